@@ -1,0 +1,48 @@
+# Helpers that turn the folder layout into targets.
+#   src/<name>/*.cpp    -> static library mv_<name>
+#   tests/<name>/*.cpp  -> test program test_<name> (one ctest entry per program)
+#   bench/*_bench.cpp   -> benchmark program per file
+
+set(MIRVANE_SUBSYSTEMS "" CACHE INTERNAL "")
+
+function(mirvane_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  if(sources)
+    add_library(mv_${name} STATIC ${sources})
+    target_include_directories(mv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(mv_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(mv_${name} INTERFACE)
+    target_include_directories(mv_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(mv_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  set(MIRVANE_SUBSYSTEMS ${MIRVANE_SUBSYSTEMS} ${name} CACHE INTERNAL "")
+endfunction()
+
+function(mirvane_tests)
+  foreach(name IN LISTS MIRVANE_SUBSYSTEMS)
+    file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+    if(tests)
+      add_executable(test_${name} ${tests})
+      target_link_libraries(test_${name} PRIVATE mv_${name} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+      add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
+      set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "MIRVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;MIRVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    endif()
+  endforeach()
+endfunction()
+
+function(mirvane_benchmarks)
+  file(GLOB benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*_bench.cpp)
+  foreach(src IN LISTS benches)
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(${stem} ${src})
+    set(libs "")
+    foreach(name IN LISTS MIRVANE_SUBSYSTEMS)
+      list(APPEND libs mv_${name})
+    endforeach()
+    target_link_libraries(${stem} PRIVATE ${libs} benchmark::benchmark)
+  endforeach()
+endfunction()

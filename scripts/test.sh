@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Set-up, configure, build and run every test (with AddressSanitizer and UndefinedBehaviorSanitizer).
+#   scripts/test.sh            the whole run
+#   SKIP_SETUP=1 scripts/test.sh   without the package step (a machine already set up)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+stage() { printf '\n== %s\n' "$1"; STAGE_START=$(date +%s); }
+done_stage() { printf '== %s took %ss\n' "$1" "$(( $(date +%s) - STAGE_START ))"; }
+
+BUILD_DIR=${BUILD_DIR:-build/test}
+JOBS=${JOBS:-$(nproc)}
+
+if [ "${SKIP_SETUP:-0}" != "1" ]; then
+  stage setup; bash scripts/setup.sh; done_stage setup
+fi
+
+stage configure
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_SANITIZE=ON -DMIRVANE_TESTS=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+done_stage configure
+
+stage build
+cmake --build "$BUILD_DIR" -j "$JOBS"
+done_stage build
+
+stage test
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+done_stage test

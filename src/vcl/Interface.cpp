@@ -1,0 +1,32 @@
+// Reference counting of interfaced objects.
+#include "vcl/Interface.h"
+
+namespace vcl {
+
+void RaiseIntfCastError() { throw EIntfCastError(u"Interface not supported"); }
+
+HRESULT TInterfacedObject::QueryInterface(const TGUID& iid, void** obj) noexcept {
+  if (iid == IInterface::IID) {
+    *obj = static_cast<IInterface*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *obj = nullptr;
+  return E_NOINTERFACE;
+}
+
+int32_t TInterfacedObject::AddRef() noexcept { return (FRefCount.fetch_add(1) + 1) & ~kDestroying; }
+
+int32_t TInterfacedObject::Release() noexcept {
+  const int32_t r = FRefCount.fetch_sub(1) - 1;
+  if (r == 0) {
+    // Mark first: references taken and dropped by the destructor must not delete the object again.
+    FRefCount.fetch_or(kDestroying);
+    delete this;
+  }
+  return r & ~kDestroying;
+}
+
+void TInterfacedObject::AfterConstruction() { FRefCount.fetch_sub(1); }
+
+}  // namespace vcl
