@@ -325,6 +325,7 @@ TDateTime StartOfTheMonth(TDateTime AValue) {
 TDateTime EndOfTheMonth(TDateTime AValue) {
   Word y, m, d;
   DecodeDate(AValue, y, m, d);
+  if (y == 0) RaiseConvert(u"Invalid argument to date encode");
   return FromStamp(DaysFromCivil(y, m, DaysInAMonth(y, m)), kMsPerDay - 1);
 }
 

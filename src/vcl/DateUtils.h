@@ -97,7 +97,7 @@ TDateTime EncodeDateTime(Word AYear, Word AMonth, Word ADay, Word AHour, Word AM
                          Word AMilliSecond);
 
 /// Year, month and day of DateTime (rounded to the millisecond). A value outside 0001-01-01 ..
-/// 9999-12-31 (NaN included) gives 0, 0, 0.
+/// 9999-12-31 gives 0, 0, 0; NaN reads as the null date.
 void DecodeDate(TDateTime DateTime, Word& Year, Word& Month, Word& Day);
 /// DecodeDate plus the day of the week (1 = Sunday); False, all zero, outside the years 1..9999.
 bool DecodeDateFully(TDateTime DateTime, Word& Year, Word& Month, Word& Day, Word& DOW);
@@ -139,7 +139,9 @@ TDateTime TimeOf(TDateTime AValue);
 TDateTime StartOfTheDay(TDateTime AValue);
 /// The day of AValue at 23:59:59.999.
 TDateTime EndOfTheDay(TDateTime AValue);
-/// The first day of AValue's month at 00:00 / the last day at 23:59:59.999.
+/// The first day of AValue's month at 00:00 / the last day at 23:59:59.999. Both raise
+/// EConvertError "Invalid argument to date encode" for a value outside the years 1..9999, as do
+/// the year forms below.
 TDateTime StartOfTheMonth(TDateTime AValue);
 TDateTime EndOfTheMonth(TDateTime AValue);
 /// 1 January of AValue's year at 00:00 / 31 December at 23:59:59.999.
@@ -257,7 +259,8 @@ String DateTimeToStr(TDateTime DateTime);
 //
 // A date is two or three numbers divided by the settings' DateSeparator (blanks around them are
 // allowed), read in the order of ShortDateFormat's first d, m or y/e (month first when none).
-// Two numbers take the current year. A year written with one or two digits lies within the 100
+// Two numbers take the current year. One separator may close the date ("1.2.2024."), but a
+// separator after the second number promises a third ("1.2." is refused). A year written with one or two digits lies within the 100
 // years that start TwoDigitYearCenturyWindow years before the current year (a window of 0: the
 // current century). A short date format starting with "g" lets text before the first digit pass.
 // A time is hour[:min[:sec[<DecimalSeparator>msec]]] with TimeSeparator, and the AM/PM strings of
@@ -310,7 +313,7 @@ class TTimeZone {
   /// one with ForceDaylight. A local time that never occurs (the hour skipped when clocks go
   /// forward) gives the offset in force before the change; it never raises.
   Int64 GetUtcOffset(TDateTime ALocalTime, bool ForceDaylight = false) const;
-  /// ALocalTime as UTC: ALocalTime minus GetUtcOffset. 0 stays 0 only by accident of the zone.
+  /// ALocalTime as UTC: ALocalTime minus GetUtcOffset.
   TDateTime ToUniversalTime(TDateTime ALocalTime, bool ForceDaylight = false) const;
   /// AUtcTime as local time: AUtcTime plus the offset in force at that instant.
   TDateTime ToLocalTime(TDateTime AUtcTime) const;

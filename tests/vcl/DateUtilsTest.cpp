@@ -198,6 +198,11 @@ TEST(DateUtils, StartAndEndOfPeriods) {
   EXPECT_EQ(TimeOf(-1.25), 0.25);
   EXPECT_EQ(Iso(EndOfTheDay(-1.25)), "1899-12-29 23:59:59.999");
   EXPECT_FALSE(std::signbit(DateOf(-0.5)));
+  for (const TDateTime outside : {MinDateTime - 1, MaxDateTime + 1}) {
+    EXPECT_EQ(ConvertErrorOf([=] { StartOfTheMonth(outside); }), "Invalid argument to date encode");
+    EXPECT_EQ(ConvertErrorOf([=] { EndOfTheMonth(outside); }), "Invalid argument to date encode");
+    EXPECT_EQ(ConvertErrorOf([=] { EndOfTheYear(outside); }), "Invalid argument to date encode");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
