@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "vcl/Exceptions.h"
@@ -167,6 +168,23 @@ TEST(SysUtils, AnsiCompareStrSortsInCzechOrder) {
   EXPECT_EQ(vcl::AnsiCompareStr(u"abc", u"abc"), 0);
   EXPECT_EQ(vcl::AnsiCompareStr(u"é", u"e\u0301"), 0);  // canonically equivalent
   EXPECT_EQ(vcl::AnsiCompareStr(u"", u"a"), -1);
+}
+
+TEST(SysUtils, AnsiComparisonsMayRunOnSeveralThreadsAtOnce) {
+  // The first use on racing threads creates the shared collators once; comparisons then share them.
+  const std::vector<String> expected = {u"a", u"á", u"c", u"č", u"h", u"ch", u"CH", u"i", u"ř", u"ž"};
+  std::vector<String> input(expected.rbegin(), expected.rend());
+  std::vector<int> failures(4, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < failures.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        if (SortedBy(input, vcl::AnsiCompareStr) != expected) ++failures[t];
+        if (vcl::AnsiCompareText(u"CHATA", u"chata") != 0) ++failures[t];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
 }
 
 TEST(SysUtils, AnsiComparisonsWeighHyphenAndApostropheLast) {
