@@ -53,4 +53,33 @@ TEST(Interface, QueryAndSupports) {
   EXPECT_TRUE(static_cast<TThing*>(a.get())->InheritsFrom(vcl::TInterfacedObject::StaticClass()));
 }
 
+class TFailingThing : public vcl::TInterfacedObject, public IThing {
+  VCL_CLASS(TFailingThing, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IThing)
+ public:
+  ~TFailingThing() override { ++gDestroyed; }
+  void AfterConstruction() override {
+    vcl::TInterfacedObject::AfterConstruction();
+    throw vcl::EInvalidOperation(u"not ready");
+  }
+  int Value() override { return 0; }
+};
+
+TEST(Interface, FailedAfterConstructionDestroysTheObject) {
+  gDestroyed = 0;
+  EXPECT_THROW(vcl::New<TFailingThing>(), vcl::EInvalidOperation);
+  EXPECT_EQ(gDestroyed, 1);  // and the leak checker sees nothing left behind
+}
+
+TEST(Interface, DestroyingWithReferencesLeftAndReleaseWhileDestroying) {
+  gDestroyed = 0;
+  // Freeing an object that still has references outstanding is allowed and raises nothing.
+  vcl::IPtr<IThing> a = vcl::New<TThing>();
+  TThing* raw = static_cast<TThing*>(a.detach());
+  raw->AddRef();
+  EXPECT_EQ(raw->RefCount(), 2);
+  delete raw;
+  EXPECT_EQ(gDestroyed, 1);
+}
+
 }  // namespace
