@@ -13,6 +13,7 @@ struct IOther : virtual vcl::IInterface {
 };
 
 int gDestroyed = 0;
+int32_t gInnerRelease = -1;  // what a release inside the destructor returned
 
 class TThing : public vcl::TInterfacedObject, public IThing {
   VCL_CLASS(TThing, vcl::TInterfacedObject)
@@ -25,6 +26,8 @@ class TThing : public vcl::TInterfacedObject, public IThing {
   ~TThing() override {
     // Nor must one taken and dropped while destroying.
     vcl::IPtr<IThing> self(this);
+    AddRef();
+    gInnerRelease = Release();
     ++gDestroyed;
   }
   int Value() override { return 42; }
@@ -40,6 +43,7 @@ TEST(Interface, CountedConstructionAndGuardedRelease) {
     EXPECT_EQ(b->Value(), 42);
   }
   EXPECT_EQ(gDestroyed, 1);
+  EXPECT_EQ(gInnerRelease, 0);
 }
 
 TEST(Interface, QueryAndSupports) {
