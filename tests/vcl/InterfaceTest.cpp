@@ -25,9 +25,9 @@ class TThing : public vcl::TInterfacedObject, public IThing {
   }
   ~TThing() override {
     // Nor must one taken and dropped while destroying.
-    vcl::IPtr<IThing> self(this);
+    { vcl::IPtr<IThing> self(this); }
     AddRef();
-    gInnerRelease = Release();
+    gInnerRelease = Release();  // back to the being-destroyed mark alone: reads as 0, deletes nothing
     ++gDestroyed;
   }
   int Value() override { return 42; }
