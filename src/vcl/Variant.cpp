@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/Utf.h"
@@ -207,33 +208,9 @@ String CurrText(Int64 units) {
   return out;
 }
 
-/// The date and time text: the short date, then the long time when the time of day is not 0.
-String DateText(TDateTime v) {
-  // Days since 1899-12-30 to a civil date (proleptic Gregorian), counted from 0000-03-01.
-  const double whole = std::trunc(v);
-  const double frac = std::fabs(v - whole);
-  const Int64 days = static_cast<Int64>(whole) + 693899;
-  const Int64 era = (days >= 0 ? days : days - 146096) / 146097;
-  const Int64 doe = days - era * 146097;
-  const Int64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  Int64 year = yoe + era * 400;
-  const Int64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const Int64 mp = (5 * doy + 2) / 153;
-  const Int64 day = doy - (153 * mp + 2) / 5 + 1;
-  const Int64 month = mp < 10 ? mp + 3 : mp - 9;
-  if (month <= 2) ++year;
-  auto two = [](Int64 n) { return IntText(100 + n).substr(1); };
-  const Char ds = FormatSettings().DateSeparator;
-  String out = two(day) + ds + two(month) + ds + IntText(year);
-  Int64 ms = static_cast<Int64>(std::llround(frac * 86400000.0));
-  if (ms >= 86400000) ms = 86399999;
-  const Int64 secs = ms / 1000;
-  if (secs != 0) {
-    const Char ts = FormatSettings().TimeSeparator;
-    out += u' ' + IntText(secs / 3600) + ts + two(secs / 60 % 60) + ts + two(secs % 60);
-  }
-  return out;
-}
+/// The date and time text of the class library: the short date, then the long time when the time of
+/// day is not 0.
+String DateText(TDateTime v) { return DateTimeToStr(v); }
 
 // ---------------------------------------------------------------------------------------------
 // Reading numbers from text
@@ -708,8 +685,11 @@ Variant VarAsType(const Variant& v, TVarType varType) {
       return Variant(static_cast<float>(d));
     }
     case varDate:
-      // Text is read as a number only once the date parser is in place; dates from numbers keep their value.
-      if (IsStrType(from)) CastError(from, varType);
+      if (IsStrType(from)) {
+        TDateTime d;
+        if (!TryStrToDateTime(StrOf(v), d)) CastError(from, varType);
+        return Variant::FromDateTime(d);
+      }
       return Variant::FromDateTime(ToDouble(v, varType));
     case varCurrency:
       return Variant::FromCurrency(ToCurrency(v));

@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConvRow{"Int64MaxToCurrency", Variant(INT64_MAX), vcl::varCurrency, {}, Fails::Overflow},
         // dates are numbers
         ConvRow{"IntegerToDate", Variant(45000), vcl::varDate, Variant::FromDateTime(45000), Fails::No},
+        ConvRow{"TextToDate", Variant(u"15.03.2023 12:00"), vcl::varDate, Variant::FromDateTime(45000.5), Fails::No},
+        ConvRow{"WordsToDate", Variant(u"zítra"), vcl::varDate, {}, Fails::Cast},
         // Null and Empty
         ConvRow{"NullToInteger", vcl::Null(), vcl::varInteger, {}, Fails::Cast},
         ConvRow{"NullToText", vcl::Null(), vcl::varUString, {}, Fails::Cast},
