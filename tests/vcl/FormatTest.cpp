@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "vcl/Exceptions.h"
@@ -26,6 +27,9 @@ TEST(FormatTest, WritesEachSpecifierAsTheClassLibraryDoes) {
       {u"%s: %d", {text, 42}, u"abcdef: 42"},
       {u"%d|%d|%d", {-7, Int64(123456789012), UInt64(18446744073709551615ull)},
        u"-7|123456789012|18446744073709551615"},
+      {u"%d|%d|%x", {INT32_MIN, INT64_MIN, UInt64(255)}, u"-2147483648|-9223372036854775808|FF"},
+      {u"%d %d %d %d %d %u", {size_t(1), 2LL, 3u, short(-4), uint8_t(5), 4294967295u},
+       u"1 2 3 -4 5 4294967295"},
       {u"%-5d|%5s|%.3s|%.5d", {42, u"ab", u"abcdef", -42}, u"42   |   ab|abc|-00042"},
       {u"%x|%u|%x|%u|%.3x", {-1, -1, Int64(-1), Int64(-1), 5},
        u"FFFFFFFF|4294967295|FFFFFFFFFFFFFFFF|18446744073709551615|005"},
