@@ -100,8 +100,10 @@ class TThread : public TObject {
   static Cardinal GetTickCount() noexcept;
 
  protected:
-  /// The thread's work. Runs once on the new thread.
-  virtual void Execute() = 0;
+  /// The thread's work, which every descendant overrides. Runs once on the new thread. The base
+  /// version does nothing: it is what runs when the object is destroyed so soon after Start that
+  /// the new thread has not reached the descendant's Execute yet.
+  virtual void Execute() {}
   void SetReturnValue(Integer Value) noexcept { FReturnValue.store(Value); }
 
  private:
