@@ -92,6 +92,9 @@ void TThread::Start() {
   FStarted.store(true);
   // Run waits for this lock, so FThread is assigned before the thread can end or free itself.
   FChanged.wait(guard, [this] { return FRunning.load(); });
+  // Notified under the lock: a self-freeing thread waits for this before it deletes the object.
+  FStartDone = true;
+  FChanged.notify_all();
 }
 
 void TThread::Run(TThread* self) {
@@ -111,6 +114,10 @@ void TThread::Run(TThread* self) {
   RunThreadEndHooks();
 
   if (self->FFreeOnTerminate.load()) {
+    {
+      std::unique_lock<std::mutex> guard(self->FLock);
+      self->FChanged.wait(guard, [self] { return self->FStartDone; });
+    }
     self->FFinished.store(true);
     self->FThread.detach();
     delete self;

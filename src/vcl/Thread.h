@@ -116,6 +116,7 @@ class TThread : public TObject {
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FRunning{false};   // the new thread has begun
+  bool FStartDone = false;             // Start has stopped touching the object (guarded by FLock)
   std::atomic<bool> FFinished{false};
   std::atomic<bool> FFreeOnTerminate{false};
   std::atomic<TThreadID> FThreadID{0};

@@ -1,6 +1,7 @@
 #include "vcl/Streams.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -491,28 +492,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareRow{fmOpenRead | fmShareDenyNone, fmCreate, false},
                       ShareRow{fmOpenWrite | fmShareDenyRead, fmOpenRead | fmShareDenyNone, false}));
 
-TEST_F(FileStreams, AnotherProcessSeesTheAdvisoryLock) {
+struct FlockRow {
+  vcl::Word mode;
+  int otherLock;       // what another process asks for
+  bool otherGetsIt;
+};
+
+class FileStreamAdvisoryLock : public FileStreams, public ::testing::WithParamInterface<FlockRow> {};
+
+TEST_P(FileStreamAdvisoryLock, IsWhatAnotherProcessSees) {
+  const FlockRow& row = GetParam();
   Put("p.txt", "x");
-  vcl::TFileStream held(Path("p.txt"), vcl::fmOpenReadWrite | vcl::fmShareExclusive);
+  vcl::TFileStream held(Path("p.txt"), row.mode);
   const std::string path = (FDir / "p.txt").string();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    int code = 0;
-    try {
-      vcl::TFileStream f(vcl::Utf8ToString(path), vcl::fmOpenRead | vcl::fmShareDenyWrite);
-      code = 1;
-    } catch (const vcl::EFOpenError&) {
-      code = 2;
-    } catch (...) {
-      code = 3;
-    }
-    ::_exit(code);
+  if (child == 0) {  // plain system calls only: the child asks for the lock as any program would
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ::_exit(fd < 0 ? 3 : ::flock(fd, row.otherLock | LOCK_NB) == 0 ? 0 : errno == EWOULDBLOCK ? 1 : 2);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), row.otherGetsIt ? 0 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileStreamAdvisoryLock,
+    ::testing::Values(FlockRow{vcl::fmOpenReadWrite | vcl::fmShareExclusive, LOCK_SH, false},
+                      FlockRow{vcl::fmOpenRead | vcl::fmShareDenyWrite, LOCK_SH, true},
+                      FlockRow{vcl::fmOpenRead | vcl::fmShareDenyWrite, LOCK_EX, false},
+                      FlockRow{vcl::fmOpenReadWrite | vcl::fmShareDenyWrite, LOCK_SH, false},
+                      FlockRow{vcl::fmOpenReadWrite | vcl::fmShareDenyNone, LOCK_EX, true},
+                      FlockRow{vcl::fmCreate, LOCK_SH, false}));
 
 TEST_F(FileStreams, LargeOffsetsWork) {
   constexpr Int64 Far = (Int64(3) << 30) + 17;  // past 2 GiB and 32 bits of unsigned

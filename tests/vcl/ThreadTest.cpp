@@ -175,6 +175,23 @@ TEST(Thread, FreeOnTerminateDeletesTheObjectAfterTheHooks) {
   EXPECT_EQ(journal.entries, (std::vector<std::string>{"execute", "hook", "destroyed"}));
 }
 
+TEST(Thread, ASelfFreeingThreadThatEndsAtOnceLetsStartFinishFirst) {
+  struct TQuick : vcl::TThread {
+    std::atomic<int>& count;
+    explicit TQuick(std::atomic<int>& c) : count(c) {}
+    ~TQuick() override { ++count; }
+  };
+  std::atomic<int> destroyed{0};
+  for (int i = 0; i < 100; ++i) {
+    auto* t = new TQuick(destroyed);
+    t->SetFreeOnTerminate(true);
+    t->Start();  // the thread may be done before Start returns
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (destroyed.load() < 100 && Clock::now() < deadline) vcl::Sleep(1);
+  EXPECT_EQ(destroyed.load(), 100);
+}
+
 TEST(ThreadEndHooks, RunOnTheEndingThreadInOrderAndSurviveFailures) {
   Journal journal;
   std::atomic<vcl::TThreadID> hookThread{0};
