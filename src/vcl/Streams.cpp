@@ -94,7 +94,8 @@ int FlockFor(const ShareEntry& e) {
   return LOCK_EX;
 }
 
-int RetryClose(int fd) { return ::close(fd); }  // Linux closes the descriptor even on EINTR
+// Never retried: Linux has closed the descriptor even when close reports EINTR.
+int CloseFd(int fd) { return ::close(fd); }
 
 std::string PathBytes(const String& fileName) { return StringToUtf8(fileName); }
 
@@ -222,11 +223,11 @@ void TCustomMemoryStream::SaveToFile(const String& FileName) {
     if (::fsync(fd) != 0) throw EWriteError(u"Stream write error");
     written = true;
   } catch (...) {
-    RetryClose(fd);
+    CloseFd(fd);
     ::unlink(temp.c_str());
     throw;
   }
-  if (RetryClose(fd) != 0 && written) {
+  if (CloseFd(fd) != 0 && written) {
     ::unlink(temp.c_str());
     throw EWriteError(u"Stream write error");
   }
@@ -445,7 +446,7 @@ TFileStream::TFileStream(const String& AFileName, Word Mode, Cardinal Rights)
   if (err == 0 && create && !(Mode & fmExclusive) && ::ftruncate(fd, 0) != 0) err = errno;
   if (err != 0) {
     UnregisterShare(share.Id);
-    RetryClose(fd);
+    CloseFd(fd);
     fail(err);
   }
   FHandle = fd;
@@ -454,7 +455,7 @@ TFileStream::TFileStream(const String& AFileName, Word Mode, Cardinal Rights)
 
 TFileStream::~TFileStream() {
   UnregisterShare(FShareId);
-  if (FHandle >= 0) RetryClose(FHandle);
+  if (FHandle >= 0) CloseFd(FHandle);
 }
 
 // ---- file names --------------------------------------------------------------------------------
