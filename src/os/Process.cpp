@@ -1,0 +1,140 @@
+// The running process.
+#include "os/Process.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/Environment.h"
+#include "vcl/Utf.h"
+
+namespace os {
+namespace {
+
+std::string ReadLink(const char* path) {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    const ssize_t n = ::readlink(path, buffer.data(), buffer.size());
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+    if (buffer.size() > (1u << 20)) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// A "Key:   123 kB" line of /proc/self/status, in bytes; 0 when missing.
+uint64_t StatusBytes(const char* key) {
+  FILE* f = std::fopen("/proc/self/status", "re");
+  if (f == nullptr) return 0;
+  const size_t keyLen = std::strlen(key);
+  char line[256];
+  uint64_t result = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, key, keyLen) == 0 && line[keyLen] == ':') {
+      result = std::strtoull(line + keyLen + 1, nullptr, 10) * 1024;
+      break;
+    }
+  }
+  std::fclose(f);
+  return result;
+}
+
+}  // namespace
+
+uint32_t Process::GetCurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+uint32_t Process::GetCurrentThreadId() { return static_cast<uint32_t>(::gettid()); }
+
+bool Process::IsMainThread() { return ::gettid() == ::getpid(); }
+
+vcl::String Process::GetUserName() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr && found->pw_name[0] != '\0')
+    return vcl::Utf8ToString(found->pw_name);
+  vcl::String name = Environment::Get(u"USER");
+  if (name.empty()) name = Environment::Get(u"LOGNAME");
+  return name;
+}
+
+vcl::String Process::GetHostName() {
+  char buffer[HOST_NAME_MAX + 1];
+  if (::gethostname(buffer, sizeof buffer) != 0) return vcl::String();
+  buffer[HOST_NAME_MAX] = '\0';
+  return vcl::Utf8ToString(buffer);
+}
+
+vcl::String Process::GetExeName() { return vcl::Utf8ToString(ReadLink("/proc/self/exe")); }
+
+vcl::String Process::GetModuleFileName(const void* address) {
+  if (address == nullptr) return vcl::String();
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || map == nullptr)
+    return vcl::String();
+  // The host program's entry carries no name.
+  if (map->l_name == nullptr || map->l_name[0] == '\0') return GetExeName();
+  char resolved[PATH_MAX];
+  if (::realpath(map->l_name, resolved) != nullptr) return vcl::Utf8ToString(resolved);
+  return vcl::Utf8ToString(map->l_name);
+}
+
+int32_t Process::ProcessorCount() {
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n < 1 ? 1 : static_cast<int32_t>(n);
+}
+
+uint64_t Process::WorkingSetSize() { return StatusBytes("VmRSS"); }
+
+uint64_t Process::PeakWorkingSetSize() { return StatusBytes("VmHWM"); }
+
+uint64_t Process::PrivateBytes() { return StatusBytes("VmData"); }
+
+vcl::String Process::SystemName() {
+  utsname u{};
+  if (::uname(&u) != 0) return vcl::String();
+  return vcl::Utf8ToString(u.sysname);
+}
+
+vcl::String Process::SystemRelease() {
+  utsname u{};
+  if (::uname(&u) != 0) return vcl::String();
+  return vcl::Utf8ToString(u.release);
+}
+
+void Process::SystemVersion(int32_t& major, int32_t& minor, int32_t& patch) {
+  major = minor = patch = 0;
+  utsname u{};
+  if (::uname(&u) != 0) return;
+  int32_t* parts[] = {&major, &minor, &patch};
+  const char* p = u.release;
+  for (int32_t* part : parts) {
+    if (*p < '0' || *p > '9') break;
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+      if (value < INT32_MAX) value = value * 10 + (*p - '0');
+      ++p;
+    }
+    *part = static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value);
+    if (*p != '.') break;
+    ++p;
+  }
+}
+
+void Process::Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+}  // namespace os
