@@ -78,6 +78,12 @@ class SpawnSetup {
     ::posix_spawnattr_setsigdefault(&Attr, &all);
     ::posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
+  // Called after the caller's own file actions: the program gets no descriptor of ours beyond
+  // standard input, output and error.
+  posix_spawn_file_actions_t* Finish() {
+    ::posix_spawn_file_actions_addclosefrom_np(&Actions, 3);
+    return &Actions;
+  }
   ~SpawnSetup() {
     ::posix_spawn_file_actions_destroy(&Actions);
     ::posix_spawnattr_destroy(&Attr);
@@ -91,7 +97,7 @@ pid_t Spawn(const std::vector<vcl::String>& argv, SpawnSetup& setup) {
   CStrings args(argv);
   CStrings env(Environment::Block());
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, args.Get()[0], &setup.Actions, &setup.Attr, args.Get(), env.Get());
+  const int rc = ::posix_spawnp(&pid, args.Get()[0], setup.Finish(), &setup.Attr, args.Get(), env.Get());
   if (rc != 0) RaiseOsError(rc);
   return pid;
 }

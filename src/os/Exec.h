@@ -2,8 +2,9 @@
 //
 // A configured command line is first split into arguments (SplitCommandLine, by the rules the
 // platform's command lines were written for); the program is then started directly with those
-// arguments, with the caller's environment and current folder. Standard input of a started program
-// is the caller's, except for RunCaptured, which gives it an empty input.
+// arguments, with the caller's environment and current folder. A started program inherits the
+// caller's standard input, output and error (RunCaptured gives it an empty input and takes its
+// output) and no other open file, and starts with every signal at its default.
 //
 //   std::vector<vcl::String> args = os::Exec::SplitCommandLine(u"\"/opt/bank tools/sync\" -v");
 //   int32_t code = os::Exec::Run(args);

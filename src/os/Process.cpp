@@ -34,9 +34,9 @@ std::string ReadLink(const char* path) {
   }
 }
 
-// A "Key:   123 kB" line of /proc/self/status, in bytes; 0 when missing.
-uint64_t StatusBytes(const char* key) {
-  FILE* f = std::fopen("/proc/self/status", "re");
+// A "Key:   123 kB" line of a status file, in bytes; 0 when missing.
+uint64_t StatusBytes(const char* key, const char* file = "/proc/self/status") {
+  FILE* f = std::fopen(file, "re");
   if (f == nullptr) return 0;
   const size_t keyLen = std::strlen(key);
   char line[256];
@@ -103,6 +103,57 @@ uint64_t Process::WorkingSetSize() { return StatusBytes("VmRSS"); }
 uint64_t Process::PeakWorkingSetSize() { return StatusBytes("VmHWM"); }
 
 uint64_t Process::PrivateBytes() { return StatusBytes("VmData"); }
+
+bool Process::GetProcessFigures(uint32_t pid, ProcessFigures& figures) {
+  figures = ProcessFigures();
+  if (pid == 0) return false;
+  const std::string base = "/proc/" + std::to_string(pid);
+  FILE* f = std::fopen((base + "/stat").c_str(), "re");
+  if (f == nullptr) return false;
+  char line[1024];
+  const bool got = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  if (!got) return false;
+  // The command name is in parentheses and may hold anything; the fields follow the last ")".
+  const char* p = std::strrchr(line, ')');
+  if (p == nullptr) return false;
+  // Fields from the state on: 3 state ... 14 utime, 15 stime, ... 20 num_threads.
+  unsigned long long utime = 0, stime = 0;
+  long threads = 0;
+  if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %*d %*d %*d %*d %ld", &utime,
+                  &stime, &threads) != 3)
+    return false;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  figures.ProcessorTimeMs = ticks > 0 ? (utime + stime) * 1000 / static_cast<unsigned long long>(ticks) : 0;
+  figures.ThreadCount = static_cast<int32_t>(threads);
+  const std::string status = base + "/status";
+  figures.WorkingSetKiB = StatusBytes("VmRSS", status.c_str()) / 1024;
+  figures.PeakWorkingSetKiB = StatusBytes("VmHWM", status.c_str()) / 1024;
+  return true;
+}
+
+bool Process::GetSystemProcessorTimes(uint64_t& busy, uint64_t& total) {
+  busy = total = 0;
+  FILE* f = std::fopen("/proc/stat", "re");
+  if (f == nullptr) return false;
+  char line[512];
+  const bool got = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  if (!got || std::strncmp(line, "cpu ", 4) != 0) return false;
+  // user nice system idle iowait irq softirq steal
+  unsigned long long v[8] = {};
+  if (std::sscanf(line + 4, "%llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                  &v[6], &v[7]) < 4)
+    return false;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (ticks <= 0) return false;
+  const unsigned long long idle = v[3] + v[4];
+  unsigned long long all = 0;
+  for (unsigned long long x : v) all += x;
+  busy = (all - idle) * 1000 / static_cast<unsigned long long>(ticks);
+  total = all * 1000 / static_cast<unsigned long long>(ticks);
+  return true;
+}
 
 vcl::String Process::SystemName() {
   utsname u{};

@@ -11,6 +11,14 @@
 
 namespace os {
 
+/// Figures of one process, as read from the system at one moment.
+struct ProcessFigures {
+  uint64_t ProcessorTimeMs = 0;    ///< processor time used so far (user and system), milliseconds
+  uint64_t WorkingSetKiB = 0;      ///< resident memory
+  uint64_t PeakWorkingSetKiB = 0;  ///< peak of the resident memory
+  int32_t ThreadCount = 0;
+};
+
 class Process {
  public:
   Process() = delete;
@@ -50,6 +58,16 @@ class Process {
   /// The process's private data memory in bytes (heap and data segments, the figure that stands for
   /// committed private memory); 0 when it cannot be read.
   static uint64_t PrivateBytes();
+
+  /// The figures of the process `pid` in `figures`; False, with `figures` zeroed, when there is
+  /// no such process or its figures cannot be read.
+  static bool GetProcessFigures(uint32_t pid, ProcessFigures& figures);
+
+  /// Processor time of the whole machine since start, all processors together, in milliseconds:
+  /// `busy` is the time spent working, `total` the time working and idle. Two readings give the
+  /// load between them as (busy2 - busy1) / (total2 - total1). False, with both 0, when they
+  /// cannot be read.
+  static bool GetSystemProcessorTimes(uint64_t& busy, uint64_t& total);
 
   /// The name of the system ("Linux").
   static vcl::String SystemName();

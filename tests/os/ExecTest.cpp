@@ -1,6 +1,8 @@
 #include "os/Exec.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <chrono>
@@ -117,6 +119,16 @@ TEST(Exec, StartedProgramsSeeTheEnvironment) {
   std::string out;
   EXPECT_EQ(os::Exec::RunCaptured({u"printenv", u"MV_EXEC_TEST"}, out), 0);
   EXPECT_EQ(out, "from parent\n");
+}
+
+TEST(Exec, StartedProgramsInheritNoOpenFiles) {
+  const int fd = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(fd, 3);
+  const vcl::String check = vcl::Utf8ToString("test -e /proc/self/fd/" + std::to_string(fd) + " && echo open || echo closed");
+  std::string out;
+  EXPECT_EQ(os::Exec::RunCaptured({u"sh", u"-c", check}, out), 0);
+  EXPECT_EQ(out, "closed\n");
+  ::close(fd);
 }
 
 TEST(Exec, RunCapturedDoesNotWaitForWhatTheProgramLeftRunning) {

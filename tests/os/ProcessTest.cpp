@@ -1,15 +1,19 @@
 #include "os/Process.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "TempFolder.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -43,6 +47,13 @@ TEST(Process, FilesOfTheProgramAndOfModules) {
   EXPECT_EQ(libc[0], u'/');
   EXPECT_NE(libc.find(u"libc"), vcl::String::npos) << vcl::StringToUtf8(libc);
   EXPECT_TRUE(std::filesystem::exists(vcl::StringToUtf8(libc)));
+  // A library loaded at run time knows its own file from an address inside it.
+  void* libm = ::dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(libm, nullptr);
+  const vcl::String mathFile = os::Process::GetModuleFileName(::dlsym(libm, "cos"));
+  EXPECT_EQ(vcl::StringToUtf8(mathFile), fs::canonical(vcl::StringToUtf8(mathFile)).string());
+  EXPECT_NE(mathFile.find(u"libm"), vcl::String::npos) << vcl::StringToUtf8(mathFile);
+  ::dlclose(libm);
   EXPECT_TRUE(os::Process::GetModuleFileName(nullptr).empty());
   EXPECT_TRUE(os::Process::GetModuleFileName(reinterpret_cast<const void*>(uintptr_t{16})).empty());
 }
@@ -68,6 +79,37 @@ TEST(Process, MemoryFigures) {
   EXPECT_GE(os::Process::WorkingSetSize(), before + (16u << 20));
   EXPECT_GE(os::Process::PeakWorkingSetSize(), os::Process::WorkingSetSize() - (1u << 20));
   EXPECT_EQ(block[block.size() - 1], 1);
+}
+
+TEST(Process, FiguresOfAProcessAndOfTheMachine) {
+  // Burn a little processor time on a second thread, so both figures have something to show.
+  std::atomic<bool> stop{false};
+  std::thread spinner([&stop] {
+    volatile uint64_t x = 0;
+    while (!stop) x = x + 1;
+  });
+  uint64_t busy1 = 0, total1 = 0, busy2 = 0, total2 = 0;
+  ASSERT_TRUE(os::Process::GetSystemProcessorTimes(busy1, total1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  os::ProcessFigures own;
+  ASSERT_TRUE(os::Process::GetProcessFigures(os::Process::GetCurrentProcessId(), own));
+  stop = true;
+  spinner.join();
+  ASSERT_TRUE(os::Process::GetSystemProcessorTimes(busy2, total2));
+  EXPECT_GE(own.ThreadCount, 2);
+  EXPECT_GT(own.WorkingSetKiB, 0u);
+  EXPECT_GE(own.PeakWorkingSetKiB, own.WorkingSetKiB);
+  EXPECT_GT(own.ProcessorTimeMs, 0u);
+  EXPECT_GT(busy2, busy1);
+  EXPECT_GT(total2, total1);
+  EXPECT_LE(busy2 - busy1, total2 - total1);
+
+  os::ProcessFigures none;
+  none.ThreadCount = 5;
+  EXPECT_FALSE(os::Process::GetProcessFigures(0, none));
+  EXPECT_FALSE(os::Process::GetProcessFigures(0x7FFFFFF0u, none));  // above any process id
+  EXPECT_EQ(none.ThreadCount, 0);
+  EXPECT_EQ(none.WorkingSetKiB, 0u);
 }
 
 TEST(Process, SystemNameAndVersion) {
