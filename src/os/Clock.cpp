@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "vcl/DateUtils.h"
+
 namespace os {
 namespace {
 
@@ -24,10 +26,16 @@ SourceSlot& Slot() {
 }
 
 Clock::Source Exchange(Clock::Source next) {
-  SourceSlot& slot = Slot();
-  std::lock_guard<std::mutex> guard(slot.lock);
-  Clock::Source previous = std::move(slot.source);
-  slot.source = std::move(next);
+  const bool overridden = static_cast<bool>(next);
+  Clock::Source previous;
+  {
+    SourceSlot& slot = Slot();
+    std::lock_guard<std::mutex> guard(slot.lock);
+    previous = std::move(slot.source);
+    slot.source = std::move(next);
+  }
+  // The class library's Now follows the same clock, so one override fixes "now" everywhere.
+  vcl::SetNowProvider(overridden ? std::function<vcl::TDateTime()>(&Clock::Now) : std::function<vcl::TDateTime()>());
   return previous;
 }
 
@@ -120,25 +128,6 @@ int32_t Clock::LocalOffsetSeconds(int64_t unixSeconds) {
   tm local{};
   if (::localtime_r(&t, &local) == nullptr) return 0;
   return static_cast<int32_t>(local.tm_gmtoff);
-}
-
-vcl::TDateTime Clock::EncodeUTC(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
-      minute > 59 || second < 0 || second > 59 || millisecond < 0 || millisecond > 999)
-    return 0;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (day > kDays[month - 1] + ((month == 2 && leap) ? 1 : 0)) return 0;
-  // Days from 1970-01-01 (civil-from-days inverse).
-  const int y = year - (month <= 2 ? 1 : 0);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int mp = (month + 9) % 12;
-  const int doy = (153 * mp + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
-  const int64_t ms = days * kMsPerDay + ((hour * 60 + minute) * 60 + second) * 1000LL + millisecond;
-  return FromUnixMs(ms);
 }
 
 ScopedClock::ScopedClock(Clock::Source source) : FPrevious(Exchange(std::move(source))) {}

@@ -5,8 +5,12 @@
 // clock; Clock::Set installs another (a fixed moment, a clock that steps), Clock::Reset returns to
 // the system's. ScopedClock does both around a block:
 //
-//   os::ScopedClock today(os::Clock::EncodeUTC(2024, 2, 29, 10, 30, 0));
+//   os::ScopedClock today(vcl::EncodeDateTime(2024, 2, 29, 10, 30, 0, 0));
 //   os::Clock::NowUTC();   // 2024-02-29 10:30:00 as a TDateTime
+//
+// While a source other than the system's is installed, the class library's Now (vcl::Now) reads
+// this clock too, so one override fixes "now" for the whole program; Reset hands vcl::Now back to
+// the system's clock.
 //
 // Local time is the UTC moment seen through the system's time zone (TZ and the zone database),
 // read again on every conversion, so a changed TZ takes effect at once.
@@ -63,10 +67,6 @@ class Clock {
   /// The local time zone's offset from UTC in seconds (east positive) at the given moment.
   static int32_t LocalOffsetSeconds(int64_t unixSeconds);
 
-  /// A TDateTime from calendar parts, taken as they are (no time zone applied); the parts must
-  /// form a valid date and time, otherwise 0 (the null date) is returned.
-  static vcl::TDateTime EncodeUTC(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                                  int millisecond = 0);
 };
 
 /// Installs a wall clock for the life of the object and puts the previous one back when it ends.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TempFolder.h"
+#include "vcl/DateUtils.h"
 
 namespace {
 
@@ -60,16 +61,6 @@ TEST(Clock, UnixTimesBecomeDateTimes) {
   }
 }
 
-TEST(Clock, EncodeChecksTheCalendar) {
-  EXPECT_NEAR(os::Clock::EncodeUTC(2024, 2, 29, 10, 30), 45351.4375, 1e-9);
-  EXPECT_NEAR(os::Clock::EncodeUTC(1899, 12, 30), 0.0, 1e-12);
-  EXPECT_NEAR(os::Clock::EncodeUTC(1, 1, 1), -693593.0, 1e-9);
-  EXPECT_NEAR(os::Clock::EncodeUTC(9999, 12, 31, 23, 59, 59, 999), 2958465.99999998843, 1e-9);
-  static const int bad[][3] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 13, 1}, {2024, 4, 31}, {0, 1, 1}, {2024, 1, 0}};
-  for (const auto& d : bad) EXPECT_EQ(os::Clock::EncodeUTC(d[0], d[1], d[2]), 0.0) << d[0] << "-" << d[1] << "-" << d[2];
-  EXPECT_EQ(os::Clock::EncodeUTC(2024, 1, 1, 24, 0), 0.0);
-}
-
 TEST(Clock, LocalTimeFollowsTheZone) {
   ScopedEnv tz(u"TZ", vcl::String(kPrague));
   static const struct {
@@ -93,19 +84,21 @@ TEST(Clock, LocalTimeFollowsTheZone) {
 
 TEST(Clock, FixedClocksNestAndRestore) {
   ScopedEnv tz(u"TZ", vcl::String(kPrague));
-  const double summer = os::Clock::EncodeUTC(2024, 7, 1, 22, 30);
-  const double winter = os::Clock::EncodeUTC(2024, 12, 31, 23, 30);
+  const double summer = vcl::EncodeDateTime(2024, 7, 1, 22, 30, 0, 0);
+  const double winter = vcl::EncodeDateTime(2024, 12, 31, 23, 30, 0, 0);
   {
     os::ScopedClock outer(summer);
     EXPECT_DOUBLE_EQ(os::Clock::NowUTC(), summer);
-    EXPECT_NEAR(os::Clock::Now(), os::Clock::EncodeUTC(2024, 7, 2, 0, 30), 1e-9);  // already tomorrow locally
+    EXPECT_NEAR(os::Clock::Now(), vcl::EncodeDateTime(2024, 7, 2, 0, 30, 0, 0), 1e-9);  // already tomorrow locally
     {
       os::ScopedClock inner(winter);
       EXPECT_DOUBLE_EQ(os::Clock::NowUTC(), winter);
-      EXPECT_NEAR(os::Clock::Now(), os::Clock::EncodeUTC(2025, 1, 1, 0, 30), 1e-9);  // and next year
+      EXPECT_NEAR(os::Clock::Now(), vcl::EncodeDateTime(2025, 1, 1, 0, 30, 0, 0), 1e-9);  // and next year
     }
     EXPECT_DOUBLE_EQ(os::Clock::NowUTC(), summer);
+    EXPECT_DOUBLE_EQ(vcl::Now(), os::Clock::Now());  // the class library's clock follows
   }
+  EXPECT_LT(std::fabs(vcl::Now() - os::Clock::Now()), 5.0 / 86400);
   // Back on the system's clock.
   const auto system = std::chrono::system_clock::now();
   EXPECT_LT(std::chrono::abs(os::Clock::NowPoint() - system), std::chrono::seconds(5));
@@ -119,8 +112,8 @@ TEST(Clock, SetInstallsAnySourceAndResetRemovesIt) {
   });
   EXPECT_DOUBLE_EQ(os::Clock::NowUTC(), 25570.0);
   EXPECT_EQ(calls, 1);
-  os::Clock::SetFixed(os::Clock::EncodeUTC(2030, 5, 6, 7, 8, 9, 123));
-  EXPECT_DOUBLE_EQ(os::Clock::NowUTC(), os::Clock::EncodeUTC(2030, 5, 6, 7, 8, 9, 123));
+  os::Clock::SetFixed(vcl::EncodeDateTime(2030, 5, 6, 7, 8, 9, 123));
+  EXPECT_DOUBLE_EQ(os::Clock::NowUTC(), vcl::EncodeDateTime(2030, 5, 6, 7, 8, 9, 123));
   os::Clock::Set(nullptr);  // an empty source is the system's clock
   EXPECT_LT(std::chrono::abs(os::Clock::NowPoint() - std::chrono::system_clock::now()), std::chrono::seconds(5));
   os::Clock::SetFixed(0);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "TempFolder.h"
+#include "vcl/DateUtils.h"
 #include "os/Clock.h"
 #include "vcl/Exceptions.h"
 
@@ -92,8 +93,8 @@ TEST_F(FileSysTest, ModificationTimeInUtcAndLocalTime) {
   ASSERT_TRUE(FileSys::GetFileInfo(T / "f", info));
   EXPECT_EQ(info.Name, u"f");
   EXPECT_EQ(info.Size, 1);
-  EXPECT_NEAR(info.TimeUTC, os::Clock::EncodeUTC(2024, 7, 1, 10, 30, 15, 250), 1e-9);
-  EXPECT_NEAR(info.Time, os::Clock::EncodeUTC(2024, 7, 1, 12, 30, 15, 250), 1e-9);
+  EXPECT_NEAR(info.TimeUTC, vcl::EncodeDateTime(2024, 7, 1, 10, 30, 15, 250), 1e-9);
+  EXPECT_NEAR(info.Time, vcl::EncodeDateTime(2024, 7, 1, 12, 30, 15, 250), 1e-9);
   EXPECT_FALSE(FileSys::GetFileInfo(T / "missing", info));
   EXPECT_EQ(info.Name, u"");
 }
