@@ -35,6 +35,11 @@ struct AnsiString {
   }
 };
 
+/// The class library's UTF-8 string: an AnsiString of code page 65001.
+using UTF8String = AnsiString;
+/// The class library's short string: at most 255 bytes, in the process default code page.
+using ShortString = AnsiString;
+
 /// The process default 8-bit code page that code page 0 stands for: 1250 unless changed.
 uint16_t DefaultSystemCodePage();
 /// Sets the process default 8-bit code page (the platform sets 1250 at load). 0 is ignored.
