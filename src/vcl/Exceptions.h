@@ -80,6 +80,16 @@ VCL_DECLARE_EXCEPTION(ENotImplemented, Exception);
 VCL_DECLARE_EXCEPTION(ENotSupportedException, Exception);
 VCL_DECLARE_EXCEPTION(EThread, Exception);
 VCL_DECLARE_EXCEPTION(EVariantError, Exception);
+VCL_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
+VCL_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
+VCL_DECLARE_EXCEPTION(EVariantInvalidOpError, EVariantError);
+VCL_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError);
+VCL_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError);
+VCL_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError);
+VCL_DECLARE_EXCEPTION(EVariantArrayLockedError, EVariantError);
+VCL_DECLARE_EXCEPTION(EVariantNotAnArrayError, EVariantError);
+VCL_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError);
+VCL_DECLARE_EXCEPTION(EVariantUnexpectedError, EVariantError);
 VCL_DECLARE_EXCEPTION(EEncodingError, Exception);
 VCL_DECLARE_EXCEPTION(EInOutError, Exception);
 

@@ -1,7 +1,8 @@
 // TGUID: the 16-byte identifier of interfaces, add-ins and drivers.
 //
 // The layout is the class library's: D1 (32 bits), D2 and D3 (16 bits) stored little-endian in
-// memory, then the eight bytes of D4. Interface identifiers are declared at compile time:
+// memory, then the eight bytes of D4. The registry text form is read and written by StringToGUID and
+// GUIDToString; CreateGUID makes new random ones. Interface identifiers are declared at compile time:
 //
 //   static constexpr vcl::TGUID IID = vcl::GuidOf("{23884961-80F8-4130-B60C-A5CF540A67C1}");
 #pragma once
@@ -77,6 +78,21 @@ constexpr TGUID GuidOf(const char (&s)[N]) {
 }
 
 inline constexpr TGUID GUID_NULL{};
+
+/// The registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with upper-case hexadecimal digits.
+String GUIDToString(const TGUID& guid);
+
+/// The GUID of a registry-form text: exactly 38 characters, braces at both ends, hyphens at the
+/// 1-based positions 10, 15, 20 and 25 and hexadecimal digits (either case) everywhere else.
+/// Raises EConvertError "'<text>' is not a valid GUID value" for any other text.
+TGUID StringToGUID(StringView text);
+
+/// A new random GUID (version 4, variant 1) from the operating system's random source.
+/// Raises EOSError when the source fails.
+TGUID CreateGUID();
+
+/// True when the 16 bytes of both GUIDs are equal.
+inline constexpr bool IsEqualGUID(const TGUID& a, const TGUID& b) { return a == b; }
 
 }  // namespace vcl
 

@@ -174,10 +174,16 @@ class TInterfacedObject : public TObject, public virtual IInterface {
 };
 
 /// Creates T with the given arguments, ends its construction and returns the first reference.
+/// When AfterConstruction raises, the object is destroyed and the exception passes on.
 template <class T, class... Args>
 IPtr<T> New(Args&&... args) {
   T* p = new T(std::forward<Args>(args)...);
-  p->AfterConstruction();
+  try {
+    p->AfterConstruction();
+  } catch (...) {
+    delete p;
+    throw;
+  }
   return IPtr<T>(p);
 }
 

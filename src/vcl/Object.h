@@ -8,6 +8,10 @@
 //   };
 //
 // VCL_CLASS declares StaticClass() and overrides ClassType(); the access after it is public.
+//
+// Classes that must be found by name (streaming, scripting) are entered in the process-wide class
+// registry with RegisterClass, usually from their unit's initialization, and taken out again with
+// UnRegisterClass in its finalization.
 #pragma once
 
 #include <type_traits>
@@ -63,6 +67,21 @@ class TObject {
   String ClassName() const { return ClassType()->ClassName(); }
   bool InheritsFrom(TClass cls) const noexcept { return ClassType()->InheritsFrom(cls); }
 };
+
+/// Enters `cls` in the process-wide class registry under its class name. Registering the same class
+/// again does nothing; registering another class under a name already taken (the comparison ignores
+/// the case of ASCII letters) raises EFilerError "A class named <name> already exists".
+void RegisterClass(TClass cls);
+
+/// Takes `cls` out of the class registry; a class that is not registered is ignored.
+void UnRegisterClass(TClass cls);
+
+/// The registered class of that name (ASCII case ignored), or null when there is none.
+TClass GetClass(StringView className);
+
+/// The registered class of that name (ASCII case ignored); raises EClassNotFound
+/// "Class <name> not found" when there is none.
+TClass FindClass(StringView className);
 
 }  // namespace vcl
 

@@ -13,6 +13,7 @@ struct IOther : virtual vcl::IInterface {
 };
 
 int gDestroyed = 0;
+int32_t gInnerRelease = -1;  // what a release inside the destructor returned
 
 class TThing : public vcl::TInterfacedObject, public IThing {
   VCL_CLASS(TThing, vcl::TInterfacedObject)
@@ -24,7 +25,9 @@ class TThing : public vcl::TInterfacedObject, public IThing {
   }
   ~TThing() override {
     // Nor must one taken and dropped while destroying.
-    vcl::IPtr<IThing> self(this);
+    { vcl::IPtr<IThing> self(this); }
+    AddRef();
+    gInnerRelease = Release();  // back to the being-destroyed mark alone: reads as 0, deletes nothing
     ++gDestroyed;
   }
   int Value() override { return 42; }
@@ -40,6 +43,7 @@ TEST(Interface, CountedConstructionAndGuardedRelease) {
     EXPECT_EQ(b->Value(), 42);
   }
   EXPECT_EQ(gDestroyed, 1);
+  EXPECT_EQ(gInnerRelease, 0);
 }
 
 TEST(Interface, QueryAndSupports) {
@@ -51,6 +55,35 @@ TEST(Interface, QueryAndSupports) {
   EXPECT_EQ(base.As<IThing>().get(), a.get());
   EXPECT_EQ(static_cast<TThing*>(a.get())->ClassName(), u"TThing");
   EXPECT_TRUE(static_cast<TThing*>(a.get())->InheritsFrom(vcl::TInterfacedObject::StaticClass()));
+}
+
+class TFailingThing : public vcl::TInterfacedObject, public IThing {
+  VCL_CLASS(TFailingThing, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IThing)
+ public:
+  ~TFailingThing() override { ++gDestroyed; }
+  void AfterConstruction() override {
+    vcl::TInterfacedObject::AfterConstruction();
+    throw vcl::EInvalidOperation(u"not ready");
+  }
+  int Value() override { return 0; }
+};
+
+TEST(Interface, FailedAfterConstructionDestroysTheObject) {
+  gDestroyed = 0;
+  EXPECT_THROW(vcl::New<TFailingThing>(), vcl::EInvalidOperation);
+  EXPECT_EQ(gDestroyed, 1);  // and the leak checker sees nothing left behind
+}
+
+TEST(Interface, DestroyingWithReferencesLeftAndReleaseWhileDestroying) {
+  gDestroyed = 0;
+  // Freeing an object that still has references outstanding is allowed and raises nothing.
+  vcl::IPtr<IThing> a = vcl::New<TThing>();
+  TThing* raw = static_cast<TThing*>(a.detach());
+  raw->AddRef();
+  EXPECT_EQ(raw->RefCount(), 2);
+  delete raw;
+  EXPECT_EQ(gDestroyed, 1);
 }
 
 }  // namespace

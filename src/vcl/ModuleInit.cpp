@@ -1,0 +1,67 @@
+// The ordered list of unit initializations and finalizations of one module.
+#include "vcl/ModuleInit.h"
+
+#include <exception>
+
+namespace vcl {
+
+TModuleUnits::TModuleUnits(std::span<const TUnitEntry> units) : FUnits(units.begin(), units.end()) {}
+
+TModuleUnits::~TModuleUnits() = default;
+
+namespace {
+/// Sets a flag for the length of a run.
+class TRunGuard {
+ public:
+  explicit TRunGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TRunGuard() { FFlag = false; }
+
+ private:
+  bool& FFlag;
+};
+}  // namespace
+
+void TModuleUnits::RunInitializations() {
+  std::lock_guard lock(FLock);
+  if (FRunning) return;
+  TRunGuard running(FRunning);
+  while (FInitialized < FUnits.size()) {
+    const TUnitEntry& unit = FUnits[FInitialized];
+    try {
+      if (unit.Initialization) unit.Initialization();
+    } catch (...) {
+      const std::exception_ptr failure = std::current_exception();
+      FinalizeAll();  // what the earlier units set up goes away again; their own failures are dropped
+      std::rethrow_exception(failure);
+    }
+    ++FInitialized;
+  }
+}
+
+void TModuleUnits::RunFinalizations() {
+  std::lock_guard lock(FLock);
+  if (FRunning) return;
+  TRunGuard running(FRunning);
+  if (std::exception_ptr first = FinalizeAll()) std::rethrow_exception(first);
+}
+
+size_t TModuleUnits::InitializedCount() const {
+  std::lock_guard lock(FLock);
+  return FInitialized;
+}
+
+std::exception_ptr TModuleUnits::FinalizeAll() noexcept {
+  std::exception_ptr first;
+  while (FInitialized > 0) {
+    // Count the unit as finalized before running it, so that it is never finalized twice.
+    const TUnitEntry& unit = FUnits[--FInitialized];
+    try {
+      if (unit.Finalization) unit.Finalization();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  return first;
+}
+
+}  // namespace vcl
