@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "vcl/Streams.h"
+
 namespace qrl {
 
 vcl::Integer DefaultImportCodePage = CFxLocalization::DefaultAnsiCodePage;
@@ -147,6 +149,13 @@ vcl::TBytes QRLEncoding::Convert(vcl::StringView text, vcl::Integer destinationC
 
 vcl::TBytes QRLEncoding::Convert(vcl::StringView text, const vcl::TEncoding& encoding) {
   return encoding.GetBytes(text);
+}
+
+void QRLEncoding::WritePreamble(vcl::TStream* stream, vcl::Integer codePage) {
+  if (!stream) throw EQRLEncoding(u"Nelze zapsat preamble do nevytvořeného streamu.");
+  if (stream->Position() != 0) throw EQRLEncoding(u"Pro zápis preamble musí být stream nastaven na pozici 0.");
+  const vcl::TBytes preamble = NewEncoding(codePage)->GetPreamble();
+  if (!preamble.empty()) stream->WriteBuffer(preamble.data(), static_cast<vcl::Int64>(preamble.size()));
 }
 
 String QRLEncoding::CorrectToAnsiCharacters(vcl::StringView text) {

@@ -125,6 +125,11 @@ class QRLEncoding {
   /// The text in the encoding.
   static vcl::TBytes Convert(vcl::StringView text, const vcl::TEncoding& encoding);
 
+  /// Writes the byte-order mark of the code page's encoding (1200: FF FE, 1201: FE FF, 65001:
+  /// EF BB BF; nothing for every other page) at the start of `stream`. Raises EQRLEncoding when the
+  /// stream is null or not at position 0, or when the code page is unknown.
+  static void WritePreamble(vcl::TStream* stream, vcl::Integer codePage);
+
   /// The text as it survives code page 1250: composed to NFC, then encoded and decoded with 1250,
   /// so "c" + combining caron becomes "č" and what 1250 cannot hold becomes its best fit or "?".
   /// Raises vcl::Exception "Chyba při normalizaci řetězce, kód: %d" when normalization fails.

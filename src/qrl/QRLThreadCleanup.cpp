@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "vcl/Thread.h"
+
 namespace qrl {
 
 namespace {
@@ -69,9 +71,17 @@ void RunFinalizeProcs() {
   }
 }
 
-void InitializeThreadCleanupUnit() {}
+namespace {
+vcl::Integer gHookId = 0;  // the thread-end hook that runs the registry, 0 when none
+}
+
+void InitializeThreadCleanupUnit() {
+  if (gHookId == 0) gHookId = vcl::AddThreadEndHook(RunFinalizeProcs);
+}
 
 void FinalizeThreadCleanupUnit() {
+  if (gHookId != 0) vcl::RemoveThreadEndHook(gHookId);
+  gHookId = 0;
   RunFinalizeProcs();
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> guard(r.lock);

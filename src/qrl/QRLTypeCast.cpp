@@ -71,6 +71,14 @@ TQvAnsiString QRLTypeCast::PWideCharToQvAnsiString(const vcl::Char* input) {
   return TQvAnsiString::FromString(WideText(input));
 }
 
+vcl::TVarData QRLTypeCast::VariantToTVarData(const vcl::Variant& input) {
+  const vcl::TVarType type = input.VarType();
+  if (type >= vcl::CMinVarType && type <= vcl::CMaxVarType) return input.CustomData();
+  vcl::TVarData data;
+  data.VType = type;
+  return data;
+}
+
 vcl::Integer QRLTypeCast::SmallPointToInteger(TSmallPoint point) {
   const uint32_t v = static_cast<uint16_t>(point.x) | (static_cast<uint32_t>(static_cast<uint16_t>(point.y)) << 16);
   return static_cast<vcl::Integer>(v);

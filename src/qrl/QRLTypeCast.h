@@ -13,6 +13,7 @@
 #include "vcl/AnsiString.h"
 #include "vcl/Object.h"
 #include "vcl/Types.h"
+#include "vcl/Variant.h"
 
 namespace qrl {
 
@@ -55,6 +56,11 @@ class QRLTypeCast {
   static vcl::AnsiString PWideCharToAnsiString(const vcl::Char* input);
   /// The null-terminated text in code page 1250; null gives an empty string.
   static TQvAnsiString PWideCharToQvAnsiString(const vcl::Char* input);
+
+  /// The raw record of a Variant: for a custom type, its type code and words as the Variant holds
+  /// them (no reference added: valid only while `input` is); for any other type, the type code
+  /// with both words null.
+  static vcl::TVarData VariantToTVarData(const vcl::Variant& input);
 
   /// The same address under another type; nothing is checked (no type test, no null test).
   static vcl::TObject* PointerToTObject(void* input) { return static_cast<vcl::TObject*>(input); }

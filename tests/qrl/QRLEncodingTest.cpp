@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vcl/Streams.h"
+
 namespace {
 
 using qrl::QRLEncoding;
@@ -124,6 +126,40 @@ TEST(QRLEncoding, Convert) {
   EXPECT_EQ(QRLEncoding::Convert(TBytes{0x80, 0x87}, 895, 852), (TBytes{0xAC, 0x9F}));
   EXPECT_THROW(QRLEncoding::Convert(TBytes{0x41}, 65001, 12345), qrl::EQRLEncoding);
   EXPECT_EQ(QRLEncoding::Convert(u"ž", QRLEncoding::GetAnsiEncoding()), TBytes{0x9E});
+}
+
+TEST(QRLEncoding, WritePreamble) {
+  const std::pair<int, TBytes> rows[] = {
+      {65001, {0xEF, 0xBB, 0xBF}}, {1200, {0xFF, 0xFE}}, {1201, {0xFE, 0xFF}},
+      {1250, {}},                  {895, {}},            {65000, {}},
+  };
+  for (const auto& [cp, bytes] : rows) {
+    vcl::TMemoryStream m;
+    QRLEncoding::WritePreamble(&m, cp);
+    ASSERT_EQ(m.Size(), static_cast<vcl::Int64>(bytes.size())) << cp;
+    EXPECT_EQ(TBytes(static_cast<const uint8_t*>(m.Memory()), static_cast<const uint8_t*>(m.Memory()) + m.Size()), bytes);
+  }
+  vcl::TMemoryStream at1;
+  const uint8_t x = 'x';
+  at1.WriteBuffer(&x, 1);
+  for (int cp : {1250, 65001}) {
+    try {
+      QRLEncoding::WritePreamble(&at1, cp);
+      FAIL() << cp;
+    } catch (const qrl::EQRLEncoding& e) {
+      EXPECT_EQ(e.Message(), u"Pro zápis preamble musí být stream nastaven na pozici 0.");
+    }
+  }
+  EXPECT_EQ(at1.Size(), 1);
+  try {
+    QRLEncoding::WritePreamble(nullptr, 65001);
+    FAIL();
+  } catch (const qrl::EQRLEncoding& e) {
+    EXPECT_EQ(e.Message(), u"Nelze zapsat preamble do nevytvořeného streamu.");
+  }
+  vcl::TMemoryStream m;
+  EXPECT_THROW(QRLEncoding::WritePreamble(&m, 12345), qrl::EQRLEncoding);
+  EXPECT_EQ(m.Size(), 0);
 }
 
 TEST(QRLEncoding, CorrectToAnsiCharacters) {

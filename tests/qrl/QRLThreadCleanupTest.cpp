@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vcl/Thread.h"
+
 namespace {
 
 // Other units may have procedures registered too; these tests look only at their own.
@@ -95,6 +97,57 @@ TEST_F(ThreadCleanup, FreesTheStateOfTheThreadThatRunsIt) {
   qrl::UnregisterFinalizeProc(FreeCache);
   EXPECT_EQ(tCache, nullptr);
   EXPECT_EQ(gFreed, 2);
+}
+
+class TQuickThread : public vcl::TThread {
+ public:
+  ~TQuickThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+ protected:
+  void Execute() override { tCache = new std::vector<int>(1); }
+};
+
+class TIdleThread : public vcl::TThread {
+ public:
+  ~TIdleThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+ protected:
+  void Execute() override {}
+};
+
+// Every platform thread runs the registry as its last action, once the unit is initialised.
+TEST_F(ThreadCleanup, EveryPlatformThreadRunsItAtItsEnd) {
+  qrl::InitializeThreadCleanupUnit();
+  qrl::RegisterFinalizeProc(FreeCache);
+  gFreed = 0;
+  {
+    TQuickThread t;
+    t.Start();
+    t.WaitFor();
+  }
+  EXPECT_EQ(gFreed, 1);
+  qrl::UnregisterFinalizeProc(FreeCache);
+  qrl::RegisterFinalizeProc(ProcA);
+  qrl::FinalizeThreadCleanupUnit();  // runs the list once here, then empties it and unhooks
+  EXPECT_EQ(TakeCalls(), "A");
+  qrl::RunFinalizeProcs();
+  EXPECT_EQ(TakeCalls(), "");  // emptied
+  qrl::RegisterFinalizeProc(ProcB);
+  {
+    TIdleThread t;
+    t.Start();
+    t.WaitFor();
+  }
+  EXPECT_EQ(TakeCalls(), "");  // no longer hooked to the end of threads
+  qrl::UnregisterFinalizeProc(ProcB);
+  TakeCalls();
+  qrl::InitializeThreadCleanupUnit();
 }
 
 // Runs on ending threads while units register and unregister: every run sees a whole list.

@@ -72,6 +72,12 @@ TEST_F(TypeCast, ReinterpretationsAndPoints) {
   EXPECT_EQ(QRLTypeCast::SmallPointToInteger({1, -1}), static_cast<vcl::Integer>(0xFFFF0001u));
 }
 
+TEST_F(TypeCast, VariantRecord) {
+  EXPECT_EQ(QRLTypeCast::VariantToTVarData(vcl::Variant(5)).VType, vcl::varInteger);
+  EXPECT_EQ(QRLTypeCast::VariantToTVarData(vcl::Variant(String(u"a"))).VType, vcl::varUString);
+  EXPECT_EQ(QRLTypeCast::VariantToTVarData(vcl::Variant()).VType, vcl::varEmpty);
+}
+
 TEST(QRLArray, Length) {
   EXPECT_EQ(QRLArray::Length({1, 2, 3}), 3);
   EXPECT_EQ(QRLArray::Length({String(u"a")}), 1);
