@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "os/WindowsOnly.h"
 #include "vcl/Streams.h"
 
 namespace qrl {
@@ -156,6 +157,11 @@ void QRLEncoding::WritePreamble(vcl::TStream* stream, vcl::Integer codePage) {
   if (stream->Position() != 0) throw EQRLEncoding(u"Pro zápis preamble musí být stream nastaven na pozici 0.");
   const vcl::TBytes preamble = NewEncoding(codePage)->GetPreamble();
   if (!preamble.empty()) stream->WriteBuffer(preamble.data(), static_cast<vcl::Int64>(preamble.size()));
+}
+
+vcl::Integer QRLEncoding::ConsoleCodePage() {
+  const uint32_t cp = os::WindowsOnly::OemCodePage();
+  return cp == 0 || cp > 65535 ? -1 : static_cast<vcl::Integer>(cp);
 }
 
 String QRLEncoding::CorrectToAnsiCharacters(vcl::StringView text) {

@@ -130,6 +130,10 @@ class QRLEncoding {
   /// stream is null or not at position 0, or when the code page is unknown.
   static void WritePreamble(vcl::TStream* stream, vcl::Integer codePage);
 
+  /// The console's OEM code page as the system records it; -1 when not available, which is always
+  /// the case on this system (a console here has no OEM code page).
+  static vcl::Integer ConsoleCodePage();
+
   /// The text as it survives code page 1250: composed to NFC, then encoded and decoded with 1250,
   /// so "c" + combining caron becomes "č" and what 1250 cannot hold becomes its best fit or "?".
   /// Raises vcl::Exception "Chyba při normalizaci řetězce, kód: %d" when normalization fails.

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "vcl/Currency.h"
+#include "vcl/FormatSettings.h"
 #include "vcl/Types.h"
 
 namespace qrl {
@@ -74,8 +76,8 @@ class QRLSystem {
   static vcl::String GetUserAppDataPath();
   /// GetUserAppDataPath + "/Zefa Software".
   static vcl::String GetUserZefaAppDataPath();
-  /// The command line of the default browser, "%1" standing for the address: $BROWSER when set
-  /// (as it stands), else "xdg-open %1" when xdg-open is on the PATH, else empty.
+  /// The command line of the default browser from the registry: there is no such entry on this
+  /// system, so always empty.
   static vcl::String GetDefaultBrowser();
 
   // ---- the system's version ----
@@ -127,6 +129,11 @@ class QRLSystem {
   /// Debug-only output, switched off: writes nothing, returns True.
   static bool ODSD(const vcl::String& text) { return true; }
   static bool ODSD(vcl::Integer number) { return true; }
+
+  /// The class library's TextToFloat, except that the text made only of the decimal separator, or
+  /// of "-" and the decimal separator, reads as 0 (True).
+  static bool TextToFloat(const vcl::Char* buffer, vcl::Extended& value, const vcl::TFormatSettings& formatSettings);
+  static bool TextToFloat(const vcl::Char* buffer, vcl::Currency& value, const vcl::TFormatSettings& formatSettings);
 
   // ---- processes, threads and call stacks ----
 

@@ -191,6 +191,7 @@ TEST(QRLEncoding, LocalizationAndAnsiString) {
   EXPECT_EQ(qrl::CFxLocalization::UnknownLocalizationText(), u"Unknown national localization SK");
   EXPECT_EQ(QRLEncoding::GetAnsiEncoding().CodePage(), 1250u);
   EXPECT_EQ(QRLEncoding::GetASCIIEncoding().CodePage(), 20127u);
+  EXPECT_EQ(QRLEncoding::ConsoleCodePage(), -1);
 
   vcl::SetMultiByteConversionCodePage(852);
   qrl::DefaultImportCodePage = 852;
