@@ -231,21 +231,9 @@ String QRLSystem::WorkingSetSizeHuman() { return WorkingSetSizeHuman(WorkingSetS
 
 String QRLSystem::WorkingSetSizeHuman(vcl::Cardinal n) {
   if (n < 1024) return Ascii(std::to_string(n) + " bytes");
-  double value;
-  const char* unit;
-  if (n <= 1048575) {
-    value = n / 1024.0, unit = " KB";
-  } else if (n <= 1073741823) {
-    value = n / 1048576.0, unit = " MB";
-  } else {
-    value = n / 1073741824.0, unit = " GB";
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", value);
-  String r = Ascii(buf);
-  for (auto& c : r)
-    if (c == u'.') c = vcl::FormatSettings().DecimalSeparator;
-  return r + Ascii(unit);
+  if (n <= 1048575) return vcl::Format(u"%f KB", {n / 1024.0});
+  if (n <= 1073741823) return vcl::Format(u"%f MB", {n / 1048576.0});
+  return vcl::Format(u"%f GB", {n / 1073741824.0});
 }
 
 bool QRLSystem::ODS(const String& text) {
@@ -257,6 +245,15 @@ bool QRLSystem::ODS(const String& text) {
 }
 
 bool QRLSystem::ODS(vcl::Integer number) { return ODS(Ascii(std::to_string(number))); }
+
+bool QRLSystem::ODS(const String& format, std::initializer_list<vcl::TVarRec> args) {
+  return ODS(vcl::Format(format, args));
+}
+
+bool QRLSystem::ODSD(const String& format, std::initializer_list<vcl::TVarRec> args) {
+  (void)vcl::Format(format, args);
+  return true;
+}
 
 bool QRLSystem::TextToFloat(const vcl::Char* buffer, vcl::Extended& value, const vcl::TFormatSettings& fs) {
   if (vcl::TextToFloat(buffer, value, fs)) return true;

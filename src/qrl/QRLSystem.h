@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "vcl/Currency.h"
+#include "vcl/Format.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/Types.h"
 
@@ -126,9 +127,13 @@ class QRLSystem {
   /// debugger output); otherwise nothing. Returns True.
   static bool ODS(const vcl::String& text);
   static bool ODS(vcl::Integer number);
+  /// `Format(format, args)` written as above; a bad format raises Format's EConvertError.
+  static bool ODS(const vcl::String& format, std::initializer_list<vcl::TVarRec> args);
   /// Debug-only output, switched off: writes nothing, returns True.
   static bool ODSD(const vcl::String& text) { return true; }
   static bool ODSD(vcl::Integer number) { return true; }
+  /// Formats the text all the same (a bad format raises), then writes nothing; returns True.
+  static bool ODSD(const vcl::String& format, std::initializer_list<vcl::TVarRec> args);
 
   /// The class library's TextToFloat, except that the text made only of the decimal separator, or
   /// of "-" and the decimal separator, reads as 0 (True).

@@ -140,6 +140,9 @@ TEST(QRLSystem, WindowsFactsHaveFixedAnswers) {
   EXPECT_NE(QRLSystem::OperationSystemVersion().find(u" Build: "), String::npos);
   EXPECT_TRUE(QRLSystem::ODS(u"ignored"));
   EXPECT_TRUE(QRLSystem::ODSD(1));
+  EXPECT_TRUE(QRLSystem::ODS(u"%d files", {3}));
+  EXPECT_TRUE(QRLSystem::ODSD(u"%s", {u"x"}));
+  EXPECT_THROW(QRLSystem::ODSD(u"%d", {u"not a number"}), vcl::EConvertError);
 }
 
 TEST(QRLSystem, CallstackOnlyOfTheCallingThread) {
