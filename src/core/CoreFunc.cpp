@@ -232,12 +232,22 @@ TDateTime CFxDate::EasterDate(Word AYear) {
   return vcl::EncodeDate(AYear, 3, Word(c + d + 22));
 }
 
-bool CFxDate::DateIsHoliday(TDateTime ADate, THolidayTable ATable) {
+bool CFxDate::DateIsHoliday(TDateTime ADate) {
+  return DateIsHoliday(ADate, qrl::CFxLocalization::Localization);
+}
+
+bool CFxDate::DateIsHoliday(TDateTime ADate, qrl::CFxLocalization::TKind ALocalization) {
+  bool slovak = false;
+  switch (ALocalization) {
+    case qrl::CFxLocalization::lkCzech:
+    case qrl::CFxLocalization::lkSwitzer: slovak = false; break;
+    case qrl::CFxLocalization::lkSlovak: slovak = true; break;
+    default: VCL_ASSERT_MSG(false, qrl::CFxLocalization::UnknownLocalizationText());
+  }
   if (!CFxDateTime::ValidDate(ADate)) return false;
   Word y, m, d;
   vcl::DecodeDate(ADate, y, m, d);
   if (ADate != vcl::EncodeDate(y, m, d)) return false;  // a time of day: no holiday
-  const bool slovak = ATable == THolidayTable::Slovak;
   const TDateTime easter = EasterDate(y);
   if (ADate == easter + 1) return true;
   if (ADate == easter - 2 && (slovak || y >= 2016)) return true;

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "qrl/QRLEncoding.h"
 #include "vcl/Types.h"
 
 namespace core {
@@ -33,12 +34,6 @@ using TqvIntervalsStates = vcl::Byte;
 constexpr TqvIntervalsStates IntervalsStateBit(TQvIntervalsState AState) {
   return static_cast<TqvIntervalsStates>(1u << AState);
 }
-
-/// The public holiday table a date is checked against.
-enum class THolidayTable {
-  Czech,   ///< the Czech table (also used for the Swiss localization)
-  Slovak,  ///< the Slovak table
-};
 
 class CFxDate {
  public:
@@ -102,9 +97,13 @@ class CFxDate {
   static vcl::TDateTime BeginOfWeekDate(vcl::Integer AYear, vcl::Integer AWeekNr);
   /// Easter Sunday of AYear; right for the Gregorian years 1900-2099 only.
   static vcl::TDateTime EasterDate(vcl::Word AYear);
-  /// True when ADate equals exactly one of the public holidays of its year in ATable (a date with
-  /// a time of day never does). Good Friday is a Czech holiday from 2016 on.
-  static bool DateIsHoliday(vcl::TDateTime ADate, THolidayTable ATable);
+  /// True when ADate equals exactly one of the public holidays of its year in the table of the
+  /// localization the platform is built for (a date with a time of day never does).
+  static bool DateIsHoliday(vcl::TDateTime ADate);
+  /// The same with the table of ALocalization: the Slovak table for lkSlovak, the Czech one for
+  /// lkCzech and lkSwitzer (Good Friday is a Czech holiday from 2016 on). Raises EAssertionFailed
+  /// with CFxLocalization::UnknownLocalizationText for any other value.
+  static bool DateIsHoliday(vcl::TDateTime ADate, qrl::CFxLocalization::TKind ALocalization);
   /// ADate moved by AHours (>= 0) hours, to the whole minute (seconds are dropped). Raises
   /// EConvertError for a negative or non-finite AHours.
   static vcl::TDateTime AddHours(vcl::TDateTime ADate, double AHours);

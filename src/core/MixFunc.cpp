@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "qrl/QRLFormatSettings.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/SysUtils.h"
 
@@ -17,7 +18,7 @@ using vcl::StringView;
 namespace {
 
 // The calling thread's platform format settings.
-const vcl::TFormatSettings& PlatformSettings() { return vcl::FormatSettings(); }
+vcl::TFormatSettings PlatformSettings() { return qrl::QRLFormatSettings::New(); }
 
 // Word tables of NumberToWords (localizable texts; index 0 unused).
 const std::array<String, 20> sUnits = {
@@ -106,7 +107,7 @@ String RemoveThousandSeparators(StringView S) {
 
 String InsertThousandSeparators(StringView S, bool AThousands) {
   if (!AThousands) return String(S);
-  const vcl::TFormatSettings& fs = PlatformSettings();
+  const vcl::TFormatSettings fs = PlatformSettings();
   Char decimal = fs.DecimalSeparator;
   if (S.find(u'.') != StringView::npos)
     decimal = u'.';

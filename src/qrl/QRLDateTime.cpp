@@ -4,7 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#include "qrl/QRLFormatSettings.h"
+#include "qrl/QRLThreadCleanup.h"
 #include "vcl/DateUtils.h"
+#include "vcl/FloatFormat.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysUtils.h"
 
@@ -197,7 +200,7 @@ String PadInt(Int64 AValue, Integer AMinDigits) {
 }  // namespace
 
 const vcl::TFormatSettings& CFxDateTime::Settings() {
-  if (!tSettings) tSettings = vcl::FormatSettings();
+  if (!tSettings) tSettings = QRLFormatSettings::New();
   return *tSettings;
 }
 
@@ -352,6 +355,27 @@ String CFxDateTime::DateTimeToISO8601(TDateTime ADateTime) {
          vcl::FormatDateTime(u"hh:mm:ss.zzz", utc, fs) + u"Z";
 }
 
+TDateTime CFxDateTime::JsonDateToDateTime(StringView AJsonDate) {
+  size_t b = 0, e = AJsonDate.size();
+  while (b < e && AJsonDate[b] <= u' ') ++b;
+  while (e > b && AJsonDate[e - 1] <= u' ') --e;
+  const StringView text = AJsonDate.substr(b, e - b);
+  constexpr StringView head = u"/Date(";
+  constexpr StringView tail = u")/";
+  if (text.size() < head.size() + tail.size() || text.substr(0, head.size()) != head ||
+      text.substr(text.size() - tail.size()) != tail)
+    return 0;
+  const StringView number = text.substr(head.size(), text.size() - head.size() - tail.size());
+  const double ms = vcl::StrToFloat(number);
+  return DateTimeUTC2Local(ms / vcl::MSecsPerDay + vcl::UnixDateDelta);
+}
+
+String CFxDateTime::DateTimeToJsonDate(TDateTime ADateTime) {
+  return u"/Date(" +
+         vcl::FloatToStr((DateTimeLocal2UTC(ADateTime) - vcl::UnixDateDelta) * vcl::MSecsPerDay) +
+         u")/";
+}
+
 String CFxDateTime::FormatDurationInS(double ADurationInS, Integer APrecision,
                                       bool ADoubleDigitHour) {
   if (std::isnan(ADurationInS)) throw vcl::EInvalidOp(u"Invalid floating point operation");
@@ -445,5 +469,9 @@ TDateTime CFxDateTime::StrToDateTimeDef(StringView S, TDateTime Default) {
 bool CFxDateTime::TryStrToDateTime(StringView S, TDateTime& Value) {
   return vcl::TryStrToDateTime(S, Value, Settings());
 }
+
+void InitializeDateTimeUnit() { RegisterFinalizeProc(CFxDateTime::ClearThreadCache); }
+
+void FinalizeDateTimeUnit() { UnregisterFinalizeProc(CFxDateTime::ClearThreadCache); }
 
 }  // namespace qrl

@@ -2,8 +2,9 @@
 // dates, duration texts, month steps that keep the day of a template, local time against UTC, and
 // the class library's conversions bound to the platform format settings.
 //
-// Every operation reads the calling thread's copy of the platform format settings, taken on the
-// first use on that thread (ClearThreadCache drops it, so the next use takes a fresh copy).
+// Every operation reads the calling thread's copy of the platform format settings
+// (QRLFormatSettings::New), taken on the first use on that thread; the unit's clean-up procedure
+// (ClearThreadCache, registered by InitializeDateTimeUnit) drops it, so a later use takes a fresh copy.
 //
 //   TDateTime d;
 //   qrl::CFxDateTime::TryStrToDateFmt(u"DD.MM.YYYY", u"05.11.2023", d);   // 2023-11-05
@@ -59,6 +60,12 @@ class CFxDateTime {
   static vcl::TDateTime ISO8601ToDateTime(vcl::StringView AISO8601Date);
   /// The value converted to UTC as "yyyy-mm-ddThh:mm:ss.zzzZ" (":" printing the time separator).
   static vcl::String DateTimeToISO8601(vcl::TDateTime ADateTime);
+  /// Reads "/Date(<milliseconds since 1970-01-01 UTC>)/" (blanks around allowed) into local time.
+  /// A text without that frame gives 0; a frame around text that is no number raises EConvertError.
+  static vcl::TDateTime JsonDateToDateTime(vcl::StringView AJsonDate);
+  /// "/Date(<milliseconds since 1970-01-01 UTC>)/" of the local value ADateTime.
+  static vcl::String DateTimeToJsonDate(vcl::TDateTime ADateTime);
+
   /// A duration as "h:mm:ss" or, with APrecision (clamped to 0..4) above 0, "h:mm:ss,ff" with
   /// APrecision fraction digits; hours are not wrapped at 24 and have two digits at least with
   /// ADoubleDigitHour. Whole seconds round halves to even without fraction digits and are cut
@@ -104,5 +111,10 @@ class CFxDateTime {
   /// The century window of two-digit years, in years before the current year.
   static constexpr vcl::Integer CenturyWindow = 60;
 };
+
+/// Load-time work of this unit: registers ClearThreadCache with the per-thread clean-up registry.
+void InitializeDateTimeUnit();
+/// Unload-time work: unregisters it (running it once for the finalising thread).
+void FinalizeDateTimeUnit();
 
 }  // namespace qrl

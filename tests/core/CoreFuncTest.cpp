@@ -219,9 +219,13 @@ TEST(CFxDate, PublicHolidaysOfTheCzechAndSlovakTables) {
       {DT(2025, 12, 25, 12), false, false},  // a time of day is never a holiday
   };
   for (const HolidayRow& r : rows) {
-    EXPECT_EQ(CFxDate::DateIsHoliday(r.date, THolidayTable::Czech), r.czech) << Iso(r.date);
-    EXPECT_EQ(CFxDate::DateIsHoliday(r.date, THolidayTable::Slovak), r.slovak) << Iso(r.date);
+    EXPECT_EQ(CFxDate::DateIsHoliday(r.date, qrl::CFxLocalization::lkCzech), r.czech) << Iso(r.date);
+    EXPECT_EQ(CFxDate::DateIsHoliday(r.date, qrl::CFxLocalization::lkSwitzer), r.czech) << Iso(r.date);
+    EXPECT_EQ(CFxDate::DateIsHoliday(r.date, qrl::CFxLocalization::lkSlovak), r.slovak) << Iso(r.date);
+    EXPECT_EQ(CFxDate::DateIsHoliday(r.date), r.slovak) << Iso(r.date);  // the build's table
   }
+  EXPECT_THROW(CFxDate::DateIsHoliday(DT(2025, 1, 1), static_cast<qrl::CFxLocalization::TKind>(7)),
+               EAssertionFailed);
 }
 
 TEST(CFxDate, AddHoursToTheWholeMinute) {
@@ -265,7 +269,7 @@ TEST(CFxDate, DateTexts) {
   EXPECT_EQ(U8(CFxDate::ShortDateStr(0)), "");
   EXPECT_EQ(U8(CFxDate::LongDateStr(d)), "7. březen 2025");
   EXPECT_EQ(U8(CFxDate::LongDateStr(0)), "");
-  EXPECT_EQ(U8(CFxDate::ShortDateTimeFormat()), "dd.MM.yyyy h:mm");
+  EXPECT_EQ(U8(CFxDate::ShortDateTimeFormat()), "dd/MM/yyyy h:mm");  // the platform's form
   EXPECT_EQ(U8(CFxDate::ShortDateTimeStr(d)), "07.03.2025 9:05");
   EXPECT_EQ(U8(CFxDate::DateToStr(d)), "07.03.2025");
   EXPECT_EQ(U8(CFxDate::DateToStr(d, u"yyyy/mm/dd", u"-")), "2025-03-07");

@@ -87,46 +87,35 @@ TEST(MixFunc, NumberToWordsPutsWrappingBlanks) {
 // ---------------------------------------------------------------------------------------------
 // Number texts
 
-// Sets the process-wide thousand and decimal separators for one test.
-class Separators {
- public:
-  Separators(Char thousand, Char decimal)
-      : FThousand(FormatSettings().ThousandSeparator), FDecimal(FormatSettings().DecimalSeparator) {
-    FormatSettings().ThousandSeparator = thousand;
-    FormatSettings().DecimalSeparator = decimal;
-  }
-  ~Separators() {
-    FormatSettings().ThousandSeparator = FThousand;
-    FormatSettings().DecimalSeparator = FDecimal;
-  }
-
- private:
-  Char FThousand, FDecimal;
-};
+// The platform settings are the Czech ones: thousands U+00A0 (written "_" in the rows), decimal ",".
+std::string Shown(const String& s) {
+  std::string out;
+  for (Char c : s) out += c == u'\u00A0' ? std::string("_") : StringToUtf8(String(1, c));
+  return out;
+}
 
 TEST(MixFunc, InsertThousandSeparators) {
-  Separators sep(u',', u'.');
   struct Row {
     const char16_t* text;
     bool thousands;
     const char* expected;
   } rows[] = {
-      {u"-1234567.891", true, "-1,234,567.891"},
-      {u"+1234", true, "+1,234"},
+      {u"-1234567.891", true, "-1_234_567.891"},
+      {u"+1234", true, "+1_234"},
       {u"123", true, "123"},
-      {u"123456", true, "123,456"},
-      {u"1234,5", true, "1,234,5"},  // "," is the decimal separator when there is no "."
+      {u"123456", true, "123_456"},
+      {u"1234567,5", true, "1_234_567,5"},
+      {u"1234.5,6", true, "1_234.5,6"},  // "." wins over ","
       {u"1e5", true, "1e5"},
-      {u"12345E10", true, "12,345E10"},
+      {u"12345E10", true, "12_345E10"},
       {u"1234567", false, "1234567"},
       {u"", true, ""},
       {u"-", true, "-"},
   };
-  for (const auto& r : rows) EXPECT_EQ(U8(InsertThousandSeparators(r.text, r.thousands)), r.expected) << U8(r.text);
+  for (const auto& r : rows) EXPECT_EQ(Shown(InsertThousandSeparators(r.text, r.thousands)), r.expected) << U8(r.text);
 }
 
 TEST(MixFunc, ThousandSeparatorsOfTheLocale) {
-  EXPECT_EQ(U8(InsertThousandSeparators(u"1234567,5", true)), "1\u00A0234\u00A0567,5");
   EXPECT_EQ(U8(RemoveThousandSeparators(u"1\u00A0234\u00A0567,5")), "1234567,5");
   EXPECT_EQ(U8(RemoveThousandSeparators(u"1 234")), "1 234");  // a plain blank is no separator
 }

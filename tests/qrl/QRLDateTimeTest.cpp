@@ -278,19 +278,38 @@ TEST(CFxDateTime, ConversionsUseTheSettings) {
   EXPECT_FALSE(CFxDateTime::TryStrToDateTime(u"32.01.2024", out));
 }
 
-TEST(CFxDateTime, EachThreadKeepsItsOwnCopyOfTheSettings) {
+TEST(CFxDateTime, ReadsThePlatformSettingsOnEveryThread) {
+  String here, other;
+  here = CFxDateTime::Settings().ShortDateFormat;
+  std::thread([&] {
+    other = CFxDateTime::Settings().ShortDateFormat;
+    CFxDateTime::ClearThreadCache();
+  }).join();
+  EXPECT_EQ(U8(here), "dd/MM/yyyy");  // the corrected short date, "." as the separator
+  EXPECT_EQ(U8(other), "dd/MM/yyyy");
+  EXPECT_EQ(CFxDateTime::Settings().DateSeparator, u'.');
   CFxDateTime::ClearThreadCache();
-  const Char saved = FormatSettings().DateSeparator;
-  EXPECT_EQ(U8(CFxDateTime::DefDateFormat()), "DD.MM.YYYY");  // takes this thread's copy
-  FormatSettings().DateSeparator = u'-';
-  EXPECT_EQ(U8(CFxDateTime::DefDateFormat()), "DD.MM.YYYY");  // the copy stays
-  String other;
-  std::thread([&] { other = CFxDateTime::DefDateFormat(); }).join();
-  EXPECT_EQ(U8(other), "DD-MM-YYYY");                          // a new thread copies afresh
-  CFxDateTime::ClearThreadCache();
-  EXPECT_EQ(U8(CFxDateTime::DefDateFormat()), "DD-MM-YYYY");
-  FormatSettings().DateSeparator = saved;
-  CFxDateTime::ClearThreadCache();
+  EXPECT_EQ(CFxDateTime::Settings().DateSeparator, u'.');  // a fresh copy after the clean-up
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON dates
+
+TEST_F(CentralEuropeanZone, JsonDates) {
+  EXPECT_EQ(Iso(CFxDateTime::JsonDateToDateTime(u"/Date(0)/")), "1970-01-01 01:00:00.000");
+  EXPECT_EQ(Iso(CFxDateTime::JsonDateToDateTime(u"  /Date(86400000)/ \t")), "1970-01-02 01:00:00.000");
+  EXPECT_EQ(Iso(CFxDateTime::JsonDateToDateTime(u"/Date(1719828000000)/")), "2024-07-01 12:00:00.000");
+  EXPECT_EQ(Iso(CFxDateTime::JsonDateToDateTime(u"/Date(-86400000)/")), "1969-12-31 01:00:00.000");
+  EXPECT_EQ(CFxDateTime::JsonDateToDateTime(u"/date(0)/"), 0);  // the frame is case-sensitive
+  EXPECT_EQ(CFxDateTime::JsonDateToDateTime(u"Date(0)"), 0);
+  EXPECT_EQ(CFxDateTime::JsonDateToDateTime(u""), 0);
+  EXPECT_THROW(CFxDateTime::JsonDateToDateTime(u"/Date(1719828000000+0200)/"), EConvertError);
+  EXPECT_THROW(CFxDateTime::JsonDateToDateTime(u"/Date()/"), EConvertError);
+
+  EXPECT_EQ(U8(CFxDateTime::DateTimeToJsonDate(DT(1970, 1, 2, 1))), "/Date(86400000)/");
+  EXPECT_EQ(U8(CFxDateTime::DateTimeToJsonDate(DT(2024, 7, 1, 12))), "/Date(1719828000000)/");
+  const TDateTime v = DT(2024, 3, 5, 14, 7, 9, 123);
+  EXPECT_EQ(Iso(CFxDateTime::JsonDateToDateTime(CFxDateTime::DateTimeToJsonDate(v))), Iso(v));
 }
 
 }  // namespace
