@@ -68,6 +68,51 @@ constexpr TMonthDay SlovakFixedHolidays[] = {{1, 1},  {1, 6},   {5, 1},   {5, 8}
 
 }  // namespace
 
+// ---- Numbers
+
+namespace {
+
+// The process-wide rounding settings of the kinds 0 to 3 (packed: type, mantissa, exponent).
+constexpr vcl::Integer RoundSettings[4] = {
+    static_cast<vcl::Integer>(0xFE000101u), static_cast<vcl::Integer>(0xFD000101u),
+    static_cast<vcl::Integer>(0xFC000101u), static_cast<vcl::Integer>(0xFB000101u)};
+
+}  // namespace
+
+String FloatToStrDot(vcl::Extended AValue) { return CFxFloat::FloatToStr(AValue, u"."); }
+
+vcl::Extended StrToFloatDot(StringView AText) {
+  if (vcl::Trim(AText).empty()) return 0;
+  vcl::Extended value = 0;
+  if (CFxFloat::TryStrToFloat(AText, value, u".")) return value;
+  try {
+    return qrl::QRLFloat::StrToFloat(AText);
+  } catch (const vcl::Exception&) {
+    return 0;
+  }
+}
+
+vcl::Extended RoundBySetting(vcl::Extended AValue, Integer AKind) {
+  return RoundByPacked(AValue, RoundSettings[AKind >= 0 && AKind <= 2 ? AKind : 3]);
+}
+
+vcl::Extended RoundByPacked(vcl::Extended AValue, Integer ASetting) {
+  const auto bits = static_cast<vcl::Cardinal>(ASetting);
+  const auto type = static_cast<qrl::TQvRoundTypes>(bits & 0xFF);
+  if (type == qrl::ctNone) return AValue;
+  return qrl::QRLFloat::RoundByValue(
+      AValue, type,
+      StepFromPacked(static_cast<vcl::SmallInt>((bits >> 8) & 0xFFFF), static_cast<vcl::ShortInt>(bits >> 24)));
+}
+
+vcl::Extended StepFromPacked(vcl::SmallInt AMantissa, vcl::ShortInt AExponent) {
+  return AMantissa * qrl::QRLFloat::IntPower(10, AExponent);
+}
+
+vcl::Extended RoundByStep(vcl::Extended AValue, qrl::TQvRoundTypes AType, vcl::Extended AStep) {
+  return qrl::QRLFloat::RoundByValue(AValue, AType, AStep);
+}
+
 // ---- Periods
 
 Word CFxDate::QuarterForMonth(Word AMonth) {

@@ -1,11 +1,18 @@
-// The core library's date helpers: bounds of months, quarters and half-years, counts and
-// comparisons of dates, the null date, Czech word forms for counts of days, months and years,
-// week numbers, Easter and the public holidays, the compact "yyyymmdd" text and the state of a
-// list of date intervals; with the unit's global date routines.
+// The core library's numbers and dates.
 //
-// Dates are TDateTime values; several operations compare dates exactly and expect whole days.
+// CFxFloat offers the platform's comparison, rounding and conversion of amounts and quantities
+// (qrl::QRLFloat) under the core library's names, with global routines for dot-separated number
+// texts and for rounding by the process-wide rounding settings.
+//
+// CFxDate gives the bounds of months, quarters and half-years, counts and comparisons of dates,
+// the null date, Czech word forms for counts of days, months and years, week numbers, Easter and
+// the public holidays, the compact "yyyymmdd" text and the state of a list of date intervals; with
+// the unit's global date routines. Several operations compare dates exactly and expect whole days.
+//
 // Texts read the calling thread's platform format settings.
 //
+//   core::CFxFloat::Equal2(1.004, 1.0);                      // true
+//   core::RoundBySetting(1.005, 0);                          // 1.01
 //   core::CFxDate::EndOfMonth(2024, 2);                      // 29 February 2024
 //   core::CFxDate::EasterDate(2025);                         // 20 April 2025
 //   core::CFxDate::DayDescription(3, u"CZ");                 // "dny"
@@ -14,9 +21,128 @@
 #include <vector>
 
 #include "qrl/QRLEncoding.h"
+#include "qrl/QRLFloat.h"
 #include "vcl/Types.h"
 
 namespace core {
+
+// ---------------------------------------------------------------------------------------------
+// Numbers
+
+/// Declares the fixed-precision forms X2 .. X6 of a comparison.
+#define CFX_FLOAT_FIXED_FORMS(N)                                                                   \
+  static vcl::Integer Compare##N(vcl::Extended A, vcl::Extended B) { return Compare(A, B, N); }    \
+  static bool Equal##N(vcl::Extended A, vcl::Extended B) { return Equal(A, B, N); }                \
+  static bool GreaterOrEqual##N(vcl::Extended A, vcl::Extended B) { return GreaterOrEqual(A, B, N); } \
+  static bool GreaterThan##N(vcl::Extended A, vcl::Extended B) { return GreaterThan(A, B, N); }    \
+  static bool LessOrEqual##N(vcl::Extended A, vcl::Extended B) { return LessOrEqual(A, B, N); }    \
+  static bool LessThan##N(vcl::Extended A, vcl::Extended B) { return LessThan(A, B, N); }          \
+  static bool IsZero##N(vcl::Extended V) { return IsZero(V, N); }                                  \
+  static vcl::Extended Max##N(vcl::Extended A, vcl::Extended B) { return Max(A, B, N); }           \
+  static vcl::Extended Min##N(vcl::Extended A, vcl::Extended B) { return Min(A, B, N); }           \
+  static bool Between##N(vcl::Extended L, vcl::Extended V, vcl::Extended H) { return Between(L, V, H, N); } \
+  static vcl::Extended DivideDef##N(vcl::Extended A, vcl::Extended B, vcl::Extended D) {           \
+    return DivideDef(A, B, D, N);                                                                  \
+  }
+
+/// The core library's names for qrl::QRLFloat; see there for the tolerance, the rounding types,
+/// the conversions and what each raises.
+class CFxFloat {
+ public:
+  CFxFloat() = delete;
+
+  /// 0 when equal at APrecision places, else -1 when AFloat1 < AFloat2, else 1.
+  static vcl::Integer Compare(vcl::Extended AFloat1, vcl::Extended AFloat2, vcl::Integer APrecision) {
+    return qrl::QRLFloat::Compare(AFloat1, AFloat2, APrecision);
+  }
+  static bool Equal(vcl::Extended A, vcl::Extended B, vcl::Integer P) { return Compare(A, B, P) == 0; }
+  static bool GreaterOrEqual(vcl::Extended A, vcl::Extended B, vcl::Integer P) { return Compare(A, B, P) >= 0; }
+  static bool GreaterThan(vcl::Extended A, vcl::Extended B, vcl::Integer P) { return Compare(A, B, P) > 0; }
+  static bool LessOrEqual(vcl::Extended A, vcl::Extended B, vcl::Integer P) { return Compare(A, B, P) <= 0; }
+  static bool LessThan(vcl::Extended A, vcl::Extended B, vcl::Integer P) { return Compare(A, B, P) < 0; }
+  /// Equal(AValue, 0, APrecision).
+  static bool IsZero(vcl::Extended AValue, vcl::Integer P) { return Equal(AValue, 0, P); }
+  /// AFloat1 when greater at APrecision, else AFloat2.
+  static vcl::Extended Max(vcl::Extended A, vcl::Extended B, vcl::Integer P) { return qrl::QRLFloat::Max(A, B, P); }
+  /// AFloat1 when less at APrecision, else AFloat2.
+  static vcl::Extended Min(vcl::Extended A, vcl::Extended B, vcl::Integer P) { return qrl::QRLFloat::Min(A, B, P); }
+  /// ALow <= AValue <= AHigh at APrecision; EAssertionFailed when ALow is above AHigh.
+  static bool Between(vcl::Extended L, vcl::Extended V, vcl::Extended H, vcl::Integer P) {
+    return qrl::QRLFloat::Between(L, V, H, P);
+  }
+  /// ADefault when ADivisor is zero at APrecision, else the quotient rounded to APrecision.
+  static vcl::Extended DivideDef(vcl::Extended A, vcl::Extended B, vcl::Extended D, vcl::Integer P) {
+    return qrl::QRLFloat::DivideDef(A, B, D, P);
+  }
+
+  CFX_FLOAT_FIXED_FORMS(2)
+  CFX_FLOAT_FIXED_FORMS(3)
+  CFX_FLOAT_FIXED_FORMS(4)
+  CFX_FLOAT_FIXED_FORMS(5)
+  CFX_FLOAT_FIXED_FORMS(6)
+
+  static vcl::Extended Round(vcl::Extended AValue, qrl::TQvRoundTypes AType, vcl::Integer APrecision) {
+    return qrl::QRLFloat::Round(AValue, AType, APrecision);
+  }
+  static vcl::Extended RoundArithmetic(vcl::Extended AValue, vcl::Integer P) { return Round(AValue, qrl::ctArithmetic, P); }
+  static vcl::Extended RoundUp(vcl::Extended AValue, vcl::Integer P) { return Round(AValue, qrl::ctUp, P); }
+  static vcl::Extended RoundDown(vcl::Extended AValue, vcl::Integer P) { return Round(AValue, qrl::ctDown, P); }
+  static vcl::Extended RoundByValue(vcl::Extended AValue, qrl::TQvRoundTypes AType, vcl::Extended AFactor) {
+    return qrl::QRLFloat::RoundByValue(AValue, AType, AFactor);
+  }
+  static vcl::Integer DecimalPlacesCount(vcl::Extended AFloat) { return qrl::QRLFloat::DecimalPlacesCount(AFloat); }
+
+  static vcl::String FloatToStr(vcl::Extended AValue, vcl::StringView ADecimalSeparator) {
+    return qrl::QRLFloat::FloatToStr(AValue, ADecimalSeparator);
+  }
+  static vcl::String FloatToStrF(vcl::Extended AValue, vcl::TFloatFormat AFormat, vcl::Integer APrecision,
+                                 vcl::Integer ADigits, vcl::StringView ADecimalSeparator) {
+    return qrl::QRLFloat::FloatToStrF(AValue, AFormat, APrecision, ADigits, ADecimalSeparator);
+  }
+  static vcl::String FormatFloat(vcl::StringView AFormat, vcl::Extended AValue, vcl::StringView ADecimalSeparator) {
+    return qrl::QRLFloat::FormatFloat(AFormat, AValue, ADecimalSeparator);
+  }
+  static bool TryStrToFloat(vcl::StringView AStr, vcl::Extended& AValue, vcl::StringView ADecimalSeparator) {
+    return qrl::QRLFloat::TryStrToFloat(AStr, AValue, ADecimalSeparator);
+  }
+  static vcl::Extended StrToFloat(vcl::StringView AStr, vcl::StringView ADecimalSeparator) {
+    return qrl::QRLFloat::StrToFloat(AStr, ADecimalSeparator);
+  }
+  static vcl::Extended StrToFloatDef(vcl::StringView AStr, vcl::Extended ADefault, vcl::StringView ADecimalSeparator) {
+    return qrl::QRLFloat::StrToFloatDef(AStr, ADefault, ADecimalSeparator);
+  }
+  static bool TextToFloat(const vcl::Char* ABuffer, vcl::Extended& AValue, vcl::StringView ADecimalSeparator) {
+    return qrl::QRLFloat::TextToFloat(ABuffer, AValue, ADecimalSeparator);
+  }
+  static bool TextToFloat(const vcl::Char* ABuffer, vcl::Currency& AValue, vcl::StringView ADecimalSeparator) {
+    return qrl::QRLFloat::TextToFloat(ABuffer, AValue, ADecimalSeparator);
+  }
+  static vcl::String Format(vcl::StringView AFormat, std::initializer_list<vcl::TVarRec> AArgs,
+                            vcl::StringView ADecimalSeparator) {
+    return qrl::QRLFloat::Format(AFormat, AArgs, ADecimalSeparator);
+  }
+};
+
+#undef CFX_FLOAT_FIXED_FORMS
+
+/// The value's text with "." as the decimal separator.
+vcl::String FloatToStrDot(vcl::Extended AValue);
+/// 0 for a blank text; else the text read with "." as the decimal separator, or failing that with
+/// the locale's; 0 when neither reads it. Never raises.
+vcl::Extended StrToFloatDot(vcl::StringView AText);
+/// AValue rounded by the process-wide rounding setting of kind AKind: arithmetically to 2, 3 or 4
+/// places for the kinds 0, 1 and 2, to 5 places for any other kind.
+vcl::Extended RoundBySetting(vcl::Extended AValue, vcl::Integer AKind);
+/// AValue rounded by a packed rounding setting: bits 0-7 the rounding type (0: AValue unchanged),
+/// bits 8-23 the step's signed mantissa, bits 24-31 its signed decimal exponent.
+vcl::Extended RoundByPacked(vcl::Extended AValue, vcl::Integer ASetting);
+/// AMantissa × 10^AExponent.
+vcl::Extended StepFromPacked(vcl::SmallInt AMantissa, vcl::ShortInt AExponent);
+/// qrl::QRLFloat::RoundByValue.
+vcl::Extended RoundByStep(vcl::Extended AValue, qrl::TQvRoundTypes AType, vcl::Extended AStep);
+
+// ---------------------------------------------------------------------------------------------
+// Dates
 
 /// How a list of date intervals joins.
 enum TQvIntervalsState : vcl::Byte {

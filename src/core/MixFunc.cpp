@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "core/CoreFunc.h"
 #include "qrl/QRLFormatSettings.h"
+#include "vcl/FloatFormat.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/SysUtils.h"
 
@@ -143,6 +145,21 @@ bool IsIDFieldName(StringView AName) {
 vcl::Cardinal BitOfIndex(Integer N) {
   if (N <= 0) return 1;
   return vcl::Cardinal(1) << (N % 32);
+}
+
+bool TextToFloatWithSeparator(StringView S, vcl::Extended& Value, const Char* ADecimalSeparator) {
+  const Char separator = ADecimalSeparator ? *ADecimalSeparator : PlatformSettings().DecimalSeparator;
+  for (Char c : S) {
+    const bool allowed = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' ||
+                         c == u'e' || c == separator;
+    if (!allowed) return false;
+  }
+  const String buffer(S.substr(0, 127));
+  return CFxFloat::TextToFloat(buffer.c_str(), Value, String(1, separator));
+}
+
+String FormatFloatThousands(vcl::Extended AValue, Integer APrecision, Integer ADigits) {
+  return vcl::FloatToStrF(AValue, vcl::ffNumber, APrecision, ADigits, PlatformSettings());
 }
 
 bool IsNumeric(StringView S) {

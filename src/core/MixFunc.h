@@ -27,6 +27,12 @@ vcl::String InsertThousandSeparators(vcl::StringView S, bool AThousands);
 bool IsIDFieldName(vcl::StringView AName);
 /// 1 for N <= 0, else 1 shifted left by N mod 32.
 vcl::Cardinal BitOfIndex(vcl::Integer N);
+/// Reads S as a number with the decimal separator *ADecimalSeparator (the locale's when null).
+/// False, Value untouched, when S holds any character other than 0-9, "+", "-", "E", "e" and the
+/// separator, or when its first 127 characters do not read as a number.
+bool TextToFloatWithSeparator(vcl::StringView S, vcl::Extended& Value, const vcl::Char* ADecimalSeparator);
+/// The class library's FloatToStrF with ffNumber (thousand separators), APrecision and ADigits.
+vcl::String FormatFloatThousands(vcl::Extended AValue, vcl::Integer APrecision, vcl::Integer ADigits);
 /// True when every character is a digit 0-9 (also for the empty text).
 bool IsNumeric(vcl::StringView S);
 /// True when A and B are equal ignoring the case of ASCII letters.

@@ -40,6 +40,63 @@ class FixedNow {
 };
 
 // ---------------------------------------------------------------------------------------------
+// Numbers
+
+TEST(CFxFloat, ComparisonFormsAgree) {
+  EXPECT_TRUE(CFxFloat::Equal2(1.004, 1.0));
+  EXPECT_FALSE(CFxFloat::Equal3(1.004, 1.0));
+  EXPECT_TRUE(CFxFloat::GreaterThan3(1.004, 1.0));
+  EXPECT_TRUE(CFxFloat::LessOrEqual2(1.004, 1.0));
+  EXPECT_TRUE(CFxFloat::GreaterOrEqual4(1.00004, 1.0));
+  EXPECT_TRUE(CFxFloat::LessThan5(0.99999, 1.0));
+  EXPECT_TRUE(CFxFloat::IsZero6(0.0000004));
+  EXPECT_EQ(CFxFloat::Compare2(1.004, 1.005), -1);
+  EXPECT_EQ(CFxFloat::Max2(1.001, 1.004), 1.004);
+  EXPECT_EQ(CFxFloat::Min3(1.001, 1.004), 1.001);
+  EXPECT_TRUE(CFxFloat::Between2(1, 1.5, 2));
+  EXPECT_EQ(CFxFloat::DivideDef2(1, 0, 5), 5);
+  EXPECT_DOUBLE_EQ(CFxFloat::DivideDef2(1, 3, 5), 0.33);
+  EXPECT_DOUBLE_EQ(CFxFloat::RoundArithmetic(2.675, 2), 2.68);
+  EXPECT_DOUBLE_EQ(CFxFloat::RoundUp(2.671, 2), 2.68);
+  EXPECT_DOUBLE_EQ(CFxFloat::RoundDown(2.679, 2), 2.67);
+  EXPECT_EQ(CFxFloat::DecimalPlacesCount(2.5), 1);
+  EXPECT_EQ(U8(CFxFloat::FloatToStr(2.5, u".")), "2.5");
+  EXPECT_EQ(U8(CFxFloat::Format(u"%.1f", {2.25}, u".")), "2.3");
+}
+
+TEST(CFxFloat, DotTexts) {
+  EXPECT_EQ(U8(FloatToStrDot(1234.5)), "1234.5");
+  EXPECT_EQ(U8(FloatToStrDot(-0.25)), "-0.25");
+  struct Row {
+    const char16_t* text;
+    double value;
+  } rows[] = {{u"", 0},       {u"   ", 0},  {u"abc", 0},    {u"1.5", 1.5},
+              {u"1,5", 1.5},  // the locale's separator when the dot fails
+              {u"-2.25", -2.25}, {u"1e3", 1000}, {u"1.5.5", 0}, {u"1 000", 0}};
+  for (const Row& r : rows) EXPECT_EQ(StrToFloatDot(r.text), r.value) << U8(r.text);
+}
+
+TEST(CFxFloat, RoundingBySettings) {
+  EXPECT_DOUBLE_EQ(RoundBySetting(1.005, 0), 1.01);
+  EXPECT_DOUBLE_EQ(RoundBySetting(1.0005, 1), 1.001);
+  EXPECT_DOUBLE_EQ(RoundBySetting(1.00005, 2), 1.0001);
+  EXPECT_DOUBLE_EQ(RoundBySetting(1.000005, 3), 1.00001);
+  EXPECT_DOUBLE_EQ(RoundBySetting(1.0005, 7), 1.0005);  // any other kind: five places
+  EXPECT_DOUBLE_EQ(RoundBySetting(1.000005, -1), 1.00001);
+
+  for (double x : {1.23456, -7.5, 0.0, 1e10}) {
+    EXPECT_EQ(RoundByPacked(x, 0), x);
+    EXPECT_EQ(RoundByPacked(x, static_cast<Integer>(0xFE000100u)), x);  // type 0: no rounding
+  }
+  EXPECT_DOUBLE_EQ(RoundByPacked(7.3, 0x00000502), 10);                     // up to steps of 5
+  EXPECT_DOUBLE_EQ(RoundByPacked(7.3, static_cast<Integer>(0xFF000501u)), 7.5);  // 5 × 10^-1
+  EXPECT_DOUBLE_EQ(RoundByPacked(1234, 0x02000101), 1200);                  // 1 × 10^2
+  EXPECT_DOUBLE_EQ(StepFromPacked(5, -1), 0.5);
+  EXPECT_DOUBLE_EQ(StepFromPacked(-3, 2), -300);
+  EXPECT_DOUBLE_EQ(RoundByStep(7.3, qrl::ctDown, 0.5), 7.0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Periods
 
 TEST(CFxDate, QuarterAndHalfYearOfAMonth) {

@@ -115,6 +115,39 @@ TEST(MixFunc, InsertThousandSeparators) {
   for (const auto& r : rows) EXPECT_EQ(Shown(InsertThousandSeparators(r.text, r.thousands)), r.expected) << U8(r.text);
 }
 
+TEST(MixFunc, TextToFloatWithSeparator) {
+  const Char comma = u',', dot = u'.';
+  struct Row {
+    const char16_t* text;
+    const Char* separator;
+    bool ok;
+    double value;
+  } rows[] = {
+      {u"12,5", &comma, true, 12.5},   {u"12.5", &dot, true, 12.5},
+      {u"12 5", &comma, false, 0},     {u"12.5", &comma, false, 0},
+      {u"-1,5e2", &comma, true, -150}, {u"12,5", nullptr, true, 12.5},  // the locale's ","
+      {u"1\u00A0234", &comma, false, 0},                                 // no thousand separators
+      {u"INF", &dot, false, 0},        {u"", &dot, false, 0},
+      {u"+-", &dot, false, 0},
+  };
+  for (const auto& r : rows) {
+    Extended v = -99;
+    EXPECT_EQ(TextToFloatWithSeparator(r.text, v, r.separator), r.ok) << U8(r.text);
+    EXPECT_EQ(v, r.ok ? r.value : -99) << U8(r.text);
+  }
+  // Only the first 127 characters are read.
+  Extended v = 0;
+  String longText = u"1" + String(200, u'0');
+  EXPECT_TRUE(TextToFloatWithSeparator(longText, v, &dot));
+  EXPECT_DOUBLE_EQ(v, 1e126);
+}
+
+TEST(MixFunc, FormatFloatThousands) {
+  EXPECT_EQ(Shown(FormatFloatThousands(1234567.891, 15, 2)), "1_234_567,89");
+  EXPECT_EQ(Shown(FormatFloatThousands(-1234.5, 15, 0)), "-1_235");
+  EXPECT_EQ(Shown(FormatFloatThousands(0.5, 15, 1)), "0,5");
+}
+
 TEST(MixFunc, ThousandSeparatorsOfTheLocale) {
   EXPECT_EQ(U8(RemoveThousandSeparators(u"1\u00A0234\u00A0567,5")), "1234567,5");
   EXPECT_EQ(U8(RemoveThousandSeparators(u"1 234")), "1 234");  // a plain blank is no separator
