@@ -6,6 +6,7 @@
 #include "core/CoreFunc.h"
 #include "qrl/QRLFormatSettings.h"
 #include "vcl/FloatFormat.h"
+#include "vcl/Math.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/SysUtils.h"
 
@@ -229,5 +230,7 @@ void FillItemsAndIndexes(std::span<const String> AItems, std::vector<String>* AL
     if (AIndexList) AIndexList->push_back(vcl::IntToStr(static_cast<Integer>(i)));
   }
 }
+
+void InitializeMixFuncUnit() { vcl::Randomize(); }
 
 }  // namespace core

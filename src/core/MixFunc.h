@@ -78,4 +78,7 @@ void SimulateTyping(vcl::StringView S);
 void FillItemsAndIndexes(std::span<const vcl::String> AItems, std::vector<vcl::String>* AList,
                          std::vector<vcl::String>* AIndexList);
 
+/// Load-time work of this unit: seeds the class library's random generator from the clock.
+void InitializeMixFuncUnit();
+
 }  // namespace core
