@@ -152,7 +152,10 @@ struct IQvList : virtual vcl::IInterface {
     CheckIndex(Index);
     const auto pos = fInternalList.begin() + Index;
     if (!fNotifying) {
-      fInternalList.erase(pos);
+      if (pos + 1 == fInternalList.end())
+        fInternalList.pop_back();
+      else
+        fInternalList.erase(pos);
       return;
     }
     T old = std::move(*pos);
@@ -214,8 +217,13 @@ struct IQvList : virtual vcl::IInterface {
   /// The first index whose item equals Value (by the list's comparer), or -1.
   Integer IndexOf(const T& Value) const {
     const auto b = fInternalList.begin(), e = fInternalList.end();
-    const auto it = fComparer ? std::find_if(b, e, [&](const T& x) { return fComparer->Compare(x, Value) == 0; })
-                              : std::find_if(b, e, [&](const T& x) { return DefaultEquals(x, Value); });
+    auto it = e;
+    if (fComparer)
+      it = std::find_if(b, e, [&](const T& x) { return fComparer->Compare(x, Value) == 0; });
+    else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>)
+      it = std::find(b, e, Value);
+    else
+      it = std::find_if(b, e, [&](const T& x) { return DefaultEquals(x, Value); });
     return it == e ? -1 : static_cast<Integer>(it - b);
   }
   /// The last index whose item equals Value, or -1.
@@ -470,22 +478,23 @@ struct IQvThreadObjectList : virtual vcl::IInterface {
 };
 
 /// Enumerates the entries of a hash table (APart 0: pairs, 1: keys, 2: values) without virtual
-/// calls; holds a reference to the owning collection. Ends early when entries are removed.
+/// calls; holds a reference to the owning collection. Changing the collection during an enumeration
+/// may skip or repeat entries, never reads outside it.
 template <class K, class V, int APart>
 class TQvHashEnumerator {
  public:
   TQvHashEnumerator(const TQvHashTable<K, V>* ATable, vcl::IPtr<vcl::IInterface> AOwner)
       : FOwner(std::move(AOwner)), FTable(ATable) {}
   Boolean MoveNext() {
-    if (FIndex + 1 < FTable->Count()) {
-      ++FIndex;
-      return true;
-    }
-    return false;
+    if (FIndex >= FTable->SlotCount()) return false;
+    const Integer next = FTable->NextUsed(FIndex + 1);
+    if (next >= FTable->SlotCount()) return false;
+    FIndex = next;
+    return true;
   }
   /// The current pair, key or value; valid until the collection changes.
   const auto& GetCurrent() const {
-    const TPair<K, V>& item = FTable->Items()[static_cast<size_t>(FIndex)];
+    const TPair<K, V>& item = FTable->At(FIndex);
     if constexpr (APart == 0) return item;
     else if constexpr (APart == 1) return item.Key;
     else return item.Value;
@@ -510,10 +519,10 @@ class TQvHashCollection : public TEnumerable<std::conditional_t<APart == 1, K, V
   Integer Count() const { return FTable->Count(); }
   TArray<TElement> ToArray() const override {
     TArray<TElement> result;
-    result.reserve(FTable->Items().size());
-    for (const auto& item : FTable->Items()) {
-      if constexpr (APart == 1) result.push_back(item.Key);
-      else result.push_back(item.Value);
+    result.reserve(static_cast<size_t>(FTable->Count()));
+    for (Integer i = FTable->NextUsed(0); i < FTable->SlotCount(); i = FTable->NextUsed(i + 1)) {
+      if constexpr (APart == 1) result.push_back(FTable->At(i).Key);
+      else result.push_back(FTable->At(i).Value);
     }
     return result;
   }

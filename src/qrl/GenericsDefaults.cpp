@@ -27,6 +27,12 @@ inline uint64_t Load64(const uint8_t* p) noexcept {
   return v;
 }
 
+inline uint64_t Load32(const uint8_t* p) noexcept {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
 /// Multiplies to 128 bits and folds the halves together.
 inline uint64_t MulFold(uint64_t a, uint64_t b) noexcept {
   const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
@@ -39,21 +45,23 @@ uint64_t QvHashBytes(const void* AData, size_t ALength) noexcept {
   const uint8_t* p = static_cast<const uint8_t*>(AData);
   size_t n = ALength;
   uint64_t h = kP0 ^ (static_cast<uint64_t>(ALength) * kP1);
-  while (n >= 16) {
+  while (n > 16) {
     h = MulFold(Load64(p) ^ kP1, Load64(p + 8) ^ h ^ kP2);
     p += 16;
     n -= 16;
   }
+  // The last 0..16 bytes, read as two (possibly overlapping) words.
+  uint64_t a = 0, b = 0;
   if (n >= 8) {
-    h = MulFold(Load64(p) ^ kP1, h ^ kP2);
-    p += 8;
-    n -= 8;
+    a = Load64(p);
+    b = Load64(p + n - 8);
+  } else if (n >= 4) {
+    a = Load32(p);
+    b = Load32(p + n - 4);
+  } else if (n > 0) {
+    a = (static_cast<uint64_t>(p[0]) << 16) | (static_cast<uint64_t>(p[n >> 1]) << 8) | p[n - 1];
   }
-  if (n > 0) {
-    uint64_t tail = 0;
-    std::memcpy(&tail, p, n);
-    h = MulFold(tail ^ kP2, h ^ kP0 ^ n);
-  }
+  h = MulFold(a ^ kP1, b ^ h ^ kP2);
   return detail::Mix64(h);
 }
 

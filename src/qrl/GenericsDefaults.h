@@ -134,7 +134,9 @@ int DefaultCompare(const T& A, const T& B) {
 /// True when two values are equal by the default rules.
 template <class T>
 bool DefaultEquals(const T& A, const T& B) {
-  if constexpr (detail::IsIPtr<T>::value) {
+  if constexpr (std::is_same_v<T, vcl::String>) {
+    return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
+  } else if constexpr (detail::IsIPtr<T>::value) {
     return A.get() == B.get();
   } else if constexpr (std::equality_comparable<T>) {
     return A == B;

@@ -67,14 +67,15 @@ class TQvDictionary : public vcl::TInterfacedObject, public IQvDictionary<K, V> 
     const uint32_t h = fInternalDictionary->Hash(Key);
     const Integer i = fInternalDictionary->IndexOf(Key, h);
     if (i >= 0)
-      fInternalDictionary->Items()[static_cast<size_t>(i)].Value = Value;
+      fInternalDictionary->At(i).Value = Value;
     else
       fInternalDictionary->AddNew(h, Key, Value);
   }
   Boolean ContainsKey(const K& Key) override { return fInternalDictionary->IndexOf(Key) >= 0; }
   Boolean ContainsValue(const V& Value) override final {
-    for (const auto& item : fInternalDictionary->Items())
-      if (DefaultEquals(item.Value, Value)) return true;
+    const TTable& t = *fInternalDictionary;
+    for (Integer i = t.NextUsed(0); i < t.SlotCount(); i = t.NextUsed(i + 1))
+      if (DefaultEquals(t.At(i).Value, Value)) return true;
     return false;
   }
   TPairEnumerator GetEnumerator() override final { return TPairEnumerator(fInternalDictionary.get(), Self()); }

@@ -93,8 +93,9 @@ class TQvHashSet : public vcl::TInterfacedObject, public IQvHashSet<T> {
   vcl::IPtr<IEnumerator<T>> GetEnumerator() override { return vcl::New<TEnumerator>(this); }
   TArray<T> ToArray() override {
     TArray<T> result;
-    result.reserve(fDict.Items().size());
-    for (const auto& item : fDict.Items()) result.push_back(item.Key);
+    result.reserve(static_cast<size_t>(fDict.Count()));
+    for (Integer i = fDict.NextUsed(0); i < fDict.SlotCount(); i = fDict.NextUsed(i + 1))
+      result.push_back(fDict.At(i).Key);
     return result;
   }
 
@@ -106,16 +107,12 @@ class TQvHashSet : public vcl::TInterfacedObject, public IQvHashSet<T> {
     explicit TEnumerator(TQvHashSet* ASet) : FSet(ASet) { ++ASet->fLock; }
     ~TEnumerator() override { --FSet->fLock; }
     T GetCurrent() override {
-      if (FIndex < 0 || FIndex >= FSet->fDict.Count()) RaiseArgumentOutOfRange();
-      return FSet->fDict.Items()[static_cast<size_t>(FIndex)].Key;
+      if (FIndex < 0 || FIndex >= FSet->fDict.SlotCount()) RaiseArgumentOutOfRange();
+      return FSet->fDict.At(FIndex).Key;
     }
     Boolean MoveNext() override {
-      if (FIndex + 1 < FSet->fDict.Count()) {
-        ++FIndex;
-        return true;
-      }
-      FIndex = FSet->fDict.Count();
-      return false;
+      FIndex = FSet->fDict.NextUsed(FIndex + 1);
+      return FIndex < FSet->fDict.SlotCount();
     }
     void Reset() override { RaiseNotImplemented(); }
 

@@ -1,10 +1,9 @@
 // The hash table behind the platform's dictionaries and hash sets.
 //
-// Layout: the entries (key/value pairs) lie densely in one array in the order they were added (a
-// removal moves the last entry into the hole), so enumeration is a plain walk over an array; an
-// open-addressed index of slots (linear probing, at most 3/4 full, deletion by backward shift)
-// maps a 32-bit hash to the entry. Each slot keeps the entry's hash, so a probe compares keys only
-// when the hashes match.
+// Layout: one open-addressed array of slots (linear probing, at most 3/4 full, deletion by backward
+// shift), each slot holding its entry (key/value pair) and the entry's 32-bit hash, 0 marking an
+// empty slot. A look-up touches the slot and then the key's own data only; the hash is compared
+// before the key. Enumeration walks the array and skips empty slots.
 //
 // Keys are compared and hashed by the equality comparer given at creation; without one, by the
 // default rules of GenericsDefaults.h, inline.
@@ -30,101 +29,91 @@ class TQvHashTable {
   explicit TQvHashTable(vcl::IPtr<IEqualityComparer<K>> AComparer = nullptr, Integer ACapacity = 0)
       : FComparer(std::move(AComparer)) {
     if (ACapacity < 0) RaiseArgumentOutOfRange();
-    if (ACapacity > 0) {
-      FItems.reserve(static_cast<size_t>(ACapacity));
-      FHashes.reserve(static_cast<size_t>(ACapacity));
-      Rehash(SlotsFor(static_cast<size_t>(ACapacity)));
-    }
+    if (ACapacity > 0) Rehash(SlotsFor(static_cast<size_t>(ACapacity)));
   }
 
-  Integer Count() const noexcept { return static_cast<Integer>(FItems.size()); }
-  /// The entries in enumeration order.
-  const std::vector<TItem>& Items() const noexcept { return FItems; }
-  std::vector<TItem>& Items() noexcept { return FItems; }
+  /// The number of entries.
+  Integer Count() const noexcept { return FCount; }
+  /// The number of slots; slot indexes run from 0 to SlotCount()-1.
+  Integer SlotCount() const noexcept { return static_cast<Integer>(FSlots.size()); }
+  /// The first slot at or after AFrom that holds an entry, or SlotCount() when none does.
+  Integer NextUsed(Integer AFrom) const noexcept {
+    const Integer n = SlotCount();
+    Integer i = AFrom < 0 ? 0 : (AFrom > n ? n : AFrom);
+    while (i < n && FSlots[static_cast<size_t>(i)].Hash == 0) ++i;
+    return i;
+  }
+  /// The entry of a used slot.
+  TItem& At(Integer ASlot) noexcept { return FSlots[static_cast<size_t>(ASlot)].Item; }
+  const TItem& At(Integer ASlot) const noexcept { return FSlots[static_cast<size_t>(ASlot)].Item; }
 
-  /// The hash the table uses for AKey (through the comparer when one was given).
+  /// The hash the table uses for AKey (through the comparer when one was given); never 0.
   uint32_t Hash(const K& AKey) const {
     const uint64_t h = FComparer ? detail::Mix64(static_cast<uint32_t>(FComparer->GetHashCode(AKey)))
                                  : DefaultHash(AKey);
-    return static_cast<uint32_t>(h ^ (h >> 32));
+    const uint32_t h32 = static_cast<uint32_t>(h ^ (h >> 32));
+    return h32 == 0 ? 1 : h32;
   }
 
-  /// The index of AKey's entry in Items(), or -1.
+  /// The slot of AKey's entry, or -1.
   Integer IndexOf(const K& AKey) const { return IndexOf(AKey, Hash(AKey)); }
   Integer IndexOf(const K& AKey, uint32_t AHash) const {
     if (FSlots.empty()) return -1;
     for (size_t i = AHash & FMask;; i = (i + 1) & FMask) {
-      const TSlot s = FSlots[i];
-      if (s.Index == 0) return -1;
-      if (s.Hash == AHash && KeyEquals(FItems[s.Index - 1].Key, AKey))
-        return static_cast<Integer>(s.Index - 1);
+      const TSlot& s = FSlots[i];
+      if (s.Hash == 0) return -1;
+      if (s.Hash == AHash && KeyEquals(s.Item.Key, AKey)) return static_cast<Integer>(i);
     }
   }
   /// The entry of AKey, or null.
   TItem* Find(const K& AKey) {
     const Integer i = IndexOf(AKey);
-    return i < 0 ? nullptr : &FItems[static_cast<size_t>(i)];
+    return i < 0 ? nullptr : &At(i);
   }
   const TItem* Find(const K& AKey) const {
     const Integer i = IndexOf(AKey);
-    return i < 0 ? nullptr : &FItems[static_cast<size_t>(i)];
+    return i < 0 ? nullptr : &At(i);
   }
 
-  /// Appends an entry for a key known to be absent, whose hash is AHash; returns it.
+  /// Adds an entry for a key known to be absent, whose hash (from Hash) is AHash; returns it.
   TItem& AddNew(uint32_t AHash, const K& AKey, const V& AValue) {
-    if ((FItems.size() + 1) * 4 > FSlots.size() * 3) Rehash(FSlots.empty() ? 8 : FSlots.size() * 2);
-    FItems.emplace_back(AKey, AValue);
-    try {
-      FHashes.push_back(AHash);
-    } catch (...) {
-      FItems.pop_back();
-      throw;
-    }
-    PlaceSlot(AHash, static_cast<uint32_t>(FItems.size()));
-    return FItems.back();
+    if ((static_cast<size_t>(FCount) + 1) * 4 <= FSlots.size() * 3) return Place(AHash, AKey, AValue);
+    TItem item(AKey, AValue);  // AKey or AValue may lie in this table, which is about to move
+    Rehash(FSlots.empty() ? 8 : FSlots.size() * 2);
+    return Place(AHash, std::move(item.Key), std::move(item.Value));
   }
 
-  /// Removes the entry at AIndex of Items() and returns it (moved out).
-  TItem RemoveAt(Integer AIndex) {
-    const size_t e = static_cast<size_t>(AIndex);
-    size_t hole = SlotOf(e);
+  /// Removes the entry of a used slot and returns it (moved out).
+  TItem RemoveAt(Integer ASlot) {
+    size_t hole = static_cast<size_t>(ASlot);
+    TItem result = std::move(FSlots[hole].Item);
     // Backward shift: pull later members of the probe run into the hole.
-    for (size_t k = (hole + 1) & FMask; FSlots[k].Index != 0; k = (k + 1) & FMask) {
+    for (size_t k = (hole + 1) & FMask; FSlots[k].Hash != 0; k = (k + 1) & FMask) {
       const size_t ideal = FSlots[k].Hash & FMask;
       if (((k - ideal) & FMask) >= ((k - hole) & FMask)) {
-        FSlots[hole] = FSlots[k];
+        FSlots[hole] = std::move(FSlots[k]);
         hole = k;
       }
     }
     FSlots[hole] = TSlot{};
-    TItem result = std::move(FItems[e]);
-    const size_t last = FItems.size() - 1;
-    if (e != last) {
-      FSlots[SlotOf(last)].Index = static_cast<uint32_t>(e + 1);
-      FItems[e] = std::move(FItems[last]);
-      FHashes[e] = FHashes[last];
-    }
-    FItems.pop_back();
-    FHashes.pop_back();
+    --FCount;
     return result;
   }
 
-  /// Removes every entry; the slot index keeps its size.
-  void Clear() noexcept {
-    FItems.clear();
-    FHashes.clear();
-    std::fill(FSlots.begin(), FSlots.end(), TSlot{});
+  /// Removes every entry; the slot array keeps its size.
+  void Clear() {
+    for (TSlot& s : FSlots)
+      if (s.Hash != 0) s = TSlot{};
+    FCount = 0;
   }
 
-  /// Shrinks the storage to the smallest that holds the current entries.
+  /// Shrinks the slot array to the smallest that holds the current entries.
   void TrimExcess() {
-    FItems.shrink_to_fit();
-    FHashes.shrink_to_fit();
-    if (FItems.empty()) {
+    if (FCount == 0) {
       std::vector<TSlot>().swap(FSlots);
       FMask = 0;
     } else {
-      Rehash(SlotsFor(FItems.size()));
+      Rehash(SlotsFor(static_cast<size_t>(FCount)));
     }
   }
 
@@ -135,8 +124,8 @@ class TQvHashTable {
 
  private:
   struct TSlot {
-    uint32_t Hash = 0;
-    uint32_t Index = 0;  // entry index + 1; 0 = empty
+    TItem Item;
+    uint32_t Hash = 0;  // 0 = empty
   };
 
   static size_t SlotsFor(size_t ACount) {
@@ -145,28 +134,34 @@ class TQvHashTable {
     return n;
   }
 
-  size_t SlotOf(size_t AEntry) const {
-    for (size_t i = FHashes[AEntry] & FMask;; i = (i + 1) & FMask)
-      if (FSlots[i].Index == AEntry + 1) return i;
-  }
-
-  void PlaceSlot(uint32_t AHash, uint32_t AIndex) {
+  template <class AK, class AV>
+  TItem& Place(uint32_t AHash, AK&& AKey, AV&& AValue) {
     size_t i = AHash & FMask;
-    while (FSlots[i].Index != 0) i = (i + 1) & FMask;
-    FSlots[i] = TSlot{AHash, AIndex};
+    while (FSlots[i].Hash != 0) i = (i + 1) & FMask;
+    TSlot& slot = FSlots[i];
+    slot.Item.Key = std::forward<AK>(AKey);
+    slot.Item.Value = std::forward<AV>(AValue);
+    slot.Hash = AHash;
+    ++FCount;
+    return slot.Item;
   }
 
   void Rehash(size_t ASlots) {
     std::vector<TSlot> slots(ASlots);
+    const size_t mask = ASlots - 1;
+    for (TSlot& s : FSlots) {
+      if (s.Hash == 0) continue;
+      size_t i = s.Hash & mask;
+      while (slots[i].Hash != 0) i = (i + 1) & mask;
+      slots[i] = std::move(s);
+    }
     FSlots.swap(slots);
-    FMask = ASlots - 1;
-    for (size_t e = 0; e < FItems.size(); ++e) PlaceSlot(FHashes[e], static_cast<uint32_t>(e + 1));
+    FMask = mask;
   }
 
-  std::vector<TItem> FItems;
-  std::vector<uint32_t> FHashes;
   std::vector<TSlot> FSlots;
   size_t FMask = 0;
+  Integer FCount = 0;
   vcl::IPtr<IEqualityComparer<K>> FComparer;
 };
 
