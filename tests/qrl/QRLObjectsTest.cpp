@@ -269,21 +269,6 @@ TEST(QRLObjects, InterfaceHolderOwnsOneReference) {
 
 // ---- objects living in a context ----
 
-class TFakeContext : public vcl::TInterfacedObject, public qrl::IQvApplicationContext {
-  VCL_CLASS(TFakeContext, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvApplicationContext)
- public:
-  void GetExtension(const vcl::TGUID&, void** out) override { *out = nullptr; }
-  bool TryGetExtension(const vcl::TGUID&, void** out) override {
-    *out = nullptr;
-    return false;
-  }
-  vcl::HRESULT QueryExtension(const vcl::TGUID&, void** out) override {
-    *out = nullptr;
-    return vcl::E_NOINTERFACE;
-  }
-};
-
 class TLiving : public qrl::TQRLInterfacedObject2 {
   VCL_CLASS(TLiving, qrl::TQRLInterfacedObject2)
  public:
@@ -297,20 +282,20 @@ class TLiving : public qrl::TQRLInterfacedObject2 {
 
 TEST(QRLObjects, ObjectInAContextConnectsAndDisposes) {
   std::vector<std::string> log;
-  IPtr<qrl::IQvApplicationContext> ctx = vcl::New<TFakeContext>();
+  IPtr<qrl::IQvApplicationContext> ctx = vcl::New<qrl::TQvApplicationContext>();
   {
     IPtr<qrl::IQvAppContext2> obj = vcl::New<TLiving>(&log);
     EXPECT_EQ(obj.As<qrl::IQvAppContext>()->GetAppContext(), nullptr);
     obj->ConnectToAppContext(ctx);
     EXPECT_EQ(obj.As<qrl::IQvAppContext>()->GetAppContext(), ctx);
-    EXPECT_EQ(static_cast<TFakeContext*>(ctx.get())->RefCount(), 2);
+    EXPECT_EQ(static_cast<qrl::TQvApplicationContext*>(ctx.get())->RefCount(), 2);
     obj.As<qrl::IQvDisposable>()->Dispose();
     EXPECT_EQ(obj.As<qrl::IQvAppContext>()->GetAppContext(), nullptr);
-    EXPECT_EQ(static_cast<TFakeContext*>(ctx.get())->RefCount(), 1);
+    EXPECT_EQ(static_cast<qrl::TQvApplicationContext*>(ctx.get())->RefCount(), 1);
     obj->ConnectToAppContext(ctx);
   }  // destruction disposes again, with the context still connected
   EXPECT_EQ(log, (std::vector<std::string>{"connect", "dispose(connected)", "connect", "dispose(connected)"}));
-  EXPECT_EQ(static_cast<TFakeContext*>(ctx.get())->RefCount(), 1);
+  EXPECT_EQ(static_cast<qrl::TQvApplicationContext*>(ctx.get())->RefCount(), 1);
 }
 
 }  // namespace
