@@ -3,9 +3,24 @@
 
 #include <atomic>
 
+#include "qrl/QRLSystem.h"
 #include "vcl/Format.h"
+#include "vcl/Utf.h"
 
 namespace qrl {
+
+namespace {
+
+void ReportReleaseError(const vcl::TObject& obj, const std::exception& e) noexcept {
+  try {
+    const auto* ve = dynamic_cast<const vcl::Exception*>(&e);
+    QRLSystem::ODS(u"Error in %s.ObjRelease()\r\n%s",
+                   {obj.ClassName(), ve ? ve->Message() : vcl::Utf8ToString(e.what())});
+  } catch (...) {
+  }
+}
+
+}  // namespace
 
 // ---- TQRLInterfacedObject ----
 
@@ -18,8 +33,11 @@ int32_t TQRLInterfacedObject::Release() noexcept {
   if (last) {
     try {
       BeforeDestruction();
+    } catch (const std::exception& e) {
+      // A release never raises: the developer reads it in the debugger output, and the object is
+      // destroyed all the same.
+      ReportReleaseError(*this, e);
     } catch (...) {
-      // A release never raises; the object is destroyed all the same.
     }
   }
   return vcl::TInterfacedObject::Release();

@@ -52,8 +52,9 @@ class TQRLInterfacedObject : public vcl::TInterfacedObject {
   virtual bool IsValidObject();
 
   /// Runs once, while the whole object still exists, when its last reference is released (before
-  /// the destructors); empty here. An exception it raises is swallowed. A direct delete does not
-  /// run it.
+  /// the destructors); empty here. An exception it raises goes to the debugger output as
+  /// "Error in <class>.ObjRelease()\r\n<message>" and the object is destroyed all the same. A direct
+  /// delete does not run it.
   virtual void BeforeDestruction();
 
  protected:

@@ -2,13 +2,12 @@
 #include "qrl/QvScriptingContext.h"
 
 #include <memory>
-#include <mutex>
 
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvQorvaClientACe.h"
+#include "qrl/QRLThreadCleanup.h"
 #include "vcl/Format.h"
 #include "vcl/Interface.h"
-#include "vcl/Thread.h"
 
 namespace qrl {
 
@@ -76,9 +75,6 @@ namespace {
 
 thread_local std::unique_ptr<TScriptingContext> tScriptingContext;
 
-std::mutex gHookLock;
-vcl::Integer gHookId = -1;
-
 }  // namespace
 
 TScriptingContext* CurrentScriptingContext() {
@@ -95,17 +91,12 @@ TScriptingContext* CurrentScriptingContext() {
 
 void FreeThreadScriptingContext() { tScriptingContext.reset(); }
 
-void InitializeScriptingContextUnit() {
-  std::lock_guard guard(gHookLock);
-  if (gHookId < 0) gHookId = vcl::AddThreadEndHook(&FreeThreadScriptingContext);
-}
+void InitializeScriptingContextUnit() { RegisterFinalizeProc(&FreeThreadScriptingContext); }
 
 void FinalizeScriptingContextUnit() {
-  {
-    std::lock_guard guard(gHookLock);
-    if (gHookId >= 0) vcl::RemoveThreadEndHook(gHookId);
-    gHookId = -1;
-  }
+  // Takes the procedure off the list and runs it once for this thread; when the unit never started,
+  // this thread's context is freed all the same.
+  UnregisterFinalizeProc(&FreeThreadScriptingContext);
   FreeThreadScriptingContext();
 }
 

@@ -112,9 +112,10 @@ TScriptingContext* CurrentScriptingContext();
 /// on a thread without one.
 void FreeThreadScriptingContext();
 
-/// Load-time work of this unit: every platform thread frees its context when it ends.
+/// Load-time work of this unit: registers FreeThreadScriptingContext with the per-thread clean-up
+/// registry, so every platform thread frees its context when it ends. Call it once.
 void InitializeScriptingContextUnit();
-/// Unload-time work: stops that and frees the finalising thread's context.
+/// Unload-time work: takes that procedure off the registry and frees the finalising thread's context.
 void FinalizeScriptingContextUnit();
 
 }  // namespace qrl

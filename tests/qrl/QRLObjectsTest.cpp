@@ -299,3 +299,28 @@ TEST(QRLObjects, ObjectInAContextConnectsAndDisposes) {
 }
 
 }  // namespace
+
+namespace {
+
+class TFailingDispose : public qrl::TQRLInterfacedObject2 {
+  VCL_CLASS(TFailingDispose, qrl::TQRLInterfacedObject2)
+ public:
+  explicit TFailingDispose(int* destroyed) : fDestroyed(destroyed) {}
+  ~TFailingDispose() override { ++*fDestroyed; }
+
+ protected:
+  void DoDispose() override { throw vcl::EInvalidOperation(u"cannot let go"); }
+
+ private:
+  int* fDestroyed;
+};
+
+TEST(QRLObjects, FailingDisposeAtTheLastReleaseStillDestroys) {
+  int destroyed = 0;
+  IPtr<qrl::IQvDisposable> obj = vcl::New<TFailingDispose>(&destroyed);
+  EXPECT_THROW(obj->Dispose(), vcl::EInvalidOperation) << "an explicit Dispose reports it";
+  EXPECT_NO_THROW(obj = nullptr);
+  EXPECT_EQ(destroyed, 1);
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvQorvaClientACe.h"
-#include "vcl/Thread.h"
+#include "qrl/QRLThreadCleanup.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -192,7 +192,7 @@ TEST_F(CurrentScriptingContextTest, ThreadEndFreesTheThreadsContext) {
   std::thread([] {
     qrl::CurrentScriptingContext()->PushFrame(u"S", u"1", u"F");
     UseDepth(9);
-    vcl::RunThreadEndHooks();  // what every platform thread does last
+    qrl::RunFinalizeProcs();  // what every platform thread does last
     TScriptingContext* fresh = qrl::CurrentScriptingContext();
     EXPECT_EQ(fresh->ScriptingStackCount(), 9);
     EXPECT_EQ(fresh->FrameStackTop(), -1);
@@ -201,7 +201,7 @@ TEST_F(CurrentScriptingContextTest, ThreadEndFreesTheThreadsContext) {
   std::thread([] {
     TScriptingContext* before = qrl::CurrentScriptingContext();
     before->PushFrame(u"S", u"1", u"F");
-    vcl::RunThreadEndHooks();
+    qrl::RunFinalizeProcs();
     EXPECT_EQ(qrl::CurrentScriptingContext()->FrameStackTop(), 0);
   }).join();
 }
