@@ -11,6 +11,7 @@
 // A context and its initialised add-ins hold each other; the cycle is broken only by Dispose.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -232,7 +233,7 @@ class TQvApplicationContext : public vcl::TInterfacedObject,
   vcl::IPtr<IQvApplicationContextInternals> fParentInternals;
   std::recursive_mutex fLock;
   std::vector<vcl::IPtr<IQvApplicationContextExtensionInternals>> fInitOrder;
-  bool fDisposed = false;
+  std::atomic<bool> fDisposed{false};
 };
 
 /// The process-wide context; null before InitializeAppContextUnit and after FinalizeAppContextUnit.
