@@ -1,13 +1,12 @@
 // Digests through OpenSSL, CRC-32 through zlib, and the platform's own byte scrambler.
 #include "qrl/QALCrypt.h"
 
-#include <iconv.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "vcl/CodePages.h"
 #include "vcl/Format.h"
 #include "vcl/Math.h"
 #include "vcl/Streams.h"
@@ -61,64 +60,12 @@ vcl::TBytes HexToBin(const vcl::String& AHex) {
   return r;
 }
 
-// Code page 1250 through the C library, one character at a time so that a character the page lacks
-// becomes "?" and a byte the page leaves undefined becomes U+FFFD; nothing is ever refused.
-class TCodePage1250 {
- public:
-  static vcl::TBytes Encode(vcl::StringView AText) {
-    vcl::TBytes r;
-    r.reserve(AText.size());
-    iconv_t cd = iconv_open("WINDOWS-1250", "UTF-16LE");
-    for (size_t i = 0; i < AText.size(); ++i) {
-      const vcl::Char c = AText[i];
-      if (c < 0x80) {
-        r.push_back(static_cast<uint8_t>(c));
-        continue;
-      }
-      char out[8];
-      char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-      char* pin = in;
-      char* pout = out;
-      size_t nin = 2, nout = sizeof out;
-      const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-      if (cd != reinterpret_cast<iconv_t>(-1) && !surrogate &&
-          iconv(cd, &pin, &nin, &pout, &nout) != static_cast<size_t>(-1) && pout - out == 1) {
-        r.push_back(static_cast<uint8_t>(out[0]));
-      } else {
-        r.push_back('?');
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF)
-          ++i;  // one "?" per code point
-      }
-      if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    return r;
-  }
-
-  static vcl::String Decode(const vcl::TBytes& ABytes) {
-    vcl::String r;
-    r.reserve(ABytes.size());
-    iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1250");
-    for (uint8_t b : ABytes) {
-      if (b < 0x80) {
-        r += static_cast<vcl::Char>(b);
-        continue;
-      }
-      char in[1] = {static_cast<char>(b)};
-      char out[4];
-      char* pin = in;
-      char* pout = out;
-      size_t nin = 1, nout = sizeof out;
-      if (cd != reinterpret_cast<iconv_t>(-1) && iconv(cd, &pin, &nin, &pout, &nout) != static_cast<size_t>(-1) &&
-          pout - out == 2)
-        r += static_cast<vcl::Char>(static_cast<uint8_t>(out[0]) | static_cast<uint8_t>(out[1]) << 8);
-      else
-        r += u'\uFFFD';
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    return r;
-  }
-};
+// Code page 1250 whatever the process default is; a character the page lacks becomes its best fit
+// or "?", and decoding never fails.
+const vcl::TEncoding& CodePage1250() {
+  static const std::unique_ptr<vcl::TEncoding> encoding = vcl::TEncoding::GetEncoding(1250);
+  return *encoding;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The scrambler's register: state' = (state + scrambled byte) * M + A, 16 bits.
@@ -166,7 +113,7 @@ vcl::TBytes QALCrypt::Decrypt(const vcl::TBytes& AData) {
 }
 
 vcl::String QALPassword::Scramble(const vcl::String& APassword) {
-  vcl::TBytes bytes = QALCrypt::Encrypt(TCodePage1250::Encode(APassword));
+  vcl::TBytes bytes = QALCrypt::Encrypt(CodePage1250().GetBytes(APassword));
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(RandomChar()));
   return BinToHex(bytes);
 }
@@ -174,7 +121,7 @@ vcl::String QALPassword::Scramble(const vcl::String& APassword) {
 vcl::String QALPassword::Unscramble(const vcl::String& AHexPassword) {
   vcl::TBytes bytes = HexToBin(AHexPassword);
   bytes.resize(bytes.size() > 4 ? bytes.size() - 4 : 0);
-  return TCodePage1250::Decode(QALCrypt::Decrypt(bytes));
+  return CodePage1250().GetString(QALCrypt::Decrypt(bytes));
 }
 
 bool QALPassword::Verify(const vcl::String& AScrambledPwd1, const vcl::String& AScrambledPwd2) {
@@ -331,7 +278,7 @@ vcl::TBytes QALShaHash::HashOfBytes(const vcl::TBytes& ABytes, TShaHashAlgoritm 
 }
 
 vcl::TBytes QALShaHash::HashOfString(const vcl::String& AString, TShaHashAlgoritm AAlgorithm) {
-  return HashOfBytes(TCodePage1250::Encode(AString), AAlgorithm);
+  return HashOfBytes(CodePage1250().GetBytes(AString), AAlgorithm);
 }
 
 vcl::TBytes QALShaHash::HashOfStream(vcl::TStream& AStream, TShaHashAlgoritm AAlgorithm) {

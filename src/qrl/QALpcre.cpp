@@ -1,11 +1,11 @@
-// Binding to the 16-bit regular-expression library, loaded with dlopen by name.
+// Binding to the 16-bit regular-expression library, loaded by name through the library seam.
 #include "qrl/QALpcre.h"
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <mutex>
 #include <string>
+
+#include "os/Library.h"
 
 namespace qrl {
 
@@ -13,35 +13,35 @@ namespace {
 
 std::mutex gLoadLock;
 void* gHandle = nullptr;
-std::string gLibraryName = kPCRELibraryName;
+vcl::String gLibraryName = kPCRELibraryName;
 TPCREEntries gEntries{};
 std::atomic<bool> gLoaded{false};
 std::atomic<TPCRECallout> gCallout{nullptr};
 
 template <class F>
-void Resolve(void* handle, F& entry, const char* name) {
-  entry = reinterpret_cast<F>(dlsym(handle, name));
+void Resolve(void* handle, F& entry, const char16_t* name) {
+  entry = reinterpret_cast<F>(os::Library::GetProcAddress(handle, name));
 }
 
 void ResolveAll(void* h, TPCREEntries& e) {
-  Resolve(h, e.compile, "pcre2_compile_16");
-  Resolve(h, e.code_free, "pcre2_code_free_16");
-  Resolve(h, e.compile_context_create, "pcre2_compile_context_create_16");
-  Resolve(h, e.compile_context_free, "pcre2_compile_context_free_16");
-  Resolve(h, e.set_newline, "pcre2_set_newline_16");
-  Resolve(h, e.match, "pcre2_match_16");
-  Resolve(h, e.match_data_create_from_pattern, "pcre2_match_data_create_from_pattern_16");
-  Resolve(h, e.match_data_free, "pcre2_match_data_free_16");
-  Resolve(h, e.get_ovector_pointer, "pcre2_get_ovector_pointer_16");
-  Resolve(h, e.get_ovector_count, "pcre2_get_ovector_count_16");
-  Resolve(h, e.match_context_create, "pcre2_match_context_create_16");
-  Resolve(h, e.match_context_free, "pcre2_match_context_free_16");
-  Resolve(h, e.set_match_limit, "pcre2_set_match_limit_16");
-  Resolve(h, e.set_depth_limit, "pcre2_set_depth_limit_16");
-  Resolve(h, e.set_callout, "pcre2_set_callout_16");
-  Resolve(h, e.pattern_info, "pcre2_pattern_info_16");
-  Resolve(h, e.substring_number_from_name, "pcre2_substring_number_from_name_16");
-  Resolve(h, e.get_error_message, "pcre2_get_error_message_16");
+  Resolve(h, e.compile, u"pcre2_compile_16");
+  Resolve(h, e.code_free, u"pcre2_code_free_16");
+  Resolve(h, e.compile_context_create, u"pcre2_compile_context_create_16");
+  Resolve(h, e.compile_context_free, u"pcre2_compile_context_free_16");
+  Resolve(h, e.set_newline, u"pcre2_set_newline_16");
+  Resolve(h, e.match, u"pcre2_match_16");
+  Resolve(h, e.match_data_create_from_pattern, u"pcre2_match_data_create_from_pattern_16");
+  Resolve(h, e.match_data_free, u"pcre2_match_data_free_16");
+  Resolve(h, e.get_ovector_pointer, u"pcre2_get_ovector_pointer_16");
+  Resolve(h, e.get_ovector_count, u"pcre2_get_ovector_count_16");
+  Resolve(h, e.match_context_create, u"pcre2_match_context_create_16");
+  Resolve(h, e.match_context_free, u"pcre2_match_context_free_16");
+  Resolve(h, e.set_match_limit, u"pcre2_set_match_limit_16");
+  Resolve(h, e.set_depth_limit, u"pcre2_set_depth_limit_16");
+  Resolve(h, e.set_callout, u"pcre2_set_callout_16");
+  Resolve(h, e.pattern_info, u"pcre2_pattern_info_16");
+  Resolve(h, e.substring_number_from_name, u"pcre2_substring_number_from_name_16");
+  Resolve(h, e.get_error_message, u"pcre2_get_error_message_16");
 }
 
 // The entries without which nothing can be compiled or matched.
@@ -60,7 +60,7 @@ bool LoadPCRELibrary() {
   if (gLoaded.load(std::memory_order_acquire)) return true;
   std::lock_guard<std::mutex> lock(gLoadLock);
   if (gHandle) return true;
-  void* h = dlopen(gLibraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* h = os::Library::LoadLibrary(gLibraryName);
   if (!h) return false;
   TPCREEntries e{};
   ResolveAll(h, e);
@@ -75,13 +75,13 @@ void UnloadPCRELibrary() {
   if (!gHandle) return;
   gLoaded.store(false, std::memory_order_release);
   gEntries = TPCREEntries{};
-  dlclose(gHandle);
+  os::Library::FreeLibrary(gHandle);
   gHandle = nullptr;
 }
 
-void SetPCRELibraryName(const char* AFileName) {
+void SetPCRELibraryName(const vcl::String& AFileName) {
   std::lock_guard<std::mutex> lock(gLoadLock);
-  gLibraryName = AFileName ? AFileName : kPCRELibraryName;
+  gLibraryName = AFileName.empty() ? vcl::String(kPCRELibraryName) : AFileName;
 }
 
 bool PCRELibraryLoaded() { return gLoaded.load(std::memory_order_acquire); }

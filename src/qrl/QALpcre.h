@@ -27,7 +27,7 @@ class EPCREError : public vcl::Exception {
 };
 
 /// The file name the library is loaded by (searched on the system's library path).
-inline constexpr const char* kPCRELibraryName = "libpcre2-16.so.0";
+inline constexpr const char16_t* kPCRELibraryName = u"libpcre2-16.so.0";
 
 /// The library's opaque objects.
 struct pcre2_code_16;
@@ -71,9 +71,9 @@ bool LoadPCRELibrary();
 /// used afterwards. Does nothing when it is not loaded.
 void UnloadPCRELibrary();
 
-/// Sets the file name the next LoadPCRELibrary uses; null restores kPCRELibraryName. Takes effect only
+/// Sets the file name the next LoadPCRELibrary uses; "" restores kPCRELibraryName. Takes effect only
 /// while the library is not loaded (for tests of a missing library).
-void SetPCRELibraryName(const char* AFileName);
+void SetPCRELibraryName(const vcl::String& AFileName);
 
 /// True while the library is loaded.
 bool PCRELibraryLoaded();

@@ -318,11 +318,11 @@ TEST(RegExErrors, CatastrophicBacktrackingStopsQuickly) {
 
 TEST(RegExErrors, MissingLibrary) {
   UnloadPCRELibrary();
-  SetPCRELibraryName("libmissing-regex-engine.so.0");
+  SetPCRELibraryName(u"libmissing-regex-engine.so.0");
   EXPECT_FALSE(LoadPCRELibrary());
   EXPECT_EQ(MessageOf<EPCREError>([] { QRLRegEx::Match(u"abc", u"b"); }), u"PCRE library not loaded");
   EXPECT_EQ(MessageOf<EPCREError>([] { SetPCRECallout(nullptr); }), u"PCRE library not loaded");
-  SetPCRELibraryName(nullptr);
+  SetPCRELibraryName(u"");
   EXPECT_TRUE(LoadPCRELibrary());
   EXPECT_TRUE(QRLRegEx::Match(u"abc", u"b"));
 }
