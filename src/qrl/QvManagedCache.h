@@ -1,6 +1,6 @@
 // A keyed cache that forgets entries by age, by count, or both, under a rule object.
 //
-// Entries sit in a hash map for lookup and in a chain in insertion order for forgetting. With only a
+// Entries sit in a dictionary for lookup and in a chain in insertion order for forgetting. With only a
 // count limit a lookup moves the entry to the young end, so the cache forgets the least recently used
 // entry; with an age limit entries leave in the order they were added.
 //
@@ -13,16 +13,11 @@
 // A cache belongs to one thread at a time.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "os/Clock.h"
-#include "qrl/QRLFunctional.h"
+#include "qrl/GenericsCollectionsFactory.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Interface.h"
 #include "vcl/Object.h"
@@ -46,32 +41,10 @@ class TQvManagedCacheForgetWhen : public vcl::TObject {
   }
 };
 
-namespace detail {
-
-/// The identifier of one instance of a generic cache interface: the family's identifier with its last
-/// eight bytes mixed with the compiler's spelling of the instance, so that instances never share one.
-template <class Intf>
-constexpr std::string_view CacheSignature() noexcept {
-  return __PRETTY_FUNCTION__;
-}
-
-template <class Intf>
-constexpr vcl::TGUID CacheInstanceIID(vcl::TGUID family) noexcept {
-  uint64_t h = 0xCBF29CE484222325ULL;
-  for (char c : CacheSignature<Intf>()) {
-    h ^= static_cast<uint8_t>(c);
-    h *= 0x100000001B3ULL;
-  }
-  for (int i = 0; i < 8; ++i) family.D4[i] = static_cast<uint8_t>(family.D4[i] ^ (h >> (8 * i)));
-  return family;
-}
-
-}  // namespace detail
-
 template <class K, class V>
 struct IQvManagedCache : virtual vcl::IInterface {
-  static constexpr vcl::TGUID IID =
-      detail::CacheInstanceIID<IQvManagedCache<K, V>>(vcl::GuidOf("{5B0E7C36-2D4F-4E7A-9C61-0F3A8B2D91E4}"));
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{5B0E7C36-2D4F-4E7A-9C61-0F3A8B2D91E4}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvManagedCache<K, V>>(FamilyIID);
 
   /// Empties this cache, then adds every pair of ASource (it must also be an IQvManagedCacheItems), from
   /// its oldest to its youngest, under this cache's rule: the pairs get new ages and ASource's rule is
@@ -100,15 +73,15 @@ struct IQvManagedCache : virtual vcl::IInterface {
 
 template <class K, class V>
 struct IQvManagedCacheItems : virtual vcl::IInterface {
-  static constexpr vcl::TGUID IID = detail::CacheInstanceIID<IQvManagedCacheItems<K, V>>(
-      vcl::GuidOf("{A4C81F27-6B3E-4D95-8E02-7D5C3F19B6A8}"));
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{A4C81F27-6B3E-4D95-8E02-7D5C3F19B6A8}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvManagedCacheItems<K, V>>(FamilyIID);
 
   /// Every pair from the oldest to the youngest entry.
-  virtual TVec<std::pair<K, V>> GetAllItems() = 0;
+  virtual TArray<TPair<K, V>> GetAllItems() = 0;
 };
 
-/// The managed cache. Hash and KeyEqual decide which keys are the same (by default std::hash and ==).
-template <class K, class V, class Hash = std::hash<K>, class KeyEqual = std::equal_to<K>>
+/// The managed cache.
+template <class K, class V>
 class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K, V>, public IQvManagedCacheItems<K, V> {
   using ICache = IQvManagedCache<K, V>;
   using IItems = IQvManagedCacheItems<K, V>;
@@ -116,10 +89,11 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   VCL_INTERFACES(vcl::TInterfacedObject, ICache, IItems)
 
  public:
-  /// A cache whose rule has AgeGreater = AMaxAge (milliseconds) and MaxItems = AMaxItems.
-  explicit TQvManagedCache(vcl::Integer AMaxAge, vcl::Integer AMaxItems, Hash AHash = Hash(),
-                           KeyEqual AKeyEqual = KeyEqual())
-      : fItems(0, std::move(AHash), std::move(AKeyEqual)) {
+  /// A cache whose rule has AgeGreater = AMaxAge (milliseconds) and MaxItems = AMaxItems; AComparer
+  /// decides which keys are the same (null: the default rules for K).
+  TQvManagedCache(vcl::Integer AMaxAge, vcl::Integer AMaxItems,
+                  const vcl::IPtr<IEqualityComparer<K>>& AComparer = nullptr)
+      : fItems(CFxDictionaryFactory<K, TQvChainEye*>::New(AComparer)) {
     fForgetWhen.AgeGreater = AMaxAge;
     fForgetWhen.MaxItems = AMaxItems;
   }
@@ -130,12 +104,11 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
     if (!ASource) return;
     vcl::IPtr<IItems> items;
     if (!vcl::Supports<IItems>(ASource, items)) throw vcl::EIntfCastError(u"Interface not supported");
-    const TVec<std::pair<K, V>> all = items->GetAllItems();
-    for (const auto& pair : all) Add(pair.first, pair.second);
+    for (const TPair<K, V>& pair : items->GetAllItems()) Add(pair.Key, pair.Value);
   }
 
   void Clear() override {
-    fItems.clear();
+    fItems->Clear();
     TQvChainEye* e = fHead;
     fHead = fTail = nullptr;
     while (e) {
@@ -146,9 +119,9 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   }
 
   void Add(const K& AKey, const V& AValue) override {
-    auto it = fItems.find(AKey);
-    if (it != fItems.end()) {
-      it->second->fValue = AValue;
+    TQvChainEye* e = nullptr;
+    if (fItems->TryGetValue(AKey, e)) {
+      e->fValue = AValue;
     } else {
       Append(AKey, AValue);
     }
@@ -157,9 +130,8 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
 
   bool Find(const K& AKey, V& AValue) override {
     Forget();
-    auto it = fItems.find(AKey);
-    if (it == fItems.end()) return false;
-    TQvChainEye* e = it->second;
+    TQvChainEye* e = nullptr;
+    if (!fItems->TryGetValue(AKey, e)) return false;
     AValue = e->fValue;
     if (fForgetWhen.MaxItems >= 0 && fForgetWhen.AgeGreater == 0 && e != fTail) {
       // Becomes the youngest, with a new age.
@@ -175,22 +147,21 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   void SetForgetWhen(const TQvManagedCacheForgetWhen* AValue) override { fForgetWhen.Assign(AValue); }
 
   void Remove(const K& AKey) override {
-    auto it = fItems.find(AKey);
-    if (it == fItems.end()) return;
-    TQvChainEye* e = it->second;
-    fItems.erase(it);
+    TQvChainEye* e = nullptr;
+    if (!fItems->TryGetValue(AKey, e)) return;
+    fItems->Remove(AKey);
     Unlink(e);
     delete e;
   }
 
-  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(fItems.size()); }
+  vcl::Integer GetCount() override { return fItems->GetCount(); }
 
-  TVec<std::pair<K, V>> GetAllItems() override {
-    std::vector<std::pair<K, V>> all;
-    all.reserve(fItems.size());
+  TArray<TPair<K, V>> GetAllItems() override {
+    TArray<TPair<K, V>> all;
+    all.reserve(static_cast<size_t>(fItems->GetCount()));
     for (TQvChainEye* e = fHead; e; e = e->fNext) all.emplace_back(e->fKey, e->fValue);
-    VCL_ASSERT(all.size() == fItems.size());
-    return TVec<std::pair<K, V>>::FromArray(std::move(all));
+    VCL_ASSERT(all.size() == static_cast<size_t>(fItems->GetCount()));
+    return all;
   }
 
  protected:
@@ -209,7 +180,7 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
 
   void Append(const K& AKey, const V& AValue) {
     auto e = std::make_unique<TQvChainEye>(TQvChainEye{TickCount64(), AKey, AValue});
-    fItems.emplace(AKey, e.get());  // may raise; the chain is not touched yet
+    fItems->Add(AKey, e.get());  // may raise; the chain is not touched yet
     TQvChainEye* p = e.release();
     p->fPrevious = fTail;
     if (fTail)
@@ -232,14 +203,14 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
     const vcl::UInt64 now = TickCount64();
     while (fHead) {
       const bool tooOld = age > 0 && now - fHead->fCreateTime > static_cast<vcl::UInt64>(age);
-      const bool tooMany = max >= 0 && fItems.size() > static_cast<size_t>(max);
+      const bool tooMany = max >= 0 && fItems->GetCount() > max;
       if (!tooOld && !tooMany) break;
       Remove(fHead->fKey);
     }
   }
 
   TQvManagedCacheForgetWhen fForgetWhen;
-  std::unordered_map<K, TQvChainEye*, Hash, KeyEqual> fItems;
+  vcl::IPtr<IQvDictionary<K, TQvChainEye*>> fItems;  // key -> its entry in the chain
   TQvChainEye* fHead = nullptr;
   TQvChainEye* fTail = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
 
 namespace qrl {
@@ -28,7 +29,7 @@ class ManagedCacheTest : public ::testing::Test {
     const auto all = c.GetAllItems();
     for (const auto& pair : all) {
       if (!r.empty()) r += ",";
-      r += vcl::StringToUtf8(pair.first) + "=" + std::to_string(pair.second);
+      r += vcl::StringToUtf8(pair.Key) + "=" + std::to_string(pair.Value);
     }
     return r;
   }
@@ -111,7 +112,7 @@ TEST_F(ManagedCacheTest, NoLimits) {
   int v = 0;
   ASSERT_TRUE(c->Find(u"0", v));
   EXPECT_EQ(c->GetCount(), 100);
-  EXPECT_EQ(c->GetAllItems().Items(0).first, u"0");  // no reordering without a count limit
+  EXPECT_EQ(c->GetAllItems()[0].Key, u"0");  // no reordering without a count limit
 }
 
 TEST_F(ManagedCacheTest, RuleChangesTakeEffectAtTheNextAddOrFind) {
@@ -165,10 +166,24 @@ TEST_F(ManagedCacheTest, RemoveAndClearReleaseTheValues) {
   found = nullptr;
   c->Clear();
   EXPECT_EQ(c->GetCount(), 0);
-  EXPECT_TRUE(c->GetAllItems().Count() == 0);
+  EXPECT_TRUE(c->GetAllItems().empty());
   // The cache held references: the values live on only through the test's own.
   c->Add(4, v1);
   c = nullptr;  // the destructor releases the rest
+}
+
+TEST_F(ManagedCacheTest, TheComparerDecidesWhichKeysAreTheSame) {
+  auto comparer = TEqualityComparer<String>::Construct(
+      [](const String& a, const String& b) { return vcl::SameText(a, b); },
+      [](const String& v) { return static_cast<vcl::Integer>(DefaultHash(vcl::UpperCase(v))); });
+  auto c = vcl::New<TQvManagedCache<String, int>>(0, -1, comparer);
+  c->Add(u"Abc", 1);
+  c->Add(u"ABC", 2);  // the same key: only the value changes
+  int v = 0;
+  ASSERT_TRUE(c->Find(u"aBc", v));
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(c->GetCount(), 1);
+  EXPECT_EQ(c->GetAllItems()[0].Key, u"Abc");
 }
 
 TEST_F(ManagedCacheTest, InterfacesAreFoundByTheirInstanceIdentifiers) {
