@@ -1,0 +1,262 @@
+// Starting other programs.
+#include "os/Exec.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+#include "os/Environment.h"
+#include "os/OsError.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Utf.h"
+
+namespace os {
+namespace {
+
+bool IsBlank(vcl::Char c) { return c == u' ' || c == u'\t'; }
+
+// Programs started without a waiting caller; collected on later calls.
+struct Detached {
+  std::mutex lock;
+  std::vector<pid_t> pids;
+};
+
+Detached& DetachedPids() {
+  static Detached detached;
+  return detached;
+}
+
+void CollectDetached() {
+  Detached& d = DetachedPids();
+  std::lock_guard<std::mutex> guard(d.lock);
+  d.pids.erase(std::remove_if(d.pids.begin(), d.pids.end(),
+                              [](pid_t pid) {
+                                int status = 0;
+                                const pid_t r = ::waitpid(pid, &status, WNOHANG);
+                                return r == pid || (r < 0 && errno == ECHILD);
+                              }),
+               d.pids.end());
+}
+
+// NUL-terminated copies of texts and the pointer array over them.
+class CStrings {
+ public:
+  explicit CStrings(const std::vector<vcl::String>& texts) {
+    FStore.reserve(texts.size());
+    for (const vcl::String& t : texts) {
+      if (t.find(u'\0') != vcl::String::npos) throw vcl::EArgumentException(u"A program argument holds a null character");
+      FStore.push_back(vcl::StringToUtf8(t));
+    }
+    for (std::string& s : FStore) FPointers.push_back(s.data());
+    FPointers.push_back(nullptr);
+  }
+  char* const* Get() { return FPointers.data(); }
+
+ private:
+  std::vector<std::string> FStore;
+  std::vector<char*> FPointers;
+};
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&Actions);
+    ::posix_spawnattr_init(&Attr);
+    // A clean signal state for the program: nothing blocked, every signal at its default.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&Attr, &none);
+    ::posix_spawnattr_setsigdefault(&Attr, &all);
+    ::posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  // Called after the caller's own file actions: the program gets no descriptor of ours beyond
+  // standard input, output and error.
+  posix_spawn_file_actions_t* Finish() {
+    ::posix_spawn_file_actions_addclosefrom_np(&Actions, 3);
+    return &Actions;
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&Actions);
+    ::posix_spawnattr_destroy(&Attr);
+  }
+  posix_spawn_file_actions_t Actions;
+  posix_spawnattr_t Attr;
+};
+
+pid_t Spawn(const std::vector<vcl::String>& argv, SpawnSetup& setup) {
+  if (argv.empty() || argv[0].empty()) throw vcl::EArgumentException(u"No program to start");
+  CStrings args(argv);
+  CStrings env(Environment::Block());
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, args.Get()[0], setup.Finish(), &setup.Attr, args.Get(), env.Get());
+  if (rc != 0) RaiseOsError(rc);
+  return pid;
+}
+
+int32_t ExitCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+std::vector<vcl::String> Exec::SplitCommandLine(const vcl::String& commandLine) {
+  std::vector<vcl::String> args;
+  const size_t n = commandLine.size();
+  size_t i = 0;
+  while (i < n && IsBlank(commandLine[i])) ++i;
+  if (i == n) return args;
+
+  // The program: quotes group, backslashes are plain.
+  {
+    vcl::String program;
+    bool quoted = false;
+    while (i < n && (quoted || !IsBlank(commandLine[i]))) {
+      if (commandLine[i] == u'"')
+        quoted = !quoted;
+      else
+        program.push_back(commandLine[i]);
+      ++i;
+    }
+    args.push_back(std::move(program));
+  }
+
+  for (;;) {
+    while (i < n && IsBlank(commandLine[i])) ++i;
+    if (i == n) break;
+    vcl::String arg;
+    bool quoted = false;
+    while (i < n && (quoted || !IsBlank(commandLine[i]))) {
+      const vcl::Char c = commandLine[i];
+      if (c == u'\\') {
+        size_t count = 0;
+        while (i < n && commandLine[i] == u'\\') {
+          ++count;
+          ++i;
+        }
+        if (i < n && commandLine[i] == u'"') {
+          arg.append(count / 2, u'\\');
+          if (count % 2 == 1) {
+            arg.push_back(u'"');
+            ++i;
+          }
+          // An even count leaves the quote to group below.
+        } else {
+          arg.append(count, u'\\');
+        }
+      } else if (c == u'"') {
+        if (quoted && i + 1 < n && commandLine[i + 1] == u'"') {
+          arg.push_back(u'"');
+          i += 2;
+        } else {
+          quoted = !quoted;
+          ++i;
+        }
+      } else {
+        arg.push_back(c);
+        ++i;
+      }
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+int32_t Exec::Start(const std::vector<vcl::String>& argv) {
+  CollectDetached();
+  SpawnSetup setup;
+  return Spawn(argv, setup);
+}
+
+int32_t Exec::StartDetached(const std::vector<vcl::String>& argv) {
+  CollectDetached();
+  SpawnSetup setup;
+  const pid_t pid = Spawn(argv, setup);
+  Detached& d = DetachedPids();
+  std::lock_guard<std::mutex> guard(d.lock);
+  d.pids.push_back(pid);
+  return pid;
+}
+
+int32_t Exec::Wait(int32_t pid) {
+  if (pid <= 0) RaiseOsError(ECHILD);
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, 0);
+    if (r == pid) break;
+    if (r < 0 && errno == EINTR) continue;
+    RaiseLastOsError();
+  }
+  return ExitCode(status);
+}
+
+int32_t Exec::Run(const std::vector<vcl::String>& argv) { return Wait(Start(argv)); }
+
+int32_t Exec::RunCaptured(const std::vector<vcl::String>& argv, std::string& output) {
+  output.clear();
+  CollectDetached();
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) RaiseLastOsError();
+  pid_t pid = 0;
+  try {
+    SpawnSetup setup;
+    ::posix_spawn_file_actions_addopen(&setup.Actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&setup.Actions, fds[1], 1);
+    ::posix_spawn_file_actions_adddup2(&setup.Actions, fds[1], 2);
+    pid = Spawn(argv, setup);
+  } catch (...) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    throw;
+  }
+  ::close(fds[1]);
+  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+
+  char buffer[4096];
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, 100);
+    bool eof = false;
+    if (ready > 0) {
+      for (;;) {
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got > 0) {
+          output.append(buffer, static_cast<size_t>(got));
+          continue;
+        }
+        if (got == 0) eof = true;
+        if (got < 0 && errno == EINTR) continue;
+        break;
+      }
+    }
+    if (eof || ended) break;
+    // The program may have ended while something it started still holds the pipe: drain what is
+    // there on the next pass and stop.
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) ended = true;
+  }
+  ::close(fds[0]);
+  if (!ended) {
+    for (;;) {
+      const pid_t r = ::waitpid(pid, &status, 0);
+      if (r == pid) break;
+      if (r < 0 && errno == EINTR) continue;
+      RaiseLastOsError();
+    }
+  }
+  return ExitCode(status);
+}
+
+}  // namespace os

@@ -1,0 +1,59 @@
+// Starting other programs: from an argument vector, never through a shell.
+//
+// A configured command line is first split into arguments (SplitCommandLine, by the rules the
+// platform's command lines were written for); the program is then started directly with those
+// arguments, with the caller's environment and current folder. A started program inherits the
+// caller's standard input, output and error (RunCaptured gives it an empty input and takes its
+// output) and no other open file, and starts with every signal at its default.
+//
+//   std::vector<vcl::String> args = os::Exec::SplitCommandLine(u"\"/opt/bank tools/sync\" -v");
+//   int32_t code = os::Exec::Run(args);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vcl/Types.h"
+
+namespace os {
+
+class Exec {
+ public:
+  Exec() = delete;
+
+  /// The arguments of a command line, by the Windows rules: blanks and tabs outside quotes
+  /// separate arguments; in the first argument (the program) quotes only group and backslashes
+  /// are plain characters; in the others, 2n backslashes before a quote give n backslashes and the
+  /// quote groups, 2n+1 give n backslashes and a literal quote, backslashes before anything else
+  /// stay as they are, and "" inside a quoted part gives one literal quote. "" alone is an empty
+  /// argument. Leading and trailing blanks are ignored; a blank line gives no arguments.
+  static std::vector<vcl::String> SplitCommandLine(const vcl::String& commandLine);
+
+  /// Starts `argv[0]` (searched along PATH when it holds no "/") with the arguments `argv`.
+  /// Returns the process id; the caller must collect the program with Wait. Raises vcl::EOSError
+  /// (ENOENT, EACCES, ...) when the program cannot be started, vcl::EArgumentException for an
+  /// empty `argv` or an argument holding a null character.
+  static int32_t Start(const std::vector<vcl::String>& argv);
+
+  /// Starts the program as Start does and lets it run on its own: nobody waits for it, and the
+  /// seam collects it after it ends (on a later call of this class), so it leaves no defunct entry
+  /// behind for long. Raises as Start.
+  static int32_t StartDetached(const std::vector<vcl::String>& argv);
+
+  /// Waits until the process `pid` (from Start) ends and returns its exit code; a program ended by
+  /// a signal gives 128 + the signal's number. Raises vcl::EOSError (ECHILD) when `pid` is not a
+  /// child of this process or has already been collected.
+  static int32_t Wait(int32_t pid);
+
+  /// Start, then Wait: the exit code of the program. Raises as Start.
+  static int32_t Run(const std::vector<vcl::String>& argv);
+
+  /// Runs the program with an empty standard input and its standard output and standard error
+  /// both going into `output` (the bytes as written, interleaved as they come) until it ends;
+  /// returns its exit code (as Wait). Output still written by programs it left running is not
+  /// waited for. Raises as Start; `output` is cleared first.
+  static int32_t RunCaptured(const std::vector<vcl::String>& argv, std::string& output);
+};
+
+}  // namespace os

@@ -1,0 +1,124 @@
+// Files and folders: facts (existence, size, times, attributes), operations (create, delete,
+// rename, copy), enumeration by mask, exclusive creation and whole-file writes that never leave a
+// half-written file under the final name.
+//
+// Paths are texts with "/" as delimiter, handed to the system as UTF-8 (a file name that is not
+// valid UTF-8 is reported with U+FFFD in its place and cannot be opened by that text). A path that
+// is empty or holds a null character names no file: queries answer "missing", operations raise
+// vcl::EOSError (ENOENT or EINVAL). Operations raise vcl::EOSError with the system's error code and
+// text; queries never raise.
+//
+// Attributes, in the class library's bit values: read-only when the owner may not write the entry,
+// hidden when its name starts with ".", directory, symbolic link (a link whose target is missing;
+// other links report their target's facts).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vcl/Types.h"
+
+namespace os {
+
+/// One entry found by FileSys::FindFiles, or the facts of one path.
+struct FileInfo {
+  vcl::String Name;            ///< name without folder
+  int64_t Size = 0;            ///< bytes; 0 for a folder
+  uint32_t Attr = 0;           ///< FileSys::fa... bits
+  vcl::TDateTime Time = 0;     ///< last modification, local time, to the millisecond
+  vcl::TDateTime TimeUTC = 0;  ///< last modification, UTC, to the millisecond
+};
+
+class FileSys {
+ public:
+  FileSys() = delete;
+
+  static constexpr uint32_t faReadOnly = 0x00000001;
+  static constexpr uint32_t faHidden = 0x00000002;
+  static constexpr uint32_t faDirectory = 0x00000010;
+  static constexpr uint32_t faSymLink = 0x00000400;
+  /// GetAttributes of a path that does not exist.
+  static constexpr uint32_t faInvalid = 0xFFFFFFFF;
+
+  // --- facts -------------------------------------------------------------------------------
+
+  /// True when `path` exists and is not a folder (links are followed).
+  static bool FileExists(const vcl::String& path);
+  /// True when `path` exists and is a folder (links are followed).
+  static bool DirectoryExists(const vcl::String& path);
+  /// The size in bytes of the file `path`; -1 when it does not exist or is a folder.
+  static int64_t FileSize(const vcl::String& path);
+  /// The facts of `path` in `info` (Name is the last part of `path`); False, with `info` reset, when
+  /// it does not exist.
+  static bool GetFileInfo(const vcl::String& path, FileInfo& info);
+  /// The attributes of `path`, or faInvalid when it does not exist.
+  static uint32_t GetAttributes(const vcl::String& path);
+
+  // --- operations --------------------------------------------------------------------------
+
+  /// Sets or clears read-only on `path`: set removes every write permission, clear gives the owner
+  /// write permission back. Raises vcl::EOSError.
+  static void SetReadOnly(const vcl::String& path, bool readOnly);
+
+  /// Creates the folder `path`; its parent must exist. Raises vcl::EOSError (EEXIST when anything
+  /// of that name exists, ENOENT when the parent is missing).
+  static void CreateDir(const vcl::String& path);
+
+  /// Creates the folder `path` with every missing parent; an existing folder is fine. Raises
+  /// vcl::EOSError (ENOTDIR when a part of the path is a file).
+  static void ForceDirectories(const vcl::String& path);
+
+  /// Deletes the file (or link) `path`; never a folder. Raises vcl::EOSError (ENOENT, EISDIR...).
+  static void DeleteFile(const vcl::String& path);
+
+  /// Removes the empty folder `path`. Raises vcl::EOSError (ENOTEMPTY when it holds anything).
+  static void RemoveDir(const vcl::String& path);
+
+  /// Removes the folder `path` with everything in it. Links inside are removed, never followed;
+  /// a link given as `path` is removed itself. With `ignoreErrors` every entry that can go goes
+  /// and nothing raises; otherwise the first failure raises vcl::EOSError and the removal stops.
+  static void RemoveDirRecursive(const vcl::String& path, bool ignoreErrors);
+
+  /// Removes everything inside the folder `path` and keeps the folder; errors as
+  /// RemoveDirRecursive.
+  static void EmptyDir(const vcl::String& path, bool ignoreErrors);
+
+  /// Renames (moves) `oldName` to `newName`. With `replace` an existing file `newName` is replaced
+  /// in one step; without it an existing `newName` makes the rename fail with EEXIST and nothing
+  /// changes (checked atomically, never by looking first). A file moved to another file system is
+  /// copied and then deleted. Raises vcl::EOSError.
+  static void RenameFile(const vcl::String& oldName, const vcl::String& newName, bool replace);
+
+  /// Copies the file `source` to `target`, with its permissions and modification time. The copy
+  /// is written under a temporary name beside `target` and renamed into place, so `target` is
+  /// never seen half-written. With `overwrite` False an existing `target` makes the copy fail
+  /// with EEXIST. Raises vcl::EOSError; on failure no temporary file is left.
+  static void CopyFile(const vcl::String& source, const vcl::String& target, bool overwrite);
+
+  /// Creates the empty file `path` exclusively: True when this call created it, False when
+  /// anything of that name already existed. Other failures raise vcl::EOSError.
+  static bool CreateNewFile(const vcl::String& path);
+
+  /// The whole content of the file `path`. Raises vcl::EOSError.
+  static std::string ReadFile(const vcl::String& path);
+
+  /// Replaces the content of `path` with `bytes`: written and flushed to disk under a temporary
+  /// name in the same folder, then renamed into place, so readers see either the old content or
+  /// the new, never a part. An existing file keeps its permissions; a new one gets the usual ones.
+  /// Raises vcl::EOSError; on failure the old content stays and no temporary file is left.
+  static void WriteFileAtomic(const vcl::String& path, const std::string& bytes);
+
+  // --- enumeration -------------------------------------------------------------------------
+
+  /// The entries of `folder` whose names match `mask` by the rules of a directory search: "*"
+  /// any run of characters, "?" any one character, case ignored, "*.*" and "*" every entry; "."
+  /// and ".." are never listed. Sorted by name. A missing or unreadable folder gives no entries.
+  static std::vector<FileInfo> FindFiles(const vcl::String& folder, const vcl::String& mask);
+
+  /// True when `name` matches the file mask `mask`: "*" any run of characters, "?" any one
+  /// character, "[...]" one character of a set ("a-z" ranges, "!" first negates), case ignored.
+  static bool MatchesMask(const vcl::String& name, const vcl::String& mask);
+};
+
+}  // namespace os

@@ -1,0 +1,500 @@
+// The class library's stream family.
+#include "vcl/Streams.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vcl/Exceptions.h"
+#include "vcl/SysError.h"
+#include "vcl/Utf.h"
+
+namespace vcl {
+
+namespace {
+
+constexpr Int64 MemoryDelta = 8192;
+constexpr const char16_t* SMemoryStreamError = u"Out of memory while expanding memory stream";
+
+[[noreturn]] void RaiseOutOfMemory() { throw EStreamError(SMemoryStreamError); }
+
+// ---- share modes -------------------------------------------------------------------------------
+//
+// Every open TFileStream of the process is listed with the access it has and the access it lets
+// others have; an opener is refused when either side denies the other's access.
+
+struct ShareEntry {
+  uint64_t Id;
+  dev_t Dev;
+  ino_t Ino;
+  bool Read, Write;            // access of the stream
+  bool ShareRead, ShareWrite;  // access it allows others
+};
+
+std::mutex& ShareLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<ShareEntry>& ShareTable() {
+  static std::vector<ShareEntry> table;
+  return table;
+}
+std::atomic<uint64_t> NextShareId{1};
+
+bool Conflicts(const ShareEntry& a, const ShareEntry& b) {
+  return (a.Read && !b.ShareRead) || (a.Write && !b.ShareWrite) || (b.Read && !a.ShareRead) ||
+         (b.Write && !a.ShareWrite);
+}
+
+// Adds the entry when no open stream conflicts with it; returns false (errno EBUSY) otherwise.
+bool RegisterShare(ShareEntry& entry) {
+  std::lock_guard<std::mutex> guard(ShareLock());
+  for (const ShareEntry& other : ShareTable())
+    if (other.Dev == entry.Dev && other.Ino == entry.Ino && Conflicts(entry, other)) {
+      errno = EBUSY;
+      return false;
+    }
+  entry.Id = NextShareId.fetch_add(1);
+  ShareTable().push_back(entry);
+  return true;
+}
+
+void UnregisterShare(uint64_t id) {
+  if (id == 0) return;
+  std::lock_guard<std::mutex> guard(ShareLock());
+  auto& table = ShareTable();
+  table.erase(std::remove_if(table.begin(), table.end(), [id](const ShareEntry& e) { return e.Id == id; }),
+              table.end());
+}
+
+// True when some open stream of the process denies writing to the file.
+bool WriteDenied(dev_t dev, ino_t ino) {
+  std::lock_guard<std::mutex> guard(ShareLock());
+  for (const ShareEntry& e : ShareTable())
+    if (e.Dev == dev && e.Ino == ino && !e.ShareWrite) return true;
+  return false;
+}
+
+// The advisory lock other processes see: none when everything is shared, shared when only reading
+// is going on and writing is denied, exclusive otherwise.
+int FlockFor(const ShareEntry& e) {
+  if (e.ShareRead && e.ShareWrite) return 0;
+  if (e.ShareRead && !e.Write) return LOCK_SH;
+  return LOCK_EX;
+}
+
+// Never retried: Linux has closed the descriptor even when close reports EINTR.
+int CloseFd(int fd) { return ::close(fd); }
+
+std::string PathBytes(const String& fileName) { return StringToUtf8(fileName); }
+
+String ExpandFileName(const String& FileName);
+
+}  // namespace
+
+// ---- TStream -----------------------------------------------------------------------------------
+
+Int64 TStream::Seek(Int64 Offset, Word Origin) {
+  switch (Origin) {
+    case soFromBeginning: return Seek(Offset, soBeginning);
+    case soFromCurrent: return Seek(Offset, soCurrent);
+    case soFromEnd: return Seek(Offset, soEnd);
+    default: throw EStreamError(u"Invalid seek origin");
+  }
+}
+
+void TStream::ReadBuffer(void* Buffer, Int64 Count) {
+  auto* p = static_cast<Byte*>(Buffer);
+  while (Count > 0) {
+    const Integer chunk = static_cast<Integer>(std::min<Int64>(Count, INT_MAX));
+    const Integer got = Read(p, chunk);
+    if (got <= 0) throw EReadError(u"Stream read error");
+    p += got;
+    Count -= got;
+  }
+}
+
+void TStream::WriteBuffer(const void* Buffer, Int64 Count) {
+  auto* p = static_cast<const Byte*>(Buffer);
+  while (Count > 0) {
+    const Integer chunk = static_cast<Integer>(std::min<Int64>(Count, INT_MAX));
+    const Integer put = Write(p, chunk);
+    if (put <= 0) throw EWriteError(u"Stream write error");
+    p += put;
+    Count -= put;
+  }
+}
+
+Int64 TStream::CopyFrom(TStream& Source, Int64 Count) {
+  if (Count <= 0) {
+    Source.SetPosition(0);
+    Count = Source.Size();
+    if (Count <= 0) return 0;
+  }
+  constexpr Int64 MaxBufSize = 0x10000;
+  std::vector<Byte> buffer(static_cast<size_t>(std::min(Count, MaxBufSize)));
+  const Int64 result = Count;
+  while (Count > 0) {
+    const Int64 n = std::min<Int64>(Count, static_cast<Int64>(buffer.size()));
+    Source.ReadBuffer(buffer.data(), n);
+    WriteBuffer(buffer.data(), n);
+    Count -= n;
+  }
+  return result;
+}
+
+Int64 TStream::Size() {
+  const Int64 pos = Seek(0, soCurrent);
+  const Int64 end = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return end;
+}
+
+void TStream::SetSize(Int64) { throw EStreamError(u"Cannot change the size of this stream"); }
+
+// ---- TCustomMemoryStream -----------------------------------------------------------------------
+
+Integer TCustomMemoryStream::Read(void* Buffer, Integer Count) {
+  if (FPosition < 0 || Count <= 0 || FPosition >= FSize) return 0;
+  const Int64 n = std::min<Int64>(Count, FSize - FPosition);
+  std::memcpy(Buffer, FMemory + FPosition, static_cast<size_t>(n));
+  FPosition += n;
+  return static_cast<Integer>(n);
+}
+
+Int64 TCustomMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+  Int64 base = 0;
+  switch (Origin) {
+    case soBeginning: base = 0; break;
+    case soCurrent: base = FPosition; break;
+    case soEnd: base = FSize; break;
+    default: throw EStreamError(u"Invalid seek origin");
+  }
+  Int64 target = 0;
+  if (__builtin_add_overflow(base, Offset, &target)) return -1;
+  FPosition = target;
+  return FPosition;
+}
+
+Integer TCustomMemoryStream::Write(const void*, Integer) { return 0; }
+
+void TCustomMemoryStream::SaveToStream(TStream& Stream) {
+  if (FSize > 0) Stream.WriteBuffer(FMemory, FSize);
+}
+
+void TCustomMemoryStream::SaveToFile(const String& FileName) {
+  const std::string target = PathBytes(FileName);
+  auto createError = [&](int err) -> EFCreateError {
+    return EFCreateError(u"Cannot create file \"" + ExpandFileName(FileName) + u"\". " + SysErrorMessage(err));
+  };
+
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) throw createError(EISDIR);
+  if (exists && WriteDenied(old.st_dev, old.st_ino)) throw createError(EBUSY);
+
+  // A fresh name beside the target, so that the rename stays within one file system.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = target + ".~" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw createError(errno);
+
+  bool written = false;
+  try {
+    if (exists) ::fchmod(fd, old.st_mode & 07777);
+    THandleStream out(fd);
+    SaveToStream(out);
+    if (::fsync(fd) != 0) throw EWriteError(u"Stream write error");
+    written = true;
+  } catch (...) {
+    CloseFd(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (CloseFd(fd) != 0 && written) {
+    ::unlink(temp.c_str());
+    throw EWriteError(u"Stream write error");
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw createError(err);
+  }
+}
+
+// ---- TMemoryStream -----------------------------------------------------------------------------
+
+TMemoryStream::~TMemoryStream() { Clear(); }
+
+void* TMemoryStream::Realloc(Int64& NewCapacity) {
+  if (NewCapacity < 0 || NewCapacity > MaxSize) RaiseOutOfMemory();
+  if (NewCapacity > 0 && NewCapacity != Size())
+    NewCapacity = (NewCapacity + (MemoryDelta - 1)) & ~(MemoryDelta - 1);
+  if (NewCapacity == FCapacity) return Memory();
+  if (NewCapacity == 0) {
+    std::free(Memory());
+    return nullptr;
+  }
+  void* block = std::realloc(Memory(), static_cast<size_t>(NewCapacity));
+  if (block == nullptr) RaiseOutOfMemory();
+  return block;
+}
+
+void TMemoryStream::SetCapacity(Int64 NewCapacity) { ApplyCapacity(std::max(NewCapacity, Size())); }
+
+void TMemoryStream::ApplyCapacity(Int64 NewCapacity) {
+  Int64 capacity = NewCapacity;
+  void* block = Realloc(capacity);
+  SetPointer(block, std::min(Size(), capacity));
+  FCapacity = capacity;
+}
+
+void TMemoryStream::GrowTo(Int64 NeededSize, bool Geometric) {
+  if (NeededSize > MaxSize) RaiseOutOfMemory();
+  if (NeededSize <= FCapacity) return;
+  Int64 wanted = NeededSize;
+  if (Geometric) wanted = std::max(wanted, std::min(MaxSize, FCapacity + FCapacity / 4));
+  SetCapacity(wanted);
+}
+
+Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
+  if (FPosition < 0 || Count <= 0) return 0;
+  if (FPosition > MaxSize - Count) RaiseOutOfMemory();
+  const Int64 end = FPosition + Count;
+  const Int64 oldSize = Size();
+  if (end > oldSize) {
+    GrowTo(end, true);
+    auto* mem = static_cast<Byte*>(Memory());
+    if (FPosition > oldSize) std::memset(mem + oldSize, 0, static_cast<size_t>(FPosition - oldSize));
+    SetPointer(mem, end);
+  }
+  std::memcpy(static_cast<Byte*>(Memory()) + FPosition, Buffer, static_cast<size_t>(Count));
+  FPosition = end;
+  return Count;
+}
+
+void TMemoryStream::SetSize(Int64 NewSize) {
+  if (NewSize < 0) throw EStreamError(u"Cannot change the size of this stream");
+  if (NewSize > MaxSize) RaiseOutOfMemory();
+  const Int64 oldSize = Size();
+  if (NewSize > oldSize) {
+    ApplyCapacity(NewSize);
+    auto* mem = static_cast<Byte*>(Memory());
+    std::memset(mem + oldSize, 0, static_cast<size_t>(NewSize - oldSize));
+    SetPointer(mem, NewSize);
+  } else if (NewSize < oldSize) {
+    ApplyCapacity(NewSize);
+    SetPointer(Memory(), NewSize);
+  }
+  if (FPosition > NewSize) FPosition = NewSize;
+}
+
+void TMemoryStream::Clear() {
+  SetPointer(Memory(), 0);
+  ApplyCapacity(0);
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& Stream) {
+  Stream.SetPosition(0);
+  const Int64 count = Stream.Size();
+  SetSize(count);
+  if (count != 0) Stream.ReadBuffer(Memory(), count);
+}
+
+void TMemoryStream::LoadFromFile(const String& FileName) {
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+// ---- TBytesStream ------------------------------------------------------------------------------
+
+TBytesStream::TBytesStream(const TBytes& ABytes) {
+  if (!ABytes.empty()) {
+    SetSize(static_cast<Int64>(ABytes.size()));
+    std::memcpy(Memory(), ABytes.data(), ABytes.size());
+  }
+}
+
+TBytes TBytesStream::Bytes() const {
+  const auto* mem = static_cast<const Byte*>(Memory());
+  const Int64 size = const_cast<TBytesStream*>(this)->Size();
+  return mem ? TBytes(mem, mem + size) : TBytes();
+}
+
+// ---- THandleStream -----------------------------------------------------------------------------
+
+Integer THandleStream::Read(void* Buffer, Integer Count) {
+  if (Count <= 0) return 0;
+  for (;;) {
+    const ssize_t got = ::read(FHandle, Buffer, static_cast<size_t>(Count));
+    if (got >= 0) return static_cast<Integer>(got);
+    if (errno != EINTR) return 0;
+  }
+}
+
+Integer THandleStream::Write(const void* Buffer, Integer Count) {
+  if (Count <= 0) return 0;
+  auto* p = static_cast<const Byte*>(Buffer);
+  Integer done = 0;
+  while (done < Count) {
+    const ssize_t put = ::write(FHandle, p + done, static_cast<size_t>(Count - done));
+    if (put > 0) {
+      done += static_cast<Integer>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return done;
+}
+
+Int64 THandleStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+  int whence = SEEK_SET;
+  switch (Origin) {
+    case soBeginning: whence = SEEK_SET; break;
+    case soCurrent: whence = SEEK_CUR; break;
+    case soEnd: whence = SEEK_END; break;
+    default: throw EStreamError(u"Invalid seek origin");
+  }
+  static_assert(sizeof(off_t) == 8, "large files need a 64-bit off_t");
+  return static_cast<Int64>(::lseek(FHandle, static_cast<off_t>(Offset), whence));
+}
+
+void THandleStream::SetSize(Int64 NewSize) {
+  if (NewSize < 0) RaiseLastOSError(EINVAL);
+  if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) RaiseLastOSError();
+  Seek(NewSize, soBeginning);
+}
+
+// ---- TFileStream -------------------------------------------------------------------------------
+
+TFileStream::TFileStream(const String& AFileName, Word Mode, Cardinal Rights)
+    : THandleStream(-1), FFileName(AFileName) {
+  const bool create = (Mode & fmCreate) == fmCreate;
+  auto fail = [&](int err) {
+    const String text = u"\". " + SysErrorMessage(err);
+    if (create) throw EFCreateError(u"Cannot create file \"" + ExpandFileName(AFileName) + text);
+    throw EFOpenError(u"Cannot open file \"" + ExpandFileName(AFileName) + text);
+  };
+
+  ShareEntry share{};
+  const Word access = Mode & 0x0003;
+  if (create) {
+    share.Read = share.Write = true;
+  } else {
+    if (access == 3) fail(EINVAL);
+    share.Read = access != fmOpenWrite;
+    share.Write = access != fmOpenRead;
+  }
+  switch (Mode & 0x00F0) {
+    case fmShareCompat:
+    case fmShareExclusive: break;
+    case fmShareDenyWrite: share.ShareRead = true; break;
+    case fmShareDenyRead: share.ShareWrite = true; break;
+    case fmShareDenyNone: share.ShareRead = share.ShareWrite = true; break;
+    default: fail(EINVAL);
+  }
+
+  const std::string path = PathBytes(AFileName);
+  int flags = O_CLOEXEC;
+  if (create) {
+    // Emptied only after the share check, so a refused opener cannot destroy another's data.
+    flags |= O_RDWR | O_CREAT | ((Mode & fmExclusive) ? O_EXCL : 0);
+  } else {
+    flags |= share.Read && share.Write ? O_RDWR : share.Write ? O_WRONLY : O_RDONLY;
+  }
+  const mode_t rights = Rights == 0 ? 0666 : static_cast<mode_t>(Rights & 07777);
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, rights);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(errno);
+
+  int err = 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else {
+    share.Dev = st.st_dev;
+    share.Ino = st.st_ino;
+    if (!RegisterShare(share)) err = EBUSY;
+  }
+  if (err == 0) {
+    if (const int lock = FlockFor(share); lock != 0 && ::flock(fd, lock | LOCK_NB) != 0)
+      err = errno == EWOULDBLOCK ? EBUSY : errno;
+  }
+  if (err == 0 && create && !(Mode & fmExclusive) && ::ftruncate(fd, 0) != 0) err = errno;
+  if (err != 0) {
+    UnregisterShare(share.Id);
+    CloseFd(fd);
+    fail(err);
+  }
+  FHandle = fd;
+  FShareId = share.Id;
+}
+
+TFileStream::~TFileStream() {
+  UnregisterShare(FShareId);
+  if (FHandle >= 0) CloseFd(FHandle);
+}
+
+// ---- file names --------------------------------------------------------------------------------
+
+namespace {
+
+// The name made absolute against the current folder, "." and ".." steps removed (for messages).
+String ExpandFileName(const String& FileName) {
+  if (FileName.empty()) return String();
+  std::string path = StringToUtf8(FileName);
+  if (path[0] != '/') {
+    std::string cwd;
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+      if (errno != ERANGE) break;
+      buf.resize(buf.size() * 2);
+    }
+    cwd = buf.data();
+    path = cwd + "/" + path;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(start, slash - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    start = slash + 1;
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  if (result.empty()) result = "/";
+  return Utf8ToString(result);
+}
+
+}  // namespace
+
+}  // namespace vcl

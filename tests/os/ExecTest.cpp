@@ -1,0 +1,157 @@
+#include "os/Exec.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "TempFolder.h"
+#include "vcl/Exceptions.h"
+
+namespace {
+
+using Args = std::vector<vcl::String>;
+
+TEST(Exec, SplitCommandLineByTheWindowsRules) {
+  static const struct {
+    const char16_t* line;
+    Args expected;
+  } rows[] = {
+      {u"", {}},
+      {u"   \t ", {}},
+      {u"prog", {u"prog"}},
+      {u"  prog   a\tb  ", {u"prog", u"a", u"b"}},
+      // The program: quotes group, backslashes are plain, even before a quote.
+      {u"\"C:\\Program Files\\Bank\\sync.exe\" -v", {u"C:\\Program Files\\Bank\\sync.exe", u"-v"}},
+      {u"\"C:\\dir\\\" next", {u"C:\\dir\\", u"next"}},
+      {u"/opt/\"bank tools\"/sync x", {u"/opt/bank tools/sync", u"x"}},
+      // Arguments: quotes group and vanish.
+      {u"p \"a b\" c", {u"p", u"a b", u"c"}},
+      {u"p a\"b c\"d", {u"p", u"ab cd"}},
+      {u"p \"\"", {u"p", u""}},
+      {u"p \"\" \"\"", {u"p", u"", u""}},
+      // Backslashes: literal unless they come before a quote.
+      {u"p C:\\data\\in", {u"p", u"C:\\data\\in"}},
+      {u"p a\\\\b", {u"p", u"a\\\\b"}},
+      {u"p a\\\"b", {u"p", u"a\"b"}},               // 1 backslash + quote: a literal quote
+      {u"p a\\\\\"b c\"", {u"p", u"a\\b c"}},        // 2 backslashes + quote: one backslash, the quote groups
+      {u"p a\\\\\\\"b", {u"p", u"a\\\"b"}},          // 3 + quote: one backslash and a literal quote
+      {u"p \"C:\\dir\\\\\" x", {u"p", u"C:\\dir\\", u"x"}},
+      // "" inside quotes is a literal quote.
+      {u"p \"say \"\"hi\"\"\"", {u"p", u"say \"hi\""}},
+      // An unclosed quote runs to the end.
+      {u"p \"open ended", {u"p", u"open ended"}},
+      {u"p %1 \"%FILE%\"", {u"p", u"%1", u"%FILE%"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.line));
+    EXPECT_EQ(os::Exec::SplitCommandLine(row.line), row.expected);
+  }
+}
+
+TEST(Exec, RunGivesTheExitCode) {
+  static const struct {
+    Args argv;
+    int32_t code;
+  } rows[] = {
+      {{u"true"}, 0},
+      {{u"false"}, 1},
+      {{u"sh", u"-c", u"exit 42"}, 42},
+      {{u"sh", u"-c", u"kill -9 $$"}, 128 + SIGKILL},
+      {{u"/bin/sh", u"-c", u"exit 3"}, 3},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.argv.back()));
+    EXPECT_EQ(os::Exec::Run(row.argv), row.code);
+  }
+}
+
+TEST(Exec, ProgramsThatCannotStartRaise) {
+  try {
+    os::Exec::Run({u"mirvane-no-such-program"});
+    FAIL() << "no exception";
+  } catch (const vcl::EOSError& e) {
+    EXPECT_EQ(e.ErrorCode, ENOENT);
+    EXPECT_FALSE(e.Message().empty());
+  }
+  EXPECT_THROW(os::Exec::Start({u"/nonexistent/folder/prog"}), vcl::EOSError);
+  EXPECT_THROW(os::Exec::Start({}), vcl::EArgumentException);
+  EXPECT_THROW(os::Exec::Start({u""}), vcl::EArgumentException);
+  EXPECT_THROW(os::Exec::Start({u"true", vcl::String(u"a\0b", 3)}), vcl::EArgumentException);
+  EXPECT_THROW(os::Exec::Wait(0), vcl::EOSError);
+  EXPECT_THROW(os::Exec::Wait(-1), vcl::EOSError);
+}
+
+TEST(Exec, ArgumentsArriveUntouchedWithoutAShell) {
+  std::string out;
+  // Blanks, quotes, a semicolon and a dollar stay inside their argument: no shell reads them.
+  EXPECT_EQ(os::Exec::RunCaptured({u"printf", u"[%s]", u"a b", u"\"q\"", u"x; rm -rf y", u"$HOME", u"žluť"}, out), 0);
+  EXPECT_EQ(out, "[a b][\"q\"][x; rm -rf y][$HOME][žluť]");
+}
+
+TEST(Exec, RunCapturedTakesOutputAndErrorsWithAnEmptyInput) {
+  static const struct {
+    Args argv;
+    const char* output;
+    int32_t code;
+  } rows[] = {
+      {{u"sh", u"-c", u"echo one; echo two >&2; exit 5"}, "one\ntwo\n", 5},
+      {{u"true"}, "", 0},
+      {{u"cat"}, "", 0},  // the input is empty, so cat ends at once
+      {{u"head", u"-c", u"300000", u"/dev/zero"}, nullptr, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.argv[0]));
+    std::string out = "stale";
+    EXPECT_EQ(os::Exec::RunCaptured(row.argv, out), row.code);
+    if (row.output != nullptr)
+      EXPECT_EQ(out, row.output);
+    else
+      EXPECT_EQ(out, std::string(300000, '\0'));  // more than a pipe holds
+  }
+}
+
+TEST(Exec, StartedProgramsSeeTheEnvironment) {
+  ostest::ScopedEnv env(u"MV_EXEC_TEST", u"from parent");
+  std::string out;
+  EXPECT_EQ(os::Exec::RunCaptured({u"printenv", u"MV_EXEC_TEST"}, out), 0);
+  EXPECT_EQ(out, "from parent\n");
+}
+
+TEST(Exec, StartedProgramsInheritNoOpenFiles) {
+  const int fd = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(fd, 3);
+  const vcl::String check = vcl::Utf8ToString("test -e /proc/self/fd/" + std::to_string(fd) + " && echo open || echo closed");
+  std::string out;
+  EXPECT_EQ(os::Exec::RunCaptured({u"sh", u"-c", check}, out), 0);
+  EXPECT_EQ(out, "closed\n");
+  ::close(fd);
+}
+
+TEST(Exec, RunCapturedDoesNotWaitForWhatTheProgramLeftRunning) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string out;
+  EXPECT_EQ(os::Exec::RunCaptured({u"sh", u"-c", u"sleep 3 & echo started"}, out), 0);
+  EXPECT_EQ(out, "started\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST(Exec, StartAndWaitAndDetachedPrograms) {
+  ostest::TempFolder folder;
+  const int32_t pid = os::Exec::Start({u"sh", u"-c", u"sleep 0.1; echo done > \"$0\"", folder / "mark"});
+  EXPECT_GT(pid, 0);
+  EXPECT_EQ(os::Exec::Wait(pid), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder.Native("mark")));
+  EXPECT_THROW(os::Exec::Wait(pid), vcl::EOSError);  // already collected
+
+  const int32_t detached = os::Exec::StartDetached({u"true"});
+  EXPECT_GT(detached, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  os::Exec::Run({u"true"});  // collects the detached program on the way
+  EXPECT_NE(::kill(detached, 0), 0);  // no defunct entry left
+}
+
+}  // namespace
