@@ -28,6 +28,14 @@ inline Integer LenOf(StringView s) noexcept { return static_cast<Integer>(s.size
 inline bool Has(StringView chars, Char c) noexcept { return chars.find(c) != StringView::npos; }
 inline bool IsWordDelimiter(Char c) noexcept { return Has(QRLString::WordDelimiters, c); }
 
+// a + b + c in one allocation.
+String Concat(StringView a, StringView b, StringView c = StringView()) {
+  String r;
+  r.reserve(a.size() + b.size() + c.size());
+  r.append(a).append(b).append(c);
+  return r;
+}
+
 // The string-sort collators: Czech (the user's locale) and root (invariant), each at tertiary
 // strength for the case-sensitive comparison and at secondary strength for the case-blind one.
 // Punctuation is not ignorable (ICU's default), which is the string sort. Created on first use;
@@ -270,12 +278,12 @@ String QRLString::TrimR(StringView Str, StringView Chars) {
 }
 
 String QRLString::PadL(StringView Str, Integer Len, Char Ch) {
-  if (LenOf(Str) < Len) return String(static_cast<size_t>(Len - LenOf(Str)), Ch) + String(Str);
+  if (LenOf(Str) < Len) return Concat(String(static_cast<size_t>(Len - LenOf(Str)), Ch), Str);
   return Left(Str, Len);
 }
 
 String QRLString::PadR(StringView Str, Integer Len, Char Ch) {
-  if (LenOf(Str) < Len) return String(Str) + String(static_cast<size_t>(Len - LenOf(Str)), Ch);
+  if (LenOf(Str) < Len) return Concat(Str, String(static_cast<size_t>(Len - LenOf(Str)), Ch));
   return Left(Str, Len);
 }
 
@@ -366,14 +374,14 @@ String QRLString::RemoveSufix(StringView ASufix, StringView AText) {
 
 String QRLString::AddSuffix(StringView ASuffix, StringView AText) {
   if (vcl::EndsStr(ASuffix, AText)) return String(AText);
-  return String(AText) + String(ASuffix);
+  return Concat(AText, ASuffix);
 }
 
 // ---- quoting and encoding of characters ----
 
-String QRLString::QuotedStr(StringView AValue) { return u"'" + String(AValue) + u"'"; }
+String QRLString::QuotedStr(StringView AValue) { return Concat(u"'", AValue, u"'"); }
 
-String QRLString::DoubleQuotedStr(StringView AValue) { return u"\"" + String(AValue) + u"\""; }
+String QRLString::DoubleQuotedStr(StringView AValue) { return Concat(u"\"", AValue, u"\""); }
 
 String QRLString::QuotedStrIfNeed(StringView AValue) {
   if (AValue.size() >= 2 && AValue.front() == u'\'' && AValue.back() == u'\'') return String(AValue);

@@ -523,10 +523,13 @@ void TStringList::Assign(const TStrings& Source) {
 void TStringList::Clear() {
   if (FList.empty()) return;
   Changing();
-  std::vector<TStringItem> old;
-  old.swap(FList);
+  // The room stays for the next lines; owned objects are freed after the lines are gone.
+  std::vector<TObject*> owned;
   if (FOwnsObjects)
-    for (TStringItem& item : old) delete std::exchange(item.FObject, nullptr);
+    for (TStringItem& item : FList)
+      if (item.FObject) owned.push_back(item.FObject);
+  FList.clear();
+  for (TObject* obj : owned) delete obj;
   Changed();
 }
 
