@@ -1,6 +1,8 @@
 // TGUID text and generation.
 #include "vcl/Guid.h"
 
+#include "vcl/SysError.h"
+
 #include <sys/random.h>
 
 #include <cerrno>
@@ -85,8 +87,7 @@ TGUID CreateGUID() {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      char buf[256];
-      throw EOSError(Utf8ToString(strerror_r(err, buf, sizeof buf)), err);
+      throw EOSError(SysErrorMessage(err), err);
     }
     got += static_cast<size_t>(n);
   }
