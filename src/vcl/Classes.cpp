@@ -5,7 +5,10 @@
 #include <memory>
 #include <utility>
 
+#include "vcl/AnsiString.h"
+#include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -16,6 +19,11 @@ String IntText(Integer v) { return IntToStr(v); }
 
 // Skips characters 1..32 (the class library treats them as blanks in delimited text).
 inline bool IsBlankChar(Char c) noexcept { return c >= 1 && c <= u' '; }
+
+bool StartsWithBytes(const TBytes& buffer, const TBytes& preamble) {
+  return !preamble.empty() && buffer.size() >= preamble.size() &&
+         std::equal(preamble.begin(), preamble.end(), buffer.begin());
+}
 
 }  // namespace
 
@@ -410,6 +418,73 @@ void TStrings::SetDelimitedText(StringView Value) {
     throw;
   }
   EndUpdate();
+}
+
+// ---- loading and saving ----
+
+const TEncoding& TStrings::DefaultEncoding() const {
+  return FDefaultEncoding ? *FDefaultEncoding : TEncoding::Shared(DefaultSystemCodePage());
+}
+
+void TStrings::SetDefaultEncoding(const TEncoding& Value) {
+  FDefaultEncoding = &TEncoding::Shared(static_cast<Integer>(Value.CodePage()));
+}
+
+void TStrings::LoadFromStream(TStream& Stream, const TEncoding* AEncoding) {
+  const Int64 size = Stream.Size() - Stream.Position();
+  TBytes buffer(size > 0 ? static_cast<size_t>(size) : 0);
+  if (!buffer.empty()) Stream.ReadBuffer(buffer.data(), static_cast<Int64>(buffer.size()));
+
+  const TEncoding* enc = nullptr;
+  size_t skip = 0;
+  if (AEncoding) {
+    enc = &TEncoding::Shared(static_cast<Integer>(AEncoding->CodePage()));
+    const TBytes bom = enc->GetPreamble();
+    if (StartsWithBytes(buffer, bom)) skip = bom.size();
+  } else {
+    for (const TEncoding* candidate : {&TEncoding::UTF8(), &TEncoding::Unicode(), &TEncoding::BigEndianUnicode()}) {
+      const TBytes bom = candidate->GetPreamble();
+      if (StartsWithBytes(buffer, bom)) {
+        enc = candidate;
+        skip = bom.size();
+        break;
+      }
+    }
+    if (!enc) enc = &DefaultEncoding();
+  }
+  const String text = enc->GetString(buffer.data() + skip, buffer.size() - skip);
+  BeginUpdate();
+  try {
+    SetTextStr(text);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  FWriteBOM = skip > 0;
+  FEncoding = enc;
+  EndUpdate();
+}
+
+void TStrings::LoadFromFile(StringView FileName, const TEncoding* AEncoding) {
+  TFileStream stream(String(FileName), fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream, AEncoding);
+}
+
+void TStrings::SaveToStream(TStream& Stream, const TEncoding* AEncoding) const {
+  const TEncoding* enc = AEncoding ? AEncoding : (FEncoding ? FEncoding : &DefaultEncoding());
+  std::string bytes;
+  if (FWriteBOM) {
+    const TBytes bom = enc->GetPreamble();
+    bytes.assign(bom.begin(), bom.end());
+  }
+  enc->GetBytes(GetTextStr(), bytes);
+  Stream.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+}
+
+void TStrings::SaveToFile(StringView FileName, const TEncoding* AEncoding) const {
+  TMemoryStream buffer;
+  SaveToStream(buffer, AEncoding);
+  buffer.SaveToFile(String(FileName));
 }
 
 // ---- change notification ----

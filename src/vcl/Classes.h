@@ -183,8 +183,9 @@ class TStrings : public TObject {
   // ---- loading and saving ----
 
   /// The encoding a load uses when the bytes carry no byte-order mark and a save uses when no
-  /// encoding was given or detected. Initially the platform's 8-bit page (1250). Encodings are
-  /// shared process-wide objects: the list keeps the shared encoding of the given code page.
+  /// encoding was given or detected. Until set, the process default 8-bit page (1250). Encodings
+  /// are shared process-wide objects: the list keeps the shared encoding of the given code page,
+  /// never the caller's object.
   const TEncoding& DefaultEncoding() const;
   void SetDefaultEncoding(const TEncoding& Value);
   /// The encoding of the last load (given or detected), used by the next save without an encoding;

@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Utf.h"
+
+#include <unistd.h>
 
 namespace vcl {
 namespace {
@@ -401,6 +409,122 @@ TEST(TStringListTest, AddStringsOfItselfAddsTheOriginalLinesOnce) {
   Fill(list, {u"a", u"b"});
   list.AddStrings(list);
   EXPECT_EQ(Lines(list), (std::vector<String>{u"a", u"b", u"a", u"b"}));
+}
+
+
+// ---- loading and saving ----
+
+TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
+
+struct LoadCase {
+  const char* name;
+  TBytes bytes;
+  Cardinal codePage;  // the encoding the list reports afterwards
+  bool bom;
+  std::vector<String> lines;
+};
+
+class LoadFromStreamTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadFromStreamTest, DetectsTheByteOrderMarkOrUsesTheDefaultPage) {
+  const LoadCase& c = GetParam();
+  TBytesStream stream(c.bytes);
+  TStringList list;
+  list.Add(u"old");
+  list.LoadFromStream(stream);
+  EXPECT_EQ(Lines(list), c.lines);
+  ASSERT_NE(list.Encoding(), nullptr);
+  EXPECT_EQ(list.Encoding()->CodePage(), c.codePage);
+  EXPECT_EQ(list.WriteBOM(), c.bom);
+
+  // Saving without an encoding writes the same bytes back (the text ends with a line break).
+  TBytesStream out;
+  list.SaveToStream(out);
+  TStringList again;
+  TBytesStream in(out.Bytes());
+  again.LoadFromStream(in);
+  EXPECT_EQ(Lines(again), c.lines);
+  EXPECT_EQ(again.Encoding()->CodePage(), c.codePage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, LoadFromStreamTest,
+    ::testing::Values(
+        LoadCase{"utf8", B("\xEF\xBB\xBF\xC4\x8D" "aj\r\nk\xC5\xAF\xC5\x88"), 65001, true, {u"čaj", u"kůň"}},
+        LoadCase{"utf16le", {0xFF, 0xFE, 0x0D, 0x01, 0x0A, 0x00, 0x61, 0x00}, 1200, true, {u"č", u"a"}},
+        LoadCase{"utf16be", {0xFE, 0xFF, 0x01, 0x0D, 0x00, 0x0A, 0x00, 0x61}, 1201, true, {u"č", u"a"}},
+        LoadCase{"cp1250", B("\xE8" "aj\nk\xF9\xF2"), 1250, false, {u"čaj", u"kůň"}},
+        LoadCase{"empty", {}, 1250, false, {}},
+        LoadCase{"bomOnly", {0xEF, 0xBB, 0xBF}, 65001, true, {}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(TStringListTest, LoadWithAGivenEncodingSkipsOnlyItsOwnMark) {
+  TStringList list;
+  TBytesStream utf8(B("\xEF\xBB\xBF" "a"));
+  list.LoadFromStream(utf8, &TEncoding::UTF8());
+  EXPECT_EQ(Lines(list), (std::vector<String>{u"a"}));
+  EXPECT_TRUE(list.WriteBOM());
+
+  TBytesStream asLatin(B("\xEF\xBB\xBF" "a"));
+  list.LoadFromStream(asLatin, &TEncoding::Shared(1250));
+  EXPECT_EQ(list.Strings(0).size(), 4u);  // the mark is read as text in 1250
+  EXPECT_FALSE(list.WriteBOM());
+}
+
+TEST(TStringListTest, LoadReadsFromThePositionOn) {
+  TBytesStream stream(B("skip\r\nkeep\r\n"));
+  stream.SetPosition(6);
+  TStringList list;
+  list.LoadFromStream(stream);
+  EXPECT_EQ(Lines(list), (std::vector<String>{u"keep"}));
+}
+
+TEST(TStringListTest, SaveWritesTheChosenEncodingAndItsMarkWhileWriteBOM) {
+  TStringList list;
+  list.Add(u"čaj");
+  struct Row {
+    const TEncoding* enc;
+    bool bom;
+    TBytes bytes;
+  } rows[] = {
+      {nullptr, true, B("\xE8" "aj\r\n")},  // the default page has no mark
+      {&TEncoding::UTF8(), true, B("\xEF\xBB\xBF\xC4\x8D" "aj\r\n")},
+      {&TEncoding::UTF8(), false, B("\xC4\x8D" "aj\r\n")},
+      {&TEncoding::Unicode(), true, {0xFF, 0xFE, 0x0D, 0x01, 0x61, 0, 0x6A, 0, 0x0D, 0, 0x0A, 0}},
+      {&TEncoding::BigEndianUnicode(), false, {0x01, 0x0D, 0, 0x61, 0, 0x6A, 0, 0x0D, 0, 0x0A}},
+  };
+  for (const Row& r : rows) {
+    list.SetWriteBOM(r.bom);
+    TBytesStream out;
+    list.SaveToStream(out, r.enc);
+    EXPECT_EQ(out.Bytes(), r.bytes) << (r.enc ? r.enc->CodePage() : 0);
+  }
+  list.SetDefaultEncoding(TEncoding::UTF8());
+  list.SetWriteBOM(false);
+  TBytesStream out;
+  list.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), B("\xC4\x8D" "aj\r\n"));
+  EXPECT_EQ(&list.DefaultEncoding(), &TEncoding::UTF8());
+}
+
+TEST(TStringListTest, FilesRoundTripAndAFailedLoadKeepsTheLines) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("classes_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const String file = Utf8ToString((dir / "lines.txt").string());
+  TStringList list;
+  list.SetText(u"první\r\ndruhá\r\n");
+  list.SaveToFile(file, &TEncoding::UTF8());
+  TStringList back;
+  back.LoadFromFile(file);
+  EXPECT_EQ(Lines(back), Lines(list));
+  EXPECT_EQ(back.Encoding()->CodePage(), 65001u);
+
+  const String missing = Utf8ToString((dir / "missing.txt").string());
+  EXPECT_THROW(back.LoadFromFile(missing), EFOpenError);
+  EXPECT_EQ(Lines(back), Lines(list));
+  EXPECT_THROW(list.SaveToFile(Utf8ToString((dir / "no" / "such.txt").string())), EStreamError);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
