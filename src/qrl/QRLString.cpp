@@ -7,10 +7,17 @@
 #include <mutex>
 #include <random>
 
+#include "qrl/QRLEncoding.h"
+#include "qrl/QRLFormatSettings.h"
+#include "qrl/QRLTypeCast.h"
+#include "vcl/AnsiString.h"
 #include "vcl/Classes.h"
+#include "vcl/CodePages.h"
+#include "vcl/Currency.h"
 #include "vcl/Exceptions.h"
 #include "vcl/StrUtils.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Variant.h"
 
 namespace qrl {
 
@@ -516,6 +523,24 @@ vcl::Int64 QRLString::StrToInt64Def(StringView S, vcl::Int64 Default) { return v
 bool QRLString::TryStrToInt(StringView S, Integer& Value) { return vcl::TryStrToInt(S, Value); }
 bool QRLString::StrToBool(StringView S) { return vcl::StrToBool(S); }
 
+String QRLString::VarToStr(const vcl::Variant& V) { return vcl::VarToStr(V); }
+
+String QRLString::CurrToStr(const vcl::Currency& Value) {
+  return vcl::CurrToStr(Value, QRLFormatSettings::New());
+}
+
+vcl::Currency QRLString::StrToCurr(StringView S) { return vcl::StrToCurr(S, QRLFormatSettings::New()); }
+
+vcl::Currency QRLString::StrToCurrDef(StringView S, const vcl::Currency& Default) {
+  return vcl::StrToCurrDef(S, Default, QRLFormatSettings::New());
+}
+
+void QRLString::SetLength(String& S, Integer NewLength) { S.resize(static_cast<size_t>(std::max(NewLength, 0))); }
+
+void QRLString::SetLength(vcl::AnsiString& S, Integer NewLength) {
+  S.bytes.resize(static_cast<size_t>(std::max(NewLength, 0)));
+}
+
 vcl::Cardinal QRLString::StrLen(const char* Str) {
   if (!Str) return 0;
   return static_cast<vcl::Cardinal>(std::char_traits<char>::length(Str));
@@ -549,6 +574,18 @@ String QRLString::StringOf(const vcl::TBytes& ABytes) {
 }
 
 String QRLString::UnicodeStringOf(const vcl::TBytes& ABytes) { return StringOf(ABytes); }
+
+vcl::TBytes QRLString::AnsiBytesOf(const vcl::AnsiString& AString) {
+  return vcl::TBytes(AString.bytes.begin(), AString.bytes.end());
+}
+
+vcl::AnsiString QRLString::AnsiStringOf(const vcl::TBytes& ABytes) {
+  return QRLTypeCast::StringToAnsiString(vcl::TEncoding::Shared(vcl::kSystemAnsiCodePage).GetString(ABytes));
+}
+
+TQvAnsiString QRLString::QvAnsiStringOf(const vcl::TBytes& ABytes) {
+  return QRLTypeCast::StringToQvAnsiString(QRLEncoding::GetAnsiEncoding().GetString(ABytes));
+}
 
 String QRLString::Random(Integer Len) {
   static std::mutex lock;

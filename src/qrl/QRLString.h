@@ -21,8 +21,15 @@
 
 #include "vcl/Types.h"
 
+namespace qrl {
+struct TQvAnsiString;
+}
+
 namespace vcl {
+class Currency;
 class TStrings;
+class Variant;
+struct AnsiString;
 }
 
 namespace qrl {
@@ -236,6 +243,16 @@ class QRLString {
   static bool TryStrToInt(StringView S, Integer& Value);
   /// EConvertError for invalid text.
   static bool StrToBool(StringView S);
+  /// The text of a Variant ("" for Null and Empty).
+  static String VarToStr(const vcl::Variant& V);
+  /// Currency text and parsing with the platform format settings of the calling thread;
+  /// StrToCurr raises EConvertError for invalid text, StrToCurrDef never does.
+  static String CurrToStr(const vcl::Currency& Value);
+  static vcl::Currency StrToCurr(StringView S);
+  static vcl::Currency StrToCurrDef(StringView S, const vcl::Currency& Default);
+  /// The class library's length change: cut, or extended with U+0000 (bytes 0 for 8-bit strings).
+  static void SetLength(String& S, Integer NewLength);
+  static void SetLength(vcl::AnsiString& S, Integer NewLength);
   /// Characters before the terminating null (0 for a null pointer).
   static vcl::Cardinal StrLen(const char* Str);
   static vcl::Cardinal StrLen(const char16_t* Str);
@@ -248,6 +265,12 @@ class QRLString {
   /// UTF-16LE bytes decoded; an odd last byte becomes U+FFFD.
   static String StringOf(const vcl::TBytes& ABytes);
   static String UnicodeStringOf(const vcl::TBytes& ABytes);
+  /// The bytes of the 8-bit string.
+  static vcl::TBytes AnsiBytesOf(const vcl::AnsiString& AString);
+  /// Bytes read in the system's ANSI page (1250), as an 8-bit string of the default code page.
+  static vcl::AnsiString AnsiStringOf(const vcl::TBytes& ABytes);
+  /// Bytes read in code page 1250, as a TQvAnsiString.
+  static TQvAnsiString QvAnsiStringOf(const vcl::TBytes& ABytes);
   /// Len characters drawn from 0-9 and A-Z with the process-wide generator.
   static String Random(Integer Len);
 };

@@ -5,7 +5,11 @@
 
 #include <vector>
 
+#include "qrl/QRLEncoding.h"
+#include "vcl/AnsiString.h"
 #include "vcl/Classes.h"
+#include "vcl/Currency.h"
+#include "vcl/Variant.h"
 #include "vcl/Exceptions.h"
 
 namespace qrl {
@@ -282,6 +286,21 @@ TEST(QRLStringTest, ComparisonsAndConversions) {
   EXPECT_EQ(QRLString::StrLen(static_cast<const char*>(nullptr)), 0u);
   EXPECT_THROW(QRLString::StrToInt(u"x"), vcl::EConvertError);
   EXPECT_EQ(QRLString::StrToIntDef(u"x", 7), 7);
+
+  EXPECT_EQ(QRLString::AnsiBytesOf(QRLString::AnsiStringOf({0xE8, 0x61})), (vcl::TBytes{0xE8, 0x61}));
+  EXPECT_EQ(QRLString::AnsiStringOf({0xE8}).ToString(), u"č");
+  const TQvAnsiString q = QRLString::QvAnsiStringOf({0x8A, 0x9A});
+  EXPECT_EQ(q.codePage, 1250);
+  EXPECT_EQ(q.ToString(), u"Šš");
+  EXPECT_EQ(QRLString::CurrToStr(vcl::StrToCurr(u"12,5")), u"12,5");
+  EXPECT_EQ(QRLString::StrToCurrDef(u"x", vcl::Currency()), vcl::Currency());
+  EXPECT_THROW(QRLString::StrToCurr(u"x"), vcl::EConvertError);
+  EXPECT_EQ(QRLString::VarToStr(vcl::Variant()), u"");
+  String grown = u"ab";
+  QRLString::SetLength(grown, 3);
+  EXPECT_EQ(grown, String(u"ab") + u'\0');
+  QRLString::SetLength(grown, -1);
+  EXPECT_EQ(grown, u"");
 
   const String r = QRLString::Random(64);
   ASSERT_EQ(r.size(), 64u);
