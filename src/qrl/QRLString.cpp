@@ -10,6 +10,8 @@
 #include "qrl/QRLEncoding.h"
 #include "qrl/QRLFormatSettings.h"
 #include "qrl/QRLTypeCast.h"
+#include "qrl/QvHashSet.h"
+#include "qrl/QvListString.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Classes.h"
 #include "vcl/CodePages.h"
@@ -496,6 +498,49 @@ void QRLString::Split(StringView AText, StringView ADelimiter, vcl::TStrings* AL
     }
   }
   if (i < n) AList->Add(AText.substr(i));
+}
+
+vcl::IPtr<IQvListString> QRLString::Split(StringView AText, StringView ADelimiter) {
+  vcl::IPtr<IQvListString> r = vcl::New<TQvListString>();
+  const size_t n = AText.size(), d = ADelimiter.size();
+  size_t i = 0;
+  if (d > 0) {
+    for (size_t p = AText.find(ADelimiter); p != StringView::npos; p = AText.find(ADelimiter, i)) {
+      r->Add(String(AText.substr(i, p - i)));
+      i = p + d;
+    }
+  }
+  if (i < n) r->Add(String(AText.substr(i)));
+  return r;
+}
+
+String QRLString::Join(const vcl::IPtr<IQvList<String>>& AList, StringView ADelimiter, bool AAddApostrophe) {
+  String r;
+  if (!AList) return r;
+  bool blank = true;
+  for (const String& item : *AList) {
+    if (!blank) r.append(ADelimiter);
+    const size_t start = r.size();
+    if (AAddApostrophe) r.push_back(u'\'');
+    r.append(item);
+    if (AAddApostrophe) r.push_back(u'\'');
+    if (blank) blank = IsBlank(StringView(r).substr(start));
+  }
+  return r;
+}
+
+String QRLString::Join(const vcl::IPtr<IQvHashSet<String>>& AList, StringView ADelimiter,
+                       const std::function<String(String)>& AModifyValue) {
+  String r;
+  if (!AList) return r;
+  bool written = false;
+  const vcl::IPtr<IEnumerator<String>> e = AList->GetEnumerator();
+  while (e->MoveNext()) {
+    if (written) r.append(ADelimiter);
+    r.append(AModifyValue ? AModifyValue(e->GetCurrent()) : e->GetCurrent());
+    written = true;
+  }
+  return r;
 }
 
 String QRLString::Join(const vcl::TStrings* AList, StringView ADelimiter) {

@@ -16,13 +16,20 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
+#include "vcl/Interface.h"
 #include "vcl/Types.h"
 
 namespace qrl {
 struct TQvAnsiString;
+struct IQvListString;
+template <class T>
+struct IQvList;
+template <class T>
+struct IQvHashSet;
 }
 
 namespace vcl {
@@ -227,9 +234,18 @@ class QRLString {
   /// delimiters give empty pieces, a trailing delimiter no empty last piece, an empty text none, an
   /// empty delimiter the whole text. Raises EAssertionFailed when AList is null.
   static void Split(StringView AText, StringView ADelimiter, vcl::TStrings* AList);
+  /// The same pieces in a new list of strings (include "qrl/QvListString.h" to use it).
+  static vcl::IPtr<IQvListString> Split(StringView AText, StringView ADelimiter);
   /// The items joined by ADelimiter, which is written before an item only when the text so far is
   /// not blank (IsBlank): '', 'a' gives 'a'; 'a', '' gives 'a' + ADelimiter. Empty for a null list.
   static String Join(const vcl::TStrings* AList, StringView ADelimiter);
+  /// The same over a list of strings; with AAddApostrophe each item is written between two "'"
+  /// (inner apostrophes not doubled). Empty for a null list.
+  static String Join(const vcl::IPtr<IQvList<String>>& AList, StringView ADelimiter, bool AAddApostrophe);
+  /// The items of the set in its enumeration order, each passed through AModifyValue when given,
+  /// with ADelimiter between items (after anything written, blank or not). Empty for a null set.
+  static String Join(const vcl::IPtr<IQvHashSet<String>>& AList, StringView ADelimiter,
+                     const std::function<String(String)>& AModifyValue);
 
   // ---- conversions ----
 

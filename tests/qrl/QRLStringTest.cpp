@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "qrl/QRLEncoding.h"
+#include "qrl/QvHashSet.h"
+#include "qrl/QvListString.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Classes.h"
 #include "vcl/Currency.h"
@@ -94,6 +96,29 @@ TEST(QRLStringTest, JoinWritesTheDelimiterOnlyAfterNonBlankText) {
     EXPECT_EQ(QRLString::Join(&list, u","), r.joined);
   }
   EXPECT_EQ(QRLString::Join(nullptr, u","), u"");
+}
+
+TEST(QRLStringTest, SplitIntoAListAndJoinListsAndSets) {
+  vcl::IPtr<IQvListString> pieces = QRLString::Split(u"a,,b,", u",");
+  ASSERT_TRUE(pieces);
+  EXPECT_EQ(pieces->ToArray(), (std::vector<String>{u"a", u"", u"b"}));
+  EXPECT_EQ(QRLString::Split(u"", u",")->GetCount(), 0);
+  vcl::IPtr<IQvList<String>> asList = pieces;
+  EXPECT_EQ(QRLString::Join(asList, u";", false), u"a;;b");
+  EXPECT_EQ(QRLString::Join(asList, u";", true), u"'a';'';'b'");
+  vcl::IPtr<IQvList<String>> leadingEmpty = QRLString::Split(u",x", u",");
+  EXPECT_EQ(QRLString::Join(leadingEmpty, u";", false), u"x");
+  EXPECT_EQ(QRLString::Join(leadingEmpty, u";", true), u"'';'x'");  // quotes are not blank
+  EXPECT_EQ(QRLString::Join(vcl::IPtr<IQvList<String>>(), u";", true), u"");
+
+  vcl::IPtr<IQvHashSet<String>> set = vcl::New<TQvHashSet<String>>(0);
+  set->Add(u"only");
+  EXPECT_EQ(QRLString::Join(set, u",", [](String s) { return u"<" + s + u">"; }), u"<only>");
+  set->Add(u"");
+  set->Add(u"two");
+  const String joined = QRLString::Join(set, u",", nullptr);
+  EXPECT_EQ(joined.size(), String(u"only,,two").size());  // every item, in the set's order
+  EXPECT_EQ(QRLString::Join(vcl::IPtr<IQvHashSet<String>>(), u",", nullptr), u"");
 }
 
 // ---- search and replace ----
