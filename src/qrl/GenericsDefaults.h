@@ -42,8 +42,11 @@ using TArray = std::vector<T>;
 /// What happened to an item of a collection. Lists report only cnAdded, cnExtracted and cnRemoved.
 enum TCollectionNotification { cnAdding, cnAdded, cnExtracting, cnExtracted, cnDeleting, cnRemoved };
 
-/// The duplicates policy of the thread-safe collections.
-enum TDuplicates { dupIgnore, dupAccept, dupError };
+/// The duplicates policy, shared with the string lists.
+using vcl::TDuplicates;
+using vcl::dupIgnore;
+using vcl::dupAccept;
+using vcl::dupError;
 
 /// A key/value pair, as dictionaries hand them out.
 template <class K, class V>

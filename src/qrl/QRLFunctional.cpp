@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-namespace qrl {
+namespace qrl::CoreTypes {
 
 namespace {
 // Milliseconds of a monotonic clock, 32 bits, wrapping like the system tick count.
@@ -37,4 +37,4 @@ TProcRef<> Func::Debounce(TProcRef<> proc, vcl::Cardinal interval) {
   };
 }
 
-}  // namespace qrl
+}  // namespace qrl::CoreTypes

@@ -2,8 +2,11 @@
 // immutable vector over a shared array, a lazily computed value and a pair, with their static
 // factory classes, and `Func::Debounce`, which limits how often a procedure runs.
 //
-//   auto refresh = qrl::Func::Debounce([] { Repaint(); }, 100);   // at most once per 100 ms
-//   qrl::TThunk<int> t = qrl::Thunk::New<int>([] { return Expensive(); });
+// The types live in their own namespace, qrl::CoreTypes: their TPair and TArray (a shared array)
+// differ from the collections' key/value TPair and plain TArray.
+//
+//   auto refresh = qrl::CoreTypes::Func::Debounce([] { Repaint(); }, 100);   // at most once per 100 ms
+//   qrl::CoreTypes::TThunk<int> t = qrl::CoreTypes::Thunk::New<int>([] { return Expensive(); });
 //   int v = t.Value();                                            // computed once, kept
 #pragma once
 
@@ -14,7 +17,7 @@
 
 #include "vcl/Types.h"
 
-namespace qrl {
+namespace qrl::CoreTypes {
 
 /// A procedure reference taking `Args` and returning nothing: TProcRef<>, TProcRef<T>,
 /// TProcRef<T1, T2>. Copies of a reference made by `Func::Debounce` share its state.
@@ -198,4 +201,4 @@ class Func {
   static TProcRef<> Debounce(TProcRef<> proc, vcl::Cardinal interval);
 };
 
-}  // namespace qrl
+}  // namespace qrl::CoreTypes

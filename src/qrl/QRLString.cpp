@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <random>
 
 #include "qrl/QRLEncoding.h"
 #include "qrl/QRLFormatSettings.h"
@@ -17,6 +16,7 @@
 #include "vcl/CodePages.h"
 #include "vcl/Currency.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Math.h"
 #include "vcl/StrUtils.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Variant.h"
@@ -633,15 +633,11 @@ TQvAnsiString QRLString::QvAnsiStringOf(const vcl::TBytes& ABytes) {
 }
 
 String QRLString::Random(Integer Len) {
-  static std::mutex lock;
-  static std::mt19937 generator{std::random_device{}()};
   String r;
   if (Len <= 0) return r;
   r.reserve(static_cast<size_t>(Len));
-  std::lock_guard<std::mutex> guard(lock);
-  std::uniform_int_distribution<int> draw(0, 35);
   for (Integer i = 0; i < Len; ++i) {
-    const int v = draw(generator);
+    const Integer v = vcl::Random(36);
     r.push_back(static_cast<Char>(v < 10 ? u'0' + v : u'A' + v - 10));
   }
   return r;

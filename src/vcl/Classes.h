@@ -31,9 +31,6 @@ class TEncoding;
 class TStream;
 class TStringList;
 
-/// What a sorted list does with a string it already holds: ignore it, accept it, or raise.
-enum TDuplicates { dupIgnore, dupAccept, dupError };
-
 /// A link between a string list and an outside holder of the same lines (kept, not used, here).
 struct IStringsAdapter : virtual IInterface {
   static constexpr TGUID IID = GuidOf("{739C2F34-52EC-11D0-9EA6-0020AF3D82DA}");

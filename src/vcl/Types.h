@@ -36,4 +36,7 @@ using TDate = double;
 using TTime = double;
 using TBytes = std::vector<uint8_t>;
 
+/// How sorted lists and collections treat an item equal to one they hold.
+enum TDuplicates { dupIgnore, dupAccept, dupError };
+
 }  // namespace vcl

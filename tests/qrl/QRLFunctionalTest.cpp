@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace qrl;
+using namespace qrl::CoreTypes;
 using std::chrono::milliseconds;
 
 TEST(QRLFunctional, DebounceDropsCallsWithinTheInterval) {
