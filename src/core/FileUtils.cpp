@@ -8,6 +8,7 @@
 #include "os/Paths.h"
 #include "qrl/QRLFile.h"
 #include "qrl/QRLGuid.h"
+#include "qrl/QRLSystem.h"
 #include "vcl/Format.h"
 #include "vcl/SysUtils.h"
 
@@ -136,7 +137,7 @@ vcl::IPtr<IQvTempFile> CFxTempFile::NewWithFileName(const String& AFileName, boo
     base = FolderPart(AFileName);
     name = NamePart(AFileName);
   } else {
-    base = os::Paths::TempDir();
+    base = qrl::QRLSystem::GetTempDir();
     sub = qrl::QRLGuid::CreateNewPacked();
     CFxDirectory::Create(base + sub);
     name = AFileName;
@@ -148,7 +149,7 @@ vcl::IPtr<IQvTempFile> CFxTempFile::NewWithFileName(const String& AFileName, boo
 
 vcl::IPtr<IQvTempFile> CFxTempFile::NewWithFileNameWithSubdir(const String& AFileName, bool ACreateSubdir,
                                                               bool ACanOverwrite) {
-  const String base = os::Paths::TempDir();
+  const String base = qrl::QRLSystem::GetTempDir();
   const String relative = ACreateSubdir ? ContainedFolder(FolderPart(AFileName)) : String();
   const String sub = JoinPath({qrl::QRLGuid::CreateNewPacked(), relative});
   CFxDirectory::Create(base + sub);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vcl/AnsiString.h"
 #include "vcl/Format.h"
 #include "vcl/Math.h"
 #include "vcl/Variant.h"
@@ -183,6 +184,10 @@ String QRLBuffer::BinToHex(vcl::StringView AData) {
   return BinToHex(bytes);
 }
 
+String QRLBuffer::BinToHex(const vcl::AnsiString& AData) {
+  return BinToHex(AData.bytes.data(), static_cast<Integer>(AData.bytes.size()));
+}
+
 void QRLBuffer::HexToBin(vcl::StringView AHexStr, void* ADestData, Integer ASize) {
   const Integer expected = ByteCountOf(AHexStr);
   if (ASize != expected)
@@ -190,6 +195,17 @@ void QRLBuffer::HexToBin(vcl::StringView AHexStr, void* ADestData, Integer ASize
         vcl::Format(u"Výstupní buffer není kompatibilní. Očekává se %d bajtů, ale je %d.", {expected, ASize}));
   if (DecodePairs(AHexStr, static_cast<Byte*>(ADestData), ASize) < ASize)
     throw EHexadecimalConversion(u"Řetězec obsahuje neplatné hexadecimální znaky.");
+}
+
+void QRLBuffer::HexToBin(const vcl::AnsiString& AHexStr, void* ADestData, Integer ASize) {
+  // Hexadecimal digits are ASCII in every 8-bit code page; other bytes never decode.
+  HexToBin(String(AHexStr.bytes.begin(), AHexStr.bytes.end()), ADestData, ASize);
+}
+
+void QRLBuffer::HexToBin(const vcl::AnsiString& AHexStr, vcl::AnsiString& ADestData) {
+  std::string bytes(AHexStr.bytes.size() / 2, '\0');
+  HexToBin(AHexStr, bytes.data(), static_cast<Integer>(bytes.size()));
+  ADestData.bytes = std::move(bytes);
 }
 
 void QRLBuffer::HexToBin(vcl::StringView AHexStr, TBytes& AData) {

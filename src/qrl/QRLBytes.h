@@ -19,6 +19,7 @@
 
 namespace vcl {
 class Variant;
+struct AnsiString;
 }
 
 namespace qrl {
@@ -109,6 +110,8 @@ class QRLBuffer {
   /// The hexadecimal text of the text's UTF-16LE bytes: four digits per character, low byte first
   /// ("A" gives "4100").
   static vcl::String BinToHex(vcl::StringView AData);
+  /// The hexadecimal text of the 8-bit string's bytes.
+  static vcl::String BinToHex(const vcl::AnsiString& AData);
 
   /// Decodes `AHexStr` into the `ASize` bytes at `ADestData`. Upper- and lower-case digits are read;
   /// a trailing odd digit is ignored. Raises EHexadecimalConversion
@@ -116,8 +119,13 @@ class QRLBuffer {
   /// Length(AHexStr) div 2 (nothing is written then), and "Řetězec obsahuje neplatné hexadecimální
   /// znaky." at the first pair that is not two hexadecimal digits (the bytes before it are written).
   static void HexToBin(vcl::StringView AHexStr, void* ADestData, vcl::Integer ASize);
+  /// The same for 8-bit hexadecimal text.
+  static void HexToBin(const vcl::AnsiString& AHexStr, void* ADestData, vcl::Integer ASize);
   /// Sets `AData` to Length(AHexStr) div 2 bytes and decodes into it; raises as above.
   static void HexToBin(vcl::StringView AHexStr, vcl::TBytes& AData);
+  /// Sets the bytes of `ADestData` to the Length(AHexStr) div 2 decoded bytes (its code page stays);
+  /// raises as above.
+  static void HexToBin(const vcl::AnsiString& AHexStr, vcl::AnsiString& ADestData);
   /// Decodes to bytes and reads them as UTF-16LE text (the inverse of BinToHex of a text); an odd
   /// last byte is dropped. Raises as above.
   static void HexToBin(vcl::StringView AHexStr, vcl::String& AData);

@@ -8,6 +8,7 @@
 #include "os/FileSys.h"
 #include "os/Paths.h"
 #include "qrl/QRLGuid.h"
+#include "qrl/QRLSystem.h"
 #include "vcl/Guid.h"
 #include "vcl/SysUtils.h"
 
@@ -229,10 +230,10 @@ bool QRLTempFunc::CreateTempFileEx(const String& Path, String& Filename) {
   }
 }
 
-bool QRLTempFunc::CreateTempFile(String& Filename) { return CreateTempFileEx(os::Paths::TempDir(), Filename); }
+bool QRLTempFunc::CreateTempFile(String& Filename) { return CreateTempFileEx(QRLSystem::GetTempDir(), Filename); }
 
 bool QRLTempFunc::CreateTempDir(String& Path) {
-  const String temp = os::Paths::TempDir();
+  const String temp = QRLSystem::GetTempDir();
   if (!os::FileSys::DirectoryExists(temp)) return false;
   const String folder = temp + QRLGuid::CreateNewPacked();
   try {

@@ -6,6 +6,7 @@
 #include "os/FileSys.h"
 #include "os/Library.h"
 #include "os/Process.h"
+#include "qrl/QRLEncoding.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysUtils.h"
 
@@ -106,6 +107,30 @@ String QRLZefaSystem::SystemIdentification() { return SystemIdentification(Syste
 String QRLZefaSystem::SystemIdentification(Byte ASystemID) { return EditionOrAssert(ASystemID).identification; }
 
 vcl::Integer QRLZefaSystem::SystemLinkColor() { return EditionOrAssert(SystemID()).linkColor; }
+
+namespace {
+
+String ContactFor(CFxLocalization::TKind kind, bool web) {
+  switch (kind) {
+    case CFxLocalization::lkCzech:
+      return web ? u"https://www.zefa-software.cz.example" : u"podpora@zefa-software.cz.example";
+    case CFxLocalization::lkSlovak:
+      return web ? u"https://www.zefa-software.sk.example" : u"podpora@zefa-software.cz.example";
+    case CFxLocalization::lkSwitzer:
+      return web ? u"https://www.zefa-software.ch.example" : u"support@zefa-software.ch.example";
+  }
+  vcl::AssertFailed(CFxLocalization::UnknownLocalizationText(), __FILE__, __LINE__);
+}
+
+}  // namespace
+
+String QRLZefaSystem::ZefaEmail() { return ContactFor(CFxLocalization::Localization, false); }
+
+String QRLZefaSystem::ZefaWWWAddress() { return ContactFor(CFxLocalization::Localization, true); }
+
+String QRLZefaSystem::SystemEmailAddress() { return ZefaEmail(); }
+
+String QRLZefaSystem::SystemWWWAddress() { return ZefaWWWAddress(); }
 
 // ---- QRLDllFunc ----
 

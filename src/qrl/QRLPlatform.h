@@ -63,6 +63,18 @@ class QRLZefaSystem {
   static vcl::String SystemIdentification(vcl::Byte ASystemID);
   /// The edition's link colour in blue-green-red order ($FF0000, blue); raises as FileNameCode.
   static vcl::Integer SystemLinkColor();
+
+  /// The maker's support e-mail address for the build's localization: one for the Czech and Slovak
+  /// localizations, another for the Swiss one. Another localization raises vcl::EAssertionFailed
+  /// with CFxLocalization::UnknownLocalizationText().
+  static vcl::String ZefaEmail();
+  /// The maker's web address for the build's localization (one per localization); raises as
+  /// ZefaEmail.
+  static vcl::String ZefaWWWAddress();
+  /// The same address as ZefaEmail.
+  static vcl::String SystemEmailAddress();
+  /// The same address as ZefaWWWAddress.
+  static vcl::String SystemWWWAddress();
 };
 
 class QRLDllFunc {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vcl/AnsiString.h"
 #include "vcl/Utf.h"
 #include "vcl/Variant.h"
 
@@ -159,6 +160,19 @@ TEST(QRLBuffer, HexToBinIntoArraysTextsAndNumbers) {
   QRLBuffer::HexToBin(u"DEADbeef", bytes);
   EXPECT_EQ(bytes, (TBytes{0xDE, 0xAD, 0xBE, 0xEF}));
   EXPECT_THROW(QRLBuffer::HexToBin(u"DEADbeeX", bytes), QRLBuffer::EHexadecimalConversion);
+
+  vcl::AnsiString ansi{"\x8A\xE8" "ab", 1250};
+  const vcl::String ansiHex = QRLBuffer::BinToHex(ansi);
+  EXPECT_EQ(ansiHex, u"8AE86162");
+  vcl::AnsiString hex8{vcl::StringToUtf8(ansiHex) + "f", 1250};
+  vcl::AnsiString back{"old", 1250};
+  QRLBuffer::HexToBin(hex8, back);
+  EXPECT_EQ(back, ansi);
+  char two[2];
+  QRLBuffer::HexToBin(vcl::AnsiString{"0aFF", 0}, two, 2);
+  EXPECT_EQ(std::string(two, 2), "\x0A\xFF");
+  EXPECT_THROW(QRLBuffer::HexToBin(vcl::AnsiString{"0\xE1", 1250}, two, 1), QRLBuffer::EHexadecimalConversion);
+  EXPECT_THROW(QRLBuffer::HexToBin(vcl::AnsiString{"0a0b", 0}, two, 1), QRLBuffer::EHexadecimalConversion);
 
   vcl::String text;
   QRLBuffer::HexToBin(QRLBuffer::BinToHex(vcl::StringView(u"Příliš žluťoučký")), text);
