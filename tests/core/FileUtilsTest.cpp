@@ -1,0 +1,235 @@
+#include "core/FileUtils.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "os/FileSys.h"
+#include "os/TempFolder.h"
+#include "vcl/Utf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using core::CFxDirectory;
+using core::CFxFile;
+using core::CFxTempFile;
+using core::IQvTempFile;
+using vcl::String;
+
+std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every test runs with its own temporary folder as the system's temporary folder.
+class TempFileTest : public ::testing::Test {
+ protected:
+  size_t EntryCount() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(T.Path()), fs::directory_iterator()));
+  }
+  String Temp() const { return T / ""; }
+
+  ostest::TempFolder T;
+  ostest::ScopedEnv Env{u"TMPDIR", T / ""};
+};
+
+TEST_F(TempFileTest, NewCreatesAnEmptyFileThatGoesWithTheLastReference) {
+  String name;
+  {
+    vcl::IPtr<IQvTempFile> tmp = CFxTempFile::New();
+    name = tmp->GetFullName();
+    EXPECT_EQ(name.substr(0, Temp().size()), Temp());
+    EXPECT_EQ(name.size(), Temp().size() + 42);
+    EXPECT_EQ(os::FileSys::FileSize(name), 0);
+    vcl::IPtr<IQvTempFile> copy = tmp;
+    tmp = nullptr;
+    EXPECT_TRUE(os::FileSys::FileExists(name));  // a reference remains
+  }
+  EXPECT_FALSE(os::FileSys::FileExists(name));
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(TempFileTest, NewWithExtNamesAFileThatDoesNotExistYet) {
+  for (const char16_t* ext : {u"txt", u".txt"}) {
+    SCOPED_TRACE(U8(ext));
+    vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithExt(ext);
+    const String name = tmp->GetFullName();
+    EXPECT_EQ(name.substr(name.size() - 4), u".txt");
+    EXPECT_FALSE(os::FileSys::FileExists(name));
+    EXPECT_EQ(EntryCount(), 0u);  // the file made on the way is gone
+    std::ofstream(U8(name)) << "export";
+    tmp = nullptr;
+    EXPECT_FALSE(os::FileSys::FileExists(name));
+  }
+  vcl::IPtr<IQvTempFile> bare = CFxTempFile::NewWithExt(u"");
+  EXPECT_EQ(bare->GetFullName().substr(bare->GetFullName().size() - 5), u"_~QVT");
+}
+
+TEST_F(TempFileTest, AFailingTemporaryFolderRaisesAfterTheAttempts) {
+  ostest::ScopedEnv gone(u"TMPDIR", T / "missing");
+  for (auto make : {+[] { CFxTempFile::New(); }, +[] { CFxTempFile::NewWithExt(u"txt"); }}) {
+    try {
+      make();
+      ADD_FAILURE() << "no error";
+    } catch (const core::EQvTempFile& e) {
+      EXPECT_EQ(e.Message(),
+                u"Nepodařilo se vytvořit dočasný soubor:\r\nByl dosažen maximální počet pokusů o vytvoření dočasného souboru");
+    }
+  }
+}
+
+TEST_F(TempFileTest, NewWithFileNamePutsABareNameIntoItsOwnFolder) {
+  String name;
+  {
+    vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileName(u"report.csv", false);
+    name = tmp->GetFullName();
+    ASSERT_EQ(name.size(), Temp().size() + 26 + 1 + 10) << U8(name);
+    EXPECT_EQ(name.substr(Temp().size() + 26), u"/report.csv");
+    EXPECT_TRUE(os::FileSys::DirectoryExists(name.substr(0, Temp().size() + 26)));
+    EXPECT_FALSE(os::FileSys::FileExists(name));
+    std::ofstream(U8(name)) << "data";
+  }
+  EXPECT_EQ(EntryCount(), 0u);  // file and folder are gone
+}
+
+TEST_F(TempFileTest, NewWithFileNameOfAnExistingFile) {
+  const std::string existing = T.Native("keep.txt");
+  std::ofstream(existing) << "precious";
+  try {
+    CFxTempFile::NewWithFileName(T / "keep.txt", false);
+    FAIL() << "no error";
+  } catch (const core::EQvTempFile& e) {
+    EXPECT_EQ(e.Message(), u"Nepodařilo se vytvořit dočasný soubor " + (T / "keep.txt") + u":\r\nSoubor již existuje");
+  }
+  EXPECT_EQ(Read(existing), "precious");
+  {
+    vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileName(T / "keep.txt", true);
+    EXPECT_EQ(tmp->GetFullName(), T / "keep.txt");
+  }
+  EXPECT_FALSE(fs::exists(existing));  // overwritable files go with the object
+}
+
+TEST_F(TempFileTest, NewWithFileNameWithSubdirMakesAndRemovesEveryLevel) {
+  {
+    vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileNameWithSubdir(u"one/two/file.txt", true, false);
+    const String name = tmp->GetFullName();
+    EXPECT_EQ(name.substr(Temp().size() + 26), u"/one/two/file.txt") << U8(name);
+    EXPECT_TRUE(os::FileSys::DirectoryExists(name.substr(0, name.size() - 9)));
+    std::ofstream(U8(name)) << "x";
+  }
+  EXPECT_EQ(EntryCount(), 0u);
+  {
+    vcl::IPtr<IQvTempFile> flat = CFxTempFile::NewWithFileNameWithSubdir(u"one/two/file.txt", false, false);
+    EXPECT_EQ(flat->GetFullName().substr(Temp().size() + 26), u"/file.txt");
+  }
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(TempFileTest, SubdirNeverClimbsOutOfTheTemporaryFolder) {
+  {
+    vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileNameWithSubdir(u"/../../x/./y/../f.txt", true, false);
+    const String name = tmp->GetFullName();
+    EXPECT_EQ(name.substr(0, Temp().size()), Temp());
+    EXPECT_EQ(name.substr(Temp().size() + 26), u"/x/y/f.txt") << U8(name);
+  }
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(TempFileTest, AFolderThatIsNotEmptyStopsTheRemoval) {
+  String folder;
+  {
+    vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileNameWithSubdir(u"a/b/f.txt", true, false);
+    const String name = tmp->GetFullName();
+    folder = name.substr(0, Temp().size() + 26);
+    std::ofstream(U8(folder + u"/a/other.txt")) << "stays";
+  }
+  EXPECT_FALSE(os::FileSys::DirectoryExists(folder + u"/a/b"));
+  EXPECT_TRUE(os::FileSys::FileExists(folder + u"/a/other.txt"));
+  EXPECT_TRUE(os::FileSys::DirectoryExists(folder));
+}
+
+class FileUtilsTest : public ::testing::Test {
+ protected:
+  template <typename F>
+  int ErrnoOf(F&& f) {
+    try {
+      f();
+    } catch (const vcl::EOSError& e) {
+      EXPECT_EQ(e.Message(), vcl::Utf8ToString(std::strerror(e.ErrorCode)));
+      return e.ErrorCode;
+    }
+    return 0;
+  }
+  ostest::TempFolder T;
+};
+
+TEST_F(FileUtilsTest, CopyDeleteRenameReportTheSystemsErrors) {
+  std::ofstream(T.Native("a.txt")) << "A";
+  std::ofstream(T.Native("b.txt")) << "B";
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Copy(T / "a.txt", T / "b.txt", false); }), EEXIST);
+  EXPECT_EQ(Read(T.Native("b.txt")), "B");
+  CFxFile::Copy(T / "a.txt", T / "b.txt", true);
+  EXPECT_EQ(Read(T.Native("b.txt")), "A");
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Copy(T / "none", T / "c.txt", true); }), ENOENT);
+
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Rename(T / "a.txt", T / "b.txt"); }), EEXIST);
+  CFxFile::Rename(T / "a.txt", T / "c.txt");
+  EXPECT_EQ(Read(T.Native("c.txt")), "A");
+
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Delete(T / "none", false); }), ENOENT);
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Delete(T / "none", true); }), 0);
+  CFxFile::Delete(T / "c.txt", false);
+  EXPECT_FALSE(fs::exists(T.Native("c.txt")));
+}
+
+TEST_F(FileUtilsTest, MoveReplacesAReadOnlyTarget) {
+  std::ofstream(T.Native("new.txt")) << "new";
+  std::ofstream(T.Native("old.txt")) << "old";
+  ::chmod(T.Native("old.txt").c_str(), 0444);
+  CFxFile::Move(T / "new.txt", T / "old.txt");
+  EXPECT_EQ(Read(T.Native("old.txt")), "new");
+  EXPECT_FALSE(fs::exists(T.Native("new.txt")));
+  // A failing move keeps the old target.
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Move(T / "none.txt", T / "old.txt"); }), ENOENT);
+  EXPECT_EQ(Read(T.Native("old.txt")), "new");
+}
+
+TEST_F(FileUtilsTest, NameHelpers) {
+  EXPECT_EQ(CFxFile::ExtractFileNameWithoutExt(u"/data/archive.tar.gz"), u"archive.tar");
+  EXPECT_EQ(CFxFile::ExtractFileNameWithoutExt(u"/data.d/readme"), u"readme");
+  EXPECT_EQ(CFxFile::ExtractFileNameWithoutExt(u"a.txt"), u"a");
+  EXPECT_EQ(CFxFile::ReplaceNotAllowedChars(u"Výpis: 2024?.txt", u"_"), u"Výpis_ 2024_.txt");
+  EXPECT_EQ(CFxFile::ReplaceNotAllowedChars(u"a\\b/c:d*e?f\"g<h>i|j", u""), u"abcdefghij");
+  // Replacements are themselves replaced by the later characters of the list.
+  EXPECT_EQ(CFxFile::ReplaceNotAllowedChars(u"a\\b", u"|"), u"a|b");
+  EXPECT_EQ(CFxFile::ReplaceNotAllowedChars(u"a|b", u"\\"), u"a\\b");
+  EXPECT_EQ(CFxFile::ReplaceNotAllowedChars(u"a\\b", u"?"), u"a?b");
+}
+
+TEST_F(FileUtilsTest, FoldersAreCreatedEmptiedAndDeleted) {
+  CFxDirectory::Create(T / "x/y/z");
+  CFxDirectory::Create(T / "x/y/z");
+  std::ofstream(T.Native("x/f.txt")) << "f";
+  std::ofstream(T.Native("x/y/z/g.txt")) << "g";
+  CFxDirectory::Empty(T / "x", false);
+  EXPECT_TRUE(fs::is_directory(T.Native("x")));
+  EXPECT_TRUE(fs::is_empty(T.Native("x")));
+
+  CFxDirectory::Create(T / "x/y");
+  std::ofstream(T.Native("x/y/g.txt")) << "g";
+  CFxDirectory::Delete(T / "x", false);
+  EXPECT_FALSE(fs::exists(T.Native("x")));
+
+  EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Delete(T / "x", false); }), ENOENT);
+  EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Delete(T / "x", true); }), 0);
+  std::ofstream(T.Native("file")) << "";
+  EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Create(T / "file/sub"); }), ENOTDIR);
+}
+
+}  // namespace
