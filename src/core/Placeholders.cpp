@@ -2,6 +2,7 @@
 #include "core/Placeholders.h"
 
 #include "core/MixFunc.h"
+#include "core/QRLProperty.h"
 #include "os/Exec.h"
 #include "qrl/QRLString.h"
 #include "vcl/Classes.h"
@@ -126,6 +127,31 @@ String DeleteRecordsQuestion(vcl::Integer ACount) {
     case 4: return vcl::Format(SDeleteRecordsQuestionFew, {ACount});
     default: return vcl::Format(SDeleteRecordsQuestionMany, {ACount});
   }
+}
+
+bool HasProperty(const vcl::TObject* AObject, StringView APropertyName) {
+  return QRLProperty::HasProperty(AObject, APropertyName);
+}
+vcl::Integer GetOrdProperty(const vcl::TObject* AObject, StringView APropertyName) {
+  return QRLProperty::GetOrdProp(AObject, APropertyName);
+}
+vcl::TObject* GetObjectProperty(const vcl::TObject* AObject, StringView APropertyName) {
+  return QRLProperty::GetObjectProp(AObject, APropertyName);
+}
+String GetStrProperty(const vcl::TObject* AObject, StringView APropertyName) {
+  return QRLProperty::GetStrProp(AObject, APropertyName);
+}
+void SetOrdProperty(vcl::TObject* AObject, StringView APropertyName, vcl::Integer AValue) {
+  QRLProperty::SetOrdProp(AObject, APropertyName, AValue);
+}
+void SetObjectProperty(vcl::TObject* AObject, StringView APropertyName, vcl::TObject* AValue) {
+  QRLProperty::SetObjectProp(AObject, APropertyName, AValue);
+}
+void SetStrProperty(vcl::TObject* AObject, StringView APropertyName, const String& AValue) {
+  QRLProperty::SetStrProp(AObject, APropertyName, AValue);
+}
+void SetBooleanProperty(vcl::TObject* AObject, StringView APropertyName, bool AValue) {
+  QRLProperty::SetBooleanProp(AObject, APropertyName, AValue);
 }
 
 }  // namespace core

@@ -78,4 +78,15 @@ void ShowDeletedRecordsMessage(vcl::Integer ACount, vcl::TCustomForm* AForm);
 /// for every other count (0 and negative ones included).
 vcl::String DeleteRecordsQuestion(vcl::Integer ACount);
 
+// ---- published properties by name (forwarders to QRLProperty, which see) ----
+
+bool HasProperty(const vcl::TObject* AObject, vcl::StringView APropertyName);
+vcl::Integer GetOrdProperty(const vcl::TObject* AObject, vcl::StringView APropertyName);
+vcl::TObject* GetObjectProperty(const vcl::TObject* AObject, vcl::StringView APropertyName);
+vcl::String GetStrProperty(const vcl::TObject* AObject, vcl::StringView APropertyName);
+void SetOrdProperty(vcl::TObject* AObject, vcl::StringView APropertyName, vcl::Integer AValue);
+void SetObjectProperty(vcl::TObject* AObject, vcl::StringView APropertyName, vcl::TObject* AValue);
+void SetStrProperty(vcl::TObject* AObject, vcl::StringView APropertyName, const vcl::String& AValue);
+void SetBooleanProperty(vcl::TObject* AObject, vcl::StringView APropertyName, bool AValue);
+
 }  // namespace core
