@@ -33,14 +33,48 @@ Detached& DetachedPids() {
   return detached;
 }
 
+// Programs started to end with this process: each leads a process group of its own, killed when
+// this object goes at the end of the process (or when the code is unloaded). A group is taken off
+// the list before its leader is collected, so a group id the system may give again is never killed.
+class TiedGroups {
+ public:
+  ~TiedGroups() {
+    std::lock_guard<std::mutex> guard(FLock);
+    for (pid_t pid : FPids) ::kill(-pid, SIGKILL);
+  }
+  void Add(pid_t pid) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FPids.push_back(pid);
+  }
+  void Remove(pid_t pid) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FPids.erase(std::remove(FPids.begin(), FPids.end(), pid), FPids.end());
+  }
+  std::mutex& Lock() { return FLock; }
+  void RemoveLocked(pid_t pid) { FPids.erase(std::remove(FPids.begin(), FPids.end(), pid), FPids.end()); }
+
+ private:
+  std::mutex FLock;
+  std::vector<pid_t> FPids;
+};
+
+TiedGroups& Tied() {
+  static TiedGroups tied;
+  return tied;
+}
+
 void CollectDetached() {
   Detached& d = DetachedPids();
   std::lock_guard<std::mutex> guard(d.lock);
+  TiedGroups& tied = Tied();
   d.pids.erase(std::remove_if(d.pids.begin(), d.pids.end(),
-                              [](pid_t pid) {
+                              [&tied](pid_t pid) {
+                                std::lock_guard<std::mutex> tiedGuard(tied.Lock());
                                 int status = 0;
                                 const pid_t r = ::waitpid(pid, &status, WNOHANG);
-                                return r == pid || (r < 0 && errno == ECHILD);
+                                const bool gone = r == pid || (r < 0 && errno == ECHILD);
+                                if (gone) tied.RemoveLocked(pid);
+                                return gone;
                               }),
                d.pids.end());
 }
@@ -188,8 +222,36 @@ int32_t Exec::StartDetached(const std::vector<vcl::String>& argv) {
   return pid;
 }
 
+int32_t Exec::StartWith(const std::vector<vcl::String>& argv, const TStartOptions& options) {
+  CollectDetached();
+  SpawnSetup setup;
+  if (options.EndWithCaller) {
+    short flags = 0;
+    ::posix_spawnattr_getflags(&setup.Attr, &flags);
+    ::posix_spawnattr_setflags(&setup.Attr, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+    ::posix_spawnattr_setpgroup(&setup.Attr, 0);
+  }
+  const pid_t pid = Spawn(argv, setup);
+  if (options.EndWithCaller) Tied().Add(pid);
+  if (options.Detached) {
+    Detached& d = DetachedPids();
+    std::lock_guard<std::mutex> guard(d.lock);
+    d.pids.push_back(pid);
+  }
+  return pid;
+}
+
 int32_t Exec::Wait(int32_t pid) {
   if (pid <= 0) RaiseOsError(ECHILD);
+  // Wait for the end without collecting, so a group tied to this process leaves the list while
+  // its id still belongs to the ended program.
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0) break;
+    if (errno == EINTR) continue;
+    RaiseLastOsError();
+  }
+  Tied().Remove(pid);
   int status = 0;
   for (;;) {
     const pid_t r = ::waitpid(pid, &status, 0);

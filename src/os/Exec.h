@@ -41,6 +41,21 @@ class Exec {
   /// behind for long. Raises as Start.
   static int32_t StartDetached(const std::vector<vcl::String>& argv);
 
+  /// How StartWith starts a program.
+  struct TStartOptions {
+    /// Nobody waits for the program: the seam collects it after it ends, as StartDetached does.
+    bool Detached = false;
+    /// The program, and whatever it starts in turn, is killed (SIGKILL) when this process ends
+    /// or unloads this code while the program still runs: it gets a process group of its own,
+    /// which the seam kills at its end. A process killed outright (SIGKILL) cannot do this, and a
+    /// program that leaves its group escapes it.
+    bool EndWithCaller = false;
+  };
+
+  /// Starts the program as Start does, with the options. Without `Detached` the caller must
+  /// collect the program with Wait. Raises as Start.
+  static int32_t StartWith(const std::vector<vcl::String>& argv, const TStartOptions& options);
+
   /// Waits until the process `pid` (from Start) ends and returns its exit code; a program ended by
   /// a signal gives 128 + the signal's number. Raises vcl::EOSError (ECHILD) when `pid` is not a
   /// child of this process or has already been collected.

@@ -12,13 +12,18 @@
 
 #include "os/Clock.h"
 #include "os/Environment.h"
+#include "os/Exec.h"
+#include "os/Library.h"
 #include "os/Paths.h"
 #include "os/Process.h"
 #include "os/WindowsOnly.h"
+#include "qrl/QRLEncoding.h"
 #include "qrl/QRLThreadCleanup.h"
 #include "vcl/Exceptions.h"
 #include "vcl/FloatFormat.h"
 #include "vcl/FormatSettings.h"
+#include "vcl/Math.h"
+#include "vcl/Streams.h"
 #include "vcl/Utf.h"
 
 namespace qrl {
@@ -295,6 +300,152 @@ String QRLSystem::GetCallstack(vcl::NativeUInt threadHandle) {
 }
 
 void QRLSystem::NotImplemented() { throw vcl::ENotImplemented(u"not implemented"); }
+
+// ---- running programs ----
+
+namespace {
+
+std::atomic<bool> gGuardStarted{false};
+
+// Anything in this module: its address tells the loader which file holds the module.
+void ModuleAnchor() {}
+
+String Decimal(long long value) { return Ascii(std::to_string(value)); }
+
+}  // namespace
+
+bool QRLSystem::ExecFile(const String& ACmdLine, bool AHide, bool AWait) {
+  PROCESS_INFORMATION info;
+  return ExecFile(os::Exec::SplitCommandLine(ACmdLine), AHide, AWait, info, false);
+}
+
+bool QRLSystem::ExecFile(const String& ACmdLine, bool AHide, bool AWait, PROCESS_INFORMATION& AProcessInfo,
+                         bool ACloseOnTerminate) {
+  return ExecFile(os::Exec::SplitCommandLine(ACmdLine), AHide, AWait, AProcessInfo, ACloseOnTerminate);
+}
+
+bool QRLSystem::ExecFile(const std::vector<String>& AArgs, bool AHide, bool AWait) {
+  PROCESS_INFORMATION info;
+  return ExecFile(AArgs, AHide, AWait, info, false);
+}
+
+bool QRLSystem::ExecFile(const std::vector<String>& AArgs, bool AHide, bool AWait,
+                         PROCESS_INFORMATION& AProcessInfo, bool ACloseOnTerminate) {
+  AProcessInfo = PROCESS_INFORMATION();
+  if (AArgs.empty()) return false;
+  os::Exec::TStartOptions options;
+  options.Detached = !AWait;
+  options.EndWithCaller = ACloseOnTerminate;
+  int32_t pid = 0;
+  try {
+    pid = os::Exec::StartWith(AArgs, options);
+  } catch (const vcl::Exception&) {
+    return false;
+  }
+  AProcessInfo.dwProcessId = static_cast<vcl::Cardinal>(pid);
+  if (AWait) {
+    try {
+      os::Exec::Wait(pid);
+    } catch (const vcl::Exception&) {
+      // Started all the same; the program is gone.
+    }
+  }
+  return true;
+}
+
+void QRLSystem::RunConsoleApp(const String& ACommandLine, vcl::TStream* AOutput, bool AShowWindow) {
+  std::string bytes;
+  try {
+    os::Exec::RunCaptured(os::Exec::SplitCommandLine(ACommandLine), bytes);
+  } catch (const vcl::Exception&) {
+    throw vcl::Exception(u"Create process \"" + ACommandLine + u"\" failed.");
+  }
+  if (AOutput != nullptr && !bytes.empty()) AOutput->WriteBuffer(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
+}
+
+void QRLSystem::RunConsoleApp(const String& ACommandLine, String& AOutput, bool AShowWindow) {
+  vcl::TMemoryStream buffer;
+  RunConsoleApp(ACommandLine, &buffer, AShowWindow);
+  const auto* data = static_cast<const uint8_t*>(buffer.Memory());
+  const size_t size = static_cast<size_t>(buffer.Size());
+  const vcl::Integer codePage = QRLEncoding::ConsoleCodePage();
+  if (codePage <= 0)
+    AOutput = vcl::TEncoding::UTF8().GetString(data, size);
+  else
+    AOutput = QRLEncoding::NewEncoding(codePage)->GetString(data, size);
+}
+
+String QRLSystem::ZefaGuardFileName() {
+  const String module = os::Process::GetModuleFileName(reinterpret_cast<const void*>(&ModuleAnchor));
+  const size_t slash = module.rfind(u'/');
+  const String folder = slash == String::npos ? String() : module.substr(0, slash + 1);
+  return folder + u"ZefaGuard.exe";
+}
+
+void QRLSystem::TerminateAppByZefaGuard(vcl::Cardinal AProcessID, vcl::Integer ATimeout, vcl::Integer AExitCode) {
+  if (gGuardStarted.exchange(true)) return;
+  const std::vector<String> args{ZefaGuardFileName(), u"-KillProcess", Decimal(AProcessID),
+                                 u"-ExitCode", Decimal(AExitCode), u"-Timeout", Decimal(ATimeout)};
+  PROCESS_INFORMATION info;
+  ExecFile(args, true, false, info, true);
+}
+
+void QRLSystem::TerminateAppByZefaGuard(vcl::Integer ATimeout, vcl::Integer AExitCode) {
+  TerminateAppByZefaGuard(os::Process::GetCurrentProcessId(), ATimeout, AExitCode);
+}
+
+bool QRLSystem::IsNTServiceRunning(const String& AServiceName) { return os::WindowsOnly::IsServiceRunning(AServiceName); }
+
+bool QRLSystem::StartNTService(const String& AServiceName) { return os::WindowsOnly::StartService(AServiceName); }
+
+String QRLSystem::RegisterAxLib(const String& ALibraryPath, TRegAction ARegAction, bool ASilent) {
+  os::Library::THandle library = os::Library::LoadLibrary(ALibraryPath);
+  if (library == nullptr) {
+    if (ASilent) return String();
+    throw vcl::Exception(vcl::Format(u"Nelze načíst \"%s\" - %s", {ALibraryPath, os::Library::LastError()}));
+  }
+  const String entry = ARegAction == raReg ? u"DllRegisterServer" : u"DllUnregisterServer";
+  const bool found = os::Library::GetProcAddress(library, entry) != nullptr;
+  os::Library::FreeLibrary(library);
+  if (found)
+    throw vcl::Exception(vcl::Format(u"Call to %s failed in \"%s\"\r\n\r\n%s",
+                                     {entry, ALibraryPath, String(os::WindowsOnly::NotAvailableText)}));
+  if (!ASilent) throw vcl::Exception(vcl::Format(u"%s procedura nenalezena v \"%s\"", {entry, ALibraryPath}));
+  return vcl::Format(u"Vyvolání %s bylo úspěšné!", {entry});
+}
+
+TProcInfo QRLSystem::GetProcInfo(vcl::Int64 APID) {
+  TProcInfo result;
+  const bool validPid = APID > 0 && APID <= static_cast<vcl::Int64>(UINT32_MAX);
+  const uint32_t pid = validPid ? static_cast<uint32_t>(APID) : 0;
+  os::ProcessFigures first, second;
+  const bool haveFirst = validPid && os::Process::GetProcessFigures(pid, first);
+  uint64_t busy1 = 0, total1 = 0, busy2 = 0, total2 = 0;
+  const bool haveMachine1 = os::Process::GetSystemProcessorTimes(busy1, total1);
+  os::Process::Sleep(750);
+  const bool haveSecond = validPid && os::Process::GetProcessFigures(pid, second);
+  const bool haveMachine2 = os::Process::GetSystemProcessorTimes(busy2, total2);
+
+  if (haveFirst) {
+    result.WorkingSet = static_cast<vcl::Int64>(first.WorkingSetKiB);
+    result.WorkingSetPeak = static_cast<vcl::Int64>(first.PeakWorkingSetKiB);
+    result.ThreadCount = first.ThreadCount;
+  }
+  if (haveFirst && haveSecond) {
+    const double usedMs = static_cast<double>(second.ProcessorTimeMs) - static_cast<double>(first.ProcessorTimeMs);
+    result.CPU = vcl::Round(usedMs * 100.0 / 750.0);
+  }
+  if (haveSecond) result.ProcessorTime = static_cast<vcl::Int64>(second.ProcessorTimeMs);
+  if (haveMachine1 && haveMachine2 && total2 > total1) {
+    const double load = static_cast<double>(busy2 - busy1) * 100.0 / static_cast<double>(total2 - total1);
+    result.CPUTotal = vcl::Round(load * os::Process::ProcessorCount());
+  }
+  return result;
+}
+
+std::vector<vcl::Int64> TQvWMIHelper::WMISelectProperties(const String& AWQL, const std::vector<String>& AProperties) {
+  throw vcl::ENotSupportedException(u"WMI " + String(os::WindowsOnly::NotAvailableText));
+}
 
 void InitializeSystemUnit() { RegisterFinalizeProc(FreeThreadNames); }
 

@@ -11,11 +11,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "vcl/Currency.h"
 #include "vcl/Format.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/Types.h"
+
+namespace vcl {
+class TStream;
+}
 
 namespace qrl {
 
@@ -23,6 +28,35 @@ enum TWindowsVersion {
   wvUnknown, wvWin95, wvWin95OSR2, wvWin98, wvWin98SE, wvWinME, wvWinNT31, wvWinNT35, wvWinNT351,
   wvWinNT4, wvWin2000, wvWinXP, wvWin2003, wvWinXP64, wvWin2003R2, wvWinVista, wvWinServer2008,
   wvWin7, wvWinServer2008R2, wvWin8, wvWin81, wvWin10
+};
+
+/// The action of RegisterAxLib: register or unregister the library's COM server.
+enum TRegAction { raReg, raUnreg };
+
+/// Performance figures of one process (GetProcInfo).
+struct TProcInfo {
+  vcl::Int64 CPU = 0;             ///< per cent of one processor used by the process in the sampling window
+  vcl::Int64 CPUTotal = 0;        ///< load of the whole machine in per cent, times the number of processors
+  vcl::Int64 WorkingSet = 0;      ///< KiB
+  vcl::Int64 WorkingSetPeak = 0;  ///< KiB
+  vcl::Int64 ThreadCount = 0;
+  vcl::Int64 ProcessorTime = 0;   ///< milliseconds of processor time used by the process so far
+};
+
+/// What ExecFile tells of a started program. There are no handles to close: a program nobody waits
+/// for is collected by the system seam when it ends.
+struct PROCESS_INFORMATION {
+  vcl::Cardinal dwProcessId = 0;  ///< the program's process id; 0 when nothing was started
+};
+
+/// The per-thread helper of the management-instrumentation queries. There is no such service on
+/// this system: the object holds nothing, and every query raises.
+class TQvWMIHelper {
+ public:
+  TQvWMIHelper() = default;
+  /// Raises vcl::ENotSupportedException "WMI not available on this system": there is no
+  /// management-instrumentation service to ask. GetProcInfo reads its figures from the system.
+  std::vector<vcl::Int64> WMISelectProperties(const vcl::String& AWQL, const std::vector<vcl::String>& AProperties);
 };
 
 /// The call-stack provider: the text of the call stack of the thread with the given handle.
@@ -155,6 +189,70 @@ class QRLSystem {
   /// The provider's text for the calling thread's own handle (pthread_self); empty for another
   /// thread (it cannot be stopped here while its stack is read) or when no provider is set.
   static vcl::String GetCallstack(vcl::NativeUInt threadHandle);
+  // ---- running programs, services, COM registration and performance figures ----
+
+  /// Starts the program of the command line and returns at once, or with `AWait` when it has
+  /// ended. The line is split into the program and its arguments by the Windows rules
+  /// (os::Exec::SplitCommandLine) and the program started directly, never through a shell, with
+  /// the caller's environment and folder. `AHide` has no effect: programs here have no window to
+  /// show. True when the program was started (its exit code is not looked at); False for a blank
+  /// line or a program that cannot be started. Never raises.
+  static bool ExecFile(const vcl::String& ACmdLine, bool AHide, bool AWait);
+  /// As above, telling the program's id in `AProcessInfo` (0 when nothing started). With
+  /// `ACloseOnTerminate` the program, and whatever it starts in turn, is killed when this process
+  /// ends (see os::Exec::TStartOptions::EndWithCaller).
+  static bool ExecFile(const vcl::String& ACmdLine, bool AHide, bool AWait, PROCESS_INFORMATION& AProcessInfo,
+                       bool ACloseOnTerminate);
+  /// As the command-line forms, with the program and its arguments already apart (`AArgs[0]` is the
+  /// program): the form for command lines whose arguments were filled from file names.
+  static bool ExecFile(const std::vector<vcl::String>& AArgs, bool AHide, bool AWait);
+  static bool ExecFile(const std::vector<vcl::String>& AArgs, bool AHide, bool AWait,
+                       PROCESS_INFORMATION& AProcessInfo, bool ACloseOnTerminate);
+
+  /// Runs the console program of the command line (split as ExecFile splits it) with an empty
+  /// standard input and copies everything it writes to its standard output and standard error into
+  /// `AOutput` (when not null; otherwise the output is read and dropped) once it has ended; waits
+  /// without using the processor. `AShowWindow` has no effect. Raises vcl::Exception
+  /// "Create process "<command line>" failed." when the program cannot be started (or no pipe
+  /// can be made for it).
+  static void RunConsoleApp(const vcl::String& ACommandLine, vcl::TStream* AOutput, bool AShowWindow);
+  /// As above into a text: the bytes are decoded from QRLEncoding::ConsoleCodePage, or as UTF-8
+  /// (the console text of this system) when the console has no code page of its own.
+  static void RunConsoleApp(const vcl::String& ACommandLine, vcl::String& AOutput, bool AShowWindow);
+
+  /// Asks the guard program to end the process `AProcessID` with `AExitCode` after `ATimeout`:
+  /// starts "ZefaGuard.exe" from the folder of this module (never from the search path) with the
+  /// arguments -KillProcess <id> -ExitCode <code> -Timeout <time-out>, not waiting, killed when this
+  /// process ends first. Only the first call of the process starts a guard; later calls do nothing.
+  /// A guard that cannot be started is not reported.
+  static void TerminateAppByZefaGuard(vcl::Cardinal AProcessID, vcl::Integer ATimeout, vcl::Integer AExitCode);
+  /// The same for the current process.
+  static void TerminateAppByZefaGuard(vcl::Integer ATimeout, vcl::Integer AExitCode);
+  /// The folder-qualified file name of the guard program: "ZefaGuard.exe" beside this module.
+  static vcl::String ZefaGuardFileName();
+
+  /// False: there is no service control manager on this system.
+  static bool IsNTServiceRunning(const vcl::String& AServiceName);
+  /// False: there is no service control manager on this system; nothing is started.
+  static bool StartNTService(const vcl::String& AServiceName);
+
+  /// COM self-registration. The library is loaded: when that fails, raises vcl::Exception
+  /// "Nelze načíst "<path>" - <loader's text>", or returns the empty text with `ASilent`. Then the
+  /// entry "DllRegisterServer" (raReg) or "DllUnregisterServer" (raUnreg) is looked up: missing,
+  /// raises "<entry> procedura nenalezena v "<path>"" unless `ASilent`. There is no COM registry
+  /// on this system, so a present entry is never called: raises (also with `ASilent`)
+  /// "Call to <entry> failed in "<path>"\r\n\r\nnot available on this system". Otherwise returns
+  /// "Vyvolání <entry> bylo úspěšné!". The library is released again in every case.
+  static vcl::String RegisterAxLib(const vcl::String& ALibraryPath, TRegAction ARegAction, bool ASilent);
+
+  /// Performance figures of the process `APID`, read from the system twice, 750 ms apart (the
+  /// call blocks that long): CPU is the per cent of one processor the process used between the
+  /// readings, WorkingSet, WorkingSetPeak and ThreadCount come from the first reading,
+  /// ProcessorTime from the second; CPUTotal is the machine's load over the window times the
+  /// number of processors. Values are rounded half to even. A process that does not exist leaves
+  /// the per-process fields 0; CPUTotal is filled all the same. Never raises.
+  static TProcInfo GetProcInfo(vcl::Int64 APID);
+
   /// Raises vcl::ENotImplemented "not implemented".
   [[noreturn]] static void NotImplemented();
 };

@@ -1,8 +1,18 @@
 #include "qrl/QRLSystem.h"
 
 #include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,11 +20,14 @@
 #include "os/Environment.h"
 #include "os/Process.h"
 #include "qrl/QRLThreadCleanup.h"
+#include "vcl/Streams.h"
+#include "vcl/Utf.h"
 #include "vcl/Exceptions.h"
 
 namespace {
 
 using qrl::QRLSystem;
+using qrl::PROCESS_INFORMATION;
 using vcl::String;
 
 // Sets (or, with nullopt, removes) a variable for the life of the object.
@@ -211,6 +224,267 @@ TEST(QRLSystem, IdentityAndNotImplemented) {
   } catch (const vcl::ENotImplemented& e) {
     EXPECT_EQ(e.Message(), u"not implemented");
   }
+}
+
+// ---- running programs ----
+
+// A private folder under /tmp, removed with its contents at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = "/tmp/mv-qrl-exec-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) FPath = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  std::string File(const char* name) const { return FPath + "/" + name; }
+  String FileW(const char* name) const { return vcl::Utf8ToString(File(name)); }
+
+ private:
+  std::string FPath;
+};
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// True once the process is gone or has ended (a zombie nobody collected yet).
+bool ProcessEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    ::usleep(20000);
+  }
+  return condition();
+}
+
+TEST(QRLSystemExec, ExecFileTellsWhetherTheProgramStarted) {
+  static const struct {
+    const char16_t* cmdLine;
+    bool started;
+  } rows[] = {
+      {u"true", true},
+      {u"sh -c \"exit 3\"", true},  // the exit code is not looked at
+      {u"mirvane-no-such-program --help", false},
+      {u"/nonexistent/folder/prog", false},
+      {u"", false},
+      {u"   ", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.cmdLine));
+    EXPECT_EQ(QRLSystem::ExecFile(row.cmdLine, false, true), row.started);
+    EXPECT_EQ(QRLSystem::ExecFile(row.cmdLine, true, false), row.started);
+  }
+  EXPECT_FALSE(QRLSystem::ExecFile(std::vector<String>{}, false, true));
+  EXPECT_FALSE(QRLSystem::ExecFile(std::vector<String>{u"true", String(u"a\0b", 3)}, false, true));
+}
+
+TEST(QRLSystemExec, WaitingReturnsAfterTheEndAndArgumentsStayWhole) {
+  ScratchFolder dir;
+  // The quoted argument holds blanks and shell characters; no shell reads the command line, so it
+  // reaches the program as one argument.
+  const String cmd = u"sh -c \"sleep 0.2; printf '[%s]' \\\"$1\\\" > \\\"$2\\\"\" sh \"a b; echo x|y $HOME\" \"" +
+                     dir.FileW("out") + u"\"";
+  PROCESS_INFORMATION info;
+  info.dwProcessId = 99;
+  ASSERT_TRUE(QRLSystem::ExecFile(cmd, false, true, info, false));
+  EXPECT_GT(info.dwProcessId, 0u);
+  EXPECT_EQ(ReadAll(dir.File("out")), "[a b; echo x|y $HOME]");
+
+  // The argument-vector form passes the arguments as they are.
+  ASSERT_TRUE(QRLSystem::ExecFile(std::vector<String>{u"sh", u"-c", u"printf '%s' \"$1\" > \"$2\"", u"sh",
+                                                      u"\"quoted\" and `ticked`", dir.FileW("out2")},
+                                  false, true));
+  EXPECT_EQ(ReadAll(dir.File("out2")), "\"quoted\" and `ticked`");
+}
+
+TEST(QRLSystemExec, NotWaitingReturnsAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  PROCESS_INFORMATION info;
+  ASSERT_TRUE(QRLSystem::ExecFile(u"sleep 2", true, false, info, false));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  ASSERT_GT(info.dwProcessId, 0u);
+  EXPECT_FALSE(ProcessEnded(static_cast<pid_t>(info.dwProcessId)));
+  ::kill(static_cast<pid_t>(info.dwProcessId), SIGKILL);
+}
+
+// Runs `body` in a child process that then ends normally; returns what the child wrote to the pipe.
+std::string InChildProcess(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const std::string text = body();
+    if (::write(fds[1], text.data(), text.size()) < 0) ::_exit(2);
+    ::close(fds[1]);
+    ::exit(0);  // a normal end: the process's clean-up runs
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return text;
+}
+
+TEST(QRLSystemExec, ProgramsTiedToTheCallerEndWithIt) {
+  ScratchFolder dir;
+  const std::string pidFile = dir.File("grandchild");
+  for (bool tied : {true, false}) {
+    SCOPED_TRACE(tied ? "tied" : "not tied");
+    ::unlink(pidFile.c_str());
+    // The started shell starts a program of its own: both belong to what the caller ends.
+    const std::string text = InChildProcess([&] {
+      PROCESS_INFORMATION info;
+      const std::vector<String> args{u"sh", u"-c", u"sleep 30 & echo $! > \"$1\"; wait", u"sh",
+                                     vcl::Utf8ToString(pidFile)};
+      if (!QRLSystem::ExecFile(args, true, false, info, tied)) return std::string();
+      WaitUntil([&] { return !ReadAll(pidFile).empty(); }, std::chrono::seconds(5));
+      return std::to_string(info.dwProcessId);
+    });
+    ASSERT_FALSE(text.empty());
+    const pid_t shell = static_cast<pid_t>(std::stol(text));
+    ASSERT_TRUE(WaitUntil([&] { return !ReadAll(pidFile).empty(); }, std::chrono::seconds(5)));
+    const pid_t grandchild = static_cast<pid_t>(std::stol(ReadAll(pidFile)));
+    if (tied) {
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(shell); }, std::chrono::seconds(5)));
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(grandchild); }, std::chrono::seconds(5)));
+    } else {
+      ::usleep(200000);
+      EXPECT_FALSE(ProcessEnded(shell));
+      EXPECT_FALSE(ProcessEnded(grandchild));
+      ::kill(grandchild, SIGKILL);
+      ::kill(shell, SIGKILL);
+    }
+  }
+}
+
+TEST(QRLSystemExec, RunConsoleAppTakesOutputAndErrors) {
+  static const struct {
+    const char16_t* cmdLine;
+    const char16_t* output;
+  } rows[] = {
+      {u"sh -c \"echo one; echo two >&2; exit 5\"", u"one\ntwo\n"},
+      {u"true", u""},
+      {u"cat", u""},  // an empty input: cat ends at once
+      {u"printf \"%s|\" \"žluťoučký kůň\" \"a b\"", u"žluťoučký kůň|a b|"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.cmdLine));
+    String out = u"stale";
+    QRLSystem::RunConsoleApp(row.cmdLine, out, false);
+    EXPECT_EQ(out, row.output);
+  }
+  // More than a pipe holds, into a stream and into no stream at all.
+  vcl::TMemoryStream stream;
+  QRLSystem::RunConsoleApp(u"head -c 300000 /dev/zero", &stream, true);
+  EXPECT_EQ(stream.Size(), 300000);
+  QRLSystem::RunConsoleApp(u"head -c 300000 /dev/zero", nullptr, true);
+}
+
+TEST(QRLSystemExec, RunConsoleAppOfAProgramThatCannotStartNamesTheCommandLine) {
+  for (const char16_t* cmd : {u"mirvane-no-such-program -x \"a b\"", u""}) {
+    String out;
+    try {
+      QRLSystem::RunConsoleApp(cmd, out, false);
+      FAIL() << "no exception";
+    } catch (const vcl::Exception& e) {
+      EXPECT_EQ(e.Message(), u"Create process \"" + String(cmd) + u"\" failed.");
+    }
+  }
+}
+
+TEST(QRLSystemExec, TheGuardStartsOnceFromTheModuleFolder) {
+  const String guard = QRLSystem::ZefaGuardFileName();
+  const std::string exe = vcl::StringToUtf8(os::Process::GetExeName());
+  ASSERT_EQ(vcl::StringToUtf8(guard), exe.substr(0, exe.rfind('/') + 1) + "ZefaGuard.exe");
+
+  ScratchFolder dir;
+  const std::string log = dir.File("guard.log");
+  const std::string script = vcl::StringToUtf8(guard);
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+  }
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  QRLSystem::TerminateAppByZefaGuard(4242, 1500, 7);
+  QRLSystem::TerminateAppByZefaGuard(30, 1);
+  EXPECT_TRUE(WaitUntil([&] { return !ReadAll(log).empty(); }, std::chrono::seconds(5)));
+  ::usleep(300000);  // time for a second guard, if one had started
+  ::unlink(script.c_str());
+  EXPECT_EQ(ReadAll(log), "-KillProcess 4242 -ExitCode 7 -Timeout 1500\n");
+}
+
+TEST(QRLSystemExec, RegisterAxLib) {
+  static const struct {
+    const char16_t* path;
+    bool silent;
+    const char16_t* result;  // null: raises
+    const char16_t* message;
+  } rows[] = {
+      {u"/nonexistent/lib.so", true, u"", nullptr},
+      {u"/nonexistent/lib.so", false, nullptr, u"Nelze načíst \"/nonexistent/lib.so\" - "},
+      {u"libc.so.6", false, nullptr, u"DllRegisterServer procedura nenalezena v \"libc.so.6\""},
+      {u"libc.so.6", true, u"Vyvolání DllRegisterServer bylo úspěšné!", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.path));
+    if (row.result != nullptr) {
+      EXPECT_EQ(QRLSystem::RegisterAxLib(row.path, qrl::raReg, row.silent), row.result);
+      continue;
+    }
+    try {
+      QRLSystem::RegisterAxLib(row.path, qrl::raReg, row.silent);
+      FAIL() << "no exception";
+    } catch (const vcl::Exception& e) {
+      EXPECT_EQ(e.Message().substr(0, std::char_traits<char16_t>::length(row.message)), row.message);
+    }
+  }
+  EXPECT_EQ(QRLSystem::RegisterAxLib(u"libc.so.6", qrl::raUnreg, true), u"Vyvolání DllUnregisterServer bylo úspěšné!");
+  EXPECT_FALSE(QRLSystem::IsNTServiceRunning(u"sshd"));
+  EXPECT_FALSE(QRLSystem::StartNTService(u"sshd"));
+}
+
+TEST(QRLSystemExec, ProcInfoOfABusyProcessAndOfNone) {
+  std::atomic<bool> stop{false};
+  std::thread spinner([&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+    }
+  });
+  const qrl::TProcInfo own = QRLSystem::GetProcInfo(getpid());
+  const qrl::TProcInfo none = QRLSystem::GetProcInfo(0x7FFFFFF0);
+  stop = true;
+  spinner.join();
+  EXPECT_GE(own.ThreadCount, 2);
+  EXPECT_GT(own.WorkingSet, 0);
+  EXPECT_GE(own.WorkingSetPeak, own.WorkingSet);
+  EXPECT_GE(own.CPU, 10);  // one thread spinning through the whole window
+  EXPECT_GE(own.ProcessorTime, 7 * own.CPU);
+  EXPECT_GT(own.CPUTotal, 0);
+  EXPECT_EQ(none.CPU, 0);
+  EXPECT_EQ(none.WorkingSet, 0);
+  EXPECT_EQ(none.WorkingSetPeak, 0);
+  EXPECT_EQ(none.ThreadCount, 0);
+  EXPECT_EQ(none.ProcessorTime, 0);
+  EXPECT_GT(none.CPUTotal, 0);  // still filled: the spinner kept the machine busy
+  EXPECT_THROW(qrl::TQvWMIHelper().WMISelectProperties(u"SELECT x FROM y", {u"x"}), vcl::ENotSupportedException);
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// Placeholder filling and record-count messages: the command lines of the programs the driver's
+// settings name to run before an import and after an export are filled from a folder and a file
+// name here; SQL and text templates get their named placeholders from a name=value list or a
+// parameter tree; the data-aware screens take their Czech "records deleted" texts with the right
+// plural; and a few one-line forwarders reach published properties by name.
+//
+//   auto args = core::FormatFileNameTemplateArgs(u"/opt/bank/send \"%1\" --ext %5", u"/out dir/", u"pay.eib");
+//   // {"/opt/bank/send", "/out dir/pay.eib", "--ext", "eib"}: a name with blanks stays one argument
+//   core::DeletedRecordsText(3);   // "Byly vymazány 3 záznamy."
+#pragma once
+
+#include <vector>
+
+#include "vcl/Types.h"
+
+namespace vcl {
+class TObject;
+class TStrings;
+class TCustomForm;
+}  // namespace vcl
+
+namespace core {
+
+// ---- texts (the program's localizable texts; "%d" stands for the count) ----
+
+inline constexpr const char16_t* SDeletedRecordsNone = u"Nebyly vymazány žádné záznamy.";
+inline constexpr const char16_t* SDeletedRecordsOne = u"Byl vymazán 1 záznam.";
+inline constexpr const char16_t* SDeletedRecordsFew = u"Byly vymazány %d záznamy.";
+inline constexpr const char16_t* SDeletedRecordsMany = u"Bylo vymazáno %d záznamů.";
+inline constexpr const char16_t* SDeleteRecordsQuestionOne = u"Opravdu chcete vymazat 1 označený záznam?";
+inline constexpr const char16_t* SDeleteRecordsQuestionFew = u"Opravdu chcete vymazat %d označené záznamy?";
+inline constexpr const char16_t* SDeleteRecordsQuestionMany = u"Opravdu chcete vymazat %d označených záznamů?";
+inline constexpr const char16_t* SDeletedRecordsCaption = u"Informační sdělení";
+
+// ---- placeholder filling ----
+
+/// ATemplate with its placeholders filled in one pass from left to right: "%1" by APath followed
+/// directly by AFileName, "%2" by APath, "%3" by AFileName, "%4" by AFileName without its
+/// extension, "%5" by the extension of AFileName without its dot (empty when it has none). The
+/// extension is what follows the last "." after the last "/". A value once inserted is never
+/// searched for placeholders again, so a folder or file name holding "%2" stays as it is. Any
+/// other "%" stays.
+vcl::String FormatFileNameTemplate(vcl::StringView ATemplate, vcl::StringView APath, vcl::StringView AFileName);
+
+/// The program and arguments of a configured command line, for starting without a shell
+/// (qrl::QRLSystem::ExecFile): ATemplate is split into arguments by the Windows rules first
+/// (os::Exec::SplitCommandLine: double quotes group, backslashes count before quotes), then the
+/// placeholders are filled inside each argument as FormatFileNameTemplate fills them. A folder or
+/// file name with blanks, quotes or shell characters thus stays one argument and is never read as
+/// code. An argument made only of placeholders whose values are all empty is left out, as it
+/// would vanish from a filled command line. A blank template gives no arguments.
+std::vector<vcl::String> FormatFileNameTemplateArgs(vcl::StringView ATemplate, vcl::StringView APath,
+                                                    vcl::StringView AFileName);
+
+/// AText with named placeholders filled from the name=value lines of AValues (nullptr: AText as it
+/// is). A pass walks the lines in order; for each line the value of its name (the first line of
+/// that name, as TStrings::Values finds it), upper-cased with AUpperCase (AnsiUpperCase), replaces
+/// every occurrence of the name, case ignored. Passes repeat while the previous one found a name
+/// (case-sensitive), so a value that brings in another name is filled in the next pass. Passes
+/// stop when one leaves the text unchanged, and after Count + 1 passes (more than any list of
+/// names without a cycle needs), so names that bring each other in end. Raises
+/// vcl::EArgumentException "Placeholders refer to each other without end" when the text grows past
+/// 16 Mi characters through such names.
+vcl::String ReplaceNamedPlaceholders(vcl::StringView AText, const vcl::TStrings* AValues, bool AUpperCase);
+
+// ---- record-count messages ----
+
+/// The message for ACount deleted records: none (0), one (1), few (2 to 4) or many (any other
+/// count, negative ones included), Czech plural forms, the count in decimal.
+vcl::String DeletedRecordsText(vcl::Integer ACount);
+
+/// Shows DeletedRecordsText(ACount) in a message box captioned "Informační sdělení", type
+/// mdInformation, over AForm, without a beep, help context 0. Raises as ShowMessageEx (no user
+/// interface).
+void ShowDeletedRecordsMessage(vcl::Integer ACount, vcl::TCustomForm* AForm);
+
+/// The question before deleting ACount marked records: the one form for 1, few for 2 to 4, many
+/// for every other count (0 and negative ones included).
+vcl::String DeleteRecordsQuestion(vcl::Integer ACount);
+
+// ---- published properties by name (forwarders to QRLProperty, which see) ----
+
+bool HasProperty(const vcl::TObject* AObject, vcl::StringView APropertyName);
+vcl::Integer GetOrdProperty(const vcl::TObject* AObject, vcl::StringView APropertyName);
+vcl::TObject* GetObjectProperty(const vcl::TObject* AObject, vcl::StringView APropertyName);
+vcl::String GetStrProperty(const vcl::TObject* AObject, vcl::StringView APropertyName);
+void SetOrdProperty(vcl::TObject* AObject, vcl::StringView APropertyName, vcl::Integer AValue);
+void SetObjectProperty(vcl::TObject* AObject, vcl::StringView APropertyName, vcl::TObject* AValue);
+void SetStrProperty(vcl::TObject* AObject, vcl::StringView APropertyName, const vcl::String& AValue);
+void SetBooleanProperty(vcl::TObject* AObject, vcl::StringView APropertyName, bool AValue);
+
+}  // namespace core
