@@ -38,7 +38,14 @@ struct TMemIniFile::TSection {
 
 namespace {
 
-String Fold(StringView s) { return AnsiUpperCase(s); }
+String Fold(StringView s) {
+  String folded(s);
+  for (Char& c : folded) {
+    if (c >= 0x80) return AnsiUpperCase(s);
+    if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - 32);
+  }
+  return folded;
+}
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(const std::string& bytes) {
