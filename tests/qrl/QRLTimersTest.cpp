@@ -84,8 +84,9 @@ TEST(Timers, IntervalChangeIsTakenAtTheNextCycle) {
   TQvTimer timer(u"T");
   timer.SetInterval(300);
   timer.StartTimer(owner.Event());
-  timer.SetInterval(0);  // the cycle under way still sleeps its 300 ms
-  std::this_thread::sleep_for(milliseconds(150));
+  std::this_thread::sleep_for(milliseconds(50));  // the cycle has read its 300 ms by now
+  timer.SetInterval(0);                           // and still sleeps them
+  std::this_thread::sleep_for(milliseconds(100));
   EXPECT_EQ(owner.ticks, 0);
   ASSERT_TRUE(WaitUntil([&] { return owner.ticks >= 10; }));
 }
