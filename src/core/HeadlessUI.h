@@ -1,0 +1,71 @@
+// A scripted user-interface backend without windows, for tests and for runs without a display:
+// it records every dialog, message box and wait-window request, and answers dialogs with the
+// modal results a test scripts beforehand.
+//
+//   core::TQvHeadlessUIBackend ui;
+//   core::TQvScopedUIBackend installed(&ui);
+//   ui.AnswerNext(core::mrYes);
+//   core::QCLMessageBox::Show(u"Dotaz", u"Smazat?", core::mdConfirm, core::mdbYesNo, 0, 0,
+//                             false, nullptr, 0);              // mrYes; ui.MessageBoxes()[0] holds it
+#pragma once
+
+#include <deque>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/QCLServices.h"
+
+namespace core {
+
+class TQvHeadlessUIBackend : public IQvUIBackend {
+ public:
+  /// Queues the modal result of the next dialog or message box (answers are used in order).
+  void AnswerNext(vcl::Integer AModalResult) { FAnswers.push_back(AModalResult); }
+  /// The answers not used yet.
+  std::size_t PendingAnswers() const { return FAnswers.size(); }
+  /// The title ShowSimpleMessage captions its box with (empty at first).
+  void SetApplicationTitle(vcl::StringView ATitle) { FTitle = vcl::String(ATitle); }
+
+  /// Every message box shown, in order.
+  const std::vector<TQvMessageBoxRequest>& MessageBoxes() const { return FMessageBoxes; }
+  /// Every modal form shown, with its parent, in order.
+  const std::vector<std::pair<vcl::TCustomForm*, vcl::TCustomForm*>>& ModalForms() const {
+    return FModalForms;
+  }
+  /// Every wait-window request in order: "show", "hide", "update", "update debounced", "cursor",
+  /// "arm <ms>", "disarm", each with the top item's caption and text after " | " where there is
+  /// one ("show | Tisk | Strana 1").
+  const std::vector<vcl::String>& WaitEvents() const { return FWaitEvents; }
+  void ClearWaitEvents() { FWaitEvents.clear(); }
+  /// The milliseconds AManager's armed timer was set to; -1 when no timer is armed.
+  vcl::Integer ArmedTimer(const TQvWaitWinManager& AManager) const;
+  /// Fires AManager's armed timer (the moment has come); False when none is armed.
+  bool FireTimer(TQvWaitWinManager& AManager);
+
+  /// Takes the next scripted answer. Raises EQvNoUserInterface when none is scripted.
+  vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) override;
+  /// Takes the next scripted answer; a box with the OK button only answers mrOk when nothing is
+  /// scripted. Raises EQvNoUserInterface, naming the box, for any other box without an answer.
+  vcl::Integer ShowMessageBox(const TQvMessageBoxRequest& ARequest) override;
+  vcl::String ApplicationTitle() override { return FTitle; }
+
+  void ShowWaitWindow(const TQvWaitWinManager& AManager) override;
+  void HideWaitWindow(const TQvWaitWinManager& AManager) override;
+  void UpdateWaitBoard(const TQvWaitWinManager& AManager, bool ADebounced) override;
+  void ResetCursor() override;
+  void ArmWaitTimer(TQvWaitWinManager& AManager, vcl::Integer AMilliseconds) override;
+  void DisarmWaitTimer(TQvWaitWinManager& AManager) override;
+
+ private:
+  void Record(vcl::StringView AEvent, const TQvWaitWinManager* AManager);
+
+  std::deque<vcl::Integer> FAnswers;
+  vcl::String FTitle;
+  std::vector<TQvMessageBoxRequest> FMessageBoxes;
+  std::vector<std::pair<vcl::TCustomForm*, vcl::TCustomForm*>> FModalForms;
+  std::vector<vcl::String> FWaitEvents;
+  std::map<const TQvWaitWinManager*, vcl::Integer> FTimers;
+};
+
+}  // namespace core

@@ -1,0 +1,194 @@
+// The user-interface seam.
+#include "core/QCLServices.h"
+
+#include <atomic>
+
+#include "os/Clock.h"
+
+namespace core {
+
+using vcl::Integer;
+using vcl::String;
+using vcl::StringView;
+
+namespace {
+
+std::atomic<IQvUIBackend*> gBackend{nullptr};
+
+IQvUIBackend& RequireBackend(StringView AWhat) {
+  IQvUIBackend* backend = gBackend.load();
+  if (!backend)
+    throw EQvNoUserInterface(u"No user interface is available to show " + String(AWhat) + u".");
+  return *backend;
+}
+
+}  // namespace
+
+IQvUIBackend* SetUIBackend(IQvUIBackend* ABackend) { return gBackend.exchange(ABackend); }
+
+IQvUIBackend* UIBackend() { return gBackend.load(); }
+
+// ---- Dialogs and message boxes
+
+Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) {
+  return RequireBackend(u"a modal dialog").ShowModal(AForm, AParentForm);
+}
+
+Integer QCLMessageBox::Show(StringView ACaption, StringView AText, TMsgDlgType AType,
+                            TMsgDlgButtons AButtons, Integer ADefault, TMsgDlgParams AParams,
+                            bool AWithBeep, vcl::TCustomForm* AParentForm, Integer AHelpContext) {
+  IQvUIBackend& backend =
+      RequireBackend(u"the message \"" + String(ACaption) + u"\": " + String(AText));
+  TQvMessageBoxRequest request;
+  request.Caption = String(ACaption);
+  request.Text = String(AText);
+  request.Type = AType;
+  request.Buttons = AButtons;
+  request.Default = ADefault;
+  request.Params = AParams;
+  request.WithBeep = AWithBeep;
+  request.ParentForm = AParentForm;
+  request.HelpContext = AHelpContext;
+  return backend.ShowMessageBox(request);
+}
+
+void QCLMessageBox::ShowMessage(StringView ACaption, StringView AText, TMsgDlgType AType,
+                                bool AWithBeep, vcl::TCustomForm* AParentForm, Integer AHelpContext) {
+  Show(ACaption, AText, AType, mdbOk, 0, 0, AWithBeep, AParentForm, AHelpContext);
+}
+
+void QCLMessageBox::ShowSimpleMessage(StringView AText, vcl::TCustomForm* AParentForm) {
+  const String title = RequireBackend(u"the message: " + String(AText)).ApplicationTitle();
+  ShowMessage(title, AText, mdInformation, false, AParentForm, 0);
+}
+
+// ---- Wait window
+
+TQvWaitWinManager::~TQvWaitWinManager() {
+  if (FPending != TPending::None)
+    if (IQvUIBackend* backend = gBackend.load()) backend->DisarmWaitTimer(*this);
+}
+
+void TQvWaitWinManager::DoShow() {
+  FShown = true;
+  if (IQvUIBackend* backend = gBackend.load()) backend->ShowWaitWindow(*this);
+}
+
+void TQvWaitWinManager::DoHide() {
+  if (!FShown) return;
+  FShown = false;
+  if (IQvUIBackend* backend = gBackend.load()) backend->HideWaitWindow(*this);
+}
+
+void TQvWaitWinManager::Update(bool ADebounced) {
+  if (!FShown) return;
+  if (IQvUIBackend* backend = gBackend.load()) backend->UpdateWaitBoard(*this, ADebounced);
+}
+
+void TQvWaitWinManager::Arm(TPending APending, Integer AMilliseconds) {
+  FPending = APending;
+  if (IQvUIBackend* backend = gBackend.load()) backend->ArmWaitTimer(*this, AMilliseconds);
+}
+
+void TQvWaitWinManager::Disarm() {
+  if (FPending == TPending::None) return;
+  FPending = TPending::None;
+  if (IQvUIBackend* backend = gBackend.load()) backend->DisarmWaitTimer(*this);
+}
+
+void TQvWaitWinManager::Start(StringView ACaption, StringView AText, Integer AMax, Integer ATimeOut) {
+  TQvWaitItem item;
+  item.Caption = String(ACaption);
+  item.Text = String(AText);
+  item.Max = AMax;
+  FItems.push_back(std::move(item));
+
+  const bool delayedStartDue =
+      FPending == TPending::Show && os::Clock::GetTickCount64() >= FShowDueTick;
+  if (ATimeOut <= 0 || FShown || delayedStartDue) {
+    Disarm();
+    DoShow();
+  } else if (FPending != TPending::Show) {
+    FShowDueTick = os::Clock::GetTickCount64() + static_cast<vcl::UInt64>(ATimeOut);
+    Arm(TPending::Show, ATimeOut);
+  }
+}
+
+void TQvWaitWinManager::Stop(Integer ATimeOut) {
+  if (FItems.empty()) {
+    if (IQvUIBackend* backend = gBackend.load()) backend->ResetCursor();
+    return;
+  }
+  FItems.pop_back();
+  if (!FItems.empty()) {
+    Update(false);
+    return;
+  }
+  if (FPending == TPending::Show) Disarm();  // nothing left to show
+  if (ATimeOut <= 0 || !FShown) {
+    Disarm();
+    DoHide();
+  } else {
+    Arm(TPending::Hide, ATimeOut);
+  }
+}
+
+void TQvWaitWinManager::StopAll() {
+  Disarm();
+  DoHide();
+  FItems.clear();
+}
+
+void TQvWaitWinManager::Break() {
+  if (!FItems.empty()) {
+    ++FItems.back().BreakCount;
+    DoHide();
+  } else if (FPending == TPending::Show) {
+    StopAll();
+  }
+}
+
+void TQvWaitWinManager::UnBreak() {
+  if (FItems.empty()) return;
+  if (--FItems.back().BreakCount <= 0) DoShow();
+}
+
+void TQvWaitWinManager::SetText(StringView AText) {
+  if (FItems.empty()) return;
+  FItems.back().Text = String(AText);
+  Update(false);
+}
+
+void TQvWaitWinManager::SetMax(Integer AMax) {
+  if (FItems.empty()) return;
+  TQvWaitItem& top = FItems.back();
+  top.Max = AMax;
+  if (top.Position > AMax) top.Position = AMax;
+  Update(false);
+}
+
+bool TQvWaitWinManager::StepIt() {
+  if (FItems.empty() || FItems.back().Max < 0) return false;
+  TQvWaitItem& top = FItems.back();
+  const bool advanced = top.Position < top.Max;
+  if (advanced) ++top.Position;
+  Update(true);
+  return advanced;
+}
+
+void TQvWaitWinManager::Reset() {
+  if (FItems.empty() || FItems.back().Max < 0) return;
+  FItems.back().Position = 0;
+  Update(false);
+}
+
+void TQvWaitWinManager::TimerFired() {
+  const TPending pending = FPending;
+  FPending = TPending::None;
+  if (pending == TPending::Show && !FItems.empty() && FItems.back().BreakCount <= 0)
+    DoShow();
+  else if (pending == TPending::Hide && FItems.empty())
+    DoHide();
+}
+
+}  // namespace core

@@ -1,0 +1,219 @@
+// The user-interface seam: the services of the component library that the layers below it call
+// (modal dialogs, message boxes and the wait window), handed to a UI backend installed by the
+// program. The platform shows every dialog and message box through QCLDialog and QCLMessageBox.
+//
+// No backend is installed by default: a dialog or message box then fails at once with
+// EQvNoUserInterface (it never waits for an answer nobody can give), while the wait-window
+// manager keeps its items and counts and simply shows nothing. Tests install the scripted
+// headless backend of HeadlessUI.h.
+//
+//   core::SetUIBackend(&myBackend);
+//   if (core::QCLMessageBox::Show(u"Dotaz", u"Pokračovat?", core::mdConfirm, core::mdbYesNo, 0, {},
+//                                 false, nullptr, 0) == core::mrYes) { ... }
+#pragma once
+
+#include <vector>
+
+#include "vcl/Exceptions.h"
+#include "vcl/Types.h"
+
+namespace vcl {
+/// The class library's form; defined with the component library. The seam only passes it on.
+class TCustomForm;
+}  // namespace vcl
+
+namespace core {
+
+/// Modal results, numbered as the class library numbers them.
+constexpr vcl::Integer mrNone = 0;
+constexpr vcl::Integer mrOk = 1;
+constexpr vcl::Integer mrCancel = 2;
+constexpr vcl::Integer mrAbort = 3;
+constexpr vcl::Integer mrRetry = 4;
+constexpr vcl::Integer mrIgnore = 5;
+constexpr vcl::Integer mrYes = 6;
+constexpr vcl::Integer mrNo = 7;
+constexpr vcl::Integer mrYesToAll = 14;
+
+/// The icon of a message box.
+enum TMsgDlgType { mdError, mdWarning, mdConfirm, mdInformation, mdExclamation, mdStop };
+/// The button set of a message box.
+enum TMsgDlgButtons {
+  mdbOk,
+  mdbOkCancel,
+  mdbRetryCancel,
+  mdbYesNo,
+  mdbYesNoCancel,
+  mdbAbortRetryIgnore,
+  mdbYesYesAllCancel
+};
+/// One parameter of a message box.
+enum TMsgDlgParam : vcl::Byte { mdpHelp = 1, mdpSystemModal = 2 };
+/// A set of TMsgDlgParam (bitwise or of the members; 0 is the empty set).
+using TMsgDlgParams = vcl::Byte;
+
+/// Raised when a dialog or message box is asked for and no user interface can show it.
+class EQvNoUserInterface : public vcl::Exception {
+ public:
+  using Exception::Exception;
+  vcl::String ClassName() const override { return u"EQvNoUserInterface"; }
+};
+
+/// Everything a message box is shown with.
+struct TQvMessageBoxRequest {
+  vcl::String Caption;
+  vcl::String Text;
+  TMsgDlgType Type = mdInformation;
+  TMsgDlgButtons Buttons = mdbOk;
+  vcl::Integer Default = 0;
+  TMsgDlgParams Params = 0;
+  bool WithBeep = false;
+  vcl::TCustomForm* ParentForm = nullptr;
+  vcl::Integer HelpContext = 0;
+};
+
+class TQvWaitWinManager;
+
+/// What a user-interface backend does for the seam. Implementations show real windows, or, for
+/// tests, record the requests and answer as scripted. Called on the thread that asks.
+class IQvUIBackend {
+ public:
+  virtual ~IQvUIBackend() = default;
+
+  /// Shows AForm modally over AParentForm (either may be null) and returns its modal result.
+  /// Exceptions of the form pass to the caller.
+  virtual vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) = 0;
+  /// Shows a message box modally and returns the modal result of the pressed button.
+  virtual vcl::Integer ShowMessageBox(const TQvMessageBoxRequest& ARequest) = 0;
+  /// The application's title, the caption of simple messages.
+  virtual vcl::String ApplicationTitle() = 0;
+
+  /// The wait window of AManager is to be shown (or its board redrawn when shown already) with the
+  /// manager's top item.
+  virtual void ShowWaitWindow(const TQvWaitWinManager& AManager) = 0;
+  /// The wait window of AManager is to be hidden.
+  virtual void HideWaitWindow(const TQvWaitWinManager& AManager) = 0;
+  /// The board of AManager's shown window is to show the top item again; ADebounced asks for an
+  /// update that may be delayed and merged with the next ones (progress steps).
+  virtual void UpdateWaitBoard(const TQvWaitWinManager& AManager, bool ADebounced) = 0;
+  /// The screen cursor is to return to the default.
+  virtual void ResetCursor() = 0;
+  /// Arms AManager's timer for AMilliseconds (replacing an armed one); when it fires, the backend
+  /// calls AManager.TimerFired() on the manager's thread.
+  virtual void ArmWaitTimer(TQvWaitWinManager& AManager, vcl::Integer AMilliseconds) = 0;
+  /// Disarms AManager's timer (harmless when none is armed). Also called when a manager ends.
+  virtual void DisarmWaitTimer(TQvWaitWinManager& AManager) = 0;
+};
+
+/// Installs the process-wide UI backend (null removes it) and returns the previous one. The
+/// caller keeps ownership and keeps the backend alive while it is installed.
+IQvUIBackend* SetUIBackend(IQvUIBackend* ABackend);
+/// The installed backend, or null.
+IQvUIBackend* UIBackend();
+
+/// Installs a backend for the life of the object and puts the previous one back when it ends.
+class TQvScopedUIBackend {
+ public:
+  explicit TQvScopedUIBackend(IQvUIBackend* ABackend) : FPrevious(SetUIBackend(ABackend)) {}
+  ~TQvScopedUIBackend() { SetUIBackend(FPrevious); }
+  TQvScopedUIBackend(const TQvScopedUIBackend&) = delete;
+  TQvScopedUIBackend& operator=(const TQvScopedUIBackend&) = delete;
+
+ private:
+  IQvUIBackend* FPrevious;
+};
+
+/// The component library's modal-dialog service.
+class QCLDialog {
+ public:
+  QCLDialog() = delete;
+  /// Shows AForm modally over AParentForm and returns its modal result. Raises EQvNoUserInterface
+  /// when no backend is installed; exceptions of the form pass to the caller.
+  static vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm);
+};
+
+/// The component library's message boxes.
+class QCLMessageBox {
+ public:
+  QCLMessageBox() = delete;
+  /// Shows a message box and returns the modal result of the pressed button (mrYes 6, mrNo 7...).
+  /// Raises EQvNoUserInterface, naming the caption and text, when no backend is installed.
+  static vcl::Integer Show(vcl::StringView ACaption, vcl::StringView AText, TMsgDlgType AType,
+                           TMsgDlgButtons AButtons, vcl::Integer ADefault, TMsgDlgParams AParams,
+                           bool AWithBeep, vcl::TCustomForm* AParentForm, vcl::Integer AHelpContext);
+  /// Show with the OK button only, default 0 and no parameters.
+  static void ShowMessage(vcl::StringView ACaption, vcl::StringView AText, TMsgDlgType AType,
+                          bool AWithBeep, vcl::TCustomForm* AParentForm, vcl::Integer AHelpContext);
+  /// ShowMessage captioned with the application's title, type mdInformation, no beep, help 0.
+  static void ShowSimpleMessage(vcl::StringView AText, vcl::TCustomForm* AParentForm);
+};
+
+/// One entry of the wait-window stack.
+struct TQvWaitItem {
+  vcl::String Caption;
+  vcl::String Text;
+  vcl::Integer Max = 0;       ///< negative: no progress
+  vcl::Integer Position = 0;
+  vcl::Integer BreakCount = 0;
+};
+
+/// A stack of wait items shown on one wait window; one manager belongs to one thread. Display
+/// and timers are the backend's; without a backend the manager keeps its state and shows nothing.
+class TQvWaitWinManager {
+ public:
+  TQvWaitWinManager() = default;
+  /// Disarms the manager's timer.
+  ~TQvWaitWinManager();
+  TQvWaitWinManager(const TQvWaitWinManager&) = delete;
+  TQvWaitWinManager& operator=(const TQvWaitWinManager&) = delete;
+
+  /// Pushes an item (position 0). Shows the window at once when ATimeOut is 0, when it is shown
+  /// already, or when the moment of an earlier delayed start has passed; otherwise, unless a
+  /// delayed start is pending, arms the timer for ATimeOut ms to show it then.
+  void Start(vcl::StringView ACaption, vcl::StringView AText, vcl::Integer AMax, vcl::Integer ATimeOut);
+  /// Without items only resets the cursor. Otherwise pops the top item; with items left the board
+  /// shows the new top; with none the window hides after ATimeOut ms, or at once for 0.
+  void Stop(vcl::Integer ATimeOut);
+  /// Hides the window at once and drops every item.
+  void StopAll();
+  /// With items: the top item's break count rises by one and the window hides (items stay).
+  /// Without items but with a delayed start pending: StopAll.
+  void Break();
+  /// With items: the top item's break count falls by one; at 0 or below the window shows again.
+  void UnBreak();
+  /// With items: the top item's text becomes AText and the board is updated.
+  void SetText(vcl::StringView AText);
+  /// With items: the top item's maximum becomes AMax (the position is lowered to it when higher).
+  void SetMax(vcl::Integer AMax);
+  /// With items and a maximum of 0 or more: advances the position when it is below the maximum
+  /// and returns whether it did, asking for a debounced board update either way. Else False.
+  bool StepIt();
+  /// With items and a maximum of 0 or more: the position returns to 0 and the board is updated.
+  void Reset();
+
+  /// The backend calls this when the armed timer fires: a pending delayed start shows the window
+  /// (when items remain), a pending delayed stop hides it (when none remain).
+  void TimerFired();
+
+  /// The items, bottom first.
+  const std::vector<TQvWaitItem>& Items() const { return FItems; }
+  /// The top item; null without items.
+  const TQvWaitItem* Top() const { return FItems.empty() ? nullptr : &FItems.back(); }
+  /// True while the window is shown.
+  bool Shown() const { return FShown; }
+
+ private:
+  enum class TPending { None, Show, Hide };
+  void DoShow();
+  void DoHide();
+  void Update(bool ADebounced);
+  void Arm(TPending APending, vcl::Integer AMilliseconds);
+  void Disarm();
+
+  std::vector<TQvWaitItem> FItems;
+  bool FShown = false;
+  TPending FPending = TPending::None;
+  vcl::UInt64 FShowDueTick = 0;  ///< the moment (tick count) of a pending delayed start
+};
+
+}  // namespace core

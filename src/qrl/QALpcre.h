@@ -1,0 +1,95 @@
+// Binding to the Perl-compatible regular-expression library in its 16-bit code-unit build, loaded at
+// run time by name. The library is optional for the process: nothing fails until a regular
+// expression is first compiled, and then the missing library is reported as "PCRE library not
+// loaded" (EPCREError).
+//
+// The binding keeps one process-wide library handle and one entry pointer per library function it
+// uses; the table is written when the library is loaded and read afterwards without locks, so a load
+// or unload must not race with the use of regular expressions (the module loads it at start-up).
+//
+//   if (!qrl::LoadPCRELibrary()) ...                 // False: not on this machine
+//   const qrl::TPCREEntries& api = qrl::PCREEntries(); // raises EPCREError when not loaded
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vcl/Exceptions.h"
+#include "vcl/Types.h"
+
+namespace qrl {
+
+/// The regular-expression engine's own errors: the missing library and the faults of a pattern.
+class EPCREError : public vcl::Exception {
+ public:
+  using vcl::Exception::Exception;
+  vcl::String ClassName() const override { return u"EPCREError"; }
+};
+
+/// The file name the library is loaded by (searched on the system's library path).
+inline constexpr const char16_t* kPCRELibraryName = u"libpcre2-16.so.0";
+
+/// The library's opaque objects.
+struct pcre2_code_16;
+struct pcre2_match_data_16;
+struct pcre2_match_context_16;
+struct pcre2_compile_context_16;
+struct pcre2_general_context_16;
+struct pcre2_callout_block_16;
+
+/// The signature of a callout procedure (called from inside a match; return 0 to go on).
+using TPCRECallout = int (*)(pcre2_callout_block_16*, void*);
+
+/// The entries of the library this binding resolves by name; an entry the library lacks stays null.
+struct TPCREEntries {
+  pcre2_code_16* (*compile)(const uint16_t*, size_t, uint32_t, int*, size_t*, pcre2_compile_context_16*);
+  void (*code_free)(pcre2_code_16*);
+  pcre2_compile_context_16* (*compile_context_create)(pcre2_general_context_16*);
+  void (*compile_context_free)(pcre2_compile_context_16*);
+  int (*set_newline)(pcre2_compile_context_16*, uint32_t);
+  int (*match)(const pcre2_code_16*, const uint16_t*, size_t, size_t, uint32_t, pcre2_match_data_16*,
+               pcre2_match_context_16*);
+  pcre2_match_data_16* (*match_data_create_from_pattern)(const pcre2_code_16*, pcre2_general_context_16*);
+  void (*match_data_free)(pcre2_match_data_16*);
+  size_t* (*get_ovector_pointer)(pcre2_match_data_16*);
+  uint32_t (*get_ovector_count)(pcre2_match_data_16*);
+  pcre2_match_context_16* (*match_context_create)(pcre2_general_context_16*);
+  void (*match_context_free)(pcre2_match_context_16*);
+  int (*set_match_limit)(pcre2_match_context_16*, uint32_t);
+  int (*set_depth_limit)(pcre2_match_context_16*, uint32_t);
+  int (*set_callout)(pcre2_match_context_16*, TPCRECallout, void*);
+  int (*pattern_info)(const pcre2_code_16*, uint32_t, void*);
+  int (*substring_number_from_name)(const pcre2_code_16*, const uint16_t*);
+  int (*get_error_message)(int, uint16_t*, size_t);
+};
+
+/// Loads the library when it is not loaded yet and resolves its entries. Returns whether the library
+/// is loaded; never raises. Thread-safe against itself.
+bool LoadPCRELibrary();
+
+/// Unloads the library (the module's unload, and tests). Compiled expressions still alive must not be
+/// used afterwards. Does nothing when it is not loaded.
+void UnloadPCRELibrary();
+
+/// Sets the file name the next LoadPCRELibrary uses; "" restores kPCRELibraryName. Takes effect only
+/// while the library is not loaded (for tests of a missing library).
+void SetPCRELibraryName(const vcl::String& AFileName);
+
+/// True while the library is loaded.
+bool PCRELibraryLoaded();
+
+/// The entry table, loading the library first when needed. Raises EPCREError "PCRE library not
+/// loaded" when the library cannot be loaded or lacks one of the entries a match needs.
+const TPCREEntries& PCREEntries();
+
+/// Installs ACallout as the callout of every match started afterwards (null removes it). Loads the
+/// library when needed; raises EPCREError "PCRE library not loaded" when it is not there.
+void SetPCRECallout(TPCRECallout ACallout);
+
+/// The callout installed by SetPCRECallout, null when none.
+TPCRECallout PCRECallout();
+
+/// The library's text for one of its error codes (compile or match), "" for an unknown code.
+vcl::String PCREErrorMessage(int AErrorCode);
+
+}  // namespace qrl

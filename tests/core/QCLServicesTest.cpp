@@ -1,0 +1,170 @@
+#include "core/QCLServices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/HeadlessUI.h"
+#include "vcl/Utf.h"
+
+using namespace vcl;
+using namespace core;
+
+namespace {
+
+std::string U8(const String& s) { return StringToUtf8(s); }
+
+// A wait-window manager over a freshly installed headless backend.
+class WaitWin : public ::testing::Test {
+ protected:
+  std::vector<std::string> Events() {
+    std::vector<std::string> out;
+    for (const String& e : ui.WaitEvents()) out.push_back(U8(e));
+    ui.ClearWaitEvents();
+    return out;
+  }
+  using Ev = std::vector<std::string>;
+
+  TQvHeadlessUIBackend ui;
+  TQvScopedUIBackend installed{&ui};
+  TQvWaitWinManager manager;
+};
+
+TEST_F(WaitWin, StartWithoutDelayShowsAtOnceAndStopHides) {
+  manager.Start(u"Tisk", u"Strana 1", 10, 0);
+  EXPECT_TRUE(manager.Shown());
+  EXPECT_EQ(Events(), (Ev{"show | Tisk | Strana 1"}));
+  manager.Start(u"Export", u"Řádek", -1, 500);  // shown already: shows the new item at once
+  EXPECT_EQ(Events(), (Ev{"show | Export | Řádek"}));
+  manager.Stop(0);
+  EXPECT_EQ(Events(), (Ev{"update | Tisk | Strana 1"}));
+  manager.Stop(0);
+  EXPECT_FALSE(manager.Shown());
+  EXPECT_EQ(Events(), (Ev{"hide"}));
+  manager.Stop(0);  // nothing left: only the cursor
+  EXPECT_EQ(Events(), (Ev{"cursor"}));
+}
+
+TEST_F(WaitWin, DelayedStartShowsWhenTheTimerFires) {
+  manager.Start(u"Tisk", u"", 0, 300);
+  EXPECT_FALSE(manager.Shown());
+  EXPECT_EQ(ui.ArmedTimer(manager), 300);
+  manager.Start(u"Vnořené", u"", 0, 800);  // a delayed start is pending: the timer stays
+  EXPECT_EQ(ui.ArmedTimer(manager), 300);
+  EXPECT_EQ(Events(), (Ev{"arm 300"}));
+  EXPECT_TRUE(ui.FireTimer(manager));
+  EXPECT_TRUE(manager.Shown());
+  EXPECT_EQ(Events(), (Ev{"show | Vnořené | "}));
+  EXPECT_FALSE(ui.FireTimer(manager));
+}
+
+TEST_F(WaitWin, QuickOperationNeverShowsTheWindow) {
+  manager.Start(u"Tisk", u"", 0, 300);
+  manager.Stop(200);
+  EXPECT_FALSE(manager.Shown());
+  EXPECT_EQ(ui.ArmedTimer(manager), -1);
+  EXPECT_EQ(Events(), (Ev{"arm 300", "disarm"}));
+}
+
+TEST_F(WaitWin, DelayedStopHidesWhenTheTimerFiresUnlessANewItemCame) {
+  manager.Start(u"A", u"", 0, 0);
+  manager.Stop(200);
+  EXPECT_TRUE(manager.Shown());
+  EXPECT_EQ(ui.ArmedTimer(manager), 200);
+  manager.Start(u"B", u"", 0, 100);  // still shown: shown at once, the hide is called off
+  EXPECT_EQ(ui.ArmedTimer(manager), -1);
+  EXPECT_TRUE(manager.Shown());
+  manager.Stop(200);
+  Events();
+  ui.FireTimer(manager);
+  EXPECT_FALSE(manager.Shown());
+  EXPECT_EQ(Events(), (Ev{"hide"}));
+}
+
+TEST_F(WaitWin, ProgressSteps) {
+  manager.Start(u"Import", u"", 2, 0);
+  Events();
+  EXPECT_TRUE(manager.StepIt());
+  EXPECT_TRUE(manager.StepIt());
+  EXPECT_FALSE(manager.StepIt());  // at the maximum
+  EXPECT_EQ(manager.Top()->Position, 2);
+  EXPECT_EQ(Events(), (Ev{"update debounced | Import | ", "update debounced | Import | ",
+                          "update debounced | Import | "}));
+  manager.SetMax(1);  // the position comes down with the maximum
+  EXPECT_EQ(manager.Top()->Position, 1);
+  manager.Reset();
+  EXPECT_EQ(manager.Top()->Position, 0);
+  manager.SetText(u"Soubor 2");
+  EXPECT_EQ(U8(manager.Top()->Text), "Soubor 2");
+  manager.SetMax(-1);
+  EXPECT_FALSE(manager.StepIt());  // no progress at a negative maximum
+  manager.Reset();                 // nor a reset
+  EXPECT_EQ(manager.Top()->Position, -1);
+}
+
+TEST_F(WaitWin, BreakHidesAndUnBreakShowsAgain) {
+  manager.Start(u"A", u"", 0, 0);
+  manager.Break();
+  manager.Break();
+  EXPECT_FALSE(manager.Shown());
+  manager.UnBreak();
+  EXPECT_FALSE(manager.Shown());
+  manager.UnBreak();
+  EXPECT_TRUE(manager.Shown());
+  EXPECT_EQ(manager.Items().size(), 1u);
+}
+
+TEST_F(WaitWin, BreakWithOnlyAPendingStartStopsAll) {
+  manager.Start(u"A", u"", 0, 300);
+  manager.Stop(0);
+  manager.Break();  // no item, nothing pending: nothing happens
+  manager.Start(u"B", u"", 0, 300);
+  manager.StopAll();
+  EXPECT_TRUE(manager.Items().empty());
+  EXPECT_EQ(ui.ArmedTimer(manager), -1);
+}
+
+TEST(WaitWinWithoutBackend, KeepsCountsAndShowsNothing) {
+  TQvScopedUIBackend none(nullptr);
+  TQvWaitWinManager manager;
+  manager.Start(u"A", u"", 3, 500);
+  EXPECT_TRUE(manager.StepIt());
+  manager.SetText(u"x");
+  manager.Break();
+  manager.UnBreak();
+  manager.Stop(0);
+  manager.Stop(0);
+  EXPECT_TRUE(manager.Items().empty());
+  // Calls without any item are harmless.
+  EXPECT_FALSE(manager.StepIt());
+  manager.SetMax(5);
+  manager.Reset();
+  manager.UnBreak();
+}
+
+TEST(QCLMessageBoxTest, ShowMessageUsesOkAndNoParameters) {
+  TQvHeadlessUIBackend ui;
+  TQvScopedUIBackend installed(&ui);
+  QCLMessageBox::ShowMessage(u"C", u"T", mdWarning, true, nullptr, 3);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].Buttons, mdbOk);
+  EXPECT_EQ(ui.MessageBoxes()[0].Default, 0);
+  EXPECT_EQ(ui.MessageBoxes()[0].Params, 0);
+  EXPECT_TRUE(ui.MessageBoxes()[0].WithBeep);
+}
+
+TEST(QCLMessageBoxTest, NoBackendRaisesNamingTheMessage) {
+  TQvScopedUIBackend none(nullptr);
+  try {
+    QCLMessageBox::Show(u"Dotaz", u"Přepsat soubor?", mdConfirm, mdbYesNo, 0, 0, false, nullptr, 0);
+    FAIL() << "no exception";
+  } catch (const EQvNoUserInterface& e) {
+    EXPECT_EQ(U8(e.Message()),
+              "No user interface is available to show the message \"Dotaz\": Přepsat soubor?.");
+    EXPECT_EQ(U8(e.ClassName()), "EQvNoUserInterface");
+  }
+  EXPECT_EQ(UIBackend(), nullptr);
+}
+
+}  // namespace
