@@ -21,8 +21,14 @@ void TQvTimerAllPlatforms::StartTimer(const vcl::TNotifyEvent& ATimerProc) {
   fOnTimer = ATimerProc;
   fDisposeLock.Leave();
   fTerminated.store(false);
-  StartThread();
+  // Marked started before the thread runs, so that a stop asked for by the very first tick counts.
   fStarted.store(true);
+  try {
+    StartThread();
+  } catch (...) {
+    fStarted.store(false);
+    throw;
+  }
 }
 
 void TQvTimerAllPlatforms::StopTimer(bool AFromOnTrimer) {
@@ -119,10 +125,15 @@ TQvTimer::~TQvTimer() {
 
 void TQvTimer::StartThread() {
   fThread.reset();  // a thread of an earlier run that has ended
-  auto thread = std::make_unique<TTimerThread>(this);
-  thread->Start();
-  fThreadID.store(thread->ThreadID());
-  fThread = std::move(thread);
+  // Kept before it runs: the first tick may already ask to stop the timer.
+  fThread = std::make_unique<TTimerThread>(this);
+  try {
+    fThread->Start();
+  } catch (...) {
+    fThread.reset();
+    throw;
+  }
+  fThreadID.store(fThread->ThreadID());
 }
 
 void TQvTimer::StopThread() {
