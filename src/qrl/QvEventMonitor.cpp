@@ -1,0 +1,163 @@
+// The event monitor and the process-wide monitor list.
+#include "qrl/QvEventMonitor.h"
+
+#include <atomic>
+
+#include "qrl/QRLSystem.h"
+#include "qrl/QRLThreadCleanup.h"
+
+namespace qrl {
+
+const vcl::String MonitorSeparator(1, u'\u0007');
+
+// ---- TQvMonitor ----------------------------------------------------------------------------------
+
+TQvMonitor::TQvMonitor(vcl::Integer AMaxLogCount) : fMaxLogCount(AMaxLogCount) {}
+
+TQvMonitor::~TQvMonitor() { Clear(); }
+
+void TQvMonitor::Clear() {
+  std::lock_guard<std::mutex> guard(fLock);
+  while (!fLogs.empty()) fLogs.pop_back();
+}
+
+void TQvMonitor::LogIt(const vcl::String& AMsg) {
+  std::lock_guard<std::mutex> guard(fLock);
+  fLogs.push_back({AMsg});
+  const size_t max = fMaxLogCount < 0 ? 0 : static_cast<size_t>(fMaxLogCount);
+  while (fLogs.size() > max) fLogs.pop_front();
+}
+
+void TQvMonitor::SetMaxLogCount(vcl::Integer Value) {
+  std::lock_guard<std::mutex> guard(fLock);
+  if (Value >= 0 && Value != fMaxLogCount) fMaxLogCount = Value;
+}
+
+vcl::Integer TQvMonitor::MaxLogCount() const {
+  std::lock_guard<std::mutex> guard(fLock);
+  return fMaxLogCount;
+}
+
+vcl::String TQvMonitor::Summary() const {
+  std::lock_guard<std::mutex> guard(fLock);
+  size_t size = MonitorSeparator.size();
+  for (const auto& rec : fLogs) size += rec.fLog.size();
+  vcl::String result;
+  result.reserve(size);
+  for (const auto& rec : fLogs) result += rec.fLog;
+  result += MonitorSeparator;
+  return result;
+}
+
+vcl::Integer TQvMonitor::Count() const {
+  std::lock_guard<std::mutex> guard(fLock);
+  return static_cast<vcl::Integer>(fLogs.size());
+}
+
+// ---- TQvMonitorList ------------------------------------------------------------------------------
+
+TQvMonitorList::TQvMonitorList(vcl::Integer AMaxLogCount) : fMaxLogCount(AMaxLogCount) {}
+
+TQvMonitorList::~TQvMonitorList() {
+  fSynchro.BeginWrite();
+  fList.clear();
+  fSynchro.EndWrite();
+}
+
+TQvMonitor* TQvMonitorList::Get() {
+  const vcl::Cardinal id = QRLSystem::GetCurrentThreadId();
+  fSynchro.BeginRead();
+  for (const auto& monitor : fList) {
+    if (monitor->fThreadID == id) {
+      TQvMonitor* found = monitor.get();
+      fSynchro.EndRead();
+      return found;
+    }
+  }
+  fSynchro.EndRead();
+  // Only this thread adds a monitor for itself, so no second search is needed.
+  fSynchro.BeginWrite();
+  TQvMonitor* created = nullptr;
+  try {
+    auto monitor = std::make_unique<TQvMonitor>(fMaxLogCount);
+    monitor->fThreadID = id;
+    created = monitor.get();
+    fList.push_back(std::move(monitor));
+  } catch (...) {
+    fSynchro.EndWrite();
+    throw;
+  }
+  fSynchro.EndWrite();
+  return created;
+}
+
+void TQvMonitorList::Remove() {
+  const vcl::Cardinal id = QRLSystem::GetCurrentThreadId();
+  fSynchro.BeginWrite();
+  for (auto it = fList.begin(); it != fList.end(); ++it) {
+    if ((*it)->fThreadID == id) {
+      fList.erase(it);
+      break;
+    }
+  }
+  fSynchro.EndWrite();
+}
+
+vcl::String TQvMonitorList::Summary(vcl::Cardinal AThreadID) {
+  fSynchro.BeginRead();
+  vcl::String result;
+  try {
+    result = MonitorSeparator + MonitorSeparator + MonitorSeparator;
+    for (const auto& monitor : fList) {
+      if (monitor->fThreadID == AThreadID) {
+        result = monitor->Summary();
+        break;
+      }
+    }
+  } catch (...) {
+    fSynchro.EndRead();
+    throw;
+  }
+  fSynchro.EndRead();
+  return result;
+}
+
+vcl::Integer TQvMonitorList::GetMaxLogCount() {
+  fSynchro.BeginRead();
+  const vcl::Integer result = fMaxLogCount;
+  fSynchro.EndRead();
+  return result;
+}
+
+void TQvMonitorList::SetMaxLogCount(vcl::Integer Value) {
+  fSynchro.BeginWrite();
+  fMaxLogCount = Value;
+  for (const auto& monitor : fList) monitor->SetMaxLogCount(Value);
+  fSynchro.EndWrite();
+}
+
+// ---- the process-wide list -----------------------------------------------------------------------
+
+namespace {
+std::atomic<TQvMonitorList*> gMonitorList{nullptr};
+
+void RemoveThreadMonitor() {
+  if (TQvMonitorList* list = gMonitorList.load()) list->Remove();
+}
+}  // namespace
+
+TQvMonitorList* GetMonitorList() { return gMonitorList.load(); }
+
+void InitializeEventMonitorUnit() {
+  if (gMonitorList.load()) return;
+  gMonitorList.store(new TQvMonitorList(50));
+  RegisterFinalizeProc(RemoveThreadMonitor);
+}
+
+void FinalizeEventMonitorUnit() {
+  if (!gMonitorList.load()) return;
+  UnregisterFinalizeProc(RemoveThreadMonitor);
+  delete gMonitorList.exchange(nullptr);
+}
+
+}  // namespace qrl
