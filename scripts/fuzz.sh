@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer and runs one of them.
+#   scripts/fuzz.sh NAME [RUNS] [extra libFuzzer options]   e.g. scripts/fuzz.sh params 10000000
+# New inputs that reach new code are kept in fuzz/corpus/NAME.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=${1:?fuzz target name, e.g. params}
+runs=${2:-1000000}
+shift $(( $# >= 2 ? 2 : 1 ))
+BUILD_DIR=build/fuzz
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_TESTS=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target $(cd src && ls -d */ | sed 's#/##; s#^#mv_#')
+libs=$(for d in src/*/; do n=$(basename "$d"); f="$BUILD_DIR/libmv_$n.a"; [ -f "$f" ] && echo "$f"; done)
+out="$BUILD_DIR/${name}_fuzzer"
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc "fuzz/${name}_fuzz.cpp" \
+  -Wl,--start-group $libs -Wl,--end-group \
+  $(pkg-config --libs zlib icu-uc icu-i18n libcrypto) -ldl -lpthread -o "$out"
+mkdir -p "fuzz/corpus/$name"
+"$out" -runs="$runs" "$@" "fuzz/corpus/$name"
