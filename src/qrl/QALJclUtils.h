@@ -1,6 +1,6 @@
 // QALJclUtils: the thin adapter over the helper routines the platform took from a general
 // utility pack: environment variables, the user's and the machine's names, a host's address,
-// the folder of a file name and three plain text routines.
+// the folder of a file name, file lists built by masks and three plain text routines.
 //
 //   QALJclUtils::StrBefore(u"=", u"name=value");      // "name"
 //   QALJclUtils::StrCompare(u"abc", u"ABC", false);   // 0
