@@ -33,8 +33,6 @@
 
 namespace vcl {
 
-VCL_DECLARE_EXCEPTION(EOleError, Exception);
-
 class TComObjectFactory;
 
 /// The base of COM objects.
