@@ -1,5 +1,7 @@
 #include "hbd/HBDriver.h"
 
+#include "core/Params.h"
+#include "core/QCLServices.h"
 #include "data/XML.h"
 #include "hbd/QRLPCharBuffers.h"
 #include "qrl/QRLStringList.h"
@@ -18,8 +20,7 @@ namespace {
 }  // namespace
 
 void TQvCustomHBDriver::TParametersDeleter::operator()(core::TQvParameters* AParams) const {
-  // The parameter tree arrives with the parameter library; until then no list is ever created.
-  (void)AParams;
+  delete AParams;
 }
 
 TQvCustomHBDriver::TQvCustomHBDriver()
@@ -27,6 +28,7 @@ TQvCustomHBDriver::TQvCustomHBDriver()
       fReceivedData(std::make_unique<vcl::TMemoryStream>()),
       fPaymentOrderSupportedUFs(std::make_unique<qrl::TQRLStringList>()) {
   DoInitPaymentOrderSupportedUFs(*fPaymentOrderSupportedUFs);
+  fExtraParameters.reset(new core::TQvParameters());
 }
 
 TQvCustomHBDriver::~TQvCustomHBDriver() {
@@ -56,7 +58,19 @@ vcl::Integer TQvCustomHBDriver::InitDriverProperties(const void* AData, vcl::Int
   return 1;
 }
 
-vcl::Integer TQvCustomHBDriver::EditProperties(vcl::Integer) { NotYetAvailable(u"Dialog vlastností"); }
+vcl::Integer TQvCustomHBDriver::EditProperties(vcl::Integer) {
+  std::unique_ptr<IQvHBPropertiesDialog> dialog = DoCreatePropertiesDialog();
+  if (!dialog) throw vcl::EInvalidOperation(u"Ovladač nemá dialog vlastností.");
+  core::TQvParameters params;
+  LoadProperties(params);
+  dialog->LoadingProperties(params);
+  if (core::QCLDialog::ShowModal(dialog->Form(), nullptr) == core::mrOk) {
+    params.Clear();
+    dialog->SavingProperties(params);
+    SaveProperties(params);
+  }
+  return 1;
+}
 
 vcl::Integer TQvCustomHBDriver::GetPropertiesSize() {
   return static_cast<vcl::Integer>(fProperties->Size());
@@ -112,14 +126,28 @@ vcl::Integer TQvCustomHBDriver::SetExtraProperty(const char16_t* AName, const ch
   return 1;
 }
 
-void TQvCustomHBDriver::LoadProperties(core::TQvParameters&) { NotYetAvailable(u"Seznam parametrů"); }
-void TQvCustomHBDriver::SaveProperties(core::TQvParameters&) { NotYetAvailable(u"Seznam parametrů"); }
-bool TQvCustomHBDriver::RunVisual() { return ExtraProperty(u"RunVisual") == u"A"; }
-void TQvCustomHBDriver::FileWriteString(int, vcl::StringView) { NotYetAvailable(u"Seznam parametrů"); }
-vcl::String TQvCustomHBDriver::ExtraProperty(vcl::StringView, vcl::StringView ADefault) {
-  return vcl::String(ADefault);
+void TQvCustomHBDriver::LoadProperties(core::TQvParameters& AParams) {
+  if (fProperties->Size() == 0) {
+    AParams.Clear();
+    return;
+  }
+  NotYetAvailable(u"Čtení seznamu parametrů");
 }
-bool TQvCustomHBDriver::HasExtraProperty(vcl::StringView) { return false; }
+void TQvCustomHBDriver::SaveProperties(core::TQvParameters&) { NotYetAvailable(u"Seznam parametrů"); }
+
+bool TQvCustomHBDriver::RunVisual() { return ExtraProperty(u"RunVisual") == u"A"; }
+
+void TQvCustomHBDriver::FileWriteString(int AHandle, vcl::StringView AString) {
+  core::TQvParameters params;
+  LoadProperties(params);
+  CFxHBDriver::FileWriteString(AHandle, AString, &params);
+}
+
+vcl::String TQvCustomHBDriver::ExtraProperty(vcl::StringView AName, vcl::StringView ADefault) {
+  return fExtraParameters->ParamAsString(AName, ADefault);
+}
+
+bool TQvCustomHBDriver::HasExtraProperty(vcl::StringView AName) { return fExtraParameters->ParamExist(AName); }
 
 vcl::Integer TQvCustomHBDriver::DoGetSupportedStructureID() { return 1; }
 vcl::Integer TQvCustomHBDriver::DoGetWhoIsWho() { return 37004; }
@@ -131,8 +159,8 @@ void TQvCustomHBDriver::DoInitDriverProperties(const void* AData, vcl::Integer A
   if (ASize > 0) fProperties->WriteBuffer(AData, ASize);
 }
 
-void TQvCustomHBDriver::DoSetExtraProperty(const vcl::String&, const vcl::String&) {
-  NotYetAvailable(u"Seznam parametrů");
+void TQvCustomHBDriver::DoSetExtraProperty(const vcl::String& AName, const vcl::String& AValue) {
+  fExtraParameters->NewFromDataType(core::dtString, AName)->SetAsString(AValue);
 }
 
 void TQvCustomHBDriver::DoInitPaymentOrderSupportedUFs(qrl::TQRLStringList&) {}

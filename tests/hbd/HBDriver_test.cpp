@@ -2,6 +2,9 @@
 // extra properties, the dialog and the payment-file writing.
 #include "hbd/HBDriver.h"
 
+#include "core/HeadlessUI.h"
+#include "core/Params.h"
+#include "core/QCLServices.h"
 #include "data/XML.h"
 #include "vcl/Utf.h"
 
@@ -217,6 +220,81 @@ TEST(DriverBase, ReceiveBankStatementKeepsTheDocumentAsUtf16AndKeepsTheOldOneOnF
   driver.Receive = [](const vcl::IPtr<data::IQvXMLDOMDocument>&) -> bool { throw vcl::EAbort(u""); };
   EXPECT_THROW(driver.ReceiveBankStatement(), vcl::EAbort);
   EXPECT_EQ(driver.GetReceivedData(again.data(), size), size);
+}
+
+TEST(DriverBase, ExtraPropertiesKeepTheFirstValueOfAName) {
+  TTestDriver driver;
+  EXPECT_EQ(driver.SetExtraProperty(u"FileNaming", u"0042"), 1);
+  EXPECT_EQ(driver.SetExtraProperty(u"FILENAMING", u"0077"), 1);
+  EXPECT_EQ(driver.SetExtraProperty(nullptr, nullptr), 1);
+  EXPECT_EQ(driver.ExtraProperty(u"filenaming"), u"0042");
+  EXPECT_TRUE(driver.HasExtraProperty(u"FileNaming"));
+  EXPECT_FALSE(driver.HasExtraProperty(u"ImportFile"));
+  EXPECT_EQ(driver.ExtraProperty(u"ForeignOrLocal", u"T"), u"T");
+  EXPECT_EQ(driver.ExtraParameters().Count(), 3) << "every value is kept as its own entry";
+}
+
+TEST(DriverBase, RunVisualOnlyForTheFirstValueExactlyA) {
+  struct VisualCase {
+    std::vector<std::pair<const char16_t*, const char16_t*>> Extras;
+    bool Visual;
+  };
+  const VisualCase cases[] = {
+      {{}, false},
+      {{{u"RunVisual", u"A"}}, true},
+      {{{u"RunVisual", u"A"}, {u"RunVisual", u"N"}}, true},
+      {{{u"RunVisual", u"N"}, {u"RunVisual", u"A"}}, false},
+      {{{u"runvisual", u"A"}}, true},
+      {{{u"RunVisual", u"a"}}, false},
+      {{{u"RunVisual", u" A"}}, false},
+      {{{u"RunVisual", nullptr}}, false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    TTestDriver driver;
+    for (const auto& [name, value] : cases[i].Extras) driver.SetExtraProperty(name, value);
+    EXPECT_EQ(driver.RunVisual(), cases[i].Visual);
+  }
+}
+
+/// A dialog that records what it was given and stores one entry when saved.
+class TTestDialog : public hbd::IQvHBPropertiesDialog {
+ public:
+  explicit TTestDialog(std::vector<std::string>& ALog) : FLog(ALog) {}
+  vcl::TCustomForm* Form() override { return nullptr; }
+  void LoadingProperties(core::TQvParameters& AParams) override {
+    FLog.push_back("loading " + std::to_string(AParams.Count()));
+  }
+  void SavingProperties(core::TQvParameters& AParams) override {
+    FLog.push_back("saving " + std::to_string(AParams.Count()));
+    AParams.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(u"/srv/out");
+  }
+
+ private:
+  std::vector<std::string>& FLog;
+};
+
+TEST(DriverBase, EditPropertiesShowsTheDialogWhateverRunVisualSays) {
+  std::vector<std::string> log;
+  TTestDriver driver;
+  driver.SetExtraProperty(u"RunVisual", u"N");
+  driver.Dialog = [&] { return std::make_unique<TTestDialog>(log); };
+
+  {  // no user interface: the seam refuses and nothing is saved
+    EXPECT_THROW(driver.EditProperties(0), core::EQvNoUserInterface);
+    EXPECT_EQ(driver.GetPropertiesSize(), 0);
+  }
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  ui.AnswerNext(core::mrCancel);
+  log.clear();
+  EXPECT_EQ(driver.EditProperties(0), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"loading 0"}));
+  EXPECT_EQ(driver.GetPropertiesSize(), 0) << "a cancelled dialog leaves the blob alone";
+  EXPECT_EQ(ui.ModalForms().size(), 1u);
+
+  driver.Dialog = nullptr;
+  EXPECT_THROW(driver.EditProperties(0), vcl::EInvalidOperation);
 }
 
 }  // namespace
