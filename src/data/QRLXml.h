@@ -224,6 +224,6 @@ class QRLXmlFunc : public QRLCustomXmlFunc {
 };
 
 /// The platform's error code for malformed XML.
-inline constexpr vcl::Integer kXMLParseErrorCode = 4101;
+inline constexpr vcl::Integer kXMLParseErrorCode = 7301;
 
 }  // namespace data
