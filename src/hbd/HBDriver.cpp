@@ -3,7 +3,9 @@
 #include "core/Params.h"
 #include "core/QCLServices.h"
 #include "data/XML.h"
+#include "hbd/HBDEncoding.h"
 #include "hbd/QRLPCharBuffers.h"
+#include "qrl/QRLEncoding.h"
 #include "qrl/QRLStringList.h"
 #include "vcl/Exceptions.h"
 
@@ -165,8 +167,13 @@ void TQvCustomHBDriver::DoSetExtraProperty(const vcl::String& AName, const vcl::
 
 void TQvCustomHBDriver::DoInitPaymentOrderSupportedUFs(qrl::TQRLStringList&) {}
 
-void CFxHBDriver::FileWriteString(int, vcl::StringView, core::TQvParameters*) {
-  NotYetAvailable(u"Kódování platebních příkazů");
+void CFxHBDriver::FileWriteString(int AHandle, vcl::StringView AString, core::TQvParameters* AHBDParams) {
+  const vcl::TBytes bytes = qrl::QRLEncoding::Convert(AString, 1200);
+  if (AHBDParams == nullptr) return;
+  const vcl::TBytes converted = CFxHBDEncoding::PaymentOrderConvertCharSet(bytes, AHBDParams);
+  // Every byte must reach the file: a full disk or a closed handle raises EWriteError.
+  vcl::THandleStream file(AHandle);
+  file.WriteBuffer(converted.data(), static_cast<vcl::Int64>(converted.size()));
 }
 
 }  // namespace hbd

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -295,6 +297,79 @@ TEST(DriverBase, EditPropertiesShowsTheDialogWhateverRunVisualSays) {
 
   driver.Dialog = nullptr;
   EXPECT_THROW(driver.EditProperties(0), vcl::EInvalidOperation);
+}
+
+/// A file of the test's own, open for writing; removed at the end.
+class TTempFile {
+ public:
+  TTempFile() {
+    char name[] = "/tmp/mv-hbdriver-XXXXXX";
+    FHandle = mkstemp(name);
+    FName = name;
+  }
+  ~TTempFile() {
+    if (FHandle >= 0) close(FHandle);
+    unlink(FName.c_str());
+  }
+  int Handle() const { return FHandle; }
+  std::string Content() const {
+    std::string bytes;
+    char buffer[256];
+    const int in = open(FName.c_str(), O_RDONLY);
+    for (ssize_t n; (n = read(in, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+    close(in);
+    return bytes;
+  }
+
+ private:
+  int FHandle = -1;
+  std::string FName;
+};
+
+TEST(HBDriverFileWriting, WritesInTheExportEncodingOfTheSettings) {
+  struct EncodingCase {
+    const char* Name;
+    std::vector<std::pair<const char16_t*, vcl::Integer>> Integers;
+    bool SupportEncoding;
+    std::string Expected;
+  };
+  const EncodingCase cases[] = {
+      {"code page 1250 by default", {}, false, "\"P\xF8\xEDkaz \x9Akoda\"\r\n"},
+      {"UTF-8 chosen", {{u"ExportEncoding", 1}}, true, "\"P\xC5\x99\xC3\xADkaz \xC5\xA1koda\"\r\n"},
+      {"choice ignored without SupportEncoding", {{u"ExportEncoding", 1}}, false,
+       "\"P\xF8\xEDkaz \x9Akoda\"\r\n"},
+  };
+  for (const EncodingCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(c.SupportEncoding);
+    for (const auto& [name, value] : c.Integers) params.NewFromDataType(core::dtInteger, name)->SetAsInteger(value);
+    TTempFile file;
+    hbd::CFxHBDriver::FileWriteString(file.Handle(), u"\"Příkaz škoda\"", &params);
+    hbd::CFxHBDriver::FileWriteString(file.Handle(), u"\r\n", &params);
+    EXPECT_EQ(file.Content(), c.Expected);
+  }
+}
+
+TEST(HBDriverFileWriting, NothingWithoutSettingsAndAnErrorWhenTheFileTakesLess) {
+  TTempFile file;
+  hbd::CFxHBDriver::FileWriteString(file.Handle(), u"text", nullptr);
+  EXPECT_EQ(file.Content(), "");
+
+  core::TQvParameters params;
+  EXPECT_THROW(hbd::CFxHBDriver::FileWriteString(-1, u"text", &params), vcl::EWriteError);
+  const int full = open("/dev/full", O_WRONLY);
+  if (full >= 0) {
+    EXPECT_THROW(hbd::CFxHBDriver::FileWriteString(full, u"text", &params), vcl::EWriteError);
+    close(full);
+  }
+}
+
+TEST(HBDriverFileWriting, DriverWritesWithTheSettingsOfItsBlob) {
+  TTestDriver driver;  // an empty blob: code page 1250
+  TTempFile file;
+  driver.FileWriteString(file.Handle(), u"Žluťoučký kůň");
+  EXPECT_EQ(file.Content(), "\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2");
 }
 
 }  // namespace
