@@ -154,7 +154,10 @@ class TQvCustomHBDriver {
   std::unique_ptr<vcl::TMemoryStream> fProperties;
   std::unique_ptr<vcl::TMemoryStream> fReceivedData;
   std::unique_ptr<qrl::TQRLStringList> fPaymentOrderSupportedUFs;
-  std::unique_ptr<core::TQvParameters> fExtraParameters;
+  struct TParametersDeleter {
+    void operator()(core::TQvParameters* AParams) const;
+  };
+  std::unique_ptr<core::TQvParameters, TParametersDeleter> fExtraParameters;
 };
 
 /// File writing of the home-banking drivers.
