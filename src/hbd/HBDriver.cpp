@@ -1,5 +1,6 @@
 #include "hbd/HBDriver.h"
 
+#include "data/XML.h"
 #include "hbd/QRLPCharBuffers.h"
 #include "qrl/QRLStringList.h"
 #include "vcl/Exceptions.h"
@@ -75,11 +76,31 @@ vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer AB
   return ReadFromStart(*fProperties, ABuffer, ABufferSize);
 }
 
-vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void*, vcl::Integer) {
-  NotYetAvailable(u"Dokument XML");
+vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
+  vcl::TBytes bytes;
+  if (ASize > 0) {
+    if (AData == nullptr) throw vcl::EArgumentNilException(u"Data platebního příkazu nejsou zadána.");
+    const auto* first = static_cast<const vcl::Byte*>(AData);
+    bytes.assign(first, first + ASize);
+  }
+  vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
+  document->LoadFromBytes(bytes, true);
+  return DoSendPaymentOrder(document);
 }
 
-vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() { NotYetAvailable(u"Dokument XML"); }
+vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
+  vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
+  document->CreateEmpty(u"ZEFA-RQ-BankStatement", u"");
+  if (!DoReceiveBankStatement(document)) return 0;
+  vcl::TBytes bytes;
+  document->SaveToBytes(bytes, 1200);
+  if (bytes.size() > static_cast<size_t>(INT32_MAX))
+    throw vcl::EStreamError(u"Dokument výpisu je příliš velký.");
+  // The new statement replaces the previous one only once it is complete.
+  fReceivedData->SetSize(0);
+  fReceivedData->WriteBuffer(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
+  return static_cast<vcl::Integer>(fReceivedData->Size());
+}
 
 vcl::Integer TQvCustomHBDriver::GetReceivedData(void* ABuffer, vcl::Integer ABufferSize) {
   return ReadFromStart(*fReceivedData, ABuffer, ABufferSize);

@@ -2,6 +2,9 @@
 // extra properties, the dialog and the payment-file writing.
 #include "hbd/HBDriver.h"
 
+#include "data/XML.h"
+#include "vcl/Utf.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -149,6 +152,71 @@ TEST(DriverBase, InitDriverPropertiesWithoutDataKeepsTheBlob) {
   driver.PropertiesStream().WriteBuffer(old, sizeof old);
   EXPECT_THROW(driver.InitDriverProperties(nullptr, 4), vcl::EArgumentNilException);
   EXPECT_EQ(driver.GetPropertiesSize(), 2);
+}
+
+TEST(DriverBase, SendPaymentOrderHandsTheParsedDocumentToTheDriver) {
+  TTestDriver driver;
+  vcl::String root, amount;
+  driver.Send = [&](const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) {
+    root = ADocument->GetElementName();
+    ADocument->FindElement(u"Rows", false, 1);
+    ADocument->OpenFirstChild();
+    amount = ADocument->ReadAsString(u"Amount", u"");
+    return 1;
+  };
+  const std::string xml = "<?xml version=\"1.0\"?>\n<Order>\n  <Rows>\n    <Row><Amount>12.5</Amount></Row>\n"
+                          "  </Rows>\n</Order>\n";
+  EXPECT_EQ(driver.SendPaymentOrder(xml.data(), static_cast<vcl::Integer>(xml.size())), 1);
+  EXPECT_EQ(root, u"Order");
+  EXPECT_EQ(amount, u"12.5");
+}
+
+TEST(DriverBase, SendPaymentOrderRefusesBytesThatAreNoDocument) {
+  TTestDriver driver;
+  bool called = false;
+  driver.Send = [&](const vcl::IPtr<data::IQvXMLDOMDocument>&) {
+    called = true;
+    return 1;
+  };
+  const std::string broken = "<Order><Rows></Order>";
+  EXPECT_ANY_THROW(driver.SendPaymentOrder(broken.data(), static_cast<vcl::Integer>(broken.size())));
+  EXPECT_ANY_THROW(driver.SendPaymentOrder(broken.data(), 0));
+  EXPECT_ANY_THROW(driver.SendPaymentOrder(nullptr, 10));
+  EXPECT_FALSE(called);
+}
+
+TEST(DriverBase, ReceiveBankStatementKeepsTheDocumentAsUtf16AndKeepsTheOldOneOnFailure) {
+  TTestDriver driver;
+  bool succeed = true;
+  vcl::String text = u"první";
+  driver.Receive = [&](const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) {
+    EXPECT_EQ(ADocument->GetElementName(), u"ZEFA-RQ-BankStatement");
+    ADocument->CreateChildElement(u"Rows");
+    ADocument->AddChildElementWithText(u"Note", text);
+    return succeed;
+  };
+  const vcl::Integer size = driver.ReceiveBankStatement();
+  ASSERT_GT(size, 4);
+  std::vector<uint8_t> first(static_cast<size_t>(size) + 4, 0);
+  EXPECT_EQ(driver.GetReceivedData(first.data(), size + 4), size);
+  first.resize(static_cast<size_t>(size));
+  EXPECT_EQ(first[0], 0xFF);
+  EXPECT_EQ(first[1], 0xFE);
+  const vcl::String body(reinterpret_cast<const char16_t*>(first.data() + 2), (first.size() - 2) / 2);
+  EXPECT_NE(body.find(u"<ZEFA-RQ-BankStatement><Rows><Note>první</Note></Rows></ZEFA-RQ-BankStatement>"),
+            vcl::String::npos)
+      << vcl::StringToUtf8(body);
+
+  succeed = false;
+  text = u"druhý";
+  EXPECT_EQ(driver.ReceiveBankStatement(), 0);
+  std::vector<uint8_t> again(first.size(), 0);
+  EXPECT_EQ(driver.GetReceivedData(again.data(), size), size);
+  EXPECT_EQ(again, first) << "a failed statement keeps the previous one";
+
+  driver.Receive = [](const vcl::IPtr<data::IQvXMLDOMDocument>&) -> bool { throw vcl::EAbort(u""); };
+  EXPECT_THROW(driver.ReceiveBankStatement(), vcl::EAbort);
+  EXPECT_EQ(driver.GetReceivedData(again.data(), size), size);
 }
 
 }  // namespace
