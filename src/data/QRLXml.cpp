@@ -70,6 +70,8 @@ void AppendCharRef(vcl::String& out, char32_t cp) {
   out += u';';
 }
 
+[[noreturn]] void RaiseUnwritableName(const vcl::String& name);
+
 enum class TEscape { Text, Attribute };
 
 // Escapes `s` into `out`. Text: & < > escaped, a line feed written as CR LF (a CR LF pair stays one
@@ -123,12 +125,28 @@ void AppendLines(vcl::String& out, vcl::StringView s) {
   }
 }
 
+// A quoted literal of the document type: in double quotes unless it holds one.
+void AppendLiteral(vcl::String& out, const vcl::String& s) {
+  const char16_t q = s.find(u'"') == vcl::String::npos ? u'"' : u'\'';
+  out += q;
+  out += s;
+  out += q;
+}
+
+// A name goes out as it is; one the output encoding cannot hold would make the document unreadable.
+void AppendName(vcl::String& out, const vcl::String& name, TCharFilter& filter) {
+  if (filter.Active())
+    for (char16_t c : name)
+      if (!filter.CanHold(c)) RaiseUnwritableName(name);
+  out += name;
+}
+
 void AppendStartTag(vcl::String& out, const TQvDOMNode* e, TCharFilter& filter) {
   out += u'<';
-  out += e->NodeName;
+  AppendName(out, e->NodeName, filter);
   for (const TQvDOMNode* a = e->FirstAttribute; a; a = a->NextSibling) {
     out += u' ';
-    out += a->NodeName;
+    AppendName(out, a->NodeName, filter);
     out += u"=\"";
     AppendEscaped(out, a->NodeValue, TEscape::Attribute, filter);
     out += u'"';
@@ -171,7 +189,7 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
       break;
     case PROCESSING_INSTRUCTION_NODE:
       out += u"<?";
-      out += n->NodeName;
+      AppendName(out, n->NodeName, filter);
       if (!n->NodeValue.empty()) {
         out += u' ';
         AppendLines(out, n->NodeValue);
@@ -187,15 +205,13 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
       out += u"<!DOCTYPE ";
       out += n->NodeName;
       if (!n->NamespaceURI.empty()) {  // the public identifier
-        out += u" PUBLIC \"";
-        out += n->NamespaceURI;
-        out += u"\" \"";
-        out += n->NodeValue;
-        out += u'"';
+        out += u" PUBLIC ";
+        AppendLiteral(out, n->NamespaceURI);
+        out += u' ';
+        AppendLiteral(out, n->NodeValue);
       } else if (!n->NodeValue.empty()) {
-        out += u" SYSTEM \"";
-        out += n->NodeValue;
-        out += u'"';
+        out += u" SYSTEM ";
+        AppendLiteral(out, n->NodeValue);
       }
       out += u'>';
       break;
@@ -224,6 +240,15 @@ void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter)
       AppendEndTag(out, n);
     }
   }
+}
+
+void RaiseUnwritableName(const vcl::String& name) {
+  const vcl::String msg = vcl::Format(u"Název \"%s\" nelze zapsat v kódování dokumentu XML.", {name});
+#ifndef MV_HAVE_QVERROR
+  throw vcl::Exception(msg);
+#else
+  throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
+#endif
 }
 
 [[noreturn]] void RaiseParseError(const TQvXMLParser& p) {

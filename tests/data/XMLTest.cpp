@@ -121,6 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodingCase{1250, "windows-1250", "<R a=\"\xF8\">\xE9 \xF8 \x80</R>"},
                     EncodingCase{1252, "windows-1252", "<R a=\"&#345;\">\xE9 &#345; \x80</R>"}));
 
+TEST(XMLDOMDocumentTest, NamesTheCodePageCannotHoldAreRefusedInsteadOfWrittenBroken) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"Účet", u"");
+  doc->SetAttributeValue(u"名", u"x");
+  TBytes bytes;
+  EXPECT_THROW(doc->SaveToBytes(bytes, 1250), vcl::Exception);
+  EXPECT_THROW(doc->SaveToBytes(bytes, 1252), vcl::Exception);
+  doc->SaveToBytes(bytes, 65001);
+  IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+  back->LoadFromBytes(bytes, true);
+  back->OpenRoot();
+  EXPECT_EQ(back->GetElementName(), u"Účet");
+  EXPECT_EQ(back->GetAttribute(0), u"名");
+}
+
 TEST(XMLDOMDocumentTest, SaveToStreamWithCodePageRestoresTheEncodingName) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");
