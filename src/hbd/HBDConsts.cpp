@@ -2,6 +2,7 @@
 #include "hbd/HBDConsts.h"
 
 
+#include "data/XML.h"
 #include "vcl/Exceptions.h"
 
 namespace hbd {
@@ -44,6 +45,17 @@ bool CFxHBDriverCommon::LocalPaymentAccordingDriver(core::TQvPaymentOrderType AP
                                                     bool& AIsLocalPayment) {
   if (APaymentType == core::potAutomatic) return true;
   AIsLocalPayment = APaymentType == core::potLocal;
+  return false;
+}
+
+bool CFxHBDriverCommon::IsThereAutomaticPaymentType(const vcl::IPtr<data::IQvXMLDOMDocument>& AXMLDoc) {
+  if (!AXMLDoc) return false;
+  const vcl::IPtr<data::IQvXMLDOMDocument> rows = AXMLDoc->Clone();
+  if (!rows->FindElement(u"Rows", false, 1) || !rows->HasSubElements()) return false;
+  rows->OpenFirstChild();
+  do {
+    if (rows->ReadAsInteger(u"PaymentType", 0) == 0) return true;
+  } while (rows->NextElement());
   return false;
 }
 

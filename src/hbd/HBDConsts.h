@@ -14,7 +14,12 @@
 #include "core/BusinessConstants.h"
 #include "hbd/HBD.h"
 #include "qrl/QRLEncoding.h"
+#include "vcl/Interface.h"
 #include "vcl/Types.h"
+
+namespace data {
+struct IQvXMLDOMDocument;
+}
 
 namespace hbd {
 
@@ -45,6 +50,12 @@ class CFxHBDriverCommon {
   /// potAutomatic (AIsLocalPayment untouched); for potLocal and potForeign False, with
   /// AIsLocalPayment set to whether the type is potLocal.
   static bool LocalPaymentAccordingDriver(core::TQvPaymentOrderType APaymentType, bool& AIsLocalPayment);
+
+  /// True when a row of the payment-order document leaves the payment type to the driver: the
+  /// document element's first `Rows` child has a child whose `PaymentType` reads as 0 (a missing
+  /// `PaymentType` counts as 0). False without `Rows`, with an empty `Rows`, or for nullptr. The
+  /// document's own cursor does not move (a clone walks the rows).
+  static bool IsThereAutomaticPaymentType(const vcl::IPtr<data::IQvXMLDOMDocument>& AXMLDoc);
 };
 
 /// The banks of the driver's country (BanksForCountry of its code), filled when the unit is

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/XML.h"
 #include "vcl/Exceptions.h"
 
 namespace {
@@ -63,6 +64,46 @@ TEST(HBDDriverCountry, SEPATexts) {
   EXPECT_EQ(vcl::String(hbd::SSEPAPaymentOrderSettings[3]), u"SEPA ISO XML pro všechny zahraniční příkazy");
   EXPECT_EQ(vcl::String(hbd::SSEPAStatementSettings[2]), u"Používat oba formáty naráz");
   EXPECT_EQ(vcl::String(hbd::SSEPAPaymentOrderVersions[1]), u"pain.001.001.03");
+}
+
+}  // namespace
+
+namespace {
+
+vcl::IPtr<data::IQvXMLDOMDocument> Document(const char* xml) {
+  vcl::IPtr<data::IQvXMLDOMDocument> doc = data::NewXMLDOMDocument();
+  const std::string text(xml);
+  doc->LoadFromBytes(vcl::TBytes(text.begin(), text.end()), true);
+  doc->OpenRoot();
+  return doc;
+}
+
+TEST(HBDDriverCountry, AutomaticPaymentTypeInTheRows) {
+  static const struct {
+    const char* xml;
+    bool automatic;
+  } rows[] = {
+      {"<Doc><Rows><Row><PaymentType>1</PaymentType></Row><Row><PaymentType>2</PaymentType></Row></Rows></Doc>",
+       false},
+      {"<Doc><Rows><Row><PaymentType>1</PaymentType></Row><Row><Amount>5</Amount></Row></Rows></Doc>", true},
+      {"<Doc><Rows><Row><PaymentType>2</PaymentType></Row><Row><PaymentType>0</PaymentType></Row></Rows></Doc>",
+       true},
+      {"<Doc><Rows><Row><paymenttype>2</paymenttype></Row></Rows></Doc>", false},  // names ignore case
+      {"<Doc><Rows><Row><PaymentType>x</PaymentType></Row></Rows></Doc>", true},   // not a number: 0
+      {"<Doc><Rows></Rows></Doc>", false},
+      {"<Doc><Row><PaymentType>0</PaymentType></Row></Doc>", false},  // no Rows
+      // Only the first Rows, and only directly under the document element.
+      {"<Doc><Rows><Row><PaymentType>1</PaymentType></Row></Rows><Rows><Row/></Rows></Doc>", false},
+      {"<Doc><Head><Rows><Row/></Rows></Head></Doc>", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.xml);
+    const vcl::IPtr<data::IQvXMLDOMDocument> doc = Document(row.xml);
+    EXPECT_EQ(CFxHBDriverCommon::IsThereAutomaticPaymentType(doc), row.automatic);
+    // The caller's cursor stays on the document element.
+    EXPECT_EQ(doc->GetElementName(), u"Doc");
+  }
+  EXPECT_FALSE(CFxHBDriverCommon::IsThereAutomaticPaymentType(nullptr));
 }
 
 }  // namespace
