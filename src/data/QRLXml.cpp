@@ -2,6 +2,7 @@
 #include "data/QRLXml.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #if __has_include("core/QvError.h")
@@ -341,7 +342,8 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
 
   void EndCData() override {
     fInCData = false;
-    Add(CDATA_SECTION_NODE, u"#cdata-section", fCData);
+    Add(CDATA_SECTION_NODE, u"#cdata-section", std::move(fCData));
+    fCData.clear();
   }
 
   void StartDoctype(const vcl::String& name, const vcl::String* systemId, const vcl::String* publicId) override {
@@ -375,23 +377,23 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
   };
 
  private:
-  void Add(TQvDOMNodeType type, vcl::StringView name, const vcl::String& value) {
+  void Add(TQvDOMNodeType type, vcl::StringView name, vcl::String value) {
     Flush();
     TQvDOMNode* n = fDoc.NewNode(type);
     n->NodeName = name;
-    n->NodeValue = value;
+    n->NodeValue = std::move(value);
     Link::Child(fCurrent, n);
   }
 
   void Flush() {
     if (fText.empty()) return;
     if (fDoc.fPreserveWhiteSpace || !IsBlankText(fText)) Add2();
-    fText.clear();
+    fText.clear();  // also after a move: the buffer is empty again
   }
   void Add2() {
     TQvDOMNode* n = fDoc.NewNode(TEXT_NODE);
     n->NodeName = u"#text";
-    n->NodeValue = fText;
+    n->NodeValue = std::move(fText);
     Link::Child(fCurrent, n);
   }
 

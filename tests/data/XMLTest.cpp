@@ -457,3 +457,23 @@ TEST(XMLDOMDocumentTest, StandaloneInTheDeclaration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XMLDOMDocumentTest, HundredMegabyteTextNodeLoads) {
+  constexpr size_t kSize = 100u * 1024 * 1024;
+  TBytes xml = Bytes("<r><t>");
+  xml.insert(xml.end(), kSize, 'x');
+  const TBytes tail = Bytes("</t></r>");
+  xml.insert(xml.end(), tail.begin(), tail.end());
+  IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
+  ASSERT_TRUE(d->LoadFromBytes(xml, true));
+  TBytes().swap(xml);
+  d->OpenRoot();
+  ASSERT_TRUE(d->OpenElement(u"t"));
+  d->OpenFirstChild();
+  EXPECT_EQ(d->GetElementType(), data::xeText);
+  EXPECT_EQ(d->GetElementText().size(), kSize);
+}
+
+}  // namespace
