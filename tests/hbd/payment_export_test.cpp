@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/HeadlessUI.h"
+#include "core/Params.h"
+#include "hbd/DriverDialogs.h"
+#include "hbd/VelloncourtBank.h"
 #include "hbd/VelloncourtBankFiles.h"
+#include "hbd/DriverTestSupport.h"
 #include "os/FileSys.h"
 #include "os/TempFolder.h"
 #include "vcl/DateUtils.h"
@@ -240,6 +245,187 @@ TEST_F(PaymentFileWriterTest, AShortWriteRaisesAndRemovesTheFile) {
   ::signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(raised);
   EXPECT_EQ(EntryCount(), 0u);
+}
+
+// ---- the export through the driver object ----
+
+class PaymentExportTest : public hbdtest::DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    std::filesystem::create_directory(tmp.Native("exp"));
+    Settings({{u"ExportPath", Path("exp")}});
+  }
+  /// The names in the export folder, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Native("exp"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string File(const std::string& name) const { return ReadAll(tmp.Native("exp/" + name)); }
+};
+
+const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
+<PaymentOrder>
+  <BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>
+  <Rows>
+    <Row>
+      <Amount>1234.565</Amount>
+      <TargetBankAccount>19-2000145399/0800</TargetBankAccount>
+      <TargetBankName>Česká spořitelna</TargetBankName>
+      <ConstSymbolCode>0308</ConstSymbolCode>
+      <VarSymbol>2024001</VarSymbol>
+      <SentDate>20240308</SentDate>
+      <TargetCompany><Name>Žluťoučký "kůň"</Name><Street>Na Příkopě 1</Street><City>Praha</City><Country>CZ</Country></TargetCompany>
+      <CurrencyCode>CZK</CurrencyCode>
+      <ForeignIssue>0</ForeignIssue>
+    </Row>
+    <!-- a comment between the payments is no payment -->
+    <?note neither is this?>
+    <Row>
+      <TargetBankAccount>2000145399/0800</TargetBankAccount>
+      <SentDate>2024031</SentDate>
+    </Row>
+  </Rows>
+</PaymentOrder>
+)";
+
+TEST_F(PaymentExportTest, DomesticFileIsWrittenLineByLine) {
+  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(Files(), std::vector<std::string>{"0000030701.EIB"});
+  EXPECT_EQ(File("0000030701.EIB"),
+            "\"0000000001\",\"1234567890\",\"123456\",\"0800\",\"0308\",\"2024001\",\"Ceska sporitelna\",\"000019\","
+            "\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"20240308\"\r\n"
+            "\"0000000002\",\"1234567890\",\"0\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\","
+            "\"\",\"18991230\"\r\n");
+}
+
+TEST_F(PaymentExportTest, ForeignFileForKindZInAnyCase) {
+  Extra(u"ForeignOrLocal", u"z");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  // The file is in code page 1250: the amount in words keeps its Czech letters.
+  EXPECT_EQ(File("0000030701.EIB"),
+            hbdtest::Cp1250(
+                u"\"0000000001\",\"0000351234567890\",\"123456\",\"jednostodvacettřitisícečtyřistapadesátšest\","
+                u"\"CZK\",\"Zlutoucky 'kun'\",\"Na Prikope 1\",\"Praha\",\"19-2000145399/0800\",\"Ceska sporitelna\","
+                u"\"\",\"\",\"\",\"0\",\"0\",\"\",\"CZ\",\"\",\"\",\"\",\"\",\"\",\"20240308\"\r\n"
+                u"\"0000000002\",\"0000351234567890\",\"0\",\"nula\",\"\",\"\",\"\",\"\",\"2000145399/0800\",\"\","
+                u"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n"));
+}
+
+TEST_F(PaymentExportTest, KindOtherThanZWritesDomesticLines) {
+  Extra(u"ForeignOrLocal", u"X");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(File("0000030701.EIB").substr(0, 27), "\"0000000001\",\"1234567890\",\"");
+}
+
+TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
+  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
+  for (int n = 3; n <= 98; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "00000307%02d.EIB", n);
+    std::ofstream(tmp.Native(std::string("exp/") + name)) << "taken";
+  }
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(File("0000030799.EIB").substr(0, 12), "\"0000000001\"");
+  EXPECT_EQ(File("0000030798.EIB"), "taken");
+
+  // All 99 names taken: nothing written, the host is told.
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(Files().size(), 99u);
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030799.EIB\r\nnelze vytvořit."),
+            std::string::npos);
+}
+
+TEST_F(PaymentExportTest, PrefixComesTrimmedFromTheSettingsOrTheExtraProperty) {
+  Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", u"  AB "}});
+  ASSERT_EQ(Send(kTwoRows), 1);
+  Extra(u"FileNaming", u" CD");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"AB030701.EIB", "CD030701.EIB"}));
+}
+
+TEST_F(PaymentExportTest, PrefixThatLeavesTheFolderIsRefused) {
+  for (const char16_t* prefix : {u"../evil", u"sub/x", u"a\\b", u".."}) {
+    hbdtest::DriverFixture::Reset();
+    Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", prefix}});
+    EXPECT_EQ(Send(kTwoRows), 0) << U8(prefix);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+    EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("nelze vytvořit."), std::string::npos);
+  }
+  EXPECT_TRUE(Files().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.Native("evil030701.EIB")));
+}
+
+TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
+  Settings({{u"ExportPath", Path("nowhere")}});
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(PaymentExportTest, SuccessIsReportedToTheHostAndTheProgramRuns) {
+  Settings({{u"ExportPath", Path("exp") + u"/"}, {u"RunAfterExport", u"touch %2%4.done"}});
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+            "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
+                tmp.Native("exp/0000030701.EIB") + "\r\n");
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
+  EXPECT_TRUE(std::filesystem::exists(tmp.Native("exp/0000030701.done")));
+}
+
+TEST_F(PaymentExportTest, EmptyOrderGivesAnEmptyFile) {
+  ASSERT_EQ(Send("<PaymentOrder><Rows/></PaymentOrder>"), 1);
+  ASSERT_EQ(Send("<PaymentOrder/>"), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
+  EXPECT_EQ(File("0000030701.EIB"), "");
+}
+
+TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
+  EXPECT_ANY_THROW(Send("<PaymentOrder><Rows><Row><Amount>1</Amount></Row><Row><Amount>1e300</Amount></Row></Rows>"
+                        "</PaymentOrder>"));
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+
+  dialogs.inputs = {{true, u" XY "}, {true, u"Z"}};
+  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_EQ(U8(dialogs.prompts[0]), "Parametry výstupu|Označení souboru:|0000");
+  EXPECT_EQ(U8(dialogs.prompts[1]), "Parametry výstupu|Tuzemský(T)/Zahraniční(Z):|");
+  EXPECT_EQ(File("XY030701.EIB").substr(0, 32), "\"0000000001\",\"0000351234567890\",");
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdInformation);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text),
+            "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
+                tmp.Native("exp/XY030701.EIB") + "\r\n");
+  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
+
+  // Cancel in either query: nothing written, nothing said.
+  dialogs.inputs = {{false, u""}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  dialogs.inputs = {{true, u"QQ"}, {false, u""}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"XY030701.EIB"});
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+}
+
+TEST_F(PaymentExportTest, VisualRunWithoutAUserInterfaceWritesNothing) {
+  Extra(u"RunVisual", u"A");
+  EXPECT_THROW(Send(kTwoRows), core::EQvNoUserInterface);
+  EXPECT_TRUE(Files().empty());
 }
 
 }  // namespace
