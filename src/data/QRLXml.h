@@ -225,5 +225,7 @@ class QRLXmlFunc : public QRLCustomXmlFunc {
 
 /// The platform's error code for malformed XML.
 inline constexpr vcl::Integer kXMLParseErrorCode = 7301;
+/// The platform's error code for a name the output encoding cannot hold.
+inline constexpr vcl::Integer kXMLWriteErrorCode = 7303;
 
 }  // namespace data
