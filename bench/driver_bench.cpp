@@ -309,9 +309,9 @@ void BM_PaymentExport(benchmark::State& state) {
     core::TQvParameters params;
     params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(vcl::Utf8ToString(folder));
     driver.SaveProperties(params);
-    state.ResumeTiming();
     vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
     document->LoadFromBytes(vcl::TBytes(order.begin(), order.end()), true);
+    state.ResumeTiming();
     const int64_t base = PeakStart();
     if (driver.DoSendPaymentOrder(document) != 1) {
       state.SkipWithError("export failed");

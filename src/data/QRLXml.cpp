@@ -2,6 +2,7 @@
 #include "data/QRLXml.h"
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,6 @@ class TCharFilter {
   bool CanHold(char16_t c) {
     if (!fEncoding || c < 0x80) return true;
     if (c >= 0xD800 && c <= 0xDFFF) return false;
-    if (fKnown.empty()) fKnown.assign(65536, 0);
     uint8_t& k = fKnown[c];
     if (k == 0) {
       const char16_t one[1] = {c};
@@ -62,7 +62,7 @@ class TCharFilter {
 
  private:
   const vcl::TEncoding* fEncoding;
-  std::vector<uint8_t> fKnown;  // 0 unknown, 1 held, 2 not held
+  std::unordered_map<char16_t, uint8_t> fKnown;  // 1 held, 2 not held
 };
 
 void AppendCharRef(vcl::String& out, char32_t cp) {
@@ -411,15 +411,15 @@ TQRLXmlDocument::TQRLXmlDocument() { Reset(); }
 TQRLXmlDocument::~TQRLXmlDocument() = default;
 
 void TQRLXmlDocument::Reset() {
-  fNodes.clear();
+  fNodes.Clear();
   fDocument = NewNode(DOCUMENT_NODE);
   fDocument->NodeName = u"#document";
 }
 
 TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType) {
-  TQvDOMNode& n = fNodes.emplace_back();
-  n.NodeType = AType;
-  return &n;
+  TQvDOMNode* n = fNodes.New();
+  n->NodeType = AType;
+  return n;
 }
 
 TQvDOMNode* TQRLXmlDocument::DocumentElement() {
