@@ -13,14 +13,6 @@ namespace hbd {
 
 TQvCustomHBDriver* HBDriver = nullptr;
 
-namespace {
-
-[[noreturn]] void NotYetAvailable(const char16_t* AWhat) {
-  throw vcl::Exception(vcl::String(AWhat) + u" není zatím k dispozici.");
-}
-
-}  // namespace
-
 void TQvCustomHBDriver::TParametersDeleter::operator()(core::TQvParameters* AParams) const {
   delete AParams;
 }
@@ -133,9 +125,17 @@ void TQvCustomHBDriver::LoadProperties(core::TQvParameters& AParams) {
     AParams.Clear();
     return;
   }
-  NotYetAvailable(u"Čtení seznamu parametrů");
+  fProperties->SetPosition(0);
+  AParams.LoadFromStream(*fProperties);
 }
-void TQvCustomHBDriver::SaveProperties(core::TQvParameters&) { NotYetAvailable(u"Seznam parametrů"); }
+
+void TQvCustomHBDriver::SaveProperties(core::TQvParameters& AParams) {
+  // The list is written aside first, so that a failure leaves the blob as it was.
+  vcl::TMemoryStream written;
+  AParams.SaveToStream(written);
+  fProperties->SetSize(0);
+  fProperties->WriteBuffer(written.Memory(), written.Size());
+}
 
 bool TQvCustomHBDriver::RunVisual() { return ExtraProperty(u"RunVisual") == u"A"; }
 

@@ -19,6 +19,13 @@
 
 namespace {
 
+/// The parameter classes must be registered for the blob to be read and written.
+class TParamsUnit : public testing::Environment {
+ public:
+  void SetUp() override { core::InitializeParamsUnit(); }
+};
+[[maybe_unused]] testing::Environment* const gParamsUnit = testing::AddGlobalTestEnvironment(new TParamsUnit);
+
 /// A driver whose bank-specific operations the test scripts.
 class TTestDriver : public hbd::TQvCustomHBDriver {
  public:
@@ -295,8 +302,62 @@ TEST(DriverBase, EditPropertiesShowsTheDialogWhateverRunVisualSays) {
   EXPECT_EQ(driver.GetPropertiesSize(), 0) << "a cancelled dialog leaves the blob alone";
   EXPECT_EQ(ui.ModalForms().size(), 1u);
 
+  ui.AnswerNext(core::mrOk);
+  log.clear();
+  EXPECT_EQ(driver.EditProperties(0), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"loading 0", "saving 0"}));
+  core::TQvParameters saved;
+  driver.LoadProperties(saved);
+  EXPECT_EQ(saved.ParamAsString(u"ExportPath", u""), u"/srv/out");
+
+  // The dialog gets what the blob holds, and OK replaces the blob with the dialog's list only.
+  core::TQvParameters more;
+  more.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(u"/srv/in");
+  more.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(u"/old");
+  driver.SaveProperties(more);
+  ui.AnswerNext(core::mrOk);
+  log.clear();
+  EXPECT_EQ(driver.EditProperties(0), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"loading 2", "saving 0"}));
+  core::TQvParameters after;
+  driver.LoadProperties(after);
+  EXPECT_EQ(after.Count(), 1);
+  EXPECT_EQ(after.ParamAsString(u"ExportPath", u""), u"/srv/out");
+
   driver.Dialog = nullptr;
   EXPECT_THROW(driver.EditProperties(0), vcl::EInvalidOperation);
+}
+
+TEST(DriverBase, PropertiesRoundTripThroughTheBlob) {
+  TTestDriver driver;
+  core::TQvParameters empty;
+  empty.NewFromDataType(core::dtString, u"Stale");
+  driver.LoadProperties(empty);
+  EXPECT_EQ(empty.Count(), 0) << "an empty blob clears the list";
+
+  core::TQvParameters params;
+  params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(u"/srv/výstup");
+  params.NewFromDataType(core::dtInteger, u"ExportEncoding")->SetAsInteger(2);
+  params.NewFromDataType(core::dtBoolean, u"TrimZeros")->SetAsBoolean(true);
+  driver.SaveProperties(params);
+  const vcl::Integer size = driver.GetPropertiesSize();
+  EXPECT_GT(size, 0);
+  EXPECT_EQ(vcl::Int64(size), vcl::Int64(params.SaveToBytes().size()));
+
+  for (int round = 0; round < 2; ++round) {  // reading does not consume the blob
+    core::TQvParameters read;
+    driver.LoadProperties(read);
+    EXPECT_TRUE(read.IsSame(&params, core::ckBasic));
+  }
+}
+
+TEST(DriverBase, UnreadableBlobRaisesAndIsKept) {
+  TTestDriver driver;
+  const uint8_t garbage[] = {0x07, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x41};
+  EXPECT_EQ(driver.InitDriverProperties(garbage, sizeof garbage), 1) << "the base only stores the bytes";
+  core::TQvParameters params;
+  EXPECT_ANY_THROW(driver.LoadProperties(params));
+  EXPECT_EQ(driver.GetPropertiesSize(), static_cast<vcl::Integer>(sizeof garbage));
 }
 
 /// A file of the test's own, open for writing; removed at the end.
