@@ -601,8 +601,6 @@ bool TQvParameters::DeleteByName(StringView AName) {
   return true;
 }
 
-TQvParameters* TQvParameters::CloneList() const { return static_cast<TQvParameters*>(Clone()); }
-
 TQvParametersEnumerator TQvParameters::GetEnumerator() const { return TQvParametersEnumerator(this); }
 
 bool TQvParametersEnumerator::MoveNext() {
