@@ -93,7 +93,9 @@ void TQvPersistent::SaveToStream(vcl::TStream& AStream) const {
 }
 
 void TQvPersistent::LoadFromStream(vcl::TStream& AStream) {
-  if (AStream.Position() >= AStream.Size() - 1) return;
+  // a stream that cannot tell its size (a decompression stream) is read and fails if it is short
+  const vcl::Int64 size = AStream.Size();
+  if (size >= 0 && AStream.Position() >= size - 1) return;
   TQvReader reader(AStream, QvObjectStreamBufSize);
   reader.ReadRootObject(this);
 }

@@ -76,7 +76,8 @@ class TQvPersistent : public vcl::TObject {
   /// stream takes fewer bytes than written.
   void SaveToStream(vcl::TStream& AStream) const;
   /// When at least two bytes remain after the position, reads one root record into this object; the
-  /// stream is left right after the record. Otherwise does nothing. Raises QvError 1750/1751 or
+  /// stream is left right after the record. Otherwise does nothing. A stream whose size is unknown
+  /// (Size() < 0, a decompression stream) is read. Raises QvError 1750/1751 or
   /// EReadError; the object keeps what was read until then.
   void LoadFromStream(vcl::TStream& AStream);
   /// The object record as bytes.

@@ -2,10 +2,12 @@
 #include "core/Placeholders.h"
 
 #include "core/MixFunc.h"
+#include "core/Params.h"
 #include "core/QRLProperty.h"
 #include "os/Exec.h"
 #include "qrl/QRLString.h"
 #include "vcl/Classes.h"
+#include "vcl/Controls.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Format.h"
 #include "vcl/SysUtils.h"
@@ -64,6 +66,31 @@ String Fill(StringView text, const FileNameParts& parts, bool* onlyPlaceholders)
 
 constexpr size_t kMaxPlaceholderText = size_t{16} * 1024 * 1024;
 
+/// The passes shared by the named-placeholder routines over ACount names: NameOf(i) gives the i-th
+/// name, ValueOf(i, name) its value, asked only when the name occurs in the text (case ignored).
+template <class TNameOf, class TValueOf>
+String ReplacePlaceholderPasses(StringView AText, vcl::Integer ACount, bool AUpperCase, TNameOf&& NameOf,
+                                TValueOf&& ValueOf) {
+  String result(AText);
+  for (vcl::Integer pass = 0; pass <= ACount; ++pass) {
+    bool found = false;
+    const String before = result;
+    for (vcl::Integer i = 0; i < ACount; ++i) {
+      const String name = NameOf(i);
+      if (name.empty()) continue;
+      if (result.find(name) != String::npos) found = true;
+      if (qrl::QRLString::Pos(vcl::AnsiUpperCase(name), vcl::AnsiUpperCase(result)) == 0) continue;
+      String value = ValueOf(i, name);
+      if (AUpperCase) value = vcl::AnsiUpperCase(value);
+      result = qrl::QRLString::SearchReplace(result, name, value, {qrl::srAll});
+      if (result.size() > kMaxPlaceholderText)
+        throw vcl::EArgumentException(u"Placeholders refer to each other without end");
+    }
+    if (!found || result == before) break;
+  }
+  return result;
+}
+
 }  // namespace
 
 String FormatFileNameTemplate(StringView ATemplate, StringView APath, StringView AFileName) {
@@ -83,25 +110,17 @@ std::vector<String> FormatFileNameTemplateArgs(StringView ATemplate, StringView 
 }
 
 String ReplaceNamedPlaceholders(StringView AText, const vcl::TStrings* AValues, bool AUpperCase) {
-  String result(AText);
-  if (AValues == nullptr) return result;
-  const vcl::Integer count = AValues->Count();
-  for (vcl::Integer pass = 0; pass <= count; ++pass) {
-    bool found = false;
-    const String before = result;
-    for (vcl::Integer i = 0; i < count; ++i) {
-      const String name = AValues->Names(i);
-      if (name.empty()) continue;
-      if (result.find(name) != String::npos) found = true;
-      String value = AValues->Values(name);
-      if (AUpperCase) value = vcl::AnsiUpperCase(value);
-      result = qrl::QRLString::SearchReplace(result, name, value, {qrl::srAll});
-      if (result.size() > kMaxPlaceholderText)
-        throw vcl::EArgumentException(u"Placeholders refer to each other without end");
-    }
-    if (!found || result == before) break;
-  }
-  return result;
+  if (AValues == nullptr) return String(AText);
+  return ReplacePlaceholderPasses(AText, AValues->Count(), AUpperCase,
+                                  [&](vcl::Integer i) { return AValues->Names(i); },
+                                  [&](vcl::Integer, const String& name) { return AValues->Values(name); });
+}
+
+String ReplaceParamPlaceholders(StringView AText, const TQvParameters* AParams, bool AUpperCase) {
+  if (AParams == nullptr) return String(AText);
+  return ReplacePlaceholderPasses(AText, AParams->Count(), AUpperCase,
+                                  [&](vcl::Integer i) { return AParams->GetParam(i)->Name(); },
+                                  [&](vcl::Integer i, const String&) { return AParams->GetParam(i)->AsString(); });
 }
 
 String DeletedRecordsText(vcl::Integer ACount) {
@@ -126,6 +145,23 @@ String DeleteRecordsQuestion(vcl::Integer ACount) {
     case 3:
     case 4: return vcl::Format(SDeleteRecordsQuestionFew, {ACount});
     default: return vcl::Format(SDeleteRecordsQuestionMany, {ACount});
+  }
+}
+
+void SetMinSizeConstraints(vcl::TSizeConstraints* AConstraints, vcl::Integer AKind) {
+  if (AConstraints == nullptr) return;
+  switch (AKind) {
+    case 1:
+      AConstraints->SetMinWidth(400);
+      AConstraints->SetMinHeight(300);
+      break;
+    case 0:
+    case 2:
+    case 3:
+      AConstraints->SetMinWidth(900);
+      AConstraints->SetMinHeight(550);
+      break;
+    default: break;
   }
 }
 

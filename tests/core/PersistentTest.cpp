@@ -9,6 +9,7 @@
 
 #include "PersistentFixture.h"
 #include "qrl/QRLStream.h"
+#include "qrl/QRLZLib.h"
 #include "vcl/Utf.h"
 
 using namespace vcl;
@@ -334,6 +335,18 @@ TEST_F(PersistentTest, LoadingStopsRightAfterTheRecordWhateverFollows) {
     EXPECT_EQ(m.Position(), 2 * end);
     EXPECT_EQ(b.S, src.S);
   }
+}
+
+TEST_F(PersistentTest, LoadsThroughADecompressionStream) {
+  TTestLeaf leaf;
+  leaf.S = String(10000, u'z');
+  qrl::TQRLMemoryStream raw(leaf.SaveToBytes()), packed;
+  qrl::QRLZLibFunc::Compress(&raw, &packed, 0, 2);
+  packed.SetPosition(0);
+  qrl::TQRLZDecompressionStream z(packed);
+  TTestLeaf back;
+  back.LoadFromStream(z);
+  EXPECT_EQ(back.S, leaf.S);
 }
 
 TEST_F(PersistentTest, LoadingFromFewerThanTwoBytesDoesNothing) {
