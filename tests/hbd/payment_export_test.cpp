@@ -341,6 +341,17 @@ TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
             std::string::npos);
 }
 
+TEST_F(PaymentExportTest, ANameTakenWhileWritingMovesToTheNextNumber) {
+  // A folder of the first name is no file, so the search takes that name; publishing finds it
+  // taken, as when another process wins the name meanwhile, and the file gets the next number.
+  std::filesystem::create_directory(tmp.Native("exp/0000030701.EIB"));
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.Native("exp/0000030701.EIB")));
+  EXPECT_EQ(File("0000030702.EIB").substr(0, 12), "\"0000000001\"");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
+  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030702.EIB"), std::string::npos);
+}
+
 TEST_F(PaymentExportTest, PrefixComesTrimmedFromTheSettingsOrTheExtraProperty) {
   Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", u"  AB "}});
   ASSERT_EQ(Send(kTwoRows), 1);
