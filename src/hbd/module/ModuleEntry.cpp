@@ -59,10 +59,12 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uCfgReaderACe", &project::InitializeCfgReaderACeUnit, &project::FinalizeCfgReaderACeUnit},
 };
 
-// Made once and never destroyed, so that a late unload still finds it.
+// Made at the load, freed as the unload's last step (not by static destruction, which may come
+// before the unload at the process's exit).
+vcl::TModuleUnits* gUnits = nullptr;
 vcl::TModuleUnits& Units() {
-  static vcl::TModuleUnits* units = new vcl::TModuleUnits(kUnits);
-  return *units;
+  if (!gUnits) gUnits = new vcl::TModuleUnits(kUnits);
+  return *gUnits;
 }
 
 // The module's notification hook: the project's handler once RunApp has installed it.
@@ -96,10 +98,14 @@ void ModuleUnload() noexcept {
   } catch (...) {
   }
   gDllProc = nullptr;
+  if (!gUnits) return;
   try {
-    Units().RunFinalizations();
+    gUnits->RunFinalizations();
   } catch (...) {
   }
+  delete gUnits;
+  gUnits = nullptr;
+  vcl::RunModuleReleases();
 }
 
 __attribute__((destructor)) void ModuleDestructor() { ModuleUnload(); }
