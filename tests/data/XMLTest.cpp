@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/QvError.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Streams.h"
 #include "vcl/Utf.h"
@@ -126,8 +127,8 @@ TEST(XMLDOMDocumentTest, NamesTheCodePageCannotHoldAreRefusedInsteadOfWrittenBro
   doc->CreateEmpty(u"Účet", u"");
   doc->SetAttributeValue(u"名", u"x");
   TBytes bytes;
-  EXPECT_THROW(doc->SaveToBytes(bytes, 1250), vcl::Exception);
-  EXPECT_THROW(doc->SaveToBytes(bytes, 1252), vcl::Exception);
+  EXPECT_THROW(doc->SaveToBytes(bytes, 1250), core::QvError);
+  EXPECT_THROW(doc->SaveToBytes(bytes, 1252), core::QvError);
   doc->SaveToBytes(bytes, 65001);
   IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
   back->LoadFromBytes(bytes, true);
@@ -232,9 +233,13 @@ TEST(XMLDOMDocumentTest, MalformedInputRaisesThePlatformError) {
   };
   for (const char* xml : bad) {
     IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
-    EXPECT_THROW(d->LoadFromBytes(Bytes(std::string(xml, xml[0] == '\xFF' ? 4 : std::strlen(xml))), true),
-                 vcl::Exception)
-        << xml;
+    try {
+      d->LoadFromBytes(Bytes(std::string(xml, xml[0] == '\xFF' ? 4 : std::strlen(xml))), true);
+      ADD_FAILURE() << xml;
+    } catch (const core::QvError& e) {
+      EXPECT_EQ(e.ErrorCode(), data::kXMLParseErrorCode) << xml;
+      EXPECT_EQ(e.Message().rfind(u"Chyba XML parseru: ", 0), 0u) << xml;
+    }
   }
 }
 
@@ -250,7 +255,7 @@ TEST(XMLDOMDocumentTest, EntityExpansionIsLimited) {
   }
   xml += "]><l>&m;</l>";
   IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
-  EXPECT_THROW(d->LoadFromBytes(Bytes(xml), true), vcl::Exception);
+  EXPECT_THROW(d->LoadFromBytes(Bytes(xml), true), core::QvError);
 }
 
 TEST(XMLDOMDocumentTest, DeepNestingLoadsWalksCopiesAndSavesWithoutRecursion) {

@@ -10,6 +10,11 @@
 
 #include "core/BusinessConstants.h"
 #include "core/MixFunc.h"
+#include "core/Params.h"
+#include "hbd/Consts.h"
+#include "hbd/HBD.h"
+#include "hbd/HBDConsts.h"
+#include "hbd/VelloncourtBank.h"
 #include "project/AppContextExt.h"
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"
@@ -51,12 +56,18 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uQvApplicationContext", &qrl::InitializeAppContextUnit, &qrl::FinalizeAppContextUnit},
     {u"uQvScriptingContext", &qrl::InitializeScriptingContextUnit, &qrl::FinalizeScriptingContextUnit},
     {u"uMixFunc", &core::InitializeMixFuncUnit, nullptr},
+    {u"uQvParams", &core::InitializeParamsUnit, &core::FinalizeParamsUnit},
     {u"uBusinessConstants", &core::InitializeBusinessConstantsUnit, nullptr},
     {u"iProject", &project::InitializeProjectUnit, &project::FinalizeProjectUnit},
     {u"uDLLProject", &project::InitializeDLLProjectUnit, &project::FinalizeDLLProjectUnit},
     {u"uDLLHooks", &project::InitializeDLLHooksUnit, &project::FinalizeDLLHooksUnit},
     {u"uAppContextExt", &project::InitializeAppContextExtUnit, &project::FinalizeAppContextExtUnit},
     {u"uCfgReaderACe", &project::InitializeCfgReaderACeUnit, &project::FinalizeCfgReaderACeUnit},
+    // The driver's units; the bank unit, last, creates the module's driver object.
+    {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
+    {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
+    {u"uHBDConsts", &hbd::InitializeHBDConstsUnit, &hbd::FinalizeHBDConstsUnit},
+    {u"uVelloncourtBank", &hbd::InitializeVelloncourtBankUnit, &hbd::FinalizeVelloncourtBankUnit},
 };
 
 // Made at the load, freed as the unload's last step (not by static destruction, which may come
