@@ -433,6 +433,22 @@ TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
   EXPECT_EQ(ui.MessageBoxes().size(), 1u);
 }
 
+TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  Settings({{u"ExportPath", Path("nowhere")}});
+  dialogs.inputs = {{true, u"0000"}, {true, u"T"}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text), "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.");
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
+}
+
 TEST_F(PaymentExportTest, VisualRunWithoutAUserInterfaceWritesNothing) {
   Extra(u"RunVisual", u"A");
   EXPECT_THROW(Send(kTwoRows), core::EQvNoUserInterface);
