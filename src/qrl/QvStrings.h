@@ -193,7 +193,7 @@ class TQvStringsPair : public vcl::TInterfacedObject, public IQvStringsPair<T> {
 };
 
 template <class T>
-class TQvStrings : public vcl::TInterfacedObject, public IQvStrings<T> {
+class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   VCL_CLASS(TQvStrings, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvStrings<T>)
 
