@@ -2,6 +2,7 @@
 #include "core/Placeholders.h"
 
 #include "core/MixFunc.h"
+#include "core/Params.h"
 #include "core/QRLProperty.h"
 #include "os/Exec.h"
 #include "qrl/QRLString.h"
@@ -64,6 +65,31 @@ String Fill(StringView text, const FileNameParts& parts, bool* onlyPlaceholders)
 
 constexpr size_t kMaxPlaceholderText = size_t{16} * 1024 * 1024;
 
+/// The passes shared by the named-placeholder routines over ACount names: NameOf(i) gives the i-th
+/// name, ValueOf(i, name) its value, asked only when the name occurs in the text (case ignored).
+template <class TNameOf, class TValueOf>
+String ReplacePlaceholderPasses(StringView AText, vcl::Integer ACount, bool AUpperCase, TNameOf&& NameOf,
+                                TValueOf&& ValueOf) {
+  String result(AText);
+  for (vcl::Integer pass = 0; pass <= ACount; ++pass) {
+    bool found = false;
+    const String before = result;
+    for (vcl::Integer i = 0; i < ACount; ++i) {
+      const String name = NameOf(i);
+      if (name.empty()) continue;
+      if (result.find(name) != String::npos) found = true;
+      if (qrl::QRLString::Pos(vcl::AnsiUpperCase(name), vcl::AnsiUpperCase(result)) == 0) continue;
+      String value = ValueOf(i, name);
+      if (AUpperCase) value = vcl::AnsiUpperCase(value);
+      result = qrl::QRLString::SearchReplace(result, name, value, {qrl::srAll});
+      if (result.size() > kMaxPlaceholderText)
+        throw vcl::EArgumentException(u"Placeholders refer to each other without end");
+    }
+    if (!found || result == before) break;
+  }
+  return result;
+}
+
 }  // namespace
 
 String FormatFileNameTemplate(StringView ATemplate, StringView APath, StringView AFileName) {
@@ -83,25 +109,17 @@ std::vector<String> FormatFileNameTemplateArgs(StringView ATemplate, StringView 
 }
 
 String ReplaceNamedPlaceholders(StringView AText, const vcl::TStrings* AValues, bool AUpperCase) {
-  String result(AText);
-  if (AValues == nullptr) return result;
-  const vcl::Integer count = AValues->Count();
-  for (vcl::Integer pass = 0; pass <= count; ++pass) {
-    bool found = false;
-    const String before = result;
-    for (vcl::Integer i = 0; i < count; ++i) {
-      const String name = AValues->Names(i);
-      if (name.empty()) continue;
-      if (result.find(name) != String::npos) found = true;
-      String value = AValues->Values(name);
-      if (AUpperCase) value = vcl::AnsiUpperCase(value);
-      result = qrl::QRLString::SearchReplace(result, name, value, {qrl::srAll});
-      if (result.size() > kMaxPlaceholderText)
-        throw vcl::EArgumentException(u"Placeholders refer to each other without end");
-    }
-    if (!found || result == before) break;
-  }
-  return result;
+  if (AValues == nullptr) return String(AText);
+  return ReplacePlaceholderPasses(AText, AValues->Count(), AUpperCase,
+                                  [&](vcl::Integer i) { return AValues->Names(i); },
+                                  [&](vcl::Integer, const String& name) { return AValues->Values(name); });
+}
+
+String ReplaceParamPlaceholders(StringView AText, const TQvParameters* AParams, bool AUpperCase) {
+  if (AParams == nullptr) return String(AText);
+  return ReplacePlaceholderPasses(AText, AParams->Count(), AUpperCase,
+                                  [&](vcl::Integer i) { return AParams->GetParam(i)->Name(); },
+                                  [&](vcl::Integer i, const String&) { return AParams->GetParam(i)->AsString(); });
 }
 
 String DeletedRecordsText(vcl::Integer ACount) {

@@ -21,6 +21,8 @@ class TCustomForm;
 
 namespace core {
 
+class TQvParameters;
+
 // ---- texts (the program's localizable texts; "%d" stands for the count) ----
 
 inline constexpr const char16_t* SDeletedRecordsNone = u"Nebyly vymazány žádné záznamy.";
@@ -62,6 +64,11 @@ std::vector<vcl::String> FormatFileNameTemplateArgs(vcl::StringView ATemplate, v
 /// vcl::EArgumentException "Placeholders refer to each other without end" when the text grows past
 /// 16 Mi characters through such names.
 vcl::String ReplaceNamedPlaceholders(vcl::StringView AText, const vcl::TStrings* AValues, bool AUpperCase);
+
+/// ReplaceNamedPlaceholders over the members of AParams (nullptr: AText as it is): each member's
+/// Name is a placeholder and its AsString the value, members taken in order. A member's value is
+/// asked only while its name occurs in the text; a member without a text raises QvError 9 then.
+vcl::String ReplaceParamPlaceholders(vcl::StringView AText, const TQvParameters* AParams, bool AUpperCase);
 
 // ---- record-count messages ----
 

@@ -92,6 +92,7 @@ VCL_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError);
 VCL_DECLARE_EXCEPTION(EVariantUnexpectedError, EVariantError);
 VCL_DECLARE_EXCEPTION(EEncodingError, Exception);
 VCL_DECLARE_EXCEPTION(EInOutError, Exception);
+VCL_DECLARE_EXCEPTION(EOleError, Exception);  ///< an OLE automation error; its help context may carry a code
 
 /// The operating system's error: the message is the system's error text, ErrorCode its number.
 class EOSError : public Exception {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/HeadlessUI.h"
+#include "core/Params.h"
+#include "core/QvError.h"
 #include "vcl/Classes.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Utf.h"
@@ -100,6 +102,27 @@ TEST(Placeholders, NamesThatMultiplyThemselvesFailInsteadOfExhaustingMemory) {
   vcl::TStringList values;
   for (int i = 0; i < 30; ++i) values.Add(u"{A}={A}{A}");
   EXPECT_THROW(core::ReplaceNamedPlaceholders(u"{A}", &values, false), vcl::EArgumentException);
+}
+
+TEST(Placeholders, ReplaceParamPlaceholdersTakesNamesAndTextsOfTheMembers) {
+  core::TQvParameters p;
+  p.NewFromDataType(core::dtString, u"{B}")->SetAsString(u"y");
+  p.NewFromDataType(core::dtString, u"{A}")->SetAsString(u"{B}x");
+  p.NewFromDataType(core::dtInteger, u":N")->SetAsInteger(42);
+  p.NewFromDataType(core::dtList, u"{L}");  // no text, never asked while it does not occur
+  EXPECT_EQ(core::ReplaceParamPlaceholders(u"{A}", &p, false), u"yx");  // a second pass fills {B}
+  // The names are filled ignoring case, but only a name found as written asks for another pass.
+  EXPECT_EQ(core::ReplaceParamPlaceholders(u"n=:n, {a}", &p, true), u"n=42, {B}X");
+  EXPECT_EQ(core::ReplaceParamPlaceholders(u"{A}", nullptr, true), u"{A}");
+  try {
+    core::ReplaceParamPlaceholders(u"{L}", &p, false);
+    ADD_FAILURE() << "no error";
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.ErrorCode(), 9);
+  }
+  core::TQvParameters loop;
+  loop.NewFromDataType(core::dtString, u"{A}")->SetAsString(u"{A}{A}");
+  EXPECT_EQ(core::ReplaceParamPlaceholders(u"{A}", &loop, false), u"{A}{A}{A}{A}");  // passes are bounded
 }
 
 TEST(Placeholders, RecordCountTextsTakeThePlural) {

@@ -1,0 +1,1114 @@
+// The parameter tree: nodes, named access, value conversions and text forms.
+#include "core/Params.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "core/CFxString.h"
+#include "core/CoreFunc.h"
+#include "core/QvError.h"
+#include "qrl/GenericsCollectionsFactory.h"
+#include "qrl/QRLBytes.h"
+#include "qrl/QRLDateTime.h"
+#include "qrl/QRLEncoding.h"
+#include "qrl/QRLFloat.h"
+#include "qrl/QRLGuid.h"
+#include "qrl/QRLObjects.h"
+#include "qrl/QRLString.h"
+#include "vcl/Classes.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Format.h"
+#include "vcl/Hash.h"
+#include "vcl/Math.h"
+#include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
+
+namespace core {
+
+using vcl::Currency;
+using vcl::Int64;
+using vcl::Integer;
+using vcl::String;
+using vcl::StringView;
+using vcl::TBytes;
+using vcl::Variant;
+
+// ---------------------------------------------------------------------------------------------
+// Names of types and kinds
+
+namespace {
+
+constexpr std::array<const char16_t*, QvDataTypeCount> kDataTypeNames = {
+    u"dtUnknown", u"dtString",   u"dtSmallint", u"dtInteger", u"dtWord",        u"dtBoolean", u"dtFloat",
+    u"dtCurrency", u"dtBCD",     u"dtDate",     u"dtTime",    u"dtDateTime",    u"dtBytes",   u"dtVarBytes",
+    u"dtAutoInc", u"dtBlob",     u"dtMemo",     u"dtGraphic", u"dtFmtMemo",     u"dtTypedBinary",
+    u"dtCursor",  u"dtGuid",     u"dtList",     u"dtObject",  u"dtInterface",   u"dtInt64"};
+
+constexpr std::array<const char16_t*, QvDataTypeCount> kDataTypeCaptions = {
+    u"Neznámý", u"Znaky",   u"Celé číslo", u"Celé číslo", u"Celé číslo", u"Ano/Ne",   u"Číslo",
+    u"Peníze",  u"BCD",     u"Datum",      u"Čas",        u"Datum",      u"Bytes",    u"VarBytes",
+    u"AutoInc", u"Data",    u"Poznámka",   u"Grafika",    u"Poznámka",   u"Data",     u"Cursor",
+    u"GUID",    u"Seznam",  u"Objekt",     u"Interface",  u"Celé číslo 64 bitové"};
+
+constexpr std::array<const char16_t*, 5> kKindNames = {u"pkUnknown", u"pkInput", u"pkOutput", u"pkInputOutput",
+                                                       u"pkResult"};
+constexpr std::array<const char16_t*, 5> kKindTexts = {u"Unknown", u"Input", u"Output", u"Input/Output",
+                                                       u"Result"};
+
+bool SameName(StringView a, StringView b) { return qrl::QRLString::Same(a, b, false); }
+
+/// The Int64 value as a 32-bit integer; ERangeError when it does not fit.
+Integer CheckedInt32(Int64 v) {
+  if (v < INT32_MIN || v > INT32_MAX) throw vcl::ERangeError(u"Range check error");
+  return static_cast<Integer>(v);
+}
+
+/// The float truncated toward zero as a 32-bit integer; EInvalidOp for NaN and infinities,
+/// ERangeError when it does not fit.
+Integer TruncToInt32(double v) { return CheckedInt32(vcl::Trunc(v)); }
+
+[[noreturn]] void RaiseUnsupportedType() {
+  throw QvError(qeUnsupportedParamType, SQvUnsupportedParamType, esFatal);
+}
+[[noreturn]] void RaiseAssignError() { throw QvError(qeParamAssign, SQvParamAssign, esFatal); }
+
+bool IsBoolTextTrue(StringView s) { return s.size() == 1 && (s[0] == u'A' || s[0] == u'a'); }
+
+void CopyOut(const void* src, Integer srcSize, void* dst, Integer dstSize) {
+  const Integer n = std::min(srcSize, dstSize);
+  if (n > 0 && dst) std::memcpy(dst, src, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+String QvDataTypeName(TQvDataType AType) {
+  return AType < QvDataTypeCount ? String(kDataTypeNames[AType]) : String();
+}
+String QvDataTypeCaption(TQvDataType AType) {
+  return AType < QvDataTypeCount ? String(kDataTypeCaptions[AType]) : String();
+}
+String QvParamKindName(TQvParamKind AKind) { return AKind < 5 ? String(kKindNames[AKind]) : String(); }
+String QvParamKindText(TQvParamKind AKind) { return AKind < 5 ? String(kKindTexts[AKind]) : String(); }
+
+// ---------------------------------------------------------------------------------------------
+// TQvParameter: creation, name, kind
+
+TQvParameter::~TQvParameter() {
+  if (fOwner) fOwner->Remove(this);
+  ClearMembers();
+}
+
+void TQvParameter::RaiseNotSupported() { throw QvError(qeNotSupported, SQvNotSupported, esFatal); }
+
+TQvParameter* TQvParameter::CreateParam(TQvParameterClass AClass, StringView AName) {
+  if (!AClass || !AClass->InheritsFrom(TQvParameter::StaticClass()) || !AClass->Factory) RaiseUnsupportedType();
+  auto* p = static_cast<TQvParameter*>(AClass->Factory());
+  p->FName.assign(AName);
+  p->FKind = pkUnknown;
+  return p;
+}
+
+TQvParameter* TQvParameter::CreateFromDataType(TQvDataType ADataType, StringView AName) {
+  TQvParameterClass cls = nullptr;
+  switch (ADataType) {
+    case dtString: cls = TQvStringParameter::StaticClass(); break;
+    case dtSmallint: cls = TQvSmallIntParameter::StaticClass(); break;
+    case dtInteger: cls = TQvIntegerParameter::StaticClass(); break;
+    case dtWord: cls = TQvWordParameter::StaticClass(); break;
+    case dtBoolean: cls = TQvBooleanParameter::StaticClass(); break;
+    case dtFloat: cls = TQvFloatParameter::StaticClass(); break;
+    case dtCurrency: cls = TQvCurrencyParameter::StaticClass(); break;
+    case dtDate: cls = TQvDateParameter::StaticClass(); break;
+    case dtTime: cls = TQvTimeParameter::StaticClass(); break;
+    case dtDateTime: cls = TQvDateTimeParameter::StaticClass(); break;
+    case dtBytes: cls = TQvBytesParameter::StaticClass(); break;
+    case dtVarBytes:
+    case dtBlob: cls = TQvVarBytesParameter::StaticClass(); break;
+    case dtMemo: cls = TQvMemoParameter::StaticClass(); break;
+    case dtGraphic: cls = TQvGraphicParameter::StaticClass(); break;
+    case dtFmtMemo: cls = TQvFmtMemoParameter::StaticClass(); break;
+    case dtTypedBinary: cls = TQvTypedBinaryParameter::StaticClass(); break;
+    case dtCursor: cls = TQvCursorParameter::StaticClass(); break;
+    case dtGuid: cls = TQvGuidParameter::StaticClass(); break;
+    case dtList: cls = TQvParameters::StaticClass(); break;
+    case dtObject: cls = TQvObjectParameter::StaticClass(); break;
+    case dtInterface: cls = TQvInterfaceParameter::StaticClass(); break;
+    case dtInt64: cls = TQvInt64Parameter::StaticClass(); break;
+    default: RaiseUnsupportedType();
+  }
+  return CreateParam(cls, AName);
+}
+
+String TQvParameter::Caption() const {
+  const size_t p = FName.find(u'=');
+  return p == String::npos ? FName : FName.substr(p + 1);
+}
+
+void TQvParameter::SetCaption(StringView AValue) {
+  const size_t p = FName.find(u'=');
+  if (p == String::npos) {
+    FName += u'=';
+    FName.append(AValue);
+  } else {
+    FName.resize(p + 1);
+    FName.append(AValue);
+  }
+}
+
+String TQvParameter::ParamNameCap() const {
+  const size_t p = FName.find(u'=');
+  return p == String::npos ? FName : FName.substr(0, p);
+}
+
+void TQvParameter::SetParamNameCap(StringView AValue) {
+  const size_t p = FName.find(u'=');
+  if (p == String::npos) {
+    FName.assign(AValue);
+  } else {
+    String n(AValue);
+    n.append(FName, p, String::npos);
+    FName = std::move(n);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvParameter: values (none here)
+
+bool TQvParameter::AsBoolean() const { RaiseNotSupported(); }
+Currency TQvParameter::AsCurrency() const { RaiseNotSupported(); }
+vcl::TDateTime TQvParameter::AsDateTime() const { RaiseNotSupported(); }
+double TQvParameter::AsFloat() const { RaiseNotSupported(); }
+vcl::TGUID TQvParameter::AsGuid() const { RaiseNotSupported(); }
+Integer TQvParameter::AsInteger() const { RaiseNotSupported(); }
+Int64 TQvParameter::AsInt64() const { RaiseNotSupported(); }
+String TQvParameter::AsString() const { RaiseNotSupported(); }
+Variant TQvParameter::AsVariant() const { RaiseNotSupported(); }
+String TQvParameter::AsHex() const { RaiseNotSupported(); }
+vcl::TObject* TQvParameter::AsObject() const { RaiseNotSupported(); }
+vcl::IPtr<vcl::IInterface> TQvParameter::AsInterface() const { RaiseNotSupported(); }
+void TQvParameter::SetAsBoolean(bool) { RaiseNotSupported(); }
+void TQvParameter::SetAsCurrency(const Currency&) { RaiseNotSupported(); }
+void TQvParameter::SetAsDateTime(vcl::TDateTime) { RaiseNotSupported(); }
+void TQvParameter::SetAsFloat(double) { RaiseNotSupported(); }
+void TQvParameter::SetAsGuid(const vcl::TGUID&) { RaiseNotSupported(); }
+void TQvParameter::SetAsInteger(Integer) { RaiseNotSupported(); }
+void TQvParameter::SetAsInt64(Int64) { RaiseNotSupported(); }
+void TQvParameter::SetAsString(const String&) { RaiseNotSupported(); }
+void TQvParameter::SetAsVariant(const Variant&) { RaiseNotSupported(); }
+void TQvParameter::SetAsHex(const String&) { RaiseNotSupported(); }
+void TQvParameter::SetAsObject(vcl::TObject*) { RaiseNotSupported(); }
+void TQvParameter::SetAsInterface(const vcl::IPtr<vcl::IInterface>&) { RaiseNotSupported(); }
+String TQvParameter::AsNormalizedString() const { RaiseNotSupported(); }
+void TQvParameter::SetAsNormalizedString(const String&) { RaiseNotSupported(); }
+TBytes TQvParameter::AsBytes() const { RaiseNotSupported(); }
+void TQvParameter::SetAsBytes(const TBytes&) { RaiseNotSupported(); }
+void TQvParameter::GetData(void*, Integer) const {}
+void TQvParameter::SetData(const void*, Integer) {}
+
+TQvParameters* TQvParameter::AsList() { return static_cast<TQvParameters*>(this); }
+const TQvParameters* TQvParameter::AsList() const { return static_cast<const TQvParameters*>(this); }
+
+String TQvParameter::GetAsSQLString() const {
+  switch (DataType()) {
+    case dtString:
+    case dtBoolean:
+    case dtGuid: {
+      const String s = AsString();
+      String r;
+      r.reserve(s.size() + 2);
+      r += u'\'';
+      for (char16_t c : s) {
+        if (c == u'\'') r += u'\'';
+        r += c;
+      }
+      r += u'\'';
+      return r;
+    }
+    case dtSmallint:
+    case dtInteger:
+    case dtWord: return AsString();
+    case dtFloat:
+    case dtCurrency:
+    case dtDate:
+    case dtTime:
+    case dtDateTime: return FloatToStrDot(AsFloat());
+    default: return String();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvParameter: members
+
+TQvParameter* TQvParameter::GetParam(Integer Index) const {
+  if (fMembers.empty()) return nullptr;
+  VCL_ASSERT(Index >= 0 && Index < Count());
+  return Member(Index);
+}
+
+Integer TQvParameter::AddMember(TQvParameter* AMember) {
+  VCL_ASSERT(AMember != nullptr && AMember != this);
+  if (AMember->fOwner) AMember->fOwner->Remove(AMember);
+  fMembers.push_back(AMember);
+  AMember->fOwner = this;
+  return Count() - 1;
+}
+
+void TQvParameter::Remove(TQvParameter* AMember) {
+  if (!AMember) return;
+  auto it = std::find(fMembers.begin(), fMembers.end(), AMember);
+  if (it != fMembers.end()) fMembers.erase(it);
+  AMember->fOwner = nullptr;
+}
+
+void TQvParameter::Delete(Integer Index) {
+  if (Index < 0 || Index >= Count()) return;
+  delete Member(Index);  // its destructor takes it out of the list
+}
+
+void TQvParameter::MoveMember(Integer ACurIndex, Integer ANewIndex) {
+  VCL_ASSERT(ACurIndex >= 0 && ACurIndex < Count() && ANewIndex >= 0 && ANewIndex < Count());
+  TQvParameter* p = Member(ACurIndex);
+  fMembers.erase(fMembers.begin() + ACurIndex);
+  fMembers.insert(fMembers.begin() + ANewIndex, p);
+}
+
+void TQvParameter::ClearMembers() {
+  std::vector<TQvParameter*> members;
+  members.swap(fMembers);
+  for (TQvParameter* p : members) {
+    p->fOwner = nullptr;
+    delete p;
+  }
+}
+
+void TQvParameter::Clear() {
+  ClearData();
+  ClearMembers();
+}
+
+Integer TQvParameter::Add(TQvParameter* AParam) {
+  VCL_ASSERT(AParam != nullptr);
+  return AddMember(AParam);
+}
+
+TQvParameter* TQvParameter::Clone() const {
+  TQvParameter* p = CreateParam(ClassType(), FName);
+  try {
+    p->Assign(this);
+  } catch (...) {
+    delete p;
+    throw;
+  }
+  return p;
+}
+
+void TQvParameter::Assign(const vcl::TObject* ASource) {
+  if (!ASource) {
+    ClearData();
+    return;
+  }
+  const auto* src = dynamic_cast<const TQvParameter*>(ASource);
+  if (!src) RaiseAssignError();
+  // Clones first: assigning a node from itself or from one of its own members must not lose them.
+  std::vector<std::unique_ptr<TQvParameter>> clones;
+  const Integer n = src->Count();
+  clones.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (Integer i = 0; i < n; ++i) clones.emplace_back(src->Member(i)->Clone());
+
+  const auto* srcInt = dynamic_cast<const TQvIntegerParameter*>(src);
+  if (srcInt && srcInt->IsFullInt64()) {
+    auto* self = dynamic_cast<TQvIntegerParameter*>(this);
+    if (!self) throw vcl::EInvalidCast(u"Invalid class typecast");
+    self->SetAsFullInt64(srcInt->AsFullInt64());
+  } else {
+    const Integer size = src->DataSize();
+    std::vector<uint8_t> buf(static_cast<size_t>(std::max(size, 0)));
+    src->GetData(buf.data(), size);
+    SetData(buf.data(), size);
+  }
+  const TQvParamKind kind = src->FKind;
+  String name = src->FName;
+  ClearMembers();
+  for (auto& c : clones) Add(c.release());
+  FKind = kind;
+  FName = std::move(name);
+}
+
+void TQvParameter::UpdateHash(vcl::THashBobJenkins& AHash) const {
+  AHash.Update(FName);
+  const uint8_t kind = FKind;
+  AHash.Update(&kind, 1);
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) Member(i)->UpdateHash(AHash);
+  UpdateValueHash(AHash);
+}
+
+void TQvParameter::UpdateValueHash(vcl::THashBobJenkins& AHash) const {
+  const Integer size = DataSize();
+  if (size > 0) {
+    std::vector<uint8_t> buf(static_cast<size_t>(size));
+    GetData(buf.data(), size);
+    AHash.Update(buf.data(), buf.size());
+  }
+}
+
+bool TQvParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind ACompareKind) const {
+  if (DataType() == dtList) return true;
+  if (ACompareKind == ckStructure) return FName == AParam->FName;
+  const Integer size = DataSize();
+  if (size != AParam->DataSize()) return false;
+  if (size <= 0) return true;
+  std::vector<uint8_t> a(static_cast<size_t>(size)), b(static_cast<size_t>(size));
+  GetData(a.data(), size);
+  AParam->GetData(b.data(), size);
+  return a == b;
+}
+
+bool TQvParameter::IsSame(const TQvParameter* AParam, TQvCompareKind ACompareKind) const {
+  if (!AParam) return false;
+  if (DataType() != AParam->DataType() && ACompareKind != ckNormalized) return false;
+  if (!IsSameValue(AParam, ACompareKind)) return false;
+  const Integer n = Count();
+  if (n != AParam->Count()) return false;
+  for (Integer i = 0; i < n; ++i) {
+    const TQvParameter* mine = Member(i);
+    const TQvParameter* other = ACompareKind == ckStructure ? AParam->Member(i) : AParam->ParamByName(mine->FName);
+    if (!other || !mine->IsSame(other, ACompareKind)) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvParameter: look-up by name
+
+TQvParameter* TQvParameter::New(TQvParameterClass AClass, StringView AName) {
+  TQvParameter* p = CreateParam(AClass, AName);
+  Add(p);
+  return p;
+}
+
+TQvParameter* TQvParameter::NewFromDataType(TQvDataType ADataType, StringView AName) {
+  TQvParameter* p = CreateFromDataType(ADataType, AName);
+  Add(p);
+  return p;
+}
+
+TQvParameter* TQvParameter::GetOrCreateParam(TQvDataType ADataType, StringView AName) {
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) {
+    TQvParameter* p = Member(i);
+    if (SameName(p->FName, AName) && p->DataType() == ADataType) return p;
+  }
+  return NewFromDataType(ADataType, AName);
+}
+
+TQvParameter* TQvParameter::ParamByName(StringView AName) const {
+  const Integer i = IndexOfName(AName);
+  return i < 0 ? nullptr : Member(i);
+}
+
+TQvParameter* TQvParameter::ParamByNameCap(StringView AName) const {
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) {
+    TQvParameter* p = Member(i);
+    const String& name = p->FName;
+    const size_t eq = name.find(u'=');
+    const StringView part = eq == String::npos ? StringView(name) : StringView(name).substr(0, eq);
+    if (SameName(part, AName)) return p;
+  }
+  return nullptr;
+}
+
+Integer TQvParameter::IndexOf(const TQvParameter* AParameter) const {
+  if (!AParameter) return -1;
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i)
+    if (Member(i) == AParameter) return i;
+  return -1;
+}
+
+Integer TQvParameter::IndexOfName(StringView AParamName) const {
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i)
+    if (SameName(Member(i)->FName, AParamName)) return i;
+  return -1;
+}
+
+bool TQvParameter::ParamExist(StringView AName) const { return ParamByName(AName) != nullptr; }
+
+bool TQvParameter::ParamAsBoolean(StringView AParamName, bool ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsBoolean() : ADefault;
+}
+double TQvParameter::ParamAsCurrency(StringView AParamName, const Currency& ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsCurrency().ToDouble() : ADefault.ToDouble();
+}
+vcl::TDateTime TQvParameter::ParamAsDateTime(StringView AParamName, vcl::TDateTime ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsDateTime() : ADefault;
+}
+double TQvParameter::ParamAsFloat(StringView AParamName, double ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsFloat() : ADefault;
+}
+vcl::TGUID TQvParameter::ParamAsGUID(StringView AParamName, const vcl::TGUID& ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsGuid() : ADefault;
+}
+Integer TQvParameter::ParamAsInteger(StringView AParamName, Integer ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsInteger() : ADefault;
+}
+Int64 TQvParameter::ParamAsInt64(StringView AParamName, Integer ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsInt64() : ADefault;
+}
+String TQvParameter::ParamAsString(StringView AParamName, StringView ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsString() : String(ADefault);
+}
+Variant TQvParameter::ParamAsVariant(StringView AParamName, const Variant& ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsVariant() : ADefault;
+}
+vcl::TObject* TQvParameter::ParamAsObject(StringView AParamName, vcl::TObject* ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsObject() : ADefault;
+}
+vcl::IPtr<vcl::IInterface> TQvParameter::ParamAsInterface(StringView AParamName,
+                                                          const vcl::IPtr<vcl::IInterface>& ADefault) const {
+  const TQvParameter* p = ParamByName(AParamName);
+  return p ? p->AsInterface() : ADefault;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text forms
+
+String TQvParameter::Text() const {
+  String r;
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) {
+    const TQvParameter* p = Member(i);
+    r += p->FName;
+    r += u'=';
+    if (p->DataType() == dtList) {
+      r += u'(';
+      r += p->Text();
+      r += u')';
+    } else {
+      r += p->AsString();
+      r += u';';
+    }
+  }
+  return r;
+}
+
+String TQvParameter::TotalText() const {
+  String r;
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) {
+    const TQvParameter* p = Member(i);
+    r += p->FName;
+    r += u'=';
+    r += p->AsString();
+    r += u";\r\n";
+    if (p->Count() > 0) {
+      r += u" (";
+      r += p->TotalText();
+      r += u')';
+    }
+  }
+  return r;
+}
+
+namespace {
+
+void ShowNode(const TQvParameter* P, const String& S, String& out) {
+  if (!P) {
+    out += u"[nil]   - value: nothing\r\n";
+    return;
+  }
+  out += S;
+  out += u"Name: ";
+  out += P->Name();
+  out += u' ';
+  auto floatText = [&] { return qrl::QRLFloat::FloatToStr(P->AsFloat(), {}); };
+  switch (P->DataType()) {
+    case dtUnknown: out += u"[dtUnknown]"; break;
+    case dtString: out += u"[dtString]   - value: " + P->AsString(); break;
+    case dtSmallint: out += u"[dtSmallint] - value: " + vcl::IntToStr(P->AsInteger()); break;
+    case dtInteger: out += u"[dtInteger]  - value: " + vcl::IntToStr(P->AsInteger()); break;
+    case dtWord: out += u"[dtWord]     - value: " + P->AsString(); break;
+    case dtBoolean: out += String(u"[dtBoolean]  - value: ") + (P->AsBoolean() ? u"True" : u"False"); break;
+    case dtFloat: out += u"[dtFloat]    - value: " + floatText(); break;
+    case dtCurrency: out += u"[dtCurrency] - value: " + floatText(); break;
+    case dtDate: out += u"[dtDate]     - value: " + floatText(); break;
+    case dtTime: out += u"[dtTime]     - value: " + floatText(); break;
+    case dtDateTime: out += u"[dtDateTime] - value: " + floatText(); break;
+    case dtBytes: out += u"[dtBytes]"; break;
+    case dtVarBytes: out += u"[dtVarBytes]"; break;
+    case dtBlob:
+    case dtMemo:
+    case dtFmtMemo: out += u"[blob/memo]  - value: " + P->AsString(); break;
+    case dtGraphic: out += u"[dtGraphics]"; break;
+    case dtGuid: out += u"[dtGuid]     - value: " + P->AsString(); break;
+    case dtList: out += u"[dtLIST] "; break;
+    default: out += u"[other type]"; break;
+  }
+  const Integer n = P->Count();
+  if (n > 0) {
+    out += u" count = " + vcl::IntToStr(n) + u"\r\n";
+    for (Integer i = 0; i < n; ++i) ShowNode(P->GetParam(i), S + u"  " + vcl::IntToStr(i) + u": ", out);
+  } else {
+    out += u"\r\n";
+  }
+}
+
+}  // namespace
+
+String TQvParameters::ShowValues() const {
+  String out;
+  ShowNode(this, String(), out);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvParameters
+
+TQvParameter* TQvParameters::FindParamRecursive(StringView AName, Integer AOrder) const {
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) {
+    TQvParameter* p = Member(i);
+    if (p->Name() != AName) {
+      if (TQvParameter* found = p->AsList()->FindParamRecursive(AName, AOrder)) return found;
+    } else if (AOrder == 0) {
+      return p;
+    } else {
+      --AOrder;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+class TQvFastFind : public qrl::TQRLInterfacedObject, public TQvParameters::IQvFastFind {
+  VCL_CLASS(TQvFastFind, qrl::TQRLInterfacedObject)
+  VCL_INTERFACES(qrl::TQRLInterfacedObject, TQvParameters::IQvFastFind)
+ public:
+  TQvFastFind() {
+    fSortedParams = qrl::CFxDictionaryFactory<String, TQvParameters*>::New(
+        qrl::TEqualityComparer<String>::Construct(
+            [](const String& a, const String& b) { return CFxString::AnsiSame(a, b); },
+            [](const String& v) {
+              const String u = qrl::QRLString::AnsiUpperCase(v);
+              return static_cast<Integer>(std::hash<String>()(u));
+            }));
+  }
+  void Fill(const TQvParameters* AList) {
+    const Integer n = AList->Count();
+    for (Integer i = 0; i < n; ++i) {
+      TQvParameter* p = AList->GetParam(i);
+      fSortedParams->Add(p->Name(), p->AsList());
+    }
+  }
+  bool Find(StringView AName, TQvParameters*& AList) override {
+    return fSortedParams->TryGetValue(String(AName), AList);
+  }
+
+ private:
+  vcl::IPtr<qrl::IQvDictionary<String, TQvParameters*>> fSortedParams;
+};
+
+}  // namespace
+
+vcl::IPtr<TQvParameters::IQvFastFind> TQvParameters::FastFind() const {
+  vcl::IPtr<TQvFastFind> ff = vcl::New<TQvFastFind>();
+  ff->Fill(this);
+  return vcl::IPtr<IQvFastFind>(ff.get());
+}
+
+void TQvParameters::ChangeValues(const TQvParameters* AValues) {
+  if (!AValues) return;
+  const Integer n = AValues->Count();
+  for (Integer i = 0; i < n; ++i) {
+    const TQvParameter* v = AValues->GetParam(i);
+    TQvParameter* mine = ParamByName(v->Name());
+    if (mine && mine->DataType() == v->DataType()) mine->Assign(v);
+  }
+}
+
+bool TQvParameters::DeleteByName(StringView AName) {
+  const Integer i = IndexOfName(AName);
+  if (i < 0) return false;
+  Delete(i);
+  return true;
+}
+
+TQvParameters* TQvParameters::CloneList() const { return static_cast<TQvParameters*>(Clone()); }
+
+TQvParametersEnumerator TQvParameters::GetEnumerator() const { return TQvParametersEnumerator(this); }
+
+bool TQvParametersEnumerator::MoveNext() {
+  const bool r = fIndex < fList->Count() - 1;
+  if (r) ++fIndex;
+  return r;
+}
+
+TQvParameter* TQvParametersEnumerator::Current() const { return fList->GetParam(fIndex); }
+
+// ---------------------------------------------------------------------------------------------
+// String family
+
+Integer TQvStringParameter::DataSize() const { return static_cast<Integer>(FValue.size() * 2); }
+
+bool TQvStringParameter::AsBoolean() const { return IsBoolTextTrue(FValue); }
+Currency TQvStringParameter::AsCurrency() const {
+  return FValue.empty() ? Currency() : qrl::QRLString::StrToCurrDef(FValue, Currency());
+}
+vcl::TDateTime TQvStringParameter::AsDateTime() const {
+  return FValue.empty() ? 0.0 : qrl::CFxDateTime::StrToDateTimeDef(FValue, 0.0);
+}
+double TQvStringParameter::AsFloat() const {
+  return FValue.empty() ? 0.0 : qrl::QRLFloat::StrToFloatDef(FValue, 0.0, {});
+}
+vcl::TGUID TQvStringParameter::AsGuid() const { return qrl::QRLGuid::Unpack(FValue); }
+Integer TQvStringParameter::AsInteger() const {
+  return FValue.empty() ? 0 : qrl::QRLString::StrToIntDef(FValue, 0);
+}
+Int64 TQvStringParameter::AsInt64() const { return FValue.empty() ? 0 : qrl::QRLString::StrToInt64Def(FValue, 0); }
+Variant TQvStringParameter::AsVariant() const { return Variant(FValue); }
+void TQvStringParameter::SetAsBoolean(bool AValue) { FValue = AValue ? u"A" : u"N"; }
+void TQvStringParameter::SetAsCurrency(const Currency& AValue) { FValue = qrl::QRLString::CurrToStr(AValue); }
+void TQvStringParameter::SetAsDateTime(vcl::TDateTime AValue) {
+  FValue = AValue == 0 ? String() : qrl::CFxDateTime::DateTimeToStr(AValue);
+}
+void TQvStringParameter::SetAsFloat(double AValue) { FValue = qrl::QRLFloat::FloatToStr(AValue, {}); }
+void TQvStringParameter::SetAsGuid(const vcl::TGUID& AValue) { FValue = qrl::QRLGuid::Pack(AValue); }
+void TQvStringParameter::SetAsInteger(Integer AValue) { FValue = vcl::IntToStr(AValue); }
+void TQvStringParameter::SetAsVariant(const Variant& AValue) { FValue = qrl::QRLString::VarToStr(AValue); }
+void TQvStringParameter::GetData(void* AData, Integer ASize) const {
+  CopyOut(FValue.data(), DataSize(), AData, ASize);
+}
+void TQvStringParameter::SetData(const void* AData, Integer ASize) {
+  const Integer n = ASize > 0 ? ASize / 2 : 0;
+  FValue.assign(static_cast<size_t>(n), u'\0');
+  if (n > 0) std::memcpy(FValue.data(), AData, static_cast<size_t>(n) * 2);
+}
+bool TQvStringParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind ACompareKind) const {
+  if (ACompareKind == ckAnsi) return CFxString::AnsiSame(FValue, AParam->AsString());
+  return TQvParameters::IsSameValue(AParam, ACompareKind);
+}
+
+void TQvCustomMemoParameter::LoadDataFromStream(vcl::TStream& AStream) {
+  AStream.SetPosition(0);
+  const Int64 size = AStream.Size();
+  String s(static_cast<size_t>(size / 2), u'\0');
+  if (!s.empty()) AStream.ReadBuffer(s.data(), static_cast<Int64>(s.size() * 2));
+  FValue = std::move(s);
+}
+void TQvCustomMemoParameter::SaveDataToStream(vcl::TStream& AStream) const {
+  AStream.SetPosition(0);
+  AStream.WriteBuffer(FValue.data(), static_cast<Int64>(FValue.size() * 2));
+  AStream.SetSize(static_cast<Int64>(FValue.size() * 2));
+}
+void TQvCustomMemoParameter::LoadDataFromFile(const String& AFileName) {
+  vcl::TFileStream f(AFileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  LoadDataFromStream(f);
+}
+void TQvCustomMemoParameter::SaveDataToFile(const String& AFileName) const {
+  vcl::TFileStream f(AFileName, vcl::fmCreate);
+  SaveDataToStream(f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Integer family
+
+Currency TQvIntegerParameter::AsCurrency() const { return Currency::FromScaled(AsInt64() * Currency::Scale); }
+vcl::TDateTime TQvIntegerParameter::AsDateTime() const { return static_cast<double>(AsInteger()); }
+double TQvIntegerParameter::AsFloat() const { return static_cast<double>(AsInteger()); }
+String TQvIntegerParameter::AsString() const { return vcl::IntToStr(AsInteger()); }
+Variant TQvIntegerParameter::AsVariant() const { return Variant(AsInteger()); }
+void TQvIntegerParameter::SetAsCurrency(const Currency& AValue) { SetAsInt64(AValue.Scaled() / Currency::Scale); }
+void TQvIntegerParameter::SetAsDateTime(vcl::TDateTime AValue) { SetAsInt64(vcl::Trunc(AValue)); }
+void TQvIntegerParameter::SetAsFloat(double AValue) { SetAsInt64(vcl::Trunc(AValue)); }
+void TQvIntegerParameter::SetAsInt64(Int64 AValue) {
+  if (AValue < INT32_MIN || AValue > INT32_MAX)
+    throw QvError::CreateFmt(qeIntegerRange, SQvIntegerSetAsInt64, esFatal,
+                             {u"TQvIntegerParameter.SetAsInt64", Name(), AValue});
+  SetInt(static_cast<Integer>(AValue));
+}
+void TQvIntegerParameter::SetAsString(const String& AValue) {
+  SetInt(AValue.empty() ? 0 : qrl::QRLString::StrToInt(AValue));
+}
+void TQvIntegerParameter::SetAsVariant(const Variant& AValue) { SetInt(AValue.AsInteger()); }
+void TQvIntegerParameter::GetData(void* AData, Integer ASize) const {
+  const Integer v = AsInteger();
+  CopyOut(&v, 4, AData, ASize);
+}
+void TQvIntegerParameter::SetData(const void* AData, Integer ASize) {
+  Integer v = 0;
+  if (ASize > 0) std::memcpy(&v, AData, static_cast<size_t>(std::min(ASize, 4)));
+  SetInt(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Int64
+
+Integer TQvInt64Parameter::AsInteger() const {
+  if (FValue < INT32_MIN || FValue > INT32_MAX)
+    throw QvError::CreateFmt(qeIntegerRange, SQvIntegerGetAsInteger, esFatal,
+                             {u"TQvInt64Parameter.GetAsInteger", Name(), FValue});
+  return static_cast<Integer>(FValue);
+}
+String TQvInt64Parameter::AsString() const { return vcl::IntToStr(FValue); }
+void TQvInt64Parameter::SetAsDateTime(vcl::TDateTime AValue) { FValue = vcl::Trunc(AValue); }
+void TQvInt64Parameter::SetAsFloat(double AValue) { FValue = vcl::Trunc(AValue); }
+void TQvInt64Parameter::SetAsString(const String& AValue) {
+  FValue = AValue.empty() ? 0 : qrl::QRLString::StrToInt64(AValue);
+}
+void TQvInt64Parameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsInt64(); }
+void TQvInt64Parameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 8, AData, ASize); }
+void TQvInt64Parameter::SetData(const void* AData, Integer ASize) {
+  FValue = 0;
+  if (ASize > 0) std::memcpy(&FValue, AData, static_cast<size_t>(std::min(ASize, 8)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Float
+
+Currency TQvFloatParameter::AsCurrency() const { return Currency(FValue); }
+Integer TQvFloatParameter::AsInteger() const { return TruncToInt32(FValue); }
+String TQvFloatParameter::AsString() const {
+  try {
+    return qrl::QRLFloat::FloatToStr(FValue, {});
+  } catch (const std::exception&) {
+    return SNotValidParameter;
+  }
+}
+String TQvFloatParameter::AsNormalizedString() const { return FloatToStrDot(FValue); }
+void TQvFloatParameter::SetAsCurrency(const Currency& AValue) { FValue = AValue.ToDouble(); }
+void TQvFloatParameter::SetAsString(const String& AValue) {
+  FValue = AValue.empty() ? 0.0 : qrl::QRLFloat::StrToFloat(AValue);
+}
+void TQvFloatParameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsDouble(); }
+void TQvFloatParameter::SetAsNormalizedString(const String& AValue) { FValue = StrToFloatDot(AValue); }
+void TQvFloatParameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 8, AData, ASize); }
+void TQvFloatParameter::SetData(const void* AData, Integer ASize) {
+  FValue = 0;
+  if (ASize > 0) std::memcpy(&FValue, AData, static_cast<size_t>(std::min(ASize, 8)));
+}
+bool TQvFloatParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind ACompareKind) const {
+  if (ACompareKind == ckNormalized) return AsNormalizedString() == AParam->AsNormalizedString();
+  return TQvParameters::IsSameValue(AParam, ACompareKind);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Date-time family
+
+Integer TQvDateTimeParameter::AsInteger() const { return TruncToInt32(FValue); }
+String TQvDateTimeParameter::AsString() const {
+  if (FValue == 0) return String();
+  try {
+    return qrl::CFxDateTime::DateTimeToStr(FValue);
+  } catch (const std::exception&) {
+    return SNotValidParameter;
+  }
+}
+Variant TQvDateTimeParameter::AsVariant() const { return Variant::FromDateTime(FValue); }
+String TQvDateTimeParameter::AsNormalizedString() const { return FloatToStrDot(FValue); }
+void TQvDateTimeParameter::SetAsString(const String& AValue) {
+  // The empty text is the null date, as AsString writes it.
+  FValue = AValue.empty() ? 0.0 : qrl::CFxDateTime::StrToDateTime(AValue);
+}
+void TQvDateTimeParameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsDateTime(); }
+void TQvDateTimeParameter::SetAsNormalizedString(const String& AValue) { FValue = StrToFloatDot(AValue); }
+void TQvDateTimeParameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 8, AData, ASize); }
+void TQvDateTimeParameter::SetData(const void* AData, Integer ASize) {
+  FValue = 0;
+  if (ASize > 0) std::memcpy(&FValue, AData, static_cast<size_t>(std::min(ASize, 8)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Currency
+
+Integer TQvCurrencyParameter::AsInteger() const { return CheckedInt32(FValue.Scaled() / Currency::Scale); }
+String TQvCurrencyParameter::AsString() const {
+  try {
+    return qrl::QRLString::CurrToStr(FValue);
+  } catch (const std::exception&) {
+    return SNotValidParameter;
+  }
+}
+String TQvCurrencyParameter::AsNormalizedString() const { return FloatToStrDot(AsFloat()); }
+void TQvCurrencyParameter::SetAsFloat(double AValue) { FValue = Currency(AValue); }
+void TQvCurrencyParameter::SetAsInteger(Integer AValue) { FValue = Currency(AValue); }
+void TQvCurrencyParameter::SetAsString(const String& AValue) {
+  FValue = AValue.empty() ? Currency() : qrl::QRLString::StrToCurr(AValue);
+}
+void TQvCurrencyParameter::SetAsVariant(const Variant& AValue) { FValue = Currency::FromScaled(AValue.AsCurrency()); }
+void TQvCurrencyParameter::SetAsNormalizedString(const String& AValue) { SetAsFloat(StrToFloatDot(AValue)); }
+void TQvCurrencyParameter::GetData(void* AData, Integer ASize) const {
+  const Int64 v = FValue.Scaled();
+  CopyOut(&v, 8, AData, ASize);
+}
+void TQvCurrencyParameter::SetData(const void* AData, Integer ASize) {
+  Int64 v = 0;
+  if (ASize > 0) std::memcpy(&v, AData, static_cast<size_t>(std::min(ASize, 8)));
+  FValue = Currency::FromScaled(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boolean
+
+void TQvBooleanParameter::SetAsString(const String& AValue) { FValue = IsBoolTextTrue(AValue); }
+void TQvBooleanParameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsBoolean(); }
+void TQvBooleanParameter::GetData(void* AData, Integer ASize) const {
+  const uint8_t b = FValue ? 1 : 0;
+  CopyOut(&b, 1, AData, ASize);
+}
+void TQvBooleanParameter::SetData(const void* AData, Integer ASize) {
+  uint8_t b = 0;
+  if (ASize > 0) std::memcpy(&b, AData, 1);
+  FValue = b != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GUID
+
+String TQvGuidParameter::AsString() const { return qrl::QRLGuid::Pack(FValue); }
+Variant TQvGuidParameter::AsVariant() const { return Variant(AsString()); }
+void TQvGuidParameter::SetAsString(const String& AValue) { FValue = qrl::QRLGuid::Unpack(AValue); }
+void TQvGuidParameter::SetAsVariant(const Variant& AValue) { SetAsString(qrl::QRLString::VarToStr(AValue)); }
+void TQvGuidParameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 16, AData, ASize); }
+void TQvGuidParameter::SetData(const void* AData, Integer ASize) {
+  vcl::TGUID g;
+  if (ASize > 0) std::memcpy(&g, AData, static_cast<size_t>(std::min(ASize, 16)));
+  FValue = g;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Byte arrays
+
+String TQvRawParameter::AsString() const { return qrl::QRLEncoding::GetAnsiEncoding().GetString(fValue); }
+String TQvRawParameter::AsHex() const { return qrl::QRLBuffer::BinToHex(fValue); }
+Variant TQvRawParameter::AsVariant() const {
+  const Integer n = DataSize();
+  Variant v = vcl::VarArrayCreate({0, n - 1}, vcl::varByte);
+  if (n > 0) {
+    void* p = vcl::VarArrayLock(v);
+    std::memcpy(p, fValue.data(), static_cast<size_t>(n));
+    vcl::VarArrayUnlock(v);
+  }
+  return v;
+}
+void TQvRawParameter::SetAsString(const String& AValue) {
+  fValue = qrl::QRLEncoding::GetAnsiEncoding().GetBytes(AValue);
+}
+void TQvRawParameter::SetAsHex(const String& AValue) {
+  TBytes b;
+  qrl::QRLBuffer::HexToBin(AValue, b);
+  fValue = std::move(b);
+}
+void TQvRawParameter::SetAsVariant(const Variant& AValue) {
+  if (!vcl::VarIsArray(AValue)) {
+    fValue.clear();
+    return;
+  }
+  const Integer low = vcl::VarArrayLowBound(AValue, 1);
+  const Integer high = vcl::VarArrayHighBound(AValue, 1);
+  const Integer n = high + 1;
+  TBytes b(static_cast<size_t>(std::max(n, 0)));
+  for (Integer i = std::max(low, 0); i <= high; ++i)
+    b[static_cast<size_t>(i)] = static_cast<uint8_t>(vcl::VarArrayGet(AValue, {i}).AsInteger());
+  fValue = std::move(b);
+}
+void TQvRawParameter::GetData(void* AData, Integer ASize) const {
+  CopyOut(fValue.data(), DataSize(), AData, ASize);
+}
+void TQvRawParameter::SetDataSize(Integer ASize) { fValue.resize(static_cast<size_t>(std::max(ASize, 0))); }
+void TQvRawParameter::LoadDataFromStream(vcl::TStream& AStream) {
+  AStream.SetPosition(0);
+  TBytes b(static_cast<size_t>(AStream.Size()));
+  if (!b.empty()) AStream.ReadBuffer(b.data(), static_cast<Int64>(b.size()));
+  fValue = std::move(b);
+}
+void TQvRawParameter::SaveDataToStream(vcl::TStream& AStream) const {
+  AStream.SetPosition(0);
+  AStream.WriteBuffer(fValue.data(), static_cast<Int64>(fValue.size()));
+  AStream.SetSize(static_cast<Int64>(fValue.size()));
+}
+void TQvRawParameter::LoadDataFromFile(const String& AFileName) {
+  vcl::TFileStream f(AFileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  LoadDataFromStream(f);
+}
+void TQvRawParameter::SaveDataToFile(const String& AFileName) const {
+  vcl::TFileStream f(AFileName, vcl::fmCreate);
+  SaveDataToStream(f);
+}
+
+void TQvBytesParameter::SetData(const void* AData, Integer ASize) {
+  const size_t n = static_cast<size_t>(std::max(ASize, 0));
+  fValue.assign(static_cast<const uint8_t*>(AData), static_cast<const uint8_t*>(AData) + (AData ? n : 0));
+}
+void TQvVarBytesParameter::SetData(const void* AData, Integer ASize) {
+  const size_t n = static_cast<size_t>(std::max(ASize, 0));
+  fValue.assign(static_cast<const uint8_t*>(AData), static_cast<const uint8_t*>(AData) + (AData ? n : 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object and interface references
+
+String TQvObjectParameter::AsString() const { return FObject ? FObject->ClassName() : String(); }
+Variant TQvObjectParameter::AsVariant() const { return Variant(static_cast<Int64>(reinterpret_cast<intptr_t>(FObject))); }
+void TQvObjectParameter::SetAsVariant(const Variant& AValue) {
+  FObject = reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AValue.AsInt64()));
+}
+void TQvObjectParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
+void TQvObjectParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
+void TQvObjectParameter::Assign(const vcl::TObject* ASource) {
+  if (!ASource) {
+    ClearData();
+    return;
+  }
+  const auto* src = dynamic_cast<const TQvObjectParameter*>(ASource);
+  if (!src || src->ClassType() != ClassType()) RaiseAssignError();
+  FObject = src->FObject;
+  SetKind(src->Kind());
+  SetName(src->Name());
+}
+bool TQvObjectParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
+  return AParam->AsObject() == FObject;
+}
+
+void TQvObjectParameter::UpdateValueHash(vcl::THashBobJenkins& AHash) const {
+  const uint64_t ref = reinterpret_cast<uintptr_t>(FObject);
+  AHash.Update(&ref, 8);
+}
+
+void TQvInterfaceParameter::UpdateValueHash(vcl::THashBobJenkins& AHash) const {
+  const uint64_t ref = reinterpret_cast<uintptr_t>(FValue.get());
+  AHash.Update(&ref, 8);
+}
+
+void TQvInterfaceParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
+void TQvInterfaceParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
+void TQvInterfaceParameter::Assign(const vcl::TObject* ASource) {
+  if (!ASource) {
+    ClearData();
+    return;
+  }
+  const auto* src = dynamic_cast<const TQvInterfaceParameter*>(ASource);
+  if (!src || src->ClassType() != ClassType()) RaiseAssignError();
+  FValue = src->FValue;
+  SetKind(src->Kind());
+  SetName(src->Name());
+}
+bool TQvInterfaceParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
+  return AParam->AsInterface().get() == FValue.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unit functions
+
+void ParametersToStrings(const TQvParameters* AParams, vcl::TStrings* AStrings) {
+  VCL_ASSERT(AParams != nullptr);
+  VCL_ASSERT(AStrings != nullptr);
+  AStrings->Clear();
+  const Integer n = AParams->Count();
+  for (Integer i = 0; i < n; ++i) AStrings->Add(AParams->GetParam(i)->AsString());
+}
+
+void StringsToParameters(const vcl::TStrings* AStrings, TQvParameters* AParams) {
+  VCL_ASSERT(AStrings != nullptr);
+  VCL_ASSERT(AParams != nullptr);
+  const Integer n = AStrings->Count();
+  for (Integer i = 0; i < n; ++i) {
+    const String line = AStrings->Strings(i);
+    const size_t eq = line.find(u'=');
+    if (eq == String::npos || eq == 0) continue;
+    const String name = line.substr(0, eq);
+    AParams->NewFromDataType(dtString, name)->SetAsString(AStrings->Values(name));
+  }
+}
+
+bool SameParameters(const TQvParameters* A, const TQvParameters* B) { return A && A->IsSame(B, ckBasic); }
+
+// ---------------------------------------------------------------------------------------------
+// CFxVariant
+
+bool CFxVariant::StrToVar(StringView AData, Variant& AVariant, TQvDataType ADataType) {
+  try {
+    vcl::TVarType target = vcl::varEmpty;
+    switch (ADataType) {
+      case dtString:
+      case dtMemo: target = vcl::varString; break;
+      case dtSmallint: target = vcl::varSmallint; break;
+      case dtInteger: target = vcl::varInteger; break;
+      case dtWord: target = vcl::varWord; break;
+      case dtBoolean: target = vcl::varBoolean; break;
+      case dtFloat: target = vcl::varDouble; break;
+      case dtCurrency: target = vcl::varCurrency; break;
+      case dtDate:
+      case dtTime:
+      case dtDateTime: target = vcl::varDate; break;
+      default: break;
+    }
+    if (target != vcl::varEmpty) AVariant = vcl::VarAsType(AVariant, target);
+    switch (AVariant.VarType()) {
+      case vcl::varSmallint:
+      case vcl::varInteger:
+      case vcl::varShortInt:
+      case vcl::varByte:
+      case vcl::varWord:
+      case vcl::varLongWord: AVariant = Variant(qrl::QRLString::StrToInt(AData)); return true;
+      case vcl::varSingle:
+      case vcl::varDouble: AVariant = Variant(qrl::QRLFloat::StrToFloat(AData)); return true;
+      case vcl::varCurrency: AVariant = Variant::FromCurrency(qrl::QRLString::StrToCurr(AData).Scaled()); return true;
+      case vcl::varDate: AVariant = Variant::FromDateTime(qrl::CFxDateTime::StrToDateTime(AData)); return true;
+      case vcl::varBoolean: AVariant = Variant(qrl::QRLString::StrToBool(AData)); return true;
+      case vcl::varInt64: AVariant = Variant(qrl::QRLString::StrToInt64(AData)); return true;
+      case vcl::varString: AVariant = Variant(AData); return true;
+      default: return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+String CFxVariant::VariantToString(const Variant& AVariant) {
+  if (AVariant.VarType() == (vcl::varArray | vcl::varVariant) && vcl::VarArrayDimCount(AVariant) == 1) {
+    String r = u"[";
+    const Integer low = vcl::VarArrayLowBound(AVariant, 1), high = vcl::VarArrayHighBound(AVariant, 1);
+    for (Integer i = low; i <= high; ++i) {
+      if (i > low) r += u',';
+      r += qrl::QRLString::VarToStr(vcl::VarArrayGet(AVariant, {i}));
+    }
+    r += u']';
+    return r;
+  }
+  return qrl::QRLString::VarToStr(AVariant);
+}
+
+Variant CFxVariant::DeleteFirstFromArray(const Variant& AParams) {
+  if (!vcl::VarIsArray(AParams)) return vcl::Null();
+  const Integer high = vcl::VarArrayHighBound(AParams, 1);
+  Variant r = vcl::VarArrayCreate({0, high - 1}, vcl::varVariant);
+  for (Integer i = 1; i <= high; ++i) vcl::VarArrayPut(r, vcl::VarArrayGet(AParams, {i}), {i - 1});
+  return r;
+}
+
+Variant CFxVariant::InsertIntoArray(const Variant& AParams, const Variant& AValue) {
+  if (!vcl::VarIsArray(AParams)) return vcl::VarArrayOf({AValue});
+  const Integer low = vcl::VarArrayLowBound(AParams, 1), high = vcl::VarArrayHighBound(AParams, 1);
+  const Integer n = high - low + 1;
+  Variant r = vcl::VarArrayCreate({0, n}, vcl::varVariant);
+  vcl::VarArrayPut(r, AValue, {0});
+  for (Integer i = 0; i < n; ++i) vcl::VarArrayPut(r, vcl::VarArrayGet(AParams, {low + i}), {i + 1});
+  return r;
+}
+
+}  // namespace core

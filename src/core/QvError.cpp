@@ -1,0 +1,125 @@
+// The platform's own exception and the conversion of foreign exceptions.
+#include "core/QvError.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <new>
+#include <typeinfo>
+
+#include "vcl/Utf.h"
+
+namespace core {
+
+const vcl::Char* const SQvNotSupported = u"Funkce není podporována";
+const vcl::Char* const SQvOleError = u"Chyba OLE %s";
+const vcl::Char* const SQvErrorOccurred = u"Nastala chyba";
+const vcl::Char* const SQvConvertedPattern = u"%s (%s): %s";
+const vcl::Char* const SQvUnsupportedParamType = u"Nepodporovaný typ dat parametru";
+const vcl::Char* const SQvParamAssign = u"Chyba v přiřazení parametru";
+const vcl::Char* const SQvClassNotRegistered = u"Perzistentní třída není registrována";
+const vcl::Char* const SQvWrongStreamClass = u"Nesprávný datový stream. Očekávaná třída: %s, načtená třída: %s";
+const vcl::Char* const SQvAssignNotImplemented = u"Přiřazení perzistentního objektu není implementováno";
+const vcl::Char* const SQvIntegerSetAsInt64 =
+    u"Metoda %0:s:\r\nDo parametru \"%1:s\" nelze zapsat hodnotu typu \"Int64\", která obsahuje větší "
+    u"hodnotu, než se vejde do typu Integer (%2:d).";
+const vcl::Char* const SQvIntegerGetAsInteger =
+    u"Metoda %0:s:\r\nData v parametru \"%1:s\" nelze číst jako typ \"Integer\", data jsou typu \"Int64\" "
+    u"a obsahují větší hodnotu, než se vejde do typu Integer (%2:d).";
+
+namespace {
+
+vcl::String SafeFormat(const vcl::String& AMessage, std::initializer_list<vcl::TVarRec> AParams) {
+  try {
+    return vcl::Format(AMessage, AParams);
+  } catch (...) {
+    return AMessage;
+  }
+}
+
+}  // namespace
+
+QvError::QvError(vcl::Integer AErrCode, const vcl::String& AMessage, TQvErrorSeverity ASeverity)
+    : vcl::Exception(AMessage, AErrCode), fErrorCode(AErrCode), fSeverity(ASeverity) {
+  AfterCreate();
+}
+
+QvError::~QvError() = default;
+
+void QvError::SetErrorCode(vcl::Integer Value) noexcept {
+  fErrorCode = Value;
+  SetHelpContext(Value);
+}
+
+QvError QvError::CreateFmt(vcl::Integer AErrCode, const vcl::String& AMessage, TQvErrorSeverity ASeverity,
+                           std::initializer_list<vcl::TVarRec> AParams) {
+  return QvError(AErrCode, SafeFormat(AMessage, AParams), ASeverity);
+}
+
+QvError QvError::ConvertTo(const std::exception& E, vcl::Integer AErrCode, const vcl::String& AMessage,
+                           TQvErrorSeverity ASeverity) {
+  QvError result(AErrCode, AMessage, ASeverity);
+  result.fSourceException = &E;
+  result.fOriginalMessage = SourceText(E);
+  if (auto* q = dynamic_cast<const QvError*>(&E)) {
+    result.fKnown = q->fKnown;
+    result.fExtendedText = q->fExtendedText;
+  }
+  return result;
+}
+
+QvError QvError::ConvertToFmt(const std::exception& E, vcl::Integer AErrCode, const vcl::String& AMessage,
+                              TQvErrorSeverity ASeverity, std::initializer_list<vcl::TVarRec> AParams) {
+  return ConvertTo(E, AErrCode, SafeFormat(AMessage, AParams), ASeverity);
+}
+
+QvError QvError::Convert(const std::exception& E) {
+  if (auto* ole = dynamic_cast<const vcl::EOleError*>(&E)) {
+    if (ole->HelpContext() != 0) return ConvertTo(E, ole->HelpContext(), ole->Message(), esFatal);
+    return ConvertTo(E, qeOleError, SafeFormat(SQvOleError, {ole->Message()}), esFatal);
+  }
+  if (auto* q = dynamic_cast<const QvError*>(&E)) return ConvertTo(E, q->fErrorCode, q->Message(), q->fSeverity);
+  return ConvertTo(E, qeConverted,
+                   SafeFormat(SQvConvertedPattern, {vcl::String(SQvErrorOccurred), ExceptionClassName(E),
+                                                    ExceptionMessage(E)}),
+                   esFatal);
+}
+
+QvError QvError::ConvertCurrent() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    QvError result = Convert(e);
+    result.fSourceException = nullptr;  // the caught object ends with this handler
+    return result;
+  } catch (...) {
+    const vcl::Exception unknown(u"Unknown exception");
+    QvError result = Convert(unknown);
+    result.fSourceException = nullptr;
+    return result;
+  }
+}
+
+vcl::String QvError::SourceText(const std::exception& E) {
+  if (auto* q = dynamic_cast<const QvError*>(&E)) return q->fOriginalMessage;
+  return ExceptionMessage(E);
+}
+
+vcl::String QvError::ExceptionClassName(const std::exception& E) {
+  if (auto* v = dynamic_cast<const vcl::Exception*>(&E)) return v->ClassName();
+  if (dynamic_cast<const std::bad_alloc*>(&E)) return u"EOutOfMemory";
+  const char* mangled = typeid(E).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  vcl::String name = vcl::Utf8ToString(status == 0 && demangled ? demangled : mangled);
+  std::free(demangled);
+  return name;
+}
+
+vcl::String QvError::ExceptionMessage(const std::exception& E) {
+  if (auto* v = dynamic_cast<const vcl::Exception*>(&E)) return v->Message();
+  if (dynamic_cast<const std::bad_alloc*>(&E)) return u"Out of memory";
+  return vcl::Utf8ToString(E.what());
+}
+
+}  // namespace core
