@@ -1,6 +1,6 @@
 // QALJclUtils: the thin adapter over the helper routines the platform took from a general
 // utility pack: environment variables, the user's and the machine's names, a host's address,
-// the folder of a file name and three plain text routines.
+// the folder of a file name, file lists built by masks and three plain text routines.
 //
 //   QALJclUtils::StrBefore(u"=", u"name=value");      // "name"
 //   QALJclUtils::StrCompare(u"abc", u"ABC", false);   // 0
@@ -8,13 +8,44 @@
 // Nothing here keeps state; every routine may be called from any thread.
 #pragma once
 
+#include <functional>
+
+#include "os/FileSys.h"
 #include "vcl/Types.h"
 
+namespace vcl {
+class TStrings;
+}
+
 namespace qrl {
+
+/// How AdvBuildFileList compares an entry's attributes with the asked ones.
+enum TJclAttributeMatch { amAny, amExact, amSubSetOf, amSuperSetOf, amCustom };
+
+/// Options of AdvBuildFileList (bits of TFileListOptions).
+enum TFileListOption : uint8_t { flFullNames = 1, flRecursive = 2, flMaskedSubfolders = 4 };
+using TFileListOptions = uint8_t;
+
+/// Decides for amCustom whether an entry is listed: the asked attributes and the entry found.
+using TFileMatchFunc = std::function<bool(uint32_t Attr, const os::FileInfo& Entry)>;
 
 class QALJclUtils {
  public:
   QALJclUtils() = delete;
+
+  /// Adds to `Files` the entries found by `Path`: a folder followed by one or more masks separated
+  /// by ";" ("/data/in/*.txt;*.csv"; a bare folder with a trailing "/" means every entry). An entry
+  /// is listed when its name matches a mask and its attributes (os::FileSys::fa... bits) pass
+  /// `AttributeMatch` against `Attr`: amAny always, amExact equal, amSubSetOf only bits of `Attr`,
+  /// amSuperSetOf every bit of `Attr`, amCustom as `FileMatchFunc` says. Folders are listed only
+  /// when `Attr` holds faDirectory (or amCustom accepts them); "." and ".." never.
+  /// flRecursive descends into the subfolders (with flMaskedSubfolders only those whose names
+  /// match `SubfoldersMask`); flFullNames lists full names, otherwise names relative to the folder
+  /// of `Path`. False, with nothing added, when the folder does not exist.
+  static bool AdvBuildFileList(const vcl::String& Path, uint32_t Attr, vcl::TStrings* Files,
+                               TJclAttributeMatch AttributeMatch = amSuperSetOf, TFileListOptions Options = 0,
+                               const vcl::String& SubfoldersMask = vcl::String(),
+                               const TFileMatchFunc& FileMatchFunc = nullptr);
 
   /// The value of the environment variable `Name` in `Value` (cleared first), with its "%NAME%"
   /// references expanded when `Expand`. False, with `Value` empty, when the variable is not set.

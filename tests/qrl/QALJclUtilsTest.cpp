@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "os/TempFolder.h"
+#include "vcl/Classes.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -49,6 +59,59 @@ TEST(QALJclUtils, FoldersEnvironmentAndNames) {
 
   EXPECT_FALSE(QALJclUtils::GetLocalComputerName().empty());
   EXPECT_EQ(QALJclUtils::GetIPAddress(u"localhost"), u"127.0.0.1");
+}
+
+TEST(QALJclUtils, AdvBuildFileList) {
+  ostest::TempFolder dir;
+  for (const char* name : {"a.txt", "B.TXT", "c.csv", ".hidden.txt", "sub/d.txt", "sub/deep/e.txt", "skip/f.txt"}) {
+    const std::string path = dir.Native(name);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "x";
+  }
+  ::symlink(dir.Path().c_str(), dir.Native("sub/loop").c_str());  // a cycle must not be followed
+  using os::FileSys;
+  static const struct {
+    const char* path;
+    uint32_t attr;
+    qrl::TJclAttributeMatch match;
+    qrl::TFileListOptions options;
+    const char16_t* subMask;
+    const char* expected;
+  } cases[] = {
+      {"*.txt", 0, qrl::amSuperSetOf, 0, u"", ".hidden.txt|B.TXT|a.txt"},
+      {"*.txt", FileSys::faHidden, qrl::amSuperSetOf, 0, u"", ".hidden.txt"},
+      {"*.txt", 0, qrl::amExact, 0, u"", "B.TXT|a.txt"},
+      {"*.txt;*.csv", 0, qrl::amSubSetOf, 0, u"", "B.TXT|a.txt|c.csv"},
+      {"*", FileSys::faDirectory, qrl::amAny, 0, u"", ".hidden.txt|B.TXT|a.txt|c.csv|skip|sub"},
+      {"*.txt", 0, qrl::amExact, qrl::flRecursive, u"", "B.TXT|a.txt|skip/f.txt|sub/d.txt|sub/deep/e.txt"},
+      {"*.txt", 0, qrl::amExact, qrl::flRecursive | qrl::flMaskedSubfolders, u"s?b", "B.TXT|a.txt|sub/d.txt"},
+  };
+  for (const auto& row : cases) {
+    vcl::TStringList found;
+    ASSERT_TRUE(QALJclUtils::AdvBuildFileList(dir / row.path, row.attr, &found, row.match, row.options, row.subMask))
+        << row.path;
+    std::vector<std::string> names;
+    for (vcl::Integer i = 0; i < found.Count(); ++i) names.push_back(vcl::StringToUtf8(found.Get(i)));
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : "|") + name;
+    EXPECT_EQ(joined, row.expected) << row.path << " options " << int(row.options);
+  }
+
+  vcl::TStringList full;
+  ASSERT_TRUE(QALJclUtils::AdvBuildFileList(dir / "c.*", 0, &full, qrl::amAny, qrl::flFullNames));
+  ASSERT_EQ(full.Count(), 1);
+  EXPECT_EQ(full.Get(0), dir / "c.csv");
+
+  vcl::TStringList custom;
+  QALJclUtils::AdvBuildFileList(dir / "*", 0, &custom, qrl::amCustom, 0, u"",
+                                [](uint32_t, const os::FileInfo& e) { return e.Name.ends_with(u".csv"); });
+  ASSERT_EQ(custom.Count(), 1);
+  EXPECT_EQ(custom.Get(0), u"c.csv");
+
+  vcl::TStringList none;
+  EXPECT_FALSE(QALJclUtils::AdvBuildFileList(dir / "missing/*.txt", 0, &none));
+  EXPECT_EQ(none.Count(), 0);
 }
 
 }  // namespace

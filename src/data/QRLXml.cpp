@@ -1,0 +1,668 @@
+// The platform's small DOM: nodes, parsing through the expat layer, the serializer.
+#include "data/QRLXml.h"
+
+#include <memory>
+#include <vector>
+
+#if __has_include("core/QvError.h")
+#include "core/QvError.h"
+#define MV_HAVE_QVERROR 1
+#endif
+#include "data/QvExpat.h"
+#include "qrl/QRLEncoding.h"
+#include "vcl/CodePages.h"
+#include "vcl/Format.h"
+#include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
+
+namespace data {
+
+namespace {
+
+bool SameNameCI(vcl::StringView a, vcl::StringView b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x == y) continue;
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsXmlSpace(char16_t c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+bool IsBlankText(const vcl::String& s) noexcept {
+  for (char16_t c : s)
+    if (!IsXmlSpace(c)) return false;
+  return true;
+}
+
+// Which characters of text and attribute values the output encoding can hold; the others are
+// written as character references. Null encoding: everything (UTF-16 and UTF-8 output).
+class TCharFilter {
+ public:
+  explicit TCharFilter(const vcl::TEncoding* AEncoding) : fEncoding(AEncoding) {}
+  bool CanHold(char16_t c) {
+    if (!fEncoding || c < 0x80) return true;
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    if (fKnown.empty()) fKnown.assign(65536, 0);
+    uint8_t& k = fKnown[c];
+    if (k == 0) {
+      const char16_t one[1] = {c};
+      const vcl::TBytes b = fEncoding->GetBytes(vcl::StringView(one, 1));
+      const vcl::String back = fEncoding->GetString(b);
+      k = (back.size() == 1 && back[0] == c) ? 1 : 2;
+    }
+    return k == 1;
+  }
+  bool Active() const noexcept { return fEncoding != nullptr; }
+
+ private:
+  const vcl::TEncoding* fEncoding;
+  std::vector<uint8_t> fKnown;  // 0 unknown, 1 held, 2 not held
+};
+
+void AppendCharRef(vcl::String& out, char32_t cp) {
+  out += u"&#";
+  out += vcl::IntToStr(static_cast<vcl::Integer>(cp));
+  out += u';';
+}
+
+enum class TEscape { Text, Attribute };
+
+// Escapes `s` into `out`. Text: & < > escaped, a line feed written as CR LF (a CR LF pair stays one
+// line break). Attribute values: & < > " escaped, tab, CR and LF as references, so they read back.
+void AppendEscaped(vcl::String& out, vcl::StringView s, TEscape mode, TCharFilter& filter) {
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = s[i];
+    switch (c) {
+      case u'&': out += u"&amp;"; continue;
+      case u'<': out += u"&lt;"; continue;
+      case u'>': out += u"&gt;"; continue;
+      case u'"':
+        if (mode == TEscape::Attribute) out += u"&quot;";
+        else out += c;
+        continue;
+      case u'\n':
+        if (mode == TEscape::Attribute) out += u"&#10;";
+        else if (i > 0 && s[i - 1] == u'\r') out += u'\n';
+        else out += u"\r\n";
+        continue;
+      case u'\r':
+        if (mode == TEscape::Attribute) out += u"&#13;";
+        else out += c;
+        continue;
+      case u'\t':
+        if (mode == TEscape::Attribute) out += u"&#9;";
+        else out += c;
+        continue;
+      default:
+        break;
+    }
+    if (c < 0x80 || !filter.Active() || filter.CanHold(c)) {
+      out += c;
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      AppendCharRef(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      AppendCharRef(out, c);
+    }
+  }
+}
+
+// Plain text whose line feeds become CR LF (comments, CDATA sections).
+void AppendLines(vcl::String& out, vcl::StringView s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'\n' && (i == 0 || s[i - 1] != u'\r')) out += u'\r';
+    out += s[i];
+  }
+}
+
+void AppendStartTag(vcl::String& out, const TQvDOMNode* e, TCharFilter& filter) {
+  out += u'<';
+  out += e->NodeName;
+  for (const TQvDOMNode* a = e->FirstAttribute; a; a = a->NextSibling) {
+    out += u' ';
+    out += a->NodeName;
+    out += u"=\"";
+    AppendEscaped(out, a->NodeValue, TEscape::Attribute, filter);
+    out += u'"';
+  }
+  out += e->FirstChild ? u">" : u"/>";
+}
+
+void AppendEndTag(vcl::String& out, const TQvDOMNode* e) {
+  out += u"</";
+  out += e->NodeName;
+  out += u'>';
+}
+
+// Everything of a node that comes before its children (the whole node when it has none).
+void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
+  switch (n->NodeType) {
+    case ELEMENT_NODE:
+      AppendStartTag(out, n, filter);
+      break;
+    case TEXT_NODE:
+      AppendEscaped(out, n->NodeValue, TEscape::Text, filter);
+      break;
+    case CDATA_SECTION_NODE: {
+      out += u"<![CDATA[";
+      // "]]>" cannot stand inside a section: split it across two.
+      vcl::String v = n->NodeValue;
+      size_t p = 0;
+      while ((p = v.find(u"]]>", p)) != vcl::String::npos) {
+        v.replace(p, 3, u"]]]]><![CDATA[>");
+        p += 15;
+      }
+      AppendLines(out, v);
+      out += u"]]>";
+      break;
+    }
+    case COMMENT_NODE:
+      out += u"<!--";
+      AppendLines(out, n->NodeValue);
+      out += u"-->";
+      break;
+    case PROCESSING_INSTRUCTION_NODE:
+      out += u"<?";
+      out += n->NodeName;
+      if (!n->NodeValue.empty()) {
+        out += u' ';
+        AppendLines(out, n->NodeValue);
+      }
+      out += u"?>";
+      break;
+    case ENTITY_REFERENCE_NODE:
+      out += u'&';
+      out += n->NodeName;
+      out += u';';
+      break;
+    case DOCUMENT_TYPE_NODE:
+      out += u"<!DOCTYPE ";
+      out += n->NodeName;
+      if (!n->NamespaceURI.empty()) {  // the public identifier
+        out += u" PUBLIC \"";
+        out += n->NamespaceURI;
+        out += u"\" \"";
+        out += n->NodeValue;
+        out += u'"';
+      } else if (!n->NodeValue.empty()) {
+        out += u" SYSTEM \"";
+        out += n->NodeValue;
+        out += u'"';
+      }
+      out += u'>';
+      break;
+    default:
+      break;
+  }
+}
+
+// Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
+void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter) {
+  const TQvDOMNode* n = top;
+  for (;;) {
+    AppendOpen(out, n, filter);
+    if (n->NodeType == ELEMENT_NODE && n->FirstChild) {
+      n = n->FirstChild;
+      continue;
+    }
+    // Close the elements whose last child is done, then go on with the next sibling.
+    for (;;) {
+      if (n == top) return;
+      if (n->NextSibling) {
+        n = n->NextSibling;
+        break;
+      }
+      n = n->ParentNode;
+      AppendEndTag(out, n);
+    }
+  }
+}
+
+[[noreturn]] void RaiseParseError(const TQvXMLParser& p) {
+#ifndef MV_HAVE_QVERROR
+  throw vcl::Exception(vcl::Format(u"Chyba XML parseru: %s (řádek %d, sloupec %d)", {p.ErrorText(), static_cast<vcl::Integer>(p.ErrorLine()), static_cast<vcl::Integer>(p.ErrorColumn() + 1)}));
+#else
+  throw core::QvError::CreateFmt(kXMLParseErrorCode, u"Chyba XML parseru: %s (řádek %d, sloupec %d)",
+                                 core::esSerious,
+                                 {p.ErrorText(), static_cast<vcl::Integer>(p.ErrorLine()),
+                                  static_cast<vcl::Integer>(p.ErrorColumn() + 1)});
+#endif
+}
+
+}  // namespace
+
+// ---- TQvDOMNode ----
+
+TQvDOMNode* TQvDOMNode::ChildAt(vcl::Integer AIndex) const noexcept {
+  if (AIndex < 0 || AIndex >= ChildCount) return nullptr;
+  TQvDOMNode* n = FirstChild;
+  while (AIndex-- > 0 && n) n = n->NextSibling;
+  return n;
+}
+
+TQvDOMNode* TQvDOMNode::AttributeAt(vcl::Integer AIndex) const noexcept {
+  if (AIndex < 0 || AIndex >= AttributeCount) return nullptr;
+  TQvDOMNode* n = FirstAttribute;
+  while (AIndex-- > 0 && n) n = n->NextSibling;
+  return n;
+}
+
+TQvDOMNode* TQvDOMNode::FindAttribute(vcl::StringView AName) const noexcept {
+  for (TQvDOMNode* a = FirstAttribute; a; a = a->NextSibling)
+    if (SameNameCI(a->NodeName, AName)) return a;
+  return nullptr;
+}
+
+TQvDOMNode* TQvDOMNode::FindChild(vcl::StringView AName) const noexcept {
+  for (TQvDOMNode* c = FirstChild; c; c = c->NextSibling)
+    if (SameNameCI(c->NodeName, AName)) return c;
+  return nullptr;
+}
+
+// ---- the loader: parse events into nodes ----
+
+class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
+ public:
+  TLoader(TQRLXmlDocument& ADoc) : fDoc(ADoc), fCurrent(ADoc.fDocument) {}
+
+  void XmlDecl(const vcl::String* version, const vcl::String* encoding, int standalone) override {
+    fDoc.fVersion = version ? *version : vcl::String();
+    fDoc.fEncoding = encoding ? *encoding : vcl::String();
+    fDoc.fStandalone = standalone == 1 ? u"yes" : standalone == 0 ? u"no" : u"";
+  }
+
+  void StartElement(const vcl::String& name, const TQvXMLParsedAttribute* attrs, size_t count) override {
+    Flush();
+    TQvDOMNode* e = fDoc.NewNode(ELEMENT_NODE);
+    e->NodeName = name;
+    for (size_t i = 0; i < count; ++i) {
+      TQvDOMNode* a = fDoc.NewNode(ATTRIBUTE_NODE);
+      a->NodeName = attrs[i].Name;
+      a->NodeValue = attrs[i].Value;
+      Link::Attribute(e, a);
+    }
+    Link::Child(fCurrent, e);
+    fCurrent = e;
+  }
+
+  void EndElement() override {
+    Flush();
+    fCurrent = fCurrent->ParentNode;
+  }
+
+  void CharacterData(const vcl::Char* chars, size_t count) override {
+    (fInCData ? fCData : fText).append(chars, count);
+  }
+
+  void Comment(const vcl::String& text) override { Add(COMMENT_NODE, u"#comment", text); }
+
+  void ProcessingInstruction(const vcl::String& target, const vcl::String& data) override {
+    Add(PROCESSING_INSTRUCTION_NODE, target, data);
+  }
+
+  void StartCData() override {
+    Flush();
+    fInCData = true;
+    fCData.clear();
+  }
+
+  void EndCData() override {
+    fInCData = false;
+    Add(CDATA_SECTION_NODE, u"#cdata-section", fCData);
+  }
+
+  void StartDoctype(const vcl::String& name, const vcl::String* systemId, const vcl::String* publicId) override {
+    Flush();
+    TQvDOMNode* d = fDoc.NewNode(DOCUMENT_TYPE_NODE);
+    d->NodeName = name;
+    if (systemId) d->NodeValue = *systemId;
+    if (publicId) d->NamespaceURI = *publicId;
+    Link::Child(fCurrent, d);
+  }
+
+  struct Link {
+    static void Child(TQvDOMNode* parent, TQvDOMNode* c) {
+      c->ParentNode = parent;
+      c->PreviousSibling = parent->LastChild;
+      c->NextSibling = nullptr;
+      if (parent->LastChild) parent->LastChild->NextSibling = c;
+      else parent->FirstChild = c;
+      parent->LastChild = c;
+      ++parent->ChildCount;
+    }
+    static void Attribute(TQvDOMNode* e, TQvDOMNode* a) {
+      a->ParentNode = e;
+      a->PreviousSibling = e->LastAttribute;
+      a->NextSibling = nullptr;
+      if (e->LastAttribute) e->LastAttribute->NextSibling = a;
+      else e->FirstAttribute = a;
+      e->LastAttribute = a;
+      ++e->AttributeCount;
+    }
+  };
+
+ private:
+  void Add(TQvDOMNodeType type, vcl::StringView name, const vcl::String& value) {
+    Flush();
+    TQvDOMNode* n = fDoc.NewNode(type);
+    n->NodeName = name;
+    n->NodeValue = value;
+    Link::Child(fCurrent, n);
+  }
+
+  void Flush() {
+    if (fText.empty()) return;
+    if (fDoc.fPreserveWhiteSpace || !IsBlankText(fText)) Add2();
+    fText.clear();
+  }
+  void Add2() {
+    TQvDOMNode* n = fDoc.NewNode(TEXT_NODE);
+    n->NodeName = u"#text";
+    n->NodeValue = fText;
+    Link::Child(fCurrent, n);
+  }
+
+  TQRLXmlDocument& fDoc;
+  TQvDOMNode* fCurrent;
+  vcl::String fText;
+  vcl::String fCData;
+  bool fInCData = false;
+};
+
+// ---- TQRLXmlDocument ----
+
+TQRLXmlDocument::TQRLXmlDocument() { Reset(); }
+
+TQRLXmlDocument::~TQRLXmlDocument() = default;
+
+void TQRLXmlDocument::Reset() {
+  fNodes.clear();
+  fDocument = NewNode(DOCUMENT_NODE);
+  fDocument->NodeName = u"#document";
+}
+
+TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType) {
+  TQvDOMNode& n = fNodes.emplace_back();
+  n.NodeType = AType;
+  return &n;
+}
+
+TQvDOMNode* TQRLXmlDocument::DocumentElement() {
+  for (TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling)
+    if (c->NodeType == ELEMENT_NODE) return c;
+  return nullptr;
+}
+
+void TQRLXmlDocument::SetDocumentElement(TQvDOMNode* ANode) {
+  VCL_ASSERT(ANode != nullptr && ANode->NodeType == ELEMENT_NODE);
+  TQvDOMNode* old = DocumentElement();
+  if (old == ANode) return;
+  Detach(ANode);
+  DeclareNamespace(fDocument, ANode);
+  if (!old) {
+    TLoader::Link::Child(fDocument, ANode);
+    return;
+  }
+  // Put ANode where the old element stood.
+  ANode->ParentNode = fDocument;
+  ANode->PreviousSibling = old->PreviousSibling;
+  ANode->NextSibling = old->NextSibling;
+  if (old->PreviousSibling) old->PreviousSibling->NextSibling = ANode;
+  else fDocument->FirstChild = ANode;
+  if (old->NextSibling) old->NextSibling->PreviousSibling = ANode;
+  else fDocument->LastChild = ANode;
+  old->ParentNode = old->PreviousSibling = old->NextSibling = nullptr;
+}
+
+void TQRLXmlDocument::Detach(TQvDOMNode* ANode) {
+  TQvDOMNode* p = ANode->ParentNode;
+  if (!p) return;
+  if (ANode->NodeType == ATTRIBUTE_NODE) {
+    if (ANode->PreviousSibling) ANode->PreviousSibling->NextSibling = ANode->NextSibling;
+    else p->FirstAttribute = ANode->NextSibling;
+    if (ANode->NextSibling) ANode->NextSibling->PreviousSibling = ANode->PreviousSibling;
+    else p->LastAttribute = ANode->PreviousSibling;
+    --p->AttributeCount;
+  } else {
+    if (ANode->PreviousSibling) ANode->PreviousSibling->NextSibling = ANode->NextSibling;
+    else p->FirstChild = ANode->NextSibling;
+    if (ANode->NextSibling) ANode->NextSibling->PreviousSibling = ANode->PreviousSibling;
+    else p->LastChild = ANode->PreviousSibling;
+    --p->ChildCount;
+  }
+  ANode->ParentNode = ANode->PreviousSibling = ANode->NextSibling = nullptr;
+}
+
+TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) {
+  TQvDOMNode* n = NewNode(AType);
+  switch (AType) {
+    case TEXT_NODE: n->NodeName = u"#text"; break;
+    case CDATA_SECTION_NODE: n->NodeName = u"#cdata-section"; break;
+    case COMMENT_NODE: n->NodeName = u"#comment"; break;
+    case DOCUMENT_NODE: n->NodeName = u"#document"; break;
+    default: n->NodeName = AName; break;
+  }
+  n->NodeValue = AValue;
+  return n;
+}
+
+TQvDOMNode* TQRLXmlDocument::CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) {
+  TQvDOMNode* n = NewNode(ELEMENT_NODE);
+  n->NodeName = AName;
+  n->NamespaceURI = ANamespaceURI;
+  n->PendingNamespace = true;
+  return n;
+}
+
+void TQRLXmlDocument::DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild) {
+  if (!AChild->PendingNamespace) return;
+  AChild->PendingNamespace = false;
+  // Declare the element's namespace where the one in scope for its prefix differs.
+  const vcl::String prefix = QRLCustomXmlFunc::ExtractPrefix(AChild->NodeName);
+  if (!prefix.empty() && AChild->NamespaceURI.empty()) return;
+  vcl::String inScope;
+  LookupNamespaceURI(AParent, prefix, inScope);
+  if (inScope == AChild->NamespaceURI) return;
+  const vcl::String attrName = prefix.empty() ? vcl::String(u"xmlns") : u"xmlns:" + prefix;
+  if (!AChild->FindAttribute(attrName)) AddAttributeNode(AChild, CreateNode(ATTRIBUTE_NODE, attrName, AChild->NamespaceURI));
+}
+
+TQvDOMNode* TQRLXmlDocument::AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
+  VCL_ASSERT(AParent != nullptr && AChild != nullptr);
+  VCL_ASSERT(AChild->NodeType != ATTRIBUTE_NODE && AChild->NodeType != DOCUMENT_NODE);
+  VCL_ASSERT(AParent != AChild);
+  if (AChild->FirstChild)  // only a node with children can be an ancestor of AParent
+    for (const TQvDOMNode* p = AParent; p; p = p->ParentNode) VCL_ASSERT(p != AChild);
+  Detach(AChild);
+  TLoader::Link::Child(AParent, AChild);
+  DeclareNamespace(AParent, AChild);
+  return AChild;
+}
+
+void TQRLXmlDocument::RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
+  if (!AParent || !AChild || AChild->ParentNode != AParent || AChild->NodeType == ATTRIBUTE_NODE) return;
+  Detach(AChild);
+}
+
+void TQRLXmlDocument::AddAttributeNode(TQvDOMNode* AElement, TQvDOMNode* AAttribute) {
+  VCL_ASSERT(AElement && AElement->NodeType == ELEMENT_NODE && AAttribute &&
+             AAttribute->NodeType == ATTRIBUTE_NODE);
+  Detach(AAttribute);
+  TLoader::Link::Attribute(AElement, AAttribute);
+}
+
+bool TQRLXmlDocument::LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringView APrefix, vcl::String& AURI) {
+  if (APrefix == u"xml") {
+    AURI = u"http://www.w3.org/XML/1998/namespace";
+    return true;
+  }
+  const vcl::String attr = APrefix.empty() ? vcl::String(u"xmlns") : u"xmlns:" + vcl::String(APrefix);
+  for (const TQvDOMNode* n = ANode; n; n = n->ParentNode) {
+    if (n->NodeType != ELEMENT_NODE) continue;
+    for (const TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
+      if (a->NodeName == attr) {
+        AURI = a->NodeValue;
+        return true;
+      }
+  }
+  AURI.clear();
+  return false;
+}
+
+vcl::String TQRLXmlDocument::GetText(const TQvDOMNode* ANode) {
+  if (!ANode) return {};
+  switch (ANode->NodeType) {
+    case TEXT_NODE:
+    case CDATA_SECTION_NODE:
+    case COMMENT_NODE:
+    case ATTRIBUTE_NODE:
+    case PROCESSING_INSTRUCTION_NODE:
+      return ANode->NodeValue;
+    default:
+      break;
+  }
+  vcl::String s;
+  for (const TQvDOMNode* c = ANode->FirstChild; c; c = c->NextSibling)
+    if (c->NodeType == TEXT_NODE || c->NodeType == CDATA_SECTION_NODE) s += c->NodeValue;
+  return s;
+}
+
+void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
+  if (!ANode) return;
+  if (ANode->NodeType != ELEMENT_NODE && ANode->NodeType != DOCUMENT_NODE) {
+    ANode->NodeValue = AText;
+    return;
+  }
+  while (ANode->FirstChild) Detach(ANode->FirstChild);
+  TLoader::Link::Child(ANode, CreateNode(TEXT_NODE, {}, AText));
+}
+
+template <class Feed>
+void TQRLXmlDocument::Load(Feed&& feed) {
+  Reset();
+  fVersion.clear();
+  fEncoding.clear();
+  fStandalone.clear();
+  const TQvExpatEntries& api = SharedExpatEntries();
+  TLoader loader(*this);
+  TQvXMLParser parser(api, loader, vcl::String(), TQvXMLParser::kAllEvents);
+  bool ok = false;
+  try {
+    ok = feed(parser);
+  } catch (...) {
+    Reset();
+    throw;
+  }
+  if (!ok) {
+    Reset();
+    RaiseParseError(parser);
+  }
+}
+
+void TQRLXmlDocument::LoadFromStream(vcl::TStream& AStream) {
+  Load([&](TQvXMLParser& p) { return p.ParseStream(AStream, 524288); });
+}
+
+void TQRLXmlDocument::LoadFromBytes(const uint8_t* AData, size_t ASize) {
+  Load([&](TQvXMLParser& p) { return p.ParseBytes(AData, ASize); });
+}
+
+vcl::String TQRLXmlDocument::GetDocTypeSystemId() {
+  for (TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling)
+    if (c->NodeType == DOCUMENT_TYPE_NODE) return c->NodeValue;
+  return {};
+}
+
+vcl::String TQRLXmlDocument::Serialize(const vcl::TEncoding* AOutput) {
+  TCharFilter filter(AOutput);
+  vcl::String out;
+  out += u"<?xml version=\"";
+  out += fVersion.empty() ? vcl::String(u"1.0") : fVersion;
+  out += u'"';
+  if (!fEncoding.empty()) {
+    out += u" encoding=\"";
+    out += fEncoding;
+    out += u'"';
+  }
+  if (!fStandalone.empty()) {
+    out += u" standalone=\"";
+    out += fStandalone;
+    out += u'"';
+  }
+  out += u"?>";
+  for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) {
+    AppendSubtree(out, c, filter);
+    if (c->NodeType == ELEMENT_NODE) out += u"\r\n";
+  }
+  return out;
+}
+
+vcl::TBytes TQRLXmlDocument::SaveToBytes() {
+  const vcl::String name = fEncoding.empty() ? vcl::String(u"UTF-8") : fEncoding;
+  const vcl::Integer cp = vcl::TEncoding::CodePageOfName(name);
+  if (cp == 1200 || cp == 1201) {
+    const vcl::TEncoding& enc = cp == 1200 ? vcl::TEncoding::Unicode() : vcl::TEncoding::BigEndianUnicode();
+    const vcl::String text = Serialize(nullptr);
+    vcl::TBytes out = enc.GetPreamble();
+    const vcl::TBytes body = enc.GetBytes(text);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  }
+  if (cp == 65001) return vcl::TEncoding::UTF8().GetBytes(Serialize(nullptr));
+  std::unique_ptr<vcl::TEncoding> enc = qrl::QRLEncoding::NewEncoding(vcl::StringView(name));
+  return enc->GetBytes(Serialize(enc.get()));
+}
+
+void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
+  const vcl::TBytes b = SaveToBytes();
+  AStream.WriteBuffer(b.data(), static_cast<vcl::Int64>(b.size()));
+}
+
+vcl::String TQRLXmlDocument::GetXMLText() { return vcl::Trim(Serialize(nullptr)); }
+
+vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
+  if (!ANode) return {};
+  TCharFilter filter(nullptr);
+  vcl::String out;
+  if (ANode->NodeType == DOCUMENT_NODE) {
+    for (const TQvDOMNode* c = ANode->FirstChild; c; c = c->NextSibling) AppendSubtree(out, c, filter);
+  } else if (ANode->NodeType == ATTRIBUTE_NODE) {
+    out += ANode->NodeName;
+    out += u"=\"";
+    AppendEscaped(out, ANode->NodeValue, TEscape::Attribute, filter);
+    out += u'"';
+  } else {
+    AppendSubtree(out, ANode, filter);
+  }
+  return out;
+}
+
+// ---- helpers ----
+
+vcl::String QRLCustomXmlFunc::ExtractLocalName(vcl::StringView AName) {
+  const size_t p = AName.find(u':');
+  return vcl::String(p == vcl::StringView::npos ? AName : AName.substr(p + 1));
+}
+
+vcl::String QRLCustomXmlFunc::ExtractPrefix(vcl::StringView AName) {
+  const size_t p = AName.find(u':');
+  return p == vcl::StringView::npos ? vcl::String() : vcl::String(AName.substr(0, p));
+}
+
+bool QRLCustomXmlFunc::IsPrefixed(vcl::StringView AName) { return AName.find(u':') != vcl::StringView::npos; }
+
+vcl::IPtr<IQRLXMLDocument> QRLXmlFunc::NewXmlDocument(vcl::StringView AVersion) {
+  vcl::IPtr<IQRLXMLDocument> doc = vcl::New<TQRLXmlDocument>();
+  if (!AVersion.empty()) doc->SetVersion(AVersion);
+  return doc;
+}
+
+}  // namespace data

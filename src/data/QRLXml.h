@@ -1,0 +1,229 @@
+// The platform's own small DOM: an XML document as a tree of nodes, parsed by the expat layer
+// (QvExpat.h) and written by its own serializer. The XML document with a cursor (XML.h) stands on it.
+//
+// Nodes belong to their document: they are created by it, live as long as it does and are freed
+// with it in one pass (no recursion, however deep the tree). A node taken out of the tree stays
+// valid, detached, until the document goes, so a cursor that still points at it never dangles.
+//
+// Serializer output: the XML declaration without a line break after it, the nodes exactly as they
+// stand (no indentation added), an element without child nodes as an empty-element tag, one CR LF
+// after the document element; a line feed inside text is written as CR LF. Text that the output
+// encoding cannot hold is written as character references.
+//
+//   vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+//   doc->LoadFromBytes(bytes.data(), bytes.size());     // raises the platform's error when malformed
+//   data::TQvDOMNode* root = doc->DocumentElement();
+#pragma once
+
+#include <deque>
+
+#include "vcl/Interface.h"
+#include "vcl/Types.h"
+#include "qrl/QRLObjects.h"
+
+namespace vcl {
+class TStream;
+class TEncoding;
+}  // namespace vcl
+
+namespace data {
+
+/// The DOM's node types.
+enum TQvDOMNodeType : uint8_t {
+  ELEMENT_NODE = 1,
+  ATTRIBUTE_NODE = 2,
+  TEXT_NODE = 3,
+  CDATA_SECTION_NODE = 4,
+  ENTITY_REFERENCE_NODE = 5,
+  PROCESSING_INSTRUCTION_NODE = 7,
+  COMMENT_NODE = 8,
+  DOCUMENT_NODE = 9,
+  DOCUMENT_TYPE_NODE = 10,
+};
+
+/// One node. Element children are chained in document order; an element's attributes are nodes of
+/// type ATTRIBUTE_NODE chained through their own sibling links, with the element as their parent.
+struct TQvDOMNode {
+  TQvDOMNodeType NodeType = ELEMENT_NODE;
+  /// The qualified name; "#text", "#cdata-section", "#comment", "#document" for the unnamed types,
+  /// the target of a processing instruction, the document type's name.
+  vcl::String NodeName;
+  /// The text of a text, CDATA or comment node, an attribute's value, a processing instruction's
+  /// data, a document type's system identifier.
+  vcl::String NodeValue;
+  /// The namespace an element or attribute was created in (empty when none was given).
+  vcl::String NamespaceURI;
+  TQvDOMNode* ParentNode = nullptr;
+  TQvDOMNode* FirstChild = nullptr;
+  TQvDOMNode* LastChild = nullptr;
+  TQvDOMNode* PreviousSibling = nullptr;
+  TQvDOMNode* NextSibling = nullptr;
+  TQvDOMNode* FirstAttribute = nullptr;
+  TQvDOMNode* LastAttribute = nullptr;
+  vcl::Integer ChildCount = 0;
+  vcl::Integer AttributeCount = 0;
+  /// Set by CreateElement: the namespace is declared, where needed, when the element is appended.
+  bool PendingNamespace = false;
+
+  bool HasChildNodes() const noexcept { return FirstChild != nullptr; }
+  /// The child at AIndex (0-based), nullptr when out of range.
+  TQvDOMNode* ChildAt(vcl::Integer AIndex) const noexcept;
+  /// The attribute at AIndex (0-based), nullptr when out of range.
+  TQvDOMNode* AttributeAt(vcl::Integer AIndex) const noexcept;
+  /// The first attribute whose name equals AName ignoring ASCII case; nullptr when none.
+  TQvDOMNode* FindAttribute(vcl::StringView AName) const noexcept;
+  /// The first child whose name equals AName ignoring ASCII case; nullptr when none.
+  TQvDOMNode* FindChild(vcl::StringView AName) const noexcept;
+};
+
+/// The class library's XML document interface as the platform uses it, with the platform's five
+/// additions (preserving white space, the document type's system identifier, replacing the
+/// document element, the whole text, one node's text).
+struct IQRLXMLDocument : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{6F1C2B9A-4D38-4E7B-9A51-0C8E2F7D3B64}");
+
+  /// The document node (type 9); its children are the top-level nodes.
+  virtual TQvDOMNode* DocumentNode() = 0;
+  /// The document element, nullptr when the document has none.
+  virtual TQvDOMNode* DocumentElement() = 0;
+  /// Makes ANode (detached, or anywhere in this document) the document element, replacing the
+  /// present one (which is detached) or appended when there is none.
+  virtual void SetDocumentElement(TQvDOMNode* ANode) = 0;
+
+  /// A new detached node of this document. Elements and attributes take AName; text, CDATA and
+  /// comment nodes take AValue; processing instructions and entity references both.
+  virtual TQvDOMNode* CreateNode(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) = 0;
+  /// A new detached element in the namespace ANamespaceURI (none when empty).
+  virtual TQvDOMNode* CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) = 0;
+  /// Appends AChild (detached first when it has a parent) as the last child of AParent. An element
+  /// created in a namespace that is not the one in scope for its prefix at AParent gets the
+  /// declaring attribute ("xmlns" or "xmlns:prefix"). Raises EAssertionFailed for an attribute,
+  /// a document node, or a node that would become its own descendant.
+  virtual TQvDOMNode* AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild) = 0;
+  /// Detaches AChild from AParent (nothing when it is not AParent's child).
+  virtual void RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) = 0;
+  /// Appends an attribute node to AElement's attributes (detached from another element first).
+  virtual void AddAttributeNode(TQvDOMNode* AElement, TQvDOMNode* AAttribute) = 0;
+  /// The namespace in scope for APrefix (empty prefix: the default namespace) at ANode and its
+  /// ancestors; False when undeclared. "xml" is always bound.
+  virtual bool LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringView APrefix, vcl::String& AURI) = 0;
+
+  /// A text node's value; for other nodes the values of their text and CDATA children, in order.
+  virtual vcl::String GetText(const TQvDOMNode* ANode) = 0;
+  /// For an element: its children replaced by one text node holding AText (also when AText is
+  /// empty). For text, CDATA, comment and attribute nodes: the value.
+  virtual void SetText(TQvDOMNode* ANode, vcl::StringView AText) = 0;
+
+  virtual vcl::String GetVersion() = 0;
+  virtual void SetVersion(vcl::StringView AValue) = 0;
+  /// The encoding name of the XML declaration (empty when it has none).
+  virtual vcl::String GetEncoding() = 0;
+  virtual void SetEncoding(vcl::StringView AValue) = 0;
+  /// "yes", "no" or empty.
+  virtual vcl::String GetStandalone() = 0;
+  virtual void SetStandalone(vcl::StringView AValue) = 0;
+
+  /// Replaces the document by the parse of the stream (from its position) or of the bytes; the
+  /// encoding comes from the input's byte-order mark and declaration. Raises the platform's error
+  /// for malformed input; the document is then empty.
+  virtual void LoadFromStream(vcl::TStream& AStream) = 0;
+  virtual void LoadFromBytes(const uint8_t* AData, size_t ASize) = 0;
+  /// The document in its encoding (UTF-8 when it names none); raises for an encoding name the
+  /// platform does not know.
+  virtual vcl::TBytes SaveToBytes() = 0;
+  virtual void SaveToStream(vcl::TStream& AStream) = 0;
+
+  /// Keep text nodes holding only white space on the next load (False drops them).
+  virtual void SetPreserveWhiteSpace(bool AValue) = 0;
+  /// The system identifier of the document type, empty without one.
+  virtual vcl::String GetDocTypeSystemId() = 0;
+  /// ANode replaces the document element (as SetDocumentElement).
+  virtual void ReplaceDocumentElement(TQvDOMNode* ANode) = 0;
+  /// The whole document as text, trimmed of leading and trailing blanks.
+  virtual vcl::String GetXMLText() = 0;
+  /// One node's XML text (an element with its subtree).
+  virtual vcl::String GetNodeXML(const TQvDOMNode* ANode) = 0;
+
+ protected:
+  ~IQRLXMLDocument() = default;
+};
+
+/// The document of IQRLXMLDocument.
+class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument {
+  VCL_CLASS(TQRLXmlDocument, qrl::TQRLInterfacedObject)
+  VCL_INTERFACES(qrl::TQRLInterfacedObject, IQRLXMLDocument)
+ public:
+  TQRLXmlDocument();
+  ~TQRLXmlDocument() override;
+
+  TQvDOMNode* DocumentNode() override { return fDocument; }
+  TQvDOMNode* DocumentElement() override;
+  void SetDocumentElement(TQvDOMNode* ANode) override;
+  TQvDOMNode* CreateNode(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) override;
+  TQvDOMNode* CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) override;
+  TQvDOMNode* AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild) override;
+  void RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) override;
+  void AddAttributeNode(TQvDOMNode* AElement, TQvDOMNode* AAttribute) override;
+  bool LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringView APrefix, vcl::String& AURI) override;
+  vcl::String GetText(const TQvDOMNode* ANode) override;
+  void SetText(TQvDOMNode* ANode, vcl::StringView AText) override;
+  vcl::String GetVersion() override { return fVersion; }
+  void SetVersion(vcl::StringView AValue) override { fVersion = AValue; }
+  vcl::String GetEncoding() override { return fEncoding; }
+  void SetEncoding(vcl::StringView AValue) override { fEncoding = AValue; }
+  vcl::String GetStandalone() override { return fStandalone; }
+  void SetStandalone(vcl::StringView AValue) override { fStandalone = AValue; }
+  void LoadFromStream(vcl::TStream& AStream) override;
+  void LoadFromBytes(const uint8_t* AData, size_t ASize) override;
+  vcl::TBytes SaveToBytes() override;
+  void SaveToStream(vcl::TStream& AStream) override;
+  void SetPreserveWhiteSpace(bool AValue) override { fPreserveWhiteSpace = AValue; }
+  vcl::String GetDocTypeSystemId() override;
+  void ReplaceDocumentElement(TQvDOMNode* ANode) override { SetDocumentElement(ANode); }
+  vcl::String GetXMLText() override;
+  vcl::String GetNodeXML(const TQvDOMNode* ANode) override;
+
+ private:
+  class TLoader;
+  void Reset();
+  TQvDOMNode* NewNode(TQvDOMNodeType AType);
+  /// Takes ANode out of its parent's children (or attributes); nothing when it has no parent.
+  void Detach(TQvDOMNode* ANode);
+  /// Gives a PendingNamespace element the declaring attribute its namespace needs under AParent.
+  void DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild);
+  template <class Feed>
+  void Load(Feed&& feed);
+  /// The document's text for the given output encoding (null: UTF-16 text, nothing escaped).
+  vcl::String Serialize(const vcl::TEncoding* AOutput);
+
+  std::deque<TQvDOMNode> fNodes;  // every node of the document, freed together
+  TQvDOMNode* fDocument = nullptr;
+  vcl::String fVersion;
+  vcl::String fEncoding;
+  vcl::String fStandalone;
+  bool fPreserveWhiteSpace = false;
+};
+
+/// The XML helpers of the platform.
+class QRLCustomXmlFunc {
+ public:
+  QRLCustomXmlFunc() = delete;
+  /// The part of AName after its first ":"; the whole name without one.
+  static vcl::String ExtractLocalName(vcl::StringView AName);
+  /// The part of AName before its first ":"; empty without one.
+  static vcl::String ExtractPrefix(vcl::StringView AName);
+  /// Whether AName holds a ":".
+  static bool IsPrefixed(vcl::StringView AName);
+};
+
+class QRLXmlFunc : public QRLCustomXmlFunc {
+ public:
+  QRLXmlFunc() = delete;
+  /// A new empty document, its version set to AVersion when that is not empty.
+  static vcl::IPtr<IQRLXMLDocument> NewXmlDocument(vcl::StringView AVersion);
+};
+
+/// The platform's error code for malformed XML.
+inline constexpr vcl::Integer kXMLParseErrorCode = 7301;
+
+}  // namespace data

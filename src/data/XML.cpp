@@ -1,0 +1,619 @@
+// The XML document with one cursor.
+#include "data/XML.h"
+
+#include <vector>
+
+#include "core/CFxString.h"
+#include "core/CoreFunc.h"
+#include "qrl/QRLEncoding.h"
+#include "vcl/FloatFormat.h"
+#include "vcl/Format.h"
+#include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
+
+namespace data {
+
+namespace {
+
+bool SameNameCI(vcl::StringView a, vcl::StringView b) noexcept { return vcl::SameText(a, b); }
+
+TQvXMLDOMDocument* Impl(const vcl::IPtr<IQvXMLDOMDocument>& d) {
+  auto* p = dynamic_cast<TQvXMLDOMDocument*>(d.get());
+  VCL_ASSERT(p != nullptr);
+  return p;
+}
+
+struct TEncodingRow {
+  vcl::Integer CodePage;
+  const char16_t* Name;
+};
+constexpr TEncodingRow kEncodings[] = {
+    {1200, u"UTF-16LE"}, {1250, u"windows-1250"}, {1252, u"windows-1252"}, {65001, u"UTF-8"}};
+
+}  // namespace
+
+vcl::IPtr<IQvXMLDOMDocument> NewXMLDOMDocument() { return vcl::New<TQvXMLDOMDocument>(); }
+
+IQRLXMLDocument& TQvXMLDOMDocument::Doc() {
+  VCL_ASSERT_MSG(fXMLDocument != nullptr, u"The XML document holds no tree.");
+  return *fXMLDocument;
+}
+
+TQvDOMNode* TQvXMLDOMDocument::CurrentNode() {
+  if (fNode) return fNode;
+  return fXMLDocument ? fXMLDocument->DocumentElement() : nullptr;
+}
+
+vcl::IPtr<IQvXMLDOMDocument> TQvXMLDOMDocument::Clone() {
+  vcl::IPtr<TQvXMLDOMDocument> c = vcl::New<TQvXMLDOMDocument>();
+  c->fXMLDocument = fXMLDocument;
+  c->fNode = fNode;
+  return c;
+}
+
+// ---- saving ----
+
+void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream, vcl::Integer AEncodingCodePage) {
+  IQRLXMLDocument& doc = Doc();
+  const vcl::String name = GetXMLEncodingName(AEncodingCodePage);
+  const vcl::String previous = doc.GetEncoding();
+  doc.SetEncoding(name);
+  try {
+    doc.SaveToStream(AStream);
+  } catch (...) {
+    doc.SetEncoding(previous);
+    throw;
+  }
+  doc.SetEncoding(previous);
+}
+
+void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream) { Doc().SaveToStream(AStream); }
+
+void TQvXMLDOMDocument::SaveToFile(const vcl::String& AFileName, vcl::Integer AEncodingCodePage) {
+  // Written in memory first and renamed into place, so no half-written file is ever seen.
+  vcl::TMemoryStream m;
+  SaveToStream(m, AEncodingCodePage);
+  m.SaveToFile(AFileName);
+}
+
+void TQvXMLDOMDocument::SaveToFile(const vcl::String& AFileName) {
+  vcl::TMemoryStream m;
+  SaveToStream(m);
+  m.SaveToFile(AFileName);
+}
+
+void TQvXMLDOMDocument::SaveToBytes(vcl::TBytes& ABytes, vcl::Integer AEncodingCodePage) {
+  IQRLXMLDocument& doc = Doc();
+  doc.SetEncoding(GetXMLEncodingName(AEncodingCodePage));
+  ABytes = doc.SaveToBytes();
+}
+
+void TQvXMLDOMDocument::SaveToBytes(vcl::TBytes& ABytes) { ABytes = Doc().SaveToBytes(); }
+
+vcl::String TQvXMLDOMDocument::GetPreviewString() { return Doc().GetXMLText(); }
+
+// ---- loading ----
+
+template <class Parse>
+bool TQvXMLDOMDocument::Load(bool ASkipWhiteSpace, Parse&& parse) {
+  fLastErrors.clear();
+  vcl::IPtr<IQRLXMLDocument> doc = QRLXmlFunc::NewXmlDocument(u"1.0");
+  // The cursor cannot outlive the tree it stood in: a load leaves it on the new document element.
+  fXMLDocument = doc;
+  fNode = nullptr;
+  doc->SetPreserveWhiteSpace(!ASkipWhiteSpace);
+  parse(*doc);
+  return true;
+}
+
+bool TQvXMLDOMDocument::LoadFromStream(vcl::TStream& AStream, bool ASkipWhiteSpace) {
+  return Load(ASkipWhiteSpace, [&](IQRLXMLDocument& d) { d.LoadFromStream(AStream); });
+}
+
+bool TQvXMLDOMDocument::LoadFromFile(const vcl::String& AFile, bool ASkipWhiteSpace) {
+  vcl::TFileStream f(AFile, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  return LoadFromStream(f, ASkipWhiteSpace);
+}
+
+bool TQvXMLDOMDocument::LoadFromBytes(const vcl::TBytes& ABytes, bool ASkipWhiteSpace) {
+  return Load(ASkipWhiteSpace, [&](IQRLXMLDocument& d) { d.LoadFromBytes(ABytes.data(), ABytes.size()); });
+}
+
+void TQvXMLDOMDocument::CreateEmpty(const vcl::String& ADocumentElementName, const vcl::String& ANamespaceURI) {
+  fLastErrors.clear();
+  vcl::IPtr<IQRLXMLDocument> doc = QRLXmlFunc::NewXmlDocument(u"1.0");
+  doc->SetEncoding(GetXMLEncodingName(65001));
+  doc->SetVersion(u"1.0");
+  doc->SetDocumentElement(doc->CreateElement(ADocumentElementName, ANamespaceURI));
+  fXMLDocument = doc;
+  fNode = nullptr;
+  OpenRoot();
+}
+
+// ---- copies between documents ----
+
+TQvDOMNode* TQvXMLDOMDocument::CopyNode(const TQvDOMNode* ASource, TQvDOMNode* ATarget) {
+  IQRLXMLDocument& doc = Doc();
+  // The source subtree is listed first, so that a copy into the source's own subtree never sees
+  // itself; then the copies are made in document order, without recursion.
+  struct TItem {
+    const TQvDOMNode* Source;
+    size_t Parent;  // index of the parent's item; npos: ATarget
+  };
+  constexpr size_t npos = static_cast<size_t>(-1);
+  std::vector<TItem> items;
+  {
+    const TQvDOMNode* n = ASource;
+    std::vector<size_t> parents{npos};
+    for (;;) {
+      items.push_back({n, parents.back()});
+      if (n->FirstChild && n->NodeType != ATTRIBUTE_NODE) {
+        parents.push_back(items.size() - 1);
+        n = n->FirstChild;
+        continue;
+      }
+      while (n != ASource && !n->NextSibling) {
+        n = n->ParentNode;
+        parents.pop_back();
+      }
+      if (n == ASource) break;
+      n = n->NextSibling;
+    }
+  }
+  std::vector<TQvDOMNode*> copies(items.size(), nullptr);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const TQvDOMNode* s = items[i].Source;
+    TQvDOMNode* parent = items[i].Parent == npos ? ATarget : copies[items[i].Parent];
+    TQvDOMNode* c = nullptr;
+    switch (s->NodeType) {
+      case ELEMENT_NODE:
+        c = doc.AppendChild(parent, doc.CreateNode(ELEMENT_NODE, s->NodeName, {}));
+        for (const TQvDOMNode* a = s->FirstAttribute; a; a = a->NextSibling)
+          doc.AddAttributeNode(c, doc.CreateNode(ATTRIBUTE_NODE, a->NodeName, a->NodeValue));
+        break;
+      case ATTRIBUTE_NODE:
+        c = doc.CreateNode(ATTRIBUTE_NODE, s->NodeName, s->NodeValue);
+        doc.AddAttributeNode(parent, c);
+        break;
+      case TEXT_NODE:
+      case COMMENT_NODE:
+      case CDATA_SECTION_NODE:
+      case ENTITY_REFERENCE_NODE:
+      case PROCESSING_INSTRUCTION_NODE:
+        c = doc.AppendChild(parent, doc.CreateNode(s->NodeType, s->NodeName, s->NodeValue));
+        break;
+      case DOCUMENT_NODE:
+        c = parent;  // its children go straight under the target
+        break;
+      default:
+        vcl::AssertFailed(u"Not supported node type.", __FILE__, __LINE__);
+    }
+    copies[i] = c;
+  }
+  return copies.front();
+}
+
+void TQvXMLDOMDocument::AppendDocument(const vcl::IPtr<IQvXMLDOMDocument>& ADocument) {
+  TQvXMLDOMDocument* other = Impl(ADocument);
+  vcl::IPtr<IQRLXMLDocument> keep = other->fXMLDocument;  // alive while copying
+  VCL_ASSERT(keep != nullptr);
+  TQvDOMNode* source = keep->DocumentElement();
+  TQvDOMNode* target = CurrentNode();
+  VCL_ASSERT(source != nullptr && target != nullptr);
+  fNode = CopyNode(source, target);
+}
+
+void TQvXMLDOMDocument::LoadFromDocument(const vcl::IPtr<IQvXMLDOMDocument>& ADocument, bool AIntoRoot) {
+  TQvXMLDOMDocument* other = Impl(ADocument);
+  vcl::IPtr<IQRLXMLDocument> keep = other->fXMLDocument;  // alive even when ADocument is this object
+  TQvDOMNode* source = other->CurrentNode();
+  VCL_ASSERT(keep != nullptr && source != nullptr);
+  if (AIntoRoot) {
+    CreateEmpty(u"Dummy", u"");
+    TQvDOMNode* copy = CopyNode(source, CurrentNode());
+    Doc().ReplaceDocumentElement(copy);
+    OpenRoot();
+  } else {
+    TQvDOMNode* target = CurrentNode();
+    VCL_ASSERT(target != nullptr);
+    CopyNode(source, target);
+  }
+}
+
+// ---- reading ----
+
+vcl::String TQvXMLDOMDocument::GetElement(vcl::Integer AIndex) {
+  TQvDOMNode* cur = CurrentNode();
+  TQvDOMNode* c = cur ? cur->ChildAt(AIndex) : nullptr;
+  if (!c) return {};
+  return c->NodeType == TEXT_NODE ? c->NodeValue : c->NodeName;
+}
+
+TQvXMLElementType TQvXMLDOMDocument::GetElementType() {
+  TQvDOMNode* cur = CurrentNode();
+  if (!cur) return xeUnknown;
+  if (fXMLDocument && cur == fXMLDocument->DocumentElement()) return xeRootElement;
+  if (cur->NodeType == ELEMENT_NODE) return xeSubElement;
+  if (cur->NodeType == TEXT_NODE) return xeText;
+  return xeUnknown;
+}
+
+vcl::String TQvXMLDOMDocument::GetElementText() { return Doc().GetText(CurrentNode()); }
+
+vcl::String TQvXMLDOMDocument::GetElementName() {
+  TQvDOMNode* cur = CurrentNode();
+  return cur ? cur->NodeName : vcl::String();
+}
+
+vcl::Integer TQvXMLDOMDocument::GetElementCount() {
+  TQvDOMNode* cur = CurrentNode();
+  return cur ? cur->ChildCount : 0;
+}
+
+vcl::TBytes TQvXMLDOMDocument::GetElementData() {
+  IQRLXMLDocument& doc = Doc();
+  const vcl::String xml = doc.GetNodeXML(CurrentNode());
+  const vcl::Integer cp = GetXMLEncodingCodePage(doc.GetEncoding());
+  vcl::TBytes b = qrl::QRLEncoding::Convert(vcl::StringView(xml), cp);
+  if (b.size() > 1 && b[b.size() - 2] == 13 && b[b.size() - 1] == 10) b.resize(b.size() - 2);
+  return b;
+}
+
+vcl::String TQvXMLDOMDocument::GetAttribute(vcl::Integer AIndex) {
+  TQvDOMNode* cur = CurrentNode();
+  TQvDOMNode* a = cur ? cur->AttributeAt(AIndex) : nullptr;
+  return a ? a->NodeName : vcl::String();
+}
+
+vcl::Integer TQvXMLDOMDocument::GetAttributeCount() {
+  TQvDOMNode* cur = CurrentNode();
+  return cur ? cur->AttributeCount : 0;
+}
+
+vcl::String TQvXMLDOMDocument::GetAttributeValue(const vcl::String& AName) {
+  TQvDOMNode* cur = CurrentNode();
+  if (!cur || cur->NodeType != ELEMENT_NODE) return {};
+  TQvDOMNode* a = cur->FindAttribute(AName);
+  return a ? a->NodeValue : vcl::String();
+}
+
+vcl::String TQvXMLDOMDocument::GetComment() {
+  TQvDOMNode* cur = CurrentNode();
+  vcl::String s;
+  if (!cur) return s;
+  for (TQvDOMNode* c = cur->FirstChild; c; c = c->NextSibling)
+    if (c->NodeType == COMMENT_NODE) s += c->NodeValue;
+  return s;
+}
+
+// ---- moving ----
+
+void TQvXMLDOMDocument::OpenRoot() { fNode = Doc().DocumentElement(); }
+
+bool TQvXMLDOMDocument::OpenParent() {
+  TQvDOMNode* cur = CurrentNode();
+  if (!cur || cur == Doc().DocumentElement() || !cur->ParentNode) return false;
+  fNode = cur->ParentNode;
+  return true;
+}
+
+bool TQvXMLDOMDocument::OpenElement(vcl::Integer AIndex) {
+  TQvDOMNode* cur = CurrentNode();
+  TQvDOMNode* c = cur ? cur->ChildAt(AIndex) : nullptr;
+  if (!c) return false;
+  fNode = c;
+  return true;
+}
+
+bool TQvXMLDOMDocument::OpenElement(const vcl::String& AName) {
+  TQvDOMNode* cur = CurrentNode();
+  TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
+  if (!c) return false;
+  fNode = c;
+  return true;
+}
+
+void TQvXMLDOMDocument::OpenFirstChild() {
+  TQvDOMNode* cur = CurrentNode();
+  if (cur && cur->FirstChild) fNode = cur->FirstChild;
+}
+
+void TQvXMLDOMDocument::OpenLastChild() {
+  TQvDOMNode* cur = CurrentNode();
+  if (cur && cur->LastChild) fNode = cur->LastChild;
+}
+
+bool TQvXMLDOMDocument::ReadElement(const vcl::String& AName, vcl::String& AText) {
+  AText.clear();
+  TQvDOMNode* cur = CurrentNode();
+  TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
+  if (!c) return false;
+  AText = Doc().GetText(c);
+  return true;
+}
+
+bool TQvXMLDOMDocument::HasSubElements() {
+  TQvDOMNode* cur = CurrentNode();
+  return cur && cur->FirstChild;
+}
+
+bool TQvXMLDOMDocument::HasDefaultNamespace(TQvDOMNode* ANode) {
+  for (TQvDOMNode* n = ANode ? ANode : CurrentNode(); n && n->NodeType == ELEMENT_NODE; n = n->ParentNode) {
+    if (QRLCustomXmlFunc::IsPrefixed(n->NodeName)) return false;
+    for (TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
+      if (a->NodeName == u"xmlns") return true;
+  }
+  return false;
+}
+
+bool TQvXMLDOMDocument::FindElement(const vcl::String& AElementName, bool ARecursive, vcl::Integer APosition) {
+  TQvDOMNode* top = CurrentNode();
+  if (!top || !top->FirstChild) return false;
+  vcl::Integer count = APosition;
+  TQvDOMNode* n = top->FirstChild;
+  while (n) {
+    if (SameNameCI(n->NodeName, AElementName)) --count;
+    if (count == 0) {
+      fNode = n;
+      return true;
+    }
+    if (ARecursive && n->NodeType != TEXT_NODE && n->FirstChild) {
+      n = n->FirstChild;
+      continue;
+    }
+    while (n != top && !n->NextSibling) n = n->ParentNode;
+    if (n == top) break;
+    n = n->NextSibling;
+  }
+  return false;
+}
+
+bool TQvXMLDOMDocument::NextElement() {
+  TQvDOMNode* cur = CurrentNode();
+  if (!cur || !cur->NextSibling) return false;
+  fNode = cur->NextSibling;
+  return true;
+}
+
+bool TQvXMLDOMDocument::PreviousElement() {
+  TQvDOMNode* cur = CurrentNode();
+  if (!cur || !cur->PreviousSibling) return false;
+  fNode = cur->PreviousSibling;
+  return true;
+}
+
+vcl::String TQvXMLDOMDocument::GetPath() {
+  TQvDOMNode* root = fXMLDocument ? fXMLDocument->DocumentElement() : nullptr;
+  std::vector<vcl::String> pieces;
+  for (TQvDOMNode* n = CurrentNode(); n && n != root && n->NodeType != DOCUMENT_NODE; n = n->ParentNode) {
+    vcl::Integer index = 1;
+    for (TQvDOMNode* p = n->PreviousSibling; p; p = p->PreviousSibling)
+      if (p->NodeType == ELEMENT_NODE && p->NodeName == n->NodeName) ++index;
+    pieces.push_back(u"\\" + n->NodeName + u"[" + vcl::IntToStr(index) + u"]");
+  }
+  vcl::String path;
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) path += *it;
+  return path;
+}
+
+vcl::String TQvXMLDOMDocument::GetFileName() {
+  vcl::String s = Doc().GetDocTypeSystemId();
+  const size_t p = s.find_first_of(u":/");
+  if (p != vcl::String::npos) {
+    size_t e = p;
+    while (e < s.size() && (s[e] == u':' || s[e] == u'/')) ++e;
+    s.erase(0, e);
+  }
+  for (char16_t& c : s)
+    if (c == u'/') c = u'\\';
+  return s;
+}
+
+// ---- building ----
+
+void TQvXMLDOMDocument::CreateChildElement(const vcl::String& AName) {
+  IQRLXMLDocument& doc = Doc();
+  TQvDOMNode* cur = CurrentNode();
+  VCL_ASSERT(cur != nullptr);
+  TQvDOMNode* child = nullptr;
+  if (QRLCustomXmlFunc::IsPrefixed(AName)) {
+    const vcl::String prefix = QRLCustomXmlFunc::ExtractPrefix(AName);
+    vcl::String uri;
+    if (!doc.LookupNamespaceURI(cur, prefix, uri))
+      vcl::AssertFailed(vcl::Format(u"Undeclared namespace prefix \"%s\" while creating child element by "
+                                    u"TQvXMLDOMDocument.",
+                                    {prefix}),
+                        __FILE__, __LINE__);
+    child = doc.AppendChild(cur, doc.CreateElement(AName, uri));
+  } else if (HasDefaultNamespace(cur)) {
+    child = doc.AppendChild(cur, doc.CreateNode(ELEMENT_NODE, AName, {}));
+  } else {
+    child = doc.AppendChild(cur, doc.CreateElement(AName, {}));
+  }
+  fNode = child;
+}
+
+void TQvXMLDOMDocument::CreateChildTextNode(const vcl::String& AText) {
+  IQRLXMLDocument& doc = Doc();
+  TQvDOMNode* cur = CurrentNode();
+  if (!cur || cur->NodeType != ELEMENT_NODE) vcl::AssertFailed(u"Assertion failure", __FILE__, __LINE__);
+  doc.SetText(cur, AText);
+  if (!cur->FirstChild || cur->FirstChild->NodeType != TEXT_NODE)
+    vcl::AssertFailed(u"Assertion failure", __FILE__, __LINE__);
+  fNode = cur->FirstChild;
+}
+
+void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, const vcl::String& AText) {
+  IQRLXMLDocument& doc = Doc();
+  TQvDOMNode* cur = CurrentNode();
+  VCL_ASSERT(cur != nullptr);
+  TQvDOMNode* e = doc.AppendChild(cur, doc.CreateNode(ELEMENT_NODE, AName, {}));
+  doc.SetText(e, AText);
+}
+
+void TQvXMLDOMDocument::AddComment(const vcl::String& AComment) {
+  IQRLXMLDocument& doc = Doc();
+  TQvDOMNode* cur = CurrentNode();
+  VCL_ASSERT(cur != nullptr);
+  doc.AppendChild(cur, doc.CreateNode(COMMENT_NODE, {}, AComment));
+}
+
+void TQvXMLDOMDocument::AddCData(const vcl::String& ACData) {
+  IQRLXMLDocument& doc = Doc();
+  TQvDOMNode* cur = CurrentNode();
+  VCL_ASSERT(cur != nullptr);
+  doc.AppendChild(cur, doc.CreateNode(CDATA_SECTION_NODE, {}, ACData));
+}
+
+void TQvXMLDOMDocument::ClearChildElements() {
+  IQRLXMLDocument& doc = Doc();
+  TQvDOMNode* cur = CurrentNode();
+  while (cur && cur->FirstChild) doc.RemoveChild(cur, cur->FirstChild);
+}
+
+void TQvXMLDOMDocument::SetAttributeValue(const vcl::String& AName, const vcl::String& AValue) {
+  IQRLXMLDocument& doc = Doc();
+  TQvDOMNode* cur = CurrentNode();
+  if (!cur || cur->NodeType != ELEMENT_NODE) return;
+  TQvDOMNode* last = nullptr;
+  for (TQvDOMNode* a = cur->FirstAttribute; a; a = a->NextSibling)
+    if (SameNameCI(a->NodeName, AName)) last = a;
+  // The value is kept as given; the writer escapes it (once).
+  if (last) last->NodeValue = AValue;
+  else doc.AddAttributeNode(cur, doc.CreateNode(ATTRIBUTE_NODE, AName, AValue));
+}
+
+// ---- declaration ----
+
+vcl::String TQvXMLDOMDocument::GetEncoding() { return Doc().GetEncoding(); }
+
+void TQvXMLDOMDocument::SetEncoding(const vcl::String& AValue) { Doc().SetEncoding(AValue); }
+
+vcl::String TQvXMLDOMDocument::GetXMLEncodingName(vcl::Integer AEncodingCodePage) {
+  for (const TEncodingRow& r : kEncodings)
+    if (r.CodePage == AEncodingCodePage) return r.Name;
+  vcl::AssertFailed(u"Not supported encoding code page by TQvXMLDOMDocument.", __FILE__, __LINE__);
+}
+
+vcl::Integer TQvXMLDOMDocument::GetXMLEncodingCodePage(const vcl::String& AEncodingName) {
+  for (const TEncodingRow& r : kEncodings)
+    if (vcl::SameText(r.Name, AEncodingName)) return r.CodePage;
+  vcl::AssertFailed(u"Not supported encoding encoding name by TQvXMLDOMDocument.", __FILE__, __LINE__);
+}
+
+vcl::Integer TQvXMLDOMDocument::GetStandalone() {
+  const vcl::String s = vcl::LowerCase(Doc().GetStandalone());
+  if (s == u"yes") return 0;
+  if (s == u"no") return 1;
+  return 2;
+}
+
+void TQvXMLDOMDocument::SetStandalone(vcl::Integer AValue) {
+  Doc().SetStandalone(AValue == 0 ? u"yes" : AValue == 1 ? u"no" : u"");
+}
+
+// ---- typed values of child elements ----
+
+bool TQvXMLDOMDocument::WriteElement(const vcl::String& AName, const vcl::String& AText) {
+  TQvDOMNode* cur = CurrentNode();
+  TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
+  if (!c) return false;
+  if (c->NodeType == TEXT_NODE) {
+    c->NodeValue = AText;
+  } else {
+    for (TQvDOMNode* t = c->FirstChild; t; t = t->NextSibling)
+      if (t->NodeType == TEXT_NODE) t->NodeValue = AText;
+  }
+  return true;
+}
+
+void TQvXMLDOMDocument::WriteAsFloat(const vcl::String& AElementName, vcl::Extended AValue) {
+  WriteElement(AElementName, vcl::FloatToStr(AValue));
+}
+
+void TQvXMLDOMDocument::WriteAsString(const vcl::String& AElementName, const vcl::String& AValue) {
+  WriteElement(AElementName, AValue);
+}
+
+void TQvXMLDOMDocument::WriteAsInteger(const vcl::String& AElementName, vcl::Integer AValue) {
+  WriteElement(AElementName, vcl::IntToStr(AValue));
+}
+
+void TQvXMLDOMDocument::WriteAsDate(const vcl::String& AElementName, vcl::TDateTime AValue) {
+  WriteElement(AElementName, core::DateToYYYYMMDD(AValue));
+}
+
+vcl::Extended TQvXMLDOMDocument::ReadAsFloat(const vcl::String& AElementName, vcl::Extended ADefaultValue) {
+  vcl::String t;
+  return ReadElement(AElementName, t) ? core::StrToFloatDot(t) : ADefaultValue;
+}
+
+vcl::String TQvXMLDOMDocument::ReadAsString(const vcl::String& AElementName, const vcl::String& ADefaultValue) {
+  vcl::String t;
+  return ReadElement(AElementName, t) ? t : ADefaultValue;
+}
+
+vcl::Integer TQvXMLDOMDocument::ReadAsInteger(const vcl::String& AElementName, vcl::Integer ADefaultValue) {
+  vcl::String t;
+  return ReadElement(AElementName, t) ? vcl::StrToIntDef(t, 0) : ADefaultValue;
+}
+
+vcl::TDateTime TQvXMLDOMDocument::ReadAsDateTime(const vcl::String& AElementName, vcl::TDateTime ADefaultValue) {
+  vcl::String t;
+  return ReadElement(AElementName, t) ? core::YYYYMMDDToDate(t) : ADefaultValue;
+}
+
+bool TQvXMLDOMDocument::ReadAsBoolean(const vcl::String& AElementName, bool ADefaultValue) {
+  vcl::String t;
+  return ReadElement(AElementName, t) ? core::StrToBoolAN(t) : ADefaultValue;
+}
+
+// ---- CFxXML ----
+
+vcl::String CFxXML::EscapeDelimiters(const vcl::String& AText) {
+  if (AText.find_first_of(u"<>&\"'") == vcl::String::npos) return AText;
+  vcl::String s;
+  s.reserve(AText.size() + 16);
+  for (char16_t c : AText) {
+    switch (c) {
+      case u'<': s += u"&lt;"; break;
+      case u'>': s += u"&gt;"; break;
+      case u'&': s += u"&amp;"; break;
+      case u'"': s += u"&quot;"; break;
+      case u'\'': s += u"&apos;"; break;
+      default: s += c; break;
+    }
+  }
+  return s;
+}
+
+vcl::IPtr<IQvXMLDOMDocument> CFxXML::GetXMLFromPath(const vcl::IPtr<IQvXMLDOMDocument>& ADocument,
+                                                    const vcl::String& APath) {
+  if (!ADocument) return nullptr;
+  vcl::IPtr<IQvXMLDOMDocument> d = ADocument->Clone();
+  bool any = false;
+  size_t start = 0;
+  while (start <= APath.size()) {
+    size_t end = APath.find(u'/', start);
+    if (end == vcl::String::npos) end = APath.size();
+    const vcl::String name = APath.substr(start, end - start);
+    if (!name.empty()) {
+      if (!d->OpenElement(name)) return nullptr;
+      any = true;
+    }
+    start = end + 1;
+  }
+  return any ? d : nullptr;
+}
+
+vcl::String CFxXML::GetStringFromPath(const vcl::IPtr<IQvXMLDOMDocument>& ADocument, const vcl::String& APath,
+                                      const vcl::String& ADefault, bool ADefaultWhenEmpty, bool AGetAttribute,
+                                      const vcl::String& AAttributeName) {
+  vcl::IPtr<IQvXMLDOMDocument> d = GetXMLFromPath(ADocument, APath);
+  if (!d) return ADefault;
+  const vcl::String s = AGetAttribute ? d->GetAttributeValue(AAttributeName) : d->GetElementText();
+  if (ADefaultWhenEmpty && core::CFxString::IsBlank(s)) return ADefault;
+  return s;
+}
+
+}  // namespace data

@@ -1,0 +1,37 @@
+// The texts a run without dialogs leaves for the host in the driver's properties: the messages
+// under `ErrorMessage_NV` (one per line, CR LF between them, oldest first) next to the run's
+// `Result_State` ("N" after a failed run). The operation that collects them saves the list into the
+// properties blob afterwards, where the host reads it.
+//
+//   hbd::AddErrorMessage(&params, u"Soubor /exp/0000030701.EIB\r\nnelze vytvořit.");
+//   hbd::SetResultState(&params, hbd::ResultStateFailed);
+#pragma once
+
+#include "vcl/Types.h"
+
+namespace core {
+class TQvParameters;
+}
+
+namespace hbd {
+
+/// The entry holding the messages of runs without dialogs.
+inline constexpr const char16_t* ErrorMessageNVName = u"ErrorMessage_NV";
+/// The entry holding the state of the last run without dialogs.
+inline constexpr const char16_t* ResultStateName = u"Result_State";
+/// The state of a failed run without dialogs.
+inline constexpr const char16_t* ResultStateFailed = u"N";
+
+/// Appends AText to the text entry AName of AParams (found, or created with data type dtString,
+/// by GetOrCreateParam): the entry becomes old + CR LF + AText, or old + AText when the old text is
+/// blank (empty or white space only, which is kept). Nothing when AParams is nullptr.
+void AppendParamText(core::TQvParameters* AParams, vcl::StringView AText, vcl::StringView AName);
+
+/// AppendParamText(AParams, AText, "ErrorMessage_NV").
+void AddErrorMessage(core::TQvParameters* AParams, vcl::StringView AText);
+
+/// Sets the text entry `Result_State` of AParams (found, or created with data type dtString) to
+/// AState. Nothing when AParams is nullptr.
+void SetResultState(core::TQvParameters* AParams, vcl::StringView AState);
+
+}  // namespace hbd

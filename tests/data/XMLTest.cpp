@@ -1,0 +1,444 @@
+// The XML document with a cursor: loading, walking, building and the exact written form.
+#include "data/XML.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vcl/Exceptions.h"
+#include "vcl/Streams.h"
+#include "vcl/Utf.h"
+
+namespace {
+
+using data::IQvXMLDOMDocument;
+using data::NewXMLDOMDocument;
+using vcl::IPtr;
+using vcl::String;
+using vcl::TBytes;
+
+TBytes Bytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
+
+TBytes Utf16LE(std::u16string_view s, bool bom) {
+  TBytes b;
+  if (bom) b = {0xFF, 0xFE};
+  for (char16_t c : s) {
+    b.push_back(static_cast<uint8_t>(c & 0xFF));
+    b.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return b;
+}
+
+IPtr<IQvXMLDOMDocument> Load(std::string_view xml, bool skipWhiteSpace = true) {
+  IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
+  EXPECT_TRUE(d->LoadFromBytes(Bytes(xml), skipWhiteSpace));
+  return d;
+}
+
+std::string Utf8Of(const TBytes& b) { return std::string(b.begin(), b.end()); }
+
+// ---- the statement document, byte for byte ----
+
+TEST(XMLDOMDocumentTest, StatementDocumentIsWrittenExactlyAsUtf16LE) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"ZEFA-RQ-BankStatement", u"");
+  doc->CreateChildElement(u"Rows");
+  IPtr<IQvXMLDOMDocument> row = doc->Clone();
+  row->CreateChildElement(u"Row");
+  row->AddChildElementWithText(u"Amount", u"12.50");
+  TBytes bytes;
+  doc->SaveToBytes(bytes, 1200);
+  const TBytes expected = Utf16LE(
+      u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><ZEFA-RQ-BankStatement><Rows><Row><Amount>12.50</Amount>"
+      u"</Row></Rows></ZEFA-RQ-BankStatement>\r\n",
+      true);
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(doc->GetEncoding(), u"UTF-16LE");
+}
+
+TEST(XMLDOMDocumentTest, SavedStatementLoadsBackWithTheSameValues) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"ZEFA-RQ-BankStatement", u"");
+  doc->CreateChildElement(u"Rows");
+  doc->CreateChildElement(u"Row");
+  doc->AddChildElementWithText(u"Name", u"Žluťoučký <kůň> & \"spol\"");
+  doc->AddChildElementWithText(u"Empty", u"");
+  doc->AddChildElementWithText(u"Lines", u"a\nb");
+  TBytes bytes;
+  doc->SaveToBytes(bytes, 1200);
+
+  IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+  back->LoadFromBytes(bytes, true);
+  back->OpenRoot();
+  ASSERT_TRUE(back->OpenElement(u"rows"));
+  ASSERT_TRUE(back->OpenElement(u"ROW"));
+  EXPECT_EQ(back->ReadAsString(u"Name", u"?"), u"Žluťoučký <kůň> & \"spol\"");
+  EXPECT_EQ(back->ReadAsString(u"Empty", u"?"), u"");
+  // A line feed is written as CR LF and read back (end-of-line handling) as a line feed.
+  EXPECT_EQ(back->ReadAsString(u"Lines", u"?"), u"a\nb");
+  EXPECT_EQ(back->GetEncoding(), u"UTF-16LE");
+}
+
+TEST(XMLDOMDocumentTest, EmptyTextAndNoChildrenTakeTheirOwnForms) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  doc->AddChildElementWithText(u"T", u"");
+  doc->CreateChildElement(u"E");
+  TBytes bytes;
+  doc->SaveToBytes(bytes, 65001);
+  EXPECT_EQ(Utf8Of(bytes), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><T></T><E/></R>\r\n");
+}
+
+struct EncodingCase {
+  int codePage;
+  const char* name;
+  std::string body;  // the bytes of <R a="ř">é ř €</R> in that encoding
+};
+
+class XMLDOMEncodingTest : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(XMLDOMEncodingTest, SavesWithoutByteOrderMarkAndCharacterReferencesForWhatThePageLacks) {
+  const EncodingCase& c = GetParam();
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  doc->SetAttributeValue(u"a", u"ř");
+  doc->CreateChildTextNode(u"é ř €");
+  TBytes bytes;
+  doc->SaveToBytes(bytes, c.codePage);
+  EXPECT_EQ(Utf8Of(bytes), std::string("<?xml version=\"1.0\" encoding=\"") + c.name + "\"?>" + c.body + "\r\n");
+  // And the bytes read back to the same text.
+  IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+  back->LoadFromBytes(bytes, true);
+  back->OpenRoot();
+  EXPECT_EQ(back->GetElementText(), u"é ř €");
+  EXPECT_EQ(back->GetAttributeValue(u"A"), u"ř");
+  EXPECT_EQ(back->GetEncoding(), String(c.name, c.name + std::char_traits<char>::length(c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, XMLDOMEncodingTest,
+    testing::Values(EncodingCase{65001, "UTF-8", "<R a=\"\xC5\x99\">\xC3\xA9 \xC5\x99 \xE2\x82\xAC</R>"},
+                    EncodingCase{1250, "windows-1250", "<R a=\"\xF8\">\xE9 \xF8 \x80</R>"},
+                    EncodingCase{1252, "windows-1252", "<R a=\"&#345;\">\xE9 &#345; \x80</R>"}));
+
+TEST(XMLDOMDocumentTest, SaveToStreamWithCodePageRestoresTheEncodingName) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  vcl::TMemoryStream m;
+  doc->SaveToStream(m, 1200);
+  EXPECT_EQ(doc->GetEncoding(), u"UTF-8");
+  EXPECT_EQ(m.Size(), 2 + 2 * static_cast<int64_t>(std::u16string_view(
+                                  u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><R/>\r\n").size()));
+  EXPECT_THROW(doc->SaveToStream(m, 1251), vcl::EAssertionFailed);
+  EXPECT_EQ(doc->GetEncoding(), u"UTF-8");
+}
+
+TEST(XMLDOMDocumentTest, EncodingTableAcceptsOnlyItsFourPages) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  EXPECT_EQ(doc->GetXMLEncodingName(1200), u"UTF-16LE");
+  EXPECT_EQ(doc->GetXMLEncodingCodePage(u"WINDOWS-1250"), 1250);
+  try {
+    doc->GetXMLEncodingName(1251);
+    FAIL();
+  } catch (const vcl::EAssertionFailed& e) {
+    EXPECT_EQ(e.Message().rfind(u"Not supported encoding code page by TQvXMLDOMDocument.", 0), 0u);
+  }
+  try {
+    doc->GetXMLEncodingCodePage(u"ISO-8859-2");
+    FAIL();
+  } catch (const vcl::EAssertionFailed& e) {
+    EXPECT_EQ(e.Message().rfind(u"Not supported encoding encoding name by TQvXMLDOMDocument.", 0), 0u);
+  }
+}
+
+// ---- loading: the same tree from every input encoding ----
+
+TEST(XMLDOMDocumentTest, EveryInputEncodingGivesTheSameTree) {
+  const std::u16string text = u"<Doc><Row id=\"1\">Příliš žluťoučký</Row><Row id=\"2\">a</Row></Doc>";
+  const std::u16string latin = u"<Doc><Row id=\"1\">Été à côté</Row><Row id=\"2\">a</Row></Doc>";
+  struct Input {
+    TBytes bytes;
+    std::u16string expectedFirst;
+  };
+  const std::string utf8 = vcl::StringToUtf8(text);
+  Input inputs[] = {
+      {Bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + utf8), u"Příliš žluťoučký"},
+      {Bytes("\xEF\xBB\xBF" + utf8), u"Příliš žluťoučký"},
+      {Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + text, true), u"Příliš žluťoučký"},
+      {Bytes("<?xml version=\"1.0\" encoding=\"windows-1250\"?><Doc><Row id=\"1\">P\xF8\xED\x6C\x69\x9A "
+             "\x9Elu\x9Dou\xE8\x6B\xFD</Row><Row id=\"2\">a</Row></Doc>"),
+       u"Příliš žluťoučký"},
+      {Bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Doc><Row id=\"1\">\xC9t\xE9 \xE0 c\xF4t\xE9</Row>"
+             "<Row id=\"2\">a</Row></Doc>"),
+       u"Été à côté"},
+  };
+  (void)latin;
+  for (const Input& in : inputs) {
+    IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
+    ASSERT_TRUE(d->LoadFromBytes(in.bytes, true));
+    d->OpenRoot();
+    EXPECT_EQ(d->GetElementName(), u"Doc");
+    EXPECT_EQ(d->GetElementCount(), 2);
+    ASSERT_TRUE(d->OpenElement(0));
+    EXPECT_EQ(d->GetElementText(), in.expectedFirst);
+    EXPECT_EQ(d->GetAttributeValue(u"id"), u"1");
+    ASSERT_TRUE(d->NextElement());
+    EXPECT_EQ(d->GetAttributeValue(u"ID"), u"2");
+    EXPECT_FALSE(d->NextElement());
+  }
+}
+
+TEST(XMLDOMDocumentTest, SkipWhiteSpaceDropsBlankTextNodesOnly) {
+  const char* xml = "<a>\n  <b> x </b>\n  <c>   </c>\n</a>";
+  IPtr<IQvXMLDOMDocument> skip = Load(xml, true);
+  skip->OpenRoot();
+  EXPECT_EQ(skip->GetElementCount(), 2);
+  EXPECT_EQ(skip->GetElement(0), u"b");
+  EXPECT_EQ(skip->ReadAsString(u"b", u""), u" x ");
+  EXPECT_EQ(skip->ReadAsString(u"c", u"?"), u"");
+
+  IPtr<IQvXMLDOMDocument> keep = Load(xml, false);
+  keep->OpenRoot();
+  EXPECT_EQ(keep->GetElementCount(), 5);
+  EXPECT_EQ(keep->GetElement(0), u"\n  ");
+  EXPECT_EQ(keep->GetElement(1), u"b");
+}
+
+TEST(XMLDOMDocumentTest, MalformedInputRaisesThePlatformError) {
+  const char* bad[] = {
+      "",
+      "<a>",
+      "<a></b>",
+      "<a x=\"1\" x=\"2\"/>",
+      "<a>&undefined;</a>",
+      "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><a/>",
+      "<a/><b/>",
+      "\xFF\xFE<\x00",
+  };
+  for (const char* xml : bad) {
+    IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
+    EXPECT_THROW(d->LoadFromBytes(Bytes(std::string(xml, xml[0] == '\xFF' ? 4 : std::strlen(xml))), true),
+                 vcl::Exception)
+        << xml;
+  }
+}
+
+TEST(XMLDOMDocumentTest, EntityExpansionIsLimited) {
+  std::string xml = "<!DOCTYPE l [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+  const char* prev = "a";
+  std::string names[12] = {"b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l2", "m"};
+  for (const std::string& n : names) {
+    xml += "<!ENTITY " + n + " \"";
+    for (int i = 0; i < 10; ++i) xml += std::string("&") + prev + ";";
+    xml += "\">";
+    prev = n.c_str();
+  }
+  xml += "]><l>&m;</l>";
+  IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
+  EXPECT_THROW(d->LoadFromBytes(Bytes(xml), true), vcl::Exception);
+}
+
+TEST(XMLDOMDocumentTest, DeepNestingLoadsWalksCopiesAndSavesWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  std::string xml;
+  xml.reserve(kDepth * 8);
+  for (int i = 0; i < kDepth; ++i) xml += "<e>";
+  xml += "x";
+  for (int i = 0; i < kDepth; ++i) xml += "</e>";
+  IPtr<IQvXMLDOMDocument> d = Load(xml);
+  d->OpenRoot();
+  ASSERT_TRUE(d->FindElement(u"nothing", true, 1) == false);
+  IPtr<IQvXMLDOMDocument> copy = NewXMLDOMDocument();
+  copy->LoadFromDocument(d, true);
+  TBytes bytes;
+  copy->SaveToBytes(bytes, 65001);
+  EXPECT_EQ(bytes.size(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").size() + xml.size() + 2);
+}
+
+// ---- walking ----
+
+TEST(XMLDOMDocumentTest, FindElementCountsAcrossLevels) {
+  IPtr<IQvXMLDOMDocument> d = Load("<r><A><Row n=\"1\"/></A><Row n=\"2\"/></r>");
+  d->OpenRoot();
+  ASSERT_TRUE(d->FindElement(u"Row", true, 2));
+  EXPECT_EQ(d->GetAttributeValue(u"n"), u"2");
+  d->OpenRoot();
+  ASSERT_TRUE(d->FindElement(u"row", true, 1));
+  EXPECT_EQ(d->GetAttributeValue(u"n"), u"1");
+  d->OpenRoot();
+  ASSERT_TRUE(d->FindElement(u"Row", false, 1));
+  EXPECT_EQ(d->GetAttributeValue(u"n"), u"2");
+  d->OpenRoot();
+  EXPECT_FALSE(d->FindElement(u"Row", true, 3));
+  EXPECT_EQ(d->GetElementName(), u"r");
+}
+
+TEST(XMLDOMDocumentTest, CursorMovesAndPaths) {
+  IPtr<IQvXMLDOMDocument> d = Load("<r><a/><b/><a><c>t</c><!--x--></a></r>");
+  d->OpenRoot();
+  EXPECT_EQ(d->GetElementType(), data::xeRootElement);
+  EXPECT_FALSE(d->OpenParent());
+  EXPECT_EQ(d->GetElementName(), u"r");
+  EXPECT_EQ(d->GetPath(), u"");
+  d->OpenLastChild();
+  EXPECT_EQ(d->GetElementType(), data::xeSubElement);
+  EXPECT_EQ(d->GetComment(), u"x");
+  d->OpenFirstChild();
+  EXPECT_EQ(d->GetPath(), u"\\a[2]\\c[1]");
+  d->OpenFirstChild();
+  EXPECT_EQ(d->GetElementType(), data::xeText);
+  EXPECT_EQ(d->GetElementText(), u"t");
+  d->OpenFirstChild();  // a text node has no children: nothing changes
+  EXPECT_EQ(d->GetElementType(), data::xeText);
+  EXPECT_TRUE(d->OpenParent());
+  EXPECT_TRUE(d->NextElement());
+  EXPECT_EQ(d->GetElementType(), data::xeUnknown);
+  EXPECT_FALSE(d->NextElement());
+  EXPECT_TRUE(d->PreviousElement());
+  EXPECT_EQ(d->GetElementName(), u"c");
+  EXPECT_FALSE(d->OpenElement(5));
+  EXPECT_FALSE(d->OpenElement(u"zz"));
+}
+
+TEST(XMLDOMDocumentTest, TypedReadsAndWrites) {
+  IPtr<IQvXMLDOMDocument> d = Load(
+      "<r><Amount>12.5</Amount><Bad>abc</Bad><Int>42</Int><Date>20240229</Date><Short>2024022</Short>"
+      "<Flag>a</Flag><Comma>1,25</Comma></r>");
+  d->OpenRoot();
+  EXPECT_DOUBLE_EQ(d->ReadAsFloat(u"Amount", 7), 12.5);
+  EXPECT_DOUBLE_EQ(d->ReadAsFloat(u"Comma", 7), 1.25);
+  EXPECT_DOUBLE_EQ(d->ReadAsFloat(u"Missing", 7), 7);
+  EXPECT_DOUBLE_EQ(d->ReadAsFloat(u"Bad", 7), 0);
+  EXPECT_EQ(d->ReadAsInteger(u"Int", 1), 42);
+  EXPECT_EQ(d->ReadAsInteger(u"Bad", 1), 0);
+  EXPECT_EQ(d->ReadAsInteger(u"Missing", 1), 1);
+  EXPECT_DOUBLE_EQ(d->ReadAsDateTime(u"Date", 5), 45351.0);
+  EXPECT_DOUBLE_EQ(d->ReadAsDateTime(u"Short", 5), 0.0);
+  EXPECT_TRUE(d->ReadAsBoolean(u"Flag", false));
+  EXPECT_FALSE(d->ReadAsBoolean(u"Int", true));
+  EXPECT_TRUE(d->ReadAsBoolean(u"Missing", true));
+
+  d->WriteAsInteger(u"int", 7);
+  d->WriteAsFloat(u"Amount", 1.5);
+  d->WriteAsDate(u"Date", 0);
+  d->WriteAsString(u"Missing", u"x");  // nothing is created
+  EXPECT_EQ(d->ReadAsString(u"Int", u""), u"7");
+  EXPECT_EQ(d->ReadAsString(u"Amount", u""), u"1,5");
+  EXPECT_EQ(d->ReadAsString(u"Date", u"?"), u"");
+  EXPECT_EQ(d->ReadAsString(u"Missing", u"none"), u"none");
+}
+
+// ---- building ----
+
+TEST(XMLDOMDocumentTest, AttributeValuesAreEscapedOnceByTheWriter) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  doc->SetAttributeValue(u"v", u"a&b \"q\" <x>");
+  doc->SetAttributeValue(u"V", u"A&B");  // replaces the value of the same name
+  EXPECT_EQ(doc->GetAttributeValue(u"v"), u"A&B");
+  EXPECT_EQ(doc->GetAttributeCount(), 1);
+  TBytes bytes;
+  doc->SaveToBytes(bytes, 65001);
+  EXPECT_EQ(Utf8Of(bytes), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R v=\"A&amp;B\"/>\r\n");
+  IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+  back->LoadFromBytes(bytes, true);
+  back->OpenRoot();
+  EXPECT_EQ(back->GetAttributeValue(u"v"), u"A&B");
+}
+
+TEST(XMLDOMDocumentTest, NamespacesOfCreatedElements) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"Doc", u"urn:d");
+  doc->CreateChildElement(u"A");  // inherits the default namespace
+  doc->OpenRoot();
+  doc->SetAttributeValue(u"xmlns:p", u"urn:p");
+  doc->CreateChildElement(u"p:B");
+  doc->CreateChildElement(u"C");  // under a prefixed element: explicitly in no namespace
+  EXPECT_EQ(doc->GetPreviewString(),
+            u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><Doc xmlns=\"urn:d\" xmlns:p=\"urn:p\"><A/><p:B><C "
+            u"xmlns=\"\"/></p:B></Doc>");
+  try {
+    doc->CreateChildElement(u"q:X");
+    FAIL();
+  } catch (const vcl::EAssertionFailed& e) {
+    EXPECT_EQ(e.Message().rfind(u"Undeclared namespace prefix \"q\" while creating child element", 0), 0u);
+  }
+}
+
+TEST(XMLDOMDocumentTest, TextNodesCommentsAndClearing) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  doc->AddComment(u"c");
+  doc->AddCData(u"a]]>b");
+  doc->CreateChildElement(u"T");
+  doc->CreateChildTextNode(u"one");
+  EXPECT_EQ(doc->GetElementType(), data::xeText);
+  EXPECT_THROW(doc->CreateChildTextNode(u"x"), vcl::EAssertionFailed);
+  doc->OpenRoot();
+  EXPECT_EQ(doc->GetPreviewString(),
+            u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><!--c--><![CDATA[a]]]]><![CDATA[>b]]><T>one</T></R>");
+  EXPECT_EQ(doc->GetElementText(), u"a]]>b");
+  doc->ClearChildElements();
+  EXPECT_FALSE(doc->HasSubElements());
+}
+
+TEST(XMLDOMDocumentTest, ElementDataInTheDocumentsEncoding) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  doc->AddChildElementWithText(u"A", u"č");
+  doc->OpenElement(u"A");
+  EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A>\xC4\x8D</A>");
+  doc->SetEncoding(u"windows-1250");
+  EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A>\xE8</A>");
+}
+
+TEST(XMLDOMDocumentTest, CopiesBetweenDocuments) {
+  IPtr<IQvXMLDOMDocument> src = Load("<s a=\"1\"><t>x</t><!--c--></s>");
+  IPtr<IQvXMLDOMDocument> dst = NewXMLDOMDocument();
+  dst->CreateEmpty(u"D", u"");
+  dst->AppendDocument(src);
+  EXPECT_EQ(dst->GetElementName(), u"s");
+  dst->OpenRoot();
+  src->OpenRoot();
+  src->OpenElement(u"t");
+  dst->LoadFromDocument(src, false);
+  EXPECT_EQ(dst->GetElementName(), u"D");
+  EXPECT_EQ(dst->GetPreviewString(),
+            u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><s a=\"1\"><t>x</t><!--c--></s><t>x</t></D>");
+  // A document copied into its own tree does not see the copy while copying.
+  dst->OpenRoot();
+  dst->AppendDocument(dst);
+  dst->OpenRoot();
+  EXPECT_EQ(dst->GetElementCount(), 3);
+  dst->LoadFromDocument(src, true);
+  EXPECT_EQ(dst->GetPreviewString(), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>x</t>");
+}
+
+TEST(XMLDOMDocumentTest, FileNameOfTheDocumentType) {
+  IPtr<IQvXMLDOMDocument> d = Load("<!DOCTYPE r SYSTEM \"file:///home/u/x.dtd\"><r/>");
+  EXPECT_EQ(d->GetFileName(), u"home\\u\\x.dtd");
+}
+
+TEST(XMLDOMDocumentTest, PathHelpers) {
+  IPtr<IQvXMLDOMDocument> d = Load("<r><a><b k=\"v\"> t </b></a></r>");
+  d->OpenRoot();
+  EXPECT_EQ(data::CFxXML::GetStringFromPath(d, u"a/b", u"def", false, false, u""), u" t ");
+  EXPECT_EQ(data::CFxXML::GetStringFromPath(d, u"a/b", u"def", false, true, u"k"), u"v");
+  EXPECT_EQ(data::CFxXML::GetStringFromPath(d, u"a/x", u"def", false, false, u""), u"def");
+  EXPECT_EQ(data::CFxXML::GetStringFromPath(d, u"a", u"def", true, false, u""), u"def");
+  EXPECT_EQ(data::CFxXML::GetXMLFromPath(d, u"//"), nullptr);
+  EXPECT_EQ(d->GetElementName(), u"r");  // the walk happened on a clone
+  EXPECT_EQ(data::CFxXML::EscapeDelimiters(u"<a href='x'>&\"</a>"),
+            u"&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
+}
+
+TEST(XMLDOMDocumentTest, StandaloneInTheDeclaration) {
+  IPtr<IQvXMLDOMDocument> d = Load("<?xml version=\"1.0\" standalone=\"yes\"?><r/>");
+  EXPECT_EQ(d->GetStandalone(), 0);
+  d->SetStandalone(1);
+  EXPECT_EQ(d->GetPreviewString(), u"<?xml version=\"1.0\" standalone=\"no\"?><r/>");
+  d->SetStandalone(5);
+  EXPECT_EQ(d->GetStandalone(), 2);
+}
+
+}  // namespace

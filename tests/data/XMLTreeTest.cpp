@@ -1,0 +1,357 @@
+// The XML tree: cursor, editing, bookmarks and paths, parsing and the writer.
+#include "data/XMLTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/QvExpat.h"
+#include "vcl/Streams.h"
+
+namespace {
+
+using data::TQvXMLTree;
+using vcl::String;
+
+std::string Save(TQvXMLTree& t, const String& encoding = u"UTF-8") {
+  vcl::TBytesStream m;
+  t.SaveToStream(&m, encoding);
+  const vcl::TBytes b = m.Bytes();
+  return std::string(b.begin(), b.end());
+}
+
+void LoadText(TQvXMLTree& t, std::string_view xml, const String& encoding = {}) {
+  vcl::TBytesStream m(vcl::TBytes(xml.begin(), xml.end()));
+  t.LoadFromStream(&m, encoding);
+}
+
+std::vector<String> ChildNames(TQvXMLTree& t) {
+  std::vector<String> names;
+  t.PushBookmark();
+  if (t.GoToFirstChildElement()) {
+    do names.push_back(t.GetElementName());
+    while (t.GoToNextSiblingElement());
+  }
+  t.PopBookmark();
+  return names;
+}
+
+// ---- editing ----
+
+TEST(XMLTreeTest, CreatingSiblingsAndChildren) {
+  TQvXMLTree t;
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_FALSE(t.GoToRootElement());
+  EXPECT_THROW(t.NewChildElement(u"x"), vcl::EAssertionFailed);
+  t.NewRootElement(u"r");
+  EXPECT_THROW(t.NewRootElement(u"r2"), vcl::EAssertionFailed);
+  EXPECT_THROW(t.NewSiblingElement(u"s"), vcl::EAssertionFailed);
+  t.IncludeElement(u"a", u"1");
+  t.IncludeElement(u"c");
+  EXPECT_EQ(t.GetElementName(), u"r");
+  t.NewChildElementBefore(u"C", u"b");
+  EXPECT_EQ(t.GetElementName(), u"b");
+  t.GoToParentElement(1);
+  t.NewChildElementBefore(u"none", u"d");  // no such child: appended
+  t.GoToParentElement(1);
+  EXPECT_EQ(ChildNames(t), (std::vector<String>{u"a", u"b", u"c", u"d"}));
+  // A new sibling of the last child becomes the last child.
+  t.GoToLastChildElement();
+  t.NewSiblingElement(u"e");
+  t.GoToParentElement(1);
+  t.GoToLastChildElement();
+  EXPECT_EQ(t.GetElementName(), u"e");
+  t.GoToRootElement();
+  t.EnsureChildElementExists(u"A", u"ignored");
+  t.EnsureChildElementExists(u"f", u"6");
+  EXPECT_EQ(t.GetChildElementText(u"a"), u"1");
+  EXPECT_EQ(t.GetChildElementText(u"F"), u"6");
+  EXPECT_FALSE(t.GoToParentElement(1));
+  EXPECT_TRUE(t.GoToParentElement(0));
+}
+
+TEST(XMLTreeTest, MovingElementsAmongSiblings) {
+  TQvXMLTree t;
+  t.NewRootElement(u"r");
+  for (const char16_t* n : {u"A", u"B", u"C"}) t.IncludeElement(n);
+  t.GoToFirstChildElement();
+  EXPECT_TRUE(t.MoveElementBack());
+  t.GoToParentElement(1);
+  EXPECT_EQ(ChildNames(t), (std::vector<String>{u"B", u"A", u"C"}));
+  t.GoToChildElement(u"A");
+  EXPECT_TRUE(t.MoveElementBack());
+  EXPECT_FALSE(t.MoveElementBack());
+  EXPECT_EQ(t.GetElementName(), u"A");
+  t.GoToParentElement(1);
+  EXPECT_EQ(ChildNames(t), (std::vector<String>{u"B", u"C", u"A"}));
+  EXPECT_TRUE(t.MoveChildElementToBeginning(u"a"));
+  EXPECT_FALSE(t.MoveChildElementToBeginning(u"A"));
+  EXPECT_TRUE(t.MoveChildElementForth(u"C"));
+  EXPECT_EQ(ChildNames(t), (std::vector<String>{u"A", u"C", u"B"}));
+  EXPECT_TRUE(t.MoveChildElementToEnd(u"A"));
+  EXPECT_FALSE(t.MoveChildElementBack(u"A"));
+  EXPECT_FALSE(t.MoveChildElementBack(u"zz"));
+  EXPECT_EQ(ChildNames(t), (std::vector<String>{u"C", u"B", u"A"}));
+  EXPECT_FALSE(t.MoveElementToEnd());  // the root
+  EXPECT_FALSE(t.MoveElementForth());
+  // The chain stays consistent both ways.
+  t.GoToLastChildElement();
+  EXPECT_EQ(t.GetElementName(), u"A");
+  EXPECT_TRUE(t.GoToPreviousSiblingElement());
+  EXPECT_TRUE(t.GoToPreviousSiblingElement());
+  EXPECT_FALSE(t.GoToPreviousSiblingElement());
+  EXPECT_EQ(t.GetElementName(), u"C");
+}
+
+TEST(XMLTreeTest, DeletingElements) {
+  TQvXMLTree t;
+  t.NewRootElement(u"r");
+  for (const char16_t* n : {u"a", u"b", u"c", u"d"}) t.IncludeElement(n);
+  t.GoToChildElement(u"b");
+  t.IncludeElement(u"deep");
+  EXPECT_TRUE(t.DeleteNextSibling());
+  EXPECT_TRUE(t.DeletePreviousSibling());
+  EXPECT_FALSE(t.DeletePreviousSibling());
+  t.DeleteElement();
+  EXPECT_TRUE(t.IsRootElement());
+  EXPECT_EQ(ChildNames(t), (std::vector<String>{u"d"}));
+  EXPECT_FALSE(t.DeleteChildElement(u"zz"));
+  EXPECT_TRUE(t.DeleteChildElement(u"D"));
+  EXPECT_FALSE(t.DeleteFirstChild());
+  t.DeleteElement();
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_EQ(t.GetElementName(), u"");
+  EXPECT_THROW(t.DeleteElement(), vcl::EAssertionFailed);
+}
+
+TEST(XMLTreeTest, AttributesAndTheCurrentAttribute) {
+  TQvXMLTree t;
+  t.NewRootElement(u"r");
+  t.AddAttribute(u"a", u"1");
+  t.AddAttribute(u"b", u"2");
+  t.AddAttribute(u"c", u"3");
+  t.GoToAttribute(u"B");
+  EXPECT_TRUE(t.DeleteAttribute());
+  EXPECT_EQ(t.GetAttributeName(), u"a");
+  EXPECT_EQ(t.GetAttribute(u"c"), u"3");
+  EXPECT_FALSE(t.HasAttribute(u"b"));
+  t.SetAttribute(u"A", u"x");  // replaces, current attribute unchanged
+  t.SetAttribute(u"d", u"4");  // appends
+  EXPECT_EQ(t.GetAttributeValue(), u"x");
+  EXPECT_TRUE(t.GoToLastAttribute());
+  EXPECT_EQ(t.GetAttributeName(), u"d");
+  EXPECT_FALSE(t.GoToNextAttribute());
+  EXPECT_TRUE(t.DeleteAttribute(u"D"));
+  EXPECT_EQ(t.GetAttributeName(), u"");
+  EXPECT_FALSE(t.GoToNextAttribute());
+  EXPECT_TRUE(t.GoToFirstAttribute());
+  EXPECT_FALSE(t.DeleteAttribute(u"zz"));
+  t.AddAttribute(u"a", u"dup");  // added even when the name exists
+  EXPECT_EQ(t.GetAttribute(u"a"), u"x");
+  EXPECT_EQ(t.GetAttributeValue(), u"dup");
+  // Moving to an element makes its first attribute current.
+  t.IncludeElement(u"child");
+  t.GoToChildElement(u"child");
+  EXPECT_EQ(t.GetAttributeName(), u"");
+  t.GoToParentElement(1);
+  EXPECT_EQ(t.GetAttributeName(), u"a");
+  // Texts keep what comes before a NUL character.
+  t.SetElementText(String(u"ab\0cd", 5));
+  EXPECT_EQ(t.GetElementText(), u"ab");
+}
+
+TEST(XMLTreeTest, ChildTexts) {
+  TQvXMLTree t;
+  t.NewRootElement(u"r");
+  t.IncludeElement(u"a", u"1");
+  t.GoToAttribute(u"none");
+  t.SetChildElementText(u"A", u"2");
+  EXPECT_EQ(t.GetChildElementText(u"a"), u"2");
+  EXPECT_EQ(t.GetChildElementTextDef(u"x", u"def"), u"def");
+  try {
+    t.GetChildElementText(u"missing");
+    FAIL();
+  } catch (const data::EQvXMLTree& e) {
+    EXPECT_EQ(e.Message(), u"Vnořený element \"missing\" nebyl nalezen");
+  }
+  EXPECT_THROW(t.SetChildElementText(u"missing", u""), data::EQvXMLTree);
+  EXPECT_TRUE(t.IsRootElement());
+}
+
+TEST(XMLTreeTest, PathsAndBookmarks) {
+  TQvXMLTree t;
+  t.NewRootElement(u"r");
+  t.NewChildElement(u"b");
+  EXPECT_EQ(t.GetElementPath(u"/"), u"/r/b");
+  t.GoToRootElement();
+  EXPECT_TRUE(t.GoToElementPath(u"b", u"/"));
+  EXPECT_EQ(t.GetElementName(), u"b");
+  t.GoToRootElement();
+  EXPECT_FALSE(t.GoToElementPath(u"r/b", u"/"));
+  EXPECT_TRUE(t.IsRootElement());
+  t.GoToChildElement(u"b");
+  EXPECT_TRUE(t.GoToElementPath(u"", u"/"));  // an empty path: the root
+  EXPECT_TRUE(t.IsRootElement());
+  t.GoToElementPathEnsureExists(u"/x//y", u"/");
+  EXPECT_EQ(t.GetElementPath(u"."), u".r.x.y");
+  EXPECT_TRUE(t.GoToElementPath(u"x.y", u"./"));
+
+  t.GoToRootElement();
+  t.PushBookmark();
+  t.GoToElementPath(u"x/y", u"/");
+  t.PopBookmark();
+  EXPECT_TRUE(t.IsRootElement());
+  EXPECT_THROW(t.PopBookmark(), vcl::EAssertionFailed);
+}
+
+TEST(XMLTreeTest, ClonesShareTheDocument) {
+  auto first = std::make_unique<TQvXMLTree>();
+  first->NewRootElement(u"r");
+  first->IncludeElement(u"a", u"1");
+  std::unique_ptr<TQvXMLTree> clone = first->Clone();
+  clone->IncludeElement(u"b", u"2");
+  EXPECT_EQ(first->GetChildElementText(u"b"), u"2");
+  first.reset();
+  EXPECT_EQ(clone->GetChildElementText(u"a"), u"1");
+  EXPECT_EQ(Save(*clone), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><a>1</a><b>2</b></r>");
+}
+
+TEST(XMLTreeTest, DeepTreesAreBuiltWrittenAndFreedWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  std::string xml;
+  for (int i = 0; i < kDepth; ++i) xml += "<e>";
+  for (int i = 0; i < kDepth; ++i) xml += "</e>";
+  TQvXMLTree t;
+  LoadText(t, xml);
+  const std::string out = Save(t);
+  EXPECT_EQ(out.size(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n").size() + (kDepth - 1) * 7 + 4);
+  t.GoToElementPathEnsureExists(u"e/e/e", u"/");
+  t.DeleteElement();
+  t.Clear();
+  EXPECT_TRUE(t.IsEmpty());
+}
+
+// ---- parsing and writing ----
+
+TEST(XMLTreeTest, WritesTheExampleDocument) {
+  TQvXMLTree t;
+  t.NewRootElement(u"a");
+  t.AddAttribute(u"x", u"1");
+  t.IncludeElement(u"b", u"t");
+  t.IncludeElement(u"c");
+  EXPECT_EQ(Save(t), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\"><b>t</b><c/></a>");
+  t.SetIndented(true);
+  EXPECT_EQ(Save(t), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\">\n\t<b>t</b>\n\t<c/>\n</a>\n");
+  EXPECT_EQ(t.GetPreviewString(), u"<a x=\"1\">\n\t<b>t</b>\n\t<c/>\n</a>\n");
+}
+
+TEST(XMLTreeTest, TextsAroundChildrenAndLineBreaks) {
+  TQvXMLTree t;
+  LoadText(t, "<r>\n  <a>first<b/>after</a>\n  <c>x\r\ny</c></r>");
+  EXPECT_EQ(t.GetElementText(), u"");
+  EXPECT_EQ(t.GetChildElementText(u"a"), u"first");
+  EXPECT_EQ(t.GetChildElementText(u"c"), u"x\r\ny");
+  EXPECT_EQ(Save(t), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><a>first<b/></a><c>x\ny</c></r>");
+}
+
+TEST(XMLTreeTest, AttributeValuesRoundTrip) {
+  TQvXMLTree t;
+  t.NewRootElement(u"r");
+  t.AddAttribute(u"v", u"a & \"b\" <'c'>");
+  const std::string out = Save(t);
+  EXPECT_EQ(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r v=\"a &amp; &quot;b&quot; &lt;&apos;c&apos;&gt;\"/>");
+  TQvXMLTree back;
+  LoadText(back, out);
+  EXPECT_EQ(back.GetAttribute(u"v"), u"a & \"b\" <'c'>");
+  EXPECT_EQ(back.GetDocumentEncoding(), u"UTF-8");
+}
+
+TEST(XMLTreeTest, Windows1250ThroughTheUnknownEncodingHandler) {
+  TQvXMLTree t;
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<r n=\"\x8A\">\x9E\x6Cu\x9Dou\xE8\x6B\xFD</r>";
+  LoadText(t, xml);
+  EXPECT_EQ(t.GetElementText(), u"žluťoučký");
+  EXPECT_EQ(t.GetAttribute(u"n"), u"Š");
+  EXPECT_EQ(t.GetDocumentEncoding(), u"windows-1250");
+  EXPECT_EQ(Save(t, {}), xml);
+}
+
+TEST(XMLTreeTest, ExplicitEncodingOverridesTheDeclaration) {
+  TQvXMLTree t;
+  LoadText(t, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE8</r>", u"windows-1250");
+  EXPECT_EQ(t.GetElementText(), u"č");
+  EXPECT_EQ(t.GetDocumentEncoding(), u"UTF-8");
+}
+
+TEST(XMLTreeTest, Utf16IsWrittenWithoutByteOrderMark) {
+  TQvXMLTree t;
+  t.NewRootElement(u"r");
+  t.SetElementText(u"ř");
+  const std::string out = Save(t, u"utf-16");
+  const std::u16string expected = u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<r>ř</r>";
+  ASSERT_EQ(out.size(), expected.size() * 2);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.data()), expected.size()), expected);
+  TQvXMLTree back;
+  LoadText(back, out);
+  EXPECT_EQ(back.GetElementText(), u"ř");
+  EXPECT_THROW(Save(t, u"x-unknown"), vcl::Exception);
+}
+
+TEST(XMLTreeTest, ParseErrorsRaiseTheTreeError) {
+  const char* bad[] = {"", "<r>", "<r><a></r>", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><r/>"};
+  for (const char* xml : bad) {
+    TQvXMLTree t;
+    try {
+      LoadText(t, xml);
+      ADD_FAILURE() << xml;
+    } catch (const data::EQvXMLTree& e) {
+      EXPECT_EQ(e.Message().rfind(u"Chyba XML parseru: ", 0), 0u) << xml;
+    }
+  }
+  // The document keeps what was built before the error.
+  TQvXMLTree t;
+  EXPECT_THROW(LoadText(t, "<r><a>1</a><b"), data::EQvXMLTree);
+  EXPECT_FALSE(t.IsEmpty());
+}
+
+TEST(XMLTreeTest, SmallReadBuffersGiveTheSameDocument) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 500; ++i) xml += "<item n=\"" + std::to_string(i) + "\">text " + std::to_string(i) + "</item>";
+  xml += "</r>";
+  TQvXMLTree a, b;
+  b.SetReadBufferSize(7);
+  b.SetReadBufferSize(0);  // ignored
+  EXPECT_EQ(b.GetReadBufferSize(), 7);
+  LoadText(a, xml);
+  LoadText(b, xml);
+  EXPECT_EQ(Save(a), Save(b));
+}
+
+TEST(XMLTreeTest, MissingParserLibraryIsReported) {
+  data::SetExpatLibraryName(u"libno-such-expat.so.9");
+  try {
+    TQvXMLTree t;
+    ADD_FAILURE();
+  } catch (const data::EQvDynamicLibrary& e) {
+    EXPECT_EQ(e.Message().rfind(u"Nepodařilo se otevřít sdílenou knihovnu \"libno-such-expat.so.9\":\r\n", 0), 0u);
+  }
+  data::SetExpatLibraryName(u"");
+  TQvXMLTree ok;
+  EXPECT_TRUE(ok.IsEmpty());
+}
+
+TEST(XMLTreeTest, FilesAreReplacedAsAWhole) {
+  const std::string path = testing::TempDir() + "xmltree_test.xml";
+  const String wpath(path.begin(), path.end());
+  TQvXMLTree t;
+  t.NewRootElement(u"r");
+  t.IncludeElement(u"a", u"1");
+  t.SaveToFile(wpath, u"UTF-8");
+  TQvXMLTree back;
+  back.LoadFromFile(wpath);
+  EXPECT_EQ(back.GetChildElementText(u"a"), u"1");
+  EXPECT_THROW(back.LoadFromFile(wpath + u".missing"), vcl::Exception);
+}
+
+}  // namespace
