@@ -34,8 +34,11 @@ inline constexpr bool ARCVariantsEnabled = true;
 /// A Variant used after a script called Free on its object fails the use check.
 inline constexpr bool ARCCheckScriptingFree = false;
 
-using vcl::Exception;
-VCL_DECLARE_EXCEPTION(EVariantARC, Exception);
+class EVariantARC : public vcl::Exception {
+ public:
+  using vcl::Exception::Exception;
+  vcl::String ClassName() const override { return u"EVariantARC"; }
+};
 VCL_DECLARE_EXCEPTION(EVariantARCUnsupportedCastTo, EVariantARC);
 VCL_DECLARE_EXCEPTION(EVariantARCInvalidUse, EVariantARC);
 VCL_DECLARE_EXCEPTION(EVariantARCUseAfterScriptingFreeCall, EVariantARCInvalidUse);

@@ -112,8 +112,15 @@ TEST(QvClassesSort, BinarySearchFindsOrGivesTheInsertionPlace) {
 
 // ---- the owning string list ----
 
+class TWatcher : public vcl::TObject {
+ public:
+  void Changed(vcl::TObject*) { ++calls; }
+  int calls = 0;
+};
+
 TEST(QvObjectStringList, FreesEveryObjectThatLeaves) {
   int dead = 0;
+  TWatcher watcher;
   {
     qrl::TQvObjectStringList list;
     list.AddObject(u"a", new TMarker(dead));
@@ -133,8 +140,14 @@ TEST(QvObjectStringList, FreesEveryObjectThatLeaves) {
     list.Clear();
     EXPECT_EQ(dead, 4);
     list.AddObject(u"e", new TMarker(dead));
+    list.OnChange = vcl::TNotifyEvent(&watcher, &TWatcher::Changed);
+    list.OnChanging = vcl::TNotifyEvent(&watcher, &TWatcher::Changed);
+    list.PutObject(0, nullptr);
+    EXPECT_EQ(watcher.calls, 2);
+    list.PutObject(0, new TMarker(dead));
   }
-  EXPECT_EQ(dead, 5) << "what is left goes with the list";
+  EXPECT_EQ(dead, 6) << "what is left goes with the list";
+  EXPECT_EQ(watcher.calls, 4) << "the handlers are dropped before the list frees its objects";
 }
 
 // ---- the sorted interface list ----

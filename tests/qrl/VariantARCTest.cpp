@@ -149,16 +149,46 @@ TEST_F(VariantARC, AnOwnedComponentIsLeftToItsOwnerAndItsGuardGoesWithIt) {
   ASSERT_NE(guard, nullptr);
   EXPECT_TRUE(guard->IsOwned());
   EXPECT_EQ(guard->Owner(), nullptr);
+  std::vector<vcl::TObject*> heard;
+  qrl::VarARCAttachObserver(v, [&](vcl::TObject* o) { heard.push_back(o); });
   v.Clear();
   EXPECT_EQ(dead, 0) << "owned: not freed by ARC";
+  EXPECT_TRUE(heard.empty());
   owner->Free();
   EXPECT_EQ(dead, 1);
+  EXPECT_EQ(heard, (std::vector<vcl::TObject*>{widget})) << "observers hear the owner's freeing";
   const std::string w = "instance " + Hex(widget) + " of type TWidget";
   EXPECT_TRUE(Logged("create guard for " + w));
   EXPECT_TRUE(Logged("guard notification for " + w + ", operation opRemove"));
   EXPECT_TRUE(Logged("guard notified of freeing " + w));
   EXPECT_TRUE(Logged("guard destroyed instance " + Hex(guard) + " of type TARCGuardComponent"));
   // The record went with the guard's report (the sanitizer's leak check watches it).
+}
+
+// A control placed on a parent control is the parent's to free, like an owned component.
+class TPlaced : public vcl::TComponent {
+  VCL_CLASS(TPlaced, vcl::TComponent)
+ public:
+  TPlaced(vcl::TComponent* AParent, int* ADead) : vcl::TComponent(nullptr), FParent(AParent), FDead(ADead) {}
+  ~TPlaced() override { ++*FDead; }
+  vcl::TComponent* GetParentComponent() const override { return FParent; }
+  bool HasParent() const override { return true; }
+
+ private:
+  vcl::TComponent* FParent;
+  int* FDead;
+};
+
+TEST_F(VariantARC, AComponentWithAParentIsNotFreedEither) {
+  int dead = 0;
+  vcl::TComponent parent(nullptr);
+  auto* placed = new TPlaced(&parent, &dead);
+  Variant v = TARCData::New(placed);
+  EXPECT_TRUE(qrl::VarARCInfo(v)->fARCGuard->IsOwned());
+  v.Clear();
+  EXPECT_EQ(dead, 0);
+  placed->Free();  // what the parent does when it goes
+  EXPECT_EQ(dead, 1);
 }
 
 TEST_F(VariantARC, AComponentWithoutOwnerIsFreedAndItsGuardKeepsAway) {
