@@ -26,6 +26,8 @@
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
+#include "core/Persistent.h"
+
 namespace core {
 
 using vcl::Currency;
@@ -96,10 +98,7 @@ String QvParamKindText(TQvParamKind AKind) { return AKind < 5 ? String(kKindText
 // ---------------------------------------------------------------------------------------------
 // TQvParameter: creation, name, kind
 
-TQvParameter::~TQvParameter() {
-  if (fOwner) fOwner->Remove(this);
-  ClearMembers();
-}
+TQvParameter::~TQvParameter() = default;
 
 void TQvParameter::RaiseNotSupported() { throw QvError(qeNotSupported, SQvNotSupported, esFatal); }
 
@@ -243,50 +242,8 @@ String TQvParameter::GetAsSQLString() const {
 // TQvParameter: members
 
 TQvParameter* TQvParameter::GetParam(Integer Index) const {
-  if (fMembers.empty()) return nullptr;
-  VCL_ASSERT(Index >= 0 && Index < Count());
-  return Member(Index);
-}
-
-Integer TQvParameter::AddMember(TQvParameter* AMember) {
-  VCL_ASSERT(AMember != nullptr && AMember != this);
-  if (AMember->fOwner) AMember->fOwner->Remove(AMember);
-  fMembers.push_back(AMember);
-  AMember->fOwner = this;
-  return Count() - 1;
-}
-
-void TQvParameter::Remove(TQvParameter* AMember) {
-  if (!AMember) return;
-  auto it = std::find(fMembers.begin(), fMembers.end(), AMember);
-  if (it != fMembers.end()) fMembers.erase(it);
-  AMember->fOwner = nullptr;
-}
-
-void TQvParameter::Delete(Integer Index) {
-  if (Index < 0 || Index >= Count()) return;
-  delete Member(Index);  // its destructor takes it out of the list
-}
-
-void TQvParameter::MoveMember(Integer ACurIndex, Integer ANewIndex) {
-  VCL_ASSERT(ACurIndex >= 0 && ACurIndex < Count() && ANewIndex >= 0 && ANewIndex < Count());
-  TQvParameter* p = Member(ACurIndex);
-  fMembers.erase(fMembers.begin() + ACurIndex);
-  fMembers.insert(fMembers.begin() + ANewIndex, p);
-}
-
-void TQvParameter::ClearMembers() {
-  std::vector<TQvParameter*> members;
-  members.swap(fMembers);
-  for (TQvParameter* p : members) {
-    p->fOwner = nullptr;
-    delete p;
-  }
-}
-
-void TQvParameter::Clear() {
-  ClearData();
-  ClearMembers();
+  if (!HasMemberList()) return nullptr;
+  return ParamAt(Index);
 }
 
 Integer TQvParameter::Add(TQvParameter* AParam) {
@@ -305,7 +262,7 @@ TQvParameter* TQvParameter::Clone() const {
   return p;
 }
 
-void TQvParameter::Assign(const vcl::TObject* ASource) {
+void TQvParameter::Assign(const TQvPersistent* ASource) {
   if (!ASource) {
     ClearData();
     return;
@@ -316,7 +273,7 @@ void TQvParameter::Assign(const vcl::TObject* ASource) {
   std::vector<std::unique_ptr<TQvParameter>> clones;
   const Integer n = src->Count();
   clones.reserve(static_cast<size_t>(std::max(n, 0)));
-  for (Integer i = 0; i < n; ++i) clones.emplace_back(src->Member(i)->Clone());
+  for (Integer i = 0; i < n; ++i) clones.emplace_back(src->ParamAt(i)->Clone());
 
   const auto* srcInt = dynamic_cast<const TQvIntegerParameter*>(src);
   if (srcInt && srcInt->IsFullInt64()) {
@@ -342,7 +299,7 @@ void TQvParameter::UpdateHash(vcl::THashBobJenkins& AHash) const {
   const uint8_t kind = FKind;
   AHash.Update(&kind, 1);
   const Integer n = Count();
-  for (Integer i = 0; i < n; ++i) Member(i)->UpdateHash(AHash);
+  for (Integer i = 0; i < n; ++i) ParamAt(i)->UpdateHash(AHash);
   UpdateValueHash(AHash);
 }
 
@@ -374,8 +331,8 @@ bool TQvParameter::IsSame(const TQvParameter* AParam, TQvCompareKind ACompareKin
   const Integer n = Count();
   if (n != AParam->Count()) return false;
   for (Integer i = 0; i < n; ++i) {
-    const TQvParameter* mine = Member(i);
-    const TQvParameter* other = ACompareKind == ckStructure ? AParam->Member(i) : AParam->ParamByName(mine->FName);
+    const TQvParameter* mine = ParamAt(i);
+    const TQvParameter* other = ACompareKind == ckStructure ? AParam->ParamAt(i) : AParam->ParamByName(mine->FName);
     if (!other || !mine->IsSame(other, ACompareKind)) return false;
   }
   return true;
@@ -399,7 +356,7 @@ TQvParameter* TQvParameter::NewFromDataType(TQvDataType ADataType, StringView AN
 TQvParameter* TQvParameter::GetOrCreateParam(TQvDataType ADataType, StringView AName) {
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i) {
-    TQvParameter* p = Member(i);
+    TQvParameter* p = ParamAt(i);
     if (SameName(p->FName, AName) && p->DataType() == ADataType) return p;
   }
   return NewFromDataType(ADataType, AName);
@@ -407,13 +364,13 @@ TQvParameter* TQvParameter::GetOrCreateParam(TQvDataType ADataType, StringView A
 
 TQvParameter* TQvParameter::ParamByName(StringView AName) const {
   const Integer i = IndexOfName(AName);
-  return i < 0 ? nullptr : Member(i);
+  return i < 0 ? nullptr : ParamAt(i);
 }
 
 TQvParameter* TQvParameter::ParamByNameCap(StringView AName) const {
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i) {
-    TQvParameter* p = Member(i);
+    TQvParameter* p = ParamAt(i);
     const String& name = p->FName;
     const size_t eq = name.find(u'=');
     const StringView part = eq == String::npos ? StringView(name) : StringView(name).substr(0, eq);
@@ -423,17 +380,13 @@ TQvParameter* TQvParameter::ParamByNameCap(StringView AName) const {
 }
 
 Integer TQvParameter::IndexOf(const TQvParameter* AParameter) const {
-  if (!AParameter) return -1;
-  const Integer n = Count();
-  for (Integer i = 0; i < n; ++i)
-    if (Member(i) == AParameter) return i;
-  return -1;
+  return AParameter ? IndexOfMember(AParameter) : -1;
 }
 
 Integer TQvParameter::IndexOfName(StringView AParamName) const {
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i)
-    if (SameName(Member(i)->FName, AParamName)) return i;
+    if (SameName(ParamAt(i)->FName, AParamName)) return i;
   return -1;
 }
 
@@ -492,7 +445,7 @@ String TQvParameter::Text() const {
   String r;
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i) {
-    const TQvParameter* p = Member(i);
+    const TQvParameter* p = ParamAt(i);
     r += p->FName;
     r += u'=';
     if (p->DataType() == dtList) {
@@ -511,7 +464,7 @@ String TQvParameter::TotalText() const {
   String r;
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i) {
-    const TQvParameter* p = Member(i);
+    const TQvParameter* p = ParamAt(i);
     r += p->FName;
     r += u'=';
     r += p->AsString();
@@ -582,7 +535,7 @@ String TQvParameters::ShowValues() const {
 TQvParameter* TQvParameters::FindParamRecursive(StringView AName, Integer AOrder) const {
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i) {
-    TQvParameter* p = Member(i);
+    TQvParameter* p = ParamAt(i);
     if (p->Name() != AName) {
       if (TQvParameter* found = p->AsList()->FindParamRecursive(AName, AOrder)) return found;
     } else if (AOrder == 0) {
@@ -1001,7 +954,7 @@ void TQvObjectParameter::ClearData() {
 }
 void TQvObjectParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvObjectParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
-void TQvObjectParameter::Assign(const vcl::TObject* ASource) {
+void TQvObjectParameter::Assign(const TQvPersistent* ASource) {
   if (!ASource) {
     ClearData();
     return;
@@ -1029,7 +982,7 @@ void TQvInterfaceParameter::UpdateValueHash(vcl::THashBobJenkins& AHash) const {
 
 void TQvInterfaceParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvInterfaceParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
-void TQvInterfaceParameter::Assign(const vcl::TObject* ASource) {
+void TQvInterfaceParameter::Assign(const TQvPersistent* ASource) {
   if (!ASource) {
     ClearData();
     return;
@@ -1042,6 +995,249 @@ void TQvInterfaceParameter::Assign(const vcl::TObject* ASource) {
 }
 bool TQvInterfaceParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
   return AParam->AsInterface().get() == FValue.get();
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Streaming
+
+namespace {
+
+/// The nesting depth of the records being read on this thread.
+thread_local Integer tLoadDepth = 0;
+
+class TDepthGuard {
+ public:
+  TDepthGuard() {
+    if (tLoadDepth >= TQvParameter::MaxLoadDepth) throw vcl::EReadError(u"Stream read error");
+    ++tLoadDepth;
+  }
+  ~TDepthGuard() { --tLoadDepth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+};
+
+/// The fewest bytes a member record takes: class number (2), name (2), kind (1), member count (2).
+constexpr Int64 kMinMemberRecord = 7;
+
+}  // namespace
+
+void TQvParameter::WriteData(TQvWriter& Writer) const {
+  Writer.WriteString(FName);
+  const uint8_t kind = FKind;
+  Writer.Write(&kind, 1);
+  WriteMembers(Writer);
+  WriteDataOnly(Writer);
+}
+
+void TQvParameter::ReadData(TQvReader& Reader) {
+  TDepthGuard depth;
+  FName = Reader.ReadString();
+  uint8_t kind = 0;
+  Reader.Read(&kind, 1);
+  FKind = static_cast<TQvParamKind>(kind);
+  ClearMembers();
+  const Integer n = Reader.ReadInteger();
+  Reader.CheckCount(n, kMinMemberRecord);
+  for (Integer i = 0; i < n; ++i) Add(Reader.ReadNewObject<TQvParameter>().release());
+  ReadDataOnly(Reader);
+}
+
+void TQvParameter::LoadFromFile(const String& AName) {
+  vcl::TMemoryStream m;
+  m.LoadFromFile(AName);
+  m.SetPosition(0);
+  LoadFromStream(m);
+}
+
+void TQvParameter::SaveToFile(const String& AName) const {
+  vcl::TMemoryStream m;
+  SaveToStream(m);
+  m.SaveToFile(AName);
+}
+
+void TQvStringParameter::WriteDataOnly(TQvWriter& Writer) const { Writer.WriteString(FValue); }
+void TQvStringParameter::ReadDataOnly(TQvReader& Reader) { FValue = Reader.ReadString(); }
+
+void TQvIntegerParameter::WriteDataOnly(TQvWriter& Writer) const { Writer.WriteInteger(AsInteger()); }
+void TQvIntegerParameter::ReadDataOnly(TQvReader& Reader) { SetInt(Reader.ReadInteger()); }
+
+void TQvInt64Parameter::WriteDataOnly(TQvWriter& Writer) const { Writer.WriteInteger(FValue); }
+void TQvInt64Parameter::ReadDataOnly(TQvReader& Reader) { FValue = Reader.ReadInt64(); }
+
+void TQvFloatParameter::WriteDataOnly(TQvWriter& Writer) const { Writer.WriteFloat(FValue); }
+void TQvFloatParameter::ReadDataOnly(TQvReader& Reader) { FValue = Reader.ReadFloat(); }
+
+void TQvDateTimeParameter::WriteDataOnly(TQvWriter& Writer) const { Writer.Write(&FValue, 8); }
+void TQvDateTimeParameter::ReadDataOnly(TQvReader& Reader) {
+  double v = 0;
+  Reader.Read(&v, 8);
+  FValue = v;
+}
+
+void TQvCurrencyParameter::WriteDataOnly(TQvWriter& Writer) const {
+  const Int64 v = FValue.Scaled();
+  Writer.Write(&v, 8);
+}
+void TQvCurrencyParameter::ReadDataOnly(TQvReader& Reader) {
+  Int64 v = 0;
+  Reader.Read(&v, 8);
+  FValue = Currency::FromScaled(v);
+}
+
+void TQvBooleanParameter::WriteDataOnly(TQvWriter& Writer) const { Writer.WriteBoolean(FValue); }
+void TQvBooleanParameter::ReadDataOnly(TQvReader& Reader) { FValue = Reader.ReadBoolean(); }
+
+void TQvGuidParameter::WriteDataOnly(TQvWriter& Writer) const { Writer.Write(&FValue, 16); }
+void TQvGuidParameter::ReadDataOnly(TQvReader& Reader) {
+  vcl::TGUID g;
+  Reader.Read(&g, 16);
+  FValue = g;
+}
+
+void TQvRawParameter::WriteDataOnly(TQvWriter& Writer) const {
+  Writer.WriteInteger(DataSize());
+  Writer.Write(fValue.data(), static_cast<Int64>(fValue.size()));
+}
+void TQvRawParameter::ReadDataOnly(TQvReader& Reader) {
+  const Integer n = Reader.ReadInteger();
+  Reader.CheckCount(n, 1);
+  fValue.resize(static_cast<size_t>(n));
+  Reader.Read(fValue.data(), n);
+}
+
+void TQvObjectParameter::WriteDataOnly(TQvWriter&) const { RaiseNotSupported(); }
+void TQvObjectParameter::ReadDataOnly(TQvReader&) { RaiseNotSupported(); }
+void TQvInterfaceParameter::WriteDataOnly(TQvWriter&) const { RaiseNotSupported(); }
+void TQvInterfaceParameter::ReadDataOnly(TQvReader&) { RaiseNotSupported(); }
+
+// ---- rows stream and super stream
+
+namespace {
+
+/// Two rows have the same structure when they have as many fields and, index by index, names equal
+/// ignoring ASCII case and the same data type.
+bool SameStructure(const TQvParameter* a, const TQvParameter* b) {
+  const Integer n = a->Count();
+  if (n != b->Count()) return false;
+  for (Integer i = 0; i < n; ++i) {
+    const TQvParameter* fa = a->GetParam(i);
+    const TQvParameter* fb = b->GetParam(i);
+    if (fa->DataType() != fb->DataType() || !SameName(fa->Name(), fb->Name())) return false;
+  }
+  return true;
+}
+
+/// The fewest bytes a field header takes: class number (2), name (2), kind (1).
+constexpr Int64 kMinFieldHeader = 5;
+
+}  // namespace
+
+void TQvParameters::SaveRowsToStream(vcl::TStream& AStream) const {
+  TQvWriter writer(AStream, QvObjectStreamBufSize);
+  writer.WriteListBegin();
+  const Integer rows = Count();
+  Integer r = 0;
+  while (r < rows) {
+    const TQvParameter* first = ParamAt(r);
+    const Integer n = first->Count();
+    writer.WriteInteger(n);
+    for (Integer f = 0; f < n; ++f) {
+      const TQvParameter* field = first->GetParam(f);
+      writer.WriteInteger(GetPersistentClassID(field->ClassType()));
+      writer.WriteString(field->Name());
+      const uint8_t kind = field->Kind();
+      writer.Write(&kind, 1);
+    }
+    for (; r < rows && SameStructure(first, ParamAt(r)); ++r) {
+      const TQvParameter* row = ParamAt(r);
+      writer.WriteBoolean(true);
+      for (Integer f = 0; f < n; ++f) row->GetParam(f)->WriteDataOnly(writer);
+    }
+    writer.WriteBoolean(false);
+  }
+  writer.WriteListEnd();
+  writer.FlushBuffer();
+}
+
+void TQvParameters::LoadRowsFromStream(vcl::TStream& AStream) {
+  Clear();
+  TQvReader reader(AStream, QvObjectStreamBufSize);
+  reader.ReadListBegin();
+  while (!reader.EndOfList()) {
+    const Integer n = reader.ReadInteger();
+    reader.CheckCount(n, kMinFieldHeader);
+    TQvParameters templ;
+    for (Integer f = 0; f < n; ++f) {
+      const Integer id = reader.ReadInteger();
+      const vcl::TClass cls = GetPersistentClass(id);
+      if (!cls) throw QvError(qeClassNotRegistered, SQvClassNotRegistered, esFatal);
+      if (!cls->InheritsFrom(TQvParameter::StaticClass())) throw vcl::EInvalidCast(u"Invalid class typecast");
+      const String name = reader.ReadString();
+      uint8_t kind = 0;
+      reader.Read(&kind, 1);
+      templ.New(cls, name)->SetKind(static_cast<TQvParamKind>(kind));
+    }
+    while (reader.ReadBoolean()) {
+      std::unique_ptr<TQvParameters> row(templ.CloneList());
+      row->SetName(String());
+      row->SetKind(pkUnknown);
+      for (Integer f = 0; f < n; ++f) row->ParamAt(f)->ReadDataOnly(reader);
+      Add(row.release());
+    }
+  }
+  reader.ReadListEnd();
+}
+
+void TQvParameters::SaveToSuperStream(vcl::TStream& AStream) const {
+  const bool rows = Count() >= 2 && ParamAt(0)->Count() >= 1;
+  const uint8_t mark = rows ? 1 : 0;
+  AStream.WriteBuffer(&mark, 1);
+  if (rows)
+    SaveRowsToStream(AStream);
+  else
+    SaveToStream(AStream);
+}
+
+void TQvParameters::LoadFromSuperStream(vcl::TStream& AStream) {
+  uint8_t mark = 0;
+  if (AStream.Read(&mark, 1) != 1) return;
+  if (mark != 0)
+    LoadRowsFromStream(AStream);
+  else
+    LoadFromStream(AStream);
+}
+
+// ---- the registry
+
+namespace {
+bool gParamsRegistered = false;
+
+const std::array<std::pair<Integer, vcl::TClass (*)()>, 22> kParamClasses = {{
+    {1, &TQvParameters::StaticClass},           {2, &TQvStringParameter::StaticClass},
+    {3, &TQvBooleanParameter::StaticClass},     {4, &TQvIntegerParameter::StaticClass},
+    {5, &TQvFloatParameter::StaticClass},       {6, &TQvCurrencyParameter::StaticClass},
+    {7, &TQvDateTimeParameter::StaticClass},    {26, &TQvGuidParameter::StaticClass},
+    {27, &TQvRawParameter::StaticClass},        {28, &TQvBytesParameter::StaticClass},
+    {29, &TQvVarBytesParameter::StaticClass},   {30, &TQvMemoParameter::StaticClass},
+    {31, &TQvFmtMemoParameter::StaticClass},    {32, &TQvGraphicParameter::StaticClass},
+    {33, &TQvTypedBinaryParameter::StaticClass}, {34, &TQvCursorParameter::StaticClass},
+    {66, &TQvWordParameter::StaticClass},       {67, &TQvSmallIntParameter::StaticClass},
+    {68, &TQvDateParameter::StaticClass},       {69, &TQvTimeParameter::StaticClass},
+    {61469, &TQvParameter::StaticClass},        {61470, &TQvInt64Parameter::StaticClass},
+}};
+}  // namespace
+
+void InitializeParamsUnit() {
+  if (gParamsRegistered) return;
+  for (const auto& [id, cls] : kParamClasses) RegisterPersistentClass(id, cls());
+  gParamsRegistered = true;
+}
+
+void FinalizeParamsUnit() {
+  if (!gParamsRegistered) return;
+  for (const auto& [id, cls] : kParamClasses) UnRegisterPersistentClass(cls());
+  gParamsRegistered = false;
 }
 
 // ---------------------------------------------------------------------------------------------

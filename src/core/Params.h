@@ -18,12 +18,19 @@
 // order and the first match wins. Number and date texts use the platform format settings (decimal
 // comma) unless a routine names "." as the separator.
 //
+// A tree is saved and loaded through the object stream (SaveToStream, LoadFromStream, SaveToBytes ...
+// of TQvPersistent): each node is its class number, name, kind byte, members and value. Lists of rows
+// have a second, compact form (SaveRowsToStream) and the super stream picks one of the two.
+// The parameter classes enter the persistent-class registry in InitializeParamsUnit.
+//
 // A tree is not shared between threads without the caller's lock.
 #pragma once
 
 #include <initializer_list>
 #include <memory>
 #include <vector>
+
+#include "core/HierarchicalPersistent.h"
 
 #include "vcl/Currency.h"
 #include "vcl/Guid.h"
@@ -120,8 +127,8 @@ using TQvParameterClass = vcl::TClass;
 
 /// A parameter node: a name, a kind, owned child parameters and (in the value classes) one typed
 /// value. TQvParameter itself has no value: each As... raises QvError 9.
-class TQvParameter : public vcl::TObject {
-  VCL_CLASS(TQvParameter, vcl::TObject)
+class TQvParameter : public TQvHierarchicalPersistent {
+  VCL_CLASS(TQvParameter, TQvHierarchicalPersistent)
  public:
   TQvParameter() = default;
   /// A parameter named AName, kind pkUnknown, no members, the empty value of its type.
@@ -199,6 +206,29 @@ class TQvParameter : public vcl::TObject {
   /// the raw value bytes (none for a list; the reference for object and interface parameters).
   virtual void UpdateHash(vcl::THashBobJenkins& AHash) const;
 
+  // ---- streaming ----
+
+  /// The record after the class number: the name (string value), the kind (one raw byte), the
+  /// members (their count as an integer value, then each as an object record), then the value
+  /// (WriteDataOnly).
+  void WriteData(TQvWriter& Writer) const override;
+  /// Reads what WriteData writes: any members the node had are freed first; each member must be a
+  /// parameter (EInvalidCast otherwise); trees nested deeper than MaxLoadDepth raise EReadError
+  /// "Stream read error".
+  void ReadData(TQvReader& Reader) override;
+  /// Only the value part (nothing for a list). Object and interface parameters raise QvError 9.
+  virtual void WriteDataOnly(TQvWriter& Writer) const {}
+  virtual void ReadDataOnly(TQvReader& Reader) {}
+  /// Loads this object from the whole file (as LoadFromStream: a file under two bytes changes
+  /// nothing). Raises the file stream's EFOpenError and the errors of LoadFromStream.
+  void LoadFromFile(const vcl::String& AName);
+  /// Writes the object record to the file, replacing it: the bytes go to a temporary file beside
+  /// it that is renamed into place, so a failure never leaves a half-written file.
+  void SaveToFile(const vcl::String& AName) const;
+
+  /// The deepest nesting of members a stream may hold.
+  static constexpr vcl::Integer MaxLoadDepth = 1000;
+
   /// The node itself as a list.
   TQvParameters* AsList();
   const TQvParameters* AsList() const;
@@ -214,24 +244,11 @@ class TQvParameter : public vcl::TObject {
   /// EAssertionFailed for an index outside 0..Count-1 of a node that has members.
   TQvParameter* GetParam(vcl::Integer Index) const;
   /// Appends AParam (taken from its previous owner) and returns its index. The node owns it.
+  /// (Count, Remove, Delete, MoveMember, ClearMembers, ClearData and Clear come from the
+  /// hierarchical base.)
   vcl::Integer Add(TQvParameter* AParam);
-  /// The number of members (0 for a node that never had any).
-  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(fMembers.size()); }
-  /// The node whose member this is; nullptr for a root.
-  TQvParameter* Owner() const noexcept { return fOwner; }
-  /// Takes AMember out of the members (first occurrence) without freeing it; its owner becomes
-  /// nullptr in any case.
-  void Remove(TQvParameter* AMember);
-  /// Frees the member at Index; nothing for an index out of range.
-  void Delete(vcl::Integer Index);
-  /// Moves a member within the list; EAssertionFailed when an index is out of range.
-  void MoveMember(vcl::Integer ACurIndex, vcl::Integer ANewIndex);
-  /// Frees every member, in list order; Count is 0 afterwards.
-  virtual void ClearMembers();
-  /// Clears the node's own value (the empty value of its type); members stay.
-  virtual void ClearData() {}
-  /// ClearData, then ClearMembers.
-  virtual void Clear();
+  /// The parameter whose member this is; nullptr for a root.
+  TQvParameter* Owner() const noexcept { return dynamic_cast<TQvParameter*>(TQvHierarchicalPersistent::Owner()); }
 
   /// A new parameter of the same class named as this one, assigned from it (value, members, kind,
   /// name); the caller owns it.
@@ -241,7 +258,7 @@ class TQvParameter : public vcl::TObject {
   /// (GetData of DataSize bytes into SetData, also between different classes; a full 64-bit integer
   /// source copies all 64 bits), clones of its members in place of this node's members, its kind and
   /// its name. Raises QvError 1301 when ASource is no parameter.
-  virtual void Assign(const vcl::TObject* ASource);
+  void Assign(const TQvPersistent* ASource) override;
 
   /// True when AParam is not nullptr, the data types are equal (any for ckNormalized), IsSameValue
   /// holds and the members agree: same count, and for each member in order the counterpart in
@@ -306,15 +323,11 @@ class TQvParameter : public vcl::TObject {
   /// Feeds the value bytes into AHash (GetData of DataSize bytes; nothing for an empty value).
   virtual void UpdateValueHash(vcl::THashBobJenkins& AHash) const;
   /// A member as a parameter (members are always parameters).
-  TQvParameter* Member(vcl::Integer Index) const { return fMembers[static_cast<size_t>(Index)]; }
-  /// Appends AMember (taken from its previous owner) and returns its index.
-  vcl::Integer AddMember(TQvParameter* AMember);
+  TQvParameter* ParamAt(vcl::Integer Index) const { return static_cast<TQvParameter*>(Member(Index)); }
 
  private:
   vcl::String FName;
   TQvParamKind FKind = pkUnknown;
-  TQvParameter* fOwner = nullptr;
-  std::vector<TQvParameter*> fMembers;  // owned
 };
 
 // ---- the list ----
@@ -358,6 +371,23 @@ class TQvParameters : public TQvParameter {
 
   /// Enumeration by index (count read at each step).
   TQvParametersEnumerator GetEnumerator() const;
+
+  /// Writes the members as rows (each a list of field parameters) in groups of rows of the same
+  /// structure: 0x01; per group the field count, each field's class number, name and kind byte,
+  /// then 0x09 and the value parts of each row of the group, then 0x08; finally 0x00. The rows' own
+  /// names and kinds and the fields' members are not written. QvError 1750 for a field class
+  /// without a class number.
+  void SaveRowsToStream(vcl::TStream& AStream) const;
+  /// Clear, then reads rows as SaveRowsToStream writes them; each row is a new list with an empty
+  /// name. Raises QvError 1750 for an unknown class number, EInvalidCast for a class that is no
+  /// parameter, EReadError "Invalid property value" for a missing 0x01 or 0x00 and "Stream read
+  /// error" for data cut short; rows read before a failure stay.
+  void LoadRowsFromStream(vcl::TStream& AStream);
+  /// One raw byte, then the rows stream (1) when there are at least two members and the first has
+  /// members of its own, else the object stream (0).
+  void SaveToSuperStream(vcl::TStream& AStream) const;
+  /// Reads the byte and then the form it names; a stream with no byte left changes nothing.
+  void LoadFromSuperStream(vcl::TStream& AStream);
 };
 
 /// Walks the members of a list: MoveNext, then Current.
@@ -425,6 +455,8 @@ class TQvStringParameter : public TQvParameters {
   void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { FValue.clear(); }
   bool IsSameValue(const TQvParameter* AParam, TQvCompareKind ACompareKind) const override;
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
 
   /// The text without a copy.
   const vcl::String& Value() const noexcept { return FValue; }
@@ -489,6 +521,8 @@ class TQvIntegerParameter : public TQvParameters {
   void GetData(void* AData, vcl::Integer ASize) const override;
   void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { SetInt(0); }
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
 
   /// True while a full 64-bit value is held.
   bool IsFullInt64() const noexcept { return FIsFullInt64; }
@@ -550,6 +584,8 @@ class TQvInt64Parameter : public TQvParameters {
   void GetData(void* AData, vcl::Integer ASize) const override;
   void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { FValue = 0; }
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
 
  protected:
   vcl::Int64 FValue = 0;
@@ -580,6 +616,8 @@ class TQvFloatParameter : public TQvParameters {
   void GetData(void* AData, vcl::Integer ASize) const override;
   void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { FValue = 0; }
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
   bool IsSameValue(const TQvParameter* AParam, TQvCompareKind ACompareKind) const override;
 
  protected:
@@ -609,6 +647,8 @@ class TQvDateTimeParameter : public TQvParameters {
   void GetData(void* AData, vcl::Integer ASize) const override;
   void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { FValue = 0; }
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
 
  protected:
   double FValue = 0;
@@ -651,6 +691,8 @@ class TQvCurrencyParameter : public TQvParameters {
   void GetData(void* AData, vcl::Integer ASize) const override;
   void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { FValue = vcl::Currency(); }
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
 
  protected:
   vcl::Currency FValue;
@@ -675,6 +717,8 @@ class TQvBooleanParameter : public TQvParameters {
   void GetData(void* AData, vcl::Integer ASize) const override;
   void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { FValue = false; }
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
 
  protected:
   bool FValue = false;
@@ -699,6 +743,8 @@ class TQvGuidParameter : public TQvParameters {
   void GetData(void* AData, vcl::Integer ASize) const override;
   void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { FValue = vcl::TGUID(); }
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
 
  protected:
   vcl::TGUID FValue;
@@ -725,6 +771,8 @@ class TQvRawParameter : public TQvParameters {
   void SetAsVariant(const vcl::Variant& AValue) override;
   void GetData(void* AData, vcl::Integer ASize) const override;
   void ClearData() override { fValue.clear(); }
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
 
   /// Resizes the array; new bytes are 0. A negative size counts as 0.
   virtual void SetDataSize(vcl::Integer ASize);
@@ -809,8 +857,10 @@ class TQvObjectParameter : public TQvParameters {
   void SetData(const void* AData, vcl::Integer ASize) override;
   /// AsObject := nil; with reference-counted Variants on, then an empty Variant.
   void ClearData() override;
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
   /// Same class only (else QvError 1301): reference, kind and name; members are left alone.
-  void Assign(const vcl::TObject* ASource) override;
+  void Assign(const TQvPersistent* ASource) override;
   bool IsSameValue(const TQvParameter* AParam, TQvCompareKind ACompareKind) const override;
 
  protected:
@@ -834,8 +884,10 @@ class TQvInterfaceParameter : public TQvParameters {
   void GetData(void* AData, vcl::Integer ASize) const override;
   void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { FValue = nullptr; }
+  void WriteDataOnly(TQvWriter& Writer) const override;
+  void ReadDataOnly(TQvReader& Reader) override;
   /// Same class only (else QvError 1301): reference, kind and name; members are left alone.
-  void Assign(const vcl::TObject* ASource) override;
+  void Assign(const TQvPersistent* ASource) override;
   bool IsSameValue(const TQvParameter* AParam, TQvCompareKind ACompareKind) const override;
 
  protected:
@@ -853,6 +905,13 @@ void ParametersToStrings(const TQvParameters* AParams, vcl::TStrings* AStrings);
 void StringsToParameters(const vcl::TStrings* AStrings, TQvParameters* AParams);
 /// False when A is nullptr, else A->IsSame(B, ckBasic).
 bool SameParameters(const TQvParameters* A, const TQvParameters* B);
+
+/// Enters the parameter classes in the persistent-class registry under their class numbers, in the
+/// order of the numbers' table (1, 2, 3, 4, 5, 6, 7, 26 ... 34, 66 ... 69, 61469, 61470). Runs once;
+/// later calls do nothing until FinalizeParamsUnit.
+void InitializeParamsUnit();
+/// Takes the parameter classes out of the registry again.
+void FinalizeParamsUnit();
 
 /// Variant helpers of the parameter tree.
 class CFxVariant {

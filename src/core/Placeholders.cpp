@@ -7,6 +7,7 @@
 #include "os/Exec.h"
 #include "qrl/QRLString.h"
 #include "vcl/Classes.h"
+#include "vcl/Controls.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Format.h"
 #include "vcl/SysUtils.h"
@@ -144,6 +145,23 @@ String DeleteRecordsQuestion(vcl::Integer ACount) {
     case 3:
     case 4: return vcl::Format(SDeleteRecordsQuestionFew, {ACount});
     default: return vcl::Format(SDeleteRecordsQuestionMany, {ACount});
+  }
+}
+
+void SetMinSizeConstraints(vcl::TSizeConstraints* AConstraints, vcl::Integer AKind) {
+  if (AConstraints == nullptr) return;
+  switch (AKind) {
+    case 1:
+      AConstraints->SetMinWidth(400);
+      AConstraints->SetMinHeight(300);
+      break;
+    case 0:
+    case 2:
+    case 3:
+      AConstraints->SetMinWidth(900);
+      AConstraints->SetMinHeight(550);
+      break;
+    default: break;
   }
 }
 

@@ -2,7 +2,8 @@
 // settings name to run before an import and after an export are filled from a folder and a file
 // name here; SQL and text templates get their named placeholders from a name=value list or a
 // parameter tree; the data-aware screens take their Czech "records deleted" texts with the right
-// plural; and a few one-line forwarders reach published properties by name.
+// plural; forms take their minimum size by kind; and a few one-line forwarders reach published
+// properties by name.
 //
 //   auto args = core::FormatFileNameTemplateArgs(u"/opt/bank/send \"%1\" --ext %5", u"/out dir/", u"pay.eib");
 //   // {"/opt/bank/send", "/out dir/pay.eib", "--ext", "eib"}: a name with blanks stays one argument
@@ -17,6 +18,7 @@ namespace vcl {
 class TObject;
 class TStrings;
 class TCustomForm;
+class TSizeConstraints;
 }  // namespace vcl
 
 namespace core {
@@ -84,6 +86,12 @@ void ShowDeletedRecordsMessage(vcl::Integer ACount, vcl::TCustomForm* AForm);
 /// The question before deleting ACount marked records: the one form for 1, few for 2 to 4, many
 /// for every other count (0 and negative ones included).
 vcl::String DeleteRecordsQuestion(vcl::Integer ACount);
+
+// ---- minimum form sizes ----
+
+/// Sets the minimum size of a form of kind AKind: kind 1 (a roll's popup form) 400 x 300; kinds 0, 2
+/// (a roll form) and 3: 900 x 550. Any other kind, or a null AConstraints, changes nothing.
+void SetMinSizeConstraints(vcl::TSizeConstraints* AConstraints, vcl::Integer AKind);
 
 // ---- published properties by name (forwarders to QRLProperty, which see) ----
 

@@ -1,6 +1,7 @@
 // Type information and property access.
 #include "core/QRLProperty.h"
 
+#include "qrl/QRLObjects.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Interface.h"
 
@@ -111,6 +112,15 @@ std::any QRLProperty::GetMethodProp(const vcl::TObject* TestedObject, StringView
 
 void QRLProperty::SetMethodProp(vcl::TObject* TestedObject, StringView PropertyName, const std::any& Value) {
   if (vcl::PPropInfo prop = Lookup(TestedObject, PropertyName)) vcl::SetMethodProp(*TestedObject, prop, Value);
+}
+
+qrl::TQvCOMObject* CFxCOMObjects::Interface2Instance(vcl::IInterface* AInterface) {
+  if (AInterface == nullptr) return nullptr;
+  vcl::IPtr<qrl::IQvInstance> instance;
+  if (!vcl::Supports(AInterface, instance)) vcl::RaiseIntfCastError();
+  auto* object = dynamic_cast<qrl::TQvCOMObject*>(instance->GetInstance());
+  if (object == nullptr) throw vcl::EInvalidCast(u"Invalid class typecast");
+  return object;
 }
 
 }  // namespace core

@@ -2,7 +2,8 @@
 // published properties as Variants, names enumeration values and tests class attributes;
 // QRLProperty reads and writes published properties by name with one operation per kind, a missing
 // property reading as the kind's default and ignoring writes. Both rest on the reflection registry
-// (vcl/Rtti.h), where a class enters its published properties.
+// (vcl/Rtti.h), where a class enters its published properties. CFxCOMObjects turns an interface
+// back into the platform COM object implementing it.
 //
 //   if (core::QRLProperty::HasProperty(control, u"ReadOnly"))
 //     core::QRLProperty::SetBooleanProp(control, u"ReadOnly", true);
@@ -16,7 +17,10 @@
 #include "vcl/Variant.h"
 
 namespace vcl {
-class IInterface;
+struct IInterface;
+}
+namespace qrl {
+class TQvCOMObject;
 }
 
 namespace core {
@@ -75,6 +79,18 @@ class QRLProperty {
   /// Sets the event handler from a std::any holding a vcl::TMethod of the property's type (empty:
   /// no handler).
   static void SetMethodProp(vcl::TObject* TestedObject, vcl::StringView PropertyName, const std::any& Value);
+};
+
+/// Platform COM objects behind their interfaces.
+class CFxCOMObjects {
+ public:
+  CFxCOMObjects() = delete;
+
+  /// The platform COM object implementing AInterface (not owned: it lives as long as the
+  /// interface's references); null for null. Raises vcl::EIntfCastError "Interface not supported"
+  /// when the object does not hand out its instance (IQvInstance), and vcl::EInvalidCast "Invalid
+  /// class typecast" when that instance is not a qrl::TQvCOMObject.
+  static qrl::TQvCOMObject* Interface2Instance(vcl::IInterface* AInterface);
 };
 
 }  // namespace core

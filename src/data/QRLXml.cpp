@@ -2,6 +2,8 @@
 #include "data/QRLXml.h"
 
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #if __has_include("core/QvError.h")
@@ -47,7 +49,6 @@ class TCharFilter {
   bool CanHold(char16_t c) {
     if (!fEncoding || c < 0x80) return true;
     if (c >= 0xD800 && c <= 0xDFFF) return false;
-    if (fKnown.empty()) fKnown.assign(65536, 0);
     uint8_t& k = fKnown[c];
     if (k == 0) {
       const char16_t one[1] = {c};
@@ -61,7 +62,7 @@ class TCharFilter {
 
  private:
   const vcl::TEncoding* fEncoding;
-  std::vector<uint8_t> fKnown;  // 0 unknown, 1 held, 2 not held
+  std::unordered_map<char16_t, uint8_t> fKnown;  // 1 held, 2 not held
 };
 
 void AppendCharRef(vcl::String& out, char32_t cp) {
@@ -69,6 +70,8 @@ void AppendCharRef(vcl::String& out, char32_t cp) {
   out += vcl::IntToStr(static_cast<vcl::Integer>(cp));
   out += u';';
 }
+
+[[noreturn]] void RaiseUnwritableName(const vcl::String& name);
 
 enum class TEscape { Text, Attribute };
 
@@ -123,12 +126,28 @@ void AppendLines(vcl::String& out, vcl::StringView s) {
   }
 }
 
+// A quoted literal of the document type: in double quotes unless it holds one.
+void AppendLiteral(vcl::String& out, const vcl::String& s) {
+  const char16_t q = s.find(u'"') == vcl::String::npos ? u'"' : u'\'';
+  out += q;
+  out += s;
+  out += q;
+}
+
+// A name goes out as it is; one the output encoding cannot hold would make the document unreadable.
+void AppendName(vcl::String& out, const vcl::String& name, TCharFilter& filter) {
+  if (filter.Active())
+    for (char16_t c : name)
+      if (!filter.CanHold(c)) RaiseUnwritableName(name);
+  out += name;
+}
+
 void AppendStartTag(vcl::String& out, const TQvDOMNode* e, TCharFilter& filter) {
   out += u'<';
-  out += e->NodeName;
+  AppendName(out, e->NodeName, filter);
   for (const TQvDOMNode* a = e->FirstAttribute; a; a = a->NextSibling) {
     out += u' ';
-    out += a->NodeName;
+    AppendName(out, a->NodeName, filter);
     out += u"=\"";
     AppendEscaped(out, a->NodeValue, TEscape::Attribute, filter);
     out += u'"';
@@ -171,7 +190,7 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
       break;
     case PROCESSING_INSTRUCTION_NODE:
       out += u"<?";
-      out += n->NodeName;
+      AppendName(out, n->NodeName, filter);
       if (!n->NodeValue.empty()) {
         out += u' ';
         AppendLines(out, n->NodeValue);
@@ -187,15 +206,13 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
       out += u"<!DOCTYPE ";
       out += n->NodeName;
       if (!n->NamespaceURI.empty()) {  // the public identifier
-        out += u" PUBLIC \"";
-        out += n->NamespaceURI;
-        out += u"\" \"";
-        out += n->NodeValue;
-        out += u'"';
+        out += u" PUBLIC ";
+        AppendLiteral(out, n->NamespaceURI);
+        out += u' ';
+        AppendLiteral(out, n->NodeValue);
       } else if (!n->NodeValue.empty()) {
-        out += u" SYSTEM \"";
-        out += n->NodeValue;
-        out += u'"';
+        out += u" SYSTEM ";
+        AppendLiteral(out, n->NodeValue);
       }
       out += u'>';
       break;
@@ -224,6 +241,15 @@ void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter)
       AppendEndTag(out, n);
     }
   }
+}
+
+void RaiseUnwritableName(const vcl::String& name) {
+  const vcl::String msg = vcl::Format(u"Název \"%s\" nelze zapsat v kódování dokumentu XML.", {name});
+#ifndef MV_HAVE_QVERROR
+  throw vcl::Exception(msg);
+#else
+  throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
+#endif
 }
 
 [[noreturn]] void RaiseParseError(const TQvXMLParser& p) {
@@ -316,7 +342,8 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
 
   void EndCData() override {
     fInCData = false;
-    Add(CDATA_SECTION_NODE, u"#cdata-section", fCData);
+    Add(CDATA_SECTION_NODE, u"#cdata-section", std::move(fCData));
+    fCData.clear();
   }
 
   void StartDoctype(const vcl::String& name, const vcl::String* systemId, const vcl::String* publicId) override {
@@ -350,23 +377,23 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
   };
 
  private:
-  void Add(TQvDOMNodeType type, vcl::StringView name, const vcl::String& value) {
+  void Add(TQvDOMNodeType type, vcl::StringView name, vcl::String value) {
     Flush();
     TQvDOMNode* n = fDoc.NewNode(type);
     n->NodeName = name;
-    n->NodeValue = value;
+    n->NodeValue = std::move(value);
     Link::Child(fCurrent, n);
   }
 
   void Flush() {
     if (fText.empty()) return;
     if (fDoc.fPreserveWhiteSpace || !IsBlankText(fText)) Add2();
-    fText.clear();
+    fText.clear();  // also after a move: the buffer is empty again
   }
   void Add2() {
     TQvDOMNode* n = fDoc.NewNode(TEXT_NODE);
     n->NodeName = u"#text";
-    n->NodeValue = fText;
+    n->NodeValue = std::move(fText);
     Link::Child(fCurrent, n);
   }
 
@@ -384,15 +411,15 @@ TQRLXmlDocument::TQRLXmlDocument() { Reset(); }
 TQRLXmlDocument::~TQRLXmlDocument() = default;
 
 void TQRLXmlDocument::Reset() {
-  fNodes.clear();
+  fNodes.Clear();
   fDocument = NewNode(DOCUMENT_NODE);
   fDocument->NodeName = u"#document";
 }
 
 TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType) {
-  TQvDOMNode& n = fNodes.emplace_back();
-  n.NodeType = AType;
-  return &n;
+  TQvDOMNode* n = fNodes.New();
+  n->NodeType = AType;
+  return n;
 }
 
 TQvDOMNode* TQRLXmlDocument::DocumentElement() {

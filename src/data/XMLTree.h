@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "data/QvExpat.h"
+#include "data/QvNodePool.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Object.h"
 #include "vcl/Types.h"
@@ -74,10 +75,12 @@ struct TQvXMLElement {
   TQvXMLAttribute* AttribsTail = nullptr;
 };
 
-/// The document shared by a tree and its clones.
+/// The document shared by a tree and its clones, with the storage of its elements and attributes.
 struct TQvXMLTreeRoot {
   TQvXMLElement* Element = nullptr;
   int32_t RefCount = 0;
+  TQvNodePool<TQvXMLElement> Elements;
+  TQvNodePool<TQvXMLAttribute> Attributes;
 };
 
 /// A cursor position.
@@ -226,7 +229,8 @@ class TQvXMLTree : public vcl::TObject {
   static TQvXMLAttribute* FindAttribute(const TQvXMLElement* AElement, vcl::StringView AName);
   static void Unlink(TQvXMLElement* AElement);
   static void InsertBefore(TQvXMLElement* AParent, TQvXMLElement* AElement, TQvXMLElement* ABefore);
-  static void FreeSubtree(TQvXMLElement* AElement);
+  void FreeSubtree(TQvXMLElement* AElement);
+  void FreeAttributes(TQvXMLElement* AElement);
   void DeleteSubtree(TQvXMLElement* AElement);
   static bool MoveForth(TQvXMLElement* e);
   static bool MoveBack(TQvXMLElement* e);

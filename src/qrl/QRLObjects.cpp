@@ -119,4 +119,67 @@ void TQvInterfacedObject::Unhold() {
   delete std::exchange(fHolder, nullptr);
 }
 
+// ---- TQRLCOMObject ----
+
+int32_t TQRLCOMObject::ObjAddRef() noexcept { return vcl::TComObject::ObjAddRef(); }
+
+int32_t TQRLCOMObject::ObjRelease() noexcept {
+  if (fDestroying.load(std::memory_order_acquire)) return 0;
+  // The COM count is compared whole: true exactly when this release destroys the object.
+  const bool last = FRefCount.load() == 1;
+  fDestroying.store(last, std::memory_order_release);
+  if (last) {
+    try {
+      BeforeDestruction();
+    } catch (const std::exception& e) {
+      ReportReleaseError(*this, e);
+    } catch (...) {
+    }
+  }
+  return vcl::TComObject::ObjRelease();
+}
+
+vcl::String TQRLCOMObject::GetDebugDescription() {
+  return vcl::Format(u"%s (%p)", {ClassName(), static_cast<const void*>(this)});
+}
+
+bool TQRLCOMObject::IsValidObject() { return true; }
+
+bool TQRLCOMObject::FastClassNameIs(vcl::TClass AClass, std::string_view AClassName) noexcept {
+  if (AClass == nullptr) return false;
+  const std::u16string_view own(AClass->Name);
+  if (own.size() != AClassName.size()) return false;
+  for (size_t i = 0; i < own.size(); ++i)
+    if (own[i] != static_cast<unsigned char>(AClassName[i])) return false;
+  return true;
+}
+
+void TQRLCOMObject::BeforeDestruction() {}
+
+// ---- TQvCOMObject ----
+
+TQvCOMObject::~TQvCOMObject() {
+  // Freed directly while held: the holder's release must not destroy this object again.
+  fDestroying.store(true);
+  delete std::exchange(fHolder, nullptr);
+}
+
+void TQvCOMObject::Hold() {
+  void* identity = nullptr;
+  ObjQueryInterface(vcl::IInterface::IID, &identity);  // the COM identity, counted on the COM count
+  auto self = vcl::IPtr<vcl::IInterface>::Adopt(static_cast<vcl::IInterface*>(identity));
+  TQvInterfaceHolder* previous = fHolder;
+  fHolder = new TQvInterfaceHolder(std::move(self));
+  delete previous;
+}
+
+void TQvCOMObject::Unhold() {
+  // Taken out first: when the holder's reference is the last, this object is gone after the delete.
+  delete std::exchange(fHolder, nullptr);
+}
+
+vcl::TGUID TQvCOMObject::GetCOMCLSID() {
+  return Factory() != nullptr ? Factory()->ClassID() : vcl::GUID_NULL;
+}
+
 }  // namespace qrl

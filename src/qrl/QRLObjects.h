@@ -6,7 +6,8 @@
 // alive through a holder (IQvHeldObject) and hands out its implementing object (IQvInstance).
 // TQvRefCountImplementation and TQvNoRefCountImplementation are the two policies for classes that
 // implement IInterface themselves; TQvNoRefCountObject is an object owned elsewhere whose interface
-// references count nothing.
+// references count nothing. TQRLCOMObject is the COM-object base with the same guarded release over
+// the COM count, and TQvCOMObject adds the holder, the instance accessor and its class ID.
 //
 //   class TQvThing : public qrl::TQRLInterfacedObject, public IQvThing {
 //     VCL_CLASS(TQvThing, qrl::TQRLInterfacedObject)
@@ -19,10 +20,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvDisposable.h"
+#include "vcl/ComObj.h"
 #include "vcl/Interface.h"
 #include "vcl/Object.h"
 #include "vcl/Types.h"
@@ -204,6 +207,79 @@ class TQvInterfacedObject : public TQRLInterfacedObject, public IQvHeldObject, p
 
   void Hold() override;
   void Unhold() override;
+  vcl::TObject* GetInstance() override { return this; }
+
+  /// True while a holder keeps the object alive.
+  bool IsHeld() const noexcept { return fHolder != nullptr; }
+
+ private:
+  TQvInterfaceHolder* fHolder = nullptr;  // owned
+};
+
+/// The platform's COM-object base: the COM count with a guarded release.
+///
+/// Descendants list their interfaces with VCL_COM_INTERFACES(qrl::TQRLCOMObject, ...) and are made
+/// through their class factory (vcl::TComObjectFactory) or with vcl::New when one is registered.
+class TQRLCOMObject : public vcl::TComObject {
+  VCL_CLASS(TQRLCOMObject, vcl::TComObject)
+ public:
+  TQRLCOMObject() = default;
+  ~TQRLCOMObject() override = default;
+
+  /// As the COM object's: atomic increment of the COM count; returns the new count.
+  int32_t ObjAddRef() noexcept override;
+  /// Guarded release over the COM count: once the release that destroys the object has begun,
+  /// further releases return 0 and change nothing. Otherwise an atomic decrement; at 0 the object is
+  /// destroyed. Returns the new count.
+  int32_t ObjRelease() noexcept override;
+
+  /// "<class name> (<address as 16 upper-case hexadecimal digits>)".
+  virtual vcl::String GetDebugDescription();
+  /// Always true.
+  virtual bool IsValidObject();
+
+  /// True when AClassName is exactly the name of AClass itself: same length, same characters, case
+  /// counting; parent classes are not consulted.
+  static bool FastClassNameIs(vcl::TClass AClass, std::string_view AClassName) noexcept;
+  /// The same for the object's own class.
+  bool FastClassNameIs(std::string_view AClassName) const noexcept { return FastClassNameIs(ClassType(), AClassName); }
+
+  /// Runs once, while the whole object still exists, when its last COM reference is released
+  /// (before the destructors); empty here. An exception it raises goes to the debugger output as
+  /// "Error in <class>.ObjRelease()\r\n<message>" and the object is destroyed all the same. A direct
+  /// delete does not run it.
+  virtual void BeforeDestruction();
+
+ protected:
+  /// Set by the release that destroys the object (and by destructors that must silence releases of
+  /// references they drop); never cleared.
+  std::atomic<bool> fDestroying{false};
+};
+
+/// A platform COM object: tells the class ID of its class factory.
+struct IQvCOMObject : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{4ADA26F5-ACF9-11D1-950D-0000E8D78F59}");
+  /// The class ID of the object's COM class factory.
+  virtual vcl::TGUID GetCOMCLSID() = 0;
+
+ protected:
+  ~IQvCOMObject() = default;
+};
+
+/// The platform's COM object with a holder and an instance accessor. Its IInterface methods are the
+/// COM object's, so aggregation and the COM count apply; Hold keeps the COM identity, that is the
+/// object's own count even when it is aggregated.
+class TQvCOMObject : public TQRLCOMObject, public IQvHeldObject, public IQvCOMObject, public IQvInstance {
+  VCL_CLASS(TQvCOMObject, TQRLCOMObject)
+  VCL_COM_INTERFACES(TQRLCOMObject, IQvHeldObject, IQvCOMObject, IQvInstance)
+ public:
+  TQvCOMObject() = default;
+  /// Frees the holder, if any, without destroying the object a second time.
+  ~TQvCOMObject() override;
+
+  void Hold() override;
+  void Unhold() override;
+  vcl::TGUID GetCOMCLSID() override;
   vcl::TObject* GetInstance() override { return this; }
 
   /// True while a holder keeps the object alive.

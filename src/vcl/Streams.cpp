@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysError.h"
 #include "vcl/Utf.h"
@@ -496,5 +500,384 @@ String ExpandFileName(const String& FileName) {
 }
 
 }  // namespace
+
+// ---- 80-bit extended form ----------------------------------------------------------------------
+
+void DoubleToExtended80(double Value, Byte (&Out)[10]) noexcept {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &Value, 8);
+  const bool negative = (bits >> 63) != 0;
+  const int exp11 = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+  uint64_t significand = 0;
+  int exp15 = 0;
+  if (exp11 == 0x7FF) {
+    exp15 = 0x7FFF;
+    significand = (uint64_t(1) << 63) | (fraction << 11);
+    if (fraction != 0) significand |= uint64_t(1) << 62;  // a NaN stays a quiet NaN
+  } else if (exp11 == 0) {
+    if (fraction != 0) {  // subnormal double: normal in the wider exponent range
+      const int top = 63 - __builtin_clzll(fraction);  // 0..51
+      exp15 = top - 1074 + 16383;
+      significand = fraction << (63 - top);
+    }
+  } else {
+    exp15 = exp11 - 1023 + 16383;
+    significand = (uint64_t(1) << 63) | (fraction << 11);
+  }
+  for (int i = 0; i < 8; ++i) Out[i] = static_cast<Byte>(significand >> (8 * i));
+  const uint16_t se = static_cast<uint16_t>((negative ? 0x8000 : 0) | exp15);
+  Out[8] = static_cast<Byte>(se & 0xFF);
+  Out[9] = static_cast<Byte>(se >> 8);
+}
+
+double Extended80ToDouble(const Byte (&In)[10]) noexcept {
+  uint64_t m = 0;
+  for (int i = 7; i >= 0; --i) m = (m << 8) | In[i];
+  const uint16_t se = static_cast<uint16_t>(In[8] | (In[9] << 8));
+  const bool negative = (se & 0x8000) != 0;
+  const int exp15 = se & 0x7FFF;
+  double result;
+  if (exp15 == 0x7FFF) {
+    if ((m << 1) == 0) {
+      result = std::numeric_limits<double>::infinity();
+    } else {  // NaN: keep the top of the payload
+      uint64_t bits = (uint64_t(0x7FF) << 52) | ((m >> 11) & ((uint64_t(1) << 52) - 1));
+      bits |= uint64_t(1) << 51;
+      std::memcpy(&result, &bits, 8);
+    }
+  } else if (m == 0) {
+    result = 0.0;
+  } else {
+    // value = m * 2^(E - 63); a zero exponent field means E = -16382 without an integer bit
+    const int E = (exp15 == 0 ? 1 : exp15) - 16383;
+    const int topExp = E - __builtin_clzll(m);  // exponent of the leading one bit
+    if (topExp > 1023) {
+      result = std::numeric_limits<double>::infinity();
+    } else if (topExp >= -1022) {
+      // (double)m rounds to 53 bits (to nearest, ties to even); the scaling is then exact
+      result = std::ldexp(static_cast<double>(m), E - 63);
+    } else {
+      // subnormal result: round to a multiple of 2^-1074 by hand, ties to even
+      const int shift = -1011 - E;  // bits of m below 2^-1074
+      uint64_t q;
+      if (shift <= 0) {
+        q = m << (-shift);
+      } else if (shift > 64) {
+        q = 0;
+      } else {
+        const uint64_t kept = shift == 64 ? 0 : m >> shift;
+        const uint64_t rest = shift == 64 ? m : m & ((uint64_t(1) << shift) - 1);
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        q = kept;
+        if (rest > half || (rest == half && (kept & 1) != 0)) ++q;
+      }
+      result = std::ldexp(static_cast<double>(q), -1074);
+    }
+  }
+  return negative ? -result : result;
+}
+
+// ---- TFiler, TReader, TWriter ------------------------------------------------------------------
+
+namespace {
+constexpr const char16_t* SReadError = u"Stream read error";
+constexpr const char16_t* SInvalidPropertyValue = u"Invalid property value";
+}  // namespace
+
+TFiler::TFiler(TStream& Stream, Integer BufSize)
+    : FStream(&Stream), FBuffer(nullptr), FBufSize(BufSize > 0 ? BufSize : 4096) {
+  FBuffer = new Byte[static_cast<size_t>(FBufSize)];
+}
+
+TFiler::~TFiler() { delete[] FBuffer; }
+
+TReader::TReader(TStream& Stream, Integer BufSize) : TFiler(Stream, BufSize) {
+  try {
+    FStreamPos = Stream.Position();
+    FStreamEnd = Stream.Size();
+    if (FStreamPos < 0 || FStreamEnd < 0) FStreamEnd = -1;
+  } catch (const Exception&) {
+    FStreamEnd = -1;  // a stream that cannot tell its size: lengths are checked as data arrive
+  }
+}
+
+TReader::~TReader() {
+  try {
+    FlushBuffer();
+  } catch (...) {
+  }
+}
+
+void TReader::ReadError() { throw EReadError(SReadError); }
+void TReader::PropValueError() { throw EReadError(SInvalidPropertyValue); }
+
+bool TReader::ReadBuf() {
+  const Integer got = FStream->Read(FBuffer, FBufSize);
+  FBufPos = 0;
+  FBufEnd = got > 0 ? got : 0;
+  if (FBufEnd > 0 && FStreamEnd >= 0) FStreamPos += FBufEnd;
+  return FBufEnd > 0;
+}
+
+void TReader::FlushBuffer() {
+  const Integer unread = FBufEnd - FBufPos;
+  FBufPos = FBufEnd = 0;
+  if (unread != 0) {
+    FStream->Seek(-static_cast<Int64>(unread), soCurrent);
+    if (FStreamEnd >= 0) FStreamPos -= unread;
+  }
+}
+
+Int64 TReader::Remaining() {
+  if (FStreamEnd < 0) return -1;
+  return (FBufEnd - FBufPos) + std::max<Int64>(0, FStreamEnd - FStreamPos);
+}
+
+Int64 TReader::Position() { return FStream->Position() - (FBufEnd - FBufPos); }
+
+void TReader::Read(void* Buf, Int64 Count) {
+  auto* out = static_cast<Byte*>(Buf);
+  while (Count > 0) {
+    if (FBufPos == FBufEnd && !ReadBuf()) ReadError();
+    const Int64 n = std::min<Int64>(Count, FBufEnd - FBufPos);
+    std::memcpy(out, FBuffer + FBufPos, static_cast<size_t>(n));
+    FBufPos += static_cast<Integer>(n);
+    out += n;
+    Count -= n;
+  }
+}
+
+void TReader::CheckCount(Int64 Count, Int64 MinBytesPerItem) {
+  if (Count < 0) ReadError();
+  if (MinBytesPerItem <= 0) return;
+  const Int64 left = Remaining();
+  if (left >= 0 && Count > left / MinBytesPerItem) ReadError();
+}
+
+Integer TReader::ReadCount(Int64 MinBytesPerItem) {
+  int32_t n = 0;
+  Read(&n, 4);
+  CheckCount(n, MinBytesPerItem);
+  return n;
+}
+
+std::string TReader::ReadCheckedBytes(Int64 Count) {
+  CheckCount(Count, 1);
+  std::string bytes;
+  if (Remaining() >= 0) {
+    bytes.resize(static_cast<size_t>(Count));
+    Read(bytes.data(), Count);
+    return bytes;
+  }
+  // size unknown: grow only as the data really arrive
+  constexpr Int64 Chunk = 65536;
+  while (Count > 0) {
+    const Int64 n = std::min(Count, Chunk);
+    const size_t at = bytes.size();
+    bytes.resize(at + static_cast<size_t>(n));
+    Read(bytes.data() + at, n);
+    Count -= n;
+  }
+  return bytes;
+}
+
+TValueType TReader::ReadValue() {
+  Byte tag = 0;
+  Read(&tag, 1);
+  return static_cast<TValueType>(tag);
+}
+
+TValueType TReader::NextValue() {
+  const TValueType v = ReadValue();
+  --FBufPos;  // the byte just read is still in the buffer
+  return v;
+}
+
+void TReader::CheckValue(TValueType Value) {
+  if (ReadValue() != Value) {
+    --FBufPos;
+    PropValueError();
+  }
+}
+
+Integer TReader::ReadInteger() {
+  switch (ReadValue()) {
+    case TValueType::vaInt8: { int8_t v; Read(&v, 1); return v; }
+    case TValueType::vaInt16: { int16_t v; Read(&v, 2); return v; }
+    case TValueType::vaInt32: { int32_t v; Read(&v, 4); return v; }
+    default:
+      --FBufPos;
+      PropValueError();
+  }
+}
+
+Int64 TReader::ReadInt64() {
+  if (NextValue() == TValueType::vaInt64) {
+    ReadValue();
+    int64_t v;
+    Read(&v, 8);
+    return v;
+  }
+  return ReadInteger();
+}
+
+bool TReader::ReadBoolean() {
+  switch (ReadValue()) {
+    case TValueType::vaFalse: return false;
+    case TValueType::vaTrue: return true;
+    default:
+      --FBufPos;
+      PropValueError();
+  }
+}
+
+double TReader::ReadFloat() {
+  const TValueType v = NextValue();
+  if (v == TValueType::vaExtended) {
+    ReadValue();
+    Byte ext[10];
+    Read(ext, 10);
+    return Extended80ToDouble(ext);
+  }
+  if (v == TValueType::vaDouble) {
+    ReadValue();
+    double d;
+    Read(&d, 8);
+    return d;
+  }
+  return static_cast<double>(ReadInt64());
+}
+
+String TReader::ReadString() {
+  switch (ReadValue()) {
+    case TValueType::vaString: {
+      Byte n = 0;
+      Read(&n, 1);
+      return TEncoding::Shared(0).GetString(ReadCheckedBytes(n));
+    }
+    case TValueType::vaLString: {
+      int32_t n = 0;
+      Read(&n, 4);
+      return TEncoding::Shared(kSystemAnsiCodePage).GetString(ReadCheckedBytes(n));
+    }
+    case TValueType::vaUTF8String: {
+      int32_t n = 0;
+      Read(&n, 4);
+      return Utf8ToString(ReadCheckedBytes(n));
+    }
+    case TValueType::vaWString: {
+      int32_t n = 0;
+      Read(&n, 4);
+      CheckCount(n, 2);
+      String text(static_cast<size_t>(n), u'\0');
+      Read(text.data(), Int64(n) * 2);
+      if constexpr (std::endian::native == std::endian::big)
+        for (auto& c : text) c = static_cast<Char>((c >> 8) | (c << 8));
+      return text;
+    }
+    default:
+      --FBufPos;
+      PropValueError();
+  }
+}
+
+void TReader::ReadListBegin() { CheckValue(TValueType::vaList); }
+void TReader::ReadListEnd() { CheckValue(TValueType::vaNull); }
+bool TReader::EndOfList() { return NextValue() == TValueType::vaNull; }
+
+TWriter::TWriter(TStream& Stream, Integer BufSize) : TFiler(Stream, BufSize) {}
+
+TWriter::~TWriter() {
+  try {
+    FlushBuffer();
+  } catch (...) {
+  }
+}
+
+void TWriter::FlushBuffer() {
+  const Integer n = FBufPos;
+  FBufPos = 0;
+  if (n > 0) FStream->WriteBuffer(FBuffer, n);
+}
+
+Int64 TWriter::Position() { return FStream->Position() + FBufPos; }
+
+void TWriter::Write(const void* Buf, Int64 Count) {
+  const auto* in = static_cast<const Byte*>(Buf);
+  while (Count > 0) {
+    if (FBufPos == FBufSize) FlushBuffer();
+    const Int64 n = std::min<Int64>(Count, FBufSize - FBufPos);
+    std::memcpy(FBuffer + FBufPos, in, static_cast<size_t>(n));
+    FBufPos += static_cast<Integer>(n);
+    in += n;
+    Count -= n;
+  }
+}
+
+void TWriter::WriteValue(TValueType Value) { WriteRaw(static_cast<Byte>(Value)); }
+
+void TWriter::WriteInteger(Integer Value) {
+  if (Value >= -128 && Value <= 127) {
+    WriteValue(TValueType::vaInt8);
+    WriteRaw(static_cast<int8_t>(Value));
+  } else if (Value >= -32768 && Value <= 32767) {
+    WriteValue(TValueType::vaInt16);
+    WriteRaw(static_cast<int16_t>(Value));
+  } else {
+    WriteValue(TValueType::vaInt32);
+    WriteRaw(static_cast<int32_t>(Value));
+  }
+}
+
+void TWriter::WriteInteger(Int64 Value) {
+  if (Value >= INT32_MIN && Value <= INT32_MAX) {
+    WriteInteger(static_cast<Integer>(Value));
+  } else {
+    WriteValue(TValueType::vaInt64);
+    WriteRaw(static_cast<int64_t>(Value));
+  }
+}
+
+void TWriter::WriteBoolean(bool Value) { WriteValue(Value ? TValueType::vaTrue : TValueType::vaFalse); }
+
+void TWriter::WriteFloat(double Value) {
+  WriteValue(TValueType::vaExtended);
+  Byte ext[10];
+  DoubleToExtended80(Value, ext);
+  Write(ext, 10);
+}
+
+void TWriter::WriteString(StringView Value) {
+  const std::string utf8 = StringToUtf8(Value);
+  const size_t units = Value.size();
+  if (units > static_cast<size_t>(INT32_MAX) / 2 || utf8.size() > static_cast<size_t>(INT32_MAX))
+    throw EWriteError(u"Stream write error");  // a length that the 32-bit field cannot carry
+  if (utf8.size() >= 2 * units) {
+    WriteValue(TValueType::vaWString);
+    WriteRaw(static_cast<int32_t>(units));
+    if constexpr (std::endian::native == std::endian::little) {
+      Write(Value.data(), static_cast<Int64>(units) * 2);
+    } else {
+      for (Char c : Value) WriteRaw(static_cast<uint16_t>((c >> 8) | (c << 8)));
+    }
+    return;
+  }
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<Byte>(c) < 0x80; });
+  if (!ascii) {
+    WriteValue(TValueType::vaUTF8String);
+    WriteRaw(static_cast<int32_t>(utf8.size()));
+  } else if (utf8.size() <= 255) {
+    WriteValue(TValueType::vaString);
+    WriteRaw(static_cast<Byte>(utf8.size()));
+  } else {
+    WriteValue(TValueType::vaLString);
+    WriteRaw(static_cast<int32_t>(utf8.size()));
+  }
+  Write(utf8.data(), static_cast<Int64>(utf8.size()));
+}
+
+void TWriter::WriteListBegin() { WriteValue(TValueType::vaList); }
+void TWriter::WriteListEnd() { WriteValue(TValueType::vaNull); }
 
 }  // namespace vcl

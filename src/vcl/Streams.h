@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <type_traits>
 
 #include "vcl/Object.h"
@@ -275,6 +276,146 @@ class TFileStream : public THandleStream {
  private:
   String FFileName;
   uint64_t FShareId = 0;
+};
+
+// ---- the filer: typed values in the class library's binary property-value encoding -------------
+
+/// The one-byte tags of the binary property-value encoding.
+enum class TValueType : Byte {
+  vaNull = 0x00, vaList = 0x01, vaInt8 = 0x02, vaInt16 = 0x03, vaInt32 = 0x04, vaExtended = 0x05,
+  vaString = 0x06, vaIdent = 0x07, vaFalse = 0x08, vaTrue = 0x09, vaBinary = 0x0A, vaSet = 0x0B,
+  vaLString = 0x0C, vaNil = 0x0D, vaCollection = 0x0E, vaSingle = 0x0F, vaCurrency = 0x10, vaDate = 0x11,
+  vaWString = 0x12, vaInt64 = 0x13, vaUTF8String = 0x14, vaDouble = 0x15,
+};
+
+/// The ten bytes of the 80-bit extended-precision form of `Value`: 8 bytes of significand with the
+/// integer bit explicit (little-endian), then the sign in the top bit and the 15-bit exponent
+/// (bias 16383). Exact for every double, subnormals included; NaN keeps its payload and is quiet.
+void DoubleToExtended80(double Value, Byte (&Out)[10]) noexcept;
+/// The double nearest to the 80-bit value (ties to even); too large values give infinity, too small
+/// ones zero or a subnormal; unnormals are read by their value.
+double Extended80ToDouble(const Byte (&In)[10]) noexcept;
+
+/// The common base of TReader and TWriter: a stream and a buffer over it.
+class TFiler : public TObject {
+  VCL_CLASS(TFiler, TObject)
+ public:
+  TFiler(TStream& Stream, Integer BufSize);
+  ~TFiler() override;
+  TStream& Stream() const noexcept { return *FStream; }
+
+ protected:
+  TStream* FStream;
+  Byte* FBuffer;
+  Integer FBufSize;
+  Integer FBufPos = 0;
+  Integer FBufEnd = 0;
+};
+
+/// Reads typed values from a stream through a read-ahead buffer.
+///
+/// The reader reads the stream ahead in blocks of the buffer size. When it is destroyed (or at
+/// FlushBuffer) it moves the stream position back to just after the last byte it consumed, so the
+/// stream can be read further.
+///
+/// Every length or count read from the stream is checked against the bytes that remain before
+/// anything is allocated: a negative or impossible one raises EReadError "Stream read error", as does
+/// the end of the data in the middle of a value. A tag that does not fit the value expected raises
+/// EReadError "Invalid property value".
+class TReader : public TFiler {
+  VCL_CLASS(TReader, TFiler)
+ public:
+  TReader(TStream& Stream, Integer BufSize);
+  /// Gives back the bytes read ahead (never raises).
+  ~TReader() override;
+
+  /// Reads exactly Count bytes; EReadError "Stream read error" when they are not there.
+  void Read(void* Buf, Int64 Count);
+  /// Reads the next tag.
+  TValueType ReadValue();
+  /// The next tag without consuming it.
+  TValueType NextValue();
+  /// Raises "Invalid property value" unless the next tag is `Value`, which it consumes.
+  void CheckValue(TValueType Value);
+  /// Tags 0x02, 0x03, 0x04 (sign-extended).
+  Integer ReadInteger();
+  /// 0x13 or any of the 32-bit forms.
+  Int64 ReadInt64();
+  /// 0x08 or 0x09.
+  bool ReadBoolean();
+  /// 0x05 (80-bit), 0x15 (double) or any integer form, converted.
+  double ReadFloat();
+  /// 0x06 and 0x0C (8-bit text in the process's code page, 1250), 0x12 (UTF-16LE), 0x14 (UTF-8).
+  String ReadString();
+  /// 0x01.
+  void ReadListBegin();
+  /// 0x00.
+  void ReadListEnd();
+  /// True when the next tag is the end of a list (0x00); consumes nothing.
+  bool EndOfList();
+  /// Reads a count or length: a 32-bit signed value in raw form. Negative, or more than the bytes that
+  /// remain allow at `MinBytesPerItem` bytes each, raises "Stream read error".
+  Integer ReadCount(Int64 MinBytesPerItem);
+  /// Raises "Stream read error" when `Count` items of `MinBytesPerItem` bytes cannot remain
+  /// (a negative count included); used before allocating for a count read elsewhere.
+  void CheckCount(Int64 Count, Int64 MinBytesPerItem);
+  /// Bytes that remain (buffered plus the rest of the stream); -1 when the stream's size is unknown.
+  Int64 Remaining();
+  /// The position in the stream of the next byte to be consumed.
+  Int64 Position();
+  /// Moves the stream position back to the next byte to be consumed and empties the buffer.
+  void FlushBuffer();
+
+ protected:
+  /// Reads `Count` bytes of a length read from the stream; checks it first.
+  std::string ReadCheckedBytes(Int64 Count);
+  [[noreturn]] static void ReadError();
+  [[noreturn]] static void PropValueError();
+
+ private:
+  bool ReadBuf();
+  Int64 FStreamEnd = -1;  // the stream's size when the reader was made, -1 when unknown
+  Int64 FStreamPos = 0;   // the stream position after the bytes in the buffer
+};
+
+/// Writes typed values to a stream through a buffer.
+///
+/// The buffered bytes reach the stream when the buffer fills, at FlushBuffer and when the writer is
+/// destroyed. FlushBuffer raises EWriteError "Stream write error" when the stream takes fewer bytes;
+/// the destructor flushes too but cannot report, so callers flush explicitly before it.
+class TWriter : public TFiler {
+  VCL_CLASS(TWriter, TFiler)
+ public:
+  TWriter(TStream& Stream, Integer BufSize);
+  /// Flushes what is buffered; a failure is swallowed (call FlushBuffer first to see it).
+  ~TWriter() override;
+
+  /// Raw bytes, no tag.
+  void Write(const void* Buf, Int64 Count);
+  void WriteValue(TValueType Value);
+  /// 0x02 for -128..127, 0x03 for -32768..32767, else 0x04.
+  void WriteInteger(Integer Value);
+  /// A value in the 32-bit range as WriteInteger, otherwise 0x13.
+  void WriteInteger(Int64 Value);
+  void WriteBoolean(bool Value);
+  /// 0x05 and the 80-bit form.
+  void WriteFloat(double Value);
+  /// 0x12 with UTF-16LE when the UTF-8 form is not shorter than the UTF-16 form (the empty string
+  /// included); else 0x14 with UTF-8 when any byte is 0x80 or above; else 0x06 (up to 255 bytes) or
+  /// 0x0C.
+  void WriteString(StringView Value);
+  void WriteListBegin();
+  void WriteListEnd();
+  /// A 32-bit count in raw form (no tag).
+  void WriteCount(Integer Value) { Write(&Value, 4); }
+  /// Hands the buffered bytes to the stream; EWriteError when it takes fewer.
+  void FlushBuffer();
+  /// The stream position after everything written so far.
+  Int64 Position();
+
+ private:
+  template <class T>
+  void WriteRaw(T Value) { Write(&Value, sizeof(T)); }
 };
 
 }  // namespace vcl

@@ -28,6 +28,10 @@ int QvCode(const std::function<void()>& f) {
   return -1;
 }
 
+class TNotAParam : public TQvPersistent {
+  VCL_CLASS(TNotAParam, TQvPersistent)
+};
+
 std::unique_ptr<TQvParameter> Make(TQvDataType t, const String& name = u"P") {
   return std::unique_ptr<TQvParameter>(TQvParameter::CreateFromDataType(t, name));
 }
@@ -125,7 +129,9 @@ TEST(Params, MembersAreOwnedAndMoveBetweenOwners) {
   EXPECT_EQ(b.Count(), 1);
   b.Delete(0);
   EXPECT_EQ(b.Count(), 0);
-  EXPECT_EQ(b.GetParam(0), nullptr);  // no members at all
+  EXPECT_THROW(b.GetParam(0), vcl::EListError);
+  b.ClearMembers();
+  EXPECT_EQ(b.GetParam(0), nullptr);  // no member list at all
 
   // Freeing a member directly takes it out of its owner.
   TQvParameter* z = a.NewFromDataType(dtBoolean, u"z");
@@ -137,7 +143,7 @@ TEST(Params, MembersAreOwnedAndMoveBetweenOwners) {
   a.MoveMember(0, 2);
   EXPECT_EQ(a.Text(), u"b=0;c=0;y=;");
   EXPECT_THROW(a.MoveMember(0, 3), vcl::EAssertionFailed);
-  EXPECT_THROW(a.GetParam(3), vcl::EAssertionFailed);
+  EXPECT_THROW(a.GetParam(3), vcl::EListError);
   a.ClearMembers();
   EXPECT_EQ(a.Count(), 0);
 }
@@ -294,11 +300,11 @@ TEST(Params, AssignCopiesRawBytesNameKindAndMembers) {
   EXPECT_TRUE(i.GetParam(0)->AsBoolean());
   EXPECT_NE(i.GetParam(0), s.GetParam(0));
 
-  i.Assign(static_cast<const vcl::TObject*>(nullptr));  // nil: the value only
+  i.Assign(nullptr);  // nil: the value only
   EXPECT_EQ(i.AsInteger(), 0);
   EXPECT_EQ(i.Count(), 1);
 
-  vcl::TStringList notAParam;
+  TNotAParam notAParam;
   EXPECT_EQ(QvCode([&] { i.Assign(&notAParam); }), 1301);
 
   // A full 64-bit integer is copied whole, and only into an integer parameter.

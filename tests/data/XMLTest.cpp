@@ -121,6 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodingCase{1250, "windows-1250", "<R a=\"\xF8\">\xE9 \xF8 \x80</R>"},
                     EncodingCase{1252, "windows-1252", "<R a=\"&#345;\">\xE9 &#345; \x80</R>"}));
 
+TEST(XMLDOMDocumentTest, NamesTheCodePageCannotHoldAreRefusedInsteadOfWrittenBroken) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"Účet", u"");
+  doc->SetAttributeValue(u"名", u"x");
+  TBytes bytes;
+  EXPECT_THROW(doc->SaveToBytes(bytes, 1250), vcl::Exception);
+  EXPECT_THROW(doc->SaveToBytes(bytes, 1252), vcl::Exception);
+  doc->SaveToBytes(bytes, 65001);
+  IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+  back->LoadFromBytes(bytes, true);
+  back->OpenRoot();
+  EXPECT_EQ(back->GetElementName(), u"Účet");
+  EXPECT_EQ(back->GetAttribute(0), u"名");
+}
+
 TEST(XMLDOMDocumentTest, SaveToStreamWithCodePageRestoresTheEncodingName) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");
@@ -439,6 +454,26 @@ TEST(XMLDOMDocumentTest, StandaloneInTheDeclaration) {
   EXPECT_EQ(d->GetPreviewString(), u"<?xml version=\"1.0\" standalone=\"no\"?><r/>");
   d->SetStandalone(5);
   EXPECT_EQ(d->GetStandalone(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XMLDOMDocumentTest, HundredMegabyteTextNodeLoads) {
+  constexpr size_t kSize = 100u * 1024 * 1024;
+  TBytes xml = Bytes("<r><t>");
+  xml.insert(xml.end(), kSize, 'x');
+  const TBytes tail = Bytes("</t></r>");
+  xml.insert(xml.end(), tail.begin(), tail.end());
+  IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
+  ASSERT_TRUE(d->LoadFromBytes(xml, true));
+  TBytes().swap(xml);
+  d->OpenRoot();
+  ASSERT_TRUE(d->OpenElement(u"t"));
+  d->OpenFirstChild();
+  EXPECT_EQ(d->GetElementType(), data::xeText);
+  EXPECT_EQ(d->GetElementText().size(), kSize);
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+#include "core/HierarchicalPersistent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PersistentFixture.h"
+#include "qrl/QRLStream.h"
+#include "vcl/Utf.h"
+
+using namespace vcl;
+using namespace core;
+using namespace persistent_fixture;
+
+namespace {
+
+class HierarchicalPersistentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterFixtureClasses();
+    LoadedLog().clear();
+    alive0 = TTestNode::Alive();
+  }
+  void TearDown() override { EXPECT_EQ(TTestNode::Alive(), alive0) << "nodes leaked or freed twice"; }
+  int alive0 = 0;
+};
+
+std::string Names(const TTestNode& n) {
+  std::string s;
+  for (Integer i = 0; i < n.Count(); ++i) s += (i ? "," : "") + StringToUtf8(n.At(i)->Name);
+  return s;
+}
+
+TEST_F(HierarchicalPersistentTest, AddingAMemberOfAnotherNodeMovesIt) {
+  TTestNode a(u"a"), b(u"b");
+  TTestNode* x = a.Add(u"x");
+  a.Add(u"y");
+  EXPECT_EQ(b.AddMember(x), 0);
+  EXPECT_EQ(a.Count(), 1);
+  EXPECT_EQ(b.Count(), 1);
+  EXPECT_EQ(x->Owner(), &b);
+  EXPECT_EQ(Names(a), "y");
+  // re-adding to the same owner puts it at the end
+  b.Add(u"z");
+  EXPECT_EQ(b.AddMember(x), 1);
+  EXPECT_EQ(Names(b), "z,x");
+  // a node cannot own itself or its own ancestor
+  EXPECT_THROW(x->AddMember(&b), EAssertionFailed);
+  EXPECT_THROW(b.AddMember(&b), EAssertionFailed);
+  EXPECT_EQ(b.Count(), 2);
+}
+
+TEST_F(HierarchicalPersistentTest, ClearingAndFreeingReleaseWholeSubtrees) {
+  {
+    TTestNode root(u"r");
+    TTestNode* a = root.Add(u"a");
+    a->Add(u"a1")->Add(u"a11");
+    root.Add(u"b");
+    EXPECT_EQ(TTestNode::Alive(), alive0 + 5);
+    root.ClearMembers();
+    EXPECT_EQ(root.Count(), 0);
+    EXPECT_FALSE(root.HasMemberList());
+    EXPECT_EQ(TTestNode::Alive(), alive0 + 1);
+    root.Add(u"c")->Add(u"c1");
+    root.Clear();
+    EXPECT_EQ(TTestNode::Alive(), alive0 + 1);
+    root.Add(u"d")->Add(u"d1");
+  }
+  EXPECT_EQ(TTestNode::Alive(), alive0);
+  // freeing a member takes it out of its owner's list
+  TTestNode root(u"r");
+  TTestNode* a = root.Add(u"a");
+  root.Add(u"b");
+  delete a;
+  EXPECT_EQ(Names(root), "b");
+}
+
+TEST_F(HierarchicalPersistentTest, RemoveDeleteAndMove) {
+  TTestNode root(u"r");
+  for (const char16_t* n : {u"a", u"b", u"c", u"d"}) root.Add(n);
+  // Remove of a stranger leaves the list and still clears the stranger's owner
+  TTestNode other(u"o");
+  TTestNode* stranger = other.Add(u"s");
+  root.Remove(stranger);
+  EXPECT_EQ(root.Count(), 4);
+  EXPECT_EQ(stranger->Owner(), nullptr);
+  EXPECT_EQ(other.Count(), 1);  // still listed by its old owner, which frees it
+  other.Remove(stranger);
+  delete stranger;
+  // Remove hands the member over to the caller
+  std::unique_ptr<TTestNode> b(root.At(1));
+  root.Remove(b.get());
+  EXPECT_EQ(Names(root), "a,c,d");
+  EXPECT_EQ(b->Owner(), nullptr);
+  // Delete out of range does nothing
+  root.Delete(-1);
+  root.Delete(3);
+  EXPECT_EQ(root.Count(), 3);
+  root.Delete(0);
+  EXPECT_EQ(Names(root), "c,d");
+  root.Add(u"e");
+  root.MoveMember(2, 0);
+  EXPECT_EQ(Names(root), "e,c,d");
+  root.MoveMember(0, 2);
+  EXPECT_EQ(Names(root), "c,d,e");
+  EXPECT_THROW(root.MoveMember(0, 3), EAssertionFailed);
+  EXPECT_THROW(root.MoveMember(-1, 0), EAssertionFailed);
+  EXPECT_EQ(Names(root), "c,d,e");
+  TTestNode empty(u"e");
+  EXPECT_THROW(empty.MoveMember(0, 0), EAssertionFailed);
+  root.SortMembers([](const TQvHierarchicalPersistent* x, const TQvHierarchicalPersistent* y) {
+    return -static_cast<const TTestNode*>(x)->Name.compare(static_cast<const TTestNode*>(y)->Name);
+  });
+  EXPECT_EQ(Names(root), "e,d,c");
+  empty.SortMembers([](auto, auto) { return 0; });
+  EXPECT_EQ(empty.Count(), 0);
+}
+
+TEST_F(HierarchicalPersistentTest, MembersStreamAndLoadInOrder) {
+  TTestNode root(u"r");
+  TTestNode* a = root.Add(u"a");
+  a->Add(u"a1");
+  root.Add(u"b");
+  const TBytes bytes = root.SaveToBytes();
+  TTestNode back;
+  back.Add(u"old")->Add(u"old1");  // replaced by what is read
+  back.LoadFromBytes(bytes);
+  EXPECT_EQ(back.Name, u"r");
+  EXPECT_EQ(Names(back), "a,b");
+  EXPECT_EQ(Names(*back.At(0)), "a1");
+  EXPECT_EQ(back.At(0)->Owner(), &back);
+  EXPECT_TRUE(back.At(0)->SawLoading);
+  EXPECT_FALSE(back.At(0)->IsLoading());
+  EXPECT_EQ(back.SaveToBytes(), bytes);
+  // Loaded runs for the root first, then depth-first in stream order
+  const std::vector<String> expected = {u"node:r", u"node:a", u"node:a1", u"node:b"};
+  EXPECT_EQ(LoadedLog(), expected);
+}
+
+TEST_F(HierarchicalPersistentTest, ANodeWithoutMembersIsWrittenWithCountZero) {
+  TTestNode leaf(u"n");
+  const TBytes bytes = leaf.SaveToBytes();
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes[bytes.size() - 2], 0x02);
+  EXPECT_EQ(bytes[bytes.size() - 1], 0x00);
+  TTestNode back;
+  back.LoadFromBytes(bytes);
+  EXPECT_FALSE(back.HasMemberList());
+}
+
+TEST_F(HierarchicalPersistentTest, BadMemberRecords) {
+  // node "r" with 2 members: a node "a", then a leaf (no hierarchical class)
+  TTestNode a(u"a");
+  TTestLeaf leaf;
+  TBytes bytes = {0x04, 0x62, 0xAE, 0x0A, 0x00, 0x06, 0x01, 'r', 0x02, 0x02};
+  for (const TBytes& part : {a.SaveToBytes(), leaf.SaveToBytes()}) bytes.insert(bytes.end(), part.begin(), part.end());
+  TTestNode back;
+  EXPECT_THROW(back.LoadFromBytes(bytes), EInvalidCast);
+  EXPECT_EQ(Names(back), "a");  // members read before the bad one stay
+
+  // counts that the remaining bytes cannot hold fail before anything is read
+  const struct { TBytes tail; } rows[] = {
+      {{0x04, 0xFF, 0xFF, 0xFF, 0x7F}},                // 2^31-1 members
+      {{0x04, 0x00, 0x00, 0x00, 0x80}},                // negative
+      {{0x02, 0xFF}},                                  // -1
+      {{0x02, 0x03, 0x04, 0x62, 0xAE, 0x0A, 0x00}},    // 3 members in 5 bytes
+  };
+  for (const auto& row : rows) {
+    TBytes b = {0x04, 0x62, 0xAE, 0x0A, 0x00, 0x06, 0x01, 'r'};
+    b.insert(b.end(), row.tail.begin(), row.tail.end());
+    TTestNode n;
+    try {
+      n.LoadFromBytes(b);
+      ADD_FAILURE();
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), u"Stream read error");
+    }
+    EXPECT_EQ(n.Count(), 0);
+  }
+
+  // a record cut in the middle of a nested member: nothing leaks, the root keeps what it read
+  TTestNode root(u"r");
+  root.Add(u"first");
+  root.Add(u"second")->Add(u"deep");
+  TBytes full = root.SaveToBytes();
+  for (size_t cut = 2; cut < full.size(); ++cut) {
+    TTestNode n;
+    EXPECT_THROW(n.LoadFromBytes(TBytes(full.begin(), full.begin() + Int64(cut))), EReadError) << cut;
+  }
+}
+
+}  // namespace
