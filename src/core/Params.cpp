@@ -602,8 +602,6 @@ bool TQvParameters::DeleteByName(StringView AName) {
   return true;
 }
 
-TQvParameters* TQvParameters::CloneList() const { return static_cast<TQvParameters*>(Clone()); }
-
 TQvParametersEnumerator TQvParameters::GetEnumerator() const { return TQvParametersEnumerator(this); }
 
 bool TQvParametersEnumerator::MoveNext() {
@@ -1130,6 +1128,9 @@ bool SameStructure(const TQvParameter* a, const TQvParameter* b) {
 
 /// The fewest bytes a field header takes: class number (2), name (2), kind (1).
 constexpr Int64 kMinFieldHeader = 5;
+/// How many fields a rows stream may make per byte it holds, and in all when its size is unknown.
+constexpr Int64 kRowFieldsPerByte = 16;
+constexpr Int64 kRowFieldsUnknownSize = Int64(1) << 24;
 
 }  // namespace
 
@@ -1163,6 +1164,11 @@ void TQvParameters::SaveRowsToStream(vcl::TStream& AStream) const {
 void TQvParameters::LoadRowsFromStream(vcl::TStream& AStream) {
   Clear();
   TQvReader reader(AStream, QvObjectStreamBufSize);
+  // Every row is a copy of its group's header, and a row of fields without a value part takes one
+  // byte of the stream: the fields made are bounded by the stream's size so that a small stream
+  // cannot make an unbounded tree.
+  const Int64 remaining = reader.Remaining();
+  Int64 budget = remaining >= 0 ? remaining * kRowFieldsPerByte + 1024 : kRowFieldsUnknownSize;
   reader.ReadListBegin();
   while (!reader.EndOfList()) {
     const Integer n = reader.ReadInteger();
@@ -1179,6 +1185,8 @@ void TQvParameters::LoadRowsFromStream(vcl::TStream& AStream) {
       templ.New(cls, name)->SetKind(static_cast<TQvParamKind>(kind));
     }
     while (reader.ReadBoolean()) {
+      budget -= Int64(n) + 1;
+      if (budget < 0) throw vcl::EReadError(u"Stream read error");
       std::unique_ptr<TQvParameters> row(templ.CloneList());
       row->SetName(String());
       row->SetKind(pkUnknown);

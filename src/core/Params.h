@@ -364,8 +364,10 @@ class TQvParameters : public TQvParameter {
   void ChangeValues(const TQvParameters* AValues);
   /// Frees the first member named AName; true when there was one.
   bool DeleteByName(vcl::StringView AName);
-  /// Clone typed as a list (the caller owns it).
-  TQvParameters* CloneList() const;
+  /// Clone typed as a list (the caller owns it); every class but the bare node is a list.
+  TQvParameters* Clone() const override { return static_cast<TQvParameters*>(TQvParameter::Clone()); }
+  /// The same as Clone.
+  TQvParameters* CloneList() const { return Clone(); }
   /// A dump of the node and its subtree, one line per node, for diagnostics.
   vcl::String ShowValues() const;
 

@@ -6,10 +6,7 @@
 #include <utility>
 #include <vector>
 
-#if __has_include("core/QvError.h")
 #include "core/QvError.h"
-#define MV_HAVE_QVERROR 1
-#endif
 #include "data/QvExpat.h"
 #include "qrl/QRLEncoding.h"
 #include "vcl/CodePages.h"
@@ -245,22 +242,14 @@ void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter)
 
 void RaiseUnwritableName(const vcl::String& name) {
   const vcl::String msg = vcl::Format(u"Název \"%s\" nelze zapsat v kódování dokumentu XML.", {name});
-#ifndef MV_HAVE_QVERROR
-  throw vcl::Exception(msg);
-#else
   throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
-#endif
 }
 
 [[noreturn]] void RaiseParseError(const TQvXMLParser& p) {
-#ifndef MV_HAVE_QVERROR
-  throw vcl::Exception(vcl::Format(u"Chyba XML parseru: %s (řádek %d, sloupec %d)", {p.ErrorText(), static_cast<vcl::Integer>(p.ErrorLine()), static_cast<vcl::Integer>(p.ErrorColumn() + 1)}));
-#else
   throw core::QvError::CreateFmt(kXMLParseErrorCode, u"Chyba XML parseru: %s (řádek %d, sloupec %d)",
                                  core::esSerious,
                                  {p.ErrorText(), static_cast<vcl::Integer>(p.ErrorLine()),
                                   static_cast<vcl::Integer>(p.ErrorColumn() + 1)});
-#endif
 }
 
 }  // namespace

@@ -49,9 +49,7 @@ void Escape(vcl::String& out, vcl::StringView s) {
 
 }  // namespace
 
-#if __has_include("core/QvError.h")
 EQvXMLTree::EQvXMLTree(const vcl::String& AMessage) : core::QvError(kXMLTreeErrorCode, AMessage, core::esSerious) {}
-#endif
 
 // ---- life cycle ----
 

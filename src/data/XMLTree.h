@@ -28,9 +28,7 @@
 #include "vcl/Object.h"
 #include "vcl/Types.h"
 
-#if __has_include("core/QvError.h")
 #include "core/QvError.h"
-#endif
 
 namespace vcl {
 class TStream;
@@ -42,19 +40,11 @@ namespace data {
 inline constexpr vcl::Integer kXMLTreeErrorCode = 7302;
 
 /// The tree's own failures: parse errors ("Chyba XML parseru: %s") and missing child elements.
-#if __has_include("core/QvError.h")
 class EQvXMLTree : public core::QvError {
  public:
   explicit EQvXMLTree(const vcl::String& AMessage);
   vcl::String ClassName() const override { return u"EQvXMLTree"; }
 };
-#else
-class EQvXMLTree : public vcl::Exception {
- public:
-  explicit EQvXMLTree(const vcl::String& AMessage) : vcl::Exception(AMessage) {}
-  vcl::String ClassName() const override { return u"EQvXMLTree"; }
-};
-#endif
 
 struct TQvXMLAttribute {
   TQvXMLAttribute* Next = nullptr;

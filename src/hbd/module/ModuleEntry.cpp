@@ -10,6 +10,11 @@
 
 #include "core/BusinessConstants.h"
 #include "core/MixFunc.h"
+#include "core/Params.h"
+#include "hbd/Consts.h"
+#include "hbd/HBD.h"
+#include "hbd/HBDConsts.h"
+#include "hbd/VelloncourtBank.h"
 #include "project/AppContextExt.h"
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"
@@ -51,18 +56,26 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uQvApplicationContext", &qrl::InitializeAppContextUnit, &qrl::FinalizeAppContextUnit},
     {u"uQvScriptingContext", &qrl::InitializeScriptingContextUnit, &qrl::FinalizeScriptingContextUnit},
     {u"uMixFunc", &core::InitializeMixFuncUnit, nullptr},
+    {u"uQvParams", &core::InitializeParamsUnit, &core::FinalizeParamsUnit},
     {u"uBusinessConstants", &core::InitializeBusinessConstantsUnit, nullptr},
     {u"iProject", &project::InitializeProjectUnit, &project::FinalizeProjectUnit},
     {u"uDLLProject", &project::InitializeDLLProjectUnit, &project::FinalizeDLLProjectUnit},
     {u"uDLLHooks", &project::InitializeDLLHooksUnit, &project::FinalizeDLLHooksUnit},
     {u"uAppContextExt", &project::InitializeAppContextExtUnit, &project::FinalizeAppContextExtUnit},
     {u"uCfgReaderACe", &project::InitializeCfgReaderACeUnit, &project::FinalizeCfgReaderACeUnit},
+    // The driver's units; the bank unit, last, creates the module's driver object.
+    {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
+    {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
+    {u"uHBDConsts", &hbd::InitializeHBDConstsUnit, &hbd::FinalizeHBDConstsUnit},
+    {u"uVelloncourtBank", &hbd::InitializeVelloncourtBankUnit, &hbd::FinalizeVelloncourtBankUnit},
 };
 
-// Made once and never destroyed, so that a late unload still finds it.
+// Made at the load, freed as the unload's last step (not by static destruction, which may come
+// before the unload at the process's exit).
+vcl::TModuleUnits* gUnits = nullptr;
 vcl::TModuleUnits& Units() {
-  static vcl::TModuleUnits* units = new vcl::TModuleUnits(kUnits);
-  return *units;
+  if (!gUnits) gUnits = new vcl::TModuleUnits(kUnits);
+  return *gUnits;
 }
 
 // The module's notification hook: the project's handler once RunApp has installed it.
@@ -96,10 +109,14 @@ void ModuleUnload() noexcept {
   } catch (...) {
   }
   gDllProc = nullptr;
+  if (!gUnits) return;
   try {
-    Units().RunFinalizations();
+    gUnits->RunFinalizations();
   } catch (...) {
   }
+  delete gUnits;
+  gUnits = nullptr;
+  vcl::RunModuleReleases();
 }
 
 __attribute__((destructor)) void ModuleDestructor() { ModuleUnload(); }
