@@ -32,6 +32,7 @@
 #include "qrl/QvLog.h"
 #include "qrl/QvLogs.h"
 #include "qrl/QvScriptingContext.h"
+#include "qrl/VariantARC.h"
 #include "vcl/ModuleInit.h"
 
 extern "C" {
@@ -55,6 +56,7 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uQRLCommandLine", &qrl::InitializeCommandLineUnit, nullptr},
     {u"uQvApplicationContext", &qrl::InitializeAppContextUnit, &qrl::FinalizeAppContextUnit},
     {u"uQvScriptingContext", &qrl::InitializeScriptingContextUnit, &qrl::FinalizeScriptingContextUnit},
+    {u"uVariantARC", &qrl::InitializeVariantARCUnit, &qrl::FinalizeVariantARCUnit},
     {u"uMixFunc", &core::InitializeMixFuncUnit, nullptr},
     {u"uQvParams", &core::InitializeParamsUnit, &core::FinalizeParamsUnit},
     {u"uBusinessConstants", &core::InitializeBusinessConstantsUnit, nullptr},
