@@ -20,8 +20,10 @@
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"
 #include "project/DLLProject.h"
+#include "project/ExceptionHookLog.h"
 #include "project/MirvaneProject.h"
 #include "project/Project.h"
+#include "project/QvDebugStack.h"
 #include "qrl/QRLCommandLine.h"
 #include "qrl/QRLDateTime.h"
 #include "qrl/QRLEncoding.h"
@@ -51,9 +53,11 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uQRLFormatSettings", &qrl::InitializeFormatSettingsUnit, &qrl::FinalizeFormatSettingsUnit},
     {u"uQRLDateTime", &qrl::InitializeDateTimeUnit, &qrl::FinalizeDateTimeUnit},
     {u"uQRLSystem", &qrl::InitializeSystemUnit, &qrl::FinalizeSystemUnit},
+    {u"uQvDebugStack", &project::InitializeDebugStackUnit, &project::FinalizeDebugStackUnit},
     {u"uQvEventMonitor", &qrl::InitializeEventMonitorUnit, &qrl::FinalizeEventMonitorUnit},
     {u"uQvLog", &qrl::InitializeLogUnit, &qrl::FinalizeLogUnit},
     {u"uQvLogs", &qrl::InitializeLogsUnit, &qrl::FinalizeLogsUnit},
+    {u"uExceptionHookLog", &project::InitializeExceptionHookLogUnit, &project::FinalizeExceptionHookLogUnit},
     {u"uQRLCommandLine", &qrl::InitializeCommandLineUnit, nullptr},
     {u"uQvApplicationContext", &qrl::InitializeAppContextUnit, &qrl::FinalizeAppContextUnit},
     {u"uQvScriptingContext", &qrl::InitializeScriptingContextUnit, &qrl::FinalizeScriptingContextUnit},
