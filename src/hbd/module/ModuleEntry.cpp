@@ -11,6 +11,7 @@
 #include "core/BusinessConstants.h"
 #include "core/MixFunc.h"
 #include "core/Params.h"
+#include "data/libsqlite3Wrapper.h"
 #include "hbd/Consts.h"
 #include "hbd/HBD.h"
 #include "hbd/HBDConsts.h"
@@ -65,6 +66,8 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uDLLHooks", &project::InitializeDLLHooksUnit, &project::FinalizeDLLHooksUnit},
     {u"uAppContextExt", &project::InitializeAppContextExtUnit, &project::FinalizeAppContextExtUnit},
     {u"uCfgReaderACe", &project::InitializeCfgReaderACeUnit, &project::FinalizeCfgReaderACeUnit},
+    // The SQL engine is loaded on first use; the unload frees it.
+    {u"libsqlite3Wrapper", nullptr, &data::FinalizeSQLite3WrapperUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
