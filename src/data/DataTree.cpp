@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "core/CFxString.h"
@@ -77,6 +78,9 @@ void SetGUID(TQvBinaryValue& V, const TGUID& A) {
   V.GUIDValue = A;
 }
 void SetData(TQvBinaryValue& V, TBytes A) {
+  // The size is stored as a 32-bit count; a larger array could not be saved intact.
+  if (A.size() > static_cast<size_t>(std::numeric_limits<Integer>::max()))
+    throw vcl::EArgumentOutOfRangeException(u"Data of a data tree value too large");
   ClearValue(V);
   V.DataType = bdtData;
   V.DataValue.Size = static_cast<Integer>(A.size());
