@@ -117,6 +117,9 @@ TEST(DataTreeNode, NamesIgnoreAsciiCaseAndFirstMatchWins) {
   EXPECT_EQ(t->GetChild(u"NAME")->GetAsInteger(), 2);
   t->DeleteAttribute(u"ATTR");
   EXPECT_EQ(t->GetAttribute(u"ATTR")->GetAsInteger(), 4);
+  t->AddChild(u"Čas");
+  EXPECT_FALSE(t->GetChild(u"čas"));  // only ASCII letters fold
+  EXPECT_TRUE(t->GetChild(u"ČAS"));
 }
 
 TEST(DataTreeNode, NamesAndTextsStopAtNul) {
@@ -526,6 +529,28 @@ TEST(DataTreeBinary, StreamIsLeftJustAfterTheNode) {
   vcl::TBytesStream s(bytes);
   NewDataTree()->LoadFromStream(s);
   EXPECT_EQ(s.Position(), static_cast<vcl::Int64>(nodeSize));
+}
+
+TEST(DataTreeBinary, EmbeddedInALargerStream) {
+  IPtr<IQvDataTreeNode> t = NewDataTree();
+  t->WriteString(u"s", u"inside", u"");
+  t->AddChild(u"c")->AddAttribute(u"a")->SetAsInteger(3);
+  vcl::TBytesStream s;
+  {
+    vcl::TWriter w(s, 16);
+    w.WriteInteger(111);
+    t.As<data::IQvBinaryDataTreeNode>()->SaveToWriter(w);
+    w.WriteString(u"after");
+    w.FlushBuffer();
+  }
+  EXPECT_EQ(s.Size(), static_cast<vcl::Int64>(2 + Save(t).size() + 7));
+  s.SetPosition(0);
+  vcl::TReader r(s, 16);
+  EXPECT_EQ(r.ReadInteger(), 111);
+  IPtr<IQvDataTreeNode> back = NewDataTree();
+  back.As<data::IQvBinaryDataTreeNode>()->LoadFromReader(r);
+  EXPECT_EQ(r.ReadString(), u"after");
+  EXPECT_EQ(Save(back), Save(t));
 }
 
 TEST(DataTreeBinary, ReadersAcceptWiderForms) {
