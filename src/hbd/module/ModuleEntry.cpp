@@ -12,6 +12,9 @@
 #include "core/MixFunc.h"
 #include "core/Params.h"
 #include "data/libsqlite3Wrapper.h"
+#include "backend/Types.h"
+#include "data/Containers.h"
+#include "data/Marshal.h"
 #include "hbd/Consts.h"
 #include "hbd/HBD.h"
 #include "hbd/HBDConsts.h"
@@ -72,6 +75,11 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uCfgReaderACe", &project::InitializeCfgReaderACeUnit, &project::FinalizeCfgReaderACeUnit},
     // The SQL engine is loaded on first use; the unload frees it.
     {u"libsqlite3Wrapper", nullptr, &data::FinalizeSQLite3WrapperUnit},
+    // The marshal first, then the containers that register their classes with it.
+    {u"uMarshal", &data::InitializeMarshalUnit, &data::FinalizeMarshalUnit},
+    {u"uContainers", &data::InitializeContainersUnit, &data::FinalizeContainersUnit},
+    // The backend's command and message classes.
+    {u"uTypes", &backend::InitializeBackendTypesUnit, &backend::FinalizeBackendTypesUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
