@@ -263,6 +263,7 @@ TEST(LoadSQLite3Table, RoundTripKeepsEveryValue) {
   db.Exec("CREATE TABLE t (i INTEGER, s TEXT, d DOUBLE, b BLOB, c CLOB, w INT64)");
   db.Exec("INSERT INTO t VALUES (-7, 'Šárka', 0.125, x'0102', x'61006200', 1099511627776)");
   db.Exec("INSERT INTO t VALUES (2147483647, '', 1e300, NULL, NULL, -9223372036854775808)");
+  db.Exec("INSERT INTO t VALUES (1099511627776, 'x', -0.5, x'', x'', 0)");
   data::TQvMarshal m;
   auto tree = NewDataTree();
   m.SaveSQLite3Table(tree, u"T", db.Handle(), u"t");
@@ -273,7 +274,9 @@ TEST(LoadSQLite3Table, RoundTripKeepsEveryValue) {
   const char* cols = "SELECT i, s, d, hex(b), hex(c), w, typeof(b), typeof(c) FROM ";
   EXPECT_EQ(db.Query(std::string(cols) + "copy ORDER BY rowid"),
             (std::vector<std::string>{"-7|Šárka|0.125|0102|61006200|1099511627776|blob|blob",
-                                      "2147483647||1.0e+300|||-9223372036854775808|null|null"}));
+                                      "2147483647||1.0e+300|||-9223372036854775808|null|null",
+                                      // an empty blob comes back as NULL
+                                      "1099511627776|x|-0.5|||0|null|null"}));
   // A table made from a tree saves again to the same tree, BIGINT column included.
   auto again = NewDataTree();
   m.SaveSQLite3Table(again, u"T", db.Handle(), u"copy");
