@@ -38,7 +38,8 @@ struct IClientInfo : virtual vcl::IInterface {
 };
 
 /// The named locks shared by all sessions of the service. Every use of the entries lies between
-/// LockList and UnlockList, which exclude other threads.
+/// LockList and UnlockList, which exclude other threads; Add is called by the thread holding that
+/// lock, so the lock must let its holder in again.
 struct IServerLockTable : virtual vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{C4A9E2D1-5B7F-4A36-8E0C-91D2F3B6A875}");
   /// Adds an entry and answers its index. Only while the table is locked.

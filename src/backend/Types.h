@@ -130,6 +130,7 @@ class TCmd : public vcl::TInterfacedObject, public virtual ICmd {
   VCL_INTERFACES(vcl::TInterfacedObject, ICmd, IQvTCPSerialization)
  public:
   /// Does the command's work. Every concrete command overrides it; this one raises EAbstractError.
+  /// Failures of inner commands pass through unchanged.
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   /// Writes the class's own fields (none here).
   void Serialize(IQvTCPWriter& AWriter) override;
@@ -240,6 +241,8 @@ class TBatchCmd : public TCmd, public IBatchCmd {
   std::vector<vcl::IPtr<ICmd>> fItems;
 };
 
+/// Runs Parent; an empty or cached answer is the answer. Otherwise Child runs in a context whose names
+/// are the parent's, each as "<Variable>.<name>", and the answer is a TNestedMsg of both.
 class TNestedCmd : public TCmd, public INestedCmd {
   VCL_CLASS(TNestedCmd, TCmd)
   VCL_INTERFACES(TCmd, INestedCmd)
@@ -258,6 +261,9 @@ class TNestedCmd : public TCmd, public INestedCmd {
   vcl::IPtr<ICmd> fChild;
 };
 
+/// Runs Cmd only while its entry LockId is in the session's server-lock table: answers an empty
+/// TOptionalMsg without running Cmd when the id is already there. The entry goes when Cmd ends, also
+/// when it fails.
 class TWithLockCmd : public TCmd, public IWithLockCmd {
   VCL_CLASS(TWithLockCmd, TCmd)
   VCL_INTERFACES(TCmd, IWithLockCmd)
