@@ -1,5 +1,7 @@
 #include "data/Containers.h"
 
+#include "data/PointerLists.h"
+
 #include "qrl/QRLGuid.h"
 #include "qrl/QRLHashes.h"
 #include "vcl/SysUtils.h"
@@ -256,6 +258,9 @@ void InitializeContainersUnit() {
   vcl::IPtr<TQvSerializableObjectFactory> factory = vcl::New<TQvSerializableObjectFactory>();
   factory->RegisterClass(SerializableClassOf<TQvStringList>());
   factory->RegisterClass(SerializableClassOf<TQvGUIDList>());
+  factory->RegisterClass(SerializableClassOf<TQvPointerList>());
+  factory->RegisterClass(SerializableClassOf<TQvIntegerList>());
+  factory->RegisterClass(SerializableClassOf<TQvInterfaceList>());
   factory->RegisterClass(SerializableClassOf<TQvInteger>());
   factory->RegisterClass(SerializableClassOf<TQvInt64>());
   factory->RegisterClass(SerializableClassOf<TQvBoolean>());
