@@ -1,6 +1,7 @@
 #include "data/Containers.h"
 
 #include "data/PointerLists.h"
+#include "data/PointerMaps.h"
 
 #include "qrl/QRLGuid.h"
 #include "qrl/QRLHashes.h"
@@ -261,6 +262,10 @@ void InitializeContainersUnit() {
   factory->RegisterClass(SerializableClassOf<TQvPointerList>());
   factory->RegisterClass(SerializableClassOf<TQvIntegerList>());
   factory->RegisterClass(SerializableClassOf<TQvInterfaceList>());
+  factory->RegisterClass(SerializableClassOf<TQvPointerMap>());
+  factory->RegisterClass(SerializableClassOf<TQvClassMap>());
+  factory->RegisterClass(SerializableClassOf<TQvInterfaceMap>());
+  factory->RegisterClass(SerializableClassOf<TQvSerializableMap>());
   factory->RegisterClass(SerializableClassOf<TQvInteger>());
   factory->RegisterClass(SerializableClassOf<TQvInt64>());
   factory->RegisterClass(SerializableClassOf<TQvBoolean>());
