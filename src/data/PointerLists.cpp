@@ -49,7 +49,11 @@ TQvCustomPointerList::TQvCustomPointerList()
 TQvCustomPointerList::~TQvCustomPointerList() = default;
 
 Integer TQvCustomPointerList::DefaultCompareValues(void* A, void* B) {
-  return static_cast<Integer>(Low32(A) - Low32(B));
+  // Compared as whole signed values, not by a wrapping difference: a difference that wraps orders
+  // widely spread values in a circle, and a sorted list then misses entries it holds. Integers are
+  // stored sign-extended, so they order as numbers; distinct pointers never compare equal.
+  const intptr_t a = reinterpret_cast<intptr_t>(A), b = reinterpret_cast<intptr_t>(B);
+  return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 Integer TQvCustomPointerList::GetCount() { return Count(fItems); }

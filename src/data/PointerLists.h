@@ -16,8 +16,7 @@
 // A pointer list's stored form means something only inside the process that wrote it.
 //
 // The comparison answers a negative number, 0 or a positive number for (entry, value). The default
-// subtracts the low 32 bits of the two values in wrapping 32-bit arithmetic, so 2147483647 sorts
-// before -2 (their difference wraps).
+// orders the values as signed numbers (integers as numbers, -2 before 2147483647).
 #pragma once
 
 #include <functional>
@@ -131,7 +130,7 @@ class TQvCustomPointerList : public TQvSerializableObject, public virtual IQvCus
   TQvCompareValuesProcObject GetCompareValues() override;
   void SetCompareValues(const TQvCompareValuesProcObject& ACompareValues) override;
 
-  /// The low 32 bits of A minus those of B, wrapping.
+  /// -1, 0 or 1 as A is below, equal to or above B, compared as signed pointer-sized values.
   static vcl::Integer DefaultCompareValues(void* A, void* B);
 
   virtual vcl::Boolean FindFirst(void* AValue, vcl::Integer& AIndex,

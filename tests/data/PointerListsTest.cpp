@@ -81,9 +81,16 @@ TEST_F(PointerListsTest, SortedAddFollowsTheDuplicateRule) {
       },
       data::EQvList);
 
-  // The default comparison subtracts with 32-bit wrap-around.
-  EXPECT_EQ(Items(Sorted({2147483647, -2})), (std::vector<Integer>{2147483647, -2}));
-  EXPECT_EQ(Items(Sorted({-2, 2147483647})), (std::vector<Integer>{2147483647, -2}));
+  // The default comparison orders numbers without wrapping, so a sorted list finds every entry
+  // however widely the values are spread.
+  EXPECT_EQ(Items(Sorted({2147483647, -2})), (std::vector<Integer>{-2, 2147483647}));
+  EXPECT_EQ(Items(Sorted({-2, 2147483647})), (std::vector<Integer>{-2, 2147483647}));
+  const Integer spread[] = {0, 1 << 30, -2147483647 - 1, -(1 << 30), 2147483647, -1};
+  auto wide = Sorted({}, vcl::dupIgnore);
+  for (Integer v : spread) wide->Add(v);
+  for (Integer v : spread) wide->Add(v);
+  EXPECT_EQ(Items(wide), (std::vector<Integer>{-2147483647 - 1, -(1 << 30), -1, 0, 1 << 30, 2147483647}));
+  for (Integer v : spread) EXPECT_GE(wide->IndexOf(v), 0) << v;
 }
 
 TEST_F(PointerListsTest, FindFirstAndFindLast) {
