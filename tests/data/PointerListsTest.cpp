@@ -166,6 +166,14 @@ TEST_F(PointerListsTest, SortingAndTheComparison) {
   pointers->Add(reinterpret_cast<void*>(1));
   pointers->Add(reinterpret_cast<void*>(5));
   EXPECT_EQ(pointers->GetItem(0), reinterpret_cast<void*>(5));
+
+  // An empty comparison stands for the default one instead of failing every later search.
+  pointers->SetCompareValues({});
+  ASSERT_TRUE(pointers->GetCompareValues());
+  pointers->SetSorted(false);
+  pointers->SetSorted(true);
+  EXPECT_EQ(pointers->GetItem(0), reinterpret_cast<void*>(1));
+  EXPECT_EQ(pointers->IndexOf(reinterpret_cast<void*>(5)), 1);
 }
 
 TEST_F(PointerListsTest, ChangesASortedListRefusesAndIndexErrors) {

@@ -101,6 +101,18 @@ TEST_F(PointerMapsTest, SortedMapsOrderByKeyAndIgnoreAKeyAgain) {
   EXPECT_EQ(map->GetCount(), 3);
   EXPECT_EQ(map->GetValue(u"c"), P(3));
 
+  // Keys held twice while unsorted survive sorting; the look-ups still answer one of them.
+  auto twice = TQvPointerMap::New();
+  twice->Add(u"k", P(1));
+  twice->Add(u"b", P(2));
+  twice->Add(u"K", P(3));
+  twice->SetSorted(true);
+  EXPECT_EQ(twice->GetCount(), 3);
+  EXPECT_EQ(twice->GetKey(0), u"b");
+  EXPECT_EQ(twice->IndexOfKey(u"k"), 1);
+  EXPECT_EQ(twice->Add(u"k", P(4)), 1);
+  EXPECT_EQ(twice->GetCount(), 3);
+
   auto classes = data::TQvClassMap::New();
   classes->Add(u"list", data::TQvIntegerList::StaticClass());
   EXPECT_EQ(classes->GetValue(u"LIST"), data::TQvIntegerList::StaticClass());
