@@ -75,6 +75,7 @@ constexpr int kStatementLines = 100000;
 struct TBenchFolder {
   std::string path;
   TBenchFolder() {
+    core::InitializeParamsUnit();  // the properties blob is a parameter stream
     char pattern[] = "/tmp/mv-driver-bench-XXXXXX";
     path = ::mkdtemp(pattern);
   }
@@ -295,6 +296,7 @@ std::string PaymentOrder(int rows) {
 }
 
 void BM_PaymentExport(benchmark::State& state) {
+  (void)Folder();
   const int rows = static_cast<int>(state.range(0));
   const std::string order = PaymentOrder(rows);
   const std::string folder = Folder().path + "/exp" + std::to_string(rows);

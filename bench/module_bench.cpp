@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string BesideThisProgram(const char* AName) {
+[[maybe_unused]] std::string BesideThisProgram(const char* AName) {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   return (exe.parent_path() / AName).string();

@@ -49,6 +49,10 @@ function(mirvane_wire_driver_module_tests)
     target_compile_definitions(test_hbd PRIVATE
       MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>"
       MIRVANE_NM="${CMAKE_NM}")
+    if(TARGET mirvane)
+      add_dependencies(test_hbd mirvane)
+      target_compile_definitions(test_hbd PRIVATE MIRVANE_HOST_PROGRAM="$<TARGET_FILE:mirvane>")
+    endif()
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL mirvane_wire_driver_module_tests)

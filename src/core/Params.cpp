@@ -17,6 +17,7 @@
 #include "qrl/QRLGuid.h"
 #include "qrl/QRLObjects.h"
 #include "qrl/QRLString.h"
+#include "qrl/VariantARC.h"
 #include "vcl/Classes.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Format.h"
@@ -601,8 +602,6 @@ bool TQvParameters::DeleteByName(StringView AName) {
   return true;
 }
 
-TQvParameters* TQvParameters::CloneList() const { return static_cast<TQvParameters*>(Clone()); }
-
 TQvParametersEnumerator TQvParameters::GetEnumerator() const { return TQvParametersEnumerator(this); }
 
 bool TQvParametersEnumerator::MoveNext() {
@@ -915,10 +914,41 @@ void TQvVarBytesParameter::SetData(const void* AData, Integer ASize) {
 // ---------------------------------------------------------------------------------------------
 // Object and interface references
 
-String TQvObjectParameter::AsString() const { return FObject ? FObject->ClassName() : String(); }
-Variant TQvObjectParameter::AsVariant() const { return Variant(static_cast<Int64>(reinterpret_cast<intptr_t>(FObject))); }
-void TQvObjectParameter::SetAsVariant(const Variant& AValue) {
-  FObject = reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AValue.AsInt64()));
+namespace {
+/// Reference-counted object Variants are used while their type is registered.
+bool UseARCVariants() noexcept { return qrl::ARCVariantsEnabled && qrl::VarARCType() != 0; }
+}  // namespace
+
+vcl::TObject* TQvObjectParameter::AsObject() const {
+  if (vcl::VarIsEmpty(FValue)) return nullptr;
+  return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(FValue.AsInt64()));
+}
+void TQvObjectParameter::SetAsObject(vcl::TObject* AValue) {
+  if (UseARCVariants()) {
+    Variant v = qrl::TARCData::New(AValue);
+    qrl::VarARCExpropriate(v);
+    FValue = std::move(v);
+  } else {
+    FValue = Variant(static_cast<Int64>(reinterpret_cast<intptr_t>(AValue)));
+  }
+}
+vcl::TObject* TQvObjectParameter::HeldObject() const noexcept {
+  if (qrl::VarIsARC(FValue)) return static_cast<vcl::TObject*>(FValue.CustomData().VPointer);
+  try {
+    return vcl::VarIsEmpty(FValue) ? nullptr : reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(FValue.AsInt64()));
+  } catch (...) {
+    return nullptr;
+  }
+}
+String TQvObjectParameter::AsString() const {
+  vcl::TObject* object = AsObject();
+  return object ? object->ClassName() : String();
+}
+Variant TQvObjectParameter::AsVariant() const { return FValue; }
+void TQvObjectParameter::SetAsVariant(const Variant& AValue) { FValue = AValue; }
+void TQvObjectParameter::ClearData() {
+  SetAsObject(nullptr);
+  if (UseARCVariants()) FValue = Variant();
 }
 void TQvObjectParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvObjectParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
@@ -929,16 +959,17 @@ void TQvObjectParameter::Assign(const TQvPersistent* ASource) {
   }
   const auto* src = dynamic_cast<const TQvObjectParameter*>(ASource);
   if (!src || src->ClassType() != ClassType()) RaiseAssignError();
-  FObject = src->FObject;
+  FValue = src->FValue;
   SetKind(src->Kind());
   SetName(src->Name());
 }
 bool TQvObjectParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
-  return AParam->AsObject() == FObject;
+  const auto* other = dynamic_cast<const TQvObjectParameter*>(AParam);
+  return (other ? other->HeldObject() : AParam->AsObject()) == HeldObject();
 }
 
 void TQvObjectParameter::UpdateValueHash(vcl::THashBobJenkins& AHash) const {
-  const uint64_t ref = reinterpret_cast<uintptr_t>(FObject);
+  const uint64_t ref = reinterpret_cast<uintptr_t>(HeldObject());
   AHash.Update(&ref, 8);
 }
 
@@ -1097,6 +1128,9 @@ bool SameStructure(const TQvParameter* a, const TQvParameter* b) {
 
 /// The fewest bytes a field header takes: class number (2), name (2), kind (1).
 constexpr Int64 kMinFieldHeader = 5;
+/// How many fields a rows stream may make per byte it holds, and in all when its size is unknown.
+constexpr Int64 kRowFieldsPerByte = 16;
+constexpr Int64 kRowFieldsUnknownSize = Int64(1) << 24;
 
 }  // namespace
 
@@ -1130,6 +1164,11 @@ void TQvParameters::SaveRowsToStream(vcl::TStream& AStream) const {
 void TQvParameters::LoadRowsFromStream(vcl::TStream& AStream) {
   Clear();
   TQvReader reader(AStream, QvObjectStreamBufSize);
+  // Every row is a copy of its group's header, and a row of fields without a value part takes one
+  // byte of the stream: the fields made are bounded by the stream's size so that a small stream
+  // cannot make an unbounded tree.
+  const Int64 remaining = reader.Remaining();
+  Int64 budget = remaining >= 0 ? remaining * kRowFieldsPerByte + 1024 : kRowFieldsUnknownSize;
   reader.ReadListBegin();
   while (!reader.EndOfList()) {
     const Integer n = reader.ReadInteger();
@@ -1146,6 +1185,8 @@ void TQvParameters::LoadRowsFromStream(vcl::TStream& AStream) {
       templ.New(cls, name)->SetKind(static_cast<TQvParamKind>(kind));
     }
     while (reader.ReadBoolean()) {
+      budget -= Int64(n) + 1;
+      if (budget < 0) throw vcl::EReadError(u"Stream read error");
       std::unique_ptr<TQvParameters> row(templ.CloneList());
       row->SetName(String());
       row->SetKind(pkUnknown);

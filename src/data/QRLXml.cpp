@@ -1,6 +1,9 @@
 // The platform's small DOM: nodes, parsing through the expat layer, the serializer.
 #include "data/QRLXml.h"
 
+#include <bit>
+#include <cstring>
+
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -224,6 +227,30 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
 }
 
 // Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
+// A close estimate of the characters AppendSubtree writes for `top` (exact but for escapes and line
+// breaks), so the output is reserved once instead of growing by doubling through a large document.
+size_t EstimateSubtree(const TQvDOMNode* top) {
+  size_t size = 0;
+  const TQvDOMNode* n = top;
+  for (;;) {
+    size += n->NodeValue.size() + 2 * n->NodeName.size() + 5;
+    for (const TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
+      size += a->NodeName.size() + a->NodeValue.size() + 4;
+    if (n->NodeType == ELEMENT_NODE && n->FirstChild) {
+      n = n->FirstChild;
+      continue;
+    }
+    for (;;) {
+      if (n == top) return size;
+      if (n->NextSibling) {
+        n = n->NextSibling;
+        break;
+      }
+      n = n->ParentNode;
+    }
+  }
+}
+
 void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter) {
   const TQvDOMNode* n = top;
   for (;;) {
@@ -651,6 +678,9 @@ vcl::String TQRLXmlDocument::Serialize(const vcl::TEncoding* AOutput) {
     out += u'"';
   }
   out += u"?>";
+  size_t estimate = out.size();
+  for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) estimate += EstimateSubtree(c) + 2;
+  out.reserve(estimate + estimate / 16);
   for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) {
     AppendSubtree(out, c, filter);
     if (c->NodeType == ELEMENT_NODE) out += u"\r\n";
@@ -662,11 +692,23 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
   const vcl::String name = fEncoding.empty() ? vcl::String(u"UTF-8") : fEncoding;
   const vcl::Integer cp = vcl::TEncoding::CodePageOfName(name);
   if (cp == 1200 || cp == 1201) {
-    const vcl::TEncoding& enc = cp == 1200 ? vcl::TEncoding::Unicode() : vcl::TEncoding::BigEndianUnicode();
+    // The text is UTF-16 already: byte-order mark, then the code units copied (or swapped) in one
+    // pass into a buffer of the final size.
     const vcl::String text = Serialize(nullptr);
-    vcl::TBytes out = enc.GetPreamble();
-    const vcl::TBytes body = enc.GetBytes(text);
-    out.insert(out.end(), body.begin(), body.end());
+    vcl::TBytes out(2 + text.size() * 2);
+    uint8_t* p = out.data();
+    const bool little = cp == 1200;
+    *p++ = little ? 0xFF : 0xFE;
+    *p++ = little ? 0xFE : 0xFF;
+    if (little && std::endian::native == std::endian::little) {
+      std::memcpy(p, text.data(), text.size() * 2);
+    } else {
+      for (const char16_t c : text) {
+        const uint8_t lo = static_cast<uint8_t>(c & 0xFF), hi = static_cast<uint8_t>(c >> 8);
+        *p++ = little ? lo : hi;
+        *p++ = little ? hi : lo;
+      }
+    }
     return out;
   }
   if (cp == 65001) return vcl::TEncoding::UTF8().GetBytes(Serialize(nullptr));

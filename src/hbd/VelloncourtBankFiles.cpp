@@ -219,22 +219,35 @@ bool CFxVelloncourtBankFiles::IsTransactionLine(const TQvStatementPieces& APiece
   return true;
 }
 
-void CFxVelloncourtBankFiles::SplitLines(std::u16string_view AText, std::vector<std::u16string_view>& ALines) {
+namespace {
+
+template <class TChar>
+void SplitLinesOf(std::basic_string_view<TChar> AText, std::vector<std::basic_string_view<TChar>>& ALines) {
   ALines.clear();
   size_t start = 0;
   const size_t n = AText.size();
   size_t i = 0;
   while (i < n) {
-    const char16_t c = AText[i];
-    if (c == u'\r' || c == u'\n') {
+    const TChar c = AText[i];
+    if (c == TChar('\r') || c == TChar('\n')) {
       ALines.push_back(AText.substr(start, i - start));
-      i += (c == u'\r' && i + 1 < n && AText[i + 1] == u'\n') ? 2 : 1;
+      i += (c == TChar('\r') && i + 1 < n && AText[i + 1] == TChar('\n')) ? 2 : 1;
       start = i;
     } else {
       ++i;
     }
   }
   if (start < n) ALines.push_back(AText.substr(start));
+}
+
+}  // namespace
+
+void CFxVelloncourtBankFiles::SplitLines(std::string_view ABytes, std::vector<std::string_view>& ALines) {
+  SplitLinesOf(ABytes, ALines);
+}
+
+void CFxVelloncourtBankFiles::SplitLines(std::u16string_view AText, std::vector<std::u16string_view>& ALines) {
+  SplitLinesOf(AText, ALines);
 }
 
 // ---- the payment file writer ----

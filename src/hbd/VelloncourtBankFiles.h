@@ -108,6 +108,8 @@ class CFxVelloncourtBankFiles {
   /// The lines of AText (CR LF, CR or LF end a line; a last line without an end counts), as views
   /// into AText.
   static void SplitLines(std::u16string_view AText, std::vector<std::u16string_view>& ALines);
+  /// The same for the bytes of a file in a single-byte code page (CR and LF are the same bytes).
+  static void SplitLines(std::string_view ABytes, std::vector<std::string_view>& ALines);
 };
 
 /// A payment file being written: a new file under a temporary name in the export folder, buffered,

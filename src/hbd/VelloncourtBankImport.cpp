@@ -93,24 +93,26 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   }
 
   try {
+    // Code page 1250 has one byte per character and CR and LF are the same bytes, so the file is
+    // cut into lines first and each line decoded on its own; the file is never held twice.
     const std::string bytes = os::FileSys::ReadFile(fileName);
-    const vcl::String text = vcl::TEncoding::Shared(1250).GetString(bytes);
+    const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(1250);
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
-    std::vector<std::u16string_view> lines;
-    CFxVelloncourtBankFiles::SplitLines(text, lines);
+    std::vector<std::string_view> lines;
+    CFxVelloncourtBankFiles::SplitLines(bytes, lines);
     TQvStatementPieces pieces;
     vcl::String reason;
     vcl::String name;
     for (size_t i = 0; i < lines.size(); ++i) {
-      const std::u16string_view line = lines[i];
       bool blank = true;
-      for (char16_t c : line)
-        if (c > u' ') {
+      for (char c : lines[i])
+        if (static_cast<unsigned char>(c) > ' ') {
           blank = false;
           break;
         }
       if (blank) continue;
+      const vcl::String line = cp1250.GetString(lines[i]);
       CFxVelloncourtBankFiles::SplitStatementLine(line, pieces);
       if (!CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason)) {
         LogSkippedLine(fileName, static_cast<vcl::Integer>(i + 1), reason);

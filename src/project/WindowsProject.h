@@ -1,15 +1,24 @@
-// The project extensions that take part in every start-up of the module without services of their
-// own yet: the operating-system extension (in a full client it hooks the process's exceptions into
-// an error log) and the profiler's extension.
+// The operating-system extension, which switches the raise hook and its error log "ExceptionHook"
+// on while the project runs, and the profiler's extension.
 #pragma once
 
 #include "project/ProjectExtension.h"
 
 namespace project {
 
-/// The operating-system extension.
+/// The operating-system extension. Its preparation switches the raise hook on and gives every
+/// raise to the log "ExceptionHook"; its dispose switches the hook off again. What it does is traced
+/// in the log "ExceptionHooked" (llDebug, when that log is active). The extension gives back only
+/// the use of the hook it took, once, however often it is disposed.
 class TQvWindowsProject : public TQvProjectExtension {
   VCL_CLASS(TQvWindowsProject, TQvProjectExtension)
+
+ protected:
+  void DoRunPreparation(const TProjectPtr& AProject) override;
+  void DoDispose() override;
+
+ private:
+  bool fHoldsHook = false;  // the preparation took a use of the hook that the dispose gives back
 };
 
 /// The profiler's extension; the module registers it last.

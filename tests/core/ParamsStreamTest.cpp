@@ -411,6 +411,26 @@ TEST_F(ParamsStream, RowsStreamEdges) {
   EXPECT_THROW(l.LoadRowsFromStream(partial), vcl::EReadError);
   EXPECT_EQ(l.Count(), 1);
 
+  // A header of many value-less fields followed by many one-byte rows would copy the header for
+  // every byte: refused once the fields made outgrow the stream.
+  TBytes amplify = Hex("01 04 C8 00 00 00");  // 200 fields ...
+  for (int f = 0; f < 200; ++f) {
+    const TBytes field = Hex("02 01 06 00 00");  // ... each a list with an empty name
+    amplify.insert(amplify.end(), field.begin(), field.end());
+  }
+  amplify.insert(amplify.end(), 2000, 0x09);  // 2000 rows of no bytes each
+  amplify.push_back(0x08);
+  amplify.push_back(0x00);
+  vcl::TBytesStream a(amplify);
+  EXPECT_THROW(l.LoadRowsFromStream(a), vcl::EReadError);
+  // The same with a few rows is read.
+  TBytes few(amplify.begin(), amplify.begin() + 6 + 200 * 5);
+  few.insert(few.end(), {0x09, 0x09, 0x08, 0x00});
+  vcl::TBytesStream f(few);
+  l.LoadRowsFromStream(f);
+  EXPECT_EQ(l.Count(), 2);
+  EXPECT_EQ(l.GetParam(1)->Count(), 200);
+
   TQvParameters withObject;
   withObject.NewFromDataType(dtList, u"r")->NewFromDataType(dtObject, u"o");
   vcl::TMemoryStream o;

@@ -335,7 +335,7 @@ TEST(Params, CloneIsADeepCopyOfTheSameClass) {
   l.NewFromDataType(dtDate, u"d")->SetAsFloat(45000.5);
   TQvParameter* sub = l.NewFromDataType(dtList, u"sub");
   sub->NewFromDataType(dtGuid, u"g")->SetAsGuid(vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}"));
-  std::unique_ptr<TQvParameters> c(l.CloneList());
+  std::unique_ptr<TQvParameters> c(l.Clone());
   EXPECT_EQ(c->ClassName(), u"TQvParameters");
   EXPECT_EQ(c->Name(), u"L");
   EXPECT_TRUE(c->IsSame(&l, ckBasic));

@@ -65,6 +65,7 @@ class DriverFixture : public ::testing::Test {
   std::unique_ptr<hbd::TQvVelloncourtBankHBDriver> driver;
 
   void SetUp() override {
+    core::InitializeParamsUnit();  // the properties blob is a parameter stream
     vcl::SetNowProvider([] { return vcl::EncodeDate(2024, 3, 7) + 0.5; });
     Reset();
   }

@@ -341,6 +341,17 @@ TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
             std::string::npos);
 }
 
+TEST_F(PaymentExportTest, ANameTakenWhileWritingMovesToTheNextNumber) {
+  // A folder of the first name is no file, so the search takes that name; publishing finds it
+  // taken, as when another process wins the name meanwhile, and the file gets the next number.
+  std::filesystem::create_directory(tmp.Native("exp/0000030701.EIB"));
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.Native("exp/0000030701.EIB")));
+  EXPECT_EQ(File("0000030702.EIB").substr(0, 12), "\"0000000001\"");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
+  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030702.EIB"), std::string::npos);
+}
+
 TEST_F(PaymentExportTest, PrefixComesTrimmedFromTheSettingsOrTheExtraProperty) {
   Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", u"  AB "}});
   ASSERT_EQ(Send(kTwoRows), 1);
@@ -420,6 +431,22 @@ TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(Files(), std::vector<std::string>{"XY030701.EIB"});
   EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+}
+
+TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  Settings({{u"ExportPath", Path("nowhere")}});
+  dialogs.inputs = {{true, u"0000"}, {true, u"T"}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text), "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.");
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 
 TEST_F(PaymentExportTest, VisualRunWithoutAUserInterfaceWritesNothing) {

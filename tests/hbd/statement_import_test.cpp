@@ -178,7 +178,9 @@ class StatementImportTest : public hbdtest::DriverFixture {
     std::u16string text;
     for (vcl::Int64 i = 2; i + 1 < s.Size(); i += 2) text.push_back(static_cast<char16_t>(p[i] | (p[i + 1] << 8)));
     EXPECT_GE(s.Size(), 2);
-    if (s.Size() >= 2) EXPECT_TRUE(p[0] == 0xFF && p[1] == 0xFE);
+    if (s.Size() >= 2) {
+      EXPECT_TRUE(p[0] == 0xFF && p[1] == 0xFE);
+    }
     EXPECT_EQ(text.substr(text.size() >= 2 ? text.size() - 2 : 0), u"\r\n");
     if (text.size() >= 2) text.resize(text.size() - 2);
     return vcl::StringToUtf8(text);

@@ -37,6 +37,12 @@ TEST_F(DriverObjectTest, InitDriverPropertiesMarksNonVisualSupport) {
 
 }
 
+TEST_F(DriverObjectTest, UnreadablePropertiesFailWithTheBytesKept) {
+  const char garbage[] = "not a parameter stream";
+  EXPECT_ANY_THROW(driver->InitDriverProperties(garbage, 22));
+  EXPECT_EQ(driver->GetPropertiesSize(), 22);
+}
+
 TEST(DriverUnit, CreatesAndFreesTheModulesDriver) {
   ASSERT_EQ(hbd::HBDriver, nullptr);
   hbd::InitializeVelloncourtBankUnit();

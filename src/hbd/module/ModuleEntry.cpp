@@ -10,12 +10,23 @@
 
 #include "core/BusinessConstants.h"
 #include "core/MixFunc.h"
+#include "core/Params.h"
+#include "data/libsqlite3Wrapper.h"
+#include "backend/Types.h"
+#include "data/Containers.h"
+#include "data/Marshal.h"
+#include "hbd/Consts.h"
+#include "hbd/HBD.h"
+#include "hbd/HBDConsts.h"
+#include "hbd/VelloncourtBank.h"
 #include "project/AppContextExt.h"
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"
 #include "project/DLLProject.h"
+#include "project/ExceptionHookLog.h"
 #include "project/MirvaneProject.h"
 #include "project/Project.h"
+#include "project/QvDebugStack.h"
 #include "qrl/QRLCommandLine.h"
 #include "qrl/QRLDateTime.h"
 #include "qrl/QRLEncoding.h"
@@ -27,6 +38,7 @@
 #include "qrl/QvLog.h"
 #include "qrl/QvLogs.h"
 #include "qrl/QvScriptingContext.h"
+#include "qrl/VariantARC.h"
 #include "vcl/ModuleInit.h"
 
 extern "C" {
@@ -44,25 +56,43 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uQRLFormatSettings", &qrl::InitializeFormatSettingsUnit, &qrl::FinalizeFormatSettingsUnit},
     {u"uQRLDateTime", &qrl::InitializeDateTimeUnit, &qrl::FinalizeDateTimeUnit},
     {u"uQRLSystem", &qrl::InitializeSystemUnit, &qrl::FinalizeSystemUnit},
+    {u"uQvDebugStack", &project::InitializeDebugStackUnit, &project::FinalizeDebugStackUnit},
     {u"uQvEventMonitor", &qrl::InitializeEventMonitorUnit, &qrl::FinalizeEventMonitorUnit},
     {u"uQvLog", &qrl::InitializeLogUnit, &qrl::FinalizeLogUnit},
     {u"uQvLogs", &qrl::InitializeLogsUnit, &qrl::FinalizeLogsUnit},
+    {u"uExceptionHookLog", &project::InitializeExceptionHookLogUnit, &project::FinalizeExceptionHookLogUnit},
     {u"uQRLCommandLine", &qrl::InitializeCommandLineUnit, nullptr},
     {u"uQvApplicationContext", &qrl::InitializeAppContextUnit, &qrl::FinalizeAppContextUnit},
     {u"uQvScriptingContext", &qrl::InitializeScriptingContextUnit, &qrl::FinalizeScriptingContextUnit},
+    {u"uVariantARC", &qrl::InitializeVariantARCUnit, &qrl::FinalizeVariantARCUnit},
     {u"uMixFunc", &core::InitializeMixFuncUnit, nullptr},
+    {u"uQvParams", &core::InitializeParamsUnit, &core::FinalizeParamsUnit},
     {u"uBusinessConstants", &core::InitializeBusinessConstantsUnit, nullptr},
     {u"iProject", &project::InitializeProjectUnit, &project::FinalizeProjectUnit},
     {u"uDLLProject", &project::InitializeDLLProjectUnit, &project::FinalizeDLLProjectUnit},
     {u"uDLLHooks", &project::InitializeDLLHooksUnit, &project::FinalizeDLLHooksUnit},
     {u"uAppContextExt", &project::InitializeAppContextExtUnit, &project::FinalizeAppContextExtUnit},
     {u"uCfgReaderACe", &project::InitializeCfgReaderACeUnit, &project::FinalizeCfgReaderACeUnit},
+    // The SQL engine is loaded on first use; the unload frees it.
+    {u"libsqlite3Wrapper", nullptr, &data::FinalizeSQLite3WrapperUnit},
+    // The marshal first, then the containers that register their classes with it.
+    {u"uMarshal", &data::InitializeMarshalUnit, &data::FinalizeMarshalUnit},
+    {u"uContainers", &data::InitializeContainersUnit, &data::FinalizeContainersUnit},
+    // The backend's command and message classes.
+    {u"uTypes", &backend::InitializeBackendTypesUnit, &backend::FinalizeBackendTypesUnit},
+    // The driver's units; the bank unit, last, creates the module's driver object.
+    {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
+    {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
+    {u"uHBDConsts", &hbd::InitializeHBDConstsUnit, &hbd::FinalizeHBDConstsUnit},
+    {u"uVelloncourtBank", &hbd::InitializeVelloncourtBankUnit, &hbd::FinalizeVelloncourtBankUnit},
 };
 
-// Made once and never destroyed, so that a late unload still finds it.
+// Made at the load, freed as the unload's last step (not by static destruction, which may come
+// before the unload at the process's exit).
+vcl::TModuleUnits* gUnits = nullptr;
 vcl::TModuleUnits& Units() {
-  static vcl::TModuleUnits* units = new vcl::TModuleUnits(kUnits);
-  return *units;
+  if (!gUnits) gUnits = new vcl::TModuleUnits(kUnits);
+  return *gUnits;
 }
 
 // The module's notification hook: the project's handler once RunApp has installed it.
@@ -96,10 +126,14 @@ void ModuleUnload() noexcept {
   } catch (...) {
   }
   gDllProc = nullptr;
+  if (!gUnits) return;
   try {
-    Units().RunFinalizations();
+    gUnits->RunFinalizations();
   } catch (...) {
   }
+  delete gUnits;
+  gUnits = nullptr;
+  vcl::RunModuleReleases();
 }
 
 __attribute__((destructor)) void ModuleDestructor() { ModuleUnload(); }
