@@ -226,7 +226,6 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
   }
 }
 
-// Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
 // A close estimate of the characters AppendSubtree writes for `top` (exact but for escapes and line
 // breaks), so the output is reserved once instead of growing by doubling through a large document.
 size_t EstimateSubtree(const TQvDOMNode* top) {
@@ -251,6 +250,7 @@ size_t EstimateSubtree(const TQvDOMNode* top) {
   }
 }
 
+// Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
 void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter) {
   const TQvDOMNode* n = top;
   for (;;) {
