@@ -27,7 +27,7 @@ mkdir -p "$corpus"
 if [ "${MERGE:-0}" = "1" ]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
-  "$out" -merge=1 "$tmp" "$corpus"
+  "$out" -set_cover_merge=1 "$tmp" "$corpus"
   find "$corpus" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -delete
   for f in "$tmp"/*; do [ -e "$corpus/$(basename "$f")" ] || cp "$f" "$corpus/"; done
   echo "corpus $corpus: $(ls "$corpus" | wc -l) inputs"
