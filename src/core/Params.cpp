@@ -17,6 +17,7 @@
 #include "qrl/QRLGuid.h"
 #include "qrl/QRLObjects.h"
 #include "qrl/QRLString.h"
+#include "qrl/VariantARC.h"
 #include "vcl/Classes.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Format.h"
@@ -913,10 +914,41 @@ void TQvVarBytesParameter::SetData(const void* AData, Integer ASize) {
 // ---------------------------------------------------------------------------------------------
 // Object and interface references
 
-String TQvObjectParameter::AsString() const { return FObject ? FObject->ClassName() : String(); }
-Variant TQvObjectParameter::AsVariant() const { return Variant(static_cast<Int64>(reinterpret_cast<intptr_t>(FObject))); }
-void TQvObjectParameter::SetAsVariant(const Variant& AValue) {
-  FObject = reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AValue.AsInt64()));
+namespace {
+/// Reference-counted object Variants are used while their type is registered.
+bool UseARCVariants() noexcept { return qrl::ARCVariantsEnabled && qrl::VarARCType() != 0; }
+}  // namespace
+
+vcl::TObject* TQvObjectParameter::AsObject() const {
+  if (vcl::VarIsEmpty(FValue)) return nullptr;
+  return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(FValue.AsInt64()));
+}
+void TQvObjectParameter::SetAsObject(vcl::TObject* AValue) {
+  if (UseARCVariants()) {
+    Variant v = qrl::TARCData::New(AValue);
+    qrl::VarARCExpropriate(v);
+    FValue = std::move(v);
+  } else {
+    FValue = Variant(static_cast<Int64>(reinterpret_cast<intptr_t>(AValue)));
+  }
+}
+vcl::TObject* TQvObjectParameter::HeldObject() const noexcept {
+  if (qrl::VarIsARC(FValue)) return static_cast<vcl::TObject*>(FValue.CustomData().VPointer);
+  try {
+    return vcl::VarIsEmpty(FValue) ? nullptr : reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(FValue.AsInt64()));
+  } catch (...) {
+    return nullptr;
+  }
+}
+String TQvObjectParameter::AsString() const {
+  vcl::TObject* object = AsObject();
+  return object ? object->ClassName() : String();
+}
+Variant TQvObjectParameter::AsVariant() const { return FValue; }
+void TQvObjectParameter::SetAsVariant(const Variant& AValue) { FValue = AValue; }
+void TQvObjectParameter::ClearData() {
+  SetAsObject(nullptr);
+  if (UseARCVariants()) FValue = Variant();
 }
 void TQvObjectParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvObjectParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
@@ -927,16 +959,17 @@ void TQvObjectParameter::Assign(const TQvPersistent* ASource) {
   }
   const auto* src = dynamic_cast<const TQvObjectParameter*>(ASource);
   if (!src || src->ClassType() != ClassType()) RaiseAssignError();
-  FObject = src->FObject;
+  FValue = src->FValue;
   SetKind(src->Kind());
   SetName(src->Name());
 }
 bool TQvObjectParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
-  return AParam->AsObject() == FObject;
+  const auto* other = dynamic_cast<const TQvObjectParameter*>(AParam);
+  return (other ? other->HeldObject() : AParam->AsObject()) == HeldObject();
 }
 
 void TQvObjectParameter::UpdateValueHash(vcl::THashBobJenkins& AHash) const {
-  const uint64_t ref = reinterpret_cast<uintptr_t>(FObject);
+  const uint64_t ref = reinterpret_cast<uintptr_t>(HeldObject());
   AHash.Update(&ref, 8);
 }
 

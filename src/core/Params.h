@@ -832,6 +832,11 @@ class TQvCursorParameter : public TQvVarBytesParameter {
 };
 
 /// A reference to an object the parameter does not own (never saved). AsString is its class name.
+///
+/// The reference is kept in a Variant: while the reference-counted object Variants are registered
+/// (qrl/VariantARC.h), an ARC Variant whose object is expropriated, so that a script reading the
+/// parameter sees the object without ever freeing it, and a component freed by its owner is
+/// reported instead of being handed out; otherwise a 64-bit integer Variant holding the address.
 class TQvObjectParameter : public TQvParameters {
   VCL_CLASS(TQvObjectParameter, TQvParameters)
  public:
@@ -839,15 +844,21 @@ class TQvObjectParameter : public TQvParameters {
   TQvDataType DataType() const override { return dtObject; }
   vcl::Integer DataSize() const override { return 8; }
 
-  vcl::TObject* AsObject() const override { return FObject; }
-  void SetAsObject(vcl::TObject* AValue) override { FObject = AValue; }
+  /// The stored Variant converted to a 64-bit integer, as an object reference (null for 0 or an
+  /// empty Variant). A component that its owner freed meanwhile raises
+  /// qrl::EVariantARCUseAfterInstanceRelease.
+  vcl::TObject* AsObject() const override;
+  /// Stores AValue (null allowed) as described above; the object is never freed by the parameter.
+  void SetAsObject(vcl::TObject* AValue) override;
   vcl::String AsString() const override;
-  /// A 64-bit integer Variant holding the reference (0 for none).
+  /// The stored Variant.
   vcl::Variant AsVariant() const override;
+  /// Replaces the stored Variant.
   void SetAsVariant(const vcl::Variant& AValue) override;
   void GetData(void* AData, vcl::Integer ASize) const override;
   void SetData(const void* AData, vcl::Integer ASize) override;
-  void ClearData() override { FObject = nullptr; }
+  /// AsObject := nil; with reference-counted Variants on, then an empty Variant.
+  void ClearData() override;
   void WriteDataOnly(TQvWriter& Writer) const override;
   void ReadDataOnly(TQvReader& Reader) override;
   /// Same class only (else QvError 1301): reference, kind and name; members are left alone.
@@ -856,7 +867,9 @@ class TQvObjectParameter : public TQvParameters {
 
  protected:
   void UpdateValueHash(vcl::THashBobJenkins& AHash) const override;
-  vcl::TObject* FObject = nullptr;
+  /// The address held, without the use check (comparisons and hashing never raise).
+  vcl::TObject* HeldObject() const noexcept;
+  vcl::Variant FValue;
 };
 
 /// A counted interface reference (never saved). AsString is always "".

@@ -1,13 +1,15 @@
 // The platform's small DOM: nodes, parsing through the expat layer, the serializer.
 #include "data/QRLXml.h"
 
+#include <bit>
+#include <cstring>
+
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
-#if __has_include("core/QvError.h")
 #include "core/QvError.h"
-#define MV_HAVE_QVERROR 1
-#endif
 #include "data/QvExpat.h"
 #include "qrl/QRLEncoding.h"
 #include "vcl/CodePages.h"
@@ -47,7 +49,6 @@ class TCharFilter {
   bool CanHold(char16_t c) {
     if (!fEncoding || c < 0x80) return true;
     if (c >= 0xD800 && c <= 0xDFFF) return false;
-    if (fKnown.empty()) fKnown.assign(65536, 0);
     uint8_t& k = fKnown[c];
     if (k == 0) {
       const char16_t one[1] = {c};
@@ -61,7 +62,7 @@ class TCharFilter {
 
  private:
   const vcl::TEncoding* fEncoding;
-  std::vector<uint8_t> fKnown;  // 0 unknown, 1 held, 2 not held
+  std::unordered_map<char16_t, uint8_t> fKnown;  // 1 held, 2 not held
 };
 
 void AppendCharRef(vcl::String& out, char32_t cp) {
@@ -69,6 +70,8 @@ void AppendCharRef(vcl::String& out, char32_t cp) {
   out += vcl::IntToStr(static_cast<vcl::Integer>(cp));
   out += u';';
 }
+
+[[noreturn]] void RaiseUnwritableName(const vcl::String& name);
 
 enum class TEscape { Text, Attribute };
 
@@ -123,12 +126,28 @@ void AppendLines(vcl::String& out, vcl::StringView s) {
   }
 }
 
+// A quoted literal of the document type: in double quotes unless it holds one.
+void AppendLiteral(vcl::String& out, const vcl::String& s) {
+  const char16_t q = s.find(u'"') == vcl::String::npos ? u'"' : u'\'';
+  out += q;
+  out += s;
+  out += q;
+}
+
+// A name goes out as it is; one the output encoding cannot hold would make the document unreadable.
+void AppendName(vcl::String& out, const vcl::String& name, TCharFilter& filter) {
+  if (filter.Active())
+    for (char16_t c : name)
+      if (!filter.CanHold(c)) RaiseUnwritableName(name);
+  out += name;
+}
+
 void AppendStartTag(vcl::String& out, const TQvDOMNode* e, TCharFilter& filter) {
   out += u'<';
-  out += e->NodeName;
+  AppendName(out, e->NodeName, filter);
   for (const TQvDOMNode* a = e->FirstAttribute; a; a = a->NextSibling) {
     out += u' ';
-    out += a->NodeName;
+    AppendName(out, a->NodeName, filter);
     out += u"=\"";
     AppendEscaped(out, a->NodeValue, TEscape::Attribute, filter);
     out += u'"';
@@ -171,7 +190,7 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
       break;
     case PROCESSING_INSTRUCTION_NODE:
       out += u"<?";
-      out += n->NodeName;
+      AppendName(out, n->NodeName, filter);
       if (!n->NodeValue.empty()) {
         out += u' ';
         AppendLines(out, n->NodeValue);
@@ -187,15 +206,13 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
       out += u"<!DOCTYPE ";
       out += n->NodeName;
       if (!n->NamespaceURI.empty()) {  // the public identifier
-        out += u" PUBLIC \"";
-        out += n->NamespaceURI;
-        out += u"\" \"";
-        out += n->NodeValue;
-        out += u'"';
+        out += u" PUBLIC ";
+        AppendLiteral(out, n->NamespaceURI);
+        out += u' ';
+        AppendLiteral(out, n->NodeValue);
       } else if (!n->NodeValue.empty()) {
-        out += u" SYSTEM \"";
-        out += n->NodeValue;
-        out += u'"';
+        out += u" SYSTEM ";
+        AppendLiteral(out, n->NodeValue);
       }
       out += u'>';
       break;
@@ -205,6 +222,30 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
 }
 
 // Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
+// A close estimate of the characters AppendSubtree writes for `top` (exact but for escapes and line
+// breaks), so the output is reserved once instead of growing by doubling through a large document.
+size_t EstimateSubtree(const TQvDOMNode* top) {
+  size_t size = 0;
+  const TQvDOMNode* n = top;
+  for (;;) {
+    size += n->NodeValue.size() + 2 * n->NodeName.size() + 5;
+    for (const TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
+      size += a->NodeName.size() + a->NodeValue.size() + 4;
+    if (n->NodeType == ELEMENT_NODE && n->FirstChild) {
+      n = n->FirstChild;
+      continue;
+    }
+    for (;;) {
+      if (n == top) return size;
+      if (n->NextSibling) {
+        n = n->NextSibling;
+        break;
+      }
+      n = n->ParentNode;
+    }
+  }
+}
+
 void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter) {
   const TQvDOMNode* n = top;
   for (;;) {
@@ -226,15 +267,16 @@ void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter)
   }
 }
 
+void RaiseUnwritableName(const vcl::String& name) {
+  const vcl::String msg = vcl::Format(u"Název \"%s\" nelze zapsat v kódování dokumentu XML.", {name});
+  throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
+}
+
 [[noreturn]] void RaiseParseError(const TQvXMLParser& p) {
-#ifndef MV_HAVE_QVERROR
-  throw vcl::Exception(vcl::Format(u"Chyba XML parseru: %s (řádek %d, sloupec %d)", {p.ErrorText(), static_cast<vcl::Integer>(p.ErrorLine()), static_cast<vcl::Integer>(p.ErrorColumn() + 1)}));
-#else
   throw core::QvError::CreateFmt(kXMLParseErrorCode, u"Chyba XML parseru: %s (řádek %d, sloupec %d)",
                                  core::esSerious,
                                  {p.ErrorText(), static_cast<vcl::Integer>(p.ErrorLine()),
                                   static_cast<vcl::Integer>(p.ErrorColumn() + 1)});
-#endif
 }
 
 }  // namespace
@@ -316,7 +358,8 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
 
   void EndCData() override {
     fInCData = false;
-    Add(CDATA_SECTION_NODE, u"#cdata-section", fCData);
+    Add(CDATA_SECTION_NODE, u"#cdata-section", std::move(fCData));
+    fCData.clear();
   }
 
   void StartDoctype(const vcl::String& name, const vcl::String* systemId, const vcl::String* publicId) override {
@@ -350,23 +393,23 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
   };
 
  private:
-  void Add(TQvDOMNodeType type, vcl::StringView name, const vcl::String& value) {
+  void Add(TQvDOMNodeType type, vcl::StringView name, vcl::String value) {
     Flush();
     TQvDOMNode* n = fDoc.NewNode(type);
     n->NodeName = name;
-    n->NodeValue = value;
+    n->NodeValue = std::move(value);
     Link::Child(fCurrent, n);
   }
 
   void Flush() {
     if (fText.empty()) return;
     if (fDoc.fPreserveWhiteSpace || !IsBlankText(fText)) Add2();
-    fText.clear();
+    fText.clear();  // also after a move: the buffer is empty again
   }
   void Add2() {
     TQvDOMNode* n = fDoc.NewNode(TEXT_NODE);
     n->NodeName = u"#text";
-    n->NodeValue = fText;
+    n->NodeValue = std::move(fText);
     Link::Child(fCurrent, n);
   }
 
@@ -384,15 +427,15 @@ TQRLXmlDocument::TQRLXmlDocument() { Reset(); }
 TQRLXmlDocument::~TQRLXmlDocument() = default;
 
 void TQRLXmlDocument::Reset() {
-  fNodes.clear();
+  fNodes.Clear();
   fDocument = NewNode(DOCUMENT_NODE);
   fDocument->NodeName = u"#document";
 }
 
 TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType) {
-  TQvDOMNode& n = fNodes.emplace_back();
-  n.NodeType = AType;
-  return &n;
+  TQvDOMNode* n = fNodes.New();
+  n->NodeType = AType;
+  return n;
 }
 
 TQvDOMNode* TQRLXmlDocument::DocumentElement() {
@@ -598,6 +641,9 @@ vcl::String TQRLXmlDocument::Serialize(const vcl::TEncoding* AOutput) {
     out += u'"';
   }
   out += u"?>";
+  size_t estimate = out.size();
+  for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) estimate += EstimateSubtree(c) + 2;
+  out.reserve(estimate + estimate / 16);
   for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) {
     AppendSubtree(out, c, filter);
     if (c->NodeType == ELEMENT_NODE) out += u"\r\n";
@@ -609,11 +655,23 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
   const vcl::String name = fEncoding.empty() ? vcl::String(u"UTF-8") : fEncoding;
   const vcl::Integer cp = vcl::TEncoding::CodePageOfName(name);
   if (cp == 1200 || cp == 1201) {
-    const vcl::TEncoding& enc = cp == 1200 ? vcl::TEncoding::Unicode() : vcl::TEncoding::BigEndianUnicode();
+    // The text is UTF-16 already: byte-order mark, then the code units copied (or swapped) in one
+    // pass into a buffer of the final size.
     const vcl::String text = Serialize(nullptr);
-    vcl::TBytes out = enc.GetPreamble();
-    const vcl::TBytes body = enc.GetBytes(text);
-    out.insert(out.end(), body.begin(), body.end());
+    vcl::TBytes out(2 + text.size() * 2);
+    uint8_t* p = out.data();
+    const bool little = cp == 1200;
+    *p++ = little ? 0xFF : 0xFE;
+    *p++ = little ? 0xFE : 0xFF;
+    if (little && std::endian::native == std::endian::little) {
+      std::memcpy(p, text.data(), text.size() * 2);
+    } else {
+      for (const char16_t c : text) {
+        const uint8_t lo = static_cast<uint8_t>(c & 0xFF), hi = static_cast<uint8_t>(c >> 8);
+        *p++ = little ? lo : hi;
+        *p++ = little ? hi : lo;
+      }
+    }
     return out;
   }
   if (cp == 65001) return vcl::TEncoding::UTF8().GetBytes(Serialize(nullptr));

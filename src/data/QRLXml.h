@@ -15,8 +15,8 @@
 //   data::TQvDOMNode* root = doc->DocumentElement();
 #pragma once
 
-#include <deque>
 
+#include "data/QvNodePool.h"
 #include "vcl/Interface.h"
 #include "vcl/Types.h"
 #include "qrl/QRLObjects.h"
@@ -196,7 +196,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// The document's text for the given output encoding (null: UTF-16 text, nothing escaped).
   vcl::String Serialize(const vcl::TEncoding* AOutput);
 
-  std::deque<TQvDOMNode> fNodes;  // every node of the document, freed together
+  TQvNodeArena<TQvDOMNode> fNodes;  // every node of the document, freed together
   TQvDOMNode* fDocument = nullptr;
   vcl::String fVersion;
   vcl::String fEncoding;
@@ -225,5 +225,7 @@ class QRLXmlFunc : public QRLCustomXmlFunc {
 
 /// The platform's error code for malformed XML.
 inline constexpr vcl::Integer kXMLParseErrorCode = 7301;
+/// The platform's error code for a name the output encoding cannot hold.
+inline constexpr vcl::Integer kXMLWriteErrorCode = 7303;
 
 }  // namespace data

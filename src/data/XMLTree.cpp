@@ -26,16 +26,6 @@ bool IsBlankText(const vcl::String& s) noexcept {
   return true;
 }
 
-void FreeAttributes(TQvXMLElement* e) {
-  TQvXMLAttribute* a = e->AttribsHead;
-  while (a) {
-    TQvXMLAttribute* next = a->Next;
-    delete a;
-    a = next;
-  }
-  e->AttribsHead = e->AttribsTail = nullptr;
-}
-
 void AppendAttribute(TQvXMLElement* e, TQvXMLAttribute* a) {
   a->Prev = e->AttribsTail;
   a->Next = nullptr;
@@ -59,13 +49,13 @@ void Escape(vcl::String& out, vcl::StringView s) {
 
 }  // namespace
 
-#if __has_include("core/QvError.h")
 EQvXMLTree::EQvXMLTree(const vcl::String& AMessage) : core::QvError(kXMLTreeErrorCode, AMessage, core::esSerious) {}
-#endif
 
 // ---- life cycle ----
 
-TQvXMLTree::TQvXMLTree() : fExpatLib(std::make_unique<TQvExpatLibrary>()), fRoot(new TQvXMLTreeRoot{nullptr, 1}) {}
+TQvXMLTree::TQvXMLTree() : fExpatLib(std::make_unique<TQvExpatLibrary>()), fRoot(new TQvXMLTreeRoot) {
+  fRoot->RefCount = 1;
+}
 
 TQvXMLTree::~TQvXMLTree() { Release(); }
 
@@ -73,7 +63,7 @@ void TQvXMLTree::Release() {
   if (!fRoot) return;
   if (--fRoot->RefCount == 0) {
     if (fRoot->Element) FreeSubtree(fRoot->Element);
-    delete fRoot;
+    delete fRoot;  // the storage goes with it
   }
   fRoot = nullptr;
 }
@@ -101,6 +91,16 @@ void TQvXMLTree::Clear() {
   fDocumentEncoding = u"UTF-16";
 }
 
+void TQvXMLTree::FreeAttributes(TQvXMLElement* e) {
+  TQvXMLAttribute* a = e->AttribsHead;
+  while (a) {
+    TQvXMLAttribute* next = a->Next;
+    fRoot->Attributes.Delete(a);
+    a = next;
+  }
+  e->AttribsHead = e->AttribsTail = nullptr;
+}
+
 // Frees an element already taken out of the tree, with its subtree, without recursion: always the
 // deepest first child goes first.
 void TQvXMLTree::FreeSubtree(TQvXMLElement* top) {
@@ -113,11 +113,11 @@ void TQvXMLTree::FreeSubtree(TQvXMLElement* top) {
     if (!parent->FirstChild) parent->LastChild = nullptr;
     TQvXMLElement* next = n->NextSibling ? n->NextSibling : parent;
     FreeAttributes(n);
-    delete n;
+    fRoot->Elements.Delete(n);
     n = next;
   }
   FreeAttributes(top);
-  delete top;
+  fRoot->Elements.Delete(top);
 }
 
 void TQvXMLTree::DeleteSubtree(TQvXMLElement* e) {
@@ -134,7 +134,7 @@ void TQvXMLTree::MoveTo(TQvXMLElement* e) {
 }
 
 TQvXMLElement* TQvXMLTree::NewElement(const vcl::String& AName) {
-  auto* e = new TQvXMLElement;
+  TQvXMLElement* e = fRoot->Elements.New();
   if (!AName.empty()) e->Name = ZStr(AName);
   return e;
 }
@@ -400,7 +400,7 @@ bool TQvXMLTree::GoToAttribute(const vcl::String& AName) {
 
 void TQvXMLTree::AddAttribute(const vcl::String& AName, const vcl::String& AValue) {
   VCL_ASSERT_MSG(fCurrentElement != nullptr, u"No element exists");
-  auto* a = new TQvXMLAttribute;
+  TQvXMLAttribute* a = fRoot->Attributes.New();
   a->Name = ZStr(AName);
   a->Value = ZStr(AValue);
   AppendAttribute(fCurrentElement, a);
@@ -413,7 +413,7 @@ void TQvXMLTree::SetAttribute(const vcl::String& AName, const vcl::String& AValu
     a->Value = ZStr(AValue);
     return;
   }
-  auto* a = new TQvXMLAttribute;
+  TQvXMLAttribute* a = fRoot->Attributes.New();
   a->Name = ZStr(AName);
   a->Value = ZStr(AValue);
   AppendAttribute(fCurrentElement, a);
@@ -434,7 +434,7 @@ bool TQvXMLTree::DeleteAttribute() {
   if (a->Next) a->Next->Prev = a->Prev;
   else fCurrentElement->AttribsTail = a->Prev;
   fCurrentAttribute = a->Prev;
-  delete a;
+  fRoot->Attributes.Delete(a);
   return true;
 }
 
@@ -446,7 +446,7 @@ bool TQvXMLTree::DeleteAttribute(const vcl::String& AName) {
   if (a->Next) a->Next->Prev = a->Prev;
   else fCurrentElement->AttribsTail = a->Prev;
   if (fCurrentAttribute == a) fCurrentAttribute = nullptr;
-  delete a;
+  fRoot->Attributes.Delete(a);
   return true;
 }
 
@@ -600,15 +600,15 @@ class TQvXMLTree::TLoader : public TQvXMLParseHandler {
       TQvXMLElement* cur = fTree.fCurrentElement;
       VCL_ASSERT(cur != nullptr);
       if (!cur->Text.empty() && IsBlankText(cur->Text)) cur->Text.clear();
-      e = new TQvXMLElement;
+      e = fTree.fRoot->Elements.New();
       InsertBefore(cur, e, nullptr);
     } else {
-      e = new TQvXMLElement;
+      e = fTree.fRoot->Elements.New();
       fTree.fRoot->Element = e;
     }
     e->Name = name;
     for (size_t i = 0; i < count; ++i) {
-      auto* a = new TQvXMLAttribute;
+      TQvXMLAttribute* a = fTree.fRoot->Attributes.New();
       a->Name = ZStr(attrs[i].Name);
       a->Value = ZStr(attrs[i].Value);
       AppendAttribute(e, a);
@@ -626,11 +626,15 @@ class TQvXMLTree::TLoader : public TQvXMLParseHandler {
     if (!fTree.fCanProcessText) return;
     VCL_ASSERT(fTree.fCurrentElement != nullptr);
     vcl::String& text = fTree.fCurrentElement->Text;
-    text.reserve(text.size() + count);
+    size_t from = 0;
     for (size_t i = 0; i < count; ++i) {
-      if (chars[i] == u'\n' && (i == 0 || chars[i - 1] != u'\r')) text += u'\r';
-      text += chars[i];
+      if (chars[i] == u'\n' && (i == 0 || chars[i - 1] != u'\r')) {
+        text.append(chars + from, i - from);
+        text += u'\r';
+        from = i;
+      }
     }
+    text.append(chars + from, count - from);
   }
 
  private:

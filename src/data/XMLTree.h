@@ -23,13 +23,12 @@
 #include <vector>
 
 #include "data/QvExpat.h"
+#include "data/QvNodePool.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Object.h"
 #include "vcl/Types.h"
 
-#if __has_include("core/QvError.h")
 #include "core/QvError.h"
-#endif
 
 namespace vcl {
 class TStream;
@@ -41,19 +40,11 @@ namespace data {
 inline constexpr vcl::Integer kXMLTreeErrorCode = 7302;
 
 /// The tree's own failures: parse errors ("Chyba XML parseru: %s") and missing child elements.
-#if __has_include("core/QvError.h")
 class EQvXMLTree : public core::QvError {
  public:
   explicit EQvXMLTree(const vcl::String& AMessage);
   vcl::String ClassName() const override { return u"EQvXMLTree"; }
 };
-#else
-class EQvXMLTree : public vcl::Exception {
- public:
-  explicit EQvXMLTree(const vcl::String& AMessage) : vcl::Exception(AMessage) {}
-  vcl::String ClassName() const override { return u"EQvXMLTree"; }
-};
-#endif
 
 struct TQvXMLAttribute {
   TQvXMLAttribute* Next = nullptr;
@@ -74,10 +65,12 @@ struct TQvXMLElement {
   TQvXMLAttribute* AttribsTail = nullptr;
 };
 
-/// The document shared by a tree and its clones.
+/// The document shared by a tree and its clones, with the storage of its elements and attributes.
 struct TQvXMLTreeRoot {
   TQvXMLElement* Element = nullptr;
   int32_t RefCount = 0;
+  TQvNodePool<TQvXMLElement> Elements;
+  TQvNodePool<TQvXMLAttribute> Attributes;
 };
 
 /// A cursor position.
@@ -226,7 +219,8 @@ class TQvXMLTree : public vcl::TObject {
   static TQvXMLAttribute* FindAttribute(const TQvXMLElement* AElement, vcl::StringView AName);
   static void Unlink(TQvXMLElement* AElement);
   static void InsertBefore(TQvXMLElement* AParent, TQvXMLElement* AElement, TQvXMLElement* ABefore);
-  static void FreeSubtree(TQvXMLElement* AElement);
+  void FreeSubtree(TQvXMLElement* AElement);
+  void FreeAttributes(TQvXMLElement* AElement);
   void DeleteSubtree(TQvXMLElement* AElement);
   static bool MoveForth(TQvXMLElement* e);
   static bool MoveBack(TQvXMLElement* e);

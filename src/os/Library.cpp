@@ -3,24 +3,25 @@
 
 #include <dlfcn.h>
 
+#include "vcl/ThreadLocal.h"
 #include "vcl/Utf.h"
 
 namespace os {
 namespace {
 
-thread_local vcl::String tLastError;
+vcl::TThreadLocal<vcl::String> gLastError;  // per thread
 
 void TakeError(const char16_t* fallback) {
   const char* text = ::dlerror();
-  tLastError = text != nullptr ? vcl::Utf8ToString(text) : vcl::String(fallback);
+  gLastError.Get() = text != nullptr ? vcl::Utf8ToString(text) : vcl::String(fallback);
 }
 
 }  // namespace
 
 Library::THandle Library::LoadLibrary(const vcl::String& name) {
-  tLastError.clear();
+  if (vcl::String* error = gLastError.Find()) error->clear();
   if (name.empty() || name.find(u'\0') != vcl::String::npos) {
-    tLastError = u"invalid library name";
+    gLastError.Get() = u"invalid library name";
     return nullptr;
   }
   ::dlerror();
@@ -31,7 +32,7 @@ Library::THandle Library::LoadLibrary(const vcl::String& name) {
 
 void* Library::GetProcAddress(THandle library, const vcl::String& name) {
   if (library == nullptr || name.empty() || name.find(u'\0') != vcl::String::npos) {
-    tLastError = u"invalid library handle or symbol name";
+    gLastError.Get() = u"invalid library handle or symbol name";
     return nullptr;
   }
   ::dlerror();
@@ -42,7 +43,7 @@ void* Library::GetProcAddress(THandle library, const vcl::String& name) {
 
 bool Library::FreeLibrary(THandle library) {
   if (library == nullptr) {
-    tLastError = u"invalid library handle";
+    gLastError.Get() = u"invalid library handle";
     return false;
   }
   ::dlerror();
@@ -51,6 +52,9 @@ bool Library::FreeLibrary(THandle library) {
   return false;
 }
 
-vcl::String Library::LastError() { return tLastError; }
+vcl::String Library::LastError() {
+  const vcl::String* error = gLastError.Find();
+  return error ? *error : vcl::String();
+}
 
 }  // namespace os

@@ -10,6 +10,7 @@
 #include "vcl/FloatFormat.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysUtils.h"
+#include "vcl/ThreadLocal.h"
 
 namespace qrl {
 
@@ -23,7 +24,7 @@ using vcl::Word;
 
 namespace {
 
-thread_local std::optional<vcl::TFormatSettings> tSettings;
+vcl::TThreadLocal<std::optional<vcl::TFormatSettings>> gSettings;  // per thread
 
 enum class TDateOrder { doMDY, doDMY, doYMD };
 
@@ -200,11 +201,12 @@ String PadInt(Int64 AValue, Integer AMinDigits) {
 }  // namespace
 
 const vcl::TFormatSettings& CFxDateTime::Settings() {
-  if (!tSettings) tSettings = QRLFormatSettings::New();
-  return *tSettings;
+  std::optional<vcl::TFormatSettings>& settings = gSettings.Get();
+  if (!settings) settings = QRLFormatSettings::New();
+  return *settings;
 }
 
-void CFxDateTime::ClearThreadCache() { tSettings.reset(); }
+void CFxDateTime::ClearThreadCache() { gSettings.Reset(); }
 
 String CFxDateTime::DefDateFormat() {
   const vcl::TFormatSettings& fs = Settings();

@@ -4,12 +4,13 @@
 #include <memory>
 
 #include "qrl/QRLThreadCleanup.h"
+#include "vcl/ThreadLocal.h"
 
 namespace qrl {
 
 namespace {
 
-thread_local std::unique_ptr<vcl::TFormatSettings> tCached;  // null until built on this thread
+vcl::TThreadLocal<std::unique_ptr<vcl::TFormatSettings>> gCached;  // per thread; null until built
 
 bool IsDateLetterOrBlank(vcl::Char c) {
   switch (c) {
@@ -46,6 +47,7 @@ void Correct(vcl::TFormatSettings& fs) {
 }
 
 vcl::TFormatSettings& Cached() {
+  std::unique_ptr<vcl::TFormatSettings>& tCached = gCached.Get();
   if (!tCached) {
     // The locale's settings; the process has one locale, the Czech table.
     auto fs = std::make_unique<vcl::TFormatSettings>(vcl::TFormatSettings::Czech());
@@ -55,7 +57,7 @@ vcl::TFormatSettings& Cached() {
   return *tCached;
 }
 
-void FreeThreadFormatSettings() { tCached.reset(); }
+void FreeThreadFormatSettings() { gCached.Reset(); }
 
 }  // namespace
 

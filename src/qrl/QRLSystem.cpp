@@ -24,6 +24,7 @@
 #include "vcl/FormatSettings.h"
 #include "vcl/Math.h"
 #include "vcl/Streams.h"
+#include "vcl/ThreadLocal.h"
 #include "vcl/Utf.h"
 
 namespace qrl {
@@ -32,8 +33,9 @@ namespace {
 
 using vcl::String;
 
-thread_local String tUserName;
-thread_local String tMachineName;
+// Per thread (kept behind thread keys, so that they never hold the module in memory).
+vcl::TThreadLocal<String> gUserName;
+vcl::TThreadLocal<String> gMachineName;
 
 std::atomic<vcl::UInt64> gAppIdleStart{0};
 
@@ -83,10 +85,8 @@ bool IsBareSeparator(const vcl::Char* buffer, vcl::Char separator) {
 }
 
 void FreeThreadNames() {
-  tUserName.clear();
-  tUserName.shrink_to_fit();
-  tMachineName.clear();
-  tMachineName.shrink_to_fit();
+  gUserName.Reset();
+  gMachineName.Reset();
 }
 
 }  // namespace
@@ -114,23 +114,25 @@ String QRLSystem::ThreadIDToHex(vcl::UInt64 threadId, vcl::Integer size) {
 String QRLSystem::GetDLLName(const void* address) { return os::Process::GetModuleFileName(address); }
 
 String QRLSystem::GetUserName() {
-  if (tUserName.empty()) tUserName = os::Process::GetUserName();
-  return tUserName;
+  String& userName = gUserName.Get();
+  if (userName.empty()) userName = os::Process::GetUserName();
+  return userName;
 }
 
 String QRLSystem::GetHostComputerName() { return os::Process::GetHostName(); }
 
 String QRLSystem::GetMachineName() {
-  if (!tMachineName.empty()) return tMachineName;
+  String& machineName = gMachineName.Get();
+  if (!machineName.empty()) return machineName;
   const String computer = GetHostComputerName();
   const String net = Variable(u"ZEFA_NET");
   if (!net.empty()) {
-    tMachineName = net;
+    machineName = net;
   } else {
     const String client = Variable(u"CLIENTNAME");
-    tMachineName = InRemoteSession(true) && !client.empty() ? computer + u"." + client : computer;
+    machineName = InRemoteSession(true) && !client.empty() ? computer + u"." + client : computer;
   }
-  return tMachineName;
+  return machineName;
 }
 
 String QRLSystem::GetSessionClientName() {

@@ -5,6 +5,8 @@
 // never sees a half-changed list.
 #include "qrl/QRLThreadCleanup.h"
 
+#include "vcl/ModuleInit.h"
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -24,8 +26,21 @@ struct Registry {
 };
 
 // Never destroyed: threads may end after the static objects of the process are gone.
+// A module that is unloaded frees it with its other process-lifetime objects.
+Registry*& RegistryPtr() {
+  static Registry* registry = nullptr;
+  return registry;
+}
+void ReleaseRegistry() {
+  delete RegistryPtr();
+  RegistryPtr() = nullptr;
+}
 Registry& TheRegistry() {
-  static Registry* registry = new Registry;
+  static Registry* registry = [] {
+    RegistryPtr() = new Registry;
+    vcl::AtModuleRelease(&ReleaseRegistry);
+    return RegistryPtr();
+  }();
   return *registry;
 }
 

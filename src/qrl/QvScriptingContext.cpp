@@ -1,6 +1,8 @@
 // The per-thread scripting call-stack context.
 #include "qrl/QvScriptingContext.h"
 
+#include "vcl/ThreadLocal.h"
+
 #include <memory>
 
 #include "qrl/QvApplicationContext.h"
@@ -73,11 +75,12 @@ vcl::String TScriptingContext::Callstack() {
 
 namespace {
 
-thread_local std::unique_ptr<TScriptingContext> tScriptingContext;
+vcl::TThreadLocal<std::unique_ptr<TScriptingContext>> gScriptingContext;  // per thread
 
 }  // namespace
 
 TScriptingContext* CurrentScriptingContext() {
+  std::unique_ptr<TScriptingContext>& tScriptingContext = gScriptingContext.Get();
   if (!tScriptingContext) {
     vcl::IPtr<IQvApplicationContext> ctx = GetGlobalAppContext();
     if (!ctx) vcl::RaiseIntfCastError();
@@ -89,7 +92,7 @@ TScriptingContext* CurrentScriptingContext() {
   return tScriptingContext.get();
 }
 
-void FreeThreadScriptingContext() { tScriptingContext.reset(); }
+void FreeThreadScriptingContext() { gScriptingContext.Reset(); }
 
 void InitializeScriptingContextUnit() { RegisterFinalizeProc(&FreeThreadScriptingContext); }
 

@@ -193,7 +193,7 @@ class TQvStringsPair : public vcl::TInterfacedObject, public IQvStringsPair<T> {
 };
 
 template <class T>
-class TQvStrings : public vcl::TInterfacedObject, public IQvStrings<T> {
+class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   VCL_CLASS(TQvStrings, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvStrings<T>)
 
@@ -571,6 +571,8 @@ class TQvThreadStrings : public vcl::TInterfacedObject, public IQvThreadStrings<
  public:
   explicit TQvThreadStrings(TDuplicates ADuplicates)
       : fInnerList(TQvStrings<T>::New()), fDuplicates(ADuplicates) {}
+  /// Another thread holding the lock is reported (message 65037) and waited for; see QvThreadList.h.
+  ~TQvThreadStrings() override { fLock.CheckFreeUnlocked(u"TQvThreadStrings", &TypeInfoName<T>); }
 
   Integer Add(const vcl::String& AStr) override { return AddData(AStr, T{}); }
   Integer AddData(const vcl::String& AStr, const T& AData) override {

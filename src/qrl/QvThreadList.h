@@ -1,7 +1,11 @@
 // Thread-safe wrappers around a list and an object list: one re-entrant lock and one inner
 // collection each. Add, Clear and Remove lock by themselves; anything else runs between LockList
 // and UnlockList. LockList also holds a reference to the wrapper, so a wrapper is never destroyed
-// while a thread is between LockList and UnlockList: it goes when the last of those ends.
+// while a thread is between LockList and UnlockList: it goes when the last of those ends. Should a
+// wrapper still be destroyed while another thread holds its lock (a caller working through a
+// pointer it holds no reference for), the destructor, which cannot raise, reports the platform's
+// "free a locked list" error through the assertion reporter and waits for the lock before the
+// collection goes.
 #pragma once
 
 #include <atomic>
@@ -9,6 +13,7 @@
 #include <thread>
 
 #include "qrl/GenericsCollections.h"
+#include "qrl/QRLAssertReport.h"
 #include "qrl/QvList.h"
 #include "vcl/Interface.h"
 
@@ -33,6 +38,22 @@ class TQvOwnedLock {
   }
   std::recursive_mutex& Mutex() { return FLock; }
 
+  /// For destructors: when another thread holds the lock, reports message 65037 (the list's class
+  /// and element type) through the assertion reporter and waits until the lock is free.
+  void CheckFreeUnlocked(vcl::StringView AClassName, vcl::String (*ATypeName)()) noexcept {
+    if (FLock.try_lock()) {
+      FLock.unlock();
+      return;
+    }
+    try {
+      ReportAssertion(FormatCollectionsMessage(SQvCollectionsFreeLocked, vcl::String(AClassName), ATypeName()),
+                      __FILE__, __LINE__);
+    } catch (...) {
+    }
+    FLock.lock();  // the holder ends its work before the collection goes
+    FLock.unlock();
+  }
+
  private:
   std::recursive_mutex FLock;
   std::atomic<std::thread::id> FOwner{};
@@ -50,6 +71,7 @@ class TQvThreadList : public vcl::TInterfacedObject, public IQvThreadList<T> {
  public:
   explicit TQvThreadList(TDuplicates ADuplicates)
       : fInnerList(vcl::New<TQvList<T>>()), fDuplicates(ADuplicates) {}
+  ~TQvThreadList() override { fLock.CheckFreeUnlocked(u"TQvThreadList", &TypeInfoName<T>); }
 
   Integer Add(const T& Value) override {
     std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
@@ -94,6 +116,7 @@ class TQvThreadObjectList : public vcl::TInterfacedObject, public IQvThreadObjec
  public:
   explicit TQvThreadObjectList(Boolean AOwnsObjects)
       : fInnerList(vcl::New<TQvObjectList<T>>(AOwnsObjects)) {}
+  ~TQvThreadObjectList() override { fLock.CheckFreeUnlocked(u"TQvThreadObjectList", &TypeInfoName<T>); }
 
   Integer Add(T* const& Value) override {
     std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());

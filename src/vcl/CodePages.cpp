@@ -1,6 +1,8 @@
 // Code pages: the built-in single-byte tables, the Unicode encodings and the iconv bridge.
 #include "vcl/CodePages.h"
 
+#include "vcl/ModuleInit.h"
+
 #include <errno.h>
 #include <iconv.h>
 
@@ -450,8 +452,17 @@ const TEncoding& TEncoding::BigEndianUnicode() { return Shared(1201); }
 const TEncoding& TEncoding::Shared(Integer codePage) {
   if (codePage == 0) codePage = kSystemAnsiCodePage;
   // Kept for the life of the process: callers hold plain references from any thread.
+  // (A module that is unloaded frees the cache with its other process-lifetime objects.)
+  using TCache = std::unordered_map<Integer, std::unique_ptr<TEncoding>>;
   static std::mutex* lock = new std::mutex;
-  static auto* cache = new std::unordered_map<Integer, std::unique_ptr<TEncoding>>;
+  static TCache* cache = [] {
+    static TCache* made = new TCache;
+    AtModuleRelease([] {
+      delete made;
+      delete lock;
+    });
+    return made;
+  }();
   std::lock_guard<std::mutex> guard(*lock);
   auto it = cache->find(codePage);
   if (it != cache->end()) return *it->second;

@@ -16,6 +16,7 @@
 // assigned.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -67,6 +68,13 @@ class TMethod<R(Args...)> {
            std::memcmp(a.FCode, b.FCode, sizeof a.FCode) == 0;
   }
   friend bool operator==(const TMethod& a, std::nullptr_t) noexcept { return !a; }
+  /// Orders two methods by their code alone (the member function, then how it is called): negative,
+  /// 0 or positive; 0 exactly when both call the same member function. The object is not looked at.
+  friend int CompareCode(const TMethod& a, const TMethod& b) noexcept {
+    if (const int c = std::memcmp(a.FCode, b.FCode, sizeof a.FCode)) return c < 0 ? -1 : 1;
+    const auto ia = reinterpret_cast<uintptr_t>(a.FInvoke), ib = reinterpret_cast<uintptr_t>(b.FInvoke);
+    return ia < ib ? -1 : (ia > ib ? 1 : 0);
+  }
 
  private:
   // Room for any member-function pointer of a class with single or multiple inheritance.

@@ -93,6 +93,7 @@ VCL_DECLARE_EXCEPTION(EVariantUnexpectedError, EVariantError);
 VCL_DECLARE_EXCEPTION(EEncodingError, Exception);
 VCL_DECLARE_EXCEPTION(EInOutError, Exception);
 VCL_DECLARE_EXCEPTION(EOleError, Exception);  ///< an OLE automation error; its help context may carry a code
+VCL_DECLARE_EXCEPTION(EAbstractError, Exception);  ///< an abstract method was called
 
 /// The operating system's error: the message is the system's error text, ErrorCode its number.
 class EOSError : public Exception {

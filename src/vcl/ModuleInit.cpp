@@ -2,6 +2,8 @@
 #include "vcl/ModuleInit.h"
 
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace vcl {
 
@@ -62,6 +64,31 @@ std::exception_ptr TModuleUnits::FinalizeAll() noexcept {
     }
   }
   return first;
+}
+
+namespace {
+std::mutex& ReleaseLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<void (*)()>& Releases() {
+  static std::vector<void (*)()> releases;
+  return releases;
+}
+}  // namespace
+
+void AtModuleRelease(void (*AProc)()) {
+  std::lock_guard guard(ReleaseLock());
+  Releases().push_back(AProc);
+}
+
+void RunModuleReleases() noexcept {
+  std::vector<void (*)()> releases;
+  {
+    std::lock_guard guard(ReleaseLock());
+    releases.swap(Releases());
+  }
+  for (auto it = releases.rbegin(); it != releases.rend(); ++it) (*it)();
 }
 
 }  // namespace vcl

@@ -68,4 +68,13 @@ class TModuleUnits {
   mutable std::recursive_mutex FLock;
 };
 
+/// Objects made once and kept for the life of the process (caches, registries) cannot be freed by
+/// static destruction, since threads may use them until the very end. When the code lives in a
+/// module that is unloaded, they would stay behind as leaks; such an object registers its release
+/// here, and the module's unload runs the releases as its last step (after its finalizations, when
+/// none of its threads runs any more). Releases run in reverse order of registration, each once.
+void AtModuleRelease(void (*AProc)());
+/// Runs and forgets the registered releases. The module's unload calls it; nothing else should.
+void RunModuleReleases() noexcept;
+
 }  // namespace vcl

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -270,6 +271,33 @@ TEST(ObjectStreamReader, UnsizedStreamsStillFailOnImpossibleLengths) {
   EXPECT_EQ(r2.ReadInteger(), 7);
 }
 
+TEST(ObjectStreamReader, CountsAreCheckedAgainstWhatRemains) {
+  const struct { const char* hex; Int64 perItem; bool ok; } rows[] = {
+      {"02 00 00 00 AA AA AA AA", 2, true},    // 2 items of 2 bytes in 4 bytes
+      {"03 00 00 00 AA AA AA AA", 2, false},   // 3 items cannot fit
+      {"FF FF FF FF", 1, false},               // negative
+      {"00 00 00 00", 8, true},
+      {"FF FF FF 7F", 0, true},                // no size per item: only the sign is checked
+  };
+  for (const auto& r : rows) {
+    qrl::TQRLMemoryStream m(Hex(r.hex));
+    TReader reader(m, 4096);
+    if (r.ok) {
+      EXPECT_NO_THROW(reader.ReadCount(r.perItem)) << r.hex;
+    } else {
+      ExpectRaises<EReadError>([&] { reader.ReadCount(r.perItem); }, u"Stream read error");
+    }
+  }
+  // raw bytes of a value: exactly what is asked, or the read error
+  qrl::TQRLMemoryStream m(Hex("01 02 03"));
+  TReader reader(m, 4096);
+  Byte two[2];
+  reader.Read(two, 2);
+  EXPECT_EQ(two[1], 2);
+  EXPECT_EQ(reader.Remaining(), 1);
+  ExpectRaises<EReadError>([&] { reader.Read(two, 2); }, u"Stream read error");
+}
+
 TEST(ObjectStreamReader, GivesBackWhatItDidNotConsume) {
   // two values, the reader takes one: the stream is positioned right after it
   qrl::TQRLMemoryStream m(Hex("AA 06 03 61 62 63 02 07 FF FF"));
@@ -495,6 +523,26 @@ TEST_F(PersistentTest, VariantStreamExchangesContent) {
   qrl::TQRLMemoryStream out;
   t.SaveToStream(out);
   EXPECT_EQ(ToHex(out.ToBytes()), "01 02 01 02 03");
+}
+
+TEST_F(PersistentTest, VariantStreamFiles) {
+  const std::string dir = ::testing::TempDir() + "variantstream";
+  std::filesystem::create_directories(dir);
+  const String file = Utf8ToString(dir + "/v.bin");
+  TTestLeaf leaf;
+  leaf.S = u"soubor";
+  TQvVariantStream s;
+  s.WriteObject(leaf);
+  s.SaveToFile(file);
+  TQvVariantStream t;
+  t.LoadFromFile(file);
+  EXPECT_EQ(t.Size(), s.Size());
+  t.SetPosition(0);
+  std::unique_ptr<TQvPersistent> read(t.ReadObject(nullptr));
+  ASSERT_EQ(read->ClassType(), TTestLeaf::StaticClass());
+  EXPECT_EQ(static_cast<TTestLeaf*>(read.get())->S, u"soubor");
+  EXPECT_THROW(t.LoadFromFile(Utf8ToString(dir + "/missing.bin")), EFOpenError);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

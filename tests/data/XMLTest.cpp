@@ -1,10 +1,13 @@
 // The XML document with a cursor: loading, walking, building and the exact written form.
 #include "data/XML.h"
+#include "data/QvDynamicLibrary.h"
+#include "data/QvExpat.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/QvError.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Streams.h"
 #include "vcl/Utf.h"
@@ -121,6 +124,21 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodingCase{1250, "windows-1250", "<R a=\"\xF8\">\xE9 \xF8 \x80</R>"},
                     EncodingCase{1252, "windows-1252", "<R a=\"&#345;\">\xE9 &#345; \x80</R>"}));
 
+TEST(XMLDOMDocumentTest, NamesTheCodePageCannotHoldAreRefusedInsteadOfWrittenBroken) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"Účet", u"");
+  doc->SetAttributeValue(u"名", u"x");
+  TBytes bytes;
+  EXPECT_THROW(doc->SaveToBytes(bytes, 1250), core::QvError);
+  EXPECT_THROW(doc->SaveToBytes(bytes, 1252), core::QvError);
+  doc->SaveToBytes(bytes, 65001);
+  IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+  back->LoadFromBytes(bytes, true);
+  back->OpenRoot();
+  EXPECT_EQ(back->GetElementName(), u"Účet");
+  EXPECT_EQ(back->GetAttribute(0), u"名");
+}
+
 TEST(XMLDOMDocumentTest, SaveToStreamWithCodePageRestoresTheEncodingName) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");
@@ -217,9 +235,13 @@ TEST(XMLDOMDocumentTest, MalformedInputRaisesThePlatformError) {
   };
   for (const char* xml : bad) {
     IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
-    EXPECT_THROW(d->LoadFromBytes(Bytes(std::string(xml, xml[0] == '\xFF' ? 4 : std::strlen(xml))), true),
-                 vcl::Exception)
-        << xml;
+    try {
+      d->LoadFromBytes(Bytes(std::string(xml, xml[0] == '\xFF' ? 4 : std::strlen(xml))), true);
+      ADD_FAILURE() << xml;
+    } catch (const core::QvError& e) {
+      EXPECT_EQ(e.ErrorCode(), data::kXMLParseErrorCode) << xml;
+      EXPECT_EQ(e.Message().rfind(u"Chyba XML parseru: ", 0), 0u) << xml;
+    }
   }
 }
 
@@ -235,7 +257,7 @@ TEST(XMLDOMDocumentTest, EntityExpansionIsLimited) {
   }
   xml += "]><l>&m;</l>";
   IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
-  EXPECT_THROW(d->LoadFromBytes(Bytes(xml), true), vcl::Exception);
+  EXPECT_THROW(d->LoadFromBytes(Bytes(xml), true), core::QvError);
 }
 
 TEST(XMLDOMDocumentTest, DeepNestingLoadsWalksCopiesAndSavesWithoutRecursion) {
@@ -439,6 +461,86 @@ TEST(XMLDOMDocumentTest, StandaloneInTheDeclaration) {
   EXPECT_EQ(d->GetPreviewString(), u"<?xml version=\"1.0\" standalone=\"no\"?><r/>");
   d->SetStandalone(5);
   EXPECT_EQ(d->GetStandalone(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XMLDOMDocumentTest, HundredMegabyteTextNodeLoads) {
+  constexpr size_t kSize = 100u * 1024 * 1024;
+  TBytes xml = Bytes("<r><t>");
+  xml.insert(xml.end(), kSize, 'x');
+  const TBytes tail = Bytes("</t></r>");
+  xml.insert(xml.end(), tail.begin(), tail.end());
+  IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
+  ASSERT_TRUE(d->LoadFromBytes(xml, true));
+  TBytes().swap(xml);
+  d->OpenRoot();
+  ASSERT_TRUE(d->OpenElement(u"t"));
+  d->OpenFirstChild();
+  EXPECT_EQ(d->GetElementType(), data::xeText);
+  EXPECT_EQ(d->GetElementText().size(), kSize);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XMLDOMDocumentTest, FilesAndStreams) {
+  const std::string path = testing::TempDir() + "xmldom_test.xml";
+  const String wpath(path.begin(), path.end());
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  doc->AddChildElementWithText(u"A", u"č");
+  doc->SaveToFile(wpath, 1250);
+  EXPECT_EQ(doc->GetEncoding(), u"UTF-8");
+  IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+  back->LoadFromFile(wpath, true);
+  EXPECT_EQ(back->GetEncoding(), u"windows-1250");
+  back->OpenRoot();
+  EXPECT_EQ(back->ReadAsString(u"a", u""), u"č");
+  EXPECT_THROW(back->LoadFromFile(wpath + u".missing", true), vcl::EFOpenError);
+
+  // A stream is read from its position.
+  vcl::TMemoryStream m;
+  m.WriteBuffer("junk", 4);
+  doc->SaveToStream(m);
+  m.SetPosition(4);
+  IPtr<IQvXMLDOMDocument> fromStream = NewXMLDOMDocument();
+  fromStream->LoadFromStream(m, true);
+  fromStream->OpenRoot();
+  EXPECT_EQ(fromStream->GetElementName(), u"R");
+}
+
+TEST(XMLDOMDocumentTest, ElementDataDropsOneClosingLineBreak) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  doc->CreateChildTextNode(u"a\n");
+  EXPECT_EQ(Utf8Of(doc->GetElementData()), "a");
+  doc->OpenRoot();
+  EXPECT_EQ(Utf8Of(doc->GetElementData()), "<R>a\r\n</R>");
+}
+
+TEST(XMLDOMDocumentTest, OperationsWithoutATreeAreRefused) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  EXPECT_THROW(doc->CreateChildElement(u"x"), vcl::EAssertionFailed);
+  TBytes bytes;
+  EXPECT_THROW(doc->SaveToBytes(bytes), vcl::EAssertionFailed);
+  EXPECT_EQ(doc->GetElementCount(), 0);
+  EXPECT_FALSE(doc->OpenElement(0));
+}
+
+TEST(XMLDOMDocumentTest, MissingEntryPointIsReported) {
+  data::TQvDynamicLibrary lib(data::kExpatLibraryName);
+  try {
+    lib.GetProcedure(u"XML_NoSuchProcedure");
+    FAIL();
+  } catch (const data::EQvDynamicLibrary& e) {
+    EXPECT_EQ(e.Message().rfind(u"Nepodařilo se nalézt proceduru \"XML_NoSuchProcedure\" v knihovně \"libexpat.so.1\":\r\n",
+                                0),
+              0u);
+  }
 }
 
 }  // namespace

@@ -305,7 +305,9 @@ TEST(XMLTreeTest, ParseErrorsRaiseTheTreeError) {
     try {
       LoadText(t, xml);
       ADD_FAILURE() << xml;
-    } catch (const data::EQvXMLTree& e) {
+    } catch (const core::QvError& e) {  // the tree's error is the platform's error
+      EXPECT_EQ(e.ClassName(), u"EQvXMLTree");
+      EXPECT_EQ(e.ErrorCode(), data::kXMLTreeErrorCode);
       EXPECT_EQ(e.Message().rfind(u"Chyba XML parseru: ", 0), 0u) << xml;
     }
   }

@@ -1,0 +1,58 @@
+# The driver module libVelloncourtBank.so: the sources of src/hbd/module/ (the exports and the
+# module's entry) over every platform library, each linked whole so that the units' initialization
+# tables are kept. The sources are compiled with hidden visibility, and a linker version script
+# leaves exactly the thirteen driver functions visible (the platform libraries' symbols and those of
+# the static archives are all made local); the C++ run-time stays a shared dependency, whose symbols
+# the module uses but does not define.
+#
+# Tests of the driver subsystem reach the built module through the compile definition
+# MIRVANE_DRIVER_MODULE (its full path); the environment variable of the same name overrides it.
+
+file(GLOB MIRVANE_MODULE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/hbd/module/*.cpp)
+set(MIRVANE_MODULE_MAP ${PROJECT_SOURCE_DIR}/src/hbd/module/VelloncourtBank.map)
+
+add_library(VelloncourtBank SHARED ${MIRVANE_MODULE_SOURCES})
+set_target_properties(VelloncourtBank PROPERTIES
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  LINK_DEPENDS ${MIRVANE_MODULE_MAP})
+target_include_directories(VelloncourtBank PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_options(VelloncourtBank PRIVATE
+  "LINKER:--version-script=${MIRVANE_MODULE_MAP}"
+  "LINKER:--exclude-libs,ALL")
+if(NOT MIRVANE_SANITIZE)
+  # Without the sanitizers every symbol must resolve at link time; with them the run-time of the
+  # loading program supplies the sanitizer entry points.
+  target_link_options(VelloncourtBank PRIVATE "LINKER:--no-undefined")
+endif()
+
+# Every platform library that has sources, linked whole; then all of them again the ordinary way,
+# which brings their own dependencies (ICU, zlib, OpenSSL, threads) from their usage requirements.
+set(_mv_whole "")
+foreach(_name IN LISTS MIRVANE_SUBSYSTEMS)
+  get_target_property(_type mv_${_name} TYPE)
+  if(_type STREQUAL "STATIC_LIBRARY")
+    list(APPEND _mv_whole "$<TARGET_FILE:mv_${_name}>")
+    add_dependencies(VelloncourtBank mv_${_name})
+  endif()
+  target_link_libraries(VelloncourtBank PRIVATE mv_${_name})
+endforeach()
+if(_mv_whole)
+  target_link_options(VelloncourtBank PRIVATE "LINKER:--whole-archive" ${_mv_whole} "LINKER:--no-whole-archive")
+  set_property(TARGET VelloncourtBank APPEND PROPERTY LINK_DEPENDS ${_mv_whole})
+endif()
+
+# Wire the driver's test program to the module once every target of the tree exists.
+function(mirvane_wire_driver_module_tests)
+  if(TARGET test_hbd)
+    add_dependencies(test_hbd VelloncourtBank)
+    target_compile_definitions(test_hbd PRIVATE
+      MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>"
+      MIRVANE_NM="${CMAKE_NM}")
+    if(TARGET mirvane)
+      add_dependencies(test_hbd mirvane)
+      target_compile_definitions(test_hbd PRIVATE MIRVANE_HOST_PROGRAM="$<TARGET_FILE:mirvane>")
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL mirvane_wire_driver_module_tests)

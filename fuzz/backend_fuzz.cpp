@@ -1,0 +1,72 @@
+// Reads a backend command or message from untrusted bytes, the way the backend service reads what a
+// client sends. The first byte picks a command (even) or a message (odd); the rest is a stream of
+// frames. A command or message that reads is written again, and reading that must give the same
+// bytes once more.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <type_traits>
+
+#include "backend/Types.h"
+#include "vcl/Streams.h"
+
+namespace {
+
+bool Init() {
+  backend::InitializeBackendTypesUnit();
+  return true;
+}
+
+template <class T>
+vcl::TBytes Write(const T& AValue, bool ACommand) {
+  vcl::TBytesStream out;
+  auto w = vcl::New<backend::TQvStreamTCPWriter>(out);
+  w->BeginWrite();
+  if constexpr (std::is_same_v<T, vcl::IPtr<backend::ICmd>>) {
+    (void)ACommand;
+    backend::TCmd::SerializeTo(*w, AValue);
+  } else {
+    backend::TMsg::SerializeTo(*w, AValue);
+  }
+  w->EndWrite();
+  w->Send();
+  return out.Bytes();
+}
+
+template <class T, class F>
+T Read(const vcl::TBytes& ABytes, F ARead) {
+  vcl::TBytesStream in(ABytes);
+  auto r = vcl::New<backend::TQvStreamTCPReader>(in);
+  r->BeginRead();
+  r->ReadException();
+  T value = ARead(*r);
+  r->ReadEndTag();
+  r->EndRead();
+  return value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool initialized = Init();
+  (void)initialized;
+  if (size == 0) return 0;
+  const bool command = (data[0] & 1) == 0;
+  const vcl::TBytes bytes(data + 1, data + size);
+  try {
+    if (command) {
+      auto cmd = Read<vcl::IPtr<backend::ICmd>>(bytes, [](backend::IQvTCPReader& r) { return backend::TCmd::DeserializeFrom(r); });
+      const vcl::TBytes once = Write(cmd, true);
+      auto again = Read<vcl::IPtr<backend::ICmd>>(once, [](backend::IQvTCPReader& r) { return backend::TCmd::DeserializeFrom(r); });
+      if (Write(again, true) != once) __builtin_trap();
+    } else {
+      auto msg = Read<vcl::IPtr<backend::IMsg>>(bytes, [](backend::IQvTCPReader& r) { return backend::TMsg::DeserializeFrom(r); });
+      const vcl::TBytes once = Write(msg, false);
+      auto again = Read<vcl::IPtr<backend::IMsg>>(once, [](backend::IQvTCPReader& r) { return backend::TMsg::DeserializeFrom(r); });
+      if (Write(again, false) != once) __builtin_trap();
+    }
+  } catch (const std::exception&) {
+    return 0;  // refused input: the error is the expected outcome
+  }
+  return 0;
+}

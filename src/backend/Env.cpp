@@ -1,0 +1,48 @@
+// Name environments.
+#include "backend/Env.h"
+
+namespace backend {
+
+vcl::Variant TEmptyEnv::Apply(const vcl::String&) { return vcl::Unassigned(); }
+
+TExtendedEnv::TExtendedEnv(vcl::IPtr<IEnv> AExt, vcl::IPtr<IEnv> AOrig)
+    : fExt(std::move(AExt)), fOrig(std::move(AOrig)) {}
+
+vcl::Variant TExtendedEnv::Apply(const vcl::String& AName) {
+  vcl::Variant v = fExt ? fExt->Apply(AName) : vcl::Unassigned();
+  if (!vcl::VarIsEmpty(v)) return v;
+  return fOrig ? fOrig->Apply(AName) : vcl::Unassigned();
+}
+
+TValueEnv::TValueEnv(vcl::String AName, vcl::Variant AValue) : fName(std::move(AName)), fValue(std::move(AValue)) {}
+
+vcl::Variant TValueEnv::Apply(const vcl::String& AName) {
+  if (AName == fName) return fValue;
+  return vcl::Unassigned();
+}
+
+TNestedEnv::TNestedEnv(vcl::String AName, vcl::IPtr<IEnv> AEnv) : fName(std::move(AName)), fEnv(std::move(AEnv)) {}
+
+vcl::Variant TNestedEnv::Apply(const vcl::String& AName) {
+  const size_t dot = AName.find(u'.');
+  if (dot == vcl::String::npos) return vcl::Unassigned();
+  if (vcl::StringView(AName).substr(0, dot) != fName) return vcl::Unassigned();
+  if (!fEnv) return vcl::Unassigned();
+  return fEnv->Apply(AName.substr(dot + 1));
+}
+
+vcl::IPtr<IEnv> New::Empty() { return vcl::New<TEmptyEnv>(); }
+
+vcl::IPtr<IEnv> New::Extend(vcl::IPtr<IEnv> AExt, vcl::IPtr<IEnv> AOrig) {
+  return vcl::New<TExtendedEnv>(std::move(AExt), std::move(AOrig));
+}
+
+vcl::IPtr<IEnv> New::Value(const vcl::String& AName, const vcl::Variant& AValue) {
+  return vcl::New<TValueEnv>(AName, AValue);
+}
+
+vcl::IPtr<IEnv> New::Nested(const vcl::String& AName, vcl::IPtr<IEnv> AEnv) {
+  return vcl::New<TNestedEnv>(AName, std::move(AEnv));
+}
+
+}  // namespace backend

@@ -1,0 +1,372 @@
+// Backend commands and messages: base classes, registries, wire forms and the built-in classes.
+#include "backend/Types.h"
+
+#include <map>
+#include <memory>
+
+#include "qrl/QRLGuid.h"
+#include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
+
+namespace backend {
+
+namespace {
+
+// Class name (lower-cased ASCII) -> class. Created by the first Register, freed by the finalization.
+using TRegistry = std::map<vcl::String, vcl::TClass>;
+std::unique_ptr<TRegistry> gCmdRegistry;
+std::unique_ptr<TRegistry> gMsgRegistry;
+
+void RegisterIn(std::unique_ptr<TRegistry>& ARegistry, vcl::TClass ABase, std::initializer_list<vcl::TClass> AClasses) {
+  if (!ARegistry) ARegistry = std::make_unique<TRegistry>();
+  for (vcl::TClass cls : AClasses) {
+    VCL_ASSERT(cls && cls->InheritsFrom(ABase) && cls->Factory);
+    ARegistry->emplace(vcl::LowerCase(cls->ClassName()), cls);  // a name already taken keeps its class
+  }
+}
+
+vcl::TClass FindIn(const std::unique_ptr<TRegistry>& ARegistry, vcl::StringView AName) {
+  if (!ARegistry) return nullptr;
+  const auto it = ARegistry->find(vcl::LowerCase(AName));
+  return it == ARegistry->end() ? nullptr : it->second;
+}
+
+// Nesting depth of the commands and messages being read on this thread.
+thread_local int tReadDepth = 0;
+
+struct TDepthGuard {
+  TDepthGuard() {
+    if (tReadDepth >= MaxNesting) throw vcl::EReadError(u"Backend command or message nested too deeply");
+    ++tReadDepth;
+  }
+  ~TDepthGuard() { --tReadDepth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+};
+
+// Constructs an empty instance through the class's default constructor, as the class's interface I.
+template <class Base, class I>
+vcl::IPtr<I> Construct(vcl::TClass ACls) {
+  vcl::TObject* obj = ACls->Factory();
+  Base* typed = dynamic_cast<Base*>(obj);
+  if (!typed) {
+    delete obj;
+    throw vcl::EInvalidCast(u"Invalid class typecast");
+  }
+  try {
+    typed->AfterConstruction();
+  } catch (...) {
+    delete obj;
+    throw;
+  }
+  return vcl::IPtr<I>(static_cast<I*>(typed));
+}
+
+void WriteCmd(IQvTCPWriter& AWriter, const vcl::IPtr<ICmd>& ACmd) { TCmd::SerializeTo(AWriter, ACmd); }
+vcl::IPtr<ICmd> ReadCmd(IQvTCPReader& AReader) { return TCmd::DeserializeFrom(AReader); }
+void WriteMsg(IQvTCPWriter& AWriter, const vcl::IPtr<IMsg>& AMsg) { TMsg::SerializeTo(AWriter, AMsg); }
+vcl::IPtr<IMsg> ReadMsg(IQvTCPReader& AReader) { return TMsg::DeserializeFrom(AReader); }
+
+}  // namespace
+
+// ---- TCmd ----
+
+vcl::IPtr<IMsg> TCmd::Run(const vcl::IPtr<IContext>&) { throw vcl::EAbstractError(u"Abstract Error"); }
+void TCmd::Serialize(IQvTCPWriter&) {}
+void TCmd::Deserialize(IQvTCPReader&) {}
+vcl::String TCmd::GetClassName() { return ClassName(); }
+bool TCmd::GetTriggeredByUser() { return true; }
+
+void TCmd::Register(std::initializer_list<TCmdClass> AClasses) {
+  RegisterIn(gCmdRegistry, TCmd::StaticClass(), AClasses);
+}
+
+TCmdClass TCmd::FindClass(vcl::StringView AName) { return FindIn(gCmdRegistry, AName); }
+
+void TCmd::SerializeTo(IQvTCPWriter& AWriter, const vcl::IPtr<ICmd>& ACmd) {
+  VCL_ASSERT(ACmd);
+  auto* cmd = dynamic_cast<TCmd*>(ACmd.get());
+  if (!cmd) throw vcl::EInvalidCast(u"Invalid class typecast");
+  AWriter.WriteString(cmd->ClassName());
+  cmd->Serialize(AWriter);
+}
+
+vcl::IPtr<ICmd> TCmd::DeserializeFrom(IQvTCPReader& AReader) {
+  TDepthGuard guard;
+  const vcl::String name = AReader.ReadString();
+  const TCmdClass cls = FindClass(name);
+  VCL_ASSERT_MSG(cls, u"Backend class name " + name + u" not registered.");
+  vcl::IPtr<ICmd> cmd = Construct<TCmd, ICmd>(cls);
+  cmd->Deserialize(AReader);
+  return cmd;
+}
+
+// ---- TMsg ----
+
+void TMsg::Serialize(IQvTCPWriter&) {}
+void TMsg::Deserialize(IQvTCPReader&) {}
+vcl::IPtr<IEnv> TMsg::NewEnv() { return backend::New::Empty(); }
+
+void TMsg::Register(std::initializer_list<TMsgClass> AClasses) {
+  RegisterIn(gMsgRegistry, TMsg::StaticClass(), AClasses);
+}
+
+TMsgClass TMsg::FindClass(vcl::StringView AName) { return FindIn(gMsgRegistry, AName); }
+
+void TMsg::SerializeTo(IQvTCPWriter& AWriter, const vcl::IPtr<IMsg>& AMsg) {
+  VCL_ASSERT(AMsg);
+  auto* msg = dynamic_cast<TMsg*>(AMsg.get());
+  if (!msg) throw vcl::EInvalidCast(u"Invalid class typecast");
+  AWriter.WriteString(msg->ClassName());
+  msg->Serialize(AWriter);
+}
+
+vcl::IPtr<IMsg> TMsg::DeserializeFrom(IQvTCPReader& AReader) {
+  TDepthGuard guard;
+  const vcl::String name = AReader.ReadString();
+  const TMsgClass cls = FindClass(name);
+  VCL_ASSERT_MSG(cls, u"\"" + name + u"\" not register on backend messages.");
+  vcl::IPtr<IMsg> msg = Construct<TMsg, IMsg>(cls);
+  msg->Deserialize(AReader);
+  return msg;
+}
+
+// ---- array items ----
+
+int32_t TArrayHelper::ReadCount(IQvTCPReader& AReader) {
+  const int32_t n = AReader.ReadInteger();
+  if (n < 0) throw vcl::EReadError(u"Negative item count " + vcl::IntToStr(n) + u" in a backend message");
+  return n;
+}
+
+vcl::String ReadStringItem(IQvTCPReader& AReader) { return AReader.ReadString(); }
+void WriteStringItem(IQvTCPWriter& AWriter, const vcl::String& AValue) { AWriter.WriteString(AValue); }
+
+// ---- commands ----
+
+vcl::IPtr<IEmptyCmd> TEmptyCmd::New() { return vcl::New<TEmptyCmd>(); }
+
+vcl::IPtr<IBatchCmd> TBatchCmd::New(std::vector<vcl::IPtr<ICmd>> AItems) {
+  auto cmd = vcl::New<TBatchCmd>();
+  cmd->fItems = std::move(AItems);
+  return cmd;
+}
+
+TVec<vcl::IPtr<ICmd>> TBatchCmd::Items() { return TVec<vcl::IPtr<ICmd>>::FromArray(fItems); }
+
+void TBatchCmd::Serialize(IQvTCPWriter& AWriter) { TArrayHelper::Serialize(AWriter, WriteCmd, fItems); }
+
+void TBatchCmd::Deserialize(IQvTCPReader& AReader) {
+  fItems = TArrayHelper::Deserialize<vcl::IPtr<ICmd>>(AReader, ReadCmd);
+}
+
+vcl::IPtr<INestedCmd> TNestedCmd::New(const vcl::String& AVariable, vcl::IPtr<ICmd> AParent, vcl::IPtr<ICmd> AChild) {
+  auto cmd = vcl::New<TNestedCmd>();
+  cmd->fVariable = AVariable;
+  cmd->fParent = std::move(AParent);
+  cmd->fChild = std::move(AChild);
+  return cmd;
+}
+
+void TNestedCmd::Serialize(IQvTCPWriter& AWriter) {
+  AWriter.WriteString(fVariable);
+  TCmd::SerializeTo(AWriter, fParent);
+  TCmd::SerializeTo(AWriter, fChild);
+}
+
+void TNestedCmd::Deserialize(IQvTCPReader& AReader) {
+  fVariable = AReader.ReadString();
+  fParent = TCmd::DeserializeFrom(AReader);
+  fChild = TCmd::DeserializeFrom(AReader);
+}
+
+vcl::IPtr<IWithLockCmd> TWithLockCmd::New(const vcl::String& ALockId, vcl::IPtr<ICmd> ACmd) {
+  auto cmd = vcl::New<TWithLockCmd>();
+  cmd->fLockId = ALockId;
+  cmd->fCmd = std::move(ACmd);
+  return cmd;
+}
+
+void TWithLockCmd::Serialize(IQvTCPWriter& AWriter) {
+  AWriter.WriteString(fLockId);
+  TCmd::SerializeTo(AWriter, fCmd);
+}
+
+void TWithLockCmd::Deserialize(IQvTCPReader& AReader) {
+  fLockId = AReader.ReadString();
+  fCmd = TCmd::DeserializeFrom(AReader);
+}
+
+vcl::IPtr<INopeCmd> TNopeCmd::New() { return vcl::New<TNopeCmd>(); }
+vcl::IPtr<IReleaseSessionCmd> TReleaseSessionCmd::New() { return vcl::New<TReleaseSessionCmd>(); }
+
+// ---- messages ----
+
+vcl::IPtr<IEmptyMsg> TEmptyMsg::New() { return vcl::New<TEmptyMsg>(); }
+
+vcl::IPtr<IBatchMsg> TBatchMsg::New(std::vector<vcl::IPtr<IMsg>> AItems) {
+  auto msg = vcl::New<TBatchMsg>();
+  msg->fItems = std::move(AItems);
+  return msg;
+}
+
+TVec<vcl::IPtr<IMsg>> TBatchMsg::Items() { return TVec<vcl::IPtr<IMsg>>::FromArray(fItems); }
+
+void TBatchMsg::Serialize(IQvTCPWriter& AWriter) { TArrayHelper::Serialize(AWriter, WriteMsg, fItems); }
+
+void TBatchMsg::Deserialize(IQvTCPReader& AReader) {
+  fItems = TArrayHelper::Deserialize<vcl::IPtr<IMsg>>(AReader, ReadMsg);
+}
+
+vcl::IPtr<IEnv> TBatchMsg::NewEnv() {
+  vcl::IPtr<IEnv> env = backend::New::Empty();
+  for (const auto& item : fItems) env = backend::New::Extend(item ? item->NewEnv() : nullptr, env);
+  return env;
+}
+
+vcl::IPtr<INestedMsg> TNestedMsg::New(vcl::IPtr<IMsg> AParent, vcl::IPtr<IMsg> AChild) {
+  auto msg = vcl::New<TNestedMsg>();
+  msg->fParent = std::move(AParent);
+  msg->fChild = std::move(AChild);
+  return msg;
+}
+
+void TNestedMsg::Serialize(IQvTCPWriter& AWriter) {
+  TMsg::SerializeTo(AWriter, fParent);
+  TMsg::SerializeTo(AWriter, fChild);
+}
+
+void TNestedMsg::Deserialize(IQvTCPReader& AReader) {
+  fParent = TMsg::DeserializeFrom(AReader);
+  fChild = TMsg::DeserializeFrom(AReader);
+}
+
+vcl::IPtr<IEnv> TNestedMsg::NewEnv() {
+  return backend::New::Extend(fParent ? fParent->NewEnv() : nullptr, backend::New::Empty());
+}
+
+vcl::IPtr<IOptionalMsg> TOptionalMsg::New(vcl::IPtr<IMsg> AMsg) {
+  auto msg = vcl::New<TOptionalMsg>();
+  msg->fMsg = std::move(AMsg);
+  return msg;
+}
+
+void TOptionalMsg::Serialize(IQvTCPWriter& AWriter) {
+  AWriter.WriteBoolean(static_cast<bool>(fMsg));
+  if (fMsg) TMsg::SerializeTo(AWriter, fMsg);
+}
+
+void TOptionalMsg::Deserialize(IQvTCPReader& AReader) {
+  fMsg = nullptr;
+  if (AReader.ReadBoolean()) fMsg = TMsg::DeserializeFrom(AReader);
+}
+
+vcl::IPtr<IEnv> TOptionalMsg::NewEnv() { return fMsg ? fMsg->NewEnv() : backend::New::Empty(); }
+
+vcl::IPtr<ICachedMsg> TCachedMsg::New(const vcl::String& AKey) {
+  auto msg = vcl::New<TCachedMsg>();
+  msg->fKey = AKey;
+  return msg;
+}
+
+void TCachedMsg::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteString(fKey); }
+void TCachedMsg::Deserialize(IQvTCPReader& AReader) { fKey = AReader.ReadString(); }
+
+vcl::IPtr<IValueMsg> TValueMsg::New(const vcl::Variant& AValue) {
+  auto msg = vcl::New<TValueMsg>();
+  msg->fValue = AValue;
+  return msg;
+}
+
+void TValueMsg::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteOleVariant(fValue); }
+void TValueMsg::Deserialize(IQvTCPReader& AReader) { fValue = AReader.ReadOleVariant(); }
+vcl::IPtr<IEnv> TValueMsg::NewEnv() { return backend::New::Value(u"Value", fValue); }
+
+// ---- records ----
+
+TSessionConnectionItem TSessionConnectionItem::Create(const vcl::TGUID& AID, bool AServiceMode,
+                                                      const vcl::String& APassphrase,
+                                                      const vcl::String& AClientIdentifier, bool AIsSupporting) {
+  TSessionConnectionItem item;
+  item.SessionID = qrl::QRLGuid::CreateNew();
+  item.ID = AID;
+  item.ServiceMode = AServiceMode;
+  item.Passphrase = APassphrase;
+  item.ClientIdentifier = AClientIdentifier;
+  item.IsSupporting = AIsSupporting;
+  return item;
+}
+
+void TSessionConnectionItem::Serialize(IQvTCPWriter& AWriter) const {
+  AWriter.WriteGuid(SessionID);
+  AWriter.WriteGuid(ID);
+  AWriter.WriteBoolean(ServiceMode);
+  AWriter.WriteString(Passphrase);
+  AWriter.WriteString(ClientIdentifier);
+  AWriter.WriteBoolean(IsSupporting);
+}
+
+void TSessionConnectionItem::Deserialize(IQvTCPReader& AReader) {
+  SessionID = AReader.ReadGuid();
+  ID = AReader.ReadGuid();
+  ServiceMode = AReader.ReadBoolean();
+  Passphrase = AReader.ReadString();
+  ClientIdentifier = AReader.ReadString();
+  IsSupporting = AReader.ReadBoolean();
+}
+
+TSessionConnectionItem TSessionConnectionItem::DeserializeFrom(IQvTCPReader& AReader) {
+  TSessionConnectionItem item;
+  item.Deserialize(AReader);
+  return item;
+}
+
+void TReposValueItem::SerializeTo(IQvTCPWriter& AWriter, const TReposValueItem& AItem) {
+  AWriter.WriteString(AItem.Name);
+  AWriter.WriteOleVariant(AItem.Value);
+}
+
+TReposValueItem TReposValueItem::DeserializeFrom(IQvTCPReader& AReader) {
+  TReposValueItem item;
+  item.Name = AReader.ReadString();
+  item.Value = AReader.ReadOleVariant();
+  return item;
+}
+
+void TReposKeyItem::Serialize(IQvTCPWriter& AWriter) const {
+  AWriter.WriteString(Key);
+  TArrayHelper::Serialize(AWriter, TReposValueItem::SerializeTo, Values);
+}
+
+void TReposKeyItem::Deserialize(IQvTCPReader& AReader) {
+  Key = AReader.ReadString();
+  Values = TArrayHelper::Deserialize<TReposValueItem>(AReader, TReposValueItem::DeserializeFrom);
+}
+
+TReposKeyItem TReposKeyItem::DeserializeFrom(IQvTCPReader& AReader) {
+  TReposKeyItem item;
+  item.Deserialize(AReader);
+  return item;
+}
+
+// ---- operations ----
+
+TOp<TVoid> Op::FromCmd(vcl::IPtr<ICmd> ACmd) {
+  return TOp<TVoid>::Create(std::move(ACmd), [](vcl::IPtr<IMsg>) { return TVoid{}; });
+}
+
+// ---- unit ----
+
+void InitializeBackendTypesUnit() {
+  TCmd::Register({TEmptyCmd::StaticClass(), TBatchCmd::StaticClass(), TNestedCmd::StaticClass(),
+                  TWithLockCmd::StaticClass(), TNopeCmd::StaticClass(), TReleaseSessionCmd::StaticClass()});
+  TMsg::Register({TEmptyMsg::StaticClass(), TBatchMsg::StaticClass(), TNestedMsg::StaticClass(),
+                  TOptionalMsg::StaticClass(), TCachedMsg::StaticClass(), TValueMsg::StaticClass()});
+}
+
+void FinalizeBackendTypesUnit() {
+  gMsgRegistry.reset();
+  gCmdRegistry.reset();
+}
+
+}  // namespace backend

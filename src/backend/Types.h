@@ -1,0 +1,440 @@
+// Backend commands and messages, their registries and wire forms.
+//
+// The business layer talks to its backend service in commands (ICmd) and messages (IMsg). Running a
+// command in a context yields a message. Both travel as their class name followed by the class's own
+// fields; the receiver looks the name up in the registry of command (or message) classes, constructs
+// an empty instance and lets it read its fields:
+//
+//   IPtr<ICmd> cmd = TBatchCmd::New({TEmptyCmd::New(), TNopeCmd::New()});
+//   TCmd::SerializeTo(writer, cmd);        // "TBatchCmd", 2, "TEmptyCmd", "TNopeCmd"
+//   IPtr<ICmd> back = TCmd::DeserializeFrom(reader);
+//
+// The built-in classes below are registered by InitializeBackendTypesUnit; units that declare further
+// commands and messages register them in their own initialization. The registries are filled at start
+// and only read afterwards (not locked).
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "backend/Env.h"
+#include "backend/TCPComm.h"
+#include "qrl/QRLFunctional.h"
+#include "vcl/Interface.h"
+#include "vcl/Object.h"
+#include "vcl/Types.h"
+#include "vcl/Variant.h"
+
+namespace backend {
+
+using qrl::CoreTypes::TFuncRef;
+using qrl::CoreTypes::TMaybe;
+using qrl::CoreTypes::TVec;
+using qrl::CoreTypes::TVoid;
+
+/// The context a command runs in (its names, cache and session); supplied by the backend service.
+struct IContext;
+
+/// The error of the backend's command classes when their work fails.
+class TError : public vcl::Exception {
+ public:
+  using Exception::Exception;
+  vcl::String ClassName() const override { return u"TError"; }
+};
+
+// ---- interfaces ----
+
+/// The result of a command.
+struct IMsg : virtual IQvTCPSerialization {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{0611C1A6-0999-4158-8A27-4281384CFDE8}");
+  /// The names this message offers to a command nested after it.
+  virtual vcl::IPtr<IEnv> NewEnv() = 0;
+};
+
+/// One piece of backend work with its arguments.
+struct ICmd : virtual IQvTCPSerialization {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{313EE02A-A973-467E-8909-6B5C5FF831F7}");
+  virtual vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) = 0;
+  /// The class name of the object's class (its name on the wire).
+  virtual vcl::String GetClassName() = 0;
+  virtual bool GetTriggeredByUser() = 0;
+};
+
+struct IEmptyCmd : virtual ICmd {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{8BD4570E-D4B0-4CD7-9B09-D1BD27769CA7}");
+};
+struct IBatchCmd : virtual ICmd {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{6F51EF3C-770D-428D-959D-5A6FECD9CDE8}");
+  /// A copy of the items.
+  virtual TVec<vcl::IPtr<ICmd>> Items() = 0;
+};
+struct INestedCmd : virtual ICmd {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{16EAB8E7-2641-4B03-B9C1-637AED865966}");
+  virtual vcl::String Variable() = 0;
+  virtual vcl::IPtr<ICmd> Parent() = 0;
+  virtual vcl::IPtr<ICmd> Child() = 0;
+};
+struct IWithLockCmd : virtual ICmd {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{B3FD9AA6-B9E6-40DE-9085-33A24B325B1E}");
+  virtual vcl::String LockId() = 0;
+  virtual vcl::IPtr<ICmd> Cmd() = 0;
+};
+struct INopeCmd : virtual ICmd {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{81197A27-A204-4301-9C58-EC12690F4B27}");
+};
+struct IReleaseSessionCmd : virtual ICmd {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{70979BB4-DA48-417F-A9B3-83F5E92363AA}");
+};
+
+struct IEmptyMsg : virtual IMsg {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{FCFB8034-4D0B-4B01-8621-D13E4E2BF49E}");
+};
+struct IBatchMsg : virtual IMsg {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{B5F2405F-EF3E-4D87-AA5D-A1D362FDE4CC}");
+  /// A copy of the items.
+  virtual TVec<vcl::IPtr<IMsg>> Items() = 0;
+};
+struct INestedMsg : virtual IMsg {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{1833DCE6-3104-455E-AA88-40AA5557B438}");
+  virtual vcl::IPtr<IMsg> Parent() = 0;
+  virtual vcl::IPtr<IMsg> Child() = 0;
+};
+struct IOptionalMsg : virtual IMsg {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{4AC3893F-70C0-40EB-AC24-E313E0B64B56}");
+  /// The inner message, possibly none.
+  virtual vcl::IPtr<IMsg> Msg() = 0;
+};
+struct ICachedMsg : virtual IMsg {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{D50D3254-8E31-475D-85A5-777E01D28ABE}");
+  virtual vcl::String Key() = 0;
+};
+struct IValueMsg : virtual IMsg {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{A7CFA722-ED60-4ABC-A87F-FB8A0D63BDC5}");
+  virtual vcl::Variant Value() = 0;
+};
+
+// ---- base classes and registries ----
+
+/// A class reference to TCmd or a descendant.
+using TCmdClass = vcl::TClass;
+/// A class reference to TMsg or a descendant.
+using TMsgClass = vcl::TClass;
+
+/// The base of every command class. A registered class must be default-constructible (its empty
+/// instance is made when the command is read from the wire).
+class TCmd : public vcl::TInterfacedObject, public virtual ICmd {
+  VCL_CLASS(TCmd, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, ICmd, IQvTCPSerialization)
+ public:
+  /// Does the command's work. Every concrete command overrides it; this one raises EAbstractError.
+  vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
+  /// Writes the class's own fields (none here).
+  void Serialize(IQvTCPWriter& AWriter) override;
+  /// Reads the class's own fields (none here).
+  void Deserialize(IQvTCPReader& AReader) override;
+  vcl::String GetClassName() override;
+  /// True unless a class says otherwise.
+  bool GetTriggeredByUser() override;
+
+  /// Enters the classes, in order, under their class names (letter case ignored); a name already
+  /// present keeps its first class. Asserts that each class derives from TCmd and can be constructed.
+  static void Register(std::initializer_list<TCmdClass> AClasses);
+  /// The class registered under AName (letter case ignored), or null.
+  static TCmdClass FindClass(vcl::StringView AName);
+  /// Writes the class name, then the command's fields. ACmd must be given (assertion) and be a TCmd
+  /// (EInvalidCast otherwise).
+  static void SerializeTo(IQvTCPWriter& AWriter, const vcl::IPtr<ICmd>& ACmd);
+  /// Reads a class name and constructs and reads a command of that class. An unknown name is an
+  /// assertion ("Backend class name <name> not registered."); nothing is constructed. The reader's
+  /// errors pass on unchanged and the half-read command is released. Commands nested deeper than
+  /// MaxNesting raise EReadError.
+  static vcl::IPtr<ICmd> DeserializeFrom(IQvTCPReader& AReader);
+};
+
+/// The base of every message class; the same rules as for TCmd.
+class TMsg : public vcl::TInterfacedObject, public virtual IMsg {
+  VCL_CLASS(TMsg, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IMsg, IQvTCPSerialization)
+ public:
+  void Serialize(IQvTCPWriter& AWriter) override;
+  void Deserialize(IQvTCPReader& AReader) override;
+  /// The empty environment.
+  vcl::IPtr<IEnv> NewEnv() override;
+
+  static void Register(std::initializer_list<TMsgClass> AClasses);
+  static TMsgClass FindClass(vcl::StringView AName);
+  static void SerializeTo(IQvTCPWriter& AWriter, const vcl::IPtr<IMsg>& AMsg);
+  /// As TCmd::DeserializeFrom; an unknown name is the assertion "\"<name>\" not register on backend
+  /// messages.".
+  static vcl::IPtr<IMsg> DeserializeFrom(IQvTCPReader& AReader);
+};
+
+/// How deep commands and messages may nest inside one another on the wire.
+inline constexpr int MaxNesting = 256;
+
+// ---- the array and optional forms ----
+
+/// The array form: Integer count, then the items in order.
+struct TArrayHelper {
+  template <class T, class F>
+  static void Serialize(IQvTCPWriter& AWriter, F AWriteItem, const std::vector<T>& AItems) {
+    AWriter.WriteInteger(static_cast<int32_t>(AItems.size()));
+    for (const T& item : AItems) AWriteItem(AWriter, item);
+  }
+  /// Reads the count and the items; a negative count raises EReadError. Memory grows with the items
+  /// actually read, never with the announced count alone.
+  template <class T, class F>
+  static std::vector<T> Deserialize(IQvTCPReader& AReader, F AReadItem) {
+    const int32_t n = ReadCount(AReader);
+    std::vector<T> items;
+    items.reserve(static_cast<size_t>(std::min<int32_t>(n, 64)));
+    for (int32_t i = 0; i < n; ++i) items.push_back(AReadItem(AReader));
+    return items;
+  }
+  /// Reads an item count, refusing a negative one (EReadError).
+  static int32_t ReadCount(IQvTCPReader& AReader);
+};
+
+/// The optional form: Boolean present, then the value when present.
+struct TMaybeHelper {
+  template <class T, class F>
+  static void Serialize(IQvTCPWriter& AWriter, F AWriteItem, const TMaybe<T>& AValue) {
+    AWriter.WriteBoolean(AValue.IsJust());
+    if (AValue.IsJust()) AWriteItem(AWriter, AValue.fValue);
+  }
+  template <class T, class F>
+  static TMaybe<T> Deserialize(IQvTCPReader& AReader, F AReadItem) {
+    if (!AReader.ReadBoolean()) return TMaybe<T>::Create(true, T{});
+    return TMaybe<T>::Create(false, AReadItem(AReader));
+  }
+};
+
+/// Item reader and writer of string arrays.
+vcl::String ReadStringItem(IQvTCPReader& AReader);
+void WriteStringItem(IQvTCPWriter& AWriter, const vcl::String& AValue);
+
+// ---- built-in commands ----
+
+class TEmptyCmd : public TCmd, public IEmptyCmd {
+  VCL_CLASS(TEmptyCmd, TCmd)
+  VCL_INTERFACES(TCmd, IEmptyCmd)
+ public:
+  static vcl::IPtr<IEmptyCmd> New();
+};
+
+class TBatchCmd : public TCmd, public IBatchCmd {
+  VCL_CLASS(TBatchCmd, TCmd)
+  VCL_INTERFACES(TCmd, IBatchCmd)
+ public:
+  static vcl::IPtr<IBatchCmd> New(std::vector<vcl::IPtr<ICmd>> AItems);
+  TVec<vcl::IPtr<ICmd>> Items() override;
+  void Serialize(IQvTCPWriter& AWriter) override;
+  void Deserialize(IQvTCPReader& AReader) override;
+
+ protected:
+  std::vector<vcl::IPtr<ICmd>> fItems;
+};
+
+class TNestedCmd : public TCmd, public INestedCmd {
+  VCL_CLASS(TNestedCmd, TCmd)
+  VCL_INTERFACES(TCmd, INestedCmd)
+ public:
+  static vcl::IPtr<INestedCmd> New(const vcl::String& AVariable, vcl::IPtr<ICmd> AParent, vcl::IPtr<ICmd> AChild);
+  vcl::String Variable() override { return fVariable; }
+  vcl::IPtr<ICmd> Parent() override { return fParent; }
+  vcl::IPtr<ICmd> Child() override { return fChild; }
+  void Serialize(IQvTCPWriter& AWriter) override;
+  void Deserialize(IQvTCPReader& AReader) override;
+
+ protected:
+  vcl::String fVariable;
+  vcl::IPtr<ICmd> fParent;
+  vcl::IPtr<ICmd> fChild;
+};
+
+class TWithLockCmd : public TCmd, public IWithLockCmd {
+  VCL_CLASS(TWithLockCmd, TCmd)
+  VCL_INTERFACES(TCmd, IWithLockCmd)
+ public:
+  static vcl::IPtr<IWithLockCmd> New(const vcl::String& ALockId, vcl::IPtr<ICmd> ACmd);
+  vcl::String LockId() override { return fLockId; }
+  vcl::IPtr<ICmd> Cmd() override { return fCmd; }
+  void Serialize(IQvTCPWriter& AWriter) override;
+  void Deserialize(IQvTCPReader& AReader) override;
+
+ protected:
+  vcl::String fLockId;
+  vcl::IPtr<ICmd> fCmd;
+};
+
+class TNopeCmd : public TCmd, public INopeCmd {
+  VCL_CLASS(TNopeCmd, TCmd)
+  VCL_INTERFACES(TCmd, INopeCmd)
+ public:
+  static vcl::IPtr<INopeCmd> New();
+};
+
+class TReleaseSessionCmd : public TCmd, public IReleaseSessionCmd {
+  VCL_CLASS(TReleaseSessionCmd, TCmd)
+  VCL_INTERFACES(TCmd, IReleaseSessionCmd)
+ public:
+  static vcl::IPtr<IReleaseSessionCmd> New();
+};
+
+// ---- built-in messages ----
+
+class TEmptyMsg : public TMsg, public IEmptyMsg {
+  VCL_CLASS(TEmptyMsg, TMsg)
+  VCL_INTERFACES(TMsg, IEmptyMsg)
+ public:
+  static vcl::IPtr<IEmptyMsg> New();
+};
+
+class TBatchMsg : public TMsg, public IBatchMsg {
+  VCL_CLASS(TBatchMsg, TMsg)
+  VCL_INTERFACES(TMsg, IBatchMsg)
+ public:
+  static vcl::IPtr<IBatchMsg> New(std::vector<vcl::IPtr<IMsg>> AItems);
+  TVec<vcl::IPtr<IMsg>> Items() override;
+  void Serialize(IQvTCPWriter& AWriter) override;
+  void Deserialize(IQvTCPReader& AReader) override;
+  /// The items' names, a later item before an earlier one.
+  vcl::IPtr<IEnv> NewEnv() override;
+
+ protected:
+  std::vector<vcl::IPtr<IMsg>> fItems;
+};
+
+class TNestedMsg : public TMsg, public INestedMsg {
+  VCL_CLASS(TNestedMsg, TMsg)
+  VCL_INTERFACES(TMsg, INestedMsg)
+ public:
+  static vcl::IPtr<INestedMsg> New(vcl::IPtr<IMsg> AParent, vcl::IPtr<IMsg> AChild);
+  vcl::IPtr<IMsg> Parent() override { return fParent; }
+  vcl::IPtr<IMsg> Child() override { return fChild; }
+  void Serialize(IQvTCPWriter& AWriter) override;
+  void Deserialize(IQvTCPReader& AReader) override;
+  /// The parent's names; the child contributes none.
+  vcl::IPtr<IEnv> NewEnv() override;
+
+ protected:
+  vcl::IPtr<IMsg> fParent;
+  vcl::IPtr<IMsg> fChild;
+};
+
+class TOptionalMsg : public TMsg, public IOptionalMsg {
+  VCL_CLASS(TOptionalMsg, TMsg)
+  VCL_INTERFACES(TMsg, IOptionalMsg)
+ public:
+  /// AMsg may be none.
+  static vcl::IPtr<IOptionalMsg> New(vcl::IPtr<IMsg> AMsg);
+  vcl::IPtr<IMsg> Msg() override { return fMsg; }
+  void Serialize(IQvTCPWriter& AWriter) override;
+  void Deserialize(IQvTCPReader& AReader) override;
+  /// The inner message's names, or none.
+  vcl::IPtr<IEnv> NewEnv() override;
+
+ protected:
+  vcl::IPtr<IMsg> fMsg;
+};
+
+class TCachedMsg : public TMsg, public ICachedMsg {
+  VCL_CLASS(TCachedMsg, TMsg)
+  VCL_INTERFACES(TMsg, ICachedMsg)
+ public:
+  static vcl::IPtr<ICachedMsg> New(const vcl::String& AKey);
+  vcl::String Key() override { return fKey; }
+  void Serialize(IQvTCPWriter& AWriter) override;
+  void Deserialize(IQvTCPReader& AReader) override;
+
+ protected:
+  vcl::String fKey;
+};
+
+class TValueMsg : public TMsg, public IValueMsg {
+  VCL_CLASS(TValueMsg, TMsg)
+  VCL_INTERFACES(TMsg, IValueMsg)
+ public:
+  static vcl::IPtr<IValueMsg> New(const vcl::Variant& AValue);
+  vcl::Variant Value() override { return fValue; }
+  void Serialize(IQvTCPWriter& AWriter) override;
+  void Deserialize(IQvTCPReader& AReader) override;
+  /// The one name "Value".
+  vcl::IPtr<IEnv> NewEnv() override;
+
+ protected:
+  vcl::Variant fValue;
+};
+
+// ---- records carried inside other commands ----
+
+struct TSessionConnectionItem {
+  vcl::TGUID SessionID;
+  vcl::TGUID ID;
+  bool ServiceMode = false;
+  vcl::String Passphrase;
+  vcl::String ClientIdentifier;
+  bool IsSupporting = false;
+
+  /// A new session identifier and the given fields.
+  static TSessionConnectionItem Create(const vcl::TGUID& AID, bool AServiceMode, const vcl::String& APassphrase,
+                                       const vcl::String& AClientIdentifier, bool AIsSupporting);
+  void Serialize(IQvTCPWriter& AWriter) const;
+  void Deserialize(IQvTCPReader& AReader);
+  static void SerializeTo(IQvTCPWriter& AWriter, const TSessionConnectionItem& AItem) { AItem.Serialize(AWriter); }
+  static TSessionConnectionItem DeserializeFrom(IQvTCPReader& AReader);
+};
+
+struct TReposValueItem {
+  vcl::String Name;
+  vcl::Variant Value;
+
+  static TReposValueItem Create(const vcl::String& AName, const vcl::Variant& AValue) { return {AName, AValue}; }
+  static void SerializeTo(IQvTCPWriter& AWriter, const TReposValueItem& AItem);
+  static TReposValueItem DeserializeFrom(IQvTCPReader& AReader);
+};
+
+struct TReposKeyItem {
+  vcl::String Key;
+  std::vector<TReposValueItem> Values;
+
+  static TReposKeyItem Create(const vcl::String& AKey, std::vector<TReposValueItem> AValues) {
+    return {AKey, std::move(AValues)};
+  }
+  void Serialize(IQvTCPWriter& AWriter) const;
+  void Deserialize(IQvTCPReader& AReader);
+  static void SerializeTo(IQvTCPWriter& AWriter, const TReposKeyItem& AItem) { AItem.Serialize(AWriter); }
+  static TReposKeyItem DeserializeFrom(IQvTCPReader& AReader);
+};
+
+// ---- operations ----
+
+/// A command together with the function that turns its message into a result of type T.
+template <class T>
+struct TOp {
+  vcl::IPtr<ICmd> fCmd;
+  TFuncRef<vcl::IPtr<IMsg>, T> fHandle;
+
+  static TOp Create(vcl::IPtr<ICmd> ACmd, TFuncRef<vcl::IPtr<IMsg>, T> AHandle) {
+    TOp op;
+    op.fCmd = std::move(ACmd);
+    op.fHandle = std::move(AHandle);
+    return op;
+  }
+};
+
+struct Op {
+  /// An operation whose handler ignores the message.
+  static TOp<TVoid> FromCmd(vcl::IPtr<ICmd> ACmd);
+};
+
+// ---- unit ----
+
+/// Registers the built-in commands and messages (in the order of their declaration above).
+void InitializeBackendTypesUnit();
+/// Frees both registries (messages first); reading a command or message afterwards fails.
+void FinalizeBackendTypesUnit();
+
+}  // namespace backend

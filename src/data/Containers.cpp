@@ -1,0 +1,274 @@
+#include "data/Containers.h"
+
+#include "qrl/QRLGuid.h"
+#include "qrl/QRLHashes.h"
+#include "vcl/SysUtils.h"
+
+namespace data {
+
+using vcl::Integer;
+using vcl::String;
+
+namespace {
+
+const String kItem = u"Item";
+
+/// Calls f with every child of AData, in order.
+template <class F>
+void ForEachChild(const IQvDataTreeNodePtr& AData, F&& f) {
+  for (IQvDataTreeNodePtr child = AData->GetFirstChild(); child; child = child->GetNext()) f(child);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TQvCustomStringList
+
+TQvCustomStringList::TQvCustomStringList() : fItems(std::make_unique<qrl::TQRLHashedStringList>()) {
+  fItems->SetDuplicates(vcl::dupAccept);
+}
+
+TQvCustomStringList::~TQvCustomStringList() = default;
+
+Integer TQvCustomStringList::GetCount() { return fItems->Count(); }
+vcl::TDuplicates TQvCustomStringList::GetDuplicates() { return fItems->Duplicates(); }
+vcl::Boolean TQvCustomStringList::GetSorted() { return fItems->Sorted(); }
+void TQvCustomStringList::SetDuplicates(vcl::TDuplicates AValue) { fItems->SetDuplicates(AValue); }
+void TQvCustomStringList::SetSorted(vcl::Boolean AValue) { fItems->SetSorted(AValue); }
+void TQvCustomStringList::Exchange(Integer AIndex1, Integer AIndex2) { fItems->Exchange(AIndex1, AIndex2); }
+vcl::Boolean TQvCustomStringList::GetCaseSensitive() { return fItems->CaseSensitive(); }
+void TQvCustomStringList::SetCaseSensitive(vcl::Boolean AValue) { fItems->SetCaseSensitive(AValue); }
+
+void TQvCustomStringList::DoLoad(const IQvDataTreeNodePtr& AData) {
+  ForEachChild(AData, [&](const IQvDataTreeNodePtr& child) { fItems->Add(child->GetAsString()); });
+}
+
+void TQvCustomStringList::DoSave(const IQvDataTreeNodePtr& AData) {
+  const Integer n = fItems->Count();
+  for (Integer i = 0; i < n; ++i) AData->AddChild(kItem)->SetAsString(fItems->Get(i));
+}
+
+void TQvCustomStringList::DoClear() { fItems->Clear(); }
+
+// ---------------------------------------------------------------------------------------------
+// TQvStringList
+
+IQvStringListPtr TQvStringList::New() { return vcl::New<TQvStringList>(); }
+
+IQvStringListPtr TQvStringList::New(std::initializer_list<String> AItems) {
+  IQvStringListPtr list = New();
+  for (const String& s : AItems) list->Add(s);
+  return list;
+}
+
+Integer TQvStringList::Add(const String& AValue) { return fItems->Add(AValue); }
+
+void TQvStringList::Insert(const String& AValue, Integer AIndex) { fItems->Insert(AIndex, AValue); }
+
+String TQvStringList::Remove(Integer AIndex) {
+  String s = fItems->Get(AIndex);
+  fItems->Delete(AIndex);
+  return s;
+}
+
+void TQvStringList::RemoveValue(const String& AValue) {
+  const Integer i = IndexOf(AValue);
+  if (i >= 0) fItems->Delete(i);
+}
+
+String TQvStringList::GetItem(Integer AIndex) { return fItems->Get(AIndex); }
+
+void TQvStringList::SetItem(Integer AIndex, const String& AValue) { fItems->Put(AIndex, AValue); }
+
+Integer TQvStringList::IndexOf(const String& AValue) { return fItems->IndexOf(AValue); }
+
+String TQvStringList::Join(const String& ASeparator, const String& APrefix, const String& ASuffix) {
+  String result;
+  const Integer n = fItems->Count();
+  for (Integer i = 0; i < n; ++i) {
+    const String t = vcl::Trim(fItems->Get(i));
+    if (t.empty()) continue;
+    if (!result.empty()) result += ASeparator;
+    result += APrefix;
+    result += t;
+    result += ASuffix;
+  }
+  return result;
+}
+
+void TQvStringList::Split(const String& ASeparator, const String& AValue) {
+  fItems->Clear();
+  if (vcl::Trim(AValue).empty()) return;
+  if (ASeparator.empty()) {  // no separator to look for: the whole text is one piece
+    fItems->Add(vcl::Trim(AValue));
+    return;
+  }
+  size_t pos = 0;
+  while (pos < AValue.size()) {
+    const size_t next = AValue.find(ASeparator, pos);
+    const size_t end = next == String::npos ? AValue.size() : next;
+    fItems->Add(vcl::Trim(vcl::StringView(AValue).substr(pos, end - pos)));
+    if (next == String::npos) break;
+    pos = next + ASeparator.size();
+  }
+}
+
+IQvStringListPtr TQvStringList::Complement(const IQvStringListPtr& AList) {
+  IQvStringListPtr result = New();
+  const Integer n = fItems->Count();
+  for (Integer i = 0; i < n; ++i) {
+    const String s = fItems->Get(i);
+    if (!AList || AList->IndexOf(s) < 0) result->Add(s);
+  }
+  return result;
+}
+
+IQvStringListPtr TQvStringList::Intersection(const IQvStringListPtr& AList) {
+  IQvStringListPtr result = New();
+  if (!AList) return result;
+  const Integer n = fItems->Count();
+  for (Integer i = 0; i < n; ++i) {
+    const String s = fItems->Get(i);
+    if (AList->IndexOf(s) >= 0) result->Add(s);
+  }
+  return result;
+}
+
+IQvStringListPtr TQvStringList::Union(const IQvStringListPtr& AList) {
+  IQvStringListPtr result = New();
+  const Integer n = fItems->Count();
+  for (Integer i = 0; i < n; ++i) result->Add(fItems->Get(i));
+  if (AList) {
+    const Integer m = AList->GetCount();
+    for (Integer i = 0; i < m; ++i) {
+      const String s = AList->GetItem(i);
+      if (result->IndexOf(s) < 0) result->Add(s);
+    }
+  }
+  return result;
+}
+
+void TQvStringList::MergeWith(const IQvStringListPtr& AList) {
+  if (!AList) return;
+  // Read the other list's count once: merging a list into itself must not run on forever.
+  const Integer m = AList->GetCount();
+  for (Integer i = 0; i < m; ++i) {
+    const String s = AList->GetItem(i);
+    if (IndexOf(s) < 0) Add(s);
+  }
+}
+
+void TQvStringList::CopyFrom(const IQvStringListPtr& AList) {
+  if (!AList) return;
+  // Read the other list's count once: copying a list into itself doubles it and stops.
+  const Integer m = AList->GetCount();
+  for (Integer i = 0; i < m; ++i) Add(AList->GetItem(i));
+}
+
+String TQvStringList::GetTextStr() { return Join(u"\r\n", String(), String()); }
+
+void TQvStringList::SetTextStr(const String& AValue) { Split(u"\r\n", AValue); }
+
+// ---------------------------------------------------------------------------------------------
+// TQvGUIDList
+
+vcl::IPtr<IQvGUIDList> TQvGUIDList::New() { return vcl::New<TQvGUIDList>(); }
+
+Integer TQvGUIDList::Add(const vcl::TGUID& AValue) { return fItems->Add(qrl::QRLGuid::Pack(AValue)); }
+
+void TQvGUIDList::Insert(const vcl::TGUID& AValue, Integer AIndex) {
+  fItems->Insert(AIndex, qrl::QRLGuid::Pack(AValue));
+}
+
+vcl::TGUID TQvGUIDList::Remove(Integer AIndex) {
+  const vcl::TGUID g = GetItem(AIndex);
+  fItems->Delete(AIndex);
+  return g;
+}
+
+void TQvGUIDList::RemoveValue(const vcl::TGUID& AValue) {
+  const Integer i = IndexOf(AValue);
+  if (i >= 0) fItems->Delete(i);
+}
+
+vcl::TGUID TQvGUIDList::GetItem(Integer AIndex) { return qrl::QRLGuid::Unpack(fItems->Get(AIndex)); }
+
+void TQvGUIDList::SetItem(Integer AIndex, const vcl::TGUID& AValue) {
+  fItems->Put(AIndex, qrl::QRLGuid::Pack(AValue));
+}
+
+Integer TQvGUIDList::IndexOf(const vcl::TGUID& AValue) { return fItems->IndexOf(qrl::QRLGuid::Pack(AValue)); }
+
+// ---------------------------------------------------------------------------------------------
+// Boxed values
+
+vcl::IPtr<IQvInteger> TQvInteger::New(Integer AValue) {
+  vcl::IPtr<IQvInteger> v = vcl::New<TQvInteger>();
+  v->SetValue(AValue);
+  return v;
+}
+vcl::IPtr<IQvInteger> TQvInteger::NewOrNil(Integer AValue, Integer ADefault) {
+  return AValue == ADefault ? nullptr : New(AValue);
+}
+void TQvInteger::DoLoad(const IQvDataTreeNodePtr& AData) { fValue = AData->GetAsInteger(); }
+void TQvInteger::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsInteger(fValue); }
+
+vcl::IPtr<IQvInt64> TQvInt64::New(vcl::Int64 AValue) {
+  vcl::IPtr<IQvInt64> v = vcl::New<TQvInt64>();
+  v->SetValue(AValue);
+  return v;
+}
+void TQvInt64::DoLoad(const IQvDataTreeNodePtr& AData) { fValue = AData->GetAsInt64(); }
+void TQvInt64::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsInt64(fValue); }
+
+vcl::IPtr<IQvBoolean> TQvBoolean::New(vcl::Boolean AValue) {
+  vcl::IPtr<IQvBoolean> v = vcl::New<TQvBoolean>();
+  v->SetValue(AValue);
+  return v;
+}
+vcl::IPtr<IQvBoolean> TQvBoolean::NewOrNil(vcl::Boolean AValue, vcl::Boolean ADefault) {
+  return AValue == ADefault ? nullptr : New(AValue);
+}
+void TQvBoolean::DoLoad(const IQvDataTreeNodePtr& AData) { fValue = AData->GetAsBoolean(); }
+void TQvBoolean::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsBoolean(fValue); }
+
+vcl::IPtr<IQvString> TQvString::New(const String& AValue) {
+  vcl::IPtr<IQvString> v = vcl::New<TQvString>();
+  v->SetValue(AValue);
+  return v;
+}
+vcl::IPtr<IQvString> TQvString::NewOrNil(const String& AValue, const String& ADefault) {
+  return AValue == ADefault ? nullptr : New(AValue);
+}
+void TQvString::DoLoad(const IQvDataTreeNodePtr& AData) { fValue = AData->GetAsString(); }
+void TQvString::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsString(fValue); }
+
+// ---------------------------------------------------------------------------------------------
+// The unit
+
+namespace {
+TQvSerializableObjectFactory* gFactory = nullptr;  // holds one reference while registered
+}
+
+void InitializeContainersUnit() {
+  if (gFactory) return;
+  VCL_ASSERT_MSG(Marshal() != nullptr, u"The marshal's unit is not initialised");
+  vcl::IPtr<TQvSerializableObjectFactory> factory = vcl::New<TQvSerializableObjectFactory>();
+  factory->RegisterClass(SerializableClassOf<TQvStringList>());
+  factory->RegisterClass(SerializableClassOf<TQvGUIDList>());
+  factory->RegisterClass(SerializableClassOf<TQvInteger>());
+  factory->RegisterClass(SerializableClassOf<TQvInt64>());
+  factory->RegisterClass(SerializableClassOf<TQvBoolean>());
+  factory->RegisterClass(SerializableClassOf<TQvString>());
+  Marshal()->RegisterFactory(factory);
+  gFactory = factory.detach();
+}
+
+void FinalizeContainersUnit() {
+  if (!gFactory) return;
+  vcl::IPtr<TQvSerializableObjectFactory> factory = vcl::IPtr<TQvSerializableObjectFactory>::Adopt(gFactory);
+  gFactory = nullptr;
+  if (Marshal()) Marshal()->UnregisterFactory(factory);
+}
+
+}  // namespace data

@@ -1,0 +1,181 @@
+#include "data/Marshal.h"
+
+#include "qrl/GenericsCollectionsFactory.h"
+#include "qrl/QvStrings.h"
+#include "vcl/Format.h"
+
+namespace data {
+
+using vcl::String;
+
+// ---------------------------------------------------------------------------------------------
+// TQvSerializableObject
+
+void TQvSerializableObject::AfterConstruction() {
+  // Cleared while construction still holds its reference, so a Clear that hands the object around
+  // cannot free it.
+  Clear();
+  vcl::TInterfacedObject::AfterConstruction();
+}
+
+String TQvSerializableObject::GetClassID() { return SerializableClass()->ClassID(); }
+
+String TQvSerializableObject::GetClassDisplayName() { return SerializableClass()->ClassDisplayName(); }
+
+String TQvSerializableObject::GetDisplayName() { return GetClassDisplayName(); }
+
+void TQvSerializableObject::Load(const IQvDataTreeNodePtr& AData) {
+  fLoading = true;
+  try {
+    Clear();
+    if (AData) DoLoad(AData);
+  } catch (...) {
+    fLoading = false;
+    throw;
+  }
+  fLoading = false;
+}
+
+void TQvSerializableObject::Save(const IQvDataTreeNodePtr& AData) {
+  VCL_ASSERT(AData);
+  DoSave(AData);
+}
+
+void TQvSerializableObject::Clear() { DoClear(); }
+
+vcl::Boolean TQvSerializableObject::SameAs(const IQvSerializablePtr& AObject) {
+  if (!AObject) return false;
+  if (AObject->GetClassID() != GetClassID()) return false;
+  return DoSameAs(AObject);
+}
+
+vcl::Boolean TQvSerializableObject::DoSameAs(const IQvSerializablePtr&) { return false; }
+
+String TQvSerializableObject::DoGetClassID(vcl::TClass AClass) {
+  const String name = AClass->ClassName();
+  return name.size() > 3 ? name.substr(3) : String();
+}
+
+String TQvSerializableObject::DoGetClassDisplayName(vcl::TClass AClass) { return DoGetClassID(AClass); }
+
+TQvSerializableObjectClass TQvSerializableObject::SerializableClass() const {
+  return SerializableClassOf<TQvSerializableObject>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvSerializableObjectFactory
+
+TQvSerializableObjectFactory::TQvSerializableObjectFactory()
+    : fClasses(qrl::CFxCollectionsFactory<TQvSerializableObjectClass>::NewStrings()) {
+  fClasses->SetSorted(true);
+}
+
+TQvSerializableObjectFactory::~TQvSerializableObjectFactory() = default;
+
+void TQvSerializableObjectFactory::RegisterClass(TQvSerializableObjectClass AClass) {
+  VCL_ASSERT(AClass != nullptr);
+  const String id = AClass->ClassID();
+  VCL_ASSERT_MSG(fClasses->IndexOf(id) < 0, u"ClassID " + id + u" is registered already");
+  fClasses->AddData(id, AClass);
+}
+
+void TQvSerializableObjectFactory::UnregisterClass(TQvSerializableObjectClass AClass) {
+  VCL_ASSERT(AClass != nullptr);
+  const vcl::Integer i = fClasses->IndexOf(AClass->ClassID());
+  if (i >= 0) fClasses->Delete(i);
+}
+
+IQvSerializablePtr TQvSerializableObjectFactory::CreateObject(const String& AClassID) {
+  const vcl::Integer i = fClasses->IndexOf(AClassID);
+  if (i < 0) return nullptr;
+  return fClasses->GetDataValue(i)->Create();
+}
+
+String TQvSerializableObjectFactory::GetClassDisplayName(const String& AClassID) {
+  const vcl::Integer i = fClasses->IndexOf(AClassID);
+  if (i < 0) return String();
+  return fClasses->GetDataValue(i)->ClassDisplayName();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvMarshal
+
+TQvMarshal::TQvMarshal()
+    : fFactories(qrl::CFxCollectionsFactory<vcl::IPtr<IQvSerializableFactory>>::NewList()) {}
+
+TQvMarshal::~TQvMarshal() = default;
+
+void TQvMarshal::RegisterFactory(const vcl::IPtr<IQvSerializableFactory>& AFactory) {
+  fFactories->Add(AFactory);
+}
+
+void TQvMarshal::UnregisterFactory(const vcl::IPtr<IQvSerializableFactory>& AFactory) {
+  fFactories->Remove(AFactory);
+}
+
+IQvSerializablePtr TQvMarshal::CreateObject(const String& AClassID) {
+  // A snapshot: a factory may unregister itself or another one while creating.
+  for (const auto& factory : fFactories->ToArray())
+    if (IQvSerializablePtr obj = factory->CreateObject(AClassID)) return obj;
+  throw EQvMarshal(vcl::Format(u"Nepodařilo se vytvořit objekt třídy \"%s\".", {AClassID}));
+}
+
+String TQvMarshal::GetClassDisplayName(const String& AClassID) {
+  for (const auto& factory : fFactories->ToArray()) {
+    String name = factory->GetClassDisplayName(AClassID);
+    if (!name.empty()) return name;
+  }
+  return String();
+}
+
+void TQvMarshal::Save(const IQvDataTreeNodePtr& AData, const String& AName, const IQvSerializablePtr& AObject) {
+  VCL_ASSERT(AData);
+  if (!AObject) return;
+  Save(AData->AddChild(AName), AObject);
+}
+
+void TQvMarshal::Save(const IQvDataTreeNodePtr& AData, const IQvSerializablePtr& AObject) {
+  VCL_ASSERT(AData);
+  VCL_ASSERT(AObject);
+  AData->WriteStringAttribute(u"ClassID", AObject->GetClassID(), String());
+  AObject->Save(AData);
+}
+
+IQvSerializablePtr TQvMarshal::Load(const IQvDataTreeNodePtr& AData, const String& AName) {
+  VCL_ASSERT(AData);
+  return Load(AData->GetChild(AName));
+}
+
+IQvSerializablePtr TQvMarshal::Load(const IQvDataTreeNodePtr& AData) {
+  if (!AData) return nullptr;
+  IQvSerializablePtr obj = CreateObject(AData->ReadStringAttribute(u"ClassID", String()));
+  obj->Load(AData);
+  return obj;
+}
+
+IQvSerializablePtr TQvMarshal::CloneObject(const IQvSerializablePtr& AObject) {
+  if (!AObject) return nullptr;
+  IQvDataTreeNodePtr root = NewDataTree();
+  Save(root, AObject);
+  return Load(root);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The unit
+
+namespace {
+TQvMarshal* gMarshal = nullptr;
+}
+
+TQvMarshal* Marshal() { return gMarshal; }
+
+void InitializeMarshalUnit() {
+  if (!gMarshal) gMarshal = new TQvMarshal();
+}
+
+void FinalizeMarshalUnit() {
+  delete gMarshal;
+  gMarshal = nullptr;
+}
+
+}  // namespace data

@@ -1,0 +1,216 @@
+// The payment-file export of the Velloncourt Bank driver: the host's payment order becomes a file
+// "<prefix>MMDDNN.EIB" in the export folder, one quoted comma-separated line per payment.
+//
+// The file is written under a temporary name beside its final one and published only when complete,
+// under a name no other file holds (taken and checked in one step), so a file of the day is never
+// overwritten and nothing half-written is ever seen under a final name.
+#include <optional>
+
+#include "core/Params.h"
+#include "data/XML.h"
+#include "hbd/BankAccount.h"
+#include "hbd/DriverDialogs.h"
+#include "hbd/HBDEncoding.h"
+#include "hbd/HBDProgram.h"
+#include "hbd/VelloncourtBank.h"
+#include "hbd/VelloncourtBankFiles.h"
+#include "os/FileSys.h"
+#include "qrl/QRLEncoding.h"
+#include "vcl/DateUtils.h"
+#include "vcl/Format.h"
+#include "vcl/SysUtils.h"
+
+namespace hbd {
+
+namespace {
+
+constexpr const char16_t* SExportCaption = u"Parametry výstupu";
+constexpr const char16_t* SExportFileNaming = u"Označení souboru:";
+constexpr const char16_t* SExportKind = u"Tuzemský(T)/Zahraniční(Z):";
+constexpr const char16_t* SFileCannotBeCreated = u"Soubor %s\r\nnelze vytvořit.";
+constexpr const char16_t* SPaymentFileCreated = u"Elektronický platební příkaz byl úspěšně vytvořen.";
+constexpr const char16_t* SPaymentFile = u"Soubor plateb: ";
+
+/// Lines are handed to the encoder in pieces of about this many characters (whole lines only).
+constexpr size_t kEncodeChunk = 16 * 1024;
+
+/// The text of child AName of ACursor's node, without diacritics; empty when there is none.
+vcl::String ReadText(data::IQvXMLDOMDocument& ACursor, const vcl::String& AName) {
+  vcl::String text = ACursor.ReadAsString(AName, vcl::String());
+  if (text.empty()) return text;
+  for (char16_t c : text)
+    if (c >= 0x80) return qrl::QRLEncoding::RemoveDiacritics(text);
+  return text;
+}
+
+/// Reads the payments of a payment order: the ordering account once, then row by row.
+class TPaymentOrderReader {
+ public:
+  explicit TPaymentOrderReader(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) : fRow(ADocument->Clone()) {
+    vcl::IPtr<data::IQvXMLDOMDocument> root = ADocument->Clone();
+    root->OpenRoot();
+    if (root->OpenElement(vcl::String(u"BankAccount"))) {
+      const vcl::String account = ReadText(*root, u"BankAccount");
+      fOrderingPrefix = GetBankAccountPart(account, 0);
+      fOrderingNumber = GetBankAccountPart(account, 1);
+    } else {
+      fOrderingPrefix = GetBankAccountPart(u"", 0);
+      fOrderingNumber = GetBankAccountPart(u"", 1);
+    }
+  }
+
+  /// Moves to the first payment: the first element among the children of Rows. False when none.
+  bool First() {
+    fRow->OpenRoot();
+    if (!fRow->FindElement(u"Rows", false, 1) || !fRow->HasSubElements()) return false;
+    fRow->OpenFirstChild();
+    return SkipToElement();
+  }
+  /// Moves to the next payment; False after the last.
+  bool Next() { return fRow->NextElement() && SkipToElement(); }
+
+  /// The values of the current payment.
+  void Read(TQvVelloncourtPayment& P) {
+    data::IQvXMLDOMDocument& row = *fRow;
+    P.Hundredths = CFxVelloncourtBankFiles::AmountToHundredths(row.ReadAsFloat(u"Amount", 0));
+    P.TargetBankAccount = ReadText(row, u"TargetBankAccount");
+    P.TargetBankName = ReadText(row, u"TargetBankName");
+    P.ConstSymbolCode = ReadText(row, u"ConstSymbolCode");
+    P.VarSymbol = ReadText(row, u"VarSymbol");
+    P.CurrencyCode = ReadText(row, u"CurrencyCode");
+    P.ForeignIssue = ReadText(row, u"ForeignIssue");
+    P.SentDate = row.ReadAsDateTime(u"SentDate", 0);
+    vcl::IPtr<data::IQvXMLDOMDocument> company = fRow->Clone();
+    if (company->OpenElement(vcl::String(u"TargetCompany"))) {
+      P.CompanyName = ReadText(*company, u"Name");
+      P.CompanyStreet = ReadText(*company, u"Street");
+      P.CompanyCity = ReadText(*company, u"City");
+      P.CompanyCountry = ReadText(*company, u"Country");
+    } else {
+      P.CompanyName.clear();
+      P.CompanyStreet.clear();
+      P.CompanyCity.clear();
+      P.CompanyCountry.clear();
+    }
+    P.OrderingPrefix = fOrderingPrefix;
+    P.OrderingNumber = fOrderingNumber;
+    P.TargetPrefix = GetBankAccountPart(P.TargetBankAccount, 0);
+    P.TargetNumber = GetBankAccountPart(P.TargetBankAccount, 1);
+    P.TargetBankCode = GetBankAccountPart(P.TargetBankAccount, 2);
+  }
+
+ private:
+  /// Comments, processing instructions and text between the payments are not payments.
+  bool SkipToElement() {
+    while (fRow->GetElementType() != data::xeSubElement)
+      if (!fRow->NextElement()) return false;
+    return true;
+  }
+
+  vcl::IPtr<data::IQvXMLDOMDocument> fRow;
+  vcl::String fOrderingPrefix;
+  vcl::String fOrderingNumber;
+};
+
+/// Converts whole lines to the export encoding and hands the bytes to the writer.
+class TEncodedOutput {
+ public:
+  TEncodedOutput(TQvPaymentFileWriter& AWriter, core::TQvParameters& AParams) : fWriter(AWriter), fParams(AParams) {
+    fText.reserve(kEncodeChunk + 1024);
+  }
+  vcl::String& Text() { return fText; }
+  /// Encodes the collected lines when there are enough of them (or all with AForce).
+  void Flush(bool AForce) {
+    if (fText.empty() || (!AForce && fText.size() < kEncodeChunk)) return;
+    vcl::TBytes utf16(fText.size() * 2);
+    for (size_t i = 0; i < fText.size(); ++i) {
+      utf16[2 * i] = static_cast<uint8_t>(fText[i] & 0xFF);
+      utf16[2 * i + 1] = static_cast<uint8_t>(fText[i] >> 8);
+    }
+    const vcl::TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(utf16, &fParams);
+    fWriter.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    fText.clear();
+  }
+
+ private:
+  TQvPaymentFileWriter& fWriter;
+  core::TQvParameters& fParams;
+  vcl::String fText;
+};
+
+}  // namespace
+
+vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) {
+  core::TQvParameters params;
+  LoadProperties(params);
+  const bool visual = RunVisual();
+  vcl::String prefix = params.ParamAsString(u"FileNaming", u"0000");
+  vcl::String kind;
+  if (visual) {
+    if (!QvInputDialog(nullptr, SExportCaption, SExportFileNaming, prefix)) return 0;
+    if (!QvInputDialog(nullptr, SExportCaption, SExportKind, kind)) return 0;
+  } else {
+    if (HasExtraProperty(u"FileNaming")) prefix = ExtraProperty(u"FileNaming");
+    kind = ExtraProperty(u"ForeignOrLocal", u"T");
+  }
+  prefix = vcl::Trim(prefix);
+  const bool foreign = CFxVelloncourtBankFiles::IsForeignKind(kind);
+  const vcl::String folder = CFxVelloncourtBankFiles::FolderWithDelimiter(params.ParamAsString(u"ExportPath", u""));
+  const vcl::TDateTime today = vcl::Now();
+
+  // The smallest number of the day whose name is free; publishing checks again and moves on.
+  vcl::Integer number = 1;
+  while (number <= CFxVelloncourtBankFiles::MaxFilesPerDay &&
+         os::FileSys::FileExists(folder + CFxVelloncourtBankFiles::PaymentFileName(prefix, today, number)))
+    ++number;
+  vcl::String fileName =
+      CFxVelloncourtBankFiles::PaymentFileName(prefix, today, std::min(number, CFxVelloncourtBankFiles::MaxFilesPerDay));
+  const auto cannotCreate = [&]() -> vcl::Integer {
+    Report(params, visual, DriverName, vcl::Format(SFileCannotBeCreated, {folder + fileName}), core::mdWarning, true,
+           false);
+    return 0;
+  };
+  if (!CFxVelloncourtBankFiles::IsSafeFilePrefix(prefix) || number > CFxVelloncourtBankFiles::MaxFilesPerDay)
+    return cannotCreate();
+
+  std::optional<TQvPaymentFileWriter> writer;
+  try {
+    writer.emplace(folder);
+  } catch (const vcl::Exception&) {
+    return cannotCreate();
+  }
+
+  {
+    TEncodedOutput out(*writer, params);
+    TPaymentOrderReader reader(ADocument);
+    TQvVelloncourtPayment payment;
+    vcl::Integer line = 0;
+    for (bool more = reader.First(); more; more = reader.Next()) {
+      reader.Read(payment);
+      ++line;
+      if (foreign)
+        CFxVelloncourtBankFiles::AppendForeignLine(out.Text(), line, payment);
+      else
+        CFxVelloncourtBankFiles::AppendDomesticLine(out.Text(), line, payment);
+      out.Flush(false);
+    }
+    out.Flush(true);
+  }
+  writer->Close();
+  while (!writer->Publish(fileName)) {
+    if (++number > CFxVelloncourtBankFiles::MaxFilesPerDay) {
+      writer.reset();
+      return cannotCreate();
+    }
+    fileName = CFxVelloncourtBankFiles::PaymentFileName(prefix, today, number);
+  }
+  writer.reset();
+
+  const vcl::String text = vcl::String(SPaymentFileCreated) + u"\r\n\r\n" + SPaymentFile + u"\r\n" + vcl::Trim(folder) +
+                           vcl::Trim(fileName) + u"\r\n";
+  Report(params, visual, DriverName, text, core::mdInformation, false, false);
+  RunProgram(params.ParamAsString(u"RunAfterExport", u""), folder, fileName);
+  return 1;
+}
+
+}  // namespace hbd

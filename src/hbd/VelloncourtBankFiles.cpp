@@ -1,0 +1,344 @@
+// The Velloncourt Bank payment-file and statement-file formats.
+#include "hbd/VelloncourtBankFiles.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <random>
+
+#include "core/MixFunc.h"
+#include "os/FileSys.h"
+#include "vcl/DateUtils.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Math.h"
+#include "vcl/SysUtils.h"
+
+namespace hbd {
+
+namespace {
+
+/// Appends AValue in decimal, padded on the left with "0" to ADigits characters (a longer text
+/// keeps its first ADigits characters, as the padding routine of the bank files does).
+void AppendPadded(vcl::String& AOut, vcl::StringView AValue, size_t ADigits) {
+  if (AValue.size() >= ADigits) {
+    AOut.append(AValue.substr(0, ADigits));
+  } else {
+    AOut.append(ADigits - AValue.size(), u'0');
+    AOut.append(AValue);
+  }
+}
+
+vcl::String Padded(vcl::StringView AValue, size_t ADigits) {
+  vcl::String s;
+  AppendPadded(s, AValue, ADigits);
+  return s;
+}
+
+void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
+  AOut.push_back(static_cast<char16_t>(u'0' + (AValue / 10) % 10));
+  AOut.push_back(static_cast<char16_t>(u'0' + AValue % 10));
+}
+
+void AppendEmptyFields(vcl::String& ALine, int ACount) {
+  for (int i = 0; i < ACount; ++i) ALine.append(u",\"\"");
+}
+
+void AppendLineNumber(vcl::String& ALine, vcl::Integer ALineNumber) {
+  ALine.push_back(u'"');
+  AppendPadded(ALine, vcl::IntToStr(ALineNumber), 10);
+  ALine.push_back(u'"');
+}
+
+}  // namespace
+
+// ---- payment file ----
+
+vcl::String CFxVelloncourtBankFiles::CleanField(vcl::StringView AText) {
+  vcl::String s(AText);
+  for (char16_t& c : s) {
+    if (c == u'"')
+      c = u'\'';
+    else if (c == u'\r' || c == u'\n' || c == u'\t')
+      c = u' ';
+  }
+  return s;
+}
+
+void CFxVelloncourtBankFiles::AppendField(vcl::String& ALine, vcl::StringView AText) {
+  if (!ALine.empty() && ALine.back() != u'\n') ALine.push_back(u',');
+  ALine.push_back(u'"');
+  const size_t start = ALine.size();
+  ALine.append(AText);
+  for (size_t i = start; i < ALine.size(); ++i) {
+    char16_t& c = ALine[i];
+    if (c == u'"')
+      c = u'\'';
+    else if (c == u'\r' || c == u'\n' || c == u'\t')
+      c = u' ';
+  }
+  ALine.push_back(u'"');
+}
+
+vcl::Int64 CFxVelloncourtBankFiles::AmountToHundredths(vcl::Extended AAmount) {
+  return vcl::Round(AAmount * 100);
+}
+
+vcl::String CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::TDateTime ADate) {
+  vcl::Word y = 0, m = 0, d = 0;
+  vcl::DecodeDate(ADate, y, m, d);
+  vcl::String s = Padded(vcl::IntToStr(static_cast<vcl::Integer>(y)), 4);
+  AppendTwoDigits(s, m);
+  AppendTwoDigits(s, d);
+  return s;
+}
+
+void CFxVelloncourtBankFiles::AppendDomesticLine(vcl::String& ALine, vcl::Integer ALineNumber,
+                                                 const TQvVelloncourtPayment& P) {
+  AppendLineNumber(ALine, ALineNumber);                    // 1
+  AppendField(ALine, P.OrderingNumber);                    // 2
+  AppendField(ALine, vcl::IntToStr(P.Hundredths));         // 3
+  AppendField(ALine, P.TargetBankCode);                    // 4
+  AppendField(ALine, P.ConstSymbolCode);                   // 5
+  AppendField(ALine, P.VarSymbol);                         // 6
+  AppendField(ALine, P.TargetBankName);                    // 7
+  AppendField(ALine, P.TargetPrefix);                      // 8
+  AppendField(ALine, P.TargetNumber);                      // 9
+  AppendEmptyFields(ALine, 5);                             // 10-14
+  AppendField(ALine, DateYYYYMMDD(P.SentDate));            // 15
+  ALine.append(u"\r\n");
+}
+
+void CFxVelloncourtBankFiles::AppendForeignLine(vcl::String& ALine, vcl::Integer ALineNumber,
+                                                const TQvVelloncourtPayment& P) {
+  AppendLineNumber(ALine, ALineNumber);                                 // 1
+  AppendField(ALine, Padded(P.OrderingPrefix, 6) + Padded(P.OrderingNumber, 10));  // 2
+  AppendField(ALine, vcl::IntToStr(P.Hundredths));                      // 3
+  AppendField(ALine, core::NumberToWords(P.Hundredths, 0));             // 4
+  AppendField(ALine, P.CurrencyCode);                                   // 5
+  AppendField(ALine, P.CompanyName);                                    // 6
+  AppendField(ALine, P.CompanyStreet);                                  // 7
+  AppendField(ALine, P.CompanyCity);                                    // 8
+  AppendField(ALine, P.TargetBankAccount);                              // 9
+  AppendField(ALine, P.TargetBankName);                                 // 10
+  AppendEmptyFields(ALine, 3);                                          // 11-13
+  AppendField(ALine, P.ForeignIssue);                                   // 14
+  AppendField(ALine, P.ForeignIssue);                                   // 15
+  AppendEmptyFields(ALine, 1);                                          // 16
+  AppendField(ALine, P.CompanyCountry);                                 // 17
+  AppendEmptyFields(ALine, 5);                                          // 18-22
+  AppendField(ALine, DateYYYYMMDD(P.SentDate));                         // 23
+  ALine.append(u"\r\n");
+}
+
+bool CFxVelloncourtBankFiles::IsForeignKind(vcl::StringView AKind) { return vcl::AnsiUpperCase(AKind) == u"Z"; }
+
+vcl::String CFxVelloncourtBankFiles::PaymentFileName(vcl::StringView APrefix, vcl::TDateTime ADate,
+                                                     vcl::Integer ANumber) {
+  vcl::Word y = 0, m = 0, d = 0;
+  vcl::DecodeDate(ADate, y, m, d);
+  vcl::String s(APrefix);
+  AppendTwoDigits(s, m);
+  AppendTwoDigits(s, d);
+  AppendTwoDigits(s, static_cast<unsigned>(ANumber));
+  s.append(u".EIB");
+  return s;
+}
+
+bool CFxVelloncourtBankFiles::IsSafeFilePrefix(vcl::StringView APrefix) {
+  return APrefix.find_first_of(u"/\\", 0) == vcl::StringView::npos && APrefix.find(u"..") == vcl::StringView::npos &&
+         APrefix.find(u'\0') == vcl::StringView::npos;
+}
+
+vcl::String CFxVelloncourtBankFiles::FolderWithDelimiter(vcl::StringView AFolder) {
+  vcl::String s = vcl::Trim(AFolder);
+  if (!s.empty() && s.back() != u'/') s.push_back(u'/');
+  return s;
+}
+
+// ---- statement file ----
+
+void CFxVelloncourtBankFiles::SplitStatementLine(std::u16string_view ALine, TQvStatementPieces& APieces) {
+  APieces.clear();
+  if (ALine.empty()) return;
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i < ALine.size(); ++i) {
+    const char16_t c = ALine[i];
+    if (c == u'"') {
+      quoted = !quoted;
+    } else if (c == u';' && !quoted) {
+      APieces.push_back(ALine.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (start < ALine.size()) APieces.push_back(ALine.substr(start));
+}
+
+std::u16string_view CFxVelloncourtBankFiles::Unquote(std::u16string_view APiece) {
+  if (APiece.size() < 2) return {};
+  return APiece.substr(1, APiece.size() - 2);
+}
+
+vcl::String CFxVelloncourtBankFiles::OwnBankAccount(std::u16string_view AField) { return Padded(AField, 20); }
+
+vcl::String CFxVelloncourtBankFiles::Credit(std::u16string_view AField) {
+  return (AField == u"D" || AField == u"RD") ? vcl::String(u"N") : vcl::String(u"A");
+}
+
+vcl::String CFxVelloncourtBankFiles::Amount(std::u16string_view AField) {
+  size_t i = 0;
+  while (i < AField.size() && (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0')) ++i;
+  const std::u16string_view digits = AField.substr(i);
+  vcl::UInt64 value = 0;
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9' || value > (UINT64_C(0x7FFFFFFFFFFFFFFF) - (c - u'0')) / 10)
+      throw vcl::EConvertError(u"'" + vcl::String(digits) + u"' is not a valid integer value");
+    value = value * 10 + static_cast<unsigned>(c - u'0');
+  }
+  vcl::String s = vcl::UIntToStr(value / 100);
+  unsigned cents = static_cast<unsigned>(value % 100);
+  if (cents != 0) {
+    s.push_back(u'.');
+    s.push_back(static_cast<char16_t>(u'0' + cents / 10));
+    if (cents % 10 != 0) s.push_back(static_cast<char16_t>(u'0' + cents % 10));
+  }
+  return s;
+}
+
+bool CFxVelloncourtBankFiles::IsTransactionLine(const TQvStatementPieces& APieces, vcl::String& AReason) {
+  if (APieces.size() != static_cast<size_t>(StatementFieldCount)) {
+    AReason = vcl::IntToStr(static_cast<vcl::Integer>(APieces.size())) + u" fields instead of 35";
+    return false;
+  }
+  const std::u16string_view type = Unquote(APieces[StatementTypeIndex]);
+  if (type.size() != 1 || type[0] < u'1' || type[0] > u'6') {
+    AReason = u"type \"" + vcl::String(type) + u"\" is not a transaction (1 to 6)";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+template <class TChar>
+void SplitLinesOf(std::basic_string_view<TChar> AText, std::vector<std::basic_string_view<TChar>>& ALines) {
+  ALines.clear();
+  size_t start = 0;
+  const size_t n = AText.size();
+  size_t i = 0;
+  while (i < n) {
+    const TChar c = AText[i];
+    if (c == TChar('\r') || c == TChar('\n')) {
+      ALines.push_back(AText.substr(start, i - start));
+      i += (c == TChar('\r') && i + 1 < n && AText[i + 1] == TChar('\n')) ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) ALines.push_back(AText.substr(start));
+}
+
+}  // namespace
+
+void CFxVelloncourtBankFiles::SplitLines(std::string_view ABytes, std::vector<std::string_view>& ALines) {
+  SplitLinesOf(ABytes, ALines);
+}
+
+void CFxVelloncourtBankFiles::SplitLines(std::u16string_view AText, std::vector<std::u16string_view>& ALines) {
+  SplitLinesOf(AText, ALines);
+}
+
+// ---- the payment file writer ----
+
+namespace {
+
+constexpr size_t kWriteBufferSize = 64 * 1024;
+
+vcl::String RandomSuffix() {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+  const uint64_t value = random() ^ counter.fetch_add(1, std::memory_order_relaxed);
+  vcl::String s;
+  static constexpr char16_t kDigits[] = u"0123456789abcdefghijklmnopqrstuvwxyz";
+  uint64_t v = value;
+  for (int i = 0; i < 10; ++i) {
+    s.push_back(kDigits[v % 36]);
+    v /= 36;
+  }
+  return s;
+}
+
+}  // namespace
+
+TQvPaymentFileWriter::TQvPaymentFileWriter(const vcl::String& AFolder) : FFolder(AFolder) {
+  for (int attempt = 0;; ++attempt) {
+    vcl::String name = FFolder + u".payment-" + RandomSuffix() + u".tmp";
+    if (os::FileSys::CreateNewFile(name)) {
+      FTempName = std::move(name);
+      break;
+    }
+    if (attempt >= 100) throw vcl::EFCreateError(u"Cannot create a temporary file in \"" + FFolder + u"\"");
+  }
+  try {
+    FStream = std::make_unique<vcl::TFileStream>(FTempName, vcl::fmOpenWrite | vcl::fmShareExclusive);
+  } catch (...) {
+    try {
+      os::FileSys::DeleteFile(FTempName);
+    } catch (...) {
+    }
+    throw;
+  }
+  FBuffer.reserve(kWriteBufferSize);
+}
+
+TQvPaymentFileWriter::~TQvPaymentFileWriter() {
+  FStream.reset();
+  if (!FPublished && !FTempName.empty()) {
+    try {
+      os::FileSys::DeleteFile(FTempName);
+    } catch (...) {
+    }
+  }
+}
+
+void TQvPaymentFileWriter::Flush() {
+  if (FBuffer.empty()) return;
+  FStream->WriteBuffer(FBuffer.data(), static_cast<vcl::Int64>(FBuffer.size()));
+  FBuffer.clear();
+}
+
+void TQvPaymentFileWriter::Write(std::string_view ABytes) {
+  if (!FStream) throw vcl::EWriteError(u"The payment file is closed");
+  if (FBuffer.size() + ABytes.size() > kWriteBufferSize) {
+    Flush();
+    if (ABytes.size() >= kWriteBufferSize) {
+      FStream->WriteBuffer(ABytes.data(), static_cast<vcl::Int64>(ABytes.size()));
+      return;
+    }
+  }
+  FBuffer.append(ABytes);
+}
+
+void TQvPaymentFileWriter::Close() {
+  if (!FStream) return;
+  Flush();
+  if (::fsync(FStream->Handle()) != 0 && errno != EINVAL && errno != EROFS)
+    throw vcl::EWriteError(u"Cannot flush the payment file \"" + FTempName + u"\"");
+  FStream.reset();
+}
+
+bool TQvPaymentFileWriter::Publish(const vcl::String& AFileName) {
+  Close();
+  try {
+    os::FileSys::RenameFile(FTempName, FFolder + AFileName, false);
+  } catch (const vcl::EOSError& e) {
+    if (e.ErrorCode == EEXIST) return false;
+    throw;
+  }
+  FPublished = true;
+  return true;
+}
+
+}  // namespace hbd

@@ -1,0 +1,149 @@
+// The two file formats of the Velloncourt Bank driver, as pure text routines: the lines of the
+// payment file (".EIB", quoted comma-separated fields) and the lines of the statement file ("*.TXT",
+// 35 fields separated by ";"), the payment file's name and its publication under that name.
+//
+// The driver's export and import (VelloncourtBank.h) read the host's documents and the settings and
+// call these; nothing here touches the properties blob or the XML documents.
+//
+//   vcl::String line;
+//   hbd::CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, fields);     // "0000000001","...",...
+//   std::vector<std::u16string_view> pieces;
+//   hbd::CFxVelloncourtBankFiles::SplitStatementLine(u"\"1\";\"a;b\"", pieces);   // 2 pieces
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vcl/Streams.h"
+#include "vcl/Types.h"
+
+namespace hbd {
+
+/// The values of one payment as the payment file needs them, already taken from the host's
+/// document (texts without diacritics) and with the accounts split into their parts.
+struct TQvVelloncourtPayment {
+  vcl::Int64 Hundredths = 0;            ///< the amount in hundredths
+  vcl::String OrderingNumber;           ///< ordering account: number (10 digits)
+  vcl::String OrderingPrefix;           ///< ordering account: prefix (6 digits)
+  vcl::String TargetPrefix;             ///< payee's account: prefix (6 digits)
+  vcl::String TargetNumber;             ///< payee's account: number (10 digits)
+  vcl::String TargetBankCode;           ///< payee's account: bank code (4 digits)
+  vcl::String TargetBankAccount;        ///< payee's account as the host wrote it
+  vcl::String TargetBankName;
+  vcl::String ConstSymbolCode;
+  vcl::String VarSymbol;
+  vcl::String CurrencyCode;
+  vcl::String CompanyName;
+  vcl::String CompanyStreet;
+  vcl::String CompanyCity;
+  vcl::String CompanyCountry;
+  vcl::String ForeignIssue;
+  vcl::TDateTime SentDate = 0;
+};
+
+/// The fields of one statement line, cut at the separators that stand outside double quotes.
+using TQvStatementPieces = std::vector<std::u16string_view>;
+
+class CFxVelloncourtBankFiles {
+ public:
+  CFxVelloncourtBankFiles() = delete;
+
+  /// The number of fields of a statement line.
+  static constexpr int StatementFieldCount = 35;
+  /// The index of the type field among the pieces of a statement line.
+  static constexpr int StatementTypeIndex = 18;
+  /// The number of payment files one prefix may have on one day (01 to 99).
+  static constexpr int MaxFilesPerDay = 99;
+
+  // ---- payment file ----
+
+  /// AText made safe for one quoted field: a double quote becomes an apostrophe, CR, LF and TAB a
+  /// blank, so a field can neither end early nor break its line.
+  static vcl::String CleanField(vcl::StringView AText);
+  /// Appends `"` + CleanField(AText) + `"` to ALine, preceded by "," unless ALine is empty.
+  static void AppendField(vcl::String& ALine, vcl::StringView AText);
+  /// The amount in hundredths: AAmount × 100 rounded to the nearest integer, halves to even.
+  /// Raises vcl::EInvalidOp for an amount that does not fit (NaN, infinite, beyond 64 bits).
+  static vcl::Int64 AmountToHundredths(vcl::Extended AAmount);
+  /// "yyyymmdd" of ADate (0 gives "18991230").
+  static vcl::String DateYYYYMMDD(vcl::TDateTime ADate);
+  /// The domestic line of 15 fields, with CR LF, appended to ALine. ALineNumber counts from 1.
+  static void AppendDomesticLine(vcl::String& ALine, vcl::Integer ALineNumber, const TQvVelloncourtPayment& APayment);
+  /// The foreign line of 23 fields, with CR LF, appended to ALine.
+  static void AppendForeignLine(vcl::String& ALine, vcl::Integer ALineNumber, const TQvVelloncourtPayment& APayment);
+  /// True when AKind asks for foreign lines: "Z" after upper-casing (so also "z").
+  static bool IsForeignKind(vcl::StringView AKind);
+
+  /// APrefix + MM + DD + NN + ".EIB" for the month and day of ADate and ANumber (1 to 99).
+  static vcl::String PaymentFileName(vcl::StringView APrefix, vcl::TDateTime ADate, vcl::Integer ANumber);
+  /// False when the file-name prefix could leave the export folder or name another file: it holds
+  /// "/", "\", ".." or a null character.
+  static bool IsSafeFilePrefix(vcl::StringView APrefix);
+  /// AFolder trimmed, with "/" added unless it is empty or ends with one.
+  static vcl::String FolderWithDelimiter(vcl::StringView AFolder);
+
+  // ---- statement file ----
+
+  /// Cuts ALine into APieces at every ";" that stands outside double quotes (a quote opens and the
+  /// next one closes); a ";" at the very end adds no empty piece. The pieces point into ALine.
+  static void SplitStatementLine(std::u16string_view ALine, TQvStatementPieces& APieces);
+  /// APiece without its first and last character (the quotes around it); empty below two characters.
+  static std::u16string_view Unquote(std::u16string_view APiece);
+  /// An unquoted own-account field padded on the left with "0" to 20 characters (a longer one keeps
+  /// its first 20).
+  static vcl::String OwnBankAccount(std::u16string_view AField);
+  /// "N" for an unquoted credit field "D" or "RD", "A" for anything else.
+  static vcl::String Credit(std::u16string_view AField);
+  /// The unquoted amount field (hundredths with leading "+", "-" and "0" characters) as a decimal
+  /// number with "." and no thousands separator: "+0012345" gives "123.45", "12300" gives "123",
+  /// "5" gives "0.05"; nothing left after the leading characters gives "0". Raises
+  /// vcl::EConvertError for any other character and for more than 64 bits.
+  static vcl::String Amount(std::u16string_view AField);
+  /// The type field of the pieces when they are a transaction line: 35 pieces and the unquoted
+  /// type field "1" to "6". Otherwise AReason says why not ("...") and the result is False.
+  static bool IsTransactionLine(const TQvStatementPieces& APieces, vcl::String& AReason);
+
+  /// The lines of AText (CR LF, CR or LF end a line; a last line without an end counts), as views
+  /// into AText.
+  static void SplitLines(std::u16string_view AText, std::vector<std::u16string_view>& ALines);
+  /// The same for the bytes of a file in a single-byte code page (CR and LF are the same bytes).
+  static void SplitLines(std::string_view ABytes, std::vector<std::string_view>& ALines);
+};
+
+/// A payment file being written: a new file under a temporary name in the export folder, buffered,
+/// published under its final name only when complete and only when that name is still free. When
+/// the object ends without Publish, the temporary file is removed.
+class TQvPaymentFileWriter {
+ public:
+  /// Creates the temporary file exclusively in AFolder (which ends with "/" or is empty for the
+  /// current folder). Raises vcl::EFCreateError (or vcl::EOSError) when it cannot be created.
+  explicit TQvPaymentFileWriter(const vcl::String& AFolder);
+  /// Removes the temporary file unless it was published.
+  ~TQvPaymentFileWriter();
+  TQvPaymentFileWriter(const TQvPaymentFileWriter&) = delete;
+  TQvPaymentFileWriter& operator=(const TQvPaymentFileWriter&) = delete;
+
+  /// Appends ABytes to the file. Raises vcl::EWriteError when the file takes fewer bytes.
+  void Write(std::string_view ABytes);
+  /// Writes what is buffered, flushes to disk and closes the file. Raises as Write.
+  void Close();
+  /// Gives the closed file the name AFolder + AFileName when no file of that name exists (checked
+  /// and renamed in one step). True when published; False when the name is taken (the file stays
+  /// temporary). Other failures raise vcl::EOSError. Closes the file first when still open.
+  bool Publish(const vcl::String& AFileName);
+  /// The temporary file's full name.
+  const vcl::String& TempName() const { return FTempName; }
+
+ private:
+  void Flush();
+
+  vcl::String FFolder;
+  vcl::String FTempName;
+  std::unique_ptr<vcl::TFileStream> FStream;
+  std::string FBuffer;
+  bool FPublished = false;
+};
+
+}  // namespace hbd

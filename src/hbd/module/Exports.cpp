@@ -1,0 +1,89 @@
+// The module's exported functions. Each forwards to the one driver object and turns every failure,
+// whatever was raised, into its zero result: nothing raised inside the module reaches the host.
+#include "hbd/module/Exports.h"
+
+#include <cstring>
+
+#include "hbd/HBDriver.h"
+#include "vcl/Exceptions.h"
+
+#define MV_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+hbd::TQvCustomHBDriver& Driver() {
+  if (hbd::HBDriver == nullptr) throw vcl::Exception(u"Ovladač není k dispozici.");
+  return *hbd::HBDriver;
+}
+
+/// Runs AOperation and gives its result, or 0 when it raised anything.
+template <class F>
+int32_t Guarded(F AOperation) noexcept {
+  try {
+    return AOperation();
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+MV_EXPORT int32_t GetDriverName(char16_t* ABuffer, int32_t ABufferSize) {
+  return Guarded([&] { return Driver().GetDriverName(ABuffer, ABufferSize); });
+}
+
+MV_EXPORT void GetDriverID(MvDriverGuid* AGuid) {
+  if (AGuid == nullptr) return;
+  static_assert(sizeof(MvDriverGuid) == sizeof(vcl::TGUID) && sizeof(MvDriverGuid) == 16);
+  vcl::TGUID id{};
+  try {
+    id = Driver().GetDriverID();
+  } catch (...) {
+    id = vcl::TGUID{};
+  }
+  std::memcpy(AGuid, &id, sizeof id);
+}
+
+MV_EXPORT int32_t GetBankInfo() {
+  return Guarded([] { return Driver().GetBankInfo(); });
+}
+
+MV_EXPORT int32_t GetSupportedStructureID() {
+  return Guarded([] { return Driver().GetSupportedStructureID(); });
+}
+
+MV_EXPORT int32_t InitDriverProperties(const void* AData, int32_t ASize) {
+  return Guarded([&] { return Driver().InitDriverProperties(AData, ASize); });
+}
+
+MV_EXPORT int32_t EditProperties(int32_t AParam) {
+  return Guarded([&] { return Driver().EditProperties(AParam); });
+}
+
+MV_EXPORT int32_t GetPropertiesSize() {
+  return Guarded([] { return Driver().GetPropertiesSize(); });
+}
+
+MV_EXPORT int32_t GetPropertiesData(void* ABuffer, int32_t ABufferSize) {
+  return Guarded([&] { return Driver().GetPropertiesData(ABuffer, ABufferSize); });
+}
+
+MV_EXPORT int32_t SendPaymentOrder(const void* AData, int32_t ASize) {
+  return Guarded([&] { return Driver().SendPaymentOrder(AData, ASize); });
+}
+
+MV_EXPORT int32_t ReceiveBankStatement() {
+  return Guarded([] { return Driver().ReceiveBankStatement(); });
+}
+
+MV_EXPORT int32_t GetReceivedData(void* ABuffer, int32_t ABufferSize) {
+  return Guarded([&] { return Driver().GetReceivedData(ABuffer, ABufferSize); });
+}
+
+MV_EXPORT int32_t GetWhoIsWho() {
+  return Guarded([] { return Driver().GetWhoIsWho(); });
+}
+
+MV_EXPORT int32_t SetExtraProperty(const char16_t* AName, const char16_t* AValue) {
+  return Guarded([&] { return Driver().SetExtraProperty(AName, AValue); });
+}

@@ -1,0 +1,133 @@
+// The driver module's entry: its load and unload stand for the process attach and detach of the
+// module. Loading runs the units' initializations in their fixed order, then the module's project
+// (TQvMirvaneProject); unloading sends the detach notification to the project's handler, then runs
+// the finalizations in reverse order.
+//
+// A failure of a unit initialization or of the project's attach never fails the load: the module
+// stays loaded, without a project, and its exports still answer (with their failure results where
+// they need what is missing).
+#include <cstdint>
+
+#include "core/BusinessConstants.h"
+#include "core/MixFunc.h"
+#include "core/Params.h"
+#include "data/libsqlite3Wrapper.h"
+#include "hbd/Consts.h"
+#include "hbd/HBD.h"
+#include "hbd/HBDConsts.h"
+#include "hbd/VelloncourtBank.h"
+#include "project/AppContextExt.h"
+#include "project/CfgReaderACe.h"
+#include "project/DLLHooks.h"
+#include "project/DLLProject.h"
+#include "project/ExceptionHookLog.h"
+#include "project/MirvaneProject.h"
+#include "project/Project.h"
+#include "project/QvDebugStack.h"
+#include "qrl/QRLCommandLine.h"
+#include "qrl/QRLDateTime.h"
+#include "qrl/QRLEncoding.h"
+#include "qrl/QRLFormatSettings.h"
+#include "qrl/QRLSystem.h"
+#include "qrl/QRLThreadCleanup.h"
+#include "qrl/QvApplicationContext.h"
+#include "qrl/QvEventMonitor.h"
+#include "qrl/QvLog.h"
+#include "qrl/QvLogs.h"
+#include "qrl/QvScriptingContext.h"
+#include "qrl/VariantARC.h"
+#include "vcl/ModuleInit.h"
+
+extern "C" {
+extern void* __dso_handle;
+int __cxa_atexit(void (*)(void*), void*, void*);
+}
+
+namespace {
+
+// The units of the module in the order of their initialization; the finalizations run backwards.
+// The encoding unit comes first: it fixes the default 8-bit code page (1250) before anything else.
+const vcl::TUnitEntry kUnits[] = {
+    {u"uQRLEncoding", &qrl::InitializeEncodingUnit, &qrl::FinalizeEncodingUnit},
+    {u"uQRLThreadCleanup", &qrl::InitializeThreadCleanupUnit, &qrl::FinalizeThreadCleanupUnit},
+    {u"uQRLFormatSettings", &qrl::InitializeFormatSettingsUnit, &qrl::FinalizeFormatSettingsUnit},
+    {u"uQRLDateTime", &qrl::InitializeDateTimeUnit, &qrl::FinalizeDateTimeUnit},
+    {u"uQRLSystem", &qrl::InitializeSystemUnit, &qrl::FinalizeSystemUnit},
+    {u"uQvDebugStack", &project::InitializeDebugStackUnit, &project::FinalizeDebugStackUnit},
+    {u"uQvEventMonitor", &qrl::InitializeEventMonitorUnit, &qrl::FinalizeEventMonitorUnit},
+    {u"uQvLog", &qrl::InitializeLogUnit, &qrl::FinalizeLogUnit},
+    {u"uQvLogs", &qrl::InitializeLogsUnit, &qrl::FinalizeLogsUnit},
+    {u"uExceptionHookLog", &project::InitializeExceptionHookLogUnit, &project::FinalizeExceptionHookLogUnit},
+    {u"uQRLCommandLine", &qrl::InitializeCommandLineUnit, nullptr},
+    {u"uQvApplicationContext", &qrl::InitializeAppContextUnit, &qrl::FinalizeAppContextUnit},
+    {u"uQvScriptingContext", &qrl::InitializeScriptingContextUnit, &qrl::FinalizeScriptingContextUnit},
+    {u"uVariantARC", &qrl::InitializeVariantARCUnit, &qrl::FinalizeVariantARCUnit},
+    {u"uMixFunc", &core::InitializeMixFuncUnit, nullptr},
+    {u"uQvParams", &core::InitializeParamsUnit, &core::FinalizeParamsUnit},
+    {u"uBusinessConstants", &core::InitializeBusinessConstantsUnit, nullptr},
+    {u"iProject", &project::InitializeProjectUnit, &project::FinalizeProjectUnit},
+    {u"uDLLProject", &project::InitializeDLLProjectUnit, &project::FinalizeDLLProjectUnit},
+    {u"uDLLHooks", &project::InitializeDLLHooksUnit, &project::FinalizeDLLHooksUnit},
+    {u"uAppContextExt", &project::InitializeAppContextExtUnit, &project::FinalizeAppContextExtUnit},
+    {u"uCfgReaderACe", &project::InitializeCfgReaderACeUnit, &project::FinalizeCfgReaderACeUnit},
+    // The SQL engine is loaded on first use; the unload frees it.
+    {u"libsqlite3Wrapper", nullptr, &data::FinalizeSQLite3WrapperUnit},
+    // The driver's units; the bank unit, last, creates the module's driver object.
+    {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
+    {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
+    {u"uHBDConsts", &hbd::InitializeHBDConstsUnit, &hbd::FinalizeHBDConstsUnit},
+    {u"uVelloncourtBank", &hbd::InitializeVelloncourtBankUnit, &hbd::FinalizeVelloncourtBankUnit},
+};
+
+// Made at the load, freed as the unload's last step (not by static destruction, which may come
+// before the unload at the process's exit).
+vcl::TModuleUnits* gUnits = nullptr;
+vcl::TModuleUnits& Units() {
+  if (!gUnits) gUnits = new vcl::TModuleUnits(kUnits);
+  return *gUnits;
+}
+
+// The module's notification hook: the project's handler once RunApp has installed it.
+project::TDLLProc gDllProc = nullptr;
+
+void ModuleUnload() noexcept;
+
+void ModuleUnloadHandler(void*) { ModuleUnload(); }
+
+__attribute__((constructor)) void ModuleLoad() {
+  try {
+    Units().RunInitializations();
+  } catch (...) {
+    // The units already started were finalized again; the module has no platform and no project.
+    return;
+  }
+  // The unload runs as an exit handler of this module, registered after every static object that
+  // the initializations made: at dlclose and at the process's exit alike it runs before those
+  // objects are destroyed. (The destructor below only covers a registration that failed.)
+  __cxa_atexit(&ModuleUnloadHandler, nullptr, &__dso_handle);
+  try {
+    project::TQvMirvaneProject::RunApp(gDllProc);
+  } catch (...) {
+    // The attach logged its failure and disposed of the project; the module stays loaded.
+  }
+}
+
+void ModuleUnload() noexcept {
+  try {
+    if (gDllProc) gDllProc(project::DLL_PROCESS_DETACH);
+  } catch (...) {
+  }
+  gDllProc = nullptr;
+  if (!gUnits) return;
+  try {
+    gUnits->RunFinalizations();
+  } catch (...) {
+  }
+  delete gUnits;
+  gUnits = nullptr;
+  vcl::RunModuleReleases();
+}
+
+__attribute__((destructor)) void ModuleDestructor() { ModuleUnload(); }
+
+}  // namespace

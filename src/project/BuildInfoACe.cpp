@@ -1,0 +1,45 @@
+// The build information add-in.
+#include "project/BuildInfoACe.h"
+
+#include "os/Process.h"
+#include "qrl/QRLEncoding.h"
+#include "qrl/QRLPlatform.h"
+#include "vcl/Format.h"
+
+namespace project {
+
+namespace {
+int gAnchor;  // an address inside this module
+}  // namespace
+
+vcl::String TQvBuildInfoACe::GetNationalLocalization() { return qrl::CFxLocalization::CountryCode(); }
+
+vcl::Integer TQvBuildInfoACe::GetSystemID() { return qrl::QRLZefaSystem::SystemID(); }
+
+vcl::String TQvBuildInfoACe::GetRawSystemCode() { return qrl::QRLZefaSystem::RawSystemCode(); }
+
+vcl::String TQvBuildInfoACe::VersionString() {
+  return vcl::Format(u"%d.%d.%d%s", {TQvBuildInfo::MajorVersion, TQvBuildInfo::MinorVersion,
+                                     TQvBuildInfo::BuildVersion, vcl::String()});
+}
+
+vcl::String TQvBuildInfoACe::VersionStringWithHotFix() {
+  if (!HasHotfix()) return VersionString();
+  return vcl::Format(u"%d.%d.%d.%d%s", {TQvBuildInfo::MajorVersion, TQvBuildInfo::MinorVersion,
+                                        TQvBuildInfo::BuildVersion, GetHotfixVersion(), vcl::String()});
+}
+
+void TQvBuildInfoACe::ReadConfiguration(IQvSectionReader& AReader) {
+  fVersion = AReader.ReadInteger(u"Version", fVersion);
+}
+
+void TQvBuildInfoACe::LogValues(IQvCfgSectionLog& ALog) { ALog.LogInteger(u"Version", fVersion); }
+
+vcl::String TQvBuildInfoACe::GetDefaultFileName() {
+  const vcl::String module = os::Process::GetModuleFileName(&gAnchor);
+  const size_t slash = module.find_last_of(u'/');
+  const vcl::String folder = slash == vcl::String::npos ? vcl::String() : module.substr(0, slash + 1);
+  return folder + u"ServicePack.ver";
+}
+
+}  // namespace project

@@ -1,0 +1,189 @@
+// The configuration-section loader.
+#include "project/CfgReaderACe.h"
+
+#include <mutex>
+
+#include "core/MixFunc.h"
+#include "os/FileSys.h"
+#include "qrl/QRLPlatform.h"
+#include "qrl/QvLogs.h"
+#include "vcl/Classes.h"
+#include "vcl/Format.h"
+
+namespace project {
+
+namespace {
+std::mutex gTypesLock;
+vcl::IPtr<qrl::IQvSimpleIOC> gTypes;
+}  // namespace
+
+vcl::IPtr<qrl::IQvSimpleIOC> SettingsReaderTypes() {
+  std::lock_guard guard(gTypesLock);
+  return gTypes;
+}
+
+void InitializeCfgReaderACeUnit() {
+  std::lock_guard guard(gTypesLock);
+  if (gTypes) return;
+  vcl::IPtr<qrl::IQvSimpleIOC> types = vcl::New<qrl::TQvSimpleIOC>();
+  types->RegisterType(kSettingsReaderName, [] {
+    return vcl::IPtr<vcl::IInterface>(vcl::New<TQvSettingsReader>().As<IQvSectionReaderInternals>());
+  });
+  gTypes = types;
+}
+
+void FinalizeCfgReaderACeUnit() {
+  std::lock_guard guard(gTypesLock);
+  gTypes = nullptr;
+}
+
+// ---- TQvSettingsReader ---------------------------------------------------------------------------
+
+void TQvSettingsReader::Open(const vcl::String& AFileName, const vcl::String& ASection) {
+  VCL_ASSERT(!fIniFile);
+  fSection = ASection;
+  fIniFile = std::make_unique<vcl::TMemIniFile>(AFileName);
+}
+
+bool TQvSettingsReader::Exists(const vcl::String& AFileName) { return os::FileSys::FileExists(AFileName); }
+
+const vcl::TCustomIniFile& TQvSettingsReader::Ini() const {
+  VCL_ASSERT(fIniFile != nullptr);
+  return *fIniFile;
+}
+
+vcl::String TQvSettingsReader::ReadString(const vcl::String& AName, const vcl::String& ADefault) {
+  return Ini().ReadString(fSection, AName, ADefault);
+}
+
+vcl::Integer TQvSettingsReader::ReadInteger(const vcl::String& AName, vcl::Integer ADefault) {
+  return Ini().ReadInteger(fSection, AName, ADefault);
+}
+
+vcl::Integer TQvSettingsReader::ReadInteger(const vcl::String& AName, vcl::Integer AMin, vcl::Integer AMax,
+                                            vcl::Integer ADefault) {
+  vcl::Integer value = ReadInteger(AName, ADefault);
+  if (value < AMin) value = AMin;
+  if (value > AMax) value = AMax;
+  return value;
+}
+
+bool TQvSettingsReader::ReadBool(const vcl::String& AName, bool ADefault) {
+  return Ini().ReadBool(fSection, AName, ADefault);
+}
+
+void TQvSettingsReader::ReadSection(vcl::TStrings& AValues) {
+  AValues.Clear();
+  for (const vcl::String& name : Ini().ReadSection(fSection)) AValues.Add(name);
+}
+
+// ---- TQvConfigSectionACe -------------------------------------------------------------------------
+
+void TQvConfigSectionACe::AfterConstruction() {
+  TQvACeWithLogSupport::AfterConstruction();
+  GuardedSetDefaultValues();
+}
+
+void TQvConfigSectionACe::DoInit() {
+  TQvACeWithLogSupport::DoInit();
+  fLoaded = false;
+  fConfigSections = std::make_unique<std::vector<vcl::String>>();
+  AddSections(*fConfigSections);
+}
+
+void TQvConfigSectionACe::DoDispose() {
+  {
+    std::lock_guard<TQvConfigSectionACe> guard(*this);
+    fConfigSections.reset();
+  }
+  TQvACeWithLogSupport::DoDispose();
+}
+
+void TQvConfigSectionACe::GuardedSetDefaultValues() {
+  try {
+    SetDefaultValues();
+  } catch (const vcl::Exception& E) {
+    throw ECfgReaderACe(vcl::Format(u"Nelze nastavit výchozí hodnoty.\r\n%s", {E.Message()}));
+  }
+}
+
+vcl::String TQvConfigSectionACe::ConfigFileName() {
+  return fConfigFileName.empty() ? GetDefaultFileName() : fConfigFileName;
+}
+
+std::vector<vcl::String> TQvConfigSectionACe::ConfigSections() {
+  std::lock_guard<TQvConfigSectionACe> guard(*this);
+  return fConfigSections ? *fConfigSections : std::vector<vcl::String>();
+}
+
+void TQvConfigSectionACe::EnsureLoaded() {
+  if (fLoaded) return;
+  try {
+    GuardedSetDefaultValues();
+    vcl::IPtr<qrl::IQvSimpleIOC> types = SettingsReaderTypes();
+    if (!types) throw ECfgReaderACe(u"Čtečka konfigurace není k dispozici.");
+    vcl::IPtr<IQvSectionReaderInternals> reader = types->New(kSettingsReaderName).As<IQvSectionReaderInternals>();
+    const vcl::String fileName = ConfigFileName();
+    if (reader->Exists(fileName) && fConfigSections) {
+      vcl::IPtr<IQvSectionReader> sectionReader = reader.As<IQvSectionReader>();
+      const std::vector<vcl::String> sections = *fConfigSections;
+      for (const vcl::String& section : sections) {
+        reader->Open(fileName, section);
+        try {
+          ReadConfiguration(*sectionReader);
+        } catch (...) {
+          reader->Close();
+          throw;
+        }
+        reader->Close();
+      }
+    }
+    fLoaded = true;
+  } catch (const vcl::Exception& E) {
+    throw ECfgReaderACe(vcl::Format(u"Nelze načíst konfiguraci.\r\n%s", {E.Message()}));
+  }
+}
+
+void TQvConfigSectionACe::Reload() {
+  std::lock_guard<TQvConfigSectionACe> guard(*this);
+  fLoaded = false;
+  EnsureLoaded();
+}
+
+void TQvConfigSectionACe::Reload(const vcl::String& AConfigFileName) {
+  std::lock_guard<TQvConfigSectionACe> guard(*this);
+  fConfigFileName = AConfigFileName;
+  Reload();
+}
+
+void TQvConfigSectionACe::LogConfiguration() {
+  std::lock_guard<TQvConfigSectionACe> guard(*this);
+  Log(qrl::llEnter, u"LogConfiguration()");
+  LogFmt(qrl::llSeriousText, u"FileName: %s", {ConfigFileName()});
+  if (fConfigSections)
+    for (const vcl::String& section : *fConfigSections) LogFmt(qrl::llSeriousText, u"Section: %s", {section});
+  Log(qrl::llSeriousText, u"-----");
+  LogValues(*this);
+  Log(qrl::llSeriousText, u"-----");
+  Log(qrl::llLeave, u"");
+}
+
+void TQvConfigSectionACe::LogString(const vcl::String& AName, const vcl::String& AValue) {
+  LogFmt(qrl::llSeriousText, u"%s: %s", {AName, AValue});
+}
+
+void TQvConfigSectionACe::LogInteger(const vcl::String& AName, vcl::Integer AValue) {
+  LogFmt(qrl::llSeriousText, u"%s: %d", {AName, AValue});
+}
+
+void TQvConfigSectionACe::LogBoolean(const vcl::String& AName, bool AValue) {
+  LogFmt(qrl::llSeriousText, u"%s: %s", {AName, core::BooleanToYesNo(AValue)});
+}
+
+// ---- TQvQorvaConfigSectionACe --------------------------------------------------------------------
+
+vcl::String TQvQorvaConfigSectionACe::GetDefaultFileName() {
+  return qrl::QRLQorvaEnv::QRLPackagePath() + u"QORVA.CFG";
+}
+
+}  // namespace project

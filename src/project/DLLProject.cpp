@@ -1,0 +1,200 @@
+// The project of a module: attach, detach and dispose.
+#include "project/DLLProject.h"
+
+#include <mutex>
+
+#include "project/GUIProject.h"
+#include "qrl/QvLogs.h"
+#include "vcl/Format.h"
+
+namespace project {
+
+namespace {
+
+// The module-level state; written only by RunApp and the attach and detach steps.
+TQvDLLProjectClass gProjectClass = nullptr;
+TDLLProc gPreviousDllProc = nullptr;
+vcl::IPtr<TQvDLLProject> gLiveProject;
+std::mutex gTypesLock;
+vcl::IPtr<qrl::IQvSimpleIOC> gTypes;
+
+constexpr const char16_t* kProjectExtensionsName = u"ProjectExtensions2";
+
+void AttachStep() {
+  vcl::IPtr<TQvDLLProject> project = gProjectClass();
+  try {
+    project->ProcessAttach();
+  } catch (...) {
+    project->Dispose();
+    throw;
+  }
+  gLiveProject = project;
+}
+
+void DetachStep() {
+  vcl::IPtr<TQvDLLProject> project = gLiveProject;
+  if (!project) return;
+  try {
+    project->Log(qrl::llSeriousText, u"PROCESS_DETACH");
+  } catch (...) {
+    gLiveProject = nullptr;
+    project->Dispose();
+    throw;
+  }
+  gLiveProject = nullptr;
+  project->Dispose();
+}
+
+void ProjectDllProc(int32_t AReason) {
+  try {
+    if (AReason == DLL_PROCESS_DETACH)
+      DetachStep();
+    else if (AReason == DLL_PROCESS_ATTACH)
+      AttachStep();
+  } catch (...) {
+    if (gPreviousDllProc) gPreviousDllProc(AReason);
+    throw;
+  }
+  if (gPreviousDllProc) gPreviousDllProc(AReason);
+}
+
+}  // namespace
+
+// ---- module-level operations ------------------------------------------------------------------------
+
+void TQvDLLProject::RunApp(TQvDLLProjectClass AClass, TDLLProc& ADllProc) {
+  gPreviousDllProc = ADllProc;
+  gProjectClass = AClass;
+  ADllProc = &ProjectDllProc;
+  ADllProc(DLL_PROCESS_ATTACH);
+}
+
+vcl::IPtr<TQvDLLProject> TQvDLLProject::LiveProject() { return gLiveProject; }
+
+vcl::IPtr<qrl::IQvSimpleIOC> DLLProjectTypes() {
+  std::lock_guard guard(gTypesLock);
+  return gTypes;
+}
+
+void InitializeDLLProjectUnit() {
+  std::lock_guard guard(gTypesLock);
+  if (gTypes) return;
+  vcl::IPtr<qrl::IQvSimpleIOC> types = vcl::New<qrl::TQvSimpleIOC>();
+  types->RegisterType(kProjectExtensionsName, [] {
+    return vcl::IPtr<vcl::IInterface>(vcl::New<TQvProjectExtensions>().As<IQvProjectExtensions>());
+  });
+  gTypes = types;
+}
+
+void FinalizeDLLProjectUnit() {
+  std::lock_guard guard(gTypesLock);
+  gTypes = nullptr;
+}
+
+// ---- TQvDLLProject ------------------------------------------------------------------------------------
+
+TQvDLLProject::~TQvDLLProject() = default;
+
+void TQvDLLProject::BeforeDestruction() {
+  if (qrl::TQvCustomLog* log = std::exchange(fLog, nullptr)) log->Free();
+  qrl::TQRLInterfacedObject::BeforeDestruction();
+}
+
+vcl::String TQvDLLProject::GetName() { return u"DllTool"; }
+
+qrl::TQvCustomLog* TQvDLLProject::CreateLog() { return qrl::NewLog<qrl::TQvCustomLog>(GetName(), true); }
+
+vcl::IPtr<qrl::IQvApplicationContext> TQvDLLProject::CreateAppContext() {
+  vcl::IPtr<qrl::IQvApplicationContext> global = qrl::GetGlobalAppContext();
+  return global.As<qrl::IQvApplicationContextInternals>()->NewChildContext();
+}
+
+void TQvDLLProject::LoadStyle() {
+  if (fIsInternalOLE) return;
+  vcl::IPtr<IQvZefaStyleManagerACe> styles;
+  if (!vcl::Supports(GetAppContext(), styles)) return;
+  try {
+    styles->SetStyleFromRegistry(ssZefa);
+  } catch (...) {
+    // A style that cannot be set leaves the default look; the start-up goes on.
+  }
+}
+
+void TQvDLLProject::ProcessAttach() {
+  fLog = CreateLog();
+  Log(qrl::llSeriousText, u"PROCESS_ATTACH");
+  Log(qrl::llEnter, u"ProcessAttach");
+  try {
+    try {
+      fApplication = CreateApplication();
+      fAppContext = CreateAppContext();
+
+      const vcl::IPtr<IQvProject> self(static_cast<IQvProject*>(this));
+      const vcl::IPtr<qrl::IQvApplicationContext> top = qrl::GetGlobalAppContext();
+      vcl::IPtr<qrl::IQvSimpleIOC> types = DLLProjectTypes();
+      if (!types) vcl::RaiseIntfCastError();
+      fExtensions = types->New(kProjectExtensionsName).As<IQvProjectExtensions>();
+      fExtensions.As<qrl::IQvAppContext2>()->ConnectToAppContext(GetAppContext());
+      RegisterProjectExtensions(fExtensions.As<IQvProjectExtensionsInternals>());
+      fExtensions->RegisterAplicationContextExtensions(self, top);
+      fExtensions->InitializeAplicationContextExtensions(self, top);
+      AppendProjectExeNameUpper(u" (" + GetName() + u")");
+
+      fExtensions->RunPreparation(self);
+      fExtensions->CheckActiveCodePage(self);
+      fExtensions->CheckLCIDCodePage(self);
+      GetApplication()->Initialize();
+      fExtensions->UpdateConfiguration(self);
+      BeforeLoadStyle();
+      LoadStyle();
+      BeforeRun();
+      GetApplication()->Run();
+    } catch (const vcl::Exception& E) {
+      LogFmt(qrl::llException, u"Nastala chyba (%s)\r\n%s", {E.ClassName(), E.Message()});
+      throw;
+    }
+  } catch (...) {
+    Log(qrl::llLeave, u"ProcessAttach");
+    throw;
+  }
+  Log(qrl::llLeave, u"ProcessAttach");
+}
+
+void TQvDLLProject::Dispose() {
+  BeforeDispose();
+  if (fExtensions) {
+    fExtensions.As<qrl::IQvDisposable>()->Dispose();
+    fExtensions = nullptr;
+  }
+  if (fAppContext) {
+    fAppContext.As<qrl::IQvDisposable>()->Dispose();
+    fAppContext = nullptr;
+  }
+  if (qrl::TQvCustomLog* log = std::exchange(fLog, nullptr)) log->Free();
+  fApplication = nullptr;
+}
+
+void TQvDLLProject::Log(qrl::TQvFineLogLevel ALevel, vcl::StringView AText) {
+  if (!fLog) throw ELogInstanceIsNil(vcl::Format(u"Logování není dostupné! Text zprávy:\r\n%s", {vcl::String(AText)}));
+  qrl::CFxLog::Log(fLog, ALevel, AText);
+}
+
+void TQvDLLProject::LogFmt(qrl::TQvFineLogLevel ALevel, vcl::StringView AText, qrl::TVarRecs AParams) {
+  if (!fLog)
+    throw ELogInstanceIsNil(
+        vcl::Format(u"Logování není dostupné! Text zprávy:\r\n%s", {vcl::Format(AText, AParams)}));
+  qrl::CFxLog::LogFmt(fLog, ALevel, AText, AParams);
+}
+
+void TQvDLLProject::SetErrorExitCode() { throw ENotImplemented(u"Method not implmented!"); }
+
+vcl::String TQvDLLProject::ApplicationTitle() { throw ENotImplemented(u"Method not implmented!"); }
+
+vcl::Integer TQvDLLProject::GetExitCode() { throw ENotImplemented(u"Method not implmented!"); }
+
+vcl::IPtr<qrl::IQvApplicationContext> TQvDLLProject::GetAppContext() {
+  if (!fAppContext) throw EAppContextIsNil(u"Aplikační kontext není dostupný!");
+  return fAppContext;
+}
+
+}  // namespace project

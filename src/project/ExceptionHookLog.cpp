@@ -1,0 +1,49 @@
+// The error log of the raise hook.
+#include "project/ExceptionHookLog.h"
+
+#include "project/ExceptionProvider.h"
+#include "project/Profiler.h"
+
+namespace project {
+
+TQvExceptionHookLog* ExceptionHookLog = nullptr;
+
+uint64_t TQvExceptionHookLog::AtomicGetAndClear(uint64_t& AExceptionCount) {
+  AExceptionCount = fExceptionCount.exchange(0);
+  return AExceptionCount;
+}
+
+void TQvExceptionHookLog::ExceptNotifyProc(const std::exception* ExceptObj, void*, bool) {
+  fExceptionCount.fetch_add(1);
+  vcl::IPtr<IQvProfiler> profiler = GetProcessProfiler();
+  static const vcl::String kMethod = u"ExceptNotifyProc";
+  if (profiler) profiler->EnterProc(ClassName(), kMethod);
+  try {
+    if (Active()) LogException(ExceptObj);
+  } catch (...) {
+    if (profiler) profiler->ExitProc(ClassName(), kMethod);
+    throw;
+  }
+  if (profiler) profiler->ExitProc(ClassName(), kMethod);
+}
+
+void TQvExceptionHookLog::WriteExceptionDetails(const std::exception& E) {
+  qrl::TQvErrorLog::WriteExceptionDetails(E);
+  const vcl::String stack = CFxExceptionProvider::StackText(E);
+  if (!stack.empty()) WriteEvent(qrl::logError, u"CallStack:\r\n" + stack);
+}
+
+void InitializeExceptionHookLogUnit() {
+  if (!ExceptionHookLog) ExceptionHookLog = qrl::NewLog<TQvExceptionHookLog>(vcl::String(u"ExceptionHook"), true);
+}
+
+void FinalizeExceptionHookLogUnit() {
+  TQvExceptionHookLog* log = ExceptionHookLog;
+  ExceptionHookLog = nullptr;
+  if (!log) return;
+  // No raise may reach the log once it is gone.
+  CFxExceptionProvider::RemoveNotifier(log->ExceptNotifier());
+  log->Free();
+}
+
+}  // namespace project

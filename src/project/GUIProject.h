@@ -1,0 +1,62 @@
+// The project extensions of the user interface: the GUI project, which in a full client registers
+// the taskbar, image-list, dialog-service, thread-pool and style add-ins and applies the user's
+// style, and the extension that shows an error reaching the project as a stop message box.
+//
+// In this module the GUI project takes part in the start-up and the shut-down without services of
+// its own: the add-ins it would register are not part of the module yet. The style-manager
+// interface is declared here so that the project can apply a stored style when some add-in offers it.
+#pragma once
+
+#include "project/ProjectExtension.h"
+
+namespace project {
+
+/// The platform's styles; ssZefa is the default.
+enum TQvZefaStyle : vcl::Byte { ssZefa = 0 };
+
+/// The style manager of the user interface.
+struct IQvZefaStyleManagerACe : virtual qrl::IQvApplicationContextExtension {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{06A727BA-1E2D-4BE2-B96D-32BEC2E31098}");
+  /// Sets the style kept in the user's store, ADefault when none is kept.
+  virtual void SetStyleFromRegistry(TQvZefaStyle ADefault) = 0;
+
+ protected:
+  ~IQvZefaStyleManagerACe() = default;
+};
+
+/// The user-interface services of a project.
+class TQvCustomGUIProject : public TQvProjectExtension {
+  VCL_CLASS(TQvCustomGUIProject, TQvProjectExtension)
+};
+
+/// The user-interface services with a style applied before the application runs.
+class TQvCustomGUIProjectWithStyle : public TQvCustomGUIProject {
+  VCL_CLASS(TQvCustomGUIProjectWithStyle, TQvCustomGUIProject)
+ protected:
+  /// Inherited, then ApplyStyle.
+  void DoRunPreparation(const TProjectPtr& AProject) override;
+  virtual void ApplyStyle(const TProjectPtr& AProject) = 0;
+};
+
+class TQvGUIProject : public TQvCustomGUIProjectWithStyle {
+  VCL_CLASS(TQvGUIProject, TQvCustomGUIProjectWithStyle)
+ protected:
+  /// SetStyleFromRegistry(ssZefa) on the style manager of the project's context, when one is
+  /// registered.
+  void ApplyStyle(const TProjectPtr& AProject) override;
+};
+
+/// Shows an error that reaches the project as a stop message box, when the process is interactive.
+class TQvMessageBoxWhenErrorProject : public TQvProjectExtension {
+  VCL_CLASS(TQvMessageBoxWhenErrorProject, TQvProjectExtension)
+ protected:
+  void DoOnError(const TProjectPtr& AProject, const std::exception* E, const vcl::String& AMessage) override;
+  void DoOnUnhandledException(const TProjectPtr& AProject, const std::exception* E,
+                              const vcl::String& AMessage) override;
+  /// When the own context's interactivity add-in says the process is interactive: a message box
+  /// of type mdStop with OK, captioned with the project's application title (empty when the
+  /// project has none), without beep. Otherwise nothing.
+  virtual void ShowErrorMessage(const TProjectPtr& AProject, const vcl::String& AMessage);
+};
+
+}  // namespace project

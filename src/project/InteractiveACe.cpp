@@ -1,0 +1,52 @@
+// Interactivity, timer release and shut-down add-ins.
+#include "project/InteractiveACe.h"
+
+#include <algorithm>
+
+#include "vcl/Format.h"
+
+namespace project {
+
+// ---- TQvInteractiveACe ----------------------------------------------------------------------------
+
+void TQvInteractiveACe::DoInit() {
+  qrl::TQvApplicationContextExtension::DoInit();
+  fIsInteractive.store(true);
+}
+
+void TQvInteractiveACe::CheckCanShowWindow(const vcl::String& AWindowInfo,
+                                           const vcl::IPtr<IQvCannotShowFormErrorMessage>& AForm) {
+  if (fIsInteractive.load()) return;
+  if (AForm) throw ECannotShowWindow(AForm->GetErrorMessage());
+  throw ECannotShowWindow(vcl::Format(u"Okno %s nelze modálně zobrazit", {AWindowInfo}));
+}
+
+// ---- TQvFreeTimerLaterACe -------------------------------------------------------------------------
+
+TQvFreeTimerLaterACe::~TQvFreeTimerLaterACe() { FreeTimers(); }
+
+void TQvFreeTimerLaterACe::DoInit() {
+  qrl::TQvApplicationContextExtension::DoInit();
+  fTimers = std::make_unique<std::vector<qrl::TQvTimer*>>();
+}
+
+void TQvFreeTimerLaterACe::DoDispose() {
+  FreeTimers();
+  qrl::TQvApplicationContextExtension::DoDispose();
+}
+
+void TQvFreeTimerLaterACe::Add(qrl::TQvTimer* ATimer) {
+  if (!ATimer) throw ETimerNotAssigned(u"Timer není přiřazen!");
+  if (fTimers) fTimers->push_back(ATimer);
+}
+
+void TQvFreeTimerLaterACe::FreeTimers() noexcept {
+  std::unique_ptr<std::vector<qrl::TQvTimer*>> timers = std::move(fTimers);
+  if (!timers) return;
+  // A timer handed over twice is in the list twice but is freed once.
+  std::sort(timers->begin(), timers->end());
+  timers->erase(std::unique(timers->begin(), timers->end()), timers->end());
+  for (qrl::TQvTimer* timer : *timers) delete timer;
+}
+
+}  // namespace project

@@ -1,0 +1,264 @@
+// The module's debug library: frames, their text, the raise hook's state and the call-stack
+// provider.
+#include "project/QvDebugStack.h"
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <typeinfo>
+
+#include "qrl/QRLSystem.h"
+#include "qrl/QRLThreadCleanup.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Format.h"
+#include "vcl/SysError.h"
+#include "vcl/ThreadLocal.h"
+#include "vcl/Utf.h"
+
+namespace __cxxabiv1 {
+extern "C" char* __cxa_demangle(const char* mangled, char* buffer, size_t* length, int* status);
+}
+
+namespace project {
+
+namespace {
+
+constexpr int kMaxFrames = 128;
+
+vcl::String Hex(uintptr_t AValue, int ADigits) {
+  static const char16_t kDigits[] = u"0123456789ABCDEF";
+  vcl::String text;
+  do {
+    text.insert(text.begin(), kDigits[AValue & 0xF]);
+    AValue >>= 4;
+  } while (AValue != 0);
+  if (static_cast<int>(text.size()) < ADigits) text.insert(0, static_cast<size_t>(ADigits) - text.size(), u'0');
+  return text;
+}
+
+vcl::String Demangled(const char* AName) {
+  int status = -1;
+  char* plain = __cxxabiv1::__cxa_demangle(AName, nullptr, nullptr, &status);
+  vcl::String text = vcl::Utf8ToString(status == 0 && plain ? plain : AName);
+  std::free(plain);
+  return text;
+}
+
+// The frames from the one whose address is AFirst (from the top when it is not among them), at
+// most kMaxFrames captured.
+std::vector<void*> FramesFrom(void* const* AFrames, int ACount, const void* AFirst) {
+  int start = 0;
+  if (AFirst) {
+    for (int i = 0; i < ACount; ++i)
+      if (AFrames[i] == AFirst) {
+        start = i;
+        break;
+      }
+  }
+  return std::vector<void*>(AFrames + start, AFrames + ACount);
+}
+
+// ---- the raise hook's state ----
+
+struct TRaiseRecord {
+  const void* ExceptObj = nullptr;  // the std::exception (or the raw object) of the raise
+  std::vector<void*> Frames;
+};
+
+// The raise recorded per thread; kept behind a thread key, so it never pins the module.
+vcl::TThreadLocal<TRaiseRecord> gRaiseRecord;
+// Set while the calling thread records a raise or runs the notifiers.
+thread_local bool tInRaiseHook = false;
+
+struct THookState {
+  std::mutex Lock;
+  std::atomic<vcl::Integer> Count{0};
+  std::vector<TQvExceptNotifyMethod> Notifiers;
+  ~THookState() { Count.store(0); }
+};
+THookState gHook;
+
+}  // namespace
+
+namespace debug_detail {
+
+bool RaiseEntryLinked() noexcept;
+
+bool RaiseHookOn() noexcept { return gHook.Count.load(std::memory_order_relaxed) > 0 && !tInRaiseHook; }
+
+void NoteRaise(void* AObject, std::type_info* AType, void* AAddress) noexcept {
+  if (tInRaiseHook) return;
+  tInRaiseHook = true;
+  try {
+    const std::exception* E = nullptr;
+    void* adjusted = AObject;
+    if (AType && typeid(std::exception).__do_catch(AType, &adjusted, 1))
+      E = static_cast<const std::exception*>(adjusted);
+
+    void* frames[kMaxFrames];
+    const int count = ::backtrace(frames, kMaxFrames);
+    TRaiseRecord& record = gRaiseRecord.Get();
+    record.ExceptObj = E ? static_cast<const void*>(E) : AObject;
+    record.Frames = FramesFrom(frames, count, AAddress);
+
+    std::vector<TQvExceptNotifyMethod> notifiers;
+    {
+      std::lock_guard<std::mutex> guard(gHook.Lock);
+      if (gHook.Count.load() > 0) notifiers = gHook.Notifiers;
+    }
+    for (const TQvExceptNotifyMethod& notify : notifiers) {
+      try {
+        notify(E, AAddress, false);
+      } catch (...) {
+        // A notifier never replaces the exception being raised.
+      }
+    }
+  } catch (...) {
+  }
+  tInRaiseHook = false;
+}
+
+}  // namespace debug_detail
+
+// ---- frames and their text ----
+
+vcl::String FormatStackFrame(const void* AAddress, TQvStackTextOptions AOptions) {
+  const auto address = reinterpret_cast<uintptr_t>(AAddress);
+  vcl::String line = u"[" + Hex(address, 16) + u"]";
+  Dl_info info{};
+  // A frame's address is the return address: the call itself lies just before it.
+  const bool found = address != 0 && ::dladdr(reinterpret_cast<const void*>(address - 1), &info) != 0;
+  if (AOptions.ModuleName && found && info.dli_fname && *info.dli_fname) {
+    const char* name = std::strrchr(info.dli_fname, '/');
+    line += u" " + vcl::Utf8ToString(name ? name + 1 : info.dli_fname);
+  }
+  if (found && info.dli_sname) {
+    line += u" " + Demangled(info.dli_sname);
+    if (AOptions.AddressOffset)
+      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.dli_saddr), 1);
+  } else {
+    line += u" ?";
+    if (AOptions.AddressOffset && found && info.dli_fbase)
+      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.dli_fbase), 1);
+  }
+  return line;
+}
+
+vcl::String FormatStackFrames(const std::vector<void*>& AFrames, TQvStackTextOptions AOptions) {
+  vcl::String text;
+  for (const void* frame : AFrames) text += FormatStackFrame(frame, AOptions) + u"\r\n";
+  return text;
+}
+
+__attribute__((noinline)) TQvJclStackInfoList::TQvJclStackInfoList(bool, vcl::Integer AIgnoreLevels,
+                                                                   const void* AFirstCaller, bool, const void*,
+                                                                   const void* ATopOfStack,
+                                                                   vcl::NativeUInt AThreadHandle)
+    : fThreadHandle(AThreadHandle), fTopOfStack(ATopOfStack) {
+  if (AThreadHandle != static_cast<vcl::NativeUInt>(::pthread_self()))
+    throw vcl::EThread(u"The call stack of another thread cannot be read");
+  void* frames[kMaxFrames];
+  int count = ::backtrace(frames, kMaxFrames);
+  int skip = 1;  // this constructor
+  if (AIgnoreLevels > 0) skip += AIgnoreLevels;
+  skip = std::min(skip, count);
+  fFrames = FramesFrom(frames + skip, count - skip, AFirstCaller);
+}
+
+__attribute__((noinline)) std::unique_ptr<TQvJclStackInfoList> TQvJclStackInfoList::NewStack(
+    vcl::NativeUInt AThreadHandle) {
+  // Only the calling thread's registers are at hand.
+  if (AThreadHandle != static_cast<vcl::NativeUInt>(::pthread_self())) return nullptr;
+  const void* top = GetThreadStackTop(AThreadHandle);
+  return std::make_unique<TQvJclStackInfoList>(false, -1, __builtin_return_address(0), false,
+                                               __builtin_frame_address(0), top, AThreadHandle);
+}
+
+const void* GetThreadStackTop(vcl::NativeUInt AThreadHandle) {
+  if (AThreadHandle != static_cast<vcl::NativeUInt>(::pthread_self())) vcl::RaiseLastOSError(ESRCH);
+  pthread_attr_t attr;
+  int rc = ::pthread_getattr_np(::pthread_self(), &attr);
+  if (rc != 0) vcl::RaiseLastOSError(rc);
+  void* base = nullptr;
+  size_t size = 0;
+  rc = ::pthread_attr_getstack(&attr, &base, &size);
+  ::pthread_attr_destroy(&attr);
+  if (rc != 0) vcl::RaiseLastOSError(rc);
+  return static_cast<const char*>(base) + size;
+}
+
+vcl::String GetThreadCallStackText(vcl::NativeUInt AThreadHandle) {
+  try {
+    std::unique_ptr<TQvJclStackInfoList> list = TQvJclStackInfoList::NewStack(AThreadHandle);
+    if (!list) return u"no callstack returned\r\n";
+    return list->Text({/*ModuleName=*/true, /*AddressOffset=*/true});
+  } catch (const vcl::Exception& E) {
+    return vcl::Format(u"Exception when try to get callstack %0:s: %1:s", {E.ClassName(), E.Message()}) + u"\r\n";
+  }
+}
+
+// ---- the raise hook ----
+
+bool DebugHookExceptions() {
+  if (!debug_detail::RaiseEntryLinked()) return false;
+  std::lock_guard<std::mutex> guard(gHook.Lock);
+  if (gHook.Count.load() > 0) {
+    gHook.Count.fetch_add(1);
+    return false;
+  }
+  gHook.Count.store(1);
+  return true;
+}
+
+bool DebugUnhookExceptions() {
+  std::lock_guard<std::mutex> guard(gHook.Lock);
+  if (gHook.Count.load() <= 0) return false;
+  gHook.Count.fetch_sub(1);
+  return true;
+}
+
+vcl::Integer DebugHookCount() { return gHook.Count.load(); }
+
+bool DebugAddNotifier(const TQvExceptNotifyMethod& ANotifier) {
+  if (!ANotifier) return false;
+  std::lock_guard<std::mutex> guard(gHook.Lock);
+  if (std::find(gHook.Notifiers.begin(), gHook.Notifiers.end(), ANotifier) != gHook.Notifiers.end()) return false;
+  gHook.Notifiers.push_back(ANotifier);
+  return true;
+}
+
+bool DebugRemoveNotifier(const TQvExceptNotifyMethod& ANotifier) {
+  std::lock_guard<std::mutex> guard(gHook.Lock);
+  auto it = std::find(gHook.Notifiers.begin(), gHook.Notifiers.end(), ANotifier);
+  if (it == gHook.Notifiers.end()) return false;
+  gHook.Notifiers.erase(it);
+  return true;
+}
+
+std::vector<void*> DebugLastRaiseFrames(const std::exception* AExceptObj) {
+  const TRaiseRecord* record = gRaiseRecord.Find();
+  if (!record) return {};
+  if (AExceptObj && record->ExceptObj != static_cast<const void*>(AExceptObj)) return {};
+  return record->Frames;
+}
+
+void DebugClearThreadStacks() { gRaiseRecord.Reset(); }
+
+void InitializeDebugStackUnit() {
+  qrl::QRLSystem::SetRetrieveCallstack(&GetThreadCallStackText);
+  qrl::RegisterFinalizeProc(&DebugClearThreadStacks);
+}
+
+void FinalizeDebugStackUnit() {
+  qrl::UnregisterFinalizeProc(&DebugClearThreadStacks);
+  qrl::QRLSystem::SetRetrieveCallstack(nullptr);
+}
+
+}  // namespace project

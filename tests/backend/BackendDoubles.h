@@ -1,0 +1,103 @@
+// Test doubles of the backend transport: a writer that records each primitive as text, and helpers
+// that send values through the stream transport and read them back.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backend/TCPComm.h"
+#include "backend/Types.h"
+#include "vcl/Streams.h"
+#include "vcl/FloatFormat.h"
+#include "vcl/Guid.h"
+#include "vcl/SysUtils.h"
+
+namespace backend::test {
+
+/// Records every primitive: "S:text", "I:12", "B:1", "V:<type>:<text>", "G:<guid>", ...
+class TRecordingWriter : public vcl::TInterfacedObject, public IQvTCPWriter {
+  VCL_CLASS(TRecordingWriter, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvTCPWriter)
+ public:
+  std::vector<vcl::String> Log;
+
+  void BeginWrite() override { Log.push_back(u"<begin>"); }
+  void EndWrite() override { Log.push_back(u"<end>"); }
+  void Send() override { Log.push_back(u"<send>"); }
+  void WriteInteger(int32_t v) override { Log.push_back(u"I:" + vcl::IntToStr(v)); }
+  void WriteString(const vcl::String& v) override { Log.push_back(u"S:" + v); }
+  void WriteFloat(double v) override { Log.push_back(u"F:" + vcl::FloatToStr(v)); }
+  void WriteBinary(const void*, int32_t n) override { Log.push_back(u"X:" + vcl::IntToStr(n)); }
+  void WriteBoolean(bool v) override { Log.push_back(v ? u"B:1" : u"B:0"); }
+  void WriteParameters(const core::TQvParameters&) override { Log.push_back(u"P"); }
+  void WriteGuid(const vcl::TGUID& v) override { Log.push_back(u"G:" + vcl::GUIDToString(v)); }
+  void WriteOleVariant(const vcl::Variant& v) override {
+    Log.push_back(u"V:" + vcl::IntToStr(static_cast<int32_t>(v.VarType())) + u":" +
+                  (vcl::VarIsArray(v) ? vcl::String(u"[]") : vcl::VarToStr(v)));
+  }
+  void WriteInt64(int64_t v) override { Log.push_back(u"L:" + vcl::IntToStr(v)); }
+  void WriteBytes(const vcl::TBytes& v) override { Log.push_back(u"Y:" + vcl::IntToStr(static_cast<int32_t>(v.size()))); }
+  void HandleException(const std::exception&) override { Log.push_back(u"<exception>"); }
+  int32_t GetBytesSent() override { return 0; }
+
+  vcl::String Joined() const {
+    vcl::String s;
+    for (const auto& item : Log) s += (s.empty() ? u"" : u" | ") + item;
+    return s;
+  }
+};
+
+/// The primitives a command or message writes, joined with " | ".
+inline vcl::String WireOfCmd(const vcl::IPtr<ICmd>& ACmd) {
+  auto w = vcl::New<TRecordingWriter>();
+  TCmd::SerializeTo(*w, ACmd);
+  return w->Joined();
+}
+inline vcl::String WireOfMsg(const vcl::IPtr<IMsg>& AMsg) {
+  auto w = vcl::New<TRecordingWriter>();
+  TMsg::SerializeTo(*w, AMsg);
+  return w->Joined();
+}
+
+/// Writes one frame with `write` through the stream transport and returns the stream's bytes.
+inline vcl::TBytes Frame(const std::function<void(IQvTCPWriter&)>& write) {
+  vcl::TBytesStream stream;
+  auto w = vcl::New<TQvStreamTCPWriter>(stream);
+  w->BeginWrite();
+  write(*w);
+  w->EndWrite();
+  w->Send();
+  return stream.Bytes();
+}
+
+/// Reads one frame from `bytes` with `read`, requiring the end tag and the whole frame read.
+template <class F>
+auto Unframe(const vcl::TBytes& bytes, F read) {
+  vcl::TBytesStream stream(bytes);
+  auto r = vcl::New<TQvStreamTCPReader>(stream);
+  r->BeginRead();
+  r->ReadException();
+  auto result = read(*r);
+  r->ReadEndTag();
+  r->EndRead();
+  return result;
+}
+
+inline vcl::IPtr<ICmd> RoundTripCmd(const vcl::IPtr<ICmd>& ACmd) {
+  return Unframe(Frame([&](IQvTCPWriter& w) { TCmd::SerializeTo(w, ACmd); }),
+                 [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); });
+}
+inline vcl::IPtr<IMsg> RoundTripMsg(const vcl::IPtr<IMsg>& AMsg) {
+  return Unframe(Frame([&](IQvTCPWriter& w) { TMsg::SerializeTo(w, AMsg); }),
+                 [](IQvTCPReader& r) { return TMsg::DeserializeFrom(r); });
+}
+
+/// Registers the built-in classes for the duration of a test suite.
+class TBackendTypesEnvironment {
+ public:
+  TBackendTypesEnvironment() { InitializeBackendTypesUnit(); }
+  ~TBackendTypesEnvironment() { FinalizeBackendTypesUnit(); }
+};
+
+}  // namespace backend::test

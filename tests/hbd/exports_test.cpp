@@ -1,0 +1,442 @@
+// The driver module as a host sees it: loaded with dlopen and driven only through its exports.
+// Each test loads its own copy of the module, so that the extra properties (which a driver never
+// forgets) and the blob of one test do not reach the next. The copies stay loaded until the test
+// program ends, as with a host that never unloads its driver: the platform keeps a few objects for
+// the life of the process, which an unload would leave behind.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Params.h"
+#include "hbd/module/Exports.h"
+#include "vcl/Streams.h"
+#include "vcl/Utf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ModulePath() {
+  if (const char* env = std::getenv("MIRVANE_DRIVER_MODULE"); env != nullptr && *env != '\0') return env;
+#ifdef MIRVANE_DRIVER_MODULE
+  return MIRVANE_DRIVER_MODULE;
+#else
+  return "libVelloncourtBank.so";
+#endif
+}
+
+const std::set<std::string>& ExportNames() {
+  static const std::set<std::string> names = {
+      "GetDriverName",        "GetDriverID",          "GetBankInfo",       "GetSupportedStructureID",
+      "InitDriverProperties", "EditProperties",       "GetPropertiesSize", "GetPropertiesData",
+      "SendPaymentOrder",     "ReceiveBankStatement", "GetReceivedData",   "GetWhoIsWho",
+      "SetExtraProperty"};
+  return names;
+}
+
+/// The dynamic symbols the module defines, as nm lists them.
+std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+#ifdef MIRVANE_NM
+  const std::string nm = MIRVANE_NM;
+#else
+  const std::string nm = "nm";
+#endif
+  const std::string command = "'" + nm + "' -D --defined-only '" + path + "'";
+  std::set<std::string> symbols;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return symbols;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream fields(line);
+    std::string address, kind, name;
+    if (fields >> address >> kind >> name) symbols.insert(name);
+  }
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return symbols;
+}
+
+TEST(DriverModule, DefinesExactlyTheThirteenExportsAndNoOtherSymbol) {
+  EXPECT_EQ(DefinedDynamicSymbols(ModulePath()), ExportNames());
+}
+
+/// A scratch folder of one test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "mv-exports-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    FPath = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(FPath, ec);
+  }
+  const fs::path& Path() const { return FPath; }
+
+ private:
+  fs::path FPath;
+};
+
+/// One loaded copy of the module with its exports.
+class Module {
+ public:
+  explicit Module(const fs::path& ACopyFolder) {
+    FPath = ACopyFolder / "libVelloncourtBank.so";
+    fs::copy_file(ModulePath(), FPath);
+    FHandle = dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (FHandle == nullptr) throw std::runtime_error(dlerror());
+    GetDriverName = Sym<MvGetDriverNameFn>("GetDriverName");
+    GetDriverID = Sym<MvGetDriverIDFn>("GetDriverID");
+    GetBankInfo = Sym<MvGetBankInfoFn>("GetBankInfo");
+    GetSupportedStructureID = Sym<MvGetSupportedStructureIDFn>("GetSupportedStructureID");
+    InitDriverProperties = Sym<MvInitDriverPropertiesFn>("InitDriverProperties");
+    EditProperties = Sym<MvEditPropertiesFn>("EditProperties");
+    GetPropertiesSize = Sym<MvGetPropertiesSizeFn>("GetPropertiesSize");
+    GetPropertiesData = Sym<MvGetPropertiesDataFn>("GetPropertiesData");
+    SendPaymentOrder = Sym<MvSendPaymentOrderFn>("SendPaymentOrder");
+    ReceiveBankStatement = Sym<MvReceiveBankStatementFn>("ReceiveBankStatement");
+    GetReceivedData = Sym<MvGetReceivedDataFn>("GetReceivedData");
+    GetWhoIsWho = Sym<MvGetWhoIsWhoFn>("GetWhoIsWho");
+    SetExtraProperty = Sym<MvSetExtraPropertyFn>("SetExtraProperty");
+  }
+  ~Module() = default;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  MvGetDriverNameFn GetDriverName;
+  MvGetDriverIDFn GetDriverID;
+  MvGetBankInfoFn GetBankInfo;
+  MvGetSupportedStructureIDFn GetSupportedStructureID;
+  MvInitDriverPropertiesFn InitDriverProperties;
+  MvEditPropertiesFn EditProperties;
+  MvGetPropertiesSizeFn GetPropertiesSize;
+  MvGetPropertiesDataFn GetPropertiesData;
+  MvSendPaymentOrderFn SendPaymentOrder;
+  MvReceiveBankStatementFn ReceiveBankStatement;
+  MvGetReceivedDataFn GetReceivedData;
+  MvGetWhoIsWhoFn GetWhoIsWho;
+  MvSetExtraPropertyFn SetExtraProperty;
+
+  // Host-side helpers over the exports.
+  std::vector<uint8_t> Blob() const {
+    std::vector<uint8_t> blob(static_cast<size_t>(std::max(GetPropertiesSize(), 0)));
+    blob.resize(static_cast<size_t>(GetPropertiesData(blob.data(), static_cast<int32_t>(blob.size()))));
+    return blob;
+  }
+  std::vector<uint8_t> Received(int32_t ASize) const {
+    std::vector<uint8_t> data(static_cast<size_t>(ASize));
+    data.resize(static_cast<size_t>(GetReceivedData(data.data(), ASize)));
+    return data;
+  }
+  int32_t Extra(const char16_t* AName, const char16_t* AValue) const { return SetExtraProperty(AName, AValue); }
+  int32_t Send(const std::string& ADocument) const {
+    return SendPaymentOrder(ADocument.data(), static_cast<int32_t>(ADocument.size()));
+  }
+
+ private:
+  template <class F>
+  F Sym(const char* AName) {
+    void* symbol = dlsym(FHandle, AName);
+    if (symbol == nullptr) throw std::runtime_error(AName);
+    return reinterpret_cast<F>(symbol);
+  }
+  fs::path FPath;
+  void* FHandle = nullptr;
+};
+
+/// A properties blob made by the host from name/value texts.
+std::vector<uint8_t> MakeBlob(const std::vector<std::pair<vcl::String, vcl::String>>& AEntries) {
+  core::TQvParameters params;
+  for (const auto& [name, value] : AEntries) params.NewFromDataType(core::dtString, name)->SetAsString(value);
+  vcl::TMemoryStream stream;
+  params.SaveToStream(stream);
+  const auto* first = static_cast<const uint8_t*>(stream.Memory());
+  return std::vector<uint8_t>(first, first + stream.Size());
+}
+
+std::unique_ptr<core::TQvParameters> ReadBlob(const std::vector<uint8_t>& ABlob) {
+  auto params = std::make_unique<core::TQvParameters>();
+  vcl::TMemoryStream stream;
+  stream.WriteBuffer(ABlob.data(), static_cast<vcl::Int64>(ABlob.size()));
+  stream.SetPosition(0);
+  params->LoadFromStream(stream);
+  return params;
+}
+
+std::string ReadFile(const fs::path& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const char kOrder[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<ZEFA-RQ-PaymentOrder>\n"
+    "  <BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount>\n"
+    "  <Rows>\n"
+    "    <Row><Amount>1234.565</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
+    "<TargetBankName>Komerční banka</TargetBankName><ConstSymbolCode>0308</ConstSymbolCode>"
+    "<VarSymbol>2026000123</VarSymbol><SentDate>20261214</SentDate></Row>\n"
+    "    <Row><Amount>10</Amount><TargetBankAccount>2400123456/2010</TargetBankAccount>"
+    "<SentDate>20261215</SentDate></Row>\n"
+    "  </Rows>\n"
+    "</ZEFA-RQ-PaymentOrder>\n";
+
+std::string Today(const char* AFormat) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, AFormat, &local);
+  return text;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& AFolder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(AFolder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class DriverExports : public testing::Test {
+ protected:
+  TempDir Dir;
+  std::unique_ptr<Module> M = std::make_unique<Module>(Dir.Path());
+  fs::path Export() const { return Dir.Path() / "export"; }
+  fs::path Import() const { return Dir.Path() / "import"; }
+  void SetUp() override {
+    fs::create_directory(Export());
+    fs::create_directory(Import());
+  }
+  /// Hands the driver a blob with the export and import folders and the given extra entries.
+  void InitWithFolders(std::vector<std::pair<vcl::String, vcl::String>> AEntries = {}) {
+    AEntries.emplace_back(u"ExportPath", vcl::Utf8ToString(Export().string()));
+    AEntries.emplace_back(u"ImportPath", vcl::Utf8ToString(Import().string()));
+    const std::vector<uint8_t> blob = MakeBlob(AEntries);
+    ASSERT_EQ(M->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+  }
+  vcl::String BlobString(const char16_t* AName) const {
+    return ReadBlob(M->Blob())->ParamAsString(AName, u"<none>");
+  }
+};
+
+TEST_F(DriverExports, IdentityAndFixedNumbers) {
+  struct NameCase {
+    int32_t Size;
+    int32_t Expected;
+  };
+  for (const NameCase& c : {NameCase{32, 15}, NameCase{30, 15}, NameCase{28, 0}, NameCase{31, 0},
+                            NameCase{-2, 0}, NameCase{0, 0}}) {
+    SCOPED_TRACE(c.Size);
+    std::array<char16_t, 20> buffer;
+    buffer.fill(u'#');
+    EXPECT_EQ(M->GetDriverName(buffer.data(), c.Size), c.Expected);
+    if (c.Expected > 0) {
+      EXPECT_EQ(std::u16string(buffer.data(), 15), u"VelloncourtBank");
+      EXPECT_EQ(buffer[15], u'#');
+    }
+  }
+  EXPECT_EQ(M->GetDriverName(nullptr, 32), 0);
+
+  MvDriverGuid id;
+  std::memset(&id, 0xAB, sizeof id);
+  M->GetDriverID(&id);
+  const uint8_t expected[16] = {0x6B, 0x30, 0x4E, 0xAA, 0x32, 0xBA, 0xC9, 0x49,
+                                0xA5, 0xF0, 0xAD, 0x53, 0x62, 0x6A, 0x25, 0x11};
+  EXPECT_EQ(std::memcmp(&id, expected, 16), 0);
+  M->GetDriverID(nullptr);  // nothing to fill, nothing happens
+
+  EXPECT_EQ(M->GetBankInfo(), 6);
+  EXPECT_EQ(M->GetSupportedStructureID(), 1);
+  EXPECT_EQ(M->GetWhoIsWho(), 37004);
+}
+
+TEST_F(DriverExports, EmptyPropertiesGetTheNonVisualMarkOnly) {
+  EXPECT_EQ(M->GetPropertiesSize(), 0);
+  ASSERT_EQ(M->InitDriverProperties(nullptr, 0), 1);
+  ASSERT_GT(M->GetPropertiesSize(), 0);
+  const std::vector<uint8_t> blob = M->Blob();
+  EXPECT_EQ(M->Blob(), blob) << "reading the blob does not consume it";
+  std::vector<uint8_t> larger(blob.size() + 10, 0);
+  EXPECT_EQ(M->GetPropertiesData(larger.data(), static_cast<int32_t>(larger.size())),
+            static_cast<int32_t>(blob.size()));
+  auto params = ReadBlob(blob);
+  ASSERT_EQ(params->Count(), 1);
+  EXPECT_EQ(params->GetParam(0)->Name(), u"SupportNonVisualExecution");
+  EXPECT_EQ(params->GetParam(0)->DataType(), core::dtInteger);
+  EXPECT_EQ(params->GetParam(0)->AsInteger(), 11);
+}
+
+TEST_F(DriverExports, UnreadablePropertiesFailButAreKept) {
+  const uint8_t garbage[] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0x03};
+  EXPECT_EQ(M->InitDriverProperties(garbage, sizeof garbage), 0);
+  EXPECT_EQ(M->Blob(), std::vector<uint8_t>(std::begin(garbage), std::end(garbage)));
+  EXPECT_EQ(M->InitDriverProperties(nullptr, 5), 0);
+  uint8_t buffer[4];
+  EXPECT_EQ(M->GetPropertiesData(nullptr, 4), 0);
+  EXPECT_EQ(M->GetPropertiesData(buffer, -4), 0);
+}
+
+TEST_F(DriverExports, EditPropertiesWithoutAUserInterfaceFailsAndKeepsTheBlob) {
+  InitWithFolders();
+  const std::vector<uint8_t> before = M->Blob();
+  EXPECT_EQ(M->EditProperties(0), 0);
+  EXPECT_EQ(M->Blob(), before);
+}
+
+TEST_F(DriverExports, PaymentOrderBecomesAPaymentFileAndTheMessageGoesToTheBlob) {
+  InitWithFolders();
+  ASSERT_EQ(M->Send(kOrder), 1);
+  const std::vector<fs::path> files = FilesIn(Export());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string(), "0000" + Today("%m%d") + "01.EIB");
+  const std::string content = ReadFile(files[0]);
+  EXPECT_EQ(content.substr(0, 41), "\"0000000001\",\"2000145399\",\"123456\",\"0100\"");
+  EXPECT_NE(content.find("\r\n\"0000000002\""), std::string::npos);
+  EXPECT_NE(content.find("Komercni banka"), std::string::npos) << "diacritics are removed";
+  const vcl::String message = BlobString(u"ErrorMessage_NV");
+  EXPECT_EQ(message.rfind(u"Elektronický platební příkaz byl úspěšně vytvořen.", 0), 0u) << vcl::StringToUtf8(message);
+  EXPECT_NE(message.find(vcl::Utf8ToString(files[0].filename().string())), vcl::String::npos);
+
+  ASSERT_EQ(M->Send(kOrder), 1);
+  EXPECT_EQ(FilesIn(Export()).size(), 2u);
+  EXPECT_TRUE(fs::exists(Export() / ("0000" + Today("%m%d") + "02.EIB")));
+}
+
+TEST_F(DriverExports, ExtraPropertiesChooseNamingAndKindAndTheFirstValueStays) {
+  InitWithFolders();
+  EXPECT_EQ(M->Extra(u"filenaming", u"0042"), 1);
+  EXPECT_EQ(M->Extra(u"FileNaming", u"0077"), 1);
+  EXPECT_EQ(M->Extra(u"ForeignOrLocal", u"z"), 1);
+  ASSERT_EQ(M->Send(kOrder), 1);
+  const std::vector<fs::path> files = FilesIn(Export());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string().substr(0, 4), "0042");
+  const std::string content = ReadFile(files[0]);
+  const std::string first = content.substr(0, content.find("\r\n"));
+  EXPECT_EQ(std::count(first.begin(), first.end(), ','), 22) << "a foreign line has 23 fields: " << first;
+}
+
+TEST_F(DriverExports, VisualModeOnlyForTheExactValueA) {
+  struct VisualCase {
+    const char16_t* Name;
+    const char16_t* First;
+    const char16_t* Second;
+    int32_t Result;  // visual runs cannot show their dialogs here, so they give 0
+  };
+  const VisualCase cases[] = {
+      {u"RunVisual", u"A", u"N", 0},
+      {u"runvisual", u"A", nullptr, 0},
+      {u"RunVisual", u"a", nullptr, 1},
+      {u"RunVisual", u"N", u"A", 1},
+  };
+  for (const VisualCase& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(std::u16string(c.Name) + u"=" + c.First));
+    TempDir dir;
+    Module module(dir.Path());
+    const std::vector<uint8_t> blob = MakeBlob({{u"ExportPath", vcl::Utf8ToString(dir.Path().string())}});
+    ASSERT_EQ(module.InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+    module.Extra(c.Name, c.First);
+    if (c.Second != nullptr) module.Extra(u"RunVisual", c.Second);
+    EXPECT_EQ(module.Send(kOrder), c.Result);
+  }
+}
+
+TEST_F(DriverExports, PaymentOrderFailuresGiveZero) {
+  InitWithFolders();
+  EXPECT_EQ(M->Send("<ZEFA-RQ-PaymentOrder><Rows>"), 0);
+  EXPECT_EQ(M->Send(""), 0);
+  EXPECT_EQ(M->SendPaymentOrder(nullptr, 100), 0);
+  EXPECT_TRUE(FilesIn(Export()).empty());
+
+  const std::vector<uint8_t> blob = MakeBlob({{u"ExportPath", vcl::Utf8ToString((Dir.Path() / "missing").string())}});
+  ASSERT_EQ(M->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+  EXPECT_EQ(M->Send(kOrder), 0);
+  EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"nelze vytvořit."), vcl::String::npos);
+  EXPECT_EQ(BlobString(u"Result_State"), u"N");
+}
+
+std::string StatementLine(const std::string& AType, const std::string& AAmount) {
+  std::vector<std::string> fields(35, "\"\"");
+  fields[1] = "\"2000145399\"";
+  fields[6] = "\"C\"";
+  fields[7] = "\"" + AAmount + "\"";
+  fields[10] = "\"Úhrada\"";
+  fields[11] = "\"11.12.2026\"";
+  fields[18] = "\"" + AType + "\"";
+  fields[23] = "\"CZK\"";
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) line += (i ? ";" : "") + fields[i];
+  return line;
+}
+
+void WriteCp1250(const fs::path& APath, const std::string& AUtf8) {
+  // The only non-ASCII letter of these lines is "Ú" (0xDA in code page 1250).
+  std::string bytes;
+  for (size_t i = 0; i < AUtf8.size(); ++i) {
+    if (AUtf8.compare(i, 2, "\xC3\x9A") == 0) {
+      bytes += '\xDA';
+      ++i;
+    } else {
+      bytes += AUtf8[i];
+    }
+  }
+  std::ofstream(APath, std::ios::binary) << bytes;
+}
+
+TEST_F(DriverExports, StatementBecomesAUtf16DocumentAndAFailedOneKeepsThePrevious) {
+  InitWithFolders();
+  const fs::path statement = Import() / "VYPIS.TXT";
+  WriteCp1250(statement, "\"hlavicka\";\"x\"\r\n" + StatementLine("1", "+0012345") + "\r\n" +
+                             StatementLine("7", "+1") + "\r\n" + StatementLine("2", "-500") + "\r\n");
+  ASSERT_EQ(M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
+  const int32_t size = M->ReceiveBankStatement();
+  ASSERT_GT(size, 0);
+  const std::vector<uint8_t> data = M->Received(size + 8);
+  ASSERT_EQ(data.size(), static_cast<size_t>(size));
+  ASSERT_GE(data.size(), 2u);
+  EXPECT_EQ(data[0], 0xFF);
+  EXPECT_EQ(data[1], 0xFE);
+  const std::u16string text(reinterpret_cast<const char16_t*>(data.data() + 2), (data.size() - 2) / 2);
+  EXPECT_NE(text.find(u"<ZEFA-RQ-BankStatement><Rows><Row><DocDate>11.12.2026</DocDate><Credit>A</Credit>"
+                      u"<Amount>123.45</Amount>"),
+            std::u16string::npos)
+      << vcl::StringToUtf8(text);
+  EXPECT_NE(text.find(u"<Amount>5</Amount>"), std::u16string::npos);
+  EXPECT_NE(text.find(u"<Description>Úhrada</Description>"), std::u16string::npos);
+  size_t rows = 0;
+  for (size_t at = text.find(u"<Row>"); at != std::u16string::npos; at = text.find(u"<Row>", at + 1)) ++rows;
+  EXPECT_EQ(rows, 2u);
+  EXPECT_EQ(BlobString(u"StatementFileName"), vcl::Utf8ToString(statement.string()));
+
+  // The same file (the first ImportFile stays in force) is gone now: the call fails and the
+  // previous statement is still there.
+  fs::remove(statement);
+  EXPECT_EQ(M->ReceiveBankStatement(), 0);
+  EXPECT_EQ(M->Received(size), data);
+  EXPECT_EQ(BlobString(u"Result_State"), u"N");
+  EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"VelloncourtBank: Soubor "), vcl::String::npos);
+}
+
+TEST_F(DriverExports, NullTextsAreEmpty) {
+  EXPECT_EQ(M->SetExtraProperty(nullptr, nullptr), 1);
+  EXPECT_EQ(M->SetExtraProperty(u"RunVisual", nullptr), 1);
+  InitWithFolders();
+  EXPECT_EQ(M->Send(kOrder), 1) << "an empty RunVisual is not visual";
+}
+
+}  // namespace

@@ -1,0 +1,458 @@
+// The payment file of the Velloncourt Bank driver: the line formats, the file name and its safe
+// publication (this part), and the whole export through the driver object (below).
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/HeadlessUI.h"
+#include "core/Params.h"
+#include "hbd/DriverDialogs.h"
+#include "hbd/VelloncourtBank.h"
+#include "hbd/VelloncourtBankFiles.h"
+#include "hbd/DriverTestSupport.h"
+#include "os/FileSys.h"
+#include "os/TempFolder.h"
+#include "vcl/DateUtils.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Utf.h"
+
+namespace {
+
+using hbd::CFxVelloncourtBankFiles;
+using hbd::TQvVelloncourtPayment;
+
+std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TQvVelloncourtPayment SamplePayment() {
+  TQvVelloncourtPayment p;
+  p.Hundredths = 123456;
+  p.OrderingPrefix = u"000035";
+  p.OrderingNumber = u"1234567890";
+  p.TargetPrefix = u"000019";
+  p.TargetNumber = u"2000145399";
+  p.TargetBankCode = u"0800";
+  p.TargetBankAccount = u"19-2000145399/0800";
+  p.TargetBankName = u"Ceska sporitelna";
+  p.ConstSymbolCode = u"0308";
+  p.VarSymbol = u"20240001";
+  p.CurrencyCode = u"EUR";
+  p.CompanyName = u"Acme GmbH";
+  p.CompanyStreet = u"Hauptstrasse 1";
+  p.CompanyCity = u"Wien";
+  p.CompanyCountry = u"AT";
+  p.ForeignIssue = u"1";
+  p.SentDate = vcl::EncodeDate(2024, 3, 7);
+  return p;
+}
+
+TEST(PaymentLines, DomesticLineHasFifteenFieldsInTheBanksOrder) {
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, SamplePayment());
+  EXPECT_EQ(U8(line),
+            "\"0000000001\",\"1234567890\",\"123456\",\"0800\",\"0308\",\"20240001\",\"Ceska sporitelna\","
+            "\"000019\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"20240307\"\r\n");
+}
+
+TEST(PaymentLines, ForeignLineHasTwentyThreeFieldsWithTheAmountInWords) {
+  TQvVelloncourtPayment p = SamplePayment();
+  p.Hundredths = 21;
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendForeignLine(line, 12, p);
+  EXPECT_EQ(U8(line),
+            "\"0000000012\",\"0000351234567890\",\"21\",\"dvacetjedna\",\"EUR\",\"Acme GmbH\",\"Hauptstrasse 1\","
+            "\"Wien\",\"19-2000145399/0800\",\"Ceska sporitelna\",\"\",\"\",\"\",\"1\",\"1\",\"\",\"AT\","
+            "\"\",\"\",\"\",\"\",\"\",\"20240307\"\r\n");
+}
+
+TEST(PaymentLines, LinesFollowEachOtherInOneBuffer) {
+  vcl::String text;
+  for (int i = 1; i <= 3; ++i) CFxVelloncourtBankFiles::AppendDomesticLine(text, i, SamplePayment());
+  const std::string s = U8(text);
+  EXPECT_EQ(s.substr(0, 13), "\"0000000001\",");
+  EXPECT_NE(s.find("\r\n\"0000000002\",\"1234567890\""), std::string::npos);
+  EXPECT_NE(s.find("\r\n\"0000000003\","), std::string::npos);
+  EXPECT_EQ(s.find(",,"), std::string::npos);
+}
+
+TEST(PaymentLines, AFieldNeverBreaksItsLine) {
+  struct Case {
+    const char16_t* in;
+    const char* out;
+  } cases[] = {
+      {u"plain", "plain"},
+      {u"say \"hi\"", "say 'hi'"},
+      {u"two\r\nlines", "two  lines"},
+      {u"tab\there", "tab here"},
+      {u"\"", "'"},
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(U8(CFxVelloncourtBankFiles::CleanField(c.in)), c.out);
+    vcl::String line;
+    CFxVelloncourtBankFiles::AppendField(line, c.in);
+    EXPECT_EQ(U8(line), std::string("\"") + c.out + "\"");
+  }
+  TQvVelloncourtPayment p = SamplePayment();
+  p.TargetBankName = u"Bank \"X\"\r\nline";
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
+  EXPECT_NE(U8(line).find("\"Bank 'X'  line\""), std::string::npos);
+  EXPECT_EQ(U8(line).find("\r\n"), U8(line).size() - 2);
+}
+
+TEST(PaymentLines, AmountsInHundredthsRoundHalvesToEven) {
+  struct Case {
+    double amount;
+    long long hundredths;
+  } cases[] = {
+      {1234.565, 123456}, {0, 0}, {12.5, 1250}, {0.125, 12}, {0.135, 14}, {-3.005, -300}, {1e12, 100000000000000LL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CFxVelloncourtBankFiles::AmountToHundredths(c.amount), c.hundredths) << c.amount;
+  EXPECT_THROW(CFxVelloncourtBankFiles::AmountToHundredths(1e300), vcl::EInvalidOp);
+}
+
+TEST(PaymentLines, DatesAndKinds) {
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::DateYYYYMMDD(0)), "18991230");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::EncodeDate(2025, 12, 31))), "20251231");
+  EXPECT_TRUE(CFxVelloncourtBankFiles::IsForeignKind(u"Z"));
+  EXPECT_TRUE(CFxVelloncourtBankFiles::IsForeignKind(u"z"));
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"X"));
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"T"));
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u""));
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"ZZ"));
+}
+
+TEST(PaymentFileName, MonthDayAndCounter) {
+  const vcl::TDateTime march7 = vcl::EncodeDate(2024, 3, 7);
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::PaymentFileName(u"0000", march7, 1)), "0000030701.EIB");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::PaymentFileName(u"AB", vcl::EncodeDate(2024, 12, 31), 99)), "AB123199.EIB");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"  /tmp/exp ")), "/tmp/exp/");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"/tmp/exp/")), "/tmp/exp/");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"   ")), "");
+}
+
+TEST(PaymentFileName, PrefixesThatLeaveTheFolderAreRefused) {
+  struct Case {
+    const char16_t* prefix;
+    bool safe;
+  } cases[] = {
+      {u"0000", true},   {u"", true},          {u"a.b", true},          {u"../x", false}, {u"..", false},
+      {u"a/b", false},   {u"a\\b", false},     {u"/etc/passwd", false}, {u"x..", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CFxVelloncourtBankFiles::IsSafeFilePrefix(c.prefix), c.safe) << U8(c.prefix);
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsSafeFilePrefix(vcl::String(u"a\0b", 3)));
+}
+
+// ---- the writer: nothing half-written, nothing overwritten ----
+
+class PaymentFileWriterTest : public ::testing::Test {
+ protected:
+  ostest::TempFolder tmp;
+  vcl::String Folder() const { return vcl::Utf8ToString(tmp.Path() + "/"); }
+  size_t EntryCount() const {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.Path())) ++n;
+    return n;
+  }
+};
+
+TEST_F(PaymentFileWriterTest, PublishesTheCompleteFileUnderItsName) {
+  {
+    hbd::TQvPaymentFileWriter w(Folder());
+    w.Write("line 1\r\n");
+    std::string big(200000, 'x');
+    w.Write(big);
+    w.Write("end");
+    EXPECT_FALSE(os::FileSys::FileExists(Folder() + u"A.EIB"));
+    EXPECT_TRUE(w.Publish(u"A.EIB"));
+  }
+  const std::string content = ReadAll(tmp.Native("A.EIB"));
+  EXPECT_EQ(content.size(), 8u + 200000u + 3u);
+  EXPECT_EQ(content.substr(0, 8), "line 1\r\n");
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(PaymentFileWriterTest, ATakenNameIsNeverOverwritten) {
+  std::ofstream(tmp.Native("A.EIB")) << "someone else's";
+  {
+    hbd::TQvPaymentFileWriter w(Folder());
+    w.Write("mine");
+    EXPECT_FALSE(w.Publish(u"A.EIB"));
+    EXPECT_TRUE(w.Publish(u"B.EIB"));
+  }
+  EXPECT_EQ(ReadAll(tmp.Native("A.EIB")), "someone else's");
+  EXPECT_EQ(ReadAll(tmp.Native("B.EIB")), "mine");
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(PaymentFileWriterTest, AnUnpublishedFileLeavesNothingBehind) {
+  {
+    hbd::TQvPaymentFileWriter w(Folder());
+    w.Write("half");
+    EXPECT_TRUE(os::FileSys::FileExists(w.TempName()));
+  }
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(PaymentFileWriterTest, AMissingFolderCannotBeCreated) {
+  EXPECT_ANY_THROW(hbd::TQvPaymentFileWriter w(Folder() + u"missing/"));
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(PaymentFileWriterTest, AFolderWithoutRightsCannotBeCreated) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  std::filesystem::create_directory(tmp.Native("ro"));
+  ::chmod(tmp.Native("ro").c_str(), 0500);
+  EXPECT_ANY_THROW(hbd::TQvPaymentFileWriter w(vcl::Utf8ToString(tmp.Native("ro/"))));
+  ::chmod(tmp.Native("ro").c_str(), 0700);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.Native("ro")));
+}
+
+TEST_F(PaymentFileWriterTest, AShortWriteRaisesAndRemovesTheFile) {
+  // A file size limit makes the system take fewer bytes than given, as a full disk does.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = old;
+  low.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  bool raised = false;
+  {
+    hbd::TQvPaymentFileWriter w(Folder());
+    try {
+      w.Write(std::string(300000, 'x'));
+      w.Close();
+    } catch (const vcl::EWriteError&) {
+      raised = true;
+    }
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+// ---- the export through the driver object ----
+
+class PaymentExportTest : public hbdtest::DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    std::filesystem::create_directory(tmp.Native("exp"));
+    Settings({{u"ExportPath", Path("exp")}});
+  }
+  /// The names in the export folder, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Native("exp"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string File(const std::string& name) const { return ReadAll(tmp.Native("exp/" + name)); }
+};
+
+const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
+<PaymentOrder>
+  <BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>
+  <Rows>
+    <Row>
+      <Amount>1234.565</Amount>
+      <TargetBankAccount>19-2000145399/0800</TargetBankAccount>
+      <TargetBankName>Česká spořitelna</TargetBankName>
+      <ConstSymbolCode>0308</ConstSymbolCode>
+      <VarSymbol>2024001</VarSymbol>
+      <SentDate>20240308</SentDate>
+      <TargetCompany><Name>Žluťoučký "kůň"</Name><Street>Na Příkopě 1</Street><City>Praha</City><Country>CZ</Country></TargetCompany>
+      <CurrencyCode>CZK</CurrencyCode>
+      <ForeignIssue>0</ForeignIssue>
+    </Row>
+    <!-- a comment between the payments is no payment -->
+    <?note neither is this?>
+    <Row>
+      <TargetBankAccount>2000145399/0800</TargetBankAccount>
+      <SentDate>2024031</SentDate>
+    </Row>
+  </Rows>
+</PaymentOrder>
+)";
+
+TEST_F(PaymentExportTest, DomesticFileIsWrittenLineByLine) {
+  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(Files(), std::vector<std::string>{"0000030701.EIB"});
+  EXPECT_EQ(File("0000030701.EIB"),
+            "\"0000000001\",\"1234567890\",\"123456\",\"0800\",\"0308\",\"2024001\",\"Ceska sporitelna\",\"000019\","
+            "\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"20240308\"\r\n"
+            "\"0000000002\",\"1234567890\",\"0\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\","
+            "\"\",\"18991230\"\r\n");
+}
+
+TEST_F(PaymentExportTest, ForeignFileForKindZInAnyCase) {
+  Extra(u"ForeignOrLocal", u"z");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  // The file is in code page 1250: the amount in words keeps its Czech letters.
+  EXPECT_EQ(File("0000030701.EIB"),
+            hbdtest::Cp1250(
+                u"\"0000000001\",\"0000351234567890\",\"123456\",\"jednostodvacettřitisícečtyřistapadesátšest\","
+                u"\"CZK\",\"Zlutoucky 'kun'\",\"Na Prikope 1\",\"Praha\",\"19-2000145399/0800\",\"Ceska sporitelna\","
+                u"\"\",\"\",\"\",\"0\",\"0\",\"\",\"CZ\",\"\",\"\",\"\",\"\",\"\",\"20240308\"\r\n"
+                u"\"0000000002\",\"0000351234567890\",\"0\",\"nula\",\"\",\"\",\"\",\"\",\"2000145399/0800\",\"\","
+                u"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n"));
+}
+
+TEST_F(PaymentExportTest, KindOtherThanZWritesDomesticLines) {
+  Extra(u"ForeignOrLocal", u"X");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(File("0000030701.EIB").substr(0, 27), "\"0000000001\",\"1234567890\",\"");
+}
+
+TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
+  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
+  for (int n = 3; n <= 98; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "00000307%02d.EIB", n);
+    std::ofstream(tmp.Native(std::string("exp/") + name)) << "taken";
+  }
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(File("0000030799.EIB").substr(0, 12), "\"0000000001\"");
+  EXPECT_EQ(File("0000030798.EIB"), "taken");
+
+  // All 99 names taken: nothing written, the host is told.
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(Files().size(), 99u);
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030799.EIB\r\nnelze vytvořit."),
+            std::string::npos);
+}
+
+TEST_F(PaymentExportTest, ANameTakenWhileWritingMovesToTheNextNumber) {
+  // A folder of the first name is no file, so the search takes that name; publishing finds it
+  // taken, as when another process wins the name meanwhile, and the file gets the next number.
+  std::filesystem::create_directory(tmp.Native("exp/0000030701.EIB"));
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.Native("exp/0000030701.EIB")));
+  EXPECT_EQ(File("0000030702.EIB").substr(0, 12), "\"0000000001\"");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
+  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030702.EIB"), std::string::npos);
+}
+
+TEST_F(PaymentExportTest, PrefixComesTrimmedFromTheSettingsOrTheExtraProperty) {
+  Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", u"  AB "}});
+  ASSERT_EQ(Send(kTwoRows), 1);
+  Extra(u"FileNaming", u" CD");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"AB030701.EIB", "CD030701.EIB"}));
+}
+
+TEST_F(PaymentExportTest, PrefixThatLeavesTheFolderIsRefused) {
+  for (const char16_t* prefix : {u"../evil", u"sub/x", u"a\\b", u".."}) {
+    hbdtest::DriverFixture::Reset();
+    Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", prefix}});
+    EXPECT_EQ(Send(kTwoRows), 0) << U8(prefix);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+    EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("nelze vytvořit."), std::string::npos);
+  }
+  EXPECT_TRUE(Files().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.Native("evil030701.EIB")));
+}
+
+TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
+  Settings({{u"ExportPath", Path("nowhere")}});
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(PaymentExportTest, SuccessIsReportedToTheHostAndTheProgramRuns) {
+  Settings({{u"ExportPath", Path("exp") + u"/"}, {u"RunAfterExport", u"touch %2%4.done"}});
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+            "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
+                tmp.Native("exp/0000030701.EIB") + "\r\n");
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
+  EXPECT_TRUE(std::filesystem::exists(tmp.Native("exp/0000030701.done")));
+}
+
+TEST_F(PaymentExportTest, EmptyOrderGivesAnEmptyFile) {
+  ASSERT_EQ(Send("<PaymentOrder><Rows/></PaymentOrder>"), 1);
+  ASSERT_EQ(Send("<PaymentOrder/>"), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
+  EXPECT_EQ(File("0000030701.EIB"), "");
+}
+
+TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
+  EXPECT_ANY_THROW(Send("<PaymentOrder><Rows><Row><Amount>1</Amount></Row><Row><Amount>1e300</Amount></Row></Rows>"
+                        "</PaymentOrder>"));
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+
+  dialogs.inputs = {{true, u" XY "}, {true, u"Z"}};
+  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_EQ(U8(dialogs.prompts[0]), "Parametry výstupu|Označení souboru:|0000");
+  EXPECT_EQ(U8(dialogs.prompts[1]), "Parametry výstupu|Tuzemský(T)/Zahraniční(Z):|");
+  EXPECT_EQ(File("XY030701.EIB").substr(0, 32), "\"0000000001\",\"0000351234567890\",");
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdInformation);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text),
+            "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
+                tmp.Native("exp/XY030701.EIB") + "\r\n");
+  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
+
+  // Cancel in either query: nothing written, nothing said.
+  dialogs.inputs = {{false, u""}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  dialogs.inputs = {{true, u"QQ"}, {false, u""}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"XY030701.EIB"});
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+}
+
+TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  Settings({{u"ExportPath", Path("nowhere")}});
+  dialogs.inputs = {{true, u"0000"}, {true, u"T"}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text), "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.");
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
+}
+
+TEST_F(PaymentExportTest, VisualRunWithoutAUserInterfaceWritesNothing) {
+  Extra(u"RunVisual", u"A");
+  EXPECT_THROW(Send(kTwoRows), core::EQvNoUserInterface);
+  EXPECT_TRUE(Files().empty());
+}
+
+}  // namespace

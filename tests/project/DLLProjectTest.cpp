@@ -1,0 +1,314 @@
+// The DLL project in-process: the attach sequence and its log, a failing attach, the detach, the
+// notification chain, and the composite of extensions.
+#include "project/DLLProject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ProjectFixture.h"
+#include "core/HeadlessUI.h"
+#include "core/QCLServices.h"
+#include "project/DLLApplication.h"
+#include "project/GUIProject.h"
+#include "project/MirvaneProject.h"
+#include "project/QorvaClientACe.h"
+#include "project/QorvaEnvACe.h"
+#include "project/QorvaSectionsACe.h"
+#include "project/QorvaTelemetryACe.h"
+#include "project/BuildInfoACe.h"
+
+namespace {
+
+using projecttest::ProjectFixture;
+
+// ---- a recording extension ---------------------------------------------------------------------
+
+std::vector<std::string> gEvents;
+
+class TRecordingExtension : public project::TQvProjectExtension {
+  VCL_CLASS(TRecordingExtension, project::TQvProjectExtension)
+ public:
+  explicit TRecordingExtension(std::string AName = "x", std::string AFailOn = "") : fName(AName), fFailOn(AFailOn) {}
+
+ protected:
+  void Note(const std::string& AEvent) {
+    gEvents.push_back(fName + "." + AEvent);
+    if (AEvent == fFailOn) throw vcl::EConvertError(u"failed in " + vcl::Utf8ToString(fName));
+  }
+  void DoRegisterAplicationContextExtensions(const project::TProjectPtr&, const project::TContextPtr&) override {
+    Note("Register");
+  }
+  void DoInitializeAplicationContextExtensions(const project::TProjectPtr&, const project::TContextPtr&) override {
+    Note("Initialize");
+  }
+  void DoRunPreparation(const project::TProjectPtr&) override { Note("RunPreparation"); }
+  void DoCheckActiveCodePage(const project::TProjectPtr&) override { Note("CheckActiveCodePage"); }
+  void DoCheckLCIDCodePage(const project::TProjectPtr&) override { Note("CheckLCIDCodePage"); }
+  void DoUpdateConfiguration(const project::TProjectPtr&) override { Note("UpdateConfiguration"); }
+  void DoDisconnectedFromServer(const project::TProjectPtr&, bool& ADisconnected) override {
+    Note("Disconnected");
+    ADisconnected = !ADisconnected;
+  }
+  void DoDispose() override { Note("Dispose"); }
+
+ private:
+  std::string fName, fFailOn;
+};
+
+// A project with the recording extensions, which can be made to fail on one event.
+std::string gFailOn;
+class TTestProject : public project::TQvDLLProject {
+  VCL_CLASS(TTestProject, project::TQvDLLProject)
+ public:
+  static vcl::IPtr<project::TQvDLLProject> NewProject() { return vcl::New<TTestProject>(); }
+  vcl::String GetName() override { return u"Test Project"; }
+
+ protected:
+  vcl::IPtr<project::IQvApplication> CreateApplication() override {
+    return vcl::New<project::TQvDLLApplication>().As<project::IQvApplication>();
+  }
+  void RegisterProjectExtensions(const vcl::IPtr<project::IQvProjectExtensionsInternals>& AExtensions) override {
+    AExtensions->RegisterExtension(vcl::New<TRecordingExtension>("A", gFailOn).As<project::IQvProjectExtension>());
+    AExtensions->RegisterExtension(vcl::New<TRecordingExtension>("B").As<project::IQvProjectExtension>());
+  }
+};
+
+// The previous notification handler.
+std::vector<int32_t> gPrevious;
+void PreviousHandler(int32_t AReason) { gPrevious.push_back(AReason); }
+
+class DLLProject : public ProjectFixture {
+ protected:
+  void SetUp() override {
+    ProjectFixture::SetUp();
+    gEvents.clear();
+    gPrevious.clear();
+    gFailOn.clear();
+  }
+  void TearDown() override {
+    if (fHook) fHook(project::DLL_PROCESS_DETACH);
+    ProjectFixture::TearDown();
+  }
+  /// RunApp with AClass over a hook that held the previous handler; false when it raised.
+  bool Run(project::TQvDLLProjectClass AClass) {
+    fHook = &PreviousHandler;
+    try {
+      project::TQvDLLProject::RunApp(AClass, fHook);
+      return true;
+    } catch (const vcl::Exception&) {
+      return false;
+    }
+  }
+  project::TDLLProc fHook = nullptr;
+};
+
+TEST_F(DLLProject, AttachRunsTheEventsInOrderAndLogsThem) {
+  ASSERT_TRUE(Run(&TTestProject::NewProject));
+  ASSERT_TRUE(project::TQvDLLProject::LiveProject());
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"A.Register", "B.Register", "A.Initialize", "B.Initialize",
+                                                "A.RunPreparation", "B.RunPreparation", "A.CheckActiveCodePage",
+                                                "B.CheckActiveCodePage", "A.CheckLCIDCodePage", "B.CheckLCIDCodePage",
+                                                "A.UpdateConfiguration", "B.UpdateConfiguration"}));
+  EXPECT_EQ(gPrevious, (std::vector<int32_t>{project::DLL_PROCESS_ATTACH}));
+  const std::vector<std::string> expected = {
+      "PROCESS_ATTACH", "", "ProcessAttach()", "-->",
+      "", "RegisterAplicationContextExtensions()", "-->", "<--", "",
+      "", "InitializeAplicationContextExtensions()", "-->",
+      "", "TRecordingExtension.InitializeAplicationContextExtensions()", "-->", "<--", "",
+      "", "TRecordingExtension.InitializeAplicationContextExtensions()", "-->", "<--", "",
+      "<--", "",
+      "<-- (ProcessAttach)", ""};
+  EXPECT_EQ(Texts("Test Project"), expected);
+  EXPECT_EQ(project::ProjectExeNameUpper().substr(project::ProjectExeNameUpper().size() - 15), u" (Test Project)");
+
+  // Thread notifications reach only the previous handler; the detach disposes of everything.
+  fHook(project::DLL_THREAD_ATTACH);
+  fHook(project::DLL_THREAD_DETACH);
+  gEvents.clear();
+  fHook(project::DLL_PROCESS_DETACH);
+  fHook = nullptr;
+  EXPECT_FALSE(project::TQvDLLProject::LiveProject());
+  // Disposed in registration order (and once more each when their last reference goes).
+  ASSERT_GE(gEvents.size(), 2u);
+  EXPECT_EQ(gEvents[0], "A.Dispose");
+  EXPECT_EQ(gEvents[1], "B.Dispose");
+  EXPECT_EQ(gPrevious, (std::vector<int32_t>{1, 2, 3, 0}));
+  EXPECT_EQ(Texts("Test Project").back(), "PROCESS_DETACH");
+}
+
+TEST_F(DLLProject, AFailingExtensionIsLoggedAndLeavesNoProject) {
+  gFailOn = "RunPreparation";
+  EXPECT_FALSE(Run(&TTestProject::NewProject));
+  EXPECT_FALSE(project::TQvDLLProject::LiveProject());
+  EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "B.RunPreparation"), 0) << "the broadcast stops";
+  EXPECT_GE(std::count(gEvents.begin(), gEvents.end(), "A.Dispose"), 1) << "disposed";
+  const std::vector<std::string> texts = Texts("Test Project");
+  // The error entry (class, line break, message), then the leave line of the attach.
+  auto error = std::find(texts.begin(), texts.end(), "Nastala chyba (EConvertError)");
+  ASSERT_NE(error, texts.end());
+  EXPECT_EQ(*(error + 1), "<-- (ProcessAttach)");
+  EXPECT_NE(RawLog().find("Nastala chyba (EConvertError)\r\n  failed in A\r\n"), std::string::npos) << RawLog();
+  // The unload then has nothing to detach, but the previous handler still hears of it.
+  fHook(project::DLL_PROCESS_DETACH);
+  fHook = nullptr;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "PROCESS_DETACH"), 0);
+  EXPECT_EQ(gPrevious, (std::vector<int32_t>{1, 0}));
+}
+
+TEST_F(DLLProject, ProjectOperationsOfAProgramAreNotImplemented) {
+  auto project = TTestProject::NewProject();
+  EXPECT_THROW(project->GetAppContext(), project::EAppContextIsNil);
+  try {
+    project->Log(qrl::llText, u"hello");
+    FAIL();
+  } catch (const project::ELogInstanceIsNil& e) {
+    EXPECT_EQ(e.Message(), u"Logování není dostupné! Text zprávy:\r\nhello");
+  }
+  try {
+    project->LogFmt(qrl::llText, u"%d rows", {3});
+    FAIL();
+  } catch (const project::ELogInstanceIsNil& e) {
+    EXPECT_EQ(e.Message(), u"Logování není dostupné! Text zprávy:\r\n3 rows");
+  }
+  try {
+    project->GetExitCode();
+    FAIL();
+  } catch (const project::ENotImplemented& e) {
+    EXPECT_EQ(e.Message(), u"Method not implmented!");
+  }
+  auto app = vcl::New<project::TQvDLLApplication>();
+  app->Run();
+  app->Initialize();
+  try {
+    app->GetTitle();
+    FAIL();
+  } catch (const project::ENotImplmented& e) {
+    EXPECT_EQ(e.Message(), u"Method not implemented in DLLApplication");
+  }
+}
+
+// ---- the module's own project ------------------------------------------------------------------
+
+TEST_F(DLLProject, TheMirvaneProjectRegistersTheAddInsInTheirContexts) {
+  ASSERT_TRUE(Run(&project::TQvMirvaneProject::NewProject));
+  auto project = project::TQvDLLProject::LiveProject();
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->ProjectLog()->Name(), u"Mirvane Driver");
+  auto top = qrl::GetGlobalAppContext();
+  auto own = project->GetAppContext();
+  const vcl::TGUID topIIDs[] = {project::IQvQorvaEnvACe::IID,      qrl::IQvQorvaClientACe::IID,
+                                project::IQvInteractiveACe::IID,   project::IQvFreeTimerLaterACe::IID,
+                                project::IQvQorvaServerACe::IID,   project::IQvQorvaBIACe::IID,
+                                project::IQvQorvaScriptDebuggerACe::IID, project::IQvBuildInfoACe::IID,
+                                project::IQvQorvaTelemetryACe::IID, project::IQvThreadPoolConfigACe::IID};
+  const vcl::TGUID ownIIDs[] = {project::IQvQorvaUnusedNumbersACe::IID, project::IQvProjectShutdownACe::IID,
+                                project::IQvQorvaDataProtectionACe::IID, project::IQvQorvaTasksACe::IID};
+  vcl::IPtr<vcl::IInterface> found;
+  for (const vcl::TGUID& iid : topIIDs) {
+    EXPECT_TRUE(top->TryGetExtension(iid, found)) << vcl::StringToUtf8(vcl::GUIDToString(iid));
+    EXPECT_TRUE(own->TryGetExtension(iid, found)) << "the child asks its parent";
+  }
+  for (const vcl::TGUID& iid : ownIIDs) {
+    EXPECT_FALSE(top->TryGetExtension(iid, found)) << vcl::StringToUtf8(vcl::GUIDToString(iid));
+    EXPECT_TRUE(own->TryGetExtension(iid, found));
+  }
+  EXPECT_TRUE(top->GetExtension<project::IQvInteractiveACe>()->GetIsInteractive());
+  fHook(project::DLL_PROCESS_DETACH);
+  fHook = nullptr;
+  // The detach disposed of the process-wide context too.
+  EXPECT_THROW(top.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+                   project::IQvQorvaEnvACe::IID, vcl::New<project::TQvQorvaEnvACe>().As<vcl::IInterface>()),
+               qrl::EApplicationContext);
+}
+
+// ---- the composite -----------------------------------------------------------------------------
+
+class Extensions : public ProjectFixture {
+ protected:
+  vcl::IPtr<project::TQvProjectExtensions> all = vcl::New<project::TQvProjectExtensions>();
+  vcl::IPtr<project::IQvProjectExtensionsInternals> internals = all.As<project::IQvProjectExtensionsInternals>();
+  vcl::IPtr<project::IQvProject> project = TTestProject::NewProject().As<project::IQvProject>();
+  void SetUp() override {
+    ProjectFixture::SetUp();
+    gEvents.clear();
+  }
+  void TearDown() override {
+    all->Dispose();
+    ProjectFixture::TearDown();
+  }
+};
+
+TEST_F(Extensions, RegistrationNeedsAnExtensionAndAContext) {
+  try {
+    internals->RegisterExtension(nullptr);
+    FAIL();
+  } catch (const project::ECannotRegisterNil& e) {
+    EXPECT_EQ(e.Message(), u"Cannot register nil extension!");
+  }
+  try {
+    internals->RegisterExtension(vcl::New<TRecordingExtension>().As<project::IQvProjectExtension>());
+    FAIL();
+  } catch (const project::EProjectException& e) {
+    EXPECT_EQ(e.Message(), u"Aplikační kontext není k dispozici!");
+  }
+  EXPECT_EQ(all->Count(), 0u);
+  all->ConnectToAppContext(qrl::GetGlobalAppContext());
+  internals->RegisterExtensions({});
+  EXPECT_EQ(all->Count(), 0u);
+  auto extension = vcl::New<TRecordingExtension>();
+  internals->RegisterExtension(extension.As<project::IQvProjectExtension>());
+  EXPECT_EQ(extension->GetAppContext(), qrl::GetGlobalAppContext()) << "connected to the composite's context";
+}
+
+TEST_F(Extensions, EventsReachEachExtensionInOrderUntilOneFails) {
+  all->ConnectToAppContext(qrl::GetGlobalAppContext());
+  internals->RegisterExtensions({vcl::New<TRecordingExtension>("A", "RunPreparation").As<project::IQvProjectExtension>(),
+                                 vcl::New<TRecordingExtension>("B").As<project::IQvProjectExtension>()});
+  all->UpdateConfiguration(project);
+  EXPECT_THROW(all->RunPreparation(project), vcl::EConvertError);
+  bool disconnected = false;
+  all->DisconnectedFromServer(project, disconnected);
+  EXPECT_FALSE(disconnected) << "flipped by both";
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"A.UpdateConfiguration", "B.UpdateConfiguration", "A.RunPreparation",
+                                                "A.Disconnected", "B.Disconnected"}));
+}
+
+TEST_F(Extensions, NilArgumentsAreRefusedBeforeAnyHook) {
+  auto extension = vcl::New<TRecordingExtension>();
+  try {
+    extension->RunPreparation(nullptr);
+    FAIL();
+  } catch (const project::EProjectException& e) {
+    EXPECT_EQ(e.Message(), u"Project cannot be nil!");
+  }
+  try {
+    extension->RegisterAplicationContextExtensions(project, nullptr);
+    FAIL();
+  } catch (const project::EProjectExceptionNilTopAppContext& e) {
+    EXPECT_EQ(e.Message(), u"TopAppContext cannot be nil!");
+  }
+  EXPECT_THROW(extension->GetAppContext(), project::EProjectException);
+  EXPECT_TRUE(gEvents.empty());
+}
+
+// ---- the message box on errors -----------------------------------------------------------------
+
+TEST_F(Extensions, TheErrorBoxShowsOnlyInAnInteractiveProcess) {
+  auto context = qrl::GetGlobalAppContext();
+  context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      project::IQvInteractiveACe::IID, vcl::New<project::TQvInteractiveACe>().As<vcl::IInterface>());
+  auto box = vcl::New<project::TQvMessageBoxWhenErrorProject>();
+  box->ConnectToAppContext(context);
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend scope(&ui);
+  box->OnError(project, nullptr, u"Chyba!");
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].Text, u"Chyba!");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdStop);
+  context->GetExtension<project::IQvInteractiveACe>()->SetToNonInteractive();
+  box->OnUnhandledException(project, nullptr, u"Jiná chyba");
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "no window in a non-interactive process";
+}
+
+}  // namespace

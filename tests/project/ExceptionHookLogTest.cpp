@@ -1,0 +1,227 @@
+// The log "ExceptionHook" and the extension that switches it on: what a raised exception writes,
+// the counter, the profiler's bracket, and the traces of hooking and unhooking.
+#include "project/ExceptionHookLog.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ProjectFixture.h"
+#include "project/DLLApplication.h"
+#include "project/ExceptionProvider.h"
+#include "project/Profiler.h"
+#include "project/WindowsProject.h"
+
+namespace {
+
+using projecttest::ProjectFixture;
+
+__attribute__((noinline)) void RaiseConvertError() { throw vcl::EConvertError(u"bad number"); }
+void RaiseAndCatch(void (*ARaise)()) {
+  try {
+    ARaise();
+  } catch (...) {
+  }
+}
+__attribute__((noinline)) void RaiseAbort() { throw vcl::EAbort(u"quiet"); }
+
+class HookFixture : public ProjectFixture {
+ protected:
+  void SetUp() override {
+    ProjectFixture::SetUp();
+    qrl::InitializeLogsUnit();
+    project::InitializeExceptionHookLogUnit();
+    log = project::ExceptionHookLog;
+  }
+  void TearDown() override {
+    while (project::CFxExceptionProvider::Unhook()) {
+    }
+    project::SetProcessProfiler(nullptr);
+    project::FinalizeExceptionHookLogUnit();
+    ProjectFixture::TearDown();
+  }
+  void HookWithLog() {
+    ASSERT_TRUE(project::CFxExceptionProvider::Hook());
+    ASSERT_TRUE(project::CFxExceptionProvider::AddNotifier(log->ExceptNotifier()));
+  }
+  uint64_t Count() {
+    uint64_t count = 0;
+    log->AtomicGetAndClear(count);
+    return count;
+  }
+  project::TQvExceptionHookLog* log = nullptr;
+};
+
+// ---- the log -------------------------------------------------------------------------------------
+
+TEST_F(HookFixture, ARaisedExceptionIsWrittenWithItsCallStackAndCounted) {
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->Name(), u"ExceptionHook");
+  EXPECT_EQ(log->GetDefaultLevel(), qrl::logError);
+  HookWithLog();
+  RaiseAndCatch(RaiseConvertError);
+  const std::vector<std::string> expected = {"EConvertError exception", "-----", "Message:", "CallStack:", "-----",
+                                             ""};
+  EXPECT_EQ(Texts("ExceptionHook"), expected);
+  // The frames follow "CallStack:" in the same entry, one a line.
+  EXPECT_TRUE(std::regex_search(RawLog(), std::regex(R"(CallStack:\r\n\s*\[[0-9A-F]{16}\] .*\r\n)"))) << RawLog();
+  uint64_t count = 0;
+  EXPECT_EQ(log->AtomicGetAndClear(count), 1u);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(log->AtomicGetAndClear(count), 0u);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST_F(HookFixture, AnInactiveOrExcludingLogOnlyCounts) {
+  HookWithLog();
+  RaiseAndCatch(RaiseAbort);  // excluded by default
+  log->SetEnabled(false);
+  RaiseAndCatch(RaiseConvertError);
+  RaiseAndCatch(RaiseConvertError);
+  EXPECT_TRUE(Texts("ExceptionHook").empty());
+  EXPECT_EQ(Count(), 3u);
+}
+
+TEST_F(HookFixture, WithoutTheHookRaisesPassUnseen) {
+  RaiseAndCatch(RaiseConvertError);
+  // Notified by hand (as by another hook), the log writes no call stack: nothing was recorded.
+  vcl::EConvertError error(u"by hand");
+  log->ExceptNotifyProc(&error, nullptr, false);
+  EXPECT_EQ(Texts("ExceptionHook"), (std::vector<std::string>{"EConvertError exception", "-----", "Message:",
+                                                                "-----", ""}));
+  EXPECT_EQ(Count(), 1u);
+}
+
+TEST_F(HookFixture, StackTextStaysWhileAnyUserKeepsTheHook) {
+  HookWithLog();
+  EXPECT_FALSE(project::CFxExceptionProvider::Hook());
+  EXPECT_TRUE(project::CFxExceptionProvider::Unhook());
+  EXPECT_TRUE(project::CFxExceptionProvider::IsHooked());
+  try {
+    RaiseConvertError();
+  } catch (const vcl::EConvertError& e) {
+    EXPECT_NE(project::CFxExceptionProvider::StackText(e), u"");
+  }
+  EXPECT_TRUE(project::CFxExceptionProvider::Unhook());
+  EXPECT_FALSE(project::CFxExceptionProvider::IsHooked());
+  EXPECT_FALSE(project::CFxExceptionProvider::Unhook());
+  try {
+    RaiseConvertError();
+  } catch (const vcl::EConvertError& e) {
+    EXPECT_EQ(project::CFxExceptionProvider::StackText(e), u"");
+  }
+}
+
+// Records the profiler's brackets.
+class TRecordingProfiler : public vcl::TInterfacedObject, public project::IQvProfiler {
+  VCL_CLASS(TRecordingProfiler, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, project::IQvProfiler)
+ public:
+  std::vector<std::string> Calls;
+  bool GetEnabled() override { return true; }
+  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+    Calls.push_back("enter " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
+  }
+  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+    Calls.push_back("exit " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
+  }
+};
+
+TEST_F(HookFixture, TheProfilerBracketsEachNotification) {
+  auto profiler = vcl::New<TRecordingProfiler>();
+  project::SetProcessProfiler(profiler.As<project::IQvProfiler>());
+  HookWithLog();
+  RaiseAndCatch(RaiseConvertError);
+  log->SetEnabled(false);
+  RaiseAndCatch(RaiseConvertError);
+  project::SetProcessProfiler(nullptr);
+  RaiseAndCatch(RaiseConvertError);
+  const std::string enter = "enter TQvExceptionHookLog.ExceptNotifyProc", exit = "exit TQvExceptionHookLog.ExceptNotifyProc";
+  EXPECT_EQ(profiler->Calls, (std::vector<std::string>{enter, exit, enter, exit}));
+  EXPECT_EQ(Count(), 3u);
+}
+
+// ---- the extension -------------------------------------------------------------------------------
+
+// A project whose only extension is the operating-system one.
+class TWindowsOnlyProject : public project::TQvDLLProject {
+  VCL_CLASS(TWindowsOnlyProject, project::TQvDLLProject)
+ public:
+  static vcl::IPtr<project::TQvDLLProject> NewProject() { return vcl::New<TWindowsOnlyProject>(); }
+  vcl::String GetName() override { return u"Hook Project"; }
+
+ protected:
+  vcl::IPtr<project::IQvApplication> CreateApplication() override {
+    return vcl::New<project::TQvDLLApplication>().As<project::IQvApplication>();
+  }
+  void RegisterProjectExtensions(const vcl::IPtr<project::IQvProjectExtensionsInternals>& AExtensions) override {
+    AExtensions->RegisterExtension(vcl::New<project::TQvWindowsProject>().As<project::IQvProjectExtension>());
+  }
+};
+
+class WindowsProject : public HookFixture {
+ protected:
+  void TearDown() override {
+    if (fHook) fHook(project::DLL_PROCESS_DETACH);
+    HookFixture::TearDown();
+  }
+  void Attach() {
+    fHook = nullptr;
+    project::TQvDLLProject::RunApp(&TWindowsOnlyProject::NewProject, fHook);
+    ASSERT_TRUE(project::TQvDLLProject::LiveProject());
+  }
+  void Detach() {
+    fHook(project::DLL_PROCESS_DETACH);
+    fHook = nullptr;
+  }
+  project::TDLLProc fHook = nullptr;
+};
+
+TEST_F(WindowsProject, TheAttachHooksAndTheDisposeUnhooks) {
+  Attach();
+  EXPECT_TRUE(project::CFxExceptionProvider::IsHooked());
+  RaiseAndCatch(RaiseConvertError);
+  EXPECT_EQ(Count(), 1u);
+  Detach();
+  EXPECT_FALSE(project::CFxExceptionProvider::IsHooked());
+  RaiseAndCatch(RaiseConvertError);
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(Texts("ExceptionHooked"),
+            (std::vector<std::string>{"Runtime exception system hooked", "Exception notifier installed",
+                                      "ExceptionHookLog activated", "Runtime exception system unhooked",
+                                      "Exception notifier uninstalled"}));
+  // The notifier is gone: a hook switched on again by someone else reaches no log.
+  ASSERT_TRUE(project::CFxExceptionProvider::Hook());
+  RaiseAndCatch(RaiseConvertError);
+  EXPECT_EQ(Count(), 0u);
+}
+
+TEST_F(WindowsProject, AHookHeldBeforeIsOnlyNoted) {
+  ASSERT_TRUE(project::CFxExceptionProvider::Hook());
+  Attach();
+  const std::vector<std::string> projectLog = Texts("Hook Project");
+  EXPECT_NE(std::find(projectLog.begin(), projectLog.end(), "Runtime exception system NOT hooked"), projectLog.end());
+  EXPECT_TRUE(Texts("ExceptionHooked").empty());
+  RaiseAndCatch(RaiseConvertError);
+  EXPECT_EQ(Count(), 0u) << "no notifier was installed";
+  // The refused hook still counted one use, which the dispose gives back; the first use stays.
+  Detach();
+  EXPECT_EQ(Texts("ExceptionHooked"), (std::vector<std::string>{"Runtime exception system unhooked"}));
+  EXPECT_TRUE(project::CFxExceptionProvider::IsHooked());
+  EXPECT_TRUE(project::CFxExceptionProvider::Unhook());
+  EXPECT_FALSE(project::CFxExceptionProvider::IsHooked());
+}
+
+TEST_F(WindowsProject, AnInactiveLogIsTracedAndTracesNeedTheirLog) {
+  LogConfig("[Log.ExceptionHook]\nEnabled=0\n");  // read again by the attach
+  Attach();
+  EXPECT_EQ(Texts("ExceptionHooked"),
+            (std::vector<std::string>{"Runtime exception system hooked", "Exception notifier installed",
+                                      "ExceptionHookLog NOT activated"}));
+  qrl::ExceptionHooked->SetEnabled(false);
+  Detach();
+  EXPECT_EQ(Texts("ExceptionHooked").size(), 3u);
+  EXPECT_FALSE(project::CFxExceptionProvider::IsHooked());
+}
+
+}  // namespace

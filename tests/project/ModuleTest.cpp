@@ -1,0 +1,153 @@
+// The built driver module loaded and unloaded as a host does it, in a child process: the project's
+// log shows the attach and the detach in their order.
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "os/TempFolder.h"
+
+namespace {
+
+std::string ModulePath() {
+  if (const char* env = std::getenv("MIRVANE_DRIVER_MODULE"); env != nullptr && *env != '\0') return env;
+#ifdef MIRVANE_DRIVER_MODULE
+  return MIRVANE_DRIVER_MODULE;
+#else
+  return "libVelloncourtBank.so";
+#endif
+}
+
+class ModuleLoad : public ::testing::Test {
+ protected:
+  ostest::TempFolder tmp;
+  std::string module;
+
+  void SetUp() override {
+    // A copy of the module in a folder of its own, so that its QORVA.CFG and its ServicePack.ver
+    // are the test's.
+    std::filesystem::create_directory(tmp.Native("lib"));
+    std::filesystem::create_directory(tmp.Native("logs"));
+    module = tmp.Native("lib/libVelloncourtBank.so");
+    std::filesystem::copy_file(ModulePath(), module);
+  }
+
+  /// QORVA.CFG beside the module: the log folder, the project's log with every level and only its
+  /// name and text on each line, and `extra`.
+  void Config(const std::string& extra = "") {
+    std::ofstream out(tmp.Native("lib/QORVA.CFG"), std::ios::binary);
+    out << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << tmp.Native("logs") << "\n"
+        << "[Log.Mirvane Driver]\nEnabled=1\nLevel=6\nLineFormat=%3:s|%1:s|\n" << extra;
+  }
+
+  /// Loads and unloads the module `times` times in a child process; the child's exit status (0
+  /// when every load succeeded and the export GetDriverName answered).
+  int LoadInChild(int times = 1) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("QORVA_REGISTRY", tmp.Native("registry.ini").c_str(), 1);
+      int status = 0;
+      for (int i = 0; i < times; ++i) {
+        void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) ::_exit(10);
+        using TGetDriverName = int32_t (*)(char16_t*, int32_t);
+        auto getName = reinterpret_cast<TGetDriverName>(::dlsym(handle, "GetDriverName"));
+        char16_t buffer[128];
+        if (getName == nullptr || getName(buffer, sizeof buffer) < 0) status = 11;
+        if (::dlclose(handle) != 0) ::_exit(12);
+      }
+      ::_exit(status);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  }
+
+  /// The entries of the project's log, as "<level>|<text>", in the order written.
+  std::vector<std::string> ProjectEntries() {
+    std::vector<std::string> entries;
+    for (const auto& file : std::filesystem::directory_iterator(tmp.Native("logs"))) {
+      std::ifstream in(file.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string all = text.str();
+      const std::string tag = "Mirvane Driver|";
+      size_t start = 0;
+      for (size_t end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = all.substr(start, end - start);
+        if (line.compare(0, tag.size(), tag) != 0) continue;
+        // "<level>| <text>": the log puts one blank between the prefix and the text.
+        std::string entry = line.substr(tag.size());
+        if (const size_t bar = entry.find("| "); bar != std::string::npos) entry.erase(bar + 1, 1);
+        entries.push_back(entry);
+      }
+    }
+    return entries;
+  }
+
+  static size_t IndexOf(const std::vector<std::string>& entries, const std::string& entry, size_t from = 0) {
+    for (size_t i = from; i < entries.size(); ++i)
+      if (entries[i] == entry) return i;
+    return std::string::npos;
+  }
+};
+
+TEST_F(ModuleLoad, AttachAndDetachAreLoggedInTheirOrder) {
+  Config();
+  ASSERT_EQ(LoadInChild(), 0);
+  const std::vector<std::string> entries = ProjectEntries();
+  ASSERT_FALSE(entries.empty()) << "the project's log was not written";
+  // Level 4 is the notice level of the serious text, enter and leave lines.
+  EXPECT_EQ(entries.front(), "4|PROCESS_ATTACH");
+  EXPECT_EQ(entries.back(), "4|PROCESS_DETACH");
+  const size_t enter = IndexOf(entries, "4|ProcessAttach()");
+  const size_t leave = IndexOf(entries, "4|<-- (ProcessAttach)");
+  ASSERT_NE(enter, std::string::npos);
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_EQ(entries[enter + 1], "4|-->");
+  EXPECT_LT(enter, leave);
+  // The extensions write between the two: the registration, then the initialization of each of
+  // the five extensions in their order.
+  size_t at = IndexOf(entries, "4|RegisterAplicationContextExtensions()", enter);
+  EXPECT_LT(at, leave);
+  at = IndexOf(entries, "4|InitializeAplicationContextExtensions()", enter);
+  EXPECT_LT(at, leave);
+  for (const char* name : {"TQvWindowsProject", "TQvQorvaProject", "TQvGUIProject", "TQvMessageBoxWhenErrorProject",
+                           "TQvProfilerProject"}) {
+    at = IndexOf(entries, std::string("4|") + name + ".InitializeAplicationContextExtensions()", at);
+    EXPECT_LT(at, leave) << name;
+  }
+  EXPECT_EQ(IndexOf(entries, "2|Nastala chyba", 0), std::string::npos);
+  EXPECT_EQ(IndexOf(entries, "4|PROCESS_DETACH"), entries.size() - 1) << "one detach, after everything else";
+}
+
+TEST_F(ModuleLoad, EveryLoadAttachesAndEveryUnloadDetaches) {
+  Config();
+  ASSERT_EQ(LoadInChild(3), 0);
+  const std::vector<std::string> entries = ProjectEntries();
+  size_t attaches = 0, detaches = 0;
+  for (const std::string& entry : entries) {
+    if (entry == "4|PROCESS_ATTACH") {
+      EXPECT_EQ(attaches, detaches) << "an attach before the last detach";
+      ++attaches;
+    }
+    if (entry == "4|PROCESS_DETACH") ++detaches;
+  }
+  EXPECT_EQ(attaches, 3u);
+  EXPECT_EQ(detaches, 3u);
+}
+
+TEST_F(ModuleLoad, LoadsWithoutConfigurationAndLogsNothing) {
+  // Without QORVA.CFG the logs are off; the module loads, answers and unloads all the same.
+  ASSERT_EQ(LoadInChild(), 0);
+  EXPECT_TRUE(ProjectEntries().empty());
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The properties blob as the host keeps it: a file of the bytes the driver hands out, read as the
+// platform's parameter list where the host needs to look inside (showing and setting entries,
+// reading the messages a run without dialogs leaves).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirvane {
+
+using Blob = std::vector<uint8_t>;
+
+/// The bytes of the properties file; empty when the file does not exist. Raises std::runtime_error
+/// when it exists but cannot be read.
+Blob ReadBlobFile(const std::string& APath);
+/// Writes the blob to APath under a temporary name and renames it into place. Raises
+/// std::runtime_error.
+void WriteBlobFile(const std::string& APath, const Blob& ABlob);
+
+/// One entry of the list: name, type name and value as text (UTF-8).
+struct PropertyText {
+  std::string Name;
+  std::string Type;
+  std::string Value;
+};
+
+/// The entries of the blob in order. Raises std::runtime_error for bytes that are not a parameter
+/// list.
+std::vector<PropertyText> ListProperties(const Blob& ABlob);
+
+/// The blob with the entry AName set to AValue: an existing entry keeps its type and takes the text
+/// converted to it; a new entry gets the type the driver's settings use for that name (text for
+/// names it does not know). Raises std::invalid_argument when the value does not fit the type,
+/// std::runtime_error for bytes that are not a parameter list.
+Blob SetProperty(const Blob& ABlob, const std::string& AName, const std::string& AValue);
+
+/// What a run without dialogs left in the blob: the messages (one per line) and the result state.
+struct RunMessages {
+  std::string Messages;
+  std::string ResultState;
+};
+
+/// Reads "ErrorMessage_NV" and "Result_State" from the blob (empty when absent or unreadable).
+RunMessages ReadRunMessages(const Blob& ABlob);
+/// The blob without "ErrorMessage_NV" and "Result_State", so that a run's messages are its own.
+/// An unreadable or empty blob is returned as it is.
+Blob WithoutRunMessages(const Blob& ABlob);
+
+}  // namespace mirvane
