@@ -28,6 +28,10 @@ IQvUIBackend* SetUIBackend(IQvUIBackend* ABackend) { return gBackend.exchange(AB
 
 IQvUIBackend* UIBackend() { return gBackend.load(); }
 
+std::unique_ptr<IQvShellTaskBarList> IQvUIBackend::NewTaskBarList() {
+  throw EQvNoUserInterface(u"The user interface has no taskbar.");
+}
+
 // ---- Dialogs and message boxes
 
 Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) {

@@ -12,6 +12,7 @@
 //                                 false, nullptr, 0) == core::mrYes) { ... }
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "vcl/Exceptions.h"
@@ -74,6 +75,47 @@ struct TQvMessageBoxRequest {
 
 class TQvWaitWinManager;
 
+/// A native window handle (0: none).
+using TQvWindowHandle = vcl::NativeUInt;
+
+/// Result codes of the shell's taskbar object: 0 is success, anything else a failure.
+constexpr vcl::Integer QV_S_OK = 0;
+constexpr vcl::Integer QV_E_FAIL = static_cast<vcl::Integer>(0x80004005u);
+
+/// The shell's object behind the taskbar buttons. Every operation answers a result code.
+class IQvShellTaskBarList {
+ public:
+  virtual ~IQvShellTaskBarList() = default;
+  /// Initialises the object; it is usable only after QV_S_OK.
+  virtual vcl::Integer HrInit() = 0;
+  /// AFlags: 0 no progress, 1 indeterminate, 2 normal, 4 error, 8 paused.
+  virtual vcl::Integer SetProgressState(TQvWindowHandle AWindow, vcl::Integer AFlags) = 0;
+  virtual vcl::Integer SetProgressValue(TQvWindowHandle AWindow, vcl::UInt64 ACompleted, vcl::UInt64 ATotal) = 0;
+  virtual vcl::Integer AddTab(TQvWindowHandle AWindow) = 0;
+  virtual vcl::Integer DeleteTab(TQvWindowHandle AWindow) = 0;
+  virtual vcl::Integer RegisterTab(TQvWindowHandle ATab, TQvWindowHandle AMainWindow) = 0;
+  virtual vcl::Integer UnregisterTab(TQvWindowHandle ATab) = 0;
+};
+
+/// One form of the screen's list of forms.
+struct TQvScreenForm {
+  TQvWindowHandle Handle = 0;
+  bool HandleAllocated = false;  ///< the form's window has been created
+  bool Visible = false;
+};
+
+/// The application's windows as the taskbar sees them.
+struct TQvApplicationWindows {
+  /// The main form has the taskbar button (otherwise the application's own window has it).
+  bool MainFormOnTaskBar = false;
+  /// The main form's window; 0 without a main form.
+  TQvWindowHandle MainFormHandle = 0;
+  /// The application's own window.
+  TQvWindowHandle ApplicationHandle = 0;
+  /// The screen's forms, in list order.
+  std::vector<TQvScreenForm> Forms;
+};
+
 /// What a user-interface backend does for the seam. Implementations show real windows, or, for
 /// tests, record the requests and answer as scripted. Called on the thread that asks.
 class IQvUIBackend {
@@ -103,6 +145,12 @@ class IQvUIBackend {
   virtual void ArmWaitTimer(TQvWaitWinManager& AManager, vcl::Integer AMilliseconds) = 0;
   /// Disarms AManager's timer (harmless when none is armed). Also called when a manager ends.
   virtual void DisarmWaitTimer(TQvWaitWinManager& AManager) = 0;
+
+  /// Makes the shell's taskbar object (not initialised yet). Raises when the system has none;
+  /// the default has none.
+  virtual std::unique_ptr<IQvShellTaskBarList> NewTaskBarList();
+  /// The application's window, its main form's and the screen's forms; the default has none.
+  virtual TQvApplicationWindows ApplicationWindows() { return {}; }
 };
 
 /// Installs the process-wide UI backend (null removes it) and returns the previous one. The
