@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vcl/Exceptions.h"
+#include "vcl/Interface.h"
 #include "vcl/Types.h"
 
 namespace vcl {
@@ -250,6 +251,13 @@ class TQvWaitWinManager {
   /// True while the window is shown.
   bool Shown() const { return FShown; }
 
+  /// Whether the window lets the application's forms handle their messages while it is shown
+  /// (False at first); read by the backend.
+  bool fProcessFormsMessages = false;
+  /// The taskbar add-in the backend shows the progress on as well; null when there is none. The
+  /// user-interface project sets it before the application runs and clears it when disposed.
+  vcl::IPtr<vcl::IInterface> fWinTaskBarACe;
+
  private:
   enum class TPending { None, Show, Hide };
   void DoShow();
@@ -263,5 +271,9 @@ class TQvWaitWinManager {
   TPending FPending = TPending::None;
   vcl::UInt64 FShowDueTick = 0;  ///< the moment (tick count) of a pending delayed start
 };
+
+/// The calling thread's wait-window manager, created on first use and never freed (usable while
+/// static objects are destroyed).
+TQvWaitWinManager& WaitWinManager();
 
 }  // namespace core

@@ -20,8 +20,19 @@ void TQvCustomGUIProject::DoRegisterAplicationContextExtensions(const TProjectPt
 
 void TQvCustomGUIProject::DoRunPreparation(const TProjectPtr& AProject) {
   TQvProjectExtension::DoRunPreparation(AProject);
+  core::TQvWaitWinManager& waitWin = core::WaitWinManager();
+  waitWin.fProcessFormsMessages = true;
+  waitWin.fWinTaskBarACe = AProject.As<qrl::IQvAppContext>()
+                               ->GetAppContext()
+                               ->GetExtension<IQvWinTaskBarACe>()
+                               .As<vcl::IInterface>();
   GetAppContext()->GetExtension<IQvGUIServicesACe>()->SetDialogServices(
       vcl::New<TQvDialogServices>().As<IQvDialogServices>());
+}
+
+void TQvCustomGUIProject::DoDispose() {
+  core::WaitWinManager().fWinTaskBarACe = nullptr;
+  TQvProjectExtension::DoDispose();
 }
 
 void TQvCustomGUIProjectWithStyle::DoRunPreparation(const TProjectPtr& AProject) {

@@ -31,8 +31,12 @@ class TQvCustomGUIProject : public TQvProjectExtension {
   /// Inherited, then the taskbar add-in in ATopAppContext under IQvWinTaskBarACe and the GUI
   /// services add-in in the own context under IQvGUIServicesACe.
   void DoRegisterAplicationContextExtensions(const TProjectPtr& AProject, const TContextPtr& ATopAppContext) override;
-  /// Inherited, then the own context's GUI services get new TQvDialogServices.
+  /// Inherited, then the calling thread's wait-window manager processes form messages and gets
+  /// the taskbar add-in of the project's context, and the own context's GUI services get new
+  /// TQvDialogServices.
   void DoRunPreparation(const TProjectPtr& AProject) override;
+  /// The calling thread's wait-window manager drops its taskbar add-in, then inherited.
+  void DoDispose() override;
 };
 
 /// The user-interface services with a style applied before the application runs.

@@ -64,7 +64,11 @@ TEST_F(GUIProject, RegistersTheTaskbarAtTheTopAndTheServicesInItsOwnContext) {
   ASSERT_TRUE(services);
   EXPECT_FALSE(services->GetDialogServices()) << "nil before the preparation";
 
+  core::TQvWaitWinManager& waitWin = core::WaitWinManager();
+  waitWin.fProcessFormsMessages = false;
   gui->RunPreparation(asProject);
+  EXPECT_TRUE(waitWin.fProcessFormsMessages);
+  EXPECT_EQ(waitWin.fWinTaskBarACe.get(), taskbar.As<vcl::IInterface>().get()) << "the project's taskbar add-in";
   vcl::IPtr<project::IQvDialogServices> dialogs = services->GetDialogServices();
   ASSERT_TRUE(dialogs);
   EXPECT_NE(dynamic_cast<project::TQvDialogServices*>(dialogs.get()), nullptr);
@@ -75,6 +79,20 @@ TEST_F(GUIProject, RegistersTheTaskbarAtTheTopAndTheServicesInItsOwnContext) {
   EXPECT_EQ(dialogs->NewParentForm(parent)->ShowModalOnMe(nullptr), core::mrOk);
   ASSERT_EQ(ui.ModalForms().size(), 1u);
   EXPECT_EQ(ui.ModalForms()[0].second, parent);
+
+  // Disposal takes the taskbar add-in back from the wait-window manager.
+  gui->Dispose();
+  EXPECT_FALSE(waitWin.fWinTaskBarACe);
+}
+
+TEST_F(GUIProject, PreparationNeedsTheTaskbarInTheProjectsContext) {
+  const project::TProjectPtr asProject = project.As<project::IQvProject>();
+  // The GUI services alone, in the own context: the project's context has no taskbar add-in.
+  own.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      project::IQvGUIServicesACe::IID, vcl::New<project::TQvGUIServicesACe>().As<vcl::IInterface>());
+  EXPECT_ANY_THROW(gui->RunPreparation(asProject));
+  EXPECT_FALSE(core::WaitWinManager().fWinTaskBarACe);
+  EXPECT_FALSE(own->GetExtension<project::IQvGUIServicesACe>()->GetDialogServices());
 }
 
 TEST_F(GUIProject, PreparationWithoutRegistrationFails) {
