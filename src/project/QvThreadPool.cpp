@@ -111,6 +111,8 @@ vcl::Cardinal TThreadPool::ReadThreadMaxAge() {
   return config->GetThreadMaxAge();
 }
 
+bool TThreadPool::IsCurrentThreadWorker() const { return tPool == this && tWorker != nullptr; }
+
 TThreadPool* TThreadPool::Default() { return gDefaultPool; }
 
 void TThreadPool::Queue(const vcl::IPtr<IQvThreadPoolWorkItem>& AItem) {

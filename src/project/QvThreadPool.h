@@ -117,6 +117,9 @@ class TThreadPool {
   /// context has none.
   static vcl::Cardinal ReadThreadMaxAge();
 
+  /// True on the threads of this pool's workers.
+  bool IsCurrentThreadWorker() const;
+
   /// The module's default pool, made by InitializeQvThreadPoolUnit (null outside the unit's life).
   static TThreadPool* Default();
 

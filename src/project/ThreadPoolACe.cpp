@@ -1,6 +1,8 @@
 // The thread-pool service: tasks per context identification, pools per context and type.
 #include "project/ThreadPoolACe.h"
 
+#include <thread>
+
 #include "project/QorvaSectionsACe.h"
 #include "qrl/GenericsCollectionsFactory.h"
 #include "vcl/SysUtils.h"
@@ -147,6 +149,12 @@ void TQvThreadPoolACe::ShutDown() {
   // Outside the monitor: the pools wait for their workers, whose tasks may call the service.
   for (auto& pool : pools) {
     try {
+      if (pool->IsCurrentThreadWorker()) {
+        // Shut down from a task of this very pool: the worker cannot wait for itself, so another
+        // thread frees the pool once the worker has returned from the task and ended.
+        std::thread([p = pool.release()] { delete p; }).detach();
+        continue;
+      }
       pool.reset();
     } catch (...) {
     }

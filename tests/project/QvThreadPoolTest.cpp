@@ -332,3 +332,19 @@ TEST_F(ThreadPoolRetirement, DestroyWakesRetiredWorkers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThreadPoolUnit, TheDefaultPoolLivesWithTheUnitAndStartsNoThread) {
+  project::InitializeQvThreadPoolUnit();
+  TThreadPool* pool = TThreadPool::Default();
+  ASSERT_NE(pool, nullptr);
+  project::InitializeQvThreadPoolUnit();  // a second start keeps the pool
+  EXPECT_EQ(TThreadPool::Default(), pool);
+  EXPECT_EQ(pool->GetWorkerCount(), 0);
+  project::FinalizeQvThreadPoolUnit();
+  EXPECT_EQ(TThreadPool::Default(), nullptr);
+  project::FinalizeQvThreadPoolUnit();
+}
+
+}  // namespace

@@ -257,4 +257,14 @@ TEST_F(ThreadPoolService, ATaskMayCallTheServiceWhileItsPoolIsFreed) {
   EXPECT_TRUE(removed || remover->GetStatus() == TTaskStatus::Canceled);
 }
 
+TEST_F(ThreadPoolService, ATaskMayShutTheServiceDown) {
+  auto sibling = Running(u"A", u"x");
+  auto closer = Task(u"B", u"close", ptMain, [this](TTestTask&) { service->ShutDown(); });
+  service->AddAndStart(closer);
+  ASSERT_TRUE(closer->Wait(10000u));
+  EXPECT_EQ(closer->GetStatus(), TTaskStatus::Completed);
+  EXPECT_EQ(sibling->GetStatus(), TTaskStatus::Canceled) << "the other pool was freed after its task ended";
+  EXPECT_EQ(service->GetThreadPool(u"B", ptMain), nullptr);
+}
+
 }  // namespace
