@@ -113,15 +113,17 @@ void TQvThreadPoolACe::ClearTasks(const vcl::String& AContextIdentification, con
 }
 
 TThreadPool* TQvThreadPoolACe::GetThreadPool(const vcl::String& AContextIdentification, TQvThreadPoolType AType) {
+  // The configuration is looked up before the monitor is entered: the context's own lock is held
+  // while it disposes of this service (which enters the monitor), so it is never taken inside.
+  vcl::IPtr<IQvThreadPoolConfigACe> config;
+  if (vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext())
+    config = context->TryGetExtension<IQvThreadPoolConfigACe>();
   std::lock_guard l(fMonitor);
   if (!fThreadData) return nullptr;
   TQvThreadData& data = EnsureContext(AContextIdentification);
   auto found = data.ThreadPool.find(AType);
   if (found != data.ThreadPool.end()) return found->second.get();
   TThreadPool* pool = (data.ThreadPool[AType] = std::make_unique<TThreadPool>()).get();
-  vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext();
-  vcl::IPtr<IQvThreadPoolConfigACe> config;
-  if (context) config = context->TryGetExtension<IQvThreadPoolConfigACe>();
   if (!config)
     throw qrl::EApplicationContext(u"Aplikační kontext neimplementuje interface IQvThreadPoolConfigACe");
   const vcl::Integer count = AType == ptMain ? config->GetThreadMainCount() : config->GetThreadExecutingCount();
