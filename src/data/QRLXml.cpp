@@ -183,11 +183,16 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
       out += u"]]>";
       break;
     }
-    case COMMENT_NODE:
+    case COMMENT_NODE: {
+      // "--" cannot stand inside a comment, nor "-" at its end: a blank keeps the text readable.
+      vcl::String v = n->NodeValue;
+      for (size_t p = v.find(u"--"); p != vcl::String::npos; p = v.find(u"--", p + 1)) v.insert(p + 1, 1, u' ');
+      if (!v.empty() && v.back() == u'-') v += u' ';
       out += u"<!--";
-      AppendLines(out, n->NodeValue);
+      AppendLines(out, v);
       out += u"-->";
       break;
+    }
     case PROCESSING_INSTRUCTION_NODE:
       out += u"<?";
       AppendName(out, n->NodeName, filter);
@@ -221,7 +226,6 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
   }
 }
 
-// Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
 // A close estimate of the characters AppendSubtree writes for `top` (exact but for escapes and line
 // breaks), so the output is reserved once instead of growing by doubling through a large document.
 size_t EstimateSubtree(const TQvDOMNode* top) {
@@ -246,6 +250,7 @@ size_t EstimateSubtree(const TQvDOMNode* top) {
   }
 }
 
+// Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
 void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter) {
   const TQvDOMNode* n = top;
   for (;;) {
@@ -277,6 +282,30 @@ void RaiseUnwritableName(const vcl::String& name) {
                                  core::esSerious,
                                  {p.ErrorText(), static_cast<vcl::Integer>(p.ErrorLine()),
                                   static_cast<vcl::Integer>(p.ErrorColumn() + 1)});
+}
+
+}  // namespace
+
+namespace {
+
+// A name as XML allows it: a letter, "_" or ":" first (or any character above U+007F), then also
+// digits, "." and "-". Characters above U+007F are left to the reader's tables.
+bool IsXmlName(vcl::StringView name) noexcept {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (c >= 0x80) continue;
+    const bool start = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':';
+    const bool more = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+    if (!start && !(i > 0 && more)) return false;
+  }
+  return true;
+}
+
+void CheckName(vcl::StringView name) {
+  if (!IsXmlName(name))
+    throw core::QvError::CreateFmt(kXMLNameErrorCode, u"Neplatný název v dokumentu XML: \"%s\"", core::esSerious,
+                                   {vcl::String(name)});
 }
 
 }  // namespace
@@ -491,6 +520,13 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
     case CDATA_SECTION_NODE: n->NodeName = u"#cdata-section"; break;
     case COMMENT_NODE: n->NodeName = u"#comment"; break;
     case DOCUMENT_NODE: n->NodeName = u"#document"; break;
+    case ELEMENT_NODE:
+    case ATTRIBUTE_NODE:
+    case PROCESSING_INSTRUCTION_NODE:
+    case ENTITY_REFERENCE_NODE:
+      CheckName(AName);
+      n->NodeName = AName;
+      break;
     default: n->NodeName = AName; break;
   }
   n->NodeValue = AValue;
@@ -498,6 +534,7 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) {
+  CheckName(AName);
   TQvDOMNode* n = NewNode(ELEMENT_NODE);
   n->NodeName = AName;
   n->NamespaceURI = ANamespaceURI;

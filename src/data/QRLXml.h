@@ -91,7 +91,8 @@ struct IQRLXMLDocument : virtual vcl::IInterface {
   virtual void SetDocumentElement(TQvDOMNode* ANode) = 0;
 
   /// A new detached node of this document. Elements and attributes take AName; text, CDATA and
-  /// comment nodes take AValue; processing instructions and entity references both.
+  /// comment nodes take AValue; processing instructions and entity references both. A name XML does
+  /// not allow raises the platform's error (kXMLNameErrorCode).
   virtual TQvDOMNode* CreateNode(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) = 0;
   /// A new detached element in the namespace ANamespaceURI (none when empty).
   virtual TQvDOMNode* CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) = 0;
@@ -227,5 +228,7 @@ class QRLXmlFunc : public QRLCustomXmlFunc {
 inline constexpr vcl::Integer kXMLParseErrorCode = 7301;
 /// The platform's error code for a name the output encoding cannot hold.
 inline constexpr vcl::Integer kXMLWriteErrorCode = 7303;
+/// The platform's error code for a name XML does not allow (empty, or with a blank or markup).
+inline constexpr vcl::Integer kXMLNameErrorCode = 7304;
 
 }  // namespace data

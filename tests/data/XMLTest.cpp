@@ -531,6 +531,25 @@ TEST(XMLDOMDocumentTest, OperationsWithoutATreeAreRefused) {
   EXPECT_FALSE(doc->OpenElement(0));
 }
 
+TEST(XMLDOMDocumentTest, NamesAndCommentsThatWouldBreakTheDocument) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  EXPECT_THROW(doc->CreateEmpty(u"", u""), core::QvError);
+  doc->CreateEmpty(u"R", u"");
+  for (const char16_t* bad : {u"", u"a b", u"1a", u"a<b", u"a/"}) {
+    EXPECT_THROW(doc->CreateChildElement(bad), core::QvError) << vcl::StringToUtf8(bad);
+    EXPECT_THROW(doc->AddChildElementWithText(bad, u"x"), core::QvError);
+    EXPECT_THROW(doc->SetAttributeValue(bad, u"x"), core::QvError);
+  }
+  EXPECT_FALSE(doc->HasSubElements());
+  doc->AddComment(u"a--b-");
+  TBytes bytes;
+  doc->SaveToBytes(bytes, 65001);
+  IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+  ASSERT_TRUE(back->LoadFromBytes(bytes, true));
+  back->OpenRoot();
+  EXPECT_EQ(back->GetComment(), u"a- -b- ");
+}
+
 TEST(XMLDOMDocumentTest, MissingEntryPointIsReported) {
   data::TQvDynamicLibrary lib(data::kExpatLibraryName);
   try {
