@@ -5,6 +5,7 @@
 
 #include "project/QorvaSectionsACe.h"
 #include "qrl/GenericsCollectionsFactory.h"
+#include "vcl/Exceptions.h"
 #include "vcl/SysUtils.h"
 
 namespace project {
@@ -12,6 +13,7 @@ namespace project {
 namespace {
 
 vcl::String ContextOf(const vcl::IPtr<ITask>& ATask) {
+  if (!ATask) throw vcl::EArgumentNilException(u"ATask");
   return ATask.As<IQvThreadPoolTaskInfo>()->GetContextIdentification();
 }
 

@@ -62,7 +62,8 @@ struct IQvThreadPoolTaskType : virtual vcl::IInterface {
 /// given), otherwise the call raises EIntfCastError.
 struct IQvThreadPoolACe : virtual qrl::IQvApplicationContextExtension {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{DE418562-5833-4D35-A470-36ED3A2D42D2}");
-  /// Records the task under its context identification and starts it.
+  /// Records the task under its context identification and starts it. A null task raises
+  /// EArgumentNilException here and in Remove.
   virtual void AddAndStart(const vcl::IPtr<ITask>& ATask) = 0;
   /// Takes the task off its context's list (nothing when it is not there).
   virtual void Remove(const vcl::IPtr<ITask>& ATask) = 0;

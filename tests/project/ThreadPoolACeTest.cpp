@@ -195,6 +195,8 @@ TEST_F(ThreadPoolService, TasksWithoutTheTaskInterfacesAreRefused) {
   EXPECT_THROW(service->AddAndStart(bare.As<project::ITask>()), vcl::EIntfCastError);
   EXPECT_EQ(bare->starts, 0);
   EXPECT_THROW(service->Remove(bare.As<project::ITask>()), vcl::EIntfCastError);
+  EXPECT_THROW(service->AddAndStart(nullptr), vcl::EArgumentNilException);
+  EXPECT_THROW(service->Remove(nullptr), vcl::EArgumentNilException);
 
   // A task without a pool type fails only where a type filter is given.
   class TNoType : public TTestTask {
