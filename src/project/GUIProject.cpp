@@ -5,6 +5,7 @@
 #include "project/DLLApplication.h"
 #include "project/DLLProject.h"
 #include "project/GUIServicesACe.h"
+#include "project/ThreadPoolACe.h"
 #include "project/WinTaskBarACe.h"
 
 namespace project {
@@ -16,6 +17,8 @@ void TQvCustomGUIProject::DoRegisterAplicationContextExtensions(const TProjectPt
       IQvWinTaskBarACe::IID, vcl::New<TQvWinTaskBarACe>().As<vcl::IInterface>());
   GetAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       IQvGUIServicesACe::IID, vcl::New<TQvGUIServicesACe>().As<vcl::IInterface>());
+  ATopAppContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      IQvThreadPoolACe::IID, vcl::New<TQvThreadPoolACe>().As<vcl::IInterface>());
 }
 
 void TQvCustomGUIProject::DoRunPreparation(const TProjectPtr& AProject) {
@@ -32,6 +35,10 @@ void TQvCustomGUIProject::DoRunPreparation(const TProjectPtr& AProject) {
 
 void TQvCustomGUIProject::DoDispose() {
   core::WaitWinManager().fWinTaskBarACe = nullptr;
+  if (auto context = GetAppContext()) {
+    vcl::IPtr<IQvThreadPoolACe> pools;
+    if (vcl::Supports(context, pools)) pools->ShutDown();
+  }
   TQvProjectExtension::DoDispose();
 }
 

@@ -26,6 +26,7 @@
 #include "project/ExceptionHookLog.h"
 #include "project/MirvaneProject.h"
 #include "project/Project.h"
+#include "project/QvThreadPool.h"
 #include "project/QvDebugStack.h"
 #include "qrl/QRLCommandLine.h"
 #include "qrl/QRLDateTime.h"
@@ -68,6 +69,7 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uMixFunc", &core::InitializeMixFuncUnit, nullptr},
     {u"uQvParams", &core::InitializeParamsUnit, &core::FinalizeParamsUnit},
     {u"uBusinessConstants", &core::InitializeBusinessConstantsUnit, nullptr},
+    {u"uQvThreadPool", &project::InitializeQvThreadPoolUnit, &project::FinalizeQvThreadPoolUnit},
     {u"iProject", &project::InitializeProjectUnit, &project::FinalizeProjectUnit},
     {u"uDLLProject", &project::InitializeDLLProjectUnit, &project::FinalizeDLLProjectUnit},
     {u"uDLLHooks", &project::InitializeDLLHooksUnit, &project::FinalizeDLLHooksUnit},
