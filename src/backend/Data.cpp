@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "core/QvError.h"
 #include "qrl/QALCrypt.h"
@@ -958,6 +959,317 @@ void TQvMultiRowsBuffer::NetLoad(IQvTCPReader& AReader) {
     ReadRowBlobs(AReader, fRowBuffer);
   }
   VCL_ASSERT(fRowCount == rows);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TQvParamRowBuffer
+
+void TQvParamRowBuffer::GetParamData(vcl::Integer AIndex, core::TQvParameter* AParam) {
+  CFxBufferFunc::GetParam(this, AIndex, AParam);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TQvInputRowBuffer
+
+namespace {
+/// Allows structure changes of an input buffer while it lives, also when the change fails.
+class TModifyGuard {
+ public:
+  explicit TModifyGuard(bool& AFlag) : fFlag(AFlag), fOld(AFlag) { fFlag = true; }
+  ~TModifyGuard() { fFlag = fOld; }
+
+ private:
+  bool& fFlag;
+  bool fOld;
+};
+}  // namespace
+
+void TQvInputRowBuffer::SetBufferSize(vcl::Integer ANewSize, bool /*AClear*/) {
+  VCL_ASSERT(ANewSize >= 0);
+  if (fDataSize >= ANewSize && fAllocated) return;
+  if (fDataSize == 0 || !fAllocated) {
+    fDataSize = std::max<vcl::Integer>(ANewSize, 1024);
+    fData.assign(size_t(fDataSize), 0);
+  } else {
+    VCL_ASSERT(int64_t(ANewSize) * 2 <= std::numeric_limits<vcl::Integer>::max());
+    fDataSize = 2 * ANewSize;
+    fData.resize(size_t(fDataSize), 0);
+  }
+  fAllocated = true;
+  fRowBuffer = 0;
+  fOldDataSize = fDataSize;
+}
+
+void TQvInputRowBuffer::Clear() {
+  TQvParamRowBuffer::Clear();
+  TModifyGuard guard(fCanModifyStructure);
+  fStructure.BeginUpdate();
+  fStructure.Clear();
+  fStructure.EndUpdate();
+  fDataSize = 0;
+}
+
+void TQvInputRowBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
+  VCL_ASSERT(ARowBuffer);
+  if (ARowBuffer == this) return;
+  FreeRowBuffer();  // the old row's blobs go with it
+  fDataSize = 0;
+  TModifyGuard guard(fCanModifyStructure);
+  TQvParamRowBuffer::AssignFrom(ARowBuffer);
+}
+
+void TQvInputRowBuffer::NetSave(IQvTCPWriter&) { VCL_ASSERT_MSG(false, u"NotSupported"); }
+
+vcl::Integer TQvInputRowBuffer::AppendField(vcl::StringView AName, core::TQvDataType AType, vcl::Integer ACapacity) {
+  vcl::Integer index;
+  {
+    TModifyGuard guard(fCanModifyStructure);
+    fStructure.BeginUpdate();
+    try {
+      index = fStructure.GetFieldCount();
+      PQvRowBufferField f = fStructure.AddNewField();
+      f->Init(AName, AType, ACapacity);
+      fStructure.GrowRecordSize(f->fBufferSize);
+      if (AType == core::dtVarBytes || AType == core::dtMemo) fStructure.SetHasBlobs(true);
+    } catch (...) {
+      fStructure.EndUpdate();
+      throw;
+    }
+    fStructure.EndUpdate();
+  }
+  SetBufferSize(GetRecordSize(), false);
+  return index;
+}
+
+vcl::Integer TQvInputRowBuffer::NewIntData(vcl::StringView AName, vcl::Integer AValue) {
+  return NewIntDataN(AName, TMaybe<vcl::Integer>::Create(false, AValue));
+}
+vcl::Integer TQvInputRowBuffer::NewInt64Data(vcl::StringView AName, vcl::Int64 AValue) {
+  return NewInt64DataN(AName, TMaybe<vcl::Int64>::Create(false, AValue));
+}
+vcl::Integer TQvInputRowBuffer::NewIntDataN(vcl::StringView AName, const TMaybe<vcl::Integer>& AValue) {
+  vcl::Integer i = AppendField(AName, core::dtInteger, 0);
+  SetIntDataN(i, AValue);
+  return i;
+}
+vcl::Integer TQvInputRowBuffer::NewInt64DataN(vcl::StringView AName, const TMaybe<vcl::Int64>& AValue) {
+  vcl::Integer i = AppendField(AName, core::dtInt64, 0);
+  SetIntDataN(i, AValue);
+  return i;
+}
+vcl::Integer TQvInputRowBuffer::NewFloatData(vcl::StringView AName, double AValue, core::TQvDataType ADataType) {
+  return NewFloatDataN(AName, TMaybe<double>::Create(false, AValue), ADataType);
+}
+vcl::Integer TQvInputRowBuffer::NewFloatDataN(vcl::StringView AName, const TMaybe<double>& AValue,
+                                              core::TQvDataType ADataType) {
+  VCL_ASSERT(IsFloatType(ADataType));
+  vcl::Integer i = AppendField(AName, ADataType, 0);
+  SetFloatDataN(i, AValue);
+  return i;
+}
+vcl::Integer TQvInputRowBuffer::NewStrData(vcl::StringView AName, const vcl::String& AValue) {
+  return NewStrDataN(AName, TMaybe<vcl::String>::Create(false, AValue));
+}
+vcl::Integer TQvInputRowBuffer::NewStrDataN(vcl::StringView AName, const TMaybe<vcl::String>& AValue) {
+  VCL_ASSERT(AValue.fValue.size() <= size_t(std::numeric_limits<vcl::Integer>::max() / 2 - 16));
+  vcl::Integer i = AppendField(AName, core::dtString, static_cast<vcl::Integer>(AValue.fValue.size()));
+  SetStrDataN(i, AValue);
+  return i;
+}
+vcl::Integer TQvInputRowBuffer::NewGuidData(vcl::StringView AName, const vcl::TGUID& AValue) {
+  return NewStrData(AName, qrl::QRLGuid::Pack(AValue));
+}
+vcl::Integer TQvInputRowBuffer::NewGuidDataN(vcl::StringView AName, const TMaybe<vcl::TGUID>& AValue) {
+  return NewStrDataN(AName, TMaybe<vcl::String>::Create(AValue.IsNothing(), qrl::QRLGuid::Pack(AValue.fValue)));
+}
+vcl::Integer TQvInputRowBuffer::NewBoolData(vcl::StringView AName, bool AValue) {
+  return NewBoolDataN(AName, TMaybe<bool>::Create(false, AValue));
+}
+vcl::Integer TQvInputRowBuffer::NewBoolDataN(vcl::StringView AName, const TMaybe<bool>& AValue) {
+  return NewStrDataN(AName, TMaybe<vcl::String>::Create(AValue.IsNothing(), qrl::QRLBool::ToStr(AValue.fValue)));
+}
+vcl::Integer TQvInputRowBuffer::NewBlobData(vcl::StringView AName, vcl::TStream& AStream) {
+  vcl::Integer i = AppendField(AName, core::dtVarBytes, 0);
+  SetBlobData(i, AStream);
+  return i;
+}
+vcl::Integer TQvInputRowBuffer::NewBlobData(vcl::StringView AName, const vcl::TBytes& AValue) {
+  return NewBlobDataN(AName, TMaybe<vcl::TBytes>::Create(false, AValue));
+}
+vcl::Integer TQvInputRowBuffer::NewBlobDataN(vcl::StringView AName, const TMaybe<vcl::TBytes>& AValue) {
+  vcl::Integer i = AppendField(AName, core::dtVarBytes, 0);
+  SetBlobDataN(i, AValue);
+  return i;
+}
+vcl::Integer TQvInputRowBuffer::NewMemoData(vcl::StringView AName, vcl::TStream& AStream) {
+  vcl::Integer i = AppendField(AName, core::dtMemo, 0);
+  SetMemoData(i, AStream);
+  return i;
+}
+vcl::Integer TQvInputRowBuffer::NewMemoData(vcl::StringView AName, const vcl::String& AValue) {
+  return NewMemoDataN(AName, TMaybe<vcl::String>::Create(false, AValue));
+}
+vcl::Integer TQvInputRowBuffer::NewMemoDataN(vcl::StringView AName, const TMaybe<vcl::String>& AValue) {
+  vcl::Integer i = AppendField(AName, core::dtMemo, 0);
+  SetMemoDataN(i, AValue);
+  return i;
+}
+
+vcl::Integer TQvInputRowBuffer::NewFromParam(const core::TQvParameter* AParam) {
+  VCL_ASSERT(AParam);
+  const vcl::String& name = AParam->Name();
+  switch (AParam->DataType()) {
+    case core::dtString: case core::dtBoolean: return NewStrData(name, AParam->AsString());
+    case core::dtInteger: return NewIntData(name, AParam->AsInteger());
+    case core::dtFloat: case core::dtDate: case core::dtTime: case core::dtDateTime:
+      return NewFloatData(name, AParam->AsFloat(), core::dtFloat);
+    case core::dtVarBytes: return NewBlobData(name, AParam->AsBytes());
+    case core::dtMemo: return NewMemoData(name, AParam->AsString());
+    case core::dtInt64: return NewInt64Data(name, AParam->AsInt64());
+    default: VCL_ASSERT_MSG(false, core::QvDataTypeName(AParam->DataType()));
+  }
+}
+
+void TQvInputRowBuffer::NewFromParams(const core::TQvParameters* AParams) {
+  if (!AParams) return;
+  for (vcl::Integer i = 0; i < AParams->Count(); ++i) NewFromParam(AParams->GetParam(i));
+}
+
+void TQvInputRowBuffer::Assign(TQvInputRowBuffer& ASource) {
+  VCL_ASSERT(&ASource != this);
+  Clear();
+  for (vcl::Integer i = 0; i < ASource.Structure().GetFieldCount(); ++i) {
+    const auto& f = std::as_const(ASource.Structure()).GetField(i);
+    switch (f.fDataType) {
+      case core::dtString: NewStrDataN(f.fFieldName, ASource.GetStrDataN(i)); break;
+      case core::dtInteger: NewIntDataN(f.fFieldName, ASource.GetIntDataN(i)); break;
+      case core::dtInt64: NewInt64DataN(f.fFieldName, ASource.GetInt64DataN(i)); break;
+      case core::dtVarBytes: NewBlobDataN(f.fFieldName, ASource.GetBlobDataN(i)); break;
+      case core::dtMemo: NewMemoDataN(f.fFieldName, ASource.GetMemoDataN(i)); break;
+      case core::dtFloat: case core::dtDate: case core::dtTime: case core::dtDateTime:
+        NewFloatDataN(f.fFieldName, ASource.GetFloatDataN(i), core::dtFloat);
+        break;
+      default: VCL_ASSERT_MSG(false, vcl::IntToStr(static_cast<vcl::Integer>(f.fDataType)));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TQvBatchRowsBuffer
+
+void TQvBatchRowsBuffer::CreateStructure(const core::TQvParameters* AParams) {
+  VCL_ASSERT(AParams);
+  fStructure.BeginUpdate();
+  try {
+    fStructure.Clear();
+    for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
+      const core::TQvParameter* p = AParams->GetParam(i);
+      PQvRowBufferField f = fStructure.AddNewField();
+      switch (p->DataType()) {
+        case core::dtString: f->Init(p->Name(), core::dtString, 4); break;
+        case core::dtBoolean: f->Init(p->Name(), core::dtString, 12); break;
+        case core::dtInteger: case core::dtFloat: case core::dtInt64: case core::dtVarBytes: case core::dtMemo:
+          f->Init(p->Name(), p->DataType(), 0);
+          break;
+        case core::dtDate: case core::dtTime: case core::dtDateTime: f->Init(p->Name(), core::dtFloat, 0); break;
+        default: VCL_ASSERT_MSG(false, core::QvDataTypeName(p->DataType()));
+      }
+    }
+    fStructure.CalculateRecordSize();
+  } catch (...) {
+    fStructure.EndUpdate();
+    throw;
+  }
+  fStructure.EndUpdate();
+}
+
+void TQvBatchRowsBuffer::NewRowFromParameters(const core::TQvParameters* AParams) {
+  VCL_ASSERT(AParams);
+  if (fStructure.GetFieldCount() == 0 && fRowCount == 0) CreateStructure(AParams);
+  NewRow();
+  FillFromParameters(AParams);
+}
+
+void TQvBatchRowsBuffer::FillFromParameters(const core::TQvParameters* AParams) {
+  VCL_ASSERT(AParams);
+  VCL_ASSERT_MSG(AParams->Count() == fStructure.GetFieldCount(), u"Parameters do not match the batch structure");
+  for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
+    const core::TQvParameter* p = AParams->GetParam(i);
+    const auto& f = Fld(i);
+    VCL_ASSERT_MSG(vcl::AnsiSameText(p->Name(), f.fFieldName), u"Parameter " + p->Name() + u" does not match field " + f.fFieldName);
+    core::TQvDataType want = p->DataType();
+    if (want == core::dtBoolean) want = core::dtString;
+    if (want == core::dtDate || want == core::dtTime || want == core::dtDateTime) want = core::dtFloat;
+    VCL_ASSERT_MSG(want == f.fDataType, u"Parameter " + p->Name() + u" does not match the type of its field");
+  }
+  for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
+    const core::TQvParameter* p = AParams->GetParam(i);
+    switch (Fld(i).fDataType) {
+      case core::dtString: SetStrData(i, p->AsString()); break;
+      case core::dtInteger: SetIntData(i, p->AsInteger()); break;
+      case core::dtFloat: SetFloatData(i, p->AsFloat()); break;
+      case core::dtVarBytes: SetBlobDataN(i, TMaybe<vcl::TBytes>::Create(false, p->AsBytes())); break;
+      case core::dtMemo: SetMemoData(i, p->AsString()); break;
+      case core::dtInt64: SetIntData(i, p->AsInt64()); break;
+      default: VCL_ASSERT(false);
+    }
+  }
+}
+
+TMaybe<vcl::String> TQvBatchRowsBuffer::GetStrDataN(vcl::Integer AIndex) {
+  if (Fld(AIndex).fDataType == core::dtString) return BlobAsText(AIndex);
+  return TQvMultiRowsBuffer::GetStrDataN(AIndex);
+}
+
+void TQvBatchRowsBuffer::SetStrDataN(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue) {
+  if (Fld(AIndex).fDataType == core::dtString) return SetMemoDataN(AIndex, AValue);
+  TQvMultiRowsBuffer::SetStrDataN(AIndex, AValue);
+}
+
+void TQvBatchRowsBuffer::UpdateMaxStrSize() {
+  for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) fStructure.GetField(i)->MaxStrSize = 0;
+  if (!fStructure.HasBlobs()) return;
+  FirstRow();
+  for (vcl::Integer r = 0; r < fRowCount; ++r) {
+    for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) {
+      auto* f = fStructure.GetField(i);
+      if (f->fDataType == core::dtString) f->MaxStrSize = std::max(f->MaxStrSize, BlobCount(Slot(i)));
+    }
+    NextRow();
+  }
+  FirstRow();
+}
+
+void TQvBatchRowsBuffer::NetSave(IQvTCPWriter&) { VCL_ASSERT_MSG(false, u"NotSupported"); }
+
+void TQvBatchRowsBuffer::AssignFrom(TQvCustomRowBuffer*) { VCL_ASSERT_MSG(false, u"NotSupported"); }
+
+// ---------------------------------------------------------------------------------------------------
+// CFxBufferFunc
+
+void CFxBufferFunc::GetParam(TQvCustomRowBuffer* ARowBuffer, vcl::Integer AIndex, core::TQvParameter* AParam) {
+  VCL_ASSERT(ARowBuffer && AParam);
+  switch (AParam->DataType()) {
+    case core::dtString: AParam->SetAsString(ARowBuffer->GetStrData(AIndex)); break;
+    case core::dtInteger: AParam->SetAsInteger(ARowBuffer->GetIntData(AIndex)); break;
+    case core::dtFloat: AParam->SetAsFloat(ARowBuffer->GetFloatData(AIndex)); break;
+    case core::dtDate: case core::dtTime: case core::dtDateTime:
+      AParam->SetAsDateTime(ARowBuffer->GetFloatData(AIndex));
+      break;
+    case core::dtVarBytes: AParam->SetAsBytes(ARowBuffer->GetBlobData(AIndex)); break;
+    case core::dtMemo: AParam->SetAsString(ARowBuffer->GetMemoData(AIndex)); break;
+    case core::dtInt64: AParam->SetAsInt64(ARowBuffer->GetInt64Data(AIndex)); break;
+    default: VCL_ASSERT_MSG(false, core::QvDataTypeName(AParam->DataType()));
+  }
+}
+
+void CFxBufferFunc::CreateParametersFromRowBuffer(TQvCustomRowBuffer* ARowBuffer, core::TQvParameters* AParams) {
+  VCL_ASSERT(ARowBuffer && AParams);
+  AParams->Clear();
+  for (vcl::Integer i = 0; i < ARowBuffer->Structure().GetFieldCount(); ++i) {
+    const auto& f = std::as_const(ARowBuffer->Structure()).GetField(i);
+    GetParam(ARowBuffer, i, AParams->NewFromDataType(f.fDataType, f.fFieldName));
+  }
 }
 
 }  // namespace backend

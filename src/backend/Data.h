@@ -26,6 +26,8 @@
 #include "backend/TCPComm.h"
 #include "core/Params.h"
 #include "qrl/QRLFunctional.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Guid.h"
 #include "vcl/Types.h"
 
 namespace vcl {
@@ -282,5 +284,140 @@ class TQvMultiRowsBuffer : public TQvCustomRowBuffer {
   vcl::Integer fRowCount = 0;
   vcl::Integer fAvailableRows = 100;
 };
+
+/// Access by field name (compared ignoring case) on top of the index forms; an unknown name is an
+/// assertion.
+template <class TBase>
+class TQvByNameAccess : public TBase {
+ public:
+  using TBase::GetDataAsString;
+  using TBase::GetDataAsStringN;
+  using TBase::GetBoolData;
+  using TBase::GetBoolDataN;
+  using TBase::GetFloatData;
+  using TBase::GetFloatDataN;
+  using TBase::GetInt64Data;
+  using TBase::GetInt64DataN;
+  using TBase::GetIntData;
+  using TBase::GetIntDataN;
+  using TBase::GetStrData;
+  using TBase::GetStrDataN;
+
+  vcl::Integer FieldIndex(vcl::StringView AName) const {
+    vcl::Integer i = this->Structure().FindField(AName);
+    VCL_ASSERT_MSG(i >= 0, u"Field not found: " + vcl::String(AName));
+    return i;
+  }
+  vcl::Integer GetIntData(vcl::StringView AName) { return GetIntData(FieldIndex(AName)); }
+  TMaybe<vcl::Integer> GetIntDataN(vcl::StringView AName) { return GetIntDataN(FieldIndex(AName)); }
+  vcl::Int64 GetInt64Data(vcl::StringView AName) { return GetInt64Data(FieldIndex(AName)); }
+  TMaybe<vcl::Int64> GetInt64DataN(vcl::StringView AName) { return GetInt64DataN(FieldIndex(AName)); }
+  double GetFloatData(vcl::StringView AName) { return GetFloatData(FieldIndex(AName)); }
+  TMaybe<double> GetFloatDataN(vcl::StringView AName) { return GetFloatDataN(FieldIndex(AName)); }
+  vcl::String GetStrData(vcl::StringView AName) { return GetStrData(FieldIndex(AName)); }
+  TMaybe<vcl::String> GetStrDataN(vcl::StringView AName) { return GetStrDataN(FieldIndex(AName)); }
+  bool GetBoolData(vcl::StringView AName) { return GetBoolData(FieldIndex(AName)); }
+  TMaybe<bool> GetBoolDataN(vcl::StringView AName) { return GetBoolDataN(FieldIndex(AName)); }
+  vcl::String GetDataAsString(vcl::StringView AName) { return GetDataAsString(FieldIndex(AName)); }
+  TMaybe<vcl::String> GetDataAsStringN(vcl::StringView AName) { return GetDataAsStringN(FieldIndex(AName)); }
+  /// Fills AParams with one child parameter per field of the current row.
+  void CreateParameters(core::TQvParameters* AParams);
+};
+
+/// A single row read by field name.
+class TQvParamRowBuffer : public TQvByNameAccess<TQvRowBuffer> {
+ public:
+  /// Sets AParam from field AIndex by the parameter's type.
+  void GetParamData(vcl::Integer AIndex, core::TQvParameter* AParam);
+};
+
+/// The current row of a multi-row buffer read by field name.
+class TQvParamMultiRowsBuffer : public TQvByNameAccess<TQvMultiRowsBuffer> {};
+
+/// A row built field by field from named values (the arguments of a statement). Its structure
+/// changes only through its own appends; each append returns the new field's index.
+class TQvInputRowBuffer : public TQvParamRowBuffer {
+ public:
+  void Reset() override {}
+  bool GetCanModifyStructure() const override { return fCanModifyStructure; }
+  /// Grows the row to at least ANewSize bytes (1024 at first, then twice what is needed), keeping
+  /// what it holds; AClear is ignored.
+  void SetBufferSize(vcl::Integer ANewSize, bool AClear) override;
+  void Clear() override;
+  void AssignFrom(TQvCustomRowBuffer* ARowBuffer) override;
+  /// Not supported: an input buffer travels with its structure (NetSaveS).
+  void NetSave(IQvTCPWriter& AWriter) override;
+
+  virtual vcl::Integer NewIntData(vcl::StringView AName, vcl::Integer AValue);
+  virtual vcl::Integer NewInt64Data(vcl::StringView AName, vcl::Int64 AValue);
+  virtual vcl::Integer NewIntDataN(vcl::StringView AName, const TMaybe<vcl::Integer>& AValue);
+  virtual vcl::Integer NewInt64DataN(vcl::StringView AName, const TMaybe<vcl::Int64>& AValue);
+  /// ADataType: dtFloat, dtDate, dtTime or dtDateTime.
+  vcl::Integer NewFloatData(vcl::StringView AName, double AValue, core::TQvDataType ADataType = core::dtFloat);
+  vcl::Integer NewFloatDataN(vcl::StringView AName, const TMaybe<double>& AValue,
+                             core::TQvDataType ADataType = core::dtFloat);
+  vcl::Integer NewStrData(vcl::StringView AName, const vcl::String& AValue);
+  vcl::Integer NewStrDataN(vcl::StringView AName, const TMaybe<vcl::String>& AValue);
+  vcl::Integer NewGuidData(vcl::StringView AName, const vcl::TGUID& AValue);
+  vcl::Integer NewGuidDataN(vcl::StringView AName, const TMaybe<vcl::TGUID>& AValue);
+  vcl::Integer NewBoolData(vcl::StringView AName, bool AValue);
+  vcl::Integer NewBoolDataN(vcl::StringView AName, const TMaybe<bool>& AValue);
+  vcl::Integer NewBlobData(vcl::StringView AName, vcl::TStream& AStream);
+  vcl::Integer NewBlobData(vcl::StringView AName, const vcl::TBytes& AValue);
+  vcl::Integer NewBlobDataN(vcl::StringView AName, const TMaybe<vcl::TBytes>& AValue);
+  vcl::Integer NewMemoData(vcl::StringView AName, vcl::TStream& AStream);
+  vcl::Integer NewMemoData(vcl::StringView AName, const vcl::String& AValue);
+  vcl::Integer NewMemoDataN(vcl::StringView AName, const TMaybe<vcl::String>& AValue);
+  /// Appends a field for AParam by its type (dates become dtFloat, Booleans dtString).
+  vcl::Integer NewFromParam(const core::TQvParameter* AParam);
+  /// Appends every child of AParams in order; nothing for nullptr.
+  void NewFromParams(const core::TQvParameters* AParams);
+  /// Clear, then every field of ASource appended again with its value.
+  void Assign(TQvInputRowBuffer& ASource);
+
+ private:
+  /// Appends a field and sizes the row for it; the caller then sets the value.
+  vcl::Integer AppendField(vcl::StringView AName, core::TQvDataType AType, vcl::Integer ACapacity);
+
+  vcl::Integer fDataSize = 0;
+  bool fCanModifyStructure = false;
+};
+
+/// Many rows filled from parameter lists of one shape (the rows of a batch statement). Strings are
+/// held outside the record like blobs.
+class TQvBatchRowsBuffer : public TQvMultiRowsBuffer {
+ public:
+  TQvBatchRowsBuffer() { fLoadSaveVersion = 2; }
+  uint32_t GetBlobTypesMask() const override { return 0x12002; }
+  void CreateStructure(const core::TQvParameters* AParams);
+  void NewRowFromParameters(const core::TQvParameters* AParams);
+  /// Checks names and types of every parameter against the structure first, then stores the values.
+  void FillFromParameters(const core::TQvParameters* AParams);
+  TMaybe<vcl::String> GetStrDataN(vcl::Integer AIndex) override;
+  void SetStrDataN(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue) override;
+  /// Each string field's MaxStrSize := the largest byte count in its rows.
+  void UpdateMaxStrSize();
+  /// Not supported: a batch buffer travels with its structure (NetSaveS).
+  void NetSave(IQvTCPWriter& AWriter) override;
+  /// Not supported.
+  void AssignFrom(TQvCustomRowBuffer* ARowBuffer) override;
+};
+
+/// Row buffers and parameters.
+class CFxBufferFunc {
+ public:
+  CFxBufferFunc() = delete;
+  /// Sets AParam from field AIndex of the current row by the parameter's type; only the value part
+  /// travels (a null field gives its stored value).
+  static void GetParam(TQvCustomRowBuffer* ARowBuffer, vcl::Integer AIndex, core::TQvParameter* AParam);
+  /// Clears AParams and adds one child per field, typed and named as the field.
+  static void CreateParametersFromRowBuffer(TQvCustomRowBuffer* ARowBuffer, core::TQvParameters* AParams);
+};
+
+template <class TBase>
+void TQvByNameAccess<TBase>::CreateParameters(core::TQvParameters* AParams) {
+  VCL_ASSERT(AParams);
+  CFxBufferFunc::CreateParametersFromRowBuffer(this, AParams);
+}
 
 }  // namespace backend
