@@ -1,5 +1,6 @@
 // Loads a row buffer from untrusted bytes, the way a peer's query result or statement arguments are
-// read. The first byte picks the buffer (even: single row, odd: many rows); the rest is one frame.
+// read. The first byte picks the buffer (modulo 4: single row, many rows, batch rows, input row); the
+// rest is one frame.
 // A buffer that loads is sent again with its structure, and loading that must give the same bytes.
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const vcl::TBytes bytes(data + 1, data + size);
   try {
-    if ((data[0] & 1) == 0)
-      RoundTrip<backend::TQvRowBuffer>(bytes);
-    else
-      RoundTrip<backend::TQvMultiRowsBuffer>(bytes);
+    switch (data[0] % 4) {
+      case 0: RoundTrip<backend::TQvRowBuffer>(bytes); break;
+      case 1: RoundTrip<backend::TQvMultiRowsBuffer>(bytes); break;
+      case 2: RoundTrip<backend::TQvBatchRowsBuffer>(bytes); break;
+      default: RoundTrip<backend::TQvInputRowBuffer>(bytes); break;
+    }
   } catch (const std::exception&) {
     return 0;  // refused input
   }

@@ -1,5 +1,6 @@
 #include "backend/Data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -250,6 +251,12 @@ void TQvRowBufferStructure::LoadStructure(IQvTCPReader& AReader) {
         int64_t(f.fFieldOffset) + f.fBufferSize > recordSize)
       Malformed(u"field " + f.fFieldName + u" does not fit its record");
   }
+  // Slots never share bytes: a value written to one field must not change another.
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  for (const auto& f : fields) spans.emplace_back(f.fFieldOffset, int64_t(f.fFieldOffset) + f.fBufferSize);
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second) Malformed(u"fields overlap");
   fFields = std::move(fields);
   fRecordSize = recordSize;
   RecomputeHasBlobs();
@@ -410,7 +417,7 @@ void TQvCustomRowBuffer::CopyRecordFrom(TQvCustomRowBuffer& ASource) {
   size_t size = size_t(fStructure.RecordSize());
   VCL_ASSERT(fRowBuffer + size <= fData.size() && ASource.fRowBuffer + size <= ASource.fData.size());
   if (fStructure.HasBlobs()) ReleaseRowBlobs(fRowBuffer);
-  std::memcpy(fData.data() + fRowBuffer, ASource.fData.data() + ASource.fRowBuffer, size);
+  if (size > 0) std::memcpy(fData.data() + fRowBuffer, ASource.fData.data() + ASource.fRowBuffer, size);
   CopyRowBlobs(ASource, ASource.fRowBuffer, fRowBuffer);
 }
 
@@ -869,7 +876,7 @@ void TQvMultiRowsBuffer::NewRow() {
   }
   size_t rec = size_t(fStructure.RecordSize());
   fRowBuffer = size_t(fRowCount) * rec;
-  std::memset(fData.data() + fRowBuffer, 0, rec);
+  if (rec > 0) std::memset(fData.data() + fRowBuffer, 0, rec);
   ++fRowCount;
 }
 
@@ -910,7 +917,7 @@ void TQvMultiRowsBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
     multi->FirstRow();
     for (vcl::Integer r = 0; r < multi->fRowCount; ++r) {
       NewRow();
-      std::memcpy(fData.data() + fRowBuffer, multi->fData.data() + multi->fRowBuffer, rec);
+      if (rec > 0) std::memcpy(fData.data() + fRowBuffer, multi->fData.data() + multi->fRowBuffer, rec);
       CopyRowBlobs(*multi, multi->fRowBuffer, fRowBuffer);
       multi->NextRow();
     }

@@ -272,6 +272,8 @@ TEST(RowBufferWire, MalformedInputIsRefused) {
        [](IQvTCPWriter&) {}},
       {"slot too small", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 6, 5, 0); w.WriteInteger(5); },
        [](IQvTCPWriter&) {}},
+      {"overlapping slots", [&](IQvTCPWriter& w) { w.WriteInteger(2); field(w, u"A", 13, 13, 0); field(w, u"B", 3, 5, 8); w.WriteInteger(18); },
+       [](IQvTCPWriter&) {}},
       {"huge record", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 0); w.WriteInteger(0x7FFFFFF0); },
        [](IQvTCPWriter&) {}},
       {"short record", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 0); w.WriteInteger(5); },
