@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   core::TQvParameters again;
   again.LoadFromBytes(once);
   if (again.SaveToBytes() != once) __builtin_trap();
-  if (!again.IsSame(&tree, core::ckStructure)) __builtin_trap();
+  // (The trees themselves may differ: a lone surrogate in a text written as UTF-8 reads back as
+  // U+FFFD, so only the saved bytes are compared.)
   try {
     (void)tree.Text();  // may refuse a node without a text (QvError 9)
     (void)tree.ShowValues();

@@ -2,6 +2,10 @@
 # Builds the fuzz targets with clang's libFuzzer and runs one of them.
 #   scripts/fuzz.sh NAME [RUNS] [extra libFuzzer options]   e.g. scripts/fuzz.sh params 10000000
 # New inputs that reach new code are kept in fuzz/corpus/NAME.
+#   MERGE=1 scripts/fuzz.sh NAME      minimises fuzz/corpus/NAME instead of fuzzing: the inputs that
+#                                     keep every feature are kept, hand-made seeds (any file whose
+#                                     name is not a 40-digit hash) always stay.
+# A crash leaves its input as crash-<hash> in the current folder; keep it as a seed once fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?fuzz target name, e.g. params}
@@ -18,5 +22,15 @@ out="$BUILD_DIR/${name}_fuzzer"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc "fuzz/${name}_fuzz.cpp" \
   -Wl,--start-group $libs -Wl,--end-group \
   $(pkg-config --libs zlib icu-uc icu-i18n libcrypto) -ldl -lpthread -o "$out"
-mkdir -p "fuzz/corpus/$name"
-"$out" -runs="$runs" "$@" "fuzz/corpus/$name"
+corpus="fuzz/corpus/$name"
+mkdir -p "$corpus"
+if [ "${MERGE:-0}" = "1" ]; then
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  "$out" -set_cover_merge=1 "$tmp" "$corpus"
+  find "$corpus" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -delete
+  for f in "$tmp"/*; do [ -e "$corpus/$(basename "$f")" ] || cp "$f" "$corpus/"; done
+  echo "corpus $corpus: $(ls "$corpus" | wc -l) inputs"
+  exit 0
+fi
+"$out" -runs="$runs" "$@" "$corpus"

@@ -4,7 +4,10 @@
 #include <map>
 #include <memory>
 
+#include "backend/Context.h"
 #include "qrl/QRLGuid.h"
+#include "vcl/DateUtils.h"
+#include "vcl/Format.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -199,6 +202,128 @@ void TWithLockCmd::Deserialize(IQvTCPReader& AReader) {
 
 vcl::IPtr<INopeCmd> TNopeCmd::New() { return vcl::New<TNopeCmd>(); }
 vcl::IPtr<IReleaseSessionCmd> TReleaseSessionCmd::New() { return vcl::New<TReleaseSessionCmd>(); }
+
+// ---- running the built-in commands ----
+
+namespace {
+
+// Runs ACmd and insists on a message: none is an assertion failure naming the command's class.
+vcl::IPtr<IMsg> RunForMsg(const vcl::IPtr<ICmd>& ACmd, const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<IMsg> msg = ACmd->Run(AContext);
+  VCL_ASSERT_MSG(msg, vcl::Format(u"The return value of class \"%s\" is Nil, it must be a child of IMsg.",
+                                  {ACmd->GetClassName()}));
+  return msg;
+}
+
+// Holds the server-lock table locked for a scope.
+class TLockedTable {
+ public:
+  explicit TLockedTable(const vcl::IPtr<IServerLockTable>& ATable) : fTable(ATable), fEntries(ATable->LockList()) {}
+  ~TLockedTable() { fTable->UnlockList(); }
+  TLockedTable(const TLockedTable&) = delete;
+  TLockedTable& operator=(const TLockedTable&) = delete;
+  qrl::IQvStrings<vcl::IPtr<IQvServerLockParameters>>& Entries() { return *fEntries; }
+
+ private:
+  vcl::IPtr<IServerLockTable> fTable;
+  vcl::IPtr<qrl::IQvStrings<vcl::IPtr<IQvServerLockParameters>>> fEntries;
+};
+
+// Whether the entry at AIndex is the one this run added: the same lock id and the run's token.
+bool IsOwnEntry(qrl::IQvStrings<vcl::IPtr<IQvServerLockParameters>>& AEntries, vcl::Integer AIndex,
+                const vcl::String& ALockId, const vcl::TGUID& AToken) {
+  if (AIndex < 0 || AIndex >= AEntries.GetCount() || AEntries.GetString(AIndex) != ALockId) return false;
+  const vcl::IPtr<IQvServerLockParameters> holder = AEntries.GetDataValue(AIndex);
+  return holder && holder->GetLockInfo().GUID == AToken;
+}
+
+// Removes the entry this run added. The index answered when it was added is tried first; when other
+// entries were removed meanwhile the entry has moved, and it is looked up by lock id and token.
+void RemoveOwnEntry(const vcl::IPtr<IServerLockTable>& ATable, vcl::Integer AIndex, const vcl::String& ALockId,
+                    const vcl::TGUID& AToken) {
+  TLockedTable locked(ATable);
+  auto& entries = locked.Entries();
+  if (!IsOwnEntry(entries, AIndex, ALockId, AToken)) {
+    AIndex = -1;
+    for (vcl::Integer i = 0; i < entries.GetCount(); ++i)
+      if (IsOwnEntry(entries, i, ALockId, AToken)) {
+        AIndex = i;
+        break;
+      }
+  }
+  if (AIndex >= 0) entries.Delete(AIndex);
+}
+
+}  // namespace
+
+vcl::IPtr<IMsg> TEmptyCmd::Run(const vcl::IPtr<IContext>&) { return TEmptyMsg::New(); }
+
+vcl::IPtr<IMsg> TBatchCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  std::vector<vcl::IPtr<IMsg>> msgs;
+  msgs.reserve(fItems.size());
+  for (const auto& item : fItems) msgs.push_back(RunForMsg(item, AContext));
+  return TBatchMsg::New(std::move(msgs));
+}
+
+vcl::IPtr<IMsg> TNestedCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<IMsg> parent = RunForMsg(fParent, AContext);
+  if (vcl::Supports<IEmptyMsg>(parent) || vcl::Supports<ICachedMsg>(parent)) return parent;
+  const vcl::IPtr<IContext> inner = AContext->WithEnv(backend::New::Nested(fVariable, parent->NewEnv()));
+  vcl::IPtr<IMsg> child = fChild->Run(inner);
+  return TNestedMsg::New(std::move(parent), std::move(child));
+}
+
+vcl::IPtr<IMsg> TWithLockCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  const vcl::TGUID token = qrl::QRLGuid::CreateNew();
+  TQvLockInfo info;
+  info.Init();
+  info.GUID = token;
+  info.CreatedAt = vcl::Now();
+
+  const vcl::IPtr<ISession> session = AContext->Session();
+  if (const vcl::IPtr<IClientInfo> client = session->ClientInfo()) {
+    const vcl::IPtr<IClientDetails> details = client->Details();
+    info.UserName = details->UserName();
+    info.MachineName = details->MachineName();
+    info.ZefaLoginUserName = client->LoginUserName();
+    info.ClientPID = details->ProcessID();
+  }
+  const vcl::IPtr<IServerLockTable> table = session->LockHost().As<LockTableProvider>()->ServerLockTable();
+
+  bool entered = false;
+  vcl::Integer index = -1;
+  {
+    TLockedTable locked(table);
+    index = locked.Entries().IndexOf(fLockId);
+    if (index == -1) {
+      entered = true;
+      index = table->Add(fLockId, vcl::New<TQvServerLockParameters>(info, nullptr));
+    }
+  }
+  if (!entered) return TOptionalMsg::New(nullptr);
+
+  // The entry goes also when the command fails: a failed run must not shut the lock id out for good.
+  vcl::IPtr<IMsg> msg;
+  try {
+    msg = fCmd->Run(AContext);
+  } catch (...) {
+    RemoveOwnEntry(table, index, fLockId, token);
+    throw;
+  }
+  vcl::IPtr<IMsg> result = TOptionalMsg::New(std::move(msg));
+  RemoveOwnEntry(table, index, fLockId, token);
+  return result;
+}
+
+vcl::IPtr<IMsg> TNopeCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  { const vcl::IPtr<vcl::IInterface> connection = AContext->Session()->PersistConnection(); }
+  return TEmptyMsg::New();
+}
+
+vcl::IPtr<IMsg> TReleaseSessionCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  AContext->ReleaseSession();
+  return TEmptyMsg::New();
+}
 
 // ---- messages ----
 

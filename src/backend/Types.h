@@ -34,7 +34,8 @@ using qrl::CoreTypes::TMaybe;
 using qrl::CoreTypes::TVec;
 using qrl::CoreTypes::TVoid;
 
-/// The context a command runs in (its names, cache and session); supplied by the backend service.
+/// The context a command runs in (its names, cache and session); supplied by the backend service and
+/// declared in backend/Context.h.
 struct IContext;
 
 /// The error of the backend's command classes when their work fails.
@@ -129,6 +130,7 @@ class TCmd : public vcl::TInterfacedObject, public virtual ICmd {
   VCL_INTERFACES(vcl::TInterfacedObject, ICmd, IQvTCPSerialization)
  public:
   /// Does the command's work. Every concrete command overrides it; this one raises EAbstractError.
+  /// Failures of inner commands pass through unchanged.
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   /// Writes the class's own fields (none here).
   void Serialize(IQvTCPWriter& AWriter) override;
@@ -222,6 +224,7 @@ class TEmptyCmd : public TCmd, public IEmptyCmd {
   VCL_INTERFACES(TCmd, IEmptyCmd)
  public:
   static vcl::IPtr<IEmptyCmd> New();
+  vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
 };
 
 class TBatchCmd : public TCmd, public IBatchCmd {
@@ -229,6 +232,7 @@ class TBatchCmd : public TCmd, public IBatchCmd {
   VCL_INTERFACES(TCmd, IBatchCmd)
  public:
   static vcl::IPtr<IBatchCmd> New(std::vector<vcl::IPtr<ICmd>> AItems);
+  vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   TVec<vcl::IPtr<ICmd>> Items() override;
   void Serialize(IQvTCPWriter& AWriter) override;
   void Deserialize(IQvTCPReader& AReader) override;
@@ -237,11 +241,14 @@ class TBatchCmd : public TCmd, public IBatchCmd {
   std::vector<vcl::IPtr<ICmd>> fItems;
 };
 
+/// Runs Parent; an empty or cached answer is the answer. Otherwise Child runs in a context whose names
+/// are the parent's, each as "<Variable>.<name>", and the answer is a TNestedMsg of both.
 class TNestedCmd : public TCmd, public INestedCmd {
   VCL_CLASS(TNestedCmd, TCmd)
   VCL_INTERFACES(TCmd, INestedCmd)
  public:
   static vcl::IPtr<INestedCmd> New(const vcl::String& AVariable, vcl::IPtr<ICmd> AParent, vcl::IPtr<ICmd> AChild);
+  vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   vcl::String Variable() override { return fVariable; }
   vcl::IPtr<ICmd> Parent() override { return fParent; }
   vcl::IPtr<ICmd> Child() override { return fChild; }
@@ -254,11 +261,15 @@ class TNestedCmd : public TCmd, public INestedCmd {
   vcl::IPtr<ICmd> fChild;
 };
 
+/// Runs Cmd only while its entry LockId is in the session's server-lock table: answers an empty
+/// TOptionalMsg without running Cmd when the id is already there. The entry goes when Cmd ends, also
+/// when it fails.
 class TWithLockCmd : public TCmd, public IWithLockCmd {
   VCL_CLASS(TWithLockCmd, TCmd)
   VCL_INTERFACES(TCmd, IWithLockCmd)
  public:
   static vcl::IPtr<IWithLockCmd> New(const vcl::String& ALockId, vcl::IPtr<ICmd> ACmd);
+  vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   vcl::String LockId() override { return fLockId; }
   vcl::IPtr<ICmd> Cmd() override { return fCmd; }
   void Serialize(IQvTCPWriter& AWriter) override;
@@ -274,6 +285,7 @@ class TNopeCmd : public TCmd, public INopeCmd {
   VCL_INTERFACES(TCmd, INopeCmd)
  public:
   static vcl::IPtr<INopeCmd> New();
+  vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
 };
 
 class TReleaseSessionCmd : public TCmd, public IReleaseSessionCmd {
@@ -281,6 +293,7 @@ class TReleaseSessionCmd : public TCmd, public IReleaseSessionCmd {
   VCL_INTERFACES(TCmd, IReleaseSessionCmd)
  public:
   static vcl::IPtr<IReleaseSessionCmd> New();
+  vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
 };
 
 // ---- built-in messages ----

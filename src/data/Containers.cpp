@@ -1,5 +1,8 @@
 #include "data/Containers.h"
 
+#include "data/PointerLists.h"
+#include "data/PointerMaps.h"
+
 #include "qrl/QRLGuid.h"
 #include "qrl/QRLHashes.h"
 #include "vcl/SysUtils.h"
@@ -256,6 +259,13 @@ void InitializeContainersUnit() {
   vcl::IPtr<TQvSerializableObjectFactory> factory = vcl::New<TQvSerializableObjectFactory>();
   factory->RegisterClass(SerializableClassOf<TQvStringList>());
   factory->RegisterClass(SerializableClassOf<TQvGUIDList>());
+  factory->RegisterClass(SerializableClassOf<TQvPointerList>());
+  factory->RegisterClass(SerializableClassOf<TQvIntegerList>());
+  factory->RegisterClass(SerializableClassOf<TQvInterfaceList>());
+  factory->RegisterClass(SerializableClassOf<TQvPointerMap>());
+  factory->RegisterClass(SerializableClassOf<TQvClassMap>());
+  factory->RegisterClass(SerializableClassOf<TQvInterfaceMap>());
+  factory->RegisterClass(SerializableClassOf<TQvSerializableMap>());
   factory->RegisterClass(SerializableClassOf<TQvInteger>());
   factory->RegisterClass(SerializableClassOf<TQvInt64>());
   factory->RegisterClass(SerializableClassOf<TQvBoolean>());

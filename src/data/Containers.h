@@ -15,8 +15,9 @@
 // Loading a list takes every child whatever its name, through Add (so sorting and duplicate rules
 // apply).
 //
-// The unit's initialisation registers the classes with the marshal under their ClassIDs; call
-// InitializeMarshalUnit first.
+// The pointer, integer and interface lists are in data/PointerLists.h, the maps in
+// data/PointerMaps.h. The unit's initialisation registers all of these classes with the marshal
+// under their ClassIDs; call InitializeMarshalUnit first.
 #pragma once
 
 #include <initializer_list>

@@ -37,6 +37,10 @@ namespace qrl {
 template <class T>
 struct IQvStrings;
 }
+namespace vcl {
+class TDataSet;
+}
+typedef struct sqlite3 sqlite3;
 
 namespace data {
 
@@ -214,6 +218,23 @@ class TQvMarshal : public vcl::TObject {
   /// A new object of AObject's class with the state that passes through the stored form; null for
   /// null.
   IQvSerializablePtr CloneObject(const IQvSerializablePtr& AObject);
+
+  // Tabular data in a data tree (MarshalTables.cpp): a child AName of AData holding "FieldDefs"
+  // (the columns) and "Rows" (one node per value).
+
+  /// Writes every record of ADataSet (nothing for a null dataset); the dataset is opened when
+  /// closed and keeps its current record.
+  void SaveDataSet(const IQvDataTreeNodePtr& AData, const vcl::String& AName, vcl::TDataSet* ADataSet);
+  /// Empties and closes ADataSet, then rebuilds its field definitions and records from the first
+  /// child AName of AData; stops quietly where a node is missing.
+  void LoadDataSet(const IQvDataTreeNodePtr& AData, const vcl::String& AName, vcl::TDataSet* ADataSet);
+  /// Writes the rows of the table in ROWID order; nothing at all for an empty table.
+  void SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const vcl::String& AName, sqlite3* ADatabase,
+                        const vcl::String& ATableName);
+  /// Creates the table from the first child AName of AData and inserts its rows, in no transaction
+  /// of its own; creates nothing when a node is missing.
+  void LoadSQLite3Table(const IQvDataTreeNodePtr& AData, const vcl::String& AName, sqlite3* ADatabase,
+                        const vcl::String& ATableName);
 
  private:
   vcl::IPtr<qrl::IQvList<vcl::IPtr<IQvSerializableFactory>>> fFactories;

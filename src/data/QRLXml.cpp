@@ -183,11 +183,16 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
       out += u"]]>";
       break;
     }
-    case COMMENT_NODE:
+    case COMMENT_NODE: {
+      // "--" cannot stand inside a comment, nor "-" at its end: a blank keeps the text readable.
+      vcl::String v = n->NodeValue;
+      for (size_t p = v.find(u"--"); p != vcl::String::npos; p = v.find(u"--", p + 1)) v.insert(p + 1, 1, u' ');
+      if (!v.empty() && v.back() == u'-') v += u' ';
       out += u"<!--";
-      AppendLines(out, n->NodeValue);
+      AppendLines(out, v);
       out += u"-->";
       break;
+    }
     case PROCESSING_INSTRUCTION_NODE:
       out += u"<?";
       AppendName(out, n->NodeName, filter);
@@ -221,7 +226,6 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
   }
 }
 
-// Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
 // A close estimate of the characters AppendSubtree writes for `top` (exact but for escapes and line
 // breaks), so the output is reserved once instead of growing by doubling through a large document.
 size_t EstimateSubtree(const TQvDOMNode* top) {
@@ -246,6 +250,7 @@ size_t EstimateSubtree(const TQvDOMNode* top) {
   }
 }
 
+// Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
 void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter) {
   const TQvDOMNode* n = top;
   for (;;) {
@@ -277,6 +282,30 @@ void RaiseUnwritableName(const vcl::String& name) {
                                  core::esSerious,
                                  {p.ErrorText(), static_cast<vcl::Integer>(p.ErrorLine()),
                                   static_cast<vcl::Integer>(p.ErrorColumn() + 1)});
+}
+
+}  // namespace
+
+namespace {
+
+// A name as XML allows it: a letter, "_" or ":" first (or any character above U+007F), then also
+// digits, "." and "-". Characters above U+007F are left to the reader's tables.
+bool IsXmlName(vcl::StringView name) noexcept {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (c >= 0x80) continue;
+    const bool start = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':';
+    const bool more = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+    if (!start && !(i > 0 && more)) return false;
+  }
+  return true;
+}
+
+void CheckName(vcl::StringView name) {
+  if (!IsXmlName(name))
+    throw core::QvError::CreateFmt(kXMLNameErrorCode, u"Neplatný název v dokumentu XML: \"%s\"", core::esSerious,
+                                   {vcl::String(name)});
 }
 
 }  // namespace
@@ -491,6 +520,13 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
     case CDATA_SECTION_NODE: n->NodeName = u"#cdata-section"; break;
     case COMMENT_NODE: n->NodeName = u"#comment"; break;
     case DOCUMENT_NODE: n->NodeName = u"#document"; break;
+    case ELEMENT_NODE:
+    case ATTRIBUTE_NODE:
+    case PROCESSING_INSTRUCTION_NODE:
+    case ENTITY_REFERENCE_NODE:
+      CheckName(AName);
+      n->NodeName = AName;
+      break;
     default: n->NodeName = AName; break;
   }
   n->NodeValue = AValue;
@@ -498,6 +534,7 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) {
+  CheckName(AName);
   TQvDOMNode* n = NewNode(ELEMENT_NODE);
   n->NodeName = AName;
   n->NamespaceURI = ANamespaceURI;
@@ -589,14 +626,14 @@ void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
 }
 
 template <class Feed>
-void TQRLXmlDocument::Load(Feed&& feed) {
+void TQRLXmlDocument::Load(Feed&& feed, const vcl::String& AEncoding) {
   Reset();
   fVersion.clear();
   fEncoding.clear();
   fStandalone.clear();
   const TQvExpatEntries& api = SharedExpatEntries();
   TLoader loader(*this);
-  TQvXMLParser parser(api, loader, vcl::String(), TQvXMLParser::kAllEvents);
+  TQvXMLParser parser(api, loader, AEncoding, TQvXMLParser::kAllEvents);
   bool ok = false;
   try {
     ok = feed(parser);
@@ -704,6 +741,79 @@ vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
 }
 
 // ---- helpers ----
+
+vcl::String QRLCustomXmlFunc::FormatXMLData(vcl::StringView XMLData) {
+  // The text is parsed as the UTF-16 it is, whatever its declaration names.
+  TQRLXmlDocument doc;
+  doc.Load([&](TQvXMLParser& p) {
+    return p.ParseBytes(reinterpret_cast<const uint8_t*>(XMLData.data()), XMLData.size() * sizeof(char16_t));
+  }, u"UTF-16LE");
+  TCharFilter filter(nullptr);
+  vcl::String out;
+  if (!doc.fVersion.empty()) {
+    out += u"<?xml version=\"";
+    out += doc.fVersion;
+    out += u'"';
+    if (!doc.fEncoding.empty()) {
+      out += u" encoding=\"";
+      out += doc.fEncoding;
+      out += u'"';
+    }
+    if (!doc.fStandalone.empty()) {
+      out += u" standalone=\"";
+      out += doc.fStandalone;
+      out += u'"';
+    }
+    out += u"?>\r\n";
+  }
+  const auto onlyText = [](const TQvDOMNode* e) {
+    for (const TQvDOMNode* c = e->FirstChild; c; c = c->NextSibling)
+      if (c->NodeType != TEXT_NODE && c->NodeType != CDATA_SECTION_NODE && c->NodeType != ENTITY_REFERENCE_NODE)
+        return false;
+    return true;
+  };
+  const auto blankText = [](const TQvDOMNode* n) {
+    if (n->NodeType != TEXT_NODE) return false;
+    for (char16_t ch : n->NodeValue)
+      if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
+    return true;
+  };
+  // Iterative walk: a node opens on its own line; an element with element children closes on a line
+  // of its own after them. White-space text between elements is layout and goes.
+  const TQvDOMNode* top = doc.fDocument;
+  const TQvDOMNode* n = top->FirstChild;
+  size_t depth = 0;
+  while (n) {
+    if (!blankText(n)) {
+      out.append(depth * 2, u' ');
+      if (n->NodeType == ELEMENT_NODE && n->FirstChild && onlyText(n)) {
+        AppendSubtree(out, n, filter);
+      } else {
+        AppendOpen(out, n, filter);
+        if (n->NodeType == ELEMENT_NODE && n->FirstChild) {
+          out += u"\r\n";
+          n = n->FirstChild;
+          ++depth;
+          continue;
+        }
+      }
+      out += u"\r\n";
+    }
+    while (n && !n->NextSibling) {
+      n = n->ParentNode;
+      if (n == top || !n) {
+        n = nullptr;
+        break;
+      }
+      --depth;
+      out.append(depth * 2, u' ');
+      AppendEndTag(out, n);
+      out += u"\r\n";
+    }
+    if (n) n = n->NextSibling;
+  }
+  return out;
+}
 
 vcl::String QRLCustomXmlFunc::ExtractLocalName(vcl::StringView AName) {
   const size_t p = AName.find(u':');

@@ -91,7 +91,8 @@ struct IQRLXMLDocument : virtual vcl::IInterface {
   virtual void SetDocumentElement(TQvDOMNode* ANode) = 0;
 
   /// A new detached node of this document. Elements and attributes take AName; text, CDATA and
-  /// comment nodes take AValue; processing instructions and entity references both.
+  /// comment nodes take AValue; processing instructions and entity references both. A name XML does
+  /// not allow raises the platform's error (kXMLNameErrorCode).
   virtual TQvDOMNode* CreateNode(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) = 0;
   /// A new detached element in the namespace ANamespaceURI (none when empty).
   virtual TQvDOMNode* CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) = 0;
@@ -192,7 +193,8 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// Gives a PendingNamespace element the declaring attribute its namespace needs under AParent.
   void DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild);
   template <class Feed>
-  void Load(Feed&& feed);
+  void Load(Feed&& feed, const vcl::String& AEncoding = vcl::String());
+  friend class QRLCustomXmlFunc;
   /// The document's text for the given output encoding (null: UTF-16 text, nothing escaped).
   vcl::String Serialize(const vcl::TEncoding* AOutput);
 
@@ -214,6 +216,10 @@ class QRLCustomXmlFunc {
   static vcl::String ExtractPrefix(vcl::StringView AName);
   /// Whether AName holds a ":".
   static bool IsPrefixed(vcl::StringView AName);
+  /// XMLData laid out for reading: the declaration (when the text has one) and every element on a line
+  /// of its own, indented by two blanks per level, lines ended by CR LF; an element holding only
+  /// text keeps it on its line. Malformed text raises the parser's error.
+  static vcl::String FormatXMLData(vcl::StringView XMLData);
 };
 
 class QRLXmlFunc : public QRLCustomXmlFunc {
@@ -227,5 +233,7 @@ class QRLXmlFunc : public QRLCustomXmlFunc {
 inline constexpr vcl::Integer kXMLParseErrorCode = 7301;
 /// The platform's error code for a name the output encoding cannot hold.
 inline constexpr vcl::Integer kXMLWriteErrorCode = 7303;
+/// The platform's error code for a name XML does not allow (empty, or with a blank or markup).
+inline constexpr vcl::Integer kXMLNameErrorCode = 7304;
 
 }  // namespace data

@@ -32,7 +32,9 @@ class ContainersTest : public ::testing::Test {
 };
 
 TEST_F(ContainersTest, TheMarshalKnowsEveryClassByItsClassID) {
-  for (const char16_t* id : {u"StringList", u"GUIDList", u"Integer", u"Int64", u"Boolean", u"String"}) {
+  for (const char16_t* id : {u"StringList", u"GUIDList", u"PointerList", u"IntegerList", u"InterfaceList",
+                             u"PointerMap", u"ClassMap", u"InterfaceMap", u"SerializableMap", u"Integer", u"Int64",
+                             u"Boolean", u"String"}) {
     auto obj = data::Marshal()->CreateObject(id);
     ASSERT_TRUE(obj) << vcl::String(id).size();
     EXPECT_EQ(obj->GetClassID(), id);

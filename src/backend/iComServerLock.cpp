@@ -1,0 +1,13 @@
+// Named server locks: the holder's description and the parameters object.
+#include "backend/iComServerLock.h"
+
+namespace backend {
+
+void TQvLockInfo::Init() { *this = TQvLockInfo{}; }
+
+TQvServerLockParameters::TQvServerLockParameters(const TQvLockInfo& ALockInfo, const core::TQvParameters* AParameters)
+    : fLockInfo(ALockInfo), fParameters(std::make_unique<core::TQvParameters>()) {
+  if (AParameters) fParameters->Assign(AParameters);
+}
+
+}  // namespace backend

@@ -1,0 +1,412 @@
+#include "data/PointerLists.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "qrl/QvClasses.h"
+#include "vcl/Contnrs.h"
+#include "vcl/Format.h"
+#include "vcl/SysUtils.h"
+
+namespace data {
+
+using vcl::Integer;
+using vcl::String;
+
+const String SQvInterfaceNotSerializable = u"Interface objekt nepodporuje serializaci";
+const String SQvInterfaceNotDeserializable = u"Interface objekt nepodporuje deserializaci";
+
+namespace {
+
+const String kItem = u"Item";
+const String SQvSortedInsert = u"Nelze vkládat do setříděného seznamu.";
+const String SQvDuplicateValue = u"Seznam již obsahuje hodnotu %s";
+
+uint32_t Low32(void* AValue) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(AValue)); }
+
+/// An integer as a pointer-sized value, sign-extended.
+void* IntToValue(Integer AValue) { return reinterpret_cast<void*>(static_cast<intptr_t>(AValue)); }
+Integer ValueToInt(void* AValue) { return static_cast<Integer>(Low32(AValue)); }
+
+void* IntfToValue(const IQvInterfacePtr& AValue) { return static_cast<vcl::IInterface*>(AValue.get()); }
+vcl::IInterface* ValueToIntf(void* AValue) { return static_cast<vcl::IInterface*>(AValue); }
+
+Integer Count(const std::vector<void*>& AItems) { return static_cast<Integer>(AItems.size()); }
+
+void ExchangeItems(void* AData, Integer I, Integer J) {
+  auto& items = *static_cast<std::vector<void*>*>(AData);
+  std::swap(items[static_cast<size_t>(I)], items[static_cast<size_t>(J)]);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TQvCustomPointerList
+
+TQvCustomPointerList::TQvCustomPointerList()
+    : fCompareValues(&TQvCustomPointerList::DefaultCompareValues) {}
+
+TQvCustomPointerList::~TQvCustomPointerList() = default;
+
+Integer TQvCustomPointerList::DefaultCompareValues(void* A, void* B) {
+  // Compared as whole signed values, not by a wrapping difference: a difference that wraps orders
+  // widely spread values in a circle, and a sorted list then misses entries it holds. Integers are
+  // stored sign-extended, so they order as numbers; distinct pointers never compare equal.
+  const intptr_t a = reinterpret_cast<intptr_t>(A), b = reinterpret_cast<intptr_t>(B);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+Integer TQvCustomPointerList::GetCount() { return Count(fItems); }
+vcl::TDuplicates TQvCustomPointerList::GetDuplicates() { return fDuplicates; }
+vcl::Boolean TQvCustomPointerList::GetSorted() { return fSorted; }
+void TQvCustomPointerList::SetDuplicates(vcl::TDuplicates AValue) { fDuplicates = AValue; }
+void TQvCustomPointerList::Exchange(Integer AIndex1, Integer AIndex2) {
+  CheckIndex(AIndex1);
+  CheckIndex(AIndex2);
+  std::swap(fItems[static_cast<size_t>(AIndex1)], fItems[static_cast<size_t>(AIndex2)]);
+}
+
+void TQvCustomPointerList::CheckIndex(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count(fItems)) vcl::detail::ListIndexError(AIndex);
+}
+TQvCompareValuesProcObject TQvCustomPointerList::GetCompareValues() { return fCompareValues; }
+
+void TQvCustomPointerList::SetCompareValues(const TQvCompareValuesProcObject& ACompareValues) {
+  // An empty comparison would make every later search fail; it stands for the default.
+  fCompareValues = ACompareValues ? ACompareValues : TQvCompareValuesProcObject(&DefaultCompareValues);
+}
+
+void TQvCustomPointerList::SetSorted(vcl::Boolean AValue) {
+  if (AValue == fSorted) return;
+  fSorted = AValue;
+  if (!fSorted || Count(fItems) < 2) return;
+  std::vector<void*>* items = &fItems;
+  const TQvCompareValuesProcObject compare = fCompareValues;
+  qrl::QuickSort(0, Count(fItems) - 1, items, &ExchangeItems, [items, &compare](void*, Integer I, Integer J) {
+    return compare((*items)[static_cast<size_t>(I)], (*items)[static_cast<size_t>(J)]);
+  });
+}
+
+vcl::Boolean TQvCustomPointerList::FindFirst(void* AValue, Integer& AIndex,
+                                             const TQvCompareValuesProcObject& ACompareValuesProc) {
+  const TQvCompareValuesProcObject& compare = ACompareValuesProc ? ACompareValuesProc : fCompareValues;
+  const Integer n = Count(fItems);
+  if (!fSorted) {
+    for (Integer i = 0; i < n; ++i)
+      if (compare(fItems[static_cast<size_t>(i)], AValue) == 0) {
+        AIndex = i;
+        return true;
+      }
+    return false;
+  }
+  bool found = false;
+  Integer lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    const Integer mid = lo + (hi - lo) / 2;
+    const Integer r = compare(fItems[static_cast<size_t>(mid)], AValue);
+    if (r < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (r == 0) {
+        found = true;
+        AIndex = mid;
+      }
+    }
+  }
+  if (!found) AIndex = lo;
+  return found;
+}
+
+vcl::Boolean TQvCustomPointerList::FindLast(void* AValue, Integer& AIndex,
+                                            const TQvCompareValuesProcObject& ACompareValuesProc) {
+  const TQvCompareValuesProcObject& compare = ACompareValuesProc ? ACompareValuesProc : fCompareValues;
+  const Integer n = Count(fItems);
+  if (!fSorted) {
+    for (Integer i = n - 1; i >= 0; --i)
+      if (compare(fItems[static_cast<size_t>(i)], AValue) == 0) {
+        AIndex = i;
+        return true;
+      }
+    return false;
+  }
+  bool found = false;
+  Integer lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    const Integer mid = lo + (hi - lo) / 2;
+    const Integer r = compare(fItems[static_cast<size_t>(mid)], AValue);
+    if (r <= 0) {
+      lo = mid + 1;
+      if (r == 0) {
+        found = true;
+        AIndex = mid;
+      }
+    } else {
+      hi = mid - 1;
+    }
+  }
+  if (!found) AIndex = hi;
+  return found;
+}
+
+Integer TQvCustomPointerList::AddValue(void* AValue, bool& AStored) {
+  AStored = false;
+  Integer index = Count(fItems);
+  if (fSorted) {
+    if (TQvCustomPointerList::FindFirst(AValue, index, fCompareValues)) {
+      if (fDuplicates == vcl::dupIgnore) return index;
+      if (fDuplicates == vcl::dupError) throw EQvList(vcl::Format(SQvDuplicateValue, {ValueToStr(AValue)}));
+    }
+  }
+  fItems.insert(fItems.begin() + index, AValue);
+  AStored = true;
+  return index;
+}
+
+Integer TQvCustomPointerList::AddValue(void* AValue) {
+  bool stored = false;
+  return AddValue(AValue, stored);
+}
+
+void TQvCustomPointerList::CheckNotSorted() {
+  if (fSorted) throw EQvList(SQvSortedInsert);
+}
+
+void TQvCustomPointerList::InsertValue(void* AValue, Integer AIndex) {
+  CheckNotSorted();
+  if (AIndex < 0 || AIndex > Count(fItems)) vcl::detail::ListIndexError(AIndex);
+  fItems.insert(fItems.begin() + AIndex, AValue);
+}
+
+void* TQvCustomPointerList::RemoveAt(Integer AIndex) {
+  CheckIndex(AIndex);
+  void* value = fItems[static_cast<size_t>(AIndex)];
+  fItems.erase(fItems.begin() + AIndex);
+  return value;
+}
+
+void TQvCustomPointerList::RemoveValueOf(void* AValue) {
+  const Integer i = IndexOfValue(AValue);
+  if (i >= 0) RemoveAt(i);
+}
+
+void* TQvCustomPointerList::ValueAt(Integer AIndex) {
+  CheckIndex(AIndex);
+  return fItems[static_cast<size_t>(AIndex)];
+}
+
+void TQvCustomPointerList::PutValue(Integer AIndex, void* AValue) {
+  CheckNotSorted();
+  CheckIndex(AIndex);
+  fItems[static_cast<size_t>(AIndex)] = AValue;
+}
+
+Integer TQvCustomPointerList::IndexOfValue(void* AValue) {
+  if (!fSorted) {
+    const auto it = std::find(fItems.begin(), fItems.end(), AValue);
+    return it == fItems.end() ? -1 : static_cast<Integer>(it - fItems.begin());
+  }
+  Integer index = -1;
+  return TQvCustomPointerList::FindFirst(AValue, index, fCompareValues) ? index : -1;
+}
+
+String TQvCustomPointerList::ValueToStr(void* AValue) {
+  return vcl::IntToHex(static_cast<vcl::Cardinal>(Low32(AValue)), 8);
+}
+
+void TQvCustomPointerList::LoadItem(const IQvDataTreeNodePtr& ANode) {
+  AddValue(IntToValue(ANode ? ANode->GetAsInteger() : 0));
+}
+
+void TQvCustomPointerList::SaveItem(const IQvDataTreeNodePtr& ANode, Integer AIndex) {
+  VCL_ASSERT(ANode);
+  ANode->SetAsInteger(ValueToInt(ValueAt(AIndex)));
+}
+
+vcl::Boolean TQvCustomPointerList::ItemSame(Integer, const vcl::IPtr<IQvCommonList>&) { return false; }
+
+void TQvCustomPointerList::DoLoad(const IQvDataTreeNodePtr& AData) {
+  for (IQvDataTreeNodePtr child = AData->GetFirstChild(); child; child = child->GetNext()) LoadItem(child);
+}
+
+void TQvCustomPointerList::DoSave(const IQvDataTreeNodePtr& AData) {
+  const Integer n = Count(fItems);
+  for (Integer i = 0; i < n; ++i) SaveItem(AData->AddChild(kItem), i);
+}
+
+void TQvCustomPointerList::DoClear() {
+  fItems.clear();
+  fDuplicates = vcl::dupAccept;
+}
+
+vcl::Boolean TQvCustomPointerList::DoSameAs(const IQvSerializablePtr& AObject) {
+  const vcl::IPtr<IQvCommonList> other = AObject.As<IQvCommonList>();
+  const Integer n = Count(fItems);
+  if (other->GetCount() != n) return false;
+  for (Integer i = 0; i < n; ++i)
+    if (!ItemSame(i, other)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvPointerList
+
+vcl::IPtr<IQvPointerList> TQvPointerList::New() { return vcl::New<TQvPointerList>(); }
+
+vcl::Boolean TQvPointerList::Exist(void* AValue, const TQvCompareValuesProcObject& ACompareValuesProc) {
+  Integer index = -1;
+  return FindFirst(AValue, index, ACompareValuesProc);
+}
+
+vcl::Boolean TQvPointerList::ItemSame(Integer AIndex, const vcl::IPtr<IQvCommonList>& AOther) {
+  return ValueAt(AIndex) == AOther.As<IQvPointerList>()->GetItem(AIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvIntegerList
+
+IQvIntegerListPtr TQvIntegerList::New() { return vcl::New<TQvIntegerList>(); }
+
+IQvIntegerListPtr TQvIntegerList::New(std::initializer_list<Integer> AValues) {
+  IQvIntegerListPtr list = New();
+  for (Integer v : AValues) list->Add(v);
+  return list;
+}
+
+Integer TQvIntegerList::Add(Integer AValue) { return AddValue(IntToValue(AValue)); }
+void TQvIntegerList::Insert(Integer AValue, Integer AIndex) { InsertValue(IntToValue(AValue), AIndex); }
+Integer TQvIntegerList::Remove(Integer AIndex) { return ValueToInt(RemoveAt(AIndex)); }
+void TQvIntegerList::RemoveValue(Integer AValue) { RemoveValueOf(IntToValue(AValue)); }
+Integer TQvIntegerList::GetItem(Integer AIndex) { return ValueToInt(ValueAt(AIndex)); }
+void TQvIntegerList::SetItem(Integer AIndex, Integer AValue) { PutValue(AIndex, IntToValue(AValue)); }
+Integer TQvIntegerList::IndexOf(Integer AValue) { return IndexOfValue(IntToValue(AValue)); }
+
+String TQvIntegerList::Join(const String& ASeparator, const String& APrefix, const String& ASuffix) {
+  String result;
+  const Integer n = GetCount();
+  for (Integer i = 0; i < n; ++i) {
+    if (!result.empty()) result += ASeparator;
+    result += APrefix;
+    result += vcl::IntToStr(GetItem(i));
+    result += ASuffix;
+  }
+  return result;
+}
+
+IQvIntegerListPtr TQvIntegerList::Complement(const IQvIntegerListPtr& AList) {
+  IQvIntegerListPtr result = New();
+  const Integer n = GetCount();
+  for (Integer i = 0; i < n; ++i) {
+    const Integer v = GetItem(i);
+    if (!AList || AList->IndexOf(v) < 0) result->Add(v);
+  }
+  return result;
+}
+
+IQvIntegerListPtr TQvIntegerList::Intersection(const IQvIntegerListPtr& AList) {
+  IQvIntegerListPtr result = New();
+  if (!AList) return result;
+  const Integer n = GetCount();
+  for (Integer i = 0; i < n; ++i) {
+    const Integer v = GetItem(i);
+    if (AList->IndexOf(v) >= 0) result->Add(v);
+  }
+  return result;
+}
+
+IQvIntegerListPtr TQvIntegerList::Union(const IQvIntegerListPtr& AList) {
+  IQvIntegerListPtr result = New();
+  const Integer n = GetCount();
+  for (Integer i = 0; i < n; ++i) result->Add(GetItem(i));
+  if (AList) {
+    const Integer m = AList->GetCount();
+    for (Integer i = 0; i < m; ++i) {
+      const Integer v = AList->GetItem(i);
+      if (result->IndexOf(v) < 0) result->Add(v);
+    }
+  }
+  return result;
+}
+
+vcl::Boolean TQvIntegerList::ItemSame(Integer AIndex, const vcl::IPtr<IQvCommonList>& AOther) {
+  return GetItem(AIndex) == AOther.As<IQvIntegerList>()->GetItem(AIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvInterfaceList
+
+vcl::IPtr<IQvInterfaceList> TQvInterfaceList::New() { return vcl::New<TQvInterfaceList>(); }
+
+TQvInterfaceList::~TQvInterfaceList() { ReleaseAll(); }
+
+void TQvInterfaceList::ReleaseAll() {
+  // Take the entries out first: releasing one may run code that looks at this list.
+  std::vector<void*> values;
+  values.swap(fItems);
+  for (void* v : values)
+    if (v) ValueToIntf(v)->Release();
+}
+
+Integer TQvInterfaceList::Add(const IQvInterfacePtr& AValue) {
+  bool stored = false;
+  const Integer index = AddValue(IntfToValue(AValue), stored);
+  if (stored && AValue) AValue->AddRef();
+  return index;
+}
+
+void TQvInterfaceList::Insert(const IQvInterfacePtr& AValue, Integer AIndex) {
+  InsertValue(IntfToValue(AValue), AIndex);
+  if (AValue) AValue->AddRef();
+}
+
+IQvInterfacePtr TQvInterfaceList::Remove(Integer AIndex) {
+  return IQvInterfacePtr::Adopt(ValueToIntf(RemoveAt(AIndex)));
+}
+
+void TQvInterfaceList::RemoveValue(const IQvInterfacePtr& AValue) {
+  const Integer i = IndexOfValue(IntfToValue(AValue));
+  if (i >= 0) Remove(i);  // the answered reference goes at once
+}
+
+IQvInterfacePtr TQvInterfaceList::GetItem(Integer AIndex) { return IQvInterfacePtr(ValueToIntf(ValueAt(AIndex))); }
+
+void TQvInterfaceList::SetItem(Integer AIndex, const IQvInterfacePtr& AValue) {
+  CheckNotSorted();
+  // Read the old entry first so an index error leaves the references alone.
+  const IQvInterfacePtr old = IQvInterfacePtr::Adopt(ValueToIntf(ValueAt(AIndex)));
+  if (AValue) AValue->AddRef();
+  PutValue(AIndex, IntfToValue(AValue));
+}
+
+Integer TQvInterfaceList::IndexOf(const IQvInterfacePtr& AValue) { return IndexOfValue(IntfToValue(AValue)); }
+
+vcl::Boolean TQvInterfaceList::Exist(const IQvInterfacePtr& AValue,
+                                     const TQvCompareValuesProcObject& ACompareValuesProc) {
+  Integer index = -1;
+  return FindFirst(AValue, index, ACompareValuesProc);
+}
+
+vcl::Boolean TQvInterfaceList::FindFirst(const IQvInterfacePtr& AValue, Integer& AIndex,
+                                         const TQvCompareValuesProcObject& ACompareValuesProc) {
+  return TQvCustomPointerList::FindFirst(IntfToValue(AValue), AIndex, ACompareValuesProc);
+}
+
+vcl::Boolean TQvInterfaceList::FindLast(const IQvInterfacePtr& AValue, Integer& AIndex,
+                                        const TQvCompareValuesProcObject& ACompareValuesProc) {
+  return TQvCustomPointerList::FindLast(IntfToValue(AValue), AIndex, ACompareValuesProc);
+}
+
+void TQvInterfaceList::DoClear() {
+  ReleaseAll();
+  TQvCustomPointerList::DoClear();
+}
+
+void TQvInterfaceList::LoadItem(const IQvDataTreeNodePtr&) { throw EQvList(SQvInterfaceNotDeserializable); }
+
+void TQvInterfaceList::SaveItem(const IQvDataTreeNodePtr&, Integer) { throw EQvList(SQvInterfaceNotSerializable); }
+
+vcl::Boolean TQvInterfaceList::ItemSame(Integer AIndex, const vcl::IPtr<IQvCommonList>& AOther) {
+  return ValueAt(AIndex) == IntfToValue(AOther.As<IQvInterfaceList>()->GetItem(AIndex));
+}
+
+}  // namespace data

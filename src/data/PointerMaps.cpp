@@ -1,0 +1,246 @@
+#include "data/PointerMaps.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "qrl/QRLHashes.h"
+
+namespace data {
+
+using vcl::Integer;
+using vcl::String;
+
+namespace {
+
+const String kKey = u"Key";
+const String kValue = u"Value";
+const String kObject = u"Object";
+
+vcl::TObject* ToSlot(void* AValue) { return reinterpret_cast<vcl::TObject*>(AValue); }
+void* FromSlot(vcl::TObject* AValue) { return reinterpret_cast<void*>(AValue); }
+
+void* IntfToValue(const IQvInterfacePtr& AValue) { return static_cast<vcl::IInterface*>(AValue.get()); }
+vcl::IInterface* ValueToIntf(void* AValue) { return static_cast<vcl::IInterface*>(AValue); }
+
+IQvInterfacePtr AsIntf(const IQvSerializablePtr& AValue) { return IQvInterfacePtr(AValue); }
+IQvSerializablePtr AsSerializable(const IQvInterfacePtr& AValue) {
+  IQvSerializablePtr result;
+  if (AValue) vcl::Supports<IQvSerializable>(AValue, result);
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TQvCustomPointerMap
+
+TQvCustomPointerMap::TQvCustomPointerMap() : fItems(std::make_unique<qrl::TQRLHashedStringList>()) {}
+
+TQvCustomPointerMap::~TQvCustomPointerMap() = default;
+
+String TQvCustomPointerMap::GetKey(Integer AIndex) { return fItems->Get(AIndex); }
+Integer TQvCustomPointerMap::GetCount() { return fItems->Count(); }
+vcl::Boolean TQvCustomPointerMap::GetSorted() { return fItems->Sorted(); }
+void TQvCustomPointerMap::SetSorted(vcl::Boolean AValue) { fItems->SetSorted(AValue); }
+
+Integer TQvCustomPointerMap::IndexOfKey(const String& AKey) {
+  if (!fDuplicateKeys) return fItems->IndexOf(AKey);
+  // With a key held twice the index may answer a later entry: look for the first one.
+  const Integer n = fItems->Count();
+  for (Integer i = 0; i < n; ++i)
+    if (fItems->CompareStrings(fItems->Get(i), AKey) == 0) return i;
+  return -1;
+}
+
+IQvStringListPtr TQvCustomPointerMap::GetAllKeys() {
+  IQvStringListPtr keys = TQvStringList::New();
+  const Integer n = fItems->Count();
+  for (Integer i = 0; i < n; ++i) keys->Add(fItems->Get(i));
+  return keys;
+}
+
+Integer TQvCustomPointerMap::AddValue(const String& AKey, void* AValue, bool& AStored) {
+  AStored = false;
+  if (fItems->Sorted()) {
+    const Integer before = fItems->Count();
+    const Integer index = fItems->AddObject(AKey, ToSlot(AValue));
+    AStored = fItems->Count() > before;
+    return index;
+  }
+  // An unsorted map appends even a key it holds already.
+  if (!fDuplicateKeys && fItems->IndexOf(AKey) >= 0) fDuplicateKeys = true;
+  const Integer index = fItems->Count();
+  fItems->InsertObject(index, AKey, ToSlot(AValue));
+  AStored = true;
+  return index;
+}
+
+Integer TQvCustomPointerMap::AddValue(const String& AKey, void* AValue) {
+  bool stored = false;
+  return AddValue(AKey, AValue, stored);
+}
+
+void* TQvCustomPointerMap::ValueAt(Integer AIndex) { return FromSlot(fItems->Objects(AIndex)); }
+
+void TQvCustomPointerMap::PutValueAt(Integer AIndex, void* AValue) { fItems->SetObjects(AIndex, ToSlot(AValue)); }
+
+void* TQvCustomPointerMap::RemoveAt(Integer AIndex) {
+  void* value = ValueAt(AIndex);
+  fItems->Delete(AIndex);
+  return value;
+}
+
+void* TQvCustomPointerMap::ValueOf(const String& AKey) {
+  const Integer i = IndexOfKey(AKey);
+  return i < 0 ? nullptr : ValueAt(i);
+}
+
+void TQvCustomPointerMap::DoClear() {
+  fItems->Clear();
+  fDuplicateKeys = false;
+}
+
+void TQvCustomPointerMap::LoadItem(const IQvDataTreeNodePtr& ANode, const String& AKey) {
+  const Integer v = ANode ? ANode->GetAsInteger() : 0;
+  AddValue(AKey, reinterpret_cast<void*>(static_cast<intptr_t>(v)));
+}
+
+void TQvCustomPointerMap::SaveItem(const IQvDataTreeNodePtr& ANode, Integer AIndex) {
+  VCL_ASSERT(ANode);
+  ANode->SetAsInteger(static_cast<Integer>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ValueAt(AIndex)))));
+}
+
+void TQvCustomPointerMap::DoSave(const IQvDataTreeNodePtr& AData) {
+  const Integer n = fItems->Count();
+  for (Integer i = 0; i < n; ++i) {
+    AData->AddChild(kKey)->SetAsString(fItems->Get(i));
+    SaveItem(AData->AddChild(kValue), i);
+  }
+}
+
+void TQvCustomPointerMap::DoLoad(const IQvDataTreeNodePtr& AData) {
+  IQvDataTreeNodePtr child = AData->GetFirstChild();
+  while (child) {
+    IQvDataTreeNodePtr next = child->GetNext();
+    if (child->GetName() == kKey) {
+      // The form saving writes: "Key", then that entry's "Value".
+      IQvDataTreeNodePtr value;
+      if (next && next->GetName() == kValue) {
+        value = next;
+        next = next->GetNext();
+      }
+      LoadItem(value, child->GetAsString());
+    } else {
+      // One child per entry, holding its own "Key" and "Value".
+      LoadItem(child->GetChild(kValue), child->ReadString(kKey, u""));
+    }
+    child = next;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pointer and class maps
+
+vcl::IPtr<IQvPointerMap> TQvPointerMap::New() { return vcl::New<TQvPointerMap>(); }
+
+vcl::IPtr<IQvClassMap> TQvClassMap::New() { return vcl::New<TQvClassMap>(); }
+
+// ---------------------------------------------------------------------------------------------
+// TQvCustomInterfaceMap
+
+TQvCustomInterfaceMap::~TQvCustomInterfaceMap() { ReleaseAll(); }
+
+void TQvCustomInterfaceMap::ReleaseAll() {
+  // Take the values out first: releasing one may run code that looks at this map.
+  std::vector<void*> values;
+  const Integer n = fItems->Count();
+  for (Integer i = 0; i < n; ++i) {
+    values.push_back(ValueAt(i));
+    PutValueAt(i, nullptr);
+  }
+  fItems->Clear();
+  for (void* v : values)
+    if (v) ValueToIntf(v)->Release();
+}
+
+void TQvCustomInterfaceMap::DoClear() {
+  ReleaseAll();
+  TQvCustomPointerMap::DoClear();
+}
+
+void TQvCustomInterfaceMap::LoadItem(const IQvDataTreeNodePtr&, const String&) {
+  throw EQvList(SQvInterfaceNotDeserializable);
+}
+
+void TQvCustomInterfaceMap::SaveItem(const IQvDataTreeNodePtr&, Integer) { throw EQvList(SQvInterfaceNotSerializable); }
+
+Integer TQvCustomInterfaceMap::IntfAdd(const String& AKey, const IQvInterfacePtr& AValue) {
+  bool stored = false;
+  const Integer index = AddValue(AKey, IntfToValue(AValue), stored);
+  if (stored && AValue) AValue->AddRef();
+  return index;
+}
+
+IQvInterfacePtr TQvCustomInterfaceMap::IntfRemove(const String& AKey) {
+  const Integer i = IndexOfKey(AKey);
+  return i < 0 ? nullptr : IntfRemoveByIndex(i);
+}
+
+IQvInterfacePtr TQvCustomInterfaceMap::IntfGet(const String& AKey) { return IQvInterfacePtr(ValueToIntf(ValueOf(AKey))); }
+
+void TQvCustomInterfaceMap::IntfSet(const String& AKey, const IQvInterfacePtr& AValue) {
+  const Integer i = IndexOfKey(AKey);
+  if (i < 0)
+    IntfAdd(AKey, AValue);
+  else
+    IntfSetByIndex(i, AValue);
+}
+
+IQvInterfacePtr TQvCustomInterfaceMap::IntfGetByIndex(Integer AIndex) {
+  return IQvInterfacePtr(ValueToIntf(ValueAt(AIndex)));
+}
+
+void TQvCustomInterfaceMap::IntfSetByIndex(Integer AIndex, const IQvInterfacePtr& AValue) {
+  // Read the old value first so an index error leaves the references alone; the old one goes last.
+  const IQvInterfacePtr old = IQvInterfacePtr::Adopt(ValueToIntf(ValueAt(AIndex)));
+  if (AValue) AValue->AddRef();
+  PutValueAt(AIndex, IntfToValue(AValue));
+}
+
+IQvInterfacePtr TQvCustomInterfaceMap::IntfRemoveByIndex(Integer AIndex) {
+  return IQvInterfacePtr::Adopt(ValueToIntf(RemoveAt(AIndex)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvInterfaceMap and TQvSerializableMap
+
+vcl::IPtr<IQvInterfaceMap> TQvInterfaceMap::New() { return vcl::New<TQvInterfaceMap>(); }
+
+Integer TQvSerializableMap::Add(const String& AKey, const IQvSerializablePtr& AValue) {
+  return IntfAdd(AKey, AsIntf(AValue));
+}
+IQvSerializablePtr TQvSerializableMap::Remove(const String& AKey) { return AsSerializable(IntfRemove(AKey)); }
+IQvSerializablePtr TQvSerializableMap::GetValue(const String& AKey) { return AsSerializable(IntfGet(AKey)); }
+void TQvSerializableMap::SetValue(const String& AKey, const IQvSerializablePtr& AValue) {
+  IntfSet(AKey, AsIntf(AValue));
+}
+IQvSerializablePtr TQvSerializableMap::GetValueByIndex(Integer AIndex) {
+  return AsSerializable(IntfGetByIndex(AIndex));
+}
+void TQvSerializableMap::SetValueByIndex(Integer AIndex, const IQvSerializablePtr& AValue) {
+  IntfSetByIndex(AIndex, AsIntf(AValue));
+}
+IQvSerializablePtr TQvSerializableMap::RemoveByIndex(Integer AIndex) {
+  return AsSerializable(IntfRemoveByIndex(AIndex));
+}
+
+void TQvSerializableMap::LoadItem(const IQvDataTreeNodePtr& ANode, const String& AKey) {
+  Add(AKey, ANode ? Marshal()->Load(ANode, kObject) : nullptr);
+}
+
+void TQvSerializableMap::SaveItem(const IQvDataTreeNodePtr& ANode, Integer AIndex) {
+  VCL_ASSERT(ANode);
+  Marshal()->Save(ANode, kObject, GetValueByIndex(AIndex));
+}
+
+}  // namespace data

@@ -1,0 +1,393 @@
+// The built-in commands run in a context: empty, batch, nested, with-lock, no-operation and release.
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "backend/Context.h"
+#include "backend/Types.h"
+#include "qrl/QRLGuid.h"
+#include "qrl/QvStrings.h"
+#include "vcl/DateUtils.h"
+
+namespace backend {
+namespace {
+
+using vcl::IPtr;
+using vcl::String;
+using vcl::Variant;
+using TEntries = qrl::IQvStrings<IPtr<IQvServerLockParameters>>;
+
+// ---- doubles of the service's side ----
+
+class TLockTableDouble : public vcl::TInterfacedObject, public IServerLockTable {
+  VCL_CLASS(TLockTableDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IServerLockTable)
+ public:
+  vcl::Integer Add(const String& ALockId, const IPtr<IQvServerLockParameters>& AParameters) override {
+    EXPECT_GT(fDepth, 0) << "added to an unlocked table";
+    return fEntries->AddData(ALockId, AParameters);
+  }
+  IPtr<TEntries> LockList() override {
+    fMutex.lock();
+    ++fDepth;
+    ++Locks;
+    return fEntries;
+  }
+  void UnlockList() override {
+    --fDepth;
+    ++Unlocks;
+    fMutex.unlock();
+  }
+  // Direct access for the tests, under the table's lock.
+  template <class F>
+  auto With(F AProc) {
+    std::lock_guard guard(fMutex);
+    return AProc(*fEntries);
+  }
+  std::atomic<int> Locks{0}, Unlocks{0};
+
+ private:
+  IPtr<TEntries> fEntries = qrl::TQvStrings<IPtr<IQvServerLockParameters>>::New();
+  std::recursive_mutex fMutex;
+  int fDepth = 0;
+};
+
+class TLockHostDouble : public vcl::TInterfacedObject, public LockTableProvider {
+  VCL_CLASS(TLockHostDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, LockTableProvider)
+ public:
+  explicit TLockHostDouble(IPtr<IServerLockTable> ATable) : fTable(std::move(ATable)) {}
+  IPtr<IServerLockTable> ServerLockTable() override { return fTable; }
+
+ private:
+  IPtr<IServerLockTable> fTable;
+};
+
+class TClientDouble : public vcl::TInterfacedObject, public IClientInfo, public IClientDetails {
+  VCL_CLASS(TClientDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IClientInfo, IClientDetails)
+ public:
+  IPtr<IClientDetails> Details() override { return this; }
+  String LoginUserName() override { return u"jnovak"; }
+  uint64_t ProcessID() override { return 0x1'0000'0002ull; }
+  String UserName() override { return u"Jan Novák"; }
+  String MachineName() override { return u"ÚČTÁRNA-1"; }
+};
+
+class TSessionDouble : public vcl::TInterfacedObject, public ISession {
+  VCL_CLASS(TSessionDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, ISession)
+ public:
+  IPtr<vcl::IInterface> LockHost() override { return fLockHost; }
+  IPtr<IClientInfo> ClientInfo() override { return fClient; }
+  IPtr<vcl::IInterface> PersistConnection() override {
+    ++ConnectionReads;
+    return fConnection;
+  }
+  IPtr<vcl::IInterface> fLockHost;
+  IPtr<IClientInfo> fClient;
+  IPtr<vcl::IInterface> fConnection = vcl::New<vcl::TInterfacedObject>();
+  int ConnectionReads = 0;
+};
+
+class TContextDouble : public vcl::TInterfacedObject, public IContext {
+  VCL_CLASS(TContextDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IContext)
+ public:
+  TContextDouble(IPtr<ISession> ASession, IPtr<IEnv> AEnv) : fSession(std::move(ASession)), fEnv(std::move(AEnv)) {}
+  IPtr<IEnv> Env() override { return fEnv; }
+  IPtr<IContext> WithEnv(const IPtr<IEnv>& AEnv) override {
+    auto inner = vcl::New<TContextDouble>(fSession, AEnv);
+    inner->fOuter = this;
+    return inner;
+  }
+  IPtr<qrl::IQvHashSet<String>> Cache() override { return fCache; }
+  IPtr<ISession> Session() override { return fSession; }
+  void ReleaseSession() override { ++SessionReleases; }
+
+  IPtr<ISession> fSession;
+  IPtr<IEnv> fEnv;
+  IPtr<qrl::IQvHashSet<String>> fCache = qrl::CFxHashSetFactory<String>::New(0);
+  IPtr<IContext> fOuter;
+  int SessionReleases = 0;
+};
+
+// A command whose run is a test's function.
+class TProbeCmd : public TCmd {
+  VCL_CLASS(TProbeCmd, TCmd)
+ public:
+  using TBody = std::function<IPtr<IMsg>(const IPtr<IContext>&)>;
+  static IPtr<ICmd> New(TBody ABody) {
+    auto cmd = vcl::New<TProbeCmd>();
+    cmd->fBody = std::move(ABody);
+    return cmd;
+  }
+  IPtr<IMsg> Run(const IPtr<IContext>& AContext) override { return fBody(AContext); }
+
+ private:
+  TBody fBody;
+};
+
+// Answers AMsg and appends ATag to ALog.
+IPtr<ICmd> Logging(std::vector<String>& ALog, const String& ATag, IPtr<IMsg> AMsg) {
+  return TProbeCmd::New([&ALog, ATag, AMsg](const IPtr<IContext>&) {
+    ALog.push_back(ATag);
+    return AMsg;
+  });
+}
+
+class BuiltInCommands : public ::testing::Test {
+ protected:
+  BuiltInCommands() {
+    fSession->fLockHost = vcl::New<TLockHostDouble>(fTable);
+    fSession->fClient = vcl::New<TClientDouble>();
+  }
+  IPtr<TLockTableDouble> fTable = vcl::New<TLockTableDouble>();
+  IPtr<TSessionDouble> fSession = vcl::New<TSessionDouble>();
+  IPtr<TContextDouble> fContext = vcl::New<TContextDouble>(fSession, New::Value(u"Outer", 1));
+  std::vector<String> fLog;
+
+  int TableCount() {
+    return fTable->With([](TEntries& e) { return e.GetCount(); });
+  }
+};
+
+// ---- the simple commands ----
+
+TEST_F(BuiltInCommands, EmptyNopeAndReleaseAnswerAnEmptyMessage) {
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TEmptyCmd::New()->Run(fContext)));
+  EXPECT_EQ(fSession->ConnectionReads, 0);
+  EXPECT_EQ(fContext->SessionReleases, 0);
+
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TNopeCmd::New()->Run(fContext)));
+  EXPECT_EQ(fSession->ConnectionReads, 1);
+  EXPECT_EQ(fContext->SessionReleases, 0);
+
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TReleaseSessionCmd::New()->Run(fContext)));
+  EXPECT_EQ(fContext->SessionReleases, 1);
+  EXPECT_EQ(fSession->ConnectionReads, 1);
+}
+
+// ---- batch ----
+
+TEST_F(BuiltInCommands, BatchRunsItsItemsInOrderInTheSameContext) {
+  const IPtr<IMsg> m1 = TValueMsg::New(1), m2 = TEmptyMsg::New(), m3 = TValueMsg::New(u"tři");
+  std::vector<IContext*> seen;
+  const IPtr<IMsg> result =
+      TBatchCmd::New({Logging(fLog, u"1", m1), Logging(fLog, u"2", m2), TProbeCmd::New([&](const IPtr<IContext>& c) {
+                        seen.push_back(c.get());
+                        return m3;
+                      })})
+          ->Run(fContext);
+  const auto batch = result.As<IBatchMsg>()->Items();
+  ASSERT_EQ(batch.Count(), 3);
+  EXPECT_EQ(batch.Items(0).get(), m1.get());
+  EXPECT_EQ(batch.Items(1).get(), m2.get());
+  EXPECT_EQ(batch.Items(2).get(), m3.get());
+  EXPECT_EQ(fLog, (std::vector<String>{u"1", u"2"}));
+  EXPECT_EQ(seen, std::vector<IContext*>{fContext.get()});
+
+  EXPECT_EQ(TBatchCmd::New({})->Run(fContext).As<IBatchMsg>()->Items().Count(), 0);
+}
+
+TEST_F(BuiltInCommands, BatchItemWithoutMessageStopsTheBatch) {
+  const IPtr<ICmd> batch =
+      TBatchCmd::New({Logging(fLog, u"1", TEmptyMsg::New()), Logging(fLog, u"nil", nullptr), Logging(fLog, u"3", TEmptyMsg::New())});
+  try {
+    batch->Run(fContext);
+    FAIL() << "no assertion";
+  } catch (const vcl::EAssertionFailed& e) {
+    EXPECT_NE(vcl::String(e.Message()).find(u"The return value of class \"TProbeCmd\" is Nil, it must be a child of IMsg."),
+              String::npos)
+        << e.what();
+  }
+  EXPECT_EQ(fLog, (std::vector<String>{u"1", u"nil"}));
+}
+
+// ---- nested ----
+
+TEST_F(BuiltInCommands, NestedReturnsAnEmptyOrCachedParentWithoutRunningTheChild) {
+  for (const IPtr<IMsg>& parent : {IPtr<IMsg>(TEmptyMsg::New()), IPtr<IMsg>(TCachedMsg::New(u"k"))}) {
+    fLog.clear();
+    const IPtr<IMsg> result =
+        TNestedCmd::New(u"P", Logging(fLog, u"parent", parent), Logging(fLog, u"child", TEmptyMsg::New()))->Run(fContext);
+    EXPECT_EQ(result.get(), parent.get());
+    EXPECT_EQ(fLog, std::vector<String>{u"parent"});
+  }
+}
+
+TEST_F(BuiltInCommands, NestedChildSeesTheParentsResultUnderTheVariable) {
+  const IPtr<IMsg> parent = TValueMsg::New(5);
+  const IPtr<IMsg> childMsg = TEmptyMsg::New();
+  Variant seenValue, seenBare, seenOuter;
+  IPtr<IContext> childContext;
+  const IPtr<IMsg> result = TNestedCmd::New(u"P", Logging(fLog, u"parent", parent), TProbeCmd::New([&](const IPtr<IContext>& c) {
+                                              childContext = c;
+                                              seenValue = c->Env()->Apply(u"P.Value");
+                                              seenBare = c->Env()->Apply(u"Value");
+                                              seenOuter = c->Env()->Apply(u"Outer");
+                                              return childMsg;
+                                            }))
+                                ->Run(fContext);
+  EXPECT_EQ(seenValue, Variant(5));
+  EXPECT_TRUE(vcl::VarIsEmpty(seenBare));
+  EXPECT_TRUE(vcl::VarIsEmpty(seenOuter));  // the inner context's names are the parent's result alone
+  ASSERT_TRUE(childContext);
+  EXPECT_NE(childContext.get(), static_cast<IContext*>(fContext.get()));
+  EXPECT_EQ(childContext->Session().get(), static_cast<ISession*>(fSession.get()));
+
+  const auto nested = result.As<INestedMsg>();
+  EXPECT_EQ(nested->Parent().get(), parent.get());
+  EXPECT_EQ(nested->Child().get(), childMsg.get());
+}
+
+TEST_F(BuiltInCommands, NestedParentWithoutMessageIsAnAssertion) {
+  EXPECT_THROW(TNestedCmd::New(u"P", Logging(fLog, u"parent", nullptr), Logging(fLog, u"child", TEmptyMsg::New()))->Run(fContext),
+               vcl::EAssertionFailed);
+  EXPECT_EQ(fLog, std::vector<String>{u"parent"});
+}
+
+// ---- with lock ----
+
+TEST_F(BuiltInCommands, WithLockRunsTheCommandWhileItsEntryIsInTheTable) {
+  const IPtr<IMsg> inner = TValueMsg::New(7);
+  TQvLockInfo during;
+  String idDuring;
+  const vcl::TDateTime before = vcl::Now();
+  const IPtr<IMsg> result = TWithLockCmd::New(u"Platby", TProbeCmd::New([&](const IPtr<IContext>& c) {
+                                                EXPECT_EQ(c.get(), static_cast<IContext*>(fContext.get()));
+                                                fTable->With([&](TEntries& e) {
+                                                  EXPECT_EQ(e.GetCount(), 1);
+                                                  idDuring = e.GetString(0);
+                                                  during = e.GetDataValue(0)->GetLockInfo();
+                                                  return 0;
+                                                });
+                                                return inner;
+                                              }))
+                                .get()
+                                ->Run(fContext);
+  EXPECT_EQ(result.As<IOptionalMsg>()->Msg().get(), inner.get());
+  EXPECT_EQ(idDuring, u"Platby");
+  EXPECT_EQ(during.UserName, u"Jan Novák");
+  EXPECT_EQ(during.MachineName, u"ÚČTÁRNA-1");
+  EXPECT_EQ(during.ZefaLoginUserName, u"jnovak");
+  EXPECT_EQ(during.ClientPID, 0x1'0000'0002ull);
+  EXPECT_FALSE(qrl::QRLGuid::IsNull(during.GUID));
+  EXPECT_GE(during.CreatedAt, before);
+  EXPECT_LE(during.CreatedAt, vcl::Now());
+  EXPECT_EQ(during.TimeOut, 0);
+
+  EXPECT_EQ(TableCount(), 0);
+  EXPECT_EQ(fTable->Locks.load(), 2);
+  EXPECT_EQ(fTable->Unlocks.load(), 2);
+
+  // The lock id is free again: a new run enters.
+  EXPECT_TRUE(TWithLockCmd::New(u"Platby", Logging(fLog, u"again", TEmptyMsg::New()))->Run(fContext).As<IOptionalMsg>()->Msg());
+  EXPECT_EQ(fLog, std::vector<String>{u"again"});
+}
+
+TEST_F(BuiltInCommands, WithLockWithoutClientInformationStillEnters) {
+  fSession->fClient = nullptr;
+  TQvLockInfo during;
+  TWithLockCmd::New(u"L", TProbeCmd::New([&](const IPtr<IContext>&) {
+                      fTable->With([&](TEntries& e) { return (during = e.GetDataValue(0)->GetLockInfo(), 0); });
+                      return IPtr<IMsg>(TEmptyMsg::New());
+                    }))
+      ->Run(fContext);
+  EXPECT_TRUE(during.UserName.empty());
+  EXPECT_TRUE(during.MachineName.empty());
+  EXPECT_TRUE(during.ZefaLoginUserName.empty());
+  EXPECT_EQ(during.ClientPID, 0u);
+  EXPECT_FALSE(qrl::QRLGuid::IsNull(during.GUID));
+}
+
+TEST_F(BuiltInCommands, WithLockOnAHeldIdAnswersNothingAndLeavesTheTable) {
+  TQvLockInfo other;
+  other.Init();
+  other.GUID = qrl::QRLGuid::CreateNew();
+  fTable->With([&](TEntries& e) { return e.AddData(u"L", vcl::New<TQvServerLockParameters>(other, nullptr)); });
+
+  const IPtr<IMsg> result = TWithLockCmd::New(u"L", Logging(fLog, u"cmd", TEmptyMsg::New()))->Run(fContext);
+  EXPECT_FALSE(result.As<IOptionalMsg>()->Msg());
+  EXPECT_TRUE(fLog.empty());
+  EXPECT_EQ(TableCount(), 1);
+  EXPECT_EQ(fTable->Locks.load(), fTable->Unlocks.load());
+
+}
+
+TEST_F(BuiltInCommands, SecondRunWithTheSameIdDoesNotEnterWhileTheFirstRuns) {
+  std::promise<void> entered, finish;
+  auto finished = finish.get_future().share();
+  std::atomic<int> runs{0};
+  const IPtr<ICmd> first = TWithLockCmd::New(u"Běh", TProbeCmd::New([&](const IPtr<IContext>&) {
+                                               ++runs;
+                                               entered.set_value();
+                                               finished.wait();
+                                               return IPtr<IMsg>(TEmptyMsg::New());
+                                             }));
+  auto firstResult = std::async(std::launch::async, [&] { return first->Run(fContext); });
+  entered.get_future().wait();
+
+  const IPtr<IMsg> second = TWithLockCmd::New(u"Běh", TProbeCmd::New([&](const IPtr<IContext>&) {
+                                                ++runs;
+                                                return IPtr<IMsg>(TEmptyMsg::New());
+                                              }))
+                                ->Run(fContext);
+  EXPECT_FALSE(second.As<IOptionalMsg>()->Msg());
+  finish.set_value();
+  EXPECT_TRUE(firstResult.get().As<IOptionalMsg>()->Msg());
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(TableCount(), 0);
+}
+
+TEST_F(BuiltInCommands, WithLockFailureReachesTheCallerAndFreesTheId) {
+  const IPtr<ICmd> failing = TWithLockCmd::New(u"L", TProbeCmd::New([](const IPtr<IContext>&) -> IPtr<IMsg> {
+                                                 throw TError(u"databáze nedostupná");
+                                               }));
+  try {
+    failing->Run(fContext);
+    FAIL() << "no exception";
+  } catch (const TError& e) {
+    EXPECT_EQ(e.Message(), u"databáze nedostupná");
+  }
+  EXPECT_EQ(TableCount(), 0);
+  EXPECT_EQ(fTable->Locks.load(), fTable->Unlocks.load());
+  EXPECT_TRUE(TWithLockCmd::New(u"L", Logging(fLog, u"cmd", TEmptyMsg::New()))->Run(fContext).As<IOptionalMsg>()->Msg());
+}
+
+TEST_F(BuiltInCommands, WithLockRemovesItsOwnEntryAfterOthersMoved) {
+  TQvLockInfo other;
+  other.Init();
+  other.GUID = qrl::QRLGuid::CreateNew();
+  fTable->With([&](TEntries& e) {
+    e.AddData(u"A", vcl::New<TQvServerLockParameters>(other, nullptr));
+    return e.AddData(u"B", vcl::New<TQvServerLockParameters>(other, nullptr));
+  });
+  // While the command runs, an earlier entry goes and another holder's entry takes the index.
+  TWithLockCmd::New(u"L", TProbeCmd::New([&](const IPtr<IContext>&) {
+                      fTable->With([&](TEntries& e) {
+                        e.Delete(0);
+                        e.InsertData(0, u"C", vcl::New<TQvServerLockParameters>(other, nullptr));
+                        e.Exchange(1, 2);  // now C, L, B
+                        return 0;
+                      });
+                      return IPtr<IMsg>(TEmptyMsg::New());
+                    }))
+      ->Run(fContext);
+  const auto ids = fTable->With([](TEntries& e) { return e.ToStringArray(); });
+  EXPECT_EQ(std::vector<String>(ids.begin(), ids.end()), (std::vector<String>{u"C", u"B"}));
+}
+
+TEST_F(BuiltInCommands, WithLockNeedsALockTableProvider) {
+  fSession->fLockHost = vcl::New<vcl::TInterfacedObject>();
+  EXPECT_THROW(TWithLockCmd::New(u"L", Logging(fLog, u"cmd", TEmptyMsg::New()))->Run(fContext), vcl::EIntfCastError);
+  EXPECT_TRUE(fLog.empty());
+  EXPECT_EQ(fTable->Locks.load(), 0);
+}
+
+}  // namespace
+}  // namespace backend
