@@ -1,0 +1,142 @@
+#include "backend/DbTypes.h"
+
+#include "qrl/QRLGuid.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace backend {
+
+namespace {
+
+template <class T>
+vcl::IPtr<qrl::IRc<T>> NewRc() {
+  return qrl::TRc<T>::New(new T());
+}
+
+}  // namespace
+
+// ---- TEntityValues ----
+
+TEntityValues::TEntityValues(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ABuffer, TProcRef<vcl::IPtr<IEntity>> AAfterLoad,
+                             TVec<TEntityValuesField> AFields)
+    : fBuffer(std::move(ABuffer)), fAfterLoad(std::move(AAfterLoad)), fFields(std::move(AFields)) {
+  VCL_ASSERT(fBuffer);
+  qrl::IRc<TQvRowBuffer>* buffer = fBuffer.get();
+  fObjIdIndex = TThunk<vcl::Integer>::Create([buffer] { return buffer->Get()->Structure().FindField(u"ID"); });
+}
+
+vcl::String TEntityValues::GetObjId() { return fBuffer->Get()->GetStrData(GetObjIdIndex()); }
+
+// ---- TActionItem ----
+
+TActionItem TActionItem::Create(const vcl::TGUID& APersistClassId, vcl::Integer ACode, bool ATriggeredByUser) {
+  TActionItem a;
+  a.PersistClassId = APersistClassId;
+  a.Code = ACode;
+  a.TriggeredByUser = ATriggeredByUser;
+  a.Params = NewRc<TQvInputRowBuffer>();
+  return a;
+}
+
+void TActionItem::WithParams(const TProcRef<TQvInputRowBuffer&>& AProc) {
+  if (!Params) Params = NewRc<TQvInputRowBuffer>();
+  AProc(*Params->Get());
+}
+
+void TActionItem::WithBatchRows(const TProcRef<TQvBatchRowsBuffer&>& AProc) {
+  if (!BatchRows) BatchRows = NewRc<TQvBatchRowsBuffer>();
+  AProc(*BatchRows->Get());
+}
+
+void TActionItem::AppendBatchRow(const core::TQvParameters* AData) {
+  VCL_ASSERT(AData);
+  if (!BatchRows) {
+    auto rows = NewRc<TQvBatchRowsBuffer>();
+    rows->Get()->CreateStructure(AData);
+    BatchRows = rows;
+  }
+  TQvBatchRowsBuffer* b = BatchRows->Get();
+  b->NewRow();
+  b->FillFromParameters(AData);
+}
+
+bool TActionItem::HasAnyBatchRow() const { return BatchRows && BatchRows->Get()->RowCount() > 0; }
+
+vcl::String TActionItem::Key(bool AUseObjId) const {
+  vcl::String key = qrl::QRLGuid::Pack(PersistClassId);
+  key += ObjId.IsJust() ? u"-1" : u"0";
+  key += vcl::IntToStr(Code);
+  if (AUseObjId && ObjId.IsJust() && !ObjId.fValue.empty()) key += ObjId.fValue;
+  return key;
+}
+
+void TActionItem::Serialize(IQvTCPWriter& AWriter) const {
+  VCL_ASSERT_MSG(Params, u"An action item is written with its parameters.");
+  AWriter.WriteGuid(PersistClassId);
+  AWriter.WriteInteger(Code);
+  Params->Get()->NetSaveS(AWriter);
+  AWriter.WriteBoolean(ObjId.IsJust());
+  if (ObjId.IsJust()) AWriter.WriteString(ObjId.fValue);
+  AWriter.WriteBoolean(static_cast<bool>(BatchRows));
+  if (BatchRows) BatchRows->Get()->NetSaveS(AWriter);
+  AWriter.WriteBoolean(CheckOneRowAffected);
+  AWriter.WriteString(SQL);
+  AWriter.WriteInteger(DataSizeLimit);
+  AWriter.WriteBoolean(UnstableInputParameters);
+}
+
+void TActionItem::Deserialize(IQvTCPReader& AReader) {
+  TActionItem r = *this;  // Prepare and TriggeredByUser stay as they are
+  r.PersistClassId = AReader.ReadGuid();
+  r.Code = AReader.ReadInteger();
+  r.Params = NewRc<TQvInputRowBuffer>();
+  r.Params->Get()->NetLoad(AReader);
+  r.ObjId = AReader.ReadBoolean() ? TMaybe<vcl::String>::Create(false, AReader.ReadString())
+                                  : TMaybe<vcl::String>::Create(true, vcl::String());
+  r.BatchRows = nullptr;
+  if (AReader.ReadBoolean()) {
+    r.BatchRows = NewRc<TQvBatchRowsBuffer>();
+    r.BatchRows->Get()->NetLoad(AReader);
+  }
+  r.CheckOneRowAffected = AReader.ReadBoolean();
+  r.SQL = AReader.ReadString();
+  r.DataSizeLimit = AReader.ReadInteger();
+  r.UnstableInputParameters = AReader.ReadBoolean();
+  *this = std::move(r);
+}
+
+// ---- TActionResult ----
+
+TActionResult TActionResult::Create(vcl::IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> ARows, vcl::Integer ARowsAffected,
+                                    bool AIsSelect, vcl::Integer ADataSizeLimit,
+                                    const vcl::String& AHoldSQLCommandID) {
+  TActionResult r;
+  r.Rows = std::move(ARows);
+  r.RowsAffected = ARowsAffected;
+  r.IsSelect = AIsSelect;
+  r.DataSizeLimit = ADataSizeLimit;
+  r.HoldSQLCommandID = AHoldSQLCommandID;
+  return r;
+}
+
+void TActionResult::Serialize(IQvTCPWriter& AWriter) const {
+  VCL_ASSERT_MSG(Rows, u"An action result is written with its rows.");
+  Rows->Get()->NetSaveS(AWriter);
+  AWriter.WriteInteger(RowsAffected);
+  AWriter.WriteBoolean(IsSelect);
+  AWriter.WriteString(HoldSQLCommandID);
+  AWriter.WriteInteger(DataSizeLimit);
+}
+
+void TActionResult::Deserialize(IQvTCPReader& AReader) {
+  TActionResult r;
+  r.Rows = NewRc<TQvParamMultiRowsBuffer>();
+  r.Rows->Get()->NetLoad(AReader);
+  r.RowsAffected = AReader.ReadInteger();
+  r.IsSelect = AReader.ReadBoolean();
+  r.HoldSQLCommandID = AReader.ReadString();
+  r.DataSizeLimit = AReader.ReadInteger();
+  *this = std::move(r);
+}
+
+}  // namespace backend

@@ -1,0 +1,161 @@
+// The value types the database commands describe their work with: a prepared entity query, the
+// values loaded for one entity, an action item (one SQL action of a persistence class with its
+// parameters, optional object id and optional batch rows) and an action result. Action items and
+// results travel inside commands and messages:
+//
+//   TActionItem a = TActionItem::Create(classId, 12, true);
+//   a.WithParams([](TQvInputRowBuffer& p) { p.NewIntData(u"N", 7); });
+//   a.Serialize(writer);                       // reader side: TActionItem b; b.Deserialize(reader);
+#pragma once
+
+#include "backend/Data.h"
+#include "backend/TCPComm.h"
+#include "qrl/QRLFunctional.h"
+#include "qrl/QvRc.h"
+#include "vcl/Guid.h"
+#include "vcl/Interface.h"
+#include "vcl/Types.h"
+
+namespace backend {
+
+using qrl::CoreTypes::TProcRef;
+using qrl::CoreTypes::TThunk;
+using qrl::CoreTypes::TVec;
+
+/// The entity that loaded values are applied to.
+struct IEntity : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{77D6294B-5A47-40BF-AAC7-BEB766473104}");
+};
+
+struct TEntityQueryField;
+
+/// What to load for one entity: its business class, its persistence class and nested fields.
+struct IEntityQuery : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{815A4A3F-8A7C-45D6-A057-D16557E03F8B}");
+  virtual vcl::TGUID GetClassId() = 0;
+  virtual vcl::TGUID GetPersistClassId() = 0;
+  virtual TVec<TEntityQueryField> GetFields() = 0;
+};
+
+/// A field of an entity query leading to a nested entity.
+struct TEntityQueryField {
+  vcl::String fName;
+  vcl::IPtr<IEntityQuery> fQuery;
+  static TEntityQueryField Create(const vcl::String& AName, vcl::IPtr<IEntityQuery> AQuery) {
+    return TEntityQueryField{AName, std::move(AQuery)};
+  }
+};
+
+class TEntityQuery : public vcl::TInterfacedObject, public IEntityQuery {
+  VCL_CLASS(TEntityQuery, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IEntityQuery)
+ public:
+  TEntityQuery(const vcl::TGUID& AClassId, const vcl::TGUID& APersistClassId, TVec<TEntityQueryField> AFields)
+      : fClassId(AClassId), fPersistClassId(APersistClassId), fFields(std::move(AFields)) {}
+  vcl::TGUID GetClassId() override { return fClassId; }
+  vcl::TGUID GetPersistClassId() override { return fPersistClassId; }
+  TVec<TEntityQueryField> GetFields() override { return fFields; }
+
+ private:
+  vcl::TGUID fClassId;
+  vcl::TGUID fPersistClassId;
+  TVec<TEntityQueryField> fFields;
+};
+
+struct TEntityValuesField;
+
+/// The values loaded for one entity: its row and the values of its nested entities.
+struct IEntityValues : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{AB243BFB-8FD5-490F-9EE4-277AE93DC7A1}");
+  virtual vcl::IPtr<qrl::IRc<TQvRowBuffer>> GetBuffer() = 0;
+  /// The index of the field "ID" in the row's structure (-1 when there is none).
+  virtual vcl::Integer GetObjIdIndex() = 0;
+  /// The text of the field "ID"; fails in the buffer's field access when there is no such field.
+  virtual vcl::String GetObjId() = 0;
+  virtual TProcRef<vcl::IPtr<IEntity>> GetAfterLoad() = 0;
+  virtual TVec<TEntityValuesField> GetFields() = 0;
+};
+
+/// A field of loaded values holding a nested entity's values, possibly none.
+struct TEntityValuesField {
+  vcl::String fName;
+  TMaybe<vcl::IPtr<IEntityValues>> fValues;
+  static TEntityValuesField Create(const vcl::String& AName, TMaybe<vcl::IPtr<IEntityValues>> AValues) {
+    return TEntityValuesField{AName, std::move(AValues)};
+  }
+};
+
+class TEntityValues : public vcl::TInterfacedObject, public IEntityValues {
+  VCL_CLASS(TEntityValues, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IEntityValues)
+ public:
+  /// ABuffer must be given; the index of "ID" is looked up on first use and kept.
+  TEntityValues(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ABuffer, TProcRef<vcl::IPtr<IEntity>> AAfterLoad,
+                TVec<TEntityValuesField> AFields);
+  vcl::IPtr<qrl::IRc<TQvRowBuffer>> GetBuffer() override { return fBuffer; }
+  vcl::Integer GetObjIdIndex() override { return fObjIdIndex.Value(); }
+  vcl::String GetObjId() override;
+  TProcRef<vcl::IPtr<IEntity>> GetAfterLoad() override { return fAfterLoad; }
+  TVec<TEntityValuesField> GetFields() override { return fFields; }
+  void SetAfterLoad(TProcRef<vcl::IPtr<IEntity>> AValue) { fAfterLoad = std::move(AValue); }
+  void SetFields(TVec<TEntityValuesField> AValue) { fFields = std::move(AValue); }
+
+ private:
+  vcl::IPtr<qrl::IRc<TQvRowBuffer>> fBuffer;
+  TThunk<vcl::Integer> fObjIdIndex;
+  TProcRef<vcl::IPtr<IEntity>> fAfterLoad;
+  TVec<TEntityValuesField> fFields;
+};
+
+/// One SQL action of a persistence class with its arguments.
+struct TActionItem {
+  vcl::TGUID PersistClassId{};
+  vcl::Integer Code = 0;
+  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> Params;
+  TMaybe<vcl::String> ObjId;
+  vcl::IPtr<qrl::IRc<TQvBatchRowsBuffer>> BatchRows;
+  bool Prepare = false;
+  bool CheckOneRowAffected = false;
+  vcl::String SQL;
+  vcl::Integer DataSizeLimit = 0;
+  bool UnstableInputParameters = false;
+  bool TriggeredByUser = false;
+
+  /// An action with new, empty parameters, no object id and no batch rows.
+  static TActionItem Create(const vcl::TGUID& APersistClassId, vcl::Integer ACode, bool ATriggeredByUser);
+  /// Calls AProc with the parameters, creating them first when there are none.
+  void WithParams(const TProcRef<TQvInputRowBuffer&>& AProc);
+  /// Calls AProc with the batch rows, creating them first when there are none.
+  void WithBatchRows(const TProcRef<TQvBatchRowsBuffer&>& AProc);
+  /// Appends a batch row filled from AData; the first row also gives the batch its structure.
+  void AppendBatchRow(const core::TQvParameters* AData);
+  bool HasAnyBatchRow() const;
+  /// Packed class id, "-1" or "0" for an object id present or not, the code, and with AUseObjId the
+  /// object id's text when it is not empty.
+  vcl::String Key(bool AUseObjId) const;
+  /// Params must be present. Prepare and TriggeredByUser do not travel.
+  void Serialize(IQvTCPWriter& AWriter) const;
+  /// Reads into new buffers; on a failure the record is left as it was.
+  void Deserialize(IQvTCPReader& AReader);
+};
+
+/// What an action gave back.
+struct TActionResult {
+  vcl::IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> Rows;
+  vcl::Integer RowsAffected = 0;
+  bool IsSelect = false;
+  /// The id under which the session keeps the statement open for further reading; empty when none.
+  vcl::String HoldSQLCommandID;
+  vcl::Integer DataSizeLimit = 0;
+
+  static TActionResult Create(vcl::IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> ARows, vcl::Integer ARowsAffected,
+                              bool AIsSelect, vcl::Integer ADataSizeLimit, const vcl::String& AHoldSQLCommandID);
+  /// No rows; such a result is not written.
+  static TActionResult Empty() { return TActionResult{}; }
+  /// Rows must be present.
+  void Serialize(IQvTCPWriter& AWriter) const;
+  /// Reads into a new buffer; on a failure the record is left as it was.
+  void Deserialize(IQvTCPReader& AReader);
+};
+
+}  // namespace backend
