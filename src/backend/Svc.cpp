@@ -5,27 +5,29 @@
 #include "project/Profiler.h"
 #include "qrl/QRLThreadCleanup.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ThreadLocal.h"
 
 namespace backend {
 
 namespace {
 
 // The calling thread's backend profiler and service cache; set once, cleared by the thread's
-// clean-up.
-thread_local vcl::IPtr<project::IQvProfiler> tProfiler;
-thread_local vcl::IPtr<IBackendServiceCache> tServiceCache;
+// clean-up. Behind thread keys, not C++ thread_local, which would keep the module from unloading.
+struct TThreadVariables {
+  vcl::IPtr<project::IQvProfiler> Profiler;
+  vcl::IPtr<IBackendServiceCache> ServiceCache;
+};
+vcl::TThreadLocal<TThreadVariables> tThreadVariables;
 
-void ClearThreadVariables() {
-  tProfiler = nullptr;
-  tServiceCache = nullptr;
-}
+void ClearThreadVariables() { tThreadVariables.Reset(); }
 
 vcl::IPtr<project::IQvProfiler> ThreadProfiler(const Run::TAppContext& AAppContext) {
-  if (!tProfiler) {
+  vcl::IPtr<project::IQvProfiler>& threadProfiler = tThreadVariables.Get().Profiler;
+  if (!threadProfiler) {
     vcl::IPtr<project::IQvProfilerACe> ace;
-    if (vcl::Supports<project::IQvProfilerACe>(AAppContext, ace)) tProfiler = ace->GetBackendProfiler();
+    if (vcl::Supports<project::IQvProfilerACe>(AAppContext, ace)) threadProfiler = ace->GetBackendProfiler();
   }
-  return tProfiler;
+  return threadProfiler;
 }
 
 vcl::IPtr<IService> NewService(const Run::TAppContext& AAppContext) {
@@ -82,12 +84,13 @@ vcl::IPtr<IMsg> Run::Cmd(const TAppContext& AAppContext, const TConnection& ACon
                          const vcl::IPtr<ICmd>& ACmd) {
   if (!ACmd) return nullptr;
   if (!AAppContext) throw vcl::EIntfCastError(u"Interface not supported");
-  if (!tServiceCache) {
+  vcl::IPtr<IBackendServiceCache>& threadCache = tThreadVariables.Get().ServiceCache;
+  if (!threadCache) {
     vcl::IPtr<IBackendServiceCache> cache = AAppContext.As<BackendServiceCache>()->GetThreadCache();
     if (!cache) throw vcl::EIntfCastError(u"The backend service cache provider answered no cache.");
-    tServiceCache = cache;
+    threadCache = cache;
   }
-  vcl::IPtr<IBackendServiceCache> cache = tServiceCache;
+  vcl::IPtr<IBackendServiceCache> cache = threadCache;
   vcl::IPtr<IService> service = cache->Get();
   TServiceLease lease(cache, service);
   if (!service) service = NewService(AAppContext);
