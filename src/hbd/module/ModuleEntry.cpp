@@ -12,6 +12,7 @@
 #include "core/MixFunc.h"
 #include "core/Params.h"
 #include "data/libsqlite3Wrapper.h"
+#include "backend/Svc.h"
 #include "backend/Types.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
@@ -82,6 +83,7 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uContainers", &data::InitializeContainersUnit, &data::FinalizeContainersUnit},
     // The backend's command and message classes.
     {u"uTypes", &backend::InitializeBackendTypesUnit, &backend::FinalizeBackendTypesUnit},
+    {u"uSvc", &backend::InitializeBackendSvcUnit, &backend::FinalizeBackendSvcUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
