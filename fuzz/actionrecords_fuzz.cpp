@@ -1,0 +1,59 @@
+// Reads an action item or an action result from untrusted bytes, the way they arrive inside a peer's
+// command or message. The first byte picks the record (even: item, odd: result); the rest is one
+// frame. A record that reads is written again, and reading that must give the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "backend/DbTypes.h"
+#include "vcl/Streams.h"
+
+namespace {
+
+template <class R>
+vcl::TBytes Save(const R& ARecord) {
+  vcl::TBytesStream out;
+  auto w = vcl::New<backend::TQvStreamTCPWriter>(out);
+  w->BeginWrite();
+  ARecord.Serialize(*w);
+  w->EndWrite();
+  w->Send();
+  return out.Bytes();
+}
+
+template <class R>
+void Load(R& ARecord, const vcl::TBytes& ABytes) {
+  vcl::TBytesStream in(ABytes);
+  auto r = vcl::New<backend::TQvStreamTCPReader>(in);
+  r->BeginRead();
+  r->ReadException();
+  ARecord.Deserialize(*r);
+  r->ReadEndTag();
+  r->EndRead();
+}
+
+template <class R>
+void RoundTrip(const vcl::TBytes& ABytes) {
+  R first;
+  Load(first, ABytes);
+  const vcl::TBytes once = Save(first);
+  R second;
+  Load(second, once);
+  if (Save(second) != once) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const vcl::TBytes bytes(data + 1, data + size);
+  try {
+    if (data[0] % 2 == 0)
+      RoundTrip<backend::TActionItem>(bytes);
+    else
+      RoundTrip<backend::TActionResult>(bytes);
+  } catch (const std::exception&) {
+    return 0;  // refused input
+  }
+  return 0;
+}
