@@ -648,7 +648,7 @@ void TReader::ReadSlow(void* Buf, Int64 Count) {
   }
 }
 
-void TReader::CheckCount(Int64 Count, Int64 MinBytesPerItem) {
+void TReader::CheckCountSlow(Int64 Count, Int64 MinBytesPerItem) {
   if (Count < 0) ReadError();
   if (MinBytesPerItem <= 0) return;
   const Int64 left = Remaining();

@@ -371,7 +371,12 @@ class TReader : public TFiler {
   Integer ReadCount(Int64 MinBytesPerItem);
   /// Raises "Stream read error" when `Count` items of `MinBytesPerItem` bytes cannot remain
   /// (a negative count included); used before allocating for a count read elsewhere.
-  void CheckCount(Int64 Count, Int64 MinBytesPerItem);
+  void CheckCount(Int64 Count, Int64 MinBytesPerItem) {
+    // what fits in the bytes already buffered needs no look at the stream
+    const Int64 avail = FBufEnd - FBufPos;
+    if (Count >= 0 && Count <= avail && (MinBytesPerItem <= 1 || Count <= avail / MinBytesPerItem)) return;
+    CheckCountSlow(Count, MinBytesPerItem);
+  }
   /// Bytes that remain (buffered plus the rest of the stream); -1 when the stream's size is unknown.
   Int64 Remaining();
   /// The position in the stream of the next byte to be consumed.
@@ -387,6 +392,7 @@ class TReader : public TFiler {
 
  private:
   void ReadSlow(void* Buf, Int64 Count);
+  void CheckCountSlow(Int64 Count, Int64 MinBytesPerItem);
   /// Text of `Count` 8-bit bytes in `CodePage`; the count is checked first.
   String ReadAnsiText(Int64 Count, Integer CodePage);
   bool ReadBuf();
