@@ -9,6 +9,8 @@ stage() { printf '\n== %s\n' "$1"; STAGE_START=$(date +%s); }
 done_stage() { printf '== %s took %ss\n' "$1" "$(( $(date +%s) - STAGE_START ))"; }
 
 BUILD_DIR=${BUILD_DIR:-build/test}
+# Let the compiler cache serve every checkout of the project on this machine.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 JOBS=${JOBS:-$(nproc)}
 
 if [ "${SKIP_SETUP:-0}" != "1" ]; then

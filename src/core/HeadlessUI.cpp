@@ -1,6 +1,8 @@
 // The scripted headless user-interface backend.
 #include "core/HeadlessUI.h"
 
+#include <string>
+
 #include "vcl/SysUtils.h"
 
 namespace core {
@@ -65,6 +67,58 @@ bool TQvHeadlessUIBackend::FireTimer(TQvWaitWinManager& AManager) {
   if (FTimers.erase(&AManager) == 0) return false;
   AManager.TimerFired();
   return true;
+}
+
+// ---- The scripted shell taskbar
+
+namespace {
+
+class TScriptedTaskBarList : public IQvShellTaskBarList {
+ public:
+  /// ACalls shares ownership of the log that AResult points into.
+  TScriptedTaskBarList(std::shared_ptr<std::vector<String>> ACalls, const Integer* AResult, bool AInitFails)
+      : FCalls(std::move(ACalls)), FResult(AResult), FInitFails(AInitFails) {}
+  ~TScriptedTaskBarList() override { FCalls->push_back(u"Release"); }
+
+  Integer HrInit() override {
+    FCalls->push_back(u"HrInit");
+    return FInitFails ? QV_E_FAIL : QV_S_OK;
+  }
+  Integer SetProgressState(TQvWindowHandle AWindow, Integer AFlags) override {
+    return Call(u"SetProgressState " + Num(AWindow) + u" " + vcl::IntToStr(AFlags));
+  }
+  Integer SetProgressValue(TQvWindowHandle AWindow, vcl::UInt64 ACompleted, vcl::UInt64 ATotal) override {
+    return Call(u"SetProgressValue " + Num(AWindow) + u" " + Num(ACompleted) + u"/" + Num(ATotal));
+  }
+  Integer AddTab(TQvWindowHandle AWindow) override { return Call(u"AddTab " + Num(AWindow)); }
+  Integer DeleteTab(TQvWindowHandle AWindow) override { return Call(u"DeleteTab " + Num(AWindow)); }
+  Integer RegisterTab(TQvWindowHandle ATab, TQvWindowHandle AMainWindow) override {
+    return Call(u"RegisterTab " + Num(ATab) + u" " + Num(AMainWindow));
+  }
+  Integer UnregisterTab(TQvWindowHandle ATab) override { return Call(u"UnregisterTab " + Num(ATab)); }
+
+ private:
+  static String Num(vcl::UInt64 AValue) {
+    const std::string text = std::to_string(AValue);
+    return String(text.begin(), text.end());
+  }
+  Integer Call(String ALine) {
+    FCalls->push_back(std::move(ALine));
+    return *FResult;
+  }
+
+  std::shared_ptr<std::vector<String>> FCalls;
+  const Integer* FResult;
+  bool FInitFails;
+};
+
+}  // namespace
+
+std::unique_ptr<IQvShellTaskBarList> TQvHeadlessUIBackend::NewTaskBarList() {
+  if (FTaskBar == TTaskBar::None) throw EQvNoUserInterface(u"The scripted user interface has no taskbar.");
+  // The alias shares ownership of the whole log, so the object may outlive the backend.
+  std::shared_ptr<std::vector<String>> calls(FTaskBarCalls, &FTaskBarCalls->Calls);
+  return std::make_unique<TScriptedTaskBarList>(calls, &FTaskBarCalls->Result, FTaskBar == TTaskBar::InitFails);
 }
 
 }  // namespace core

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,24 @@ class TQvHeadlessUIBackend : public IQvUIBackend {
   /// Fires AManager's armed timer (the moment has come); False when none is armed.
   bool FireTimer(TQvWaitWinManager& AManager);
 
+  /// How the scripted shell taskbar behaves: none at all (the default; making it raises), one
+  /// whose initialisation fails, or a working one.
+  enum class TTaskBar { None, InitFails, Available };
+  void SetTaskBar(TTaskBar AValue) { FTaskBar = AValue; }
+  /// The result code every later taskbar operation answers (QV_S_OK at first).
+  void SetTaskBarResult(vcl::Integer AValue) { FTaskBarCalls->Result = AValue; }
+  /// The windows ApplicationWindows answers.
+  void SetApplicationWindows(TQvApplicationWindows AValue) { FWindows = std::move(AValue); }
+  /// Every call on the taskbar objects made so far, in order: "HrInit", "SetProgressState <window>
+  /// <flags>", "SetProgressValue <window> <completed>/<total>", "AddTab <window>", "DeleteTab
+  /// <window>", "RegisterTab <tab> <main window>", "UnregisterTab <tab>", and "Release" when an
+  /// object is freed.
+  const std::vector<vcl::String>& TaskBarCalls() const { return FTaskBarCalls->Calls; }
+  void ClearTaskBarCalls() { FTaskBarCalls->Calls.clear(); }
+
+  std::unique_ptr<IQvShellTaskBarList> NewTaskBarList() override;
+  TQvApplicationWindows ApplicationWindows() override { return FWindows; }
+
   /// Takes the next scripted answer. Raises EQvNoUserInterface when none is scripted.
   vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) override;
   /// Takes the next scripted answer; a box with the OK button only answers mrOk when nothing is
@@ -66,6 +85,15 @@ class TQvHeadlessUIBackend : public IQvUIBackend {
   std::vector<std::pair<vcl::TCustomForm*, vcl::TCustomForm*>> FModalForms;
   std::vector<vcl::String> FWaitEvents;
   std::map<const TQvWaitWinManager*, vcl::Integer> FTimers;
+
+  /// Shared with the taskbar objects handed out, which may outlive the backend.
+  struct TTaskBarLog {
+    std::vector<vcl::String> Calls;
+    vcl::Integer Result = QV_S_OK;
+  };
+  TTaskBar FTaskBar = TTaskBar::None;
+  std::shared_ptr<TTaskBarLog> FTaskBarCalls = std::make_shared<TTaskBarLog>();
+  TQvApplicationWindows FWindows;
 };
 
 }  // namespace core

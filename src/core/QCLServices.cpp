@@ -2,6 +2,9 @@
 #include "core/QCLServices.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "os/Clock.h"
 
@@ -27,6 +30,10 @@ IQvUIBackend& RequireBackend(StringView AWhat) {
 IQvUIBackend* SetUIBackend(IQvUIBackend* ABackend) { return gBackend.exchange(ABackend); }
 
 IQvUIBackend* UIBackend() { return gBackend.load(); }
+
+std::unique_ptr<IQvShellTaskBarList> IQvUIBackend::NewTaskBarList() {
+  throw EQvNoUserInterface(u"The user interface has no taskbar.");
+}
 
 // ---- Dialogs and message boxes
 
@@ -63,6 +70,18 @@ void QCLMessageBox::ShowSimpleMessage(StringView AText, vcl::TCustomForm* AParen
 }
 
 // ---- Wait window
+
+TQvWaitWinManager& WaitWinManager() {
+  // Kept in a process-wide table rather than in thread-local storage: thread-local objects with
+  // destructors would pin the driver module in memory and stop it from ever unloading. The table is
+  // never destroyed, so projects disposed while static objects are destroyed still find it.
+  static std::mutex* lock = new std::mutex;
+  static auto* managers = new std::map<std::thread::id, std::unique_ptr<TQvWaitWinManager>>;
+  std::lock_guard<std::mutex> guard(*lock);
+  std::unique_ptr<TQvWaitWinManager>& manager = (*managers)[std::this_thread::get_id()];
+  if (!manager) manager = std::make_unique<TQvWaitWinManager>();
+  return *manager;
+}
 
 TQvWaitWinManager::~TQvWaitWinManager() {
   if (FPending != TPending::None)

@@ -12,9 +12,11 @@
 //                                 false, nullptr, 0) == core::mrYes) { ... }
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "vcl/Exceptions.h"
+#include "vcl/Interface.h"
 #include "vcl/Types.h"
 
 namespace vcl {
@@ -74,6 +76,47 @@ struct TQvMessageBoxRequest {
 
 class TQvWaitWinManager;
 
+/// A native window handle (0: none).
+using TQvWindowHandle = vcl::NativeUInt;
+
+/// Result codes of the shell's taskbar object: 0 is success, anything else a failure.
+constexpr vcl::Integer QV_S_OK = 0;
+constexpr vcl::Integer QV_E_FAIL = static_cast<vcl::Integer>(0x80004005u);
+
+/// The shell's object behind the taskbar buttons. Every operation answers a result code.
+class IQvShellTaskBarList {
+ public:
+  virtual ~IQvShellTaskBarList() = default;
+  /// Initialises the object; it is usable only after QV_S_OK.
+  virtual vcl::Integer HrInit() = 0;
+  /// AFlags: 0 no progress, 1 indeterminate, 2 normal, 4 error, 8 paused.
+  virtual vcl::Integer SetProgressState(TQvWindowHandle AWindow, vcl::Integer AFlags) = 0;
+  virtual vcl::Integer SetProgressValue(TQvWindowHandle AWindow, vcl::UInt64 ACompleted, vcl::UInt64 ATotal) = 0;
+  virtual vcl::Integer AddTab(TQvWindowHandle AWindow) = 0;
+  virtual vcl::Integer DeleteTab(TQvWindowHandle AWindow) = 0;
+  virtual vcl::Integer RegisterTab(TQvWindowHandle ATab, TQvWindowHandle AMainWindow) = 0;
+  virtual vcl::Integer UnregisterTab(TQvWindowHandle ATab) = 0;
+};
+
+/// One form of the screen's list of forms.
+struct TQvScreenForm {
+  TQvWindowHandle Handle = 0;
+  bool HandleAllocated = false;  ///< the form's window has been created
+  bool Visible = false;
+};
+
+/// The application's windows as the taskbar sees them.
+struct TQvApplicationWindows {
+  /// The main form has the taskbar button (otherwise the application's own window has it).
+  bool MainFormOnTaskBar = false;
+  /// The main form's window; 0 without a main form.
+  TQvWindowHandle MainFormHandle = 0;
+  /// The application's own window.
+  TQvWindowHandle ApplicationHandle = 0;
+  /// The screen's forms, in list order.
+  std::vector<TQvScreenForm> Forms;
+};
+
 /// What a user-interface backend does for the seam. Implementations show real windows, or, for
 /// tests, record the requests and answer as scripted. Called on the thread that asks.
 class IQvUIBackend {
@@ -103,6 +146,12 @@ class IQvUIBackend {
   virtual void ArmWaitTimer(TQvWaitWinManager& AManager, vcl::Integer AMilliseconds) = 0;
   /// Disarms AManager's timer (harmless when none is armed). Also called when a manager ends.
   virtual void DisarmWaitTimer(TQvWaitWinManager& AManager) = 0;
+
+  /// Makes the shell's taskbar object (not initialised yet). Raises when the system has none;
+  /// the default has none.
+  virtual std::unique_ptr<IQvShellTaskBarList> NewTaskBarList();
+  /// The application's window, its main form's and the screen's forms; the default has none.
+  virtual TQvApplicationWindows ApplicationWindows() { return {}; }
 };
 
 /// Installs the process-wide UI backend (null removes it) and returns the previous one. The
@@ -202,6 +251,13 @@ class TQvWaitWinManager {
   /// True while the window is shown.
   bool Shown() const { return FShown; }
 
+  /// Whether the window lets the application's forms handle their messages while it is shown
+  /// (False at first); read by the backend.
+  bool fProcessFormsMessages = false;
+  /// The taskbar add-in the backend shows the progress on as well; null when there is none. The
+  /// user-interface project sets it before the application runs and clears it when disposed.
+  vcl::IPtr<vcl::IInterface> fWinTaskBarACe;
+
  private:
   enum class TPending { None, Show, Hide };
   void DoShow();
@@ -215,5 +271,9 @@ class TQvWaitWinManager {
   TPending FPending = TPending::None;
   vcl::UInt64 FShowDueTick = 0;  ///< the moment (tick count) of a pending delayed start
 };
+
+/// The calling thread's wait-window manager, created on first use and never freed (usable while
+/// static objects are destroyed).
+TQvWaitWinManager& WaitWinManager();
 
 }  // namespace core

@@ -626,14 +626,14 @@ void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
 }
 
 template <class Feed>
-void TQRLXmlDocument::Load(Feed&& feed) {
+void TQRLXmlDocument::Load(Feed&& feed, const vcl::String& AEncoding) {
   Reset();
   fVersion.clear();
   fEncoding.clear();
   fStandalone.clear();
   const TQvExpatEntries& api = SharedExpatEntries();
   TLoader loader(*this);
-  TQvXMLParser parser(api, loader, vcl::String(), TQvXMLParser::kAllEvents);
+  TQvXMLParser parser(api, loader, AEncoding, TQvXMLParser::kAllEvents);
   bool ok = false;
   try {
     ok = feed(parser);
@@ -741,6 +741,79 @@ vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
 }
 
 // ---- helpers ----
+
+vcl::String QRLCustomXmlFunc::FormatXMLData(vcl::StringView XMLData) {
+  // The text is parsed as the UTF-16 it is, whatever its declaration names.
+  TQRLXmlDocument doc;
+  doc.Load([&](TQvXMLParser& p) {
+    return p.ParseBytes(reinterpret_cast<const uint8_t*>(XMLData.data()), XMLData.size() * sizeof(char16_t));
+  }, u"UTF-16LE");
+  TCharFilter filter(nullptr);
+  vcl::String out;
+  if (!doc.fVersion.empty()) {
+    out += u"<?xml version=\"";
+    out += doc.fVersion;
+    out += u'"';
+    if (!doc.fEncoding.empty()) {
+      out += u" encoding=\"";
+      out += doc.fEncoding;
+      out += u'"';
+    }
+    if (!doc.fStandalone.empty()) {
+      out += u" standalone=\"";
+      out += doc.fStandalone;
+      out += u'"';
+    }
+    out += u"?>\r\n";
+  }
+  const auto onlyText = [](const TQvDOMNode* e) {
+    for (const TQvDOMNode* c = e->FirstChild; c; c = c->NextSibling)
+      if (c->NodeType != TEXT_NODE && c->NodeType != CDATA_SECTION_NODE && c->NodeType != ENTITY_REFERENCE_NODE)
+        return false;
+    return true;
+  };
+  const auto blankText = [](const TQvDOMNode* n) {
+    if (n->NodeType != TEXT_NODE) return false;
+    for (char16_t ch : n->NodeValue)
+      if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
+    return true;
+  };
+  // Iterative walk: a node opens on its own line; an element with element children closes on a line
+  // of its own after them. White-space text between elements is layout and goes.
+  const TQvDOMNode* top = doc.fDocument;
+  const TQvDOMNode* n = top->FirstChild;
+  size_t depth = 0;
+  while (n) {
+    if (!blankText(n)) {
+      out.append(depth * 2, u' ');
+      if (n->NodeType == ELEMENT_NODE && n->FirstChild && onlyText(n)) {
+        AppendSubtree(out, n, filter);
+      } else {
+        AppendOpen(out, n, filter);
+        if (n->NodeType == ELEMENT_NODE && n->FirstChild) {
+          out += u"\r\n";
+          n = n->FirstChild;
+          ++depth;
+          continue;
+        }
+      }
+      out += u"\r\n";
+    }
+    while (n && !n->NextSibling) {
+      n = n->ParentNode;
+      if (n == top || !n) {
+        n = nullptr;
+        break;
+      }
+      --depth;
+      out.append(depth * 2, u' ');
+      AppendEndTag(out, n);
+      out += u"\r\n";
+    }
+    if (n) n = n->NextSibling;
+  }
+  return out;
+}
 
 vcl::String QRLCustomXmlFunc::ExtractLocalName(vcl::StringView AName) {
   const size_t p = AName.find(u':');

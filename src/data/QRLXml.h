@@ -193,7 +193,8 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// Gives a PendingNamespace element the declaring attribute its namespace needs under AParent.
   void DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild);
   template <class Feed>
-  void Load(Feed&& feed);
+  void Load(Feed&& feed, const vcl::String& AEncoding = vcl::String());
+  friend class QRLCustomXmlFunc;
   /// The document's text for the given output encoding (null: UTF-16 text, nothing escaped).
   vcl::String Serialize(const vcl::TEncoding* AOutput);
 
@@ -215,6 +216,10 @@ class QRLCustomXmlFunc {
   static vcl::String ExtractPrefix(vcl::StringView AName);
   /// Whether AName holds a ":".
   static bool IsPrefixed(vcl::StringView AName);
+  /// XMLData laid out for reading: the declaration (when the text has one) and every element on a line
+  /// of its own, indented by two blanks per level, lines ended by CR LF; an element holding only
+  /// text keeps it on its line. Malformed text raises the parser's error.
+  static vcl::String FormatXMLData(vcl::StringView XMLData);
 };
 
 class QRLXmlFunc : public QRLCustomXmlFunc {

@@ -4,8 +4,43 @@
 #include "core/QCLServices.h"
 #include "project/DLLApplication.h"
 #include "project/DLLProject.h"
+#include "project/GUIServicesACe.h"
+#include "project/ThreadPoolACe.h"
+#include "project/WinTaskBarACe.h"
 
 namespace project {
+
+void TQvCustomGUIProject::DoRegisterAplicationContextExtensions(const TProjectPtr& AProject,
+                                                                const TContextPtr& ATopAppContext) {
+  TQvProjectExtension::DoRegisterAplicationContextExtensions(AProject, ATopAppContext);
+  ATopAppContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      IQvWinTaskBarACe::IID, vcl::New<TQvWinTaskBarACe>().As<vcl::IInterface>());
+  GetAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      IQvGUIServicesACe::IID, vcl::New<TQvGUIServicesACe>().As<vcl::IInterface>());
+  ATopAppContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      IQvThreadPoolACe::IID, vcl::New<TQvThreadPoolACe>().As<vcl::IInterface>());
+}
+
+void TQvCustomGUIProject::DoRunPreparation(const TProjectPtr& AProject) {
+  TQvProjectExtension::DoRunPreparation(AProject);
+  core::TQvWaitWinManager& waitWin = core::WaitWinManager();
+  waitWin.fProcessFormsMessages = true;
+  waitWin.fWinTaskBarACe = AProject.As<qrl::IQvAppContext>()
+                               ->GetAppContext()
+                               ->GetExtension<IQvWinTaskBarACe>()
+                               .As<vcl::IInterface>();
+  GetAppContext()->GetExtension<IQvGUIServicesACe>()->SetDialogServices(
+      vcl::New<TQvDialogServices>().As<IQvDialogServices>());
+}
+
+void TQvCustomGUIProject::DoDispose() {
+  core::WaitWinManager().fWinTaskBarACe = nullptr;
+  if (auto context = GetAppContext()) {
+    vcl::IPtr<IQvThreadPoolACe> pools;
+    if (vcl::Supports(context, pools)) pools->ShutDown();
+  }
+  TQvProjectExtension::DoDispose();
+}
 
 void TQvCustomGUIProjectWithStyle::DoRunPreparation(const TProjectPtr& AProject) {
   TQvCustomGUIProject::DoRunPreparation(AProject);

@@ -2,8 +2,8 @@
 // the taskbar, image-list, dialog-service, thread-pool and style add-ins and applies the user's
 // style, and the extension that shows an error reaching the project as a stop message box.
 //
-// In this module the GUI project takes part in the start-up and the shut-down without services of
-// its own: the add-ins it would register are not part of the module yet. The style-manager
+// In this module the GUI project registers the taskbar and dialog-service add-ins; the image-list
+// and style add-ins are not part of the module yet. The style-manager
 // interface is declared here so that the project can apply a stored style when some add-in offers it.
 #pragma once
 
@@ -27,6 +27,16 @@ struct IQvZefaStyleManagerACe : virtual qrl::IQvApplicationContextExtension {
 /// The user-interface services of a project.
 class TQvCustomGUIProject : public TQvProjectExtension {
   VCL_CLASS(TQvCustomGUIProject, TQvProjectExtension)
+ protected:
+  /// Inherited, then the taskbar add-in in ATopAppContext under IQvWinTaskBarACe and the GUI
+  /// services add-in in the own context under IQvGUIServicesACe.
+  void DoRegisterAplicationContextExtensions(const TProjectPtr& AProject, const TContextPtr& ATopAppContext) override;
+  /// Inherited, then the calling thread's wait-window manager processes form messages and gets
+  /// the taskbar add-in of the project's context, and the own context's GUI services get new
+  /// TQvDialogServices.
+  void DoRunPreparation(const TProjectPtr& AProject) override;
+  /// The calling thread's wait-window manager drops its taskbar add-in, then inherited.
+  void DoDispose() override;
 };
 
 /// The user-interface services with a style applied before the application runs.

@@ -2,6 +2,7 @@
 #include "data/XML.h"
 #include "data/QvDynamicLibrary.h"
 #include "data/QvExpat.h"
+#include "data/QRLXml.h"
 
 #include <gtest/gtest.h>
 
@@ -560,6 +561,24 @@ TEST(XMLDOMDocumentTest, MissingEntryPointIsReported) {
                                 0),
               0u);
   }
+}
+
+TEST(QRLXmlFunc, FormatXMLDataLaysOutElementsOnIndentedLines) {
+  static const struct {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {
+      {u"<a><b>x</b><c/><d><e>1 &amp; 2</e></d></a>",
+       u"<a>\r\n  <b>x</b>\r\n  <c/>\r\n  <d>\r\n    <e>1 &amp; 2</e>\r\n  </d>\r\n</a>\r\n"},
+      // The declaration stays; white-space between elements is layout and goes.
+      {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n   <i a=\"1\"/>\n</r>",
+       u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r>\r\n  <i a=\"1\"/>\r\n</r>\r\n"},
+      {u"<r><!--note--><s>text</s></r>", u"<r>\r\n  <!--note-->\r\n  <s>text</s>\r\n</r>\r\n"},
+      {u"<only>č</only>", u"<only>č</only>\r\n"},
+  };
+  for (const auto& row : cases)
+    EXPECT_EQ(data::QRLCustomXmlFunc::FormatXMLData(row.in), row.out) << vcl::StringToUtf8(row.in);
+  EXPECT_THROW(data::QRLCustomXmlFunc::FormatXMLData(u"<a><b></a>"), core::QvError);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/MixFunc.h"
 #include "core/Params.h"
 #include "data/libsqlite3Wrapper.h"
+#include "backend/Svc.h"
 #include "backend/Types.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
@@ -26,6 +27,7 @@
 #include "project/ExceptionHookLog.h"
 #include "project/MirvaneProject.h"
 #include "project/Project.h"
+#include "project/QvThreadPool.h"
 #include "project/QvDebugStack.h"
 #include "qrl/QRLCommandLine.h"
 #include "qrl/QRLDateTime.h"
@@ -68,6 +70,7 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uMixFunc", &core::InitializeMixFuncUnit, nullptr},
     {u"uQvParams", &core::InitializeParamsUnit, &core::FinalizeParamsUnit},
     {u"uBusinessConstants", &core::InitializeBusinessConstantsUnit, nullptr},
+    {u"uQvThreadPool", &project::InitializeQvThreadPoolUnit, &project::FinalizeQvThreadPoolUnit},
     {u"iProject", &project::InitializeProjectUnit, &project::FinalizeProjectUnit},
     {u"uDLLProject", &project::InitializeDLLProjectUnit, &project::FinalizeDLLProjectUnit},
     {u"uDLLHooks", &project::InitializeDLLHooksUnit, &project::FinalizeDLLHooksUnit},
@@ -80,6 +83,7 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uContainers", &data::InitializeContainersUnit, &data::FinalizeContainersUnit},
     // The backend's command and message classes.
     {u"uTypes", &backend::InitializeBackendTypesUnit, &backend::FinalizeBackendTypesUnit},
+    {u"uSvc", &backend::InitializeBackendSvcUnit, &backend::FinalizeBackendSvcUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},

@@ -1,0 +1,129 @@
+// Running backend commands from the client side.
+#include "backend/Svc.h"
+
+#include "backend/ServiceFactory.h"
+#include "project/Profiler.h"
+#include "qrl/QRLThreadCleanup.h"
+#include "vcl/Exceptions.h"
+#include "vcl/ThreadLocal.h"
+
+namespace backend {
+
+namespace {
+
+// The calling thread's backend profiler and service cache; set once, cleared by the thread's
+// clean-up. Behind thread keys, not C++ thread_local, which would keep the module from unloading.
+struct TThreadVariables {
+  vcl::IPtr<project::IQvProfiler> Profiler;
+  vcl::IPtr<IBackendServiceCache> ServiceCache;
+};
+vcl::TThreadLocal<TThreadVariables> tThreadVariables;
+
+void ClearThreadVariables() { tThreadVariables.Reset(); }
+
+vcl::IPtr<project::IQvProfiler> ThreadProfiler(const Run::TAppContext& AAppContext) {
+  vcl::IPtr<project::IQvProfiler>& threadProfiler = tThreadVariables.Get().Profiler;
+  if (!threadProfiler) {
+    vcl::IPtr<project::IQvProfilerACe> ace;
+    if (vcl::Supports<project::IQvProfilerACe>(AAppContext, ace)) threadProfiler = ace->GetBackendProfiler();
+  }
+  return threadProfiler;
+}
+
+vcl::IPtr<IService> NewService(const Run::TAppContext& AAppContext) {
+  vcl::IPtr<BackendServiceFactory> factory = AAppContext.As<BackendServiceFactory>();
+  vcl::IPtr<vcl::IInterface> obj = factory->CreateObject(CLSID_BackendService);
+  if (!obj) throw vcl::EIntfCastError(u"The backend service factory created no service.");
+  return obj.As<IService>();
+}
+
+// Gives the service back to the cache when the command ends, whatever way it ends.
+class TServiceLease {
+ public:
+  TServiceLease(vcl::IPtr<IBackendServiceCache> ACache, vcl::IPtr<IService>& AService)
+      : fCache(std::move(ACache)), fService(AService) {}
+  ~TServiceLease() noexcept(false) {
+    if (std::uncaught_exceptions() > fUncaught) {
+      try {
+        fCache->Put(fService);
+      } catch (...) {
+        // the first failure is the one reported
+      }
+    } else {
+      fCache->Put(fService);
+    }
+  }
+  TServiceLease(const TServiceLease&) = delete;
+  TServiceLease& operator=(const TServiceLease&) = delete;
+
+ private:
+  vcl::IPtr<IBackendServiceCache> fCache;
+  vcl::IPtr<IService>& fService;
+  int fUncaught = std::uncaught_exceptions();
+};
+
+}  // namespace
+
+void Run::Resolve(const TObjectSpace& AObjectSpace, TAppContext& AAppContext, TConnection& AConnection) {
+  if (!AObjectSpace) throw vcl::EIntfCastError(u"Interface not supported");
+  vcl::IPtr<IQvObjectSpaceBackend> space = AObjectSpace.As<IQvObjectSpaceBackend>();
+  AAppContext = space->GetAppContext();
+  vcl::IPtr<IConnectionItem> connection = space->GetConnection();
+  if (!connection) throw vcl::EIntfCastError(u"Interface not supported");
+  AConnection = TConnection::Create(false, connection->GetSessionConnectionItem());
+}
+
+vcl::IPtr<IMsg> Run::Cmd(const TObjectSpace& AObjectSpace, const vcl::IPtr<ICmd>& ACmd) {
+  TAppContext ctx;
+  TConnection con;
+  Resolve(AObjectSpace, ctx, con);
+  return Cmd(ctx, con, ACmd);
+}
+
+vcl::IPtr<IMsg> Run::Cmd(const TAppContext& AAppContext, const TConnection& AConnection,
+                         const vcl::IPtr<ICmd>& ACmd) {
+  if (!ACmd) return nullptr;
+  if (!AAppContext) throw vcl::EIntfCastError(u"Interface not supported");
+  vcl::IPtr<IBackendServiceCache>& threadCache = tThreadVariables.Get().ServiceCache;
+  if (!threadCache) {
+    vcl::IPtr<IBackendServiceCache> cache = AAppContext.As<BackendServiceCache>()->GetThreadCache();
+    if (!cache) throw vcl::EIntfCastError(u"The backend service cache provider answered no cache.");
+    threadCache = cache;
+  }
+  vcl::IPtr<IBackendServiceCache> cache = threadCache;
+  vcl::IPtr<IService> service = cache->Get();
+  TServiceLease lease(cache, service);
+  if (!service) service = NewService(AAppContext);
+  const vcl::String name = ACmd->GetClassName();
+  vcl::IPtr<project::IQvProfiler> profiler = ThreadProfiler(AAppContext);
+  if (!profiler) return service->Execute(ACmd, AConnection);
+  profiler->EnterProc(u"Run", name, nullptr);
+  vcl::IPtr<IMsg> msg;
+  try {
+    msg = service->Execute(ACmd, AConnection);
+  } catch (...) {
+    try {
+      profiler->ExitProc(u"Run", name, nullptr);
+    } catch (...) {
+      // the service's failure is the one reported
+    }
+    throw;
+  }
+  profiler->ExitProc(u"Run", name, nullptr);
+  return msg;
+}
+
+std::vector<vcl::IPtr<IMsg>> Run::BatchItems(const vcl::IPtr<IMsg>& AMsg, size_t ACount) {
+  vcl::IPtr<IBatchMsg> batch;
+  if (!vcl::Supports<IBatchMsg>(AMsg, batch)) throw vcl::EIntfCastError(u"Interface not supported");
+  TVec<vcl::IPtr<IMsg>> items = batch->Items();
+  if (static_cast<size_t>(items.Count()) < ACount)
+    throw vcl::EInvalidOperation(u"The batch answer holds fewer messages than it had commands.");
+  return std::vector<vcl::IPtr<IMsg>>(items.begin(), items.end());
+}
+
+void InitializeBackendSvcUnit() { qrl::RegisterFinalizeProc(ClearThreadVariables); }
+
+void FinalizeBackendSvcUnit() { qrl::UnregisterFinalizeProc(ClearThreadVariables); }
+
+}  // namespace backend

@@ -1,0 +1,25 @@
+// The GUI services add-in and the platform's dialog services.
+#include "project/GUIServicesACe.h"
+
+#include "core/DBTypes.h"
+#include "core/QCLServices.h"
+
+namespace project {
+
+bool TQvGUIServicesACe::AdjustControlsNeededFor(vcl::StringView ALanguage) {
+  return ALanguage == u"en" || ALanguage == u"de";
+}
+
+bool TQvGUIServicesACe::AdjustControlsNeeded() {
+  return AdjustControlsNeededFor(core::CFxUserLang::UserLanguage());
+}
+
+vcl::IPtr<IQvParentForm> TQvDialogServices::NewParentForm(vcl::TCustomForm* AParentForm) {
+  return vcl::New<TQvParentForm>(AParentForm).As<IQvParentForm>();
+}
+
+vcl::Integer TQvParentForm::ShowModalOnMe(vcl::TCustomForm* ADialog) {
+  return core::QCLDialog::ShowModal(ADialog, fParentForm);
+}
+
+}  // namespace project

@@ -1,0 +1,168 @@
+// The thread-pool service: tasks per context identification, pools per context and type.
+#include "project/ThreadPoolACe.h"
+
+#include <thread>
+
+#include "project/QorvaSectionsACe.h"
+#include "qrl/GenericsCollectionsFactory.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace project {
+
+namespace {
+
+vcl::String ContextOf(const vcl::IPtr<ITask>& ATask) {
+  if (!ATask) throw vcl::EArgumentNilException(u"ATask");
+  return ATask.As<IQvThreadPoolTaskInfo>()->GetContextIdentification();
+}
+
+bool IsBlank(const vcl::String& AText) {
+  for (char16_t c : AText)
+    if (c > u' ') return false;
+  return true;
+}
+
+}  // namespace
+
+TQvThreadPoolACe::~TQvThreadPoolACe() {
+  // Normally shut down by Dispose; a service released without it still frees its pools.
+  try {
+    ShutDown();
+  } catch (...) {
+  }
+}
+
+void TQvThreadPoolACe::DoInit() {
+  TQvACeWithLogSupport::DoInit();
+  std::lock_guard l(fMonitor);
+  fThreadData = std::make_unique<std::map<vcl::String, TQvThreadData>>();
+}
+
+void TQvThreadPoolACe::DoDispose() {
+  ShutDown();
+  TQvACeWithLogSupport::DoDispose();
+}
+
+TQvThreadPoolACe::TQvThreadData& TQvThreadPoolACe::EnsureContext(const vcl::String& AContextIdentification) {
+  auto it = fThreadData->find(AContextIdentification);
+  if (it == fThreadData->end()) {
+    TQvThreadData data;
+    data.Tasks = qrl::CFxCollectionsFactory<vcl::IPtr<ITask>>::NewList();
+    it = fThreadData->emplace(AContextIdentification, std::move(data)).first;
+  }
+  return it->second;
+}
+
+bool TQvThreadPoolACe::PassesTypes(const vcl::IPtr<ITask>& ATask, TQvThreadPoolTypes ATypes) {
+  return ATypes.Empty() || ATypes.Contains(ATask.As<IQvThreadPoolTaskType>()->GetThreadPoolType());
+}
+
+void TQvThreadPoolACe::AddAndStart(const vcl::IPtr<ITask>& ATask) {
+  std::lock_guard l(fMonitor);
+  if (!fThreadData) return;
+  const vcl::String context = ContextOf(ATask);
+  EnsureContext(context).Tasks->Add(ATask);
+  ATask->Start();
+}
+
+void TQvThreadPoolACe::Remove(const vcl::IPtr<ITask>& ATask) {
+  std::lock_guard l(fMonitor);
+  if (!fThreadData) return;
+  auto it = fThreadData->find(ContextOf(ATask));
+  if (it != fThreadData->end()) it->second.Tasks->Remove(ATask);
+}
+
+vcl::Integer TQvThreadPoolACe::GetNotCanceledTasksCount(const vcl::String& AContextIdentification,
+                                                        const vcl::String& ATaskIdentification,
+                                                        TQvThreadPoolTypes ATypes) {
+  std::lock_guard l(fMonitor);
+  if (!fThreadData) return 0;
+  auto it = fThreadData->find(AContextIdentification);
+  if (it == fThreadData->end()) return 0;
+  vcl::Integer count = 0;
+  for (const vcl::IPtr<ITask>& task : it->second.Tasks->ToArray()) {
+    if (!PassesTypes(task, ATypes)) continue;
+    if (task.As<IQvThreadPoolTaskInfo>()->GetTaskIdentification() != ATaskIdentification) continue;
+    const TTaskStatus status = task->GetStatus();
+    if (status != TTaskStatus::Canceled && status != TTaskStatus::Exception) ++count;
+  }
+  return count;
+}
+
+void TQvThreadPoolACe::ClearContext(TQvThreadData& AData, const vcl::String& ATaskIdentification,
+                                    TQvThreadPoolTypes ATypes) {
+  for (const vcl::IPtr<ITask>& task : AData.Tasks->ToArray()) {
+    if (!PassesTypes(task, ATypes)) continue;
+    if (!ATaskIdentification.empty() &&
+        task.As<IQvThreadPoolTaskInfo>()->GetTaskIdentification() != ATaskIdentification)
+      continue;
+    const TTaskStatus status = task->GetStatus();
+    if (status == TTaskStatus::WaitingToRun || status == TTaskStatus::Running) task->Cancel();
+  }
+}
+
+void TQvThreadPoolACe::ClearTasks(const vcl::String& AContextIdentification, const vcl::String& ATaskdentification,
+                                  TQvThreadPoolTypes ATypes) {
+  std::lock_guard l(fMonitor);
+  if (!fThreadData) return;
+  if (IsBlank(AContextIdentification)) {
+    for (auto& [context, data] : *fThreadData) ClearContext(data, vcl::String(), ATypes);
+    return;
+  }
+  auto it = fThreadData->find(AContextIdentification);
+  if (it != fThreadData->end()) ClearContext(it->second, ATaskdentification, ATypes);
+}
+
+TThreadPool* TQvThreadPoolACe::GetThreadPool(const vcl::String& AContextIdentification, TQvThreadPoolType AType) {
+  // The configuration is looked up before the monitor is entered: the context's own lock is held
+  // while it disposes of this service (which enters the monitor), so it is never taken inside.
+  vcl::IPtr<IQvThreadPoolConfigACe> config;
+  if (vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext())
+    config = context->TryGetExtension<IQvThreadPoolConfigACe>();
+  std::lock_guard l(fMonitor);
+  if (!fThreadData) return nullptr;
+  TQvThreadData& data = EnsureContext(AContextIdentification);
+  auto found = data.ThreadPool.find(AType);
+  if (found != data.ThreadPool.end()) return found->second.get();
+  TThreadPool* pool = (data.ThreadPool[AType] = std::make_unique<TThreadPool>()).get();
+  if (!config)
+    throw qrl::EApplicationContext(u"Aplikační kontext neimplementuje interface IQvThreadPoolConfigACe");
+  const vcl::Integer count = AType == ptMain ? config->GetThreadMainCount() : config->GetThreadExecutingCount();
+  // A bound the pool refuses leaves its default in place.
+  pool->SetMinWorkerThreads(count);
+  pool->SetMaxWorkerThreads(count);
+  return pool;
+}
+
+void TQvThreadPoolACe::ShutDown() {
+  std::vector<std::unique_ptr<TThreadPool>> pools;
+  {
+    std::lock_guard l(fMonitor);
+    if (!fThreadData) return;
+    ClearTasks(vcl::String(), vcl::String(), {});
+    for (auto& [context, data] : *fThreadData)
+      for (TQvThreadPoolType type : {ptMain, ptExecuting}) {
+        auto it = data.ThreadPool.find(type);
+        if (it == data.ThreadPool.end()) continue;
+        pools.push_back(std::move(it->second));
+        data.ThreadPool.erase(it);
+      }
+    fThreadData.reset();
+  }
+  // Outside the monitor: the pools wait for their workers, whose tasks may call the service.
+  for (auto& pool : pools) {
+    try {
+      if (pool->IsCurrentThreadWorker()) {
+        // Shut down from a task of this very pool: the worker cannot wait for itself, so another
+        // thread frees the pool once the worker has returned from the task and ended.
+        std::thread([p = pool.release()] { delete p; }).detach();
+        continue;
+      }
+      pool.reset();
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace project

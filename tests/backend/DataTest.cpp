@@ -1,0 +1,381 @@
+// Row buffers: field sizing, typed access, conversions, and the wire format in both directions.
+#include "backend/Data.h"
+
+#include <gtest/gtest.h>
+
+#include "BackendDoubles.h"
+#include "core/QvError.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Streams.h"
+
+namespace backend {
+namespace {
+
+using test::Frame;
+using test::TRecordingWriter;
+using test::Unframe;
+
+struct FieldDef {
+  const char16_t* name;
+  core::TQvDataType type;
+  int capacity;
+};
+
+void Define(TQvCustomRowBuffer& ABuffer, std::initializer_list<FieldDef> AFields) {
+  auto& s = ABuffer.Structure();
+  s.BeginUpdate();
+  s.Clear();
+  for (const auto& f : AFields) s.AddNewField()->Init(f.name, f.type, f.capacity);
+  s.CalculateRecordSize();
+  s.EndUpdate();
+}
+
+template <class B>
+vcl::TBytes Save(B& ABuffer, bool AWithStructure) {
+  return Frame([&](IQvTCPWriter& w) { AWithStructure ? ABuffer.NetSaveS(w) : ABuffer.NetSave(w); });
+}
+
+template <class B>
+void Load(B& ABuffer, const vcl::TBytes& AWire) {
+  Unframe(AWire, [&](IQvTCPReader& r) {
+    ABuffer.NetLoad(r);
+    return 0;
+  });
+}
+
+int CodeOf(const std::function<void()>& AProc) {
+  try {
+    AProc();
+  } catch (const core::QvError& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+// --- structure -----------------------------------------------------------------------------------
+
+TEST(RowBufferField, SizesSlotsByTypeAndName) {
+  struct Case {
+    const char16_t* name;
+    core::TQvDataType type;
+    int capacity;
+    int bufferSize;
+  } cases[] = {
+      {u"NAME", core::dtString, 5, 15},        {u"Partner_ID", core::dtString, 5, 25},
+      {u"partner_id", core::dtString, 15, 35}, {u"objid", core::dtString, 0, 25},
+      {u"_ID", core::dtString, 0, 25},         {u"ID", core::dtString, 0, 5},
+      {u"N", core::dtInteger, 0, 5},           {u"F", core::dtFloat, 0, 9},
+      {u"D", core::dtDateTime, 0, 9},          {u"L", core::dtInt64, 0, 9},
+      {u"B", core::dtVarBytes, 0, 13},         {u"M", core::dtMemo, 0, 13},
+  };
+  for (const auto& c : cases) {
+    TQvRowBufferField f;
+    f.Init(c.name, c.type, c.capacity);
+    EXPECT_EQ(f.fBufferSize, c.bufferSize) << c.bufferSize;
+  }
+  TQvRowBufferField f;
+  EXPECT_THROW(f.Init(u"X", core::dtBoolean, 0), vcl::EAssertionFailed);
+  f.Init(u"A234567890123456789012345678901234", core::dtInteger, 0);
+  EXPECT_EQ(f.fFieldName.size(), 30u);
+  EXPECT_EQ(CodeOf([&] { f.GetCharLength(); }), qeRowNotString);
+}
+
+TEST(RowBufferStructure, OffsetsIdentifierAndHash) {
+  TQvRowBuffer a, b;
+  Define(a, {{u"A", core::dtInteger, 0}, {u"B", core::dtFloat, 0}});
+  Define(b, {{u"A", core::dtInteger, 0}, {u"B", core::dtFloat, 0}});
+  EXPECT_EQ(a.Structure().GetField(1)->fFieldOffset, 5);
+  EXPECT_EQ(a.Structure().RecordSize(), 14);
+  EXPECT_EQ(a.Structure().Text(), u"A;B");
+  EXPECT_EQ(a.Structure().FindField(u"b"), 1);
+  EXPECT_EQ(a.Structure().FindField(u"C"), -1);
+  // Built alike, yet each has its own identifier; the hash depends on names and types only.
+  EXPECT_EQ(a.Structure().GetStructureCheckSum().size(), 26u);
+  EXPECT_NE(a.Structure().GetStructureCheckSum(), b.Structure().GetStructureCheckSum());
+  EXPECT_EQ(a.Structure().Hash(), b.Structure().Hash());
+  EXPECT_EQ(a.Structure().Hash().size(), 8u);
+  TQvRowBuffer c;
+  c.AssignFrom(&a);
+  EXPECT_EQ(c.Structure().GetStructureCheckSum(), a.Structure().GetStructureCheckSum());
+  EXPECT_FALSE(a.Structure().HasReplacements());
+  Define(b, {{u"  @{X}", core::dtInteger, 0}});
+  EXPECT_TRUE(b.Structure().HasReplacements());
+}
+
+// --- typed access --------------------------------------------------------------------------------
+
+TEST(RowBuffer, FreshRowReadsPresentZeroAndNullsRoundTrip) {
+  TQvRowBuffer b;
+  Define(b, {{u"I", core::dtInteger, 0}, {u"S", core::dtString, 4}, {u"F", core::dtFloat, 0},
+             {u"L", core::dtInt64, 0}, {u"M", core::dtMemo, 0}, {u"V", core::dtVarBytes, 0}});
+  EXPECT_TRUE(b.IsRowBufferNil());
+  auto i = b.GetIntDataN(0);
+  EXPECT_TRUE(i.IsJust());
+  EXPECT_EQ(i.fValue, 0);
+  EXPECT_TRUE(b.GetStrDataN(1).IsJust());
+  EXPECT_EQ(b.GetStrData(1), u"");
+  b.SetIntDataN(0, TMaybe<vcl::Integer>::Create(true, 0));
+  EXPECT_TRUE(b.GetIntDataN(0).IsNothing());
+  b.SetStrData(1, u"abcd");
+  EXPECT_EQ(b.GetStrData(1), u"abcd");
+  EXPECT_THROW(b.SetStrData(1, u"abcde"), vcl::EAssertionFailed);  // never past the slot
+  EXPECT_EQ(b.GetStrData(1), u"abcd");
+  b.SetBoolData(1, true);
+  EXPECT_TRUE(b.GetBoolData(1));
+  b.SetFloatData(2, 2.0);
+  EXPECT_EQ(b.GetFloatData(2), 2.0);
+  b.SetIntData(3, vcl::Int64(1) << 40);
+  EXPECT_EQ(b.GetInt64Data(3), vcl::Int64(1) << 40);
+  EXPECT_THROW(b.SetIntData(3, vcl::Integer(1)), vcl::EAssertionFailed);  // width mismatch
+  b.SetMemoData(4, u"memo ✓");
+  EXPECT_EQ(b.GetMemoData(4), u"memo ✓");
+  EXPECT_EQ(b.GetStrData(4), u"memo ✓");
+  const uint8_t bytes[] = {0xDE, 0xAD, 0x00, 0x01};
+  b.SetBlobData(5, bytes, 4);
+  EXPECT_EQ(b.GetBlobData(5), vcl::TBytes(bytes, bytes + 4));
+  EXPECT_EQ(b.Text(false), u"I=0;S=A;F=2;L=1099511627776;M=memo ✓;V=DEAD0001;");
+  EXPECT_EQ(b.GetDataSize(), b.Structure().RecordSize() + 4 + 12);
+  EXPECT_EQ(CodeOf([&] { b.GetDataAsString(5); }), qeRowBlobAsText);
+  vcl::TBytesStream out;
+  b.GetBlobData(5, out);
+  EXPECT_EQ(out.Bytes(), vcl::TBytes(bytes, bytes + 4));
+  b.SetBlobData(5, nullptr, 0);
+  vcl::Integer n = -1;
+  EXPECT_EQ(b.GetBlobDataPtr(5, n), nullptr);
+  EXPECT_EQ(n, 0);
+}
+
+TEST(RowBuffer, NumericConversions) {
+  TQvRowBuffer b;
+  Define(b, {{u"L", core::dtInt64, 0}, {u"F", core::dtFloat, 0}, {u"S", core::dtString, 3}, {u"", core::dtInteger, 0}});
+  b.SetIntData(0, vcl::Int64(2147483647));
+  EXPECT_EQ(b.GetIntData(0), 2147483647);
+  b.SetIntData(0, vcl::Int64(2147483648));
+  try {
+    b.GetIntData(0);
+    FAIL();
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.ErrorCode(), 12200);
+    EXPECT_NE(e.Message().find(u"větší hodnotu"), vcl::String::npos);
+    EXPECT_NE(e.Message().find(u"\"L\""), vcl::String::npos);
+  }
+  b.SetFloatData(1, -3.9);
+  EXPECT_EQ(b.GetIntData(1), -3);
+  EXPECT_EQ(b.GetInt64Data(1), -3);
+  b.SetFloatData(1, 1e300);  // out of every integer range: an error, not undefined behaviour
+  EXPECT_EQ(CodeOf([&] { b.GetIntData(1); }), 12200);
+  EXPECT_EQ(CodeOf([&] { b.GetInt64Data(1); }), 12200);
+  b.SetFloatDataN(1, TMaybe<double>::Create(true, 1e300));
+  EXPECT_TRUE(b.GetIntDataN(1).IsNothing());
+  try {
+    b.GetFloatData(2);
+    FAIL();
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.Message(), u"Metoda TQvCustomRowBuffer.GetFloatData:\r\nData sloupce \"S\" nelze číst jako typ "
+                           u"\"dtFloat\", data načtená z databáze jsou typu \"dtString\".");
+  }
+  b.SetIntData(3, 7);
+  EXPECT_EQ(b.GetFloatData(3), 7.0);
+  try {
+    b.GetIntData(2);
+  } catch (const core::QvError& e) {
+    EXPECT_NE(e.Message().find(u"\"S\""), vcl::String::npos);
+  }
+}
+
+TEST(RowBuffer, StructureChangeFreesRowAndRenewsIdentifier) {
+  TQvRowBuffer b;
+  Define(b, {{u"I", core::dtInteger, 0}});
+  b.SetIntData(0, 5);
+  vcl::String id = b.Structure().GetStructureCheckSum();
+  Define(b, {{u"I", core::dtInteger, 0}});
+  EXPECT_TRUE(b.IsRowBufferNil());
+  EXPECT_NE(b.Structure().GetStructureCheckSum(), id);
+}
+
+// --- wire format ---------------------------------------------------------------------------------
+
+TEST(RowBufferWire, SingleRowWithStructureRoundTrips) {
+  TQvRowBuffer a;
+  Define(a, {{u"ID", core::dtInteger, 0}, {u"NAME", core::dtString, 10}, {u"DATA", core::dtVarBytes, 0},
+             {u"NOTE", core::dtMemo, 0}});
+  a.SetIntData(0, 42);
+  a.SetStrDataN(1, TMaybe<vcl::String>::Create(true, u""));
+  const uint8_t bytes[] = {1, 2, 3};
+  a.SetBlobData(2, bytes, 3);
+  a.SetMemoData(3, u"");
+  auto rec = vcl::New<TRecordingWriter>();
+  a.NetSaveS(*rec);
+  EXPECT_EQ(rec->Joined(), u"I:0 | B:1 | I:4 | S:ID | I:3 | I:5 | I:0 | I:0 | S:NAME | I:1 | I:25 | I:5 | I:0 | "
+                           u"S:DATA | I:13 | I:13 | I:30 | I:0 | S:NOTE | I:16 | I:13 | I:43 | I:0 | I:56 | S:" +
+                               a.Structure().GetStructureCheckSum() + u" | I:56 | X:56 | B:1 | I:3 | X:3 | I:0");
+
+  TQvRowBuffer b;
+  Load(b, Save(a, true));
+  EXPECT_EQ(b.Structure().GetStructureCheckSum(), a.Structure().GetStructureCheckSum());
+  EXPECT_EQ(b.GetIntData(0), 42);
+  EXPECT_TRUE(b.GetStrDataN(1).IsNothing());
+  EXPECT_EQ(b.GetBlobData(2), vcl::TBytes(bytes, bytes + 3));
+  EXPECT_EQ(b.GetMemoData(3), u"");
+  // Now that b took the identifier over, a row without structure loads as well.
+  a.SetIntData(0, 43);
+  Load(b, Save(a, false));
+  EXPECT_EQ(b.GetIntData(0), 43);
+  EXPECT_EQ(b.GetBlobData(2), vcl::TBytes(bytes, bytes + 3));
+}
+
+TEST(RowBufferWire, LoadFailures) {
+  TQvRowBuffer a, alike, empty;
+  Define(a, {{u"ID", core::dtInteger, 0}});
+  Define(alike, {{u"ID", core::dtInteger, 0}});
+  a.SetIntData(0, 1);
+  EXPECT_EQ(CodeOf([&] { Load(alike, Save(a, false)); }), qeRowStructure);
+  TQvMultiRowsBuffer multi;
+  EXPECT_EQ(CodeOf([&] { Load(multi, Save(a, true)); }), qeRowDataVersion);
+  // A buffer without fields writes version, flag and identifier only; loading it cannot size a row.
+  auto rec = vcl::New<TRecordingWriter>();
+  empty.NetSave(*rec);
+  EXPECT_EQ(rec->Joined(), u"I:0 | B:0 | S:");
+  TQvRowBuffer fresh;
+  EXPECT_THROW(Load(fresh, Save(empty, false)), vcl::EAssertionFailed);
+}
+
+/// Hand-built wire data for a single-row buffer with structure.
+vcl::TBytes Handmade(const std::function<void(IQvTCPWriter&)>& AStructure, const std::function<void(IQvTCPWriter&)>& ARow) {
+  return Frame([&](IQvTCPWriter& w) {
+    w.WriteInteger(0);
+    w.WriteBoolean(true);
+    AStructure(w);
+    w.WriteString(u"X");
+    ARow(w);
+  });
+}
+
+TEST(RowBufferWire, MalformedInputIsRefused) {
+  auto field = [](IQvTCPWriter& w, const char16_t* name, int type, int size, int offset) {
+    w.WriteString(name);
+    w.WriteInteger(type);
+    w.WriteInteger(size);
+    w.WriteInteger(offset);
+    w.WriteInteger(0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(IQvTCPWriter&)> structure;
+    std::function<void(IQvTCPWriter&)> row;
+  } cases[] = {
+      {"huge field count", [](IQvTCPWriter& w) { w.WriteInteger(0x7FFFFFFF); }, [](IQvTCPWriter&) {}},
+      {"negative field count", [](IQvTCPWriter& w) { w.WriteInteger(-1); }, [](IQvTCPWriter&) {}},
+      {"unknown type", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 5, 5, 0); w.WriteInteger(5); },
+       [](IQvTCPWriter&) {}},
+      {"slot past the record", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 3); w.WriteInteger(5); },
+       [](IQvTCPWriter&) {}},
+      {"slot too small", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 6, 5, 0); w.WriteInteger(5); },
+       [](IQvTCPWriter&) {}},
+      {"overlapping slots", [&](IQvTCPWriter& w) { w.WriteInteger(2); field(w, u"A", 13, 13, 0); field(w, u"B", 3, 5, 8); w.WriteInteger(18); },
+       [](IQvTCPWriter&) {}},
+      {"huge record", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 0); w.WriteInteger(0x7FFFFFF0); },
+       [](IQvTCPWriter&) {}},
+      {"short record", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 0); w.WriteInteger(5); },
+       [](IQvTCPWriter& w) { uint8_t b[2] = {}; w.WriteInteger(2); w.WriteBinary(b, 2); }},
+      {"record longer than sent", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 0); w.WriteInteger(5); },
+       [](IQvTCPWriter& w) { uint8_t b[5] = {}; w.WriteInteger(100000); w.WriteBinary(b, 5); }},
+      {"huge blob", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 13, 13, 0); w.WriteInteger(13); },
+       [](IQvTCPWriter& w) { uint8_t b[13] = {}; w.WriteInteger(13); w.WriteBinary(b, 13); w.WriteBoolean(true); w.WriteInteger(0x7FFFFFFF); }},
+      {"negative blob", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 13, 13, 0); w.WriteInteger(13); },
+       [](IQvTCPWriter& w) { uint8_t b[13] = {}; w.WriteInteger(13); w.WriteBinary(b, 13); w.WriteBoolean(true); w.WriteInteger(-5); }},
+  };
+  for (const auto& c : cases) {
+    TQvRowBuffer b;
+    EXPECT_THROW(Load(b, Handmade(c.structure, c.row)), ETCPError) << c.what;
+  }
+  // A blob flag that disagrees with the structure is refused too.
+  TQvRowBuffer b;
+  EXPECT_THROW(Load(b, Handmade([&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 13, 13, 0); w.WriteInteger(13); },
+                                [](IQvTCPWriter& w) { uint8_t r[13] = {}; w.WriteInteger(13); w.WriteBinary(r, 13); w.WriteBoolean(false); })),
+               vcl::EAssertionFailed);
+}
+
+TEST(RowBufferWire, StaleReferencesFromTheWireAreIgnored) {
+  // The 8 reference bytes inside a record mean nothing on the wire: garbage there must not be used.
+  TQvRowBuffer b;
+  uint8_t rec[13];
+  std::memset(rec, 0xAB, sizeof rec);
+  rec[12] = 'N';
+  Load(b, Handmade([](IQvTCPWriter& w) {
+         w.WriteInteger(1);
+         w.WriteString(u"B");
+         w.WriteInteger(13);
+         w.WriteInteger(13);
+         w.WriteInteger(0);
+         w.WriteInteger(0);
+         w.WriteInteger(13);
+       },
+       [&](IQvTCPWriter& w) { w.WriteInteger(13); w.WriteBinary(rec, 13); w.WriteBoolean(true); w.WriteInteger(0); }));
+  EXPECT_EQ(b.GetBlobData(0), vcl::TBytes{});
+}
+
+TEST(MultiRowsBuffer, RowsGrowWalkAndTravel) {
+  TQvMultiRowsBuffer a;
+  Define(a, {{u"N", core::dtInteger, 0}, {u"M", core::dtMemo, 0}});
+  for (int i = 0; i < 250; ++i) {
+    a.NewRow();
+    a.SetIntData(0, i);
+    a.SetMemoData(1, vcl::IntToStr(i));
+  }
+  EXPECT_EQ(a.RowCount(), 250);
+  EXPECT_EQ(a.AvailableRows(), 400);
+  TQvMultiRowsBuffer b;
+  Load(b, Save(a, true));
+  ASSERT_EQ(b.RowCount(), 250);
+  int sum = 0;
+  b.Each([&](TQvMultiRowsBuffer& r, vcl::Integer i) {
+    EXPECT_EQ(r.GetIntData(0), i);
+    EXPECT_EQ(r.GetMemoData(1), vcl::IntToStr(i));
+    sum += r.GetIntData(0);
+  });
+  EXPECT_EQ(sum, 250 * 249 / 2);
+  TQvMultiRowsBuffer c;
+  c.AssignFrom(&b);
+  EXPECT_EQ(c.RowCount(), 250);
+  c.FirstRow();
+  c.NextRow();
+  EXPECT_EQ(c.GetMemoData(1), u"1");
+
+  // Zero rows: after the identifier only the count; loading leaves no rows, and rows can follow.
+  TQvMultiRowsBuffer none;
+  Define(none, {{u"N", core::dtInteger, 0}});
+  auto rec = vcl::New<TRecordingWriter>();
+  none.NetSave(*rec);
+  EXPECT_EQ(rec->Joined(), u"I:1 | B:0 | S:" + none.Structure().GetStructureCheckSum() + u" | I:0");
+  Load(b, Save(none, true));
+  EXPECT_EQ(b.RowCount(), 0);
+  b.NewRow();
+  b.SetIntData(0, 9);
+  EXPECT_EQ(b.GetIntData(0), 9);
+
+  // A single row goes into the current row when the structures agree.
+  TQvRowBuffer single;
+  single.AssignFrom(&none);
+  single.SetIntData(0, 77);
+  none.NewRow();
+  none.AssignFrom(&single);
+  EXPECT_EQ(none.GetIntData(0), 77);
+}
+
+TEST(MultiRowsBuffer, RowCountBeyondTheMessageIsRefused) {
+  TQvMultiRowsBuffer a;
+  Define(a, {{u"N", core::dtInteger, 0}});
+  vcl::TBytes wire = Frame([&](IQvTCPWriter& w) {
+    w.WriteInteger(1);
+    w.WriteBoolean(true);
+    a.Structure().SaveStructure(w);
+    w.WriteString(u"X");
+    w.WriteInteger(100000000);
+  });
+  TQvMultiRowsBuffer b;
+  EXPECT_THROW(Load(b, wire), ETCPError);
+}
+
+}  // namespace
+}  // namespace backend

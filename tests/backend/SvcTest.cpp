@@ -1,0 +1,329 @@
+// The backend service runner: service lookup through the thread's cache and the factory, giving
+// services back, profiling, and batching of operations.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "backend/ServiceFactory.h"
+#include "backend/Svc.h"
+#include "project/Profiler.h"
+#include "qrl/QRLThreadCleanup.h"
+#include "vcl/Exceptions.h"
+
+namespace backend {
+namespace {
+
+using Log = std::vector<vcl::String>;
+
+/// A service that records each command's class name and answers what its function makes of it.
+class TServiceDouble : public vcl::TInterfacedObject, public IService {
+  VCL_CLASS(TServiceDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IService)
+ public:
+  TServiceDouble(Log& ALog, vcl::String AName) : fLog(ALog), fName(std::move(AName)) {}
+  std::function<vcl::IPtr<IMsg>(const vcl::IPtr<ICmd>&)> Answer;
+  TMaybe<TSessionConnectionItem> LastConnection;
+  vcl::IPtr<ICmd> LastCmd;
+
+  vcl::IPtr<IMsg> Execute(const vcl::IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) override {
+    fLog.push_back(fName + u".Execute " + ACmd->GetClassName());
+    LastCmd = ACmd;
+    LastConnection = AConnection;
+    if (Answer) return Answer(ACmd);
+    return TEmptyMsg::New();
+  }
+
+ private:
+  Log& fLog;
+  vcl::String fName;
+};
+
+class TCacheDouble : public vcl::TInterfacedObject, public IBackendServiceCache {
+  VCL_CLASS(TCacheDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IBackendServiceCache)
+ public:
+  explicit TCacheDouble(Log& ALog) : fLog(ALog) {}
+  vcl::IPtr<IService> Pooled;  // handed out (once) by Get
+  std::vector<vcl::IPtr<IService>> Returned;
+
+  vcl::IPtr<IService> Get() override {
+    fLog.push_back(u"Cache.Get");
+    return std::exchange(Pooled, nullptr);
+  }
+  void Put(const vcl::IPtr<IService>& AService) override {
+    fLog.push_back(u"Cache.Put");
+    Returned.push_back(AService);
+  }
+
+ private:
+  Log& fLog;
+};
+
+class TCacheProviderDouble : public vcl::TInterfacedObject, public BackendServiceCache {
+  VCL_CLASS(TCacheProviderDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceCache)
+ public:
+  TCacheProviderDouble(Log& ALog, vcl::IPtr<IBackendServiceCache> ACache) : fLog(ALog), fCache(std::move(ACache)) {}
+  vcl::IPtr<IBackendServiceCache> GetThreadCache() override {
+    fLog.push_back(u"Provider.GetThreadCache");
+    return fCache;
+  }
+
+ private:
+  Log& fLog;
+  vcl::IPtr<IBackendServiceCache> fCache;
+};
+
+class TFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFactory {
+  VCL_CLASS(TFactoryDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceFactory)
+ public:
+  TFactoryDouble(Log& ALog, vcl::IPtr<vcl::IInterface> AObject) : fLog(ALog), fObject(std::move(AObject)) {}
+  vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
+    fLog.push_back(u"Factory.CreateObject");
+    EXPECT_EQ(ACLSID, CLSID_BackendService);
+    return fObject;
+  }
+
+ private:
+  Log& fLog;
+  vcl::IPtr<vcl::IInterface> fObject;
+};
+
+class TProfilerDouble : public vcl::TInterfacedObject, public project::IQvProfiler {
+  VCL_CLASS(TProfilerDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, project::IQvProfiler)
+ public:
+  explicit TProfilerDouble(Log& ALog) : fLog(ALog) {}
+  bool GetEnabled() override { return true; }
+  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+    fLog.push_back(u"Enter " + AClass + u" " + AMethod);
+  }
+  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+    fLog.push_back(u"Exit " + AClass + u" " + AMethod);
+  }
+
+ private:
+  Log& fLog;
+};
+
+class TProfilerACeDouble : public qrl::TQvApplicationContextExtension, public project::IQvProfilerACe {
+  VCL_CLASS(TProfilerACeDouble, qrl::TQvApplicationContextExtension)
+  VCL_INTERFACES(qrl::TQvApplicationContextExtension, project::IQvProfilerACe)
+ public:
+  TProfilerACeDouble(Log& ALog, vcl::IPtr<project::IQvProfiler> AProfiler) : fLog(ALog), fProfiler(std::move(AProfiler)) {}
+  vcl::IPtr<project::IQvProfiler> GetBackendProfiler() override {
+    fLog.push_back(u"GetBackendProfiler");
+    return fProfiler;
+  }
+
+ private:
+  Log& fLog;
+  vcl::IPtr<project::IQvProfiler> fProfiler;
+};
+
+/// An object space over a context and a connection.
+class TObjectSpaceDouble : public vcl::TInterfacedObject,
+                           public core::IQvObjectSpace,
+                           public IQvObjectSpaceBackend,
+                           public IConnectionItem {
+  VCL_CLASS(TObjectSpaceDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvObjectSpaceBackend, IConnectionItem)
+ public:
+  TObjectSpaceDouble(vcl::IPtr<qrl::IQvApplicationContext> ACtx, TSessionConnectionItem AItem)
+      : fCtx(std::move(ACtx)), fItem(std::move(AItem)) {}
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return fCtx; }
+  vcl::IPtr<IConnectionItem> GetConnection() override { return vcl::IPtr<IConnectionItem>(this); }
+  TSessionConnectionItem GetSessionConnectionItem() override { return fItem; }
+
+ private:
+  vcl::IPtr<qrl::IQvApplicationContext> fCtx;
+  TSessionConnectionItem fItem;
+};
+
+vcl::IPtr<IMsg> ValueMsg(int v) { return TValueMsg::New(vcl::Variant(v)); }
+int ValueOf(const vcl::IPtr<IMsg>& AMsg) { return AMsg.As<IValueMsg>()->Value().AsInteger(); }
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeBackendSvcUnit(); }
+  void TearDown() override { FinalizeBackendSvcUnit(); }
+
+  /// A context with the cache provider and, when asked, the factory and the profiler add-in.
+  vcl::IPtr<qrl::IQvApplicationContext> MakeContext(bool AFactory = true, bool AProfiler = false) {
+    auto ctx = vcl::New<qrl::TQvApplicationContext>();
+    auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>();
+    Cache = vcl::New<TCacheDouble>(log);
+    Created = vcl::New<TServiceDouble>(log, u"Created");
+    internals->RegisterExtension(BackendServiceCache::IID, vcl::New<TCacheProviderDouble>(log, Cache));
+    if (AFactory) internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TFactoryDouble>(log, Created));
+    if (AProfiler)
+      internals->RegisterExtension(project::IQvProfilerACe::IID,
+                                   vcl::New<TProfilerACeDouble>(log, vcl::New<TProfilerDouble>(log)));
+    contexts.push_back(ctx);
+    return ctx;
+  }
+  ~RunTest() override {
+    for (auto& c : contexts) vcl::IPtr<qrl::IQvApplicationContext>(c).As<qrl::IQvDisposable>()->Dispose();
+  }
+
+  Log log;
+  vcl::IPtr<TCacheDouble> Cache;
+  vcl::IPtr<TServiceDouble> Created;
+  std::vector<vcl::IPtr<qrl::TQvApplicationContext>> contexts;
+  TMaybe<TSessionConnectionItem> none;
+};
+
+TEST_F(RunTest, NoCommandAnswersNoneWithoutTouchingTheContext) {
+  EXPECT_EQ(Run::Cmd(nullptr, none, nullptr), nullptr);
+  auto ctx = MakeContext();
+  EXPECT_EQ(Run::Cmd(ctx, none, nullptr), nullptr);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(RunTest, FirstCommandTakesTheCacheAndCreatesAServiceSecondReusesTheCache) {
+  auto ctx = MakeContext();
+  Created->Answer = [](const vcl::IPtr<ICmd>&) { return ValueMsg(7); };
+  EXPECT_EQ(ValueOf(Run::Cmd(ctx, none, TNopeCmd::New())), 7);
+  EXPECT_EQ(log, (Log{u"Provider.GetThreadCache", u"Cache.Get", u"Factory.CreateObject", u"Created.Execute TNopeCmd",
+                      u"Cache.Put"}));
+  ASSERT_EQ(Cache->Returned.size(), 1u);
+  EXPECT_EQ(Cache->Returned[0].get(), static_cast<IService*>(Created.get()));
+
+  // the cache now hands out a pooled service: neither the provider nor the factory is asked
+  log.clear();
+  auto pooled = vcl::New<TServiceDouble>(log, u"Pooled");
+  Cache->Pooled = pooled;
+  Run::Cmd(ctx, none, TEmptyCmd::New());
+  EXPECT_EQ(log, (Log{u"Cache.Get", u"Pooled.Execute TEmptyCmd", u"Cache.Put"}));
+  EXPECT_EQ(Cache->Returned.back().get(), static_cast<IService*>(pooled.get()));
+}
+
+TEST_F(RunTest, ThreadsKeepTheirOwnCacheAndTheCleanupClearsIt) {
+  auto ctx = MakeContext();
+  Run::Cmd(ctx, none, TNopeCmd::New());
+  std::thread other([&] {
+    Run::Cmd(ctx, none, TNopeCmd::New());
+    qrl::RunFinalizeProcs();
+  });
+  other.join();
+  EXPECT_EQ(std::count(log.begin(), log.end(), u"Provider.GetThreadCache"), 2);
+  // the unit's clean-up forgets this thread's cache: the next command asks the provider again
+  FinalizeBackendSvcUnit();
+  InitializeBackendSvcUnit();
+  log.clear();
+  Run::Cmd(ctx, none, TNopeCmd::New());
+  EXPECT_EQ(log.front(), u"Provider.GetThreadCache");
+}
+
+TEST_F(RunTest, ServiceFailureStillGivesTheServiceBackAndClosesTheProfile) {
+  auto ctx = MakeContext(true, true);
+  Created->Answer = [](const vcl::IPtr<ICmd>&) -> vcl::IPtr<IMsg> { throw TError(u"backend down"); };
+  EXPECT_THROW(Run::Cmd(ctx, none, TNopeCmd::New()), TError);
+  EXPECT_EQ(log, (Log{u"Provider.GetThreadCache", u"Cache.Get", u"Factory.CreateObject", u"GetBackendProfiler",
+                      u"Enter Run TNopeCmd", u"Created.Execute TNopeCmd", u"Exit Run TNopeCmd", u"Cache.Put"}));
+  // the profiler is kept for the thread
+  log.clear();
+  Created->Answer = nullptr;
+  Run::Cmd(ctx, none, TNopeCmd::New());
+  EXPECT_EQ(std::count(log.begin(), log.end(), u"GetBackendProfiler"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), u"Exit Run TNopeCmd"), 1);
+}
+
+TEST_F(RunTest, MissingInterfacesOfTheContextAreCastErrors) {
+  {
+    auto bare = vcl::New<qrl::TQvApplicationContext>();
+    contexts.push_back(bare);
+    EXPECT_THROW(Run::Cmd(bare, none, TNopeCmd::New()), vcl::EIntfCastError);
+  }
+  // no factory while the cache has no service: the error, and the (absent) service is still put back
+  auto ctx = MakeContext(false);
+  EXPECT_THROW(Run::Cmd(ctx, none, TNopeCmd::New()), vcl::EIntfCastError);
+  EXPECT_EQ(log.back(), u"Cache.Put");
+
+  // a factory whose object is no service
+  FinalizeBackendSvcUnit();
+  InitializeBackendSvcUnit();
+  auto ctx2 = vcl::New<qrl::TQvApplicationContext>();
+  contexts.push_back(ctx2);
+  auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx2).As<qrl::IQvApplicationContextInternals>();
+  internals->RegisterExtension(BackendServiceCache::IID, vcl::New<TCacheProviderDouble>(log, Cache));
+  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TFactoryDouble>(log, vcl::New<TCacheDouble>(log)));
+  EXPECT_THROW(Run::Cmd(ctx2, none, TNopeCmd::New()), vcl::EIntfCastError);
+  internals->UnregisterExtension(BackendServiceFactory::IID, false);
+  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TFactoryDouble>(log, nullptr));
+  EXPECT_THROW(Run::Cmd(ctx2, none, TNopeCmd::New()), vcl::EIntfCastError);
+}
+
+TEST_F(RunTest, OpsSendOneCommandItselfAndSeveralAsOneBatch) {
+  auto ctx = MakeContext();
+  auto handler = [](int add) {
+    return [add](const vcl::IPtr<IMsg>& m) { return ValueOf(m) + add; };
+  };
+
+  // none: nothing sent
+  EXPECT_EQ(Run::Ops<int>(ctx, none, std::vector<TOp<int>>{}).Count(), 0);
+  EXPECT_TRUE(log.empty());
+
+  // one: the command itself
+  Created->Answer = [](const vcl::IPtr<ICmd>&) { return ValueMsg(1); };
+  EXPECT_EQ(Run::Op<int>(ctx, none, TOp<int>::Create(TNopeCmd::New(), handler(10))), 11);
+  EXPECT_EQ(log[3], u"Created.Execute TNopeCmd");
+
+  // two: one batch with both commands in order; each handler gets its own item
+  log.clear();
+  Created->Answer = [](const vcl::IPtr<ICmd>&) { return TBatchMsg::New({ValueMsg(1), ValueMsg(2)}); };
+  auto ops = TVec<TOp<int>>::FromArray({TOp<int>::Create(TNopeCmd::New(), handler(10)),
+                                        TOp<int>::Create(TEmptyCmd::New(), handler(20))});
+  TVec<int> results = Run::Ops<int>(ctx, none, ops);
+  ASSERT_EQ(results.Count(), 2);
+  EXPECT_EQ(results.Items(0), 11);
+  EXPECT_EQ(results.Items(1), 22);
+  EXPECT_EQ(log, (Log{u"Cache.Get", u"Factory.CreateObject", u"Created.Execute TBatchCmd", u"Cache.Put"}));
+  auto sent = Created->LastCmd.As<IBatchCmd>()->Items();
+  ASSERT_EQ(sent.Count(), 2);
+  EXPECT_EQ(sent.Items(0)->GetClassName(), u"TNopeCmd");
+  EXPECT_EQ(sent.Items(1)->GetClassName(), u"TEmptyCmd");
+}
+
+TEST_F(RunTest, BadBatchAnswersFailBeforeAnyHandler) {
+  auto ctx = MakeContext();
+  bool handled = false;
+  auto h = [&](const vcl::IPtr<IMsg>&) {
+    handled = true;
+    return TVoid{};
+  };
+  std::vector<TOp<TVoid>> ops{TOp<TVoid>::Create(TNopeCmd::New(), h), TOp<TVoid>::Create(TNopeCmd::New(), h)};
+  struct Case {
+    const char* name;
+    std::function<vcl::IPtr<IMsg>()> answer;
+    bool castError;
+  };
+  for (const Case& c : {Case{"not a batch", [] { return ValueMsg(1); }, true},
+                        Case{"no message", [] { return vcl::IPtr<IMsg>(); }, true},
+                        Case{"too few items", [] { return vcl::IPtr<IMsg>(TBatchMsg::New({ValueMsg(1)})); }, false}}) {
+    SCOPED_TRACE(c.name);
+    Created->Answer = [&](const vcl::IPtr<ICmd>&) { return c.answer(); };
+    if (c.castError)
+      EXPECT_THROW(Run::OpsVoid(ctx, none, ops), vcl::EIntfCastError);
+    else
+      EXPECT_THROW(Run::OpsVoid(ctx, none, ops), vcl::EInvalidOperation);
+    EXPECT_FALSE(handled);
+  }
+}
+
+TEST_F(RunTest, ObjectSpaceSuppliesContextAndConnection) {
+  auto ctx = MakeContext();
+  TSessionConnectionItem item = TSessionConnectionItem::Create(vcl::TGUID{}, true, u"heslo", u"klient", false);
+  vcl::IPtr<core::IQvObjectSpace> space = vcl::New<TObjectSpaceDouble>(ctx, item);
+  Created->Answer = [](const vcl::IPtr<ICmd>&) { return ValueMsg(5); };
+  EXPECT_EQ(Run::Op<int>(space, TOp<int>::Create(TNopeCmd::New(), ValueOf)), 5);
+  ASSERT_TRUE(Created->LastConnection.IsJust());
+  EXPECT_EQ(Created->LastConnection.fValue.SessionID, item.SessionID);
+  EXPECT_EQ(Created->LastConnection.fValue.ClientIdentifier, u"klient");
+  Run::OpsVoid(space, {Op::FromCmd(TNopeCmd::New())});
+  EXPECT_EQ(Created->LastCmd->GetClassName(), u"TNopeCmd");
+}
+
+}  // namespace
+}  // namespace backend

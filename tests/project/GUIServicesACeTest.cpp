@@ -1,0 +1,75 @@
+// The GUI services add-in and the dialog services shown through the headless user interface.
+#include "project/GUIServicesACe.h"
+
+#include <gtest/gtest.h>
+
+#include "core/HeadlessUI.h"
+
+namespace {
+
+using project::IQvDialogServices;
+using project::IQvGUIServicesACe;
+using project::IQvParentForm;
+
+class GUIServices : public ::testing::Test {
+ protected:
+  vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
+  vcl::IPtr<IQvGUIServicesACe> Register() {
+    context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        IQvGUIServicesACe::IID, vcl::New<project::TQvGUIServicesACe>().As<vcl::IInterface>());
+    return context->GetExtension<IQvGUIServicesACe>();
+  }
+  void TearDown() override { context.As<qrl::IQvDisposable>()->Dispose(); }
+};
+
+TEST_F(GUIServices, DialogServicesAreNilUntilSetThenTheLastSet) {
+  vcl::IPtr<IQvGUIServicesACe> gui = Register();
+  EXPECT_FALSE(gui->GetDialogServices());
+  vcl::IPtr<IQvDialogServices> first = vcl::New<project::TQvDialogServices>().As<IQvDialogServices>();
+  vcl::IPtr<IQvDialogServices> second = vcl::New<project::TQvDialogServices>().As<IQvDialogServices>();
+  gui->SetDialogServices(first);
+  EXPECT_EQ(gui->GetDialogServices().get(), first.get());
+  gui->SetDialogServices(second);
+  EXPECT_EQ(gui->GetDialogServices().get(), second.get());
+  gui->SetDialogServices(nullptr);
+  EXPECT_FALSE(gui->GetDialogServices());
+}
+
+TEST_F(GUIServices, ControlsAreAdjustedForEnglishAndGermanOnly) {
+  const struct {
+    const char16_t* language;
+    bool adjust;
+  } cases[] = {{u"en", true}, {u"de", true}, {u"cs", false}, {u"sk", false}, {u"", false}, {u"eng", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(project::TQvGUIServicesACe::AdjustControlsNeededFor(c.language), c.adjust)
+        << vcl::String(c.language).size();
+  // The user-interface language of this build is Czech.
+  EXPECT_FALSE(Register()->AdjustControlsNeeded());
+}
+
+TEST(DialogServices, DialogsShowOverTheHeldParentForm) {
+  auto* parent = reinterpret_cast<vcl::TCustomForm*>(0x10);
+  auto* dialog = reinterpret_cast<vcl::TCustomForm*>(0x20);
+  vcl::IPtr<IQvDialogServices> services = vcl::New<project::TQvDialogServices>().As<IQvDialogServices>();
+  vcl::IPtr<IQvParentForm> onParent = services->NewParentForm(parent);
+  vcl::IPtr<IQvParentForm> onNothing = services->NewParentForm(nullptr);
+  EXPECT_EQ(onParent->GetParentForm(), parent);
+  EXPECT_EQ(onNothing->GetParentForm(), nullptr);
+  EXPECT_NE(onParent.get(), services->NewParentForm(parent).get());  // a new object each time
+
+  core::TQvHeadlessUIBackend ui;
+  {
+    core::TQvScopedUIBackend installed(&ui);
+    ui.AnswerNext(core::mrOk);
+    ui.AnswerNext(core::mrCancel);
+    EXPECT_EQ(onParent->ShowModalOnMe(dialog), core::mrOk);
+    EXPECT_EQ(onNothing->ShowModalOnMe(dialog), core::mrCancel);
+    ASSERT_EQ(ui.ModalForms().size(), 2u);
+    EXPECT_EQ(ui.ModalForms()[0], std::make_pair(dialog, parent));
+    EXPECT_EQ(ui.ModalForms()[1], std::make_pair(dialog, static_cast<vcl::TCustomForm*>(nullptr)));
+  }
+  // What the modal-dialog service raises passes on.
+  EXPECT_THROW(onParent->ShowModalOnMe(dialog), core::EQvNoUserInterface);
+}
+
+}  // namespace
