@@ -48,7 +48,8 @@ vcl::Integer TQvHierarchicalPersistent::AddMember(TQvHierarchicalPersistent* AMe
   VCL_ASSERT(AMember != nullptr);
   for (const TQvHierarchicalPersistent* n = this; n; n = n->fOwner) VCL_ASSERT(n != AMember);
   if (!fMembers) fMembers = std::make_unique<std::vector<TQvHierarchicalPersistent*>>();
-  fMembers->reserve(fMembers->size() + 1);  // nothing can fail once the member has left its owner
+  // make room first (geometrically): nothing can fail once the member has left its owner
+  if (fMembers->size() == fMembers->capacity()) fMembers->reserve(std::max<size_t>(8, fMembers->size() * 2));
   if (AMember->fOwner) AMember->fOwner->Remove(AMember);
   fMembers->push_back(AMember);
   AMember->fOwner = this;

@@ -2,8 +2,8 @@
 #include "core/Persistent.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "vcl/Exceptions.h"
@@ -17,14 +17,33 @@ struct RegistryEntry {
   vcl::TClass Class;
 };
 
-std::shared_mutex& RegistryLock() {
-  static std::shared_mutex lock;
+// The registry changes only while units register their classes, but is read for every object
+// streamed. Readers take the current snapshot without a lock; registration builds a new snapshot
+// under the writers' lock and publishes it. Replaced snapshots are kept until the process ends, as
+// a reader may still be walking one.
+using Snapshot = std::vector<RegistryEntry>;
+
+std::mutex& RegistryLock() {
+  static std::mutex lock;
   return lock;
 }
-std::vector<RegistryEntry>& Registry() {
-  static std::vector<RegistryEntry> registry;
-  return registry;
+std::atomic<const Snapshot*>& Current() {
+  static std::atomic<const Snapshot*> current{nullptr};
+  return current;
 }
+std::vector<std::unique_ptr<const Snapshot>>& Snapshots() {
+  static std::vector<std::unique_ptr<const Snapshot>> all;
+  return all;
+}
+
+// Called with the writers' lock held.
+void Publish(Snapshot next) {
+  auto& all = Snapshots();
+  all.push_back(std::make_unique<const Snapshot>(std::move(next)));
+  Current().store(all.back().get(), std::memory_order_release);
+}
+
+const Snapshot* Registry() noexcept { return Current().load(std::memory_order_acquire); }
 
 [[noreturn]] void RaiseNotRegistered() { throw QvError(qeClassNotRegistered, SQvClassNotRegistered, esFatal); }
 
@@ -36,31 +55,37 @@ constexpr vcl::Int64 CopyBufSize = 0x100000;
 
 void RegisterPersistentClass(vcl::Integer AClassID, vcl::TClass AClass) {
   VCL_ASSERT(AClass != nullptr && AClass->InheritsFrom(TQvPersistent::StaticClass()));
-  std::unique_lock guard(RegistryLock());
-  Registry().push_back({AClassID, AClass});
+  std::lock_guard guard(RegistryLock());
+  const Snapshot* cur = Registry();
+  Snapshot next = cur ? *cur : Snapshot();
+  next.push_back({AClassID, AClass});
+  Publish(std::move(next));
 }
 
 void UnRegisterPersistentClass(vcl::TClass AClass) {
-  std::unique_lock guard(RegistryLock());
-  auto& r = Registry();
-  r.erase(std::remove_if(r.begin(), r.end(), [AClass](const RegistryEntry& e) { return e.Class == AClass; }),
-          r.end());
+  std::lock_guard guard(RegistryLock());
+  const Snapshot* cur = Registry();
+  if (!cur) return;
+  Snapshot next = *cur;
+  next.erase(std::remove_if(next.begin(), next.end(), [AClass](const RegistryEntry& e) { return e.Class == AClass; }),
+             next.end());
+  Publish(std::move(next));
 }
 
 vcl::TClass GetPersistentClass(vcl::Integer AClassID) {
-  std::shared_lock guard(RegistryLock());
-  for (const RegistryEntry& e : Registry())
-    if (e.ClassID == AClassID) return e.Class;
+  if (const Snapshot* r = Registry())
+    for (const RegistryEntry& e : *r)
+      if (e.ClassID == AClassID) return e.Class;
   return nullptr;
 }
 
 bool TryGetPersistentClassID(vcl::TClass AClass, vcl::Integer& AClassID) {
-  std::shared_lock guard(RegistryLock());
-  for (const RegistryEntry& e : Registry())
-    if (e.Class == AClass) {
-      AClassID = e.ClassID;
-      return true;
-    }
+  if (const Snapshot* r = Registry())
+    for (const RegistryEntry& e : *r)
+      if (e.Class == AClass) {
+        AClassID = e.ClassID;
+        return true;
+      }
   return false;
 }
 
@@ -100,15 +125,73 @@ void TQvPersistent::LoadFromStream(vcl::TStream& AStream) {
   reader.ReadRootObject(this);
 }
 
+namespace {
+
+/// A write-only stream that appends to a byte array, growing it geometrically.
+class TBytesSink final : public vcl::TStream {
+ public:
+  explicit TBytesSink(vcl::TBytes& ABytes) : fBytes(ABytes) {}
+  vcl::Integer Read(void*, vcl::Integer) override { return 0; }
+  vcl::Integer Write(const void* Buffer, vcl::Integer Count) override {
+    if (Count <= 0) return 0;
+    const auto* p = static_cast<const vcl::Byte*>(Buffer);
+    fBytes.insert(fBytes.end(), p, p + Count);
+    return Count;
+  }
+  vcl::Int64 Seek(vcl::Int64 Offset, vcl::TSeekOrigin Origin) override {
+    // an append-only sink: the position is always its end
+    const auto size = static_cast<vcl::Int64>(fBytes.size());
+    const vcl::Int64 target = Origin == vcl::soBeginning ? Offset : size + Offset;
+    if (target != size) throw vcl::EStreamError(u"Stream seek error");
+    return size;
+  }
+  vcl::Int64 Size() override { return static_cast<vcl::Int64>(fBytes.size()); }
+
+ private:
+  vcl::TBytes& fBytes;
+};
+
+// SaveToBytes collects into a scratch array of the thread that keeps its memory between saves (up
+// to a limit), and hands out an exact copy: one allocation of the final size per save. A save made
+// from within another one (an object saving a part of itself to bytes) gets an array of its own.
+constexpr size_t ScratchKeepLimit = size_t(4) << 20;
+thread_local vcl::TBytes tScratch;
+thread_local bool tScratchBusy = false;
+
+/// A read-only stream over bytes owned elsewhere.
+class TBytesView final : public vcl::TCustomMemoryStream {
+ public:
+  explicit TBytesView(const vcl::TBytes& ABytes) {
+    SetPointer(const_cast<vcl::Byte*>(ABytes.data()), static_cast<vcl::Int64>(ABytes.size()));
+  }
+};
+
+}  // namespace
+
 vcl::TBytes TQvPersistent::SaveToBytes() const {
-  qrl::TQRLMemoryStream m;
-  SaveToStream(m);
-  return m.ToBytes();
+  if (tScratchBusy) {
+    vcl::TBytes own;
+    TBytesSink sink(own);
+    SaveToStream(sink);
+    return own;
+  }
+  struct Release {
+    ~Release() {
+      tScratch.clear();
+      if (tScratch.capacity() > ScratchKeepLimit) vcl::TBytes().swap(tScratch);
+      tScratchBusy = false;
+    }
+  } release;
+  tScratchBusy = true;
+  tScratch.clear();
+  TBytesSink sink(tScratch);
+  SaveToStream(sink);
+  return vcl::TBytes(tScratch.begin(), tScratch.end());
 }
 
 void TQvPersistent::LoadFromBytes(const vcl::TBytes& ABytes) {
-  qrl::TQRLMemoryStream m(ABytes);
-  LoadFromStream(m);
+  TBytesView view(ABytes);
+  LoadFromStream(view);
 }
 
 vcl::Variant TQvPersistent::SaveToVariant() const {

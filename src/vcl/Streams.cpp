@@ -636,7 +636,7 @@ Int64 TReader::Remaining() {
 
 Int64 TReader::Position() { return FStream->Position() - (FBufEnd - FBufPos); }
 
-void TReader::Read(void* Buf, Int64 Count) {
+void TReader::ReadSlow(void* Buf, Int64 Count) {
   auto* out = static_cast<Byte*>(Buf);
   while (Count > 0) {
     if (FBufPos == FBufEnd && !ReadBuf()) ReadError();
@@ -648,7 +648,7 @@ void TReader::Read(void* Buf, Int64 Count) {
   }
 }
 
-void TReader::CheckCount(Int64 Count, Int64 MinBytesPerItem) {
+void TReader::CheckCountSlow(Int64 Count, Int64 MinBytesPerItem) {
   if (Count < 0) ReadError();
   if (MinBytesPerItem <= 0) return;
   const Int64 left = Remaining();
@@ -682,10 +682,17 @@ std::string TReader::ReadCheckedBytes(Int64 Count) {
   return bytes;
 }
 
-TValueType TReader::ReadValue() {
-  Byte tag = 0;
-  Read(&tag, 1);
-  return static_cast<TValueType>(tag);
+String TReader::ReadAnsiText(Int64 Count, Integer CodePage) {
+  CheckCount(Count, 1);
+  if (Count > FBufEnd - FBufPos) return TEncoding::Shared(CodePage).GetString(ReadCheckedBytes(Count));
+  // decoded straight from the buffer; the code pages of the stream agree with ASCII below 0x80
+  const Byte* p = FBuffer + FBufPos;
+  const auto n = static_cast<size_t>(Count);
+  size_t i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  String text = i == n ? String(p, p + n) : TEncoding::Shared(CodePage).GetString(p, n);
+  FBufPos += static_cast<Integer>(Count);
+  return text;
 }
 
 TValueType TReader::NextValue() {
@@ -754,16 +761,23 @@ String TReader::ReadString() {
     case TValueType::vaString: {
       Byte n = 0;
       Read(&n, 1);
-      return TEncoding::Shared(0).GetString(ReadCheckedBytes(n));
+      return ReadAnsiText(n, 0);
     }
     case TValueType::vaLString: {
       int32_t n = 0;
       Read(&n, 4);
-      return TEncoding::Shared(kSystemAnsiCodePage).GetString(ReadCheckedBytes(n));
+      return ReadAnsiText(n, kSystemAnsiCodePage);
     }
     case TValueType::vaUTF8String: {
       int32_t n = 0;
       Read(&n, 4);
+      CheckCount(n, 1);
+      if (n <= FBufEnd - FBufPos) {  // decoded straight from the buffer
+        const auto* p = reinterpret_cast<const char*>(FBuffer + FBufPos);
+        String text = Utf8ToString(std::string_view(p, static_cast<size_t>(n)));
+        FBufPos += n;
+        return text;
+      }
       return Utf8ToString(ReadCheckedBytes(n));
     }
     case TValueType::vaWString: {
@@ -803,7 +817,7 @@ void TWriter::FlushBuffer() {
 
 Int64 TWriter::Position() { return FStream->Position() + FBufPos; }
 
-void TWriter::Write(const void* Buf, Int64 Count) {
+void TWriter::WriteSlow(const void* Buf, Int64 Count) {
   const auto* in = static_cast<const Byte*>(Buf);
   while (Count > 0) {
     if (FBufPos == FBufSize) FlushBuffer();
@@ -814,8 +828,6 @@ void TWriter::Write(const void* Buf, Int64 Count) {
     Count -= n;
   }
 }
-
-void TWriter::WriteValue(TValueType Value) { WriteRaw(static_cast<Byte>(Value)); }
 
 void TWriter::WriteInteger(Integer Value) {
   if (Value >= -128 && Value <= 127) {
@@ -848,12 +860,75 @@ void TWriter::WriteFloat(double Value) {
   Write(ext, 10);
 }
 
+namespace {
+
+/// The UTF-8 length of `Value` as StringToUtf8 gives it (an unpaired surrogate takes the three bytes
+/// of U+FFFD), and whether any unit lies outside ASCII.
+size_t Utf8Length(StringView Value, bool& NonAscii) noexcept {
+  const size_t n = Value.size();
+  size_t len = 0;
+  bool high = false;
+  for (size_t i = 0; i < n; ++i) {
+    const Char c = Value[i];
+    if (c < 0x80) {
+      ++len;
+      continue;
+    }
+    high = true;
+    if (c < 0x800) {
+      len += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && Value[i + 1] >= 0xDC00 && Value[i + 1] <= 0xDFFF) {
+      len += 4;
+      ++i;
+    } else {
+      len += 3;
+    }
+  }
+  NonAscii = high;
+  return len;
+}
+
+/// Encodes `Value` as StringToUtf8 does into `Out`, which has room for Utf8Length bytes.
+void EncodeUtf8(StringView Value, Byte* Out) noexcept {
+  const size_t n = Value.size();
+  for (size_t i = 0; i < n; ++i) {
+    char32_t cp = Value[i];
+    if (cp < 0x80) {
+      *Out++ = static_cast<Byte>(cp);
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && Value[i + 1] >= 0xDC00 && Value[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (Value[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x800) {
+      *Out++ = static_cast<Byte>(0xC0 | (cp >> 6));
+      *Out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *Out++ = static_cast<Byte>(0xE0 | (cp >> 12));
+      *Out++ = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
+      *Out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
+    } else {
+      *Out++ = static_cast<Byte>(0xF0 | (cp >> 18));
+      *Out++ = static_cast<Byte>(0x80 | ((cp >> 12) & 0x3F));
+      *Out++ = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
+      *Out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
+    }
+  }
+}
+
+}  // namespace
+
 void TWriter::WriteString(StringView Value) {
-  const std::string utf8 = StringToUtf8(Value);
   const size_t units = Value.size();
-  if (units > static_cast<size_t>(INT32_MAX) / 2 || utf8.size() > static_cast<size_t>(INT32_MAX))
+  if (units > static_cast<size_t>(INT32_MAX) / 2)
     throw EWriteError(u"Stream write error");  // a length that the 32-bit field cannot carry
-  if (utf8.size() >= 2 * units) {
+  bool nonAscii = false;
+  const size_t bytes = Utf8Length(Value, nonAscii);
+  if (bytes > static_cast<size_t>(INT32_MAX)) throw EWriteError(u"Stream write error");
+  if (bytes >= 2 * units) {
     WriteValue(TValueType::vaWString);
     WriteRaw(static_cast<int32_t>(units));
     if constexpr (std::endian::native == std::endian::little) {
@@ -863,18 +938,39 @@ void TWriter::WriteString(StringView Value) {
     }
     return;
   }
-  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<Byte>(c) < 0x80; });
-  if (!ascii) {
+  if (nonAscii) {
     WriteValue(TValueType::vaUTF8String);
-    WriteRaw(static_cast<int32_t>(utf8.size()));
-  } else if (utf8.size() <= 255) {
+    WriteRaw(static_cast<int32_t>(bytes));
+  } else if (bytes <= 255) {
     WriteValue(TValueType::vaString);
-    WriteRaw(static_cast<Byte>(utf8.size()));
+    WriteRaw(static_cast<Byte>(bytes));
   } else {
     WriteValue(TValueType::vaLString);
-    WriteRaw(static_cast<int32_t>(utf8.size()));
+    WriteRaw(static_cast<int32_t>(bytes));
   }
-  Write(utf8.data(), static_cast<Int64>(utf8.size()));
+  if (!nonAscii) {
+    // ASCII: one byte per unit, narrowed straight into the buffer a block at a time
+    size_t at = 0;
+    while (at < units) {
+      if (FBufPos == FBufSize) FlushBuffer();
+      const size_t n = std::min(units - at, static_cast<size_t>(FBufSize - FBufPos));
+      Byte* out = FBuffer + FBufPos;
+      for (size_t k = 0; k < n; ++k) out[k] = static_cast<Byte>(Value[at + k]);
+      FBufPos += static_cast<Integer>(n);
+      at += n;
+    }
+    return;
+  }
+  if (bytes > static_cast<size_t>(FBufSize - FBufPos)) {
+    FlushBuffer();
+    if (bytes > static_cast<size_t>(FBufSize)) {
+      const std::string utf8 = StringToUtf8(Value);
+      Write(utf8.data(), static_cast<Int64>(utf8.size()));
+      return;
+    }
+  }
+  EncodeUtf8(Value, FBuffer + FBufPos);
+  FBufPos += static_cast<Integer>(bytes);
 }
 
 void TWriter::WriteListBegin() { WriteValue(TValueType::vaList); }

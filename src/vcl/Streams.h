@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -330,9 +331,21 @@ class TReader : public TFiler {
   ~TReader() override;
 
   /// Reads exactly Count bytes; EReadError "Stream read error" when they are not there.
-  void Read(void* Buf, Int64 Count);
+  void Read(void* Buf, Int64 Count) {
+    if (Count > 0 && Count <= static_cast<Int64>(FBufEnd - FBufPos)) {
+      std::memcpy(Buf, FBuffer + FBufPos, static_cast<size_t>(Count));
+      FBufPos += static_cast<Integer>(Count);
+    } else {
+      ReadSlow(Buf, Count);
+    }
+  }
   /// Reads the next tag.
-  TValueType ReadValue();
+  TValueType ReadValue() {
+    if (FBufPos < FBufEnd) return static_cast<TValueType>(FBuffer[FBufPos++]);
+    Byte tag = 0;
+    ReadSlow(&tag, 1);
+    return static_cast<TValueType>(tag);
+  }
   /// The next tag without consuming it.
   TValueType NextValue();
   /// Raises "Invalid property value" unless the next tag is `Value`, which it consumes.
@@ -358,7 +371,12 @@ class TReader : public TFiler {
   Integer ReadCount(Int64 MinBytesPerItem);
   /// Raises "Stream read error" when `Count` items of `MinBytesPerItem` bytes cannot remain
   /// (a negative count included); used before allocating for a count read elsewhere.
-  void CheckCount(Int64 Count, Int64 MinBytesPerItem);
+  void CheckCount(Int64 Count, Int64 MinBytesPerItem) {
+    // what fits in the bytes already buffered needs no look at the stream
+    const Int64 avail = FBufEnd - FBufPos;
+    if (Count >= 0 && Count <= avail && (MinBytesPerItem <= 1 || Count <= avail / MinBytesPerItem)) return;
+    CheckCountSlow(Count, MinBytesPerItem);
+  }
   /// Bytes that remain (buffered plus the rest of the stream); -1 when the stream's size is unknown.
   Int64 Remaining();
   /// The position in the stream of the next byte to be consumed.
@@ -373,6 +391,10 @@ class TReader : public TFiler {
   [[noreturn]] static void PropValueError();
 
  private:
+  void ReadSlow(void* Buf, Int64 Count);
+  void CheckCountSlow(Int64 Count, Int64 MinBytesPerItem);
+  /// Text of `Count` 8-bit bytes in `CodePage`; the count is checked first.
+  String ReadAnsiText(Int64 Count, Integer CodePage);
   bool ReadBuf();
   Int64 FStreamEnd = -1;  // the stream's size when the reader was made, -1 when unknown
   Int64 FStreamPos = 0;   // the stream position after the bytes in the buffer
@@ -391,8 +413,15 @@ class TWriter : public TFiler {
   ~TWriter() override;
 
   /// Raw bytes, no tag.
-  void Write(const void* Buf, Int64 Count);
-  void WriteValue(TValueType Value);
+  void Write(const void* Buf, Int64 Count) {
+    if (Count > 0 && Count <= static_cast<Int64>(FBufSize - FBufPos)) {
+      std::memcpy(FBuffer + FBufPos, Buf, static_cast<size_t>(Count));
+      FBufPos += static_cast<Integer>(Count);
+    } else {
+      WriteSlow(Buf, Count);
+    }
+  }
+  void WriteValue(TValueType Value) { WriteRaw(static_cast<Byte>(Value)); }
   /// 0x02 for -128..127, 0x03 for -32768..32767, else 0x04.
   void WriteInteger(Integer Value);
   /// A value in the 32-bit range as WriteInteger, otherwise 0x13.
@@ -414,8 +443,16 @@ class TWriter : public TFiler {
   Int64 Position();
 
  private:
+  void WriteSlow(const void* Buf, Int64 Count);
   template <class T>
-  void WriteRaw(T Value) { Write(&Value, sizeof(T)); }
+  void WriteRaw(T Value) {
+    if (FBufSize - FBufPos >= static_cast<Integer>(sizeof(T))) {
+      std::memcpy(FBuffer + FBufPos, &Value, sizeof(T));
+      FBufPos += static_cast<Integer>(sizeof(T));
+    } else {
+      WriteSlow(&Value, sizeof(T));
+    }
+  }
 };
 
 }  // namespace vcl
