@@ -776,19 +776,12 @@ void TQvCustomRowBuffer::ReadRowBlobs(IQvTCPReader& AReader, size_t ARowStart) {
   }
 }
 
-void TQvCustomRowBuffer::NetSave(IQvTCPWriter& AWriter) {
-  WriteHeader(AWriter, false);
-  if (fStructure.GetFieldCount() == 0) return;
-  VCL_ASSERT(fAllocated);
-  vcl::Integer size = fStructure.RecordSize();
-  VCL_ASSERT(fRowBuffer + size_t(size) <= fData.size());
-  AWriter.WriteInteger(size);
-  AWriter.WriteBinary(fData.data() + fRowBuffer, size);
-  WriteRowBlobs(AWriter, fRowBuffer);
-}
+void TQvCustomRowBuffer::NetSave(IQvTCPWriter& AWriter) { NetSaveRow(AWriter, false); }
 
-void TQvCustomRowBuffer::NetSaveS(IQvTCPWriter& AWriter) {
-  WriteHeader(AWriter, true);
+void TQvCustomRowBuffer::NetSaveS(IQvTCPWriter& AWriter) { NetSaveRow(AWriter, true); }
+
+void TQvCustomRowBuffer::NetSaveRow(IQvTCPWriter& AWriter, bool AWithStructure) {
+  WriteHeader(AWriter, AWithStructure);
   if (fStructure.GetFieldCount() == 0) return;
   VCL_ASSERT(fAllocated);
   vcl::Integer size = fStructure.RecordSize();

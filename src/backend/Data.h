@@ -233,6 +233,8 @@ class TQvCustomRowBuffer {
   void WriteRowBlobs(IQvTCPWriter& AWriter, size_t ARowStart);
   void ReadRowBlobs(IQvTCPReader& AReader, size_t ARowStart);
   void WriteHeader(IQvTCPWriter& AWriter, bool AWithStructure);
+  /// The current row on the wire: the header (with the structure when asked), then the record.
+  void NetSaveRow(IQvTCPWriter& AWriter, bool AWithStructure);
   void ReadHeader(IQvTCPReader& AReader);
   void SetStringSlot(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue);
   TMaybe<vcl::String> GetStringSlot(vcl::Integer AIndex);

@@ -772,6 +772,8 @@ class TQvRawParameter : public TQvParameters {
   void SetAsNormalizedString(const vcl::String& AValue) override { SetAsHex(AValue); }
   void SetAsVariant(const vcl::Variant& AValue) override;
   void GetData(void* AData, vcl::Integer ASize) const override;
+  /// The array becomes the ASize bytes at AData.
+  void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { fValue.clear(); }
   void WriteDataOnly(TQvWriter& Writer) const override;
   void ReadDataOnly(TQvReader& Reader) override;
@@ -797,8 +799,6 @@ class TQvBytesParameter : public TQvRawParameter {
  public:
   using TQvRawParameter::TQvRawParameter;
   TQvDataType DataType() const override { return dtBytes; }
-  /// The array becomes the ASize bytes at AData.
-  void SetData(const void* AData, vcl::Integer ASize) override;
 };
 
 class TQvVarBytesParameter : public TQvRawParameter {
@@ -806,8 +806,6 @@ class TQvVarBytesParameter : public TQvRawParameter {
  public:
   using TQvRawParameter::TQvRawParameter;
   TQvDataType DataType() const override { return dtVarBytes; }
-  /// The array becomes the ASize bytes at AData.
-  void SetData(const void* AData, vcl::Integer ASize) override;
 };
 
 class TQvTypedBinaryParameter : public TQvBytesParameter {

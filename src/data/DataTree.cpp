@@ -109,30 +109,27 @@ TBytes RawBytes(const T& A) {
 
 // ---- records ----------------------------------------------------------------------------------
 
-TQvBinaryDataTreeRec* NewChild(TQvBinaryDataTreeRec* AParent, StringView AName) {
-  auto* r = new TQvBinaryDataTreeRec();
+// A new record named AName appended to the chain AFirst..ALast of AParent.
+template <class R>
+R* AppendRec(TQvBinaryDataTreeRec* AParent, R*& AFirst, R*& ALast, StringView AName) {
+  auto* r = new R();
   r->Name = ZText(AName);
   r->Parent = AParent;
-  r->Prev = AParent->LastChild;
-  if (AParent->LastChild)
-    AParent->LastChild->Next = r;
+  r->Prev = ALast;
+  if (ALast)
+    ALast->Next = r;
   else
-    AParent->FirstChild = r;
-  AParent->LastChild = r;
+    AFirst = r;
+  ALast = r;
   return r;
 }
 
+TQvBinaryDataTreeRec* NewChild(TQvBinaryDataTreeRec* AParent, StringView AName) {
+  return AppendRec(AParent, AParent->FirstChild, AParent->LastChild, AName);
+}
+
 TQvBinaryDataTreeAttrRec* NewAttr(TQvBinaryDataTreeRec* AParent, StringView AName) {
-  auto* a = new TQvBinaryDataTreeAttrRec();
-  a->Name = ZText(AName);
-  a->Parent = AParent;
-  a->Prev = AParent->LastAttr;
-  if (AParent->LastAttr)
-    AParent->LastAttr->Next = a;
-  else
-    AParent->FirstAttr = a;
-  AParent->LastAttr = a;
-  return a;
+  return AppendRec(AParent, AParent->FirstAttr, AParent->LastAttr, AName);
 }
 
 /// Frees an attribute already unlinked, or marks it deleted while handles designate it.
