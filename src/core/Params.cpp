@@ -902,7 +902,7 @@ void TQvRawParameter::SaveDataToFile(const String& AFileName) const {
   SaveDataToStream(f);
 }
 
-void TQvRawParameter::SetData(const void* AData, Integer ASize) {
+void TQvRawParameter::AssignData(const void* AData, Integer ASize) {
   const size_t n = static_cast<size_t>(std::max(ASize, 0));
   fValue.assign(static_cast<const uint8_t*>(AData), static_cast<const uint8_t*>(AData) + (AData ? n : 0));
 }

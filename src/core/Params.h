@@ -772,8 +772,6 @@ class TQvRawParameter : public TQvParameters {
   void SetAsNormalizedString(const vcl::String& AValue) override { SetAsHex(AValue); }
   void SetAsVariant(const vcl::Variant& AValue) override;
   void GetData(void* AData, vcl::Integer ASize) const override;
-  /// The array becomes the ASize bytes at AData.
-  void SetData(const void* AData, vcl::Integer ASize) override;
   void ClearData() override { fValue.clear(); }
   void WriteDataOnly(TQvWriter& Writer) const override;
   void ReadDataOnly(TQvReader& Reader) override;
@@ -791,6 +789,9 @@ class TQvRawParameter : public TQvParameters {
   const vcl::TBytes& Bytes() const noexcept { return fValue; }
 
  protected:
+  /// The array becomes the ASize bytes at AData (the raw class itself ignores SetData).
+  void AssignData(const void* AData, vcl::Integer ASize);
+
   vcl::TBytes fValue;
 };
 
@@ -799,6 +800,8 @@ class TQvBytesParameter : public TQvRawParameter {
  public:
   using TQvRawParameter::TQvRawParameter;
   TQvDataType DataType() const override { return dtBytes; }
+  /// The array becomes the ASize bytes at AData.
+  void SetData(const void* AData, vcl::Integer ASize) override { AssignData(AData, ASize); }
 };
 
 class TQvVarBytesParameter : public TQvRawParameter {
@@ -806,6 +809,8 @@ class TQvVarBytesParameter : public TQvRawParameter {
  public:
   using TQvRawParameter::TQvRawParameter;
   TQvDataType DataType() const override { return dtVarBytes; }
+  /// The array becomes the ASize bytes at AData.
+  void SetData(const void* AData, vcl::Integer ASize) override { AssignData(AData, ASize); }
 };
 
 class TQvTypedBinaryParameter : public TQvBytesParameter {
