@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "vcl/QuickSort.h"
+
 namespace qrl {
 
 using vcl::Integer;
@@ -44,31 +46,12 @@ Integer Middle(Integer L, Integer R) noexcept {
   return static_cast<Integer>((static_cast<uint32_t>(L) + static_cast<uint32_t>(R)) >> 1);
 }
 
+// Every exchange is reported, also of a position with itself, as callers may count them.
 template <class Compare>
 void QuickSortImpl(Integer L, Integer R, void* AData, TQvSortExchangeProc AExchange, const Compare& ACompare) {
-  // An empty range would probe the middle of nothing: there is nothing to sort.
-  if (R < L) return;
-  Integer I;
-  do {
-    I = L;
-    Integer J = R;
-    Integer P = Middle(L, R);
-    do {
-      while (ACompare(AData, I, P) < 0) ++I;
-      while (ACompare(AData, J, P) > 0) --J;
-      if (I <= J) {
-        AExchange(AData, I, J);
-        if (P == I)
-          P = J;
-        else if (P == J)
-          P = I;
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (L < J) QuickSortImpl(L, J, AData, AExchange, ACompare);
-    L = I;
-  } while (I < R);
+  vcl::QuickSortRange(
+      L, R, [&](Integer I, Integer J) { return ACompare(AData, I, J); },
+      [&](Integer I, Integer J) { AExchange(AData, I, J); }, true);
 }
 
 }  // namespace

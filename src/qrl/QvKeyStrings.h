@@ -26,6 +26,7 @@
 #include "vcl/Exceptions.h"
 #include "vcl/FloatFormat.h"
 #include "vcl/Interface.h"
+#include "vcl/QuickSort.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Types.h"
 
@@ -187,27 +188,9 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
       return c;
     }
     void QuickSort(Integer L, Integer R, IQvKeyStringsDataComparer* ADataComparer) {
-      Integer I;
-      do {
-        I = L;
-        Integer J = R;
-        Integer P = Middle(L, R);
-        do {
-          while (CompareAt(I, P, ADataComparer) < 0) ++I;
-          while (CompareAt(J, P, ADataComparer) > 0) --J;
-          if (I <= J) {
-            if (I != J) ExchangeItems(I, J);
-            if (P == I)
-              P = J;
-            else if (P == J)
-              P = I;
-            ++I;
-            --J;
-          }
-        } while (I <= J);
-        if (L < J) QuickSort(L, J, ADataComparer);
-        L = I;
-      } while (I < R);
+      vcl::QuickSortRange(
+          L, R, [&](Integer I, Integer J) { return CompareAt(I, J, ADataComparer); },
+          [&](Integer I, Integer J) { ExchangeItems(I, J); });
     }
 
     TQvKeyDataType fKeyDataType = ktString;

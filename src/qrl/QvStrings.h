@@ -27,6 +27,7 @@
 #include "qrl/QRLStringList.h"
 #include "qrl/QvThreadList.h"
 #include "vcl/Classes.h"
+#include "vcl/QuickSort.h"
 #include "vcl/Events.h"
 #include "vcl/Interface.h"
 
@@ -513,27 +514,10 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   }
 
   void QuickSort(Integer L, Integer R, IQvStringsComparer<T>& C) {
-    Integer I, J;
-    do {
-      I = L;
-      J = R;
-      Integer P = L + (R - L) / 2;
-      do {
-        while (C.Compare(GetString(I), GetString(P), GetDataValue(I), GetDataValue(P)) < 0) ++I;
-        while (C.Compare(GetString(J), GetString(P), GetDataValue(J), GetDataValue(P)) > 0) --J;
-        if (I <= J) {
-          if (I != J) Exchange(I, J);
-          if (P == I)
-            P = J;
-          else if (P == J)
-            P = I;
-          ++I;
-          --J;
-        }
-      } while (I <= J);
-      if (L < J) QuickSort(L, J, C);
-      L = I;
-    } while (I < R);
+    vcl::QuickSortRange(
+        L, R,
+        [&](Integer I, Integer J) { return C.Compare(GetString(I), GetString(J), GetDataValue(I), GetDataValue(J)); },
+        [&](Integer I, Integer J) { Exchange(I, J); });
   }
 
   std::unique_ptr<TQRLStringList> fItems;

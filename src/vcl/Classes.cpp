@@ -1,6 +1,8 @@
 // The class library's string lists.
 #include "vcl/Classes.h"
 
+#include "vcl/QuickSort.h"
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -693,27 +695,9 @@ void TStringList::CustomSort(const TStringListSortCompare& Compare) {
 }
 
 void TStringList::QuickSort(Integer L, Integer R, const TStringListSortCompare& Compare) {
-  Integer I, J;
-  do {
-    I = L;
-    J = R;
-    Integer P = L + (R - L) / 2;
-    do {
-      while (Compare(*this, I, P) < 0) ++I;
-      while (Compare(*this, J, P) > 0) --J;
-      if (I <= J) {
-        if (I != J) ExchangeItems(I, J);
-        if (P == I)
-          P = J;
-        else if (P == J)
-          P = I;
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (L < J) QuickSort(L, J, Compare);
-    L = I;
-  } while (I < R);
+  QuickSortRange(
+      L, R, [&](Integer I, Integer J) { return Compare(*this, I, J); },
+      [&](Integer I, Integer J) { ExchangeItems(I, J); });
 }
 
 void TStringList::SetSorted(bool Value) {
