@@ -20,6 +20,18 @@ void ReportReleaseError(const vcl::TObject& obj, const std::exception& e) noexce
   }
 }
 
+// Runs the last release's BeforeDestruction. A release never raises: an error goes to the debugger
+// output, and the object is destroyed all the same.
+template <class T>
+void RunBeforeDestruction(T& obj) noexcept {
+  try {
+    obj.BeforeDestruction();
+  } catch (const std::exception& e) {
+    ReportReleaseError(obj, e);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 // ---- TQRLInterfacedObject ----
@@ -30,16 +42,7 @@ int32_t TQRLInterfacedObject::Release() noexcept {
   // count further, and then this one is not the last.
   const bool last = RefCount() == 1;
   fDestroying.store(last, std::memory_order_release);
-  if (last) {
-    try {
-      BeforeDestruction();
-    } catch (const std::exception& e) {
-      // A release never raises: the developer reads it in the debugger output, and the object is
-      // destroyed all the same.
-      ReportReleaseError(*this, e);
-    } catch (...) {
-    }
-  }
+  if (last) RunBeforeDestruction(*this);
   return vcl::TInterfacedObject::Release();
 }
 
@@ -128,14 +131,7 @@ int32_t TQRLCOMObject::ObjRelease() noexcept {
   // The COM count is compared whole: true exactly when this release destroys the object.
   const bool last = FRefCount.load() == 1;
   fDestroying.store(last, std::memory_order_release);
-  if (last) {
-    try {
-      BeforeDestruction();
-    } catch (const std::exception& e) {
-      ReportReleaseError(*this, e);
-    } catch (...) {
-    }
-  }
+  if (last) RunBeforeDestruction(*this);
   return vcl::TComObject::ObjRelease();
 }
 
