@@ -12,24 +12,12 @@ namespace {
 
 template <class R>
 vcl::TBytes Save(const R& ARecord) {
-  vcl::TBytesStream out;
-  auto w = vcl::New<backend::TQvStreamTCPWriter>(out);
-  w->BeginWrite();
-  ARecord.Serialize(*w);
-  w->EndWrite();
-  w->Send();
-  return out.Bytes();
+  return backend::WriteFrame([&](backend::IQvTCPWriter& w) { ARecord.Serialize(w); });
 }
 
 template <class R>
 void Load(R& ARecord, const vcl::TBytes& ABytes) {
-  vcl::TBytesStream in(ABytes);
-  auto r = vcl::New<backend::TQvStreamTCPReader>(in);
-  r->BeginRead();
-  r->ReadException();
-  ARecord.Deserialize(*r);
-  r->ReadEndTag();
-  r->EndRead();
+  backend::ReadFrame(ABytes, [&](backend::IQvTCPReader& r) { ARecord.Deserialize(r); });
 }
 
 template <class R>

@@ -18,31 +18,13 @@ bool Init() {
 }
 
 template <class T>
-vcl::TBytes Write(const T& AValue, bool ACommand) {
-  vcl::TBytesStream out;
-  auto w = vcl::New<backend::TQvStreamTCPWriter>(out);
-  w->BeginWrite();
-  if constexpr (std::is_same_v<T, vcl::IPtr<backend::ICmd>>) {
-    (void)ACommand;
-    backend::TCmd::SerializeTo(*w, AValue);
-  } else {
-    backend::TMsg::SerializeTo(*w, AValue);
-  }
-  w->EndWrite();
-  w->Send();
-  return out.Bytes();
-}
-
-template <class T, class F>
-T Read(const vcl::TBytes& ABytes, F ARead) {
-  vcl::TBytesStream in(ABytes);
-  auto r = vcl::New<backend::TQvStreamTCPReader>(in);
-  r->BeginRead();
-  r->ReadException();
-  T value = ARead(*r);
-  r->ReadEndTag();
-  r->EndRead();
-  return value;
+vcl::TBytes Write(const T& AValue) {
+  return backend::WriteFrame([&](backend::IQvTCPWriter& w) {
+    if constexpr (std::is_same_v<T, vcl::IPtr<backend::ICmd>>)
+      backend::TCmd::SerializeTo(w, AValue);
+    else
+      backend::TMsg::SerializeTo(w, AValue);
+  });
 }
 
 }  // namespace
@@ -55,15 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vcl::TBytes bytes(data + 1, data + size);
   try {
     if (command) {
-      auto cmd = Read<vcl::IPtr<backend::ICmd>>(bytes, [](backend::IQvTCPReader& r) { return backend::TCmd::DeserializeFrom(r); });
-      const vcl::TBytes once = Write(cmd, true);
-      auto again = Read<vcl::IPtr<backend::ICmd>>(once, [](backend::IQvTCPReader& r) { return backend::TCmd::DeserializeFrom(r); });
-      if (Write(again, true) != once) __builtin_trap();
+      auto cmd = backend::ReadFrame(bytes, [](backend::IQvTCPReader& r) { return backend::TCmd::DeserializeFrom(r); });
+      const vcl::TBytes once = Write(cmd);
+      auto again = backend::ReadFrame(once, [](backend::IQvTCPReader& r) { return backend::TCmd::DeserializeFrom(r); });
+      if (Write(again) != once) __builtin_trap();
     } else {
-      auto msg = Read<vcl::IPtr<backend::IMsg>>(bytes, [](backend::IQvTCPReader& r) { return backend::TMsg::DeserializeFrom(r); });
-      const vcl::TBytes once = Write(msg, false);
-      auto again = Read<vcl::IPtr<backend::IMsg>>(once, [](backend::IQvTCPReader& r) { return backend::TMsg::DeserializeFrom(r); });
-      if (Write(again, false) != once) __builtin_trap();
+      auto msg = backend::ReadFrame(bytes, [](backend::IQvTCPReader& r) { return backend::TMsg::DeserializeFrom(r); });
+      const vcl::TBytes once = Write(msg);
+      auto again = backend::ReadFrame(once, [](backend::IQvTCPReader& r) { return backend::TMsg::DeserializeFrom(r); });
+      if (Write(again) != once) __builtin_trap();
     }
   } catch (const std::exception&) {
     return 0;  // refused input: the error is the expected outcome

@@ -14,24 +14,12 @@ namespace {
 
 template <class B>
 vcl::TBytes Save(B& ABuffer) {
-  vcl::TBytesStream out;
-  auto w = vcl::New<backend::TQvStreamTCPWriter>(out);
-  w->BeginWrite();
-  ABuffer.NetSaveS(*w);
-  w->EndWrite();
-  w->Send();
-  return out.Bytes();
+  return backend::WriteFrame([&](backend::IQvTCPWriter& w) { ABuffer.NetSaveS(w); });
 }
 
 template <class B>
 void Load(B& ABuffer, const vcl::TBytes& ABytes) {
-  vcl::TBytesStream in(ABytes);
-  auto r = vcl::New<backend::TQvStreamTCPReader>(in);
-  r->BeginRead();
-  r->ReadException();
-  ABuffer.NetLoad(*r);
-  r->ReadEndTag();
-  r->EndRead();
+  backend::ReadFrame(ABytes, [&](backend::IQvTCPReader& r) { ABuffer.NetLoad(r); });
 }
 
 template <class B>

@@ -484,4 +484,14 @@ bool TQvStreamTCPReader::CanRead(int32_t /*ATimeout*/) {
   return size < 0 || size - FStream.Position() >= 4;
 }
 
+vcl::TBytes WriteFrame(const std::function<void(IQvTCPWriter&)>& AWrite) {
+  vcl::TBytesStream stream;
+  auto w = vcl::New<TQvStreamTCPWriter>(stream);
+  w->BeginWrite();
+  AWrite(*w);
+  w->EndWrite();
+  w->Send();
+  return stream.Bytes();
+}
+
 }  // namespace backend

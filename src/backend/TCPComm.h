@@ -21,10 +21,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <type_traits>
 
 #include "vcl/Exceptions.h"
 #include "vcl/Guid.h"
 #include "vcl/Interface.h"
+#include "vcl/Streams.h"
 #include "vcl/Types.h"
 #include "vcl/Variant.h"
 
@@ -197,5 +200,27 @@ class TQvStreamTCPReader : public vcl::TInterfacedObject, public IQvTCPReader {
   size_t FPos = 0;
   int64_t FBytesRecv = 0;
 };
+
+/// The bytes of one frame written by AWrite through the stream transport.
+vcl::TBytes WriteFrame(const std::function<void(IQvTCPWriter&)>& AWrite);
+
+/// Reads the one frame of ABytes with ARead (its result is returned), requiring the frame's end tag.
+template <class F>
+auto ReadFrame(const vcl::TBytes& ABytes, F ARead) {
+  vcl::TBytesStream stream(ABytes);
+  auto r = vcl::New<TQvStreamTCPReader>(stream);
+  r->BeginRead();
+  r->ReadException();
+  if constexpr (std::is_void_v<decltype(ARead(*r))>) {
+    ARead(*r);
+    r->ReadEndTag();
+    r->EndRead();
+  } else {
+    auto result = ARead(*r);
+    r->ReadEndTag();
+    r->EndRead();
+    return result;
+  }
+}
 
 }  // namespace backend

@@ -61,27 +61,12 @@ inline vcl::String WireOfMsg(const vcl::IPtr<IMsg>& AMsg) {
 }
 
 /// Writes one frame with `write` through the stream transport and returns the stream's bytes.
-inline vcl::TBytes Frame(const std::function<void(IQvTCPWriter&)>& write) {
-  vcl::TBytesStream stream;
-  auto w = vcl::New<TQvStreamTCPWriter>(stream);
-  w->BeginWrite();
-  write(*w);
-  w->EndWrite();
-  w->Send();
-  return stream.Bytes();
-}
+inline vcl::TBytes Frame(const std::function<void(IQvTCPWriter&)>& write) { return WriteFrame(write); }
 
 /// Reads one frame from `bytes` with `read`, requiring the end tag and the whole frame read.
 template <class F>
 auto Unframe(const vcl::TBytes& bytes, F read) {
-  vcl::TBytesStream stream(bytes);
-  auto r = vcl::New<TQvStreamTCPReader>(stream);
-  r->BeginRead();
-  r->ReadException();
-  auto result = read(*r);
-  r->ReadEndTag();
-  r->EndRead();
-  return result;
+  return ReadFrame(bytes, read);
 }
 
 inline vcl::IPtr<ICmd> RoundTripCmd(const vcl::IPtr<ICmd>& ACmd) {
