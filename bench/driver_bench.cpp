@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,19 +40,34 @@ void Count(int64_t delta) {
   }
 }
 
-void* Allocate(size_t size) {
-  void* p = std::malloc(size + 16);
-  if (p == nullptr) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = size;
+// Every block carries a header of `kHeader` bytes in front of what the caller gets: the size asked
+// for and the offset back to the start of the malloc'd block (over-aligned requests pad in front).
+constexpr size_t kHeader = 16;
+
+void* AllocateAligned(size_t size, size_t align) noexcept {
+  if (align < kHeader) align = kHeader;
+  void* raw = std::malloc(size + align + kHeader);
+  if (raw == nullptr) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + kHeader;
+  const uintptr_t user = (start + align - 1) & ~(static_cast<uintptr_t>(align) - 1);
+  size_t* header = reinterpret_cast<size_t*>(user - kHeader);
+  header[0] = size;
+  header[1] = user - reinterpret_cast<uintptr_t>(raw);
   Count(static_cast<int64_t>(size));
-  return static_cast<char*>(p) + 16;
+  return reinterpret_cast<void*>(user);
+}
+
+void* Allocate(size_t size, size_t align = kHeader) {
+  void* p = AllocateAligned(size, align);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
 }
 
 void Release(void* p) noexcept {
   if (p == nullptr) return;
-  char* block = static_cast<char*>(p) - 16;
-  Count(-static_cast<int64_t>(*reinterpret_cast<size_t*>(block)));
-  std::free(block);
+  const size_t* header = reinterpret_cast<const size_t*>(static_cast<char*>(p) - kHeader);
+  Count(-static_cast<int64_t>(header[0]));
+  std::free(static_cast<char*>(p) - header[1]);
 }
 
 /// Starts a measurement of the peak: the peak is reset to what is held now.
@@ -61,12 +77,32 @@ int64_t PeakStart() {
 }
 }  // namespace
 
+// Every form of the global allocator, so that no byte escapes the count (the node arenas of the
+// documents allocate with an alignment).
 void* operator new(size_t size) { return Allocate(size); }
 void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return AllocateAligned(size, kHeader); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return AllocateAligned(size, kHeader); }
+void* operator new(size_t size, std::align_val_t align) { return Allocate(size, static_cast<size_t>(align)); }
+void* operator new[](size_t size, std::align_val_t align) { return Allocate(size, static_cast<size_t>(align)); }
+void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, static_cast<size_t>(align));
+}
+void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, static_cast<size_t>(align));
+}
 void operator delete(void* p) noexcept { Release(p); }
 void operator delete[](void* p) noexcept { Release(p); }
 void operator delete(void* p, size_t) noexcept { Release(p); }
 void operator delete[](void* p, size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
 
 namespace {
 
