@@ -3,11 +3,15 @@
 //
 // Baseline in the same run: a single pass of plain C++ that reads the same statement file and
 // writes the same document bytes (checked equal before timing) without the platform's document.
-// Peak memory is counted by replacing the global allocator: the counters "peak_MB" and "output_MB"
-// give the largest number of bytes held at once during one run and the size of what it produced.
+// Peak memory is counted by replacing the C allocator and the global operator new: the counters
+// "peak_MB" and "output_MB" give the largest number of bytes held at once during one run and the
+// size of what it produced.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <stdlib.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +32,19 @@
 #include "vcl/Utf.h"
 
 // ---- counting allocator ----
+//
+// The C allocator itself is replaced (malloc and its family, forwarding to the C library's own
+// entries), and every form of operator new and delete goes through it: memory streams (realloc),
+// the documents' node arenas (aligned new) and plain new are all counted. A block counts with the
+// size the C library gives it (malloc_usable_size), at allocation and at release alike.
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
 
 namespace {
 std::atomic<int64_t> gHeld{0};
@@ -40,34 +57,15 @@ void Count(int64_t delta) {
   }
 }
 
-// Every block carries a header of `kHeader` bytes in front of what the caller gets: the size asked
-// for and the offset back to the start of the malloc'd block (over-aligned requests pad in front).
-constexpr size_t kHeader = 16;
+int64_t Usable(void* p) noexcept { return p ? static_cast<int64_t>(::malloc_usable_size(p)) : 0; }
 
-void* AllocateAligned(size_t size, size_t align) noexcept {
-  if (align < kHeader) align = kHeader;
-  void* raw = std::malloc(size + align + kHeader);
-  if (raw == nullptr) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + kHeader;
-  const uintptr_t user = (start + align - 1) & ~(static_cast<uintptr_t>(align) - 1);
-  size_t* header = reinterpret_cast<size_t*>(user - kHeader);
-  header[0] = size;
-  header[1] = user - reinterpret_cast<uintptr_t>(raw);
-  Count(static_cast<int64_t>(size));
-  return reinterpret_cast<void*>(user);
-}
-
-void* Allocate(size_t size, size_t align = kHeader) {
-  void* p = AllocateAligned(size, align);
-  if (p == nullptr) throw std::bad_alloc();
+void* Counted(void* p) noexcept {
+  Count(Usable(p));
   return p;
 }
 
-void Release(void* p) noexcept {
-  if (p == nullptr) return;
-  const size_t* header = reinterpret_cast<const size_t*>(static_cast<char*>(p) - kHeader);
-  Count(-static_cast<int64_t>(header[0]));
-  std::free(static_cast<char*>(p) - header[1]);
+void* AlignedBlock(size_t align, size_t size) noexcept {
+  return Counted(__libc_memalign(align < sizeof(void*) ? sizeof(void*) : align, size));
 }
 
 /// Starts a measurement of the peak: the peak is reset to what is held now.
@@ -77,32 +75,65 @@ int64_t PeakStart() {
 }
 }  // namespace
 
-// Every form of the global allocator, so that no byte escapes the count (the node arenas of the
-// documents allocate with an alignment).
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return AllocateAligned(size, kHeader); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return AllocateAligned(size, kHeader); }
-void* operator new(size_t size, std::align_val_t align) { return Allocate(size, static_cast<size_t>(align)); }
-void* operator new[](size_t size, std::align_val_t align) { return Allocate(size, static_cast<size_t>(align)); }
+extern "C" {
+void* malloc(size_t size) { return Counted(__libc_malloc(size)); }
+void* calloc(size_t count, size_t size) { return Counted(__libc_calloc(count, size)); }
+void* realloc(void* p, size_t size) {
+  const int64_t before = Usable(p);
+  void* q = __libc_realloc(p, size);
+  if (q != nullptr) Count(Usable(q) - before);
+  else if (p != nullptr && size == 0) Count(-before);  // realloc(p, 0) frees p
+  return q;
+}
+void free(void* p) {
+  Count(-Usable(p));
+  __libc_free(p);
+}
+void* memalign(size_t align, size_t size) { return AlignedBlock(align, size); }
+void* aligned_alloc(size_t align, size_t size) { return AlignedBlock(align, size); }
+int posix_memalign(void** out, size_t align, size_t size) {
+  if (align % sizeof(void*) != 0 || (align & (align - 1)) != 0) return EINVAL;
+  void* p = AlignedBlock(align, size);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+void* valloc(size_t size) { return AlignedBlock(4096, size); }
+void* pvalloc(size_t size) { return AlignedBlock(4096, (size + 4095) & ~size_t(4095)); }
+}
+
+namespace {
+void* NewBlock(size_t size, size_t align = 0) {
+  void* p = align ? AlignedBlock(align, size ? size : 1) : std::malloc(size ? size : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* operator new(size_t size) { return NewBlock(size); }
+void* operator new[](size_t size) { return NewBlock(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new(size_t size, std::align_val_t align) { return NewBlock(size, static_cast<size_t>(align)); }
+void* operator new[](size_t size, std::align_val_t align) { return NewBlock(size, static_cast<size_t>(align)); }
 void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return AllocateAligned(size, static_cast<size_t>(align));
+  return AlignedBlock(static_cast<size_t>(align), size ? size : 1);
 }
 void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return AllocateAligned(size, static_cast<size_t>(align));
+  return AlignedBlock(static_cast<size_t>(align), size ? size : 1);
 }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
