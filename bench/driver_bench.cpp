@@ -103,6 +103,20 @@ void* pvalloc(size_t size) { return AlignedBlock(4096, (size + 4095) & ~size_t(4
 }
 
 namespace {
+// The C library adapts its thresholds for mapping and trimming to what a process frees, so a run
+// would find more or less of its memory already in the process depending on the benchmarks before
+// it, and a page touched for the first time costs far more than the work done on it. Every block
+// comes from the heap and freed memory stays there instead: each benchmark runs once before it is
+// timed, and every timed run finds the memory of the runs before it, whatever ran first.
+// DRIVER_BENCH_FRESH_MEMORY=1 keeps the C library's own behaviour (fresh pages, first-run costs).
+const bool gAllocatorFixed = [] {
+  const char* fresh = std::getenv("DRIVER_BENCH_FRESH_MEMORY");
+  if (fresh && *fresh && *fresh != '0') return false;
+  ::mallopt(M_MMAP_MAX, 0);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
+
 void* NewBlock(size_t size, size_t align = 0) {
   void* p = align ? AlignedBlock(align, size ? size : 1) : std::malloc(size ? size : 1);
   if (p == nullptr) throw std::bad_alloc();
@@ -327,6 +341,7 @@ BENCHMARK(BM_StatementImport)->Unit(benchmark::kMillisecond);
 
 void BM_StatementImportBaseline(benchmark::State& state) {
   const int64_t input = static_cast<int64_t>(std::filesystem::file_size(StatementFile()));
+  benchmark::DoNotOptimize(BaselineImport(StatementFile()));  // the run before the timed ones
   int64_t peak = 0, output = 0;
   for (auto _ : state) {
     const int64_t base = PeakStart();

@@ -1,8 +1,10 @@
 // The platform's small DOM: nodes, parsing through the expat layer, the serializer.
 #include "data/QRLXml.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include <memory>
 #include <unordered_map>
@@ -65,9 +67,59 @@ class TCharFilter {
   std::unordered_map<char16_t, uint8_t> fKnown;  // 1 held, 2 not held
 };
 
-void AppendCharRef(vcl::String& out, char32_t cp) {
+// The serializer writes through `Out`: a vcl::String, or a TUnitSink that hands the units on in
+// chunks. Either takes `out += c` for a unit, a text or a view, and out.append(count, unit).
+
+// UTF-16 units gathered in a buffer of its own and handed to `Consumer` (called with the units and
+// their count) whenever the buffer is full and at Flush.
+template <class Consumer>
+class TUnitSink {
+ public:
+  explicit TUnitSink(Consumer& AConsumer) : fConsumer(AConsumer), fBuffer(new char16_t[kSize]) {}
+  TUnitSink(const TUnitSink&) = delete;
+  TUnitSink& operator=(const TUnitSink&) = delete;
+
+  void operator+=(char16_t c) {
+    if (fUsed == kSize) Flush();
+    fBuffer[fUsed++] = c;
+  }
+  void operator+=(vcl::StringView s) { Put(s.data(), s.size()); }
+  void operator+=(const char16_t* s) { Put(s, std::char_traits<char16_t>::length(s)); }
+  void append(size_t count, char16_t c) {
+    for (size_t i = 0; i < count; ++i) *this += c;
+  }
+  void Put(const char16_t* p, size_t n) {
+    while (n > 0) {
+      if (fUsed == kSize) Flush();
+      const size_t k = std::min(n, kSize - fUsed);
+      std::memcpy(fBuffer.get() + fUsed, p, k * sizeof(char16_t));
+      fUsed += k;
+      p += k;
+      n -= k;
+    }
+  }
+  void Flush() {
+    if (fUsed) fConsumer(fBuffer.get(), fUsed);
+    fUsed = 0;
+  }
+
+ private:
+  static constexpr size_t kSize = 32 * 1024;
+  Consumer& fConsumer;
+  std::unique_ptr<char16_t[]> fBuffer;
+  size_t fUsed = 0;
+};
+
+void Put(vcl::String& out, const char16_t* p, size_t n) { out.append(p, n); }
+template <class Consumer>
+void Put(TUnitSink<Consumer>& out, const char16_t* p, size_t n) {
+  out.Put(p, n);
+}
+
+template <class Out>
+void AppendCharRef(Out& out, char32_t cp) {
   out += u"&#";
-  out += vcl::IntToStr(static_cast<vcl::Integer>(cp));
+  out += vcl::StringView(vcl::IntToStr(static_cast<vcl::Integer>(cp)));
   out += u';';
 }
 
@@ -77,49 +129,59 @@ enum class TEscape { Text, Attribute };
 
 // Escapes `s` into `out`. Text: & < > escaped, a line feed written as CR LF (a CR LF pair stays one
 // line break). Attribute values: & < > " escaped, tab, CR and LF as references, so they read back.
-void AppendEscaped(vcl::String& out, vcl::StringView s, TEscape mode, TCharFilter& filter) {
+template <class Out>
+void AppendEscaped(Out& out, vcl::StringView s, TEscape mode, TCharFilter& filter) {
   const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i) {
+  const bool attribute = mode == TEscape::Attribute;
+  const char16_t limit = filter.Active() ? 0x80 : 0xFFFF;
+  size_t i = 0;
+  while (i < n) {
+    // The run of units written as they are.
+    const size_t run = i;
+    for (; i < n; ++i) {
+      const char16_t c = s[i];
+      if (c >= limit) break;
+      if (c > u'>') continue;
+      if (c == u'&' || c == u'<' || c == u'>' || c == u'\n') break;
+      if (attribute && (c == u'"' || c == u'\r' || c == u'\t')) break;
+    }
+    if (i > run) Put(out, s.data() + run, i - run);
+    if (i == n) break;
     const char16_t c = s[i];
     switch (c) {
-      case u'&': out += u"&amp;"; continue;
-      case u'<': out += u"&lt;"; continue;
-      case u'>': out += u"&gt;"; continue;
-      case u'"':
-        if (mode == TEscape::Attribute) out += u"&quot;";
-        else out += c;
-        continue;
+      case u'&': out += u"&amp;"; ++i; continue;
+      case u'<': out += u"&lt;"; ++i; continue;
+      case u'>': out += u"&gt;"; ++i; continue;
+      case u'"': out += u"&quot;"; ++i; continue;
       case u'\n':
-        if (mode == TEscape::Attribute) out += u"&#10;";
+        if (attribute) out += u"&#10;";
         else if (i > 0 && s[i - 1] == u'\r') out += u'\n';
         else out += u"\r\n";
+        ++i;
         continue;
-      case u'\r':
-        if (mode == TEscape::Attribute) out += u"&#13;";
-        else out += c;
-        continue;
-      case u'\t':
-        if (mode == TEscape::Attribute) out += u"&#9;";
-        else out += c;
-        continue;
+      case u'\r': out += u"&#13;"; ++i; continue;
+      case u'\t': out += u"&#9;"; ++i; continue;
       default:
         break;
     }
-    if (c < 0x80 || !filter.Active() || filter.CanHold(c)) {
+    if (c < 0x80 || filter.CanHold(c)) {
       out += c;
+      ++i;
       continue;
     }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       AppendCharRef(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
-      ++i;
+      i += 2;
     } else {
       AppendCharRef(out, c);
+      ++i;
     }
   }
 }
 
 // Plain text whose line feeds become CR LF (comments, CDATA sections).
-void AppendLines(vcl::String& out, vcl::StringView s) {
+template <class Out>
+void AppendLines(Out& out, vcl::StringView s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == u'\n' && (i == 0 || s[i - 1] != u'\r')) out += u'\r';
     out += s[i];
@@ -127,53 +189,58 @@ void AppendLines(vcl::String& out, vcl::StringView s) {
 }
 
 // A quoted literal of the document type: in double quotes unless it holds one.
-void AppendLiteral(vcl::String& out, const vcl::String& s) {
-  const char16_t q = s.find(u'"') == vcl::String::npos ? u'"' : u'\'';
+template <class Out>
+void AppendLiteral(Out& out, vcl::StringView s) {
+  const char16_t q = s.find(u'"') == vcl::StringView::npos ? u'"' : u'\'';
   out += q;
   out += s;
   out += q;
 }
 
 // A name goes out as it is; one the output encoding cannot hold would make the document unreadable.
-void AppendName(vcl::String& out, const vcl::String& name, TCharFilter& filter) {
+template <class Out>
+void AppendName(Out& out, const vcl::String& name, TCharFilter& filter) {
   if (filter.Active())
     for (char16_t c : name)
       if (!filter.CanHold(c)) RaiseUnwritableName(name);
-  out += name;
+  out += vcl::StringView(name);
 }
 
-void AppendStartTag(vcl::String& out, const TQvDOMNode* e, TCharFilter& filter) {
+template <class Out>
+void AppendStartTag(Out& out, const TQvDOMNode* e, TCharFilter& filter) {
   out += u'<';
-  AppendName(out, e->NodeName, filter);
+  AppendName(out, e->NodeName(), filter);
   for (const TQvDOMNode* a = e->FirstAttribute; a; a = a->NextSibling) {
     out += u' ';
-    AppendName(out, a->NodeName, filter);
+    AppendName(out, a->NodeName(), filter);
     out += u"=\"";
-    AppendEscaped(out, a->NodeValue, TEscape::Attribute, filter);
+    AppendEscaped(out, a->NodeValue(), TEscape::Attribute, filter);
     out += u'"';
   }
   out += e->FirstChild ? u">" : u"/>";
 }
 
-void AppendEndTag(vcl::String& out, const TQvDOMNode* e) {
+template <class Out>
+void AppendEndTag(Out& out, const TQvDOMNode* e) {
   out += u"</";
-  out += e->NodeName;
+  out += vcl::StringView(e->NodeName());
   out += u'>';
 }
 
 // Everything of a node that comes before its children (the whole node when it has none).
-void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
+template <class Out>
+void AppendOpen(Out& out, const TQvDOMNode* n, TCharFilter& filter) {
   switch (n->NodeType) {
     case ELEMENT_NODE:
       AppendStartTag(out, n, filter);
       break;
     case TEXT_NODE:
-      AppendEscaped(out, n->NodeValue, TEscape::Text, filter);
+      AppendEscaped(out, n->NodeValue(), TEscape::Text, filter);
       break;
     case CDATA_SECTION_NODE: {
       out += u"<![CDATA[";
       // "]]>" cannot stand inside a section: split it across two.
-      vcl::String v = n->NodeValue;
+      vcl::String v(n->NodeValue());
       size_t p = 0;
       while ((p = v.find(u"]]>", p)) != vcl::String::npos) {
         v.replace(p, 3, u"]]]]><![CDATA[>");
@@ -185,7 +252,7 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
     }
     case COMMENT_NODE: {
       // "--" cannot stand inside a comment, nor "-" at its end: a blank keeps the text readable.
-      vcl::String v = n->NodeValue;
+      vcl::String v(n->NodeValue());
       for (size_t p = v.find(u"--"); p != vcl::String::npos; p = v.find(u"--", p + 1)) v.insert(p + 1, 1, u' ');
       if (!v.empty() && v.back() == u'-') v += u' ';
       out += u"<!--";
@@ -195,29 +262,29 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
     }
     case PROCESSING_INSTRUCTION_NODE:
       out += u"<?";
-      AppendName(out, n->NodeName, filter);
-      if (!n->NodeValue.empty()) {
+      AppendName(out, n->NodeName(), filter);
+      if (!n->NodeValue().empty()) {
         out += u' ';
-        AppendLines(out, n->NodeValue);
+        AppendLines(out, n->NodeValue());
       }
       out += u"?>";
       break;
     case ENTITY_REFERENCE_NODE:
       out += u'&';
-      out += n->NodeName;
+      out += vcl::StringView(n->NodeName());
       out += u';';
       break;
     case DOCUMENT_TYPE_NODE:
       out += u"<!DOCTYPE ";
-      out += n->NodeName;
-      if (!n->NamespaceURI.empty()) {  // the public identifier
+      out += vcl::StringView(n->NodeName());
+      if (!n->NamespaceURI().empty()) {  // the public identifier
         out += u" PUBLIC ";
-        AppendLiteral(out, n->NamespaceURI);
+        AppendLiteral(out, n->NamespaceURI());
         out += u' ';
-        AppendLiteral(out, n->NodeValue);
-      } else if (!n->NodeValue.empty()) {
+        AppendLiteral(out, n->NodeValue());
+      } else if (!n->NodeValue().empty()) {
         out += u" SYSTEM ";
-        AppendLiteral(out, n->NodeValue);
+        AppendLiteral(out, n->NodeValue());
       }
       out += u'>';
       break;
@@ -226,15 +293,26 @@ void AppendOpen(vcl::String& out, const TQvDOMNode* n, TCharFilter& filter) {
   }
 }
 
-// A close estimate of the characters AppendSubtree writes for `top` (exact but for escapes and line
-// breaks), so the output is reserved once instead of growing by doubling through a large document.
+// A close estimate of the units AppendSubtree writes for `top`: exact for elements, attributes
+// and text but for escapes and line breaks, generous for the other types. The output is reserved
+// once instead of growing by doubling through a large document.
 size_t EstimateSubtree(const TQvDOMNode* top) {
   size_t size = 0;
   const TQvDOMNode* n = top;
   for (;;) {
-    size += n->NodeValue.size() + 2 * n->NodeName.size() + 5;
-    for (const TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
-      size += a->NodeName.size() + a->NodeValue.size() + 4;
+    switch (n->NodeType) {
+      case ELEMENT_NODE:
+        size += 2 * n->NodeName().size() + 5;
+        for (const TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
+          size += a->NodeName().size() + a->NodeValue().size() + 4;
+        break;
+      case TEXT_NODE:
+        size += n->NodeValue().size();
+        break;
+      default:
+        size += n->NodeName().size() + n->NamespaceURI().size() + n->NodeValue().size() + 24;
+        break;
+    }
     if (n->NodeType == ELEMENT_NODE && n->FirstChild) {
       n = n->FirstChild;
       continue;
@@ -251,7 +329,8 @@ size_t EstimateSubtree(const TQvDOMNode* top) {
 }
 
 // Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
-void AppendSubtree(vcl::String& out, const TQvDOMNode* top, TCharFilter& filter) {
+template <class Out>
+void AppendSubtree(Out& out, const TQvDOMNode* top, TCharFilter& filter) {
   const TQvDOMNode* n = top;
   for (;;) {
     AppendOpen(out, n, filter);
@@ -319,8 +398,14 @@ TQvDOMNode* TQvDOMNode::ChildAt(vcl::Integer AIndex) const noexcept {
   return n;
 }
 
+vcl::Integer TQvDOMNode::AttributeCount() const noexcept {
+  vcl::Integer count = 0;
+  for (const TQvDOMNode* a = FirstAttribute; a; a = a->NextSibling) ++count;
+  return count;
+}
+
 TQvDOMNode* TQvDOMNode::AttributeAt(vcl::Integer AIndex) const noexcept {
-  if (AIndex < 0 || AIndex >= AttributeCount) return nullptr;
+  if (AIndex < 0) return nullptr;
   TQvDOMNode* n = FirstAttribute;
   while (AIndex-- > 0 && n) n = n->NextSibling;
   return n;
@@ -328,13 +413,13 @@ TQvDOMNode* TQvDOMNode::AttributeAt(vcl::Integer AIndex) const noexcept {
 
 TQvDOMNode* TQvDOMNode::FindAttribute(vcl::StringView AName) const noexcept {
   for (TQvDOMNode* a = FirstAttribute; a; a = a->NextSibling)
-    if (SameNameCI(a->NodeName, AName)) return a;
+    if (SameNameCI(a->NodeName(), AName)) return a;
   return nullptr;
 }
 
 TQvDOMNode* TQvDOMNode::FindChild(vcl::StringView AName) const noexcept {
   for (TQvDOMNode* c = FirstChild; c; c = c->NextSibling)
-    if (SameNameCI(c->NodeName, AName)) return c;
+    if (SameNameCI(c->NodeName(), AName)) return c;
   return nullptr;
 }
 
@@ -352,12 +437,10 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
 
   void StartElement(const vcl::String& name, const TQvXMLParsedAttribute* attrs, size_t count) override {
     Flush();
-    TQvDOMNode* e = fDoc.NewNode(ELEMENT_NODE);
-    e->NodeName = name;
+    TQvDOMNode* e = fDoc.NewNode(ELEMENT_NODE, fDoc.Intern(name));
     for (size_t i = 0; i < count; ++i) {
-      TQvDOMNode* a = fDoc.NewNode(ATTRIBUTE_NODE);
-      a->NodeName = attrs[i].Name;
-      a->NodeValue = attrs[i].Value;
+      TQvDOMNode* a = fDoc.NewNode(ATTRIBUTE_NODE, fDoc.Intern(attrs[i].Name));
+      fDoc.SetValue(a, attrs[i].Value);
       Link::Attribute(e, a);
     }
     Link::Child(fCurrent, e);
@@ -387,16 +470,15 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
 
   void EndCData() override {
     fInCData = false;
-    Add(CDATA_SECTION_NODE, u"#cdata-section", std::move(fCData));
+    Add(CDATA_SECTION_NODE, u"#cdata-section", fCData);
     fCData.clear();
   }
 
   void StartDoctype(const vcl::String& name, const vcl::String* systemId, const vcl::String* publicId) override {
     Flush();
-    TQvDOMNode* d = fDoc.NewNode(DOCUMENT_TYPE_NODE);
-    d->NodeName = name;
-    if (systemId) d->NodeValue = *systemId;
-    if (publicId) d->NamespaceURI = *publicId;
+    // The public identifier is kept in the name table's namespace of the document type's name.
+    TQvDOMNode* d = fDoc.NewNode(DOCUMENT_TYPE_NODE, fDoc.Intern(name, publicId ? vcl::StringView(*publicId) : vcl::StringView()));
+    if (systemId) fDoc.SetValue(d, *systemId);
     Link::Child(fCurrent, d);
   }
 
@@ -417,28 +499,25 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
       if (e->LastAttribute) e->LastAttribute->NextSibling = a;
       else e->FirstAttribute = a;
       e->LastAttribute = a;
-      ++e->AttributeCount;
     }
   };
 
  private:
-  void Add(TQvDOMNodeType type, vcl::StringView name, vcl::String value) {
+  void Add(TQvDOMNodeType type, vcl::StringView name, vcl::StringView value) {
     Flush();
-    TQvDOMNode* n = fDoc.NewNode(type);
-    n->NodeName = name;
-    n->NodeValue = std::move(value);
+    TQvDOMNode* n = fDoc.NewNode(type, fDoc.Intern(name));
+    fDoc.SetValue(n, value);
     Link::Child(fCurrent, n);
   }
 
   void Flush() {
     if (fText.empty()) return;
     if (fDoc.fPreserveWhiteSpace || !IsBlankText(fText)) Add2();
-    fText.clear();  // also after a move: the buffer is empty again
+    fText.clear();
   }
   void Add2() {
-    TQvDOMNode* n = fDoc.NewNode(TEXT_NODE);
-    n->NodeName = u"#text";
-    n->NodeValue = std::move(fText);
+    TQvDOMNode* n = fDoc.NewNode(TEXT_NODE, fDoc.fTextName);
+    fDoc.SetValue(n, fText);
     Link::Child(fCurrent, n);
   }
 
@@ -457,14 +536,43 @@ TQRLXmlDocument::~TQRLXmlDocument() = default;
 
 void TQRLXmlDocument::Reset() {
   fNodes.Clear();
-  fDocument = NewNode(DOCUMENT_NODE);
-  fDocument->NodeName = u"#document";
+  fTexts.Clear();
+  fNameIndex.clear();
+  fNames.clear();
+  fTextName = Intern(u"#text");
+  fDocument = NewNode(DOCUMENT_NODE, Intern(u"#document"));
 }
 
-TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType) {
+size_t TQRLXmlDocument::TNameHash::operator()(const TNameKey& AKey) const noexcept {
+  const size_t h = std::hash<vcl::StringView>()(AKey.Name);
+  return AKey.NamespaceURI.empty() ? h : h ^ (std::hash<vcl::StringView>()(AKey.NamespaceURI) * 31);
+}
+
+const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView ANamespaceURI) {
+  const auto found = fNameIndex.find(TNameKey{AName, ANamespaceURI});
+  if (found != fNameIndex.end()) return found->second;
+  const TQvDOMName& entry = fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI)});
+  try {
+    fNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);
+  } catch (...) {
+    fNames.pop_back();
+    throw;
+  }
+  return &entry;
+}
+
+TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
   TQvDOMNode* n = fNodes.New();
   n->NodeType = AType;
+  n->Name = AName;
   return n;
+}
+
+void TQRLXmlDocument::SetValue(TQvDOMNode* ANode, vcl::StringView AValue) {
+  // The new text first: AValue may view the old one.
+  const char16_t* value = fTexts.Add(AValue);
+  fTexts.Release(ANode->Value);
+  ANode->Value = value;
 }
 
 TQvDOMNode* TQRLXmlDocument::DocumentElement() {
@@ -502,7 +610,6 @@ void TQRLXmlDocument::Detach(TQvDOMNode* ANode) {
     else p->FirstAttribute = ANode->NextSibling;
     if (ANode->NextSibling) ANode->NextSibling->PreviousSibling = ANode->PreviousSibling;
     else p->LastAttribute = ANode->PreviousSibling;
-    --p->AttributeCount;
   } else {
     if (ANode->PreviousSibling) ANode->PreviousSibling->NextSibling = ANode->NextSibling;
     else p->FirstChild = ANode->NextSibling;
@@ -514,30 +621,30 @@ void TQRLXmlDocument::Detach(TQvDOMNode* ANode) {
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) {
-  TQvDOMNode* n = NewNode(AType);
+  const TQvDOMName* name;
   switch (AType) {
-    case TEXT_NODE: n->NodeName = u"#text"; break;
-    case CDATA_SECTION_NODE: n->NodeName = u"#cdata-section"; break;
-    case COMMENT_NODE: n->NodeName = u"#comment"; break;
-    case DOCUMENT_NODE: n->NodeName = u"#document"; break;
+    case TEXT_NODE: name = fTextName; break;
+    case CDATA_SECTION_NODE: name = Intern(u"#cdata-section"); break;
+    case COMMENT_NODE: name = Intern(u"#comment"); break;
+    case DOCUMENT_NODE: name = Intern(u"#document"); break;
     case ELEMENT_NODE:
     case ATTRIBUTE_NODE:
     case PROCESSING_INSTRUCTION_NODE:
     case ENTITY_REFERENCE_NODE:
       CheckName(AName);
-      n->NodeName = AName;
+      name = Intern(AName);
       break;
-    default: n->NodeName = AName; break;
+    default: name = Intern(AName); break;
   }
-  n->NodeValue = AValue;
+  const char16_t* value = fTexts.Add(AValue);
+  TQvDOMNode* n = NewNode(AType, name);
+  n->Value = value;
   return n;
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) {
   CheckName(AName);
-  TQvDOMNode* n = NewNode(ELEMENT_NODE);
-  n->NodeName = AName;
-  n->NamespaceURI = ANamespaceURI;
+  TQvDOMNode* n = NewNode(ELEMENT_NODE, Intern(AName, ANamespaceURI));
   n->PendingNamespace = true;
   return n;
 }
@@ -546,13 +653,14 @@ void TQRLXmlDocument::DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild) 
   if (!AChild->PendingNamespace) return;
   AChild->PendingNamespace = false;
   // Declare the element's namespace where the one in scope for its prefix differs.
-  const vcl::String prefix = QRLCustomXmlFunc::ExtractPrefix(AChild->NodeName);
-  if (!prefix.empty() && AChild->NamespaceURI.empty()) return;
+  const vcl::String prefix = QRLCustomXmlFunc::ExtractPrefix(AChild->NodeName());
+  if (!prefix.empty() && AChild->NamespaceURI().empty()) return;
   vcl::String inScope;
   LookupNamespaceURI(AParent, prefix, inScope);
-  if (inScope == AChild->NamespaceURI) return;
+  if (inScope == AChild->NamespaceURI()) return;
   const vcl::String attrName = prefix.empty() ? vcl::String(u"xmlns") : u"xmlns:" + prefix;
-  if (!AChild->FindAttribute(attrName)) AddAttributeNode(AChild, CreateNode(ATTRIBUTE_NODE, attrName, AChild->NamespaceURI));
+  if (!AChild->FindAttribute(attrName))
+    AddAttributeNode(AChild, CreateNode(ATTRIBUTE_NODE, attrName, AChild->NamespaceURI()));
 }
 
 TQvDOMNode* TQRLXmlDocument::AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
@@ -588,8 +696,8 @@ bool TQRLXmlDocument::LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringVie
   for (const TQvDOMNode* n = ANode; n; n = n->ParentNode) {
     if (n->NodeType != ELEMENT_NODE) continue;
     for (const TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
-      if (a->NodeName == attr) {
-        AURI = a->NodeValue;
+      if (a->NodeName() == attr) {
+        AURI = a->NodeValue();
         return true;
       }
   }
@@ -605,20 +713,20 @@ vcl::String TQRLXmlDocument::GetText(const TQvDOMNode* ANode) {
     case COMMENT_NODE:
     case ATTRIBUTE_NODE:
     case PROCESSING_INSTRUCTION_NODE:
-      return ANode->NodeValue;
+      return vcl::String(ANode->NodeValue());
     default:
       break;
   }
   vcl::String s;
   for (const TQvDOMNode* c = ANode->FirstChild; c; c = c->NextSibling)
-    if (c->NodeType == TEXT_NODE || c->NodeType == CDATA_SECTION_NODE) s += c->NodeValue;
+    if (c->NodeType == TEXT_NODE || c->NodeType == CDATA_SECTION_NODE) s += c->NodeValue();
   return s;
 }
 
 void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
   if (!ANode) return;
   if (ANode->NodeType != ELEMENT_NODE && ANode->NodeType != DOCUMENT_NODE) {
-    ANode->NodeValue = AText;
+    SetValue(ANode, AText);
     return;
   }
   while (ANode->FirstChild) Detach(ANode->FirstChild);
@@ -657,58 +765,89 @@ void TQRLXmlDocument::LoadFromBytes(const uint8_t* AData, size_t ASize) {
 
 vcl::String TQRLXmlDocument::GetDocTypeSystemId() {
   for (TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling)
-    if (c->NodeType == DOCUMENT_TYPE_NODE) return c->NodeValue;
+    if (c->NodeType == DOCUMENT_TYPE_NODE) return vcl::String(c->NodeValue());
   return {};
 }
 
-vcl::String TQRLXmlDocument::Serialize(const vcl::TEncoding* AOutput) {
+size_t TQRLXmlDocument::EstimateUnits() {
+  size_t estimate = 64 + fVersion.size() + fEncoding.size() + fStandalone.size();
+  for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) estimate += EstimateSubtree(c) + 2;
+  return estimate;
+}
+
+template <class Out>
+void TQRLXmlDocument::Write(Out& out, const vcl::TEncoding* AOutput) {
   TCharFilter filter(AOutput);
-  vcl::String out;
   out += u"<?xml version=\"";
-  out += fVersion.empty() ? vcl::String(u"1.0") : fVersion;
+  out += fVersion.empty() ? vcl::StringView(u"1.0") : vcl::StringView(fVersion);
   out += u'"';
   if (!fEncoding.empty()) {
     out += u" encoding=\"";
-    out += fEncoding;
+    out += vcl::StringView(fEncoding);
     out += u'"';
   }
   if (!fStandalone.empty()) {
     out += u" standalone=\"";
-    out += fStandalone;
+    out += vcl::StringView(fStandalone);
     out += u'"';
   }
   out += u"?>";
-  size_t estimate = out.size();
-  for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) estimate += EstimateSubtree(c) + 2;
-  out.reserve(estimate + estimate / 16);
   for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) {
     AppendSubtree(out, c, filter);
     if (c->NodeType == ELEMENT_NODE) out += u"\r\n";
   }
+}
+
+vcl::String TQRLXmlDocument::Serialize(const vcl::TEncoding* AOutput) {
+  vcl::String out;
+  const size_t estimate = EstimateUnits();
+  out.reserve(estimate + estimate / 16);
+  Write(out, AOutput);
   return out;
 }
+
+namespace {
+
+// The units as UTF-16 bytes in the byte order asked for, handed to `Emit` (bytes, count) in pieces.
+template <class Emit>
+void EmitUtf16(const char16_t* AUnits, size_t ACount, bool ALittle, Emit&& emit) {
+  if (ALittle == (std::endian::native == std::endian::little)) {
+    emit(reinterpret_cast<const uint8_t*>(AUnits), ACount * sizeof(char16_t));
+    return;
+  }
+  uint8_t swapped[4096];
+  while (ACount > 0) {
+    const size_t k = std::min(ACount, sizeof swapped / 2);
+    for (size_t i = 0; i < k; ++i) {
+      swapped[2 * i] = static_cast<uint8_t>(AUnits[i] >> 8);
+      swapped[2 * i + 1] = static_cast<uint8_t>(AUnits[i] & 0xFF);
+    }
+    emit(swapped, k * 2);
+    AUnits += k;
+    ACount -= k;
+  }
+}
+
+}  // namespace
 
 vcl::TBytes TQRLXmlDocument::SaveToBytes() {
   const vcl::String name = fEncoding.empty() ? vcl::String(u"UTF-8") : fEncoding;
   const vcl::Integer cp = vcl::TEncoding::CodePageOfName(name);
   if (cp == 1200 || cp == 1201) {
-    // The text is UTF-16 already: byte-order mark, then the code units copied (or swapped) in one
-    // pass into a buffer of the final size.
-    const vcl::String text = Serialize(nullptr);
-    vcl::TBytes out(2 + text.size() * 2);
-    uint8_t* p = out.data();
+    // The text is UTF-16 already: byte-order mark, then the units written straight into a buffer
+    // reserved for the whole document.
     const bool little = cp == 1200;
-    *p++ = little ? 0xFF : 0xFE;
-    *p++ = little ? 0xFE : 0xFF;
-    if (little && std::endian::native == std::endian::little) {
-      std::memcpy(p, text.data(), text.size() * 2);
-    } else {
-      for (const char16_t c : text) {
-        const uint8_t lo = static_cast<uint8_t>(c & 0xFF), hi = static_cast<uint8_t>(c >> 8);
-        *p++ = little ? lo : hi;
-        *p++ = little ? hi : lo;
-      }
-    }
+    const size_t estimate = EstimateUnits();
+    vcl::TBytes out;
+    out.reserve(2 + 2 * (estimate + estimate / 64));
+    out.push_back(little ? 0xFF : 0xFE);
+    out.push_back(little ? 0xFE : 0xFF);
+    auto consume = [&](const char16_t* p, size_t n) {
+      EmitUtf16(p, n, little, [&](const uint8_t* b, size_t k) { out.insert(out.end(), b, b + k); });
+    };
+    TUnitSink sink(consume);
+    Write(sink, nullptr);
+    sink.Flush();
     return out;
   }
   if (cp == 65001) return vcl::TEncoding::UTF8().GetBytes(Serialize(nullptr));
@@ -717,8 +856,35 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
 }
 
 void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
-  const vcl::TBytes b = SaveToBytes();
-  AStream.WriteBuffer(b.data(), static_cast<vcl::Int64>(b.size()));
+  const vcl::String name = fEncoding.empty() ? vcl::String(u"UTF-8") : fEncoding;
+  const vcl::Integer cp = vcl::TEncoding::CodePageOfName(name);
+  if (cp != 1200 && cp != 1201) {
+    const vcl::TBytes b = SaveToBytes();
+    AStream.WriteBuffer(b.data(), static_cast<vcl::Int64>(b.size()));
+    return;
+  }
+  // UTF-16 goes to the stream in pieces, without the whole text or its bytes in between; a memory
+  // stream is given the room for the whole document first, and what is left over afterwards.
+  const bool little = cp == 1200;
+  auto* memory = dynamic_cast<vcl::TMemoryStream*>(&AStream);
+  bool reserved = false;
+  if (memory) {
+    const size_t estimate = EstimateUnits();
+    const vcl::Int64 room = memory->Position() + 2 + 2 * static_cast<vcl::Int64>(estimate + estimate / 256);
+    if (room > memory->Capacity() && room <= vcl::TMemoryStream::MaxSize) {
+      memory->SetCapacity(room);
+      reserved = true;
+    }
+  }
+  const uint8_t bom[2] = {static_cast<uint8_t>(little ? 0xFF : 0xFE), static_cast<uint8_t>(little ? 0xFE : 0xFF)};
+  AStream.WriteBuffer(bom, 2);
+  auto consume = [&](const char16_t* p, size_t n) {
+    EmitUtf16(p, n, little, [&](const uint8_t* b, size_t k) { AStream.WriteBuffer(b, static_cast<vcl::Int64>(k)); });
+  };
+  TUnitSink sink(consume);
+  Write(sink, nullptr);
+  sink.Flush();
+  if (reserved && memory->Capacity() - memory->Size() > 65536) memory->SetCapacity(memory->Size());
 }
 
 vcl::String TQRLXmlDocument::GetXMLText() { return vcl::Trim(Serialize(nullptr)); }
@@ -730,9 +896,9 @@ vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
   if (ANode->NodeType == DOCUMENT_NODE) {
     for (const TQvDOMNode* c = ANode->FirstChild; c; c = c->NextSibling) AppendSubtree(out, c, filter);
   } else if (ANode->NodeType == ATTRIBUTE_NODE) {
-    out += ANode->NodeName;
+    out += ANode->NodeName();
     out += u"=\"";
-    AppendEscaped(out, ANode->NodeValue, TEscape::Attribute, filter);
+    AppendEscaped(out, ANode->NodeValue(), TEscape::Attribute, filter);
     out += u'"';
   } else {
     AppendSubtree(out, ANode, filter);
@@ -774,7 +940,7 @@ vcl::String QRLCustomXmlFunc::FormatXMLData(vcl::StringView XMLData) {
   };
   const auto blankText = [](const TQvDOMNode* n) {
     if (n->NodeType != TEXT_NODE) return false;
-    for (char16_t ch : n->NodeValue)
+    for (char16_t ch : n->NodeValue())
       if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
     return true;
   };

@@ -16,6 +16,9 @@
 #pragma once
 
 
+#include <deque>
+#include <unordered_map>
+
 #include "data/QvNodePool.h"
 #include "vcl/Interface.h"
 #include "vcl/Types.h"
@@ -41,18 +44,18 @@ enum TQvDOMNodeType : uint8_t {
   DOCUMENT_TYPE_NODE = 10,
 };
 
+/// A name of a document's name table: the qualified name with the namespace it was created in. A
+/// document keeps each pair once; its nodes point at it.
+struct TQvDOMName {
+  vcl::String Name;
+  vcl::String NamespaceURI;
+};
+
 /// One node. Element children are chained in document order; an element's attributes are nodes of
 /// type ATTRIBUTE_NODE chained through their own sibling links, with the element as their parent.
+/// The name and the value are held by the document (its name table and its text store); they are
+/// changed through the document (CreateNode, CreateElement, SetText).
 struct TQvDOMNode {
-  TQvDOMNodeType NodeType = ELEMENT_NODE;
-  /// The qualified name; "#text", "#cdata-section", "#comment", "#document" for the unnamed types,
-  /// the target of a processing instruction, the document type's name.
-  vcl::String NodeName;
-  /// The text of a text, CDATA or comment node, an attribute's value, a processing instruction's
-  /// data, a document type's system identifier.
-  vcl::String NodeValue;
-  /// The namespace an element or attribute was created in (empty when none was given).
-  vcl::String NamespaceURI;
   TQvDOMNode* ParentNode = nullptr;
   TQvDOMNode* FirstChild = nullptr;
   TQvDOMNode* LastChild = nullptr;
@@ -60,12 +63,28 @@ struct TQvDOMNode {
   TQvDOMNode* NextSibling = nullptr;
   TQvDOMNode* FirstAttribute = nullptr;
   TQvDOMNode* LastAttribute = nullptr;
+  /// The name and namespace, from the document's name table (never null).
+  const TQvDOMName* Name = nullptr;
+  /// The value, from the document's text store (null: empty).
+  const char16_t* Value = nullptr;
   vcl::Integer ChildCount = 0;
-  vcl::Integer AttributeCount = 0;
+  TQvDOMNodeType NodeType = ELEMENT_NODE;
   /// Set by CreateElement: the namespace is declared, where needed, when the element is appended.
   bool PendingNamespace = false;
 
+  /// The qualified name; "#text", "#cdata-section", "#comment", "#document" for the unnamed types,
+  /// the target of a processing instruction, the document type's name.
+  const vcl::String& NodeName() const noexcept { return Name->Name; }
+  /// The namespace an element or attribute was created in (empty when none was given); the public
+  /// identifier of a document type.
+  const vcl::String& NamespaceURI() const noexcept { return Name->NamespaceURI; }
+  /// The text of a text, CDATA or comment node, an attribute's value, a processing instruction's
+  /// data, a document type's system identifier.
+  vcl::StringView NodeValue() const noexcept { return TQvTextStore::View(Value); }
+
   bool HasChildNodes() const noexcept { return FirstChild != nullptr; }
+  /// The number of attributes (counted along their chain).
+  vcl::Integer AttributeCount() const noexcept;
   /// The child at AIndex (0-based), nullptr when out of range.
   TQvDOMNode* ChildAt(vcl::Integer AIndex) const noexcept;
   /// The attribute at AIndex (0-based), nullptr when out of range.
@@ -187,7 +206,6 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
  private:
   class TLoader;
   void Reset();
-  TQvDOMNode* NewNode(TQvDOMNodeType AType);
   /// Takes ANode out of its parent's children (or attributes); nothing when it has no parent.
   void Detach(TQvDOMNode* ANode);
   /// Gives a PendingNamespace element the declaring attribute its namespace needs under AParent.
@@ -197,8 +215,33 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   friend class QRLCustomXmlFunc;
   /// The document's text for the given output encoding (null: UTF-16 text, nothing escaped).
   vcl::String Serialize(const vcl::TEncoding* AOutput);
+  /// Writes the document's text into AOut (a vcl::String or the serializer's chunked sink).
+  template <class Out>
+  void Write(Out& AOut, const vcl::TEncoding* AOutput);
+  /// About the number of units Write gives (exact but for escapes and line breaks in text).
+  size_t EstimateUnits();
 
-  TQvNodeArena<TQvDOMNode> fNodes;  // every node of the document, freed together
+  /// The name table's entry for the pair, made on first use.
+  const TQvDOMName* Intern(vcl::StringView AName, vcl::StringView ANamespaceURI = {});
+  /// A new detached node of the type with the name (no check of the name).
+  TQvDOMNode* NewNode(TQvDOMNodeType AType, const TQvDOMName* AName);
+  /// ANode's value := AValue (in the text store; the old value is given back).
+  void SetValue(TQvDOMNode* ANode, vcl::StringView AValue);
+
+  struct TNameKey {
+    vcl::StringView Name;
+    vcl::StringView NamespaceURI;
+    bool operator==(const TNameKey&) const = default;
+  };
+  struct TNameHash {
+    size_t operator()(const TNameKey& AKey) const noexcept;
+  };
+
+  TQvNodeArena<TQvDOMNode, 1024> fNodes;  // every node of the document, freed together
+  TQvTextStore fTexts;                     // the nodes' values
+  std::deque<TQvDOMName> fNames;           // the name table (entries never move)
+  std::unordered_map<TNameKey, const TQvDOMName*, TNameHash> fNameIndex;  // keys view into fNames
+  const TQvDOMName* fTextName = nullptr;   // "#text", looked up once
   TQvDOMNode* fDocument = nullptr;
   vcl::String fVersion;
   vcl::String fEncoding;

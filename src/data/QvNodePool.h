@@ -8,11 +8,20 @@
 //   data::TQvNodePool<Node> pool;        // objects are given back one by one (Delete) and reused
 //   Node* m = pool.New();
 //   pool.Delete(m);
+//
+//   data::TQvTextStore texts;            // the texts of the nodes, each with its length in front
+//   const char16_t* t = texts.Add(u"text");
+//   data::TQvTextStore::View(t);          // u"text"
+//   texts.Release(t);
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -42,10 +51,12 @@ class TQvNodeArena {
 
   /// Destroys every object and frees the blocks.
   void Clear() noexcept {
-    for (size_t b = 0; b < fBlocks.size(); ++b) {
-      const size_t n = b + 1 == fBlocks.size() ? fUsed : kBlock;
-      T* base = fBlocks[b].get();
-      for (size_t i = 0; i < n; ++i) base[i].~T();
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (size_t b = 0; b < fBlocks.size(); ++b) {
+        const size_t n = b + 1 == fBlocks.size() ? fUsed : kBlock;
+        T* base = fBlocks[b].get();
+        for (size_t i = 0; i < n; ++i) base[i].~T();
+      }
     }
     fBlocks.clear();
     fUsed = 0;
@@ -108,6 +119,122 @@ class TQvNodePool {
   std::vector<std::unique_ptr<Slot, Release>> fBlocks;
   size_t fUsed = 0;
   FreeSlot* fFree = nullptr;
+};
+
+/// Texts that live no longer than their store, each held as its UTF-16 units with the length (32
+/// bits) in front, so that a text costs one pointer where it is used. Texts of up to kSmallUnits
+/// units are carved out of 64 KiB blocks; a released one goes to a free list of its size and is
+/// taken again by the next text of that size. Longer texts have a block of their own, freed when
+/// released. The empty text is null and takes no room.
+class TQvTextStore {
+ public:
+  TQvTextStore() = default;
+  TQvTextStore(const TQvTextStore&) = delete;
+  TQvTextStore& operator=(const TQvTextStore&) = delete;
+  ~TQvTextStore() { Clear(); }
+
+  /// The length of a text made by Add (0 for null).
+  static size_t Length(const char16_t* AText) noexcept {
+    if (!AText) return 0;
+    uint32_t n;
+    std::memcpy(&n, reinterpret_cast<const char*>(AText) - sizeof(uint32_t), sizeof n);
+    return n;
+  }
+  static std::u16string_view View(const char16_t* AText) noexcept { return {AText, Length(AText)}; }
+
+  /// A copy of AText held by the store; null for the empty text. Raises std::bad_alloc for a text of
+  /// 2^32 units or more.
+  const char16_t* Add(std::u16string_view AText) {
+    if (AText.empty()) return nullptr;
+    if (AText.size() > UINT32_MAX) throw std::bad_alloc();
+    const uint32_t n = static_cast<uint32_t>(AText.size());
+    char* block;
+    if (n <= kSmallUnits) {
+      const size_t words = Words(n);
+      if (fFree[words]) {
+        block = reinterpret_cast<char*>(fFree[words]);
+        fFree[words] = fFree[words]->Next;
+      } else {
+        if (fLeft < words * kWord) NewChunk();
+        block = fNext;
+        fNext += words * kWord;
+        fLeft -= words * kWord;
+      }
+    } else {
+      auto* big = static_cast<TBig*>(::operator new(sizeof(TBig) + size_t(n) * sizeof(char16_t)));
+      big->Prev = nullptr;
+      big->Next = fBig;
+      if (fBig) fBig->Prev = big;
+      fBig = big;
+      block = reinterpret_cast<char*>(big + 1) - sizeof(uint32_t);
+    }
+    std::memcpy(block, &n, sizeof n);
+    char16_t* text = reinterpret_cast<char16_t*>(block + sizeof(uint32_t));
+    std::memcpy(text, AText.data(), AText.size() * sizeof(char16_t));
+    return text;
+  }
+
+  /// Gives back a text made by Add (nothing for null); the text must not be used afterwards.
+  void Release(const char16_t* AText) noexcept {
+    if (!AText) return;
+    const size_t n = Length(AText);
+    char* block = const_cast<char*>(reinterpret_cast<const char*>(AText)) - sizeof(uint32_t);
+    if (n <= kSmallUnits) {
+      const size_t words = Words(n);
+      fFree[words] = ::new (static_cast<void*>(block)) TFree{fFree[words]};
+      return;
+    }
+    auto* big = reinterpret_cast<TBig*>(block + sizeof(uint32_t)) - 1;
+    if (big->Prev) big->Prev->Next = big->Next;
+    else fBig = big->Next;
+    if (big->Next) big->Next->Prev = big->Prev;
+    ::operator delete(big);
+  }
+
+  /// Frees every text.
+  void Clear() noexcept {
+    for (TBig* b = fBig; b;) {
+      TBig* next = b->Next;
+      ::operator delete(b);
+      b = next;
+    }
+    fBig = nullptr;
+    fChunks.clear();
+    for (TFree*& f : fFree) f = nullptr;
+    fNext = nullptr;
+    fLeft = 0;
+  }
+
+ private:
+  static constexpr size_t kWord = 8;
+  static constexpr size_t kSmallUnits = 252;  // (4 + 2 * 252) bytes = 64 words
+  static constexpr size_t kSmallWords = (sizeof(uint32_t) + kSmallUnits * sizeof(char16_t) + kWord - 1) / kWord;
+  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t Words(size_t AUnits) noexcept {
+    return (sizeof(uint32_t) + AUnits * sizeof(char16_t) + kWord - 1) / kWord;
+  }
+  struct TFree {
+    TFree* Next;
+  };
+  // A long text's own block: the links, then the length right before the units.
+  struct TBig {
+    TBig* Prev;
+    TBig* Next;
+    uint32_t Unused;
+    uint32_t Length;
+  };
+  static_assert(sizeof(TBig) == 24);
+
+  void NewChunk() {
+    fChunks.emplace_back(new char[kChunk]);  // aligned for any object, so for the free links
+    fNext = fChunks.back().get();
+    fLeft = kChunk;
+  }
+  std::vector<std::unique_ptr<char[]>> fChunks;
+  char* fNext = nullptr;
+  size_t fLeft = 0;
+  TFree* fFree[kSmallWords + 1] = {};
+  TBig* fBig = nullptr;
 };
 
 }  // namespace data

@@ -167,12 +167,12 @@ TQvDOMNode* TQvXMLDOMDocument::CopyNode(const TQvDOMNode* ASource, TQvDOMNode* A
     TQvDOMNode* c = nullptr;
     switch (s->NodeType) {
       case ELEMENT_NODE:
-        c = doc.AppendChild(parent, doc.CreateNode(ELEMENT_NODE, s->NodeName, {}));
+        c = doc.AppendChild(parent, doc.CreateNode(ELEMENT_NODE, s->NodeName(), {}));
         for (const TQvDOMNode* a = s->FirstAttribute; a; a = a->NextSibling)
-          doc.AddAttributeNode(c, doc.CreateNode(ATTRIBUTE_NODE, a->NodeName, a->NodeValue));
+          doc.AddAttributeNode(c, doc.CreateNode(ATTRIBUTE_NODE, a->NodeName(), a->NodeValue()));
         break;
       case ATTRIBUTE_NODE:
-        c = doc.CreateNode(ATTRIBUTE_NODE, s->NodeName, s->NodeValue);
+        c = doc.CreateNode(ATTRIBUTE_NODE, s->NodeName(), s->NodeValue());
         doc.AddAttributeNode(parent, c);
         break;
       case TEXT_NODE:
@@ -180,7 +180,7 @@ TQvDOMNode* TQvXMLDOMDocument::CopyNode(const TQvDOMNode* ASource, TQvDOMNode* A
       case CDATA_SECTION_NODE:
       case ENTITY_REFERENCE_NODE:
       case PROCESSING_INSTRUCTION_NODE:
-        c = doc.AppendChild(parent, doc.CreateNode(s->NodeType, s->NodeName, s->NodeValue));
+        c = doc.AppendChild(parent, doc.CreateNode(s->NodeType, s->NodeName(), s->NodeValue()));
         break;
       case DOCUMENT_NODE:
         c = parent;  // its children go straight under the target
@@ -226,7 +226,7 @@ vcl::String TQvXMLDOMDocument::GetElement(vcl::Integer AIndex) {
   TQvDOMNode* cur = CurrentNode();
   TQvDOMNode* c = cur ? cur->ChildAt(AIndex) : nullptr;
   if (!c) return {};
-  return c->NodeType == TEXT_NODE ? c->NodeValue : c->NodeName;
+  return c->NodeType == TEXT_NODE ? vcl::String(c->NodeValue()) : c->NodeName();
 }
 
 TQvXMLElementType TQvXMLDOMDocument::GetElementType() {
@@ -242,7 +242,7 @@ vcl::String TQvXMLDOMDocument::GetElementText() { return Doc().GetText(CurrentNo
 
 vcl::String TQvXMLDOMDocument::GetElementName() {
   TQvDOMNode* cur = CurrentNode();
-  return cur ? cur->NodeName : vcl::String();
+  return cur ? cur->NodeName() : vcl::String();
 }
 
 vcl::Integer TQvXMLDOMDocument::GetElementCount() {
@@ -262,19 +262,19 @@ vcl::TBytes TQvXMLDOMDocument::GetElementData() {
 vcl::String TQvXMLDOMDocument::GetAttribute(vcl::Integer AIndex) {
   TQvDOMNode* cur = CurrentNode();
   TQvDOMNode* a = cur ? cur->AttributeAt(AIndex) : nullptr;
-  return a ? a->NodeName : vcl::String();
+  return a ? a->NodeName() : vcl::String();
 }
 
 vcl::Integer TQvXMLDOMDocument::GetAttributeCount() {
   TQvDOMNode* cur = CurrentNode();
-  return cur ? cur->AttributeCount : 0;
+  return cur ? cur->AttributeCount() : 0;
 }
 
 vcl::String TQvXMLDOMDocument::GetAttributeValue(const vcl::String& AName) {
   TQvDOMNode* cur = CurrentNode();
   if (!cur || cur->NodeType != ELEMENT_NODE) return {};
   TQvDOMNode* a = cur->FindAttribute(AName);
-  return a ? a->NodeValue : vcl::String();
+  return a ? vcl::String(a->NodeValue()) : vcl::String();
 }
 
 vcl::String TQvXMLDOMDocument::GetComment() {
@@ -282,7 +282,7 @@ vcl::String TQvXMLDOMDocument::GetComment() {
   vcl::String s;
   if (!cur) return s;
   for (TQvDOMNode* c = cur->FirstChild; c; c = c->NextSibling)
-    if (c->NodeType == COMMENT_NODE) s += c->NodeValue;
+    if (c->NodeType == COMMENT_NODE) s += c->NodeValue();
   return s;
 }
 
@@ -339,9 +339,9 @@ bool TQvXMLDOMDocument::HasSubElements() {
 
 bool TQvXMLDOMDocument::HasDefaultNamespace(TQvDOMNode* ANode) {
   for (TQvDOMNode* n = ANode ? ANode : CurrentNode(); n && n->NodeType == ELEMENT_NODE; n = n->ParentNode) {
-    if (QRLCustomXmlFunc::IsPrefixed(n->NodeName)) return false;
+    if (QRLCustomXmlFunc::IsPrefixed(n->NodeName())) return false;
     for (TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
-      if (a->NodeName == u"xmlns") return true;
+      if (a->NodeName() == u"xmlns") return true;
   }
   return false;
 }
@@ -352,7 +352,7 @@ bool TQvXMLDOMDocument::FindElement(const vcl::String& AElementName, bool ARecur
   vcl::Integer count = APosition;
   TQvDOMNode* n = top->FirstChild;
   while (n) {
-    if (SameNameCI(n->NodeName, AElementName)) --count;
+    if (SameNameCI(n->NodeName(), AElementName)) --count;
     if (count == 0) {
       fNode = n;
       return true;
@@ -388,8 +388,8 @@ vcl::String TQvXMLDOMDocument::GetPath() {
   for (TQvDOMNode* n = CurrentNode(); n && n != root && n->NodeType != DOCUMENT_NODE; n = n->ParentNode) {
     vcl::Integer index = 1;
     for (TQvDOMNode* p = n->PreviousSibling; p; p = p->PreviousSibling)
-      if (p->NodeType == ELEMENT_NODE && p->NodeName == n->NodeName) ++index;
-    pieces.push_back(u"\\" + n->NodeName + u"[" + vcl::IntToStr(index) + u"]");
+      if (p->NodeType == ELEMENT_NODE && p->NodeName() == n->NodeName()) ++index;
+    pieces.push_back(u"\\" + n->NodeName() + u"[" + vcl::IntToStr(index) + u"]");
   }
   vcl::String path;
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) path += *it;
@@ -477,9 +477,9 @@ void TQvXMLDOMDocument::SetAttributeValue(const vcl::String& AName, const vcl::S
   if (!cur || cur->NodeType != ELEMENT_NODE) return;
   TQvDOMNode* last = nullptr;
   for (TQvDOMNode* a = cur->FirstAttribute; a; a = a->NextSibling)
-    if (SameNameCI(a->NodeName, AName)) last = a;
+    if (SameNameCI(a->NodeName(), AName)) last = a;
   // The value is kept as given; the writer escapes it (once).
-  if (last) last->NodeValue = AValue;
+  if (last) doc.SetText(last, AValue);
   else doc.AddAttributeNode(cur, doc.CreateNode(ATTRIBUTE_NODE, AName, AValue));
 }
 
@@ -518,11 +518,12 @@ bool TQvXMLDOMDocument::WriteElement(const vcl::String& AName, const vcl::String
   TQvDOMNode* cur = CurrentNode();
   TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
   if (!c) return false;
+  IQRLXMLDocument& doc = Doc();
   if (c->NodeType == TEXT_NODE) {
-    c->NodeValue = AText;
+    doc.SetText(c, AText);
   } else {
     for (TQvDOMNode* t = c->FirstChild; t; t = t->NextSibling)
-      if (t->NodeType == TEXT_NODE) t->NodeValue = AText;
+      if (t->NodeType == TEXT_NODE) doc.SetText(t, AText);
   }
   return true;
 }

@@ -100,13 +100,14 @@ vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
   vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
   document->CreateEmpty(u"ZEFA-RQ-BankStatement", u"");
   if (!DoReceiveBankStatement(document)) return 0;
-  vcl::TBytes bytes;
-  document->SaveToBytes(bytes, 1200);
-  if (bytes.size() > static_cast<size_t>(INT32_MAX))
+  // The document is written once, straight into a stream of its own; the new statement replaces
+  // the previous one only once it is complete.
+  auto received = std::make_unique<vcl::TMemoryStream>();
+  document->SaveToStream(*received, 1200);
+  document = nullptr;
+  if (received->Size() > static_cast<vcl::Int64>(INT32_MAX))
     throw vcl::EStreamError(u"Dokument výpisu je příliš velký.");
-  // The new statement replaces the previous one only once it is complete.
-  fReceivedData->SetSize(0);
-  fReceivedData->WriteBuffer(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
+  fReceivedData.swap(received);
   return static_cast<vcl::Integer>(fReceivedData->Size());
 }
 

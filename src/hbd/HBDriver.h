@@ -124,7 +124,8 @@ class TQvCustomHBDriver {
   /// True when an extra property of that name was set.
   bool HasExtraProperty(vcl::StringView AName);
 
-  /// The raw blob and the last statement's bytes (for tests and diagnostics).
+  /// The raw blob and the last statement's bytes (for tests and diagnostics). Each statement received
+  /// comes in a stream of its own: the one answered here is replaced by the next statement.
   vcl::TMemoryStream& PropertiesStream() { return *fProperties; }
   vcl::TMemoryStream& ReceivedDataStream() { return *fReceivedData; }
 
