@@ -351,6 +351,65 @@ TEST(XMLDOMDocumentTest, TypedReadsAndWrites) {
   EXPECT_EQ(d->ReadAsString(u"Missing", u"none"), u"none");
 }
 
+// ---- values rewritten, UTF-16 written in pieces ----
+
+TEST(XMLDOMDocumentTest, ValuesRewrittenKeepTheirNeighbours) {
+  IPtr<IQvXMLDOMDocument> d = Load("<r><a>1</a><b>2</b></r>");
+  d->OpenRoot();
+  const std::u16string longText(3000, u'ž');
+  // Short to long to short again, attributes and text alike; the neighbours stay as they were.
+  const std::u16string values[] = {u"x", longText, u"", u"yy", longText + u"!", u"z"};
+  for (const std::u16string& v : values) {
+    d->WriteAsString(u"a", v);
+    d->SetAttributeValue(u"k", v);
+    EXPECT_EQ(d->ReadAsString(u"a", u"?"), v);
+    EXPECT_EQ(d->GetAttributeValue(u"k"), v);
+    EXPECT_EQ(d->ReadAsString(u"b", u"?"), u"2");
+  }
+  // A value set to itself (through the tree's own view of it) stays.
+  vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+  data::TQvDOMNode* t = doc->CreateNode(data::TEXT_NODE, {}, u"same text");
+  doc->SetText(t, t->NodeValue());
+  EXPECT_EQ(t->NodeValue(), u"same text");
+}
+
+TEST(XMLDOMDocumentTest, Utf16GoesToBytesStreamsAndFilesAlike) {
+  // Escapes, attributes, a comment, CDATA and a text longer than the writer's pieces.
+  std::string xml = "<r a=\"x&amp;y\"><t>&lt;&amp;&gt; \"q\"</t><!--c--><![CDATA[d]]><big>";
+  xml += std::string(70000, 'b') + "</big></r>";
+  std::u16string text = u"<r a=\"x&amp;y\"><t>&lt;&amp;&gt; \"q\"</t><!--c--><![CDATA[d]]><big>";
+  text += std::u16string(70000, u'b') + u"</big></r>\r\n";
+  const struct {
+    const char16_t* name;
+    bool little;
+  } cases[] = {{u"UTF-16LE", true}, {u"UTF-16BE", false}};
+  for (const auto& c : cases) {
+    IPtr<IQvXMLDOMDocument> d = Load(xml);
+    d->SetEncoding(c.name);
+    std::u16string all = u"<?xml version=\"1.0\" encoding=\"" + std::u16string(c.name) + u"\"?>" + text;
+    TBytes expected = Utf16LE(all, true);
+    if (!c.little)
+      for (size_t i = 0; i < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
+    TBytes bytes;
+    d->SaveToBytes(bytes);
+    EXPECT_EQ(bytes, expected) << vcl::StringToUtf8(c.name);
+    // A stream takes the bytes at its position.
+    vcl::TMemoryStream m;
+    m.WriteBuffer("junk", 4);
+    d->SaveToStream(m);
+    ASSERT_EQ(m.Size(), static_cast<int64_t>(4 + expected.size()));
+    EXPECT_EQ(TBytes(static_cast<const uint8_t*>(m.Memory()) + 4, static_cast<const uint8_t*>(m.Memory()) + m.Size()),
+              expected);
+    EXPECT_EQ(m.Position(), m.Size());
+    const std::string path = testing::TempDir() + "xmldom_utf16_test.xml";
+    d->SaveToFile(String(path.begin(), path.end()));
+    vcl::TMemoryStream f;
+    f.LoadFromFile(String(path.begin(), path.end()));
+    EXPECT_EQ(TBytes(static_cast<const uint8_t*>(f.Memory()), static_cast<const uint8_t*>(f.Memory()) + f.Size()),
+              expected);
+  }
+}
+
 // ---- building ----
 
 TEST(XMLDOMDocumentTest, AttributeValuesAreEscapedOnceByTheWriter) {

@@ -1,0 +1,65 @@
+// The text store of the DOM: lengths kept in front, slots of a released text taken again by the
+// next text of that size, long texts in blocks of their own.
+#include "data/QvNodePool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using data::TQvTextStore;
+
+TEST(TextStoreTest, TextsKeepTheirUnitsAndLengths) {
+  TQvTextStore store;
+  EXPECT_EQ(store.Add(u""), nullptr);
+  EXPECT_EQ(TQvTextStore::Length(nullptr), 0u);
+  EXPECT_EQ(TQvTextStore::View(nullptr), u"");
+  // Around the sizes where a slot grows by a word, at the last short size and past it, and long.
+  const size_t sizes[] = {1, 2, 3, 4, 5, 7, 8, 251, 252, 253, 4000, 70000};
+  std::vector<std::u16string> texts;
+  std::vector<const char16_t*> held;
+  for (size_t n : sizes) {
+    std::u16string t(n, u'a');
+    for (size_t i = 0; i < n; ++i) t[i] = static_cast<char16_t>(u'a' + (i * 7 + n) % 26);
+    texts.push_back(t);
+    held.push_back(store.Add(t));
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(TQvTextStore::Length(held[i]), texts[i].size());
+    EXPECT_EQ(TQvTextStore::View(held[i]), texts[i]);
+  }
+  // Releasing some leaves the others as they were.
+  for (size_t i = 0; i < held.size(); i += 2) store.Release(held[i]);
+  for (size_t i = 1; i < held.size(); i += 2) EXPECT_EQ(TQvTextStore::View(held[i]), texts[i]);
+  store.Release(nullptr);
+}
+
+TEST(TextStoreTest, ReleasedSlotsAreTakenAgainBySameSizedTexts) {
+  TQvTextStore store;
+  const char16_t* a = store.Add(u"abcdef");
+  const char16_t* b = store.Add(u"ghijkl");
+  store.Release(a);
+  // Six and five units take the same slot size: the released slot comes back, not new room.
+  const char16_t* c = store.Add(u"mnopq");
+  EXPECT_EQ(c, a);
+  EXPECT_EQ(TQvTextStore::View(c), u"mnopq");
+  EXPECT_EQ(TQvTextStore::View(b), u"ghijkl");
+  // A text rewritten many times (the new text made before the old one goes) takes turns between
+  // two slots instead of new room each time.
+  const char16_t* v = store.Add(u"0");
+  const char16_t* first = v;
+  for (int i = 0; i < 10000; ++i) {
+    const char16_t* next = store.Add(i % 2 ? u"1" : u"2");
+    store.Release(v);
+    v = next;
+  }
+  EXPECT_EQ(v, first);
+  EXPECT_EQ(TQvTextStore::View(v), u"1");
+  store.Release(v);
+  store.Clear();
+  EXPECT_EQ(TQvTextStore::View(store.Add(u"after clear")), u"after clear");
+}
+
+}  // namespace
