@@ -539,6 +539,7 @@ void TQRLXmlDocument::Reset() {
   fTexts.Clear();
   fNameIndex.clear();
   fNames.clear();
+  std::fill(std::begin(fNameCache), std::end(fNameCache), nullptr);
   fTextName = Intern(u"#text");
   fDocument = NewNode(DOCUMENT_NODE, Intern(u"#document"));
 }
@@ -549,16 +550,29 @@ size_t TQRLXmlDocument::TNameHash::operator()(const TNameKey& AKey) const noexce
 }
 
 const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView ANamespaceURI) {
+  // A document uses few names many times: most are found in the small cache without hashing.
+  const size_t n = AName.size();
+  const size_t slot =
+      (n ? n * 7 + AName[0] * 3 + AName[n / 2] * 5 + AName[n - 1] + ANamespaceURI.size() : ANamespaceURI.size()) %
+      std::size(fNameCache);
+  const TQvDOMName* cached = fNameCache[slot];
+  if (cached && cached->Name == AName && cached->NamespaceURI == ANamespaceURI) return cached;
+  const TQvDOMName* result;
   const auto found = fNameIndex.find(TNameKey{AName, ANamespaceURI});
-  if (found != fNameIndex.end()) return found->second;
-  const TQvDOMName& entry = fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI)});
-  try {
-    fNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);
-  } catch (...) {
-    fNames.pop_back();
-    throw;
+  if (found != fNameIndex.end()) {
+    result = found->second;
+  } else {
+    const TQvDOMName& entry = fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI)});
+    try {
+      fNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);
+    } catch (...) {
+      fNames.pop_back();
+      throw;
+    }
+    result = &entry;
   }
-  return &entry;
+  fNameCache[slot] = result;
+  return result;
 }
 
 TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {

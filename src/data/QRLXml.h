@@ -242,6 +242,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   std::deque<TQvDOMName> fNames;           // the name table (entries never move)
   std::unordered_map<TNameKey, const TQvDOMName*, TNameHash> fNameIndex;  // keys view into fNames
   const TQvDOMName* fTextName = nullptr;   // "#text", looked up once
+  const TQvDOMName* fNameCache[64] = {};   // the entries last found, by a cheap hash of the name
   TQvDOMNode* fDocument = nullptr;
   vcl::String fVersion;
   vcl::String fEncoding;

@@ -1,6 +1,9 @@
 // The statement import of the Velloncourt Bank driver: the chosen statement file ("*.TXT", code
 // page 1250, lines of 35 ";"-separated quoted fields) becomes one Row under Rows of the statement
 // document for each transaction line.
+#include <cstdint>
+#include <vector>
+
 #include "core/CoreFunc.h"
 #include "core/Params.h"
 #include "data/XML.h"
@@ -39,15 +42,30 @@ constexpr struct {
     {u"SpecSymbol", 12},   {u"ConstSymbolCode", 9},
 };
 
-/// The converted text of one row element from the pieces of a transaction line.
-vcl::String StatementField(TStatementField AField, const TQvStatementPieces& APieces) {
+/// AValue := the converted text of one row element from the pieces of a transaction line (the
+/// buffer of AValue is reused).
+void StatementField(TStatementField AField, const TQvStatementPieces& APieces, vcl::String& AValue) {
   const std::u16string_view field = CFxVelloncourtBankFiles::Unquote(APieces[kRowFields[AField].Index]);
   switch (AField) {
-    case sfCredit: return CFxVelloncourtBankFiles::Credit(field);
-    case sfAmount: return CFxVelloncourtBankFiles::Amount(field);
-    case sfOwnBankAccount: return CFxVelloncourtBankFiles::OwnBankAccount(field);
-    default: return vcl::String(field);
+    case sfCredit: AValue = CFxVelloncourtBankFiles::Credit(field); break;
+    case sfAmount: AValue = CFxVelloncourtBankFiles::Amount(field); break;
+    case sfOwnBankAccount: AValue = CFxVelloncourtBankFiles::OwnBankAccount(field); break;
+    default: AValue.assign(field); break;
   }
+}
+
+/// The character of every byte of code page 1250, read off the shared encoding once, so that a line
+/// is decoded into a buffer that is reused; empty when the encoding is not one byte per character.
+const std::vector<char16_t>& Cp1250Units() {
+  static const std::vector<char16_t> units = [] {
+    const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(1250);
+    uint8_t bytes[256];
+    for (int b = 0; b < 256; ++b) bytes[b] = static_cast<uint8_t>(b);
+    const vcl::String all = cp1250.GetString(bytes, sizeof bytes);
+    if (!cp1250.IsSingleByte() || all.size() != 256) return std::vector<char16_t>();
+    return std::vector<char16_t>(all.begin(), all.end());
+  }();
+  return units;
 }
 
 }  // namespace
@@ -97,13 +115,18 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     // cut into lines first and each line decoded on its own; the file is never held twice.
     const std::string bytes = os::FileSys::ReadFile(fileName);
     const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(1250);
+    const std::vector<char16_t>& units = Cp1250Units();
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
     std::vector<std::string_view> lines;
     CFxVelloncourtBankFiles::SplitLines(bytes, lines);
     TQvStatementPieces pieces;
     vcl::String reason;
-    vcl::String name;
+    vcl::String line;
+    const vcl::String rowName(u"Row");
+    vcl::String names[sfCount];
+    for (int f = 0; f < sfCount; ++f) names[f] = kRowFields[f].Name;
+    vcl::String values[sfCount];
     for (size_t i = 0; i < lines.size(); ++i) {
       bool blank = true;
       for (char c : lines[i])
@@ -112,20 +135,21 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
           break;
         }
       if (blank) continue;
-      const vcl::String line = cp1250.GetString(lines[i]);
+      if (units.empty()) {
+        line = cp1250.GetString(lines[i]);
+      } else {
+        line.resize(lines[i].size());
+        for (size_t k = 0; k < line.size(); ++k) line[k] = units[static_cast<unsigned char>(lines[i][k])];
+      }
       CFxVelloncourtBankFiles::SplitStatementLine(line, pieces);
       if (!CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason)) {
         LogSkippedLine(fileName, static_cast<vcl::Integer>(i + 1), reason);
         continue;
       }
       // Convert first, so that a field that fails leaves no half-filled row behind.
-      vcl::String values[sfCount];
-      for (int f = 0; f < sfCount; ++f) values[f] = StatementField(static_cast<TStatementField>(f), pieces);
-      rows->CreateChildElement(u"Row");
-      for (int f = 0; f < sfCount; ++f) {
-        name.assign(kRowFields[f].Name);
-        rows->AddChildElementWithText(name, values[f]);
-      }
+      for (int f = 0; f < sfCount; ++f) StatementField(static_cast<TStatementField>(f), pieces, values[f]);
+      rows->CreateChildElement(rowName);
+      for (int f = 0; f < sfCount; ++f) rows->AddChildElementWithText(names[f], values[f]);
       rows->OpenParent();
     }
   } catch (const std::exception&) {
