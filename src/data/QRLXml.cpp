@@ -391,6 +391,9 @@ void CheckName(vcl::StringView name) {
 
 // ---- TQvDOMNode ----
 
+// A statement document has millions of nodes: their size is most of the document's memory.
+static_assert(sizeof(void*) != 8 || sizeof(TQvDOMNode) <= 72, "a DOM node grew");
+
 TQvDOMNode* TQvDOMNode::ChildAt(vcl::Integer AIndex) const noexcept {
   if (AIndex < 0 || AIndex >= ChildCount) return nullptr;
   TQvDOMNode* n = FirstChild;
@@ -438,10 +441,12 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
   void StartElement(const vcl::String& name, const TQvXMLParsedAttribute* attrs, size_t count) override {
     Flush();
     TQvDOMNode* e = fDoc.NewNode(ELEMENT_NODE, fDoc.Intern(name));
+    TQvDOMNode* last = nullptr;
     for (size_t i = 0; i < count; ++i) {
       TQvDOMNode* a = fDoc.NewNode(ATTRIBUTE_NODE, fDoc.Intern(attrs[i].Name));
       fDoc.SetValue(a, attrs[i].Value);
-      Link::Attribute(e, a);
+      Link::Attribute(e, a, last);
+      last = a;
     }
     Link::Child(fCurrent, e);
     fCurrent = e;
@@ -492,13 +497,13 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
       parent->LastChild = c;
       ++parent->ChildCount;
     }
-    static void Attribute(TQvDOMNode* e, TQvDOMNode* a) {
+    /// Appends `a` after `last`, the last attribute of `e` (null: `e` has none).
+    static void Attribute(TQvDOMNode* e, TQvDOMNode* a, TQvDOMNode* last) {
       a->ParentNode = e;
-      a->PreviousSibling = e->LastAttribute;
+      a->PreviousSibling = last;
       a->NextSibling = nullptr;
-      if (e->LastAttribute) e->LastAttribute->NextSibling = a;
+      if (last) last->NextSibling = a;
       else e->FirstAttribute = a;
-      e->LastAttribute = a;
     }
   };
 
@@ -540,6 +545,7 @@ void TQRLXmlDocument::Reset() {
   fNameIndex.clear();
   fNames.clear();
   std::fill(std::begin(fNameCache), std::end(fNameCache), nullptr);
+  fLastAttribute = nullptr;
   fTextName = Intern(u"#text");
   fDocument = NewNode(DOCUMENT_NODE, Intern(u"#document"));
 }
@@ -623,7 +629,6 @@ void TQRLXmlDocument::Detach(TQvDOMNode* ANode) {
     if (ANode->PreviousSibling) ANode->PreviousSibling->NextSibling = ANode->NextSibling;
     else p->FirstAttribute = ANode->NextSibling;
     if (ANode->NextSibling) ANode->NextSibling->PreviousSibling = ANode->PreviousSibling;
-    else p->LastAttribute = ANode->PreviousSibling;
   } else {
     if (ANode->PreviousSibling) ANode->PreviousSibling->NextSibling = ANode->NextSibling;
     else p->FirstChild = ANode->NextSibling;
@@ -698,7 +703,15 @@ void TQRLXmlDocument::AddAttributeNode(TQvDOMNode* AElement, TQvDOMNode* AAttrib
   VCL_ASSERT(AElement && AElement->NodeType == ELEMENT_NODE && AAttribute &&
              AAttribute->NodeType == ATTRIBUTE_NODE);
   Detach(AAttribute);
-  TLoader::Link::Attribute(AElement, AAttribute);
+  // The attribute added last, when it still ends AElement's chain, saves the walk: attributes added
+  // one after the other to an element (a copy of one with many) cost no more than their number.
+  TQvDOMNode* last = fLastAttribute;
+  if (!last || last->ParentNode != AElement || last->NextSibling) {
+    last = AElement->FirstAttribute;
+    while (last && last->NextSibling) last = last->NextSibling;
+  }
+  TLoader::Link::Attribute(AElement, AAttribute, last);
+  fLastAttribute = AAttribute;
 }
 
 bool TQRLXmlDocument::LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringView APrefix, vcl::String& AURI) {

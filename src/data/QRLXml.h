@@ -52,7 +52,8 @@ struct TQvDOMName {
 };
 
 /// One node. Element children are chained in document order; an element's attributes are nodes of
-/// type ATTRIBUTE_NODE chained through their own sibling links, with the element as their parent.
+/// type ATTRIBUTE_NODE chained through their own sibling links, with the element as their parent
+/// (an element has few: the chain is walked to its end to add one).
 /// The name and the value are held by the document (its name table and its text store); they are
 /// changed through the document (CreateNode, CreateElement, SetText).
 struct TQvDOMNode {
@@ -62,7 +63,6 @@ struct TQvDOMNode {
   TQvDOMNode* PreviousSibling = nullptr;
   TQvDOMNode* NextSibling = nullptr;
   TQvDOMNode* FirstAttribute = nullptr;
-  TQvDOMNode* LastAttribute = nullptr;
   /// The name and namespace, from the document's name table (never null).
   const TQvDOMName* Name = nullptr;
   /// The value, from the document's text store (null: empty).
@@ -243,6 +243,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   std::unordered_map<TNameKey, const TQvDOMName*, TNameHash> fNameIndex;  // keys view into fNames
   const TQvDOMName* fTextName = nullptr;   // "#text", looked up once
   const TQvDOMName* fNameCache[64] = {};   // the entries last found, by a cheap hash of the name
+  TQvDOMNode* fLastAttribute = nullptr;    // the attribute AddAttributeNode added last
   TQvDOMNode* fDocument = nullptr;
   vcl::String fVersion;
   vcl::String fEncoding;

@@ -373,6 +373,55 @@ TEST(XMLDOMDocumentTest, ValuesRewrittenKeepTheirNeighbours) {
   EXPECT_EQ(t->NodeValue(), u"same text");
 }
 
+TEST(XMLDOMDocumentTest, AttributesKeepTheirOrderWhenMovedAddedAndCopied) {
+  vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+  data::TQvDOMNode* e1 = doc->CreateNode(data::ELEMENT_NODE, u"e1", {});
+  data::TQvDOMNode* e2 = doc->CreateNode(data::ELEMENT_NODE, u"e2", {});
+  const auto add = [&](data::TQvDOMNode* e, const char16_t* name) {
+    data::TQvDOMNode* a = doc->CreateNode(data::ATTRIBUTE_NODE, name, u"v");
+    doc->AddAttributeNode(e, a);
+    return a;
+  };
+  const auto names = [](const data::TQvDOMNode* e) {
+    std::u16string s;
+    for (const data::TQvDOMNode* a = e->FirstAttribute; a; a = a->NextSibling) s += a->NodeName();
+    std::u16string back;
+    const data::TQvDOMNode* last = e->FirstAttribute;
+    while (last && last->NextSibling) last = last->NextSibling;
+    for (const data::TQvDOMNode* a = last; a; a = a->PreviousSibling) back.insert(0, a->NodeName());
+    EXPECT_EQ(s, back);
+    return s;
+  };
+  add(e1, u"a");
+  add(e1, u"b");
+  data::TQvDOMNode* c = add(e1, u"c");
+  doc->AddAttributeNode(e2, c);  // moved: the last attribute added now ends another element's chain
+  add(e1, u"d");
+  add(e2, u"e");
+  add(e1, u"f");
+  doc->AddAttributeNode(e1, c);  // and back, to the end
+  EXPECT_EQ(names(e1), u"abdfc");
+  EXPECT_EQ(names(e2), u"e");
+  EXPECT_EQ(e1->AttributeCount(), 5);
+  EXPECT_EQ(e1->AttributeAt(4), c);
+  EXPECT_EQ(e1->AttributeAt(5), nullptr);
+
+  // An element with many attributes is copied whole, in order.
+  std::string xml = "<r><e";
+  for (int i = 0; i < 20000; ++i) xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  xml += "/></r>";
+  IPtr<IQvXMLDOMDocument> source = Load(xml);
+  source->OpenRoot();
+  ASSERT_TRUE(source->OpenElement(u"e"));
+  IPtr<IQvXMLDOMDocument> copy = NewXMLDOMDocument();
+  copy->LoadFromDocument(source, true);
+  copy->OpenRoot();
+  ASSERT_EQ(copy->GetAttributeCount(), 20000);
+  EXPECT_EQ(copy->GetAttribute(0), u"a0");
+  EXPECT_EQ(copy->GetAttribute(19999), u"a19999");
+  EXPECT_EQ(copy->GetAttributeValue(u"a12345"), u"12345");
+}
+
 TEST(XMLDOMDocumentTest, Utf16GoesToBytesStreamsAndFilesAlike) {
   // Escapes, attributes, a comment, CDATA and a text longer than the writer's pieces.
   std::string xml = "<r a=\"x&amp;y\"><t>&lt;&amp;&gt; \"q\"</t><!--c--><![CDATA[d]]><big>";
