@@ -1,8 +1,10 @@
 // Loading a 10 MB XML document: into the XML tree and into the document with a cursor, against
-// expat parsing the same bytes with empty handlers (the baseline) in the same run.
+// expat parsing the same bytes with empty handlers (the baseline) in the same run; writing the
+// loaded document.
 #include <benchmark/benchmark.h>
 
 #include <expat.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <string>
@@ -13,6 +15,14 @@
 #include "vcl/Streams.h"
 
 namespace {
+
+// Every block from the heap, and freed memory kept there: each run finds the pages of the runs
+// before it instead of paying for fresh ones in a measure that depends on what ran first.
+const bool gAllocatorSettled = [] {
+  ::mallopt(M_MMAP_MAX, 0);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
 
 // A statement-like document of about 10 MB: rows of short elements with attributes and Czech text.
 const std::string& Document() {
@@ -82,6 +92,24 @@ void BM_XMLDOMDocumentLoad(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 BENCHMARK(BM_XMLDOMDocumentLoad)->Unit(benchmark::kMillisecond);
+
+// Writing the loaded document into a memory stream, in the code page of the argument (UTF-16LE,
+// UTF-8, windows-1250).
+void BM_XMLDOMDocumentSave(benchmark::State& state) {
+  const std::string& doc = Document();
+  vcl::IPtr<data::IQvXMLDOMDocument> d = data::NewXMLDOMDocument();
+  d->LoadFromBytes(vcl::TBytes(doc.begin(), doc.end()), true);
+  const vcl::Integer codePage = static_cast<vcl::Integer>(state.range(0));
+  int64_t written = 0;
+  for (auto _ : state) {
+    vcl::TMemoryStream out;
+    d->SaveToStream(out, codePage);
+    written = out.Size();
+    benchmark::DoNotOptimize(out.Memory());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * written);
+}
+BENCHMARK(BM_XMLDOMDocumentSave)->Arg(1200)->Arg(65001)->Arg(1250)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
