@@ -237,7 +237,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
     size_t operator()(const TNameKey& AKey) const noexcept;
   };
 
-  TQvNodeArena<TQvDOMNode, 1024> fNodes;  // every node of the document, freed together
+  TQvNodeArena<TQvDOMNode> fNodes;         // every node of the document, freed together
   TQvTextStore fTexts;                     // the nodes' values
   std::deque<TQvDOMName> fNames;           // the name table (entries never move)
   std::unordered_map<TNameKey, const TQvDOMName*, TNameHash> fNameIndex;  // keys view into fNames

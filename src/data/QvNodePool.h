@@ -1,6 +1,6 @@
 // Block storage for the many small nodes of the XML tree and the DOM: objects are carved out of
-// blocks of 256, so that loading a large document costs one allocation per block instead of one
-// per node, and freeing a document frees blocks instead of nodes.
+// blocks (of 256, or growing for the arena), so that loading a large document costs one allocation
+// per block instead of one per node, and freeing a document frees blocks instead of nodes.
 //
 //   data::TQvNodeArena<Node> arena;      // objects live until the arena goes (or Clear)
 //   Node* n = arena.New();
@@ -15,6 +15,9 @@
 //   texts.Release(t);
 #pragma once
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,10 +30,36 @@
 
 namespace data {
 
+/// Large blocks for the arena and the text store. A block of 2 MiB or more starts on a 2 MiB
+/// boundary and is marked for huge pages, so that a large document is touched in a few page faults
+/// instead of one per 4 KiB (the mark is a hint: where the system offers no huge pages, nothing
+/// changes).
+class TQvLargeBlocks {
+ public:
+  static constexpr size_t kHugePage = size_t(2) << 20;
+
+  /// A block of at least ASize bytes (a large one is rounded up to whole huge pages).
+  static void* New(size_t ASize) {
+    if (ASize < kHugePage) return ::operator new(ASize);
+    const size_t size = (ASize + kHugePage - 1) & ~(kHugePage - 1);
+    void* p = ::operator new(size, std::align_val_t(kHugePage));
+    ::madvise(p, size, MADV_HUGEPAGE);
+    return p;
+  }
+  static void Delete(void* ABlock, size_t ASize) noexcept {
+    if (ASize < kHugePage) ::operator delete(ABlock);
+    else ::operator delete(ABlock, std::align_val_t(kHugePage));
+  }
+};
+
 /// Objects that live as long as the arena: New hands out the next slot; Clear and the destructor
-/// destroy every object made, in one pass over the blocks.
+/// destroy every object made, in one pass over the blocks. The first block holds kBlock objects,
+/// each next one twice as many as the one before, up to 4 MiB: a small document takes little room,
+/// a large one few blocks.
 template <class T, size_t kBlock = 256>
 class TQvNodeArena {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
  public:
   TQvNodeArena() = default;
   TQvNodeArena(const TQvNodeArena&) = delete;
@@ -39,11 +68,8 @@ class TQvNodeArena {
 
   template <class... Args>
   T* New(Args&&... args) {
-    if (fUsed == kBlock || fBlocks.empty()) {
-      fBlocks.emplace_back(static_cast<T*>(::operator new(sizeof(T) * kBlock, std::align_val_t(alignof(T)))));
-      fUsed = 0;
-    }
-    T* p = fBlocks.back().get() + fUsed;
+    if (fBlocks.empty() || fUsed == fBlocks.back().Count) NewBlock();
+    T* p = fBlocks.back().Objects + fUsed;
     ::new (static_cast<void*>(p)) T(std::forward<Args>(args)...);
     ++fUsed;
     return p;
@@ -51,22 +77,34 @@ class TQvNodeArena {
 
   /// Destroys every object and frees the blocks.
   void Clear() noexcept {
-    if constexpr (!std::is_trivially_destructible_v<T>) {
-      for (size_t b = 0; b < fBlocks.size(); ++b) {
-        const size_t n = b + 1 == fBlocks.size() ? fUsed : kBlock;
-        T* base = fBlocks[b].get();
-        for (size_t i = 0; i < n; ++i) base[i].~T();
+    for (size_t b = 0; b < fBlocks.size(); ++b) {
+      if constexpr (!std::is_trivially_destructible_v<T>) {
+        const size_t n = b + 1 == fBlocks.size() ? fUsed : fBlocks[b].Count;
+        for (size_t i = 0; i < n; ++i) fBlocks[b].Objects[i].~T();
       }
+      TQvLargeBlocks::Delete(fBlocks[b].Objects, fBlocks[b].Count * sizeof(T));
     }
     fBlocks.clear();
     fUsed = 0;
   }
 
  private:
-  struct Free {
-    void operator()(T* p) const noexcept { ::operator delete(p, std::align_val_t(alignof(T))); }
+  static constexpr size_t kMaxBlockBytes = size_t(4) << 20;
+  struct TBlock {
+    T* Objects;
+    size_t Count;
   };
-  std::vector<std::unique_ptr<T, Free>> fBlocks;
+
+  void NewBlock() {
+    size_t count = fBlocks.empty() ? kBlock : fBlocks.back().Count * 2;
+    if (count * sizeof(T) > kMaxBlockBytes) count = std::max(kBlock, kMaxBlockBytes / sizeof(T));
+    fBlocks.reserve(fBlocks.size() + 1);
+    T* objects = static_cast<T*>(TQvLargeBlocks::New(count * sizeof(T)));
+    fBlocks.push_back(TBlock{objects, count});
+    fUsed = 0;
+  }
+
+  std::vector<TBlock> fBlocks;
   size_t fUsed = 0;
 };
 
@@ -123,7 +161,7 @@ class TQvNodePool {
 
 /// Texts that live no longer than their store, each held as its UTF-16 units with the length (32
 /// bits) in front, so that a text costs one pointer where it is used. Texts of up to kSmallUnits
-/// units are carved out of 64 KiB blocks; a released one goes to a free list of its size and is
+/// units are carved out of growing chunks; a released one goes to a free list of its size and is
 /// taken again by the next text of that size. Longer texts have a block of their own, freed when
 /// released. The empty text is null and takes no room.
 class TQvTextStore {
@@ -199,6 +237,7 @@ class TQvTextStore {
       b = next;
     }
     fBig = nullptr;
+    for (const TChunk& c : fChunks) TQvLargeBlocks::Delete(c.Bytes, c.Size);
     fChunks.clear();
     for (TFree*& f : fFree) f = nullptr;
     fNext = nullptr;
@@ -209,7 +248,8 @@ class TQvTextStore {
   static constexpr size_t kWord = 8;
   static constexpr size_t kSmallUnits = 252;  // (4 + 2 * 252) bytes = 64 words
   static constexpr size_t kSmallWords = (sizeof(uint32_t) + kSmallUnits * sizeof(char16_t) + kWord - 1) / kWord;
-  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kChunk = 4096;
+  static constexpr size_t kMaxChunk = size_t(4) << 20;
   static constexpr size_t Words(size_t AUnits) noexcept {
     return (sizeof(uint32_t) + AUnits * sizeof(char16_t) + kWord - 1) / kWord;
   }
@@ -225,12 +265,21 @@ class TQvTextStore {
   };
   static_assert(sizeof(TBig) == 24);
 
+  // Chunks of 4 KiB at first, each next one twice the one before, up to 4 MiB; aligned for any
+  // object, so for the free links.
   void NewChunk() {
-    fChunks.emplace_back(new char[kChunk]);  // aligned for any object, so for the free links
-    fNext = fChunks.back().get();
-    fLeft = kChunk;
+    const size_t size = fChunks.empty() ? kChunk : std::min(fChunks.back().Size * 2, kMaxChunk);
+    fChunks.reserve(fChunks.size() + 1);
+    char* chunk = static_cast<char*>(TQvLargeBlocks::New(size));
+    fChunks.push_back(TChunk{chunk, size});
+    fNext = chunk;
+    fLeft = size;
   }
-  std::vector<std::unique_ptr<char[]>> fChunks;
+  struct TChunk {
+    char* Bytes;
+    size_t Size;
+  };
+  std::vector<TChunk> fChunks;
   char* fNext = nullptr;
   size_t fLeft = 0;
   TFree* fFree[kSmallWords + 1] = {};
