@@ -62,4 +62,35 @@ TEST(TextStoreTest, ReleasedSlotsAreTakenAgainBySameSizedTexts) {
   EXPECT_EQ(TQvTextStore::View(store.Add(u"after clear")), u"after clear");
 }
 
+TEST(TextStoreTest, ManyTextsAcrossGrowingChunks) {
+  TQvTextStore store;
+  std::vector<const char16_t*> held;
+  for (int i = 0; i < 300000; ++i) held.push_back(store.Add(u"text " + std::u16string(i % 40, u'x')));
+  for (int i = 0; i < 300000; i += 997) EXPECT_EQ(TQvTextStore::View(held[i]), u"text " + std::u16string(i % 40, u'x'));
+}
+
+// The arena's blocks grow with the number of objects: every object stays where it was made, and
+// Clear destroys each one once.
+struct TCounted {
+  static inline int Alive = 0;
+  std::string Text;
+  explicit TCounted(std::string AText) : Text(std::move(AText)) { ++Alive; }
+  ~TCounted() { --Alive; }
+};
+
+TEST(NodeArenaTest, ObjectsStayPutAcrossGrowingBlocksAndAreDestroyedOnce) {
+  {
+    data::TQvNodeArena<TCounted, 4> arena;
+    std::vector<TCounted*> made;
+    for (int i = 0; i < 200000; ++i) made.push_back(arena.New("object number " + std::to_string(i)));
+    EXPECT_EQ(TCounted::Alive, 200000);
+    for (int i = 0; i < 200000; i += 641) EXPECT_EQ(made[i]->Text, "object number " + std::to_string(i));
+    arena.Clear();
+    EXPECT_EQ(TCounted::Alive, 0);
+    arena.New("after clear");
+    EXPECT_EQ(TCounted::Alive, 1);
+  }
+  EXPECT_EQ(TCounted::Alive, 0);
+}
+
 }  // namespace
