@@ -20,6 +20,9 @@ target_include_directories(VelloncourtBank PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_options(VelloncourtBank PRIVATE
   "LINKER:--version-script=${MIRVANE_MODULE_MAP}"
   "LINKER:--exclude-libs,ALL")
+# The module's start-up cost: its relative relocations (some twenty thousand, nearly all pointers in
+# virtual tables) are stored packed, which the loader applies in a fraction of the time.
+target_link_options(VelloncourtBank PRIVATE "LINKER:-z,pack-relative-relocs")
 if(NOT MIRVANE_SANITIZE)
   # Without the sanitizers every symbol must resolve at link time; with them the run-time of the
   # loading program supplies the sanitizer entry points.
@@ -27,7 +30,8 @@ if(NOT MIRVANE_SANITIZE)
 endif()
 
 # Every platform library that has sources, linked whole; then all of them again the ordinary way,
-# which brings their own dependencies (ICU, zlib, OpenSSL, threads) from their usage requirements.
+# which brings their own dependencies (zlib, threads) from their usage requirements; ICU and OpenSSL
+# are loaded on first use, not linked.
 set(_mv_whole "")
 foreach(_name IN LISTS MIRVANE_SUBSYSTEMS)
   get_target_property(_type mv_${_name} TYPE)
