@@ -30,7 +30,7 @@ if(NOT MIRVANE_SANITIZE)
 endif()
 
 # Every platform library that has sources, linked whole; then all of them again the ordinary way,
-# which brings their own dependencies (zlib, threads) from their usage requirements; ICU and OpenSSL
+# which brings their own dependencies (threads) from their usage requirements; ICU, OpenSSL and zlib
 # are loaded on first use, not linked.
 set(_mv_whole "")
 foreach(_name IN LISTS MIRVANE_SUBSYSTEMS)

@@ -1,12 +1,12 @@
-// Digests through OpenSSL (loaded on the first digest), CRC-32 through zlib, and the platform's own
-// byte scrambler.
+// Digests through OpenSSL, CRC-32 through zlib (each library loaded on its first use), and the
+// platform's own byte scrambler.
 #include "qrl/QALCrypt.h"
 
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <cstring>
 
+#include "qrl/QRLZLibLibrary.h"
 #include "vcl/CodePages.h"
 #include "vcl/Format.h"
 #include "vcl/LazyLibrary.h"
@@ -140,7 +140,7 @@ vcl::Cardinal Crc(vcl::Cardinal AStart, const void* ABuffer, vcl::Integer ABufSi
   if (ABufSize <= 0) return AStart;
   VCL_ASSERT(ABuffer != nullptr);
   return static_cast<vcl::Cardinal>(
-      crc32_z(AStart, static_cast<const Bytef*>(ABuffer), static_cast<size_t>(ABufSize)));
+      ZLib().crc32_z(AStart, static_cast<const Bytef*>(ABuffer), static_cast<size_t>(ABufSize)));
 }
 
 }  // namespace
@@ -148,14 +148,16 @@ vcl::Cardinal Crc(vcl::Cardinal AStart, const void* ABuffer, vcl::Integer ABufSi
 vcl::Cardinal QALCRC32::Calc(const void* ABuffer, vcl::Integer ABufSize) { return Crc(0, ABuffer, ABufSize); }
 
 vcl::Cardinal QALCRC32::Calc(const vcl::TBytes& ABuffer) {
-  return static_cast<vcl::Cardinal>(crc32_z(0, ABuffer.data(), ABuffer.size()));
+  return static_cast<vcl::Cardinal>(ZLib().crc32_z(0, ABuffer.data(), ABuffer.size()));
 }
 
 vcl::Cardinal QALCRC32::Calc(vcl::StringView ABuffer) {
   uLong crc = 0;
+  if (ABuffer.empty()) return 0;
+  const TZLibFunctions& zlib = ZLib();
   for (vcl::Char c : ABuffer) {
     const Bytef le[2] = {static_cast<Bytef>(c & 0xFF), static_cast<Bytef>(c >> 8)};
-    crc = crc32_z(crc, le, 2);
+    crc = zlib.crc32_z(crc, le, 2);
   }
   return static_cast<vcl::Cardinal>(crc);
 }

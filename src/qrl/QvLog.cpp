@@ -70,6 +70,7 @@ std::atomic<TLogState*> gState{nullptr};
 
 std::mutex gConfigFileLock;
 vcl::String gConfigFile;  // empty: beside the module
+vcl::String gModuleConfigFile;  // the file beside the module, found once (every log reads it)
 
 vcl::String IncludeTrailingDelimiter(const vcl::String& path) {
   if (path.empty() || path.back() != u'/') return path + u"/";
@@ -803,12 +804,13 @@ TQvCustomLog* TQvLogSettings::FindLog(vcl::StringView AName) {
 // ---- configuration -------------------------------------------------------------------------------
 
 vcl::String LogsConfigurationFile() {
-  {
-    std::lock_guard<std::mutex> guard(gConfigFileLock);
-    if (!gConfigFile.empty()) return gConfigFile;
+  std::lock_guard<std::mutex> guard(gConfigFileLock);
+  if (!gConfigFile.empty()) return gConfigFile;
+  if (gModuleConfigFile.empty()) {
+    const vcl::String module = os::Process::GetModuleFileName(reinterpret_cast<const void*>(&ReadLogsConfiguration));
+    gModuleConfigFile = IncludeTrailingDelimiter(ExtractFileDir(module)) + u"QORVA.CFG";
   }
-  const vcl::String module = os::Process::GetModuleFileName(reinterpret_cast<const void*>(&ReadLogsConfiguration));
-  return IncludeTrailingDelimiter(ExtractFileDir(module)) + u"QORVA.CFG";
+  return gModuleConfigFile;
 }
 
 void SetLogsConfigurationFile(const vcl::String& AFileName) {

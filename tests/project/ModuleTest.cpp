@@ -17,9 +17,9 @@
 
 namespace {
 
-// The libraries a load of the module must not bring in: the Unicode and the crypto libraries are
-// loaded only when a text or a digest first needs them. Bit 1: a Unicode library, bit 2: the crypto
-// library.
+// The libraries a load of the module must not bring in: the Unicode, the crypto and the compression
+// libraries are loaded only when a text, a digest or compressed data first needs them. Bit 1: a
+// Unicode library, bit 2: the crypto library, bit 4: the compression library.
 int LoadedLazyLibraries() {
   int found = 0;
   ::dl_iterate_phdr(
@@ -28,6 +28,7 @@ int LoadedLazyLibraries() {
         const std::string file = name.substr(name.find_last_of('/') + 1);
         if (file.rfind("libicu", 0) == 0) *static_cast<int*>(data) |= 1;
         if (file.rfind("libcrypto.", 0) == 0) *static_cast<int*>(data) |= 2;
+        if (file.rfind("libz.", 0) == 0) *static_cast<int*>(data) |= 4;
         return 0;
       },
       &found);
@@ -196,7 +197,7 @@ TEST_F(ModuleLoad, EveryLoadAttachesAndEveryUnloadDetaches) {
   EXPECT_EQ(detaches, 3u);
 }
 
-TEST_F(ModuleLoad, LoadingLeavesTheUnicodeAndCryptoLibrariesUnloaded) {
+TEST_F(ModuleLoad, LoadingLeavesTheUnicodeCryptoAndCompressionLibrariesUnloaded) {
   // As a host installs it (no QORVA.CFG, the logs off), and with the project's log on.
   EXPECT_EQ(ProbeInNewProcess(), 0);
   Config();
