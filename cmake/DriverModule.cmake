@@ -10,19 +10,29 @@
 
 file(GLOB MIRVANE_MODULE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/hbd/module/*.cpp)
 set(MIRVANE_MODULE_MAP ${PROJECT_SOURCE_DIR}/src/hbd/module/VelloncourtBank.map)
+set(MIRVANE_MODULE_LAYOUT ${PROJECT_SOURCE_DIR}/src/hbd/module/VelloncourtBank.ld)
 
 add_library(VelloncourtBank SHARED ${MIRVANE_MODULE_SOURCES})
 set_target_properties(VelloncourtBank PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${MIRVANE_MODULE_MAP})
+  LINK_DEPENDS "${MIRVANE_MODULE_MAP};${MIRVANE_MODULE_LAYOUT}")
 target_include_directories(VelloncourtBank PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_options(VelloncourtBank PRIVATE
   "LINKER:--version-script=${MIRVANE_MODULE_MAP}"
   "LINKER:--exclude-libs,ALL")
-# The module's start-up cost: its relative relocations (some twenty thousand, nearly all pointers in
-# virtual tables) are stored packed, which the loader applies in a fraction of the time.
-target_link_options(VelloncourtBank PRIVATE "LINKER:-z,pack-relative-relocs")
+# What loading the module costs is mostly the pages the loader writes while relocating (some twenty
+# thousand pointers, nearly all in virtual tables). Each such page is cheapest when its first touch
+# is the write itself: then it is copied once; a page first mapped by a read is copied and flushed
+# from the TLB again at the write, several times dearer. Hence:
+# - the relocations stay in the plain form, not packed (-z pack-relative-relocs): the loader then
+#   stores each slot without reading it first (packed, every page is read first: measured slower);
+# - the dynamic section, which the loader reads before relocating, is kept apart from the relocated
+#   data (VelloncourtBank.ld).
+target_link_options(VelloncourtBank PRIVATE "LINKER:-T,${MIRVANE_MODULE_LAYOUT}")
+# What neither the exports nor the load and unload reach is dropped: fewer pages to map, relocate
+# and unmap (the sources are compiled with a section per function and object).
+target_link_options(VelloncourtBank PRIVATE "LINKER:--gc-sections")
 if(NOT MIRVANE_SANITIZE)
   # Without the sanitizers every symbol must resolve at link time; with them the run-time of the
   # loading program supplies the sanitizer entry points.

@@ -813,18 +813,37 @@ vcl::String LogsConfigurationFile() {
   return gModuleConfigFile;
 }
 
+namespace {
+
+thread_local bool tConfigurationMissing = false;  // inside a batch that found no configuration file
+
+}  // namespace
+
 void SetLogsConfigurationFile(const vcl::String& AFileName) {
   std::lock_guard<std::mutex> guard(gConfigFileLock);
   gConfigFile = AFileName;
+  tConfigurationMissing = false;  // another file: look for it
 }
+
+TQvLogsConfigurationBatch::TQvLogsConfigurationBatch() noexcept : fOuterMissing(tConfigurationMissing) {
+  try {
+    if (!tConfigurationMissing) tConfigurationMissing = !os::FileSys::FileExists(LogsConfigurationFile());
+  } catch (...) {
+    // Not known to be missing: the reads look for it themselves.
+  }
+}
+
+TQvLogsConfigurationBatch::~TQvLogsConfigurationBatch() { tConfigurationMissing = fOuterMissing; }
 
 void ReadLogsConfiguration(const vcl::String& AName) {
   TLogState* state = gState.load();
   VCL_ASSERT(state != nullptr);
-  const vcl::String file = LogsConfigurationFile();
-  if (os::FileSys::FileExists(file)) {
-    const vcl::TMemIniFile ini(file);
-    if (ini.SectionExists(u"Client") && ini.SectionExists(u"Server")) ReadGlobalLogsConfiguration(*state, ini);
+  if (!tConfigurationMissing) {
+    const vcl::String file = LogsConfigurationFile();
+    if (os::FileSys::FileExists(file)) {
+      const vcl::TMemIniFile ini(file);
+      if (ini.SectionExists(u"Client") && ini.SectionExists(u"Server")) ReadGlobalLogsConfiguration(*state, ini);
+    }
   }
   if (AName.empty() && state->Manager) state->Manager->UpdateRefreshInterval();
 }
