@@ -23,12 +23,13 @@ target_link_options(VelloncourtBank PRIVATE
   "LINKER:--exclude-libs,ALL")
 # What loading the module costs is mostly the pages the loader writes while relocating (some twenty
 # thousand pointers, nearly all in virtual tables). Each such page is cheapest when its first touch
-# is the write itself: then it is copied once; a page first mapped by a read is copied and flushed
-# from the TLB again at the write, several times dearer. Hence:
-# - the relocations stay in the plain form, not packed (-z pack-relative-relocs): the loader then
-#   stores each slot without reading it first (packed, every page is read first: measured slower);
-# - the dynamic section, which the loader reads before relocating, is kept apart from the relocated
-#   data (VelloncourtBank.ld).
+# is the write itself: it is then copied once; a page first mapped by a read is copied and flushed
+# from the TLB at the write, several times dearer. Hence:
+# - the dynamic section, which the loader reads (and adjusts) before relocating, is kept apart from
+#   the relocated data (VelloncourtBank.ld), so that its read maps no page of theirs;
+# - the relative relocations are stored packed: a few kilobytes for the loader to read instead of
+#   close to half a megabyte (needs a loader that knows the packed form, glibc 2.36 or later).
+target_link_options(VelloncourtBank PRIVATE "LINKER:-z,pack-relative-relocs")
 target_link_options(VelloncourtBank PRIVATE "LINKER:-T,${MIRVANE_MODULE_LAYOUT}")
 # What neither the exports nor the load and unload reach is dropped: fewer pages to map, relocate
 # and unmap (the sources are compiled with a section per function and object).

@@ -111,15 +111,15 @@ void ModuleUnload() noexcept;
 
 void ModuleUnloadHandler(void*) { ModuleUnload(); }
 
-// Maps the module's code and read-only data into the process in one call, instead of page fault by
-// page fault as the static initializers and the units first run each piece of code and read each
-// table. The pages are the loaded file's own (no copies); where the system cannot do it, the faults
-// do it as before. It runs first of all the module's initializers (the lowest priority number).
-__attribute__((constructor(101))) void MapReadOnlySegments() noexcept {
+// Maps the module's code into the process in one call, instead of page fault by page fault as the
+// static initializers and the units first run each piece of it (they reach nearly every part). The
+// pages are the loaded file's own, not copies; where the system cannot do it, the faults do it as
+// before. It runs first of all the module's initializers (the lowest priority number).
+__attribute__((constructor(101))) void MapCode() noexcept {
 #ifdef MADV_POPULATE_READ
   Dl_info info{};
   link_map* map = nullptr;
-  if (::dladdr1(reinterpret_cast<void*>(&MapReadOnlySegments), &info, reinterpret_cast<void**>(&map),
+  if (::dladdr1(reinterpret_cast<void*>(&MapCode), &info, reinterpret_cast<void**>(&map),
                 RTLD_DL_LINKMAP) == 0 ||
       map == nullptr || info.dli_fbase == nullptr)
     return;
@@ -129,7 +129,7 @@ __attribute__((constructor(101))) void MapReadOnlySegments() noexcept {
   const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   for (ElfW(Half) i = 0; i < header->e_phnum; ++i) {
     const ElfW(Phdr)& segment = segments[i];
-    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) continue;
+    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
     const uintptr_t first = (map->l_addr + segment.p_vaddr) & ~(page - 1);
     const uintptr_t last = (map->l_addr + segment.p_vaddr + segment.p_memsz + page - 1) & ~(page - 1);
     ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_READ);
