@@ -3,8 +3,6 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
-
 #include "vcl/Utf.h"
 
 namespace vcl {

@@ -140,7 +140,8 @@ Integer WordSortCompare(const TIcuFunctions& icu, const UCollator* coll, StringV
 // letters; "ch" is one letter between "h" and "i"), and its tertiary weight (upper case after lower
 // case; the four spellings of "ch" in the order ch, cH, Ch, CH). For such texts no other weights
 // differ, so comparing these sequences gives the collator's answer; most texts the platform sorts
-// (class, key and file names) are of this kind.
+// (class, key and file names) are of this kind. The weights were read from the collator, and the
+// tests compare the two on every pair of characters and on many words.
 constexpr uint8_t kAsciiPrimary[95] = {
     1,  7,  11, 23, 33, 24, 22, 10, 12, 13, 19, 27, 4,  3,  9,  20,  //  !"#$%&'()*+,-./
     34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 6,  5,  28, 29, 30, 8,   // 0123456789:;<=>?
