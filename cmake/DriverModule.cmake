@@ -10,16 +10,30 @@
 
 file(GLOB MIRVANE_MODULE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/hbd/module/*.cpp)
 set(MIRVANE_MODULE_MAP ${PROJECT_SOURCE_DIR}/src/hbd/module/VelloncourtBank.map)
+set(MIRVANE_MODULE_LAYOUT ${PROJECT_SOURCE_DIR}/src/hbd/module/VelloncourtBank.ld)
 
 add_library(VelloncourtBank SHARED ${MIRVANE_MODULE_SOURCES})
 set_target_properties(VelloncourtBank PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${MIRVANE_MODULE_MAP})
+  LINK_DEPENDS "${MIRVANE_MODULE_MAP};${MIRVANE_MODULE_LAYOUT}")
 target_include_directories(VelloncourtBank PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_options(VelloncourtBank PRIVATE
   "LINKER:--version-script=${MIRVANE_MODULE_MAP}"
   "LINKER:--exclude-libs,ALL")
+# What loading the module costs is mostly the pages the loader writes while relocating (some twenty
+# thousand pointers, nearly all in virtual tables). Each such page is cheapest when its first touch
+# is the write itself: it is then copied once; a page first mapped by a read is copied and flushed
+# from the TLB at the write, several times dearer. Hence:
+# - the dynamic section, which the loader reads (and adjusts) before relocating, is kept apart from
+#   the relocated data (VelloncourtBank.ld), so that its read maps no page of theirs;
+# - the relative relocations are stored packed: a few kilobytes for the loader to read instead of
+#   close to half a megabyte (needs a loader that knows the packed form, glibc 2.36 or later).
+target_link_options(VelloncourtBank PRIVATE "LINKER:-z,pack-relative-relocs")
+target_link_options(VelloncourtBank PRIVATE "LINKER:-T,${MIRVANE_MODULE_LAYOUT}")
+# What neither the exports nor the load and unload reach is dropped: fewer pages to map, relocate
+# and unmap (the sources are compiled with a section per function and object).
+target_link_options(VelloncourtBank PRIVATE "LINKER:--gc-sections")
 if(NOT MIRVANE_SANITIZE)
   # Without the sanitizers every symbol must resolve at link time; with them the run-time of the
   # loading program supplies the sanitizer entry points.
@@ -27,7 +41,8 @@ if(NOT MIRVANE_SANITIZE)
 endif()
 
 # Every platform library that has sources, linked whole; then all of them again the ordinary way,
-# which brings their own dependencies (ICU, zlib, OpenSSL, threads) from their usage requirements.
+# which brings their own dependencies (threads) from their usage requirements; ICU, OpenSSL and zlib
+# are loaded on first use, not linked.
 set(_mv_whole "")
 foreach(_name IN LISTS MIRVANE_SUBSYSTEMS)
   get_target_property(_type mv_${_name} TYPE)

@@ -6,7 +6,6 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 
 #include "os/Clock.h"
 #include "os/OsError.h"
+#include "vcl/IcuLibrary.h"
 #include "vcl/Utf.h"
 
 namespace os {
@@ -260,7 +260,7 @@ int RemoveTree(const std::string& path, bool keepFolder, bool ignoreErrors) {
 char16_t Fold(char16_t c) {
   if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
   if (c >= 0xD800 && c <= 0xDFFF) return c;
-  const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+  const UChar32 folded = vcl::Icu().u_foldCase(c, U_FOLD_CASE_DEFAULT);
   return folded <= 0xFFFF ? static_cast<char16_t>(folded) : c;
 }
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <unicode/uchar.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "os/OsError.h"
 #include "os/Paths.h"
 #include "vcl/Exceptions.h"
+#include "vcl/IcuLibrary.h"
 #include "vcl/Utf.h"
 
 namespace os {
@@ -43,11 +43,13 @@ struct Document {
 
 vcl::String Folded(const vcl::String& text) {
   vcl::String out(text);
+  const vcl::TIcuFunctions* icu = nullptr;  // loaded at the first character beyond ASCII
   for (char16_t& c : out) {
     if (c < 0x80) {
       if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
     } else if (c < 0xD800 || c > 0xDFFF) {
-      const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+      if (!icu) icu = &vcl::Icu();
+      const UChar32 f = icu->u_foldCase(c, U_FOLD_CASE_DEFAULT);
       if (f <= 0xFFFF) c = static_cast<char16_t>(f);
     }
   }

@@ -39,7 +39,8 @@ std::unique_ptr<core::IQvShellTaskBarList> TQvWinTaskBarACe::CreateTaskBarList()
 
 std::unique_ptr<core::IQvShellTaskBarList> TQvWinTaskBarACe::NewTaskBarList() {
   core::IQvUIBackend* backend = core::UIBackend();
-  if (!backend) throw core::EQvNoUserInterface(u"No user interface is available for the taskbar.");
+  // No user interface (a module in a host without one): no taskbar, and nothing to raise about.
+  if (!backend) return nullptr;
   std::unique_ptr<core::IQvShellTaskBarList> list = backend->NewTaskBarList();
   if (!list) throw core::EQvNoUserInterface(u"The user interface has no taskbar.");
   return list;

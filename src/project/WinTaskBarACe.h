@@ -68,7 +68,8 @@ class TQvWinTaskBarACe : public qrl::TQvApplicationContextExtension, public IQvW
   void DoDispose() override;
   /// NewTaskBarList, initialised; null when initialisation fails or anything raises.
   virtual std::unique_ptr<core::IQvShellTaskBarList> CreateTaskBarList();
-  /// The bare shell object from the user-interface backend; raises when there is none.
+  /// The bare shell object from the user-interface backend; null without a backend, raises when the
+  /// backend has none.
   virtual std::unique_ptr<core::IQvShellTaskBarList> NewTaskBarList();
 
  private:

@@ -1,13 +1,15 @@
-// Digests through OpenSSL, CRC-32 through zlib, and the platform's own byte scrambler.
+// Digests through OpenSSL, CRC-32 through zlib (each library loaded on its first use), and the
+// platform's own byte scrambler.
 #include "qrl/QALCrypt.h"
 
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <cstring>
 
+#include "qrl/QRLZLibLibrary.h"
 #include "vcl/CodePages.h"
 #include "vcl/Format.h"
+#include "vcl/LazyLibrary.h"
 #include "vcl/Math.h"
 #include "vcl/Streams.h"
 
@@ -138,7 +140,7 @@ vcl::Cardinal Crc(vcl::Cardinal AStart, const void* ABuffer, vcl::Integer ABufSi
   if (ABufSize <= 0) return AStart;
   VCL_ASSERT(ABuffer != nullptr);
   return static_cast<vcl::Cardinal>(
-      crc32_z(AStart, static_cast<const Bytef*>(ABuffer), static_cast<size_t>(ABufSize)));
+      ZLib().crc32_z(AStart, static_cast<const Bytef*>(ABuffer), static_cast<size_t>(ABufSize)));
 }
 
 }  // namespace
@@ -146,14 +148,16 @@ vcl::Cardinal Crc(vcl::Cardinal AStart, const void* ABuffer, vcl::Integer ABufSi
 vcl::Cardinal QALCRC32::Calc(const void* ABuffer, vcl::Integer ABufSize) { return Crc(0, ABuffer, ABufSize); }
 
 vcl::Cardinal QALCRC32::Calc(const vcl::TBytes& ABuffer) {
-  return static_cast<vcl::Cardinal>(crc32_z(0, ABuffer.data(), ABuffer.size()));
+  return static_cast<vcl::Cardinal>(ZLib().crc32_z(0, ABuffer.data(), ABuffer.size()));
 }
 
 vcl::Cardinal QALCRC32::Calc(vcl::StringView ABuffer) {
   uLong crc = 0;
+  if (ABuffer.empty()) return 0;
+  const TZLibFunctions& zlib = ZLib();
   for (vcl::Char c : ABuffer) {
     const Bytef le[2] = {static_cast<Bytef>(c & 0xFF), static_cast<Bytef>(c >> 8)};
-    crc = crc32_z(crc, le, 2);
+    crc = zlib.crc32_z(crc, le, 2);
   }
   return static_cast<vcl::Cardinal>(crc);
 }
@@ -174,10 +178,54 @@ void EQALShaHash::UnsupportedHashAlgorithm(TShaHashAlgoritm AAlgorithm) {
   throw EQALShaHash(vcl::Format(u"Nepodporovaný algoritmus(%d)", {static_cast<vcl::Integer>(AAlgorithm)}));
 }
 
+namespace {
+
+// The build passes the crypto library's file name (its soname) as it found it.
+#ifndef MIRVANE_CRYPTO_LIBRARY
+#error "MIRVANE_CRYPTO_LIBRARY (the file name of the crypto library) is not defined"
+#endif
+
+#define QRL_CRYPTO_FUNCTIONS(X) \
+  X(EVP_DigestFinal_ex)         \
+  X(EVP_DigestInit_ex)          \
+  X(EVP_DigestUpdate)           \
+  X(EVP_MD_CTX_free)            \
+  X(EVP_MD_CTX_new)             \
+  X(EVP_MD_get0_name)           \
+  X(EVP_MD_get_size)            \
+  X(EVP_get_digestbyname)
+
+// The crypto library's digest functions; the library is loaded by the first digest engine.
+struct TCryptoFunctions {
+#define QRL_CRYPTO_MEMBER(name) decltype(&::name) name;
+  QRL_CRYPTO_FUNCTIONS(QRL_CRYPTO_MEMBER)
+#undef QRL_CRYPTO_MEMBER
+};
+
+TCryptoFunctions LoadCrypto() {
+  TCryptoFunctions f{};
+  void* library = vcl::LoadLazyLibrary(MIRVANE_CRYPTO_LIBRARY);
+#define QRL_CRYPTO_RESOLVE(name) \
+  f.name = vcl::LazyLibrarySymbol<decltype(f.name)>(library, MIRVANE_CRYPTO_LIBRARY, #name);
+  QRL_CRYPTO_FUNCTIONS(QRL_CRYPTO_RESOLVE)
+#undef QRL_CRYPTO_RESOLVE
+  return f;
+}
+
+// Raises ELibraryNotLoaded when the library cannot be loaded; the next call tries again.
+const TCryptoFunctions& Crypto() {
+  static const TCryptoFunctions functions = LoadCrypto();
+  return functions;
+}
+
+}  // namespace
+
 struct QALShaHash::TSHAHash::TContext {
+  const TCryptoFunctions& Crypto;
   const EVP_MD* Digest = nullptr;
   EVP_MD_CTX* Ctx = nullptr;
-  ~TContext() { EVP_MD_CTX_free(Ctx); }
+  explicit TContext(const TCryptoFunctions& ACrypto) : Crypto(ACrypto) {}
+  ~TContext() { Crypto.EVP_MD_CTX_free(Ctx); }
 };
 
 namespace {
@@ -188,28 +236,33 @@ namespace {
 
 }  // namespace
 
-QALShaHash::TSHAHash::TSHAHash(const char* ADigestName) : fContext(std::make_unique<TContext>()) {
-  fContext->Digest = EVP_get_digestbyname(ADigestName);
-  fContext->Ctx = EVP_MD_CTX_new();
+QALShaHash::TSHAHash::TSHAHash(const char* ADigestName) : fContext(std::make_unique<TContext>(Crypto())) {
+  fContext->Digest = fContext->Crypto.EVP_get_digestbyname(ADigestName);
+  fContext->Ctx = fContext->Crypto.EVP_MD_CTX_new();
   if (!fContext->Digest || !fContext->Ctx) RaiseDigestFailure(ADigestName);
 }
 
 QALShaHash::TSHAHash::~TSHAHash() = default;
 
 void QALShaHash::TSHAHash::Initialize() {
-  if (EVP_DigestInit_ex(fContext->Ctx, fContext->Digest, nullptr) != 1)
-    RaiseDigestFailure(EVP_MD_get0_name(fContext->Digest));
+  const TCryptoFunctions& crypto = fContext->Crypto;
+  if (crypto.EVP_DigestInit_ex(fContext->Ctx, fContext->Digest, nullptr) != 1)
+    RaiseDigestFailure(crypto.EVP_MD_get0_name(fContext->Digest));
 }
 
 void QALShaHash::TSHAHash::Hash(const void* ABuffer, vcl::Cardinal ACount) {
   if (ACount == 0) return;
-  if (EVP_DigestUpdate(fContext->Ctx, ABuffer, ACount) != 1) RaiseDigestFailure(EVP_MD_get0_name(fContext->Digest));
+  const TCryptoFunctions& crypto = fContext->Crypto;
+  if (crypto.EVP_DigestUpdate(fContext->Ctx, ABuffer, ACount) != 1)
+    RaiseDigestFailure(crypto.EVP_MD_get0_name(fContext->Digest));
 }
 
 vcl::TBytes QALShaHash::TSHAHash::Finalize() {
-  vcl::TBytes r(static_cast<size_t>(EVP_MD_get_size(fContext->Digest)));
+  const TCryptoFunctions& crypto = fContext->Crypto;
+  vcl::TBytes r(static_cast<size_t>(crypto.EVP_MD_get_size(fContext->Digest)));
   unsigned int n = 0;
-  if (EVP_DigestFinal_ex(fContext->Ctx, r.data(), &n) != 1) RaiseDigestFailure(EVP_MD_get0_name(fContext->Digest));
+  if (crypto.EVP_DigestFinal_ex(fContext->Ctx, r.data(), &n) != 1)
+    RaiseDigestFailure(crypto.EVP_MD_get0_name(fContext->Digest));
   r.resize(n);
   return r;
 }

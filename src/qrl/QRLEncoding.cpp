@@ -1,13 +1,12 @@
 // Code pages and encodings of the platform.
 #include "qrl/QRLEncoding.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 #include <string>
 
 #include "os/WindowsOnly.h"
+#include "vcl/IcuLibrary.h"
 #include "vcl/Streams.h"
 
 namespace qrl {
@@ -45,12 +44,23 @@ String IntText(long v) {
   return String(s.begin(), s.end());
 }
 
-String Utf16Of(const icu::UnicodeString& s) {
-  return String(reinterpret_cast<const vcl::Char*>(s.getBuffer()), static_cast<size_t>(s.length()));
-}
-
-icu::UnicodeString IcuOf(vcl::StringView s) {
-  return icu::UnicodeString(reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()));
+// The text normalized by ANormalizer; the status tells a failure.
+String Normalized(const vcl::TIcuFunctions& icu, const UNormalizer2* ANormalizer, vcl::StringView text,
+                  UErrorCode& status) {
+  String out(text.size() + text.size() / 2 + 8, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    status = U_ZERO_ERROR;
+    const int32_t length = icu.unorm2_normalize(ANormalizer, text.data(), static_cast<int32_t>(text.size()),
+                                                out.data(), static_cast<int32_t>(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      out.assign(static_cast<size_t>(length), u'\0');
+      continue;
+    }
+    if (U_FAILURE(status)) return String();
+    out.resize(static_cast<size_t>(length));
+    break;
+  }
+  return out;
 }
 
 String ExceptionText(const std::exception& e) {
@@ -166,35 +176,38 @@ vcl::Integer QRLEncoding::ConsoleCodePage() {
 
 String QRLEncoding::CorrectToAnsiCharacters(vcl::StringView text) {
   if (text.empty()) return String();
+  const vcl::TIcuFunctions& icu = vcl::Icu();
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  icu::UnicodeString composed;
-  if (U_SUCCESS(status)) composed = nfc->normalize(IcuOf(text), status);
-  if (U_FAILURE(status) || composed.length() <= 0)
+  const UNormalizer2* nfc = icu.unorm2_getNFCInstance(&status);
+  String composed;
+  if (U_SUCCESS(status)) composed = Normalized(icu, nfc, text, status);
+  if (U_FAILURE(status) || composed.empty())
     throw vcl::Exception(u"Chyba při normalizaci řetězce, kód: " + IntText(U_FAILURE(status) ? static_cast<long>(status) : 0));
   const vcl::TEncoding& ansi = GetAnsiEncoding();
   std::string bytes;
-  ansi.GetBytes(Utf16Of(composed), bytes);
+  ansi.GetBytes(composed, bytes);
   return ansi.GetString(bytes);
 }
 
 String QRLEncoding::RemoveDiacritics(vcl::StringView text) {
   if (text.empty()) return String();
+  const vcl::TIcuFunctions& icu = vcl::Icu();
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  icu::UnicodeString decomposed;
-  if (U_SUCCESS(status)) decomposed = nfd->normalize(IcuOf(text), status);
+  const UNormalizer2* nfd = icu.unorm2_getNFDInstance(&status);
+  String decomposed;
+  if (U_SUCCESS(status)) decomposed = Normalized(icu, nfd, text, status);
   if (U_FAILURE(status)) {
-    const char* name = u_errorName(status);
+    const char* name = icu.u_errorName(status);
     throw vcl::EOSError(String(name, name + std::char_traits<char>::length(name)), status);
   }
   String out;
-  out.reserve(static_cast<size_t>(decomposed.length()));
-  for (int32_t i = 0; i < decomposed.length();) {
-    const UChar32 c = decomposed.char32At(i);
-    const int32_t next = decomposed.moveIndex32(i, 1);
-    if (u_charType(c) != U_NON_SPACING_MARK) out.append(decomposed.getBuffer() + i, decomposed.getBuffer() + next);
-    i = next;
+  out.reserve(decomposed.size());
+  const int32_t length = static_cast<int32_t>(decomposed.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U16_NEXT(decomposed.data(), i, length, c);
+    if (icu.u_charType(c) != U_NON_SPACING_MARK) out.append(decomposed.data() + start, decomposed.data() + i);
   }
   return out;
 }

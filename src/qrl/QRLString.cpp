@@ -1,8 +1,6 @@
 // QRLString: the platform's static toolkit of text operations.
 #include "qrl/QRLString.h"
 
-#include <unicode/ucol.h>
-
 #include <algorithm>
 #include <mutex>
 
@@ -16,6 +14,7 @@
 #include "vcl/CodePages.h"
 #include "vcl/Currency.h"
 #include "vcl/Exceptions.h"
+#include "vcl/IcuLibrary.h"
 #include "vcl/Math.h"
 #include "vcl/StrUtils.h"
 #include "vcl/SysUtils.h"
@@ -51,7 +50,7 @@ String Concat(StringView a, StringView b, StringView c = StringView()) {
 // ICU collators may be shared between threads for comparisons.
 class TStringSortCollators {
  public:
-  TStringSortCollators() {
+  TStringSortCollators() : FIcu(vcl::Icu()) {
     FCzech[0] = Open("cs", UCOL_TERTIARY);
     FCzech[1] = Open("cs", UCOL_SECONDARY);
     FRoot[0] = Open("", UCOL_TERTIARY);
@@ -59,7 +58,7 @@ class TStringSortCollators {
   }
   ~TStringSortCollators() {
     for (UCollator* c : {FCzech[0], FCzech[1], FRoot[0], FRoot[1]})
-      if (c) ucol_close(c);
+      if (c) FIcu.ucol_close(c);
   }
   TStringSortCollators(const TStringSortCollators&) = delete;
   TStringSortCollators& operator=(const TStringSortCollators&) = delete;
@@ -67,33 +66,36 @@ class TStringSortCollators {
   const UCollator* Get(bool locale, bool ignoreCase) const {
     return locale ? FCzech[ignoreCase ? 1 : 0] : FRoot[ignoreCase ? 1 : 0];
   }
+  const vcl::TIcuFunctions& Functions() const { return FIcu; }
 
  private:
-  static UCollator* Open(const char* locale, UColAttributeValue strength) {
+  UCollator* Open(const char* locale, UColAttributeValue strength) {
     UErrorCode err = U_ZERO_ERROR;
-    UCollator* c = ucol_open(locale, &err);
+    UCollator* c = FIcu.ucol_open(locale, &err);
     if (U_FAILURE(err)) return nullptr;
-    ucol_setStrength(c, strength);
+    FIcu.ucol_setStrength(c, strength);
     return c;
   }
+  const vcl::TIcuFunctions& FIcu;
   UCollator* FCzech[2] = {nullptr, nullptr};
   UCollator* FRoot[2] = {nullptr, nullptr};
 };
 
+// Raises ELibraryNotLoaded when the Unicode library cannot be loaded.
 const TStringSortCollators& Collators() {
   static const TStringSortCollators collators;
   return collators;
 }
 
-Integer Collate(const UCollator* coll, StringView a, StringView b) {
+Integer Collate(const vcl::TIcuFunctions& icu, const UCollator* coll, StringView a, StringView b) {
   if (!coll) {
     const Integer r = vcl::CompareStr(a, b);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
   }
-  const UCollationResult r = ucol_strcoll(coll, reinterpret_cast<const UChar*>(a.data()),
-                                          static_cast<int32_t>(a.size()),
-                                          reinterpret_cast<const UChar*>(b.data()),
-                                          static_cast<int32_t>(b.size()));
+  const UCollationResult r = icu.ucol_strcoll(coll, reinterpret_cast<const UChar*>(a.data()),
+                                              static_cast<int32_t>(a.size()),
+                                              reinterpret_cast<const UChar*>(b.data()),
+                                              static_cast<int32_t>(b.size()));
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
@@ -138,15 +140,17 @@ bool QRLString::Same(StringView AText1, StringView AText2, bool ACaseSensitive) 
 }
 
 Integer QRLString::CompareStrWithStringSort(StringView S1, StringView S2, bool AUseLocale) {
-  return Collate(Collators().Get(AUseLocale, false), S1, S2);
+  const TStringSortCollators& c = Collators();
+  return Collate(c.Functions(), c.Get(AUseLocale, false), S1, S2);
 }
 
 Integer QRLString::CompareTextWithStringSort(StringView S1, StringView S2, bool AUseLocale) {
   // Case weighs only at the tertiary level: a difference at the secondary level decides; otherwise
   // the texts are compared again with their case folded, so that width and similar variants count.
-  const Integer r = Collate(Collators().Get(AUseLocale, true), S1, S2);
+  const TStringSortCollators& c = Collators();
+  const Integer r = Collate(c.Functions(), c.Get(AUseLocale, true), S1, S2);
   if (r != 0) return r;
-  return Collate(Collators().Get(AUseLocale, false), vcl::AnsiLowerCase(S1), vcl::AnsiLowerCase(S2));
+  return Collate(c.Functions(), c.Get(AUseLocale, false), vcl::AnsiLowerCase(S1), vcl::AnsiLowerCase(S2));
 }
 
 String QRLString::AnsiUpperCase(StringView S) { return vcl::AnsiUpperCase(S); }

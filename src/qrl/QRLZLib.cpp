@@ -1,13 +1,12 @@
 // zlib streams of the runtime library.
 #include "qrl/QRLZLib.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "qrl/QRLStream.h"
+#include "qrl/QRLZLibLibrary.h"
 
 namespace qrl {
 
@@ -54,6 +53,7 @@ int QRLZLib::ZLibLevel(TQRLZCompressionLevel ALevel) {
 // ---- compression ---------------------------------------------------------------------------------
 
 struct TQRLCustomZCompressionStream::State {
+  const TZLibFunctions& zlib = ZLib();  // the library is loaded by the first stream
   z_stream z{};
   std::vector<Bytef> out = std::vector<Bytef>(ZBufSize);
   vcl::Int64 totalIn = 0;
@@ -64,8 +64,9 @@ TQRLCustomZCompressionStream::TQRLCustomZCompressionStream(vcl::TStream& ADest,
                                                            TQRLZCompressionLevel ACompressionLevel,
                                                            vcl::Integer AWindowBits)
     : fState(std::make_unique<State>()), fDest(&ADest) {
-  const int rc = deflateInit2(&fState->z, QRLZLib::ZLibLevel(ACompressionLevel), Z_DEFLATED, AWindowBits, 8,
-                              Z_DEFAULT_STRATEGY);
+  const int rc = fState->zlib.deflateInit2_(&fState->z, QRLZLib::ZLibLevel(ACompressionLevel), Z_DEFLATED,
+                                            AWindowBits, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                                            static_cast<int>(sizeof(z_stream)));
   if (rc != Z_OK) throw EZCompressionError(ZMessage(rc));
   fState->z.next_out = fState->out.data();
   fState->z.avail_out = static_cast<uInt>(fState->out.size());
@@ -76,13 +77,13 @@ TQRLCustomZCompressionStream::~TQRLCustomZCompressionStream() {
     Finish();
   } catch (...) {
   }
-  deflateEnd(&fState->z);
+  fState->zlib.deflateEnd(&fState->z);
 }
 
 void TQRLCustomZCompressionStream::Deflate(int flush) {
   z_stream& z = fState->z;
   for (;;) {
-    const int rc = deflate(&z, flush);
+    const int rc = fState->zlib.deflate(&z, flush);
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw EZCompressionError(ZMessage(rc));
     const size_t produced = fState->out.size() - z.avail_out;
     const bool full = z.avail_out == 0;
@@ -130,6 +131,7 @@ vcl::Int64 TQRLCustomZCompressionStream::CompressedSize() const noexcept { retur
 // ---- decompression -------------------------------------------------------------------------------
 
 struct TQRLCustomZDecompressionStream::State {
+  const TZLibFunctions& zlib = ZLib();  // the library is loaded by the first stream
   z_stream z{};
   std::vector<Bytef> in = std::vector<Bytef>(ZBufSize);
   vcl::Int64 totalOut = 0;
@@ -138,11 +140,11 @@ struct TQRLCustomZDecompressionStream::State {
 TQRLCustomZDecompressionStream::TQRLCustomZDecompressionStream(vcl::TStream& ASource, vcl::Integer AWindowBits)
     : fState(std::make_unique<State>()), fSource(&ASource), fSourceStart(ASource.Position()),
       fWindowBits(AWindowBits) {
-  const int rc = inflateInit2(&fState->z, AWindowBits);
+  const int rc = fState->zlib.inflateInit2_(&fState->z, AWindowBits, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
   if (rc != Z_OK) throw EZDecompressionError(ZMessage(rc));
 }
 
-TQRLCustomZDecompressionStream::~TQRLCustomZDecompressionStream() { inflateEnd(&fState->z); }
+TQRLCustomZDecompressionStream::~TQRLCustomZDecompressionStream() { fState->zlib.inflateEnd(&fState->z); }
 
 vcl::Integer TQRLCustomZDecompressionStream::Read(void* Buffer, vcl::Integer Count) {
   if (Count <= 0 || fEnded) return 0;
@@ -157,7 +159,7 @@ vcl::Integer TQRLCustomZDecompressionStream::Read(void* Buffer, vcl::Integer Cou
       z.next_in = fState->in.data();
       z.avail_in = static_cast<uInt>(got);
     }
-    const int rc = inflate(&z, Z_NO_FLUSH);
+    const int rc = fState->zlib.inflate(&z, Z_NO_FLUSH);
     if (rc == Z_STREAM_END) {
       fEnded = true;
       if (z.avail_in > 0) {  // the bytes after the compressed data belong to the source's next reader
@@ -183,7 +185,7 @@ vcl::Integer TQRLCustomZDecompressionStream::Write(const void*, vcl::Integer) {
 
 vcl::Int64 TQRLCustomZDecompressionStream::Seek(vcl::Int64 Offset, vcl::TSeekOrigin Origin) {
   if (Offset == 0 && Origin == vcl::soBeginning) {
-    inflateReset(&fState->z);
+    fState->zlib.inflateReset(&fState->z);
     fState->z.avail_in = 0;
     fState->totalOut = 0;
     fEnded = false;

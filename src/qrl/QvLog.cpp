@@ -70,6 +70,7 @@ std::atomic<TLogState*> gState{nullptr};
 
 std::mutex gConfigFileLock;
 vcl::String gConfigFile;  // empty: beside the module
+vcl::String gModuleConfigFile;  // the file beside the module, found once (every log reads it)
 
 vcl::String IncludeTrailingDelimiter(const vcl::String& path) {
   if (path.empty() || path.back() != u'/') return path + u"/";
@@ -803,26 +804,46 @@ TQvCustomLog* TQvLogSettings::FindLog(vcl::StringView AName) {
 // ---- configuration -------------------------------------------------------------------------------
 
 vcl::String LogsConfigurationFile() {
-  {
-    std::lock_guard<std::mutex> guard(gConfigFileLock);
-    if (!gConfigFile.empty()) return gConfigFile;
+  std::lock_guard<std::mutex> guard(gConfigFileLock);
+  if (!gConfigFile.empty()) return gConfigFile;
+  if (gModuleConfigFile.empty()) {
+    const vcl::String module = os::Process::GetModuleFileName(reinterpret_cast<const void*>(&ReadLogsConfiguration));
+    gModuleConfigFile = IncludeTrailingDelimiter(ExtractFileDir(module)) + u"QORVA.CFG";
   }
-  const vcl::String module = os::Process::GetModuleFileName(reinterpret_cast<const void*>(&ReadLogsConfiguration));
-  return IncludeTrailingDelimiter(ExtractFileDir(module)) + u"QORVA.CFG";
+  return gModuleConfigFile;
 }
+
+namespace {
+
+thread_local bool tConfigurationMissing = false;  // inside a batch that found no configuration file
+
+}  // namespace
 
 void SetLogsConfigurationFile(const vcl::String& AFileName) {
   std::lock_guard<std::mutex> guard(gConfigFileLock);
   gConfigFile = AFileName;
+  tConfigurationMissing = false;  // another file: look for it
 }
+
+TQvLogsConfigurationBatch::TQvLogsConfigurationBatch() noexcept : fOuterMissing(tConfigurationMissing) {
+  try {
+    if (!tConfigurationMissing) tConfigurationMissing = !os::FileSys::FileExists(LogsConfigurationFile());
+  } catch (...) {
+    // Not known to be missing: the reads look for it themselves.
+  }
+}
+
+TQvLogsConfigurationBatch::~TQvLogsConfigurationBatch() { tConfigurationMissing = fOuterMissing; }
 
 void ReadLogsConfiguration(const vcl::String& AName) {
   TLogState* state = gState.load();
   VCL_ASSERT(state != nullptr);
-  const vcl::String file = LogsConfigurationFile();
-  if (os::FileSys::FileExists(file)) {
-    const vcl::TMemIniFile ini(file);
-    if (ini.SectionExists(u"Client") && ini.SectionExists(u"Server")) ReadGlobalLogsConfiguration(*state, ini);
+  if (!tConfigurationMissing) {
+    const vcl::String file = LogsConfigurationFile();
+    if (os::FileSys::FileExists(file)) {
+      const vcl::TMemIniFile ini(file);
+      if (ini.SectionExists(u"Client") && ini.SectionExists(u"Server")) ReadGlobalLogsConfiguration(*state, ini);
+    }
   }
   if (AName.empty() && state->Manager) state->Manager->UpdateRefreshInterval();
 }

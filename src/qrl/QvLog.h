@@ -351,6 +351,19 @@ void SetLogsConfigurationFile(const vcl::String& AFileName);
 /// is read when the file is missing or lacks a "Client" or a "Server" section. With an empty AName
 /// the refresh interval of the logs manager is updated too.
 void ReadLogsConfiguration(const vcl::String& AName);
+/// A batch of new logs (a unit making its logs one after another, each reading the configuration):
+/// while the object lives, the reads on this thread take the file for missing, without looking again,
+/// when it was missing as the batch began. With the file present the reads go on as always.
+class TQvLogsConfigurationBatch {
+ public:
+  TQvLogsConfigurationBatch() noexcept;
+  ~TQvLogsConfigurationBatch();
+  TQvLogsConfigurationBatch(const TQvLogsConfigurationBatch&) = delete;
+  TQvLogsConfigurationBatch& operator=(const TQvLogsConfigurationBatch&) = delete;
+
+ private:
+  bool fOuterMissing;  // the state of an enclosing batch
+};
 /// The logs manager; null outside the unit's life.
 TQvLogsManager* GetLogsManager();
 /// The host program's file name without folder and extension.

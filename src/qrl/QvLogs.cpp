@@ -499,6 +499,9 @@ void AfterStartStopWatch(TQvStopWatchLog* log) { log->AfterUnitInitialization();
 
 void InitializeLogsUnit() {
   if (SysLog) return;
+  // Every new log reads the configuration; a host that installs the module without one would
+  // otherwise have each of these logs look for the missing file again.
+  const TQvLogsConfigurationBatch batch;
 #define QV_CREATE_NAMED_LOG(Var, Cls, Name, Then) \
   Var = NewLog<Cls>(vcl::String(u"" Name), true); \
   After##Then(Var);

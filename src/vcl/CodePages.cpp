@@ -11,10 +11,10 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 #include "vcl/Exceptions.h"
+#include "vcl/IcuLibrary.h"
 #include "vcl/Utf.h"
 
 namespace vcl {
@@ -181,15 +181,23 @@ std::string IntToStr(long v) { return std::to_string(v); }
 
 String AsciiToString(std::string_view s) { return String(s.begin(), s.end()); }
 
-// The first character of the canonical decomposition ("à" -> "a"), or 0 when there is none.
+// The first character of the canonical decomposition ("à" -> "a"), or 0 when there is none (also
+// when the Unicode library cannot be loaded: the caller then writes its replacement character).
 char32_t DecompositionBase(char32_t cp) {
+  if (cp > 0x10FFFF) return 0;
+  const TIcuFunctions* icu = IcuOrNull();
+  if (!icu) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  icu::UnicodeString decomposition;
-  if (U_FAILURE(status) || cp > 0x10FFFF || !nfd->getDecomposition(static_cast<UChar32>(cp), decomposition) ||
-      decomposition.length() == 0)
-    return 0;
-  return static_cast<char32_t>(decomposition.char32At(0));
+  const UNormalizer2* nfd = icu->unorm2_getNFDInstance(&status);
+  if (U_FAILURE(status)) return 0;
+  UChar decomposition[32];
+  const int32_t length =
+      icu->unorm2_getDecomposition(nfd, static_cast<UChar32>(cp), decomposition, 32, &status);
+  if (U_FAILURE(status) || length <= 0) return 0;
+  UChar32 first;
+  int32_t at = 0;
+  U16_NEXT(decomposition, at, length, first);
+  return static_cast<char32_t>(first);
 }
 
 // ---- iconv bridge ----

@@ -3,8 +3,6 @@
 #include "vcl/DateUtils.h"
 
 #include <time.h>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <mutex>
 
 #include "vcl/Exceptions.h"
+#include "vcl/IcuLibrary.h"
 
 namespace vcl {
 
@@ -755,6 +754,25 @@ DateOrder GetDateOrder(StringView format) {
   return DateOrder::MDY;
 }
 
+// Equal texts under Unicode's default case folding. ASCII texts are compared here; others by the
+// Unicode library (ELibraryNotLoaded when it cannot be loaded).
+bool SameFolded(StringView a, StringView b) {
+  const auto ascii = [](StringView s) { return std::all_of(s.begin(), s.end(), [](Char c) { return c < 0x80; }); };
+  if (ascii(a) && ascii(b)) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const Char x = a[i] >= u'A' && a[i] <= u'Z' ? static_cast<Char>(a[i] + 32) : a[i];
+      const Char y = b[i] >= u'A' && b[i] <= u'Z' ? static_cast<Char>(b[i] + 32) : b[i];
+      if (x != y) return false;
+    }
+    return true;
+  }
+  UErrorCode error = U_ZERO_ERROR;
+  const int32_t cmp = Icu().u_strCaseCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                             static_cast<int32_t>(b.size()), U_FOLD_CASE_DEFAULT, &error);
+  return U_SUCCESS(error) && cmp == 0;
+}
+
 // A cursor over the text being read; Pos is 0-based.
 struct Scanner {
   StringView S;
@@ -801,10 +819,7 @@ struct Scanner {
     Blanks();
     if (S.size() - Pos < symbol.size()) return false;
     const StringView here = S.substr(Pos, symbol.size());
-    UErrorCode error = U_ZERO_ERROR;
-    const int32_t cmp = u_strCaseCompare(here.data(), static_cast<int32_t>(here.size()), symbol.data(),
-                                         static_cast<int32_t>(symbol.size()), U_FOLD_CASE_DEFAULT, &error);
-    if (U_FAILURE(error) || cmp != 0) return false;
+    if (!SameFolded(here, symbol)) return false;
     Pos += symbol.size();
     return true;
   }

@@ -1,8 +1,6 @@
 // The class library's basic string, integer and Boolean routines.
 #include "vcl/SysUtils.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ucol.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 
 #include "vcl/Exceptions.h"
 #include "vcl/FormatSettings.h"
+#include "vcl/IcuLibrary.h"
 #include "vcl/Utf.h"
 
 namespace vcl {
@@ -37,15 +36,17 @@ template <bool Upper>
 String MapCase(StringView S) {
   String r(S);
   const size_t n = r.size();
+  const TIcuFunctions* icu = nullptr;  // loaded at the first character beyond ASCII
   for (size_t i = 0; i < n; ++i) {
     const Char c = r[i];
     if (c < 0x80) {
       if (Upper ? IsAsciiLower(c) : IsAsciiUpper(c)) r[i] = static_cast<Char>(c ^ 0x20);
       continue;
     }
+    if (!icu) icu = &Icu();
     if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(r[i + 1])) {
       const UChar32 cp = U16_GET_SUPPLEMENTARY(c, r[i + 1]);
-      const UChar32 m = Upper ? u_toupper(cp) : u_tolower(cp);
+      const UChar32 m = Upper ? icu->u_toupper(cp) : icu->u_tolower(cp);
       if (m > 0xFFFF) {
         r[i] = U16_LEAD(m);
         r[i + 1] = U16_TRAIL(m);
@@ -54,7 +55,7 @@ String MapCase(StringView S) {
       continue;
     }
     if (U16_IS_SURROGATE(c)) continue;
-    const UChar32 m = Upper ? u_toupper(c) : u_tolower(c);
+    const UChar32 m = Upper ? icu->u_toupper(c) : icu->u_tolower(c);
     if (m <= 0xFFFF) r[i] = static_cast<Char>(m);
   }
   return r;
@@ -66,36 +67,39 @@ String MapCase(StringView S) {
 // back to ordinal order.
 class TCzechCollators {
  public:
-  TCzechCollators() {
+  TCzechCollators() : FIcu(Icu()) {
     UErrorCode err = U_ZERO_ERROR;
-    UCollator* tertiary = ucol_open("cs", &err);
+    UCollator* tertiary = FIcu.ucol_open("cs", &err);
     if (U_FAILURE(err)) return;
-    ucol_setStrength(tertiary, UCOL_TERTIARY);
+    FIcu.ucol_setStrength(tertiary, UCOL_TERTIARY);
     err = U_ZERO_ERROR;
-    UCollator* secondary = ucol_open("cs", &err);
+    UCollator* secondary = FIcu.ucol_open("cs", &err);
     if (U_FAILURE(err)) {
-      ucol_close(tertiary);
+      FIcu.ucol_close(tertiary);
       return;
     }
-    ucol_setStrength(secondary, UCOL_SECONDARY);
+    FIcu.ucol_setStrength(secondary, UCOL_SECONDARY);
     FTertiary = tertiary;
     FSecondary = secondary;
   }
   ~TCzechCollators() {
-    if (FTertiary) ucol_close(FTertiary);
-    if (FSecondary) ucol_close(FSecondary);
+    if (FTertiary) FIcu.ucol_close(FTertiary);
+    if (FSecondary) FIcu.ucol_close(FSecondary);
   }
   TCzechCollators(const TCzechCollators&) = delete;
   TCzechCollators& operator=(const TCzechCollators&) = delete;
 
   const UCollator* Tertiary() const noexcept { return FTertiary; }
   const UCollator* Secondary() const noexcept { return FSecondary; }
+  const TIcuFunctions& Functions() const noexcept { return FIcu; }
 
  private:
+  const TIcuFunctions& FIcu;
   UCollator* FTertiary = nullptr;
   UCollator* FSecondary = nullptr;
 };
 
+// Raises ELibraryNotLoaded when the Unicode library cannot be loaded.
 const TCzechCollators& CzechCollators() {
   static const TCzechCollators collators;
   return collators;
@@ -103,9 +107,9 @@ const TCzechCollators& CzechCollators() {
 
 Integer Sign(int64_t v) noexcept { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-Integer Collate(const UCollator* coll, StringView a, StringView b) noexcept {
+Integer Collate(const TIcuFunctions& icu, const UCollator* coll, StringView a, StringView b) noexcept {
   if (!coll) return Sign(CompareStr(a, b));
-  const UCollationResult r = ucol_strcoll(coll, a.data(), static_cast<int32_t>(a.size()), b.data(),
+  const UCollationResult r = icu.ucol_strcoll(coll, a.data(), static_cast<int32_t>(a.size()), b.data(),
                                           static_cast<int32_t>(b.size()));
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
@@ -121,14 +125,99 @@ String WithoutWordSortSpecials(StringView s) {
   return r;
 }
 
-Integer WordSortCompare(const UCollator* coll, StringView a, StringView b) {
+Integer WordSortCompare(const TIcuFunctions& icu, const UCollator* coll, StringView a, StringView b) {
   const bool special = std::any_of(a.begin(), a.end(), IsWordSortSpecial) ||
                        std::any_of(b.begin(), b.end(), IsWordSortSpecial);
   if (special) {
-    const Integer r = Collate(coll, WithoutWordSortSpecials(a), WithoutWordSortSpecials(b));
+    const Integer r = Collate(icu, coll, WithoutWordSortSpecials(a), WithoutWordSortSpecials(b));
     if (r != 0) return r;
   }
-  return Collate(coll, a, b);
+  return Collate(icu, coll, a, b);
+}
+
+// Printable ASCII (" " to "~") under the Czech collation, without the Unicode library: each
+// character's primary weight as the Czech collator orders them (punctuation and symbols, digits,
+// letters; "ch" is one letter between "h" and "i"), and its tertiary weight (upper case after lower
+// case; the four spellings of "ch" in the order ch, cH, Ch, CH). For such texts no other weights
+// differ, so comparing these sequences gives the collator's answer; most texts the platform sorts
+// (class, key and file names) are of this kind. The weights were read from the collator, and the
+// tests compare the two on every pair of characters and on many words.
+constexpr uint8_t kAsciiPrimary[95] = {
+    1,  7,  11, 23, 33, 24, 22, 10, 12, 13, 19, 27, 4,  3,  9,  20,  //  !"#$%&'()*+,-./
+    34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 6,  5,  28, 29, 30, 8,   // 0123456789:;<=>?
+    18, 44, 45, 46, 47, 48, 49, 50, 51, 53, 54, 55, 56, 57, 58, 59,  // @ABCDEFGHIJKLMNO
+    60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 14, 21, 15, 26, 2,   // PQRSTUVWXYZ[\]^_
+    25, 44, 45, 46, 47, 48, 49, 50, 51, 53, 54, 55, 56, 57, 58, 59,  // `abcdefghijklmno
+    60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 16, 31, 17, 32,      // pqrstuvwxyz{|}~
+};
+constexpr uint8_t kChPrimary = 52;
+
+bool IsPrintableAscii(StringView s) noexcept {
+  return std::all_of(s.begin(), s.end(), [](Char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// The collation elements of a printable ASCII text, one per character or "ch"; the word sort's
+// special characters are skipped when asked (the text is then read as if they were removed).
+class TAsciiCollationElements {
+ public:
+  TAsciiCollationElements(StringView s, bool skipSpecials) noexcept : FText(s), FSkip(skipSpecials) {}
+
+  bool Next(uint8_t& primary, uint8_t& tertiary) noexcept {
+    SkipSpecials(FPos);
+    if (FPos >= FText.size()) return false;
+    const Char c = FText[FPos++];
+    if (c == u'c' || c == u'C') {
+      size_t next = FPos;
+      SkipSpecials(next);
+      if (next < FText.size() && (FText[next] == u'h' || FText[next] == u'H')) {
+        primary = kChPrimary;
+        tertiary = static_cast<uint8_t>((c == u'C' ? 2 : 0) + (FText[next] == u'H' ? 1 : 0));
+        FPos = next + 1;
+        return true;
+      }
+    }
+    primary = kAsciiPrimary[c - 0x20];
+    tertiary = IsAsciiUpper(c) ? 1 : 0;
+    return true;
+  }
+
+ private:
+  void SkipSpecials(size_t& pos) const noexcept {
+    if (FSkip)
+      while (pos < FText.size() && (FText[pos] == u'-' || FText[pos] == u'\'')) ++pos;
+  }
+
+  StringView FText;
+  bool FSkip;
+  size_t FPos = 0;
+};
+
+// The Czech collator's comparison of two printable ASCII texts at secondary strength (which for
+// them is the primary one) or at tertiary strength.
+Integer CollateAscii(StringView a, StringView b, bool tertiary, bool skipSpecials) noexcept {
+  Integer byTertiary = 0;  // the first tertiary difference, for equal primaries
+  TAsciiCollationElements ea(a, skipSpecials), eb(b, skipSpecials);
+  for (;;) {
+    uint8_t pa = 0, ta = 0, pb = 0, tb = 0;
+    const bool moreA = ea.Next(pa, ta), moreB = eb.Next(pb, tb);
+    if (!moreA || !moreB) {
+      if (moreA != moreB) return moreA ? 1 : -1;
+      return tertiary ? byTertiary : 0;
+    }
+    if (pa != pb) return pa < pb ? -1 : 1;
+    if (byTertiary == 0 && ta != tb) byTertiary = ta < tb ? -1 : 1;
+  }
+}
+
+// WordSortCompare for two printable ASCII texts.
+Integer AsciiWordSortCompare(StringView a, StringView b, bool tertiary) noexcept {
+  const bool special = std::any_of(a.begin(), a.end(), IsWordSortSpecial) ||
+                       std::any_of(b.begin(), b.end(), IsWordSortSpecial);
+  if (special) {
+    const Integer r = CollateAscii(a, b, tertiary, true);
+    if (r != 0) return r;
+  }
+  return CollateAscii(a, b, tertiary, false);
 }
 
 // ---- Val --------------------------------------------------------------------------------------
@@ -389,18 +478,22 @@ bool SameText(StringView S1, StringView S2) noexcept {
 }
 
 Integer AnsiCompareStr(StringView S1, StringView S2) {
-  return WordSortCompare(CzechCollators().Tertiary(), S1, S2);
+  if (IsPrintableAscii(S1) && IsPrintableAscii(S2)) return AsciiWordSortCompare(S1, S2, true);
+  const TCzechCollators& c = CzechCollators();
+  return WordSortCompare(c.Functions(), c.Tertiary(), S1, S2);
 }
 
 Integer AnsiCompareText(StringView S1, StringView S2) {
+  // Printable ASCII texts differ at most in case beyond the secondary level, which this ignores.
+  if (IsPrintableAscii(S1) && IsPrintableAscii(S2)) return AsciiWordSortCompare(S1, S2, false);
   const TCzechCollators& c = CzechCollators();
   if (!c.Secondary()) return Sign(CompareStr(AnsiLowerCase(S1), AnsiLowerCase(S2)));
   // Case weighs only at the tertiary level, so a difference at the secondary level decides
   // without folding. Otherwise the texts differ at most in case, width and similar variants:
   // fold the case and let the tertiary level judge the rest.
-  const Integer r = WordSortCompare(c.Secondary(), S1, S2);
+  const Integer r = WordSortCompare(c.Functions(), c.Secondary(), S1, S2);
   if (r != 0) return r;
-  return WordSortCompare(c.Tertiary(), AnsiLowerCase(S1), AnsiLowerCase(S2));
+  return WordSortCompare(c.Functions(), c.Tertiary(), AnsiLowerCase(S1), AnsiLowerCase(S2));
 }
 
 bool AnsiSameText(StringView S1, StringView S2) { return AnsiCompareText(S1, S2) == 0; }
@@ -642,8 +735,25 @@ Boolean StrToBool(StringView S) {
 
 // ---- Character classes -------------------------------------------------------------------------
 
-bool CharIsDigit(Char C) noexcept { return u_charType(C) == U_DECIMAL_DIGIT_NUMBER; }
-bool CharIsUpper(Char C) noexcept { return u_charType(C) == U_UPPERCASE_LETTER; }
-bool CharIsLower(Char C) noexcept { return u_charType(C) == U_LOWERCASE_LETTER; }
+// ASCII is answered here; other characters ask the Unicode library, and without it only ASCII
+// counts (these may not raise).
+namespace {
+
+int8_t CharType(Char C) noexcept {
+  if (C < 0x80) {
+    if (C >= u'0' && C <= u'9') return U_DECIMAL_DIGIT_NUMBER;
+    if (C >= u'A' && C <= u'Z') return U_UPPERCASE_LETTER;
+    if (C >= u'a' && C <= u'z') return U_LOWERCASE_LETTER;
+    return U_UNASSIGNED;  // none of the three classes asked for
+  }
+  const TIcuFunctions* icu = IcuOrNull();
+  return icu ? icu->u_charType(C) : static_cast<int8_t>(U_UNASSIGNED);
+}
+
+}  // namespace
+
+bool CharIsDigit(Char C) noexcept { return CharType(C) == U_DECIMAL_DIGIT_NUMBER; }
+bool CharIsUpper(Char C) noexcept { return CharType(C) == U_UPPERCASE_LETTER; }
+bool CharIsLower(Char C) noexcept { return CharType(C) == U_LOWERCASE_LETTER; }
 
 }  // namespace vcl

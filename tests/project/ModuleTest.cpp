@@ -1,6 +1,7 @@
 // The built driver module loaded and unloaded as a host does it, in a child process: the project's
 // log shows the attach and the detach in their order.
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,44 @@
 #include "os/TempFolder.h"
 
 namespace {
+
+// The libraries a load of the module must not bring in: the Unicode, the crypto and the compression
+// libraries are loaded only when a text, a digest or compressed data first needs them. Bit 1: a
+// Unicode library, bit 2: the crypto library, bit 4: the compression library.
+int LoadedLazyLibraries() {
+  int found = 0;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        const std::string file = name.substr(name.find_last_of('/') + 1);
+        if (file.rfind("libicu", 0) == 0) *static_cast<int*>(data) |= 1;
+        if (file.rfind("libcrypto.", 0) == 0) *static_cast<int*>(data) |= 2;
+        if (file.rfind("libz.", 0) == 0) *static_cast<int*>(data) |= 4;
+        return 0;
+      },
+      &found);
+  return found;
+}
+
+// A test program started with MIRVANE_LOAD_PROBE=<module> runs none of its tests: it loads the
+// module, calls one export, unloads it, and ends with the libraries found loaded meanwhile as its
+// exit status (see LoadedLazyLibraries; 8 when they were loaded before the module, 10 when the
+// module did not load).
+const int kLoadProbe = [] {
+  const char* module = std::getenv("MIRVANE_LOAD_PROBE");
+  if (module == nullptr || *module == '\0') return 0;
+  if (LoadedLazyLibraries() != 0) ::_exit(8);
+  void* handle = ::dlopen(module, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) ::_exit(10);
+  using TGetDriverName = int32_t (*)(char16_t*, int32_t);
+  if (auto getName = reinterpret_cast<TGetDriverName>(::dlsym(handle, "GetDriverName"))) {
+    char16_t buffer[128];
+    getName(buffer, sizeof buffer);
+  }
+  const int loaded = LoadedLazyLibraries();
+  ::dlclose(handle);
+  ::_exit(loaded);
+}();
 
 std::string ModulePath() {
   if (const char* env = std::getenv("MIRVANE_DRIVER_MODULE"); env != nullptr && *env != '\0') return env;
@@ -64,6 +103,20 @@ class ModuleLoad : public ::testing::Test {
         if (::dlclose(handle) != 0) ::_exit(12);
       }
       ::_exit(status);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  }
+
+  /// Loads and unloads the module once in a new run of this program (see kLoadProbe); its exit status.
+  int ProbeInNewProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("QORVA_REGISTRY", tmp.Native("registry.ini").c_str(), 1);
+      ::setenv("MIRVANE_LOAD_PROBE", module.c_str(), 1);
+      ::execl("/proc/self/exe", "load-probe", static_cast<char*>(nullptr));
+      ::_exit(127);
     }
     int status = -1;
     ::waitpid(pid, &status, 0);
@@ -142,6 +195,14 @@ TEST_F(ModuleLoad, EveryLoadAttachesAndEveryUnloadDetaches) {
   }
   EXPECT_EQ(attaches, 3u);
   EXPECT_EQ(detaches, 3u);
+}
+
+TEST_F(ModuleLoad, LoadingLeavesTheUnicodeCryptoAndCompressionLibrariesUnloaded) {
+  // As a host installs it (no QORVA.CFG, the logs off), and with the project's log on.
+  EXPECT_EQ(ProbeInNewProcess(), 0);
+  Config();
+  EXPECT_EQ(ProbeInNewProcess(), 0);
+  EXPECT_FALSE(ProjectEntries().empty()) << "the probe's attach was logged";
 }
 
 TEST_F(ModuleLoad, LoadsWithoutConfigurationAndLogsNothing) {

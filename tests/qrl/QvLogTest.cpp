@@ -368,6 +368,24 @@ TEST_F(Log, ConcurrentWritersKeepTheirLinesWhole) {
 }
 
 // The configuration read made in the constructor already reaches the derived class's reader.
+TEST_F(Log, ABatchOfNewLogsLooksForAMissingConfigurationOnce) {
+  {
+    // Missing as the batch begins: its logs stay unconfigured, even by a file written meanwhile.
+    const qrl::TQvLogsConfigurationBatch batch;
+    Config("Enabled=1\n");
+    LogPtr log = MakeLog(u"L");
+    EXPECT_FALSE(log->GetEnabled());
+  }
+  LogPtr after = MakeLog(u"After");  // the batch is over: reads look again
+  EXPECT_TRUE(after->GetEnabled());
+  {
+    // Present as the batch begins: the reads inside read it.
+    const qrl::TQvLogsConfigurationBatch batch;
+    LogPtr inside = MakeLog(u"Inside");
+    EXPECT_TRUE(inside->GetEnabled());
+  }
+}
+
 TEST_F(Log, ConstructionReadsTheConfigurationOfTheMostDerivedClass) {
   struct TMine : TQvCustomLog {
     using TQvCustomLog::TQvCustomLog;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "vcl/Exceptions.h"
 #include "vcl/FormatSettings.h"
+#include "vcl/Utf.h"
 
 namespace {
 
@@ -219,6 +221,48 @@ TEST(SysUtils, AnsiCompareTextIgnoresCaseOnly) {
     EXPECT_EQ(vcl::AnsiCompareText(r.a, r.b), r.result);
     EXPECT_EQ(vcl::AnsiCompareText(r.b, r.a), -r.result);
     EXPECT_EQ(vcl::AnsiSameText(r.a, r.b), r.result == 0);
+  }
+}
+
+// Texts of printable ASCII are compared without the collator. A leading control character, which
+// the collator ignores completely, sends the same pair through the collator for the reference.
+TEST(SysUtils, PrintableAsciiComparesAsTheCollatorDoes) {
+  ASSERT_EQ(vcl::AnsiCompareStr(u"\x01" u"ab", u"ab"), 0);
+  ASSERT_EQ(vcl::AnsiCompareStr(u"\x01" u"hz", u"\x01" u"ch"), -1);
+  const auto viaCollator = [](const String& s) { return u"\x01" + s; };
+  const auto expectSame = [&](const String& a, const String& b) {
+    ASSERT_EQ(vcl::AnsiCompareStr(a, b), vcl::AnsiCompareStr(viaCollator(a), viaCollator(b)))
+        << vcl::StringToUtf8(a) << " | " << vcl::StringToUtf8(b);
+    ASSERT_EQ(vcl::AnsiCompareText(a, b), vcl::AnsiCompareText(viaCollator(a), viaCollator(b)))
+        << vcl::StringToUtf8(a) << " | " << vcl::StringToUtf8(b);
+  };
+  // Every pair of single characters and spellings of "ch".
+  std::vector<String> units;
+  for (char16_t c = 0x20; c <= 0x7E; ++c) units.push_back(String(1, c));
+  for (const char16_t* ch : {u"ch", u"cH", u"Ch", u"CH"}) units.push_back(ch);
+  for (const String& a : units)
+    for (const String& b : units) expectSame(a, b);
+  // Short words mostly of the letters that make "ch", the word sort's special characters, case
+  // pairs and punctuation; the second word often a small edit of the first.
+  std::mt19937 random(20261212);
+  const String common = u"cChH-'aAzZ09 _.,xX";
+  const auto character = [&] {
+    return random() % 3 == 0 ? static_cast<char16_t>(0x20 + random() % 95) : common[random() % common.size()];
+  };
+  for (int i = 0; i < 20000; ++i) {
+    String a, b;
+    for (size_t n = random() % 9; n > 0; --n) a += character();
+    if (random() % 2 == 0) {
+      b = a;
+      if (!b.empty() && random() % 2 == 0) {
+        char16_t& c = b[random() % b.size()];
+        if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') c ^= 0x20;
+      }
+      if (random() % 2 == 0) b.insert(b.begin() + random() % (b.size() + 1), character());
+    } else {
+      for (size_t n = random() % 9; n > 0; --n) b += character();
+    }
+    expectSame(a, b);
   }
 }
 

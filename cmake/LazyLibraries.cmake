@@ -1,0 +1,42 @@
+# Libraries the platform loads on first use (vcl/LazyLibrary.h) rather than links: the Unicode
+# libraries, the crypto library and the compression library. Only their headers are compiled against; the file names to load
+# are the sonames of the libraries found here, passed to the one source that loads each.
+
+# The soname recorded in `library` (resolved through its links), e.g. "libicuuc.so.72".
+function(mirvane_library_soname var library)
+  get_filename_component(_real "${library}" REALPATH)
+  set(_soname "")
+  if(CMAKE_OBJDUMP)
+    execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${_real}"
+                    OUTPUT_VARIABLE _dump ERROR_QUIET RESULT_VARIABLE _rc)
+    if(_rc EQUAL 0 AND _dump MATCHES "SONAME[ \t]+([^ \t\r\n]+)")
+      set(_soname "${CMAKE_MATCH_1}")
+    endif()
+  endif()
+  if(NOT _soname)
+    get_filename_component(_soname "${_real}" NAME)
+    message(WARNING "No soname found in ${library}; the run-time load uses ${_soname}")
+  endif()
+  set(${var} "${_soname}" PARENT_SCOPE)
+endfunction()
+
+mirvane_library_soname(MIRVANE_ICU_UC_SONAME "${ICU_UC_LIBRARY}")
+mirvane_library_soname(MIRVANE_ICU_I18N_SONAME "${ICU_I18N_LIBRARY}")
+mirvane_library_soname(MIRVANE_CRYPTO_SONAME "${OPENSSL_CRYPTO_LIBRARY}")
+mirvane_library_soname(MIRVANE_ZLIB_SONAME "${ZLIB_LIBRARY}")
+message(STATUS "Loaded on first use: ${MIRVANE_ICU_UC_SONAME}, ${MIRVANE_ICU_I18N_SONAME}, ${MIRVANE_CRYPTO_SONAME}, "
+               "${MIRVANE_ZLIB_SONAME}")
+
+# The class library's loader of the Unicode functions (vcl/IcuLibrary.cpp); its header includes the
+# Unicode headers, so every user of the class library sees them.
+target_include_directories(mv_vcl PUBLIC ${ICU_INCLUDE_DIRS})
+target_compile_definitions(mv_vcl PRIVATE
+  MIRVANE_ICU_UC_LIBRARY="${MIRVANE_ICU_UC_SONAME}"
+  MIRVANE_ICU_I18N_LIBRARY="${MIRVANE_ICU_I18N_SONAME}")
+# The digests (qrl/QALCrypt.cpp) and the compression library's table (qrl/QRLZLibLibrary.cpp, whose
+# header includes zlib's).
+target_include_directories(mv_qrl PRIVATE ${OPENSSL_INCLUDE_DIR})
+target_include_directories(mv_qrl PUBLIC ${ZLIB_INCLUDE_DIRS})
+target_compile_definitions(mv_qrl PRIVATE
+  MIRVANE_CRYPTO_LIBRARY="${MIRVANE_CRYPTO_SONAME}"
+  MIRVANE_ZLIB_LIBRARY="${MIRVANE_ZLIB_SONAME}")
