@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -127,6 +128,25 @@ void BM_Vector_Delete(benchmark::State& state) {
     state.ResumeTiming();
     for (int i = n - 1; i >= 0; --i) v.erase(v.begin() + i);
     benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The same with the vector held in a heap object, as the list's storage is: the local vector's
+// end pointer can stay in a register between deletes, a member's is stored and read back each time.
+void BM_VectorInObject_Delete(benchmark::State& state) {
+  struct THolder {
+    std::vector<int> v;
+  };
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto holder = std::make_unique<THolder>();
+    benchmark::DoNotOptimize(holder.get());
+    for (int i = 0; i < n; ++i) holder->v.push_back(i);
+    state.ResumeTiming();
+    for (int i = n - 1; i >= 0; --i) holder->v.erase(holder->v.begin() + i);
+    benchmark::DoNotOptimize(holder->v.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -309,6 +329,7 @@ BENCHMARK(BM_List_IndexOf)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_Vector_IndexOf)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_List_Delete)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_Vector_Delete)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_VectorInObject_Delete)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_List_DeleteAt)->Arg(10000);
 BENCHMARK(BM_Vector_DeleteAt)->Arg(10000);
 BENCHMARK(BM_List_Iterate)->Arg(1000)->Arg(100000);
