@@ -9,6 +9,7 @@
 
 #include "backend/Env.h"
 #include "backend/iComServerLock.h"
+#include "backend/iComStorage.h"
 #include "qrl/QvHashSet.h"
 #include "qrl/QvStrings.h"
 #include "vcl/Interface.h"
@@ -61,6 +62,34 @@ struct LockTableProvider : virtual vcl::IInterface {
   ~LockTableProvider() = default;
 };
 
+/// The repository storage of a session, as the repository commands use it. The operations mean what
+/// the IQvComStorage operations of the same names mean.
+struct ReposStorage : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{9C3E5A17-4D2B-4E80-B6F1-7A2D8C0E3B95}");
+  /// Deletes a sub-key of the current key.
+  virtual bool DeleteKey(const vcl::String& AName) = 0;
+  /// A key beginning with a backslash is absolute, any other relative to the current key.
+  virtual bool OpenKey(const vcl::String& AKey, bool ACanCreate) = 0;
+  virtual void CloseKey() = 0;
+  virtual bool KeyExists(const vcl::String& AName) = 0;
+  virtual vcl::Variant ReadData(const vcl::String& AName) = 0;
+  virtual void DeleteValue(const vcl::String& AName) = 0;
+  virtual TQvStorageDataType GetDataType(const vcl::String& AName) = 0;
+  /// Names of the current key's sub-keys.
+  virtual void GetKeyNames(vcl::TStrings& AList) = 0;
+  /// Names of the current key's values.
+  virtual void GetValueNames(vcl::TStrings& AList) = 0;
+  virtual bool ValueExists(const vcl::String& AName) = 0;
+  virtual void WriteData(const vcl::String& AName, const vcl::Variant& AValue) = 0;
+  virtual vcl::String GetCurrentPath() = 0;
+  virtual void SetRootKey(TQvRootKey ARoot) = 0;
+  /// Stamps the repository as changed.
+  virtual void SetTimestamp(const vcl::TGUID& AValue) = 0;
+
+ protected:
+  ~ReposStorage() = default;
+};
+
 /// The session a command runs for.
 struct ISession : virtual vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{7A13934A-0CC2-4559-A29A-9469CD2F9CEA}");
@@ -68,6 +97,8 @@ struct ISession : virtual vcl::IInterface {
   virtual vcl::IPtr<vcl::IInterface> LockHost() = 0;
   /// The description of the session's client, or none.
   virtual vcl::IPtr<IClientInfo> ClientInfo() = 0;
+  /// The session's repository storage.
+  virtual vcl::IPtr<ReposStorage> Repository() = 0;
   /// The session's database connection.
   virtual vcl::IPtr<vcl::IInterface> PersistConnection() = 0;
 

@@ -84,6 +84,7 @@ class TSessionDouble : public vcl::TInterfacedObject, public ISession {
  public:
   IPtr<vcl::IInterface> LockHost() override { return fLockHost; }
   IPtr<IClientInfo> ClientInfo() override { return fClient; }
+  IPtr<ReposStorage> Repository() override { return nullptr; }
   IPtr<vcl::IInterface> PersistConnection() override {
     ++ConnectionReads;
     return fConnection;

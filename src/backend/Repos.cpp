@@ -1,0 +1,407 @@
+// Repository commands and messages.
+#include "backend/Repos.h"
+
+#include "core/Params.h"
+#include "qrl/QALCrypt.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/Classes.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace backend {
+
+namespace {
+
+const vcl::String kTop = u"\\";
+const vcl::String kSecurityKey = u"\\SECURITY";
+const vcl::String kPasswordValue = u"DATA";
+
+vcl::IPtr<ReposStorage> SessionRepository(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = AContext->Session()->Repository();
+  if (!storage) throw TError(u"Relace nemá úložiště repozitáře.");
+  return storage;
+}
+
+std::vector<vcl::String> KeyNames(ReposStorage& AStorage) {
+  vcl::TStringList list;
+  AStorage.GetKeyNames(list);
+  std::vector<vcl::String> names;
+  names.reserve(static_cast<size_t>(list.GetCount()));
+  for (vcl::Integer i = 0; i < list.GetCount(); ++i) names.push_back(list.Get(i));
+  return names;
+}
+
+std::vector<vcl::String> ValueNames(ReposStorage& AStorage) {
+  vcl::TStringList list;
+  AStorage.GetValueNames(list);
+  std::vector<vcl::String> names;
+  names.reserve(static_cast<size_t>(list.GetCount()));
+  for (vcl::Integer i = 0; i < list.GetCount(); ++i) names.push_back(list.Get(i));
+  return names;
+}
+
+std::vector<TReposValueItem> ReadValues(ReposStorage& AStorage, const std::vector<vcl::String>& ANames) {
+  std::vector<TReposValueItem> items;
+  items.reserve(ANames.size());
+  for (const vcl::String& name : ANames) items.push_back(TReposValueItem::Create(name, AStorage.ReadData(name)));
+  return items;
+}
+
+void WriteStrings(IQvTCPWriter& AWriter, const std::vector<vcl::String>& AItems) {
+  TArrayHelper::Serialize(AWriter, WriteStringItem, AItems);
+}
+
+std::vector<vcl::String> ReadStrings(IQvTCPReader& AReader) {
+  return TArrayHelper::Deserialize<vcl::String>(AReader, ReadStringItem);
+}
+
+// ---- the stored password ----
+
+void StorePassword(ReposStorage& AStorage, const vcl::String& APassword) {
+  AStorage.SetRootKey(TQvRootKey::ROOT);
+  VCL_ASSERT(AStorage.OpenKey(kSecurityKey, true));
+  AStorage.WriteData(kPasswordValue, vcl::Variant(qrl::QALPassword::Scramble(APassword)));
+  AStorage.CloseKey();
+}
+
+/// The stored password, the empty text when there is none. The older form (a persisted text
+/// parameter in binary data) is converted first; it is removed only after it was read whole.
+vcl::String StoredPassword(ReposStorage& AStorage) {
+  AStorage.SetRootKey(TQvRootKey::ROOT);
+  if (!AStorage.OpenKey(kSecurityKey, false) || !AStorage.ValueExists(kPasswordValue)) return vcl::String();
+  if (AStorage.GetDataType(kPasswordValue) == TQvStorageDataType::qvBinary) {
+    core::TQvStringParameter old;
+    old.LoadFromVariant(AStorage.ReadData(kPasswordValue));
+    AStorage.DeleteValue(kPasswordValue);
+    StorePassword(AStorage, old.AsString());
+    VCL_ASSERT(AStorage.OpenKey(kSecurityKey, false));
+  }
+  return qrl::QALPassword::Unscramble(AStorage.ReadData(kPasswordValue).AsString());
+}
+
+}  // namespace
+
+// ---- the keyed commands ----
+
+void TReposPathCmd::Serialize(IQvTCPWriter& AWriter) {
+  AWriter.WriteInteger(static_cast<int32_t>(fRoot));
+  WriteStrings(AWriter, fPath);
+}
+
+void TReposPathCmd::Deserialize(IQvTCPReader& AReader) {
+  const int32_t root = AReader.ReadInteger();
+  if (root < 0 || root > static_cast<int32_t>(TQvRootKey::CLASSES_ROOT))
+    throw vcl::EReadError(u"Unknown repository root key " + vcl::IntToStr(root) + u" in a backend command");
+  fRoot = static_cast<TQvRootKey>(root);
+  fPath = ReadStrings(AReader);
+}
+
+bool TReposPathCmd::Navigate(ReposStorage& AStorage, bool ACanCreate, vcl::String& APath,
+                             vcl::String& AFailedPath) {
+  APath.clear();
+  AStorage.SetRootKey(fRoot);
+  if (!AStorage.OpenKey(kTop, ACanCreate)) {
+    AFailedPath = kTop;
+    return false;
+  }
+  for (const vcl::String& name : fPath) {
+    if (!APath.empty()) APath += u"\\";
+    APath += name;
+    if (!AStorage.OpenKey(name, ACanCreate)) {
+      AFailedPath = APath;
+      return false;
+    }
+  }
+  return true;
+}
+
+void TReposNamedCmd::Serialize(IQvTCPWriter& AWriter) {
+  TReposPathCmd::Serialize(AWriter);
+  AWriter.WriteString(fName);
+}
+
+void TReposNamedCmd::Deserialize(IQvTCPReader& AReader) {
+  TReposPathCmd::Deserialize(AReader);
+  fName = AReader.ReadString();
+}
+
+vcl::IPtr<IGetReposKeysCmd> TGetReposKeysCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath, bool AWithValues,
+                                                  std::vector<vcl::String> ANames) {
+  auto cmd = vcl::New<TGetReposKeysCmd>();
+  cmd->fRoot = ARoot;
+  cmd->fPath = std::move(APath);
+  cmd->fWithValues = AWithValues;
+  cmd->fNames = std::move(ANames);
+  return cmd;
+}
+
+void TGetReposKeysCmd::Serialize(IQvTCPWriter& AWriter) {
+  TReposPathCmd::Serialize(AWriter);
+  AWriter.WriteBoolean(fWithValues);
+  WriteStrings(AWriter, fNames);
+}
+
+void TGetReposKeysCmd::Deserialize(IQvTCPReader& AReader) {
+  TReposPathCmd::Deserialize(AReader);
+  fWithValues = AReader.ReadBoolean();
+  fNames = ReadStrings(AReader);
+}
+
+vcl::IPtr<IMsg> TGetReposKeysCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  vcl::String path, failed;
+  if (!Navigate(*storage, false, path, failed)) {
+    if (fWithValues) return TReposKeysWithValuesMsg::New({});
+    return TReposKeysMsg::New({});
+  }
+  std::vector<vcl::String> keys = KeyNames(*storage);
+  if (!fWithValues) return TReposKeysMsg::New(std::move(keys));
+
+  const vcl::String current = storage->GetCurrentPath();
+  std::vector<TReposKeyItem> items;
+  items.reserve(keys.size());
+  for (const vcl::String& key : keys) {
+    if (!storage->OpenKey(key, false))
+      throw TError(u"Nepodařilo se otevřít klíč v repozitoři: " + path + u"\\" + key);
+    const std::vector<vcl::String> names = fNames.empty() ? ValueNames(*storage) : fNames;
+    items.push_back(TReposKeyItem::Create(key, ReadValues(*storage, names)));
+    VCL_ASSERT(storage->OpenKey(current, false));
+  }
+  return TReposKeysWithValuesMsg::New(std::move(items));
+}
+
+vcl::IPtr<IDeleteReposKeyCmd> TDeleteReposKeyCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
+                                                      const vcl::String& AName) {
+  auto cmd = vcl::New<TDeleteReposKeyCmd>();
+  cmd->fRoot = ARoot;
+  cmd->fPath = std::move(APath);
+  cmd->fName = AName;
+  return cmd;
+}
+
+vcl::IPtr<IMsg> TDeleteReposKeyCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  vcl::String path, failed;
+  if (Navigate(*storage, false, path, failed) && storage->KeyExists(fName) && !storage->DeleteKey(fName))
+    throw TError(u"Nepodařilo se smazat klíč v repozitoři: " + path + u"/" + fName);
+  return TEmptyMsg::New();
+}
+
+vcl::IPtr<IReposValueExistsCmd> TReposValueExistsCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
+                                                          const vcl::String& AName) {
+  auto cmd = vcl::New<TReposValueExistsCmd>();
+  cmd->fRoot = ARoot;
+  cmd->fPath = std::move(APath);
+  cmd->fName = AName;
+  return cmd;
+}
+
+vcl::IPtr<IMsg> TReposValueExistsCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  vcl::String path, failed;
+  if (!Navigate(*storage, false, path, failed)) return TValueMsg::New(vcl::Variant(false));
+  return TValueMsg::New(vcl::Variant(storage->ValueExists(fName)));
+}
+
+vcl::IPtr<IGetReposValueNamesCmd> TGetReposValueNamesCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath) {
+  auto cmd = vcl::New<TGetReposValueNamesCmd>();
+  cmd->fRoot = ARoot;
+  cmd->fPath = std::move(APath);
+  return cmd;
+}
+
+vcl::IPtr<IMsg> TGetReposValueNamesCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  vcl::String path, failed;
+  if (!Navigate(*storage, false, path, failed)) return TReposKeysMsg::New({});
+  return TReposKeysMsg::New(ValueNames(*storage));
+}
+
+vcl::IPtr<IGetReposValuesCmd> TGetReposValuesCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath) {
+  auto cmd = vcl::New<TGetReposValuesCmd>();
+  cmd->fRoot = ARoot;
+  cmd->fPath = std::move(APath);
+  return cmd;
+}
+
+vcl::IPtr<IMsg> TGetReposValuesCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  vcl::String path, failed;
+  if (!Navigate(*storage, false, path, failed)) return TReposValuesMsg::New({});
+  return TReposValuesMsg::New(ReadValues(*storage, ValueNames(*storage)));
+}
+
+vcl::IPtr<IReadReposValueCmd> TReadReposValueCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
+                                                      const vcl::String& AName) {
+  auto cmd = vcl::New<TReadReposValueCmd>();
+  cmd->fRoot = ARoot;
+  cmd->fPath = std::move(APath);
+  cmd->fName = AName;
+  return cmd;
+}
+
+vcl::IPtr<IMsg> TReadReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  vcl::String path, failed;
+  if (!Navigate(*storage, false, path, failed)) return TValueMsg::New(vcl::Unassigned());
+  return TValueMsg::New(storage->ReadData(fName));
+}
+
+vcl::IPtr<IWriteReposValueCmd> TWriteReposValueCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
+                                                        const vcl::String& AName, const vcl::Variant& AValue) {
+  auto cmd = vcl::New<TWriteReposValueCmd>();
+  cmd->fRoot = ARoot;
+  cmd->fPath = std::move(APath);
+  cmd->fName = AName;
+  cmd->fValue = AValue;
+  return cmd;
+}
+
+void TWriteReposValueCmd::Serialize(IQvTCPWriter& AWriter) {
+  TReposNamedCmd::Serialize(AWriter);
+  AWriter.WriteOleVariant(fValue);
+}
+
+void TWriteReposValueCmd::Deserialize(IQvTCPReader& AReader) {
+  TReposNamedCmd::Deserialize(AReader);
+  fValue = AReader.ReadOleVariant();
+}
+
+vcl::IPtr<IMsg> TWriteReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  vcl::String path, failed;
+  if (!Navigate(*storage, true, path, failed)) throw TError(u"Nepodařilo se otevřít klíč v repozitoři: " + failed);
+  storage->WriteData(fName, fValue);
+  return TEmptyMsg::New();
+}
+
+vcl::IPtr<IDeleteReposValueCmd> TDeleteReposValueCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
+                                                          const vcl::String& AName) {
+  auto cmd = vcl::New<TDeleteReposValueCmd>();
+  cmd->fRoot = ARoot;
+  cmd->fPath = std::move(APath);
+  cmd->fName = AName;
+  return cmd;
+}
+
+vcl::IPtr<IMsg> TDeleteReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  vcl::String path, failed;
+  if (Navigate(*storage, false, path, failed)) storage->DeleteValue(fName);
+  return TEmptyMsg::New();
+}
+
+// ---- the commands without a key ----
+
+vcl::IPtr<IUpdateReposTimestampCmd> TUpdateReposTimestampCmd::New() { return vcl::New<TUpdateReposTimestampCmd>(); }
+
+vcl::IPtr<IMsg> TUpdateReposTimestampCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  SessionRepository(AContext)->SetTimestamp(qrl::QRLGuid::CreateNew());
+  return TEmptyMsg::New();
+}
+
+vcl::IPtr<IVerifyPasswordCmd> TVerifyPasswordCmd::New(const vcl::String& APassword) {
+  auto cmd = vcl::New<TVerifyPasswordCmd>();
+  cmd->fPassword = APassword;
+  return cmd;
+}
+
+void TVerifyPasswordCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteString(fPassword); }
+void TVerifyPasswordCmd::Deserialize(IQvTCPReader& AReader) { fPassword = AReader.ReadString(); }
+
+vcl::IPtr<IMsg> TVerifyPasswordCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  return TValueMsg::New(vcl::Variant(StoredPassword(*storage) == fPassword));
+}
+
+vcl::IPtr<ISetPasswordCmd> TSetPasswordCmd::New(const vcl::String& AOldPassword, const vcl::String& ANewPassword) {
+  auto cmd = vcl::New<TSetPasswordCmd>();
+  cmd->fOldPassword = AOldPassword;
+  cmd->fNewPassword = ANewPassword;
+  return cmd;
+}
+
+void TSetPasswordCmd::Serialize(IQvTCPWriter& AWriter) {
+  AWriter.WriteString(fOldPassword);
+  AWriter.WriteString(fNewPassword);
+}
+
+void TSetPasswordCmd::Deserialize(IQvTCPReader& AReader) {
+  fOldPassword = AReader.ReadString();
+  fNewPassword = AReader.ReadString();
+}
+
+vcl::IPtr<IMsg> TSetPasswordCmd::Run(const vcl::IPtr<IContext>& AContext) {
+  vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
+  if (StoredPassword(*storage) != fOldPassword) return TValueMsg::New(vcl::Variant(false));
+  StorePassword(*storage, fNewPassword);
+  return TValueMsg::New(vcl::Variant(true));
+}
+
+// ---- messages ----
+
+vcl::IPtr<IReposKeysMsg> TReposKeysMsg::New(std::vector<vcl::String> AKeys) {
+  auto msg = vcl::New<TReposKeysMsg>();
+  msg->fKeys = std::move(AKeys);
+  return msg;
+}
+
+void TReposKeysMsg::Serialize(IQvTCPWriter& AWriter) { WriteStrings(AWriter, fKeys); }
+void TReposKeysMsg::Deserialize(IQvTCPReader& AReader) { fKeys = ReadStrings(AReader); }
+
+vcl::IPtr<IEnv> TReposKeysMsg::NewEnv() {
+  std::vector<vcl::Variant> keys(fKeys.begin(), fKeys.end());
+  return backend::New::Value(u"Keys", vcl::VarArrayOf(std::span<const vcl::Variant>(keys)));
+}
+
+vcl::IPtr<IReposKeysWithValuesMsg> TReposKeysWithValuesMsg::New(std::vector<TReposKeyItem> AKeys) {
+  auto msg = vcl::New<TReposKeysWithValuesMsg>();
+  msg->fKeys = std::move(AKeys);
+  return msg;
+}
+
+void TReposKeysWithValuesMsg::Serialize(IQvTCPWriter& AWriter) {
+  TArrayHelper::Serialize(AWriter, TReposKeyItem::SerializeTo, fKeys);
+}
+
+void TReposKeysWithValuesMsg::Deserialize(IQvTCPReader& AReader) {
+  fKeys = TArrayHelper::Deserialize<TReposKeyItem>(AReader, TReposKeyItem::DeserializeFrom);
+}
+
+vcl::IPtr<IReposValuesMsg> TReposValuesMsg::New(std::vector<TReposValueItem> AValues) {
+  auto msg = vcl::New<TReposValuesMsg>();
+  msg->fValues = std::move(AValues);
+  return msg;
+}
+
+void TReposValuesMsg::Serialize(IQvTCPWriter& AWriter) {
+  TArrayHelper::Serialize(AWriter, TReposValueItem::SerializeTo, fValues);
+}
+
+void TReposValuesMsg::Deserialize(IQvTCPReader& AReader) {
+  fValues = TArrayHelper::Deserialize<TReposValueItem>(AReader, TReposValueItem::DeserializeFrom);
+}
+
+vcl::IPtr<IEnv> TReposValuesMsg::NewEnv() {
+  vcl::IPtr<IEnv> env = backend::New::Empty();
+  for (const TReposValueItem& item : fValues)
+    env = backend::New::Extend(backend::New::Value(item.Name, item.Value), env);
+  return env;
+}
+
+// ---- unit ----
+
+void InitializeBackendReposUnit() {
+  TCmd::Register({TGetReposKeysCmd::StaticClass(), TDeleteReposKeyCmd::StaticClass(),
+                  TReposValueExistsCmd::StaticClass(), TGetReposValueNamesCmd::StaticClass(),
+                  TGetReposValuesCmd::StaticClass(), TReadReposValueCmd::StaticClass(),
+                  TWriteReposValueCmd::StaticClass(), TDeleteReposValueCmd::StaticClass(),
+                  TUpdateReposTimestampCmd::StaticClass(), TVerifyPasswordCmd::StaticClass(),
+                  TSetPasswordCmd::StaticClass()});
+  TMsg::Register({TReposKeysMsg::StaticClass(), TReposKeysWithValuesMsg::StaticClass(),
+                  TReposValuesMsg::StaticClass()});
+}
+
+void FinalizeBackendReposUnit() {}
+
+}  // namespace backend
