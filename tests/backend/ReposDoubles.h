@@ -1,0 +1,388 @@
+// An in-memory repository store for the tests, reached as the client storage (IQvComStorage) or as a
+// session's ReposStorage. Keys and values keep their insertion order; names compare ignoring ASCII case.
+// Every call is logged ("OpenKey \A", "ReadData X", ...) and single keys can be made to refuse opening.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "backend/Context.h"
+#include "backend/iComStorage.h"
+#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
+
+namespace backend::test {
+
+class TMemoryStore {
+ public:
+  struct TValue {
+    vcl::String Name;
+    vcl::Variant Data;
+    TQvStorageDataType Type;
+  };
+  struct TNode {
+    vcl::String Name;
+    std::vector<std::unique_ptr<TNode>> Keys;
+    std::vector<TValue> Values;
+
+    TNode* Child(const vcl::String& AName) const {
+      for (const auto& k : Keys)
+        if (vcl::SameText(k->Name, AName)) return k.get();
+      return nullptr;
+    }
+    TValue* Value(const vcl::String& AName) {
+      for (auto& v : Values)
+        if (vcl::SameText(v.Name, AName)) return &v;
+      return nullptr;
+    }
+  };
+
+  std::vector<vcl::String> Calls;
+  /// Paths ("\A\B", as Path() gives them) whose opening fails.
+  std::set<vcl::String> Refused;
+  bool RefuseDelete = false;
+  vcl::TGUID Timestamp{};
+
+  static TQvStorageDataType TypeOf(const vcl::Variant& v) {
+    if (vcl::VarIsArray(v)) return TQvStorageDataType::qvBinary;
+    switch (vcl::VarType(v)) {
+      case vcl::varBoolean: return TQvStorageDataType::qvBoolean;
+      case vcl::varCurrency: return TQvStorageDataType::qvCurrency;
+      case vcl::varDate: return TQvStorageDataType::qvDateTime;
+      case vcl::varDouble: return TQvStorageDataType::qvFloat;
+      case vcl::varInteger: return TQvStorageDataType::qvInteger;
+      case vcl::varString: return TQvStorageDataType::qvAnsiString;
+      case vcl::varUString:
+      case vcl::varOleStr: return TQvStorageDataType::qvString;
+      default: return TQvStorageDataType::qvUnknown;
+    }
+  }
+
+  // ---- navigation ----
+
+  void SetRoot(TQvRootKey ARoot) {
+    fRoot = static_cast<size_t>(ARoot);
+    fPath.clear();
+  }
+  vcl::String Path() const {
+    vcl::String s;
+    for (const auto& n : fPath) s += u"\\" + n;
+    return s.empty() ? vcl::String(u"\\") : s;
+  }
+  /// Opens AKey (absolute or relative), creating missing keys with ACreate. A failure leaves the current
+  /// key as it was.
+  bool Open(const vcl::String& AKey, bool ACreate) {
+    std::vector<vcl::String> path = Resolve(AKey);
+    vcl::String text;
+    TNode* node = &fRoots[fRoot];
+    for (const auto& name : path) {
+      text += u"\\" + name;
+      if (Refused.count(text)) return false;
+      TNode* next = node->Child(name);
+      if (!next) {
+        if (!ACreate) return false;
+        node->Keys.push_back(std::make_unique<TNode>());
+        node->Keys.back()->Name = name;
+        next = node->Keys.back().get();
+      }
+      node = next;
+    }
+    fPath = std::move(path);
+    return true;
+  }
+  TNode* Find(const vcl::String& AKey) {
+    TNode* node = &fRoots[fRoot];
+    for (const auto& name : Resolve(AKey)) {
+      node = node->Child(name);
+      if (!node) return nullptr;
+    }
+    return node;
+  }
+  TNode& Current() { return *Find(u"\\" + JoinPath()); }
+  void Up() {
+    if (!fPath.empty()) fPath.pop_back();
+  }
+  bool RemoveKey(const vcl::String& AName) {
+    if (RefuseDelete) return false;
+    auto& keys = Current().Keys;
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+      if (vcl::SameText((*it)->Name, AName)) {
+        keys.erase(it);
+        return true;
+      }
+    return false;
+  }
+
+  // ---- values ----
+
+  void Put(const vcl::String& AName, const vcl::Variant& AData) { PutTyped(AName, AData, TypeOf(AData)); }
+  void PutTyped(const vcl::String& AName, const vcl::Variant& AData, TQvStorageDataType AType) {
+    TNode& node = Current();
+    if (TValue* v = node.Value(AName)) {
+      v->Data = AData;
+      v->Type = AType;
+    } else {
+      node.Values.push_back({AName, AData, AType});
+    }
+  }
+  vcl::Variant Get(const vcl::String& AName) {
+    TValue* v = Current().Value(AName);
+    return v ? v->Data : vcl::Unassigned();
+  }
+  bool Remove(const vcl::String& AName) {
+    auto& values = Current().Values;
+    for (auto it = values.begin(); it != values.end(); ++it)
+      if (vcl::SameText(it->Name, AName)) {
+        values.erase(it);
+        return true;
+      }
+    return false;
+  }
+  void KeyNames(vcl::TStrings& AList) {
+    AList.Clear();
+    for (const auto& k : Current().Keys) AList.Add(k->Name);
+  }
+  void ValueNames(vcl::TStrings& AList) {
+    AList.Clear();
+    for (const auto& v : Current().Values) AList.Add(v.Name);
+  }
+
+  /// Writes a value at an absolute key of a root, creating the key; the current key stays.
+  void Seed(TQvRootKey ARoot, const vcl::String& AKey, const vcl::String& AName, const vcl::Variant& AData) {
+    const size_t root = fRoot;
+    const auto path = fPath;
+    SetRoot(ARoot);
+    Open(AKey, true);
+    if (!AName.empty()) Put(AName, AData);
+    fRoot = root;
+    fPath = path;
+  }
+
+ private:
+  vcl::String JoinPath() const {
+    vcl::String s;
+    for (const auto& n : fPath) s += (s.empty() ? u"" : u"\\") + n;
+    return s;
+  }
+  std::vector<vcl::String> Resolve(const vcl::String& AKey) const {
+    std::vector<vcl::String> path;
+    if (AKey.empty() || AKey.front() != u'\\') path = fPath;
+    vcl::String part;
+    for (char16_t c : AKey + u"\\") {
+      if (c == u'\\') {
+        if (!part.empty()) path.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    return path;
+  }
+
+  std::array<TNode, 4> fRoots;
+  size_t fRoot = 0;
+  std::vector<vcl::String> fPath;
+};
+
+/// The client storage over a store.
+class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, public IQvSharedComStorage {
+  VCL_CLASS(TComStorageDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvComStorage, IQvSharedComStorage)
+ public:
+  explicit TComStorageDouble(std::shared_ptr<TMemoryStore> AStore) : S(std::move(AStore)) {}
+  std::shared_ptr<TMemoryStore> S;
+  bool FailClose = false;
+
+  vcl::String Get_CurrentMachine() override { return Log(u"Get_CurrentMachine"), u"STROJ"; }
+  vcl::String Get_CurrentPath() override { return Log(u"Get_CurrentPath"), S->Path(); }
+  vcl::String Get_CurrentUser() override { return Log(u"Get_CurrentUser"), u"uzivatel"; }
+  vcl::String Get_FileName() override { return Log(u"Get_FileName"), u"repos.dat"; }
+  void Set_RootKey(TQvRootKey ARootKey) override {
+    Log(u"Set_RootKey " + vcl::IntToStr(static_cast<int>(ARootKey)));
+    S->SetRoot(ARootKey);
+  }
+  void Close() override {
+    Log(u"Close");
+    if (FailClose) throw vcl::EInvalidOperation(u"close failed");
+  }
+  void CloseKey() override {
+    Log(u"CloseKey");
+    S->Open(u"\\", false);
+  }
+  bool CloseStorage() override {
+    Log(u"CloseStorage");
+    S->Up();
+    return true;
+  }
+  bool CreateKey(const vcl::String& AKey) override {
+    Log(u"CreateKey " + AKey);
+    const vcl::String path = S->Path();
+    const bool ok = S->Open(AKey, true);
+    S->Open(path, false);
+    return ok;
+  }
+  bool DeleteKey(const vcl::String& AKey) override { return Log(u"DeleteKey " + AKey), S->RemoveKey(AKey); }
+  bool DeleteValue(const vcl::String& AName) override { return Log(u"DeleteValue " + AName), S->Remove(AName); }
+  bool GetDataInfo(const vcl::String& AValueName, vcl::Variant& AValue) override {
+    Log(u"GetDataInfo " + AValueName);
+    TMemoryStore::TValue* v = S->Current().Value(AValueName);
+    if (!v) return false;
+    AValue = vcl::VarArrayOf({vcl::Variant(static_cast<int32_t>(v->Type)), vcl::Variant(int32_t{7})});
+    return true;
+  }
+  vcl::Integer GetDataSize(const vcl::String& AValueName) override { return Log(u"GetDataSize " + AValueName), 7; }
+  TQvStorageDataType GetDataType(const vcl::String& AValueName) override {
+    Log(u"GetDataType " + AValueName);
+    TMemoryStore::TValue* v = S->Current().Value(AValueName);
+    return v ? v->Type : TQvStorageDataType::qvUnknown;
+  }
+  bool GetKeyInfo(vcl::Variant& AValue) override {
+    Log(u"GetKeyInfo");
+    TMemoryStore::TNode& n = S->Current();
+    AValue = vcl::VarArrayOf({static_cast<int32_t>(n.Keys.size()), 11, static_cast<int32_t>(n.Values.size()), 12, 13});
+    return true;
+  }
+  void GetKeyNames(vcl::TStrings& AStrings) override { Log(u"GetKeyNames"), S->KeyNames(AStrings); }
+  void GetValueNames(vcl::TStrings& AStrings) override { Log(u"GetValueNames"), S->ValueNames(AStrings); }
+  bool HasSubKeys() override { return Log(u"HasSubKeys"), !S->Current().Keys.empty(); }
+  bool KeyExists(const vcl::String& AKey) override { return Log(u"KeyExists " + AKey), S->Find(AKey) != nullptr; }
+  bool LoadKey(const vcl::String& AFileName) override { return Log(u"LoadKey " + AFileName), true; }
+  bool LockKey(bool& AWasUnLocked) override {
+    Log(u"LockKey");
+    AWasUnLocked = true;
+    return true;
+  }
+  bool MoveKey(const vcl::String& AnOldName, const vcl::String& ANewName, bool) override {
+    return Log(u"MoveKey " + AnOldName + u" " + ANewName), true;
+  }
+  void Open(const vcl::String& AMachineName, const vcl::String& AUserName) override {
+    Log(u"Open " + AMachineName + u" " + AUserName);
+  }
+  bool OpenKey(const vcl::String& AKey, bool ACanCreate) override {
+    Log(u"OpenKey " + AKey);
+    return S->Open(AKey, ACanCreate);
+  }
+  vcl::Variant ReadData(const vcl::String& AName) override { return Log(u"ReadData " + AName), S->Get(AName); }
+  void ReadValues(const vcl::String& ANames, vcl::Variant& AValues) override {
+    Log(u"ReadValues " + ANames);
+    AValues = Values(ANames);
+  }
+  bool ReadValuesEx(const vcl::String& AKey, bool ACanCreate, bool AStayIn, const vcl::String& ANames,
+                    vcl::Variant& AValues) override {
+    Log(u"ReadValuesEx " + AKey);
+    const vcl::String path = S->Path();
+    if (!S->Open(AKey, ACanCreate)) return false;
+    AValues = Values(ANames);
+    if (!AStayIn) S->Open(path, false);
+    return true;
+  }
+  bool RenameStorage(const vcl::String& AnOldName, const vcl::String& ANewName) override {
+    return Log(u"RenameStorage " + AnOldName + u" " + ANewName), true;
+  }
+  bool RenameValue(const vcl::String& AnOldName, const vcl::String& ANewName) override {
+    return Log(u"RenameValue " + AnOldName + u" " + ANewName), true;
+  }
+  bool SaveKey(const vcl::String& AFileName) override { return Log(u"SaveKey " + AFileName), true; }
+  bool UnLockKey() override { return Log(u"UnLockKey"), true; }
+  bool ValueExists(const vcl::String& AName) override {
+    return Log(u"ValueExists " + AName), S->Current().Value(AName) != nullptr;
+  }
+  void WriteData(const vcl::String& AName, const vcl::Variant& ABuffer) override {
+    Log(u"WriteData " + AName);
+    S->Put(AName, ABuffer);
+  }
+  void WriteValues(const vcl::String& ANames, const vcl::Variant& AValues) override {
+    Log(u"WriteValues " + ANames);
+    PutValues(ANames, AValues);
+  }
+  bool WriteValuesEx(const vcl::String& AKey, bool ACanCreate, bool AStayIn, const vcl::String& ANames,
+                     const vcl::Variant& AValues) override {
+    Log(u"WriteValuesEx " + AKey);
+    const vcl::String path = S->Path();
+    if (!S->Open(AKey, ACanCreate)) return false;
+    PutValues(ANames, AValues);
+    if (!AStayIn) S->Open(path, false);
+    return true;
+  }
+
+ private:
+  void Log(const vcl::String& ACall) { S->Calls.push_back(ACall); }
+  static std::vector<vcl::String> Split(const vcl::String& ANames) {
+    std::vector<vcl::String> names;
+    vcl::String part;
+    for (char16_t c : ANames + u";") {
+      if (c == u';') {
+        if (!part.empty()) names.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    return names;
+  }
+  vcl::Variant Values(const vcl::String& ANames) {
+    std::vector<vcl::Variant> values;
+    for (const auto& n : Split(ANames)) values.push_back(S->Get(n));
+    return vcl::VarArrayOf(std::span<const vcl::Variant>(values));
+  }
+  void PutValues(const vcl::String& ANames, const vcl::Variant& AValues) {
+    const auto names = Split(ANames);
+    for (size_t i = 0; i < names.size(); ++i) S->Put(names[i], vcl::VarArrayGet(AValues, {static_cast<int>(i)}));
+  }
+};
+
+/// A session's repository storage over a store.
+class TReposStorageDouble : public vcl::TInterfacedObject, public ReposStorage {
+  VCL_CLASS(TReposStorageDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, ReposStorage)
+ public:
+  explicit TReposStorageDouble(std::shared_ptr<TMemoryStore> AStore) : S(std::move(AStore)) {}
+  std::shared_ptr<TMemoryStore> S;
+
+  bool DeleteKey(const vcl::String& AName) override { return Log(u"DeleteKey " + AName), S->RemoveKey(AName); }
+  bool OpenKey(const vcl::String& AKey, bool ACanCreate) override {
+    Log(u"OpenKey " + AKey + (ACanCreate ? u" +" : u""));
+    return S->Open(AKey, ACanCreate);
+  }
+  void CloseKey() override {
+    Log(u"CloseKey");
+    S->Open(u"\\", false);
+  }
+  bool KeyExists(const vcl::String& AName) override { return Log(u"KeyExists " + AName), S->Find(AName) != nullptr; }
+  vcl::Variant ReadData(const vcl::String& AName) override { return Log(u"ReadData " + AName), S->Get(AName); }
+  void DeleteValue(const vcl::String& AName) override {
+    Log(u"DeleteValue " + AName);
+    S->Remove(AName);
+  }
+  TQvStorageDataType GetDataType(const vcl::String& AName) override {
+    Log(u"GetDataType " + AName);
+    TMemoryStore::TValue* v = S->Current().Value(AName);
+    return v ? v->Type : TQvStorageDataType::qvUnknown;
+  }
+  void GetKeyNames(vcl::TStrings& AList) override { Log(u"GetKeyNames"), S->KeyNames(AList); }
+  void GetValueNames(vcl::TStrings& AList) override { Log(u"GetValueNames"), S->ValueNames(AList); }
+  bool ValueExists(const vcl::String& AName) override {
+    return Log(u"ValueExists " + AName), S->Current().Value(AName) != nullptr;
+  }
+  void WriteData(const vcl::String& AName, const vcl::Variant& AValue) override {
+    Log(u"WriteData " + AName);
+    S->Put(AName, AValue);
+  }
+  vcl::String GetCurrentPath() override { return Log(u"GetCurrentPath"), S->Path(); }
+  void SetRootKey(TQvRootKey ARoot) override {
+    Log(u"SetRootKey " + vcl::IntToStr(static_cast<int>(ARoot)));
+    S->SetRoot(ARoot);
+  }
+  void SetTimestamp(const vcl::TGUID& AValue) override {
+    Log(u"SetTimestamp");
+    S->Timestamp = AValue;
+  }
+
+ private:
+  void Log(const vcl::String& ACall) { S->Calls.push_back(ACall); }
+};
+
+}  // namespace backend::test

@@ -1,0 +1,454 @@
+// The repository access object: obtaining and giving back the storage, the current-path cache, typed
+// values, binary data and the text export.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "backend/Repository.h"
+#include "backend/ServiceFactory.h"
+#include "backend/ReposDoubles.h"
+#include "core/QvError.h"
+#include "vcl/DateUtils.h"
+
+namespace backend {
+namespace {
+
+using test::TComStorageDouble;
+using test::TMemoryStore;
+using Calls = std::vector<vcl::String>;
+
+class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool {
+  VCL_CLASS(TPoolDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool)
+ public:
+  vcl::IPtr<IQvComStorage> Pooled;
+  std::vector<vcl::IPtr<IQvComStorage>> Returned;
+  vcl::IPtr<IQvComStorage> Get() override { return std::exchange(Pooled, nullptr); }
+  void Put(const vcl::IPtr<IQvComStorage>& AStorage) override { Returned.push_back(AStorage); }
+};
+
+class TSourceDouble : public vcl::TInterfacedObject, public LocalStorageSource {
+  VCL_CLASS(TSourceDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, LocalStorageSource)
+ public:
+  vcl::IPtr<LocalStoragePool> Pool;
+  vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return Pool; }
+};
+
+class TFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFactory {
+  VCL_CLASS(TFactoryDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceFactory)
+ public:
+  vcl::IPtr<vcl::IInterface> Object;
+  std::vector<vcl::TGUID> Asked;
+  vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
+    Asked.push_back(ACLSID);
+    return Object;
+  }
+};
+
+class RepositoryTest : public ::testing::Test {
+ protected:
+  RepositoryTest() {
+    ctx = vcl::New<qrl::TQvApplicationContext>();
+    auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>();
+    source->Pool = pool;
+    factory->Object = vcl::IPtr<IQvComStorage>(storage);
+    internals->RegisterExtension(LocalStorageSource::IID, source);
+    internals->RegisterExtension(BackendServiceFactory::IID, factory);
+  }
+  ~RepositoryTest() override { vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose(); }
+
+  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TComStorageDouble> storage = vcl::New<TComStorageDouble>(store);
+  vcl::IPtr<TPoolDouble> pool = vcl::New<TPoolDouble>();
+  vcl::IPtr<TSourceDouble> source = vcl::New<TSourceDouble>();
+  vcl::IPtr<TFactoryDouble> factory = vcl::New<TFactoryDouble>();
+  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+};
+
+// ---- the storage ----
+
+TEST_F(RepositoryTest, LocalStorageComesFromThePoolAndGoesBackToItClosed) {
+  auto pooled = vcl::New<TComStorageDouble>(store);
+  pool->Pooled = pooled;
+  {
+    TQvRepository repos(ctx, true);
+    EXPECT_EQ(store->Calls.size(), 1u);
+    EXPECT_EQ(store->Calls[0].rfind(u"Open ", 0), 0u);
+    EXPECT_TRUE(factory->Asked.empty());
+  }
+  EXPECT_EQ(store->Calls.back(), u"Close");
+  ASSERT_EQ(pool->Returned.size(), 1u);
+  EXPECT_EQ(pool->Returned[0].get(), static_cast<IQvComStorage*>(pooled.get()));
+}
+
+TEST_F(RepositoryTest, StorageFromTheFactoryByKind) {
+  struct Case {
+    bool local;
+    bool withPool;
+    vcl::TGUID clsid;
+  } cases[] = {
+      {true, false, CLSID_LocalComStorage},   // no pool
+      {true, true, CLSID_LocalComStorage},    // a pool that hands out nothing
+      {false, true, CLSID_SharedComStorage},  // the shared storage never asks the pool
+  };
+  for (const Case& c : cases) {
+    factory->Asked.clear();
+    pool->Returned.clear();
+    source->Pool = c.withPool ? vcl::IPtr<LocalStoragePool>(pool) : nullptr;
+    { TQvRepository repos(ctx, c.local); }
+    ASSERT_EQ(factory->Asked.size(), 1u);
+    EXPECT_EQ(factory->Asked[0], c.clsid);
+    // a local storage goes to the pool whichever way it came; a shared one never does
+    EXPECT_EQ(pool->Returned.size(), c.local && c.withPool ? 1u : 0u);
+  }
+}
+
+TEST_F(RepositoryTest, AFailingCloseIsIgnoredAndTheStorageStillGoesBack) {
+  storage->FailClose = true;
+  { TQvRepository repos(ctx, true); }
+  EXPECT_EQ(pool->Returned.size(), 1u);
+}
+
+TEST_F(RepositoryTest, WithoutAStorageEveryOperationFails) {
+  factory->Object = nullptr;
+  TQvRepository repos(ctx, false);
+  EXPECT_THROW(repos.OpenKey(u"\\A", false), vcl::EInvalidOperation);
+  EXPECT_THROW(repos.ReadInteger(u"X"), vcl::EInvalidOperation);
+  EXPECT_THROW(repos.CurrentPath(), vcl::EInvalidOperation);
+  EXPECT_THROW(repos.SetRootKey(TQvRootKey::CLASSES_ROOT), vcl::EInvalidOperation);
+  EXPECT_THROW(repos.SaveKeyToText(u"/nonexistent/x.txt"), vcl::EInvalidOperation);
+}
+
+TEST_F(RepositoryTest, AContextWithoutTheFactoryFailsTheCast) {
+  auto bare = vcl::New<qrl::TQvApplicationContext>();
+  EXPECT_THROW(TQvRepository r(bare, false), vcl::EIntfCastError);
+  vcl::IPtr<qrl::IQvApplicationContext>(bare).As<qrl::IQvDisposable>()->Dispose();
+}
+
+// ---- the path cache ----
+
+TEST_F(RepositoryTest, OpeningTheCachedPathDoesNotReachTheStorageUntilAKeyIsDeleted) {
+  TQvRepository repos(ctx, true);
+  ASSERT_TRUE(repos.OpenKey(u"\\A", true));
+  store->Calls.clear();
+  EXPECT_TRUE(repos.OpenKey(u"\\A", false));
+  EXPECT_TRUE(store->Calls.empty());
+  repos.DeleteKey(u"Z");
+  store->Calls.clear();
+  EXPECT_TRUE(repos.OpenKey(u"\\A", false));
+  EXPECT_EQ(store->Calls, (Calls{u"OpenKey \\A"}));
+  // the comparison is exact: another letter case asks the storage
+  store->Calls.clear();
+  repos.OpenKey(u"\\a", false);
+  EXPECT_EQ(store->Calls, (Calls{u"OpenKey \\a"}));
+}
+
+TEST_F(RepositoryTest, RelativeOpensExtendTheCachedPath) {
+  struct Case {
+    const char16_t* first;  // opened before, or null for nothing cached
+    const char16_t* key;
+    const char16_t* cached;
+  } cases[] = {
+      {u"\\A", u"B", u"\\A\\B"},
+      {u"\\A\\", u"B", u"\\A\\B"},
+      {nullptr, u"B", u"\\B"},
+      {u"\\A", u"", u"\\A\\"},  // an empty key leaves a trailing backslash
+      {u"\\A", u"\\C", u"\\C"},
+  };
+  for (const Case& c : cases) {
+    store->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
+    store->Seed(TQvRootKey::ROOT, u"\\B", u"", vcl::Unassigned());
+    store->Seed(TQvRootKey::ROOT, u"\\C", u"", vcl::Unassigned());
+    store->SetRoot(TQvRootKey::ROOT);  // the storage starts at the top
+    TQvRepository repos(ctx, true);
+    if (c.first) {
+      ASSERT_TRUE(repos.OpenKey(c.first, false));
+    }
+    ASSERT_TRUE(repos.OpenKey(c.key, false));
+    EXPECT_EQ(repos.CurrentPath(), c.cached);
+  }
+}
+
+TEST_F(RepositoryTest, AFailedOpenLeavesNoPathCached) {
+  TQvRepository repos(ctx, true);
+  repos.OpenKey(u"\\A", true);
+  EXPECT_FALSE(repos.OpenKey(u"\\Missing", false));
+  store->Calls.clear();
+  EXPECT_EQ(repos.CurrentPath(), u"\\A");  // asked of the storage again
+  EXPECT_EQ(store->Calls, (Calls{u"Get_CurrentPath"}));
+}
+
+TEST_F(RepositoryTest, CloseStorageMovesTheCacheToTheParent) {
+  struct Case {
+    const char16_t* open;
+    const char16_t* after;
+  } cases[] = {{u"\\A\\B", u"\\A\\"}, {u"\\A", u"\\"}, {u"\\A\\B\\", u"\\A\\"}};
+  for (const Case& c : cases) {
+    TQvRepository repos(ctx, true);
+    ASSERT_TRUE(repos.OpenKey(c.open, true));
+    store->Calls.clear();
+    EXPECT_TRUE(repos.CloseStorage());
+    EXPECT_EQ(store->Calls, (Calls{u"CloseStorage"}));
+    EXPECT_EQ(repos.CurrentPath(), c.after);
+  }
+  TQvRepository repos(ctx, true);
+  repos.SetRootKey(TQvRootKey::ROOT);
+  store->Calls.clear();
+  EXPECT_TRUE(repos.CloseStorage());
+  EXPECT_TRUE(store->Calls.empty());
+}
+
+TEST_F(RepositoryTest, RootKeyAndCloseKeyKeepTheCacheAtTheTop) {
+  TQvRepository repos(ctx, true);
+  EXPECT_EQ(repos.RootKey(), TQvRootKey::ROOT);
+  repos.OpenKey(u"\\A", true);
+  repos.SetRootKey(TQvRootKey::CURRENT_MACHINE);
+  EXPECT_EQ(repos.RootKey(), TQvRootKey::CURRENT_MACHINE);
+  store->Calls.clear();
+  EXPECT_EQ(repos.CurrentPath(), u"\\");
+  repos.CloseKey();
+  EXPECT_TRUE(store->Calls.empty());
+  repos.OpenKey(u"\\M", true);
+  repos.CloseKey();
+  EXPECT_EQ(store->Calls.back(), u"CloseKey");
+  EXPECT_EQ(repos.CurrentPath(), u"\\");
+}
+
+TEST_F(RepositoryTest, ValuesExOnlyMoveTheCacheWhenTheyStayIn) {
+  store->Seed(TQvRootKey::ROOT, u"\\K", u"X", 5);
+  TQvRepository repos(ctx, true);
+  repos.SetRootKey(TQvRootKey::ROOT);
+  vcl::Variant values;
+  ASSERT_TRUE(repos.ReadValuesEx(u"\\K", false, false, u"X;", values));
+  EXPECT_EQ(vcl::VarArrayGet(values, {0}).AsInteger(), 5);
+  EXPECT_EQ(repos.CurrentPath(), u"\\");
+  ASSERT_TRUE(repos.WriteValuesEx(u"\\W", true, false, u"Y;", vcl::VarArrayOf({7})));
+  EXPECT_EQ(repos.CurrentPath(), u"\\");
+  EXPECT_FALSE(repos.ReadValuesEx(u"\\Missing", false, true, u"X", values));
+  EXPECT_EQ(repos.CurrentPath(), u"\\");
+  ASSERT_TRUE(repos.ReadValuesEx(u"\\K", false, true, u"X", values));
+  EXPECT_EQ(repos.CurrentPath(), u"\\K");
+}
+
+// ---- values ----
+
+TEST_F(RepositoryTest, TypedValuesComeBackWithTheirTypes) {
+  TQvRepository repos(ctx, true);
+  repos.OpenKey(u"\\V", true);
+  const vcl::TDateTime when = vcl::EncodeDate(2026, 12, 12) + vcl::EncodeTime(10, 30, 0, 0);
+  repos.WriteBool(u"B", true);
+  repos.WriteCurrency(u"C", vcl::Currency::FromScaled(123456));
+  repos.WriteDate(u"D", when);
+  repos.WriteDateTime(u"DT", when);
+  repos.WriteTime(u"T", 0.25);
+  repos.WriteFloat(u"F", 2.5);
+  repos.WriteInteger(u"I", -7);
+  repos.WriteString(u"S", u"Žluťoučký");
+  EXPECT_TRUE(repos.ReadBool(u"B"));
+  EXPECT_EQ(repos.ReadCurrency(u"C").Scaled(), 123456);
+  EXPECT_DOUBLE_EQ(repos.ReadDate(u"D"), when);
+  EXPECT_DOUBLE_EQ(repos.ReadDateTime(u"DT"), when);
+  EXPECT_DOUBLE_EQ(repos.ReadTime(u"T"), 0.25);
+  EXPECT_DOUBLE_EQ(repos.ReadFloat(u"F"), 2.5);
+  EXPECT_EQ(repos.ReadInteger(u"I"), -7);
+  EXPECT_EQ(repos.ReadString(u"S"), u"Žluťoučký");
+  const std::pair<const char16_t*, TQvStorageDataType> types[] = {
+      {u"B", TQvStorageDataType::qvBoolean}, {u"C", TQvStorageDataType::qvCurrency},
+      {u"D", TQvStorageDataType::qvDateTime}, {u"T", TQvStorageDataType::qvDateTime},
+      {u"F", TQvStorageDataType::qvFloat},    {u"I", TQvStorageDataType::qvInteger},
+      {u"S", TQvStorageDataType::qvString}};
+  for (const auto& [name, type] : types) EXPECT_EQ(repos.GetDataType(name), type);
+
+  TQvDataInfo info;
+  ASSERT_TRUE(repos.GetDataInfo(u"I", info));
+  EXPECT_EQ(info.DataType, TQvStorageDataType::qvInteger);
+  EXPECT_EQ(info.DataSize, 7);
+  EXPECT_FALSE(repos.GetDataInfo(u"Missing", info));
+  TQvKeyInfo keyInfo;
+  ASSERT_TRUE(repos.GetKeyInfo(keyInfo));
+  EXPECT_EQ(keyInfo.NumValues, 8);
+  EXPECT_EQ(keyInfo.MaxDataLen, 13);
+}
+
+TEST_F(RepositoryTest, BinaryDataRoundTripsAndNeedsAnEmptyBuffer) {
+  TQvRepository repos(ctx, true);
+  repos.OpenKey(u"\\V", true);
+  const vcl::Byte bytes[] = {0x0A, 0xFF, 0x00};
+  repos.WriteBinaryData(u"Bin", bytes, 3);
+  repos.WriteBinaryData(u"Empty", nullptr, 0);
+  std::unique_ptr<vcl::Byte[]> buffer;
+  ASSERT_EQ(repos.ReadBinaryData(u"Bin", buffer), 3);
+  EXPECT_EQ(std::vector<vcl::Byte>(buffer.get(), buffer.get() + 3), std::vector<vcl::Byte>(bytes, bytes + 3));
+
+  // a buffer already given is refused before anything is read
+  store->Calls.clear();
+  try {
+    repos.ReadBinaryData(u"Bin", buffer);
+    FAIL() << "no error";
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.ErrorCode(), 1800);
+    EXPECT_EQ(e.Message(), u"PointerMustBeNil");
+  }
+  EXPECT_TRUE(store->Calls.empty());
+
+  // no array, or an empty one: 0 and nothing allocated
+  repos.WriteInteger(u"I", 3);
+  for (const char16_t* name : {u"I", u"Empty", u"Missing"}) {
+    std::unique_ptr<vcl::Byte[]> none;
+    EXPECT_EQ(repos.ReadBinaryData(name, none), 0);
+    EXPECT_EQ(none, nullptr);
+  }
+
+  // an array of Variants, and one that does not start at 0, are read whole and never past their end
+  store->Put(u"Vars", vcl::VarArrayOf({1, 2, 255}));
+  vcl::Variant shifted = vcl::VarArrayCreate({1, 2}, vcl::varByte);
+  vcl::VarArrayPut(shifted, 9, {1});
+  vcl::VarArrayPut(shifted, 8, {2});
+  store->Put(u"Shifted", shifted);
+  std::unique_ptr<vcl::Byte[]> vars, shiftedBytes;
+  ASSERT_EQ(repos.ReadBinaryData(u"Vars", vars), 3);
+  EXPECT_EQ(vars[2], 255);
+  ASSERT_EQ(repos.ReadBinaryData(u"Shifted", shiftedBytes), 2);
+  EXPECT_EQ(shiftedBytes[0], 9);
+  EXPECT_EQ(shiftedBytes[1], 8);
+
+  EXPECT_THROW(repos.WriteBinaryData(u"Bad", nullptr, 2), vcl::EArgumentException);
+  EXPECT_THROW(repos.WriteBinaryData(u"Bad", bytes, -1), vcl::EArgumentException);
+  EXPECT_FALSE(repos.ValueExists(u"Bad"));
+}
+
+TEST_F(RepositoryTest, ForwardedOperationsReachTheStorage) {
+  TQvRepository repos(ctx, true);
+  store->Calls.clear();
+  bool wasUnlocked = false;
+  repos.CreateKey(u"N");
+  repos.KeyExists(u"N");
+  repos.HasSubKeys();
+  repos.LoadKey(u"in.rep");
+  repos.SaveKey(u"out.rep");
+  repos.LockKey(wasUnlocked);
+  repos.UnLockKey();
+  repos.RenameKey(u"N", u"M");
+  repos.RenameValue(u"a", u"b");
+  repos.MoveKey(u"M", u"O", true);
+  repos.GetDataSize(u"a");
+  EXPECT_EQ(repos.FileName(), u"repos.dat");
+  EXPECT_EQ(repos.CurrentUser(), u"uzivatel");
+  EXPECT_EQ(repos.CurrentMachine(), u"STROJ");
+  EXPECT_TRUE(wasUnlocked);
+  EXPECT_EQ(store->Calls, (Calls{u"CreateKey N", u"KeyExists N", u"HasSubKeys", u"LoadKey in.rep", u"SaveKey out.rep",
+                                 u"LockKey", u"UnLockKey", u"RenameStorage N M", u"RenameValue a b", u"MoveKey M O",
+                                 u"GetDataSize a", u"Get_FileName", u"Get_CurrentUser", u"Get_CurrentMachine"}));
+  // MoveKey drops the cached path
+  store->Calls.clear();
+  repos.CurrentPath();
+  EXPECT_EQ(store->Calls, (Calls{u"Get_CurrentPath"}));
+}
+
+// ---- the text export ----
+
+class RepositoryExportTest : public RepositoryTest {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("repos_export_" + std::to_string(::getpid()) + "_" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  RepositoryExportTest() { std::filesystem::create_directories(dir); }
+  ~RepositoryExportTest() override { std::filesystem::remove_all(dir); }
+
+  vcl::String File(const char* name) {
+    const std::string s = (dir / name).string();
+    return vcl::String(s.begin(), s.end());
+  }
+  std::string Read(const char* name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(RepositoryExportTest, AKeyTreeExportsAsText) {
+  store->Seed(TQvRootKey::ROOT, u"\\A", u"X", 5);
+  store->Seed(TQvRootKey::ROOT, u"\\A", u"N", u"ab");
+  store->Seed(TQvRootKey::ROOT, u"\\A\\B", u"F", true);
+  TQvRepository repos(ctx, true);
+  repos.OpenKey(u"\\A", false);
+  EXPECT_TRUE(repos.SaveKeyToText(File("a.txt")));
+  EXPECT_EQ(Read("a.txt"), "[\\A]\r\nX=integer:5\r\nN=\"ab\"\r\n\r\n\r\n[\\A\\B]\r\nF=boolean:True\r\n\r\n\r\n");
+  EXPECT_EQ(repos.CurrentPath(), u"\\A");
+}
+
+TEST_F(RepositoryExportTest, EachTypeHasItsPrefixAndText) {
+  store->Seed(TQvRootKey::ROOT, u"\\T", u"Bin", vcl::Unassigned());
+  store->Open(u"\\T", false);
+  vcl::Variant bin = vcl::VarArrayCreate({0, 2}, vcl::varByte);
+  vcl::VarArrayPut(bin, 0x0A, {0});
+  vcl::VarArrayPut(bin, 0xFF, {1});
+  vcl::VarArrayPut(bin, 0x00, {2});
+  store->Put(u"Bin", bin);
+  store->Put(u"Cur", vcl::Variant::FromCurrency(125000));
+  store->Put(u"Date", vcl::Variant::FromDateTime(vcl::EncodeDate(2026, 3, 4)));
+  store->Put(u"Stamp", vcl::Variant::FromDateTime(vcl::EncodeDate(2026, 3, 4) + vcl::EncodeTime(5, 6, 7, 0)));
+  store->Put(u"Flt", 0.1);
+  store->Put(u"Off", false);
+  store->Put(u"Empty", u"");
+  store->PutTyped(u"Odd", 42, TQvStorageDataType::qvUnknown);
+  store->Put(u"Ansi", vcl::Variant::FromAnsi("xy", 1250));
+  store->Put(u"Czech", u"Příliš žluťoučký");
+  store->Open(u"\\", false);
+  TQvRepository repos(ctx, true);
+  repos.OpenKey(u"\\T", false);
+  repos.SaveKeyToText(File("t.txt"));
+  const std::string expected =
+      "[\\T]\r\n"
+      "Bin=binary:0AFF00\r\n"
+      "Cur=currency:12,5\r\n"
+      "Date=datetime:04.03.2026\r\n"
+      "Stamp=datetime:04.03.2026 5:06:07\r\n"
+      "Flt=float:0,1\r\n"
+      "Off=boolean:False\r\n"
+      "Empty=\"\"\r\n"
+      "Odd=unknown:\r\n"
+      "Ansi=ansi:\"xy\"\r\n"
+      "Czech=\"P\xF8\xED\x6C\x69\x9A \x9E\x6C\x75\x9D\x6F\x75\xE8\x6B\xFD\"\r\n"
+      "\r\n\r\n";
+  EXPECT_EQ(Read("t.txt"), expected);
+}
+
+TEST_F(RepositoryExportTest, TheTopExportsItsSubKeysWithOneBackslash) {
+  store->Seed(TQvRootKey::ROOT, u"\\A", u"", vcl::Unassigned());
+  store->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
+  TQvRepository repos(ctx, true);
+  repos.SetRootKey(TQvRootKey::ROOT);
+  repos.SaveKeyToText(File("top.txt"));
+  EXPECT_EQ(Read("top.txt"), "[\\]\r\n\r\n\r\n[\\A]\r\n\r\n\r\n[\\A\\B]\r\n\r\n\r\n");
+}
+
+TEST_F(RepositoryExportTest, AListedKeyThatCannotBeOpenedIsExportedEmpty) {
+  store->Seed(TQvRootKey::ROOT, u"\\A", u"X", 1);
+  store->Seed(TQvRootKey::ROOT, u"\\A\\Locked", u"Y", 2);
+  store->Seed(TQvRootKey::ROOT, u"\\A\\Locked\\Inner", u"", vcl::Unassigned());
+  store->Refused.insert(u"\\A\\Locked");
+  TQvRepository repos(ctx, true);
+  repos.OpenKey(u"\\A", false);
+  repos.SaveKeyToText(File("l.txt"));
+  EXPECT_EQ(Read("l.txt"), "[\\A]\r\nX=integer:1\r\n\r\n\r\n[\\A\\Locked]\r\n\r\n\r\n");
+}
+
+TEST_F(RepositoryExportTest, AFailedExportLeavesNoFileAndTheKeyOpen) {
+  store->Seed(TQvRootKey::ROOT, u"\\A", u"S", vcl::Null());
+  store->Open(u"\\A", false);
+  store->PutTyped(u"S", vcl::Null(), TQvStorageDataType::qvInteger);  // no integer can be read
+  store->Open(u"\\", false);
+  TQvRepository repos(ctx, true);
+  repos.OpenKey(u"\\A", false);
+  EXPECT_THROW(repos.SaveKeyToText(File("f.txt")), vcl::EVariantTypeCastError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "f.txt"));
+  EXPECT_EQ(repos.CurrentPath(), u"\\A");
+  EXPECT_EQ(store->Path(), u"\\A");
+}
+
+}  // namespace
+}  // namespace backend
