@@ -78,6 +78,7 @@ class TMemoryStore {
     std::vector<vcl::String> path = Resolve(AKey);
     vcl::String text;
     TNode* node = &fRoots[fRoot];
+    if (path.empty() && Refused.count(u"\\")) return false;
     for (const auto& name : path) {
       text += u"\\" + name;
       if (Refused.count(text)) return false;
