@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -106,11 +107,23 @@ class TMemoryStore {
   void Up() {
     if (!fPath.empty()) fPath.pop_back();
   }
+  /// Deletes the key AName (a sub-key name or a path, absolute or relative).
   bool RemoveKey(const vcl::String& AName) {
     if (RefuseDelete) return false;
-    auto& keys = Current().Keys;
+    vcl::String parentPath = AName, name = AName;
+    while (!name.empty() && name.back() == u'\\') name.pop_back();
+    const size_t slash = name.rfind(u'\\');
+    if (slash != vcl::String::npos) {
+      parentPath = name.substr(0, slash + 1);
+      name = name.substr(slash + 1);
+    } else {
+      parentPath.clear();
+    }
+    TNode* parent = parentPath.empty() ? &Current() : Find(parentPath);
+    if (!parent) return false;
+    auto& keys = parent->Keys;
     for (auto it = keys.begin(); it != keys.end(); ++it)
-      if (vcl::SameText((*it)->Name, AName)) {
+      if (vcl::SameText((*it)->Name, name)) {
         keys.erase(it);
         return true;
       }
@@ -196,6 +209,8 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   explicit TComStorageDouble(std::shared_ptr<TMemoryStore> AStore) : S(std::move(AStore)) {}
   std::shared_ptr<TMemoryStore> S;
   bool FailClose = false;
+  /// Runs before ReadValuesEx does anything (a test's way to make it fail).
+  std::function<void()> BeforeReadValuesEx;
 
   vcl::String Get_CurrentMachine() override { return Log(u"Get_CurrentMachine"), u"STROJ"; }
   vcl::String Get_CurrentPath() override { return Log(u"Get_CurrentPath"), S->Path(); }
@@ -274,6 +289,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   bool ReadValuesEx(const vcl::String& AKey, bool ACanCreate, bool AStayIn, const vcl::String& ANames,
                     vcl::Variant& AValues) override {
     Log(u"ReadValuesEx " + AKey);
+    if (BeforeReadValuesEx) BeforeReadValuesEx();
     const vcl::String path = S->Path();
     if (!S->Open(AKey, ACanCreate)) return false;
     AValues = Values(ANames);

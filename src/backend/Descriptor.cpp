@@ -1,0 +1,276 @@
+// Repository descriptors: the base classes.
+#include "backend/Descriptor.h"
+
+#include "backend/NonNativeClient.h"
+#include "vcl/Classes.h"
+#include "vcl/Format.h"
+#include "vcl/Rtti.h"
+
+namespace backend {
+
+namespace {
+
+vcl::String WithTrailingBackslash(const vcl::String& APath) {
+  if (!APath.empty() && APath.back() == u'\\') return APath;
+  return APath + u"\\";
+}
+
+constexpr vcl::Integer kErrDescriptorUntouched = 1711;
+constexpr vcl::Integer kErrTypeOpenInBeginUpdate = 1801;
+constexpr vcl::Integer kErrTypeOpenInEndUpdate = 1802;
+constexpr vcl::Integer kErrCannotOpenKey = 1805;
+
+vcl::String CannotOpenKeyText(const vcl::String& AKey, const vcl::String& AMessage) {
+  return u"Nejde otevřít klíč " + AKey + u".\r\n" + AMessage;
+}
+
+}  // namespace
+
+// ---- TQvCustomDescriptor ----
+
+TQvCustomDescriptor::TQvCustomDescriptor(TAppContext AAppContext)
+    : fParams(std::make_unique<core::TQvParameters>()), fAppContext(std::move(AAppContext)) {
+  VCL_ASSERT(fAppContext);
+}
+
+TQvCustomDescriptor::~TQvCustomDescriptor() = default;
+
+TQvRepository& TQvCustomDescriptor::GetRepository() {
+  if (!fRepository) {
+    fRepository = std::make_unique<TQvRepository>(fAppContext, UseLocalStorage());
+    ++fRepositoryCount;
+  }
+  fRepository->SetRootKey(fDefaultRoot);
+  return *fRepository;
+}
+
+bool TQvCustomDescriptor::UseLocalStorage() { return true; }
+bool TQvCustomDescriptor::SupportsNonNativeClient() { return false; }
+void TQvCustomDescriptor::DoRefresh() {}
+
+bool TQvCustomDescriptor::BeginRepository() {
+  if (fRepository)
+    ++fRepositoryCount;
+  else
+    GetRepository();
+  return true;
+}
+
+void TQvCustomDescriptor::EndRepository() {
+  if (fRepositoryCount <= 0) return;
+  if (--fRepositoryCount == 0) fRepository.reset();
+}
+
+bool TQvCustomDescriptor::OpenParams(TQvTypeOpen ATypeOpen, TQvRootKey ADefaultRoot, const vcl::String& ADefaultKey) {
+  fDefaultRoot = ADefaultRoot;
+  fDefaultKey = ADefaultKey;
+  try {
+    return DoOpen(ATypeOpen);
+  } catch (const core::QvError& e) {
+    if (e.ErrorCode() == kErrDescriptorUntouched) throw;
+    throw core::QvError(kErrCannotOpenKey, CannotOpenKeyText(ADefaultKey, e.Message()), core::esFatal);
+  } catch (const vcl::Exception& e) {
+    throw core::QvError::ConvertTo(e, kErrCannotOpenKey, CannotOpenKeyText(ADefaultKey, e.Message()),
+                                   core::esFatal);
+  }
+}
+
+bool TQvCustomDescriptor::DoOpen(TQvTypeOpen ATypeOpen) {
+  fTypeOpen = ATypeOpen;
+  if (ATypeOpen == TQvTypeOpen::toWriteOnly && SupportsNonNativeClient() && CFxNonNativeClient::IsNonNativeClient())
+    throw vcl::Exception(u"Descriptor " + ClassName() + u" nepodporuje zápis v režimu cizojazyčného klienta");
+  fIsOpen = !fDefaultKey.empty();
+  if (fIsOpen && ATypeOpen == TQvTypeOpen::toReadOnly) Refresh();
+  return fIsOpen;
+}
+
+void TQvCustomDescriptor::Refresh() {
+  if (!SupportsNonNativeClient() || !CFxNonNativeClient::IsNonNativeClient()) {
+    DoRefresh();
+    return;
+  }
+  VCL_ASSERT_MSG(fDefaultRoot == TQvRootKey::ROOT,
+                 u"Deskriptor, který podporuje cizojazyčné verze, musí mít nastaveno ROOT jako DefaultRootKey");
+  if (!fDefaultKey.empty() && fDefaultKey.front() == u'\\') {
+    const vcl::String languageKey = u"\\LANG\\" + CFxNonNativeClient::ClientLanguage() + fDefaultKey;
+    bool exists = false;
+    {
+      TQvDescriptorRepositoryUse use(*this);
+      exists = Repository().KeyExists(languageKey);
+    }
+    if (exists) fDefaultKey = languageKey;
+  }
+  DoRefresh();
+}
+
+void TQvCustomDescriptor::BeginUpdate() {
+  if (fTypeOpen == TQvTypeOpen::toReadOnly)
+    throw core::QvError(kErrTypeOpenInBeginUpdate, u"TypeOpenInBeginUpdate", core::esFatal);
+  if (fUpdateCount == 0) {
+    BeginRepository();
+    EndRepository();
+  }
+  ++fUpdateCount;
+}
+
+void TQvCustomDescriptor::EndUpdate() {
+  if (fTypeOpen == TQvTypeOpen::toReadOnly)
+    throw core::QvError(kErrTypeOpenInEndUpdate, u"TypeOpenInEndUpdate", core::esFatal);
+  if (fUpdateCount <= 0) return;
+  if (--fUpdateCount == 0) {
+    TQvDescriptorRepositoryUse use(*this);
+    Flush();
+  }
+}
+
+void TQvCustomDescriptor::Flush() {
+  const vcl::Integer count = fParams->Count();
+  if (count == 0) return;
+  TQvDescriptorRepositoryUse use(*this);
+  vcl::String names;
+  vcl::Variant values = vcl::VarArrayCreate({0, count - 1}, vcl::varVariant);
+  for (vcl::Integer i = 0; i < count; ++i) {
+    const core::TQvParameter* param = fParams->GetParam(i);
+    names += param->Name() + u";";
+    vcl::Variant value;
+    switch (param->DataType()) {
+      case core::dtString: value = vcl::Variant(param->AsString()); break;
+      case core::dtInteger: value = vcl::Variant(param->AsInteger()); break;
+      case core::dtBoolean: value = vcl::Variant(param->AsBoolean()); break;
+      case core::dtFloat: value = vcl::Variant(param->AsFloat()); break;
+      case core::dtCurrency: value = vcl::Variant::FromCurrency(param->AsCurrency().Scaled()); break;
+      case core::dtDateTime: value = vcl::Variant::FromDateTime(param->AsDateTime()); break;
+      default: value = param->AsVariant(); break;
+    }
+    vcl::VarArrayPut(values, value, {i});
+  }
+  TQvRepository& repos = Repository();
+  repos.SetRootKey(fDefaultRoot);
+  repos.WriteValuesEx(fDefaultKey, true, true, names, values);
+}
+
+void TQvCustomDescriptor::Close() {
+  fDefaultRoot = TQvRootKey::ROOT;
+  fDefaultKey.clear();
+  fIsOpen = false;
+  fParams->ClearMembers();
+}
+
+void TQvCustomDescriptor::ExportProperties(core::TQvParameters* ACrate) {
+  if (!ACrate) throw EDescriptorParamIsNil(u"Přepravka je nil!");
+  for (vcl::PPropInfo prop : vcl::GetPropList(ClassType())) {
+    const vcl::PTypeInfo type = prop->PropType;
+    switch (type ? type->Kind : vcl::tkUnknown) {
+      case vcl::tkInteger:
+        ACrate->NewFromDataType(core::dtInteger, prop->Name)
+            ->SetAsInteger(static_cast<vcl::Integer>(vcl::GetOrdProp(*this, prop)));
+        break;
+      case vcl::tkEnumeration:
+        if (type == vcl::TypeInfoBoolean())
+          ACrate->NewFromDataType(core::dtBoolean, prop->Name)->SetAsBoolean(vcl::GetOrdProp(*this, prop) != 0);
+        else
+          ACrate->NewFromDataType(core::dtString, prop->Name)->SetAsString(vcl::GetEnumProp(*this, prop));
+        break;
+      case vcl::tkFloat:
+        ACrate->NewFromDataType(core::dtFloat, prop->Name)->SetAsFloat(vcl::GetFloatProp(*this, prop));
+        break;
+      case vcl::tkChar:
+      case vcl::tkWChar:
+        ACrate->NewFromDataType(core::dtString, prop->Name)
+            ->SetAsString(vcl::String(1, static_cast<char16_t>(vcl::GetOrdProp(*this, prop))));
+        break;
+      case vcl::tkString:
+      case vcl::tkLString:
+      case vcl::tkWString:
+      case vcl::tkUString:
+        ACrate->NewFromDataType(core::dtString, prop->Name)->SetAsString(vcl::GetStrProp(*this, prop));
+        break;
+      case vcl::tkClass: {
+        vcl::TObject* obj = vcl::GetObjectProp(*this, prop);
+        if (!obj) throw EDescriptorObjectDataTypeIsNil(u"Objektová vlastnost " + prop->Name + u" je nil!");
+        if (auto* strings = dynamic_cast<vcl::TStrings*>(obj)) {
+          ACrate->NewFromDataType(core::dtString, prop->Name)->SetAsString(strings->Text());
+        } else if (auto* param = dynamic_cast<core::TQvParameter*>(obj)) {
+          ACrate->NewFromDataType(core::dtVarBytes, prop->Name)->SetAsBytes(param->SaveToBytes());
+        } else {
+          throw EDescriptorUnsupportedObjectDataType(u"Typ " + obj->ClassName() + u" objektové vlastnosti " +
+                                                     prop->Name + u" není podporován!");
+        }
+        break;
+      }
+      default:
+        throw EDescriptorUnsuportedDataType(u"Properta " + prop->Name + u" je nepodporovaného typu!");
+    }
+  }
+}
+
+// ---- TQvVersionStreamedDescriptor ----
+
+vcl::Integer TQvVersionStreamedDescriptor::GetVersion() const { return 1; }
+TQvRootKey TQvVersionStreamedDescriptor::GetRootKey() const { return TQvRootKey::ROOT; }
+void TQvVersionStreamedDescriptor::ClearData() {}
+
+bool TQvVersionStreamedDescriptor::Open(const vcl::String& AID, TQvTypeOpen ATypeOpen) {
+  fID = AID;
+  const bool opened = OpenParams(ATypeOpen, GetRootKey(), WithTrailingBackslash(DescriptorKey()) + AID);
+  if (!opened) fID.clear();
+  return opened;
+}
+
+bool TQvVersionStreamedDescriptor::Delete(const vcl::String& AID) {
+  TQvDescriptorRepositoryUse use(*this);
+  TQvRepository& repos = Repository();
+  repos.SetRootKey(GetRootKey());
+  return repos.DeleteKey(WithTrailingBackslash(DescriptorKey()) + AID);
+}
+
+void TQvVersionStreamedDescriptor::ReadData(core::TQvReader& Reader) {
+  TQvCustomDescriptor::ReadData(Reader);
+  fReadVersion = Reader.ReadInteger();
+}
+
+void TQvVersionStreamedDescriptor::WriteData(core::TQvWriter& Writer) const {
+  TQvCustomDescriptor::WriteData(Writer);
+  Writer.WriteInteger(Version());
+}
+
+void TQvVersionStreamedDescriptor::DoRefresh() {
+  vcl::Variant values;
+  bool found = false;
+  {
+    TQvDescriptorRepositoryUse use(*this);
+    found = Repository().ReadValuesEx(fDefaultKey, false, false, u"Data", values);
+  }
+  if (!found) {
+    Close();
+    return;
+  }
+  const vcl::Variant data = vcl::VarIsArray(values) ? vcl::VarArrayGet(values, {vcl::VarArrayLowBound(values, 1)})
+                                                    : vcl::Variant();
+  if (vcl::VarIsArray(data))
+    LoadFromVariant(data);
+  else
+    ClearData();
+}
+
+void TQvVersionStreamedDescriptor::Flush() {
+  const vcl::Variant bytes = SaveToVariant();
+  bool written = false;
+  {
+    TQvDescriptorRepositoryUse use(*this);
+    written = Repository().WriteValuesEx(fDefaultKey, true, false, u"Data", vcl::VarArrayOf({bytes}));
+  }
+  if (!written) Close();
+}
+
+// ---- unit ----
+
+void InitializeBackendDescriptorUnit() {
+  vcl::TPublished<TQvVersionStreamedDescriptor>()
+      .Property(u"ID", &TQvVersionStreamedDescriptor::ID, &TQvVersionStreamedDescriptor::SetID)
+      .Register();
+}
+
+void FinalizeBackendDescriptorUnit() { vcl::UnregisterPublished(TQvVersionStreamedDescriptor::StaticClass()); }
+
+}  // namespace backend

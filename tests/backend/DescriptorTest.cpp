@@ -1,0 +1,492 @@
+// Repository descriptors: opening, reading and writing their key, update brackets, the repository
+// object's life, foreign-language copies, parameter-based descriptors and exporting properties.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "backend/Descriptor.h"
+#include "backend/NonNativeClient.h"
+#include "backend/ReposDoubles.h"
+#include "backend/ServiceFactory.h"
+#include "vcl/Rtti.h"
+
+namespace backend {
+namespace {
+
+using test::TComStorageDouble;
+using test::TMemoryStore;
+using vcl::String;
+
+constexpr vcl::Integer kThingClassID = 9901;
+
+/// A version-streamed descriptor with two fields of its own.
+class TThingDescriptor : public TQvVersionStreamedDescriptor {
+  VCL_CLASS(TThingDescriptor, TQvVersionStreamedDescriptor)
+ public:
+  using TQvVersionStreamedDescriptor::TQvVersionStreamedDescriptor;
+  String Name;
+  vcl::Integer Count = 0;
+  bool Cleared = false;
+  bool ForeignCopies = false;
+  TQvRootKey Root = TQvRootKey::ROOT;
+
+  void ReadData(core::TQvReader& R) override {
+    TQvVersionStreamedDescriptor::ReadData(R);
+    Name = R.ReadString();
+    Count = R.ReadInteger();
+  }
+  void WriteData(core::TQvWriter& W) const override {
+    TQvVersionStreamedDescriptor::WriteData(W);
+    W.WriteString(Name);
+    W.WriteInteger(Count);
+  }
+  bool SupportsNonNativeClient() override { return ForeignCopies; }
+
+ protected:
+  String GetDescriptorKey() const override { return u"\\THINGS"; }
+  TQvRootKey GetRootKey() const override { return Root; }
+  vcl::Integer GetVersion() const override { return 3; }
+  void ClearData() override { Cleared = true; }
+};
+
+class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, public LocalStorageSource {
+  VCL_CLASS(TPoolDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool, LocalStorageSource)
+ public:
+  explicit TPoolDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
+  int HandedOut = 0, TakenBack = 0;
+  vcl::IPtr<TComStorageDouble> Last;
+  vcl::IPtr<IQvComStorage> Get() override {
+    ++HandedOut;
+    Last = vcl::New<TComStorageDouble>(fStore);
+    return Last;
+  }
+  void Put(const vcl::IPtr<IQvComStorage>&) override { ++TakenBack; }
+  vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
+
+ private:
+  std::shared_ptr<TMemoryStore> fStore;
+};
+
+class Descriptors : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    core::RegisterPersistentClass(kThingClassID, TThingDescriptor::StaticClass());
+    InitializeBackendDescriptorUnit();
+  }
+  static void TearDownTestSuite() {
+    FinalizeBackendDescriptorUnit();
+    core::UnRegisterPersistentClass(TThingDescriptor::StaticClass());
+  }
+  Descriptors() {
+    ctx = vcl::New<qrl::TQvApplicationContext>();
+    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        LocalStorageSource::IID, pool);
+  }
+  ~Descriptors() override {
+    CFxNonNativeClient::DeleteClient();
+    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose();
+  }
+  int CallsOf(const String& ACall) {
+    return static_cast<int>(std::count(store->Calls.begin(), store->Calls.end(), ACall));
+  }
+  /// Writes a thing through a descriptor of its own.
+  void Store(const String& AID, const String& AName, vcl::Integer ACount) {
+    TThingDescriptor d(ctx);
+    ASSERT_TRUE(d.Open(AID, TQvTypeOpen::toWriteOnly));
+    d.BeginUpdate();
+    d.Name = AName;
+    d.Count = ACount;
+    d.EndUpdate();
+  }
+
+  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TPoolDouble> pool = vcl::New<TPoolDouble>(store);
+  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+};
+
+TEST_F(Descriptors, AMissingKeyOpensForReadingAsClosedWithoutAnIdentifier) {
+  TThingDescriptor d(ctx);
+  EXPECT_FALSE(d.Open(u"NONE", TQvTypeOpen::toReadOnly));
+  EXPECT_FALSE(d.IsOpen());
+  EXPECT_EQ(d.ID(), u"");
+  EXPECT_EQ(d.DefaultKey(), u"");
+}
+
+TEST_F(Descriptors, WritingCreatesTheKeyAtTheOuterEndUpdateAndReadingGetsItBack) {
+  TThingDescriptor w(ctx);
+  ASSERT_TRUE(w.Open(u"T1", TQvTypeOpen::toWriteOnly));
+  EXPECT_EQ(w.ID(), u"T1");
+  EXPECT_EQ(store->Find(u"\\THINGS\\T1"), nullptr);  // opening for writing touches nothing
+  w.BeginUpdate();
+  w.BeginUpdate();
+  w.Name = u"Věc";
+  w.Count = 42;
+  w.EndUpdate();
+  EXPECT_EQ(CallsOf(u"WriteValuesEx \\THINGS\\T1"), 0);
+  w.EndUpdate();
+  EXPECT_EQ(CallsOf(u"WriteValuesEx \\THINGS\\T1"), 1);
+  w.EndUpdate();  // unmatched: nothing
+  EXPECT_EQ(CallsOf(u"WriteValuesEx \\THINGS\\T1"), 1);
+
+  store->SetRoot(TQvRootKey::ROOT);
+  ASSERT_TRUE(store->Open(u"\\THINGS\\T1", false));
+  EXPECT_EQ(store->Current().Value(u"Data")->Type, TQvStorageDataType::qvBinary);
+
+  TThingDescriptor r(ctx);
+  ASSERT_TRUE(r.Open(u"T1", TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(r.Name, u"Věc");
+  EXPECT_EQ(r.Count, 42);
+  EXPECT_EQ(r.ReadVersion(), 3);
+  EXPECT_FALSE(r.Cleared);
+  r.Name.clear();
+  r.Refresh();
+  EXPECT_EQ(r.Name, u"Věc");
+}
+
+TEST_F(Descriptors, AKeyWithoutDataRefreshesIntoTheClearedState) {
+  store->Seed(TQvRootKey::ROOT, u"\\THINGS\\EMPTY", u"Other", 1);
+  TThingDescriptor d(ctx);
+  EXPECT_TRUE(d.Open(u"EMPTY", TQvTypeOpen::toReadOnly));
+  EXPECT_TRUE(d.IsOpen());
+  EXPECT_TRUE(d.Cleared);
+}
+
+TEST_F(Descriptors, UpdateBracketsOnAReadOnlyDescriptorFail) {
+  Store(u"R", u"r", 1);
+  TThingDescriptor d(ctx);
+  ASSERT_TRUE(d.Open(u"R", TQvTypeOpen::toReadOnly));
+  const struct {
+    std::function<void()> call;
+    vcl::Integer code;
+    const char16_t* message;
+  } cases[] = {{[&] { d.BeginUpdate(); }, 1801, u"TypeOpenInBeginUpdate"},
+               {[&] { d.EndUpdate(); }, 1802, u"TypeOpenInEndUpdate"}};
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error";
+    } catch (const core::QvError& e) {
+      EXPECT_EQ(e.ErrorCode(), c.code);
+      EXPECT_EQ(e.Message(), String(c.message));
+      EXPECT_EQ(e.Severity(), core::esFatal);
+    }
+  }
+}
+
+TEST_F(Descriptors, AWriteTheStorageRefusesClosesTheDescriptor) {
+  store->Refused.insert(u"\\THINGS");
+  TThingDescriptor d(ctx);
+  ASSERT_TRUE(d.Open(u"X", TQvTypeOpen::toWriteOnly));
+  d.Flush();
+  EXPECT_FALSE(d.IsOpen());
+  EXPECT_EQ(d.DefaultKey(), u"");
+}
+
+TEST_F(Descriptors, TheRepositoryObjectLivesOnlyWhileItIsUsed) {
+  Store(u"L", u"l", 1);
+  EXPECT_EQ(pool->HandedOut, pool->TakenBack);  // every repository object was freed again
+  TThingDescriptor d(ctx);
+  const int before = pool->HandedOut;
+  d.BeginRepository();
+  d.BeginRepository();
+  ASSERT_TRUE(d.Open(u"L", TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(pool->HandedOut, before + 1);  // one object for all of it
+  d.EndRepository();
+  EXPECT_EQ(pool->TakenBack, before);
+  d.EndRepository();
+  EXPECT_EQ(pool->TakenBack, before + 1);
+  d.EndRepository();  // unmatched: nothing
+  EXPECT_EQ(pool->TakenBack, before + 1);
+}
+
+TEST_F(Descriptors, DeleteRemovesTheKeyAndLeavesTheDescriptorOpen) {
+  Store(u"D", u"d", 1);
+  TThingDescriptor d(ctx);
+  ASSERT_TRUE(d.Open(u"D", TQvTypeOpen::toReadOnly));
+  EXPECT_TRUE(d.Delete(u"D"));
+  EXPECT_TRUE(d.IsOpen());
+  TThingDescriptor again(ctx);
+  EXPECT_FALSE(again.Open(u"D", TQvTypeOpen::toReadOnly));
+}
+
+TEST_F(Descriptors, StorageErrorsWhileOpeningBecomeError1805NamingTheKey) {
+  Store(u"E", u"e", 1);
+  struct Case {
+    std::function<void()> raise;
+    vcl::Integer code;
+    const char16_t* message;
+  } cases[] = {
+      {[] { throw core::QvError(1711, u"nesahat", core::esSerious); }, 1711, u"nesahat"},
+      {[] { throw core::QvError(42, u"úložiště selhalo", core::esSerious); }, 1805,
+       u"Nejde otevřít klíč \\THINGS\\E.\r\núložiště selhalo"},
+      {[] { throw vcl::EInvalidOperation(u"zamčeno"); }, 1805, u"Nejde otevřít klíč \\THINGS\\E.\r\nzamčeno"},
+  };
+  for (const Case& c : cases) {
+    pool->Last = nullptr;
+    TThingDescriptor d(ctx);
+    d.BeginRepository();
+    pool->Last->BeforeReadValuesEx = c.raise;
+    try {
+      d.Open(u"E", TQvTypeOpen::toReadOnly);
+      ADD_FAILURE() << "no error";
+    } catch (const core::QvError& e) {
+      EXPECT_EQ(e.ErrorCode(), c.code);
+      EXPECT_EQ(e.Message(), String(c.message));
+      if (c.code == 1805) EXPECT_EQ(e.Severity(), core::esFatal);
+    }
+    d.EndRepository();
+  }
+}
+
+TEST_F(Descriptors, AForeignLanguageClientReadsTheLanguageCopyWhenThereIsOne) {
+  Store(u"F", u"česky", 1);
+  Store(u"G", u"jen česky", 2);
+  {
+    TThingDescriptor en(ctx);
+    ASSERT_TRUE(en.Open(u"F", TQvTypeOpen::toWriteOnly));
+    // the copy is written by hand where the foreign client looks for it
+    en.OpenParams(TQvTypeOpen::toWriteOnly, TQvRootKey::ROOT, u"\\LANG\\en\\THINGS\\F");
+    en.Name = u"English";
+    en.Flush();
+  }
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  struct Case {
+    const char16_t* id;
+    bool foreignCopies;
+    const char16_t* name;
+    const char16_t* key;
+  } cases[] = {
+      {u"F", true, u"English", u"\\LANG\\en\\THINGS\\F"},
+      {u"F", false, u"česky", u"\\THINGS\\F"},  // a descriptor without copies reads its own key
+      {u"G", true, u"jen česky", u"\\THINGS\\G"},
+  };
+  for (const Case& c : cases) {
+    TThingDescriptor d(ctx);
+    d.ForeignCopies = c.foreignCopies;
+    ASSERT_TRUE(d.Open(c.id, TQvTypeOpen::toReadOnly));
+    EXPECT_EQ(d.Name, String(c.name));
+    EXPECT_EQ(d.DefaultKey(), String(c.key));
+  }
+  CFxNonNativeClient::DeleteClient();
+  TThingDescriptor native(ctx);
+  native.ForeignCopies = true;
+  ASSERT_TRUE(native.Open(u"F", TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(native.Name, u"česky");
+}
+
+TEST_F(Descriptors, AForeignLanguageClientMayNotWriteADescriptorWithCopies) {
+  CFxNonNativeClient::SetClientLanguage(u"de");
+  TThingDescriptor d(ctx);
+  d.ForeignCopies = true;
+  try {
+    d.Open(u"W", TQvTypeOpen::toWriteOnly);
+    ADD_FAILURE() << "no error";
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.ErrorCode(), 1805);
+    EXPECT_EQ(e.Message(), u"Nejde otevřít klíč \\THINGS\\W.\r\n"
+                           u"Descriptor TThingDescriptor nepodporuje zápis v režimu cizojazyčného klienta");
+  }
+  EXPECT_FALSE(d.IsOpen());
+  d.ForeignCopies = false;
+  EXPECT_TRUE(d.Open(u"W", TQvTypeOpen::toWriteOnly));
+
+  // copies are kept under ROOT only
+  TThingDescriptor other(ctx);
+  other.ForeignCopies = true;
+  other.Root = TQvRootKey::CURRENT_USER;
+  EXPECT_THROW(other.Open(u"W", TQvTypeOpen::toReadOnly), core::QvError);
+}
+
+TEST(NonNativeClient, TheFirstForeignLanguageOfAThreadStays) {
+  CFxNonNativeClient::SetClientLanguage(u"cs");
+  EXPECT_FALSE(CFxNonNativeClient::IsNonNativeClient());
+  EXPECT_EQ(CFxNonNativeClient::ClientLanguage(), u"cs");
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  CFxNonNativeClient::SetClientLanguage(u"de");
+  EXPECT_TRUE(CFxNonNativeClient::IsNonNativeClient());
+  EXPECT_EQ(CFxNonNativeClient::ClientLanguage(), u"en");
+  bool otherThread = true;
+  std::thread([&] { otherThread = CFxNonNativeClient::IsNonNativeClient(); }).join();
+  EXPECT_FALSE(otherThread);
+  CFxNonNativeClient::DeleteClient();
+  EXPECT_FALSE(CFxNonNativeClient::IsNonNativeClient());
+  CFxNonNativeClient::DeleteClient();  // nothing to delete
+}
+
+// ---- parameter-based descriptors ----
+
+TEST_F(Descriptors, ParametersAreWrittenAsOneValueEachWithTheirTypes) {
+  TQvCustomDescriptor d(ctx);
+  EXPECT_TRUE(d.OpenParams(TQvTypeOpen::toWriteOnly, TQvRootKey::CURRENT_USER, u"\\P\\Q"));
+  d.Flush();  // no parameters: nothing is written
+  EXPECT_EQ(CallsOf(u"WriteValuesEx \\P\\Q"), 0);
+  d.Params().NewFromDataType(core::dtString, u"Name")->SetAsString(u"Jméno");
+  d.Params().NewFromDataType(core::dtInteger, u"Code")->SetAsInteger(7);
+  d.Params().NewFromDataType(core::dtBoolean, u"On")->SetAsBoolean(true);
+  d.Params().NewFromDataType(core::dtFloat, u"Ratio")->SetAsFloat(0.5);
+  d.Params().NewFromDataType(core::dtCurrency, u"Price")->SetAsCurrency(vcl::Currency::FromScaled(12345));
+  d.Params().NewFromDataType(core::dtDateTime, u"When")->SetAsDateTime(46000.25);
+  d.BeginUpdate();
+  d.EndUpdate();
+  EXPECT_EQ(CallsOf(u"WriteValuesEx \\P\\Q"), 1);
+
+  store->SetRoot(TQvRootKey::CURRENT_USER);
+  ASSERT_TRUE(store->Open(u"\\P\\Q", false));
+  const std::pair<const char16_t*, TQvStorageDataType> expected[] = {
+      {u"Name", TQvStorageDataType::qvString},    {u"Code", TQvStorageDataType::qvInteger},
+      {u"On", TQvStorageDataType::qvBoolean},     {u"Ratio", TQvStorageDataType::qvFloat},
+      {u"Price", TQvStorageDataType::qvCurrency}, {u"When", TQvStorageDataType::qvDateTime}};
+  for (const auto& [name, type] : expected) {
+    TMemoryStore::TValue* v = store->Current().Value(name);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Type, type);
+  }
+  EXPECT_EQ(store->Get(u"Name").AsString(), u"Jméno");
+  EXPECT_EQ(store->Get(u"Price").AsCurrency(), 12345);
+
+  d.Close();
+  EXPECT_EQ(d.Params().Count(), 0);
+  EXPECT_FALSE(d.IsOpen());
+  EXPECT_EQ(d.DefaultRoot(), TQvRootKey::ROOT);
+}
+
+// ---- exporting published properties ----
+
+enum TShade { shLight, shDark };
+const vcl::TTypeInfo& ShadeInfo() {
+  static const vcl::TTypeInfo info{vcl::tkEnumeration, u"TShade", {u"shLight", u"shDark"}, nullptr, nullptr};
+  return info;
+}
+
+class TExportDescriptor : public TThingDescriptor {
+  VCL_CLASS(TExportDescriptor, TThingDescriptor)
+ public:
+  using TThingDescriptor::TThingDescriptor;
+  vcl::Integer FSize = 12;
+  bool FVisible = true;
+  TShade FShade = shDark;
+  double FRatio = 1.5;
+  String FTitle = u"Název";
+  char16_t FMark = u'Ž';
+  vcl::TStringList* FLines = nullptr;
+  core::TQvParameters* FParam = nullptr;
+  vcl::TObject* FOther = nullptr;
+  vcl::Int64 FBig = 1;
+};
+
+class ExportProperties : public Descriptors {
+ protected:
+  static void SetUpTestSuite() {
+    Descriptors::SetUpTestSuite();
+    vcl::TPublished<TExportDescriptor>()
+        .Field(u"Size", &TExportDescriptor::FSize)
+        .Field(u"Visible", &TExportDescriptor::FVisible)
+        .Field(u"Shade", &TExportDescriptor::FShade, &ShadeInfo())
+        .Field(u"Ratio", &TExportDescriptor::FRatio)
+        .Field(u"Title", &TExportDescriptor::FTitle)
+        .Field(u"Mark", &TExportDescriptor::FMark)
+        .Field(u"Lines", &TExportDescriptor::FLines)
+        .Field(u"Param", &TExportDescriptor::FParam)
+        .Register();
+    vcl::TPublished<TUnsupported>().Field(u"Big", static_cast<vcl::Int64 TUnsupported::*>(&TUnsupported::FBig)).Register();
+    vcl::TPublished<TWithOther>()
+        .Field(u"Other", static_cast<vcl::TObject* TWithOther::*>(&TWithOther::FOther))
+        .Register();
+  }
+  static void TearDownTestSuite() {
+    vcl::UnregisterPublished(TWithOther::StaticClass());
+    vcl::UnregisterPublished(TUnsupported::StaticClass());
+    vcl::UnregisterPublished(TExportDescriptor::StaticClass());
+    Descriptors::TearDownTestSuite();
+  }
+  class TUnsupported : public TExportDescriptor {
+    VCL_CLASS(TUnsupported, TExportDescriptor)
+   public:
+    using TExportDescriptor::TExportDescriptor;
+  };
+  class TWithOther : public TExportDescriptor {
+    VCL_CLASS(TWithOther, TExportDescriptor)
+   public:
+    using TExportDescriptor::TExportDescriptor;
+  };
+};
+
+TEST_F(ExportProperties, EachKindBecomesItsParameter) {
+  vcl::TStringList lines;
+  lines.Add(u"a");
+  lines.Add(u"b");
+  core::TQvStringParameter param(u"p");
+  param.SetAsString(u"v");
+  TExportDescriptor d(ctx);
+  d.SetID(u"ID1");
+  d.FLines = &lines;
+  d.FParam = &param;
+  core::TQvParameters crate;
+  d.ExportProperties(&crate);
+  const struct {
+    const char16_t* name;
+    core::TQvDataType type;
+    String text;
+  } expected[] = {
+      {u"ID", core::dtString, u"ID1"},      {u"Size", core::dtInteger, u"12"},
+      {u"Visible", core::dtBoolean, u""},   {u"Shade", core::dtString, u"shDark"},
+      {u"Ratio", core::dtFloat, u""},       {u"Title", core::dtString, u"Název"},
+      {u"Mark", core::dtString, u"Ž"},      {u"Lines", core::dtString, u"a\r\nb\r\n"},
+      {u"Param", core::dtVarBytes, u""},
+  };
+  ASSERT_EQ(crate.Count(), static_cast<vcl::Integer>(std::size(expected)));
+  for (vcl::Integer i = 0; i < crate.Count(); ++i) {
+    const core::TQvParameter* p = crate.GetParam(i);
+    EXPECT_EQ(p->Name(), String(expected[i].name));
+    EXPECT_EQ(p->DataType(), expected[i].type);
+    if (!expected[i].text.empty()) EXPECT_EQ(p->AsString(), expected[i].text);
+  }
+  EXPECT_TRUE(crate.GetParam(2)->AsBoolean());
+  EXPECT_DOUBLE_EQ(crate.GetParam(4)->AsFloat(), 1.5);
+  EXPECT_EQ(crate.GetParam(8)->AsBytes(), param.SaveToBytes());
+}
+
+TEST_F(ExportProperties, UnsupportedPropertiesRaiseAndKeepWhatWasAdded) {
+  core::TQvParameters crate;
+  TExportDescriptor d(ctx);
+  EXPECT_THROW(d.ExportProperties(nullptr), EDescriptorParamIsNil);
+  try {
+    d.ExportProperties(&crate);  // Lines holds nothing
+    ADD_FAILURE() << "no error";
+  } catch (const EDescriptorObjectDataTypeIsNil& e) {
+    EXPECT_EQ(e.Message(), u"Objektová vlastnost Lines je nil!");
+  }
+  EXPECT_EQ(crate.Count(), 7);  // ID to Mark
+
+  vcl::TStringList lines;
+  core::TQvStringParameter param;
+  vcl::TObject plain;
+  TWithOther other(ctx);
+  other.FLines = &lines;
+  other.FParam = &param;
+  other.FOther = &plain;
+  crate.ClearMembers();
+  try {
+    other.ExportProperties(&crate);
+    ADD_FAILURE() << "no error";
+  } catch (const EDescriptorUnsupportedObjectDataType& e) {
+    EXPECT_EQ(e.Message(), u"Typ TObject objektové vlastnosti Other není podporován!");
+  }
+  TUnsupported big(ctx);
+  big.FLines = &lines;
+  big.FParam = &param;
+  crate.ClearMembers();
+  try {
+    big.ExportProperties(&crate);
+    ADD_FAILURE() << "no error";
+  } catch (const EDescriptorUnsuportedDataType& e) {
+    EXPECT_EQ(e.Message(), u"Properta Big je nepodporovaného typu!");
+  }
+  EXPECT_EQ(crate.Count(), 9);
+}
+
+}  // namespace
+}  // namespace backend
