@@ -17,6 +17,8 @@
 #include "core/MixFunc.h"
 #include "core/Params.h"
 #include "data/libsqlite3Wrapper.h"
+#include "backend/Descriptor.h"
+#include "backend/Repos.h"
 #include "backend/Svc.h"
 #include "backend/Types.h"
 #include "data/Containers.h"
@@ -89,6 +91,9 @@ const vcl::TUnitEntry kUnits[] = {
     // The backend's command and message classes.
     {u"uTypes", &backend::InitializeBackendTypesUnit, &backend::FinalizeBackendTypesUnit},
     {u"uSvc", &backend::InitializeBackendSvcUnit, &backend::FinalizeBackendSvcUnit},
+    // The repository's commands, then the descriptor bases that the concrete descriptors extend.
+    {u"uRepos", &backend::InitializeBackendReposUnit, &backend::FinalizeBackendReposUnit},
+    {u"uDescriptor", &backend::InitializeBackendDescriptorUnit, &backend::FinalizeBackendDescriptorUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
