@@ -248,7 +248,14 @@ uint32_t CertAccessState(const TCertContext* AContext) {
 }
 
 vcl::String CertErrorMessage(int32_t AError) {
-  if (AError == CRYPT_E_NOT_FOUND) return u"Nelze najít objekt nebo vlastnost.";
+  switch (AError) {
+    case CRYPT_E_NOT_FOUND: return u"Nelze najít objekt nebo vlastnost.";
+    case CRYPT_E_NO_KEY_PROPERTY: return u"Certifikát nemá přiřazený soukromý klíč.";
+    case CRYPT_E_NO_DECRYPT_CERT: return u"Nelze najít certifikát a soukromý klíč pro dešifrování.";
+    case CRYPT_E_MSG_ERROR: return u"Při provádění kryptografické operace se zprávou došlo k chybě.";
+    case NTE_BAD_ALGID: return u"Zadán neplatný algoritmus.";
+    default: break;
+  }
   return vcl::SysErrorMessage(AError);
 }
 

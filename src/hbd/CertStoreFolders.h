@@ -27,6 +27,10 @@ namespace hbd {
 
 /// Error codes of the store layer beside the system's errno values.
 inline constexpr int32_t CRYPT_E_NOT_FOUND = static_cast<int32_t>(0x80092004u);
+inline constexpr int32_t CRYPT_E_NO_KEY_PROPERTY = static_cast<int32_t>(0x8009200Bu);
+inline constexpr int32_t CRYPT_E_NO_DECRYPT_CERT = static_cast<int32_t>(0x8009200Cu);
+inline constexpr int32_t CRYPT_E_MSG_ERROR = static_cast<int32_t>(0x80091001u);
+inline constexpr int32_t NTE_BAD_ALGID = static_cast<int32_t>(0x80090008u);
 
 /// A certificate as the store layer hands it out: the parsed certificate and the file it came from.
 /// Reference-counted; CertDuplicateCertificateContext adds a reference, CertFreeCertificateContext
@@ -91,7 +95,8 @@ bool CertSetKeyProvInfo(const TCertContext* AContext, const TCertKeyProvInfo& AI
 /// The access state of the certificate: 1 (changes persist) when its folder can be written, else 0.
 uint32_t CertAccessState(const TCertContext* AContext);
 
-/// The system's text for an error code of this layer (errno values and CRYPT_E_NOT_FOUND).
+/// The system's text for an error code of this layer (errno values and the CRYPT_E_... / NTE_...
+/// codes above).
 vcl::String CertErrorMessage(int32_t AError);
 
 }  // namespace hbd

@@ -173,10 +173,99 @@ class TQvCryptCertificateProviderInfo {
   std::unique_ptr<TCertKeyProvInfo> fBuffer;
 };
 
-/// The static facade of the adapter (the signers and encrypters join it).
+/// The algorithms of signed and encrypted messages: the first nine are hash algorithms of a signer,
+/// the last four content-encryption algorithms of an encrypter (the choice is not checked here; an
+/// unsuitable one fails when the message is made).
+enum TQvCryptAlgorithm : uint8_t {
+  algRSA_RSA,
+  algRSA_MD2RSA,
+  algRSA_MD4RSA,
+  algRSA_MD5RSA,
+  algRSA_SETOAEP_RSA,
+  algRSA_SHA1RSA,
+  algRSA_SHA256RSA,
+  algRSA_SHA384RSA,
+  algRSA_SHA512RSA,
+  algRSA_RC2CBC,
+  algRSA_RC4,
+  algRSA_DES_EDE3_CBC,
+  algRSA_RC5_CBCPad,
+};
+
+/// Signs a content as a PKCS #7 signed message with a certificate that has a private key, and
+/// verifies such messages. Made with no content, no certificate, algRSA_RSA, attached, no Base64.
+struct IQvCryptSimpleSigner : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{BA285013-4D0F-42EA-BF74-30935BA05038}");
+  /// A copy of the content.
+  virtual vcl::TBytes Content() = 0;
+  virtual vcl::IPtr<IQvCryptCertificate> Certificate() = 0;
+  virtual bool Detached() = 0;
+  virtual TQvCryptAlgorithm HashAlgorithm() = 0;
+  virtual bool EncodeBase64() = 0;
+  /// Keeps a copy of AValue.
+  virtual void SetContent(const vcl::TBytes& AValue) = 0;
+  /// A null certificate fails an assertion.
+  virtual void SetCertificate(const vcl::IPtr<IQvCryptCertificate>& AValue) = 0;
+  virtual void SetDetached(bool AValue) = 0;
+  virtual void SetHashAlgorithm(TQvCryptAlgorithm AValue) = 0;
+  virtual void SetEncodeBase64(bool AValue) = 0;
+  /// The signed message (DER), its signature alone when Detached; with EncodeBase64 its Base64
+  /// text as single-byte characters. Needs a certificate (assertion). Raises
+  /// ECryptoObjectsException "Chyba CryptoAPI: ..." when the certificate has no usable private key
+  /// or the hash algorithm is unsuitable.
+  virtual vcl::TBytes Sign() = 0;
+  /// True when ASign (Base64 text with EncodeBase64) is a valid signature of the first signer: over
+  /// Content when Detached, otherwise over the content it carries, which becomes DecodedMessage.
+  /// The signer's certificate chain is not checked. Never raises for bad input: False.
+  virtual bool Verify(const vcl::TBytes& ASign) = 0;
+  virtual vcl::TBytes DecodedMessage() = 0;
+
+ protected:
+  ~IQvCryptSimpleSigner() = default;
+};
+
+/// Encrypts a content as a PKCS #7 enveloped message for one recipient certificate, and decrypts
+/// such messages with a private key of a store. Made with no content, no certificate, algRSA_RSA,
+/// no Base64.
+struct IQvCryptSimpleEncrypter : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{AF985BF4-ECDA-403C-9342-0A7D9577AE73}");
+  virtual vcl::TBytes Content() = 0;
+  virtual vcl::IPtr<IQvCryptCertificate> Certificate() = 0;
+  virtual TQvCryptAlgorithm EncryptAlgorithm() = 0;
+  virtual bool EncodeBase64() = 0;
+  /// Keeps a copy; an empty content fails an assertion.
+  virtual void SetContent(const vcl::TBytes& AValue) = 0;
+  /// A null certificate fails an assertion.
+  virtual void SetCertificate(const vcl::IPtr<IQvCryptCertificate>& AValue) = 0;
+  virtual void SetEncryptAlgorithm(TQvCryptAlgorithm AValue) = 0;
+  virtual void SetEncodeBase64(bool AValue) = 0;
+  /// The enveloped message (DER) of Content for Certificate; Base64 text with EncodeBase64. Raises
+  /// ECryptoObjectsException for an unsuitable algorithm.
+  virtual vcl::TBytes Encrypt() = 0;
+  /// The content of the enveloped message held in Content (Base64 text with EncodeBase64),
+  /// decrypted with a certificate of AStore that is its recipient and has its private key. Raises
+  /// ECryptoObjectsException when the store holds none or the message is damaged.
+  virtual vcl::TBytes Decrypt(const vcl::IPtr<IQvCryptCertStore>& AStore) = 0;
+
+ protected:
+  ~IQvCryptSimpleEncrypter() = default;
+};
+
+/// The static facade of the adapter.
 class TQvCrypt {
  public:
   TQvCrypt() = delete;
+  /// The object identifier of an algorithm ("1.2.840.113549.1.1.11" for algRSA_SHA256RSA).
+  static const char* AlgorithmOID(TQvCryptAlgorithm AAlgorithm);
+  static vcl::IPtr<IQvCryptSimpleSigner> CreateSimpleSigner();
+  static vcl::IPtr<IQvCryptSimpleEncrypter> CreateSimpleEncrypter();
+  /// A new signer with the arguments set, in this order: content, certificate (not null:
+  /// assertion), hash algorithm, detached, Base64; its Sign.
+  static vcl::TBytes SignMessage(const vcl::TBytes& AMessage, const vcl::IPtr<IQvCryptCertificate>& ACert,
+                                 TQvCryptAlgorithm AHashAlgorithm, bool ADetached, bool AEncodeBase64);
+  /// A new encrypter with the arguments set (certificate not null: assertion); its Encrypt.
+  static vcl::TBytes EncryptMessage(const vcl::TBytes& AMessage, const vcl::IPtr<IQvCryptCertificate>& ACert,
+                                    TQvCryptAlgorithm AEncryptAlgorithm, bool AEncodeBase64);
   /// The CERT_SYSTEM_STORE_... flag of a location (0x10000 for csslCurrentUser).
   static uint32_t LocationFlag(TQvCryptCertSystemStoreLocation ALocation);
   /// Lists the stores of the location and opens each; nothing is cached between calls.
