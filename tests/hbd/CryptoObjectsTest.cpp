@@ -94,6 +94,19 @@ TEST_F(CryptoStores, ListsTheFoldersOfTheCurrentUserInNameOrder) {
   EXPECT_EQ(stores->Items(0)->Certificates()->Count(), 0);
 }
 
+TEST_F(CryptoStores, NamesDifferingInCaseOnlyFindTheLastStore) {
+  fs::create_directories(fRoot / "my");
+  fs::copy_file(FixtureDir() / "ca.pem", fRoot / "my" / "ca.pem");
+  vcl::IPtr<hbd::IQvCryptCertStores> stores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
+  ASSERT_EQ(stores->Count(), 4);
+  vcl::Integer last = -1;
+  for (vcl::Integer i = 0; i < stores->Count(); ++i)
+    if (stores->Names(i) == u"My" || stores->Names(i) == u"my") last = i;
+  EXPECT_EQ(stores->Stores(u"MY").get(), stores->Items(last).get());
+  // Each is opened as the folder of its own name.
+  EXPECT_EQ(stores->Stores(u"MY")->Certificates()->Count(), stores->Names(last) == u"my" ? 1 : 5);
+}
+
 TEST_F(CryptoStores, OtherLocationsAndAMissingRootHaveNoStores) {
   for (auto location : {hbd::csslLocalMachine, hbd::csslCurrentService, hbd::csslServices, hbd::csslUsers,
                         hbd::csslCurrentUserGroupPolicy, hbd::csslLocalMachineGroupPolicy,
