@@ -116,6 +116,23 @@ TEST_F(CryptoMessages, AttachedSignatureGivesBackItsContent) {
   EXPECT_FALSE(hbd::TQvCrypt::CreateSimpleSigner()->Verify(forged));
 }
 
+TEST_F(CryptoMessages, TheSignersCertificateIsTheOnlyOneInTheMessage) {
+  const char* source = std::getenv("MIRVANE_SOURCE_DIR");
+  const fs::path fixtures = fs::path(source ? source : ".") / "tests" / "hbd" / "certs";
+  auto read = [](const fs::path& APath) {
+    std::ifstream in(APath, std::ios::binary);
+    return vcl::TBytes(std::istreambuf_iterator<char>(in), {});
+  };
+  const vcl::TBytes signer = read(fixtures / "novak.der"), issuer = read(fixtures / "ca.der");
+  ASSERT_FALSE(signer.empty());
+  ASSERT_FALSE(issuer.empty());
+  for (bool detached : {false, true}) {
+    const vcl::TBytes message = Signer(kContent, detached, false)->Sign();
+    EXPECT_TRUE(Contains(message, signer));
+    EXPECT_FALSE(Contains(message, issuer));
+  }
+}
+
 TEST_F(CryptoMessages, BadSignaturesAreFalseNotErrors) {
   const vcl::TBytes message = Signer(kContent, false, false)->Sign();
   const vcl::TBytes cases[] = {
