@@ -23,9 +23,12 @@ namespace hbd {
   X(ASN1_STRING_to_UTF8)          \
   X(ASN1_TIME_to_tm)              \
   X(BIO_ctrl)                     \
+  X(BIO_f_buffer)                 \
   X(BIO_free)                     \
+  X(BIO_free_all)                 \
   X(BIO_new)                      \
   X(BIO_new_mem_buf)              \
+  X(BIO_push)                     \
   X(BIO_s_mem)                    \
   X(CRYPTO_free)                  \
   X(ERR_clear_error)              \

@@ -24,6 +24,9 @@ namespace {
 struct TBioFree {
   void operator()(BIO* p) const { Crypto().BIO_free(p); }
 };
+struct TBioChainFree {
+  void operator()(BIO* p) const { Crypto().BIO_free_all(p); }
+};
 struct TPkcs7Free {
   void operator()(PKCS7* p) const { Crypto().PKCS7_free(p); }
 };
@@ -218,8 +221,13 @@ class TQvCryptSimpleSigner final : public vcl::TInterfacedObject, public IQvCryp
     const int flags = PKCS7_BINARY | PKCS7_NOVERIFY | PKCS7_NOCHAIN;
     bool ok;
     if (fDetached) {
+      // The content behind a buffer: the library copies a bare memory source into a temporary
+      // one of its own, which it does not free when the message cannot be read.
       TBio content = MemoryBio(fContent);
-      ok = c.PKCS7_verify(message.get(), nullptr, store.get(), content.get(), nullptr, flags) == 1;
+      std::unique_ptr<BIO, TBioChainFree> buffered(c.BIO_new(c.BIO_f_buffer()));
+      if (!buffered) Fail(ENOMEM);
+      c.BIO_push(buffered.get(), content.release());
+      ok = c.PKCS7_verify(message.get(), nullptr, store.get(), buffered.get(), nullptr, flags) == 1;
     } else {
       TBio out = OutputBio();
       ok = c.PKCS7_verify(message.get(), nullptr, store.get(), nullptr, out.get(), flags) == 1;
