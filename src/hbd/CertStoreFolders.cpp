@@ -185,16 +185,25 @@ bool CertGetKeyProvInfo(const TCertContext* AContext, TCertKeyProvInfo& AInfo, i
   info.ProvType = 1;
   const vcl::String provFile = stem + u".prov";
   if (os::FileSys::FileExists(provFile) || os::FileSys::DirectoryExists(provFile)) {
+    // The information is two short lines; anything large is no information of ours.
+    constexpr int64_t kMaxProvFile = 64 * 1024;
     std::string text;
     try {
+      if (os::FileSys::FileExists(provFile) && os::FileSys::FileSize(provFile) > kMaxProvFile) {
+        AError = EINVAL;
+        return false;
+      }
       text = os::FileSys::ReadFile(provFile);
     } catch (const vcl::EOSError& e) {
       AError = e.ErrorCode != 0 ? e.ErrorCode : EIO;
       return false;
+    } catch (const vcl::Exception&) {
+      AError = EIO;
+      return false;
     }
-    bool haveName = false, haveType = false;
+    bool haveName = false, haveType = false, bad = false;
     size_t pos = 0;
-    while (pos < text.size()) {
+    while (pos < text.size() && !bad) {
       size_t end = text.find('\n', pos);
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(pos, end - pos);
@@ -205,17 +214,15 @@ bool CertGetKeyProvInfo(const TCertContext* AContext, TCertKeyProvInfo& AInfo, i
         info.ProvName = vcl::Utf8ToString(line.substr(9));
         haveName = true;
       } else if (line.rfind("ProvType=", 0) == 0) {
-        const vcl::Integer invalid = -1;
-        const vcl::Integer type = qrl::QRLString::StrToIntDef(vcl::Utf8ToString(line.substr(9)), invalid);
-        if (type < 0) break;
+        const vcl::Integer type = qrl::QRLString::StrToIntDef(vcl::Utf8ToString(line.substr(9)), -1);
+        bad = type < 0;
         info.ProvType = type;
         haveType = true;
       } else {
-        haveType = false;
-        break;
+        bad = true;
       }
     }
-    if (!haveName || !haveType) {
+    if (bad || !haveName || !haveType) {
       AError = EINVAL;
       return false;
     }

@@ -214,7 +214,8 @@ TEST_F(CryptoStores, ProviderInformation) {
 }
 
 TEST_F(CryptoStores, DamagedProviderInformationRaisesTheAdaptersError) {
-  for (const char* text : {"ProvName=x\n", "ProvType=1\n", "ProvName=x\nProvType=abc\n", "nonsense\n"}) {
+  for (const char* text : {"ProvName=x\n", "ProvType=1\n", "ProvName=x\nProvType=abc\n", "nonsense\n",
+                           "ProvName=x\nProvType=1\nProvType=-2\n", "ProvName=x\nProvType=1\nother\n"}) {
     WriteText(fRoot / "My" / "a_novak.prov", text);
     vcl::IPtr<hbd::IQvCryptCertificate> novak = My()->Items(0);
     try {
