@@ -40,3 +40,6 @@ target_include_directories(mv_qrl PUBLIC ${ZLIB_INCLUDE_DIRS})
 target_compile_definitions(mv_qrl PRIVATE
   MIRVANE_CRYPTO_LIBRARY="${MIRVANE_CRYPTO_SONAME}"
   MIRVANE_ZLIB_LIBRARY="${MIRVANE_ZLIB_SONAME}")
+# The driver's certificate stores and certificates (hbd/CryptoLibrary.cpp).
+target_include_directories(mv_hbd PRIVATE ${OPENSSL_INCLUDE_DIR})
+target_compile_definitions(mv_hbd PRIVATE MIRVANE_CRYPTO_LIBRARY="${MIRVANE_CRYPTO_SONAME}")
