@@ -25,6 +25,8 @@ using qrl::CoreTypes::TVec;
 /// The entity that loaded values are applied to.
 struct IEntity : virtual vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{77D6294B-5A47-40BF-AAC7-BEB766473104}");
+  /// Whether loads of this entity's class may follow its links (EntityQuery::Prepare asks it).
+  virtual bool SupportsEntityQuery() = 0;
 };
 
 struct TEntityQueryField;

@@ -1,0 +1,107 @@
+// Database operations of the business layer: entity queries.
+#include "backend/Db.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "qrl/QRLToken.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace backend {
+
+namespace {
+
+/// Orders texts as AnsiCompareText does, so that names equal but for letter case share a key.
+struct TTextLess {
+  bool operator()(const vcl::String& A, const vcl::String& B) const { return vcl::AnsiCompareText(A, B) < 0; }
+};
+
+/// The paths that begin with one link name.
+struct TPathGroup {
+  vcl::String Name;  // the first name as written in the group's first path
+  std::vector<vcl::String> Rests;  // the paths without their first names
+};
+
+/// The text before the first "."; the whole path when it has none.
+vcl::String FirstName(const vcl::String& APath) {
+  const size_t dot = APath.find(u'.');
+  return dot == vcl::String::npos ? APath : APath.substr(0, dot);
+}
+
+/// The paths with a "." grouped by first name (letter case ignored), in ordinal order of their first
+/// paths. Names that differ only in letter case need not be adjacent in ordinal order ("Firm.Name",
+/// "Other.Id", "firm.Code"); they still form one group, so that one link is never followed twice.
+std::vector<TPathGroup> GroupPaths(const TVec<vcl::String>& APaths) {
+  std::vector<vcl::String> sorted(APaths.begin(), APaths.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<TPathGroup> groups;
+  std::map<vcl::String, size_t, TTextLess> byName;
+  for (const vcl::String& path : sorted) {
+    if (path.find(u'.') == vcl::String::npos) continue;
+    vcl::String first = FirstName(path);
+    auto [it, added] = byName.try_emplace(first, groups.size());
+    if (added) groups.push_back(TPathGroup{std::move(first), {}});
+    vcl::String rest = path;
+    qrl::QRLToken::GetToken(rest, u".");
+    groups[it->second].Rests.push_back(std::move(rest));
+  }
+  return groups;
+}
+
+/// The fields structure of AClassId from the global structure manager; none when there is no
+/// manager or its structure lacks the fields view.
+vcl::IPtr<IQvBOFieldsStructure> FieldsStructure(const vcl::TGUID& AClassId) {
+  vcl::IPtr<IQvBOFieldsStructure> structure;
+  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+    void* p = nullptr;
+    AManager->GetStructure(AClassId, IQvBOFieldsStructure::IID, &p);
+    if (p) structure = vcl::IPtr<IQvBOFieldsStructure>::Adopt(static_cast<IQvBOFieldsStructure*>(p));
+  });
+  return structure;
+}
+
+}  // namespace
+
+vcl::IPtr<IEntityQuery> EntityQuery::New(const vcl::TGUID& AClassId, const vcl::TGUID& APersistClassId,
+                                         const std::vector<TEntityQueryField>& AFields) {
+  return vcl::New<TEntityQuery>(AClassId, APersistClassId, TVec<TEntityQueryField>::FromArray(AFields));
+}
+
+TEntityQueryField EntityQuery::NewField(const vcl::String& AName, vcl::IPtr<IEntityQuery> AQuery) {
+  return TEntityQueryField::Create(AName, std::move(AQuery));
+}
+
+vcl::IPtr<IEntityQuery> EntityQuery::Prepare(const TObjectSpace& AObjectSpace, const vcl::TGUID& AClassId,
+                                             const std::vector<vcl::String>& AFields) {
+  return PrepareQuery(AObjectSpace, AClassId, TVec<vcl::String>::FromArray(AFields));
+}
+
+vcl::IPtr<IEntityQuery> EntityQuery::Prepare(const TObjectSpace& AObjectSpace, const vcl::TGUID& AClassId,
+                                             const TVec<vcl::String>& AFields) {
+  return PrepareQuery(AObjectSpace, AClassId, AFields);
+}
+
+vcl::IPtr<IEntityQuery> PrepareQuery(const EntityQuery::TObjectSpace& AObjectSpace, const vcl::TGUID& AClassId,
+                                     const TVec<vcl::String>& APaths) {
+  const vcl::TGUID persist = GetPersistClassId(AObjectSpace, AClassId);
+  const vcl::IPtr<IQvBOFieldsStructure> structure = FieldsStructure(AClassId);
+  std::vector<TEntityQueryField> fields;
+  for (const TPathGroup& group : GroupPaths(APaths)) {
+    // A link to follow needs the class's fields; without them the query cannot be what was asked.
+    if (!structure) vcl::RaiseIntfCastError();
+    PQvBusinessFieldDescRecord desc = nullptr;
+    if (!structure->FindDescByName(group.Name, desc) || !desc) continue;
+    if (!desc->Kind.Contains(fkPersistent) || !desc->Kind.Contains(fkObjectLink)) continue;
+    const vcl::TGUID linked = desc->CLSID;
+    vcl::IPtr<IQvBusinessObject> entity = GetDummyObject(AObjectSpace, linked);
+    if (!entity) vcl::RaiseIntfCastError();
+    if (!entity->SupportsEntityQuery()) continue;
+    fields.push_back(TEntityQueryField::Create(
+        group.Name, PrepareQuery(AObjectSpace, linked, TVec<vcl::String>::FromArray(group.Rests))));
+  }
+  return vcl::New<TEntityQuery>(AClassId, persist, TVec<TEntityQueryField>::FromArray(std::move(fields)));
+}
+
+}  // namespace backend

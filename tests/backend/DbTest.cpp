@@ -1,0 +1,259 @@
+// Entity queries: building them from parts and preparing them from dotted field paths of a business
+// class over a small model of classes and links.
+#include "backend/Db.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace backend {
+namespace {
+
+// The model: an invoice links to a firm (Firm), to another invoice (Parent), to a person (Owner,
+// whose class loads no linked objects) and holds plain fields; a firm links to an address.
+const vcl::TGUID kInvoice = vcl::GuidOf("{10000000-0000-0000-0000-000000000001}");
+const vcl::TGUID kFirm = vcl::GuidOf("{10000000-0000-0000-0000-000000000002}");
+const vcl::TGUID kAddress = vcl::GuidOf("{10000000-0000-0000-0000-000000000003}");
+const vcl::TGUID kPerson = vcl::GuidOf("{10000000-0000-0000-0000-000000000004}");
+const vcl::TGUID kBare = vcl::GuidOf("{10000000-0000-0000-0000-000000000005}");  // no persistence info
+const vcl::TGUID kUnknown = vcl::GuidOf("{10000000-0000-0000-0000-0000000000FF}");
+
+/// The persistence class of a business class in the model: its id with the first byte set.
+vcl::TGUID PersistOf(vcl::TGUID AClassId) {
+  AClassId.D1 |= 0x20000000u;
+  return AClassId;
+}
+
+class TFieldsDouble : public vcl::TInterfacedObject, public IQvBOFieldsStructure {
+  VCL_CLASS(TFieldsDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvBOFieldsStructure)
+ public:
+  explicit TFieldsDouble(std::vector<TQvBusinessFieldDescRecord> AFields) : fFields(std::move(AFields)) {}
+  bool FindDescByName(const vcl::String& AName, PQvBusinessFieldDescRecord& ADesc) override {
+    for (const TQvBusinessFieldDescRecord& f : fFields)
+      if (vcl::AnsiSameText(f.Name, AName)) {
+        ADesc = &f;
+        return true;
+      }
+    return false;
+  }
+
+ private:
+  std::vector<TQvBusinessFieldDescRecord> fFields;
+};
+
+class TStructureManagerDouble : public vcl::TInterfacedObject, public IQvStructureManager {
+  VCL_CLASS(TStructureManagerDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvStructureManager)
+ public:
+  void Add(const vcl::TGUID& AClsid, std::vector<TQvBusinessFieldDescRecord> AFields) {
+    fStructures[AClsid] = vcl::New<TFieldsDouble>(std::move(AFields));
+  }
+  void GetStructure(const vcl::TGUID& ACLSID, const vcl::TGUID& AIID, void** AObj) override {
+    *AObj = nullptr;
+    auto it = fStructures.find(ACLSID);
+    if (it != fStructures.end()) it->second->QueryInterface(AIID, AObj);
+  }
+
+ private:
+  std::map<vcl::TGUID, vcl::IPtr<TFieldsDouble>> fStructures;
+};
+
+/// A template object with persistence information.
+class TDummyDouble : public vcl::TInterfacedObject, public IQvBusinessObject, public IQvPersistenceInfo {
+  VCL_CLASS(TDummyDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, IEntity, IQvPersistenceInfo)
+ public:
+  TDummyDouble(const vcl::TGUID& APersist, bool ASupportsQuery) : fPersist(APersist), fSupports(ASupportsQuery) {}
+  bool SupportsEntityQuery() override { return fSupports; }
+  vcl::TGUID GetPersistClassId() override { return fPersist; }
+
+ private:
+  vcl::TGUID fPersist;
+  bool fSupports;
+};
+
+/// A template object the object layer gave no persistence information.
+class TBareDummyDouble : public vcl::TInterfacedObject, public IQvBusinessObject {
+  VCL_CLASS(TBareDummyDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, IEntity)
+ public:
+  bool SupportsEntityQuery() override { return true; }
+};
+
+class TObjectSpaceDouble : public vcl::TInterfacedObject, public core::IQvObjectSpace, public IQvObjectSpaceDummies {
+  VCL_CLASS(TObjectSpaceDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvObjectSpaceDummies)
+ public:
+  void Add(const vcl::TGUID& AClsid, vcl::IPtr<IQvBusinessObject> ADummy) { fDummies[AClsid] = std::move(ADummy); }
+  vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::TGUID& AClsid) override {
+    auto it = fDummies.find(AClsid);
+    if (it == fDummies.end()) throw vcl::Exception(u"Neznámá třída");
+    return it->second;
+  }
+
+ private:
+  std::map<vcl::TGUID, vcl::IPtr<IQvBusinessObject>> fDummies;
+};
+
+/// An object space of some other kind.
+class TForeignObjectSpace : public vcl::TInterfacedObject, public core::IQvObjectSpace {
+  VCL_CLASS(TForeignObjectSpace, vcl::TInterfacedObject)
+};
+
+TQvBusinessFieldDescRecord Field(const char16_t* AName, TQvBusinessFieldKinds AKind, vcl::TGUID ACLSID = {}) {
+  return TQvBusinessFieldDescRecord{AName, AKind, ACLSID};
+}
+
+const TQvBusinessFieldKinds kLink{fkPersistent, fkObjectLink};
+const TQvBusinessFieldKinds kPlain{fkPersistent};
+
+/// The fields of a query as text: each field's name and, in parentheses, its nested query's fields.
+std::string Shape(const vcl::IPtr<IEntityQuery>& AQuery) {
+  std::string out;
+  for (const TEntityQueryField& f : AQuery->GetFields()) {
+    if (!out.empty()) out += ",";
+    out += vcl::UTF8Encode(f.fName) + "(" + Shape(f.fQuery) + ")";
+  }
+  return out;
+}
+
+class EntityQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fManager = vcl::New<TStructureManagerDouble>();
+    fManager->Add(kInvoice, {Field(u"Firm", kLink, kFirm), Field(u"Parent", kLink, kInvoice),
+                             Field(u"Owner", kLink, kPerson), Field(u"Bare", kLink, kBare),
+                             Field(u"Amount", kPlain), Field(u"Items", {fkPersistent, fkObjectCollection}, kFirm),
+                             Field(u"Draft", {fkObjectLink}, kFirm), Field(u"Ghost", kLink, kUnknown)});
+    fManager->Add(kFirm, {Field(u"Name", kPlain), Field(u"Address", kLink, kAddress)});
+    fManager->Add(kAddress, {Field(u"City", kPlain)});
+    fManager->Add(kPerson, {Field(u"Name", kPlain), Field(u"Firm", kLink, kFirm)});
+    StructureManager::Register(fManager);
+    fSpace = vcl::New<TObjectSpaceDouble>();
+    for (const vcl::TGUID& c : {kInvoice, kFirm, kAddress}) fSpace->Add(c, vcl::New<TDummyDouble>(PersistOf(c), true));
+    fSpace->Add(kPerson, vcl::New<TDummyDouble>(PersistOf(kPerson), false));
+    fSpace->Add(kBare, vcl::New<TBareDummyDouble>());
+  }
+  void TearDown() override { StructureManager::Register(nullptr); }
+
+  vcl::IPtr<IEntityQuery> Prepare(const std::vector<vcl::String>& APaths) {
+    return EntityQuery::Prepare(fSpace, kInvoice, APaths);
+  }
+
+  vcl::IPtr<TStructureManagerDouble> fManager;
+  vcl::IPtr<TObjectSpaceDouble> fSpace;
+};
+
+TEST_F(EntityQueryTest, FollowsPersistentLinksOfThePaths) {
+  vcl::IPtr<IEntityQuery> q = Prepare({u"Firm.Name", u"Firm.Address.City", u"Amount"});
+  EXPECT_EQ(q->GetClassId(), kInvoice);
+  EXPECT_EQ(q->GetPersistClassId(), PersistOf(kInvoice));
+  ASSERT_EQ(q->GetFields().Count(), 1);
+  const TEntityQueryField& firm = q->GetFields().Items(0);
+  EXPECT_EQ(firm.fName, u"Firm");
+  EXPECT_EQ(firm.fQuery->GetClassId(), kFirm);
+  EXPECT_EQ(firm.fQuery->GetPersistClassId(), PersistOf(kFirm));
+  ASSERT_EQ(firm.fQuery->GetFields().Count(), 1);
+  const TEntityQueryField& address = firm.fQuery->GetFields().Items(0);
+  EXPECT_EQ(address.fName, u"Address");
+  EXPECT_EQ(address.fQuery->GetClassId(), kAddress);
+  EXPECT_EQ(address.fQuery->GetPersistClassId(), PersistOf(kAddress));
+  EXPECT_EQ(address.fQuery->GetFields().Count(), 0);
+}
+
+TEST_F(EntityQueryTest, ShapeOfPreparedQueries) {
+  struct Case {
+    const char* name;
+    std::vector<vcl::String> paths;
+    std::string shape;
+  } cases[] = {
+      {"no paths", {}, ""},
+      {"plain fields only", {u"Amount", u"Firm", u"Note"}, ""},
+      {"one link", {u"Firm.Name"}, "Firm()"},
+      {"two levels", {u"Firm.Name", u"Firm.Address.City", u"Amount"}, "Firm(Address())"},
+      {"same link in another case, adjacent", {u"firm.Code", u"Firm.Name"}, "Firm()"},
+      {"named as the first path in ordinal order", {u"firm.Address.City", u"FIRM.Name"}, "FIRM(Address())"},
+      {"same link in another case, not adjacent", {u"Firm.Name", u"Parent.Amount", u"firm.Address.City"},
+       "Firm(Address()),Parent()"},
+      {"fields in ordinal order", {u"Parent.Amount", u"Firm.Name"}, "Firm(),Parent()"},
+      {"a link back to the class", {u"Parent.Parent.Firm.Name"}, "Parent(Parent(Firm()))"},
+      {"a plain field is no link", {u"Amount.Value"}, ""},
+      {"a collection is no link", {u"Items.Name"}, ""},
+      {"a link that is not persistent", {u"Draft.Name"}, ""},
+      {"no such field", {u"Nothing.Name", u"Firm.Name"}, "Firm()"},
+      {"linked class loads no links", {u"Owner.Name", u"Owner.Firm.Name"}, ""},
+      {"doubled dots", {u"Firm..Address.City"}, "Firm(Address())"},
+      {"nothing after the dot", {u"Firm."}, "Firm()"},
+      {"empty first name", {u".Firm.Name", u""}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shape(Prepare(c.paths)), c.shape) << c.name;
+}
+
+TEST_F(EntityQueryTest, VectorAndArrayFormsAgree) {
+  const std::vector<vcl::String> paths{u"Parent.Firm.Name", u"Firm.Address.City"};
+  vcl::IPtr<IEntityQuery> fromArray = EntityQuery::Prepare(fSpace, kInvoice, paths);
+  vcl::IPtr<IEntityQuery> fromVec = EntityQuery::Prepare(fSpace, kInvoice, TVec<vcl::String>::FromArray(paths));
+  EXPECT_EQ(Shape(fromArray), "Firm(Address()),Parent(Firm())");
+  EXPECT_EQ(Shape(fromVec), Shape(fromArray));
+}
+
+TEST_F(EntityQueryTest, FailuresOfTheModelPassThrough) {
+  // A class the object space does not know: its own error, for the class and for a linked class.
+  EXPECT_THROW(EntityQuery::Prepare(fSpace, kUnknown, std::vector<vcl::String>{}), vcl::Exception);
+  EXPECT_THROW(Prepare({u"Ghost.Name"}), vcl::Exception);
+  // A template object without persistence information.
+  EXPECT_THROW(EntityQuery::Prepare(fSpace, kBare, std::vector<vcl::String>{}), vcl::EIntfCastError);
+  // An object space of another kind, and none.
+  EXPECT_THROW(EntityQuery::Prepare(vcl::New<TForeignObjectSpace>(), kInvoice, std::vector<vcl::String>{u"Firm.Name"}),
+               vcl::EIntfCastError);
+  EXPECT_THROW(EntityQuery::Prepare(nullptr, kInvoice, std::vector<vcl::String>{}), vcl::EAssertionFailed);
+}
+
+TEST_F(EntityQueryTest, WithoutStructuresOnlyLinksFail) {
+  StructureManager::Register(nullptr);
+  EXPECT_EQ(Shape(Prepare({u"Amount", u"Note"})), "");
+  EXPECT_THROW(Prepare({u"Firm.Name"}), vcl::EIntfCastError);
+  // A manager that does not know the class.
+  StructureManager::Register(vcl::New<TStructureManagerDouble>());
+  EXPECT_EQ(Prepare({u"Amount"})->GetFields().Count(), 0);
+  EXPECT_THROW(Prepare({u"Firm.Name"}), vcl::EIntfCastError);
+}
+
+TEST(EntityQuery, NewKeepsItsPartsInOrder) {
+  vcl::IPtr<IEntityQuery> address = EntityQuery::New(kAddress, PersistOf(kAddress), {});
+  vcl::IPtr<IEntityQuery> firm = EntityQuery::New(kFirm, PersistOf(kFirm), {});
+  std::vector<TEntityQueryField> fields{EntityQuery::NewField(u"Firm", firm), EntityQuery::NewField(u"Home", address)};
+  vcl::IPtr<IEntityQuery> q = EntityQuery::New(kInvoice, PersistOf(kInvoice), fields);
+  fields.clear();  // the query holds its own copy
+  EXPECT_EQ(q->GetClassId(), kInvoice);
+  EXPECT_EQ(q->GetPersistClassId(), PersistOf(kInvoice));
+  ASSERT_EQ(q->GetFields().Count(), 2);
+  EXPECT_EQ(q->GetFields().Items(0).fName, u"Firm");
+  EXPECT_EQ(q->GetFields().Items(0).fQuery, firm);
+  EXPECT_EQ(q->GetFields().Items(1).fName, u"Home");
+  EXPECT_EQ(q->GetFields().Items(1).fQuery, address);
+}
+
+TEST(StructureManager, ReadCallsOnlyWithARegisteredManager) {
+  int calls = 0;
+  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>&) { ++calls; });
+  EXPECT_EQ(calls, 0);
+  vcl::IPtr<IQvStructureManager> manager = vcl::New<TStructureManagerDouble>();
+  StructureManager::Register(manager);
+  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+    ++calls;
+    EXPECT_EQ(AManager, manager);
+  });
+  StructureManager::Register(nullptr);
+  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>&) { ++calls; });
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace backend
