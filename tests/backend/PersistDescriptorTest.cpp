@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "backend/BOSwitches.h"
 #include "backend/NonNativeClient.h"
 #include "backend/PersistDescriptor.h"
 #include "backend/ReposDoubles.h"
@@ -391,9 +392,11 @@ TEST_F(PersistDescriptors, AForeignClientReadsClassesFromTheLanguageCopyAndMayNo
   });
   std::thread([&] {
     CFxNonNativeClient::SetClientLanguage(u"en");
+    NonNativeClientsEnabled = true;
     TQvClassDescriptor r(Ctx());
     EXPECT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
     EXPECT_EQ(r.Name(), u"Invoice");
+    NonNativeClientsEnabled = false;
     TQvClassDescriptor w(Ctx());
     EXPECT_ANY_THROW(w.Open(kClass, TQvTypeOpen::toWriteOnly));
     CFxNonNativeClient::DeleteClient();
