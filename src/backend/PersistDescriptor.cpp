@@ -1,5 +1,7 @@
 #include "backend/PersistDescriptor.h"
 
+#include "backend/ModuleDescriptor.h"
+
 #include <vector>
 
 #include "core/QvError.h"
@@ -383,10 +385,14 @@ vcl::String TQvPersistSQLClassIterator::GetTableNameForPersistCLSID(const TAppCo
 // ---- unit ----
 
 void InitializeBackendPersistDescriptorUnit() {
+  core::RegisterPersistentClass(24, TQvAppModulDescriptor::StaticClass());
+  core::RegisterPersistentClass(61, TQvSiteDescriptor::StaticClass());
   core::RegisterPersistentClass(kPersistSQLClassDescriptorID, TQvPersistSQLClassDescriptor::StaticClass());
   core::RegisterPersistentClass(kClassDescriptorID, TQvClassDescriptor::StaticClass());
   core::RegisterPersistentClass(kBOExtraFieldsDescriptorID, TQvBOExtraFieldsDescriptor::StaticClass());
+  core::RegisterPersistentClass(83, TQvBitmapDescriptor::StaticClass());
   core::RegisterPersistentClass(kPersistModuleDescriptorID, TQvPersistModuleDescriptor::StaticClass());
+  core::RegisterPersistentClass(86, TQvAboutRqDescriptor::StaticClass());
   vcl::TPublished<TQvClassDescriptor>()
       .Property(u"Remote", &TQvClassDescriptor::Remote, &TQvClassDescriptor::SetRemote, ComObjectRemoteTypeInfo())
       .Property(u"Description", &TQvClassDescriptor::Description, &TQvClassDescriptor::SetDescription)
@@ -397,10 +403,14 @@ void InitializeBackendPersistDescriptorUnit() {
 
 void FinalizeBackendPersistDescriptorUnit() {
   vcl::UnregisterPublished(TQvClassDescriptor::StaticClass());
+  core::UnRegisterPersistentClass(TQvAboutRqDescriptor::StaticClass());
   core::UnRegisterPersistentClass(TQvPersistModuleDescriptor::StaticClass());
+  core::UnRegisterPersistentClass(TQvBitmapDescriptor::StaticClass());
   core::UnRegisterPersistentClass(TQvBOExtraFieldsDescriptor::StaticClass());
   core::UnRegisterPersistentClass(TQvClassDescriptor::StaticClass());
   core::UnRegisterPersistentClass(TQvPersistSQLClassDescriptor::StaticClass());
+  core::UnRegisterPersistentClass(TQvSiteDescriptor::StaticClass());
+  core::UnRegisterPersistentClass(TQvAppModulDescriptor::StaticClass());
 }
 
 }  // namespace backend

@@ -231,8 +231,9 @@ class TQvPersistSQLClassIterator : public TQvCustomDescriptorIterator {
 /// the case of ASCII letters); AFull unchanged when the drives differ.
 vcl::String ExtractRelativePath(const vcl::String& ABase, const vcl::String& AFull);
 
-/// Registers the class IDs of the persistence descriptors and publishes TQvClassDescriptor's
-/// properties. Runs after the descriptor unit and the parameter unit.
+/// Registers the class IDs of the persistence descriptors and of the module, site, bitmap and product
+/// descriptors (backend/ModuleDescriptor.h), in the order 24, 61, 77, 80, 81, 83, 84, 86, and publishes
+/// TQvClassDescriptor's properties. Runs after the descriptor unit and the parameter unit.
 void InitializeBackendPersistDescriptorUnit();
 void FinalizeBackendPersistDescriptorUnit();
 
