@@ -15,7 +15,11 @@ namespace backend {
 
 namespace {
 
+constexpr vcl::Integer kAppModulDescriptorID = 24;
+constexpr vcl::Integer kSiteDescriptorID = 61;
 constexpr vcl::Integer kClassDescriptorID = 80;
+constexpr vcl::Integer kBitmapDescriptorID = 83;
+constexpr vcl::Integer kAboutRqDescriptorID = 86;
 constexpr vcl::Integer kPersistSQLClassDescriptorID = 77;
 constexpr vcl::Integer kPersistModuleDescriptorID = 84;
 constexpr vcl::Integer kBOExtraFieldsDescriptorID = 81;
@@ -385,14 +389,14 @@ vcl::String TQvPersistSQLClassIterator::GetTableNameForPersistCLSID(const TAppCo
 // ---- unit ----
 
 void InitializeBackendPersistDescriptorUnit() {
-  core::RegisterPersistentClass(24, TQvAppModulDescriptor::StaticClass());
-  core::RegisterPersistentClass(61, TQvSiteDescriptor::StaticClass());
+  core::RegisterPersistentClass(kAppModulDescriptorID, TQvAppModulDescriptor::StaticClass());
+  core::RegisterPersistentClass(kSiteDescriptorID, TQvSiteDescriptor::StaticClass());
   core::RegisterPersistentClass(kPersistSQLClassDescriptorID, TQvPersistSQLClassDescriptor::StaticClass());
   core::RegisterPersistentClass(kClassDescriptorID, TQvClassDescriptor::StaticClass());
   core::RegisterPersistentClass(kBOExtraFieldsDescriptorID, TQvBOExtraFieldsDescriptor::StaticClass());
-  core::RegisterPersistentClass(83, TQvBitmapDescriptor::StaticClass());
+  core::RegisterPersistentClass(kBitmapDescriptorID, TQvBitmapDescriptor::StaticClass());
   core::RegisterPersistentClass(kPersistModuleDescriptorID, TQvPersistModuleDescriptor::StaticClass());
-  core::RegisterPersistentClass(86, TQvAboutRqDescriptor::StaticClass());
+  core::RegisterPersistentClass(kAboutRqDescriptorID, TQvAboutRqDescriptor::StaticClass());
   vcl::TPublished<TQvClassDescriptor>()
       .Property(u"Remote", &TQvClassDescriptor::Remote, &TQvClassDescriptor::SetRemote, ComObjectRemoteTypeInfo())
       .Property(u"Description", &TQvClassDescriptor::Description, &TQvClassDescriptor::SetDescription)
