@@ -26,6 +26,9 @@ std::mutex& RegistryLock() {
 
 std::atomic<vcl::TStringList*> gList{nullptr};
 std::atomic<qrl::TQvCustomLog*> gLog{nullptr};
+// The number of entries, changed under the lock next to the list, so that the emptiness tests need not
+// read the list itself while another thread changes it.
+std::atomic<vcl::Integer> gCount{0};
 
 /// The calling thread's key in the registry.
 vcl::String ThreadKey() { return vcl::IntToStr(static_cast<vcl::Int64>(qrl::QRLSystem::GetCurrentThreadId())); }
@@ -41,10 +44,7 @@ TQvNonNativeClientInfo* FindEntry(vcl::TStringList& AList, const vcl::String& AK
   return static_cast<TQvNonNativeClientInfo*>(AList.Objects(AIndex));
 }
 
-bool ListIsEmpty() {
-  vcl::TStringList* list = gList.load();
-  return !list || list->Count() == 0;
-}
+bool ListIsEmpty() { return gCount.load() == 0; }
 
 }  // namespace
 
@@ -87,6 +87,7 @@ void CFxNonNativeClient::SetClientLanguage(const vcl::String& ALanguage) {
     vcl::Integer index = 0;
     if (FindEntry(list, key, index)) return;  // the language first registered stays
     list.AddObject(key, new TQvNonNativeClientInfo(true, ALanguage));
+    ++gCount;
   }
   if (qrl::TQvCustomLog* log = ActiveLog()) {
     log->WriteEventFmt(qrl::logInfo, u"New client id = %s", {key});
@@ -104,6 +105,7 @@ void CFxNonNativeClient::DeleteClient() {
   if (!FindEntry(list, key, index)) return;
   if (qrl::TQvCustomLog* log = ActiveLog()) log->WriteEventFmt(qrl::logNotice, u"Ukončen klient %s", {key});
   list.Delete(index);  // frees the info
+  --gCount;
 }
 
 void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
@@ -153,6 +155,7 @@ void FinalizeBackendNonNativeClientUnit() {
   {
     std::lock_guard guard(RegistryLock());
     delete gList.exchange(nullptr);  // every info with it
+    gCount = 0;
   }
   if (qrl::TQvCustomLog* log = gLog.exchange(nullptr)) log->Free();
 }
