@@ -1,35 +1,163 @@
-// Which client language the calling thread serves.
+// The foreign-language client registry.
 #include "backend/NonNativeClient.h"
 
+#include <atomic>
+#include <mutex>
+
+#include "backend/BOSwitches.h"
+#include "backend/Repository.h"
+#include "backend/uServerLock.h"
 #include "core/DBTypes.h"
-#include "vcl/ThreadLocal.h"
+#include "qrl/QRLDateTime.h"
+#include "qrl/QRLPlatform.h"
+#include "qrl/QRLSystem.h"
+#include "qrl/QvLog.h"
+#include "vcl/DateUtils.h"
+#include "vcl/SysUtils.h"
 
 namespace backend {
 
 namespace {
 
-// The calling thread's foreign language; empty for a native client. Behind a thread key, not C++
-// thread_local, which would keep the module from unloading.
-vcl::TThreadLocal<vcl::String> tClientLanguage;
+std::mutex& RegistryLock() {
+  static std::mutex* lock = new std::mutex;  // outlives every thread that may still ask
+  return *lock;
+}
+
+std::atomic<vcl::TStringList*> gList{nullptr};
+std::atomic<qrl::TQvCustomLog*> gLog{nullptr};
+// The number of entries, changed under the lock next to the list, so that the emptiness tests need not
+// read the list itself while another thread changes it.
+std::atomic<vcl::Integer> gCount{0};
+
+/// The calling thread's key in the registry.
+vcl::String ThreadKey() { return vcl::IntToStr(static_cast<vcl::Int64>(qrl::QRLSystem::GetCurrentThreadId())); }
+
+qrl::TQvCustomLog* ActiveLog() {
+  qrl::TQvCustomLog* log = gLog.load();
+  return log && log->Active() ? log : nullptr;
+}
+
+/// The calling thread's entry; call under the registry's lock.
+TQvNonNativeClientInfo* FindEntry(vcl::TStringList& AList, const vcl::String& AKey, vcl::Integer& AIndex) {
+  if (!AList.Find(AKey, AIndex)) return nullptr;
+  return static_cast<TQvNonNativeClientInfo*>(AList.Objects(AIndex));
+}
+
+bool ListIsEmpty() { return gCount.load() == 0; }
 
 }  // namespace
 
+vcl::TStrings& CFxNonNativeClient::List() {
+  if (vcl::TStringList* list = gList.load()) return *list;
+  std::lock_guard guard(RegistryLock());
+  if (!gList.load()) {
+    auto* list = new vcl::TStringList(vcl::dupIgnore, true, false);
+    list->SetOwnsObjects(true);
+    gList.store(list);
+  }
+  return *gList.load();
+}
+
 bool CFxNonNativeClient::IsNonNativeClient() {
-  const vcl::String* language = tClientLanguage.Find();
-  return language && !language->empty();
+  if (ListIsEmpty()) return false;
+  auto& list = static_cast<vcl::TStringList&>(List());
+  std::lock_guard guard(RegistryLock());
+  vcl::Integer index = 0;
+  return FindEntry(list, ThreadKey(), index) != nullptr;
 }
 
 vcl::String CFxNonNativeClient::ClientLanguage() {
-  const vcl::String* language = tClientLanguage.Find();
-  return language && !language->empty() ? *language : core::CFxUserLang::UserLanguage();
+  if (!NonNativeClientsEnabled.load() || ListIsEmpty()) return core::CFxUserLang::UserLanguage();
+  auto& list = static_cast<vcl::TStringList&>(List());
+  std::lock_guard guard(RegistryLock());
+  vcl::Integer index = 0;
+  const TQvNonNativeClientInfo* info = FindEntry(list, ThreadKey(), index);
+  if (info && !info->ClientLanguage().empty()) return info->ClientLanguage();
+  return core::CFxUserLang::UserLanguage();
 }
 
 void CFxNonNativeClient::SetClientLanguage(const vcl::String& ALanguage) {
+  // An empty language would make a foreign client that reads the copy of no language.
   if (ALanguage == core::CFxUserLang::UserLanguage() || ALanguage.empty()) return;
-  vcl::String& language = tClientLanguage.Get();
-  if (language.empty()) language = ALanguage;
+  auto& list = static_cast<vcl::TStringList&>(List());
+  const vcl::String key = ThreadKey();
+  {
+    std::lock_guard guard(RegistryLock());
+    vcl::Integer index = 0;
+    if (FindEntry(list, key, index)) return;  // the language first registered stays
+    list.AddObject(key, new TQvNonNativeClientInfo(true, ALanguage));
+    ++gCount;
+  }
+  if (qrl::TQvCustomLog* log = ActiveLog()) {
+    log->WriteEventFmt(qrl::logInfo, u"New client id = %s", {key});
+    log->WriteEventFmt(qrl::logInfo, u"Client id = %s; Language = %s; IsNonNative = %s",
+                       {key, ALanguage, vcl::String(u"-1")});
+  }
 }
 
-void CFxNonNativeClient::DeleteClient() { tClientLanguage.Reset(); }
+void CFxNonNativeClient::DeleteClient() {
+  if (ListIsEmpty()) return;
+  auto& list = static_cast<vcl::TStringList&>(List());
+  const vcl::String key = ThreadKey();
+  std::lock_guard guard(RegistryLock());
+  vcl::Integer index = 0;
+  if (!FindEntry(list, key, index)) return;
+  if (qrl::TQvCustomLog* log = ActiveLog()) log->WriteEventFmt(qrl::logNotice, u"Ukončen klient %s", {key});
+  list.Delete(index);  // frees the info
+  --gCount;
+}
+
+void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
+  if (!IsNonNativeClient()) return;
+  const vcl::String machine = qrl::QRLSystem::GetMachineName();
+  TQvServerLock lock(ReposStorageSetupLockID, vcl::GUID_NULL, -1);
+  lock.Acquire(machine);
+  try {
+    TQvRepository repos(AAppContext, true);
+    repos.SetRootKey(TQvRootKey::ROOT);
+    const vcl::String languageKey = u"\\LANG\\" + core::CFxUserLang::UserLanguage();
+    if (!repos.KeyExists(languageKey)) {
+      if (qrl::TQvCustomLog* log = ActiveLog()) log->WriteEvent(qrl::logNotice, u"Instrumentace repozitoře");
+      vcl::String folder = qrl::QRLQorvaEnv::QRLPackagePath();
+      if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
+      bool loaded = false;
+      repos.OpenKey(languageKey, true);
+      try {
+        loaded = repos.LoadKey(folder + u"Storage.stf");
+      } catch (...) {
+        repos.DeleteKey(languageKey);  // no half-made copy that the next client would take as done
+        throw;
+      }
+      repos.CloseKey();
+      if (!loaded) {
+        // A copy that failed to load is no copy: without the key the next client tries again.
+        repos.DeleteKey(languageKey);
+      } else if (repos.OpenKey(languageKey, false)) {
+        repos.WriteString(u"InstrumentedAt", qrl::CFxDateTime::DateTimeToStr(vcl::Now()));
+        repos.WriteString(u"InstrumentedBy", qrl::QRLSystem::GetUserName());
+        repos.WriteString(u"MachineName", machine);
+        repos.CloseKey();
+      }
+    }
+  } catch (...) {
+    lock.Release(machine);
+    throw;
+  }
+  lock.Release(machine);
+}
+
+void InitializeBackendNonNativeClientUnit() {
+  if (!gLog.load()) gLog.store(qrl::NewLog<qrl::TQvCustomLog>(vcl::String(u"NonNativeClients"), true));
+}
+
+void FinalizeBackendNonNativeClientUnit() {
+  {
+    std::lock_guard guard(RegistryLock());
+    delete gList.exchange(nullptr);  // every info with it
+    gCount = 0;
+  }
+  if (qrl::TQvCustomLog* log = gLog.exchange(nullptr)) log->Free();
+}
 
 }  // namespace backend

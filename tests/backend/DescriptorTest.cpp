@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "backend/BOSwitches.h"
 #include "backend/Descriptor.h"
 #include "backend/NonNativeClient.h"
 #include "backend/ReposDoubles.h"
@@ -253,6 +254,7 @@ TEST_F(Descriptors, AForeignLanguageClientReadsTheLanguageCopyWhenThereIsOne) {
     en.Flush();
   }
   CFxNonNativeClient::SetClientLanguage(u"en");
+  NonNativeClientsEnabled = true;  // the object layer serves foreign clients in their language
   struct Case {
     const char16_t* id;
     bool foreignCopies;
@@ -270,6 +272,7 @@ TEST_F(Descriptors, AForeignLanguageClientReadsTheLanguageCopyWhenThereIsOne) {
     EXPECT_EQ(d.Name, String(c.name));
     EXPECT_EQ(d.DefaultKey(), String(c.key));
   }
+  NonNativeClientsEnabled = false;
   CFxNonNativeClient::DeleteClient();
   TThingDescriptor native(ctx);
   native.ForeignCopies = true;
@@ -307,7 +310,9 @@ TEST(NonNativeClient, TheFirstForeignLanguageOfAThreadStays) {
   CFxNonNativeClient::SetClientLanguage(u"en");
   CFxNonNativeClient::SetClientLanguage(u"de");
   EXPECT_TRUE(CFxNonNativeClient::IsNonNativeClient());
+  NonNativeClientsEnabled = true;
   EXPECT_EQ(CFxNonNativeClient::ClientLanguage(), u"en");
+  NonNativeClientsEnabled = false;
   bool otherThread = true;
   std::thread([&] { otherThread = CFxNonNativeClient::IsNonNativeClient(); }).join();
   EXPECT_FALSE(otherThread);

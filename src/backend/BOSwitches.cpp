@@ -1,0 +1,7 @@
+#include "backend/BOSwitches.h"
+
+namespace backend {
+
+std::atomic<bool> NonNativeClientsEnabled{false};
+
+}  // namespace backend

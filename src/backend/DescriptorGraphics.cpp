@@ -1,0 +1,48 @@
+#include "backend/DescriptorGraphics.h"
+
+namespace backend {
+
+namespace {
+
+vcl::TBytes ReadRest(vcl::TStream& AStream) {
+  const vcl::Int64 rest = AStream.Size() - AStream.Position();
+  vcl::TBytes bytes(rest > 0 ? static_cast<size_t>(rest) : 0);
+  if (!bytes.empty()) AStream.ReadBuffer(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
+  return bytes;
+}
+
+/// Up to ACount bytes from the stream's position, the position left as it was.
+vcl::TBytes Peek(vcl::TStream& AStream, vcl::Integer ACount) {
+  const vcl::Int64 at = AStream.Position();
+  vcl::TBytes bytes(static_cast<size_t>(ACount));
+  const vcl::Integer got = AStream.Read(bytes.data(), ACount);
+  AStream.SetPosition(at);
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
+}
+
+}  // namespace
+
+void TIcon::LoadFromStream(vcl::TStream& AStream) {
+  fImage = ReadRest(AStream);
+  fFromBitmap = false;
+}
+
+void TQvBitmap::LoadFromStream(vcl::TStream& AStream) { fImage = ReadRest(AStream); }
+
+void TQvBitmap::ConvertBitmapToIcon(TIcon& AIcon) const {
+  AIcon.fImage = fImage;
+  AIcon.fFromBitmap = true;
+}
+
+bool QCLGraphic::IsItIco(vcl::TStream& AStream) {
+  const vcl::TBytes head = Peek(AStream, 4);
+  return head.size() == 4 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == 0;
+}
+
+bool QCLGraphic::IsItBmp(vcl::TStream& AStream) {
+  const vcl::TBytes head = Peek(AStream, 2);
+  return head.size() == 2 && head[0] == 'B' && head[1] == 'M';
+}
+
+}  // namespace backend

@@ -1,0 +1,276 @@
+// The foreign-language client registry: registering threads, their language, the registry's events,
+// and the one-time preparation of the repository's language copy.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ServerLockDoubles.h"
+#include "backend/BOSwitches.h"
+#include "backend/NonNativeClient.h"
+#include "backend/ReposDoubles.h"
+#include "backend/ServiceFactory.h"
+#include "backend/uServerLock.h"
+#include "qrl/QRLGuid.h"
+#include "qrl/QRLSystem.h"
+#include "qrl/QvEventMonitor.h"
+#include "qrl/QvLog.h"
+#include "qrl/QvLogs.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Utf.h"
+
+namespace backend {
+namespace {
+
+using test::TComStorageDouble;
+using test::TMemoryStore;
+using vcl::String;
+
+String ThreadKey() { return vcl::IntToStr(static_cast<vcl::Int64>(qrl::QRLSystem::GetCurrentThreadId())); }
+
+/// Turns foreign languages on for one scope.
+struct TLanguagesOn {
+  TLanguagesOn() { NonNativeClientsEnabled = true; }
+  ~TLanguagesOn() { NonNativeClientsEnabled = false; }
+};
+
+class NonNativeClients : public ::testing::Test {
+ protected:
+  ~NonNativeClients() override { CFxNonNativeClient::DeleteClient(); }
+};
+
+TEST_F(NonNativeClients, OnlyAForeignLanguageRegistersAndTheFirstOneStays) {
+  const struct {
+    const char16_t* language;
+    bool registers;
+  } cases[] = {{u"cs", false}, {u"", false}, {u"CS", true}, {u"en", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.language));
+    CFxNonNativeClient::SetClientLanguage(c.language);
+    EXPECT_EQ(CFxNonNativeClient::IsNonNativeClient(), c.registers);
+    TLanguagesOn on;
+    EXPECT_EQ(CFxNonNativeClient::ClientLanguage(), c.registers ? String(c.language) : String(u"cs"));
+    CFxNonNativeClient::DeleteClient();
+  }
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  CFxNonNativeClient::SetClientLanguage(u"de");
+  TLanguagesOn on;
+  EXPECT_EQ(CFxNonNativeClient::ClientLanguage(), u"en");
+}
+
+TEST_F(NonNativeClients, TheLanguageIsTheUserLanguageWhileForeignLanguagesAreOff) {
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  EXPECT_EQ(CFxNonNativeClient::ClientLanguage(), u"cs");
+  EXPECT_TRUE(CFxNonNativeClient::IsNonNativeClient());  // a foreign client all the same
+  TLanguagesOn on;
+  EXPECT_EQ(CFxNonNativeClient::ClientLanguage(), u"en");
+}
+
+TEST_F(NonNativeClients, TheRegistryHoldsOneEntryPerThreadKeyedByItsIdentifier) {
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  vcl::TStrings& list = CFxNonNativeClient::List();
+  vcl::Integer index = -1;
+  ASSERT_TRUE(static_cast<vcl::TStringList&>(list).Find(ThreadKey(), index));
+  const auto* info = dynamic_cast<const TQvNonNativeClientInfo*>(list.Objects(index));
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->IsNonNative());
+  EXPECT_EQ(info->ClientLanguage(), u"en");
+  const vcl::Integer before = list.Count();
+  CFxNonNativeClient::DeleteClient();
+  EXPECT_EQ(list.Count(), before - 1);
+  EXPECT_FALSE(static_cast<vcl::TStringList&>(list).Find(ThreadKey(), index));
+}
+
+TEST_F(NonNativeClients, EachThreadSeesOnlyItsOwnLanguage) {
+  TLanguagesOn on;
+  const std::vector<String> languages = {u"en", u"de", u"sk", u"pl", u"hu", u"fr", u"it", u"es"};
+  std::vector<int> right(languages.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < languages.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 50; ++round) {
+        CFxNonNativeClient::SetClientLanguage(languages[i]);
+        if (CFxNonNativeClient::IsNonNativeClient() && CFxNonNativeClient::ClientLanguage() == languages[i]) ++right[i];
+        CFxNonNativeClient::DeleteClient();
+        if (CFxNonNativeClient::IsNonNativeClient()) --right[i];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (size_t i = 0; i < languages.size(); ++i) EXPECT_EQ(right[i], 50) << i;
+  EXPECT_FALSE(CFxNonNativeClient::IsNonNativeClient());  // the test's own thread was never registered
+}
+
+// ---- the registry's log and the unit's life ----
+
+class NonNativeClientLog : public NonNativeClients {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("nonnative_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    qrl::SetLogsConfigurationFile((dir / "QORVA.CFG").u16string());
+    qrl::InitializeEventMonitorUnit();
+    qrl::InitializeLogUnit();
+    InitializeBackendNonNativeClientUnit();
+    log = qrl::TQvLogSettings::FindLog(u"NonNativeClients");
+    ASSERT_NE(log, nullptr);
+    log->SetEnabled(true);
+    log->SetLevel(qrl::logDebug);
+    log->SetTargets({qrl::ltMemory});
+    log->SetLineFormat(u"%3:s");
+    qrl::GetMonitorList()->Get()->Clear();
+  }
+  void TearDown() override {
+    FinalizeBackendNonNativeClientUnit();
+    qrl::FinalizeLogUnit();
+    qrl::FinalizeEventMonitorUnit();
+    qrl::SetLogsConfigurationFile(String());
+    std::filesystem::remove_all(dir);
+  }
+  static std::string Memory() { return vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary()); }
+
+  std::filesystem::path dir;
+  qrl::TQvCustomLog* log = nullptr;
+};
+
+TEST_F(NonNativeClientLog, RegisteringAndEndingAClientAreLogged) {
+  const std::string key = vcl::StringToUtf8(ThreadKey());
+  CFxNonNativeClient::DeleteClient();  // nobody to end: no event
+  CFxNonNativeClient::SetClientLanguage(u"cs");  // no client: no event
+  EXPECT_EQ(Memory().find("lient"), std::string::npos) << Memory();
+
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  std::string memory = Memory();
+  EXPECT_NE(memory.find("New client id = " + key), std::string::npos) << memory;
+  EXPECT_NE(memory.find("Client id = " + key + "; Language = en; IsNonNative = -1"), std::string::npos) << memory;
+
+  qrl::GetMonitorList()->Get()->Clear();
+  CFxNonNativeClient::SetClientLanguage(u"de");  // already registered: nothing new
+  EXPECT_EQ(Memory().find("Client id"), std::string::npos) << Memory();
+
+  CFxNonNativeClient::DeleteClient();
+  memory = Memory();
+  EXPECT_NE(memory.find("Ukončen klient " + key), std::string::npos) << memory;
+}
+
+TEST_F(NonNativeClientLog, FinalizationForgetsEveryClient) {
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  FinalizeBackendNonNativeClientUnit();
+  EXPECT_FALSE(CFxNonNativeClient::IsNonNativeClient());
+  CFxNonNativeClient::SetClientLanguage(u"de");  // a new registry, and no log left to write to
+  EXPECT_TRUE(CFxNonNativeClient::IsNonNativeClient());
+  TLanguagesOn on;
+  EXPECT_EQ(CFxNonNativeClient::ClientLanguage(), u"de");
+}
+
+// ---- the language copy of the repository ----
+
+/// A storage whose LoadKey can fail.
+class TLoadingStorage : public TComStorageDouble {
+  VCL_CLASS(TLoadingStorage, TComStorageDouble)
+ public:
+  TLoadingStorage(std::shared_ptr<TMemoryStore> AStore, bool ALoads) : TComStorageDouble(std::move(AStore)), fLoads(ALoads) {}
+  bool LoadKey(const vcl::String& AFileName) override {
+    TComStorageDouble::LoadKey(AFileName);
+    return fLoads;
+  }
+
+ private:
+  bool fLoads;
+};
+
+class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, public LocalStorageSource {
+  VCL_CLASS(TPoolDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool, LocalStorageSource)
+ public:
+  explicit TPoolDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
+  int HandedOut = 0;
+  bool Loads = true;
+  vcl::IPtr<IQvComStorage> Get() override {
+    ++HandedOut;
+    return vcl::IPtr<IQvComStorage>(vcl::New<TLoadingStorage>(fStore, Loads));
+  }
+  void Put(const vcl::IPtr<IQvComStorage>&) override {}
+  vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
+
+ private:
+  std::shared_ptr<TMemoryStore> fStore;
+};
+
+class InstrumentedStorage : public NonNativeClients {
+ protected:
+  InstrumentedStorage() {
+    ctx = vcl::New<qrl::TQvApplicationContext>();
+    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        LocalStorageSource::IID, pool);
+  }
+  ~InstrumentedStorage() override { vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose(); }
+  vcl::IPtr<qrl::IQvApplicationContext> Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
+  std::vector<String> LockCalls() const { return locks.Service->Log; }
+  int Calls(const String& APrefix) const {
+    int n = 0;
+    for (const auto& c : store->Calls) n += c.rfind(APrefix, 0) == 0;
+    return n;
+  }
+
+  test::TScopedLockService locks;
+  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TPoolDouble> pool = vcl::New<TPoolDouble>(store);
+  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+  const String lockKey = qrl::QRLGuid::Pack(ReposStorageSetupLockID) + qrl::QRLGuid::Pack(vcl::GUID_NULL) +
+                         qrl::QRLSystem::GetMachineName();
+};
+
+TEST_F(InstrumentedStorage, ANativeClientTouchesNothing) {
+  CFxNonNativeClient::TestInstrumentedStorage(Ctx());
+  EXPECT_TRUE(LockCalls().empty());
+  EXPECT_EQ(pool->HandedOut, 0);
+}
+
+TEST_F(InstrumentedStorage, APreparedCopyIsLeftAloneUnderTheMachineLock) {
+  store->Seed(TQvRootKey::ROOT, u"\\LANG\\cs", u"InstrumentedBy", String(u"someone"));
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  CFxNonNativeClient::TestInstrumentedStorage(Ctx());
+  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + lockKey, u"Unlock " + lockKey}));
+  EXPECT_EQ(Calls(u"LoadKey"), 0);
+}
+
+TEST_F(InstrumentedStorage, TheCopyIsLoadedFromThePackageFolderAndMarked) {
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  CFxNonNativeClient::TestInstrumentedStorage(Ctx());
+  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + lockKey, u"Unlock " + lockKey}));
+  ASSERT_EQ(Calls(u"LoadKey"), 1);
+  for (const auto& c : store->Calls)
+    if (c.rfind(u"LoadKey", 0) == 0) {
+      EXPECT_EQ(c.substr(c.size() - 12), u"/Storage.stf");
+    }
+  store->SetRoot(TQvRootKey::ROOT);
+  TMemoryStore::TNode* copy = store->Find(u"\\LANG\\cs");
+  ASSERT_NE(copy, nullptr);
+  for (const char16_t* name : {u"InstrumentedAt", u"InstrumentedBy", u"MachineName"})
+    EXPECT_NE(copy->Value(name), nullptr) << vcl::StringToUtf8(name);
+  EXPECT_EQ(vcl::VarToStr(copy->Value(u"MachineName")->Data), qrl::QRLSystem::GetMachineName());
+
+  // prepared once: the next client finds it
+  CFxNonNativeClient::TestInstrumentedStorage(Ctx());
+  EXPECT_EQ(Calls(u"LoadKey"), 1);
+}
+
+TEST_F(InstrumentedStorage, ACopyThatFailsToLoadIsNotLeftBehindAsPrepared) {
+  pool->Loads = false;
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  CFxNonNativeClient::TestInstrumentedStorage(Ctx());
+  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + lockKey, u"Unlock " + lockKey}));
+  store->SetRoot(TQvRootKey::ROOT);
+  EXPECT_EQ(store->Find(u"\\LANG\\cs"), nullptr);
+  pool->Loads = true;  // the next client tries again
+  CFxNonNativeClient::TestInstrumentedStorage(Ctx());
+  EXPECT_EQ(Calls(u"LoadKey"), 2);
+  store->SetRoot(TQvRootKey::ROOT);
+  EXPECT_NE(store->Find(u"\\LANG\\cs"), nullptr);
+}
+
+}  // namespace
+}  // namespace backend

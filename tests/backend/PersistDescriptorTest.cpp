@@ -1,0 +1,454 @@
+// Persistence and class descriptors: their keys and stored layouts, older layouts, the action lists,
+// the extra fields of a table and the look-ups of a class's table.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "backend/BOSwitches.h"
+#include "backend/NonNativeClient.h"
+#include "backend/PersistDescriptor.h"
+#include "backend/ReposDoubles.h"
+#include "backend/ServiceFactory.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/Rtti.h"
+
+namespace backend {
+namespace {
+
+using test::TComStorageDouble;
+using test::TMemoryStore;
+using vcl::String;
+
+const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+const vcl::TGUID kConnection = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
+
+class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, public LocalStorageSource {
+  VCL_CLASS(TPoolDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool, LocalStorageSource)
+ public:
+  explicit TPoolDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
+  vcl::IPtr<IQvComStorage> Get() override { return vcl::New<TComStorageDouble>(fStore); }
+  void Put(const vcl::IPtr<IQvComStorage>&) override {}
+  vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
+
+ private:
+  std::shared_ptr<TMemoryStore> fStore;
+};
+
+/// Hands out the shared storage (a store of its own, so that tests see which storage was written).
+class TSharedFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFactory {
+  VCL_CLASS(TSharedFactoryDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceFactory)
+ public:
+  explicit TSharedFactoryDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
+  vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
+    if (ACLSID != CLSID_SharedComStorage) return nullptr;
+    return vcl::IPtr<IQvComStorage>(vcl::New<TComStorageDouble>(fStore));
+  }
+
+ private:
+  std::shared_ptr<TMemoryStore> fStore;
+};
+
+class PersistDescriptors : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    InitializeBackendDescriptorUnit();
+    InitializeBackendPersistDescriptorUnit();
+  }
+  static void TearDownTestSuite() {
+    FinalizeBackendPersistDescriptorUnit();
+    FinalizeBackendDescriptorUnit();
+  }
+  PersistDescriptors() {
+    ctx = vcl::New<qrl::TQvApplicationContext>();
+    auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>();
+    internals->RegisterExtension(LocalStorageSource::IID, pool);
+    internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSharedFactoryDouble>(shared));
+  }
+  ~PersistDescriptors() override {
+    CFxNonNativeClient::DeleteClient();
+    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose();
+  }
+  TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
+
+  /// Stores "Data" of AKey as an object stream written by AWrite (class number and data).
+  void SeedStream(const String& AKey, const std::function<void(core::TQvWriter&)>& AWrite) {
+    core::TQvVariantStream s;
+    {
+      core::TQvWriter w(s, 4096);
+      AWrite(w);
+    }
+    vcl::Variant bytes;
+    s.WriteToVariant(bytes);
+    store->Seed(TQvRootKey::ROOT, AKey, u"Data", bytes);
+  }
+
+  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
+  std::shared_ptr<TMemoryStore> shared = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TPoolDouble> pool = vcl::New<TPoolDouble>(store);
+  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+};
+
+const String kPacked = qrl::QRLGuid::Pack(kClass);
+
+// ---- persistence classes ----
+
+TEST_F(PersistDescriptors, ASQLClassIsStoredUnderItsPackedGuidAndReadBackWhole) {
+  {
+    TQvPersistSQLClassDescriptor w(Ctx());
+    ASSERT_TRUE(w.Open(kClass, TQvTypeOpen::toWriteOnly));
+    w.BeginUpdate();
+    w.SetCmdUpdate(u"UPDATE T SET A=:A");
+    w.SetCmdSelect(u"SELECT * FROM T");
+    w.SetCmdInsert(u"INSERT INTO T");
+    w.SetCmdDelete(u"DELETE FROM T");
+    w.SetCmdAllIDs(u"SELECT ID FROM T");
+    w.SetName(u"Třída");
+    w.SetTableName(u"T");
+    w.SetTableConstraint(u"A > 0");
+    w.SetCmdClassAction(3, u"EXECUTE PROCEDURE P3");
+    w.SetCmdClassActionName(3, u"Přepočet");
+    w.SetCmdObjectAction(12, u"UPDATE T SET B=1");
+    w.EndUpdate();
+  }
+  store->SetRoot(TQvRootKey::ROOT);
+  ASSERT_NE(store->Find(u"\\PERSISTENCE\\CLASSES\\" + kPacked), nullptr);
+
+  TQvPersistSQLClassDescriptor r(Ctx());
+  ASSERT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(r.GuidID(), kClass);
+  EXPECT_EQ(r.ReadVersion(), 3);
+  EXPECT_EQ(r.CmdUpdate(), u"UPDATE T SET A=:A");
+  EXPECT_EQ(r.CmdSelect(), u"SELECT * FROM T");
+  EXPECT_EQ(r.CmdInsert(), u"INSERT INTO T");
+  EXPECT_EQ(r.CmdDelete(), u"DELETE FROM T");
+  EXPECT_EQ(r.CmdAllIDs(), u"SELECT ID FROM T");
+  EXPECT_EQ(r.Name(), u"Třída");
+  EXPECT_EQ(r.TableName(), u"T");
+  EXPECT_EQ(r.TableConstraint(), u"A > 0");
+  EXPECT_EQ(r.GetCmdClassAction(3), u"EXECUTE PROCEDURE P3");
+  EXPECT_EQ(r.GetCmdClassActionName(3), u"Přepočet");
+  EXPECT_EQ(r.GetCmdObjectAction(12), u"UPDATE T SET B=1");
+  EXPECT_EQ(r.GetCmdObjectActionName(12), u"");
+  EXPECT_EQ(r.ClassActions().Count(), 1);
+  EXPECT_EQ(r.ObjectActions().Count(), 1);
+  // A second read replaces the lists instead of adding to them.
+  r.Refresh();
+  EXPECT_EQ(r.ClassActions().Count(), 1);
+}
+
+TEST_F(PersistDescriptors, OlderSQLClassLayoutsLeaveTheFieldsTheyLackAsTheyWere) {
+  const struct {
+    vcl::Integer version;
+    bool hasName, hasTable;
+  } cases[] = {{1, false, false}, {2, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    SeedStream(u"\\PERSISTENCE\\CLASSES\\" + kPacked, [&](core::TQvWriter& w) {
+      core::TQvParameters classActions, objectActions;
+      classActions.NewFromDataType(core::dtString, u"1")->SetAsString(u"A1");
+      w.WriteInteger(77);
+      w.WriteInteger(c.version);
+      for (const char16_t* s : {u"U", u"S", u"I", u"D", u"ALL"}) w.WriteString(s);
+      w.WriteObject(classActions);
+      w.WriteObject(objectActions);
+      if (c.hasName) w.WriteString(u"stored name");
+    });
+    TQvPersistSQLClassDescriptor d(Ctx());
+    d.SetName(u"kept name");
+    d.SetTableName(u"KEPT");
+    d.SetTableConstraint(u"kept");
+    ASSERT_TRUE(d.Open(kClass, TQvTypeOpen::toReadOnly));
+    EXPECT_EQ(d.ReadVersion(), c.version);
+    EXPECT_EQ(d.CmdUpdate(), u"U");
+    EXPECT_EQ(d.CmdAllIDs(), u"ALL");
+    EXPECT_EQ(d.GetCmdClassAction(1), u"A1");
+    EXPECT_EQ(d.Name(), c.hasName ? u"stored name" : u"kept name");
+    EXPECT_EQ(d.TableName(), u"KEPT");
+    EXPECT_EQ(d.TableConstraint(), u"kept");
+  }
+}
+
+TEST_F(PersistDescriptors, MissingActionsRaiseWithTheClassAndTheNumber) {
+  TQvPersistSQLClassDescriptor d(Ctx());
+  d.SetID(kPacked);
+  d.SetCmdClassAction(5, u"SQL5");
+  d.SetCmdClassActionName(5, u"Pět");
+  d.SetCmdClassAction(5, u"");  // removes the action and its name
+  EXPECT_EQ(d.ClassActions().Count(), 0);
+  EXPECT_EQ(d.GetCmdClassActionName(5), u"");
+  const struct {
+    std::function<String()> call;
+    vcl::Integer code;
+    String message;
+  } cases[] = {
+      {[&] { return d.GetCmdClassAction(5); }, 2801, u"Neexistující akce třídy " + kPacked + u" (5)"},
+      {[&] { return d.GetCmdObjectAction(-2); }, 2802, u"Neexistující akce objektu " + kPacked + u" (-2)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error";
+    } catch (const core::QvError& e) {
+      EXPECT_EQ(e.ErrorCode(), c.code);
+      EXPECT_EQ(e.Message(), c.message);
+      EXPECT_EQ(e.Severity(), core::esFatal);
+    }
+  }
+}
+
+TEST_F(PersistDescriptors, NamingAMissingActionCreatesItWithAnEmptyText) {
+  TQvPersistSQLClassDescriptor d(Ctx());
+  d.SetCmdClassActionName(7, u"Sedm");
+  EXPECT_EQ(d.GetCmdClassAction(7), u"");
+  EXPECT_EQ(d.GetCmdClassActionName(7), u"Sedm");
+  d.SetCmdClassActionName(7, u"");  // the name goes, the action stays
+  EXPECT_EQ(d.GetCmdClassActionName(7), u"");
+  EXPECT_EQ(d.ClassActions().ParamByName(u"7")->AsList()->Count(), 0);
+  EXPECT_EQ(d.GetCmdClassAction(7), u"");
+  d.SetCmdObjectActionName(8, u"Osm");
+  d.SetCmdObjectAction(8, u"SQL8");  // the text keeps the name
+  EXPECT_EQ(d.GetCmdObjectActionName(8), u"Osm");
+  EXPECT_EQ(d.GetCmdObjectAction(8), u"SQL8");
+  EXPECT_EQ(d.ClassActions().Count(), 1);  // the two lists are separate
+  EXPECT_EQ(d.ObjectActions().Count(), 1);
+}
+
+TEST_F(PersistDescriptors, AKeyWithoutDataClearsEveryField) {
+  store->Seed(TQvRootKey::ROOT, u"\\PERSISTENCE\\CLASSES\\" + kPacked, u"Other", 1);
+  TQvPersistSQLClassDescriptor d(Ctx());
+  d.SetCmdSelect(u"x");
+  d.SetName(u"x");
+  d.SetTableConstraint(u"x");
+  d.SetCmdObjectAction(1, u"x");
+  ASSERT_TRUE(d.Open(kClass, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(d.CmdSelect(), u"");
+  EXPECT_EQ(d.Name(), u"");
+  EXPECT_EQ(d.TableConstraint(), u"");
+  EXPECT_EQ(d.ObjectActions().Count(), 0);
+}
+
+TEST_F(PersistDescriptors, TheNullGuidIsNeverRead) {
+  // A key named by the null GUID's packed text exists, but a descriptor without an identifier reads
+  // nothing and keeps its fields.
+  SeedStream(u"\\PERSISTENCE\\MODULES\\" + qrl::QRLGuid::Pack(vcl::GUID_NULL), [](core::TQvWriter& w) {
+    w.WriteInteger(84);
+    w.WriteInteger(1);
+    w.WriteInteger(9);
+    w.WriteString(u"stored");
+  });
+  TQvPersistModuleDescriptor d(Ctx());
+  d.SetCode(4);
+  EXPECT_TRUE(d.Open(vcl::GUID_NULL, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(d.Code(), 4);
+  EXPECT_EQ(d.ReadVersion(), 0);
+}
+
+TEST_F(PersistDescriptors, TableLookUpsAnswerFromTheDescriptorOrNothing) {
+  {
+    TQvPersistSQLClassDescriptor w(Ctx());
+    ASSERT_TRUE(w.Open(kClass, TQvTypeOpen::toWriteOnly));
+    w.SetTableName(u"ORDERS");
+    w.SetTableConstraint(u"KIND = 1");
+    w.Flush();
+  }
+  String table = u"old", constraint = u"old";
+  EXPECT_TRUE(TQvPersistSQLClassIterator::GetPersistTableAndConstraint(Ctx(), kClass, table, constraint));
+  EXPECT_EQ(table, u"ORDERS");
+  EXPECT_EQ(constraint, u"KIND = 1");
+  table.clear();
+  EXPECT_TRUE(TQvPersistSQLClassIterator::GetPersistTable(Ctx(), kPacked, table));
+  EXPECT_EQ(table, u"ORDERS");
+  EXPECT_EQ(TQvPersistSQLClassIterator::GetTableNameForPersistCLSID(Ctx(), kClass), u"ORDERS");
+
+  const vcl::TGUID other = vcl::GuidOf("{99999999-2222-3333-4444-555555555555}");
+  table = u"old", constraint = u"old";
+  EXPECT_FALSE(TQvPersistSQLClassIterator::GetPersistTableAndConstraint(Ctx(), other, table, constraint));
+  EXPECT_EQ(table, u"");
+  EXPECT_EQ(constraint, u"");
+  // The null GUID, and a malformed text that unpacks to it, name no class.
+  EXPECT_FALSE(TQvPersistSQLClassIterator::GetPersistTable(Ctx(), u"not a packed guid", table));
+  EXPECT_FALSE(TQvPersistSQLClassIterator::GetPersistTableAndConstraint(Ctx(), vcl::GUID_NULL, table, constraint));
+  EXPECT_EQ(TQvPersistSQLClassIterator::GetTableNameForPersistCLSID(Ctx(), other), u"");
+}
+
+TEST_F(PersistDescriptors, TheIteratorListsTheStoredClassesWithoutCreatingTheFolder) {
+  {
+    TQvPersistSQLClassIterator empty(Ctx());
+    empty.ReadNames();
+    EXPECT_EQ(empty.Names().Count(), 0);
+    store->SetRoot(TQvRootKey::ROOT);
+    EXPECT_EQ(store->Find(u"\\PERSISTENCE\\CLASSES"), nullptr);
+  }
+  const vcl::TGUID second = vcl::GuidOf("{99999999-2222-3333-4444-555555555555}");
+  for (const vcl::TGUID& id : {kClass, second}) {
+    TQvPersistSQLClassDescriptor w(Ctx());
+    ASSERT_TRUE(w.Open(id, TQvTypeOpen::toWriteOnly));
+    w.Flush();
+  }
+  TQvPersistSQLClassIterator it(Ctx());
+  EXPECT_EQ(it.DescriptorClass(), TQvPersistSQLClassDescriptor::StaticClass());
+  it.ReadNames();
+  ASSERT_EQ(it.Names().Count(), 2);
+  EXPECT_EQ(it.Names().Strings(0), kPacked);
+  EXPECT_EQ(it.Names().Strings(1), qrl::QRLGuid::Pack(second));
+}
+
+// ---- class registrations and modules ----
+
+TEST_F(PersistDescriptors, AClassRegistrationIsStoredAndItsPropertiesArePublished) {
+  {
+    TQvClassDescriptor w(Ctx());
+    ASSERT_TRUE(w.Open(kClass, TQvTypeOpen::toWriteOnly));
+    w.BeginUpdate();
+    w.SetRemote(TQvComObjectRemote::corRemoteSingle);
+    w.SetDescription(u"Popis");
+    w.SetName(u"Faktura");
+    w.SetRelativePath(u"C:\\Qorva\\Bin\\qorva.exe", u"c:\\qorva\\Lib\\Sub\\faktura.dll");
+    w.EndUpdate();
+  }
+  store->SetRoot(TQvRootKey::ROOT);
+  ASSERT_NE(store->Find(u"\\CLASSES_ROOT\\" + kPacked), nullptr);
+  TQvClassDescriptor r(Ctx());
+  ASSERT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(r.Remote(), TQvComObjectRemote::corRemoteSingle);
+  EXPECT_EQ(r.Description(), u"Popis");
+  EXPECT_EQ(r.Name(), u"Faktura");
+  EXPECT_EQ(r.RelativePath(), u"..\\Lib\\Sub\\faktura.dll");
+
+  core::TQvParameters crate;
+  r.ExportProperties(&crate);
+  EXPECT_EQ(crate.ParamAsString(u"ID", u""), kPacked);
+  EXPECT_EQ(crate.ParamAsString(u"Remote", u""), u"corRemoteSingle");
+  EXPECT_EQ(crate.ParamAsString(u"Description", u""), u"Popis");
+  EXPECT_EQ(crate.ParamAsString(u"Name", u""), u"Faktura");
+  EXPECT_EQ(crate.ParamAsString(u"RelativePath", u""), u"..\\Lib\\Sub\\faktura.dll");
+}
+
+TEST_F(PersistDescriptors, AnUnknownRemoteModeIsADamagedStream) {
+  SeedStream(u"\\CLASSES_ROOT\\" + kPacked, [](core::TQvWriter& w) {
+    w.WriteInteger(80);
+    w.WriteInteger(1);
+    w.WriteInteger(7);
+    for (const char16_t* s : {u"d", u"n", u"p"}) w.WriteString(s);
+  });
+  TQvClassDescriptor d(Ctx());
+  EXPECT_ANY_THROW(d.Open(kClass, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(d.Remote(), TQvComObjectRemote::corLocal);
+}
+
+TEST(PersistRelativePath, FoldersComparedIgnoringCaseAndOtherDrivesKept) {
+  const struct {
+    const char16_t *base, *full, *expected;
+  } cases[] = {
+      {u"C:\\A\\B\\x.exe", u"C:\\A\\B\\y.dll", u"y.dll"},
+      {u"C:\\A\\B\\x.exe", u"c:\\a\\b\\C\\y.dll", u"C\\y.dll"},
+      {u"C:\\A\\B\\x.exe", u"C:\\A\\y.dll", u"..\\y.dll"},
+      {u"C:\\A\\B\\x.exe", u"C:\\D\\E\\y.dll", u"..\\..\\D\\E\\y.dll"},
+      {u"C:\\A\\x.exe", u"D:\\A\\y.dll", u"D:\\A\\y.dll"},
+      {u"\\\\srv\\share\\A\\x.exe", u"\\\\SRV\\Share\\B\\y.dll", u"..\\B\\y.dll"},
+      {u"\\\\srv\\share\\A\\x.exe", u"\\\\other\\share\\A\\y.dll", u"\\\\other\\share\\A\\y.dll"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtractRelativePath(c.base, c.full), String(c.expected));
+}
+
+TEST_F(PersistDescriptors, AModuleIsStoredWithoutLanguageCopies) {
+  {
+    TQvPersistModuleDescriptor w(Ctx());
+    ASSERT_TRUE(w.Open(kClass, TQvTypeOpen::toWriteOnly));
+    w.SetCode(42);
+    w.SetName(u"Modul");
+    w.Flush();
+  }
+  // A foreign-language client reads and writes modules in the key itself.
+  std::thread([&] {
+    CFxNonNativeClient::SetClientLanguage(u"en");
+    store->Seed(TQvRootKey::ROOT, u"\\LANG\\en\\PERSISTENCE\\MODULES\\" + kPacked, u"Other", 1);
+    TQvPersistModuleDescriptor r(Ctx());
+    EXPECT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
+    EXPECT_EQ(r.Code(), 42);
+    EXPECT_EQ(r.Name(), u"Modul");
+    TQvPersistModuleDescriptor w(Ctx());
+    EXPECT_TRUE(w.Open(kClass, TQvTypeOpen::toWriteOnly));
+    CFxNonNativeClient::DeleteClient();
+  }).join();
+}
+
+TEST_F(PersistDescriptors, AForeignClientReadsClassesFromTheLanguageCopyAndMayNotWriteThem) {
+  {
+    TQvClassDescriptor w(Ctx());
+    ASSERT_TRUE(w.Open(kClass, TQvTypeOpen::toWriteOnly));
+    w.SetName(u"Faktura");
+    w.Flush();
+  }
+  SeedStream(u"\\LANG\\en\\CLASSES_ROOT\\" + kPacked, [](core::TQvWriter& w) {
+    w.WriteInteger(80);
+    w.WriteInteger(1);
+    w.WriteInteger(0);
+    for (const char16_t* s : {u"Description", u"Invoice", u""}) w.WriteString(s);
+  });
+  std::thread([&] {
+    CFxNonNativeClient::SetClientLanguage(u"en");
+    NonNativeClientsEnabled = true;
+    TQvClassDescriptor r(Ctx());
+    EXPECT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
+    EXPECT_EQ(r.Name(), u"Invoice");
+    NonNativeClientsEnabled = false;
+    TQvClassDescriptor w(Ctx());
+    EXPECT_ANY_THROW(w.Open(kClass, TQvTypeOpen::toWriteOnly));
+    CFxNonNativeClient::DeleteClient();
+  }).join();
+}
+
+// ---- extra fields ----
+
+TEST_F(PersistDescriptors, ExtraFieldsLiveInTheSharedStorageUnderTheUpperCaseTableName) {
+  const String key = u"\\PERSISTENCE\\CONNECTIONS\\" + qrl::QRLGuid::Pack(kConnection) + u"\\EXTRAFIELDS\\ORDERS";
+  EXPECT_EQ(TQvBOExtraFieldsDescriptor::KeyOf(kConnection, u"Orders"), key);
+  {
+    TQvBOExtraFieldsDescriptor w(Ctx());
+    ASSERT_TRUE(w.Open(kConnection, u"Orders", TQvTypeOpen::toWriteOnly));
+    EXPECT_EQ(w.TableName(), u"ORDERS");
+    EXPECT_EQ(w.ConnectionID(), kConnection);
+    w.BeginUpdate();
+    w.BOExtraFields().NewFromDataType(core::dtString, u"A");
+    w.BOExtraFields().NewFromDataType(core::dtInteger, u"B");
+    w.EndUpdate();
+  }
+  shared->SetRoot(TQvRootKey::ROOT);
+  ASSERT_NE(shared->Find(key), nullptr);
+  store->SetRoot(TQvRootKey::ROOT);
+  EXPECT_EQ(store->Find(key), nullptr);
+
+  TQvBOExtraFieldsDescriptor r(Ctx());
+  ASSERT_TRUE(r.Open(kConnection, u"orders", TQvTypeOpen::toReadOnly));
+  ASSERT_EQ(r.BOExtraFields().Count(), 2);
+  EXPECT_EQ(r.BOExtraFields().GetParam(1)->DataType(), core::dtInteger);
+  EXPECT_EQ(r.FieldsAssociatedBy(u","), u",A,B");
+  EXPECT_EQ(r.FieldsAssociatedBy(u", T."), u", T.A, T.B");
+  EXPECT_EQ(r.FieldsForUpdate(), u",A=:A,B=:B");
+
+  EXPECT_TRUE(r.Delete(kConnection, u"Orders"));
+  shared->SetRoot(TQvRootKey::ROOT);
+  EXPECT_EQ(shared->Find(key), nullptr);
+}
+
+TEST_F(PersistDescriptors, ExtraFieldsOfNoTableOrNoConnectionAreNotRead) {
+  TQvBOExtraFieldsDescriptor none(Ctx());
+  EXPECT_EQ(none.FieldsAssociatedBy(u","), u"");
+  EXPECT_EQ(none.FieldsForUpdate(), u"");
+  for (const auto& [connection, table] :
+       {std::pair{kConnection, String(u"  ")}, std::pair{vcl::GUID_NULL, String(u"ORDERS")}}) {
+    shared->Seed(TQvRootKey::ROOT, TQvBOExtraFieldsDescriptor::KeyOf(connection, table), u"Data", 1);
+    TQvBOExtraFieldsDescriptor d(Ctx());
+    d.BOExtraFields().NewFromDataType(core::dtString, u"KEPT");
+    EXPECT_TRUE(d.Open(connection, table, TQvTypeOpen::toReadOnly));
+    EXPECT_EQ(d.BOExtraFields().Count(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace backend
