@@ -18,6 +18,8 @@
 #include "core/Params.h"
 #include "data/libsqlite3Wrapper.h"
 #include "backend/Descriptor.h"
+#include "backend/NonNativeClient.h"
+#include "backend/PersistDescriptor.h"
 #include "backend/Repos.h"
 #include "backend/Svc.h"
 #include "backend/Types.h"
@@ -93,7 +95,11 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uSvc", &backend::InitializeBackendSvcUnit, &backend::FinalizeBackendSvcUnit},
     // The repository's commands, then the descriptor bases that the concrete descriptors extend.
     {u"uRepos", &backend::InitializeBackendReposUnit, &backend::FinalizeBackendReposUnit},
+    {u"uNonNativeClient", &backend::InitializeBackendNonNativeClientUnit,
+     &backend::FinalizeBackendNonNativeClientUnit},
     {u"uDescriptor", &backend::InitializeBackendDescriptorUnit, &backend::FinalizeBackendDescriptorUnit},
+    {u"uPersistDescriptor", &backend::InitializeBackendPersistDescriptorUnit,
+     &backend::FinalizeBackendPersistDescriptorUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
