@@ -1,0 +1,203 @@
+// Doubles of the database side of a session for the tests of the database commands: a session that
+// hands out descriptors and keeps one statement double per key, the statement, the profiler and a
+// context. Everything they are asked is written to one shared log, so that tests see the order.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "backend/Context.h"
+#include "backend/DbSession.h"
+#include "qrl/QvApplicationContext.h"
+#include "core/Params.h"
+#include "qrl/QvHashSet.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace backend::test {
+
+using TLog = std::shared_ptr<std::vector<vcl::String>>;
+
+inline vcl::String YesNo(bool AValue) { return AValue ? u"true" : u"false"; }
+
+/// A statement whose answers the test sets; its calls go to the log.
+class TSQLCommandDouble : public vcl::TInterfacedObject, public IQvSQLCommand {
+  VCL_CLASS(TSQLCommandDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvSQLCommand)
+ public:
+  TSQLCommandDouble(TLog ALog, vcl::String ASQL) : fLog(std::move(ALog)), fSQL(std::move(ASQL)) {}
+
+  bool GetEOF() override { return true; }
+  bool GetOpened() override { return false; }
+  vcl::String GetSQL() override { return fSQL; }
+  void SetSQL(const vcl::String& AValue) override { fSQL = AValue; }
+  void Close() override { fLog->push_back(u"Close"); }
+  bool Load(const vcl::String& AOID, TQvRowBuffer& AResult) override {
+    fLog->push_back(u"Load " + AOID);
+    Fail();
+    if (!LoadAnswer) return false;
+    if (OnLoad) OnLoad(AResult);
+    return true;
+  }
+  void Execute(TQvRowBuffer&, TQvMultiRowsBuffer&) override {}
+  void PrepareStructure(TQvRowBufferStructure&, TQvRowBuffer&) override {}
+  bool GetIsSelectSQL() override { return false; }
+  void Fetch(TQvMultiRowsBuffer&) override {}
+  bool Next() override { return false; }
+  void BindServerInputParams(TQvInputRowBuffer& AParams) override {
+    fLog->push_back(u"Bind");
+    BoundParams = &AParams;
+  }
+  vcl::Integer GetSQLCommandID() override { return 0; }
+  bool Test(const vcl::String&) override { return false; }
+  bool Delete(const vcl::String& AOID, vcl::Integer AVersion) override {
+    fLog->push_back(u"Delete " + AOID + u" " + vcl::IntToStr(AVersion));
+    Fail();
+    return WorkAnswer;
+  }
+  void Insert(TQvRowBuffer& AParams) override {
+    fLog->push_back(u"Insert");
+    SavedParams = &AParams;
+    Fail();
+  }
+  bool Save(TQvRowBuffer& AParams) override {
+    fLog->push_back(u"Save");
+    SavedParams = &AParams;
+    Fail();
+    return WorkAnswer;
+  }
+  vcl::Integer GetObjectCount() override {
+    fLog->push_back(u"Count");
+    Fail();
+    return Count;
+  }
+  vcl::Integer RowsAffected() override { return 0; }
+  void ClearInputParametersIndexCache() override {}
+
+  bool LoadAnswer = true;
+  std::function<void(TQvRowBuffer&)> OnLoad;
+  bool WorkAnswer = true;
+  vcl::Integer Count = 0;
+  bool Throws = false;
+  TQvRowBuffer* BoundParams = nullptr;
+  TQvRowBuffer* SavedParams = nullptr;
+
+ private:
+  void Fail() {
+    if (Throws) throw vcl::Exception(u"spojení přerušeno");
+  }
+  TLog fLog;
+  vcl::String fSQL;
+};
+
+/// A profiler whose switch the test sets, or sets from the log's length.
+class TProfilerDouble : public vcl::TInterfacedObject, public project::IQvProfiler {
+  VCL_CLASS(TProfilerDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, project::IQvProfiler)
+ public:
+  explicit TProfilerDouble(TLog ALog) : fLog(std::move(ALog)) {}
+  bool GetEnabled() override { return Enabled ? Enabled() : true; }
+  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+    fLog->push_back(u"Enter " + AClass + u" " + AMethod);
+  }
+  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+    fLog->push_back(u"Exit " + AClass + u" " + AMethod);
+  }
+  std::function<bool()> Enabled;
+
+ private:
+  TLog fLog;
+};
+
+/// A session with one SQL descriptor, optional extra fields and one statement double per key.
+class TDbSessionDouble : public vcl::TInterfacedObject, public ISession, public IDbSession {
+  VCL_CLASS(TDbSessionDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, ISession, IDbSession)
+ public:
+  explicit TDbSessionDouble(TLog ALog) : fLog(std::move(ALog)) {
+    AppContext = vcl::New<qrl::TQvApplicationContext>();
+    Descriptor = std::make_unique<TQvPersistSQLClassDescriptor>(Ctx());
+    Fields = std::make_unique<TQvBOExtraFieldsDescriptor>(Ctx());
+  }
+  ~TDbSessionDouble() override {
+    Descriptor.reset();
+    Fields.reset();
+    vcl::IPtr<qrl::IQvApplicationContext>(AppContext).As<qrl::IQvDisposable>()->Dispose();
+  }
+  TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(AppContext); }
+
+  // ISession
+  vcl::IPtr<vcl::IInterface> LockHost() override { return nullptr; }
+  vcl::IPtr<IClientInfo> ClientInfo() override { return nullptr; }
+  vcl::IPtr<ReposStorage> Repository() override { return nullptr; }
+  vcl::IPtr<vcl::IInterface> PersistConnection() override { return fConnection; }
+
+  // IDbSession
+  vcl::IPtr<qrl::IRc<TQvPersistSQLClassDescriptor>> PersistClassDescriptor(const vcl::TGUID&) override {
+    fLog->push_back(u"Descriptor");
+    if (!Descriptor) return nullptr;
+    return qrl::TRc<TQvPersistSQLClassDescriptor>::New(Descriptor.get(), [](TQvPersistSQLClassDescriptor*) {});
+  }
+  vcl::IPtr<qrl::IRc<TQvBOExtraFieldsDescriptor>> ExtraFieldsDescriptor(const vcl::TGUID&) override {
+    fLog->push_back(u"ExtraFields");
+    if (!HasFields) return nullptr;
+    return qrl::TRc<TQvBOExtraFieldsDescriptor>::New(Fields.get(), [](TQvBOExtraFieldsDescriptor*) {});
+  }
+  vcl::IPtr<project::IQvProfiler> Profiler() override { return fProfiler; }
+  qrl::CoreTypes::TPair<bool, vcl::IPtr<IQvSQLCommand>> SQLCommand(const vcl::String& AKey,
+                                                                  const TSQLProvider& AProvider) override {
+    fLog->push_back(u"SQLCommand " + AKey);
+    auto found = Commands.find(AKey);
+    if (found == Commands.end()) {
+      bool flag = true;
+      const vcl::String text = AProvider(flag);
+      Prepared.push_back(text);
+      ProviderFlags.push_back(flag);
+      auto command = vcl::New<TSQLCommandDouble>(fLog, text);
+      if (Prepare) Prepare(*command);
+      found = Commands.emplace(AKey, command).first;
+    }
+    return qrl::CoreTypes::TPair<bool, vcl::IPtr<IQvSQLCommand>>::Create(true, found->second);
+  }
+
+  /// Adds a string extra field named AName.
+  void AddField(const vcl::String& AName) {
+    HasFields = true;
+    Fields->BOExtraFields().Add(core::TQvParameter::CreateFromDataType(core::dtString, AName));
+  }
+
+  vcl::IPtr<qrl::TQvApplicationContext> AppContext;
+  std::unique_ptr<TQvPersistSQLClassDescriptor> Descriptor;
+  std::unique_ptr<TQvBOExtraFieldsDescriptor> Fields;
+  bool HasFields = false;
+  vcl::IPtr<project::IQvProfiler> fProfiler;
+  vcl::IPtr<vcl::IInterface> fConnection;
+  std::function<void(TSQLCommandDouble&)> Prepare;
+  std::map<vcl::String, vcl::IPtr<TSQLCommandDouble>> Commands;
+  std::vector<vcl::String> Prepared;
+  std::vector<bool> ProviderFlags;
+
+ private:
+  TLog fLog;
+};
+
+class TDbContextDouble : public vcl::TInterfacedObject, public IContext {
+  VCL_CLASS(TDbContextDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IContext)
+ public:
+  TDbContextDouble(vcl::IPtr<ISession> ASession, vcl::IPtr<IEnv> AEnv)
+      : fSession(std::move(ASession)), fEnv(std::move(AEnv)) {}
+  vcl::IPtr<IEnv> Env() override { return fEnv; }
+  vcl::IPtr<IContext> WithEnv(const vcl::IPtr<IEnv>& AEnv) override { return vcl::New<TDbContextDouble>(fSession, AEnv); }
+  vcl::IPtr<qrl::IQvHashSet<vcl::String>> Cache() override { return fCache; }
+  vcl::IPtr<ISession> Session() override { return fSession; }
+  void ReleaseSession() override {}
+
+  vcl::IPtr<ISession> fSession;
+  vcl::IPtr<IEnv> fEnv;
+  vcl::IPtr<qrl::IQvHashSet<vcl::String>> fCache = qrl::CFxHashSetFactory<vcl::String>::New(0);
+};
+
+}  // namespace backend::test
