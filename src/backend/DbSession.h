@@ -1,7 +1,8 @@
 // What the database commands need of a session beyond ISession: the persistence descriptors of a
-// class, the profiler and the statements the session prepares and keeps under a key. The backend
-// service's session implements it next to ISession; the commands reach it by casting the context's
-// session:
+// class, the profiler, the statements the session prepares and keeps under a key, and the service
+// operations (object ids, databases, test mode); and of its persistence connection: transactions, the
+// client identifier and the database version. The backend service's session implements IDbSession next
+// to ISession; the commands reach it by casting the context's session:
 //
 //   vcl::IPtr<IDbSession> db = AContext->Session().As<IDbSession>();   // EIntfCastError when absent
 //   auto c = db->SQLCommand(u"Load" + packedId, [&](bool& AHold) { AHold = false; return text; });
@@ -20,6 +21,21 @@
 
 namespace backend {
 
+/// The persistence connection of a session (what ISession::PersistConnection answers), as far as the
+/// database commands use it.
+struct IQvPersistConnection : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{44CEA22A-59A8-4DC3-9FC6-D5ED6CA11137}");
+  virtual void StartTransaction(TQvTransactionType ATransactionType) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() = 0;
+  virtual void SetClientIdentifier(const vcl::String& AValue) = 0;
+  virtual vcl::String GetDBVersion() = 0;
+
+ protected:
+  ~IQvPersistConnection() = default;
+};
+
 /// The database side of a session.
 struct IDbSession : virtual vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{3D8E1B52-7C49-4F0A-A6D3-2B95E4C71F08}");
@@ -36,6 +52,15 @@ struct IDbSession : virtual vcl::IInterface {
   /// and prepares it. The first member belongs to the session.
   virtual qrl::CoreTypes::TPair<bool, vcl::IPtr<IQvSQLCommand>> SQLCommand(const vcl::String& AKey,
                                                                           const TSQLProvider& AProvider) = 0;
+  /// A new object id for an object of the class AClassId.
+  virtual vcl::String CreateOID(const vcl::TGUID& AClassId) = 0;
+  virtual void CreateDatabase(const vcl::TGUID& AConnectionId) = 0;
+  virtual void DropDatabase(const vcl::TGUID& AConnectionId) = 0;
+  virtual void SetRunningTests(bool AIsRunning) = 0;
+  /// Tells the session that a test run has begun.
+  virtual void TestsStarted() = 0;
+  /// The outcome of a connection test with AConnectionParams, as text.
+  virtual vcl::String TestConnection(const vcl::String& AConnectionParams) = 0;
 
  protected:
   ~IDbSession() = default;

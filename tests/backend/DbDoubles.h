@@ -111,6 +111,37 @@ class TProfilerDouble : public vcl::TInterfacedObject, public project::IQvProfil
   TLog fLog;
 };
 
+/// A connection that keeps the transaction flag the way a database would: start sets it, commit and
+/// rollback clear it.
+class TPersistConnectionDouble : public vcl::TInterfacedObject, public IQvPersistConnection {
+  VCL_CLASS(TPersistConnectionDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvPersistConnection)
+ public:
+  explicit TPersistConnectionDouble(TLog ALog) : fLog(std::move(ALog)) {}
+  void StartTransaction(TQvTransactionType AType) override {
+    fLog->push_back(u"Start " + vcl::IntToStr(static_cast<vcl::Integer>(AType)));
+    InTx = true;
+  }
+  void Commit() override {
+    fLog->push_back(u"Commit");
+    if (CommitThrows) throw vcl::Exception(u"commit odmítnut");
+    InTx = false;
+  }
+  void Rollback() override {
+    fLog->push_back(u"Rollback");
+    InTx = false;
+  }
+  bool InTransaction() override { return InTx; }
+  void SetClientIdentifier(const vcl::String& AValue) override { fLog->push_back(u"ClientIdentifier " + AValue); }
+  vcl::String GetDBVersion() override { return u"3.14"; }
+
+  bool InTx = false;
+  bool CommitThrows = false;
+
+ private:
+  TLog fLog;
+};
+
 /// A session with one SQL descriptor, optional extra fields and one statement double per key.
 class TDbSessionDouble : public vcl::TInterfacedObject, public ISession, public IDbSession {
   VCL_CLASS(TDbSessionDouble, vcl::TInterfacedObject)
@@ -120,6 +151,8 @@ class TDbSessionDouble : public vcl::TInterfacedObject, public ISession, public 
     AppContext = vcl::New<qrl::TQvApplicationContext>();
     Descriptor = std::make_unique<TQvPersistSQLClassDescriptor>(Ctx());
     Fields = std::make_unique<TQvBOExtraFieldsDescriptor>(Ctx());
+    Connection = vcl::New<TPersistConnectionDouble>(fLog);
+    fConnection = vcl::IPtr<IQvPersistConnection>(Connection);
   }
   ~TDbSessionDouble() override {
     Descriptor.reset();
@@ -162,6 +195,23 @@ class TDbSessionDouble : public vcl::TInterfacedObject, public ISession, public 
     return qrl::CoreTypes::TPair<bool, vcl::IPtr<IQvSQLCommand>>::Create(true, found->second);
   }
 
+  vcl::String CreateOID(const vcl::TGUID& AClassId) override {
+    fLog->push_back(u"CreateOID " + vcl::GUIDToString(AClassId));
+    return u"000000001A";
+  }
+  void CreateDatabase(const vcl::TGUID& AConnectionId) override {
+    fLog->push_back(u"CreateDatabase " + vcl::GUIDToString(AConnectionId));
+  }
+  void DropDatabase(const vcl::TGUID& AConnectionId) override {
+    fLog->push_back(u"DropDatabase " + vcl::GUIDToString(AConnectionId));
+  }
+  void SetRunningTests(bool AIsRunning) override { fLog->push_back(u"SetRunningTests " + YesNo(AIsRunning)); }
+  void TestsStarted() override { fLog->push_back(u"TestsStarted"); }
+  vcl::String TestConnection(const vcl::String& AConnectionParams) override {
+    fLog->push_back(u"TestConnection " + AConnectionParams);
+    return u"OK";
+  }
+
   /// Adds a string extra field named AName.
   void AddField(const vcl::String& AName) {
     HasFields = true;
@@ -173,6 +223,7 @@ class TDbSessionDouble : public vcl::TInterfacedObject, public ISession, public 
   std::unique_ptr<TQvBOExtraFieldsDescriptor> Fields;
   bool HasFields = false;
   vcl::IPtr<project::IQvProfiler> fProfiler;
+  vcl::IPtr<TPersistConnectionDouble> Connection;
   vcl::IPtr<vcl::IInterface> fConnection;
   std::function<void(TSQLCommandDouble&)> Prepare;
   std::map<vcl::String, vcl::IPtr<TSQLCommandDouble>> Commands;
