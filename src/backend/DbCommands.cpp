@@ -434,4 +434,8 @@ void RegisterDatabaseClasses() {
   TMsg::Register({TLoadEntityMsg::StaticClass(), TExecuteActionMsg::StaticClass(), TPrepareActionMsg::StaticClass()});
 }
 
+void InitializeBackendDbUnit() { RegisterDatabaseClasses(); }
+
+void FinalizeBackendDbUnit() { gActionHandlers = TDbActionHandlers{}; }
+
 }  // namespace backend

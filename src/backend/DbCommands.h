@@ -516,4 +516,10 @@ void SetDbActionHandlers(TDbActionHandlers AHandlers);
 /// Registers the nineteen command classes and the three message classes.
 void RegisterDatabaseClasses();
 
+/// The unit's initialization: RegisterDatabaseClasses. Runs after the command and message registries
+/// exist (InitializeBackendTypesUnit).
+void InitializeBackendDbUnit();
+/// Unregisters nothing (the registries go with their own unit); drops the installed action execution.
+void FinalizeBackendDbUnit();
+
 }  // namespace backend

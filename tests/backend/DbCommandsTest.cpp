@@ -50,9 +50,12 @@ class DbCommands : public ::testing::Test {
   static void SetUpTestSuite() {
     core::InitializeParamsUnit();
     InitializeBackendTypesUnit();
-    RegisterDatabaseClasses();
+    InitializeBackendDbUnit();
   }
-  static void TearDownTestSuite() { FinalizeBackendTypesUnit(); }
+  static void TearDownTestSuite() {
+    FinalizeBackendDbUnit();
+    FinalizeBackendTypesUnit();
+  }
 
   DbCommands() {
     auto& d = *fSession->Descriptor;
@@ -279,6 +282,42 @@ TEST_F(DbCommands, TheNamesOfALoadedRowAreItsFieldsConvertedByType) {
   ASSERT_TRUE(vcl::Supports<ILoadEntityMsg>(RoundTripMsg(TLoadEntityMsg::New(SampleRow(), u"K1")), back));
   EXPECT_EQ(back->Key(), u"K1");
   EXPECT_EQ(vcl::VarToStr(back->NewEnv()->Apply(u"NAME")), u"Novák");
+}
+
+TEST_F(DbCommands, TheNamesOfAnActionResultAreTheFieldsOfItsCurrentRow) {
+  auto* rows = new TQvParamMultiRowsBuffer();
+  auto& s = rows->Structure();
+  s.BeginUpdate();
+  s.AddNewField()->Init(u"N", core::dtInteger, 0);
+  s.AddNewField()->Init(u"TEXT", core::dtString, 20);
+  s.CalculateRecordSize();
+  s.EndUpdate();
+  for (int i = 1; i <= 2; ++i) {
+    rows->NewRow();
+    rows->SetIntData(0, i * 10);
+    rows->SetStrData(1, u"řádek " + vcl::IntToStr(i));
+  }
+  rows->FirstRow();
+  const IPtr<IExecuteActionMsg> msg =
+      TExecuteActionMsg::New(TActionResult::Create(qrl::TRc<TQvParamMultiRowsBuffer>::New(rows), 0, true, 0, u""));
+  const IPtr<IEnv> env = msg->NewEnv();
+  EXPECT_EQ(env->Apply(u"n").AsInteger(), 10);
+  rows->NextRow();
+  EXPECT_EQ(env->Apply(u"N").AsInteger(), 20);
+  EXPECT_EQ(vcl::VarToStr(env->Apply(u"Text")), u"řádek 2");
+
+  // Read from the wire, the names are those of the rows that arrived.
+  IPtr<IExecuteActionMsg> executed;
+  IPtr<IPrepareActionMsg> prepared;
+  ASSERT_TRUE(vcl::Supports<IExecuteActionMsg>(RoundTripMsg(msg), executed));
+  ASSERT_TRUE(vcl::Supports<IPrepareActionMsg>(RoundTripMsg(TPrepareActionMsg::New(msg->Result())), prepared));
+  executed->Result().Rows->Get()->FirstRow();
+  prepared->Result().Rows->Get()->FirstRow();
+  for (const IPtr<IMsg>& back : {IPtr<IMsg>(executed), IPtr<IMsg>(prepared)}) {
+    SCOPED_TRACE(vcl::StringToUtf8(WireOfMsg(back).substr(0, 20)));
+    EXPECT_EQ(back->NewEnv()->Apply(u"N").AsInteger(), 10);
+    EXPECT_EQ(vcl::VarToStr(back->NewEnv()->Apply(u"TEXT")), u"řádek 1");
+  }
 }
 
 // ---- the implicit transaction ----
