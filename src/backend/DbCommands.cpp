@@ -131,10 +131,12 @@ IPtr<IMsg> TLoadEntityCmd::Run(const IPtr<IContext>& AContext) {
   const String id = ResolveObjId(AContext, fObjId);
   if (core::IsEmptyOID(id)) return Empty();
   const String key = qrl::QRLGuid::Pack(fPersistClassId) + id;
-  if (fCached && AContext->Cache()->Contains(key)) return TCachedMsg::New(key);
+  // A context without a key set holds nothing for the client: the row is loaded and sent.
+  const IPtr<qrl::IQvHashSet<String>> cache = fCached ? AContext->Cache() : nullptr;
+  if (cache && cache->Contains(key)) return TCachedMsg::New(key);
   IPtr<qrl::IRc<TQvRowBuffer>> row = ExecuteLoadSQL(AContext, fPersistClassId, id);
   if (!row) return Empty();
-  if (fCached) AContext->Cache()->Add(key);
+  if (cache) cache->Add(key);
   return TLoadEntityMsg::New(std::move(row), key);
 }
 void TLoadEntityCmd::Serialize(IQvTCPWriter& AWriter) {

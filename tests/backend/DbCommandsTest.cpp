@@ -230,6 +230,12 @@ TEST_F(DbCommands, ACachedLoadAddsTheKeyAndTheNextLoadAnswersCached) {
   EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"0000000042", false)->Run(fContext)));
   EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"0000000043", false)->Run(fContext)));
   EXPECT_FALSE(fContext->Cache()->Contains(kPacked + u"0000000043"));
+
+  // A context without a key set: every cached load reads and answers the row.
+  auto bare = vcl::New<TDbContextDouble>(fSession, New::Empty());
+  bare->fCache = nullptr;
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"0000000042", true)->Run(bare)));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"0000000042", true)->Run(bare)));
 }
 
 TEST_F(DbCommands, AnObjectIdNamingAVariableLoadsTheIdTheVariableHolds) {

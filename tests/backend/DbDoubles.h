@@ -92,7 +92,7 @@ class TSQLCommandDouble : public vcl::TInterfacedObject, public IQvSQLCommand {
   vcl::String fSQL;
 };
 
-/// A profiler whose switch the test sets, or sets from the log's length.
+/// A profiler, on unless the test gives it a switch.
 class TProfilerDouble : public vcl::TInterfacedObject, public project::IQvProfiler {
   VCL_CLASS(TProfilerDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, project::IQvProfiler)
