@@ -7,6 +7,7 @@
 #include <exception>
 #include <type_traits>
 
+#include "backend/DbCommands.h"
 #include "backend/Types.h"
 #include "vcl/Streams.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 bool Init() {
   backend::InitializeBackendTypesUnit();
+  backend::InitializeBackendDbUnit();  // the database commands and messages
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "core/MixFunc.h"
 #include "core/Params.h"
 #include "data/libsqlite3Wrapper.h"
+#include "backend/DbCommands.h"
 #include "backend/Descriptor.h"
 #include "backend/NonNativeClient.h"
 #include "backend/PersistDescriptor.h"
@@ -93,6 +94,7 @@ const vcl::TUnitEntry kUnits[] = {
     // The backend's command and message classes.
     {u"uTypes", &backend::InitializeBackendTypesUnit, &backend::FinalizeBackendTypesUnit},
     {u"uSvc", &backend::InitializeBackendSvcUnit, &backend::FinalizeBackendSvcUnit},
+    {u"uDb", &backend::InitializeBackendDbUnit, &backend::FinalizeBackendDbUnit},
     // The repository's commands, then the descriptor bases that the concrete descriptors extend.
     {u"uRepos", &backend::InitializeBackendReposUnit, &backend::FinalizeBackendReposUnit},
     {u"uNonNativeClient", &backend::InitializeBackendNonNativeClientUnit,
