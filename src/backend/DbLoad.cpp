@@ -1,0 +1,137 @@
+#include "backend/DbLoad.h"
+
+#include "core/QvError.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/Format.h"
+
+namespace backend {
+
+using vcl::IPtr;
+using vcl::String;
+
+namespace {
+
+using TValues = IPtr<IEntityValues>;
+using TMaybeValues = TMaybe<TValues>;
+using TEntityProc = TProcRef<IPtr<IEntity>>;
+
+const TMaybeValues kNoValues{};
+
+[[noreturn]] void RaiseObjectNotFound(const vcl::TGUID& APersistClassId, const String& AObjId) {
+  throw core::QvError(qeDbObjectNotFound,
+                      vcl::Format(u"Objekt nenalezen. PersistCLSID: %s, OID: %s",
+                                  {qrl::QRLGuid::Pack(APersistClassId), AObjId}),
+                      core::esInformational);
+}
+
+/// The cached values of AKey, absent when the cache is none or no longer holds the key.
+TMaybeValues FromCache(const TEntityValuesCache& ACache, const String& AKey) {
+  TValues v;
+  if (ACache && ACache->TryGetValue(AKey, v) && v) return TMaybeValues::Create(false, v);
+  return kNoValues;
+}
+
+/// Keeps AValues under AKey. A key already present is replaced: the same object may come twice in
+/// one answer (two links to it), and the later row is the newer one.
+void ToCache(const TEntityValuesCache& ACache, const String& AKey, const TValues& AValues) {
+  if (ACache) ACache->AddOrSetValue(AKey, AValues);
+}
+
+}  // namespace
+
+std::vector<IPtr<IMsg>> LoadOp::BatchItems(const IPtr<IMsg>& AMsg, size_t ACount) {
+  IPtr<IBatchMsg> batch;
+  const bool isBatch = vcl::Supports<IBatchMsg>(AMsg, batch);
+  VCL_ASSERT(isBatch);
+  TVec<IPtr<IMsg>> items = batch->Items();
+  VCL_ASSERT(static_cast<size_t>(items.Count()) == ACount);
+  return std::vector<IPtr<IMsg>>(items.begin(), items.end());
+}
+
+TEntityProc JoinEntityProcs(const TVec<TEntityProc>& AProcs) {
+  return [AProcs](IPtr<IEntity> AEntity) {
+    for (const TEntityProc& proc : AProcs)
+      if (proc) proc(AEntity);
+  };
+}
+
+TOp<TMaybeValues> MakeLoadEntityOp(const IPtr<core::IQvObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
+                                   const String& AName, const TMaybe<String>& AParent,
+                                   const TEntityValuesCache& ACache) {
+  IPtr<IEntity> entity = GetDummyObject(AObjectSpace, AQuery->GetClassId()).As<IEntity>();
+  const String id = AParent.IsJust() ? AParent.fValue + u"." + AName : AName;
+  TVec<TOp<TEntityProc>> extra;
+  IPtr<IEntityLoadOps> loadOps;
+  if (vcl::Supports<IEntityLoadOps>(entity, loadOps)) extra = loadOps->GetLoadOps(id);
+  const TVec<TEntityQueryField> fields = AQuery->GetFields();
+  IPtr<ICmd> cmd = TLoadEntityCmd::New(AQuery->GetPersistClassId(), id, static_cast<bool>(ACache));
+
+  if (fields.Count() == 0 && extra.Count() == 0) {
+    return TOp<TMaybeValues>::Create(cmd, [ACache](IPtr<IMsg> AMsg) {
+      IPtr<ICachedMsg> cached;
+      if (vcl::Supports<ICachedMsg>(AMsg, cached)) return FromCache(ACache, cached->Key());
+      if (vcl::Supports<IEmptyMsg>(AMsg)) return kNoValues;
+      IPtr<ILoadEntityMsg> loaded;
+      const bool isLoad = vcl::Supports<ILoadEntityMsg>(AMsg, loaded);
+      VCL_ASSERT(isLoad);
+      TValues v = vcl::New<TEntityValues>(loaded->Row(), TEntityProc{}, TVec<TEntityValuesField>{});
+      ToCache(ACache, loaded->Key(), v);
+      return TMaybeValues::Create(false, v);
+    });
+  }
+
+  TOp<TParentResult> parent = TOp<TParentResult>::Create(cmd, [](IPtr<IMsg> AMsg) {
+    IPtr<ILoadEntityMsg> loaded;
+    const bool isLoad = vcl::Supports<ILoadEntityMsg>(AMsg, loaded);
+    VCL_ASSERT(isLoad);
+    return TParentResult{loaded->Row(), loaded->Key()};
+  });
+  std::vector<TOp<TEntityValuesField>> fieldOps;
+  for (const TEntityQueryField& f : fields) {
+    const String name = f.fName;
+    fieldOps.push_back(LoadOp::Map<TMaybeValues, TEntityValuesField>(
+        MakeLoadEntityOp(AObjectSpace, f.fQuery, name, TMaybe<String>::Create(false, AName), ACache),
+        [name](TMaybeValues v) { return TEntityValuesField::Create(name, std::move(v)); }));
+  }
+  using TChild = TPair<TVec<TEntityValuesField>, TVec<TEntityProc>>;
+  TOp<TChild> child = LoadOp::Zip(LoadOp::Join(TVec<TOp<TEntityValuesField>>::FromArray(std::move(fieldOps))),
+                                  LoadOp::Join(extra));
+  return LoadOp::Map<TNestedResult<TParentResult, TChild>, TMaybeValues>(
+      LoadOp::Nested(AName, parent, child), [ACache](TNestedResult<TParentResult, TChild> r) {
+        if (r.fKey.IsJust()) return FromCache(ACache, r.fKey.fValue);
+        if (r.fParent.IsNothing() || r.fChild.IsNothing()) return kNoValues;
+        TValues v = vcl::New<TEntityValues>(r.fParent.fValue.Buffer, JoinEntityProcs(r.fChild.fValue.fSecond),
+                                            r.fChild.fValue.fFirst);
+        ToCache(ACache, r.fParent.fValue.Key, v);
+        return TMaybeValues::Create(false, v);
+      });
+}
+
+TOp<TValues> LoadOp::LoadEntity(const IPtr<core::IQvObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
+                                const String& AObjId, const TEntityValuesCache& ACache) {
+  const vcl::TGUID persist = AQuery->GetPersistClassId();
+  return Map<TMaybeValues, TValues>(MakeLoadEntityOp(AObjectSpace, AQuery, AObjId, TMaybe<String>{}, ACache),
+                                    [persist, AObjId](TMaybeValues m) {
+                                      if (m.IsNothing()) RaiseObjectNotFound(persist, AObjId);
+                                      return m.fValue;
+                                    });
+}
+
+TOp<TValues> LoadOp::LoadEntity(const IPtr<core::IQvObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
+                                const String& AObjId) {
+  return LoadEntity(AObjectSpace, AQuery, AObjId, TEntityValuesCache{});
+}
+
+TOp<TValues> LoadOp::LoadEntity(const vcl::TGUID& APersistClassId, const String& AObjId, bool ACached) {
+  return TOp<TValues>::Create(TLoadEntityCmd::New(APersistClassId, AObjId, ACached),
+                              [APersistClassId, AObjId](IPtr<IMsg> AMsg) {
+                                if (vcl::Supports<IEmptyMsg>(AMsg)) RaiseObjectNotFound(APersistClassId, AObjId);
+                                IPtr<ILoadEntityMsg> loaded;
+                                const bool isLoad = vcl::Supports<ILoadEntityMsg>(AMsg, loaded);
+                                VCL_ASSERT(isLoad);
+                                return TValues(vcl::New<TEntityValues>(loaded->Row(), [](IPtr<IEntity>) {},
+                                                                       TVec<TEntityValuesField>{}));
+                              });
+}
+
+}  // namespace backend

@@ -1,0 +1,209 @@
+// Entity load operations: the commands built for a query and how their handlers turn answers
+// (rows, cached keys, empty answers, nested answers) into loaded values, with and without a cache.
+#include "backend/DbLoad.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "backend/Db.h"
+#include "core/QvError.h"
+#include "qrl/QRLGuid.h"
+#include "qrl/QvDictionary.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace backend {
+namespace {
+
+using vcl::IPtr;
+using vcl::String;
+using TProcs = std::vector<std::string>;
+
+const vcl::TGUID kInvoice = vcl::GuidOf("{20000000-0000-0000-0000-000000000001}");
+const vcl::TGUID kFirm = vcl::GuidOf("{20000000-0000-0000-0000-000000000002}");
+const vcl::TGUID kInvoiceP = vcl::GuidOf("{30000000-0000-0000-0000-000000000001}");
+const vcl::TGUID kFirmP = vcl::GuidOf("{30000000-0000-0000-0000-000000000002}");
+
+/// A template object; with extra names it has one extra load operation per name, whose procedure
+/// notes the name in the log.
+class TEntityDouble : public vcl::TInterfacedObject, public IQvBusinessObject, public IEntityLoadOps {
+  VCL_CLASS(TEntityDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, IEntity, IEntityLoadOps)
+ public:
+  TEntityDouble(std::vector<std::string> AExtra, TProcs* ALog) : fExtra(std::move(AExtra)), fLog(ALog) {}
+  bool SupportsEntityQuery() override { return true; }
+  TVec<TOp<TProcRef<IPtr<IEntity>>>> GetLoadOps(const String& AObjId) override {
+    fAskedIds.push_back(vcl::UTF8Encode(AObjId));
+    std::vector<TOp<TProcRef<IPtr<IEntity>>>> ops;
+    for (const std::string& name : fExtra) {
+      TProcs* log = fLog;
+      ops.push_back(TOp<TProcRef<IPtr<IEntity>>>::Create(TNopeCmd::New(), [log, name](IPtr<IMsg>) {
+        return TProcRef<IPtr<IEntity>>([log, name](IPtr<IEntity>) { log->push_back(name); });
+      }));
+    }
+    return TVec<TOp<TProcRef<IPtr<IEntity>>>>::FromArray(std::move(ops));
+  }
+  std::vector<std::string> fAskedIds;
+
+ private:
+  std::vector<std::string> fExtra;
+  TProcs* fLog;
+};
+
+class TObjectSpaceDouble : public vcl::TInterfacedObject, public core::IQvObjectSpace, public IQvObjectSpaceDummies {
+  VCL_CLASS(TObjectSpaceDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvObjectSpaceDummies)
+ public:
+  std::map<vcl::TGUID, IPtr<IQvBusinessObject>> fDummies;
+  IPtr<IQvBusinessObject> GetDummyObject(const vcl::TGUID& AClsid) override { return fDummies.at(AClsid); }
+};
+
+IPtr<qrl::IRc<TQvRowBuffer>> Row(const char16_t* AId) {
+  auto* row = new TQvInputRowBuffer();
+  row->NewStrData(u"ID", AId);
+  return qrl::TRc<TQvRowBuffer>::New(row);
+}
+
+String KeyOf(const vcl::TGUID& APersist, const String& AId) { return qrl::QRLGuid::Pack(APersist) + AId; }
+
+IPtr<IMsg> Loaded(const vcl::TGUID& APersist, const char16_t* AId) {
+  return TLoadEntityMsg::New(Row(AId), KeyOf(APersist, AId));
+}
+
+IPtr<IMsg> Batch(std::vector<IPtr<IMsg>> AItems) { return TBatchMsg::New(std::move(AItems)); }
+
+class DbLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fInvoice = vcl::New<TEntityDouble>(std::vector<std::string>{}, &fLog);
+    fFirm = vcl::New<TEntityDouble>(std::vector<std::string>{}, &fLog);
+    fSpace = vcl::New<TObjectSpaceDouble>();
+    fSpace->fDummies[kInvoice] = fInvoice;
+    fSpace->fDummies[kFirm] = fFirm;
+    fCache = vcl::New<qrl::TQvDictionary<String, IPtr<IEntityValues>>>();
+  }
+  IPtr<core::IQvObjectSpace> Space() { return fSpace; }
+  IPtr<IEntityQuery> FirmQuery() { return EntityQuery::New(kFirm, kFirmP, {}); }
+  IPtr<IEntityQuery> InvoiceWithFirm() {
+    return EntityQuery::New(kInvoice, kInvoiceP, {EntityQuery::NewField(u"Firm", FirmQuery())});
+  }
+
+  TProcs fLog;
+  IPtr<TEntityDouble> fInvoice, fFirm;
+  IPtr<TObjectSpaceDouble> fSpace;
+  TEntityValuesCache fCache;
+};
+
+TEST_F(DbLoadTest, AQueryWithoutFieldsOrExtrasSendsOnePlainLoad) {
+  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), FirmQuery(), u"42", fCache);
+  IPtr<ILoadEntityCmd> cmd;
+  ASSERT_TRUE(vcl::Supports<ILoadEntityCmd>(op.fCmd, cmd));
+  EXPECT_EQ(cmd->PersistClassId(), kFirmP);
+  EXPECT_EQ(cmd->ObjId(), u"42");
+  EXPECT_TRUE(cmd->Cached());
+  EXPECT_FALSE(vcl::Supports<ILoadEntityCmd>(LoadOp::LoadEntity(Space(), FirmQuery(), u"42").fCmd, cmd) &&
+               cmd->Cached());
+
+  // First answer is a row (kept in the cache), the second a cached key answered from the cache.
+  IPtr<IEntityValues> first = op.fHandle(Loaded(kFirmP, u"42"));
+  EXPECT_EQ(first->GetObjId(), u"42");
+  EXPECT_EQ(fCache->GetCount(), 1);
+  IPtr<IEntityValues> second = op.fHandle(TCachedMsg::New(KeyOf(kFirmP, u"42")));
+  EXPECT_EQ(second.get(), first.get());
+  // The same row again (two links to one object in one answer) replaces the entry without failing.
+  EXPECT_NO_THROW(op.fHandle(Loaded(kFirmP, u"42")));
+  EXPECT_EQ(fCache->GetCount(), 1);
+}
+
+TEST_F(DbLoadTest, AMissingObjectOrForgottenKeyRaisesNotFound) {
+  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), FirmQuery(), u"77", fCache);
+  const String expected = u"Objekt nenalezen. PersistCLSID: " + qrl::QRLGuid::Pack(kFirmP) + u", OID: 77";
+  for (IPtr<IMsg> msg : {IPtr<IMsg>(TEmptyMsg::New()), IPtr<IMsg>(TCachedMsg::New(KeyOf(kFirmP, u"77")))}) {
+    try {
+      op.fHandle(msg);
+      ADD_FAILURE() << "no error";
+    } catch (const core::QvError& e) {
+      EXPECT_EQ(e.ErrorCode(), 1107);
+      EXPECT_EQ(e.Severity(), core::esInformational);
+      EXPECT_EQ(e.Message(), expected);
+    }
+  }
+}
+
+TEST_F(DbLoadTest, ALinkFieldNestsTheChildLoadUnderTheObjectId) {
+  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), InvoiceWithFirm(), u"42", fCache);
+  IPtr<INestedCmd> nested;
+  ASSERT_TRUE(vcl::Supports<INestedCmd>(op.fCmd, nested));
+  EXPECT_EQ(nested->Variable(), u"42");
+  IPtr<ILoadEntityCmd> parent = nested->Parent().As<ILoadEntityCmd>();
+  EXPECT_EQ(parent->ObjId(), u"42");
+  EXPECT_EQ(parent->PersistClassId(), kInvoiceP);
+  TVec<IPtr<ICmd>> child = nested->Child().As<IBatchCmd>()->Items();
+  ASSERT_EQ(child.Count(), 2);  // the fields' loads and the extra loads
+  TVec<IPtr<ICmd>> fieldLoads = child.Items(0).As<IBatchCmd>()->Items();
+  ASSERT_EQ(fieldLoads.Count(), 1);
+  EXPECT_EQ(fieldLoads.Items(0).As<ILoadEntityCmd>()->ObjId(), u"42.Firm");
+  EXPECT_EQ(child.Items(1).As<IBatchCmd>()->Items().Count(), 0);
+  EXPECT_EQ(fFirm->fAskedIds, std::vector<std::string>{"42.Firm"});
+
+  // The firm is there: the field holds its values; the link is empty: the field is absent.
+  struct Case {
+    IPtr<IMsg> firmAnswer;
+    bool present;
+  };
+  for (const Case& c : {Case{Loaded(kFirmP, u"7"), true}, Case{TEmptyMsg::New(), false}}) {
+    fCache->Clear();
+    IPtr<IEntityValues> v =
+        op.fHandle(TNestedMsg::New(Loaded(kInvoiceP, u"42"), Batch({Batch({c.firmAnswer}), Batch({})})));
+    EXPECT_EQ(v->GetObjId(), u"42");
+    TVec<TEntityValuesField> fields = v->GetFields();
+    ASSERT_EQ(fields.Count(), 1);
+    EXPECT_EQ(fields.Items(0).fName, u"Firm");
+    EXPECT_EQ(fields.Items(0).fValues.IsJust(), c.present);
+    if (c.present) EXPECT_EQ(fields.Items(0).fValues.fValue->GetObjId(), u"7");
+    EXPECT_TRUE(fCache->ContainsKey(KeyOf(kInvoiceP, u"42")));
+  }
+  // A second load answered by a cached key gives the values already in the cache.
+  IPtr<IEntityValues> kept = fCache->GetItem(KeyOf(kInvoiceP, u"42"));
+  EXPECT_EQ(op.fHandle(TCachedMsg::New(KeyOf(kInvoiceP, u"42"))).get(), kept.get());
+  // A nested answer of the wrong shape is an assertion failure, not a crash.
+  EXPECT_THROW(op.fHandle(TNestedMsg::New(Loaded(kInvoiceP, u"42"), Batch({Batch({})}))), vcl::EAssertionFailed);
+  EXPECT_THROW(op.fHandle(Loaded(kInvoiceP, u"42")), vcl::EAssertionFailed);
+}
+
+TEST_F(DbLoadTest, ExtraLoadOperationsRunAfterLoadInOrder) {
+  fFirm = vcl::New<TEntityDouble>(std::vector<std::string>{"a", "b"}, &fLog);
+  fSpace->fDummies[kFirm] = fFirm;
+  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), FirmQuery(), u"5");
+  ASSERT_TRUE(vcl::Supports<INestedCmd>(op.fCmd));
+  EXPECT_EQ(op.fCmd.As<INestedCmd>()->Child().As<IBatchCmd>()->Items().Items(1).As<IBatchCmd>()->Items().Count(), 2);
+  IPtr<IEntityValues> v =
+      op.fHandle(TNestedMsg::New(Loaded(kFirmP, u"5"), Batch({Batch({}), Batch({TEmptyMsg::New(), TEmptyMsg::New()})})));
+  EXPECT_TRUE(fLog.empty());
+  v->GetAfterLoad()(IPtr<IEntity>(fFirm));
+  EXPECT_EQ(fLog, (TProcs{"a", "b"}));
+}
+
+TEST_F(DbLoadTest, APlainLoadAcceptsOnlyARow) {
+  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(kFirmP, u"9", false);
+  EXPECT_EQ(op.fCmd.As<ILoadEntityCmd>()->ObjId(), u"9");
+  IPtr<IEntityValues> v = op.fHandle(Loaded(kFirmP, u"9"));
+  EXPECT_EQ(v->GetObjId(), u"9");
+  EXPECT_NO_THROW(v->GetAfterLoad()(nullptr));
+  EXPECT_THROW(op.fHandle(TEmptyMsg::New()), core::QvError);
+  EXPECT_THROW(op.fHandle(TCachedMsg::New(KeyOf(kFirmP, u"9"))), vcl::EAssertionFailed);
+}
+
+TEST(JoinEntityProcs, CallsEachInOrderAndSkipsUnassigned) {
+  TProcs log;
+  TProcRef<IPtr<IEntity>> joined = JoinEntityProcs(TVec<TProcRef<IPtr<IEntity>>>::FromArray(
+      {[&log](IPtr<IEntity>) { log.push_back("1"); }, nullptr, [&log](IPtr<IEntity>) { log.push_back("2"); }}));
+  joined(nullptr);
+  EXPECT_EQ(log, (TProcs{"1", "2"}));
+}
+
+}  // namespace
+}  // namespace backend
