@@ -58,6 +58,7 @@ TEntityProc JoinEntityProcs(const TVec<TEntityProc>& AProcs) {
 TOp<TMaybeValues> MakeLoadEntityOp(const IPtr<core::IQvObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
                                    const String& AName, const TMaybe<String>& AParent,
                                    const TEntityValuesCache& ACache) {
+  VCL_ASSERT(AQuery);
   IPtr<IEntity> entity = GetDummyObject(AObjectSpace, AQuery->GetClassId()).As<IEntity>();
   const String id = AParent.IsJust() ? AParent.fValue + u"." + AName : AName;
   TVec<TOp<TEntityProc>> extra;
@@ -109,6 +110,7 @@ TOp<TMaybeValues> MakeLoadEntityOp(const IPtr<core::IQvObjectSpace>& AObjectSpac
 
 TOp<TValues> LoadOp::LoadEntity(const IPtr<core::IQvObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
                                 const String& AObjId, const TEntityValuesCache& ACache) {
+  VCL_ASSERT(AQuery);
   const vcl::TGUID persist = AQuery->GetPersistClassId();
   return Map<TMaybeValues, TValues>(MakeLoadEntityOp(AObjectSpace, AQuery, AObjId, TMaybe<String>{}, ACache),
                                     [persist, AObjId](TMaybeValues m) {

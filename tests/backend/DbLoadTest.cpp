@@ -197,6 +197,12 @@ TEST_F(DbLoadTest, APlainLoadAcceptsOnlyARow) {
   EXPECT_THROW(op.fHandle(TCachedMsg::New(KeyOf(kFirmP, u"9"))), vcl::EAssertionFailed);
 }
 
+TEST_F(DbLoadTest, AMissingQueryIsAnAssertionFailure) {
+  EXPECT_THROW(LoadOp::LoadEntity(Space(), nullptr, u"1"), vcl::EAssertionFailed);
+  IPtr<IEntityQuery> broken = EntityQuery::New(kInvoice, kInvoiceP, {EntityQuery::NewField(u"Firm", nullptr)});
+  EXPECT_THROW(LoadOp::LoadEntity(Space(), broken, u"1"), vcl::EAssertionFailed);
+}
+
 TEST(JoinEntityProcs, CallsEachInOrderAndSkipsUnassigned) {
   TProcs log;
   TProcRef<IPtr<IEntity>> joined = JoinEntityProcs(TVec<TProcRef<IPtr<IEntity>>>::FromArray(
