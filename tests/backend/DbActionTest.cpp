@@ -1,0 +1,303 @@
+// Action execution: the statement an action takes (class or object action, macro parameters, the
+// session key), the chunks of rows under a data size limit and the held statement between them, the
+// rows-affected check, preparation, and the action commands running it all.
+#include "backend/DbAction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "backend/DbCommands.h"
+#include "backend/DbDoubles.h"
+#include "core/QvError.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/Exceptions.h"
+
+namespace backend {
+namespace {
+
+using test::TDbContextDouble;
+using test::TDbSessionDouble;
+using test::TLog;
+using test::TSQLCommandDouble;
+using vcl::IPtr;
+using vcl::String;
+
+const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+const String kPacked = qrl::QRLGuid::Pack(kClass);
+
+/// A statement producing RowCount integer rows, affecting Affected rows.
+class TActionCommandDouble : public TSQLCommandDouble {
+  VCL_CLASS(TActionCommandDouble, TSQLCommandDouble)
+ public:
+  TActionCommandDouble(TLog ALog, String ASQL) : TSQLCommandDouble(ALog, std::move(ASQL)), fLog(std::move(ALog)) {}
+  void Execute(TQvRowBuffer&, TQvMultiRowsBuffer& ARows) override {
+    fLog->push_back(u"Execute");
+    if (Throws) throw vcl::Exception(u"spojení přerušeno");
+    ARows.Structure().BeginUpdate();
+    ARows.Structure().AddNewField()->Init(u"N", core::dtInteger, 0);
+    ARows.Structure().EndUpdate();
+    ARows.Structure().CalculateRecordSize();
+    fPos = 0;
+  }
+  void PrepareStructure(TQvRowBufferStructure& AStructure, TQvRowBuffer&) override {
+    AStructure.BeginUpdate();
+    AStructure.AddNewField()->Init(u"N", core::dtInteger, 0);
+    AStructure.AddNewField()->Init(u"NAME", core::dtString, 10);
+    AStructure.EndUpdate();
+    AStructure.CalculateRecordSize();
+  }
+  bool GetEOF() override { return fPos >= RowCount; }
+  void Fetch(TQvMultiRowsBuffer& ARows) override { ARows.SetIntData(0, fPos); }
+  bool Next() override { return ++fPos < RowCount; }
+  bool GetIsSelectSQL() override { return IsSelect; }
+  vcl::Integer RowsAffected() override { return Affected; }
+  void ClearInputParametersIndexCache() override { fLog->push_back(u"ClearIndexes"); }
+
+  vcl::Integer RowCount = 0;
+  vcl::Integer Affected = 0;
+  bool IsSelect = true;
+
+ private:
+  TLog fLog;
+  vcl::Integer fPos = 0;
+};
+
+/// A session that holds statements and prepares action statement doubles.
+class TActionSessionDouble : public TDbSessionDouble, public IDbHoldSession {
+  VCL_CLASS(TActionSessionDouble, TDbSessionDouble)
+  VCL_INTERFACES(TDbSessionDouble, IDbHoldSession)
+ public:
+  explicit TActionSessionDouble(TLog ALog) : TDbSessionDouble(ALog), fLog(std::move(ALog)) {}
+  qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>> SQLCommand(const String& AKey,
+                                                             const TSQLProvider& AProvider) override {
+    fLog->push_back(u"SQLCommand " + AKey);
+    if (!Command) {
+      bool flag = true;
+      const String text = AProvider(flag);
+      Prepared.push_back(text);
+      ProviderFlags.push_back(flag);
+      Command = vcl::New<TActionCommandDouble>(fLog, text);
+      if (Setup) Setup(*Command);
+    }
+    return qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>>::Create(true, IPtr<IQvSQLCommand>(Command));
+  }
+  String HoldSQLCommand(const String& AKey, const vcl::TGUID& APersistClassId, vcl::Integer ACode,
+                        const TMaybe<String>& AObjId,
+                        const qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>>& ACommand) override {
+    fLog->push_back(u"Hold " + AKey);
+    Held = THoldSQLCommand::Create(APersistClassId, ACode, AObjId, ACommand);
+    return u"H1";
+  }
+  THoldSQLCommand HeldSQLCommand(const String& AHoldId) override {
+    return AHoldId == u"H1" ? Held : THoldSQLCommand{};
+  }
+  void ReleaseSQLCommand(const String& AHoldId) override {
+    fLog->push_back(u"Release " + AHoldId);
+    Held = THoldSQLCommand{};
+  }
+
+  IPtr<TActionCommandDouble> Command;
+  std::function<void(TActionCommandDouble&)> Setup;
+  THoldSQLCommand Held;
+
+ private:
+  TLog fLog;
+};
+
+class DbAction : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    InitializeBackendTypesUnit();
+    InitializeBackendDbUnit();
+    InitializeBackendDbActionUnit();
+  }
+  static void TearDownTestSuite() {
+    FinalizeBackendDbActionUnit();
+    FinalizeBackendDbUnit();
+    FinalizeBackendTypesUnit();
+  }
+
+  DbAction() {
+    session = vcl::New<TActionSessionDouble>(log);
+    session->Descriptor->SetCmdClassAction(7, u"SELECT N FROM T");
+    session->Descriptor->SetCmdObjectAction(12, u"UPDATE T SET A = 1 WHERE ID = :OBJID");
+    ctx = vcl::New<TDbContextDouble>(IPtr<ISession>(session), nullptr);
+  }
+
+  bool Logged(const String& AEntry) const { return std::count(log->begin(), log->end(), AEntry) > 0; }
+
+  TLog log = std::make_shared<std::vector<String>>();
+  IPtr<TActionSessionDouble> session;
+  IPtr<IContext> ctx;
+};
+
+TEST_F(DbAction, ClassActionTakesTheClassStatementAndItsKeyAndProfilerName) {
+  auto profiler = vcl::New<test::TProfilerDouble>(log);
+  session->fProfiler = IPtr<project::IQvProfiler>(profiler);
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  const TActionResult r = ExecuteActionSQL(ctx, item);
+  ASSERT_EQ(session->Prepared.size(), 1u);
+  EXPECT_EQ(session->Prepared[0], u"SELECT N FROM T");
+  EXPECT_FALSE(session->ProviderFlags[0]);
+  EXPECT_TRUE(Logged(u"SQLCommand Action" + kPacked + u"07"));
+  EXPECT_TRUE(Logged(u"Enter " + kPacked + u" Execute?C7"));
+  EXPECT_EQ(log->back(), u"Exit " + kPacked + u" Execute?C7");
+  EXPECT_TRUE(Logged(u"Close"));
+  EXPECT_TRUE(r.HoldSQLCommandID.empty());
+}
+
+TEST_F(DbAction, ObjectActionCommandAddsObjIdAndTakesTheObjectStatement) {
+  session->Setup = [](TActionCommandDouble& c) {
+    c.IsSelect = false;
+    c.Affected = 1;
+  };
+  TActionItem item = TActionItem::Create(kClass, 12, true);
+  item.ObjId = TMaybe<String>::Create(false, u"000000004A");
+  IPtr<IMsg> msg = TExecuteActionCmd::New(item)->Run(ctx);
+  ASSERT_EQ(session->Prepared.size(), 1u);
+  EXPECT_EQ(session->Prepared[0], u"UPDATE T SET A = 1 WHERE ID = :OBJID");
+  EXPECT_TRUE(Logged(u"SQLCommand Action" + kPacked + u"-112"));
+  TQvInputRowBuffer& params = *item.Params->Get();
+  ASSERT_GE(params.Structure().FindField(u"OBJID"), 0);
+  EXPECT_EQ(params.GetStrData(params.Structure().FindField(u"OBJID")), u"000000004A");
+  // Not a select and no transaction open: its own transaction around it.
+  EXPECT_TRUE(Logged(u"Start " + vcl::IntToStr(static_cast<vcl::Integer>(TQvTransactionType::taReadCommited))));
+  EXPECT_TRUE(Logged(u"Commit"));
+  EXPECT_EQ(msg.As<IExecuteActionMsg>()->Result().RowsAffected, 1);
+}
+
+TEST_F(DbAction, MacroParametersFillPlaceholdersAndMarkTheTextVariable) {
+  session->Descriptor->SetCmdClassAction(8, u"SELECT N FROM T WHERE {SQL} AND {W}");
+  TActionItem item = TActionItem::Create(kClass, 8, false);
+  item.SQL = u"N > 1";
+  item.Params->Get()->NewStrData(u"@{W}@", u"");
+  TExecuteActionCmd::New(item)->Run(ctx);
+  ASSERT_EQ(session->Prepared.size(), 1u);
+  EXPECT_EQ(session->Prepared[0], u"SELECT N FROM T WHERE N > 1 AND  ");
+  EXPECT_TRUE(session->ProviderFlags[0]);
+  EXPECT_FALSE(Logged(u"Start 1"));  // a select opens no transaction
+}
+
+TEST_F(DbAction, MacroParameterOfAnotherTypeIsAnAssertion) {
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  item.Params->Get()->NewIntData(u"@N", 3);
+  EXPECT_THROW(ExecuteActionSQL(ctx, item), vcl::EAssertionFailed);
+}
+
+TEST_F(DbAction, UnstableInputParametersClearTheIndexCache) {
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  item.UnstableInputParameters = true;
+  ExecuteActionSQL(ctx, item);
+  EXPECT_TRUE(Logged(u"ClearIndexes"));
+}
+
+TEST_F(DbAction, RowsComeInChunksUnderTheLimitAndTheHoldEndsWithTheLastChunk) {
+  vcl::Integer recordSize = 0;
+  {
+    TQvParamMultiRowsBuffer probe;
+    probe.Structure().BeginUpdate();
+    probe.Structure().AddNewField()->Init(u"N", core::dtInteger, 0);
+    probe.Structure().EndUpdate();
+    probe.Structure().CalculateRecordSize();
+    probe.NewRow();
+    recordSize = probe.GetDataSize();
+  }
+  ASSERT_GT(recordSize, 0);
+  session->Setup = [](TActionCommandDouble& c) { c.RowCount = 10; };
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  item.DataSizeLimit = 2 * recordSize + recordSize / 2;  // a third row crosses it
+  TActionResult r = ExecuteActionSQL(ctx, item);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 3);
+  EXPECT_EQ(r.HoldSQLCommandID, u"H1");
+  EXPECT_FALSE(Logged(u"Close"));  // a held statement stays open
+  std::vector<vcl::Integer> chunks;
+  while (!r.HoldSQLCommandID.empty()) {
+    r = TExecuteActionNextDataCmd::New(r)->Run(ctx).As<IExecuteActionMsg>()->Result();
+    chunks.push_back(r.Rows->Get()->RowCount());
+  }
+  EXPECT_EQ(chunks, (std::vector<vcl::Integer>{3, 3, 1}));
+  EXPECT_TRUE(Logged(u"Release H1"));
+}
+
+TEST_F(DbAction, NoLimitReadsAllAndANegativeNextDataLimitDropsTheRest) {
+  session->Setup = [](TActionCommandDouble& c) { c.RowCount = 10; };
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  TActionResult r = ExecuteActionSQL(ctx, item);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 10);
+  EXPECT_TRUE(r.HoldSQLCommandID.empty());
+  EXPECT_TRUE(Logged(u"Close"));
+
+  item.DataSizeLimit = 1;
+  r = ExecuteActionSQL(ctx, item);
+  ASSERT_EQ(r.HoldSQLCommandID, u"H1");
+  r.DataSizeLimit = -1;
+  r = RunActionNextData(ctx, r);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 0);
+  EXPECT_TRUE(r.HoldSQLCommandID.empty());
+  EXPECT_TRUE(Logged(u"Release H1"));
+}
+
+TEST_F(DbAction, NextDataWithoutAHeldStatementIsAnAssertion) {
+  TActionResult r = TActionResult::Create(nullptr, 0, true, 10, u"H9");
+  EXPECT_THROW(RunActionNextData(ctx, r), vcl::EAssertionFailed);
+}
+
+TEST_F(DbAction, CheckRowsAffectedReportsOtherCountsThanOne) {
+  struct Case {
+    vcl::Integer Affected;
+    const char16_t* Message;
+  };
+  const Case cases[] = {{1, nullptr},
+                        {0, u"Příkaz v dávce se nevykonal, záznam byl změněn jiným uživatelem."},
+                        {2, u"Příkaz v dávce se vykonal více něž jednou."},
+                        {-1, u"Příkaz v dávce se vykonal více něž jednou."}};
+  TQvInputRowBuffer params;
+  params.NewStrData(u"OBJID", u"000000004A");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Affected);
+    EXPECT_NO_THROW(CheckRowsAffected(false, c.Affected, &params));
+    if (!c.Message) {
+      EXPECT_NO_THROW(CheckRowsAffected(true, c.Affected, &params));
+      continue;
+    }
+    try {
+      CheckRowsAffected(true, c.Affected, &params);
+      ADD_FAILURE() << "no error";
+    } catch (const core::QvError& E) {
+      EXPECT_EQ(E.ErrorCode(), 1110);
+      EXPECT_EQ(E.Message(), String(c.Message));
+      EXPECT_EQ(E.ExtendedText(), u"000000004A");
+    }
+  }
+}
+
+TEST_F(DbAction, FailedExecutionClosesTheStatementAndTheProfilerBracket) {
+  auto profiler = vcl::New<test::TProfilerDouble>(log);
+  session->fProfiler = IPtr<project::IQvProfiler>(profiler);
+  session->Setup = [](TActionCommandDouble& c) { c.Throws = true; };
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  EXPECT_THROW(ExecuteActionSQL(ctx, item), vcl::Exception);
+  EXPECT_TRUE(Logged(u"Close"));
+  EXPECT_EQ(log->back(), u"Exit " + kPacked + u" Execute?C7");
+}
+
+TEST_F(DbAction, PrepareAnswersTheStructureOnly) {
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  IPtr<IMsg> msg = TPrepareActionCmd::New(item)->Run(ctx);
+  const TActionResult r = msg.As<IPrepareActionMsg>()->Result();
+  EXPECT_EQ(r.Rows->Get()->Structure().FieldCount(), 2);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 0);
+  EXPECT_TRUE(Logged(u"Close"));
+}
+
+TEST_F(DbAction, BatchItemIsRefusedUntilBatchesAreRun) {
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  item.WithBatchRows([](TQvBatchRowsBuffer&) {});
+  EXPECT_THROW(TExecuteActionCmd::New(item)->Run(ctx), core::QvError);
+  EXPECT_TRUE(session->Prepared.empty());
+}
+
+}  // namespace
+}  // namespace backend
