@@ -1,5 +1,6 @@
 #include "backend/DbAction.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -301,15 +302,140 @@ TActionResult RunActionNextData(const IPtr<IContext>& AContext, const TActionRes
   });
 }
 
+vcl::Integer BuildBatchParams(TQvInputRowBuffer& AParams, TQvBatchRowsBuffer& ABatch, TQvInputRowBuffer& ABase) {
+  ABatch.UpdateMaxStrSize();
+  AParams.Clear();
+  TQvRowBufferStructure& s = AParams.Structure();
+  s.SetUpdateHack(true);
+  struct TEndHack {
+    TQvRowBufferStructure& S;
+    ~TEndHack() { S.SetUpdateHack(false); }
+  } endHack{s};
+  AParams.AssignFrom(&ABase);
+  const vcl::Integer offset = s.FieldCount();
+  const TQvRowBufferStructure& batch = ABatch.Structure();
+  for (vcl::Integer i = 0; i < batch.FieldCount(); ++i) {
+    const TQvRowBufferField& f = batch.GetField(i);
+    switch (f.fDataType) {
+      case core::dtString:
+        AParams.NewStrData(f.fFieldName, String(static_cast<size_t>(std::max<vcl::Integer>(f.MaxStrSize, 0)), u' '));
+        break;
+      case core::dtInteger:
+        AParams.NewIntData(f.fFieldName, 0);
+        break;
+      case core::dtFloat:
+      case core::dtDate:
+      case core::dtTime:
+      case core::dtDateTime:
+        AParams.NewFloatData(f.fFieldName, 0, f.fDataType);
+        break;
+      case core::dtVarBytes:
+        AParams.NewBlobData(f.fFieldName, vcl::TBytes{});
+        break;
+      case core::dtMemo:
+        AParams.NewMemoData(f.fFieldName, String());
+        break;
+      case core::dtInt64:
+        AParams.NewInt64Data(f.fFieldName, 0);
+        break;
+      default:
+        VCL_ASSERT_MSG(false, u"Batch field " + f.fFieldName + u" of an unsupported type");
+    }
+  }
+  return offset;
+}
+
+void CopyBatchRow(TQvBatchRowsBuffer& ARow, vcl::Integer AOffset, TQvInputRowBuffer& AParams) {
+  const TQvRowBufferStructure& s = ARow.Structure();
+  for (vcl::Integer i = 0; i < s.FieldCount(); ++i) {
+    const vcl::Integer p = AOffset + i;
+    switch (s.GetField(i).fDataType) {
+      case core::dtString:
+        AParams.SetStrDataN(p, ARow.GetStrDataN(i));
+        break;
+      case core::dtInteger:
+        AParams.SetIntDataN(p, ARow.GetIntDataN(i));
+        break;
+      case core::dtFloat:
+      case core::dtDate:
+      case core::dtTime:
+      case core::dtDateTime:
+        AParams.SetFloatDataN(p, ARow.GetFloatDataN(i));
+        break;
+      case core::dtVarBytes:
+        AParams.SetBlobDataN(p, ARow.GetBlobDataN(i));
+        break;
+      case core::dtMemo:
+        AParams.SetMemoDataN(p, ARow.GetMemoDataN(i));
+        break;
+      case core::dtInt64:
+        AParams.SetIntDataN(p, ARow.GetInt64DataN(i));
+        break;
+      default:
+        VCL_ASSERT_MSG(false, u"Batch field " + s.GetField(i).fFieldName + u" of an unsupported type");
+    }
+  }
+}
+
+TActionResult ExecuteBatchActionSQL(const IPtr<IContext>& AContext, const TActionItem& AItem) {
+  TActionItem item = AItem;
+  TQvInputRowBuffer& base = ParamsOf(item);
+  return Transaction::Run<TActionResult>(
+      AContext,
+      [&] {
+        VCL_ASSERT_MSG(item.HasAnyBatchRow(), u"Batch action without batch rows");
+        TQvBatchRowsBuffer& batch = *item.BatchRows->Get();
+        const TTiming timing;
+        const IPtr<IDbSession> session = AContext->Session().As<IDbSession>();
+        const TProfilerBracket bracket(session->Profiler(), qrl::QRLGuid::Pack(item.PersistClassId),
+                                       ActionMethod(u"BatchExecute?", item.ObjId.IsJust(), item.Code));
+        const String key = u"BatchAction" + item.Key(false);
+        const IPtr<IQvSQLCommand> c = CommandOf(GetCommandForAction(session, item, key), key);
+        TActionResult result;
+        try {
+          result = Logged([&] {
+            TQvInputRowBuffer params;
+            const vcl::Integer offset = BuildBatchParams(params, batch, base);
+            IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
+            c->BindServerInputParams(base);
+            batch.FirstRow();
+            for (vcl::Integer i = 0; i < batch.RowCount(); ++i) {
+              CopyBatchRow(batch, offset, params);
+              c->Execute(params, *rows->Get());
+              while (!c->GetEOF()) {
+                rows->Get()->NewRow();
+                c->Fetch(*rows->Get());
+                c->Next();
+              }
+              rows->Get()->FirstRow();
+              CheckRowsAffected(item.CheckOneRowAffected, c->RowsAffected(), &params);
+              c->Close();
+              batch.NextRow();
+            }
+            return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), item.DataSizeLimit, String());
+          });
+        } catch (...) {
+          try {
+            c->Close();
+          } catch (...) {
+          }
+          throw;
+        }
+        c->Close();
+        timing.Write(*c, item);
+        return result;
+      },
+      false);
+}
+
 void SetActionErrorLog(qrl::TQvErrorLog* ALog) { gErrorLog.store(ALog); }
 
 void InitializeBackendDbActionUnit() {
   TDbActionHandlers handlers;
   handlers.Execute = [](const IPtr<IContext>& AContext, const TActionItem& AItem) {
-    // Batches are run by their own unit; without it they are refused rather than run as one row.
-    if (AItem.BatchRows && AItem.BatchRows->Get())
-      throw core::QvError(core::qeNotSupported, core::SQvNotSupported, core::esSerious);
-    return ExecuteActionSQL(AContext, WithPreparedParams(AContext, AItem));
+    const TActionItem item = WithPreparedParams(AContext, AItem);
+    if (item.BatchRows && item.BatchRows->Get()) return ExecuteBatchActionSQL(AContext, item);
+    return ExecuteActionSQL(AContext, item);
   };
   handlers.Prepare = [](const IPtr<IContext>& AContext, const TActionItem& AItem) {
     return PrepareActionSQL(AContext, WithPreparedParams(AContext, AItem));

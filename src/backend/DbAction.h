@@ -57,6 +57,16 @@ bool FetchRows(IQvSQLCommand& ACommand, TQvParamMultiRowsBuffer& ARows, vcl::Int
 /// QvError 1110 when ACheck and ARowsAffected is not 1; ExtendedText carries the "OBJID" parameter.
 void CheckRowsAffected(bool ACheck, vcl::Integer ARowsAffected, TQvParamRowBuffer* AParams);
 
+/// Runs the action AItem once per batch row, all inside one transaction (its own unless one is open),
+/// with the action's parameters followed by the values of the row; the answer's rows are all the rows
+/// the executions yielded. A batch without rows is an assertion.
+TActionResult ExecuteBatchActionSQL(const vcl::IPtr<IContext>& AContext, const TActionItem& AItem);
+/// Fills AParams with a copy of ABase followed by one field per batch field (strings as wide as the
+/// batch's longest value) and answers the index of the first batch field.
+vcl::Integer BuildBatchParams(TQvInputRowBuffer& AParams, TQvBatchRowsBuffer& ABatch, TQvInputRowBuffer& ABase);
+/// Copies the values of ARow's current row (nulls included) into the fields of AParams from AOffset on.
+void CopyBatchRow(TQvBatchRowsBuffer& ARow, vcl::Integer AOffset, TQvInputRowBuffer& AParams);
+
 /// The error log failures of actions are written to before they propagate (none: not written).
 void SetActionErrorLog(qrl::TQvErrorLog* ALog);
 

@@ -31,13 +31,20 @@ class TActionCommandDouble : public TSQLCommandDouble {
   VCL_CLASS(TActionCommandDouble, TSQLCommandDouble)
  public:
   TActionCommandDouble(TLog ALog, String ASQL) : TSQLCommandDouble(ALog, std::move(ASQL)), fLog(std::move(ALog)) {}
-  void Execute(TQvRowBuffer&, TQvMultiRowsBuffer& ARows) override {
-    fLog->push_back(u"Execute");
+  void Execute(TQvRowBuffer& AParams, TQvMultiRowsBuffer& ARows) override {
+    String seen;
+    for (vcl::Integer i = 0; i < AParams.Structure().FieldCount(); ++i)
+      seen += u" " + AParams.Structure().GetField(i)->fFieldName + u"=" + AParams.GetDataAsString(i);
+    fLog->push_back(u"Execute" + seen);
     if (Throws) throw vcl::Exception(u"spojení přerušeno");
-    ARows.Structure().BeginUpdate();
-    ARows.Structure().AddNewField()->Init(u"N", core::dtInteger, 0);
-    ARows.Structure().EndUpdate();
-    ARows.Structure().CalculateRecordSize();
+    if (fRuns < static_cast<vcl::Integer>(AffectedPerRun.size())) Affected = AffectedPerRun[fRuns];
+    ++fRuns;
+    if (ARows.Structure().FieldCount() == 0) {
+      ARows.Structure().BeginUpdate();
+      ARows.Structure().AddNewField()->Init(u"N", core::dtInteger, 0);
+      ARows.Structure().EndUpdate();
+      ARows.Structure().CalculateRecordSize();
+    }
     fPos = 0;
   }
   void PrepareStructure(TQvRowBufferStructure& AStructure, TQvRowBuffer&) override {
@@ -56,11 +63,13 @@ class TActionCommandDouble : public TSQLCommandDouble {
 
   vcl::Integer RowCount = 0;
   vcl::Integer Affected = 0;
+  std::vector<vcl::Integer> AffectedPerRun;
   bool IsSelect = true;
 
  private:
   TLog fLog;
   vcl::Integer fPos = 0;
+  vcl::Integer fRuns = 0;
 };
 
 /// A session that holds statements and prepares action statement doubles.
@@ -123,6 +132,7 @@ class DbAction : public ::testing::Test {
     session = vcl::New<TActionSessionDouble>(log);
     session->Descriptor->SetCmdClassAction(7, u"SELECT N FROM T");
     session->Descriptor->SetCmdObjectAction(12, u"UPDATE T SET A = 1 WHERE ID = :OBJID");
+    session->Descriptor->SetCmdClassAction(12, u"UPDATE T SET X = :X WHERE ID = :OBJID");
     ctx = vcl::New<TDbContextDouble>(IPtr<ISession>(session), nullptr);
   }
 
@@ -292,10 +302,79 @@ TEST_F(DbAction, PrepareAnswersTheStructureOnly) {
   EXPECT_TRUE(Logged(u"Close"));
 }
 
-TEST_F(DbAction, BatchItemIsRefusedUntilBatchesAreRun) {
+/// An object action 12 with the parameter A and batch rows of OBJID and X.
+TActionItem BatchItem(std::initializer_list<const char16_t*> AIds) {
+  TActionItem item = TActionItem::Create(kClass, 12, false);
+  item.Params->Get()->NewStrData(u"A", u"a");
+  vcl::Integer x = 0;
+  for (const char16_t* id : AIds) {
+    core::TQvParameters p;
+    p.NewFromDataType(core::dtString, u"OBJID")->SetAsString(id);
+    p.NewFromDataType(core::dtInteger, u"X")->SetAsString(vcl::IntToStr(++x));
+    item.AppendBatchRow(&p);
+  }
+  item.CheckOneRowAffected = true;
+  return item;
+}
+
+TEST_F(DbAction, BatchRunsEachRowWithTheActionParametersFirst) {
+  session->Setup = [](TActionCommandDouble& c) {
+    c.IsSelect = false;
+    c.Affected = 1;
+  };
+  TActionItem item = BatchItem({u"0000000001", u"000000002B"});
+  const TActionResult r = TExecuteActionCmd::New(item)->Run(ctx).As<IExecuteActionMsg>()->Result();
+  EXPECT_TRUE(Logged(u"SQLCommand BatchAction" + kPacked + u"012"));
+  // The string field takes the width of the longest value for every row.
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000001 X=1"));
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=000000002B X=2"));
+  EXPECT_TRUE(Logged(u"Commit"));
+  EXPECT_TRUE(r.HoldSQLCommandID.empty());
+}
+
+TEST_F(DbAction, BatchRowChangingNoRowStopsAndRollsBackItsOwnTransaction) {
+  session->Setup = [](TActionCommandDouble& c) {
+    c.IsSelect = false;
+    c.AffectedPerRun = {1, 0, 1};
+  };
+  TActionItem item = BatchItem({u"0000000001", u"0000000002", u"0000000003"});
+  try {
+    ExecuteBatchActionSQL(ctx, item);
+    ADD_FAILURE() << "no error";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1110);
+    EXPECT_EQ(E.ExtendedText(), u"0000000002");
+  }
+  EXPECT_TRUE(Logged(u"Rollback"));
+  EXPECT_FALSE(Logged(u"Commit"));
+  EXPECT_FALSE(Logged(u"Execute A=a OBJID=0000000003 X=3"));
+}
+
+TEST_F(DbAction, BatchInAnOpenTransactionLeavesItToItsOwner) {
+  session->Connection->InTx = true;
+  session->Setup = [](TActionCommandDouble& c) {
+    c.IsSelect = false;
+    c.AffectedPerRun = {0};
+  };
+  TActionItem item = BatchItem({u"0000000001"});
+  EXPECT_THROW(ExecuteBatchActionSQL(ctx, item), core::QvError);
+  EXPECT_FALSE(Logged(u"Rollback"));
+}
+
+TEST_F(DbAction, BatchOfSelectsAnswersTheRowsOfAllRuns) {
+  session->Setup = [](TActionCommandDouble& c) {
+    c.RowCount = 2;
+    c.Affected = 1;
+  };
+  TActionItem item = BatchItem({u"0000000001", u"0000000002", u"0000000003"});
+  const TActionResult r = ExecuteBatchActionSQL(ctx, item);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 6);
+}
+
+TEST_F(DbAction, BatchWithoutRowsIsAnAssertion) {
   TActionItem item = TActionItem::Create(kClass, 7, false);
   item.WithBatchRows([](TQvBatchRowsBuffer&) {});
-  EXPECT_THROW(TExecuteActionCmd::New(item)->Run(ctx), core::QvError);
+  EXPECT_THROW(ExecuteBatchActionSQL(ctx, item), vcl::EAssertionFailed);
   EXPECT_TRUE(session->Prepared.empty());
 }
 
