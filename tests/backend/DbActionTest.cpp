@@ -378,5 +378,25 @@ TEST_F(DbAction, BatchWithoutRowsIsAnAssertion) {
   EXPECT_TRUE(session->Prepared.empty());
 }
 
+TEST_F(DbAction, BatchParametersFollowTheActionParametersWithTheLongestStringAsCapacity) {
+  TActionItem item = BatchItem({u"ab", u"abcd", u"a"});
+  TQvInputRowBuffer params;
+  const vcl::Integer offset = BuildBatchParams(params, *item.BatchRows->Get(), *item.Params->Get());
+  EXPECT_EQ(offset, 1);
+  ASSERT_EQ(params.Structure().FieldCount(), 3);
+  EXPECT_EQ(params.Structure().GetField(1)->fFieldName, u"OBJID");
+  // At least as many characters as the batch's byte count of its longest value, the same for every row.
+  EXPECT_GE(params.Structure().GetField(1)->GetCharLength(), item.BatchRows->Get()->Structure().GetField(0)->MaxStrSize);
+  EXPECT_GE(params.Structure().GetField(1)->GetCharLength(), 4);
+  EXPECT_EQ(params.Structure().GetField(2)->fDataType, core::dtInteger);
+  TQvBatchRowsBuffer& batch = *item.BatchRows->Get();
+  batch.FirstRow();
+  batch.NextRow();
+  CopyBatchRow(batch, offset, params);
+  EXPECT_EQ(params.GetStrData(1), u"abcd");
+  EXPECT_EQ(params.GetIntData(2), 2);
+  EXPECT_EQ(params.GetStrData(0), u"a");
+}
+
 }  // namespace
 }  // namespace backend
