@@ -1,0 +1,449 @@
+#include "backend/DbAction.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+
+#include "backend/DbCommands.h"
+#include "backend/DbStatements.h"
+#include "backend/Env.h"
+#include "core/Placeholders.h"
+#include "core/QvError.h"
+#include "qrl/QRLGuid.h"
+#include "qrl/QRLString.h"
+#include "qrl/QRLTimers.h"
+#include "vcl/Classes.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace backend {
+
+namespace {
+
+using vcl::IPtr;
+using vcl::String;
+using TCommandPair = qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>>;
+
+const char16_t* const SNotOnce = u"Příkaz v dávce se nevykonal, záznam byl změněn jiným uživatelem.";
+const char16_t* const SMoreThanOnce = u"Příkaz v dávce se vykonal více něž jednou.";
+const char16_t* const SNoHeld = u"Hold command for next read not found.";
+const char16_t* const SNoDescriptor = u"Chybí popis perzistentní třídy %s";
+const char16_t* const SNoStatement = u"Chybí příkaz SQL %s";
+
+std::atomic<qrl::TQvErrorLog*> gErrorLog{nullptr};
+
+void LogFailure(const std::exception& E) {
+  if (qrl::TQvErrorLog* log = gErrorLog.load()) log->LogException(&E);
+}
+
+/// Runs AWork; a failure of class Exception is written to the error log and raised again.
+template <class F>
+auto Logged(F&& AWork) -> decltype(AWork()) {
+  try {
+    return AWork();
+  } catch (const vcl::Exception& E) {
+    LogFailure(E);
+    throw;
+  }
+}
+
+bool IsMacroParam(const String& AName) { return AName.size() > 1 && AName[0] == u'@'; }
+
+/// Placeholder=text of each macro parameter of AParams; false when there is none.
+bool CollectMacroParams(TQvInputRowBuffer* AParams, vcl::TStringList& AValues) {
+  if (!AParams) return false;
+  bool found = false;
+  TQvRowBufferStructure& s = AParams->Structure();
+  for (vcl::Integer i = 0; i < s.FieldCount(); ++i) {
+    const TQvRowBufferField& field = *s.GetField(i);
+    if (!IsMacroParam(field.fFieldName)) continue;
+    VCL_ASSERT_MSG(field.fDataType == core::dtString, u"Macro parameter " + field.fFieldName + u" is no string");
+    String value = AParams->GetStrData(i);
+    if (value.empty()) value = u" ";
+    AValues.Add(qrl::QRLString::Trim(field.fFieldName, u"@") + u"=" + value);
+    found = true;
+  }
+  return found;
+}
+
+String ActionMethod(const char16_t* AVerb, bool AObject, vcl::Integer ACode) {
+  return String(AVerb) + (AObject ? u"O" : u"C") + vcl::IntToStr(ACode);
+}
+
+/// Opens the profiler bracket on construction and closes it on destruction (when still enabled).
+class TProfilerBracket {
+ public:
+  TProfilerBracket(IPtr<project::IQvProfiler> AProfiler, String AClass, String AMethod)
+      : fProfiler(std::move(AProfiler)), fClass(std::move(AClass)), fMethod(std::move(AMethod)) {
+    if (fProfiler && fProfiler->GetEnabled()) fProfiler->EnterProc(fClass, fMethod, nullptr);
+  }
+  ~TProfilerBracket() {
+    try {
+      if (fProfiler && fProfiler->GetEnabled()) fProfiler->ExitProc(fClass, fMethod, nullptr);
+    } catch (...) {
+    }
+  }
+  TProfilerBracket(const TProfilerBracket&) = delete;
+  TProfilerBracket& operator=(const TProfilerBracket&) = delete;
+
+ private:
+  IPtr<project::IQvProfiler> fProfiler;
+  String fClass;
+  String fMethod;
+};
+
+/// The tick count when the profiling log is active.
+struct TTiming {
+  bool Active = false;
+  vcl::Cardinal Start = 0;
+  TTiming() {
+    if (qrl::ProfilingSQL && qrl::ProfilingSQL->Active()) {
+      Active = true;
+      Start = qrl::CFxPerformance::GetTickCount();
+    }
+  }
+  void Write(IQvSQLCommand& ACommand, const TActionItem& AItem) const {
+    if (!Active || !qrl::ProfilingSQL) return;
+    const vcl::Cardinal elapsed = qrl::CFxPerformance::GetTickCount() - Start;
+    if (elapsed >= qrl::ProfilingSQL->Threshold())
+      qrl::ProfilingSQL->WriteProfileEvent(qrl::logDebug, ACommand.GetSQL(), elapsed, AItem.PersistClassId, AItem.Code,
+                                           AItem.ObjId.IsJust());
+  }
+};
+
+IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> NewRows() {
+  return qrl::TRc<TQvParamMultiRowsBuffer>::New(new TQvParamMultiRowsBuffer());
+}
+
+/// The action's parameters; an item without them gets new, empty ones.
+TQvInputRowBuffer& ParamsOf(TActionItem& AItem) {
+  if (!AItem.Params || !AItem.Params->Get())
+    AItem.Params = qrl::TRc<TQvInputRowBuffer>::New(new TQvInputRowBuffer());
+  return *AItem.Params->Get();
+}
+
+IPtr<IQvSQLCommand> CommandOf(const TCommandPair& APair, const String& AKey) {
+  if (!APair.fSecond) throw core::QvError::CreateFmt(qeDbNoStatement, SNoStatement, core::esSerious, {AKey});
+  return APair.fSecond;
+}
+
+/// The object id AObjId stands for: the value of the variable of that name when the context's names
+/// know it, otherwise AObjId itself.
+String ResolveObjId(const IPtr<IContext>& AContext, const String& AObjId) {
+  const IPtr<IEnv> env = AContext->Env();
+  if (!env) return AObjId;
+  const vcl::Variant v = env->Apply(AObjId);
+  return vcl::VarIsEmpty(v) ? AObjId : vcl::VarToStrDef(v, String());
+}
+
+/// Adds the object id (resolved by the context's names) and the free SQL text to the parameters.
+TActionItem WithPreparedParams(const IPtr<IContext>& AContext, const TActionItem& AItem) {
+  TActionItem item = AItem;
+  TQvInputRowBuffer& params = ParamsOf(item);
+  if (item.ObjId.IsJust() && !item.ObjId.fValue.empty())
+    params.NewStrData(u"OBJID", ResolveObjId(AContext, item.ObjId.fValue));
+  if (!item.SQL.empty()) params.NewStrData(u"@{SQL}", item.SQL);
+  return item;
+}
+
+}  // namespace
+
+TCommandPair GetCommandForAction(const IPtr<IDbSession>& ASession, const TActionItem& AItem, const String& AKey) {
+  const IPtr<qrl::IRc<TQvPersistSQLClassDescriptor>> d = ASession->PersistClassDescriptor(AItem.PersistClassId);
+  if (!d || !d->Get())
+    throw core::QvError::CreateFmt(qeDbNoStatement, SNoDescriptor, core::esSerious,
+                                   {qrl::QRLGuid::Pack(AItem.PersistClassId)});
+  TCommandPair pair = ASession->SQLCommand(AKey, [&](bool& AFlag) {
+    String text = AItem.ObjId.IsJust() ? d->Get()->GetCmdObjectAction(AItem.Code)
+                                       : d->Get()->GetCmdClassAction(AItem.Code);
+    vcl::TStringList values;
+    AFlag = CollectMacroParams(AItem.Params ? AItem.Params->Get() : nullptr, values);
+    if (AFlag) text = core::ReplaceNamedPlaceholders(text, &values, false);
+    return text;
+  });
+  if (AItem.UnstableInputParameters && pair.fSecond) pair.fSecond->ClearInputParametersIndexCache();
+  return pair;
+}
+
+bool FetchRows(IQvSQLCommand& ACommand, TQvParamMultiRowsBuffer& ARows, vcl::Integer ALimit) {
+  bool result = false;
+  vcl::Int64 total = 0;
+  while (!ACommand.GetEOF()) {
+    ARows.NewRow();
+    ACommand.Fetch(ARows);
+    total += ARows.GetDataSize();
+    result = ACommand.Next();
+    if (ALimit > 0 && total > ALimit) break;
+  }
+  return result;
+}
+
+void CheckRowsAffected(bool ACheck, vcl::Integer ARowsAffected, TQvParamRowBuffer* AParams) {
+  if (!ACheck || ARowsAffected == 1) return;
+  core::QvError error(qeDbActionRowsAffected, ARowsAffected == 0 ? SNotOnce : SMoreThanOnce, core::esSerious);
+  if (AParams) {
+    const vcl::Integer i = AParams->Structure().FindField(u"OBJID");
+    if (i >= 0) error.SetExtendedText(AParams->GetStrData(i));
+  }
+  throw error;
+}
+
+TActionResult ExecuteActionSQL(const IPtr<IContext>& AContext, const TActionItem& AItem) {
+  TActionItem item = AItem;
+  TQvInputRowBuffer& params = ParamsOf(item);
+  const TTiming timing;
+  const IPtr<IDbSession> session = AContext->Session().As<IDbSession>();
+  const TProfilerBracket bracket(session->Profiler(), qrl::QRLGuid::Pack(item.PersistClassId),
+                                 ActionMethod(u"Execute?", item.ObjId.IsJust(), item.Code));
+  const String key = u"Action" + item.Key(false);
+  const TCommandPair pair = GetCommandForAction(session, item, key);
+  const IPtr<IQvSQLCommand> c = CommandOf(pair, key);
+  String hold;
+  TActionResult result;
+  try {
+    result = Logged([&] {
+      IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
+      c->BindServerInputParams(params);
+      TActionResult r = Transaction::Run<TActionResult>(
+          AContext,
+          [&] {
+            c->Execute(params, *rows->Get());
+            if (FetchRows(*c, *rows->Get(), item.DataSizeLimit))
+              hold = session.As<IDbHoldSession>()->HoldSQLCommand(key, item.PersistClassId, item.Code, item.ObjId,
+                                                                  pair);
+            rows->Get()->FirstRow();
+            return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), item.DataSizeLimit, hold);
+          },
+          c->GetIsSelectSQL());
+      CheckRowsAffected(item.CheckOneRowAffected, r.RowsAffected, &params);
+      return r;
+    });
+  } catch (...) {
+    if (qrl::QRLString::IsBlank(hold)) {
+      try {
+        c->Close();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (qrl::QRLString::IsBlank(hold)) c->Close();
+  timing.Write(*c, item);
+  return result;
+}
+
+TActionResult PrepareActionSQL(const IPtr<IContext>& AContext, const TActionItem& AItem) {
+  TActionItem item = AItem;
+  TQvInputRowBuffer& params = ParamsOf(item);
+  const TTiming timing;
+  const IPtr<IDbSession> session = AContext->Session().As<IDbSession>();
+  const String key = u"Action" + item.Key(false);
+  const IPtr<IQvSQLCommand> c = CommandOf(GetCommandForAction(session, item, key), key);
+  IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
+  TActionResult result;
+  try {
+    result = Logged([&] {
+      c->BindServerInputParams(params);
+      TActionResult r = Transaction::Run<TActionResult>(
+          AContext,
+          [&] {
+            TQvRowBufferStructure temporary;
+            c->PrepareStructure(temporary, params);
+            TQvRowBufferStructure& s = rows->Get()->Structure();
+            s.BeginUpdate();
+            s.Clear();
+            s.EndUpdate();
+            s.AssignFrom(&temporary);
+            return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), item.DataSizeLimit, String());
+          },
+          c->GetIsSelectSQL());
+      CheckRowsAffected(item.CheckOneRowAffected, r.RowsAffected, &params);
+      return r;
+    });
+  } catch (...) {
+    // The statement is closed after a failure too: nothing holds it.
+    try {
+      c->Close();
+    } catch (...) {
+    }
+    throw;
+  }
+  c->Close();
+  timing.Write(*c, item);
+  return result;
+}
+
+TActionResult RunActionNextData(const IPtr<IContext>& AContext, const TActionResult& AAction) {
+  const IPtr<IDbSession> session = AContext->Session().As<IDbSession>();
+  const IPtr<IDbHoldSession> holds = session.As<IDbHoldSession>();
+  const THoldSQLCommand held = holds->HeldSQLCommand(AAction.HoldSQLCommandID);
+  const IPtr<IQvSQLCommand> c = held.SQLCommand.fSecond;
+  return Logged([&] {
+    const TProfilerBracket bracket(session->Profiler(), qrl::QRLGuid::Pack(held.PersistClassId),
+                                   ActionMethod(u"ReadNext?", held.ObjId.IsJust(), held.Code));
+    if (!c) vcl::AssertFailed(SNoHeld, __FILE__, __LINE__);
+    IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
+    if (AAction.Rows && AAction.Rows->Get()) rows->Get()->Structure().AssignFrom(&AAction.Rows->Get()->Structure());
+    return Transaction::Run<TActionResult>(
+        AContext,
+        [&] {
+          bool more = false;
+          if (AAction.DataSizeLimit >= 0) more = FetchRows(*c, *rows->Get(), AAction.DataSizeLimit);
+          String hold = AAction.HoldSQLCommandID;
+          if (!more) {
+            holds->ReleaseSQLCommand(AAction.HoldSQLCommandID);
+            hold.clear();
+          }
+          rows->Get()->FirstRow();
+          return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), AAction.DataSizeLimit, hold);
+        },
+        c->GetIsSelectSQL());
+  });
+}
+
+vcl::Integer BuildBatchParams(TQvInputRowBuffer& AParams, TQvBatchRowsBuffer& ABatch, TQvInputRowBuffer& ABase) {
+  ABatch.UpdateMaxStrSize();
+  AParams.Clear();
+  TQvRowBufferStructure& s = AParams.Structure();
+  s.SetUpdateHack(true);
+  struct TEndHack {
+    TQvRowBufferStructure& S;
+    ~TEndHack() { S.SetUpdateHack(false); }
+  } endHack{s};
+  AParams.AssignFrom(&ABase);
+  const vcl::Integer offset = s.FieldCount();
+  const TQvRowBufferStructure& batch = ABatch.Structure();
+  for (vcl::Integer i = 0; i < batch.FieldCount(); ++i) {
+    const TQvRowBufferField& f = batch.GetField(i);
+    switch (f.fDataType) {
+      case core::dtString:
+        AParams.NewStrData(f.fFieldName, String(static_cast<size_t>(std::max<vcl::Integer>(f.MaxStrSize, 0)), u' '));
+        break;
+      case core::dtInteger:
+        AParams.NewIntData(f.fFieldName, 0);
+        break;
+      case core::dtFloat:
+      case core::dtDate:
+      case core::dtTime:
+      case core::dtDateTime:
+        AParams.NewFloatData(f.fFieldName, 0, f.fDataType);
+        break;
+      case core::dtVarBytes:
+        AParams.NewBlobData(f.fFieldName, vcl::TBytes{});
+        break;
+      case core::dtMemo:
+        AParams.NewMemoData(f.fFieldName, String());
+        break;
+      case core::dtInt64:
+        AParams.NewInt64Data(f.fFieldName, 0);
+        break;
+      default:
+        VCL_ASSERT_MSG(false, u"Batch field " + f.fFieldName + u" of an unsupported type");
+    }
+  }
+  return offset;
+}
+
+void CopyBatchRow(TQvBatchRowsBuffer& ARow, vcl::Integer AOffset, TQvInputRowBuffer& AParams) {
+  const TQvRowBufferStructure& s = ARow.Structure();
+  for (vcl::Integer i = 0; i < s.FieldCount(); ++i) {
+    const vcl::Integer p = AOffset + i;
+    switch (s.GetField(i).fDataType) {
+      case core::dtString:
+        AParams.SetStrDataN(p, ARow.GetStrDataN(i));
+        break;
+      case core::dtInteger:
+        AParams.SetIntDataN(p, ARow.GetIntDataN(i));
+        break;
+      case core::dtFloat:
+      case core::dtDate:
+      case core::dtTime:
+      case core::dtDateTime:
+        AParams.SetFloatDataN(p, ARow.GetFloatDataN(i));
+        break;
+      case core::dtVarBytes:
+        AParams.SetBlobDataN(p, ARow.GetBlobDataN(i));
+        break;
+      case core::dtMemo:
+        AParams.SetMemoDataN(p, ARow.GetMemoDataN(i));
+        break;
+      case core::dtInt64:
+        AParams.SetIntDataN(p, ARow.GetInt64DataN(i));
+        break;
+      default:
+        VCL_ASSERT_MSG(false, u"Batch field " + s.GetField(i).fFieldName + u" of an unsupported type");
+    }
+  }
+}
+
+TActionResult ExecuteBatchActionSQL(const IPtr<IContext>& AContext, const TActionItem& AItem) {
+  TActionItem item = AItem;
+  TQvInputRowBuffer& base = ParamsOf(item);
+  return Transaction::Run<TActionResult>(
+      AContext,
+      [&] {
+        VCL_ASSERT_MSG(item.HasAnyBatchRow(), u"Batch action without batch rows");
+        TQvBatchRowsBuffer& batch = *item.BatchRows->Get();
+        const TTiming timing;
+        const IPtr<IDbSession> session = AContext->Session().As<IDbSession>();
+        const TProfilerBracket bracket(session->Profiler(), qrl::QRLGuid::Pack(item.PersistClassId),
+                                       ActionMethod(u"BatchExecute?", item.ObjId.IsJust(), item.Code));
+        const String key = u"BatchAction" + item.Key(false);
+        const IPtr<IQvSQLCommand> c = CommandOf(GetCommandForAction(session, item, key), key);
+        TActionResult result;
+        try {
+          result = Logged([&] {
+            TQvInputRowBuffer params;
+            const vcl::Integer offset = BuildBatchParams(params, batch, base);
+            IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
+            c->BindServerInputParams(base);
+            batch.FirstRow();
+            for (vcl::Integer i = 0; i < batch.RowCount(); ++i) {
+              CopyBatchRow(batch, offset, params);
+              c->Execute(params, *rows->Get());
+              while (!c->GetEOF()) {
+                rows->Get()->NewRow();
+                c->Fetch(*rows->Get());
+                c->Next();
+              }
+              rows->Get()->FirstRow();
+              CheckRowsAffected(item.CheckOneRowAffected, c->RowsAffected(), &params);
+              c->Close();
+              batch.NextRow();
+            }
+            return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), item.DataSizeLimit, String());
+          });
+        } catch (...) {
+          try {
+            c->Close();
+          } catch (...) {
+          }
+          throw;
+        }
+        c->Close();
+        timing.Write(*c, item);
+        return result;
+      },
+      false);
+}
+
+void SetActionErrorLog(qrl::TQvErrorLog* ALog) { gErrorLog.store(ALog); }
+
+void InitializeBackendDbActionUnit() {
+  TDbActionHandlers handlers;
+  handlers.Execute = [](const IPtr<IContext>& AContext, const TActionItem& AItem) {
+    const TActionItem item = WithPreparedParams(AContext, AItem);
+    if (item.BatchRows && item.BatchRows->Get()) return ExecuteBatchActionSQL(AContext, item);
+    return ExecuteActionSQL(AContext, item);
+  };
+  handlers.Prepare = [](const IPtr<IContext>& AContext, const TActionItem& AItem) {
+    return PrepareActionSQL(AContext, WithPreparedParams(AContext, AItem));
+  };
+  handlers.NextData = &RunActionNextData;
+  SetDbActionHandlers(std::move(handlers));
+}
+
+void FinalizeBackendDbActionUnit() { SetDbActionHandlers(TDbActionHandlers{}); }
+
+}  // namespace backend

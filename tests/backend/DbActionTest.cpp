@@ -1,0 +1,402 @@
+// Action execution: the statement an action takes (class or object action, macro parameters, the
+// session key), the chunks of rows under a data size limit and the held statement between them, the
+// rows-affected check, preparation, and the action commands running it all.
+#include "backend/DbAction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "backend/DbCommands.h"
+#include "backend/DbDoubles.h"
+#include "core/QvError.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/Exceptions.h"
+
+namespace backend {
+namespace {
+
+using test::TDbContextDouble;
+using test::TDbSessionDouble;
+using test::TLog;
+using test::TSQLCommandDouble;
+using vcl::IPtr;
+using vcl::String;
+
+const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+const String kPacked = qrl::QRLGuid::Pack(kClass);
+
+/// A statement producing RowCount integer rows, affecting Affected rows.
+class TActionCommandDouble : public TSQLCommandDouble {
+  VCL_CLASS(TActionCommandDouble, TSQLCommandDouble)
+ public:
+  TActionCommandDouble(TLog ALog, String ASQL) : TSQLCommandDouble(ALog, std::move(ASQL)), fLog(std::move(ALog)) {}
+  void Execute(TQvRowBuffer& AParams, TQvMultiRowsBuffer& ARows) override {
+    String seen;
+    for (vcl::Integer i = 0; i < AParams.Structure().FieldCount(); ++i)
+      seen += u" " + AParams.Structure().GetField(i)->fFieldName + u"=" + AParams.GetDataAsString(i);
+    fLog->push_back(u"Execute" + seen);
+    if (Throws) throw vcl::Exception(u"spojení přerušeno");
+    if (fRuns < static_cast<vcl::Integer>(AffectedPerRun.size())) Affected = AffectedPerRun[fRuns];
+    ++fRuns;
+    if (ARows.Structure().FieldCount() == 0) {
+      ARows.Structure().BeginUpdate();
+      ARows.Structure().AddNewField()->Init(u"N", core::dtInteger, 0);
+      ARows.Structure().EndUpdate();
+      ARows.Structure().CalculateRecordSize();
+    }
+    fPos = 0;
+  }
+  void PrepareStructure(TQvRowBufferStructure& AStructure, TQvRowBuffer&) override {
+    AStructure.BeginUpdate();
+    AStructure.AddNewField()->Init(u"N", core::dtInteger, 0);
+    AStructure.AddNewField()->Init(u"NAME", core::dtString, 10);
+    AStructure.EndUpdate();
+    AStructure.CalculateRecordSize();
+  }
+  bool GetEOF() override { return fPos >= RowCount; }
+  void Fetch(TQvMultiRowsBuffer& ARows) override { ARows.SetIntData(0, fPos); }
+  bool Next() override { return ++fPos < RowCount; }
+  bool GetIsSelectSQL() override { return IsSelect; }
+  vcl::Integer RowsAffected() override { return Affected; }
+  void ClearInputParametersIndexCache() override { fLog->push_back(u"ClearIndexes"); }
+
+  vcl::Integer RowCount = 0;
+  vcl::Integer Affected = 0;
+  std::vector<vcl::Integer> AffectedPerRun;
+  bool IsSelect = true;
+
+ private:
+  TLog fLog;
+  vcl::Integer fPos = 0;
+  vcl::Integer fRuns = 0;
+};
+
+/// A session that holds statements and prepares action statement doubles.
+class TActionSessionDouble : public TDbSessionDouble, public IDbHoldSession {
+  VCL_CLASS(TActionSessionDouble, TDbSessionDouble)
+  VCL_INTERFACES(TDbSessionDouble, IDbHoldSession)
+ public:
+  explicit TActionSessionDouble(TLog ALog) : TDbSessionDouble(ALog), fLog(std::move(ALog)) {}
+  qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>> SQLCommand(const String& AKey,
+                                                             const TSQLProvider& AProvider) override {
+    fLog->push_back(u"SQLCommand " + AKey);
+    if (!Command) {
+      bool flag = true;
+      const String text = AProvider(flag);
+      Prepared.push_back(text);
+      ProviderFlags.push_back(flag);
+      Command = vcl::New<TActionCommandDouble>(fLog, text);
+      if (Setup) Setup(*Command);
+    }
+    return qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>>::Create(true, IPtr<IQvSQLCommand>(Command));
+  }
+  String HoldSQLCommand(const String& AKey, const vcl::TGUID& APersistClassId, vcl::Integer ACode,
+                        const TMaybe<String>& AObjId,
+                        const qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>>& ACommand) override {
+    fLog->push_back(u"Hold " + AKey);
+    Held = THoldSQLCommand::Create(APersistClassId, ACode, AObjId, ACommand);
+    return u"H1";
+  }
+  THoldSQLCommand HeldSQLCommand(const String& AHoldId) override {
+    return AHoldId == u"H1" ? Held : THoldSQLCommand{};
+  }
+  void ReleaseSQLCommand(const String& AHoldId) override {
+    fLog->push_back(u"Release " + AHoldId);
+    Held = THoldSQLCommand{};
+  }
+
+  IPtr<TActionCommandDouble> Command;
+  std::function<void(TActionCommandDouble&)> Setup;
+  THoldSQLCommand Held;
+
+ private:
+  TLog fLog;
+};
+
+class DbAction : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    InitializeBackendTypesUnit();
+    InitializeBackendDbUnit();
+    InitializeBackendDbActionUnit();
+  }
+  static void TearDownTestSuite() {
+    FinalizeBackendDbActionUnit();
+    FinalizeBackendDbUnit();
+    FinalizeBackendTypesUnit();
+  }
+
+  DbAction() {
+    session = vcl::New<TActionSessionDouble>(log);
+    session->Descriptor->SetCmdClassAction(7, u"SELECT N FROM T");
+    session->Descriptor->SetCmdObjectAction(12, u"UPDATE T SET A = 1 WHERE ID = :OBJID");
+    session->Descriptor->SetCmdClassAction(12, u"UPDATE T SET X = :X WHERE ID = :OBJID");
+    ctx = vcl::New<TDbContextDouble>(IPtr<ISession>(session), nullptr);
+  }
+
+  bool Logged(const String& AEntry) const { return std::count(log->begin(), log->end(), AEntry) > 0; }
+
+  TLog log = std::make_shared<std::vector<String>>();
+  IPtr<TActionSessionDouble> session;
+  IPtr<IContext> ctx;
+};
+
+TEST_F(DbAction, ClassActionTakesTheClassStatementAndItsKeyAndProfilerName) {
+  auto profiler = vcl::New<test::TProfilerDouble>(log);
+  session->fProfiler = IPtr<project::IQvProfiler>(profiler);
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  const TActionResult r = ExecuteActionSQL(ctx, item);
+  ASSERT_EQ(session->Prepared.size(), 1u);
+  EXPECT_EQ(session->Prepared[0], u"SELECT N FROM T");
+  EXPECT_FALSE(session->ProviderFlags[0]);
+  EXPECT_TRUE(Logged(u"SQLCommand Action" + kPacked + u"07"));
+  EXPECT_TRUE(Logged(u"Enter " + kPacked + u" Execute?C7"));
+  EXPECT_EQ(log->back(), u"Exit " + kPacked + u" Execute?C7");
+  EXPECT_TRUE(Logged(u"Close"));
+  EXPECT_TRUE(r.HoldSQLCommandID.empty());
+}
+
+TEST_F(DbAction, ObjectActionCommandAddsObjIdAndTakesTheObjectStatement) {
+  session->Setup = [](TActionCommandDouble& c) {
+    c.IsSelect = false;
+    c.Affected = 1;
+  };
+  TActionItem item = TActionItem::Create(kClass, 12, true);
+  item.ObjId = TMaybe<String>::Create(false, u"000000004A");
+  IPtr<IMsg> msg = TExecuteActionCmd::New(item)->Run(ctx);
+  ASSERT_EQ(session->Prepared.size(), 1u);
+  EXPECT_EQ(session->Prepared[0], u"UPDATE T SET A = 1 WHERE ID = :OBJID");
+  EXPECT_TRUE(Logged(u"SQLCommand Action" + kPacked + u"-112"));
+  TQvInputRowBuffer& params = *item.Params->Get();
+  ASSERT_GE(params.Structure().FindField(u"OBJID"), 0);
+  EXPECT_EQ(params.GetStrData(params.Structure().FindField(u"OBJID")), u"000000004A");
+  // Not a select and no transaction open: its own transaction around it.
+  EXPECT_TRUE(Logged(u"Start " + vcl::IntToStr(static_cast<vcl::Integer>(TQvTransactionType::taReadCommited))));
+  EXPECT_TRUE(Logged(u"Commit"));
+  EXPECT_EQ(msg.As<IExecuteActionMsg>()->Result().RowsAffected, 1);
+}
+
+TEST_F(DbAction, MacroParametersFillPlaceholdersAndMarkTheTextVariable) {
+  session->Descriptor->SetCmdClassAction(8, u"SELECT N FROM T WHERE {SQL} AND {W}");
+  TActionItem item = TActionItem::Create(kClass, 8, false);
+  item.SQL = u"N > 1";
+  item.Params->Get()->NewStrData(u"@{W}@", u"");
+  TExecuteActionCmd::New(item)->Run(ctx);
+  ASSERT_EQ(session->Prepared.size(), 1u);
+  EXPECT_EQ(session->Prepared[0], u"SELECT N FROM T WHERE N > 1 AND  ");
+  EXPECT_TRUE(session->ProviderFlags[0]);
+  EXPECT_FALSE(Logged(u"Start 1"));  // a select opens no transaction
+}
+
+TEST_F(DbAction, MacroParameterOfAnotherTypeIsAnAssertion) {
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  item.Params->Get()->NewIntData(u"@N", 3);
+  EXPECT_THROW(ExecuteActionSQL(ctx, item), vcl::EAssertionFailed);
+}
+
+TEST_F(DbAction, UnstableInputParametersClearTheIndexCache) {
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  item.UnstableInputParameters = true;
+  ExecuteActionSQL(ctx, item);
+  EXPECT_TRUE(Logged(u"ClearIndexes"));
+}
+
+TEST_F(DbAction, RowsComeInChunksUnderTheLimitAndTheHoldEndsWithTheLastChunk) {
+  vcl::Integer recordSize = 0;
+  {
+    TQvParamMultiRowsBuffer probe;
+    probe.Structure().BeginUpdate();
+    probe.Structure().AddNewField()->Init(u"N", core::dtInteger, 0);
+    probe.Structure().EndUpdate();
+    probe.Structure().CalculateRecordSize();
+    probe.NewRow();
+    recordSize = probe.GetDataSize();
+  }
+  ASSERT_GT(recordSize, 0);
+  session->Setup = [](TActionCommandDouble& c) { c.RowCount = 10; };
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  item.DataSizeLimit = 2 * recordSize + recordSize / 2;  // a third row crosses it
+  TActionResult r = ExecuteActionSQL(ctx, item);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 3);
+  EXPECT_EQ(r.HoldSQLCommandID, u"H1");
+  EXPECT_FALSE(Logged(u"Close"));  // a held statement stays open
+  std::vector<vcl::Integer> chunks;
+  while (!r.HoldSQLCommandID.empty()) {
+    r = TExecuteActionNextDataCmd::New(r)->Run(ctx).As<IExecuteActionMsg>()->Result();
+    chunks.push_back(r.Rows->Get()->RowCount());
+  }
+  EXPECT_EQ(chunks, (std::vector<vcl::Integer>{3, 3, 1}));
+  EXPECT_TRUE(Logged(u"Release H1"));
+}
+
+TEST_F(DbAction, NoLimitReadsAllAndANegativeNextDataLimitDropsTheRest) {
+  session->Setup = [](TActionCommandDouble& c) { c.RowCount = 10; };
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  TActionResult r = ExecuteActionSQL(ctx, item);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 10);
+  EXPECT_TRUE(r.HoldSQLCommandID.empty());
+  EXPECT_TRUE(Logged(u"Close"));
+
+  item.DataSizeLimit = 1;
+  r = ExecuteActionSQL(ctx, item);
+  ASSERT_EQ(r.HoldSQLCommandID, u"H1");
+  r.DataSizeLimit = -1;
+  r = RunActionNextData(ctx, r);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 0);
+  EXPECT_TRUE(r.HoldSQLCommandID.empty());
+  EXPECT_TRUE(Logged(u"Release H1"));
+}
+
+TEST_F(DbAction, NextDataWithoutAHeldStatementIsAnAssertion) {
+  TActionResult r = TActionResult::Create(nullptr, 0, true, 10, u"H9");
+  EXPECT_THROW(RunActionNextData(ctx, r), vcl::EAssertionFailed);
+}
+
+TEST_F(DbAction, CheckRowsAffectedReportsOtherCountsThanOne) {
+  struct Case {
+    vcl::Integer Affected;
+    const char16_t* Message;
+  };
+  const Case cases[] = {{1, nullptr},
+                        {0, u"Příkaz v dávce se nevykonal, záznam byl změněn jiným uživatelem."},
+                        {2, u"Příkaz v dávce se vykonal více něž jednou."},
+                        {-1, u"Příkaz v dávce se vykonal více něž jednou."}};
+  TQvInputRowBuffer params;
+  params.NewStrData(u"OBJID", u"000000004A");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Affected);
+    EXPECT_NO_THROW(CheckRowsAffected(false, c.Affected, &params));
+    if (!c.Message) {
+      EXPECT_NO_THROW(CheckRowsAffected(true, c.Affected, &params));
+      continue;
+    }
+    try {
+      CheckRowsAffected(true, c.Affected, &params);
+      ADD_FAILURE() << "no error";
+    } catch (const core::QvError& E) {
+      EXPECT_EQ(E.ErrorCode(), 1110);
+      EXPECT_EQ(E.Message(), String(c.Message));
+      EXPECT_EQ(E.ExtendedText(), u"000000004A");
+    }
+  }
+}
+
+TEST_F(DbAction, FailedExecutionClosesTheStatementAndTheProfilerBracket) {
+  auto profiler = vcl::New<test::TProfilerDouble>(log);
+  session->fProfiler = IPtr<project::IQvProfiler>(profiler);
+  session->Setup = [](TActionCommandDouble& c) { c.Throws = true; };
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  EXPECT_THROW(ExecuteActionSQL(ctx, item), vcl::Exception);
+  EXPECT_TRUE(Logged(u"Close"));
+  EXPECT_EQ(log->back(), u"Exit " + kPacked + u" Execute?C7");
+}
+
+TEST_F(DbAction, PrepareAnswersTheStructureOnly) {
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  IPtr<IMsg> msg = TPrepareActionCmd::New(item)->Run(ctx);
+  const TActionResult r = msg.As<IPrepareActionMsg>()->Result();
+  EXPECT_EQ(r.Rows->Get()->Structure().FieldCount(), 2);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 0);
+  EXPECT_TRUE(Logged(u"Close"));
+}
+
+/// An object action 12 with the parameter A and batch rows of OBJID and X.
+TActionItem BatchItem(std::initializer_list<const char16_t*> AIds) {
+  TActionItem item = TActionItem::Create(kClass, 12, false);
+  item.Params->Get()->NewStrData(u"A", u"a");
+  vcl::Integer x = 0;
+  for (const char16_t* id : AIds) {
+    core::TQvParameters p;
+    p.NewFromDataType(core::dtString, u"OBJID")->SetAsString(id);
+    p.NewFromDataType(core::dtInteger, u"X")->SetAsString(vcl::IntToStr(++x));
+    item.AppendBatchRow(&p);
+  }
+  item.CheckOneRowAffected = true;
+  return item;
+}
+
+TEST_F(DbAction, BatchRunsEachRowWithTheActionParametersFirst) {
+  session->Setup = [](TActionCommandDouble& c) {
+    c.IsSelect = false;
+    c.Affected = 1;
+  };
+  TActionItem item = BatchItem({u"0000000001", u"000000002B"});
+  const TActionResult r = TExecuteActionCmd::New(item)->Run(ctx).As<IExecuteActionMsg>()->Result();
+  EXPECT_TRUE(Logged(u"SQLCommand BatchAction" + kPacked + u"012"));
+  // The string field takes the width of the longest value for every row.
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000001 X=1"));
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=000000002B X=2"));
+  EXPECT_TRUE(Logged(u"Commit"));
+  EXPECT_TRUE(r.HoldSQLCommandID.empty());
+}
+
+TEST_F(DbAction, BatchRowChangingNoRowStopsAndRollsBackItsOwnTransaction) {
+  session->Setup = [](TActionCommandDouble& c) {
+    c.IsSelect = false;
+    c.AffectedPerRun = {1, 0, 1};
+  };
+  TActionItem item = BatchItem({u"0000000001", u"0000000002", u"0000000003"});
+  try {
+    ExecuteBatchActionSQL(ctx, item);
+    ADD_FAILURE() << "no error";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1110);
+    EXPECT_EQ(E.ExtendedText(), u"0000000002");
+  }
+  EXPECT_TRUE(Logged(u"Rollback"));
+  EXPECT_FALSE(Logged(u"Commit"));
+  EXPECT_FALSE(Logged(u"Execute A=a OBJID=0000000003 X=3"));
+}
+
+TEST_F(DbAction, BatchInAnOpenTransactionLeavesItToItsOwner) {
+  session->Connection->InTx = true;
+  session->Setup = [](TActionCommandDouble& c) {
+    c.IsSelect = false;
+    c.AffectedPerRun = {0};
+  };
+  TActionItem item = BatchItem({u"0000000001"});
+  EXPECT_THROW(ExecuteBatchActionSQL(ctx, item), core::QvError);
+  EXPECT_FALSE(Logged(u"Rollback"));
+}
+
+TEST_F(DbAction, BatchOfSelectsAnswersTheRowsOfAllRuns) {
+  session->Setup = [](TActionCommandDouble& c) {
+    c.RowCount = 2;
+    c.Affected = 1;
+  };
+  TActionItem item = BatchItem({u"0000000001", u"0000000002", u"0000000003"});
+  const TActionResult r = ExecuteBatchActionSQL(ctx, item);
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 6);
+}
+
+TEST_F(DbAction, BatchWithoutRowsIsAnAssertion) {
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  item.WithBatchRows([](TQvBatchRowsBuffer&) {});
+  EXPECT_THROW(ExecuteBatchActionSQL(ctx, item), vcl::EAssertionFailed);
+  EXPECT_TRUE(session->Prepared.empty());
+}
+
+TEST_F(DbAction, BatchParametersFollowTheActionParametersWithTheLongestStringAsCapacity) {
+  TActionItem item = BatchItem({u"ab", u"abcd", u"a"});
+  TQvInputRowBuffer params;
+  const vcl::Integer offset = BuildBatchParams(params, *item.BatchRows->Get(), *item.Params->Get());
+  EXPECT_EQ(offset, 1);
+  ASSERT_EQ(params.Structure().FieldCount(), 3);
+  EXPECT_EQ(params.Structure().GetField(1)->fFieldName, u"OBJID");
+  // At least as many characters as the batch's byte count of its longest value, the same for every row.
+  EXPECT_GE(params.Structure().GetField(1)->GetCharLength(), item.BatchRows->Get()->Structure().GetField(0)->MaxStrSize);
+  EXPECT_GE(params.Structure().GetField(1)->GetCharLength(), 4);
+  EXPECT_EQ(params.Structure().GetField(2)->fDataType, core::dtInteger);
+  TQvBatchRowsBuffer& batch = *item.BatchRows->Get();
+  batch.FirstRow();
+  batch.NextRow();
+  CopyBatchRow(batch, offset, params);
+  EXPECT_EQ(params.GetStrData(1), u"abcd");
+  EXPECT_EQ(params.GetIntData(2), 2);
+  EXPECT_EQ(params.GetStrData(0), u"a");
+}
+
+}  // namespace
+}  // namespace backend
