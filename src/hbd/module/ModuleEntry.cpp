@@ -17,6 +17,7 @@
 #include "core/MixFunc.h"
 #include "core/Params.h"
 #include "data/libsqlite3Wrapper.h"
+#include "backend/DbAction.h"
 #include "backend/DbCommands.h"
 #include "backend/Descriptor.h"
 #include "backend/NonNativeClient.h"
@@ -95,6 +96,7 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uTypes", &backend::InitializeBackendTypesUnit, &backend::FinalizeBackendTypesUnit},
     {u"uSvc", &backend::InitializeBackendSvcUnit, &backend::FinalizeBackendSvcUnit},
     {u"uDb", &backend::InitializeBackendDbUnit, &backend::FinalizeBackendDbUnit},
+    {u"uDbAction", &backend::InitializeBackendDbActionUnit, &backend::FinalizeBackendDbActionUnit},
     // The repository's commands, then the descriptor bases that the concrete descriptors extend.
     {u"uRepos", &backend::InitializeBackendReposUnit, &backend::FinalizeBackendReposUnit},
     {u"uNonNativeClient", &backend::InitializeBackendNonNativeClientUnit,
