@@ -1,8 +1,6 @@
 // The platform's small DOM: nodes, parsing through the expat layer, the serializer.
 #include "data/QRLXml.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -902,12 +900,7 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
     if (room > memory->Capacity() && room <= vcl::TMemoryStream::MaxSize) {
       memory->SetCapacity(room);
       reserved = true;
-      // The room is about to be written whole: huge pages, where the system has them, take it in
-      // a few page faults instead of one per 4 KiB. The advice covers whole huge pages inside it.
-      const uintptr_t start = reinterpret_cast<uintptr_t>(memory->Memory());
-      const uintptr_t first = (start + TQvLargeBlocks::kHugePage - 1) & ~(TQvLargeBlocks::kHugePage - 1);
-      const uintptr_t end = (start + static_cast<uintptr_t>(memory->Capacity())) & ~(TQvLargeBlocks::kHugePage - 1);
-      if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+      TQvLargeBlocks::AdviseHugePages(memory->Memory(), static_cast<size_t>(memory->Capacity()));
     }
   }
   const uint8_t bom[2] = {static_cast<uint8_t>(little ? 0xFF : 0xFE), static_cast<uint8_t>(little ? 0xFE : 0xFF)};

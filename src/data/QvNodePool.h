@@ -43,8 +43,17 @@ class TQvLargeBlocks {
     if (ASize < kHugePage) return ::operator new(ASize);
     const size_t size = (ASize + kHugePage - 1) & ~(kHugePage - 1);
     void* p = ::operator new(size, std::align_val_t(kHugePage));
-    ::madvise(p, size, MADV_HUGEPAGE);
+    AdviseHugePages(p, size);
     return p;
+  }
+  /// Advises huge pages for the whole huge pages inside [ABlock, ABlock + ASize), memory about to be
+  /// written whole: where the system has them, it is taken in a few page faults instead of one per
+  /// 4 KiB. Only a hint; nothing changes where huge pages are off.
+  static void AdviseHugePages(void* ABlock, size_t ASize) noexcept {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(ABlock);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (start + ASize) & ~(kHugePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
   }
   static void Delete(void* ABlock, size_t ASize) noexcept {
     if (ASize < kHugePage) ::operator delete(ABlock);

@@ -54,20 +54,6 @@ void StatementField(TStatementField AField, const TQvStatementPieces& APieces, v
   }
 }
 
-/// The character of every byte of code page 1250, read off the shared encoding once, so that a line
-/// is decoded into a buffer that is reused; empty when the encoding is not one byte per character.
-const std::vector<char16_t>& Cp1250Units() {
-  static const std::vector<char16_t> units = [] {
-    const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(1250);
-    uint8_t bytes[256];
-    for (int b = 0; b < 256; ++b) bytes[b] = static_cast<uint8_t>(b);
-    const vcl::String all = cp1250.GetString(bytes, sizeof bytes);
-    if (!cp1250.IsSingleByte() || all.size() != 256) return std::vector<char16_t>();
-    return std::vector<char16_t>(all.begin(), all.end());
-  }();
-  return units;
-}
-
 }  // namespace
 
 vcl::String TQvVelloncourtBankHBDriver::GetStatementFileDescription(const vcl::String&, const os::FileInfo& AInfo) {
@@ -115,7 +101,6 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     // cut into lines first and each line decoded on its own; the file is never held twice.
     const std::string bytes = os::FileSys::ReadFile(fileName);
     const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(1250);
-    const std::vector<char16_t>& units = Cp1250Units();
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
     std::vector<std::string_view> lines;
@@ -135,12 +120,7 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
           break;
         }
       if (blank) continue;
-      if (units.empty()) {
-        line = cp1250.GetString(lines[i]);
-      } else {
-        line.resize(lines[i].size());
-        for (size_t k = 0; k < line.size(); ++k) line[k] = units[static_cast<unsigned char>(lines[i][k])];
-      }
+      cp1250.GetString(lines[i], line);
       CFxVelloncourtBankFiles::SplitStatementLine(line, pieces);
       if (!CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason)) {
         LogSkippedLine(fileName, static_cast<vcl::Integer>(i + 1), reason);

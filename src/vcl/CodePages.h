@@ -50,6 +50,12 @@ class TEncoding {
   String GetString(std::string_view bytes) const {
     return GetString(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
+  /// The text of `bytes` into `out`, which keeps its memory: decoding many pieces one after the
+  /// other into one string allocates only when a piece is longer than any before.
+  void GetString(std::string_view bytes, String& out) const {
+    out.clear();
+    if (!bytes.empty()) Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+  }
 
   /// The number of bytes GetBytes would give.
   Integer GetByteCount(StringView text) const;
