@@ -31,6 +31,16 @@ target_link_options(VelloncourtBank PRIVATE
 #   close to half a megabyte (needs a loader that knows the packed form, glibc 2.36 or later).
 target_link_options(VelloncourtBank PRIVATE "LINKER:-z,pack-relative-relocs")
 target_link_options(VelloncourtBank PRIVATE "LINKER:-T,${MIRVANE_MODULE_LAYOUT}")
+# The module's code and virtual tables are placed in huge pages at load time, the tables relocated
+# by the module itself rather than page by page by the loader (src/hbd/module/ModuleRegions.cpp):
+# after the link, the record of the two regions is filled in and the tables' relocations are taken
+# out of the loader's table.
+add_executable(mirvane_module_regions ${PROJECT_SOURCE_DIR}/tools/module-regions/ModuleRegions.cpp)
+target_include_directories(mirvane_module_regions PRIVATE ${PROJECT_SOURCE_DIR}/src)
+add_dependencies(VelloncourtBank mirvane_module_regions)
+add_custom_command(TARGET VelloncourtBank POST_BUILD
+  COMMAND mirvane_module_regions $<TARGET_FILE:VelloncourtBank>
+  VERBATIM)
 # What neither the exports nor the load and unload reach is dropped: fewer pages to map, relocate
 # and unmap (the sources are compiled with a section per function and object).
 target_link_options(VelloncourtBank PRIVATE "LINKER:--gc-sections")

@@ -6,9 +6,6 @@
 // A failure of a unit initialization or of the project's attach never fails the load: the module
 // stays loaded, without a project, and its exports still answer (with their failure results where
 // they need what is missing).
-#include <dlfcn.h>
-#include <link.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -125,32 +122,6 @@ project::TDLLProc gDllProc = nullptr;
 void ModuleUnload() noexcept;
 
 void ModuleUnloadHandler(void*) { ModuleUnload(); }
-
-// Maps the module's code into the process in one call, instead of page fault by page fault as the
-// static initializers and the units first run each piece of it (they reach nearly every part). The
-// pages are the loaded file's own, not copies; where the system cannot do it, the faults do it as
-// before. It runs first of all the module's initializers (the lowest priority number).
-__attribute__((constructor(101))) void MapCode() noexcept {
-#ifdef MADV_POPULATE_READ
-  Dl_info info{};
-  link_map* map = nullptr;
-  if (::dladdr1(reinterpret_cast<void*>(&MapCode), &info, reinterpret_cast<void**>(&map),
-                RTLD_DL_LINKMAP) == 0 ||
-      map == nullptr || info.dli_fbase == nullptr)
-    return;
-  const auto* base = static_cast<const unsigned char*>(info.dli_fbase);
-  const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(base);
-  const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(base + header->e_phoff);
-  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  for (ElfW(Half) i = 0; i < header->e_phnum; ++i) {
-    const ElfW(Phdr)& segment = segments[i];
-    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
-    const uintptr_t first = (map->l_addr + segment.p_vaddr) & ~(page - 1);
-    const uintptr_t last = (map->l_addr + segment.p_vaddr + segment.p_memsz + page - 1) & ~(page - 1);
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_READ);
-  }
-#endif
-}
 
 __attribute__((constructor)) void ModuleLoad() {
   // Every log the load makes reads the logs' configuration; whether the file is there is looked up
