@@ -29,7 +29,7 @@ target_link_options(VelloncourtBank PRIVATE
 #   the relocated data (VelloncourtBank.ld), so that its read maps no page of theirs;
 # - the relative relocations are stored packed: a few kilobytes for the loader to read instead of
 #   close to half a megabyte (needs a loader that knows the packed form, glibc 2.36 or later).
-target_link_options(VelloncourtBank PRIVATE "LINKER:-z,pack-relative-relocs")
+target_link_options(VelloncourtBank PRIVATE "LINKER:-z,pack-relative-relocs" "LINKER:-z,noseparate-code")
 target_link_options(VelloncourtBank PRIVATE "LINKER:-T,${MIRVANE_MODULE_LAYOUT}")
 # The module's code and virtual tables are placed in huge pages at load time, the tables relocated
 # by the module itself rather than page by page by the loader (src/hbd/module/ModuleRegions.cpp):
@@ -70,8 +70,13 @@ endif()
 # Wire the driver's test program to the module once every target of the tree exists.
 function(mirvane_wire_driver_module_tests)
   if(TARGET test_hbd)
-    add_dependencies(test_hbd VelloncourtBank)
+    add_dependencies(test_hbd VelloncourtBank mirvane_module_regions mirvane_empty_module)
+    # The module's relocation routines, tested on their own; with no record filled in, their
+    # initialization does nothing in the test program.
+    target_sources(test_hbd PRIVATE ${PROJECT_SOURCE_DIR}/src/hbd/module/ModuleRegions.cpp)
     target_compile_definitions(test_hbd PRIVATE
+      MIRVANE_MODULE_REGIONS_TOOL="$<TARGET_FILE:mirvane_module_regions>"
+      MIRVANE_EMPTY_MODULE="$<TARGET_FILE:mirvane_empty_module>"
       MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>"
       MIRVANE_NM="${CMAKE_NM}")
     if(TARGET mirvane)

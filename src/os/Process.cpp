@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sched.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,14 +90,38 @@ vcl::String Process::GetModuleFileName(const void* address) {
     return vcl::String();
   // The host program's entry carries no name.
   if (map->l_name == nullptr || map->l_name[0] == '\0') return GetExeName();
+  // A loaded module keeps the name it was loaded by: the last one resolved is kept (a module asks
+  // for its own name several times while it starts).
+  static std::mutex lock;
+  static link_map* lastMap = nullptr;
+  static std::string lastName;
+  static vcl::String lastResolved;
+  {
+    std::lock_guard guard(lock);
+    if (lastMap == map && lastName == map->l_name) return lastResolved;
+  }
   char resolved[PATH_MAX];
-  if (::realpath(map->l_name, resolved) != nullptr) return vcl::Utf8ToString(resolved);
-  return vcl::Utf8ToString(map->l_name);
+  vcl::String result = vcl::Utf8ToString(::realpath(map->l_name, resolved) != nullptr ? resolved : map->l_name);
+  std::lock_guard guard(lock);
+  lastMap = map;
+  lastName = map->l_name;
+  lastResolved = result;
+  return result;
 }
 
 int32_t Process::ProcessorCount() {
   const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
   return n < 1 ? 1 : static_cast<int32_t>(n);
+}
+
+int32_t Process::UsableProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  return ProcessorCount();
 }
 
 uint64_t Process::WorkingSetSize() { return StatusBytes("VmRSS"); }

@@ -50,6 +50,8 @@ class Process {
 
   /// The number of processors online (at least 1).
   static int32_t ProcessorCount();
+  /// The number of processors this process may run on (its affinity; at least 1).
+  static int32_t UsableProcessorCount();
 
   /// The process's resident memory in bytes (the working set); 0 when it cannot be read.
   static uint64_t WorkingSetSize();

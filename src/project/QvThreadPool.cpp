@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "os/Process.h"
 #include "project/QorvaSectionsACe.h"
 #include "qrl/QRLTimers.h"
 #include "qrl/QvApplicationContext.h"
@@ -34,10 +35,7 @@ thread_local void* tWorker = nullptr;
 
 TThreadPool* gDefaultPool = nullptr;
 
-vcl::Integer ProcessorCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<vcl::Integer>(n);
-}
+vcl::Integer ProcessorCount() { return os::Process::UsableProcessorCount(); }
 
 void NameThread(const vcl::String& AName) {
   // The system keeps 15 bytes of a thread's name.

@@ -14,7 +14,7 @@
 //   ".module.symbols", which the first of its relocations is turned to fill (the place it filled is
 //   kept in the slot); the others become R_X86_64_NONE entries, which the loader skips, with the slot's
 //   number plus one in their symbol field.
-// The module reads both regions afresh from its file, so no relocation of the loader may write into
+// The module reads both regions afresh from its file (which it recognises by its build identifier), so no relocation of the loader may write into
 // either: the tool checks that none does.
 //
 // The file is rewritten whole under a temporary name and renamed over the original; a layout that
@@ -158,6 +158,11 @@ void Fill(TFile& file) {
   regions.Code = elf.Region(elf.Need(".text"), ".text", PROT_READ | PROT_EXEC);
   regions.Tables = elf.Region(elf.Need(".data.vtables"), ".data.vtables", PROT_READ);
   TModuleRegion& tables = regions.Tables;
+  const Elf64_Shdr buildId = elf.Need(".note.gnu.build-id");
+  if (buildId.sh_size == 0 || buildId.sh_size > 256) throw std::runtime_error("the build identifier's note is malformed");
+  regions.BuildId = buildId.sh_addr;
+  regions.BuildIdFileOffset = buildId.sh_offset;
+  regions.BuildIdSize = buildId.sh_size;
   const Elf64_Shdr slots = elf.Need(".module.symbols");
   if (slots.sh_size < kSymbolSlots * sizeof(TSymbolSlot) || slots.sh_type != SHT_PROGBITS)
     throw std::runtime_error(".module.symbols is too small");

@@ -7,7 +7,8 @@
 // the tables' relative relocations out of the loader's table (tools/module-regions). Here, as the
 // module's first initialization, each region is replaced by fresh huge pages, its bytes are read
 // into them from the module's file, the tables are relocated, and the region gets its final
-// protection: a handful of faults for the whole module.
+// protection: a handful of faults for the whole module. The file is opened by the name the module
+// was loaded under, and used only when its build identifier is the loaded module's.
 //
 // Where a region cannot be placed so, the file's mapping stays (or is put back): the code is then
 // mapped in one call, and the tables are relocated where they lie and made read-only all the same.
@@ -16,6 +17,7 @@
 // virtual table, no sanitizer hook and no heap: nothing is relocated yet.
 #include "hbd/module/ModuleRegions.h"
 
+#include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -40,24 +42,6 @@ constexpr uint64_t kPage = 0x1000;
 
 MIRVANE_LOAD_CODE __attribute__((always_inline)) inline uint64_t PageUp(uint64_t value) {
   return (value + kPage - 1) & ~(kPage - 1);
-}
-
-/// "/proc/self/map_files/START-END": the file mapped at exactly [start, end), whatever has become of
-/// its name since the load.
-MIRVANE_LOAD_CODE void MappedFilePath(uintptr_t start, uintptr_t end, char (&path)[64]) noexcept {
-  static const char kPrefix[] = "/proc/self/map_files/";
-  static const char kDigits[] = "0123456789abcdef";
-  std::memcpy(path, kPrefix, sizeof kPrefix - 1);
-  size_t at = sizeof kPrefix - 1;
-  const uintptr_t bounds[2] = {start, end};
-  for (int bound = 0; bound < 2; ++bound) {
-    const uintptr_t value = bounds[bound];
-    if (bound == 1) path[at++] = '-';
-    int digits = 1;
-    while (digits < 16 && (value >> (4 * digits)) != 0) ++digits;
-    for (int i = digits - 1; i >= 0; --i) path[at++] = kDigits[(value >> (4 * i)) & 0xF];
-  }
-  path[at] = '\0';
 }
 
 MIRVANE_LOAD_CODE bool ReadWhole(int file, unsigned char* into, uint64_t size, uint64_t offset) noexcept {
@@ -105,13 +89,22 @@ MIRVANE_LOAD_CODE bool ApplySymbols(const TModuleRegions& record, const TModuleR
   return true;
 }
 
-/// The module's file, opened through the mapping of `region` (-1 when that cannot be done).
-MIRVANE_LOAD_CODE int OpenModuleFile(const TModuleRegion& region, uintptr_t bias) noexcept {
-  const uintptr_t start = bias + region.Start;
-  if (!Valid(region, start)) return -1;
-  char path[64];
-  MappedFilePath(start, start + PageUp(region.Used), path);
-  return ::open(path, O_RDONLY | O_CLOEXEC);
+/// The module's file, opened by the name it was loaded under; -1 when that file is not the one
+/// loaded (its build identifier differs) or cannot be read.
+MIRVANE_LOAD_CODE int OpenModuleFile(const TModuleRegions& record, uintptr_t bias) noexcept {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(bias + record.Self), &info) == 0 || info.dli_fname == nullptr ||
+      record.BuildIdSize == 0 || record.BuildIdSize > 256)
+    return -1;
+  const int file = ::open(info.dli_fname, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return -1;
+  unsigned char buildId[256];
+  if (!ReadWhole(file, buildId, record.BuildIdSize, record.BuildIdFileOffset) ||
+      std::memcmp(buildId, reinterpret_cast<const void*>(bias + record.BuildId), record.BuildIdSize) != 0) {
+    ::close(file);
+    return -1;
+  }
+  return file;
 }
 
 MIRVANE_LOAD_CODE bool PlaceInHugePages(const TModuleRegions& record, const TModuleRegion& region, uintptr_t bias,
@@ -173,9 +166,7 @@ MIRVANE_LOAD_CODE void PlaceModuleRegions() noexcept {
   const uintptr_t bias = reinterpret_cast<uintptr_t>(record) - record->Self;
   const TModuleRegion code = record->Code;
   const TModuleRegion tables = record->Tables;
-  // Both regions are read from the same file, opened once.
-  int file = code.Reserved != 0 ? OpenModuleFile(code, bias) : -1;
-  if (file < 0 && tables.Reserved != 0) file = OpenModuleFile(tables, bias);
+  const int file = OpenModuleFile(*record, bias);
   if (code.Reserved != 0 && !PlaceInHugePages(*record, code, bias, file)) MapWhole(code, bias);
   if (tables.Reserved != 0 && !PlaceInHugePages(*record, tables, bias, file)) RelocateInPlace(*record, tables, bias);
   if (file >= 0) ::close(file);
@@ -205,8 +196,8 @@ MIRVANE_LOAD_CODE bool ApplyPackedRelocations(const uint64_t* packed, uint64_t c
       if (!Relocate(entry, start, used, copy, bias)) return false;
       where = entry + 8;
     } else {
-      for (uint64_t bits = entry >> 1, at = where; bits != 0; bits >>= 1, at += 8)
-        if ((bits & 1) != 0 && !Relocate(at, start, used, copy, bias)) return false;
+      for (uint64_t bits = entry >> 1; bits != 0; bits &= bits - 1)
+        if (!Relocate(where + 8 * static_cast<uint64_t>(__builtin_ctzll(bits)), start, used, copy, bias)) return false;
       where += 63 * 8;
     }
   }

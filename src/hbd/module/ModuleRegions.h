@@ -32,12 +32,15 @@ struct TSymbolSlot {
 inline constexpr uint64_t kSymbolSlots = 64;
 
 struct TModuleRegions {
-  static constexpr uint64_t kMagic = 0x534E4F4947455232ull;  // "2REGIONS"
+  static constexpr uint64_t kMagic = 0x534E4F4947455233ull;  // "3REGIONS"
 
   uint64_t Magic;  // kMagic once the build has filled the record in
   uint64_t Self;   // where this record lies
   TModuleRegion Code;
   TModuleRegion Tables;  // the virtual tables, type information and other relocated read-only data
+  uint64_t BuildId;      // the module's build identifier (its note), which tells its file
+  uint64_t BuildIdFileOffset;
+  uint64_t BuildIdSize;
   uint64_t Slots;        // the TSymbolSlot[kSymbolSlots] array (writable data)
   uint64_t Rela;         // the loader's relocation table with addends (.rela.dyn)
   uint64_t RelaCount;    // its number of entries
