@@ -2,10 +2,9 @@
 #include "qrl/QRLCommandLine.h"
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "os/FileSys.h"
 #include "os/Process.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QvLogs.h"
@@ -19,8 +18,12 @@ namespace {
 std::atomic<const std::vector<vcl::String>*> gParamsOverride{nullptr};
 
 std::vector<vcl::String> ReadProcessParams() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  try {
+    bytes = os::FileSys::ReadFile(u"/proc/self/cmdline");
+  } catch (const std::exception&) {
+    // No arguments can be read: the program has none for us.
+  }
   std::vector<vcl::String> args;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -83,7 +86,8 @@ vcl::String QRLPackagePath() {
 }
 
 void InitializeCommandLineUnit() {
-  if (!SysLog) return;
+  // Nothing is looked up for a system log that writes nothing.
+  if (!SysLog || !SysLog->Active()) return;
   vcl::String joined;
   for (const vcl::String& param : CmdLineParams()) {
     if (!joined.empty()) joined += u' ';

@@ -358,11 +358,18 @@ constexpr NameRow kNames[] = {
 
 // ---- TSingleByteCodec ----
 
-TSingleByteCodec::TSingleByteCodec(const std::array<Char, 256>& table)
-    : FForward(table), FReverse(new uint8_t[65536]()) {
+TSingleByteCodec::TSingleByteCodec(const std::array<Char, 256>& table) : FForward(table) {
+  FReversePages.reserve(8);
+  FReversePages.emplace_back();  // the empty page
   for (int b = 255; b >= 0; --b) {  // downwards, so the lowest byte of a repeated character wins
     const Char c = table[b];
-    if (c != kUndefined) FReverse[c] = static_cast<uint8_t>(b);
+    if (c == kUndefined) continue;
+    uint16_t& page = FReversePageOf[c >> 8];
+    if (page == 0) {
+      page = static_cast<uint16_t>(FReversePages.size());
+      FReversePages.emplace_back();
+    }
+    FReversePages[page][c & 0xFF] = static_cast<uint8_t>(b);
   }
   for (int b = 0; b < 0x80; ++b)
     if (table[b] != b) FAsciiCompatible = false;
@@ -371,7 +378,7 @@ TSingleByteCodec::TSingleByteCodec(const std::array<Char, 256>& table)
 int TSingleByteCodec::ByteOf(char32_t cp) const {
   if (cp > 0xFFFF || cp == kUndefined) return -1;
   if (cp == 0) return FForward[0] == 0 ? 0 : -1;
-  const uint8_t b = FReverse[cp];
+  const uint8_t b = Reverse(FReversePageOf, FReversePages.data(), static_cast<Char>(cp));
   return b != 0 ? b : -1;
 }
 

@@ -21,6 +21,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "vcl/Types.h"
@@ -130,9 +131,17 @@ class TSingleByteCodec {
   }
 
  private:
+  /// The byte of a character; 0 = not held (except for U+0000).
+  static uint8_t Reverse(const std::array<uint16_t, 256>& pageOf, const std::array<uint8_t, 256>* pages, Char c) {
+    return pages[pageOf[c >> 8]][c & 0xFF];
+  }
+
   std::array<Char, 256> FForward;
-  std::unique_ptr<uint8_t[]> FReverse;    // 65536 entries; 0 = not held (except for U+0000)
-  bool FAsciiCompatible = true;           // bytes 00-7F map to U+0000-U+007F
+  // The reverse table in pages of 256 characters: the page of each high byte (0: the empty page,
+  // all zero), then the pages themselves. A page holds its characters in a handful of pages.
+  std::array<uint16_t, 256> FReversePageOf{};
+  std::vector<std::array<uint8_t, 256>> FReversePages;
+  bool FAsciiCompatible = true;  // bytes 00-7F map to U+0000-U+007F
 };
 
 /// The encoding of a code page that is neither UTF-7, UTF-8 nor UTF-16: a built-in table for 1250,
@@ -230,14 +239,14 @@ void TSingleByteCodec::Encode(const Char* chars, size_t count, std::string& out,
   out.resize(start + count);
   char* dst = out.data() + start;
   size_t written = 0;
-  const uint8_t* rev = FReverse.get();
+  const std::array<uint8_t, 256>* pages = FReversePages.data();
   for (size_t i = 0; i < count; ++i) {
     const Char c = chars[i];
     if (c < 0x80 && FAsciiCompatible) {
       dst[written++] = static_cast<char>(c);
       continue;
     }
-    const uint8_t b = rev[c];
+    const uint8_t b = Reverse(FReversePageOf, pages, c);
     if (b != 0 || c == 0) {
       dst[written++] = static_cast<char>(b);
       continue;
