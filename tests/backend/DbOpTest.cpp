@@ -1,0 +1,360 @@
+// The database operation factory: each operation sends the command its arguments make, and its
+// handler turns the answer into the result (or refuses an answer of the wrong kind); who the
+// current user is.
+#include "backend/DbOp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BackendDoubles.h"
+#include "core/Params.h"
+#include "core/Qorva.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Variant.h"
+
+namespace backend {
+namespace {
+
+using vcl::IPtr;
+using vcl::String;
+using core::IQvCompanyCache;
+using core::IQvContext;
+using core::IQvObjectSpace;
+using core::IQvSCMDataProvider;
+using core::IQvSecurityDefinitionManager;
+using core::IQvSecurityManager;
+using core::IQvZEFAClipboardWraper;
+using core::TQvParameters;
+
+const vcl::TGUID kFirmP = vcl::GuidOf("{30000000-0000-0000-0000-000000000002}");
+const vcl::TGUID kConnection = vcl::GuidOf("{40000000-0000-0000-0000-000000000007}");
+
+/// A company cache whose only meaningful answer is the user id.
+class TCompanyCacheDouble : public vcl::TInterfacedObject, public IQvCompanyCache {
+  VCL_CLASS(TCompanyCacheDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvCompanyCache)
+ public:
+  explicit TCompanyCacheDouble(String AUserID) : fUserID(std::move(AUserID)) {}
+  String GetUserID() override { return fUserID; }
+  vcl::IPtr<vcl::IInterface> GetMaster() override { return {}; }
+  vcl::IPtr<IQvSecurityDefinitionManager> GetSecurityDefinitionManager() override { return {}; }
+  vcl::IPtr<IQvSecurityManager> GetSecurityManager() override { return {}; }
+  bool CanSaveProperties() override { return {}; }
+  void SaveProperties(const vcl::String& ASubKey, TQvParameters* AParams) override {}
+  void LoadProperties(const vcl::String& ASubKey, TQvParameters* AParams) override {}
+  void DeleteProperties(const vcl::String& ASubKey) override {}
+  void GetPropertiesNames(const vcl::String& ASubKey, vcl::TStrings* ANames) override {}
+  vcl::IPtr<IQvContext> CreateContext() override { return {}; }
+  void ClearCaches() override {}
+  void ClearCachedSites() override {}
+  vcl::String GetLoginID() override { return {}; }
+  vcl::String GetUserName() override { return {}; }
+  vcl::String GetUserEMail() override { return {}; }
+  bool ReportPrivilegeCheck(const vcl::TGUID&, vcl::Integer, const vcl::String&) override { return {}; }
+  vcl::IPtr<IQvObjectSpace> GetCompanyObjectSpace() override { return {}; }
+  vcl::IPtr<IQvObjectSpace> CreateObjectSpace() override { return {}; }
+  bool ReportAccessCheck(const vcl::TGUID&, vcl::Integer, const vcl::String&) override { return {}; }
+  vcl::IPtr<vcl::IInterface> GetGlobData() override { return {}; }
+  vcl::IPtr<vcl::IInterface> GetActualSiteData() override { return {}; }
+  bool GetVATPayor() override { return {}; }
+  vcl::Integer GetDueTerm() override { return {}; }
+  vcl::String GetAddressID() override { return {}; }
+  vcl::String GetAddress() override { return {}; }
+  vcl::String GetCountryID() override { return {}; }
+  vcl::String GetCurrencyID() override { return {}; }
+  vcl::String GetCountryCode() override { return {}; }
+  vcl::String GetCurrencyCode() override { return {}; }
+  vcl::Integer GetVATRounding() override { return {}; }
+  vcl::Integer GetTotalRounding() override { return {}; }
+  vcl::Integer GetTotalCashRounding() override { return {}; }
+  vcl::String GetCompanyName() override { return {}; }
+  vcl::String GetOrgIdentNumber() override { return {}; }
+  vcl::String GetVATIdentNumber() override { return {}; }
+  vcl::String GetEORIIdentNumber() override { return {}; }
+  vcl::String GetLegalForm() override { return {}; }
+  bool GetBusOrdersUsage() override { return {}; }
+  bool GetBusTransactionsUsage() override { return {}; }
+  bool GetBusProjectsUsage() override { return {}; }
+  bool GetIncomeTypeUsage() override { return {}; }
+  bool GetExpenseTypeUsage() override { return {}; }
+  vcl::String GetAdrKeysDefinitions() override { return {}; }
+  bool GetIsRegistered() override { return {}; }
+  vcl::String GetRegisterFileRef() override { return {}; }
+  vcl::String GetRegisterKeptAt() override { return {}; }
+  vcl::TDateTime GetRegisterDate() override { return {}; }
+  vcl::Integer GetReservationTerm() override { return {}; }
+  vcl::String GetWWWAddress() override { return {}; }
+  bool GetVATAllowance() override { return {}; }
+  bool GetCheckDivisionOnBusOrder() override { return {}; }
+  bool GetCheckDivisionOnBusTransaction() override { return {}; }
+  bool GetCheckDivisionOnBusProject() override { return {}; }
+  bool GetCheckFirmOnBusOrder() override { return {}; }
+  bool GetCheckFirmOnBusTransaction() override { return {}; }
+  bool GetCheckFirmOnBusProject() override { return {}; }
+  bool GetProcessManagementOnStoreDocuments() override { return {}; }
+  bool GetProcessManagementOnReceivedOrders() override { return {}; }
+  bool GetProcessManagementOnIssuedOrders() override { return {}; }
+  bool GetProcessManagementOnGeneralReceivedOrders() override { return {}; }
+  bool GetProcessManagementOnGeneralIssuedOrders() override { return {}; }
+  bool GetProcessManagementOnOrdersGeneration() override { return {}; }
+  bool GetCheckNegativeQuantityOnStoreAfterEditingOrDeletingStoreDocuments() override { return {}; }
+  bool GetCheckFirmInsolvency() override { return {}; }
+  bool GetCheckPersonInsolvency() override { return {}; }
+  bool GetCheckVATIdentNumberStatus() override { return {}; }
+  vcl::TDateTime GetViewedDate() override { return {}; }
+  void SetViewedDate(vcl::TDateTime AValue) override {}
+  vcl::TDateTime GetWageCommonViewedDate() override { return {}; }
+  void SetWageCommonViewedDate(vcl::TDateTime AValue) override {}
+  vcl::IPtr<IQvSCMDataProvider> GetSCMDataProvider() override { return {}; }
+  vcl::IPtr<IQvZEFAClipboardWraper> GetZEFAClipboardWraper() override { return {}; }
+  bool ExistsLanguageTranslationDefForCLSID(const vcl::TGUID& ACLSID) override { return {}; }
+  void ClearLanguageTranslationDefsCache() override {}
+  bool ExistsUserParamGroupForCLSID(const vcl::TGUID& ACLSID) override { return {}; }
+  void GetUserParamGroupsForCLSID(const vcl::TGUID& ACLSID, vcl::TStrings* AGroups) override {}
+  void ClearUserParamGroupsCache() override {}
+  vcl::Integer GetParameterValue(const vcl::TGUID& AParameter) override { return {}; }
+  void SetParameterValue(const vcl::TGUID& AParameter, vcl::Integer AValue) override {}
+  vcl::Integer GetDefaultParameterValue(const vcl::TGUID& AParameter) override { return {}; }
+  bool ExistsSetParameter(const vcl::TGUID& AParameter) override { return {}; }
+  void GetAllSetParameters(TQvParameters* AParams) override {}
+  void ClearParametersCache() override {}
+  void LoadPropertiesForCompany(const vcl::String& ASubKey, TQvParameters* AParams) override {}
+  void SavePropertiesForCompany(const vcl::String& ASubKey, TQvParameters* AParams) override {}
+  void DeletePropertiesForCompany(const vcl::String& ASubKey) override {}
+  void GetPropertiesNamesForCompany(const vcl::String& ASubKey, vcl::TStrings* ANames) override {}
+  void SaveAdrKeysDefinitions(const vcl::String& AValue) override {}
+  void GetCertSystemStores(vcl::TStrings* AStores) override {}
+  vcl::String GetTAXIdentNumber() override { return {}; }
+  vcl::String GetCompanyVATIdentNumber() override { return {}; }
+  vcl::String GetCompanyVATIdentNumber(vcl::TDateTime ADate) override { return {}; }
+  bool GetIsTestConnection() override { return {}; }
+  void GetAccessibleSecurityObjects(const vcl::TGUID& AClassId, vcl::TStrings* AObjects) override {}
+  void ClearAccessibleSecurityObjects() override {}
+
+ private:
+  String fUserID;
+};
+
+/// Some other object.
+class TPlainObject : public vcl::TInterfacedObject {
+  VCL_CLASS(TPlainObject, vcl::TInterfacedObject)
+};
+
+/// The command's wire form, its class name first.
+String Wire(const IPtr<ICmd>& ACmd) {
+  auto writer = vcl::New<test::TRecordingWriter>();
+  TCmd::SerializeTo(*writer, ACmd);
+  return writer->Joined();
+}
+
+IPtr<qrl::IRc<TQvInputRowBuffer>> InputParams() {
+  auto* row = new TQvInputRowBuffer();
+  row->NewStrData(u"NAME", u"Alfa");
+  return qrl::TRc<TQvInputRowBuffer>::New(row);
+}
+
+TActionItem Action() {
+  TActionItem action = TActionItem::Create(kFirmP, 3, true);
+  action.WithParams([](TQvInputRowBuffer& AParams) { AParams.NewIntData(u"LIMIT", 10); });
+  return action;
+}
+
+TActionResult ActionResult(vcl::Integer ARowsAffected) {
+  auto* rows = new TQvParamMultiRowsBuffer();
+  return TActionResult::Create(qrl::TRc<TQvParamMultiRowsBuffer>::New(rows), ARowsAffected, false, 0, u"H1");
+}
+
+/// The field names of a buffer in order, joined by ",".
+std::string FieldNames(TQvInputRowBuffer& ABuffer) {
+  std::string names;
+  for (vcl::Integer i = 0; i < ABuffer.Structure().FieldCount(); ++i)
+    names += (i ? "," : "") + vcl::UTF8Encode(ABuffer.Structure().GetField(i)->fFieldName);
+  return names;
+}
+
+class DbOpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    InitializeBackendTypesUnit();
+    InitializeBackendDbUnit();
+  }
+  static void TearDownTestSuite() {
+    FinalizeBackendDbUnit();
+    FinalizeBackendTypesUnit();
+  }
+};
+
+TEST_F(DbOpTest, EachOperationSendsTheCommandOfItsArguments) {
+  IPtr<qrl::IRc<TQvInputRowBuffer>> params = InputParams();
+  const TActionItem action = Action();
+  const TActionResult held = ActionResult(0);
+  struct Case {
+    const char* name;
+    IPtr<ICmd> sent;
+    IPtr<ICmd> expected;
+  };
+  const Case cases[] = {
+      {"StartTransaction", DbOp::StartTransaction(TQvTransactionType::taRepeatableRead).fCmd,
+       TStartTransactionCmd::New(TQvTransactionType::taRepeatableRead)},
+      {"CommitTransaction", DbOp::CommitTransaction().fCmd, TCommitTransactionCmd::New()},
+      {"RollbackTransaction", DbOp::RollbackTransaction().fCmd, TRollbackTransactionCmd::New()},
+      {"EntityExists", DbOp::EntityExists(kFirmP, u"42").fCmd, TEntityExistsCmd::New(kFirmP, u"42")},
+      {"DeleteEntity", DbOp::DeleteEntity(kFirmP, u"42", 7).fCmd, TDeleteEntityCmd::New(kFirmP, u"42", 7)},
+      {"InsertEntity", DbOp::InsertEntity(kFirmP, params).fCmd, TInsertEntityCmd::New(kFirmP, params)},
+      {"UpdateEntity", DbOp::UpdateEntity(kFirmP, params).fCmd, TUpdateEntityCmd::New(kFirmP, params)},
+      {"EntityCount", DbOp::EntityCount(kFirmP).fCmd, TEntityCountCmd::New(kFirmP)},
+      {"ExecuteAction", DbOp::ExecuteAction(action).fCmd, TExecuteActionCmd::New(action)},
+      {"ExecuteVoidAction", DbOp::ExecuteVoidAction(action).fCmd, TExecuteActionCmd::New(action)},
+      {"ExecuteActionNextData", DbOp::ExecuteActionNextData(held).fCmd, TExecuteActionNextDataCmd::New(held)},
+      {"PrepareAction", DbOp::PrepareAction(action).fCmd, TPrepareActionCmd::New(action)},
+      {"CreateOID", DbOp::CreateOID(kFirmP).fCmd, TCreateOIDCmd::New(kFirmP)},
+      {"GetDBVersion", DbOp::GetDBVersion().fCmd, TGetDBVersionCmd::New()},
+      {"SetClientIdentifier", DbOp::SetClientIdentifier(u"klient 1").fCmd, TSetClientIdentifierCmd::New(u"klient 1")},
+      {"CreateDatabase", DbOp::CreateDatabase(kConnection).fCmd, TCreateDatabaseCmd::New(kConnection)},
+      {"DropDatabase", DbOp::DropDatabase(kConnection).fCmd, TDropDatabaseCmd::New(kConnection)},
+      {"SetRunningTests", DbOp::SetRunningTests(true).fCmd, TSetRunningTestsCmd::New(true)},
+      {"TestConnection", DbOp::TestConnection(u"server=db1").fCmd, TTestConnectionCmd::New(u"server=db1")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.sent);
+    EXPECT_EQ(Wire(c.sent), Wire(c.expected));
+  }
+  // The fields go with the command as they are: the caller's buffer is shared, not copied.
+  EXPECT_EQ(DbOp::InsertEntity(kFirmP, params).fCmd.As<IInsertEntityCmd>()->Params().get(), params.get());
+  EXPECT_EQ(DbOp::UpdateEntity(kFirmP, params).fCmd.As<IUpdateEntityCmd>()->Params().get(), params.get());
+}
+
+TEST_F(DbOpTest, ValueHandlersConvertTheAnsweredVariant) {
+  EXPECT_TRUE(DbOp::EntityExists(kFirmP, u"1").fHandle(TValueMsg::New(true)));
+  EXPECT_FALSE(DbOp::EntityExists(kFirmP, u"1").fHandle(TValueMsg::New(false)));
+  EXPECT_EQ(DbOp::EntityCount(kFirmP).fHandle(TValueMsg::New(vcl::Integer{1234})), 1234);
+  EXPECT_EQ(DbOp::EntityCount(kFirmP).fHandle(TValueMsg::New(vcl::Int64{0})), 0);
+  EXPECT_EQ(DbOp::CreateOID(kFirmP).fHandle(TValueMsg::New(String(u"0000000042"))), u"0000000042");
+  EXPECT_EQ(DbOp::GetDBVersion().fHandle(TValueMsg::New(String(u"4.12.1"))), u"4.12.1");
+  EXPECT_EQ(DbOp::TestConnection(u"x").fHandle(TValueMsg::New(String())), u"");
+  // A Null value is no Boolean and no number: the class library's conversion error.
+  EXPECT_THROW(DbOp::EntityExists(kFirmP, u"1").fHandle(TValueMsg::New(vcl::Null())), vcl::EVariantTypeCastError);
+  EXPECT_THROW(DbOp::EntityCount(kFirmP).fHandle(TValueMsg::New(vcl::Null())), vcl::EVariantTypeCastError);
+}
+
+TEST_F(DbOpTest, AnAnswerOfTheWrongKindIsAnInterfaceCastError) {
+  const std::vector<std::pair<const char*, std::function<void(IPtr<IMsg>)>>> handlers = {
+      {"EntityExists", [](IPtr<IMsg> m) { DbOp::EntityExists(kFirmP, u"1").fHandle(m); }},
+      {"EntityCount", [](IPtr<IMsg> m) { DbOp::EntityCount(kFirmP).fHandle(m); }},
+      {"CreateOID", [](IPtr<IMsg> m) { DbOp::CreateOID(kFirmP).fHandle(m); }},
+      {"GetDBVersion", [](IPtr<IMsg> m) { DbOp::GetDBVersion().fHandle(m); }},
+      {"TestConnection", [](IPtr<IMsg> m) { DbOp::TestConnection(u"x").fHandle(m); }},
+      {"ExecuteAction", [](IPtr<IMsg> m) { DbOp::ExecuteAction(Action()).fHandle(m); }},
+      {"ExecuteVoidAction", [](IPtr<IMsg> m) { DbOp::ExecuteVoidAction(Action()).fHandle(m); }},
+      {"ExecuteActionNextData", [](IPtr<IMsg> m) { DbOp::ExecuteActionNextData(ActionResult(0)).fHandle(m); }},
+      {"PrepareAction", [](IPtr<IMsg> m) { DbOp::PrepareAction(Action()).fHandle(m); }},
+  };
+  for (const auto& [name, handle] : handlers) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(handle(TEmptyMsg::New()), vcl::EIntfCastError);
+    EXPECT_THROW(handle(nullptr), vcl::EIntfCastError);
+  }
+  // The two action messages are not interchangeable.
+  EXPECT_THROW(DbOp::PrepareAction(Action()).fHandle(TExecuteActionMsg::New(ActionResult(1))), vcl::EIntfCastError);
+  EXPECT_THROW(DbOp::ExecuteAction(Action()).fHandle(TPrepareActionMsg::New(ActionResult(1))), vcl::EIntfCastError);
+  EXPECT_THROW(DbOp::EntityCount(kFirmP).fHandle(TExecuteActionMsg::New(ActionResult(1))), vcl::EIntfCastError);
+  // Operations without a result take whatever comes back.
+  EXPECT_NO_THROW(DbOp::CommitTransaction().fHandle(TEmptyMsg::New()));
+  EXPECT_NO_THROW(DbOp::DeleteEntity(kFirmP, u"1", 1).fHandle(TValueMsg::New(true)));
+}
+
+TEST_F(DbOpTest, ActionHandlersAnswerTheMessagesResult) {
+  const TActionResult answered = ActionResult(5);
+  TActionResult r = DbOp::ExecuteAction(Action()).fHandle(TExecuteActionMsg::New(answered));
+  EXPECT_EQ(r.Rows.get(), answered.Rows.get());
+  EXPECT_EQ(r.RowsAffected, 5);
+  EXPECT_EQ(r.HoldSQLCommandID, u"H1");
+  EXPECT_EQ(DbOp::ExecuteActionNextData(ActionResult(0)).fHandle(TExecuteActionMsg::New(answered)).RowsAffected, 5);
+  EXPECT_EQ(DbOp::PrepareAction(Action()).fHandle(TPrepareActionMsg::New(answered)).Rows.get(), answered.Rows.get());
+  // The void form reads the same answer and gives nothing back.
+  TOp<TVoid> v = DbOp::ExecuteVoidAction(Action());
+  EXPECT_NO_THROW(v.fHandle(TExecuteActionMsg::New(answered)));
+}
+
+TEST_F(DbOpTest, ObjectIdIsAppendedAfterTheParameters) {
+  TQvParameters params;
+  params.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"Alfa");
+  params.NewFromDataType(core::dtInteger, u"COUNT")->SetAsInteger(3);
+  struct Case {
+    const char* name;
+    std::function<TOp<TVoid>(const TQvParameters*)> build;
+    std::function<IPtr<qrl::IRc<TQvInputRowBuffer>>(const IPtr<ICmd>&)> fields;
+  };
+  const Case cases[] = {
+      {"Update", [](const TQvParameters* p) { return DbOp::UpdateEntity(kFirmP, u"0000000042", p); },
+       [](const IPtr<ICmd>& c) { return c.As<IUpdateEntityCmd>()->Params(); }},
+      {"Insert", [](const TQvParameters* p) { return DbOp::InsertEntity(kFirmP, u"0000000042", p); },
+       [](const IPtr<ICmd>& c) { return c.As<IInsertEntityCmd>()->Params(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TOp<TVoid> op = c.build(&params);
+    TQvInputRowBuffer& buffer = *c.fields(op.fCmd)->Get();
+    ASSERT_EQ(buffer.Structure().FieldCount(), 3);
+    EXPECT_EQ(FieldNames(buffer), "NAME,COUNT,OBJID");
+    EXPECT_EQ(buffer.Structure().GetField(2)->fDataType, core::dtString);
+    EXPECT_EQ(buffer.GetStrData(2), u"0000000042");
+    EXPECT_EQ(buffer.GetStrData(0), u"Alfa");
+    // No parameters: the object id alone.
+    const TOp<TVoid> bareOp = c.build(nullptr);
+    TQvInputRowBuffer& bare = *c.fields(bareOp.fCmd)->Get();
+    EXPECT_EQ(FieldNames(bare), "OBJID");
+  }
+}
+
+TEST_F(DbOpTest, TheParameterProcedureRunsWhileTheOperationIsBuilt) {
+  int calls = 0;
+  auto fill = [&calls](TQvInputRowBuffer& AParams) {
+    ++calls;
+    AParams.NewStrData(u"CODE", u"A1");
+  };
+  TOp<TVoid> insert = DbOp::InsertEntity(kFirmP, fill);
+  EXPECT_EQ(calls, 1);
+  TOp<TVoid> update = DbOp::UpdateEntity(kFirmP, fill);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(FieldNames(*insert.fCmd.As<IInsertEntityCmd>()->Params()->Get()), "CODE");
+  EXPECT_EQ(FieldNames(*update.fCmd.As<IUpdateEntityCmd>()->Params()->Get()), "CODE");
+  insert.fHandle(TEmptyMsg::New());
+  EXPECT_EQ(calls, 2);
+
+  // A failing procedure builds nothing (and leaks nothing); a missing one is the caller's fault.
+  auto failing = [](TQvInputRowBuffer& AParams) {
+    AParams.NewStrData(u"CODE", u"A1");
+    throw std::runtime_error("no");
+  };
+  EXPECT_THROW(DbOp::InsertEntity(kFirmP, failing), std::runtime_error);
+  EXPECT_THROW(DbOp::UpdateEntity(kFirmP, DbOp::TSetParams{}), vcl::EAssertionFailed);
+}
+
+TEST_F(DbOpTest, TheFactoryOffersTheCombinatorsAndLoadsToo) {
+  TOp<TVoid> bare = DbOp::FromCmd(TNopeCmd::New());
+  EXPECT_TRUE(vcl::Supports<INopeCmd>(bare.fCmd));
+  TOp<TVec<vcl::Integer>> counts = DbOp::Join(TVec<TOp<vcl::Integer>>::FromArray(
+      std::vector<TOp<vcl::Integer>>{DbOp::EntityCount(kFirmP), DbOp::EntityCount(kFirmP)}));
+  TVec<vcl::Integer> answered =
+      counts.fHandle(TBatchMsg::New({TValueMsg::New(vcl::Integer{1}), TValueMsg::New(vcl::Integer{2})}));
+  ASSERT_EQ(answered.Count(), 2);
+  EXPECT_EQ(answered.Items(1), 2);
+  EXPECT_TRUE(vcl::Supports<ILoadEntityCmd>(DbOp::LoadEntity(kFirmP, u"1", false).fCmd));
+}
+
+TEST(GetCurrentUserID, TheCompanyCacheNamesTheUserOtherwiseTheSupervisor) {
+  EXPECT_EQ(GetCurrentUserID(IPtr<IQvCompanyCache>(vcl::New<TCompanyCacheDouble>(u"USR0000012"))), u"USR0000012");
+  EXPECT_EQ(GetCurrentUserID(IPtr<vcl::IInterface>(vcl::New<TPlainObject>())), u"SUPER00000");
+  EXPECT_THROW(GetCurrentUserID(nullptr), vcl::EAssertionFailed);
+}
+
+}  // namespace
+}  // namespace backend
