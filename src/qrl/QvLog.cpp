@@ -53,7 +53,8 @@ struct TLogState {
   std::recursive_mutex RegistryLock;
   std::vector<TQvCustomLog*> Registry;
   vcl::String LogsDirectory;  // guarded by WriteLock
-  vcl::String LogFileName;    // guarded by WriteLock
+  vcl::String LogFileName;    // guarded by WriteLock; made when first needed (FileNameOf)
+  bool LogFileNameMade = false;  // guarded by WriteLock
   vcl::String FileNameFormat = kDefaultFileNameFormat;
   vcl::String FileNameStamp = kDefaultFileNameStamp;
   vcl::TDateTime StartTime = 0;
@@ -122,6 +123,16 @@ vcl::String BuildLogFileName(const vcl::String& nameFormat, const vcl::String& s
   return name;
 }
 
+// The log file's name (the caller holds the write lock). It is made from the start time when first
+// needed: a process whose logs write nothing never asks for the program name, machine or time zone.
+const vcl::String& FileNameOf(TLogState& state) {
+  if (!state.LogFileNameMade) {
+    state.LogFileName = BuildLogFileName(state.FileNameFormat, state.FileNameStamp, state.StartTime);
+    state.LogFileNameMade = true;
+  }
+  return state.LogFileName;
+}
+
 // Renames ignoring failures.
 void MoveIgnoring(const vcl::String& from, const vcl::String& to) {
   ::rename(vcl::StringToUtf8(from).c_str(), vcl::StringToUtf8(to).c_str());
@@ -147,7 +158,7 @@ void RotateLogFiles(const vcl::String& path, vcl::Integer parts) {
 
 // Appends one entry to the log file (the caller holds the write lock).
 void AppendToLogFile(TLogState& state, const vcl::String& text) {
-  const vcl::String path = state.LogsDirectory + state.LogFileName;
+  const vcl::String path = state.LogsDirectory + FileNameOf(state);
   const std::string file = vcl::StringToUtf8(path);
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
   if (state.FileCheck.exchange(false)) flags |= O_CREAT;
@@ -233,7 +244,7 @@ void ReadGlobalLogsConfiguration(TLogState& state, const vcl::TCustomIniFile& in
     state.FileNameFormat = nameFormat;
     state.FileNameStamp = nameStamp;
     const vcl::String fileName = BuildLogFileName(nameFormat, nameStamp, state.StartTime);
-    if (directory != state.LogsDirectory || fileName != state.LogFileName) {
+    if (directory != state.LogsDirectory || fileName != FileNameOf(state)) {
       state.LogsDirectory = directory;
       state.LogFileName = fileName;
       state.FileCheck.store(true);
@@ -719,7 +730,13 @@ vcl::String TQvLogSettings::LogFileName() {
   return WithState(
       [](TLogState& s) {
         s.WriteLock.Enter();
-        vcl::String r = s.LogFileName;
+        vcl::String r;
+        try {
+          r = FileNameOf(s);
+        } catch (...) {
+          s.WriteLock.Leave();
+          throw;
+        }
         s.WriteLock.Leave();
         return r;
       },
@@ -730,7 +747,13 @@ vcl::String TQvLogSettings::LogFilePath() {
   return WithState(
       [](TLogState& s) {
         s.WriteLock.Enter();
-        vcl::String r = s.LogsDirectory + s.LogFileName;
+        vcl::String r;
+        try {
+          r = s.LogsDirectory + FileNameOf(s);
+        } catch (...) {
+          s.WriteLock.Leave();
+          throw;
+        }
         s.WriteLock.Leave();
         return r;
       },
@@ -859,9 +882,6 @@ void InitializeLogUnit() {
   if (gState.load()) return;
   auto state = std::make_unique<TLogState>();
   state->StartTime = vcl::Now();
-  state->WriteLock.Enter();
-  state->LogFileName = BuildLogFileName(state->FileNameFormat, state->FileNameStamp, state->StartTime);
-  state->WriteLock.Leave();
   state->FileCheck.store(true);
   state->Manager = std::make_unique<TQvLogsManager>();
   // The refresh timer is not started here: in this module the configuration is read again

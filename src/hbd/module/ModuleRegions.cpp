@@ -10,8 +10,9 @@
 // protection: a handful of faults for the whole module. The file is opened by the name the module
 // was loaded under, and used only when its build identifier is the loaded module's.
 //
-// Where a region cannot be placed so, the file's mapping stays (or is put back): the code is then
-// mapped in one call, and the tables are relocated where they lie and made read-only all the same.
+// Where a region cannot be placed so (the system gives no huge pages, the file cannot be read, a step
+// fails), the file's mapping stays or is put back: the code is then mapped in one call, and the
+// tables are relocated where they lie and made read-only all the same.
 //
 // All of this runs from a section of its own, outside the code region it replaces, and may use no
 // virtual table, no sanitizer hook and no heap: nothing is relocated yet.
@@ -157,6 +158,19 @@ MIRVANE_LOAD_CODE void RelocateInPlace(const TModuleRegions& record, const TModu
   ::mprotect(bytes, region.Reserved, static_cast<int>(region.Protection));
 }
 
+/// Whether the system gives huge pages to a region that asks for them. Without them the copies would
+/// be made page by page, dearer than the file's own mappings.
+MIRVANE_LOAD_CODE bool HugePagesAvailable() noexcept {
+  const int file = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  char text[128];
+  const ssize_t read = ::read(file, text, sizeof text - 1);
+  ::close(file);
+  if (read <= 0) return false;
+  text[read] = '\0';
+  return std::strstr(text, "[always]") != nullptr || std::strstr(text, "[madvise]") != nullptr;
+}
+
 MIRVANE_LOAD_CODE void PlaceModuleRegions() noexcept {
   // Read through a pointer the compiler cannot see through: it must not fold the zeros the record
   // was compiled with.
@@ -166,7 +180,7 @@ MIRVANE_LOAD_CODE void PlaceModuleRegions() noexcept {
   const uintptr_t bias = reinterpret_cast<uintptr_t>(record) - record->Self;
   const TModuleRegion code = record->Code;
   const TModuleRegion tables = record->Tables;
-  const int file = OpenModuleFile(*record, bias);
+  const int file = HugePagesAvailable() ? OpenModuleFile(*record, bias) : -1;
   if (code.Reserved != 0 && !PlaceInHugePages(*record, code, bias, file)) MapWhole(code, bias);
   if (tables.Reserved != 0 && !PlaceInHugePages(*record, tables, bias, file)) RelocateInPlace(*record, tables, bias);
   if (file >= 0) ::close(file);
