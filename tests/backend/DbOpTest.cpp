@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BackendDoubles.h"
+#include "core/QorvaDoubles.h"
 #include "core/Params.h"
 #include "core/Qorva.h"
 #include "vcl/Exceptions.h"
@@ -23,118 +24,16 @@ namespace {
 using vcl::IPtr;
 using vcl::String;
 using core::IQvCompanyCache;
-using core::IQvContext;
-using core::IQvObjectSpace;
-using core::IQvSCMDataProvider;
-using core::IQvSecurityDefinitionManager;
-using core::IQvSecurityManager;
-using core::IQvZEFAClipboardWraper;
 using core::TQvParameters;
 
 const vcl::TGUID kFirmP = vcl::GuidOf("{30000000-0000-0000-0000-000000000002}");
 const vcl::TGUID kConnection = vcl::GuidOf("{40000000-0000-0000-0000-000000000007}");
 
 /// A company cache whose only meaningful answer is the user id.
-class TCompanyCacheDouble : public vcl::TInterfacedObject, public IQvCompanyCache {
-  VCL_CLASS(TCompanyCacheDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvCompanyCache)
+class TUserCompanyCache : public qorvatest::TCompanyCacheDouble {
  public:
-  explicit TCompanyCacheDouble(String AUserID) : fUserID(std::move(AUserID)) {}
+  explicit TUserCompanyCache(String AUserID) : fUserID(std::move(AUserID)) {}
   String GetUserID() override { return fUserID; }
-  vcl::IPtr<vcl::IInterface> GetMaster() override { return {}; }
-  vcl::IPtr<IQvSecurityDefinitionManager> GetSecurityDefinitionManager() override { return {}; }
-  vcl::IPtr<IQvSecurityManager> GetSecurityManager() override { return {}; }
-  bool CanSaveProperties() override { return {}; }
-  void SaveProperties(const vcl::String& ASubKey, TQvParameters* AParams) override {}
-  void LoadProperties(const vcl::String& ASubKey, TQvParameters* AParams) override {}
-  void DeleteProperties(const vcl::String& ASubKey) override {}
-  void GetPropertiesNames(const vcl::String& ASubKey, vcl::TStrings* ANames) override {}
-  vcl::IPtr<IQvContext> CreateContext() override { return {}; }
-  void ClearCaches() override {}
-  void ClearCachedSites() override {}
-  vcl::String GetLoginID() override { return {}; }
-  vcl::String GetUserName() override { return {}; }
-  vcl::String GetUserEMail() override { return {}; }
-  bool ReportPrivilegeCheck(const vcl::TGUID&, vcl::Integer, const vcl::String&) override { return {}; }
-  vcl::IPtr<IQvObjectSpace> GetCompanyObjectSpace() override { return {}; }
-  vcl::IPtr<IQvObjectSpace> CreateObjectSpace() override { return {}; }
-  bool ReportAccessCheck(const vcl::TGUID&, vcl::Integer, const vcl::String&) override { return {}; }
-  vcl::IPtr<vcl::IInterface> GetGlobData() override { return {}; }
-  vcl::IPtr<vcl::IInterface> GetActualSiteData() override { return {}; }
-  bool GetVATPayor() override { return {}; }
-  vcl::Integer GetDueTerm() override { return {}; }
-  vcl::String GetAddressID() override { return {}; }
-  vcl::String GetAddress() override { return {}; }
-  vcl::String GetCountryID() override { return {}; }
-  vcl::String GetCurrencyID() override { return {}; }
-  vcl::String GetCountryCode() override { return {}; }
-  vcl::String GetCurrencyCode() override { return {}; }
-  vcl::Integer GetVATRounding() override { return {}; }
-  vcl::Integer GetTotalRounding() override { return {}; }
-  vcl::Integer GetTotalCashRounding() override { return {}; }
-  vcl::String GetCompanyName() override { return {}; }
-  vcl::String GetOrgIdentNumber() override { return {}; }
-  vcl::String GetVATIdentNumber() override { return {}; }
-  vcl::String GetEORIIdentNumber() override { return {}; }
-  vcl::String GetLegalForm() override { return {}; }
-  bool GetBusOrdersUsage() override { return {}; }
-  bool GetBusTransactionsUsage() override { return {}; }
-  bool GetBusProjectsUsage() override { return {}; }
-  bool GetIncomeTypeUsage() override { return {}; }
-  bool GetExpenseTypeUsage() override { return {}; }
-  vcl::String GetAdrKeysDefinitions() override { return {}; }
-  bool GetIsRegistered() override { return {}; }
-  vcl::String GetRegisterFileRef() override { return {}; }
-  vcl::String GetRegisterKeptAt() override { return {}; }
-  vcl::TDateTime GetRegisterDate() override { return {}; }
-  vcl::Integer GetReservationTerm() override { return {}; }
-  vcl::String GetWWWAddress() override { return {}; }
-  bool GetVATAllowance() override { return {}; }
-  bool GetCheckDivisionOnBusOrder() override { return {}; }
-  bool GetCheckDivisionOnBusTransaction() override { return {}; }
-  bool GetCheckDivisionOnBusProject() override { return {}; }
-  bool GetCheckFirmOnBusOrder() override { return {}; }
-  bool GetCheckFirmOnBusTransaction() override { return {}; }
-  bool GetCheckFirmOnBusProject() override { return {}; }
-  bool GetProcessManagementOnStoreDocuments() override { return {}; }
-  bool GetProcessManagementOnReceivedOrders() override { return {}; }
-  bool GetProcessManagementOnIssuedOrders() override { return {}; }
-  bool GetProcessManagementOnGeneralReceivedOrders() override { return {}; }
-  bool GetProcessManagementOnGeneralIssuedOrders() override { return {}; }
-  bool GetProcessManagementOnOrdersGeneration() override { return {}; }
-  bool GetCheckNegativeQuantityOnStoreAfterEditingOrDeletingStoreDocuments() override { return {}; }
-  bool GetCheckFirmInsolvency() override { return {}; }
-  bool GetCheckPersonInsolvency() override { return {}; }
-  bool GetCheckVATIdentNumberStatus() override { return {}; }
-  vcl::TDateTime GetViewedDate() override { return {}; }
-  void SetViewedDate(vcl::TDateTime AValue) override {}
-  vcl::TDateTime GetWageCommonViewedDate() override { return {}; }
-  void SetWageCommonViewedDate(vcl::TDateTime AValue) override {}
-  vcl::IPtr<IQvSCMDataProvider> GetSCMDataProvider() override { return {}; }
-  vcl::IPtr<IQvZEFAClipboardWraper> GetZEFAClipboardWraper() override { return {}; }
-  bool ExistsLanguageTranslationDefForCLSID(const vcl::TGUID& ACLSID) override { return {}; }
-  void ClearLanguageTranslationDefsCache() override {}
-  bool ExistsUserParamGroupForCLSID(const vcl::TGUID& ACLSID) override { return {}; }
-  void GetUserParamGroupsForCLSID(const vcl::TGUID& ACLSID, vcl::TStrings* AGroups) override {}
-  void ClearUserParamGroupsCache() override {}
-  vcl::Integer GetParameterValue(const vcl::TGUID& AParameter) override { return {}; }
-  void SetParameterValue(const vcl::TGUID& AParameter, vcl::Integer AValue) override {}
-  vcl::Integer GetDefaultParameterValue(const vcl::TGUID& AParameter) override { return {}; }
-  bool ExistsSetParameter(const vcl::TGUID& AParameter) override { return {}; }
-  void GetAllSetParameters(TQvParameters* AParams) override {}
-  void ClearParametersCache() override {}
-  void LoadPropertiesForCompany(const vcl::String& ASubKey, TQvParameters* AParams) override {}
-  void SavePropertiesForCompany(const vcl::String& ASubKey, TQvParameters* AParams) override {}
-  void DeletePropertiesForCompany(const vcl::String& ASubKey) override {}
-  void GetPropertiesNamesForCompany(const vcl::String& ASubKey, vcl::TStrings* ANames) override {}
-  void SaveAdrKeysDefinitions(const vcl::String& AValue) override {}
-  void GetCertSystemStores(vcl::TStrings* AStores) override {}
-  vcl::String GetTAXIdentNumber() override { return {}; }
-  vcl::String GetCompanyVATIdentNumber() override { return {}; }
-  vcl::String GetCompanyVATIdentNumber(vcl::TDateTime ADate) override { return {}; }
-  bool GetIsTestConnection() override { return {}; }
-  void GetAccessibleSecurityObjects(const vcl::TGUID& AClassId, vcl::TStrings* AObjects) override {}
-  void ClearAccessibleSecurityObjects() override {}
 
  private:
   String fUserID;
@@ -351,7 +250,7 @@ TEST_F(DbOpTest, TheFactoryOffersTheCombinatorsAndLoadsToo) {
 }
 
 TEST(GetCurrentUserID, TheCompanyCacheNamesTheUserOtherwiseTheSupervisor) {
-  EXPECT_EQ(GetCurrentUserID(IPtr<IQvCompanyCache>(vcl::New<TCompanyCacheDouble>(u"USR0000012"))), u"USR0000012");
+  EXPECT_EQ(GetCurrentUserID(IPtr<IQvCompanyCache>(vcl::New<TUserCompanyCache>(u"USR0000012"))), u"USR0000012");
   EXPECT_EQ(GetCurrentUserID(IPtr<vcl::IInterface>(vcl::New<TPlainObject>())), u"SUPER00000");
   EXPECT_THROW(GetCurrentUserID(nullptr), vcl::EAssertionFailed);
 }
