@@ -163,6 +163,12 @@ void Fill(TFile& file) {
   regions.BuildId = buildId.sh_addr;
   regions.BuildIdFileOffset = buildId.sh_offset;
   regions.BuildIdSize = buildId.sh_size;
+  if (const std::optional<Elf64_Shdr> bss = elf.Find(".bss")) {
+    if (Within(bss->sh_addr, regions.Code) || Within(bss->sh_addr, tables))
+      throw std::runtime_error(".bss lies in a huge-page region");
+    regions.Bss = bss->sh_addr;
+    regions.BssSize = bss->sh_size;
+  }
   const Elf64_Shdr slots = elf.Need(".module.symbols");
   if (slots.sh_size < kSymbolSlots * sizeof(TSymbolSlot) || slots.sh_type != SHT_PROGBITS)
     throw std::runtime_error(".module.symbols is too small");

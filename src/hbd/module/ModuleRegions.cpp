@@ -184,6 +184,15 @@ MIRVANE_LOAD_CODE void PlaceModuleRegions() noexcept {
   if (code.Reserved != 0 && !PlaceInHugePages(*record, code, bias, file)) MapWhole(code, bias);
   if (tables.Reserved != 0 && !PlaceInHugePages(*record, tables, bias, file)) RelocateInPlace(*record, tables, bias);
   if (file >= 0) ::close(file);
+#ifdef MADV_POPULATE_WRITE
+  // The zero-filled data are nearly all written while the module starts: mapped in one call rather
+  // than at a fault each.
+  if (record->BssSize != 0) {
+    const uintptr_t first = (bias + record->Bss) & ~(kPage - 1);
+    const uintptr_t last = PageUp(bias + record->Bss + record->BssSize);
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  }
+#endif
 }
 
 // First of all the module's initializations, ahead of the sanitizers' own (priority 1).

@@ -32,7 +32,7 @@ struct TSymbolSlot {
 inline constexpr uint64_t kSymbolSlots = 64;
 
 struct TModuleRegions {
-  static constexpr uint64_t kMagic = 0x534E4F4947455233ull;  // "3REGIONS"
+  static constexpr uint64_t kMagic = 0x534E4F4947455234ull;  // "4REGIONS"
 
   uint64_t Magic;  // kMagic once the build has filled the record in
   uint64_t Self;   // where this record lies
@@ -41,6 +41,8 @@ struct TModuleRegions {
   uint64_t BuildId;      // the module's build identifier (its note), which tells its file
   uint64_t BuildIdFileOffset;
   uint64_t BuildIdSize;
+  uint64_t Bss;          // the zero-filled data, which the module maps in one go
+  uint64_t BssSize;
   uint64_t Slots;        // the TSymbolSlot[kSymbolSlots] array (writable data)
   uint64_t Rela;         // the loader's relocation table with addends (.rela.dyn)
   uint64_t RelaCount;    // its number of entries
