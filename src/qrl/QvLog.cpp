@@ -275,13 +275,10 @@ void TQvMonitorLog::SetEnabled(bool Value) {
 
 // ---- TQvCustomLog --------------------------------------------------------------------------------
 
-TQvCustomLog::TQvCustomLog(const vcl::String& AName, bool ACanReadConfiguration)
-    : fStampFormat(kDefaultStampFormat),
-      fLineFormat(kDefaultLineFormat),
-      fName(AName),
-      fCanReadConfiguration(ACanReadConfiguration) {
-  VCL_ASSERT(!AName.empty());
-  VCL_ASSERT(AName.find(u'.') == vcl::String::npos && AName.find(u':') == vcl::String::npos);
+TQvCustomLog::TQvCustomLog(vcl::String AName, bool ACanReadConfiguration)
+    : fName(std::move(AName)), fCanReadConfiguration(ACanReadConfiguration) {
+  VCL_ASSERT(!fName.empty());
+  VCL_ASSERT(fName.find(u'.') == vcl::String::npos && fName.find(u':') == vcl::String::npos);
   VCL_ASSERT(gState.load() != nullptr);
   SetEnabled(false);
 }
@@ -321,22 +318,24 @@ void TQvCustomLog::Free() {
 
 vcl::String TQvCustomLog::StampFormat() const {
   std::lock_guard<std::mutex> guard(fFormatLock);
-  return fStampFormat;
+  return fStampFormatSet ? fStampFormat : kDefaultStampFormat;
 }
 
 void TQvCustomLog::SetStampFormat(const vcl::String& Value) {
   std::lock_guard<std::mutex> guard(fFormatLock);
   fStampFormat = Value;
+  fStampFormatSet = true;
 }
 
 vcl::String TQvCustomLog::LineFormat() const {
   std::lock_guard<std::mutex> guard(fFormatLock);
-  return fLineFormat;
+  return fLineFormatSet ? fLineFormat : kDefaultLineFormat;
 }
 
 void TQvCustomLog::SetLineFormat(const vcl::String& Value) {
   std::lock_guard<std::mutex> guard(fFormatLock);
   fLineFormat = Value;
+  fLineFormatSet = true;
 }
 
 bool TQvCustomLog::GetActive() const {
@@ -388,8 +387,8 @@ vcl::String TQvCustomLog::FormatLine(vcl::TDateTime ATime, TQvLogLevel ALevel, v
   vcl::String stampFormat, lineFormat;
   {
     std::lock_guard<std::mutex> guard(fFormatLock);
-    stampFormat = fStampFormat;
-    lineFormat = fLineFormat;
+    stampFormat = fStampFormatSet ? fStampFormat : kDefaultStampFormat;
+    lineFormat = fLineFormatSet ? fLineFormat : kDefaultLineFormat;
   }
   const vcl::String stamp = vcl::FormatDateTime(stampFormat, ATime);
   const vcl::String level = vcl::IntToStr(static_cast<vcl::Integer>(ALevel));

@@ -136,7 +136,7 @@ class TQvCustomLog : public TQvMonitorLog {
   /// AName is empty or holds "." or ":", or when the log state does not exist (the unit is not
   /// initialised). The log starts disabled, without targets, at logSystem, with the stamp format
   /// "dd.mm.yyyy hh:nn:ss.zzz" and the line format "%s [%s] %s (%s)".
-  TQvCustomLog(const vcl::String& AName, bool ACanReadConfiguration);
+  TQvCustomLog(vcl::String AName, bool ACanReadConfiguration);
   /// Unregisters the log when it is still registered and the registry still exists.
   ~TQvCustomLog() override;
 
@@ -269,8 +269,11 @@ class TQvCustomLog : public TQvMonitorLog {
   void WriteFormatted(TQvLogLevel ALevel, vcl::StringView AText);
 
   mutable std::mutex fFormatLock;  // guards the two format texts
+  // The formats once set; until then the defaults, which no log copies.
   vcl::String fStampFormat;
   vcl::String fLineFormat;
+  bool fStampFormatSet = false;
+  bool fLineFormatSet = false;
   const vcl::String fName;
   std::atomic<bool> fCanFormatText{true};
   const bool fCanReadConfiguration;

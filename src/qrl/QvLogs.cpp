@@ -85,8 +85,8 @@ void TQvGroupLog::WriteLine(const vcl::String& AText) {
 
 // ---- TQvDebuggerLog ------------------------------------------------------------------------------
 
-TQvDebuggerLog::TQvDebuggerLog(const vcl::String& AName, bool ACanReadConfiguration)
-    : TQvCustomLog(AName, ACanReadConfiguration), fDebuggerLineFormat(kDefaultDebuggerLineFormat) {}
+TQvDebuggerLog::TQvDebuggerLog(vcl::String AName, bool ACanReadConfiguration)
+    : TQvCustomLog(std::move(AName), ACanReadConfiguration), fDebuggerLineFormat(kDefaultDebuggerLineFormat) {}
 
 std::vector<vcl::String> TQvDebuggerLog::Sections() const {
   std::lock_guard<std::mutex> guard(fLock);
@@ -172,8 +172,8 @@ void TQvProfilingLog::WriteProfileEvent(TQvLogLevel ALevel, vcl::StringView ATex
 
 // ---- TQvErrorLog ---------------------------------------------------------------------------------
 
-TQvErrorLog::TQvErrorLog(const vcl::String& AName, bool ACanReadConfiguration)
-    : TQvCustomLog(AName, ACanReadConfiguration),
+TQvErrorLog::TQvErrorLog(vcl::String AName, bool ACanReadConfiguration)
+    : TQvCustomLog(std::move(AName), ACanReadConfiguration),
       fExcludedExceptionClasses(vcl::UpperCase(kDefaultExcludedClasses)),
       fExcludedQvErrorCodes(kDefaultExcludedCodes) {}
 
@@ -379,8 +379,8 @@ void TQvWindowsInfoLog::AfterConstruction() {
 }
 
 #define QV_GROUP_MEMBER_CTOR(Cls, Base, Group)                                           \
-  Cls::Cls(const vcl::String& AName, bool ACanReadConfiguration)                        \
-      : Base(AName, ACanReadConfiguration) {                                            \
+  Cls::Cls(vcl::String AName, bool ACanReadConfiguration)                               \
+      : Base(std::move(AName), ACanReadConfiguration) {                                 \
     SetSupperiorLog(Group);                                                             \
   }
 

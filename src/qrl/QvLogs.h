@@ -86,7 +86,7 @@ class TQvGroupLog : public TQvCustomLog {
 class TQvDebuggerLog : public TQvCustomLog {
   VCL_CLASS(TQvDebuggerLog, TQvCustomLog)
  public:
-  TQvDebuggerLog(const vcl::String& AName, bool ACanReadConfiguration);
+  TQvDebuggerLog(vcl::String AName, bool ACanReadConfiguration);
   /// The enabled section names, sorted without regard to case.
   std::vector<vcl::String> Sections() const;
   vcl::String DebuggerLineFormat() const;
@@ -131,7 +131,7 @@ class TQvProfilingLog : public TQvCustomLog {
 class TQvErrorLog : public TQvCustomLog {
   VCL_CLASS(TQvErrorLog, TQvCustomLog)
  public:
-  TQvErrorLog(const vcl::String& AName, bool ACanReadConfiguration);
+  TQvErrorLog(vcl::String AName, bool ACanReadConfiguration);
   TQvLogLevel GetDefaultLevel() const override { return logDebug; }
   /// Class names separated by ";", upper case.
   vcl::String ExcludedExceptionClasses() const;
@@ -258,7 +258,7 @@ class TQvWindowsInfoLog : public TQvCustomLog {
   class Cls : public Base {                                              \
     VCL_CLASS(Cls, Base)                                                 \
    public:                                                               \
-    Cls(const vcl::String& AName, bool ACanReadConfiguration);           \
+    Cls(vcl::String AName, bool ACanReadConfiguration);           \
   };
 
 QV_GROUP_MEMBER_LOG(TQvUnusedNumbersLog, TQvCustomLog)
