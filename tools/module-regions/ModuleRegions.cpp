@@ -6,16 +6,16 @@
 // The module's link (src/hbd/module/VelloncourtBank.ld) lays out two regions, each a segment that
 // starts on a huge page with the rest of its huge pages left free behind it: the code (the segment
 // of ".text") and the relocated read-only data: virtual tables, type information and the like (the
-// segment of ".data.vtables", last in the module). The tool records both, and takes the relocations
-// of the data away from the loader:
+// segment of ".data.rel.ro.huge", last in the module). The tool records both, and takes the
+// relocations of the data away from the loader:
 // - the relative ones, the tail of the packed relocation table: DT_RELRSZ of the dynamic section is
 //   shortened to the entries before them;
 // - the symbolic ones (type information refers to the C++ run-time): each symbol gets a slot of
 //   ".module.symbols", which the first of its relocations is turned to fill (the place it filled is
 //   kept in the slot); the others become R_X86_64_NONE entries, which the loader skips, with the slot's
 //   number plus one in their symbol field.
-// The module reads both regions afresh from its file (which it recognises by its build identifier), so no relocation of the loader may write into
-// either: the tool checks that none does.
+// The module reads both regions afresh from its file (which it recognises by its build identifier),
+// so no relocation of the loader may write into either: the tool checks that none does.
 //
 // The file is rewritten whole under a temporary name and renamed over the original; a layout that
 // does not match leaves it untouched and fails the build.
@@ -156,7 +156,7 @@ void Fill(TFile& file) {
   regions.Magic = TModuleRegions::kMagic;
   regions.Self = record.sh_addr;
   regions.Code = elf.Region(elf.Need(".text"), ".text", PROT_READ | PROT_EXEC);
-  regions.Tables = elf.Region(elf.Need(".data.vtables"), ".data.vtables", PROT_READ);
+  regions.Tables = elf.Region(elf.Need(".data.rel.ro.huge"), ".data.rel.ro.huge", PROT_READ);
   TModuleRegion& tables = regions.Tables;
   const Elf64_Shdr buildId = elf.Need(".note.gnu.build-id");
   if (buildId.sh_size == 0 || buildId.sh_size > 256) throw std::runtime_error("the build identifier's note is malformed");

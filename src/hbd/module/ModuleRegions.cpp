@@ -1,18 +1,20 @@
-// The module places its code and its virtual tables in huge pages, before anything of it runs.
+// The module places its code and its relocated read-only data in huge pages, before anything of it
+// runs.
 //
-// Loading the module used to cost mostly page faults: one for every page of virtual tables the
-// dynamic loader relocated (some three hundred kilobytes of pointers, each page copied at its first
-// write), and one for every page of code the load and unload first ran. The build lays both out as
-// regions aligned to a huge page, each with the rest of its huge pages reserved behind it, and takes
-// the tables' relative relocations out of the loader's table (tools/module-regions). Here, as the
-// module's first initialization, each region is replaced by fresh huge pages, its bytes are read
-// into them from the module's file, the tables are relocated, and the region gets its final
-// protection: a handful of faults for the whole module. The file is opened by the name the module
-// was loaded under, and used only when its build identifier is the loaded module's.
+// Loading the module used to cost mostly page faults: one for every page of read-only data the
+// dynamic loader relocated (virtual tables, type information and tables of pointers, some three
+// hundred kilobytes, each page copied at its first write), and one for every page of code the load
+// and unload first ran. The build lays both out as regions aligned to a huge page, each with the
+// rest of its huge pages reserved behind it, and takes the data's relocations out of the loader's
+// tables (tools/module-regions). Here, as the module's first initialization, each region is
+// replaced by fresh huge pages, its bytes are read into them from the module's file, the data are
+// relocated, and the region gets its final protection: a handful of faults for the whole module.
+// The file is opened by the name the module was loaded under, and used only when its build
+// identifier is the loaded module's.
 //
 // Where a region cannot be placed so (the system gives no huge pages, the file cannot be read, a step
-// fails), the file's mapping stays or is put back: the code is then mapped in one call, and the
-// tables are relocated where they lie and made read-only all the same.
+// fails), the file's mapping stays or is put back: the code is then mapped in one call, and the data
+// are relocated where they lie and made read-only all the same.
 //
 // All of this runs from a section of its own, outside the code region it replaces, and may use no
 // virtual table, no sanitizer hook and no heap: nothing is relocated yet.
@@ -144,7 +146,7 @@ MIRVANE_LOAD_CODE void MapWhole(const TModuleRegion& region, uintptr_t bias) noe
 #endif
 }
 
-/// The tables stay mapped from the file: relocated where they lie, then made read-only.
+/// The data stay mapped from the file: relocated where they lie, then made read-only.
 MIRVANE_LOAD_CODE void RelocateInPlace(const TModuleRegions& record, const TModuleRegion& region,
                                        uintptr_t bias) noexcept {
   auto* bytes = reinterpret_cast<unsigned char*>(bias + region.Start);

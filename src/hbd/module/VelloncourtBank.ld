@@ -36,11 +36,11 @@ INSERT AFTER .data;
 
 SECTIONS
 {
-  .data.vtables : ALIGN(0x200000)
+  .data.rel.ro.huge : ALIGN(0x200000)
   {
     *(.data.rel.ro.local .data.rel.ro.local.* .data.rel.ro .data.rel.ro.*)
     . = ALIGN(0x1000);
   }
-  .data.vtables.room (NOLOAD) : { . = ALIGN(0x200000); }
+  .data.rel.ro.huge.reserve (NOLOAD) : { . = ALIGN(0x200000); }
 }
 INSERT AFTER .bss;
