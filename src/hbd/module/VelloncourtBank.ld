@@ -22,11 +22,12 @@ SECTIONS
 }
 INSERT BEFORE .rodata;
 
+/* The record of the regions sits with the relocation tables, which the loader has just read. */
 SECTIONS
 {
   .module.regions : { KEEP(*(.module.regions)) }
 }
-INSERT AFTER .rodata;
+INSERT AFTER .relr.dyn;
 
 SECTIONS
 {
