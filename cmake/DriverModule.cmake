@@ -21,20 +21,20 @@ target_include_directories(VelloncourtBank PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_options(VelloncourtBank PRIVATE
   "LINKER:--version-script=${MIRVANE_MODULE_MAP}"
   "LINKER:--exclude-libs,ALL")
-# What loading the module costs is mostly the pages the loader writes while relocating (some twenty
-# thousand pointers, nearly all in virtual tables). Each such page is cheapest when its first touch
-# is the write itself: it is then copied once; a page first mapped by a read is copied and flushed
-# from the TLB at the write, several times dearer. Hence:
-# - the dynamic section, which the loader reads (and adjusts) before relocating, is kept apart from
-#   the relocated data (VelloncourtBank.ld), so that its read maps no page of theirs;
+# What loading the module cost was mostly page faults: the pages of read-only data the loader wrote
+# while relocating them (some twenty thousand pointers: virtual tables, type information) and the
+# pages of code first run. Hence:
+# - the module places its code and its relocated read-only data in huge pages at load time,
+#   relocating the data itself rather than leaving them to the loader page by page
+#   (src/hbd/module/ModuleRegions.cpp): the link lays both out as regions of their own
+#   (VelloncourtBank.ld), and after it the record of the regions is filled in and the data's
+#   relocations are taken out of the loader's tables (tools/module-regions);
 # - the relative relocations are stored packed: a few kilobytes for the loader to read instead of
-#   close to half a megabyte (needs a loader that knows the packed form, glibc 2.36 or later).
+#   close to half a megabyte (needs a loader that knows the packed form, glibc 2.36 or later);
+# - the read-only headers share the segment of the little code before the code region: one mapping
+#   fewer to make and undo.
 target_link_options(VelloncourtBank PRIVATE "LINKER:-z,pack-relative-relocs" "LINKER:-z,noseparate-code")
 target_link_options(VelloncourtBank PRIVATE "LINKER:-T,${MIRVANE_MODULE_LAYOUT}")
-# The module's code and virtual tables are placed in huge pages at load time, the tables relocated
-# by the module itself rather than page by page by the loader (src/hbd/module/ModuleRegions.cpp):
-# after the link, the record of the two regions is filled in and the tables' relocations are taken
-# out of the loader's table.
 add_executable(mirvane_module_regions ${PROJECT_SOURCE_DIR}/tools/module-regions/ModuleRegions.cpp)
 target_include_directories(mirvane_module_regions PRIVATE ${PROJECT_SOURCE_DIR}/src)
 add_dependencies(VelloncourtBank mirvane_module_regions)
