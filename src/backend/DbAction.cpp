@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include "backend/DbCommands.h"
 #include "backend/DbStatements.h"
@@ -189,6 +190,31 @@ void CheckRowsAffected(bool ACheck, vcl::Integer ARowsAffected, TQvParamRowBuffe
   throw error;
 }
 
+/// Runs ABody, then closes the statement when AShouldClose answers true: after a failure too, where
+/// a failing close is dropped so that the body's exception passes on.
+template <class TBody, class TShouldClose>
+TActionResult RunThenClose(IQvSQLCommand& ACommand, TBody&& ABody, TShouldClose&& AShouldClose) {
+  TActionResult result;
+  try {
+    result = ABody();
+  } catch (...) {
+    if (AShouldClose()) {
+      try {
+        ACommand.Close();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (AShouldClose()) ACommand.Close();
+  return result;
+}
+
+template <class TBody>
+TActionResult RunThenClose(IQvSQLCommand& ACommand, TBody&& ABody) {
+  return RunThenClose(ACommand, std::forward<TBody>(ABody), [] { return true; });
+}
+
 TActionResult ExecuteActionSQL(const IPtr<IContext>& AContext, const TActionItem& AItem) {
   TActionItem item = AItem;
   TQvInputRowBuffer& params = ParamsOf(item);
@@ -200,35 +226,29 @@ TActionResult ExecuteActionSQL(const IPtr<IContext>& AContext, const TActionItem
   const TCommandPair pair = GetCommandForAction(session, item, key);
   const IPtr<IQvSQLCommand> c = CommandOf(pair, key);
   String hold;
-  TActionResult result;
-  try {
-    result = Logged([&] {
-      IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
-      c->BindServerInputParams(params);
-      TActionResult r = Transaction::Run<TActionResult>(
-          AContext,
-          [&] {
-            c->Execute(params, *rows->Get());
-            if (FetchRows(*c, *rows->Get(), item.DataSizeLimit))
-              hold = session.As<IDbHoldSession>()->HoldSQLCommand(key, item.PersistClassId, item.Code, item.ObjId,
-                                                                  pair);
-            rows->Get()->FirstRow();
-            return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), item.DataSizeLimit, hold);
-          },
-          c->GetIsSelectSQL());
-      CheckRowsAffected(item.CheckOneRowAffected, r.RowsAffected, &params);
-      return r;
-    });
-  } catch (...) {
-    if (qrl::QRLString::IsBlank(hold)) {
-      try {
-        c->Close();
-      } catch (...) {
-      }
-    }
-    throw;
-  }
-  if (qrl::QRLString::IsBlank(hold)) c->Close();
+  // A statement held for the next data stays open.
+  const TActionResult result = RunThenClose(
+      *c,
+      [&] {
+        return Logged([&] {
+          IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
+          c->BindServerInputParams(params);
+          TActionResult r = Transaction::Run<TActionResult>(
+              AContext,
+              [&] {
+                c->Execute(params, *rows->Get());
+                if (FetchRows(*c, *rows->Get(), item.DataSizeLimit))
+                  hold = session.As<IDbHoldSession>()->HoldSQLCommand(key, item.PersistClassId, item.Code, item.ObjId,
+                                                                      pair);
+                rows->Get()->FirstRow();
+                return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), item.DataSizeLimit, hold);
+              },
+              c->GetIsSelectSQL());
+          CheckRowsAffected(item.CheckOneRowAffected, r.RowsAffected, &params);
+          return r;
+        });
+      },
+      [&] { return qrl::QRLString::IsBlank(hold); });
   timing.Write(*c, item);
   return result;
 }
@@ -241,9 +261,9 @@ TActionResult PrepareActionSQL(const IPtr<IContext>& AContext, const TActionItem
   const String key = u"Action" + item.Key(false);
   const IPtr<IQvSQLCommand> c = CommandOf(GetCommandForAction(session, item, key), key);
   IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
-  TActionResult result;
-  try {
-    result = Logged([&] {
+  // The statement is closed after a failure too: nothing holds it.
+  const TActionResult result = RunThenClose(*c, [&] {
+    return Logged([&] {
       c->BindServerInputParams(params);
       TActionResult r = Transaction::Run<TActionResult>(
           AContext,
@@ -261,15 +281,7 @@ TActionResult PrepareActionSQL(const IPtr<IContext>& AContext, const TActionItem
       CheckRowsAffected(item.CheckOneRowAffected, r.RowsAffected, &params);
       return r;
     });
-  } catch (...) {
-    // The statement is closed after a failure too: nothing holds it.
-    try {
-      c->Close();
-    } catch (...) {
-    }
-    throw;
-  }
-  c->Close();
+  });
   timing.Write(*c, item);
   return result;
 }
@@ -391,9 +403,8 @@ TActionResult ExecuteBatchActionSQL(const IPtr<IContext>& AContext, const TActio
                                        ActionMethod(u"BatchExecute?", item.ObjId.IsJust(), item.Code));
         const String key = u"BatchAction" + item.Key(false);
         const IPtr<IQvSQLCommand> c = CommandOf(GetCommandForAction(session, item, key), key);
-        TActionResult result;
-        try {
-          result = Logged([&] {
+        const TActionResult result = RunThenClose(*c, [&] {
+          return Logged([&] {
             TQvInputRowBuffer params;
             const vcl::Integer offset = BuildBatchParams(params, batch, base);
             IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
@@ -414,14 +425,7 @@ TActionResult ExecuteBatchActionSQL(const IPtr<IContext>& AContext, const TActio
             }
             return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), item.DataSizeLimit, String());
           });
-        } catch (...) {
-          try {
-            c->Close();
-          } catch (...) {
-          }
-          throw;
-        }
-        c->Close();
+        });
         timing.Write(*c, item);
         return result;
       },

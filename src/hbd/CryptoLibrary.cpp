@@ -10,22 +10,9 @@
 
 namespace hbd {
 
-namespace {
-
-TCryptoFunctions LoadCrypto() {
-  TCryptoFunctions f{};
-  void* library = vcl::LoadLazyLibrary(MIRVANE_CRYPTO_LIBRARY);
-#define HBD_CRYPTO_RESOLVE(name) \
-  f.name = vcl::LazyLibrarySymbol<decltype(f.name)>(library, MIRVANE_CRYPTO_LIBRARY, #name);
-  HBD_CRYPTO_FUNCTIONS(HBD_CRYPTO_RESOLVE)
-#undef HBD_CRYPTO_RESOLVE
-  return f;
-}
-
-}  // namespace
-
 const TCryptoFunctions& Crypto() {
-  static const TCryptoFunctions functions = LoadCrypto();
+  static const TCryptoFunctions functions =
+      VCL_LOAD_LAZY_FUNCTIONS(TCryptoFunctions, HBD_CRYPTO_FUNCTIONS, MIRVANE_CRYPTO_LIBRARY);
   return functions;
 }
 

@@ -202,19 +202,10 @@ struct TCryptoFunctions {
 #undef QRL_CRYPTO_MEMBER
 };
 
-TCryptoFunctions LoadCrypto() {
-  TCryptoFunctions f{};
-  void* library = vcl::LoadLazyLibrary(MIRVANE_CRYPTO_LIBRARY);
-#define QRL_CRYPTO_RESOLVE(name) \
-  f.name = vcl::LazyLibrarySymbol<decltype(f.name)>(library, MIRVANE_CRYPTO_LIBRARY, #name);
-  QRL_CRYPTO_FUNCTIONS(QRL_CRYPTO_RESOLVE)
-#undef QRL_CRYPTO_RESOLVE
-  return f;
-}
-
 // Raises ELibraryNotLoaded when the library cannot be loaded; the next call tries again.
 const TCryptoFunctions& Crypto() {
-  static const TCryptoFunctions functions = LoadCrypto();
+  static const TCryptoFunctions functions =
+      VCL_LOAD_LAZY_FUNCTIONS(TCryptoFunctions, QRL_CRYPTO_FUNCTIONS, MIRVANE_CRYPTO_LIBRARY);
   return functions;
 }
 

@@ -10,22 +10,9 @@
 
 namespace qrl {
 
-namespace {
-
-TZLibFunctions LoadZLib() {
-  TZLibFunctions f{};
-  void* library = vcl::LoadLazyLibrary(MIRVANE_ZLIB_LIBRARY);
-#define QRL_ZLIB_RESOLVE(name) \
-  f.name = vcl::LazyLibrarySymbol<decltype(f.name)>(library, MIRVANE_ZLIB_LIBRARY, #name);
-  QRL_ZLIB_FUNCTIONS(QRL_ZLIB_RESOLVE)
-#undef QRL_ZLIB_RESOLVE
-  return f;
-}
-
-}  // namespace
-
 const TZLibFunctions& ZLib() {
-  static const TZLibFunctions functions = LoadZLib();
+  static const TZLibFunctions functions =
+      VCL_LOAD_LAZY_FUNCTIONS(TZLibFunctions, QRL_ZLIB_FUNCTIONS, MIRVANE_ZLIB_LIBRARY);
   return functions;
 }
 

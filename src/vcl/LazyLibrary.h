@@ -33,3 +33,22 @@ TFunction LazyLibrarySymbol(void* ALibrary, const char* AFileName, const char* A
 }
 
 }  // namespace vcl
+
+/// A table of type `TTable` with one function pointer member per name of the list macro `LIST`
+/// (`LIST(X)` expands `X(name)` for each), filled from the library `AFileName`:
+///
+///   static const TZLibFunctions functions = VCL_LOAD_LAZY_FUNCTIONS(TZLibFunctions, ZLIB_FUNCTIONS, "libz.so.1");
+#define VCL_LOAD_LAZY_FUNCTIONS(TTable, LIST, AFileName)       \
+  ([] {                                                        \
+    TTable table{};                                            \
+    const char* const file = (AFileName);                      \
+    void* const library = ::vcl::LoadLazyLibrary(file);        \
+    LIST(VCL_LAZY_FUNCTION_MEMBER_)                            \
+    return table;                                              \
+  }())
+#define VCL_LAZY_FUNCTION_MEMBER_(name) \
+  table.name = ::vcl::LazyLibrarySymbol<decltype(table.name)>(library, file, #name);
+
+namespace vcl {
+
+}  // namespace vcl

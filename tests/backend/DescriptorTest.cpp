@@ -17,6 +17,7 @@ namespace {
 
 using test::TComStorageDouble;
 using test::TMemoryStore;
+using test::TStoragePoolDouble;
 using vcl::String;
 
 constexpr vcl::Integer kThingClassID = 9901;
@@ -51,24 +52,6 @@ class TThingDescriptor : public TQvVersionStreamedDescriptor {
   void ClearData() override { Cleared = true; }
 };
 
-class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, public LocalStorageSource {
-  VCL_CLASS(TPoolDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool, LocalStorageSource)
- public:
-  explicit TPoolDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
-  int HandedOut = 0, TakenBack = 0;
-  vcl::IPtr<TComStorageDouble> Last;
-  vcl::IPtr<IQvComStorage> Get() override {
-    ++HandedOut;
-    Last = vcl::New<TComStorageDouble>(fStore);
-    return Last;
-  }
-  void Put(const vcl::IPtr<IQvComStorage>&) override { ++TakenBack; }
-  vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
-
- private:
-  std::shared_ptr<TMemoryStore> fStore;
-};
 
 class Descriptors : public ::testing::Test {
  protected:
@@ -104,7 +87,7 @@ class Descriptors : public ::testing::Test {
   }
 
   std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  vcl::IPtr<TPoolDouble> pool = vcl::New<TPoolDouble>(store);
+  vcl::IPtr<TStoragePoolDouble> pool = vcl::New<TStoragePoolDouble>(store);
   vcl::IPtr<qrl::TQvApplicationContext> ctx;
 };
 

@@ -17,25 +17,13 @@ namespace {
 
 using test::TComStorageDouble;
 using test::TMemoryStore;
+using test::TStoragePoolDouble;
 using vcl::String;
 
 const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 const vcl::TGUID kLarge = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
 const vcl::TGUID kSmall = vcl::GuidOf("{99999999-2222-3333-4444-555555555555}");
 const String kPacked = qrl::QRLGuid::Pack(kClass);
-
-class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, public LocalStorageSource {
-  VCL_CLASS(TPoolDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool, LocalStorageSource)
- public:
-  explicit TPoolDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
-  vcl::IPtr<IQvComStorage> Get() override { return vcl::New<TComStorageDouble>(fStore); }
-  void Put(const vcl::IPtr<IQvComStorage>&) override {}
-  vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
-
- private:
-  std::shared_ptr<TMemoryStore> fStore;
-};
 
 class ModuleDescriptors : public ::testing::Test {
  protected:
@@ -60,14 +48,7 @@ class ModuleDescriptors : public ::testing::Test {
   TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
 
   void SeedStream(const String& AKey, const std::function<void(core::TQvWriter&)>& AWrite) {
-    core::TQvVariantStream s;
-    {
-      core::TQvWriter w(s, 4096);
-      AWrite(w);
-    }
-    vcl::Variant bytes;
-    s.WriteToVariant(bytes);
-    store->Seed(TQvRootKey::ROOT, AKey, u"Data", bytes);
+    store->SeedStream(TQvRootKey::ROOT, AKey, u"Data", AWrite);
   }
   /// The stored "Data" of AKey as bytes.
   vcl::TBytes StoredData(const String& AKey) {
@@ -83,7 +64,7 @@ class ModuleDescriptors : public ::testing::Test {
   }
 
   std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  vcl::IPtr<TPoolDouble> pool = vcl::New<TPoolDouble>(store);
+  vcl::IPtr<TStoragePoolDouble> pool = vcl::New<TStoragePoolDouble>(store);
   vcl::IPtr<qrl::TQvApplicationContext> ctx;
 };
 

@@ -18,23 +18,11 @@ namespace {
 
 using test::TComStorageDouble;
 using test::TMemoryStore;
+using test::TStoragePoolDouble;
 using vcl::String;
 
 const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 const vcl::TGUID kConnection = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
-
-class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, public LocalStorageSource {
-  VCL_CLASS(TPoolDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool, LocalStorageSource)
- public:
-  explicit TPoolDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
-  vcl::IPtr<IQvComStorage> Get() override { return vcl::New<TComStorageDouble>(fStore); }
-  void Put(const vcl::IPtr<IQvComStorage>&) override {}
-  vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
-
- private:
-  std::shared_ptr<TMemoryStore> fStore;
-};
 
 /// Hands out the shared storage (a store of its own, so that tests see which storage was written).
 class TSharedFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFactory {
@@ -76,19 +64,12 @@ class PersistDescriptors : public ::testing::Test {
 
   /// Stores "Data" of AKey as an object stream written by AWrite (class number and data).
   void SeedStream(const String& AKey, const std::function<void(core::TQvWriter&)>& AWrite) {
-    core::TQvVariantStream s;
-    {
-      core::TQvWriter w(s, 4096);
-      AWrite(w);
-    }
-    vcl::Variant bytes;
-    s.WriteToVariant(bytes);
-    store->Seed(TQvRootKey::ROOT, AKey, u"Data", bytes);
+    store->SeedStream(TQvRootKey::ROOT, AKey, u"Data", AWrite);
   }
 
   std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
   std::shared_ptr<TMemoryStore> shared = std::make_shared<TMemoryStore>();
-  vcl::IPtr<TPoolDouble> pool = vcl::New<TPoolDouble>(store);
+  vcl::IPtr<TStoragePoolDouble> pool = vcl::New<TStoragePoolDouble>(store);
   vcl::IPtr<qrl::TQvApplicationContext> ctx;
 };
 

@@ -12,6 +12,7 @@
 
 #include "backend/Context.h"
 #include "backend/iComStorage.h"
+#include "core/Persistent.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -162,6 +163,19 @@ class TMemoryStore {
   void ValueNames(vcl::TStrings& AList) {
     AList.Clear();
     for (const auto& v : Current().Values) AList.Add(v.Name);
+  }
+
+  /// Writes AName at an absolute key of a root as an object stream written by AWrite.
+  void SeedStream(TQvRootKey ARoot, const vcl::String& AKey, const vcl::String& AName,
+                  const std::function<void(core::TQvWriter&)>& AWrite) {
+    core::TQvVariantStream s;
+    {
+      core::TQvWriter w(s, 4096);
+      AWrite(w);
+    }
+    vcl::Variant bytes;
+    s.WriteToVariant(bytes);
+    Seed(ARoot, AKey, AName, bytes);
   }
 
   /// Writes a value at an absolute key of a root, creating the key; the current key stays.
@@ -400,6 +414,26 @@ class TReposStorageDouble : public vcl::TInterfacedObject, public ReposStorage {
 
  private:
   void Log(const vcl::String& ACall) { S->Calls.push_back(ACall); }
+};
+
+/// The local storage source and pool of a context: hands out storages over one store and counts them.
+class TStoragePoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, public LocalStorageSource {
+  VCL_CLASS(TStoragePoolDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool, LocalStorageSource)
+ public:
+  explicit TStoragePoolDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
+  int HandedOut = 0, TakenBack = 0;
+  vcl::IPtr<TComStorageDouble> Last;
+  vcl::IPtr<IQvComStorage> Get() override {
+    ++HandedOut;
+    Last = vcl::New<TComStorageDouble>(fStore);
+    return Last;
+  }
+  void Put(const vcl::IPtr<IQvComStorage>&) override { ++TakenBack; }
+  vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
+
+ private:
+  std::shared_ptr<TMemoryStore> fStore;
 };
 
 }  // namespace backend::test
