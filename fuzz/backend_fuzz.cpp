@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "backend/DbCommands.h"
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 #include "vcl/Streams.h"
 
 namespace {

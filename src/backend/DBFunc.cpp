@@ -1,7 +1,7 @@
 // SQL dialect macros; see DBFunc.h.
 #include "backend/DBFunc.h"
 
-#include "core/DBTypes.h"
+#include "core/DatabaseLocalization.h"
 #include "qrl/QRLEncoding.h"
 #include "qrl/QRLString.h"
 #include "vcl/Exceptions.h"

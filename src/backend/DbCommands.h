@@ -15,7 +15,7 @@
 #include "backend/Data.h"
 #include "backend/DbSession.h"
 #include "backend/DbTypes.h"
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 #include "backend/iPstCon.h"
 #include "qrl/QvRc.h"
 #include "vcl/Guid.h"

@@ -16,7 +16,7 @@
 #include "backend/BusinessModel.h"
 #include "backend/DbCommands.h"
 #include "backend/DbTypes.h"
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 #include "core/Qorva.h"
 #include "qrl/GenericsCollections.h"
 #include "vcl/Exceptions.h"

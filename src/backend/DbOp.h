@@ -17,7 +17,7 @@
 #include "backend/DbCommands.h"
 #include "backend/DbLoad.h"
 #include "backend/DbTypes.h"
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 #include "backend/iPstCon.h"
 #include "qrl/QvRc.h"
 #include "vcl/Guid.h"

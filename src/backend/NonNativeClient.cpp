@@ -7,7 +7,7 @@
 #include "backend/BOSwitches.h"
 #include "backend/Repository.h"
 #include "backend/uServerLock.h"
-#include "core/DBTypes.h"
+#include "core/DatabaseLocalization.h"
 #include "qrl/QRLDateTime.h"
 #include "qrl/QRLPlatform.h"
 #include "qrl/QRLSystem.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "backend/Context.h"
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 
 namespace backend {
 

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 #include "core/Qorva.h"
 #include "qrl/QvApplicationContext.h"
 

@@ -1,7 +1,7 @@
 // The GUI services add-in and the platform's dialog services.
 #include "project/GUIServicesACe.h"
 
-#include "core/DBTypes.h"
+#include "core/DatabaseLocalization.h"
 #include "core/QCLServices.h"
 
 namespace project {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "backend/TCPComm.h"
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 #include "vcl/Streams.h"
 #include "vcl/FloatFormat.h"
 #include "vcl/Guid.h"

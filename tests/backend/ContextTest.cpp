@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/Context.h"
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 #include "qrl/QRLGuid.h"
 #include "qrl/QvStrings.h"
 #include "vcl/DateUtils.h"

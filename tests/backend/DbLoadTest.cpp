@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/Db.h"
+#include "backend/EntityQuery.h"
 #include "core/QvError.h"
 #include "qrl/QRLGuid.h"
 #include "qrl/QvDictionary.h"

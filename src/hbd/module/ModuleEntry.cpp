@@ -21,7 +21,7 @@
 #include "backend/PersistDescriptor.h"
 #include "backend/Repos.h"
 #include "backend/Svc.h"
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
 #include "hbd/Consts.h"

@@ -1,5 +1,5 @@
 // The database localization table and its SQL routines.
-#include "core/DBTypes.h"
+#include "core/DatabaseLocalization.h"
 
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvQorvaClientACe.h"

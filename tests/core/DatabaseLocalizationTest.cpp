@@ -1,4 +1,4 @@
-#include "core/DBTypes.h"
+#include "core/DatabaseLocalization.h"
 
 #include <gtest/gtest.h>
 

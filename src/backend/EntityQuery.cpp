@@ -1,5 +1,5 @@
 // Database operations of the business layer: entity queries.
-#include "backend/Db.h"
+#include "backend/EntityQuery.h"
 
 #include <algorithm>
 #include <map>

@@ -1,5 +1,5 @@
 // Backend commands and messages: base classes, registries, wire forms and the built-in classes.
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 
 #include <map>
 #include <memory>

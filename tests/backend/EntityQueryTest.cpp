@@ -1,6 +1,6 @@
 // Entity queries: building them from parts and preparing them from dotted field paths of a business
 // class over a small model of classes and links.
-#include "backend/Db.h"
+#include "backend/EntityQuery.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BackendDoubles.h"
-#include "backend/Types.h"
+#include "backend/CommandTypes.h"
 #include "qrl/QRLGuid.h"
 
 namespace backend {
