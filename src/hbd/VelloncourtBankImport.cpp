@@ -85,7 +85,9 @@ class TQvStatementImport {
   /// document cannot carry are replaced by blanks first, and the line is logged. Raises when a
   /// field cannot be converted.
   void AddLine(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, vcl::String& ALine) {
-    if (const size_t replaced = CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine); replaced != 0)
+    if (const size_t replaced = CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine); replaced == 1)
+      fDriver.LogStatementLine(fFileName, ALineNumber, u"has 1 character that XML cannot carry; it was replaced by a blank");
+    else if (replaced > 1)
       fDriver.LogStatementLine(fFileName, ALineNumber,
                                vcl::Format(u"has %d characters that XML cannot carry; they were replaced by blanks",
                                            {static_cast<vcl::Integer>(replaced)}));
