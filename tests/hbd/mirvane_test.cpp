@@ -220,6 +220,22 @@ TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
   EXPECT_EQ(ReadFile(Dir / "elsewhere.xml"), document);
 }
 
+#if defined(MIRVANE_BUILD_DIR) && defined(MIRVANE_CMAKE)
+TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
+  const fs::path prefix = Dir / "prefix";
+  const std::string install = Quote(MIRVANE_CMAKE) + " --install " + Quote(MIRVANE_BUILD_DIR) + " --prefix " +
+                              Quote(prefix.string()) + " >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  ASSERT_TRUE(fs::exists(prefix / "bin" / "mirvane"));
+  ASSERT_TRUE(fs::exists(prefix / "lib" / "libVelloncourtBank.so"));
+  // Run from elsewhere, with nothing pointing at the module: it is found in ../lib.
+  const std::string run = "cd / && env -u MIRVANE_DRIVER_MODULE " + Quote((prefix / "bin" / "mirvane").string()) +
+                          " info >" + Quote((Dir / "info.txt").string()) + " 2>&1";
+  EXPECT_EQ(std::system(run.c_str()), 0) << ReadFile(Dir / "info.txt");
+  EXPECT_NE(ReadFile(Dir / "info.txt").find("VelloncourtBank"), std::string::npos);
+}
+#endif
+
 TEST_F(Mirvane, PropsShowWithoutAFileShowsTheDriversDefaults) {
   const RunResult show = Mv({"props", "show"});
   ASSERT_EQ(show.Code, 0) << show.Err;

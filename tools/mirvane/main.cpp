@@ -215,25 +215,27 @@ std::string FolderOf(const std::string& APath) {
 /// Raises FileError unless a file can be written to APath the way WriteBlobFile writes it: APath
 /// is no folder and a new file can be made in its folder (tried, then removed).
 void CheckWritable(const std::string& APath, const char* AWhat) {
-  const vcl::String path = vcl::Utf8ToString(APath);
-  if (os::FileSys::DirectoryExists(path)) throw FileError(std::string("cannot write the ") + AWhat + " " + APath + ": it is a folder");
+  const std::string cannot = std::string("cannot write the ") + AWhat + " " + APath;
+  if (os::FileSys::DirectoryExists(vcl::Utf8ToString(APath))) throw FileError(cannot + ": it is a folder");
   const std::string folder = FolderOf(APath);
   if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
-    throw FileError(std::string("cannot write the ") + AWhat + " " + APath + ": the folder " + folder +
-                    " does not exist");
-  const vcl::String probe = vcl::Utf8ToString(folder + "/.mirvane-write-check-" + std::to_string(getpid()));
-  bool made = false;
-  try {
-    made = os::FileSys::CreateNewFile(probe);
-  } catch (const vcl::Exception&) {
-    made = false;
+    throw FileError(cannot + ": the folder " + folder + " does not exist");
+  // A probe under a name of its own; a name left behind by another run is passed over.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const vcl::String probe = vcl::Utf8ToString(folder + "/.mirvane-write-check-" + std::to_string(getpid()) + "-" +
+                                                std::to_string(attempt));
+    try {
+      if (!os::FileSys::CreateNewFile(probe)) continue;
+    } catch (const vcl::Exception&) {
+      break;
+    }
+    try {
+      os::FileSys::DeleteFile(probe);
+    } catch (const vcl::Exception&) {
+    }
+    return;
   }
-  if (!made)
-    throw FileError(std::string("cannot write the ") + AWhat + " " + APath + ": no file can be made in " + folder);
-  try {
-    os::FileSys::DeleteFile(probe);
-  } catch (const vcl::Exception&) {
-  }
+  throw FileError(cannot + ": no file can be made in " + folder);
 }
 
 /// The driver's messages of a run, each on its own line.
@@ -342,7 +344,10 @@ int Receive(const Options& AOptions) {
   if (AOptions.Arguments.size() != 2) throw UsageError("receive takes one statement file");
   const std::string statement = AOptions.Arguments[1];
   const std::string out = AOptions.Out.empty() ? DefaultStatementOut(statement) : AOptions.Out;
-  ReadInputFile(statement, "statement file");
+  // The driver reads the statement itself; what mirvane can tell before is told here, in its own
+  // terms (exit code 4, as for a payment order that cannot be read).
+  if (os::FileSys::DirectoryExists(vcl::Utf8ToString(statement)) || !std::ifstream(statement, std::ios::binary))
+    throw FileError("cannot read the statement file " + statement);
   CheckWritable(out, "statement document");
   // The statement file goes to the driver as the extra property ImportFile; options given by the
   // user come first, so their value of it counts.
@@ -384,7 +389,16 @@ int Props(const Options& AOptions) {
     } else {
       list = mirvane::ListProperties(blob);
     }
-    for (const mirvane::PropertyText& p : list) std::cout << p.Name << " (" << p.Type << ") = " << p.Value << '\n';
+    for (const mirvane::PropertyText& p : list) {
+      // A value of several lines (the driver's messages) goes on, indented, under its name.
+      std::string value;
+      for (char c : p.Value)
+        if (c == '\n')
+          value += "\n    ";
+        else if (c != '\r')
+          value += c;
+      std::cout << p.Name << " (" << p.Type << ") = " << value << '\n';
+    }
     return kDone;
   }
   if (action == "set") {
