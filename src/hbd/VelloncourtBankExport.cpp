@@ -5,6 +5,7 @@
 // under a name no other file holds (taken and checked in one step), so a file of the day is never
 // overwritten and nothing half-written is ever seen under a final name.
 #include <optional>
+#include <utility>
 
 #include "core/CoreFunc.h"
 #include "core/Params.h"
@@ -77,8 +78,8 @@ class TPaymentOrderReader {
   /// Looks through every payment for an amount or a due date that is there but cannot be read
   /// (an amount that is no number or does not fit, a date that is not a valid "yyyymmdd"); a
   /// missing or blank element is no fault, it reads as 0. True with the payment's number (from 1),
-  /// the element's name and its text for the first such value; False when every value reads. The
-  /// reader is left before the first payment.
+  /// the element's name and its text for the first such value; False when every value reads. A
+  /// walk over the payments starts again with First.
   bool FindUnreadableValue(vcl::Integer& ARow, vcl::String& AElement, vcl::String& AText) {
     vcl::Integer row = 0;
     for (bool more = First(); more; more = Next()) {

@@ -185,6 +185,17 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   const RunResult receive = Mv({"receive", (Dir / "import" / "VYPIS.TXT").string()});
   EXPECT_EQ(receive.Code, 1);
   EXPECT_NE(receive.Err.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << receive.Err;
+
+  SetFolders();
+  std::string unreadable = kOrder;
+  unreadable.replace(unreadable.find("10.5"), 4, "1 234,56");
+  std::ofstream(Dir / "unreadable.xml", std::ios::binary) << unreadable;
+  const RunResult refused = Mv({"send", "unreadable.xml"});
+  EXPECT_EQ(refused.Code, 1);
+  EXPECT_NE(refused.Err.find("Řádek 1 platebního příkazu:\nhodnotu \"1 234,56\" elementu Amount nelze přečíst."),
+            std::string::npos)
+      << refused.Err;
+  EXPECT_TRUE(fs::is_empty(Dir / "export"));
 }
 
 /// A statement line of the given type, with the description in code page 1250.
