@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every build and test dependency from Debian's packages.
 # Non-interactive and idempotent: safe to run again on a machine that already has everything.
+#   scripts/setup.sh            installs what is missing
+#   scripts/setup.sh --check    only tells: lists the missing packages, exit code 1 when any
 set -euo pipefail
 
 export DEBIAN_FRONTEND=noninteractive
@@ -18,6 +20,14 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+
+if [ "${1:-}" = "--check" ]; then
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "missing packages: ${missing[*]}"
+    exit 1
+  fi
+  exit 0
+fi
 
 # Always refresh the lists: the security-fixed expat and zlib are only seen after an update.
 $SUDO apt-get update -qq

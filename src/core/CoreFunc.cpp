@@ -82,13 +82,22 @@ constexpr vcl::Integer RoundSettings[4] = {
 String FloatToStrDot(vcl::Extended AValue) { return CFxFloat::FloatToStr(AValue, u"."); }
 
 vcl::Extended StrToFloatDot(StringView AText) {
-  if (vcl::Trim(AText).empty()) return 0;
   vcl::Extended value = 0;
-  if (CFxFloat::TryStrToFloat(AText, value, u".")) return value;
+  return TryStrToFloatDot(AText, value) ? value : 0;
+}
+
+bool TryStrToFloatDot(StringView AText, vcl::Extended& AValue) {
+  if (vcl::Trim(AText).empty()) return false;
+  vcl::Extended value = 0;
+  if (CFxFloat::TryStrToFloat(AText, value, u".")) {
+    AValue = value;
+    return true;
+  }
   try {
-    return qrl::QRLFloat::StrToFloat(AText);
+    AValue = qrl::QRLFloat::StrToFloat(AText);
+    return true;
   } catch (const vcl::Exception&) {
-    return 0;
+    return false;
   }
 }
 
@@ -464,14 +473,20 @@ String DateToYYYYMMDD(TDateTime ADate) {
 }
 
 TDateTime YYYYMMDDToDate(StringView AText) {
-  if (AText.size() != 8) return CFxDate::NullDate();
+  TDateTime result = CFxDate::NullDate();
+  return TryYYYYMMDDToDate(AText, result) ? result : CFxDate::NullDate();
+}
+
+bool TryYYYYMMDDToDate(StringView AText, TDateTime& ADate) {
+  if (AText.size() != 8) return false;
   Integer y, m, d;
   TDateTime result;
   if (!vcl::TryStrToInt(AText.substr(0, 4), y) || !vcl::TryStrToInt(AText.substr(4, 2), m) ||
       !vcl::TryStrToInt(AText.substr(6, 2), d) ||
       !vcl::TryEncodeDate(ToWord(y), ToWord(m), ToWord(d), result))
-    return CFxDate::NullDate();
-  return result;
+    return false;
+  ADate = result;
+  return true;
 }
 
 }  // namespace core

@@ -130,6 +130,10 @@ vcl::String FloatToStrDot(vcl::Extended AValue);
 /// 0 for a blank text; else the text read with "." as the decimal separator, or failing that with
 /// the locale's; 0 when neither reads it. Never raises.
 vcl::Extended StrToFloatDot(vcl::StringView AText);
+/// The reading of StrToFloatDot that tells a number from other text: True with AValue set when the
+/// text (not blank) reads with "." as the decimal separator, or failing that with the locale's;
+/// False, AValue untouched, for a blank text and any text neither reads. Never raises.
+bool TryStrToFloatDot(vcl::StringView AText, vcl::Extended& AValue);
 /// AValue rounded by the process-wide rounding setting of kind AKind: arithmetically to 2, 3 or 4
 /// places for the kinds 0, 1 and 2, to 5 places for any other kind.
 vcl::Extended RoundBySetting(vcl::Extended AValue, vcl::Integer AKind);
@@ -298,5 +302,9 @@ vcl::String DateToYYYYMMDD(vcl::TDateTime ADate);
 /// The date of an 8-character text yyyymmdd (years as written); the null date for any other
 /// length or any text that gives no valid date. Never raises.
 vcl::TDateTime YYYYMMDDToDate(vcl::StringView AText);
+/// The reading of YYYYMMDDToDate that tells a date from other text: True with ADate set for an
+/// 8-character text yyyymmdd that gives a valid date; False, ADate untouched, otherwise. Never
+/// raises.
+bool TryYYYYMMDDToDate(vcl::StringView AText, vcl::TDateTime& ADate);
 
 }  // namespace core

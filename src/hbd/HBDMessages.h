@@ -22,6 +22,16 @@ inline constexpr const char16_t* ResultStateName = u"Result_State";
 /// The state of a failed run without dialogs.
 inline constexpr const char16_t* ResultStateFailed = u"N";
 
+// What a statement import without dialogs leaves for the host once it has read its file:
+/// the number of rows (payments) it took (Integer);
+inline constexpr const char16_t* StatementRowCountName = u"StatementRowCount";
+/// the number of non-blank lines it skipped (Integer);
+inline constexpr const char16_t* StatementSkippedCountName = u"StatementSkippedCount";
+/// the first few of them, "line N: reason" each, one per line separated by CR LF (String);
+inline constexpr const char16_t* StatementSkippedLinesName = u"StatementSkippedLines";
+/// the file the driver's log writes to, empty when it writes no file (String).
+inline constexpr const char16_t* DriverLogFileName = u"DriverLogFile";
+
 /// Appends AText to the text entry AName of AParams (found, or created with data type dtString,
 /// by GetOrCreateParam): the entry becomes old + CR LF + AText, or old + AText when the old text is
 /// blank (empty or white space only, which is kept). Nothing when AParams is nullptr.

@@ -26,6 +26,8 @@ struct FileInfo;
 
 namespace hbd {
 
+class TQvStatementImport;
+
 /// The driver of Velloncourt Bank.
 class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
  public:
@@ -54,9 +56,12 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
   /// day; 1 when the file was published, 0 when the user cancelled or the file could not be made
   /// (the message then says so). An error while the lines are built raises and leaves no file.
   vcl::Integer DoSendPaymentOrder(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override;
-  /// Reads the chosen statement file into ADocument (one Row under Rows for each transaction line);
+  /// Reads the chosen statement file into ADocument (one Row under Rows for each transaction line),
+  /// decoded from code page 1250, or from ImportEncoding when SupportEncoding is True. Characters
+  /// the document cannot carry become blanks (the log names the line). A run without dialogs leaves
+  /// the counts of rows and skipped lines, the first skipped lines and the log's file in the blob.
   /// False when the folder or the file is missing or no file was chosen. A file that cannot be read
-  /// raises vcl::EAbort after the message.
+  /// or decoded raises vcl::EAbort after the message.
   bool DoReceiveBankStatement(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override;
   /// The driver's properties dialog.
   std::unique_ptr<IQvHBPropertiesDialog> DoCreatePropertiesDialog() override;
@@ -69,8 +74,13 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
   /// Result_State "N" when AFailed, and AParams are saved into the blob.
   void Report(core::TQvParameters& AParams, bool AVisual, vcl::StringView ACaption, vcl::StringView AText,
               core::TMsgDlgType AType, bool AFailed, bool ANamed);
-  /// Writes the skipped statement line ALineNumber of AFileName with AReason to the driver's log.
-  void LogSkippedLine(const vcl::String& AFileName, vcl::Integer ALineNumber, vcl::StringView AReason);
+  /// Writes what befell the statement line ALineNumber of AFileName ("skipped: <reason>", ...) to
+  /// the driver's log at warning level.
+  void LogStatementLine(const vcl::String& AFileName, vcl::Integer ALineNumber, vcl::StringView AText);
+  /// The file the driver's log writes its warnings to; empty when it writes none there.
+  vcl::String LogFileName() const;
+
+  friend class TQvStatementImport;
 
   qrl::TQvCustomLog* fLog = nullptr;
 };

@@ -5,7 +5,9 @@
 // under a name no other file holds (taken and checked in one step), so a file of the day is never
 // overwritten and nothing half-written is ever seen under a final name.
 #include <optional>
+#include <utility>
 
+#include "core/CoreFunc.h"
 #include "core/Params.h"
 #include "data/XML.h"
 #include "hbd/BankAccount.h"
@@ -30,6 +32,10 @@ constexpr const char16_t* SExportKind = u"Tuzemský(T)/Zahraniční(Z):";
 constexpr const char16_t* SFileCannotBeCreated = u"Soubor %s\r\nnelze vytvořit.";
 constexpr const char16_t* SPaymentFileCreated = u"Elektronický platební příkaz byl úspěšně vytvořen.";
 constexpr const char16_t* SPaymentFile = u"Soubor plateb: ";
+constexpr const char16_t* SValueCannotBeRead = u"Řádek %d platebního příkazu:\r\nhodnotu \"%s\" elementu %s nelze přečíst.";
+
+/// A value is quoted in a message up to this many characters.
+constexpr size_t kQuotedValueLength = 40;
 
 /// Lines are handed to the encoder in pieces of about this many characters (whole lines only).
 constexpr size_t kEncodeChunk = 16 * 1024;
@@ -69,6 +75,33 @@ class TPaymentOrderReader {
   /// Moves to the next payment; False after the last.
   bool Next() { return fRow->NextElement() && SkipToElement(); }
 
+  /// Looks through every payment for an amount or a due date that is there but cannot be read
+  /// (an amount that is no number or does not fit, a date that is not a valid "yyyymmdd"); a
+  /// missing or blank element is no fault, it reads as 0. True with the payment's number (from 1),
+  /// the element's name and its text for the first such value; False when every value reads. A
+  /// walk over the payments starts again with First.
+  bool FindUnreadableValue(vcl::Integer& ARow, vcl::String& AElement, vcl::String& AText) {
+    vcl::Integer row = 0;
+    for (bool more = First(); more; more = Next()) {
+      ++row;
+      vcl::String text;
+      if (fRow->ReadElement(u"Amount", text) && !IsBlank(text) && !IsReadableAmount(text)) {
+        ARow = row;
+        AElement = u"Amount";
+        AText = std::move(text);
+        return true;
+      }
+      vcl::TDateTime date = 0;
+      if (fRow->ReadElement(u"SentDate", text) && !IsBlank(text) && !core::TryYYYYMMDDToDate(text, date)) {
+        ARow = row;
+        AElement = u"SentDate";
+        AText = std::move(text);
+        return true;
+      }
+    }
+    return false;
+  }
+
   /// The values of the current payment.
   void Read(TQvVelloncourtPayment& P) {
     data::IQvXMLDOMDocument& row = *fRow;
@@ -100,6 +133,20 @@ class TPaymentOrderReader {
   }
 
  private:
+  static bool IsBlank(const vcl::String& AText) { return vcl::Trim(AText).empty(); }
+
+  /// The amount reads as a number whose hundredths fit the payment file.
+  static bool IsReadableAmount(const vcl::String& AText) {
+    vcl::Extended amount = 0;
+    if (!core::TryStrToFloatDot(AText, amount)) return false;
+    try {
+      CFxVelloncourtBankFiles::AmountToHundredths(amount);
+    } catch (const vcl::Exception&) {
+      return false;
+    }
+    return true;
+  }
+
   /// Comments, processing instructions and text between the payments are not payments.
   bool SkipToElement() {
     while (fRow->GetElementType() != data::xeSubElement)
@@ -144,6 +191,19 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
   core::TQvParameters params;
   LoadProperties(params);
   const bool visual = RunVisual();
+
+  // An order with a value that cannot be read is refused as a whole before anything is asked or
+  // written: a payment of 0 or to the wrong day must never reach the bank.
+  TPaymentOrderReader reader(ADocument);
+  vcl::Integer badRow = 0;
+  vcl::String badElement, badText;
+  if (reader.FindUnreadableValue(badRow, badElement, badText)) {
+    if (badText.size() > kQuotedValueLength) badText = badText.substr(0, kQuotedValueLength) + u"...";
+    Report(params, visual, DriverName, vcl::Format(SValueCannotBeRead, {badRow, badText, badElement}),
+           core::mdWarning, true, false);
+    return 0;
+  }
+
   vcl::String prefix = params.ParamAsString(u"FileNaming", u"0000");
   vcl::String kind;
   if (visual) {
@@ -182,7 +242,6 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
 
   {
     TEncodedOutput out(*writer, params);
-    TPaymentOrderReader reader(ADocument);
     TQvVelloncourtPayment payment;
     vcl::Integer line = 0;
     for (bool more = reader.First(); more; more = reader.Next()) {

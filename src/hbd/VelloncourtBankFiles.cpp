@@ -219,6 +219,28 @@ bool CFxVelloncourtBankFiles::IsTransactionLine(const TQvStatementPieces& APiece
   return true;
 }
 
+size_t CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(vcl::String& AText) {
+  size_t replaced = 0;
+  const size_t n = AText.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = AText[i];
+    bool carried;
+    if (c < 0x20)
+      carried = c == u'\t' || c == u'\n' || c == u'\r';
+    else if (c >= 0xD800 && c <= 0xDBFF)
+      carried = i + 1 < n && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF;
+    else if (c >= 0xDC00 && c <= 0xDFFF)
+      carried = i > 0 && AText[i - 1] >= 0xD800 && AText[i - 1] <= 0xDBFF;
+    else
+      carried = c != 0xFFFE && c != 0xFFFF;
+    if (!carried) {
+      AText[i] = u' ';
+      ++replaced;
+    }
+  }
+  return replaced;
+}
+
 namespace {
 
 template <class TChar>

@@ -105,6 +105,11 @@ class CFxVelloncourtBankFiles {
   /// type field "1" to "6". Otherwise AReason says why not ("...") and the result is False.
   static bool IsTransactionLine(const TQvStatementPieces& APieces, vcl::String& AReason);
 
+  /// Replaces every character that an XML 1.0 document cannot carry by a blank, in place: the
+  /// control characters below U+0020 other than TAB, LF and CR (NUL among them), U+FFFE, U+FFFF and
+  /// a surrogate without its partner. Returns how many were replaced (0 leaves AText as it was).
+  static size_t ReplaceNonXmlCharacters(vcl::String& AText);
+
   /// The lines of AText (CR LF, CR or LF end a line; a last line without an end counts), as views
   /// into AText.
   static void SplitLines(std::u16string_view AText, std::vector<std::u16string_view>& ALines);

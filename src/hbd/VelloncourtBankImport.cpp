@@ -1,17 +1,22 @@
 // The statement import of the Velloncourt Bank driver: the chosen statement file ("*.TXT", code
-// page 1250, lines of 35 ";"-separated quoted fields) becomes one Row under Rows of the statement
-// document for each transaction line.
+// page 1250 unless the settings choose the import encoding; lines of 35 ";"-separated quoted
+// fields) becomes one Row under Rows of the statement document for each transaction line.
 #include <cstdint>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/CoreFunc.h"
 #include "core/Params.h"
 #include "data/XML.h"
 #include "hbd/DriverDialogs.h"
+#include "hbd/HBDEncoding.h"
+#include "hbd/HBDMessages.h"
 #include "hbd/HBDProgram.h"
 #include "hbd/VelloncourtBank.h"
 #include "hbd/VelloncourtBankFiles.h"
 #include "os/FileSys.h"
+#include "qrl/QvLog.h"
 #include "qrl/QvLogs.h"
 #include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
@@ -54,17 +59,91 @@ void StatementField(TStatementField AField, const TQvStatementPieces& APieces, v
   }
 }
 
+template <class TChar>
+bool IsBlankLine(std::basic_string_view<TChar> ALine) {
+  for (TChar c : ALine)
+    if (static_cast<std::make_unsigned_t<TChar>>(c) > ' ') return false;
+  return true;
+}
+
 }  // namespace
+
+/// One statement file read into the statement document: its lines turned into rows, with the
+/// account of what was skipped or mended kept for the log and the host.
+class TQvStatementImport {
+ public:
+  /// The skipped lines a run keeps for the host, with their reasons; the log names every one.
+  static constexpr vcl::Integer KeptSkippedLines = 5;
+
+  TQvStatementImport(TQvVelloncourtBankHBDriver& ADriver, const vcl::String& AFileName)
+      : fDriver(ADriver), fFileName(AFileName) {
+    for (int f = 0; f < sfCount; ++f) fNames[f] = kRowFields[f].Name;
+  }
+
+  /// Adds the non-blank line ALineNumber (its text in ALine, which may be changed) as a Row under
+  /// ARows when it is a transaction line; otherwise counts and logs it as skipped. Characters an XML
+  /// document cannot carry are replaced by blanks first, and the line is logged. Raises when a
+  /// field cannot be converted.
+  void AddLine(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, vcl::String& ALine) {
+    if (const size_t replaced = CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine); replaced == 1)
+      fDriver.LogStatementLine(fFileName, ALineNumber, u"has 1 character that XML cannot carry; it was replaced by a blank");
+    else if (replaced > 1)
+      fDriver.LogStatementLine(fFileName, ALineNumber,
+                               vcl::Format(u"has %d characters that XML cannot carry; they were replaced by blanks",
+                                           {static_cast<vcl::Integer>(replaced)}));
+    CFxVelloncourtBankFiles::SplitStatementLine(ALine, fPieces);
+    if (!CFxVelloncourtBankFiles::IsTransactionLine(fPieces, fReason)) {
+      fDriver.LogStatementLine(fFileName, ALineNumber, u"skipped: " + fReason);
+      if (fSkipped++ < KeptSkippedLines) {
+        if (!fSkippedLines.empty()) fSkippedLines += u"\r\n";
+        fSkippedLines += vcl::Format(u"line %d: %s", {ALineNumber, fReason});
+      }
+      return;
+    }
+    // Convert first, so that a field that fails leaves no half-filled row behind.
+    for (int f = 0; f < sfCount; ++f) StatementField(static_cast<TStatementField>(f), fPieces, fValues[f]);
+    ARows.CreateChildElement(fRowName);
+    for (int f = 0; f < sfCount; ++f) ARows.AddChildElementWithText(fNames[f], fValues[f]);
+    ARows.OpenParent();
+    ++fRows;
+  }
+
+  /// The rows added.
+  vcl::Integer RowCount() const { return fRows; }
+  /// The non-blank lines skipped.
+  vcl::Integer SkippedCount() const { return fSkipped; }
+  /// The first KeptSkippedLines skipped lines, "line N: reason" each, separated by CR LF.
+  const vcl::String& SkippedLines() const { return fSkippedLines; }
+
+ private:
+  TQvVelloncourtBankHBDriver& fDriver;
+  const vcl::String fFileName;
+  const vcl::String fRowName{u"Row"};
+  vcl::String fNames[sfCount];
+  vcl::String fValues[sfCount];
+  TQvStatementPieces fPieces;
+  vcl::String fReason;
+  vcl::Integer fRows = 0;
+  vcl::Integer fSkipped = 0;
+  vcl::String fSkippedLines;
+};
 
 vcl::String TQvVelloncourtBankHBDriver::GetStatementFileDescription(const vcl::String&, const os::FileInfo& AInfo) {
   return vcl::String(SFromDay) + u" " + core::CFxDate::DateToStr(AInfo.Time);
 }
 
-void TQvVelloncourtBankHBDriver::LogSkippedLine(const vcl::String& AFileName, vcl::Integer ALineNumber,
-                                                vcl::StringView AReason) {
+void TQvVelloncourtBankHBDriver::LogStatementLine(const vcl::String& AFileName, vcl::Integer ALineNumber,
+                                                  vcl::StringView AText) {
   if (fLog == nullptr || !fLog->Active()) return;
   qrl::CFxLog::Log(fLog, qrl::llWarning,
-                   vcl::Format(u"Statement %s: line %d skipped: %s", {AFileName, ALineNumber, vcl::String(AReason)}));
+                   vcl::Format(u"Statement %s: line %d %s", {AFileName, ALineNumber, vcl::String(AText)}));
+}
+
+vcl::String TQvVelloncourtBankHBDriver::LogFileName() const {
+  if (fLog == nullptr || !fLog->Active() || !fLog->Targets().Contains(qrl::ltFile) ||
+      fLog->Level() < qrl::logWarning)
+    return vcl::String();
+  return qrl::TQvLogSettings::LogFilePath();
 }
 
 bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) {
@@ -96,45 +175,52 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     return false;
   }
 
+  TQvStatementImport import(*this, fileName);
   try {
-    // Code page 1250 has one byte per character and CR and LF are the same bytes, so the file is
-    // cut into lines first and each line decoded on its own; the file is never held twice.
     const std::string bytes = os::FileSys::ReadFile(fileName);
-    const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(1250);
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
-    std::vector<std::string_view> lines;
-    CFxVelloncourtBankFiles::SplitLines(bytes, lines);
-    TQvStatementPieces pieces;
-    vcl::String reason;
-    vcl::String line;
-    const vcl::String rowName(u"Row");
-    vcl::String names[sfCount];
-    for (int f = 0; f < sfCount; ++f) names[f] = kRowFields[f].Name;
-    vcl::String values[sfCount];
-    for (size_t i = 0; i < lines.size(); ++i) {
-      bool blank = true;
-      for (char c : lines[i])
-        if (static_cast<unsigned char>(c) > ' ') {
-          blank = false;
-          break;
-        }
-      if (blank) continue;
-      cp1250.GetString(lines[i], line);
-      CFxVelloncourtBankFiles::SplitStatementLine(line, pieces);
-      if (!CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason)) {
-        LogSkippedLine(fileName, static_cast<vcl::Integer>(i + 1), reason);
-        continue;
+    if (CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250) {
+      // A single-byte code page whose CR and LF are the ASCII bytes: the file is cut into lines
+      // first and each line decoded on its own, so the file is never held twice.
+      const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
+      std::vector<std::string_view> lines;
+      CFxVelloncourtBankFiles::SplitLines(bytes, lines);
+      vcl::String line;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (IsBlankLine(lines[i])) continue;
+        cp1250.GetString(lines[i], line);
+        import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
       }
-      // Convert first, so that a field that fails leaves no half-filled row behind.
-      for (int f = 0; f < sfCount; ++f) StatementField(static_cast<TStatementField>(f), pieces, values[f]);
-      rows->CreateChildElement(rowName);
-      for (int f = 0; f < sfCount; ++f) rows->AddChildElementWithText(names[f], values[f]);
-      rows->OpenParent();
+    } else {
+      const vcl::TBytes utf16 =
+          CFxHBDEncoding::BankStatementConvertCharSet(vcl::TBytes(bytes.begin(), bytes.end()), &params, hbdWINDOWS_1250);
+      vcl::String text(utf16.size() / 2, u'\0');
+      for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
+      std::u16string_view view(text);
+      if (!view.empty() && view.front() == 0xFEFF) view.remove_prefix(1);  // the byte-order mark
+      std::vector<std::u16string_view> lines;
+      CFxVelloncourtBankFiles::SplitLines(view, lines);
+      vcl::String line;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (IsBlankLine(lines[i])) continue;
+        line.assign(lines[i]);
+        import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+      }
     }
   } catch (const std::exception&) {
     Report(params, visual, DriverName, vcl::Format(SFileCannotBeRead, {fileName}), core::mdWarning, true, true);
     throw vcl::EAbort(u"Operation aborted");
+  }
+  if (!visual) {
+    // What the host tells its user about the run: how many payments were taken, which lines were
+    // not, and where the driver's log is.
+    params.GetOrCreateParam(core::dtInteger, StatementRowCountName)->SetAsInteger(import.RowCount());
+    params.GetOrCreateParam(core::dtInteger, StatementSkippedCountName)->SetAsInteger(import.SkippedCount());
+    params.GetOrCreateParam(core::dtString, StatementSkippedLinesName)->SetAsString(import.SkippedLines());
+    params.GetOrCreateParam(core::dtString, DriverLogFileName)->SetAsString(LogFileName());
+    SaveProperties(params);
   }
   return true;
 }

@@ -70,10 +70,17 @@ TEST(CFxFloat, DotTexts) {
   struct Row {
     const char16_t* text;
     double value;
-  } rows[] = {{u"", 0},       {u"   ", 0},  {u"abc", 0},    {u"1.5", 1.5},
-              {u"1,5", 1.5},  // the locale's separator when the dot fails
-              {u"-2.25", -2.25}, {u"1e3", 1000}, {u"1.5.5", 0}, {u"1 000", 0}};
-  for (const Row& r : rows) EXPECT_EQ(StrToFloatDot(r.text), r.value) << U8(r.text);
+    bool number;  // TryStrToFloatDot reads it
+  } rows[] = {{u"", 0, false},       {u"   ", 0, false},  {u"abc", 0, false},    {u"1.5", 1.5, true},
+              {u"1,5", 1.5, true},  // the locale's separator when the dot fails
+              {u"-2.25", -2.25, true}, {u"1e3", 1000, true}, {u"1.5.5", 0, false}, {u"1 000", 0, false},
+              {u" 7 ", 7, true},     {u"0", 0, true},      {u"12a4", 0, false}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(StrToFloatDot(r.text), r.value) << U8(r.text);
+    vcl::Extended value = -1;
+    EXPECT_EQ(TryStrToFloatDot(r.text, value), r.number) << U8(r.text);
+    EXPECT_EQ(value, r.number ? r.value : -1) << U8(r.text);
+  }
 }
 
 TEST(CFxFloat, RoundingBySettings) {
@@ -343,7 +350,15 @@ TEST(CFxDate, YYYYMMDDToDateRaisesButTheGlobalFormNeverDoes) {
   EXPECT_THROW(CFxDate::YYYYMMDDToDate(u"2025"), EConvertError);
   EXPECT_THROW(CFxDate::YYYYMMDDToDate(u"2025ab07"), EConvertError);
   const char16_t* nulls[] = {u"2025013", u"202501311", u"20251332", u"2025ab07", u""};
-  for (const char16_t* t : nulls) EXPECT_EQ(YYYYMMDDToDate(t), 0) << U8(t);
+  for (const char16_t* t : nulls) {
+    EXPECT_EQ(YYYYMMDDToDate(t), 0) << U8(t);
+    vcl::TDateTime date = -1;
+    EXPECT_FALSE(TryYYYYMMDDToDate(t, date)) << U8(t);
+    EXPECT_EQ(date, -1) << U8(t);
+  }
+  vcl::TDateTime date = -1;
+  ASSERT_TRUE(TryYYYYMMDDToDate(u"18991230", date));  // the day that is also the null date
+  EXPECT_EQ(date, 0);
   EXPECT_EQ(Day(YYYYMMDDToDate(u"20250131")), "2025-01-31");
   EXPECT_EQ(Day(YYYYMMDDToDate(u"00500131")), "0050-01-31");  // years as written
 }

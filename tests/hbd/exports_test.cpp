@@ -24,6 +24,7 @@
 
 #include "core/Params.h"
 #include "hbd/module/Exports.h"
+#include "vcl/CodePages.h"
 #include "vcl/Streams.h"
 #include "vcl/Utf.h"
 
@@ -430,6 +431,241 @@ TEST_F(DriverExports, StatementBecomesAUtf16DocumentAndAFailedOneKeepsThePreviou
   EXPECT_EQ(M->Received(size), data);
   EXPECT_EQ(BlobString(u"Result_State"), u"N");
   EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"VelloncourtBank: Soubor "), vcl::String::npos);
+}
+
+/// A properties blob with typed entries: each value is a string, a Boolean or an integer.
+struct TypedEntry {
+  vcl::String Name;
+  core::TQvDataType Type;
+  vcl::String Text;
+  bool Flag = false;
+  int32_t Number = 0;
+};
+std::vector<uint8_t> MakeTypedBlob(const std::vector<TypedEntry>& AEntries) {
+  core::TQvParameters params;
+  for (const TypedEntry& e : AEntries) {
+    core::TQvParameter* p = params.NewFromDataType(e.Type, e.Name);
+    if (e.Type == core::dtBoolean)
+      p->SetAsBoolean(e.Flag);
+    else if (e.Type == core::dtInteger)
+      p->SetAsInteger(e.Number);
+    else
+      p->SetAsString(e.Text);
+  }
+  vcl::TMemoryStream stream;
+  params.SaveToStream(stream);
+  const auto* first = static_cast<const uint8_t*>(stream.Memory());
+  return std::vector<uint8_t>(first, first + stream.Size());
+}
+
+/// The received statement document as text (without its byte-order mark).
+std::u16string ReceivedText(const Module& AModule, int32_t ASize) {
+  const std::vector<uint8_t> data = AModule.Received(ASize);
+  if (data.size() < 2) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(data.data() + 2), (data.size() - 2) / 2);
+}
+
+/// The text of the first element AName in AText (empty when there is none).
+std::u16string ElementText(const std::u16string& AText, const std::u16string& AName) {
+  const std::u16string open = u"<" + AName + u">";
+  const size_t start = AText.find(open);
+  if (start == std::u16string::npos) return {};
+  const size_t end = AText.find(u"</" + AName + u">", start);
+  return AText.substr(start + open.size(), end - start - open.size());
+}
+
+TEST_F(DriverExports, StatementImportLeavesItsCountsAndTheFirstSkippedLines) {
+  InitWithFolders();
+  const fs::path statement = Import() / "VYPIS.TXT";
+  std::string text = "\"hlavicka\";\"x\"\r\n\r\n   \r\n" + StatementLine("1", "+100") + "\r\n";
+  for (int i = 0; i < 6; ++i) text += StatementLine("7", "+1") + "\r\n";
+  text += StatementLine("2", "-500") + "\r\n";
+  WriteCp1250(statement, text);
+  M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
+  ASSERT_GT(M->ReceiveBankStatement(), 0);
+  auto params = ReadBlob(M->Blob());
+  EXPECT_EQ(params->ParamAsInteger(u"StatementRowCount", -1), 2);
+  EXPECT_EQ(params->ParamAsInteger(u"StatementSkippedCount", -1), 7) << "blank lines are not counted";
+  EXPECT_EQ(vcl::StringToUtf8(params->ParamAsString(u"StatementSkippedLines", u"")),
+            "line 1: 2 fields instead of 35\r\n"
+            "line 5: type \"7\" is not a transaction (1 to 6)\r\n"
+            "line 6: type \"7\" is not a transaction (1 to 6)\r\n"
+            "line 7: type \"7\" is not a transaction (1 to 6)\r\n"
+            "line 8: type \"7\" is not a transaction (1 to 6)");
+  EXPECT_EQ(params->ParamAsString(u"DriverLogFile", u"<none>"), u"") << "no configuration switches the log on";
+  EXPECT_FALSE(params->ParamExist(u"Result_State"));
+}
+
+/// A module copy whose configuration beside it sends the driver's warnings to a log file in
+/// ALogFolder.
+std::unique_ptr<Module> ModuleWithLog(const fs::path& AFolder, const fs::path& ALogFolder) {
+  fs::create_directories(ALogFolder);
+  std::ofstream(AFolder / "QORVA.CFG") << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << ALogFolder.string()
+                                      << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
+  return std::make_unique<Module>(AFolder);
+}
+
+TEST_F(DriverExports, CharactersXmlCannotCarryBecomeBlanksAndTheLogNamesTheLine) {
+  struct Case {
+    const char* Title;
+    std::string Bytes;      // the statement line's description field as the file has it
+    int32_t Encoding;       // ImportEncoding (with SupportEncoding True); -1: no encoding settings
+    std::u16string Description;
+    int Replaced;
+  };
+  auto utf16 = [](std::u16string AText) {
+    return std::string(reinterpret_cast<const char*>(AText.data()), AText.size() * 2);
+  };
+  const Case cases[] = {
+      {"NUL and control characters, code page 1250", std::string("a\0b\x01" "c\x1F" "d\te", 9), -1,
+       u"a b c d\te", 3},
+      {"a lone surrogate and U+FFFF, UTF-16", "", 5, u"x y z", 2},
+      {"nothing to replace", "plain", -1, u"plain", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    TempDir dir;
+    fs::create_directory(dir.Path() / "import");
+    const fs::path logs = dir.Path() / "logs";
+    std::unique_ptr<Module> module = ModuleWithLog(dir.Path(), logs);
+    std::vector<TypedEntry> entries = {
+        {u"ImportPath", core::dtString, vcl::Utf8ToString((dir.Path() / "import").string())}};
+    if (c.Encoding >= 0) {
+      entries.push_back({u"SupportEncoding", core::dtBoolean, u"", true});
+      entries.push_back({u"ImportEncoding", core::dtInteger, u"", false, c.Encoding});
+    }
+    const std::vector<uint8_t> blob = MakeTypedBlob(entries);
+    ASSERT_EQ(module->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+
+    std::string file;
+    if (c.Encoding == 5) {
+      std::u16string line = vcl::Utf8ToString(StatementLine("3", "+100"));
+      line.replace(line.find(u"Úhrada"), 6, std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xFFFF) + u"z");
+      file = utf16(u"\"first\";\"line\"\r\n" + line + u"\r\n");
+    } else {
+      std::string line = StatementLine("3", "+100");
+      line.replace(line.find("\xC3\x9A" "hrada"), 7, c.Bytes);
+      file = "\"first\";\"line\"\r\n" + line + "\r\n";
+    }
+    const fs::path statement = dir.Path() / "import" / "VYPIS.TXT";
+    std::ofstream(statement, std::ios::binary) << file;
+    module->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
+    const int32_t size = module->ReceiveBankStatement();
+    ASSERT_GT(size, 0);
+    const std::u16string text = ReceivedText(*module, size);
+    EXPECT_EQ(ElementText(text, u"Description"), c.Description) << vcl::StringToUtf8(text);
+
+    // The platform's XML parser takes the document.
+    const fs::path document = dir.Path() / "statement.xml";
+    const std::vector<uint8_t> bytes = module->Received(size);
+    std::ofstream(document, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(std::system(("xmllint --noout '" + document.string() + "' 2>/dev/null").c_str()), 0);
+
+    auto params = ReadBlob(module->Blob());
+    EXPECT_EQ(params->ParamAsInteger(u"StatementRowCount", -1), 1);
+    const std::string logFile = vcl::StringToUtf8(params->ParamAsString(u"DriverLogFile", u""));
+    ASSERT_EQ(fs::path(logFile).parent_path(), logs);
+    const std::string log = ReadFile(logFile);
+    const std::string note = "Statement " + statement.string() + ": line 2 has " + std::to_string(c.Replaced) +
+                             " characters that XML cannot carry; they were replaced by blanks";
+    EXPECT_EQ(log.find(note) != std::string::npos, c.Replaced != 0) << log;
+    EXPECT_NE(log.find("Statement " + statement.string() + ": line 1 skipped: 2 fields instead of 35"),
+              std::string::npos)
+        << log;
+  }
+}
+
+TEST_F(DriverExports, ImportEncodingCountsOnlyWhenSupportEncodingIsTrue) {
+  const std::u16string description = u"Příliš žluťoučký kůň";
+  struct Case {
+    const char* Title;
+    int Support;     // -1: no SupportEncoding, 0: False, 1: True
+    int32_t Import;  // ImportEncoding; -1: none
+    uint16_t FileCodePage;
+    bool Readable;   // the description comes out as written
+  };
+  const Case cases[] = {
+      {"no settings: code page 1250", -1, -1, 1250, true},
+      {"UTF-8 chosen", 1, 1, 65001, true},
+      {"UTF-16 chosen", 1, 5, 1200, true},
+      {"ISO 8859-2 chosen", 1, 2, 28592, true},
+      {"code page 852 chosen", 1, 3, 852, true},
+      {"windows-1250 chosen", 1, 0, 1250, true},
+      {"UTF-8 chosen but not switched on", 0, 1, 1250, true},
+      {"a UTF-8 file read while the choice is off", 0, 1, 65001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    std::vector<TypedEntry> entries = {{u"ImportPath", core::dtString, vcl::Utf8ToString(Import().string())}};
+    if (c.Support >= 0) entries.push_back({u"SupportEncoding", core::dtBoolean, u"", c.Support == 1});
+    if (c.Import >= 0) entries.push_back({u"ImportEncoding", core::dtInteger, u"", false, c.Import});
+    const std::vector<uint8_t> blob = MakeTypedBlob(entries);
+    ASSERT_EQ(M->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+
+    std::u16string line = vcl::Utf8ToString(StatementLine("1", "+100"));
+    line.replace(line.find(u"Úhrada"), 6, description);
+    std::string file;
+    vcl::TEncoding::Shared(c.FileCodePage).GetBytes(line + u"\r\n" + line + u"\r\n", file);
+    const fs::path statement = Import() / "VYPIS.TXT";  // the first ImportFile stays in force
+    std::ofstream(statement, std::ios::binary) << file;
+    M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
+    const int32_t size = M->ReceiveBankStatement();
+    ASSERT_GT(size, 0);
+    const std::u16string text = ReceivedText(*M, size);
+    EXPECT_EQ(ElementText(text, u"Description") == description, c.Readable) << vcl::StringToUtf8(text);
+    EXPECT_EQ(ReadBlob(M->Blob())->ParamAsInteger(u"StatementRowCount", -1), 2);
+  }
+}
+
+TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* Element;  // Amount or SentDate; the value goes into the second row
+    const char* Value;    // nullptr: the element is missing
+    const char* Field;    // what the line of the payment file holds; nullptr: refused
+  };
+  const Case cases[] = {
+      {"Amount", "10.5", "1050"},         {"Amount", "10,5", "1050"},     {"Amount", " 7 ", "700"},
+      {"Amount", "-2.25", "-225"},        {"Amount", "1e3", "100000"},    {"Amount", "", "0"},
+      {"Amount", nullptr, "0"},           {"Amount", "1 234,56", nullptr}, {"Amount", "12a4", nullptr},
+      {"Amount", "1.5.5", nullptr},       {"Amount", "1e300", nullptr},   {"Amount", "NaN", nullptr},
+      {"SentDate", "20261214", "20261214"}, {"SentDate", "", "18991230"}, {"SentDate", nullptr, "18991230"},
+      {"SentDate", "2026-12-14", nullptr}, {"SentDate", "2026121", nullptr}, {"SentDate", "20261332", nullptr},
+      {"SentDate", "14.12.20", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Element) + "=" + (c.Value ? c.Value : "(missing)"));
+    InitWithFolders();
+    std::string second = "<TargetBankAccount>2400123456/2010</TargetBankAccount>";
+    if (c.Value != nullptr) second += std::string("<") + c.Element + ">" + c.Value + "</" + c.Element + ">";
+    if (std::string(c.Element) != "Amount") second += "<Amount>1</Amount>";
+    if (std::string(c.Element) != "SentDate") second += "<SentDate>20261215</SentDate>";
+    const std::string order = "<ZEFA-RQ-PaymentOrder><Rows><Row><Amount>5</Amount><SentDate>20261214</SentDate></Row>"
+                              "<Row>" + second + "</Row></Rows></ZEFA-RQ-PaymentOrder>";
+    const int32_t result = M->Send(order);
+    const std::vector<fs::path> files = FilesIn(Export());
+    if (c.Field == nullptr) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(files.empty()) << "not even a temporary file";
+      EXPECT_EQ(BlobString(u"Result_State"), u"N");
+      EXPECT_EQ(vcl::StringToUtf8(BlobString(u"ErrorMessage_NV")),
+                std::string("Řádek 2 platebního příkazu:\r\nhodnotu \"") + c.Value + "\" elementu " + c.Element +
+                    " nelze přečíst.");
+      continue;
+    }
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string content = ReadFile(files[0]);
+    std::string line = content.substr(content.find("\r\n") + 2);
+    line = line.substr(0, line.find("\r\n"));
+    const size_t field = std::string(c.Element) == "Amount" ? 2 : 14;
+    std::vector<std::string> fields;  // no field of these lines holds a comma
+    std::stringstream split(line);
+    for (std::string f; std::getline(split, f, ',');) fields.push_back(f.substr(1, f.size() - 2));
+    ASSERT_EQ(fields.size(), 15u) << line;
+    EXPECT_EQ(fields[field], c.Field) << line;
+    fs::remove(files[0]);
+  }
 }
 
 TEST_F(DriverExports, NullTextsAreEmpty) {

@@ -21,6 +21,16 @@ const char kMirvane[] = MIRVANE_HOST_PROGRAM;
 const char kMirvane[] = "mirvane";
 #endif
 
+/// The driver module the tests of mirvane load.
+std::string DriverModule() {
+  if (const char* env = std::getenv("MIRVANE_DRIVER_MODULE"); env != nullptr && *env != '\0') return env;
+#ifdef MIRVANE_DRIVER_MODULE
+  return MIRVANE_DRIVER_MODULE;
+#else
+  return "libVelloncourtBank.so";
+#endif
+}
+
 std::string Quote(const std::string& AText) {
   std::string out = "'";
   for (char c : AText) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -79,6 +89,7 @@ TEST_F(Mirvane, UsageErrorsAndHelp) {
   const RunResult help = Mv({"--help"}, false);
   EXPECT_EQ(help.Code, 0);
   EXPECT_NE(help.Out.find("Exit codes:"), std::string::npos);
+  EXPECT_NE(help.Out.find("the file may lie in any folder"), std::string::npos);
 
   struct UsageCase {
     std::vector<std::string> Arguments;
@@ -95,6 +106,8 @@ TEST_F(Mirvane, UsageErrorsAndHelp) {
       {{"--extra", "=x", "info"}, 2},
       {{"--module", "/nonexistent/libVelloncourtBank.so", "info"}, 3},
       {{"send", "missing-order.xml"}, 4},
+      {{"receive", "missing-statement.TXT"}, 4},
+      {{"props", "set", "NoSuchSetting=1"}, 2},
   };
   for (const UsageCase& c : cases) {
     const RunResult run = Mv(c.Arguments);
@@ -168,20 +181,38 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   std::ofstream(Dir / "broken.xml", std::ios::binary) << "<ZEFA-RQ-PaymentOrder>";
   EXPECT_EQ(Mv({"send", "broken.xml"}).Code, 1);
 
-  const RunResult receive = Mv({"receive", (Dir / "import" / "none.TXT").string()});
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << "\r\n";
+  const RunResult receive = Mv({"receive", (Dir / "import" / "VYPIS.TXT").string()});
   EXPECT_EQ(receive.Code, 1);
-  EXPECT_NE(receive.Err.find("neexistuje"), std::string::npos) << receive.Err;
+  EXPECT_NE(receive.Err.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << receive.Err;
+
+  SetFolders();
+  std::string unreadable = kOrder;
+  unreadable.replace(unreadable.find("10.5"), 4, "1 234,56");
+  std::ofstream(Dir / "unreadable.xml", std::ios::binary) << unreadable;
+  const RunResult refused = Mv({"send", "unreadable.xml"});
+  EXPECT_EQ(refused.Code, 1);
+  EXPECT_NE(refused.Err.find("Řádek 1 platebního příkazu:\nhodnotu \"1 234,56\" elementu Amount nelze přečíst."),
+            std::string::npos)
+      << refused.Err;
+  EXPECT_TRUE(fs::is_empty(Dir / "export"));
+}
+
+/// A statement line of the given type, with the description in code page 1250.
+std::string StatementLine(const std::string& AType, const std::string& ADescription = "\xDAhrada") {
+  std::vector<std::string> fields(35, "\"\"");
+  fields[1] = "\"2000145399\"";
+  fields[7] = "\"+0012345\"";
+  fields[10] = "\"" + ADescription + "\"";
+  fields[18] = "\"" + AType + "\"";
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) line += (i ? ";" : "") + fields[i];
+  return line;
 }
 
 TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
   SetFolders();
-  std::vector<std::string> fields(35, "\"\"");
-  fields[1] = "\"2000145399\"";
-  fields[7] = "\"+0012345\"";
-  fields[18] = "\"1\"";
-  std::string line;
-  for (size_t i = 0; i < fields.size(); ++i) line += (i ? ";" : "") + fields[i];
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << line << "\r\n";
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
 
   const RunResult receive = Mv({"receive", "import/VYPIS.TXT"});
   ASSERT_EQ(receive.Code, 0) << receive.Err;
@@ -198,6 +229,134 @@ TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
   const RunResult named = Mv({"receive", "--out", "elsewhere.xml", "import/VYPIS.TXT"});
   ASSERT_EQ(named.Code, 0) << named.Err;
   EXPECT_EQ(ReadFile(Dir / "elsewhere.xml"), document);
+}
+
+#if defined(MIRVANE_BUILD_DIR) && defined(MIRVANE_CMAKE)
+TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
+  const fs::path prefix = Dir / "prefix";
+  const std::string install = Quote(MIRVANE_CMAKE) + " --install " + Quote(MIRVANE_BUILD_DIR) + " --prefix " +
+                              Quote(prefix.string()) + " >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  ASSERT_TRUE(fs::exists(prefix / "bin" / "mirvane"));
+  ASSERT_TRUE(fs::exists(prefix / "lib" / "libVelloncourtBank.so"));
+  // Run from elsewhere, with nothing pointing at the module: it is found in ../lib.
+  const std::string run = "cd / && env -u MIRVANE_DRIVER_MODULE " + Quote((prefix / "bin" / "mirvane").string()) +
+                          " info >" + Quote((Dir / "info.txt").string()) + " 2>&1";
+  EXPECT_EQ(std::system(run.c_str()), 0) << ReadFile(Dir / "info.txt");
+  EXPECT_NE(ReadFile(Dir / "info.txt").find("VelloncourtBank"), std::string::npos);
+}
+#endif
+
+TEST_F(Mirvane, PropsShowWithoutAFileShowsTheDriversDefaults) {
+  const RunResult show = Mv({"props", "show"});
+  ASSERT_EQ(show.Code, 0) << show.Err;
+  EXPECT_NE(show.Out.find("No properties file " + (Dir / "test.props").string() + " yet; the driver's defaults"),
+            std::string::npos)
+      << show.Out;
+  EXPECT_NE(show.Out.find("FileNaming (dtString) = 0000\n"), std::string::npos) << show.Out;
+  EXPECT_NE(show.Out.find("ExportPath (dtString) = \n"), std::string::npos) << show.Out;
+  EXPECT_NE(show.Out.find("SupportEncoding (dtBoolean) = "), std::string::npos) << show.Out;
+  EXPECT_FALSE(fs::exists(Dir / "test.props")) << "showing makes no file";
+
+  ASSERT_EQ(Mv({"props", "set", "FileNaming=0001"}).Code, 0);
+  const RunResult stored = Mv({"props", "show"});
+  EXPECT_EQ(stored.Out, "FileNaming (dtString) = 0001\n");
+}
+
+TEST_F(Mirvane, PropsSetRefusesANameTheDriverDoesNotKnowUnlessForced) {
+  ASSERT_EQ(Mv({"props", "set", "exportpath=/srv/out"}).Code, 0) << "names are matched ignoring case";
+  const std::string before = ReadFile(Dir / "test.props");
+  const RunResult unknown = Mv({"props", "set", "FileNaming=0002", "ExportFolder=/srv/out"});
+  EXPECT_EQ(unknown.Code, 2);
+  EXPECT_NE(unknown.Err.find("ExportFolder"), std::string::npos) << unknown.Err;
+  EXPECT_NE(unknown.Err.find("ExportPath, FileNaming"), std::string::npos) << "the known names: " << unknown.Err;
+  EXPECT_EQ(ReadFile(Dir / "test.props"), before) << "nothing of a refused command is kept";
+
+  ASSERT_EQ(Mv({"--force", "props", "set", "ExportFolder=/srv/out"}).Code, 0);
+  EXPECT_NE(Mv({"props", "show"}).Out.find("ExportFolder (dtString) = /srv/out\n"), std::string::npos);
+}
+
+TEST_F(Mirvane, ADamagedPropertiesFileIsExitCodeFourForEveryCommand) {
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kOrder;
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  std::ofstream(Dir / "test.props", std::ios::binary) << "not a parameter list";
+  const std::vector<std::vector<std::string>> commands = {
+      {"props", "show"}, {"props", "set", "FileNaming=1"}, {"send", "order.xml"}, {"receive", "import/VYPIS.TXT"}};
+  for (const auto& command : commands) {
+    const RunResult run = Mv(command);
+    EXPECT_EQ(run.Code, 4) << command[0] << " " << command[1] << "\n" << run.Err;
+    EXPECT_NE(run.Err.find("damaged"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFile(Dir / "test.props"), "not a parameter list");
+  }
+  EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+}
+
+TEST_F(Mirvane, ReceiveChecksItsOutputBeforeTheDriverRuns) {
+  SetFolders();
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  const std::string before = ReadFile(Dir / "test.props");
+  fs::create_directory(Dir / "taken.xml");
+  for (const std::string& out : {(Dir / "missing" / "out.xml").string(), (Dir / "taken.xml").string()}) {
+    const RunResult run = Mv({"receive", "--out", out, "import/VYPIS.TXT"});
+    EXPECT_EQ(run.Code, 4) << out;
+    EXPECT_NE(run.Err.find("cannot write the statement document"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFile(Dir / "test.props"), before) << "the driver did not run: " << out;
+  }
+}
+
+TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
+  // A copy of the module with a configuration beside it that writes the driver's log.
+  fs::create_directory(Dir / "module");
+  fs::copy_file(DriverModule(), Dir / "module" / "libVelloncourtBank.so");
+  std::ofstream(Dir / "module" / "QORVA.CFG") << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (Dir / "logs").string()
+                                              << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
+  fs::create_directory(Dir / "logs");
+  SetFolders();
+  // The statement lies outside the import folder: that is allowed.
+  fs::create_directory(Dir / "elsewhere");
+  std::string text = "\"hlavicka\"\r\n" + StatementLine("1") + "\r\n\r\n";
+  for (int i = 0; i < 7; ++i) text += StatementLine("9") + "\r\n";
+  text += StatementLine("2", std::string("a\x01" "b", 3)) + "\r\n";
+  std::ofstream(Dir / "elsewhere" / "VYPIS.TXT", std::ios::binary) << text;
+
+  const RunResult run = Mv({"--module", (Dir / "module" / "libVelloncourtBank.so").string(), "receive",
+                            "elsewhere/VYPIS.TXT"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Imported 2 payments from " + (Dir / "elsewhere" / "VYPIS.TXT").string() + ".\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("Skipped 8 non-blank lines:\n  line 1: 1 fields instead of 35\n"
+                         "  line 4: type \"9\" is not a transaction (1 to 6)\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("  ... and 3 more (see the log)\n"), std::string::npos) << run.Out;
+  const size_t at = run.Out.find("Driver's log: " + (Dir / "logs").string() + "/");
+  ASSERT_NE(at, std::string::npos) << run.Out;
+  const std::string logFile = run.Out.substr(at + 14, run.Out.find('\n', at) - at - 14);
+  const std::string log = ReadFile(logFile);
+  EXPECT_NE(log.find("line 10 skipped: type \"9\""), std::string::npos) << log;
+  EXPECT_NE(log.find("line 11 has 1 character that XML cannot carry; it was replaced by a blank"), std::string::npos) << log;
+
+  // The document is well-formed XML whatever the statement held.
+  EXPECT_EQ(std::system(("xmllint --noout " + Quote((Dir / "VYPIS.xml").string())).c_str()), 0);
+
+  // Without a configuration the log is not written, and mirvane says where to switch it on.
+  const RunResult plain = Mv({"receive", "elsewhere/VYPIS.TXT"});
+  ASSERT_EQ(plain.Code, 0) << plain.Err;
+  EXPECT_NE(plain.Out.find("Driver's log: not written; it is switched on in "), std::string::npos) << plain.Out;
+}
+
+TEST_F(Mirvane, ReceiveWritesUtf8OnRequest) {
+  SetFolders();
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  const RunResult run = Mv({"receive", "--utf8", "import/VYPIS.TXT"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_NE(run.Out.find("bytes, UTF-8)"), std::string::npos) << run.Out;
+  const std::string document = ReadFile(Dir / "VYPIS.xml");
+  EXPECT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ZEFA-RQ-BankStatement><Rows><Row>", 0), 0u)
+      << document;
+  EXPECT_NE(document.find("<Description>\xC3\x9Ahrada</Description>"), std::string::npos) << document;
+  EXPECT_EQ(std::system(("xmllint --noout " + Quote((Dir / "VYPIS.xml").string())).c_str()), 0);
 }
 
 }  // namespace

@@ -285,7 +285,6 @@ const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
     <?note neither is this?>
     <Row>
       <TargetBankAccount>2000145399/0800</TargetBankAccount>
-      <SentDate>2024031</SentDate>
     </Row>
   </Rows>
 </PaymentOrder>
@@ -398,8 +397,28 @@ TEST_F(PaymentExportTest, EmptyOrderGivesAnEmptyFile) {
 }
 
 TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
-  EXPECT_ANY_THROW(Send("<PaymentOrder><Rows><Row><Amount>1</Amount></Row><Row><Amount>1e300</Amount></Row></Rows>"
-                        "</PaymentOrder>"));
+  // An export encoding that does not exist fails when the first lines are encoded.
+  core::TQvParameters params;
+  params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(Path("exp"));
+  params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+  params.NewFromDataType(core::dtInteger, u"ExportEncoding")->SetAsInteger(9);
+  driver->SaveProperties(params);
+  EXPECT_ANY_THROW(Send(kTwoRows));
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(PaymentExportTest, VisualRunRefusesAnUnreadableValueBeforeAsking) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  EXPECT_EQ(Send("<PaymentOrder><Rows><Row><Amount>12a4</Amount></Row></Rows></PaymentOrder>"), 0);
+  EXPECT_TRUE(dialogs.prompts.empty());
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text), "Řádek 1 platebního příkazu:\r\nhodnotu \"12a4\" elementu Amount nelze přečíst.");
   EXPECT_TRUE(Files().empty());
 }
 

@@ -103,6 +103,30 @@ TEST(StatementLines, OnlyTypesOneToSixAreTransactions) {
   EXPECT_EQ(U8(reason), "type \"7\" is not a transaction (1 to 6)");
 }
 
+TEST(StatementLines, CharactersXmlCannotCarryBecomeBlanks) {
+  struct Case {
+    std::u16string text;
+    std::u16string expected;
+    size_t replaced;
+  } cases[] = {
+      {u"plain \"text\";Úhrada", u"plain \"text\";Úhrada", 0},
+      {std::u16string(u"a\0b", 3), u"a b", 1},
+      {u"\x01\x1F\x7F", u"  \x7F", 2},              // DEL is allowed in XML 1.0
+      {u"tab\tcr\rlf\n", u"tab\tcr\rlf\n", 0},
+      {u"\xFFFE\xFFFF\xFFFD", u"  \xFFFD", 2},
+      {u"\xD83D\xDE00", u"\xD83D\xDE00", 0},          // a pair stays
+      {u"x\xD83D", u"x ", 1},                         // a high surrogate at the end
+      {u"\xDE00y", u" y", 1},                         // a low surrogate at the start
+      {u"\xD83D\xD83D\xDE00", u" \xD83D\xDE00", 1},    // the first high surrogate has no partner
+      {u"\xDE00\xDE00", u"  ", 2},
+  };
+  for (const Case& c : cases) {
+    vcl::String text = c.text;
+    EXPECT_EQ(CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(text), c.replaced) << U8(c.expected);
+    EXPECT_EQ(text, c.expected) << U8(c.expected);
+  }
+}
+
 TEST(StatementFields, QuotesAreCutOff) {
   EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"\"AB\"")), "AB");
   EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"x")), "");

@@ -1,3 +1,5 @@
+// The properties file of mirvane: reading and writing the blob, listing and setting its entries,
+// and the entries a run of the driver leaves in it.
 #include "Props.h"
 
 #include <cerrno>
@@ -40,31 +42,90 @@ Blob SaveParams(core::TQvParameters& AParams) {
   return first == nullptr ? Blob() : Blob(first, first + stream.Size());
 }
 
-/// The types of the driver's own settings; every other name is text.
+/// The settings the driver and its properties dialog read and write, with their types and the
+/// values used while they are absent (nullptr: none, the entry's presence alone counts).
+struct Setting {
+  const char16_t* Name;
+  core::TQvDataType Type;
+  const char16_t* Default;
+};
+constexpr Setting kSettings[] = {
+    {u"ExportPath", core::dtString, u""},
+    {u"FileNaming", core::dtString, u"0000"},
+    {u"RunAfterExport", core::dtString, u""},
+    {u"ImportPath", core::dtString, u""},
+    {u"RunBeforeImport", core::dtString, u""},
+    {u"SupportEncoding", core::dtBoolean, u"N"},
+    {u"ImportEncoding", core::dtInteger, u"0"},
+    {u"ExportEncoding", core::dtInteger, u"0"},
+    {u"SupportDefaultImportFileName", core::dtBoolean, u"N"},
+    {u"DefaultImportFileName", core::dtString, u""},
+    {u"SupportExportSignature", core::dtBoolean, u"N"},
+    {u"StatementFileAfterProcess", core::dtInteger, u"0"},
+    {u"StatementFileMoveToDirectory", core::dtString, u""},
+    {u"TrimZeros", core::dtBoolean, u"A"},
+    {u"SEPACheckEncoding", core::dtString, nullptr},
+    {u"SEPAOrderEncoding", core::dtInteger, nullptr},
+};
+
+/// The entries a run leaves for the host.
+constexpr const char16_t* kRunEntries[] = {u"ErrorMessage_NV",       u"Result_State",          u"StatementRowCount",
+                                           u"StatementSkippedCount", u"StatementSkippedLines", u"DriverLogFile"};
+
+vcl::String LowerAscii(vcl::StringView s) {
+  vcl::String out(s);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
+}
+
+const Setting* FindSetting(vcl::StringView AName) {
+  const vcl::String name = LowerAscii(AName);
+  for (const Setting& s : kSettings)
+    if (LowerAscii(s.Name) == name) return &s;
+  return nullptr;
+}
+
+/// The type of the driver's setting AName; every other name is text.
 core::TQvDataType TypeOfSetting(vcl::StringView AName) {
-  struct Setting {
-    const char16_t* Name;
-    core::TQvDataType Type;
-  };
-  static const Setting settings[] = {
-      {u"SupportEncoding", core::dtBoolean},
-      {u"ImportEncoding", core::dtInteger},
-      {u"ExportEncoding", core::dtInteger},
-      {u"SupportDefaultImportFileName", core::dtBoolean},
-      {u"SupportExportSignature", core::dtBoolean},
-      {u"StatementFileAfterProcess", core::dtInteger},
-      {u"TrimZeros", core::dtBoolean},
-      {u"SupportNonVisualExecution", core::dtInteger},
-  };
-  auto lower = [](vcl::StringView s) {
-    vcl::String out(s);
-    for (char16_t& c : out)
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return out;
-  };
-  for (const Setting& s : settings)
-    if (lower(s.Name) == lower(AName)) return s.Type;
-  return core::dtString;
+  if (AName == u"SupportNonVisualExecution") return core::dtInteger;
+  const Setting* s = FindSetting(AName);
+  return s != nullptr ? s->Type : core::dtString;
+}
+
+/// Sets AParameter from the user's text: Booleans as "A"/"N" (the platform's form), 1/0 or
+/// true/false; every other type as the parameter converts text.
+void SetFromText(core::TQvParameter& AParameter, const std::string& AName, const std::string& AValue) {
+  try {
+    if (AParameter.DataType() == core::dtBoolean) {
+      if (AValue == "A" || AValue == "a" || AValue == "1" || AValue == "true" || AValue == "True")
+        AParameter.SetAsBoolean(true);
+      else if (AValue == "N" || AValue == "n" || AValue == "0" || AValue == "false" || AValue == "False")
+        AParameter.SetAsBoolean(false);
+      else
+        throw std::invalid_argument("the property " + AName + " takes A or N, not " + AValue);
+    } else {
+      AParameter.SetAsString(vcl::Utf8ToString(AValue));
+    }
+  } catch (const vcl::Exception& e) {
+    throw std::invalid_argument("the property " + AName + " cannot take the value " + AValue + " (" +
+                                Utf8(e.Message()) + ")");
+  }
+}
+
+std::vector<PropertyText> ListParams(const core::TQvParameters& AParams) {
+  std::vector<PropertyText> list;
+  for (vcl::Integer i = 0; i < AParams.Count(); ++i) {
+    const core::TQvParameter* p = AParams.GetParam(i);
+    std::string value;
+    try {
+      value = Utf8(p->AsString());
+    } catch (const vcl::Exception&) {
+      value = "(" + std::to_string(p->Count()) + " entries)";
+    }
+    list.push_back({Utf8(p->Name()), Utf8(core::QvDataTypeName(p->DataType())), value});
+  }
+  return list;
 }
 
 }  // namespace
@@ -88,51 +149,51 @@ void WriteBlobFile(const std::string& APath, const Blob& ABlob) {
   }
 }
 
-std::vector<PropertyText> ListProperties(const Blob& ABlob) {
-  const auto params = LoadParams(ABlob);
-  std::vector<PropertyText> list;
-  for (vcl::Integer i = 0; i < params->Count(); ++i) {
-    const core::TQvParameter* p = params->GetParam(i);
-    std::string value;
-    try {
-      value = Utf8(p->AsString());
-    } catch (const vcl::Exception&) {
-      value = "(" + std::to_string(p->Count()) + " entries)";
-    }
-    list.push_back({Utf8(p->Name()), Utf8(core::QvDataTypeName(p->DataType())), value});
+void CheckBlob(const Blob& ABlob, const std::string& APath) {
+  try {
+    LoadParams(ABlob);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("the properties file " + APath + " is damaged: " + e.what());
   }
-  return list;
+}
+
+std::vector<PropertyText> ListProperties(const Blob& ABlob) { return ListParams(*LoadParams(ABlob)); }
+
+std::vector<PropertyText> DefaultProperties() {
+  core::TQvParameters params;
+  for (const Setting& s : kSettings)
+    if (s.Default != nullptr) SetFromText(*params.NewFromDataType(s.Type, s.Name), Utf8(s.Name), Utf8(s.Default));
+  return ListParams(params);
+}
+
+bool IsKnownSetting(const std::string& AName) { return FindSetting(vcl::Utf8ToString(AName)) != nullptr; }
+
+std::string KnownSettingNames() {
+  std::string names;
+  for (const Setting& s : kSettings) names += (names.empty() ? "" : ", ") + Utf8(s.Name);
+  return names;
 }
 
 Blob SetProperty(const Blob& ABlob, const std::string& AName, const std::string& AValue) {
   const auto params = LoadParams(ABlob);
   const vcl::String name = vcl::Utf8ToString(AName);
-  const vcl::String value = vcl::Utf8ToString(AValue);
   core::TQvParameter* p = params->ParamByName(name);
   if (p == nullptr) p = params->NewFromDataType(TypeOfSetting(name), name);
-  try {
-    if (p->DataType() == core::dtBoolean) {
-      // The driver's yes/no values: "A"/"N" as the platform writes them, or true/false.
-      if (AValue == "A" || AValue == "a" || AValue == "1" || AValue == "true" || AValue == "True")
-        p->SetAsBoolean(true);
-      else if (AValue == "N" || AValue == "n" || AValue == "0" || AValue == "false" || AValue == "False")
-        p->SetAsBoolean(false);
-      else
-        throw std::invalid_argument("the property " + AName + " takes A or N, not " + AValue);
-    } else {
-      p->SetAsString(value);
-    }
-  } catch (const vcl::Exception& e) {
-    throw std::invalid_argument("the property " + AName + " cannot take the value " + AValue + " (" +
-                                Utf8(e.Message()) + ")");
-  }
+  SetFromText(*p, AName, AValue);
   return SaveParams(*params);
 }
 
 RunMessages ReadRunMessages(const Blob& ABlob) {
   try {
     const auto params = LoadParams(ABlob);
-    return {Utf8(params->ParamAsString(u"ErrorMessage_NV", u"")), Utf8(params->ParamAsString(u"Result_State", u""))};
+    RunMessages run;
+    run.Messages = Utf8(params->ParamAsString(u"ErrorMessage_NV", u""));
+    run.ResultState = Utf8(params->ParamAsString(u"Result_State", u""));
+    run.RowCount = params->ParamAsInteger(u"StatementRowCount", -1);
+    run.SkippedCount = params->ParamAsInteger(u"StatementSkippedCount", -1);
+    run.SkippedLines = Utf8(params->ParamAsString(u"StatementSkippedLines", u""));
+    run.LogFile = Utf8(params->ParamAsString(u"DriverLogFile", u""));
+    return run;
   } catch (const std::exception&) {
     return {};
   }
@@ -143,8 +204,8 @@ Blob WithoutRunMessages(const Blob& ABlob) {
   try {
     const auto params = LoadParams(ABlob);
     bool changed = false;
-    while (params->DeleteByName(u"ErrorMessage_NV")) changed = true;
-    while (params->DeleteByName(u"Result_State")) changed = true;
+    for (const char16_t* name : kRunEntries)
+      while (params->DeleteByName(name)) changed = true;
     return changed ? SaveParams(*params) : ABlob;
   } catch (const std::exception&) {
     return ABlob;

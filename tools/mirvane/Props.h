@@ -30,22 +30,41 @@ struct PropertyText {
 /// list.
 std::vector<PropertyText> ListProperties(const Blob& ABlob);
 
+/// Raises std::runtime_error naming APath when ABlob is not a parameter list (an empty blob is
+/// one: no properties yet).
+void CheckBlob(const Blob& ABlob, const std::string& APath);
+
+/// The driver's settings with the values the driver uses while they are absent, in the order the
+/// driver's settings list them.
+std::vector<PropertyText> DefaultProperties();
+
+/// True when the driver knows the setting AName (ASCII case ignored).
+bool IsKnownSetting(const std::string& AName);
+/// The names of the driver's settings, separated by ", ".
+std::string KnownSettingNames();
+
 /// The blob with the entry AName set to AValue: an existing entry keeps its type and takes the text
 /// converted to it; a new entry gets the type the driver's settings use for that name (text for
 /// names it does not know). Raises std::invalid_argument when the value does not fit the type,
 /// std::runtime_error for bytes that are not a parameter list.
 Blob SetProperty(const Blob& ABlob, const std::string& AName, const std::string& AValue);
 
-/// What a run without dialogs left in the blob: the messages (one per line) and the result state.
+/// What a run without dialogs left in the blob: the messages (one per line), the result state
+/// and, after a statement import, its account of the file.
 struct RunMessages {
   std::string Messages;
   std::string ResultState;
+  int RowCount = -1;      ///< payments imported; -1 when the run left no count
+  int SkippedCount = -1;  ///< non-blank lines skipped; -1 when the run left no count
+  std::string SkippedLines;  ///< the first skipped lines, "line N: reason", one per line
+  std::string LogFile;       ///< the file of the driver's log; empty when it writes none
 };
 
-/// Reads "ErrorMessage_NV" and "Result_State" from the blob (empty when absent or unreadable).
+/// Reads "ErrorMessage_NV", "Result_State" and the statement import's entries from the blob
+/// (empty or -1 when absent or unreadable).
 RunMessages ReadRunMessages(const Blob& ABlob);
-/// The blob without "ErrorMessage_NV" and "Result_State", so that a run's messages are its own.
-/// An unreadable or empty blob is returned as it is.
+/// The blob without the entries a run leaves (its messages, result state and import account), so
+/// that what a run reports is its own. An unreadable or empty blob is returned as it is.
 Blob WithoutRunMessages(const Blob& ABlob);
 
 }  // namespace mirvane

@@ -17,6 +17,8 @@
 #include "DriverHost.h"
 #include "Props.h"
 #include "core/Params.h"
+#include "os/FileSys.h"
+#include "vcl/Exceptions.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -38,15 +40,21 @@ const char kHelp[] =
     "Commands:\n"
     "  send ORDER.xml          write the bank's payment file (.EIB) for a payment-order document\n"
     "                          into the folder of the property ExportPath\n"
-    "  receive STATEMENT.TXT   read a statement file (it must lie in the folder of the property\n"
-    "                          ImportPath) and write the statement document (XML, UTF-16LE)\n"
-    "  props show              list the driver's properties: name, type and value\n"
-    "  props set KEY=VALUE...  change or add properties, e.g. ExportPath=/srv/bank/out\n"
+    "  receive STATEMENT.TXT   read a statement file and write the statement document (XML,\n"
+    "                          UTF-16LE unless --utf8); the file may lie in any folder, but the\n"
+    "                          property ImportPath must name an existing folder (the driver checks\n"
+    "                          it and runs RunBeforeImport there); prints how many payments were\n"
+    "                          imported, which lines were skipped and where the driver's log is\n"
+    "  props show              list the properties: name, type and value (without a properties\n"
+    "                          file, the driver's defaults)\n"
+    "  props set KEY=VALUE...  change or add properties, e.g. ExportPath=/srv/bank/out; a name the\n"
+    "                          driver does not know is refused unless --force\n"
     "  info                    the driver's name, identifier and fixed numbers\n"
     "\n"
     "Options:\n"
     "  -m, --module PATH       the driver module (default: $MIRVANE_DRIVER_MODULE, else\n"
-    "                          libVelloncourtBank.so beside mirvane, else the one of the build)\n"
+    "                          libVelloncourtBank.so beside mirvane or in ../lib, else the one of\n"
+    "                          the build)\n"
     "  -p, --props FILE        the properties file (default: $MIRVANE_PROPS, else ./mirvane.props);\n"
     "                          a missing file means no properties yet\n"
     "  -x, --extra NAME=VALUE  hand the driver an extra property (repeatable; the first value given\n"
@@ -56,22 +64,29 @@ const char kHelp[] =
     "      --domestic          write domestic payments (extra property ForeignOrLocal=T, the default)\n"
     "  -o, --out FILE          receive: the statement document's file (default: the statement's\n"
     "                          name with the extension .xml, in the current folder)\n"
+    "      --utf8              receive: write the statement document as UTF-8 instead of UTF-16LE\n"
+    "      --force             props set: take names the driver does not know, as text\n"
     "  -h, --help              this text\n"
     "\n"
     "The driver runs without dialogs: its messages are printed, and the properties it stores\n"
-    "(the chosen statement file, its messages) are written back to the properties file.\n"
+    "(the chosen statement file, its messages) are written back to the properties file. Before\n"
+    "the driver runs, mirvane checks that it can read its input and write its output and the\n"
+    "properties file; when it cannot, nothing is changed.\n"
     "\n"
     "Exit codes:\n"
     "  0  done\n"
     "  1  the driver did not do the job (its messages say why)\n"
-    "  2  wrong usage\n"
+    "  2  wrong usage (also an unknown property name or a value that does not fit)\n"
     "  3  the driver module cannot be loaded or lacks an export\n"
-    "  4  a file cannot be read or written (order, statement, properties, output)\n";
+    "  4  a file cannot be read or written, or the properties file is damaged (order, statement,\n"
+    "     properties, output)\n";
 
 struct Options {
   std::string Module;
   std::string Props;
   std::string Out;
+  bool Utf8 = false;
+  bool Force = false;
   std::vector<std::pair<std::string, std::string>> Extras;
   std::vector<std::string> Arguments;
 };
@@ -122,6 +137,10 @@ Options ParseOptions(int argc, char** argv) {
       options.Extras.emplace_back("ForeignOrLocal", "Z");
     } else if (arg == "--domestic") {
       options.Extras.emplace_back("ForeignOrLocal", "T");
+    } else if (arg == "--utf8") {
+      options.Utf8 = true;
+    } else if (arg == "--force") {
+      options.Force = true;
     } else {
       throw UsageError("unknown option " + arg);
     }
@@ -148,7 +167,13 @@ std::string ExecutableFolder() {
 std::string ModulePath(const Options& AOptions) {
   if (!AOptions.Module.empty()) return AOptions.Module;
   if (std::string env = Getenv("MIRVANE_DRIVER_MODULE"); !env.empty()) return env;
-  if (std::string beside = ExecutableFolder() + "/libVelloncourtBank.so"; Exists(beside)) return beside;
+  const std::string folder = ExecutableFolder();
+  if (std::string beside = folder + "/libVelloncourtBank.so"; Exists(beside)) return beside;
+#ifdef MIRVANE_INSTALLED_MODULE_FOLDER
+  // Installed: the program in bin/, the module in lib/ of the same prefix.
+  if (std::string installed = folder + "/" MIRVANE_INSTALLED_MODULE_FOLDER "/libVelloncourtBank.so"; Exists(installed))
+    return installed;
+#endif
 #ifdef MIRVANE_BUILT_MODULE
   return MIRVANE_BUILT_MODULE;
 #else
@@ -180,6 +205,39 @@ std::vector<uint8_t> ReadInputFile(const std::string& APath, const char* AWhat) 
 
 std::u16string ToUtf16(const std::string& AText) { return vcl::Utf8ToString(AText); }
 
+/// The folder of APath ("." for a bare name).
+std::string FolderOf(const std::string& APath) {
+  const size_t slash = APath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : APath.substr(0, slash);
+}
+
+/// Raises FileError unless a file can be written to APath the way WriteBlobFile writes it: APath
+/// is no folder and a new file can be made in its folder (tried, then removed).
+void CheckWritable(const std::string& APath, const char* AWhat) {
+  const std::string cannot = std::string("cannot write the ") + AWhat + " " + APath;
+  if (os::FileSys::DirectoryExists(vcl::Utf8ToString(APath))) throw FileError(cannot + ": it is a folder");
+  const std::string folder = FolderOf(APath);
+  if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
+    throw FileError(cannot + ": the folder " + folder + " does not exist");
+  // A probe under a name of its own; a name left behind by another run is passed over.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const vcl::String probe = vcl::Utf8ToString(folder + "/.mirvane-write-check-" + std::to_string(getpid()) + "-" +
+                                                std::to_string(attempt));
+    try {
+      if (!os::FileSys::CreateNewFile(probe)) continue;
+    } catch (const vcl::Exception&) {
+      break;
+    }
+    try {
+      os::FileSys::DeleteFile(probe);
+    } catch (const vcl::Exception&) {
+    }
+    return;
+  }
+  throw FileError(cannot + ": no file can be made in " + folder);
+}
+
 /// The driver's messages of a run, each on its own line.
 void PrintMessages(const mirvane::RunMessages& AMessages, std::ostream& AOut) {
   std::string text;
@@ -190,34 +248,42 @@ void PrintMessages(const mirvane::RunMessages& AMessages, std::ostream& AOut) {
 }
 
 /// Loads the driver, hands it the stored blob (without an earlier run's messages) and the extra
-/// properties, runs AJob, writes the blob back and prints the run's messages. Returns the exit code.
-template <class Job>
-int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::string, std::string>>& AExtras,
-                 Job AJob) {
-  mirvane::DriverHost driver(ModulePath(AOptions));
+/// properties and runs AJob. When AJob succeeds, AFinish writes what the run made; then the blob is
+/// written back and the run's messages are printed. Nothing is written when the properties file is
+/// damaged or cannot be written, or when AFinish fails. ARun (when given) receives what the run
+/// left in the blob. Returns the exit code.
+template <class Job, class Finish>
+int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::string, std::string>>& AExtras, Job AJob,
+                 Finish AFinish, mirvane::RunMessages* ARun = nullptr) {
   const std::string propsPath = PropsPath(AOptions);
   const mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
-  if (!driver.InitDriverProperties(mirvane::WithoutRunMessages(stored))) {
-    std::cerr << "mirvane: the driver does not accept the properties in " << propsPath << '\n';
-    return kDriverFailed;
-  }
+  mirvane::CheckBlob(stored, propsPath);
+  CheckWritable(propsPath, "properties file");
+  mirvane::DriverHost driver(ModulePath(AOptions));
+  if (!driver.InitDriverProperties(mirvane::WithoutRunMessages(stored)))
+    throw FileError("the driver does not accept the properties in " + propsPath);
   for (const auto& [name, value] : AExtras) driver.SetExtraProperty(ToUtf16(name), ToUtf16(value));
   const bool done = AJob(driver);
   const mirvane::Blob after = driver.Properties();
+  if (done) AFinish();
   mirvane::WriteBlobFile(propsPath, after);
   const mirvane::RunMessages messages = mirvane::ReadRunMessages(after);
   PrintMessages(messages, done ? std::cout : std::cerr);
+  if (ARun != nullptr) *ARun = messages;
   return done ? kDone : kDriverFailed;
 }
 
 int Send(const Options& AOptions) {
   if (AOptions.Arguments.size() != 2) throw UsageError("send takes one payment-order file");
   const std::vector<uint8_t> order = ReadInputFile(AOptions.Arguments[1], "payment order");
-  return RunDriverJob(AOptions, AOptions.Extras, [&](const mirvane::DriverHost& driver) {
-    const bool done = driver.SendPaymentOrder(order) == 1;
-    if (!done) std::cerr << "mirvane: no payment file was written\n";
-    return done;
-  });
+  return RunDriverJob(
+      AOptions, AOptions.Extras,
+      [&](const mirvane::DriverHost& driver) {
+        const bool done = driver.SendPaymentOrder(order) == 1;
+        if (!done) std::cerr << "mirvane: no payment file was written\n";
+        return done;
+      },
+      [] {});
 }
 
 std::string DefaultStatementOut(const std::string& AStatement) {
@@ -226,23 +292,85 @@ std::string DefaultStatementOut(const std::string& AStatement) {
   return name + ".xml";
 }
 
+/// The statement document (UTF-16LE with a byte-order mark, as the driver gives it) as UTF-8
+/// without a byte-order mark, its declaration naming UTF-8.
+std::vector<uint8_t> DocumentAsUtf8(const std::vector<uint8_t>& AUtf16) {
+  size_t start = AUtf16.size() >= 2 && AUtf16[0] == 0xFF && AUtf16[1] == 0xFE ? 2 : 0;
+  std::u16string text((AUtf16.size() - start) / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(AUtf16[start + 2 * i] | (AUtf16[start + 2 * i + 1] << 8));
+  const std::u16string declared = u"encoding=\"UTF-16LE\"";
+  if (const size_t at = text.find(declared); at != std::u16string::npos && at < text.find(u"?>"))
+    text.replace(at, declared.size(), u"encoding=\"UTF-8\"");
+  const std::string utf8 = vcl::StringToUtf8(text);
+  return std::vector<uint8_t>(utf8.begin(), utf8.end());
+}
+
+/// What the import did, as the driver left it in the properties.
+void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& AStatement,
+                        const std::string& AModule) {
+  if (ARun.RowCount >= 0)
+    std::cout << "Imported " << ARun.RowCount << (ARun.RowCount == 1 ? " payment" : " payments") << " from "
+              << AStatement << ".\n";
+  if (ARun.SkippedCount > 0) {
+    std::cout << "Skipped " << ARun.SkippedCount << " non-blank " << (ARun.SkippedCount == 1 ? "line" : "lines")
+              << ":\n";
+    int shown = 0;
+    std::string line;
+    for (char c : ARun.SkippedLines + "\n") {
+      if (c == '\r') continue;
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (!line.empty()) {
+        std::cout << "  " << line << '\n';
+        ++shown;
+      }
+      line.clear();
+    }
+    if (ARun.SkippedCount > shown) std::cout << "  ... and " << ARun.SkippedCount - shown << " more (see the log)\n";
+  } else if (ARun.SkippedCount == 0) {
+    std::cout << "Skipped no line.\n";
+  }
+  if (!ARun.LogFile.empty())
+    std::cout << "Driver's log: " << ARun.LogFile << '\n';
+  else
+    std::cout << "Driver's log: not written; it is switched on in " << FolderOf(AbsolutePath(AModule))
+              << "/QORVA.CFG (sections [Client], [Server] and [Log.VelloncourtBank] with Enabled=1)\n";
+}
+
 int Receive(const Options& AOptions) {
   if (AOptions.Arguments.size() != 2) throw UsageError("receive takes one statement file");
   const std::string statement = AOptions.Arguments[1];
   const std::string out = AOptions.Out.empty() ? DefaultStatementOut(statement) : AOptions.Out;
+  // The driver reads the statement itself; what mirvane can tell before is told here, in its own
+  // terms (exit code 4, as for a payment order that cannot be read).
+  if (os::FileSys::DirectoryExists(vcl::Utf8ToString(statement)) || !std::ifstream(statement, std::ios::binary))
+    throw FileError("cannot read the statement file " + statement);
+  CheckWritable(out, "statement document");
   // The statement file goes to the driver as the extra property ImportFile; options given by the
   // user come first, so their value of it counts.
   auto extras = AOptions.Extras;
   extras.emplace_back("ImportFile", AbsolutePath(statement));
   std::vector<uint8_t> document;
-  const int code = RunDriverJob(AOptions, extras, [&](const mirvane::DriverHost& driver) {
-    const bool done = driver.ReceiveBankStatement(document);
-    if (!done) std::cerr << "mirvane: no statement document was made\n";
-    return done;
-  });
+  mirvane::RunMessages run;
+  const int code = RunDriverJob(
+      AOptions, extras,
+      [&](const mirvane::DriverHost& driver) {
+        const bool done = driver.ReceiveBankStatement(document);
+        if (!done) std::cerr << "mirvane: no statement document was made\n";
+        return done;
+      },
+      [&] {
+        if (AOptions.Utf8) document = DocumentAsUtf8(document);
+        mirvane::WriteBlobFile(out, document);
+      },
+      &run);
   if (code != kDone) return code;
-  mirvane::WriteBlobFile(out, document);
-  std::cout << "Statement document: " << out << " (" << document.size() << " bytes, UTF-16LE)\n";
+  PrintImportSummary(run, AbsolutePath(statement), ModulePath(AOptions));
+  std::cout << "Statement document: " << out << " (" << document.size() << " bytes, "
+            << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE") << ")\n";
   return kDone;
 }
 
@@ -252,15 +380,36 @@ int Props(const Options& AOptions) {
   const std::string& action = AOptions.Arguments[1];
   if (action == "show") {
     if (AOptions.Arguments.size() != 2) throw UsageError("props show takes no arguments");
-    for (const mirvane::PropertyText& p : mirvane::ListProperties(mirvane::ReadBlobFile(propsPath)))
-      std::cout << p.Name << " (" << p.Type << ") = " << p.Value << '\n';
+    const mirvane::Blob blob = mirvane::ReadBlobFile(propsPath);
+    mirvane::CheckBlob(blob, propsPath);
+    std::vector<mirvane::PropertyText> list;
+    if (blob.empty() && !Exists(propsPath)) {
+      std::cout << "No properties file " << propsPath << " yet; the driver's defaults (props set changes them):\n";
+      list = mirvane::DefaultProperties();
+    } else {
+      list = mirvane::ListProperties(blob);
+    }
+    for (const mirvane::PropertyText& p : list) {
+      // A value of several lines (the driver's messages) goes on, indented, under its name.
+      std::string value;
+      for (char c : p.Value)
+        if (c == '\n')
+          value += "\n    ";
+        else if (c != '\r')
+          value += c;
+      std::cout << p.Name << " (" << p.Type << ") = " << value << '\n';
+    }
     return kDone;
   }
   if (action == "set") {
     if (AOptions.Arguments.size() < 3) throw UsageError("props set needs KEY=VALUE");
     mirvane::Blob blob = mirvane::ReadBlobFile(propsPath);
+    mirvane::CheckBlob(blob, propsPath);
     for (size_t i = 2; i < AOptions.Arguments.size(); ++i) {
       const auto [name, value] = SplitAssignment(AOptions.Arguments[i], "a property");
+      if (!AOptions.Force && !mirvane::IsKnownSetting(name))
+        throw UsageError("the driver knows no property " + name + " (--force sets it all the same); it knows " +
+                         mirvane::KnownSettingNames());
       blob = mirvane::SetProperty(blob, name, value);
     }
     mirvane::WriteBlobFile(propsPath, blob);
