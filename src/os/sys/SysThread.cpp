@@ -1,10 +1,14 @@
 // Threads as the system sees them.
 #include "os/sys/SysThread.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace os::sys {
+
+uint32_t CurrentThreadId() noexcept { return static_cast<uint32_t>(::gettid()); }
 
 int SetCurrentThreadName(const char* name) noexcept {
   char shortName[16] = {};

@@ -1,6 +1,6 @@
 // Threads as the system sees them: per-thread keys, identifiers, names, the stack, ending.
 //
-// The key operations and the identifiers are inline: per-thread values are read on hot paths
+// The key operations and the thread handle are inline: per-thread values are read on hot paths
 // (format settings, log state), where a call into another unit would cost more than the read.
 //
 //   os::sys::TThreadKey key;
@@ -8,7 +8,6 @@
 #pragma once
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <cstdint>
 
@@ -35,7 +34,7 @@ inline bool SetThreadValue(TThreadKey key, const void* value) noexcept {
 }
 
 /// The calling thread's system-wide identifier (the kernel's thread id).
-inline uint32_t CurrentThreadId() noexcept { return static_cast<uint32_t>(::gettid()); }
+uint32_t CurrentThreadId() noexcept;
 
 /// The calling thread's handle within the process (what the thread library names it by).
 inline uintptr_t CurrentThreadHandle() noexcept { return static_cast<uintptr_t>(::pthread_self()); }
