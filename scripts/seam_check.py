@@ -5,7 +5,8 @@ Every C++ file under <root>/src outside src/os is read; the check fails when one
 of the system's interface (POSIX and Linux: <unistd.h>, <sys/...>, <pthread.h>, <dlfcn.h>, ...) or
 calls a function that only the system's interface declares (pthread_..., dlopen, localtime_r,
 ::open, ...), even through a standard header. The C++ run-time's <cxxabi.h> and the standard C++
-headers (<cerrno>, <ctime>, ...) are not the system. Each use is printed as "file:line: what",
+headers (<cerrno>, <ctime>, ...) are not the system; the C forms <errno.h>, <time.h> and <signal.h>
+count as the system's, as they declare its interface too. Each use is printed as "file:line: what",
 then the count; the exit status is 1 when there is any.
 
     scripts/seam_check.py [root]              root defaults to the project folder
@@ -22,7 +23,7 @@ SYSTEM_HEADERS = re.compile(
     r"(sys|arpa|netinet|net|linux|asm|bits)/.*"
     r"|(unistd|fcntl|dlfcn|pthread|signal|poll|dirent|errno|spawn|elf|link|execinfo|netdb|sched"
     r"|time|iconv|pwd|grp|semaphore|termios|syslog|ucontext|glob|fnmatch|wordexp|langinfo|libgen"
-    r"|mqueue|aio|ifaddrs|utime|ftw|malloc|strings|setjmp|threads|poll|resolv|shadow|utmp|dlfcn)\.h")
+    r"|mqueue|aio|ifaddrs|utime|ftw|malloc|strings|resolv|shadow|utmp)\.h")
 
 # Functions only the system's interface declares, wherever they come from.
 SYSTEM_CALLS = re.compile(
