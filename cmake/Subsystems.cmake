@@ -1,13 +1,17 @@
-# Helpers that turn the folder layout into targets.
-#   src/<name>/*.cpp    -> static library mv_<name>
-#   tests/<name>/*.cpp  -> test program test_<name> (one ctest entry per program)
-#   bench/*_bench.cpp   -> benchmark program per file
+# Helpers that turn the folder layout into targets. One folder is one library: its own *.cpp files,
+# never those of the folders inside it (a folder inside another is a library of its own).
+#   src/<folder>/*.cpp    -> static library mv_<name>
+#   tests/<folder>/*.cpp  -> test program test_<name> (one ctest entry <name> per program)
+#   bench/*_bench.cpp     -> benchmark program per file
+# <name> is the folder with "/" as "_": src/os/sys is mv_os_sys, tested by tests/os/sys as test_os_sys.
 
 set(MIRVANE_SUBSYSTEMS "" CACHE INTERNAL "")
 
-function(mirvane_subsystem name)
+function(mirvane_subsystem folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  string(REPLACE "/" "_" name ${folder})
+  set_property(GLOBAL PROPERTY MIRVANE_FOLDER_${name} ${folder})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
   if(sources)
     add_library(mv_${name} STATIC ${sources})
     target_include_directories(mv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -22,7 +26,8 @@ endfunction()
 
 function(mirvane_tests)
   foreach(name IN LISTS MIRVANE_SUBSYSTEMS)
-    file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+    get_property(folder GLOBAL PROPERTY MIRVANE_FOLDER_${name})
+    file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(tests)
       add_executable(test_${name} ${tests})
       target_link_libraries(test_${name} PRIVATE mv_${name} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -16,8 +16,10 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target $(cd src && ls -d */ | sed 's#/##; s#^#mv_#')
-libs=$(for d in src/*/; do n=$(basename "$d"); f="$BUILD_DIR/libmv_$n.a"; [ -f "$f" ] && echo "$f"; done)
+# Every subsystem library, as cmake/Subsystems.cmake made them (nested folders included).
+targets=$(ninja -C "$BUILD_DIR" -t targets all | sed -n 's/^libmv_\([a-z_]*\)\.a: .*/mv_\1/p')
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target $targets
+libs=$(for t in $targets; do echo "$BUILD_DIR/lib$t.a"; done)
 out="$BUILD_DIR/${name}_fuzzer"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc "fuzz/${name}_fuzz.cpp" \
   -Wl,--start-group $libs -Wl,--end-group \

@@ -15,8 +15,6 @@
 //   texts.Release(t);
 #pragma once
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +25,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "os/sys/SysMemory.h"
 
 namespace data {
 
@@ -53,7 +53,7 @@ class TQvLargeBlocks {
     const uintptr_t start = reinterpret_cast<uintptr_t>(ABlock);
     const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = (start + ASize) & ~(kHugePage - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    if (end > first) os::sys::AdviseHugePages(reinterpret_cast<void*>(first), end - first);
   }
   static void Delete(void* ABlock, size_t ASize) noexcept {
     if (ASize < kHugePage) ::operator delete(ABlock);

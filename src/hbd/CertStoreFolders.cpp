@@ -1,8 +1,6 @@
 // The certificate stores as folders of certificate files (see CertStoreFolders.h).
 #include "hbd/CertStoreFolders.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "os/Environment.h"
 #include "os/FileSys.h"
 #include "os/Paths.h"
+#include "os/sys/SysFile.h"
 #include "qrl/QRLString.h"
 #include "vcl/SysError.h"
 #include "vcl/Utf.h"
@@ -251,7 +250,7 @@ bool CertSetKeyProvInfo(const TCertContext* AContext, const TCertKeyProvInfo& AI
 
 uint32_t CertAccessState(const TCertContext* AContext) {
   const std::string folder = vcl::StringToUtf8(FolderOf(AContext->SourceFile));
-  return ::access(folder.c_str(), W_OK) == 0 ? 1u : 0u;
+  return os::sys::IsWritable(folder.c_str()) ? 1u : 0u;
 }
 
 vcl::String CertErrorMessage(int32_t AError) {

@@ -1,14 +1,14 @@
 // The Velloncourt Bank payment-file and statement-file formats.
 #include "hbd/VelloncourtBankFiles.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <random>
 
 #include "core/MixFunc.h"
 #include "os/FileSys.h"
+#include "os/sys/SysFile.h"
+#include "os/sys/SysProcess.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Math.h"
@@ -280,7 +280,7 @@ constexpr size_t kWriteBufferSize = 64 * 1024;
 
 vcl::String RandomSuffix() {
   static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(os::sys::ProcessId())};
   const uint64_t value = random() ^ counter.fetch_add(1, std::memory_order_relaxed);
   vcl::String s;
   static constexpr char16_t kDigits[] = u"0123456789abcdefghijklmnopqrstuvwxyz";
@@ -346,7 +346,7 @@ void TQvPaymentFileWriter::Write(std::string_view ABytes) {
 void TQvPaymentFileWriter::Close() {
   if (!FStream) return;
   Flush();
-  if (::fsync(FStream->Handle()) != 0 && errno != EINVAL && errno != EROFS)
+  if (const int err = os::sys::SyncFile(FStream->Handle()); err != 0 && err != EINVAL && err != EROFS)
     throw vcl::EWriteError(u"Cannot flush the payment file \"" + FTempName + u"\"");
   FStream.reset();
 }

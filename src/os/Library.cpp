@@ -1,8 +1,9 @@
 // Dynamic libraries.
 #include "os/Library.h"
 
-#include <dlfcn.h>
+#include <string>
 
+#include "os/sys/SysLibrary.h"
 #include "vcl/ThreadLocal.h"
 #include "vcl/Utf.h"
 
@@ -12,8 +13,8 @@ namespace {
 vcl::TThreadLocal<vcl::String> gLastError;  // per thread
 
 void TakeError(const char16_t* fallback) {
-  const char* text = ::dlerror();
-  gLastError.Get() = text != nullptr ? vcl::Utf8ToString(text) : vcl::String(fallback);
+  const std::string text = sys::LoaderError();
+  gLastError.Get() = !text.empty() ? vcl::Utf8ToString(text) : vcl::String(fallback);
 }
 
 }  // namespace
@@ -24,8 +25,7 @@ Library::THandle Library::LoadLibrary(const vcl::String& name) {
     gLastError.Get() = u"invalid library name";
     return nullptr;
   }
-  ::dlerror();
-  void* handle = ::dlopen(vcl::StringToUtf8(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = sys::OpenLibrary(vcl::StringToUtf8(name).c_str());
   if (handle == nullptr) TakeError(u"cannot load library");
   return handle;
 }
@@ -35,8 +35,7 @@ void* Library::GetProcAddress(THandle library, const vcl::String& name) {
     gLastError.Get() = u"invalid library handle or symbol name";
     return nullptr;
   }
-  ::dlerror();
-  void* address = ::dlsym(library, vcl::StringToUtf8(name).c_str());
+  void* address = sys::LibrarySymbol(library, vcl::StringToUtf8(name).c_str());
   if (address == nullptr) TakeError(u"symbol not found");
   return address;
 }
@@ -46,8 +45,7 @@ bool Library::FreeLibrary(THandle library) {
     gLastError.Get() = u"invalid library handle";
     return false;
   }
-  ::dlerror();
-  if (::dlclose(library) == 0) return true;
+  if (sys::CloseLibrary(library)) return true;
   TakeError(u"cannot unload library");
   return false;
 }

@@ -2,10 +2,6 @@
 // provider.
 #include "project/QvDebugStack.h"
 
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,6 +10,9 @@
 #include <mutex>
 #include <typeinfo>
 
+#include "os/sys/SysDebug.h"
+#include "os/sys/SysLibrary.h"
+#include "os/sys/SysThread.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QRLThreadCleanup.h"
 #include "vcl/Exceptions.h"
@@ -103,7 +102,7 @@ void NoteRaise(void* AObject, std::type_info* AType, void* AAddress) noexcept {
       E = static_cast<const std::exception*>(adjusted);
 
     void* frames[kMaxFrames];
-    const int count = ::backtrace(frames, kMaxFrames);
+    const int count = os::sys::CaptureFrames(frames, kMaxFrames);
     TRaiseRecord& record = gRaiseRecord.Get();
     record.ExceptObj = E ? static_cast<const void*>(E) : AObject;
     record.Frames = FramesFrom(frames, count, AAddress);
@@ -132,21 +131,21 @@ void NoteRaise(void* AObject, std::type_info* AType, void* AAddress) noexcept {
 vcl::String FormatStackFrame(const void* AAddress, TQvStackTextOptions AOptions) {
   const auto address = reinterpret_cast<uintptr_t>(AAddress);
   vcl::String line = u"[" + Hex(address, 16) + u"]";
-  Dl_info info{};
+  os::sys::AddressInfo info;
   // A frame's address is the return address: the call itself lies just before it.
-  const bool found = address != 0 && ::dladdr(reinterpret_cast<const void*>(address - 1), &info) != 0;
-  if (AOptions.ModuleName && found && info.dli_fname && *info.dli_fname) {
-    const char* name = std::strrchr(info.dli_fname, '/');
-    line += u" " + vcl::Utf8ToString(name ? name + 1 : info.dli_fname);
+  const bool found = address != 0 && os::sys::DescribeAddress(reinterpret_cast<const void*>(address - 1), info);
+  if (AOptions.ModuleName && found && info.FileName && *info.FileName) {
+    const char* name = std::strrchr(info.FileName, '/');
+    line += u" " + vcl::Utf8ToString(name ? name + 1 : info.FileName);
   }
-  if (found && info.dli_sname) {
-    line += u" " + Demangled(info.dli_sname);
+  if (found && info.SymbolName) {
+    line += u" " + Demangled(info.SymbolName);
     if (AOptions.AddressOffset)
-      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.dli_saddr), 1);
+      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.SymbolAddress), 1);
   } else {
     line += u" ?";
-    if (AOptions.AddressOffset && found && info.dli_fbase)
-      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.dli_fbase), 1);
+    if (AOptions.AddressOffset && found && info.FileBase)
+      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.FileBase), 1);
   }
   return line;
 }
@@ -162,10 +161,10 @@ __attribute__((noinline)) TQvJclStackInfoList::TQvJclStackInfoList(bool, vcl::In
                                                                    const void* ATopOfStack,
                                                                    vcl::NativeUInt AThreadHandle)
     : fThreadHandle(AThreadHandle), fTopOfStack(ATopOfStack) {
-  if (AThreadHandle != static_cast<vcl::NativeUInt>(::pthread_self()))
+  if (AThreadHandle != static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle()))
     throw vcl::EThread(u"The call stack of another thread cannot be read");
   void* frames[kMaxFrames];
-  int count = ::backtrace(frames, kMaxFrames);
+  int count = os::sys::CaptureFrames(frames, kMaxFrames);
   int skip = 1;  // this constructor
   if (AIgnoreLevels > 0) skip += AIgnoreLevels;
   skip = std::min(skip, count);
@@ -175,23 +174,17 @@ __attribute__((noinline)) TQvJclStackInfoList::TQvJclStackInfoList(bool, vcl::In
 __attribute__((noinline)) std::unique_ptr<TQvJclStackInfoList> TQvJclStackInfoList::NewStack(
     vcl::NativeUInt AThreadHandle) {
   // Only the calling thread's registers are at hand.
-  if (AThreadHandle != static_cast<vcl::NativeUInt>(::pthread_self())) return nullptr;
+  if (AThreadHandle != static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle())) return nullptr;
   const void* top = GetThreadStackTop(AThreadHandle);
   return std::make_unique<TQvJclStackInfoList>(false, -1, __builtin_return_address(0), false,
                                                __builtin_frame_address(0), top, AThreadHandle);
 }
 
 const void* GetThreadStackTop(vcl::NativeUInt AThreadHandle) {
-  if (AThreadHandle != static_cast<vcl::NativeUInt>(::pthread_self())) vcl::RaiseLastOSError(ESRCH);
-  pthread_attr_t attr;
-  int rc = ::pthread_getattr_np(::pthread_self(), &attr);
-  if (rc != 0) vcl::RaiseLastOSError(rc);
-  void* base = nullptr;
-  size_t size = 0;
-  rc = ::pthread_attr_getstack(&attr, &base, &size);
-  ::pthread_attr_destroy(&attr);
-  if (rc != 0) vcl::RaiseLastOSError(rc);
-  return static_cast<const char*>(base) + size;
+  if (AThreadHandle != static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle())) vcl::RaiseLastOSError(ESRCH);
+  const void* top = nullptr;
+  if (const int err = os::sys::CurrentThreadStackTop(top)) vcl::RaiseLastOSError(err);
+  return top;
 }
 
 vcl::String GetThreadCallStackText(vcl::NativeUInt AThreadHandle) {

@@ -3,11 +3,11 @@
 // code. It lets the debug library look at the raise and then passes it on, unchanged, to the
 // raise function that stands next in the loader's search order (the run-time's own, or a checker
 // that wraps it).
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <typeinfo>
+
+#include "os/sys/SysLibrary.h"
 
 namespace project::debug_detail {
 bool RaiseHookOn() noexcept;
@@ -30,8 +30,8 @@ extern "C" __attribute__((visibility("hidden"), noreturn, noinline)) void __cxa_
     project::debug_detail::NoteRaise(AObject, AType, __builtin_return_address(0));
   TRaiseEntry next = gNextRaise.load(std::memory_order_acquire);
   if (!next) {
-    next = reinterpret_cast<TRaiseEntry>(::dlsym(RTLD_NEXT, "__cxa_throw"));
-    if (!next || next == &__cxa_throw) next = reinterpret_cast<TRaiseEntry>(::dlsym(RTLD_DEFAULT, "__cxa_throw"));
+    next = reinterpret_cast<TRaiseEntry>(os::sys::NextSymbol("__cxa_throw"));
+    if (!next || next == &__cxa_throw) next = reinterpret_cast<TRaiseEntry>(os::sys::GlobalSymbol("__cxa_throw"));
     // Without the run-time's raise nothing can be raised at all.
     if (!next || next == &__cxa_throw) std::abort();
     gNextRaise.store(next, std::memory_order_release);

@@ -1,13 +1,12 @@
 // Worker threads of a pool: shared queue, own queues with stealing, retirement after ThreadMaxAge.
 #include "project/QvThreadPool.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "os/Process.h"
+#include "os/sys/SysThread.h"
 #include "project/QorvaSectionsACe.h"
 #include "qrl/QRLTimers.h"
 #include "qrl/QvApplicationContext.h"
@@ -38,10 +37,8 @@ TThreadPool* gDefaultPool = nullptr;
 vcl::Integer ProcessorCount() { return os::Process::UsableProcessorCount(); }
 
 void NameThread(const vcl::String& AName) {
-  // The system keeps 15 bytes of a thread's name.
-  std::string name = vcl::StringToUtf8(AName);
-  if (name.size() > 15) name.resize(15);
-  pthread_setname_np(pthread_self(), name.c_str());
+  // The system keeps the first 15 bytes.
+  os::sys::SetCurrentThreadName(vcl::StringToUtf8(AName).c_str());
 }
 
 }  // namespace

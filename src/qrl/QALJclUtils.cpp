@@ -1,17 +1,13 @@
 // Adapter over the general utility routines.
 #include "qrl/QALJclUtils.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <filesystem>
 
 #include "os/Environment.h"
 #include "os/FileSys.h"
 #include "vcl/Classes.h"
 #include "os/Process.h"
+#include "os/sys/SysNet.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
 
@@ -103,16 +99,7 @@ String QALJclUtils::GetLocalComputerName() { return os::Process::GetHostName(); 
 String QALJclUtils::GetIPAddress(const String& HostName) {
   const String host = HostName.empty() ? os::Process::GetHostName() : HostName;
   if (host.empty() || host.find(u'\0') != String::npos) return String();
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(vcl::StringToUtf8(host).c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return String();
-  char text[INET_ADDRSTRLEN] = {};
-  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  const bool ok = ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
-  ::freeaddrinfo(found);
-  return ok ? vcl::Utf8ToString(text) : String();
+  return vcl::Utf8ToString(os::sys::ResolveIPv4(vcl::StringToUtf8(host).c_str()));
 }
 
 String QALJclUtils::PathExtractFileDirFixed(const String& S) {

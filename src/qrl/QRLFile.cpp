@@ -1,12 +1,11 @@
 // Paths, file queries, folders, masks and temporary files.
 #include "qrl/QRLFile.h"
 
-#include <unistd.h>
-
 #include <vector>
 
 #include "os/FileSys.h"
 #include "os/Paths.h"
+#include "os/sys/SysFile.h"
 #include "qrl/QRLGuid.h"
 #include "qrl/QRLSystem.h"
 #include "vcl/Guid.h"
@@ -134,7 +133,7 @@ vcl::Int64 QRLFile::FileSize(const String& AName) {
 }
 
 void QRLFile::FileClose(vcl::NativeUInt Handle) {
-  if (Handle <= static_cast<vcl::NativeUInt>(INT32_MAX)) ::close(static_cast<int>(Handle));
+  if (Handle <= static_cast<vcl::NativeUInt>(INT32_MAX)) os::sys::CloseFile(static_cast<int>(Handle));
 }
 
 String QRLFile::ExtractFileNameFromWindowsPath(const String& FileName) {

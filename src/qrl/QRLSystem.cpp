@@ -1,12 +1,8 @@
 // System and process queries over the operating-system seam.
 #include "qrl/QRLSystem.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -17,6 +13,9 @@
 #include "os/Paths.h"
 #include "os/Process.h"
 #include "os/WindowsOnly.h"
+#include "os/sys/SysDebug.h"
+#include "os/sys/SysProcess.h"
+#include "os/sys/SysThread.h"
 #include "qrl/QRLEncoding.h"
 #include "qrl/QRLThreadCleanup.h"
 #include "vcl/Exceptions.h"
@@ -67,14 +66,6 @@ bool InRemoteSession(bool requireNonEmpty) {
   if (!os::Environment::Get(u"SESSIONNAME", session)) return false;
   if (requireNonEmpty && session.empty()) return false;
   return !SameTextAscii(session, u"Console");
-}
-
-bool DebuggerAttached() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("TracerPid:", 0) == 0) return std::stol(line.substr(10)) != 0;
-  return false;
 }
 
 // The text is the decimal separator alone, or "-" and the decimal separator.
@@ -244,9 +235,9 @@ String QRLSystem::WorkingSetSizeHuman(vcl::Cardinal n) {
 }
 
 bool QRLSystem::ODS(const String& text) {
-  if (DebuggerAttached()) {
+  if (os::sys::DebuggerAttached()) {
     const std::string line = vcl::StringToUtf8(text) + "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
+    os::sys::WriteStandardError(line.data(), line.size());
   }
   return true;
 }
@@ -278,10 +269,10 @@ bool QRLSystem::TextToFloat(const vcl::Char* buffer, vcl::Currency& value, const
 
 // ---- processes, threads and call stacks ----
 
-void QRLSystem::ExitProcess(vcl::Cardinal exitCode) { _exit(static_cast<int>(exitCode)); }
+void QRLSystem::ExitProcess(vcl::Cardinal exitCode) { os::sys::ExitProcessNow(static_cast<int>(exitCode)); }
 
 void QRLSystem::ExitThread(vcl::Integer exitCode) {
-  pthread_exit(reinterpret_cast<void*>(static_cast<intptr_t>(exitCode)));
+  os::sys::ExitCurrentThread(reinterpret_cast<void*>(static_cast<intptr_t>(exitCode)));
 }
 
 bool QRLSystem::ForceForegroundWindow(vcl::NativeUInt) { return false; }
@@ -297,7 +288,7 @@ String QRLSystem::GetCallstack(vcl::NativeUInt threadHandle) {
     std::lock_guard<std::mutex> guard(ProviderLock());
     provider = Provider();
   }
-  if (!provider || threadHandle != static_cast<vcl::NativeUInt>(pthread_self())) return String();
+  if (!provider || threadHandle != static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle())) return String();
   return provider(threadHandle);
 }
 

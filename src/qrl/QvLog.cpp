@@ -1,16 +1,12 @@
 // The log object, the shared log file, the log configuration and the logs manager.
 #include "qrl/QvLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <typeinfo>
 
 #include "os/FileSys.h"
 #include "os/Process.h"
+#include "os/sys/SysFile.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QRLTimers.h"
 #include "qrl/QvEventMonitor.h"
@@ -135,7 +131,7 @@ const vcl::String& FileNameOf(TLogState& state) {
 
 // Renames ignoring failures.
 void MoveIgnoring(const vcl::String& from, const vcl::String& to) {
-  ::rename(vcl::StringToUtf8(from).c_str(), vcl::StringToUtf8(to).c_str());
+  os::sys::RenameFile(vcl::StringToUtf8(from).c_str(), vcl::StringToUtf8(to).c_str());
 }
 
 // Shifts the parts: part MaxLogFileParts goes, the others move up, the file becomes part 1.
@@ -145,14 +141,14 @@ void RotateLogFiles(const vcl::String& path, vcl::Integer parts) {
     const vcl::String name = part(i);
     if (!os::FileSys::FileExists(name)) continue;
     if (i == parts)
-      ::unlink(vcl::StringToUtf8(name).c_str());
+      os::sys::DeleteFile(vcl::StringToUtf8(name).c_str());
     else
       MoveIgnoring(name, part(i + 1));
   }
   if (parts >= 1) {
     MoveIgnoring(path, part(1));
   } else {
-    ::unlink(vcl::StringToUtf8(path).c_str());
+    os::sys::DeleteFile(vcl::StringToUtf8(path).c_str());
   }
 }
 
@@ -160,27 +156,18 @@ void RotateLogFiles(const vcl::String& path, vcl::Integer parts) {
 void AppendToLogFile(TLogState& state, const vcl::String& text) {
   const vcl::String path = state.LogsDirectory + FileNameOf(state);
   const std::string file = vcl::StringToUtf8(path);
-  int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
-  if (state.FileCheck.exchange(false)) flags |= O_CREAT;
-  const int fd = ::open(file.c_str(), flags, 0666);
-  if (fd < 0) vcl::RaiseLastOSError(errno);
-  struct stat st {};
-  const off_t sizeBefore = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+  unsigned flags = os::sys::ofWrite | os::sys::ofAppend;
+  if (state.FileCheck.exchange(false)) flags |= os::sys::ofCreate;
+  int fd = -1;
+  if (const int err = os::sys::OpenFile(file.c_str(), flags, 0666, fd)) vcl::RaiseLastOSError(err);
+  os::sys::FileStat st;
+  const int64_t sizeBefore = os::sys::StatFile(fd, st) == 0 ? st.Size : 0;
   const std::string bytes = vcl::StringToUtf8(text);
   size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
+  const int error = os::sys::WriteFile(fd, bytes.data(), bytes.size(), done);
+  os::sys::CloseFile(fd);
   if (error != 0) vcl::RaiseLastOSError(error);
-  if (sizeBefore > static_cast<off_t>(state.MaxLogSize.load())) {
+  if (sizeBefore > static_cast<int64_t>(state.MaxLogSize.load())) {
     const vcl::Integer parts = state.MaxLogFileParts.load();
     for (vcl::Integer attempt = 0; attempt < std::max<vcl::Integer>(parts, 1); ++attempt) {
       try {

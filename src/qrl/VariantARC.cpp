@@ -1,9 +1,8 @@
 #include "qrl/VariantARC.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 
+#include "os/sys/SysThread.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvLog.h"
@@ -146,7 +145,7 @@ PARCInfo TARCInfo::New(vcl::TObject* AInstance, TARCFreeProc AFreeProc) {
     // No process-wide context or client add-in: nothing scripted runs, so there is no script stack.
   }
   if (ClientLogsCallstack())
-    info->fCallstack = QRLSystem::GetCallstack(static_cast<vcl::NativeUInt>(pthread_self()));
+    info->fCallstack = QRLSystem::GetCallstack(static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle()));
   if (auto* component = dynamic_cast<vcl::TComponent*>(AInstance))
     info->fARCGuard = new TARCGuardComponent(component, info.get());
   if (AInstance) {

@@ -1,10 +1,8 @@
-// Code pages: the built-in single-byte tables, the Unicode encodings and the iconv bridge.
+// Code pages: the built-in single-byte tables, the Unicode encodings and the bridge to the system's
+// converter (iconv) for the other pages.
 #include "vcl/CodePages.h"
 
 #include "vcl/ModuleInit.h"
-
-#include <errno.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +11,7 @@
 
 #include <unicode/utf16.h>
 
+#include "os/sys/SysCharset.h"
 #include "vcl/Exceptions.h"
 #include "vcl/IcuLibrary.h"
 #include "vcl/Utf.h"
@@ -202,46 +201,17 @@ char32_t DecompositionBase(char32_t cp) {
 
 // ---- iconv bridge ----
 
-class IconvHandle {
- public:
-  IconvHandle(const char* to, const char* from) : FCd(iconv_open(to, from)) {}
-  ~IconvHandle() {
-    if (ok()) iconv_close(FCd);
-  }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-  bool ok() const { return FCd != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return FCd; }
-
- private:
-  iconv_t FCd;
-};
+using TConverter = os::sys::CharsetConverter;
 
 constexpr const char* kUtf16 = "UTF-16LE";  // char16_t in memory on this (little-endian) machine
 
-// Runs iconv over the whole input, growing `out`; returns false on a stop that is not E2BIG.
-// `in`/`inLeft` advance past what was converted.
-bool IconvRun(iconv_t cd, char*& in, size_t& inLeft, std::string& out) {
-  for (;;) {
-    const size_t old = out.size();
-    const size_t room = inLeft * 2 + 32;
-    out.resize(old + room);
-    char* o = out.data() + old;
-    size_t oLeft = room;
-    const size_t r = iconv(cd, in ? &in : nullptr, in ? &inLeft : nullptr, &o, &oLeft);
-    out.resize(old + (room - oLeft));
-    if (r != static_cast<size_t>(-1)) return true;
-    if (errno != E2BIG) return false;
-  }
-}
-
 void IconvEncode(const std::string& name, const Char* chars, size_t count, std::string& out) {
-  IconvHandle h(name.c_str(), kUtf16);
-  if (!h.ok()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(name));
-  char* in = const_cast<char*>(reinterpret_cast<const char*>(chars));
+  TConverter h(name.c_str(), kUtf16);
+  if (!h.IsOpen()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(name));
+  const char* in = reinterpret_cast<const char*>(chars);
   size_t inLeft = count * 2;
   while (inLeft > 0) {
-    if (IconvRun(h.get(), in, inLeft, out)) break;
+    if (h.Convert(in, inLeft, out) == TConverter::TStop::Done) break;
     // A character the page lacks (or a lone surrogate): its best fit, else one "?" for the whole
     // code point.
     const Char* at = reinterpret_cast<const Char*>(in);
@@ -256,33 +226,32 @@ void IconvEncode(const std::string& name, const Char* chars, size_t count, std::
     const char32_t base = DecompositionBase(cp);
     bool done = false;
     if (base != 0 && base <= 0xFFFF) {
-      Char b = static_cast<Char>(base);
-      char* bin = reinterpret_cast<char*>(&b);
+      const Char b = static_cast<Char>(base);
+      const char* bin = reinterpret_cast<const char*>(&b);
       size_t bLeft = 2;
-      done = IconvRun(h.get(), bin, bLeft, out);
+      done = h.Convert(bin, bLeft, out) == TConverter::TStop::Done;
     }
     if (!done) {
-      Char q = u'?';
-      char* qin = reinterpret_cast<char*>(&q);
+      const Char q = u'?';
+      const char* qin = reinterpret_cast<const char*>(&q);
       size_t qLeft = 2;
-      IconvRun(h.get(), qin, qLeft, out);
+      h.Convert(qin, qLeft, out);
     }
   }
-  char* none = nullptr;
-  size_t zero = 0;
-  IconvRun(h.get(), none, zero, out);  // return a stateful page to its initial state
+  h.Reset(out);  // return a stateful page to its initial state
 }
 
 void IconvDecode(const std::string& name, const uint8_t* bytes, size_t count, String& out) {
-  IconvHandle h(kUtf16, name.c_str());
-  if (!h.ok()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(name));
+  TConverter h(kUtf16, name.c_str());
+  if (!h.IsOpen()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(name));
   std::string buf;
-  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+  const char* in = reinterpret_cast<const char*>(bytes);
   size_t inLeft = count;
   const Char kFffd = 0xFFFD;
   while (inLeft > 0) {
-    if (IconvRun(h.get(), in, inLeft, buf)) break;
-    const bool incomplete = errno == EINVAL;
+    const TConverter::TStop stop = h.Convert(in, inLeft, buf);
+    if (stop == TConverter::TStop::Done) break;
+    const bool incomplete = stop == TConverter::TStop::Incomplete;
     buf.append(reinterpret_cast<const char*>(&kFffd), 2);
     if (incomplete) break;  // the input ends inside a character
     ++in;
@@ -317,9 +286,9 @@ std::string IconvNameOf(Integer codePage) {
 }
 
 bool IconvKnows(const std::string& name) {
-  IconvHandle a(name.c_str(), kUtf16);
-  IconvHandle b(kUtf16, name.c_str());
-  return a.ok() && b.ok();
+  const TConverter a(name.c_str(), kUtf16);
+  const TConverter b(kUtf16, name.c_str());
+  return a.IsOpen() && b.IsOpen();
 }
 
 const TSingleByteCodec* BuiltInCodec(Integer codePage) {

@@ -2,13 +2,12 @@
 // the injectable clock and local time against UTC.
 #include "vcl/DateUtils.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
 
+#include "os/sys/SysTime.h"
 #include "vcl/Exceptions.h"
 #include "vcl/IcuLibrary.h"
 
@@ -468,15 +467,13 @@ std::function<TDateTime()>& NowProvider() {
 }
 
 TDateTime SystemNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  if (localtime_r(&ts.tv_sec, &local) == nullptr) return 0;
-  const Word sec = static_cast<Word>(std::min(local.tm_sec, 59));  // a leap second reads as :59
-  return EncodeDate(static_cast<Word>(local.tm_year + 1900), static_cast<Word>(local.tm_mon + 1),
-                    static_cast<Word>(local.tm_mday)) +
-         EncodeTime(static_cast<Word>(local.tm_hour), static_cast<Word>(local.tm_min), sec,
-                    static_cast<Word>(ts.tv_nsec / 1000000));
+  const os::sys::UnixTime now = os::sys::RealTimeNow();
+  os::sys::LocalTime local;
+  if (!os::sys::ToLocalTime(now.Seconds, local)) return 0;
+  const Word sec = static_cast<Word>(std::min(local.Second, 59));  // a leap second reads as :59
+  return EncodeDate(static_cast<Word>(local.Year), static_cast<Word>(local.Month), static_cast<Word>(local.Day)) +
+         EncodeTime(static_cast<Word>(local.Hour), static_cast<Word>(local.Minute), sec,
+                    static_cast<Word>(now.Nanoseconds / 1000000));
 }
 
 }  // namespace
@@ -986,14 +983,10 @@ namespace {
 // Local time minus UTC in seconds at the UTC instant `seconds` after 1970; isDst tells whether
 // daylight time is in force then.
 Int64 OffsetAt(Int64 seconds, bool* isDst = nullptr) {
-  const time_t t = static_cast<time_t>(seconds);
-  tm local{};
-  if (localtime_r(&t, &local) == nullptr) {
-    if (isDst) *isDst = false;
-    return 0;
-  }
-  if (isDst) *isDst = local.tm_isdst > 0;
-  return local.tm_gmtoff;
+  os::sys::LocalTime local;
+  os::sys::ToLocalTime(seconds, local);  // a moment it cannot take apart reads as UTC
+  if (isDst) *isDst = local.IsDaylightTime;
+  return local.UtcOffsetSeconds;
 }
 
 Int64 UnixSecondsOf(Int64 linear) { return FloorDiv(linear - kUnixEpochMs, 1000); }

@@ -1,14 +1,11 @@
 // TGUID text and generation.
 #include "vcl/Guid.h"
 
-#include "vcl/SysError.h"
-
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "os/sys/SysProcess.h"
 #include "vcl/Exceptions.h"
+#include "vcl/SysError.h"
 #include "vcl/Utf.h"
 
 namespace vcl {
@@ -81,16 +78,7 @@ TGUID StringToGUID(StringView text) {
 
 TGUID CreateGUID() {
   uint8_t bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      throw EOSError(SysErrorMessage(err), err);
-    }
-    got += static_cast<size_t>(n);
-  }
+  if (const int err = os::sys::FillRandom(bytes, sizeof bytes)) throw EOSError(SysErrorMessage(err), err);
   TGUID g;
   std::memcpy(&g, bytes, sizeof g);
   g.D3 = static_cast<uint16_t>((g.D3 & 0x0FFF) | 0x4000);      // version 4: random

@@ -1,8 +1,7 @@
 // The INI-file classes: parsing, encoding detection and look-up.
 #include "vcl/IniFiles.h"
 
-#include <sys/stat.h>
-
+#include "os/sys/SysFile.h"
 #include "vcl/Utf.h"
 #include "vcl/CodePages.h"
 #include "vcl/Streams.h"
@@ -109,8 +108,8 @@ String TMemIniFile::DecodeFileText(const std::string& Bytes) {
 
 TMemIniFile::TMemIniFile(const String& AFileName) : TCustomIniFile(AFileName) {
   if (AFileName.empty() || AFileName.find(u'\0') != String::npos) return;
-  struct stat st {};
-  if (::stat(StringToUtf8(AFileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  os::sys::FileStat st;
+  if (os::sys::StatPath(StringToUtf8(AFileName).c_str(), st) != 0 || st.IsDirectory) return;
   std::string bytes;
   {
     TFileStream stream(AFileName, fmOpenRead | fmShareDenyNone);

@@ -1,8 +1,9 @@
 // Shared libraries loaded on first use.
 #include "vcl/LazyLibrary.h"
 
-#include <dlfcn.h>
+#include <string>
 
+#include "os/sys/SysLibrary.h"
 #include "vcl/Utf.h"
 
 namespace vcl {
@@ -11,10 +12,10 @@ namespace {
 
 String Utf8Text(const char* AText) { return AText != nullptr ? Utf8ToString(AText) : String(); }
 
-// The loader's text of the last failure; dlerror() is per thread.
+// The loader's text of the last failure (kept per thread).
 String LoaderText(const char16_t* AFallback) {
-  const char* text = ::dlerror();
-  return text != nullptr ? Utf8ToString(text) : String(AFallback);
+  const std::string text = os::sys::LoaderError();
+  return !text.empty() ? Utf8ToString(text) : String(AFallback);
 }
 
 }  // namespace
@@ -22,8 +23,7 @@ String LoaderText(const char16_t* AFallback) {
 void* LoadLazyLibrary(const char* AFileName) {
   if (AFileName == nullptr || *AFileName == '\0')
     throw ELibraryNotLoaded(u"Nepodařilo se otevřít sdílenou knihovnu \"\":\r\nchybí název knihovny");
-  ::dlerror();
-  void* handle = ::dlopen(AFileName, RTLD_NOW | RTLD_LOCAL);
+  void* handle = os::sys::OpenLibrary(AFileName);
   if (handle == nullptr)
     throw ELibraryNotLoaded(u"Nepodařilo se otevřít sdílenou knihovnu \"" + Utf8Text(AFileName) + u"\":\r\n" +
                             LoaderText(u"knihovnu nelze načíst"));
@@ -32,10 +32,7 @@ void* LoadLazyLibrary(const char* AFileName) {
 
 void* LazyLibrarySymbol(void* ALibrary, const char* AFileName, const char* ASymbol) {
   void* address = nullptr;
-  if (ALibrary != nullptr && ASymbol != nullptr) {
-    ::dlerror();
-    address = ::dlsym(ALibrary, ASymbol);
-  }
+  if (ALibrary != nullptr && ASymbol != nullptr) address = os::sys::LibrarySymbol(ALibrary, ASymbol);
   if (address == nullptr)
     throw ELibraryNotLoaded(u"Nepodařilo se nalézt proceduru \"" + Utf8Text(ASymbol) + u"\" v knihovně \"" +
                             Utf8Text(AFileName) + u"\":\r\n" + LoaderText(u"procedura chybí"));

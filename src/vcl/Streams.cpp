@@ -1,11 +1,6 @@
 // The class library's stream family.
 #include "vcl/Streams.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -19,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "os/sys/SysFile.h"
+#include "os/sys/SysProcess.h"
 #include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysError.h"
@@ -40,8 +37,8 @@ constexpr const char16_t* SMemoryStreamError = u"Out of memory while expanding m
 
 struct ShareEntry {
   uint64_t Id;
-  dev_t Dev;
-  ino_t Ino;
+  uint64_t Dev;
+  uint64_t Ino;
   bool Read, Write;            // access of the stream
   bool ShareRead, ShareWrite;  // access it allows others
 };
@@ -61,14 +58,11 @@ bool Conflicts(const ShareEntry& a, const ShareEntry& b) {
          (b.Write && !a.ShareWrite);
 }
 
-// Adds the entry when no open stream conflicts with it; returns false (errno EBUSY) otherwise.
+// Adds the entry when no open stream conflicts with it; returns false otherwise.
 bool RegisterShare(ShareEntry& entry) {
   std::lock_guard<std::mutex> guard(ShareLock());
   for (const ShareEntry& other : ShareTable())
-    if (other.Dev == entry.Dev && other.Ino == entry.Ino && Conflicts(entry, other)) {
-      errno = EBUSY;
-      return false;
-    }
+    if (other.Dev == entry.Dev && other.Ino == entry.Ino && Conflicts(entry, other)) return false;
   entry.Id = NextShareId.fetch_add(1);
   ShareTable().push_back(entry);
   return true;
@@ -83,7 +77,7 @@ void UnregisterShare(uint64_t id) {
 }
 
 // True when some open stream of the process denies writing to the file.
-bool WriteDenied(dev_t dev, ino_t ino) {
+bool WriteDenied(uint64_t dev, uint64_t ino) {
   std::lock_guard<std::mutex> guard(ShareLock());
   for (const ShareEntry& e : ShareTable())
     if (e.Dev == dev && e.Ino == ino && !e.ShareWrite) return true;
@@ -91,15 +85,14 @@ bool WriteDenied(dev_t dev, ino_t ino) {
 }
 
 // The advisory lock other processes see: none when everything is shared, shared when only reading
-// is going on and writing is denied, exclusive otherwise.
-int FlockFor(const ShareEntry& e) {
-  if (e.ShareRead && e.ShareWrite) return 0;
-  if (e.ShareRead && !e.Write) return LOCK_SH;
-  return LOCK_EX;
+// is going on and writing is denied, exclusive otherwise. False when no lock is needed.
+bool LockFor(const ShareEntry& e, os::sys::TFileLock& kind) {
+  if (e.ShareRead && e.ShareWrite) return false;
+  kind = e.ShareRead && !e.Write ? os::sys::TFileLock::Shared : os::sys::TFileLock::Exclusive;
+  return true;
 }
 
-// Never retried: Linux has closed the descriptor even when close reports EINTR.
-int CloseFd(int fd) { return ::close(fd); }
+int CloseFd(int fd) { return os::sys::CloseFile(fd); }
 
 std::string PathBytes(const String& fileName) { return StringToUtf8(fileName); }
 
@@ -203,41 +196,43 @@ void TCustomMemoryStream::SaveToFile(const String& FileName) {
     return EFCreateError(u"Cannot create file \"" + ExpandFileName(FileName) + u"\". " + SysErrorMessage(err));
   };
 
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) throw createError(EISDIR);
-  if (exists && WriteDenied(old.st_dev, old.st_ino)) throw createError(EBUSY);
+  os::sys::FileStat old;
+  const bool exists = os::sys::StatPath(target.c_str(), old) == 0;
+  if (exists && old.IsDirectory) throw createError(EISDIR);
+  if (exists && WriteDenied(old.Device, old.Inode)) throw createError(EBUSY);
 
   // A fresh name beside the target, so that the rename stays within one file system.
   static std::atomic<unsigned> counter{0};
   std::string temp;
   int fd = -1;
+  int openError = 0;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".~" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    temp = target + ".~" + std::to_string(os::sys::ProcessId()) + "." + std::to_string(counter.fetch_add(1)) +
+           ".tmp";
+    openError = os::sys::OpenFile(temp.c_str(), os::sys::ofWrite | os::sys::ofCreate | os::sys::ofExclusive,
+                                  0666, fd);
+    if (openError != 0 && openError != EEXIST) break;
   }
-  if (fd < 0) throw createError(errno);
+  if (fd < 0) throw createError(openError);
 
   bool written = false;
   try {
-    if (exists) ::fchmod(fd, old.st_mode & 07777);
+    if (exists) os::sys::SetFilePermissions(fd, old.Permissions);
     THandleStream out(fd);
     SaveToStream(out);
-    if (::fsync(fd) != 0) throw EWriteError(u"Stream write error");
+    if (os::sys::SyncFile(fd) != 0) throw EWriteError(u"Stream write error");
     written = true;
   } catch (...) {
     CloseFd(fd);
-    ::unlink(temp.c_str());
+    os::sys::DeleteFile(temp.c_str());
     throw;
   }
   if (CloseFd(fd) != 0 && written) {
-    ::unlink(temp.c_str());
+    os::sys::DeleteFile(temp.c_str());
     throw EWriteError(u"Stream write error");
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
+  if (const int err = os::sys::RenameFile(temp.c_str(), target.c_str())) {
+    os::sys::DeleteFile(temp.c_str());
     throw createError(err);
   }
 }
@@ -346,45 +341,33 @@ TBytes TBytesStream::Bytes() const {
 
 Integer THandleStream::Read(void* Buffer, Integer Count) {
   if (Count <= 0) return 0;
-  for (;;) {
-    const ssize_t got = ::read(FHandle, Buffer, static_cast<size_t>(Count));
-    if (got >= 0) return static_cast<Integer>(got);
-    if (errno != EINTR) return 0;
-  }
+  size_t got = 0;
+  return os::sys::ReadFile(FHandle, Buffer, static_cast<size_t>(Count), got) == 0 ? static_cast<Integer>(got) : 0;
 }
 
 Integer THandleStream::Write(const void* Buffer, Integer Count) {
   if (Count <= 0) return 0;
-  auto* p = static_cast<const Byte*>(Buffer);
-  Integer done = 0;
-  while (done < Count) {
-    const ssize_t put = ::write(FHandle, p + done, static_cast<size_t>(Count - done));
-    if (put > 0) {
-      done += static_cast<Integer>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  return done;
+  size_t done = 0;
+  os::sys::WriteFile(FHandle, Buffer, static_cast<size_t>(Count), done);  // a failure shows as a short count
+  return static_cast<Integer>(done);
 }
 
 Int64 THandleStream::Seek(Int64 Offset, TSeekOrigin Origin) {
-  int whence = SEEK_SET;
+  os::sys::TSeekFrom from = os::sys::TSeekFrom::Begin;
   switch (Origin) {
-    case soBeginning: whence = SEEK_SET; break;
-    case soCurrent: whence = SEEK_CUR; break;
-    case soEnd: whence = SEEK_END; break;
+    case soBeginning: from = os::sys::TSeekFrom::Begin; break;
+    case soCurrent: from = os::sys::TSeekFrom::Current; break;
+    case soEnd: from = os::sys::TSeekFrom::End; break;
     default: throw EStreamError(u"Invalid seek origin");
   }
-  static_assert(sizeof(off_t) == 8, "large files need a 64-bit off_t");
-  return static_cast<Int64>(::lseek(FHandle, static_cast<off_t>(Offset), whence));
+  int64_t position = -1;
+  os::sys::SeekFile(FHandle, Offset, from, position);  // -1 on failure
+  return static_cast<Int64>(position);
 }
 
 void THandleStream::SetSize(Int64 NewSize) {
   if (NewSize < 0) RaiseLastOSError(EINVAL);
-  if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) RaiseLastOSError();
+  if (const int err = os::sys::TruncateFile(FHandle, NewSize)) RaiseLastOSError(err);
   Seek(NewSize, soBeginning);
 }
 
@@ -418,36 +401,34 @@ TFileStream::TFileStream(const String& AFileName, Word Mode, Cardinal Rights)
   }
 
   const std::string path = PathBytes(AFileName);
-  int flags = O_CLOEXEC;
+  unsigned flags = 0;
   if (create) {
     // Emptied only after the share check, so a refused opener cannot destroy another's data.
-    flags |= O_RDWR | O_CREAT | ((Mode & fmExclusive) ? O_EXCL : 0);
+    flags = os::sys::ofReadWrite | os::sys::ofCreate | ((Mode & fmExclusive) ? os::sys::ofExclusive : 0u);
   } else {
-    flags |= share.Read && share.Write ? O_RDWR : share.Write ? O_WRONLY : O_RDONLY;
+    flags = share.Read && share.Write ? os::sys::ofReadWrite : share.Write ? os::sys::ofWrite : os::sys::ofRead;
   }
-  const mode_t rights = Rights == 0 ? 0666 : static_cast<mode_t>(Rights & 07777);
+  const uint32_t rights = Rights == 0 ? 0666 : (Rights & 07777);
   int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, rights);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail(errno);
+  if (const int openError = os::sys::OpenFile(path.c_str(), flags, rights, fd)) fail(openError);
 
-  int err = 0;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    err = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    err = EISDIR;
-  } else {
-    share.Dev = st.st_dev;
-    share.Ino = st.st_ino;
-    if (!RegisterShare(share)) err = EBUSY;
-  }
+  os::sys::FileStat st;
+  int err = os::sys::StatFile(fd, st);
   if (err == 0) {
-    if (const int lock = FlockFor(share); lock != 0 && ::flock(fd, lock | LOCK_NB) != 0)
-      err = errno == EWOULDBLOCK ? EBUSY : errno;
+    if (st.IsDirectory) {
+      err = EISDIR;
+    } else {
+      share.Dev = st.Device;
+      share.Ino = st.Inode;
+      if (!RegisterShare(share)) err = EBUSY;
+    }
   }
-  if (err == 0 && create && !(Mode & fmExclusive) && ::ftruncate(fd, 0) != 0) err = errno;
+  os::sys::TFileLock lock{};
+  if (err == 0 && LockFor(share, lock)) {
+    err = os::sys::TryLockFile(fd, lock);
+    if (err == EWOULDBLOCK) err = EBUSY;
+  }
+  if (err == 0 && create && !(Mode & fmExclusive)) err = os::sys::TruncateFile(fd, 0);
   if (err != 0) {
     UnregisterShare(share.Id);
     CloseFd(fd);
@@ -470,16 +451,7 @@ namespace {
 String ExpandFileName(const String& FileName) {
   if (FileName.empty()) return String();
   std::string path = StringToUtf8(FileName);
-  if (path[0] != '/') {
-    std::string cwd;
-    std::vector<char> buf(4096);
-    while (::getcwd(buf.data(), buf.size()) == nullptr) {
-      if (errno != ERANGE) break;
-      buf.resize(buf.size() * 2);
-    }
-    cwd = buf.data();
-    path = cwd + "/" + path;
-  }
+  if (path[0] != '/') path = os::sys::CurrentDirectory() + "/" + path;
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= path.size()) {

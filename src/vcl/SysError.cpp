@@ -3,7 +3,8 @@
 
 #include <cerrno>
 #include <string>
-#include <string.h>
+
+#include "os/sys/SysErrorText.h"
 
 #include "vcl/Exceptions.h"
 #include "vcl/Utf.h"
@@ -11,12 +12,6 @@
 namespace vcl {
 
 namespace {
-
-// strerror_r comes in two flavours; each overload takes the result of one of them.
-[[maybe_unused]] const char* PickText(int result, const char* buffer) {
-  return result == 0 ? buffer : nullptr;
-}
-[[maybe_unused]] const char* PickText(const char* result, const char*) { return result; }
 
 String DecimalText(Integer value) {
   const std::string digits = std::to_string(value);
@@ -26,9 +21,8 @@ String DecimalText(Integer value) {
 }  // namespace
 
 String SysErrorMessage(Integer errorCode) {
-  char buffer[256] = {};
-  const char* text = PickText(::strerror_r(errorCode, buffer, sizeof buffer), buffer);
-  if (text == nullptr || *text == '\0') return u"Unknown error " + DecimalText(errorCode);
+  const std::string text = os::sys::ErrorText(errorCode);
+  if (text.empty()) return u"Unknown error " + DecimalText(errorCode);
   return Utf8ToString(text);
 }
 

@@ -4,7 +4,8 @@
 // process's message locale (English unless the program changes it), so messages read the same in
 // every test run.
 //
-//   if (::rename(a, b) != 0) vcl::RaiseLastOSError();   // EOSError "System Error.  Code: 2.\n..."
+//   if (int err = os::sys::RenameFile(a, b)) vcl::RaiseLastOSError(err);
+//   // EOSError "System Error.  Code: 2.\n..."
 #pragma once
 
 #include "vcl/Types.h"
@@ -27,7 +28,7 @@ Integer GetLastError() noexcept;
 [[noreturn]] void RaiseLastOSError(Integer lastError);
 
 /// Returns `retVal`; when it is false raises the last OS error first (RaiseLastOSError()).
-/// Used as `OSCheck(::fsync(fd) == 0)`.
+/// Used as `OSCheck(SomeCall() == 0)` after a call that leaves its error in errno.
 bool OSCheck(bool retVal);
 
 }  // namespace vcl

@@ -1,8 +1,6 @@
 // The class library's thread object and the thread-end hooks.
 #include "vcl/Thread.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -10,6 +8,7 @@
 
 #include "vcl/Exceptions.h"
 #include "vcl/SysError.h"
+#include "os/sys/SysThread.h"
 
 namespace vcl {
 
@@ -32,7 +31,7 @@ Integer NextHookId = 1;  // guarded by HookLock
 
 }  // namespace
 
-TThreadID CurrentThreadId() noexcept { return static_cast<TThreadID>(::gettid()); }
+TThreadID CurrentThreadId() noexcept { return static_cast<TThreadID>(os::sys::CurrentThreadId()); }
 
 Integer AddThreadEndHook(std::function<void()> Hook) {
   std::lock_guard<std::mutex> guard(HookLock());

@@ -6,8 +6,6 @@
 // A failure of a unit initialization or of the project's attach never fails the load: the module
 // stays loaded, without a project, and its exports still answer (with their failure results where
 // they need what is missing).
-#include <unistd.h>
-
 #include <cstdint>
 
 #include "core/BusinessConstants.h"

@@ -3,12 +3,12 @@
 // tables (some thousands) point into the module itself: the loader then fixes them up as plain
 // relative addresses instead of looking each one up by name in the C++ run-time. It reports as the
 // run-time's own entry does, and terminates.
-#include <unistd.h>
-
 #include <exception>
+
+#include "os/sys/SysProcess.h"
 
 extern "C" __attribute__((visibility("hidden"), noreturn)) void __cxa_pure_virtual() {
   static const char kMessage[] = "pure virtual method called\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  os::sys::WriteStandardError(kMessage, sizeof kMessage - 1);
   std::terminate();
 }
