@@ -20,6 +20,7 @@
 namespace hbd {
 
 #define HBD_CRYPTO_FUNCTIONS(X)   \
+  X(ASN1_INTEGER_cmp)             \
   X(ASN1_STRING_to_UTF8)          \
   X(ASN1_TIME_to_tm)              \
   X(BIO_ctrl)                     \
@@ -32,6 +33,10 @@ namespace hbd {
   X(BIO_s_mem)                    \
   X(CRYPTO_free)                  \
   X(ERR_clear_error)              \
+  X(EVP_PKEY_CTX_free)            \
+  X(EVP_PKEY_CTX_new)             \
+  X(EVP_PKEY_decrypt)             \
+  X(EVP_PKEY_decrypt_init)        \
   X(EVP_PKEY_free)                \
   X(EVP_get_cipherbyname)         \
   X(EVP_get_digestbyname)         \
@@ -39,9 +44,12 @@ namespace hbd {
   X(OBJ_nid2sn)                   \
   X(OBJ_obj2nid)                  \
   X(OBJ_txt2nid)                  \
+  X(OPENSSL_cleanse)              \
   X(OPENSSL_sk_free)              \
   X(OPENSSL_sk_new_null)          \
+  X(OPENSSL_sk_num)               \
   X(OPENSSL_sk_push)              \
+  X(OPENSSL_sk_value)             \
   X(PEM_read_bio_PrivateKey)      \
   X(PEM_read_bio_X509_AUX)        \
   X(PKCS7_decrypt)                \
@@ -54,6 +62,7 @@ namespace hbd {
   X(X509_STORE_free)              \
   X(X509_STORE_new)               \
   X(X509_NAME_ENTRY_get_data)     \
+  X(X509_NAME_cmp)                \
   X(X509_NAME_ENTRY_get_object)   \
   X(X509_NAME_entry_count)        \
   X(X509_NAME_get_entry)          \

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hbd/CryptoLibrary.h"
 #include "hbd/CryptoObjects.h"
@@ -32,6 +33,9 @@ struct TPkcs7Free {
 };
 struct TKeyFree {
   void operator()(EVP_PKEY* p) const { Crypto().EVP_PKEY_free(p); }
+};
+struct TKeyContextFree {
+  void operator()(EVP_PKEY_CTX* p) const { Crypto().EVP_PKEY_CTX_free(p); }
 };
 struct TStoreFree {
   void operator()(X509_STORE* p) const { Crypto().X509_STORE_free(p); }
@@ -167,6 +171,41 @@ TKey PrivateKeyOf(TCertContext* AContext) {
   return key;
 }
 
+// Whether `AKey` opens the content key that the enveloped message holds for the recipient `ACert`
+// (found by issuer and serial number). The message decryption alone cannot tell: when the key is
+// not the recipient's, it goes on with a random content key, and one time in a few hundred the
+// padding of the garbage it then reads happens to be valid. Two certificates can share an issuer and
+// a serial number, so finding the recipient is not proof either.
+bool OpensContentKey(PKCS7* AMessage, X509* ACert, EVP_PKEY* AKey) {
+  const TCryptoFunctions& c = Crypto();
+  if (!AMessage->type || c.OBJ_obj2nid(AMessage->type) != NID_pkcs7_enveloped || !AMessage->d.enveloped) return false;
+  STACK_OF(PKCS7_RECIP_INFO)* recipients = AMessage->d.enveloped->recipientinfo;
+  const OPENSSL_STACK* list = reinterpret_cast<const OPENSSL_STACK*>(recipients);
+  const int count = list ? c.OPENSSL_sk_num(list) : 0;
+  for (int i = 0; i < count; ++i) {
+    auto* ri = static_cast<PKCS7_RECIP_INFO*>(c.OPENSSL_sk_value(list, i));
+    if (!ri || !ri->issuer_and_serial || !ri->enc_key) continue;
+    if (c.X509_NAME_cmp(ri->issuer_and_serial->issuer, c.X509_get_issuer_name(ACert)) != 0 ||
+        c.ASN1_INTEGER_cmp(ri->issuer_and_serial->serial, c.X509_get0_serialNumber(ACert)) != 0) {
+      continue;
+    }
+    std::unique_ptr<EVP_PKEY_CTX, TKeyContextFree> context(c.EVP_PKEY_CTX_new(AKey, nullptr));
+    size_t size = 0;
+    if (!context || c.EVP_PKEY_decrypt_init(context.get()) <= 0 ||
+        c.EVP_PKEY_decrypt(context.get(), nullptr, &size, ri->enc_key->data,
+                           static_cast<size_t>(ri->enc_key->length)) <= 0) {
+      continue;
+    }
+    std::vector<unsigned char> contentKey(size);
+    const bool opened = c.EVP_PKEY_decrypt(context.get(), contentKey.data(), &size, ri->enc_key->data,
+                                           static_cast<size_t>(ri->enc_key->length)) > 0;
+    c.OPENSSL_cleanse(contentKey.data(), contentKey.size());
+    if (opened) return true;
+  }
+  c.ERR_clear_error();
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The signer
 // ---------------------------------------------------------------------------------------------
@@ -294,7 +333,7 @@ class TQvCryptSimpleEncrypter final : public vcl::TInterfacedObject, public IQvC
       // The first certificate of the store with its private key for which the message opens.
       for (TCertContext* candidate : store->Certificates()) {
         TKey key = PrivateKeyOf(candidate);
-        if (!key) continue;
+        if (!key || !OpensContentKey(message.get(), candidate->Cert, key.get())) continue;
         TBio out = OutputBio();
         if (c.PKCS7_decrypt(message.get(), key.get(), candidate->Cert, out.get(), PKCS7_BINARY) == 1) {
           c.ERR_clear_error();

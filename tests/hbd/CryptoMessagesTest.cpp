@@ -235,6 +235,13 @@ TEST_F(CryptoMessages, DecryptWithoutTheRecipientsKey) {
   } catch (const hbd::ECryptoObjectsException& e) {
     EXPECT_EQ(e.Message(), u"Chyba CryptoAPI: (-2146885620) \r\nNelze najít certifikát a soukromý klíč pro dešifrování.");
   }
+  // The store's key belongs to another certificate of the same issuer and serial number, so the
+  // message names it as the recipient; the key must still never "open" the message. Each encryption
+  // draws a fresh content key, so every round is a new chance for garbage to pass as content.
+  for (int round = 0; round < 300; ++round) {
+    decrypter->SetContent(hbd::TQvCrypt::EncryptMessage(kContent, fNoKey, hbd::algRSA_DES_EDE3_CBC, false));
+    EXPECT_THROW(decrypter->Decrypt(fMy), hbd::ECryptoObjectsException) << "round " << round;
+  }
   // Damaged messages raise the same way.
   for (const vcl::TBytes& bad : {Bytes("x"), vcl::TBytes(message.begin(), message.begin() + 40)}) {
     decrypter->SetContent(bad);
