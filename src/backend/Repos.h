@@ -97,16 +97,19 @@ struct IReposValuesMsg : virtual IMsg {
   virtual std::vector<TReposValueItem> Values() = 0;
 };
 
+/// The wire form of a root key: its ordinal as Integer. An ordinal outside the four root keys raises
+/// EReadError.
+template <>
+struct TWireForm<TQvRootKey> {
+  static void Write(IQvTCPWriter& AWriter, TQvRootKey AValue) { AWriter.WriteInteger(static_cast<int32_t>(AValue)); }
+  static void Read(IQvTCPReader& AReader, TQvRootKey& AValue);
+};
+
 // ---- commands ----
 
-/// The fields and the navigation every keyed command shares: Root as Integer, then Path as an array
-/// of strings. A Root outside the four root keys read from the wire raises ETCPError.
-class TReposPathCmd : public TCmd {
+/// The fields and the navigation every keyed command shares: Root, then Path as an array of strings.
+class TReposPathCmd : public TWireFields<TReposPathCmd, TCmd> {
   VCL_CLASS(TReposPathCmd, TCmd)
- public:
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
  protected:
   /// Selects Root, opens its top and then each name of Path in turn (creating them with ACanCreate).
   /// False when one of them cannot be opened; AFailedPath is then the path text up to and including
@@ -115,20 +118,22 @@ class TReposPathCmd : public TCmd {
 
   TQvRootKey fRoot = TQvRootKey::ROOT;
   std::vector<vcl::String> fPath;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"Root", &TReposPathCmd::fRoot), vcl::Field(u"Path", &TReposPathCmd::fPath));
 };
 
 /// The sub-keys of the key: their names (TReposKeysMsg), or with WithValues each with its values
 /// (TReposKeysWithValuesMsg) — the values named by Names when given, else all the key has. A sub-key
 /// the storage lists but cannot open raises TError naming it.
-class TGetReposKeysCmd : public TReposPathCmd, public IGetReposKeysCmd {
+class TGetReposKeysCmd : public TWireFields<TGetReposKeysCmd, TReposPathCmd>, public IGetReposKeysCmd {
   VCL_CLASS(TGetReposKeysCmd, TReposPathCmd)
   VCL_INTERFACES(TCmd, IGetReposKeysCmd)
  public:
   static vcl::IPtr<IGetReposKeysCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath, bool AWithValues,
                                          std::vector<vcl::String> ANames);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   TQvRootKey Root() override { return fRoot; }
   std::vector<vcl::String> Path() override { return fPath; }
   bool WithValues() override { return fWithValues; }
@@ -137,17 +142,21 @@ class TGetReposKeysCmd : public TReposPathCmd, public IGetReposKeysCmd {
  protected:
   bool fWithValues = false;
   std::vector<vcl::String> fNames;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(TReposPathCmd::Fields, vcl::Field(u"WithValues", &TGetReposKeysCmd::fWithValues),
+                     vcl::Field(u"Names", &TGetReposKeysCmd::fNames));
 };
 
 /// The keyed commands with one name: Root, Path, then Name as String.
-class TReposNamedCmd : public TReposPathCmd {
+class TReposNamedCmd : public TWireFields<TReposNamedCmd, TReposPathCmd> {
   VCL_CLASS(TReposNamedCmd, TReposPathCmd)
- public:
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
  protected:
   vcl::String fName;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(TReposPathCmd::Fields, vcl::Field(u"Name", &TReposNamedCmd::fName));
 };
 
 /// Deletes the sub-key Name when it exists (TError when the storage refuses); TEmptyMsg.
@@ -211,15 +220,13 @@ class TReadReposValueCmd : public TReposNamedCmd, public IReadReposValueCmd {
 
 /// Writes the value Name, creating every missing key of Path; a key that cannot be opened or created
 /// raises TError naming the path up to it. TEmptyMsg.
-class TWriteReposValueCmd : public TReposNamedCmd, public IWriteReposValueCmd {
+class TWriteReposValueCmd : public TWireFields<TWriteReposValueCmd, TReposNamedCmd>, public IWriteReposValueCmd {
   VCL_CLASS(TWriteReposValueCmd, TReposNamedCmd)
   VCL_INTERFACES(TCmd, IWriteReposValueCmd)
  public:
   static vcl::IPtr<IWriteReposValueCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                             const vcl::String& AName, const vcl::Variant& AValue);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   TQvRootKey Root() override { return fRoot; }
   std::vector<vcl::String> Path() override { return fPath; }
   vcl::String Name() override { return fName; }
@@ -227,6 +234,10 @@ class TWriteReposValueCmd : public TReposNamedCmd, public IWriteReposValueCmd {
 
  protected:
   vcl::Variant fValue;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(TReposNamedCmd::Fields, vcl::Field(u"Value", &TWriteReposValueCmd::fValue));
 };
 
 /// Deletes the value Name of the key; TEmptyMsg, also when the key is missing.
@@ -252,81 +263,87 @@ class TUpdateReposTimestampCmd : public TCmd, public IUpdateReposTimestampCmd {
 };
 
 /// TValueMsg(True) when Password is exactly the stored password (the empty text while none is stored).
-class TVerifyPasswordCmd : public TCmd, public IVerifyPasswordCmd {
+class TVerifyPasswordCmd : public TWireFields<TVerifyPasswordCmd, TCmd>, public IVerifyPasswordCmd {
   VCL_CLASS(TVerifyPasswordCmd, TCmd)
   VCL_INTERFACES(TCmd, IVerifyPasswordCmd)
  public:
   static vcl::IPtr<IVerifyPasswordCmd> New(const vcl::String& APassword);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   vcl::String Password() override { return fPassword; }
 
  protected:
   vcl::String fPassword;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Password", &TVerifyPasswordCmd::fPassword));
 };
 
 /// Stores NewPassword when OldPassword is exactly the stored one and answers TValueMsg(True);
 /// otherwise changes nothing and answers TValueMsg(False).
-class TSetPasswordCmd : public TCmd, public ISetPasswordCmd {
+class TSetPasswordCmd : public TWireFields<TSetPasswordCmd, TCmd>, public ISetPasswordCmd {
   VCL_CLASS(TSetPasswordCmd, TCmd)
   VCL_INTERFACES(TCmd, ISetPasswordCmd)
  public:
   static vcl::IPtr<ISetPasswordCmd> New(const vcl::String& AOldPassword, const vcl::String& ANewPassword);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   vcl::String OldPassword() override { return fOldPassword; }
   vcl::String NewPassword() override { return fNewPassword; }
 
  protected:
   vcl::String fOldPassword;
   vcl::String fNewPassword;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"OldPassword", &TSetPasswordCmd::fOldPassword),
+                                                vcl::Field(u"NewPassword", &TSetPasswordCmd::fNewPassword));
 };
 
 // ---- messages ----
 
-class TReposKeysMsg : public TMsg, public IReposKeysMsg {
+class TReposKeysMsg : public TWireFields<TReposKeysMsg, TMsg>, public IReposKeysMsg {
   VCL_CLASS(TReposKeysMsg, TMsg)
   VCL_INTERFACES(TMsg, IReposKeysMsg)
  public:
   static vcl::IPtr<IReposKeysMsg> New(std::vector<vcl::String> AKeys);
   std::vector<vcl::String> Keys() override { return fKeys; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   /// The one name "Keys": a Variant array from 0 of the keys as text.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
   std::vector<vcl::String> fKeys;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Keys", &TReposKeysMsg::fKeys));
 };
 
-class TReposKeysWithValuesMsg : public TMsg, public IReposKeysWithValuesMsg {
+class TReposKeysWithValuesMsg : public TWireFields<TReposKeysWithValuesMsg, TMsg>, public IReposKeysWithValuesMsg {
   VCL_CLASS(TReposKeysWithValuesMsg, TMsg)
   VCL_INTERFACES(TMsg, IReposKeysWithValuesMsg)
  public:
   static vcl::IPtr<IReposKeysWithValuesMsg> New(std::vector<TReposKeyItem> AKeys);
   std::vector<TReposKeyItem> Keys() override { return fKeys; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   std::vector<TReposKeyItem> fKeys;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Keys", &TReposKeysWithValuesMsg::fKeys));
 };
 
-class TReposValuesMsg : public TMsg, public IReposValuesMsg {
+class TReposValuesMsg : public TWireFields<TReposValuesMsg, TMsg>, public IReposValuesMsg {
   VCL_CLASS(TReposValuesMsg, TMsg)
   VCL_INTERFACES(TMsg, IReposValuesMsg)
  public:
   static vcl::IPtr<IReposValuesMsg> New(std::vector<TReposValueItem> AValues);
   std::vector<TReposValueItem> Values() override { return fValues; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   /// Each item's name with its value; a name held twice answers the last item's value.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
   std::vector<TReposValueItem> fValues;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Values", &TReposValuesMsg::fValues));
 };
 
 // ---- unit ----
