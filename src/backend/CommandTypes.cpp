@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "backend/Context.h"
+#include "backend/ScopeExit.h"
 #include "qrl/QRLGuid.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Format.h"
@@ -51,18 +52,11 @@ struct TDepthGuard {
 // Constructs an empty instance through the class's default constructor, as the class's interface I.
 template <class Base, class I>
 vcl::IPtr<I> Construct(vcl::TClass ACls) {
-  vcl::TObject* obj = ACls->Factory();
-  Base* typed = dynamic_cast<Base*>(obj);
-  if (!typed) {
-    delete obj;
-    throw vcl::EInvalidCast(u"Invalid class typecast");
-  }
-  try {
-    typed->AfterConstruction();
-  } catch (...) {
-    delete obj;
-    throw;
-  }
+  std::unique_ptr<vcl::TObject> obj(ACls->Factory());  // freed unless the new instance is handed out
+  Base* typed = dynamic_cast<Base*>(obj.get());
+  if (!typed) throw vcl::EInvalidCast(u"Invalid class typecast");
+  typed->AfterConstruction();
+  obj.release();
   return vcl::IPtr<I>(static_cast<I*>(typed));
 }
 
@@ -256,16 +250,8 @@ vcl::IPtr<IMsg> TWithLockCmd::Run(const vcl::IPtr<IContext>& AContext) {
   if (!entered) return TOptionalMsg::New(nullptr);
 
   // The entry goes also when the command fails: a failed run must not shut the lock id out for good.
-  vcl::IPtr<IMsg> msg;
-  try {
-    msg = fCmd->Run(AContext);
-  } catch (...) {
-    RemoveOwnEntry(table, index, fLockId, token);
-    throw;
-  }
-  vcl::IPtr<IMsg> result = TOptionalMsg::New(std::move(msg));
-  RemoveOwnEntry(table, index, fLockId, token);
-  return result;
+  TScopeExit removeEntry([&] { RemoveOwnEntry(table, index, fLockId, token); });
+  return TOptionalMsg::New(fCmd->Run(AContext));
 }
 
 vcl::IPtr<IMsg> TNopeCmd::Run(const vcl::IPtr<IContext>& AContext) {

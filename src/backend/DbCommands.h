@@ -16,6 +16,7 @@
 #include "backend/DbSession.h"
 #include "backend/DbTypes.h"
 #include "backend/CommandTypes.h"
+#include "backend/ScopeExit.h"
 #include "backend/iPstCon.h"
 #include "qrl/QvRc.h"
 #include "vcl/Guid.h"
@@ -32,7 +33,7 @@ class Transaction {
   Transaction() = delete;
   /// ABody's answer. Unless AIsSelect, and when the session's connection is in no transaction, ABody
   /// runs between StartTransaction(taReadCommited) and Commit, and a failure of the body or of the
-  /// commit rolls back and is raised again (a failure of the rollback replaces it). A select, or a
+  /// commit rolls back and is raised again (a failure of the rollback is dropped). A select, or a
   /// statement joining an open transaction, runs as it is; its failure leaves the transaction to its
   /// owner.
   template <class T>
@@ -44,14 +45,11 @@ class Transaction {
     }
     if (!connection) return ABody();
     connection->StartTransaction(TQvTransactionType::taReadCommited);
-    try {
-      T result = ABody();
-      connection->Commit();
-      return result;
-    } catch (...) {
-      connection->Rollback();
-      throw;
-    }
+    TScopeExit rollback([&] { connection->Rollback(); });
+    T result = ABody();
+    connection->Commit();
+    rollback.Dismiss();
+    return result;
   }
 };
 
@@ -199,7 +197,8 @@ class TStartTransactionCmd : public TWireFields<TStartTransactionCmd, TCmd>, pub
   TQvTransactionType fTransactionType = TQvTransactionType::taReadCommited;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"TransactionType", &TStartTransactionCmd::fTransactionType));
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"TransactionType", &TStartTransactionCmd::fTransactionType));
 };
 
 class TCommitTransactionCmd : public TCmd, public ICommitTransactionCmd {
@@ -235,7 +234,9 @@ class TLoadEntityCmd : public TWireFields<TLoadEntityCmd, TCmd>, public ILoadEnt
   bool fCached = false;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TLoadEntityCmd::fPersistClassId), vcl::Field(u"ObjId", &TLoadEntityCmd::fObjId), vcl::Field(u"Cached", &TLoadEntityCmd::fCached));
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TLoadEntityCmd::fPersistClassId),
+                     vcl::Field(u"ObjId", &TLoadEntityCmd::fObjId), vcl::Field(u"Cached", &TLoadEntityCmd::fCached));
 };
 
 class TEntityExistsCmd : public TWireFields<TEntityExistsCmd, TCmd>, public IEntityExistsCmd {
@@ -252,7 +253,9 @@ class TEntityExistsCmd : public TWireFields<TEntityExistsCmd, TCmd>, public IEnt
   vcl::String fObjId;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityExistsCmd::fPersistClassId), vcl::Field(u"ObjId", &TEntityExistsCmd::fObjId));
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityExistsCmd::fPersistClassId),
+                     vcl::Field(u"ObjId", &TEntityExistsCmd::fObjId));
 };
 
 class TDeleteEntityCmd : public TWireFields<TDeleteEntityCmd, TCmd>, public IDeleteEntityCmd {
@@ -272,7 +275,10 @@ class TDeleteEntityCmd : public TWireFields<TDeleteEntityCmd, TCmd>, public IDel
   vcl::Integer fObjVer = 0;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TDeleteEntityCmd::fPersistClassId), vcl::Field(u"ObjId", &TDeleteEntityCmd::fObjId), vcl::Field(u"ObjVer", &TDeleteEntityCmd::fObjVer));
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TDeleteEntityCmd::fPersistClassId),
+                     vcl::Field(u"ObjId", &TDeleteEntityCmd::fObjId),
+                     vcl::Field(u"ObjVer", &TDeleteEntityCmd::fObjVer));
 };
 
 /// The parameters travel as the row-buffer form with structure; writing a command without them
@@ -292,7 +298,9 @@ class TInsertEntityCmd : public TWireFields<TInsertEntityCmd, TCmd>, public IIns
   vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> fParams;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TInsertEntityCmd::fPersistClassId), vcl::Field(u"Params", &TInsertEntityCmd::fParams).Required());
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TInsertEntityCmd::fPersistClassId),
+                     vcl::Field(u"Params", &TInsertEntityCmd::fParams).Required());
 };
 
 class TUpdateEntityCmd : public TWireFields<TUpdateEntityCmd, TCmd>, public IUpdateEntityCmd {
@@ -310,7 +318,9 @@ class TUpdateEntityCmd : public TWireFields<TUpdateEntityCmd, TCmd>, public IUpd
   vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> fParams;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TUpdateEntityCmd::fPersistClassId), vcl::Field(u"Params", &TUpdateEntityCmd::fParams).Required());
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TUpdateEntityCmd::fPersistClassId),
+                     vcl::Field(u"Params", &TUpdateEntityCmd::fParams).Required());
 };
 
 class TEntityCountCmd : public TWireFields<TEntityCountCmd, TCmd>, public IEntityCountCmd {
@@ -345,7 +355,8 @@ class TExecuteActionCmd : public TWireFields<TExecuteActionCmd, TCmd>, public IE
   static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TExecuteActionCmd::fAction));
 };
 
-class TExecuteActionNextDataCmd : public TWireFields<TExecuteActionNextDataCmd, TCmd>, public IExecuteActionNextDataCmd {
+class TExecuteActionNextDataCmd : public TWireFields<TExecuteActionNextDataCmd, TCmd>,
+                                  public IExecuteActionNextDataCmd {
   VCL_CLASS(TExecuteActionNextDataCmd, TCmd)
   VCL_INTERFACES(TCmd, IExecuteActionNextDataCmd)
  public:
@@ -469,7 +480,8 @@ class TTestConnectionCmd : public TWireFields<TTestConnectionCmd, TCmd>, public 
   vcl::String fConnectionParams;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ConnectionParams", &TTestConnectionCmd::fConnectionParams));
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"ConnectionParams", &TTestConnectionCmd::fConnectionParams));
 };
 
 // ---- messages ----
@@ -490,7 +502,8 @@ class TLoadEntityMsg : public TWireFields<TLoadEntityMsg, TMsg>, public ILoadEnt
   vcl::String fKey;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Row", &TLoadEntityMsg::fRow).Required(), vcl::Field(u"Key", &TLoadEntityMsg::fKey));
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"Row", &TLoadEntityMsg::fRow).Required(), vcl::Field(u"Key", &TLoadEntityMsg::fKey));
 };
 
 /// What an action gave back; its names are the fields of the result's current row.

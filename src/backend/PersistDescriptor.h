@@ -226,8 +226,8 @@ class TQvBOExtraFieldsDescriptor : public TStreamFields<TQvBOExtraFieldsDescript
   std::unique_ptr<core::TQvParameters> fBOExtraFields;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(TQvVersionStreamedDescriptor::Fields,
-                                                vcl::Field(u"BOExtraFields", &TQvBOExtraFieldsDescriptor::fBOExtraFields));
+  static constexpr auto Fields = vcl::FieldList(
+      TQvVersionStreamedDescriptor::Fields, vcl::Field(u"BOExtraFields", &TQvBOExtraFieldsDescriptor::fBOExtraFields));
 };
 
 /// The persistence classes stored under "\PERSISTENCE\CLASSES", and the look-ups of a class's table.
