@@ -16,6 +16,8 @@
 #include "backend/Repos.h"
 #include "core/Params.h"
 #include "qrl/QvApplicationContext.h"
+#include "vcl/Rtti.h"
+#include "vcl/Utf.h"
 
 namespace backend {
 namespace {
@@ -400,6 +402,47 @@ TEST_F(FieldForms, StreamBytesArePinned) {
     }
   }
   ctx.As<qrl::IQvDisposable>()->Dispose();
+}
+
+// ---- what else follows from the tables ----
+
+TEST_F(FieldForms, CommandFieldsAreReachedByName) {
+  const IPtr<ILoadEntityCmd> cmd = TLoadEntityCmd::New(kClass, u"0000000042", true);
+  auto* obj = dynamic_cast<TLoadEntityCmd*>(cmd.get());
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(vcl::GetPropValue(*obj, u"ObjId").AsString(), u"0000000042");
+  vcl::SetPropValue(*obj, u"objid", vcl::Variant(u"7"));
+  EXPECT_EQ(cmd->ObjId(), u"7");
+  EXPECT_EQ(vcl::GetPropInfo(obj, u"PersistClassId"), nullptr);  // a GUID has no published form
+  const IPtr<IMsg> msg = TValueMsg::New(vcl::Variant(5));
+  EXPECT_EQ(vcl::GetPropValue(*dynamic_cast<TValueMsg*>(msg.get()), u"Value").AsString(), u"5");
+}
+
+TEST_F(FieldForms, AMissingRequiredValueNamesItsClassAndField) {
+  const struct {
+    std::function<vcl::TBytes()> write;
+    const char16_t* message;
+  } rows[] = {
+      {[] { return WriteFrame([](IQvTCPWriter& w) { TCmd::SerializeTo(w, TInsertEntityCmd::New(kClass, nullptr)); }); },
+       u"TInsertEntityCmd is written without its Params"},
+      {[] { return WriteFrame([](IQvTCPWriter& w) { TCmd::SerializeTo(w, TExecuteActionCmd::New(TActionItem{})); }); },
+       u"TExecuteActionCmd is written without its Params"},
+      {[] { return WriteFrame([](IQvTCPWriter& w) { TMsg::SerializeTo(w, TLoadEntityMsg::New(nullptr, u"K")); }); },
+       u"TLoadEntityMsg is written without its Row"},
+      {[] {
+         return WriteFrame(
+             [](IQvTCPWriter& w) { TMsg::SerializeTo(w, TPrepareActionMsg::New(TActionResult::Empty())); });
+       },
+       u"TPrepareActionMsg is written without its Rows"},
+  };
+  for (const auto& row : rows) {
+    try {
+      row.write();
+      ADD_FAILURE() << "written: " << vcl::StringToUtf8(row.message);
+    } catch (const TError& e) {
+      EXPECT_EQ(e.Message(), row.message);
+    }
+  }
 }
 
 }  // namespace
