@@ -264,12 +264,10 @@ IPtr<IEnv> TLoadEntityMsg::NewEnv() { return vcl::New<TEnv>(fRow); }
 IPtr<IExecuteActionMsg> TExecuteActionMsg::New(const TActionResult& AResult) {
   return NewWithFields<TExecuteActionMsg>(AResult);
 }
-IPtr<IEnv> TExecuteActionMsg::NewEnv() { return vcl::New<TEnv>(fResult.Rows); }
 
 IPtr<IPrepareActionMsg> TPrepareActionMsg::New(const TActionResult& AResult) {
   return NewWithFields<TPrepareActionMsg>(AResult);
 }
-IPtr<IEnv> TPrepareActionMsg::NewEnv() { return vcl::New<TEnv>(fResult.Rows); }
 
 // ---- unit ----
 

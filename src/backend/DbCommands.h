@@ -183,6 +183,69 @@ class TRowEnv : public vcl::TInterfacedObject, public IEnv {
   vcl::IPtr<qrl::IRc<TBuffer>> fBuffer;
 };
 
+// ---- shapes shared by several commands and messages ----
+
+/// The entity commands that carry a persistence class and a row of parameters (insert, update). The
+/// parameters travel as the row-buffer form with structure; writing a command without them raises
+/// TError.
+template <class Self, class I>
+class TEntityParamsCmd : public TWireFields<Self, TCmd>, public I {
+ public:
+  vcl::TGUID PersistClassId() override { return fPersistClassId; }
+  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> Params() override { return fParams; }
+
+ protected:
+  vcl::TGUID fPersistClassId{};
+  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> fParams;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityParamsCmd::fPersistClassId),
+                                                vcl::Field(u"Params", &TEntityParamsCmd::fParams).Required());
+};
+
+/// The commands on one database connection (create, drop).
+template <class Self, class I>
+class TConnectionCmd : public TWireFields<Self, TCmd>, public I {
+ public:
+  vcl::TGUID ConnectionId() override { return fConnectionId; }
+
+ protected:
+  vcl::TGUID fConnectionId{};
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ConnectionId", &TConnectionCmd::fConnectionId));
+};
+
+/// The commands that carry an action (execute, prepare); writing one without its parameters raises
+/// TError.
+template <class Self, class I>
+class TActionCmd : public TWireFields<Self, TCmd>, public I {
+ public:
+  TActionItem Action() override { return fAction; }
+
+ protected:
+  TActionItem fAction;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TActionCmd::fAction));
+};
+
+/// The messages of what an action gave back; their names are the fields of the result's current row.
+/// Writing one without rows raises TError.
+template <class Self, class I>
+class TActionResultMsg : public TWireFields<Self, TMsg>, public I {
+ public:
+  using TEnv = TRowEnv<TQvParamMultiRowsBuffer>;
+  TActionResult Result() override { return fResult; }
+  vcl::IPtr<IEnv> NewEnv() override { return vcl::New<TEnv>(fResult.Rows); }
+
+ protected:
+  TActionResult fResult;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Result", &TActionResultMsg::fResult));
+};
+
 // ---- commands ----
 
 class TStartTransactionCmd : public TWireFields<TStartTransactionCmd, TCmd>, public IStartTransactionCmd {
@@ -281,46 +344,22 @@ class TDeleteEntityCmd : public TWireFields<TDeleteEntityCmd, TCmd>, public IDel
                      vcl::Field(u"ObjVer", &TDeleteEntityCmd::fObjVer));
 };
 
-/// The parameters travel as the row-buffer form with structure; writing a command without them
-/// raises TError.
-class TInsertEntityCmd : public TWireFields<TInsertEntityCmd, TCmd>, public IInsertEntityCmd {
+class TInsertEntityCmd : public TEntityParamsCmd<TInsertEntityCmd, IInsertEntityCmd> {
   VCL_CLASS(TInsertEntityCmd, TCmd)
   VCL_INTERFACES(TCmd, IInsertEntityCmd)
  public:
   static vcl::IPtr<IInsertEntityCmd> New(const vcl::TGUID& APersistClassId,
                                          vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> AParams);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID PersistClassId() override { return fPersistClassId; }
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> Params() override { return fParams; }
-
- protected:
-  vcl::TGUID fPersistClassId{};
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> fParams;
-
- public:
-  static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"PersistClassId", &TInsertEntityCmd::fPersistClassId),
-                     vcl::Field(u"Params", &TInsertEntityCmd::fParams).Required());
 };
 
-class TUpdateEntityCmd : public TWireFields<TUpdateEntityCmd, TCmd>, public IUpdateEntityCmd {
+class TUpdateEntityCmd : public TEntityParamsCmd<TUpdateEntityCmd, IUpdateEntityCmd> {
   VCL_CLASS(TUpdateEntityCmd, TCmd)
   VCL_INTERFACES(TCmd, IUpdateEntityCmd)
  public:
   static vcl::IPtr<IUpdateEntityCmd> New(const vcl::TGUID& APersistClassId,
                                          vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> AParams);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID PersistClassId() override { return fPersistClassId; }
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> Params() override { return fParams; }
-
- protected:
-  vcl::TGUID fPersistClassId{};
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> fParams;
-
- public:
-  static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"PersistClassId", &TUpdateEntityCmd::fPersistClassId),
-                     vcl::Field(u"Params", &TUpdateEntityCmd::fParams).Required());
 };
 
 class TEntityCountCmd : public TWireFields<TEntityCountCmd, TCmd>, public IEntityCountCmd {
@@ -338,7 +377,7 @@ class TEntityCountCmd : public TWireFields<TEntityCountCmd, TCmd>, public IEntit
   static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityCountCmd::fPersistClassId));
 };
 
-class TExecuteActionCmd : public TWireFields<TExecuteActionCmd, TCmd>, public IExecuteActionCmd {
+class TExecuteActionCmd : public TActionCmd<TExecuteActionCmd, IExecuteActionCmd> {
   VCL_CLASS(TExecuteActionCmd, TCmd)
   VCL_INTERFACES(TCmd, IExecuteActionCmd)
  public:
@@ -346,13 +385,6 @@ class TExecuteActionCmd : public TWireFields<TExecuteActionCmd, TCmd>, public IE
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   /// The action's TriggeredByUser.
   bool GetTriggeredByUser() override { return fAction.TriggeredByUser; }
-  TActionItem Action() override { return fAction; }
-
- protected:
-  TActionItem fAction;
-
- public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TExecuteActionCmd::fAction));
 };
 
 class TExecuteActionNextDataCmd : public TWireFields<TExecuteActionNextDataCmd, TCmd>,
@@ -409,49 +441,28 @@ class TSetClientIdentifierCmd : public TWireFields<TSetClientIdentifierCmd, TCmd
   static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Value", &TSetClientIdentifierCmd::fValue));
 };
 
-class TCreateDatabaseCmd : public TWireFields<TCreateDatabaseCmd, TCmd>, public ICreateDatabaseCmd {
+class TCreateDatabaseCmd : public TConnectionCmd<TCreateDatabaseCmd, ICreateDatabaseCmd> {
   VCL_CLASS(TCreateDatabaseCmd, TCmd)
   VCL_INTERFACES(TCmd, ICreateDatabaseCmd)
  public:
   static vcl::IPtr<ICreateDatabaseCmd> New(const vcl::TGUID& AConnectionId);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID ConnectionId() override { return fConnectionId; }
-
- protected:
-  vcl::TGUID fConnectionId{};
-
- public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ConnectionId", &TCreateDatabaseCmd::fConnectionId));
 };
 
-class TDropDatabaseCmd : public TWireFields<TDropDatabaseCmd, TCmd>, public IDropDatabaseCmd {
+class TDropDatabaseCmd : public TConnectionCmd<TDropDatabaseCmd, IDropDatabaseCmd> {
   VCL_CLASS(TDropDatabaseCmd, TCmd)
   VCL_INTERFACES(TCmd, IDropDatabaseCmd)
  public:
   static vcl::IPtr<IDropDatabaseCmd> New(const vcl::TGUID& AConnectionId);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID ConnectionId() override { return fConnectionId; }
-
- protected:
-  vcl::TGUID fConnectionId{};
-
- public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ConnectionId", &TDropDatabaseCmd::fConnectionId));
 };
 
-class TPrepareActionCmd : public TWireFields<TPrepareActionCmd, TCmd>, public IPrepareActionCmd {
+class TPrepareActionCmd : public TActionCmd<TPrepareActionCmd, IPrepareActionCmd> {
   VCL_CLASS(TPrepareActionCmd, TCmd)
   VCL_INTERFACES(TCmd, IPrepareActionCmd)
  public:
   static vcl::IPtr<IPrepareActionCmd> New(const TActionItem& AAction);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  TActionItem Action() override { return fAction; }
-
- protected:
-  TActionItem fAction;
-
- public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TPrepareActionCmd::fAction));
 };
 
 class TSetRunningTestsCmd : public TWireFields<TSetRunningTestsCmd, TCmd>, public ISetRunningTestsCmd {
@@ -506,37 +517,20 @@ class TLoadEntityMsg : public TWireFields<TLoadEntityMsg, TMsg>, public ILoadEnt
       vcl::FieldList(vcl::Field(u"Row", &TLoadEntityMsg::fRow).Required(), vcl::Field(u"Key", &TLoadEntityMsg::fKey));
 };
 
-/// What an action gave back; its names are the fields of the result's current row.
-class TExecuteActionMsg : public TWireFields<TExecuteActionMsg, TMsg>, public IExecuteActionMsg {
+/// What an action gave back.
+class TExecuteActionMsg : public TActionResultMsg<TExecuteActionMsg, IExecuteActionMsg> {
   VCL_CLASS(TExecuteActionMsg, TMsg)
   VCL_INTERFACES(TMsg, IExecuteActionMsg)
  public:
-  using TEnv = TRowEnv<TQvParamMultiRowsBuffer>;
   static vcl::IPtr<IExecuteActionMsg> New(const TActionResult& AResult);
-  TActionResult Result() override { return fResult; }
-  vcl::IPtr<IEnv> NewEnv() override;
-
- protected:
-  TActionResult fResult;
-
- public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Result", &TExecuteActionMsg::fResult));
 };
 
-class TPrepareActionMsg : public TWireFields<TPrepareActionMsg, TMsg>, public IPrepareActionMsg {
+/// What the preparation of an action gave back.
+class TPrepareActionMsg : public TActionResultMsg<TPrepareActionMsg, IPrepareActionMsg> {
   VCL_CLASS(TPrepareActionMsg, TMsg)
   VCL_INTERFACES(TMsg, IPrepareActionMsg)
  public:
-  using TEnv = TRowEnv<TQvParamMultiRowsBuffer>;
   static vcl::IPtr<IPrepareActionMsg> New(const TActionResult& AResult);
-  TActionResult Result() override { return fResult; }
-  vcl::IPtr<IEnv> NewEnv() override;
-
- protected:
-  TActionResult fResult;
-
- public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Result", &TPrepareActionMsg::fResult));
 };
 
 // ---- what the action commands run (the action execution) ----
