@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "vcl/Exceptions.h"
 #include "vcl/Rtti.h"
 #include "vcl/Types.h"
 
@@ -158,7 +159,7 @@ constexpr bool IsPublishable() {
 }  // namespace detail
 
 /// Enters into the reflection registry, for class C, the fields of ATable marked Published (an
-/// enumeration needs its type information). With AAll, every field whose value the registry can hold
+/// enumeration marked without its type information is an assertion failure). With AAll, every field whose value the registry can hold
 /// (numbers, Boolean, text, Variant, enumerations with type information) is entered. Answers whether
 /// anything was entered; a class with nothing to enter gets no entry. Registering C again replaces its
 /// entry; UnregisterPublished takes it out.
@@ -169,8 +170,11 @@ bool PublishFields(const Table& ATable, bool AAll = false) {
   ForEachField(ATable, [&](const auto& f) {
     using T = typename std::decay_t<decltype(f)>::ValueType;
     if constexpr (detail::IsPublishable<T>()) {
-      const bool needsType = std::is_enum_v<T>;
-      if (!(f.IsPublished || AAll) || (needsType && !f.TypeInfo)) return;
+      if (!f.IsPublished && !AAll) return;
+      if (std::is_enum_v<T> && !f.TypeInfo) {
+        VCL_ASSERT_MSG(!f.IsPublished, String(u"Published enumeration field without type information: ") + f.Name);
+        return;  // an enumeration without type information is left out of "every field"
+      }
       published.template Field<T>(f.Name, static_cast<T C::*>(f.Member), f.TypeInfo ? f.TypeInfo() : nullptr);
       any = true;
     }

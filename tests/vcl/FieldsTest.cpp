@@ -121,6 +121,9 @@ TEST(Fields, PublishingEntersTheMarkedFieldsOrEveryOneTheRegistryCanHold) {
   EXPECT_EQ(box.FWidth, 1.5);
   UnregisterPublished(TBox::StaticClass());
 
+  // An enumeration marked published without its type information is a mistake of the table.
+  EXPECT_THROW(PublishFields<TBox>(FieldList(Field(u"Shade", &TBox::FShade).Published())), EAssertionFailed);
+
   // A table with nothing to publish gives no entry.
   EXPECT_FALSE(PublishFields<TShape>(FieldList(Field(u"Count", &TShape::FCount))));
   EXPECT_FALSE(HasTypeInfo(TShape::StaticClass()));
