@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "backend/Context.h"
+#include "backend/ScopeExit.h"
 #include "qrl/QRLGuid.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Format.h"
+#include "vcl/Rtti.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -50,25 +52,13 @@ struct TDepthGuard {
 // Constructs an empty instance through the class's default constructor, as the class's interface I.
 template <class Base, class I>
 vcl::IPtr<I> Construct(vcl::TClass ACls) {
-  vcl::TObject* obj = ACls->Factory();
-  Base* typed = dynamic_cast<Base*>(obj);
-  if (!typed) {
-    delete obj;
-    throw vcl::EInvalidCast(u"Invalid class typecast");
-  }
-  try {
-    typed->AfterConstruction();
-  } catch (...) {
-    delete obj;
-    throw;
-  }
+  std::unique_ptr<vcl::TObject> obj(ACls->Factory());  // freed unless the new instance is handed out
+  Base* typed = dynamic_cast<Base*>(obj.get());
+  if (!typed) throw vcl::EInvalidCast(u"Invalid class typecast");
+  typed->AfterConstruction();
+  obj.release();
   return vcl::IPtr<I>(static_cast<I*>(typed));
 }
-
-void WriteCmd(IQvTCPWriter& AWriter, const vcl::IPtr<ICmd>& ACmd) { TCmd::SerializeTo(AWriter, ACmd); }
-vcl::IPtr<ICmd> ReadCmd(IQvTCPReader& AReader) { return TCmd::DeserializeFrom(AReader); }
-void WriteMsg(IQvTCPWriter& AWriter, const vcl::IPtr<IMsg>& AMsg) { TMsg::SerializeTo(AWriter, AMsg); }
-vcl::IPtr<IMsg> ReadMsg(IQvTCPReader& AReader) { return TMsg::DeserializeFrom(AReader); }
 
 }  // namespace
 
@@ -136,12 +126,6 @@ vcl::IPtr<IMsg> TMsg::DeserializeFrom(IQvTCPReader& AReader) {
 
 // ---- array items ----
 
-int32_t TArrayHelper::ReadCount(IQvTCPReader& AReader) {
-  const int32_t n = AReader.ReadInteger();
-  if (n < 0) throw vcl::EReadError(u"Negative item count " + vcl::IntToStr(n) + u" in a backend message");
-  return n;
-}
-
 vcl::String ReadStringItem(IQvTCPReader& AReader) { return AReader.ReadString(); }
 void WriteStringItem(IQvTCPWriter& AWriter, const vcl::String& AValue) { AWriter.WriteString(AValue); }
 
@@ -150,54 +134,17 @@ void WriteStringItem(IQvTCPWriter& AWriter, const vcl::String& AValue) { AWriter
 vcl::IPtr<IEmptyCmd> TEmptyCmd::New() { return vcl::New<TEmptyCmd>(); }
 
 vcl::IPtr<IBatchCmd> TBatchCmd::New(std::vector<vcl::IPtr<ICmd>> AItems) {
-  auto cmd = vcl::New<TBatchCmd>();
-  cmd->fItems = std::move(AItems);
-  return cmd;
+  return NewWithFields<TBatchCmd>(std::move(AItems));
 }
 
 TVec<vcl::IPtr<ICmd>> TBatchCmd::Items() { return TVec<vcl::IPtr<ICmd>>::FromArray(fItems); }
 
-void TBatchCmd::Serialize(IQvTCPWriter& AWriter) { TArrayHelper::Serialize(AWriter, WriteCmd, fItems); }
-
-void TBatchCmd::Deserialize(IQvTCPReader& AReader) {
-  fItems = TArrayHelper::Deserialize<vcl::IPtr<ICmd>>(AReader, ReadCmd);
-}
-
 vcl::IPtr<INestedCmd> TNestedCmd::New(const vcl::String& AVariable, vcl::IPtr<ICmd> AParent, vcl::IPtr<ICmd> AChild) {
-  auto cmd = vcl::New<TNestedCmd>();
-  cmd->fVariable = AVariable;
-  cmd->fParent = std::move(AParent);
-  cmd->fChild = std::move(AChild);
-  return cmd;
-}
-
-void TNestedCmd::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteString(fVariable);
-  TCmd::SerializeTo(AWriter, fParent);
-  TCmd::SerializeTo(AWriter, fChild);
-}
-
-void TNestedCmd::Deserialize(IQvTCPReader& AReader) {
-  fVariable = AReader.ReadString();
-  fParent = TCmd::DeserializeFrom(AReader);
-  fChild = TCmd::DeserializeFrom(AReader);
+  return NewWithFields<TNestedCmd>(AVariable, std::move(AParent), std::move(AChild));
 }
 
 vcl::IPtr<IWithLockCmd> TWithLockCmd::New(const vcl::String& ALockId, vcl::IPtr<ICmd> ACmd) {
-  auto cmd = vcl::New<TWithLockCmd>();
-  cmd->fLockId = ALockId;
-  cmd->fCmd = std::move(ACmd);
-  return cmd;
-}
-
-void TWithLockCmd::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteString(fLockId);
-  TCmd::SerializeTo(AWriter, fCmd);
-}
-
-void TWithLockCmd::Deserialize(IQvTCPReader& AReader) {
-  fLockId = AReader.ReadString();
-  fCmd = TCmd::DeserializeFrom(AReader);
+  return NewWithFields<TWithLockCmd>(ALockId, std::move(ACmd));
 }
 
 vcl::IPtr<INopeCmd> TNopeCmd::New() { return vcl::New<TNopeCmd>(); }
@@ -303,16 +250,8 @@ vcl::IPtr<IMsg> TWithLockCmd::Run(const vcl::IPtr<IContext>& AContext) {
   if (!entered) return TOptionalMsg::New(nullptr);
 
   // The entry goes also when the command fails: a failed run must not shut the lock id out for good.
-  vcl::IPtr<IMsg> msg;
-  try {
-    msg = fCmd->Run(AContext);
-  } catch (...) {
-    RemoveOwnEntry(table, index, fLockId, token);
-    throw;
-  }
-  vcl::IPtr<IMsg> result = TOptionalMsg::New(std::move(msg));
-  RemoveOwnEntry(table, index, fLockId, token);
-  return result;
+  TScopeExit removeEntry([&] { RemoveOwnEntry(table, index, fLockId, token); });
+  return TOptionalMsg::New(fCmd->Run(AContext));
 }
 
 vcl::IPtr<IMsg> TNopeCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -330,18 +269,10 @@ vcl::IPtr<IMsg> TReleaseSessionCmd::Run(const vcl::IPtr<IContext>& AContext) {
 vcl::IPtr<IEmptyMsg> TEmptyMsg::New() { return vcl::New<TEmptyMsg>(); }
 
 vcl::IPtr<IBatchMsg> TBatchMsg::New(std::vector<vcl::IPtr<IMsg>> AItems) {
-  auto msg = vcl::New<TBatchMsg>();
-  msg->fItems = std::move(AItems);
-  return msg;
+  return NewWithFields<TBatchMsg>(std::move(AItems));
 }
 
 TVec<vcl::IPtr<IMsg>> TBatchMsg::Items() { return TVec<vcl::IPtr<IMsg>>::FromArray(fItems); }
-
-void TBatchMsg::Serialize(IQvTCPWriter& AWriter) { TArrayHelper::Serialize(AWriter, WriteMsg, fItems); }
-
-void TBatchMsg::Deserialize(IQvTCPReader& AReader) {
-  fItems = TArrayHelper::Deserialize<vcl::IPtr<IMsg>>(AReader, ReadMsg);
-}
 
 vcl::IPtr<IEnv> TBatchMsg::NewEnv() {
   vcl::IPtr<IEnv> env = backend::New::Empty();
@@ -350,61 +281,20 @@ vcl::IPtr<IEnv> TBatchMsg::NewEnv() {
 }
 
 vcl::IPtr<INestedMsg> TNestedMsg::New(vcl::IPtr<IMsg> AParent, vcl::IPtr<IMsg> AChild) {
-  auto msg = vcl::New<TNestedMsg>();
-  msg->fParent = std::move(AParent);
-  msg->fChild = std::move(AChild);
-  return msg;
-}
-
-void TNestedMsg::Serialize(IQvTCPWriter& AWriter) {
-  TMsg::SerializeTo(AWriter, fParent);
-  TMsg::SerializeTo(AWriter, fChild);
-}
-
-void TNestedMsg::Deserialize(IQvTCPReader& AReader) {
-  fParent = TMsg::DeserializeFrom(AReader);
-  fChild = TMsg::DeserializeFrom(AReader);
+  return NewWithFields<TNestedMsg>(std::move(AParent), std::move(AChild));
 }
 
 vcl::IPtr<IEnv> TNestedMsg::NewEnv() {
   return backend::New::Extend(fParent ? fParent->NewEnv() : nullptr, backend::New::Empty());
 }
 
-vcl::IPtr<IOptionalMsg> TOptionalMsg::New(vcl::IPtr<IMsg> AMsg) {
-  auto msg = vcl::New<TOptionalMsg>();
-  msg->fMsg = std::move(AMsg);
-  return msg;
-}
-
-void TOptionalMsg::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteBoolean(static_cast<bool>(fMsg));
-  if (fMsg) TMsg::SerializeTo(AWriter, fMsg);
-}
-
-void TOptionalMsg::Deserialize(IQvTCPReader& AReader) {
-  fMsg = nullptr;
-  if (AReader.ReadBoolean()) fMsg = TMsg::DeserializeFrom(AReader);
-}
+vcl::IPtr<IOptionalMsg> TOptionalMsg::New(vcl::IPtr<IMsg> AMsg) { return NewWithFields<TOptionalMsg>(std::move(AMsg)); }
 
 vcl::IPtr<IEnv> TOptionalMsg::NewEnv() { return fMsg ? fMsg->NewEnv() : backend::New::Empty(); }
 
-vcl::IPtr<ICachedMsg> TCachedMsg::New(const vcl::String& AKey) {
-  auto msg = vcl::New<TCachedMsg>();
-  msg->fKey = AKey;
-  return msg;
-}
+vcl::IPtr<ICachedMsg> TCachedMsg::New(const vcl::String& AKey) { return NewWithFields<TCachedMsg>(AKey); }
 
-void TCachedMsg::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteString(fKey); }
-void TCachedMsg::Deserialize(IQvTCPReader& AReader) { fKey = AReader.ReadString(); }
-
-vcl::IPtr<IValueMsg> TValueMsg::New(const vcl::Variant& AValue) {
-  auto msg = vcl::New<TValueMsg>();
-  msg->fValue = AValue;
-  return msg;
-}
-
-void TValueMsg::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteOleVariant(fValue); }
-void TValueMsg::Deserialize(IQvTCPReader& AReader) { fValue = AReader.ReadOleVariant(); }
+vcl::IPtr<IValueMsg> TValueMsg::New(const vcl::Variant& AValue) { return NewWithFields<TValueMsg>(AValue); }
 vcl::IPtr<IEnv> TValueMsg::NewEnv() { return backend::New::Value(u"Value", fValue); }
 
 // ---- records ----
@@ -422,50 +312,10 @@ TSessionConnectionItem TSessionConnectionItem::Create(const vcl::TGUID& AID, boo
   return item;
 }
 
-void TSessionConnectionItem::Serialize(IQvTCPWriter& AWriter) const {
-  AWriter.WriteGuid(SessionID);
-  AWriter.WriteGuid(ID);
-  AWriter.WriteBoolean(ServiceMode);
-  AWriter.WriteString(Passphrase);
-  AWriter.WriteString(ClientIdentifier);
-  AWriter.WriteBoolean(IsSupporting);
-}
-
-void TSessionConnectionItem::Deserialize(IQvTCPReader& AReader) {
-  SessionID = AReader.ReadGuid();
-  ID = AReader.ReadGuid();
-  ServiceMode = AReader.ReadBoolean();
-  Passphrase = AReader.ReadString();
-  ClientIdentifier = AReader.ReadString();
-  IsSupporting = AReader.ReadBoolean();
-}
-
 TSessionConnectionItem TSessionConnectionItem::DeserializeFrom(IQvTCPReader& AReader) {
   TSessionConnectionItem item;
   item.Deserialize(AReader);
   return item;
-}
-
-void TReposValueItem::SerializeTo(IQvTCPWriter& AWriter, const TReposValueItem& AItem) {
-  AWriter.WriteString(AItem.Name);
-  AWriter.WriteOleVariant(AItem.Value);
-}
-
-TReposValueItem TReposValueItem::DeserializeFrom(IQvTCPReader& AReader) {
-  TReposValueItem item;
-  item.Name = AReader.ReadString();
-  item.Value = AReader.ReadOleVariant();
-  return item;
-}
-
-void TReposKeyItem::Serialize(IQvTCPWriter& AWriter) const {
-  AWriter.WriteString(Key);
-  TArrayHelper::Serialize(AWriter, TReposValueItem::SerializeTo, Values);
-}
-
-void TReposKeyItem::Deserialize(IQvTCPReader& AReader) {
-  Key = AReader.ReadString();
-  Values = TArrayHelper::Deserialize<TReposValueItem>(AReader, TReposValueItem::DeserializeFrom);
 }
 
 TReposKeyItem TReposKeyItem::DeserializeFrom(IQvTCPReader& AReader) {
@@ -483,15 +333,16 @@ TOp<TVoid> Op::FromCmd(vcl::IPtr<ICmd> ACmd) {
 // ---- unit ----
 
 void InitializeBackendTypesUnit() {
-  TCmd::Register({TEmptyCmd::StaticClass(), TBatchCmd::StaticClass(), TNestedCmd::StaticClass(),
-                  TWithLockCmd::StaticClass(), TNopeCmd::StaticClass(), TReleaseSessionCmd::StaticClass()});
-  TMsg::Register({TEmptyMsg::StaticClass(), TBatchMsg::StaticClass(), TNestedMsg::StaticClass(),
-                  TOptionalMsg::StaticClass(), TCachedMsg::StaticClass(), TValueMsg::StaticClass()});
+  TCmd::RegisterClasses<TEmptyCmd, TBatchCmd, TNestedCmd, TWithLockCmd, TNopeCmd, TReleaseSessionCmd>();
+  TMsg::RegisterClasses<TEmptyMsg, TBatchMsg, TNestedMsg, TOptionalMsg, TCachedMsg, TValueMsg>();
 }
 
 void FinalizeBackendTypesUnit() {
-  gMsgRegistry.reset();
-  gCmdRegistry.reset();
+  for (auto* registry : {&gMsgRegistry, &gCmdRegistry}) {
+    if (*registry)
+      for (const auto& entry : **registry) vcl::UnregisterPublished(entry.second);
+    registry->reset();
+  }
 }
 
 }  // namespace backend

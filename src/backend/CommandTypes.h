@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "backend/Env.h"
+#include "backend/FieldForms.h"
 #include "backend/TCPComm.h"
 #include "qrl/QRLFunctional.h"
 #include "vcl/Interface.h"
@@ -123,6 +124,13 @@ using TCmdClass = vcl::TClass;
 /// A class reference to TMsg or a descendant.
 using TMsgClass = vcl::TClass;
 
+/// Publishes the fields of class C that the reflection registry can hold (nothing for a class
+/// without a field table).
+template <class C>
+void PublishClassFields() {
+  if constexpr (vcl::HasFields<C>) vcl::PublishFields<C>(C::Fields, true);
+}
+
 /// The base of every command class. A registered class must be default-constructible (its empty
 /// instance is made when the command is read from the wire).
 class TCmd : public vcl::TInterfacedObject, public virtual ICmd {
@@ -132,9 +140,9 @@ class TCmd : public vcl::TInterfacedObject, public virtual ICmd {
   /// Does the command's work. Every concrete command overrides it; this one raises EAbstractError.
   /// Failures of inner commands pass through unchanged.
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  /// Writes the class's own fields (none here).
+  /// Writes the class's fields: none here; classes with fields take TWireFields.
   void Serialize(IQvTCPWriter& AWriter) override;
-  /// Reads the class's own fields (none here).
+  /// Reads the class's fields (none here).
   void Deserialize(IQvTCPReader& AReader) override;
   vcl::String GetClassName() override;
   /// True unless a class says otherwise.
@@ -143,6 +151,13 @@ class TCmd : public vcl::TInterfacedObject, public virtual ICmd {
   /// Enters the classes, in order, under their class names (letter case ignored); a name already
   /// present keeps its first class. Asserts that each class derives from TCmd and can be constructed.
   static void Register(std::initializer_list<TCmdClass> AClasses);
+  /// Registers the classes C (Register) and publishes their fields by name (vcl::PublishFields of
+  /// every field the reflection registry can hold); the registries' finalization takes them out.
+  template <class... C>
+  static void RegisterClasses() {
+    Register({C::StaticClass()...});
+    (PublishClassFields<C>(), ...);
+  }
   /// The class registered under AName (letter case ignored), or null.
   static TCmdClass FindClass(vcl::StringView AName);
   /// Writes the class name, then the command's fields. ACmd must be given (assertion) and be a TCmd
@@ -166,6 +181,12 @@ class TMsg : public vcl::TInterfacedObject, public virtual IMsg {
   vcl::IPtr<IEnv> NewEnv() override;
 
   static void Register(std::initializer_list<TMsgClass> AClasses);
+  /// As TCmd::RegisterClasses.
+  template <class... C>
+  static void RegisterClasses() {
+    Register({C::StaticClass()...});
+    (PublishClassFields<C>(), ...);
+  }
   static TMsgClass FindClass(vcl::StringView AName);
   static void SerializeTo(IQvTCPWriter& AWriter, const vcl::IPtr<IMsg>& AMsg);
   /// As TCmd::DeserializeFrom; an unknown name is the assertion "\"<name>\" not register on backend
@@ -176,41 +197,17 @@ class TMsg : public vcl::TInterfacedObject, public virtual IMsg {
 /// How deep commands and messages may nest inside one another on the wire.
 inline constexpr int MaxNesting = 256;
 
-// ---- the array and optional forms ----
-
-/// The array form: Integer count, then the items in order.
-struct TArrayHelper {
-  template <class T, class F>
-  static void Serialize(IQvTCPWriter& AWriter, F AWriteItem, const std::vector<T>& AItems) {
-    AWriter.WriteInteger(static_cast<int32_t>(AItems.size()));
-    for (const T& item : AItems) AWriteItem(AWriter, item);
-  }
-  /// Reads the count and the items; a negative count raises EReadError. Memory grows with the items
-  /// actually read, never with the announced count alone.
-  template <class T, class F>
-  static std::vector<T> Deserialize(IQvTCPReader& AReader, F AReadItem) {
-    const int32_t n = ReadCount(AReader);
-    std::vector<T> items;
-    items.reserve(static_cast<size_t>(std::min<int32_t>(n, 64)));
-    for (int32_t i = 0; i < n; ++i) items.push_back(AReadItem(AReader));
-    return items;
-  }
-  /// Reads an item count, refusing a negative one (EReadError).
-  static int32_t ReadCount(IQvTCPReader& AReader);
+/// The wire form of a command reference: the command's class name, then its fields (TCmd::SerializeTo).
+template <>
+struct TWireForm<vcl::IPtr<ICmd>> {
+  static void Write(IQvTCPWriter& AWriter, const vcl::IPtr<ICmd>& AValue) { TCmd::SerializeTo(AWriter, AValue); }
+  static void Read(IQvTCPReader& AReader, vcl::IPtr<ICmd>& AValue) { AValue = TCmd::DeserializeFrom(AReader); }
 };
-
-/// The optional form: Boolean present, then the value when present.
-struct TMaybeHelper {
-  template <class T, class F>
-  static void Serialize(IQvTCPWriter& AWriter, F AWriteItem, const TMaybe<T>& AValue) {
-    AWriter.WriteBoolean(AValue.IsJust());
-    if (AValue.IsJust()) AWriteItem(AWriter, AValue.fValue);
-  }
-  template <class T, class F>
-  static TMaybe<T> Deserialize(IQvTCPReader& AReader, F AReadItem) {
-    if (!AReader.ReadBoolean()) return TMaybe<T>::Create(true, T{});
-    return TMaybe<T>::Create(false, AReadItem(AReader));
-  }
+/// The wire form of a message reference (TMsg::SerializeTo).
+template <>
+struct TWireForm<vcl::IPtr<IMsg>> {
+  static void Write(IQvTCPWriter& AWriter, const vcl::IPtr<IMsg>& AValue) { TMsg::SerializeTo(AWriter, AValue); }
+  static void Read(IQvTCPReader& AReader, vcl::IPtr<IMsg>& AValue) { AValue = TMsg::DeserializeFrom(AReader); }
 };
 
 /// Item reader and writer of string arrays.
@@ -227,23 +224,24 @@ class TEmptyCmd : public TCmd, public IEmptyCmd {
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
 };
 
-class TBatchCmd : public TCmd, public IBatchCmd {
+class TBatchCmd : public TWireFields<TBatchCmd, TCmd>, public IBatchCmd {
   VCL_CLASS(TBatchCmd, TCmd)
   VCL_INTERFACES(TCmd, IBatchCmd)
  public:
   static vcl::IPtr<IBatchCmd> New(std::vector<vcl::IPtr<ICmd>> AItems);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   TVec<vcl::IPtr<ICmd>> Items() override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   std::vector<vcl::IPtr<ICmd>> fItems;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Items", &TBatchCmd::fItems));
 };
 
 /// Runs Parent; an empty or cached answer is the answer. Otherwise Child runs in a context whose names
 /// are the parent's, each as "<Variable>.<name>", and the answer is a TNestedMsg of both.
-class TNestedCmd : public TCmd, public INestedCmd {
+class TNestedCmd : public TWireFields<TNestedCmd, TCmd>, public INestedCmd {
   VCL_CLASS(TNestedCmd, TCmd)
   VCL_INTERFACES(TCmd, INestedCmd)
  public:
@@ -252,19 +250,22 @@ class TNestedCmd : public TCmd, public INestedCmd {
   vcl::String Variable() override { return fVariable; }
   vcl::IPtr<ICmd> Parent() override { return fParent; }
   vcl::IPtr<ICmd> Child() override { return fChild; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::String fVariable;
   vcl::IPtr<ICmd> fParent;
   vcl::IPtr<ICmd> fChild;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"Variable", &TNestedCmd::fVariable), vcl::Field(u"Parent", &TNestedCmd::fParent),
+                     vcl::Field(u"Child", &TNestedCmd::fChild));
 };
 
 /// Runs Cmd only while its entry LockId is in the session's server-lock table: answers an empty
 /// TOptionalMsg without running Cmd when the id is already there. The entry goes when Cmd ends, also
 /// when it fails.
-class TWithLockCmd : public TCmd, public IWithLockCmd {
+class TWithLockCmd : public TWireFields<TWithLockCmd, TCmd>, public IWithLockCmd {
   VCL_CLASS(TWithLockCmd, TCmd)
   VCL_INTERFACES(TCmd, IWithLockCmd)
  public:
@@ -272,12 +273,14 @@ class TWithLockCmd : public TCmd, public IWithLockCmd {
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   vcl::String LockId() override { return fLockId; }
   vcl::IPtr<ICmd> Cmd() override { return fCmd; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::String fLockId;
   vcl::IPtr<ICmd> fCmd;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"LockId", &TWithLockCmd::fLockId), vcl::Field(u"Cmd", &TWithLockCmd::fCmd));
 };
 
 class TNopeCmd : public TCmd, public INopeCmd {
@@ -305,83 +308,91 @@ class TEmptyMsg : public TMsg, public IEmptyMsg {
   static vcl::IPtr<IEmptyMsg> New();
 };
 
-class TBatchMsg : public TMsg, public IBatchMsg {
+class TBatchMsg : public TWireFields<TBatchMsg, TMsg>, public IBatchMsg {
   VCL_CLASS(TBatchMsg, TMsg)
   VCL_INTERFACES(TMsg, IBatchMsg)
  public:
   static vcl::IPtr<IBatchMsg> New(std::vector<vcl::IPtr<IMsg>> AItems);
   TVec<vcl::IPtr<IMsg>> Items() override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   /// The items' names, a later item before an earlier one.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
   std::vector<vcl::IPtr<IMsg>> fItems;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Items", &TBatchMsg::fItems));
 };
 
-class TNestedMsg : public TMsg, public INestedMsg {
+class TNestedMsg : public TWireFields<TNestedMsg, TMsg>, public INestedMsg {
   VCL_CLASS(TNestedMsg, TMsg)
   VCL_INTERFACES(TMsg, INestedMsg)
  public:
   static vcl::IPtr<INestedMsg> New(vcl::IPtr<IMsg> AParent, vcl::IPtr<IMsg> AChild);
   vcl::IPtr<IMsg> Parent() override { return fParent; }
   vcl::IPtr<IMsg> Child() override { return fChild; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   /// The parent's names; the child contributes none.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
   vcl::IPtr<IMsg> fParent;
   vcl::IPtr<IMsg> fChild;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"Parent", &TNestedMsg::fParent), vcl::Field(u"Child", &TNestedMsg::fChild));
 };
 
-class TOptionalMsg : public TMsg, public IOptionalMsg {
+class TOptionalMsg : public TWireFields<TOptionalMsg, TMsg>, public IOptionalMsg {
   VCL_CLASS(TOptionalMsg, TMsg)
   VCL_INTERFACES(TMsg, IOptionalMsg)
  public:
   /// AMsg may be none.
   static vcl::IPtr<IOptionalMsg> New(vcl::IPtr<IMsg> AMsg);
   vcl::IPtr<IMsg> Msg() override { return fMsg; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   /// The inner message's names, or none.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
   vcl::IPtr<IMsg> fMsg;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Msg", &TOptionalMsg::fMsg).Optional());
 };
 
-class TCachedMsg : public TMsg, public ICachedMsg {
+class TCachedMsg : public TWireFields<TCachedMsg, TMsg>, public ICachedMsg {
   VCL_CLASS(TCachedMsg, TMsg)
   VCL_INTERFACES(TMsg, ICachedMsg)
  public:
   static vcl::IPtr<ICachedMsg> New(const vcl::String& AKey);
   vcl::String Key() override { return fKey; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::String fKey;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Key", &TCachedMsg::fKey));
 };
 
-class TValueMsg : public TMsg, public IValueMsg {
+class TValueMsg : public TWireFields<TValueMsg, TMsg>, public IValueMsg {
   VCL_CLASS(TValueMsg, TMsg)
   VCL_INTERFACES(TMsg, IValueMsg)
  public:
   static vcl::IPtr<IValueMsg> New(const vcl::Variant& AValue);
   vcl::Variant Value() override { return fValue; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   /// The one name "Value".
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
   vcl::Variant fValue;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Value", &TValueMsg::fValue));
 };
 
 // ---- records carried inside other commands ----
+// A record travels as its field table; Serialize and SerializeTo write it, Deserialize reads into a
+// copy and replaces the record only when it was read whole.
 
 struct TSessionConnectionItem {
   vcl::TGUID SessionID;
@@ -391,11 +402,18 @@ struct TSessionConnectionItem {
   vcl::String ClientIdentifier;
   bool IsSupporting = false;
 
+  static constexpr auto Fields = vcl::FieldList(
+      vcl::Field(u"SessionID", &TSessionConnectionItem::SessionID), vcl::Field(u"ID", &TSessionConnectionItem::ID),
+      vcl::Field(u"ServiceMode", &TSessionConnectionItem::ServiceMode),
+      vcl::Field(u"Passphrase", &TSessionConnectionItem::Passphrase),
+      vcl::Field(u"ClientIdentifier", &TSessionConnectionItem::ClientIdentifier),
+      vcl::Field(u"IsSupporting", &TSessionConnectionItem::IsSupporting));
+
   /// A new session identifier and the given fields.
   static TSessionConnectionItem Create(const vcl::TGUID& AID, bool AServiceMode, const vcl::String& APassphrase,
                                        const vcl::String& AClientIdentifier, bool AIsSupporting);
-  void Serialize(IQvTCPWriter& AWriter) const;
-  void Deserialize(IQvTCPReader& AReader);
+  void Serialize(IQvTCPWriter& AWriter) const { WriteWireValue<TSessionConnectionItem>(AWriter, *this); }
+  void Deserialize(IQvTCPReader& AReader) { ReadWireValue<TSessionConnectionItem>(AReader, *this); }
   static void SerializeTo(IQvTCPWriter& AWriter, const TSessionConnectionItem& AItem) { AItem.Serialize(AWriter); }
   static TSessionConnectionItem DeserializeFrom(IQvTCPReader& AReader);
 };
@@ -404,20 +422,24 @@ struct TReposValueItem {
   vcl::String Name;
   vcl::Variant Value;
 
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"Name", &TReposValueItem::Name), vcl::Field(u"Value", &TReposValueItem::Value));
+
   static TReposValueItem Create(const vcl::String& AName, const vcl::Variant& AValue) { return {AName, AValue}; }
-  static void SerializeTo(IQvTCPWriter& AWriter, const TReposValueItem& AItem);
-  static TReposValueItem DeserializeFrom(IQvTCPReader& AReader);
 };
 
 struct TReposKeyItem {
   vcl::String Key;
   std::vector<TReposValueItem> Values;
 
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"Key", &TReposKeyItem::Key), vcl::Field(u"Values", &TReposKeyItem::Values));
+
   static TReposKeyItem Create(const vcl::String& AKey, std::vector<TReposValueItem> AValues) {
     return {AKey, std::move(AValues)};
   }
-  void Serialize(IQvTCPWriter& AWriter) const;
-  void Deserialize(IQvTCPReader& AReader);
+  void Serialize(IQvTCPWriter& AWriter) const { WriteWireValue<TReposKeyItem>(AWriter, *this); }
+  void Deserialize(IQvTCPReader& AReader) { ReadWireValue<TReposKeyItem>(AReader, *this); }
   static void SerializeTo(IQvTCPWriter& AWriter, const TReposKeyItem& AItem) { AItem.Serialize(AWriter); }
   static TReposKeyItem DeserializeFrom(IQvTCPReader& AReader);
 };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "backend/ScopeExit.h"
 #include "core/QvError.h"
 #include "qrl/QALCrypt.h"
 #include "qrl/QRLGuid.h"
@@ -1025,17 +1026,12 @@ vcl::Integer TQvInputRowBuffer::AppendField(vcl::StringView AName, core::TQvData
   {
     TModifyGuard guard(fCanModifyStructure);
     fStructure.BeginUpdate();
-    try {
-      index = fStructure.GetFieldCount();
-      PQvRowBufferField f = fStructure.AddNewField();
-      f->Init(AName, AType, ACapacity);
-      fStructure.GrowRecordSize(f->fBufferSize);
-      if (AType == core::dtVarBytes || AType == core::dtMemo) fStructure.SetHasBlobs(true);
-    } catch (...) {
-      fStructure.EndUpdate();
-      throw;
-    }
-    fStructure.EndUpdate();
+    TScopeExit endUpdate([&] { fStructure.EndUpdate(); });
+    index = fStructure.GetFieldCount();
+    PQvRowBufferField f = fStructure.AddNewField();
+    f->Init(AName, AType, ACapacity);
+    fStructure.GrowRecordSize(f->fBufferSize);
+    if (AType == core::dtVarBytes || AType == core::dtMemo) fStructure.SetHasBlobs(true);
   }
   SetBufferSize(GetRecordSize(), false);
   return index;
@@ -1160,27 +1156,22 @@ void TQvInputRowBuffer::Assign(TQvInputRowBuffer& ASource) {
 void TQvBatchRowsBuffer::CreateStructure(const core::TQvParameters* AParams) {
   VCL_ASSERT(AParams);
   fStructure.BeginUpdate();
-  try {
-    fStructure.Clear();
-    for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
-      const core::TQvParameter* p = AParams->GetParam(i);
-      PQvRowBufferField f = fStructure.AddNewField();
-      switch (p->DataType()) {
-        case core::dtString: f->Init(p->Name(), core::dtString, 4); break;
-        case core::dtBoolean: f->Init(p->Name(), core::dtString, 12); break;
-        case core::dtInteger: case core::dtFloat: case core::dtInt64: case core::dtVarBytes: case core::dtMemo:
-          f->Init(p->Name(), p->DataType(), 0);
-          break;
-        case core::dtDate: case core::dtTime: case core::dtDateTime: f->Init(p->Name(), core::dtFloat, 0); break;
-        default: VCL_ASSERT_MSG(false, core::QvDataTypeName(p->DataType()));
-      }
+  TScopeExit endUpdate([&] { fStructure.EndUpdate(); });
+  fStructure.Clear();
+  for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
+    const core::TQvParameter* p = AParams->GetParam(i);
+    PQvRowBufferField f = fStructure.AddNewField();
+    switch (p->DataType()) {
+      case core::dtString: f->Init(p->Name(), core::dtString, 4); break;
+      case core::dtBoolean: f->Init(p->Name(), core::dtString, 12); break;
+      case core::dtInteger: case core::dtFloat: case core::dtInt64: case core::dtVarBytes: case core::dtMemo:
+        f->Init(p->Name(), p->DataType(), 0);
+        break;
+      case core::dtDate: case core::dtTime: case core::dtDateTime: f->Init(p->Name(), core::dtFloat, 0); break;
+      default: VCL_ASSERT_MSG(false, core::QvDataTypeName(p->DataType()));
     }
-    fStructure.CalculateRecordSize();
-  } catch (...) {
-    fStructure.EndUpdate();
-    throw;
   }
-  fStructure.EndUpdate();
+  fStructure.CalculateRecordSize();
 }
 
 void TQvBatchRowsBuffer::NewRowFromParameters(const core::TQvParameters* AParams) {

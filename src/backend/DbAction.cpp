@@ -9,6 +9,7 @@
 #include "backend/DbCommands.h"
 #include "backend/DbStatements.h"
 #include "backend/Env.h"
+#include "backend/ScopeExit.h"
 #include "core/Placeholders.h"
 #include "core/QvError.h"
 #include "qrl/QRLGuid.h"
@@ -194,20 +195,10 @@ void CheckRowsAffected(bool ACheck, vcl::Integer ARowsAffected, TQvParamRowBuffe
 /// a failing close is dropped so that the body's exception passes on.
 template <class TBody, class TShouldClose>
 TActionResult RunThenClose(IQvSQLCommand& ACommand, TBody&& ABody, TShouldClose&& AShouldClose) {
-  TActionResult result;
-  try {
-    result = ABody();
-  } catch (...) {
-    if (AShouldClose()) {
-      try {
-        ACommand.Close();
-      } catch (...) {
-      }
-    }
-    throw;
-  }
-  if (AShouldClose()) ACommand.Close();
-  return result;
+  TScopeExit close([&] {
+    if (AShouldClose()) ACommand.Close();
+  });
+  return ABody();
 }
 
 template <class TBody>

@@ -33,29 +33,6 @@ String ResolveObjId(const IPtr<IContext>& AContext, const String& AObjId) {
   return vcl::VarIsEmpty(v) ? AObjId : vcl::VarToStrDef(v, String());
 }
 
-template <class T>
-IPtr<qrl::IRc<T>> ReadBuffer(IQvTCPReader& AReader) {
-  IPtr<qrl::IRc<T>> buffer = qrl::TRc<T>::New(new T());
-  buffer->Get()->NetLoad(AReader);
-  return buffer;
-}
-
-template <class T>
-void WriteBuffer(IQvTCPWriter& AWriter, const IPtr<qrl::IRc<T>>& ABuffer, const char16_t* AWhat) {
-  if (!ABuffer || !ABuffer->Get()) throw TError(String(AWhat) + u" is written without its row buffer");
-  ABuffer->Get()->NetSaveS(AWriter);
-}
-
-void WriteResult(IQvTCPWriter& AWriter, const TActionResult& AResult, const char16_t* AWhat) {
-  if (!AResult.Rows || !AResult.Rows->Get()) throw TError(String(AWhat) + u" is written without its rows");
-  AResult.Serialize(AWriter);
-}
-
-void WriteAction(IQvTCPWriter& AWriter, const TActionItem& AAction, const char16_t* AWhat) {
-  if (!AAction.Params || !AAction.Params->Get()) throw TError(String(AWhat) + u" is written without its parameters");
-  AAction.Serialize(AWriter);
-}
-
 [[noreturn]] void RaiseNoActions() {
   throw core::QvError(core::qeNotSupported, core::SQvNotSupported, core::esSerious);
 }
@@ -90,20 +67,17 @@ void SetDbActionHandlers(TDbActionHandlers AHandlers) { gActionHandlers = std::m
 // ---- transactions ----
 
 IPtr<IStartTransactionCmd> TStartTransactionCmd::New(TQvTransactionType ATransactionType) {
-  auto cmd = vcl::New<TStartTransactionCmd>();
-  cmd->fTransactionType = ATransactionType;
-  return cmd;
+  return NewWithFields<TStartTransactionCmd>(ATransactionType);
 }
 IPtr<IMsg> TStartTransactionCmd::Run(const IPtr<IContext>& AContext) {
   ConnectionOf(AContext)->StartTransaction(fTransactionType);
   return Empty();
 }
-void TStartTransactionCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteInteger(static_cast<int32_t>(fTransactionType)); }
-void TStartTransactionCmd::Deserialize(IQvTCPReader& AReader) {
+void TWireForm<TQvTransactionType>::Read(IQvTCPReader& AReader, TQvTransactionType& AValue) {
   const int32_t ordinal = AReader.ReadInteger();
   if (ordinal < 0 || ordinal > static_cast<int32_t>(TQvTransactionType::taBackup))
     throw TError(u"Unknown transaction type " + vcl::IntToStr(ordinal));
-  fTransactionType = static_cast<TQvTransactionType>(ordinal);
+  AValue = static_cast<TQvTransactionType>(ordinal);
 }
 
 IPtr<ICommitTransactionCmd> TCommitTransactionCmd::New() { return vcl::New<TCommitTransactionCmd>(); }
@@ -121,11 +95,7 @@ IPtr<IMsg> TRollbackTransactionCmd::Run(const IPtr<IContext>& AContext) {
 // ---- entity commands ----
 
 IPtr<ILoadEntityCmd> TLoadEntityCmd::New(const vcl::TGUID& APersistClassId, const String& AObjId, bool ACached) {
-  auto cmd = vcl::New<TLoadEntityCmd>();
-  cmd->fPersistClassId = APersistClassId;
-  cmd->fObjId = AObjId;
-  cmd->fCached = ACached;
-  return cmd;
+  return NewWithFields<TLoadEntityCmd>(APersistClassId, AObjId, ACached);
 }
 IPtr<IMsg> TLoadEntityCmd::Run(const IPtr<IContext>& AContext) {
   const String id = ResolveObjId(AContext, fObjId);
@@ -139,44 +109,19 @@ IPtr<IMsg> TLoadEntityCmd::Run(const IPtr<IContext>& AContext) {
   if (cache) cache->Add(key);
   return TLoadEntityMsg::New(std::move(row), key);
 }
-void TLoadEntityCmd::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteGuid(fPersistClassId);
-  AWriter.WriteString(fObjId);
-  AWriter.WriteBoolean(fCached);
-}
-void TLoadEntityCmd::Deserialize(IQvTCPReader& AReader) {
-  fPersistClassId = AReader.ReadGuid();
-  fObjId = AReader.ReadString();
-  fCached = AReader.ReadBoolean();
-}
 
 IPtr<IEntityExistsCmd> TEntityExistsCmd::New(const vcl::TGUID& APersistClassId, const String& AObjId) {
-  auto cmd = vcl::New<TEntityExistsCmd>();
-  cmd->fPersistClassId = APersistClassId;
-  cmd->fObjId = AObjId;
-  return cmd;
+  return NewWithFields<TEntityExistsCmd>(APersistClassId, AObjId);
 }
 IPtr<IMsg> TEntityExistsCmd::Run(const IPtr<IContext>& AContext) {
   const String id = ResolveObjId(AContext, fObjId);
   if (core::IsEmptyOID(id)) return TValueMsg::New(false);
   return TValueMsg::New(static_cast<bool>(ExecuteLoadSQL(AContext, fPersistClassId, id)));
 }
-void TEntityExistsCmd::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteGuid(fPersistClassId);
-  AWriter.WriteString(fObjId);
-}
-void TEntityExistsCmd::Deserialize(IQvTCPReader& AReader) {
-  fPersistClassId = AReader.ReadGuid();
-  fObjId = AReader.ReadString();
-}
 
 IPtr<IDeleteEntityCmd> TDeleteEntityCmd::New(const vcl::TGUID& APersistClassId, const String& AObjId,
                                              vcl::Integer AObjVer) {
-  auto cmd = vcl::New<TDeleteEntityCmd>();
-  cmd->fPersistClassId = APersistClassId;
-  cmd->fObjId = AObjId;
-  cmd->fObjVer = AObjVer;
-  return cmd;
+  return NewWithFields<TDeleteEntityCmd>(APersistClassId, AObjId, AObjVer);
 }
 IPtr<IMsg> TDeleteEntityCmd::Run(const IPtr<IContext>& AContext) {
   return Transaction::Run<IPtr<IMsg>>(
@@ -187,23 +132,10 @@ IPtr<IMsg> TDeleteEntityCmd::Run(const IPtr<IContext>& AContext) {
       },
       false);
 }
-void TDeleteEntityCmd::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteGuid(fPersistClassId);
-  AWriter.WriteString(fObjId);
-  AWriter.WriteInteger(fObjVer);
-}
-void TDeleteEntityCmd::Deserialize(IQvTCPReader& AReader) {
-  fPersistClassId = AReader.ReadGuid();
-  fObjId = AReader.ReadString();
-  fObjVer = AReader.ReadInteger();
-}
 
 IPtr<IInsertEntityCmd> TInsertEntityCmd::New(const vcl::TGUID& APersistClassId,
                                              IPtr<qrl::IRc<TQvInputRowBuffer>> AParams) {
-  auto cmd = vcl::New<TInsertEntityCmd>();
-  cmd->fPersistClassId = APersistClassId;
-  cmd->fParams = std::move(AParams);
-  return cmd;
+  return NewWithFields<TInsertEntityCmd>(APersistClassId, std::move(AParams));
 }
 IPtr<IMsg> TInsertEntityCmd::Run(const IPtr<IContext>& AContext) {
   return Transaction::Run<IPtr<IMsg>>(
@@ -214,22 +146,10 @@ IPtr<IMsg> TInsertEntityCmd::Run(const IPtr<IContext>& AContext) {
       },
       false);
 }
-void TInsertEntityCmd::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteGuid(fPersistClassId);
-  WriteBuffer(AWriter, fParams, u"TInsertEntityCmd");
-}
-void TInsertEntityCmd::Deserialize(IQvTCPReader& AReader) {
-  const vcl::TGUID id = AReader.ReadGuid();
-  fParams = ReadBuffer<TQvInputRowBuffer>(AReader);
-  fPersistClassId = id;
-}
 
 IPtr<IUpdateEntityCmd> TUpdateEntityCmd::New(const vcl::TGUID& APersistClassId,
                                              IPtr<qrl::IRc<TQvInputRowBuffer>> AParams) {
-  auto cmd = vcl::New<TUpdateEntityCmd>();
-  cmd->fPersistClassId = APersistClassId;
-  cmd->fParams = std::move(AParams);
-  return cmd;
+  return NewWithFields<TUpdateEntityCmd>(APersistClassId, std::move(AParams));
 }
 IPtr<IMsg> TUpdateEntityCmd::Run(const IPtr<IContext>& AContext) {
   return Transaction::Run<IPtr<IMsg>>(
@@ -240,20 +160,9 @@ IPtr<IMsg> TUpdateEntityCmd::Run(const IPtr<IContext>& AContext) {
       },
       false);
 }
-void TUpdateEntityCmd::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteGuid(fPersistClassId);
-  WriteBuffer(AWriter, fParams, u"TUpdateEntityCmd");
-}
-void TUpdateEntityCmd::Deserialize(IQvTCPReader& AReader) {
-  const vcl::TGUID id = AReader.ReadGuid();
-  fParams = ReadBuffer<TQvInputRowBuffer>(AReader);
-  fPersistClassId = id;
-}
 
 IPtr<IEntityCountCmd> TEntityCountCmd::New(const vcl::TGUID& APersistClassId) {
-  auto cmd = vcl::New<TEntityCountCmd>();
-  cmd->fPersistClassId = APersistClassId;
-  return cmd;
+  return NewWithFields<TEntityCountCmd>(APersistClassId);
 }
 IPtr<IMsg> TEntityCountCmd::Run(const IPtr<IContext>& AContext) {
   return Transaction::Run<IPtr<IMsg>>(
@@ -263,61 +172,41 @@ IPtr<IMsg> TEntityCountCmd::Run(const IPtr<IContext>& AContext) {
       },
       false);
 }
-void TEntityCountCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteGuid(fPersistClassId); }
-void TEntityCountCmd::Deserialize(IQvTCPReader& AReader) { fPersistClassId = AReader.ReadGuid(); }
 
 // ---- action commands ----
 
 IPtr<IExecuteActionCmd> TExecuteActionCmd::New(const TActionItem& AAction) {
-  auto cmd = vcl::New<TExecuteActionCmd>();
-  cmd->fAction = AAction;
-  return cmd;
+  return NewWithFields<TExecuteActionCmd>(AAction);
 }
 IPtr<IMsg> TExecuteActionCmd::Run(const IPtr<IContext>& AContext) {
   if (!gActionHandlers.Execute) RaiseNoActions();
   return TExecuteActionMsg::New(gActionHandlers.Execute(AContext, fAction));
 }
-void TExecuteActionCmd::Serialize(IQvTCPWriter& AWriter) { WriteAction(AWriter, fAction, u"TExecuteActionCmd"); }
-void TExecuteActionCmd::Deserialize(IQvTCPReader& AReader) { fAction.Deserialize(AReader); }
 
 IPtr<TExecuteActionNextDataCmd> TExecuteActionNextDataCmd::New(const TActionResult& AAction) {
-  auto cmd = vcl::New<TExecuteActionNextDataCmd>();
-  cmd->fAction = AAction;
-  return cmd;
+  return NewWithFields<TExecuteActionNextDataCmd>(AAction);
 }
 IPtr<IMsg> TExecuteActionNextDataCmd::Run(const IPtr<IContext>& AContext) {
   if (!gActionHandlers.NextData) RaiseNoActions();
   return TExecuteActionMsg::New(gActionHandlers.NextData(AContext, fAction));
 }
-void TExecuteActionNextDataCmd::Serialize(IQvTCPWriter& AWriter) {
-  WriteResult(AWriter, fAction, u"TExecuteActionNextDataCmd");
-}
-void TExecuteActionNextDataCmd::Deserialize(IQvTCPReader& AReader) { fAction.Deserialize(AReader); }
 
 IPtr<IPrepareActionCmd> TPrepareActionCmd::New(const TActionItem& AAction) {
-  auto cmd = vcl::New<TPrepareActionCmd>();
-  cmd->fAction = AAction;
-  return cmd;
+  return NewWithFields<TPrepareActionCmd>(AAction);
 }
 IPtr<IMsg> TPrepareActionCmd::Run(const IPtr<IContext>& AContext) {
   if (!gActionHandlers.Prepare) RaiseNoActions();
   return TPrepareActionMsg::New(gActionHandlers.Prepare(AContext, fAction));
 }
-void TPrepareActionCmd::Serialize(IQvTCPWriter& AWriter) { WriteAction(AWriter, fAction, u"TPrepareActionCmd"); }
-void TPrepareActionCmd::Deserialize(IQvTCPReader& AReader) { fAction.Deserialize(AReader); }
 
 // ---- database service commands ----
 
 IPtr<ICreateOIDCmd> TCreateOIDCmd::New(const vcl::TGUID& AClassId) {
-  auto cmd = vcl::New<TCreateOIDCmd>();
-  cmd->fClassId = AClassId;
-  return cmd;
+  return NewWithFields<TCreateOIDCmd>(AClassId);
 }
 IPtr<IMsg> TCreateOIDCmd::Run(const IPtr<IContext>& AContext) {
   return TValueMsg::New(DbSessionOf(AContext)->CreateOID(fClassId));
 }
-void TCreateOIDCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteGuid(fClassId); }
-void TCreateOIDCmd::Deserialize(IQvTCPReader& AReader) { fClassId = AReader.ReadGuid(); }
 
 IPtr<IGetDBVersionCmd> TGetDBVersionCmd::New() { return vcl::New<TGetDBVersionCmd>(); }
 IPtr<IMsg> TGetDBVersionCmd::Run(const IPtr<IContext>& AContext) {
@@ -325,45 +214,31 @@ IPtr<IMsg> TGetDBVersionCmd::Run(const IPtr<IContext>& AContext) {
 }
 
 IPtr<ISetClientIdentifierCmd> TSetClientIdentifierCmd::New(const String& AValue) {
-  auto cmd = vcl::New<TSetClientIdentifierCmd>();
-  cmd->fValue = AValue;
-  return cmd;
+  return NewWithFields<TSetClientIdentifierCmd>(AValue);
 }
 IPtr<IMsg> TSetClientIdentifierCmd::Run(const IPtr<IContext>& AContext) {
   ConnectionOf(AContext)->SetClientIdentifier(fValue);
   return Empty();
 }
-void TSetClientIdentifierCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteString(fValue); }
-void TSetClientIdentifierCmd::Deserialize(IQvTCPReader& AReader) { fValue = AReader.ReadString(); }
 
 IPtr<ICreateDatabaseCmd> TCreateDatabaseCmd::New(const vcl::TGUID& AConnectionId) {
-  auto cmd = vcl::New<TCreateDatabaseCmd>();
-  cmd->fConnectionId = AConnectionId;
-  return cmd;
+  return NewWithFields<TCreateDatabaseCmd>(AConnectionId);
 }
 IPtr<IMsg> TCreateDatabaseCmd::Run(const IPtr<IContext>& AContext) {
   DbSessionOf(AContext)->CreateDatabase(fConnectionId);
   return Empty();
 }
-void TCreateDatabaseCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteGuid(fConnectionId); }
-void TCreateDatabaseCmd::Deserialize(IQvTCPReader& AReader) { fConnectionId = AReader.ReadGuid(); }
 
 IPtr<IDropDatabaseCmd> TDropDatabaseCmd::New(const vcl::TGUID& AConnectionId) {
-  auto cmd = vcl::New<TDropDatabaseCmd>();
-  cmd->fConnectionId = AConnectionId;
-  return cmd;
+  return NewWithFields<TDropDatabaseCmd>(AConnectionId);
 }
 IPtr<IMsg> TDropDatabaseCmd::Run(const IPtr<IContext>& AContext) {
   DbSessionOf(AContext)->DropDatabase(fConnectionId);
   return Empty();
 }
-void TDropDatabaseCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteGuid(fConnectionId); }
-void TDropDatabaseCmd::Deserialize(IQvTCPReader& AReader) { fConnectionId = AReader.ReadGuid(); }
 
 IPtr<ISetRunningTestsCmd> TSetRunningTestsCmd::New(bool AIsRunning) {
-  auto cmd = vcl::New<TSetRunningTestsCmd>();
-  cmd->fIsRunning = AIsRunning;
-  return cmd;
+  return NewWithFields<TSetRunningTestsCmd>(AIsRunning);
 }
 IPtr<IMsg> TSetRunningTestsCmd::Run(const IPtr<IContext>& AContext) {
   const IPtr<IDbSession> session = DbSessionOf(AContext);
@@ -371,69 +246,38 @@ IPtr<IMsg> TSetRunningTestsCmd::Run(const IPtr<IContext>& AContext) {
   if (fIsRunning) session->TestsStarted();
   return Empty();
 }
-void TSetRunningTestsCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteBoolean(fIsRunning); }
-void TSetRunningTestsCmd::Deserialize(IQvTCPReader& AReader) { fIsRunning = AReader.ReadBoolean(); }
 
 IPtr<ITestConnectionCmd> TTestConnectionCmd::New(const String& AConnectionParams) {
-  auto cmd = vcl::New<TTestConnectionCmd>();
-  cmd->fConnectionParams = AConnectionParams;
-  return cmd;
+  return NewWithFields<TTestConnectionCmd>(AConnectionParams);
 }
 IPtr<IMsg> TTestConnectionCmd::Run(const IPtr<IContext>& AContext) {
   return TValueMsg::New(DbSessionOf(AContext)->TestConnection(fConnectionParams));
 }
-void TTestConnectionCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteString(fConnectionParams); }
-void TTestConnectionCmd::Deserialize(IQvTCPReader& AReader) { fConnectionParams = AReader.ReadString(); }
 
 // ---- messages ----
 
 IPtr<ILoadEntityMsg> TLoadEntityMsg::New(IPtr<qrl::IRc<TQvRowBuffer>> ARow, const String& AKey) {
-  auto msg = vcl::New<TLoadEntityMsg>();
-  msg->fRow = std::move(ARow);
-  msg->fKey = AKey;
-  return msg;
-}
-void TLoadEntityMsg::Serialize(IQvTCPWriter& AWriter) {
-  WriteBuffer(AWriter, fRow, u"TLoadEntityMsg");
-  AWriter.WriteString(fKey);
-}
-void TLoadEntityMsg::Deserialize(IQvTCPReader& AReader) {
-  IPtr<qrl::IRc<TQvRowBuffer>> row = ReadBuffer<TQvRowBuffer>(AReader);
-  fKey = AReader.ReadString();
-  fRow = std::move(row);
+  return NewWithFields<TLoadEntityMsg>(std::move(ARow), AKey);
 }
 IPtr<IEnv> TLoadEntityMsg::NewEnv() { return vcl::New<TEnv>(fRow); }
 
 IPtr<IExecuteActionMsg> TExecuteActionMsg::New(const TActionResult& AResult) {
-  auto msg = vcl::New<TExecuteActionMsg>();
-  msg->fResult = AResult;
-  return msg;
+  return NewWithFields<TExecuteActionMsg>(AResult);
 }
-void TExecuteActionMsg::Serialize(IQvTCPWriter& AWriter) { WriteResult(AWriter, fResult, u"TExecuteActionMsg"); }
-void TExecuteActionMsg::Deserialize(IQvTCPReader& AReader) { fResult.Deserialize(AReader); }
-IPtr<IEnv> TExecuteActionMsg::NewEnv() { return vcl::New<TEnv>(fResult.Rows); }
 
 IPtr<IPrepareActionMsg> TPrepareActionMsg::New(const TActionResult& AResult) {
-  auto msg = vcl::New<TPrepareActionMsg>();
-  msg->fResult = AResult;
-  return msg;
+  return NewWithFields<TPrepareActionMsg>(AResult);
 }
-void TPrepareActionMsg::Serialize(IQvTCPWriter& AWriter) { WriteResult(AWriter, fResult, u"TPrepareActionMsg"); }
-void TPrepareActionMsg::Deserialize(IQvTCPReader& AReader) { fResult.Deserialize(AReader); }
-IPtr<IEnv> TPrepareActionMsg::NewEnv() { return vcl::New<TEnv>(fResult.Rows); }
 
 // ---- unit ----
 
 void RegisterDatabaseClasses() {
-  TCmd::Register({TStartTransactionCmd::StaticClass(), TCommitTransactionCmd::StaticClass(),
-                  TRollbackTransactionCmd::StaticClass(), TLoadEntityCmd::StaticClass(),
-                  TEntityExistsCmd::StaticClass(), TDeleteEntityCmd::StaticClass(), TInsertEntityCmd::StaticClass(),
-                  TUpdateEntityCmd::StaticClass(), TEntityCountCmd::StaticClass(), TExecuteActionCmd::StaticClass(),
-                  TExecuteActionNextDataCmd::StaticClass(), TCreateOIDCmd::StaticClass(),
-                  TGetDBVersionCmd::StaticClass(), TSetClientIdentifierCmd::StaticClass(),
-                  TCreateDatabaseCmd::StaticClass(), TDropDatabaseCmd::StaticClass(), TPrepareActionCmd::StaticClass(),
-                  TSetRunningTestsCmd::StaticClass(), TTestConnectionCmd::StaticClass()});
-  TMsg::Register({TLoadEntityMsg::StaticClass(), TExecuteActionMsg::StaticClass(), TPrepareActionMsg::StaticClass()});
+  TCmd::RegisterClasses<TStartTransactionCmd, TCommitTransactionCmd, TRollbackTransactionCmd, TLoadEntityCmd,
+                        TEntityExistsCmd, TDeleteEntityCmd, TInsertEntityCmd, TUpdateEntityCmd, TEntityCountCmd,
+                        TExecuteActionCmd, TExecuteActionNextDataCmd, TCreateOIDCmd, TGetDBVersionCmd,
+                        TSetClientIdentifierCmd, TCreateDatabaseCmd, TDropDatabaseCmd, TPrepareActionCmd,
+                        TSetRunningTestsCmd, TTestConnectionCmd>();
+  TMsg::RegisterClasses<TLoadEntityMsg, TExecuteActionMsg, TPrepareActionMsg>();
 }
 
 void InitializeBackendDbUnit() { RegisterDatabaseClasses(); }

@@ -16,6 +16,7 @@
 #include "backend/DbSession.h"
 #include "backend/DbTypes.h"
 #include "backend/CommandTypes.h"
+#include "backend/ScopeExit.h"
 #include "backend/iPstCon.h"
 #include "qrl/QvRc.h"
 #include "vcl/Guid.h"
@@ -32,7 +33,7 @@ class Transaction {
   Transaction() = delete;
   /// ABody's answer. Unless AIsSelect, and when the session's connection is in no transaction, ABody
   /// runs between StartTransaction(taReadCommited) and Commit, and a failure of the body or of the
-  /// commit rolls back and is raised again (a failure of the rollback replaces it). A select, or a
+  /// commit rolls back and is raised again (a failure of the rollback is dropped). A select, or a
   /// statement joining an open transaction, runs as it is; its failure leaves the transaction to its
   /// owner.
   template <class T>
@@ -44,14 +45,11 @@ class Transaction {
     }
     if (!connection) return ABody();
     connection->StartTransaction(TQvTransactionType::taReadCommited);
-    try {
-      T result = ABody();
-      connection->Commit();
-      return result;
-    } catch (...) {
-      connection->Rollback();
-      throw;
-    }
+    TScopeExit rollback([&] { connection->Rollback(); });
+    T result = ABody();
+    connection->Commit();
+    rollback.Dismiss();
+    return result;
   }
 };
 
@@ -59,6 +57,16 @@ class Transaction {
 /// as Integer, Int64 and Double variants, var-bytes as a byte array with bounds 0 … N − 1; dates,
 /// times and every other type Unassigned.
 vcl::Variant RowValueToVariant(TQvCustomRowBuffer& ABuffer, vcl::Integer AIndex);
+
+/// The wire form of a transaction type: its ordinal as Integer; an ordinal outside the transaction
+/// types raises TError.
+template <>
+struct TWireForm<TQvTransactionType> {
+  static void Write(IQvTCPWriter& AWriter, TQvTransactionType AValue) {
+    AWriter.WriteInteger(static_cast<int32_t>(AValue));
+  }
+  static void Read(IQvTCPReader& AReader, TQvTransactionType& AValue);
+};
 
 // ---- interfaces ----
 
@@ -175,21 +183,85 @@ class TRowEnv : public vcl::TInterfacedObject, public IEnv {
   vcl::IPtr<qrl::IRc<TBuffer>> fBuffer;
 };
 
+// ---- shapes shared by several commands and messages ----
+
+/// The entity commands that carry a persistence class and a row of parameters (insert, update). The
+/// parameters travel as the row-buffer form with structure; writing a command without them raises
+/// TError.
+template <class Self, class I>
+class TEntityParamsCmd : public TWireFields<Self, TCmd>, public I {
+ public:
+  vcl::TGUID PersistClassId() override { return fPersistClassId; }
+  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> Params() override { return fParams; }
+
+ protected:
+  vcl::TGUID fPersistClassId{};
+  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> fParams;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityParamsCmd::fPersistClassId),
+                                                vcl::Field(u"Params", &TEntityParamsCmd::fParams).Required());
+};
+
+/// The commands on one database connection (create, drop).
+template <class Self, class I>
+class TConnectionCmd : public TWireFields<Self, TCmd>, public I {
+ public:
+  vcl::TGUID ConnectionId() override { return fConnectionId; }
+
+ protected:
+  vcl::TGUID fConnectionId{};
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ConnectionId", &TConnectionCmd::fConnectionId));
+};
+
+/// The commands that carry an action (execute, prepare); writing one without its parameters raises
+/// TError.
+template <class Self, class I>
+class TActionCmd : public TWireFields<Self, TCmd>, public I {
+ public:
+  TActionItem Action() override { return fAction; }
+
+ protected:
+  TActionItem fAction;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TActionCmd::fAction));
+};
+
+/// The messages of what an action gave back; their names are the fields of the result's current row.
+/// Writing one without rows raises TError.
+template <class Self, class I>
+class TActionResultMsg : public TWireFields<Self, TMsg>, public I {
+ public:
+  using TEnv = TRowEnv<TQvParamMultiRowsBuffer>;
+  TActionResult Result() override { return fResult; }
+  vcl::IPtr<IEnv> NewEnv() override { return vcl::New<TEnv>(fResult.Rows); }
+
+ protected:
+  TActionResult fResult;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Result", &TActionResultMsg::fResult));
+};
+
 // ---- commands ----
 
-class TStartTransactionCmd : public TCmd, public IStartTransactionCmd {
+class TStartTransactionCmd : public TWireFields<TStartTransactionCmd, TCmd>, public IStartTransactionCmd {
   VCL_CLASS(TStartTransactionCmd, TCmd)
   VCL_INTERFACES(TCmd, IStartTransactionCmd)
  public:
   static vcl::IPtr<IStartTransactionCmd> New(TQvTransactionType ATransactionType);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   TQvTransactionType TransactionType() override { return fTransactionType; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  /// An ordinal outside the transaction types raises TError.
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   TQvTransactionType fTransactionType = TQvTransactionType::taReadCommited;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"TransactionType", &TStartTransactionCmd::fTransactionType));
 };
 
 class TCommitTransactionCmd : public TCmd, public ICommitTransactionCmd {
@@ -209,7 +281,7 @@ class TRollbackTransactionCmd : public TCmd, public IRollbackTransactionCmd {
 };
 
 /// Loads one object. ObjId may name a variable of the context's names holding the id.
-class TLoadEntityCmd : public TCmd, public ILoadEntityCmd {
+class TLoadEntityCmd : public TWireFields<TLoadEntityCmd, TCmd>, public ILoadEntityCmd {
   VCL_CLASS(TLoadEntityCmd, TCmd)
   VCL_INTERFACES(TCmd, ILoadEntityCmd)
  public:
@@ -218,16 +290,19 @@ class TLoadEntityCmd : public TCmd, public ILoadEntityCmd {
   vcl::TGUID PersistClassId() override { return fPersistClassId; }
   vcl::String ObjId() override { return fObjId; }
   bool Cached() override { return fCached; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::TGUID fPersistClassId{};
   vcl::String fObjId;
   bool fCached = false;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TLoadEntityCmd::fPersistClassId),
+                     vcl::Field(u"ObjId", &TLoadEntityCmd::fObjId), vcl::Field(u"Cached", &TLoadEntityCmd::fCached));
 };
 
-class TEntityExistsCmd : public TCmd, public IEntityExistsCmd {
+class TEntityExistsCmd : public TWireFields<TEntityExistsCmd, TCmd>, public IEntityExistsCmd {
   VCL_CLASS(TEntityExistsCmd, TCmd)
   VCL_INTERFACES(TCmd, IEntityExistsCmd)
  public:
@@ -235,15 +310,18 @@ class TEntityExistsCmd : public TCmd, public IEntityExistsCmd {
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   vcl::TGUID PersistClassId() override { return fPersistClassId; }
   vcl::String ObjId() override { return fObjId; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::TGUID fPersistClassId{};
   vcl::String fObjId;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityExistsCmd::fPersistClassId),
+                     vcl::Field(u"ObjId", &TEntityExistsCmd::fObjId));
 };
 
-class TDeleteEntityCmd : public TCmd, public IDeleteEntityCmd {
+class TDeleteEntityCmd : public TWireFields<TDeleteEntityCmd, TCmd>, public IDeleteEntityCmd {
   VCL_CLASS(TDeleteEntityCmd, TCmd)
   VCL_INTERFACES(TCmd, IDeleteEntityCmd)
  public:
@@ -253,66 +331,53 @@ class TDeleteEntityCmd : public TCmd, public IDeleteEntityCmd {
   vcl::TGUID PersistClassId() override { return fPersistClassId; }
   vcl::String ObjId() override { return fObjId; }
   vcl::Integer ObjVer() override { return fObjVer; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::TGUID fPersistClassId{};
   vcl::String fObjId;
   vcl::Integer fObjVer = 0;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TDeleteEntityCmd::fPersistClassId),
+                     vcl::Field(u"ObjId", &TDeleteEntityCmd::fObjId),
+                     vcl::Field(u"ObjVer", &TDeleteEntityCmd::fObjVer));
 };
 
-/// The parameters travel as the row-buffer form with structure; writing a command without them
-/// raises TError.
-class TInsertEntityCmd : public TCmd, public IInsertEntityCmd {
+class TInsertEntityCmd : public TEntityParamsCmd<TInsertEntityCmd, IInsertEntityCmd> {
   VCL_CLASS(TInsertEntityCmd, TCmd)
   VCL_INTERFACES(TCmd, IInsertEntityCmd)
  public:
   static vcl::IPtr<IInsertEntityCmd> New(const vcl::TGUID& APersistClassId,
                                          vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> AParams);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID PersistClassId() override { return fPersistClassId; }
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> Params() override { return fParams; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
- protected:
-  vcl::TGUID fPersistClassId{};
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> fParams;
 };
 
-class TUpdateEntityCmd : public TCmd, public IUpdateEntityCmd {
+class TUpdateEntityCmd : public TEntityParamsCmd<TUpdateEntityCmd, IUpdateEntityCmd> {
   VCL_CLASS(TUpdateEntityCmd, TCmd)
   VCL_INTERFACES(TCmd, IUpdateEntityCmd)
  public:
   static vcl::IPtr<IUpdateEntityCmd> New(const vcl::TGUID& APersistClassId,
                                          vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> AParams);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID PersistClassId() override { return fPersistClassId; }
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> Params() override { return fParams; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
- protected:
-  vcl::TGUID fPersistClassId{};
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> fParams;
 };
 
-class TEntityCountCmd : public TCmd, public IEntityCountCmd {
+class TEntityCountCmd : public TWireFields<TEntityCountCmd, TCmd>, public IEntityCountCmd {
   VCL_CLASS(TEntityCountCmd, TCmd)
   VCL_INTERFACES(TCmd, IEntityCountCmd)
  public:
   static vcl::IPtr<IEntityCountCmd> New(const vcl::TGUID& APersistClassId);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   vcl::TGUID PersistClassId() override { return fPersistClassId; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::TGUID fPersistClassId{};
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityCountCmd::fPersistClassId));
 };
 
-class TExecuteActionCmd : public TCmd, public IExecuteActionCmd {
+class TExecuteActionCmd : public TActionCmd<TExecuteActionCmd, IExecuteActionCmd> {
   VCL_CLASS(TExecuteActionCmd, TCmd)
   VCL_INTERFACES(TCmd, IExecuteActionCmd)
  public:
@@ -320,15 +385,10 @@ class TExecuteActionCmd : public TCmd, public IExecuteActionCmd {
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   /// The action's TriggeredByUser.
   bool GetTriggeredByUser() override { return fAction.TriggeredByUser; }
-  TActionItem Action() override { return fAction; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
- protected:
-  TActionItem fAction;
 };
 
-class TExecuteActionNextDataCmd : public TCmd, public IExecuteActionNextDataCmd {
+class TExecuteActionNextDataCmd : public TWireFields<TExecuteActionNextDataCmd, TCmd>,
+                                  public IExecuteActionNextDataCmd {
   VCL_CLASS(TExecuteActionNextDataCmd, TCmd)
   VCL_INTERFACES(TCmd, IExecuteActionNextDataCmd)
  public:
@@ -336,24 +396,26 @@ class TExecuteActionNextDataCmd : public TCmd, public IExecuteActionNextDataCmd 
   static vcl::IPtr<TExecuteActionNextDataCmd> New(const TActionResult& AAction);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   const TActionResult& Action() const { return fAction; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   TActionResult fAction;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TExecuteActionNextDataCmd::fAction));
 };
 
-class TCreateOIDCmd : public TCmd, public ICreateOIDCmd {
+class TCreateOIDCmd : public TWireFields<TCreateOIDCmd, TCmd>, public ICreateOIDCmd {
   VCL_CLASS(TCreateOIDCmd, TCmd)
   VCL_INTERFACES(TCmd, ICreateOIDCmd)
  public:
   static vcl::IPtr<ICreateOIDCmd> New(const vcl::TGUID& AClassId);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::TGUID fClassId{};
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ClassId", &TCreateOIDCmd::fClassId));
 };
 
 class TGetDBVersionCmd : public TCmd, public IGetDBVersionCmd {
@@ -364,93 +426,79 @@ class TGetDBVersionCmd : public TCmd, public IGetDBVersionCmd {
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
 };
 
-class TSetClientIdentifierCmd : public TCmd, public ISetClientIdentifierCmd {
+class TSetClientIdentifierCmd : public TWireFields<TSetClientIdentifierCmd, TCmd>, public ISetClientIdentifierCmd {
   VCL_CLASS(TSetClientIdentifierCmd, TCmd)
   VCL_INTERFACES(TCmd, ISetClientIdentifierCmd)
  public:
   static vcl::IPtr<ISetClientIdentifierCmd> New(const vcl::String& AValue);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   vcl::String Value() override { return fValue; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::String fValue;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Value", &TSetClientIdentifierCmd::fValue));
 };
 
-class TCreateDatabaseCmd : public TCmd, public ICreateDatabaseCmd {
+class TCreateDatabaseCmd : public TConnectionCmd<TCreateDatabaseCmd, ICreateDatabaseCmd> {
   VCL_CLASS(TCreateDatabaseCmd, TCmd)
   VCL_INTERFACES(TCmd, ICreateDatabaseCmd)
  public:
   static vcl::IPtr<ICreateDatabaseCmd> New(const vcl::TGUID& AConnectionId);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID ConnectionId() override { return fConnectionId; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
- protected:
-  vcl::TGUID fConnectionId{};
 };
 
-class TDropDatabaseCmd : public TCmd, public IDropDatabaseCmd {
+class TDropDatabaseCmd : public TConnectionCmd<TDropDatabaseCmd, IDropDatabaseCmd> {
   VCL_CLASS(TDropDatabaseCmd, TCmd)
   VCL_INTERFACES(TCmd, IDropDatabaseCmd)
  public:
   static vcl::IPtr<IDropDatabaseCmd> New(const vcl::TGUID& AConnectionId);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID ConnectionId() override { return fConnectionId; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
- protected:
-  vcl::TGUID fConnectionId{};
 };
 
-class TPrepareActionCmd : public TCmd, public IPrepareActionCmd {
+class TPrepareActionCmd : public TActionCmd<TPrepareActionCmd, IPrepareActionCmd> {
   VCL_CLASS(TPrepareActionCmd, TCmd)
   VCL_INTERFACES(TCmd, IPrepareActionCmd)
  public:
   static vcl::IPtr<IPrepareActionCmd> New(const TActionItem& AAction);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  TActionItem Action() override { return fAction; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
- protected:
-  TActionItem fAction;
 };
 
-class TSetRunningTestsCmd : public TCmd, public ISetRunningTestsCmd {
+class TSetRunningTestsCmd : public TWireFields<TSetRunningTestsCmd, TCmd>, public ISetRunningTestsCmd {
   VCL_CLASS(TSetRunningTestsCmd, TCmd)
   VCL_INTERFACES(TCmd, ISetRunningTestsCmd)
  public:
   static vcl::IPtr<ISetRunningTestsCmd> New(bool AIsRunning);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   bool IsRunning() override { return fIsRunning; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   bool fIsRunning = false;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"IsRunning", &TSetRunningTestsCmd::fIsRunning));
 };
 
-class TTestConnectionCmd : public TCmd, public ITestConnectionCmd {
+class TTestConnectionCmd : public TWireFields<TTestConnectionCmd, TCmd>, public ITestConnectionCmd {
   VCL_CLASS(TTestConnectionCmd, TCmd)
   VCL_INTERFACES(TCmd, ITestConnectionCmd)
  public:
   static vcl::IPtr<ITestConnectionCmd> New(const vcl::String& AConnectionParams);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   vcl::String fConnectionParams;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"ConnectionParams", &TTestConnectionCmd::fConnectionParams));
 };
 
 // ---- messages ----
 
 /// A loaded row with its cache key; its names are the row's fields.
-class TLoadEntityMsg : public TMsg, public ILoadEntityMsg {
+class TLoadEntityMsg : public TWireFields<TLoadEntityMsg, TMsg>, public ILoadEntityMsg {
   VCL_CLASS(TLoadEntityMsg, TMsg)
   VCL_INTERFACES(TMsg, ILoadEntityMsg)
  public:
@@ -458,45 +506,31 @@ class TLoadEntityMsg : public TMsg, public ILoadEntityMsg {
   static vcl::IPtr<ILoadEntityMsg> New(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ARow, const vcl::String& AKey);
   vcl::IPtr<qrl::IRc<TQvRowBuffer>> Row() override { return fRow; }
   vcl::String Key() override { return fKey; }
-  /// Writing a message without a row raises TError.
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
   vcl::IPtr<qrl::IRc<TQvRowBuffer>> fRow;
   vcl::String fKey;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"Row", &TLoadEntityMsg::fRow).Required(), vcl::Field(u"Key", &TLoadEntityMsg::fKey));
 };
 
-/// What an action gave back; its names are the fields of the result's current row.
-class TExecuteActionMsg : public TMsg, public IExecuteActionMsg {
+/// What an action gave back.
+class TExecuteActionMsg : public TActionResultMsg<TExecuteActionMsg, IExecuteActionMsg> {
   VCL_CLASS(TExecuteActionMsg, TMsg)
   VCL_INTERFACES(TMsg, IExecuteActionMsg)
  public:
-  using TEnv = TRowEnv<TQvParamMultiRowsBuffer>;
   static vcl::IPtr<IExecuteActionMsg> New(const TActionResult& AResult);
-  TActionResult Result() override { return fResult; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-  vcl::IPtr<IEnv> NewEnv() override;
-
- protected:
-  TActionResult fResult;
 };
 
-class TPrepareActionMsg : public TMsg, public IPrepareActionMsg {
+/// What the preparation of an action gave back.
+class TPrepareActionMsg : public TActionResultMsg<TPrepareActionMsg, IPrepareActionMsg> {
   VCL_CLASS(TPrepareActionMsg, TMsg)
   VCL_INTERFACES(TMsg, IPrepareActionMsg)
  public:
-  using TEnv = TRowEnv<TQvParamMultiRowsBuffer>;
   static vcl::IPtr<IPrepareActionMsg> New(const TActionResult& AResult);
-  TActionResult Result() override { return fResult; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-  vcl::IPtr<IEnv> NewEnv() override;
-
- protected:
-  TActionResult fResult;
 };
 
 // ---- what the action commands run (the action execution) ----

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "backend/DbSession.h"
+#include "backend/ScopeExit.h"
 #include "core/Placeholders.h"
 #include "core/QvError.h"
 #include "qrl/QRLGuid.h"
@@ -109,7 +110,8 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
     if (profiler && profiler->GetEnabled()) profiler->ExitProc(packedId, AKind.Method, nullptr);
   };
 
-  try {
+  TScopeExit exitProfile(exitProfiler);
+  {
     IPtr<qrl::IRc<TQvBOExtraFieldsDescriptor>> fields;
     if (AKind.Placeholders != TPlaceholders::None) fields = session->ExtraFieldsDescriptor(APersistClassId);
     const String key = String(AKind.Key) + packedId;
@@ -122,24 +124,9 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
                          })
             .fSecond;
     if (!command) throw core::QvError::CreateFmt(qeDbNoStatement, SNoStatement, core::esSerious, {key});
-    try {
-      AWork(*command);
-    } catch (...) {
-      try {
-        command->Close();
-      } catch (...) {
-      }
-      throw;
-    }
-    command->Close();
-  } catch (...) {
-    try {
-      exitProfiler();
-    } catch (...) {
-    }
-    throw;
+    TScopeExit close([&] { command->Close(); });
+    AWork(*command);
   }
-  exitProfiler();
 }
 
 /// Whether ASQL is a statement of the kind AWord (its first word, upper-cased; leading blanks skipped).

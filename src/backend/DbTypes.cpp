@@ -72,38 +72,10 @@ vcl::String TActionItem::Key(bool AUseObjId) const {
 
 void TActionItem::Serialize(IQvTCPWriter& AWriter) const {
   VCL_ASSERT_MSG(Params, u"An action item is written with its parameters.");
-  AWriter.WriteGuid(PersistClassId);
-  AWriter.WriteInteger(Code);
-  Params->Get()->NetSaveS(AWriter);
-  AWriter.WriteBoolean(ObjId.IsJust());
-  if (ObjId.IsJust()) AWriter.WriteString(ObjId.fValue);
-  AWriter.WriteBoolean(static_cast<bool>(BatchRows));
-  if (BatchRows) BatchRows->Get()->NetSaveS(AWriter);
-  AWriter.WriteBoolean(CheckOneRowAffected);
-  AWriter.WriteString(SQL);
-  AWriter.WriteInteger(DataSizeLimit);
-  AWriter.WriteBoolean(UnstableInputParameters);
+  WriteWireValue<TActionItem>(AWriter, *this);
 }
 
-void TActionItem::Deserialize(IQvTCPReader& AReader) {
-  TActionItem r = *this;  // Prepare and TriggeredByUser stay as they are
-  r.PersistClassId = AReader.ReadGuid();
-  r.Code = AReader.ReadInteger();
-  r.Params = NewRc<TQvInputRowBuffer>();
-  r.Params->Get()->NetLoad(AReader);
-  r.ObjId = AReader.ReadBoolean() ? TMaybe<vcl::String>::Create(false, AReader.ReadString())
-                                  : TMaybe<vcl::String>::Create(true, vcl::String());
-  r.BatchRows = nullptr;
-  if (AReader.ReadBoolean()) {
-    r.BatchRows = NewRc<TQvBatchRowsBuffer>();
-    r.BatchRows->Get()->NetLoad(AReader);
-  }
-  r.CheckOneRowAffected = AReader.ReadBoolean();
-  r.SQL = AReader.ReadString();
-  r.DataSizeLimit = AReader.ReadInteger();
-  r.UnstableInputParameters = AReader.ReadBoolean();
-  *this = std::move(r);
-}
+void TActionItem::Deserialize(IQvTCPReader& AReader) { ReadWireValue<TActionItem>(AReader, *this); }
 
 // ---- TActionResult ----
 
@@ -121,22 +93,9 @@ TActionResult TActionResult::Create(vcl::IPtr<qrl::IRc<TQvParamMultiRowsBuffer>>
 
 void TActionResult::Serialize(IQvTCPWriter& AWriter) const {
   VCL_ASSERT_MSG(Rows, u"An action result is written with its rows.");
-  Rows->Get()->NetSaveS(AWriter);
-  AWriter.WriteInteger(RowsAffected);
-  AWriter.WriteBoolean(IsSelect);
-  AWriter.WriteString(HoldSQLCommandID);
-  AWriter.WriteInteger(DataSizeLimit);
+  WriteWireValue<TActionResult>(AWriter, *this);
 }
 
-void TActionResult::Deserialize(IQvTCPReader& AReader) {
-  TActionResult r;
-  r.Rows = NewRc<TQvParamMultiRowsBuffer>();
-  r.Rows->Get()->NetLoad(AReader);
-  r.RowsAffected = AReader.ReadInteger();
-  r.IsSelect = AReader.ReadBoolean();
-  r.HoldSQLCommandID = AReader.ReadString();
-  r.DataSizeLimit = AReader.ReadInteger();
-  *this = std::move(r);
-}
+void TActionResult::Deserialize(IQvTCPReader& AReader) { ReadWireValue<TActionResult>(AReader, *this); }
 
 }  // namespace backend

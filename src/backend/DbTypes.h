@@ -9,6 +9,7 @@
 #pragma once
 
 #include "backend/Data.h"
+#include "backend/FieldForms.h"
 #include "backend/TCPComm.h"
 #include "qrl/QRLFunctional.h"
 #include "qrl/QvRc.h"
@@ -123,6 +124,15 @@ struct TActionItem {
   bool UnstableInputParameters = false;
   bool TriggeredByUser = false;
 
+  /// The wire form; Prepare and TriggeredByUser do not travel.
+  static constexpr auto Fields = vcl::FieldList(
+      vcl::Field(u"PersistClassId", &TActionItem::PersistClassId), vcl::Field(u"Code", &TActionItem::Code),
+      vcl::Field(u"Params", &TActionItem::Params).Required(), vcl::Field(u"ObjId", &TActionItem::ObjId),
+      vcl::Field(u"BatchRows", &TActionItem::BatchRows).Optional(),
+      vcl::Field(u"CheckOneRowAffected", &TActionItem::CheckOneRowAffected), vcl::Field(u"SQL", &TActionItem::SQL),
+      vcl::Field(u"DataSizeLimit", &TActionItem::DataSizeLimit),
+      vcl::Field(u"UnstableInputParameters", &TActionItem::UnstableInputParameters));
+
   /// An action with new, empty parameters, no object id and no batch rows.
   static TActionItem Create(const vcl::TGUID& APersistClassId, vcl::Integer ACode, bool ATriggeredByUser);
   /// Calls AProc with the parameters, creating them first when there are none.
@@ -135,7 +145,7 @@ struct TActionItem {
   /// Packed class id, "-1" or "0" for an object id present or not, the code, and with AUseObjId the
   /// object id's text when it is not empty.
   vcl::String Key(bool AUseObjId) const;
-  /// Params must be present. Prepare and TriggeredByUser do not travel.
+  /// Params must be present (assertion). Prepare and TriggeredByUser do not travel.
   void Serialize(IQvTCPWriter& AWriter) const;
   /// Reads into new buffers; on a failure the record is left as it was.
   void Deserialize(IQvTCPReader& AReader);
@@ -150,11 +160,17 @@ struct TActionResult {
   vcl::String HoldSQLCommandID;
   vcl::Integer DataSizeLimit = 0;
 
+  static constexpr auto Fields = vcl::FieldList(
+      vcl::Field(u"Rows", &TActionResult::Rows).Required(), vcl::Field(u"RowsAffected", &TActionResult::RowsAffected),
+      vcl::Field(u"IsSelect", &TActionResult::IsSelect),
+      vcl::Field(u"HoldSQLCommandID", &TActionResult::HoldSQLCommandID),
+      vcl::Field(u"DataSizeLimit", &TActionResult::DataSizeLimit));
+
   static TActionResult Create(vcl::IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> ARows, vcl::Integer ARowsAffected,
                               bool AIsSelect, vcl::Integer ADataSizeLimit, const vcl::String& AHoldSQLCommandID);
   /// No rows; such a result is not written.
   static TActionResult Empty() { return TActionResult{}; }
-  /// Rows must be present.
+  /// Rows must be present (assertion).
   void Serialize(IQvTCPWriter& AWriter) const;
   /// Reads into a new buffer; on a failure the record is left as it was.
   void Deserialize(IQvTCPReader& AReader);

@@ -209,6 +209,8 @@ void TQvCustomDescriptor::ExportProperties(core::TQvParameters* ACrate) {
 vcl::Integer TQvVersionStreamedDescriptor::GetVersion() const { return 1; }
 TQvRootKey TQvVersionStreamedDescriptor::GetRootKey() const { return TQvRootKey::ROOT; }
 void TQvVersionStreamedDescriptor::ClearData() {}
+void TQvVersionStreamedDescriptor::ReadFields(core::TQvReader&) {}
+void TQvVersionStreamedDescriptor::WriteFields(core::TQvWriter&) const {}
 
 bool TQvVersionStreamedDescriptor::Open(const vcl::String& AID, TQvTypeOpen ATypeOpen) {
   fID = AID;
@@ -227,11 +229,13 @@ bool TQvVersionStreamedDescriptor::Delete(const vcl::String& AID) {
 void TQvVersionStreamedDescriptor::ReadData(core::TQvReader& Reader) {
   TQvCustomDescriptor::ReadData(Reader);
   fReadVersion = Reader.ReadInteger();
+  ReadFields(Reader);
 }
 
 void TQvVersionStreamedDescriptor::WriteData(core::TQvWriter& Writer) const {
   TQvCustomDescriptor::WriteData(Writer);
   Writer.WriteInteger(Version());
+  WriteFields(Writer);
 }
 
 void TQvVersionStreamedDescriptor::DoRefresh() {
@@ -266,9 +270,7 @@ void TQvVersionStreamedDescriptor::Flush() {
 // ---- unit ----
 
 void InitializeBackendDescriptorUnit() {
-  vcl::TPublished<TQvVersionStreamedDescriptor>()
-      .Property(u"ID", &TQvVersionStreamedDescriptor::ID, &TQvVersionStreamedDescriptor::SetID)
-      .Register();
+  vcl::PublishFields<TQvVersionStreamedDescriptor>(TQvVersionStreamedDescriptor::Fields);
 }
 
 void FinalizeBackendDescriptorUnit() { vcl::UnregisterPublished(TQvVersionStreamedDescriptor::StaticClass()); }

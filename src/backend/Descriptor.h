@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "backend/FieldForms.h"
 #include "backend/Repository.h"
 #include "core/Params.h"
 #include "core/Persistent.h"
@@ -161,7 +162,7 @@ class TQvVersionStreamedDescriptor : public TQvCustomDescriptor {
   /// Deletes the key DescriptorKey\AID; the descriptor itself stays as it is.
   bool Delete(const vcl::String& AID);
 
-  /// The version number, then each descendant its own fields.
+  /// The version number, then the fields of the class's field table (ReadFields, WriteFields).
   void ReadData(core::TQvReader& Reader) override;
   void WriteData(core::TQvWriter& Writer) const override;
   /// Writes "Data"; a write the storage refuses closes the descriptor.
@@ -171,13 +172,23 @@ class TQvVersionStreamedDescriptor : public TQvCustomDescriptor {
   virtual vcl::Integer GetVersion() const;
   virtual TQvRootKey GetRootKey() const;
   virtual vcl::String GetDescriptorKey() const = 0;
-  /// Called when the key exists without data; nothing here.
+  /// Called when the key exists without data: the stream fields back to their initial values
+  /// (TStreamFields); nothing here.
   virtual void ClearData();
+  /// The stream fields of the class, after the version (ReadVersion is already set when reading); a
+  /// descendant with fields takes them from its field table through TStreamFields. None here.
+  virtual void ReadFields(core::TQvReader& Reader);
+  virtual void WriteFields(core::TQvWriter& Writer) const;
   /// Reads "Data": a missing key closes the descriptor, a key without data clears it (ClearData).
   void DoRefresh() override;
 
   vcl::Integer fReadVersion = 0;
   vcl::String fID;
+
+ public:
+  /// The identifier is published (access by name) but not streamed: it is the key's last name.
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"ID", &TQvVersionStreamedDescriptor::fID).Published().Transient());
 };
 
 /// Publishes the ID of the version-streamed descriptors. Runs after the repository unit.

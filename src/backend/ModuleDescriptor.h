@@ -24,30 +24,58 @@ namespace backend {
 enum TQvBitmapKind : uint8_t { bkLarge = 0, bkSmall = 1 };
 using TQvBitmapIds = std::array<vcl::TGUID, 2>;
 
+/// The stream form of the bitmap identifiers: a list of their packed texts; entries beyond the second
+/// are skipped when read.
+struct TPackedGuidList {};
+template <>
+struct TStreamForm<TPackedGuidList> {
+  static void Write(core::TQvWriter& AWriter, const TQvBitmapIds& AValue);
+  static void Read(core::TQvReader& AReader, TQvBitmapIds& AValue);
+};
+
+enum class TQvServiceType : uint8_t { stStandard = 0, stResident = 1, stUnloadAfterExecute = 2 };
+
+/// The stream form of a service type: one raw byte; a value outside the three known ones is a
+/// damaged stream (EReadError "Invalid property value").
+template <>
+struct TStreamForm<TQvServiceType> {
+  static void Write(core::TQvWriter& AWriter, TQvServiceType AValue);
+  static void Read(core::TQvReader& AReader, TQvServiceType& AValue);
+};
+
+/// The stream form of an image's bytes: their size (Integer), then the bytes; read from the start of
+/// the stream, which is rewound. A size beyond the 32-bit signed range raises ERangeError; a negative
+/// size, or more bytes than remain, is a read error.
+template <>
+struct TStreamForm<std::unique_ptr<vcl::TMemoryStream>> {
+  static void Write(core::TQvWriter& AWriter, const std::unique_ptr<vcl::TMemoryStream>& AValue);
+  static void Read(core::TQvReader& AReader, std::unique_ptr<vcl::TMemoryStream>& AValue);
+};
+
 /// A descriptor with a large and a small bitmap (the identifiers of TQvBitmapDescriptors).
-class TQvCustomBitmapsDescriptor : public TQvVersionStreamedDescriptor {
+class TQvCustomBitmapsDescriptor : public TStreamFields<TQvCustomBitmapsDescriptor, TQvVersionStreamedDescriptor> {
   VCL_CLASS(TQvCustomBitmapsDescriptor, TQvVersionStreamedDescriptor)
  public:
-  using TQvVersionStreamedDescriptor::TQvVersionStreamedDescriptor;
+  using TStreamFields::TStreamFields;
 
   const vcl::TGUID& GetBitmap(TQvBitmapKind AKind) const { return fBitmaps.at(AKind); }
   void SetBitmap(TQvBitmapKind AKind, const vcl::TGUID& AValue) { fBitmaps.at(AKind) = AValue; }
 
-  /// The list of packed bitmap identifiers; entries beyond the second are skipped.
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
-  void ClearData() override;
-
   TQvBitmapIds fBitmaps{};
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(
+      TQvVersionStreamedDescriptor::Fields,
+      vcl::Field(u"Bitmaps", &TQvCustomBitmapsDescriptor::fBitmaps).As<TPackedGuidList>());
 };
 
 /// Bitmaps with a caption, a description and a hint.
-class TQvCustomBitmapsDetailedDescriptor : public TQvCustomBitmapsDescriptor {
+class TQvCustomBitmapsDetailedDescriptor
+    : public TStreamFields<TQvCustomBitmapsDetailedDescriptor, TQvCustomBitmapsDescriptor> {
   VCL_CLASS(TQvCustomBitmapsDetailedDescriptor, TQvCustomBitmapsDescriptor)
  public:
-  using TQvCustomBitmapsDescriptor::TQvCustomBitmapsDescriptor;
+  using TStreamFields::TStreamFields;
 
   const vcl::String& Caption() const noexcept { return fCaption; }
   void SetCaption(const vcl::String& AValue) { fCaption = AValue; }
@@ -56,22 +84,22 @@ class TQvCustomBitmapsDetailedDescriptor : public TQvCustomBitmapsDescriptor {
   const vcl::String& Hint() const noexcept { return fHint; }
   void SetHint(const vcl::String& AValue) { fHint = AValue; }
 
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
-  void ClearData() override;
-
   vcl::String fCaption, fDescription, fHint;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(TQvCustomBitmapsDescriptor::Fields,
+                     vcl::Field(u"Caption", &TQvCustomBitmapsDetailedDescriptor::fCaption),
+                     vcl::Field(u"Description", &TQvCustomBitmapsDetailedDescriptor::fDescription),
+                     vcl::Field(u"Hint", &TQvCustomBitmapsDetailedDescriptor::fHint));
 };
 
-enum class TQvServiceType : uint8_t { stStandard = 0, stResident = 1, stUnloadAfterExecute = 2 };
-
 /// An application module, keyed by its name (letter case kept).
-class TQvAppModulDescriptor : public TQvCustomBitmapsDetailedDescriptor {
+class TQvAppModulDescriptor : public TStreamFields<TQvAppModulDescriptor, TQvCustomBitmapsDetailedDescriptor> {
   VCL_CLASS(TQvAppModulDescriptor, TQvCustomBitmapsDetailedDescriptor)
  public:
-  using TQvCustomBitmapsDetailedDescriptor::TQvCustomBitmapsDetailedDescriptor;
+  using TStreamFields::TStreamFields;
 
   bool Open(const vcl::String& AName, TQvTypeOpen TypeOpen);
   bool SupportsNonNativeClient() override;
@@ -96,13 +124,8 @@ class TQvAppModulDescriptor : public TQvCustomBitmapsDetailedDescriptor {
   const vcl::String& DefaultPath() const noexcept { return fDefaultPath; }
   void SetDefaultPath(const vcl::String& AValue) { fDefaultPath = AValue; }
 
-  /// A service type outside the three known ones is a damaged stream.
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
   vcl::String GetDescriptorKey() const override;
-  void ClearData() override;
 
  private:
   vcl::String fName;
@@ -115,13 +138,26 @@ class TQvAppModulDescriptor : public TQvCustomBitmapsDetailedDescriptor {
   vcl::String fDefaultPage;
   vcl::Integer fDefaultPosition = 0;
   vcl::String fDefaultPath;
+
+ public:
+  /// The class ID is written as its raw bytes, the service type as one byte.
+  static constexpr auto Fields = vcl::FieldList(
+      TQvCustomBitmapsDetailedDescriptor::Fields, vcl::Field(u"ClassID", &TQvAppModulDescriptor::fClassID),
+      vcl::Field(u"Autor", &TQvAppModulDescriptor::fAutor),
+      vcl::Field(u"VisibleModule", &TQvAppModulDescriptor::fVisibleModule),
+      vcl::Field(u"ServiceType", &TQvAppModulDescriptor::fServiceType),
+      vcl::Field(u"PreRequisite", &TQvAppModulDescriptor::fPreRequisite),
+      vcl::Field(u"HasSetup", &TQvAppModulDescriptor::fHasSetup),
+      vcl::Field(u"DefaultPage", &TQvAppModulDescriptor::fDefaultPage),
+      vcl::Field(u"DefaultPosition", &TQvAppModulDescriptor::fDefaultPosition),
+      vcl::Field(u"DefaultPath", &TQvAppModulDescriptor::fDefaultPath));
 };
 
 /// A site, keyed by the packed text of its class.
-class TQvSiteDescriptor : public TQvCustomBitmapsDetailedDescriptor {
+class TQvSiteDescriptor : public TStreamFields<TQvSiteDescriptor, TQvCustomBitmapsDetailedDescriptor> {
   VCL_CLASS(TQvSiteDescriptor, TQvCustomBitmapsDetailedDescriptor)
  public:
-  using TQvCustomBitmapsDetailedDescriptor::TQvCustomBitmapsDetailedDescriptor;
+  using TStreamFields::TStreamFields;
 
   bool Open(const vcl::TGUID& AClassID, TQvTypeOpen TypeOpen);
   bool SupportsNonNativeClient() override;
@@ -138,12 +174,8 @@ class TQvSiteDescriptor : public TQvCustomBitmapsDetailedDescriptor {
   const vcl::String& DefaultPath() const noexcept { return fDefaultPath; }
   void SetDefaultPath(const vcl::String& AValue) { fDefaultPath = AValue; }
 
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
   vcl::String GetDescriptorKey() const override;
-  void ClearData() override;
 
  private:
   vcl::TGUID fClassID{};
@@ -152,10 +184,18 @@ class TQvSiteDescriptor : public TQvCustomBitmapsDetailedDescriptor {
   vcl::String FPrivileges;
   vcl::Integer fDefaultPosition = 0;
   vcl::String fDefaultPath;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(
+      TQvCustomBitmapsDetailedDescriptor::Fields, vcl::Field(u"Visible", &TQvSiteDescriptor::fVisible),
+      vcl::Field(u"DefaultPage", &TQvSiteDescriptor::fDefaultPage),
+      vcl::Field(u"Privileges", &TQvSiteDescriptor::FPrivileges),
+      vcl::Field(u"DefaultPosition", &TQvSiteDescriptor::fDefaultPosition),
+      vcl::Field(u"DefaultPath", &TQvSiteDescriptor::fDefaultPath));
 };
 
 /// The bytes of one image (an icon, or in data of version 1 possibly a bitmap).
-class TQvBitmapDescriptor : public TQvPersistCustomDescriptor {
+class TQvBitmapDescriptor : public TStreamFields<TQvBitmapDescriptor, TQvPersistCustomDescriptor> {
   VCL_CLASS(TQvBitmapDescriptor, TQvPersistCustomDescriptor)
  public:
   explicit TQvBitmapDescriptor(TAppContext AAppContext);
@@ -166,25 +206,24 @@ class TQvBitmapDescriptor : public TQvPersistCustomDescriptor {
   /// bitmap signature, or are of version 1 without an icon header; loaded as an icon otherwise.
   void GetDataAsIcon(TIcon* AIcon);
 
-  /// The size (Integer) and the bytes. A size beyond the 32-bit signed range raises ERangeError before
-  /// anything is written.
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
   vcl::Integer GetVersion() const override;
   vcl::String GetDescriptorKey() const override;
-  void ClearData() override;
 
  private:
   std::unique_ptr<vcl::TMemoryStream> fData;
+
+ public:
+  /// The image's size and bytes.
+  static constexpr auto Fields =
+      vcl::FieldList(TQvPersistCustomDescriptor::Fields, vcl::Field(u"Data", &TQvBitmapDescriptor::fData));
 };
 
 /// The product information of the installation.
-class TQvAboutRqDescriptor : public TQvVersionStreamedDescriptor {
+class TQvAboutRqDescriptor : public TStreamFields<TQvAboutRqDescriptor, TQvVersionStreamedDescriptor> {
   VCL_CLASS(TQvAboutRqDescriptor, TQvVersionStreamedDescriptor)
  public:
-  using TQvVersionStreamedDescriptor::TQvVersionStreamedDescriptor;
+  using TStreamFields::TStreamFields;
 
   bool Open(TQvTypeOpen ATypeOpen);
   bool Delete();
@@ -208,20 +247,31 @@ class TQvAboutRqDescriptor : public TQvVersionStreamedDescriptor {
   vcl::TDateTime DateOfRelease() const noexcept { return fDateOfRelease; }
   void SetDateOfRelease(vcl::TDateTime AValue) { fDateOfRelease = AValue; }
 
-  /// Older versions read fewer fields (see the stored layouts in the unit).
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
   vcl::Integer GetVersion() const override;
   vcl::String GetDescriptorKey() const override;
-  void ClearData() override;
+  /// Older versions read fewer fields; SystemID and Line go back to -1 and 0 first, the others keep
+  /// what they held.
+  void ReadFields(core::TQvReader& Reader) override;
 
  private:
   vcl::String fVersion, fSystem, fLocalization, fUserLang, fDB;
   vcl::Integer fSystemID = -1;
   vcl::Integer fLine = 0;
   vcl::TDateTime fDateOfRelease = 0;
+
+ public:
+  /// Stored layouts: version 1 the four texts; 2 adds DB; 3 has SystemID instead; 4 both; 5 Line;
+  /// 6 the date of release.
+  static constexpr auto Fields = vcl::FieldList(
+      TQvVersionStreamedDescriptor::Fields, vcl::Field(u"Version", &TQvAboutRqDescriptor::fVersion),
+      vcl::Field(u"System", &TQvAboutRqDescriptor::fSystem),
+      vcl::Field(u"Localization", &TQvAboutRqDescriptor::fLocalization),
+      vcl::Field(u"UserLang", &TQvAboutRqDescriptor::fUserLang),
+      vcl::Field(u"DB", &TQvAboutRqDescriptor::fDB).When([](vcl::Integer v) { return v == 2 || v >= 4; }),
+      vcl::Field(u"SystemID", &TQvAboutRqDescriptor::fSystemID).Since(3).InitialValue(-1),
+      vcl::Field(u"Line", &TQvAboutRqDescriptor::fLine).Since(5),
+      vcl::Field(u"DateOfRelease", &TQvAboutRqDescriptor::fDateOfRelease).Since(6).As<TStreamDate>());
 };
 
 // The class IDs of these descriptors are registered with those of the persistence descriptors by

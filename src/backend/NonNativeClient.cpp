@@ -6,6 +6,7 @@
 
 #include "backend/BOSwitches.h"
 #include "backend/Repository.h"
+#include "backend/ScopeExit.h"
 #include "backend/uServerLock.h"
 #include "core/DatabaseLocalization.h"
 #include "qrl/QRLDateTime.h"
@@ -113,7 +114,8 @@ void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplica
   const vcl::String machine = qrl::QRLSystem::GetMachineName();
   TQvServerLock lock(ReposStorageSetupLockID, vcl::GUID_NULL, -1);
   lock.Acquire(machine);
-  try {
+  TScopeExit release([&] { lock.Release(machine); });
+  {
     TQvRepository repos(AAppContext, true);
     repos.SetRootKey(TQvRootKey::ROOT);
     const vcl::String languageKey = u"\\LANG\\" + core::CFxUserLang::UserLanguage();
@@ -123,11 +125,11 @@ void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplica
       if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
       bool loaded = false;
       repos.OpenKey(languageKey, true);
-      try {
+      {
+        // no half-made copy that the next client would take as done
+        TScopeExit deleteCopy([&] { repos.DeleteKey(languageKey); });
         loaded = repos.LoadKey(folder + u"Storage.stf");
-      } catch (...) {
-        repos.DeleteKey(languageKey);  // no half-made copy that the next client would take as done
-        throw;
+        deleteCopy.Dismiss();
       }
       repos.CloseKey();
       if (!loaded) {
@@ -140,11 +142,7 @@ void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplica
         repos.CloseKey();
       }
     }
-  } catch (...) {
-    lock.Release(machine);
-    throw;
   }
-  lock.Release(machine);
 }
 
 void InitializeBackendNonNativeClientUnit() {

@@ -95,12 +95,23 @@ std::vector<vcl::String> FoldersOf(const vcl::String& AFolder) {
   return folders;
 }
 
-vcl::TTypeInfo* ComObjectRemoteTypeInfo() {
-  static vcl::TTypeInfo info{vcl::tkEnumeration, u"TQvComObjectRemote", {u"corLocal", u"corRemoteSingle"}};
+}  // namespace
+
+vcl::PTypeInfo ComObjectRemoteTypeInfo() {
+  static const vcl::TTypeInfo info{vcl::tkEnumeration, u"TQvComObjectRemote", {u"corLocal", u"corRemoteSingle"}};
   return &info;
 }
 
-}  // namespace
+void TStreamForm<TQvComObjectRemote>::Write(core::TQvWriter& AWriter, TQvComObjectRemote AValue) {
+  AWriter.WriteInteger(static_cast<vcl::Integer>(AValue));
+}
+
+void TStreamForm<TQvComObjectRemote>::Read(core::TQvReader& AReader, TQvComObjectRemote& AValue) {
+  const vcl::Integer remote = AReader.ReadInteger();
+  // Only the two known modes; anything else is a damaged stream, not a mode.
+  if (remote != 0 && remote != 1) throw vcl::EReadError(u"Invalid property value");
+  AValue = static_cast<TQvComObjectRemote>(remote);
+}
 
 vcl::String ExtractRelativePath(const vcl::String& ABase, const vcl::String& AFull) {
   const vcl::String baseDrive = DriveOf(ABase);
@@ -145,40 +156,14 @@ void TQvPersistCustomDescriptor::DoRefresh() {
 
 vcl::String TQvClassDescriptor::GetDescriptorKey() const { return u"\\CLASSES_ROOT"; }
 
-void TQvClassDescriptor::ClearData() {
-  fRemote = TQvComObjectRemote::corLocal;
-  fDescription.clear();
-  fName.clear();
-  fRelativePath.clear();
-}
-
 void TQvClassDescriptor::SetRelativePath(const vcl::String& ABase, const vcl::String& AFull) {
   fRelativePath = ExtractRelativePath(ABase, AFull);
-}
-
-void TQvClassDescriptor::ReadData(core::TQvReader& Reader) {
-  TQvPersistCustomDescriptor::ReadData(Reader);
-  const vcl::Integer remote = Reader.ReadInteger();
-  // Only the two known modes; anything else is a damaged stream, not a mode.
-  if (remote != 0 && remote != 1) throw vcl::EReadError(u"Invalid property value");
-  fRemote = static_cast<TQvComObjectRemote>(remote);
-  fDescription = Reader.ReadString();
-  fName = Reader.ReadString();
-  fRelativePath = Reader.ReadString();
-}
-
-void TQvClassDescriptor::WriteData(core::TQvWriter& Writer) const {
-  TQvPersistCustomDescriptor::WriteData(Writer);
-  Writer.WriteInteger(static_cast<vcl::Integer>(fRemote));
-  Writer.WriteString(fDescription);
-  Writer.WriteString(fName);
-  Writer.WriteString(fRelativePath);
 }
 
 // ---- TQvPersistSQLClassDescriptor ----
 
 TQvPersistSQLClassDescriptor::TQvPersistSQLClassDescriptor(TAppContext AAppContext)
-    : TQvPersistCustomDescriptor(std::move(AAppContext)),
+    : TStreamFields(std::move(AAppContext)),
       fClassActions(std::make_unique<core::TQvParameters>()),
       fObjectActions(std::make_unique<core::TQvParameters>()) {}
 
@@ -186,19 +171,6 @@ TQvPersistSQLClassDescriptor::~TQvPersistSQLClassDescriptor() = default;
 
 vcl::Integer TQvPersistSQLClassDescriptor::GetVersion() const { return 3; }
 vcl::String TQvPersistSQLClassDescriptor::GetDescriptorKey() const { return kPersistClassesKey; }
-
-void TQvPersistSQLClassDescriptor::ClearData() {
-  fCmdUpdate.clear();
-  fCmdSelect.clear();
-  fCmdInsert.clear();
-  fCmdDelete.clear();
-  fCmdAllIDs.clear();
-  fClassActions->ClearMembers();
-  fObjectActions->ClearMembers();
-  fName.clear();
-  fTableName.clear();
-  fTableConstraint.clear();
-}
 
 vcl::String TQvPersistSQLClassDescriptor::GetCmdClassAction(vcl::Integer AID) const {
   return GetAction(*fClassActions, AID, kErrNoClassAction, u"Neexistující akce třídy %s (%d)", GuidID());
@@ -225,68 +197,20 @@ void TQvPersistSQLClassDescriptor::SetCmdObjectActionName(vcl::Integer AID, cons
   SetActionName(*fObjectActions, AID, AName);
 }
 
-void TQvPersistSQLClassDescriptor::ReadData(core::TQvReader& Reader) {
-  TQvPersistCustomDescriptor::ReadData(Reader);
-  fCmdUpdate = Reader.ReadString();
-  fCmdSelect = Reader.ReadString();
-  fCmdInsert = Reader.ReadString();
-  fCmdDelete = Reader.ReadString();
-  fCmdAllIDs = Reader.ReadString();
-  Reader.ReadObject(fClassActions.get());
-  Reader.ReadObject(fObjectActions.get());
-  if (fReadVersion >= 2) fName = Reader.ReadString();
-  if (fReadVersion >= 3) {
-    fTableName = Reader.ReadString();
-    fTableConstraint = Reader.ReadString();
-  }
-}
-
-void TQvPersistSQLClassDescriptor::WriteData(core::TQvWriter& Writer) const {
-  TQvPersistCustomDescriptor::WriteData(Writer);
-  Writer.WriteString(fCmdUpdate);
-  Writer.WriteString(fCmdSelect);
-  Writer.WriteString(fCmdInsert);
-  Writer.WriteString(fCmdDelete);
-  Writer.WriteString(fCmdAllIDs);
-  Writer.WriteObject(*fClassActions);
-  Writer.WriteObject(*fObjectActions);
-  Writer.WriteString(fName);
-  Writer.WriteString(fTableName);
-  Writer.WriteString(fTableConstraint);
-}
-
 // ---- TQvPersistModuleDescriptor ----
 
 bool TQvPersistModuleDescriptor::SupportsNonNativeClient() { return false; }
 vcl::String TQvPersistModuleDescriptor::GetDescriptorKey() const { return u"\\PERSISTENCE\\MODULES"; }
 
-void TQvPersistModuleDescriptor::ClearData() {
-  fCode = 0;
-  fName.clear();
-}
-
-void TQvPersistModuleDescriptor::ReadData(core::TQvReader& Reader) {
-  TQvPersistCustomDescriptor::ReadData(Reader);
-  fCode = Reader.ReadInteger();
-  fName = Reader.ReadString();
-}
-
-void TQvPersistModuleDescriptor::WriteData(core::TQvWriter& Writer) const {
-  TQvPersistCustomDescriptor::WriteData(Writer);
-  Writer.WriteInteger(fCode);
-  Writer.WriteString(fName);
-}
-
 // ---- TQvBOExtraFieldsDescriptor ----
 
 TQvBOExtraFieldsDescriptor::TQvBOExtraFieldsDescriptor(TAppContext AAppContext)
-    : TQvVersionStreamedDescriptor(std::move(AAppContext)), fBOExtraFields(std::make_unique<core::TQvParameters>()) {}
+    : TStreamFields(std::move(AAppContext)), fBOExtraFields(std::make_unique<core::TQvParameters>()) {}
 
 TQvBOExtraFieldsDescriptor::~TQvBOExtraFieldsDescriptor() = default;
 
 vcl::String TQvBOExtraFieldsDescriptor::GetDescriptorKey() const { return kExtraFieldsKey; }
 bool TQvBOExtraFieldsDescriptor::UseLocalStorage() { return false; }
-void TQvBOExtraFieldsDescriptor::ClearData() { fBOExtraFields->ClearMembers(); }
 
 vcl::String TQvBOExtraFieldsDescriptor::KeyOf(const vcl::TGUID& AConnectionID, const vcl::String& ATableName) {
   return vcl::Format(kExtraFieldsKey, {qrl::QRLGuid::Pack(AConnectionID)}) + u"\\" + vcl::UpperCase(ATableName);
@@ -324,16 +248,6 @@ vcl::String TQvBOExtraFieldsDescriptor::FieldsForUpdate() const {
     result += u"," + name + u"=:" + name;
   }
   return result;
-}
-
-void TQvBOExtraFieldsDescriptor::ReadData(core::TQvReader& Reader) {
-  TQvVersionStreamedDescriptor::ReadData(Reader);
-  Reader.ReadObject(fBOExtraFields.get());
-}
-
-void TQvBOExtraFieldsDescriptor::WriteData(core::TQvWriter& Writer) const {
-  TQvVersionStreamedDescriptor::WriteData(Writer);
-  Writer.WriteObject(*fBOExtraFields);
 }
 
 // ---- TQvPersistSQLClassIterator ----
@@ -397,12 +311,7 @@ void InitializeBackendPersistDescriptorUnit() {
   core::RegisterPersistentClass(kBitmapDescriptorID, TQvBitmapDescriptor::StaticClass());
   core::RegisterPersistentClass(kPersistModuleDescriptorID, TQvPersistModuleDescriptor::StaticClass());
   core::RegisterPersistentClass(kAboutRqDescriptorID, TQvAboutRqDescriptor::StaticClass());
-  vcl::TPublished<TQvClassDescriptor>()
-      .Property(u"Remote", &TQvClassDescriptor::Remote, &TQvClassDescriptor::SetRemote, ComObjectRemoteTypeInfo())
-      .Property(u"Description", &TQvClassDescriptor::Description, &TQvClassDescriptor::SetDescription)
-      .Property(u"Name", &TQvClassDescriptor::Name, &TQvClassDescriptor::SetName)
-      .Property(u"RelativePath", &TQvClassDescriptor::RelativePath, &TQvClassDescriptor::SetRelativePathValue)
-      .Register();
+  vcl::PublishFields<TQvClassDescriptor>(TQvClassDescriptor::Fields);
 }
 
 void FinalizeBackendPersistDescriptorUnit() {

@@ -46,12 +46,22 @@ class TQvPersistCustomDescriptor : public TQvVersionStreamedDescriptor {
 };
 
 enum class TQvComObjectRemote : uint8_t { corLocal = 0, corRemoteSingle = 1 };
+/// The type information of TQvComObjectRemote (its published form).
+vcl::PTypeInfo ComObjectRemoteTypeInfo();
 
-/// The registration of a business class.
-class TQvClassDescriptor : public TQvPersistCustomDescriptor {
+/// The stream form of the remote mode: Integer; only the two known modes read (EReadError "Invalid
+/// property value" otherwise).
+template <>
+struct TStreamForm<TQvComObjectRemote> {
+  static void Write(core::TQvWriter& AWriter, TQvComObjectRemote AValue);
+  static void Read(core::TQvReader& AReader, TQvComObjectRemote& AValue);
+};
+
+/// The registration of a business class; its fields are published.
+class TQvClassDescriptor : public TStreamFields<TQvClassDescriptor, TQvPersistCustomDescriptor> {
   VCL_CLASS(TQvClassDescriptor, TQvPersistCustomDescriptor)
  public:
-  using TQvPersistCustomDescriptor::TQvPersistCustomDescriptor;
+  using TStreamFields::TStreamFields;
 
   TQvComObjectRemote Remote() const noexcept { return fRemote; }
   void SetRemote(TQvComObjectRemote AValue) noexcept { fRemote = AValue; }
@@ -65,24 +75,28 @@ class TQvClassDescriptor : public TQvPersistCustomDescriptor {
   /// letter case; AFull unchanged when the drives differ).
   void SetRelativePath(const vcl::String& ABase, const vcl::String& AFull);
 
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
   vcl::String GetDescriptorKey() const override;
-  void ClearData() override;
 
  private:
   TQvComObjectRemote fRemote = TQvComObjectRemote::corLocal;
   vcl::String fDescription;
   vcl::String fName;
   vcl::String fRelativePath;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(TQvPersistCustomDescriptor::Fields,
+                     vcl::Field(u"Remote", &TQvClassDescriptor::fRemote).Published(ComObjectRemoteTypeInfo),
+                     vcl::Field(u"Description", &TQvClassDescriptor::fDescription).Published(),
+                     vcl::Field(u"Name", &TQvClassDescriptor::fName).Published(),
+                     vcl::Field(u"RelativePath", &TQvClassDescriptor::fRelativePath).Published());
 };
 
 /// The SQL that persists the objects of one class: five statements and the class and object actions
 /// (one dtString entry per action number, named with its decimal text, holding the SQL text, with an
 /// optional child "Name").
-class TQvPersistSQLClassDescriptor : public TQvPersistCustomDescriptor {
+class TQvPersistSQLClassDescriptor : public TStreamFields<TQvPersistSQLClassDescriptor, TQvPersistCustomDescriptor> {
   VCL_CLASS(TQvPersistSQLClassDescriptor, TQvPersistCustomDescriptor)
  public:
   explicit TQvPersistSQLClassDescriptor(TAppContext AAppContext);
@@ -122,14 +136,9 @@ class TQvPersistSQLClassDescriptor : public TQvPersistCustomDescriptor {
   void SetCmdClassActionName(vcl::Integer AID, const vcl::String& AName);
   void SetCmdObjectActionName(vcl::Integer AID, const vcl::String& AName);
 
-  /// Versions 1 and 2 leave the fields they lack (Name; TableName, TableConstraint) as they were.
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
   vcl::Integer GetVersion() const override;
   vcl::String GetDescriptorKey() const override;
-  void ClearData() override;
 
  private:
   vcl::String fCmdUpdate, fCmdSelect, fCmdInsert, fCmdDelete, fCmdAllIDs;
@@ -138,13 +147,27 @@ class TQvPersistSQLClassDescriptor : public TQvPersistCustomDescriptor {
   vcl::String fName;
   vcl::String fTableName;
   vcl::String fTableConstraint;
+
+ public:
+  /// Versions 1 and 2 leave the fields they lack (Name; TableName, TableConstraint) as they were.
+  static constexpr auto Fields = vcl::FieldList(
+      TQvPersistCustomDescriptor::Fields, vcl::Field(u"CmdUpdate", &TQvPersistSQLClassDescriptor::fCmdUpdate),
+      vcl::Field(u"CmdSelect", &TQvPersistSQLClassDescriptor::fCmdSelect),
+      vcl::Field(u"CmdInsert", &TQvPersistSQLClassDescriptor::fCmdInsert),
+      vcl::Field(u"CmdDelete", &TQvPersistSQLClassDescriptor::fCmdDelete),
+      vcl::Field(u"CmdAllIDs", &TQvPersistSQLClassDescriptor::fCmdAllIDs),
+      vcl::Field(u"ClassActions", &TQvPersistSQLClassDescriptor::fClassActions),
+      vcl::Field(u"ObjectActions", &TQvPersistSQLClassDescriptor::fObjectActions),
+      vcl::Field(u"Name", &TQvPersistSQLClassDescriptor::fName).Since(2),
+      vcl::Field(u"TableName", &TQvPersistSQLClassDescriptor::fTableName).Since(3),
+      vcl::Field(u"TableConstraint", &TQvPersistSQLClassDescriptor::fTableConstraint).Since(3));
 };
 
 /// A persistence module: its code and name.
-class TQvPersistModuleDescriptor : public TQvPersistCustomDescriptor {
+class TQvPersistModuleDescriptor : public TStreamFields<TQvPersistModuleDescriptor, TQvPersistCustomDescriptor> {
   VCL_CLASS(TQvPersistModuleDescriptor, TQvPersistCustomDescriptor)
  public:
-  using TQvPersistCustomDescriptor::TQvPersistCustomDescriptor;
+  using TStreamFields::TStreamFields;
 
   vcl::Integer Code() const noexcept { return fCode; }
   void SetCode(vcl::Integer AValue) noexcept { fCode = AValue; }
@@ -153,21 +176,22 @@ class TQvPersistModuleDescriptor : public TQvPersistCustomDescriptor {
   /// No language copies.
   bool SupportsNonNativeClient() override;
 
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
   vcl::String GetDescriptorKey() const override;
-  void ClearData() override;
 
  private:
   vcl::Integer fCode = 0;
   vcl::String fName;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(TQvPersistCustomDescriptor::Fields, vcl::Field(u"Code", &TQvPersistModuleDescriptor::fCode),
+                     vcl::Field(u"Name", &TQvPersistModuleDescriptor::fName));
 };
 
 /// The extra fields of one table of one database connection, one parameter per field named like the
 /// field. Kept in the shared storage.
-class TQvBOExtraFieldsDescriptor : public TQvVersionStreamedDescriptor {
+class TQvBOExtraFieldsDescriptor : public TStreamFields<TQvBOExtraFieldsDescriptor, TQvVersionStreamedDescriptor> {
   VCL_CLASS(TQvBOExtraFieldsDescriptor, TQvVersionStreamedDescriptor)
  public:
   explicit TQvBOExtraFieldsDescriptor(TAppContext AAppContext);
@@ -189,14 +213,10 @@ class TQvBOExtraFieldsDescriptor : public TQvVersionStreamedDescriptor {
   /// ",A=:A,B=:B" for the fields A, B.
   vcl::String FieldsForUpdate() const;
 
-  void ReadData(core::TQvReader& Reader) override;
-  void WriteData(core::TQvWriter& Writer) const override;
-
  protected:
   /// The key with the connection placeholder left in; Open and Delete build the full key.
   vcl::String GetDescriptorKey() const override;
   bool UseLocalStorage() override;
-  void ClearData() override;
   /// Reads only when the connection is not the null GUID and the table name is not blank.
   void DoRefresh() override;
 
@@ -204,6 +224,10 @@ class TQvBOExtraFieldsDescriptor : public TQvVersionStreamedDescriptor {
   vcl::TGUID fConnectionID{};
   vcl::String fTableName;
   std::unique_ptr<core::TQvParameters> fBOExtraFields;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(
+      TQvVersionStreamedDescriptor::Fields, vcl::Field(u"BOExtraFields", &TQvBOExtraFieldsDescriptor::fBOExtraFields));
 };
 
 /// The persistence classes stored under "\PERSISTENCE\CLASSES", and the look-ups of a class's table.

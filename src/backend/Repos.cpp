@@ -47,14 +47,6 @@ std::vector<TReposValueItem> ReadValues(ReposStorage& AStorage, const std::vecto
   return items;
 }
 
-void WriteStrings(IQvTCPWriter& AWriter, const std::vector<vcl::String>& AItems) {
-  TArrayHelper::Serialize(AWriter, WriteStringItem, AItems);
-}
-
-std::vector<vcl::String> ReadStrings(IQvTCPReader& AReader) {
-  return TArrayHelper::Deserialize<vcl::String>(AReader, ReadStringItem);
-}
-
 // ---- the stored password ----
 
 void StorePassword(ReposStorage& AStorage, const vcl::String& APassword) {
@@ -83,17 +75,11 @@ vcl::String StoredPassword(ReposStorage& AStorage) {
 
 // ---- the keyed commands ----
 
-void TReposPathCmd::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteInteger(static_cast<int32_t>(fRoot));
-  WriteStrings(AWriter, fPath);
-}
-
-void TReposPathCmd::Deserialize(IQvTCPReader& AReader) {
+void TWireForm<TQvRootKey>::Read(IQvTCPReader& AReader, TQvRootKey& AValue) {
   const int32_t root = AReader.ReadInteger();
   if (root < 0 || root > static_cast<int32_t>(TQvRootKey::CLASSES_ROOT))
     throw vcl::EReadError(u"Unknown repository root key " + vcl::IntToStr(root) + u" in a backend command");
-  fRoot = static_cast<TQvRootKey>(root);
-  fPath = ReadStrings(AReader);
+  AValue = static_cast<TQvRootKey>(root);
 }
 
 bool TReposPathCmd::Navigate(ReposStorage& AStorage, bool ACanCreate, vcl::String& APath,
@@ -115,36 +101,9 @@ bool TReposPathCmd::Navigate(ReposStorage& AStorage, bool ACanCreate, vcl::Strin
   return true;
 }
 
-void TReposNamedCmd::Serialize(IQvTCPWriter& AWriter) {
-  TReposPathCmd::Serialize(AWriter);
-  AWriter.WriteString(fName);
-}
-
-void TReposNamedCmd::Deserialize(IQvTCPReader& AReader) {
-  TReposPathCmd::Deserialize(AReader);
-  fName = AReader.ReadString();
-}
-
 vcl::IPtr<IGetReposKeysCmd> TGetReposKeysCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath, bool AWithValues,
                                                   std::vector<vcl::String> ANames) {
-  auto cmd = vcl::New<TGetReposKeysCmd>();
-  cmd->fRoot = ARoot;
-  cmd->fPath = std::move(APath);
-  cmd->fWithValues = AWithValues;
-  cmd->fNames = std::move(ANames);
-  return cmd;
-}
-
-void TGetReposKeysCmd::Serialize(IQvTCPWriter& AWriter) {
-  TReposPathCmd::Serialize(AWriter);
-  AWriter.WriteBoolean(fWithValues);
-  WriteStrings(AWriter, fNames);
-}
-
-void TGetReposKeysCmd::Deserialize(IQvTCPReader& AReader) {
-  TReposPathCmd::Deserialize(AReader);
-  fWithValues = AReader.ReadBoolean();
-  fNames = ReadStrings(AReader);
+  return NewWithFields<TGetReposKeysCmd>(ARoot, std::move(APath), AWithValues, std::move(ANames));
 }
 
 vcl::IPtr<IMsg> TGetReposKeysCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -172,11 +131,7 @@ vcl::IPtr<IMsg> TGetReposKeysCmd::Run(const vcl::IPtr<IContext>& AContext) {
 
 vcl::IPtr<IDeleteReposKeyCmd> TDeleteReposKeyCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                                       const vcl::String& AName) {
-  auto cmd = vcl::New<TDeleteReposKeyCmd>();
-  cmd->fRoot = ARoot;
-  cmd->fPath = std::move(APath);
-  cmd->fName = AName;
-  return cmd;
+  return NewWithFields<TDeleteReposKeyCmd>(ARoot, std::move(APath), AName);
 }
 
 vcl::IPtr<IMsg> TDeleteReposKeyCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -189,11 +144,7 @@ vcl::IPtr<IMsg> TDeleteReposKeyCmd::Run(const vcl::IPtr<IContext>& AContext) {
 
 vcl::IPtr<IReposValueExistsCmd> TReposValueExistsCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                                           const vcl::String& AName) {
-  auto cmd = vcl::New<TReposValueExistsCmd>();
-  cmd->fRoot = ARoot;
-  cmd->fPath = std::move(APath);
-  cmd->fName = AName;
-  return cmd;
+  return NewWithFields<TReposValueExistsCmd>(ARoot, std::move(APath), AName);
 }
 
 vcl::IPtr<IMsg> TReposValueExistsCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -204,10 +155,7 @@ vcl::IPtr<IMsg> TReposValueExistsCmd::Run(const vcl::IPtr<IContext>& AContext) {
 }
 
 vcl::IPtr<IGetReposValueNamesCmd> TGetReposValueNamesCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath) {
-  auto cmd = vcl::New<TGetReposValueNamesCmd>();
-  cmd->fRoot = ARoot;
-  cmd->fPath = std::move(APath);
-  return cmd;
+  return NewWithFields<TGetReposValueNamesCmd>(ARoot, std::move(APath));
 }
 
 vcl::IPtr<IMsg> TGetReposValueNamesCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -218,10 +166,7 @@ vcl::IPtr<IMsg> TGetReposValueNamesCmd::Run(const vcl::IPtr<IContext>& AContext)
 }
 
 vcl::IPtr<IGetReposValuesCmd> TGetReposValuesCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath) {
-  auto cmd = vcl::New<TGetReposValuesCmd>();
-  cmd->fRoot = ARoot;
-  cmd->fPath = std::move(APath);
-  return cmd;
+  return NewWithFields<TGetReposValuesCmd>(ARoot, std::move(APath));
 }
 
 vcl::IPtr<IMsg> TGetReposValuesCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -233,11 +178,7 @@ vcl::IPtr<IMsg> TGetReposValuesCmd::Run(const vcl::IPtr<IContext>& AContext) {
 
 vcl::IPtr<IReadReposValueCmd> TReadReposValueCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                                       const vcl::String& AName) {
-  auto cmd = vcl::New<TReadReposValueCmd>();
-  cmd->fRoot = ARoot;
-  cmd->fPath = std::move(APath);
-  cmd->fName = AName;
-  return cmd;
+  return NewWithFields<TReadReposValueCmd>(ARoot, std::move(APath), AName);
 }
 
 vcl::IPtr<IMsg> TReadReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -249,22 +190,7 @@ vcl::IPtr<IMsg> TReadReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
 
 vcl::IPtr<IWriteReposValueCmd> TWriteReposValueCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                                         const vcl::String& AName, const vcl::Variant& AValue) {
-  auto cmd = vcl::New<TWriteReposValueCmd>();
-  cmd->fRoot = ARoot;
-  cmd->fPath = std::move(APath);
-  cmd->fName = AName;
-  cmd->fValue = AValue;
-  return cmd;
-}
-
-void TWriteReposValueCmd::Serialize(IQvTCPWriter& AWriter) {
-  TReposNamedCmd::Serialize(AWriter);
-  AWriter.WriteOleVariant(fValue);
-}
-
-void TWriteReposValueCmd::Deserialize(IQvTCPReader& AReader) {
-  TReposNamedCmd::Deserialize(AReader);
-  fValue = AReader.ReadOleVariant();
+  return NewWithFields<TWriteReposValueCmd>(ARoot, std::move(APath), AName, AValue);
 }
 
 vcl::IPtr<IMsg> TWriteReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -277,11 +203,7 @@ vcl::IPtr<IMsg> TWriteReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
 
 vcl::IPtr<IDeleteReposValueCmd> TDeleteReposValueCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                                           const vcl::String& AName) {
-  auto cmd = vcl::New<TDeleteReposValueCmd>();
-  cmd->fRoot = ARoot;
-  cmd->fPath = std::move(APath);
-  cmd->fName = AName;
-  return cmd;
+  return NewWithFields<TDeleteReposValueCmd>(ARoot, std::move(APath), AName);
 }
 
 vcl::IPtr<IMsg> TDeleteReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -301,13 +223,8 @@ vcl::IPtr<IMsg> TUpdateReposTimestampCmd::Run(const vcl::IPtr<IContext>& AContex
 }
 
 vcl::IPtr<IVerifyPasswordCmd> TVerifyPasswordCmd::New(const vcl::String& APassword) {
-  auto cmd = vcl::New<TVerifyPasswordCmd>();
-  cmd->fPassword = APassword;
-  return cmd;
+  return NewWithFields<TVerifyPasswordCmd>(APassword);
 }
-
-void TVerifyPasswordCmd::Serialize(IQvTCPWriter& AWriter) { AWriter.WriteString(fPassword); }
-void TVerifyPasswordCmd::Deserialize(IQvTCPReader& AReader) { fPassword = AReader.ReadString(); }
 
 vcl::IPtr<IMsg> TVerifyPasswordCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
@@ -315,20 +232,7 @@ vcl::IPtr<IMsg> TVerifyPasswordCmd::Run(const vcl::IPtr<IContext>& AContext) {
 }
 
 vcl::IPtr<ISetPasswordCmd> TSetPasswordCmd::New(const vcl::String& AOldPassword, const vcl::String& ANewPassword) {
-  auto cmd = vcl::New<TSetPasswordCmd>();
-  cmd->fOldPassword = AOldPassword;
-  cmd->fNewPassword = ANewPassword;
-  return cmd;
-}
-
-void TSetPasswordCmd::Serialize(IQvTCPWriter& AWriter) {
-  AWriter.WriteString(fOldPassword);
-  AWriter.WriteString(fNewPassword);
-}
-
-void TSetPasswordCmd::Deserialize(IQvTCPReader& AReader) {
-  fOldPassword = AReader.ReadString();
-  fNewPassword = AReader.ReadString();
+  return NewWithFields<TSetPasswordCmd>(AOldPassword, ANewPassword);
 }
 
 vcl::IPtr<IMsg> TSetPasswordCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -341,13 +245,8 @@ vcl::IPtr<IMsg> TSetPasswordCmd::Run(const vcl::IPtr<IContext>& AContext) {
 // ---- messages ----
 
 vcl::IPtr<IReposKeysMsg> TReposKeysMsg::New(std::vector<vcl::String> AKeys) {
-  auto msg = vcl::New<TReposKeysMsg>();
-  msg->fKeys = std::move(AKeys);
-  return msg;
+  return NewWithFields<TReposKeysMsg>(std::move(AKeys));
 }
-
-void TReposKeysMsg::Serialize(IQvTCPWriter& AWriter) { WriteStrings(AWriter, fKeys); }
-void TReposKeysMsg::Deserialize(IQvTCPReader& AReader) { fKeys = ReadStrings(AReader); }
 
 vcl::IPtr<IEnv> TReposKeysMsg::NewEnv() {
   std::vector<vcl::Variant> keys(fKeys.begin(), fKeys.end());
@@ -355,31 +254,11 @@ vcl::IPtr<IEnv> TReposKeysMsg::NewEnv() {
 }
 
 vcl::IPtr<IReposKeysWithValuesMsg> TReposKeysWithValuesMsg::New(std::vector<TReposKeyItem> AKeys) {
-  auto msg = vcl::New<TReposKeysWithValuesMsg>();
-  msg->fKeys = std::move(AKeys);
-  return msg;
-}
-
-void TReposKeysWithValuesMsg::Serialize(IQvTCPWriter& AWriter) {
-  TArrayHelper::Serialize(AWriter, TReposKeyItem::SerializeTo, fKeys);
-}
-
-void TReposKeysWithValuesMsg::Deserialize(IQvTCPReader& AReader) {
-  fKeys = TArrayHelper::Deserialize<TReposKeyItem>(AReader, TReposKeyItem::DeserializeFrom);
+  return NewWithFields<TReposKeysWithValuesMsg>(std::move(AKeys));
 }
 
 vcl::IPtr<IReposValuesMsg> TReposValuesMsg::New(std::vector<TReposValueItem> AValues) {
-  auto msg = vcl::New<TReposValuesMsg>();
-  msg->fValues = std::move(AValues);
-  return msg;
-}
-
-void TReposValuesMsg::Serialize(IQvTCPWriter& AWriter) {
-  TArrayHelper::Serialize(AWriter, TReposValueItem::SerializeTo, fValues);
-}
-
-void TReposValuesMsg::Deserialize(IQvTCPReader& AReader) {
-  fValues = TArrayHelper::Deserialize<TReposValueItem>(AReader, TReposValueItem::DeserializeFrom);
+  return NewWithFields<TReposValuesMsg>(std::move(AValues));
 }
 
 vcl::IPtr<IEnv> TReposValuesMsg::NewEnv() {
@@ -392,14 +271,10 @@ vcl::IPtr<IEnv> TReposValuesMsg::NewEnv() {
 // ---- unit ----
 
 void InitializeBackendReposUnit() {
-  TCmd::Register({TGetReposKeysCmd::StaticClass(), TDeleteReposKeyCmd::StaticClass(),
-                  TReposValueExistsCmd::StaticClass(), TGetReposValueNamesCmd::StaticClass(),
-                  TGetReposValuesCmd::StaticClass(), TReadReposValueCmd::StaticClass(),
-                  TWriteReposValueCmd::StaticClass(), TDeleteReposValueCmd::StaticClass(),
-                  TUpdateReposTimestampCmd::StaticClass(), TVerifyPasswordCmd::StaticClass(),
-                  TSetPasswordCmd::StaticClass()});
-  TMsg::Register({TReposKeysMsg::StaticClass(), TReposKeysWithValuesMsg::StaticClass(),
-                  TReposValuesMsg::StaticClass()});
+  TCmd::RegisterClasses<TGetReposKeysCmd, TDeleteReposKeyCmd, TReposValueExistsCmd, TGetReposValueNamesCmd,
+                        TGetReposValuesCmd, TReadReposValueCmd, TWriteReposValueCmd, TDeleteReposValueCmd,
+                        TUpdateReposTimestampCmd, TVerifyPasswordCmd, TSetPasswordCmd>();
+  TMsg::RegisterClasses<TReposKeysMsg, TReposKeysWithValuesMsg, TReposValuesMsg>();
 }
 
 void FinalizeBackendReposUnit() {}

@@ -23,53 +23,43 @@ namespace backend {
 
 // ---- interfaces ----
 
-struct IGetReposKeysCmd : virtual ICmd {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{DA8A1552-335D-4553-8BB8-11E0A0CAB5AF}");
+/// What every keyed command's interface answers: its root and the path of key names.
+struct IReposKeyedCmd : virtual ICmd {
   virtual TQvRootKey Root() = 0;
   virtual std::vector<vcl::String> Path() = 0;
+};
+/// A keyed command's interface with one name.
+struct IReposNamedCmd : IReposKeyedCmd {
+  virtual vcl::String Name() = 0;
+};
+
+struct IGetReposKeysCmd : IReposKeyedCmd {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{DA8A1552-335D-4553-8BB8-11E0A0CAB5AF}");
   virtual bool WithValues() = 0;
   virtual std::vector<vcl::String> Names() = 0;
 };
-struct IDeleteReposKeyCmd : virtual ICmd {
+struct IDeleteReposKeyCmd : IReposNamedCmd {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{0B17BAD6-2694-41C4-8EF3-C58D90B94CC0}");
-  virtual TQvRootKey Root() = 0;
-  virtual std::vector<vcl::String> Path() = 0;
-  virtual vcl::String Name() = 0;
 };
-struct IReposValueExistsCmd : virtual ICmd {
+struct IReposValueExistsCmd : IReposNamedCmd {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{102B0B05-7163-4A09-8E8C-89A4D3819F1F}");
-  virtual TQvRootKey Root() = 0;
-  virtual std::vector<vcl::String> Path() = 0;
-  virtual vcl::String Name() = 0;
 };
-struct IGetReposValueNamesCmd : virtual ICmd {
+struct IGetReposValueNamesCmd : IReposKeyedCmd {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{328D993F-13F8-4AAD-8B83-BE26C094D779}");
-  virtual TQvRootKey Root() = 0;
-  virtual std::vector<vcl::String> Path() = 0;
 };
-struct IGetReposValuesCmd : virtual ICmd {
+struct IGetReposValuesCmd : IReposKeyedCmd {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{32DB47F3-6713-4B57-842E-8CC6D135B11C}");
-  virtual TQvRootKey Root() = 0;
-  virtual std::vector<vcl::String> Path() = 0;
 };
-struct IReadReposValueCmd : virtual ICmd {
+struct IReadReposValueCmd : IReposNamedCmd {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{AD6A8A2F-05B5-4402-8F58-D63102B6B722}");
-  virtual TQvRootKey Root() = 0;
-  virtual std::vector<vcl::String> Path() = 0;
-  virtual vcl::String Name() = 0;
 };
-struct IWriteReposValueCmd : virtual ICmd {
+struct IWriteReposValueCmd : IReposNamedCmd {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{8A7F1FB8-8865-4FD6-98B1-9E243A6D800C}");
-  virtual TQvRootKey Root() = 0;
-  virtual std::vector<vcl::String> Path() = 0;
-  virtual vcl::String Name() = 0;
+
   virtual vcl::Variant Value() = 0;
 };
-struct IDeleteReposValueCmd : virtual ICmd {
+struct IDeleteReposValueCmd : IReposNamedCmd {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{AB2153DA-2BA3-4055-AE50-B5471EBEEAEF}");
-  virtual TQvRootKey Root() = 0;
-  virtual std::vector<vcl::String> Path() = 0;
-  virtual vcl::String Name() = 0;
 };
 struct IUpdateReposTimestampCmd : virtual ICmd {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{FE6845F9-5623-499A-9358-686B62D1F155}");
@@ -97,16 +87,19 @@ struct IReposValuesMsg : virtual IMsg {
   virtual std::vector<TReposValueItem> Values() = 0;
 };
 
+/// The wire form of a root key: its ordinal as Integer. An ordinal outside the four root keys raises
+/// EReadError.
+template <>
+struct TWireForm<TQvRootKey> {
+  static void Write(IQvTCPWriter& AWriter, TQvRootKey AValue) { AWriter.WriteInteger(static_cast<int32_t>(AValue)); }
+  static void Read(IQvTCPReader& AReader, TQvRootKey& AValue);
+};
+
 // ---- commands ----
 
-/// The fields and the navigation every keyed command shares: Root as Integer, then Path as an array
-/// of strings. A Root outside the four root keys read from the wire raises ETCPError.
-class TReposPathCmd : public TCmd {
+/// The fields and the navigation every keyed command shares: Root, then Path as an array of strings.
+class TReposPathCmd : public TWireFields<TReposPathCmd, TCmd> {
   VCL_CLASS(TReposPathCmd, TCmd)
- public:
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
  protected:
   /// Selects Root, opens its top and then each name of Path in turn (creating them with ACanCreate).
   /// False when one of them cannot be opened; AFailedPath is then the path text up to and including
@@ -115,131 +108,135 @@ class TReposPathCmd : public TCmd {
 
   TQvRootKey fRoot = TQvRootKey::ROOT;
   std::vector<vcl::String> fPath;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(vcl::Field(u"Root", &TReposPathCmd::fRoot), vcl::Field(u"Path", &TReposPathCmd::fPath));
+};
+
+/// The keyed commands with one name: Root, Path, then Name as String.
+class TReposNamedCmd : public TWireFields<TReposNamedCmd, TReposPathCmd> {
+  VCL_CLASS(TReposNamedCmd, TReposPathCmd)
+ protected:
+  vcl::String fName;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(TReposPathCmd::Fields, vcl::Field(u"Name", &TReposNamedCmd::fName));
+};
+
+/// A keyed command of interface I (an IReposKeyedCmd) answering Root and Path from its fields.
+template <class I>
+class TReposKeyedCmdOf : public TReposPathCmd, public I {
+ public:
+  TQvRootKey Root() override { return fRoot; }
+  std::vector<vcl::String> Path() override { return fPath; }
+};
+
+/// A keyed command of interface I (an IReposNamedCmd) answering Root, Path and Name from its fields.
+template <class I>
+class TReposNamedCmdOf : public TReposNamedCmd, public I {
+ public:
+  TQvRootKey Root() override { return fRoot; }
+  std::vector<vcl::String> Path() override { return fPath; }
+  vcl::String Name() override { return fName; }
 };
 
 /// The sub-keys of the key: their names (TReposKeysMsg), or with WithValues each with its values
 /// (TReposKeysWithValuesMsg) — the values named by Names when given, else all the key has. A sub-key
 /// the storage lists but cannot open raises TError naming it.
-class TGetReposKeysCmd : public TReposPathCmd, public IGetReposKeysCmd {
+class TGetReposKeysCmd : public TWireFields<TGetReposKeysCmd, TReposKeyedCmdOf<IGetReposKeysCmd>> {
   VCL_CLASS(TGetReposKeysCmd, TReposPathCmd)
   VCL_INTERFACES(TCmd, IGetReposKeysCmd)
  public:
   static vcl::IPtr<IGetReposKeysCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath, bool AWithValues,
                                          std::vector<vcl::String> ANames);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
   bool WithValues() override { return fWithValues; }
   std::vector<vcl::String> Names() override { return fNames; }
 
  protected:
   bool fWithValues = false;
   std::vector<vcl::String> fNames;
-};
 
-/// The keyed commands with one name: Root, Path, then Name as String.
-class TReposNamedCmd : public TReposPathCmd {
-  VCL_CLASS(TReposNamedCmd, TReposPathCmd)
  public:
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-
- protected:
-  vcl::String fName;
+  static constexpr auto Fields =
+      vcl::FieldList(TReposPathCmd::Fields, vcl::Field(u"WithValues", &TGetReposKeysCmd::fWithValues),
+                     vcl::Field(u"Names", &TGetReposKeysCmd::fNames));
 };
 
 /// Deletes the sub-key Name when it exists (TError when the storage refuses); TEmptyMsg.
-class TDeleteReposKeyCmd : public TReposNamedCmd, public IDeleteReposKeyCmd {
+class TDeleteReposKeyCmd : public TReposNamedCmdOf<IDeleteReposKeyCmd> {
   VCL_CLASS(TDeleteReposKeyCmd, TReposNamedCmd)
   VCL_INTERFACES(TCmd, IDeleteReposKeyCmd)
  public:
   static vcl::IPtr<IDeleteReposKeyCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath, const vcl::String& AName);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
-  vcl::String Name() override { return fName; }
 };
 
 /// TValueMsg(True) when the key holds the value Name; False also when the key is missing.
-class TReposValueExistsCmd : public TReposNamedCmd, public IReposValueExistsCmd {
+class TReposValueExistsCmd : public TReposNamedCmdOf<IReposValueExistsCmd> {
   VCL_CLASS(TReposValueExistsCmd, TReposNamedCmd)
   VCL_INTERFACES(TCmd, IReposValueExistsCmd)
  public:
   static vcl::IPtr<IReposValueExistsCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                              const vcl::String& AName);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
-  vcl::String Name() override { return fName; }
 };
 
 /// The key's value names, in a TReposKeysMsg.
-class TGetReposValueNamesCmd : public TReposPathCmd, public IGetReposValueNamesCmd {
+class TGetReposValueNamesCmd : public TReposKeyedCmdOf<IGetReposValueNamesCmd> {
   VCL_CLASS(TGetReposValueNamesCmd, TReposPathCmd)
   VCL_INTERFACES(TCmd, IGetReposValueNamesCmd)
  public:
   static vcl::IPtr<IGetReposValueNamesCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
 };
 
 /// The key's values with their names, in a TReposValuesMsg.
-class TGetReposValuesCmd : public TReposPathCmd, public IGetReposValuesCmd {
+class TGetReposValuesCmd : public TReposKeyedCmdOf<IGetReposValuesCmd> {
   VCL_CLASS(TGetReposValuesCmd, TReposPathCmd)
   VCL_INTERFACES(TCmd, IGetReposValuesCmd)
  public:
   static vcl::IPtr<IGetReposValuesCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
 };
 
 /// TValueMsg of the value Name; Unassigned (not Null) when the key is missing.
-class TReadReposValueCmd : public TReposNamedCmd, public IReadReposValueCmd {
+class TReadReposValueCmd : public TReposNamedCmdOf<IReadReposValueCmd> {
   VCL_CLASS(TReadReposValueCmd, TReposNamedCmd)
   VCL_INTERFACES(TCmd, IReadReposValueCmd)
  public:
   static vcl::IPtr<IReadReposValueCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath, const vcl::String& AName);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
-  vcl::String Name() override { return fName; }
 };
 
 /// Writes the value Name, creating every missing key of Path; a key that cannot be opened or created
 /// raises TError naming the path up to it. TEmptyMsg.
-class TWriteReposValueCmd : public TReposNamedCmd, public IWriteReposValueCmd {
+class TWriteReposValueCmd : public TWireFields<TWriteReposValueCmd, TReposNamedCmdOf<IWriteReposValueCmd>> {
   VCL_CLASS(TWriteReposValueCmd, TReposNamedCmd)
   VCL_INTERFACES(TCmd, IWriteReposValueCmd)
  public:
   static vcl::IPtr<IWriteReposValueCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                             const vcl::String& AName, const vcl::Variant& AValue);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
-  vcl::String Name() override { return fName; }
   vcl::Variant Value() override { return fValue; }
 
  protected:
   vcl::Variant fValue;
+
+ public:
+  static constexpr auto Fields =
+      vcl::FieldList(TReposNamedCmd::Fields, vcl::Field(u"Value", &TWriteReposValueCmd::fValue));
 };
 
 /// Deletes the value Name of the key; TEmptyMsg, also when the key is missing.
-class TDeleteReposValueCmd : public TReposNamedCmd, public IDeleteReposValueCmd {
+class TDeleteReposValueCmd : public TReposNamedCmdOf<IDeleteReposValueCmd> {
   VCL_CLASS(TDeleteReposValueCmd, TReposNamedCmd)
   VCL_INTERFACES(TCmd, IDeleteReposValueCmd)
  public:
   static vcl::IPtr<IDeleteReposValueCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                              const vcl::String& AName);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
-  vcl::String Name() override { return fName; }
 };
 
 /// Stamps the repository with a new random GUID; TEmptyMsg.
@@ -252,81 +249,87 @@ class TUpdateReposTimestampCmd : public TCmd, public IUpdateReposTimestampCmd {
 };
 
 /// TValueMsg(True) when Password is exactly the stored password (the empty text while none is stored).
-class TVerifyPasswordCmd : public TCmd, public IVerifyPasswordCmd {
+class TVerifyPasswordCmd : public TWireFields<TVerifyPasswordCmd, TCmd>, public IVerifyPasswordCmd {
   VCL_CLASS(TVerifyPasswordCmd, TCmd)
   VCL_INTERFACES(TCmd, IVerifyPasswordCmd)
  public:
   static vcl::IPtr<IVerifyPasswordCmd> New(const vcl::String& APassword);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   vcl::String Password() override { return fPassword; }
 
  protected:
   vcl::String fPassword;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Password", &TVerifyPasswordCmd::fPassword));
 };
 
 /// Stores NewPassword when OldPassword is exactly the stored one and answers TValueMsg(True);
 /// otherwise changes nothing and answers TValueMsg(False).
-class TSetPasswordCmd : public TCmd, public ISetPasswordCmd {
+class TSetPasswordCmd : public TWireFields<TSetPasswordCmd, TCmd>, public ISetPasswordCmd {
   VCL_CLASS(TSetPasswordCmd, TCmd)
   VCL_INTERFACES(TCmd, ISetPasswordCmd)
  public:
   static vcl::IPtr<ISetPasswordCmd> New(const vcl::String& AOldPassword, const vcl::String& ANewPassword);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   vcl::String OldPassword() override { return fOldPassword; }
   vcl::String NewPassword() override { return fNewPassword; }
 
  protected:
   vcl::String fOldPassword;
   vcl::String fNewPassword;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"OldPassword", &TSetPasswordCmd::fOldPassword),
+                                                vcl::Field(u"NewPassword", &TSetPasswordCmd::fNewPassword));
 };
 
 // ---- messages ----
 
-class TReposKeysMsg : public TMsg, public IReposKeysMsg {
+class TReposKeysMsg : public TWireFields<TReposKeysMsg, TMsg>, public IReposKeysMsg {
   VCL_CLASS(TReposKeysMsg, TMsg)
   VCL_INTERFACES(TMsg, IReposKeysMsg)
  public:
   static vcl::IPtr<IReposKeysMsg> New(std::vector<vcl::String> AKeys);
   std::vector<vcl::String> Keys() override { return fKeys; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   /// The one name "Keys": a Variant array from 0 of the keys as text.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
   std::vector<vcl::String> fKeys;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Keys", &TReposKeysMsg::fKeys));
 };
 
-class TReposKeysWithValuesMsg : public TMsg, public IReposKeysWithValuesMsg {
+class TReposKeysWithValuesMsg : public TWireFields<TReposKeysWithValuesMsg, TMsg>, public IReposKeysWithValuesMsg {
   VCL_CLASS(TReposKeysWithValuesMsg, TMsg)
   VCL_INTERFACES(TMsg, IReposKeysWithValuesMsg)
  public:
   static vcl::IPtr<IReposKeysWithValuesMsg> New(std::vector<TReposKeyItem> AKeys);
   std::vector<TReposKeyItem> Keys() override { return fKeys; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
 
  protected:
   std::vector<TReposKeyItem> fKeys;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Keys", &TReposKeysWithValuesMsg::fKeys));
 };
 
-class TReposValuesMsg : public TMsg, public IReposValuesMsg {
+class TReposValuesMsg : public TWireFields<TReposValuesMsg, TMsg>, public IReposValuesMsg {
   VCL_CLASS(TReposValuesMsg, TMsg)
   VCL_INTERFACES(TMsg, IReposValuesMsg)
  public:
   static vcl::IPtr<IReposValuesMsg> New(std::vector<TReposValueItem> AValues);
   std::vector<TReposValueItem> Values() override { return fValues; }
-  void Serialize(IQvTCPWriter& AWriter) override;
-  void Deserialize(IQvTCPReader& AReader) override;
   /// Each item's name with its value; a name held twice answers the last item's value.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
   std::vector<TReposValueItem> fValues;
+
+ public:
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Values", &TReposValuesMsg::fValues));
 };
 
 // ---- unit ----

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "backend/ScopeExit.h"
 #include "backend/ServiceFactory.h"
 #include "core/QvError.h"
 #include "qrl/QRLDateTime.h"
@@ -367,17 +368,10 @@ bool TQvRepository::SaveKeyToText(const vcl::String& FileName) {
   vcl::TStringList lines;
   lines.SetLineBreak(u"\r\n");
   lines.SetWriteBOM(false);
-  try {
+  {
+    TScopeExit restore([&] { OpenKey(saved, false); });  // the export's failure is the one reported
     ExportKey(saved, lines, 0);
-  } catch (...) {
-    try {
-      OpenKey(saved, false);
-    } catch (...) {
-      // the export's failure is the one reported
-    }
-    throw;
   }
-  OpenKey(saved, false);
   lines.SaveToFile(FileName, &qrl::QRLEncoding::GetAnsiEncoding());
   return true;
 }

@@ -1,6 +1,7 @@
 // Running backend commands from the client side.
 #include "backend/Svc.h"
 
+#include "backend/ScopeExit.h"
 #include "backend/ServiceFactory.h"
 #include "project/Profiler.h"
 #include "qrl/QRLThreadCleanup.h"
@@ -37,31 +38,6 @@ vcl::IPtr<IService> NewService(const Run::TAppContext& AAppContext) {
   return obj.As<IService>();
 }
 
-// Gives the service back to the cache when the command ends, whatever way it ends.
-class TServiceLease {
- public:
-  TServiceLease(vcl::IPtr<IBackendServiceCache> ACache, vcl::IPtr<IService>& AService)
-      : fCache(std::move(ACache)), fService(AService) {}
-  ~TServiceLease() noexcept(false) {
-    if (std::uncaught_exceptions() > fUncaught) {
-      try {
-        fCache->Put(fService);
-      } catch (...) {
-        // the first failure is the one reported
-      }
-    } else {
-      fCache->Put(fService);
-    }
-  }
-  TServiceLease(const TServiceLease&) = delete;
-  TServiceLease& operator=(const TServiceLease&) = delete;
-
- private:
-  vcl::IPtr<IBackendServiceCache> fCache;
-  vcl::IPtr<IService>& fService;
-  int fUncaught = std::uncaught_exceptions();
-};
-
 }  // namespace
 
 void Run::Resolve(const TObjectSpace& AObjectSpace, TAppContext& AAppContext, TConnection& AConnection) {
@@ -92,25 +68,14 @@ vcl::IPtr<IMsg> Run::Cmd(const TAppContext& AAppContext, const TConnection& ACon
   }
   vcl::IPtr<IBackendServiceCache> cache = threadCache;
   vcl::IPtr<IService> service = cache->Get();
-  TServiceLease lease(cache, service);
+  TScopeExit giveBack([&] { cache->Put(service); });  // whatever way the command ends
   if (!service) service = NewService(AAppContext);
   const vcl::String name = ACmd->GetClassName();
   vcl::IPtr<project::IQvProfiler> profiler = ThreadProfiler(AAppContext);
   if (!profiler) return service->Execute(ACmd, AConnection);
   profiler->EnterProc(u"Run", name, nullptr);
-  vcl::IPtr<IMsg> msg;
-  try {
-    msg = service->Execute(ACmd, AConnection);
-  } catch (...) {
-    try {
-      profiler->ExitProc(u"Run", name, nullptr);
-    } catch (...) {
-      // the service's failure is the one reported
-    }
-    throw;
-  }
-  profiler->ExitProc(u"Run", name, nullptr);
-  return msg;
+  TScopeExit exitProc([&] { profiler->ExitProc(u"Run", name, nullptr); });  // the service's failure is reported
+  return service->Execute(ACmd, AConnection);
 }
 
 std::vector<vcl::IPtr<IMsg>> Run::BatchItems(const vcl::IPtr<IMsg>& AMsg, size_t ACount) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "backend/ScopeExit.h"
 #include "core/Params.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
@@ -149,18 +150,13 @@ void TQvStreamTCPWriter::VariantBody(const vcl::Variant& AValue, int ADepth) {
     if (count <= 0) return;
     Variant& v = const_cast<Variant&>(AValue);  // locking does not change the value
     void* data = VarArrayLock(v);
-    try {
-      if (IsByteArray(elem)) {
-        Raw(data, static_cast<size_t>(count));
-      } else {
-        const Variant* items = static_cast<const Variant*>(data);
-        for (int64_t i = 0; i < count; ++i) VariantBody(items[i], ADepth + 1);
-      }
-    } catch (...) {
-      VarArrayUnlock(v);
-      throw;
+    TScopeExit unlock([&] { VarArrayUnlock(v); });
+    if (IsByteArray(elem)) {
+      Raw(data, static_cast<size_t>(count));
+    } else {
+      const Variant* items = static_cast<const Variant*>(data);
+      for (int64_t i = 0; i < count; ++i) VariantBody(items[i], ADepth + 1);
     }
-    VarArrayUnlock(v);
     return;
   }
   switch (type) {
@@ -394,14 +390,11 @@ vcl::Variant TQvStreamTCPReader::VariantBody(int ADepth) {
     }
     if (count == 0) return result;
     if (IsByteArray(elem)) {
-      void* data = VarArrayLock(result);
-      try {
+      {
+        void* data = VarArrayLock(result);
+        TScopeExit unlock([&] { VarArrayUnlock(result); });
         Raw(data, static_cast<size_t>(count));
-      } catch (...) {
-        VarArrayUnlock(result);
-        throw;
       }
-      VarArrayUnlock(result);
       return result;
     }
     std::vector<Variant> items;

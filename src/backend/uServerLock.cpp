@@ -1,6 +1,7 @@
 // The client-side wrapper of the lock service.
 #include "backend/uServerLock.h"
 
+#include "backend/ScopeExit.h"
 #include "backend/ServiceFactory.h"
 #include "qrl/QALJclUtils.h"
 #include "qrl/QRLGuid.h"
@@ -90,13 +91,8 @@ void TQvServerLock::ClientAccessToLocalFile(const vcl::String& AFileName, const 
   TQvServerLock lock(ClientAccessToLocalFileLockID, vcl::GUID_NULL, -1);
   const vcl::String key = qrl::QALJclUtils::GetLocalComputerName() + u" " + AFileName;
   while (!lock.Acquire(key)) vcl::Sleep(10);
-  try {
-    AProc();
-  } catch (...) {
-    lock.Release(key);
-    throw;
-  }
-  lock.Release(key);
+  TScopeExit release([&] { lock.Release(key); });
+  AProc();
 }
 
 }  // namespace backend
