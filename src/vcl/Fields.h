@@ -42,7 +42,7 @@ struct TOptionalForm {};
 /// Built by Field() and refined by the chained modifiers; every modifier answers a copy, so a whole
 /// table is a constant expression.
 template <class C, class T, class Form = T>
-struct TField {
+struct TFieldDecl {
   using ClassType = C;
   using ValueType = T;
   using FormType = Form;
@@ -65,45 +65,45 @@ struct TField {
   /// The type information of a published enumeration or set.
   PTypeInfo (*TypeInfo)() = nullptr;
 
-  constexpr TField Since(Integer AVersion) const {
-    TField f = *this;
+  constexpr TFieldDecl Since(Integer AVersion) const {
+    TFieldDecl f = *this;
     f.SinceVersion = AVersion;
     return f;
   }
   /// The field is held exactly by the versions AHolds accepts.
-  constexpr TField When(bool (*AHolds)(Integer)) const {
-    TField f = *this;
+  constexpr TFieldDecl When(bool (*AHolds)(Integer)) const {
+    TFieldDecl f = *this;
     f.InVersion = AHolds;
     return f;
   }
-  constexpr TField Published(PTypeInfo (*ATypeInfo)() = nullptr) const {
-    TField f = *this;
+  constexpr TFieldDecl Published(PTypeInfo (*ATypeInfo)() = nullptr) const {
+    TFieldDecl f = *this;
     f.IsPublished = true;
     f.TypeInfo = ATypeInfo;
     return f;
   }
-  constexpr TField Required() const {
-    TField f = *this;
+  constexpr TFieldDecl Required() const {
+    TFieldDecl f = *this;
     f.IsRequired = true;
     return f;
   }
-  constexpr TField Transient() const {
-    TField f = *this;
+  constexpr TFieldDecl Transient() const {
+    TFieldDecl f = *this;
     f.IsTransient = true;
     return f;
   }
-  constexpr TField InitialValue(Integer AValue) const {
-    TField f = *this;
+  constexpr TFieldDecl InitialValue(Integer AValue) const {
+    TFieldDecl f = *this;
     f.Initial = AValue;
     return f;
   }
   /// The same field written in another form.
   template <class AForm>
-  constexpr TField<C, T, AForm> As() const {
+  constexpr TFieldDecl<C, T, AForm> As() const {
     return {Name, Member, SinceVersion, InVersion, IsPublished, IsRequired, IsTransient, Initial, TypeInfo};
   }
   /// The same field behind a presence flag (TOptionalForm).
-  constexpr TField<C, T, TOptionalForm<Form>> Optional() const { return As<TOptionalForm<Form>>(); }
+  constexpr TFieldDecl<C, T, TOptionalForm<Form>> Optional() const { return As<TOptionalForm<Form>>(); }
 
   /// True when a stream of version AVersion holds the field.
   constexpr bool HeldBy(Integer AVersion) const { return InVersion ? InVersion(AVersion) : AVersion >= SinceVersion; }
@@ -111,7 +111,7 @@ struct TField {
 
 /// A field named AName held in AMember.
 template <class C, class T>
-constexpr TField<C, T> Field(const char16_t* AName, T C::*AMember) {
+constexpr TFieldDecl<C, T> Field(const char16_t* AName, T C::*AMember) {
   return {AName, AMember};
 }
 
