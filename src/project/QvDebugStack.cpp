@@ -131,22 +131,23 @@ void NoteRaise(void* AObject, std::type_info* AType, void* AAddress) noexcept {
 
 vcl::String FormatStackFrame(const void* AAddress, TQvStackTextOptions AOptions) {
   const auto address = reinterpret_cast<uintptr_t>(AAddress);
-  vcl::String line = u"[" + Hex(address, 16) + u"]";
+  vcl::String line = u"[";
+  line.append(Hex(address, 16)).append(u"]");
   Dl_info info{};
   // A frame's address is the return address: the call itself lies just before it.
   const bool found = address != 0 && ::dladdr(reinterpret_cast<const void*>(address - 1), &info) != 0;
   if (AOptions.ModuleName && found && info.dli_fname && *info.dli_fname) {
     const char* name = std::strrchr(info.dli_fname, '/');
-    line += u" " + vcl::Utf8ToString(name ? name + 1 : info.dli_fname);
+    line.append(u" ").append(vcl::Utf8ToString(name ? name + 1 : info.dli_fname));
   }
   if (found && info.dli_sname) {
-    line += u" " + Demangled(info.dli_sname);
+    line.append(u" ").append(Demangled(info.dli_sname));
     if (AOptions.AddressOffset)
-      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.dli_saddr), 1);
+      line.append(u" + $").append(Hex(address - reinterpret_cast<uintptr_t>(info.dli_saddr), 1));
   } else {
     line += u" ?";
     if (AOptions.AddressOffset && found && info.dli_fbase)
-      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.dli_fbase), 1);
+      line.append(u" + $").append(Hex(address - reinterpret_cast<uintptr_t>(info.dli_fbase), 1));
   }
   return line;
 }

@@ -494,7 +494,7 @@ String ExpandFileName(const String& FileName) {
     start = slash + 1;
   }
   std::string result;
-  for (const std::string& part : parts) result += "/" + part;
+  for (const std::string& part : parts) result.append("/").append(part);
   if (result.empty()) result = "/";
   return Utf8ToString(result);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "hbd/CertFixtures.h"
 #include "hbd/CryptoObjects.h"
 #include "vcl/Utf.h"
 
@@ -27,8 +28,7 @@ class CryptoMessages : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "certmsgXXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     fRoot = pattern;
-    const char* source = std::getenv("MIRVANE_SOURCE_DIR");
-    const fs::path fixtures = fs::path(source ? source : ".") / "tests" / "hbd" / "certs";
+    const fs::path fixtures = hbdtest::CertFixtures();
     fs::create_directories(fRoot / "My");
     fs::create_directories(fRoot / "Root");
     fs::copy_file(fixtures / "novak.pem", fRoot / "My" / "a_novak.pem");
@@ -117,8 +117,7 @@ TEST_F(CryptoMessages, AttachedSignatureGivesBackItsContent) {
 }
 
 TEST_F(CryptoMessages, TheSignersCertificateIsTheOnlyOneInTheMessage) {
-  const char* source = std::getenv("MIRVANE_SOURCE_DIR");
-  const fs::path fixtures = fs::path(source ? source : ".") / "tests" / "hbd" / "certs";
+  const fs::path fixtures = hbdtest::CertFixtures();
   auto read = [](const fs::path& APath) {
     std::ifstream in(APath, std::ios::binary);
     return vcl::TBytes(std::istreambuf_iterator<char>(in), {});
@@ -157,7 +156,9 @@ TEST_F(CryptoMessages, Base64SignatureIsPlainTextAndVerifiesAsText) {
     }));
     vcl::IPtr<hbd::IQvCryptSimpleSigner> verifier = Signer(kContent, detached, true);
     EXPECT_TRUE(verifier->Verify(text)) << detached;
-    if (!detached) EXPECT_EQ(verifier->DecodedMessage(), kContent);
+    if (!detached) {
+      EXPECT_EQ(verifier->DecodedMessage(), kContent);
+    }
     // The same text read as a binary message is no signature.
     EXPECT_FALSE(Signer(kContent, detached, false)->Verify(text)) << detached;
   }
@@ -210,7 +211,9 @@ TEST_F(CryptoMessages, EncryptAndDecrypt) {
     const vcl::TBytes message = hbd::TQvCrypt::EncryptMessage(kContent, fSigner, hbd::algRSA_DES_EDE3_CBC, base64);
     EXPECT_FALSE(Contains(message, kContent));
     // The content-encryption algorithm's identifier stands in the binary message.
-    if (!base64) EXPECT_TRUE(Contains(message, {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x07}));
+    if (!base64) {
+      EXPECT_TRUE(Contains(message, {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x07}));
+    }
     vcl::IPtr<hbd::IQvCryptSimpleEncrypter> decrypter = hbd::TQvCrypt::CreateSimpleEncrypter();
     decrypter->SetContent(message);
     decrypter->SetEncodeBase64(base64);

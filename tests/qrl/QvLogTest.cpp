@@ -1,9 +1,9 @@
 #include "qrl/QvLog.h"
 
-#include <regex>
 #include <thread>
 
 #include "LogFixture.h"
+#include "StdRegex.h"
 #include "qrl/QRLTimers.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
