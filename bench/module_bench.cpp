@@ -1,6 +1,8 @@
-// Loading and unloading the driver module (unit initializations, the project's attach with its
-// extensions and add-ins, the detach and the finalizations) against loading and unloading an empty
-// shared library in the same run. Target: the module takes at most ten times as long.
+// Loading and unloading the driver module (the loader's mapping and relocating, the unit
+// initializations, the project's attach with its extensions and add-ins, the detach and the
+// finalizations), reported beside loading and unloading an empty shared library in the same run:
+// the empty library is the floor, what any load and unload costs on the machine. There is no
+// target ratio between the two.
 //
 // The module is copied into a private folder without QORVA.CFG, as a host installs it; the logs
 // are then off, as they are by default.

@@ -10,37 +10,26 @@
 
 file(GLOB MIRVANE_MODULE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/hbd/module/*.cpp)
 set(MIRVANE_MODULE_MAP ${PROJECT_SOURCE_DIR}/src/hbd/module/VelloncourtBank.map)
-set(MIRVANE_MODULE_LAYOUT ${PROJECT_SOURCE_DIR}/src/hbd/module/VelloncourtBank.ld)
 
 add_library(VelloncourtBank SHARED ${MIRVANE_MODULE_SOURCES})
 set_target_properties(VelloncourtBank PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS "${MIRVANE_MODULE_MAP};${MIRVANE_MODULE_LAYOUT}")
+  LINK_DEPENDS "${MIRVANE_MODULE_MAP}")
 target_include_directories(VelloncourtBank PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_options(VelloncourtBank PRIVATE
   "LINKER:--version-script=${MIRVANE_MODULE_MAP}"
   "LINKER:--exclude-libs,ALL")
-# What loading the module cost was mostly page faults: the pages of read-only data the loader wrote
-# while relocating them (some twenty thousand pointers: virtual tables, type information) and the
-# pages of code first run. Hence:
-# - the module places its code and its relocated read-only data in huge pages at load time,
-#   relocating the data itself rather than leaving them to the loader page by page
-#   (src/hbd/module/ModuleRegions.cpp): the link lays both out as regions of their own
-#   (VelloncourtBank.ld), and after it the record of the regions is filled in and the data's
-#   relocations are taken out of the loader's tables (tools/module-regions);
-# - the relative relocations are stored packed: a few kilobytes for the loader to read instead of
-#   close to half a megabyte (needs a loader that knows the packed form, glibc 2.36 or later);
-# - the read-only headers share the segment of the little code before the code region: one mapping
-#   fewer to make and undo.
-target_link_options(VelloncourtBank PRIVATE "LINKER:-z,pack-relative-relocs" "LINKER:-z,noseparate-code")
-target_link_options(VelloncourtBank PRIVATE "LINKER:-T,${MIRVANE_MODULE_LAYOUT}")
-add_executable(mirvane_module_regions ${PROJECT_SOURCE_DIR}/tools/module-regions/ModuleRegions.cpp)
-target_include_directories(mirvane_module_regions PRIVATE ${PROJECT_SOURCE_DIR}/src)
-add_dependencies(VelloncourtBank mirvane_module_regions)
-add_custom_command(TARGET VelloncourtBank POST_BUILD
-  COMMAND mirvane_module_regions $<TARGET_FILE:VelloncourtBank>
-  VERBATIM)
+# The module is linked the ordinary way and loaded by the system's loader alone:
+# - full RELRO: every symbol is bound at load (-z now) and the loader makes the relocated read-only
+#   data (virtual tables, type information, the global offset table) read-only once it has
+#   relocated them (-z relro);
+# - the code is a segment of its own, holding nothing but code (-z separate-code);
+# - the relative relocations (some twenty-four thousand pointers of the virtual tables and type
+#   information) are stored packed: a few kilobytes for the loader to read instead of more than half
+#   a megabyte (needs a loader that knows the packed form, glibc 2.36 or later).
+target_link_options(VelloncourtBank PRIVATE
+  "LINKER:-z,relro" "LINKER:-z,now" "LINKER:-z,separate-code" "LINKER:-z,pack-relative-relocs")
 # What neither the exports nor the load and unload reach is dropped: fewer pages to map, relocate
 # and unmap (the sources are compiled with a section per function and object).
 target_link_options(VelloncourtBank PRIVATE "LINKER:--gc-sections")
@@ -70,13 +59,8 @@ endif()
 # Wire the driver's test program to the module once every target of the tree exists.
 function(mirvane_wire_driver_module_tests)
   if(TARGET test_hbd)
-    add_dependencies(test_hbd VelloncourtBank mirvane_module_regions mirvane_empty_module)
-    # The module's relocation routines, tested on their own; with no record filled in, their
-    # initialization does nothing in the test program.
-    target_sources(test_hbd PRIVATE ${PROJECT_SOURCE_DIR}/src/hbd/module/ModuleRegions.cpp)
+    add_dependencies(test_hbd VelloncourtBank)
     target_compile_definitions(test_hbd PRIVATE
-      MIRVANE_MODULE_REGIONS_TOOL="$<TARGET_FILE:mirvane_module_regions>"
-      MIRVANE_EMPTY_MODULE="$<TARGET_FILE:mirvane_empty_module>"
       MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>"
       MIRVANE_NM="${CMAKE_NM}")
     if(TARGET mirvane)

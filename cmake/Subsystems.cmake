@@ -32,9 +32,9 @@ function(mirvane_tests)
       add_executable(test_${name} ${tests})
       target_link_libraries(test_${name} PRIVATE mv_${name} GTest::gtest GTest::gmock GTest::gtest_main)
       target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+      # The tests find their fixtures under the source folder, whatever folder they are run from.
+      target_compile_definitions(test_${name} PRIVATE MIRVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
-      set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "MIRVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;MIRVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     endif()
   endforeach()
 endfunction()

@@ -44,9 +44,6 @@ GLOBAL_CALLS = re.compile(
 
 INCLUDE = re.compile(r"^\s*#\s*include\s*<([^>]+)>")
 
-# Files that keep their own calls until they go: the module's self-relocating load, which the
-# plain link of the module removes.
-EXEMPT = {"src/hbd/module/ModuleRegions.cpp"}
 
 
 def code_lines(text):
@@ -110,7 +107,7 @@ def main():
     count = 0
     reported = set()
     for relative, path in sources(root):
-        if relative.startswith("src/os/") or relative in EXEMPT:
+        if relative.startswith("src/os/"):
             continue
         for number, what in uses(path):
             print("%s:%d: %s" % (relative, number, what))

@@ -13,7 +13,7 @@ PACKAGES=(
   cmake ninja-build g++ clang ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpcre2-dev libsqlite3-dev libexpat1-dev libssl-dev libicu-dev
-  libxml2-utils python3 pkg-config
+  libxml2-utils python3 pkg-config gdb
 )
 
 missing=()

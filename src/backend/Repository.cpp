@@ -332,7 +332,12 @@ vcl::String TQvRepository::ValueText(const vcl::String& AName, TQvStorageDataTyp
     case TQvStorageDataType::qvFloat: return vcl::FloatToStr(ReadFloat(AName));
     case TQvStorageDataType::qvInteger: return vcl::IntToStr(ReadInteger(AName));
     case TQvStorageDataType::qvAnsiString:
-    case TQvStorageDataType::qvString: return u"\"" + ReadString(AName) + u"\"";
+    case TQvStorageDataType::qvString: {
+      vcl::String quoted = u"\"";
+      quoted += ReadString(AName);
+      quoted += u'"';
+      return quoted;
+    }
   }
   return vcl::String();
 }

@@ -387,11 +387,11 @@ String CFxDate::DateToDayAndHours(StringView AFormat, TDateTime ADate, StringVie
   if (wantDays) days = vcl::IntToStr(static_cast<Int64>(std::trunc(ADate)));
   if (wantTime) time = CFxDateTime::FormatDateTime(u"T", ADate);
   String result = days;
-  if (!ADayText.empty()) result += u" " + String(ADayText);
+  if (!ADayText.empty()) result.append(u" ").append(ADayText);
   if (!time.empty()) {
     if (time.size() >= 2 && time[1] == u':') time.insert(time.begin(), u'0');
-    result += u" " + time;
-    if (!AHourText.empty()) result += u" " + String(AHourText);
+    result.append(u" ").append(time);
+    if (!AHourText.empty()) result.append(u" ").append(AHourText);
   }
   size_t b = 0, e = result.size();
   while (b < e && result[b] == u' ') ++b;

@@ -292,7 +292,7 @@ std::string Serialize(const Document& doc) {
   for (const Section& s : doc.Sections) {
     const bool blankBefore = out.empty() || out == "\n" || (out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0);
     if (!blankBefore) out += "\n";
-    out += "[" + vcl::StringToUtf8(s.Key) + "]\n";
+    out.append("[").append(vcl::StringToUtf8(s.Key)).append("]\n");
     for (const Entry& e : s.Entries) {
       if (!e.IsValue) {
         out += e.Raw + "\n";

@@ -130,22 +130,23 @@ void NoteRaise(void* AObject, std::type_info* AType, void* AAddress) noexcept {
 
 vcl::String FormatStackFrame(const void* AAddress, TQvStackTextOptions AOptions) {
   const auto address = reinterpret_cast<uintptr_t>(AAddress);
-  vcl::String line = u"[" + Hex(address, 16) + u"]";
+  vcl::String line = u"[";
+  line.append(Hex(address, 16)).append(u"]");
   os::sys::AddressInfo info;
   // A frame's address is the return address: the call itself lies just before it.
   const bool found = address != 0 && os::sys::DescribeAddress(reinterpret_cast<const void*>(address - 1), info);
   if (AOptions.ModuleName && found && info.FileName && *info.FileName) {
     const char* name = std::strrchr(info.FileName, '/');
-    line += u" " + vcl::Utf8ToString(name ? name + 1 : info.FileName);
+    line.append(u" ").append(vcl::Utf8ToString(name ? name + 1 : info.FileName));
   }
   if (found && info.SymbolName) {
-    line += u" " + Demangled(info.SymbolName);
+    line.append(u" ").append(Demangled(info.SymbolName));
     if (AOptions.AddressOffset)
-      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.SymbolAddress), 1);
+      line.append(u" + $").append(Hex(address - reinterpret_cast<uintptr_t>(info.SymbolAddress), 1));
   } else {
     line += u" ?";
     if (AOptions.AddressOffset && found && info.FileBase)
-      line += u" + $" + Hex(address - reinterpret_cast<uintptr_t>(info.FileBase), 1);
+      line.append(u" + $").append(Hex(address - reinterpret_cast<uintptr_t>(info.FileBase), 1));
   }
   return line;
 }

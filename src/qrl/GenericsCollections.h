@@ -216,15 +216,15 @@ struct IQvList : virtual vcl::IInterface {
   Boolean Contains(const T& Value) const { return IndexOf(Value) >= 0; }
   /// The first index whose item equals Value (by the list's comparer), or -1.
   Integer IndexOf(const T& Value) const {
-    const auto b = fInternalList.begin(), e = fInternalList.end();
-    auto it = e;
-    if (fComparer)
-      it = std::find_if(b, e, [&](const T& x) { return fComparer->Compare(x, Value) == 0; });
-    else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>)
-      it = std::find(b, e, Value);
-    else
-      it = std::find_if(b, e, [&](const T& x) { return DefaultEquals(x, Value); });
-    return it == e ? -1 : static_cast<Integer>(it - b);
+    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>) {
+      if (!fComparer) {
+        const auto it = std::find(fInternalList.begin(), fInternalList.end(), Value);
+        return it == fInternalList.end() ? -1 : static_cast<Integer>(it - fInternalList.begin());
+      }
+    }
+    for (size_t i = 0; i < fInternalList.size(); ++i)
+      if (ItemEquals(fInternalList[i], Value)) return static_cast<Integer>(i);
+    return -1;
   }
   /// The last index whose item equals Value, or -1.
   Integer LastIndexOf(const T& Value) const {

@@ -381,7 +381,7 @@ String CFxDateTime::DateTimeToJsonDate(TDateTime ADateTime) {
 String CFxDateTime::FormatDurationInS(double ADurationInS, Integer APrecision,
                                       bool ADoubleDigitHour) {
   if (std::isnan(ADurationInS)) throw vcl::EInvalidOp(u"Invalid floating point operation");
-  if (ADurationInS < 0) return u"-" + FormatDurationInS(-ADurationInS, APrecision, false);
+  if (ADurationInS < 0) return String(u"-").append(FormatDurationInS(-ADurationInS, APrecision, false));
   if (!(ADurationInS < 9.2e18)) throw vcl::EInvalidOp(u"Invalid floating point operation");
 
   const Integer places = APrecision < 0 ? 0 : (APrecision > 4 ? 4 : APrecision);

@@ -118,7 +118,7 @@ String QRLToken::CompactTokenedString(StringView AString) {
     if (i > 0) r.append(u"; ");
     r.append(tokens.Strings(i));
     const auto count = reinterpret_cast<intptr_t>(tokens.Objects(i));
-    if (count > 1) r.append(u"(" + vcl::IntToStr(static_cast<vcl::Int64>(count)) + u")");
+    if (count > 1) r.append(u"(").append(vcl::IntToStr(static_cast<vcl::Int64>(count))).append(u")");
   }
   return r;
 }

@@ -465,9 +465,9 @@ String ExpandFileName(const String& FileName) {
     }
     start = slash + 1;
   }
+  if (parts.empty()) return String(u"/");
   std::string result;
-  for (const std::string& part : parts) result += "/" + part;
-  if (result.empty()) result = "/";
+  for (const std::string& part : parts) result.append("/").append(part);
   return Utf8ToString(result);
 }
 

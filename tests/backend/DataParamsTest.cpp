@@ -37,7 +37,7 @@ TEST(InputRowBuffer, AppendsSizeFieldsAndKeepEarlierValues) {
   b.NewMemoData(u"NOTE", u"dlouhý text");
   b.NewBlobData(u"BIN", vcl::TBytes{9, 8});
   // Many appends: the row grows and keeps what earlier appends stored.
-  for (int i = 0; i < 200; ++i) b.NewStrData(u"S" + vcl::IntToStr(i), vcl::String(size_t(i), u'x'));
+  for (int i = 0; i < 200; ++i) b.NewStrData(vcl::String(u"S").append(vcl::IntToStr(i)), vcl::String(size_t(i), u'x'));
   EXPECT_EQ(b.GetIntData(u"n"), 7);
   EXPECT_TRUE(b.GetBoolData(u"OK"));
   EXPECT_EQ(b.GetStrData(u"OK"), u"A");

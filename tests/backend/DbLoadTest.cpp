@@ -163,7 +163,9 @@ TEST_F(DbLoadTest, ALinkFieldNestsTheChildLoadUnderTheObjectId) {
     ASSERT_EQ(fields.Count(), 1);
     EXPECT_EQ(fields.Items(0).fName, u"Firm");
     EXPECT_EQ(fields.Items(0).fValues.IsJust(), c.present);
-    if (c.present) EXPECT_EQ(fields.Items(0).fValues.fValue->GetObjId(), u"7");
+    if (c.present) {
+      EXPECT_EQ(fields.Items(0).fValues.fValue->GetObjId(), u"7");
+    }
     EXPECT_TRUE(fCache->ContainsKey(KeyOf(kInvoiceP, u"42")));
   }
   // A second load answered by a cached key gives the values already in the cache.

@@ -71,8 +71,10 @@ TActionResult ActionResult(vcl::Integer ARowsAffected) {
 /// The field names of a buffer in order, joined by ",".
 std::string FieldNames(TQvInputRowBuffer& ABuffer) {
   std::string names;
-  for (vcl::Integer i = 0; i < ABuffer.Structure().FieldCount(); ++i)
-    names += (i ? "," : "") + vcl::UTF8Encode(ABuffer.Structure().GetField(i)->fFieldName);
+  for (vcl::Integer i = 0; i < ABuffer.Structure().FieldCount(); ++i) {
+    if (i > 0) names += ',';
+    names += vcl::UTF8Encode(ABuffer.Structure().GetField(i)->fFieldName);
+  }
   return names;
 }
 

@@ -219,7 +219,9 @@ TEST_F(Descriptors, StorageErrorsWhileOpeningBecomeError1805NamingTheKey) {
     } catch (const core::QvError& e) {
       EXPECT_EQ(e.ErrorCode(), c.code);
       EXPECT_EQ(e.Message(), String(c.message));
-      if (c.code == 1805) EXPECT_EQ(e.Severity(), core::esFatal);
+      if (c.code == 1805) {
+        EXPECT_EQ(e.Severity(), core::esFatal);
+      }
     }
     d.EndRepository();
   }
@@ -430,7 +432,9 @@ TEST_F(ExportProperties, EachKindBecomesItsParameter) {
     const core::TQvParameter* p = crate.GetParam(i);
     EXPECT_EQ(p->Name(), String(expected[i].name));
     EXPECT_EQ(p->DataType(), expected[i].type);
-    if (!expected[i].text.empty()) EXPECT_EQ(p->AsString(), expected[i].text);
+    if (!expected[i].text.empty()) {
+      EXPECT_EQ(p->AsString(), expected[i].text);
+    }
   }
   EXPECT_TRUE(crate.GetParam(2)->AsBoolean());
   EXPECT_DOUBLE_EQ(crate.GetParam(4)->AsFloat(), 1.5);

@@ -104,7 +104,7 @@ class TMemoryStore {
     }
     return node;
   }
-  TNode& Current() { return *Find(u"\\" + JoinPath()); }
+  TNode& Current() { return *Find(vcl::String(u"\\").append(JoinPath())); }
   void Up() {
     if (!fPath.empty()) fPath.pop_back();
   }

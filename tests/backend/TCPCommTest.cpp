@@ -150,7 +150,7 @@ TEST(StreamTransport, BadFramesFailWithTheTransportsErrors) {
     std::function<void(vcl::TBytes&)> spoil;
     bool disconnected;
   } cases[] = {
-      {"cut inside the frame", [](vcl::TBytes& b) { b.resize(b.size() - 3); }, true},
+      {"cut inside the frame", [](vcl::TBytes& b) { b.erase(b.end() - 3, b.end()); }, true},
       {"only half a length", [](vcl::TBytes& b) { b.resize(2); }, true},
       {"empty stream", [](vcl::TBytes& b) { b.clear(); }, true},
       {"length beyond the stream", [](vcl::TBytes& b) { b[3] = 0x7F; }, false},

@@ -27,7 +27,10 @@ class HierarchicalPersistentTest : public ::testing::Test {
 
 std::string Names(const TTestNode& n) {
   std::string s;
-  for (Integer i = 0; i < n.Count(); ++i) s += (i ? "," : "") + StringToUtf8(n.At(i)->Name);
+  for (Integer i = 0; i < n.Count(); ++i) {
+    if (i > 0) s += ',';
+    s += StringToUtf8(n.At(i)->Name);
+  }
   return s;
 }
 
@@ -167,6 +170,7 @@ TEST_F(HierarchicalPersistentTest, BadMemberRecords) {
   };
   for (const auto& row : rows) {
     TBytes b = {0x04, 0x62, 0xAE, 0x0A, 0x00, 0x06, 0x01, 'r'};
+    b.reserve(b.size() + row.tail.size());
     b.insert(b.end(), row.tail.begin(), row.tail.end());
     TTestNode n;
     try {

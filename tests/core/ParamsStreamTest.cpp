@@ -425,6 +425,7 @@ TEST_F(ParamsStream, RowsStreamEdges) {
   EXPECT_THROW(l.LoadRowsFromStream(a), vcl::EReadError);
   // The same with a few rows is read.
   TBytes few(amplify.begin(), amplify.begin() + 6 + 200 * 5);
+  few.reserve(few.size() + 4);
   few.insert(few.end(), {0x09, 0x09, 0x08, 0x00});
   vcl::TBytesStream f(few);
   l.LoadRowsFromStream(f);

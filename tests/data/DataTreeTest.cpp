@@ -599,7 +599,7 @@ TEST(DataTreeBinary, PartialLoadKeepsWhatWasRead) {
   src->AddChild(u"one")->SetAsInteger(1);
   src->AddChild(u"two")->SetAsInteger(2);
   TBytes bytes = Save(src);
-  bytes.resize(bytes.size() - 3);
+  bytes.erase(bytes.end() - 3, bytes.end());
   IPtr<IQvDataTreeNode> t = NewDataTree();
   vcl::TBytesStream s(bytes);
   EXPECT_THROW(t->LoadFromStream(s), vcl::EReadError);

@@ -51,7 +51,7 @@ TEST(TextStoreTest, ReleasedSlotsAreTakenAgainBySameSizedTexts) {
   const char16_t* v = store.Add(u"0");
   const char16_t* first = v;
   for (int i = 0; i < 10000; ++i) {
-    const char16_t* next = store.Add(i % 2 ? u"1" : u"2");
+    const char16_t* next = store.Add(i % 2 ? std::u16string_view(u"1") : std::u16string_view(u"2"));
     store.Release(v);
     v = next;
   }

@@ -579,8 +579,9 @@ namespace {
 TEST(XMLDOMDocumentTest, HundredMegabyteTextNodeLoads) {
   constexpr size_t kSize = 100u * 1024 * 1024;
   TBytes xml = Bytes("<r><t>");
-  xml.insert(xml.end(), kSize, 'x');
   const TBytes tail = Bytes("</t></r>");
+  xml.reserve(xml.size() + kSize + tail.size());
+  xml.insert(xml.end(), kSize, 'x');
   xml.insert(xml.end(), tail.begin(), tail.end());
   IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
   ASSERT_TRUE(d->LoadFromBytes(xml, true));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "hbd/CertFixtures.h"
 #include "hbd/CryptoObjects.h"
 #include "vcl/Utf.h"
 
@@ -27,8 +28,7 @@ class CryptoMessages : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "certmsgXXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     fRoot = pattern;
-    const char* source = std::getenv("MIRVANE_SOURCE_DIR");
-    const fs::path fixtures = fs::path(source ? source : ".") / "tests" / "hbd" / "certs";
+    const fs::path fixtures = hbdtest::CertFixtures();
     fs::create_directories(fRoot / "My");
     fs::create_directories(fRoot / "Root");
     fs::copy_file(fixtures / "novak.pem", fRoot / "My" / "a_novak.pem");
@@ -117,8 +117,7 @@ TEST_F(CryptoMessages, AttachedSignatureGivesBackItsContent) {
 }
 
 TEST_F(CryptoMessages, TheSignersCertificateIsTheOnlyOneInTheMessage) {
-  const char* source = std::getenv("MIRVANE_SOURCE_DIR");
-  const fs::path fixtures = fs::path(source ? source : ".") / "tests" / "hbd" / "certs";
+  const fs::path fixtures = hbdtest::CertFixtures();
   auto read = [](const fs::path& APath) {
     std::ifstream in(APath, std::ios::binary);
     return vcl::TBytes(std::istreambuf_iterator<char>(in), {});

@@ -9,17 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "hbd/CertFixtures.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Utf.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path FixtureDir() {
-  const char* source = std::getenv("MIRVANE_SOURCE_DIR");
-  return fs::path(source ? source : ".") / "tests" / "hbd" / "certs";
-}
 
 void WriteText(const fs::path& APath, const std::string& AText) {
   std::ofstream(APath, std::ios::binary) << AText;
@@ -43,7 +39,7 @@ class CryptoStores : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "certstoresXXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     fRoot = pattern;
-    const fs::path fixtures = FixtureDir();
+    const fs::path fixtures = hbdtest::CertFixtures();
     const fs::path my = fRoot / "My";
     fs::create_directories(my / "Sub.pem");
     fs::create_directories(fRoot / "Root");
@@ -96,7 +92,7 @@ TEST_F(CryptoStores, ListsTheFoldersOfTheCurrentUserInNameOrder) {
 
 TEST_F(CryptoStores, NamesDifferingInCaseOnlyFindTheLastStore) {
   fs::create_directories(fRoot / "my");
-  fs::copy_file(FixtureDir() / "ca.pem", fRoot / "my" / "ca.pem");
+  fs::copy_file(hbdtest::CertFixtures() / "ca.pem", fRoot / "my" / "ca.pem");
   vcl::IPtr<hbd::IQvCryptCertStores> stores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
   ASSERT_EQ(stores->Count(), 4);
   vcl::Integer last = -1;

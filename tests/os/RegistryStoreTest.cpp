@@ -222,9 +222,10 @@ TEST_F(RegistryStoreTest, WritersInManyThreadsLoseNothing) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([this, t] {
       RegistryStore own(T / "cfg/qorva/registry.ini");  // each writer with its own store object
-      for (int i = 0; i < kEach; ++i)
-        own.WriteInteger(kQorva, vcl::Utf8ToString("T" + std::to_string(t) + "_" + std::to_string(i)),
-                         static_cast<uint32_t>(t * 100 + i));
+      for (int i = 0; i < kEach; ++i) {
+        const std::string name = std::string("T").append(std::to_string(t)).append("_").append(std::to_string(i));
+        own.WriteInteger(kQorva, vcl::Utf8ToString(name), static_cast<uint32_t>(t * 100 + i));
+      }
     });
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(Store.GetValueNames(kQorva).size(), static_cast<size_t>(kThreads * kEach));

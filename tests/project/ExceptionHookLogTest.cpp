@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "ProjectFixture.h"
+#include "StdRegex.h"
 #include "project/DLLApplication.h"
 #include "project/ExceptionProvider.h"
 #include "project/Profiler.h"

@@ -7,11 +7,11 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "StdRegex.h"
 #include "qrl/QRLSystem.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Object.h"

@@ -128,6 +128,10 @@ TEST_F(TaskBar, OperationsCallTheShellAndReportItsResult) {
 
 // The ...All operations address the taskbar window of the application first, then the created and
 // visible forms of the screen in list order.
+// g++ 12 reports a false use after free when it inlines the destruction of the window lists
+// handed over here; the warning is off for this test alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
 TEST_F(TaskBar, AllOperationsAddressTheApplicationWindowThenTheVisibleForms) {
   ui.SetTaskBar(TQvHeadlessUIBackend::TTaskBar::Available);
   core::TQvScopedUIBackend installed(&ui);
@@ -164,6 +168,7 @@ TEST_F(TaskBar, AllOperationsAddressTheApplicationWindowThenTheVisibleForms) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"SetProgressValue 10 3/4", "SetProgressValue 300 3/4",
                                                 "SetProgressValue 303 3/4"}));
 }
+#pragma GCC diagnostic pop
 
 // A shell object whose calls raise: the add-in still never raises.
 class TRaisingList : public core::IQvShellTaskBarList {

@@ -147,7 +147,7 @@ TEST_F(HashedList, AChangeHandlerMayLookLinesUp) {
 TEST_F(HashedList, RandomEditsAgreeWithTheLines) {
   std::mt19937 rng(7);
   int next = 0;
-  auto fresh = [&] { return u"s" + vcl::IntToStr(next++); };
+  auto fresh = [&] { return vcl::String(u"s").append(vcl::IntToStr(next++)); };
   for (int step = 0; step < 3000; ++step) {
     const Integer n = list.Count();
     switch (rng() % 6) {

@@ -65,7 +65,9 @@ TEST(QvClassesSort, QuickSortOrdersTheRangeWithEitherCompareForm) {
                      return CompareItems(d, i, j);
                    }));
     EXPECT_EQ(m.items, s.items);
-    if (input.empty()) EXPECT_EQ(calls, 0) << "an empty range probes nothing";
+    if (input.empty()) {
+      EXPECT_EQ(calls, 0) << "an empty range probes nothing";
+    }
   }
 }
 

@@ -41,7 +41,7 @@ TEST(EventMonitor, KeepsTheNewestEntriesUpToTheMaximum) {
 
 TEST(EventMonitor, FiftyFirstEntryDropsTheFirst) {
   TQvMonitor monitor(50);
-  for (int i = 1; i <= 51; ++i) monitor.LogIt(u"<" + vcl::IntToStr(i) + u">");
+  for (int i = 1; i <= 51; ++i) monitor.LogIt(String(u"<").append(vcl::IntToStr(i)).append(u">"));
   EXPECT_EQ(monitor.Count(), 50);
   EXPECT_EQ(monitor.Summary().substr(0, 3), u"<2>");
 }
@@ -83,7 +83,7 @@ TEST(EventMonitor, ListMaximumReachesExistingAndNewMonitors) {
   EXPECT_EQ(list.GetMaxLogCount(), 1);
   mine->LogIt(u"a");
   mine->LogIt(u"b");
-  EXPECT_EQ(mine->Summary(), u"b" + Sep(1));
+  EXPECT_EQ(mine->Summary(), String(u"b").append(Sep(1)));
 
   list.SetMaxLogCount(-1);  // kept by the list, ignored by existing monitors
   EXPECT_EQ(list.GetMaxLogCount(), -1);

@@ -1,9 +1,9 @@
 #include "qrl/QvLog.h"
 
-#include <regex>
 #include <thread>
 
 #include "LogFixture.h"
+#include "StdRegex.h"
 #include "qrl/QRLTimers.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
@@ -295,7 +295,7 @@ TEST_F(Log, RotationKeepsTheEntryThatCrossedTheLimit) {
   EXPECT_FALSE(std::filesystem::exists(base));
   log->WriteEvent(qrl::logSystem, u"e3");  // a new file
   EXPECT_EQ(FileText(base), "L e3\r\n");
-  for (int i = 4; i <= 9; ++i) log->WriteEvent(qrl::logSystem, u"e" + vcl::IntToStr(i));
+  for (int i = 4; i <= 9; ++i) log->WriteEvent(qrl::logSystem, vcl::String(u"e").append(vcl::IntToStr(i)));
   // Besides the current file at most two parts, the newest first.
   EXPECT_TRUE(std::filesystem::exists(base + ".1"));
   EXPECT_TRUE(std::filesystem::exists(base + ".2"));

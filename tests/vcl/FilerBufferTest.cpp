@@ -42,6 +42,7 @@ TBytes Expected(const String& s) {
     out.push_back(0x0C);
     raw32(static_cast<uint32_t>(u8.size()));
   }
+  out.reserve(out.size() + u8.size());
   out.insert(out.end(), u8.begin(), u8.end());
   return out;
 }
@@ -90,8 +91,9 @@ TEST(FilerBuffer, TextsAreWrittenAsTheirPlainEncodingAtEveryBufferEdge) {
           w.WriteValue(TValueType::vaTrue);
           w.FlushBuffer();
         }
-        TBytes want(static_cast<size_t>(lead), 0);
         const TBytes text = Expected(s);
+        TBytes want(static_cast<size_t>(lead), 0);
+        want.reserve(want.size() + text.size() + 1);
         want.insert(want.end(), text.begin(), text.end());
         want.push_back(0x09);
         ASSERT_EQ(Contents(m), want);

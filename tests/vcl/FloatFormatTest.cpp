@@ -105,7 +105,7 @@ TEST(FloatFormatTest, CurrencyLayoutFollowsTheSettings) {
   EXPECT_EQ(FloatToStrF(-1234567.891, ffCurrency, 15, 2), u"-1\u00A0234\u00A0567,89 Kč");
   EXPECT_EQ(FloatToStrF(0.5, ffCurrency, 15, 2), u"0,50 Kč");
   TFormatSettings fs = TFormatSettings::Invariant();
-  fs.CurrencyString = u"$";
+  fs.CurrencyString = String(u"$");
   static const char16_t* const negative[16] = {
       u"($1.50)", u"-$1.50", u"$-1.50", u"$1.50-", u"(1.50$)", u"-1.50$", u"1.50-$", u"1.50$-",
       u"-1.50 $", u"-$ 1.50", u"1.50 $-", u"$ 1.50-", u"$ -1.50", u"1.50- $", u"($ 1.50)", u"(1.50 $)"};
