@@ -185,8 +185,6 @@ TFieldDefs& TFieldDefs::operator=(const TFieldDefs& AOther) {
 }
 
 TFieldDef& TFieldDefs::Add(const String& AName, TFieldType ADataType, Integer ASize, bool ARequired) {
-  if (AName.empty()) DatabaseError(u"Field name missing");
-  if (IndexOf(AName) >= 0) DatabaseError(u"Duplicate field name '" + AName + u"'");
   auto d = std::make_unique<TFieldDef>();
   d->Name = AName;
   d->DataType = ADataType;
@@ -252,6 +250,9 @@ void TDataSet::InitFieldDefs() {
 void TDataSet::CreateFields() {
   std::vector<std::pair<String, TFieldDef*>> flat;
   Flatten(FFieldDefs, String(), flat);
+  for (size_t i = 0; i < flat.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (SameText(flat[i].first, flat[j].first)) DatabaseError(u"Duplicate field name '" + flat[i].first + u"'", this);
   for (auto& [name, def] : flat) {
     if (def->DataType == ftADT && def->HasChildDefs()) continue;  // its members are the fields
     if (FindField(name)) continue;
@@ -547,7 +548,7 @@ void TDataSet::UpdateBufferCount() {
   SetBufListSize(count);
   GetNextRecords();
   if (FRecordCount > 0 && FRecordCount < FBufferCount) {
-    FActiveRecord += GetPriorRecords();
+    GetPriorRecords();  // room left at the end: records before the first fill it
     CursorPosChanged();
   }
   for (TDataSource* s : FDataSources)

@@ -108,8 +108,8 @@ class TFieldDefs {
   TFieldDefs& operator=(const TFieldDefs& AOther);
 
   void Clear() { FItems.clear(); }
-  /// Appends a definition. Raises EDatabaseError for an empty name or one already in the list
-  /// (ASCII case ignored).
+  /// Appends a definition. Names are checked when the dataset makes its fields: an empty name or
+  /// one used twice (ASCII case ignored) makes the open fail.
   TFieldDef& Add(const String& AName, TFieldType ADataType, Integer ASize = 0, bool ARequired = false);
   Integer Count() const noexcept { return static_cast<Integer>(FItems.size()); }
   /// Raises EListError "List index out of bounds (<i>)" outside.
