@@ -1156,7 +1156,7 @@ void TDataSet::InternalInitRecord(TRecordBuffer ABuffer) {
 
 void TDataSet::FillFromStore(TRecordBuffer ABuffer, Integer AIndex) {
   const TStoredRecord& r = FStore->At(AIndex);
-  std::memcpy(ABuffer, r.Data.data(), static_cast<size_t>(FStoreRecordSize));
+  if (FStoreRecordSize > 0) std::memcpy(ABuffer, r.Data.data(), static_cast<size_t>(FStoreRecordSize));
   *ReadAt<std::vector<TBytes>*>(StoreTail(ABuffer) + kTailBlobs) = r.Blobs;
   WriteAt<Integer>(StoreTail(ABuffer) + kTailId, r.Id);
   WriteAt<Integer>(StoreTail(ABuffer) + kTailHint, AIndex);

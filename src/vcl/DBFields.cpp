@@ -618,9 +618,9 @@ void TBytesField::SetAsBytesValue(const TBytes& AValue) {
   if (DataType() == ftVarBytes) {
     const auto len = static_cast<uint16_t>(n);
     std::memcpy(b.data(), &len, 2);
-    std::memcpy(b.data() + 2, AValue.data(), n);
+    if (n > 0) std::memcpy(b.data() + 2, AValue.data(), n);
   } else {
-    std::memcpy(b.data(), AValue.data(), n);
+    if (n > 0) std::memcpy(b.data(), AValue.data(), n);
   }
   SetData(b.data());
 }
