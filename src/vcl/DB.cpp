@@ -628,6 +628,7 @@ Integer TDataSet::GetPriorRecords() {
 }
 
 void TDataSet::Resync(TResyncMode AMode) {
+  if (FBuffers.empty()) return;  // no window: nothing to re-read
   TRecordBuffer spare = FBuffers[static_cast<size_t>(FRecordCount)];
   if (AMode & rmExact) {
     CursorPosChanged();
