@@ -452,8 +452,8 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
       break;
   }
   if (!ControlsDisabled() && FState != dsBlockRead) {
-    const std::vector<TDataSource*> sources = FDataSources;
-    for (TDataSource* s : sources) s->DataEvent(AEvent, AInfo);
+    // By index: a handler may take a source away meanwhile.
+    for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(AEvent, AInfo);
   } else if ((AEvent == deUpdateState && FState == dsInactive) || AEvent == deLayoutChange) {
     FEnableEvent = deLayoutChange;
   }

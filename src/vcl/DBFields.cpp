@@ -359,13 +359,18 @@ Integer TIntegerField::DataSize() const {
 }
 
 Int64 TIntegerField::GetAsLargeInt() const {
-  std::vector<Byte> b;
-  if (!ReadNative(b)) return 0;
+  union {
+    int16_t I16;
+    uint16_t U16;
+    int32_t I32;
+    Int64 I64;
+  } v{};
+  if (!GetData(&v)) return 0;
   switch (DataType()) {
-    case ftSmallint: return Load<int16_t>(b);
-    case ftWord: return Load<uint16_t>(b);
-    case ftLargeint: return Load<Int64>(b);
-    default: return Load<int32_t>(b);
+    case ftSmallint: return v.I16;
+    case ftWord: return v.U16;
+    case ftLargeint: return v.I64;
+    default: return v.I32;
   }
 }
 
@@ -427,8 +432,8 @@ TLargeintField::TLargeintField(TComponent* AOwner) : TIntegerField(AOwner) { Set
 TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
 
 double TFloatField::GetAsFloat() const {
-  std::vector<Byte> b;
-  return ReadNative(b) ? Load<double>(b) : 0;
+  double v = 0;
+  return GetData(&v) ? v : 0;
 }
 
 String TFloatField::GetAsString() const { return IsNull() ? String() : FloatToStrF(GetAsFloat(), ffGeneral, FPrecision, 0); }
@@ -466,8 +471,8 @@ TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
 TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftBCD); }
 
 Int64 TBCDField::GetAsCurrency() const {
-  std::vector<Byte> b;
-  return ReadNative(b) ? Load<Int64>(b) : 0;
+  Int64 v = 0;
+  return GetData(&v) ? v : 0;
 }
 
 String TBCDField::GetAsString() const { return IsNull() ? String() : CurrToStr(Currency::FromScaled(GetAsCurrency())); }
@@ -498,8 +503,8 @@ void TBooleanField::SetDisplayValues(const String& AValue) {
 }
 
 bool TBooleanField::GetAsBoolean() const {
-  std::vector<Byte> b;
-  return ReadNative(b) && Load<int16_t>(b) != 0;
+  int16_t v = 0;
+  return GetData(&v) && v != 0;
 }
 
 String TBooleanField::GetAsString() const {

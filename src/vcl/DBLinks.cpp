@@ -63,8 +63,8 @@ void TDataSource::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
     return;
   }
   if (FState == dsInactive) return;
-  const std::vector<TDataLink*> links = FDataLinks;
-  for (TDataLink* l : links) l->DataEvent(AEvent, AInfo);
+  // By index: a link may leave the source while it handles the event.
+  for (size_t i = 0; i < FDataLinks.size(); ++i) FDataLinks[i]->DataEvent(AEvent, AInfo);
   switch (AEvent) {
     case deFieldChange: case deRecordChange: case deDataSetChange: case deDataSetScroll: case deLayoutChange:
       if (OnDataChange) OnDataChange(this, AEvent == deFieldChange ? reinterpret_cast<TField*>(AInfo) : nullptr);

@@ -145,6 +145,35 @@ TEST(DataSet, FieldsConvertBetweenKinds) {
   EXPECT_EQ(ds.RecordCount(), 1);
 }
 
+TEST(DataSet, InsertRecordLocateAndLookupInTheRecordList) {
+  TDataSet ds;
+  Numbers(ds, {1, 2, 3});
+  ds.SetRecNo(2);
+  ds.InsertRecord({10, u"ten"});
+  EXPECT_EQ(ds.RecNo(), 2);
+  ds.AppendRecord({20});
+  EXPECT_EQ(Values(ds), (std::vector<int>{1, 10, 2, 3, 20}));
+  ds.SetRecNo(4);
+  EXPECT_TRUE(ds.Locate(u"S", vcl::Variant(u"TE"), vcl::loCaseInsensitive | vcl::loPartialKey));
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_FALSE(ds.Locate(u"S", vcl::Variant(u"TE"), 0));
+  EXPECT_EQ(ds.Lookup(u"N", vcl::Variant(10), u"S").AsString(), u"ten");
+  EXPECT_TRUE(vcl::VarIsNull(ds.Lookup(u"N", vcl::Variant(3), u"S")));  // no value
+  EXPECT_TRUE(vcl::VarIsNull(ds.Lookup(u"N", vcl::Variant(99), u"S")));  // no record
+  EXPECT_EQ(ds.RecNo(), 2);                                              // Lookup does not move
+  EXPECT_THROW(ds.Locate(u"Missing", vcl::Variant(1), 0), vcl::EDatabaseError);
+
+  const vcl::TBookmark b = ds.GetBookmark();
+  ds.Last();
+  EXPECT_LT(ds.CompareBookmarks(b, ds.GetBookmark()), 0);
+  EXPECT_GT(ds.CompareBookmarks(vcl::TBookmark(), b), 0);  // no bookmark sorts last
+  ds.GotoBookmark(b);
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 10);
+  ds.Delete();
+  EXPECT_FALSE(ds.BookmarkValid(b));
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 2);
+}
+
 // ---- the record-buffer protocol over a vector of rows -------------------------------------------
 
 using dbtest::TEventLog;
