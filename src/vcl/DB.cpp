@@ -798,7 +798,7 @@ void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
   DoAfterScroll();
 }
 
-Integer TDataSet::FindStoredRecord(const std::vector<TField*>& AKeys, const Variant& AValues, TLocateOptions AOptions) {
+Integer TDataSet::FindRecordByKeys(const std::vector<TField*>& AKeys, const Variant& AValues, TLocateOptions AOptions) {
   // Reads the records through the protocol into the scan buffer, leaving the window alone.
   CursorPosChanged();
   InternalFirst();
@@ -826,7 +826,7 @@ Integer TDataSet::FindStoredRecord(const std::vector<TField*>& AKeys, const Vari
 bool TDataSet::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
   CheckBrowseMode();
   const std::vector<TField*> keys = FieldsByNames(AKeyFields);
-  if (FindStoredRecord(keys, AKeyValues, AOptions) < 0) return false;
+  if (FindRecordByKeys(keys, AKeyValues, AOptions) < 0) return false;
   TBookmark b(static_cast<size_t>(FBookmarkSize));
   GetBookmarkData(FScanBuffer, b.data());
   DoBeforeScroll();
@@ -840,7 +840,7 @@ Variant TDataSet::Lookup(const String& AKeyFields, const Variant& AKeyValues, co
   CheckBrowseMode();
   const std::vector<TField*> keys = FieldsByNames(AKeyFields);
   const std::vector<TField*> results = FieldsByNames(AResultFields);
-  if (FindStoredRecord(keys, AKeyValues, 0) < 0) return Null();
+  if (FindRecordByKeys(keys, AKeyValues, 0) < 0) return Null();
   CursorPosChanged();
   const TRecordBuffer oldFilter = FFilterBuffer;
   FFilterBuffer = FScanBuffer;

@@ -442,11 +442,11 @@ class TDataSet : public TComponent {
   void CheckRequiredFields();
   /// Fields named in AFieldNames (";"-separated); EDatabaseError for a missing one.
   std::vector<TField*> FieldsByNames(const String& AFieldNames) const;
-  /// The index of the first stored record matching the keys, scanning from the first; -1 when none.
-  Integer FindStoredRecord(const std::vector<TField*>& AKeys, const Variant& AValues, TLocateOptions AOptions);
+  /// Reads the records from the first through GetRecord into the scan buffer until one matches the
+  /// keys; its index, or -1 when none does. The window is left alone; the cursor is not.
+  Integer FindRecordByKeys(const std::vector<TField*>& AKeys, const Variant& AValues, TLocateOptions AOptions);
   void FillFromStore(TRecordBuffer ABuffer, Integer AIndex);
   // In-memory record list helpers.
-  struct TStoreLayout;
   Byte* StoreTail(TRecordBuffer ABuffer) const;
   void StoreFromBuffer(TRecordBuffer ABuffer, Integer AIndex);
 

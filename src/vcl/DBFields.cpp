@@ -245,6 +245,12 @@ void TField::Change() {
   if (OnChange) OnChange(this);
 }
 
+void TField::FocusControl() {
+  if (!FDataSet || !FDataSet->Active()) return;
+  TField* field = this;
+  FDataSet->DataEvent(deFocusControl, reinterpret_cast<NativeInt>(&field));
+}
+
 void TField::CalcLookupValue() {
   if (!FLookupDataSet || !FLookupDataSet->Active() || !FDataSet || FKeyFields.empty()) return;
   const Variant keys = FDataSet->FieldValues(FKeyFields);

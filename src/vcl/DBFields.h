@@ -177,6 +177,8 @@ class TField : public TComponent {
   void Validate(const void* Buffer);
   /// Runs OnChange.
   void Change();
+  /// Asks the data links to put the focus on the control that shows this field (deFocusControl).
+  void FocusControl();
   /// Takes the field's value from a record being edited: called by the dataset while calculating
   /// lookup fields.
   void CalcLookupValue();

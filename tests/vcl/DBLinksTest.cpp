@@ -228,6 +228,17 @@ TEST(FieldDataLink, FollowsOneFieldAndWritesBackOnPost) {
   EXPECT_EQ(ds.Rows[1].Name, u"Typed");
   // The control's own write does not come back to it while it updates; the post's resync shows it.
   EXPECT_EQ(control.Log, (std::vector<std::string>{"editing", "show B", "browsing", "show Typed"}));
+
+  // Focusing the field reaches the link that has a control for it.
+  vcl::TComponent edit;
+  link.SetControl(&edit);
+  struct TFocusProbe : vcl::TDataLink {
+    bool Reached = false;
+    void FocusControl(vcl::TField** AField) override { Reached = *AField == nullptr; }
+  } after;
+  after.SetDataSource(&src);
+  ds.FieldByName(u"Name").FocusControl();
+  EXPECT_TRUE(after.Reached);  // the field link took it (links hear events in the order they joined)
 }
 
 }  // namespace
