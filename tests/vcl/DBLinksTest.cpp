@@ -127,6 +127,41 @@ TEST(DataLink, TwoLinksKeepTheirOwnWindows) {
   EXPECT_EQ(grid.Log.back(), "inactive");
 }
 
+TEST(DataLink, ResyncCentresOrKeepsTheActiveRecord) {
+  TVectorDataSet ds(TenRows());
+  vcl::TDataSource src;
+  src.SetDataSet(&ds);
+  TLogLink grid;
+  grid.SetBufferCount(5);
+  grid.SetDataSource(&src);
+  ds.Open();
+  ds.SetRecNo(6);  // a jump re-reads the window with the record in its middle
+  EXPECT_EQ(grid.Window(), "DEFGH");
+  EXPECT_EQ(grid.ActiveRecord(), 2);
+  EXPECT_EQ(ds.CurrentRecord(), 4);  // the cursor stands on the record read last
+  ds.UpdateCursorPos();
+  EXPECT_EQ(ds.CurrentRecord(), 2);
+
+  // Drawing another row moves only the active record; the cursor follows on demand.
+  grid.SetActiveRecord(4);
+  EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"H");
+  grid.SetActiveRecord(2);
+
+  // Resync re-reads around the cursor's record: without rmCenter that record keeps its place.
+  ds.Next();
+  ds.UpdateCursorPos();
+  ds.Resync(0);
+  EXPECT_EQ(grid.Window(), "DEFGH");
+  EXPECT_EQ(grid.ActiveRecord(), 3);
+  // rmExact refuses a cursor whose record went away; without it the nearest record is taken.
+  ds.Rows.resize(3);  // only A, B and C stay, behind the dataset's back
+  EXPECT_THROW(ds.Resync(vcl::rmExact), vcl::EDatabaseError);
+  ds.Resync(0);
+  EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"C");
+  EXPECT_EQ(grid.Window(), "ABC");
+  EXPECT_EQ(grid.ActiveRecord(), 2);
+}
+
 TEST(DataLink, StatesReachTheLinksAndTheSource) {
   TVectorDataSet ds(TenRows());
   vcl::TDataSource src;
