@@ -368,7 +368,6 @@ void TDataSet::OpenCursorComplete() {
 }
 
 void TDataSet::CloseCursor() {
-  const bool wasOpen = FInternalOpenComplete;
   FInternalOpenComplete = false;
   SetBufListSize(0);
   if (FCalcBuffer) FreeRecordBuffer(FCalcBuffer);
@@ -376,7 +375,7 @@ void TDataSet::CloseCursor() {
   FCalcBuffer = nullptr;
   FScanBuffer = nullptr;
   ClearBuffers();
-  if (wasOpen || IsCursorOpen()) InternalClose();
+  InternalClose();  // also after a failed open: what it made is undone
 }
 
 // ---- state

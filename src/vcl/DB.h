@@ -342,6 +342,7 @@ class TDataSet : public TComponent {
   /// Moves the cursor to the record of ABuffer.
   virtual void InternalSetToRecord(TRecordBuffer ABuffer);
   virtual void InternalOpen();
+  /// Closes the source; runs also after an InternalOpen that failed part-way.
   virtual void InternalClose();
   virtual bool IsCursorOpen();
   virtual void InternalInitFieldDefs();

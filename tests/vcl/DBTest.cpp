@@ -107,6 +107,14 @@ TEST(DataSet, MisuseRaises) {
   TDataSet bad;
   bad.FieldDefs().Add(u"A", vcl::ftUnknown, 0, false);
   EXPECT_THROW(bad.Open(), vcl::EDatabaseError);
+  TDataSet partly;  // a failure after some fields were made leaves none behind
+  partly.FieldDefs().Add(u"A", vcl::ftInteger, 0, false);
+  partly.FieldDefs().Add(u"B", vcl::ftCursor, 0, false);
+  EXPECT_THROW(partly.Open(), vcl::EDatabaseError);
+  EXPECT_EQ(partly.FieldCount(), 0);
+  partly.FieldDefs().Items(1).DataType = vcl::ftString;
+  partly.Open();
+  EXPECT_EQ(partly.FieldCount(), 2);
   TDataSet twice;
   twice.FieldDefs().Add(u"A", vcl::ftInteger, 0, false);
   twice.FieldDefs().Add(u"a", vcl::ftString, 0, false);
