@@ -1281,6 +1281,14 @@ Integer TDataSet::CompareBookmarks(const TBookmark& ABookmark1, const TBookmark&
 bool TDataSet::GetFieldData(const TField* AField, void* ABuffer) {
   TRecordBuffer b = GetActiveRecBuf();
   if (!b) return false;
+  if (FState == dsOldValue && AField->FieldNo() > 0) {
+    // The stored record, as it was before the pending change (nothing for a new record).
+    const Byte* tail = StoreTail(b);
+    const Integer i = FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint));
+    if (i < 0 || GetBookmarkFlag(b) != bfCurrent) return false;
+    FillFromStore(FScanBuffer, i);
+    b = FScanBuffer;
+  }
   const Byte* p;
   if (AField->FieldNo() <= 0) {
     p = b + GetRecordSize() + AField->Offset();

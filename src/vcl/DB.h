@@ -34,7 +34,7 @@ class TDataLink;
 class TRecordStore;
 
 /// The thirteen states of a dataset.
-enum TDataSetState {
+enum TDataSetState : Integer {
   dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue, dsOldValue,
   dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
 };

@@ -245,6 +245,20 @@ void TField::Change() {
   if (OnChange) OnChange(this);
 }
 
+Variant TField::OldValue() const { return ValueInState(dsOldValue); }
+Variant TField::NewValue() const { return ValueInState(dsNewValue); }
+
+Variant TField::ValueInState(TDataSetState AState) const {
+  if (!FDataSet || !FDataSet->Active()) return Null();
+  const TDataSetState old = FDataSet->SetTempState(AState);
+  struct TRestore {
+    TDataSet* D;
+    TDataSetState S;
+    ~TRestore() { D->RestoreState(S); }
+  } restore{FDataSet, old};
+  return GetAsVariant();
+}
+
 void TField::FocusControl() {
   if (!FDataSet || !FDataSet->Active()) return;
   TField* field = this;

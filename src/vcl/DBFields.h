@@ -56,6 +56,7 @@ bool IsBlobFieldType(TFieldType AType) noexcept;
 class TDataSet;
 class TField;
 class TStream;
+enum TDataSetState : Integer;
 
 TField* CreateFieldOfType(TFieldType AType, TComponent* AOwner);
 
@@ -151,6 +152,10 @@ class TField : public TComponent {
   TBytes AsBytes() const { return GetAsBytes(); }
   /// The value as a Variant; Null for a null value.
   Variant AsVariant() const { return GetAsVariant(); }
+  /// The value before the pending change (state dsOldValue), and the value being written (state
+  /// dsNewValue), as Variants; what each state reads is the dataset's choice.
+  Variant OldValue() const;
+  Variant NewValue() const;
 
   /// Each stores the value converted to the field's kind (edit states only).
   void SetAsString(StringView AValue) { SetAsStringValue(String(AValue)); }
@@ -219,6 +224,8 @@ class TField : public TComponent {
   void SetDataType(TFieldType AValue) { FDataType = AValue; }
   /// Native value into a local buffer; false for null.
   bool ReadNative(std::vector<Byte>& ABuffer) const;
+  /// AsVariant read while the dataset is in the state AState.
+  Variant ValueInState(TDataSetState AState) const;
 
  private:
   friend class TDataSet;

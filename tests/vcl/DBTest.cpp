@@ -180,6 +180,17 @@ TEST(DataSet, InsertRecordLocateAndLookupInTheRecordList) {
   ds.Delete();
   EXPECT_FALSE(ds.BookmarkValid(b));
   EXPECT_EQ(ds.Fields(0).AsInteger(), 2);
+
+  // While editing, the old value is the stored one; a new record has none.
+  ds.Edit();
+  ds.Fields(0).SetAsInteger(7);
+  EXPECT_EQ(ds.Fields(0).OldValue().AsInteger(), 2);
+  EXPECT_EQ(ds.Fields(0).NewValue().AsInteger(), 7);
+  EXPECT_EQ(ds.State(), vcl::dsEdit);
+  ds.Cancel();
+  ds.Append();
+  EXPECT_TRUE(vcl::VarIsNull(ds.Fields(0).OldValue()));
+  ds.Cancel();
 }
 
 // ---- the record-buffer protocol over a vector of rows -------------------------------------------
