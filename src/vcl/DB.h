@@ -78,6 +78,7 @@ class TFieldDef {
   TFieldDef();
   ~TFieldDef();
   TFieldDef(const TFieldDef& AOther);
+  /// Copies the definition with its child definitions.
   TFieldDef& operator=(const TFieldDef& AOther);
 
   String Name;
@@ -93,7 +94,9 @@ class TFieldDef {
 
   /// The member definitions (created on first use).
   TFieldDefs& ChildDefs();
+  /// True when there are member definitions.
   bool HasChildDefs() const;
+  /// The member definitions, or nullptr when none were made.
   const TFieldDefs* ChildDefsOrNull() const { return FChildDefs.get(); }
 
  private:
@@ -105,15 +108,19 @@ class TFieldDefs {
  public:
   TFieldDefs() = default;
   TFieldDefs(const TFieldDefs& AOther);
+  /// Copies every definition (deeply).
   TFieldDefs& operator=(const TFieldDefs& AOther);
 
+  /// Removes every definition.
   void Clear() { FItems.clear(); }
   /// Appends a definition. Names are checked when the dataset makes its fields: an empty name or
   /// one used twice (ASCII case ignored) makes the open fail.
   TFieldDef& Add(const String& AName, TFieldType ADataType, Integer ASize = 0, bool ARequired = false);
+  /// The number of definitions (children not counted).
   Integer Count() const noexcept { return static_cast<Integer>(FItems.size()); }
   /// Raises EListError "List index out of bounds (<i>)" outside.
   const TFieldDef& Items(Integer AIndex) const;
+  /// As the const form, for changing the definition.
   TFieldDef& Items(Integer AIndex);
   /// The position of the definition of that name (ASCII case ignored); -1 when none.
   Integer IndexOf(StringView AName) const;
@@ -136,15 +143,18 @@ class TDataSet : public TComponent {
 
   // ---- structure
 
+  /// The definitions of the source's columns (filled by the caller or by InternalInitFieldDefs).
   TFieldDefs& FieldDefs() noexcept { return FFieldDefs; }
   const TFieldDefs& FieldDefs() const noexcept { return FFieldDefs; }
   /// The fields in their order.
   TFields& FieldList() noexcept { return FFields; }
+  /// The number of fields.
   Integer FieldCount() const noexcept { return FFields.Count(); }
   /// Raises EListError outside.
   TField& Fields(Integer AIndex) const { return *FFields.Fields(AIndex); }
   /// EDatabaseError "Field '<name>' not found" when absent.
   TField& FieldByName(StringView AName) const { return *FFields.FieldByName(AName); }
+  /// The field of that name (ASCII case ignored), or nullptr.
   TField* FindField(StringView AName) const { return FFields.FindField(AName); }
   /// True when the fields were made by the dataset from its definitions on opening (and go on close).
   bool DefaultFields() const noexcept { return FDefaultFields; }
@@ -158,26 +168,36 @@ class TDataSet : public TComponent {
   /// Ties the fields to their definitions (Binding) or releases them: FieldNo, Offset, CalcFieldsSize
   /// and BlobFieldCount. A data field without definition raises EDatabaseError.
   void BindFields(bool ABinding);
+  /// The bytes of the calculated area of a record buffer (each calculated or lookup field: a flag and
+  /// its DataSize), set by BindFields.
   Integer CalcFieldsSize() const noexcept { return FCalcFieldsSize; }
+  /// The number of bound blob fields (their Offset numbers them), set by BindFields.
   Integer BlobFieldCount() const noexcept { return FBlobFieldCount; }
+  /// The bytes of a bookmark, set by the source when it opens.
   Integer BookmarkSize() const noexcept { return FBookmarkSize; }
 
   // ---- state
 
+  /// True while the dataset is open.
   bool Active() const noexcept { return FState != dsInactive && FState != dsOpening; }
   /// Opens (BeforeOpen, the cursor, AfterOpen, AfterScroll when not empty) or closes (BeforeClose,
   /// state inactive, the cursor, AfterClose) the dataset; nothing when it already is so. Closing drops
   /// a pending edit without the cancel events.
   virtual void SetActive(bool AValue);
+  /// SetActive(true).
   void Open() { SetActive(true); }
+  /// SetActive(false).
   void Close() { SetActive(false); }
+  /// The current state.
   TDataSetState State() const noexcept { return FState; }
   /// True when a field was written since Edit, Insert or Append.
   bool Modified() const noexcept { return FModified; }
   /// True when records can be edited, inserted and deleted.
   bool CanModify() const { return GetCanModify(); }
+  /// Whether writing a data field recomputes the calculated fields at once (true by default).
   bool AutoCalcFields() const noexcept { return FAutoCalcFields; }
   void SetAutoCalcFields(bool AValue) { FAutoCalcFields = AValue; }
+  /// Whether OnFilterRecord decides which records the dataset shows.
   bool Filtered() const noexcept { return FFiltered; }
   /// Switches OnFilterRecord on or off; an open dataset posts or cancels a pending edit, then goes
   /// to its first accepted record.
@@ -185,13 +205,19 @@ class TDataSet : public TComponent {
 
   // ---- navigation
 
+  /// True after a move past the last record (and on an empty dataset).
   bool Eof() const noexcept { return FEOF; }
+  /// True on the first record after First, after a move before it, and on an empty dataset.
   bool Bof() const noexcept { return FBOF; }
   /// True when the dataset has no record (or is closed).
   bool IsEmpty() const;
+  /// Moves to the first record (BeforeScroll, AfterScroll); posts or cancels a pending edit first.
   void First();
+  /// Moves to the last record (BeforeScroll, AfterScroll); posts or cancels a pending edit first.
   void Last();
+  /// MoveBy(1).
   void Next() { MoveBy(1); }
+  /// MoveBy(-1).
   void Prior() { MoveBy(-1); }
   /// Moves ADistance records (negative: backwards) and returns how far it got. BeforeScroll runs
   /// always, AfterScroll when the dataset was not already at the end it moves towards.
@@ -210,8 +236,11 @@ class TDataSet : public TComponent {
   TBookmark GetBookmark() const;
   /// Moves to the record of ABookmark (BeforeScroll, AfterScroll); EDatabaseError when it is gone.
   void GotoBookmark(const TBookmark& ABookmark);
+  /// Empties ABookmark.
   void FreeBookmark(TBookmark& ABookmark) { ABookmark.clear(); }
+  /// GetBookmark.
   TBookmark Bookmark() const { return GetBookmark(); }
+  /// GotoBookmark (an empty bookmark does nothing).
   void SetBookmark(const TBookmark& ABookmark) { GotoBookmark(ABookmark); }
   /// True when a record with this bookmark exists.
   virtual bool BookmarkValid(const TBookmark& ABookmark);
@@ -225,6 +254,7 @@ class TDataSet : public TComponent {
   virtual Variant Lookup(const String& AKeyFields, const Variant& AKeyValues, const String& AResultFields);
   /// The values of the named fields (";"-separated) of the current record: one value, or an array.
   Variant FieldValues(const String& AFieldNames) const;
+  /// Writes the named fields: one value, or an array of one per field (edit states only).
   void SetFieldValues(const String& AFieldNames, const Variant& AValue);
   /// True when the records are numbered (RecNo and SetRecNo are meaningful).
   virtual bool IsSequenced() { return true; }
@@ -249,6 +279,7 @@ class TDataSet : public TComponent {
   void Delete();
   /// Inserts (Append: at the end) and posts a record with AValues for the first fields.
   void InsertRecord(const std::vector<Variant>& AValues) { DoInsertAppendRecord(AValues, false); }
+  /// As InsertRecord, at the end.
   void AppendRecord(const std::vector<Variant>& AValues) { DoInsertAppendRecord(AValues, true); }
   /// Sets the first fields to AValues (edit states); an Empty Variant leaves a field as it is.
   void SetFields(const std::vector<Variant>& AValues);
@@ -267,6 +298,7 @@ class TDataSet : public TComponent {
   void DisableControls();
   /// Ends one DisableControls; the last one tells the links what changed meanwhile.
   void EnableControls();
+  /// True while DisableControls is in force.
   bool ControlsDisabled() const noexcept { return FDisableCount != 0; }
   /// True when ADataSource shows this dataset, directly or through the masters of the datasets it
   /// shows.
@@ -280,9 +312,11 @@ class TDataSet : public TComponent {
   TRecordBuffer ActiveBuffer() const;
   /// The buffer that calculated fields are being computed into.
   TRecordBuffer CalcBuffer() const noexcept { return FCalcBuffer; }
+  /// The number of record buffers of the window (the spare not counted).
   Integer BufferCount() const noexcept { return FBufferCount; }
   /// The number of records in the buffer window.
   Integer BufferedRecordCount() const noexcept { return FRecordCount; }
+  /// The window index of the active record (the one the fields show).
   Integer ActiveRecord() const noexcept { return FActiveRecord; }
   /// The buffer index the source's cursor stands on; -1 when unknown.
   Integer CurrentRecord() const noexcept { return FCurrentRecord; }
@@ -324,7 +358,9 @@ class TDataSet : public TComponent {
  protected:
   // ---- overridables: where records come from (here: the in-memory record list)
 
+  /// A new record buffer of the source's layout (stored part, calculated area, the source's own data).
   virtual TRecordBuffer AllocRecordBuffer();
+  /// Frees a buffer of AllocRecordBuffer and clears the pointer.
   virtual void FreeRecordBuffer(TRecordBuffer& ABuffer);
   /// Reads the record at the cursor (gmCurrent), after it (gmNext) or before it (gmPrior) into
   /// ABuffer, moving the cursor; computes its calculated fields and applies the filter. With DoCheck
@@ -332,34 +368,57 @@ class TDataSet : public TComponent {
   virtual TGetResult GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck);
   /// The bytes of the stored part of a record buffer (the calculated area follows them).
   virtual Integer GetRecordSize();
+  /// Copies the bookmark of ABuffer's record (BookmarkSize bytes) to AData.
   virtual void GetBookmarkData(TRecordBuffer ABuffer, void* AData);
+  /// Stores a bookmark in ABuffer (a new record keeps the bookmark of the record it goes before).
   virtual void SetBookmarkData(TRecordBuffer ABuffer, const void* AData);
+  /// Where ABuffer's record stands: a stored record, before the first, after the last, or new.
   virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer ABuffer);
+  /// Stores the flag in ABuffer.
   virtual void SetBookmarkFlag(TRecordBuffer ABuffer, TBookmarkFlag AValue);
+  /// Puts the cursor before the first record.
   virtual void InternalFirst();
+  /// Puts the cursor after the last record.
   virtual void InternalLast();
+  /// Puts the cursor on the record of ABookmark; raises EDatabaseError when it is gone.
   virtual void InternalGotoBookmark(const void* ABookmark);
   /// Moves the cursor to the record of ABuffer.
   virtual void InternalSetToRecord(TRecordBuffer ABuffer);
+  /// Opens the source: field definitions, fields when there are none (CreateFields), BindFields,
+  /// BookmarkSize, the cursor before the first record.
   virtual void InternalOpen();
   /// Closes the source; runs also after an InternalOpen that failed part-way.
   virtual void InternalClose();
+  /// True between InternalOpen and InternalClose.
   virtual bool IsCursorOpen();
+  /// Fills FieldDefs from the source; here the definitions are the caller's.
   virtual void InternalInitFieldDefs();
+  /// Empties the stored part of ABuffer (every field null).
   virtual void InternalInitRecord(TRecordBuffer ABuffer);
+  /// Stores the active buffer: over its record in dsEdit, as a new record in dsInsert (before the
+  /// record of its bookmark, or at the end for bfEOF); leaves the cursor on the stored record.
   virtual void InternalPost();
   /// Stores ABuffer as a new record (at the end when AAppend) without going through the edit states.
   virtual void InternalAddRecord(TRecordBuffer ABuffer, bool AAppend);
+  /// Deletes the active record; leaves the cursor on the record that follows (or the last).
   virtual void InternalDelete();
+  /// Hears that the pending record is dropped.
   virtual void InternalCancel() {}
+  /// Hears that the active record is about to be edited.
   virtual void InternalEdit() {}
+  /// Hears that a new record was started in the active buffer.
   virtual void InternalInsert() {}
+  /// Re-reads the source; nothing for records held in memory.
   virtual void InternalRefresh();
   /// Handles an exception that must not leave the dataset (the current one); here it is dropped.
   virtual void InternalHandleException() {}
+  /// True when records may be changed.
   virtual bool GetCanModify() const { return true; }
+  /// The number of records of the source.
   virtual Integer GetRecordCount() const;
+  /// The active record's position from 1; 0 while inserting or when empty.
   virtual Integer GetRecNo() const;
+  /// Moves to the record at position AValue (BeforeScroll, a centred Resync, AfterScroll).
   virtual void SetRecNoValue(Integer AValue);
   /// Zeroes the calculated area of ABuffer.
   virtual void ClearCalcFields(TRecordBuffer ABuffer);
@@ -368,8 +427,11 @@ class TDataSet : public TComponent {
 
   // ---- protocol steps descendants call or override
 
+  /// With AInfoQuery only the field definitions are read; else the source opens (DoInternalOpen).
   virtual void OpenCursor(bool AInfoQuery);
+  /// Frees the window and calls InternalClose.
   virtual void CloseCursor();
+  /// Ends an open: state dsBrowse, AfterOpen and AfterScroll, or, when the open failed, closes again.
   virtual void OpenCursorComplete();
   /// InternalOpen, then the buffer window.
   void DoInternalOpen();
@@ -377,28 +439,46 @@ class TDataSet : public TComponent {
   void GetCalcFields(TRecordBuffer ABuffer);
   /// Computes them unconditionally (state dsCalcFields, lookups, OnCalcFields).
   virtual void CalculateFields(TRecordBuffer ABuffer);
+  /// Switches the state and tells the data sources (deUpdateState); clears Modified.
   void SetState(TDataSetState AValue);
   /// Switches the state without telling anyone, for a short internal step; returns the old state.
   TDataSetState SetTempState(TDataSetState AValue);
+  /// Ends a SetTempState.
   void RestoreState(TDataSetState AValue);
+  /// Sets Modified without any event.
   void SetModified(bool AValue) noexcept { FModified = AValue; }
+  /// Sets BookmarkSize (the source does, on opening).
   void SetBookmarkSize(Integer AValue) noexcept { FBookmarkSize = AValue; }
+  /// Sets whether the fields were made by the dataset.
   void SetDefaultFields(bool AValue) noexcept { FDefaultFields = AValue; }
   /// The buffer at window index AIndex (0..BufferCount; BufferCount is the spare).
   TRecordBuffer Buffers(Integer AIndex) const { return FBuffers[static_cast<size_t>(AIndex)]; }
+  /// Moves the cursor to the record of window index AIndex (by its bookmark flag and bookmark).
   void SetCurrentRecord(Integer AIndex);
+  /// Reads the record after the window's last into the spare and adds it (a full window drops its
+  /// first); false at the end.
   bool GetNextRecord();
+  /// Reads the record before the window's first into the spare and puts it first; false at the start.
   bool GetPriorRecord();
+  /// GetNextRecord until the window is full; the number read.
   Integer GetNextRecords();
+  /// GetPriorRecord until the window is full; the number read.
   Integer GetPriorRecords();
+  /// Empties the window (Bof and Eof).
   void ClearBuffers();
+  /// Makes buffer 0 the window's only and active record.
   void ActivateBuffers();
+  /// Sizes the window to AValue buffers and the spare (0: frees them all), keeping the active record.
   void SetBufListSize(Integer AValue);
   /// Sizes the window for the biggest BufferCount of the data links (at least 1).
   void UpdateBufferCount();
+  /// True when the active record is a stored one in browse, edit or insert state.
   bool BookmarkAvailable();
+  /// Drops field buffers of a pending change; none are kept apart here.
   void FreeFieldBuffers() {}
+  /// Raises EDatabaseError "Cannot perform this operation on a closed dataset" when closed.
   void CheckActive() const;
+  /// Raises EDatabaseError "Cannot perform this operation on an open dataset" when open.
   void CheckInactive() const;
   /// The buffer field access uses in the current state; nullptr when there is none.
   TRecordBuffer GetActiveRecBuf() const;

@@ -76,20 +76,28 @@ class TField : public TComponent {
   /// The dataset whose records the field reads; assigning moves the field into that dataset's list
   /// (only while both datasets are closed: EDatabaseError otherwise).
   TDataSet* DataSet() const noexcept { return FDataSet; }
+  /// Moves the field into ADataSet's list (null: none).
   void SetDataSet(TDataSet* ADataSet);
 
+  /// The name that finds the field and binds it to its definition.
   const String& FieldName() const noexcept { return FFieldName; }
   /// Renames the field (only while its dataset is closed).
   void SetFieldName(const String& AName);
   /// The label shown for the field: DisplayLabel when set, else the field name.
   String DisplayName() const;
+  /// DisplayName.
   String DisplayLabel() const { return DisplayName(); }
+  /// Sets the label (empty: the field name).
   void SetDisplayLabel(const String& AValue) { FDisplayLabel = AValue; }
+  /// The value type.
   TFieldType DataType() const noexcept { return FDataType; }
+  /// Where the value comes from.
   TFieldKind FieldKind() const noexcept { return FFieldKind; }
   /// Only while the dataset is closed.
   void SetFieldKind(TFieldKind AValue);
+  /// True for a calculated field.
   bool Calculated() const noexcept { return FFieldKind == fkCalculated; }
+  /// True for a lookup field.
   bool Lookup() const noexcept { return FFieldKind == fkLookup; }
   /// The declared size (characters of a text field, bytes of a byte field, 0 for fixed-size types).
   Integer Size() const noexcept { return FSize; }
@@ -97,6 +105,7 @@ class TField : public TComponent {
   void SetSize(Integer AValue);
   /// The bytes of the native value (0 for blob fields).
   virtual Integer DataSize() const { return 0; }
+  /// True for fields whose value lives outside the record (blob streams).
   virtual bool IsBlob() const { return false; }
   /// The 1-based number of the bound definition; -1 for calculated and lookup fields, 0 unbound.
   Integer FieldNo() const noexcept { return FFieldNo; }
@@ -106,26 +115,42 @@ class TField : public TComponent {
   /// The position in the dataset's Fields; -1 without a dataset.
   Integer Index() const;
 
+  /// A read-only data field refuses writes in the edit states.
   bool ReadOnly() const noexcept { return FReadOnly; }
+  /// Sets ReadOnly.
   void SetReadOnly(bool AValue) { FReadOnly = AValue; }
+  /// A required data field must have a value when the record is posted.
   bool Required() const noexcept { return FRequired; }
+  /// Sets Required.
   void SetRequired(bool AValue) { FRequired = AValue; }
+  /// Whether controls show the field.
   bool Visible() const noexcept { return FVisible; }
+  /// Sets Visible.
   void SetVisible(bool AValue) { FVisible = AValue; }
+  /// Characters a control gives the field: the set width, else Size, else 10.
   Integer DisplayWidth() const;
+  /// Sets the width (0: the default).
   void SetDisplayWidth(Integer AValue) { FDisplayWidth = AValue; }
   /// True when the field's value can be written now: not read-only, and the dataset can modify.
   bool CanModify() const;
 
   // Lookup fields: KeyFields of this dataset are matched with LookupKeyFields of LookupDataSet, and
   // the LookupResultField of the matching record is the value (null when none matches).
+  /// The dataset a lookup field reads from.
   TDataSet* LookupDataSet() const noexcept { return FLookupDataSet; }
+  /// Sets LookupDataSet.
   void SetLookupDataSet(TDataSet* AValue) { FLookupDataSet = AValue; }
+  /// This dataset's fields (";"-separated) whose values are looked up.
   const String& KeyFields() const noexcept { return FKeyFields; }
+  /// Sets KeyFields.
   void SetKeyFields(const String& AValue) { FKeyFields = AValue; }
+  /// LookupDataSet's fields matched with KeyFields.
   const String& LookupKeyFields() const noexcept { return FLookupKeyFields; }
+  /// Sets LookupKeyFields.
   void SetLookupKeyFields(const String& AValue) { FLookupKeyFields = AValue; }
+  /// LookupDataSet's field that gives the value.
   const String& LookupResultField() const noexcept { return FLookupResultField; }
+  /// Sets LookupResultField.
   void SetLookupResultField(const String& AValue) { FLookupResultField = AValue; }
 
   /// Copies the native value of the current record into Buffer (DataSize bytes) and returns true;

@@ -31,15 +31,18 @@ class TDataSource : public TComponent {
   /// Detaches every link and leaves the dataset.
   ~TDataSource() override;
 
+  /// The dataset shown; nullptr for none.
   TDataSet* DataSet() const noexcept { return FDataSet; }
   /// Connects to ADataSet (null: none); the links hear the change of state. A dataset linked back to
   /// this source raises EDatabaseError "Circular datalinks are not allowed".
   void SetDataSet(TDataSet* ADataSet);
   /// A disabled source shows its links an inactive dataset.
   bool Enabled() const noexcept { return FEnabled; }
+  /// Enables or disables the source; the links hear the change of state.
   void SetEnabled(bool AValue);
   /// Whether a link's Edit may put the dataset into edit state.
   bool AutoEdit() const noexcept { return FAutoEdit; }
+  /// Sets AutoEdit.
   void SetAutoEdit(bool AValue) { FAutoEdit = AValue; }
   /// The dataset's state as the links see it (dsInactive when disabled or without dataset).
   TDataSetState State() const noexcept { return FState; }
@@ -47,7 +50,9 @@ class TDataSource : public TComponent {
   void Edit();
   /// True when ADataSet is the dataset of this source or reaches it through master links.
   bool IsLinkedTo(TDataSet* ADataSet) const;
+  /// The number of links attached.
   Integer DataLinkCount() const noexcept { return static_cast<Integer>(FDataLinks.size()); }
+  /// The link at AIndex (0 .. DataLinkCount - 1).
   TDataLink* DataLinks(Integer AIndex) const { return FDataLinks[static_cast<size_t>(AIndex)]; }
 
   /// Runs for every data event the dataset sends, after the links heard it (field change, record
@@ -88,14 +93,19 @@ class TDataLink : public TObject {
   TDataLink(const TDataLink&) = delete;
   TDataLink& operator=(const TDataLink&) = delete;
 
+  /// The source the link follows; nullptr for none.
   TDataSource* DataSource() const noexcept { return FDataSource; }
+  /// Leaves the current source (going inactive) and joins ADataSource (null: none).
   void SetDataSource(TDataSource* ADataSource);
+  /// The source's dataset; nullptr without source or dataset.
   TDataSet* DataSet() const;
   /// True while the source's dataset is open and the source enabled.
   bool Active() const noexcept { return FActive; }
   /// True while the dataset is in an edit state and the link is not read-only.
   bool Editing() const noexcept { return FEditing; }
+  /// Whether the link never edits.
   bool ReadOnly() const noexcept { return FReadOnly; }
+  /// Sets ReadOnly; Editing follows at once.
   void SetReadOnly(bool AValue);
   /// The number of records the link shows (1 for a single-record control).
   Integer BufferCount() const noexcept { return FBufferCount; }
@@ -122,15 +132,23 @@ class TDataLink : public TObject {
   virtual void DataEvent(TDataEvent AEvent, NativeInt AInfo);
 
  protected:
+  /// The dataset opened or closed, or the link joined or left a source.
   virtual void ActiveChanged() {}
+  /// The dataset is about to leave the record: write pending control values now.
   virtual void CheckBrowseMode() {}
+  /// The window was re-read (a jump, a post, a refresh); here RecordChanged(nullptr).
   virtual void DataSetChanged() { RecordChanged(nullptr); }
   /// The link's window moved ADistance records forward (negative: back); here DataSetChanged.
   virtual void DataSetScrolled(Integer /*ADistance*/) { DataSetChanged(); }
+  /// Editing changed.
   virtual void EditingChanged() {}
+  /// A field asks for the focus; a link that gives it clears *AField.
   virtual void FocusControl(TField** /*AField*/) {}
+  /// The fields changed; here DataSetChanged.
   virtual void LayoutChanged() { DataSetChanged(); }
+  /// A field (AField) or the whole active record (nullptr) changed.
   virtual void RecordChanged(TField* /*AField*/) {}
+  /// Write the control's pending value into its field now.
   virtual void UpdateData() {}
 
  private:
@@ -156,7 +174,9 @@ class TFieldDataLink : public TDataLink {
   VCL_CLASS(TFieldDataLink, TDataLink)
  public:
   TFieldDataLink() = default;
+  /// The name of the linked field.
   const String& FieldName() const noexcept { return FFieldName; }
+  /// Links another field (EDatabaseError when the open dataset has no such field).
   void SetFieldName(const String& AValue);
   /// The linked field; nullptr while inactive or when the dataset has no such field.
   TField* Field() const noexcept { return FField; }
@@ -170,6 +190,7 @@ class TFieldDataLink : public TDataLink {
   void Reset();
   /// The control that shows the field (FocusControl hands it the focus).
   TComponent* Control() const noexcept { return FControl; }
+  /// Sets the control.
   void SetControl(TComponent* AValue) { FControl = AValue; }
 
   TDataSourceNotifyEvent OnDataChange;
