@@ -166,7 +166,10 @@ Integer TDataLink::ActiveRecord() const {
 void TDataLink::SetActiveRecord(Integer AValue) {
   TDataSet* ds = DataSet();
   if (!ds || FDataSource->State() == dsSetKey) return;
-  ds->FActiveRecord = AValue + FFirstRecord;
+  const Integer index = AValue + FFirstRecord;
+  if (index < 0 || index >= std::max(1, ds->FBufferCount))
+    DatabaseError(u"Record index " + IntToStr(AValue) + u" is outside the link's window");
+  ds->FActiveRecord = index;
 }
 
 Integer TDataLink::RecordCount() const {

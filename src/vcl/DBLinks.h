@@ -115,7 +115,7 @@ class TDataLink : public TObject {
   /// The active record's index inside the link's window.
   Integer ActiveRecord() const;
   /// Makes the record at AValue of the link's window the dataset's active record (drawing one row of
-  /// a grid); the cursor is not moved.
+  /// a grid); the cursor is not moved. An index outside the dataset's buffers raises EDatabaseError.
   void SetActiveRecord(Integer AValue);
   /// The number of records in the link's window.
   Integer RecordCount() const;

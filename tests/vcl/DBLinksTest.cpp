@@ -146,6 +146,8 @@ TEST(DataLink, ResyncCentresOrKeepsTheActiveRecord) {
   grid.SetActiveRecord(4);
   EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"H");
   grid.SetActiveRecord(2);
+  EXPECT_THROW(grid.SetActiveRecord(5), vcl::EDatabaseError);
+  EXPECT_THROW(grid.SetActiveRecord(-1), vcl::EDatabaseError);
 
   // Resync re-reads around the cursor's record: without rmCenter that record keeps its place.
   ds.Next();
