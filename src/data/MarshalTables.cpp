@@ -263,7 +263,8 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
       ADataSet->Edit();
       try {
         while (!ADataSet->IsEmpty()) ADataSet->Delete();
-        ADataSet->Post();
+        // Deleting the record being edited ends the edit; what is left pending is posted.
+        if (ADataSet->State() == vcl::dsEdit || ADataSet->State() == vcl::dsInsert) ADataSet->Post();
       } catch (...) {
         ADataSet->Cancel();
         throw;

@@ -1,356 +1,1416 @@
 #include "vcl/DB.h"
 
-#include "vcl/FloatFormat.h"
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "vcl/DBLinks.h"
+#include "vcl/RecordStore.h"
+#include "vcl/Rtti.h"
+#include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
 
 namespace {
 
-enum class TKind { Text, Int, Bool, Float, Bytes };
+/// Runs a step when the scope ends, unless dismissed. While an exception is already on its way the
+/// step's own exception is dropped, so the first failure is the one reported.
+template <class F>
+class TScopeExit {
+ public:
+  explicit TScopeExit(F AStep) : FStep(std::move(AStep)), FUncaught(std::uncaught_exceptions()) {}
+  TScopeExit(const TScopeExit&) = delete;
+  TScopeExit& operator=(const TScopeExit&) = delete;
+  ~TScopeExit() noexcept(false) {
+    if (FDismissed) return;
+    if (std::uncaught_exceptions() > FUncaught) {
+      try {
+        FStep();
+      } catch (...) {  // the exception already on its way is the one reported
+      }
+    } else {
+      FStep();
+    }
+  }
+  void Dismiss() noexcept { FDismissed = true; }
 
-TKind KindOf(TFieldType AType) {
-  switch (AType) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
-      return TKind::Int;
-    case ftBoolean:
-      return TKind::Bool;
-    case ftFloat: case ftCurrency: case ftBCD: case ftDate: case ftTime: case ftDateTime:
-    case ftTimeStamp: case ftFMTBcd:
-      return TKind::Float;
-    case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftTypedBinary: case ftOraBlob:
-      return TKind::Bytes;
-    default:
-      return TKind::Text;
+ private:
+  F FStep;
+  int FUncaught;
+  bool FDismissed = false;
+};
+
+bool InEditModes(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
+
+// The tail of a record buffer of the in-memory record list, after the calculated area: the blob
+// values (a pointer to one TBytes per blob field), the record id, the position hint and the flag.
+constexpr Integer kTailBlobs = 0;
+constexpr Integer kTailId = 8;
+constexpr Integer kTailHint = 12;
+constexpr Integer kTailFlag = 16;
+constexpr Integer kTailSize = 24;
+
+template <class T>
+T ReadAt(const Byte* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+void WriteAt(Byte* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+std::vector<String> SplitNames(const String& ANames) {
+  std::vector<String> names;
+  String cur;
+  for (char16_t c : ANames) {
+    if (c == u';') {
+      names.push_back(Trim(cur));
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!Trim(cur).empty() || !names.empty()) names.push_back(Trim(cur));
+  return names;
+}
+
+/// Every definition, each parent before its children, children named "<parent>.<child>".
+void Flatten(TFieldDefs& ADefs, const String& APrefix, std::vector<std::pair<String, TFieldDef*>>& AOut) {
+  for (Integer i = 0; i < ADefs.Count(); ++i) {
+    TFieldDef& d = ADefs.Items(i);
+    const String name = APrefix.empty() ? d.Name : APrefix + u"." + d.Name;
+    AOut.emplace_back(name, &d);
+    d.FieldNo = static_cast<Integer>(AOut.size());
+    if (d.HasChildDefs()) Flatten(d.ChildDefs(), name, AOut);
   }
 }
 
-[[noreturn]] void DatabaseError(const String& AMessage) { throw EDatabaseError(AMessage); }
+bool MatchValue(const Variant& AFieldValue, const Variant& AKey, TLocateOptions AOptions) {
+  if (VarIsNull(AKey) || AKey.VarType() == varEmpty) return VarIsNull(AFieldValue);
+  if (VarIsNull(AFieldValue)) return false;
+  if (AOptions & (loCaseInsensitive | loPartialKey)) {
+    String f = AFieldValue.AsString();
+    String k = AKey.AsString();
+    if (AOptions & loCaseInsensitive) {
+      f = AnsiUpperCase(f);
+      k = AnsiUpperCase(k);
+    }
+    if (AOptions & loPartialKey) return f.compare(0, k.size(), k) == 0;
+    return f == k;
+  }
+  return AFieldValue == AKey;
+}
+
+Variant KeyAt(const Variant& AKeyValues, size_t AIndex, size_t ACount) {
+  if (ACount == 1 && !VarIsArray(AKeyValues)) return AKeyValues;
+  if (!VarIsArray(AKeyValues)) throw EDatabaseError(u"Wrong number of key values");
+  const Integer low = VarArrayLowBound(AKeyValues, 1);
+  if (VarArrayHighBound(AKeyValues, 1) - low + 1 != static_cast<Integer>(ACount))
+    throw EDatabaseError(u"Wrong number of key values");
+  return VarArrayGet(AKeyValues, {low + static_cast<Integer>(AIndex)});
+}
+
+void RegisterDataSetClass() {
+  TPublished<TDataSet>()
+      .Property(u"Active", &TDataSet::Active, &TDataSet::SetActive)
+      .Property(u"AutoCalcFields", &TDataSet::AutoCalcFields, &TDataSet::SetAutoCalcFields)
+      .Property(u"Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered)
+      .Field(u"BeforeOpen", &TDataSet::BeforeOpen)
+      .Field(u"AfterOpen", &TDataSet::AfterOpen)
+      .Field(u"BeforeClose", &TDataSet::BeforeClose)
+      .Field(u"AfterClose", &TDataSet::AfterClose)
+      .Field(u"BeforeInsert", &TDataSet::BeforeInsert)
+      .Field(u"AfterInsert", &TDataSet::AfterInsert)
+      .Field(u"BeforeEdit", &TDataSet::BeforeEdit)
+      .Field(u"AfterEdit", &TDataSet::AfterEdit)
+      .Field(u"BeforePost", &TDataSet::BeforePost)
+      .Field(u"AfterPost", &TDataSet::AfterPost)
+      .Field(u"BeforeCancel", &TDataSet::BeforeCancel)
+      .Field(u"AfterCancel", &TDataSet::AfterCancel)
+      .Field(u"BeforeDelete", &TDataSet::BeforeDelete)
+      .Field(u"AfterDelete", &TDataSet::AfterDelete)
+      .Field(u"BeforeScroll", &TDataSet::BeforeScroll)
+      .Field(u"AfterScroll", &TDataSet::AfterScroll)
+      .Field(u"BeforeRefresh", &TDataSet::BeforeRefresh)
+      .Field(u"AfterRefresh", &TDataSet::AfterRefresh)
+      .Field(u"OnCalcFields", &TDataSet::OnCalcFields)
+      .Field(u"OnNewRecord", &TDataSet::OnNewRecord)
+      .Field(u"OnFilterRecord", &TDataSet::OnFilterRecord)
+      .Field(u"OnPostError", &TDataSet::OnPostError)
+      .Field(u"OnEditError", &TDataSet::OnEditError)
+      .Field(u"OnDeleteError", &TDataSet::OnDeleteError)
+      .Register();
+}
 
 }  // namespace
 
-void TFieldDefs::Add(const String& AName, TFieldType ADataType, Integer ASize, bool ARequired) {
-  fItems.push_back(TFieldDef{AName, ADataType, ASize, ARequired});
+// ---- field definitions
+
+TFieldDef::TFieldDef() = default;
+TFieldDef::~TFieldDef() = default;
+
+TFieldDef::TFieldDef(const TFieldDef& AOther) { *this = AOther; }
+
+TFieldDef& TFieldDef::operator=(const TFieldDef& AOther) {
+  if (this == &AOther) return *this;
+  Name = AOther.Name;
+  DataType = AOther.DataType;
+  Size = AOther.Size;
+  Required = AOther.Required;
+  Precision = AOther.Precision;
+  InternalCalcField = AOther.InternalCalcField;
+  FieldNo = AOther.FieldNo;
+  FChildDefs = AOther.FChildDefs ? std::make_unique<TFieldDefs>(*AOther.FChildDefs) : nullptr;
+  return *this;
+}
+
+TFieldDefs& TFieldDef::ChildDefs() {
+  if (!FChildDefs) FChildDefs = std::make_unique<TFieldDefs>();
+  return *FChildDefs;
+}
+
+bool TFieldDef::HasChildDefs() const { return FChildDefs && FChildDefs->Count() > 0; }
+
+TFieldDefs::TFieldDefs(const TFieldDefs& AOther) { *this = AOther; }
+
+TFieldDefs& TFieldDefs::operator=(const TFieldDefs& AOther) {
+  if (this == &AOther) return *this;
+  FItems.clear();
+  for (const auto& d : AOther.FItems) FItems.push_back(std::make_unique<TFieldDef>(*d));
+  Updated = AOther.Updated;
+  return *this;
+}
+
+TFieldDef& TFieldDefs::Add(const String& AName, TFieldType ADataType, Integer ASize, bool ARequired) {
+  auto d = std::make_unique<TFieldDef>();
+  d->Name = AName;
+  d->DataType = ADataType;
+  d->Size = ASize;
+  d->Required = ARequired;
+  FItems.push_back(std::move(d));
+  return *FItems.back();
 }
 
 const TFieldDef& TFieldDefs::Items(Integer AIndex) const {
   if (AIndex < 0 || AIndex >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
-  return fItems[static_cast<size_t>(AIndex)];
+  return *FItems[static_cast<size_t>(AIndex)];
 }
 
-// ---- TField
-
-const TFieldValue& TField::Value() const {
-  static const TFieldValue kNull;
-  const TDataSet& ds = fDataSet;
-  if (ds.fState == dsEdit || ds.fState == dsInsert) return ds.fBuffer[static_cast<size_t>(fIndex)];
-  if (ds.fCurrent < 0) return kNull;
-  return ds.fRecords[static_cast<size_t>(ds.fCurrent)][static_cast<size_t>(fIndex)];
+TFieldDef& TFieldDefs::Items(Integer AIndex) {
+  return const_cast<TFieldDef&>(static_cast<const TFieldDefs*>(this)->Items(AIndex));
 }
 
-TFieldValue& TField::EditValue() {
-  if (fDataSet.fState != dsEdit && fDataSet.fState != dsInsert)
-    DatabaseError(u"Dataset not in edit or insert mode");
-  fDataSet.fModified = true;
-  return fDataSet.fBuffer[static_cast<size_t>(fIndex)];
+Integer TFieldDefs::IndexOf(StringView AName) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (SameText(FItems[i]->Name, AName)) return static_cast<Integer>(i);
+  return -1;
 }
 
-bool TField::IsNull() const { return Value().Null; }
-
-String TField::AsString() const {
-  const TFieldValue& v = Value();
-  if (v.Null) return String();
-  switch (KindOf(fDataType)) {
-    case TKind::Int: return IntToStr(v.Int);
-    case TKind::Bool: return v.Int ? u"True" : u"False";
-    case TKind::Float: return FloatToStr(v.Float);
-    case TKind::Bytes: return String(v.Bytes.begin(), v.Bytes.end());
-    case TKind::Text: break;
-  }
-  return v.Text;
+const TFieldDef* TFieldDefs::Find(StringView AName) const {
+  const Integer i = IndexOf(AName);
+  return i < 0 ? nullptr : FItems[static_cast<size_t>(i)].get();
 }
 
-Int64 TField::AsLargeInt() const {
-  const TFieldValue& v = Value();
-  if (v.Null) return 0;
-  switch (KindOf(fDataType)) {
-    case TKind::Int: case TKind::Bool: return v.Int;
-    case TKind::Float: return static_cast<Int64>(v.Float);
-    case TKind::Text: return StrToInt64(v.Text);
-    case TKind::Bytes: break;
-  }
-  throw EConvertError(u"Cannot read field '" + fName + u"' as a number");
+// ---- construction
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFields(this), FStore(std::make_unique<TRecordStore>()) {
+  static const bool registered = (RegisterDataSetClass(), true);
+  (void)registered;
 }
 
-Integer TField::AsInteger() const { return static_cast<Integer>(AsLargeInt()); }
-
-bool TField::AsBoolean() const {
-  const TFieldValue& v = Value();
-  if (v.Null) return false;
-  switch (KindOf(fDataType)) {
-    case TKind::Int: case TKind::Bool: return v.Int != 0;
-    case TKind::Float: return v.Float != 0;
-    case TKind::Text:
-      if (SameText(v.Text, u"True")) return true;
-      if (SameText(v.Text, u"False")) return false;
-      break;
-    case TKind::Bytes: break;
-  }
-  throw EConvertError(u"Cannot read field '" + fName + u"' as a Boolean");
-}
-
-double TField::AsFloat() const {
-  const TFieldValue& v = Value();
-  if (v.Null) return 0;
-  switch (KindOf(fDataType)) {
-    case TKind::Int: case TKind::Bool: return static_cast<double>(v.Int);
-    case TKind::Float: return v.Float;
-    case TKind::Text: {
-      Extended e = 0;
-      if (TryStrToFloat(v.Text, e)) return static_cast<double>(e);
-      break;
+TDataSet::~TDataSet() {
+  if (FState != dsInactive) {
+    // Overrides can no longer be reached: the base closes what it opened itself.
+    FState = dsInactive;
+    try {
+      CloseCursor();
+    } catch (...) {  // a destructor never raises; the buffers are gone either way
     }
-    case TKind::Bytes: break;
   }
-  throw EConvertError(u"Cannot read field '" + fName + u"' as a number");
+  while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
+  std::vector<TField*> fields(FFields.begin(), FFields.end());
+  FFields.Clear();
+  for (TField* f : fields) {
+    f->FDataSet = nullptr;
+    if (f->Owner() == this) TComponent::Free(f);
+  }
 }
 
-TBytes TField::AsBytes() const {
-  const TFieldValue& v = Value();
-  if (v.Null) return {};
-  if (KindOf(fDataType) == TKind::Bytes) return v.Bytes;
-  const String s = AsString();
-  TBytes b;
-  for (char16_t c : s) { b.push_back(static_cast<uint8_t>(c)); b.push_back(static_cast<uint8_t>(c >> 8)); }
-  return b;
+// ---- structure
+
+void TDataSet::InitFieldDefs() {
+  if (IsCursorOpen() || FFieldDefs.Updated) return;
+  InternalInitFieldDefs();
+  FFieldDefs.Updated = true;
 }
 
-void TField::SetAsString(StringView AValue) {
-  TFieldValue& v = EditValue();
-  TFieldValue n;
-  n.Null = false;
-  switch (KindOf(fDataType)) {
-    case TKind::Text: n.Text = String(AValue); break;
-    case TKind::Int: n.Int = StrToInt64(AValue); break;
-    case TKind::Bool:
-      if (SameText(AValue, u"True")) n.Int = 1;
-      else if (!SameText(AValue, u"False")) throw EConvertError(u"'" + String(AValue) + u"' is not a Boolean");
-      break;
-    case TKind::Float: {
-      Extended e = 0;
-      if (!TryStrToFloat(AValue, e)) throw EConvertError(u"'" + String(AValue) + u"' is not a number");
-      n.Float = static_cast<double>(e);
-      break;
+void TDataSet::CreateFields() {
+  std::vector<std::pair<String, TFieldDef*>> flat;
+  Flatten(FFieldDefs, String(), flat);
+  for (size_t i = 0; i < flat.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (SameText(flat[i].first, flat[j].first)) DatabaseError(u"Duplicate field name '" + flat[i].first + u"'", this);
+  for (auto& [name, def] : flat) {
+    if (def->DataType == ftADT && def->HasChildDefs()) continue;  // its members are the fields
+    if (FindField(name)) continue;
+    TField* f = CreateFieldOfType(def->DataType, this);
+    if (!f) DatabaseError(u"Field '" + name + u"' is of an unknown type", this);
+    f->FFieldName = name;
+    if (def->Size > 0) f->FSize = def->Size;
+    f->FRequired = def->Required;
+    if (def->InternalCalcField) f->FFieldKind = fkInternalCalc;
+    if (auto* ff = dynamic_cast<TFloatField*>(f); ff && def->Precision > 0) ff->SetPrecision(def->Precision);
+    try {
+      f->SetDataSet(this);
+    } catch (...) {  // the field is not in the list: nobody else will free it
+      TComponent::Free(f);
+      throw;
     }
-    case TKind::Bytes:
-      for (char16_t c : AValue) n.Bytes.push_back(static_cast<uint8_t>(c));
-      break;
   }
-  v = std::move(n);
 }
 
-void TField::SetAsLargeInt(Int64 AValue) {
-  TFieldValue& v = EditValue();
-  TFieldValue n;
-  n.Null = false;
-  switch (KindOf(fDataType)) {
-    case TKind::Int: n.Int = AValue; break;
-    case TKind::Bool: n.Int = AValue != 0; break;
-    case TKind::Float: n.Float = static_cast<double>(AValue); break;
-    case TKind::Text: n.Text = IntToStr(AValue); break;
-    case TKind::Bytes: throw EConvertError(u"Cannot store a number in field '" + fName + u"'");
+void TDataSet::DestroyFields() {
+  std::vector<TField*> fields(FFields.begin(), FFields.end());
+  FFields.Clear();
+  for (TField* f : fields) {
+    f->FDataSet = nullptr;
+    if (f->Owner() == this) TComponent::Free(f);
   }
-  v = std::move(n);
+  DataEvent(deFieldListChange, 0);
 }
 
-void TField::SetAsInteger(Integer AValue) { SetAsLargeInt(AValue); }
-
-void TField::SetAsBoolean(bool AValue) {
-  if (KindOf(fDataType) == TKind::Text) {
-    SetAsString(AValue ? u"True" : u"False");
-    return;
+void TDataSet::BindFields(bool ABinding) {
+  FCalcFieldsSize = 0;
+  FBlobFieldCount = 0;
+  FInternalCalcFields = false;
+  std::vector<std::pair<String, TFieldDef*>> flat;
+  Flatten(FFieldDefs, String(), flat);
+  for (TField* f : FFields) {
+    if (!ABinding) {
+      f->FFieldNo = 0;
+      f->FOffset = 0;
+      continue;
+    }
+    if (f->FFieldKind == fkCalculated || f->FFieldKind == fkLookup) {
+      f->FFieldNo = -1;
+      f->FOffset = FCalcFieldsSize;
+      FCalcFieldsSize += f->DataSize() + 1;
+      continue;
+    }
+    auto it = std::find_if(flat.begin(), flat.end(), [&](const auto& p) { return SameText(p.first, f->FieldName()); });
+    if (it == flat.end()) DatabaseError(u"Field '" + f->FieldName() + u"' not found", this);
+    f->FFieldNo = it->second->FieldNo;
+    if (it->second->InternalCalcField) FInternalCalcFields = true;
+    if (f->IsBlob()) f->FOffset = FBlobFieldCount++;
   }
-  SetAsLargeInt(AValue ? 1 : 0);
 }
 
-void TField::SetAsFloat(double AValue) {
-  TFieldValue& v = EditValue();
-  TFieldValue n;
-  n.Null = false;
-  switch (KindOf(fDataType)) {
-    case TKind::Float: n.Float = AValue; break;
-    case TKind::Int: n.Int = static_cast<Int64>(AValue); break;
-    case TKind::Bool: n.Int = AValue != 0; break;
-    case TKind::Text: n.Text = FloatToStr(AValue); break;
-    case TKind::Bytes: throw EConvertError(u"Cannot store a number in field '" + fName + u"'");
-  }
-  v = std::move(n);
+std::vector<TField*> TDataSet::FieldsByNames(const String& AFieldNames) const {
+  std::vector<TField*> fields;
+  for (const String& n : SplitNames(AFieldNames)) fields.push_back(FFields.FieldByName(n));
+  return fields;
 }
 
-void TField::SetAsBytes(const TBytes& AValue) {
-  TFieldValue& v = EditValue();
-  TFieldValue n;
-  n.Null = false;
-  if (KindOf(fDataType) == TKind::Bytes) {
-    n.Bytes = AValue;
-  } else if (KindOf(fDataType) == TKind::Text) {
-    for (size_t i = 0; i + 1 < AValue.size(); i += 2)
-      n.Text.push_back(static_cast<char16_t>(AValue[i] | (AValue[i + 1] << 8)));
-  } else {
-    throw EConvertError(u"Cannot store bytes in field '" + fName + u"'");
+// ---- opening and closing
+
+void TDataSet::SetActive(bool AValue) {
+  if (AValue && FState == dsInactive) {
+    DoBeforeOpen();
+    FEnableEvent = deLayoutChange;
+    FInternalCalcFields = false;
+    {
+      TScopeExit complete([this] {
+        if (FState != dsOpening) OpenCursorComplete();
+      });
+      OpenCursor(false);
+    }
+    FModified = false;
+  } else if (!AValue && FState != dsInactive) {
+    if (!Destroying()) DoBeforeClose();
+    SetState(dsInactive);
+    CloseCursor();
+    if (!Destroying()) DoAfterClose();
+    FModified = false;
   }
-  v = std::move(n);
 }
 
-void TField::Clear() { EditValue() = TFieldValue(); }
+void TDataSet::OpenCursor(bool AInfoQuery) {
+  if (AInfoQuery) InternalInitFieldDefs();
+  else if (FState != dsOpening) DoInternalOpen();
+}
 
-// ---- TDataSet
+void TDataSet::DoInternalOpen() {
+  FDefaultFields = FieldCount() == 0;
+  InternalOpen();
+  FInternalOpenComplete = true;
+  FCalcBuffer = AllocRecordBuffer();
+  FScanBuffer = AllocRecordBuffer();
+  ClearBuffers();
+  UpdateBufferCount();
+  FBOF = true;
+}
+
+void TDataSet::OpenCursorComplete() {
+  TScopeExit finish([this] {
+    if (FInternalOpenComplete) {
+      SetState(dsBrowse);
+      DoAfterOpen();
+      if (!IsEmpty()) DoAfterScroll();
+    } else {
+      SetState(dsInactive);
+      CloseCursor();
+    }
+  });
+  if (FState == dsOpening) DoInternalOpen();
+}
+
+void TDataSet::CloseCursor() {
+  FInternalOpenComplete = false;
+  SetBufListSize(0);
+  if (FCalcBuffer) FreeRecordBuffer(FCalcBuffer);
+  if (FScanBuffer) FreeRecordBuffer(FScanBuffer);
+  FCalcBuffer = nullptr;
+  FScanBuffer = nullptr;
+  ClearBuffers();
+  InternalClose();  // also after a failed open: what it made is undone
+}
+
+// ---- state
+
+void TDataSet::SetState(TDataSetState AValue) {
+  if (FState == AValue) return;
+  FState = AValue;
+  FModified = false;
+  DataEvent(deUpdateState, 0);
+}
+
+TDataSetState TDataSet::SetTempState(TDataSetState AValue) {
+  const TDataSetState old = FState;
+  FState = AValue;
+  ++FDisableCount;
+  return old;
+}
+
+void TDataSet::RestoreState(TDataSetState AValue) {
+  FState = AValue;
+  --FDisableCount;
+}
 
 void TDataSet::CheckActive() const {
-  if (fState == dsInactive) DatabaseError(u"Cannot perform this operation on a closed dataset");
+  if (!Active()) DatabaseError(u"Cannot perform this operation on a closed dataset", this);
 }
 
-void TDataSet::CheckBrowseMode() {
-  CheckActive();
-  // A pending change is posted; a record nobody wrote to is dropped.
-  if (fState == dsEdit || fState == dsInsert) {
-    if (fModified) Post();
-    else Cancel();
-  }
+void TDataSet::CheckInactive() const {
+  if (Active()) DatabaseError(u"Cannot perform this operation on an open dataset", this);
 }
 
-void TDataSet::Open() {
-  if (Active()) return;
-  std::vector<std::unique_ptr<TField>> fields;
-  for (Integer i = 0; i < fFieldDefs.Count(); ++i) {
-    const TFieldDef& d = fFieldDefs.Items(i);
-    if (d.DataType == ftUnknown || d.DataType > ftWideMemo)
-      DatabaseError(u"Field '" + d.Name + u"' is of an unknown type");
-    for (const auto& f : fields)
-      if (SameText(f->FieldName(), d.Name)) DatabaseError(u"Duplicate field name '" + d.Name + u"'");
-    fields.push_back(std::make_unique<TField>(*this, i, d));
+void TDataSet::SetFiltered(bool AValue) {
+  if (!Active()) {
+    FFiltered = AValue;
+    return;
   }
-  fFields = std::move(fields);
-  fRecords.clear();
-  fBuffer.clear();
-  fState = dsBrowse;
+  CheckBrowseMode();
+  if (FFiltered == AValue) return;
+  FFiltered = AValue;
   First();
 }
 
-void TDataSet::Close() {
-  fFields.clear();
-  fRecords.clear();
-  fBuffer.clear();
-  fCurrent = -1;
-  fState = dsInactive;
-  fEof = fBof = true;
+bool TDataSet::IsEmpty() const { return !Active() || FRecordCount == 0; }
+
+bool TDataSet::IsLinkedTo(TDataSource* ADataSource) const {
+  for (TDataSource* s = ADataSource; s != nullptr;) {
+    TDataSet* ds = s->DataSet();
+    if (ds == nullptr) return false;
+    if (ds == this) return true;
+    s = ds->GetDataSource();
+  }
+  return false;
 }
 
-TField& TDataSet::Fields(Integer AIndex) {
-  if (AIndex < 0 || AIndex >= FieldCount()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
-  return *fFields[static_cast<size_t>(AIndex)];
+// ---- data events and controls
+
+void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
+  switch (AEvent) {
+    case deFieldChange: {
+      TField* field = reinterpret_cast<TField*>(AInfo);
+      if (field->FFieldKind == fkData || field->FFieldKind == fkInternalCalc) FModified = true;
+      if (FState != dsSetKey) {
+        if (field->FFieldKind == fkData && FAutoCalcFields && FCalcFieldsSize != 0 && ActiveBuffer())
+          CalculateFields(ActiveBuffer());
+        field->Change();
+      }
+      break;
+    }
+    case deLayoutChange:
+      FEnableEvent = deLayoutChange;
+      break;
+    default:
+      break;
+  }
+  if (!ControlsDisabled() && FState != dsBlockRead) {
+    // By index: a handler may take a source away meanwhile.
+    for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(AEvent, AInfo);
+  } else if ((AEvent == deUpdateState && FState == dsInactive) || AEvent == deLayoutChange) {
+    FEnableEvent = deLayoutChange;
+  }
 }
 
-TField& TDataSet::FieldByName(StringView AName) {
-  for (auto& f : fFields)
-    if (SameText(f->FieldName(), AName)) return *f;
-  DatabaseError(u"Field '" + String(AName) + u"' not found");
+void TDataSet::DisableControls() {
+  if (FDisableCount == 0) {
+    FDisableState = FState;
+    FEnableEvent = deDataSetChange;
+  }
+  ++FDisableCount;
 }
 
-Integer TDataSet::RecNo() const {
-  if (fState == dsInsert || fCurrent < 0) return 0;
-  return fCurrent + 1;
+void TDataSet::EnableControls() {
+  if (FDisableCount > 0) --FDisableCount;
+  if (FDisableCount != 0) return;
+  if (FState != FDisableState) DataEvent(deUpdateState, 0);
+  if (FState != dsInactive && FDisableState != dsInactive) DataEvent(FEnableEvent, 0);
 }
 
-void TDataSet::SetRecNo(Integer ARecNo) {
-  CheckBrowseMode();
-  if (ARecNo < 1 || ARecNo > RecordCount()) DatabaseError(u"Record not found");
-  fCurrent = ARecNo - 1;
-  fEof = fBof = false;
+void TDataSet::RegisterDataSource(TDataSource* ADataSource) {
+  FDataSources.push_back(ADataSource);
+  UpdateBufferCount();
 }
+
+void TDataSet::UnRegisterDataSource(TDataSource* ADataSource) {
+  FDataSources.erase(std::remove(FDataSources.begin(), FDataSources.end(), ADataSource), FDataSources.end());
+}
+
+// ---- the buffer window
+
+TRecordBuffer TDataSet::ActiveBuffer() const {
+  if (FBuffers.empty()) return nullptr;
+  return FBuffers[static_cast<size_t>(FActiveRecord)];
+}
+
+void TDataSet::ClearBuffers() {
+  FRecordCount = 0;
+  FActiveRecord = 0;
+  FCurrentRecord = -1;
+  FBOF = true;
+  FEOF = true;
+}
+
+void TDataSet::ActivateBuffers() {
+  FRecordCount = 1;
+  FActiveRecord = 0;
+  FCurrentRecord = 0;
+  FBOF = false;
+  FEOF = false;
+}
+
+void TDataSet::SetBufListSize(Integer AValue) {
+  if (AValue <= 0) {
+    for (TRecordBuffer& b : FBuffers) FreeRecordBuffer(b);
+    FBuffers.clear();
+    FBufferCount = 0;
+    ClearBuffers();
+    return;
+  }
+  if (AValue == FBufferCount && !FBuffers.empty()) return;
+  if (AValue > FBufferCount) {
+    FBuffers.reserve(static_cast<size_t>(AValue) + 1);
+    while (FBuffers.size() < static_cast<size_t>(AValue) + 1) FBuffers.push_back(AllocRecordBuffer());
+  } else {
+    // The active record stays in the smaller window: records before it leave first.
+    if (FActiveRecord > AValue - 1) {
+      const Integer drop = FActiveRecord - (AValue - 1);
+      std::rotate(FBuffers.begin(), FBuffers.begin() + drop, FBuffers.begin() + FRecordCount);
+      FRecordCount -= drop;
+      FActiveRecord -= drop;
+      FCurrentRecord = FCurrentRecord >= drop ? FCurrentRecord - drop : -1;
+    }
+    if (FRecordCount > AValue) {
+      if (FCurrentRecord >= AValue) FCurrentRecord = -1;
+      FRecordCount = AValue;
+    }
+    while (FBuffers.size() > static_cast<size_t>(AValue) + 1) {
+      FreeRecordBuffer(FBuffers.back());
+      FBuffers.pop_back();
+    }
+  }
+  FBufferCount = AValue;
+}
+
+void TDataSet::UpdateBufferCount() {
+  if (!IsCursorOpen() || !FCalcBuffer) return;
+  Integer count = 1;
+  for (TDataSource* s : FDataSources)
+    for (TDataLink* l : s->FDataLinks) count = std::max(count, l->FBufferCount);
+  if (count == FBufferCount) return;
+  SetBufListSize(count);
+  GetNextRecords();
+  if (FRecordCount > 0 && FRecordCount < FBufferCount) {
+    GetPriorRecords();  // room left at the end: records before the first fill it
+    CursorPosChanged();
+  }
+  for (TDataSource* s : FDataSources)
+    for (TDataLink* l : s->FDataLinks) l->UpdateRange();
+}
+
+void TDataSet::SetCurrentRecord(Integer AIndex) {
+  if (FCurrentRecord == AIndex) return;
+  TRecordBuffer b = FBuffers[static_cast<size_t>(AIndex)];
+  switch (GetBookmarkFlag(b)) {
+    case bfCurrent: case bfInserted: InternalSetToRecord(b); break;
+    case bfBOF: InternalFirst(); break;
+    case bfEOF: InternalLast(); break;
+  }
+  FCurrentRecord = AIndex;
+}
+
+void TDataSet::UpdateCursorPos() {
+  if (FRecordCount > 0) SetCurrentRecord(FActiveRecord);
+}
+
+bool TDataSet::GetNextRecord() {
+  TGetMode mode = gmNext;
+  if (FRecordCount > 0) {
+    SetCurrentRecord(FRecordCount - 1);
+    if (FState == dsInsert && FCurrentRecord == FActiveRecord && GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
+      mode = gmCurrent;
+  }
+  const bool ok = GetRecord(FBuffers[static_cast<size_t>(FRecordCount)], mode, true) == grOK;
+  if (!ok) {
+    CursorPosChanged();
+    return false;
+  }
+  if (FRecordCount == 0) {
+    ActivateBuffers();
+  } else if (FRecordCount < FBufferCount) {
+    ++FRecordCount;
+  } else {
+    // The window is full: the first buffer becomes the spare.
+    std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.begin() + FRecordCount + 1);
+  }
+  FCurrentRecord = FRecordCount - 1;
+  return true;
+}
+
+bool TDataSet::GetPriorRecord() {
+  if (FRecordCount > 0) SetCurrentRecord(0);
+  const bool ok = GetRecord(FBuffers[static_cast<size_t>(FRecordCount)], gmPrior, true) == grOK;
+  if (!ok) {
+    CursorPosChanged();
+    return false;
+  }
+  if (FRecordCount == 0) {
+    ActivateBuffers();
+  } else {
+    // The spare moves to the front; a full window drops its last record into the spare's place.
+    std::rotate(FBuffers.begin(), FBuffers.begin() + FRecordCount, FBuffers.begin() + FRecordCount + 1);
+    if (FRecordCount < FBufferCount) {
+      ++FRecordCount;
+      ++FActiveRecord;
+    }
+  }
+  FCurrentRecord = 0;
+  return true;
+}
+
+Integer TDataSet::GetNextRecords() {
+  Integer n = 0;
+  while (FRecordCount < FBufferCount && GetNextRecord()) ++n;
+  return n;
+}
+
+Integer TDataSet::GetPriorRecords() {
+  Integer n = 0;
+  while (FRecordCount < FBufferCount && GetPriorRecord()) ++n;
+  return n;
+}
+
+void TDataSet::Resync(TResyncMode AMode) {
+  if (FBuffers.empty()) return;  // no window: nothing to re-read
+  TRecordBuffer spare = FBuffers[static_cast<size_t>(FRecordCount)];
+  if (AMode & rmExact) {
+    CursorPosChanged();
+    if (GetRecord(spare, gmCurrent, true) != grOK) DatabaseError(u"Record not found", this);
+  } else if (GetRecord(spare, gmCurrent, false) != grOK && GetRecord(spare, gmNext, false) != grOK &&
+             GetRecord(spare, gmPrior, false) != grOK) {
+    ClearBuffers();
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
+  Integer count = (AMode & rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
+  // The record just read becomes the only one of the window, then the window is filled around it.
+  std::swap(FBuffers[0], FBuffers[static_cast<size_t>(FRecordCount)]);
+  ActivateBuffers();
+  TScopeExit changed([this] { DataEvent(deDataSetChange, 0); });
+  while (count > 0 && GetPriorRecord()) --count;
+  GetNextRecords();
+  GetPriorRecords();
+}
+
+bool TDataSet::GetCurrentRecord(TRecordBuffer ABuffer) {
+  if (IsEmpty() || !ActiveBuffer()) return false;
+  UpdateCursorPos();
+  return GetRecord(ABuffer, gmCurrent, false) == grOK;
+}
+
+TRecordBuffer TDataSet::GetActiveRecBuf() const {
+  switch (FState) {
+    case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit: case dsInsert: case dsNewValue: case dsOldValue: case dsCurValue: return ActiveBuffer();
+    case dsCalcFields: case dsInternalCalc: return FCalcBuffer;
+    case dsFilter: return FFilterBuffer;
+    default: return nullptr;
+  }
+}
+
+// ---- calculated fields and filtering
+
+void TDataSet::GetCalcFields(TRecordBuffer ABuffer) {
+  if (FCalcFieldsSize > 0 || FInternalCalcFields) CalculateFields(ABuffer);
+}
+
+void TDataSet::CalculateFields(TRecordBuffer ABuffer) {
+  const TRecordBuffer oldCalc = FCalcBuffer;
+  FCalcBuffer = ABuffer;
+  if (FState == dsInternalCalc) return;
+  const TDataSetState old = SetTempState(dsCalcFields);
+  TScopeExit restore([this, old, oldCalc] {
+    RestoreState(old);
+    if (oldCalc) FCalcBuffer = oldCalc;
+  });
+  ClearCalcFields(ABuffer);
+  for (TField* f : FFields)
+    if (f->FFieldKind == fkLookup) f->CalcLookupValue();
+  DoOnCalcFields();
+}
+
+bool TDataSet::RecordFilterAccepts(TRecordBuffer ABuffer) {
+  if (!FFiltered || !OnFilterRecord) return true;
+  const bool modified = FModified;
+  const TRecordBuffer oldFilter = FFilterBuffer;
+  FFilterBuffer = ABuffer;
+  const TDataSetState old = SetTempState(dsFilter);
+  TScopeExit restore([this, old, oldFilter, modified] {
+    RestoreState(old);
+    FFilterBuffer = oldFilter;
+    if (modified) FModified = true;
+  });
+  bool accept = true;
+  OnFilterRecord(this, accept);
+  return accept;
+}
+
+// ---- navigation
 
 void TDataSet::First() {
   CheckBrowseMode();
-  fCurrent = fRecords.empty() ? -1 : 0;
-  fBof = true;
-  fEof = fRecords.empty();
+  DoBeforeScroll();
+  ClearBuffers();
+  TScopeExit done([this] {
+    FBOF = true;
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
+  });
+  InternalFirst();
+  GetNextRecords();
 }
 
 void TDataSet::Last() {
   CheckBrowseMode();
-  fCurrent = static_cast<Integer>(fRecords.size()) - 1;
-  fEof = true;
-  fBof = fRecords.empty();
+  DoBeforeScroll();
+  ClearBuffers();
+  TScopeExit done([this] {
+    FEOF = true;
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
+  });
+  InternalLast();
+  GetPriorRecords();
 }
 
-void TDataSet::Next() {
+Integer TDataSet::MoveBy(Integer ADistance) {
   CheckBrowseMode();
-  fBof = false;
-  if (fCurrent + 1 < RecordCount()) ++fCurrent;
-  else fEof = true;
+  Integer result = 0;
+  DoBeforeScroll();
+  if ((ADistance > 0 && !FEOF) || (ADistance < 0 && !FBOF)) {
+    FBOF = false;
+    FEOF = false;
+    const Integer oldRecordCount = FRecordCount;
+    Integer scrolled = 0;  // how far the records moved inside the window (negative: towards its start)
+    TScopeExit done([&] {
+      if (FRecordCount != oldRecordCount) DataEvent(deDataSetChange, 0);
+      else DataEvent(deDataSetScroll, scrolled);
+      DoAfterScroll();
+    });
+    for (; ADistance > 0; --ADistance, ++result) {
+      if (FActiveRecord < FRecordCount - 1) {
+        ++FActiveRecord;
+      } else {
+        const Integer shift = FRecordCount < FBufferCount ? 0 : 1;
+        if (!GetNextRecord()) {
+          FEOF = true;
+          break;
+        }
+        scrolled -= shift;
+        FActiveRecord = FRecordCount - 1;
+      }
+    }
+    for (; ADistance < 0; ++ADistance, --result) {
+      if (FActiveRecord > 0) {
+        --FActiveRecord;
+      } else {
+        const Integer shift = FRecordCount < FBufferCount ? 0 : 1;
+        if (!GetPriorRecord()) {
+          FBOF = true;
+          break;
+        }
+        scrolled += shift;
+        FActiveRecord = 0;
+      }
+    }
+  }
+  return result;
 }
 
-void TDataSet::Prior() {
-  CheckBrowseMode();
-  fEof = false;
-  if (fCurrent > 0) --fCurrent;
-  else fBof = true;
+// ---- bookmarks and searching
+
+bool TDataSet::BookmarkAvailable() {
+  return (FState == dsBrowse || FState == dsEdit || FState == dsInsert) && !IsEmpty() &&
+         GetBookmarkFlag(ActiveBuffer()) == bfCurrent;
 }
+
+TBookmark TDataSet::GetBookmark() const {
+  auto* self = const_cast<TDataSet*>(this);
+  if (!self->BookmarkAvailable() || FBookmarkSize <= 0) return {};
+  TBookmark b(static_cast<size_t>(FBookmarkSize));
+  self->GetBookmarkData(ActiveBuffer(), b.data());
+  return b;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
+  if (ABookmark.empty()) return;
+  CheckBrowseMode();
+  DoBeforeScroll();
+  InternalGotoBookmark(ABookmark.data());
+  Resync(rmExact | rmCenter);
+  DoAfterScroll();
+}
+
+Integer TDataSet::FindRecordByKeys(const std::vector<TField*>& AKeys, const Variant& AValues, TLocateOptions AOptions) {
+  // Reads the records through the protocol into the scan buffer, leaving the window alone.
+  CursorPosChanged();
+  InternalFirst();
+  Integer index = 0;
+  while (GetRecord(FScanBuffer, gmNext, false) == grOK) {
+    bool match = true;
+    {
+      const TRecordBuffer oldFilter = FFilterBuffer;
+      FFilterBuffer = FScanBuffer;
+      const TDataSetState old = SetTempState(dsFilter);
+      TScopeExit restore([this, old, oldFilter] {
+        RestoreState(old);
+        FFilterBuffer = oldFilter;
+      });
+      for (size_t k = 0; k < AKeys.size() && match; ++k)
+        match = MatchValue(AKeys[k]->AsVariant(), KeyAt(AValues, k, AKeys.size()), AOptions);
+    }
+    if (match) return index;
+    ++index;
+  }
+  CursorPosChanged();
+  return -1;
+}
+
+bool TDataSet::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
+  CheckBrowseMode();
+  const std::vector<TField*> keys = FieldsByNames(AKeyFields);
+  if (FindRecordByKeys(keys, AKeyValues, AOptions) < 0) return false;
+  TBookmark b(static_cast<size_t>(FBookmarkSize));
+  GetBookmarkData(FScanBuffer, b.data());
+  DoBeforeScroll();
+  InternalGotoBookmark(b.data());
+  Resync(rmExact | rmCenter);
+  DoAfterScroll();
+  return true;
+}
+
+Variant TDataSet::Lookup(const String& AKeyFields, const Variant& AKeyValues, const String& AResultFields) {
+  CheckBrowseMode();
+  const std::vector<TField*> keys = FieldsByNames(AKeyFields);
+  const std::vector<TField*> results = FieldsByNames(AResultFields);
+  if (FindRecordByKeys(keys, AKeyValues, 0) < 0) return Null();
+  CursorPosChanged();
+  const TRecordBuffer oldFilter = FFilterBuffer;
+  FFilterBuffer = FScanBuffer;
+  const TDataSetState old = SetTempState(dsFilter);
+  TScopeExit restore([this, old, oldFilter] {
+    RestoreState(old);
+    FFilterBuffer = oldFilter;
+  });
+  if (results.size() == 1) return results[0]->AsVariant();
+  std::vector<Variant> values;
+  for (TField* f : results) values.push_back(f->AsVariant());
+  return VarArrayOf(values);
+}
+
+Variant TDataSet::FieldValues(const String& AFieldNames) const {
+  const std::vector<TField*> fields = FieldsByNames(AFieldNames);
+  if (fields.size() == 1) return fields[0]->AsVariant();
+  std::vector<Variant> values;
+  for (TField* f : fields) values.push_back(f->AsVariant());
+  return VarArrayOf(values);
+}
+
+void TDataSet::SetFieldValues(const String& AFieldNames, const Variant& AValue) {
+  const std::vector<TField*> fields = FieldsByNames(AFieldNames);
+  for (size_t i = 0; i < fields.size(); ++i) fields[i]->SetAsVariant(KeyAt(AValue, i, fields.size()));
+}
+
+// ---- editing
 
 void TDataSet::Edit() {
-  CheckActive();
-  if (fState == dsEdit || fState == dsInsert) return;
-  if (fRecords.empty()) {
+  if (FState == dsEdit || FState == dsInsert) return;
+  CheckBrowseMode();
+  if (!CanModify()) DatabaseError(u"Cannot modify a read-only dataset", this);
+  if (FRecordCount == 0) {
     Append();
     return;
   }
-  fBuffer = fRecords[static_cast<size_t>(fCurrent)];
-  fModified = false;
-  fState = dsEdit;
+  UpdateCursorPos();
+  DoBeforeEdit();
+  CheckOperation([this] { InternalEdit(); }, OnEditError);
+  GetCalcFields(ActiveBuffer());
+  SetState(dsEdit);
+  DataEvent(deRecordChange, 0);
+  DoAfterEdit();
 }
 
-void TDataSet::Append() {
+void TDataSet::DoInsertAppend(bool AAppend) {
   CheckBrowseMode();
-  fBuffer.assign(fFields.size(), TFieldValue());
-  fModified = false;
-  fState = dsInsert;
+  if (!CanModify()) DatabaseError(u"Cannot modify a read-only dataset", this);
+  DoBeforeInsert();
+  DoBeforeScroll();
+  if (!AAppend) {
+    TBookmark before;
+    if (FRecordCount > 0) {
+      UpdateCursorPos();
+      before.resize(static_cast<size_t>(FBookmarkSize));
+      GetBookmarkData(ActiveBuffer(), before.data());
+      // The spare takes the active slot; the records from there on move one down (a full window
+      // drops its last one).
+      std::rotate(FBuffers.begin() + FActiveRecord, FBuffers.begin() + FRecordCount,
+                  FBuffers.begin() + FRecordCount + 1);
+    }
+    InitRecord(ActiveBuffer());
+    if (FRecordCount == 0) {
+      SetBookmarkFlag(ActiveBuffer(), bfBOF);
+    } else {
+      SetBookmarkData(ActiveBuffer(), before.data());
+      FBOF = false;
+    }
+    if (FRecordCount < FBufferCount) ++FRecordCount;
+  } else {
+    ClearBuffers();
+    InternalLast();
+    GetPriorRecords();
+    if (FRecordCount == 0) {
+      FRecordCount = 1;
+      FActiveRecord = 0;
+    } else if (FRecordCount == FBufferCount) {
+      std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.begin() + FRecordCount + 1);
+      FActiveRecord = FRecordCount - 1;
+    } else {
+      FActiveRecord = FRecordCount;
+      ++FRecordCount;
+    }
+    InitRecord(ActiveBuffer());
+    SetBookmarkFlag(ActiveBuffer(), bfEOF);
+    FBOF = false;
+    FEOF = true;
+  }
+  CursorPosChanged();
+  InternalInsert();
+  SetState(dsInsert);
+  {
+    TScopeExit undo([this] {
+      // OnNewRecord failed: the window shows the stored records again; the state stays dsInsert
+      // with the new record, as a cancel would otherwise lose what the handler did.
+      UpdateCursorPos();
+      Resync(0);
+    });
+    DoOnNewRecord();
+    undo.Dismiss();
+  }
+  FModified = false;
+  DataEvent(deDataSetChange, 0);
+  DoAfterInsert();
+  DoAfterScroll();
+}
+
+void TDataSet::DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AAppend) {
+  // The values are set on a new record in the edit states and posted through InternalAddRecord.
+  DoInsertAppend(AAppend);
+  SetFields(AValues);
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforePost();
+  CheckRequiredFields();
+  CheckOperation([this, AAppend] { InternalAddRecord(ActiveBuffer(), AAppend); }, OnPostError);
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterPost();
+}
+
+void TDataSet::SetFields(const std::vector<Variant>& AValues) {
+  if (!InEditModes(FState)) DatabaseError(u"Dataset not in edit or insert mode", this);
+  for (size_t i = 0; i < AValues.size() && i < static_cast<size_t>(FieldCount()); ++i)
+    if (AValues[i].VarType() != varEmpty) Fields(static_cast<Integer>(i)).SetAsVariant(AValues[i]);
+}
+
+void TDataSet::ClearFields() {
+  if (!InEditModes(FState)) DatabaseError(u"Dataset not in edit or insert mode", this);
+  DataEvent(deCheckBrowseMode, 0);
+  for (TField* f : FFields)
+    if (f->FFieldKind == fkData && !f->ReadOnly()) f->Clear();
+}
+
+void TDataSet::CheckRequiredFields() {
+  for (TField* f : FFields)
+    if (f->Required() && !f->ReadOnly() && f->FFieldKind == fkData && f->IsNull())
+      DatabaseError(u"Field '" + f->DisplayName() + u"' must have a value", this);
 }
 
 void TDataSet::Post() {
-  CheckActive();
-  if (fState == dsInsert) {
-    fRecords.push_back(std::move(fBuffer));
-    fCurrent = RecordCount() - 1;
-  } else if (fState == dsEdit) {
-    fRecords[static_cast<size_t>(fCurrent)] = std::move(fBuffer);
-  } else {
-    return;
-  }
-  fBuffer.clear();
-  fState = dsBrowse;
-  fEof = fBof = false;
+  UpdateRecord();
+  if (FState != dsEdit && FState != dsInsert) return;
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforePost();
+  CheckRequiredFields();
+  CheckOperation([this] { InternalPost(); }, OnPostError);
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterPost();
 }
 
 void TDataSet::Cancel() {
-  CheckActive();
-  if (fState != dsEdit && fState != dsInsert) return;
-  fBuffer.clear();
-  fState = dsBrowse;
-  if (fCurrent >= RecordCount()) fCurrent = RecordCount() - 1;
+  if (FState != dsEdit && FState != dsInsert) return;
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforeCancel();
+  UpdateCursorPos();
+  InternalCancel();
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterCancel();
 }
 
 void TDataSet::Delete() {
   CheckActive();
-  if (fState == dsInsert) {
+  if (FState == dsInsert || FState == dsSetKey) {
     Cancel();
     return;
   }
-  if (fState == dsEdit) Cancel();
-  if (fRecords.empty()) DatabaseError(u"Cannot perform this operation on an empty dataset");
-  fRecords.erase(fRecords.begin() + fCurrent);
-  if (fCurrent >= RecordCount()) fCurrent = RecordCount() - 1;
-  fEof = fRecords.empty();
-  fBof = fRecords.empty();
+  if (!CanModify()) DatabaseError(u"Cannot modify a read-only dataset", this);
+  if (FRecordCount == 0) DatabaseError(u"Cannot perform this operation on an empty dataset", this);
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforeDelete();
+  DoBeforeScroll();
+  UpdateCursorPos();
+  CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterDelete();
+  DoAfterScroll();
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  DataEvent(deCheckBrowseMode, 0);
+  switch (FState) {
+    case dsEdit: case dsInsert:
+      UpdateRecord();
+      if (FModified) Post();
+      else Cancel();
+      break;
+    case dsSetKey:
+      Post();
+      break;
+    default:
+      break;
+  }
+}
+
+void TDataSet::UpdateRecord() {
+  if (!InEditModes(FState)) DatabaseError(u"Dataset not in edit or insert mode", this);
+  DataEvent(deUpdateRecord, 0);
+}
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  DoBeforeRefresh();
+  UpdateCursorPos();
+  InternalRefresh();
+  Resync(0);
+  DoAfterRefresh();
+}
+
+void TDataSet::InitRecord(TRecordBuffer ABuffer) {
+  InternalInitRecord(ABuffer);
+  ClearCalcFields(ABuffer);
+  SetBookmarkFlag(ABuffer, bfInserted);
+}
+
+void TDataSet::ClearCalcFields(TRecordBuffer ABuffer) {
+  if (FCalcFieldsSize > 0) std::memset(ABuffer + GetRecordSize(), 0, static_cast<size_t>(FCalcFieldsSize));
+}
+
+// ---- the in-memory record list: the default overridables
+
+Byte* TDataSet::StoreTail(TRecordBuffer ABuffer) const { return ABuffer + FStoreRecordSize + FCalcFieldsSize; }
+
+TRecordBuffer TDataSet::AllocRecordBuffer() {
+  auto* b = new Byte[static_cast<size_t>(FStoreBufSize)]();
+  auto* blobs = new std::vector<TBytes>(static_cast<size_t>(FBlobFieldCount));
+  WriteAt(StoreTail(b) + kTailBlobs, blobs);
+  WriteAt<Integer>(StoreTail(b) + kTailHint, -1);
+  return b;
+}
+
+void TDataSet::FreeRecordBuffer(TRecordBuffer& ABuffer) {
+  if (!ABuffer) return;
+  delete ReadAt<std::vector<TBytes>*>(StoreTail(ABuffer) + kTailBlobs);
+  delete[] ABuffer;
+  ABuffer = nullptr;
+}
+
+Integer TDataSet::GetRecordSize() { return FStoreRecordSize; }
+
+void TDataSet::GetBookmarkData(TRecordBuffer ABuffer, void* AData) {
+  std::memcpy(AData, StoreTail(ABuffer) + kTailId, sizeof(Integer));
+}
+
+void TDataSet::SetBookmarkData(TRecordBuffer ABuffer, const void* AData) {
+  std::memcpy(StoreTail(ABuffer) + kTailId, AData, sizeof(Integer));
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailHint, -1);
+}
+
+TBookmarkFlag TDataSet::GetBookmarkFlag(TRecordBuffer ABuffer) {
+  return static_cast<TBookmarkFlag>(StoreTail(ABuffer)[kTailFlag]);
+}
+
+void TDataSet::SetBookmarkFlag(TRecordBuffer ABuffer, TBookmarkFlag AValue) {
+  StoreTail(ABuffer)[kTailFlag] = static_cast<Byte>(AValue);
+}
+
+void TDataSet::InternalFirst() { FStore->Position = -1; }
+
+void TDataSet::InternalLast() { FStore->Position = FStore->Count(); }
+
+void TDataSet::InternalGotoBookmark(const void* ABookmark) {
+  const Integer i = FStore->IndexOfId(ReadAt<Integer>(static_cast<const Byte*>(ABookmark)), -1);
+  if (i < 0) DatabaseError(u"Record not found", this);
+  FStore->Position = i;
+}
+
+void TDataSet::InternalSetToRecord(TRecordBuffer ABuffer) {
+  const Byte* tail = StoreTail(ABuffer);
+  const Integer i = FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint));
+  if (i >= 0) FStore->Position = i;
+}
+
+void TDataSet::InternalOpen() {
+  InternalInitFieldDefs();
+  if (FDefaultFields) CreateFields();
+  BindFields(true);
+  std::vector<std::pair<String, TFieldDef*>> flat;
+  Flatten(FFieldDefs, String(), flat);
+  FStoreOffsets.assign(flat.size(), -1);
+  FStoreRecordSize = 0;
+  for (TField* f : FFields) {
+    if (f->FieldNo() <= 0 || f->IsBlob()) continue;
+    FStoreOffsets[static_cast<size_t>(f->FieldNo() - 1)] = FStoreRecordSize;
+    FStoreRecordSize += 1 + f->DataSize();
+  }
+  FStoreBufSize = FStoreRecordSize + FCalcFieldsSize + kTailSize;
+  SetBookmarkSize(sizeof(Integer));
+  FStore->Clear();
+  FStoreOpen = true;
+}
+
+void TDataSet::InternalClose() {
+  FStore->Clear();
+  FStoreOpen = false;
+  BindFields(false);
+  if (FDefaultFields) DestroyFields();
+}
+
+bool TDataSet::IsCursorOpen() { return FStoreOpen; }
+
+void TDataSet::InternalInitFieldDefs() {}
+
+void TDataSet::InternalInitRecord(TRecordBuffer ABuffer) {
+  std::memset(ABuffer, 0, static_cast<size_t>(FStoreRecordSize));
+  for (TBytes& b : *ReadAt<std::vector<TBytes>*>(StoreTail(ABuffer) + kTailBlobs)) b.clear();
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailId, 0);
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailHint, -1);
+}
+
+void TDataSet::FillFromStore(TRecordBuffer ABuffer, Integer AIndex) {
+  const TStoredRecord& r = FStore->At(AIndex);
+  if (FStoreRecordSize > 0) std::memcpy(ABuffer, r.Data.data(), static_cast<size_t>(FStoreRecordSize));
+  *ReadAt<std::vector<TBytes>*>(StoreTail(ABuffer) + kTailBlobs) = r.Blobs;
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailId, r.Id);
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailHint, AIndex);
+  SetBookmarkFlag(ABuffer, bfCurrent);
+}
+
+void TDataSet::StoreFromBuffer(TRecordBuffer ABuffer, Integer AIndex) {
+  TStoredRecord& r = FStore->At(AIndex);
+  r.Data.assign(ABuffer, ABuffer + FStoreRecordSize);
+  r.Blobs = *ReadAt<std::vector<TBytes>*>(StoreTail(ABuffer) + kTailBlobs);
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailId, r.Id);
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailHint, AIndex);
+}
+
+TGetResult TDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) {
+  TRecordStore& s = *FStore;
+  for (;;) {
+    TGetResult result = grOK;
+    switch (AGetMode) {
+      case gmNext:
+        if (s.Position < s.Count() - 1) ++s.Position;
+        else {
+          s.Position = s.Count();
+          result = grEOF;
+        }
+        break;
+      case gmPrior:
+        if (s.Position > s.Count()) s.Position = s.Count();
+        if (s.Position > 0) --s.Position;
+        else {
+          s.Position = -1;
+          result = grBOF;
+        }
+        break;
+      case gmCurrent:
+        if (s.Position < 0) result = grBOF;
+        else if (s.Position >= s.Count()) result = grEOF;
+        break;
+    }
+    if (result != grOK) return result;
+    FillFromStore(ABuffer, s.Position);
+    GetCalcFields(ABuffer);
+    if (RecordFilterAccepts(ABuffer)) return grOK;
+    if (AGetMode == gmCurrent) {
+      if (ADoCheck) DatabaseError(u"Record not found", this);
+      return grError;
+    }
+  }
+}
+
+void TDataSet::InternalPost() {
+  TRecordBuffer b = ActiveBuffer();
+  Integer i;
+  if (FState == dsEdit) {
+    const Byte* tail = StoreTail(b);
+    i = FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint));
+    if (i < 0) DatabaseError(u"Record not found", this);
+  } else {
+    i = FStore->Count();
+    if (GetBookmarkFlag(b) == bfInserted) {
+      const Integer before = FStore->IndexOfId(ReadAt<Integer>(StoreTail(b) + kTailId), -1);
+      if (before >= 0) i = before;
+    }
+    FStore->Insert(i);
+  }
+  StoreFromBuffer(b, i);
+  FStore->Position = i;
+}
+
+void TDataSet::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
+  Integer i = FStore->Count();
+  if (!AAppend && GetBookmarkFlag(ABuffer) == bfInserted) {
+    const Integer before = FStore->IndexOfId(ReadAt<Integer>(StoreTail(ABuffer) + kTailId), -1);
+    if (before >= 0) i = before;
+  }
+  FStore->Insert(i);
+  StoreFromBuffer(ABuffer, i);
+  FStore->Position = i;
+}
+
+void TDataSet::InternalDelete() {
+  const Byte* tail = StoreTail(ActiveBuffer());
+  const Integer i = FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint));
+  if (i < 0) DatabaseError(u"Record not found", this);
+  FStore->Delete(i);
+  FStore->Position = std::min(i, FStore->Count() - 1);
+}
+
+void TDataSet::InternalRefresh() {}
+
+Integer TDataSet::GetRecordCount() const { return FStore->Count(); }
+
+Integer TDataSet::GetRecNo() const {
+  if (FState == dsInsert || IsEmpty() || !ActiveBuffer()) return 0;
+  const Byte* tail = StoreTail(ActiveBuffer());
+  return FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint)) + 1;
+}
+
+void TDataSet::SetRecNoValue(Integer AValue) {
+  CheckBrowseMode();
+  if (AValue < 1 || AValue > FStore->Count()) DatabaseError(u"Record not found", this);
+  DoBeforeScroll();
+  FStore->Position = AValue - 1;
+  TScopeExit done([this] { DoAfterScroll(); });
+  Resync(rmCenter);
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& ABookmark) {
+  return ABookmark.size() == sizeof(Integer) && FStore->IndexOfId(ReadAt<Integer>(ABookmark.data()), -1) >= 0;
+}
+
+Integer TDataSet::CompareBookmarks(const TBookmark& ABookmark1, const TBookmark& ABookmark2) {
+  if (ABookmark1.empty() || ABookmark2.empty()) {
+    if (ABookmark1.empty() && ABookmark2.empty()) return 0;
+    return ABookmark1.empty() ? 1 : -1;
+  }
+  const Integer a = BookmarkValid(ABookmark1) ? FStore->IndexOfId(ReadAt<Integer>(ABookmark1.data()), -1) : -1;
+  const Integer b = BookmarkValid(ABookmark2) ? FStore->IndexOfId(ReadAt<Integer>(ABookmark2.data()), -1) : -1;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool TDataSet::GetFieldData(const TField* AField, void* ABuffer) {
+  TRecordBuffer b = GetActiveRecBuf();
+  if (!b) return false;
+  if (FState == dsOldValue && AField->FieldNo() > 0) {
+    // The stored record, as it was before the pending change (nothing for a new record).
+    const Byte* tail = StoreTail(b);
+    const Integer i = FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint));
+    if (i < 0 || GetBookmarkFlag(b) != bfCurrent) return false;
+    FillFromStore(FScanBuffer, i);
+    b = FScanBuffer;
+  }
+  const Byte* p;
+  if (AField->FieldNo() <= 0) {
+    p = b + GetRecordSize() + AField->Offset();
+  } else {
+    const size_t no = static_cast<size_t>(AField->FieldNo() - 1);
+    if (AField->IsBlob() || no >= FStoreOffsets.size() || FStoreOffsets[no] < 0) return false;
+    p = b + FStoreOffsets[no];
+  }
+  if (!p[0]) return false;
+  if (ABuffer) std::memcpy(ABuffer, p + 1, static_cast<size_t>(AField->DataSize()));
+  return true;
+}
+
+void TDataSet::SetFieldData(TField* AField, const void* ABuffer) {
+  switch (FState) {
+    case dsEdit: case dsInsert: case dsSetKey: case dsCalcFields: case dsFilter: case dsNewValue:
+    case dsInternalCalc:
+      break;
+    default:
+      DatabaseError(u"Dataset not in edit or insert mode", this);
+  }
+  TRecordBuffer b = GetActiveRecBuf();
+  if (!b) DatabaseError(u"Dataset not in edit or insert mode", this);
+  Byte* p;
+  if (AField->FieldNo() <= 0) {
+    p = b + GetRecordSize() + AField->Offset();
+  } else {
+    if (FState == dsCalcFields) DatabaseError(u"Dataset not in edit or insert mode", this);
+    if (AField->ReadOnly() && FState != dsSetKey && FState != dsFilter)
+      DatabaseError(u"Field '" + AField->DisplayName() + u"' cannot be modified", this);
+    const size_t no = static_cast<size_t>(AField->FieldNo() - 1);
+    if (no >= FStoreOffsets.size() || FStoreOffsets[no] < 0) DatabaseError(u"Field '" + AField->DisplayName() + u"' not found", this);
+    AField->Validate(ABuffer);
+    p = b + FStoreOffsets[no];
+  }
+  const size_t size = static_cast<size_t>(AField->DataSize());
+  p[0] = ABuffer ? 1 : 0;
+  if (ABuffer) std::memcpy(p + 1, ABuffer, size);
+  else std::memset(p + 1, 0, size);
+  if (FState != dsCalcFields && FState != dsFilter && FState != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<NativeInt>(AField));
+}
+
+namespace {
+
+/// A stream over one blob value of a record buffer of the in-memory record list. Writing marks the
+/// field changed when the stream goes.
+class TBufferBlobStream : public TStream {
+ public:
+  TBufferBlobStream(TDataSet& ADataSet, TField& AField, TBytes& AValue, TBlobStreamMode AMode)
+      : FDataSet(ADataSet), FField(AField), FValue(AValue), FMode(AMode) {
+    if (AMode == bmWrite) FValue.clear();
+    FModified = AMode == bmWrite;
+  }
+  ~TBufferBlobStream() override {
+    if (!FModified) return;
+    try {
+      FDataSet.DataEvent(deFieldChange, reinterpret_cast<NativeInt>(&FField));
+    } catch (...) {  // a destructor never raises: the value is stored, only the notification failed
+    }
+  }
+  Integer Read(void* Buffer, Integer Count) override {
+    if (FMode == bmWrite) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be read", &FDataSet);
+    const Int64 n = std::max<Int64>(0, std::min<Int64>(Count, static_cast<Int64>(FValue.size()) - FPos));
+    if (n > 0) std::memcpy(Buffer, FValue.data() + FPos, static_cast<size_t>(n));
+    FPos += n;
+    return static_cast<Integer>(n);
+  }
+  Integer Write(const void* Buffer, Integer Count) override {
+    if (FMode == bmRead) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);
+    if (Count <= 0) return 0;
+    if (FValue.size() < static_cast<size_t>(FPos + Count)) FValue.resize(static_cast<size_t>(FPos + Count));
+    std::memcpy(FValue.data() + FPos, Buffer, static_cast<size_t>(Count));
+    FPos += Count;
+    FModified = true;
+    return Count;
+  }
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+    switch (Origin) {
+      case soBeginning: FPos = Offset; break;
+      case soCurrent: FPos += Offset; break;
+      case soEnd: FPos = static_cast<Int64>(FValue.size()) + Offset; break;
+    }
+    if (FPos < 0) FPos = 0;
+    return FPos;
+  }
+  void SetSize(Int64 NewSize) override {
+    if (FMode == bmRead) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);
+    FValue.resize(static_cast<size_t>(std::max<Int64>(0, NewSize)));
+    FModified = true;
+  }
+
+ private:
+  TDataSet& FDataSet;
+  TField& FField;
+  TBytes& FValue;
+  TBlobStreamMode FMode;
+  Int64 FPos = 0;
+  bool FModified = false;
+};
+
+/// A blob stream that reads nothing: a record without buffer.
+class TEmptyBlobStream : public TStream {
+ public:
+  Integer Read(void*, Integer) override { return 0; }
+  Integer Write(const void*, Integer) override { return 0; }
+  Int64 Seek(Int64, TSeekOrigin) override { return 0; }
+};
+
+}  // namespace
+
+std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
+  if (!AField->IsBlob()) DatabaseError(u"Field '" + AField->DisplayName() + u"' is not a blob field", this);
+  if (AMode != bmRead) {
+    if (!InEditModes(FState)) DatabaseError(u"Dataset not in edit or insert mode", this);
+    if (AField->ReadOnly()) DatabaseError(u"Field '" + AField->DisplayName() + u"' cannot be modified", this);
+  }
+  TRecordBuffer b = GetActiveRecBuf();
+  if (!b) return std::make_unique<TEmptyBlobStream>();
+  auto& blobs = *ReadAt<std::vector<TBytes>*>(StoreTail(b) + kTailBlobs);
+  if (AField->Offset() < 0 || static_cast<size_t>(AField->Offset()) >= blobs.size()) return std::make_unique<TEmptyBlobStream>();
+  return std::make_unique<TBufferBlobStream>(*this, *AField, blobs[static_cast<size_t>(AField->Offset())], AMode);
 }
 
 }  // namespace vcl
