@@ -23,6 +23,7 @@
 #include "vcl/Format.h"
 #include "vcl/Hash.h"
 #include "vcl/Math.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -253,12 +254,9 @@ Integer TQvParameter::Add(TQvParameter* AParam) {
 
 TQvParameter* TQvParameter::Clone() const {
   TQvParameter* p = CreateParam(ClassType(), FName);
-  try {
-    p->Assign(this);
-  } catch (...) {
-    delete p;
-    throw;
-  }
+  vcl::TScopeExit freeCopy([&] { delete p; });
+  p->Assign(this);
+  freeCopy.Dismiss();
   return p;
 }
 
