@@ -15,6 +15,7 @@
 #include "os/Environment.h"
 #include "os/OsError.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Utf.h"
 
 namespace os {
@@ -270,16 +271,17 @@ int32_t Exec::RunCaptured(const std::vector<vcl::String>& argv, std::string& out
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) RaiseLastOsError();
   pid_t pid = 0;
-  try {
+  {
+    vcl::TScopeExit closePipe([&] {
+      ::close(fds[0]);
+      ::close(fds[1]);
+    });
     SpawnSetup setup;
     ::posix_spawn_file_actions_addopen(&setup.Actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&setup.Actions, fds[1], 1);
     ::posix_spawn_file_actions_adddup2(&setup.Actions, fds[1], 2);
     pid = Spawn(argv, setup);
-  } catch (...) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    throw;
+    closePipe.Dismiss();
   }
   ::close(fds[1]);
   ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);

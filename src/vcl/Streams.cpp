@@ -21,6 +21,7 @@
 
 #include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ReplacingFile.h"
 #include "vcl/SysError.h"
 #include "vcl/Utf.h"
 
@@ -208,38 +209,13 @@ void TCustomMemoryStream::SaveToFile(const String& FileName) {
   if (exists && S_ISDIR(old.st_mode)) throw createError(EISDIR);
   if (exists && WriteDenied(old.st_dev, old.st_ino)) throw createError(EBUSY);
 
-  // A fresh name beside the target, so that the rename stays within one file system.
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".~" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw createError(errno);
-
-  bool written = false;
-  try {
-    if (exists) ::fchmod(fd, old.st_mode & 07777);
-    THandleStream out(fd);
-    SaveToStream(out);
-    if (::fsync(fd) != 0) throw EWriteError(u"Stream write error");
-    written = true;
-  } catch (...) {
-    CloseFd(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (CloseFd(fd) != 0 && written) {
-    ::unlink(temp.c_str());
-    throw EWriteError(u"Stream write error");
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw createError(err);
-  }
+  TReplacingFile file;
+  if (const int err = file.Create(target, 0666)) throw createError(err);
+  if (exists) ::fchmod(file.Handle(), old.st_mode & 07777);
+  THandleStream out(file.Handle());
+  SaveToStream(out);
+  if (file.Close(true) != 0) throw EWriteError(u"Stream write error");
+  if (const int err = file.Install(true)) throw createError(err);
 }
 
 // ---- TMemoryStream -----------------------------------------------------------------------------
