@@ -78,6 +78,22 @@ Integer TruncToInt32(double v) { return CheckedInt32(vcl::Trunc(v)); }
 }
 [[noreturn]] void RaiseAssignError() { throw QvError(qeParamAssign, SQvParamAssign, esFatal); }
 
+// Assign for the parameters that take only a source of exactly their own class: nil clears the
+// data; any other class raises the assign error; otherwise `copyValue(source)` takes the value and
+// the kind and the name follow.
+template <class T, class CopyValue>
+void AssignSameClass(T& self, const TQvPersistent* ASource, CopyValue copyValue) {
+  if (!ASource) {
+    self.ClearData();
+    return;
+  }
+  const auto* src = dynamic_cast<const T*>(ASource);
+  if (!src || src->ClassType() != self.ClassType()) RaiseAssignError();
+  copyValue(*src);
+  self.SetKind(src->Kind());
+  self.SetName(src->Name());
+}
+
 bool IsBoolTextTrue(StringView s) { return s.size() == 1 && (s[0] == u'A' || s[0] == u'a'); }
 
 void CopyOut(const void* src, Integer srcSize, void* dst, Integer dstSize) {
@@ -947,15 +963,7 @@ void TQvObjectParameter::ClearData() {
 void TQvObjectParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvObjectParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
 void TQvObjectParameter::Assign(const TQvPersistent* ASource) {
-  if (!ASource) {
-    ClearData();
-    return;
-  }
-  const auto* src = dynamic_cast<const TQvObjectParameter*>(ASource);
-  if (!src || src->ClassType() != ClassType()) RaiseAssignError();
-  FValue = src->FValue;
-  SetKind(src->Kind());
-  SetName(src->Name());
+  AssignSameClass(*this, ASource, [this](const TQvObjectParameter& src) { FValue = src.FValue; });
 }
 bool TQvObjectParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
   const auto* other = dynamic_cast<const TQvObjectParameter*>(AParam);
@@ -975,15 +983,7 @@ void TQvInterfaceParameter::UpdateValueHash(vcl::THashBobJenkins& AHash) const {
 void TQvInterfaceParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvInterfaceParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
 void TQvInterfaceParameter::Assign(const TQvPersistent* ASource) {
-  if (!ASource) {
-    ClearData();
-    return;
-  }
-  const auto* src = dynamic_cast<const TQvInterfaceParameter*>(ASource);
-  if (!src || src->ClassType() != ClassType()) RaiseAssignError();
-  FValue = src->FValue;
-  SetKind(src->Kind());
-  SetName(src->Name());
+  AssignSameClass(*this, ASource, [this](const TQvInterfaceParameter& src) { FValue = src.FValue; });
 }
 bool TQvInterfaceParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
   return AParam->AsInterface().get() == FValue.get();
