@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qrl/QRLEncoding.h"
+#include "vcl/HexBytes.h"
 #include "vcl/Utf.h"
 
 using namespace vcl;
@@ -16,15 +17,7 @@ using namespace qrl;
 
 namespace {
 
-TBytes Hex(const std::string& text) {
-  TBytes out;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') { ++i; continue; }
-    out.push_back(static_cast<Byte>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
+using vcltest::Hex;
 
 TBytes Counting(size_t n) {
   TBytes b(n);
