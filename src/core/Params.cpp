@@ -101,6 +101,14 @@ void CopyOut(const void* src, Integer srcSize, void* dst, Integer dstSize) {
   if (n > 0 && dst) std::memcpy(dst, src, static_cast<size_t>(n));
 }
 
+// An eight-byte value from the first bytes of ASize at AData; the bytes not given are 0.
+template <class T>
+void CopyIn8(T& value, const void* AData, Integer ASize) {
+  static_assert(sizeof(T) == 8);
+  value = 0;
+  if (ASize > 0) std::memcpy(&value, AData, static_cast<size_t>(std::min(ASize, 8)));
+}
+
 }  // namespace
 
 String QvDataTypeName(TQvDataType AType) {
@@ -738,10 +746,7 @@ void TQvInt64Parameter::SetAsString(const String& AValue) {
 }
 void TQvInt64Parameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsInt64(); }
 void TQvInt64Parameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 8, AData, ASize); }
-void TQvInt64Parameter::SetData(const void* AData, Integer ASize) {
-  FValue = 0;
-  if (ASize > 0) std::memcpy(&FValue, AData, static_cast<size_t>(std::min(ASize, 8)));
-}
+void TQvInt64Parameter::SetData(const void* AData, Integer ASize) { CopyIn8(FValue, AData, ASize); }
 
 // ---------------------------------------------------------------------------------------------
 // Float
@@ -763,10 +768,7 @@ void TQvFloatParameter::SetAsString(const String& AValue) {
 void TQvFloatParameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsDouble(); }
 void TQvFloatParameter::SetAsNormalizedString(const String& AValue) { FValue = StrToFloatDot(AValue); }
 void TQvFloatParameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 8, AData, ASize); }
-void TQvFloatParameter::SetData(const void* AData, Integer ASize) {
-  FValue = 0;
-  if (ASize > 0) std::memcpy(&FValue, AData, static_cast<size_t>(std::min(ASize, 8)));
-}
+void TQvFloatParameter::SetData(const void* AData, Integer ASize) { CopyIn8(FValue, AData, ASize); }
 bool TQvFloatParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind ACompareKind) const {
   if (ACompareKind == ckNormalized) return AsNormalizedString() == AParam->AsNormalizedString();
   return TQvParameters::IsSameValue(AParam, ACompareKind);
@@ -793,10 +795,7 @@ void TQvDateTimeParameter::SetAsString(const String& AValue) {
 void TQvDateTimeParameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsDateTime(); }
 void TQvDateTimeParameter::SetAsNormalizedString(const String& AValue) { FValue = StrToFloatDot(AValue); }
 void TQvDateTimeParameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 8, AData, ASize); }
-void TQvDateTimeParameter::SetData(const void* AData, Integer ASize) {
-  FValue = 0;
-  if (ASize > 0) std::memcpy(&FValue, AData, static_cast<size_t>(std::min(ASize, 8)));
-}
+void TQvDateTimeParameter::SetData(const void* AData, Integer ASize) { CopyIn8(FValue, AData, ASize); }
 
 // ---------------------------------------------------------------------------------------------
 // Currency

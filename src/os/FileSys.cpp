@@ -38,6 +38,7 @@ class Fd {
   ~Fd() { Close(); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : FFd(other.Release()) {}
   int Get() const { return FFd; }
   int Release() {
     const int fd = FFd;
@@ -100,28 +101,40 @@ void WriteAll(int fd, const char* data, size_t size) {
   }
 }
 
-void CopyFileNative(const std::string& source, const std::string& target, bool overwrite) {
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+// Opens a file for reading and tells its facts; raises for a folder.
+Fd OpenForReading(const std::string& path, struct stat& st) {
+  Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) RaiseLastOsError();
-  struct stat st{};
   if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
   if (S_ISDIR(st.st_mode)) RaiseOsError(EISDIR);
+  return in;
+}
+
+// Reads `fd` to its end, handing each chunk to `sink(data, size)`.
+template <class Sink>
+void ReadToEnd(int fd, Sink&& sink) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastOsError();
+    }
+    if (n == 0) break;
+    sink(buffer, static_cast<size_t>(n));
+  }
+}
+
+void CopyFileNative(const std::string& source, const std::string& target, bool overwrite) {
+  struct stat st{};
+  const Fd in = OpenForReading(source, st);
   if (!overwrite) {
     struct stat existing{};
     if (::lstat(target.c_str(), &existing) == 0) RaiseOsError(EEXIST);
   }
   vcl::TReplacingFile out;
   if (const int err = out.Create(target, 0600)) RaiseOsError(err);
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseLastOsError();
-    }
-    if (n == 0) break;
-    WriteAll(out.Handle(), buffer, static_cast<size_t>(n));
-  }
+  ReadToEnd(in.Get(), [&](const char* data, size_t size) { WriteAll(out.Handle(), data, size); });
   if (::fchmod(out.Handle(), st.st_mode & 07777) != 0) RaiseLastOsError();
   const timespec times[2] = {st.st_atim, st.st_mtim};
   ::futimens(out.Handle(), times);
@@ -379,22 +392,10 @@ bool FileSys::CreateNewFile(const vcl::String& path) {
 }
 
 std::string FileSys::ReadFile(const vcl::String& path) {
-  Fd in(::open(NativeOrRaise(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.Get() < 0) RaiseLastOsError();
   struct stat st{};
-  if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
-  if (S_ISDIR(st.st_mode)) RaiseOsError(EISDIR);
+  const Fd in = OpenForReading(NativeOrRaise(path), st);
   std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseLastOsError();
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
+  ReadToEnd(in.Get(), [&](const char* data, size_t size) { bytes.append(data, size); });
   return bytes;
 }
 

@@ -568,13 +568,11 @@ class TQvThreadStrings : public vcl::TInterfacedObject, public IQvThreadStrings<
     return i;
   }
   vcl::IPtr<IQvStrings<T>> LockList() override {
-    fLock.Enter();
-    this->AddRef();
+    fLock.LockFor(this);
     return fInnerList;
   }
   void UnlockList() override {
-    VCL_ASSERT_MSG(fLock.Leave(), u"UnlockList without LockList");
-    this->Release();  // may destroy the wrapper: nothing follows
+    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
   }
   vcl::Boolean GetSorted() override { return fInnerList->GetSorted(); }
   void SetSorted(vcl::Boolean AValue) override { fInnerList->SetSorted(AValue); }
