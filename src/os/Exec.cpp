@@ -143,6 +143,18 @@ int32_t ExitCode(int status) {
   return -1;
 }
 
+// Waits for the child to end and reaps it; its exit code.
+int32_t ReapExitCode(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, 0);
+    if (r == pid) break;
+    if (r < 0 && errno == EINTR) continue;
+    RaiseLastOsError();
+  }
+  return ExitCode(status);
+}
+
 }  // namespace
 
 std::vector<vcl::String> Exec::SplitCommandLine(const vcl::String& commandLine) {
@@ -253,14 +265,7 @@ int32_t Exec::Wait(int32_t pid) {
     RaiseLastOsError();
   }
   Tied().Remove(pid);
-  int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &status, 0);
-    if (r == pid) break;
-    if (r < 0 && errno == EINTR) continue;
-    RaiseLastOsError();
-  }
-  return ExitCode(status);
+  return ReapExitCode(pid);
 }
 
 int32_t Exec::Run(const std::vector<vcl::String>& argv) { return Wait(Start(argv)); }
@@ -312,15 +317,7 @@ int32_t Exec::RunCaptured(const std::vector<vcl::String>& argv, std::string& out
     if (r == pid) ended = true;
   }
   ::close(fds[0]);
-  if (!ended) {
-    for (;;) {
-      const pid_t r = ::waitpid(pid, &status, 0);
-      if (r == pid) break;
-      if (r < 0 && errno == EINTR) continue;
-      RaiseLastOsError();
-    }
-  }
-  return ExitCode(status);
+  return ended ? ExitCode(status) : ReapExitCode(pid);
 }
 
 }  // namespace os

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "QvErrorCode.h"
 #include "core/Params.h"
 #include "core/QvError.h"
 #include "vcl/Exceptions.h"
@@ -23,14 +24,7 @@ using vcl::TBytes;
 using vcltest::Hex;
 using vcltest::ToHex;
 
-int QvCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const QvError& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
+using coretest::QvCode;
 
 TBytes StreamBytes(vcl::TMemoryStream& m) {
   const auto* p = static_cast<const uint8_t*>(m.Memory());
