@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "backend/Context.h"
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "qrl/QRLGuid.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Format.h"
@@ -250,7 +250,7 @@ vcl::IPtr<IMsg> TWithLockCmd::Run(const vcl::IPtr<IContext>& AContext) {
   if (!entered) return TOptionalMsg::New(nullptr);
 
   // The entry goes also when the command fails: a failed run must not shut the lock id out for good.
-  TScopeExit removeEntry([&] { RemoveOwnEntry(table, index, fLockId, token); });
+  vcl::TScopeExit removeEntry([&] { RemoveOwnEntry(table, index, fLockId, token); });
   return TOptionalMsg::New(fCmd->Run(AContext));
 }
 

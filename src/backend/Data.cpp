@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "core/QvError.h"
 #include "qrl/QALCrypt.h"
 #include "qrl/QRLGuid.h"
@@ -1026,7 +1026,7 @@ vcl::Integer TQvInputRowBuffer::AppendField(vcl::StringView AName, core::TQvData
   {
     TModifyGuard guard(fCanModifyStructure);
     fStructure.BeginUpdate();
-    TScopeExit endUpdate([&] { fStructure.EndUpdate(); });
+    vcl::TScopeExit endUpdate([&] { fStructure.EndUpdate(); });
     index = fStructure.GetFieldCount();
     PQvRowBufferField f = fStructure.AddNewField();
     f->Init(AName, AType, ACapacity);
@@ -1156,7 +1156,7 @@ void TQvInputRowBuffer::Assign(TQvInputRowBuffer& ASource) {
 void TQvBatchRowsBuffer::CreateStructure(const core::TQvParameters* AParams) {
   VCL_ASSERT(AParams);
   fStructure.BeginUpdate();
-  TScopeExit endUpdate([&] { fStructure.EndUpdate(); });
+  vcl::TScopeExit endUpdate([&] { fStructure.EndUpdate(); });
   fStructure.Clear();
   for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
     const core::TQvParameter* p = AParams->GetParam(i);

@@ -9,7 +9,7 @@
 #include "backend/DbCommands.h"
 #include "backend/DbStatements.h"
 #include "backend/Env.h"
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "core/Placeholders.h"
 #include "core/QvError.h"
 #include "qrl/QRLGuid.h"
@@ -195,7 +195,7 @@ void CheckRowsAffected(bool ACheck, vcl::Integer ARowsAffected, TQvParamRowBuffe
 /// a failing close is dropped so that the body's exception passes on.
 template <class TBody, class TShouldClose>
 TActionResult RunThenClose(IQvSQLCommand& ACommand, TBody&& ABody, TShouldClose&& AShouldClose) {
-  TScopeExit close([&] {
+  vcl::TScopeExit close([&] {
     if (AShouldClose()) ACommand.Close();
   });
   return ABody();

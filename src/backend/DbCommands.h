@@ -16,7 +16,7 @@
 #include "backend/DbSession.h"
 #include "backend/DbTypes.h"
 #include "backend/CommandTypes.h"
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "backend/iPstCon.h"
 #include "qrl/QvRc.h"
 #include "vcl/Guid.h"
@@ -45,7 +45,7 @@ class Transaction {
     }
     if (!connection) return ABody();
     connection->StartTransaction(TQvTransactionType::taReadCommited);
-    TScopeExit rollback([&] { connection->Rollback(); });
+    vcl::TScopeExit rollback([&] { connection->Rollback(); });
     T result = ABody();
     connection->Commit();
     rollback.Dismiss();

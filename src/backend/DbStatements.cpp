@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "backend/DbSession.h"
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "core/Placeholders.h"
 #include "core/QvError.h"
 #include "qrl/QRLGuid.h"
@@ -110,7 +110,7 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
     if (profiler && profiler->GetEnabled()) profiler->ExitProc(packedId, AKind.Method, nullptr);
   };
 
-  TScopeExit exitProfile(exitProfiler);
+  vcl::TScopeExit exitProfile(exitProfiler);
   {
     IPtr<qrl::IRc<TQvBOExtraFieldsDescriptor>> fields;
     if (AKind.Placeholders != TPlaceholders::None) fields = session->ExtraFieldsDescriptor(APersistClassId);
@@ -124,7 +124,7 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
                          })
             .fSecond;
     if (!command) throw core::QvError::CreateFmt(qeDbNoStatement, SNoStatement, core::esSerious, {key});
-    TScopeExit close([&] { command->Close(); });
+    vcl::TScopeExit close([&] { command->Close(); });
     AWork(*command);
   }
 }

@@ -6,7 +6,7 @@
 
 #include "backend/BOSwitches.h"
 #include "backend/Repository.h"
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "backend/uServerLock.h"
 #include "core/DatabaseLocalization.h"
 #include "qrl/QRLDateTime.h"
@@ -114,7 +114,7 @@ void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplica
   const vcl::String machine = qrl::QRLSystem::GetMachineName();
   TQvServerLock lock(ReposStorageSetupLockID, vcl::GUID_NULL, -1);
   lock.Acquire(machine);
-  TScopeExit release([&] { lock.Release(machine); });
+  vcl::TScopeExit release([&] { lock.Release(machine); });
   {
     TQvRepository repos(AAppContext, true);
     repos.SetRootKey(TQvRootKey::ROOT);
@@ -127,7 +127,7 @@ void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplica
       repos.OpenKey(languageKey, true);
       {
         // no half-made copy that the next client would take as done
-        TScopeExit deleteCopy([&] { repos.DeleteKey(languageKey); });
+        vcl::TScopeExit deleteCopy([&] { repos.DeleteKey(languageKey); });
         loaded = repos.LoadKey(folder + u"Storage.stf");
         deleteCopy.Dismiss();
       }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "backend/ServiceFactory.h"
 #include "core/QvError.h"
 #include "qrl/QRLDateTime.h"
@@ -374,7 +374,7 @@ bool TQvRepository::SaveKeyToText(const vcl::String& FileName) {
   lines.SetLineBreak(u"\r\n");
   lines.SetWriteBOM(false);
   {
-    TScopeExit restore([&] { OpenKey(saved, false); });  // the export's failure is the one reported
+    vcl::TScopeExit restore([&] { OpenKey(saved, false); });  // the export's failure is the one reported
     ExportKey(saved, lines, 0);
   }
   lines.SaveToFile(FileName, &qrl::QRLEncoding::GetAnsiEncoding());

@@ -1,7 +1,7 @@
 // Running backend commands from the client side.
 #include "backend/Svc.h"
 
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "backend/ServiceFactory.h"
 #include "project/Profiler.h"
 #include "qrl/QRLThreadCleanup.h"
@@ -68,13 +68,13 @@ vcl::IPtr<IMsg> Run::Cmd(const TAppContext& AAppContext, const TConnection& ACon
   }
   vcl::IPtr<IBackendServiceCache> cache = threadCache;
   vcl::IPtr<IService> service = cache->Get();
-  TScopeExit giveBack([&] { cache->Put(service); });  // whatever way the command ends
+  vcl::TScopeExit giveBack([&] { cache->Put(service); });  // whatever way the command ends
   if (!service) service = NewService(AAppContext);
   const vcl::String name = ACmd->GetClassName();
   vcl::IPtr<project::IQvProfiler> profiler = ThreadProfiler(AAppContext);
   if (!profiler) return service->Execute(ACmd, AConnection);
   profiler->EnterProc(u"Run", name, nullptr);
-  TScopeExit exitProc([&] { profiler->ExitProc(u"Run", name, nullptr); });  // the service's failure is reported
+  vcl::TScopeExit exitProc([&] { profiler->ExitProc(u"Run", name, nullptr); });  // the service's failure is reported
   return service->Execute(ACmd, AConnection);
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "core/Params.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
@@ -150,7 +150,7 @@ void TQvStreamTCPWriter::VariantBody(const vcl::Variant& AValue, int ADepth) {
     if (count <= 0) return;
     Variant& v = const_cast<Variant&>(AValue);  // locking does not change the value
     void* data = VarArrayLock(v);
-    TScopeExit unlock([&] { VarArrayUnlock(v); });
+    vcl::TScopeExit unlock([&] { VarArrayUnlock(v); });
     if (IsByteArray(elem)) {
       Raw(data, static_cast<size_t>(count));
     } else {
@@ -392,7 +392,7 @@ vcl::Variant TQvStreamTCPReader::VariantBody(int ADepth) {
     if (IsByteArray(elem)) {
       {
         void* data = VarArrayLock(result);
-        TScopeExit unlock([&] { VarArrayUnlock(result); });
+        vcl::TScopeExit unlock([&] { VarArrayUnlock(result); });
         Raw(data, static_cast<size_t>(count));
       }
       return result;

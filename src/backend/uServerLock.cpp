@@ -1,7 +1,7 @@
 // The client-side wrapper of the lock service.
 #include "backend/uServerLock.h"
 
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "backend/ServiceFactory.h"
 #include "qrl/QALJclUtils.h"
 #include "qrl/QRLGuid.h"
@@ -91,7 +91,7 @@ void TQvServerLock::ClientAccessToLocalFile(const vcl::String& AFileName, const 
   TQvServerLock lock(ClientAccessToLocalFileLockID, vcl::GUID_NULL, -1);
   const vcl::String key = qrl::QALJclUtils::GetLocalComputerName() + u" " + AFileName;
   while (!lock.Acquire(key)) vcl::Sleep(10);
-  TScopeExit release([&] { lock.Release(key); });
+  vcl::TScopeExit release([&] { lock.Release(key); });
   AProc();
 }
 

@@ -29,22 +29,6 @@ namespace core {
 // ---------------------------------------------------------------------------------------------
 // Numbers
 
-/// Declares the fixed-precision forms X2 .. X6 of a comparison.
-#define CFX_FLOAT_FIXED_FORMS(N)                                                                   \
-  static vcl::Integer Compare##N(vcl::Extended A, vcl::Extended B) { return Compare(A, B, N); }    \
-  static bool Equal##N(vcl::Extended A, vcl::Extended B) { return Equal(A, B, N); }                \
-  static bool GreaterOrEqual##N(vcl::Extended A, vcl::Extended B) { return GreaterOrEqual(A, B, N); } \
-  static bool GreaterThan##N(vcl::Extended A, vcl::Extended B) { return GreaterThan(A, B, N); }    \
-  static bool LessOrEqual##N(vcl::Extended A, vcl::Extended B) { return LessOrEqual(A, B, N); }    \
-  static bool LessThan##N(vcl::Extended A, vcl::Extended B) { return LessThan(A, B, N); }          \
-  static bool IsZero##N(vcl::Extended V) { return IsZero(V, N); }                                  \
-  static vcl::Extended Max##N(vcl::Extended A, vcl::Extended B) { return Max(A, B, N); }           \
-  static vcl::Extended Min##N(vcl::Extended A, vcl::Extended B) { return Min(A, B, N); }           \
-  static bool Between##N(vcl::Extended L, vcl::Extended V, vcl::Extended H) { return Between(L, V, H, N); } \
-  static vcl::Extended DivideDef##N(vcl::Extended A, vcl::Extended B, vcl::Extended D) {           \
-    return DivideDef(A, B, D, N);                                                                  \
-  }
-
 /// The core library's names for qrl::QRLFloat; see there for the tolerance, the rounding types,
 /// the conversions and what each raises.
 class CFxFloat {
@@ -75,11 +59,7 @@ class CFxFloat {
     return qrl::QRLFloat::DivideDef(A, B, D, P);
   }
 
-  CFX_FLOAT_FIXED_FORMS(2)
-  CFX_FLOAT_FIXED_FORMS(3)
-  CFX_FLOAT_FIXED_FORMS(4)
-  CFX_FLOAT_FIXED_FORMS(5)
-  CFX_FLOAT_FIXED_FORMS(6)
+  QRL_FLOAT_FIXED_FORMS_2_TO_6
 
   static vcl::Extended Round(vcl::Extended AValue, qrl::TQvRoundTypes AType, vcl::Integer APrecision) {
     return qrl::QRLFloat::Round(AValue, AType, APrecision);
@@ -122,8 +102,6 @@ class CFxFloat {
     return qrl::QRLFloat::Format(AFormat, AArgs, ADecimalSeparator);
   }
 };
-
-#undef CFX_FLOAT_FIXED_FORMS
 
 /// The value's text with "." as the decimal separator.
 vcl::String FloatToStrDot(vcl::Extended AValue);

@@ -23,6 +23,7 @@
 #include "vcl/Format.h"
 #include "vcl/Hash.h"
 #include "vcl/Math.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -77,11 +78,35 @@ Integer TruncToInt32(double v) { return CheckedInt32(vcl::Trunc(v)); }
 }
 [[noreturn]] void RaiseAssignError() { throw QvError(qeParamAssign, SQvParamAssign, esFatal); }
 
+// Assign for the parameters that take only a source of exactly their own class: nil clears the
+// data; any other class raises the assign error; otherwise `copyValue(source)` takes the value and
+// the kind and the name follow.
+template <class T, class CopyValue>
+void AssignSameClass(T& self, const TQvPersistent* ASource, CopyValue copyValue) {
+  if (!ASource) {
+    self.ClearData();
+    return;
+  }
+  const auto* src = dynamic_cast<const T*>(ASource);
+  if (!src || src->ClassType() != self.ClassType()) RaiseAssignError();
+  copyValue(*src);
+  self.SetKind(src->Kind());
+  self.SetName(src->Name());
+}
+
 bool IsBoolTextTrue(StringView s) { return s.size() == 1 && (s[0] == u'A' || s[0] == u'a'); }
 
 void CopyOut(const void* src, Integer srcSize, void* dst, Integer dstSize) {
   const Integer n = std::min(srcSize, dstSize);
   if (n > 0 && dst) std::memcpy(dst, src, static_cast<size_t>(n));
+}
+
+// An eight-byte value from the first bytes of ASize at AData; the bytes not given are 0.
+template <class T>
+void CopyIn8(T& value, const void* AData, Integer ASize) {
+  static_assert(sizeof(T) == 8);
+  value = 0;
+  if (ASize > 0) std::memcpy(&value, AData, static_cast<size_t>(std::min(ASize, 8)));
 }
 
 }  // namespace
@@ -253,12 +278,9 @@ Integer TQvParameter::Add(TQvParameter* AParam) {
 
 TQvParameter* TQvParameter::Clone() const {
   TQvParameter* p = CreateParam(ClassType(), FName);
-  try {
-    p->Assign(this);
-  } catch (...) {
-    delete p;
-    throw;
-  }
+  vcl::TScopeExit freeCopy([&] { delete p; });
+  p->Assign(this);
+  freeCopy.Dismiss();
   return p;
 }
 
@@ -724,10 +746,7 @@ void TQvInt64Parameter::SetAsString(const String& AValue) {
 }
 void TQvInt64Parameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsInt64(); }
 void TQvInt64Parameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 8, AData, ASize); }
-void TQvInt64Parameter::SetData(const void* AData, Integer ASize) {
-  FValue = 0;
-  if (ASize > 0) std::memcpy(&FValue, AData, static_cast<size_t>(std::min(ASize, 8)));
-}
+void TQvInt64Parameter::SetData(const void* AData, Integer ASize) { CopyIn8(FValue, AData, ASize); }
 
 // ---------------------------------------------------------------------------------------------
 // Float
@@ -749,10 +768,7 @@ void TQvFloatParameter::SetAsString(const String& AValue) {
 void TQvFloatParameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsDouble(); }
 void TQvFloatParameter::SetAsNormalizedString(const String& AValue) { FValue = StrToFloatDot(AValue); }
 void TQvFloatParameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 8, AData, ASize); }
-void TQvFloatParameter::SetData(const void* AData, Integer ASize) {
-  FValue = 0;
-  if (ASize > 0) std::memcpy(&FValue, AData, static_cast<size_t>(std::min(ASize, 8)));
-}
+void TQvFloatParameter::SetData(const void* AData, Integer ASize) { CopyIn8(FValue, AData, ASize); }
 bool TQvFloatParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind ACompareKind) const {
   if (ACompareKind == ckNormalized) return AsNormalizedString() == AParam->AsNormalizedString();
   return TQvParameters::IsSameValue(AParam, ACompareKind);
@@ -779,10 +795,7 @@ void TQvDateTimeParameter::SetAsString(const String& AValue) {
 void TQvDateTimeParameter::SetAsVariant(const Variant& AValue) { FValue = AValue.AsDateTime(); }
 void TQvDateTimeParameter::SetAsNormalizedString(const String& AValue) { FValue = StrToFloatDot(AValue); }
 void TQvDateTimeParameter::GetData(void* AData, Integer ASize) const { CopyOut(&FValue, 8, AData, ASize); }
-void TQvDateTimeParameter::SetData(const void* AData, Integer ASize) {
-  FValue = 0;
-  if (ASize > 0) std::memcpy(&FValue, AData, static_cast<size_t>(std::min(ASize, 8)));
-}
+void TQvDateTimeParameter::SetData(const void* AData, Integer ASize) { CopyIn8(FValue, AData, ASize); }
 
 // ---------------------------------------------------------------------------------------------
 // Currency
@@ -949,15 +962,7 @@ void TQvObjectParameter::ClearData() {
 void TQvObjectParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvObjectParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
 void TQvObjectParameter::Assign(const TQvPersistent* ASource) {
-  if (!ASource) {
-    ClearData();
-    return;
-  }
-  const auto* src = dynamic_cast<const TQvObjectParameter*>(ASource);
-  if (!src || src->ClassType() != ClassType()) RaiseAssignError();
-  FValue = src->FValue;
-  SetKind(src->Kind());
-  SetName(src->Name());
+  AssignSameClass(*this, ASource, [this](const TQvObjectParameter& src) { FValue = src.FValue; });
 }
 bool TQvObjectParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
   const auto* other = dynamic_cast<const TQvObjectParameter*>(AParam);
@@ -977,15 +982,7 @@ void TQvInterfaceParameter::UpdateValueHash(vcl::THashBobJenkins& AHash) const {
 void TQvInterfaceParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvInterfaceParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
 void TQvInterfaceParameter::Assign(const TQvPersistent* ASource) {
-  if (!ASource) {
-    ClearData();
-    return;
-  }
-  const auto* src = dynamic_cast<const TQvInterfaceParameter*>(ASource);
-  if (!src || src->ClassType() != ClassType()) RaiseAssignError();
-  FValue = src->FValue;
-  SetKind(src->Kind());
-  SetName(src->Name());
+  AssignSameClass(*this, ASource, [this](const TQvInterfaceParameter& src) { FValue = src.FValue; });
 }
 bool TQvInterfaceParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
   return AParam->AsInterface().get() == FValue.get();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 
 namespace core {
 
@@ -105,16 +106,9 @@ void TQvPersistent::Loaded() { fState &= static_cast<TQvPersistentState>(~psLoad
 
 void TQvPersistent::SaveToStream(vcl::TStream& AStream) const {
   TQvWriter writer(AStream, QvObjectStreamBufSize);
-  try {
-    writer.WriteObject(*this);
-  } catch (...) {
-    try {
-      writer.FlushBuffer();  // what enclosing objects wrote before the failure reaches the stream
-    } catch (...) {
-    }
-    throw;
-  }
-  writer.FlushBuffer();
+  // What enclosing objects wrote before a failure reaches the stream all the same.
+  vcl::TScopeExit flush([&] { writer.FlushBuffer(); });
+  writer.WriteObject(*this);
 }
 
 void TQvPersistent::LoadFromStream(vcl::TStream& AStream) {
@@ -215,12 +209,11 @@ TQvPersistent* TQvReader::ReadRootObject(TQvPersistent* Obj) {
   // Loaded may not throw away the list under us: walk a copy
   const std::vector<TQvPersistent*> loaded = std::move(fLoaded);
   fLoaded.clear();
-  try {
-    for (TQvPersistent* o : loaded) o->Loaded();
-  } catch (...) {
+  vcl::TScopeExit freeRoot([&] {
     if (root != Obj) delete root;
-    throw;
-  }
+  });
+  for (TQvPersistent* o : loaded) o->Loaded();
+  freeRoot.Dismiss();
   return root;
 }
 
@@ -238,16 +231,15 @@ TQvPersistent* TQvReader::ReadObject(TQvPersistent* Obj) {
     result = static_cast<TQvPersistent*>(cls->Factory());
   }
   const size_t mark = fLoaded.size();
-  try {
-    fLoaded.push_back(result);
-    result->fState |= psLoading;
-    result->ReadData(*this);
-  } catch (...) {
+  vcl::TScopeExit dropResult([&] {
     // objects read after this one are this one's own (or already freed)
     fLoaded.resize(mark);
     if (result != Obj) delete result;
-    throw;
-  }
+  });
+  fLoaded.push_back(result);
+  result->fState |= psLoading;
+  result->ReadData(*this);
+  dropResult.Dismiss();
   return result;
 }
 
@@ -272,13 +264,8 @@ vcl::Integer TQvVariantStream::ReadFromVariant(const vcl::Variant& Value) {
     vcl::Variant& v = const_cast<vcl::Variant&>(Value);
     if ((Value.VarType() & vcl::varTypeMask) == vcl::varByte && vcl::VarArrayDimCount(Value) == 1) {
       void* data = vcl::VarArrayLock(v);
-      try {
-        WriteBuffer(data, n);
-      } catch (...) {
-        vcl::VarArrayUnlock(v);
-        throw;
-      }
-      vcl::VarArrayUnlock(v);
+      vcl::TScopeExit unlock([&] { vcl::VarArrayUnlock(v); });
+      WriteBuffer(data, n);
     } else {
       const vcl::Integer low = vcl::VarArrayLowBound(Value, 1);
       for (vcl::Integer i = 0; i < n; ++i) {
@@ -307,13 +294,10 @@ void TQvVariantStream::WriteToVariant(vcl::Variant& Value) {
     Value = vcl::VarArrayCreate({0, count - 1}, vcl::varByte);
   }
   void* data = vcl::VarArrayLock(Value);
-  try {
+  {
+    vcl::TScopeExit unlock([&] { vcl::VarArrayUnlock(Value); });
     ReadBuffer(data, n);
-  } catch (...) {
-    vcl::VarArrayUnlock(Value);
-    throw;
   }
-  vcl::VarArrayUnlock(Value);
   SetPosition(0);
 }
 
@@ -324,16 +308,9 @@ TQvPersistent* TQvVariantStream::ReadObject(TQvPersistent* Obj) {
 
 void TQvVariantStream::WriteObject(const TQvPersistent& Obj) {
   TQvWriter writer(*this, QvObjectStreamBufSize);
-  try {
-    writer.WriteObject(Obj);
-  } catch (...) {
-    try {
-      writer.FlushBuffer();
-    } catch (...) {
-    }
-    throw;
-  }
-  writer.FlushBuffer();
+  // What was written reaches the stream even when writing fails part way.
+  vcl::TScopeExit flush([&] { writer.FlushBuffer(); });
+  writer.WriteObject(Obj);
 }
 
 void TQvVariantStream::LoadFromStream(vcl::TStream& Stream) {

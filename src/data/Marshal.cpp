@@ -3,6 +3,7 @@
 #include "qrl/GenericsCollectionsFactory.h"
 #include "qrl/QvStrings.h"
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 
 namespace data {
 
@@ -26,14 +27,9 @@ String TQvSerializableObject::GetDisplayName() { return GetClassDisplayName(); }
 
 void TQvSerializableObject::Load(const IQvDataTreeNodePtr& AData) {
   fLoading = true;
-  try {
-    Clear();
-    if (AData) DoLoad(AData);
-  } catch (...) {
-    fLoading = false;
-    throw;
-  }
-  fLoading = false;
+  vcl::TScopeExit endLoading([&] { fLoading = false; });
+  Clear();
+  if (AData) DoLoad(AData);
 }
 
 void TQvSerializableObject::Save(const IQvDataTreeNodePtr& AData) {

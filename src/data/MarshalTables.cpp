@@ -10,6 +10,7 @@
 #include "vcl/Classes.h"
 #include "vcl/DB.h"
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
@@ -261,14 +262,11 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
     if (!ADataSet->IsEmpty()) {
       ADataSet->First();
       ADataSet->Edit();
-      try {
-        while (!ADataSet->IsEmpty()) ADataSet->Delete();
-        // Deleting the record being edited ends the edit; what is left pending is posted.
-        if (ADataSet->State() == vcl::dsEdit || ADataSet->State() == vcl::dsInsert) ADataSet->Post();
-      } catch (...) {
-        ADataSet->Cancel();
-        throw;
-      }
+      vcl::TScopeExit cancel([&] { ADataSet->Cancel(); });
+      while (!ADataSet->IsEmpty()) ADataSet->Delete();
+      // Deleting the record being edited ends the edit; what is left pending is posted.
+      if (ADataSet->State() == vcl::dsEdit || ADataSet->State() == vcl::dsInsert) ADataSet->Post();
+      cancel.Dismiss();
     }
     ADataSet->Close();
   }
@@ -287,41 +285,38 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
   if (!rows) return;
 
   ADataSet->Edit();
-  try {
-    for (IQvDataTreeNodePtr row = rows->GetFirstChild(); row; row = row->GetNext()) {
-      ADataSet->Append();
-      Integer k = 0;
-      for (IQvDataTreeNodePtr value = row->GetFirstChild(); value; value = value->GetNext(), ++k) {
-        vcl::TField& f = ADataSet->Fields(k);
-        switch (f.DataType()) {
-          case vcl::ftString: case vcl::ftMemo: case vcl::ftWideString: case vcl::ftGuid: case vcl::ftWideMemo:
-            f.SetAsString(value->GetAsString());
-            break;
-          case vcl::ftSmallint: case vcl::ftInteger: case vcl::ftWord:
-            f.SetAsInteger(value->GetAsInteger());
-            break;
-          case vcl::ftBoolean:
-            f.SetAsBoolean(value->GetAsBoolean());
-            break;
-          case vcl::ftFloat: case vcl::ftCurrency: case vcl::ftDate: case vcl::ftTime: case vcl::ftDateTime:
-          case vcl::ftTimeStamp:
-            f.SetAsFloat(value->GetAsFloat());
-            break;
-          case vcl::ftBytes: case vcl::ftVarBytes: case vcl::ftBlob:
-            f.SetAsBytes(qrl::QRLBase64::DecodeBase64(value->GetAsString()));
-            break;
-          case vcl::ftLargeint:
-            f.SetAsLargeInt(value->GetAsInt64());
-            break;
-          default:
-            UnknownFieldType(f.DataType());
-        }
+  vcl::TScopeExit cancel([&] { ADataSet->Cancel(); });
+  for (IQvDataTreeNodePtr row = rows->GetFirstChild(); row; row = row->GetNext()) {
+    ADataSet->Append();
+    Integer k = 0;
+    for (IQvDataTreeNodePtr value = row->GetFirstChild(); value; value = value->GetNext(), ++k) {
+      vcl::TField& f = ADataSet->Fields(k);
+      switch (f.DataType()) {
+        case vcl::ftString: case vcl::ftMemo: case vcl::ftWideString: case vcl::ftGuid: case vcl::ftWideMemo:
+          f.SetAsString(value->GetAsString());
+          break;
+        case vcl::ftSmallint: case vcl::ftInteger: case vcl::ftWord:
+          f.SetAsInteger(value->GetAsInteger());
+          break;
+        case vcl::ftBoolean:
+          f.SetAsBoolean(value->GetAsBoolean());
+          break;
+        case vcl::ftFloat: case vcl::ftCurrency: case vcl::ftDate: case vcl::ftTime: case vcl::ftDateTime:
+        case vcl::ftTimeStamp:
+          f.SetAsFloat(value->GetAsFloat());
+          break;
+        case vcl::ftBytes: case vcl::ftVarBytes: case vcl::ftBlob:
+          f.SetAsBytes(qrl::QRLBase64::DecodeBase64(value->GetAsString()));
+          break;
+        case vcl::ftLargeint:
+          f.SetAsLargeInt(value->GetAsInt64());
+          break;
+        default:
+          UnknownFieldType(f.DataType());
       }
     }
-  } catch (...) {
-    ADataSet->Cancel();
-    throw;
   }
+  cancel.Dismiss();
   ADataSet->Post();
   ADataSet->First();
 }

@@ -15,6 +15,7 @@
 #include "qrl/QRLEncoding.h"
 #include "vcl/CodePages.h"
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -568,12 +569,9 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
     result = found->second;
   } else {
     const TQvDOMName& entry = fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI)});
-    try {
-      fNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);
-    } catch (...) {
-      fNames.pop_back();
-      throw;
-    }
+    vcl::TScopeExit dropName([&] { fNames.pop_back(); });
+    fNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);
+    dropName.Dismiss();
     result = &entry;
   }
   fNameCache[slot] = result;
@@ -768,17 +766,10 @@ void TQRLXmlDocument::Load(Feed&& feed, const vcl::String& AEncoding) {
   const TQvExpatEntries& api = SharedExpatEntries();
   TLoader loader(*this);
   TQvXMLParser parser(api, loader, AEncoding, TQvXMLParser::kAllEvents);
-  bool ok = false;
-  try {
-    ok = feed(parser);
-  } catch (...) {
-    Reset();
-    throw;
-  }
-  if (!ok) {
-    Reset();
-    RaiseParseError(parser);
-  }
+  // A document that fails to load is left empty.
+  vcl::TScopeExit reset([&] { Reset(); });
+  if (!feed(parser)) RaiseParseError(parser);
+  reset.Dismiss();
 }
 
 void TQRLXmlDocument::LoadFromStream(vcl::TStream& AStream) {

@@ -8,6 +8,7 @@
 #include "qrl/QRLEncoding.h"
 #include "vcl/FloatFormat.h"
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -58,13 +59,8 @@ void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream, vcl::Integer AEncodi
   const vcl::String name = GetXMLEncodingName(AEncodingCodePage);
   const vcl::String previous = doc.GetEncoding();
   doc.SetEncoding(name);
-  try {
-    doc.SaveToStream(AStream);
-  } catch (...) {
-    doc.SetEncoding(previous);
-    throw;
-  }
-  doc.SetEncoding(previous);
+  vcl::TScopeExit restoreEncoding([&] { doc.SetEncoding(previous); });
+  doc.SaveToStream(AStream);
 }
 
 void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream) { Doc().SaveToStream(AStream); }

@@ -10,6 +10,7 @@
 #include "os/Paths.h"
 #include "os/sys/SysFile.h"
 #include "qrl/QRLString.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysError.h"
 #include "vcl/Utf.h"
 
@@ -91,16 +92,15 @@ TCertStoreFolder::~TCertStoreFolder() {
 const std::vector<TCertContext*>& TCertStoreFolder::Certificates() {
   if (!fRead) {
     std::vector<TCertContext*> found;
-    try {
-      for (const os::FileInfo& f : os::FileSys::FindFiles(fFolder, u"*")) {
-        if ((f.Attr & os::FileSys::faDirectory) != 0 || f.Size > kMaxCertificateFile || !IsCertificateFile(f.Name))
-          continue;
-        ReadCertificateFile(fFolder + u"/" + f.Name, found);
-      }
-    } catch (...) {
+    vcl::TScopeExit freeFound([&] {
       for (TCertContext* c : found) CertFreeCertificateContext(c);
-      throw;
+    });
+    for (const os::FileInfo& f : os::FileSys::FindFiles(fFolder, u"*")) {
+      if ((f.Attr & os::FileSys::faDirectory) != 0 || f.Size > kMaxCertificateFile || !IsCertificateFile(f.Name))
+        continue;
+      ReadCertificateFile(fFolder + u"/" + f.Name, found);
     }
+    freeFound.Dismiss();
     fCertificates = std::move(found);
     fRead = true;
   }

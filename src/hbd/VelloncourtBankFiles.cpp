@@ -12,6 +12,7 @@
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Math.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace hbd {
@@ -303,15 +304,9 @@ TQvPaymentFileWriter::TQvPaymentFileWriter(const vcl::String& AFolder) : FFolder
     }
     if (attempt >= 100) throw vcl::EFCreateError(u"Cannot create a temporary file in \"" + FFolder + u"\"");
   }
-  try {
-    FStream = std::make_unique<vcl::TFileStream>(FTempName, vcl::fmOpenWrite | vcl::fmShareExclusive);
-  } catch (...) {
-    try {
-      os::FileSys::DeleteFile(FTempName);
-    } catch (...) {
-    }
-    throw;
-  }
+  vcl::TScopeExit deleteTemp([&] { os::FileSys::DeleteFile(FTempName); });
+  FStream = std::make_unique<vcl::TFileStream>(FTempName, vcl::fmOpenWrite | vcl::fmShareExclusive);
+  deleteTemp.Dismiss();
   FBuffer.reserve(kWriteBufferSize);
 }
 

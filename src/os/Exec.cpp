@@ -15,6 +15,7 @@
 #include "os/Environment.h"
 #include "os/OsError.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Utf.h"
 
 namespace os {
@@ -142,6 +143,18 @@ int32_t ExitCode(int status) {
   return -1;
 }
 
+// Waits for the child to end and reaps it; its exit code.
+int32_t ReapExitCode(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, 0);
+    if (r == pid) break;
+    if (r < 0 && errno == EINTR) continue;
+    RaiseLastOsError();
+  }
+  return ExitCode(status);
+}
+
 }  // namespace
 
 std::vector<vcl::String> Exec::SplitCommandLine(const vcl::String& commandLine) {
@@ -252,14 +265,7 @@ int32_t Exec::Wait(int32_t pid) {
     RaiseLastOsError();
   }
   Tied().Remove(pid);
-  int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &status, 0);
-    if (r == pid) break;
-    if (r < 0 && errno == EINTR) continue;
-    RaiseLastOsError();
-  }
-  return ExitCode(status);
+  return ReapExitCode(pid);
 }
 
 int32_t Exec::Run(const std::vector<vcl::String>& argv) { return Wait(Start(argv)); }
@@ -270,16 +276,17 @@ int32_t Exec::RunCaptured(const std::vector<vcl::String>& argv, std::string& out
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) RaiseLastOsError();
   pid_t pid = 0;
-  try {
+  {
+    vcl::TScopeExit closePipe([&] {
+      ::close(fds[0]);
+      ::close(fds[1]);
+    });
     SpawnSetup setup;
     ::posix_spawn_file_actions_addopen(&setup.Actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&setup.Actions, fds[1], 1);
     ::posix_spawn_file_actions_adddup2(&setup.Actions, fds[1], 2);
     pid = Spawn(argv, setup);
-  } catch (...) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    throw;
+    closePipe.Dismiss();
   }
   ::close(fds[1]);
   ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
@@ -310,15 +317,7 @@ int32_t Exec::RunCaptured(const std::vector<vcl::String>& argv, std::string& out
     if (r == pid) ended = true;
   }
   ::close(fds[0]);
-  if (!ended) {
-    for (;;) {
-      const pid_t r = ::waitpid(pid, &status, 0);
-      if (r == pid) break;
-      if (r < 0 && errno == EINTR) continue;
-      RaiseLastOsError();
-    }
-  }
-  return ExitCode(status);
+  return ended ? ExitCode(status) : ReapExitCode(pid);
 }
 
 }  // namespace os

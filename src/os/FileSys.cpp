@@ -3,18 +3,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 
 #include "os/Clock.h"
 #include "os/OsError.h"
 #include "vcl/IcuLibrary.h"
+#include "os/sys/SysReplacingFile.h"
 #include "vcl/Utf.h"
 
 namespace os {
@@ -40,6 +38,7 @@ class Fd {
   ~Fd() { Close(); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : FFd(other.Release()) {}
   int Get() const { return FFd; }
   int Release() {
     const int fd = FFd;
@@ -62,13 +61,6 @@ std::string BaseName(const std::string& path) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   const size_t slash = p.rfind('/');
   return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
-std::string DirName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 uint32_t Attributes(const std::string& name, const struct stat& st, bool danglingLink) {
@@ -97,31 +89,6 @@ bool Facts(const std::string& path, const std::string& name, FileInfo& info) {
   return true;
 }
 
-// A fresh hidden name beside `path` for a file that is renamed into place later.
-std::string TempNameBeside(const std::string& path) {
-  static std::atomic<uint32_t> counter{0};
-  uint64_t random = 0;
-  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
-    random = static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(Clock::QueryPerformanceCounter());
-  char suffix[48];
-  std::snprintf(suffix, sizeof suffix, ".%016llx%04x.tmp", static_cast<unsigned long long>(random),
-                static_cast<unsigned>(counter.fetch_add(1) & 0xFFFF));
-  std::string dir = DirName(path);
-  if (dir.back() != '/') dir += '/';
-  return dir + "." + BaseName(path) + suffix;
-}
-
-// Creates a new temporary file beside `path`; returns its descriptor and name.
-int CreateTempBeside(const std::string& path, mode_t mode, std::string& tempName) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = TempNameBeside(path);
-    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) RaiseLastOsError();
-  }
-  RaiseOsError(EEXIST);
-}
-
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -134,69 +101,45 @@ void WriteAll(int fd, const char* data, size_t size) {
   }
 }
 
-// Renames without replacing; 0 or an errno value.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  const int err = errno;
-  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
-  // File systems without the flag: a hard link fails atomically when the target exists.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  const int linkErr = errno;
-  if (linkErr == EEXIST) return EEXIST;
-  struct stat st{};
-  if (::lstat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    // Folders cannot be linked; this last check is not atomic.
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  }
-  return linkErr;
+// Opens a file for reading and tells its facts; raises for a folder.
+Fd OpenForReading(const std::string& path, struct stat& st) {
+  Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0) RaiseLastOsError();
+  if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
+  if (S_ISDIR(st.st_mode)) RaiseOsError(EISDIR);
+  return in;
 }
 
-// Puts the finished temporary file in place; removes it on failure.
-void Install(const std::string& temp, const std::string& target, bool replace) {
-  const int err = replace ? (::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno) : RenameNoReplace(temp, target);
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    RaiseOsError(err);
+// Reads `fd` to its end, handing each chunk to `sink(data, size)`.
+template <class Sink>
+void ReadToEnd(int fd, Sink&& sink) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastOsError();
+    }
+    if (n == 0) break;
+    sink(buffer, static_cast<size_t>(n));
   }
 }
 
 void CopyFileNative(const std::string& source, const std::string& target, bool overwrite) {
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.Get() < 0) RaiseLastOsError();
   struct stat st{};
-  if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
-  if (S_ISDIR(st.st_mode)) RaiseOsError(EISDIR);
+  const Fd in = OpenForReading(source, st);
   if (!overwrite) {
     struct stat existing{};
     if (::lstat(target.c_str(), &existing) == 0) RaiseOsError(EEXIST);
   }
-  std::string temp;
-  Fd out(CreateTempBeside(target, 0600, temp));
-  try {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        RaiseLastOsError();
-      }
-      if (n == 0) break;
-      WriteAll(out.Get(), buffer, static_cast<size_t>(n));
-    }
-    if (::fchmod(out.Get(), st.st_mode & 07777) != 0) RaiseLastOsError();
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.Get(), times);
-    if (out.Close() != 0) RaiseLastOsError();
-  } catch (...) {
-    out.Close();
-    ::unlink(temp.c_str());
-    throw;
-  }
-  Install(temp, target, overwrite);
+  os::sys::TReplacingFile out;
+  if (const int err = out.Create(target, 0600)) RaiseOsError(err);
+  ReadToEnd(in.Get(), [&](const char* data, size_t size) { WriteAll(out.Handle(), data, size); });
+  if (::fchmod(out.Handle(), st.st_mode & 07777) != 0) RaiseLastOsError();
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ::futimens(out.Handle(), times);
+  if (const int err = out.Close(false)) RaiseOsError(err);
+  if (const int err = out.Install(overwrite)) RaiseOsError(err);
 }
 
 // Removes what `dirFd` holds; the first errno value met, 0 when all went.
@@ -423,7 +366,7 @@ void FileSys::EmptyDir(const vcl::String& path, bool ignoreErrors) {
 void FileSys::RenameFile(const vcl::String& oldName, const vcl::String& newName, bool replace) {
   const std::string from = NativeOrRaise(oldName);
   const std::string to = NativeOrRaise(newName);
-  const int err = replace ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(from, to);
+  const int err = replace ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno) : os::sys::RenameNoReplace(from, to);
   if (err == 0) return;
   struct stat st{};
   if (err == EXDEV && ::lstat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -449,22 +392,10 @@ bool FileSys::CreateNewFile(const vcl::String& path) {
 }
 
 std::string FileSys::ReadFile(const vcl::String& path) {
-  Fd in(::open(NativeOrRaise(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.Get() < 0) RaiseLastOsError();
   struct stat st{};
-  if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
-  if (S_ISDIR(st.st_mode)) RaiseOsError(EISDIR);
+  const Fd in = OpenForReading(NativeOrRaise(path), st);
   std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseLastOsError();
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
+  ReadToEnd(in.Get(), [&](const char* data, size_t size) { bytes.append(data, size); });
   return bytes;
 }
 
@@ -473,19 +404,12 @@ void FileSys::WriteFileAtomic(const vcl::String& path, const std::string& bytes)
   struct stat existing{};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) RaiseOsError(EISDIR);
-  std::string temp;
-  Fd out(CreateTempBeside(target, 0666, temp));
-  try {
-    WriteAll(out.Get(), bytes.data(), bytes.size());
-    if (exists && ::fchmod(out.Get(), existing.st_mode & 07777) != 0) RaiseLastOsError();
-    if (::fsync(out.Get()) != 0) RaiseLastOsError();
-    if (out.Close() != 0) RaiseLastOsError();
-  } catch (...) {
-    out.Close();
-    ::unlink(temp.c_str());
-    throw;
-  }
-  Install(temp, target, true);
+  os::sys::TReplacingFile out;
+  if (const int err = out.Create(target, 0666)) RaiseOsError(err);
+  WriteAll(out.Handle(), bytes.data(), bytes.size());
+  if (exists && ::fchmod(out.Handle(), existing.st_mode & 07777) != 0) RaiseLastOsError();
+  if (const int err = out.Close(true)) RaiseOsError(err);
+  if (const int err = out.Install(true)) RaiseOsError(err);
 }
 
 std::vector<FileInfo> FileSys::FindFiles(const vcl::String& folder, const vcl::String& mask) {

@@ -16,6 +16,7 @@
 #include "os/Paths.h"
 #include "vcl/Exceptions.h"
 #include "vcl/IcuLibrary.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Utf.h"
 
 namespace os {
@@ -374,16 +375,11 @@ bool Modify(const vcl::String& fileName, const std::function<bool(Document&)>& c
       RaiseOsError(err);
     }
   }
-  try {
-    Document doc = Load(fileName);
-    const bool changed = change(doc);
-    if (changed) FileSys::WriteFileAtomic(fileName, Serialize(doc));
-    ::close(lock);  // releases the lock
-    return changed;
-  } catch (...) {
-    ::close(lock);
-    throw;
-  }
+  vcl::TScopeExit unlock([lock] { ::close(lock); });  // closing releases the lock
+  Document doc = Load(fileName);
+  const bool changed = change(doc);
+  if (changed) FileSys::WriteFileAtomic(fileName, Serialize(doc));
+  return changed;
 }
 
 void Store(const vcl::String& fileName, const vcl::String& key, Entry entry) {

@@ -9,6 +9,7 @@
 #include "qrl/QvLogs.h"
 #include "vcl/Classes.h"
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 
 namespace project {
 
@@ -129,13 +130,8 @@ void TQvConfigSectionACe::EnsureLoaded() {
       const std::vector<vcl::String> sections = *fConfigSections;
       for (const vcl::String& section : sections) {
         reader->Open(fileName, section);
-        try {
-          ReadConfiguration(*sectionReader);
-        } catch (...) {
-          reader->Close();
-          throw;
-        }
-        reader->Close();
+        vcl::TScopeExit closeReader([&] { reader->Close(); });
+        ReadConfiguration(*sectionReader);
       }
     }
     fLoaded = true;

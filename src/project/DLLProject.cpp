@@ -6,6 +6,7 @@
 #include "project/GUIProject.h"
 #include "qrl/QvLogs.h"
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 
 namespace project {
 
@@ -22,40 +23,28 @@ constexpr const char16_t* kProjectExtensionsName = u"ProjectExtensions2";
 
 void AttachStep() {
   vcl::IPtr<TQvDLLProject> project = gProjectClass();
-  try {
-    project->ProcessAttach();
-  } catch (...) {
-    project->Dispose();
-    throw;
-  }
+  vcl::TScopeExit dispose([&] { project->Dispose(); });
+  project->ProcessAttach();
+  dispose.Dismiss();
   gLiveProject = project;
 }
 
 void DetachStep() {
   vcl::IPtr<TQvDLLProject> project = gLiveProject;
   if (!project) return;
-  try {
-    project->Log(qrl::llSeriousText, u"PROCESS_DETACH");
-  } catch (...) {
+  vcl::TScopeExit dispose([&] {
     gLiveProject = nullptr;
     project->Dispose();
-    throw;
-  }
-  gLiveProject = nullptr;
-  project->Dispose();
+  });
+  project->Log(qrl::llSeriousText, u"PROCESS_DETACH");
 }
 
 void ProjectDllProc(int32_t AReason) {
-  try {
-    if (AReason == DLL_PROCESS_DETACH)
-      DetachStep();
-    else if (AReason == DLL_PROCESS_ATTACH)
-      AttachStep();
-  } catch (...) {
-    if (gPreviousDllProc) gPreviousDllProc(AReason);
-    throw;
-  }
-  if (gPreviousDllProc) gPreviousDllProc(AReason);
+  vcl::TScopeExit chain([&] { if (gPreviousDllProc) gPreviousDllProc(AReason); });
+  if (AReason == DLL_PROCESS_DETACH)
+    DetachStep();
+  else if (AReason == DLL_PROCESS_ATTACH)
+    AttachStep();
 }
 
 }  // namespace
@@ -124,40 +113,35 @@ void TQvDLLProject::ProcessAttach() {
   fLog = CreateLog();
   Log(qrl::llSeriousText, u"PROCESS_ATTACH");
   Log(qrl::llEnter, u"ProcessAttach");
+  vcl::TScopeExit logLeave([&] { Log(qrl::llLeave, u"ProcessAttach"); });
   try {
-    try {
-      fApplication = CreateApplication();
-      fAppContext = CreateAppContext();
+    fApplication = CreateApplication();
+    fAppContext = CreateAppContext();
 
-      const vcl::IPtr<IQvProject> self(static_cast<IQvProject*>(this));
-      const vcl::IPtr<qrl::IQvApplicationContext> top = qrl::GetGlobalAppContext();
-      vcl::IPtr<qrl::IQvSimpleIOC> types = DLLProjectTypes();
-      if (!types) vcl::RaiseIntfCastError();
-      fExtensions = types->New(kProjectExtensionsName).As<IQvProjectExtensions>();
-      fExtensions.As<qrl::IQvAppContext2>()->ConnectToAppContext(GetAppContext());
-      RegisterProjectExtensions(fExtensions.As<IQvProjectExtensionsInternals>());
-      fExtensions->RegisterAplicationContextExtensions(self, top);
-      fExtensions->InitializeAplicationContextExtensions(self, top);
-      AppendProjectExeNameUpper(u" (" + GetName() + u")");
+    const vcl::IPtr<IQvProject> self(static_cast<IQvProject*>(this));
+    const vcl::IPtr<qrl::IQvApplicationContext> top = qrl::GetGlobalAppContext();
+    vcl::IPtr<qrl::IQvSimpleIOC> types = DLLProjectTypes();
+    if (!types) vcl::RaiseIntfCastError();
+    fExtensions = types->New(kProjectExtensionsName).As<IQvProjectExtensions>();
+    fExtensions.As<qrl::IQvAppContext2>()->ConnectToAppContext(GetAppContext());
+    RegisterProjectExtensions(fExtensions.As<IQvProjectExtensionsInternals>());
+    fExtensions->RegisterAplicationContextExtensions(self, top);
+    fExtensions->InitializeAplicationContextExtensions(self, top);
+    AppendProjectExeNameUpper(u" (" + GetName() + u")");
 
-      fExtensions->RunPreparation(self);
-      fExtensions->CheckActiveCodePage(self);
-      fExtensions->CheckLCIDCodePage(self);
-      GetApplication()->Initialize();
-      fExtensions->UpdateConfiguration(self);
-      BeforeLoadStyle();
-      LoadStyle();
-      BeforeRun();
-      GetApplication()->Run();
-    } catch (const vcl::Exception& E) {
-      LogFmt(qrl::llException, u"Nastala chyba (%s)\r\n%s", {E.ClassName(), E.Message()});
-      throw;
-    }
-  } catch (...) {
-    Log(qrl::llLeave, u"ProcessAttach");
+    fExtensions->RunPreparation(self);
+    fExtensions->CheckActiveCodePage(self);
+    fExtensions->CheckLCIDCodePage(self);
+    GetApplication()->Initialize();
+    fExtensions->UpdateConfiguration(self);
+    BeforeLoadStyle();
+    LoadStyle();
+    BeforeRun();
+    GetApplication()->Run();
+  } catch (const vcl::Exception& E) {
+    LogFmt(qrl::llException, u"Nastala chyba (%s)\r\n%s", {E.ClassName(), E.Message()});
     throw;
   }
-  Log(qrl::llLeave, u"ProcessAttach");
 }
 
 void TQvDLLProject::Dispose() {

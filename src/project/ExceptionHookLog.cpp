@@ -3,6 +3,7 @@
 
 #include "project/ExceptionProvider.h"
 #include "project/Profiler.h"
+#include "vcl/ScopeGuard.h"
 
 namespace project {
 
@@ -18,13 +19,8 @@ void TQvExceptionHookLog::ExceptNotifyProc(const std::exception* ExceptObj, void
   vcl::IPtr<IQvProfiler> profiler = GetProcessProfiler();
   static const vcl::String kMethod = u"ExceptNotifyProc";
   if (profiler) profiler->EnterProc(ClassName(), kMethod);
-  try {
-    if (Active()) LogException(ExceptObj);
-  } catch (...) {
-    if (profiler) profiler->ExitProc(ClassName(), kMethod);
-    throw;
-  }
-  if (profiler) profiler->ExitProc(ClassName(), kMethod);
+  vcl::TScopeExit exitProc([&] { if (profiler) profiler->ExitProc(ClassName(), kMethod); });
+  if (Active()) LogException(ExceptObj);
 }
 
 void TQvExceptionHookLog::WriteExceptionDetails(const std::exception& E) {

@@ -12,6 +12,7 @@
 #include "qrl/QvApplicationContext.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Thread.h"
 #include "vcl/Utf.h"
 
@@ -174,14 +175,13 @@ void TThreadPool::StartWorker() {
   fWorkers.push_back(std::move(worker));
   ++fWorkerCount;
   SetIdle(w, true);
-  try {
-    w->Thread = std::thread([this, w] { WorkerLoop(w); });
-  } catch (...) {
+  vcl::TScopeExit dropWorker([&] {
     SetIdle(w, false);
     --fWorkerCount;
     fWorkers.pop_back();
-    throw;
-  }
+  });
+  w->Thread = std::thread([this, w] { WorkerLoop(w); });
+  dropWorker.Dismiss();
 }
 
 bool TThreadPool::TakeItem(TWorker* AWorker, vcl::IPtr<IQvThreadPoolWorkItem>& AItem) {

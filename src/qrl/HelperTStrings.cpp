@@ -5,6 +5,7 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace qrl {
@@ -55,13 +56,8 @@ void TStringsHelper::AddStrings(vcl::TStrings& AList, const std::vector<vcl::Str
   if (Strings.size() != Integers.size())
     throw vcl::EArgumentOutOfRangeException(u"Length of Strings and Integers arrays must be equal");
   AList.BeginUpdate();
-  try {
-    for (size_t i = 0; i < Strings.size(); ++i) AList.AddObject(Strings[i], AsObject(Integers[i]));
-  } catch (...) {
-    AList.EndUpdate();
-    throw;
-  }
-  AList.EndUpdate();
+  vcl::TScopeExit endUpdate([&] { AList.EndUpdate(); });
+  for (size_t i = 0; i < Strings.size(); ++i) AList.AddObject(Strings[i], AsObject(Integers[i]));
 }
 
 vcl::String TStringsHelper::GetNameFromValue(const vcl::TStrings& AList, vcl::StringView AValue) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Streams.h"
 
 namespace qrl {
@@ -60,16 +61,13 @@ String QRLBase64::EncodeBase64(vcl::TStream* AStream) {
   VCL_ASSERT(AStream != nullptr);
   const vcl::Int64 saved = AStream->Position();
   TBytes data;
-  try {
+  {
+    vcl::TScopeExit restorePosition([&] { AStream->SetPosition(saved); });
     AStream->SetPosition(0);
     const vcl::Int64 size = AStream->Size();
     data.resize(size > 0 ? static_cast<size_t>(size) : 0);
     if (!data.empty()) AStream->ReadBuffer(data.data(), static_cast<vcl::Int64>(data.size()));
-  } catch (...) {
-    AStream->SetPosition(saved);
-    throw;
   }
-  AStream->SetPosition(saved);
   return Encode(data.data(), data.size());
 }
 

@@ -98,10 +98,7 @@ const vcl::TSingleByteCodec& TQvCustomEncoding::Codec() const {
   std::call_once(FOnce, [this] {
     TCharTable high{};
     GetCharTable(high);
-    std::array<vcl::Char, 256> table{};
-    for (int b = 0; b < 0x80; ++b) table[b] = static_cast<vcl::Char>(b);
-    for (int i = 0; i < 0x80; ++i) table[0x80 + i] = high[i];
-    FCodec = std::make_unique<vcl::TSingleByteCodec>(table);
+    FCodec = std::make_unique<vcl::TSingleByteCodec>(vcl::AsciiCodePageTable(high));
   });
   return *FCodec;
 }

@@ -36,7 +36,8 @@ enum TQvRoundTypes : vcl::Byte {
 /// The display texts of the rounding types, indexed by the type.
 extern const std::array<vcl::String, 5> QvRoundTypesTexts;
 
-/// Declares the fixed-precision forms X2 .. X6 of a comparison.
+/// Declares, inside a class that has the comparisons taking a precision (Compare, Equal, ...,
+/// DivideDef), their fixed-precision forms at N places: Compare2, Equal2, ... for N = 2.
 #define QRL_FLOAT_FIXED_FORMS(N)                                                                   \
   static vcl::Integer Compare##N(vcl::Extended A, vcl::Extended B) { return Compare(A, B, N); }    \
   static bool Equal##N(vcl::Extended A, vcl::Extended B) { return Equal(A, B, N); }                \
@@ -51,6 +52,15 @@ extern const std::array<vcl::String, 5> QvRoundTypesTexts;
   static vcl::Extended DivideDef##N(vcl::Extended A, vcl::Extended B, vcl::Extended D) {           \
     return DivideDef(A, B, D, N);                                                                  \
   }
+
+/// The fixed-precision forms at 2 to 6 places (see QRL_FLOAT_FIXED_FORMS); QRLFloat and its
+/// core-library names share this one list.
+#define QRL_FLOAT_FIXED_FORMS_2_TO_6 \
+  QRL_FLOAT_FIXED_FORMS(2)           \
+  QRL_FLOAT_FIXED_FORMS(3)           \
+  QRL_FLOAT_FIXED_FORMS(4)           \
+  QRL_FLOAT_FIXED_FORMS(5)           \
+  QRL_FLOAT_FIXED_FORMS(6)
 
 class QRLFloat {
  public:
@@ -79,11 +89,7 @@ class QRLFloat {
   static vcl::Extended DivideDef(vcl::Extended ADividend, vcl::Extended ADivisor, vcl::Extended ADefault,
                                  vcl::Integer APrecision);
 
-  QRL_FLOAT_FIXED_FORMS(2)
-  QRL_FLOAT_FIXED_FORMS(3)
-  QRL_FLOAT_FIXED_FORMS(4)
-  QRL_FLOAT_FIXED_FORMS(5)
-  QRL_FLOAT_FIXED_FORMS(6)
+  QRL_FLOAT_FIXED_FORMS_2_TO_6
 
   // ---- Division and rounding
 
@@ -141,7 +147,5 @@ class QRLFloat {
   static vcl::String Format(vcl::StringView AFormat, std::span<const vcl::TVarRec> AArgs,
                             vcl::StringView ADecimalSeparator);
 };
-
-#undef QRL_FLOAT_FIXED_FORMS
 
 }  // namespace qrl

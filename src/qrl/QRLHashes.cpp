@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace qrl {
@@ -172,12 +173,9 @@ void TQRLHashedStringList::WithIndexAside(F&& f) {
   // While the lines change, change handlers may look lines up: they get an index made from the
   // lines as they are then, and the kept one, already updated, comes back afterwards.
   std::unique_ptr<TQvSLHash> held = std::move(fHash);
-  try {
-    f();
-  } catch (...) {
-    fHash.reset();  // rebuilt from the lines on the next use
-    throw;
-  }
+  vcl::TScopeExit dropIndex([&] { fHash.reset(); });  // after a failure, rebuilt from the lines on the next use
+  f();
+  dropIndex.Dismiss();
   fHash = std::move(held);
 }
 

@@ -1,9 +1,12 @@
 // Thread timers and tick counters.
 #include "qrl/QRLTimers.h"
 
+#include <mutex>
+
 #include "qrl/QRLSystem.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Thread.h"
 
 namespace qrl {
@@ -17,18 +20,16 @@ TQvTimerAllPlatforms::~TQvTimerAllPlatforms() = default;
 void TQvTimerAllPlatforms::StartTimer(const vcl::TNotifyEvent& ATimerProc) {
   VCL_ASSERT(static_cast<bool>(ATimerProc));
   VCL_ASSERT(!Started());
-  fDisposeLock.Enter();
-  fOnTimer = ATimerProc;
-  fDisposeLock.Leave();
+  {
+    std::lock_guard lock(fDisposeLock);
+    fOnTimer = ATimerProc;
+  }
   fTerminated.store(false);
   // Marked started before the thread runs, so that a stop asked for by the very first tick counts.
   fStarted.store(true);
-  try {
-    StartThread();
-  } catch (...) {
-    fStarted.store(false);
-    throw;
-  }
+  vcl::TScopeExit notStarted([&] { fStarted.store(false); });
+  StartThread();
+  notStarted.Dismiss();
 }
 
 void TQvTimerAllPlatforms::StopTimer(bool AFromOnTrimer) {
@@ -40,24 +41,24 @@ void TQvTimerAllPlatforms::StopTimer(bool AFromOnTrimer) {
 }
 
 void TQvTimerAllPlatforms::Dispose() {
-  fDisposeLock.Enter();
+  std::lock_guard lock(fDisposeLock);
   fOnTimer = nullptr;
-  fDisposeLock.Leave();
 }
 
 void TQvTimerAllPlatforms::SetInterval(vcl::Cardinal Value) {
   if (Value == fInterval.load()) return;
-  fTimerLock.Enter();
+  std::lock_guard lock(fTimerLock);
   fInterval.store(Value);
-  fTimerLock.Leave();
 }
 
 void TQvTimerAllPlatforms::TimerLoop() noexcept {
   try {
     while (!Terminated()) {
-      fTimerLock.Enter();
-      vcl::Cardinal remaining = fInterval.load();
-      fTimerLock.Leave();
+      vcl::Cardinal remaining;
+      {
+        std::lock_guard lock(fTimerLock);
+        remaining = fInterval.load();
+      }
       while (!Terminated()) {
         if (remaining < 500) {
           if (remaining > 0) vcl::Sleep(remaining);
@@ -67,13 +68,12 @@ void TQvTimerAllPlatforms::TimerLoop() noexcept {
         remaining -= 500;
       }
       if (Terminated()) break;
-      fDisposeLock.Enter();
+      std::lock_guard lock(fDisposeLock);
       try {
         if (fOnTimer) fOnTimer(this);
       } catch (...) {
         // A failing tick does not end the timer.
       }
-      fDisposeLock.Leave();
     }
   } catch (...) {
     // Anything else ends the loop quietly.
@@ -127,12 +127,9 @@ void TQvTimer::StartThread() {
   fThread.reset();  // a thread of an earlier run that has ended
   // Kept before it runs: the first tick may already ask to stop the timer.
   fThread = std::make_unique<TTimerThread>(this);
-  try {
-    fThread->Start();
-  } catch (...) {
-    fThread.reset();
-    throw;
-  }
+  vcl::TScopeExit dropThread([&] { fThread.reset(); });
+  fThread->Start();
+  dropThread.Dismiss();
   fThreadID.store(fThread->ThreadID());
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 
 namespace qrl {
 
@@ -160,12 +161,9 @@ void TQvApplicationContext::RegisterExtension(const vcl::TGUID& AIID,
   if (fDisposed) throw EApplicationContext(SDisposed);
   if (fIIDs.contains(AIID)) throw EApplicationContext(Msg(SAlreadyRegistered, AIID));
   fExtensions.push_back(AExtension);
-  try {
-    fIIDs.emplace(AIID, static_cast<int>(fExtensions.size() - 1));
-  } catch (...) {
-    fExtensions.pop_back();
-    throw;
-  }
+  vcl::TScopeExit dropExtension([&] { fExtensions.pop_back(); });
+  fIIDs.emplace(AIID, static_cast<int>(fExtensions.size() - 1));
+  dropExtension.Dismiss();
 }
 
 void TQvApplicationContext::CheckNotRegistered(const vcl::TGUID& AIID) {

@@ -2,6 +2,7 @@
 #include "qrl/QvEventMonitor.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "qrl/QRLSystem.h"
 #include "qrl/QRLThreadCleanup.h"
@@ -59,81 +60,53 @@ vcl::Integer TQvMonitor::Count() const {
 TQvMonitorList::TQvMonitorList(vcl::Integer AMaxLogCount) : fMaxLogCount(AMaxLogCount) {}
 
 TQvMonitorList::~TQvMonitorList() {
-  fSynchro.BeginWrite();
+  vcl::TWriteLock writing(fSynchro);
   fList.clear();
-  fSynchro.EndWrite();
 }
 
 TQvMonitor* TQvMonitorList::Get() {
   const vcl::Cardinal id = QRLSystem::GetCurrentThreadId();
-  fSynchro.BeginRead();
-  for (const auto& monitor : fList) {
-    if (monitor->fThreadID == id) {
-      TQvMonitor* found = monitor.get();
-      fSynchro.EndRead();
-      return found;
-    }
+  {
+    vcl::TReadLock reading(fSynchro);
+    for (const auto& monitor : fList)
+      if (monitor->fThreadID == id) return monitor.get();
   }
-  fSynchro.EndRead();
   // Only this thread adds a monitor for itself, so no second search is needed.
-  fSynchro.BeginWrite();
-  TQvMonitor* created = nullptr;
-  try {
-    auto monitor = std::make_unique<TQvMonitor>(fMaxLogCount);
-    monitor->fThreadID = id;
-    created = monitor.get();
-    fList.push_back(std::move(monitor));
-  } catch (...) {
-    fSynchro.EndWrite();
-    throw;
-  }
-  fSynchro.EndWrite();
+  vcl::TWriteLock writing(fSynchro);
+  auto monitor = std::make_unique<TQvMonitor>(fMaxLogCount);
+  monitor->fThreadID = id;
+  TQvMonitor* created = monitor.get();
+  fList.push_back(std::move(monitor));
   return created;
 }
 
 void TQvMonitorList::Remove() {
   const vcl::Cardinal id = QRLSystem::GetCurrentThreadId();
-  fSynchro.BeginWrite();
+  vcl::TWriteLock writing(fSynchro);
   for (auto it = fList.begin(); it != fList.end(); ++it) {
     if ((*it)->fThreadID == id) {
       fList.erase(it);
       break;
     }
   }
-  fSynchro.EndWrite();
 }
 
 vcl::String TQvMonitorList::Summary(vcl::Cardinal AThreadID) {
-  fSynchro.BeginRead();
-  vcl::String result;
-  try {
-    result = MonitorSeparator + MonitorSeparator + MonitorSeparator;
-    for (const auto& monitor : fList) {
-      if (monitor->fThreadID == AThreadID) {
-        result = monitor->Summary();
-        break;
-      }
-    }
-  } catch (...) {
-    fSynchro.EndRead();
-    throw;
-  }
-  fSynchro.EndRead();
-  return result;
+  vcl::TReadLock reading(fSynchro);
+  for (const auto& monitor : fList)
+    if (monitor->fThreadID == AThreadID) return monitor->Summary();
+  return MonitorSeparator + MonitorSeparator + MonitorSeparator;
 }
 
 vcl::Integer TQvMonitorList::GetMaxLogCount() {
-  fSynchro.BeginRead();
-  const vcl::Integer result = fMaxLogCount;
-  fSynchro.EndRead();
-  return result;
+  vcl::TReadLock reading(fSynchro);
+  return fMaxLogCount;
 }
 
 void TQvMonitorList::SetMaxLogCount(vcl::Integer Value) {
-  fSynchro.BeginWrite();
+  vcl::TWriteLock writing(fSynchro);
   fMaxLogCount = Value;
   for (const auto& monitor : fList) monitor->SetMaxLogCount(Value);
-  fSynchro.EndWrite();
 }
 
 // ---- the process-wide list -----------------------------------------------------------------------

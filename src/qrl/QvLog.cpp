@@ -2,6 +2,8 @@
 #include "qrl/QvLog.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
 #include <typeinfo>
 
 #include "os/FileSys.h"
@@ -226,8 +228,8 @@ void ReadGlobalLogsConfiguration(TLogState& state, const vcl::TCustomIniFile& in
   state.TextIndent.store(indent);
 
   directory = IncludeTrailingDelimiter(directory);
-  state.WriteLock.Enter();
-  try {
+  {
+    std::lock_guard writing(state.WriteLock);
     state.FileNameFormat = nameFormat;
     state.FileNameStamp = nameStamp;
     const vcl::String fileName = BuildLogFileName(nameFormat, nameStamp, state.StartTime);
@@ -237,11 +239,7 @@ void ReadGlobalLogsConfiguration(TLogState& state, const vcl::TCustomIniFile& in
       state.FileCheck.store(true);
     }
     state.FolderAccessible.store(os::FileSys::DirectoryExists(directory));
-  } catch (...) {
-    state.WriteLock.Leave();
-    throw;
   }
-  state.WriteLock.Leave();
 
   std::lock_guard<std::recursive_mutex> guard(state.RegistryLock);
   for (TQvCustomLog* log : state.Registry)
@@ -429,7 +427,8 @@ void TQvCustomLog::WriteEventAndData(TQvLogLevel ALevel, vcl::StringView AText, 
                                      vcl::Integer ADataSize) {
   if (ALevel > GetLevel()) return;
   TLogState* state = gState.load();
-  if (state) state->WriteLock.Enter();
+  std::unique_lock<vcl::TCriticalSection> writing;
+  if (state) writing = std::unique_lock(state->WriteLock);
   try {
     WriteFormatted(ALevel, AText);
     if (ADataSize > 0 && AData) {
@@ -444,7 +443,6 @@ void TQvCustomLog::WriteEventAndData(TQvLogLevel ALevel, vcl::StringView AText, 
     }
   } catch (...) {
   }
-  if (state) state->WriteLock.Leave();
 }
 
 void TQvCustomLog::WriteEventAndData(TQvLogLevel ALevel, vcl::StringView AText, vcl::StringView AData) {
@@ -584,7 +582,7 @@ void TQvCustomLog::WriteLine(const vcl::String& AText) {
   if (targets.Contains(ltFile)) {
     TLogState* state = gState.load();
     if (state && !AText.empty() && state->FolderAccessible.load()) {
-      state->WriteLock.Enter();
+      std::lock_guard writing(state->WriteLock);
       try {
         AppendToLogFile(*state, AText);
       } catch (...) {
@@ -595,7 +593,6 @@ void TQvCustomLog::WriteLine(const vcl::String& AText) {
           state->FolderAccessible.store(false);
         }
       }
-      state->WriteLock.Leave();
     }
   }
   if (targets.Contains(ltDebugString)) QRLSystem::ODS(AText);
@@ -699,51 +696,29 @@ auto WithState(F f, decltype(f(std::declval<TLogState&>())) fallback) {
   TLogState* state = gState.load();
   return state ? f(*state) : fallback;
 }
+
+// A text setting read under the write lock; `fallback` without a log state.
+template <class F>
+vcl::String WithLockedState(F f, const vcl::String& fallback) {
+  return WithState(
+      [&f](TLogState& s) {
+        std::lock_guard writing(s.WriteLock);
+        return vcl::String(f(s));
+      },
+      fallback);
+}
 }  // namespace
 
 vcl::String TQvLogSettings::LogsDirectory() {
-  return WithState(
-      [](TLogState& s) {
-        s.WriteLock.Enter();
-        vcl::String r = s.LogsDirectory;
-        s.WriteLock.Leave();
-        return r;
-      },
-      vcl::String());
+  return WithLockedState([](TLogState& s) { return s.LogsDirectory; }, vcl::String());
 }
 
 vcl::String TQvLogSettings::LogFileName() {
-  return WithState(
-      [](TLogState& s) {
-        s.WriteLock.Enter();
-        vcl::String r;
-        try {
-          r = FileNameOf(s);
-        } catch (...) {
-          s.WriteLock.Leave();
-          throw;
-        }
-        s.WriteLock.Leave();
-        return r;
-      },
-      vcl::String());
+  return WithLockedState([](TLogState& s) { return FileNameOf(s); }, vcl::String());
 }
 
 vcl::String TQvLogSettings::LogFilePath() {
-  return WithState(
-      [](TLogState& s) {
-        s.WriteLock.Enter();
-        vcl::String r;
-        try {
-          r = s.LogsDirectory + FileNameOf(s);
-        } catch (...) {
-          s.WriteLock.Leave();
-          throw;
-        }
-        s.WriteLock.Leave();
-        return r;
-      },
-      vcl::String());
+  return WithLockedState([](TLogState& s) { return s.LogsDirectory + FileNameOf(s); }, vcl::String());
 }
 
 vcl::Cardinal TQvLogSettings::RefreshConfigurationInterval() {
@@ -763,25 +738,11 @@ vcl::Integer TQvLogSettings::TextIndent() {
 }
 
 vcl::String TQvLogSettings::FileNameFormat() {
-  return WithState(
-      [](TLogState& s) {
-        s.WriteLock.Enter();
-        vcl::String r = s.FileNameFormat;
-        s.WriteLock.Leave();
-        return r;
-      },
-      kDefaultFileNameFormat);
+  return WithLockedState([](TLogState& s) { return s.FileNameFormat; }, kDefaultFileNameFormat);
 }
 
 vcl::String TQvLogSettings::FileNameStamp() {
-  return WithState(
-      [](TLogState& s) {
-        s.WriteLock.Enter();
-        vcl::String r = s.FileNameStamp;
-        s.WriteLock.Leave();
-        return r;
-      },
-      kDefaultFileNameStamp);
+  return WithLockedState([](TLogState& s) { return s.FileNameStamp; }, kDefaultFileNameStamp);
 }
 
 vcl::TDateTime TQvLogSettings::StartTime() {

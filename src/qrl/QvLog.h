@@ -29,6 +29,7 @@
 
 #include "vcl/Format.h"
 #include "vcl/Object.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Types.h"
 
 namespace vcl {
@@ -287,12 +288,9 @@ class TQvCustomLog : public TQvMonitorLog {
 template <class T, class... Args>
 T* NewLog(Args&&... args) {
   T* log = new T(std::forward<Args>(args)...);
-  try {
-    log->AfterConstruction();
-  } catch (...) {
-    log->Free();
-    throw;
-  }
+  vcl::TScopeExit freeLog([&] { log->Free(); });
+  log->AfterConstruction();
+  freeLog.Dismiss();
   return log;
 }
 

@@ -9,6 +9,7 @@
 #include "qrl/QRLTimers.h"
 #include "vcl/Exceptions.h"
 #include "vcl/IniFiles.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
 
@@ -431,13 +432,8 @@ void TQvGDIHandlesLog::LogDifference(const std::function<void()>& AProc, vcl::St
     else
       WarningEvent(u"Number of gdi handles changed from %0:d to %1:d (%2:s)", {before, after, change});
   };
-  try {
-    AProc();
-  } catch (...) {
-    report();
-    throw;
-  }
-  report();
+  vcl::TScopeExit reportAfter([&] { report(); });
+  AProc();
 }
 
 // ---- CFxLog --------------------------------------------------------------------------------------
@@ -480,13 +476,8 @@ void CFxLog::WithLogProc(TQvCustomLog* ALog, vcl::StringView AMethodName, const 
     return;
   }
   Log(ALog, llEnter, AMethodName);
-  try {
-    AProc();
-  } catch (...) {
-    Log(ALog, llLeave, AMethodName);
-    throw;
-  }
-  Log(ALog, llLeave, AMethodName);
+  vcl::TScopeExit logLeave([&] { Log(ALog, llLeave, AMethodName); });
+  AProc();
 }
 
 // ---- the unit ------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "vcl/QuickSort.h"
 #include "vcl/Events.h"
 #include "vcl/Interface.h"
+#include "vcl/ScopeGuard.h"
 
 namespace qrl {
 
@@ -302,14 +303,9 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   Integer AddData(const vcl::String& AStr, const T& AData) override {
     const size_t p = fDatavalues.size();
     fDatavalues.push_back(AData);
-    Integer r;
-    try {
-      r = fItems->AddObject(AStr, Slot(p));
-    } catch (...) {
-      fDatavalues.pop_back();
-      throw;
-    }
-    if (Pos(r) != p) fDatavalues.pop_back();  // the list kept the string it already had
+    vcl::TScopeExit dropValue([&] { fDatavalues.pop_back(); });
+    const Integer r = fItems->AddObject(AStr, Slot(p));
+    if (Pos(r) == p) dropValue.Dismiss();  // else the list kept the string it already had
     return r;
   }
 
@@ -398,12 +394,9 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void InsertData(Integer AIndex, const vcl::String& AStr, const T& AData) override {
     const size_t p = fDatavalues.size();
     fDatavalues.push_back(AData);
-    try {
-      fItems->InsertObject(AIndex, AStr, Slot(p));
-    } catch (...) {
-      fDatavalues.pop_back();
-      throw;
-    }
+    vcl::TScopeExit dropValue([&] { fDatavalues.pop_back(); });
+    fItems->InsertObject(AIndex, AStr, Slot(p));
+    dropValue.Dismiss();
   }
 
   void Sort() override { fItems->Sort(); }
@@ -494,13 +487,8 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   template <class F>
   void UpdateBlock(F&& f) {
     fItems->BeginUpdate();
-    try {
-      f();
-    } catch (...) {
-      fItems->EndUpdate();
-      throw;
-    }
-    fItems->EndUpdate();
+    vcl::TScopeExit endUpdate([&] { fItems->EndUpdate(); });
+    f();
   }
 
   /// Lets the string list replace its lines, then gives every line a new empty value whose
@@ -580,13 +568,11 @@ class TQvThreadStrings : public vcl::TInterfacedObject, public IQvThreadStrings<
     return i;
   }
   vcl::IPtr<IQvStrings<T>> LockList() override {
-    fLock.Enter();
-    this->AddRef();
+    fLock.LockFor(this);
     return fInnerList;
   }
   void UnlockList() override {
-    VCL_ASSERT_MSG(fLock.Leave(), u"UnlockList without LockList");
-    this->Release();  // may destroy the wrapper: nothing follows
+    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
   }
   vcl::Boolean GetSorted() override { return fInnerList->GetSorted(); }
   void SetSorted(vcl::Boolean AValue) override { fInnerList->SetSorted(AValue); }

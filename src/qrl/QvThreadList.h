@@ -38,6 +38,21 @@ class TQvOwnedLock {
   }
   std::recursive_mutex& Mutex() { return FLock; }
 
+  /// LockList of a wrapper: takes the lock and a reference on `owner` for the caller; UnlockFor
+  /// gives both back.
+  template <class TOwner>
+  void LockFor(TOwner* owner) {
+    Enter();
+    owner->AddRef();
+  }
+  /// UnlockList of a wrapper: asserts that the calling thread holds the lock, leaves it and gives
+  /// back the reference, which may destroy `owner`: the caller does nothing after this.
+  template <class TOwner>
+  void UnlockFor(TOwner* owner) {
+    VCL_ASSERT_MSG(Leave(), u"UnlockList without LockList");
+    owner->Release();
+  }
+
   /// For destructors: when another thread holds the lock, reports message 65037 (the list's class
   /// and element type) through the assertion reporter and waits until the lock is free.
   void CheckFreeUnlocked(vcl::StringView AClassName, vcl::String (*ATypeName)()) noexcept {
@@ -92,13 +107,11 @@ class TQvThreadList : public vcl::TInterfacedObject, public IQvThreadList<T> {
     return fInnerList->Remove(Value);
   }
   vcl::IPtr<IQvList<T>> LockList() override {
-    fLock.Enter();
-    this->AddRef();
+    fLock.LockFor(this);
     return fInnerList;
   }
   void UnlockList() override {
-    VCL_ASSERT_MSG(fLock.Leave(), u"UnlockList without LockList");
-    this->Release();  // may destroy the wrapper: nothing follows
+    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
   }
 
  private:
@@ -131,13 +144,11 @@ class TQvThreadObjectList : public vcl::TInterfacedObject, public IQvThreadObjec
     return fInnerList->Remove(Value);
   }
   vcl::IPtr<IQvObjectList<T>> LockList() override {
-    fLock.Enter();
-    this->AddRef();
+    fLock.LockFor(this);
     return fInnerList;
   }
   void UnlockList() override {
-    VCL_ASSERT_MSG(fLock.Leave(), u"UnlockList without LockList");
-    this->Release();
+    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
   }
 
  private:

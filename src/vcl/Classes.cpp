@@ -10,6 +10,7 @@
 #include "vcl/AnsiString.h"
 #include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -43,14 +44,9 @@ void TStrings::Put(Integer Index, StringView S) {
   TObject* obj = GetObject(Index);
   const String copy(S);  // S may view the line being deleted
   BeginUpdate();
-  try {
-    Delete(Index);
-    InsertObject(Index, copy, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  Delete(Index);
+  InsertObject(Index, copy, obj);
 }
 
 void TStrings::PutObject(Integer, TObject*) {}
@@ -85,62 +81,42 @@ TStrings& TStrings::AddPair(StringView Name, StringView Value, TObject* AObject)
 
 void TStrings::AddStrings(const TStrings& Strings) {
   BeginUpdate();
-  try {
-    const Integer n = Strings.GetCount();  // a list added to itself adds its original lines once
-    for (Integer i = 0; i < n; ++i) AddObject(Strings.Get(i), Strings.GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  const Integer n = Strings.GetCount();  // a list added to itself adds its original lines once
+  for (Integer i = 0; i < n; ++i) AddObject(Strings.Get(i), Strings.GetObject(i));
 }
 
 void TStrings::AddStrings(const std::vector<String>& Strings) {
   BeginUpdate();
-  try {
-    for (const String& s : Strings) Add(s);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  for (const String& s : Strings) Add(s);
 }
 
 void TStrings::Assign(const TStrings& Source) {
   if (&Source == this) return;
   BeginUpdate();
-  try {
-    Clear();
-    FDefaultEncoding = Source.FDefaultEncoding;
-    FLineBreak = Source.FLineBreak;
-    FDelimiter = Source.FDelimiter;
-    FQuoteChar = Source.FQuoteChar;
-    FNameValueSeparator = Source.FNameValueSeparator;
-    FStrictDelimiter = Source.FStrictDelimiter;
-    FTrailingLineBreak = Source.FTrailingLineBreak;
-    FWriteBOM = Source.FWriteBOM;
-    AddStrings(Source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  Clear();
+  FDefaultEncoding = Source.FDefaultEncoding;
+  FLineBreak = Source.FLineBreak;
+  FDelimiter = Source.FDelimiter;
+  FQuoteChar = Source.FQuoteChar;
+  FNameValueSeparator = Source.FNameValueSeparator;
+  FStrictDelimiter = Source.FStrictDelimiter;
+  FTrailingLineBreak = Source.FTrailingLineBreak;
+  FWriteBOM = Source.FWriteBOM;
+  AddStrings(Source);
 }
 
 void TStrings::Exchange(Integer Index1, Integer Index2) {
   BeginUpdate();
-  try {
-    TObject* obj = GetObject(Index1);
-    const String s = Get(Index1);
-    Put(Index1, Get(Index2));
-    PutObject(Index1, GetObject(Index2));
-    Put(Index2, s);
-    PutObject(Index2, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  TObject* obj = GetObject(Index1);
+  const String s = Get(Index1);
+  Put(Index1, Get(Index2));
+  PutObject(Index1, GetObject(Index2));
+  Put(Index2, s);
+  PutObject(Index2, obj);
 }
 
 void TStrings::InsertObject(Integer Index, StringView S, TObject* AObject) {
@@ -151,17 +127,12 @@ void TStrings::InsertObject(Integer Index, StringView S, TObject* AObject) {
 void TStrings::Move(Integer CurIndex, Integer NewIndex) {
   if (CurIndex == NewIndex) return;
   BeginUpdate();
-  try {
-    const String s = Get(CurIndex);
-    TObject* obj = GetObject(CurIndex);
-    PutObject(CurIndex, nullptr);  // an owning list must not free the object being moved
-    Delete(CurIndex);
-    InsertObject(NewIndex, s, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  const String s = Get(CurIndex);
+  TObject* obj = GetObject(CurIndex);
+  PutObject(CurIndex, nullptr);  // an owning list must not free the object being moved
+  Delete(CurIndex);
+  InsertObject(NewIndex, s, obj);
 }
 
 bool TStrings::Equals(const TStrings& Strings) const {
@@ -284,36 +255,31 @@ String TStrings::GetTextStr() const {
 
 void TStrings::SetTextStr(StringView Value) {
   BeginUpdate();
-  try {
-    Clear();
-    const size_t n = Value.size();
-    size_t p = 0;
-    if (FLineBreak == sLineBreak) {
-      while (p < n) {
-        const size_t start = p;
-        while (p < n && Value[p] != u'\r' && Value[p] != u'\n') ++p;
-        Add(Value.substr(start, p - start));
-        if (p < n && Value[p] == u'\r') ++p;
-        if (p < n && Value[p] == u'\n') ++p;
-      }
-    } else if (FLineBreak.empty()) {
-      if (n > 0) Add(Value);
-    } else {
-      while (p < n) {
-        const size_t q = Value.find(FLineBreak, p);
-        if (q == StringView::npos) {
-          Add(Value.substr(p));
-          break;
-        }
-        Add(Value.substr(p, q - p));
-        p = q + FLineBreak.size();
-      }
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  Clear();
+  const size_t n = Value.size();
+  size_t p = 0;
+  if (FLineBreak == sLineBreak) {
+    while (p < n) {
+      const size_t start = p;
+      while (p < n && Value[p] != u'\r' && Value[p] != u'\n') ++p;
+      Add(Value.substr(start, p - start));
+      if (p < n && Value[p] == u'\r') ++p;
+      if (p < n && Value[p] == u'\n') ++p;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  } else if (FLineBreak.empty()) {
+    if (n > 0) Add(Value);
+  } else {
+    while (p < n) {
+      const size_t q = Value.find(FLineBreak, p);
+      if (q == StringView::npos) {
+        Add(Value.substr(p));
+        break;
+      }
+      Add(Value.substr(p, q - p));
+      p = q + FLineBreak.size();
+    }
   }
-  EndUpdate();
 }
 
 String TStrings::CommaText() const {
@@ -324,15 +290,10 @@ String TStrings::CommaText() const {
   self->FDelimiter = u',';
   self->FQuoteChar = u'"';
   self->FStrictDelimiter = false;
-  String r;
-  try {
-    r = DelimitedText();
-  } catch (...) {
+  vcl::TScopeExit restoreSettings([&] {
     self->FDelimiter = d, self->FQuoteChar = q, self->FStrictDelimiter = strict;
-    throw;
-  }
-  self->FDelimiter = d, self->FQuoteChar = q, self->FStrictDelimiter = strict;
-  return r;
+  });
+  return DelimitedText();
 }
 
 void TStrings::SetCommaText(StringView Value) {
@@ -341,13 +302,8 @@ void TStrings::SetCommaText(StringView Value) {
   FDelimiter = u',';
   FQuoteChar = u'"';
   FStrictDelimiter = false;
-  try {
-    SetDelimitedText(Value);
-  } catch (...) {
-    FDelimiter = d, FQuoteChar = q, FStrictDelimiter = strict;
-    throw;
-  }
-  FDelimiter = d, FQuoteChar = q, FStrictDelimiter = strict;
+  vcl::TScopeExit restoreSettings([&] { FDelimiter = d, FQuoteChar = q, FStrictDelimiter = strict; });
+  SetDelimitedText(Value);
 }
 
 String TStrings::DelimitedText() const {
@@ -374,52 +330,47 @@ String TStrings::DelimitedText() const {
 
 void TStrings::SetDelimitedText(StringView Value) {
   BeginUpdate();
-  try {
-    Clear();
-    const size_t n = Value.size();
-    size_t p = 0;
-    auto skipBlanks = [&] {
-      if (!FStrictDelimiter)
-        while (p < n && (IsBlankChar(Value[p]) || Value[p] == 0)) ++p;
-    };
-    skipBlanks();
-    while (p < n) {
-      String s;
-      if (Value[p] == FQuoteChar && FQuoteChar != 0) {
-        // A quoted field: up to the closing quote; a doubled quote stands for one; an unclosed
-        // field runs to the end.
-        ++p;
-        while (p < n) {
-          if (Value[p] == FQuoteChar) {
-            if (p + 1 < n && Value[p + 1] == FQuoteChar) {
-              s.push_back(FQuoteChar);
-              p += 2;
-              continue;
-            }
-            ++p;
-            break;
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  Clear();
+  const size_t n = Value.size();
+  size_t p = 0;
+  auto skipBlanks = [&] {
+    if (!FStrictDelimiter)
+      while (p < n && (IsBlankChar(Value[p]) || Value[p] == 0)) ++p;
+  };
+  skipBlanks();
+  while (p < n) {
+    String s;
+    if (Value[p] == FQuoteChar && FQuoteChar != 0) {
+      // A quoted field: up to the closing quote; a doubled quote stands for one; an unclosed
+      // field runs to the end.
+      ++p;
+      while (p < n) {
+        if (Value[p] == FQuoteChar) {
+          if (p + 1 < n && Value[p + 1] == FQuoteChar) {
+            s.push_back(FQuoteChar);
+            p += 2;
+            continue;
           }
-          s.push_back(Value[p++]);
-        }
-      } else {
-        const size_t start = p;
-        while (p < n && Value[p] != FDelimiter && (FStrictDelimiter || (Value[p] > u' '))) ++p;
-        s.assign(Value.substr(start, p - start));
-      }
-      Add(s);
-      skipBlanks();
-      if (p < n && Value[p] == FDelimiter) {
-        if (p + 1 == n) Add(String());
-        do {
           ++p;
-        } while (!FStrictDelimiter && p < n && (IsBlankChar(Value[p]) || Value[p] == 0));
+          break;
+        }
+        s.push_back(Value[p++]);
       }
+    } else {
+      const size_t start = p;
+      while (p < n && Value[p] != FDelimiter && (FStrictDelimiter || (Value[p] > u' '))) ++p;
+      s.assign(Value.substr(start, p - start));
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(s);
+    skipBlanks();
+    if (p < n && Value[p] == FDelimiter) {
+      if (p + 1 == n) Add(String());
+      do {
+        ++p;
+      } while (!FStrictDelimiter && p < n && (IsBlankChar(Value[p]) || Value[p] == 0));
+    }
   }
-  EndUpdate();
 }
 
 // ---- loading and saving ----
@@ -456,15 +407,10 @@ void TStrings::LoadFromStream(TStream& Stream, const TEncoding* AEncoding) {
   }
   const String text = enc->GetString(buffer.data() + skip, buffer.size() - skip);
   BeginUpdate();
-  try {
-    SetTextStr(text);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  SetTextStr(text);
   FWriteBOM = skip > 0;
   FEncoding = enc;
-  EndUpdate();
 }
 
 void TStrings::LoadFromFile(StringView FileName, const TEncoding* AEncoding) {
@@ -580,18 +526,13 @@ void TStringList::Assign(const TStrings& Source) {
   if (auto* src = dynamic_cast<const TStringList*>(&Source)) {
     // Take the order rules first, so that the lines arrive as the source holds them.
     BeginUpdate();
-    try {
-      Clear();
-      FSorted = false;
-      TStrings::Assign(Source);
-      FCaseSensitive = src->FCaseSensitive;
-      FDuplicates = src->FDuplicates;
-      FSorted = src->FSorted;
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+    Clear();
+    FSorted = false;
+    TStrings::Assign(Source);
+    FCaseSensitive = src->FCaseSensitive;
+    FDuplicates = src->FDuplicates;
+    FSorted = src->FSorted;
     return;
   }
   TStrings::Assign(Source);

@@ -227,6 +227,15 @@ class TBigEndianUnicodeEncoding : public TUnicodeEncoding {
   void Decode(const uint8_t* bytes, size_t count, String& out) const override;
 };
 
+/// The character table of a single-byte page whose bytes 00-7F are US-ASCII and whose bytes 80-FF
+/// are `upper`.
+constexpr std::array<Char, 256> AsciiCodePageTable(const std::array<Char, 128>& upper) {
+  std::array<Char, 256> table{};
+  for (size_t b = 0; b < 0x80; ++b) table[b] = static_cast<Char>(b);
+  for (size_t i = 0; i < 0x80; ++i) table[0x80 + i] = upper[i];
+  return table;
+}
+
 /// The built-in character table of a single-byte page (1250, 852, 28592, 20127), null for others.
 const std::array<Char, 256>* BuiltInCodePageTable(Integer codePage);
 

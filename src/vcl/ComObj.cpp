@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 
 namespace vcl {
 
@@ -80,11 +81,10 @@ IPtr<IInterface> TComObjectFactory::CreateComObject(IInterface* AController) {
   }
   object->FFactory = this;
   object->FController = AController;
-  try {
+  {
+    TScopeExit destroy([&] { delete object; });
     object->AfterConstruction();
-  } catch (...) {
-    delete object;
-    throw;
+    destroy.Dismiss();
   }
   void* identity = nullptr;
   object->ObjQueryInterface(IInterface::IID, &identity);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 
 namespace vcl {
 
@@ -101,15 +102,11 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner != this) return;
-  try {
-    Notification(AComponent, opRemove);
-  } catch (...) {
+  vcl::TScopeExit detach([&] {
     Erase(FComponents, AComponent);
     AComponent->FOwner = nullptr;
-    throw;
-  }
-  Erase(FComponents, AComponent);
-  AComponent->FOwner = nullptr;
+  });
+  Notification(AComponent, opRemove);
 }
 
 void TComponent::DestroyComponents() noexcept {

@@ -33,6 +33,7 @@
 #include "vcl/Exceptions.h"
 #include "vcl/Guid.h"
 #include "vcl/Object.h"
+#include "vcl/ScopeGuard.h"
 
 namespace vcl {
 
@@ -178,12 +179,9 @@ class TInterfacedObject : public TObject, public virtual IInterface {
 template <class T, class... Args>
 IPtr<T> New(Args&&... args) {
   T* p = new T(std::forward<Args>(args)...);
-  try {
-    p->AfterConstruction();
-  } catch (...) {
-    delete p;
-    throw;
-  }
+  TScopeExit destroy([&] { delete p; });
+  p->AfterConstruction();
+  destroy.Dismiss();
   return IPtr<T>(p);
 }
 

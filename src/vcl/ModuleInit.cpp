@@ -5,37 +5,25 @@
 #include <mutex>
 #include <vector>
 
+#include "vcl/ScopeGuard.h"
+
 namespace vcl {
 
 TModuleUnits::TModuleUnits(std::span<const TUnitEntry> units) : FUnits(units.begin(), units.end()) {}
 
 TModuleUnits::~TModuleUnits() = default;
 
-namespace {
-/// Sets a flag for the length of a run.
-class TRunGuard {
- public:
-  explicit TRunGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TRunGuard() { FFlag = false; }
-
- private:
-  bool& FFlag;
-};
-}  // namespace
-
 void TModuleUnits::RunInitializations() {
   std::lock_guard lock(FLock);
   if (FRunning) return;
-  TRunGuard running(FRunning);
+  FRunning = true;
+  TScopeExit running([this] { FRunning = false; });
   while (FInitialized < FUnits.size()) {
     const TUnitEntry& unit = FUnits[FInitialized];
-    try {
-      if (unit.Initialization) unit.Initialization();
-    } catch (...) {
-      const std::exception_ptr failure = std::current_exception();
-      FinalizeAll();  // what the earlier units set up goes away again; their own failures are dropped
-      std::rethrow_exception(failure);
-    }
+    // On failure what the earlier units set up goes away again; their own failures are dropped.
+    TScopeExit finalizeEarlier([this] { FinalizeAll(); });
+    if (unit.Initialization) unit.Initialization();
+    finalizeEarlier.Dismiss();
     ++FInitialized;
   }
 }
@@ -43,7 +31,8 @@ void TModuleUnits::RunInitializations() {
 void TModuleUnits::RunFinalizations() {
   std::lock_guard lock(FLock);
   if (FRunning) return;
-  TRunGuard running(FRunning);
+  FRunning = true;
+  TScopeExit running([this] { FRunning = false; });
   if (std::exception_ptr first = FinalizeAll()) std::rethrow_exception(first);
 }
 

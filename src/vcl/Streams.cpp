@@ -18,6 +18,7 @@
 #include "os/sys/SysProcess.h"
 #include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
+#include "os/sys/SysReplacingFile.h"
 #include "vcl/SysError.h"
 #include "vcl/Utf.h"
 
@@ -201,40 +202,13 @@ void TCustomMemoryStream::SaveToFile(const String& FileName) {
   if (exists && old.IsDirectory) throw createError(EISDIR);
   if (exists && WriteDenied(old.Device, old.Inode)) throw createError(EBUSY);
 
-  // A fresh name beside the target, so that the rename stays within one file system.
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  int openError = 0;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".~" + std::to_string(os::sys::ProcessId()) + "." + std::to_string(counter.fetch_add(1)) +
-           ".tmp";
-    openError = os::sys::OpenFile(temp.c_str(), os::sys::ofWrite | os::sys::ofCreate | os::sys::ofExclusive,
-                                  0666, fd);
-    if (openError != 0 && openError != EEXIST) break;
-  }
-  if (fd < 0) throw createError(openError);
-
-  bool written = false;
-  try {
-    if (exists) os::sys::SetFilePermissions(fd, old.Permissions);
-    THandleStream out(fd);
-    SaveToStream(out);
-    if (os::sys::SyncFile(fd) != 0) throw EWriteError(u"Stream write error");
-    written = true;
-  } catch (...) {
-    CloseFd(fd);
-    os::sys::DeleteFile(temp.c_str());
-    throw;
-  }
-  if (CloseFd(fd) != 0 && written) {
-    os::sys::DeleteFile(temp.c_str());
-    throw EWriteError(u"Stream write error");
-  }
-  if (const int err = os::sys::RenameFile(temp.c_str(), target.c_str())) {
-    os::sys::DeleteFile(temp.c_str());
-    throw createError(err);
-  }
+  TReplacingFile file;
+  if (const int err = file.Create(target, 0666)) throw createError(err);
+  if (exists) os::sys::SetFilePermissions(file.Handle(), old.Permissions);
+  THandleStream out(file.Handle());
+  SaveToStream(out);
+  if (file.Close(true) != 0) throw EWriteError(u"Stream write error");
+  if (const int err = file.Install(true)) throw createError(err);
 }
 
 // ---- TMemoryStream -----------------------------------------------------------------------------

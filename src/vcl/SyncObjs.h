@@ -1,10 +1,19 @@
 // The class library's synchronisation objects: the re-entrant critical section, the multi-reader
 // single-writer synchroniser, events and Sleep.
 //
+// A critical section is held for a scope by the standard lock guards, the synchroniser by
+// TReadLock and TWriteLock:
+//
 //   vcl::TCriticalSection lock;
-//   lock.Enter();
-//   try { ... } catch (...) { lock.Leave(); throw; }
-//   lock.Leave();
+//   {
+//     std::lock_guard guard(lock);
+//     ...
+//   }
+//   vcl::TMREWSync sync;
+//   {
+//     vcl::TReadLock reading(sync);
+//     ...
+//   }
 //
 // None of these objects may be destroyed while a thread holds or waits for it.
 #pragma once
@@ -45,6 +54,11 @@ class TCriticalSection : public TObject {
   void Acquire() { Enter(); }
   void Release() { Leave(); }
 
+  /// The standard Lockable names, so that std::lock_guard and std::scoped_lock hold the section.
+  void lock() { Enter(); }
+  void unlock() { Leave(); }
+  bool try_lock() { return TryEnter(); }
+
  private:
   std::recursive_mutex FLock;
 };
@@ -83,6 +97,31 @@ class TMultiReadExclusiveWriteSynchronizer : public TObject {
 };
 
 using TMREWSync = TMultiReadExclusiveWriteSynchronizer;
+
+/// Holds a read lock of a synchroniser for the guard's scope (BeginRead now, EndRead at the end).
+class [[nodiscard]] TReadLock {
+ public:
+  explicit TReadLock(TMultiReadExclusiveWriteSynchronizer& Sync) : FSync(Sync) { FSync.BeginRead(); }
+  ~TReadLock() { FSync.EndRead(); }
+  TReadLock(const TReadLock&) = delete;
+  TReadLock& operator=(const TReadLock&) = delete;
+
+ private:
+  TMultiReadExclusiveWriteSynchronizer& FSync;
+};
+
+/// Holds the write lock of a synchroniser for the guard's scope (BeginWrite now, EndWrite at the
+/// end).
+class [[nodiscard]] TWriteLock {
+ public:
+  explicit TWriteLock(TMultiReadExclusiveWriteSynchronizer& Sync) : FSync(Sync) { FSync.BeginWrite(); }
+  ~TWriteLock() { FSync.EndWrite(); }
+  TWriteLock(const TWriteLock&) = delete;
+  TWriteLock& operator=(const TWriteLock&) = delete;
+
+ private:
+  TMultiReadExclusiveWriteSynchronizer& FSync;
+};
 
 /// An event object: signalled or not; a manual-reset event stays signalled until ResetEvent, an
 /// automatic one lets exactly one waiter through and resets itself.

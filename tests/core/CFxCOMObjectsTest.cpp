@@ -3,6 +3,7 @@
 
 #include "core/QRLProperty.h"
 #include "qrl/QRLObjects.h"
+#include "vcl/ComObjDoubles.h"
 
 namespace {
 
@@ -37,16 +38,7 @@ class TNoInstance : public vcl::TInterfacedObject, public IProbe {
   int Value() override { return 3; }
 };
 
-class TOuter : public vcl::TInterfacedObject {
-  VCL_CLASS(TOuter, vcl::TInterfacedObject)
- public:
-  explicit TOuter(vcl::TComObjectFactory& factory) { fInner = factory.CreateComObject(static_cast<IInterface*>(this)); }
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-    if (vcl::TInterfacedObject::QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
-    return fInner->QueryInterface(iid, obj);
-  }
-  IPtr<IInterface> fInner;
-};
+using TOuter = vcltest::TAggregatingOuter;
 
 TEST(CFxCOMObjects, Interface2InstanceFindsTheCOMObject) {
   vcl::TComObjectFactory factory(TComProbe::StaticClass(), vcl::GuidOf("{A3C5E7F9-1B2D-4E6F-8A9B-0C1D2E3F4A10}"));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/DateTestSupport.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Utf.h"
@@ -17,27 +18,11 @@ namespace {
 
 std::string U8(const String& s) { return StringToUtf8(s); }
 
-std::string Iso(TDateTime v) {
-  Word y, m, d, h, n, s, ms;
-  DecodeDateTime(v, y, m, d, h, n, s, ms);
-  char buf[64];
-  snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", y, m, d, h, n, s, ms);
-  return buf;
-}
+using vcltest::DT;
+using vcltest::FixedNow;
+using vcltest::Iso;
 
 std::string Day(TDateTime v) { return Iso(v).substr(0, 10); }
-
-TDateTime DT(Word y, Word m, Word d, Word h = 0, Word n = 0) {
-  return vcl::EncodeDate(y, m, d) + EncodeTime(h, n, 0, 0);
-}
-
-class FixedNow {
- public:
-  explicit FixedNow(TDateTime now) {
-    SetNowProvider([now] { return now; });
-  }
-  ~FixedNow() { SetNowProvider({}); }
-};
 
 // ---------------------------------------------------------------------------------------------
 // Numbers

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "QvErrorCode.h"
 #include "core/Params.h"
 #include "core/QvError.h"
 #include "qrl/VariantARC.h"
@@ -29,14 +30,7 @@ class TToken : public vcl::TInterfacedObject {
   VCL_CLASS(TToken, vcl::TInterfacedObject)
 };
 
-int QvCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const QvError& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
+using coretest::QvCode;
 
 class ObjectParameter : public ::testing::Test {
  protected:

@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "QvErrorCode.h"
 #include "core/Params.h"
 #include "core/QvError.h"
 #include "vcl/Exceptions.h"
+#include "vcl/HexBytes.h"
 #include "vcl/Streams.h"
 #include "vcl/Utf.h"
 
@@ -19,46 +21,10 @@ using namespace core;
 using vcl::String;
 using vcl::TBytes;
 
-TBytes Hex(const char* text) {
-  TBytes out;
-  unsigned v = 0;
-  int digits = 0;
-  for (const char* p = text; *p; ++p) {
-    const char c = *p;
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (d < 0) continue;
-    v = v * 16 + static_cast<unsigned>(d);
-    if (++digits == 2) {
-      out.push_back(static_cast<uint8_t>(v));
-      v = 0;
-      digits = 0;
-    }
-  }
-  return out;
-}
+using vcltest::Hex;
+using vcltest::ToHex;
 
-std::string ToHex(const TBytes& b) {
-  std::string s;
-  char buf[4];
-  for (uint8_t x : b) {
-    std::snprintf(buf, sizeof buf, "%02X ", x);
-    s += buf;
-  }
-  if (!s.empty()) s.pop_back();
-  return s;
-}
-
-int QvCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const QvError& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
+using coretest::QvCode;
 
 TBytes StreamBytes(vcl::TMemoryStream& m) {
   const auto* p = static_cast<const uint8_t*>(m.Memory());

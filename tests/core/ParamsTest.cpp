@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "QvErrorCode.h"
 #include "core/QvError.h"
 #include "qrl/QRLGuid.h"
 #include "vcl/Classes.h"
@@ -18,15 +19,7 @@ using namespace core;
 using vcl::Currency;
 using vcl::String;
 
-/// Runs f and returns the QvError code it raised; -1 when it raised none.
-int QvCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const QvError& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
+using coretest::QvCode;
 
 class TNotAParam : public TQvPersistent {
   VCL_CLASS(TNotAParam, TQvPersistent)

@@ -11,6 +11,7 @@
 #include "PersistentFixture.h"
 #include "qrl/QRLStream.h"
 #include "qrl/QRLZLib.h"
+#include "vcl/HexBytes.h"
 #include "vcl/Utf.h"
 
 using namespace vcl;
@@ -19,25 +20,8 @@ using namespace persistent_fixture;
 
 namespace {
 
-TBytes Hex(const std::string& text) {
-  TBytes out;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') { ++i; continue; }
-    out.push_back(static_cast<Byte>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
-
-std::string ToHex(const TBytes& b) {
-  std::string s;
-  char buf[4];
-  for (size_t i = 0; i < b.size(); ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", b[i]);
-    s += buf;
-  }
-  return s;
-}
+using vcltest::Hex;
+using vcltest::ToHex;
 
 template <class F>
 TBytes Written(F&& write) {

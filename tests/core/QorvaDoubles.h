@@ -11,41 +11,8 @@ namespace qorvatest {
 
 using namespace core;
 
-/// A context: Clone gives a new context of the same kind and records the level; the clone keeps
-/// the class identifier set through IQvContextInternal.
-class TContextDouble : public vcl::TInterfacedObject, public IQvContext, public IQvContextInternal {
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvContext, IQvContextInternal)
- public:
-  std::vector<TQvContextLevel> fClonedAt;
-  vcl::TGUID fClassId{};
-  bool fCloneGivesNothing = false;
-  bool fCloneLacksInternal = false;
-  vcl::IPtr<IQvCentralCache> fCentral;
-  vcl::IPtr<IQvCompanyCache> fCompany;
-
-  vcl::IPtr<IQvContext> Clone(TQvContextLevel ALevel) override;
-  vcl::IPtr<IQvCentralCache> GetCentralCache() override { return fCentral; }
-  vcl::IPtr<IQvCompanyCache> GetCompanyCache() override { return fCompany; }
-  vcl::TGUID GetClassId() override { return fClassId; }
-  void SetClassId(const vcl::TGUID& AClassId) override { fClassId = AClassId; }
-  vcl::IPtr<IQvRunEnvironment> GetRunEnvironment() override { return {}; }
-  vcl::TGUID GetConnection() override { return {}; }
-  vcl::String GetConnectionName() override { return {}; }
-  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return {}; }
-  bool IsLogged() override { return {}; }
-  vcl::IPtr<IQvContextualObject> CreateContextualObject(const vcl::TGUID& AClassId) override { return {}; }
-  void ConnectOn(const vcl::TGUID& AConnection, const vcl::String& APassphrase) override {}
-  void LogOn(const vcl::String& AUsername, const vcl::String& APassword, TQvInteractiveLogin AInteractive) override {}
-  qrl::TQALVerification LogOnJWT(const vcl::String& AJWT) override { return {}; }
-  TJWTAccessData NewJWTAccess(const vcl::IPtr<IQvJWTSetting>& AJWTSetting) override { return {}; }
-  bool IsCompatibleWith(const vcl::IPtr<IQvContext>& AContext) override { return {}; }
-  vcl::Integer SQLExecute(const vcl::String& ASQL, const TQvParameters* AInputParams) override { return {}; }
-  void SQLSelect(const vcl::String& ASQL, vcl::TStrings* AResult, const TQvParameters* AInputParams) override {}
-  void SQLSelect(const vcl::String& ASQL, vcl::TDataSet* AResult, const TQvParameters* AInputParams) override {}
-  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return {}; }
-};
-
-/// A context that knows nothing of IQvContextInternal.
+/// A context that knows nothing of IQvContextInternal: every operation answers the empty value of
+/// its type; Clone gives a new plain context.
 class TPlainContextDouble : public vcl::TInterfacedObject, public IQvContext {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvContext)
  public:
@@ -67,6 +34,25 @@ class TPlainContextDouble : public vcl::TInterfacedObject, public IQvContext {
   void SQLSelect(const vcl::String& ASQL, vcl::TStrings* AResult, const TQvParameters* AInputParams) override {}
   void SQLSelect(const vcl::String& ASQL, vcl::TDataSet* AResult, const TQvParameters* AInputParams) override {}
   vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return {}; }
+};
+
+/// A context: Clone gives a new context of the same kind and records the level; the clone keeps
+/// the class identifier set through IQvContextInternal.
+class TContextDouble : public TPlainContextDouble, public IQvContextInternal {
+  VCL_INTERFACES(TPlainContextDouble, IQvContextInternal)
+ public:
+  std::vector<TQvContextLevel> fClonedAt;
+  vcl::TGUID fClassId{};
+  bool fCloneGivesNothing = false;
+  bool fCloneLacksInternal = false;
+  vcl::IPtr<IQvCentralCache> fCentral;
+  vcl::IPtr<IQvCompanyCache> fCompany;
+
+  vcl::IPtr<IQvContext> Clone(TQvContextLevel ALevel) override;
+  vcl::IPtr<IQvCentralCache> GetCentralCache() override { return fCentral; }
+  vcl::IPtr<IQvCompanyCache> GetCompanyCache() override { return fCompany; }
+  vcl::TGUID GetClassId() override { return fClassId; }
+  void SetClassId(const vcl::TGUID& AClassId) override { fClassId = AClassId; }
 };
 
 inline vcl::IPtr<IQvContext> TContextDouble::Clone(TQvContextLevel ALevel) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ContainerFixture.h"
 #include "qrl/QRLGuid.h"
 
 namespace {
@@ -12,24 +13,8 @@ namespace {
 using data::IQvStringListPtr;
 using data::TQvStringList;
 using vcl::String;
-
-std::vector<String> Items(const IQvStringListPtr& l) {
-  std::vector<String> out;
-  for (vcl::Integer i = 0; i < l->GetCount(); ++i) out.push_back(l->GetItem(i));
-  return out;
-}
-
-class ContainersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    data::InitializeMarshalUnit();
-    data::InitializeContainersUnit();
-  }
-  void TearDown() override {
-    data::FinalizeContainersUnit();
-    data::FinalizeMarshalUnit();
-  }
-};
+using datatest::Items;
+using ContainersTest = datatest::ContainerUnitsTest;
 
 TEST_F(ContainersTest, TheMarshalKnowsEveryClassByItsClassID) {
   for (const char16_t* id : {u"StringList", u"GUIDList", u"PointerList", u"IntegerList", u"InterfaceList",

@@ -5,17 +5,16 @@
 
 #include <vector>
 
+#include "ContainerFixture.h"
+
 namespace {
 
 using data::IQvIntegerListPtr;
 using data::TQvIntegerList;
 using vcl::Integer;
-
-std::vector<Integer> Items(const IQvIntegerListPtr& l) {
-  std::vector<Integer> out;
-  for (Integer i = 0; i < l->GetCount(); ++i) out.push_back(l->GetItem(i));
-  return out;
-}
+using datatest::Items;
+using datatest::Probe;
+using PointerListsTest = datatest::ContainerUnitsTest;
 
 IQvIntegerListPtr Sorted(std::initializer_list<Integer> values, vcl::TDuplicates dup = vcl::dupAccept) {
   IQvIntegerListPtr l = TQvIntegerList::New();
@@ -24,31 +23,6 @@ IQvIntegerListPtr Sorted(std::initializer_list<Integer> values, vcl::TDuplicates
   for (Integer v : values) l->Add(v);
   return l;
 }
-
-/// Counts its own destruction.
-class TProbe : public vcl::TInterfacedObject {
-  VCL_CLASS(TProbe, vcl::TInterfacedObject)
- public:
-  explicit TProbe(int* destroyed) : fDestroyed(destroyed) {}
-  ~TProbe() override { ++*fDestroyed; }
-
- private:
-  int* fDestroyed;
-};
-
-data::IQvInterfacePtr Probe(int* destroyed) { return vcl::New<TProbe>(destroyed); }
-
-class PointerListsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    data::InitializeMarshalUnit();
-    data::InitializeContainersUnit();
-  }
-  void TearDown() override {
-    data::FinalizeContainersUnit();
-    data::FinalizeMarshalUnit();
-  }
-};
 
 TEST_F(PointerListsTest, SortedAddFollowsTheDuplicateRule) {
   auto accept = Sorted({5, 3, 5});

@@ -5,12 +5,16 @@
 
 #include <vector>
 
+#include "ContainerFixture.h"
+
 namespace {
 
 using data::IQvInterfacePtr;
 using data::TQvPointerMap;
 using vcl::Integer;
 using vcl::String;
+using datatest::Probe;
+using PointerMapsTest = datatest::ContainerUnitsTest;
 
 void* P(intptr_t v) { return reinterpret_cast<void*>(v); }
 
@@ -20,36 +24,11 @@ std::vector<String> Keys(const vcl::IPtr<data::IQvCommonMap>& m) {
   return out;
 }
 
-/// Counts its own destruction.
-class TProbe : public vcl::TInterfacedObject {
-  VCL_CLASS(TProbe, vcl::TInterfacedObject)
- public:
-  explicit TProbe(int* destroyed) : fDestroyed(destroyed) {}
-  ~TProbe() override { ++*fDestroyed; }
-
- private:
-  int* fDestroyed;
-};
-
-IQvInterfacePtr Probe(int* destroyed) { return vcl::New<TProbe>(destroyed); }
-
 /// A map as a serialisable object (the map interfaces do not derive from it).
 template <class M>
 data::IQvSerializablePtr Ser(const vcl::IPtr<M>& AMap) {
   return AMap.template As<data::IQvSerializable>();
 }
-
-class PointerMapsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    data::InitializeMarshalUnit();
-    data::InitializeContainersUnit();
-  }
-  void TearDown() override {
-    data::FinalizeContainersUnit();
-    data::FinalizeMarshalUnit();
-  }
-};
 
 TEST_F(PointerMapsTest, LookUpsAddsAndRemovals) {
   auto map = TQvPointerMap::New();

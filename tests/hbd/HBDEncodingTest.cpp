@@ -9,6 +9,7 @@
 #include "qrl/QRLEncoding.h"
 #include "vcl/Classes.h"
 #include "vcl/Exceptions.h"
+#include "vcl/HexBytes.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -18,11 +19,7 @@ using hbd::CFxHBDEncoding;
 using vcl::String;
 using vcl::TBytes;
 
-TBytes Hex(const std::string& hex) {
-  TBytes bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
+using vcltest::Hex;
 
 TBytes UTF16(const String& text) { return qrl::QRLEncoding::Convert(text, 1200); }
 

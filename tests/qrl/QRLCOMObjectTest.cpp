@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qrl/QRLObjects.h"
+#include "vcl/ComObjDoubles.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -189,17 +190,7 @@ TEST_F(QRLCOMObjectTest, FreeingAHeldObjectDirectlyDestroysItOnce) {
   EXPECT_EQ(gTally.destroyed, 1);
 }
 
-// An outer object aggregating a probe.
-class TOuter : public vcl::TInterfacedObject {
-  VCL_CLASS(TOuter, vcl::TInterfacedObject)
- public:
-  explicit TOuter(vcl::TComObjectFactory& factory) { fInner = factory.CreateComObject(static_cast<IInterface*>(this)); }
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-    if (vcl::TInterfacedObject::QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
-    return fInner->QueryInterface(iid, obj);
-  }
-  IPtr<IInterface> fInner;
-};
+using TOuter = vcltest::TAggregatingOuter;
 
 TEST_F(QRLCOMObjectTest, AggregatedObjectHoldsOnItsOwnCount) {
   IPtr<TOuter> outer = vcl::New<TOuter>(factory);

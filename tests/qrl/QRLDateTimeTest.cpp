@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "vcl/DateTestSupport.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Utf.h"
@@ -21,46 +22,11 @@ namespace {
 
 std::string U8(const String& s) { return StringToUtf8(s); }
 
-std::string Iso(TDateTime v) {
-  Word y, m, d, h, n, s, ms;
-  DecodeDateTime(v, y, m, d, h, n, s, ms);
-  char buf[64];
-  snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", y, m, d, h, n, s, ms);
-  return buf;
-}
-
-TDateTime DT(Word y, Word m, Word d, Word h = 0, Word n = 0, Word s = 0, Word ms = 0) {
-  return EncodeDate(y, m, d) + EncodeTime(h, n, s, ms);
-}
-
-// Fixes "now" (2026-03-15 10:00 unless told otherwise) and restores the system clock afterwards.
-class FixedNow {
- public:
-  explicit FixedNow(TDateTime now = DT(2026, 3, 15, 10)) {
-    SetNowProvider([now] { return now; });
-  }
-  ~FixedNow() { SetNowProvider({}); }
-};
-
+using vcltest::DT;
+using vcltest::FixedNow;
+using vcltest::Iso;
 // Central European zone rules for the tests that cross between local time and UTC.
-class CentralEuropeanZone : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* old = getenv("TZ")) FOld = old;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (FOld)
-      setenv("TZ", FOld->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> FOld;
-};
+using CentralEuropeanZone = vcltest::ZoneTest;
 
 // ---------------------------------------------------------------------------------------------
 // Reading a date by an explicit format
@@ -73,7 +39,7 @@ struct FmtRow {
 };
 
 TEST(CFxDateTime, TryStrToDateFmtReadsByPositionThenScansFreely) {
-  FixedNow now;  // 2026: two-digit years fall into 1966..2065
+  FixedNow now(DT(2026, 3, 15, 10));  // 2026: two-digit years fall into 1966..2065
   const FmtRow rows[] = {
       {u"DD.MM.YYYY", u"05.11.2023", true, "2023-11-05"},
       {u"DD.MM.YYYY", u"5.11.2023", true, "2023-11-05"},   // positional fails, scanned day first
@@ -118,7 +84,7 @@ TEST(CFxDateTime, EmptyTextIsTheNullDate) {
 }
 
 TEST(CFxDateTime, StrToDateFmtRaisesAndDefCutsTheDefaultToItsDay) {
-  FixedNow now;
+  FixedNow now(DT(2026, 3, 15, 10));
   EXPECT_EQ(Iso(CFxDateTime::StrToDateFmt(u"DD.MM.YYYY", u"05.11.2023")).substr(0, 10), "2023-11-05");
   try {
     CFxDateTime::StrToDateFmt(u"DD.MM.YYYY", u"xx");

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "qrl/QRLEncoding.h"
+#include "vcl/HexBytes.h"
+#include "vcl/TempDirFixture.h"
 #include "vcl/Utf.h"
 
 using namespace vcl;
@@ -16,15 +18,7 @@ using namespace qrl;
 
 namespace {
 
-TBytes Hex(const std::string& text) {
-  TBytes out;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') { ++i; continue; }
-    out.push_back(static_cast<Byte>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
+using vcltest::Hex;
 
 TBytes Counting(size_t n) {
   TBytes b(n);
@@ -229,17 +223,7 @@ TEST(TQRLMemoryStream, GrowthPositionsAndBytes) {
   EXPECT_TRUE(fromBytes.ToBytes().empty());
 }
 
-class QRLStreamFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qrlstream.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fDir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(fDir); }
-  String Path(const std::string& name) const { return Utf8ToString((fDir / name).string()); }
-  std::filesystem::path fDir;
-};
+using QRLStreamFiles = vcltest::TempDirTest;
 
 TEST_F(QRLStreamFiles, BytesToAndFromFiles) {
   const TBytes data = Counting(20000);
@@ -258,7 +242,7 @@ TEST_F(QRLStreamFiles, FileStreamCreatesAndOpens) {
     f.WriteBuffer("abc", 3);
   }
   struct stat st {};
-  ASSERT_EQ(::stat((fDir / "n.txt").c_str(), &st), 0);
+  ASSERT_EQ(::stat((FDir / "n.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u);
   {
     TQvFileStream f(Path("n.txt"), fmOpenRead | fmShareDenyWrite);

@@ -6,22 +6,14 @@
 #include <string>
 
 #include "qrl/QRLStream.h"
+#include "vcl/HexBytes.h"
 
 using namespace vcl;
 using namespace qrl;
 
 namespace {
 
-TBytes Hex(const std::string& text) {
-  TBytes out;
-  for (size_t i = 0; i + 1 < text.size() + 1;) {
-    if (i >= text.size()) break;
-    if (text[i] == ' ') { ++i; continue; }
-    out.push_back(static_cast<Byte>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
+using vcltest::Hex;
 
 TBytes Sample() {
   TBytes d(200000);

@@ -7,9 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "vcl/RaisedMessage.h"
 #include "vcl/Utf.h"
 
 namespace {
+
+using vcltest::MessageOf;
 
 using qrl::EApplicationContext;
 using qrl::EApplicationContextDependenceNotFound;
@@ -90,15 +93,6 @@ class AppContextTest : public ::testing::Test {
     IPtr<TRecAddIn> a = vcl::New<TRecAddIn>(name, &journal, std::move(required));
     In(c)->RegisterExtension(iid, IPtr<IInterface>(static_cast<IA*>(a.get())));
     return a;
-  }
-  template <class E>
-  static std::string MessageOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const E& e) {
-      return vcl::StringToUtf8(e.Message());
-    }
-    return "<nothing raised>";
   }
 };
 

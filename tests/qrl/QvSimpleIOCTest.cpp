@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "vcl/RaisedMessage.h"
 #include "vcl/Utf.h"
 
 namespace {
+
+using vcltest::MessageOf;
 
 using qrl::IQvSimpleIOC;
 using qrl::TIOCFunc;
@@ -45,15 +48,6 @@ class SimpleIOCTest : public ::testing::Test {
  protected:
   IPtr<IQvSimpleIOC> ioc = vcl::New<qrl::TQvSimpleIOC>();
 
-  template <class E>
-  static std::string MessageOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const E& e) {
-      return vcl::StringToUtf8(e.Message());
-    }
-    return "<nothing raised>";
-  }
 };
 
 TEST_F(SimpleIOCTest, ValidationOfNameAndFactory) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vcl/ComObjDoubles.h"
+
 namespace {
 
 using vcl::IInterface;
@@ -126,24 +128,7 @@ TEST_F(ComObjTest, ReleaseInsideTheDestructorDestroysOnce) {
   EXPECT_EQ(gTally.innerRelease, 0);
 }
 
-// An outer object that aggregates a probe: it answers for the probe's interfaces and keeps the
-// probe's identity.
-class TOuter : public vcl::TInterfacedObject {
-  VCL_CLASS(TOuter, vcl::TInterfacedObject)
- public:
-  explicit TOuter(vcl::TComObjectFactory& factory, int* destroyed) : fDestroyed(destroyed) {
-    fInner = factory.CreateComObject(static_cast<IInterface*>(this));
-  }
-  ~TOuter() override { ++*fDestroyed; }
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-    if (vcl::TInterfacedObject::QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
-    return fInner->QueryInterface(iid, obj);
-  }
-  IPtr<IInterface> fInner;
-
- private:
-  int* fDestroyed;
-};
+using TOuter = vcltest::TAggregatingOuter;
 
 TEST_F(ComObjTest, AggregatedObjectDelegatesToItsController) {
   int outerDestroyed = 0;

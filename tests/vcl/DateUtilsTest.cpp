@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "DateTestSupport.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Utf.h"
 
@@ -28,27 +29,9 @@ std::string ConvertErrorOf(Fn fn) {
   return "<none>";
 }
 
-// "yyyy-mm-dd hh:nn:ss.zzz" of a value, for readable comparisons.
-std::string Iso(TDateTime v) {
-  Word y, m, d, h, n, s, ms;
-  DecodeDateTime(v, y, m, d, h, n, s, ms);
-  char buf[64];
-  snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", y, m, d, h, n, s, ms);
-  return buf;
-}
-
-TDateTime DT(Word y, Word m, Word d, Word h = 0, Word n = 0, Word s = 0, Word ms = 0) {
-  return EncodeDate(y, m, d) + EncodeTime(h, n, s, ms);
-}
-
-// Fixes "now" for one test and restores the system clock afterwards.
-class FixedNow {
- public:
-  explicit FixedNow(TDateTime now) {
-    SetNowProvider([now] { return now; });
-  }
-  ~FixedNow() { SetNowProvider({}); }
-};
+using vcltest::DT;
+using vcltest::FixedNow;
+using vcltest::Iso;
 
 // ---------------------------------------------------------------------------------------------
 // Encoding and decoding
@@ -608,30 +591,7 @@ TEST(DateUtils, NowComesFromTheInstalledClock) {
 // ---------------------------------------------------------------------------------------------
 // Local time and UTC
 
-// Runs a test under a given TZ and restores the previous one.
-class DateUtilsZone : public ::testing::Test {
- protected:
-  void SetZone(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  void SetUp() override {
-    const char* old = getenv("TZ");
-    if (old) FOld = old;
-    // Central European rules, written out so no zone database is needed.
-    SetZone("CET-1CEST,M3.5.0,M10.5.0/3");
-  }
-  void TearDown() override {
-    if (FOld)
-      setenv("TZ", FOld->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> FOld;
-};
+using DateUtilsZone = vcltest::ZoneTest;
 
 struct ZoneRow {
   TDateTime local;

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "TempDirFixture.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysError.h"
 #include "vcl/Utf.h"
@@ -335,29 +336,7 @@ TEST(MemoryStream, SaveToStreamWritesAllWhateverThePosition) {
 
 // ---- handle and file streams -------------------------------------------------------------------
 
-class FileStreams : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vclstreams.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    FDir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(FDir); }
-
-  String Path(const std::string& name) const { return vcl::Utf8ToString((FDir / name).string()); }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(FDir / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void Put(const std::string& name, const std::string& text) const {
-    std::ofstream(FDir / name, std::ios::binary) << text;
-  }
-  size_t EntryCount() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(FDir), {}));
-  }
-
-  std::filesystem::path FDir;
-};
+using FileStreams = vcltest::TempDirTest;
 
 TEST_F(FileStreams, CreateWriteReopenRead) {
   {

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "vcl/Exceptions.h"
@@ -146,6 +148,61 @@ TEST(MultiReadExclusiveWrite, UnbalancedEndsRaise) {
   sync.BeginWrite();
   EXPECT_THROW(OnOtherThread([&] { sync.EndWrite(); }), vcl::EInvalidOperation);
   sync.EndWrite();
+}
+
+// The guards give the lock back however the scope ends.
+TEST(LockGuards, ReleaseWhenTheScopeFails) {
+  vcl::TCriticalSection cs;
+  vcl::TMultiReadExclusiveWriteSynchronizer sync;
+  auto fail = [](auto& guarded) {
+    try {
+      std::lock_guard guard(guarded);
+      throw std::runtime_error("body");
+    } catch (const std::runtime_error&) {
+    }
+  };
+  fail(cs);
+  EXPECT_TRUE(OnOtherThread([&] {
+    const bool got = cs.TryEnter();
+    if (got) cs.Leave();
+    return got;
+  }));
+  EXPECT_THROW(
+      {
+        vcl::TWriteLock writing(sync);
+        throw std::runtime_error("body");
+      },
+      std::runtime_error);
+  EXPECT_THROW(
+      {
+        vcl::TReadLock reading(sync);
+        throw std::runtime_error("body");
+      },
+      std::runtime_error);
+  // Neither lock is held any more: another thread writes at once, and this one holds nothing.
+  EXPECT_TRUE(OnOtherThread([&] {
+    vcl::TWriteLock writing(sync);
+    return true;
+  }));
+  EXPECT_THROW(sync.EndRead(), vcl::EInvalidOperation);
+  EXPECT_THROW(sync.EndWrite(), vcl::EInvalidOperation);
+}
+
+TEST(LockGuards, WriteLockExcludesReadersForItsScope) {
+  vcl::TMultiReadExclusiveWriteSynchronizer sync;
+  std::atomic<bool> read{false};
+  std::thread reader;
+  {
+    vcl::TWriteLock writing(sync);
+    reader = std::thread([&] {
+      vcl::TReadLock reading(sync);
+      read = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(read.load());
+  }
+  reader.join();
+  EXPECT_TRUE(read.load());
 }
 
 struct EventRow {

@@ -1,0 +1,59 @@
+// Writing a file by replacement: the new content goes to a fresh hidden temporary file beside the
+// target, which is renamed into place only when it is complete, so that readers see the old file or
+// the new one and never a half-written one. The one implementation behind the file seam's atomic
+// writes and copies and the streams' SaveToFile.
+//
+//   os::sys::TReplacingFile file;
+//   if (int err = file.Create(target, 0666)) ...;        // errno
+//   write to file.Handle() ...
+//   if (int err = file.Close(true)) ...;                 // synced and closed, or errno
+//   if (int err = file.Install(true)) ...;               // renamed over the target, or errno
+//
+// Works at the level of the system calls: native (UTF-8) paths, descriptors and errno results, no
+// exceptions and no class-library types, so that it can sit beneath both the class library and the
+// operating-system seam.
+#pragma once
+
+#include <string>
+
+namespace os::sys {
+
+/// A temporary file beside a target that replaces the target when installed. Until Install
+/// succeeds, destroying the object closes and removes the temporary file.
+class TReplacingFile {
+ public:
+  TReplacingFile() = default;
+  TReplacingFile(const TReplacingFile&) = delete;
+  TReplacingFile& operator=(const TReplacingFile&) = delete;
+  /// Closes and removes the temporary file unless it was installed.
+  ~TReplacingFile();
+
+  /// Creates a new, empty temporary file with permission bits `Mode` (less the umask) beside
+  /// `Target`, in the same folder so that the rename stays on one file system. Returns 0, or the
+  /// errno value of the failure (EEXIST when no free name was found).
+  int Create(const std::string& Target, unsigned Mode);
+  /// The open descriptor of the temporary file; -1 before Create and after Close.
+  int Handle() const noexcept { return FHandle; }
+  /// The temporary file's name; empty before Create.
+  const std::string& TempName() const noexcept { return FTempName; }
+  /// Flushes the content to the disk first when `Sync`, then closes the descriptor. Returns 0 or
+  /// the errno value of the first failure; the descriptor is closed either way.
+  int Close(bool Sync);
+  /// Closes the temporary file if still open, then renames it to the target: over an existing
+  /// target when `Replace`, otherwise only when no file of that name exists (EEXIST). Returns 0 or
+  /// the errno value of the failure, after which the temporary file is gone.
+  int Install(bool Replace);
+
+ private:
+  std::string FTarget;
+  std::string FTempName;
+  int FHandle = -1;
+  bool FInstalled = false;
+};
+
+/// Renames `From` to `To` only when no file is named `To`, atomically where the file system allows
+/// (RENAME_NOREPLACE, else a hard link and an unlink; folders by a plain rename after a check).
+/// Returns 0 or the errno value of the failure (EEXIST when `To` exists).
+int RenameNoReplace(const std::string& From, const std::string& To);
+
+}  // namespace os::sys

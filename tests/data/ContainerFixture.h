@@ -1,0 +1,50 @@
+// Shared pieces of the container tests: the fixture that starts the marshal and container units,
+// an interfaced object that counts its destruction, and a list's items as a vector.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/Containers.h"
+#include "data/Marshal.h"
+#include "vcl/Interface.h"
+
+namespace datatest {
+
+/// Starts the marshal and the container units for each test and finalizes them afterwards.
+class ContainerUnitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data::InitializeMarshalUnit();
+    data::InitializeContainersUnit();
+  }
+  void TearDown() override {
+    data::FinalizeContainersUnit();
+    data::FinalizeMarshalUnit();
+  }
+};
+
+/// Counts its own destruction in `*destroyed`.
+class TDestructionProbe : public vcl::TInterfacedObject {
+  VCL_CLASS(TDestructionProbe, vcl::TInterfacedObject)
+ public:
+  explicit TDestructionProbe(int* destroyed) : fDestroyed(destroyed) {}
+  ~TDestructionProbe() override { ++*fDestroyed; }
+
+ private:
+  int* fDestroyed;
+};
+
+/// A new probe counting into `*destroyed`, as the container's interface type.
+inline vcl::IPtr<vcl::IInterface> Probe(int* destroyed) { return vcl::New<TDestructionProbe>(destroyed); }
+
+/// The items of a list (anything with GetCount and GetItem), in order.
+template <class ListPtr>
+auto Items(const ListPtr& l) {
+  std::vector<std::decay_t<decltype(l->GetItem(0))>> out;
+  for (vcl::Integer i = 0; i < l->GetCount(); ++i) out.push_back(l->GetItem(i));
+  return out;
+}
+
+}  // namespace datatest
