@@ -6,6 +6,7 @@
 
 #include "vcl/DBLinks.h"
 #include "vcl/RecordStore.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Rtti.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
@@ -13,33 +14,6 @@
 namespace vcl {
 
 namespace {
-
-/// Runs a step when the scope ends, unless dismissed. While an exception is already on its way the
-/// step's own exception is dropped, so the first failure is the one reported.
-template <class F>
-class TScopeExit {
- public:
-  explicit TScopeExit(F AStep) : FStep(std::move(AStep)), FUncaught(std::uncaught_exceptions()) {}
-  TScopeExit(const TScopeExit&) = delete;
-  TScopeExit& operator=(const TScopeExit&) = delete;
-  ~TScopeExit() noexcept(false) {
-    if (FDismissed) return;
-    if (std::uncaught_exceptions() > FUncaught) {
-      try {
-        FStep();
-      } catch (...) {  // the exception already on its way is the one reported
-      }
-    } else {
-      FStep();
-    }
-  }
-  void Dismiss() noexcept { FDismissed = true; }
-
- private:
-  F FStep;
-  int FUncaught;
-  bool FDismissed = false;
-};
 
 bool InEditModes(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
 
@@ -263,12 +237,10 @@ void TDataSet::CreateFields() {
     f->FRequired = def->Required;
     if (def->InternalCalcField) f->FFieldKind = fkInternalCalc;
     if (auto* ff = dynamic_cast<TFloatField*>(f); ff && def->Precision > 0) ff->SetPrecision(def->Precision);
-    try {
-      f->SetDataSet(this);
-    } catch (...) {  // the field is not in the list: nobody else will free it
-      TComponent::Free(f);
-      throw;
-    }
+    // Until the field is in the list, nobody else frees it.
+    TScopeExit freeField([f] { TComponent::Free(f); });
+    f->SetDataSet(this);
+    freeField.Dismiss();
   }
 }
 

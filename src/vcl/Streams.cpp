@@ -202,7 +202,7 @@ void TCustomMemoryStream::SaveToFile(const String& FileName) {
   if (exists && old.IsDirectory) throw createError(EISDIR);
   if (exists && WriteDenied(old.Device, old.Inode)) throw createError(EBUSY);
 
-  TReplacingFile file;
+  os::sys::TReplacingFile file;
   if (const int err = file.Create(target, 0666)) throw createError(err);
   if (exists) os::sys::SetFilePermissions(file.Handle(), old.Permissions);
   THandleStream out(file.Handle());
