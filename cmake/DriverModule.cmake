@@ -78,7 +78,8 @@ function(mirvane_wire_driver_module_tests)
       MIRVANE_MODULE_REGIONS_TOOL="$<TARGET_FILE:mirvane_module_regions>"
       MIRVANE_EMPTY_MODULE="$<TARGET_FILE:mirvane_empty_module>"
       MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>"
-      MIRVANE_NM="${CMAKE_NM}")
+      MIRVANE_NM="${CMAKE_NM}"
+      MIRVANE_READELF="${CMAKE_READELF}")
     if(TARGET mirvane)
       add_dependencies(test_hbd mirvane)
       target_compile_definitions(test_hbd PRIVATE MIRVANE_HOST_PROGRAM="$<TARGET_FILE:mirvane>")

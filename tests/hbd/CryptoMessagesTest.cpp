@@ -157,7 +157,9 @@ TEST_F(CryptoMessages, Base64SignatureIsPlainTextAndVerifiesAsText) {
     }));
     vcl::IPtr<hbd::IQvCryptSimpleSigner> verifier = Signer(kContent, detached, true);
     EXPECT_TRUE(verifier->Verify(text)) << detached;
-    if (!detached) EXPECT_EQ(verifier->DecodedMessage(), kContent);
+    if (!detached) {
+      EXPECT_EQ(verifier->DecodedMessage(), kContent);
+    }
     // The same text read as a binary message is no signature.
     EXPECT_FALSE(Signer(kContent, detached, false)->Verify(text)) << detached;
   }
@@ -210,7 +212,9 @@ TEST_F(CryptoMessages, EncryptAndDecrypt) {
     const vcl::TBytes message = hbd::TQvCrypt::EncryptMessage(kContent, fSigner, hbd::algRSA_DES_EDE3_CBC, base64);
     EXPECT_FALSE(Contains(message, kContent));
     // The content-encryption algorithm's identifier stands in the binary message.
-    if (!base64) EXPECT_TRUE(Contains(message, {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x07}));
+    if (!base64) {
+      EXPECT_TRUE(Contains(message, {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x07}));
+    }
     vcl::IPtr<hbd::IQvCryptSimpleEncrypter> decrypter = hbd::TQvCrypt::CreateSimpleEncrypter();
     decrypter->SetContent(message);
     decrypter->SetEncodeBase64(base64);
