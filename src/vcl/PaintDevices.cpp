@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace vcl {
@@ -158,6 +159,32 @@ void TRasterDevice::PenDot(Integer X, Integer Y, const TPenSpec& Pen) noexcept {
 void TRasterDevice::FillSpan(Integer Y, Integer X1, Integer X2, const TBrushSpec& Brush) noexcept {
   if (Brush.Style == bsClear) return;
   const Integer py = Y + FOrigin.Y;
+  if (Brush.Style == bsSolid) {
+    // The common case in one pass: the span cut to the clip, then around the excluded rectangles.
+    if (py < FClip.Top || py >= FClip.Bottom) return;
+    Integer from = std::max(X1 + FOrigin.X, FClip.Left);
+    const Integer to = std::min(X2 + FOrigin.X, FClip.Right - 1);
+    const uint8_t rgba[4] = {static_cast<uint8_t>(Brush.Color & 0xFF), static_cast<uint8_t>((Brush.Color >> 8) & 0xFF),
+                             static_cast<uint8_t>((Brush.Color >> 16) & 0xFF), 0xFF};
+    uint8_t* row = &FImage.Pixels[static_cast<size_t>(py) * FImage.Width * 4];
+    while (from <= to) {
+      Integer runEnd = to;
+      bool hidden = false;
+      for (const TRect& e : FExcluded) {
+        if (py < e.Top || py >= e.Bottom) continue;
+        if (from >= e.Left && from < e.Right) {
+          hidden = true;
+          runEnd = std::min(runEnd, e.Right - 1);
+        } else if (e.Left > from) {
+          runEnd = std::min(runEnd, e.Left - 1);
+        }
+      }
+      if (!hidden)
+        for (Integer x = from; x <= runEnd; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, rgba, 4);
+      from = runEnd + 1;
+    }
+    return;
+  }
   for (Integer x = X1; x <= X2; ++x) {
     const Integer px = x + FOrigin.X;
     bool on = true;
@@ -180,6 +207,19 @@ void TRasterDevice::FillRect(const TRect& R, const TBrushSpec& Brush) {
 
 void TRasterDevice::Line(TPoint AFrom, TPoint ATo, const TPenSpec& Pen) {
   if (Pen.Style == psClear) return;
+  if (Pen.Width <= 1 && Pen.Mode == pmCopy && (Pen.Style == psSolid || Pen.Style == psInsideFrame) &&
+      (AFrom.X == ATo.X || AFrom.Y == ATo.Y)) {
+    // A plain horizontal or vertical line is a one-pixel fill without its end point.
+    const TBrushSpec ink{Pen.Color, bsSolid};
+    if (AFrom.Y == ATo.Y) {
+      if (AFrom.X != ATo.X) FillSpan(AFrom.Y, std::min(AFrom.X, ATo.X + (ATo.X < AFrom.X ? 1 : 0)),
+                                     std::max(AFrom.X, ATo.X + (ATo.X < AFrom.X ? 1 : 0)) - (ATo.X > AFrom.X ? 1 : 0), ink);
+    } else {
+      const Integer step = ATo.Y > AFrom.Y ? 1 : -1;
+      for (Integer y = AFrom.Y; y != ATo.Y; y += step) FillSpan(y, AFrom.X, AFrom.X, ink);
+    }
+    return;
+  }
   const std::vector<int> pattern = Pen.Width <= 1 ? DashPattern(Pen.Style) : std::vector<int>{};
   Integer x = AFrom.X, y = AFrom.Y;
   const Integer dx = std::abs(ATo.X - x), dy = -std::abs(ATo.Y - y);
@@ -461,7 +501,12 @@ void TRecordingDevice::Ellipse(const TRect& R, const TPenSpec& Pen, const TBrush
 
 void TRecordingDevice::Polygon(const std::vector<TPoint>& Points, const TPenSpec& Pen, const TBrushSpec& Brush) {
   String line = u"Polygon";
-  for (const TPoint& p : Points) line += u" " + Num(p.X) + u"," + Num(p.Y);
+  for (const TPoint& p : Points) {
+    line += u' ';
+    line += Num(p.X);
+    line += u',';
+    line += Num(p.Y);
+  }
   Log(line + u" pen " + PenText(Pen) + u" brush " + BrushText(Brush));
   if (FInner) FInner->Polygon(Points, Pen, Brush);
 }
