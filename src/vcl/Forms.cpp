@@ -225,7 +225,6 @@ void TCustomForm::CMShowingChanged(TMessage& M) {
   if (Showing()) {
     if (OnShow) OnShow(this);
     Inherited<TWinControl>(M);
-    if (!Application()->MainForm()) Application()->SetMainForm(this);
     for (TCustomForm* f : Screen()->FForms)
       if (f != this) f->FActive = false;
     SetActive(true);

@@ -154,9 +154,16 @@ class TApplication : public TComponent {
 
   const String& Title() const noexcept { return FTitle; }
   void SetTitle(StringView AValue) { FTitle = String(AValue); }
-  /// The first form shown; closing it terminates the application.
+  /// The first form made by CreateForm (or the one set); closing it terminates the application.
   TCustomForm* MainForm() const noexcept { return FMainForm; }
   void SetMainForm(TCustomForm* AValue) noexcept { FMainForm = AValue; }
+  /// A new form of class T owned by the application; the first becomes the main form.
+  template <class T>
+  T* CreateForm() {
+    T* form = new T(this);
+    if (!FMainForm) FMainForm = form;
+    return form;
+  }
 
   /// Handles every queued message (timers that are due included), then lets the window system
   /// deliver input and paints; returns when nothing waits. Never blocks.

@@ -324,7 +324,8 @@ class THost : public IWindowHost {
 
   void CloseRequested(HWND h) override { PostMessage(h, WM_CLOSE, 0, 0); }
 
-  void Wake() override {}
+  // The system keeps one wake-up: ask for the next timer's.
+  void Wake() override { ScheduleWake(); }
 
   static void PaintNow(HWND h, IPaintDevice& device, const TRect& update) {
     TWindow* w = Find(h);

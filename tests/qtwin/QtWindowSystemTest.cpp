@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "vcl/Clipbrd.h"
 #include "vcl/Forms.h"
 #include "vcl/Utf.h"
 #include "vcl/WindowSystem.h"
@@ -298,6 +301,38 @@ TEST_F(QtForm, QtInputReachesTheControlsAsMessages) {
   Pump();
   EXPECT_TRUE(Button->Focused());
   EXPECT_EQ(StringToUtf8(Edit->Text()), "Příliš žluťoučký kůě");
+}
+
+TEST_F(QtForm, AModalLoopWaitsOnQtsEventLoopUntilATimerEndsIt) {
+  struct Ender : TObject {
+    TForm* Dialog = nullptr;
+    int Timers = 0;
+    void Seen(TMsg& msg, bool& handled) {
+      if (msg.message != WM_TIMER || !Dialog || msg.hwnd != Dialog->Handle()) return;
+      ++Timers;
+      KillTimer(msg.hwnd, static_cast<Cardinal>(msg.wParam));
+      Dialog->SetModalResult(mrOk);
+      handled = true;
+    }
+  } ender;
+  auto* dialog = new TForm(nullptr);
+  dialog->SetName(u"Dialog");
+  dialog->SetBounds(100, 100, 200, 100);
+  ender.Dialog = dialog;
+  Application()->OnMessage = TMessageEvent(&ender, &Ender::Seen);
+  SetTimer(dialog->Handle(), 1, 30);
+  const Cardinal start = System->TickCount();
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_GE(System->TickCount() - start, 25u);
+  EXPECT_EQ(ender.Timers, 1);
+  Application()->OnMessage = nullptr;
+  dialog->Free();
+}
+
+TEST_F(QtForm, TheClipboardIsQts) {
+  Clipboard()->SetAsText(u"Příliš žluťoučký kůň");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Příliš žluťoučký kůň"));
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_UNICODETEXT));
 }
 
 }  // namespace

@@ -253,3 +253,115 @@ TEST_F(Forms, TheWheelGoesToTheFocusedControlThenUpItsParents) {
 
 }  // namespace
 }  // namespace vcltest
+
+namespace vcltest {
+namespace {
+
+using namespace vcl;
+
+using FormsAndFrames = VisualTest;
+
+TEST_F(FormsAndFrames, APressInAnotherFormActivatesItAndTheScreenFollows) {
+  auto* first = Probe(u"First", Bounds(0, 0, 50, 20));
+  auto* other = new TForm(nullptr);
+  other->SetName(u"Other");
+  other->SetBounds(600, 100, 216, 139);
+  auto* second = new TProbe(other, &Log);
+  second->SetName(u"Second");
+  second->SetBounds(0, 0, 50, 20);
+  second->SetParent(other);
+  Form->OnActivate = TNotifyEvent(&Log, &TEventLog::Activate);
+  Form->OnDeactivate = TNotifyEvent(&Log, &TEventLog::Deactivate);
+  other->OnActivate = TNotifyEvent(&Log, &TEventLog::Activate);
+  Form->Show();
+  other->Show();
+  Pump();
+  EXPECT_EQ(Screen()->ActiveForm(), other);
+  EXPECT_TRUE(second->Focused());
+  EXPECT_EQ(Screen()->CustomForms(0), other);
+  Log.Clear();
+  WS.Click(Form->Handle(), {200, 150});  // on the form itself, away from its controls
+  Pump();
+  EXPECT_EQ(Screen()->ActiveForm(), Form);
+  EXPECT_EQ(Screen()->CustomForms(0), Form);
+  EXPECT_TRUE(first->Focused());
+  EXPECT_TRUE(Form->Active());
+  EXPECT_FALSE(other->Active());
+  other->Free();
+}
+
+TEST_F(FormsAndFrames, AFramesControlsTakePartInTheFormsTabOrder) {
+  auto* before = Probe(u"Before", Bounds(0, 0, 50, 20));
+  auto* frame = new TFrame(Form);
+  frame->SetName(u"Frame");
+  frame->SetBounds(0, 30, 200, 100);
+  frame->SetParent(Form);
+  auto* inside = Probe(u"Inside", Bounds(5, 5, 50, 20), frame);
+  auto* after = Probe(u"After", Bounds(0, 140, 50, 20));
+  Form->Show();
+  EXPECT_EQ(GetParentForm(inside), Form);
+  std::vector<TWinControl*> order;
+  Form->GetTabOrderList(order);
+  EXPECT_EQ(order, (std::vector<TWinControl*>{before, frame, inside, after}));
+  WS.PressKey(VK_TAB);
+  Pump();
+  EXPECT_TRUE(inside->Focused());
+  WS.PressKey(VK_TAB);
+  Pump();
+  EXPECT_TRUE(after->Focused());
+}
+
+TEST_F(FormsAndFrames, DraggingTheScrollBarsThumbTracksThenSetsThePosition) {
+  auto* p = Probe(u"P", Bounds(0, 0, 100, 117));  // track 117 - 2 * 17 = 83 pixels
+  Form->Show();
+  TScrollInfo si;
+  si.nMin = 0;
+  si.nMax = 99;
+  si.nPage = 20;
+  si.nPos = 0;
+  SetScrollInfo(p->Handle(), SB_VERT, si, true);
+  Pump();
+  Log.Clear();
+  // The thumb: 83 * 20 / 100 = 16 pixels from the top of the track (y 17).
+  WS.MouseDown(p->Handle(), {90, 20});
+  WS.MouseMove(p->Handle(), {90, 60});
+  WS.MouseUp(p->Handle(), {90, 60});
+  Pump();
+  ASSERT_EQ(Log.Lines.size(), 3u);
+  EXPECT_EQ(Log.Lines[0], "vscroll P 5");  // SB_THUMBTRACK
+  EXPECT_EQ(Log.Lines[1], "vscroll P 4");  // SB_THUMBPOSITION
+  EXPECT_EQ(Log.Lines[2], "vscroll P 8");  // SB_ENDSCROLL
+  TScrollInfo track;
+  track.fMask = SIF_TRACKPOS;
+  GetScrollInfo(p->Handle(), SB_VERT, track);
+  // The thumb's middle at 60 - 17 = 43 of 83 - 16 = 67 pixels of travel over positions 0..80.
+  EXPECT_EQ(track.nTrackPos, (43 - 8) * 80 / 67);
+}
+
+TEST_F(FormsAndFrames, TheMessageLoopHandlesWhatComesAndReturnsWhenNothingCanCome) {
+  auto* p = Probe(u"P", Bounds(0, 0, 10, 10));
+  Form->Show();
+  Pump();
+  Log.Clear();
+  // A timer that stops itself when it fires: after it nothing can come.
+  struct OneShot : TObject {
+    void Seen(TMsg& msg, bool&) {
+      if (msg.message == WM_TIMER) KillTimer(msg.hwnd, static_cast<Cardinal>(msg.wParam));
+    }
+  } oneShot;
+  Application()->OnMessage = TMessageEvent(&oneShot, &OneShot::Seen);
+  PostMessage(p->Handle(), WM_USER + 1, 9, 0);
+  SetTimer(p->Handle(), 3, 200);
+  WS.TypeText(u"a");
+  const Cardinal start = WS.TickCount();
+  Application()->Run();  // the message, the typed key, then the clock runs on to the timer
+  Application()->OnMessage = nullptr;
+  ASSERT_FALSE(Log.Lines.empty());
+  EXPECT_EQ(Log.Lines.front(), "user1 P 9");
+  EXPECT_EQ(std::count(Log.Lines.begin(), Log.Lines.end(), "timer P 3"), 1);
+  EXPECT_EQ(WS.TickCount() - start, 200u);
+  EXPECT_FALSE(Application()->Terminated());
+}
+
+}  // namespace
+}  // namespace vcltest
