@@ -137,8 +137,9 @@ class TControl : public TComponent {
   ~TControl() override;
 
   TWinControl* Parent() const noexcept { return FParent; }
-  /// Moves the control into AParent's children (null: none). Raises EInvalidOperation "Control
-  /// '<name>' has no parent window" never; "A control cannot have itself as its parent" for itself.
+  /// Moves the control into AParent's children (null: none): it takes the parent's font, colour
+  /// and hint setting where it follows them, and the parent realigns. Raises EInvalidOperation "A
+  /// control cannot have itself as its parent" for itself.
   virtual void SetParent(TWinControl* AParent);
   TComponent* GetParentComponent() const override;
   bool HasParent() const override { return true; }
@@ -358,8 +359,7 @@ class TWinControl : public TControl {
                        {CM_ENABLEDCHANGED, &TWinControl::CMEnabledChanged})
  public:
   explicit TWinControl(TComponent* AOwner = nullptr);
-  /// Destroys the window and frees... no children: the children are owned by their owners; they
-  /// leave this parent.
+  /// Leaves the parent, destroys the window and frees the child controls (whoever owns them).
   ~TWinControl() override;
 
   /// The window, made now if there is none (with the parent's first). Raises EInvalidOperation
@@ -429,8 +429,6 @@ class TWinControl : public TControl {
 
   /// Window-procedure entry for the window functions.
   void WndProc(TMessage& Message) override;
-  /// A key message of the form's key preview: see DoKeyDown.
-  bool PreviewKeyDown(TMessage& M) { return DoKeyDown(M); }
 
  protected:
   friend class TControl;

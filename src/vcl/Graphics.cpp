@@ -227,9 +227,7 @@ void TCanvas::TextRect(TRect& R, StringView AText, TTextFormat AFormat) {
   else if (AFormat & tfRight) x = R.Right - extent.cx;
   if (AFormat & tfVerticalCenter) y = R.Top + (R.Height() - extent.cy) / 2;
   else if (AFormat & tfBottom) y = R.Bottom - extent.cy;
-  const TBrushSpec brush = FBrush->Spec();
   d.Text({x, y}, text, font, nullptr, (AFormat & tfNoClip) ? nullptr : &R);
-  (void)brush;
 }
 
 TSize TCanvas::TextExtent(StringView AText) { return MeasureDevice().TextExtent(FFont->Spec(), AText); }

@@ -184,7 +184,8 @@ class TCanvas : public TObject {
   void TextOut(Integer X, Integer Y, StringView AText);
   /// Text at X, Y clipped to R; R is first filled with the brush unless the brush is clear.
   void TextRect(const TRect& R, Integer X, Integer Y, StringView AText);
-  /// Text laid out in R by AFormat (single line: alignment, vertical centring, end ellipsis).
+  /// Text laid out in R by AFormat (single line: alignment, vertical centring, end ellipsis),
+  /// clipped to R unless tfNoClip; nothing is filled behind it.
   void TextRect(TRect& R, StringView AText, TTextFormat AFormat);
   TSize TextExtent(StringView AText);
   Integer TextWidth(StringView AText) { return TextExtent(AText).cx; }
@@ -202,8 +203,6 @@ class TCanvas : public TObject {
   void SetPixel(Integer X, Integer Y, TColor AColor);
   /// The clip rectangle of the device (logical coordinates); empty without a device.
   TRect ClipRect() const;
-
-  TNotifyEvent OnChange;
 
  protected:
   /// Raises EInvalidOperation when there is no device.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "VisualTestSupport.h"
 #include "vcl/Exceptions.h"
 
 namespace {
@@ -61,8 +62,6 @@ TEST(Controls, NegativeSizeIsARangeErrorAndChangesNothing) {
 }  // namespace
 
 // ---- The control model ----------------------------------------------------------------------------
-
-#include "VisualTestSupport.h"
 
 namespace vcltest {
 namespace {

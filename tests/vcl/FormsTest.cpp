@@ -363,5 +363,24 @@ TEST_F(FormsAndFrames, TheMessageLoopHandlesWhatComesAndReturnsWhenNothingCanCom
   EXPECT_FALSE(Application()->Terminated());
 }
 
+TEST_F(FormsAndFrames, TheScreenAndTheMouseAnswerFromTheWindowSystem) {
+  EXPECT_EQ(Screen()->Width(), 1920);
+  EXPECT_EQ(Screen()->Height(), 1080);
+  EXPECT_EQ(Screen()->WorkAreaRect(), Rect(0, 0, 1920, 1040));
+  EXPECT_EQ(Screen()->PixelsPerInch(), 96);
+  auto* p = Probe(u"P", Bounds(10, 20, 50, 20));
+  Form->Show();
+  WS.MouseMove(p->Handle(), {3, 4});
+  WS.MouseDown(p->Handle(), {3, 4});
+  Pump();
+  // The form's client area starts at 100 + 8, 100 + 31.
+  EXPECT_EQ(Mouse()->CursorPos(), (TPoint{108 + 10 + 3, 131 + 20 + 4}));
+  EXPECT_EQ(Mouse()->CaptureControl(), p);
+  WS.MouseUp(p->Handle(), {3, 4});
+  Pump();
+  EXPECT_EQ(Mouse()->CaptureControl(), nullptr);
+  EXPECT_EQ(p->ClientToScreen({0, 0}), (TPoint{118, 151}));
+}
+
 }  // namespace
 }  // namespace vcltest
