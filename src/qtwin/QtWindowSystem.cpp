@@ -130,19 +130,44 @@ class TPainterDevice : public IPaintDevice {
 
   void Line(TPoint A, TPoint B, const TPenSpec& P) override {
     if (P.Style == psClear || A == B) return;
-    // The end point is left out: the line ends one step before it along its longer axis.
-    const Integer dx = B.X - A.X, dy = B.Y - A.Y;
-    TPoint end = B;
-    if (std::abs(dx) >= std::abs(dy)) {
-      end.X -= dx > 0 ? 1 : -1;
-      end.Y = A.Y + static_cast<Integer>(std::lround(static_cast<double>(end.X - A.X) * dy / dx));
-    } else {
-      end.Y -= dy > 0 ? 1 : -1;
-      end.X = A.X + static_cast<Integer>(std::lround(static_cast<double>(end.Y - A.Y) * dx / dy));
-    }
     SetPen(P);
     FPainter.setBrush(Qt::NoBrush);
-    FPainter.drawLine(A.X + FOrigin.X, A.Y + FOrigin.Y, end.X + FOrigin.X, end.Y + FOrigin.Y);
+    if (P.Width > 1) {
+      // A wide pen with flat caps ends at the end point itself.
+      FPainter.drawLine(QPoint(A.X + FOrigin.X, A.Y + FOrigin.Y), QPoint(B.X + FOrigin.X, B.Y + FOrigin.Y));
+    } else {
+      // A thin line: the pixels from A up to the step before B, each set once (so that XOR pens
+      // stay exact), the dashes as the class library lays them out.
+      static const std::vector<int> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+      const std::vector<int>& pattern = P.Style == psDash ? dash : P.Style == psDot ? dot
+                                        : P.Style == psDashDot ? dashDot : P.Style == psDashDotDot ? dashDotDot : none;
+      QPen solid = FPainter.pen();
+      solid.setStyle(Qt::SolidLine);
+      FPainter.setPen(solid);
+      QPolygon points;
+      Integer x = A.X, y = A.Y;
+      const Integer dx = std::abs(B.X - x), dy = -std::abs(B.Y - y), sx = x < B.X ? 1 : -1, sy = y < B.Y ? 1 : -1;
+      Integer err = dx + dy;
+      size_t run = 0;
+      int left = pattern.empty() ? 0 : pattern[0];
+      while (x != B.X || y != B.Y) {
+        if (pattern.empty() || run % 2 == 0) points << QPoint(x + FOrigin.X, y + FOrigin.Y);
+        if (!pattern.empty() && --left == 0) {
+          run = (run + 1) % pattern.size();
+          left = pattern[run];
+        }
+        const Integer e2 = 2 * err;
+        if (e2 >= dy) {
+          err += dy;
+          x += sx;
+        }
+        if (e2 <= dx) {
+          err += dx;
+          y += sy;
+        }
+      }
+      FPainter.drawPoints(points);
+    }
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
 

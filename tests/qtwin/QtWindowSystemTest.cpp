@@ -335,4 +335,71 @@ TEST_F(QtForm, TheClipboardIsQts) {
   EXPECT_TRUE(Clipboard()->HasFormat(CF_UNICODETEXT));
 }
 
+TEST_F(QtForm, QtsCanvasKeepsTheClassLibrarysPixelRules) {
+  struct Row {
+    const char* what;
+    void (*paint)(TCanvas&);
+    std::vector<std::pair<TPoint, bool>> pixels;  // painted (true) or left white
+  };
+  const Row rows[] = {
+      {"a line leaves out its end point",
+       [](TCanvas& c) {
+         c.MoveTo(0, 0);
+         c.LineTo(4, 0);
+       },
+       {{{0, 0}, true}, {{3, 0}, true}, {{4, 0}, false}}},
+      {"leftwards too",
+       [](TCanvas& c) {
+         c.MoveTo(4, 2);
+         c.LineTo(1, 2);
+       },
+       {{{4, 2}, true}, {{2, 2}, true}, {{1, 2}, false}}},
+      {"an XOR pen drawn twice restores what was there",
+       [](TCanvas& c) {
+         c.Pen()->SetColor(clWhite);
+         c.Pen()->SetMode(pmXor);
+         for (int i = 0; i < 2; ++i) {
+           c.MoveTo(0, 0);
+           c.LineTo(4, 0);
+         }
+         c.MoveTo(0, 1);
+         c.LineTo(4, 1);
+       },
+       {{{0, 0}, false}, {{3, 0}, false}, {{0, 1}, true}, {{3, 1}, true}, {{4, 1}, false}}},
+      {"a rectangle's right and bottom edges lie outside",
+       [](TCanvas& c) {
+         c.Brush()->SetStyle(bsClear);
+         c.Rectangle(1, 1, 5, 4);
+       },
+       {{{1, 1}, true}, {{4, 3}, true}, {{5, 3}, false}, {{4, 4}, false}, {{2, 2}, false}}},
+      {"fill covers left to right - 1",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clBlack);
+         c.FillRect(Rect(1, 1, 3, 3));
+       },
+       {{{1, 1}, true}, {{2, 2}, true}, {{3, 2}, false}, {{2, 3}, false}}},
+      {"a frame is one pixel inside",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clBlack);
+         c.FrameRect(Rect(0, 0, 5, 5));
+       },
+       {{{0, 0}, true}, {{4, 4}, true}, {{2, 2}, false}, {{5, 5}, false}}},
+  };
+  for (const Row& r : rows) {
+    TPixelBuffer img;
+    img.Resize(8, 8);
+    auto device = System->NewImageDevice(img);
+    TCanvas canvas;
+    canvas.SetDevice(device.get());
+    r.paint(canvas);
+    device.reset();
+    for (const auto& [at, painted] : r.pixels)
+      EXPECT_EQ(img.Pixel(at.X, at.Y) != 0xFFFFFF, painted) << r.what << " at " << at.X << "," << at.Y;
+  }
+  // Text is measured with the real font: wider text is wider, a line is as high as the font says.
+  TCanvas measure;
+  EXPECT_GT(measure.TextWidth(u"Příliš žluťoučký kůň"), measure.TextWidth(u"kůň"));
+  EXPECT_EQ(measure.TextHeight(u"Ž"), measure.FontMetrics().Height);
+}
+
 }  // namespace
