@@ -382,5 +382,52 @@ TEST_F(FormsAndFrames, TheScreenAndTheMouseAnswerFromTheWindowSystem) {
   EXPECT_EQ(p->ClientToScreen({0, 0}), (TPoint{118, 151}));
 }
 
+TEST_F(FormsAndFrames, AUserResizeReachesTheFormAndItsAlignedChildren) {
+  auto* client = Probe(u"Client", Bounds(0, 0, 10, 10));
+  client->SetAlign(alClient);
+  Form->OnResize = TNotifyEvent(&Log, &TEventLog::Resize);
+  Form->Show();
+  Pump();
+  Log.Clear();
+  WS.ResizeByUser(Form->Handle(), {500, 400});
+  Pump();
+  EXPECT_EQ(Form->ClientRect(), Rect(0, 0, 500, 400));
+  EXPECT_EQ(Form->Width(), 516);
+  EXPECT_EQ(client->BoundsRect(), Rect(0, 0, 500, 400));
+  EXPECT_EQ(std::count(Log.Lines.begin(), Log.Lines.end(), "resize Form"), 1);
+  ASSERT_NE(WS.Surface(Form->Handle()), nullptr);
+  EXPECT_EQ(WS.Surface(Form->Handle())->Width, 500);
+}
+
+TEST_F(FormsAndFrames, AControlOrTheApplicationCanChangeOrRefuseAHint) {
+  struct Hints : TObject {
+    bool refuse = false;
+    void OnShow(String& text, bool& canShow, THintInfo& info) {
+      text += u"!";
+      info.HintPos = {1, 2};
+      canShow = !refuse;
+    }
+  } hints;
+  auto* p = Probe(u"P", Bounds(10, 10, 50, 20));
+  p->SetHint(u"Pozor");
+  p->SetShowHint(true);
+  Application()->OnShowHint = TShowHintEvent(&hints, &Hints::OnShow);
+  Form->Show();
+  WS.MouseMove(p->Handle(), {5, 5});
+  Pump();
+  WS.Advance(Application()->HintPause());
+  Pump();
+  EXPECT_EQ(U8(WS.HintText()), "Pozor!");
+  EXPECT_EQ(WS.HintPos(), (TPoint{1, 2}));
+  Application()->CancelHint();
+  hints.refuse = true;
+  WS.MouseMove(p->Handle(), {6, 6});
+  Pump();
+  WS.Advance(Application()->HintPause());
+  Pump();
+  EXPECT_TRUE(WS.HintText().empty());
+  Application()->OnShowHint = nullptr;
+}
+
 }  // namespace
 }  // namespace vcltest
