@@ -205,17 +205,15 @@ class TPainterDevice : public IPaintDevice {
   }
 
   void Text(TPoint At, StringView AText, const TFontSpec& F, const TBrushSpec* AOpaque, const TRect* AClip) override {
-    FPainter.save();
-    if (AClip) FPainter.setClipRect(Physical(*AClip), Qt::IntersectClip);
-    const QFont font = ToQFont(F);
-    const QFontMetrics m(font);
+    if (AClip) FPainter.setClipRegion(FClip.intersected(Physical(*AClip)));
+    const QFontMetrics& m = FontFor(F);
     const QString text = ToQString(AText);
     if (AOpaque && AOpaque->Style != bsClear)
       FPainter.fillRect(QRect(At.X + FOrigin.X, At.Y + FOrigin.Y, m.horizontalAdvance(text), m.height()), ToQColor(AOpaque->Color));
-    FPainter.setFont(font);
+    FPainter.setFont(*FFont);
     FPainter.setPen(ToQColor(F.Color));
     FPainter.drawText(At.X + FOrigin.X, At.Y + FOrigin.Y + m.ascent(), text);
-    FPainter.restore();
+    if (AClip) ApplyClip();
   }
 
   void DrawImage(const TRect& ADest, const TPixelBuffer& AImage, const TRect& ASource) override {
@@ -235,12 +233,12 @@ class TPainterDevice : public IPaintDevice {
   }
 
   TSize TextExtent(const TFontSpec& F, StringView AText) override {
-    const QFontMetrics m(ToQFont(F));
+    const QFontMetrics& m = FontFor(F);
     return {m.horizontalAdvance(ToQString(AText)), m.height()};
   }
 
   TFontMetrics Metrics(const TFontSpec& F) override {
-    const QFontMetrics m(ToQFont(F));
+    const QFontMetrics& m = FontFor(F);
     TFontMetrics r;
     r.Ascent = m.ascent();
     r.Descent = m.descent();
@@ -252,6 +250,15 @@ class TPainterDevice : public IPaintDevice {
   }
 
  private:
+  /// The Qt font and metrics of F, kept while the same font is asked for again.
+  const QFontMetrics& FontFor(const TFontSpec& F) {
+    if (!FFont || F.Name != FFontSpec.Name || F.PixelHeight != FFontSpec.PixelHeight || F.Style != FFontSpec.Style) {
+      FFontSpec = F;
+      FFont = std::make_unique<QFont>(ToQFont(F));
+      FMetrics = std::make_unique<QFontMetrics>(*FFont);
+    }
+    return *FMetrics;
+  }
   QRect Physical(const TRect& R) const { return QRect(R.Left + FOrigin.X, R.Top + FOrigin.Y, R.Width(), R.Height()); }
   void ApplyClip() { FPainter.setClipRegion(FClip); }
   void SetPen(const TPenSpec& P) {
@@ -277,6 +284,9 @@ class TPainterDevice : public IPaintDevice {
   QRect FBounds;
   bool FReadable;
   std::vector<std::pair<TPoint, QRegion>> FSaved;
+  TFontSpec FFontSpec;
+  std::unique_ptr<QFont> FFont;
+  std::unique_ptr<QFontMetrics> FMetrics;
 };
 
 /// A paint device over a pixel buffer of the platform (a bitmap), painted by Qt.
