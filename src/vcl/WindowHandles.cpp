@@ -749,6 +749,8 @@ HWND WindowFromPoint(TPoint AScreen, HWND ATopLevel) {
     if (!w || !(w->Style & WS_VISIBLE)) continue;
     TRect r = w->Bounds;
     if (!r.Contains(AScreen)) continue;
+    // A disabled window (a form under a modal one) takes no mouse input.
+    if (w->Style & WS_DISABLED) return 0;
     HWND found = *it;
     // Down through the children: the last created (topmost) child under the point wins.
     for (bool deeper = true; deeper;) {

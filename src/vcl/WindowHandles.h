@@ -113,7 +113,8 @@ void SetWindowText(HWND AWindow, StringView AText);
 TPoint ClientToScreen(HWND AWindow, TPoint APoint) noexcept;
 TPoint ScreenToClient(HWND AWindow, TPoint APoint) noexcept;
 /// The deepest shown and enabled window under the screen point within the top-level window
-/// ATopLevel (0: any top-level window, last shown on top); 0 for none.
+/// ATopLevel (0: any top-level window, last made on top); 0 for none, and for a disabled
+/// top-level window.
 HWND WindowFromPoint(TPoint AScreen, HWND ATopLevel = 0);
 /// The top-level window holding AWindow.
 HWND GetTopLevel(HWND AWindow) noexcept;

@@ -168,6 +168,35 @@ TEST_F(Forms, ShowModalRunsUntilAModalResultAndEndsWithoutInputInsteadOfHanging)
   EXPECT_THROW(Form->ShowModal(), EInvalidOperation);
 }
 
+TEST_F(Forms, WhileAFormIsModalTheOthersTakeNoInput) {
+  struct Closer : TObject {
+    TForm* dialog = nullptr;
+    void Click(TObject*) { dialog->SetModalResult(mrOk); }
+  } closer;
+  auto* behind = Probe(u"Behind", Bounds(10, 10, 60, 20));
+  behind->OnClick = TNotifyEvent(&Log, &TEventLog::Click);
+  Form->Show();
+  auto* dialog = new TForm(nullptr);
+  dialog->SetName(u"Dialog");
+  dialog->SetBounds(500, 100, 216, 139);
+  closer.dialog = dialog;
+  auto* ok = new TProbe(dialog, &Log);
+  ok->SetName(u"Ok");
+  ok->SetBounds(10, 10, 60, 20);
+  ok->SetParent(dialog);
+  ok->OnClick = TNotifyEvent(&closer, &Closer::Click);
+  dialog->HandleNeeded();
+  WS.Click(behind->Handle(), {5, 5});
+  WS.Click(ok->Handle(), {5, 5});
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(std::count(Log.Lines.begin(), Log.Lines.end(), "click Behind"), 0);
+  EXPECT_TRUE(Form->Enabled());
+  WS.Click(behind->Handle(), {5, 5});
+  Pump();
+  EXPECT_EQ(std::count(Log.Lines.begin(), Log.Lines.end(), "click Behind"), 1);
+  dialog->Free();
+}
+
 TEST_F(Forms, CloseAsksCloseQueryAndOnClose) {
   struct Guard : TObject {
     bool allow = false;
