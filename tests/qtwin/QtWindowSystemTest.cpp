@@ -3,6 +3,8 @@
 // expected picture; real Qt input events reach the controls as their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>

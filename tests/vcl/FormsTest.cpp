@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "VisualTestSupport.h"
 
 namespace vcltest {
@@ -456,6 +458,28 @@ TEST_F(FormsAndFrames, AControlOrTheApplicationCanChangeOrRefuseAHint) {
   Pump();
   EXPECT_TRUE(WS.HintText().empty());
   Application()->OnShowHint = nullptr;
+}
+
+TEST_F(FormsAndFrames, AnExceptionOfAHandlerIsReportedAndTheLoopGoesOn) {
+  struct Thrower : TObject {
+    void Click(TObject*) { throw EConvertError(u"'x' is not a valid integer value"); }
+    void Abort(TObject*) { throw EAbort(u"Operation aborted"); }
+  } thrower;
+  auto* bad = Probe(u"Bad", Bounds(10, 10, 50, 20));
+  auto* quiet = Probe(u"Quiet", Bounds(10, 40, 50, 20));
+  auto* good = Probe(u"Good", Bounds(10, 70, 50, 20));
+  bad->OnClick = TNotifyEvent(&thrower, &Thrower::Click);
+  quiet->OnClick = TNotifyEvent(&thrower, &Thrower::Abort);
+  good->OnClick = TNotifyEvent(&Log, &TEventLog::Click);
+  Form->Show();
+  WS.Click(quiet->Handle(), {5, 5});
+  Pump();
+  EXPECT_TRUE(Application()->LastExceptionText().empty());  // EAbort is silent
+  WS.Click(bad->Handle(), {5, 5});
+  WS.Click(good->Handle(), {5, 5});
+  Pump();
+  EXPECT_EQ(U8(Application()->LastExceptionText()), "'x' is not a valid integer value");
+  EXPECT_EQ(std::count(Log.Lines.begin(), Log.Lines.end(), "click Good"), 1);
 }
 
 }  // namespace
