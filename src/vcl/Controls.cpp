@@ -111,7 +111,7 @@ bool TControl::DispatchByNumber(TMessage& M) {
       {CM_MOUSEENTER, &TControl::CMMouseEnter},       {CM_MOUSELEAVE, &TControl::CMMouseLeave},
       {CM_HITTEST, &TControl::CMHitTest},             {CM_PARENTFONTCHANGED, &TControl::CMParentFontChanged},
       {CM_PARENTCOLORCHANGED, &TControl::CMParentColorChanged},
-      {CM_SHOWHINTCHANGED, &TControl::CMParentShowHintChanged},
+      {CM_PARENTSHOWHINTCHANGED, &TControl::CMParentShowHintChanged},
       {CM_VISIBLECHANGED, &TControl::CMVisibleChanged}, {CM_ENABLEDCHANGED, &TControl::CMEnabledChanged}};
   for (const auto& e : table)
     if (e.Msg == M.Msg) {
@@ -294,8 +294,9 @@ void TControl::SetShowHint(bool AValue) {
   FParentShowHint = false;
   if (FShowHint == AValue) return;
   FShowHint = AValue;
+  Perform(CM_SHOWHINTCHANGED, 0, 0);
   if (auto* w = dynamic_cast<TWinControl*>(this)) {
-    TMessage m{CM_SHOWHINTCHANGED, 0, 0, 0};
+    TMessage m{CM_PARENTSHOWHINTCHANGED, 0, 0, 0};
     w->Broadcast(m);
   }
 }
@@ -303,7 +304,7 @@ void TControl::SetShowHint(bool AValue) {
 void TControl::SetParentShowHint(bool AValue) {
   if (FParentShowHint == AValue) return;
   FParentShowHint = AValue;
-  if (AValue && FParent) Perform(CM_SHOWHINTCHANGED, 0, 0);
+  if (AValue && FParent) Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
 }
 
 void TControl::SetStyleElements(Byte AValue) {
@@ -532,7 +533,7 @@ void TControl::CMParentShowHintChanged(TMessage& M) {
   if (FShowHint != FParent->ShowHint()) {
     FShowHint = FParent->ShowHint();
     if (auto* w = dynamic_cast<TWinControl*>(this)) {
-      TMessage m{CM_SHOWHINTCHANGED, 0, 0, 0};
+      TMessage m{CM_PARENTSHOWHINTCHANGED, 0, 0, 0};
       w->Broadcast(m);
     }
   }
@@ -696,7 +697,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   AControl->FParent = this;
   if (AControl->FParentFont) AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
   if (AControl->FParentColor) AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
-  if (AControl->FParentShowHint) AControl->Perform(CM_SHOWHINTCHANGED, 0, 0);
+  if (AControl->FParentShowHint) AControl->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
   AControl->UpdateAnchorRules();
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) w->UpdateControlState();
   else AControl->Invalidate();

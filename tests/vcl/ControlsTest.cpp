@@ -276,6 +276,14 @@ TEST_F(ControlModel, FontAndColourFollowTheParentUntilSetOwn) {
   Form->SetColor(clYellow);
   EXPECT_EQ(p->Color(), clYellow);
   EXPECT_TRUE(p->ParentColor());
+  // Hints follow the same way.
+  Form->SetShowHint(true);
+  EXPECT_TRUE(p->ShowHint());
+  box->SetShowHint(false);
+  EXPECT_FALSE(p->ShowHint());
+  Form->SetShowHint(false);
+  Form->SetShowHint(true);
+  EXPECT_FALSE(p->ShowHint());  // the box has its own setting now
 }
 
 }  // namespace
