@@ -548,6 +548,8 @@ void TControl::CMEnabledChanged(TMessage& M) { Invalidate(); }
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+  // Also when deleted without Free: nothing may make a window for this control any more.
+  MarkDestroying();
   if (FParent) {
     RemoveFocus(true);
     SetParent(nullptr);

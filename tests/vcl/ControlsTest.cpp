@@ -222,6 +222,25 @@ TEST_F(ControlModel, AlignedChildrenShareTheClientAreaAndFollowItsSize) {
   EXPECT_EQ(client->BoundsRect(), Rect(40, 0, 400, 280));
 }
 
+TEST_F(ControlModel, APlainDeleteTakesTheWindowsAndChildrenAlong) {
+  auto* box = new TProbe(nullptr, &Log);  // no owner: only its parent frees it
+  box->SetName(u"Box");
+  box->SetControlStyle(box->ControlStyle() | csAcceptsControls);
+  box->SetBounds(0, 0, 100, 100);
+  box->SetParent(Form);
+  auto* inner = new TProbe(nullptr, &Log);
+  inner->SetBounds(5, 5, 20, 20);
+  inner->SetParent(box);
+  inner->SetAlign(alClient);
+  Form->Show();
+  const HWND boxWindow = box->Handle(), innerWindow = inner->Handle();
+  delete box;
+  EXPECT_FALSE(IsWindow(boxWindow));
+  EXPECT_FALSE(IsWindow(innerWindow));
+  EXPECT_EQ(Form->ControlCount(), 0);
+  Pump();
+}
+
 TEST_F(ControlModel, ConstraintsHoldWhenSizing) {
   auto* p = Probe(u"P", Bounds(0, 0, 50, 50));
   p->Constraints()->SetMinWidth(30);
