@@ -91,6 +91,38 @@ INSTANTIATE_TEST_SUITE_P(
                   {"####..", "#.#...", "##....", "#.....", "......"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+TEST(RasterDevice, EllipsesAndRoundRectsStayInsideTheirRectangleAndAreSymmetric) {
+  struct Row {
+    const char* what;
+    bool ellipse;
+    TRect r;
+  };
+  const Row rows[] = {{"ellipse", true, {2, 3, 17, 12}}, {"round rect", false, {1, 1, 19, 14}}};
+  for (const Row& row : rows) {
+    TPixelBuffer img;
+    img.Resize(20, 15);
+    TRasterDevice d(img);
+    if (row.ellipse) d.Ellipse(row.r, kPen, kClear);
+    else d.RoundRect(row.r, 8, 6, kPen, kClear);
+    const auto pic = Picture(img);
+    for (Integer y = 0; y < img.Height; ++y)
+      for (Integer x = 0; x < img.Width; ++x) {
+        if (pic[static_cast<size_t>(y)][static_cast<size_t>(x)] != '#') continue;
+        EXPECT_TRUE(row.r.Contains({x, y})) << row.what << " " << x << "," << y;
+        // Mirrored about the rectangle's centre lines.
+        const Integer mx = row.r.Left + row.r.Right - 1 - x, my = row.r.Top + row.r.Bottom - 1 - y;
+        EXPECT_EQ(pic[static_cast<size_t>(my)][static_cast<size_t>(mx)], '#') << row.what << " " << x << "," << y;
+      }
+    // The outline touches all four sides; the corners stay clear.
+    EXPECT_EQ(pic[static_cast<size_t>(row.r.Top)][static_cast<size_t>((row.r.Left + row.r.Right) / 2)], '#') << row.what;
+    EXPECT_EQ(pic[static_cast<size_t>((row.r.Top + row.r.Bottom) / 2)][static_cast<size_t>(row.r.Left)], '#') << row.what;
+    EXPECT_EQ(pic[static_cast<size_t>(row.r.Top)][static_cast<size_t>(row.r.Left)], '.') << row.what;
+    EXPECT_EQ(pic[static_cast<size_t>(row.r.Bottom - 1)][static_cast<size_t>(row.r.Right - 1)], '.') << row.what;
+    // Inside is left alone with a clear brush.
+    EXPECT_EQ(pic[static_cast<size_t>((row.r.Top + row.r.Bottom) / 2)][static_cast<size_t>((row.r.Left + row.r.Right) / 2)], '.');
+  }
+}
+
 TEST(RasterDevice, PenModesCombineWithWhatIsThere) {
   struct Row {
     TPenMode mode;
