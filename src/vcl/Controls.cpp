@@ -148,9 +148,30 @@ void TControl::Dispatch(TMessage& M) {
 }
 
 void TControl::DefaultHandler(TMessage& M) {
+  auto* win = dynamic_cast<TWinControl*>(this);
   switch (M.Msg) {
     case CM_COLORCHANGED:
     case CM_FONTCHANGED: Invalidate(); break;
+    case WM_SETREDRAW:
+      if (win && win->HandleAllocated()) SetRedraw(win->Handle(), M.WParam != 0);
+      break;
+    case WM_GETTEXTLENGTH: M.Result = static_cast<LRESULT>(FText.size()); break;
+    case WM_GETTEXT: {
+      // LParam: a buffer of WParam characters; the text is cut to fit with its terminating zero.
+      auto* buffer = reinterpret_cast<Char*>(M.LParam);
+      if (!buffer || M.WParam == 0) break;
+      const size_t n = std::min<size_t>(FText.size(), M.WParam - 1);
+      std::copy_n(FText.data(), n, buffer);
+      buffer[n] = 0;
+      M.Result = static_cast<LRESULT>(n);
+      break;
+    }
+    case WM_SETTEXT:
+      if (const auto* text = reinterpret_cast<const Char*>(M.LParam)) {
+        SetText(text);
+        M.Result = 1;
+      }
+      break;
     default: break;
   }
 }

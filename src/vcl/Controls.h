@@ -225,8 +225,9 @@ class TControl : public TComponent {
   virtual void WndProc(TMessage& Message);
   /// Runs the handler declared for Message.Msg, or DefaultHandler.
   void Dispatch(TMessage& Message);
-  /// What a message without a handler gets: the default behaviour of a window (text, erase,
-  /// wheel to the parent); nothing for others.
+  /// What a message without a handler gets: repainting on CM_COLORCHANGED and CM_FONTCHANGED,
+  /// WM_SETREDRAW on the window, WM_GETTEXT, WM_GETTEXTLENGTH and WM_SETTEXT on the text; nothing
+  /// for others.
   virtual void DefaultHandler(TMessage& Message);
 
   /// Repaints the control's area later (an opaque control does not erase its parent's background).

@@ -32,6 +32,7 @@ struct TWindow {
   TBar Bars[2];
   TPaintStruct Paint;
   bool InPaint = false;
+  bool RedrawOff = false;
 };
 
 struct TTimer {
@@ -330,6 +331,9 @@ class THost : public IWindowHost {
   static void PaintNow(HWND h, IPaintDevice& device, const TRect& update) {
     TWindow* w = Find(h);
     if (!w || w->InPaint) return;
+    // A window with its drawing switched off keeps what it has to paint for later.
+    for (TWindow* up = w; up; up = Find(up->Parent))
+      if (up->RedrawOff) return;
     PaintNonClient(*w, device);
     const TRect ciw = ClientInWindow(*w);
     const TPoint origin = device.Origin();
@@ -701,6 +705,15 @@ void EnableWindow(HWND AWindow, bool AEnable) {
     if (S().Capture == AWindow) ReleaseCapture();
   }
   SendMessage(AWindow, WM_ENABLE, AEnable ? 1 : 0, 0);
+}
+
+void SetRedraw(HWND AWindow, bool AOn) {
+  if (TWindow* w = Find(AWindow)) w->RedrawOff = !AOn;
+}
+
+bool IsRedrawOn(HWND AWindow) noexcept {
+  TWindow* w = Find(AWindow);
+  return w && !w->RedrawOff;
 }
 
 bool IsWindowEnabled(HWND AWindow) noexcept {

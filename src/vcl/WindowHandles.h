@@ -106,6 +106,11 @@ void SetWindowPos(HWND AWindow, const TRect& ABounds);
 void ShowWindow(HWND AWindow, bool AShow);
 /// True when the window and all its parents are shown.
 bool IsWindowVisible(HWND AWindow) noexcept;
+/// WM_SETREDRAW's default: with AOn False the window is not painted (its update area grows); with
+/// AOn True it is painted again from the next invalidation on.
+void SetRedraw(HWND AWindow, bool AOn);
+/// Whether the window paints (False after SetRedraw(False)).
+bool IsRedrawOn(HWND AWindow) noexcept;
 /// Enables or disables; WM_ENABLE when it changes; a disabled window loses focus.
 void EnableWindow(HWND AWindow, bool AEnable);
 bool IsWindowEnabled(HWND AWindow) noexcept;

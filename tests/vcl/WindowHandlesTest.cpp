@@ -207,6 +207,35 @@ TEST_F(WindowHandles, InvalidationIsPaintedOnceParentsBeforeChildrenAndUpdatePai
   EXPECT_TRUE(Log.Lines.empty());
 }
 
+TEST_F(WindowHandles, SetRedrawHoldsPaintingBackUntilItIsOnAgain) {
+  auto* p = Probe(u"P", Bounds(0, 0, 50, 20));
+  Form->Show();
+  Pump();
+  Log.Clear();
+  p->Perform(WM_SETREDRAW, 0);
+  p->Invalidate();
+  Pump();
+  EXPECT_TRUE(Log.Lines.empty());
+  EXPECT_FALSE(GetUpdateRect(p->Handle()).IsEmpty());
+  p->Perform(WM_SETREDRAW, 1);
+  p->Invalidate();
+  Pump();
+  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"paint P"}));
+}
+
+TEST_F(WindowHandles, TextMessagesReachTheControlsText) {
+  auto* p = Probe(u"P", Bounds(0, 0, 50, 20));
+  Form->Show();
+  const String text = u"Kůň";
+  EXPECT_EQ(SendMessage(p->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())), 1);
+  EXPECT_EQ(U8(p->Text()), "Kůň");
+  EXPECT_EQ(U8(WS.WindowCaption(p->Handle())), "Kůň");
+  EXPECT_EQ(SendMessage(p->Handle(), WM_GETTEXTLENGTH, 0, 0), 3);
+  Char buffer[3] = {u'x', u'x', u'x'};
+  EXPECT_EQ(SendMessage(p->Handle(), WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer)), 2);
+  EXPECT_EQ(String(buffer), u"Ků");
+}
+
 TEST_F(WindowHandles, CaretFollowsCreateShowHideAndDestroy) {
   auto* p = Probe(u"P", Bounds(0, 0, 50, 20));
   Form->Show();
