@@ -410,6 +410,9 @@ class TWinControl : public TControl {
   bool Showing() const override { return FShowing; }
   void Invalidate() override;
   void Update() override;
+  /// The window's client area; asking makes the window when it can be made (a window system is
+  /// installed and the control has a parent, a parent window or is a form), as only the window knows
+  /// its frame and scroll bars; without one, the bounds' size.
   TRect ClientRect() override;
   TPoint ClientOrigin() override;
   void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
