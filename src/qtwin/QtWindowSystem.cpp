@@ -350,6 +350,7 @@ class TQtWindow : public QWidget {
   void wheelEvent(QWheelEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override { Key(E, true); }
   void keyReleaseEvent(QKeyEvent* E) override { Key(E, false); }
+  void leaveEvent(QEvent* E) override;
   void resizeEvent(QResizeEvent* E) override;
   void closeEvent(QCloseEvent* E) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is the controls' key
@@ -599,6 +600,17 @@ void TQtWindow::Key(QKeyEvent* E, bool ADown) {
   if (ADown)
     for (QChar c : E->text()) host->CharInput(Handle, static_cast<Char>(c.unicode()));
   E->accept();
+}
+
+void TQtWindow::leaveEvent(QEvent* E) {
+  QWidget::leaveEvent(E);
+  // Leaving one child for another is a move; only leaving the whole window is news.
+  if (!TopLevel()) return;
+  if (IWindowHost* host = FOwner.Host()) {
+    TMouseInput in;
+    in.Action = TMouseAction::Leave;
+    host->MouseInput(Handle, in);
+  }
 }
 
 void TQtWindow::resizeEvent(QResizeEvent* E) {

@@ -385,6 +385,13 @@ bool TApplication::ProcessMessage(TMsg& Msg) {
                           m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK;
   if (keyDown || buttonDown) CancelHint();
   if (m == WM_MOUSEMOVE) TrackMouse(Msg);
+  if (m == WM_MOUSELEAVE && FMouseControl) {
+    // Out of the window: the control under the mouse and any pending hint are left.
+    TControl* old = FMouseControl;
+    FMouseControl = nullptr;
+    CancelHint();
+    old->Perform(CM_MOUSELEAVE, 0, 0);
+  }
   if (buttonDown) {
     // A press in an inactive form activates it first.
     if (auto* form = dynamic_cast<TCustomForm*>(FindControl(GetTopLevel(Msg.hwnd)));

@@ -48,6 +48,12 @@ void THeadlessWindowSystem::MouseUp(HWND AWindow, TPoint APos, TMouseButton ABut
   });
 }
 
+void THeadlessWindowSystem::MouseLeave(HWND AWindow) {
+  Enqueue([this, AWindow] {
+    if (FHost && Find(AWindow)) FHost->MouseInput(AWindow, {TMouseAction::Leave, mbLeft, {}, 0, 0});
+  });
+}
+
 void THeadlessWindowSystem::Click(HWND AWindow, TPoint APos, TMouseButton AButton) {
   MouseMove(AWindow, APos);
   MouseDown(AWindow, APos, AButton);

@@ -42,6 +42,8 @@ class THeadlessWindowSystem : public IWindowSystem {
   void MouseMove(HWND AWindow, TPoint APos, TShiftState AShift = 0);
   void MouseDown(HWND AWindow, TPoint APos, TMouseButton AButton = mbLeft, TShiftState AShift = 0);
   void MouseUp(HWND AWindow, TPoint APos, TMouseButton AButton = mbLeft, TShiftState AShift = 0);
+  /// The mouse leaves the top-level window holding AWindow.
+  void MouseLeave(HWND AWindow);
   /// A move there, a press and a release.
   void Click(HWND AWindow, TPoint APos, TMouseButton AButton = mbLeft);
   /// Two clicks 50 ms apart.

@@ -377,7 +377,11 @@ class THost : public IWindowHost {
     const TPoint screen = ClientToScreen(h, in.Pos);
     s.Cursor = screen;
     s.Shift = in.Shift & (ssShift | ssAlt | ssCtrl);
-    if (in.Action == TMouseAction::Leave) return;
+    if (in.Action == TMouseAction::Leave) {
+      // The mouse left the top-level window: whoever holds it keeps it, else it is nobody's.
+      if (!s.Capture) PostInput(GetTopLevel(h), WM_MOUSELEAVE, 0, 0);
+      return;
+    }
     if (in.Action == TMouseAction::Wheel) {
       if (s.Focus)
         PostInput(s.Focus, WM_MOUSEWHEEL,

@@ -185,6 +185,13 @@ TEST_F(ControlModel, GraphicChildrenGetTheMouseOfTheirParentWindowAndEnterLeave)
   Pump();
   EXPECT_EQ(Log.Lines, (std::vector<std::string>{"mouseenter S", "down S 0 5,5", "click S", "mouseleave S"}));
   EXPECT_EQ(Application()->MouseControl(), Form);
+  // Out of the window and back onto the swatch.
+  Log.Clear();
+  WS.MouseMove(Form->Handle(), {25, 25});
+  WS.MouseLeave(Form->Handle());
+  Pump();
+  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"mouseenter S", "mouseleave S"}));
+  EXPECT_EQ(Application()->MouseControl(), nullptr);
 }
 
 TEST_F(ControlModel, AlignedChildrenShareTheClientAreaAndFollowItsSize) {
