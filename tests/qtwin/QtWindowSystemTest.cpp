@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -402,6 +403,27 @@ TEST_F(QtForm, QtsCanvasKeepsTheClassLibrarysPixelRules) {
   TCanvas measure;
   EXPECT_GT(measure.TextWidth(u"Příliš žluťoučký kůň"), measure.TextWidth(u"kůň"));
   EXPECT_EQ(measure.TextHeight(u"Ž"), measure.FontMetrics().Height);
+}
+
+TEST_F(QtForm, QtsWheelReachesTheFocusedControl) {
+  struct Wheel : TObject {
+    std::vector<Integer> Deltas;
+    void OnWheel(TObject*, TShiftState, Integer delta, TPoint, bool& handled) {
+      Deltas.push_back(delta);
+      handled = true;
+    }
+  } wheel;
+  Grid->OnMouseWheel = TMouseWheelEvent(&wheel, &Wheel::OnWheel);
+  Grid->SetTabStop(true);
+  Grid->SetFocus();
+  Pump();
+  QWidget* grid = FindWidget("Grid");
+  ASSERT_NE(grid, nullptr);
+  const QPointF at(30, 30);
+  QWheelEvent event(at, grid->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(grid, &event);
+  Pump();
+  EXPECT_EQ(wheel.Deltas, (std::vector<Integer>{-120}));
 }
 
 }  // namespace
