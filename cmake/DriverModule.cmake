@@ -62,7 +62,8 @@ function(mirvane_wire_driver_module_tests)
     add_dependencies(test_hbd VelloncourtBank)
     target_compile_definitions(test_hbd PRIVATE
       MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>"
-      MIRVANE_NM="${CMAKE_NM}")
+      MIRVANE_NM="${CMAKE_NM}"
+      MIRVANE_READELF="${CMAKE_READELF}")
     if(TARGET mirvane)
       add_dependencies(test_hbd mirvane)
       target_compile_definitions(test_hbd PRIVATE MIRVANE_HOST_PROGRAM="$<TARGET_FILE:mirvane>")

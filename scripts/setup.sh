@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpcre2-dev libsqlite3-dev libexpat1-dev libssl-dev libicu-dev
   libxml2-utils python3 pkg-config gdb
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libgl-dev
 )
 
 missing=()

@@ -75,6 +75,36 @@ TEST(DriverModule, DefinesExactlyTheThirteenExportsAndNoOtherSymbol) {
   EXPECT_EQ(DefinedDynamicSymbols(ModulePath()), ExportNames());
 }
 
+/// The shared libraries the module needs (its NEEDED entries), as readelf lists them.
+std::set<std::string> NeededLibraries(const std::string& path) {
+#ifdef MIRVANE_READELF
+  const std::string readelf = MIRVANE_READELF;
+#else
+  const std::string readelf = "readelf";
+#endif
+  const std::string command = "'" + readelf + "' -d '" + path + "'";
+  std::set<std::string> needed;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return needed;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    const std::string text(line);
+    if (text.find("(NEEDED)") == std::string::npos) continue;
+    const size_t open = text.find('['), close = text.find(']');
+    if (open != std::string::npos && close > open) needed.insert(text.substr(open + 1, close - open - 1));
+  }
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return needed;
+}
+
+// The module needs the C and C++ run-times alone: the window toolkit, ICU, OpenSSL and zlib are
+// loaded at run time (the sanitizers' run-times of the test build are left aside).
+TEST(DriverModule, NeedsOnlyTheRunTimeLibraries) {
+  std::set<std::string> needed = NeededLibraries(ModulePath());
+  std::erase_if(needed, [](const std::string& name) { return name.rfind("libasan", 0) == 0 || name.rfind("libubsan", 0) == 0; });
+  EXPECT_EQ(needed, (std::set<std::string>{"libc.so.6", "libgcc_s.so.1", "libm.so.6", "libstdc++.so.6"}));
+}
+
 /// A scratch folder of one test.
 class TempDir {
  public:
