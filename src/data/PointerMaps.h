@@ -24,7 +24,7 @@
 namespace data {
 
 /// What every map offers.
-struct IQvCommonMap : virtual vcl::IInterface {
+struct IQvCommonMap : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{7ADF44EB-3011-425D-A1B9-40136F0AD817}");
   /// The key of entry AIndex; index errors raise EStringListError.
   virtual vcl::String GetKey(vcl::Integer AIndex) = 0;

@@ -182,7 +182,7 @@ uint64_t DefaultHash(const T& A) {
 
 /// An order on T: Compare returns negative, 0 or positive.
 template <class T>
-struct IComparer : virtual vcl::IInterface {
+struct IComparer : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{208840A2-5988-4D46-815B-7048AB6D2EF6}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IComparer<T>>(FamilyIID);
   virtual Integer Compare(const T& Left, const T& Right) = 0;
@@ -190,7 +190,7 @@ struct IComparer : virtual vcl::IInterface {
 
 /// Equality and hash on T; equal values must have equal hash codes.
 template <class T>
-struct IEqualityComparer : virtual vcl::IInterface {
+struct IEqualityComparer : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{EA27A513-9D5D-411F-8D3C-EBB800B09BB9}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IEqualityComparer<T>>(FamilyIID);
   virtual Boolean Equals(const T& Left, const T& Right) = 0;
@@ -259,7 +259,7 @@ class TEqualityComparer {
 /// A reference-counted enumerator: MoveNext advances (the first call moves to the first item) and
 /// answers whether there is a current item; GetCurrent returns it.
 template <class T>
-struct IEnumerator : virtual vcl::IInterface {
+struct IEnumerator : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{19DB2183-5709-4131-818B-CEE6891FF215}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IEnumerator<T>>(FamilyIID);
   virtual T GetCurrent() = 0;
@@ -270,7 +270,7 @@ struct IEnumerator : virtual vcl::IInterface {
 
 /// A reference-counted source of enumerators.
 template <class T>
-struct IEnumerable : virtual vcl::IInterface {
+struct IEnumerable : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{74273D42-B116-45EA-833B-5B284F259E52}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IEnumerable<T>>(FamilyIID);
   virtual vcl::IPtr<IEnumerator<T>> GetEnumerator() = 0;

@@ -358,7 +358,7 @@ TEST(DataTreeNamed, AttributesFollowTheSameRules) {
 
 // ---- extensions ----
 
-struct IQvProbe : virtual vcl::IInterface {
+struct IQvProbe : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{5B0F7D3A-2C41-4E6B-9A8D-1F3E5C7B9D20}");
   virtual int Id() = 0;
 

@@ -4,11 +4,11 @@
 
 namespace {
 
-struct IThing : virtual vcl::IInterface {
+struct IThing : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{6B1D3C52-0A4E-4F0B-9B1C-1F2E3D4C5B6A}");
   virtual int Value() = 0;
 };
-struct IOther : virtual vcl::IInterface {
+struct IOther : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
 };
 
