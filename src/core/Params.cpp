@@ -988,7 +988,7 @@ void TQvInterfaceParameter::Assign(const TQvPersistent* ASource) {
   SetName(src->Name());
 }
 bool TQvInterfaceParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
-  return AParam->AsInterface().get() == FValue.get();
+  return vcl::SameObject(AParam->AsInterface().get(), FValue.get());
 }
 
 

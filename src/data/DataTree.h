@@ -165,7 +165,7 @@ struct IQvDataTreeNode : vcl::IInterface {
   /// Appends an extension object to the tree. A node handle asked for an interface it lacks asks
   /// the tree's extensions in the order they were added.
   virtual void AddExtension(const vcl::IPtr<vcl::IInterface>& AExtension) = 0;
-  /// Removes the first occurrence of AExtension (nothing when absent).
+  /// Removes the first extension that is the same object as AExtension (nothing when absent).
   virtual void RemoveExtension(const vcl::IPtr<vcl::IInterface>& AExtension) = 0;
 
   /// Appends a new last child named AName to this node's parent and returns it

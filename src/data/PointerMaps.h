@@ -181,7 +181,7 @@ class TQvCustomInterfaceMap : public TQvCustomPointerMap {
   void ReleaseAll();
 };
 
-class TQvInterfaceMap : public TQvCustomInterfaceMap, public virtual IQvInterfaceMap {
+class TQvInterfaceMap : public TQvCustomInterfaceMap, public IQvInterfaceMap {
   QV_SERIALIZABLE(TQvInterfaceMap, TQvCustomInterfaceMap)
   VCL_INTERFACES(TQvCustomInterfaceMap, IQvInterfaceMap)
  public:
@@ -198,7 +198,7 @@ class TQvInterfaceMap : public TQvCustomInterfaceMap, public virtual IQvInterfac
   IQvInterfacePtr RemoveByIndex(vcl::Integer AIndex) override { return IntfRemoveByIndex(AIndex); }
 };
 
-class TQvSerializableMap : public TQvCustomInterfaceMap, public virtual IQvSerializableMap {
+class TQvSerializableMap : public TQvCustomInterfaceMap, public IQvSerializableMap {
   QV_SERIALIZABLE(TQvSerializableMap, TQvCustomInterfaceMap)
   VCL_INTERFACES(TQvCustomInterfaceMap, IQvSerializableMap)
  public:

@@ -69,6 +69,17 @@ struct IsIPtr : std::false_type {};
 template <class I>
 struct IsIPtr<vcl::IPtr<I>> : std::true_type {};
 
+/// What an interface reference is compared and hashed by: its pointer, or for IInterface, which
+/// every interface of an object converts to as a different sub-object, the object's identity.
+template <class I>
+const void* IntfKey(const vcl::IPtr<I>& A) noexcept {
+  if constexpr (std::is_same_v<I, vcl::IInterface>) {
+    return vcl::IdentityOf(A.get());
+  } else {
+    return A.get();
+  }
+}
+
 /// 64-bit finaliser: spreads every input bit over the whole word.
 constexpr uint64_t Mix64(uint64_t h) noexcept {
   h ^= h >> 33;
@@ -116,7 +127,7 @@ int DefaultCompare(const T& A, const T& B) {
   if constexpr (std::is_same_v<T, vcl::TGUID>) {
     return std::memcmp(&A, &B, sizeof(T));
   } else if constexpr (detail::IsIPtr<T>::value) {
-    const auto c = std::compare_three_way{}(A.get(), B.get());
+    const auto c = std::compare_three_way{}(detail::IntfKey(A), detail::IntfKey(B));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   } else if constexpr (std::is_pointer_v<T>) {
     const auto c = std::compare_three_way{}(A, B);
@@ -140,7 +151,7 @@ bool DefaultEquals(const T& A, const T& B) {
   if constexpr (std::is_same_v<T, vcl::String>) {
     return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
   } else if constexpr (detail::IsIPtr<T>::value) {
-    return A.get() == B.get();
+    return detail::IntfKey(A) == detail::IntfKey(B);
   } else if constexpr (std::equality_comparable<T>) {
     return A == B;
   } else if constexpr (std::has_unique_object_representations_v<T>) {
@@ -160,7 +171,7 @@ uint64_t DefaultHash(const T& A) {
   } else if constexpr (std::is_same_v<T, vcl::TGUID>) {
     return QvHashBytes(&A, sizeof(A));
   } else if constexpr (detail::IsIPtr<T>::value) {
-    return detail::Mix64(reinterpret_cast<uintptr_t>(A.get()));
+    return detail::Mix64(reinterpret_cast<uintptr_t>(detail::IntfKey(A)));
   } else if constexpr (std::is_pointer_v<T>) {
     return detail::Mix64(reinterpret_cast<uintptr_t>(A));
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {

@@ -93,7 +93,8 @@ struct IQvApplicationContextInternals : vcl::IInterface {
 };
 
 /// The ancestor of every add-in interface: the add-in's own re-entrant lock, which the context
-/// itself never takes. Add-in interfaces derive from it virtually:
+/// itself never takes. Add-in interfaces derive from it virtually (TQvApplicationContextExtension,
+/// the base of their implementations, implements it too):
 ///   struct IQvQorvaClientACe : virtual qrl::IQvApplicationContextExtension { ... };
 struct IQvApplicationContextExtension : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{9C4907C3-F0E0-4544-A32D-3C75F63292E7}");

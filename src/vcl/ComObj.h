@@ -172,7 +172,8 @@ TComClassManager& ComClassManager();
     }                                                                                        \
     return Base::ObjQueryInterface(iid, obj);                                                \
   }                                                                                          \
-  ::vcl::HRESULT QueryInterface(const ::vcl::TGUID& iid, void** obj) noexcept override {     \
+  [[gnu::noinline]] ::vcl::HRESULT QueryInterface(const ::vcl::TGUID& iid, void** obj)     \
+      noexcept override {                                                                    \
     return Base::QueryInterface(iid, obj);                                                   \
   }                                                                                          \
   VCL_IINTERFACE_FORWARD(Base)

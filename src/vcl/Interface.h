@@ -178,6 +178,13 @@ bool Supports(const IPtr<Src>& obj) noexcept {
 
 [[noreturn]] void RaiseIntfCastError();
 
+/// The identity of the object behind the interface p: what its QueryInterface(IInterface::IID)
+/// answers, not counted; p itself when the object answers none; null for null.
+IInterface* IdentityOf(IInterface* p) noexcept;
+/// True when a and b are interfaces of the same object (their identities agree) or both null.
+/// Interfaces of one object are different pointers in general.
+bool SameObject(IInterface* a, IInterface* b) noexcept;
+
 template <class I>
 template <class J>
 IPtr<J> IPtr<I>::As() const {
@@ -239,10 +246,12 @@ bool QueryList(Self* self, const TGUID& iid, void** obj) noexcept {
 
 /// Lists the interfaces a class implements beyond those of Base; QueryInterface finds them. Also
 /// declares the class's AddRef and Release (Base's): with QueryInterface, the final overriders of the
-/// IInterface sub-objects the listed interfaces bring.
+/// IInterface sub-objects the listed interfaces bring. The three stay out of line, so that the thunk
+/// of each further interface is a jump to them, not a copy of their bodies.
 #define VCL_INTERFACES(Base, ...)                                                         \
  public:                                                                                  \
-  ::vcl::HRESULT QueryInterface(const ::vcl::TGUID& iid, void** obj) noexcept override {  \
+  [[gnu::noinline]] ::vcl::HRESULT QueryInterface(const ::vcl::TGUID& iid, void** obj)  \
+      noexcept override {                                                                 \
     if (::vcl::detail::QueryList<std::remove_pointer_t<decltype(this)>, __VA_ARGS__>(     \
             this, iid, obj)) {                                                            \
       this->AddRef();                                                                     \
@@ -255,7 +264,7 @@ bool QueryList(Self* self, const TGUID& iid, void** obj) noexcept {
 /// Declares AddRef and Release as Base's: the final overriders for the IInterface sub-objects of a
 /// class's own interfaces when the class looks its interfaces up by other means than
 /// VCL_INTERFACES.
-#define VCL_IINTERFACE_FORWARD(Base)                                  \
- public:                                                              \
-  ::std::int32_t AddRef() noexcept override { return Base::AddRef(); } \
-  ::std::int32_t Release() noexcept override { return Base::Release(); }
+#define VCL_IINTERFACE_FORWARD(Base)                                                       \
+ public:                                                                                   \
+  [[gnu::noinline]] ::std::int32_t AddRef() noexcept override { return Base::AddRef(); } \
+  [[gnu::noinline]] ::std::int32_t Release() noexcept override { return Base::Release(); }

@@ -389,7 +389,7 @@ TEST(DataTreeNode, ExtensionsAnswerInterfacesForEveryHandleOfTheTree) {
   ASSERT_TRUE(vcl::Supports<IQvProbe>(c, probe));
   EXPECT_EQ(probe->Id(), 1);  // in the order added
   EXPECT_TRUE(vcl::Supports<data::IQvBinaryDataTreeNode>(c));  // own interfaces first
-  c->RemoveExtension(first);
+  c->RemoveExtension(first.As<IQvProbe>());  // named through another of its interfaces
   ASSERT_TRUE(vcl::Supports<IQvProbe>(t, probe));
   EXPECT_EQ(probe->Id(), 2);
   t->RemoveExtension(second);
