@@ -86,7 +86,7 @@ using PQvBusinessFieldDescRecord = const TQvBusinessFieldDescRecord*;
 
 /// A business object: the template object of a class is one. Its many operations belong to the
 /// object layer; the backend only treats it as an entity.
-struct IQvBusinessObject : virtual IEntity {
+struct IQvBusinessObject : IEntity {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{CA2D6CE2-A9E3-11D1-950D-0000E8D78F59}");
 
  protected:
@@ -94,7 +94,7 @@ struct IQvBusinessObject : virtual IEntity {
 };
 
 /// The persistence information of a business object.
-struct IQvPersistenceInfo : virtual vcl::IInterface {
+struct IQvPersistenceInfo : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{4ADA26E1-ACF9-11D1-950D-0000E8D78F59}");
   /// The persistence class of the object's business class.
   virtual vcl::TGUID GetPersistClassId() = 0;
@@ -104,7 +104,7 @@ struct IQvPersistenceInfo : virtual vcl::IInterface {
 };
 
 /// What entity queries need of an object space. The object layer's object space supports it.
-struct IQvObjectSpaceDummies : virtual vcl::IInterface {
+struct IQvObjectSpaceDummies : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{9C3A51E8-6D2F-4B7A-A1E4-3F8B27C05D96}");
   /// The template object of the class; fails when the object space does not know the class.
   virtual vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::TGUID& AClsid) = 0;
@@ -114,7 +114,7 @@ struct IQvObjectSpaceDummies : virtual vcl::IInterface {
 };
 
 /// The fields structure of a business class, read by name.
-struct IQvBOFieldsStructure : virtual vcl::IInterface {
+struct IQvBOFieldsStructure : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{764A3B20-951D-45BF-9ACA-39C7F0D27B59}");
   /// True and ADesc pointing at the field's description (owned by the structure) when the class has
   /// a field named AName (letter case ignored); false and ADesc untouched otherwise.
@@ -125,7 +125,7 @@ struct IQvBOFieldsStructure : virtual vcl::IInterface {
 };
 
 /// The global keeper of the business classes' structures.
-struct IQvStructureManager : virtual vcl::IInterface {
+struct IQvStructureManager : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{4189C510-6BB7-49DF-8235-5F3567E7B6B6}");
   /// The structure of the class ACLSID as the interface AIID, stored AddRef'ed in *AObj (null when
   /// the structure lacks AIID).

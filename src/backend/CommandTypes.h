@@ -49,14 +49,14 @@ class TError : public vcl::Exception {
 // ---- interfaces ----
 
 /// The result of a command.
-struct IMsg : virtual IQvTCPSerialization {
+struct IMsg : IQvTCPSerialization {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{0611C1A6-0999-4158-8A27-4281384CFDE8}");
   /// The names this message offers to a command nested after it.
   virtual vcl::IPtr<IEnv> NewEnv() = 0;
 };
 
 /// One piece of backend work with its arguments.
-struct ICmd : virtual IQvTCPSerialization {
+struct ICmd : IQvTCPSerialization {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{313EE02A-A973-467E-8909-6B5C5FF831F7}");
   virtual vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) = 0;
   /// The class name of the object's class (its name on the wire).

@@ -17,7 +17,7 @@
 namespace backend {
 
 /// The details of a session's client.
-struct IClientDetails : virtual vcl::IInterface {
+struct IClientDetails : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{0E2F5C9B-3A7D-4F61-9B48-6C1D2E7A5F30}");
   virtual uint64_t ProcessID() = 0;
   virtual vcl::String UserName() = 0;
@@ -28,7 +28,7 @@ struct IClientDetails : virtual vcl::IInterface {
 };
 
 /// The description of a session's client.
-struct IClientInfo : virtual vcl::IInterface {
+struct IClientInfo : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{6B1A0D47-92C3-4E8F-A5D1-3F7E8C2B9A64}");
   virtual vcl::IPtr<IClientDetails> Details() = 0;
   /// The client's login user name in the platform.
@@ -41,7 +41,7 @@ struct IClientInfo : virtual vcl::IInterface {
 /// The named locks shared by all sessions of the service. Every use of the entries lies between
 /// LockList and UnlockList, which exclude other threads; Add is called by the thread holding that
 /// lock, so the lock must let its holder in again.
-struct IServerLockTable : virtual vcl::IInterface {
+struct IServerLockTable : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{C4A9E2D1-5B7F-4A36-8E0C-91D2F3B6A875}");
   /// Adds an entry and answers its index. Only while the table is locked.
   virtual vcl::Integer Add(const vcl::String& ALockId, const vcl::IPtr<IQvServerLockParameters>& AParameters) = 0;
@@ -54,7 +54,7 @@ struct IServerLockTable : virtual vcl::IInterface {
 };
 
 /// What ISession::LockHost answers the server-lock table through.
-struct LockTableProvider : virtual vcl::IInterface {
+struct LockTableProvider : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{4E52ACF1-0940-4866-89E4-CE0AF1685B89}");
   virtual vcl::IPtr<IServerLockTable> ServerLockTable() = 0;
 
@@ -64,7 +64,7 @@ struct LockTableProvider : virtual vcl::IInterface {
 
 /// The repository storage of a session, as the repository commands use it. The operations mean what
 /// the IQvComStorage operations of the same names mean.
-struct ReposStorage : virtual vcl::IInterface {
+struct ReposStorage : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{9C3E5A17-4D2B-4E80-B6F1-7A2D8C0E3B95}");
   /// Deletes a sub-key of the current key.
   virtual bool DeleteKey(const vcl::String& AName) = 0;
@@ -91,7 +91,7 @@ struct ReposStorage : virtual vcl::IInterface {
 };
 
 /// The session a command runs for.
-struct ISession : virtual vcl::IInterface {
+struct ISession : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{7A13934A-0CC2-4559-A29A-9469CD2F9CEA}");
   /// Cast to LockTableProvider to reach the server-lock table.
   virtual vcl::IPtr<vcl::IInterface> LockHost() = 0;
@@ -107,7 +107,7 @@ struct ISession : virtual vcl::IInterface {
 };
 
 /// The context a command runs in.
-struct IContext : virtual vcl::IInterface {
+struct IContext : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{51E8756C-A655-4700-8A8A-DCC66627ED67}");
   /// The names visible to the command.
   virtual vcl::IPtr<IEnv> Env() = 0;

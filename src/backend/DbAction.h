@@ -24,7 +24,7 @@ enum : vcl::Integer { qeDbActionRowsAffected = 1110 };
 
 /// The held statements of a session. The backend service's session implements it next to IDbSession;
 /// the action commands reach it by casting the context's session.
-struct IDbHoldSession : virtual vcl::IInterface {
+struct IDbHoldSession : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{8B1F0C7E-2D64-4E39-9A57-C3E0B41D6F92}");
   /// Keeps ACommand open under a new hold id and answers the id.
   virtual vcl::String HoldSQLCommand(const vcl::String& AKey, const vcl::TGUID& APersistClassId, vcl::Integer ACode,

@@ -37,7 +37,7 @@ using TEntityValuesCache = vcl::IPtr<qrl::IQvDictionary<vcl::String, vcl::IPtr<I
 
 /// The entity class's own extra load operations. This is the seam to the business-object layer: an
 /// entity (template object) that does not support this interface has no extra load operations.
-struct IEntityLoadOps : virtual vcl::IInterface {
+struct IEntityLoadOps : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{3E8C1F0A-52B7-4D69-9A31-7C0E4B9D2F65}");
   /// The operations that load the extra data of the object AObjId; each yields a procedure to run
   /// on the entity once it has taken its values.

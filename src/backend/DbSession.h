@@ -23,7 +23,7 @@ namespace backend {
 
 /// The persistence connection of a session (what ISession::PersistConnection answers), as far as the
 /// database commands use it.
-struct IQvPersistConnection : virtual vcl::IInterface {
+struct IQvPersistConnection : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{44CEA22A-59A8-4DC3-9FC6-D5ED6CA11137}");
   virtual void StartTransaction(TQvTransactionType ATransactionType) = 0;
   virtual void Commit() = 0;
@@ -37,7 +37,7 @@ struct IQvPersistConnection : virtual vcl::IInterface {
 };
 
 /// The database side of a session.
-struct IDbSession : virtual vcl::IInterface {
+struct IDbSession : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{3D8E1B52-7C49-4F0A-A6D3-2B95E4C71F08}");
   /// Answers the text of a statement to prepare and sets its out flag.
   using TSQLProvider = std::function<vcl::String(bool& AFlag)>;

@@ -24,7 +24,7 @@ using qrl::CoreTypes::TThunk;
 using qrl::CoreTypes::TVec;
 
 /// The entity that loaded values are applied to.
-struct IEntity : virtual vcl::IInterface {
+struct IEntity : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{77D6294B-5A47-40BF-AAC7-BEB766473104}");
   /// Whether loads of this entity's class may follow its links (EntityQuery::Prepare asks it).
   virtual bool SupportsEntityQuery() = 0;
@@ -33,7 +33,7 @@ struct IEntity : virtual vcl::IInterface {
 struct TEntityQueryField;
 
 /// What to load for one entity: its business class, its persistence class and nested fields.
-struct IEntityQuery : virtual vcl::IInterface {
+struct IEntityQuery : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{815A4A3F-8A7C-45D6-A057-D16557E03F8B}");
   virtual vcl::TGUID GetClassId() = 0;
   virtual vcl::TGUID GetPersistClassId() = 0;
@@ -68,7 +68,7 @@ class TEntityQuery : public vcl::TInterfacedObject, public IEntityQuery {
 struct TEntityValuesField;
 
 /// The values loaded for one entity: its row and the values of its nested entities.
-struct IEntityValues : virtual vcl::IInterface {
+struct IEntityValues : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{AB243BFB-8FD5-490F-9EE4-277AE93DC7A1}");
   virtual vcl::IPtr<qrl::IRc<TQvRowBuffer>> GetBuffer() = 0;
   /// The index of the field "ID" in the row's structure (-1 when there is none).

@@ -18,7 +18,7 @@
 namespace backend {
 
 /// Answers the value of a name.
-struct IEnv : virtual vcl::IInterface {
+struct IEnv : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{878911A3-6C99-4C3D-BB44-02ED5127C2B6}");
   /// The value of AName; Unassigned when the environment does not know the name.
   virtual vcl::Variant Apply(const vcl::String& AName) = 0;

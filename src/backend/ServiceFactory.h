@@ -7,7 +7,7 @@
 
 namespace backend {
 
-struct BackendServiceFactory : virtual vcl::IInterface {
+struct BackendServiceFactory : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{87AC64E0-87FF-4CA5-B81C-AD494942703D}");
   /// A new object of the class registered under ACLSID.
   virtual vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) = 0;

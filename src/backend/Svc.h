@@ -21,7 +21,7 @@
 namespace backend {
 
 /// The backend service: runs a command (here or remotely) and answers its message.
-struct IService : virtual vcl::IInterface {
+struct IService : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{7D0172D7-08D0-498E-AE34-31E3896A9F49}");
   virtual vcl::IPtr<IMsg> Execute(const vcl::IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) = 0;
 
@@ -33,7 +33,7 @@ struct IService : virtual vcl::IInterface {
 inline constexpr vcl::TGUID CLSID_BackendService = vcl::GuidOf("{367F14E9-D501-4398-8A7A-359A269A6ED5}");
 
 /// A thread's cache of backend services.
-struct IBackendServiceCache : virtual vcl::IInterface {
+struct IBackendServiceCache : vcl::IInterface {
   /// A service to use, or none.
   virtual vcl::IPtr<IService> Get() = 0;
   /// Takes back a service handed out by Get (or created because Get had none; possibly none).
@@ -44,7 +44,7 @@ struct IBackendServiceCache : virtual vcl::IInterface {
 };
 
 /// The application context's provider of service caches.
-struct BackendServiceCache : virtual vcl::IInterface {
+struct BackendServiceCache : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{15AC7A76-618F-4475-A298-12B7542122A1}");
   /// The service cache of the calling thread.
   virtual vcl::IPtr<IBackendServiceCache> GetThreadCache() = 0;
@@ -54,7 +54,7 @@ struct BackendServiceCache : virtual vcl::IInterface {
 };
 
 /// The connection of an object space.
-struct IConnectionItem : virtual vcl::IInterface {
+struct IConnectionItem : vcl::IInterface {
   virtual TSessionConnectionItem GetSessionConnectionItem() = 0;
 
  protected:
@@ -63,7 +63,7 @@ struct IConnectionItem : virtual vcl::IInterface {
 
 /// What the runner needs of an object space: its application context and its connection. The
 /// object layer's object space supports it; Run fails with EIntfCastError on one that does not.
-struct IQvObjectSpaceBackend : virtual vcl::IInterface {
+struct IQvObjectSpaceBackend : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{5E4B7C21-9A3D-4F60-8B1E-2C7D9A4F3B18}");
   virtual vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() = 0;
   virtual vcl::IPtr<IConnectionItem> GetConnection() = 0;

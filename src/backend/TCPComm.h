@@ -51,7 +51,7 @@ class ETCPError : public vcl::Exception {
 VCL_DECLARE_EXCEPTION(ETCPDisconnected, ETCPError);
 
 /// Writes the primitives of one message; `Send` puts the message on the connection.
-struct IQvTCPWriter : virtual vcl::IInterface {
+struct IQvTCPWriter : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{B32AA3FE-73CF-4403-9FD0-FFDACD4045CE}");
   virtual void BeginWrite() = 0;
   virtual void EndWrite() = 0;
@@ -73,7 +73,7 @@ struct IQvTCPWriter : virtual vcl::IInterface {
 };
 
 /// Reads back, primitive by primitive, what an IQvTCPWriter wrote.
-struct IQvTCPReader : virtual vcl::IInterface {
+struct IQvTCPReader : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{48C734C0-97EF-453B-B36B-7846AAD2BEC7}");
   virtual void BeginRead() = 0;
   virtual void EndRead() = 0;
@@ -97,7 +97,7 @@ struct IQvTCPReader : virtual vcl::IInterface {
 };
 
 /// An object that writes itself to a writer and reads itself back from a reader.
-struct IQvTCPSerialization : virtual vcl::IInterface {
+struct IQvTCPSerialization : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{199F2372-96DC-46A1-8650-2743F452F0AF}");
   virtual void Serialize(IQvTCPWriter& AWriter) = 0;
   virtual void Deserialize(IQvTCPReader& AReader) = 0;

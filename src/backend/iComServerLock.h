@@ -35,7 +35,7 @@ struct TQvLockInfo {
 };
 
 /// The lock service.
-struct IQvComServerLock : virtual vcl::IInterface {
+struct IQvComServerLock : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{D3CDE403-4967-11D1-BB67-0020AFF92537}");
   /// True when the lock on AKey was granted.
   virtual bool Lock(const vcl::String& AKey, int32_t ATimeOut) = 0;
@@ -66,7 +66,7 @@ struct IQvComServerLock : virtual vcl::IInterface {
 inline constexpr vcl::TGUID CLSID_QvComServerLock = vcl::GuidOf("{D3CDE404-4967-11D1-BB67-0020AFF92537}");
 
 /// A lock holder's description together with the parameters of the request.
-struct IQvServerLockParameters : virtual vcl::IInterface {
+struct IQvServerLockParameters : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{29F31291-B427-406E-9F09-6EC8139E2B05}");
   /// A copy of the description.
   virtual TQvLockInfo GetLockInfo() = 0;

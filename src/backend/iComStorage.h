@@ -38,7 +38,7 @@ enum class TQvStorageDataType : uint8_t {
 ///
 /// The multi-value operations take the value names separated by ";" (a ";" after the last name is
 /// allowed) and a one-dimensional Variant array from 0 with one element per name, in the same order.
-struct IQvComStorage : virtual vcl::IInterface {
+struct IQvComStorage : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{6F6DC081-1FF4-11D1-8D57-B4B12E3D801B}");
 
   virtual vcl::String Get_CurrentMachine() = 0;
@@ -94,7 +94,7 @@ struct IQvComStorage : virtual vcl::IInterface {
 };
 
 /// A pool of local storages.
-struct LocalStoragePool : virtual vcl::IInterface {
+struct LocalStoragePool : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{2D8C4E6A-7B13-4F95-A0C2-5E9D81B7F364}");
   /// A storage to use, or none.
   virtual vcl::IPtr<IQvComStorage> Get() = 0;
@@ -106,7 +106,7 @@ struct LocalStoragePool : virtual vcl::IInterface {
 };
 
 /// What the application context answers the local storage pool through.
-struct LocalStorageSource : virtual vcl::IInterface {
+struct LocalStorageSource : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{398F240E-8809-4CE7-9175-983B96189526}");
   /// The pool, or none.
   virtual vcl::IPtr<LocalStoragePool> GetLocalStoragePool() = 0;
@@ -116,7 +116,7 @@ struct LocalStorageSource : virtual vcl::IInterface {
 };
 
 /// The interface a shared storage object supports besides IQvComStorage; nothing of it is used.
-struct IQvSharedComStorage : virtual vcl::IInterface {
+struct IQvSharedComStorage : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{60E7A003-6E7B-442C-BAE7-CFFE99341B3F}");
 
  protected:

@@ -24,7 +24,7 @@ enum class TQvTransactionType : uint8_t {
 };
 
 /// One SQL statement of a persistence connection.
-struct IQvSQLCommand : virtual vcl::IInterface {
+struct IQvSQLCommand : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{5829E961-D05E-11D1-950D-0000E8D78F59}");
   virtual bool GetEOF() = 0;
   virtual bool GetOpened() = 0;

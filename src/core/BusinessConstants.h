@@ -23,7 +23,7 @@ enum TQvPaymentOrderType { potAutomatic, potLocal, potForeign };
 
 /// The date-time stamp of an object (its creation or its last correction). The identifier is this
 /// system's own.
-class IQvCreatedAt : public virtual vcl::IInterface {
+class IQvCreatedAt : public vcl::IInterface {
  public:
   static constexpr vcl::TGUID IID = vcl::GuidOf("{ACDB28F0-272D-4075-8A6A-CA3D874481F5}");
   virtual vcl::TDateTime GetCreatedAt() = 0;

@@ -18,7 +18,7 @@
 namespace core {
 
 /// A temporary file: its full name; the file (and the folders made for it) go with the object.
-struct IQvTempFile : virtual vcl::IInterface {
+struct IQvTempFile : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{42EE3A93-63EF-4B6B-A8B3-023F34E0E176}");
   /// The file's full name (folder, sub-folders made for it, name).
   virtual vcl::String GetFullName() = 0;

@@ -985,7 +985,7 @@ void TQvInterfaceParameter::Assign(const TQvPersistent* ASource) {
   AssignSameClass(*this, ASource, [this](const TQvInterfaceParameter& src) { FValue = src.FValue; });
 }
 bool TQvInterfaceParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
-  return AParam->AsInterface().get() == FValue.get();
+  return vcl::SameObject(AParam->AsInterface().get(), FValue.get());
 }
 
 

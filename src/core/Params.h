@@ -343,7 +343,7 @@ class TQvParameters : public TQvParameter {
   TQvDataType DataType() const override { return dtList; }
 
   /// A fast, hashed, case-insensitive name index over a list that no longer changes.
-  struct IQvFastFind : virtual vcl::IInterface {
+  struct IQvFastFind : vcl::IInterface {
     static constexpr vcl::TGUID IID = vcl::GuidOf("{A5257650-05E8-4DD0-AFF1-DADB1F0C47B4}");
     /// True and the member in AList when AName is in the index.
     virtual bool Find(vcl::StringView AName, TQvParameters*& AList) = 0;

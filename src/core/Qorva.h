@@ -43,7 +43,7 @@ enum TQvInteractiveLogin : vcl::Byte;
 // ---- interfaces completed by their own subsystems ----
 
 #define QV_DECLARE_FOREIGN_INTERFACE(Name)  \
-  struct Name : virtual vcl::IInterface {   \
+  struct Name : vcl::IInterface {   \
    protected:                               \
     ~Name() = default;                      \
   }
@@ -138,7 +138,7 @@ using TQvEnumComponentsProc = std::function<void(vcl::Integer AType, vcl::TCompo
 /// Supplies a context to a component that needs one.
 using TQvOnGetContextEvent = std::function<vcl::IPtr<IQvContext>(vcl::TObject* Sender)>;
 
-struct IQvContext : virtual vcl::IInterface {
+struct IQvContext : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{E192C0A0-BAAF-11D2-A712-006008A9D450}");
   virtual vcl::IPtr<IQvRunEnvironment> GetRunEnvironment() = 0;
   virtual vcl::TGUID GetConnection() = 0;
@@ -163,7 +163,7 @@ struct IQvContext : virtual vcl::IInterface {
   ~IQvContext() = default;
 };
 
-struct IQvContextualObject : virtual vcl::IInterface {
+struct IQvContextualObject : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{8F799520-C804-11D2-A712-006008A9D450}");
   virtual vcl::IPtr<IQvContext> GetContext() = 0;
 
@@ -171,7 +171,7 @@ struct IQvContextualObject : virtual vcl::IInterface {
   ~IQvContextualObject() = default;
 };
 
-struct IQvContextualObject2 : virtual vcl::IInterface {
+struct IQvContextualObject2 : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{57E9DA7B-029E-46ED-AC28-CC64A73AC17E}");
   virtual void InitContext(const vcl::IPtr<IQvContext>& AContext) = 0;
 
@@ -180,7 +180,7 @@ struct IQvContextualObject2 : virtual vcl::IInterface {
 };
 
 /// The context's own operations that the platform uses inside; known by its identifier.
-struct IQvContextInternal : virtual vcl::IInterface {
+struct IQvContextInternal : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{AEB23C36-82DF-4504-AF0A-1653F6472276}");
   /// The class identifier the context works for.
   virtual vcl::TGUID GetClassId() = 0;
@@ -191,7 +191,7 @@ struct IQvContextInternal : virtual vcl::IInterface {
   ~IQvContextInternal() = default;
 };
 
-struct IQvCentralCache : virtual vcl::IInterface {
+struct IQvCentralCache : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{CBCF21A7-E77E-11D1-9911-00E0ED0111A9}");
   virtual vcl::IPtr<IQvSecurityDefinitionManager> GetSecurityDefinitionManager() = 0;
   virtual vcl::IPtr<IQvSecurityManager> GetSecurityManager() = 0;
@@ -229,7 +229,7 @@ struct IQvCentralCache : virtual vcl::IInterface {
   ~IQvCentralCache() = default;
 };
 
-struct IQvCompanyCache : virtual vcl::IInterface {
+struct IQvCompanyCache : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{CBCF21A4-E77E-11D1-9911-00E0ED0111A9}");
   virtual vcl::IPtr<vcl::IInterface> GetMaster() = 0;
   virtual vcl::IPtr<IQvSecurityDefinitionManager> GetSecurityDefinitionManager() = 0;
@@ -338,7 +338,7 @@ struct IQvSiteContainerProvider;
 
 /// A request carried to a site (picked values coming back); its operations are declared with the
 /// sites.
-struct IQvSiteRequest : virtual vcl::IInterface {
+struct IQvSiteRequest : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{6845BE60-FE47-11D2-A0FC-006008ABDC8E}");
 
  protected:
@@ -346,14 +346,14 @@ struct IQvSiteRequest : virtual vcl::IInterface {
 };
 
 /// A request that validates a value; its operations are declared with the rolls.
-struct IQvValidateRequest : virtual vcl::IInterface {
+struct IQvValidateRequest : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{03B9FFC0-FE91-11D2-B36B-CEBBA0936994}");
 
  protected:
   ~IQvValidateRequest() = default;
 };
 
-struct IQvSite : virtual vcl::IInterface {
+struct IQvSite : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{380BE4E1-BC43-11D2-A712-006008A9D450}");
   virtual vcl::TGUID GetBitmap(vcl::Integer AKind) = 0;
   virtual vcl::String GetCaption() = 0;
@@ -389,7 +389,7 @@ struct IQvSite : virtual vcl::IInterface {
   ~IQvSite() = default;
 };
 
-struct IQvSiteContainer : virtual vcl::IInterface {
+struct IQvSiteContainer : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{28B1CC20-C19E-11D2-A712-006008A9D450}");
   virtual vcl::TMenuItem* MenuItemByName(const vcl::String& AName) = 0;
   virtual vcl::TWinControl* GetActiveControl() = 0;
@@ -410,7 +410,7 @@ struct IQvSiteContainer : virtual vcl::IInterface {
   ~IQvSiteContainer() = default;
 };
 
-struct IQvSiteContainerProvider : virtual vcl::IInterface {
+struct IQvSiteContainerProvider : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{C1498FA0-E835-11D2-A0FB-006008ABDC8E}");
   virtual void PushSite(const vcl::IPtr<IQvSite>& ASite) = 0;
   virtual void PinSite(const vcl::IPtr<IQvSite>& ASite) = 0;
@@ -419,7 +419,7 @@ struct IQvSiteContainerProvider : virtual vcl::IInterface {
   ~IQvSiteContainerProvider() = default;
 };
 
-struct IQvRollSite : virtual vcl::IInterface {
+struct IQvRollSite : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{EA0A0820-D705-11D2-9915-00E0ED0111A9}");
   virtual bool GetDetailed() = 0;
   virtual void SetDetailed(bool AValue) = 0;

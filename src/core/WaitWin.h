@@ -12,7 +12,7 @@
 
 namespace core {
 
-struct IQvWaitWinObject : virtual vcl::IInterface {
+struct IQvWaitWinObject : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{F85E099A-A9B0-4E7F-A4EF-3BF3B8F1B302}");
   /// Pushes a wait item and shows it at once or after ATimeOut milliseconds.
   virtual void Start(const vcl::String& ACaption, const vcl::String& AText, vcl::Integer AMax,

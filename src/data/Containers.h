@@ -166,7 +166,7 @@ class TQvCustomStringList : public TQvSerializableObject, public virtual IQvComm
   std::unique_ptr<qrl::TQRLHashedStringList> fItems;
 };
 
-class TQvStringList : public TQvCustomStringList, public virtual IQvStringList {
+class TQvStringList : public TQvCustomStringList, public IQvStringList {
   QV_SERIALIZABLE(TQvStringList, TQvCustomStringList)
   VCL_INTERFACES(TQvCustomStringList, IQvStringList)
  public:
@@ -195,7 +195,7 @@ class TQvStringList : public TQvCustomStringList, public virtual IQvStringList {
   void SetTextStr(const vcl::String& AValue) override;
 };
 
-class TQvGUIDList : public TQvCustomStringList, public virtual IQvGUIDList {
+class TQvGUIDList : public TQvCustomStringList, public IQvGUIDList {
   QV_SERIALIZABLE(TQvGUIDList, TQvCustomStringList)
   VCL_INTERFACES(TQvCustomStringList, IQvGUIDList)
  public:
@@ -210,7 +210,7 @@ class TQvGUIDList : public TQvCustomStringList, public virtual IQvGUIDList {
   vcl::Integer IndexOf(const vcl::TGUID& AValue) override;
 };
 
-class TQvInteger : public TQvSerializableObject, public virtual IQvInteger {
+class TQvInteger : public TQvSerializableObject, public IQvInteger {
   QV_SERIALIZABLE(TQvInteger, TQvSerializableObject)
   VCL_INTERFACES(TQvSerializableObject, IQvInteger)
  public:
@@ -229,7 +229,7 @@ class TQvInteger : public TQvSerializableObject, public virtual IQvInteger {
   vcl::Integer fValue = 0;
 };
 
-class TQvInt64 : public TQvSerializableObject, public virtual IQvInt64 {
+class TQvInt64 : public TQvSerializableObject, public IQvInt64 {
   QV_SERIALIZABLE(TQvInt64, TQvSerializableObject)
   VCL_INTERFACES(TQvSerializableObject, IQvInt64)
  public:
@@ -246,7 +246,7 @@ class TQvInt64 : public TQvSerializableObject, public virtual IQvInt64 {
   vcl::Int64 fValue = 0;
 };
 
-class TQvBoolean : public TQvSerializableObject, public virtual IQvBoolean {
+class TQvBoolean : public TQvSerializableObject, public IQvBoolean {
   QV_SERIALIZABLE(TQvBoolean, TQvSerializableObject)
   VCL_INTERFACES(TQvSerializableObject, IQvBoolean)
  public:
@@ -265,7 +265,7 @@ class TQvBoolean : public TQvSerializableObject, public virtual IQvBoolean {
   vcl::Boolean fValue = false;
 };
 
-class TQvString : public TQvSerializableObject, public virtual IQvString {
+class TQvString : public TQvSerializableObject, public IQvString {
   QV_SERIALIZABLE(TQvString, TQvSerializableObject)
   VCL_INTERFACES(TQvSerializableObject, IQvString)
  public:

@@ -603,7 +603,7 @@ void TQvBinaryDataTreeNode::AddExtension(const vcl::IPtr<vcl::IInterface>& AExte
 void TQvBinaryDataTreeNode::RemoveExtension(const vcl::IPtr<vcl::IInterface>& AExtension) {
   auto& list = fRoot->Extensions;
   for (auto it = list.begin(); it != list.end(); ++it)
-    if (it->get() == AExtension.get()) {
+    if (vcl::SameObject(it->get(), AExtension.get())) {
       vcl::IPtr<vcl::IInterface> keep = std::move(*it);  // released after the list is consistent
       list.erase(it);
       return;

@@ -109,7 +109,7 @@ struct IQvDataTreeAttribute;
 
 /// A handle on one node of a data tree. Results that are nodes or attributes are new handles, or
 /// null where there is none.
-struct IQvDataTreeNode : virtual vcl::IInterface {
+struct IQvDataTreeNode : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{63E5D01C-A3E4-4B12-954C-E9F9FFA6AB25}");
 
   /// The tree's identifier (empty when none); shared by all handles of the tree, never stored.
@@ -165,7 +165,7 @@ struct IQvDataTreeNode : virtual vcl::IInterface {
   /// Appends an extension object to the tree. A node handle asked for an interface it lacks asks
   /// the tree's extensions in the order they were added.
   virtual void AddExtension(const vcl::IPtr<vcl::IInterface>& AExtension) = 0;
-  /// Removes the first occurrence of AExtension (nothing when absent).
+  /// Removes the first extension that is the same object as AExtension (nothing when absent).
   virtual void RemoveExtension(const vcl::IPtr<vcl::IInterface>& AExtension) = 0;
 
   /// Appends a new last child named AName to this node's parent and returns it
@@ -272,7 +272,7 @@ struct IQvBinaryDataTreeNode : IQvDataTreeNode {
 
 /// A handle on one attribute of a node. An attribute has no data accessor, but its value may hold
 /// any type (the binary form may carry data for it).
-struct IQvDataTreeAttribute : virtual vcl::IInterface {
+struct IQvDataTreeAttribute : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{7993D443-3E9A-4B90-9E0A-0092A56FC444}");
 
   virtual vcl::String GetName() = 0;
@@ -309,6 +309,7 @@ struct IQvDataTreeAttribute : virtual vcl::IInterface {
 /// A node handle. Create() makes a new tree; OpenRec a further handle on a node of an existing tree.
 class TQvBinaryDataTreeNode : public vcl::TInterfacedObject, public IQvBinaryDataTreeNode {
   VCL_CLASS(TQvBinaryDataTreeNode, vcl::TInterfacedObject)
+  VCL_IINTERFACE_FORWARD(vcl::TInterfacedObject)
  public:
   /// A new tree: an unnamed root node holding bdtInteger 0, no identifier, no extensions.
   TQvBinaryDataTreeNode();

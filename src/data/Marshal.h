@@ -57,7 +57,7 @@ struct IQvSerializable;
 using IQvSerializablePtr = vcl::IPtr<IQvSerializable>;
 
 /// An object that saves its state into a data-tree node and loads it back.
-struct IQvSerializable : virtual vcl::IInterface {
+struct IQvSerializable : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{7660D463-02B1-45BE-8770-E1C5E3EC1232}");
   virtual vcl::String GetClassID() = 0;
   virtual vcl::String GetClassDisplayName() = 0;
@@ -72,7 +72,7 @@ struct IQvSerializable : virtual vcl::IInterface {
 };
 
 /// Creates serialisable objects of the ClassIDs it knows.
-struct IQvSerializableFactory : virtual vcl::IInterface {
+struct IQvSerializableFactory : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{CDD5D36F-5F87-4691-9ADB-A760B411DC5A}");
   /// A new object of that ClassID; null when the factory does not know it.
   virtual IQvSerializablePtr CreateObject(const vcl::String& AClassID) = 0;

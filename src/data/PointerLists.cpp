@@ -28,7 +28,9 @@ uint32_t Low32(void* AValue) { return static_cast<uint32_t>(reinterpret_cast<uin
 void* IntToValue(Integer AValue) { return reinterpret_cast<void*>(static_cast<intptr_t>(AValue)); }
 Integer ValueToInt(void* AValue) { return static_cast<Integer>(Low32(AValue)); }
 
-void* IntfToValue(const IQvInterfacePtr& AValue) { return static_cast<vcl::IInterface*>(AValue.get()); }
+// An entry is the object's identity, whichever of its interfaces it was given as: the same object
+// is found again through any of them.
+void* IntfToValue(const IQvInterfacePtr& AValue) { return vcl::IdentityOf(AValue.get()); }
 vcl::IInterface* ValueToIntf(void* AValue) { return static_cast<vcl::IInterface*>(AValue); }
 
 Integer Count(const std::vector<void*>& AItems) { return static_cast<Integer>(AItems.size()); }

@@ -177,7 +177,7 @@ class TQvCustomPointerList : public TQvSerializableObject, public virtual IQvCus
   TQvCompareValuesProcObject fCompareValues;
 };
 
-class TQvPointerList : public TQvCustomPointerList, public virtual IQvPointerList {
+class TQvPointerList : public TQvCustomPointerList, public IQvPointerList {
   QV_SERIALIZABLE(TQvPointerList, TQvCustomPointerList)
   VCL_INTERFACES(TQvCustomPointerList, IQvPointerList)
  public:
@@ -208,7 +208,7 @@ class TQvCustomIntegerList : public TQvCustomPointerList {
   QV_SERIALIZABLE(TQvCustomIntegerList, TQvCustomPointerList)
 };
 
-class TQvIntegerList : public TQvCustomIntegerList, public virtual IQvIntegerList {
+class TQvIntegerList : public TQvCustomIntegerList, public IQvIntegerList {
   QV_SERIALIZABLE(TQvIntegerList, TQvCustomIntegerList)
   VCL_INTERFACES(TQvCustomIntegerList, IQvIntegerList)
  public:
@@ -236,7 +236,7 @@ class TQvCustomInterfaceList : public TQvCustomPointerList {
   QV_SERIALIZABLE(TQvCustomInterfaceList, TQvCustomPointerList)
 };
 
-class TQvInterfaceList : public TQvCustomInterfaceList, public virtual IQvInterfaceList {
+class TQvInterfaceList : public TQvCustomInterfaceList, public IQvInterfaceList {
   QV_SERIALIZABLE(TQvInterfaceList, TQvCustomInterfaceList)
   VCL_INTERFACES(TQvCustomInterfaceList, IQvInterfaceList)
  public:

@@ -19,7 +19,9 @@ const String kObject = u"Object";
 vcl::TObject* ToSlot(void* AValue) { return reinterpret_cast<vcl::TObject*>(AValue); }
 void* FromSlot(vcl::TObject* AValue) { return reinterpret_cast<void*>(AValue); }
 
-void* IntfToValue(const IQvInterfacePtr& AValue) { return static_cast<vcl::IInterface*>(AValue.get()); }
+// An entry is the object's identity, whichever of its interfaces it was given as: the same object
+// is found again through any of them.
+void* IntfToValue(const IQvInterfacePtr& AValue) { return vcl::IdentityOf(AValue.get()); }
 vcl::IInterface* ValueToIntf(void* AValue) { return static_cast<vcl::IInterface*>(AValue); }
 
 IQvInterfacePtr AsIntf(const IQvSerializablePtr& AValue) { return IQvInterfacePtr(AValue); }

@@ -24,7 +24,7 @@
 namespace data {
 
 /// What every map offers.
-struct IQvCommonMap : virtual vcl::IInterface {
+struct IQvCommonMap : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{7ADF44EB-3011-425D-A1B9-40136F0AD817}");
   /// The key of entry AIndex; index errors raise EStringListError.
   virtual vcl::String GetKey(vcl::Integer AIndex) = 0;
@@ -181,7 +181,7 @@ class TQvCustomInterfaceMap : public TQvCustomPointerMap {
   void ReleaseAll();
 };
 
-class TQvInterfaceMap : public TQvCustomInterfaceMap, public virtual IQvInterfaceMap {
+class TQvInterfaceMap : public TQvCustomInterfaceMap, public IQvInterfaceMap {
   QV_SERIALIZABLE(TQvInterfaceMap, TQvCustomInterfaceMap)
   VCL_INTERFACES(TQvCustomInterfaceMap, IQvInterfaceMap)
  public:
@@ -198,7 +198,7 @@ class TQvInterfaceMap : public TQvCustomInterfaceMap, public virtual IQvInterfac
   IQvInterfacePtr RemoveByIndex(vcl::Integer AIndex) override { return IntfRemoveByIndex(AIndex); }
 };
 
-class TQvSerializableMap : public TQvCustomInterfaceMap, public virtual IQvSerializableMap {
+class TQvSerializableMap : public TQvCustomInterfaceMap, public IQvSerializableMap {
   QV_SERIALIZABLE(TQvSerializableMap, TQvCustomInterfaceMap)
   VCL_INTERFACES(TQvCustomInterfaceMap, IQvSerializableMap)
  public:

@@ -98,7 +98,7 @@ struct TQvDOMNode {
 /// The class library's XML document interface as the platform uses it, with the platform's five
 /// additions (preserving white space, the document type's system identifier, replacing the
 /// document element, the whole text, one node's text).
-struct IQRLXMLDocument : virtual vcl::IInterface {
+struct IQRLXMLDocument : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{6F1C2B9A-4D38-4E7B-9A51-0C8E2F7D3B64}");
 
   /// The document node (type 9); its children are the top-level nodes.

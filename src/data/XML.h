@@ -32,7 +32,7 @@ namespace data {
 
 enum TQvXMLElementType { xeRootElement, xeSubElement, xeText, xeUnknown };
 
-struct IQvXMLDOMDocument : virtual vcl::IInterface {
+struct IQvXMLDOMDocument : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{3E0B8E52-1F4A-4C6D-8B7E-5A2D9C4F1E07}");
 
   /// A new document object on the same tree with the same cursor position.

@@ -48,7 +48,7 @@ enum TQvCryptCertSystemStoreLocation : uint8_t {
 struct IQvCryptCertificate;
 struct IQvCryptCertificates;
 
-struct IQvCryptCertStore : virtual vcl::IInterface {
+struct IQvCryptCertStore : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{44515486-9990-4E0D-ACFF-74251B01BBA4}");
   /// The store's name ("My").
   virtual vcl::String Name() = 0;
@@ -61,7 +61,7 @@ struct IQvCryptCertStore : virtual vcl::IInterface {
   ~IQvCryptCertStore() = default;
 };
 
-struct IQvCryptCertStoreInternals : virtual vcl::IInterface {
+struct IQvCryptCertStoreInternals : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{7052C127-0696-4B80-8D66-2F7508324C11}");
   /// The open store of the store layer; null when the store could not be opened.
   virtual HCERTSTORE Store() = 0;
@@ -70,7 +70,7 @@ struct IQvCryptCertStoreInternals : virtual vcl::IInterface {
   ~IQvCryptCertStoreInternals() = default;
 };
 
-struct IQvCryptCertStores : virtual vcl::IInterface {
+struct IQvCryptCertStores : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{8C0A7424-CE85-424B-836A-DE9E206F57FA}");
   virtual vcl::Integer Count() = 0;
   /// The name of store AIndex; an index outside 0..Count-1 fails an assertion.
@@ -84,7 +84,7 @@ struct IQvCryptCertStores : virtual vcl::IInterface {
   ~IQvCryptCertStores() = default;
 };
 
-struct IQvCryptCertificates : virtual vcl::IInterface {
+struct IQvCryptCertificates : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{C74997A0-37BB-4DBF-8324-52FF48368896}");
   /// Certificate AIndex in the store's order; raises vcl::EListError "List index out of bounds (n)"
   /// outside 0..Count-1.
@@ -100,7 +100,7 @@ struct IQvCryptCertificates : virtual vcl::IInterface {
   ~IQvCryptCertificates() = default;
 };
 
-struct IQvCryptCertificate : virtual vcl::IInterface {
+struct IQvCryptCertificate : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{D4720F33-217D-4317-8F17-D1898A82ED87}");
   /// The subject's simple display name (common name, else unit, organization, e-mail, else the first
   /// name part), at most 127 characters.
@@ -128,7 +128,7 @@ struct IQvCryptCertificate : virtual vcl::IInterface {
   ~IQvCryptCertificate() = default;
 };
 
-struct IQvCryptCertificateInternals : virtual vcl::IInterface {
+struct IQvCryptCertificateInternals : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{293819C3-A5AF-468E-A603-1A582F26D731}");
   /// The certificate's own context (owned by the certificate).
   virtual TCertContext* Context() = 0;
@@ -194,7 +194,7 @@ enum TQvCryptAlgorithm : uint8_t {
 
 /// Signs a content as a PKCS #7 signed message with a certificate that has a private key, and
 /// verifies such messages. Made with no content, no certificate, algRSA_RSA, attached, no Base64.
-struct IQvCryptSimpleSigner : virtual vcl::IInterface {
+struct IQvCryptSimpleSigner : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{BA285013-4D0F-42EA-BF74-30935BA05038}");
   /// A copy of the content.
   virtual vcl::TBytes Content() = 0;
@@ -227,7 +227,7 @@ struct IQvCryptSimpleSigner : virtual vcl::IInterface {
 /// Encrypts a content as a PKCS #7 enveloped message for one recipient certificate, and decrypts
 /// such messages with a private key of a store. Made with no content, no certificate, algRSA_RSA,
 /// no Base64.
-struct IQvCryptSimpleEncrypter : virtual vcl::IInterface {
+struct IQvCryptSimpleEncrypter : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{AF985BF4-ECDA-403C-9342-0A7D9577AE73}");
   virtual vcl::TBytes Content() = 0;
   virtual vcl::IPtr<IQvCryptCertificate> Certificate() = 0;

@@ -35,7 +35,7 @@ class ECfgReaderACe : public vcl::Exception {
 };
 
 /// A reader positioned on one section of a configuration file.
-struct IQvSectionReader : virtual vcl::IInterface {
+struct IQvSectionReader : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{662A3101-E875-4BEC-B36E-1033ED7BA077}");
   /// The key's text; ADefault when the key is missing.
   virtual vcl::String ReadString(const vcl::String& AName, const vcl::String& ADefault) = 0;
@@ -55,7 +55,7 @@ struct IQvSectionReader : virtual vcl::IInterface {
   ~IQvSectionReader() = default;
 };
 
-struct IQvSectionReaderInternals : virtual vcl::IInterface {
+struct IQvSectionReaderInternals : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{5D750985-192C-4E1E-95BA-32C021EF97F6}");
   /// Loads the whole file into memory and positions the reader on ASection. Raises
   /// EAssertionFailed when a file is still open.
@@ -70,7 +70,7 @@ struct IQvSectionReaderInternals : virtual vcl::IInterface {
 };
 
 /// Where a section add-in writes its values.
-struct IQvCfgSectionLog : virtual vcl::IInterface {
+struct IQvCfgSectionLog : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{BCCBC6C9-0753-4DC3-8617-F68F8B4E771E}");
   /// "<name>: <value>".
   virtual void LogString(const vcl::String& AName, const vcl::String& AValue) = 0;

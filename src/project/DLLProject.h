@@ -37,7 +37,7 @@ class EDLLProject : public vcl::Exception {
 };
 VCL_DECLARE_EXCEPTION(ENotImplemented, EDLLProject);
 
-struct IQvDLLProject : virtual vcl::IInterface {
+struct IQvDLLProject : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{7D0E5C2A-93B1-4F6E-8A0D-2E4F61C7B958}");
   /// The attach sequence: log, application, context, extensions and their add-ins, preparation,
   /// code-page checks, initialization, configuration update, style, run.

@@ -19,7 +19,7 @@ class TCustomForm;
 namespace project {
 
 /// A parent form that modal dialogs are shown over.
-struct IQvParentForm : virtual vcl::IInterface {
+struct IQvParentForm : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{D6E19C0C-AD85-42A6-9AE5-5661742D403B}");
   /// Shows ADialog modally over the parent form and answers its modal result; what the
   /// modal-dialog service raises passes to the caller.
@@ -31,7 +31,7 @@ struct IQvParentForm : virtual vcl::IInterface {
 };
 
 /// A replaceable way of showing dialogs.
-struct IQvDialogServices : virtual vcl::IInterface {
+struct IQvDialogServices : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{88EFF80D-25D2-4DEF-9095-94832ACBA94E}");
   /// A new object showing dialogs over AParentForm (which may be null).
   virtual vcl::IPtr<IQvParentForm> NewParentForm(vcl::TCustomForm* AParentForm) = 0;

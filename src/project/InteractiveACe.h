@@ -32,7 +32,7 @@ class EFreeTimerLater : public vcl::Exception {
 VCL_DECLARE_EXCEPTION(ETimerNotAssigned, EFreeTimerLater);
 
 /// A window that knows why it cannot be shown passes an object with this interface.
-struct IQvCannotShowFormErrorMessage : virtual vcl::IInterface {
+struct IQvCannotShowFormErrorMessage : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{28ADDD9D-3280-4337-A18B-14E67C308570}");
   /// The text of the error to raise.
   virtual vcl::String GetErrorMessage() = 0;

@@ -13,7 +13,7 @@ namespace project {
 
 /// One profiled area. EnterProc and ExitProc bracket one measured call; callers here pass no
 /// method data.
-struct IQvProfiler : virtual vcl::IInterface {
+struct IQvProfiler : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{C489E5B9-EAE5-40B1-BF6B-9AF76CFF779B}");
   virtual bool GetEnabled() = 0;
   virtual void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const void* AMD = nullptr) = 0;

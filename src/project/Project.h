@@ -17,7 +17,7 @@ namespace project {
 
 /// The application object of a project. A module without a user interface of its own implements
 /// only Initialize and Run; the other operations belong to programs with windows.
-struct IQvApplication : virtual vcl::IInterface {
+struct IQvApplication : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{4C1B2F0E-7E52-4E0B-9C55-0A9F8E2B6D31}");
   virtual void Initialize() = 0;
   virtual void Run() = 0;
@@ -46,7 +46,7 @@ struct IQvApplication : virtual vcl::IInterface {
 };
 
 /// A project as its extensions see it.
-struct IQvProject : virtual vcl::IInterface {
+struct IQvProject : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{0F3D7A61-2B8C-4E9A-8D42-6C1E5B7A9F03}");
   /// Writes AText at ALevel into the project's log. Raises ELogInstanceIsNil
   /// "Logování není dostupné! Text zprávy:\r\n%s" (with AText) when the project has no log.

@@ -29,7 +29,7 @@ class EProjectException : public vcl::Exception {
 VCL_DECLARE_EXCEPTION(EProjectExceptionNilTopAppContext, EProjectException);
 
 /// The events of a project's life, as one extension receives them.
-struct IQvProjectExtension : virtual vcl::IInterface {
+struct IQvProjectExtension : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{60E70518-4000-4C95-940D-CBF59CB331D3}");
   virtual void OnError(const TProjectPtr& AProject, const std::exception* E, const vcl::String& AMessage) = 0;
   virtual void OnAbort(const TProjectPtr& AProject) = 0;

@@ -22,7 +22,7 @@ class EProjectExtensions : public vcl::Exception {
 VCL_DECLARE_EXCEPTION(ECannotRegisterNil, EProjectExtensions);
 
 /// The events of IQvProjectExtension, sent to all extensions of a project.
-struct IQvProjectExtensions : virtual vcl::IInterface {
+struct IQvProjectExtensions : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{290AD589-18AA-45A6-AE9A-B0E68A743B57}");
   virtual void OnError(const TProjectPtr& AProject, const std::exception* E, const vcl::String& AMessage) = 0;
   virtual void OnAbort(const TProjectPtr& AProject) = 0;
@@ -49,7 +49,7 @@ struct IQvProjectExtensions : virtual vcl::IInterface {
   ~IQvProjectExtensions() = default;
 };
 
-struct IQvProjectExtensionsInternals : virtual vcl::IInterface {
+struct IQvProjectExtensionsInternals : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{A9519B8D-6C20-464B-A8F4-810C4D4F241F}");
   /// Connects AExtension to the composite's context and appends it. Raises ECannotRegisterNil
   /// "Cannot register nil extension!" for null, EIntfCastError when it cannot be connected to a

@@ -29,7 +29,7 @@
 namespace project {
 
 /// What a pool runs.
-struct IQvThreadPoolWorkItem : virtual vcl::IInterface {
+struct IQvThreadPoolWorkItem : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{4C2A9C4E-2E8B-4F4B-9A1F-3B5E7A3C9D10}");
   /// True once the item is not to run any more (its control flag was raised, e.g. by a cancel).
   virtual bool ShouldSkip() = 0;
@@ -52,7 +52,7 @@ enum class TTaskStatus : uint8_t {
 };
 
 /// A unit of asynchronous work. Start of a task bound to a pool queues it there.
-struct ITask : virtual IQvThreadPoolWorkItem {
+struct ITask : IQvThreadPoolWorkItem {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{8F1F8E39-4A0B-4E5C-8E3D-6C1B2B7E9A21}");
   /// Waits up to ATimeoutMs ms (0xFFFFFFFF: for ever) for the task to end; true when it has ended.
   virtual bool Wait(vcl::Cardinal ATimeoutMs = 0xFFFFFFFF) = 0;

@@ -37,7 +37,7 @@ class TQvThreadPoolTypes {
 };
 
 /// What the service needs to know of a task: where it belongs and what it is called.
-struct IQvThreadPoolTaskInfo : virtual vcl::IInterface {
+struct IQvThreadPoolTaskInfo : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{8D303FD9-B0C9-4376-9887-B419E1431DAD}");
   /// A description of the task for people; the service does not use it.
   virtual vcl::String GetDescription() = 0;
@@ -49,7 +49,7 @@ struct IQvThreadPoolTaskInfo : virtual vcl::IInterface {
   ~IQvThreadPoolTaskInfo() = default;
 };
 
-struct IQvThreadPoolTaskType : virtual vcl::IInterface {
+struct IQvThreadPoolTaskType : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{C206BB18-5414-42EF-AD8C-5EEEF979272E}");
   virtual TQvThreadPoolType GetThreadPoolType() = 0;
 

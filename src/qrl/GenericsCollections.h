@@ -69,7 +69,7 @@ class TQvListEnumerator;
 /// EArgumentOutOfRangeException "Argument out of range" and leaves the list unchanged. An error
 /// raised by a Notify override reaches the caller after the item was stored or removed.
 template <class T>
-struct IQvList : virtual vcl::IInterface {
+struct IQvList : vcl::IInterface {
   static_assert(!std::is_same_v<T, bool>, "a list of Boolean is kept as a list of Byte");
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{CBE541FE-5F31-49DD-997F-7C1760A4B866}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvList<T>>(FamilyIID);
@@ -438,7 +438,7 @@ struct IQvObjectList : virtual IQvList<T*> {
 /// on the list LockList returns, until the matching UnlockList on the same thread. The wrapper stays
 /// alive while it is locked.
 template <class T>
-struct IQvThreadList : virtual vcl::IInterface {
+struct IQvThreadList : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{1CE6184E-9947-45BA-8214-83CBFFFF9B70}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvThreadList<T>>(FamilyIID);
   /// Adds Value under the duplicates policy: dupAccept adds; a present value is skipped under
@@ -459,7 +459,7 @@ struct IQvThreadList : virtual vcl::IInterface {
 
 /// An object list behind a re-entrant lock, without a duplicates policy.
 template <class T>
-struct IQvThreadObjectList : virtual vcl::IInterface {
+struct IQvThreadObjectList : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{639744E2-ED10-4F8E-8495-BF0E4B5BD347}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvThreadObjectList<T>>(FamilyIID);
   /// Appends Value under the lock; returns its index.
@@ -537,7 +537,7 @@ class TQvHashCollection : public TEnumerable<std::conditional_t<APart == 1, K, V
 
 /// A map from keys K to values V (hash table). Enumeration order is not defined.
 template <class K, class V>
-struct IQvDictionary : virtual vcl::IInterface {
+struct IQvDictionary : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{159D94F0-E6BE-4CF6-8AB9-F72C57529DD9}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvDictionary<K, V>>(FamilyIID);
   using TPairEnumerator = TQvHashEnumerator<K, V, 0>;

@@ -69,6 +69,17 @@ struct IsIPtr : std::false_type {};
 template <class I>
 struct IsIPtr<vcl::IPtr<I>> : std::true_type {};
 
+/// What an interface reference is compared and hashed by: its pointer, or for IInterface, which
+/// every interface of an object converts to as a different sub-object, the object's identity.
+template <class I>
+const void* IntfKey(const vcl::IPtr<I>& A) noexcept {
+  if constexpr (std::is_same_v<I, vcl::IInterface>) {
+    return vcl::IdentityOf(A.get());
+  } else {
+    return A.get();
+  }
+}
+
 /// 64-bit finaliser: spreads every input bit over the whole word.
 constexpr uint64_t Mix64(uint64_t h) noexcept {
   h ^= h >> 33;
@@ -116,7 +127,7 @@ int DefaultCompare(const T& A, const T& B) {
   if constexpr (std::is_same_v<T, vcl::TGUID>) {
     return std::memcmp(&A, &B, sizeof(T));
   } else if constexpr (detail::IsIPtr<T>::value) {
-    const auto c = std::compare_three_way{}(A.get(), B.get());
+    const auto c = std::compare_three_way{}(detail::IntfKey(A), detail::IntfKey(B));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   } else if constexpr (std::is_pointer_v<T>) {
     const auto c = std::compare_three_way{}(A, B);
@@ -140,7 +151,7 @@ bool DefaultEquals(const T& A, const T& B) {
   if constexpr (std::is_same_v<T, vcl::String>) {
     return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
   } else if constexpr (detail::IsIPtr<T>::value) {
-    return A.get() == B.get();
+    return detail::IntfKey(A) == detail::IntfKey(B);
   } else if constexpr (std::equality_comparable<T>) {
     return A == B;
   } else if constexpr (std::has_unique_object_representations_v<T>) {
@@ -160,7 +171,7 @@ uint64_t DefaultHash(const T& A) {
   } else if constexpr (std::is_same_v<T, vcl::TGUID>) {
     return QvHashBytes(&A, sizeof(A));
   } else if constexpr (detail::IsIPtr<T>::value) {
-    return detail::Mix64(reinterpret_cast<uintptr_t>(A.get()));
+    return detail::Mix64(reinterpret_cast<uintptr_t>(detail::IntfKey(A)));
   } else if constexpr (std::is_pointer_v<T>) {
     return detail::Mix64(reinterpret_cast<uintptr_t>(A));
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
@@ -182,7 +193,7 @@ uint64_t DefaultHash(const T& A) {
 
 /// An order on T: Compare returns negative, 0 or positive.
 template <class T>
-struct IComparer : virtual vcl::IInterface {
+struct IComparer : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{208840A2-5988-4D46-815B-7048AB6D2EF6}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IComparer<T>>(FamilyIID);
   virtual Integer Compare(const T& Left, const T& Right) = 0;
@@ -190,7 +201,7 @@ struct IComparer : virtual vcl::IInterface {
 
 /// Equality and hash on T; equal values must have equal hash codes.
 template <class T>
-struct IEqualityComparer : virtual vcl::IInterface {
+struct IEqualityComparer : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{EA27A513-9D5D-411F-8D3C-EBB800B09BB9}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IEqualityComparer<T>>(FamilyIID);
   virtual Boolean Equals(const T& Left, const T& Right) = 0;
@@ -259,7 +270,7 @@ class TEqualityComparer {
 /// A reference-counted enumerator: MoveNext advances (the first call moves to the first item) and
 /// answers whether there is a current item; GetCurrent returns it.
 template <class T>
-struct IEnumerator : virtual vcl::IInterface {
+struct IEnumerator : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{19DB2183-5709-4131-818B-CEE6891FF215}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IEnumerator<T>>(FamilyIID);
   virtual T GetCurrent() = 0;
@@ -270,7 +281,7 @@ struct IEnumerator : virtual vcl::IInterface {
 
 /// A reference-counted source of enumerators.
 template <class T>
-struct IEnumerable : virtual vcl::IInterface {
+struct IEnumerable : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{74273D42-B116-45EA-833B-5B284F259E52}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IEnumerable<T>>(FamilyIID);
   virtual vcl::IPtr<IEnumerator<T>> GetEnumerator() = 0;

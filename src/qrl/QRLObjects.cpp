@@ -111,7 +111,7 @@ TQvInterfacedObject::~TQvInterfacedObject() {
 }
 
 void TQvInterfacedObject::Hold() {
-  vcl::IPtr<vcl::IInterface> self(static_cast<vcl::IInterface*>(this));
+  vcl::IPtr<vcl::IInterface> self(vcl::Identity(this));
   TQvInterfaceHolder* previous = fHolder;
   fHolder = new TQvInterfaceHolder(std::move(self));
   delete previous;

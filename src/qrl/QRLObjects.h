@@ -139,9 +139,12 @@ class TQvNoRefCountImplementation {
 /// An object owned by its owner and handed out as interfaces without counting: AddRef and Release
 /// return -1 and never free it. Descendants list their interfaces with
 /// VCL_INTERFACES(qrl::TQvNoRefCountObject, ...).
-class TQvNoRefCountObject : public vcl::TObject, public virtual vcl::IInterface {
+class TQvNoRefCountObject : public vcl::TObject, public vcl::IInterface {
   VCL_CLASS(TQvNoRefCountObject, vcl::TObject)
  public:
+  /// The base whose IInterface sub-object is the object's identity (see vcl::Identity).
+  using TIdentityBase = TQvNoRefCountObject;
+
   TQvNoRefCountObject() = default;
   TQvNoRefCountObject(const TQvNoRefCountObject&) = delete;
   TQvNoRefCountObject& operator=(const TQvNoRefCountObject&) = delete;
@@ -173,7 +176,7 @@ class TQvInterfaceHolder : public vcl::TObject {
 };
 
 /// An object that can keep itself alive (Hold) whatever its outside references.
-struct IQvHeldObject : virtual vcl::IInterface {
+struct IQvHeldObject : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{A700E7EB-B21A-45BD-8F98-7EE18ECFFE8D}");
   /// Makes a new holder of the object's own reference, stores it, then frees the previous holder:
   /// exactly one holder remains however often Hold is called.
@@ -187,7 +190,7 @@ struct IQvHeldObject : virtual vcl::IInterface {
 };
 
 /// Turns an interface back into the object implementing it.
-struct IQvInstance : virtual vcl::IInterface {
+struct IQvInstance : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{4ADA26F6-ACF9-11D1-950D-0000E8D78F59}");
   /// The implementing object itself (not owned by the caller).
   virtual vcl::TObject* GetInstance() = 0;
@@ -257,7 +260,7 @@ class TQRLCOMObject : public vcl::TComObject {
 };
 
 /// A platform COM object: tells the class ID of its class factory.
-struct IQvCOMObject : virtual vcl::IInterface {
+struct IQvCOMObject : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{4ADA26F5-ACF9-11D1-950D-0000E8D78F59}");
   /// The class ID of the object's COM class factory.
   virtual vcl::TGUID GetCOMCLSID() = 0;
@@ -296,7 +299,7 @@ vcl::HRESULT TQvRefCountImplementation::QueryInterface(Self* AObject, const vcl:
   if (!AObject) return vcl::E_NOINTERFACE;
   vcl::IInterface* found = nullptr;
   if (IID == vcl::IInterface::IID) {
-    found = static_cast<vcl::IInterface*>(AObject);
+    found = vcl::Identity(AObject);
     *Obj = found;
   } else {
     (void)((IID == Is::IID ? (found = static_cast<Is*>(AObject), *Obj = static_cast<Is*>(AObject), true) : false) ||

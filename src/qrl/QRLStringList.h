@@ -14,7 +14,7 @@
 namespace qrl {
 
 /// Orders two strings: negative when S1 comes before S2, 0 when equal, positive after.
-struct IComparerString : virtual vcl::IInterface {
+struct IComparerString : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{85182EDE-23E5-4F7F-BF32-FBF964248A15}");
   virtual vcl::Integer Compare(vcl::StringView S1, vcl::StringView S2) = 0;
 };

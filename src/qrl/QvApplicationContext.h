@@ -32,7 +32,7 @@ class EApplicationContext : public vcl::Exception {
 /// A required add-in was not found while an add-in initialised itself.
 VCL_DECLARE_EXCEPTION(EApplicationContextDependenceNotFound, EApplicationContext);
 
-struct IQvApplicationContext : virtual vcl::IInterface {
+struct IQvApplicationContext : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{E395D0C7-0C42-4C84-8FF1-515E2DA16686}");
 
   // The untyped look-ups hand back the add-in itself (its IInterface), checked to support AIID; the
@@ -70,7 +70,7 @@ struct IQvApplicationContext : virtual vcl::IInterface {
   ~IQvApplicationContext() = default;
 };
 
-struct IQvApplicationContextInternals : virtual vcl::IInterface {
+struct IQvApplicationContextInternals : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{61953AAC-207F-4A23-9FA8-0BEA9EE7AD8D}");
 
   /// Registers AExtension under AIID. Raises EApplicationContext when the context is disposed, when
@@ -93,9 +93,10 @@ struct IQvApplicationContextInternals : virtual vcl::IInterface {
 };
 
 /// The ancestor of every add-in interface: the add-in's own re-entrant lock, which the context
-/// itself never takes. Add-in interfaces derive from it virtually:
+/// itself never takes. Add-in interfaces derive from it virtually (TQvApplicationContextExtension,
+/// the base of their implementations, implements it too):
 ///   struct IQvQorvaClientACe : virtual qrl::IQvApplicationContextExtension { ... };
-struct IQvApplicationContextExtension : virtual vcl::IInterface {
+struct IQvApplicationContextExtension : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{9C4907C3-F0E0-4544-A32D-3C75F63292E7}");
   /// Enters the add-in's critical section (re-entrant).
   virtual void Lock() = 0;
@@ -106,7 +107,7 @@ struct IQvApplicationContextExtension : virtual vcl::IInterface {
   ~IQvApplicationContextExtension() = default;
 };
 
-struct IQvApplicationContextExtensionInternals : virtual vcl::IInterface {
+struct IQvApplicationContextExtensionInternals : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{B9ABED0A-3BE6-4F5B-A26F-A8076FBDC3C7}");
   /// True once the add-in's initialisation has completed.
   virtual bool GetInitialized() = 0;
@@ -120,7 +121,7 @@ struct IQvApplicationContextExtensionInternals : virtual vcl::IInterface {
 };
 
 /// An object that lives in an application context and tells which.
-struct IQvAppContext : virtual vcl::IInterface {
+struct IQvAppContext : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{BA350903-83CA-4CF9-96CB-A30AA5C5E366}");
   /// The context the object lives in; null when it never was connected or has been disposed.
   virtual vcl::IPtr<IQvApplicationContext> GetAppContext() = 0;
@@ -130,7 +131,7 @@ struct IQvAppContext : virtual vcl::IInterface {
 };
 
 /// An object that can be connected to an application context after its creation.
-struct IQvAppContext2 : virtual vcl::IInterface {
+struct IQvAppContext2 : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{B833DFC4-E513-4B06-B376-61115FD84BB7}");
   /// Keeps a reference to AAppContext (null allowed) and lets the object react to it.
   virtual void ConnectToAppContext(const vcl::IPtr<IQvApplicationContext>& AAppContext) = 0;
@@ -198,6 +199,7 @@ class TQvApplicationContext : public vcl::TInterfacedObject,
                               public IQvApplicationContextInternals,
                               public IQvApplicationContext {
   VCL_CLASS(TQvApplicationContext, vcl::TInterfacedObject)
+  VCL_IINTERFACE_FORWARD(vcl::TInterfacedObject)
  public:
   /// A new context under AParent (null for a root). Keeps a counted reference to the parent until
   /// Dispose.

@@ -103,7 +103,7 @@ class TQvDictionary : public vcl::TInterfacedObject, public IQvDictionary<K, V> 
   std::unique_ptr<TTable> fInternalDictionary;
 
  private:
-  vcl::IPtr<vcl::IInterface> Self() { return vcl::IPtr<vcl::IInterface>(static_cast<vcl::IInterface*>(this)); }
+  vcl::IPtr<vcl::IInterface> Self() { return vcl::IPtr<vcl::IInterface>(vcl::Identity(this)); }
 
   vcl::IPtr<IEqualityComparer<K>> fComparer;  // until the table is made
   Integer fCapacity;

@@ -7,7 +7,7 @@
 
 namespace qrl {
 
-struct IQvDisposable : virtual vcl::IInterface {
+struct IQvDisposable : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{00DF0C74-5CEF-47C5-900F-D1905C1A6FC9}");
   /// Releases what the object holds; calling it again is harmless.
   virtual void Dispose() = 0;

@@ -10,7 +10,7 @@
 namespace qrl {
 
 template <class T>
-struct IQvEventHandler : virtual vcl::IInterface {
+struct IQvEventHandler : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{A848500D-AC01-41D8-8FD0-FCA654334288}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvEventHandler<T>>(FamilyIID);
   /// The event kind given at creation.
@@ -23,7 +23,7 @@ struct IQvEventHandler : virtual vcl::IInterface {
 };
 
 template <class T>
-struct IQvEventHandlers : virtual vcl::IInterface {
+struct IQvEventHandlers : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{49B3B8A6-1467-4BEC-A258-D838D3AC9E49}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvEventHandlers<T>>(FamilyIID);
   /// Appends AEvent unless the list already holds it (same interface); nothing after Dispose.

@@ -23,7 +23,7 @@ inline constexpr vcl::StringView SQvHashSetChangedWhileIterating =
     u"konzistenci dat průběhu iterace.";
 
 template <class T>
-struct IQvHashSet : virtual vcl::IInterface {
+struct IQvHashSet : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{DB8CE26C-49E1-46CC-8E37-FADD5C79D139}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvHashSet<T>>(FamilyIID);
 

@@ -40,7 +40,7 @@ using TQvSeekFlags = vcl::Byte;
 
 /// Orders two entries of a key-string list with equal keys by their data values, the entries given
 /// by their positions: negative, 0 or positive.
-struct IQvKeyStringsDataComparer : virtual vcl::IInterface {
+struct IQvKeyStringsDataComparer : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{5D6E3B2A-8F41-4C7E-9A05-B3C2D1E4F687}");
   virtual Integer Compare(Integer AIndex1, Integer AIndex2) = 0;
 

@@ -43,7 +43,7 @@ class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
 /// The list of class instances; with OwnsObjects (the default) it deletes each instance that leaves
 /// by removal, including those still held when the list is destroyed.
 template <class T>
-class TQvObjectList : public TQvList<T*>, public virtual IQvObjectList<T> {
+class TQvObjectList : public TQvList<T*>, public IQvObjectList<T> {
   VCL_CLASS(TQvObjectList, TQvList<T*>)
   VCL_INTERFACES(TQvList<T*>, IQvObjectList<T>)
 

@@ -42,7 +42,7 @@ class TQvManagedCacheForgetWhen : public vcl::TObject {
 };
 
 template <class K, class V>
-struct IQvManagedCache : virtual vcl::IInterface {
+struct IQvManagedCache : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{5B0E7C36-2D4F-4E7A-9C61-0F3A8B2D91E4}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvManagedCache<K, V>>(FamilyIID);
 
@@ -72,7 +72,7 @@ struct IQvManagedCache : virtual vcl::IInterface {
 };
 
 template <class K, class V>
-struct IQvManagedCacheItems : virtual vcl::IInterface {
+struct IQvManagedCacheItems : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{A4C81F27-6B3E-4D95-8E02-7D5C3F19B6A8}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvManagedCacheItems<K, V>>(FamilyIID);
 

@@ -14,7 +14,7 @@
 namespace qrl {
 
 template <class T>
-struct IRc : virtual vcl::IInterface {
+struct IRc : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{FEFC8275-FC58-405E-88CF-D22F45F5CBCF}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IRc<T>>(FamilyIID);
   /// The held object, still owned by the holder.

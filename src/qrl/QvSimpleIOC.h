@@ -36,7 +36,7 @@ VCL_DECLARE_EXCEPTION(ESimpleIOC_NilProc, ESimpleIOC);
 VCL_DECLARE_EXCEPTION(ESimpleIOC_AlreadyRegistered, ESimpleIOC);
 VCL_DECLARE_EXCEPTION(ESimpleIOC_HaveNotBeenRegistered, ESimpleIOC);
 
-struct IQvSimpleIOC : virtual vcl::IInterface {
+struct IQvSimpleIOC : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{8B2DF6C4-A307-403F-A3B2-27E662B9551B}");
 
   /// Registers AProc under AName. Raises ESimpleIOC_EmptyTypeName "Název musí být vyplněn!" for an

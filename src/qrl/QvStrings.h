@@ -36,7 +36,7 @@ namespace qrl {
 
 /// A detached copy of one entry of a string list with data values.
 template <class T>
-struct IQvStringsPair : virtual vcl::IInterface {
+struct IQvStringsPair : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{63F67397-9CFD-43C4-92A5-4B9239261F8A}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvStringsPair<T>>(FamilyIID);
   virtual vcl::String GetStr() = 0;
@@ -47,7 +47,7 @@ struct IQvStringsPair : virtual vcl::IInterface {
 
 /// Enumerates the entries of a list as pairs; the caller keeps the list alive meanwhile.
 template <class T>
-struct IQvStringsPairEnumerator : virtual vcl::IInterface {
+struct IQvStringsPairEnumerator : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{FBBE6962-7B0B-4EAA-823C-8072D8803595}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvStringsPairEnumerator<T>>(FamilyIID);
   /// A new pair of the current entry. The list's index error before the first MoveNext and after
@@ -58,7 +58,7 @@ struct IQvStringsPairEnumerator : virtual vcl::IInterface {
 
 /// Orders entries by string and value together: negative, 0 or positive.
 template <class T>
-struct IQvStringsComparer : virtual vcl::IInterface {
+struct IQvStringsComparer : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{E37927F1-C9AD-4F31-9428-395B1B29C504}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvStringsComparer<T>>(FamilyIID);
   virtual Integer Compare(const vcl::String& LeftString, const vcl::String& RightString, const T& LeftData,
@@ -68,7 +68,7 @@ struct IQvStringsComparer : virtual vcl::IInterface {
 /// The string list with data values. Index errors are the string list's EStringListError; a sorted
 /// list refuses SetString, Insert, InsertData and Move with "Operation not allowed on sorted list".
 template <class T>
-struct IQvStrings : virtual vcl::IInterface {
+struct IQvStrings : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{9CAFFDE3-9AA7-443C-9849-8C1EC877A2AC}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvStrings<T>>(FamilyIID);
 
@@ -515,7 +515,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
 /// The thread-safe string list with data values: Add, AddData, Clear and Remove lock by themselves,
 /// everything else runs between LockList and UnlockList.
 template <class T>
-struct IQvThreadStrings : virtual vcl::IInterface {
+struct IQvThreadStrings : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{9F55708D-E01C-43BF-8766-9A2A04629CD9}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvThreadStrings<T>>(FamilyIID);
   /// By the duplicates policy (the inner list's IndexOf, case-blind by default): added, ignored (the

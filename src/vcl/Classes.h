@@ -32,7 +32,7 @@ class TStream;
 class TStringList;
 
 /// A link between a string list and an outside holder of the same lines (kept, not used, here).
-struct IStringsAdapter : virtual IInterface {
+struct IStringsAdapter : IInterface {
   static constexpr TGUID IID = GuidOf("{739C2F34-52EC-11D0-9EA6-0020AF3D82DA}");
 };
 

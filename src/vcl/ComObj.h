@@ -42,9 +42,12 @@ class TComObjectFactory;
 /// the count to 0. ObjRelease destroys the object when the count reaches 0 and marks it first, so
 /// that references taken and dropped by its destructor never destroy it twice. Freeing an object
 /// directly while references are outstanding raises nothing (they must not be used afterwards).
-class TComObject : public TObject, public virtual IInterface {
+class TComObject : public TObject, public IInterface {
   VCL_CLASS(TComObject, TObject)
  public:
+  /// The base whose IInterface sub-object is the object's own identity (see vcl::Identity).
+  using TIdentityBase = TComObject;
+
   TComObject() : FIdentity(this) {}
   TComObject(const TComObject&) = delete;
   TComObject& operator=(const TComObject&) = delete;
@@ -157,6 +160,8 @@ TComClassManager& ComClassManager();
 }  // namespace vcl
 
 /// Lists the interfaces a COM class implements beyond those of Base; ObjQueryInterface finds them.
+/// Also declares the class's (delegating) QueryInterface, AddRef and Release as Base's: the final
+/// overriders of the IInterface sub-objects the listed interfaces bring.
 #define VCL_COM_INTERFACES(Base, ...)                                                        \
  public:                                                                                     \
   ::vcl::HRESULT ObjQueryInterface(const ::vcl::TGUID& iid, void** obj) noexcept override {  \
@@ -166,4 +171,9 @@ TComClassManager& ComClassManager();
       return ::vcl::S_OK;                                                                    \
     }                                                                                        \
     return Base::ObjQueryInterface(iid, obj);                                                \
-  }
+  }                                                                                          \
+  [[gnu::noinline]] ::vcl::HRESULT QueryInterface(const ::vcl::TGUID& iid, void** obj)     \
+      noexcept override {                                                                    \
+    return Base::QueryInterface(iid, obj);                                                   \
+  }                                                                                          \
+  VCL_IINTERFACE_FORWARD(Base)

@@ -5,6 +5,14 @@ namespace vcl {
 
 void RaiseIntfCastError() { throw EIntfCastError(u"Interface not supported"); }
 
+IInterface* IdentityOf(IInterface* p) noexcept {
+  IPtr<IInterface> identity;
+  if (!p || !Supports(p, identity)) return p;
+  return identity.get();  // the object lives on through p's reference
+}
+
+bool SameObject(IInterface* a, IInterface* b) noexcept { return a == b || IdentityOf(a) == IdentityOf(b); }
+
 HRESULT TInterfacedObject::QueryInterface(const TGUID& iid, void** obj) noexcept {
   if (iid == IInterface::IID) {
     *obj = static_cast<IInterface*>(this);

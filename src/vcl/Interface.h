@@ -1,8 +1,9 @@
 // Interfaces with intrusive reference counting in the COM style.
 //
-// An interface is an abstract struct deriving virtually from IInterface with a static IID:
+// An interface is an abstract struct deriving from IInterface (or from its one parent interface)
+// NON-virtually, with a static IID:
 //
-//   struct IQvThing : virtual vcl::IInterface {
+//   struct IQvThing : vcl::IInterface {
 //     static constexpr vcl::TGUID IID = vcl::GuidOf("{...}");
 //     virtual vcl::String Name() = 0;
 //   };
@@ -17,6 +18,17 @@
 //     vcl::String Name() override;
 //   };
 //   vcl::IPtr<IQvThing> thing = vcl::New<TQvThing>();
+//
+// Each interface thus brings its own IInterface sub-object. VCL_INTERFACES declares the class's
+// QueryInterface, AddRef and Release, which override those of every IInterface sub-object at once
+// and go to Base's. The object's identity is the IInterface sub-object of the class that implements
+// the three functions (TInterfacedObject's): QueryInterface(IInterface::IID) and Identity(p) give it,
+// and only it may be compared to tell whether two interfaces belong to the same object. Converting
+// an interface pointer to IInterface* gives that interface's own sub-object, not the identity; an
+// IPtr<IInterface> made from a class pointer holds the identity, and Identity(p) gives it as a raw
+// pointer (the plain conversion of a class pointer to IInterface* is ambiguous).
+// A parent interface is a virtual base only where an implementation would otherwise hold it twice
+// (an interface also implemented by a base class of its implementations, or one with two parents).
 //
 // Life cycle (the class library's): an object starts with a count of 1 while it is being constructed,
 // so that references taken inside the constructor cannot free it; New<T> then lowers the count
@@ -53,6 +65,23 @@ struct IInterface {
   ~IInterface() = default;
 };
 
+/// A class with several IInterface sub-objects names the base whose sub-object is its identity.
+template <class T>
+concept HasIdentityBase = requires { typename T::TIdentityBase; };
+
+/// The identity IInterface of the object p points to (null for null): for a class, the IInterface
+/// sub-object of its TIdentityBase (the base implementing IInterface's three functions), which is
+/// what QueryInterface(IInterface::IID) returns (an aggregated COM object answers its controller's
+/// instead); for an interface or a class with a single IInterface, p converted. Not counted.
+template <class T>
+IInterface* Identity(T* p) noexcept {
+  if constexpr (HasIdentityBase<T>) {
+    return static_cast<IInterface*>(static_cast<typename T::TIdentityBase*>(p));
+  } else {
+    return p;
+  }
+}
+
 /// Smart pointer to a reference-counted object or interface. Taking a raw pointer adds a reference
 /// (like assigning to an interface variable); Adopt takes over a reference already counted.
 template <class I>
@@ -69,6 +98,16 @@ class IPtr {
   IPtr(const IPtr<U>& other) noexcept : IPtr(static_cast<I*>(other.get())) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, I*>>>
   IPtr(IPtr<U>&& other) noexcept : FPtr(static_cast<I*>(other.detach())) {}
+  /// A class converts to IInterface as its identity (see Identity).
+  template <class U>
+    requires(std::is_same_v<I, IInterface> && !std::is_convertible_v<U*, I*> && HasIdentityBase<U>)
+  IPtr(U* p) noexcept : IPtr(Identity(p)) {}
+  template <class U>
+    requires(std::is_same_v<I, IInterface> && !std::is_convertible_v<U*, I*> && HasIdentityBase<U>)
+  IPtr(const IPtr<U>& other) noexcept : IPtr(Identity(other.get())) {}
+  template <class U>
+    requires(std::is_same_v<I, IInterface> && !std::is_convertible_v<U*, I*> && HasIdentityBase<U>)
+  IPtr(IPtr<U>&& other) noexcept : FPtr(Identity(other.detach())) {}
   ~IPtr() { reset(); }
 
   IPtr& operator=(const IPtr& other) noexcept {
@@ -120,8 +159,7 @@ bool Supports(Src* obj, IPtr<I>& out) noexcept {
   out.reset();
   if (!obj) return false;
   void* p = nullptr;
-  IInterface* base = obj;
-  if (base->QueryInterface(I::IID, &p) != S_OK || !p) return false;
+  if (obj->QueryInterface(I::IID, &p) != S_OK || !p) return false;
   out = IPtr<I>::Adopt(static_cast<I*>(p));
   return true;
 }
@@ -141,6 +179,13 @@ bool Supports(const IPtr<Src>& obj) noexcept {
 
 [[noreturn]] void RaiseIntfCastError();
 
+/// The identity of the object behind the interface p: what its QueryInterface(IInterface::IID)
+/// answers, not counted; p itself when the object answers none; null for null.
+IInterface* IdentityOf(IInterface* p) noexcept;
+/// True when a and b are interfaces of the same object (their identities agree) or both null.
+/// Interfaces of one object are different pointers in general.
+bool SameObject(IInterface* a, IInterface* b) noexcept;
+
 template <class I>
 template <class J>
 IPtr<J> IPtr<I>::As() const {
@@ -151,9 +196,12 @@ IPtr<J> IPtr<I>::As() const {
 }
 
 /// The reference-counted base of objects handed out as interfaces.
-class TInterfacedObject : public TObject, public virtual IInterface {
+class TInterfacedObject : public TObject, public IInterface {
   VCL_CLASS(TInterfacedObject, TObject)
  public:
+  /// The base whose IInterface sub-object is the identity of the object (see Identity).
+  using TIdentityBase = TInterfacedObject;
+
   TInterfacedObject() = default;
   TInterfacedObject(const TInterfacedObject&) = delete;
   TInterfacedObject& operator=(const TInterfacedObject&) = delete;
@@ -194,14 +242,27 @@ bool QueryList(Self* self, const TGUID& iid, void** obj) noexcept {
 
 }  // namespace vcl
 
-/// Lists the interfaces a class implements beyond those of Base; QueryInterface finds them.
+/// Lists the interfaces a class implements beyond those of Base; QueryInterface finds them. Also
+/// declares the class's AddRef and Release (Base's): with QueryInterface, the final overriders of the
+/// IInterface sub-objects the listed interfaces bring. The three stay out of line, so that the thunk
+/// of each further interface is a jump to them, not a copy of their bodies.
 #define VCL_INTERFACES(Base, ...)                                                         \
  public:                                                                                  \
-  ::vcl::HRESULT QueryInterface(const ::vcl::TGUID& iid, void** obj) noexcept override {  \
+  [[gnu::noinline]] ::vcl::HRESULT QueryInterface(const ::vcl::TGUID& iid, void** obj)  \
+      noexcept override {                                                                 \
     if (::vcl::detail::QueryList<std::remove_pointer_t<decltype(this)>, __VA_ARGS__>(     \
             this, iid, obj)) {                                                            \
       this->AddRef();                                                                     \
       return ::vcl::S_OK;                                                                 \
     }                                                                                     \
     return Base::QueryInterface(iid, obj);                                                \
-  }
+  }                                                                                       \
+  VCL_IINTERFACE_FORWARD(Base)
+
+/// Declares AddRef and Release as Base's: the final overriders for the IInterface sub-objects of a
+/// class's own interfaces when the class looks its interfaces up by other means than
+/// VCL_INTERFACES.
+#define VCL_IINTERFACE_FORWARD(Base)                                                       \
+ public:                                                                                   \
+  [[gnu::noinline]] ::std::int32_t AddRef() noexcept override { return Base::AddRef(); } \
+  [[gnu::noinline]] ::std::int32_t Release() noexcept override { return Base::Release(); }

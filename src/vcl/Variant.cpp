@@ -760,7 +760,7 @@ int CompareStandard(const Variant& a, const Variant& b, bool ordering) {
   if (ta == varEmpty && tb == varEmpty) return 0;
   if (ta == varUnknown || tb == varUnknown) {
     if (ordering) InvalidOp();
-    return a.AsInterface().get() == b.AsInterface().get() ? 0 : kUnordered;
+    return SameObject(a.AsInterface().get(), b.AsInterface().get()) ? 0 : kUnordered;
   }
   // Empty takes the other side's type: "", 0 or False.
   if (ta == varEmpty) return -CompareStandard(b, VarAsType(a, tb), ordering);

@@ -104,6 +104,7 @@ class TObjectSpaceDouble : public vcl::TInterfacedObject, public core::IQvObject
 /// An object space of some other kind.
 class TForeignObjectSpace : public vcl::TInterfacedObject, public core::IQvObjectSpace {
   VCL_CLASS(TForeignObjectSpace, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvObjectSpace)
 };
 
 TQvBusinessFieldDescRecord Field(const char16_t* AName, TQvBusinessFieldKinds AKind, vcl::TGUID ACLSID = {}) {

@@ -10,7 +10,7 @@ namespace {
 using vcl::IInterface;
 using vcl::IPtr;
 
-struct IProbe : virtual IInterface {
+struct IProbe : IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{A3C5E7F9-1B2D-4E6F-8A9B-0C1D2E3F4A01}");
   virtual int Value() = 0;
 };

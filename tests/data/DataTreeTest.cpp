@@ -358,7 +358,7 @@ TEST(DataTreeNamed, AttributesFollowTheSameRules) {
 
 // ---- extensions ----
 
-struct IQvProbe : virtual vcl::IInterface {
+struct IQvProbe : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{5B0F7D3A-2C41-4E6B-9A8D-1F3E5C7B9D20}");
   virtual int Id() = 0;
 
@@ -389,7 +389,7 @@ TEST(DataTreeNode, ExtensionsAnswerInterfacesForEveryHandleOfTheTree) {
   ASSERT_TRUE(vcl::Supports<IQvProbe>(c, probe));
   EXPECT_EQ(probe->Id(), 1);  // in the order added
   EXPECT_TRUE(vcl::Supports<data::IQvBinaryDataTreeNode>(c));  // own interfaces first
-  c->RemoveExtension(first);
+  c->RemoveExtension(first.As<IQvProbe>());  // named through another of its interfaces
   ASSERT_TRUE(vcl::Supports<IQvProbe>(t, probe));
   EXPECT_EQ(probe->Id(), 2);
   t->RemoveExtension(second);

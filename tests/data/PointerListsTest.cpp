@@ -261,6 +261,34 @@ TEST_F(PointerListsTest, InterfaceListHoldsOneReferencePerEntry) {
   EXPECT_EQ(destroyed, 6) << "the list's end releases its entries";
 }
 
+struct IFace1 : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{4E9A2C17-8B3D-4F60-A5E1-7C2D9B0F3A48}");
+};
+struct IFace2 : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{A0B7D5E3-1C29-4A86-9F4E-3D6C8B2A1E57}");
+};
+class TTwoFaced : public vcl::TInterfacedObject, public IFace1, public IFace2 {
+  VCL_CLASS(TTwoFaced, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IFace1, IFace2)
+};
+
+TEST_F(PointerListsTest, InterfaceListFindsAnObjectThroughAnyOfItsInterfaces) {
+  auto obj = vcl::New<TTwoFaced>();
+  const vcl::IPtr<IFace1> face1 = obj;
+  const vcl::IPtr<IFace2> face2 = obj;
+  auto list = data::TQvInterfaceList::New();
+  list->SetSorted(true);  // the duplicate rule holds in a sorted list
+  list->SetDuplicates(vcl::dupIgnore);
+  list->Add(data::IQvInterfacePtr(face1));
+  list->Add(data::IQvInterfacePtr(face2));
+  EXPECT_EQ(list->GetCount(), 1) << "one object, whichever interface names it";
+  EXPECT_EQ(list->IndexOf(data::IQvInterfacePtr(face2)), 0);
+  EXPECT_TRUE(vcl::SameObject(list->GetItem(0).get(), data::IQvInterfacePtr(face1).get()));
+  list->RemoveValue(data::IQvInterfacePtr(face2));
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(obj->RefCount(), 3);  // obj, face1, face2: the list's reference went with the entry
+}
+
 TEST_F(PointerListsTest, StoredFormsAndRoundTrips) {
   auto root = data::NewDataTree();
   data::Marshal()->Save(root, u"Ints", TQvIntegerList::New({-1, 7}));

@@ -39,6 +39,28 @@ TEST(GenericsDefaults, InterfacesAndInstancesCompareByIdentity) {
   EXPECT_NE(DefaultCompare<TObj*>(&x, &y), 0);
 }
 
+struct IFace1 : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{9D3F6B28-0E4A-4C71-B852-6A1E7D0C4F93}");
+};
+struct IFace2 : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{2B8E0C94-D7A1-4F35-8E62-C5F19A3B7D06}");
+};
+class TTwoFaced : public vcl::TInterfacedObject, public IFace1, public IFace2 {
+  VCL_CLASS(TTwoFaced, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IFace1, IFace2)
+};
+
+TEST(GenericsDefaults, AnObjectIsOneIInterfaceWhicheverInterfaceItCameThrough) {
+  auto obj = vcl::New<TTwoFaced>();
+  const vcl::IPtr<vcl::IInterface> via1{vcl::IPtr<IFace1>{obj}}, via2{vcl::IPtr<IFace2>{obj}};
+  ASSERT_NE(via1.get(), via2.get());
+  EXPECT_TRUE(DefaultEquals(via1, via2));
+  EXPECT_EQ(DefaultCompare(via1, via2), 0);
+  EXPECT_EQ(DefaultHash(via1), DefaultHash(via2));
+  EXPECT_FALSE(DefaultEquals(via1, vcl::IPtr<vcl::IInterface>(vcl::New<TTwoFaced>())));
+  EXPECT_FALSE(DefaultEquals(via1, vcl::IPtr<vcl::IInterface>()));
+}
+
 TEST(GenericsDefaults, EqualValuesHashAlikeAndHashesSpread) {
   String a(u"some longer text that spans blocks");
   String b(a.begin(), a.end());

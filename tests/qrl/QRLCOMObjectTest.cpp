@@ -18,7 +18,7 @@ using qrl::IQvInstance;
 using vcl::IInterface;
 using vcl::IPtr;
 
-struct IProbe : virtual IInterface {
+struct IProbe : IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{5D7A9C31-2E4F-4A6B-8C0D-1E2F3A4B5C01}");
   virtual int Value() = 0;
 };

@@ -16,11 +16,11 @@ using qrl::IQvInstance;
 using vcl::IInterface;
 using vcl::IPtr;
 
-struct IProbe : virtual IInterface {
+struct IProbe : IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{3C1F6E52-8A0D-4B7E-9E21-5D6C7B8A9F01}");
   virtual int Value() = 0;
 };
-struct IAbsent : virtual IInterface {
+struct IAbsent : IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{3C1F6E52-8A0D-4B7E-9E21-5D6C7B8A9F02}");
 };
 

@@ -19,7 +19,7 @@ using vcl::IInterface;
 using vcl::IPtr;
 using vcl::String;
 
-struct IProduct : virtual IInterface {
+struct IProduct : IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{5E0F3B2A-7C1D-4E8F-A9B0-C1D2E3F4A5B6}");
   virtual std::string Tag() = 0;
 };

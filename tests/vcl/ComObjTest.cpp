@@ -12,11 +12,11 @@ namespace {
 using vcl::IInterface;
 using vcl::IPtr;
 
-struct IProbe : virtual IInterface {
+struct IProbe : IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{8E0C2A41-6B3D-4F5E-A1B2-C3D4E5F60701}");
   virtual int Value() = 0;
 };
-struct IAbsent : virtual IInterface {
+struct IAbsent : IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{8E0C2A41-6B3D-4F5E-A1B2-C3D4E5F60702}");
 };
 

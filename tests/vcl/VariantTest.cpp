@@ -476,4 +476,26 @@ TEST(Variant, InterfacesAreCounted) {
   EXPECT_EQ(thing->RefCount(), 1);
 }
 
+struct IFirst : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{7C2E4A61-93B5-4D18-A0F7-5E6B3C9D1A24}");
+};
+struct ISecond : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{D41B8F03-6A2C-4E97-B5D0-2F8C7E1A9B36}");
+};
+class TTwoFaced : public vcl::TInterfacedObject, public IFirst, public ISecond {
+  VCL_CLASS(TTwoFaced, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IFirst, ISecond)
+};
+
+TEST(Variant, InterfacesOfOneObjectAreEqualWhicheverInterfaceHoldsThem) {
+  vcl::IPtr<TTwoFaced> obj = vcl::New<TTwoFaced>();
+  const Variant first{vcl::IPtr<vcl::IInterface>{vcl::IPtr<IFirst>{obj}}};
+  const Variant second{vcl::IPtr<vcl::IInterface>{vcl::IPtr<ISecond>{obj}}};
+  ASSERT_NE(first.AsInterface().get(), second.AsInterface().get());  // two sub-objects, one object
+  EXPECT_TRUE(first == second);
+  EXPECT_FALSE(first == Variant(vcl::IPtr<vcl::IInterface>(vcl::New<TTwoFaced>())));
+  EXPECT_FALSE(first == Variant(vcl::IPtr<vcl::IInterface>()));
+  EXPECT_EQ(obj->RefCount(), 3);  // the comparisons keep no reference
+}
+
 }  // namespace
