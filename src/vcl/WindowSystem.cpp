@@ -1,10 +1,9 @@
 #include "vcl/WindowSystem.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <string>
 
+#include "os/sys/SysLibrary.h"
 #include "vcl/Utf.h"
 
 namespace vcl {
@@ -46,11 +45,12 @@ IWindowSystem* LoadNativeWindowSystem(String& AError) {
   }
   const char* env = std::getenv("MIRVANE_WINDOW_PLUGIN");
   const std::string file = env != nullptr && *env != '\0' ? env : "libMirvaneQtWindows.so";
-  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = os::sys::OpenLibrary(file.c_str());
   if (library == nullptr) {
-    const char* why = dlerror();
-    failure = "The window plugin " + file + " cannot be loaded: " + (why ? why : "unknown error");
-  } else if (auto create = reinterpret_cast<TCreateWindowSystemFunc>(dlsym(library, "MirvaneCreateWindowSystem"));
+    const std::string why = os::sys::LoaderError();
+    failure = "The window plugin " + file + " cannot be loaded: " + (why.empty() ? "unknown error" : why);
+  } else if (auto create = reinterpret_cast<TCreateWindowSystemFunc>(
+                 os::sys::LibrarySymbol(library, "MirvaneCreateWindowSystem"));
              create == nullptr) {
     failure = "The window plugin " + file + " has no entry point MirvaneCreateWindowSystem";
   } else {
