@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "backend/ScopeExit.h"
+#include "core/QCLServices.h"
 #include "qrl/QRLString.h"
+#include "qrl/QRLTimers.h"
 #include "vcl/Format.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
@@ -1007,6 +1009,8 @@ bool TRxMemoryData::Locate(const String& AKeyFields, const Variant& AKeyValues, 
 
 // ---- copying records
 
+Cardinal TRxMemoryData::LoadTickCount() { return qrl::CFxPerformance::GetTickCount(); }
+
 namespace {
 
 /// Copies every field of ASource into the field of the same name of ADest (fields without a
@@ -1019,7 +1023,8 @@ void CopyFieldValues(TDataSet& ASource, TDataSet& ADest) {
 
 }  // namespace
 
-Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, TLoadMode AMode) {
+Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, TLoadMode AMode, bool AShowWaitWin,
+                                       bool AShowInteruptDlg) {
   if (!ASource || ASource == this) return 0;
   const bool sourceActive = ASource->Active();
   ASource->DisableControls();
@@ -1047,11 +1052,37 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
     if (Active()) First();
   });
   DoBeforeLoad();
+  bool waitShown = false;
+  Cardinal start = 0;
+  if (AShowWaitWin) {
+    core::WaitWinManager().Start(u"Nahrávám", u"Nahrávají se data", -1, 0);
+    waitShown = true;
+    start = LoadTickCount();
+  }
+  auto stopWait = OnExit([&waitShown] {
+    if (waitShown) core::WaitWinManager().Stop(100);
+  });
+  bool keepGoing = false;  // the user already chose to continue
   while (!ASource->Eof()) {
     Append();
     CopyFieldValues(*ASource, *this);
     Post();
     ++copied;
+    if (AShowWaitWin && copied % 500 == 0) {
+      constexpr Integer limitSeconds = 10;
+      if (AShowInteruptDlg && !keepGoing && static_cast<Cardinal>(LoadTickCount() - start) > limitSeconds * 1000) {
+        const Integer answer = core::QCLMessageBox::Show(
+            u"Potvrzení", Format(u"Nahrávání probíhá déle než %d vteřin, chcete pokračovat?", {limitSeconds}),
+            core::mdConfirm, core::mdbYesNo, 2, 0, false, nullptr, 0);
+        if (answer != core::mrYes) {
+          core::QCLMessageBox::Show(u"Potvrzení", u"Z důvodu přerušení nebude zobrazený obsah úplný",
+                                    core::mdInformation, core::mdbOk, 1, 0, false, nullptr, 0);
+          throw EAbort(u"Operation aborted");
+        }
+        keepGoing = true;
+      }
+      core::WaitWinManager().SetText(Format(u"Nahráno %d záznamů", {copied / 500 * 500}));
+    }
     if (limited && copied >= ARecordCount) break;
     ASource->Next();
   }

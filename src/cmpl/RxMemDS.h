@@ -117,7 +117,12 @@ class TRxMemoryData : public vcl::TDataSet {
   /// that many from ASource's current record, otherwise all from its first. lmCopy takes ASource's
   /// structure first. The table ends on its first record; ASource is closed again when it was.
   /// Returns the number copied; ASource == this copies nothing.
-  Integer LoadFromDataSet(vcl::TDataSet* ASource, Integer ARecordCount, TLoadMode AMode);
+  /// AShowWaitWin shows the wait window ("Nahrávám") with the count loaded every 500 records; with
+  /// AShowInteruptDlg as well, a load that has run longer than 10 seconds asks once whether to go
+  /// on: No shows why the table is incomplete and ends the load with the silent EAbort (the records
+  /// loaded so far stay).
+  Integer LoadFromDataSet(vcl::TDataSet* ASource, Integer ARecordCount, TLoadMode AMode, bool AShowWaitWin = false,
+                          bool AShowInteruptDlg = false);
   /// Copies records into ADest by field name (ADest.Append, values, ADest.Post): ARecordCount > 0 at
   /// most that many from the current record, otherwise all from the first. ADest is opened when
   /// closed and ends on its first record. Returns the number copied; ADest == this copies nothing.
@@ -227,6 +232,8 @@ class TRxMemoryData : public vcl::TDataSet {
   virtual void DoBeforeSort(String& /*AFieldNames*/, bool& /*ACaseInsensitive*/, bool& /*ADescending*/) {}
   /// Runs in LoadFromDataSet before the first record is copied; nothing here.
   virtual void DoBeforeLoad() {}
+  /// The millisecond tick a long load is timed with (the system's tick count).
+  virtual vcl::Cardinal LoadTickCount();
 
   /// The record at list position AIndex.
   TMemoryRecord& Record(Integer AIndex) { return *FRecords[static_cast<size_t>(AIndex)]; }

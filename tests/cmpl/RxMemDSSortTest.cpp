@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "cmpl/RxMemDS.h"
+#include "core/HeadlessUI.h"
+#include "core/QCLServices.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -288,5 +290,82 @@ TEST_F(TCopy, SaveCopiesIntoAnotherDataSetByName) {
   EXPECT_EQ(12, dest.RecordCount());
   EXPECT_EQ(0, md.SaveToDataSet(&md, 0));
 }
+
+
+// ---- long loads: the wait window and the continue prompt
+
+namespace longload {
+
+/// A table whose load clock advances 6 seconds per reading.
+class TSlowClockTable : public TRxMemoryData {
+ public:
+  Cardinal Now = 0;
+  int Readings = 0;
+
+ protected:
+  Cardinal LoadTickCount() override {
+    ++Readings;
+    const Cardinal t = Now;
+    Now += 6000;
+    return t;
+  }
+};
+
+struct TLongLoad : ::testing::Test {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend scoped{&ui};
+  TRxMemoryData src;
+  TSlowClockTable md;
+  void SetUp() override {
+    src.FieldDefs().Add(u"N", ftInteger);
+    src.Open();
+    for (int i = 1; i <= 2000; ++i) src.AppendRecord({Variant(i)});
+  }
+  std::vector<String> Texts() const {
+    std::vector<String> out;
+    for (const String& e : ui.WaitEvents())
+      if (e.rfind(u"update", 0) == 0 || e.rfind(u"show", 0) == 0) out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(TLongLoad, AsksOnceAfterTenSecondsAndGoesOnAfterYes) {
+  ui.AnswerNext(core::mrYes);
+  EXPECT_EQ(2000, md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmCopy, true, true));
+  ASSERT_EQ(1u, ui.MessageBoxes().size());  // at 1000 records, 12 s after the start
+  const core::TQvMessageBoxRequest& q = ui.MessageBoxes()[0];
+  EXPECT_EQ(u"Potvrzení", q.Caption);
+  EXPECT_EQ(u"Nahrávání probíhá déle než 10 vteřin, chcete pokračovat?", q.Text);
+  EXPECT_EQ(core::mdConfirm, q.Type);
+  EXPECT_EQ(core::mdbYesNo, q.Buttons);
+  EXPECT_EQ(2, q.Default);
+  EXPECT_EQ(3, md.Readings);  // the start, 500 and 1000
+  EXPECT_TRUE(core::WaitWinManager().Items().empty());
+  bool sawCount = false;
+  for (const String& e : ui.WaitEvents()) sawCount = sawCount || e.find(u"Nahráno 1500 záznamů") != String::npos;
+  EXPECT_TRUE(sawCount);
+}
+
+TEST_F(TLongLoad, NoEndsTheLoadSilentlyKeepingWhatWasLoaded) {
+  ui.AnswerNext(core::mrNo);
+  ui.AnswerNext(core::mrOk);
+  EXPECT_THROW(md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmCopy, true, true), EAbort);
+  ASSERT_EQ(2u, ui.MessageBoxes().size());
+  EXPECT_EQ(u"Z důvodu přerušení nebude zobrazený obsah úplný", ui.MessageBoxes()[1].Text);
+  EXPECT_EQ(core::mdInformation, ui.MessageBoxes()[1].Type);
+  EXPECT_EQ(1000, md.RecordCount());
+  EXPECT_EQ(1, md.RecNo());
+  EXPECT_EQ(1, md.FieldByName(u"N").AsInteger());
+  EXPECT_TRUE(core::WaitWinManager().Items().empty());
+}
+
+TEST_F(TLongLoad, WithoutTheWaitWindowNothingIsShownOrAsked) {
+  EXPECT_EQ(2000, md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmCopy, false, true));
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+  EXPECT_TRUE(ui.WaitEvents().empty());
+  EXPECT_EQ(0, md.Readings);
+}
+
+}  // namespace longload
 
 }  // namespace
