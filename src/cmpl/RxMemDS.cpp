@@ -243,6 +243,12 @@ Integer TRxMemoryData::IndexOfId(Integer AId) const noexcept {
   return -1;
 }
 
+void TRxMemoryData::ExchangeRecords(Integer AIndex1, Integer AIndex2) {
+  for (Integer i : {AIndex1, AIndex2})
+    if (i < 0 || i >= GetRecordCount()) throw EListError(u"List index out of bounds (" + IntToStr(i) + u")");
+  std::swap(FRecords[static_cast<size_t>(AIndex1)], FRecords[static_cast<size_t>(AIndex2)]);
+}
+
 void TRxMemoryData::ClearRecords() {
   FRecords.clear();
   FLastID = kNoId;
@@ -1049,7 +1055,9 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
   if (!limited) ASource->First();
   Integer copied = 0;
   auto toFirst = OnExit([this] {
-    if (Active()) First();
+    if (!Active()) return;
+    if (State() == dsInsert || State() == dsEdit) Cancel();  // a record that failed to post
+    First();
   });
   DoBeforeLoad();
   bool waitShown = false;
@@ -1105,7 +1113,9 @@ Integer TRxMemoryData::SaveToDataSet(TDataSet* ADest, Integer ARecordCount) {
   if (!limited) First();
   Integer copied = 0;
   auto toFirst = OnExit([ADest] {
-    if (ADest->Active()) ADest->First();
+    if (!ADest->Active()) return;
+    if (ADest->State() == dsInsert || ADest->State() == dsEdit) ADest->Cancel();  // a record that failed to post
+    ADest->First();
   });
   while (!Eof()) {
     ADest->Append();

@@ -242,6 +242,9 @@ class TRxMemoryData : public vcl::TDataSet {
   Integer RecordPos() const noexcept { return FRecordPos; }
   /// The list position of the record with AId, -1 when there is none.
   Integer IndexOfId(Integer AId) const noexcept;
+  /// Exchanges the records at list positions AIndex1 and AIndex2 (the physical order only; the
+  /// buffers are not re-read). EListError outside the list.
+  void ExchangeRecords(Integer AIndex1, Integer AIndex2);
 
  private:
   friend class TMemBlobStream;
