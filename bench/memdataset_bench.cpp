@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -14,18 +15,35 @@
 #include "qrl/QRLString.h"
 #include "vcl/SysUtils.h"
 
-// Counts the bytes asked of operator new, for the memory per record.
+// The replaced operators below pair malloc with free themselves; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Counts the bytes held through operator new (asked, not what the allocator rounds them to), for
+// the memory per record. Each block keeps its size in a header before it.
 namespace {
 std::atomic<long long> gAllocated{0};
+constexpr std::size_t kHeader = 16;
 }  // namespace
 
 void* operator new(std::size_t ASize) {
+  auto* p = static_cast<char*>(std::malloc(ASize + kHeader));
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p, &ASize, sizeof ASize);
   gAllocated += static_cast<long long>(ASize);
-  if (void* p = std::malloc(ASize ? ASize : 1)) return p;
-  throw std::bad_alloc();
+  return p + kHeader;
 }
-void operator delete(void* APtr) noexcept { std::free(APtr); }
-void operator delete(void* APtr, std::size_t) noexcept { std::free(APtr); }
+void* operator new[](std::size_t ASize) { return operator new(ASize); }
+void operator delete(void* APtr) noexcept {
+  if (!APtr) return;
+  char* p = static_cast<char*>(APtr) - kHeader;
+  std::size_t size;
+  std::memcpy(&size, p, sizeof size);
+  gAllocated -= static_cast<long long>(size);
+  std::free(p);
+}
+void operator delete[](void* APtr) noexcept { operator delete(APtr); }
+void operator delete(void* APtr, std::size_t) noexcept { operator delete(APtr); }
+void operator delete[](void* APtr, std::size_t) noexcept { operator delete(APtr); }
 
 namespace {
 
@@ -84,7 +102,7 @@ void BM_MemoryData_Append(benchmark::State& state) {
     auto md = NewTable();
     const long long before = gAllocated;
     Fill(*md);
-    state.counters["bytes_per_record"] = static_cast<double>(gAllocated - before) / kRecords;
+    state.counters["bytes_per_record"] = static_cast<double>(gAllocated - before) / kRecords;  // held, net
     state.counters["record_size"] = md->RecordSize();
     state.PauseTiming();
     md.reset();

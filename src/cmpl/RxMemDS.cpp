@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 #include "backend/ScopeExit.h"
@@ -84,6 +85,13 @@ String TextOf(const Byte* AData, TFieldType AType) {
     return s;
   }
   return Utf8ToString(reinterpret_cast<const char*>(AData));
+}
+
+/// The code units of a zero-terminated UTF-16 value, counting at most ALimit of them.
+size_t WideLength(const Byte* AData, size_t ALimit) {
+  size_t n = 0;
+  while (n < ALimit && ReadAt<char16_t>(AData + 2 * n) != 0) ++n;
+  return n;
 }
 
 template <class T>
@@ -849,7 +857,23 @@ bool TRxMemoryData::GetIsIndexField(const TField* AField) const {
 Integer TRxMemoryData::CompareFieldValues(const Byte* AData1, const Byte* AData2, TFieldType AFieldType,
                                           bool ACaseInsensitive) {
   switch (AFieldType) {
-    case ftString: case ftFixedChar: case ftWideString: {
+    case ftWideString: {
+      // Short values are compared from copies on the stack (the stored UTF-16 may be unaligned).
+      char16_t a[128];
+      char16_t b[128];
+      const size_t na = WideLength(AData1, std::size(a));
+      const size_t nb = WideLength(AData2, std::size(b));
+      if (na < std::size(a) && nb < std::size(b)) {
+        std::memcpy(a, AData1, na * 2);
+        std::memcpy(b, AData2, nb * 2);
+        const StringView va(a, na);
+        const StringView vb(b, nb);
+        return ACaseInsensitive ? qrl::QRLString::CompareTextWithStringSort(va, vb, true)
+                                : qrl::QRLString::CompareStrWithStringSort(va, vb, true);
+      }
+      [[fallthrough]];
+    }
+    case ftString: case ftFixedChar: {
       const String a = TextOf(AData1, AFieldType);
       const String b = TextOf(AData2, AFieldType);
       return ACaseInsensitive ? qrl::QRLString::CompareTextWithStringSort(a, b, true)
