@@ -324,7 +324,9 @@ void TRxMemoryData::LayoutRecordBuffer(bool AComputeSize) {
 
 void TRxMemoryData::OpenCursor(bool AInfoQuery) {
   if (!AInfoQuery) {
-    // Fields that outlive a close are persistent: the definitions follow them.
+    // Fields that outlive a close are persistent: the definitions follow them. Said before the
+    // definitions are checked, so a failed open never frees persistent fields as its own.
+    SetDefaultFields(FieldCount() == 0);
     if (FieldCount() > 0) FieldDefs().Clear();
     PrepareFieldDefs();
     FActive = true;

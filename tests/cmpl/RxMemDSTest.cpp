@@ -76,11 +76,16 @@ TEST(RxMemDSLayout, RecordOver65535BytesDoesNotOpen) {
 
 TEST(RxMemDSLayout, PersistentFieldOfUnacceptedTypeRefusesToOpen) {
   TRxMemoryData md;
+  md.FieldDefs().Add(u"N", ftInteger);
+  md.Open();  // default fields, freed again on close
+  md.Close();
+  md.FieldDefs().Clear();
   auto* f = CreateFieldOfType(ftTimeStamp, &md);
   f->SetFieldName(u"T");
   f->SetDataSet(&md);
   EXPECT_THROW(md.Open(), EDatabaseError);
   EXPECT_FALSE(md.Active());
+  EXPECT_EQ(1, md.FieldCount());  // the failed open kept the persistent field
 }
 
 TEST(RxMemDSLayout, PersistentFieldsMakeTheDefinitionsAndSurviveClose) {
