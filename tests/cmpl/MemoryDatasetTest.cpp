@@ -220,6 +220,40 @@ TEST(QvMemoryDataset, TooLargeRecordExplainsItself) {
   EXPECT_TRUE(md.Active());
 }
 
+/// A display-format handler that fails a given number of times.
+struct TFlakyFormats {
+  int Failures = 0;
+  int Calls = 0;
+  bool Places(TObject*, TField*, Byte&, Byte&) {
+    ++Calls;
+    if (Failures-- > 0) throw EConvertError(u"not yet");
+    return false;
+  }
+};
+
+TEST(QvMemoryDataset, AnyOtherOpenFailureIsTriedOnceMore) {
+  struct TRow {
+    int Failures;
+    bool Opens;
+  };
+  for (const TRow& r : {TRow{1, true}, TRow{2, false}}) {
+    TQvMemoryDataset md;
+    md.FieldDefs().Add(u"F", ftFloat);
+    TFlakyFormats flaky{r.Failures};
+    md.OnGetFieldFormatDecimalPlaces = {&flaky, &TFlakyFormats::Places};
+    if (r.Opens) {
+      md.Open();
+      EXPECT_TRUE(md.Active());
+      md.AppendRecord({Variant(1.5)});
+      EXPECT_EQ(1, md.RecordCount());
+    } else {
+      EXPECT_THROW(md.Open(), EConvertError);
+      EXPECT_FALSE(md.Active());
+    }
+    EXPECT_EQ(2, flaky.Calls);
+  }
+}
+
 struct TRequiredLoad : ::testing::Test {
   TRxMemoryData src;
   TQALMemoryDataset md;
