@@ -5,6 +5,7 @@
 
 #include "cmpl/ProtectedField.h"
 #include "cmpl/QvMemoryData.h"
+#include "vcl/DBLinks.h"
 
 namespace {
 
@@ -110,6 +111,27 @@ TEST_F(TFileList, MoveRecordSwapsWithTheNeighbourAndKeepsItCurrent) {
   EXPECT_EQ(dsEdit, md.State());
   md.Cancel();
   EXPECT_EQ((std::vector<String>{u"první", u"druhý", u"třetí", u"čtvrtý"}), Column(u"Description"));
+}
+
+TEST_F(TFileList, MoveRecordUnderAGridWindowShowsTheNewOrder) {
+  TDataSource source;
+  source.SetDataSet(&md);
+  TDataLink grid;
+  grid.SetBufferCount(3);
+  grid.SetDataSource(&source);
+  md.First();
+  md.Next();
+  md.Next();  // "c.gpc", all four records fit the window but one
+  static_cast<IQvMoveRecord&>(md).MoveRecordUp();
+  EXPECT_EQ(u"c.gpc", md.FieldByName(u"FileName").AsString());
+  EXPECT_EQ(2, md.RecNo());
+  md.Prior();
+  EXPECT_EQ(u"b.gpc", md.FieldByName(u"FileName").AsString());
+  md.Next();
+  md.Next();
+  EXPECT_EQ(u"a.gpc", md.FieldByName(u"FileName").AsString());
+  EXPECT_EQ(u"první", md.FieldByName(u"Description").AsString());
+  grid.SetDataSource(nullptr);
 }
 
 struct TAnswers {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cmpl/RxMemDS.h"
+#include "vcl/DBLinks.h"
 #include "core/HeadlessUI.h"
 #include "core/QCLServices.h"
 #include "vcl/SysUtils.h"
@@ -152,6 +153,11 @@ TEST_F(TSortTable, RefusedFieldsRaiseAndForgetTheSortFields) {
 }
 
 TEST_F(TSortTable, CursorStaysOnItsRecordAcrossTheSort) {
+  TDataSource source;
+  source.SetDataSet(&md);
+  TDataLink grid;  // a window of several records, re-read by the sort
+  grid.SetBufferCount(5);
+  grid.SetDataSource(&source);
   for (int i = 0; i < 50; ++i) Add(Variant((i * 37) % 50), Variant(u"x"));
   md.First();
   md.MoveBy(10);
@@ -161,6 +167,11 @@ TEST_F(TSortTable, CursorStaysOnItsRecordAcrossTheSort) {
   EXPECT_EQ(n, md.FieldByName(u"N").AsInteger());
   EXPECT_EQ(b, md.GetBookmark());
   EXPECT_EQ(n + 1, md.RecNo());
+  md.Prior();
+  EXPECT_EQ(n - 1, md.FieldByName(u"N").AsInteger());
+  md.MoveBy(2);
+  EXPECT_EQ(n + 1, md.FieldByName(u"N").AsInteger());
+  grid.SetDataSource(nullptr);
 }
 
 class TRenamingTable : public TRxMemoryData {
