@@ -1,0 +1,64 @@
+// The common base of the platform's business datasets: the dataset with Bof/Eof read through
+// overridables, a resynchronisation that says why the current row failed to load, the field access
+// of the expression evaluator, a holder of its own interface and its implementing object.
+//
+//   class TMyDataSet : public cmpl::TQvCommonDataSet { ... the record-buffer protocol ... };
+//
+// Opening and closing are the dataset layer's: closing drops a pending edit without the cancel
+// events. The interfaces do not count references: the dataset lives as long as its owner keeps it.
+// Not thread-safe.
+#pragma once
+
+#include <memory>
+
+#include "cmpl/DataSetIntf.h"
+#include "qrl/QRLObjects.h"
+#include "vcl/DB.h"
+
+namespace cmpl {
+
+class TQvCommonDataSet : public vcl::TDataSet,
+                         public IQvDataSetToEvaluator,
+                         public qrl::IQvHeldObject,
+                         public qrl::IQvInstance {
+  VCL_CLASS(TQvCommonDataSet, vcl::TDataSet)
+ public:
+  explicit TQvCommonDataSet(vcl::TComponent* AOwner = nullptr);
+  ~TQvCommonDataSet() override;
+
+  /// The dataset's Bof and Eof flags, as ReadBOF and ReadEOF give them.
+  bool IsBOF() { return ReadBOF(); }
+  bool IsEOF() { return ReadEOF(); }
+  /// Sets Modified directly, without any event.
+  void SetModifiedFlag(bool AValue) noexcept { SetModified(AValue); }
+
+  /// Nothing while editing or inserting; otherwise the dataset layer's Resync. When that fails with
+  /// an EDatabaseError (the row did not load) and the last row read recorded why, a QvError with
+  /// that text is raised instead.
+  void Resync(vcl::TResyncMode AMode) override;
+
+  TFieldToEvaluatorData GetFieldToEvaluatorData(const vcl::String& AFieldName) override;
+  /// The field's protected display text; empty for a name of no field.
+  vcl::String GetFieldDisplayText(const vcl::String& AFieldName) override;
+  /// Keeps a holder of the dataset's own interface (the previous one is freed after).
+  void Hold() override;
+  /// Frees the holder; nothing without one.
+  void Unhold() override;
+  vcl::TObject* GetInstance() override { return this; }
+
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+
+ protected:
+  virtual bool ReadBOF() { return Bof(); }
+  virtual bool ReadEOF() { return Eof(); }
+  /// Why the last row failed to load into a record buffer; cleared when a row read starts.
+  vcl::String& LastRowErrorText() noexcept { return fFieldValueFromBusinessObjectToDatasetLastErrorText; }
+
+ private:
+  std::unique_ptr<qrl::TQvInterfaceHolder> fHolder;
+  vcl::String fFieldValueFromBusinessObjectToDatasetLastErrorText;
+};
+
+}  // namespace cmpl
