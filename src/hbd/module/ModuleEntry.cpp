@@ -20,6 +20,7 @@
 #include "backend/Repos.h"
 #include "backend/Svc.h"
 #include "backend/CommandTypes.h"
+#include "business/Objects.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
 #include "hbd/Consts.h"
@@ -99,6 +100,8 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uDescriptor", &backend::InitializeBackendDescriptorUnit, &backend::FinalizeBackendDescriptorUnit},
     {u"uPersistDescriptor", &backend::InitializeBackendPersistDescriptorUnit,
      &backend::FinalizeBackendPersistDescriptorUnit},
+    // The business layer: its settings from QORVA.CFG and the export-format captions.
+    {u"uObjects", &business::InitializeObjectsUnit, &business::FinalizeObjectsUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
