@@ -20,6 +20,7 @@
 #include "backend/Repos.h"
 #include "backend/Svc.h"
 #include "backend/CommandTypes.h"
+#include "business/BOLinks.h"
 #include "business/Objects.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
@@ -102,6 +103,7 @@ const vcl::TUnitEntry kUnits[] = {
      &backend::FinalizeBackendPersistDescriptorUnit},
     // The business layer: its settings from QORVA.CFG and the export-format captions.
     {u"uObjects", &business::InitializeObjectsUnit, &business::FinalizeObjectsUnit},
+    {u"iBOLinks", nullptr, &business::FinalizeBOLinksUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
