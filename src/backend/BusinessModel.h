@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "backend/DbTypes.h"
+#include "business/BusinessObjects.h"
 #include "core/Qorva.h"
 #include "vcl/Guid.h"
 #include "vcl/Interface.h"
@@ -84,14 +85,8 @@ struct TQvBusinessFieldDescRecord {
 };
 using PQvBusinessFieldDescRecord = const TQvBusinessFieldDescRecord*;
 
-/// A business object: the template object of a class is one. Its many operations belong to the
-/// object layer; the backend only treats it as an entity.
-struct IQvBusinessObject : virtual IEntity {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{CA2D6CE2-A9E3-11D1-950D-0000E8D78F59}");
-
- protected:
-  ~IQvBusinessObject() = default;
-};
+/// A business object (the template object of a class is one): the object layer's declaration.
+using business::IQvBusinessObject;
 
 /// The persistence information of a business object.
 struct IQvPersistenceInfo : virtual vcl::IInterface {

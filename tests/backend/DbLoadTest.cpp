@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/EntityQuery.h"
+#include "business/BusinessDoubles.h"
 #include "core/QvError.h"
 #include "qrl/QRLGuid.h"
 #include "qrl/QvDictionary.h"
@@ -29,9 +30,9 @@ const vcl::TGUID kFirmP = vcl::GuidOf("{30000000-0000-0000-0000-000000000002}");
 
 /// A template object; with extra names it has one extra load operation per name, whose procedure
 /// notes the name in the log.
-class TEntityDouble : public vcl::TInterfacedObject, public IQvBusinessObject, public IEntityLoadOps {
-  VCL_CLASS(TEntityDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, IEntity, IEntityLoadOps)
+class TEntityDouble : public business::test::TBusinessObjectDouble, public IEntityLoadOps {
+  VCL_CLASS(TEntityDouble, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IEntityLoadOps)
  public:
   TEntityDouble(std::vector<std::string> AExtra, TProcs* ALog) : fExtra(std::move(AExtra)), fLog(ALog) {}
   bool SupportsEntityQuery() override { return true; }

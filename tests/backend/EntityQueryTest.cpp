@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "business/BusinessDoubles.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysUtils.h"
 
@@ -65,9 +66,9 @@ class TStructureManagerDouble : public vcl::TInterfacedObject, public IQvStructu
 };
 
 /// A template object with persistence information.
-class TDummyDouble : public vcl::TInterfacedObject, public IQvBusinessObject, public IQvPersistenceInfo {
-  VCL_CLASS(TDummyDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, IEntity, IQvPersistenceInfo)
+class TDummyDouble : public business::test::TBusinessObjectDouble, public IQvPersistenceInfo {
+  VCL_CLASS(TDummyDouble, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvPersistenceInfo)
  public:
   TDummyDouble(const vcl::TGUID& APersist, bool ASupportsQuery) : fPersist(APersist), fSupports(ASupportsQuery) {}
   bool SupportsEntityQuery() override { return fSupports; }
@@ -79,9 +80,8 @@ class TDummyDouble : public vcl::TInterfacedObject, public IQvBusinessObject, pu
 };
 
 /// A template object the object layer gave no persistence information.
-class TBareDummyDouble : public vcl::TInterfacedObject, public IQvBusinessObject {
-  VCL_CLASS(TBareDummyDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, IEntity)
+class TBareDummyDouble : public business::test::TBusinessObjectDouble {
+  VCL_CLASS(TBareDummyDouble, business::test::TBusinessObjectDouble)
  public:
   bool SupportsEntityQuery() override { return true; }
 };

@@ -1,5 +1,11 @@
-// Test doubles of the business layer's surroundings, shared by the business tests: the host's object
-// creation with a repository in memory, registered in the process-wide application context.
+// Test doubles of the business layer's surroundings, shared by the tests of every layer that works
+// with business objects: the host's business object and moniker, and the host's object creation with
+// a repository in memory, registered in the process-wide application context.
+//
+//   auto object = vcl::New<business::test::TBusinessObjectDouble>();
+//   object->OID = u"1000000001";
+//   object->ChangedCodes = {5};                            // IsFieldChange({5}) answers true
+//   auto moniker = business::test::TBusinessMonikerDouble::Of(object);
 //
 //   business::test::THostDouble host;                       // a fresh global context with both
 //   host.Factory->Objects[clsid] = [] { return vcl::IPtr<vcl::IInterface>(...); };
@@ -8,16 +14,181 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
 #include "backend/iComStorage.h"
+#include "business/BusinessObjects.h"
+#include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
 #include "vcl/Interface.h"
 
 namespace business::test {
+
+/// A business object of the host: identifier, state, version, display name and changed fields are
+/// plain members; every other operation raises ENotImplemented. Derive to give more behaviour.
+class TBusinessObjectDouble : public vcl::TInterfacedObject, public IQvBusinessObject {
+  VCL_CLASS(TBusinessObjectDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, backend::IEntity)
+ public:
+  vcl::String OID;
+  TQvBusinessObjectStates State = 0;
+  vcl::Integer Version = 0;
+  vcl::String DisplayName;
+  /// The fields reported as changed since loading, by code and by name.
+  std::set<vcl::Integer> ChangedCodes;
+  std::set<vcl::String> ChangedNames;
+  /// What SupportsEntityQuery answers.
+  bool EntityQuery = true;
+
+  bool SupportsEntityQuery() override { return EntityQuery; }
+  TQvBusinessObjectStates GetState() override { return State; }
+  vcl::String GetOID() override { return OID; }
+  vcl::Integer GetVersion() override { return Version; }
+  vcl::String GetDisplayName() override { return DisplayName; }
+  vcl::String GetDisplayTypeName() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetDisplayNameForSort() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetValidated() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetSoftValidated() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetIsCorrected() override { qrl::QRLSystem::NotImplemented(); }
+  bool IsFieldChange(vcl::Integer ACode) override { return IsChanged(ACode); }
+  bool IsFieldChange(const vcl::String& AFieldName) override { return IsChanged(AFieldName); }
+  bool IsFieldChange(const std::vector<vcl::Integer>& ACodes) override { return IsChanged(ACodes); }
+  bool IsFieldChange(const std::vector<vcl::String>& AFieldNames) override { return IsChanged(AFieldNames); }
+  void GetValidateErrors(vcl::TStrings* AStrings) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetValidateTextErrors() override { qrl::QRLSystem::NotImplemented(); }
+  qrl::CoreTypes::TVec<TValidationRec> GetValidations() override { qrl::QRLSystem::NotImplemented(); }
+  void ClearValidateErrors() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetErrorMsg(vcl::String& ErrorFld) override { qrl::QRLSystem::NotImplemented(); }
+  bool GetExplicitTransaction() override { qrl::QRLSystem::NotImplemented(); }
+  void SetExplicitTransaction(bool Value) override { qrl::QRLSystem::NotImplemented(); }
+  void New() override { qrl::QRLSystem::NotImplemented(); }
+  void NewWithoutIdentity() override { qrl::QRLSystem::NotImplemented(); }
+  void Save() override { qrl::QRLSystem::NotImplemented(); }
+  void Delete() override { qrl::QRLSystem::NotImplemented(); }
+  void MarkForDelete() override { qrl::QRLSystem::NotImplemented(); }
+  void Refresh() override { qrl::QRLSystem::NotImplemented(); }
+  void Load(const vcl::String& AOID, const core::TQvParameters* AData) override { qrl::QRLSystem::NotImplemented(); }
+  bool Test(const vcl::String& AOID) override { qrl::QRLSystem::NotImplemented(); }
+  void BeginUpdate() override { qrl::QRLSystem::NotImplemented(); }
+  void EndUpdate(bool ACallSetUpdateOnFinalEnd) override { qrl::QRLSystem::NotImplemented(); }
+  bool Validate() override { qrl::QRLSystem::NotImplemented(); }
+  bool Validate(bool AValidateAll) override { qrl::QRLSystem::NotImplemented(); }
+  bool SoftValidate() override { qrl::QRLSystem::NotImplemented(); }
+  void Correct() override { qrl::QRLSystem::NotImplemented(); }
+  bool SoftDelete() override { qrl::QRLSystem::NotImplemented(); }
+  bool CanDelete() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMoniker> CreateMoniker() override { qrl::QRLSystem::NotImplemented(); }
+  void PopulateKeys(vcl::TStrings* AKeys, const vcl::IPtr<IQvKeysDefinition>& ADefinition) override { qrl::QRLSystem::NotImplemented(); }
+  void BindToMaster(qrl::TQvCOMObject* AObject) override { qrl::QRLSystem::NotImplemented(); }
+  void UnbindFromMaster(qrl::TQvCOMObject* AObject) override { qrl::QRLSystem::NotImplemented(); }
+  void Assign(const vcl::IPtr<IQvBusinessObject>& ASource) override { qrl::QRLSystem::NotImplemented(); }
+  void FakeAssign(const vcl::IPtr<IQvBusinessObject>& ASource) override { qrl::QRLSystem::NotImplemented(); }
+  void Prefill() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessObject> Clone() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetSecurityID() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetDefaultDynSourceID() override { qrl::QRLSystem::NotImplemented(); }
+  bool CanModifyField(vcl::Integer AFieldCode) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanModifyField(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanUpdateField(vcl::Integer AFieldCode) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanUpdateField(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void BeginModifyFields() override { qrl::QRLSystem::NotImplemented(); }
+  void EndModifyFields() override { qrl::QRLSystem::NotImplemented(); }
+  void DwarfSave(vcl::Integer ADwarfCode) override { qrl::QRLSystem::NotImplemented(); }
+  void Invalidate() override { qrl::QRLSystem::NotImplemented(); }
+  bool NeedSave() override { qrl::QRLSystem::NotImplemented(); }
+  bool NeedValidate() override { qrl::QRLSystem::NotImplemented(); }
+  void SetUserFieldByName(const vcl::String& AName, core::TQvParameter* AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void GetUserFieldByName(const vcl::String& AName, core::TQvParameter* AValue) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanGetUserDefinedFields() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String UserDataTableName() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String HistoryDataTableName() override { qrl::QRLSystem::NotImplemented(); }
+  bool DifferentFromOriginal(vcl::Integer AFieldCode) override { qrl::QRLSystem::NotImplemented(); }
+  bool DifferentFromOriginal(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanAssignRow() override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValue(const vcl::String& AFieldName, vcl::String& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValue(const vcl::String& AFieldName, double& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValue(const vcl::String& AFieldName, vcl::Integer& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValue(const vcl::String& AFieldName, bool& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalDateTimeValue(const vcl::String& AFieldName, vcl::TDateTime& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValues(vcl::TStrings* AFields, core::TQvParameters* AValues) override { qrl::QRLSystem::NotImplemented(); }
+  void CopyFieldValueFrom(const vcl::IPtr<IQvBusinessObject>& ASource, const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void CopyFieldValuesFrom(const vcl::IPtr<IQvBusinessObject>& ASource, const vcl::TStrings* AFieldNames, bool AOnlyModifiable) override { qrl::QRLSystem::NotImplemented(); }
+  void CopyFieldValuesFrom(const vcl::IPtr<IQvBusinessObject>& ASource, const vcl::String& AFieldNames, bool AOnlyModifiable) override { qrl::QRLSystem::NotImplemented(); }
+  void CopyUserFieldValuesFrom(const vcl::IPtr<IQvBusinessObject>& ASource, bool AOnlyReplicateable, bool AOnlyImportable) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsSameUserFieldValues(const vcl::IPtr<IQvBusinessObject>& ACompare) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetFieldValueAsString(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetFieldValueAsInteger(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  double GetFieldValueAsFloat(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TDateTime GetFieldValueAsDateTime(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TDateTime GetFieldValueAsDateTime(vcl::Integer AFieldCode) override { qrl::QRLSystem::NotImplemented(); }
+  bool GetFieldValueAsBoolean(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TBytes GetFieldValueAsBytes(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsString(const vcl::String& AFieldName, const vcl::String& AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsInteger(const vcl::String& AFieldName, vcl::Integer AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsFloat(const vcl::String& AFieldName, double AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsDateTime(const vcl::String& AFieldName, vcl::TDateTime AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsBoolean(const vcl::String& AFieldName, bool AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsBytes(const vcl::String& AFieldName, const vcl::TBytes& AValue) override { qrl::QRLSystem::NotImplemented(); }
+  bool HasField(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool UsingField(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void MarkAsInvalid(const vcl::String& AMsg) override { qrl::QRLSystem::NotImplemented(); }
+  bool SupportsHidden() override { qrl::QRLSystem::NotImplemented(); }
+
+ private:
+  bool IsChanged(vcl::Integer ACode) const { return ChangedCodes.count(ACode) != 0; }
+  bool IsChanged(const vcl::String& AName) const { return ChangedNames.count(AName) != 0; }
+  /// True when any of the fields changed.
+  template <class T>
+  bool IsChanged(const std::vector<T>& AFields) const {
+    for (const T& f : AFields)
+      if (IsChanged(f)) return true;
+    return false;
+  }
+};
+
+/// A moniker of the host over an optional business object: null without one; bound while Binded.
+class TBusinessMonikerDouble : public vcl::TInterfacedObject, public IQvBusinessMoniker {
+  VCL_CLASS(TBusinessMonikerDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessMoniker)
+ public:
+  vcl::IPtr<IQvBusinessObject> Object;
+  vcl::TGUID CLSID{};
+  bool Binded = true;
+  vcl::String Name;
+  /// How many times the object was asked for.
+  int ObjectRequests = 0;
+
+  /// A bound moniker of AObject.
+  static vcl::IPtr<TBusinessMonikerDouble> Of(const vcl::IPtr<IQvBusinessObject>& AObject) {
+    auto m = vcl::New<TBusinessMonikerDouble>();
+    m->Object = AObject;
+    return m;
+  }
+
+  bool GetConnected() override { return true; }
+  void ConnectToObjectSpace(const vcl::IPtr<vcl::IInterface>&) override {}
+  bool GetBinded() override { return Object != nullptr && Binded; }
+  vcl::String GetOID() override { return Object ? Object->GetOID() : vcl::String(u"0000000000"); }
+  vcl::IPtr<IQvBusinessObject> GetBusinessObject() override {
+    ++ObjectRequests;
+    return Object;
+  }
+  vcl::TGUID GetCLSID() override { return CLSID; }
+  bool GetIsNull() override { return Object == nullptr; }
+  vcl::String GetDisplayName() override { return Object ? Object->GetDisplayName() : vcl::String(); }
+  TQvBusinessObjectStates GetState() override { return Object ? Object->GetState() : 0; }
+  vcl::String GetName() override { return Name; }
+  void SetName(const vcl::String& AValue) override { Name = AValue; }
+  void Unbind() override { Binded = false; }
+  void Save() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<backend::IEntityValues> GetEntityValues() override { qrl::QRLSystem::NotImplemented(); }
+  void SetEntityValues(const vcl::IPtr<backend::IEntityValues>&) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsLoaded() override { return GetBinded(); }
+};
 
 /// The host's object creation: the storages of the repository over one memory store, and any other
 /// class through the makers of Objects. A class without a maker gives null. Asked lists every request.
