@@ -98,16 +98,6 @@ struct IQvPersistenceInfo : virtual vcl::IInterface {
   ~IQvPersistenceInfo() = default;
 };
 
-/// What entity queries need of an object space. The object layer's object space supports it.
-struct IQvObjectSpaceDummies : virtual vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{9C3A51E8-6D2F-4B7A-A1E4-3F8B27C05D96}");
-  /// The template object of the class; fails when the object space does not know the class.
-  virtual vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::TGUID& AClsid) = 0;
-
- protected:
-  ~IQvObjectSpaceDummies() = default;
-};
-
 /// The fields structure of a business class, read by name.
 struct IQvBOFieldsStructure : virtual vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{764A3B20-951D-45BF-9ACA-39C7F0D27B59}");
@@ -138,14 +128,17 @@ class StructureManager {
   /// Calls AProc with the global structure manager when one is registered; does nothing otherwise.
   /// Readers may run at the same time; Register waits for them.
   static void Read(const TProc& AProc);
+  /// Calls AProc with the global structure manager, also when none is registered (AProc then gets
+  /// null); no reader runs meanwhile.
+  static void Write(const TProc& AProc);
   /// Makes AManager the global structure manager (none removes it). The structure-manager unit
   /// registers its manager at load and removes it at unload.
   static void Register(vcl::IPtr<IQvStructureManager> AManager);
 };
 
 /// The template object of AClsid in AObjectSpace. Raises EIntfCastError when the object space is not
-/// one of the object layer's (it lacks IQvObjectSpaceDummies); an unassigned object space fails an
-/// assertion.
+/// one of the object layer's (it lacks business::IQvObjectSpace); an unassigned object space fails
+/// an assertion.
 vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace,
                                             const vcl::TGUID& AClsid);
 

@@ -86,19 +86,11 @@ class TBareDummyDouble : public business::test::TBusinessObjectDouble {
   bool SupportsEntityQuery() override { return true; }
 };
 
-class TObjectSpaceDouble : public vcl::TInterfacedObject, public core::IQvObjectSpace, public IQvObjectSpaceDummies {
-  VCL_CLASS(TObjectSpaceDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvObjectSpaceDummies)
+/// The object layer's object space with the template objects of the model's classes.
+class TObjectSpaceDouble : public business::test::TObjectSpaceDouble {
+  VCL_CLASS(TObjectSpaceDouble, business::test::TObjectSpaceDouble)
  public:
-  void Add(const vcl::TGUID& AClsid, vcl::IPtr<IQvBusinessObject> ADummy) { fDummies[AClsid] = std::move(ADummy); }
-  vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::TGUID& AClsid) override {
-    auto it = fDummies.find(AClsid);
-    if (it == fDummies.end()) throw vcl::Exception(u"Neznámá třída");
-    return it->second;
-  }
-
- private:
-  std::map<vcl::TGUID, vcl::IPtr<IQvBusinessObject>> fDummies;
+  void Add(const vcl::TGUID& AClsid, vcl::IPtr<IQvBusinessObject> ADummy) { Dummies[AClsid] = std::move(ADummy); }
 };
 
 /// An object space of some other kind.

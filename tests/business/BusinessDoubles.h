@@ -22,6 +22,7 @@
 #include "backend/ServiceFactory.h"
 #include "backend/iComStorage.h"
 #include "business/BusinessObjects.h"
+#include "business/ObjectSpaces.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
 #include "vcl/Interface.h"
@@ -215,6 +216,80 @@ class TObjectFactoryDouble : public vcl::TInterfacedObject, public backend::Back
     size_t n = 0;
     for (const vcl::TGUID& g : Asked) n += g == backend::CLSID_LocalComStorage || g == backend::CLSID_SharedComStorage;
     return n;
+  }
+};
+
+/// An object space of the host: template objects and loadable objects from maps, every load noted;
+/// every other operation raises ENotImplemented. A class without a template object raises the
+/// host's error; an object not in Objects loads as null.
+class TObjectSpaceDouble : public vcl::TInterfacedObject, public IQvObjectSpace {
+  VCL_CLASS(TObjectSpaceDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvObjectSpace, IQvObjectSpaceCommonServices)
+ public:
+  struct TLoad {
+    vcl::TGUID CLSID;
+    vcl::String OID;
+    bool Test;
+  };
+  std::map<vcl::TGUID, vcl::IPtr<IQvBusinessObject>> Dummies;
+  std::map<std::pair<vcl::TGUID, vcl::String>, vcl::IPtr<IQvBusinessObject>> Objects;
+  std::vector<TLoad> Loads;
+
+  bool GetInTransaction() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessObject> CreateObject(const vcl::TGUID& ACLSID) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessObject> CreateObject(const vcl::String& APackedClsid) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessClass> CreateClassObject(const vcl::TGUID& clsid) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<backend::IConnectionItem> GetConnection() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetConnectionName() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessClass> GetBusinessClass(const vcl::TGUID& ACLSID) override { qrl::QRLSystem::NotImplemented(); }
+  void StartTransaction(backend::TQvTransactionType ATransactionType) override { qrl::QRLSystem::NotImplemented(); }
+  void Commit() override { qrl::QRLSystem::NotImplemented(); }
+  void RollBack() override { qrl::QRLSystem::NotImplemented(); }
+  void Open(const vcl::TGUID& AConnection, const vcl::String& APassphrase, bool AIsSupporting) override { qrl::QRLSystem::NotImplemented(); }
+  void OpenInServiceMode(const vcl::TGUID& AConnection) override { qrl::QRLSystem::NotImplemented(); }
+  void UseCache(TQvObjecSpaceCachingTypes ACachingTypes, const qrl::CoreTypes::TProcRef<>& AProc) override { qrl::QRLSystem::NotImplemented(); }
+  bool UseCache(TQvObjecSpaceCachingTypes ACachingTypes, const qrl::CoreTypes::TFuncRef<bool>& AProc) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvObjectSpaceCache> GetCache() override { qrl::QRLSystem::NotImplemented(); }
+  void DeprecatedStartBussinesObjectLoadDataCaching() override { qrl::QRLSystem::NotImplemented(); }
+  void DeprecatedStopBussinesObjectLoadDataCaching() override { qrl::QRLSystem::NotImplemented(); }
+  void SuspendQueryCaching() override { qrl::QRLSystem::NotImplemented(); }
+  void ResumeQueryCaching() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetQueryCaching() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetQueryCachingSuspended() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<qrl::IQvManagedCache<vcl::String, backend::TActionResult>> GetQueryCache() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetBussinesObjectLoadDataCaching() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetBussinesObjectCaching() override { qrl::QRLSystem::NotImplemented(); }
+  bool TableExists(const vcl::String& AName) override { qrl::QRLSystem::NotImplemented(); }
+  bool TableColumnExists(const vcl::String& ATableName, const vcl::String& ATableColumnName) override { qrl::QRLSystem::NotImplemented(); }
+  bool ProcedureExists(const vcl::String& AName) override { qrl::QRLSystem::NotImplemented(); }
+  bool TriggerExists(const vcl::String& AName) override { qrl::QRLSystem::NotImplemented(); }
+  void GetTables(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  void GetProcedures(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  void GetTriggers(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetPrimaryKey(const vcl::String& ATableName) override { qrl::QRLSystem::NotImplemented(); }
+  void ClearDummyBusinessObject(const vcl::TGUID& AClsid) override { qrl::QRLSystem::NotImplemented(); }
+  void ClearDummyBusinessObject(const vcl::String& APackedClsid) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::TGUID& AClsid) override { return Dummy(AClsid); }
+  vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::String& APackedClsid) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessObjectHasScriptCache> GetHasScriptCache(const vcl::TGUID& ACLSID) override { qrl::QRLSystem::NotImplemented(); }
+  void ClearHasScriptCache() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessObject> Load(const vcl::TGUID& ACLSID, const vcl::String& AOID, bool ACallTest, TQvSupportsBOCaching ASupportsBOCaching) override { return Loaded(ACLSID, AOID, ACallTest); }
+  vcl::IPtr<IQvBusinessObject> LoadWhenExists(const vcl::TGUID& ACLSID, const vcl::String& AOID) override { qrl::QRLSystem::NotImplemented(); }
+  bool LoadWhenExists(const vcl::TGUID& ACLSID, const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  bool LoadWhenExists(const vcl::TGUID& ACLSID, const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AResult, vcl::String& AErrorTxt) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMoniker> GetBusinessMoniker(const vcl::TGUID& ACLSID, const vcl::String& AOID, bool AUseCompanyCache) override { qrl::QRLSystem::NotImplemented(); }
+
+ private:
+  vcl::IPtr<IQvBusinessObject> Dummy(const vcl::TGUID& AClsid) {
+    const auto it = Dummies.find(AClsid);
+    if (it == Dummies.end()) throw vcl::Exception(u"Neznámá třída");
+    return it->second;
+  }
+  vcl::IPtr<IQvBusinessObject> Loaded(const vcl::TGUID& ACLSID, const vcl::String& AOID, bool ATest) {
+    Loads.push_back({ACLSID, AOID, ATest});
+    const auto it = Objects.find({ACLSID, AOID});
+    return it == Objects.end() ? nullptr : it->second;
   }
 };
 
