@@ -276,6 +276,49 @@ struct IQvQorvaScriptingACe : virtual vcl::IInterface {
   ~IQvQorvaScriptingACe() = default;
 };
 
+/// The class object of a persistence class, as the host's persistence service hands it out.
+struct IQvPersistClassObject : virtual vcl::IInterface {
+  /// The persistence action number AAction of the class (with the host's flag AFlag); it supports
+  /// IQvPersistAction.
+  virtual vcl::IPtr<vcl::IInterface> GetPersistAction(vcl::Integer AAction, bool AFlag) = 0;
+
+ protected:
+  ~IQvPersistClassObject() = default;
+};
+
+/// The host's persistence service of an object space (found by interface query on the object space).
+struct IQvPersistenceService : virtual vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{72FC3661-AC39-11D1-950D-0000E8D78F59}");
+  /// The class object of the persistence class APersistClsid.
+  virtual vcl::IPtr<IQvPersistClassObject> GetPersistClassObject(const vcl::TGUID& APersistClsid) = 0;
+
+ protected:
+  ~IQvPersistenceService() = default;
+};
+
+/// Object versions read through the dynamic-SQL persistence class.
+class CFxDynammicSqlClass {
+ public:
+  CFxDynammicSqlClass() = delete;
+
+  /// The dynamic-SQL persistence class.
+  static constexpr vcl::TGUID PersistClsid = vcl::GuidOf("{C5819FA0-EE61-11D1-950D-0000E8D78F59}");
+  /// The persistence action that reads an object's version.
+  static constexpr vcl::Integer VersionAction = 13;
+
+  /// The version of the row AId of table ATableName: runs action 13 of the dynamic-SQL persistence
+  /// class with "@{TableName}" and "ID"; true and AObjVersion set from the first column of the first
+  /// result row, false (AObjVersion untouched) without a row. An object space without the persistence
+  /// service, or an action without IQvPersistAction, raises EIntfCastError; errors of the host and the
+  /// backend pass through.
+  static bool GetObjectVersion(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::String& ATableName,
+                               const vcl::String& AId, vcl::Integer& AObjVersion);
+  /// The same with the table of the persistence class APersistClsid (from the persistence descriptors
+  /// of the process-wide application context).
+  static bool GetObjectVersion(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::TGUID& APersistClsid,
+                               const vcl::String& AId, vcl::Integer& AObjVersion);
+};
+
 /// The persist class of the business class ACLSID: the third operation of the persistence
 /// information of the class's template object. An unassigned object space fails an assertion; a
 /// template object without persistence information raises EIntfCastError.

@@ -293,6 +293,31 @@ class TObjectSpaceDouble : public vcl::TInterfacedObject, public IQvObjectSpace 
   }
 };
 
+/// A persistence action of the host: the input row as filled, the result rows given in Rows (read
+/// one by one by ReadLine), every execution noted.
+class TPersistActionDouble : public vcl::TInterfacedObject, public IQvPersistAction {
+  VCL_CLASS(TPersistActionDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvPersistAction, IQvCustomPersistAction)
+ public:
+  backend::TQvInputRowBuffer Input;
+  std::vector<std::shared_ptr<backend::TQvInputRowBuffer>> Rows;
+  std::vector<bool> Executions;
+  int Current = -1;
+
+  backend::TQvInputRowBuffer* GetInputParams() override { return &Input; }
+  void ReleaseAction() override {}
+  bool ReadLine(core::TQvParameters*) override { qrl::QRLSystem::NotImplemented(); }
+  bool ReadLine() override { return ++Current < static_cast<int>(Rows.size()); }
+  backend::TQvCustomRowBuffer* GetReadBuffer() override {
+    return Current >= 0 && Current < static_cast<int>(Rows.size()) ? Rows[static_cast<size_t>(Current)].get() : nullptr;
+  }
+  vcl::Integer GetRowsAffected() override { return static_cast<vcl::Integer>(Rows.size()); }
+  void Execute(bool ACanCache) override { Executions.push_back(ACanCache); }
+  void ExecuteSQL(const vcl::String&, bool) override { qrl::QRLSystem::NotImplemented(); }
+  void Prepare(backend::TQvRowBufferStructure*) override { qrl::QRLSystem::NotImplemented(); }
+  void Close() override {}
+};
+
 /// The local storages' source without a pool: every repository asks the object creation anew.
 class TNoPoolSourceDouble : public vcl::TInterfacedObject, public backend::LocalStorageSource {
   VCL_CLASS(TNoPoolSourceDouble, vcl::TInterfacedObject)

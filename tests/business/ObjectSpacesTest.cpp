@@ -71,3 +71,63 @@ TEST(ObjectSpaceInterfaces, KeepTheirIdentifiers) {
 }
 
 }  // namespace
+
+namespace {
+
+using business::test::TPersistActionDouble;
+
+/// The host's class object of a persistence class: hands out one action, noting what was asked.
+class TPersistClassDouble : public vcl::TInterfacedObject, public IQvPersistClassObject {
+  VCL_CLASS(TPersistClassDouble, vcl::TInterfacedObject)
+ public:
+  vcl::IPtr<TPersistActionDouble> Action = vcl::New<TPersistActionDouble>();
+  std::vector<std::pair<vcl::Integer, bool>> Asked;
+  vcl::IPtr<vcl::IInterface> GetPersistAction(vcl::Integer AAction, bool AFlag) override {
+    Asked.emplace_back(AAction, AFlag);
+    return vcl::IPtr<IQvPersistAction>(Action);
+  }
+};
+
+/// An object space with the host's persistence service.
+class TPersistingSpace : public TObjectSpaceDouble, public IQvPersistenceService {
+  VCL_CLASS(TPersistingSpace, TObjectSpaceDouble)
+  VCL_INTERFACES(TObjectSpaceDouble, IQvPersistenceService)
+ public:
+  vcl::IPtr<TPersistClassDouble> Class = vcl::New<TPersistClassDouble>();
+  std::vector<vcl::TGUID> Asked;
+  vcl::IPtr<IQvPersistClassObject> GetPersistClassObject(const vcl::TGUID& APersistClsid) override {
+    Asked.push_back(APersistClsid);
+    return vcl::IPtr<IQvPersistClassObject>(Class);
+  }
+};
+
+TEST(ObjectVersion, RunsTheVersionActionOfTheDynamicSQLClass) {
+  auto space = vcl::New<TPersistingSpace>();
+  auto row = std::make_shared<backend::TQvInputRowBuffer>();
+  row->NewIntData(u"Version", 7);
+  space->Class->Action->Rows.push_back(row);
+  vcl::Integer version = -1;
+  ASSERT_TRUE(CFxDynammicSqlClass::GetObjectVersion(vcl::IPtr<IQvObjectSpace>(space), u"Invoices", u"1000000001", version));
+  EXPECT_EQ(version, 7);
+  ASSERT_EQ(space->Asked.size(), 1u);
+  EXPECT_EQ(space->Asked[0], vcl::GuidOf("{C5819FA0-EE61-11D1-950D-0000E8D78F59}"));
+  ASSERT_EQ(space->Class->Asked.size(), 1u);
+  EXPECT_EQ(space->Class->Asked[0], (std::pair<vcl::Integer, bool>{13, true}));
+  backend::TQvInputRowBuffer& input = space->Class->Action->Input;
+  EXPECT_EQ(input.GetDataAsString(u"@{TableName}"), u"Invoices");
+  EXPECT_EQ(input.GetDataAsString(u"ID"), u"1000000001");
+  EXPECT_EQ(space->Class->Action->Executions, std::vector<bool>{true});
+}
+
+TEST(ObjectVersion, WithoutARowIsFalseAndLeavesTheVersion) {
+  auto space = vcl::New<TPersistingSpace>();
+  vcl::Integer version = 42;
+  EXPECT_FALSE(CFxDynammicSqlClass::GetObjectVersion(vcl::IPtr<IQvObjectSpace>(space), u"Invoices", u"X", version));
+  EXPECT_EQ(version, 42);
+  // An object space without the persistence service is a cast error.
+  EXPECT_THROW(CFxDynammicSqlClass::GetObjectVersion(vcl::IPtr<IQvObjectSpace>(vcl::New<TObjectSpaceDouble>()),
+                                                     u"Invoices", u"X", version),
+               vcl::EIntfCastError);
+}
+
+}  // namespace
