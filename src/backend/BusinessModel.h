@@ -2,9 +2,8 @@
 // persistence information of a business object, the fields structure of a business class and the
 // global structure manager that hands it out.
 //
-// These are seams. The object layer owns the real declarations and implements them; this unit
-// declares only the operations the backend's entity queries call, under the object layer's
-// identifiers, so that queries can be built and tested before that layer is here:
+// The object layer (src/business) owns the declarations, which are header-only; this unit names them
+// for the backend and adds the few routines entity queries need:
 //
 //   vcl::TGUID persist = GetPersistClassId(objectSpace, clsid);   // through the template object
 //   StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& m) { ... });
@@ -16,6 +15,7 @@
 
 #include "backend/DbTypes.h"
 #include "business/BusinessObjects.h"
+#include "business/BusinessStructure.h"
 #include "core/Qorva.h"
 #include "vcl/Guid.h"
 #include "vcl/Interface.h"
@@ -23,67 +23,12 @@
 
 namespace backend {
 
-/// The kinds of a business field, in the object layer's order.
-enum TQvBusinessFieldKind : std::uint8_t {
-  fkPersistent,
-  fkObjectLink,
-  fkObjectCollection,
-  fkReplicatable,
-  fkOwned,
-  fkObjectValidate,
-  fkAutoRO,
-  fkDoNotIterateDA,
-  fkNotUserEdit,
-  fkUseInDynSQL,
-  fkHistory,
-  fkForcedField,
-  fkOwner,
-  fkImportable,
-  fkNotForBevel,
-  fkCurrency,
-  fkInCurrency,
-  fkInLocalCurrency,
-  fkCurrRate,
-  fkRefCurrRate,
-  fkMultiChangeable,
-  fkUDFCaseSensitive,
-  fkDurationInS,
-  fkAnsiCaseSensitive,
-  fkEnumeration,
-  fkDataProtectionUnable,
-  fkAutoWO,
-  fkAPIAdminOnlyAccess,
-  fkAPINoAccess,
-  fkSharedPicture,
-  fkAPIPersistent,
-};
-
-/// A set of field kinds (four bytes, bit (1 << kind) for each member).
-class TQvBusinessFieldKinds {
- public:
-  constexpr TQvBusinessFieldKinds() noexcept = default;
-  constexpr TQvBusinessFieldKinds(std::initializer_list<TQvBusinessFieldKind> AKinds) noexcept {
-    for (TQvBusinessFieldKind k : AKinds) fBits |= Bit(k);
-  }
-  constexpr bool Contains(TQvBusinessFieldKind AKind) const noexcept { return (fBits & Bit(AKind)) != 0; }
-  constexpr void Include(TQvBusinessFieldKind AKind) noexcept { fBits |= Bit(AKind); }
-  constexpr void Exclude(TQvBusinessFieldKind AKind) noexcept { fBits &= ~Bit(AKind); }
-  constexpr bool IsEmpty() const noexcept { return fBits == 0; }
-  friend constexpr bool operator==(TQvBusinessFieldKinds, TQvBusinessFieldKinds) noexcept = default;
-
- private:
-  static constexpr std::uint32_t Bit(TQvBusinessFieldKind AKind) noexcept { return std::uint32_t{1} << AKind; }
-  std::uint32_t fBits = 0;
-};
-
-/// The description of one business field; only what the backend reads of it.
-struct TQvBusinessFieldDescRecord {
-  vcl::String Name;
-  TQvBusinessFieldKinds Kind;
-  /// The linked class of an object link.
-  vcl::TGUID CLSID{};
-};
-using PQvBusinessFieldDescRecord = const TQvBusinessFieldDescRecord*;
+/// The kinds of a business field, their set and the field's record: the object layer's declarations.
+using business::PQvBusinessFieldDescRecord;
+using business::TQvBusinessFieldDescRecord;
+using business::TQvBusinessFieldKind;
+using business::TQvBusinessFieldKinds;
+using enum business::TQvBusinessFieldKind;
 
 /// A business object (the template object of a class is one): the object layer's declaration.
 using business::IQvBusinessObject;
@@ -98,27 +43,10 @@ struct IQvPersistenceInfo : virtual vcl::IInterface {
   ~IQvPersistenceInfo() = default;
 };
 
-/// The fields structure of a business class, read by name.
-struct IQvBOFieldsStructure : virtual vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{764A3B20-951D-45BF-9ACA-39C7F0D27B59}");
-  /// True and ADesc pointing at the field's description (owned by the structure) when the class has
-  /// a field named AName (letter case ignored); false and ADesc untouched otherwise.
-  virtual bool FindDescByName(const vcl::String& AName, PQvBusinessFieldDescRecord& ADesc) = 0;
-
- protected:
-  ~IQvBOFieldsStructure() = default;
-};
-
-/// The global keeper of the business classes' structures.
-struct IQvStructureManager : virtual vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{4189C510-6BB7-49DF-8235-5F3567E7B6B6}");
-  /// The structure of the class ACLSID as the interface AIID, stored AddRef'ed in *AObj (null when
-  /// the structure lacks AIID).
-  virtual void GetStructure(const vcl::TGUID& ACLSID, const vcl::TGUID& AIID, void** AObj) = 0;
-
- protected:
-  ~IQvStructureManager() = default;
-};
+/// The fields structure of a business class and the global structure manager that hands it out:
+/// the object layer's declarations.
+using business::IQvBOFieldsStructure;
+using business::IQvStructureManager;
 
 /// The access entry to the global structure manager.
 class StructureManager {

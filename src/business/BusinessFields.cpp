@@ -27,7 +27,7 @@ void TQvBusinessFieldDescRecord::InitDefaultDisplayFormat(const vcl::TFormatSett
     case core::dtSmallint:
     case core::dtInteger:
     case core::dtWord:
-      SetDisplayFormat((Kind & FieldKind(fkEnumeration)) != 0 ? vcl::String(u"0") : NumberDisplayFormat(Size, 0));
+      SetDisplayFormat(Kind.Contains(fkEnumeration) ? vcl::String(u"0") : NumberDisplayFormat(Size, 0));
       break;
     case core::dtFloat:
     case core::dtCurrency:

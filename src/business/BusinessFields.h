@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "core/Params.h"
@@ -52,10 +53,27 @@ enum TQvBusinessFieldKind : uint8_t {
   fkSharedPicture,
   fkAPIPersistent,
 };
-/// A set of field kinds: bit n stands for the kind of ordinal n.
-using TQvBusinessFieldKinds = uint32_t;
-/// The set holding the one kind AKind.
-constexpr TQvBusinessFieldKinds FieldKind(TQvBusinessFieldKind AKind) { return TQvBusinessFieldKinds{1} << AKind; }
+/// A set of field kinds (four bytes, bit (1 << kind) for each member).
+class TQvBusinessFieldKinds {
+ public:
+  constexpr TQvBusinessFieldKinds() noexcept = default;
+  constexpr TQvBusinessFieldKinds(std::initializer_list<TQvBusinessFieldKind> AKinds) noexcept {
+    for (TQvBusinessFieldKind k : AKinds) fBits |= Bit(k);
+  }
+  constexpr bool Contains(TQvBusinessFieldKind AKind) const noexcept { return (fBits & Bit(AKind)) != 0; }
+  /// True when every kind of AKinds is in the set (also for an empty AKinds).
+  constexpr bool ContainsAll(TQvBusinessFieldKinds AKinds) const noexcept { return (fBits & AKinds.fBits) == AKinds.fBits; }
+  constexpr void Include(TQvBusinessFieldKind AKind) noexcept { fBits |= Bit(AKind); }
+  constexpr void Exclude(TQvBusinessFieldKind AKind) noexcept { fBits &= ~Bit(AKind); }
+  constexpr bool IsEmpty() const noexcept { return fBits == 0; }
+  /// The four bytes of the set.
+  constexpr uint32_t Bits() const noexcept { return fBits; }
+  friend constexpr bool operator==(TQvBusinessFieldKinds, TQvBusinessFieldKinds) noexcept = default;
+
+ private:
+  static constexpr uint32_t Bit(TQvBusinessFieldKind AKind) noexcept { return uint32_t{1} << AKind; }
+  uint32_t fBits = 0;
+};
 
 enum TQvFieldAlignment : uint8_t { faDefault, faLeftJustify, faRightJustify, faCenter };
 enum TQvFieldsSource : uint8_t { fsFixed, fsUser, fsBoth };
@@ -70,7 +88,7 @@ struct TQvBusinessFieldDescRecord {
   vcl::String fDisplayFormat = u"<Default>";
   vcl::String Name;
   vcl::Integer Code = 0;
-  TQvBusinessFieldKinds Kind = 0;
+  TQvBusinessFieldKinds Kind;
   core::TQvDataType DataType = core::dtUnknown;
   vcl::Integer Size = -1;
   vcl::Integer Precision = 0;
@@ -114,13 +132,13 @@ struct TQvStructureCloneFldCodesRecord {
 
 /// The filter by which a structure is cloned: kinds a field must have, kinds it must not have, codes.
 struct TQvStructureCloneRecord {
-  TQvBusinessFieldKinds IncludedKinds = 0;
-  TQvBusinessFieldKinds ExcludedKinds = 0;
+  TQvBusinessFieldKinds IncludedKinds;
+  TQvBusinessFieldKinds ExcludedKinds;
   TQvStructureCloneFldCodesRecord FldCodes;
   /// Both kind sets empty, both codes 0.
   void Clear() {
-    IncludedKinds = 0;
-    ExcludedKinds = 0;
+    IncludedKinds = {};
+    ExcludedKinds = {};
     FldCodes.FromCode = 0;
     FldCodes.ToCode = 0;
   }

@@ -30,40 +30,7 @@ vcl::TGUID PersistOf(vcl::TGUID AClassId) {
   return AClassId;
 }
 
-class TFieldsDouble : public vcl::TInterfacedObject, public IQvBOFieldsStructure {
-  VCL_CLASS(TFieldsDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvBOFieldsStructure)
- public:
-  explicit TFieldsDouble(std::vector<TQvBusinessFieldDescRecord> AFields) : fFields(std::move(AFields)) {}
-  bool FindDescByName(const vcl::String& AName, PQvBusinessFieldDescRecord& ADesc) override {
-    for (const TQvBusinessFieldDescRecord& f : fFields)
-      if (vcl::AnsiSameText(f.Name, AName)) {
-        ADesc = &f;
-        return true;
-      }
-    return false;
-  }
-
- private:
-  std::vector<TQvBusinessFieldDescRecord> fFields;
-};
-
-class TStructureManagerDouble : public vcl::TInterfacedObject, public IQvStructureManager {
-  VCL_CLASS(TStructureManagerDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvStructureManager)
- public:
-  void Add(const vcl::TGUID& AClsid, std::vector<TQvBusinessFieldDescRecord> AFields) {
-    fStructures[AClsid] = vcl::New<TFieldsDouble>(std::move(AFields));
-  }
-  void GetStructure(const vcl::TGUID& ACLSID, const vcl::TGUID& AIID, void** AObj) override {
-    *AObj = nullptr;
-    auto it = fStructures.find(ACLSID);
-    if (it != fStructures.end()) it->second->QueryInterface(AIID, AObj);
-  }
-
- private:
-  std::map<vcl::TGUID, vcl::IPtr<TFieldsDouble>> fStructures;
-};
+using TStructureManagerDouble = business::test::TStructureManagerDouble;
 
 /// A template object with persistence information.
 class TDummyDouble : public business::test::TBusinessObjectDouble, public IQvPersistenceInfo {
@@ -99,7 +66,11 @@ class TForeignObjectSpace : public vcl::TInterfacedObject, public core::IQvObjec
 };
 
 TQvBusinessFieldDescRecord Field(const char16_t* AName, TQvBusinessFieldKinds AKind, vcl::TGUID ACLSID = {}) {
-  return TQvBusinessFieldDescRecord{AName, AKind, ACLSID};
+  TQvBusinessFieldDescRecord field;
+  field.Name = AName;
+  field.Kind = AKind;
+  field.CLSID = ACLSID;
+  return field;
 }
 
 const TQvBusinessFieldKinds kLink{fkPersistent, fkObjectLink};

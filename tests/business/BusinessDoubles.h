@@ -22,10 +22,12 @@
 #include "backend/ServiceFactory.h"
 #include "backend/iComStorage.h"
 #include "business/BusinessObjects.h"
+#include "business/BusinessStructure.h"
 #include "business/ObjectSpaces.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
 #include "vcl/Interface.h"
+#include "vcl/SysUtils.h"
 
 namespace business::test {
 
@@ -316,6 +318,62 @@ class TPersistActionDouble : public vcl::TInterfacedObject, public IQvPersistAct
   void ExecuteSQL(const vcl::String&, bool) override { qrl::QRLSystem::NotImplemented(); }
   void Prepare(backend::TQvRowBufferStructure*) override { qrl::QRLSystem::NotImplemented(); }
   void Close() override {}
+};
+
+/// The fields of a business class as a plain list, found by name ignoring case and by position;
+/// every other operation raises ENotImplemented.
+class TFieldsStructureDouble : public vcl::TInterfacedObject, public IQvBOFieldsStructure {
+  VCL_CLASS(TFieldsStructureDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvBOFieldsStructure, IQvFieldsStructure, IQvStructure)
+ public:
+  explicit TFieldsStructureDouble(std::vector<TQvBusinessFieldDescRecord> AFields) : Fields(std::move(AFields)) {}
+  std::vector<TQvBusinessFieldDescRecord> Fields;
+
+  bool FindDescByName(const vcl::String& AName, PQvBusinessFieldDescRecord& ADesc) override {
+    for (TQvBusinessFieldDescRecord& f : Fields)
+      if (vcl::AnsiSameText(f.Name, AName)) {
+        ADesc = &f;
+        return true;
+      }
+    return false;
+  }
+  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(Fields.size()); }
+  PQvBusinessFieldDescRecord GetDesc(vcl::Integer Indx) override { return &Fields.at(static_cast<size_t>(Indx)); }
+  bool GetCloned() override { return false; }
+  vcl::String GetClsid() override { return {}; }
+  bool FindCode(const vcl::String&, vcl::Integer&) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetExtraFldCount() override { qrl::QRLSystem::NotImplemented(); }
+  void FillNames(vcl::TStrings*, bool) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvFieldsStructure> Clone(const TQvStructureCloneRecord*) override { qrl::QRLSystem::NotImplemented(); }
+  TQvStructureCloneRecord EmptyFilter() override { return {}; }
+  TQvBusinessFieldDescArray CreateArray() override { return Fields; }
+  bool GetHasUniqueCodes() override { return true; }
+  bool IsEmpty() override { return Fields.empty(); }
+  bool FindDesc(vcl::Integer, PQvBusinessFieldDescRecord&) override { qrl::QRLSystem::NotImplemented(); }
+  bool HasField(vcl::Integer) override { qrl::QRLSystem::NotImplemented(); }
+  bool GetHasHistoryField() override { return false; }
+};
+
+/// A structure manager over given structures by class; only GetStructure by identifier works.
+class TStructureManagerDouble : public vcl::TInterfacedObject, public IQvStructureManager {
+  VCL_CLASS(TStructureManagerDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvStructureManager)
+ public:
+  std::map<vcl::TGUID, vcl::IPtr<vcl::IInterface>> Structures;
+
+  void Add(const vcl::TGUID& AClsid, std::vector<TQvBusinessFieldDescRecord> AFields) {
+    Structures[AClsid] = vcl::IPtr<IQvBOFieldsStructure>(vcl::New<TFieldsStructureDouble>(std::move(AFields)));
+  }
+  void GetStructure(const vcl::TGUID& ACLSID, const vcl::TGUID& AIID, void** AObj) override {
+    *AObj = nullptr;
+    const auto it = Structures.find(ACLSID);
+    if (it != Structures.end()) it->second->QueryInterface(AIID, AObj);
+  }
+  void GetStructure(const vcl::String&, const vcl::TGUID&, void**) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindStructure(const vcl::TGUID&, const vcl::TGUID&, void**) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindStructure(const vcl::String&, const vcl::TGUID&, void**) override { qrl::QRLSystem::NotImplemented(); }
+  void NewStructure(const vcl::TGUID&, void**) override { qrl::QRLSystem::NotImplemented(); }
+  void NullStructure(const vcl::TGUID&, void**) override { qrl::QRLSystem::NotImplemented(); }
 };
 
 /// The local storages' source without a pool: every repository asks the object creation anew.

@@ -53,10 +53,10 @@ TEST(FieldDescRecord, NewRecordDefaultsAndCutTexts) {
   f.SetDisplayHint(vcl::String(101, u'h'));
   EXPECT_EQ(f.DisplayHint().size(), 100u);
   f.Name = u"Amount";
-  f.Kind = FieldKind(fkPersistent) | FieldKind(fkAPIPersistent);
+  f.Kind = {fkPersistent, fkAPIPersistent};
   CFxStructure::ClearFieldStructure(f);
   EXPECT_EQ(f.Name, u"");
-  EXPECT_EQ(f.Kind, 0u);
+  EXPECT_TRUE(f.Kind.IsEmpty());
   EXPECT_EQ(f.DisplayLabel(), u"");
   EXPECT_EQ(f.DisplayFormat(), u"<Default>");
 }
@@ -74,11 +74,11 @@ TEST(FieldDescRecord, DefaultDisplayFormatFollowsTheDataType) {
     core::TQvDataType type;
     TQvBusinessFieldKinds kind;
     vcl::String format;
-  } rows[] = {{core::dtInteger, 0, integer},      {core::dtWord, FieldKind(fkEnumeration), u"0"},
-              {core::dtSmallint, 0, integer},     {core::dtFloat, 0, money},
-              {core::dtCurrency, 0, money},       {core::dtBCD, FieldKind(fkEnumeration), money},
-              {core::dtDate, 0, u"d.M.yyyy"},     {core::dtDateTime, 0, u"d.M.yyyy"},
-              {core::dtString, 0, u""},           {core::dtInt64, 0, u""}};
+  } rows[] = {{core::dtInteger, {}, integer},     {core::dtWord, {fkEnumeration}, u"0"},
+              {core::dtSmallint, {}, integer},    {core::dtFloat, {}, money},
+              {core::dtCurrency, {}, money},      {core::dtBCD, {fkEnumeration}, money},
+              {core::dtDate, {}, u"d.M.yyyy"},    {core::dtDateTime, {}, u"d.M.yyyy"},
+              {core::dtString, {}, u""},          {core::dtInt64, {}, u""}};
   for (const auto& row : rows) {
     f.DataType = row.type;
     f.Kind = row.kind;
@@ -95,8 +95,8 @@ TEST(FieldRoutines, FixedCodesAlignmentAndCloneFilter) {
   EXPECT_EQ(FieldAlignmentToAlignment(faRightJustify), taRightJustify);
   EXPECT_EQ(FieldAlignmentToAlignment(faCenter), taCenter);
   TQvStructureCloneRecord filter;
-  filter.IncludedKinds = FieldKind(fkHistory);
-  filter.ExcludedKinds = FieldKind(fkOwner);
+  filter.IncludedKinds = {fkHistory};
+  filter.ExcludedKinds = {fkOwner};
   filter.FldCodes.FromCode = 5;
   filter.FldCodes.ToCode = 9;
   filter.Clear();
