@@ -17,6 +17,12 @@ void TQvKeyDescriptions::Assign(const TQvKeyDescriptions* ASource) {
   if (ASource != nullptr) fItems = ASource->fItems;
 }
 
+void TQvKeyDescriptions::Assign(const vcl::IPtr<IQvKeysStructure>& ASource) {
+  fItems.clear();
+  if (!ASource) return;
+  for (vcl::Integer i = 0; i < ASource->GetCount(); ++i) fItems.push_back(*ASource->GetDesc(i));
+}
+
 TQvBusinessKeyDescRecord TQvKeyDescriptions::GetItem(vcl::Integer AIndex) const {
   if (AIndex < 0 || AIndex >= Count()) vcl::detail::ListIndexError(AIndex);
   return fItems[static_cast<size_t>(AIndex)];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "business/BusinessKeys.h"
+#include "business/BusinessStructure.h"
 #include "vcl/Object.h"
 
 namespace business {
@@ -23,6 +24,8 @@ class TQvKeyDescriptions : public vcl::TObject {
   vcl::Integer Add(const TQvBusinessKeyDescRecord& AItem);
   /// Replaces the content by copies of ASource's records in order; a null source leaves it empty.
   void Assign(const TQvKeyDescriptions* ASource);
+  /// Replaces the content by copies of the keys of ASource in order; a null source leaves it empty.
+  void Assign(const vcl::IPtr<IQvKeysStructure>& ASource);
   /// Removes every record.
   void Clear() { fItems.clear(); }
   /// A copy of the record at AIndex; raises EListError "List index out of bounds (i)" outside

@@ -12,6 +12,7 @@
 //   backend::TQvRepository repos(qrl::GetGlobalAppContext(), true);   // over host.Store
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -23,6 +24,7 @@
 #include "backend/iComStorage.h"
 #include "business/BusinessObjects.h"
 #include "business/BusinessStructure.h"
+#include "business/KeysDefinition.h"
 #include "business/ObjectSpaces.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
@@ -374,6 +376,32 @@ class TStructureManagerDouble : public vcl::TInterfacedObject, public IQvStructu
   bool FindStructure(const vcl::String&, const vcl::TGUID&, void**) override { qrl::QRLSystem::NotImplemented(); }
   void NewStructure(const vcl::TGUID&, void**) override { qrl::QRLSystem::NotImplemented(); }
   void NullStructure(const vcl::TGUID&, void**) override { qrl::QRLSystem::NotImplemented(); }
+};
+
+/// A template object that is also the host's key source: it hands out a keys structure of the keys
+/// named, from Keys (a name not there raises), and notes the names asked for.
+class TKeySourceDouble : public TBusinessObjectDouble, public IQvKeysStructureSource {
+  VCL_CLASS(TKeySourceDouble, TBusinessObjectDouble)
+  VCL_INTERFACES(TBusinessObjectDouble, IQvKeysStructureSource)
+ public:
+  std::vector<TQvBusinessKeyDescRecord> Keys;
+  std::vector<std::vector<vcl::String>> Asked;
+
+  vcl::IPtr<IQvKeysStructure> GetKeysStructure(const vcl::TStrings* AKeyNames) override {
+    std::vector<vcl::String> names;
+    vcl::IPtr<TQvStructure> structure = vcl::New<TQvNewStructure>();
+    for (vcl::Integer i = 0; i < AKeyNames->Count(); ++i) {
+      names.push_back(AKeyNames->Strings(i));
+      const auto it = std::find_if(Keys.begin(), Keys.end(),
+                                   [&](const TQvBusinessKeyDescRecord& k) { return vcl::SameText(k.fName, names.back()); });
+      if (it == Keys.end()) throw vcl::Exception(u"Neznámý klíč " + names.back());
+      structure->AddKeyDesc(&*it);
+    }
+    Asked.push_back(names);
+    vcl::IPtr<IQvKeysStructure> keys;
+    vcl::Supports<IQvKeysStructure>(static_cast<IQvStructure*>(structure.get()), keys);
+    return keys;
+  }
 };
 
 /// The local storages' source without a pool: every repository asks the object creation anew.
