@@ -80,6 +80,18 @@ TEST_F(LinkManagers, WithoutTheKeyEveryPairIsUnknown) {
   EXPECT_THROW(CQvBOLinkManager::New(kInvoice, kPayment), core::QvError);
 }
 
+TEST_F(LinkManagers, ASubKeyThatCannotBeOpenedIsAProgrammingError) {
+  Register(kManagerA, kInvoice, kPayment);
+  host.Store->Refused.insert(u"\\BOLinkManagers\\" + qrl::QRLGuid::Pack(kManagerA));
+  EXPECT_THROW(CQvBOLinkManager::New(kInvoice, kPayment), vcl::EAssertionFailed);
+  // Nothing half-read is kept: the next lookup reads the repository again.
+  host.Store->Refused.clear();
+  host.Factory->Objects[kManagerA] = [] {
+    return vcl::IPtr<vcl::IInterface>(static_cast<IQvBOLinkManager*>(vcl::New<TLinkManagerDouble>().get()));
+  };
+  EXPECT_NE(CQvBOLinkManager::New(kInvoice, kPayment), nullptr);
+}
+
 TEST_F(LinkManagers, AnObjectThatIsNoLinkManagerIsACastError) {
   Register(kManagerA, kInvoice, kPayment);
   host.Factory->Objects[kManagerA] = [] {
