@@ -5,6 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "business/ObjectSpaces.h"
 #include "vcl/Exceptions.h"
 
 namespace backend {
@@ -30,6 +31,12 @@ void StructureManager::Read(const TProc& AProc) {
   if (e.Manager) AProc(e.Manager);
 }
 
+void StructureManager::Write(const TProc& AProc) {
+  TStructureManagerEntry& e = Entry();
+  std::unique_lock lock(e.Lock);
+  AProc(e.Manager);
+}
+
 void StructureManager::Register(vcl::IPtr<IQvStructureManager> AManager) {
   TStructureManagerEntry& e = Entry();
   vcl::IPtr<IQvStructureManager> previous;
@@ -44,7 +51,7 @@ void StructureManager::Register(vcl::IPtr<IQvStructureManager> AManager) {
 vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace,
                                             const vcl::TGUID& AClsid) {
   VCL_ASSERT(AObjectSpace);
-  return AObjectSpace.As<IQvObjectSpaceDummies>()->GetDummyObject(AClsid);
+  return AObjectSpace.As<business::IQvObjectSpace>()->GetDummyObject(AClsid);
 }
 
 vcl::TGUID GetPersistClassId(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace, const vcl::TGUID& AClassId) {

@@ -2,9 +2,8 @@
 // persistence information of a business object, the fields structure of a business class and the
 // global structure manager that hands it out.
 //
-// These are seams. The object layer owns the real declarations and implements them; this unit
-// declares only the operations the backend's entity queries call, under the object layer's
-// identifiers, so that queries can be built and tested before that layer is here:
+// The object layer (src/business) owns the declarations, which are header-only; this unit names them
+// for the backend and adds the few routines entity queries need:
 //
 //   vcl::TGUID persist = GetPersistClassId(objectSpace, clsid);   // through the template object
 //   StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& m) { ... });
@@ -15,6 +14,8 @@
 #include <initializer_list>
 
 #include "backend/DbTypes.h"
+#include "business/BusinessObjects.h"
+#include "business/BusinessStructure.h"
 #include "core/Qorva.h"
 #include "vcl/Guid.h"
 #include "vcl/Interface.h"
@@ -22,76 +23,15 @@
 
 namespace backend {
 
-/// The kinds of a business field, in the object layer's order.
-enum TQvBusinessFieldKind : std::uint8_t {
-  fkPersistent,
-  fkObjectLink,
-  fkObjectCollection,
-  fkReplicatable,
-  fkOwned,
-  fkObjectValidate,
-  fkAutoRO,
-  fkDoNotIterateDA,
-  fkNotUserEdit,
-  fkUseInDynSQL,
-  fkHistory,
-  fkForcedField,
-  fkOwner,
-  fkImportable,
-  fkNotForBevel,
-  fkCurrency,
-  fkInCurrency,
-  fkInLocalCurrency,
-  fkCurrRate,
-  fkRefCurrRate,
-  fkMultiChangeable,
-  fkUDFCaseSensitive,
-  fkDurationInS,
-  fkAnsiCaseSensitive,
-  fkEnumeration,
-  fkDataProtectionUnable,
-  fkAutoWO,
-  fkAPIAdminOnlyAccess,
-  fkAPINoAccess,
-  fkSharedPicture,
-  fkAPIPersistent,
-};
+/// The kinds of a business field, their set and the field's record: the object layer's declarations.
+using business::PQvBusinessFieldDescRecord;
+using business::TQvBusinessFieldDescRecord;
+using business::TQvBusinessFieldKind;
+using business::TQvBusinessFieldKinds;
+using enum business::TQvBusinessFieldKind;
 
-/// A set of field kinds (four bytes, bit (1 << kind) for each member).
-class TQvBusinessFieldKinds {
- public:
-  constexpr TQvBusinessFieldKinds() noexcept = default;
-  constexpr TQvBusinessFieldKinds(std::initializer_list<TQvBusinessFieldKind> AKinds) noexcept {
-    for (TQvBusinessFieldKind k : AKinds) fBits |= Bit(k);
-  }
-  constexpr bool Contains(TQvBusinessFieldKind AKind) const noexcept { return (fBits & Bit(AKind)) != 0; }
-  constexpr void Include(TQvBusinessFieldKind AKind) noexcept { fBits |= Bit(AKind); }
-  constexpr void Exclude(TQvBusinessFieldKind AKind) noexcept { fBits &= ~Bit(AKind); }
-  constexpr bool IsEmpty() const noexcept { return fBits == 0; }
-  friend constexpr bool operator==(TQvBusinessFieldKinds, TQvBusinessFieldKinds) noexcept = default;
-
- private:
-  static constexpr std::uint32_t Bit(TQvBusinessFieldKind AKind) noexcept { return std::uint32_t{1} << AKind; }
-  std::uint32_t fBits = 0;
-};
-
-/// The description of one business field; only what the backend reads of it.
-struct TQvBusinessFieldDescRecord {
-  vcl::String Name;
-  TQvBusinessFieldKinds Kind;
-  /// The linked class of an object link.
-  vcl::TGUID CLSID{};
-};
-using PQvBusinessFieldDescRecord = const TQvBusinessFieldDescRecord*;
-
-/// A business object: the template object of a class is one. Its many operations belong to the
-/// object layer; the backend only treats it as an entity.
-struct IQvBusinessObject : IEntity {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{CA2D6CE2-A9E3-11D1-950D-0000E8D78F59}");
-
- protected:
-  ~IQvBusinessObject() = default;
-};
+/// A business object (the template object of a class is one): the object layer's declaration.
+using business::IQvBusinessObject;
 
 /// The persistence information of a business object.
 struct IQvPersistenceInfo : vcl::IInterface {
@@ -103,37 +43,10 @@ struct IQvPersistenceInfo : vcl::IInterface {
   ~IQvPersistenceInfo() = default;
 };
 
-/// What entity queries need of an object space. The object layer's object space supports it.
-struct IQvObjectSpaceDummies : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{9C3A51E8-6D2F-4B7A-A1E4-3F8B27C05D96}");
-  /// The template object of the class; fails when the object space does not know the class.
-  virtual vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::TGUID& AClsid) = 0;
-
- protected:
-  ~IQvObjectSpaceDummies() = default;
-};
-
-/// The fields structure of a business class, read by name.
-struct IQvBOFieldsStructure : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{764A3B20-951D-45BF-9ACA-39C7F0D27B59}");
-  /// True and ADesc pointing at the field's description (owned by the structure) when the class has
-  /// a field named AName (letter case ignored); false and ADesc untouched otherwise.
-  virtual bool FindDescByName(const vcl::String& AName, PQvBusinessFieldDescRecord& ADesc) = 0;
-
- protected:
-  ~IQvBOFieldsStructure() = default;
-};
-
-/// The global keeper of the business classes' structures.
-struct IQvStructureManager : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{4189C510-6BB7-49DF-8235-5F3567E7B6B6}");
-  /// The structure of the class ACLSID as the interface AIID, stored AddRef'ed in *AObj (null when
-  /// the structure lacks AIID).
-  virtual void GetStructure(const vcl::TGUID& ACLSID, const vcl::TGUID& AIID, void** AObj) = 0;
-
- protected:
-  ~IQvStructureManager() = default;
-};
+/// The fields structure of a business class and the global structure manager that hands it out:
+/// the object layer's declarations.
+using business::IQvBOFieldsStructure;
+using business::IQvStructureManager;
 
 /// The access entry to the global structure manager.
 class StructureManager {
@@ -143,14 +56,17 @@ class StructureManager {
   /// Calls AProc with the global structure manager when one is registered; does nothing otherwise.
   /// Readers may run at the same time; Register waits for them.
   static void Read(const TProc& AProc);
+  /// Calls AProc with the global structure manager, also when none is registered (AProc then gets
+  /// null); no reader runs meanwhile.
+  static void Write(const TProc& AProc);
   /// Makes AManager the global structure manager (none removes it). The structure-manager unit
   /// registers its manager at load and removes it at unload.
   static void Register(vcl::IPtr<IQvStructureManager> AManager);
 };
 
 /// The template object of AClsid in AObjectSpace. Raises EIntfCastError when the object space is not
-/// one of the object layer's (it lacks IQvObjectSpaceDummies); an unassigned object space fails an
-/// assertion.
+/// one of the object layer's (it lacks business::IQvObjectSpace); an unassigned object space fails
+/// an assertion.
 vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace,
                                             const vcl::TGUID& AClsid);
 

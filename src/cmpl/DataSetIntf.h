@@ -22,7 +22,7 @@ using vcl::Exception;
 VCL_DECLARE_EXCEPTION(EQvDataSetException, Exception);
 
 /// A dataset that hides the values of some fields from the user.
-struct IQvDatasetDataProtection : virtual vcl::IInterface {
+struct IQvDatasetDataProtection : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{A54437EE-83C5-4434-924E-74373704A03A}");
   /// True when the user may see the field AFieldName (of the object link AObjectLinkField).
   virtual bool Accessible(const vcl::String& AFieldName, const vcl::String& AObjectLinkField) = 0;
@@ -49,7 +49,7 @@ struct TFieldToEvaluatorData {
 };
 
 /// A dataset whose fields the expression evaluator reads.
-struct IQvDataSetToEvaluator : virtual vcl::IInterface {
+struct IQvDataSetToEvaluator : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{BEBF2688-BA69-4B4D-86DF-A0BEFAFC2970}");
   /// The snapshot of the field of that name; the empty snapshot when there is none.
   virtual TFieldToEvaluatorData GetFieldToEvaluatorData(const vcl::String& AFieldName) = 0;
@@ -61,7 +61,7 @@ struct IQvDataSetToEvaluator : virtual vcl::IInterface {
 };
 
 /// A dataset that says which fields hold Unicode text.
-struct IQvDatasetFields : virtual vcl::IInterface {
+struct IQvDatasetFields : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{CCE68886-F694-4AF6-BDD2-4C0CF7093381}");
   /// True when the field of that name holds Unicode text.
   virtual bool HasUnicodeData(const vcl::String& AFieldName) = 0;
@@ -71,7 +71,7 @@ struct IQvDatasetFields : virtual vcl::IInterface {
 };
 
 /// A dataset whose current record can change places with its neighbour.
-struct IQvMoveRecord : virtual vcl::IInterface {
+struct IQvMoveRecord : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{C14638E8-E9B9-4F1B-963D-BBE0510D34F6}");
   /// Exchanges the current record with the one before it; the cursor stays on the moved record.
   /// Nothing while editing or inserting, nor on the first record.

@@ -22,7 +22,7 @@ namespace cmpl {
 enum TQRLDatasetSorting { dssAscending, dssDescending };
 
 /// One entry of a sort request: a field name, its direction and the title shown for it.
-struct IQRLFldSortProps : virtual vcl::IInterface {
+struct IQRLFldSortProps : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{2465A714-E4DB-43E3-BBEA-000CE213D839}");
   virtual vcl::String GetName() = 0;
   virtual TQRLDatasetSorting GetSortingType() = 0;
@@ -33,7 +33,7 @@ struct IQRLFldSortProps : virtual vcl::IInterface {
 };
 
 /// A sort request: entries in the order of their importance.
-struct IQRLFieldsSortCrate : virtual vcl::IInterface {
+struct IQRLFieldsSortCrate : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{82F40685-E9C8-4905-9AC8-3397CD6FBAEA}");
   /// The number of entries.
   virtual vcl::Integer GetCount() = 0;
@@ -47,7 +47,7 @@ struct IQRLFieldsSortCrate : virtual vcl::IInterface {
 };
 
 /// Sorting a dataset on request.
-struct IQRLSort : virtual vcl::IInterface {
+struct IQRLSort : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{D4327D2D-A6E8-4A41-A6F1-2C93F2221031}");
   /// Sorts by the crate's entries: EQRLDataSetSorterException for a nil crate; False for an empty
   /// one (nothing changes); else whether the sort ran. After a sort the sorting items are copies of

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <utility>
 
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "core/QCLServices.h"
 #include "qrl/QRLString.h"
 #include "qrl/QRLTimers.h"
@@ -36,8 +36,8 @@ void WriteAt(Byte* p, T v) {
 }
 
 template <class F>
-backend::TScopeExit<F> OnExit(F AStep) {
-  return backend::TScopeExit<F>(std::move(AStep));
+vcl::TScopeExit<F> OnExit(F AStep) {
+  return vcl::TScopeExit<F>(std::move(AStep));
 }
 
 /// The names of a ";"-separated list; empty parts are skipped.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/EntityQuery.h"
+#include "business/BusinessDoubles.h"
 #include "core/QvError.h"
 #include "qrl/QRLGuid.h"
 #include "qrl/QvDictionary.h"
@@ -29,9 +30,9 @@ const vcl::TGUID kFirmP = vcl::GuidOf("{30000000-0000-0000-0000-000000000002}");
 
 /// A template object; with extra names it has one extra load operation per name, whose procedure
 /// notes the name in the log.
-class TEntityDouble : public vcl::TInterfacedObject, public IQvBusinessObject, public IEntityLoadOps {
-  VCL_CLASS(TEntityDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, IEntity, IEntityLoadOps)
+class TEntityDouble : public business::test::TBusinessObjectDouble, public IEntityLoadOps {
+  VCL_CLASS(TEntityDouble, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IEntityLoadOps)
  public:
   TEntityDouble(std::vector<std::string> AExtra, TProcs* ALog) : fExtra(std::move(AExtra)), fLog(ALog) {}
   bool SupportsEntityQuery() override { return true; }
@@ -53,13 +54,7 @@ class TEntityDouble : public vcl::TInterfacedObject, public IQvBusinessObject, p
   TProcs* fLog;
 };
 
-class TObjectSpaceDouble : public vcl::TInterfacedObject, public core::IQvObjectSpace, public IQvObjectSpaceDummies {
-  VCL_CLASS(TObjectSpaceDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvObjectSpaceDummies)
- public:
-  std::map<vcl::TGUID, IPtr<IQvBusinessObject>> fDummies;
-  IPtr<IQvBusinessObject> GetDummyObject(const vcl::TGUID& AClsid) override { return fDummies.at(AClsid); }
-};
+using TObjectSpaceDouble = business::test::TObjectSpaceDouble;
 
 IPtr<qrl::IRc<TQvRowBuffer>> Row(const char16_t* AId) {
   auto* row = new TQvInputRowBuffer();
@@ -81,8 +76,8 @@ class DbLoadTest : public ::testing::Test {
     fInvoice = vcl::New<TEntityDouble>(std::vector<std::string>{}, &fLog);
     fFirm = vcl::New<TEntityDouble>(std::vector<std::string>{}, &fLog);
     fSpace = vcl::New<TObjectSpaceDouble>();
-    fSpace->fDummies[kInvoice] = fInvoice;
-    fSpace->fDummies[kFirm] = fFirm;
+    fSpace->Dummies[kInvoice] = fInvoice;
+    fSpace->Dummies[kFirm] = fFirm;
     fCache = vcl::New<qrl::TQvDictionary<String, IPtr<IEntityValues>>>();
   }
   IPtr<core::IQvObjectSpace> Space() { return fSpace; }
@@ -178,7 +173,7 @@ TEST_F(DbLoadTest, ALinkFieldNestsTheChildLoadUnderTheObjectId) {
 
 TEST_F(DbLoadTest, ExtraLoadOperationsRunAfterLoadInOrder) {
   fFirm = vcl::New<TEntityDouble>(std::vector<std::string>{"a", "b"}, &fLog);
-  fSpace->fDummies[kFirm] = fFirm;
+  fSpace->Dummies[kFirm] = fFirm;
   TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), FirmQuery(), u"5");
   ASSERT_TRUE(vcl::Supports<INestedCmd>(op.fCmd));
   EXPECT_EQ(op.fCmd.As<INestedCmd>()->Child().As<IBatchCmd>()->Items().Items(1).As<IBatchCmd>()->Items().Count(), 2);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "business/BusinessDoubles.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysUtils.h"
 
@@ -29,45 +30,12 @@ vcl::TGUID PersistOf(vcl::TGUID AClassId) {
   return AClassId;
 }
 
-class TFieldsDouble : public vcl::TInterfacedObject, public IQvBOFieldsStructure {
-  VCL_CLASS(TFieldsDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvBOFieldsStructure)
- public:
-  explicit TFieldsDouble(std::vector<TQvBusinessFieldDescRecord> AFields) : fFields(std::move(AFields)) {}
-  bool FindDescByName(const vcl::String& AName, PQvBusinessFieldDescRecord& ADesc) override {
-    for (const TQvBusinessFieldDescRecord& f : fFields)
-      if (vcl::AnsiSameText(f.Name, AName)) {
-        ADesc = &f;
-        return true;
-      }
-    return false;
-  }
-
- private:
-  std::vector<TQvBusinessFieldDescRecord> fFields;
-};
-
-class TStructureManagerDouble : public vcl::TInterfacedObject, public IQvStructureManager {
-  VCL_CLASS(TStructureManagerDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvStructureManager)
- public:
-  void Add(const vcl::TGUID& AClsid, std::vector<TQvBusinessFieldDescRecord> AFields) {
-    fStructures[AClsid] = vcl::New<TFieldsDouble>(std::move(AFields));
-  }
-  void GetStructure(const vcl::TGUID& ACLSID, const vcl::TGUID& AIID, void** AObj) override {
-    *AObj = nullptr;
-    auto it = fStructures.find(ACLSID);
-    if (it != fStructures.end()) it->second->QueryInterface(AIID, AObj);
-  }
-
- private:
-  std::map<vcl::TGUID, vcl::IPtr<TFieldsDouble>> fStructures;
-};
+using TStructureManagerDouble = business::test::TStructureManagerDouble;
 
 /// A template object with persistence information.
-class TDummyDouble : public vcl::TInterfacedObject, public IQvBusinessObject, public IQvPersistenceInfo {
-  VCL_CLASS(TDummyDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, IEntity, IQvPersistenceInfo)
+class TDummyDouble : public business::test::TBusinessObjectDouble, public IQvPersistenceInfo {
+  VCL_CLASS(TDummyDouble, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvPersistenceInfo)
  public:
   TDummyDouble(const vcl::TGUID& APersist, bool ASupportsQuery) : fPersist(APersist), fSupports(ASupportsQuery) {}
   bool SupportsEntityQuery() override { return fSupports; }
@@ -79,26 +47,17 @@ class TDummyDouble : public vcl::TInterfacedObject, public IQvBusinessObject, pu
 };
 
 /// A template object the object layer gave no persistence information.
-class TBareDummyDouble : public vcl::TInterfacedObject, public IQvBusinessObject {
-  VCL_CLASS(TBareDummyDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvBusinessObject, IEntity)
+class TBareDummyDouble : public business::test::TBusinessObjectDouble {
+  VCL_CLASS(TBareDummyDouble, business::test::TBusinessObjectDouble)
  public:
   bool SupportsEntityQuery() override { return true; }
 };
 
-class TObjectSpaceDouble : public vcl::TInterfacedObject, public core::IQvObjectSpace, public IQvObjectSpaceDummies {
-  VCL_CLASS(TObjectSpaceDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvObjectSpaceDummies)
+/// The object layer's object space with the template objects of the model's classes.
+class TObjectSpaceDouble : public business::test::TObjectSpaceDouble {
+  VCL_CLASS(TObjectSpaceDouble, business::test::TObjectSpaceDouble)
  public:
-  void Add(const vcl::TGUID& AClsid, vcl::IPtr<IQvBusinessObject> ADummy) { fDummies[AClsid] = std::move(ADummy); }
-  vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::TGUID& AClsid) override {
-    auto it = fDummies.find(AClsid);
-    if (it == fDummies.end()) throw vcl::Exception(u"Neznámá třída");
-    return it->second;
-  }
-
- private:
-  std::map<vcl::TGUID, vcl::IPtr<IQvBusinessObject>> fDummies;
+  void Add(const vcl::TGUID& AClsid, vcl::IPtr<IQvBusinessObject> ADummy) { Dummies[AClsid] = std::move(ADummy); }
 };
 
 /// An object space of some other kind.
@@ -108,7 +67,11 @@ class TForeignObjectSpace : public vcl::TInterfacedObject, public core::IQvObjec
 };
 
 TQvBusinessFieldDescRecord Field(const char16_t* AName, TQvBusinessFieldKinds AKind, vcl::TGUID ACLSID = {}) {
-  return TQvBusinessFieldDescRecord{AName, AKind, ACLSID};
+  TQvBusinessFieldDescRecord field;
+  field.Name = AName;
+  field.Kind = AKind;
+  field.CLSID = ACLSID;
+  return field;
 }
 
 const TQvBusinessFieldKinds kLink{fkPersistent, fkObjectLink};

@@ -181,6 +181,22 @@ TEST_F(ModuleLoad, AttachAndDetachAreLoggedInTheirOrder) {
   EXPECT_EQ(IndexOf(entries, "4|PROCESS_DETACH"), entries.size() - 1) << "one detach, after everything else";
 }
 
+TEST_F(ModuleLoad, ReadsTheBusinessLayersKeysWithoutFailingOnBadValues) {
+  // The business layer reads its sections at load: values out of range, values that do not convert
+  // and a scrambled proxy password that cannot be unscrambled fall back to the defaults, and the
+  // load goes on to the project's attach.
+  Config("[Client]\nRestoreTransactionRecordCount=5\nRestoreTransactionByteCount=-1\nPOSMaxWaitTime=-7\n"
+         "ServerName=\nRecvBufferSize=big\n[Server]\nStorageDLL=\nStorageFile= \nPort=x\n"
+         "[HttpProxy]\nProxyPasswordType=1\nProxyPassword=not-hex\n[Scheduler]\nMaxSlaveCount=2\n");
+  ASSERT_EQ(LoadInChild(2), 0);
+  const std::vector<std::string> entries = ProjectEntries();
+  EXPECT_NE(IndexOf(entries, "4|PROCESS_ATTACH"), std::string::npos);
+  EXPECT_NE(IndexOf(entries, "4|ProcessAttach()"), std::string::npos);
+  EXPECT_EQ(IndexOf(entries, "2|Nastala chyba", 0), std::string::npos);
+  // And the load still leaves the Unicode, crypto and compression libraries alone.
+  EXPECT_EQ(ProbeInNewProcess(), 0);
+}
+
 TEST_F(ModuleLoad, EveryLoadAttachesAndEveryUnloadDetaches) {
   Config();
   ASSERT_EQ(LoadInChild(3), 0);

@@ -20,6 +20,9 @@
 #include "backend/Repos.h"
 #include "backend/Svc.h"
 #include "backend/CommandTypes.h"
+#include "business/BOLinks.h"
+#include "business/BusinessStructure.h"
+#include "business/Objects.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
 #include "hbd/Consts.h"
@@ -99,6 +102,11 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uDescriptor", &backend::InitializeBackendDescriptorUnit, &backend::FinalizeBackendDescriptorUnit},
     {u"uPersistDescriptor", &backend::InitializeBackendPersistDescriptorUnit,
      &backend::FinalizeBackendPersistDescriptorUnit},
+    // The business layer: its settings from QORVA.CFG, the export-format captions, the link-manager
+    // registry and the one structure manager.
+    {u"uObjects", &business::InitializeObjectsUnit, &business::FinalizeObjectsUnit},
+    {u"iBOLinks", nullptr, &business::FinalizeBOLinksUnit},
+    {u"uBusinessStructure", &business::InitializeBusinessStructureUnit, &business::FinalizeBusinessStructureUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},

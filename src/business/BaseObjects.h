@@ -1,0 +1,121 @@
+// Building blocks of the business layer's object model: the hierarchical component, which owns an
+// ordered list of child components of its family and knows its parent (trees of definitions that can
+// be reordered, copied and streamed), and the component holder, which holds another component and
+// forgets it when that component is freed.
+//
+//   auto* root = new TMyNode();           // a concrete TQvHierarchicalComponent
+//   root->Add(new TMyNode());             // the child's parent becomes root
+//   root->GetItem(0)->SetItemIndex(-5);   // clamped into 0..Count-1
+//   root->Free();                         // frees the subtree
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "vcl/Component.h"
+#include "vcl/Types.h"
+
+namespace business {
+
+class TQvHierarchicalComponent;
+using TQvHierarchicalComponentClass = vcl::TClass;
+using TQvHierarchicalComponentClassArray = std::vector<TQvHierarchicalComponentClass>;
+
+class TQvHierarchicalComponent : public vcl::TComponent {
+  VCL_CLASS(TQvHierarchicalComponent, vcl::TComponent)
+ public:
+  explicit TQvHierarchicalComponent(vcl::TComponent* AOwner = nullptr) : vcl::TComponent(AOwner) {}
+  /// Leaves its parent, then frees its children from the last to the first.
+  ~TQvHierarchicalComponent() override;
+
+  /// Insert(Count(), AItem).
+  void Add(TQvHierarchicalComponent* AItem) { Insert(Count(), AItem); }
+  /// Inserts AItem at AIndex and becomes its parent. QvError 1754 when AItem has a parent already;
+  /// EListError for an index outside 0..Count().
+  void Insert(vcl::Integer AIndex, TQvHierarchicalComponent* AItem);
+  /// Takes the child at AIndex out of the list without freeing it (it becomes a root). QvError 1753
+  /// for an invalid index.
+  void Delete(vcl::Integer AIndex);
+  /// Delete at AItem's index; QvError 1755 when AItem is not a child.
+  void Remove(TQvHierarchicalComponent* AItem);
+  /// The child's index; -1 when it is not a child.
+  vcl::Integer IndexOf(const TQvHierarchicalComponent* AItem) const;
+  /// The child at AIndex. QvError 1753 when the component never had children; EListError outside the list.
+  TQvHierarchicalComponent* GetItem(vcl::Integer AIndex) const;
+  vcl::Integer Count() const { return fItems ? static_cast<vcl::Integer>(fItems->size()) : 0; }
+  TQvHierarchicalComponent* Parent() const { return fParent; }
+  /// The own position in the parent's list; -1 without a parent.
+  vcl::Integer ItemIndex() const { return fParent ? fParent->IndexOf(this) : -1; }
+  /// Moves the component within its parent to AValue clamped into 0..Count-1; nothing without a parent.
+  void SetItemIndex(vcl::Integer AValue);
+
+  /// Called before the parent changes to ANewParent.
+  virtual void ParentChanging(TQvHierarchicalComponent* ANewParent) {}
+  /// Called after the parent changed.
+  virtual void ParentChanged() {}
+  /// Frees every child, from the last to the first.
+  virtual void Clear();
+  virtual vcl::String GetDisplayName() = 0;
+  virtual bool CanAcceptParent(TQvHierarchicalComponent* AParent) { return true; }
+  virtual vcl::Integer GetImageIndex() { return -1; }
+  /// The classes of children this component accepts; none here.
+  virtual void AppendChildComponents(TQvHierarchicalComponentClassArray& AClassArray) { AClassArray.clear(); }
+  virtual bool CanChangePosition() { return true; }
+  virtual bool CanMove() { return true; }
+  virtual bool CanDelete() { return true; }
+  virtual vcl::Integer GetStateIndex() { return -1; }
+
+  /// Copies ASource's subtree: Clear, then for each child of ASource a new component of the child's
+  /// class (made without owner) is added and assigned the child. Another kind of source raises
+  /// EConvertError "Cannot assign a <class> to a <class>"; a child class without a default
+  /// constructor raises EConvertError too.
+  virtual void Assign(const vcl::TObject* ASource);
+
+  // Component streaming: the children in order, and the parent as the streaming parent.
+  /// Calls AProc once per child, in order.
+  void GetChildren(const std::function<void(vcl::TComponent*)>& AProc) const;
+  /// Sets AChild's position to AOrder.
+  void SetChildOrder(vcl::TComponent* AChild, vcl::Integer AOrder);
+  /// Leaves the current parent, then joins AValue when it is a hierarchical component.
+  void SetParentComponent(vcl::TComponent* AValue);
+  vcl::TComponent* GetParentComponent() const override { return fParent; }
+  bool HasParent() const override { return fParent != nullptr; }
+
+ private:
+  void SetParent(TQvHierarchicalComponent* AParent);
+
+  std::unique_ptr<std::vector<TQvHierarchicalComponent*>> fItems;
+  TQvHierarchicalComponent* fParent = nullptr;
+};
+
+/// Called when the held component is being freed.
+using TQvFreeNotifyEvent = std::function<void(vcl::TObject* ASender, vcl::TComponent* AComponent)>;
+
+class TQvComponentHolder : public vcl::TComponent {
+  VCL_CLASS(TQvComponentHolder, vcl::TComponent)
+ public:
+  explicit TQvComponentHolder(vcl::TComponent* AOwner = nullptr) : vcl::TComponent(AOwner) {}
+  /// Lets go of the held component first.
+  ~TQvComponentHolder() override;
+
+  vcl::TComponent* Component() const { return fComponent; }
+  /// Holds AValue (null: nothing) and remembers its name and class; for a control without a name,
+  /// the name and class of the nearest parent control with a name (else the topmost parent's class).
+  void SetComponent(vcl::TComponent* AValue);
+  /// The name remembered when the component was set (kept after the component is freed).
+  const vcl::String& ComponentName() const { return fComponentName; }
+  /// The class remembered when the component was set (null when none).
+  vcl::TClass ComponentClass() const { return fComponentClass; }
+
+  TQvFreeNotifyEvent OnFreeNotify;
+
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+ private:
+  vcl::TComponent* fComponent = nullptr;
+  vcl::String fComponentName;
+  vcl::TClass fComponentClass = nullptr;
+};
+
+}  // namespace business

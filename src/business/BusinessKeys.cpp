@@ -1,0 +1,82 @@
+// Key description records and the comparison of key values by key data type.
+#include "business/BusinessKeys.h"
+
+#include "backend/DBFunc.h"
+#include "qrl/QRLFloat.h"
+#include "qrl/QRLString.h"
+#include "vcl/SysUtils.h"
+
+namespace business {
+
+namespace {
+
+vcl::String Cut(vcl::StringView AValue, size_t ALength) { return vcl::String(AValue.substr(0, ALength)); }
+
+template <class T>
+vcl::Integer Sign(T A, T B) {
+  return A < B ? -1 : (A > B ? 1 : 0);
+}
+
+vcl::Integer IntegerKey(vcl::StringView AKey) {
+  vcl::Integer value = 0;
+  return qrl::QRLString::TryStrToInt(AKey, value) ? value : 0;
+}
+
+vcl::Extended FloatKey(vcl::StringView AKey) {
+  vcl::Extended value = 0;
+  return qrl::QRLFloat::TryStrToFloat(AKey, value, {}) ? value : 0;
+}
+
+}  // namespace
+
+void TQvBusinessKeyDescRecord::SetName(vcl::StringView AValue) { fName = Cut(AValue, 30); }
+
+void TQvBusinessKeyDescRecord::SetDisplayName(vcl::StringView AValue) { fDisplayName = Cut(AValue, 30); }
+
+void TQvBusinessKeyDescRecord::SetSQL(vcl::StringView AValue) { fSQL = backend::ExpandSQLMacros(AValue, false); }
+
+void TQvBusinessKeyDescRecord::InitializeIDKey() {
+  Clear();
+  SetName(u"ID");
+  DataType = ktString;
+  SetDisplayName(u"Interní identifikátor");
+  SetExpression(u"ID");
+  SetSQL(u"A.ID");
+  Flags = KeyFlag(kfInternal);
+}
+
+vcl::Integer CfxBusinessKey::Compare(TQvKeyDataType DataType, vcl::StringView Key1, vcl::StringView Key2) {
+  switch (DataType) {
+    case ktString:
+      return qrl::QRLString::CompareTextWithStringSort(Key1, Key2, true);
+    case ktASCIIString:
+      return vcl::CompareText(Key1, Key2);
+    case ktInteger:
+      return Sign(IntegerKey(Key1), IntegerKey(Key2));
+    case ktFloat:
+    case ktCurrency:
+    case ktDateTime:
+      return Sign(FloatKey(Key1), FloatKey(Key2));
+    case ktUnknown:
+      break;
+  }
+  return -1;
+}
+
+vcl::Integer CfxBusinessKey::CompareTakeIntoAccountKeyType(vcl::StringView AString1, vcl::StringView AString2,
+                                                           TQvKeyDataType AKeyType) {
+  switch (AKeyType) {
+    case ktUnknown:
+      return qrl::QRLString::CompareTextWithStringSort(AString1, AString2, true);
+    case ktInteger:
+    case ktFloat:
+    case ktCurrency:
+    case ktDateTime:
+      if (AString1.empty() || AString2.empty()) return AString1.empty() == AString2.empty() ? 0 : (AString1.empty() ? 1 : -1);
+      return Compare(AKeyType, AString1, AString2);
+    default:
+      return Compare(AKeyType, AString1, AString2);
+  }
+}
+
+}  // namespace business

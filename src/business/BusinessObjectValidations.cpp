@@ -1,0 +1,42 @@
+// Validation records.
+#include "business/BusinessObjectValidations.h"
+
+#include "qrl/QRLGuid.h"
+
+namespace business {
+
+TValidationInfo TValidationInfo::New(vcl::Integer AFieldCode, const vcl::String& ADescription,
+                                     const vcl::String& ADisplayLabel, const vcl::String& ACLSID) {
+  return TValidationInfo{AFieldCode, ADescription, ADisplayLabel, ACLSID};
+}
+
+TValidationRec TValidationRec::NewField(vcl::Integer AFieldCode, const vcl::String& AField,
+                                        const vcl::String& ADescription, const vcl::String& ADisplayLabel,
+                                        const vcl::TGUID& ACLSID) {
+  TValidationRec rec;
+  rec.fField = AField;
+  rec.fKind = vkField;
+  rec.fInfo = TValidationInfo::New(AFieldCode, ADescription, ADisplayLabel,
+                                   qrl::QRLGuid::IsNull(ACLSID) ? vcl::String() : qrl::QRLGuid::Pack(ACLSID));
+  return rec;
+}
+
+TValidationRec TValidationRec::NewObjectField(const vcl::String& AField,
+                                              const qrl::CoreTypes::TVec<TValidationRec>& AItems) {
+  TValidationRec rec;
+  rec.fField = AField;
+  rec.fKind = vkObjectField;
+  rec.fItems = AItems;
+  return rec;
+}
+
+TValidationRec TValidationRec::NewCollectionField(const vcl::String& AField,
+                                                  const qrl::CoreTypes::TVec<TValidationRec>& AItems) {
+  TValidationRec rec;
+  rec.fField = AField;
+  rec.fKind = vkCollectionField;
+  rec.fItems = AItems;
+  return rec;
+}
+
+}  // namespace business

@@ -1,0 +1,50 @@
+// Validation records: what failed when a business object or a collection was validated, as a tree
+// whose leaves name a field and whose inner nodes name an object field or a collection field with
+// the records of the linked objects below.
+//
+//   TValidationRec leaf = TValidationRec::NewField(5, u"Amount", u"Částka chybí", u"Částka", clsid);
+//   TValidationRec node = TValidationRec::NewObjectField(u"Firm", qrl::CoreTypes::TVec<TValidationRec>::FromArray({leaf}));
+#pragma once
+
+#include <cstdint>
+
+#include "qrl/QRLFunctional.h"
+#include "vcl/Guid.h"
+#include "vcl/Types.h"
+
+namespace business {
+
+enum TValidationKind : uint8_t { vkField, vkObjectField, vkCollectionField };
+
+struct TValidationInfo {
+  vcl::Integer fFieldCode = 0;
+  vcl::String fDescription;
+  vcl::String fDisplayLabel;
+  /// The packed class identifier, or empty.
+  vcl::String fCLSID;
+
+  /// The filled record.
+  static TValidationInfo New(vcl::Integer AFieldCode, const vcl::String& ADescription, const vcl::String& ADisplayLabel,
+                             const vcl::String& ACLSID);
+  friend bool operator==(const TValidationInfo&, const TValidationInfo&) = default;
+};
+
+struct TValidationRec {
+  vcl::String fField;
+  TValidationKind fKind = vkObjectField;
+  TValidationInfo fInfo;
+  /// The records below an object or collection field.
+  qrl::CoreTypes::TVec<TValidationRec> fItems;
+
+  /// A field that failed: kind vkField, the info from the code, description, label and the packed
+  /// ACLSID (empty for the null GUID), no items.
+  static TValidationRec NewField(vcl::Integer AFieldCode, const vcl::String& AField, const vcl::String& ADescription,
+                                 const vcl::String& ADisplayLabel, const vcl::TGUID& ACLSID);
+  /// An object field with the records of the linked object.
+  static TValidationRec NewObjectField(const vcl::String& AField, const qrl::CoreTypes::TVec<TValidationRec>& AItems);
+  /// A collection field with the records of its rows.
+  static TValidationRec NewCollectionField(const vcl::String& AField,
+                                           const qrl::CoreTypes::TVec<TValidationRec>& AItems);
+};
+
+}  // namespace business

@@ -1,0 +1,229 @@
+// Roll parameters: building, copying, equality and hash.
+#include "business/BusinessValidations.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "vcl/Hash.h"
+
+namespace business {
+
+namespace {
+
+using TSwitch = vcl::IPtr<qrl::IRc<core::TQvBooleanParameter>>;
+
+TSwitch NewSwitch(bool AValue) {
+  auto* parameter = new core::TQvBooleanParameter(u"");
+  parameter->SetAsBoolean(AValue);
+  return qrl::TRc<core::TQvBooleanParameter>::New(parameter);
+}
+
+TQvBOFieldRollParamKind MonikerKind(const vcl::IPtr<IQvBusinessMoniker>& AMoniker,
+                                    const std::function<bool(IQvBusinessObject&)>& AChanged) {
+  if (!AMoniker || AMoniker->GetIsNull() || !AMoniker->GetBinded()) return pkUnrelated;
+  const vcl::IPtr<IQvBusinessObject> object = AMoniker->GetBusinessObject();
+  return object && AChanged(*object) ? pkRelated : pkUnrelated;
+}
+
+
+class TEC : public vcl::TInterfacedObject, public qrl::IEqualityComparer<TQvBOFieldRollParams> {
+  VCL_CLASS(TEC, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qrl::IEqualityComparer<TQvBOFieldRollParams>)
+ public:
+  vcl::Boolean Equals(const TQvBOFieldRollParams& Left, const TQvBOFieldRollParams& Right) override {
+    if (!Left.Params().IsSame(&Right.Params(), core::ckBasic)) return false;
+    if (Left.InternalDependsOn->GetCount() != Right.InternalDependsOn->GetCount()) return false;
+    for (vcl::Integer code : Left.InternalDependsOn->ToArray())
+      if (!Right.InternalDependsOn->Contains(code)) return false;
+    return Left.RelatedFilter->Get() == Right.RelatedFilter->Get() && Left.ExistFilter->Get() == Right.ExistFilter->Get();
+  }
+
+  vcl::Integer GetHashCode(const TQvBOFieldRollParams& Value) override {
+    vcl::THashBobJenkins hash;
+    Value.Params().UpdateHash(hash);
+    auto codes = Value.InternalDependsOn->ToArray();
+    std::sort(codes.begin(), codes.end());
+    for (vcl::Integer code : codes) {
+      const auto u = static_cast<uint32_t>(code);
+      const uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+                                static_cast<uint8_t>(u >> 24)};
+      hash.Update(bytes, sizeof bytes);
+    }
+    for (const TSwitch* s : {&Value.RelatedFilter, &Value.ExistFilter}) {
+      const auto identity = static_cast<uint8_t>(reinterpret_cast<uintptr_t>((*s)->Get()));
+      hash.Update(&identity, 1);
+    }
+    return hash.HashValue();
+  }
+};
+
+}  // namespace
+
+TQvBOFieldRollParams::TQvBOFieldRollParams()
+    : InternalParams(qrl::TRc<core::TQvParameters>::New(new core::TQvParameters(u""))),
+      InternalDependsOn(qrl::CFxHashSetFactory<vcl::Integer>::New(0)),
+      RelatedFilter(NewSwitch(false)),
+      ExistFilter(NewSwitch(false)) {}
+
+TQvBOFieldRollParams TQvBOFieldRollParams::Create(const TQvBOFieldRollParams& ASource) {
+  TQvBOFieldRollParams copy;
+  copy.InternalParams = qrl::TRc<core::TQvParameters>::New(ASource.Params().Clone());
+  for (vcl::Integer code : ASource.InternalDependsOn->ToArray()) copy.InternalDependsOn->Add(code);
+  copy.RelatedFilter = NewSwitch(ASource.RelatedFilter->Get()->AsBoolean());
+  copy.ExistFilter = NewSwitch(ASource.ExistFilter->Get()->AsBoolean());
+  return copy;
+}
+
+vcl::IPtr<qrl::IEqualityComparer<TQvBOFieldRollParams>> TQvBOFieldRollParams::EqualityComparer() {
+  return vcl::IPtr<qrl::IEqualityComparer<TQvBOFieldRollParams>>(vcl::New<TEC>());
+}
+
+void TQvBOFieldRollParams::SetRelatedFilter() { RelatedFilter->Get()->SetAsBoolean(true); }
+
+void TQvBOFieldRollParams::SetExistFilter() { ExistFilter->Get()->SetAsBoolean(true); }
+
+void TQvBOFieldRollParams::SetForeignInternalParams(core::TQvParameters* AInternalParams) {
+  InternalParams = qrl::TRc<core::TQvParameters>::New(AInternalParams, [](core::TQvParameters*) {});
+}
+
+void TQvBOFieldRollParams::ApplyKind(TQvBOFieldRollParamKind AKind) {
+  if (AKind == pkRelated) SetRelatedFilter();
+  if (AKind == pkRelated || AKind == pkUnrelated) SetExistFilter();
+}
+
+void TQvBOFieldRollParams::AddCodes(const std::vector<vcl::Integer>& ACodes) {
+  for (vcl::Integer code : ACodes) InternalDependsOn->Add(code);
+}
+
+core::TQvParameter* TQvBOFieldRollParams::Add(core::TQvDataType ADataType, const vcl::String& AParamName,
+                                              TQvBOFieldRollParamKind AKind) {
+  ApplyKind(AKind);
+  return Params().GetOrCreateParam(ADataType, AParamName);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, const vcl::String& AValue, TQvBOFieldRollParamKind AKind) {
+  Add(core::dtString, AParamName, AKind)->SetAsString(AValue);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, vcl::Integer AValue, TQvBOFieldRollParamKind AKind,
+                               core::TQvDataType AParamType) {
+  Add(AParamType, AParamName, AKind)->SetAsInteger(AValue);
+}
+
+void TQvBOFieldRollParams::AddDateTime(const vcl::String& AParamName, vcl::TDateTime AValue,
+                                       TQvBOFieldRollParamKind AKind) {
+  Add(core::dtDateTime, AParamName, AKind)->SetAsDateTime(AValue);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, double AValue, TQvBOFieldRollParamKind AKind) {
+  Add(core::dtFloat, AParamName, AKind)->SetAsFloat(AValue);
+}
+
+TQvBOFieldRollParamKind TQvBOFieldRollParams::KindOf(const vcl::IPtr<IQvBusinessMoniker>& AMoniker,
+                                                     const std::vector<vcl::String>& AFields) {
+  return MonikerKind(AMoniker, [&](IQvBusinessObject& o) { return o.IsFieldChange(AFields); });
+}
+
+TQvBOFieldRollParamKind TQvBOFieldRollParams::KindOf(const vcl::IPtr<IQvBusinessMoniker>& AMoniker,
+                                                     const std::vector<vcl::Integer>& AFields) {
+  return MonikerKind(AMoniker, [&](IQvBusinessObject& o) { return o.IsFieldChange(AFields); });
+}
+
+void TQvBOFieldRollParams::AddBoolean(const vcl::String& AParamName, bool AValue, TQvBOFieldRollParamKind AKind,
+                                      core::TQvDataType AParamType) {
+  Add(AParamType, AParamName, AKind)->SetAsBoolean(AValue);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, vcl::TObject* AValue, TQvBOFieldRollParamKind AKind) {
+  Add(core::dtObject, AParamName, AKind)->SetAsObject(AValue);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, const vcl::TGUID& AValue, TQvBOFieldRollParamKind AKind) {
+  Add(core::dtGuid, AParamName, AKind)->SetAsGuid(AValue);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, const vcl::String& AValue,
+                               const std::vector<vcl::Integer>& ADependsOn) {
+  AddCodes(ADependsOn);
+  Add(AParamName, AValue, pkUnrelated);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, vcl::TObject* AValue,
+                               const std::vector<vcl::Integer>& ADependsOn) {
+  AddCodes(ADependsOn);
+  Add(AParamName, AValue, pkUnrelated);
+}
+
+void TQvBOFieldRollParams::AddDateTime(const vcl::String& AParamName, vcl::TDateTime AValue,
+                                       const std::vector<vcl::Integer>& ADependsOn) {
+  AddCodes(ADependsOn);
+  AddDateTime(AParamName, AValue, pkUnrelated);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, vcl::Integer AValue,
+                               const std::vector<vcl::Integer>& ADependsOn) {
+  AddCodes(ADependsOn);
+  Add(AParamName, AValue, pkUnrelated, core::dtInteger);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, double AValue,
+                               const std::vector<vcl::Integer>& ADependsOn) {
+  AddCodes(ADependsOn);
+  Add(AParamName, AValue, pkUnrelated);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, const vcl::TGUID& AValue,
+                               const std::vector<vcl::Integer>& ADependsOn) {
+  AddCodes(ADependsOn);
+  Add(AParamName, AValue, pkUnrelated);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, const vcl::String& AValue,
+                               const vcl::IPtr<IQvBusinessMoniker>& ADependOn, const std::vector<vcl::Integer>& AFields) {
+  Add(AParamName, AValue, KindOf(ADependOn, AFields));
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, const vcl::String& AValue,
+                               const vcl::IPtr<IQvBusinessMoniker>& ADependOn, const std::vector<vcl::String>& AFields) {
+  Add(AParamName, AValue, KindOf(ADependOn, AFields));
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, vcl::Integer AValue,
+                               const vcl::IPtr<IQvBusinessMoniker>& ADependOn, const std::vector<vcl::String>& AFields) {
+  Add(AParamName, AValue, KindOf(ADependOn, AFields), core::dtInteger);
+}
+
+void TQvBOFieldRollParams::Add(const vcl::String& AParamName, vcl::TObject* AValue,
+                               const vcl::IPtr<IQvBusinessMoniker>& ADependOn, const std::vector<vcl::String>& AFields) {
+  Add(AParamName, AValue, KindOf(ADependOn, AFields));
+}
+
+void TQvBOFieldRollParams::Add(const TFill& AParams, TQvBOFieldRollParamKind AKind) {
+  ApplyKind(AKind);
+  AParams(*this);
+}
+
+void TQvBOFieldRollParams::Add(const TFill& AParams, const std::vector<vcl::Integer>& ADependsOn) {
+  AddCodes(ADependsOn);
+  AParams(*this);
+}
+
+void TQvBOFieldRollParams::Add(const TFill& AParams, const TKindFunc& AFuncKind) { Add(AParams, AFuncKind()); }
+
+void TQvBOFieldRollParams::Add(const TFill& AParams, const vcl::IPtr<IQvBusinessMoniker>& ADependOn,
+                               const std::vector<vcl::String>& AFields) {
+  Add(AParams, KindOf(ADependOn, AFields));
+}
+
+void TQvBOFieldRollParams::Add(const TFill& AParams, const vcl::IPtr<IQvBusinessMoniker>& ADependOn,
+                               const std::vector<vcl::Integer>& AFields) {
+  Add(AParams, KindOf(ADependOn, AFields));
+}
+
+TQvBOFieldRollParams QvBOFieldRollParams::New(core::TQvParameters* AInternalParams) {
+  TQvBOFieldRollParams params;
+  params.SetForeignInternalParams(AInternalParams);
+  return params;
+}
+
+}  // namespace business

@@ -1,0 +1,43 @@
+// The list of key descriptions.
+#include "business/KeyDescriptions.h"
+
+#include "vcl/Contnrs.h"
+#include "vcl/SysUtils.h"
+
+namespace business {
+
+vcl::Integer TQvKeyDescriptions::Add(const TQvBusinessKeyDescRecord& AItem) {
+  fItems.push_back(AItem);
+  return Count() - 1;
+}
+
+void TQvKeyDescriptions::Assign(const TQvKeyDescriptions* ASource) {
+  if (ASource == this) return;
+  fItems.clear();
+  if (ASource != nullptr) fItems = ASource->fItems;
+}
+
+void TQvKeyDescriptions::Assign(const vcl::IPtr<IQvKeysStructure>& ASource) {
+  fItems.clear();
+  if (!ASource) return;
+  for (vcl::Integer i = 0; i < ASource->GetCount(); ++i) fItems.push_back(*ASource->GetDesc(i));
+}
+
+TQvBusinessKeyDescRecord TQvKeyDescriptions::GetItem(vcl::Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) vcl::detail::ListIndexError(AIndex);
+  return fItems[static_cast<size_t>(AIndex)];
+}
+
+vcl::Integer TQvKeyDescriptions::IndexOfName(vcl::StringView AKeyName) const {
+  for (vcl::Integer i = 0; i < Count(); ++i)
+    if (vcl::AnsiSameText(fItems[static_cast<size_t>(i)].fName, AKeyName)) return i;
+  return -1;
+}
+
+vcl::Integer TQvKeyDescriptions::IndexOfExpression(vcl::StringView AKeyExpression) const {
+  for (vcl::Integer i = 0; i < Count(); ++i)
+    if (vcl::AnsiSameText(fItems[static_cast<size_t>(i)].fExpression, AKeyExpression)) return i;
+  return -1;
+}
+
+}  // namespace business

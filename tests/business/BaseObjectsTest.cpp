@@ -1,0 +1,202 @@
+// The hierarchical component (children, positions, copying, streaming order) and the component holder.
+#include "business/BaseObjects.h"
+
+#include <gtest/gtest.h>
+
+#include "core/QvError.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Utf.h"
+
+namespace {
+
+using namespace business;
+
+int gAlive = 0;
+
+class TNode : public TQvHierarchicalComponent {
+  VCL_CLASS(TNode, TQvHierarchicalComponent)
+ public:
+  TNode() { ++gAlive; }
+  ~TNode() override { --gAlive; }
+  vcl::String GetDisplayName() override { return Name(); }
+  std::vector<std::string> Log;
+  void ParentChanging(TQvHierarchicalComponent* ANewParent) override {
+    Log.push_back(ANewParent ? "changing to " + vcl::StringToUtf8(ANewParent->Name()) : "changing to none");
+  }
+  void ParentChanged() override { Log.push_back("changed"); }
+};
+
+class TLeaf : public TNode {
+  VCL_CLASS(TLeaf, TNode)
+};
+
+TNode* Node(const char16_t* AName) {
+  auto* n = new TNode();
+  n->SetName(AName);
+  return n;
+}
+
+int CodeOf(const std::function<void()>& AProc) {
+  try {
+    AProc();
+  } catch (const core::QvError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+std::vector<vcl::String> Names(const TQvHierarchicalComponent& AParent) {
+  std::vector<vcl::String> names;
+  AParent.GetChildren([&](vcl::TComponent* c) { names.push_back(c->Name()); });
+  return names;
+}
+
+TEST(HierarchicalComponent, ChildrenAndTheirErrors) {
+  const int before = gAlive;
+  TNode* root = Node(u"root");
+  EXPECT_EQ(root->IndexOf(root), -1);
+  EXPECT_EQ(CodeOf([&] { root->GetItem(0); }), 1753);
+  TNode* a = Node(u"a");
+  TNode* b = Node(u"b");
+  root->Add(a);
+  root->Insert(0, b);
+  EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"b", u"a"}));
+  EXPECT_EQ(a->Parent(), root);
+  EXPECT_EQ(a->GetParentComponent(), root);
+  EXPECT_TRUE(a->HasParent());
+  EXPECT_EQ(a->Log, (std::vector<std::string>{"changing to root", "changed"}));
+  EXPECT_EQ(CodeOf([&] { root->Add(a); }), 1754);
+  TNode* unplaced = Node(u"x");
+  EXPECT_THROW(root->Insert(5, unplaced), vcl::EListError);
+  EXPECT_EQ(CodeOf([&] { root->Delete(2); }), 1753);
+  EXPECT_EQ(CodeOf([&] { root->Delete(-1); }), 1753);
+  EXPECT_THROW(root->GetItem(2), vcl::EListError);
+  TNode* stranger = Node(u"s");
+  EXPECT_EQ(CodeOf([&] { root->Remove(stranger); }), 1755);
+
+  // A deleted child lives on as a root; freeing the parent does not free it.
+  root->Remove(a);
+  EXPECT_EQ(a->Parent(), nullptr);
+  EXPECT_EQ(a->ItemIndex(), -1);
+  root->Free();
+  EXPECT_EQ(gAlive, before + 3) << "a, the stranger and the unplaced x remain";
+  a->Free();
+  stranger->Free();
+  unplaced->Free();
+  EXPECT_EQ(gAlive, before);
+}
+
+TEST(HierarchicalComponent, ItemIndexIsClampedAndStreamingKeepsTheOrder) {
+  TNode* root = Node(u"root");
+  for (const char16_t* n : {u"a", u"b", u"c"}) root->Add(Node(n));
+  root->GetItem(2)->SetItemIndex(-5);
+  EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"c", u"a", u"b"}));
+  root->GetItem(0)->SetItemIndex(99);
+  EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"a", u"b", u"c"}));
+  root->SetChildOrder(root->GetItem(2), 1);
+  EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"a", u"c", u"b"}));
+  TNode* other = Node(u"other");
+  TQvHierarchicalComponent* moved = root->GetItem(0);
+  moved->SetParentComponent(other);
+  EXPECT_EQ(moved->Parent(), other);
+  EXPECT_EQ(root->Count(), 2);
+  moved->SetParentComponent(nullptr);
+  EXPECT_EQ(other->Count(), 0);
+  TNode* lone = Node(u"lone");
+  lone->SetItemIndex(3);  // no parent: nothing happens
+  EXPECT_EQ(lone->ItemIndex(), -1);
+  lone->Free();
+  const int before = gAlive;
+  root->Free();
+  EXPECT_EQ(gAlive, before - 3) << "the root and its two children";
+  other->Free();
+  moved->Free();
+}
+
+TEST(HierarchicalComponent, AssignCopiesEveryLevelWithTheSameClasses) {
+  TNode* source = Node(u"src");
+  TNode* mid = Node(u"mid");
+  source->Add(mid);
+  mid->Add(new TLeaf());
+  mid->Add(new TLeaf());
+  source->Add(Node(u"second"));
+  TNode* target = Node(u"target");
+  target->Add(Node(u"stale"));
+  target->Assign(source);
+  ASSERT_EQ(target->Count(), 2);
+  EXPECT_NE(target->GetItem(0), mid);
+  ASSERT_EQ(target->GetItem(0)->Count(), 2);
+  EXPECT_EQ(target->GetItem(0)->GetItem(1)->ClassName(), u"TLeaf");
+  EXPECT_EQ(target->GetItem(1)->ClassName(), u"TNode");
+  EXPECT_EQ(target->GetItem(0)->Owner(), nullptr);
+  vcl::TObject plain;
+  EXPECT_THROW(target->Assign(&plain), vcl::EConvertError);
+  source->Free();
+  target->Free();
+}
+
+// A control of the class library, as far as the holder needs one: a parent control.
+class TControl : public vcl::TComponent {
+  VCL_CLASS(TControl, vcl::TComponent)
+ public:
+  TControl* ParentControl = nullptr;
+  vcl::TComponent* GetParentComponent() const override { return ParentControl; }
+  bool HasParent() const override { return ParentControl != nullptr; }
+};
+class TEdit : public TControl {
+  VCL_CLASS(TEdit, TControl)
+};
+
+TEST(ComponentHolder, RemembersTheComponentAndHearsWhenItGoes) {
+  auto* holder = new TQvComponentHolder();
+  auto* edit = new TEdit();
+  edit->SetName(u"EditName");
+  std::vector<vcl::TComponent*> heard;
+  holder->OnFreeNotify = [&](vcl::TObject* sender, vcl::TComponent* c) {
+    EXPECT_EQ(sender, holder);
+    heard.push_back(c);
+  };
+  holder->SetComponent(edit);
+  EXPECT_EQ(holder->ComponentName(), u"EditName");
+  EXPECT_EQ(holder->ComponentClass(), TEdit::StaticClass());
+  edit->Free();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(holder->Component(), nullptr);
+  EXPECT_EQ(holder->ComponentName(), u"EditName") << "the name stays";
+  // A holder that goes first leaves no link behind.
+  auto* other = new TEdit();
+  holder->SetComponent(other);
+  holder->Free();
+  other->Free();
+}
+
+TEST(ComponentHolder, AControlWithoutANameGivesItsNearestNamedParent) {
+  TControl form, panel;
+  form.SetName(u"Form");
+  panel.ParentControl = &form;
+  TEdit edit;
+  edit.ParentControl = &panel;
+  TQvComponentHolder holder;
+  holder.SetComponent(&edit);
+  EXPECT_EQ(holder.ComponentName(), u"Form");
+  EXPECT_EQ(holder.ComponentClass(), TControl::StaticClass());
+  form.SetName(u"");
+  holder.SetComponent(nullptr);
+  EXPECT_EQ(holder.ComponentName(), u"");
+  EXPECT_EQ(holder.ComponentClass(), nullptr);
+  holder.SetComponent(&edit);
+  EXPECT_EQ(holder.ComponentName(), u"");
+  EXPECT_EQ(holder.ComponentClass(), TControl::StaticClass()) << "the topmost parent's class";
+  // Not a control: its own (empty) name.
+  TNode* node = Node(u"");
+  TNode* parent = Node(u"Named");
+  parent->Add(node);
+  holder.SetComponent(node);
+  EXPECT_EQ(holder.ComponentName(), u"");
+  EXPECT_EQ(holder.ComponentClass(), TNode::StaticClass());
+  holder.SetComponent(nullptr);
+  parent->Free();
+}
+
+}  // namespace

@@ -1,0 +1,434 @@
+// Business structures: field and key registration under the naming and typing rules, the views, the
+// clone services and filtered clones; the structure manager, also under concurrent use.
+#include "business/BusinessStructure.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "backend/BusinessModel.h"
+#include "core/QvError.h"
+#include "qrl/QRLFormatSettings.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/Classes.h"
+#include "vcl/Contnrs.h"
+
+namespace {
+
+using namespace business;
+
+TQvBusinessFieldDescRecord Field(const char16_t* AName, vcl::Integer ACode, core::TQvDataType AType = core::dtString,
+                                 TQvBusinessFieldKinds AKind = {}) {
+  TQvBusinessFieldDescRecord f;
+  f.Name = AName;
+  f.Code = ACode;
+  f.DataType = AType;
+  f.Kind = AKind;
+  return f;
+}
+
+TQvBusinessKeyDescRecord Key(const char16_t* AName, TQvBusinessKeyFlags AFlags = 0) {
+  TQvBusinessKeyDescRecord k;
+  k.SetName(AName);
+  k.Flags = AFlags;
+  return k;
+}
+
+template <class I>
+vcl::IPtr<I> View(const vcl::IPtr<TQvStructure>& AStructure) {
+  vcl::IPtr<I> view;
+  EXPECT_TRUE(vcl::Supports<I>(static_cast<IQvStructure*>(AStructure.get()), view));
+  return view;
+}
+
+int ErrorCodeOf(const std::function<void()>& AProc) {
+  try {
+    AProc();
+  } catch (const core::QvError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+class Structure : public ::testing::Test {
+ protected:
+  vcl::IPtr<TQvStructure> s = vcl::New<TQvManagerStructure>(u"CLASS");
+  // A kept clone holds its source: the manager breaks that cycle when it resets a structure.
+  ~Structure() override { static_cast<TQvManagerStructure*>(s.get())->ReleaseClonedStructures(); }
+};
+
+TEST_F(Structure, RegistrationRefusesNamesAndCodesTheRulesForbid) {
+  auto f = Field(u"U_Note", 10);
+  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&f); }), 1544);
+  f.Code = 800001;
+  s->RegisterField(&f);
+  EXPECT_EQ(s->GetExtraFldCount(), 1);
+  auto dup = Field(u"Other", 800001);
+  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&dup); }), 1526);
+  auto sameName = Field(u"u_note", 5);
+  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&sameName); }), 1545);
+  auto link = Field(u"Firm", 6, core::dtInteger, {fkObjectLink});
+  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&link); }), 1532);
+  EXPECT_EQ(s->GetCount(), 1) << "a refused field leaves the structure as it was";
+  try {
+    s->RegisterField(&sameName);
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.Message(), u"Duplicitní název položky Name=u_note");
+    EXPECT_EQ(e.Severity(), core::esFatal);
+  }
+  // A structure made outside the manager has no fixed-field naming rule.
+  vcl::IPtr<TQvStructure> fresh = vcl::New<TQvNewStructure>();
+  auto user = Field(u"X_Free", 10);
+  fresh->RegisterField(&user);
+  EXPECT_EQ(fresh->GetCount(), 1);
+}
+
+TEST_F(Structure, RegistrationCompletesTheRecordByType) {
+  struct Row {
+    TQvBusinessFieldDescRecord in;
+    core::TQvDataType type;
+    vcl::Integer size, width;
+    TQvFieldAlignment alignment;
+    const char16_t* validChars;
+  };
+  const vcl::Integer dateLength = static_cast<vcl::Integer>(qrl::QRLFormatSettings::New().ShortDateFormat.size());
+  const vcl::TGUID firm = vcl::GuidOf("{66666666-0000-0000-0000-000000000001}");
+  auto link = Field(u"Firm", 1, core::dtInteger, {fkObjectLink});
+  link.CLSID = firm;
+  auto amount = Field(u"Amount", 2, core::dtFloat);
+  amount.Size = 12;
+  amount.Precision = 2;
+  Row rows[] = {{link, core::dtString, 10, 10, faLeftJustify, u"."},
+                {amount, core::dtFloat, 12, 1, faRightJustify, u"[0-9+-.,]"},
+                {Field(u"Done", 3, core::dtBoolean), core::dtBoolean, 1, 1, faLeftJustify, u"."},
+                {Field(u"Date", 4, core::dtDate), core::dtDate, dateLength, dateLength, faLeftJustify, u"[0-9/.]"},
+                {Field(u"Memo", 5, core::dtMemo), core::dtMemo, 0, 0, faLeftJustify, u"[\\w\\W]"},
+                {Field(u"Count", 6, core::dtInteger), core::dtInteger, 1, 1, faRightJustify, u"[0-9+-]"},
+                {Field(u"Name", 7, core::dtString), core::dtString, -1, 1, faLeftJustify, u"."}};
+  for (Row& row : rows) {
+    s->RegisterField(&row.in);
+    PQvBusinessFieldDescRecord d = nullptr;
+    ASSERT_TRUE(s->FindDescByName(row.in.Name, d));
+    EXPECT_EQ(d->DataType, row.type) << vcl::UTF8Encode(row.in.Name);
+    EXPECT_EQ(d->Size, row.size) << vcl::UTF8Encode(row.in.Name);
+    EXPECT_EQ(d->DisplayWidth, row.width) << vcl::UTF8Encode(row.in.Name);
+    EXPECT_EQ(d->Alignment, row.alignment) << vcl::UTF8Encode(row.in.Name);
+    EXPECT_EQ(d->ValidChars, row.validChars) << vcl::UTF8Encode(row.in.Name);
+    EXPECT_NE(d->DisplayFormat(), u"<Default>");
+  }
+  PQvBusinessFieldDescRecord d = nullptr;
+  ASSERT_TRUE(s->FindDescByName(u"FIRM", d));
+  EXPECT_EQ(d->CLSID, firm);
+  ASSERT_TRUE(s->FindDescByName(u"amount", d));
+  EXPECT_EQ(d->DisplayFormat(), NumberDisplayFormat(12, 2));
+  // A non-link field loses a class given by mistake.
+  auto stray = Field(u"Stray", 20);
+  stray.CLSID = firm;
+  s->RegisterField(&stray);
+  ASSERT_TRUE(s->FindDescByName(u"Stray", d));
+  EXPECT_EQ(d->CLSID, vcl::TGUID{});
+}
+
+TEST_F(Structure, FieldViewsFindByNameCodeAndPosition) {
+  for (auto f : {Field(u"A", 1), Field(u"B", 2, core::dtString, {fkHistory}), Field(u"C", 800005)}) s->RegisterField(&f);
+  auto bo = View<IQvBOFieldsStructure>(s);
+  vcl::Integer code = 0;
+  EXPECT_TRUE(bo->FindCode(u"b", code));
+  EXPECT_EQ(code, 2);
+  EXPECT_FALSE(bo->FindCode(u"none", code));
+  PQvBusinessFieldDescRecord d = nullptr;
+  EXPECT_TRUE(bo->FindDesc(800005, d));
+  EXPECT_EQ(d->Name, u"C");
+  EXPECT_TRUE(bo->HasField(1));
+  EXPECT_FALSE(bo->HasField(3));
+  EXPECT_TRUE(bo->GetHasHistoryField());
+  EXPECT_EQ(bo->GetDesc(2)->Name, u"C");
+  EXPECT_THROW(bo->GetDesc(3), vcl::EListError);
+  vcl::TStringList names;
+  names.Add(u"old");
+  bo->FillNames(&names, true);
+  EXPECT_EQ(names.Count(), 4);
+  bo->FillNames(&names, false);
+  EXPECT_EQ(names.Count(), 3);
+  EXPECT_EQ(bo->CreateArray().size(), 3u);
+  EXPECT_EQ(bo->GetClsid(), u"CLASS");
+
+  // Unregistering keeps the order and the indexes right; an unknown code does nothing.
+  s->UnregisterField(2);
+  s->UnregisterField(99);
+  EXPECT_EQ(bo->GetCount(), 2);
+  EXPECT_TRUE(bo->FindCode(u"C", code));
+  EXPECT_EQ(bo->GetDesc(1)->Name, u"C");
+  s->UnregisterField(800005);
+  EXPECT_EQ(bo->GetExtraFldCount(), 0);
+}
+
+TEST_F(Structure, KeysFollowTheirOwnRules) {
+  auto keys = View<IQvKeysStructure>(s);
+  EXPECT_FALSE(keys->IsEmpty()) << "the keys view answers false without keys";
+  EXPECT_TRUE(s->IsEmpty());
+  auto id = Key(u"ID");
+  s->RegisterKey(&id);
+  EXPECT_TRUE(keys->IsEmpty());
+  EXPECT_FALSE(s->IsEmpty());
+  auto again = Key(u"id");
+  try {
+    s->RegisterKey(&again);
+    ADD_FAILURE();
+  } catch (const core::QvHiddenError& e) {
+    EXPECT_EQ(e.ErrorCode(), 1525);
+  }
+  EXPECT_FALSE(s->TryRegisterKey(&again));
+  auto bad = Key(u"1-bad");
+  EXPECT_THROW(s->RegisterKey(&bad), EQvInvalidKeyName);
+  auto noSql = Key(u"Name with spaces", KeyFlag(kfNoSQLFragment));
+  s->RegisterKey(&noSql);
+  auto noSqlWithSql = Key(u"Other", KeyFlag(kfNoSQLFragment));
+  noSqlWithSql.fSQL = u"A.X";
+  EXPECT_THROW(s->RegisterKey(&noSqlWithSql), EQvInvalidKeyStructure);
+  noSqlWithSql.fSQL.clear();
+  noSqlWithSql.Map = 1;
+  EXPECT_THROW(s->RegisterKey(&noSqlWithSql), EQvInvalidKeyStructure);
+  EXPECT_EQ(keys->GetCount(), 2);
+  vcl::Integer index = -1;
+  EXPECT_TRUE(keys->IndexOfName(u"NAME WITH SPACES", index));
+  EXPECT_EQ(index, 1);
+  PQvBusinessKeyDescRecord k = nullptr;
+  EXPECT_TRUE(keys->FindDesc(u"Id", k));
+  EXPECT_EQ(k->fName, u"ID");
+  EXPECT_THROW(keys->Clone(), vcl::EAssertionFailed);
+  EXPECT_THROW(keys->GetDesc(2), vcl::EListError);
+  s->UnregisterKey(u"id");
+  EXPECT_TRUE(keys->IndexOfName(u"Name with spaces", index));
+  EXPECT_EQ(index, 0);
+  // The keys view counts with its structure.
+  const int32_t before = s->RefCount();
+  {
+    auto again2 = View<IQvKeysStructure>(s);
+    EXPECT_EQ(s->RefCount(), before + 1);
+  }
+  EXPECT_EQ(s->RefCount(), before);
+}
+
+TEST_F(Structure, CloneServicesGiveUpUniqueCodes) {
+  vcl::IPtr<TQvStructure> source = vcl::New<TQvNewStructure>();
+  for (auto f : {Field(u"A", 1), Field(u"B", 2)}) source->RegisterField(&f);
+  auto id = Key(u"ID");
+  source->RegisterKey(&id);
+  auto a = Field(u"A", 1);
+  s->RegisterField(&a);
+  auto dup = Field(u"A2", 1);
+  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&dup); }), 1526);
+
+  auto services = View<IQvFieldsStructureCloneServices>(s);
+  EXPECT_TRUE(services->AddField(View<IQvFieldsStructure>(source), u"a", u"A_Copy"));
+  EXPECT_FALSE(services->AddField(View<IQvFieldsStructure>(source), u"none", u""));
+  s->RegisterField(&dup);  // codes are no longer unique
+  EXPECT_FALSE(s->GetHasUniqueCodes());
+  EXPECT_FALSE(s->GetCloned()) << "the manager's structure never counts as cloned";
+  vcl::IPtr<TQvStructure> plain = vcl::New<TQvNewStructure>();
+  EXPECT_FALSE(plain->GetCloned());
+  View<IQvFieldsStructureCloneServices>(plain)->AddFields(View<IQvFieldsStructure>(source));
+  EXPECT_TRUE(plain->GetCloned());
+  EXPECT_EQ(plain->GetCount(), 2);
+  PQvBusinessFieldDescRecord d = nullptr;
+  EXPECT_FALSE(s->FindDesc(1, d)) << "no lookup by code once codes are not unique";
+  EXPECT_FALSE(s->HasField(1));
+  EXPECT_EQ(s->GetCount(), 3);
+  EXPECT_EQ(ErrorCodeOf([&] { services->AddFieldDesc(source->GetDesc(1), u"a"); }), 1545);
+  services->AddFieldArray(source->CreateArray() = {Field(u"Z", 9)});
+  EXPECT_EQ(s->GetCount(), 4);
+
+  auto keyServices = View<IQvKeysStructureCloneServices>(s);
+  keyServices->AddKeys(View<IQvKeysStructure>(source));
+  EXPECT_THROW(keyServices->AddKeys(View<IQvKeysStructure>(source)), vcl::EListError);
+  EXPECT_FALSE(keyServices->AddKey(View<IQvKeysStructure>(source), u"none"));
+  auto odd = Key(u"not for SQL");
+  keyServices->AddKeyDesc(&odd);  // the name rule does not apply to copies
+  EXPECT_EQ(View<IQvKeysStructure>(s)->GetCount(), 2);
+
+  s->Clear();
+  EXPECT_TRUE(s->IsEmpty());
+  EXPECT_TRUE(s->GetHasUniqueCodes());
+  EXPECT_FALSE(s->GetCloned());
+}
+
+TEST_F(Structure, ClonesFilterByKindsAndCodes) {
+  for (auto f : {Field(u"A", 1, core::dtString, {fkPersistent}), Field(u"B", 5, core::dtString, {fkPersistent, fkHistory}),
+                 Field(u"C", 9, core::dtString, {fkHistory}), Field(u"D", 800001)})
+    s->RegisterField(&f);
+  struct Row {
+    TQvStructureCloneRecord filter;
+    std::vector<vcl::String> names;
+  };
+  auto filter = [](TQvBusinessFieldKinds in, TQvBusinessFieldKinds out, vcl::Integer from, vcl::Integer to) {
+    TQvStructureCloneRecord r;
+    r.IncludedKinds = in;
+    r.ExcludedKinds = out;
+    r.FldCodes.FromCode = from;
+    r.FldCodes.ToCode = to;
+    return r;
+  };
+  Row rows[] = {{filter({}, {}, 0, 0), {u"A", u"B", u"C", u"D"}},
+                {filter({fkPersistent}, {}, 0, 0), {u"A", u"B"}},
+                {filter({fkPersistent, fkHistory}, {}, 0, 0), {u"B"}},
+                {filter({}, {fkPersistent, fkHistory}, 0, 0), {u"A", u"C", u"D"}},
+                {filter({}, {}, 5, 800001), {u"B", u"C"}},
+                {filter({}, {}, 5, 0), {}}};
+  for (const Row& row : rows) {
+    vcl::IPtr<IQvFieldsStructure> clone = s->Clone(&row.filter);
+    std::vector<vcl::String> names;
+    for (vcl::Integer i = 0; i < clone->GetCount(); ++i) names.push_back(clone->GetDesc(i)->Name);
+    EXPECT_EQ(names, row.names);
+    EXPECT_FALSE(clone->GetCloned() == false);
+    EXPECT_EQ(clone->GetClsid(), u"CLASS");
+  }
+  // The clone shares the records and keeps the source alive.
+  vcl::IPtr<IQvFieldsStructure> all = s->Clone(nullptr);
+  EXPECT_EQ(all->GetDesc(0), s->GetDesc(0));
+}
+
+// The 32-bit hash the clone cache was once keyed by: each byte of the four filter values, rotated.
+int32_t LossyHash(const TQvStructureCloneRecord& AFilter) {
+  uint32_t h = 0;
+  for (uint32_t v : {AFilter.IncludedKinds.Bits(), AFilter.ExcludedKinds.Bits(),
+                     static_cast<uint32_t>(AFilter.FldCodes.FromCode), static_cast<uint32_t>(AFilter.FldCodes.ToCode)})
+    for (int b = 0; b < 4; ++b) h = ((h << 2) | (h >> 30)) ^ ((v >> (8 * b)) & 0xFF);
+  return static_cast<int32_t>(h);
+}
+
+TEST_F(Structure, TheManagersStructureCachesOneCloneForEachFilterEvenWhenTheirHashesCollide) {
+  for (auto f : {Field(u"Low", 100), Field(u"High", 70000)}) s->RegisterField(&f);
+  TQvStructureCloneRecord small, large;
+  small.FldCodes.ToCode = 0x00010000;  // codes below 65536
+  large.FldCodes.ToCode = 0x04000000;  // codes below 67108864
+  ASSERT_EQ(LossyHash(small), LossyHash(large)) << "the two filters collide in the lossy hash";
+  vcl::IPtr<IQvFieldsStructure> a = s->Clone(&small);
+  vcl::IPtr<IQvFieldsStructure> b = s->Clone(&large);
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_EQ(a->GetCount(), 1);
+  EXPECT_EQ(b->GetCount(), 2);
+  // Equal filters give the very same clone.
+  TQvStructureCloneRecord smallAgain = small;
+  EXPECT_EQ(s->Clone(&smallAgain).get(), a.get());
+  auto* managed = static_cast<TQvManagerStructure*>(s.get());
+  EXPECT_EQ(managed->ClonedCount(), 2u);
+  managed->ReleaseClonedStructures();
+  EXPECT_EQ(managed->ClonedCount(), 0u);
+  EXPECT_NE(s->Clone(&small).get(), a.get());
+  // A structure outside the manager makes a new clone every time.
+  vcl::IPtr<TQvStructure> plain = vcl::New<TQvNewStructure>();
+  EXPECT_NE(plain->Clone(&small).get(), plain->Clone(&small).get());
+}
+
+// ---- the manager ----
+
+const vcl::TGUID kA = vcl::GuidOf("{77777777-0000-0000-0000-000000000001}");
+const vcl::TGUID kB = vcl::GuidOf("{77777777-0000-0000-0000-000000000002}");
+
+template <class I>
+vcl::IPtr<I> Get(IQvStructureManager& AManager, const vcl::TGUID& AClsid) {
+  void* p = nullptr;
+  AManager.GetStructure(AClsid, I::IID, &p);
+  return vcl::IPtr<I>::Adopt(static_cast<I*>(p));
+}
+
+TEST(StructureManager, KeepsOneStructurePerClass) {
+  vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
+  void* p = nullptr;
+  EXPECT_FALSE(manager->FindStructure(kA, IQvStructure::IID, &p));
+  auto a1 = Get<IQvStructure>(*manager, kA);
+  auto a2 = Get<IQvStructure>(*manager, kA);
+  auto b = Get<IQvStructure>(*manager, kB);
+  EXPECT_EQ(a1.get(), a2.get());
+  EXPECT_NE(a1.get(), b.get());
+  EXPECT_EQ(a1->GetClsid(), qrl::QRLGuid::Pack(kA));
+  EXPECT_TRUE(manager->FindStructure(qrl::QRLGuid::Pack(kA), IQvStructure::IID, &p));
+  vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
+  // Found but without the view asked for: true, and no object.
+  EXPECT_TRUE(manager->FindStructure(kA, IQvStructureManager::IID, &p));
+  EXPECT_EQ(p, nullptr);
+
+  manager->NewStructure(IQvStructure::IID, &p);
+  auto n1 = vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
+  manager->NewStructure(IQvStructure::IID, &p);
+  auto n2 = vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
+  EXPECT_NE(n1.get(), n2.get());
+  manager->NullStructure(IQvStructure::IID, &p);
+  auto null1 = vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
+  manager->NullStructure(IQvStructure::IID, &p);
+  auto null2 = vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
+  EXPECT_EQ(null1.get(), null2.get());
+  EXPECT_EQ(null1->GetClsid(), qrl::QRLGuid::NullPacked());
+  EXPECT_THROW(manager->NewStructure(IQvStructureManager::IID, &p), vcl::EAssertionFailed);
+}
+
+TEST(StructureManager, ResetEmptiesAndRemoveForgets) {
+  vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
+  auto def = Get<IQvStructureDefinition>(*manager, kA);
+  auto f = Field(u"A", 1);
+  def->RegisterField(&f);
+  auto k = Key(u"ID");
+  def->RegisterKey(&k);
+  auto fields = Get<IQvFieldsStructure>(*manager, kA);
+  EXPECT_EQ(fields->GetCount(), 1);
+  vcl::IPtr<IQvFieldsStructure> clone = fields->Clone(nullptr);
+  manager->ResetStructure(kA);
+  EXPECT_TRUE(fields->IsEmpty());
+  EXPECT_EQ(Get<IQvFieldsStructure>(*manager, kA).get(), fields.get()) << "the emptied structure stays kept";
+  manager->ResetStructure(kB);  // nothing kept: nothing happens
+  manager->RemoveStructure(kA);
+  void* p = nullptr;
+  EXPECT_FALSE(manager->FindStructure(kA, IQvStructure::IID, &p));
+  EXPECT_NE(Get<IQvFieldsStructure>(*manager, kA).get(), fields.get());
+}
+
+TEST(StructureManager, ConcurrentCallersOfOneClassShareOneStructure) {
+  vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
+  constexpr int kThreads = 8;
+  constexpr int kClasses = 16;
+  std::vector<std::vector<IQvStructure*>> seen(kThreads, std::vector<IQvStructure*>(kClasses));
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int round = 0; round < 50; ++round)
+        for (int c = 0; c < kClasses; ++c) {
+          vcl::TGUID clsid = kA;
+          clsid.D4[7] = static_cast<uint8_t>(c);
+          auto s = Get<IQvStructure>(*manager, clsid);
+          if (round == 0) seen[static_cast<size_t>(t)][static_cast<size_t>(c)] = s.get();
+          void* p = nullptr;
+          if (manager->FindStructure(clsid, IQvStructure::IID, &p)) vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
+          if (c == 0 && round % 10 == 0) {
+            manager->NullStructure(IQvStructure::IID, &p);
+            vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
+          }
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int c = 0; c < kClasses; ++c) {
+    std::set<IQvStructure*> distinct;
+    for (int t = 0; t < kThreads; ++t) distinct.insert(seen[static_cast<size_t>(t)][static_cast<size_t>(c)]);
+    EXPECT_EQ(distinct.size(), 1u) << "class " << c;
+  }
+}
+
+TEST(StructureManager, TheUnitRegistersTheManagerForTheAccessEntry) {
+  InitializeBusinessStructureUnit();
+  vcl::IPtr<backend::IQvStructureManager> seen;
+  backend::StructureManager::Read([&](const vcl::IPtr<backend::IQvStructureManager>& m) { seen = m; });
+  ASSERT_NE(seen, nullptr);
+  EXPECT_NE(Get<IQvBOFieldsStructure>(*seen, kA), nullptr);
+  seen = nullptr;
+  FinalizeBusinessStructureUnit();
+  bool called = false;
+  backend::StructureManager::Read([&](const vcl::IPtr<backend::IQvStructureManager>&) { called = true; });
+  EXPECT_FALSE(called);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Object spaces: the persist class of a business class through its template object, the access entry
+// of the structure manager, and the identifiers the host implements.
+#include "business/ObjectSpaces.h"
+
+#include <gtest/gtest.h>
+
+#include "business/BusinessDoubles.h"
+#include "vcl/Exceptions.h"
+
+namespace {
+
+using namespace business;
+using business::test::TBusinessObjectDouble;
+using business::test::TObjectSpaceDouble;
+
+const vcl::TGUID kInvoice = vcl::GuidOf("{33333333-0000-0000-0000-000000000001}");
+const vcl::TGUID kBare = vcl::GuidOf("{33333333-0000-0000-0000-000000000002}");
+const vcl::TGUID kInvoicePersist = vcl::GuidOf("{44444444-0000-0000-0000-000000000001}");
+
+class TPersistentDummy : public TBusinessObjectDouble, public backend::IQvPersistenceInfo {
+  VCL_CLASS(TPersistentDummy, TBusinessObjectDouble)
+  VCL_INTERFACES(TBusinessObjectDouble, backend::IQvPersistenceInfo)
+ public:
+  vcl::TGUID GetPersistClassId() override { return kInvoicePersist; }
+};
+
+TEST(PersistClassId, ComesFromTheTemplateObjectsPersistenceInformation) {
+  auto space = vcl::New<TObjectSpaceDouble>();
+  space->Dummies[kInvoice] = vcl::New<TPersistentDummy>();
+  space->Dummies[kBare] = vcl::New<TBusinessObjectDouble>();
+  const vcl::IPtr<IQvObjectSpace> os(space);
+  EXPECT_EQ(GetPersistClassId(os, kInvoice), kInvoicePersist);
+  EXPECT_THROW(GetPersistClassId(os, kBare), vcl::EIntfCastError);
+  // The host's error for a class it does not know passes through.
+  EXPECT_THROW(GetPersistClassId(os, vcl::GuidOf("{33333333-0000-0000-0000-0000000000FF}")), vcl::Exception);
+  EXPECT_THROW(GetPersistClassId(nullptr, kInvoice), vcl::EAssertionFailed);
+}
+
+TEST(StructureManagerEntry, ReadNeedsAManagerAndWriteIsAlwaysCalled) {
+  backend::StructureManager::Register(nullptr);
+  bool read = false, written = false;
+  backend::StructureManager::Read([&](const vcl::IPtr<backend::IQvStructureManager>&) { read = true; });
+  backend::StructureManager::Write([&](const vcl::IPtr<backend::IQvStructureManager>& m) {
+    written = true;
+    EXPECT_EQ(m, nullptr);
+  });
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(written);
+}
+
+TEST(ObjectSpaceInterfaces, KeepTheirIdentifiers) {
+  EXPECT_EQ(IQvObjectSpace::IID, vcl::GuidOf("{72FC3660-AC39-11D1-950D-0000E8D78F59}"));
+  EXPECT_EQ(IQvObjectSpaceCommonServices::IID, vcl::GuidOf("{4ADA26E0-ACF9-11D1-950D-0000E8D78F59}"));
+  EXPECT_EQ(IQvObjectSpaceCache::IID, vcl::GuidOf("{BF5BE72B-D1BD-457F-A598-DF4A2945EFA5}"));
+  EXPECT_EQ(IQvPersistAction::IID, vcl::GuidOf("{2F913B67-1B7B-409B-9EF4-3FC2812D4827}"));
+  EXPECT_EQ(IQvRunEnvironment::IID, vcl::GuidOf("{42202821-B4E1-11D1-BFD4-0020AFF92537}"));
+  EXPECT_EQ(IQvWindowEvents::IID, vcl::GuidOf("{071B2D20-CB41-11D2-A712-006008A9D450}"));
+  EXPECT_EQ(IQvQorvaScriptingACe::IID, vcl::GuidOf("{661979DB-C38D-4348-A617-59DD28D3327B}"));
+  EXPECT_EQ(IQvWaitWinObject::IID, vcl::GuidOf("{F85E099A-A9B0-4E7F-A4EF-3BF3B8F1B302}"));
+  EXPECT_EQ(IQvQorvaEnvACe::IID, vcl::GuidOf("{E13ABA32-1328-4AFA-B21D-438AD054C0A5}"));
+  // The object space double answers for both of its identifiers and loads what it holds.
+  auto space = vcl::New<TObjectSpaceDouble>();
+  auto object = vcl::New<TBusinessObjectDouble>();
+  space->Objects[{kInvoice, u"1000000001"}] = object;
+  vcl::IPtr<IQvObjectSpace> os(space);
+  EXPECT_TRUE(vcl::Supports<IQvObjectSpaceCommonServices>(os));
+  EXPECT_EQ(os->Load(kInvoice, u"1000000001", true, sbocEnable).get(), static_cast<IQvBusinessObject*>(object.get()));
+  EXPECT_EQ(os->Load(kInvoice, u"2000000001", false, sbocEnable), nullptr);
+  ASSERT_EQ(space->Loads.size(), 2u);
+  EXPECT_TRUE(space->Loads[0].Test);
+}
+
+}  // namespace
+
+namespace {
+
+using business::test::TPersistActionDouble;
+
+/// The host's class object of a persistence class: hands out one action, noting what was asked.
+class TPersistClassDouble : public vcl::TInterfacedObject, public IQvPersistClassObject {
+  VCL_CLASS(TPersistClassDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvPersistClassObject)
+ public:
+  vcl::IPtr<TPersistActionDouble> Action = vcl::New<TPersistActionDouble>();
+  std::vector<std::pair<vcl::Integer, bool>> Asked;
+  vcl::IPtr<vcl::IInterface> GetPersistAction(vcl::Integer AAction, bool AFlag) override {
+    Asked.emplace_back(AAction, AFlag);
+    return vcl::IPtr<IQvPersistAction>(Action);
+  }
+};
+
+/// An object space with the host's persistence service.
+class TPersistingSpace : public TObjectSpaceDouble, public IQvPersistenceService {
+  VCL_CLASS(TPersistingSpace, TObjectSpaceDouble)
+  VCL_INTERFACES(TObjectSpaceDouble, IQvPersistenceService)
+ public:
+  vcl::IPtr<TPersistClassDouble> Class = vcl::New<TPersistClassDouble>();
+  std::vector<vcl::TGUID> Asked;
+  vcl::IPtr<IQvPersistClassObject> GetPersistClassObject(const vcl::TGUID& APersistClsid) override {
+    Asked.push_back(APersistClsid);
+    return vcl::IPtr<IQvPersistClassObject>(Class);
+  }
+};
+
+TEST(ObjectVersion, RunsTheVersionActionOfTheDynamicSQLClass) {
+  auto space = vcl::New<TPersistingSpace>();
+  auto row = std::make_shared<backend::TQvInputRowBuffer>();
+  row->NewIntData(u"Version", 7);
+  space->Class->Action->Rows.push_back(row);
+  vcl::Integer version = -1;
+  ASSERT_TRUE(CFxDynammicSqlClass::GetObjectVersion(vcl::IPtr<IQvObjectSpace>(space), u"Invoices", u"1000000001", version));
+  EXPECT_EQ(version, 7);
+  ASSERT_EQ(space->Asked.size(), 1u);
+  EXPECT_EQ(space->Asked[0], vcl::GuidOf("{C5819FA0-EE61-11D1-950D-0000E8D78F59}"));
+  ASSERT_EQ(space->Class->Asked.size(), 1u);
+  EXPECT_EQ(space->Class->Asked[0], (std::pair<vcl::Integer, bool>{13, true}));
+  backend::TQvInputRowBuffer& input = space->Class->Action->Input;
+  EXPECT_EQ(input.GetDataAsString(u"@{TableName}"), u"Invoices");
+  EXPECT_EQ(input.GetDataAsString(u"ID"), u"1000000001");
+  EXPECT_EQ(space->Class->Action->Executions, std::vector<bool>{true});
+}
+
+TEST(ObjectVersion, WithoutARowIsFalseAndLeavesTheVersion) {
+  auto space = vcl::New<TPersistingSpace>();
+  vcl::Integer version = 42;
+  EXPECT_FALSE(CFxDynammicSqlClass::GetObjectVersion(vcl::IPtr<IQvObjectSpace>(space), u"Invoices", u"X", version));
+  EXPECT_EQ(version, 42);
+  // An object space without the persistence service is a cast error.
+  EXPECT_THROW(CFxDynammicSqlClass::GetObjectVersion(vcl::IPtr<IQvObjectSpace>(vcl::New<TObjectSpaceDouble>()),
+                                                     u"Invoices", u"X", version),
+               vcl::EIntfCastError);
+}
+
+}  // namespace
