@@ -204,6 +204,7 @@ TDataSet::~TDataSet() {
     } catch (...) {  // a destructor never raises; the buffers are gone either way
     }
   }
+  if (FDataSetField) FDataSetField->FNestedDataSet = nullptr;
   while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
   std::vector<TField*> fields(FFields.begin(), FFields.end());
   FFields.Clear();
@@ -431,6 +432,10 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
   if (!ControlsDisabled() && FState != dsBlockRead) {
     // By index: a handler may take a source away meanwhile.
     for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(AEvent, AInfo);
+    if (AEvent == deDataSetScroll || AEvent == deDataSetChange)
+      for (Integer i = 0; i < FFields.Count(); ++i)
+        if (auto* f = dynamic_cast<TDataSetField*>(FFields.Fields(i)); f && f->FNestedDataSet && f->FNestedDataSet->Active())
+          f->FNestedDataSet->DataEvent(deParentScroll, 0);
   } else if ((AEvent == deUpdateState && FState == dsInactive) || AEvent == deLayoutChange) {
     FEnableEvent = deLayoutChange;
   }
@@ -902,6 +907,18 @@ void TDataSet::GetDetailDataSets(std::vector<TDataSet*>& AList) const {
       if (auto* d = dynamic_cast<TDetailDataLink*>(l))
         if (TDataSet* ds = d->DetailDataSet(); ds && std::find(AList.begin(), AList.end(), ds) == AList.end())
           AList.push_back(ds);
+}
+
+void TDataSet::SetDataSetField(TDataSetField* AField) {
+  if (AField == FDataSetField) return;
+  CheckInactive();
+  if (AField) {
+    if (AField->DataSet() == this) DatabaseError(u"Circular references are not permitted", this);
+    if (AField->FNestedDataSet) DatabaseError(u"Field '" + AField->DisplayName() + u"' shows another dataset", this);
+  }
+  if (FDataSetField) FDataSetField->FNestedDataSet = nullptr;
+  FDataSetField = AField;
+  if (AField) AField->FNestedDataSet = this;
 }
 
 void TDataSet::GetFieldList(std::vector<TField*>& AList, const String& AFieldNames) const {

@@ -328,6 +328,11 @@ class TDataSet : public TComponent {
   /// True when ADataSource shows this dataset, directly or through the masters of the datasets it
   /// shows.
   bool IsLinkedTo(TDataSource* ADataSource) const;
+  /// The dataset field whose value this dataset is (a nested dataset); nullptr for none.
+  TDataSetField* DataSetField() const noexcept { return FDataSetField; }
+  /// Ties this dataset to AField (null: unties it) as its nested dataset; only while closed. A field
+  /// of this dataset itself, or one with another nested dataset, raises EDatabaseError.
+  void SetDataSetField(TDataSetField* AField);
   /// The master data source this dataset follows (a detail dataset's master link); none here.
   virtual TDataSource* GetDataSource() const { return nullptr; }
   /// GetDataSource.
@@ -382,7 +387,9 @@ class TDataSet : public TComponent {
   /// Tells the dataset that a blob stream was closed.
   virtual void CloseBlob(TField* /*AField*/) {}
 
-  /// Passes AEvent to the data sources (unless controls are disabled) after acting on it itself.
+  /// Passes AEvent to the data sources (unless controls are disabled) after acting on it itself; a
+  /// move to another record (deDataSetScroll, deDataSetChange) also sends deParentScroll to the open
+  /// nested datasets of its dataset fields.
   virtual void DataEvent(TDataEvent AEvent, NativeInt AInfo);
 
   // ---- events (copied by name through the reflection registry)
@@ -558,6 +565,7 @@ class TDataSet : public TComponent {
   friend class TField;
   friend class TDataSource;
   friend class TDataLink;
+  friend class TDataSetField;
 
   void DoInsertAppend(bool AAppend);
   void DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AAppend);
@@ -594,6 +602,7 @@ class TDataSet : public TComponent {
   TRecordBuffer FFilterBuffer = nullptr;
   TRecordBuffer FScanBuffer = nullptr;
   TRecordBuffer FKeyBuffer = nullptr;
+  TDataSetField* FDataSetField = nullptr;
   // The key values as they were when the key entry started (Cancel restores them): per field, the
   // field and its native value (empty: none).
   std::vector<std::pair<TField*, TValueBuffer>> FSavedKey;

@@ -1,5 +1,6 @@
-// Master and detail: a detail dataset follows the record of its master through a TMasterDataLink,
-// posts its pending edit before the master moves, and the master lists it among its details.
+// Datasets that follow others: a detail dataset follows the record of its master through a
+// TMasterDataLink, posts its pending edit before the master moves, and the master lists it among its
+// details; a nested dataset is tied to a dataset field and hears each move of the field's dataset.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -180,6 +181,61 @@ TEST_F(MasterDetail, AMissingMasterFieldRaisesAndLeavesNoFields) {
   Lines.MasterLink.SetFieldNames(u"Id");
   EXPECT_EQ(Lines.MasterLink.Fields().size(), 1u);
   EXPECT_EQ(Lines.Lines(), "ac");
+}
+
+/// A nested dataset that records the parent moves it hears.
+class TNested : public TDataSet {
+ public:
+  int ParentScrolls = 0;
+  TNested() { FieldDefs().Add(u"X", vcl::ftInteger); }
+  ~TNested() override { Close(); }
+  void DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) override {
+    if (AEvent == vcl::deParentScroll) ++ParentScrolls;
+    TDataSet::DataEvent(AEvent, AInfo);
+  }
+};
+
+TEST(NestedDataSet, IsTiedToItsFieldAndHearsTheParentMove) {
+  TDataSet parent;
+  parent.FieldDefs().Add(u"Id", vcl::ftInteger);
+  parent.FieldDefs().Add(u"Items", vcl::ftDataSet);
+  parent.Open();
+  parent.AppendRecord({1});
+  parent.AppendRecord({2});
+  auto* items = dynamic_cast<vcl::TDataSetField*>(&parent.FieldByName(u"Items"));
+  ASSERT_NE(items, nullptr);
+  EXPECT_TRUE(items->IsNull());
+  EXPECT_EQ(items->DisplayText(), u"(DATASET)");
+
+  TNested nested;
+  nested.SetDataSetField(items);
+  EXPECT_EQ(items->NestedDataSet(), &nested);
+  EXPECT_EQ(nested.DataSetField(), items);
+  parent.First();
+  EXPECT_EQ(nested.ParentScrolls, 0);  // a closed nested dataset hears nothing
+  nested.Open();
+  parent.Next();
+  parent.Next();  // finds the end: the window is told once more
+  parent.Next();  // past the end already: nothing moves, nothing is told
+  parent.First();
+  EXPECT_EQ(nested.ParentScrolls, 3);
+
+  // One nested dataset per field, never a field of its own, and only while closed.
+  TNested other;
+  EXPECT_THROW(other.SetDataSetField(items), vcl::EDatabaseError);
+  EXPECT_THROW(nested.SetDataSetField(nullptr), vcl::EDatabaseError);
+  nested.Close();
+  TNested self;
+  auto* own = new vcl::TDataSetField(&self);  // a field of its own, owned and freed by the dataset
+  own->SetFieldName(u"Own");
+  own->SetDataSet(&self);
+  EXPECT_THROW(self.SetDataSetField(own), vcl::EDatabaseError);
+  EXPECT_EQ(own->NestedDataSet(), nullptr);
+
+  // Closing the parent frees its default fields: the nested dataset is untied.
+  parent.Close();
+  EXPECT_EQ(nested.DataSetField(), nullptr);
+  nested.SetDataSetField(nullptr);
 }
 
 }  // namespace
