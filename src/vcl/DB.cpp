@@ -1096,7 +1096,12 @@ void TDataSet::Cancel() {
     {
       const TDataSetState old = SetTempState(dsSetKey);
       TScopeExit restore([this, old] { RestoreState(old); });
-      for (auto& [f, v] : FSavedKey) SetFieldData(f, v.empty() ? nullptr : v.data());
+      // Only what was changed is written back: a source that takes no key values is never asked to.
+      for (auto& [f, v] : FSavedKey) {
+        TValueBuffer now;
+        if (!GetFieldData(f, now)) now.clear();
+        if (now != v) SetFieldData(f, v);
+      }
     }
     SetState(dsBrowse);
     DataEvent(deDataSetChange, 0);

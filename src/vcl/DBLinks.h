@@ -8,7 +8,8 @@
 //   TMyGridLink link;      link.SetBufferCount(20);  link.SetDataSource(&src);
 //   ds.Next();             // link.DataSetScrolled(1) once the active record leaves its window
 //
-// TFieldDataLink follows one field of the dataset for a single-value control.
+// TFieldDataLink follows one field of the dataset for a single-value control; TMasterDataLink lets a
+// detail dataset follow the record of its master.
 #pragma once
 
 #include <vector>

@@ -103,6 +103,23 @@ TEST_F(KeySearch, GotoKeyWithoutKeyValuesRaises) {
   EXPECT_THROW(Data.SetKey(), vcl::EDatabaseError);
 }
 
+TEST(KeySearchOfADescendant, ASourceWithoutKeyValuesCanStillLeaveTheKeyEntry) {
+  // The vector dataset takes no writes in dsSetKey: entering and leaving a key must not need any.
+  dbtest::TVectorDataSet data(dbtest::FiveRows());
+  data.Open();
+  data.Next();
+  data.SetKey();
+  EXPECT_TRUE(data.FieldByName(u"Name").IsNull());
+  EXPECT_THROW(data.FieldByName(u"Name").SetAsString(u"C"), vcl::EDatabaseError);
+  data.Cancel();
+  EXPECT_EQ(data.State(), vcl::dsBrowse);
+  EXPECT_EQ(data.FieldByName(u"Name").AsString(), u"B");
+  data.EditKey();
+  data.Post();
+  EXPECT_THROW(data.GotoKey(), vcl::EDatabaseError);
+  EXPECT_EQ(data.RecNo(), 2);
+}
+
 struct TNearestCase {
   int Key;
   const char16_t* Second;  // a second key on S, or nullptr
