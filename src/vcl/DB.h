@@ -377,7 +377,9 @@ class TDataSet : public TComponent {
   /// Stores the native value of AField (null: no value) into the record being edited and fires
   /// deFieldChange.
   virtual void SetFieldData(TField* AField, const void* ABuffer);
-  /// GetFieldData into a value buffer, sized to the field's DataSize first when smaller.
+  /// GetFieldData into a value buffer, sized to the field's DataSize first when smaller. (A
+  /// descendant that overrides only one form of GetFieldData, SetFieldData, GetBookmarkData or
+  /// SetBookmarkData names the other with a using-declaration to call it on its own type.)
   virtual bool GetFieldData(const TField* AField, TValueBuffer& ABuffer);
   /// SetFieldData from a value buffer: empty stores no value; one shorter than the field's DataSize
   /// raises EDatabaseError.
