@@ -204,6 +204,7 @@ TDataSet::~TDataSet() {
     } catch (...) {  // a destructor never raises; the buffers are gone either way
     }
   }
+  if (FDataSetField) FDataSetField->FNestedDataSet = nullptr;
   while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
   std::vector<TField*> fields(FFields.begin(), FFields.end());
   FFields.Clear();
@@ -320,6 +321,9 @@ void TDataSet::DoInternalOpen() {
   FInternalOpenComplete = true;
   FCalcBuffer = AllocRecordBuffer();
   FScanBuffer = AllocRecordBuffer();
+  FKeyBuffer = AllocRecordBuffer();
+  InternalInitRecord(FKeyBuffer);
+  ClearCalcFields(FKeyBuffer);
   ClearBuffers();
   UpdateBufferCount();
   FBOF = true;
@@ -344,8 +348,11 @@ void TDataSet::CloseCursor() {
   SetBufListSize(0);
   if (FCalcBuffer) FreeRecordBuffer(FCalcBuffer);
   if (FScanBuffer) FreeRecordBuffer(FScanBuffer);
+  if (FKeyBuffer) FreeRecordBuffer(FKeyBuffer);
   FCalcBuffer = nullptr;
   FScanBuffer = nullptr;
+  FKeyBuffer = nullptr;
+  FSavedKey.clear();
   ClearBuffers();
   InternalClose();  // also after a failed open: what it made is undone
 }
@@ -425,6 +432,10 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
   if (!ControlsDisabled() && FState != dsBlockRead) {
     // By index: a handler may take a source away meanwhile.
     for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(AEvent, AInfo);
+    if (AEvent == deDataSetScroll || AEvent == deDataSetChange)
+      for (Integer i = 0; i < FFields.Count(); ++i)
+        if (auto* f = dynamic_cast<TDataSetField*>(FFields.Fields(i)); f && f->FNestedDataSet && f->FNestedDataSet->Active())
+          f->FNestedDataSet->DataEvent(deParentScroll, 0);
   } else if ((AEvent == deUpdateState && FState == dsInactive) || AEvent == deLayoutChange) {
     FEnableEvent = deLayoutChange;
   }
@@ -632,6 +643,7 @@ TRecordBuffer TDataSet::GetActiveRecBuf() const {
     case dsEdit: case dsInsert: case dsNewValue: case dsOldValue: case dsCurValue: return ActiveBuffer();
     case dsCalcFields: case dsInternalCalc: return FCalcBuffer;
     case dsFilter: return FFilterBuffer;
+    case dsSetKey: return FKeyBuffer;
     default: return nullptr;
   }
 }
@@ -769,7 +781,7 @@ void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
   DoAfterScroll();
 }
 
-Integer TDataSet::FindRecordByKeys(const std::vector<TField*>& AKeys, const Variant& AValues, TLocateOptions AOptions) {
+Integer TDataSet::FindRecordWhere(const std::function<bool()>& AMatch) {
   // Reads the records through the protocol into the scan buffer, leaving the window alone.
   CursorPosChanged();
   InternalFirst();
@@ -784,8 +796,7 @@ Integer TDataSet::FindRecordByKeys(const std::vector<TField*>& AKeys, const Vari
         RestoreState(old);
         FFilterBuffer = oldFilter;
       });
-      for (size_t k = 0; k < AKeys.size() && match; ++k)
-        match = MatchValue(AKeys[k]->AsVariant(), KeyAt(AValues, k, AKeys.size()), AOptions);
+      match = AMatch();
     }
     if (match) return index;
     ++index;
@@ -794,17 +805,125 @@ Integer TDataSet::FindRecordByKeys(const std::vector<TField*>& AKeys, const Vari
   return -1;
 }
 
-bool TDataSet::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
-  CheckBrowseMode();
-  const std::vector<TField*> keys = FieldsByNames(AKeyFields);
-  if (FindRecordByKeys(keys, AKeyValues, AOptions) < 0) return false;
+Integer TDataSet::FindRecordByKeys(const std::vector<TField*>& AKeys, const Variant& AValues, TLocateOptions AOptions) {
+  return FindRecordWhere([&] {
+    for (size_t k = 0; k < AKeys.size(); ++k)
+      if (!MatchValue(AKeys[k]->AsVariant(), KeyAt(AValues, k, AKeys.size()), AOptions)) return false;
+    return true;
+  });
+}
+
+void TDataSet::GotoScanRecord() {
   TBookmark b(static_cast<size_t>(FBookmarkSize));
   GetBookmarkData(FScanBuffer, b.data());
   DoBeforeScroll();
   InternalGotoBookmark(b.data());
   Resync(rmExact | rmCenter);
   DoAfterScroll();
+}
+
+bool TDataSet::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
+  CheckBrowseMode();
+  const std::vector<TField*> keys = FieldsByNames(AKeyFields);
+  if (FindRecordByKeys(keys, AKeyValues, AOptions) < 0) return false;
+  GotoScanRecord();
   return true;
+}
+
+// ---- searching by key
+
+void TDataSet::BeginKeyEntry(bool AClear) {
+  CheckBrowseMode();
+  if (AClear) {
+    InternalInitRecord(FKeyBuffer);
+    ClearCalcFields(FKeyBuffer);
+  }
+  // Remember the key as it stands: Cancel puts it back.
+  FSavedKey.clear();
+  const TDataSetState old = SetTempState(dsSetKey);
+  {
+    TScopeExit restore([this, old] { RestoreState(old); });
+    for (TField* f : FFields) {
+      if (f->FieldNo() <= 0 || f->IsBlob()) continue;
+      TValueBuffer v;
+      if (!GetFieldData(f, v)) v.clear();
+      FSavedKey.emplace_back(f, std::move(v));
+    }
+  }
+  SetState(dsSetKey);
+  DataEvent(deDataSetChange, 0);
+}
+
+void TDataSet::SetKey() { BeginKeyEntry(true); }
+
+void TDataSet::EditKey() { BeginKeyEntry(false); }
+
+void TDataSet::KeyValues(std::vector<TField*>& AFields, std::vector<Variant>& AValues) {
+  const TDataSetState old = SetTempState(dsSetKey);
+  TScopeExit restore([this, old] { RestoreState(old); });
+  for (TField* f : FFields) {
+    if (f->FieldNo() <= 0 || f->IsBlob() || f->IsNull()) continue;
+    AFields.push_back(f);
+    AValues.push_back(f->AsVariant());
+  }
+}
+
+bool TDataSet::GotoKey() {
+  CheckBrowseMode();
+  std::vector<TField*> fields;
+  std::vector<Variant> values;
+  KeyValues(fields, values);
+  if (fields.empty()) DatabaseError(u"No key values given", this);
+  const Variant key = values.size() == 1 ? values[0] : VarArrayOf(values);
+  if (FindRecordByKeys(fields, key, 0) < 0) return false;
+  GotoScanRecord();
+  return true;
+}
+
+void TDataSet::GotoNearest() {
+  CheckBrowseMode();
+  std::vector<TField*> fields;
+  std::vector<Variant> values;
+  KeyValues(fields, values);
+  if (fields.empty()) DatabaseError(u"No key values given", this);
+  const Integer found = FindRecordWhere([&] {
+    // The record's values against the key, field by field: the first difference decides.
+    for (size_t k = 0; k < fields.size(); ++k) {
+      const Variant v = fields[k]->AsVariant();
+      if (VarIsNull(v)) return false;  // no value sorts first
+      const TVariantRelationship r = VarCompareValue(v, values[k]);
+      if (r == vrGreaterThan) return true;
+      if (r != vrEqual) return false;
+    }
+    return true;
+  });
+  if (found >= 0) GotoScanRecord();
+  else Last();
+}
+
+void TDataSet::GetDetailDataSets(std::vector<TDataSet*>& AList) const {
+  for (TDataSource* s : FDataSources)
+    for (TDataLink* l : s->FDataLinks)
+      if (auto* d = dynamic_cast<TDetailDataLink*>(l))
+        if (TDataSet* ds = d->DetailDataSet(); ds && std::find(AList.begin(), AList.end(), ds) == AList.end())
+          AList.push_back(ds);
+}
+
+void TDataSet::SetDataSetField(TDataSetField* AField) {
+  if (AField == FDataSetField) return;
+  CheckInactive();
+  if (AField) {
+    if (AField->DataSet() == this) DatabaseError(u"Circular references are not permitted", this);
+    if (AField->FNestedDataSet) DatabaseError(u"Field '" + AField->DisplayName() + u"' shows another dataset", this);
+  }
+  if (FDataSetField) FDataSetField->FNestedDataSet = nullptr;
+  FDataSetField = AField;
+  if (AField) AField->FNestedDataSet = this;
+}
+
+void TDataSet::GetFieldList(std::vector<TField*>& AList, const String& AFieldNames) const {
+  AList.clear();
+  AList = FieldsByNames(AFieldNames);
 }
 
 Variant TDataSet::Lookup(const String& AKeyFields, const Variant& AKeyValues, const String& AResultFields) {
@@ -954,6 +1073,13 @@ void TDataSet::CheckRequiredFields() {
 
 void TDataSet::Post() {
   UpdateRecord();
+  if (FState == dsSetKey) {
+    // The key entered stays for GotoKey and GotoNearest.
+    DataEvent(deCheckBrowseMode, 0);
+    SetState(dsBrowse);
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
   if (FState != dsEdit && FState != dsInsert) return;
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
@@ -965,6 +1091,22 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+  if (FState == dsSetKey) {
+    // The key goes back to what it was when the entry started.
+    {
+      const TDataSetState old = SetTempState(dsSetKey);
+      TScopeExit restore([this, old] { RestoreState(old); });
+      // Only what was changed is written back: a source that takes no key values is never asked to.
+      for (auto& [f, v] : FSavedKey) {
+        TValueBuffer now;
+        if (!GetFieldData(f, now)) now.clear();
+        if (now != v) SetFieldData(f, v);
+      }
+    }
+    SetState(dsBrowse);
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
   if (FState != dsEdit && FState != dsInsert) return;
   DataEvent(deCheckBrowseMode, 0);
   DoBeforeCancel();
@@ -1302,6 +1444,32 @@ void TDataSet::SetFieldData(TField* AField, const void* ABuffer) {
   else std::memset(p + 1, 0, size);
   if (FState != dsCalcFields && FState != dsFilter && FState != dsNewValue)
     DataEvent(deFieldChange, reinterpret_cast<NativeInt>(AField));
+}
+
+bool TDataSet::GetFieldData(const TField* AField, TValueBuffer& ABuffer) {
+  const size_t size = static_cast<size_t>(std::max<Integer>(AField->DataSize(), 0));
+  if (ABuffer.size() < size) ABuffer.resize(size);
+  return GetFieldData(AField, static_cast<void*>(ABuffer.data()));
+}
+
+void TDataSet::SetFieldData(TField* AField, const TValueBuffer& ABuffer) {
+  if (ABuffer.empty()) {
+    SetFieldData(AField, static_cast<const void*>(nullptr));
+    return;
+  }
+  if (ABuffer.size() < static_cast<size_t>(AField->DataSize()))
+    DatabaseError(u"Value of field '" + AField->DisplayName() + u"' is too short", this);
+  SetFieldData(AField, static_cast<const void*>(ABuffer.data()));
+}
+
+void TDataSet::GetBookmarkData(TRecordBuffer ABuffer, TBookmark& AData) {
+  AData.assign(static_cast<size_t>(FBookmarkSize), 0);
+  if (!AData.empty()) GetBookmarkData(ABuffer, static_cast<void*>(AData.data()));
+}
+
+void TDataSet::SetBookmarkData(TRecordBuffer ABuffer, const TBookmark& AData) {
+  if (AData.size() != static_cast<size_t>(FBookmarkSize)) DatabaseError(u"Invalid bookmark", this);
+  if (!AData.empty()) SetBookmarkData(ABuffer, static_cast<const void*>(AData.data()));
 }
 
 namespace {

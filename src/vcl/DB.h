@@ -17,6 +17,7 @@
 // Errors raise EDatabaseError. Not thread-safe: a dataset belongs to the thread of its controls.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,12 +59,17 @@ using TResyncMode = unsigned;
 enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = unsigned;
 
+/// How the active record stands against what is stored (UpdateStatus).
+enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+
 /// What an error handler decides: raise the error, abort silently, or run the operation again.
 enum TDataAction { daFail, daAbort, daRetry };
 
 using TRecordBuffer = Byte*;
 /// A bookmark: BookmarkSize bytes identifying a record; empty for none.
 using TBookmark = TBytes;
+/// A field's native value as bytes (DataSize of them); empty for no value.
+using TValueBuffer = TBytes;
 
 using TDataSetNotifyEvent = TMethod<void(TDataSet* DataSet)>;
 using TFilterRecordEvent = TMethod<void(TDataSet* DataSet, bool& Accept)>;
@@ -258,6 +264,25 @@ class TDataSet : public TComponent {
   void SetFieldValues(const String& AFieldNames, const Variant& AValue);
   /// True when the records are numbered (RecNo and SetRecNo are meaningful).
   virtual bool IsSequenced() { return true; }
+  /// How the active record stands against the stored one: usInserted for a pending new record,
+  /// usUnmodified otherwise (a source that caches updates says more).
+  virtual TUpdateStatus UpdateStatus() const { return FState == dsInsert ? usInserted : usUnmodified; }
+
+  // ---- searching by key
+
+  /// Starts entering key values (state dsSetKey) with an empty key; posts or cancels a pending edit
+  /// first. The fields then read and write the key buffer; Post keeps the key, Cancel drops it.
+  void SetKey();
+  /// As SetKey, keeping the key values entered before.
+  void EditKey();
+  /// Ends a key entry (Post) and moves to the first record whose fields equal every key value given
+  /// (BeforeScroll, AfterScroll); false, and no move, when none does. No key value raises
+  /// EDatabaseError "No key values given".
+  bool GotoKey();
+  /// Ends a key entry and moves to the first record whose values of the keyed fields are not
+  /// smaller than the key (the records taken as sorted by those fields), or to the last when
+  /// every record is smaller.
+  void GotoNearest();
 
   // ---- editing
 
@@ -303,8 +328,21 @@ class TDataSet : public TComponent {
   /// True when ADataSource shows this dataset, directly or through the masters of the datasets it
   /// shows.
   bool IsLinkedTo(TDataSource* ADataSource) const;
-  /// The master data source this dataset follows; none here.
+  /// The dataset field whose value this dataset is (a nested dataset); nullptr for none.
+  TDataSetField* DataSetField() const noexcept { return FDataSetField; }
+  /// Ties this dataset to AField (null: unties it) as its nested dataset; only while closed. A field
+  /// of this dataset itself, or one with another nested dataset, raises EDatabaseError.
+  void SetDataSetField(TDataSetField* AField);
+  /// The master data source this dataset follows (a detail dataset's master link); none here.
   virtual TDataSource* GetDataSource() const { return nullptr; }
+  /// GetDataSource.
+  TDataSource* DataSource() const { return GetDataSource(); }
+  /// The datasets that follow this one as their master (through a TDetailDataLink of one of its
+  /// data sources), each once, in the order of the sources and links.
+  virtual void GetDetailDataSets(std::vector<TDataSet*>& AList) const;
+  /// The fields named in AFieldNames (separated by ";") in AList; EDatabaseError "Field '<name>' not
+  /// found" for a missing one (AList is left empty then).
+  void GetFieldList(std::vector<TField*>& AList, const String& AFieldNames) const;
 
   // ---- the record-buffer window
 
@@ -339,12 +377,21 @@ class TDataSet : public TComponent {
   /// Stores the native value of AField (null: no value) into the record being edited and fires
   /// deFieldChange.
   virtual void SetFieldData(TField* AField, const void* ABuffer);
+  /// GetFieldData into a value buffer, sized to the field's DataSize first when smaller. (A
+  /// descendant that overrides only one form of GetFieldData, SetFieldData, GetBookmarkData or
+  /// SetBookmarkData names the other with a using-declaration to call it on its own type.)
+  virtual bool GetFieldData(const TField* AField, TValueBuffer& ABuffer);
+  /// SetFieldData from a value buffer: empty stores no value; one shorter than the field's DataSize
+  /// raises EDatabaseError.
+  virtual void SetFieldData(TField* AField, const TValueBuffer& ABuffer);
   /// A stream over a blob field's value in the current record. Writing needs an edit state.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* AField, TBlobStreamMode AMode);
   /// Tells the dataset that a blob stream was closed.
   virtual void CloseBlob(TField* /*AField*/) {}
 
-  /// Passes AEvent to the data sources (unless controls are disabled) after acting on it itself.
+  /// Passes AEvent to the data sources (unless controls are disabled) after acting on it itself; a
+  /// move to another record (deDataSetScroll, deDataSetChange) also sends deParentScroll to the open
+  /// nested datasets of its dataset fields.
   virtual void DataEvent(TDataEvent AEvent, NativeInt AInfo);
 
   // ---- events (copied by name through the reflection registry)
@@ -372,6 +419,11 @@ class TDataSet : public TComponent {
   virtual void GetBookmarkData(TRecordBuffer ABuffer, void* AData);
   /// Stores a bookmark in ABuffer (a new record keeps the bookmark of the record it goes before).
   virtual void SetBookmarkData(TRecordBuffer ABuffer, const void* AData);
+  /// The bookmark of ABuffer's record into AData (sized to BookmarkSize) through the pointer form.
+  virtual void GetBookmarkData(TRecordBuffer ABuffer, TBookmark& AData);
+  /// Stores AData through the pointer form; a bookmark of another size than BookmarkSize raises
+  /// EDatabaseError.
+  virtual void SetBookmarkData(TRecordBuffer ABuffer, const TBookmark& AData);
   /// Where ABuffer's record stands: a stored record, before the first, after the last, or new.
   virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer ABuffer);
   /// Stores the flag in ABuffer.
@@ -515,6 +567,7 @@ class TDataSet : public TComponent {
   friend class TField;
   friend class TDataSource;
   friend class TDataLink;
+  friend class TDataSetField;
 
   void DoInsertAppend(bool AAppend);
   void DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AAppend);
@@ -526,6 +579,14 @@ class TDataSet : public TComponent {
   /// Reads the records from the first through GetRecord into the scan buffer until one matches the
   /// keys; its index, or -1 when none does. The window is left alone; the cursor is not.
   Integer FindRecordByKeys(const std::vector<TField*>& AKeys, const Variant& AValues, TLocateOptions AOptions);
+  /// As FindRecordByKeys with AMatch deciding (it reads the fields of the scan buffer).
+  Integer FindRecordWhere(const std::function<bool()>& AMatch);
+  /// Moves to the record in the scan buffer (BeforeScroll, a centred exact Resync, AfterScroll).
+  void GotoScanRecord();
+  /// Enters dsSetKey; AClear empties the key buffer first.
+  void BeginKeyEntry(bool AClear);
+  /// The non-blob data fields that have a value in the key buffer, and their values.
+  void KeyValues(std::vector<TField*>& AFields, std::vector<Variant>& AValues);
   void FillFromStore(TRecordBuffer ABuffer, Integer AIndex);
   // In-memory record list helpers.
   Byte* StoreTail(TRecordBuffer ABuffer) const;
@@ -542,6 +603,11 @@ class TDataSet : public TComponent {
   TRecordBuffer FCalcBuffer = nullptr;
   TRecordBuffer FFilterBuffer = nullptr;
   TRecordBuffer FScanBuffer = nullptr;
+  TRecordBuffer FKeyBuffer = nullptr;
+  TDataSetField* FDataSetField = nullptr;
+  // The key values as they were when the key entry started (Cancel restores them): per field, the
+  // field and its native value (empty: none).
+  std::vector<std::pair<TField*, TValueBuffer>> FSavedKey;
   Integer FCalcFieldsSize = 0;
   Integer FBlobFieldCount = 0;
   Integer FBookmarkSize = 0;

@@ -762,6 +762,16 @@ void TWideMemoField::SetAsStringValue(const String& AValue) {
 
 // ---- field classes by type
 
+// ---- TDataSetField
+
+TDataSetField::TDataSetField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDataSet); }
+
+TDataSetField::~TDataSetField() {
+  if (FNestedDataSet) FNestedDataSet->FDataSetField = nullptr;
+}
+
+void TDataSetField::GetText(String& AText, bool /*ADisplayText*/) const { AText = u"(DATASET)"; }
+
 TField* CreateFieldOfType(TFieldType AType, TComponent* AOwner) {
   TField* f = nullptr;
   switch (AType) {
@@ -786,6 +796,7 @@ TField* CreateFieldOfType(TFieldType AType, TComponent* AOwner) {
     case ftGraphic: f = new TGraphicField(AOwner); break;
     case ftMemo: case ftFmtMemo: case ftOraClob: f = new TMemoField(AOwner); break;
     case ftWideMemo: f = new TWideMemoField(AOwner); break;
+    case ftDataSet: f = new TDataSetField(AOwner); break;
     default: return nullptr;
   }
   f->SetDataType(AType);

@@ -590,6 +590,27 @@ class TGraphicField : public TBlobField {
   explicit TGraphicField(TComponent* AOwner = nullptr);
 };
 
+/// ftDataSet: a field whose value is a dataset of its own (NestedDataSet), shown by a control of
+/// its own. The nested dataset ties itself to the field (TDataSet::SetDataSetField) and hears each
+/// move of the field's dataset as deParentScroll. The record holds no value of it: it reads null;
+/// the display text is "(DATASET)".
+class TDataSetField : public TField {
+  VCL_CLASS(TDataSetField, TField)
+ public:
+  explicit TDataSetField(TComponent* AOwner = nullptr);
+  /// Unties the nested dataset.
+  ~TDataSetField() override;
+  /// The dataset the field shows; nullptr while none is tied to it.
+  TDataSet* NestedDataSet() const noexcept { return FNestedDataSet; }
+
+ protected:
+  void GetText(String& AText, bool ADisplayText) const override;
+
+ private:
+  friend class TDataSet;
+  TDataSet* FNestedDataSet = nullptr;
+};
+
 /// A new field object of the class that serves AType, or nullptr for a type without field class.
 TField* CreateFieldOfType(TFieldType AType, TComponent* AOwner);
 

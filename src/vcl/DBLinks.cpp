@@ -94,6 +94,32 @@ void TDataSource::RemoveDataLink(TDataLink* ALink) {
   if (FDataSet) FDataSet->UpdateBufferCount();
 }
 
+// ---- TMasterDataLink
+
+void TMasterDataLink::SetFieldNames(const String& AValue) {
+  if (FFieldNames == AValue) return;
+  FFieldNames = AValue;
+  ActiveChanged();
+}
+
+void TMasterDataLink::ActiveChanged() {
+  FFields.clear();
+  if (Active() && !FFieldNames.empty()) DataSet()->GetFieldList(FFields, FFieldNames);
+  if (!FDetailDataSet || !FDetailDataSet->Active() || FDetailDataSet->Destroying()) return;
+  if (Active() && !FFields.empty()) DoMasterChange();
+  else DoMasterDisable();
+}
+
+void TMasterDataLink::CheckBrowseMode() {
+  if (FDetailDataSet && FDetailDataSet->Active()) FDetailDataSet->CheckBrowseMode();
+}
+
+void TMasterDataLink::RecordChanged(TField* AField) {
+  if (DataSource()->State() == dsSetKey || !FDetailDataSet || !FDetailDataSet->Active() || FFields.empty()) return;
+  if (AField && std::find(FFields.begin(), FFields.end(), AField) == FFields.end()) return;
+  DoMasterChange();
+}
+
 // ---- TDataLink
 
 TDataLink::~TDataLink() {

@@ -8,7 +8,8 @@
 //   TMyGridLink link;      link.SetBufferCount(20);  link.SetDataSource(&src);
 //   ds.Next();             // link.DataSetScrolled(1) once the active record leaves its window
 //
-// TFieldDataLink follows one field of the dataset for a single-value control.
+// TFieldDataLink follows one field of the dataset for a single-value control; TMasterDataLink lets a
+// detail dataset follow the record of its master.
 #pragma once
 
 #include <vector>
@@ -167,6 +168,70 @@ class TDataLink : public TObject {
   bool FEditing = false;
   bool FReadOnly = false;
   bool FUpdating = false;
+};
+
+/// A link through which a dataset follows another one (its master): DetailDataSet names the
+/// follower, so that the master can list its details (TDataSet::GetDetailDataSets).
+class TDetailDataLink : public TDataLink {
+  VCL_CLASS(TDetailDataLink, TDataLink)
+ public:
+  TDetailDataLink() = default;
+  /// The dataset that follows the link's dataset; none here.
+  TDataSet* DetailDataSet() const { return GetDetailDataSet(); }
+
+ protected:
+  virtual TDataSet* GetDetailDataSet() const { return nullptr; }
+};
+
+using TMasterLinkEvent = TMethod<void(TObject* Sender)>;
+
+/// The master link of a detail dataset: it follows the master fields (FieldNames, separated by
+/// ";") of the master dataset and tells the detail when they may have changed (OnMasterChange) or
+/// no longer give values (OnMasterDisable). Before the master leaves a record, a pending edit of
+/// the detail is posted or cancelled (its CheckBrowseMode).
+///
+///   TMyDetail::TMyDetail() : FMasterLink(this) { FMasterLink.OnMasterChange = {this, &TMyDetail::MasterMoved}; }
+///   TDataSource* TMyDetail::GetDataSource() const { return FMasterLink.DataSource(); }
+class TMasterDataLink : public TDetailDataLink {
+  VCL_CLASS(TMasterDataLink, TDetailDataLink)
+ public:
+  /// A link for the detail ADataSet (not owned; it owns the link).
+  explicit TMasterDataLink(TDataSet* ADataSet) : FDetailDataSet(ADataSet) {}
+
+  /// The names of the master fields, separated by ";".
+  const String& FieldNames() const noexcept { return FFieldNames; }
+  /// Sets the names; a change looks the fields up again (as ActiveChanged does).
+  void SetFieldNames(const String& AValue);
+  /// The master fields while the link is active; empty otherwise.
+  const std::vector<TField*>& Fields() const noexcept { return FFields; }
+
+  /// Runs when the master moved to another record or a master field changed (not while the
+  /// master enters a key), and when the link becomes active with master fields.
+  TMasterLinkEvent OnMasterChange;
+  /// Runs when the link goes inactive, or is active without master fields, while the detail is open.
+  TMasterLinkEvent OnMasterDisable;
+
+ protected:
+  /// Looks the master fields up (a missing one raises EDatabaseError, leaving none), then, when
+  /// the detail is open, DoMasterChange when there are fields, else DoMasterDisable.
+  void ActiveChanged() override;
+  /// The detail's CheckBrowseMode when it is open.
+  void CheckBrowseMode() override;
+  TDataSet* GetDetailDataSet() const override { return FDetailDataSet; }
+  /// As ActiveChanged: the master's fields may be others now.
+  void LayoutChanged() override { ActiveChanged(); }
+  /// DoMasterChange when the detail is open, the master is not entering a key and AField is a
+  /// master field (or nullptr, the whole record).
+  void RecordChanged(TField* AField) override;
+  /// Runs OnMasterChange.
+  virtual void DoMasterChange() { if (OnMasterChange) OnMasterChange(this); }
+  /// Runs OnMasterDisable.
+  virtual void DoMasterDisable() { if (OnMasterDisable) OnMasterDisable(this); }
+
+ private:
+  TDataSet* FDetailDataSet;
+  String FFieldNames;
+  std::vector<TField*> FFields;
 };
 
 /// A link to one field (FieldName) of the dataset, for a control that shows one value.
