@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpcre2-dev libsqlite3-dev libexpat1-dev libssl-dev libicu-dev
   libxml2-utils python3 pkg-config gdb
+  firebird3.0-server-core firebird3.0-server firebird-dev firebird3.0-utils
 )
 
 missing=()
