@@ -181,7 +181,7 @@ TEST_F(FbSQLCommandTest, EngineErrorsCarryItsCodeAndTextAndUndoTheWrite) {
       {"syntax", u"INSERT INTO T VALUS (1)", isc_dsql_error},
       {"unknown table", u"INSERT INTO NOWHERE (ID) VALUES (:ID)", isc_dsql_error},
       {"duplicate key", u"INSERT INTO T (ID, VER) VALUES (:ID, 1)", isc_unique_key_violation},
-      {"not null", u"INSERT INTO T (ID, VER) VALUES (LEFT(:ID, 9), NULL)", isc_not_valid},
+      {"not null", u"INSERT INTO T (ID, VER) VALUES ('000000000N', NULL)", isc_not_valid},
       {"too long", u"INSERT INTO T (ID, VER) VALUES (:ID || 'x', 1)", isc_arith_except},
   };
   for (const TRow& row : rows) {
