@@ -585,10 +585,7 @@ bool TFbSQLCommand::Next() {
   return !fEOF;
 }
 
-void TFbSQLCommand::BindServerInputParams(backend::TQvInputRowBuffer& AParams) {
-  Prepare();
-  for (int i = 0; i < In()->sqld; ++i) ParamField(i, AParams);
-}
+void TFbSQLCommand::BindServerInputParams(backend::TQvInputRowBuffer&) { Prepare(); }
 
 bool TFbSQLCommand::Delete(const String& AOID, vcl::Integer AVersion) {
   Run([&] { BindByPosition(AOID, &AVersion); });

@@ -65,7 +65,8 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   void Fetch(backend::TQvMultiRowsBuffer& ARowsBuffer) override;
   /// Moves to the next row; false at the end.
   bool Next() override;
-  /// Checks that AParams has a value for every parameter of the statement (QvError 12402).
+  /// Prepares the statement. The values themselves are looked up by name at each run, so AParams
+  /// may lack fields that a later run's buffer brings (the rows of a batch).
   void BindServerInputParams(backend::TQvInputRowBuffer& AParams) override;
   vcl::Integer GetSQLCommandID() override { return fId; }
   /// Whether the select with AOID as its first parameter finds a row.

@@ -81,7 +81,7 @@ vcl::String TFbDbSession::CreateOID(const vcl::TGUID&) {
     fConnection->ExecuteImmediate(
         u"EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'MV$OID')) "
         u"THEN EXECUTE STATEMENT 'CREATE SEQUENCE MV$OID'; END");
-    return vcl::String(u"EXECUTE BLOCK RETURNS (ID BIGINT) AS BEGIN ID = NEXT VALUE FOR MV$OID; END");
+    return vcl::String(u"EXECUTE BLOCK RETURNS (ID BIGINT) AS BEGIN ID = NEXT VALUE FOR MV$OID; SUSPEND; END");
   });
   backend::TQvRowBuffer none;
   backend::TQvMultiRowsBuffer rows;
