@@ -73,7 +73,7 @@ vcl::IPtr<TFbConnection> TFbConnection::Open(const TFbConnectParams& AParams) {
   fb.isc_attach_database(status, static_cast<short>(name.size()), name.c_str(), &db, static_cast<short>(dpb.size()),
                          dpb.data());
   FbCheck(status);
-  return vcl::New<TFbConnection>(db);
+  return vcl::New<TFbConnection>(db, AParams);
 }
 
 vcl::IPtr<TFbConnection> TFbConnection::Create(const TFbConnectParams& AParams) {
@@ -85,7 +85,7 @@ vcl::IPtr<TFbConnection> TFbConnection::Create(const TFbConnectParams& AParams) 
   fb.isc_create_database(status, static_cast<unsigned short>(name.size()), name.c_str(), &db,
                          static_cast<unsigned short>(dpb.size()), dpb.data(), 3);
   FbCheck(status);
-  return vcl::New<TFbConnection>(db);
+  return vcl::New<TFbConnection>(db, AParams);
 }
 
 TFbConnection::~TFbConnection() {

@@ -12,6 +12,8 @@
 
 #include <ibase.h>
 
+#include <utility>
+
 #include "backend/iPstCon.h"
 #include "backend/DbSession.h"
 #include "vcl/Interface.h"
@@ -78,12 +80,15 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
   /// Commits AHandle (ACommit) or rolls it back when it is an own writing transaction of
   /// WorkTransaction; nothing for the explicit or the read-only transaction.
   void EndAutoTransaction(isc_tr_handle* AHandle, bool ACommit);
-  /// Takes over the attached handle ADb (Open and Create make connections).
-  explicit TFbConnection(isc_db_handle ADb) : fDb(ADb) {}
+  /// Takes over the attached handle ADb of the database AParams (Open and Create make connections).
+  TFbConnection(isc_db_handle ADb, TFbConnectParams AParams) : fDb(ADb), fParams(std::move(AParams)) {}
+  /// Where and as whom the connection attached.
+  const TFbConnectParams& Params() const { return fParams; }
 
  private:
   isc_tr_handle Start(const char* ATpb, short ALength);
   isc_db_handle fDb = 0;
+  TFbConnectParams fParams;
   isc_tr_handle fTransaction = 0;
   isc_tr_handle fReadTransaction = 0;
   isc_tr_handle fAutoTransaction = 0;

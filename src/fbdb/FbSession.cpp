@@ -107,7 +107,7 @@ void TFbDbSession::DropDatabase(const vcl::TGUID& AConnectionId) {
 }
 
 vcl::String TFbDbSession::TestConnection(const vcl::String& AConnectionParams) {
-  TFbConnectParams params;
+  TFbConnectParams params = fConnection->Params();
   params.Database = AConnectionParams;
   try {
     TFbConnection::Open(params);

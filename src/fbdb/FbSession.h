@@ -79,8 +79,8 @@ class TFbDbSession : public vcl::TInterfacedObject,
   void DropDatabase(const vcl::TGUID& AConnectionId) override;
   void SetRunningTests(bool AIsRunning) override { fRunningTests = AIsRunning; }
   void TestsStarted() override { fTestsStarted = true; }
-  /// Attaches to the database AConnectionParams names (a path or "host/port:path") and detaches:
-  /// "OK", or the engine's message.
+  /// Attaches to the database AConnectionParams names (a path or "host/port:path"), as the user of
+  /// the session's connection, and detaches: "OK", or the engine's message.
   vcl::String TestConnection(const vcl::String& AConnectionParams) override;
 
   // IDbHoldSession

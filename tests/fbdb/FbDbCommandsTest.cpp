@@ -71,8 +71,9 @@ class TClassT {
   std::unique_ptr<TQvBOExtraFieldsDescriptor> fFields;
 };
 
-class FbDbCommands : public TFbDatabaseTest {
+class FbDbCommands : public TFbDatabaseTest, public ::testing::WithParamInterface<TWhere> {
  protected:
+  FbDbCommands() : TFbDatabaseTest(GetParam()) {}
   static void SetUpTestSuite() {
     core::InitializeParamsUnit();
     InitializeBackendTypesUnit();
@@ -83,9 +84,11 @@ class FbDbCommands : public TFbDatabaseTest {
     FinalizeBackendDbActionUnit();
     FinalizeBackendDbUnit();
     FinalizeBackendTypesUnit();
+    StopServer();
   }
   void SetUp() override {
     TFbDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
     Connection->ExecuteImmediate(
         u"CREATE TABLE T (ID VARCHAR(10) NOT NULL PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), "
         u"X_A VARCHAR(20))");
@@ -130,7 +133,7 @@ class FbDbCommands : public TFbDatabaseTest {
   IPtr<IContext> Context;
 };
 
-TEST_F(FbDbCommands, EntityCommandsInsertLoadUpdateDeleteAndCount) {
+TEST_P(FbDbCommands, EntityCommandsInsertLoadUpdateDeleteAndCount) {
   Insert(u"0000000001", 1, u"Novák");
   Insert(u"0000000002", 1, u"Dvořák");
   EXPECT_EQ(Count(Context), 2);
@@ -151,7 +154,7 @@ TEST_F(FbDbCommands, EntityCommandsInsertLoadUpdateDeleteAndCount) {
   EXPECT_FALSE(InTransaction(Context));
 }
 
-TEST_F(FbDbCommands, SaveOverAnotherSessionsChangeIsRefusedAsLostUpdate) {
+TEST_P(FbDbCommands, SaveOverAnotherSessionsChangeIsRefusedAsLostUpdate) {
   Insert(u"0000000001", 1, u"Původní");
   const IPtr<IContext> other = ContextOn(Attach());
   // Both have read version 1; the other session saves first.
@@ -168,7 +171,7 @@ TEST_F(FbDbCommands, SaveOverAnotherSessionsChangeIsRefusedAsLostUpdate) {
   EXPECT_FALSE(InTransaction(Context));
 }
 
-TEST_F(FbDbCommands, TransactionCommandsCommitAndRollBackTogether) {
+TEST_P(FbDbCommands, TransactionCommandsCommitAndRollBackTogether) {
   TStartTransactionCmd::New(TQvTransactionType::taRepeatableRead)->Run(Context);
   Insert(u"0000000001", 1, u"A");
   Insert(u"0000000002", 1, u"B");
@@ -183,7 +186,7 @@ TEST_F(FbDbCommands, TransactionCommandsCommitAndRollBackTogether) {
   EXPECT_EQ(Count(other), 1);
 }
 
-TEST_F(FbDbCommands, ConstraintViolationCarriesTheEngineErrorAndLeavesNothingBehind) {
+TEST_P(FbDbCommands, ConstraintViolationCarriesTheEngineErrorAndLeavesNothingBehind) {
   Insert(u"0000000001", 1, u"A");
   try {
     Insert(u"0000000001", 1, u"B");
@@ -199,7 +202,7 @@ TEST_F(FbDbCommands, ConstraintViolationCarriesTheEngineErrorAndLeavesNothingBeh
   EXPECT_EQ(Count(Context), 2);
 }
 
-TEST_F(FbDbCommands, ActionRowsComeInChunksThroughHeldStatements) {
+TEST_P(FbDbCommands, ActionRowsComeInChunksThroughHeldStatements) {
   for (int i = 0; i < 30; ++i) Insert(Id(i), 1, u"Jméno " + vcl::IntToStr(i));
   TActionItem item = TActionItem::Create(kClass, 1, true);
   item.DataSizeLimit = 500;
@@ -218,7 +221,7 @@ TEST_F(FbDbCommands, ActionRowsComeInChunksThroughHeldStatements) {
   for (int i = 0; i < 30; ++i) EXPECT_EQ(ids[static_cast<size_t>(i)], Id(i));
 }
 
-TEST_F(FbDbCommands, PreparedActionTellsItsColumns) {
+TEST_P(FbDbCommands, PreparedActionTellsItsColumns) {
   const TActionResult r =
       TPrepareActionCmd::New(TActionItem::Create(kClass, 1, true))->Run(Context).As<IPrepareActionMsg>()->Result();
   const TQvRowBufferStructure& s = r.Rows->Get()->Structure();
@@ -241,7 +244,7 @@ TActionItem RenameBatch(std::initializer_list<const char16_t*> AIds) {
   return item;
 }
 
-TEST_F(FbDbCommands, BatchActionChangesEveryRowOrNone) {
+TEST_P(FbDbCommands, BatchActionChangesEveryRowOrNone) {
   Insert(u"0000000001", 1, u"A");
   Insert(u"0000000002", 1, u"B");
   TExecuteActionCmd::New(RenameBatch({u"0000000001", u"0000000002"}))->Run(Context);
@@ -259,7 +262,7 @@ TEST_F(FbDbCommands, BatchActionChangesEveryRowOrNone) {
   EXPECT_EQ(NameOf(Context, u"0000000002"), u"nové 0000000002");
 }
 
-TEST_F(FbDbCommands, ServiceCommands) {
+TEST_P(FbDbCommands, ServiceCommands) {
   std::set<String> ids;
   for (int i = 0; i < 5; ++i) {
     const String id = vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(Context)));
@@ -275,8 +278,7 @@ TEST_F(FbDbCommands, ServiceCommands) {
 
   // Create and drop a database the session knows by its connection id.
   const vcl::TGUID kOther = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
-  TFbConnectParams other;
-  other.Database = vcl::Utf8ToString((fDir / "other.fdb").string());
+  const TFbConnectParams other = At(fDir / "other.fdb");
   auto session = Context->Session().As<IDbSession>();
   EXPECT_THROW(TCreateDatabaseCmd::New(kOther)->Run(Context), core::QvError);  // not named yet
   dynamic_cast<TFbDbSession&>(*session).AddDatabase(kOther, other);
@@ -286,6 +288,9 @@ TEST_F(FbDbCommands, ServiceCommands) {
   TDropDatabaseCmd::New(kOther)->Run(Context);
   EXPECT_FALSE(std::filesystem::exists(fDir / "other.fdb"));
 }
+
+// Every command runs on the embedded engine and once more through the tests' own server.
+INSTANTIATE_TEST_SUITE_P(Engines, FbDbCommands, ::testing::Values(TWhere::Embedded, TWhere::Server), WhereName);
 
 }  // namespace
 }  // namespace fbdb::test

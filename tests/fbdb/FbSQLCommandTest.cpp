@@ -23,6 +23,7 @@ class FbSQLCommandTest : public TFbDatabaseTest {
  protected:
   void SetUp() override {
     TFbDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
     Connection->ExecuteImmediate(
         u"CREATE TABLE T (ID VARCHAR(10) NOT NULL PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), "
         u"AMOUNT NUMERIC(15,2), BIG BIGINT, F DOUBLE PRECISION, D DATE, TS TIMESTAMP, TM TIME, OK BOOLEAN, "
