@@ -17,17 +17,23 @@ std::mutex& LoadLock() {
   return lock;
 }
 
+TFbClient gTable{};
+bool gLoaded = false;
+
 }  // namespace
 
 const TFbClient& FbClient() {
-  static TFbClient table{};
-  static bool loaded = false;
   std::lock_guard<std::mutex> guard(LoadLock());
-  if (!loaded) {
-    table = VCL_LOAD_LAZY_FUNCTIONS(TFbClient, MV_FBCLIENT_ENTRIES, kFbClientLibraryName);
-    loaded = true;
+  if (!gLoaded) {
+    gTable = VCL_LOAD_LAZY_FUNCTIONS(TFbClient, MV_FBCLIENT_ENTRIES, kFbClientLibraryName);
+    gLoaded = true;
   }
-  return table;
+  return gTable;
+}
+
+void FinalizeFbClientUnit() noexcept {
+  std::lock_guard<std::mutex> guard(LoadLock());
+  if (gLoaded) gTable.fb_shutdown(10000, fb_shutrsn_app_stopped);
 }
 
 vcl::Integer FbErrorCode(const ISC_STATUS* AStatus) noexcept {

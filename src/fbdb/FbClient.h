@@ -45,7 +45,8 @@ inline constexpr const char* kFbClientLibraryName = "libfbclient.so.2";
   X(isc_cancel_blob)             \
   X(isc_vax_integer)             \
   X(isc_sqlcode)                 \
-  X(fb_interpret)
+  X(fb_interpret)                \
+  X(fb_shutdown)
 
 #define MV_FBCLIENT_MEMBER_(name) decltype(&::name) name;
 /// The client library's entry points.
@@ -57,6 +58,11 @@ struct TFbClient {
 /// The entry points, the library loaded on the first call (once per process; a failed load raises
 /// vcl::ELibraryNotLoaded with the library's name and is tried again by the next call).
 const TFbClient& FbClient();
+
+/// The unit's finalization: when the library is loaded, ends every attachment still open and stops
+/// the engine's threads (waiting at most ten seconds), so that nothing of the engine runs on while the
+/// process ends. Never raises; the library stays loaded and is usable again afterwards.
+void FinalizeFbClientUnit() noexcept;
 
 /// Raises core::QvError when AStatus holds an error: its code is the engine's first error code, its
 /// message the engine's text of every entry of the vector (lines joined by CR LF), its severity

@@ -1,5 +1,6 @@
 #include "fbdb/FbConnection.h"
 
+#include <cstdint>
 #include <string>
 
 #include "core/QvError.h"
@@ -33,9 +34,9 @@ std::string Dpb(const TFbConnectParams& AParams, bool ACreate) {
   return dpb;
 }
 
-/// The transaction parameter block of each transaction type. Writers wait for a lock at most ten
-/// seconds, so that two sessions of one thread cannot block each other for ever.
-std::string Tpb(TQvTransactionType AType) {
+/// The transaction parameter block of each transaction type. Writers wait for a lock at most
+/// ALockTimeout seconds, so that two sessions of one thread cannot block each other for ever.
+std::string Tpb(TQvTransactionType AType, vcl::Integer ALockTimeout) {
   std::string tpb(1, static_cast<char>(isc_tpb_version3));
   const auto add = [&](std::initializer_list<int> ATags) {
     for (int t : ATags) tpb += static_cast<char>(t);
@@ -58,7 +59,9 @@ std::string Tpb(TQvTransactionType AType) {
       add({isc_tpb_write, isc_tpb_consistency});
       break;
   }
-  add({isc_tpb_wait, isc_tpb_lock_timeout, 1, 10});
+  const auto timeout = static_cast<uint32_t>(ALockTimeout < 1 ? 1 : ALockTimeout);
+  add({isc_tpb_wait, isc_tpb_lock_timeout, 4});
+  for (int shift = 0; shift < 32; shift += 8) tpb += static_cast<char>((timeout >> shift) & 0xFF);
   return tpb;
 }
 
@@ -111,7 +114,7 @@ isc_tr_handle TFbConnection::Start(const char* ATpb, short ALength) {
 
 void TFbConnection::StartTransaction(TQvTransactionType ATransactionType) {
   if (fTransaction) throw core::QvError(qeFbTransactionActive, STransactionActive, core::esSerious);
-  const std::string tpb = Tpb(ATransactionType);
+  const std::string tpb = Tpb(ATransactionType, fParams.LockTimeout);
   fTransaction = Start(tpb.data(), static_cast<short>(tpb.size()));
 }
 
@@ -134,13 +137,13 @@ isc_tr_handle* TFbConnection::WorkTransaction(bool AForWrite) {
   if (fTransaction) return &fTransaction;
   if (!AForWrite) {
     if (!fReadTransaction) {
-      const std::string tpb = Tpb(TQvTransactionType::taReadCommitedReadonly);
+      const std::string tpb = Tpb(TQvTransactionType::taReadCommitedReadonly, fParams.LockTimeout);
       fReadTransaction = Start(tpb.data(), static_cast<short>(tpb.size()));
     }
     return &fReadTransaction;
   }
   if (!fAutoTransaction) {
-    const std::string tpb = Tpb(TQvTransactionType::taReadCommited);
+    const std::string tpb = Tpb(TQvTransactionType::taReadCommited, fParams.LockTimeout);
     fAutoTransaction = Start(tpb.data(), static_cast<short>(tpb.size()));
   }
   return &fAutoTransaction;

@@ -37,6 +37,9 @@ struct TFbConnectParams {
   vcl::String User = u"SYSDBA";
   /// Needed by a server; the embedded engine ignores it.
   vcl::String Password;
+  /// Seconds a writing statement waits for a row another transaction holds before it fails with
+  /// the engine's lock conflict.
+  vcl::Integer LockTimeout = 10;
 };
 
 class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistConnection {

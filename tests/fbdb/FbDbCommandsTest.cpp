@@ -202,6 +202,33 @@ TEST_P(FbDbCommands, ConstraintViolationCarriesTheEngineErrorAndLeavesNothingBeh
   EXPECT_EQ(Count(Context), 2);
 }
 
+TEST_P(FbDbCommands, RowHeldByAnotherTransactionFailsWithTheEngineErrorAndRollsBack) {
+  Insert(u"0000000001", 1, u"A");
+  TFbConnectParams impatient = Params;
+  impatient.LockTimeout = 1;
+  const IPtr<IContext> other = ContextOn(TFbConnection::Open(impatient));
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(Context);
+  TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"B"))->Run(Context);
+  // The other session's save fails on the held row; its owner rolls its transaction back, the
+  // insert before the save with it.
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(other);
+  TInsertEntityCmd::New(kClass, Row(u"0000000002", 1, u"C"))->Run(other);
+  try {
+    TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"D"))->Run(other);
+    FAIL() << "the held row was saved";
+  } catch (const core::QvError& E) {
+    EXPECT_TRUE(E.ErrorCode() == isc_deadlock || E.ErrorCode() == isc_lock_conflict ||
+                E.ErrorCode() == isc_update_conflict)
+        << E.ErrorCode() << " " << vcl::StringToUtf8(E.Message());
+    EXPECT_FALSE(E.Message().empty());
+  }
+  EXPECT_TRUE(InTransaction(other));  // an explicit transaction is its owner's to end
+  TRollbackTransactionCmd::New()->Run(other);
+  TCommitTransactionCmd::New()->Run(Context);
+  EXPECT_EQ(NameOf(other, u"0000000001"), u"B");
+  EXPECT_EQ(Count(other), 1);
+}
+
 TEST_P(FbDbCommands, ActionRowsComeInChunksThroughHeldStatements) {
   for (int i = 0; i < 30; ++i) Insert(Id(i), 1, u"Jméno " + vcl::IntToStr(i));
   TActionItem item = TActionItem::Create(kClass, 1, true);
