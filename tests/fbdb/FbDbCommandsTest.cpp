@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FbClassT.h"
 #include "FbFixture.h"
 #include "backend/DbAction.h"
 #include "backend/DbCommands.h"
@@ -15,7 +16,6 @@
 #include "backend/DbStatements.h"
 #include "core/CFxString.h"
 #include "core/QvError.h"
-#include "qrl/QvApplicationContext.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Variant.h"
 
@@ -25,51 +25,6 @@ namespace {
 using namespace backend;
 using vcl::IPtr;
 using vcl::String;
-
-const vcl::TGUID kClass = vcl::GuidOf("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
-
-/// The object id of number AN: ten digits.
-String Id(int AN) {
-  String digits = vcl::IntToStr(AN);
-  return String(10 - digits.size(), u'0') + digits;
-}
-
-/// The persistence descriptors of the class T (with the extra field X_A) and the statements of its
-/// actions: class action 1 lists the rows, object action 2 renames one.
-class TClassT {
- public:
-  TClassT() {
-    fAppContext = vcl::New<qrl::TQvApplicationContext>();
-    const TQvCustomDescriptor::TAppContext ctx = vcl::IPtr<qrl::IQvApplicationContext>(fAppContext);
-    fDescriptor = std::make_unique<TQvPersistSQLClassDescriptor>(ctx);
-    fFields = std::make_unique<TQvBOExtraFieldsDescriptor>(ctx);
-    auto& d = *fDescriptor;
-    d.SetCmdSelect(u"SELECT ID, VER, NAME{FieldNames} FROM T WHERE ID=:ID");
-    d.SetCmdInsert(u"INSERT INTO T (ID, VER, NAME{FieldNames}) VALUES (:ID, :VER, :NAME{FieldValues})");
-    d.SetCmdUpdate(u"UPDATE T SET VER=VER+1, NAME=:NAME{FieldsAssignment} WHERE ID=:ID AND VER=:VER");
-    d.SetCmdDelete(u"DELETE FROM T WHERE ID=:ID AND VER=:VER");
-    d.SetCmdAllIDs(u"SELECT COUNT(*) FROM T");
-    d.SetCmdClassAction(1, u"SELECT ID, NAME FROM T ORDER BY ID");
-    d.SetCmdObjectAction(2, u"UPDATE T SET NAME=:NAME WHERE ID=:OBJID");
-    fFields->BOExtraFields().Add(core::TQvParameter::CreateFromDataType(core::dtString, u"X_A"));
-  }
-  ~TClassT() {
-    fDescriptor.reset();
-    fFields.reset();
-    vcl::IPtr<qrl::IQvApplicationContext>(fAppContext).As<qrl::IQvDisposable>()->Dispose();
-  }
-  void AddTo(TFbDbSession& ASession) {
-    ASession.AddPersistClass(
-        kClass,
-        qrl::TRc<TQvPersistSQLClassDescriptor>::New(fDescriptor.get(), [](TQvPersistSQLClassDescriptor*) {}),
-        qrl::TRc<TQvBOExtraFieldsDescriptor>::New(fFields.get(), [](TQvBOExtraFieldsDescriptor*) {}));
-  }
-
- private:
-  vcl::IPtr<qrl::TQvApplicationContext> fAppContext;
-  std::unique_ptr<TQvPersistSQLClassDescriptor> fDescriptor;
-  std::unique_ptr<TQvBOExtraFieldsDescriptor> fFields;
-};
 
 class FbDbCommands : public TFbDatabaseTest, public ::testing::WithParamInterface<TWhere> {
  protected:
@@ -89,9 +44,7 @@ class FbDbCommands : public TFbDatabaseTest, public ::testing::WithParamInterfac
   void SetUp() override {
     TFbDatabaseTest::SetUp();
     if (HasFatalFailure()) return;
-    Connection->ExecuteImmediate(
-        u"CREATE TABLE T (ID VARCHAR(10) NOT NULL PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), "
-        u"X_A VARCHAR(20))");
+    CreateTableT(*Connection);
     Context = ContextOn(Connection);
   }
   void TearDown() override {
