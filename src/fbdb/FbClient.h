@@ -32,6 +32,7 @@ inline constexpr const char* kFbClientLibraryName = "libfbclient.so.2";
   X(isc_dsql_prepare)            \
   X(isc_dsql_describe)           \
   X(isc_dsql_describe_bind)      \
+  X(isc_dsql_execute)            \
   X(isc_dsql_execute2)           \
   X(isc_dsql_execute_immediate)  \
   X(isc_dsql_fetch)              \

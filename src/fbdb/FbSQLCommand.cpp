@@ -245,6 +245,7 @@ void TFbSQLCommand::Run(TBind&& ABind) {
   const bool select = GetIsSelectSQL();
   const bool procedure = fStatementType == isc_info_sql_stmt_exec_procedure && Out()->sqld > 0;
   fRowsAffected = 0;
+  fChangesPending = false;
   fTransaction = fConnection->WorkTransaction(!select);
   ISC_STATUS_ARRAY status{};
   {
@@ -253,7 +254,8 @@ void TFbSQLCommand::Run(TBind&& ABind) {
     ABind();
     FbClient().isc_dsql_execute2(status, fTransaction, &fStatement, SQLDA_VERSION1, In(), procedure ? Out() : nullptr);
     FbCheck(status);
-    if (!select) fRowsAffected = CountChanges();
+    // The engine counts the changed rows only while the statement is still there to ask.
+    fChangesPending = !select;
     undo.Dismiss();
   }
   if (select) {
@@ -587,9 +589,17 @@ bool TFbSQLCommand::Next() {
 
 void TFbSQLCommand::BindServerInputParams(backend::TQvInputRowBuffer&) { Prepare(); }
 
+vcl::Integer TFbSQLCommand::RowsAffected() {
+  if (fChangesPending) {
+    fRowsAffected = CountChanges();
+    fChangesPending = false;
+  }
+  return fRowsAffected;
+}
+
 bool TFbSQLCommand::Delete(const String& AOID, vcl::Integer AVersion) {
   Run([&] { BindByPosition(AOID, &AVersion); });
-  return fRowsAffected > 0;
+  return RowsAffected() > 0;
 }
 
 void TFbSQLCommand::Insert(backend::TQvRowBuffer& AParams) {
@@ -598,7 +608,7 @@ void TFbSQLCommand::Insert(backend::TQvRowBuffer& AParams) {
 
 bool TFbSQLCommand::Save(backend::TQvRowBuffer& AParams) {
   Run([&] { BindByName(AParams); });
-  return fRowsAffected > 0;
+  return RowsAffected() > 0;
 }
 
 vcl::Integer TFbSQLCommand::GetObjectCount() {

@@ -80,7 +80,7 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   /// The first column of the first row of the select, as a number (0 when there is no row).
   vcl::Integer GetObjectCount() override;
   /// Rows inserted, updated and deleted by the last run; for a select, the rows read so far.
-  vcl::Integer RowsAffected() override { return fRowsAffected; }
+  vcl::Integer RowsAffected() override;
   /// Forgets which field of a row buffer each parameter was found in.
   void ClearInputParametersIndexCache() override { fParamFields.clear(); }
 
@@ -129,6 +129,7 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   bool fCursorOpen = false;
   bool fEOF = true;
   vcl::Integer fRowsAffected = 0;
+  bool fChangesPending = false;  ///< a write ran whose count is not asked yet
 };
 
 }  // namespace fbdb
