@@ -40,7 +40,9 @@ class TFbServer {
     std::filesystem::create_directory(fDir / "lock");
     for (const char* name : {"plugins", "intl", "firebird.msg", "plugins.conf", "lib", "UDF"})
       std::filesystem::create_symlink(std::filesystem::path(kEngineRoot) / name, fDir / name);
-    fPort = 20000 + static_cast<int>(os::Process::GetCurrentProcessId() % 20000);
+    // A port of this process and this server: several test programs and servers run at once.
+    static int instances = 0;
+    fPort = 20000 + static_cast<int>((os::Process::GetCurrentProcessId() * 4 + instances++) % 40000);
     std::ofstream(fDir / "firebird.conf") << "RemoteServicePort = " << fPort << "\n"
                                           << "RemoteBindAddress = 127.0.0.1\n"
                                           << "SecurityDatabase = " << (fDir / "security.fdb").string() << "\n"
@@ -58,17 +60,15 @@ class TFbServer {
     os::Exec::TStartOptions options;
     options.EndWithCaller = true;
     fPid = os::Exec::StartWith(Env({kServer}), options);
-    WaitUntilAnswering();
-  }
-  /// Stops the server (SIGTERM, then waits for it) and removes the folder.
-  ~TFbServer() {
-    if (fPid > 0) {
-      ::kill(fPid, SIGTERM);
-      os::Exec::Wait(fPid);
+    try {
+      WaitUntilAnswering();
+    } catch (const vcl::Exception&) {
+      Stop();  // no server is left behind by a start that failed
+      throw;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(fDir, ignored);
   }
+  /// Stops the server and removes the folder.
+  ~TFbServer() { Stop(); }
   TFbServer(const TFbServer&) = delete;
   TFbServer& operator=(const TFbServer&) = delete;
 
@@ -81,6 +81,29 @@ class TFbServer {
   }
 
  private:
+  /// Whether the process APid has ended (it is gone or waits to be collected).
+  static bool Ended(int32_t APid) {
+    std::ifstream stat("/proc/" + std::to_string(APid) + "/stat");
+    std::string pid, name, state;
+    return !(stat >> pid >> name >> state) || state == "Z";
+  }
+  /// SIGTERM, at most three seconds for the server to end, SIGKILL when it has not (a server
+  /// that lost a client mid-transaction may linger); then collects it.
+  void Stop() noexcept {
+    if (fPid > 0) {
+      ::kill(fPid, SIGTERM);
+      for (int i = 0; i < 30 && !Ended(fPid); ++i) os::Process::Sleep(100);
+      if (!Ended(fPid)) ::kill(fPid, SIGKILL);
+      try {
+        os::Exec::Wait(fPid);
+      } catch (const vcl::Exception&) {
+        // already collected
+      }
+      fPid = 0;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(fDir, ignored);
+  }
   std::vector<vcl::String> Env(std::initializer_list<std::string> AArgs) const {
     std::vector<vcl::String> argv = {u"/usr/bin/env", vcl::Utf8ToString("FIREBIRD=" + fDir.string()),
                                      vcl::Utf8ToString("FIREBIRD_LOCK=" + (fDir / "lock").string())};
