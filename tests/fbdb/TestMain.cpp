@@ -1,9 +1,16 @@
-// What the test program adds to its ends: the engine's threads are stopped before the process
-// ends, so that the leak checker sees a quiet process, and the leak checker is told what of the
-// engine it cannot judge.
+// What the test program adds to its start and end: the embedded engine's lock folder, the engine's
+// threads stopped before the process ends (so that the leak checker sees a quiet process), and what
+// of the engine the leak checker cannot judge.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "fbdb/FbClient.h"
+#include "os/Environment.h"
+#include "vcl/Utf.h"
 
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n";
@@ -15,11 +22,26 @@ extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 
 namespace {
 
-class TEngineShutdown : public ::testing::Environment {
+/// The embedded engine keeps its lock files in a folder of this program's own, not in the folder a
+/// system server (running as another user) may have made its own; the engine is stopped at the end.
+class TEngineEnvironment : public ::testing::Environment {
  public:
-  void TearDown() override { fbdb::FinalizeFbClientUnit(); }
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fblock.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    fLockDir = pattern;
+    ASSERT_TRUE(os::Environment::Set(u"FIREBIRD_LOCK", vcl::Utf8ToString(fLockDir.string())));
+  }
+  void TearDown() override {
+    fbdb::FinalizeFbClientUnit();
+    std::error_code ignored;
+    std::filesystem::remove_all(fLockDir, ignored);
+  }
+
+ private:
+  std::filesystem::path fLockDir;
 };
 
-const ::testing::Environment* const gEngineShutdown = ::testing::AddGlobalTestEnvironment(new TEngineShutdown);
+const ::testing::Environment* const gEngine = ::testing::AddGlobalTestEnvironment(new TEngineEnvironment);
 
 }  // namespace
