@@ -7,6 +7,9 @@
 #include "FbClassT.h"
 #include "FbFixture.h"
 #include "backend/DbCommands.h"
+#include "backend/DbOp.h"
+#include "backend/ScopeExit.h"
+#include "backend/Svc.h"
 #include "vcl/Variant.h"
 
 namespace fbdb::test {
@@ -54,6 +57,46 @@ class FbService : public TFbDatabaseTest {
   IPtr<TFbDbSession> fSession;
   IPtr<TFbService> fService;
 };
+
+/// The application context's service cache as the runner finds it: it always hands out one service.
+class TOneServiceCache : public vcl::TInterfacedObject, public IBackendServiceCache, public BackendServiceCache {
+  VCL_CLASS(TOneServiceCache, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IBackendServiceCache, BackendServiceCache)
+ public:
+  explicit TOneServiceCache(IPtr<IService> AService) : fService(std::move(AService)) {}
+  IPtr<IService> Get() override { return fService; }
+  void Put(const IPtr<IService>&) override {}
+  IPtr<IBackendServiceCache> GetThreadCache() override { return IPtr<IBackendServiceCache>(this); }
+
+ private:
+  IPtr<IService> fService;
+};
+
+TEST_F(FbService, TheRunnerReachesItThroughTheApplicationContext) {
+  InitializeBackendSvcUnit();
+  auto ctx = vcl::New<qrl::TQvApplicationContext>();
+  const IPtr<qrl::IQvApplicationContext> app(ctx);
+  TScopeExit end([&] {
+    FinalizeBackendSvcUnit();
+    app.As<qrl::IQvDisposable>()->Dispose();
+  });
+  app.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      BackendServiceCache::IID, vcl::New<TOneServiceCache>(IPtr<IService>(fService)));
+  const TMaybe<TSessionConnectionItem> none;
+  Run::OpVoid(app, none, DbOp::StartTransaction(TQvTransactionType::taReadCommited));
+  Run::OpVoid(app, none, DbOp::InsertEntity(kClass, [](TQvInputRowBuffer& AParams) {
+                AParams.NewStrData(u"ID", Id(1));
+                AParams.NewIntData(u"VER", 1);
+                AParams.NewStrData(u"NAME", u"Runner");
+                AParams.NewStrData(u"X_A", u"x");
+              }));
+  Run::OpVoid(app, none, DbOp::CommitTransaction());
+  const TVec<bool> exists =
+      Run::Ops<bool>(app, none, {DbOp::EntityExists(kClass, Id(1)), DbOp::EntityExists(kClass, Id(2))});
+  EXPECT_TRUE(exists.Items(0));
+  EXPECT_FALSE(exists.Items(1));
+  EXPECT_EQ(Run::Op(app, none, DbOp::EntityCount(kClass)), 1);
+}
 
 TEST_F(FbService, RunsCommandsAndBatchesOnItsSession) {
   Run(TInsertEntityCmd::New(kClass, Row(Id(1))));
