@@ -164,13 +164,29 @@ void TFbConnection::EndAutoTransaction(isc_tr_handle* AHandle, bool ACommit) {
   FbCheck(status);
 }
 
-void TFbConnection::ExecuteImmediate(const vcl::String& ASQL) {
+void TFbConnection::ExecuteImmediate(const vcl::String& ASQL, bool AOwnTransaction) {
   const std::string sql = vcl::StringToUtf8(ASQL);
-  isc_tr_handle* tx = WorkTransaction(true);
+  isc_tr_handle own = 0;
+  if (AOwnTransaction && fTransaction) {
+    const std::string tpb = Tpb(TQvTransactionType::taReadCommited, fParams.LockTimeout);
+    own = Start(tpb.data(), static_cast<short>(tpb.size()));
+  }
+  isc_tr_handle* tx = own ? &own : WorkTransaction(true);
   ISC_STATUS_ARRAY status{};
   FbClient().isc_dsql_execute_immediate(status, &fDb, tx, static_cast<unsigned short>(sql.size() > 65535 ? 0 : sql.size()),
                                         sql.c_str(), SQL_DIALECT_V6, nullptr);
   const bool ok = FbErrorCode(status) == 0;
+  if (own) {
+    ISC_STATUS_ARRAY endStatus{};
+    if (ok) FbClient().isc_commit_transaction(endStatus, &own);
+    if (!ok || FbErrorCode(endStatus) != 0) {
+      ISC_STATUS_ARRAY ignored{};
+      FbClient().isc_rollback_transaction(ignored, &own);
+    }
+    FbCheck(status);
+    FbCheck(endStatus);
+    return;
+  }
   EndAutoTransaction(tx, ok);
   FbCheck(status);
 }

@@ -71,9 +71,9 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
 
   /// Drops the database and detaches; the connection is unusable afterwards.
   void Drop();
-  /// Runs ASQL (no parameters, no rows: DDL and the like) in the explicit transaction or in one of
-  /// its own that is committed at once.
-  void ExecuteImmediate(const vcl::String& ASQL);
+  /// Runs ASQL (no parameters, no rows: DDL and the like) in the explicit transaction, or, when
+  /// none is open or AOwnTransaction, in one of its own that is committed at once.
+  void ExecuteImmediate(const vcl::String& ASQL, bool AOwnTransaction = false);
 
   /// The attachment's handle (for the statements of this connection).
   isc_db_handle* Handle() { return &fDb; }

@@ -316,7 +316,7 @@ void TFbSQLCommand::BindText(int AParam, const TMaybe<std::string>& AValue, bool
     v.sqllen = sizeof(ISC_QUAD);
   } else {
     if (value.Bytes.size() > 32765)
-      throw core::QvError::CreateFmt(qeFbMissingParam, STextTooLong, core::esSerious,
+      throw core::QvError::CreateFmt(qeFbUnsupportedType, STextTooLong, core::esSerious,
                                      {fParamNames[static_cast<size_t>(AParam)]});
     v.sqltype = SQL_TEXT | 1;
     v.sqlsubtype = AOctets ? kOctets : IsText(described) ? described.sqlsubtype : kUtf8;

@@ -80,7 +80,8 @@ vcl::String TFbDbSession::CreateOID(const vcl::TGUID&) {
     AFlag = false;
     fConnection->ExecuteImmediate(
         u"EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'MV$OID')) "
-        u"THEN EXECUTE STATEMENT 'CREATE SEQUENCE MV$OID'; END");
+        u"THEN EXECUTE STATEMENT 'CREATE SEQUENCE MV$OID'; END",
+        true);  // the sequence stays, whatever becomes of an open transaction
     return vcl::String(u"EXECUTE BLOCK RETURNS (ID BIGINT) AS BEGIN ID = NEXT VALUE FOR MV$OID; SUSPEND; END");
   });
   backend::TQvRowBuffer none;

@@ -243,14 +243,17 @@ TEST_P(FbDbCommands, BatchActionChangesEveryRowOrNone) {
 }
 
 TEST_P(FbDbCommands, ServiceCommands) {
-  std::set<String> ids;
+  // The first id made inside a transaction that is then rolled back leaves a working sequence.
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(Context);
+  std::set<String> ids{vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(Context)))};
+  TRollbackTransactionCmd::New()->Run(Context);
   for (int i = 0; i < 5; ++i) {
     const String id = vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(Context)));
     EXPECT_EQ(id.size(), 10u);
     EXPECT_FALSE(core::IsEmptyOID(id));
     ids.insert(id);
   }
-  EXPECT_EQ(ids.size(), 5u);
+  EXPECT_EQ(ids.size(), 6u);
   EXPECT_NE(vcl::VarToStr(Value(TGetDBVersionCmd::New()->Run(Context))).find(u"Firebird"), String::npos);
   EXPECT_EQ(vcl::VarToStr(Value(TTestConnectionCmd::New(Params.Database)->Run(Context))), u"OK");
   EXPECT_NE(vcl::VarToStr(Value(TTestConnectionCmd::New(Params.Database + u".none")->Run(Context))), u"OK");
