@@ -15,6 +15,7 @@ PACKAGES=(
   zlib1g-dev libpcre2-dev libsqlite3-dev libexpat1-dev libssl-dev libicu-dev
   libxml2-utils python3 pkg-config gdb
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libgl-dev
+  firebird3.0-server-core firebird3.0-server firebird-dev firebird3.0-utils
 )
 
 missing=()

@@ -1,0 +1,66 @@
+// A server that goes away under an open transaction: the statements and the commit fail with the
+// engine's error, nothing is committed, and the connection ends its transaction without hanging.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FbServer.h"
+#include "core/QvError.h"
+#include "fbdb/FbConnection.h"
+#include "fbdb/FbSQLCommand.h"
+
+namespace fbdb::test {
+namespace {
+
+TEST(FbLostConnection, FailuresCarryTheEngineErrorAndNothingIsCommitted) {
+  std::unique_ptr<TFbServer> server;
+  ASSERT_NO_THROW(server = std::make_unique<TFbServer>());
+  std::string pattern = (std::filesystem::temp_directory_path() / "fblost.XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  const TFbConnectParams params = server->Database(dir / "lost.fdb");
+  vcl::IPtr<TFbConnection> connection = TFbConnection::Create(params);
+  connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  connection->StartTransaction(backend::TQvTransactionType::taReadCommited);
+  backend::TQvInputRowBuffer row;
+  row.NewIntData(u"ID", 1);
+  auto insert = vcl::New<TFbSQLCommand>(connection, u"INSERT INTO T VALUES (:ID)", 1);
+  insert->Insert(row);
+
+  server.reset();  // the server stops with the transaction open
+  struct TCase {
+    const char* Name;
+    std::function<void()> Call;
+  };
+  const TCase cases[] = {{"statement", [&] { insert->Insert(row); }}, {"commit", [&] { connection->Commit(); }}};
+  for (const TCase& c : cases) {
+    try {
+      c.Call();
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const core::QvError& E) {
+      EXPECT_GT(E.ErrorCode(), 335544320) << c.Name;  // the engine's own codes
+      EXPECT_FALSE(E.Message().empty()) << c.Name;
+    }
+  }
+  // The rollback cannot reach the server either (the client library may or may not say so); the
+  // transaction is forgotten all the same.
+  try {
+    connection->Rollback();
+  } catch (const core::QvError& E) {
+    EXPECT_GT(E.ErrorCode(), 335544320);
+  }
+  EXPECT_FALSE(connection->InTransaction());
+
+  // A new server on the same file finds nothing of the lost transaction.
+  insert = nullptr;
+  connection = nullptr;
+  ASSERT_NO_THROW(server = std::make_unique<TFbServer>());
+  auto again = TFbConnection::Open(server->Database(dir / "lost.fdb"));
+  EXPECT_EQ(vcl::New<TFbSQLCommand>(again, u"SELECT COUNT(*) FROM T", 1)->GetObjectCount(), 0);
+  again = nullptr;
+  server.reset();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace fbdb::test
