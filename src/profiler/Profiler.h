@@ -336,9 +336,18 @@ struct IQvProfilerArea : virtual vcl::IInterface {
 /// The profiler service as its area profilers and outputs see it.
 struct IQvProfilerACeController : virtual vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{B29219B0-09C8-402B-85D2-80FC6904690C}");
+  virtual vcl::IPtr<IQvProfilerDataStore> GetDataStore() = 0;
+  /// Sets the data store (null allowed); raises EAssertionFailed while profiling is on.
+  virtual void SetDataStore(const vcl::IPtr<IQvProfilerDataStore>& ADataStore) = 0;
   virtual bool GetEnabled() = 0;
-  /// The area object of AArea; never null.
+  /// Registers an area helper; raises EAssertionFailed for null or for a code already registered.
+  virtual void RegisterArea(const vcl::IPtr<IQvProfilerArea>& AInstance) = 0;
+  /// The initialised area helper of AArea (letter case counts); a plain one is registered for a
+  /// code nobody registered, so the result is never null.
   virtual vcl::IPtr<IQvProfilerArea> FindArea(const vcl::String& AArea) = 0;
+  virtual int64_t GetFrequency() = 0;
+  virtual void SetFrequency(int64_t AValue) = 0;
+  virtual int64_t GetPerformanceCounter() = 0;
   /// Records an event; APerfCntr -1 asks the controller to read the counter itself. Dropped while
   /// profiling is off or the calling thread is not profiled.
   virtual void EnterProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
@@ -362,10 +371,19 @@ struct IQvProfilerOwner : virtual vcl::IInterface {
   ~IQvProfilerOwner() = default;
 };
 
-/// Prepares new outputs: the service's frequency and application context.
+/// Starts and stops profiling and prepares new outputs.
 struct IQvProfilingHandler : virtual vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{65FEFD73-1671-41C8-A1AC-23ABE078AE0B}");
+  /// Opens the data store and raises the nesting count; raises EAssertionFailed without a store.
+  virtual void Start() = 0;
+  /// Lowers the nesting count; at 0 profiling is off and the allowed threads are forgotten.
+  /// Raises EAssertionFailed "Profiler: chyba v zanoření Start() a Stop()" while profiling is off.
+  virtual void Stop() = 0;
+  /// Profiles only the listed threads (none listed: all). Raises EAssertionFailed while profiling is on.
+  virtual void AddEnabledThread(uint32_t AThreadId) = 0;
+  /// Initialises AOutput with the service's frequency and connects it to the service's context.
   virtual void PrepareOutput(const vcl::IPtr<IQvProfilerOutput>& AOutput) = 0;
+  virtual bool GetEnabled() = 0;
 
  protected:
   ~IQvProfilingHandler() = default;

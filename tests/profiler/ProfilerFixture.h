@@ -20,8 +20,14 @@ class TRecordingController : public vcl::TInterfacedObject, public IQvProfilerAC
   VCL_CLASS(TRecordingController, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvProfilerACeController)
  public:
+  vcl::IPtr<IQvProfilerDataStore> GetDataStore() override { return nullptr; }
+  void SetDataStore(const vcl::IPtr<IQvProfilerDataStore>&) override {}
   bool GetEnabled() override { return Enabled; }
+  void RegisterArea(const vcl::IPtr<IQvProfilerArea>&) override {}
   vcl::IPtr<IQvProfilerArea> FindArea(const vcl::String&) override { return nullptr; }
+  int64_t GetFrequency() override { return 1; }
+  void SetFrequency(int64_t) override {}
+  int64_t GetPerformanceCounter() override { return 0; }
   void EnterProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
                  const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) override {
     Events.push_back({true, AArea, AClass, AMethod, APerfCntr, AMD});
@@ -41,6 +47,10 @@ class TTestHandler : public vcl::TInterfacedObject, public IQvProfilingHandler, 
  public:
   explicit TTestHandler(vcl::IPtr<TQvProfilerDataStore> AStore = nullptr) : Store(std::move(AStore)) {}
   void PrepareOutput(const vcl::IPtr<IQvProfilerOutput>& AOutput) override { AOutput->Init(Frequency); }
+  void Start() override {}
+  void Stop() override {}
+  void AddEnabledThread(uint32_t) override {}
+  bool GetEnabled() override { return false; }
   void Export(const vcl::IPtr<vcl::IInterface>& ADestination, TQvOutputGroupBy AGroupBy) override {
     Store->Export(ADestination, AGroupBy);
   }
