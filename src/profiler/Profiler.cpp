@@ -56,30 +56,35 @@ vcl::String CFxProfilerFunc::MethodKey(uint32_t AThreadID, vcl::StringView AArea
 TQvProfiler::TQvProfiler(vcl::String AArea, vcl::IPtr<IQvProfilerACeController> AOwner)
     : fArea(std::move(AArea)), fOwner(std::move(AOwner)) {}
 
-vcl::IPtr<IQvProfilerACeController> TQvProfiler::GetController() {
+vcl::IPtr<IQvProfilerACeController> TQvProfiler::GetController() { return vcl::IPtr<IQvProfilerACeController>(&Controller()); }
+
+IQvProfilerACeController& TQvProfiler::Controller() {
   if (!fOwner) throw EProfiler(u"Owner není přiřazen.");
-  return fOwner;
+  return *fOwner;
 }
 
 void TQvProfiler::EnterProc(const vcl::String& AClass, const vcl::String& AMethod,
                             const vcl::IPtr<IQvMethodData>& AMD) {
-  GetController()->EnterProc(fArea, AClass, AMethod, AMD, -1);
+  Controller().EnterProc(fArea, AClass, AMethod, AMD, -1);
 }
 
 void TQvProfiler::EnterProc(const vcl::String& AClass, int32_t AMethod, const vcl::IPtr<IQvMethodData>& AMD) {
-  GetController()->EnterProc(fArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
+  // The number's text is made only for an event that can be recorded.
+  if (!Controller().GetEnabled()) return;
+  Controller().EnterProc(fArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
 }
 
 void TQvProfiler::ExitProc(const vcl::String& AClass, const vcl::String& AMethod,
                            const vcl::IPtr<IQvMethodData>& AMD) {
-  GetController()->ExitProc(fArea, AClass, AMethod, AMD, -1);
+  Controller().ExitProc(fArea, AClass, AMethod, AMD, -1);
 }
 
 void TQvProfiler::ExitProc(const vcl::String& AClass, int32_t AMethod, const vcl::IPtr<IQvMethodData>& AMD) {
-  GetController()->ExitProc(fArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
+  if (!Controller().GetEnabled()) return;
+  Controller().ExitProc(fArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
 }
 
-bool TQvProfiler::GetEnabled() { return GetController()->GetEnabled(); }
+bool TQvProfiler::GetEnabled() { return Controller().GetEnabled(); }
 
 vcl::String TQvProfiler::GetArea() { return fArea; }
 

@@ -445,6 +445,9 @@ class TQvProfiler : public vcl::TInterfacedObject, public IQvProfilerInternals, 
   vcl::IPtr<IQvProfilerOwner> GetOwner() override;
 
  private:
+  // The controller without a counted copy: the events' path stays free of atomic operations.
+  IQvProfilerACeController& Controller();
+
   const vcl::String fArea;
   const vcl::IPtr<IQvProfilerACeController> fOwner;
 };
