@@ -110,15 +110,18 @@ void TQvMethodData::ReadFromStream(vcl::TStream& AStream) {
 
 uint32_t TQvMethodHashList::GetMethodID(const vcl::String& AArea, const vcl::String& AClass,
                                         const vcl::String& AMethod, uint32_t AThreadID) {
-  auto data = TQvProfilerMathodCallData::New(AArea, AClass, AMethod, AThreadID);
   // The identity key keeps methods apart whose plain keys run together ("BO"+"TX" and "BOT"+"X").
-  vcl::String key = data->GetKey(ogbAreaClassMethod);
+  // Built in a buffer of the thread, so that a known method costs no allocation.
+  thread_local vcl::String key;
+  key.clear();
+  TQvProfilerMathodCallData::AppendKey(key, AThreadID, AArea, AClass, AMethod, ogbAreaClassMethod);
   std::lock_guard<std::mutex> lock(fCriticalSection);
   if (auto it = fHashList.find(key); it != fHashList.end()) return it->second;
+  auto data = TQvProfilerMathodCallData::New(AArea, AClass, AMethod, AThreadID);
   uint32_t id = data->GetHash(ogbAreaClassMethod);
   // Two methods whose keys give one CRC: the later one takes the next free identifier.
   while (fReverseHashList.count(id)) ++id;
-  fHashList.emplace(std::move(key), id);
+  fHashList.emplace(key, id);
   fReverseHashList.emplace(id, data);
   fData.push_back(std::move(data));
   return id;

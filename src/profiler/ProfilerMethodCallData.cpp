@@ -26,24 +26,31 @@ void AppendPart(vcl::String& AKey, vcl::StringView APart) {
 
 }  // namespace
 
-vcl::String TQvProfilerMathodCallData::GetKey(TQvOutputGroupBy AGroupBy) {
-  vcl::String key = vcl::UIntToStr(static_cast<vcl::Cardinal>(fThreadID));
-  key.push_back(u'|');
+void TQvProfilerMathodCallData::AppendKey(vcl::String& AKey, uint32_t AThreadID, vcl::StringView AArea,
+                                          vcl::StringView AClass, vcl::StringView AMethod, TQvOutputGroupBy AGroupBy) {
+  AKey.append(vcl::UIntToStr(static_cast<vcl::Cardinal>(AThreadID)));
+  AKey.push_back(u'|');
   switch (AGroupBy) {
     case ogbAreaClassMethod:
-      AppendPart(key, fArea);
-      AppendPart(key, fClass);
-      AppendPart(key, fMethod);
-      return key;
+      AppendPart(AKey, AArea);
+      AppendPart(AKey, AClass);
+      AppendPart(AKey, AMethod);
+      return;
     case ogbAreaMethod:
-      AppendPart(key, fArea);
-      AppendPart(key, fMethod);
-      return key;
+      AppendPart(AKey, AArea);
+      AppendPart(AKey, AMethod);
+      return;
     case ogbArea:
-      AppendPart(key, fArea);
-      return key;
+      AppendPart(AKey, AArea);
+      return;
   }
   vcl::AssertFailed(vcl::IntToStr(static_cast<vcl::Integer>(AGroupBy)), __FILE__, __LINE__);
+}
+
+vcl::String TQvProfilerMathodCallData::GetKey(TQvOutputGroupBy AGroupBy) {
+  vcl::String key;
+  AppendKey(key, fThreadID, fArea, fClass, fMethod, AGroupBy);
+  return key;
 }
 
 uint32_t TQvProfilerMathodCallData::GetHash(TQvOutputGroupBy AGroupBy) {

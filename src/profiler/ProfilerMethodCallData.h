@@ -30,6 +30,9 @@ class TQvProfilerMathodCallData : public vcl::TInterfacedObject,
   uint32_t GetThreadID() override { return fThreadID; }
   uint32_t GetHash(TQvOutputGroupBy AGroupBy) override;
   vcl::String GetKey(TQvOutputGroupBy AGroupBy) override;
+  /// Appends the key GetKey gives for these parts to AKey.
+  static void AppendKey(vcl::String& AKey, uint32_t AThreadID, vcl::StringView AArea, vcl::StringView AClass,
+                        vcl::StringView AMethod, TQvOutputGroupBy AGroupBy);
 
   /// Version 2, area, class and method as UTF-8 strings, the thread in 4 bytes.
   void WriteToStream(vcl::TStream& AStream) override;
