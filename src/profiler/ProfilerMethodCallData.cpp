@@ -1,7 +1,7 @@
 // The name of one profiled method on one thread.
 #include "profiler/ProfilerMethodCallData.h"
 
-#include "profiler/HelperTStream.h"
+#include "profiler/ProfilerForms.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
@@ -67,20 +67,14 @@ uint32_t TQvProfilerMathodCallData::GetHash(TQvOutputGroupBy AGroupBy) {
 
 void TQvProfilerMathodCallData::WriteToStream(vcl::TStream& AStream) {
   AStream.WriteBufferData<uint8_t>(DataVersion);
-  TStreamHelper::WriteUTF8String(AStream, fArea);
-  TStreamHelper::WriteUTF8String(AStream, fClass);
-  TStreamHelper::WriteUTF8String(AStream, fMethod);
-  AStream.WriteBufferData(fThreadID);
+  WriteProfilerFields(AStream, *this, DataVersion);
 }
 
 void TQvProfilerMathodCallData::ReadFromStream(vcl::TStream& AStream) {
   uint8_t version = 0;
   AStream.ReadBufferData(version);
   CFxProfilerFunc::CheckDataVersion(version, DataVersion);
-  fArea = TStreamHelper::ReadUTF8String(AStream);
-  fClass = TStreamHelper::ReadUTF8String(AStream);
-  fMethod = TStreamHelper::ReadUTF8String(AStream);
-  if (version >= 2) AStream.ReadBufferData(fThreadID);
+  ReadProfilerFields(AStream, *this, version);
 }
 
 }  // namespace profiler

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "profiler/Profiler.h"
+#include "vcl/Fields.h"
 
 namespace profiler {
 
@@ -44,6 +45,13 @@ class TQvProfilerMathodCallData : public vcl::TInterfacedObject,
   vcl::String fClass;
   vcl::String fMethod;
   uint32_t fThreadID = 0;
+
+ public:
+  /// The stored fields after the version byte; version 1 carried no thread.
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Area", &TQvProfilerMathodCallData::fArea),
+                                                vcl::Field(u"Class", &TQvProfilerMathodCallData::fClass),
+                                                vcl::Field(u"Method", &TQvProfilerMathodCallData::fMethod),
+                                                vcl::Field(u"ThreadID", &TQvProfilerMathodCallData::fThreadID).Since(2));
 };
 
 }  // namespace profiler

@@ -1,6 +1,7 @@
 // The statistic of the calls of one method.
 #include "profiler/ProfilerMethodStatistics.h"
 
+#include "profiler/ProfilerForms.h"
 #include "profiler/ProfilerMethods.h"
 #include "qrl/QRLFloat.h"
 #include "qrl/QvApplicationContext.h"
@@ -188,14 +189,7 @@ void TQvMethodStatistics::MergeChildren(const vcl::IPtr<IQvMethodStatistics>& AS
 
 void TQvMethodStatistics::WriteToStream(vcl::TStream& AStream) {
   AStream.WriteBufferData<uint8_t>(DataVersion);
-  fHashedData.As<IQvProfilerStream>()->WriteToStream(AStream);
-  AStream.WriteBufferData(fNumberOfCalls);
-  AStream.WriteBufferData(fSpendTime);
-  AStream.WriteBufferData(fMinCall);
-  AStream.WriteBufferData(fMaxCall);
-  fChildrenCalls.As<IQvProfilerStream>()->WriteToStream(AStream);
-  AStream.WriteBufferData(fChildrenSpendTime);
-  AStream.WriteBufferData<uint8_t>(fGroupBy);
+  WriteProfilerFields(AStream, *this, DataVersion);
 }
 
 void TQvMethodStatistics::ReadFromStream(vcl::TStream& AStream) {
@@ -203,17 +197,7 @@ void TQvMethodStatistics::ReadFromStream(vcl::TStream& AStream) {
   uint8_t version = 0;
   AStream.ReadBufferData(version);
   CFxProfilerFunc::CheckDataVersion(version, DataVersion);
-  fHashedData.As<IQvProfilerStream>()->ReadFromStream(AStream);
-  AStream.ReadBufferData(fNumberOfCalls);
-  AStream.ReadBufferData(fSpendTime);
-  AStream.ReadBufferData(fMinCall);
-  AStream.ReadBufferData(fMaxCall);
-  fChildrenCalls.As<IQvProfilerStream>()->ReadFromStream(AStream);
-  AStream.ReadBufferData(fChildrenSpendTime);
-  uint8_t groupBy = 0;
-  AStream.ReadBufferData(groupBy);
-  if (groupBy > ogbArea) throw EProfiler(SDataNotConsistent);
-  fGroupBy = static_cast<TQvOutputGroupBy>(groupBy);
+  ReadProfilerFields(AStream, *this, version);
   fDisplayMethod.clear();
 }
 

@@ -8,6 +8,7 @@
 
 #include "profiler/Profiler.h"
 #include "qrl/QvDisposable.h"
+#include "vcl/Fields.h"
 
 namespace profiler {
 
@@ -90,6 +91,17 @@ class TQvMethodStatistics : public vcl::TInterfacedObject,
   int64_t fChildrenSpendTime = 0;
   TQvOutputGroupBy fGroupBy;
   vcl::String fDisplayMethod;
+
+ public:
+  /// The stored fields after the version byte (the method data of the extremes are not stored).
+  static constexpr auto Fields = vcl::FieldList(
+      vcl::Field(u"HashedData", &TQvMethodStatistics::fHashedData),
+      vcl::Field(u"NumberOfCalls", &TQvMethodStatistics::fNumberOfCalls),
+      vcl::Field(u"SpendTime", &TQvMethodStatistics::fSpendTime), vcl::Field(u"MinCall", &TQvMethodStatistics::fMinCall),
+      vcl::Field(u"MaxCall", &TQvMethodStatistics::fMaxCall),
+      vcl::Field(u"ChildrenCalls", &TQvMethodStatistics::fChildrenCalls),
+      vcl::Field(u"ChildrenSpendTime", &TQvMethodStatistics::fChildrenSpendTime),
+      vcl::Field(u"GroupBy", &TQvMethodStatistics::fGroupBy));
 };
 
 }  // namespace profiler
