@@ -54,7 +54,15 @@ vcl::String CFxProfilerFunc::MethodKey(uint32_t AThreadID, vcl::StringView AArea
 }
 
 TQvProfiler::TQvProfiler(vcl::String AArea, vcl::IPtr<IQvProfilerACeController> AOwner)
-    : fArea(std::move(AArea)), fOwner(std::move(AOwner)) {}
+    : fArea(std::move(AArea)),
+      fOwner(std::move(AOwner)),
+      fEnabledCounter(fOwner ? fOwner->GetEnabledCounter() : nullptr) {}
+
+namespace {
+inline bool IsOff(const std::atomic<int32_t>* ACounter) noexcept {
+  return ACounter && ACounter->load(std::memory_order_relaxed) <= 0;
+}
+}  // namespace
 
 vcl::IPtr<IQvProfilerACeController> TQvProfiler::GetController() { return vcl::IPtr<IQvProfilerACeController>(&Controller()); }
 
@@ -65,22 +73,24 @@ IQvProfilerACeController& TQvProfiler::Controller() {
 
 void TQvProfiler::EnterProc(const vcl::String& AClass, const vcl::String& AMethod,
                             const vcl::IPtr<IQvMethodData>& AMD) {
+  if (IsOff(fEnabledCounter)) return;
   Controller().EnterProc(fArea, AClass, AMethod, AMD, -1);
 }
 
 void TQvProfiler::EnterProc(const vcl::String& AClass, int32_t AMethod, const vcl::IPtr<IQvMethodData>& AMD) {
   // The number's text is made only for an event that can be recorded.
-  if (!Controller().GetEnabled()) return;
+  if (IsOff(fEnabledCounter) || !Controller().GetEnabled()) return;
   Controller().EnterProc(fArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
 }
 
 void TQvProfiler::ExitProc(const vcl::String& AClass, const vcl::String& AMethod,
                            const vcl::IPtr<IQvMethodData>& AMD) {
+  if (IsOff(fEnabledCounter)) return;
   Controller().ExitProc(fArea, AClass, AMethod, AMD, -1);
 }
 
 void TQvProfiler::ExitProc(const vcl::String& AClass, int32_t AMethod, const vcl::IPtr<IQvMethodData>& AMD) {
-  if (!Controller().GetEnabled()) return;
+  if (IsOff(fEnabledCounter) || !Controller().GetEnabled()) return;
   Controller().ExitProc(fArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
 }
 

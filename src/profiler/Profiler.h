@@ -16,6 +16,7 @@
 // and every interface the profiler's units share.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -348,6 +349,9 @@ struct IQvProfilerACeController : virtual vcl::IInterface {
   virtual int64_t GetFrequency() = 0;
   virtual void SetFrequency(int64_t AValue) = 0;
   virtual int64_t GetPerformanceCounter() = 0;
+  /// The counter whose value above 0 means profiling is on, living as long as the controller, so
+  /// that an area profiler can skip a disabled event with one load; null when the controller has none.
+  virtual const std::atomic<int32_t>* GetEnabledCounter() { return nullptr; }
   /// Records an event; APerfCntr -1 asks the controller to read the counter itself. Dropped while
   /// profiling is off or the calling thread is not profiled.
   virtual void EnterProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
@@ -425,7 +429,8 @@ struct IQvProfilerInternals : virtual vcl::IInterface {
 };
 
 /// The profiler of one area: forwards every event, with its area name, to the controller.
-/// Immutable after creation, so any thread may call it.
+/// Immutable after creation, so any thread may call it. While the controller's enabled counter
+/// says profiling is off, an event costs one load and is not forwarded.
 class TQvProfiler : public vcl::TInterfacedObject, public IQvProfilerInternals, public IQvProfiler {
   VCL_CLASS(TQvProfiler, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvProfilerInternals, IQvProfiler)
@@ -450,6 +455,7 @@ class TQvProfiler : public vcl::TInterfacedObject, public IQvProfilerInternals, 
 
   const vcl::String fArea;
   const vcl::IPtr<IQvProfilerACeController> fOwner;
+  const std::atomic<int32_t>* const fEnabledCounter;  // the controller's, or null
 };
 
 }  // namespace profiler

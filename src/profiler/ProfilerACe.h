@@ -91,6 +91,7 @@ class TQvProfilerACe : public qrl::TQvApplicationContextExtension,
   int64_t GetFrequency() override { return fFrequency; }
   void SetFrequency(int64_t AValue) override { fFrequency = AValue; }
   int64_t GetPerformanceCounter() override;
+  const std::atomic<int32_t>* GetEnabledCounter() override { return &fEnabled; }
   void EnterProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
                  const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) override;
   void ExitProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
