@@ -76,7 +76,7 @@ String ActionMethod(const char16_t* AVerb, bool AObject, vcl::Integer ACode) {
 /// Opens the profiler bracket on construction and closes it on destruction (when still enabled).
 class TProfilerBracket {
  public:
-  TProfilerBracket(IPtr<project::IQvProfiler> AProfiler, String AClass, String AMethod)
+  TProfilerBracket(IPtr<profiler::IQvProfiler> AProfiler, String AClass, String AMethod)
       : fProfiler(std::move(AProfiler)), fClass(std::move(AClass)), fMethod(std::move(AMethod)) {
     if (fProfiler && fProfiler->GetEnabled()) fProfiler->EnterProc(fClass, fMethod, nullptr);
   }
@@ -90,7 +90,7 @@ class TProfilerBracket {
   TProfilerBracket& operator=(const TProfilerBracket&) = delete;
 
  private:
-  IPtr<project::IQvProfiler> fProfiler;
+  IPtr<profiler::IQvProfiler> fProfiler;
   String fClass;
   String fMethod;
 };

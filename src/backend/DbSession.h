@@ -13,7 +13,7 @@
 #include "backend/Context.h"
 #include "backend/PersistDescriptor.h"
 #include "backend/iPstCon.h"
-#include "project/Profiler.h"
+#include "profiler/ProfilerACe.h"
 #include "qrl/QRLFunctional.h"
 #include "qrl/QvRc.h"
 #include "vcl/Guid.h"
@@ -47,7 +47,7 @@ struct IDbSession : vcl::IInterface {
   /// The extra fields of the table of the persistence class APersistClassId (possibly none).
   virtual vcl::IPtr<qrl::IRc<TQvBOExtraFieldsDescriptor>> ExtraFieldsDescriptor(const vcl::TGUID& APersistClassId) = 0;
   /// The session's profiler, or none.
-  virtual vcl::IPtr<project::IQvProfiler> Profiler() = 0;
+  virtual vcl::IPtr<profiler::IQvProfiler> Profiler() = 0;
   /// The statement kept under AKey; when there is none yet, the session asks AProvider for its text
   /// and prepares it. The first member belongs to the session.
   virtual qrl::CoreTypes::TPair<bool, vcl::IPtr<IQvSQLCommand>> SQLCommand(const vcl::String& AKey,

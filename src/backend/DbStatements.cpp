@@ -104,7 +104,7 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
   if (!descriptor || !descriptor->Get())
     throw core::QvError::CreateFmt(qeDbNoStatement, SNoDescriptor, core::esSerious, {packedId});
 
-  const IPtr<project::IQvProfiler> profiler = session->Profiler();
+  const IPtr<profiler::IQvProfiler> profiler = session->Profiler();
   if (profiler && profiler->GetEnabled()) profiler->EnterProc(packedId, AKind.Method, nullptr);
   const auto exitProfiler = [&] {
     if (profiler && profiler->GetEnabled()) profiler->ExitProc(packedId, AKind.Method, nullptr);

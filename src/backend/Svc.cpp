@@ -3,7 +3,7 @@
 
 #include "vcl/ScopeGuard.h"
 #include "backend/ServiceFactory.h"
-#include "project/Profiler.h"
+#include "profiler/ProfilerACe.h"
 #include "qrl/QRLThreadCleanup.h"
 #include "vcl/Exceptions.h"
 #include "vcl/ThreadLocal.h"
@@ -15,18 +15,18 @@ namespace {
 // The calling thread's backend profiler and service cache; set once, cleared by the thread's
 // clean-up. Behind thread keys, not C++ thread_local, which would keep the module from unloading.
 struct TThreadVariables {
-  vcl::IPtr<project::IQvProfiler> Profiler;
+  vcl::IPtr<profiler::IQvProfiler> Profiler;
   vcl::IPtr<IBackendServiceCache> ServiceCache;
 };
 vcl::TThreadLocal<TThreadVariables> tThreadVariables;
 
 void ClearThreadVariables() { tThreadVariables.Reset(); }
 
-vcl::IPtr<project::IQvProfiler> ThreadProfiler(const Run::TAppContext& AAppContext) {
-  vcl::IPtr<project::IQvProfiler>& threadProfiler = tThreadVariables.Get().Profiler;
+vcl::IPtr<profiler::IQvProfiler> ThreadProfiler(const Run::TAppContext& AAppContext) {
+  vcl::IPtr<profiler::IQvProfiler>& threadProfiler = tThreadVariables.Get().Profiler;
   if (!threadProfiler) {
-    vcl::IPtr<project::IQvProfilerACe> ace;
-    if (vcl::Supports<project::IQvProfilerACe>(AAppContext, ace)) threadProfiler = ace->GetBackendProfiler();
+    vcl::IPtr<profiler::IQvProfilerACe> ace;
+    if (vcl::Supports<profiler::IQvProfilerACe>(AAppContext, ace)) threadProfiler = ace->GetBackendProfiler();
   }
   return threadProfiler;
 }
@@ -71,7 +71,7 @@ vcl::IPtr<IMsg> Run::Cmd(const TAppContext& AAppContext, const TConnection& ACon
   vcl::TScopeExit giveBack([&] { cache->Put(service); });  // whatever way the command ends
   if (!service) service = NewService(AAppContext);
   const vcl::String name = ACmd->GetClassName();
-  vcl::IPtr<project::IQvProfiler> profiler = ThreadProfiler(AAppContext);
+  vcl::IPtr<profiler::IQvProfiler> profiler = ThreadProfiler(AAppContext);
   if (!profiler) return service->Execute(ACmd, AConnection);
   profiler->EnterProc(u"Run", name, nullptr);
   vcl::TScopeExit exitProc([&] { profiler->ExitProc(u"Run", name, nullptr); });  // the service's failure is reported

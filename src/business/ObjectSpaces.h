@@ -70,8 +70,9 @@ struct IQvObjectSpace;
 struct IQvAppWindow;
 struct IQvService;
 
-// IInterface is a virtual base: IQvObjectSpace joins these services with core::IQvObjectSpace.
-struct IQvObjectSpaceCommonServices : virtual vcl::IInterface {
+// The common services extend the platform's object-space handle, so that an object space passes
+// wherever the lower layers hand one around (one chain of parents, one IInterface).
+struct IQvObjectSpaceCommonServices : core::IQvObjectSpace {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{4ADA26E0-ACF9-11D1-950D-0000E8D78F59}");
   virtual bool GetInTransaction() = 0;
   virtual vcl::IPtr<IQvBusinessObject> CreateObject(const vcl::TGUID& ACLSID) = 0;
@@ -100,7 +101,7 @@ struct IQvObjectSpaceCache : vcl::IInterface {
 };
 
 /// The business layer's working context over one database connection.
-struct IQvObjectSpace : virtual IQvObjectSpaceCommonServices, virtual core::IQvObjectSpace {
+struct IQvObjectSpace : IQvObjectSpaceCommonServices {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{72FC3660-AC39-11D1-950D-0000E8D78F59}");
   virtual vcl::IPtr<backend::IConnectionItem> GetConnection() = 0;
   virtual vcl::String GetConnectionName() = 0;

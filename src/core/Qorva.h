@@ -48,12 +48,7 @@ enum TQvInteractiveLogin : vcl::Byte;
     ~Name() = default;                      \
   }
 QV_DECLARE_FOREIGN_INTERFACE(IQvRunEnvironment);
-// The business layer's object space joins this one with its common services (an interface with two
-// parents), so both reach IInterface as a virtual base: the joined interface holds one.
-struct IQvObjectSpace : virtual vcl::IInterface {
- protected:
-  ~IQvObjectSpace() = default;
-};
+QV_DECLARE_FOREIGN_INTERFACE(IQvObjectSpace);
 QV_DECLARE_FOREIGN_INTERFACE(IQvJWTSetting);
 QV_DECLARE_FOREIGN_INTERFACE(IQvSecurityDefinitionManager);
 QV_DECLARE_FOREIGN_INTERFACE(IQvSecurityManager);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "core/QvError.h"
 #include "fbdb/FbClient.h"
 #include "vcl/SysUtils.h"
@@ -250,7 +250,7 @@ void TFbSQLCommand::Run(TBind&& ABind) {
   ISC_STATUS_ARRAY status{};
   {
     // A failure of binding or of the engine undoes an own writing transaction.
-    backend::TScopeExit undo([&] { fConnection->EndAutoTransaction(fTransaction, false); });
+    vcl::TScopeExit undo([&] { fConnection->EndAutoTransaction(fTransaction, false); });
     ABind();
     FbClient().isc_dsql_execute2(status, fTransaction, &fStatement, SQLDA_VERSION1, In(), procedure ? Out() : nullptr);
     FbCheck(status);

@@ -46,7 +46,7 @@ class TFbDbSession : public vcl::TInterfacedObject,
   /// Names the database the connection id AId stands for in CreateDatabase and DropDatabase.
   void AddDatabase(const vcl::TGUID& AId, const TFbConnectParams& AParams);
   /// Sets the profiler Profiler answers (none: no profiling).
-  void SetProfiler(vcl::IPtr<project::IQvProfiler> AProfiler) { fProfiler = std::move(AProfiler); }
+  void SetProfiler(vcl::IPtr<profiler::IQvProfiler> AProfiler) { fProfiler = std::move(AProfiler); }
   /// The session's connection.
   const vcl::IPtr<TFbConnection>& Connection() const { return fConnection; }
   /// Whether SetRunningTests last switched test mode on, and whether TestsStarted was called.
@@ -64,7 +64,7 @@ class TFbDbSession : public vcl::TInterfacedObject,
   /// The descriptor given by AddPersistClass; none for an unknown class.
   TDescriptor PersistClassDescriptor(const vcl::TGUID& APersistClassId) override;
   TExtraFields ExtraFieldsDescriptor(const vcl::TGUID& APersistClassId) override;
-  vcl::IPtr<project::IQvProfiler> Profiler() override { return fProfiler; }
+  vcl::IPtr<profiler::IQvProfiler> Profiler() override { return fProfiler; }
   /// The statement kept under AKey, prepared from AProvider's text when there is none. A text made
   /// from macro parameters (AProvider's flag set) differs from run to run: its statement is not kept
   /// (first member false). While the kept statement is held open, a new one is answered unkept.
@@ -100,7 +100,7 @@ class TFbDbSession : public vcl::TInterfacedObject,
   std::map<vcl::TGUID, TFbConnectParams> fDatabases;
   std::map<vcl::String, vcl::IPtr<TFbSQLCommand>> fCommands;
   std::map<vcl::String, backend::THoldSQLCommand> fHolds;
-  vcl::IPtr<project::IQvProfiler> fProfiler;
+  vcl::IPtr<profiler::IQvProfiler> fProfiler;
   vcl::Integer fNextCommandId = 0;
   vcl::Integer fNextHoldId = 0;
   bool fRunningTests = false;

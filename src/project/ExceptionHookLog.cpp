@@ -2,7 +2,7 @@
 #include "project/ExceptionHookLog.h"
 
 #include "project/ExceptionProvider.h"
-#include "project/Profiler.h"
+#include "profiler/ProfilerACe.h"
 #include "vcl/ScopeGuard.h"
 
 namespace project {
@@ -16,10 +16,10 @@ uint64_t TQvExceptionHookLog::AtomicGetAndClear(uint64_t& AExceptionCount) {
 
 void TQvExceptionHookLog::ExceptNotifyProc(const std::exception* ExceptObj, void*, bool) {
   fExceptionCount.fetch_add(1);
-  vcl::IPtr<IQvProfiler> profiler = GetProcessProfiler();
+  vcl::IPtr<profiler::IQvProfiler> eProfiler = profiler::ProcessEProfiler();
   static const vcl::String kMethod = u"ExceptNotifyProc";
-  if (profiler) profiler->EnterProc(ClassName(), kMethod);
-  vcl::TScopeExit exitProc([&] { if (profiler) profiler->ExitProc(ClassName(), kMethod); });
+  if (eProfiler) eProfiler->EnterProc(ClassName(), kMethod, nullptr);
+  vcl::TScopeExit exitProc([&] { if (eProfiler) eProfiler->ExitProc(ClassName(), kMethod, nullptr); });
   if (Active()) LogException(ExceptObj);
 }
 

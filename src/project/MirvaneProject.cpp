@@ -4,6 +4,7 @@
 #include "project/DLLApplication.h"
 #include "project/DLLHooks.h"
 #include "project/GUIProject.h"
+#include "project/ProfilerProject.h"
 #include "project/QorvaProject.h"
 #include "project/WindowsProject.h"
 

@@ -1,5 +1,5 @@
 // The operating-system extension, which switches the raise hook and its error log "ExceptionHook"
-// on while the project runs, and the profiler's extension.
+// on while the project runs.
 #pragma once
 
 #include "project/ProjectExtension.h"
@@ -19,11 +19,6 @@ class TQvWindowsProject : public TQvProjectExtension {
 
  private:
   bool fHoldsHook = false;  // the preparation took a use of the hook that the dispose gives back
-};
-
-/// The profiler's extension; the module registers it last.
-class TQvProfilerProject : public TQvProjectExtension {
-  VCL_CLASS(TQvProfilerProject, TQvProjectExtension)
 };
 
 }  // namespace project

@@ -144,8 +144,8 @@ class DbAction : public ::testing::Test {
 };
 
 TEST_F(DbAction, ClassActionTakesTheClassStatementAndItsKeyAndProfilerName) {
-  auto profiler = vcl::New<test::TProfilerDouble>(log);
-  session->fProfiler = IPtr<project::IQvProfiler>(profiler);
+  auto recorder = vcl::New<test::TProfilerDouble>(log);
+  session->fProfiler = IPtr<profiler::IQvProfiler>(recorder);
   TActionItem item = TActionItem::Create(kClass, 7, false);
   const TActionResult r = ExecuteActionSQL(ctx, item);
   ASSERT_EQ(session->Prepared.size(), 1u);
@@ -284,8 +284,8 @@ TEST_F(DbAction, CheckRowsAffectedReportsOtherCountsThanOne) {
 }
 
 TEST_F(DbAction, FailedExecutionClosesTheStatementAndTheProfilerBracket) {
-  auto profiler = vcl::New<test::TProfilerDouble>(log);
-  session->fProfiler = IPtr<project::IQvProfiler>(profiler);
+  auto recorder = vcl::New<test::TProfilerDouble>(log);
+  session->fProfiler = IPtr<profiler::IQvProfiler>(recorder);
   session->Setup = [](TActionCommandDouble& c) { c.Throws = true; };
   TActionItem item = TActionItem::Create(kClass, 7, false);
   EXPECT_THROW(ExecuteActionSQL(ctx, item), vcl::Exception);

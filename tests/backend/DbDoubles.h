@@ -93,16 +93,17 @@ class TSQLCommandDouble : public vcl::TInterfacedObject, public IQvSQLCommand {
 };
 
 /// A profiler, on unless the test gives it a switch.
-class TProfilerDouble : public vcl::TInterfacedObject, public project::IQvProfiler {
-  VCL_CLASS(TProfilerDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, project::IQvProfiler)
+class TProfilerDouble : public profiler::TQvDummyProfiler {
+  VCL_CLASS(TProfilerDouble, profiler::TQvDummyProfiler)
  public:
-  explicit TProfilerDouble(TLog ALog) : fLog(std::move(ALog)) {}
+  explicit TProfilerDouble(TLog ALog) : profiler::TQvDummyProfiler(u"BND"), fLog(std::move(ALog)) {}
   bool GetEnabled() override { return Enabled ? Enabled() : true; }
-  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+  using profiler::TQvDummyProfiler::EnterProc;
+  using profiler::TQvDummyProfiler::ExitProc;
+  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
     fLog->push_back(u"Enter " + AClass + u" " + AMethod);
   }
-  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
     fLog->push_back(u"Exit " + AClass + u" " + AMethod);
   }
   std::function<bool()> Enabled;
@@ -178,7 +179,7 @@ class TDbSessionDouble : public vcl::TInterfacedObject, public ISession, public 
     if (!HasFields) return nullptr;
     return qrl::TRc<TQvBOExtraFieldsDescriptor>::New(Fields.get(), [](TQvBOExtraFieldsDescriptor*) {});
   }
-  vcl::IPtr<project::IQvProfiler> Profiler() override { return fProfiler; }
+  vcl::IPtr<profiler::IQvProfiler> Profiler() override { return fProfiler; }
   qrl::CoreTypes::TPair<bool, vcl::IPtr<IQvSQLCommand>> SQLCommand(const vcl::String& AKey,
                                                                   const TSQLProvider& AProvider) override {
     fLog->push_back(u"SQLCommand " + AKey);
@@ -222,7 +223,7 @@ class TDbSessionDouble : public vcl::TInterfacedObject, public ISession, public 
   std::unique_ptr<TQvPersistSQLClassDescriptor> Descriptor;
   std::unique_ptr<TQvBOExtraFieldsDescriptor> Fields;
   bool HasFields = false;
-  vcl::IPtr<project::IQvProfiler> fProfiler;
+  vcl::IPtr<profiler::IQvProfiler> fProfiler;
   vcl::IPtr<TPersistConnectionDouble> Connection;
   vcl::IPtr<vcl::IInterface> fConnection;
   std::function<void(TSQLCommandDouble&)> Prepare;

@@ -6,7 +6,7 @@
 
 #include "backend/ServiceFactory.h"
 #include "backend/Svc.h"
-#include "project/Profiler.h"
+#include "profiler/ProfilerACe.h"
 #include "qrl/QRLThreadCleanup.h"
 #include "vcl/Exceptions.h"
 
@@ -90,16 +90,17 @@ class TFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFacto
   vcl::IPtr<vcl::IInterface> fObject;
 };
 
-class TProfilerDouble : public vcl::TInterfacedObject, public project::IQvProfiler {
-  VCL_CLASS(TProfilerDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, project::IQvProfiler)
+class TProfilerDouble : public profiler::TQvDummyProfiler {
+  VCL_CLASS(TProfilerDouble, profiler::TQvDummyProfiler)
  public:
-  explicit TProfilerDouble(Log& ALog) : fLog(ALog) {}
+  explicit TProfilerDouble(Log& ALog) : profiler::TQvDummyProfiler(u"BND"), fLog(ALog) {}
   bool GetEnabled() override { return true; }
-  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+  using profiler::TQvDummyProfiler::EnterProc;
+  using profiler::TQvDummyProfiler::ExitProc;
+  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
     fLog.push_back(u"Enter " + AClass + u" " + AMethod);
   }
-  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
     fLog.push_back(u"Exit " + AClass + u" " + AMethod);
   }
 
@@ -107,19 +108,24 @@ class TProfilerDouble : public vcl::TInterfacedObject, public project::IQvProfil
   Log& fLog;
 };
 
-class TProfilerACeDouble : public qrl::TQvApplicationContextExtension, public project::IQvProfilerACe {
+class TProfilerACeDouble : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
   VCL_CLASS(TProfilerACeDouble, qrl::TQvApplicationContextExtension)
-  VCL_INTERFACES(qrl::TQvApplicationContextExtension, project::IQvProfilerACe)
+  VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
  public:
-  TProfilerACeDouble(Log& ALog, vcl::IPtr<project::IQvProfiler> AProfiler) : fLog(ALog), fProfiler(std::move(AProfiler)) {}
-  vcl::IPtr<project::IQvProfiler> GetBackendProfiler() override {
-    fLog.push_back(u"GetBackendProfiler");
+  TProfilerACeDouble(Log& ALog, vcl::IPtr<profiler::IQvProfiler> AProfiler) : fLog(ALog), fProfiler(std::move(AProfiler)) {}
+  // Every area answers the same profiler; only the backend's getter leaves a trace.
+#define SVC_TEST_GETTER(Name, Code) \
+  vcl::IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { return Answer(u"Get" #Name "Profiler"); }
+  MIRVANE_PROFILER_AREAS(SVC_TEST_GETTER)
+#undef SVC_TEST_GETTER
+  vcl::IPtr<profiler::IQvProfiler> Answer(const vcl::String& AGetter) {
+    if (AGetter == u"GetBackendProfiler") fLog.push_back(AGetter);
     return fProfiler;
   }
 
  private:
   Log& fLog;
-  vcl::IPtr<project::IQvProfiler> fProfiler;
+  vcl::IPtr<profiler::IQvProfiler> fProfiler;
 };
 
 /// An object space over a context and a connection.
@@ -158,7 +164,7 @@ class RunTest : public ::testing::Test {
     internals->RegisterExtension(BackendServiceCache::IID, vcl::New<TCacheProviderDouble>(log, Cache));
     if (AFactory) internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TFactoryDouble>(log, Created));
     if (AProfiler)
-      internals->RegisterExtension(project::IQvProfilerACe::IID,
+      internals->RegisterExtension(profiler::IQvProfilerACe::IID,
                                    vcl::New<TProfilerACeDouble>(log, vcl::New<TProfilerDouble>(log)));
     contexts.push_back(ctx);
     return ctx;

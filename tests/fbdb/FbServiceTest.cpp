@@ -8,7 +8,7 @@
 #include "FbFixture.h"
 #include "backend/DbCommands.h"
 #include "backend/DbOp.h"
-#include "backend/ScopeExit.h"
+#include "vcl/ScopeGuard.h"
 #include "backend/Svc.h"
 #include "vcl/Variant.h"
 
@@ -76,7 +76,7 @@ TEST_F(FbService, TheRunnerReachesItThroughTheApplicationContext) {
   InitializeBackendSvcUnit();
   auto ctx = vcl::New<qrl::TQvApplicationContext>();
   const IPtr<qrl::IQvApplicationContext> app(ctx);
-  TScopeExit end([&] {
+  vcl::TScopeExit end([&] {
     FinalizeBackendSvcUnit();
     app.As<qrl::IQvDisposable>()->Dispose();
   });

@@ -9,7 +9,7 @@
 #include "StdRegex.h"
 #include "project/DLLApplication.h"
 #include "project/ExceptionProvider.h"
-#include "project/Profiler.h"
+#include "profiler/ProfilerACe.h"
 #include "project/WindowsProject.h"
 
 namespace {
@@ -36,7 +36,7 @@ class HookFixture : public ProjectFixture {
   void TearDown() override {
     while (project::CFxExceptionProvider::Unhook()) {
     }
-    project::SetProcessProfiler(nullptr);
+    profiler::SetProcessProfilers(nullptr, nullptr);
     project::FinalizeExceptionHookLogUnit();
     ProjectFixture::TearDown();
   }
@@ -113,31 +113,33 @@ TEST_F(HookFixture, StackTextStaysWhileAnyUserKeepsTheHook) {
 }
 
 // Records the profiler's brackets.
-class TRecordingProfiler : public vcl::TInterfacedObject, public project::IQvProfiler {
-  VCL_CLASS(TRecordingProfiler, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, project::IQvProfiler)
+class TRecordingProfiler : public profiler::TQvDummyProfiler {
+  VCL_CLASS(TRecordingProfiler, profiler::TQvDummyProfiler)
  public:
+  TRecordingProfiler() : profiler::TQvDummyProfiler(u"E") {}
   std::vector<std::string> Calls;
   bool GetEnabled() override { return true; }
-  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+  using profiler::TQvDummyProfiler::EnterProc;
+  using profiler::TQvDummyProfiler::ExitProc;
+  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
     Calls.push_back("enter " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
   }
-  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const void*) override {
+  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
     Calls.push_back("exit " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
   }
 };
 
 TEST_F(HookFixture, TheProfilerBracketsEachNotification) {
-  auto profiler = vcl::New<TRecordingProfiler>();
-  project::SetProcessProfiler(profiler.As<project::IQvProfiler>());
+  auto recorder = vcl::New<TRecordingProfiler>();
+  profiler::SetProcessProfilers(recorder.As<profiler::IQvProfiler>(), nullptr);
   HookWithLog();
   RaiseAndCatch(RaiseConvertError);
   log->SetEnabled(false);
   RaiseAndCatch(RaiseConvertError);
-  project::SetProcessProfiler(nullptr);
+  profiler::SetProcessProfilers(nullptr, nullptr);
   RaiseAndCatch(RaiseConvertError);
   const std::string enter = "enter TQvExceptionHookLog.ExceptNotifyProc", exit = "exit TQvExceptionHookLog.ExceptNotifyProc";
-  EXPECT_EQ(profiler->Calls, (std::vector<std::string>{enter, exit, enter, exit}));
+  EXPECT_EQ(recorder->Calls, (std::vector<std::string>{enter, exit, enter, exit}));
   EXPECT_EQ(Count(), 3u);
 }
 

@@ -109,13 +109,15 @@ class ModuleLoad : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
   }
 
-  /// Loads and unloads the module once in a new run of this program (see kLoadProbe); its exit status.
-  int ProbeInNewProcess() {
+  /// Loads and unloads the module once in a new run of this program (see kLoadProbe), with the
+  /// command-line switch `aSwitch` when given and `tmpDir` as its temporary folder; its exit status.
+  int ProbeInNewProcess(const char* aSwitch = nullptr, const std::string& tmpDir = "") {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("QORVA_REGISTRY", tmp.Native("registry.ini").c_str(), 1);
       ::setenv("MIRVANE_LOAD_PROBE", module.c_str(), 1);
-      ::execl("/proc/self/exe", "load-probe", static_cast<char*>(nullptr));
+      if (!tmpDir.empty()) ::setenv("TMPDIR", tmpDir.c_str(), 1);
+      ::execl("/proc/self/exe", "load-probe", aSwitch, static_cast<char*>(nullptr));
       ::_exit(127);
     }
     int status = -1;
@@ -195,6 +197,27 @@ TEST_F(ModuleLoad, ReadsTheBusinessLayersKeysWithoutFailingOnBadValues) {
   EXPECT_EQ(IndexOf(entries, "2|Nastala chyba", 0), std::string::npos);
   // And the load still leaves the Unicode, crypto and compression libraries alone.
   EXPECT_EQ(ProbeInNewProcess(), 0);
+}
+
+// The profiler's extension gives the profiler service its data store; started by the switch, the
+// store's event stream lives in a temporary file that the unload deletes.
+TEST_F(ModuleLoad, TheProfilerStartsOnItsSwitchAndLeavesNoTemporaryFile) {
+  Config();
+  const std::string temp = tmp.Native("temp");
+  std::filesystem::create_directory(temp);
+  for (const char* aSwitch : {static_cast<const char*>(nullptr), "--ProfilingAutoStart", "/profilingautostart"}) {
+    SCOPED_TRACE(aSwitch ? aSwitch : "no switch");
+    ASSERT_EQ(ProbeInNewProcess(aSwitch, temp), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+  }
+  const std::vector<std::string> entries = ProjectEntries();
+  size_t at = IndexOf(entries, "4|TQvProfilerProject.InitializeAplicationContextExtensions()");
+  ASSERT_NE(at, std::string::npos);
+  at = IndexOf(entries, "4|DoInitializeAplicationContextExtensions_DataStore()", at);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(entries[at + 1], "4|-->");
+  EXPECT_NE(IndexOf(entries, "4|InitStore()", at), std::string::npos);
+  EXPECT_EQ(IndexOf(entries, "2|Nastala chyba", 0), std::string::npos);
 }
 
 TEST_F(ModuleLoad, EveryLoadAttachesAndEveryUnloadDetaches) {

@@ -1,0 +1,221 @@
+// The profiler service.
+#include "profiler/ProfilerACe.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "os/Clock.h"
+#include "os/Process.h"
+#include "profiler/ProfilerArea.h"
+
+namespace profiler {
+
+namespace {
+
+std::mutex gProcessProfilersLock;
+// Plain pointers holding one reference each: no static destructor runs after the module's unload.
+IQvProfiler* gEProfiler = nullptr;
+IQvProfiler* gSCRProfiler = nullptr;
+
+vcl::IPtr<IQvProfiler> ReadProcessProfiler(IQvProfiler* const& AProfiler) {
+  std::lock_guard<std::mutex> guard(gProcessProfilersLock);
+  return vcl::IPtr<IQvProfiler>(AProfiler);
+}
+
+// The calling thread's identifier, asked of the system once per thread.
+uint32_t CurrentThreadId() {
+  thread_local const uint32_t id = os::Process::GetCurrentThreadId();
+  return id;
+}
+
+}  // namespace
+
+vcl::IPtr<IQvProfiler> ProcessEProfiler() { return ReadProcessProfiler(gEProfiler); }
+vcl::IPtr<IQvProfiler> ProcessSCRProfiler() { return ReadProcessProfiler(gSCRProfiler); }
+
+void SetProcessProfilers(vcl::IPtr<IQvProfiler> AEProfiler, vcl::IPtr<IQvProfiler> ASCRProfiler) {
+  IQvProfiler *oldE, *oldSCR;
+  {
+    std::lock_guard<std::mutex> guard(gProcessProfilersLock);
+    oldE = std::exchange(gEProfiler, AEProfiler.detach());
+    oldSCR = std::exchange(gSCRProfiler, ASCRProfiler.detach());
+  }
+  // Released outside the lock: a profiler's destructor may ask for the references.
+  vcl::IPtr<IQvProfiler>::Adopt(oldSCR);
+  vcl::IPtr<IQvProfiler>::Adopt(oldE);
+}
+
+/// The service lock (re-entrant) for one scope.
+class TQvProfilerACe::TLockGuard {
+ public:
+  explicit TLockGuard(TQvProfilerACe& AOwner) : fOwner(AOwner) { fOwner.Lock(); }
+  ~TLockGuard() { fOwner.Unlock(); }
+  TLockGuard(const TLockGuard&) = delete;
+  TLockGuard& operator=(const TLockGuard&) = delete;
+
+ private:
+  TQvProfilerACe& fOwner;
+};
+
+TQvProfilerACe::TQvProfilerACe() : fEnableThreads(std::make_shared<const std::vector<uint32_t>>()) {}
+
+TQvProfilerACe::~TQvProfilerACe() = default;
+
+void TQvProfilerACe::DoInit() {
+  qrl::TQvApplicationContextExtension::DoInit();
+  fFrequency = os::Clock::QueryPerformanceFrequency();
+}
+
+void TQvProfilerACe::DoDispose() {
+  SetProcessProfilers(nullptr, nullptr);
+  {
+    TLockGuard lock(*this);
+    fAreaHelpers.clear();
+#define MIRVANE_PROFILER_RELEASE(Name, Code) f##Name##Profiler = nullptr;
+    MIRVANE_PROFILER_AREAS(MIRVANE_PROFILER_RELEASE)
+#undef MIRVANE_PROFILER_RELEASE
+  }
+  {
+    std::unique_lock<std::shared_mutex> store(fDataStoreLock);
+    fDataStore = nullptr;
+  }
+  qrl::TQvApplicationContextExtension::DoDispose();
+}
+
+vcl::IPtr<IQvProfiler> TQvProfilerACe::CreateProfiler(const vcl::String& AArea) {
+  if (GetDataStore()) return vcl::New<TQvProfiler>(AArea, vcl::IPtr<IQvProfilerACeController>(this));
+  return vcl::New<TQvDummyProfiler>(AArea);
+}
+
+vcl::IPtr<IQvProfiler> TQvProfilerACe::Profiler(vcl::IPtr<IQvProfiler>& AField, const vcl::Char* AArea) {
+  TLockGuard lock(*this);
+  if (!AField) AField = CreateProfiler(AArea);
+  return AField;
+}
+
+#define MIRVANE_PROFILER_GETTER(Name, Code) \
+  vcl::IPtr<IQvProfiler> TQvProfilerACe::Get##Name##Profiler() { return Profiler(f##Name##Profiler, Code); }
+MIRVANE_PROFILER_AREAS(MIRVANE_PROFILER_GETTER)
+#undef MIRVANE_PROFILER_GETTER
+
+vcl::IPtr<IQvProfilerDataStore> TQvProfilerACe::GetDataStore() {
+  std::shared_lock<std::shared_mutex> store(fDataStoreLock);
+  return fDataStore;
+}
+
+void TQvProfilerACe::SetDataStore(const vcl::IPtr<IQvProfilerDataStore>& ADataStore) {
+  TLockGuard lock(*this);
+  VCL_ASSERT(!GetEnabled());
+  {
+    std::unique_lock<std::shared_mutex> store(fDataStoreLock);
+    fDataStore = ADataStore;
+  }
+  SetProcessProfilers(GetEProfiler(), GetSCRProfiler());
+}
+
+void TQvProfilerACe::RegisterArea(const vcl::IPtr<IQvProfilerArea>& AInstance) {
+  VCL_ASSERT_MSG(AInstance, u"Area helper instance was not specified.");
+  TLockGuard lock(*this);
+  const vcl::String area = AInstance->GetArea();
+  VCL_ASSERT(std::none_of(fAreaHelpers.begin(), fAreaHelpers.end(), [&](auto& h) { return h->GetArea() == area; }));
+  fAreaHelpers.push_back(AInstance);
+}
+
+vcl::IPtr<IQvProfilerArea> TQvProfilerACe::FindArea(const vcl::String& AArea) {
+  TLockGuard lock(*this);
+  vcl::IPtr<IQvProfilerArea> helper;
+  for (auto& h : fAreaHelpers)
+    if (h->GetArea() == AArea) {
+      helper = h;
+      break;
+    }
+  if (!helper) {
+    helper = vcl::New<TQvProfilerArea>(AArea, AArea);
+    RegisterArea(helper);
+  }
+  helper->Initialize();
+  return helper;
+}
+
+int64_t TQvProfilerACe::GetPerformanceCounter() { return os::Clock::QueryPerformanceCounter(); }
+
+bool TQvProfilerACe::IsThreadProfiled() {
+  if (fEnabled.load(std::memory_order_acquire) <= 0) return false;
+  auto threads = std::atomic_load(&fEnableThreads);
+  return threads->empty() || std::find(threads->begin(), threads->end(), CurrentThreadId()) != threads->end();
+}
+
+void TQvProfilerACe::Record(bool AEnter, const vcl::String& AArea, const vcl::String& AClass,
+                            const vcl::String& AMethod, const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) {
+  // Checked under the store lock: Stop waits for the records in flight (see Stop), so none is
+  // written after Stop returns.
+  std::shared_lock<std::shared_mutex> store(fDataStoreLock);
+  if (!IsThreadProfiled() || !fDataStore) return;
+  const int64_t counter = APerfCntr == -1 ? GetPerformanceCounter() : APerfCntr;
+  const uint32_t thread = CurrentThreadId();
+  const uint32_t id = fDataStore->GetMethodID(AArea, AClass, AMethod, thread);
+  if (AEnter)
+    fDataStore->EnterProc(id, thread, counter, AMD);
+  else
+    fDataStore->ExitProc(id, thread, counter, AMD);
+}
+
+void TQvProfilerACe::EnterProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
+                               const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) {
+  // The disabled path: one load, nothing else.
+  if (fEnabled.load(std::memory_order_relaxed) <= 0) return;
+  Record(true, AArea, AClass, AMethod, AMD, APerfCntr);
+}
+
+void TQvProfilerACe::ExitProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
+                              const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) {
+  if (fEnabled.load(std::memory_order_relaxed) <= 0) return;
+  Record(false, AArea, AClass, AMethod, AMD, APerfCntr);
+}
+
+void TQvProfilerACe::Start() {
+  TLockGuard lock(*this);
+  auto store = GetDataStore();
+  VCL_ASSERT(store);
+  store.As<IQvProfilerDataStoreInternals>()->Open();
+  fEnabled.fetch_add(1, std::memory_order_release);
+}
+
+void TQvProfilerACe::Stop() {
+  TLockGuard lock(*this);
+  VCL_ASSERT_MSG(fEnabled.load() >= 1, u"Profiler: chyba v zanoření Start() a Stop()");
+  if (fEnabled.fetch_sub(1, std::memory_order_release) != 1) return;
+  // Profiling is off: wait for the records that passed the check before, so that an export right
+  // after Stop never meets a writer.
+  { std::unique_lock<std::shared_mutex> barrier(fDataStoreLock); }
+  std::atomic_store(&fEnableThreads, std::make_shared<const std::vector<uint32_t>>());
+}
+
+void TQvProfilerACe::AddEnabledThread(uint32_t AThreadId) {
+  TLockGuard lock(*this);
+  VCL_ASSERT_MSG(!GetEnabled(), u"Profiler: Povolená vlákna lze přidávat jenom při zastaveném profilování");
+  auto threads = std::atomic_load(&fEnableThreads);
+  if (std::find(threads->begin(), threads->end(), AThreadId) != threads->end()) return;
+  auto grown = std::make_shared<std::vector<uint32_t>>(*threads);
+  grown->push_back(AThreadId);
+  std::atomic_store(&fEnableThreads, std::shared_ptr<const std::vector<uint32_t>>(std::move(grown)));
+}
+
+std::vector<uint32_t> TQvProfilerACe::EnabledThreads() { return *std::atomic_load(&fEnableThreads); }
+
+void TQvProfilerACe::PrepareOutput(const vcl::IPtr<IQvProfilerOutput>& AOutput) {
+  AOutput->Init(fFrequency);
+  if (vcl::IPtr<qrl::IQvAppContext2> connect; vcl::Supports(AOutput, connect)) connect->ConnectToAppContext(GetAppContext());
+}
+
+void TQvProfilerACe::Export(const vcl::IPtr<vcl::IInterface>& ADestination, TQvOutputGroupBy AGroupBy) {
+  VCL_ASSERT_MSG(ADestination, u"ADestination instance is required.");
+  auto store = GetDataStore();
+  if (store) {
+    store.As<IQvExportStatistics>()->Export(ADestination, AGroupBy);
+  } else {
+    ADestination.As<IQvProfilerOutputExport>()->End();
+  }
+}
+
+}  // namespace profiler

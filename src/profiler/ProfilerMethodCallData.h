@@ -1,0 +1,57 @@
+// The name of one profiled method on one thread (area, class, method, thread) and the keys by which
+// its calls are gathered into statistics under each grouping.
+//
+//   auto data = TQvProfilerMathodCallData::New(u"BO", u"TX", u"Save", 1234);
+//   data->GetKey(ogbAreaClassMethod);    // "1234BOTXSave", the data store's method key
+//   data->GetHash(ogbAreaClassMethod);   // its CRC, the method identifier of the event stream
+#pragma once
+
+#include "profiler/Profiler.h"
+#include "vcl/Fields.h"
+
+namespace profiler {
+
+class TQvProfilerMathodCallData : public vcl::TInterfacedObject,
+                                  public IQvProfilerStream,
+                                  public IQvProfilerMathodCallData {
+  VCL_CLASS(TQvProfilerMathodCallData, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvProfilerStream, IQvProfilerMathodCallData)
+ public:
+  /// The version WriteToStream writes and the newest ReadFromStream accepts.
+  static constexpr TQvProfilerDataVersion DataVersion = 2;
+
+  TQvProfilerMathodCallData() = default;
+  TQvProfilerMathodCallData(vcl::String AArea, vcl::String AClass, vcl::String AMetod, uint32_t AThreadID);
+  static vcl::IPtr<IQvProfilerMathodCallData> New(vcl::String AArea, vcl::String AClass, vcl::String AMetod,
+                                                  uint32_t AThreadID);
+
+  vcl::String GetArea() override { return fArea; }
+  vcl::String GetClass() override { return fClass; }
+  vcl::String GetMethod() override { return fMethod; }
+  uint32_t GetThreadID() override { return fThreadID; }
+  uint32_t GetHash(TQvOutputGroupBy AGroupBy) override;
+  vcl::String GetKey(TQvOutputGroupBy AGroupBy) override;
+  /// Appends the key GetKey gives for these parts to AKey.
+  static void AppendKey(vcl::String& AKey, uint32_t AThreadID, vcl::StringView AArea, vcl::StringView AClass,
+                        vcl::StringView AMethod, TQvOutputGroupBy AGroupBy);
+
+  /// Version 2, area, class and method as UTF-8 strings, the thread in 4 bytes.
+  void WriteToStream(vcl::TStream& AStream) override;
+  /// Accepts versions 1 and 2; version 1 carries no thread and keeps the thread as it was.
+  void ReadFromStream(vcl::TStream& AStream) override;
+
+ private:
+  vcl::String fArea;
+  vcl::String fClass;
+  vcl::String fMethod;
+  uint32_t fThreadID = 0;
+
+ public:
+  /// The stored fields after the version byte; version 1 carried no thread.
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Area", &TQvProfilerMathodCallData::fArea),
+                                                vcl::Field(u"Class", &TQvProfilerMathodCallData::fClass),
+                                                vcl::Field(u"Method", &TQvProfilerMathodCallData::fMethod),
+                                                vcl::Field(u"ThreadID", &TQvProfilerMathodCallData::fThreadID).Since(2));
+};
+
+}  // namespace profiler

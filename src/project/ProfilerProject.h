@@ -1,0 +1,30 @@
+// The profiler's project extension, registered last: it installs the profiler service in the
+// process-wide application context, gives it a data store and starts profiling when the process was
+// started with the switch "ProfilingAutoStart". At unload it disposes the data store (its temporary
+// file is deleted) before the context disposes the service.
+#pragma once
+
+#include "profiler/Profiler.h"
+#include "project/ProjectExtension.h"
+
+namespace project {
+
+class TQvProfilerProject : public TQvProjectExtension {
+  VCL_CLASS(TQvProfilerProject, TQvProjectExtension)
+ public:
+  /// The data store handed to the service; null before the initialise hook and after disposal.
+  vcl::IPtr<profiler::IQvProfilerDataStore> DataStore() const { return fProfilerDataStore; }
+
+ protected:
+  /// Registers a new profiler service in ATopAppContext under IQvProfilerACe.
+  void DoRegisterAplicationContextExtensions(const TProjectPtr& AProject, const TContextPtr& ATopAppContext) override;
+  /// Creates the data store, hands it to the service and starts profiling on the switch.
+  void DoInitializeAplicationContextExtensions(const TProjectPtr& AProject, const TContextPtr& ATopAppContext) override;
+  /// Disposes the data store: afterwards recording threads find it closed and drop their events.
+  void DoDispose() override;
+
+ private:
+  vcl::IPtr<profiler::IQvProfilerDataStore> fProfilerDataStore;
+};
+
+}  // namespace project
