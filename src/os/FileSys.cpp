@@ -14,6 +14,7 @@
 
 #include "os/Clock.h"
 #include "os/OsError.h"
+#include "vcl/Exceptions.h"
 #include "vcl/IcuLibrary.h"
 #include "vcl/Utf.h"
 
@@ -448,16 +449,13 @@ bool FileSys::CreateNewFile(const vcl::String& path) {
   return true;
 }
 
-std::string FileSys::ReadFile(const vcl::String& path) {
-  Fd in(::open(NativeOrRaise(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.Get() < 0) RaiseLastOsError();
-  struct stat st{};
-  if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
-  if (S_ISDIR(st.st_mode)) RaiseOsError(EISDIR);
-  std::string bytes;
+namespace {
+
+// Appends the rest of the open file `fd` from its position to `bytes`.
+void ReadAll(int fd, std::string& bytes) {
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseLastOsError();
@@ -465,6 +463,33 @@ std::string FileSys::ReadFile(const vcl::String& path) {
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
   }
+}
+
+}  // namespace
+
+std::string FileSys::ReadFile(const vcl::String& path) {
+  Fd in(::open(NativeOrRaise(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0) RaiseLastOsError();
+  struct stat st{};
+  if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
+  if (S_ISDIR(st.st_mode)) RaiseOsError(EISDIR);
+  std::string bytes;
+  ReadAll(in.Get(), bytes);
+  return bytes;
+}
+
+std::string FileSys::ReadRegularFile(const vcl::String& path) {
+  // Without O_NONBLOCK the open of a FIFO waits for a writer; the flag changes nothing for a
+  // regular file, and the kind is checked on the open file itself, so a swap after a look cannot
+  // slip a FIFO or a device in.
+  Fd in(::open(NativeOrRaise(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (in.Get() < 0) RaiseLastOsError();
+  struct stat st{};
+  if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
+  if (!S_ISREG(st.st_mode)) throw vcl::EOSError(u"Not a regular file", EINVAL);
+  std::string bytes;
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  ReadAll(in.Get(), bytes);
   return bytes;
 }
 

@@ -103,6 +103,12 @@ class FileSys {
   /// The whole content of the file `path`. Raises vcl::EOSError.
   static std::string ReadFile(const vcl::String& path);
 
+  /// The whole content of `path` when it is a regular file (links are followed). Anything else, a
+  /// FIFO, a device, a socket or a folder, is refused without waiting for a writer and without
+  /// reading a byte: vcl::EOSError with code EINVAL and the text "Not a regular file". Other
+  /// failures raise vcl::EOSError as ReadFile.
+  static std::string ReadRegularFile(const vcl::String& path);
+
   /// Replaces the content of `path` with `bytes`: written and flushed to disk under a temporary
   /// name in the same folder, then renamed into place, so readers see either the old content or
   /// the new, never a part. An existing file keeps its permissions; a new one gets the usual ones.

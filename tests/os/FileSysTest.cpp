@@ -265,6 +265,20 @@ TEST_F(FileSysTest, WholeFileReadAndAtomicWrite) {
   EXPECT_TRUE(fs::is_empty(T.Native("dir")));
 }
 
+TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {
+  Put("data", "abc");
+  fs::create_symlink(T.Native("data"), T.Native("link"));
+  EXPECT_EQ(FileSys::ReadRegularFile(T / "data"), "abc");
+  EXPECT_EQ(FileSys::ReadRegularFile(T / "link"), "abc");  // a link to a regular file is read
+  ASSERT_EQ(::mkfifo(T.Native("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", T.Native("zero"));
+  FileSys::CreateDir(T / "dir");
+  for (const char* name : {"fifo", "zero", "dir"}) {  // returns at once, reads nothing
+    EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(T / name); }), EINVAL) << name;
+  }
+  EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(T / "missing"); }), ENOENT);
+}
+
 TEST_F(FileSysTest, FindFilesByMask) {
   for (const char* name : {"b.TXT", "a.txt", "c.txt.bak", "noext", ".hidden.txt", "žluť.txt", "x.t"})
     Put(name, "12");
