@@ -146,8 +146,12 @@ vcl::String CFxVelloncourtBankFiles::PaymentFileName(vcl::StringView APrefix, vc
 }
 
 bool CFxVelloncourtBankFiles::IsSafeFilePrefix(vcl::StringView APrefix) {
-  return APrefix.find_first_of(u"/\\", 0) == vcl::StringView::npos && APrefix.find(u"..") == vcl::StringView::npos &&
-         APrefix.find(u'\0') == vcl::StringView::npos;
+  for (const char16_t c : APrefix) {
+    const bool allowed = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                         c == u'-' || c == u'_';
+    if (!allowed) return false;
+  }
+  return true;
 }
 
 vcl::String CFxVelloncourtBankFiles::FolderWithDelimiter(vcl::StringView AFolder) {

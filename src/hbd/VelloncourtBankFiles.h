@@ -78,8 +78,10 @@ class CFxVelloncourtBankFiles {
 
   /// APrefix + MM + DD + NN + ".EIB" for the month and day of ADate and ANumber (1 to 99).
   static vcl::String PaymentFileName(vcl::StringView APrefix, vcl::TDateTime ADate, vcl::Integer ANumber);
-  /// False when the file-name prefix could leave the export folder or name another file: it holds
-  /// "/", "\", ".." or a null character.
+  /// True when every character of the file-name prefix is an ASCII letter, a digit, "-" or "_" (an
+  /// empty prefix is fine). Anything else is refused: a path delimiter or ".." would leave the export
+  /// folder, and a shell character, a blank, a newline or a control character would reach a program
+  /// that is handed the file's name.
   static bool IsSafeFilePrefix(vcl::StringView APrefix);
   /// AFolder trimmed, with "/" added unless it is empty or ends with one.
   static vcl::String FolderWithDelimiter(vcl::StringView AFolder);

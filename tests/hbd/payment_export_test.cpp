@@ -146,16 +146,23 @@ TEST(PaymentFileName, MonthDayAndCounter) {
   EXPECT_EQ(U8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"   ")), "");
 }
 
-TEST(PaymentFileName, PrefixesThatLeaveTheFolderAreRefused) {
+TEST(PaymentFileName, PrefixIsLettersDigitsDashAndUnderscore) {
   struct Case {
-    const char16_t* prefix;
+    std::u16string prefix;
     bool safe;
   } cases[] = {
-      {u"0000", true},   {u"", true},          {u"a.b", true},          {u"../x", false}, {u"..", false},
-      {u"a/b", false},   {u"a\\b", false},     {u"/etc/passwd", false}, {u"x..", false},
+      {u"0000", true},        {u"", true},          {u"AZaz09", true},     {u"-_", true},
+      {u"pay-day_2", true},   {u"a.b", false},      {u"../x", false},      {u"..", false},
+      {u"a/b", false},        {u"a\\b", false},     {u"/etc/passwd", false}, {u"x..", false},
+      {u"a b", false},        {u"a\tb", false},     {u"a\nb", false},      {u"a\rb", false},
+      {u"$(rm -rf x)", false}, {u"`id`", false},     {u"a;b", false},       {u"a|b", false},
+      {u"a&b", false},        {u"a>b", false},      {u"a<b", false},       {u"a*", false},
+      {u"a?", false},         {u"'a'", false},      {u"\"a\"", false},     {u"~a", false},
+      {u"a#b", false},        {u"a%3", false},      {u"a!", false},        {u"{a,b}", false},
+      {u"\x7F", false},       {u"\x1B[31m", false}, {u"Č", false},         {u"\xFF21", false},  // full-width A
+      {std::u16string(u"a\0b", 3), false},
   };
   for (const Case& c : cases) EXPECT_EQ(CFxVelloncourtBankFiles::IsSafeFilePrefix(c.prefix), c.safe) << U8(c.prefix);
-  EXPECT_FALSE(CFxVelloncourtBankFiles::IsSafeFilePrefix(vcl::String(u"a\0b", 3)));
 }
 
 // ---- the writer: nothing half-written, nothing overwritten ----
@@ -359,8 +366,8 @@ TEST_F(PaymentExportTest, PrefixComesTrimmedFromTheSettingsOrTheExtraProperty) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"AB030701.EIB", "CD030701.EIB"}));
 }
 
-TEST_F(PaymentExportTest, PrefixThatLeavesTheFolderIsRefused) {
-  for (const char16_t* prefix : {u"../evil", u"sub/x", u"a\\b", u".."}) {
+TEST_F(PaymentExportTest, PrefixOutsideTheTableIsRefused) {
+  for (const char16_t* prefix : {u"../evil", u"sub/x", u"a\\b", u"..", u"x;touch evil", u"a\nb", u"$(id)"}) {
     hbdtest::DriverFixture::Reset();
     Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", prefix}});
     EXPECT_EQ(Send(kTwoRows), 0) << U8(prefix);
