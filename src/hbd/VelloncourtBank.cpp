@@ -3,8 +3,6 @@
 // VelloncourtBankExport.cpp and VelloncourtBankImport.cpp.
 #include "hbd/VelloncourtBank.h"
 
-#include <new>
-
 #include "core/MixFunc.h"
 #include "core/Params.h"
 #include "hbd/HBD.h"
@@ -12,7 +10,6 @@
 #include "hbd/HBDProgram.h"
 #include "qrl/QvLog.h"
 #include "vcl/Exceptions.h"
-#include "vcl/Utf.h"
 
 namespace hbd {
 
@@ -69,12 +66,6 @@ void TQvVelloncourtBankHBDriver::Report(core::TQvParameters& AParams, bool AVisu
   AddErrorMessage(&AParams, ANamed ? vcl::String(DriverName) + u": " + vcl::String(AText) : vcl::String(AText));
   if (AFailed) AParams.GetOrCreateParam(core::dtString, u"Result_State")->SetAsString(u"N");
   SaveProperties(AParams);
-}
-
-vcl::String TQvVelloncourtBankHBDriver::FailureReason(const std::exception& AError) {
-  if (const auto* error = dynamic_cast<const vcl::Exception*>(&AError)) return error->Message();
-  if (dynamic_cast<const std::bad_alloc*>(&AError) != nullptr) return u"Nedostatek paměti.";
-  return vcl::Utf8ToString(AError.what());
 }
 
 void InitializeVelloncourtBankUnit() {

@@ -13,8 +13,6 @@
 //   hbd::FinalizeVelloncourtBankUnit();
 #pragma once
 
-#include <exception>
-
 #include "core/QCLServices.h"
 #include "hbd/HBDriver.h"
 #include "vcl/Types.h"
@@ -76,9 +74,6 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
   /// Result_State "N" when AFailed, and AParams are saved into the blob.
   void Report(core::TQvParameters& AParams, bool AVisual, vcl::StringView ACaption, vcl::StringView AText,
               core::TMsgDlgType AType, bool AFailed, bool ANamed);
-  /// The reason of a failure for the user: the message of a class-library exception, "Nedostatek
-  /// paměti." when memory ran out, the text of any other exception.
-  static vcl::String FailureReason(const std::exception& AError);
   /// Writes what befell the statement line ALineNumber of AFileName ("skipped: <reason>", ...) to
   /// the driver's log at warning level.
   void LogStatementLine(const vcl::String& AFileName, vcl::Integer ALineNumber, vcl::StringView AText);

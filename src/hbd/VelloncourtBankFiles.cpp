@@ -12,6 +12,7 @@
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Math.h"
+#include "vcl/SysError.h"
 #include "vcl/SysUtils.h"
 
 namespace hbd {
@@ -329,9 +330,15 @@ TQvPaymentFileWriter::~TQvPaymentFileWriter() {
   }
 }
 
+void TQvPaymentFileWriter::WriteOut(std::string_view ABytes) {
+  size_t done = 0;
+  if (const int err = os::sys::WriteFile(FStream->Handle(), ABytes.data(), ABytes.size(), done); err != 0)
+    throw vcl::EWriteError(vcl::SysErrorMessage(err));
+}
+
 void TQvPaymentFileWriter::Flush() {
   if (FBuffer.empty()) return;
-  FStream->WriteBuffer(FBuffer.data(), static_cast<vcl::Int64>(FBuffer.size()));
+  WriteOut(FBuffer);
   FBuffer.clear();
 }
 
@@ -340,7 +347,7 @@ void TQvPaymentFileWriter::Write(std::string_view ABytes) {
   if (FBuffer.size() + ABytes.size() > kWriteBufferSize) {
     Flush();
     if (ABytes.size() >= kWriteBufferSize) {
-      FStream->WriteBuffer(ABytes.data(), static_cast<vcl::Int64>(ABytes.size()));
+      WriteOut(ABytes);
       return;
     }
   }
@@ -351,7 +358,7 @@ void TQvPaymentFileWriter::Close() {
   if (!FStream) return;
   Flush();
   if (const int err = os::sys::SyncFile(FStream->Handle()); err != 0 && err != EINVAL && err != EROFS)
-    throw vcl::EWriteError(u"Cannot flush the payment file \"" + FTempName + u"\"");
+    throw vcl::EWriteError(vcl::SysErrorMessage(err));
   FStream.reset();
 }
 

@@ -132,7 +132,8 @@ class TQvPaymentFileWriter {
   TQvPaymentFileWriter(const TQvPaymentFileWriter&) = delete;
   TQvPaymentFileWriter& operator=(const TQvPaymentFileWriter&) = delete;
 
-  /// Appends ABytes to the file. Raises vcl::EWriteError when the file takes fewer bytes.
+  /// Appends ABytes to the file. Raises vcl::EWriteError with the system's reason ("No space left
+  /// on device", ...) when the file takes fewer bytes.
   void Write(std::string_view ABytes);
   /// Writes what is buffered, flushes to disk and closes the file. Raises as Write.
   void Close();
@@ -145,6 +146,7 @@ class TQvPaymentFileWriter {
 
  private:
   void Flush();
+  void WriteOut(std::string_view ABytes);
 
   vcl::String FFolder;
   vcl::String FTempName;

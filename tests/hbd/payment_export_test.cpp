@@ -1,6 +1,7 @@
 // The payment file of the Velloncourt Bank driver: the line formats, the file name and its safe
 // publication (this part), and the whole export through the driver object (below).
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -339,12 +340,16 @@ TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
   EXPECT_EQ(File("0000030799.EIB").substr(0, 12), "\"0000000001\"");
   EXPECT_EQ(File("0000030798.EIB"), "taken");
 
-  // All 99 names taken: nothing written, the host is told.
+  // All 99 names taken: nothing written, the host is told so, and no existing file is named as one
+  // that "cannot be created".
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(Files().size(), 99u);
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
-  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030799.EIB\r\nnelze vytvořit."),
-            std::string::npos);
+  const std::string message = U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  const std::string last = "\r\nSoubor plateb nelze vytvořit: všech 99 jmen souborů dne (" +
+                           tmp.Native("exp/0000030701.EIB") + " až " + tmp.Native("exp/0000030799.EIB") +
+                           ") je obsazeno.";
+  EXPECT_TRUE(message.ends_with(last)) << message;
 }
 
 TEST_F(PaymentExportTest, ANameTakenWhileWritingMovesToTheNextNumber) {
@@ -372,7 +377,9 @@ TEST_F(PaymentExportTest, PrefixOutsideTheTableIsRefused) {
     Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", prefix}});
     EXPECT_EQ(Send(kTwoRows), 0) << U8(prefix);
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
-    EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("nelze vytvořit."), std::string::npos);
+    EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u""))
+                  .find("nelze vytvořit.\r\nOznačení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\"."),
+              std::string::npos);
   }
   EXPECT_TRUE(Files().empty());
   EXPECT_FALSE(std::filesystem::exists(tmp.Native("evil030701.EIB")));
@@ -382,8 +389,41 @@ TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
   Settings({{u"ExportPath", Path("nowhere")}});
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
-            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.");
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nNo such file or directory");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
+  const std::u16string prefix(300, u'A');  // a legal prefix, but the name exceeds the file system's limit
+  Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", vcl::String(prefix)}});
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+            "Soubor " + tmp.Native("exp/" + std::string(300, 'A') + "030701.EIB") +
+                "\r\nnelze vytvořit.\r\nFile name too long");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  EXPECT_TRUE(Files().empty()) << "the temporary file is removed";
+}
+
+/// One payment whose line takes about 150 bytes.
+const char* const kOneRow = "<Row><Amount>12.5</Amount><TargetBankAccount>19-2000145399/0800</TargetBankAccount>"
+                            "<TargetBankName>Ceska sporitelna, pobocka Praha 1, Na Prikope 29</TargetBankName></Row>";
+
+TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
+  // A file system of 64 KiB of its own takes the first chunk of the file and refuses the rest.
+  const std::string full = tmp.Native("full");
+  std::filesystem::create_directory(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  std::string rows;
+  for (int i = 0; i < 2000; ++i) rows += kOneRow;
+  Settings({{u"ExportPath", vcl::Utf8ToString(full)}});
+  EXPECT_EQ(Send("<PaymentOrder><Rows>" + rows + "</Rows></PaymentOrder>"), 0);
+  const std::string message = U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  const bool empty = std::filesystem::is_empty(full);
+  ::umount2(full.c_str(), MNT_DETACH);
+  EXPECT_EQ(message, "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNo space left on device");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  EXPECT_TRUE(empty) << "the temporary file is removed";
 }
 
 TEST_F(PaymentExportTest, SuccessIsReportedToTheHostAndTheProgramRuns) {
@@ -410,8 +450,12 @@ TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
   params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
   params.NewFromDataType(core::dtInteger, u"ExportEncoding")->SetAsInteger(9);
   driver->SaveProperties(params);
-  EXPECT_ANY_THROW(Send(kTwoRows));
+  EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_TRUE(Files().empty());
+  const std::string message = U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  EXPECT_EQ(message.rfind("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n", 0), 0u) << message;
+  EXPECT_GT(message.size(), ("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n").size())
+      << "the reason follows";
 }
 
 TEST_F(PaymentExportTest, VisualRunRefusesAnUnreadableValueBeforeAsking) {
@@ -471,7 +515,8 @@ TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
-  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text), "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.");
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text),
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nNo such file or directory");
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 
