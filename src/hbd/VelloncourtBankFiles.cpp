@@ -371,6 +371,8 @@ bool TQvPaymentFileWriter::Publish(const vcl::String& AFileName) {
     throw;
   }
   FPublished = true;
+  // The new name is an entry of the folder: only a synced folder keeps it through a power loss.
+  os::FileSys::SyncDirectory(FFolder.empty() ? vcl::String(u".") : FFolder);
   return true;
 }
 

@@ -139,7 +139,8 @@ class TQvPaymentFileWriter {
   void Close();
   /// Gives the closed file the name AFolder + AFileName when no file of that name exists (checked
   /// and renamed in one step). True when published; False when the name is taken (the file stays
-  /// temporary). Other failures raise vcl::EOSError. Closes the file first when still open.
+  /// temporary). Once published the folder is synced, so the name survives a power loss. Other
+  /// failures raise vcl::EOSError. Closes the file first when still open.
   bool Publish(const vcl::String& AFileName);
   /// The temporary file's full name.
   const vcl::String& TempName() const { return FTempName; }

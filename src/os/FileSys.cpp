@@ -435,6 +435,16 @@ void FileSys::RenameFile(const vcl::String& oldName, const vcl::String& newName,
   RaiseOsError(err);
 }
 
+void FileSys::SyncDirectory(const vcl::String& path) {
+  Fd dir(::open(NativeOrRaise(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) RaiseLastOsError();
+  int rc;
+  do {
+    rc = ::fsync(dir.Get());
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EINVAL && errno != EROFS) RaiseLastOsError();
+}
+
 void FileSys::CopyFile(const vcl::String& source, const vcl::String& target, bool overwrite) {
   CopyFileNative(NativeOrRaise(source), NativeOrRaise(target), overwrite);
 }

@@ -90,6 +90,11 @@ class FileSys {
   /// copied and then deleted. Raises vcl::EOSError.
   static void RenameFile(const vcl::String& oldName, const vcl::String& newName, bool replace);
 
+  /// Writes the entries of the folder `path` to disk, so that a file just created, linked or renamed
+  /// there survives a power loss under its name. A file system that cannot sync a folder (EINVAL,
+  /// EROFS) is no failure. Raises vcl::EOSError.
+  static void SyncDirectory(const vcl::String& path);
+
   /// Copies the file `source` to `target`, with its permissions and modification time. The copy
   /// is written under a temporary name beside `target` and renamed into place, so `target` is
   /// never seen half-written. With `overwrite` False an existing `target` makes the copy fail

@@ -195,6 +195,29 @@ TEST_F(PaymentFileWriterTest, PublishesTheCompleteFileUnderItsName) {
   EXPECT_EQ(EntryCount(), 1u);
 }
 
+TEST_F(PaymentFileWriterTest, TheFolderIsSyncedAfterTheLink) {
+  // The publication above, run again in a child under strace: the folder's fsync must follow the
+  // system call that gives the file its name. (The leak checker cannot run under a tracer.)
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string trace = tmp.Native("trace");
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -y -qq -e trace=link,linkat,rename,renameat,renameat2,fsync -o '" + trace +
+                              "' /proc/" + std::to_string(::getpid()) +
+                              "/exe --gtest_filter=PaymentFileWriterTest.PublishesTheCompleteFileUnderItsName "
+                              ">/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::istringstream lines(ReadAll(trace));
+  bool named = false, synced = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("A.EIB") != std::string::npos && line.find(" = 0") != std::string::npos) named = true;
+    // The folder's descriptor shows its path, which ends with the folder's own name, not a file's.
+    if (named && line.find("fsync(") != std::string::npos && line.find(".payment-") == std::string::npos &&
+        line.find("mv-os-test-") != std::string::npos && line.find(" = 0") != std::string::npos)
+      synced = true;
+  }
+  EXPECT_TRUE(named) << ReadAll(trace);
+  EXPECT_TRUE(synced) << ReadAll(trace);
+}
+
 TEST_F(PaymentFileWriterTest, ATakenNameIsNeverOverwritten) {
   std::ofstream(tmp.Native("A.EIB")) << "someone else's";
   {

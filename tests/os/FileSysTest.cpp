@@ -279,6 +279,13 @@ TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(T / "missing"); }), ENOENT);
 }
 
+TEST_F(FileSysTest, SyncDirectoryTakesOnlyAFolder) {
+  Put("file", "x");
+  FileSys::SyncDirectory(T / "");
+  EXPECT_EQ(ErrnoOf([&] { FileSys::SyncDirectory(T / "missing"); }), ENOENT);
+  EXPECT_EQ(ErrnoOf([&] { FileSys::SyncDirectory(T / "file"); }), ENOTDIR);
+}
+
 TEST_F(FileSysTest, FindFilesByMask) {
   for (const char* name : {"b.TXT", "a.txt", "c.txt.bak", "noext", ".hidden.txt", "žluť.txt", "x.t"})
     Put(name, "12");
