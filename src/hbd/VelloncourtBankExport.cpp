@@ -247,6 +247,8 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
   if (!CFxVelloncourtBankFiles::IsSafeFilePrefix(prefix)) return cannotCreate(SPrefixRefused);
   if (number > CFxVelloncourtBankFiles::MaxFilesPerDay) return namesTaken();
 
+  // Temporary files of exports that were killed go first; those of running exports are held.
+  TQvPaymentFileWriter::RemoveStaleFiles(folder);
   try {
     TQvPaymentFileWriter writer(folder);
     {

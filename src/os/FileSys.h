@@ -72,6 +72,12 @@ class FileSys {
   /// Deletes the file (or link) `path`; never a folder. Raises vcl::EOSError (ENOENT, EISDIR...).
   static void DeleteFile(const vcl::String& path);
 
+  /// Deletes the regular file `path` unless another open of it holds an advisory lock (flock) on
+  /// it: True when deleted, False when it is held or is no regular file. The file is locked before
+  /// it is deleted, and only when `path` still names the locked file, so a writer that locks its
+  /// file never loses it. Raises vcl::EOSError (ENOENT when it is gone).
+  static bool DeleteFileIfUnlocked(const vcl::String& path);
+
   /// Removes the empty folder `path`. Raises vcl::EOSError (ENOTEMPTY when it holds anything).
   static void RemoveDir(const vcl::String& path);
 

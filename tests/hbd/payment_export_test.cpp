@@ -416,6 +416,29 @@ TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
+TEST_F(PaymentExportTest, StaleTemporaryFilesGoAndHeldOnesStay) {
+  // A writer that was killed leaves its temporary file without a lock; a running one holds its own.
+  std::ofstream(tmp.Native("exp/.payment-killed0001.tmp")) << std::string(100000, 'x');
+  std::ofstream(tmp.Native("exp/.other.tmp")) << "not ours";
+  hbd::TQvPaymentFileWriter running(Path("exp/"));
+  running.Write("half a file");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  const std::string live = vcl::StringToUtf8(running.TempName());
+  EXPECT_EQ(Files(), (std::vector<std::string>{".other.tmp", live.substr(live.rfind('/') + 1), "0000030701.EIB"}));
+  EXPECT_TRUE(running.Publish(u"B.EIB"));
+  EXPECT_EQ(File("B.EIB"), "half a file");
+}
+
+TEST_F(PaymentFileWriterTest, AClosedFileStaysHeldUntilPublished) {
+  hbd::TQvPaymentFileWriter w(Folder());
+  w.Write("complete");
+  w.Close();
+  EXPECT_THROW(w.Write("more"), vcl::EWriteError);
+  EXPECT_EQ(hbd::TQvPaymentFileWriter::RemoveStaleFiles(Folder()), 0);
+  EXPECT_TRUE(w.Publish(u"A.EIB"));
+  EXPECT_EQ(ReadAll(tmp.Native("A.EIB")), "complete");
+}
+
 TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
   const std::u16string prefix(300, u'A');  // a legal prefix, but the name exceeds the file system's limit
   Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", vcl::String(prefix)}});

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,6 +285,30 @@ TEST_F(FileSysTest, SyncDirectoryTakesOnlyAFolder) {
   FileSys::SyncDirectory(T / "");
   EXPECT_EQ(ErrnoOf([&] { FileSys::SyncDirectory(T / "missing"); }), ENOENT);
   EXPECT_EQ(ErrnoOf([&] { FileSys::SyncDirectory(T / "file"); }), ENOTDIR);
+}
+
+TEST_F(FileSysTest, DeleteFileIfUnlockedSparesAHeldFile) {
+  Put("free", "x");
+  Put("held", "x");
+  const int holder = ::open(T.Native("held").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  EXPECT_TRUE(FileSys::DeleteFileIfUnlocked(T / "free"));
+  EXPECT_FALSE(FileSys::DeleteFileIfUnlocked(T / "held"));
+  EXPECT_TRUE(fs::exists(T.Native("held")));
+  ::close(holder);  // as when the holder is killed: the kernel drops the lock
+  EXPECT_TRUE(FileSys::DeleteFileIfUnlocked(T / "held"));
+
+  Put("target", "x");
+  fs::create_symlink(T.Native("target"), T.Native("link"));
+  ASSERT_EQ(::mkfifo(T.Native("fifo").c_str(), 0600), 0);
+  FileSys::CreateDir(T / "dir");
+  for (const char* name : {"link", "fifo", "dir"}) {
+    EXPECT_FALSE(FileSys::DeleteFileIfUnlocked(T / name)) << name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(T.Native(name)))) << name;
+  }
+  EXPECT_TRUE(fs::exists(T.Native("target")));
+  EXPECT_EQ(ErrnoOf([&] { FileSys::DeleteFileIfUnlocked(T / "missing"); }), ENOENT);
 }
 
 TEST_F(FileSysTest, FindFilesByMask) {
