@@ -4,6 +4,7 @@
 // The file is written under a temporary name beside its final one and published only when complete,
 // under a name no other file holds (taken and checked in one step), so a file of the day is never
 // overwritten and nothing half-written is ever seen under a final name.
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -169,23 +170,32 @@ class TEncodedOutput {
     fText.reserve(kEncodeChunk + 1024);
   }
   vcl::String& Text() { return fText; }
-  /// Encodes the collected lines when there are enough of them (or all with AForce).
+  /// Encodes the collected lines when there are enough of them (or all with AForce). A huge line
+  /// (one huge value) goes through the encoder in pieces of kEncodeChunk characters, never cutting
+  /// a surrogate pair, so its encoded copies stay as small as a piece.
   void Flush(bool AForce) {
     if (fText.empty() || (!AForce && fText.size() < kEncodeChunk)) return;
-    vcl::TBytes utf16(fText.size() * 2);
-    for (size_t i = 0; i < fText.size(); ++i) {
-      utf16[2 * i] = static_cast<uint8_t>(fText[i] & 0xFF);
-      utf16[2 * i + 1] = static_cast<uint8_t>(fText[i] >> 8);
+    for (size_t start = 0; start < fText.size();) {
+      size_t end = std::min(fText.size(), start + kEncodeChunk);
+      if (end < fText.size() && end - start > 1 && fText[end - 1] >= 0xD800 && fText[end - 1] <= 0xDBFF) --end;
+      fUtf16.resize((end - start) * 2);
+      for (size_t i = start; i < end; ++i) {
+        fUtf16[2 * (i - start)] = static_cast<uint8_t>(fText[i] & 0xFF);
+        fUtf16[2 * (i - start) + 1] = static_cast<uint8_t>(fText[i] >> 8);
+      }
+      const vcl::TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(fUtf16, &fParams);
+      fWriter.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      start = end;
     }
-    const vcl::TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(utf16, &fParams);
-    fWriter.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     fText.clear();
+    if (fText.capacity() > 4 * kEncodeChunk) fText.shrink_to_fit();  // a huge line's buffer goes
   }
 
  private:
   TQvPaymentFileWriter& fWriter;
   core::TQvParameters& fParams;
   vcl::String fText;
+  vcl::TBytes fUtf16;
 };
 
 }  // namespace

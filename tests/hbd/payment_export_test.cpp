@@ -439,6 +439,24 @@ TEST_F(PaymentFileWriterTest, AClosedFileStaysHeldUntilPublished) {
   EXPECT_EQ(ReadAll(tmp.Native("A.EIB")), "complete");
 }
 
+TEST_F(PaymentExportTest, AHugeValueIsEncodedInPiecesWithoutCuttingACharacter) {
+  // One value longer than the encoder's piece, with a character outside the basic plane (a
+  // surrogate pair in UTF-16) at every position around the first cut: each export must write the
+  // value whole, the pair as one character ("?" in code page 1250), never as two.
+  for (size_t before = 16300; before < 16400; ++before) {
+    SCOPED_TRACE(before);
+    hbdtest::DriverFixture::Reset();
+    Settings({{u"ExportPath", Path("exp")}});
+    const std::string name = std::string(before, 'a') + "\xF0\x9F\x98\x80" + std::string(20000, 'b');
+    ASSERT_EQ(Send("<PaymentOrder><Rows><Row><TargetBankName>" + name + "</TargetBankName></Row></Rows></PaymentOrder>"),
+              1);
+    const std::string file = File("0000030701.EIB");
+    std::filesystem::remove(tmp.Native("exp/0000030701.EIB"));
+    const std::string expected = "\"" + std::string(before, 'a') + "?" + std::string(20000, 'b') + "\"";
+    ASSERT_NE(file.find(expected), std::string::npos) << file.substr(0, 100);
+  }
+}
+
 TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
   const std::u16string prefix(300, u'A');  // a legal prefix, but the name exceeds the file system's limit
   Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", vcl::String(prefix)}});
