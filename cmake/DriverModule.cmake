@@ -33,7 +33,7 @@ target_link_options(VelloncourtBank PRIVATE
 # What neither the exports nor the load and unload reach is dropped: fewer pages to map, relocate
 # and unmap (the sources are compiled with a section per function and object).
 target_link_options(VelloncourtBank PRIVATE "LINKER:--gc-sections")
-if(NOT MIRVANE_SANITIZE)
+if(NOT MIRVANE_SANITIZE AND NOT MIRVANE_TSAN)
   # Without the sanitizers every symbol must resolve at link time; with them the run-time of the
   # loading program supplies the sanitizer entry points.
   target_link_options(VelloncourtBank PRIVATE "LINKER:--no-undefined")

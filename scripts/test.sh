@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Set-up, configure, build and run every test (with AddressSanitizer and UndefinedBehaviorSanitizer).
+# Set-up, configure, build and run every test (with AddressSanitizer and UndefinedBehaviorSanitizer),
+# then the test programs that use threads again under ThreadSanitizer, in a build folder of their own.
 #   scripts/test.sh            the whole run
 #   SKIP_SETUP=1 scripts/test.sh   without the package step (a machine already set up)
+#   SKIP_TSAN=1 scripts/test.sh    without the ThreadSanitizer run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,3 +33,19 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 done_stage test
+
+# The test files that start threads, built per folder into tsan_<folder> programs (see
+# mirvane_thread_tests in cmake/Subsystems.cmake), run under ThreadSanitizer.
+if [ "${SKIP_TSAN:-0}" != "1" ]; then
+  TSAN_DIR=${TSAN_DIR:-build/tsan}
+  stage tsan-build
+  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_TSAN=ON -DMIRVANE_TESTS=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+  cmake --build "$TSAN_DIR" -j "$JOBS" --target tsan_tests
+  done_stage tsan-build
+
+  stage tsan-test
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
+  ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" -R '^tsan_'
+  done_stage tsan-test
+fi

@@ -1,8 +1,12 @@
 // The texts a run without dialogs leaves for the host.
 #include "hbd/HBDMessages.h"
 
+#include <new>
+
 #include "core/Params.h"
 #include "qrl/QRLString.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Utf.h"
 
 namespace hbd {
 
@@ -13,6 +17,12 @@ void AppendParamText(core::TQvParameters* AParams, vcl::StringView AText, vcl::S
   if (!qrl::QRLString::IsBlank(text)) text += u"\r\n";
   text += AText;
   entry->SetAsString(text);
+}
+
+vcl::String FailureReason(const std::exception& AError) {
+  if (const auto* error = dynamic_cast<const vcl::Exception*>(&AError)) return error->Message();
+  if (dynamic_cast<const std::bad_alloc*>(&AError) != nullptr) return u"Nedostatek paměti.";
+  return vcl::Utf8ToString(AError.what());
 }
 
 void AddErrorMessage(core::TQvParameters* AParams, vcl::StringView AText) {

@@ -7,6 +7,8 @@
 //   hbd::SetResultState(&params, hbd::ResultStateFailed);
 #pragma once
 
+#include <exception>
+
 #include "vcl/Types.h"
 
 namespace core {
@@ -36,6 +38,10 @@ inline constexpr const char16_t* DriverLogFileName = u"DriverLogFile";
 /// by GetOrCreateParam): the entry becomes old + CR LF + AText, or old + AText when the old text is
 /// blank (empty or white space only, which is kept). Nothing when AParams is nullptr.
 void AppendParamText(core::TQvParameters* AParams, vcl::StringView AText, vcl::StringView AName);
+
+/// The reason of a failure for the user: the message of a class-library exception, "Nedostatek
+/// paměti." when memory ran out, the text of any other exception.
+vcl::String FailureReason(const std::exception& AError);
 
 /// AppendParamText(AParams, AText, "ErrorMessage_NV").
 void AddErrorMessage(core::TQvParameters* AParams, vcl::StringView AText);

@@ -4,6 +4,7 @@
 #include "core/QCLServices.h"
 #include "data/XML.h"
 #include "hbd/HBDEncoding.h"
+#include "hbd/HBDMessages.h"
 #include "hbd/QRLPCharBuffers.h"
 #include "qrl/QRLEncoding.h"
 #include "qrl/QRLStringList.h"
@@ -103,10 +104,25 @@ vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
   // The document is written once, straight into a stream of its own; the new statement replaces
   // the previous one only once it is complete.
   auto received = std::make_unique<vcl::TMemoryStream>();
-  document->SaveToStream(*received, 1200);
+  vcl::String failure;
+  try {
+    document->SaveToStream(*received, 1200);
+    if (received->Size() > static_cast<vcl::Int64>(INT32_MAX))
+      throw vcl::EStreamError(u"Dokument výpisu je příliš velký.");
+  } catch (const std::exception& e) {
+    failure = FailureReason(e);
+  }
   document = nullptr;
-  if (received->Size() > static_cast<vcl::Int64>(INT32_MAX))
-    throw vcl::EStreamError(u"Dokument výpisu je příliš velký.");
+  if (!failure.empty()) {
+    // The memory of the half-written stream goes back before the message is recorded.
+    received.reset();
+    core::TQvParameters params;
+    LoadProperties(params);
+    AddErrorMessage(&params, DoGetDriverName() + u": Dokument výpisu nelze uložit.\r\n" + failure);
+    SetResultState(&params, ResultStateFailed);
+    SaveProperties(params);
+    return 0;
+  }
   fReceivedData.swap(received);
   return static_cast<vcl::Integer>(fReceivedData->Size());
 }

@@ -93,7 +93,9 @@ class TQvCustomHBDriver {
   vcl::Integer SendPaymentOrder(const void* AData, vcl::Integer ASize);
   /// Fills a new statement document (root "ZEFA-RQ-BankStatement") through DoReceiveBankStatement.
   /// On success keeps the document as UTF-16LE bytes and returns their count; otherwise returns 0
-  /// and keeps the previous statement's bytes.
+  /// and keeps the previous statement's bytes. A document that cannot be kept (memory exhausted,
+  /// beyond 2 GiB) adds "<driver>: Dokument výpisu nelze uložit." and the reason to ErrorMessage_NV
+  /// with Result_State "N".
   vcl::Integer ReceiveBankStatement();
   /// Copies at most ABufferSize bytes of the last statement document into ABuffer; as
   /// GetPropertiesData.

@@ -4,7 +4,8 @@
 // The file is written under a temporary name beside its final one and published only when complete,
 // under a name no other file holds (taken and checked in one step), so a file of the day is never
 // overwritten and nothing half-written is ever seen under a final name.
-#include <optional>
+#include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "core/CoreFunc.h"
@@ -13,6 +14,7 @@
 #include "hbd/BankAccount.h"
 #include "hbd/DriverDialogs.h"
 #include "hbd/HBDEncoding.h"
+#include "hbd/HBDMessages.h"
 #include "hbd/HBDProgram.h"
 #include "hbd/VelloncourtBank.h"
 #include "hbd/VelloncourtBankFiles.h"
@@ -30,6 +32,8 @@ constexpr const char16_t* SExportCaption = u"Parametry výstupu";
 constexpr const char16_t* SExportFileNaming = u"Označení souboru:";
 constexpr const char16_t* SExportKind = u"Tuzemský(T)/Zahraniční(Z):";
 constexpr const char16_t* SFileCannotBeCreated = u"Soubor %s\r\nnelze vytvořit.";
+constexpr const char16_t* SPrefixRefused = u"Označení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\".";
+constexpr const char16_t* SAllNamesTaken = u"Soubor plateb nelze vytvořit: všech %d jmen souborů dne (%s až %s) je obsazeno.";
 constexpr const char16_t* SPaymentFileCreated = u"Elektronický platební příkaz byl úspěšně vytvořen.";
 constexpr const char16_t* SPaymentFile = u"Soubor plateb: ";
 constexpr const char16_t* SValueCannotBeRead = u"Řádek %d platebního příkazu:\r\nhodnotu \"%s\" elementu %s nelze přečíst.";
@@ -166,23 +170,32 @@ class TEncodedOutput {
     fText.reserve(kEncodeChunk + 1024);
   }
   vcl::String& Text() { return fText; }
-  /// Encodes the collected lines when there are enough of them (or all with AForce).
+  /// Encodes the collected lines when there are enough of them (or all with AForce). A huge line
+  /// (one huge value) goes through the encoder in pieces of kEncodeChunk characters, never cutting
+  /// a surrogate pair, so its encoded copies stay as small as a piece.
   void Flush(bool AForce) {
     if (fText.empty() || (!AForce && fText.size() < kEncodeChunk)) return;
-    vcl::TBytes utf16(fText.size() * 2);
-    for (size_t i = 0; i < fText.size(); ++i) {
-      utf16[2 * i] = static_cast<uint8_t>(fText[i] & 0xFF);
-      utf16[2 * i + 1] = static_cast<uint8_t>(fText[i] >> 8);
+    for (size_t start = 0; start < fText.size();) {
+      size_t end = std::min(fText.size(), start + kEncodeChunk);
+      if (end < fText.size() && end - start > 1 && fText[end - 1] >= 0xD800 && fText[end - 1] <= 0xDBFF) --end;
+      fUtf16.resize((end - start) * 2);
+      for (size_t i = start; i < end; ++i) {
+        fUtf16[2 * (i - start)] = static_cast<uint8_t>(fText[i] & 0xFF);
+        fUtf16[2 * (i - start) + 1] = static_cast<uint8_t>(fText[i] >> 8);
+      }
+      const vcl::TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(fUtf16, &fParams);
+      fWriter.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      start = end;
     }
-    const vcl::TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(utf16, &fParams);
-    fWriter.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     fText.clear();
+    if (fText.capacity() > 4 * kEncodeChunk) fText.shrink_to_fit();  // a huge line's buffer goes
   }
 
  private:
   TQvPaymentFileWriter& fWriter;
   core::TQvParameters& fParams;
   vcl::String fText;
+  vcl::TBytes fUtf16;
 };
 
 }  // namespace
@@ -225,45 +238,53 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
     ++number;
   vcl::String fileName =
       CFxVelloncourtBankFiles::PaymentFileName(prefix, today, std::min(number, CFxVelloncourtBankFiles::MaxFilesPerDay));
-  const auto cannotCreate = [&]() -> vcl::Integer {
-    Report(params, visual, DriverName, vcl::Format(SFileCannotBeCreated, {folder + fileName}), core::mdWarning, true,
-           false);
+  // Every failure tells the user the file it was about and why.
+  const auto cannotCreate = [&](vcl::StringView AReason) -> vcl::Integer {
+    Report(params, visual, DriverName,
+           vcl::Format(SFileCannotBeCreated, {folder + fileName}) + u"\r\n" + vcl::String(AReason), core::mdWarning,
+           true, false);
     return 0;
   };
-  if (!CFxVelloncourtBankFiles::IsSafeFilePrefix(prefix) || number > CFxVelloncourtBankFiles::MaxFilesPerDay)
-    return cannotCreate();
+  const auto namesTaken = [&]() -> vcl::Integer {
+    Report(params, visual, DriverName,
+           vcl::Format(SAllNamesTaken, {CFxVelloncourtBankFiles::MaxFilesPerDay,
+                                        folder + CFxVelloncourtBankFiles::PaymentFileName(prefix, today, 1),
+                                        folder + CFxVelloncourtBankFiles::PaymentFileName(
+                                                     prefix, today, CFxVelloncourtBankFiles::MaxFilesPerDay)}),
+           core::mdWarning, true, false);
+    return 0;
+  };
+  if (!CFxVelloncourtBankFiles::IsSafeFilePrefix(prefix)) return cannotCreate(SPrefixRefused);
+  if (number > CFxVelloncourtBankFiles::MaxFilesPerDay) return namesTaken();
 
-  std::optional<TQvPaymentFileWriter> writer;
+  // Temporary files of exports that were killed go first; those of running exports are held.
+  TQvPaymentFileWriter::RemoveStaleFiles(folder);
   try {
-    writer.emplace(folder);
-  } catch (const vcl::Exception&) {
-    return cannotCreate();
-  }
-
-  {
-    TEncodedOutput out(*writer, params);
-    TQvVelloncourtPayment payment;
-    vcl::Integer line = 0;
-    for (bool more = reader.First(); more; more = reader.Next()) {
-      reader.Read(payment);
-      ++line;
-      if (foreign)
-        CFxVelloncourtBankFiles::AppendForeignLine(out.Text(), line, payment);
-      else
-        CFxVelloncourtBankFiles::AppendDomesticLine(out.Text(), line, payment);
-      out.Flush(false);
+    TQvPaymentFileWriter writer(folder);
+    {
+      TEncodedOutput out(writer, params);
+      TQvVelloncourtPayment payment;
+      vcl::Integer line = 0;
+      for (bool more = reader.First(); more; more = reader.Next()) {
+        reader.Read(payment);
+        ++line;
+        if (foreign)
+          CFxVelloncourtBankFiles::AppendForeignLine(out.Text(), line, payment);
+        else
+          CFxVelloncourtBankFiles::AppendDomesticLine(out.Text(), line, payment);
+        out.Flush(false);
+      }
+      out.Flush(true);
     }
-    out.Flush(true);
-  }
-  writer->Close();
-  while (!writer->Publish(fileName)) {
-    if (++number > CFxVelloncourtBankFiles::MaxFilesPerDay) {
-      writer.reset();
-      return cannotCreate();
+    writer.Close();
+    while (!writer.Publish(fileName)) {
+      if (++number > CFxVelloncourtBankFiles::MaxFilesPerDay) return namesTaken();
+      fileName = CFxVelloncourtBankFiles::PaymentFileName(prefix, today, number);
     }
-    fileName = CFxVelloncourtBankFiles::PaymentFileName(prefix, today, number);
+  } catch (const std::exception& e) {
+    // The writer is gone, and with it the temporary file, before the user is told.
+    return cannotCreate(FailureReason(e));
   }
-  writer.reset();
 
   const vcl::String text = vcl::String(SPaymentFileCreated) + u"\r\n\r\n" + SPaymentFile + u"\r\n" + vcl::Trim(folder) +
                            vcl::Trim(fileName) + u"\r\n";

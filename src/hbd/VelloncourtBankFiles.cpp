@@ -12,8 +12,9 @@
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Math.h"
-#include "vcl/ScopeGuard.h"
+#include "vcl/SysError.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Utf.h"
 
 namespace hbd {
 
@@ -147,8 +148,12 @@ vcl::String CFxVelloncourtBankFiles::PaymentFileName(vcl::StringView APrefix, vc
 }
 
 bool CFxVelloncourtBankFiles::IsSafeFilePrefix(vcl::StringView APrefix) {
-  return APrefix.find_first_of(u"/\\", 0) == vcl::StringView::npos && APrefix.find(u"..") == vcl::StringView::npos &&
-         APrefix.find(u'\0') == vcl::StringView::npos;
+  for (const char16_t c : APrefix) {
+    const bool allowed = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                         c == u'-' || c == u'_';
+    if (!allowed) return false;
+  }
+  return true;
 }
 
 vcl::String CFxVelloncourtBankFiles::FolderWithDelimiter(vcl::StringView AFolder) {
@@ -296,42 +301,79 @@ vcl::String RandomSuffix() {
 }  // namespace
 
 TQvPaymentFileWriter::TQvPaymentFileWriter(const vcl::String& AFolder) : FFolder(AFolder) {
-  for (int attempt = 0;; ++attempt) {
-    vcl::String name = FFolder + u".payment-" + RandomSuffix() + u".tmp";
-    if (os::FileSys::CreateNewFile(name)) {
-      FTempName = std::move(name);
-      break;
-    }
+  // The file is created, then opened and locked. Between the two an export cleaning up may find it
+  // unlocked and remove it: the open fails, or the lock is taken on a file that has no name any
+  // more, so the name is checked against the locked file and another name is tried.
+  for (int attempt = 0; !FStream; ++attempt) {
     if (attempt >= 100) throw vcl::EFCreateError(u"Cannot create a temporary file in \"" + FFolder + u"\"");
+    vcl::String name = FFolder + TempPrefix + RandomSuffix() + TempSuffix;
+    if (!os::FileSys::CreateNewFile(name)) continue;
+    std::unique_ptr<vcl::TFileStream> stream;
+    try {
+      stream = std::make_unique<vcl::TFileStream>(name, vcl::fmOpenWrite | vcl::fmShareExclusive);
+    } catch (const vcl::EFOpenError&) {
+      // Removed or held by a clean-up, which then removes it; or it cannot be opened at all, and
+      // then it goes here.
+      try {
+        os::FileSys::DeleteFileIfUnlocked(name);
+      } catch (const vcl::Exception&) {
+      }
+      continue;
+    }
+    os::sys::FileStat held, named;
+    const std::string path = vcl::StringToUtf8(name);
+    if (os::sys::StatFile(stream->Handle(), held) != 0 || os::sys::StatPath(path.c_str(), named) != 0 ||
+        held.Device != named.Device || held.Inode != named.Inode)
+      continue;
+    FTempName = std::move(name);
+    FStream = std::move(stream);
   }
-  vcl::TScopeExit deleteTemp([&] { os::FileSys::DeleteFile(FTempName); });
-  FStream = std::make_unique<vcl::TFileStream>(FTempName, vcl::fmOpenWrite | vcl::fmShareExclusive);
-  deleteTemp.Dismiss();
   FBuffer.reserve(kWriteBufferSize);
 }
 
 TQvPaymentFileWriter::~TQvPaymentFileWriter() {
-  FStream.reset();
+  // Removed while still locked, so no clean-up can take it for a stale file meanwhile.
   if (!FPublished && !FTempName.empty()) {
     try {
       os::FileSys::DeleteFile(FTempName);
-    } catch (...) {
+    } catch (const vcl::Exception&) {
     }
   }
+  FStream.reset();
+}
+
+vcl::Integer TQvPaymentFileWriter::RemoveStaleFiles(const vcl::String& AFolder) {
+  vcl::Integer removed = 0;
+  const vcl::String folder = AFolder.empty() ? vcl::String(u"./") : AFolder;
+  for (const os::FileInfo& info : os::FileSys::FindFiles(folder, vcl::String(TempPrefix) + u"*" + TempSuffix)) {
+    if (info.Attr & os::FileSys::faDirectory) continue;
+    try {
+      if (os::FileSys::DeleteFileIfUnlocked(folder + info.Name)) ++removed;
+    } catch (const vcl::Exception&) {
+      // One that cannot be removed now is tried again by the next export.
+    }
+  }
+  return removed;
+}
+
+void TQvPaymentFileWriter::WriteOut(std::string_view ABytes) {
+  size_t done = 0;
+  if (const int err = os::sys::WriteFile(FStream->Handle(), ABytes.data(), ABytes.size(), done); err != 0)
+    throw vcl::EWriteError(vcl::SysErrorMessage(err));
 }
 
 void TQvPaymentFileWriter::Flush() {
   if (FBuffer.empty()) return;
-  FStream->WriteBuffer(FBuffer.data(), static_cast<vcl::Int64>(FBuffer.size()));
+  WriteOut(FBuffer);
   FBuffer.clear();
 }
 
 void TQvPaymentFileWriter::Write(std::string_view ABytes) {
-  if (!FStream) throw vcl::EWriteError(u"The payment file is closed");
+  if (FClosed) throw vcl::EWriteError(u"The payment file is closed");
   if (FBuffer.size() + ABytes.size() > kWriteBufferSize) {
     Flush();
     if (ABytes.size() >= kWriteBufferSize) {
-      FStream->WriteBuffer(ABytes.data(), static_cast<vcl::Int64>(ABytes.size()));
+      WriteOut(ABytes);
       return;
     }
   }
@@ -339,11 +381,11 @@ void TQvPaymentFileWriter::Write(std::string_view ABytes) {
 }
 
 void TQvPaymentFileWriter::Close() {
-  if (!FStream) return;
+  if (FClosed) return;
   Flush();
   if (const int err = os::sys::SyncFile(FStream->Handle()); err != 0 && err != EINVAL && err != EROFS)
-    throw vcl::EWriteError(u"Cannot flush the payment file \"" + FTempName + u"\"");
-  FStream.reset();
+    throw vcl::EWriteError(vcl::SysErrorMessage(err));
+  FClosed = true;
 }
 
 bool TQvPaymentFileWriter::Publish(const vcl::String& AFileName) {
@@ -355,6 +397,9 @@ bool TQvPaymentFileWriter::Publish(const vcl::String& AFileName) {
     throw;
   }
   FPublished = true;
+  FStream.reset();  // the lock goes with the temporary name
+  // The new name is an entry of the folder: only a synced folder keeps it through a power loss.
+  os::FileSys::SyncDirectory(FFolder.empty() ? vcl::String(u".") : FFolder);
   return true;
 }
 

@@ -78,8 +78,10 @@ class CFxVelloncourtBankFiles {
 
   /// APrefix + MM + DD + NN + ".EIB" for the month and day of ADate and ANumber (1 to 99).
   static vcl::String PaymentFileName(vcl::StringView APrefix, vcl::TDateTime ADate, vcl::Integer ANumber);
-  /// False when the file-name prefix could leave the export folder or name another file: it holds
-  /// "/", "\", ".." or a null character.
+  /// True when every character of the file-name prefix is an ASCII letter, a digit, "-" or "_" (an
+  /// empty prefix is fine). Anything else is refused: a path delimiter or ".." would leave the export
+  /// folder, and a shell character, a blank, a newline or a control character would reach a program
+  /// that is handed the file's name.
   static bool IsSafeFilePrefix(vcl::StringView APrefix);
   /// AFolder trimmed, with "/" added unless it is empty or ends with one.
   static vcl::String FolderWithDelimiter(vcl::StringView AFolder);
@@ -119,9 +121,20 @@ class CFxVelloncourtBankFiles {
 
 /// A payment file being written: a new file under a temporary name in the export folder, buffered,
 /// published under its final name only when complete and only when that name is still free. When
-/// the object ends without Publish, the temporary file is removed.
+/// the object ends without Publish, the temporary file is removed. The temporary file is held under
+/// an exclusive advisory lock (flock) from its creation until it is published or removed, so a
+/// file of a writer that was killed is told from a live one: RemoveStaleFiles removes it.
 class TQvPaymentFileWriter {
  public:
+  /// The temporary files are named TempPrefix + 10 random characters + TempSuffix.
+  static constexpr const char16_t* TempPrefix = u".payment-";
+  static constexpr const char16_t* TempSuffix = u".tmp";
+
+  /// Removes the temporary files in AFolder (as for the constructor) that no live writer holds,
+  /// left by writers that were killed; returns how many went. Never raises: one that cannot be
+  /// removed stays for the next call.
+  static vcl::Integer RemoveStaleFiles(const vcl::String& AFolder);
+
   /// Creates the temporary file exclusively in AFolder (which ends with "/" or is empty for the
   /// current folder). Raises vcl::EFCreateError (or vcl::EOSError) when it cannot be created.
   explicit TQvPaymentFileWriter(const vcl::String& AFolder);
@@ -130,24 +143,29 @@ class TQvPaymentFileWriter {
   TQvPaymentFileWriter(const TQvPaymentFileWriter&) = delete;
   TQvPaymentFileWriter& operator=(const TQvPaymentFileWriter&) = delete;
 
-  /// Appends ABytes to the file. Raises vcl::EWriteError when the file takes fewer bytes.
+  /// Appends ABytes to the file. Raises vcl::EWriteError with the system's reason ("No space left
+  /// on device", ...) when the file takes fewer bytes.
   void Write(std::string_view ABytes);
-  /// Writes what is buffered, flushes to disk and closes the file. Raises as Write.
+  /// Writes what is buffered and flushes to disk; nothing more can be written, but the file stays
+  /// held until Publish or the end of the object. Raises as Write.
   void Close();
   /// Gives the closed file the name AFolder + AFileName when no file of that name exists (checked
   /// and renamed in one step). True when published; False when the name is taken (the file stays
-  /// temporary). Other failures raise vcl::EOSError. Closes the file first when still open.
+  /// temporary). Once published the folder is synced, so the name survives a power loss. Other
+  /// failures raise vcl::EOSError. Closes the file first when still open.
   bool Publish(const vcl::String& AFileName);
   /// The temporary file's full name.
   const vcl::String& TempName() const { return FTempName; }
 
  private:
   void Flush();
+  void WriteOut(std::string_view ABytes);
 
   vcl::String FFolder;
   vcl::String FTempName;
   std::unique_ptr<vcl::TFileStream> FStream;
   std::string FBuffer;
+  bool FClosed = false;
   bool FPublished = false;
 };
 

@@ -177,7 +177,9 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
 
   TQvStatementImport import(*this, fileName);
   try {
-    const std::string bytes = os::FileSys::ReadFile(fileName);
+    // Only a regular file is read: a FIFO would wait for a writer for ever and a device such as
+    // /dev/zero never ends.
+    const std::string bytes = os::FileSys::ReadRegularFile(fileName);
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
     if (CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250) {
@@ -209,8 +211,9 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
         import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
       }
     }
-  } catch (const std::exception&) {
-    Report(params, visual, DriverName, vcl::Format(SFileCannotBeRead, {fileName}), core::mdWarning, true, true);
+  } catch (const std::exception& e) {
+    Report(params, visual, DriverName, vcl::Format(SFileCannotBeRead, {fileName}) + u"\r\n" + FailureReason(e),
+           core::mdWarning, true, true);
     throw vcl::EAbort(u"Operation aborted");
   }
   if (!visual) {

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include "os/Clock.h"
 #include "os/OsError.h"
+#include "vcl/Exceptions.h"
 #include "vcl/IcuLibrary.h"
 #include "os/sys/SysReplacingFile.h"
 #include "vcl/Utf.h"
@@ -339,6 +342,31 @@ void FileSys::DeleteFile(const vcl::String& path) {
   if (::unlink(NativeOrRaise(path).c_str()) != 0) RaiseLastOsError();
 }
 
+bool FileSys::DeleteFileIfUnlocked(const vcl::String& path) {
+  const std::string n = NativeOrRaise(path);
+  Fd file(::open(n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    if (errno == ELOOP) return false;  // a link: not a file of ours
+    RaiseLastOsError();
+  }
+  struct stat held{};
+  if (::fstat(file.Get(), &held) != 0) RaiseLastOsError();
+  if (!S_ISREG(held.st_mode)) return false;
+  int rc;
+  do {
+    rc = ::flock(file.Get(), LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    if (errno == EWOULDBLOCK) return false;
+    RaiseLastOsError();
+  }
+  struct stat named{};
+  if (::lstat(n.c_str(), &named) != 0) RaiseLastOsError();
+  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;
+  if (::unlink(n.c_str()) != 0) RaiseLastOsError();
+  return true;
+}
+
 void FileSys::RemoveDir(const vcl::String& path) {
   if (::rmdir(NativeOrRaise(path).c_str()) != 0) RaiseLastOsError();
 }
@@ -377,6 +405,16 @@ void FileSys::RenameFile(const vcl::String& oldName, const vcl::String& newName,
   RaiseOsError(err);
 }
 
+void FileSys::SyncDirectory(const vcl::String& path) {
+  Fd dir(::open(NativeOrRaise(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) RaiseLastOsError();
+  int rc;
+  do {
+    rc = ::fsync(dir.Get());
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EINVAL && errno != EROFS) RaiseLastOsError();
+}
+
 void FileSys::CopyFile(const vcl::String& source, const vcl::String& target, bool overwrite) {
   CopyFileNative(NativeOrRaise(source), NativeOrRaise(target), overwrite);
 }
@@ -395,6 +433,21 @@ std::string FileSys::ReadFile(const vcl::String& path) {
   struct stat st{};
   const Fd in = OpenForReading(NativeOrRaise(path), st);
   std::string bytes;
+  ReadToEnd(in.Get(), [&](const char* data, size_t size) { bytes.append(data, size); });
+  return bytes;
+}
+
+std::string FileSys::ReadRegularFile(const vcl::String& path) {
+  // Without O_NONBLOCK the open of a FIFO waits for a writer; the flag changes nothing for a
+  // regular file, and the kind is checked on the open file itself, so a swap after a look cannot
+  // slip a FIFO or a device in.
+  Fd in(::open(NativeOrRaise(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (in.Get() < 0) RaiseLastOsError();
+  struct stat st{};
+  if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
+  if (!S_ISREG(st.st_mode)) throw vcl::EOSError(u"Not a regular file", EINVAL);
+  std::string bytes;
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   ReadToEnd(in.Get(), [&](const char* data, size_t size) { bytes.append(data, size); });
   return bytes;
 }

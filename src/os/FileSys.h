@@ -72,6 +72,12 @@ class FileSys {
   /// Deletes the file (or link) `path`; never a folder. Raises vcl::EOSError (ENOENT, EISDIR...).
   static void DeleteFile(const vcl::String& path);
 
+  /// Deletes the regular file `path` unless another open of it holds an advisory lock (flock) on
+  /// it: True when deleted, False when it is held or is no regular file. The file is locked before
+  /// it is deleted, and only when `path` still names the locked file, so a writer that locks its
+  /// file never loses it. Raises vcl::EOSError (ENOENT when it is gone).
+  static bool DeleteFileIfUnlocked(const vcl::String& path);
+
   /// Removes the empty folder `path`. Raises vcl::EOSError (ENOTEMPTY when it holds anything).
   static void RemoveDir(const vcl::String& path);
 
@@ -90,6 +96,11 @@ class FileSys {
   /// copied and then deleted. Raises vcl::EOSError.
   static void RenameFile(const vcl::String& oldName, const vcl::String& newName, bool replace);
 
+  /// Writes the entries of the folder `path` to disk, so that a file just created, linked or renamed
+  /// there survives a power loss under its name. A file system that cannot sync a folder (EINVAL,
+  /// EROFS) is no failure. Raises vcl::EOSError.
+  static void SyncDirectory(const vcl::String& path);
+
   /// Copies the file `source` to `target`, with its permissions and modification time. The copy
   /// is written under a temporary name beside `target` and renamed into place, so `target` is
   /// never seen half-written. With `overwrite` False an existing `target` makes the copy fail
@@ -102,6 +113,12 @@ class FileSys {
 
   /// The whole content of the file `path`. Raises vcl::EOSError.
   static std::string ReadFile(const vcl::String& path);
+
+  /// The whole content of `path` when it is a regular file (links are followed). Anything else, a
+  /// FIFO, a device, a socket or a folder, is refused without waiting for a writer and without
+  /// reading a byte: vcl::EOSError with code EINVAL and the text "Not a regular file". Other
+  /// failures raise vcl::EOSError as ReadFile.
+  static std::string ReadRegularFile(const vcl::String& path);
 
   /// Replaces the content of `path` with `bytes`: written and flushed to disk under a temporary
   /// name in the same folder, then renamed into place, so readers see either the old content or

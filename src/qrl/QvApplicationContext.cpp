@@ -43,7 +43,15 @@ vcl::IInterface* Identity(vcl::IInterface* p) noexcept {
 
 // ---- TQvApplicationContextExtension ----
 
+bool TQvApplicationContextExtension::GetInitialized() {
+  std::lock_guard guard(fLock);
+  return fIntialized;
+}
+
 bool TQvApplicationContextExtension::Init(const vcl::IPtr<IQvApplicationContext>& AAppContext) {
+  // Under the add-in's own lock, which is always taken before the context's: the context calls
+  // into an add-in only while it holds no lock of its own.
+  std::lock_guard guard(fLock);
   if (fIntialized) return false;
   if (fInitializing) throw EApplicationContext(vcl::Format(SCycle, {ClassName()}));
   fInitializing = true;
@@ -67,6 +75,7 @@ bool TQvApplicationContextExtension::Init(const vcl::IPtr<IQvApplicationContext>
 }
 
 void TQvApplicationContextExtension::Dispose() {
+  std::lock_guard guard(fLock);
   DoDispose();
   fAppContext = nullptr;
 }
@@ -106,14 +115,20 @@ vcl::HRESULT TQvApplicationContext::QueryInterface(const vcl::TGUID& iid, void**
 }
 
 vcl::IPtr<vcl::IInterface> TQvApplicationContext::FindLocal(const vcl::TGUID& AIID) {
-  std::lock_guard guard(fLock);
-  auto it = fIIDs.find(AIID);
-  if (it == fIIDs.end()) return nullptr;
-  vcl::IPtr<vcl::IInterface> addin = fExtensions[static_cast<size_t>(it->second)];
+  vcl::IPtr<vcl::IInterface> addin;
+  {
+    std::lock_guard guard(fLock);
+    auto it = fIIDs.find(AIID);
+    if (it == fIIDs.end()) return nullptr;
+    addin = fExtensions[static_cast<size_t>(it->second)];
+  }
+  // Initialised outside the context's lock: the add-in takes its own lock, and an add-in holding
+  // its lock may ask the context for others, so the context's lock always comes second.
   vcl::IPtr<IQvApplicationContextExtensionInternals> internals;
-  if (vcl::Supports(addin, internals) && !internals->GetInitialized() &&
-      internals->Init(vcl::IPtr<IQvApplicationContext>(this)))
+  if (vcl::Supports(addin, internals) && internals->Init(vcl::IPtr<IQvApplicationContext>(this))) {
+    std::lock_guard guard(fLock);
     fInitOrder.push_back(internals);
+  }
   return addin;
 }
 
@@ -205,29 +220,33 @@ vcl::IPtr<IQvApplicationContext> TQvApplicationContext::NewChildContext() {
 void TQvApplicationContext::Dispose() {
   vcl::IPtr<IQvApplicationContext> parent;
   vcl::IPtr<IQvApplicationContextInternals> parentInternals;
+  std::vector<vcl::IPtr<IQvApplicationContextExtensionInternals>> initOrder;
+  std::vector<vcl::IPtr<vcl::IInterface>> extensions;
   {
     std::lock_guard guard(fLock);
     fDisposed = true;
-    // First the initialised add-ins, the last initialised first; then the registered ones, the
-    // last registered first. An add-in reached by both passes (or registered twice) is disposed once.
-    std::unordered_set<vcl::IInterface*> done;
-    auto initOrder = std::move(fInitOrder);
+    initOrder = std::move(fInitOrder);
     fInitOrder.clear();
-    for (auto it = initOrder.rbegin(); it != initOrder.rend(); ++it) {
-      vcl::IPtr<vcl::IInterface> addin = it->template As<vcl::IInterface>();
-      if (done.insert(Identity(addin.get())).second) DisposeQuietly(addin);
-    }
     fIIDs.clear();
-    auto extensions = std::move(fExtensions);
+    extensions = std::move(fExtensions);
     fExtensions.clear();
-    for (auto it = extensions.rbegin(); it != extensions.rend(); ++it) {
-      if (!*it) continue;
-      if (done.insert(Identity(it->get())).second) DisposeQuietly(*it);
-    }
     parent = std::move(fParent);
     parentInternals = std::move(fParentInternals);
     fParent = nullptr;
     fParentInternals = nullptr;
+  }
+  // The add-ins are disposed outside the context's lock: each takes its own lock, and an add-in
+  // holding it may be asking the context for another add-in meanwhile.
+  // First the initialised add-ins, the last initialised first; then the registered ones, the last
+  // registered first. An add-in reached by both passes (or registered twice) is disposed once.
+  std::unordered_set<vcl::IInterface*> done;
+  for (auto it = initOrder.rbegin(); it != initOrder.rend(); ++it) {
+    vcl::IPtr<vcl::IInterface> addin = it->template As<vcl::IInterface>();
+    if (done.insert(Identity(addin.get())).second) DisposeQuietly(addin);
+  }
+  for (auto it = extensions.rbegin(); it != extensions.rend(); ++it) {
+    if (!*it) continue;
+    if (done.insert(Identity(it->get())).second) DisposeQuietly(*it);
   }
   // The lists and the parent are released here, outside the lock.
 }

@@ -157,7 +157,7 @@ class TQvApplicationContextExtension : public vcl::TInterfacedObject,
   void Lock() override { fLock.lock(); }
   void Unlock() override { fLock.unlock(); }
 
-  bool GetInitialized() override { return fIntialized; }
+  bool GetInitialized() override;
   /// False when already initialised. Otherwise keeps AAppContext, checks each required add-in in
   /// the order AddRequiredExtensions lists them (TryGetExtension, which initialises it), runs DoInit
   /// and returns true. Raises EConvertError for a malformed GUID line,
@@ -165,7 +165,8 @@ class TQvApplicationContextExtension : public vcl::TInterfacedObject,
   /// one, and EApplicationContext when the requirements lead back to this add-in; the add-in then
   /// stays uninitialised. Exceptions of DoInit pass through likewise.
   bool Init(const vcl::IPtr<IQvApplicationContext>& AAppContext) override;
-  /// Runs DoDispose, then drops the context reference. The initialised state is kept.
+  /// Runs DoDispose, then drops the context reference, under the add-in's lock. The initialised
+  /// state is kept.
   void Dispose() override;
 
   /// The context given to Init (null before it and after Dispose).
@@ -219,13 +220,15 @@ class TQvApplicationContext : public vcl::TInterfacedObject,
   vcl::IPtr<IQvApplicationContext> NewChildContext() override;
   void CheckNotRegistered(const vcl::TGUID& AIID) override;
 
-  /// Marks the context disposed (registration refused from now on), disposes every add-in (an
-  /// exception of one is swallowed and the next still runs), empties the registry and releases the
-  /// parent. Calling it again does nothing more.
+  /// Marks the context disposed (registration refused from now on), empties the registry and
+  /// releases the parent under the context's lock, then disposes every add-in outside it (an
+  /// exception of one is swallowed and the next still runs): an add-in's lock is never taken while
+  /// the context's lock is held. Calling it again does nothing more.
   void Dispose() override;
 
  private:
-  /// Under the lock: the add-in registered here under AIID, initialised on the way; null when none.
+  /// The add-in registered here under AIID, initialised on the way (outside the lock); null when
+  /// none.
   vcl::IPtr<vcl::IInterface> FindLocal(const vcl::TGUID& AIID);
   vcl::IPtr<IQvApplicationContext> Parent();
 

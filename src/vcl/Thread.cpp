@@ -83,6 +83,14 @@ TThread::~TThread() {
 void TThread::Start() {
   std::unique_lock<std::mutex> guard(FLock);
   if (FStarted.load()) throw EThread(u"Cannot call Start on a running or suspended thread");
+#if defined(__GNUC__) && !defined(__clang__)
+  // The override is looked up here, where the object is whole. Looked up on the new thread, the
+  // look-up would read the object's type while a destructor right after Start rewrites it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  FExecute = (TExecuteEntry)(this->*(&TThread::Execute));
+#pragma GCC diagnostic pop
+#endif
   try {
     FThread = std::thread(&TThread::Run, this);
   } catch (const std::system_error& e) {
@@ -105,7 +113,10 @@ void TThread::Run(TThread* self) {
   self->FChanged.notify_all();
 
   try {
-    self->Execute();
+    if (self->FExecute != nullptr)
+      self->FExecute(self);
+    else
+      self->Execute();
   } catch (...) {
     std::lock_guard<std::mutex> guard(self->FLock);
     self->FFatalException = std::current_exception();

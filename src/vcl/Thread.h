@@ -100,14 +100,19 @@ class TThread : public TObject {
   static Cardinal GetTickCount() noexcept;
 
  protected:
-  /// The thread's work, which every descendant overrides. Runs once on the new thread. The base
-  /// version does nothing: it is what runs when the object is destroyed so soon after Start that
-  /// the new thread has not reached the descendant's Execute yet.
+  /// The thread's work, which every descendant overrides. Runs once on the new thread: the
+  /// override is chosen by Start on the starting thread, so destroying the object right after Start
+  /// never races the new thread's call (the descendant's Execute then runs, see the class). The
+  /// base version does nothing.
   virtual void Execute() {}
   void SetReturnValue(Integer Value) noexcept { FReturnValue.store(Value); }
 
  private:
   static void Run(TThread* self);
+
+  /// The Execute that Run calls, fixed by Start; null where the compiler cannot fix it beforehand.
+  using TExecuteEntry = void (*)(TThread*);
+  TExecuteEntry FExecute = nullptr;
 
   std::thread FThread;
   mutable std::mutex FLock;

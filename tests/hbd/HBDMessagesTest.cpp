@@ -1,8 +1,12 @@
 #include "hbd/HBDMessages.h"
 
+#include <new>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "core/Params.h"
+#include "vcl/Exceptions.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -56,6 +60,16 @@ TEST(HBDMessages, AnyTextEntryAndNoList) {
   EXPECT_NO_THROW(hbd::AppendParamText(nullptr, u"a", u"Notes"));
   EXPECT_NO_THROW(hbd::AddErrorMessage(nullptr, u"a"));
   EXPECT_NO_THROW(hbd::SetResultState(nullptr, u"N"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HBDMessages, EveryFailureHasAReason) {
+  EXPECT_EQ(hbd::FailureReason(vcl::EOSError(u"No space left on device", 28)), u"No space left on device");
+  EXPECT_EQ(hbd::FailureReason(std::bad_alloc()), u"Nedostatek paměti.");
+  EXPECT_EQ(hbd::FailureReason(std::runtime_error("zlý stav")), u"zlý stav");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The payment file of the Velloncourt Bank driver: the line formats, the file name and its safe
 // publication (this part), and the whole export through the driver object (below).
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,16 +147,23 @@ TEST(PaymentFileName, MonthDayAndCounter) {
   EXPECT_EQ(U8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"   ")), "");
 }
 
-TEST(PaymentFileName, PrefixesThatLeaveTheFolderAreRefused) {
+TEST(PaymentFileName, PrefixIsLettersDigitsDashAndUnderscore) {
   struct Case {
-    const char16_t* prefix;
+    std::u16string prefix;
     bool safe;
   } cases[] = {
-      {u"0000", true},   {u"", true},          {u"a.b", true},          {u"../x", false}, {u"..", false},
-      {u"a/b", false},   {u"a\\b", false},     {u"/etc/passwd", false}, {u"x..", false},
+      {u"0000", true},        {u"", true},          {u"AZaz09", true},     {u"-_", true},
+      {u"pay-day_2", true},   {u"a.b", false},      {u"../x", false},      {u"..", false},
+      {u"a/b", false},        {u"a\\b", false},     {u"/etc/passwd", false}, {u"x..", false},
+      {u"a b", false},        {u"a\tb", false},     {u"a\nb", false},      {u"a\rb", false},
+      {u"$(rm -rf x)", false}, {u"`id`", false},     {u"a;b", false},       {u"a|b", false},
+      {u"a&b", false},        {u"a>b", false},      {u"a<b", false},       {u"a*", false},
+      {u"a?", false},         {u"'a'", false},      {u"\"a\"", false},     {u"~a", false},
+      {u"a#b", false},        {u"a%3", false},      {u"a!", false},        {u"{a,b}", false},
+      {u"\x7F", false},       {u"\x1B[31m", false}, {u"Č", false},         {u"\xFF21", false},  // full-width A
+      {std::u16string(u"a\0b", 3), false},
   };
   for (const Case& c : cases) EXPECT_EQ(CFxVelloncourtBankFiles::IsSafeFilePrefix(c.prefix), c.safe) << U8(c.prefix);
-  EXPECT_FALSE(CFxVelloncourtBankFiles::IsSafeFilePrefix(vcl::String(u"a\0b", 3)));
 }
 
 // ---- the writer: nothing half-written, nothing overwritten ----
@@ -185,6 +193,29 @@ TEST_F(PaymentFileWriterTest, PublishesTheCompleteFileUnderItsName) {
   EXPECT_EQ(content.size(), 8u + 200000u + 3u);
   EXPECT_EQ(content.substr(0, 8), "line 1\r\n");
   EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(PaymentFileWriterTest, TheFolderIsSyncedAfterTheLink) {
+  // The publication above, run again in a child under strace: the folder's fsync must follow the
+  // system call that gives the file its name. (The leak checker cannot run under a tracer.)
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string trace = tmp.Native("trace");
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -y -qq -e trace=link,linkat,rename,renameat,renameat2,fsync -o '" + trace +
+                              "' /proc/" + std::to_string(::getpid()) +
+                              "/exe --gtest_filter=PaymentFileWriterTest.PublishesTheCompleteFileUnderItsName "
+                              ">/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::istringstream lines(ReadAll(trace));
+  bool named = false, synced = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("A.EIB") != std::string::npos && line.find(" = 0") != std::string::npos) named = true;
+    // The folder's descriptor shows its path, which ends with the folder's own name, not a file's.
+    if (named && line.find("fsync(") != std::string::npos && line.find(".payment-") == std::string::npos &&
+        line.find("mv-os-test-") != std::string::npos && line.find(" = 0") != std::string::npos)
+      synced = true;
+  }
+  EXPECT_TRUE(named) << ReadAll(trace);
+  EXPECT_TRUE(synced) << ReadAll(trace);
 }
 
 TEST_F(PaymentFileWriterTest, ATakenNameIsNeverOverwritten) {
@@ -332,12 +363,16 @@ TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
   EXPECT_EQ(File("0000030799.EIB").substr(0, 12), "\"0000000001\"");
   EXPECT_EQ(File("0000030798.EIB"), "taken");
 
-  // All 99 names taken: nothing written, the host is told.
+  // All 99 names taken: nothing written, the host is told so, and no existing file is named as one
+  // that "cannot be created".
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(Files().size(), 99u);
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
-  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030799.EIB\r\nnelze vytvořit."),
-            std::string::npos);
+  const std::string message = U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  const std::string last = "\r\nSoubor plateb nelze vytvořit: všech 99 jmen souborů dne (" +
+                           tmp.Native("exp/0000030701.EIB") + " až " + tmp.Native("exp/0000030799.EIB") +
+                           ") je obsazeno.";
+  EXPECT_TRUE(message.ends_with(last)) << message;
 }
 
 TEST_F(PaymentExportTest, ANameTakenWhileWritingMovesToTheNextNumber) {
@@ -359,13 +394,15 @@ TEST_F(PaymentExportTest, PrefixComesTrimmedFromTheSettingsOrTheExtraProperty) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"AB030701.EIB", "CD030701.EIB"}));
 }
 
-TEST_F(PaymentExportTest, PrefixThatLeavesTheFolderIsRefused) {
-  for (const char16_t* prefix : {u"../evil", u"sub/x", u"a\\b", u".."}) {
+TEST_F(PaymentExportTest, PrefixOutsideTheTableIsRefused) {
+  for (const char16_t* prefix : {u"../evil", u"sub/x", u"a\\b", u"..", u"x;touch evil", u"a\nb", u"$(id)"}) {
     hbdtest::DriverFixture::Reset();
     Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", prefix}});
     EXPECT_EQ(Send(kTwoRows), 0) << U8(prefix);
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
-    EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("nelze vytvořit."), std::string::npos);
+    EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u""))
+                  .find("nelze vytvořit.\r\nOznačení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\"."),
+              std::string::npos);
   }
   EXPECT_TRUE(Files().empty());
   EXPECT_FALSE(std::filesystem::exists(tmp.Native("evil030701.EIB")));
@@ -375,8 +412,82 @@ TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
   Settings({{u"ExportPath", Path("nowhere")}});
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
-            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.");
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nNo such file or directory");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(PaymentExportTest, StaleTemporaryFilesGoAndHeldOnesStay) {
+  // A writer that was killed leaves its temporary file without a lock; a running one holds its own.
+  std::ofstream(tmp.Native("exp/.payment-killed0001.tmp")) << std::string(100000, 'x');
+  std::ofstream(tmp.Native("exp/.other.tmp")) << "not ours";
+  hbd::TQvPaymentFileWriter running(Path("exp/"));
+  running.Write("half a file");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  const std::string live = vcl::StringToUtf8(running.TempName());
+  EXPECT_EQ(Files(), (std::vector<std::string>{".other.tmp", live.substr(live.rfind('/') + 1), "0000030701.EIB"}));
+  EXPECT_TRUE(running.Publish(u"B.EIB"));
+  EXPECT_EQ(File("B.EIB"), "half a file");
+}
+
+TEST_F(PaymentFileWriterTest, AClosedFileStaysHeldUntilPublished) {
+  hbd::TQvPaymentFileWriter w(Folder());
+  w.Write("complete");
+  w.Close();
+  EXPECT_THROW(w.Write("more"), vcl::EWriteError);
+  EXPECT_EQ(hbd::TQvPaymentFileWriter::RemoveStaleFiles(Folder()), 0);
+  EXPECT_TRUE(w.Publish(u"A.EIB"));
+  EXPECT_EQ(ReadAll(tmp.Native("A.EIB")), "complete");
+}
+
+TEST_F(PaymentExportTest, AHugeValueIsEncodedInPiecesWithoutCuttingACharacter) {
+  // One value longer than the encoder's piece, with a character outside the basic plane (a
+  // surrogate pair in UTF-16) at every position around the first cut: each export must write the
+  // value whole, the pair as one character ("?" in code page 1250), never as two.
+  for (size_t before = 16300; before < 16400; ++before) {
+    SCOPED_TRACE(before);
+    hbdtest::DriverFixture::Reset();
+    Settings({{u"ExportPath", Path("exp")}});
+    const std::string name = std::string(before, 'a') + "\xF0\x9F\x98\x80" + std::string(20000, 'b');
+    ASSERT_EQ(Send("<PaymentOrder><Rows><Row><TargetBankName>" + name + "</TargetBankName></Row></Rows></PaymentOrder>"),
+              1);
+    const std::string file = File("0000030701.EIB");
+    std::filesystem::remove(tmp.Native("exp/0000030701.EIB"));
+    const std::string expected = "\"" + std::string(before, 'a') + "?" + std::string(20000, 'b') + "\"";
+    ASSERT_NE(file.find(expected), std::string::npos) << file.substr(0, 100);
+  }
+}
+
+TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
+  const std::u16string prefix(300, u'A');  // a legal prefix, but the name exceeds the file system's limit
+  Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", vcl::String(prefix)}});
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+            "Soubor " + tmp.Native("exp/" + std::string(300, 'A') + "030701.EIB") +
+                "\r\nnelze vytvořit.\r\nFile name too long");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  EXPECT_TRUE(Files().empty()) << "the temporary file is removed";
+}
+
+/// One payment whose line takes about 150 bytes.
+const char* const kOneRow = "<Row><Amount>12.5</Amount><TargetBankAccount>19-2000145399/0800</TargetBankAccount>"
+                            "<TargetBankName>Ceska sporitelna, pobocka Praha 1, Na Prikope 29</TargetBankName></Row>";
+
+TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
+  // A file system of 64 KiB of its own takes the first chunk of the file and refuses the rest.
+  const std::string full = tmp.Native("full");
+  std::filesystem::create_directory(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  std::string rows;
+  for (int i = 0; i < 2000; ++i) rows += kOneRow;
+  Settings({{u"ExportPath", vcl::Utf8ToString(full)}});
+  EXPECT_EQ(Send("<PaymentOrder><Rows>" + rows + "</Rows></PaymentOrder>"), 0);
+  const std::string message = U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  const bool empty = std::filesystem::is_empty(full);
+  ::umount2(full.c_str(), MNT_DETACH);
+  EXPECT_EQ(message, "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNo space left on device");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  EXPECT_TRUE(empty) << "the temporary file is removed";
 }
 
 TEST_F(PaymentExportTest, SuccessIsReportedToTheHostAndTheProgramRuns) {
@@ -403,8 +514,12 @@ TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
   params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
   params.NewFromDataType(core::dtInteger, u"ExportEncoding")->SetAsInteger(9);
   driver->SaveProperties(params);
-  EXPECT_ANY_THROW(Send(kTwoRows));
+  EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_TRUE(Files().empty());
+  const std::string message = U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  EXPECT_EQ(message.rfind("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n", 0), 0u) << message;
+  EXPECT_GT(message.size(), ("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n").size())
+      << "the reason follows";
 }
 
 TEST_F(PaymentExportTest, VisualRunRefusesAnUnreadableValueBeforeAsking) {
@@ -464,7 +579,8 @@ TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
-  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text), "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.");
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text),
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nNo such file or directory");
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "core/HeadlessUI.h"
@@ -296,8 +298,27 @@ TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
   Statement("v.TXT", StatementLine({{7, u"\"12x\""}}));
   EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
   EXPECT_EQ(Document(), before);
-  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/v.TXT") + "\r\nnelze načíst.");
+  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/v.TXT") +
+                                    "\r\nnelze načíst.\r\n'12x' is not a valid integer value");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
+  // A FIFO with no writer would block the open for ever, a link to an endless device would grow
+  // memory until the machine gives out, a folder reads nothing: each is refused with the reason.
+  ASSERT_EQ(::mkfifo(tmp.Native("in/fifo.TXT").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", tmp.Native("in/zero.TXT"));
+  std::filesystem::create_symlink(tmp.Native("in/fifo.TXT"), tmp.Native("in/link.TXT"));
+  for (const char* name : {"fifo.TXT", "zero.TXT", "link.TXT"}) {
+    SCOPED_TRACE(name);
+    Reset();
+    Settings({{u"ImportPath", Path("in")}});
+    Extra(u"ImportFile", Path(std::string("in/") + name).c_str());
+    EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
+    EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native(std::string("in/") + name) +
+                                      "\r\nnelze načíst.\r\nNot a regular file");
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  }
 }
 
 TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,6 +264,51 @@ TEST_F(FileSysTest, WholeFileReadAndAtomicWrite) {
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadFile(T / "missing"); }), ENOENT);
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadFile(T / "dir"); }), EISDIR);
   EXPECT_TRUE(fs::is_empty(T.Native("dir")));
+}
+
+TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {
+  Put("data", "abc");
+  fs::create_symlink(T.Native("data"), T.Native("link"));
+  EXPECT_EQ(FileSys::ReadRegularFile(T / "data"), "abc");
+  EXPECT_EQ(FileSys::ReadRegularFile(T / "link"), "abc");  // a link to a regular file is read
+  ASSERT_EQ(::mkfifo(T.Native("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", T.Native("zero"));
+  FileSys::CreateDir(T / "dir");
+  for (const char* name : {"fifo", "zero", "dir"}) {  // returns at once, reads nothing
+    EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(T / name); }), EINVAL) << name;
+  }
+  EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(T / "missing"); }), ENOENT);
+}
+
+TEST_F(FileSysTest, SyncDirectoryTakesOnlyAFolder) {
+  Put("file", "x");
+  FileSys::SyncDirectory(T / "");
+  EXPECT_EQ(ErrnoOf([&] { FileSys::SyncDirectory(T / "missing"); }), ENOENT);
+  EXPECT_EQ(ErrnoOf([&] { FileSys::SyncDirectory(T / "file"); }), ENOTDIR);
+}
+
+TEST_F(FileSysTest, DeleteFileIfUnlockedSparesAHeldFile) {
+  Put("free", "x");
+  Put("held", "x");
+  const int holder = ::open(T.Native("held").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  EXPECT_TRUE(FileSys::DeleteFileIfUnlocked(T / "free"));
+  EXPECT_FALSE(FileSys::DeleteFileIfUnlocked(T / "held"));
+  EXPECT_TRUE(fs::exists(T.Native("held")));
+  ::close(holder);  // as when the holder is killed: the kernel drops the lock
+  EXPECT_TRUE(FileSys::DeleteFileIfUnlocked(T / "held"));
+
+  Put("target", "x");
+  fs::create_symlink(T.Native("target"), T.Native("link"));
+  ASSERT_EQ(::mkfifo(T.Native("fifo").c_str(), 0600), 0);
+  FileSys::CreateDir(T / "dir");
+  for (const char* name : {"link", "fifo", "dir"}) {
+    EXPECT_FALSE(FileSys::DeleteFileIfUnlocked(T / name)) << name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(T.Native(name)))) << name;
+  }
+  EXPECT_TRUE(fs::exists(T.Native("target")));
+  EXPECT_EQ(ErrnoOf([&] { FileSys::DeleteFileIfUnlocked(T / "missing"); }), ENOENT);
 }
 
 TEST_F(FileSysTest, FindFilesByMask) {

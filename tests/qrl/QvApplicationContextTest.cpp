@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,7 @@ class TRecAddIn : public qrl::TQvApplicationContextExtension, public IA, public 
   TRecAddIn(std::string name, Journal* journal, std::vector<String> required = {})
       : fName(std::move(name)), fJournal(journal), fRequired(std::move(required)) {}
   bool failDispose = false;
+  bool lockOnDispose = false;  // takes the add-in's own lock while disposing, as a configuration does
   std::atomic<int> inits{0};
   std::atomic<int> disposals{0};
   IPtr<IQvApplicationContext> seenContext;  // the context DoInit saw
@@ -60,6 +62,10 @@ class TRecAddIn : public qrl::TQvApplicationContextExtension, public IA, public 
     if (fJournal) fJournal->push_back("init " + fName);
   }
   void DoDispose() override {
+    if (lockOnDispose) {
+      Lock();
+      Unlock();
+    }
     ++disposals;
     seenContext = nullptr;
     if (fJournal) fJournal->push_back("dispose " + fName);
@@ -323,6 +329,38 @@ TEST(GlobalAppContext, CreatedByTheUnitAndDisposedAtItsEnd) {
   EXPECT_EQ(qrl::GetGlobalAppContext(), nullptr);
   EXPECT_FALSE(global->TryGetExtension<IA>());
   qrl::FinalizeAppContextUnit();  // again: nothing
+}
+
+}  // namespace
+
+namespace {
+
+// A configuration read holds an add-in's lock and asks the context for another add-in, while the
+// context is being disposed on another thread, which disposes that add-in. Both lock orders met
+// would deadlock; the read must finish while the add-in's lock is still held.
+TEST_F(AppContextTest, AReadHoldingAnAddInsLockNeverDeadlocksWithDisposal) {
+  IPtr<TRecAddIn> a = Add(ctx, IA::IID, "A");
+  a->lockOnDispose = true;
+  Add(ctx, IB::IID, "B");
+  IPtr<IA> initialised = ctx->GetExtension<IA>();
+  initialised = nullptr;
+  a->Lock();
+  std::thread disposer([&] { ctx.As<qrl::IQvDisposable>()->Dispose(); });
+  // The disposal reaches A's lock and waits there (after giving up the context's lock).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::atomic<bool> answered{false};
+  std::thread reader([&] {
+    IPtr<IInterface> found;
+    ctx->TryGetExtension(IB::IID, found);
+    answered = true;
+  });
+  for (int i = 0; i < 200 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool answeredWhileHeld = answered;
+  a->Unlock();  // lets a deadlocked pair go on, so the test ends either way
+  reader.join();
+  disposer.join();
+  EXPECT_TRUE(answeredWhileHeld) << "the read waited for the disposal that waited for the read's lock";
+  EXPECT_EQ(a->disposals, 1);
 }
 
 }  // namespace
