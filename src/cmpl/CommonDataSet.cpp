@@ -1,7 +1,9 @@
 #include "cmpl/CommonDataSet.h"
 
+#include "business/BusinessObjectLoadCache.h"
 #include "cmpl/ProtectedField.h"
 #include "core/QvError.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace cmpl {
@@ -11,6 +13,22 @@ using namespace vcl;
 TQvCommonDataSet::TQvCommonDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
 TQvCommonDataSet::~TQvCommonDataSet() = default;
+
+IPtr<business::IQvBusinessObjectLoadCache> TQvCommonDataSet::ExternalLoadCache() {
+  if (!fExternalLoadCache) {
+    fExternalLoadCache = business::TQvBusinessObjectLoadCache::New();
+    // A cache whose set-up failed is dropped, so the next request makes and sets up a new one.
+    TScopeExit dropOnFailure([this] { fExternalLoadCache = nullptr; });
+    InitExternalLoadCache();
+    dropOnFailure.Dismiss();
+  }
+  return fExternalLoadCache;
+}
+
+void TQvCommonDataSet::InternalClose() {
+  if (fLoadCache && fExternalLoadCache) fExternalLoadCache->ClearLoadedBusinessObjects();
+  TDataSet::InternalClose();
+}
 
 void TQvCommonDataSet::Resync(TResyncMode AMode) {
   if (State() == dsEdit || State() == dsInsert) return;
