@@ -3,6 +3,7 @@
 #include "business/BusinessObjectLoadCache.h"
 #include "cmpl/ProtectedField.h"
 #include "core/QvError.h"
+#include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
@@ -10,7 +11,20 @@ namespace cmpl {
 
 using namespace vcl;
 
-TQvCommonDataSet::TQvCommonDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+namespace {
+
+void RegisterCommonDataSetClass() {
+  TPublished<TQvCommonDataSet>()
+      .Property(u"LoadCache", &TQvCommonDataSet::LoadCache, &TQvCommonDataSet::SetLoadCache)
+      .Register();
+}
+
+}  // namespace
+
+TQvCommonDataSet::TQvCommonDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+  static const bool registered = (RegisterCommonDataSetClass(), true);
+  (void)registered;
+}
 
 TQvCommonDataSet::~TQvCommonDataSet() = default;
 

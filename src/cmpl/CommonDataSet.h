@@ -34,7 +34,8 @@ class TQvCommonDataSet : public vcl::TDataSet,
   /// Sets Modified directly, without any event.
   void SetModifiedFlag(bool AValue) noexcept { SetModified(AValue); }
 
-  /// Whether closing the dataset empties its external load cache; false by default.
+  /// Whether closing the dataset empties its external load cache; false by default. Published as
+  /// LoadCache.
   bool LoadCache() const noexcept { return fLoadCache; }
   void SetLoadCache(bool AValue) noexcept { fLoadCache = AValue; }
   /// The dataset's load cache of business objects: made on the first request (InitExternalLoadCache

@@ -7,6 +7,7 @@
 
 #include "business/BusinessDoubles.h"
 #include "core/QvError.h"
+#include "vcl/Rtti.h"
 
 namespace {
 
@@ -184,6 +185,13 @@ TEST_P(TLoadCacheOnClose, ClosingEmptiesTheCacheOnlyWithLoadCache) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommonDataSet, TLoadCacheOnClose, ::testing::Bool());
+
+TEST_F(TLoadCache, LoadCacheIsPublished) {
+  EXPECT_FALSE(GetPropValue(ds, u"LoadCache").AsBoolean());
+  SetPropValue(ds, u"LoadCache", Variant(true));
+  EXPECT_TRUE(ds.LoadCache());
+  EXPECT_TRUE(GetPropValue(ds, u"LoadCache").AsBoolean());
+}
 
 TEST_F(TLoadCache, ClosingMakesNoCache) {
   ds.SetLoadCache(true);
