@@ -1,16 +1,48 @@
 #include "cmpl/CommonDataSet.h"
 
+#include "business/BusinessObjectLoadCache.h"
 #include "cmpl/ProtectedField.h"
 #include "core/QvError.h"
+#include "vcl/Rtti.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace cmpl {
 
 using namespace vcl;
 
-TQvCommonDataSet::TQvCommonDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+namespace {
+
+void RegisterCommonDataSetClass() {
+  TPublished<TQvCommonDataSet>()
+      .Property(u"LoadCache", &TQvCommonDataSet::LoadCache, &TQvCommonDataSet::SetLoadCache)
+      .Register();
+}
+
+}  // namespace
+
+TQvCommonDataSet::TQvCommonDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+  static const bool registered = (RegisterCommonDataSetClass(), true);
+  (void)registered;
+}
 
 TQvCommonDataSet::~TQvCommonDataSet() = default;
+
+IPtr<business::IQvBusinessObjectLoadCache> TQvCommonDataSet::ExternalLoadCache() {
+  if (!fExternalLoadCache) {
+    fExternalLoadCache = business::TQvBusinessObjectLoadCache::New();
+    // A cache whose set-up failed is dropped, so the next request makes and sets up a new one.
+    TScopeExit dropOnFailure([this] { fExternalLoadCache = nullptr; });
+    InitExternalLoadCache();
+    dropOnFailure.Dismiss();
+  }
+  return fExternalLoadCache;
+}
+
+void TQvCommonDataSet::InternalClose() {
+  if (fLoadCache && fExternalLoadCache) fExternalLoadCache->ClearLoadedBusinessObjects();
+  TDataSet::InternalClose();
+}
 
 void TQvCommonDataSet::Resync(TResyncMode AMode) {
   if (State() == dsEdit || State() == dsInsert) return;

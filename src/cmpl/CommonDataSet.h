@@ -1,5 +1,6 @@
 // The common base of the platform's business datasets: the dataset with Bof/Eof read through
-// overridables, a resynchronisation that says why the current row failed to load, the field access
+// overridables, a load cache of business objects made on first request (and emptied on close when
+// LoadCache is set), a resynchronisation that says why the current row failed to load, the field access
 // of the expression evaluator, a holder of its own interface and its implementing object.
 //
 //   class TMyDataSet : public cmpl::TQvCommonDataSet { ... the record-buffer protocol ... };
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+#include "business/BusinessObjects.h"
 #include "cmpl/DataSetIntf.h"
 #include "qrl/QRLObjects.h"
 #include "vcl/DB.h"
@@ -31,6 +33,15 @@ class TQvCommonDataSet : public vcl::TDataSet,
   bool IsEOF() { return ReadEOF(); }
   /// Sets Modified directly, without any event.
   void SetModifiedFlag(bool AValue) noexcept { SetModified(AValue); }
+
+  /// Whether closing the dataset empties its external load cache; false by default. Published as
+  /// LoadCache.
+  bool LoadCache() const noexcept { return fLoadCache; }
+  void SetLoadCache(bool AValue) noexcept { fLoadCache = AValue; }
+  /// The dataset's load cache of business objects: made on the first request (InitExternalLoadCache
+  /// runs then, once), the same cache on every later one. When InitExternalLoadCache raises, the
+  /// error passes and the cache is not kept.
+  vcl::IPtr<business::IQvBusinessObjectLoadCache> ExternalLoadCache();
 
   /// Nothing while editing or inserting; otherwise the dataset layer's Resync. When that fails with
   /// an EDatabaseError (the row did not load) and the last row read recorded why, a QvError with
@@ -53,11 +64,19 @@ class TQvCommonDataSet : public vcl::TDataSet,
  protected:
   virtual bool ReadBOF() { return Bof(); }
   virtual bool ReadEOF() { return Eof(); }
+  /// Runs once, right after the external load cache was made; nothing here. A dataset over an object
+  /// space gives the cache its object space here.
+  virtual void InitExternalLoadCache() {}
+  /// Empties the external load cache when LoadCache is set and the cache exists, then closes the
+  /// records. A descendant calls it at the start of its own close.
+  void InternalClose() override;
   /// Why the last row failed to load into a record buffer; cleared when a row read starts.
   vcl::String& LastRowErrorText() noexcept { return fFieldValueFromBusinessObjectToDatasetLastErrorText; }
 
  private:
   std::unique_ptr<qrl::TQvInterfaceHolder> fHolder;
+  bool fLoadCache = false;
+  vcl::IPtr<business::IQvBusinessObjectLoadCache> fExternalLoadCache;
   vcl::String fFieldValueFromBusinessObjectToDatasetLastErrorText;
 };
 

@@ -1,10 +1,13 @@
 // The common base of the business datasets: a failed row read reported with its reason, no
-// resynchronisation while editing, close without cancel events, and its interfaces.
+// resynchronisation while editing, close without cancel events, the external load cache and its
+// interfaces.
 #include "cmpl/CommonDataSet.h"
 
 #include <gtest/gtest.h>
 
+#include "business/BusinessDoubles.h"
 #include "core/QvError.h"
+#include "vcl/Rtti.h"
 
 namespace {
 
@@ -111,6 +114,90 @@ TEST_F(TCommon, InterfacesBofEofAndTheEvaluator) {
   ds.SetModifiedFlag(true);
   EXPECT_TRUE(ds.Modified());
   ds.Cancel();
+}
+
+/// A dataset over an object space: its external load cache is given the object space when made.
+class TObjectSpaceDataSet : public TQvCommonDataSet {
+ public:
+  IPtr<business::IQvObjectSpace> Space;
+  int Inits = 0;
+  bool FailInit = false;
+
+ protected:
+  void InitExternalLoadCache() override {
+    ++Inits;
+    if (FailInit) throw Exception(u"no object space");
+    ExternalLoadCache().As<business::IQvObjectSpaceInjection>()->SetObjectSpace(Space);
+  }
+};
+
+const TGUID kFirm = GuidOf("{99999999-0000-0000-0000-000000000002}");
+
+struct TLoadCache : ::testing::Test {
+  IPtr<business::test::TObjectSpaceDouble> space = New<business::test::TObjectSpaceDouble>();
+  TObjectSpaceDataSet ds;
+  void SetUp() override {
+    auto firm = New<business::test::TBusinessObjectDouble>();
+    firm->OID = u"1000000001";
+    space->Objects[{kFirm, u"1000000001"}] = firm;
+    ds.Space = space;
+    ds.FieldDefs().Add(u"N", ftInteger);
+  }
+  /// Loads the firm through the dataset's cache; returns how often the object space was asked so far.
+  size_t LoadFirm() {
+    EXPECT_NE(ds.ExternalLoadCache()->LoadBusinessObject(kFirm, u"1000000001", false), nullptr);
+    return space->Loads.size();
+  }
+};
+
+TEST_F(TLoadCache, MadeOnceOnFirstRequestAndSetUpOnce) {
+  EXPECT_FALSE(ds.LoadCache());
+  const auto first = ds.ExternalLoadCache();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first.get(), ds.ExternalLoadCache().get());
+  EXPECT_EQ(1, ds.Inits);
+  EXPECT_EQ(first.As<business::IQvObtainObjectSpace>()->GetObjectSpace().get(),
+            static_cast<business::IQvObjectSpace*>(space.get()));
+  EXPECT_EQ(1u, LoadFirm());
+  EXPECT_EQ(1u, LoadFirm()) << "the second load is served from the cache";
+}
+
+TEST_F(TLoadCache, ACacheWhoseSetUpFailedIsNotKept) {
+  ds.FailInit = true;
+  EXPECT_THROW(ds.ExternalLoadCache(), Exception);
+  ds.FailInit = false;
+  EXPECT_EQ(1u, LoadFirm()) << "the next request makes and sets up a new cache";
+  EXPECT_EQ(2, ds.Inits);
+}
+
+/// Closing with LoadCache set forgets the loaded objects; without it they stay, across reopening.
+class TLoadCacheOnClose : public TLoadCache, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TLoadCacheOnClose, ClosingEmptiesTheCacheOnlyWithLoadCache) {
+  const bool clearOnClose = GetParam();
+  ds.SetLoadCache(clearOnClose);
+  ds.Open();
+  EXPECT_EQ(1u, LoadFirm());
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ(clearOnClose ? 2u : 1u, LoadFirm());
+  EXPECT_EQ(1, ds.Inits);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonDataSet, TLoadCacheOnClose, ::testing::Bool());
+
+TEST_F(TLoadCache, LoadCacheIsPublished) {
+  EXPECT_FALSE(GetPropValue(ds, u"LoadCache").AsBoolean());
+  SetPropValue(ds, u"LoadCache", Variant(true));
+  EXPECT_TRUE(ds.LoadCache());
+  EXPECT_TRUE(GetPropValue(ds, u"LoadCache").AsBoolean());
+}
+
+TEST_F(TLoadCache, ClosingMakesNoCache) {
+  ds.SetLoadCache(true);
+  ds.Open();
+  ds.Close();
+  EXPECT_EQ(0, ds.Inits) << "a dataset that never asked for the cache gets none on close";
 }
 
 }  // namespace

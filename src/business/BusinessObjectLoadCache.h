@@ -1,0 +1,48 @@
+// The reference-counted load cache of business objects: the business-object cache handed out as
+// IQvBusinessObjectLoadCache, given its object space through IQvObjectSpaceInjection.
+//
+//   vcl::IPtr<IQvBusinessObjectLoadCache> cache = TQvBusinessObjectLoadCache::New();
+//   cache.As<IQvObjectSpaceInjection>()->SetObjectSpace(objectSpace);
+//   cache->LoadBusinessObject(clsid, oid, false);   // loaded once, then served from the cache
+//
+// Used by one thread at a time.
+#pragma once
+
+#include "business/BusinessObjectCache.h"
+#include "business/BusinessObjects.h"
+#include "business/ObjectSpaces.h"
+#include "vcl/Interface.h"
+
+namespace business {
+
+class TQvBusinessObjectLoadCache : public vcl::TInterfacedObject,
+                                   public IQvObtainObjectSpace,
+                                   public IQvObjectSpaceInjection,
+                                   public IQvBusinessObjectLoadCache {
+  VCL_CLASS(TQvBusinessObjectLoadCache, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvObtainObjectSpace, IQvObjectSpaceInjection, IQvBusinessObjectLoadCache)
+ public:
+  /// A new empty cache without an object space; the caller's reference owns it.
+  static vcl::IPtr<IQvBusinessObjectLoadCache> New();
+
+  /// The object space the cache loads from; null until one is given.
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return fBusinessObjectCache.ObjectSpace(); }
+  /// Loads missing objects from AValue from now on; the objects already held stay.
+  void SetObjectSpace(const vcl::IPtr<IQvObjectSpace>& AValue) override {
+    fBusinessObjectCache.ConnectToObjectSpace(AValue);
+  }
+  /// The held object of the class and identifier, else the one the object space loads (with
+  /// ATest), kept when there is one; null when the object space has none. Without an object space
+  /// a missing object fails an assertion.
+  vcl::IPtr<IQvBusinessObject> LoadBusinessObject(const vcl::TGUID& ACLSID, const vcl::String& AOID,
+                                                  bool ATest) override {
+    return fBusinessObjectCache.LoadBusinessObject(ACLSID, AOID, ATest);
+  }
+  /// Forgets every object held.
+  void ClearLoadedBusinessObjects() override { fBusinessObjectCache.ClearLoadedBusinessObjects(); }
+
+ private:
+  TQvBusinessObjectCache fBusinessObjectCache;
+};
+
+}  // namespace business
