@@ -1,6 +1,7 @@
 // The "PA", "SRV" and TCP area wrappers over an in-memory repository: class and method names from
 // the class descriptors, texts shown as recorded when nothing decodes or opens, and the detail of a
-// call (action SQL with parameters, the SQL command of a server call, the hex dump of TCP data).
+// call (action SQL with parameters, the SQL command of a server call, the hex dump of TCP data), the
+// areas that show registered class names, and the registration of every area.
 #include <gtest/gtest.h>
 
 #include "backend/NonNativeClient.h"
@@ -8,11 +9,16 @@
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
 #include "profiler/ProfilerMethodCallData.h"
+#include "profiler/ProfilerACe.h"
+#include "profilerw/ProfilerAreas.h"
+#include "profilerw/ProfilerClassAreas.h"
 #include "profilerw/ProfilerPSAWrapper.h"
 #include "profilerw/ProfilerSRVWrapper.h"
 #include "profilerw/ProfilerTCPWrapper.h"
 #include "qrl/QRLBytes.h"
 #include "qrl/QRLGuid.h"
+#include "vcl/Utf.h"
+#include "project/ProfilerProject.h"
 
 namespace profilerw {
 namespace {
@@ -104,10 +110,14 @@ class AreaWrappers : public ::testing::Test {
     w.EndUpdate();
   }
 
+
+ public:
   static vcl::IPtr<profiler::IQvProfilerMathodCallData> Call(const String& AArea, const String& AClass,
                                                              const String& AMethod) {
     return vcl::New<profiler::TQvProfilerMathodCallData>(AArea, AClass, AMethod, 1u);
   }
+
+ protected:
 
   std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
   std::shared_ptr<TMemoryStore> shared = std::make_shared<TMemoryStore>();
@@ -317,6 +327,157 @@ TEST_F(AreaWrappers, AreasAndColours) {
     EXPECT_EQ(areas[i]->GetBackgroundColor(), colours[i]);
     EXPECT_EQ(areas[i]->GetFontColor(), profiler::clWindowText);
   }
+}
+
+// ---- BO, ROL, DT, SCR ----
+
+struct ClassRow {
+  const char* name;
+  String cls;
+  String bo;      // shown by "BO"
+  String packed;  // shown by "ROL" and "DT"
+  String scr;     // shown by "SCR"
+};
+void PrintTo(const ClassRow& row, std::ostream* os) { *os << row.name; }
+
+class ClassNames : public AreaWrappers, public ::testing::WithParamInterface<ClassRow> {};
+
+TEST_P(ClassNames, ShowTheRegisteredName) {
+  RegisterClass(kRegistered, u"Registered");
+  RegisterClass(kClass, u"");
+  const ClassRow& row = GetParam();
+  auto call = Call(u"BO", row.cls, u"m");
+  EXPECT_EQ(vcl::New<TQvProfilerAreaBO>(Ctx())->GetClassName(call), row.bo);
+  EXPECT_EQ(vcl::New<TQvProfilerAreaRoll>(Ctx())->GetClassName(call), row.packed);
+  EXPECT_EQ(vcl::New<TQvProfilerAreaDataSet>(Ctx())->GetClassName(call), row.packed);
+  EXPECT_EQ(vcl::New<TQvProfilerAreaSCR>(Ctx())->GetClassName(call), row.scr);
+}
+
+const String kLower = vcl::LowerCase(kRegisteredPacked);
+const String kNullPacked = String(26, u'0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ClassNames,
+    ::testing::Values(ClassRow{"Registered", kRegisteredPacked, u"Registered", u"Registered", u"Registered"},
+                      ClassRow{"EmptyName", kPacked, u"", u"", u""},
+                      ClassRow{"NotRegistered", kUnknownPacked, kUnknownPacked, kUnknownPacked, kUnknownPacked},
+                      ClassRow{"Short", kRegisteredPacked.substr(0, 25), kRegisteredPacked.substr(0, 25),
+                               kRegisteredPacked.substr(0, 25), kRegisteredPacked.substr(0, 25)},
+                      // Lower case unpacks like upper case, but is no valid packed GUID.
+                      ClassRow{"LowerCase", kLower, u"Registered", kLower, u"Registered"},
+                      ClassRow{"NullGuid", kNullPacked, kNullPacked, kNullPacked, kNullPacked}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SCRMethods : public AreaWrappers, public ::testing::WithParamInterface<std::pair<String, String>> {};
+
+TEST_P(SCRMethods, SpellOutNameMethodAndKind) {
+  auto area = vcl::New<TQvProfilerAreaSCR>(Ctx());
+  EXPECT_EQ(area->GetMethodName(Call(u"SCR", u"x", GetParam().first)), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SCRMethods,
+                         ::testing::Values(std::pair<String, String>{u"doc?Run?1", u"doc.Run.businessObject"},
+                                           std::pair<String, String>{u"doc?" u"?-1", u"doc."},
+                                           std::pair<String, String>{u"doc?Run?7", u"doc.Run.unknown"},
+                                           std::pair<String, String>{u"doc?Run?256", u"doc.Run.lib"},
+                                           std::pair<String, String>{u"doc?Run?-2", u"doc.Run.unknown"},
+                                           std::pair<String, String>{u"x doc?Run?2 y", u"doc.Run.site"},
+                                           std::pair<String, String>{u"a?b?c?1", u"a?b.c.businessObject"},
+                                           std::pair<String, String>{u"s?m?5", u"s.m.service"}));
+
+TEST_F(AreaWrappers, SCRMethodWithoutTheShapeOrWithAKindOutOfRangeRaises) {
+  auto area = vcl::New<TQvProfilerAreaSCR>(Ctx());
+  try {
+    area->GetMethodName(vcl::New<profiler::TQvProfilerMathodCallData>(u"SCR", u"x", u"doc?Run", 1u));
+    FAIL() << "no error";
+  } catch (const vcl::EAssertionFailed& e) {
+    EXPECT_NE(e.Message().find(u"RegEx: doc?Run doesnt match (\\S+)"), String::npos) << vcl::StringToUtf8(e.Message());
+  }
+  EXPECT_THROW(area->GetMethodName(vcl::New<profiler::TQvProfilerMathodCallData>(u"SCR", u"x", u"a?b?99999999999", 1u)),
+               vcl::EConvertError);
+  // The area stays usable.
+  EXPECT_EQ(area->GetMethodName(vcl::New<profiler::TQvProfilerMathodCallData>(u"SCR", u"x", u"a?b?3", 1u)), u"a.b.roll");
+}
+
+// ---- registration ----
+
+class AreaRegistration : public AreaWrappers {
+ protected:
+  AreaRegistration() {
+    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        profiler::IQvProfilerACe::IID, vcl::New<profiler::TQvProfilerACe>());
+    ace = vcl::IPtr<qrl::IQvApplicationContext>(ctx)->GetExtension<profiler::IQvProfilerACe>();
+  }
+  vcl::IPtr<profiler::IQvProfilerACe> ace;
+};
+
+struct AreaRow {
+  const char16_t* code;
+  const char16_t* fullName;
+  uint32_t colour;
+};
+
+const AreaRow kAreas[] = {
+    {u"BO", u"BusinessObject", 0x7EFF98},   {u"PA", u"PersistAction", 0xFFFFFF},
+    {u"SCR", u"Skripting", 0xFFD8D8},       {u"TCP", u"TCP/IP", 0xC8C8FF},
+    {u"ROL", u"Rolls", 0x8CFFFF},           {u"PCH", u"PersistChannel", 0xC1FFFF},
+    {u"SRV", u"ApplicationServer", 0x7DC1FF}, {u"ALA", u"ActionListAction", 0xF0F0F0},
+    {u"SITE", u"Site", 0xC9C994},           {u"SG", u"ShowGrid", 0x95BAD3},
+    {u"UF", u"UserForm", 0xE8DCE3},         {u"E", u"Exception", 0xAED5DA},
+    {u"RC", u"RestoreConnection", 0xD7FFFF}, {u"UC", u"UpdateConnection", 0xB7FFC5},
+    {u"FR", u"Frame", 0xF2FF79},            {u"SH", u"Shell", 0x9696FF},
+    {u"CRP", u"CRPlanning", 0xFFF095},      {u"SCM", u"SCM", 0xFFDD7D},
+    {u"UI", u"UserInteraction", 0xCDB0C2},  {u"AST", u"AutoServerTask", 0xD7D7D7},
+    {u"SM", u"ServiceManager", 0xABFF7E},   {u"CPNT", u"Component", 0x95BAD3},
+    {u"DT", u"DataSet", 0x95BAD3},          {u"DP", u"DataProtection", 0x95BAD3},
+    {u"DSQL", u"Dynamic SQL", 0x88A9BF},    {u"CH", u"Cache", 0xC0A689},
+    {u"WA", u"WebAPI", 0xCDB0C2},           {u"BND", u"Backend", 0xC6D6FF},
+};
+
+TEST_F(AreaRegistration, RegistersEveryAreaWithItsNameAndColour) {
+  RegisterProfilerAreas(ace, Ctx());
+  for (const AreaRow& row : kAreas) {
+    auto area = ace.As<profiler::IQvProfilerACeController>()->FindArea(row.code);
+    EXPECT_EQ(area->GetArea(), row.code);
+    EXPECT_EQ(area->GetFullAreaName(), row.fullName) << vcl::StringToUtf8(row.code);
+    EXPECT_EQ(area->GetBackgroundColor(), row.colour) << vcl::StringToUtf8(row.code);
+    EXPECT_EQ(area->GetFontColor(), profiler::clWindowText);
+  }
+  // The registered areas read the repository of the context given.
+  auto pa = ace.As<profiler::IQvProfilerACeController>()->FindArea(u"PA");
+  EXPECT_EQ(pa->GetClassName(Call(u"PA", kPacked, u"Load")), u"C");
+}
+
+TEST_F(AreaRegistration, RefusesANullServiceAndASecondRegistration) {
+  EXPECT_THROW(RegisterProfilerAreas(nullptr, Ctx()), vcl::EAssertionFailed);
+  auto controller = ace.As<profiler::IQvProfilerACeController>();
+  controller->RegisterArea(vcl::New<TQvProfilerAreaPlain>(u"SRV", u"Mine", 0u));
+  EXPECT_THROW(RegisterProfilerAreas(ace, Ctx()), vcl::EAssertionFailed);
+  EXPECT_EQ(controller->FindArea(u"PCH")->GetFullAreaName(), u"PersistChannel");  // before SRV
+  EXPECT_EQ(controller->FindArea(u"SRV")->GetFullAreaName(), u"Mine");
+  EXPECT_NE(controller->FindArea(u"ALA")->GetFullAreaName(), u"ActionListAction");  // after SRV
+}
+
+/// Exposes the profiler project's registration of its service.
+class TProfilerProjectProbe : public project::TQvProfilerProject {
+ public:
+  using project::TQvProfilerProject::DoRegisterAplicationContextExtensions;
+};
+
+TEST_F(AreaWrappers, TheProfilerProjectRegistersTheAreasThroughTheUnitsHook) {
+  InitializeProfilerAreasUnit();
+  vcl::TScopeExit clear([] { FinalizeProfilerAreasUnit(); });
+  auto extension = vcl::New<TProfilerProjectProbe>();
+  extension->DoRegisterAplicationContextExtensions(nullptr, Ctx());
+  auto ace = vcl::IPtr<qrl::IQvApplicationContext>(ctx)->GetExtension<profiler::IQvProfilerACe>();
+  EXPECT_EQ(ace.As<profiler::IQvProfilerACeController>()->FindArea(u"BND")->GetFullAreaName(), u"Backend");
+}
+
+TEST_F(AreaWrappers, WithoutTheHookTheProfilerProjectRegistersNoAreas) {
+  auto extension = vcl::New<TProfilerProjectProbe>();
+  extension->DoRegisterAplicationContextExtensions(nullptr, Ctx());
+  auto ace = vcl::IPtr<qrl::IQvApplicationContext>(ctx)->GetExtension<profiler::IQvProfilerACe>();
+  EXPECT_NE(ace.As<profiler::IQvProfilerACeController>()->FindArea(u"BND")->GetFullAreaName(), u"Backend");
 }
 
 }  // namespace
