@@ -1,17 +1,26 @@
 // The profiler's project extension.
 #include "project/ProfilerProject.h"
 
+#include <atomic>
+
 #include "profiler/ProfilerACe.h"
 #include "profiler/ProfilerDataStore.h"
 #include "qrl/QRLCommandLine.h"
 
 namespace project {
 
+namespace {
+std::atomic<TQvProfilerProject::TAreasHook> gAreasHook{nullptr};
+}
+
+void TQvProfilerProject::SetAreasHook(TAreasHook AHook) noexcept { gAreasHook = AHook; }
+
 void TQvProfilerProject::DoRegisterAplicationContextExtensions(const TProjectPtr& AProject,
                                                                const TContextPtr& ATopAppContext) {
   TQvProjectExtension::DoRegisterAplicationContextExtensions(AProject, ATopAppContext);
   ATopAppContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       profiler::IQvProfilerACe::IID, vcl::New<profiler::TQvProfilerACe>().As<vcl::IInterface>());
+  if (const TAreasHook hook = gAreasHook) hook(ATopAppContext.As<profiler::IQvProfilerACe>(), ATopAppContext);
 }
 
 void TQvProfilerProject::DoInitializeAplicationContextExtensions(const TProjectPtr& AProject,

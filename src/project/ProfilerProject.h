@@ -1,10 +1,13 @@
 // The profiler's project extension, registered last: it installs the profiler service in the
 // process-wide application context, gives it a data store and starts profiling when the process was
 // started with the switch "ProfilingAutoStart". At unload it disposes the data store (its temporary
-// file is deleted) before the context disposes the service.
+// file is deleted) before the context disposes the service. The areas' display objects live in a library
+// above the backend; the module sets their registration as the area hook, which the extension calls
+// right after installing the service.
 #pragma once
 
 #include "profiler/Profiler.h"
+#include "profiler/ProfilerACe.h"
 #include "project/ProjectExtension.h"
 
 namespace project {
@@ -15,8 +18,15 @@ class TQvProfilerProject : public TQvProjectExtension {
   /// The data store handed to the service; null before the initialise hook and after disposal.
   vcl::IPtr<profiler::IQvProfilerDataStore> DataStore() const { return fProfilerDataStore; }
 
+  /// Registers the areas with a newly installed service; the areas read through the context given.
+  using TAreasHook = void (*)(const vcl::IPtr<profiler::IQvProfilerACe>& AProfilerACe,
+                              const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext);
+  /// Sets the hook every extension calls after installing its service (null: no areas registered).
+  static void SetAreasHook(TAreasHook AHook) noexcept;
+
  protected:
-  /// Registers a new profiler service in ATopAppContext under IQvProfilerACe.
+  /// Registers a new profiler service in ATopAppContext under IQvProfilerACe, then the areas through
+  /// the area hook when one is set.
   void DoRegisterAplicationContextExtensions(const TProjectPtr& AProject, const TContextPtr& ATopAppContext) override;
   /// Creates the data store, hands it to the service and starts profiling on the switch.
   void DoInitializeAplicationContextExtensions(const TProjectPtr& AProject, const TContextPtr& ATopAppContext) override;

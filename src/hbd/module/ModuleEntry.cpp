@@ -29,6 +29,7 @@
 #include "hbd/HBD.h"
 #include "hbd/HBDConsts.h"
 #include "hbd/VelloncourtBank.h"
+#include "profilerw/ProfilerAreas.h"
 #include "project/AppContextExt.h"
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"
@@ -102,6 +103,8 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uDescriptor", &backend::InitializeBackendDescriptorUnit, &backend::FinalizeBackendDescriptorUnit},
     {u"uPersistDescriptor", &backend::InitializeBackendPersistDescriptorUnit,
      &backend::FinalizeBackendPersistDescriptorUnit},
+    // The profiler's areas: the profiler project registers them when it installs its service.
+    {u"iProfilerAreas", &profilerw::InitializeProfilerAreasUnit, &profilerw::FinalizeProfilerAreasUnit},
     // The business layer: its settings from QORVA.CFG, the export-format captions, the link-manager
     // registry and the one structure manager.
     {u"uObjects", &business::InitializeObjectsUnit, &business::FinalizeObjectsUnit},
