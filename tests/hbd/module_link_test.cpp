@@ -256,7 +256,13 @@ TEST(ModuleLink, ADebuggerStopsAtAnExportTheHostCalls) {
   const std::string shown = ReadBytes(output);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << shown;
   EXPECT_NE(shown.find("\nBreakpoint 1"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("GetBankInfo in section .text of " + module), std::string::npos) << shown;
+  // "info symbol" names the function, with the offset past its prologue where the debugger put
+  // the breakpoint ("GetBankInfo + 9 in section ...") when the line tables allow it.
+  const size_t in = shown.find(" in section .text of " + module);
+  ASSERT_NE(in, std::string::npos) << shown;
+  const size_t lineStart = shown.rfind('\n', in) + 1;
+  EXPECT_EQ(shown.compare(lineStart, 11, "GetBankInfo"), 0) << shown;
+  EXPECT_TRUE(in == lineStart + 11 || shown.compare(lineStart + 11, 3, " + ") == 0) << shown;
   EXPECT_EQ(shown.find("exited normally"), std::string::npos) << "the host ran past the breakpoint\n" << shown;
 }
 
