@@ -754,32 +754,18 @@ class TMemBlobStream : public TStream {
   }
   Integer Read(void* Buffer, Integer Count) override {
     if (!FOpened || Count <= 0) return 0;
-    const TBytes& v = Value();
-    const Int64 n = std::max<Int64>(0, std::min<Int64>(Count, static_cast<Int64>(v.size()) - FPosition));
-    if (n > 0) std::memcpy(Buffer, v.data() + FPosition, static_cast<size_t>(n));
-    FPosition += n;
-    return static_cast<Integer>(n);
+    return BlobRead(Value(), FPosition, Buffer, Count);
   }
   Integer Write(const void* Buffer, Integer Count) override {
     if (!FOpened || !FCached || FMode == bmRead || Count <= 0) return 0;
     TMemoryBlob blob = TMemoryBlob::Adopt(ReadAt<void*>(SlotRef()));
     WriteAt<void*>(SlotRef(), nullptr);
     auto restore = OnExit([&] { WriteAt<void*>(SlotRef(), blob.Retain()); });
-    TBytes& bytes = blob.Mutable();
-    if (bytes.size() < static_cast<size_t>(FPosition + Count)) bytes.resize(static_cast<size_t>(FPosition + Count));
-    std::memcpy(bytes.data() + FPosition, Buffer, static_cast<size_t>(Count));
-    FPosition += Count;
     FModified = true;
-    return Count;
+    return BlobWrite(blob.Mutable(), FPosition, Buffer, Count);
   }
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
-    switch (Origin) {
-      case soBeginning: FPosition = Offset; break;
-      case soCurrent: FPosition += Offset; break;
-      case soEnd: FPosition = static_cast<Int64>(Value().size()) + Offset; break;
-    }
-    if (FPosition < 0) FPosition = 0;
-    return FPosition;
+    return BlobSeek(static_cast<Int64>(Value().size()), FPosition, Offset, Origin);
   }
   void SetSize(Int64 NewSize) override {
     if (!FOpened || !FCached || FMode == bmRead) return;

@@ -1472,6 +1472,31 @@ void TDataSet::SetBookmarkData(TRecordBuffer ABuffer, const TBookmark& AData) {
   if (!AData.empty()) SetBookmarkData(ABuffer, static_cast<const void*>(AData.data()));
 }
 
+Integer BlobRead(const TBytes& AValue, Int64& APos, void* ABuffer, Integer ACount) {
+  const Int64 n = std::max<Int64>(0, std::min<Int64>(ACount, static_cast<Int64>(AValue.size()) - APos));
+  if (n > 0) std::memcpy(ABuffer, AValue.data() + APos, static_cast<size_t>(n));
+  APos += n;
+  return static_cast<Integer>(n);
+}
+
+Integer BlobWrite(TBytes& AValue, Int64& APos, const void* ABuffer, Integer ACount) {
+  if (ACount <= 0) return 0;
+  if (AValue.size() < static_cast<size_t>(APos + ACount)) AValue.resize(static_cast<size_t>(APos + ACount));
+  std::memcpy(AValue.data() + APos, ABuffer, static_cast<size_t>(ACount));
+  APos += ACount;
+  return ACount;
+}
+
+Int64 BlobSeek(Int64 ASize, Int64& APos, Int64 AOffset, TSeekOrigin AOrigin) {
+  switch (AOrigin) {
+    case soBeginning: APos = AOffset; break;
+    case soCurrent: APos += AOffset; break;
+    case soEnd: APos = ASize + AOffset; break;
+  }
+  if (APos < 0) APos = 0;
+  return APos;
+}
+
 namespace {
 
 /// A stream over one blob value of a record buffer of the in-memory record list. Writing marks the
@@ -1492,28 +1517,16 @@ class TBufferBlobStream : public TStream {
   }
   Integer Read(void* Buffer, Integer Count) override {
     if (FMode == bmWrite) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be read", &FDataSet);
-    const Int64 n = std::max<Int64>(0, std::min<Int64>(Count, static_cast<Int64>(FValue.size()) - FPos));
-    if (n > 0) std::memcpy(Buffer, FValue.data() + FPos, static_cast<size_t>(n));
-    FPos += n;
-    return static_cast<Integer>(n);
+    return BlobRead(FValue, FPos, Buffer, Count);
   }
   Integer Write(const void* Buffer, Integer Count) override {
     if (FMode == bmRead) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);
     if (Count <= 0) return 0;
-    if (FValue.size() < static_cast<size_t>(FPos + Count)) FValue.resize(static_cast<size_t>(FPos + Count));
-    std::memcpy(FValue.data() + FPos, Buffer, static_cast<size_t>(Count));
-    FPos += Count;
     FModified = true;
-    return Count;
+    return BlobWrite(FValue, FPos, Buffer, Count);
   }
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
-    switch (Origin) {
-      case soBeginning: FPos = Offset; break;
-      case soCurrent: FPos += Offset; break;
-      case soEnd: FPos = static_cast<Int64>(FValue.size()) + Offset; break;
-    }
-    if (FPos < 0) FPos = 0;
-    return FPos;
+    return BlobSeek(static_cast<Int64>(FValue.size()), FPos, Offset, Origin);
   }
   void SetSize(Int64 NewSize) override {
     if (FMode == bmRead) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);

@@ -23,6 +23,7 @@
 
 #include "vcl/Component.h"
 #include "vcl/DBFields.h"
+#include "vcl/Streams.h"
 #include "vcl/Events.h"
 #include "vcl/Types.h"
 #include "vcl/Variant.h"
@@ -138,6 +139,15 @@ class TFieldDefs {
  private:
   std::vector<std::unique_ptr<TFieldDef>> FItems;
 };
+
+/// The position arithmetic of a blob stream over one byte value, shared by the dataset's blob
+/// streams and those of its descendants; `APos` is the stream's position, moved by each call.
+/// Copies up to ACount bytes of AValue from APos into ABuffer and answers how many.
+Integer BlobRead(const TBytes& AValue, Int64& APos, void* ABuffer, Integer ACount);
+/// Writes ACount bytes at APos, growing AValue as needed; answers ACount (0 when ACount <= 0).
+Integer BlobWrite(TBytes& AValue, Int64& APos, const void* ABuffer, Integer ACount);
+/// Moves APos as TStream::Seek does in a value of ASize bytes, never before the start; answers it.
+Int64 BlobSeek(Int64 ASize, Int64& APos, Int64 AOffset, TSeekOrigin AOrigin);
 
 class TDataSet : public TComponent {
   VCL_CLASS(TDataSet, TComponent)
