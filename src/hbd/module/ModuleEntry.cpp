@@ -23,6 +23,7 @@
 #include "business/BOLinks.h"
 #include "business/BusinessStructure.h"
 #include "business/Objects.h"
+#include "business/DataProtectionClassDescriptors.h"
 #include "business/Operations.h"
 #include "core/ScriptEngine.h"
 #include "data/Containers.h"
@@ -113,6 +114,8 @@ const vcl::TUnitEntry kUnits[] = {
     {u"iBOLinks", nullptr, &business::FinalizeBOLinksUnit},
     {u"uBusinessStructure", &business::InitializeBusinessStructureUnit, &business::FinalizeBusinessStructureUnit},
     // The operation captions of the security check, and the captions of the script-engine switch.
+    {u"uDataProtectionClassDescriptors", &business::InitializeDataProtectionClassDescriptorsUnit,
+     &business::FinalizeDataProtectionClassDescriptorsUnit},
     {u"aOperations", &business::InitializeOperationsUnit, &business::FinalizeOperationsUnit},
     {u"iScriptEngine", &core::InitializeScriptEngineUnit, &core::FinalizeScriptEngineUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
