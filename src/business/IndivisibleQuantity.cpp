@@ -11,6 +11,8 @@
 #include "core/Qorva.h"
 
 #include "vcl/Exceptions.h"
+#include "vcl/FloatFormat.h"
+#include "vcl/Format.h"
 
 namespace business {
 
@@ -27,13 +29,20 @@ bool NoRestriction(double AIndivisibleQuantity, double AUnitRate) {
   return QRLFloat::IsZero(AIndivisibleQuantity, 3) || QRLFloat::IsZero(AUnitRate, 3);
 }
 
+// A step of no whole millionths cannot be divided by: the store card's setting is unusable.
+[[noreturn]] void StepTooSmall(double AIndivisibleQuantity, double AUnitRate) {
+  throw vcl::EArgumentOutOfRangeException(vcl::Format(
+      u"Nedělitelné množství %s při koeficientu jednotky %s je menší než jedna miliontina.",
+      {vcl::FloatToStr(AIndivisibleQuantity), vcl::FloatToStr(AUnitRate)}));
+}
+
 }  // namespace
 
 bool CFxIndivisibleQuantity::TestForIndivisibleQuantity(double AQuantity, double AIndivisibleQuantity,
                                                         double AUnitRate) {
   if (NoRestriction(AIndivisibleQuantity, AUnitRate)) return true;
   const vcl::Int64 step = Millionths(AIndivisibleQuantity * AUnitRate);
-  if (step == 0) return true;  // a step of no millionths restricts nothing (and must not divide)
+  if (step == 0) StepTooSmall(AIndivisibleQuantity, AUnitRate);
   return Millionths(AQuantity) % step == 0;
 }
 
@@ -45,7 +54,7 @@ double CFxIndivisibleQuantity::RoundForIndivisibleQuantity(double AQuantity, dou
       std::trunc(QRLFloat::RoundDown(QRLFloat::RoundArithmetic(AQuantity * 1000000.0, 0), 0)));
   const vcl::Int64 u = static_cast<vcl::Int64>(std::trunc(
       QRLFloat::RoundDown(QRLFloat::RoundArithmetic(AIndivisibleQuantity * AUnitRate, 6) * 1000000.0, 0)));
-  if (u == 0) return AQuantity;
+  if (u == 0) StepTooSmall(AIndivisibleQuantity, AUnitRate);
   const vcl::Int64 r = q % u;
   if (r <= 0) return AQuantity;
   bool up = AType == qrl::ctUp;

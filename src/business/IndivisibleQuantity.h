@@ -21,14 +21,15 @@ class CFxIndivisibleQuantity {
  public:
   CFxIndivisibleQuantity() = delete;
   /// Whether AQuantity is a whole multiple of AIndivisibleQuantity × AUnitRate. True when either is
-  /// zero at three decimal places, and when their product is below half a millionth (no restriction
-  /// can be told apart there).
+  /// zero at three decimal places. A product below half a millionth (while neither is zero) cannot
+  /// be tested: EArgumentOutOfRangeException naming both values.
   static bool TestForIndivisibleQuantity(double AQuantity, double AIndivisibleQuantity, double AUnitRate);
   /// AQuantity moved to a multiple of AIndivisibleQuantity × AUnitRate: ctUp to the next one, ctDown
   /// to the previous one, ctArithmetic to the nearer one (a half goes up); the result rounded to six
   /// decimal places. Unchanged for ctNone, for a zero indivisible quantity or unit rate (at three
-  /// places), for a product below half a millionth, and for a quantity that already fits or is not
-  /// positive. ctArithmeticSK is not a rounding for quantities: EAssertionFailed.
+  /// places), and for a quantity that already fits or is not positive. A product below half a
+  /// millionth raises as TestForIndivisibleQuantity does; ctArithmeticSK is not a rounding for
+  /// quantities: EAssertionFailed.
   static double RoundForIndivisibleQuantity(double AQuantity, double AIndivisibleQuantity, double AUnitRate,
                                             qrl::TQvRoundTypes AType);
 };
