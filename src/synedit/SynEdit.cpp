@@ -170,6 +170,7 @@ TBufferCoord TCustomSynEdit::InsertText(TBufferCoord APos, vcl::StringView AText
     text.insert(0, String(APos.Char - 1 - line.size(), u' '));
     APos.Char = static_cast<Integer>(line.size()) + 1;
   }
+  InvalidateRanges(APos.Line);
   const std::vector<String> pieces = SplitLines(text);
   const String head = line.substr(0, APos.Char - 1), tail = line.substr(APos.Char - 1);
   TBufferCoord end;
@@ -196,6 +197,7 @@ String TCustomSynEdit::DeleteText(TBufferCoord AFrom, TBufferCoord ATo) {
   if (AFrom == ATo || fLines->Count() == 0) return {};
   fInternalEdit = true;
   vcl::TScopeExit internal([this] { fInternalEdit = false; });
+  InvalidateRanges(AFrom.Line);
   const String text = TextRange(AFrom, ATo);
   const String joined = LineText(AFrom.Line).substr(0, AFrom.Char - 1) + LineText(ATo.Line).substr(ATo.Char - 1);
   fLines->BeginUpdate();
@@ -230,6 +232,7 @@ void TCustomSynEdit::SetSelText(vcl::StringView AValue) {
 
 void TCustomSynEdit::LinesChangedOutside() {
   ClearUndo();
+  InvalidateRanges(0);
   fCaret = Clamp(fCaret, (fOptions & eoScrollPastEol) != 0);
   fSelAnchor = fCaret;
   fTopLine = std::clamp<Integer>(fTopLine, 1, std::max<Integer>(1, fLines->Count()));
@@ -647,6 +650,7 @@ void TCustomSynEdit::SetHighlighter(TSynCustomHighlighter* AValue) {
   if (fHighlighter) fHighlighter->RemoveFreeNotification(this);
   fHighlighter = AValue;
   if (fHighlighter) fHighlighter->FreeNotification(this);
+  InvalidateRanges(0);
   Invalidate();
 }
 
@@ -771,6 +775,25 @@ void TCustomSynEdit::DoOnPaintTransient(TTransientType ATransientType) {
 
 // ---- painting ----
 
+void TCustomSynEdit::PrepareRanges() {
+  if (!fHighlighter) return;
+  // Only the lines above the view whose ranges are not known yet are scanned: an edit in view
+  // costs nothing here, however long the text.
+  if (fRangesValid < 1) {
+    fRanges.assign(1, 0);
+    fRangesValid = 1;
+  }
+  if (static_cast<Integer>(fRanges.size()) < fTopLine) fRanges.resize(fTopLine);
+  for (Integer i = fRangesValid; i < fTopLine; ++i) {
+    fHighlighter->SetRange(fRanges[i - 1]);
+    fHighlighter->SetLine(LineText(i), i);
+    while (!fHighlighter->GetEol()) fHighlighter->Next();
+    fRanges[i] = fHighlighter->GetRange();
+  }
+  fRangesValid = std::max(fRangesValid, fTopLine);
+  fHighlighter->SetRange(fRanges[fTopLine - 1]);
+}
+
 void TCustomSynEdit::Paint() {
   vcl::TCanvas* canvas = Canvas();
   canvas->Font()->Assign(*Font());
@@ -793,14 +816,7 @@ void TCustomSynEdit::Paint() {
   canvas->Brush()->SetColor(Color());
   canvas->FillRect({gw, 0, client.Right, client.Bottom});
 
-  // The highlighter's range at the top line: scanned from the first line.
-  if (fHighlighter) {
-    fHighlighter->ResetRange();
-    for (Integer l = 1; l < fTopLine; ++l) {
-      fHighlighter->SetLine(LineText(l), l);
-      while (!fHighlighter->GetEol()) fHighlighter->Next();
-    }
-  }
+  PrepareRanges();
   const TBufferCoord selBegin = BlockBegin(), selEnd = BlockEnd();
   for (Integer l = fTopLine; l <= last; ++l) {
     const Integer y = (l - fTopLine) * lh;

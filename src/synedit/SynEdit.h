@@ -16,6 +16,7 @@
 // font: every character takes the width of "M". Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -222,6 +223,12 @@ class TCustomSynEdit : public vcl::TCustomControl {
   Integer fChangeDepth = 0;
   bool fInternalEdit = false;
   Integer fMaxUndo = 1024;
+  // The highlighter's range at the start of each line: fRanges[i] for line i + 1; the first
+  // fRangesValid entries are up to date.
+  std::vector<Integer> fRanges;
+  Integer fRangesValid = 0;
+  void InvalidateRanges(Integer AFromLine) { fRangesValid = std::min(fRangesValid, AFromLine); }
+  void PrepareRanges();
 };
 
 /// The editor with its properties published.

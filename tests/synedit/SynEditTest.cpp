@@ -203,4 +203,31 @@ TEST_F(Editor, PaintsTokensInTheirColoursAndTheSelection) {
   EXPECT_TRUE(painted("\"1\""));  // the gutter's line numbers
 }
 
+TEST_F(Editor, ACommentOpenedAboveTheViewColoursTheLinesInIt) {
+  TSynPasSyn pascal;
+  ed->SetHighlighter(&pascal);
+  String text = u"{ open\n";
+  for (int i = 0; i < 100; ++i) text += u"x\n";
+  ed->Lines().SetText(text + u"} y");
+  ed->SetTopLine(90);
+  auto colourOfX = [&] {
+    ws.ClearPaintLog();
+    ed->Repaint();
+    vcl::Application()->ProcessMessages();
+    for (const String& line : ws.PaintLog()) {
+      const std::string l = vcl::StringToUtf8(line);
+      if (l.find("\"x\" #") != std::string::npos) return l.substr(l.rfind('#'));
+    }
+    return std::string("none");
+  };
+  const std::string comment = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(pascal.CommentAttri()->Foreground)));
+  EXPECT_EQ(colourOfX(), comment);
+  // Closing the comment on the first line, out of view, recolours the lines in view.
+  const TBufferCoord end{7, 1};
+  ed->CommandProcessor(ecGotoXY, 0, const_cast<TBufferCoord*>(&end));
+  Run(ecChar, u'}');
+  ed->SetTopLine(90);
+  EXPECT_NE(colourOfX(), comment);
+}
+
 }  // namespace
