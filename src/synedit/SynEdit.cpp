@@ -273,26 +273,16 @@ void TCustomSynEdit::Undo() {
   if (fUndo.empty()) return;
   std::vector<TChange> group = std::move(fUndo.back());
   fUndo.pop_back();
-  {
-    vcl::TScopeExit internal([this] { fInternalEdit = false; });
-    fInternalEdit = true;
-    for (auto it = group.rbegin(); it != group.rend(); ++it) {
-      std::vector<TChange>* saved = std::exchange(fCurrentChange, nullptr);
-      if (it->Insert) DeleteText(it->From, it->To);
-      else InsertText(it->From, it->Text);
-      fCurrentChange = saved;
-    }
+  // Replayed outside any change, so nothing is recorded again.
+  for (auto it = group.rbegin(); it != group.rend(); ++it) {
+    if (it->Insert) DeleteText(it->From, it->To);
+    else InsertText(it->From, it->Text);
   }
   fCaret = group.front().CaretBefore;
   fSelAnchor = group.front().AnchorBefore;
   fRedo.push_back(std::move(group));
   fModified = !fUndo.empty();
-  DoLinesChanged();
-  DoChange();
-  EnsureCursorPosVisible();
-  UpdateCaret();
-  StatusChanged();
-  Invalidate();
+  TextRestored();
 }
 
 void TCustomSynEdit::Redo() {
@@ -301,17 +291,20 @@ void TCustomSynEdit::Redo() {
   fRedo.pop_back();
   TBufferCoord caret = fCaret;
   for (const TChange& c : group) {
-    std::vector<TChange>* saved = std::exchange(fCurrentChange, nullptr);
-    if (c.Insert) caret = InsertText(c.From, c.Text);
-    else {
+    if (c.Insert) {
+      caret = InsertText(c.From, c.Text);
+    } else {
       DeleteText(c.From, c.To);
       caret = c.From;
     }
-    fCurrentChange = saved;
   }
   fUndo.push_back(std::move(group));
   fCaret = fSelAnchor = caret;
   fModified = true;
+  TextRestored();
+}
+
+void TCustomSynEdit::TextRestored() {
   DoLinesChanged();
   DoChange();
   EnsureCursorPosVisible();

@@ -192,6 +192,8 @@ class TCustomSynEdit : public vcl::TCustomControl {
   TBufferCoord WordStart(TBufferCoord APos) const;
   TBufferCoord WordEnd(TBufferCoord APos) const;
   void LinesChangedOutside();
+  /// After undo or redo: the notifications and the view of a changed text.
+  void TextRestored();
   void UpdateScrollBars();
   void UpdateCaret();
   void StatusChanged();
