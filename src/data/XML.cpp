@@ -439,7 +439,7 @@ void TQvXMLDOMDocument::CreateChildTextNode(const vcl::String& AText) {
   fNode = cur->FirstChild;
 }
 
-void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, const vcl::String& AText) {
+void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();
   VCL_ASSERT(cur != nullptr);

@@ -113,8 +113,9 @@ struct IQvXMLDOMDocument : vcl::IInterface {
   /// The cursor element's text := AText; the cursor moves to the text node. Raises EAssertionFailed
   /// when the cursor is on no element.
   virtual void CreateChildTextNode(const vcl::String& AText) = 0;
-  /// A new last child element AName with the text AText; the cursor stays.
-  virtual void AddChildElementWithText(const vcl::String& AName, const vcl::String& AText) = 0;
+  /// A new last child element AName with the text AText; the cursor stays. The text is copied into
+  /// the document once (AText may view any buffer of the caller).
+  virtual void AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) = 0;
   virtual void AddComment(const vcl::String& AComment) = 0;
   virtual void AddCData(const vcl::String& ACData) = 0;
   virtual void ClearChildElements() = 0;
@@ -192,7 +193,7 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   vcl::String GetFileName() override;
   void CreateChildElement(const vcl::String& AName) override;
   void CreateChildTextNode(const vcl::String& AText) override;
-  void AddChildElementWithText(const vcl::String& AName, const vcl::String& AText) override;
+  void AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) override;
   void AddComment(const vcl::String& AComment) override;
   void AddCData(const vcl::String& ACData) override;
   void ClearChildElements() override;

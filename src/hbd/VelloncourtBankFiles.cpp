@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <random>
+#include <type_traits>
 
 #include "core/MixFunc.h"
 #include "os/FileSys.h"
@@ -228,7 +229,11 @@ bool CFxVelloncourtBankFiles::IsTransactionLine(const TQvStatementPieces& APiece
 size_t CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(vcl::String& AText) {
   size_t replaced = 0;
   const size_t n = AText.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Most texts hold nothing to look at: the characters below U+0020 and from U+D800 up are found
+  // first, in a scan the compiler can vectorise.
+  size_t first = 0;
+  while (first < n && AText[first] >= 0x20 && AText[first] < 0xD800) ++first;
+  for (size_t i = first; i < n; ++i) {
     const char16_t c = AText[i];
     bool carried;
     if (c < 0x20)
@@ -256,6 +261,9 @@ void SplitLinesOf(std::basic_string_view<TChar> AText, std::vector<std::basic_st
   const size_t n = AText.size();
   size_t i = 0;
   while (i < n) {
+    // Most characters lie above CR: they are passed over in a tight loop.
+    while (i < n && static_cast<std::make_unsigned_t<TChar>>(AText[i]) > '\r') ++i;
+    if (i == n) break;
     const TChar c = AText[i];
     if (c == TChar('\r') || c == TChar('\n')) {
       ALines.push_back(AText.substr(start, i - start));

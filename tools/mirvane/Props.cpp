@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/Params.h"
 #include "os/FileSys.h"
@@ -141,9 +142,11 @@ Blob ReadBlobFile(const std::string& APath) {
   return bytes;
 }
 
-void WriteBlobFile(const std::string& APath, const Blob& ABlob) {
+void WriteBlobFile(const std::string& APath, const Blob& ABlob) { WriteBlobFile(APath, ABlob.data(), ABlob.size()); }
+
+void WriteBlobFile(const std::string& APath, const uint8_t* AData, size_t ASize) {
   try {
-    os::FileSys::WriteFileAtomic(vcl::Utf8ToString(APath), std::string(ABlob.begin(), ABlob.end()));
+    os::FileSys::WriteFileAtomic(vcl::Utf8ToString(APath), std::string_view(reinterpret_cast<const char*>(AData), ASize));
   } catch (const vcl::Exception& e) {
     throw std::runtime_error("cannot write " + APath + ": " + Utf8(e.Message()));
   }

@@ -3,6 +3,7 @@
 // reading the messages a run without dialogs leaves).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@ Blob ReadBlobFile(const std::string& APath);
 /// Writes the blob to APath under a temporary name and renames it into place. Raises
 /// std::runtime_error.
 void WriteBlobFile(const std::string& APath, const Blob& ABlob);
+/// The same for ASize bytes at AData, written from where they are (no copy is made).
+void WriteBlobFile(const std::string& APath, const uint8_t* AData, size_t ASize);
 
 /// One entry of the list: name, type name and value as text (UTF-8).
 struct PropertyText {
