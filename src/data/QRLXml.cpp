@@ -37,7 +37,7 @@ bool SameNameCI(vcl::StringView a, vcl::StringView b) noexcept {
 
 bool IsXmlSpace(char16_t c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-bool IsBlankText(const vcl::String& s) noexcept {
+bool IsBlankText(vcl::StringView s) noexcept {
   for (char16_t c : s)
     if (!IsXmlSpace(c)) return false;
   return true;
@@ -422,8 +422,11 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
     fCurrent = fCurrent->ParentNode;
   }
 
+  // The text of a text node is built where it stays (the document's text store), so a huge text
+  // is never held twice.
   void CharacterData(const vcl::Char* chars, size_t count) override {
-    (fInCData ? fCData : fText).append(chars, count);
+    if (fInCData) fCData.append(chars, count);
+    else fDoc.fTexts.Append(chars, count);
   }
 
   void Comment(const vcl::String& text) override { Add(COMMENT_NODE, u"#comment", text); }
@@ -481,19 +484,20 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
   }
 
   void Flush() {
-    if (fText.empty()) return;
-    if (fDoc.fPreserveWhiteSpace || !IsBlankText(fText)) Add2();
-    fText.clear();
-  }
-  void Add2() {
+    const vcl::StringView text = fDoc.fTexts.Pending();
+    if (text.empty()) return;
+    if (!fDoc.fPreserveWhiteSpace && IsBlankText(text)) {
+      fDoc.fTexts.DropPending();
+      return;
+    }
     TQvDOMNode* n = fDoc.NewNode(TEXT_NODE, fDoc.fTextName);
-    fDoc.SetValue(n, fText);
+    fDoc.fUnitsEstimate += text.size();
+    n->Value = fDoc.fTexts.TakePending();
     Link::Child(fCurrent, n);
   }
 
   TQRLXmlDocument& fDoc;
   TQvDOMNode* fCurrent;
-  vcl::String fText;
   vcl::String fCData;
   bool fInCData = false;
 };

@@ -94,6 +94,10 @@ struct IQvXMLDOMDocument : vcl::IInterface {
   virtual void OpenLastChild() = 0;
   /// AText := the text of the first child named AName; False (AText empty) when none.
   virtual bool ReadElement(const vcl::String& AName, vcl::String& AText) = 0;
+  /// The same without a copy where the text is held in one piece (one text or CDATA node, or none):
+  /// AText := a view of it, valid until the document changes, and True. False (AText empty) when
+  /// there is no child AName or its text is made of several nodes (ReadElement gives it then).
+  virtual bool ReadElementView(const vcl::String& AName, vcl::StringView& AText) = 0;
   virtual bool HasSubElements() = 0;
   /// Whether ANode (nullptr: the cursor node) stands in a default namespace declared on it or on an
   /// unprefixed ancestor.
@@ -184,6 +188,7 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   void OpenFirstChild() override;
   void OpenLastChild() override;
   bool ReadElement(const vcl::String& AName, vcl::String& AText) override;
+  bool ReadElementView(const vcl::String& AName, vcl::StringView& AText) override;
   bool HasSubElements() override;
   bool HasDefaultNamespace(TQvDOMNode* ANode) override;
   bool FindElement(const vcl::String& AElementName, bool ARecursive, vcl::Integer APosition) override;

@@ -67,7 +67,8 @@ struct RunMessages {
 /// (empty or -1 when absent or unreadable).
 RunMessages ReadRunMessages(const Blob& ABlob);
 /// The blob without the entries a run leaves (its messages, result state and import account), so
-/// that what a run reports is its own. An unreadable or empty blob is returned as it is.
-Blob WithoutRunMessages(const Blob& ABlob);
+/// that what a run reports is its own. An unreadable or empty blob is returned as it is (taken, not
+/// copied).
+Blob WithoutRunMessages(Blob ABlob);
 
 }  // namespace mirvane

@@ -257,12 +257,17 @@ template <class Job, class Finish>
 int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::string, std::string>>& AExtras, Job AJob,
                  Finish AFinish, mirvane::RunMessages* ARun = nullptr) {
   const std::string propsPath = PropsPath(AOptions);
-  const mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
+  mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
   mirvane::CheckBlob(stored, propsPath);
   CheckWritable(propsPath, "properties file");
   mirvane::DriverHost driver(ModulePath(AOptions));
-  if (!driver.InitDriverProperties(mirvane::WithoutRunMessages(stored)))
-    throw FileError("the driver does not accept the properties in " + propsPath);
+  {
+    // The host's copy of the blob goes once the driver has its own: a large blob is not held
+    // twice while the driver works.
+    const mirvane::Blob initial = mirvane::WithoutRunMessages(std::move(stored));
+    if (!driver.InitDriverProperties(initial))
+      throw FileError("the driver does not accept the properties in " + propsPath);
+  }
   for (const auto& [name, value] : AExtras) driver.SetExtraProperty(ToUtf16(name), ToUtf16(value));
   const bool done = AJob(driver);
   const mirvane::Blob after = driver.Properties();
