@@ -86,19 +86,10 @@ vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer AB
   return ReadFromStart(*fProperties, ABuffer, ABufferSize);
 }
 
-namespace {
-
-/// A stream that reads the host's bytes where they are (a payment order is parsed without a copy).
-class TReadOnlyBytesStream : public vcl::TCustomMemoryStream {
- public:
-  TReadOnlyBytesStream(const void* AData, vcl::Int64 ASize) { SetPointer(const_cast<void*>(AData), ASize); }
-};
-
-}  // namespace
-
 vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
   if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(u"Data platebního příkazu nejsou zadána.");
-  TReadOnlyBytesStream order(ASize > 0 ? AData : nullptr, ASize > 0 ? ASize : 0);
+  // The order is parsed where the host holds it.
+  TQvHostBytesStream order(ASize > 0 ? AData : nullptr, ASize > 0 ? ASize : 0);
   vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
   document->LoadFromStream(order, true);
   return DoSendPaymentOrder(document);

@@ -2,16 +2,18 @@
 // properties blob holding one huge blob value. Each case runs in a child process of its own, so
 // that what it measures is its own: the most memory the child holds beyond what it held when the
 // input was ready (the host's bytes) while the driver works and the host takes the result, must
-// stay within four times the input.
+// stay within four times the input. The same for the host program `mirvane` on such files: its
+// whole resident set (the program itself included) at its peak.
 //
-// How the peak is counted: under AddressSanitizer, by the sanitizer's allocation hooks (the bytes
-// of live heap blocks; the sanitizer keeps freed blocks in quarantine, so the resident set would
-// say nothing); otherwise by the kernel's high-water mark of the resident set, reset when the case
-// starts.
+// The peak is the kernel's high-water mark of the child's resident set, reset when the case starts.
+// Under AddressSanitizer the figure says nothing (freed blocks stay resident in its quarantine, and
+// its allocator copies what the C library would resize in place), so the cases are skipped there:
+// bench/huge_value_memory.sh builds this test optimised and runs them.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,12 +29,10 @@
 #include "vcl/Streams.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#define MV_HEAP_HOOKS 1
+#define MV_SANITIZED_HEAP 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
-#define MV_HEAP_HOOKS 1
+#define MV_SANITIZED_HEAP 1
 #endif
 #endif
 
@@ -40,29 +40,6 @@ namespace {
 
 // ---- the peak of one child ----
 
-#ifdef MV_HEAP_HOOKS
-std::atomic<int64_t> gHeld{0};
-std::atomic<int64_t> gPeak{0};
-
-void OnMalloc(const volatile void*, size_t ASize) {
-  const int64_t now = gHeld.fetch_add(static_cast<int64_t>(ASize)) + static_cast<int64_t>(ASize);
-  int64_t peak = gPeak.load();
-  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-  }
-}
-void OnFree(const volatile void* APointer) {
-  gHeld.fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(APointer))));
-}
-
-/// Starts counting; what is held from now on counts.
-void StartPeak() {
-  gHeld = 0;
-  gPeak = 0;
-  __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
-}
-/// The most bytes held at once since StartPeak.
-int64_t PeakGrowth() { return gPeak.load(); }
-#else
 int64_t StatusKiB(const char* AField) {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -77,7 +54,6 @@ void StartPeak() {
   gStartKiB = StatusKiB("VmRSS:");
 }
 int64_t PeakGrowth() { return (StatusKiB("VmHWM:") - gStartKiB) * 1024; }
-#endif
 
 /// The input of a case, made before the count starts, and the run on it.
 struct TCase {
@@ -122,6 +98,42 @@ int64_t PeakInChild(const TCase& ACase, size_t& AInput, std::string& AFailure) {
   return peak;
 }
 
+#ifdef MIRVANE_HOST_PROGRAM
+const char kMirvane[] = MIRVANE_HOST_PROGRAM;
+#endif
+
+/// Runs a program with AArguments (output dropped); its peak resident set in bytes, or -1 when it
+/// did not end with 0.
+int64_t ProgramPeak(const std::vector<std::string>& AArguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : AArguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+}
+
+/// The bytes of a properties blob of these settings, with a blob value of ABlobBytes bytes when not 0.
+std::string PropertiesBlob(const vcl::String& AExportPath, size_t ABlobBytes) {
+  core::TQvParameters params;
+  params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(AExportPath);
+  if (ABlobBytes > 0)
+    params.NewFromDataType(core::dtBlob, u"Attachment")->SetAsBytes(vcl::TBytes(ABlobBytes, 0x5A));
+  vcl::TMemoryStream s;
+  params.SaveToStream(s);
+  return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+}
+
 // ---- the cases ----
 
 /// A payment order of one payment whose bank name is AChars characters long (ASCII but for a
@@ -141,6 +153,13 @@ class HugeValueMemory : public hbdtest::DriverFixture {
  protected:
   static constexpr double kMostPerInputByte = 4.0;
 
+  void SetUp() override {
+#ifdef MV_SANITIZED_HEAP
+    GTEST_SKIP() << "the resident set of a sanitized build says nothing; bench/huge_value_memory.sh runs this";
+#endif
+    hbdtest::DriverFixture::SetUp();
+  }
+
   void ExpectWithinBound(const char* ACase, const TCase& ARun) {
     size_t input = 0;
     std::string failure;
@@ -154,34 +173,50 @@ class HugeValueMemory : public hbdtest::DriverFixture {
 
 TEST_F(HugeValueMemory, PaymentOrderWithOneHugeTextStaysWithinFourTimesItsSize) {
   Settings({{u"ExportPath", Path("")}});
-  ExpectWithinBound("order with a 48 MB text",
-                    {[] { return OrderWithHugeText(size_t(48) << 20); },
+  ExpectWithinBound("order with a 100 MB text",
+                    {[] { return OrderWithHugeText(size_t(100) << 20); },
                      [&](const std::string& AOrder) {
                        if (Send(AOrder) != 1) throw std::runtime_error("the export failed");
                      }});
 }
 
 TEST_F(HugeValueMemory, PropertiesWithOneHugeBlobValueStayWithinFourTimesTheirSize) {
-  ExpectWithinBound(
-      "properties with a 24 MB blob value",
-      {[&] {
-         // The host's blob: the usual settings and one huge blob value.
-         core::TQvParameters params;
-         params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(Path(""));
-         params.NewFromDataType(core::dtBlob, u"Attachment")->SetAsBytes(vcl::TBytes(size_t(24) << 20, 0x5A));
-         vcl::TMemoryStream s;
-         params.SaveToStream(s);
-         return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
-       },
-       [&](const std::string& ABlob) {
-         // A run as the host makes it: the blob in, a job that reads and writes the properties,
-         // the blob out.
-         driver->InitDriverProperties(ABlob.data(), static_cast<vcl::Integer>(ABlob.size()));
-         if (Send(OrderWithHugeText(10)) != 1) throw std::runtime_error("the export failed");
-         std::vector<uint8_t> after(static_cast<size_t>(driver->GetPropertiesSize()));
-         driver->GetPropertiesData(after.data(), static_cast<vcl::Integer>(after.size()));
-         if (after.size() < ABlob.size()) throw std::runtime_error("the blob value was lost");
-       }});
+  ExpectWithinBound("properties with a 50 MB blob value",
+                    {[&] { return PropertiesBlob(Path(""), size_t(50) << 20); },
+                     [&](const std::string& ABlob) {
+                       // A run as the host makes it: the blob in, a job that reads and writes the
+                       // properties, the blob out.
+                       driver->InitDriverProperties(ABlob.data(), static_cast<vcl::Integer>(ABlob.size()));
+                       if (Send(OrderWithHugeText(10)) != 1) throw std::runtime_error("the export failed");
+                       std::vector<uint8_t> after(static_cast<size_t>(driver->GetPropertiesSize()));
+                       driver->GetPropertiesData(after.data(), static_cast<vcl::Integer>(after.size()));
+                       if (after.size() < ABlob.size()) throw std::runtime_error("the blob value was lost");
+                     }});
 }
+
+#ifdef MIRVANE_HOST_PROGRAM
+TEST_F(HugeValueMemory, HostProgramStaysWithinFourTimesItsInput) {
+  struct Case {
+    const char* Name;
+    size_t TextBytes;  // of the order's huge text (0: a small order)
+    size_t BlobBytes;  // of the properties' blob value (0: none)
+  } const cases[] = {
+      {"mirvane send, order with a 100 MB text", size_t(100) << 20, 0},
+      {"mirvane send, properties with a 50 MB blob value", 0, size_t(50) << 20},
+  };
+  for (const Case& c : cases) {
+    const std::string order = OrderWithHugeText(c.TextBytes ? c.TextBytes : 10);
+    const std::string props = PropertiesBlob(Path(""), c.BlobBytes);
+    std::ofstream(tmp.Native("order.xml"), std::ios::binary) << order;
+    std::ofstream(tmp.Native("test.props"), std::ios::binary) << props;
+    const int64_t peak = ProgramPeak({kMirvane, "--props", tmp.Native("test.props"), "send", tmp.Native("order.xml")});
+    ASSERT_GE(peak, 0) << c.Name << ": mirvane failed";
+    const size_t input = order.size() + props.size();
+    const double ratio = static_cast<double>(peak) / static_cast<double>(input);
+    std::printf("%s: input %.1f MB, peak %.1f MB, %.2f times the input\n", c.Name, input / 1e6, peak / 1e6, ratio);
+    EXPECT_LE(ratio, kMostPerInputByte) << c.Name;
+  }
+}
+#endif
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -190,24 +189,31 @@ std::vector<PropertyText> ListParams(const core::TQvParameters& AParams) {
 
 }  // namespace
 
+Blob ReadAllBytes(std::istream& AIn) {
+  // Read into a buffer of the size the stream tells (a large file is not read into a growing
+  // buffer); whatever was appended since the size was taken is read too.
+  const std::streampos start = AIn.tellg();
+  AIn.seekg(0, std::ios::end);
+  const std::streamoff size = start >= 0 ? std::streamoff(AIn.tellg() - start) : 0;
+  AIn.clear();
+  AIn.seekg(start);
+  Blob bytes;
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    AIn.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<size_t>(AIn.gcount()));
+  }
+  for (char c; AIn.get(c);) bytes.push_back(static_cast<uint8_t>(c));
+  return bytes;
+}
+
 Blob ReadBlobFile(const std::string& APath) {
   std::ifstream in(APath, std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return {};
     throw std::runtime_error("cannot read the properties file " + APath + ": " + std::strerror(errno));
   }
-  // Read into a blob of the file's size (a large file is not read into a growing buffer).
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  Blob bytes;
-  if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<size_t>(in.gcount()));
-  }
-  // Whatever was appended since the size was taken is read too.
-  for (char c; in.get(c);) bytes.push_back(static_cast<uint8_t>(c));
+  Blob bytes = ReadAllBytes(in);
   if (in.bad()) throw std::runtime_error("cannot read the properties file " + APath);
   return bytes;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,9 @@ namespace mirvane {
 
 using Blob = std::vector<uint8_t>;
 
+/// The rest of AIn's bytes, read into a buffer of the size the stream tells (AIn.bad() after a
+/// failure of the device).
+Blob ReadAllBytes(std::istream& AIn);
 /// The bytes of the properties file; empty when the file does not exist. Raises std::runtime_error
 /// when it exists but cannot be read.
 Blob ReadBlobFile(const std::string& APath);

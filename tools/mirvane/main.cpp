@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -199,7 +198,7 @@ std::string AbsolutePath(const std::string& APath) {
 std::vector<uint8_t> ReadInputFile(const std::string& APath, const char* AWhat) {
   std::ifstream in(APath, std::ios::binary);
   if (!in) throw FileError(std::string("cannot read the ") + AWhat + " " + APath);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = mirvane::ReadAllBytes(in);
   if (in.bad()) throw FileError(std::string("cannot read the ") + AWhat + " " + APath);
   return bytes;
 }
