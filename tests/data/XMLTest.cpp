@@ -351,6 +351,35 @@ TEST(XMLDOMDocumentTest, TypedReadsAndWrites) {
   EXPECT_EQ(d->ReadAsString(u"Missing", u"none"), u"none");
 }
 
+TEST(XMLDOMDocumentTest, TextsHeldInOnePieceAreReadWithoutACopy) {
+  IPtr<IQvXMLDOMDocument> d = Load(
+      "<r><One>abc</One><Empty/><Ent>x &amp; y &#x10D;</Ent><Cd><![CDATA[<z>]]></Cd><Sub>t<x/></Sub>"
+      "<Mixed>a<![CDATA[b]]>c</Mixed><!--note--></r>");
+  d->OpenRoot();
+  struct Case {
+    const char16_t* name;
+    bool view;            // the text is one piece
+    const char16_t* text;  // as ReadElement reads it
+  } const cases[] = {
+      {u"one", true, u"abc"},    // names ignore ASCII case
+      {u"Empty", true, u""},
+      {u"Ent", true, u"x & y č"},  // parsed in several pieces, held as one text
+      {u"Cd", true, u"<z>"},
+      {u"Sub", true, u"t"},
+      {u"Mixed", false, u"abc"},
+      {u"#comment", true, u"note"},
+      {u"Missing", false, u""},
+  };
+  for (const Case& c : cases) {
+    vcl::StringView view = u"stale";
+    EXPECT_EQ(d->ReadElementView(c.name, view), c.view) << vcl::StringToUtf8(c.name);
+    String copy;
+    d->ReadElement(c.name, copy);
+    EXPECT_EQ(copy, c.text) << vcl::StringToUtf8(c.name);
+    EXPECT_EQ(view, c.view ? vcl::StringView(c.text) : vcl::StringView()) << vcl::StringToUtf8(c.name);
+  }
+}
+
 // ---- values rewritten, UTF-16 written in pieces ----
 
 TEST(XMLDOMDocumentTest, ValuesRewrittenKeepTheirNeighbours) {
