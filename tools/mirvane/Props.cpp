@@ -190,20 +190,23 @@ std::vector<PropertyText> ListParams(const core::TQvParameters& AParams) {
 }  // namespace
 
 Blob ReadAllBytes(std::istream& AIn) {
-  // Read into a buffer of the size the stream tells (a large file is not read into a growing
-  // buffer); whatever was appended since the size was taken is read too.
-  const std::streampos start = AIn.tellg();
-  AIn.seekg(0, std::ios::end);
-  const std::streamoff size = start >= 0 ? std::streamoff(AIn.tellg() - start) : 0;
-  AIn.clear();
-  AIn.seekg(start);
   Blob bytes;
-  if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    AIn.read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<size_t>(AIn.gcount()));
+  // A file that tells its size is read into a buffer of that size (a large file is not read into a
+  // growing buffer); a pipe, or whatever was appended since the size was taken, is read in blocks.
+  const std::streampos start = AIn.tellg();
+  if (start != std::streampos(-1) && AIn.seekg(0, std::ios::end)) {
+    const std::streampos end = AIn.tellg();
+    AIn.seekg(start);
+    if (end != std::streampos(-1) && end > start) {
+      bytes.resize(static_cast<size_t>(end - start));
+      AIn.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      bytes.resize(static_cast<size_t>(AIn.gcount()));
+    }
   }
-  for (char c; AIn.get(c);) bytes.push_back(static_cast<uint8_t>(c));
+  AIn.clear(AIn.rdstate() & std::ios::badbit);
+  char block[65536];
+  while (!AIn.bad() && (AIn.read(block, sizeof block) || AIn.gcount() > 0))
+    bytes.insert(bytes.end(), block, block + AIn.gcount());
   return bytes;
 }
 
