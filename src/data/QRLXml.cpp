@@ -846,6 +846,9 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
     TUnitSink sink(consume);
     Write(sink, nullptr);
     sink.Flush();
+    // The count errs on the large side for a document that was edited much: the bytes handed out
+    // do not keep room they will never use.
+    if (out.capacity() - out.size() > out.size() / 8 + 65536) out.shrink_to_fit();
     return out;
   }
   if (cp == 65001) return vcl::TEncoding::UTF8().GetBytes(Serialize(nullptr));

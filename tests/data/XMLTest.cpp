@@ -402,6 +402,35 @@ TEST(XMLDOMDocumentTest, ValuesRewrittenKeepTheirNeighbours) {
   EXPECT_EQ(t->NodeValue(), u"same text");
 }
 
+TEST(XMLDOMDocumentTest, ADocumentRewrittenManyTimesSavesLikeOneWrittenOnce) {
+  // The texts and elements replaced on the way stay counted for the output's size, which must
+  // neither change what is written nor leave the bytes holding the room of everything replaced.
+  IPtr<IQvXMLDOMDocument> edited = NewXMLDOMDocument();
+  edited->CreateEmpty(u"r", u"");
+  for (int i = 0; i < 2000; ++i) {
+    edited->ClearChildElements();
+    edited->AddChildElementWithText(u"a", std::u16string(500, static_cast<char16_t>(u'a' + i % 26)));
+    edited->CreateChildTextNode(u"t & <" + std::u16string(300, u'x'));
+    edited->OpenParent();
+  }
+  IPtr<IQvXMLDOMDocument> once = NewXMLDOMDocument();
+  once->CreateEmpty(u"r", u"");
+  once->AddChildElementWithText(u"a", std::u16string(500, static_cast<char16_t>(u'a' + 1999 % 26)));
+  once->CreateChildTextNode(u"t & <" + std::u16string(300, u'x'));
+  once->OpenParent();
+  for (const vcl::Integer cp : {1200, 65001}) {
+    TBytes a, b;
+    edited->SaveToBytes(a, cp);
+    once->SaveToBytes(b, cp);
+    EXPECT_EQ(a, b) << cp;
+    EXPECT_LE(a.capacity(), a.size() + a.size() / 8 + 65536) << cp;
+    vcl::TMemoryStream m;
+    edited->SaveToStream(m, cp);
+    EXPECT_EQ(TBytes(static_cast<const uint8_t*>(m.Memory()), static_cast<const uint8_t*>(m.Memory()) + m.Size()), b);
+    EXPECT_LE(m.Capacity(), m.Size() + 65536) << cp;
+  }
+}
+
 TEST(XMLDOMDocumentTest, AttributesKeepTheirOrderWhenMovedAddedAndCopied) {
   vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
   data::TQvDOMNode* e1 = doc->CreateNode(data::ELEMENT_NODE, u"e1", {});
