@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -207,95 +209,196 @@ const std::string& StatementFile() {
 }
 
 // ---- the single-pass baseline ----
+//
+// What the import does, written as one tuned pass of plain C++: the file is read once, split in
+// place (lines and fields are byte offsets into it), each field decoded by a table of the code page
+// while it is written, and the document written as UTF-16LE straight into one buffer sized once
+// from the input. No text is held twice and nothing is copied after it was written.
 
-void AppendEscaped(std::u16string& out, std::u16string_view text) {
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      default: out.push_back(c);
-    }
+/// The document's bytes: a block of the C allocator (given back as a whole) and its length.
+struct TDocumentBytes {
+  struct TFree {
+    void operator()(void* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<char16_t, TFree> Units;
+  size_t Count = 0;  // in UTF-16 units
+  size_t Bytes() const noexcept { return Count * sizeof(char16_t); }
+  bool Equals(const std::string& AOther) const {
+    return AOther.size() == Bytes() && std::memcmp(AOther.data(), Units.get(), Bytes()) == 0;
   }
-}
+};
 
-void AppendElement(std::u16string& out, std::u16string_view name, std::u16string_view text) {
-  out.push_back(u'<');
-  out.append(name);
-  out.push_back(u'>');
-  AppendEscaped(out, text);
-  out.append(u"</");
-  out.append(name);
-  out.push_back(u'>');
-}
+/// Code page 1250 as UTF-16, with the control characters XML cannot carry as blanks (the import
+/// replaces them so).
+struct TDecodeTable {
+  char16_t Unit[256];
+  TDecodeTable() {
+    std::string all(256, '\0');
+    for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+    const std::u16string text = vcl::TEncoding::Shared(1250).GetString(all);
+    for (int b = 0; b < 256; ++b) Unit[b] = text.size() == 256 ? text[b] : static_cast<char16_t>(b);
+    for (int b = 0; b < 0x20; ++b)
+      if (b != '\t' && b != '\n' && b != '\r') Unit[b] = u' ';
+  }
+};
 
-std::u16string_view Unquote(std::u16string_view p) { return p.size() < 2 ? std::u16string_view() : p.substr(1, p.size() - 2); }
-
-/// Reads the statement file and writes the statement document's bytes in one pass.
-std::string BaselineImport(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::u16string text = vcl::TEncoding::Shared(1250).GetString(bytes);
-  std::u16string out = u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><ZEFA-RQ-BankStatement><Rows>";
-  std::vector<std::u16string_view> pieces;
-  size_t start = 0;
-  bool anyRow = false;
-  while (start < text.size()) {
-    size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string::npos) end = text.size();
-    const std::u16string_view line(text.data() + start, end - start);
-    start = end + ((end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n') ? 2 : 1);
-    pieces.clear();
-    bool quoted = false;
-    size_t from = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == u'"')
-        quoted = !quoted;
-      else if (line[i] == u';' && !quoted) {
-        pieces.push_back(line.substr(from, i - from));
-        from = i + 1;
+class TBaselineWriter {
+ public:
+  explicit TBaselineWriter(size_t AInputBytes) {
+    // A statement's rows come out at about two units per input byte (the tags cost about twice the
+    // text, the quotes and separators of the skipped fields are dropped); a file beyond that (many
+    // escapes, few skipped fields) grows the buffer.
+    Grow(AInputBytes * 2 + 4096);
+  }
+  template <size_t N>
+  void Literal(const char16_t (&AText)[N]) {
+    Room(N - 1);
+    std::memcpy(fOut, AText, (N - 1) * sizeof(char16_t));
+    fOut += N - 1;
+  }
+  void Unit(char16_t AUnit) {
+    Room(1);
+    *fOut++ = AUnit;
+  }
+  /// The bytes decoded and escaped.
+  void Text(const unsigned char* AFrom, const unsigned char* ATo, const TDecodeTable& ATable) {
+    Room(static_cast<size_t>(ATo - AFrom) * 5);
+    char16_t* o = fOut;
+    for (const unsigned char* p = AFrom; p < ATo; ++p) {
+      const unsigned char c = *p;
+      if (c == '&' || c == '<' || c == '>') {
+        static constexpr char16_t kAmp[] = u"&amp;", kLt[] = u"&lt;", kGt[] = u"&gt;";
+        const char16_t* e = c == '&' ? kAmp : c == '<' ? kLt : kGt;
+        const size_t n = c == '&' ? 5 : 4;
+        std::memcpy(o, e, n * sizeof(char16_t));
+        o += n;
+      } else {
+        *o++ = ATable.Unit[c];
       }
     }
-    if (from < line.size()) pieces.push_back(line.substr(from));
-    if (pieces.size() != 35) continue;
-    const std::u16string_view type = Unquote(pieces[18]);
-    if (type.size() != 1 || type[0] < u'1' || type[0] > u'6') continue;
-    anyRow = true;
-    out += u"<Row>";
-    AppendElement(out, u"DocDate", Unquote(pieces[11]));
-    const std::u16string_view credit = Unquote(pieces[6]);
-    AppendElement(out, u"Credit", credit == u"D" || credit == u"RD" ? u"N" : u"A");
-    std::u16string_view amount = Unquote(pieces[7]);
-    while (!amount.empty() && (amount[0] == u'+' || amount[0] == u'-' || amount[0] == u'0')) amount.remove_prefix(1);
-    uint64_t value = 0;
-    for (char16_t c : amount) value = value * 10 + (c - u'0');
-    std::u16string number = vcl::Utf8ToString(std::to_string(value / 100));
-    if (value % 100) {
-      number.push_back(u'.');
-      number.push_back(static_cast<char16_t>(u'0' + value % 100 / 10));
-      if (value % 10) number.push_back(static_cast<char16_t>(u'0' + value % 10));
+    fOut = o;
+  }
+  template <size_t N>
+  void Element(const char16_t (&AOpen)[N], const unsigned char* AFrom, const unsigned char* ATo,
+               const TDecodeTable& ATable) {
+    Literal(AOpen);
+    Text(AFrom, ATo, ATable);
+    Room(N + 1);
+    *fOut++ = u'<';
+    *fOut++ = u'/';
+    std::memcpy(fOut, AOpen + 1, (N - 2) * sizeof(char16_t));
+    fOut += N - 2;
+  }
+  TDocumentBytes Finish() {
+    TDocumentBytes d;
+    d.Count = static_cast<size_t>(fOut - fBegin);
+    d.Units.reset(static_cast<char16_t*>(std::realloc(fBegin, d.Count * sizeof(char16_t))));
+    fBegin = fOut = fEnd = nullptr;
+    return d;
+  }
+  ~TBaselineWriter() { std::free(fBegin); }
+
+ private:
+  void Room(size_t AUnits) {
+    if (static_cast<size_t>(fEnd - fOut) < AUnits) Grow((fEnd - fBegin) + (fEnd - fBegin) / 2 + AUnits);
+  }
+  void Grow(size_t AUnits) {
+    const size_t used = static_cast<size_t>(fOut - fBegin);
+    auto* p = static_cast<char16_t*>(std::realloc(fBegin, AUnits * sizeof(char16_t)));
+    if (p == nullptr) throw std::bad_alloc();
+    fBegin = p;
+    fOut = p + used;
+    fEnd = p + AUnits;
+  }
+  char16_t* fBegin = nullptr;
+  char16_t* fOut = nullptr;
+  char16_t* fEnd = nullptr;
+};
+
+/// Reads the statement file and writes the statement document's bytes in one pass.
+TDocumentBytes BaselineImport(const std::string& file) {
+  static const TDecodeTable table;
+  const std::string bytes = os::FileSys::ReadRegularFile(vcl::Utf8ToString(file));
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = p + bytes.size();
+  TBaselineWriter out(bytes.size());
+  out.Unit(0xFEFF);  // written little-endian: FF FE
+  out.Literal(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><ZEFA-RQ-BankStatement><Rows>");
+  constexpr int kFields = 35;
+  const unsigned char* from[kFields + 1];
+  const unsigned char* to[kFields + 1];
+  while (p < end) {
+    // One line: the fields' bounds, quotes included, found in the same scan as its end.
+    int count = 0;
+    bool quoted = false;
+    const unsigned char* field = p;
+    const unsigned char* q = p;
+    for (; q < end && *q != '\r' && *q != '\n'; ++q) {
+      if (*q == '"') {
+        quoted = !quoted;
+      } else if (*q == ';' && !quoted) {
+        if (count <= kFields) {
+          from[count] = field;
+          to[count] = q;
+        }
+        ++count;
+        field = q + 1;
+      }
     }
-    AppendElement(out, u"Amount", number);
-    AppendElement(out, u"CurrencyCode", Unquote(pieces[23]));
-    const std::u16string_view own = Unquote(pieces[1]);
-    std::u16string padded = own.size() >= 20 ? std::u16string(own.substr(0, 20)) : std::u16string(20 - own.size(), u'0') + std::u16string(own);
-    AppendElement(out, u"OwnBankAccount", padded);
-    AppendElement(out, u"Description", Unquote(pieces[10]));
-    AppendElement(out, u"ExternalNumber", Unquote(pieces[19]));
-    AppendElement(out, u"VarSymbol", Unquote(pieces[8]));
-    AppendElement(out, u"SpecSymbol", Unquote(pieces[12]));
-    AppendElement(out, u"ConstSymbolCode", Unquote(pieces[9]));
-    out += u"</Row>";
+    if (field < q) {
+      if (count <= kFields) {
+        from[count] = field;
+        to[count] = q;
+      }
+      ++count;
+    }
+    const unsigned char* next = q < end && *q == '\r' && q + 1 < end && q[1] == '\n' ? q + 2 : q + 1;
+    p = next;
+    if (count != kFields) continue;
+    // The quotes go: every field is read without its first and last character.
+    for (int f = 0; f < kFields; ++f) {
+      if (to[f] - from[f] < 2) {
+        to[f] = from[f];
+      } else {
+        ++from[f];
+        --to[f];
+      }
+    }
+    if (to[18] - from[18] != 1 || *from[18] < '1' || *from[18] > '6') continue;
+    out.Literal(u"<Row>");
+    out.Element(u"<DocDate>", from[11], to[11], table);
+    const size_t creditSize = static_cast<size_t>(to[6] - from[6]);
+    const bool debit = (creditSize == 1 && from[6][0] == 'D') || (creditSize == 2 && from[6][0] == 'R' && from[6][1] == 'D');
+    out.Literal(debit ? u"<Credit>N</Credit>" : u"<Credit>A</Credit>");
+    const unsigned char* a = from[7];
+    while (a < to[7] && (*a == '+' || *a == '-' || *a == '0')) ++a;
+    uint64_t value = 0;
+    for (; a < to[7]; ++a) value = value * 10 + (*a - '0');
+    out.Literal(u"<Amount>");
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value / 100));
+    for (int i = 0; i < n; ++i) out.Unit(static_cast<char16_t>(digits[i]));
+    if (value % 100) {
+      out.Unit(u'.');
+      out.Unit(static_cast<char16_t>(u'0' + value % 100 / 10));
+      if (value % 10) out.Unit(static_cast<char16_t>(u'0' + value % 10));
+    }
+    out.Literal(u"</Amount>");
+    out.Element(u"<CurrencyCode>", from[23], to[23], table);
+    out.Literal(u"<OwnBankAccount>");
+    const size_t own = static_cast<size_t>(to[1] - from[1]);
+    for (size_t i = own; i < 20; ++i) out.Unit(u'0');
+    out.Text(from[1], own > 20 ? from[1] + 20 : to[1], table);
+    out.Literal(u"</OwnBankAccount>");
+    out.Element(u"<Description>", from[10], to[10], table);
+    out.Element(u"<ExternalNumber>", from[19], to[19], table);
+    out.Element(u"<VarSymbol>", from[8], to[8], table);
+    out.Element(u"<SpecSymbol>", from[12], to[12], table);
+    out.Element(u"<ConstSymbolCode>", from[9], to[9], table);
+    out.Literal(u"</Row>");
   }
-  (void)anyRow;
-  out += u"</Rows></ZEFA-RQ-BankStatement>\r\n";
-  std::string result("\xFF\xFE", 2);
-  result.resize(2 + out.size() * 2);
-  for (size_t i = 0; i < out.size(); ++i) {
-    result[2 + 2 * i] = static_cast<char>(out[i] & 0xFF);
-    result[3 + 2 * i] = static_cast<char>(out[i] >> 8);
-  }
-  return result;
+  out.Literal(u"</Rows></ZEFA-RQ-BankStatement>\r\n");
+  return out.Finish();
 }
 
 /// A driver set up to import the bench's statement file without dialogs.
@@ -323,7 +426,7 @@ void SetMemoryCounters(benchmark::State& state, int64_t peak, int64_t output) {
 void BM_StatementImport(benchmark::State& state) {
   TImportDriver d;
   const int64_t input = static_cast<int64_t>(std::filesystem::file_size(StatementFile()));
-  if (d.driver.ReceiveBankStatement() == 0 || d.Document() != BaselineImport(StatementFile())) {
+  if (d.driver.ReceiveBankStatement() == 0 || !BaselineImport(StatementFile()).Equals(d.Document())) {
     state.SkipWithError("the driver's document differs from the baseline's");
     return;
   }
@@ -345,10 +448,10 @@ void BM_StatementImportBaseline(benchmark::State& state) {
   int64_t peak = 0, output = 0;
   for (auto _ : state) {
     const int64_t base = PeakStart();
-    std::string doc = BaselineImport(StatementFile());
+    TDocumentBytes doc = BaselineImport(StatementFile());
     peak = std::max(peak, gPeak.load() - base);
-    output = static_cast<int64_t>(doc.size());
-    benchmark::DoNotOptimize(doc);
+    output = static_cast<int64_t>(doc.Bytes());
+    benchmark::DoNotOptimize(doc.Units.get());
   }
   state.SetBytesProcessed(state.iterations() * input);
   SetMemoryCounters(state, peak, output);

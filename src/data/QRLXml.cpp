@@ -37,7 +37,7 @@ bool SameNameCI(vcl::StringView a, vcl::StringView b) noexcept {
 
 bool IsXmlSpace(char16_t c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-bool IsBlankText(const vcl::String& s) noexcept {
+bool IsBlankText(vcl::StringView s) noexcept {
   for (char16_t c : s)
     if (!IsXmlSpace(c)) return false;
   return true;
@@ -293,41 +293,6 @@ void AppendOpen(Out& out, const TQvDOMNode* n, TCharFilter& filter) {
   }
 }
 
-// A close estimate of the units AppendSubtree writes for `top`: exact for elements, attributes
-// and text but for escapes and line breaks, generous for the other types. The output is reserved
-// once instead of growing by doubling through a large document.
-size_t EstimateSubtree(const TQvDOMNode* top) {
-  size_t size = 0;
-  const TQvDOMNode* n = top;
-  for (;;) {
-    switch (n->NodeType) {
-      case ELEMENT_NODE:
-        size += 2 * n->NodeName().size() + 5;
-        for (const TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
-          size += a->NodeName().size() + a->NodeValue().size() + 4;
-        break;
-      case TEXT_NODE:
-        size += n->NodeValue().size();
-        break;
-      default:
-        size += n->NodeName().size() + n->NamespaceURI().size() + n->NodeValue().size() + 24;
-        break;
-    }
-    if (n->NodeType == ELEMENT_NODE && n->FirstChild) {
-      n = n->FirstChild;
-      continue;
-    }
-    for (;;) {
-      if (n == top) return size;
-      if (n->NextSibling) {
-        n = n->NextSibling;
-        break;
-      }
-      n = n->ParentNode;
-    }
-  }
-}
-
 // Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
 template <class Out>
 void AppendSubtree(Out& out, const TQvDOMNode* top, TCharFilter& filter) {
@@ -457,8 +422,11 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
     fCurrent = fCurrent->ParentNode;
   }
 
+  // The text of a text node is built where it stays (the document's text store), so a huge text
+  // is never held twice.
   void CharacterData(const vcl::Char* chars, size_t count) override {
-    (fInCData ? fCData : fText).append(chars, count);
+    if (fInCData) fCData.append(chars, count);
+    else fDoc.fTexts.Append(chars, count);
   }
 
   void Comment(const vcl::String& text) override { Add(COMMENT_NODE, u"#comment", text); }
@@ -516,19 +484,20 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
   }
 
   void Flush() {
-    if (fText.empty()) return;
-    if (fDoc.fPreserveWhiteSpace || !IsBlankText(fText)) Add2();
-    fText.clear();
-  }
-  void Add2() {
+    const vcl::StringView text = fDoc.fTexts.Pending();
+    if (text.empty()) return;
+    if (!fDoc.fPreserveWhiteSpace && IsBlankText(text)) {
+      fDoc.fTexts.DropPending();
+      return;
+    }
     TQvDOMNode* n = fDoc.NewNode(TEXT_NODE, fDoc.fTextName);
-    fDoc.SetValue(n, fText);
+    fDoc.fUnitsEstimate += text.size();
+    n->Value = fDoc.fTexts.TakePending();
     Link::Child(fCurrent, n);
   }
 
   TQRLXmlDocument& fDoc;
   TQvDOMNode* fCurrent;
-  vcl::String fText;
   vcl::String fCData;
   bool fInCData = false;
 };
@@ -546,6 +515,7 @@ void TQRLXmlDocument::Reset() {
   fNames.clear();
   std::fill(std::begin(fNameCache), std::end(fNameCache), nullptr);
   fLastAttribute = nullptr;
+  fUnitsEstimate = 0;
   fTextName = Intern(u"#text");
   fDocument = NewNode(DOCUMENT_NODE, Intern(u"#document"));
 }
@@ -582,12 +552,22 @@ TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* ANa
   TQvDOMNode* n = fNodes.New();
   n->NodeType = AType;
   n->Name = AName;
+  // What the writer gives for the node besides its value: exact for elements (both tags) and
+  // attributes, generous for the rarer types.
+  switch (AType) {
+    case ELEMENT_NODE: fUnitsEstimate += 2 * AName->Name.size() + 5; break;
+    case ATTRIBUTE_NODE: fUnitsEstimate += AName->Name.size() + 4; break;
+    case TEXT_NODE: break;
+    default: fUnitsEstimate += AName->Name.size() + AName->NamespaceURI.size() + 24; break;
+  }
   return n;
 }
 
 void TQRLXmlDocument::SetValue(TQvDOMNode* ANode, vcl::StringView AValue) {
   // The new text first: AValue may view the old one.
   const char16_t* value = fTexts.Add(AValue);
+  fUnitsEstimate += AValue.size();
+  fUnitsEstimate -= std::min(fUnitsEstimate, TQvTextStore::Length(ANode->Value));
   fTexts.Release(ANode->Value);
   ANode->Value = value;
 }
@@ -655,6 +635,7 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
   const char16_t* value = fTexts.Add(AValue);
   TQvDOMNode* n = NewNode(AType, name);
   n->Value = value;
+  fUnitsEstimate += AValue.size();
   return n;
 }
 
@@ -786,10 +767,10 @@ vcl::String TQRLXmlDocument::GetDocTypeSystemId() {
   return {};
 }
 
-size_t TQRLXmlDocument::EstimateUnits() {
-  size_t estimate = 64 + fVersion.size() + fEncoding.size() + fStandalone.size();
-  for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) estimate += EstimateSubtree(c) + 2;
-  return estimate;
+size_t TQRLXmlDocument::EstimateUnits() const noexcept {
+  // The running count covers every node made, detached ones too, so it errs on the large side;
+  // the top-level nodes' line breaks are in the constant.
+  return 80 + fVersion.size() + fEncoding.size() + fStandalone.size() + fUnitsEstimate;
 }
 
 template <class Out>
@@ -865,6 +846,9 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
     TUnitSink sink(consume);
     Write(sink, nullptr);
     sink.Flush();
+    // The count errs on the large side for a document that was edited much: the bytes handed out
+    // do not keep room they will never use.
+    if (out.capacity() - out.size() > out.size() / 8 + 65536) out.shrink_to_fit();
     return out;
   }
   if (cp == 65001) return vcl::TEncoding::UTF8().GetBytes(Serialize(nullptr));

@@ -218,8 +218,9 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// Writes the document's text into AOut (a vcl::String or the serializer's chunked sink).
   template <class Out>
   void Write(Out& AOut, const vcl::TEncoding* AOutput);
-  /// About the number of units Write gives (exact but for escapes and line breaks in text).
-  size_t EstimateUnits();
+  /// About the number of units Write gives, without a walk: a count kept as nodes and values are
+  /// made (exact for a document built only by appending, but for escapes and line breaks in text).
+  size_t EstimateUnits() const noexcept;
 
   /// The name table's entry for the pair, made on first use.
   const TQvDOMName* Intern(vcl::StringView AName, vcl::StringView ANamespaceURI = {});
@@ -245,6 +246,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   const TQvDOMName* fNameCache[64] = {};   // the entries last found, by a cheap hash of the name
   TQvDOMNode* fLastAttribute = nullptr;    // the attribute AddAttributeNode added last
   TQvDOMNode* fDocument = nullptr;
+  size_t fUnitsEstimate = 0;               // what the nodes made so far add to the written text
   vcl::String fVersion;
   vcl::String fEncoding;
   vcl::String fStandalone;

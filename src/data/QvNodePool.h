@@ -13,10 +13,13 @@
 //   const char16_t* t = texts.Add(u"text");
 //   data::TQvTextStore::View(t);          // u"text"
 //   texts.Release(t);
+//   texts.Append(u"te", 2); texts.Append(u"xt", 2);
+//   const char16_t* u = texts.TakePending();  // u"text", built where it stays
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -173,12 +176,21 @@ class TQvNodePool {
 /// units are carved out of growing chunks; a released one goes to a free list of its size and is
 /// taken again by the next text of that size. Longer texts have a block of their own, freed when
 /// released. The empty text is null and takes no room.
+///
+/// A text whose length is not known beforehand (the character data of a parse, handed over in
+/// pieces) is built in a pending block of the store (Append) and taken from there (TakePending): a
+/// long one keeps the block it was built in, so however long it is, it is held once, never copied
+/// whole, and grows without a second copy beside it (the block is resized in place, which for a
+/// large block the C library does by remapping its pages).
 class TQvTextStore {
  public:
   TQvTextStore() = default;
   TQvTextStore(const TQvTextStore&) = delete;
   TQvTextStore& operator=(const TQvTextStore&) = delete;
-  ~TQvTextStore() { Clear(); }
+  ~TQvTextStore() {
+    Clear();
+    std::free(fPending);
+  }
 
   /// The length of a text made by Add (0 for null).
   static size_t Length(const char16_t* AText) noexcept {
@@ -208,7 +220,8 @@ class TQvTextStore {
         fLeft -= words * kWord;
       }
     } else {
-      auto* big = static_cast<TBig*>(::operator new(sizeof(TBig) + size_t(n) * sizeof(char16_t)));
+      auto* big = static_cast<TBig*>(std::malloc(sizeof(TBig) + size_t(n) * sizeof(char16_t)));
+      if (big == nullptr) throw std::bad_alloc();
       big->Prev = nullptr;
       big->Next = fBig;
       if (fBig) fBig->Prev = big;
@@ -219,6 +232,60 @@ class TQvTextStore {
     char16_t* text = reinterpret_cast<char16_t*>(block + sizeof(uint32_t));
     std::memcpy(text, AText.data(), AText.size() * sizeof(char16_t));
     return text;
+  }
+
+  /// Appends ACount units to the pending text. Raises std::bad_alloc when it would reach 2^32
+  /// units or memory runs out.
+  void Append(const char16_t* AUnits, size_t ACount) {
+    if (ACount == 0) return;
+    if (ACount > UINT32_MAX - fPendingLength) throw std::bad_alloc();
+    const size_t needed = fPendingLength + ACount;
+    if (needed > fPendingCapacity) {
+      // Geometric growth; pages of a large block that are reserved but not yet written cost nothing.
+      const size_t capacity = std::max<size_t>({needed, fPendingCapacity + fPendingCapacity / 2, 256});
+      void* block = std::realloc(fPending, sizeof(TBig) + capacity * sizeof(char16_t));
+      if (block == nullptr) throw std::bad_alloc();
+      fPending = static_cast<TBig*>(block);
+      fPendingCapacity = capacity;
+    }
+    std::memcpy(PendingUnits() + fPendingLength, AUnits, ACount * sizeof(char16_t));
+    fPendingLength = needed;
+  }
+  /// The pending text so far.
+  std::u16string_view Pending() const noexcept { return {fPending ? PendingUnits() : nullptr, fPendingLength}; }
+  /// The pending text as a text of the store (null when empty); the pending text is empty again.
+  /// A short one is copied into the chunks (the pending block stays for the next text); a long one
+  /// becomes a text of its own in the block it was built in, trimmed to its length.
+  const char16_t* TakePending() {
+    const size_t n = fPendingLength;
+    if (n == 0) return nullptr;
+    if (n <= kSmallUnits) {
+      const char16_t* text = Add(Pending());
+      fPendingLength = 0;
+      return text;
+    }
+    TBig* big = fPending;
+    if (n < fPendingCapacity) {
+      if (void* trimmed = std::realloc(big, sizeof(TBig) + n * sizeof(char16_t))) big = static_cast<TBig*>(trimmed);
+    }
+    fPending = nullptr;
+    fPendingCapacity = 0;
+    fPendingLength = 0;
+    big->Prev = nullptr;
+    big->Next = fBig;
+    if (fBig) fBig->Prev = big;
+    fBig = big;
+    big->Length = static_cast<uint32_t>(n);
+    return reinterpret_cast<char16_t*>(big + 1);
+  }
+  /// Empties the pending text; a large block goes back.
+  void DropPending() noexcept {
+    fPendingLength = 0;
+    if (fPendingCapacity > kChunk) {
+      std::free(fPending);
+      fPending = nullptr;
+      fPendingCapacity = 0;
+    }
   }
 
   /// Gives back a text made by Add (nothing for null); the text must not be used afterwards.
@@ -235,14 +302,14 @@ class TQvTextStore {
     if (big->Prev) big->Prev->Next = big->Next;
     else fBig = big->Next;
     if (big->Next) big->Next->Prev = big->Prev;
-    ::operator delete(big);
+    std::free(big);
   }
 
   /// Frees every text.
   void Clear() noexcept {
     for (TBig* b = fBig; b;) {
       TBig* next = b->Next;
-      ::operator delete(b);
+      std::free(b);
       b = next;
     }
     fBig = nullptr;
@@ -251,6 +318,7 @@ class TQvTextStore {
     for (TFree*& f : fFree) f = nullptr;
     fNext = nullptr;
     fLeft = 0;
+    fPendingLength = 0;
   }
 
  private:
@@ -265,7 +333,8 @@ class TQvTextStore {
   struct TFree {
     TFree* Next;
   };
-  // A long text's own block: the links, then the length right before the units.
+  // A long text's own block (from the C library, so that a pending block can grow in place and
+  // become one): the links, then the length right before the units.
   struct TBig {
     TBig* Prev;
     TBig* Next;
@@ -293,6 +362,10 @@ class TQvTextStore {
   size_t fLeft = 0;
   TFree* fFree[kSmallWords + 1] = {};
   TBig* fBig = nullptr;
+  char16_t* PendingUnits() const noexcept { return reinterpret_cast<char16_t*>(fPending + 1); }
+  TBig* fPending = nullptr;  // the block of the pending text (its header unused until taken)
+  size_t fPendingCapacity = 0;
+  size_t fPendingLength = 0;
 };
 
 }  // namespace data

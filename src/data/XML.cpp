@@ -328,6 +328,32 @@ bool TQvXMLDOMDocument::ReadElement(const vcl::String& AName, vcl::String& AText
   return true;
 }
 
+bool TQvXMLDOMDocument::ReadElementView(const vcl::String& AName, vcl::StringView& AText) {
+  AText = {};
+  TQvDOMNode* cur = CurrentNode();
+  const TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
+  if (!c) return false;
+  const auto isText = [](const TQvDOMNode* n) { return n->NodeType == TEXT_NODE || n->NodeType == CDATA_SECTION_NODE; };
+  switch (c->NodeType) {
+    case TEXT_NODE:
+    case CDATA_SECTION_NODE:
+    case COMMENT_NODE:
+    case PROCESSING_INSTRUCTION_NODE:
+      AText = c->NodeValue();  // a node that is its own text, as ReadElement reads it
+      return true;
+    default:
+      break;
+  }
+  const TQvDOMNode* only = nullptr;
+  for (const TQvDOMNode* n = c->FirstChild; n; n = n->NextSibling) {
+    if (!isText(n)) continue;
+    if (only) return false;
+    only = n;
+  }
+  if (only) AText = only->NodeValue();
+  return true;
+}
+
 bool TQvXMLDOMDocument::HasSubElements() {
   TQvDOMNode* cur = CurrentNode();
   return cur && cur->FirstChild;
@@ -439,7 +465,7 @@ void TQvXMLDOMDocument::CreateChildTextNode(const vcl::String& AText) {
   fNode = cur->FirstChild;
 }
 
-void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, const vcl::String& AText) {
+void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();
   VCL_ASSERT(cur != nullptr);

@@ -94,6 +94,10 @@ struct IQvXMLDOMDocument : vcl::IInterface {
   virtual void OpenLastChild() = 0;
   /// AText := the text of the first child named AName; False (AText empty) when none.
   virtual bool ReadElement(const vcl::String& AName, vcl::String& AText) = 0;
+  /// The same without a copy where the text is held in one piece (one text or CDATA node, or none):
+  /// AText := a view of it, valid until the document changes, and True. False (AText empty) when
+  /// there is no child AName or its text is made of several nodes (ReadElement gives it then).
+  virtual bool ReadElementView(const vcl::String& AName, vcl::StringView& AText) = 0;
   virtual bool HasSubElements() = 0;
   /// Whether ANode (nullptr: the cursor node) stands in a default namespace declared on it or on an
   /// unprefixed ancestor.
@@ -113,8 +117,9 @@ struct IQvXMLDOMDocument : vcl::IInterface {
   /// The cursor element's text := AText; the cursor moves to the text node. Raises EAssertionFailed
   /// when the cursor is on no element.
   virtual void CreateChildTextNode(const vcl::String& AText) = 0;
-  /// A new last child element AName with the text AText; the cursor stays.
-  virtual void AddChildElementWithText(const vcl::String& AName, const vcl::String& AText) = 0;
+  /// A new last child element AName with the text AText; the cursor stays. The text is copied into
+  /// the document once (AText may view any buffer of the caller).
+  virtual void AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) = 0;
   virtual void AddComment(const vcl::String& AComment) = 0;
   virtual void AddCData(const vcl::String& ACData) = 0;
   virtual void ClearChildElements() = 0;
@@ -183,6 +188,7 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   void OpenFirstChild() override;
   void OpenLastChild() override;
   bool ReadElement(const vcl::String& AName, vcl::String& AText) override;
+  bool ReadElementView(const vcl::String& AName, vcl::StringView& AText) override;
   bool HasSubElements() override;
   bool HasDefaultNamespace(TQvDOMNode* ANode) override;
   bool FindElement(const vcl::String& AElementName, bool ARecursive, vcl::Integer APosition) override;
@@ -192,7 +198,7 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   vcl::String GetFileName() override;
   void CreateChildElement(const vcl::String& AName) override;
   void CreateChildTextNode(const vcl::String& AText) override;
-  void AddChildElementWithText(const vcl::String& AName, const vcl::String& AText) override;
+  void AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) override;
   void AddComment(const vcl::String& AComment) override;
   void AddCData(const vcl::String& ACData) override;
   void ClearChildElements() override;

@@ -9,6 +9,7 @@
 #include "qrl/QRLEncoding.h"
 #include "qrl/QRLStringList.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Streams.h"
 
 namespace hbd {
 
@@ -86,14 +87,11 @@ vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer AB
 }
 
 vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
-  vcl::TBytes bytes;
-  if (ASize > 0) {
-    if (AData == nullptr) throw vcl::EArgumentNilException(u"Data platebního příkazu nejsou zadána.");
-    const auto* first = static_cast<const vcl::Byte*>(AData);
-    bytes.assign(first, first + ASize);
-  }
+  if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(u"Data platebního příkazu nejsou zadána.");
+  // The order is parsed where the host holds it.
+  TQvHostBytesStream order(ASize > 0 ? AData : nullptr, ASize > 0 ? ASize : 0);
   vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
-  document->LoadFromBytes(bytes, true);
+  document->LoadFromStream(order, true);
   return DoSendPaymentOrder(document);
 }
 
@@ -147,11 +145,11 @@ void TQvCustomHBDriver::LoadProperties(core::TQvParameters& AParams) {
 }
 
 void TQvCustomHBDriver::SaveProperties(core::TQvParameters& AParams) {
-  // The list is written aside first, so that a failure leaves the blob as it was.
-  vcl::TMemoryStream written;
-  AParams.SaveToStream(written);
-  fProperties->SetSize(0);
-  fProperties->WriteBuffer(written.Memory(), written.Size());
+  // The list is written aside first, so that a failure leaves the blob as it was; then it takes
+  // the old blob's place (no copy).
+  auto written = std::make_unique<vcl::TMemoryStream>();
+  AParams.SaveToStream(*written);
+  fProperties.swap(written);
 }
 
 bool TQvCustomHBDriver::RunVisual() { return ExtraProperty(u"RunVisual") == u"A"; }

@@ -40,6 +40,13 @@ namespace hbd {
 /// The driver's properties dialog as the driver sees it: a form shown modally through the UI seam
 /// (core::QCLDialog), filled from a parameter list before it is shown and saved into one after it
 /// was closed with OK. The driver owns the dialog it creates and frees it after the call.
+/// A stream that reads the host's bytes where they are, without a copy (a payment order, a
+/// properties blob). The bytes must outlive the stream; writing is refused.
+class TQvHostBytesStream : public vcl::TCustomMemoryStream {
+ public:
+  TQvHostBytesStream(const void* AData, vcl::Int64 ASize) { SetPointer(const_cast<void*>(AData), ASize); }
+};
+
 class IQvHBPropertiesDialog {
  public:
   virtual ~IQvHBPropertiesDialog() = default;

@@ -50,9 +50,21 @@ std::unique_ptr<IQvHBPropertiesDialog> TQvVelloncourtBankHBDriver::DoCreatePrope
 }
 
 void TQvVelloncourtBankHBDriver::DoInitDriverProperties(const void* AData, vcl::Integer ASize) {
-  TQvCustomHBDriver::DoInitDriverProperties(AData, ASize);
   core::TQvParameters params;
-  LoadProperties(params);
+  if (ASize > 0 && AData != nullptr) {
+    // The host's blob is read where it is and the driver's own written once from what was read: a
+    // huge value is not held a third time while the driver takes it.
+    TQvHostBytesStream blob(AData, ASize);
+    try {
+      params.LoadFromStream(blob);
+    } catch (const std::exception&) {
+      // A blob that is no parameter list is kept as it came; the failure is the caller's.
+      TQvCustomHBDriver::DoInitDriverProperties(AData, ASize);
+      throw;
+    }
+  } else {
+    TQvCustomHBDriver::DoInitDriverProperties(AData, ASize);  // raises for missing data
+  }
   params.GetOrCreateParam(core::dtInteger, u"SupportNonVisualExecution")->SetAsInteger(11);
   SaveProperties(params);
 }

@@ -44,13 +44,21 @@ constexpr size_t kQuotedValueLength = 40;
 /// Lines are handed to the encoder in pieces of about this many characters (whole lines only).
 constexpr size_t kEncodeChunk = 16 * 1024;
 
-/// The text of child AName of ACursor's node, without diacritics; empty when there is none.
-vcl::String ReadText(data::IQvXMLDOMDocument& ACursor, const vcl::String& AName) {
-  vcl::String text = ACursor.ReadAsString(AName, vcl::String());
-  if (text.empty()) return text;
-  for (char16_t c : text)
-    if (c >= 0x80) return qrl::QRLEncoding::RemoveDiacritics(text);
-  return text;
+/// The text of child AName of ACursor's node (empty when there is none): a view of the document
+/// where the text is held in one piece, else of a copy kept in AStorage.
+vcl::StringView ReadText(data::IQvXMLDOMDocument& ACursor, const vcl::String& AName, vcl::String& AStorage) {
+  vcl::StringView view;
+  if (ACursor.ReadElementView(AName, view)) return view;
+  ACursor.ReadElement(AName, AStorage);
+  return AStorage;
+}
+
+/// An account as the host wrote it, without diacritics, for splitting into its parts (an account
+/// is short: the copy costs nothing).
+vcl::String PlainAccount(vcl::StringView AAccount) {
+  for (char16_t c : AAccount)
+    if (c >= 0x80) return qrl::QRLEncoding::RemoveDiacritics(AAccount);
+  return vcl::String(AAccount);
 }
 
 /// Reads the payments of a payment order: the ordering account once, then row by row.
@@ -60,7 +68,8 @@ class TPaymentOrderReader {
     vcl::IPtr<data::IQvXMLDOMDocument> root = ADocument->Clone();
     root->OpenRoot();
     if (root->OpenElement(vcl::String(u"BankAccount"))) {
-      const vcl::String account = ReadText(*root, u"BankAccount");
+      vcl::String storage;
+      const vcl::String account = PlainAccount(ReadText(*root, u"BankAccount", storage));
       fOrderingPrefix = GetBankAccountPart(account, 0);
       fOrderingNumber = GetBankAccountPart(account, 1);
     } else {
@@ -106,34 +115,36 @@ class TPaymentOrderReader {
     return false;
   }
 
-  /// The values of the current payment.
+  /// The values of the current payment. The texts view the document (or copies kept by the reader)
+  /// until the next Read: a huge value is not copied.
   void Read(TQvVelloncourtPayment& P) {
     data::IQvXMLDOMDocument& row = *fRow;
     P.Hundredths = CFxVelloncourtBankFiles::AmountToHundredths(row.ReadAsFloat(u"Amount", 0));
-    P.TargetBankAccount = ReadText(row, u"TargetBankAccount");
-    P.TargetBankName = ReadText(row, u"TargetBankName");
-    P.ConstSymbolCode = ReadText(row, u"ConstSymbolCode");
-    P.VarSymbol = ReadText(row, u"VarSymbol");
-    P.CurrencyCode = ReadText(row, u"CurrencyCode");
-    P.ForeignIssue = ReadText(row, u"ForeignIssue");
+    P.TargetBankAccount = ReadText(row, u"TargetBankAccount", fStorage[0]);
+    P.TargetBankName = ReadText(row, u"TargetBankName", fStorage[1]);
+    P.ConstSymbolCode = ReadText(row, u"ConstSymbolCode", fStorage[2]);
+    P.VarSymbol = ReadText(row, u"VarSymbol", fStorage[3]);
+    P.CurrencyCode = ReadText(row, u"CurrencyCode", fStorage[4]);
+    P.ForeignIssue = ReadText(row, u"ForeignIssue", fStorage[5]);
     P.SentDate = row.ReadAsDateTime(u"SentDate", 0);
-    vcl::IPtr<data::IQvXMLDOMDocument> company = fRow->Clone();
-    if (company->OpenElement(vcl::String(u"TargetCompany"))) {
-      P.CompanyName = ReadText(*company, u"Name");
-      P.CompanyStreet = ReadText(*company, u"Street");
-      P.CompanyCity = ReadText(*company, u"City");
-      P.CompanyCountry = ReadText(*company, u"Country");
+    fCompany = fRow->Clone();  // the company's texts view the document through this cursor's tree
+    if (fCompany->OpenElement(vcl::String(u"TargetCompany"))) {
+      P.CompanyName = ReadText(*fCompany, u"Name", fStorage[6]);
+      P.CompanyStreet = ReadText(*fCompany, u"Street", fStorage[7]);
+      P.CompanyCity = ReadText(*fCompany, u"City", fStorage[8]);
+      P.CompanyCountry = ReadText(*fCompany, u"Country", fStorage[9]);
     } else {
-      P.CompanyName.clear();
-      P.CompanyStreet.clear();
-      P.CompanyCity.clear();
-      P.CompanyCountry.clear();
+      P.CompanyName = P.CompanyStreet = P.CompanyCity = P.CompanyCountry = {};
     }
     P.OrderingPrefix = fOrderingPrefix;
     P.OrderingNumber = fOrderingNumber;
-    P.TargetPrefix = GetBankAccountPart(P.TargetBankAccount, 0);
-    P.TargetNumber = GetBankAccountPart(P.TargetBankAccount, 1);
-    P.TargetBankCode = GetBankAccountPart(P.TargetBankAccount, 2);
+    const vcl::String account = PlainAccount(P.TargetBankAccount);
+    fTargetPrefix = GetBankAccountPart(account, 0);
+    fTargetNumber = GetBankAccountPart(account, 1);
+    fTargetBankCode = GetBankAccountPart(account, 2);
+    P.TargetPrefix = fTargetPrefix;
+    P.TargetNumber = fTargetNumber;
+    P.TargetBankCode = fTargetBankCode;
   }
 
  private:
@@ -159,20 +170,29 @@ class TPaymentOrderReader {
   }
 
   vcl::IPtr<data::IQvXMLDOMDocument> fRow;
+  vcl::IPtr<data::IQvXMLDOMDocument> fCompany;
   vcl::String fOrderingPrefix;
   vcl::String fOrderingNumber;
+  vcl::String fTargetPrefix;
+  vcl::String fTargetNumber;
+  vcl::String fTargetBankCode;
+  vcl::String fStorage[10];  // texts held in several pieces by the document, joined
 };
 
-/// Converts whole lines to the export encoding and hands the bytes to the writer.
-class TEncodedOutput {
+/// Converts the lines to the export encoding and hands the bytes to the writer, in pieces of about
+/// kEncodeChunk characters: a huge line (one huge value) is never held whole.
+class TEncodedOutput : public IQvPaymentLineSink {
  public:
   TEncodedOutput(TQvPaymentFileWriter& AWriter, core::TQvParameters& AParams) : fWriter(AWriter), fParams(AParams) {
-    fText.reserve(kEncodeChunk + 1024);
+    fText.reserve(2 * kEncodeChunk + 1024);
   }
-  vcl::String& Text() { return fText; }
-  /// Encodes the collected lines when there are enough of them (or all with AForce). A huge line
-  /// (one huge value) goes through the encoder in pieces of kEncodeChunk characters, never cutting
-  /// a surrogate pair, so its encoded copies stay as small as a piece.
+  void Put(vcl::StringView AText) override {
+    fText.append(AText);
+    Flush(false);
+  }
+  /// Encodes the collected text when there is enough of it (or all with AForce), in pieces of
+  /// kEncodeChunk characters, never cutting a surrogate pair, so its encoded copies stay as small
+  /// as a piece.
   void Flush(bool AForce) {
     if (fText.empty() || (!AForce && fText.size() < kEncodeChunk)) return;
     for (size_t start = 0; start < fText.size();) {
@@ -269,10 +289,9 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
         reader.Read(payment);
         ++line;
         if (foreign)
-          CFxVelloncourtBankFiles::AppendForeignLine(out.Text(), line, payment);
+          CFxVelloncourtBankFiles::AppendForeignLine(out, line, payment);
         else
-          CFxVelloncourtBankFiles::AppendDomesticLine(out.Text(), line, payment);
-        out.Flush(false);
+          CFxVelloncourtBankFiles::AppendDomesticLine(out, line, payment);
       }
       out.Flush(true);
     }

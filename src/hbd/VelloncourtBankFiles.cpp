@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cerrno>
 #include <random>
+#include <type_traits>
 
 #include "core/MixFunc.h"
 #include "os/FileSys.h"
 #include "os/sys/SysFile.h"
 #include "os/sys/SysProcess.h"
+#include "qrl/QRLEncoding.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Math.h"
@@ -42,15 +44,85 @@ void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
   AOut.push_back(static_cast<char16_t>(u'0' + AValue % 10));
 }
 
-void AppendEmptyFields(vcl::String& ALine, int ACount) {
-  for (int i = 0; i < ACount; ++i) ALine.append(u",\"\"");
+/// A field's text is written in pieces of about this many characters.
+constexpr size_t kFieldPiece = 16 * 1024;
+
+/// Replaces in place what would end a quoted field early or break its line.
+void CleanInPlace(char16_t* AText, size_t ACount) {
+  for (size_t i = 0; i < ACount; ++i) {
+    char16_t& c = AText[i];
+    if (c == u'"')
+      c = u'\'';
+    else if (c == u'\r' || c == u'\n' || c == u'\t')
+      c = u' ';
+  }
 }
 
-void AppendLineNumber(vcl::String& ALine, vcl::Integer ALineNumber) {
-  ALine.push_back(u'"');
-  AppendPadded(ALine, vcl::IntToStr(ALineNumber), 10);
-  ALine.push_back(u'"');
+/// The end of the piece of AText that starts at AStart: about kFieldPiece characters on, moved back
+/// to a character below U+0300. Such a character never belongs to the character before it (it is
+/// no combining mark and no half of a surrogate pair), so the diacritics of each piece are
+/// removed as those of the whole text would be. A run without one is taken whole.
+size_t PieceEnd(vcl::StringView AText, size_t AStart) {
+  if (AText.size() - AStart <= kFieldPiece) return AText.size();
+  size_t end = AStart + kFieldPiece;
+  while (end > AStart && AText[end] >= 0x300) --end;
+  if (end > AStart) return end;
+  end = AStart + kFieldPiece;
+  while (end < AText.size() && AText[end] >= 0x300) ++end;
+  return end;
 }
+
+/// Writes the fields of one line to a sink.
+class TLineWriter {
+ public:
+  TLineWriter(IQvPaymentLineSink& ASink, bool AFirst) : fSink(ASink), fFirst(AFirst) {}
+
+  /// The line number, as the first field.
+  void Number(vcl::Integer ALineNumber) {
+    vcl::String s;
+    AppendPadded(s, vcl::IntToStr(ALineNumber), 10);
+    Field(s, false);
+  }
+  /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
+  void Field(vcl::StringView AText, bool AStrip = true) {
+    fSink.Put(fFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
+    fFirst = false;
+    for (size_t start = 0; start < AText.size();) {
+      const size_t end = PieceEnd(AText, start);
+      const vcl::StringView piece = AText.substr(start, end - start);
+      bool plain = true;
+      for (char16_t c : piece)
+        if (c >= 0x80) {
+          plain = false;
+          break;
+        }
+      fPiece = AStrip && !plain ? qrl::QRLEncoding::RemoveDiacritics(piece) : vcl::String(piece);
+      CleanInPlace(fPiece.data(), fPiece.size());
+      fSink.Put(fPiece);
+      start = end;
+    }
+    fSink.Put(u"\"");
+  }
+  void EmptyFields(int ACount) {
+    for (int i = 0; i < ACount; ++i) Field({}, false);
+  }
+  void End() { fSink.Put(u"\r\n"); }
+
+ private:
+  IQvPaymentLineSink& fSink;
+  bool fFirst;
+  vcl::String fPiece;
+};
+
+/// A sink that appends to a text.
+class TStringSink : public IQvPaymentLineSink {
+ public:
+  explicit TStringSink(vcl::String& AText) : fText(AText) {}
+  void Put(vcl::StringView AText) override { fText.append(AText); }
+
+ private:
+  vcl::String& fText;
+};
 
 }  // namespace
 
@@ -95,42 +167,56 @@ vcl::String CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::TDateTime ADate) {
   return s;
 }
 
-void CFxVelloncourtBankFiles::AppendDomesticLine(vcl::String& ALine, vcl::Integer ALineNumber,
+void CFxVelloncourtBankFiles::AppendDomesticLine(IQvPaymentLineSink& ASink, vcl::Integer ALineNumber,
                                                  const TQvVelloncourtPayment& P) {
-  AppendLineNumber(ALine, ALineNumber);                    // 1
-  AppendField(ALine, P.OrderingNumber);                    // 2
-  AppendField(ALine, vcl::IntToStr(P.Hundredths));         // 3
-  AppendField(ALine, P.TargetBankCode);                    // 4
-  AppendField(ALine, P.ConstSymbolCode);                   // 5
-  AppendField(ALine, P.VarSymbol);                         // 6
-  AppendField(ALine, P.TargetBankName);                    // 7
-  AppendField(ALine, P.TargetPrefix);                      // 8
-  AppendField(ALine, P.TargetNumber);                      // 9
-  AppendEmptyFields(ALine, 5);                             // 10-14
-  AppendField(ALine, DateYYYYMMDD(P.SentDate));            // 15
-  ALine.append(u"\r\n");
+  TLineWriter line(ASink, true);
+  line.Number(ALineNumber);                                // 1
+  line.Field(P.OrderingNumber);                            // 2
+  line.Field(vcl::IntToStr(P.Hundredths));                 // 3
+  line.Field(P.TargetBankCode);                            // 4
+  line.Field(P.ConstSymbolCode);                           // 5
+  line.Field(P.VarSymbol);                                 // 6
+  line.Field(P.TargetBankName);                            // 7
+  line.Field(P.TargetPrefix);                              // 8
+  line.Field(P.TargetNumber);                              // 9
+  line.EmptyFields(5);                                     // 10-14
+  line.Field(DateYYYYMMDD(P.SentDate));                    // 15
+  line.End();
+}
+
+void CFxVelloncourtBankFiles::AppendDomesticLine(vcl::String& ALine, vcl::Integer ALineNumber,
+                                                 const TQvVelloncourtPayment& APayment) {
+  TStringSink sink(ALine);
+  AppendDomesticLine(sink, ALineNumber, APayment);
+}
+
+void CFxVelloncourtBankFiles::AppendForeignLine(IQvPaymentLineSink& ASink, vcl::Integer ALineNumber,
+                                                const TQvVelloncourtPayment& P) {
+  TLineWriter line(ASink, true);
+  line.Number(ALineNumber);                                             // 1
+  line.Field(Padded(P.OrderingPrefix, 6) + Padded(P.OrderingNumber, 10));  // 2
+  line.Field(vcl::IntToStr(P.Hundredths));                              // 3
+  line.Field(core::NumberToWords(P.Hundredths, 0), false);              // 4
+  line.Field(P.CurrencyCode);                                           // 5
+  line.Field(P.CompanyName);                                            // 6
+  line.Field(P.CompanyStreet);                                          // 7
+  line.Field(P.CompanyCity);                                            // 8
+  line.Field(P.TargetBankAccount);                                      // 9
+  line.Field(P.TargetBankName);                                         // 10
+  line.EmptyFields(3);                                                  // 11-13
+  line.Field(P.ForeignIssue);                                           // 14
+  line.Field(P.ForeignIssue);                                           // 15
+  line.EmptyFields(1);                                                  // 16
+  line.Field(P.CompanyCountry);                                         // 17
+  line.EmptyFields(5);                                                  // 18-22
+  line.Field(DateYYYYMMDD(P.SentDate));                                 // 23
+  line.End();
 }
 
 void CFxVelloncourtBankFiles::AppendForeignLine(vcl::String& ALine, vcl::Integer ALineNumber,
-                                                const TQvVelloncourtPayment& P) {
-  AppendLineNumber(ALine, ALineNumber);                                 // 1
-  AppendField(ALine, Padded(P.OrderingPrefix, 6) + Padded(P.OrderingNumber, 10));  // 2
-  AppendField(ALine, vcl::IntToStr(P.Hundredths));                      // 3
-  AppendField(ALine, core::NumberToWords(P.Hundredths, 0));             // 4
-  AppendField(ALine, P.CurrencyCode);                                   // 5
-  AppendField(ALine, P.CompanyName);                                    // 6
-  AppendField(ALine, P.CompanyStreet);                                  // 7
-  AppendField(ALine, P.CompanyCity);                                    // 8
-  AppendField(ALine, P.TargetBankAccount);                              // 9
-  AppendField(ALine, P.TargetBankName);                                 // 10
-  AppendEmptyFields(ALine, 3);                                          // 11-13
-  AppendField(ALine, P.ForeignIssue);                                   // 14
-  AppendField(ALine, P.ForeignIssue);                                   // 15
-  AppendEmptyFields(ALine, 1);                                          // 16
-  AppendField(ALine, P.CompanyCountry);                                 // 17
-  AppendEmptyFields(ALine, 5);                                          // 18-22
-  AppendField(ALine, DateYYYYMMDD(P.SentDate));                         // 23
-  ALine.append(u"\r\n");
+                                                const TQvVelloncourtPayment& APayment) {
+  TStringSink sink(ALine);
+  AppendForeignLine(sink, ALineNumber, APayment);
 }
 
 bool CFxVelloncourtBankFiles::IsForeignKind(vcl::StringView AKind) { return vcl::AnsiUpperCase(AKind) == u"Z"; }
@@ -228,7 +314,11 @@ bool CFxVelloncourtBankFiles::IsTransactionLine(const TQvStatementPieces& APiece
 size_t CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(vcl::String& AText) {
   size_t replaced = 0;
   const size_t n = AText.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Most texts hold nothing to look at: the characters below U+0020 and from U+D800 up are found
+  // first, in a scan the compiler can vectorise.
+  size_t first = 0;
+  while (first < n && AText[first] >= 0x20 && AText[first] < 0xD800) ++first;
+  for (size_t i = first; i < n; ++i) {
     const char16_t c = AText[i];
     bool carried;
     if (c < 0x20)
@@ -256,6 +346,9 @@ void SplitLinesOf(std::basic_string_view<TChar> AText, std::vector<std::basic_st
   const size_t n = AText.size();
   size_t i = 0;
   while (i < n) {
+    // Most characters lie above CR: they are passed over in a tight loop.
+    while (i < n && static_cast<std::make_unsigned_t<TChar>>(AText[i]) > '\r') ++i;
+    if (i == n) break;
     const TChar c = AText[i];
     if (c == TChar('\r') || c == TChar('\n')) {
       ALines.push_back(AText.substr(start, i - start));

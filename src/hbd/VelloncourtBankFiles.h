@@ -21,26 +21,39 @@
 
 namespace hbd {
 
-/// The values of one payment as the payment file needs them, already taken from the host's
-/// document (texts without diacritics) and with the accounts split into their parts.
+/// The values of one payment as the payment file needs them, taken from the host's document and
+/// with the accounts split into their parts. The texts are views of text kept by the caller (the
+/// host's document itself, so that a huge value is never copied); the lines drop their diacritics
+/// as they are written.
 struct TQvVelloncourtPayment {
   vcl::Int64 Hundredths = 0;            ///< the amount in hundredths
-  vcl::String OrderingNumber;           ///< ordering account: number (10 digits)
-  vcl::String OrderingPrefix;           ///< ordering account: prefix (6 digits)
-  vcl::String TargetPrefix;             ///< payee's account: prefix (6 digits)
-  vcl::String TargetNumber;             ///< payee's account: number (10 digits)
-  vcl::String TargetBankCode;           ///< payee's account: bank code (4 digits)
-  vcl::String TargetBankAccount;        ///< payee's account as the host wrote it
-  vcl::String TargetBankName;
-  vcl::String ConstSymbolCode;
-  vcl::String VarSymbol;
-  vcl::String CurrencyCode;
-  vcl::String CompanyName;
-  vcl::String CompanyStreet;
-  vcl::String CompanyCity;
-  vcl::String CompanyCountry;
-  vcl::String ForeignIssue;
+  vcl::StringView OrderingNumber;       ///< ordering account: number (10 digits)
+  vcl::StringView OrderingPrefix;       ///< ordering account: prefix (6 digits)
+  vcl::StringView TargetPrefix;         ///< payee's account: prefix (6 digits)
+  vcl::StringView TargetNumber;         ///< payee's account: number (10 digits)
+  vcl::StringView TargetBankCode;       ///< payee's account: bank code (4 digits)
+  vcl::StringView TargetBankAccount;    ///< payee's account as the host wrote it
+  vcl::StringView TargetBankName;
+  vcl::StringView ConstSymbolCode;
+  vcl::StringView VarSymbol;
+  vcl::StringView CurrencyCode;
+  vcl::StringView CompanyName;
+  vcl::StringView CompanyStreet;
+  vcl::StringView CompanyCity;
+  vcl::StringView CompanyCountry;
+  vcl::StringView ForeignIssue;
   vcl::TDateTime SentDate = 0;
+};
+
+/// Where the lines of the payment file go: a growing text, or a writer that hands them on in
+/// pieces. A huge field reaches it in pieces too, so a line is never held whole.
+class IQvPaymentLineSink {
+ public:
+  /// Takes the next piece of text.
+  virtual void Put(vcl::StringView AText) = 0;
+
+ protected:
+  ~IQvPaymentLineSink() = default;
 };
 
 /// The fields of one statement line, cut at the separators that stand outside double quotes.
@@ -69,10 +82,16 @@ class CFxVelloncourtBankFiles {
   static vcl::Int64 AmountToHundredths(vcl::Extended AAmount);
   /// "yyyymmdd" of ADate (0 gives "18991230").
   static vcl::String DateYYYYMMDD(vcl::TDateTime ADate);
-  /// The domestic line of 15 fields, with CR LF, appended to ALine. ALineNumber counts from 1.
+  /// The domestic line of 15 fields, with CR LF, appended to ALine. ALineNumber counts from 1. The
+  /// payment's texts are written without diacritics.
   static void AppendDomesticLine(vcl::String& ALine, vcl::Integer ALineNumber, const TQvVelloncourtPayment& APayment);
-  /// The foreign line of 23 fields, with CR LF, appended to ALine.
+  static void AppendDomesticLine(IQvPaymentLineSink& ALine, vcl::Integer ALineNumber,
+                                 const TQvVelloncourtPayment& APayment);
+  /// The foreign line of 23 fields, with CR LF, appended to ALine (the amount in words as it is,
+  /// the payment's texts without diacritics).
   static void AppendForeignLine(vcl::String& ALine, vcl::Integer ALineNumber, const TQvVelloncourtPayment& APayment);
+  static void AppendForeignLine(IQvPaymentLineSink& ALine, vcl::Integer ALineNumber,
+                                const TQvVelloncourtPayment& APayment);
   /// True when AKind asks for foreign lines: "Z" after upper-casing (so also "z").
   static bool IsForeignKind(vcl::StringView AKind);
 

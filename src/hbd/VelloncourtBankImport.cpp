@@ -47,16 +47,18 @@ constexpr struct {
     {u"SpecSymbol", 12},   {u"ConstSymbolCode", 9},
 };
 
-/// AValue := the converted text of one row element from the pieces of a transaction line (the
-/// buffer of AValue is reused).
-void StatementField(TStatementField AField, const TQvStatementPieces& APieces, vcl::String& AValue) {
+/// The text of one row element from the pieces of a transaction line: a view into the line for a
+/// field taken as it is, else the converted text kept in AConverted (whose buffer is reused).
+std::u16string_view StatementField(TStatementField AField, const TQvStatementPieces& APieces,
+                                   vcl::String& AConverted) {
   const std::u16string_view field = CFxVelloncourtBankFiles::Unquote(APieces[kRowFields[AField].Index]);
   switch (AField) {
-    case sfCredit: AValue = CFxVelloncourtBankFiles::Credit(field); break;
-    case sfAmount: AValue = CFxVelloncourtBankFiles::Amount(field); break;
-    case sfOwnBankAccount: AValue = CFxVelloncourtBankFiles::OwnBankAccount(field); break;
-    default: AValue.assign(field); break;
+    case sfCredit: AConverted = CFxVelloncourtBankFiles::Credit(field); break;
+    case sfAmount: AConverted = CFxVelloncourtBankFiles::Amount(field); break;
+    case sfOwnBankAccount: AConverted = CFxVelloncourtBankFiles::OwnBankAccount(field); break;
+    default: return field;
   }
+  return AConverted;
 }
 
 template <class TChar>
@@ -100,8 +102,10 @@ class TQvStatementImport {
       }
       return;
     }
-    // Convert first, so that a field that fails leaves no half-filled row behind.
-    for (int f = 0; f < sfCount; ++f) StatementField(static_cast<TStatementField>(f), fPieces, fValues[f]);
+    // Convert first, so that a field that fails leaves no half-filled row behind. The texts are
+    // views into ALine or fConverted: each is copied once, into the document.
+    for (int f = 0; f < sfCount; ++f)
+      fValues[f] = StatementField(static_cast<TStatementField>(f), fPieces, fConverted[f]);
     ARows.CreateChildElement(fRowName);
     for (int f = 0; f < sfCount; ++f) ARows.AddChildElementWithText(fNames[f], fValues[f]);
     ARows.OpenParent();
@@ -120,7 +124,8 @@ class TQvStatementImport {
   const vcl::String fFileName;
   const vcl::String fRowName{u"Row"};
   vcl::String fNames[sfCount];
-  vcl::String fValues[sfCount];
+  vcl::String fConverted[sfCount];
+  std::u16string_view fValues[sfCount];
   TQvStatementPieces fPieces;
   vcl::String fReason;
   vcl::Integer fRows = 0;

@@ -452,7 +452,7 @@ std::string FileSys::ReadRegularFile(const vcl::String& path) {
   return bytes;
 }
 
-void FileSys::WriteFileAtomic(const vcl::String& path, const std::string& bytes) {
+void FileSys::WriteFileAtomic(const vcl::String& path, std::string_view bytes) {
   const std::string target = NativeOrRaise(path);
   struct stat existing{};
   const bool exists = ::stat(target.c_str(), &existing) == 0;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vcl/Types.h"
@@ -124,7 +125,7 @@ class FileSys {
   /// name in the same folder, then renamed into place, so readers see either the old content or
   /// the new, never a part. An existing file keeps its permissions; a new one gets the usual ones.
   /// Raises vcl::EOSError; on failure the old content stays and no temporary file is left.
-  static void WriteFileAtomic(const vcl::String& path, const std::string& bytes);
+  static void WriteFileAtomic(const vcl::String& path, std::string_view bytes);
 
   // --- enumeration -------------------------------------------------------------------------
 

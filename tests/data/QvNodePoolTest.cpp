@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +35,49 @@ TEST(TextStoreTest, TextsKeepTheirUnitsAndLengths) {
   for (size_t i = 0; i < held.size(); i += 2) store.Release(held[i]);
   for (size_t i = 1; i < held.size(); i += 2) EXPECT_EQ(TQvTextStore::View(held[i]), texts[i]);
   store.Release(nullptr);
+}
+
+TEST(TextStoreTest, PendingTextsAreBuiltFromPiecesAndTakenWhole) {
+  // The pieces' lengths: nothing, one unit, exactly the last short size and one past it (built in
+  // the pending block and kept there), and a long text of many pieces that outgrows its block.
+  const std::vector<std::vector<size_t>> cases = {
+      {}, {1}, {100, 152}, {100, 153}, {7, 70000, 3, 1, 129000},
+  };
+  TQvTextStore store;
+  std::vector<std::pair<const char16_t*, std::u16string>> taken;
+  for (size_t c = 0; c < cases.size(); ++c) {
+    std::u16string expected;
+    for (size_t n : cases[c]) {
+      std::u16string piece(n, u'a');
+      for (size_t i = 0; i < n; ++i) piece[i] = static_cast<char16_t>(u'a' + (expected.size() + i + c) % 26);
+      store.Append(piece.data(), piece.size());
+      expected += piece;
+      ASSERT_EQ(store.Pending(), expected) << "case " << c;
+    }
+    const char16_t* text = store.TakePending();
+    EXPECT_EQ(store.Pending(), u"") << "case " << c;
+    EXPECT_EQ(TQvTextStore::View(text), expected) << "case " << c;
+    EXPECT_EQ(text == nullptr, expected.empty()) << "case " << c;
+    taken.emplace_back(text, expected);
+    // A text added in between takes nothing of the next pending one.
+    store.Add(u"between");
+  }
+  for (const auto& [text, expected] : taken) EXPECT_EQ(TQvTextStore::View(text), expected);
+  for (const auto& [text, expected] : taken) store.Release(text);
+}
+
+TEST(TextStoreTest, ADroppedPendingTextLeavesNothingBehind) {
+  TQvTextStore store;
+  const std::u16string big(50000, u'x');
+  store.Append(big.data(), big.size());
+  store.DropPending();
+  EXPECT_EQ(store.Pending(), u"");
+  store.Append(u"ab", 2);
+  store.Append(u"c", 1);
+  EXPECT_EQ(TQvTextStore::View(store.TakePending()), u"abc");
+  store.Append(u"left over", 9);
+  store.Clear();  // a pending text goes with the rest
+  EXPECT_EQ(store.Pending(), u"");
 }
 
 TEST(TextStoreTest, ReleasedSlotsAreTakenAgainBySameSizedTexts) {

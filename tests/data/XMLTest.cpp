@@ -351,6 +351,35 @@ TEST(XMLDOMDocumentTest, TypedReadsAndWrites) {
   EXPECT_EQ(d->ReadAsString(u"Missing", u"none"), u"none");
 }
 
+TEST(XMLDOMDocumentTest, TextsHeldInOnePieceAreReadWithoutACopy) {
+  IPtr<IQvXMLDOMDocument> d = Load(
+      "<r><One>abc</One><Empty/><Ent>x &amp; y &#x10D;</Ent><Cd><![CDATA[<z>]]></Cd><Sub>t<x/></Sub>"
+      "<Mixed>a<![CDATA[b]]>c</Mixed><!--note--></r>");
+  d->OpenRoot();
+  struct Case {
+    const char16_t* name;
+    bool view;            // the text is one piece
+    const char16_t* text;  // as ReadElement reads it
+  } const cases[] = {
+      {u"one", true, u"abc"},    // names ignore ASCII case
+      {u"Empty", true, u""},
+      {u"Ent", true, u"x & y č"},  // parsed in several pieces, held as one text
+      {u"Cd", true, u"<z>"},
+      {u"Sub", true, u"t"},
+      {u"Mixed", false, u"abc"},
+      {u"#comment", true, u"note"},
+      {u"Missing", false, u""},
+  };
+  for (const Case& c : cases) {
+    vcl::StringView view = u"stale";
+    EXPECT_EQ(d->ReadElementView(c.name, view), c.view) << vcl::StringToUtf8(c.name);
+    String copy;
+    d->ReadElement(c.name, copy);
+    EXPECT_EQ(copy, c.text) << vcl::StringToUtf8(c.name);
+    EXPECT_EQ(view, c.view ? vcl::StringView(c.text) : vcl::StringView()) << vcl::StringToUtf8(c.name);
+  }
+}
+
 // ---- values rewritten, UTF-16 written in pieces ----
 
 TEST(XMLDOMDocumentTest, ValuesRewrittenKeepTheirNeighbours) {
@@ -371,6 +400,35 @@ TEST(XMLDOMDocumentTest, ValuesRewrittenKeepTheirNeighbours) {
   data::TQvDOMNode* t = doc->CreateNode(data::TEXT_NODE, {}, u"same text");
   doc->SetText(t, t->NodeValue());
   EXPECT_EQ(t->NodeValue(), u"same text");
+}
+
+TEST(XMLDOMDocumentTest, ADocumentRewrittenManyTimesSavesLikeOneWrittenOnce) {
+  // The texts and elements replaced on the way stay counted for the output's size, which must
+  // neither change what is written nor leave the bytes holding the room of everything replaced.
+  IPtr<IQvXMLDOMDocument> edited = NewXMLDOMDocument();
+  edited->CreateEmpty(u"r", u"");
+  for (int i = 0; i < 2000; ++i) {
+    edited->ClearChildElements();
+    edited->AddChildElementWithText(u"a", std::u16string(500, static_cast<char16_t>(u'a' + i % 26)));
+    edited->CreateChildTextNode(u"t & <" + std::u16string(300, u'x'));
+    edited->OpenParent();
+  }
+  IPtr<IQvXMLDOMDocument> once = NewXMLDOMDocument();
+  once->CreateEmpty(u"r", u"");
+  once->AddChildElementWithText(u"a", std::u16string(500, static_cast<char16_t>(u'a' + 1999 % 26)));
+  once->CreateChildTextNode(u"t & <" + std::u16string(300, u'x'));
+  once->OpenParent();
+  for (const vcl::Integer cp : {1200, 65001}) {
+    TBytes a, b;
+    edited->SaveToBytes(a, cp);
+    once->SaveToBytes(b, cp);
+    EXPECT_EQ(a, b) << cp;
+    EXPECT_LE(a.capacity(), a.size() + a.size() / 8 + 65536) << cp;
+    vcl::TMemoryStream m;
+    edited->SaveToStream(m, cp);
+    EXPECT_EQ(TBytes(static_cast<const uint8_t*>(m.Memory()), static_cast<const uint8_t*>(m.Memory()) + m.Size()), b);
+    EXPECT_LE(m.Capacity(), m.Size() + 65536) << cp;
+  }
 }
 
 TEST(XMLDOMDocumentTest, AttributesKeepTheirOrderWhenMovedAddedAndCopied) {

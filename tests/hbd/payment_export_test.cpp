@@ -21,6 +21,7 @@
 #include "hbd/DriverTestSupport.h"
 #include "os/FileSys.h"
 #include "os/TempFolder.h"
+#include "qrl/QRLEncoding.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Utf.h"
@@ -114,6 +115,24 @@ TEST(PaymentLines, AFieldNeverBreaksItsLine) {
   CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
   EXPECT_NE(U8(line).find("\"Bank 'X'  line\""), std::string::npos);
   EXPECT_EQ(U8(line).find("\r\n"), U8(line).size() - 2);
+}
+
+TEST(PaymentLines, ALongTextLosesItsDiacriticsAcrossThePiecesItIsWrittenIn) {
+  // Longer than the pieces a field is written in; a pattern of odd length puts composed letters,
+  // decomposed ones (a letter and its combining mark), quotes and line breaks at every offset of
+  // a piece's end.
+  const std::u16string unit = u"Žlu\x0165ou\x010Dk\x00FD ke\x0301\"\r\nn";
+  std::u16string name;
+  while (name.size() < 70000) name += unit;
+  TQvVelloncourtPayment p = SamplePayment();
+  p.TargetBankName = name;
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
+  const vcl::String expected =
+      u"\"" + CFxVelloncourtBankFiles::CleanField(qrl::QRLEncoding::RemoveDiacritics(name)) + u"\"";
+  EXPECT_NE(line.find(expected), vcl::String::npos);
+  EXPECT_EQ(line.find(u"\r\n"), line.size() - 2);
+  for (char16_t c : line) ASSERT_LT(c, 0x80) << "a diacritic was left";
 }
 
 TEST(PaymentLines, AmountsInHundredthsRoundHalvesToEven) {

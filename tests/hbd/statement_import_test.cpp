@@ -180,6 +180,14 @@ TEST(StatementLines, LineEndsOfEveryKind) {
   EXPECT_EQ(U8(lines[2]), "b");
   CFxVelloncourtBankFiles::SplitLines(u"", lines);
   EXPECT_TRUE(lines.empty());
+  // The bytes of a file: control characters below CR inside a line are text.
+  std::vector<std::string_view> bytes;
+  CFxVelloncourtBankFiles::SplitLines(std::string_view("a\tb\r\nc\x0B\x0C\nd\re"), bytes);
+  ASSERT_EQ(bytes.size(), 4u);
+  EXPECT_EQ(bytes[0], "a\tb");
+  EXPECT_EQ(bytes[1], "c\x0B\x0C");
+  EXPECT_EQ(bytes[2], "d");
+  EXPECT_EQ(bytes[3], "e");
 }
 
 // ---- the import through the driver object ----

@@ -79,13 +79,18 @@ int32_t DriverHost::SendPaymentOrder(const std::vector<uint8_t>& ADocument) cons
   return FSendPaymentOrder(ADocument.data(), static_cast<int32_t>(ADocument.size()));
 }
 
-bool DriverHost::ReceiveBankStatement(std::vector<uint8_t>& ADocument) const {
-  ADocument.clear();
+bool DriverHost::ReceiveBankStatement(std::unique_ptr<uint8_t[]>& ADocument, size_t& ASize) const {
+  ADocument.reset();
+  ASize = 0;
   const int32_t size = FReceiveBankStatement();
   if (size <= 0) return false;
-  ADocument.resize(static_cast<size_t>(size));
-  ADocument.resize(static_cast<size_t>(FGetReceivedData(ADocument.data(), size)));
-  return ADocument.size() == static_cast<size_t>(size);
+  ADocument.reset(new uint8_t[static_cast<size_t>(size)]);  // not value-initialised: the copy fills it
+  if (FGetReceivedData(ADocument.get(), size) != size) {
+    ADocument.reset();
+    return false;
+  }
+  ASize = static_cast<size_t>(size);
+  return true;
 }
 
 }  // namespace mirvane

@@ -5,7 +5,9 @@
 //   std::u16string name = driver.DriverName();
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,8 +49,10 @@ class DriverHost {
   bool SetExtraProperty(const std::u16string& AName, const std::u16string& AValue) const;
   /// Sends a payment-order document; the driver's result (1 when a payment file was written).
   int32_t SendPaymentOrder(const std::vector<uint8_t>& ADocument) const;
-  /// Receives a statement; true with the statement document's bytes in ADocument.
-  bool ReceiveBankStatement(std::vector<uint8_t>& ADocument) const;
+  /// Receives a statement; true with the statement document's bytes in ADocument and their number
+  /// in ASize. The buffer is not filled before the driver copies the document into it, so a large
+  /// statement is touched once.
+  bool ReceiveBankStatement(std::unique_ptr<uint8_t[]>& ADocument, size_t& ASize) const;
 
  private:
   void* Resolve(const char* AName);

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "core/Params.h"
 #include "os/FileSys.h"
@@ -21,12 +22,65 @@ namespace {
 
 std::string Utf8(const vcl::String& AText) { return vcl::StringToUtf8(AText); }
 
+/// A stream that reads a blob where it is (a large blob is not copied to be read).
+class TBlobReader : public vcl::TCustomMemoryStream {
+ public:
+  explicit TBlobReader(const Blob& ABlob) {
+    SetPointer(const_cast<uint8_t*>(ABlob.data()), static_cast<vcl::Int64>(ABlob.size()));
+  }
+};
+
+/// A stream that only counts what is written to it.
+class TCountingStream : public vcl::TStream {
+ public:
+  vcl::Integer Read(void*, vcl::Integer) override { return 0; }
+  vcl::Integer Write(const void*, vcl::Integer ACount) override {
+    if (ACount <= 0) return 0;
+    fPosition += ACount;
+    if (fPosition > fSize) fSize = fPosition;
+    return ACount;
+  }
+  vcl::Int64 Seek(vcl::Int64 AOffset, vcl::TSeekOrigin AOrigin) override {
+    fPosition = AOrigin == vcl::soBeginning ? AOffset : AOrigin == vcl::soCurrent ? fPosition + AOffset : fSize + AOffset;
+    return fPosition;
+  }
+  vcl::Int64 Size() override { return fSize; }
+
+ private:
+  vcl::Int64 fPosition = 0;
+  vcl::Int64 fSize = 0;
+};
+
+/// A stream that writes into a blob whose room was reserved beforehand.
+class TBlobWriter : public vcl::TStream {
+ public:
+  explicit TBlobWriter(Blob& ABlob) : fBlob(ABlob) {}
+  vcl::Integer Read(void*, vcl::Integer) override { return 0; }
+  vcl::Integer Write(const void* ABuffer, vcl::Integer ACount) override {
+    if (ACount <= 0) return 0;
+    const auto* bytes = static_cast<const uint8_t*>(ABuffer);
+    const size_t end = static_cast<size_t>(fPosition) + static_cast<size_t>(ACount);
+    if (end > fBlob.size()) fBlob.resize(end);
+    std::memcpy(fBlob.data() + fPosition, bytes, static_cast<size_t>(ACount));
+    fPosition = static_cast<vcl::Int64>(end);
+    return ACount;
+  }
+  vcl::Int64 Seek(vcl::Int64 AOffset, vcl::TSeekOrigin AOrigin) override {
+    const auto size = static_cast<vcl::Int64>(fBlob.size());
+    fPosition = AOrigin == vcl::soBeginning ? AOffset : AOrigin == vcl::soCurrent ? fPosition + AOffset : size + AOffset;
+    return fPosition;
+  }
+  vcl::Int64 Size() override { return static_cast<vcl::Int64>(fBlob.size()); }
+
+ private:
+  Blob& fBlob;
+  vcl::Int64 fPosition = 0;
+};
+
 std::unique_ptr<core::TQvParameters> LoadParams(const Blob& ABlob) {
   auto params = std::make_unique<core::TQvParameters>();
   if (ABlob.empty()) return params;
-  vcl::TMemoryStream stream;
-  stream.WriteBuffer(ABlob.data(), static_cast<vcl::Int64>(ABlob.size()));
-  stream.SetPosition(0);
+  TBlobReader stream(ABlob);
   try {
     params->LoadFromStream(stream);
   } catch (const vcl::Exception& e) {
@@ -36,10 +90,15 @@ std::unique_ptr<core::TQvParameters> LoadParams(const Blob& ABlob) {
 }
 
 Blob SaveParams(core::TQvParameters& AParams) {
-  vcl::TMemoryStream stream;
-  AParams.SaveToStream(stream);
-  const auto* first = static_cast<const uint8_t*>(stream.Memory());
-  return first == nullptr ? Blob() : Blob(first, first + stream.Size());
+  // Counted first, then written into a blob of that size: a large blob is held once, not also in
+  // a stream beside it.
+  TCountingStream counter;
+  AParams.SaveToStream(counter);
+  Blob blob;
+  blob.reserve(static_cast<size_t>(counter.Size()));
+  TBlobWriter writer(blob);
+  AParams.SaveToStream(writer);
+  return blob;
 }
 
 /// The settings the driver and its properties dialog read and write, with their types and the
@@ -130,20 +189,43 @@ std::vector<PropertyText> ListParams(const core::TQvParameters& AParams) {
 
 }  // namespace
 
+Blob ReadAllBytes(std::istream& AIn) {
+  Blob bytes;
+  // A file that tells its size is read into a buffer of that size (a large file is not read into a
+  // growing buffer); a pipe, or whatever was appended since the size was taken, is read in blocks.
+  const std::streampos start = AIn.tellg();
+  if (start != std::streampos(-1) && AIn.seekg(0, std::ios::end)) {
+    const std::streampos end = AIn.tellg();
+    AIn.seekg(start);
+    if (end != std::streampos(-1) && end > start) {
+      bytes.resize(static_cast<size_t>(end - start));
+      AIn.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      bytes.resize(static_cast<size_t>(AIn.gcount()));
+    }
+  }
+  AIn.clear(AIn.rdstate() & std::ios::badbit);
+  char block[65536];
+  while (!AIn.bad() && (AIn.read(block, sizeof block) || AIn.gcount() > 0))
+    bytes.insert(bytes.end(), block, block + AIn.gcount());
+  return bytes;
+}
+
 Blob ReadBlobFile(const std::string& APath) {
   std::ifstream in(APath, std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return {};
     throw std::runtime_error("cannot read the properties file " + APath + ": " + std::strerror(errno));
   }
-  Blob bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Blob bytes = ReadAllBytes(in);
   if (in.bad()) throw std::runtime_error("cannot read the properties file " + APath);
   return bytes;
 }
 
-void WriteBlobFile(const std::string& APath, const Blob& ABlob) {
+void WriteBlobFile(const std::string& APath, const Blob& ABlob) { WriteBlobFile(APath, ABlob.data(), ABlob.size()); }
+
+void WriteBlobFile(const std::string& APath, const uint8_t* AData, size_t ASize) {
   try {
-    os::FileSys::WriteFileAtomic(vcl::Utf8ToString(APath), std::string(ABlob.begin(), ABlob.end()));
+    os::FileSys::WriteFileAtomic(vcl::Utf8ToString(APath), std::string_view(reinterpret_cast<const char*>(AData), ASize));
   } catch (const vcl::Exception& e) {
     throw std::runtime_error("cannot write " + APath + ": " + Utf8(e.Message()));
   }
@@ -199,14 +281,14 @@ RunMessages ReadRunMessages(const Blob& ABlob) {
   }
 }
 
-Blob WithoutRunMessages(const Blob& ABlob) {
+Blob WithoutRunMessages(Blob ABlob) {
   if (ABlob.empty()) return ABlob;
   try {
     const auto params = LoadParams(ABlob);
     bool changed = false;
     for (const char16_t* name : kRunEntries)
       while (params->DeleteByName(name)) changed = true;
-    return changed ? SaveParams(*params) : ABlob;
+    return changed ? SaveParams(*params) : std::move(ABlob);
   } catch (const std::exception&) {
     return ABlob;
   }

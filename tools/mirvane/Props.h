@@ -3,7 +3,9 @@
 // reading the messages a run without dialogs leaves).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,12 +14,17 @@ namespace mirvane {
 
 using Blob = std::vector<uint8_t>;
 
+/// The rest of AIn's bytes, read into a buffer of the size the stream tells (AIn.bad() after a
+/// failure of the device).
+Blob ReadAllBytes(std::istream& AIn);
 /// The bytes of the properties file; empty when the file does not exist. Raises std::runtime_error
 /// when it exists but cannot be read.
 Blob ReadBlobFile(const std::string& APath);
 /// Writes the blob to APath under a temporary name and renames it into place. Raises
 /// std::runtime_error.
 void WriteBlobFile(const std::string& APath, const Blob& ABlob);
+/// The same for ASize bytes at AData, written from where they are (no copy is made).
+void WriteBlobFile(const std::string& APath, const uint8_t* AData, size_t ASize);
 
 /// One entry of the list: name, type name and value as text (UTF-8).
 struct PropertyText {
@@ -64,7 +71,8 @@ struct RunMessages {
 /// (empty or -1 when absent or unreadable).
 RunMessages ReadRunMessages(const Blob& ABlob);
 /// The blob without the entries a run leaves (its messages, result state and import account), so
-/// that what a run reports is its own. An unreadable or empty blob is returned as it is.
-Blob WithoutRunMessages(const Blob& ABlob);
+/// that what a run reports is its own. An unreadable or empty blob is returned as it is (taken, not
+/// copied).
+Blob WithoutRunMessages(Blob ABlob);
 
 }  // namespace mirvane

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -198,7 +198,7 @@ std::string AbsolutePath(const std::string& APath) {
 std::vector<uint8_t> ReadInputFile(const std::string& APath, const char* AWhat) {
   std::ifstream in(APath, std::ios::binary);
   if (!in) throw FileError(std::string("cannot read the ") + AWhat + " " + APath);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = mirvane::ReadAllBytes(in);
   if (in.bad()) throw FileError(std::string("cannot read the ") + AWhat + " " + APath);
   return bytes;
 }
@@ -256,12 +256,17 @@ template <class Job, class Finish>
 int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::string, std::string>>& AExtras, Job AJob,
                  Finish AFinish, mirvane::RunMessages* ARun = nullptr) {
   const std::string propsPath = PropsPath(AOptions);
-  const mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
+  mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
   mirvane::CheckBlob(stored, propsPath);
   CheckWritable(propsPath, "properties file");
   mirvane::DriverHost driver(ModulePath(AOptions));
-  if (!driver.InitDriverProperties(mirvane::WithoutRunMessages(stored)))
-    throw FileError("the driver does not accept the properties in " + propsPath);
+  {
+    // The host's copy of the blob goes once the driver has its own: a large blob is not held
+    // twice while the driver works.
+    const mirvane::Blob initial = mirvane::WithoutRunMessages(std::move(stored));
+    if (!driver.InitDriverProperties(initial))
+      throw FileError("the driver does not accept the properties in " + propsPath);
+  }
   for (const auto& [name, value] : AExtras) driver.SetExtraProperty(ToUtf16(name), ToUtf16(value));
   const bool done = AJob(driver);
   const mirvane::Blob after = driver.Properties();
@@ -294,9 +299,9 @@ std::string DefaultStatementOut(const std::string& AStatement) {
 
 /// The statement document (UTF-16LE with a byte-order mark, as the driver gives it) as UTF-8
 /// without a byte-order mark, its declaration naming UTF-8.
-std::vector<uint8_t> DocumentAsUtf8(const std::vector<uint8_t>& AUtf16) {
-  size_t start = AUtf16.size() >= 2 && AUtf16[0] == 0xFF && AUtf16[1] == 0xFE ? 2 : 0;
-  std::u16string text((AUtf16.size() - start) / 2, u'\0');
+std::vector<uint8_t> DocumentAsUtf8(const uint8_t* AUtf16, size_t ASize) {
+  size_t start = ASize >= 2 && AUtf16[0] == 0xFF && AUtf16[1] == 0xFE ? 2 : 0;
+  std::u16string text((ASize - start) / 2, u'\0');
   for (size_t i = 0; i < text.size(); ++i)
     text[i] = static_cast<char16_t>(AUtf16[start + 2 * i] | (AUtf16[start + 2 * i + 1] << 8));
   const std::u16string declared = u"encoding=\"UTF-16LE\"";
@@ -353,23 +358,32 @@ int Receive(const Options& AOptions) {
   // user come first, so their value of it counts.
   auto extras = AOptions.Extras;
   extras.emplace_back("ImportFile", AbsolutePath(statement));
-  std::vector<uint8_t> document;
+  // The document goes to its file from the buffer the driver copied it into: no other copy is made
+  // (but for the UTF-8 form).
+  std::unique_ptr<uint8_t[]> document;
+  size_t documentSize = 0;
   mirvane::RunMessages run;
   const int code = RunDriverJob(
       AOptions, extras,
       [&](const mirvane::DriverHost& driver) {
-        const bool done = driver.ReceiveBankStatement(document);
+        const bool done = driver.ReceiveBankStatement(document, documentSize);
         if (!done) std::cerr << "mirvane: no statement document was made\n";
         return done;
       },
       [&] {
-        if (AOptions.Utf8) document = DocumentAsUtf8(document);
-        mirvane::WriteBlobFile(out, document);
+        if (AOptions.Utf8) {
+          const std::vector<uint8_t> utf8 = DocumentAsUtf8(document.get(), documentSize);
+          document.reset();
+          documentSize = utf8.size();
+          mirvane::WriteBlobFile(out, utf8);
+        } else {
+          mirvane::WriteBlobFile(out, document.get(), documentSize);
+        }
       },
       &run);
   if (code != kDone) return code;
   PrintImportSummary(run, AbsolutePath(statement), ModulePath(AOptions));
-  std::cout << "Statement document: " << out << " (" << document.size() << " bytes, "
+  std::cout << "Statement document: " << out << " (" << documentSize << " bytes, "
             << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE") << ")\n";
   return kDone;
 }
