@@ -361,6 +361,23 @@ TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
   EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
 }
 
+TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNothing) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  ui.SetCannotShowDialogs(u"Proces není interaktivní.");
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Settings({{u"ImportPath", Path("in")}, {u"RunBeforeImport", u"touch " + Path("in/ran")}});
+  Extra(u"RunVisual", u"A");
+  Statement("a.TXT", StatementLine({}));
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(dialogs.prompts.empty());
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.Native("in/ran"))) << "the program before the import is not run";
+  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Proces není interaktivní.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
 TEST(StatementFileDescription, DateOfTheFile) {
   os::FileInfo info;
   info.Time = vcl::EncodeDate(2024, 3, 7) + 0.75;
