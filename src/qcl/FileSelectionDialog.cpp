@@ -215,47 +215,14 @@ void TQvFileList::WMSize(vcl::TMessage& M) {
 
 // ---- TQvFileSelectionDialog ------------------------------------------------------------------------
 
-TQvFileSelectionDialog::TQvFileSelectionDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+TQvFileSelectionDialog::TQvFileSelectionDialog(vcl::TComponent* AOwner) : TModalDialog(AOwner) {
   SetName(u"QvFileSelectionDialog");
   SetBorderStyle(vcl::bsSizeable);
-  SetPosition(vcl::poScreenCenter);
-  SetBounds(0, 0, 480, 320);  // a frame to take off first: the client size is exact then
   SetClientSize(440, 255);
-
-  pnBottom = new TQvPanel(this);
-  pnBottom->SetName(u"pnBottom");
-  pnBottom->SetParent(this);
-  pnBottom->SetCaption(u"");
-  pnBottom->SetBounds(0, 221, 440, 34);
-  pnBottom->SetAlign(vcl::alBottom);
-  pnBottom->SetTabOrder(1);
-  btnOK = new TQvButton(this);
-  btnOK->SetName(u"btnOK");
-  btnOK->SetParent(pnBottom);
-  btnOK->SetBounds(1, 4, 75, 25);
-  btnOK->SetCaption(u"OK");
-  btnOK->SetDefault(true);
-  btnOK->SetModalResult(vcl::mrOk);
-  btnCancel = new TQvButton(this);
-  btnCancel->SetName(u"btnCancel");
-  btnCancel->SetParent(pnBottom);
-  btnCancel->SetBounds(2, 4, 75, 25);
-  btnCancel->SetCaption(u"Storno");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(vcl::mrCancel);
-  pnBottom->SetBottomInModalDialog(true);
-
-  pnClient = new TQvPanel(this);
-  pnClient->SetName(u"pnClient");
-  pnClient->SetParent(this);
-  pnClient->SetCaption(u"");
-  pnClient->SetBevelOuter(vcl::bvNone);
-  pnClient->SetAlign(vcl::alClient);
-  pnClient->SetTabOrder(0);
   grdList = new TQvFileList(this);
   grdList->SetName(u"grdList");
   grdList->SetParent(pnClient);
-  grdList->SetBounds(5, 5, 430, 211);
+  grdList->SetBounds(5, 5, pnClient->ClientWidth() - 10, pnClient->ClientHeight() - 10);
   grdList->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBottom);
   grdList->OnDblClick = vcl::TNotifyEvent(this, &TQvFileSelectionDialog::grdListDblClick);
   SetActiveControl(grdList);

@@ -13,8 +13,7 @@
 
 #include <vector>
 
-#include "qcl/QCLControls.h"
-#include "vcl/Forms.h"
+#include "qcl/ModalDialog.h"
 
 namespace qcl {
 
@@ -77,20 +76,20 @@ class TQvFileList : public vcl::TCustomControl {
   vcl::Integer FNameWidth = 180;
 };
 
-/// The dialog: client area 440 x 255, the list filling the client panel 5 pixels inside, OK
-/// (default) and Storno at the bottom right.
-class TQvFileSelectionDialog : public vcl::TForm {
-  VCL_CLASS(TQvFileSelectionDialog, vcl::TForm)
+/// The dialog: a modal dialog of client area 440 x 255, sizeable, the list filling its client
+/// panel 5 pixels inside; it keeps no properties of its own.
+class TQvFileSelectionDialog : public TModalDialog {
+  VCL_CLASS(TQvFileSelectionDialog, TModalDialog)
  public:
   explicit TQvFileSelectionDialog(vcl::TComponent* AOwner = nullptr);
 
-  TQvPanel* pnClient = nullptr;
   TQvFileList* grdList = nullptr;
-  TQvPanel* pnBottom = nullptr;
-  TQvButton* btnOK = nullptr;
-  TQvButton* btnCancel = nullptr;
+
+  /// False: the caller keeps what the dialog remembers.
+  bool UsesProperties() override { return false; }
 
  private:
+  /// A double click confirms like OK while OK is enabled.
   void grdListDblClick(vcl::TObject* Sender);
 };
 

@@ -35,7 +35,6 @@ std::vector<vcl::TButton*> RowButtons(vcl::TWinControl& APanel) {
   for (Integer i = 0; i < APanel.ControlCount(); ++i)
     if (auto* b = dynamic_cast<vcl::TButton*>(APanel.Controls(i)); b && b->Visible() && b->Align() == vcl::alNone)
       buttons.push_back(b);
-  std::stable_sort(buttons.begin(), buttons.end(), [](vcl::TButton* a, vcl::TButton* b) { return a->Left() < b->Left(); });
   return buttons;
 }
 

@@ -3,8 +3,9 @@
 // behaviour, TQCL... publishes it, and TQv... is the class the platform's forms use.
 //
 // The panel adds the modal-dialog button bar: with BottomInModalDialog on, the push buttons on it
-// stand in a row at its right edge, in the order of their Left, 6 pixels apart, 8 pixels from the
-// edge, centred vertically; OptimalWidth is the width that row needs.
+// stand in a row at its right edge, in the order they were put on it (not by their positions, which
+// the layout itself changes), 6 pixels apart, 8 pixels from the edge, centred vertically; hidden
+// ones leave no gap. OptimalWidth is the width that row needs.
 //
 //   auto* bar = new qcl::TQvPanel(form);
 //   bar->SetParent(form);

@@ -79,6 +79,8 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
   if (border == vcl::bsSingle || border == vcl::bsToolWindow) AForm->SetBorderStyle(vcl::bsDialog);
   if (border == vcl::bsSizeToolWin) AForm->SetBorderStyle(vcl::bsSizeable);
 
+  if (auto* dialog = dynamic_cast<IQvCutomModalDialog*>(AForm)) dialog->DialogLoadProperties();
+
   if (AForm->Position() == vcl::poDefaultPosOnly) AForm->SetPosition(vcl::poScreenCenter);
   if (AForm->Position() == vcl::poScreenCenter) {
     AForm->SetPosition(vcl::poDesigned);

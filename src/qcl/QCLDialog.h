@@ -22,6 +22,16 @@ namespace qcl {
 inline vcl::TCustomForm* const ShowWithoutPopupFormParent = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xEFFFFFFF});
 inline vcl::TCustomForm* const ShowTopMostFormParent = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xDFFFFFFF});
 
+/// A dialog that restores its stored size and settings before it is first shown; the modal-dialog
+/// service calls DialogLoadProperties before it shows a form that implements it.
+class IQvCutomModalDialog {
+ public:
+  virtual void DialogLoadProperties() = 0;
+
+ protected:
+  ~IQvCutomModalDialog() = default;
+};
+
 /// True for the reserved parent values above.
 bool IsReservedParent(const vcl::TCustomForm* AParent) noexcept;
 
@@ -40,7 +50,8 @@ class QCLDialog {
   /// Shows AForm modally over AParentForm (null, a reserved value or a form) and returns its modal
   /// result. In this order: the interactivity check (raises ECannotShowWindow naming the form's
   /// caption and class, before the form's window exists); an invisible parent form that owns
-  /// controls standing on another form is replaced by that form; bsSingle and bsToolWindow borders
+  /// controls standing on another form is replaced by that form; a form that implements
+  /// IQvCutomModalDialog loads its properties; bsSingle and bsToolWindow borders
   /// become bsDialog and bsSizeToolWin bsSizeable for the time the dialog is open; a form at
   /// poScreenCenter or poDefaultPosOnly is centred on the work area and reads poDesigned
   /// afterwards; the calling thread's wait window breaks; the form's modal loop runs. Raises

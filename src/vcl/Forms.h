@@ -111,6 +111,8 @@ class TCustomForm : public TWinControl {
   virtual void Activate();
   virtual void Deactivate();
   virtual void DoClose(TCloseAction& Action);
+  /// The form is being shown: OnShow here.
+  virtual void DoShow();
   /// Makes the form the active one and puts the keyboard focus on its active control (the first
   /// tab stop when it has none).
   void SetActive(bool AValue);
