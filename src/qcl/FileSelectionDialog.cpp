@@ -236,6 +236,7 @@ Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACap
                              const std::vector<TQvFileSelectionRow>& AItems, bool AHasDescriptions,
                              vcl::StringView ADefaultFile) {
   if (AItems.empty()) return -1;
+  CheckMainThread(ACaption);
   std::vector<size_t> order(AItems.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::vector<String> keys;

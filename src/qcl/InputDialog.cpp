@@ -125,6 +125,7 @@ void TQvInputDialog::Prepare(vcl::StringView ACaption, vcl::StringView ADescript
 bool QvInputDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView ADescription,
                    vcl::String& AValue, Integer AHelpContext, Integer AWidthAddition, Integer AEditMaxLength,
                    Integer AHeightAddition, vcl::Char APasswordChar) {
+  CheckMainThread(ACaption);
   auto* form = new TQvInputDialog(nullptr);
   vcl::TScopeExit freeForm([&] { form->Free(); });
   form->Prepare(ACaption, ADescription, AValue, AHelpContext, AWidthAddition, AEditMaxLength, AHeightAddition,

@@ -5,6 +5,7 @@
 
 #include "core/QCLServices.h"
 #include "project/InteractiveACe.h"
+#include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
 #include "vcl/Format.h"
 #include "vcl/ScopeGuard.h"
@@ -39,6 +40,11 @@ void CheckCanShowWindow(vcl::StringView AWindowInfo) {
     interactive->CheckCanShowWindow(String(AWindowInfo), nullptr);
 }
 
+void CheckMainThread(vcl::StringView AWindowCaption) {
+  if (!qrl::QRLSystem::IsMainThread())
+    throw vcl::EInvalidOperation(u"Okno " + String(AWindowCaption) + u" lze zobrazit jen v hlavním vlákně procesu.");
+}
+
 Integer ScaleToScreen(Integer AValue) {
   const Integer ppi = vcl::Screen()->PixelsPerInch();
   if (ppi == 96) return AValue;
@@ -59,6 +65,7 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TControl* AParentCont
 
 Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) {
   VCL_ASSERT(AForm != nullptr);
+  CheckMainThread(AForm->Caption());
   CheckCanShowWindow(AForm->Caption() + u" (" + AForm->ClassName() + u")");
   vcl::TCustomForm* parent = IsReservedParent(AParentForm) ? nullptr : AParentForm;
   VCL_ASSERT(parent != AForm);

@@ -43,6 +43,11 @@ bool ProcessIsInteractive();
 /// not interactive; nothing otherwise.
 void CheckCanShowWindow(vcl::StringView AWindowInfo);
 
+/// Raises EInvalidOperation "Okno <AWindowCaption> lze zobrazit jen v hlavním vlákně procesu." on
+/// any thread but the process's main one, the thread of the windows. The dialogs call it before
+/// they make their forms.
+void CheckMainThread(vcl::StringView AWindowCaption);
+
 class QCLDialog {
  public:
   QCLDialog() = delete;
@@ -55,8 +60,10 @@ class QCLDialog {
   /// become bsDialog and bsSizeToolWin bsSizeable for the time the dialog is open; a form at
   /// poScreenCenter or poDefaultPosOnly is centred on the work area and reads poDesigned
   /// afterwards; the calling thread's wait window breaks; the form's modal loop runs. Raises
-  /// EAssertionFailed for a null form or a parent that is the form itself; exceptions of the
-  /// dialog pass through after everything is restored.
+  /// EAssertionFailed for a null form or a parent that is the form itself, EInvalidOperation on any
+  /// thread but the process's main one (the windows' thread; no loop is run for another thread,
+  /// whose caller would wait for ever on a main thread that may itself be waiting); exceptions of
+  /// the dialog pass through after everything is restored.
   static vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm);
   /// ShowModal over the form AParentControl stands on.
   static vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TControl* AParentControl);

@@ -23,6 +23,7 @@ Integer QCLMessageBox::ShowAdvanced(vcl::StringView ACaption, vcl::StringView AT
                                     Integer AHelpContext) {
   CheckCanShowWindow(vcl::Format(u"%0:s: %1:s\r\n%2:s", {vcl::String(ACaption), vcl::String(AText),
                                                           vcl::String(AAdvancedText)}));
+  CheckMainThread(ACaption);
   auto* form = new TQCLMessageBoxForm(ACaption, AText, AAdvancedText, AType, AButtons, ADefault, AParams, AHelpContext);
   vcl::TScopeExit freeForm([&] { form->Free(); });
   return QCLDialog::ShowModal(form, AParentForm);

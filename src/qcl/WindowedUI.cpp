@@ -7,6 +7,7 @@
 #include "qcl/InputDialog.h"
 #include "qcl/QCLDialog.h"
 #include "qcl/QCLMessageBox.h"
+#include "qrl/QRLSystem.h"
 #include "vcl/Forms.h"
 #include "vcl/Utf.h"
 #include "vcl/WindowSystem.h"
@@ -19,6 +20,7 @@ using vcl::String;
 namespace {
 
 const char16_t kNotInteractive[] = u"Proces není interaktivní: okna nelze zobrazit.";
+const char16_t kNotMainThread[] = u"Okna lze zobrazit jen v hlavním vlákně procesu.";
 
 std::mutex gStartLock;
 TQvWindowedUIBackend* gBackend = nullptr;
@@ -38,6 +40,10 @@ Integer TQvWindowedUIBackend::ShowMessageBox(const core::TQvMessageBoxRequest& A
 String TQvWindowedUIBackend::ApplicationTitle() { return vcl::Application()->Title(); }
 
 bool TQvWindowedUIBackend::CanShowDialogs(String& AReason) {
+  if (!qrl::QRLSystem::IsMainThread()) {
+    AReason = kNotMainThread;
+    return false;
+  }
   if (!ProcessIsInteractive()) {
     AReason = kNotInteractive;
     return false;
@@ -65,6 +71,11 @@ Integer TQvWindowedDriverDialogs::SelectFile(const String& ACaption, const Strin
 bool StartWindowedUserInterface(String& AReason) {
   try {
     std::lock_guard<std::mutex> lock(gStartLock);
+    // The windows belong to the main thread: a toolkit started on another one would not work.
+    if (!qrl::QRLSystem::IsMainThread()) {
+      AReason = kNotMainThread;
+      return false;
+    }
     if (!ProcessIsInteractive()) {
       AReason = kNotInteractive;
       return false;

@@ -28,7 +28,8 @@ class TQvWindowedUIBackend : public core::IQvUIBackend {
   vcl::Integer ShowMessageBox(const core::TQvMessageBoxRequest& ARequest) override;
   /// The application object's title.
   vcl::String ApplicationTitle() override;
-  /// False with the reason when no window system is installed or the process is not interactive.
+  /// False with the reason on a thread other than the main one, in a process that is not
+  /// interactive, or when no window system is installed.
   bool CanShowDialogs(vcl::String& AReason) override;
 
   /// The wait window has no window of its own yet: its state stays with the manager and a modal
@@ -52,7 +53,8 @@ class TQvWindowedDriverDialogs : public hbd::IQvDriverDialogProvider {
                           const vcl::String& ADefaultFile) override;
 };
 
-/// The starter of the core's seam (core::TQvUIBackendStarter): in an interactive process, loads the
+/// The starter of the core's seam (core::TQvUIBackendStarter): on the main thread of an interactive
+/// process, loads the
 /// native window system (vcl::LoadNativeWindowSystem) and installs it, the windowed backend and the
 /// driver's dialog provider, all kept to the end of the process or until FinalizeQCLUnit. Returns
 /// False with a reason for the user when the process is not interactive or no window system can
