@@ -36,7 +36,7 @@ bool QvInputDialog(vcl::TCustomForm*, const vcl::String& ACaption, const vcl::St
 
 vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm*, const vcl::String& ACaption, const vcl::String& AFolder,
                                        const vcl::String& AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
-                                       const vcl::String& ADefaultFile, core::TQvParameters*) {
+                                       const vcl::String& ADefaultFile, core::TQvParameters* AParams) {
   IQvDriverDialogProvider& provider = RequireProvider(ACaption);
   vcl::String folder = AFolder;
   if (!folder.empty() && folder.back() != u'/') folder.push_back(u'/');
@@ -49,7 +49,8 @@ vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm*, const vcl::String& ACa
     items.push_back(std::move(item));
   }
   if (items.empty()) return {};
-  const vcl::Integer chosen = provider.SelectFile(ACaption, folder, items, static_cast<bool>(ADescriptionRoutine), ADefaultFile);
+  const vcl::Integer chosen = provider.SelectFileKeepingLayout(ACaption, folder, items, static_cast<bool>(ADescriptionRoutine),
+                                                               ADefaultFile, AParams);
   if (chosen < 0 || chosen >= static_cast<vcl::Integer>(items.size())) return {};
   return folder + items[static_cast<size_t>(chosen)].Name;
 }

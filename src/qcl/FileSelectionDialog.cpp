@@ -228,13 +228,56 @@ TQvFileSelectionDialog::TQvFileSelectionDialog(vcl::TComponent* AOwner) : TModal
   SetActiveControl(grdList);
 }
 
+namespace {
+
+const char16_t kLayoutList[] = u"FileSelDialogForm";
+
+}  // namespace
+
+void TQvFileSelectionDialog::DoShow() {
+  TModalDialog::DoShow();
+  if (fParamsEx == nullptr) return;
+  SetBorderStyle(vcl::bsSizeable);
+  core::TQvParameters* layout = fParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
+  const vcl::TRect work = vcl::Screen()->WorkAreaRect();
+  const Integer width = std::min(layout->ParamAsInteger(u"Width", Width()), work.Width());
+  const Integer height = std::min(layout->ParamAsInteger(u"Height", Height()), work.Height());
+  const Integer left = std::clamp<Integer>(layout->ParamAsInteger(u"Left", Left()), work.Left, work.Right - width);
+  const Integer top = std::clamp<Integer>(layout->ParamAsInteger(u"Top", Top()), work.Top, work.Bottom - height);
+  SetBounds(left, top, width, height);
+  const String columns = layout->ParamAsString(u"GridColumns", u"");
+  size_t start = 0;
+  for (Integer column = 0; start < columns.size(); ++column) {
+    size_t end = columns.find(u';', start);
+    if (end == String::npos) end = columns.size();
+    const Integer columnWidth = vcl::StrToInt(vcl::StringView(columns).substr(start, end - start));
+    if (column == 0) grdList->SetNameColumnWidth(columnWidth);
+    start = end + 1;
+  }
+}
+
+void TQvFileSelectionDialog::SaveLayout() {
+  if (fParamsEx == nullptr) return;
+  core::TQvParameters* layout = fParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
+  layout->GetOrCreateParam(core::dtInteger, u"Top")->SetAsInteger(Top());
+  layout->GetOrCreateParam(core::dtInteger, u"Left")->SetAsInteger(Left());
+  layout->GetOrCreateParam(core::dtInteger, u"Width")->SetAsInteger(Width());
+  layout->GetOrCreateParam(core::dtInteger, u"Height")->SetAsInteger(Height());
+  layout->GetOrCreateParam(core::dtInteger, u"State")->SetAsInteger(0);
+  // The description column takes the rest of the list's width.
+  const Integer nameWidth = grdList->NameColumnWidth();
+  const Integer rest = std::max<Integer>(0, grdList->ClientWidth() - nameWidth);
+  layout->GetOrCreateParam(core::dtString, u"GridColumns")
+      ->SetAsString(vcl::IntToStr(nameWidth) + u";" + vcl::IntToStr(rest) + u";");
+}
+
 void TQvFileSelectionDialog::grdListDblClick(vcl::TObject*) {
   if (btnOK->Enabled() && grdList->Row() >= 0) btnOK->Click();
 }
 
 Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView,
                              const std::vector<TQvFileSelectionRow>& AItems, bool AHasDescriptions,
-                             vcl::StringView ADefaultFile) {
+                             vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
   if (AItems.empty()) return -1;
   CheckMainThread(ACaption);
   std::vector<size_t> order(AItems.size());
@@ -253,6 +296,8 @@ Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACap
 
   auto* form = new TQvFileSelectionDialog(nullptr);
   vcl::TScopeExit freeForm([&] { form->Free(); });
+  form->fParamsEx = AParams;
+  vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
   form->SetCaption(ACaption);
   form->grdList->SetShowDescription(AHasDescriptions);
   form->grdList->SetRows(std::move(rows));

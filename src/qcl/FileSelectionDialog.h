@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "core/Params.h"
 #include "qcl/ModalDialog.h"
 
 namespace qcl {
@@ -84,9 +85,21 @@ class TQvFileSelectionDialog : public TModalDialog {
   explicit TQvFileSelectionDialog(vcl::TComponent* AOwner = nullptr);
 
   TQvFileList* grdList = nullptr;
+  /// The caller's list that keeps the dialog's layout (not owned; null: none). With a list the
+  /// dialog reads its layout when shown and writes it with SaveLayout.
+  core::TQvParameters* fParamsEx = nullptr;
 
   /// False: the caller keeps what the dialog remembers.
   bool UsesProperties() override { return false; }
+  /// Writes the layout into fParamsEx: the list "FileSelDialogForm" with "Top", "Left", "Width",
+  /// "Height", "State" (0) and "GridColumns", the columns' widths each followed by ";".
+  void SaveLayout();
+
+ protected:
+  /// Shown: with fParamsEx the layout is read (sizeable border; missing values keep the form's own;
+  /// the form kept on the work area; "GridColumns" sets the name column's width, a part that is no
+  /// number raises EConvertError).
+  void DoShow() override;
 
  private:
   /// A double click confirms like OK while OK is enabled.
@@ -97,9 +110,10 @@ class TQvFileSelectionDialog : public TModalDialog {
 /// AHasDescriptions) captioned ACaption, with the row named ADefaultFile (exactly) selected, else
 /// the first, through QCLDialog::ShowModal over AParentForm. Returns the index into AItems of the
 /// chosen file, -1 on cancel or when AItems is empty (the dialog is then not shown). AFolder is for
-/// the caller's messages only.
+/// the caller's messages only. With AParams the dialog opens with the layout kept there and keeps
+/// its layout there when it closes, however it closes.
 vcl::Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AFolder,
                                   const std::vector<TQvFileSelectionRow>& AItems, bool AHasDescriptions,
-                                  vcl::StringView ADefaultFile);
+                                  vcl::StringView ADefaultFile, core::TQvParameters* AParams = nullptr);
 
 }  // namespace qcl

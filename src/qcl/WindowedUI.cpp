@@ -62,10 +62,17 @@ bool TQvWindowedDriverDialogs::InputQuery(const String& ACaption, const String& 
 Integer TQvWindowedDriverDialogs::SelectFile(const String& ACaption, const String& AFolder,
                                              const std::vector<hbd::TQvFileSelectionItem>& AItems,
                                              bool AHasDescriptions, const String& ADefaultFile) {
+  return SelectFileKeepingLayout(ACaption, AFolder, AItems, AHasDescriptions, ADefaultFile, nullptr);
+}
+
+Integer TQvWindowedDriverDialogs::SelectFileKeepingLayout(const String& ACaption, const String& AFolder,
+                                                          const std::vector<hbd::TQvFileSelectionItem>& AItems,
+                                                          bool AHasDescriptions, const String& ADefaultFile,
+                                                          core::TQvParameters* AParams) {
   std::vector<TQvFileSelectionRow> rows;
   rows.reserve(AItems.size());
   for (const hbd::TQvFileSelectionItem& item : AItems) rows.push_back({item.Name, item.Description});
-  return ExecuteFileSelection(nullptr, ACaption, AFolder, rows, AHasDescriptions, ADefaultFile);
+  return ExecuteFileSelection(nullptr, ACaption, AFolder, rows, AHasDescriptions, ADefaultFile, AParams);
 }
 
 bool StartWindowedUserInterface(String& AReason) {

@@ -51,6 +51,10 @@ class TQvWindowedDriverDialogs : public hbd::IQvDriverDialogProvider {
   vcl::Integer SelectFile(const vcl::String& ACaption, const vcl::String& AFolder,
                           const std::vector<hbd::TQvFileSelectionItem>& AItems, bool AHasDescriptions,
                           const vcl::String& ADefaultFile) override;
+  /// SelectFile keeping the dialog's layout in AParams.
+  vcl::Integer SelectFileKeepingLayout(const vcl::String& ACaption, const vcl::String& AFolder,
+                                       const std::vector<hbd::TQvFileSelectionItem>& AItems, bool AHasDescriptions,
+                                       const vcl::String& ADefaultFile, core::TQvParameters* AParams) override;
 };
 
 /// The starter of the core's seam (core::TQvUIBackendStarter): on the main thread of an interactive

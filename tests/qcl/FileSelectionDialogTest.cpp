@@ -87,6 +87,55 @@ TEST_F(FileSelectionTest, ADoubleClickOnARowConfirmsIt) {
   EXPECT_EQ(chosen, 0);
 }
 
+TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
+  struct TUser : vcl::TObject {
+    FileSelectionTest* Test = nullptr;
+    bool Resize = false;
+    vcl::TRect Seen;
+    Integer SeenNameWidth = 0;
+    void Activated(vcl::TObject*) {
+      auto* dialog = Test->Shown<qcl::TQvFileSelectionDialog>();
+      if (!dialog) return;
+      Seen = dialog->BoundsRect();
+      SeenNameWidth = dialog->grdList->NameColumnWidth();
+      if (Resize) {
+        dialog->SetBounds(100, 80, 600, 400);
+        dialog->grdList->SetNameColumnWidth(250);
+      }
+    }
+  } user;
+  user.Test = this;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&user, &TUser::Activated);
+  core::TQvParameters params;
+  user.Resize = true;
+  ws.PressKey(vcl::VK_ESCAPE);  // a cancelled dialog keeps its layout too
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params), -1);
+  core::TQvParameter* layout = params.ParamByName(u"FileSelDialogForm");
+  ASSERT_NE(layout, nullptr);
+  const core::TQvParameters* list = layout->AsList();
+  EXPECT_EQ(list->ParamAsInteger(u"Left", -1), 100);
+  EXPECT_EQ(list->ParamAsInteger(u"Top", -1), 80);
+  EXPECT_EQ(list->ParamAsInteger(u"Width", -1), 600);
+  EXPECT_EQ(list->ParamAsInteger(u"Height", -1), 400);
+  EXPECT_EQ(list->ParamAsInteger(u"State", -1), 0);
+  EXPECT_EQ(U8(list->ParamAsString(u"GridColumns", u"")).substr(0, 4), "250;");
+
+  user.Resize = false;
+  vcl::Application()->ProcessMessages();
+  ws.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params), 1);
+  EXPECT_EQ(user.Seen, vcl::Bounds(100, 80, 600, 400)) << "the second call opens where the first closed";
+  EXPECT_EQ(user.SeenNameWidth, 250);
+
+  // A layout that puts the dialog off the screen is brought back onto the work area.
+  layout->AsList()->ParamByName(u"Left")->SetAsInteger(5000);
+  vcl::Application()->ProcessMessages();
+  ws.PressKey(vcl::VK_RETURN);
+  qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params);
+  EXPECT_EQ(user.Seen.Right, ws.WorkArea().Right);
+  vcl::Screen()->OnActiveFormChange = nullptr;
+}
+
 TEST_F(FileSelectionTest, AnEmptyListIsNotShownAndTheDescriptionColumnIsOptional) {
   EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", {}, true, u""), -1);
   EXPECT_TRUE(ws.WindowEvents().empty()) << "no window for an empty list";

@@ -37,6 +37,7 @@ class QclFixture : public ::testing::Test {
     qrl::FinalizeAppContextUnit();
   }
 
+ public:
   /// The form shown last, found among the screen's forms by class.
   template <class T>
   T* Shown() {

@@ -228,6 +228,7 @@ TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) {
   core::TQvParameters params;
   driver->LoadProperties(params);
   EXPECT_EQ(U8(params.ParamAsString(u"StatementFileName", u"")), (folder / "in" / "vypis_02.TXT").string());
+  EXPECT_TRUE(params.ParamExist(u"FileSelDialogForm")) << "the dialog's layout is kept in the driver's properties";
 }
 
 }  // namespace
