@@ -137,24 +137,30 @@ TModalDialog::TModalDialog(vcl::TComponent* AOwner) : TQvCustomModalDialog(AOwne
   pnBottom->SetTabOrder(1);
   pnBottom->SetBottomInModalDialog(true);
 
+  pnButtons = new TQvPanel(this);
+  pnButtons->SetName(u"pnButtons");
+  pnButtons->SetParent(pnBottom);
+  pnButtons->SetCaption(u"");
+  pnButtons->SetBounds(77, 0, 243, 33);
+  pnButtons->SetAlign(vcl::alRight);
   btnOK = new TQvButton(this);
   btnOK->SetName(u"btnOK");
-  btnOK->SetParent(pnBottom);
-  btnOK->SetBounds(1, 5, 75, 23);
+  btnOK->SetParent(pnButtons);
+  btnOK->SetBounds(0, 5, 75, 23);
   btnOK->SetCaption(u"&OK");
   btnOK->SetDefault(true);
   btnOK->OnClick = vcl::TNotifyEvent(this, &TModalDialog::btnOKClick);
   btnCancel = new TQvButton(this);
   btnCancel->SetName(u"btnCancel");
-  btnCancel->SetParent(pnBottom);
-  btnCancel->SetBounds(2, 5, 75, 23);
+  btnCancel->SetParent(pnButtons);
+  btnCancel->SetBounds(81, 5, 75, 23);
   btnCancel->SetCaption(u"Storno");
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(vcl::mrCancel);
   btnHelp = new TQvButton(this);
   btnHelp->SetName(u"btnHelp");
-  btnHelp->SetParent(pnBottom);
-  btnHelp->SetBounds(3, 5, 75, 23);
+  btnHelp->SetParent(pnButtons);
+  btnHelp->SetBounds(162, 5, 75, 23);
   btnHelp->SetCaption(u"Nápověda");
   btnHelp->OnClick = vcl::TNotifyEvent(this, &TModalDialog::btnHelpClick);
 
@@ -176,7 +182,7 @@ void TModalDialog::SetHelpContext(Integer AValue) {
   ActualizeButtonsPanel();
 }
 
-void TModalDialog::ActualizeButtonsPanel() { pnBottom->Realign(); }
+void TModalDialog::ActualizeButtonsPanel() { pnBottom->BottomInModalDialogAdjust(); }
 
 void TModalDialog::HideCancel() {
   btnCancel->Hide();

@@ -2,10 +2,12 @@
 // platform's forms and dialogs are built from. Each comes in three layers: TQCLCust... holds the
 // behaviour, TQCL... publishes it, and TQv... is the class the platform's forms use.
 //
-// The panel adds the modal-dialog button bar: with BottomInModalDialog on, the push buttons on it
-// stand in a row at its right edge, in the order they were put on it (not by their positions, which
-// the layout itself changes), 6 pixels apart, 8 pixels from the edge, centred vertically; hidden
-// ones leave no gap. OptimalWidth is the width that row needs.
+// The panel adds the modal-dialog button bar (BottomInModalDialog): laid out when its size changes
+// or on BottomInModalDialogAdjust, the bar becomes 33 pixels high, its push buttons at least 75 x 25,
+// and its controls not aligned stand at its right edge in their left-to-right order, 6 pixels apart
+// and 6 from the edge, centred vertically; a panel on it aligned left packs its own controls from
+// the left, one aligned right from the right, each panel as wide as its content; hidden controls
+// take no room.
 //
 //   auto* bar = new qcl::TQvPanel(form);
 //   bar->SetParent(form);
@@ -45,27 +47,30 @@ class TQvButton : public TQCLButton {
 
 class TQCLCustPanel : public vcl::TCustomPanel {
   VCL_CLASS(TQCLCustPanel, vcl::TCustomPanel)
+  VCL_MESSAGE_HANDLERS(TQCLCustPanel, vcl::TCustomPanel, {vcl::WM_SIZE, &TQCLCustPanel::WMSize})
  public:
-  explicit TQCLCustPanel(vcl::TComponent* AOwner = nullptr) : vcl::TCustomPanel(AOwner) {}
+  /// Without bevels.
+  explicit TQCLCustPanel(vcl::TComponent* AOwner = nullptr);
 
   /// pcWizardWhite paints the panel white; pcDefault in the button face's colour.
   TQCLPanelColorScheme PanelColorScheme() const noexcept { return FColorScheme; }
   void SetPanelColorScheme(TQCLPanelColorScheme AValue);
-  /// The panel is the button bar of a modal dialog (see the unit's note); switching it on removes
-  /// the bevels.
+  /// The panel is the button bar of a modal dialog (see the unit's note). Setting it lays nothing
+  /// out: that happens at the next size change or BottomInModalDialogAdjust.
   bool BottomInModalDialog() const noexcept { return FBottomInModalDialog; }
-  void SetBottomInModalDialog(bool AValue);
-  /// The width the buttons' row needs with its margins, plus the width of the children aligned
-  /// left or right; 0 without buttons.
+  void SetBottomInModalDialog(bool AValue) noexcept { FBottomInModalDialog = AValue; }
+  /// Lays the button bar out now (nothing unless BottomInModalDialog).
+  void BottomInModalDialogAdjust();
+  /// The width the bar's content needs: the widths of its visible controls not aligned (or aligned
+  /// left or right), 6 more for each that is no panel, plus 42; the panel's Width unless
+  /// BottomInModalDialog. Changes nothing.
   vcl::Integer OptimalWidth();
 
- protected:
-  void AlignControls(vcl::TControl* AControl, vcl::TRect& ARect) override;
-
  private:
-  static constexpr vcl::Integer kGap = 6, kMargin = 8;
+  void WMSize(vcl::TMessage& M);
   TQCLPanelColorScheme FColorScheme = pcDefault;
   bool FBottomInModalDialog = false;
+  bool FAdjusting = false;
 };
 
 class TQCLPanel : public TQCLCustPanel {

@@ -1,8 +1,6 @@
 // The modal-dialog service of the component library.
 #include "qcl/QCLDialog.h"
 
-#include <cmath>
-
 #include "core/QCLServices.h"
 #include "project/InteractiveACe.h"
 #include "qrl/QRLSystem.h"
@@ -43,12 +41,6 @@ void CheckCanShowWindow(vcl::StringView AWindowInfo) {
 void CheckMainThread(vcl::StringView AWindowCaption) {
   if (!qrl::QRLSystem::IsMainThread())
     throw vcl::EInvalidOperation(u"Okno " + String(AWindowCaption) + u" lze zobrazit jen v hlavním vlákně procesu.");
-}
-
-Integer ScaleToScreen(Integer AValue) {
-  const Integer ppi = vcl::Screen()->PixelsPerInch();
-  if (ppi == 96) return AValue;
-  return static_cast<Integer>(std::lround(static_cast<double>(AValue) * ppi / 96.0));
 }
 
 vcl::TCustomForm* QCLDialog::GetParentForm(vcl::TControl* AControl) {

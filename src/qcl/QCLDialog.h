@@ -72,7 +72,4 @@ class QCLDialog {
   static vcl::TCustomForm* GetParentForm(vcl::TControl* AControl);
 };
 
-/// Pixels designed at 96 pixels per inch for the screen's: AValue x PixelsPerInch / 96, rounded.
-vcl::Integer ScaleToScreen(vcl::Integer AValue);
-
 }  // namespace qcl

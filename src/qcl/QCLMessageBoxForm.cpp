@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "qcl/DPIScaling.h"
 #include "qcl/QCLDialog.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Format.h"
@@ -26,7 +27,7 @@ constexpr TButtonText kButtons[] = {
 };
 
 const String kSeparator = String(27, u'-') + u"\r\n";
-constexpr Integer kBottomPanelHeight = 40;
+constexpr Integer kBottomPanelHeight = 33;
 
 }  // namespace
 
@@ -189,7 +190,7 @@ void TQCLMessageBoxForm::CreateControls() {
   FBottomPanel->SetName(u"BottomPanel");
   FBottomPanel->SetParent(this);
   FBottomPanel->SetCaption(u"");
-  FBottomPanel->SetHeight(ScaleToScreen(kBottomPanelHeight));
+  FBottomPanel->SetHeight(CFxDPIScaling::Scale(kBottomPanelHeight));
   FBottomPanel->SetAlign(vcl::alBottom);
   FBottomPanel->SetBevelOuter(vcl::bvNone);
 
@@ -201,8 +202,8 @@ void TQCLMessageBoxForm::CreateControls() {
     button->SetTabOrder(static_cast<Integer>(i));
     button->SetCaption(MsgDlgButtonCaption(FButtons[i]));
     button->SetModalResult(MsgDlgButtonModalResult(FButtons[i]));
-    button->SetWidth(std::max<Integer>(ScaleToScreen(75), button->OptimalWidth()));
-    button->SetHeight(ScaleToScreen(25));
+    button->SetWidth(std::max<Integer>(CFxDPIScaling::Scale(75), button->OptimalWidth()));
+    button->SetHeight(CFxDPIScaling::Scale(25));
     if (FButtons[i] == FDefaultButton) {
       button->SetDefault(true);
       SetActiveControl(button);
@@ -221,7 +222,7 @@ void TQCLMessageBoxForm::CreateControls() {
     more->SetLeft(position);
     more->SetTabOrder(position - 1);
     more->SetCaption(u"Více");
-    more->SetHeight(ScaleToScreen(25));
+    more->SetHeight(CFxDPIScaling::Scale(25));
     more->OnClick = vcl::TNotifyEvent(this, &TQCLMessageBoxForm::MoreClick);
   }
 
@@ -229,23 +230,23 @@ void TQCLMessageBoxForm::CreateControls() {
   FButtonsLeftPanel->SetName(u"ButtonsLeftPanel");
   FButtonsLeftPanel->SetParent(FBottomPanel);
   FButtonsLeftPanel->SetCaption(u"");
-  FButtonsLeftPanel->SetWidth(ScaleToScreen(40));
   FButtonsLeftPanel->SetAlign(vcl::alLeft);
   FButtonsLeftPanel->SetBevelOuter(vcl::bvNone);
   FBtnCtrlC = new TQCLCopyButton(this);
   FBtnCtrlC->SetName(u"BtnCtrlC");
   FBtnCtrlC->SetParent(FButtonsLeftPanel);
-  FBtnCtrlC->SetBounds(ScaleToScreen(8), (FBottomPanel->Height() - 25) / 2, 25, 25);
+  FBtnCtrlC->SetBounds(0, 0, 25, 25);
   FBtnCtrlC->SetHint(u"Zkopírovat do schránky Ctrl+C");
   FBtnCtrlC->SetShowHint(true);
   FBtnCtrlC->OnClick = vcl::TNotifyEvent(this, &TQCLMessageBoxForm::CopyClick);
   FBottomPanel->SetBottomInModalDialog(true);
+  FBottomPanel->BottomInModalDialogAdjust();
 
   FImage = new TQCLMessageIcon(this);
   FImage->SetName(u"Image");
   FImage->SetKind(FType);
   FImage->SetParent(FClientPanel);
-  FImage->SetBounds(ScaleToScreen(25), ScaleToScreen(25), ScaleToScreen(32), ScaleToScreen(32));
+  FImage->SetBounds(CFxDPIScaling::Scale(25), CFxDPIScaling::Scale(25), CFxDPIScaling::Scale(32), CFxDPIScaling::Scale(32));
 
   FLabel = new TQCLLabel(this);
   FLabel->SetName(u"Message");
@@ -264,7 +265,7 @@ void TQCLMessageBoxForm::Layout() {
   const Integer bottom = FBottomPanel->Height();
   vcl::TCanvas canvas;
   canvas.Font()->Assign(*FLabel->Font());
-  const Integer limit = ScaleToScreen(482) - ScaleToScreen(25) - ScaleToScreen(10) - ScaleToScreen(40) - iconWidth;
+  const Integer limit = CFxDPIScaling::Scale(482) - CFxDPIScaling::Scale(25) - CFxDPIScaling::Scale(10) - CFxDPIScaling::Scale(40) - iconWidth;
   const std::vector<String> lines = vcl::WrapTextLines(canvas, FLabel->DisplayText(), limit);
   Integer textWidth = 0;
   for (const String& line : lines) textWidth = std::max(textWidth, canvas.TextWidth(line));
@@ -273,17 +274,17 @@ void TQCLMessageBoxForm::Layout() {
   canvas.Font()->Assign(*Font());
   const vcl::TRect frame = vcl::WindowSystem() ? vcl::WindowSystem()->FrameInsets() : vcl::TRect{};
   const Integer captionWidth = canvas.TextWidth(Caption()) + 22 + (frame.Left + frame.Right) / 2;
-  Integer width = ScaleToScreen(140);
+  Integer width = CFxDPIScaling::Scale(140);
   width = std::max(width, FBottomPanel->OptimalWidth());
-  width = std::max(width, ScaleToScreen(25) + iconWidth + ScaleToScreen(10) + textWidth + ScaleToScreen(40));
-  width = std::max(width, std::min(ScaleToScreen(482), captionWidth));
-  Integer height = std::max(ScaleToScreen(82) + bottom, ScaleToScreen(25) + textHeight + ScaleToScreen(25) + bottom);
+  width = std::max(width, CFxDPIScaling::Scale(25) + iconWidth + CFxDPIScaling::Scale(10) + textWidth + CFxDPIScaling::Scale(40));
+  width = std::max(width, std::min(CFxDPIScaling::Scale(482), captionWidth));
+  Integer height = std::max(CFxDPIScaling::Scale(82) + bottom, CFxDPIScaling::Scale(25) + textHeight + CFxDPIScaling::Scale(25) + bottom);
   height = std::min(height, vcl::Screen()->Height());
   SetClientSize(width, height);
   FLabel->SetAutoSize(false);
-  FLabel->SetBounds(ScaleToScreen(25) + iconWidth + ScaleToScreen(10),
-                    std::max(ScaleToScreen(25), (height - bottom - textHeight) / 2), textWidth + 1, textHeight);
-  FBottomPanel->Realign();
+  FLabel->SetBounds(CFxDPIScaling::Scale(25) + iconWidth + CFxDPIScaling::Scale(10),
+                    std::max(CFxDPIScaling::Scale(25), (height - bottom - textHeight) / 2), textWidth + 1, textHeight);
+  FBottomPanel->BottomInModalDialogAdjust();
 }
 
 void TQCLMessageBoxForm::MoreClick(vcl::TObject* Sender) {

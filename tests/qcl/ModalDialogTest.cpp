@@ -98,14 +98,18 @@ TEST_F(ModalDialogTest, OkClosesOnlyWhenValidAndNotKeptOpen) {
 
 TEST_F(ModalDialogTest, HelpShowsForANonNegativeContextAndTheButtonsCloseUp) {
   TTestDialog dialog;
-  const auto rightEdge = [&](qcl::TQvButton* b) { return b->Left() + b->Width(); };
-  const Integer edge = dialog.pnBottom->Width() - 8;
+  // In the bottom bar's coordinates (the buttons stand on a panel of their own at its right).
+  const auto rightEdge = [&](qcl::TQvButton* b) { return b->Parent()->Left() + b->Left() + b->Width(); };
+  const auto left = [&](qcl::TQvButton* b) { return b->Parent()->Left() + b->Left(); };
+  const Integer edge = dialog.pnBottom->Width() - 6;
   EXPECT_FALSE(dialog.btnHelp->Visible());
   EXPECT_EQ(rightEdge(dialog.btnCancel), edge);
   dialog.SetHelpContext(0);
   EXPECT_TRUE(dialog.btnHelp->Visible());
   EXPECT_EQ(rightEdge(dialog.btnHelp), edge);
-  EXPECT_LT(rightEdge(dialog.btnCancel), dialog.btnHelp->Left());
+  EXPECT_LT(rightEdge(dialog.btnOK), left(dialog.btnCancel));
+  EXPECT_LT(rightEdge(dialog.btnCancel), left(dialog.btnHelp));
+  EXPECT_EQ(dialog.pnBottom->Height(), 33);
   dialog.SetHelpContext(-1);
   EXPECT_EQ(rightEdge(dialog.btnCancel), edge);
   dialog.HideCancel();

@@ -48,7 +48,7 @@ TEST_F(MessageBoxTest, ButtonSetsCaptionsResultsAndTheDefault) {
     for (size_t i = 1; i < box.Buttons().size(); ++i)
       EXPECT_LT(box.ButtonOf(box.Buttons()[i - 1])->Left(), box.ButtonOf(box.Buttons()[i])->Left());
     qcl::TQCLButton* last = box.ButtonOf(box.Buttons().back());
-    EXPECT_EQ(last->Left() + last->Width(), box.BottomPanel()->Width() - 8);
+    EXPECT_EQ(last->Left() + last->Width(), box.BottomPanel()->Width() - 6);
   }
 }
 

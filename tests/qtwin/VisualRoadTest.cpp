@@ -231,4 +231,28 @@ TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) {
   EXPECT_TRUE(params.ParamExist(u"FileSelDialogForm")) << "the dialog's layout is kept in the driver's properties";
 }
 
+TEST_F(QtVisualRoad, AnImportFromAMissingFolderSaysSoInAnErrorBox) {
+  fs::remove_all(folder / "in");
+  std::string caption, message;
+  core::TMsgDlgType kind = core::mdInformation;
+  TRobot robot({
+      {"the error box",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         caption = U8(box->Caption());
+         message = U8(box->MessageLabel()->Caption());
+         kind = box->Icon()->Kind();
+         EXPECT_TRUE(Save(box->Name(), "error_message_box.png"));
+         Key(Widget(u"btn0"), Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(caption, "CHYBA");
+  EXPECT_EQ(kind, core::mdError);
+  EXPECT_NE(message.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << message;
+}
+
 }  // namespace
