@@ -29,9 +29,13 @@ class TBenchGrid : public qvcl::TQVclDBGrid {
   void PaintOn(IPaintDevice& ADevice) { PaintWindow(ADevice); }
 };
 
+/// One window system for every scene (the window functions talk to the installed one).
+THeadlessWindowSystem& WS() {
+  static THeadlessWindowSystem ws;
+  return ws;
+}
+
 struct TScene {
-  THeadlessWindowSystem WS;
-  TScopedWindowSystem Installed{&WS};
   cmpl::TRxMemoryData Data;
   TDataSource Source;
   TForm* Form = nullptr;
@@ -66,14 +70,18 @@ struct TScene {
     Application()->ProcessMessages();
     Data.MoveBy(ARecords / 2);  // the middle of the data
     Application()->ProcessMessages();
-    WS.ClearPaintLog();
+    WS().ClearPaintLog();
   }
   ~TScene() { Form->Free(); }
 };
 
-TScene& Scene(Integer ARecords) {
+std::map<Integer, std::unique_ptr<TScene>>& Scenes() {
   static std::map<Integer, std::unique_ptr<TScene>> scenes;
-  auto& s = scenes[ARecords];
+  return scenes;
+}
+
+TScene& Scene(Integer ARecords) {
+  auto& s = Scenes()[ARecords];
   if (!s) s = std::make_unique<TScene>(ARecords);
   return *s;
 }
@@ -102,7 +110,7 @@ void BM_ScrollPage(benchmark::State& state) {
     s.Grid->Update();
     direction = -direction;
     state.PauseTiming();
-    s.WS.ClearPaintLog();
+    WS().ClearPaintLog();
     state.ResumeTiming();
   }
   state.counters["page"] = page;
@@ -111,4 +119,12 @@ BENCHMARK(BM_ScrollPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  TScopedWindowSystem installed(&WS());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Scenes().clear();  // the grids go while the window system and the application still exist
+  return 0;
+}
