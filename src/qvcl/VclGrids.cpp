@@ -686,14 +686,16 @@ void TQVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
   };
   FColCount = NewColCount;
   FRowCount = NewRowCount;
-  try {
+  {
+    // A failed adjustment puts the old counts back, adjusts again and repaints.
+    auto restore = TScopeExit([&] {
+      FColCount = oldCols;
+      FRowCount = oldRows;
+      adjust();
+      Invalidate();
+    });
     adjust();
-  } catch (...) {
-    FColCount = oldCols;
-    FRowCount = oldRows;
-    adjust();
-    Invalidate();
-    throw;
+    restore.Dismiss();
   }
   AfterCountsChanged(oldCols, oldRows);
 }
