@@ -83,7 +83,8 @@ bool QvInputDialog(vcl::TCustomForm* AParentForm, const vcl::String& ACaption, c
 /// The description of one listed file, from its name and facts.
 using TQvGetFileDescriptionRoutine = std::function<vcl::String(const vcl::String& AFileName, const os::FileInfo& AInfo)>;
 
-/// Lists the files of AFolder matching AMask (folders are not listed), sorted by name, each with
+/// Lists the files of AFolder matching AMask (several masks separated by ";", letter case ignored;
+/// folders are not listed), sorted by name, each with
 /// the description ADescriptionRoutine gives (no column without a routine), and lets the user pick
 /// one. Returns AFolder with a trailing "/" followed by the chosen name; empty on cancel or when no
 /// file matches (the dialog is then not shown). AParams are the caller's settings, in which the
