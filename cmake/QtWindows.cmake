@@ -4,7 +4,8 @@
 # and interfaces of src/vcl/WindowSystem.h. Without Qt 6 the build goes on without it.
 #
 # Its test program (tests/qtwin) runs on Qt's offscreen platform: a form rendered to a PNG under the
-# build folder and compared with the expected picture, and real Qt input reaching the controls.
+# build folder and compared with the expected picture, real Qt input reaching the controls, and the
+# driver's visual road with real key events (pictures of its dialogs kept as PNGs).
 
 find_package(Qt6 QUIET COMPONENTS Widgets)
 if(NOT Qt6Widgets_FOUND)
@@ -21,7 +22,8 @@ if(MIRVANE_TESTS)
   file(GLOB _qtwin_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/qtwin/*.cpp)
   if(_qtwin_tests)
     add_executable(test_qtwin ${_qtwin_tests})
-    target_link_libraries(test_qtwin PRIVATE mv_vcl Qt6::Widgets GTest::gtest GTest::gtest_main)
+    # The component library brings the driver, whose visual road one of the tests walks on Qt.
+    target_link_libraries(test_qtwin PRIVATE mv_vcl mv_qcl Qt6::Widgets GTest::gtest GTest::gtest_main)
     target_include_directories(test_qtwin PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
     add_dependencies(test_qtwin MirvaneQtWindows)
     add_test(NAME qtwin COMMAND test_qtwin --gtest_brief=1)

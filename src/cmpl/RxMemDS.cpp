@@ -244,10 +244,14 @@ Integer TRxMemoryData::FieldDataOffset(Integer AFieldNo) const noexcept {
 }
 
 Integer TRxMemoryData::IndexOfId(Integer AId) const noexcept {
-  // The record at the cursor is the usual one asked for.
-  if (FRecordPos >= 0 && FRecordPos < GetRecordCount() && Record(FRecordPos).Id == AId) return FRecordPos;
-  for (Integer i = 0; i < GetRecordCount(); ++i)
-    if (Record(i).Id == AId) return i;
+  // The record asked for is nearly always at or near the cursor (a record of the buffer window):
+  // search outwards from it, so that the cost follows the distance, not the table's size.
+  const Integer n = GetRecordCount();
+  const Integer from = std::clamp<Integer>(FRecordPos, 0, std::max<Integer>(n - 1, 0));
+  for (Integer d = 0; from - d >= 0 || from + d < n; ++d) {
+    if (from + d < n && Record(from + d).Id == AId) return from + d;
+    if (d > 0 && from - d >= 0 && Record(from - d).Id == AId) return from - d;
+  }
   return -1;
 }
 

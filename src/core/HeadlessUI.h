@@ -62,6 +62,14 @@ class TQvHeadlessUIBackend : public IQvUIBackend {
   std::unique_ptr<IQvShellTaskBarList> NewTaskBarList() override;
   TQvApplicationWindows ApplicationWindows() override { return FWindows; }
 
+  /// What CanShowDialogs answers: an empty reason (the default) can show them, any other is the
+  /// reason it cannot (a process that is not interactive, say).
+  void SetCannotShowDialogs(vcl::StringView AReason) { FCannotShow = vcl::String(AReason); }
+  bool CanShowDialogs(vcl::String& AReason) override {
+    AReason = FCannotShow;
+    return FCannotShow.empty();
+  }
+
   /// Takes the next scripted answer. Raises EQvNoUserInterface when none is scripted.
   vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) override;
   /// Takes the next scripted answer; a box with the OK button only answers mrOk when nothing is
@@ -81,6 +89,7 @@ class TQvHeadlessUIBackend : public IQvUIBackend {
 
   std::deque<vcl::Integer> FAnswers;
   vcl::String FTitle;
+  vcl::String FCannotShow;
   std::vector<TQvMessageBoxRequest> FMessageBoxes;
   std::vector<std::pair<vcl::TCustomForm*, vcl::TCustomForm*>> FModalForms;
   std::vector<vcl::String> FWaitEvents;

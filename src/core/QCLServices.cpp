@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "os/Clock.h"
+#include "vcl/Utf.h"
 
 namespace core {
 
@@ -17,6 +18,7 @@ using vcl::StringView;
 namespace {
 
 std::atomic<IQvUIBackend*> gBackend{nullptr};
+std::atomic<TQvUIBackendStarter> gStarter{nullptr};
 
 IQvUIBackend& RequireBackend(StringView AWhat) {
   IQvUIBackend* backend = gBackend.load();
@@ -30,6 +32,31 @@ IQvUIBackend& RequireBackend(StringView AWhat) {
 IQvUIBackend* SetUIBackend(IQvUIBackend* ABackend) { return gBackend.exchange(ABackend); }
 
 IQvUIBackend* UIBackend() { return gBackend.load(); }
+
+TQvUIBackendStarter SetUIBackendStarter(TQvUIBackendStarter AStarter) { return gStarter.exchange(AStarter); }
+
+bool UserInterfaceAvailable(String& AReason) {
+  try {
+    IQvUIBackend* backend = gBackend.load();
+    if (backend == nullptr) {
+      const TQvUIBackendStarter starter = gStarter.load();
+      if (starter == nullptr) {
+        AReason = u"Uživatelské rozhraní není k dispozici: dialogy nelze zobrazit.";
+        return false;
+      }
+      if (!starter(AReason)) return false;
+      backend = gBackend.load();
+      if (backend == nullptr) {
+        AReason = u"Uživatelské rozhraní není k dispozici: dialogy nelze zobrazit.";
+        return false;
+      }
+    }
+    return backend->CanShowDialogs(AReason);
+  } catch (const std::exception& e) {
+    AReason = vcl::Utf8ToString(e.what());
+    return false;
+  }
+}
 
 std::unique_ptr<IQvShellTaskBarList> IQvUIBackend::NewTaskBarList() {
   throw EQvNoUserInterface(u"The user interface has no taskbar.");

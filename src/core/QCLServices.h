@@ -152,6 +152,10 @@ class IQvUIBackend {
   virtual std::unique_ptr<IQvShellTaskBarList> NewTaskBarList();
   /// The application's window, its main form's and the screen's forms; the default has none.
   virtual TQvApplicationWindows ApplicationWindows() { return {}; }
+
+  /// Whether dialogs can be shown now; False with AReason telling the user why (the process is
+  /// not interactive, say). The default can always show them.
+  virtual bool CanShowDialogs(vcl::String& AReason) { return true; }
 };
 
 /// Installs the process-wide UI backend (null removes it) and returns the previous one. The
@@ -159,6 +163,18 @@ class IQvUIBackend {
 IQvUIBackend* SetUIBackend(IQvUIBackend* ABackend);
 /// The installed backend, or null.
 IQvUIBackend* UIBackend();
+
+/// Starts a user interface on demand: installs a backend (SetUIBackend) and returns True, or
+/// returns False with AReason telling why none can be started (no display, say). Never raises.
+using TQvUIBackendStarter = bool (*)(vcl::String& AReason);
+/// Registers the starter that UserInterfaceAvailable calls when no backend is installed (null: none)
+/// and returns the previous one. The module's window unit registers one.
+TQvUIBackendStarter SetUIBackendStarter(TQvUIBackendStarter AStarter);
+
+/// The one question every road that shows dialogs asks before it asks or writes anything: True when
+/// a backend is installed (started now through the starter when there is none) and it can show
+/// dialogs; otherwise False with AReason, a sentence for the user. Never raises.
+bool UserInterfaceAvailable(vcl::String& AReason);
 
 /// Installs a backend for the life of the object and puts the previous one back when it ends.
 class TQvScopedUIBackend {

@@ -1,10 +1,12 @@
 // The input query and the file-selection dialog of the bank drivers.
 #include "hbd/DriverDialogs.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/QCLServices.h"
 #include "os/FileSys.h"
+#include "vcl/SysUtils.h"
 
 namespace hbd {
 
@@ -36,12 +38,25 @@ bool QvInputDialog(vcl::TCustomForm*, const vcl::String& ACaption, const vcl::St
 
 vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm*, const vcl::String& ACaption, const vcl::String& AFolder,
                                        const vcl::String& AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
-                                       const vcl::String& ADefaultFile, core::TQvParameters*) {
+                                       const vcl::String& ADefaultFile, core::TQvParameters* AParams) {
   IQvDriverDialogProvider& provider = RequireProvider(ACaption);
   vcl::String folder = AFolder;
   if (!folder.empty() && folder.back() != u'/') folder.push_back(u'/');
+  // Several masks are separated by ";"; a file matching more than one is listed once.
+  std::vector<os::FileInfo> found;
+  for (size_t start = 0; start <= AMask.size();) {
+    size_t end = AMask.find(u';', start);
+    if (end == vcl::String::npos) end = AMask.size();
+    const vcl::String mask = vcl::Trim(vcl::StringView(AMask).substr(start, end - start));
+    if (!mask.empty())
+      for (os::FileInfo& info : os::FileSys::FindFiles(folder, mask))
+        if (std::none_of(found.begin(), found.end(), [&](const os::FileInfo& f) { return f.Name == info.Name; }))
+          found.push_back(std::move(info));
+    start = end + 1;
+  }
+  std::sort(found.begin(), found.end(), [](const os::FileInfo& a, const os::FileInfo& b) { return a.Name < b.Name; });
   std::vector<TQvFileSelectionItem> items;
-  for (const os::FileInfo& info : os::FileSys::FindFiles(folder, AMask)) {
+  for (const os::FileInfo& info : found) {
     if (info.Attr & os::FileSys::faDirectory) continue;
     TQvFileSelectionItem item;
     item.Name = info.Name;
@@ -49,7 +64,8 @@ vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm*, const vcl::String& ACa
     items.push_back(std::move(item));
   }
   if (items.empty()) return {};
-  const vcl::Integer chosen = provider.SelectFile(ACaption, folder, items, static_cast<bool>(ADescriptionRoutine), ADefaultFile);
+  const vcl::Integer chosen = provider.SelectFileKeepingLayout(ACaption, folder, items, static_cast<bool>(ADescriptionRoutine),
+                                                               ADefaultFile, AParams);
   if (chosen < 0 || chosen >= static_cast<vcl::Integer>(items.size())) return {};
   return folder + items[static_cast<size_t>(chosen)].Name;
 }

@@ -43,6 +43,14 @@ class IQvDriverDialogProvider {
   virtual vcl::Integer SelectFile(const vcl::String& ACaption, const vcl::String& AFolder,
                                   const std::vector<TQvFileSelectionItem>& AItems, bool AHasDescriptions,
                                   const vcl::String& ADefaultFile) = 0;
+  /// SelectFile with the caller's list AParams (may be null), in which the dialog keeps its
+  /// placement and column widths from one call to the next. The default keeps nothing.
+  virtual vcl::Integer SelectFileKeepingLayout(const vcl::String& ACaption, const vcl::String& AFolder,
+                                               const std::vector<TQvFileSelectionItem>& AItems, bool AHasDescriptions,
+                                               const vcl::String& ADefaultFile, core::TQvParameters* AParams) {
+    (void)AParams;
+    return SelectFile(ACaption, AFolder, AItems, AHasDescriptions, ADefaultFile);
+  }
 };
 
 /// Installs the process-wide dialog provider (null removes it) and returns the previous one. The
@@ -75,11 +83,13 @@ bool QvInputDialog(vcl::TCustomForm* AParentForm, const vcl::String& ACaption, c
 /// The description of one listed file, from its name and facts.
 using TQvGetFileDescriptionRoutine = std::function<vcl::String(const vcl::String& AFileName, const os::FileInfo& AInfo)>;
 
-/// Lists the files of AFolder matching AMask (folders are not listed), sorted by name, each with
+/// Lists the files of AFolder matching AMask (several masks separated by ";", letter case ignored;
+/// folders are not listed), sorted by name, each with
 /// the description ADescriptionRoutine gives (no column without a routine), and lets the user pick
 /// one. Returns AFolder with a trailing "/" followed by the chosen name; empty on cancel or when no
-/// file matches (the dialog is then not shown). AParams are the caller's settings; the dialog keeps
-/// nothing in them here. Raises core::EQvNoUserInterface when no provider is installed.
+/// file matches (the dialog is then not shown). AParams are the caller's settings, in which the
+/// dialog keeps its layout (the provider's SelectFileKeepingLayout). Raises
+/// core::EQvNoUserInterface when no provider is installed.
 vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, const vcl::String& ACaption,
                                        const vcl::String& AFolder, const vcl::String& AMask,
                                        const TQvGetFileDescriptionRoutine& ADescriptionRoutine,

@@ -4,6 +4,7 @@
 #include "hbd/VelloncourtBank.h"
 
 #include "core/MixFunc.h"
+#include "core/QCLServices.h"
 #include "core/Params.h"
 #include "hbd/HBD.h"
 #include "hbd/HBDMessages.h"
@@ -78,6 +79,13 @@ void TQvVelloncourtBankHBDriver::Report(core::TQvParameters& AParams, bool AVisu
   AddErrorMessage(&AParams, ANamed ? vcl::String(DriverName) + u": " + vcl::String(AText) : vcl::String(AText));
   if (AFailed) AParams.GetOrCreateParam(core::dtString, u"Result_State")->SetAsString(u"N");
   SaveProperties(AParams);
+}
+
+bool TQvVelloncourtBankHBDriver::CanRunVisually(core::TQvParameters& AParams) {
+  vcl::String reason;
+  if (core::UserInterfaceAvailable(reason)) return true;
+  Report(AParams, false, DriverName, reason, core::mdError, true, true);
+  return false;
 }
 
 void InitializeVelloncourtBankUnit() {

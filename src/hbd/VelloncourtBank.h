@@ -74,6 +74,10 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
   /// Result_State "N" when AFailed, and AParams are saved into the blob.
   void Report(core::TQvParameters& AParams, bool AVisual, vcl::StringView ACaption, vcl::StringView AText,
               core::TMsgDlgType AType, bool AFailed, bool ANamed);
+  /// The one rule of the visual road, asked before anything is asked, written or run: True when the
+  /// user interface can show dialogs (core::UserInterfaceAvailable); otherwise its reason is
+  /// reported as in a run without dialogs (named, Result_State "N") and False returned.
+  bool CanRunVisually(core::TQvParameters& AParams);
   /// Writes what befell the statement line ALineNumber of AFileName ("skipped: <reason>", ...) to
   /// the driver's log at warning level.
   void LogStatementLine(const vcl::String& AFileName, vcl::Integer ALineNumber, vcl::StringView AText);

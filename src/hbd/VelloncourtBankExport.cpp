@@ -224,6 +224,9 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
   core::TQvParameters params;
   LoadProperties(params);
   const bool visual = RunVisual();
+  // A visual run that cannot show its dialogs stops here, before it asks, writes or runs anything,
+  // and says why in the properties as a run without dialogs would.
+  if (visual && !CanRunVisually(params)) return 0;
 
   // An order with a value that cannot be read is refused as a whole before anything is asked or
   // written: a payment of 0 or to the wrong day must never reach the bank.
@@ -307,7 +310,13 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
 
   const vcl::String text = vcl::String(SPaymentFileCreated) + u"\r\n\r\n" + SPaymentFile + u"\r\n" + vcl::Trim(folder) +
                            vcl::Trim(fileName) + u"\r\n";
-  Report(params, visual, DriverName, text, core::mdInformation, false, false);
+  try {
+    Report(params, visual, DriverName, text, core::mdInformation, false, false);
+  } catch (const std::exception&) {
+    // The file is written: a message box that could not be shown does not undo the run. The user
+    // learns of the file from the properties, as in a run without dialogs.
+    Report(params, false, DriverName, text, core::mdInformation, false, false);
+  }
   RunProgram(params.ParamAsString(u"RunAfterExport", u""), folder, fileName);
   return 1;
 }

@@ -156,6 +156,7 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   core::TQvParameters params;
   LoadProperties(params);
   const bool visual = RunVisual();
+  if (visual && !CanRunVisually(params)) return false;
   const vcl::String command = params.ParamAsString(u"RunBeforeImport", u"");
   const vcl::String folder = CFxVelloncourtBankFiles::FolderWithDelimiter(params.ParamAsString(u"ImportPath", u""));
   RunProgram(command, folder, u"");

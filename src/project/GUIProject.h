@@ -3,26 +3,15 @@
 // style, and the extension that shows an error reaching the project as a stop message box.
 //
 // In this module the GUI project registers the taskbar and dialog-service add-ins; the image-list
-// and style add-ins are not part of the module yet. The style-manager
-// interface is declared here so that the project can apply a stored style when some add-in offers it.
+// add-in is not part of the module yet, and the style manager (ZefaStylesACe.h) is not registered:
+// the module ships no style files, and applying the platform's style without them would stop the
+// start-up. The project applies the style when some add-in offers the style manager.
 #pragma once
 
 #include "project/ProjectExtension.h"
+#include "project/ZefaStylesACe.h"
 
 namespace project {
-
-/// The platform's styles; ssZefa is the default.
-enum TQvZefaStyle : vcl::Byte { ssZefa = 0 };
-
-/// The style manager of the user interface.
-struct IQvZefaStyleManagerACe : virtual qrl::IQvApplicationContextExtension {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{06A727BA-1E2D-4BE2-B96D-32BEC2E31098}");
-  /// Sets the style kept in the user's store, ADefault when none is kept.
-  virtual void SetStyleFromRegistry(TQvZefaStyle ADefault) = 0;
-
- protected:
-  ~IQvZefaStyleManagerACe() = default;
-};
 
 /// The user-interface services of a project.
 class TQvCustomGUIProject : public TQvProjectExtension {

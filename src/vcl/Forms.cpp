@@ -221,9 +221,13 @@ void TCustomForm::MouseWheelHandler(TMessage& M) {
     M.Result = Perform(CM_MOUSEWHEEL, M.WParam, M.LParam);
 }
 
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
 void TCustomForm::CMShowingChanged(TMessage& M) {
   if (Showing()) {
-    if (OnShow) OnShow(this);
+    DoShow();
     Inherited<TWinControl>(M);
     for (TCustomForm* f : Screen()->FForms)
       if (f != this) f->FActive = false;

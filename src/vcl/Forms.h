@@ -27,6 +27,10 @@ TApplication* Application();
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+/// Where a form asks to be placed when shown. The form itself keeps only the request; the services
+/// that show it (the platform's modal-dialog service) act on it.
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+                 poMainFormCenter, poOwnerFormCenter };
 using TCloseEvent = TMethod<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TMethod<void(TObject* Sender, bool& CanClose)>;
 
@@ -66,6 +70,8 @@ class TCustomForm : public TWinControl {
   bool Modal() const noexcept { return FModal; }
   TFormBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle AValue);
+  TPosition Position() const noexcept { return FPosition; }
+  void SetPosition(TPosition AValue) noexcept { FPosition = AValue; }
 
   /// Shows the form and activates it.
   void Show();
@@ -105,6 +111,8 @@ class TCustomForm : public TWinControl {
   virtual void Activate();
   virtual void Deactivate();
   virtual void DoClose(TCloseAction& Action);
+  /// The form is being shown: OnShow here.
+  virtual void DoShow();
   /// Makes the form the active one and puts the keyboard focus on its active control (the first
   /// tab stop when it has none).
   void SetActive(bool AValue);
@@ -127,6 +135,7 @@ class TCustomForm : public TWinControl {
   bool FModal = false;
   Integer FModalResult = mrNone;
   TFormBorderStyle FBorderStyle = bsSizeable;
+  TPosition FPosition = poDesigned;
 };
 
 class TForm : public TCustomForm {

@@ -270,6 +270,9 @@ void PaintNonClient(const TWindow& w, IPaintDevice& d) {
     tri(a1, true);
     tri(a2, false);
   }
+  // The square where both bars meet.
+  const TRect hb = BarRect(w, SB_HORZ), vb = BarRect(w, SB_VERT);
+  if (!hb.IsEmpty() && !vb.IsEmpty()) d.FillRect({vb.Left, hb.Top, vb.Right, hb.Bottom}, {ColorToRGB(clBtnFace), bsSolid});
 }
 
 /// The host side of the window system: paints and input come in here.

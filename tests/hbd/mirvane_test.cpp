@@ -62,9 +62,11 @@ class Mirvane : public testing::Test {
     fs::remove_all(Dir, ec);
   }
 
-  /// Runs mirvane with the properties file of the test and the given arguments.
-  RunResult Mv(const std::vector<std::string>& AArguments, bool AWithProps = true) {
-    std::string command = "cd " + Quote(Dir.string()) + " && " + Quote(kMirvane);
+  /// Runs mirvane with the properties file of the test and the given arguments; AEnvironment (a
+  /// prefix for env(1), "-u DISPLAY" say) changes its environment.
+  RunResult Mv(const std::vector<std::string>& AArguments, bool AWithProps = true, const std::string& AEnvironment = "") {
+    std::string command = "cd " + Quote(Dir.string()) + " && " + (AEnvironment.empty() ? "" : "env " + AEnvironment + " ") +
+                          Quote(kMirvane);
     if (AWithProps) command += " --props " + Quote((Dir / "test.props").string());
     for (const std::string& a : AArguments) command += " " + Quote(a);
     command += " >" + Quote((Dir / "out.txt").string()) + " 2>" + Quote((Dir / "err.txt").string());
@@ -196,6 +198,28 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
             std::string::npos)
       << refused.Err;
   EXPECT_TRUE(fs::is_empty(Dir / "export"));
+}
+
+// A visual run without a display: the driver asks nothing, writes nothing and says why, for both
+// roads; receive --visual takes no statement file of its own.
+TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
+  SetFolders();
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kOrder;
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << "\r\n";
+  const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  const std::vector<std::vector<std::string>> runs = {{"--visual", "send", "order.xml"}, {"--visual", "receive"}};
+  for (const auto& arguments : runs) {
+    SCOPED_TRACE(arguments[1]);
+    const RunResult run = Mv(arguments, true, noDisplay);
+    EXPECT_EQ(run.Code, 1) << run.Err;
+    EXPECT_NE(run.Err.find("VelloncourtBank: Okna nelze zobrazit: No display"), std::string::npos) << run.Err;
+    EXPECT_TRUE(fs::is_empty(Dir / "export"));
+    EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+  }
+  const RunResult withFile = Mv({"--visual", "receive", "import/VYPIS.TXT"}, true, noDisplay);
+  EXPECT_EQ(withFile.Code, 2);
+  EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
+  EXPECT_NE(Mv({"--help"}, false).Out.find("--visual"), std::string::npos);
 }
 
 /// A statement line of the given type, with the description in code page 1250.

@@ -603,10 +603,57 @@ TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 
-TEST_F(PaymentExportTest, VisualRunWithoutAUserInterfaceWritesNothing) {
+// One rule for the whole visual road: when dialogs cannot be shown (no user interface at all, or
+// one in a process that is not interactive) nothing is asked, written or run, and the reason is in
+// the properties, not a silent answer to the first question and a failure at the last.
+TEST_F(PaymentExportTest, VisualRunThatCannotShowDialogsAsksWritesAndRunsNothing) {
+  struct Case {
+    const char* what;
+    bool withBackend;
+    const char16_t* cannotShow;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no user interface", false, nullptr,
+       "VelloncourtBank: Uživatelské rozhraní není k dispozici: dialogy nelze zobrazit."},
+      {"not interactive", true, u"Proces není interaktivní.", "VelloncourtBank: Proces není interaktivní."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings({{u"ExportPath", Path("exp")}, {u"RunAfterExport", u"touch " + Path("exp/ran")}});
+    hbdtest::ScriptedDialogs dialogs;
+    core::TQvHeadlessUIBackend ui;
+    if (c.cannotShow) ui.SetCannotShowDialogs(c.cannotShow);
+    core::TQvScopedUIBackend installedUi(c.withBackend ? &ui : nullptr);
+    hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+    Extra(u"RunVisual", u"A");
+    EXPECT_EQ(Send(kTwoRows), 0);
+    EXPECT_TRUE(dialogs.prompts.empty()) << "no question is answered silently";
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_TRUE(Files().empty()) << "neither a payment file nor the after-export program's mark";
+    EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.message);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  }
+}
+
+// A written payment file stays a success when its message box fails after all: the result is 1,
+// the after-export program runs and the message reaches the properties.
+TEST_F(PaymentExportTest, VisualRunWhoseSuccessMessageFailsStillReportsTheFile) {
+  struct TFailingBox : core::TQvHeadlessUIBackend {
+    vcl::Integer ShowMessageBox(const core::TQvMessageBoxRequest&) override {
+      throw core::EQvNoUserInterface(u"Okno nelze zobrazit.");
+    }
+  } ui;
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
   Extra(u"RunVisual", u"A");
-  EXPECT_THROW(Send(kTwoRows), core::EQvNoUserInterface);
-  EXPECT_TRUE(Files().empty());
+  Settings({{u"ExportPath", Path("exp")}, {u"RunAfterExport", u"touch " + Path("exp/ran")}});
+  dialogs.inputs = {{true, u"AB"}, {true, u"T"}};
+  EXPECT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"AB030701.EIB", "ran"}));
+  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("AB030701.EIB"), std::string::npos);
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 
 }  // namespace

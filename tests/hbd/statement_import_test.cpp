@@ -369,6 +369,47 @@ TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
   EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
 }
 
+TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNothing) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  ui.SetCannotShowDialogs(u"Proces není interaktivní.");
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Settings({{u"ImportPath", Path("in")}, {u"RunBeforeImport", u"touch " + Path("in/ran")}});
+  Extra(u"RunVisual", u"A");
+  Statement("a.TXT", StatementLine({}));
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(dialogs.prompts.empty());
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.Native("in/ran"))) << "the program before the import is not run";
+  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Proces není interaktivní.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(StatementImportTest, TheFileSelectionListsEveryMaskOfTheListOnce) {
+  hbdtest::ScriptedDialogs dialogs;
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  for (const char* name : {"a.txt", "b.TXT", "c.csv", "d.txt.bak", "e.doc"}) std::ofstream(tmp.Native("in/") + name) << "x";
+  struct Case {
+    const char16_t* mask;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {u"*.TXT", {"a.txt", "b.TXT"}},
+      {u"*.TXT;*.CSV", {"a.txt", "b.TXT", "c.csv"}},
+      {u"*.txt; *.TXT ;", {"a.txt", "b.TXT"}},
+  };
+  for (const Case& c : cases) {
+    dialogs.files = {-1};
+    dialogs.listed.clear();
+    EXPECT_EQ(hbd::ExecuteFileSelectionDialog(nullptr, u"Výpis", Path("in"), c.mask, {}, u"", nullptr), u"");
+    ASSERT_EQ(dialogs.listed.size(), 1u) << U8(c.mask);
+    std::vector<std::string> names;
+    for (const hbd::TQvFileSelectionItem& item : dialogs.listed[0]) names.push_back(U8(item.Name));
+    EXPECT_EQ(names, c.listed) << U8(c.mask);
+  }
+}
+
 TEST(StatementFileDescription, DateOfTheFile) {
   os::FileInfo info;
   info.Time = vcl::EncodeDate(2024, 3, 7) + 0.75;

@@ -65,11 +65,17 @@ const char kHelp[] =
     "  -o, --out FILE          receive: the statement document's file (default: the statement's\n"
     "                          name with the extension .xml, in the current folder)\n"
     "      --utf8              receive: write the statement document as UTF-8 instead of UTF-16LE\n"
-    "      --force             props set: take names the driver does not know, as text\n"
+    "      --force             props set: take names the driver does not know, as text\n"    "      --visual            run the driver with its dialogs (extra property RunVisual=A): send\n"
+    "                          asks for the file's prefix and for domestic or foreign payments and\n"
+    "                          tells the result in a message box; receive takes no statement file\n"
+    "                          and lets you pick one of the folder ImportPath in a dialog (the\n"
+    "                          document is named after it unless --out). Needs a display (DISPLAY,\n"
+    "                          WAYLAND_DISPLAY or QT_QPA_PLATFORM); without one the driver does\n"
+    "                          nothing and says why (exit code 1)\n"
     "  -h, --help              this text\n"
     "\n"
-    "The driver runs without dialogs: its messages are printed, and the properties it stores\n"
-    "(the chosen statement file, its messages) are written back to the properties file. Before\n"
+    "Without --visual the driver runs without dialogs: its messages are printed. The properties it\n"
+    "stores (the chosen statement file, its messages) are written back to the properties file. Before\n"
     "the driver runs, mirvane checks that it can read its input and write its output and the\n"
     "properties file; when it cannot, nothing is changed.\n"
     "\n"
@@ -87,6 +93,7 @@ struct Options {
   std::string Out;
   bool Utf8 = false;
   bool Force = false;
+  bool Visual = false;
   std::vector<std::pair<std::string, std::string>> Extras;
   std::vector<std::string> Arguments;
 };
@@ -141,6 +148,9 @@ Options ParseOptions(int argc, char** argv) {
       options.Utf8 = true;
     } else if (arg == "--force") {
       options.Force = true;
+    } else if (arg == "--visual") {
+      options.Visual = true;
+      options.Extras.emplace_back("RunVisual", "A");
     } else {
       throw UsageError("unknown option " + arg);
     }
@@ -278,6 +288,15 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   return done ? kDone : kDriverFailed;
 }
 
+/// For a visual run: the window-system plugin beside the module is the one its dialogs use, unless
+/// MIRVANE_WINDOW_PLUGIN names another.
+void FindWindowPlugin(const Options& AOptions) {
+  if (!Getenv("MIRVANE_WINDOW_PLUGIN").empty()) return;
+  const std::string module = AbsolutePath(ModulePath(AOptions));
+  const std::string plugin = FolderOf(module) + "/libMirvaneQtWindows.so";
+  if (Exists(plugin)) setenv("MIRVANE_WINDOW_PLUGIN", plugin.c_str(), 1);
+}
+
 int Send(const Options& AOptions) {
   if (AOptions.Arguments.size() != 2) throw UsageError("send takes one payment-order file");
   const std::vector<uint8_t> order = ReadInputFile(AOptions.Arguments[1], "payment order");
@@ -345,7 +364,44 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
               << "/QORVA.CFG (sections [Client], [Server] and [Log.VelloncourtBank] with Enabled=1)\n";
 }
 
+/// The statement file the driver chose, as it left it in the blob; empty when none.
+std::string ChosenStatement(const mirvane::Blob& ABlob) {
+  for (const mirvane::PropertyText& p : mirvane::ListProperties(ABlob))
+    if (p.Name == "StatementFileName") return p.Value;
+  return {};
+}
+
+/// receive --visual: the driver lets the user pick the statement in its dialog; the document is
+/// named after the chosen file unless --out names it.
+int ReceiveVisually(const Options& AOptions) {
+  if (AOptions.Arguments.size() != 1)
+    throw UsageError("receive --visual takes no statement file: the driver lets you pick one of ImportPath");
+  // Where the document will go is known only once the file is chosen; its folder is checked now.
+  CheckWritable(AOptions.Out.empty() ? "statement.xml" : AOptions.Out, "statement document");
+  std::vector<uint8_t> document;
+  std::string out = AOptions.Out;
+  mirvane::RunMessages run;
+  const int code = RunDriverJob(
+      AOptions, AOptions.Extras,
+      [&](const mirvane::DriverHost& driver) {
+        const bool done = driver.ReceiveBankStatement(document);
+        if (!done) std::cerr << "mirvane: no statement document was made\n";
+        if (done && out.empty()) out = DefaultStatementOut(ChosenStatement(driver.Properties()));
+        return done;
+      },
+      [&] {
+        if (AOptions.Utf8) document = DocumentAsUtf8(document);
+        mirvane::WriteBlobFile(out, document);
+      },
+      &run);
+  if (code != kDone) return code;
+  std::cout << "Statement document: " << out << " (" << document.size() << " bytes, "
+            << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE") << ")\n";
+  return kDone;
+}
+
 int Receive(const Options& AOptions) {
+  if (AOptions.Visual) return ReceiveVisually(AOptions);
   if (AOptions.Arguments.size() != 2) throw UsageError("receive takes one statement file");
   const std::string statement = AOptions.Arguments[1];
   const std::string out = AOptions.Out.empty() ? DefaultStatementOut(statement) : AOptions.Out;
@@ -455,6 +511,7 @@ int main(int argc, char** argv) {
       std::cout << kHelp;
       return kDone;
     }
+    if (options.Visual) FindWindowPlugin(options);
     if (command == "send") return Send(options);
     if (command == "receive") return Receive(options);
     if (command == "props") return Props(options);

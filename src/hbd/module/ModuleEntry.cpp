@@ -33,6 +33,7 @@
 #include "hbd/HBDConsts.h"
 #include "hbd/VelloncourtBank.h"
 #include "profilerw/ProfilerAreas.h"
+#include "qcl/WindowedUI.h"
 #include "project/AppContextExt.h"
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"
@@ -123,6 +124,8 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
     {u"uHBDConsts", &hbd::InitializeHBDConstsUnit, &hbd::FinalizeHBDConstsUnit},
     {u"uVelloncourtBank", &hbd::InitializeVelloncourtBankUnit, &hbd::FinalizeVelloncourtBankUnit},
+    // The component library: a visual run starts its windows on demand.
+    {u"uQCLWindows", &qcl::InitializeQCLUnit, &qcl::FinalizeQCLUnit},
 };
 
 // Made at the load, freed as the unload's last step (not by static destruction, which may come

@@ -1,0 +1,130 @@
+// The data grid over an in-memory dataset: painting one screen of 30 rows x 10 columns on the
+// raster canvas, and scrolling it by a page (the dataset moves, the grid scrolls its window and
+// repaints the uncovered rows through the headless window system). The baseline is the same grid
+// over 1 000 records; over 1 000 000 records both must cost the same, as the grid reads only the
+// records of its link's window. Time per frame is the benchmark's time per iteration.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "cmpl/RxMemDS.h"
+#include "qvcl/VclDBGrids.h"
+#include "vcl/Forms.h"
+#include "vcl/HeadlessWindows.h"
+#include "vcl/PaintDevices.h"
+#include "vcl/Utf.h"
+
+namespace {
+
+using namespace vcl;
+
+constexpr Integer kRows = 30, kCols = 10;
+
+/// The grid with its painting opened for the benchmark.
+class TBenchGrid : public qvcl::TQVclDBGrid {
+ public:
+  using qvcl::TQVclDBGrid::TQVclDBGrid;
+  void PaintOn(IPaintDevice& ADevice) { PaintWindow(ADevice); }
+};
+
+/// One window system for every scene (the window functions talk to the installed one).
+THeadlessWindowSystem& WS() {
+  static THeadlessWindowSystem ws;
+  return ws;
+}
+
+struct TScene {
+  cmpl::TRxMemoryData Data;
+  TDataSource Source;
+  TForm* Form = nullptr;
+  TBenchGrid* Grid = nullptr;
+
+  explicit TScene(Integer ARecords) {
+    Data.FieldDefs().Add(u"N", ftInteger);
+    Data.FieldDefs().Add(u"Name", ftString, 12);
+    for (Integer c = 2; c < kCols; ++c) Data.FieldDefs().Add(u"F" + Utf8ToString(std::to_string(c)), ftInteger);
+    Data.Open();
+    std::vector<Variant> values(kCols);
+    for (Integer i = 0; i < ARecords; ++i) {
+      values[0] = Variant(i);
+      values[1] = Variant(u"řádek " + Utf8ToString(std::to_string(i)));
+      for (Integer c = 2; c < kCols; ++c) values[static_cast<size_t>(c)] = Variant(i * c % 100000);
+      Data.AppendRecord(values);
+    }
+    Data.First();
+    Source.SetDataSet(&Data);
+    Form = new TForm(nullptr);
+    Grid = new TBenchGrid(Form);
+    Grid->SetBorderStyle(bsNone);
+    Grid->SetParent(Form);
+    Grid->SetDataSource(&Source);
+    Form->Show();
+    Application()->ProcessMessages();
+    // 30 data rows and 10 columns of 64 pixels (plus the indicator).
+    const Integer rowH = Grid->DefaultRowHeight() + 1;
+    Grid->SetBounds(0, 0, 17 + 1 + kCols * 65 + 20, Grid->RowHeights(0) + 1 + kRows * rowH + 20);
+    Form->SetClientSize(Grid->Width(), Grid->Height());
+    for (Integer c = 0; c < kCols; ++c) Grid->Columns()->Items(c)->SetWidth(64);
+    Application()->ProcessMessages();
+    Data.MoveBy(ARecords / 2);  // the middle of the data
+    Application()->ProcessMessages();
+    WS().ClearPaintLog();
+  }
+  ~TScene() { Form->Free(); }
+};
+
+std::map<Integer, std::unique_ptr<TScene>>& Scenes() {
+  static std::map<Integer, std::unique_ptr<TScene>> scenes;
+  return scenes;
+}
+
+TScene& Scene(Integer ARecords) {
+  auto& s = Scenes()[ARecords];
+  if (!s) s = std::make_unique<TScene>(ARecords);
+  return *s;
+}
+
+void BM_PaintScreen(benchmark::State& state) {
+  TScene& s = Scene(static_cast<Integer>(state.range(0)));
+  const TRect c = s.Grid->ClientRect();
+  TPixelBuffer img;
+  img.Resize(c.Width(), c.Height());
+  TRasterDevice device(img);
+  for (auto _ : state) {
+    s.Grid->PaintOn(device);
+    benchmark::DoNotOptimize(img.Pixels.data());
+  }
+  state.counters["rows"] = s.Grid->VisibleRowCount();
+  state.counters["cols"] = s.Grid->VisibleColCount();
+}
+BENCHMARK(BM_PaintScreen)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollPage(benchmark::State& state) {
+  TScene& s = Scene(static_cast<Integer>(state.range(0)));
+  const Integer page = s.Grid->VisibleRowCount();
+  Integer direction = 1;
+  for (auto _ : state) {
+    s.Source.DataSet()->MoveBy(direction * page);  // the grid scrolls and repaints what was uncovered
+    s.Grid->Update();
+    direction = -direction;
+    state.PauseTiming();
+    WS().ClearPaintLog();
+    state.ResumeTiming();
+  }
+  state.counters["page"] = page;
+}
+BENCHMARK(BM_ScrollPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TScopedWindowSystem installed(&WS());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Scenes().clear();  // the grids go while the window system and the application still exist
+  return 0;
+}

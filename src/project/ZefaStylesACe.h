@@ -1,0 +1,133 @@
+// The style manager: the application-context add-in that decides how the user interface looks (the
+// platform's style or the system's) and answers the named colours that styled controls ask for by
+// name ("acl_EditButtonNormal", ...). The colours come from colour files (".acl") in the folder
+// "Styles/" beside the platform's runtime: "default.acl" first, then the style's own
+// ("ZEFA_Lux.acl"), later definitions winning.
+//
+// Colour file: text lines; "//" starts a comment; lines before "[colors]" are ignored; in the
+// section "name = value" (names without regard to case), the value "#RRGGBB", "R,G,B", a reference
+// "@other_name", "systemcolor: clBtnFace" or "stylecolor: scEdit"; a line may begin with a variant
+// prefix "N|" and then counts only while the colour variant N is selected (0 at first).
+//
+//   auto styles = context->GetExtension<project::IQvZefaStyleManagerACe>();
+//   vcl::TColor face = styles->GetZEFAColor(u"acl_PanelFace");
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "project/AppContextExt.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Graphics.h"
+
+namespace project {
+
+/// The look chosen: the system's, the platform's although the system's was asked for, the
+/// platform's.
+enum TSelectedStyle : vcl::Byte { ssSystem = 0, ssSystemForcedZefa = 1, ssZefa = 2 };
+
+class EZefaStyles : public vcl::Exception {
+ public:
+  using vcl::Exception::Exception;
+  vcl::String ClassName() const override { return u"EZefaStyles"; }
+};
+VCL_DECLARE_EXCEPTION(ECannotLoadACL, EZefaStyles);
+VCL_DECLARE_EXCEPTION(ECannotLoadVSF, EZefaStyles);
+class EQvZEFAColorNotDefined : public vcl::Exception {
+ public:
+  using vcl::Exception::Exception;
+  vcl::String ClassName() const override { return u"EQvZEFAColorNotDefined"; }
+};
+
+struct IQvZefaStyleManagerACe : virtual qrl::IQvApplicationContextExtension {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{06A727BA-1E2D-4BE2-B96D-32BEC2E31098}");
+  /// The system's look (the platform's when AForcedZefa or when the system has no styles): the
+  /// colours of "default.acl" only, or those of the platform's style too.
+  virtual void SetSystemStyle(bool AForcedZefa) = 0;
+  /// The platform's look: raises ECannotLoadVSF when its style file is missing or cannot be read,
+  /// ECannotLoadACL when a colour file is missing. The visual layer paints the system's look: the
+  /// style file's drawing is not interpreted, its colour files are.
+  virtual void SetZefaStyle() = 0;
+  /// The colour of that name (case ignored). An unknown name answers white ($FFFFFF) until a style
+  /// was applied and raises EQvZEFAColorNotDefined afterwards.
+  virtual vcl::TColor GetZEFAColor(const vcl::String& AColorName) = 0;
+  virtual TSelectedStyle GetSelectedStyle() = 0;
+  /// Applies ASelectedStyle (ssSystemForcedZefa forces the platform's look for developers only);
+  /// a value outside the enumeration applies ADefaultStyle.
+  virtual void SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle) = 0;
+  /// Writes the chosen style into the user's store (SaveStyleToRegistry of GetSelectedStyle).
+  virtual void SaveSelectedStyleToRegistry() = 0;
+  /// Writes "SelectedStyleIndex" (the style's number as text) under
+  /// "\Software\Zefa Software\Qorva\SelectedStyle" of the user's store.
+  virtual void SaveStyleToRegistry(TSelectedStyle ASelectedStyle) = 0;
+  /// Applies the platform's style (the store is not read; ADefaultStyle is not used).
+  virtual void SetStyleFromRegistry(TSelectedStyle ADefaultStyle) = 0;
+  /// With the platform's style selected and AColorForACL new: the colour files again with that
+  /// colour variant.
+  virtual void ReloadColorForZefaStyle(vcl::Integer AColorForACL) = 0;
+  virtual void ReloadColorAndBitmapsForZefaStyle(vcl::Integer AColorForACL) = 0;
+
+ protected:
+  ~IQvZefaStyleManagerACe() = default;
+};
+
+struct IQvZefaStyleManagerACeInternals : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{40F000A4-7E35-40AD-81AD-B2385A11030A}");
+  /// Drops every named colour, takes the edit-button colours of the active look, then reads
+  /// "default.acl" and AFileName. Raises ECannotLoadACL "Nemohu nahrát ACL soubor <name>" for a
+  /// missing file. AFlag changes nothing.
+  virtual void LoadACLColors(const vcl::String& AFileName, vcl::Integer AFlag) = 0;
+
+ protected:
+  ~IQvZefaStyleManagerACeInternals() = default;
+};
+
+/// A colour value of a colour file, already in lower case (see the unit's note); black (0) for one
+/// that does not parse.
+vcl::TColor ParseColorValue(vcl::StringView AValue);
+
+class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
+                               public IQvZefaStyleManagerACe,
+                               public IQvZefaStyleManagerACeInternals {
+  VCL_CLASS(TQvZefaStyleManagerACe, TQvACeWithLogSupport)
+  VCL_INTERFACES(TQvACeWithLogSupport, IQvZefaStyleManagerACe, IQvZefaStyleManagerACeInternals)
+ public:
+  void SetSystemStyle(bool AForcedZefa) override;
+  void SetZefaStyle() override;
+  vcl::TColor GetZEFAColor(const vcl::String& AColorName) override;
+  TSelectedStyle GetSelectedStyle() override { return fSelectedStyle; }
+  void SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle) override;
+  void SaveSelectedStyleToRegistry() override { SaveStyleToRegistry(fSelectedStyle); }
+  void SaveStyleToRegistry(TSelectedStyle ASelectedStyle) override;
+  void SetStyleFromRegistry(TSelectedStyle ADefaultStyle) override;
+  void ReloadColorForZefaStyle(vcl::Integer AColorForACL) override;
+  void ReloadColorAndBitmapsForZefaStyle(vcl::Integer AColorForACL) override;
+  void LoadACLColors(const vcl::String& AFileName, vcl::Integer AFlag) override;
+
+  /// The folder of the style files: the platform's runtime folder + "Styles/"; a test may set
+  /// another (with the trailing "/").
+  vcl::String GetStylesFolder();
+  void SetStylesFolder(vcl::StringView AFolder) { fStylesFolder = vcl::String(AFolder); }
+  /// GetStylesFolder() + "default.acl".
+  virtual vcl::String GetDefaultColorsFileName();
+
+ protected:
+  /// Inherited; the platform's style selected, no colours, no style applied yet.
+  void DoInit() override;
+  /// Drops the colours, then inherited.
+  void DoDispose() override;
+
+ private:
+  void LoadColorFile(const vcl::String& AFileName);
+  void LoadZefaStyleFiles();
+  void LoadEditButtonColors();
+  vcl::String StyleFile(vcl::StringView AExtension);
+
+  std::map<vcl::String, vcl::TColor> fColorNames;  ///< keys in lower case
+  TSelectedStyle fSelectedStyle = ssZefa;
+  bool fStyleLoaded = false;
+  vcl::Integer fColorForACL = 0;
+  vcl::String fStylesFolder;
+};
+
+}  // namespace project

@@ -1,0 +1,1695 @@
+#include "qvcl/VclDBGrids.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "vcl/Format.h"
+#include "vcl/Forms.h"
+#include "vcl/ScopeGuard.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Utf.h"
+
+namespace qvcl {
+
+using namespace vcl;
+
+TAlignment FieldAlignment(const TField* AField) {
+  if (!AField) return taLeftJustify;
+  switch (AField->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd: return taRightJustify;
+    default: return taLeftJustify;
+  }
+}
+
+// ---- TColumnTitle --------------------------------------------------------------------------------
+
+TColumnTitle::TColumnTitle(TColumn* AColumn) : FColumn(AColumn), FFont(std::make_unique<TFont>()) {
+  FFont->OnChange = TNotifyEvent(this, &TColumnTitle::FontChanged);
+}
+
+TColumnTitle::~TColumnTitle() { FFont->OnChange = {}; }
+
+void TColumnTitle::FontChanged(TObject*) {
+  if (FFilling) return;
+  FColumn->FAssignedValues |= cvTitleFont;
+  FColumn->Changed();
+}
+
+String TColumnTitle::DefaultCaption() const {
+  if (TField* f = FColumn->Field()) return f->DisplayName();
+  return FColumn->FieldName();
+}
+
+String TColumnTitle::Caption() const {
+  return (FColumn->FAssignedValues & cvTitleCaption) ? FCaption : DefaultCaption();
+}
+
+void TColumnTitle::SetCaption(StringView AValue) {
+  TQVclCustomDBGrid* grid = FColumn->Grid();
+  if (!FColumn->Stored() && grid && grid->DataLink()->Active()) {
+    if (TField* f = FColumn->Field()) f->SetDisplayLabel(String(AValue));
+    return;
+  }
+  if ((FColumn->FAssignedValues & cvTitleCaption) && FCaption == AValue) return;
+  FCaption = String(AValue);
+  FColumn->FAssignedValues |= cvTitleCaption;
+  FColumn->Changed();
+}
+
+TAlignment TColumnTitle::Alignment() const {
+  return (FColumn->FAssignedValues & cvTitleAlignment) ? FAlignment : taLeftJustify;
+}
+
+void TColumnTitle::SetAlignment(TAlignment AValue) {
+  if ((FColumn->FAssignedValues & cvTitleAlignment) && FAlignment == AValue) return;
+  FAlignment = AValue;
+  FColumn->FAssignedValues |= cvTitleAlignment;
+  FColumn->Changed();
+}
+
+TColor TColumnTitle::Color() const {
+  if (FColumn->FAssignedValues & cvTitleColor) return FColor;
+  TQVclCustomDBGrid* grid = FColumn->Grid();
+  return grid ? grid->FixedColor() : clBtnFace;
+}
+
+void TColumnTitle::SetColor(TColor AValue) {
+  if ((FColumn->FAssignedValues & cvTitleColor) && FColor == AValue) return;
+  FColor = AValue;
+  FColumn->FAssignedValues |= cvTitleColor;
+  FColumn->Changed();
+}
+
+TFont* TColumnTitle::Font() {
+  if (!(FColumn->FAssignedValues & cvTitleFont)) {
+    TQVclCustomDBGrid* grid = FColumn->Grid();
+    const TFont& def = grid ? *grid->TitleFont() : *FColumn->Font();
+    FFilling = true;
+    FFont->Assign(def);
+    FFilling = false;
+  }
+  return FFont.get();
+}
+
+void TColumnTitle::SetFont(const TFont& AValue) { FFont->Assign(AValue); }
+
+void TColumnTitle::Assign(const TColumnTitle& S) {
+  const TColumnValues v = S.FColumn->FAssignedValues;
+  if (v & cvTitleAlignment) SetAlignment(S.FAlignment);
+  if (v & cvTitleColor) SetColor(S.FColor);
+  if (v & cvTitleCaption) SetCaption(S.FCaption);
+  if (v & cvTitleFont) SetFont(*S.FFont);
+}
+
+void TColumnTitle::RestoreDefaults() {
+  FColumn->FAssignedValues &= ~(cvTitleAlignment | cvTitleColor | cvTitleCaption | cvTitleFont);
+  FCaption.clear();
+  FColumn->Changed();
+}
+
+// ---- TColumn -------------------------------------------------------------------------------------
+
+TColumn::TColumn(TDBGridColumns* ACollection)
+    : FTitle(std::make_unique<TColumnTitle>(this)), FFont(std::make_unique<TFont>()) {
+  FFont->OnChange = TNotifyEvent(this, &TColumn::FontChanged);
+  if (ACollection) ACollection->Added(this);
+}
+
+TColumn::~TColumn() {
+  FFont->OnChange = {};
+  if (FCollection) FCollection->Removed(this);
+}
+
+Integer TColumn::Index() const {
+  if (!FCollection) return -1;
+  const auto& v = FCollection->FItems;
+  return static_cast<Integer>(std::find(v.begin(), v.end(), this) - v.begin());
+}
+
+void TColumn::SetIndex(Integer AValue) {
+  if (!FCollection) return;
+  auto& v = FCollection->FItems;
+  const Integer old = Index();
+  AValue = std::clamp<Integer>(AValue, 0, static_cast<Integer>(v.size()) - 1);
+  if (old == AValue) return;
+  v.erase(v.begin() + old);
+  v.insert(v.begin() + AValue, this);
+  Changed(true);
+}
+
+TQVclCustomDBGrid* TColumn::Grid() const { return FCollection ? FCollection->Grid() : nullptr; }
+
+void TColumn::Changed(bool AAllItems) {
+  if (FCollection) FCollection->Update(AAllItems ? nullptr : this);
+}
+
+void TColumn::FontChanged(TObject*) {
+  if (FFillingFont) return;
+  FAssignedValues |= cvFont;
+  Changed();
+}
+
+TField* TColumn::Field() {
+  if (!FField && !FFieldName.empty()) {
+    TQVclCustomDBGrid* grid = Grid();
+    TDataSet* ds = grid ? grid->DataLink()->DataSet() : nullptr;
+    if (ds && (ds->Active() || !ds->DefaultFields())) FField = ds->FindField(FFieldName);
+  }
+  return FField;
+}
+
+void TColumn::SetField(TField* AValue) {
+  if (AValue == FField) return;
+  FField = AValue;
+  if (AValue) FFieldName = AValue->FieldName();
+  else if (!FStored) {
+    FFieldName.clear();
+    RestoreDefaults();
+  }
+  Changed();
+}
+
+void TColumn::SetFieldName(StringView AValue) {
+  TField* f = nullptr;
+  TQVclCustomDBGrid* grid = Grid();
+  if (grid && grid->DataLink()->DataSet() && !AValue.empty()) f = grid->DataLink()->DataSet()->FindField(AValue);
+  FFieldName = String(AValue);
+  FField = f;
+  Changed();
+}
+
+TAlignment TColumn::DefaultAlignment() { return FieldAlignment(Field()); }
+
+TAlignment TColumn::Alignment() { return (FAssignedValues & cvAlignment) ? FAlignment : DefaultAlignment(); }
+
+void TColumn::SetAlignment(TAlignment AValue) {
+  if ((FAssignedValues & cvAlignment) && FAlignment == AValue) return;
+  FAlignment = AValue;
+  FAssignedValues |= cvAlignment;
+  Changed();
+}
+
+TColor TColumn::DefaultColor() {
+  TQVclCustomDBGrid* grid = Grid();
+  return grid ? grid->Color() : clWindow;
+}
+
+TColor TColumn::Color() { return (FAssignedValues & cvColor) ? FColor : DefaultColor(); }
+
+void TColumn::SetColor(TColor AValue) {
+  if ((FAssignedValues & cvColor) && FColor == AValue) return;
+  FColor = AValue;
+  FAssignedValues |= cvColor;
+  Changed();
+}
+
+Integer TColumn::DefaultWidth() {
+  TQVclCustomDBGrid* grid = Grid();
+  if (!grid) return 64;
+  if (TField* f = Field()) return grid->TextWidthToColWidth(f->DisplayWidth(), FTitle->Caption(), this);
+  return grid->DefaultColWidth();
+}
+
+Integer TColumn::Width() {
+  if (!Showing()) return -1;
+  return (FAssignedValues & cvWidth) ? FWidth : DefaultWidth();
+}
+
+void TColumn::SetWidth(Integer AValue) {
+  if (AValue == -1) {
+    Changed();
+    return;
+  }
+  TQVclCustomDBGrid* grid = Grid();
+  if (!FStored && grid && grid->FLayoutFromDataset && !(FAssignedValues & cvWidth)) return;
+  if ((FAssignedValues & cvWidth) || AValue != DefaultWidth()) {
+    FWidth = AValue;
+    FAssignedValues |= cvWidth;
+  }
+  Changed();
+}
+
+bool TColumn::DefaultReadOnly() {
+  TQVclCustomDBGrid* grid = Grid();
+  if (grid && grid->ReadOnly()) return true;
+  TField* f = Field();
+  return f ? f->ReadOnly() : false;
+}
+
+bool TColumn::ReadOnly() { return (FAssignedValues & cvReadOnly) ? FReadOnly : DefaultReadOnly(); }
+
+void TColumn::SetReadOnly(bool AValue) {
+  TQVclCustomDBGrid* grid = Grid();
+  if (!FStored && grid && grid->DataLink()->Active() && Field()) {
+    Field()->SetReadOnly(AValue);
+    return;
+  }
+  if ((FAssignedValues & cvReadOnly) && FReadOnly == AValue) return;
+  FReadOnly = AValue;
+  FAssignedValues |= cvReadOnly;
+  Changed();
+}
+
+TFont* TColumn::Font() {
+  if (!(FAssignedValues & cvFont)) {
+    if (TQVclCustomDBGrid* grid = Grid()) {
+      FFillingFont = true;
+      FFont->Assign(*grid->Font());
+      FFillingFont = false;
+    }
+  }
+  return FFont.get();
+}
+
+void TColumn::SetFont(const TFont& AValue) { FFont->Assign(AValue); }
+
+void TColumn::SetVisible(bool AValue) {
+  if (AValue == FVisible) return;
+  FVisible = AValue;
+  Changed(true);
+}
+
+void TColumn::SetButtonStyle(TColumnButtonStyle AValue) {
+  if (AValue == FButtonStyle) return;
+  FButtonStyle = AValue;
+  Changed();
+}
+
+TStrings* TColumn::PickList() {
+  if (!FPickList) FPickList = std::make_unique<TStringList>();
+  return FPickList.get();
+}
+
+void TColumn::Assign(TColumn& S) {
+  if (FCollection) FCollection->BeginUpdate();
+  auto end = TScopeExit([this] {
+    if (FCollection) FCollection->EndUpdate();
+  });
+  RestoreDefaults();
+  SetFieldName(S.FFieldName);
+  if (S.FAssignedValues & cvColor) SetColor(S.FColor);
+  if (S.FAssignedValues & cvWidth) {
+    FWidth = S.FWidth;
+    FAssignedValues |= cvWidth;
+  }
+  if (S.FAssignedValues & cvFont) SetFont(*S.FFont);
+  if (S.FAssignedValues & cvAlignment) SetAlignment(S.FAlignment);
+  if (S.FAssignedValues & cvReadOnly) {
+    FReadOnly = S.FReadOnly;
+    FAssignedValues |= cvReadOnly;
+  }
+  FTitle->Assign(*S.FTitle);
+  FDropDownRows = S.FDropDownRows;
+  FButtonStyle = S.FButtonStyle;
+  if (S.FPickList) PickList()->Assign(*S.FPickList);
+  else FPickList.reset();
+  FVisible = S.FVisible;
+  FExpanded = S.FExpanded;
+  Changed();
+}
+
+void TColumn::RestoreDefaults() {
+  const bool hadFont = FAssignedValues & cvFont;
+  FTitle->RestoreDefaults();
+  FAssignedValues = 0;
+  FPickList.reset();
+  FButtonStyle = cbsAuto;
+  Changed(hadFont);
+}
+
+// ---- TDBGridColumns ------------------------------------------------------------------------------
+
+TDBGridColumns::TDBGridColumns(TQVclCustomDBGrid* AGrid) : FGrid(AGrid) {}
+
+TDBGridColumns::~TDBGridColumns() {
+  FGrid = nullptr;
+  Clear();
+}
+
+TColumn* TDBGridColumns::Items(Integer I) const {
+  if (I < 0 || I >= Count()) throw EListError(Format(u"List index out of bounds (%d)", {I}));
+  return FItems[static_cast<size_t>(I)];
+}
+
+void TDBGridColumns::Added(TColumn* AItem) {
+  AItem->FCollection = this;
+  FItems.push_back(AItem);
+  Update(nullptr);
+}
+
+void TDBGridColumns::Removed(TColumn* AItem) {
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), AItem), FItems.end());
+  AItem->FCollection = nullptr;
+  Update(nullptr);
+}
+
+TColumn* TDBGridColumns::Add() {
+  if (FGrid) FGrid->BeginLayout();
+  auto end = TScopeExit([this] {
+    if (FGrid) FGrid->EndLayout();
+  });
+  return new TColumn(this);
+}
+
+TColumn* TDBGridColumns::AddDefaultColumn() {
+  auto* c = new TColumn(this);
+  c->FStored = false;
+  return c;
+}
+
+void TDBGridColumns::Clear() {
+  BeginUpdate();
+  auto end = TScopeExit([this] { EndUpdate(); });
+  while (!FItems.empty()) delete FItems.back();
+}
+
+void TDBGridColumns::Delete(Integer AIndex) { delete Items(AIndex); }
+
+TDBGridColumnsState TDBGridColumns::State() const {
+  return !FItems.empty() && FItems.front()->Stored() ? csCustomized : csDefault;
+}
+
+void TDBGridColumns::SetState(TDBGridColumnsState AValue) {
+  if (AValue == State()) return;
+  if (AValue == csCustomized) RebuildColumns();
+  else Clear();
+}
+
+void TDBGridColumns::RestoreDefaults() {
+  BeginUpdate();
+  auto end = TScopeExit([this] { EndUpdate(); });
+  for (TColumn* c : FItems) c->RestoreDefaults();
+}
+
+void TDBGridColumns::RebuildColumns() {
+  TDataSet* ds = FGrid ? FGrid->DataLink()->DataSet() : nullptr;
+  if (!ds) {
+    Clear();
+    return;
+  }
+  FGrid->BeginLayout();
+  auto end = TScopeExit([this] { FGrid->EndLayout(); });
+  Clear();
+  for (Integer i = 0; i < ds->FieldCount(); ++i) {
+    auto* c = new TColumn(this);
+    c->SetFieldName(ds->Fields(i).FieldName());
+  }
+}
+
+void TDBGridColumns::Assign(TDBGridColumns& A) {
+  if (FGrid) FGrid->BeginLayout();
+  auto end = TScopeExit([this] {
+    if (FGrid) FGrid->EndLayout();
+  });
+  Clear();
+  for (TColumn* src : A.FItems) {
+    auto* c = new TColumn(this);
+    c->Assign(*src);
+    c->FStored = src->FStored;
+  }
+}
+
+void TDBGridColumns::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0 && FChangedWhileUpdating) {
+    FChangedWhileUpdating = false;
+    Update(nullptr);
+  }
+}
+
+void TDBGridColumns::Update(TColumn* AItem) {
+  if (FUpdateCount > 0) {
+    FChangedWhileUpdating = true;
+    return;
+  }
+  if (!FGrid || FGrid->Destroying()) return;
+  if (AItem) {
+    const Integer raw = AItem->Index() + FGrid->FIndicatorOffset;
+    if (raw < FGrid->ColCount()) {
+      FGrid->InvalidateCol(raw);
+      FGrid->SetColWidths(raw, AItem->Width());
+    }
+  } else {
+    FGrid->LayoutChanged();
+  }
+}
+
+// The stream form of the columns: the binary component stream of a wrapper object.
+namespace {
+
+const char kSignature[4] = {'T', 'P', 'F', '0'};
+
+void WriteShortString(TWriter& W, const std::string& S) {
+  const Byte n = static_cast<Byte>(std::min<size_t>(S.size(), 255));
+  W.Write(&n, 1);
+  W.Write(S.data(), n);
+}
+
+std::string ReadShortString(TReader& R) {
+  Byte n = 0;
+  R.Read(&n, 1);
+  std::string s(n, '\0');
+  if (n) R.Read(s.data(), n);
+  return s;
+}
+
+void WriteIdent(TWriter& W, const char* AIdent) {
+  W.WriteValue(TValueType::vaIdent);
+  WriteShortString(W, AIdent);
+}
+
+const char* const kAlignments[] = {"taLeftJustify", "taRightJustify", "taCenter"};
+const char* const kButtonStyles[] = {"cbsAuto", "cbsEllipsis", "cbsNone"};
+
+template <size_t N>
+Integer IdentIndex(const char* const (&AList)[N], const std::string& AIdent) {
+  for (size_t i = 0; i < N; ++i)
+    if (AIdent == AList[i]) return static_cast<Integer>(i);
+  throw EReadError(u"Invalid property value");
+}
+
+std::string ReadIdent(TReader& R) {
+  R.CheckValue(TValueType::vaIdent);
+  return ReadShortString(R);
+}
+
+void WriteFont(TWriter& W, const std::string& APrefix, const TFont& F) {
+  WriteShortString(W, APrefix + ".Color");
+  W.WriteInteger(static_cast<Integer>(F.Color()));
+  WriteShortString(W, APrefix + ".Height");
+  W.WriteInteger(F.Height());
+  WriteShortString(W, APrefix + ".Name");
+  W.WriteString(F.Name());
+  WriteShortString(W, APrefix + ".Style");
+  W.WriteInteger(static_cast<Integer>(F.Style()));
+}
+
+bool ReadFontProp(TReader& R, const std::string& AName, TFont& F) {
+  if (AName == "Color") F.SetColor(R.ReadInteger());
+  else if (AName == "Height") F.SetHeight(R.ReadInteger());
+  else if (AName == "Name") F.SetName(R.ReadString());
+  else if (AName == "Style") F.SetStyle(static_cast<Byte>(R.ReadInteger()));
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+void TDBGridColumns::SaveToStream(TStream& S) {
+  TWriter w(S, 4096);
+  w.Write(kSignature, 4);
+  WriteShortString(w, "TColumnsWrapper");
+  WriteShortString(w, "");
+  WriteShortString(w, "Columns");
+  w.WriteValue(TValueType::vaCollection);
+  for (TColumn* c : FItems) {
+    w.WriteListBegin();
+    const TColumnValues v = c->FAssignedValues;
+    if ((v & cvAlignment) && c->FAlignment != c->DefaultAlignment()) {
+      WriteShortString(w, "Alignment");
+      WriteIdent(w, kAlignments[c->FAlignment]);
+    }
+    if (c->FButtonStyle != cbsAuto) {
+      WriteShortString(w, "ButtonStyle");
+      WriteIdent(w, kButtonStyles[c->FButtonStyle]);
+    }
+    if ((v & cvColor) && c->FColor != c->DefaultColor()) {
+      WriteShortString(w, "Color");
+      w.WriteInteger(static_cast<Integer>(c->FColor));
+    }
+    if (c->FDropDownRows != 7) {
+      WriteShortString(w, "DropDownRows");
+      w.WriteInteger(static_cast<Integer>(c->FDropDownRows));
+    }
+    if (!c->FExpanded) {
+      WriteShortString(w, "Expanded");
+      w.WriteBoolean(false);
+    }
+    if (!c->FFieldName.empty()) {
+      WriteShortString(w, "FieldName");
+      w.WriteString(c->FFieldName);
+    }
+    if (v & cvFont) WriteFont(w, "Font", *c->FFont);
+    if (c->HasPickList()) {
+      WriteShortString(w, "PickList.Strings");
+      w.WriteListBegin();
+      for (Integer i = 0; i < c->FPickList->Count(); ++i) w.WriteString(c->FPickList->Strings(i));
+      w.WriteListEnd();
+    }
+    if ((v & cvReadOnly) && c->FReadOnly != c->DefaultReadOnly()) {
+      WriteShortString(w, "ReadOnly");
+      w.WriteBoolean(c->FReadOnly);
+    }
+    TColumnTitle& t = *c->FTitle;
+    if ((v & cvTitleAlignment) && t.FAlignment != taLeftJustify) {
+      WriteShortString(w, "Title.Alignment");
+      WriteIdent(w, kAlignments[t.FAlignment]);
+    }
+    if ((v & cvTitleCaption) && t.FCaption != t.DefaultCaption()) {
+      WriteShortString(w, "Title.Caption");
+      w.WriteString(t.FCaption);
+    }
+    if ((v & cvTitleColor)) {
+      WriteShortString(w, "Title.Color");
+      w.WriteInteger(static_cast<Integer>(t.FColor));
+    }
+    if (v & cvTitleFont) WriteFont(w, "Title.Font", *t.FFont);
+    if ((v & cvWidth) && c->FWidth != c->DefaultWidth()) {
+      WriteShortString(w, "Width");
+      w.WriteInteger(c->FWidth);
+    }
+    WriteShortString(w, "Visible");
+    w.WriteBoolean(c->FVisible);
+    w.WriteListEnd();
+  }
+  w.WriteListEnd();  // the collection
+  w.WriteListEnd();  // the wrapper's properties
+  w.WriteListEnd();  // its children
+  w.FlushBuffer();
+}
+
+void TDBGridColumns::LoadFromStream(TStream& S) {
+  TDBGridColumns read(nullptr);
+  {
+    TReader r(S, 4096);
+    char sig[4];
+    r.Read(sig, 4);
+    if (!std::equal(sig, sig + 4, kSignature)) throw EReadError(u"Invalid stream format");
+    if (ReadShortString(r) != "TColumnsWrapper") throw EReadError(u"Invalid stream format");
+    ReadShortString(r);  // the wrapper's name
+    while (!r.EndOfList()) {
+      const std::string prop = ReadShortString(r);
+      if (prop != "Columns") throw EReadError(u"Invalid property value");
+      r.CheckValue(TValueType::vaCollection);
+      while (!r.EndOfList()) {
+        r.ReadListBegin();
+        auto* c = new TColumn(&read);
+        while (!r.EndOfList()) {
+          const std::string name = ReadShortString(r);
+          if (name == "Alignment") {
+            c->FAlignment = static_cast<TAlignment>(IdentIndex(kAlignments, ReadIdent(r)));
+            c->FAssignedValues |= cvAlignment;
+          } else if (name == "ButtonStyle") {
+            c->FButtonStyle = static_cast<TColumnButtonStyle>(IdentIndex(kButtonStyles, ReadIdent(r)));
+          } else if (name == "Color") {
+            c->FColor = r.ReadInteger();
+            c->FAssignedValues |= cvColor;
+          } else if (name == "DropDownRows") {
+            c->FDropDownRows = static_cast<Cardinal>(r.ReadInteger());
+          } else if (name == "Expanded") {
+            c->FExpanded = r.ReadBoolean();
+          } else if (name == "FieldName") {
+            c->FFieldName = r.ReadString();
+          } else if (name.rfind("Font.", 0) == 0) {
+            c->FFillingFont = true;
+            const bool ok = ReadFontProp(r, name.substr(5), *c->FFont);
+            c->FFillingFont = false;
+            if (!ok) throw EReadError(u"Invalid property value");
+            c->FAssignedValues |= cvFont;
+          } else if (name == "PickList.Strings") {
+            r.ReadListBegin();
+            while (!r.EndOfList()) c->PickList()->Add(r.ReadString());
+            r.ReadListEnd();
+          } else if (name == "ReadOnly") {
+            c->FReadOnly = r.ReadBoolean();
+            c->FAssignedValues |= cvReadOnly;
+          } else if (name == "Title.Alignment") {
+            c->FTitle->FAlignment = static_cast<TAlignment>(IdentIndex(kAlignments, ReadIdent(r)));
+            c->FAssignedValues |= cvTitleAlignment;
+          } else if (name == "Title.Caption") {
+            c->FTitle->FCaption = r.ReadString();
+            c->FAssignedValues |= cvTitleCaption;
+          } else if (name == "Title.Color") {
+            c->FTitle->FColor = r.ReadInteger();
+            c->FAssignedValues |= cvTitleColor;
+          } else if (name.rfind("Title.Font.", 0) == 0) {
+            c->FTitle->FFilling = true;
+            const bool ok = ReadFontProp(r, name.substr(11), *c->FTitle->FFont);
+            c->FTitle->FFilling = false;
+            if (!ok) throw EReadError(u"Invalid property value");
+            c->FAssignedValues |= cvTitleFont;
+          } else if (name == "Width") {
+            c->FWidth = r.ReadInteger();
+            c->FAssignedValues |= cvWidth;
+          } else if (name == "Visible") {
+            c->FVisible = r.ReadBoolean();
+          } else {
+            throw EReadError(u"Invalid property value");
+          }
+        }
+        r.ReadListEnd();
+      }
+      r.ReadListEnd();
+    }
+    r.ReadListEnd();
+    r.ReadListEnd();
+  }
+  Assign(read);
+}
+
+void TDBGridColumns::SaveToFile(StringView AFileName) {
+  TFileStream f(String(AFileName), fmCreate);
+  SaveToStream(f);
+}
+
+void TDBGridColumns::LoadFromFile(StringView AFileName) {
+  TFileStream f(String(AFileName), fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(f);
+}
+
+// ---- TGridDataLink -------------------------------------------------------------------------------
+
+bool TGridDataLink::AddMapping(StringView AFieldName) {
+  if (FieldCount() >= 0x0FFFFFFF) throw EInvalidGridOperation(u"Grid requested to display more than 256 columns");
+  TDataSet* ds = DataSet();
+  TField* f = FSparseMap ? ds->FindField(AFieldName) : &ds->FieldByName(AFieldName);
+  FFieldMap.push_back(f ? f->Index() : -1);
+  return true;
+}
+
+void TGridDataLink::ClearMapping() { FFieldMap.clear(); }
+
+TField* TGridDataLink::Fields(Integer I) const {
+  if (I < 0 || I >= FieldCount() || FFieldMap[static_cast<size_t>(I)] < 0 || !DataSet()) return nullptr;
+  const Integer fi = FFieldMap[static_cast<size_t>(I)];
+  return fi < DataSet()->FieldCount() ? &DataSet()->Fields(fi) : nullptr;
+}
+
+bool TGridDataLink::DefaultFields() const {
+  TDataSet* ds = DataSet();
+  if (!ds || ds->DefaultFields()) {
+    if (FSparseMap)
+      for (Integer i : FFieldMap)
+        if (i < 0) return false;
+    return true;
+  }
+  return false;
+}
+
+void TGridDataLink::Reset() {
+  if (FModified) RecordChanged(nullptr);
+  else if (DataSet()) DataSet()->Cancel();
+}
+
+void TGridDataLink::ActiveChanged() {
+  FGrid->LinkActive(Active());
+  FModified = false;
+}
+
+void TGridDataLink::DataSetChanged() {
+  FGrid->DataChanged();
+  FModified = false;
+}
+
+void TGridDataLink::DataSetScrolled(Integer ADistance) { FGrid->Scroll(ADistance); }
+
+void TGridDataLink::EditingChanged() { FGrid->EditingChanged(); }
+
+void TGridDataLink::LayoutChanged() {
+  {
+    const bool was = FGrid->FLayoutFromDataset;
+    FGrid->FLayoutFromDataset = true;
+    auto restore = TScopeExit([&] { FGrid->FLayoutFromDataset = was; });
+    FGrid->LayoutChanged();
+  }
+  TDataLink::LayoutChanged();
+}
+
+void TGridDataLink::RecordChanged(TField* AField) {
+  FGrid->RecordChanged(AField);
+  FModified = false;
+}
+
+void TGridDataLink::UpdateData() {
+  FInUpdateData = true;
+  auto done = TScopeExit([this] { FInUpdateData = false; });
+  if (FModified) FGrid->UpdateData();
+  FModified = false;
+}
+
+// ---- TQVclCustomDBGrid: life cycle and layout ----------------------------------------------------
+
+TQVclCustomDBGrid::TQVclCustomDBGrid(TComponent* AOwner)
+    : TQVclCustomGrid(AOwner), FTitleFont(std::make_unique<TFont>()) {
+  FDefaultDrawing = false;  // the base grid's: this grid paints its cells itself
+  DesignOptionsBoost = goColSizing;
+  VirtualView = true;
+  SetScrollBars(ssHorizontal);
+  TQVclCustomGrid::SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing |
+                              goColMoving | goEditing | goTabs | goFixedColClick | goFixedHotTrack);
+  FColumns = std::make_unique<TDBGridColumns>(this);
+  SetRowCount(2);
+  SetColCount(2);
+  FDataLink = std::make_unique<TGridDataLink>(this);
+  SetColor(clWindow);
+  SetParentColor(false);
+  FSaveCellExtents = false;
+  FBookmarks = std::make_unique<TBookmarkList>(this);
+}
+
+TQVclCustomDBGrid::~TQVclCustomDBGrid() {
+  FDataLink->SetDataSource(nullptr);
+  FColumns.reset();
+  FBookmarks.reset();
+}
+
+void TQVclCustomDBGrid::SetDataSource(TDataSource* AValue) {
+  if (AValue == FDataLink->DataSource()) return;
+  ClearSelection();
+  FDataLink->SetDataSource(AValue);
+  LayoutChanged();
+}
+
+void TQVclCustomDBGrid::SetOptions(TDBGridOptions AValue) {
+  if (AValue == FDBOptions) return;
+  if (AValue & dgRowSelect) AValue &= ~(dgEditing | dgAlwaysShowEditor);
+  TGridOptions base = TQVclCustomGrid::Options();
+  auto setIf = [&](bool on, TGridOptions bits) { base = on ? (base | bits) : (base & ~bits); };
+  setIf(AValue & dgEditing, goEditing);
+  setIf(AValue & dgAlwaysShowEditor, goAlwaysShowEditor);
+  setIf(AValue & dgColumnResize, goColSizing | goColMoving);
+  setIf(AValue & dgColLines, goFixedVertLine | goVertLine);
+  setIf(AValue & dgRowLines, goFixedHorzLine | goHorzLine);
+  setIf(AValue & dgTabs, goTabs);
+  setIf(AValue & dgRowSelect, goRowSelect);
+  setIf(AValue & dgTitleClick, goFixedColClick);
+  setIf(AValue & dgTitleHotTrack, goFixedHotTrack);
+  if ((FDBOptions & dgMultiSelect) && !(AValue & dgMultiSelect)) ClearSelection();
+  constexpr TDBGridOptions layoutOpts = dgEditing | dgAlwaysShowEditor | dgTitles | dgIndicator | dgColLines |
+                                        dgRowLines | dgRowSelect | dgAlwaysShowSelection;
+  const bool relayout = ((FDBOptions ^ AValue) & layoutOpts) != 0;
+  FDBOptions = AValue;
+  TQVclCustomGrid::SetOptions(base);
+  if (relayout) LayoutChanged();
+}
+
+void TQVclCustomDBGrid::SetReadOnly(bool AValue) {
+  FReadOnly = AValue;
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::SetDefaultDrawing(bool AValue) {
+  FDBDefaultDrawing = AValue;
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::ClearSelection() {
+  if (FBookmarks) FBookmarks->Clear();
+  FSelecting = false;
+}
+
+void TQVclCustomDBGrid::BeginLayout() {
+  BeginDBUpdate();
+  if (FLayoutLock == 0) FColumns->BeginUpdate();
+  ++FLayoutLock;
+}
+
+void TQVclCustomDBGrid::EndLayout() {
+  if (FLayoutLock <= 0) return;
+  auto end = TScopeExit([this] {
+    if (FLayoutLock == 1) FColumns->EndUpdate();
+    --FLayoutLock;
+    EndDBUpdate();
+  });
+  if (FLayoutLock == 1) PerformLayout();
+}
+
+void TQVclCustomDBGrid::AbandonLayout() {
+  if (FLayoutLock <= 0) return;
+  if (FLayoutLock == 1) FColumns->EndUpdate();
+  --FLayoutLock;
+  EndDBUpdate();
+}
+
+bool TQVclCustomDBGrid::TryLockLayout() {
+  if (FLayoutLock != 0 || FUpdateLock != 0) return false;
+  BeginLayout();
+  return true;
+}
+
+void TQVclCustomDBGrid::LayoutChanged() {
+  if (TryLockLayout()) EndLayout();
+}
+
+void TQVclCustomDBGrid::BuildFieldMap() {
+  TDataSet* ds = FDataLink->DataSet();
+  if (FColumns->State() == csCustomized) {
+    FDataLink->SetSparseMap(true);
+    for (Integer i = 0; i < FColumns->Count(); ++i) FDataLink->AddMapping(FColumns->Items(i)->FieldName());
+  } else {
+    FDataLink->SetSparseMap(false);
+    for (Integer i = 0; i < ds->FieldCount(); ++i)
+      if (ds->Fields(i).Visible()) FDataLink->AddMapping(ds->Fields(i).FieldName());
+  }
+}
+
+void TQVclCustomDBGrid::PerformLayout() {
+  if (Destroying()) return;
+  // A stored column after a default one: the collection becomes purely customised.
+  bool sawDefault = false, mixed = false;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    if (!FColumns->Items(i)->Stored()) sawDefault = true;
+    else if (sawDefault) mixed = true;
+  }
+  if (mixed)
+    for (Integer i = FColumns->Count() - 1; i >= 0; --i)
+      if (!FColumns->Items(i)->Stored()) FColumns->Delete(i);
+  FIndicatorOffset = (FDBOptions & dgIndicator) ? 1 : 0;
+  FDataLink->ClearMapping();
+  if (FDataLink->Active()) BuildFieldMap();
+  if (FColumns->State() == csCustomized) {
+    for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->FField = nullptr;
+  } else {
+    if (!FDataLink->Active() && FDataLink->DefaultFields()) FColumns->Clear();
+    for (Integer i = FColumns->Count() - 1; i >= 0; --i) {
+      TColumn* c = FColumns->Items(i);
+      bool inMap = false;
+      for (Integer j = 0; j < FDataLink->FieldCount(); ++j) inMap = inMap || FDataLink->Fields(j) == c->FField;
+      if ((!c->FField && FDataLink->FieldCount() > 0) || (c->FField && !inMap)) FColumns->Delete(i);
+    }
+    // At least one column: a grid without fields shows one empty column.
+    const Integer passes = std::max<Integer>(FDataLink->FieldCount(), FColumns->Count() == 0 ? 1 : 0);
+    for (Integer i = 0; i < passes; ++i) {
+      TField* f = FDataLink->Fields(i);
+      TColumn* use = nullptr;
+      for (Integer j = i; j < FColumns->Count() && !use; ++j)
+        if (FColumns->Items(j)->FField == f) use = FColumns->Items(j);
+      if (!use) {
+        use = FColumns->AddDefaultColumn();
+        use->FField = f;
+        if (f) use->FFieldName = f->FieldName();
+      }
+      use->SetIndex(i);
+    }
+  }
+  FVisibleColumns.clear();
+  for (Integer i = 0; i < FColumns->Count(); ++i)
+    if (FColumns->Items(i)->Showing()) FVisibleColumns.push_back(FColumns->Items(i));
+  TQVclCustomGrid::BeginUpdate();
+  auto end = TScopeExit([this] { TQVclCustomGrid::EndUpdate(); });
+  SetColCount(FColumns->Count() + FIndicatorOffset);
+  SetFixedCols(FIndicatorOffset);
+  FTitleOffset = (FDBOptions & dgTitles) ? 1 : 0;
+  RecalcRowCount();
+  SetRowHeightsFromFont();
+  ApplyColumnLayout();
+  UpdateActive();
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::SetRowHeightsFromFont() {
+  Canvas()->Font()->Assign(*Font());
+  Integer h = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding;
+  if (FDBOptions & dgRowLines) h += GridLineWidth();
+  // DefaultRowHeight discards the individual heights; the titles get theirs again below. The
+  // minimum is asked after the new height is in place (here it answers that height).
+  if (h != DefaultRowHeight()) SetDefaultRowHeight(h);
+  if (const Integer minH = GetMinRowHeight(); h < minH) SetDefaultRowHeight(minH);
+  if (FDBOptions & dgTitles) {
+    Canvas()->Font()->Assign(*FTitleFont);
+    Integer th = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
+    for (TColumn* c : FVisibleColumns) {
+      Canvas()->Font()->Assign(*c->Title()->Font());
+      th = std::max(th, Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1);
+    }
+    th = std::max(th, GetMinTitleHeight());
+    SetRowHeights(0, th);
+  }
+}
+
+void TQVclCustomDBGrid::ApplyColumnLayout() {
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumn* c = FColumns->Items(i);
+    const Integer raw = i + FIndicatorOffset;
+    TField* f = c->Field();
+    SetTabStops(raw, c->Showing() && !c->ReadOnly() && FDataLink->Active() && f && !f->Calculated() &&
+                         !f->ReadOnly());
+    SetColWidths(raw, c->Width());
+  }
+  if (FDBOptions & dgIndicator) SetColWidths(0, FIndicatorWidth);
+}
+
+void TQVclCustomDBGrid::RecalcRowCount() {
+  if (RowCount() < FTitleOffset + 1) SetRowCount(FTitleOffset + 1);
+  SetFixedRows(FTitleOffset);
+  const Integer old = RowCount();
+  if (FDataLink->Active() && FDataLink->RecordCount() > 0 && HandleAllocated()) {
+    SetRowCount(1000);
+    FDataLink->SetBufferCount(std::max(1, VisibleRowCount()));
+    SetRowCount(FDataLink->RecordCount() + FTitleOffset);
+    if (FDBOptions & dgRowSelect) SetTopRow(FixedRows());
+    UpdateActive();
+  } else {
+    SetRowCount(FTitleOffset + 1);
+  }
+  if (RowCount() != old) Invalidate();
+}
+
+void TQVclCustomDBGrid::UpdateActive() {
+  if (!FDataLink->Active() || !HandleAllocated()) return;
+  const Integer newRow = FDataLink->ActiveRecord() + FTitleOffset;
+  if (newRow != Row() && newRow < RowCount()) {
+    if (!(FDBOptions & dgAlwaysShowEditor)) StoreAndHideEditor();
+    SetCurrentCell(Col(), newRow, false, false);
+    RequestEditorRefill();
+  }
+  if (!KeepsEditorText() && SelectedField() && SelectedField()->Text() != FEditText) InvalidateEditor();
+}
+
+void TQVclCustomDBGrid::InvalidateEditor() {
+  FInplaceCol = FInplaceRow = -1;
+  PrepareEditor();
+}
+
+void TQVclCustomDBGrid::LinkActive(bool AValue) {
+  if (!AValue) StoreAndHideEditor();
+  FBookmarks->SetLinkActive(AValue);
+  LayoutChanged();
+  UpdateScrollBar();
+  if (AValue && (FDBOptions & dgAlwaysShowEditor)) ShowEditor();
+}
+
+void TQVclCustomDBGrid::DataChanged() {
+  if (!HandleAllocated()) return;
+  RecalcRowCount();
+  UpdateScrollBar();
+  UpdateActive();
+  InvalidateEditor();
+  ValidateRect(Handle(), nullptr);
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::RecordChanged(TField* AField) {
+  if (!HandleAllocated()) return;
+  if (!AField) {
+    Invalidate();
+  } else {
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+      if (FColumns->Items(i)->Field() == AField) InvalidateCol(i + FIndicatorOffset);
+  }
+  TField* sel = SelectedField();
+  if (!KeepsEditorText() && (!AField || AField == sel) && sel && sel->Text() != FEditText) {
+    InvalidateEditor();
+    if (FInplaceEdit) FInplaceEdit->Deselect();
+  }
+}
+
+void TQVclCustomDBGrid::UpdateData() {
+  TField* f = SelectedField();
+  if (f && f->Text() != FEditText) f->SetTextValue(FEditText);
+}
+
+void TQVclCustomDBGrid::EditingChanged() {
+  if (FDBOptions & dgIndicator) InvalidateOneCell(0, FSelRow);
+}
+
+void TQVclCustomDBGrid::CreateWnd() {
+  BeginDBUpdate();
+  {
+    auto end = TScopeExit([this] { EndDBUpdate(); });
+    TQVclCustomGrid::CreateWnd();
+  }
+  LayoutChanged();
+  RecalcRowCount();
+  UpdateActive();
+  UpdateScrollBar();
+}
+
+TColumn* TQVclCustomDBGrid::ColumnOf(Integer AGridCol) const {
+  const Integer i = AGridCol - FIndicatorOffset;
+  return i >= 0 && i < FColumns->Count() ? FColumns->Items(i) : nullptr;
+}
+
+TField* TQVclCustomDBGrid::SelectedField() {
+  TColumn* c = ColumnOf(Col());
+  return c ? c->Field() : nullptr;
+}
+
+void TQVclCustomDBGrid::SetSelectedField(TField* AValue) {
+  for (Integer i = 0; i < FColumns->Count(); ++i)
+    if (FColumns->Items(i)->Field() == AValue) GoToColumn(i, 0);
+}
+
+void TQVclCustomDBGrid::SetSelectedIndex(Integer AValue) { GoToColumn(AValue, 0); }
+
+void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
+  Integer raw = ADataCol + FIndicatorOffset;
+  if (raw < FixedCols() || raw >= ColCount()) return;
+  if (ADirection != 0)
+    while (raw >= FixedCols() && raw < ColCount() && !TabStops(raw)) raw += ADirection;
+  if (raw < FixedCols() || raw >= ColCount() || raw == Col()) return;
+  ColExit();
+  SetCol(raw);
+  ColEnter();
+}
+
+void TQVclCustomDBGrid::ColEnter() {
+  if (OnColEnter) OnColEnter(this);
+}
+
+void TQVclCustomDBGrid::ColExit() {
+  if (OnColExit) OnColExit(this);
+}
+
+bool TQVclCustomDBGrid::AcquireFocus() {
+  if (HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
+  return true;
+}
+
+String TQVclCustomDBGrid::GetFieldText(TField* AField) {
+  if (!AField) return {};
+  try {
+    return GetFieldDisplayText(AField);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+}
+
+String TQVclCustomDBGrid::GetCellText(Integer ARow, Integer ACol) {
+  TColumn* c = ColumnOf(ACol);
+  if (!c) return {};
+  if (ARow >= FTitleOffset) return c->Field() ? GetFieldText(c->Field()) : String();
+  return c->Title()->Caption();
+}
+
+TAlignment TQVclCustomDBGrid::ColumnAlignment(Integer ACol) {
+  TColumn* c = ColumnOf(ACol + FIndicatorOffset);
+  return c ? c->Alignment() : taLeftJustify;
+}
+
+Integer TQVclCustomDBGrid::CalcTextColWidth(Integer ATextLength, StringView ACaption, TObject* AColumnObj) {
+  Integer w = TQVclCustomGrid::CalcTextColWidth(ATextLength, {}, AColumnObj);
+  if ((FDBOptions & dgTitles) && !ACaption.empty()) {
+    Canvas()->Font()->Assign(*FTitleFont);
+    w = std::max(w, Canvas()->TextWidth(ACaption) + 4);
+  }
+  return w;
+}
+
+// ---- painting ------------------------------------------------------------------------------------
+
+void TQVclCustomDBGrid::WriteCellText(TCanvas& C, TRect R, Integer DX, Integer DY, StringView AText,
+                                      TAlignment AAlignment, Integer ARightLimit) {
+  C.Brush()->SetStyle(bsSolid);
+  C.FillRect(R);
+  const Integer w = C.TextWidth(AText);
+  Integer left;
+  switch (AAlignment) {
+    case taRightJustify: left = R.Right - w - 3; break;
+    case taCenter: left = R.Left + (R.Right - R.Left) / 2 - w / 2; break;
+    default: left = R.Left + DX; break;
+  }
+  TRect clip = R;
+  clip.Right = std::min(clip.Right - (AAlignment == taLeftJustify ? 0 : 0), ARightLimit);
+  C.Brush()->SetStyle(bsClear);
+  C.TextRect(clip, left, R.Top + DY, AText);
+  C.Brush()->SetStyle(bsSolid);
+}
+
+void TQVclCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState) {
+  TCanvas& c = *Canvas();
+  const String text = Column && Column->Field() ? GetFieldText(Column->Field()) : String();
+  const Integer dy = (Rect.Height() - c.TextHeight(text.empty() ? StringView(u"Wg") : StringView(text))) / 2;
+  WriteCellText(c, Rect, c.TextWidth(u" ") + 2, dy, text, Column ? Column->Alignment() : taLeftJustify,
+                ClientWidth() - GetHorizontalInset());
+}
+
+void TQVclCustomDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
+  DoDrawColumnCell(Rect, DataCol, Column, State);
+  if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
+}
+
+TColor TQVclCustomDBGrid::GetInternalColor() {
+  if (GreyIfReadOnly() && FReadOnly) return static_cast<TColor>(ColorToRGB(cl3DLight));
+  return TQVclCustomGrid::GetInternalColor();
+}
+
+bool TQVclCustomDBGrid::IsCellHighlighted(Integer ACol, Integer ARow, const String&, TGridDrawState AState) {
+  if ((FDBOptions & dgMultiSelect) && FDataLink->Active() && FDataLink->DataSet())
+    return FBookmarks->Find(FDataLink->DataSet()->GetBookmark());
+  const bool focused = HandleAllocated() && GetFocus() == Handle();
+  return (AState & gdSelected) && ((FDBOptions & dgAlwaysShowSelection) || focused) &&
+         (FUpdateLock == 0 || (FDBOptions & dgRowSelect));
+}
+
+bool TQVclCustomDBGrid::RowSelected(Integer ARow) {
+  if (!FDataLink->Active()) return false;
+  const Integer old = FDataLink->ActiveRecord();
+  auto restore = TScopeExit([&] { FDataLink->SetActiveRecord(old); });
+  FDataLink->SetActiveRecord(ARow - FTitleOffset);
+  return ActiveRowSelected();
+}
+
+void TQVclCustomDBGrid::DrawIndicatorImage(const TRect& R, Integer AImage, Integer ALeft) {
+  // The indicator glyphs, 13 x 13 pixels: an arrow (current), a pencil bar (edit), an asterisk
+  // (insert), a dot (selected), an arrow with a dot (selected current).
+  TCanvas& c = *Canvas();
+  const Integer top = (R.Top + R.Bottom - 13) / 2;
+  const Integer x = ALeft, y = top;
+  c.Pen()->SetColor(clBlack);
+  c.Brush()->SetColor(clBlack);
+  c.Brush()->SetStyle(bsSolid);
+  switch (AImage) {
+    case 1:
+      c.FillRect({x + 5, y + 2, x + 7, y + 11});
+      c.FillRect({x + 3, y + 2, x + 9, y + 3});
+      c.FillRect({x + 3, y + 10, x + 9, y + 11});
+      break;
+    case 2:
+      c.FillRect({x + 5, y + 3, x + 7, y + 10});
+      c.FillRect({x + 2, y + 5, x + 10, y + 7});
+      break;
+    case 3: c.Ellipse(x + 4, y + 4, x + 9, y + 9); break;
+    case 4:
+      c.Polygon({{x + 2, y + 2}, {x + 7, y + 6}, {x + 2, y + 10}});
+      c.Ellipse(x + 8, y + 4, x + 12, y + 8);
+      break;
+    default: c.Polygon({{x + 4, y + 2}, {x + 9, y + 6}, {x + 4, y + 10}}); break;
+  }
+}
+
+void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState, TQvSortState) {
+  TCanvas& c = *Canvas();
+  const Integer dataCol = ACol - FIndicatorOffset;
+  const Integer dataRow = ARow - FTitleOffset;
+  const bool fixed = AState & gdFixed;
+  if (fixed && dataCol < 0) {
+    PaintCellBackground(ARect, FixedColor(), AState, ACol, ARow, sstQvNone);
+    if (dataRow >= 0 && FDataLink->Active()) {
+      Integer state = -1;
+      GetIndicatorState(dataRow, ARect, state);
+      const bool current = dataRow == FDataLink->ActiveRecord();
+      if (current || state >= 3) {
+        Integer image = 0;
+        if (current && state < 1) {
+          const TDataSetState ds = FDataLink->DataSet()->State();
+          if (ds == dsEdit) image = 1;
+          else if (ds == dsInsert) image = 2;
+        } else if (state >= 1 && state <= 4) {
+          image = state;
+        }
+        DrawIndicatorImage(ARect, image, ARect.Right - 13);
+      }
+      AfterDrawIndicator(ARect);
+      if (current) FSelRow = ARow;
+    }
+    return;
+  }
+  TColumn* col = ColumnOf(ACol);
+  if (!col || !col->Showing()) return;
+  if (dataRow < 0) {
+    // A title cell.
+    c.Font()->Assign(*col->Title()->Font());
+    PaintCellBackground(ARect, col->Title()->Color(), AState, ACol, ARow, sstQvNone);
+    const Integer off = (AState & gdPressed) ? 1 : 0;
+    c.Brush()->SetColor(col->Title()->Color());
+    c.Brush()->SetStyle(bsClear);
+    const String caption = col->Title()->Caption();
+    const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
+    const Integer w = c.TextWidth(caption);
+    Integer left = ARect.Left + c.TextWidth(u" ") + off;
+    if (col->Title()->Alignment() == taRightJustify) left = ARect.Right - w - 3;
+    else if (col->Title()->Alignment() == taCenter) left = ARect.Left + (ARect.Width() - w) / 2;
+    c.TextRect(ARect, left, ARect.Top + dy + off, caption);
+    return;
+  }
+  c.Font()->Assign(*col->Font());
+  c.Brush()->SetColor(col->Color() == Color() ? GetInternalColor() : col->Color());
+  if (!FDataLink->Active()) {
+    c.FillRect(ARect);
+    return;
+  }
+  const Integer old = FDataLink->ActiveRecord();
+  auto restore = TScopeExit([&] { FDataLink->SetActiveRecord(old); });
+  if (dataRow >= FDataLink->RecordCount()) {
+    c.FillRect(ARect);
+    return;
+  }
+  FDataLink->SetActiveRecord(dataRow);
+  const String text = col->Field() ? GetCellText(ARow, ACol) : String();
+  if (IsCellHighlighted(ACol, ARow, text, AState) && FDBDefaultDrawing) {
+    c.Brush()->SetColor(clHighlight);
+    c.Font()->SetColor(clHighlightText);
+  }
+  if (!Enabled()) c.Font()->SetColor(clGrayText);
+  if (FDBDefaultDrawing) {
+    const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
+    WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, col->Alignment(), ClientWidth() - GetHorizontalInset());
+  }
+  DrawColumnCell(ARect, dataCol, col, AState);
+  c.Brush()->SetStyle(bsSolid);
+  const bool focused = HandleAllocated() && GetFocus() == Handle();
+  if (FDBDefaultDrawing && (AState & gdSelected) && ((FDBOptions & dgAlwaysShowSelection) || focused) &&
+      !(FDBOptions & dgRowSelect) && FUpdateLock == 0 && (AState & gdFocused)) {
+    TRect f = ARect;
+    c.Brush()->SetColor(clBlack);
+    c.FrameRect(f);
+  }
+}
+
+void TQVclCustomDBGrid::SelectionFocusChanged(bool AFocused) {
+  TGridRect s = Selection();
+  s.Left = 0;
+  InvalidateGridRect(s);
+}
+
+// ---- editing -------------------------------------------------------------------------------------
+
+TQVclInplaceEdit* TQVclCustomDBGrid::CreateEditor() { return new TQVclInplaceEdit(this); }
+
+bool TQVclCustomDBGrid::MayShowEditor() { return FLayoutLock == 0 && TQVclCustomGrid::MayShowEditor(); }
+
+bool TQVclCustomDBGrid::EditorAcceptsKey(Char) { return FDataLink->Active() && SelectedField() != nullptr; }
+
+bool TQVclCustomDBGrid::CanEditModify() {
+  TColumn* c = ColumnOf(Col());
+  TField* f = c ? c->Field() : nullptr;
+  if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly() || !f || c->ReadOnly() || !f->CanModify()) return false;
+  if (!FDataLink->Editing() && !FDataLink->Edit()) return false;
+  return FDataLink->Editing();
+}
+
+String TQVclCustomDBGrid::GetEditText(Integer ACol, Integer ARow) {
+  FEditText.clear();
+  TColumn* c = ColumnOf(ACol);
+  if (c && c->Field() && FDataLink->Active()) FEditText = c->Field()->Text();
+  return FEditText;
+}
+
+void TQVclCustomDBGrid::SetEditText(Integer ACol, Integer ARow, const String& Value) {
+  if (Value == FEditText) return;
+  FEditText = Value;
+  if (FDataLink->Editing()) FDataLink->Modified();
+}
+
+Integer TQVclCustomDBGrid::GetEditLimit() {
+  TField* f = SelectedField();
+  return f && (f->DataType() == ftString || f->DataType() == ftWideString) ? f->Size() : 0;
+}
+
+void TQVclCustomDBGrid::ColumnMoved(Integer FromIndex, Integer ToIndex) {
+  const Integer from = FromIndex - FIndicatorOffset, to = ToIndex - FIndicatorOffset;
+  if (from >= 0 && from < FColumns->Count() && to >= 0 && to < FColumns->Count()) {
+    BeginLayout();
+    auto end = TScopeExit([this] { EndLayout(); });
+    FColumns->Items(from)->SetIndex(to);
+  }
+  if (OnColumnMoved) OnColumnMoved(this, FromIndex, ToIndex);
+}
+
+void TQVclCustomDBGrid::ColWidthsChanged() {
+  TQVclCustomGrid::ColWidthsChanged();
+  if (!FColumns || (!FDataLink->Active() && FColumns->State() != csCustomized) || !TryLockLayout()) return;
+  auto end = TScopeExit([this] { AbandonLayout(); });
+  for (Integer i = 0; i < FColumns->Count() && i + FIndicatorOffset < ColCount(); ++i) {
+    TColumn* c = FColumns->Items(i);
+    const Integer w = ColWidths(i + FIndicatorOffset);
+    if (c->Showing() && w != c->Width()) {
+      c->FWidth = w;
+      c->FAssignedValues |= cvWidth;
+    }
+  }
+}
+
+void TQVclCustomDBGrid::TopLeftChanged() {
+  if ((FDBOptions & dgTitles) && HandleAllocated()) InvalidateGridRect({0, 0, ColCount() - 1, 0});
+  TQVclCustomGrid::TopLeftChanged();
+}
+
+void TQVclCustomDBGrid::CellClick(TColumn* Column) {
+  if (OnCellClick) OnCellClick(Column);
+}
+
+void TQVclCustomDBGrid::TitleClick(TColumn* Column) {
+  if (OnTitleClick) OnTitleClick(Column);
+}
+
+// ---- keyboard and mouse --------------------------------------------------------------------------
+
+void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (!(FDBOptions & dgMultiSelect) || !ds) {
+    FDataLink->MoveBy(ADirection);
+    return;
+  }
+  if (!ASelect) {
+    FBookmarks->Clear();
+    FSelecting = false;
+    FDataLink->MoveBy(ADirection);
+    return;
+  }
+  if (!FSelecting) {
+    FSelectionAnchor = ds->GetBookmark();
+    FBookmarks->SetCurrentRowSelected(true);
+    FSelecting = true;
+  }
+  const TBookmark before = ds->GetBookmark();
+  const bool beforeSelected = FBookmarks->Find(before);
+  FDataLink->MoveBy(ADirection);
+  const TBookmark after = ds->GetBookmark();
+  if (after == before) return;
+  if (FBookmarks->Find(after) && beforeSelected && before != FSelectionAnchor) {
+    FBookmarks->SetSelected(before, false);  // moving back over the range shrinks it
+  } else {
+    FBookmarks->SetCurrentRowSelected(true);
+  }
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  if (Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) {
+    TQVclCustomGrid::KeyDown(Key, Shift);
+    return;
+  }
+  TDataSet* ds = FDataLink->DataSet();
+  const bool ctrl = Shift & ssCtrl;
+  const bool shift = Shift & ssShift;
+  auto untouchedInsert = [&] { return ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified(); };
+  auto leaveEditor = [&] {
+    if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
+  };
+  switch (Key) {
+    case VK_UP:
+      FDataLink->UpdateRecord();
+      if (untouchedInsert() && ds->Eof()) {
+        ds->Cancel();
+      } else {
+        leaveEditor();
+        DoSelection(shift, -1);
+      }
+      Key = 0;
+      return;
+    case VK_DOWN:
+      FDataLink->UpdateRecord();
+      if (untouchedInsert()) {
+        Key = 0;
+        return;
+      }
+      leaveEditor();
+      DoSelection(shift, 1);
+      if (ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly && !shift) ds->Append();
+      Key = 0;
+      return;
+    case VK_PRIOR:
+      FDataLink->UpdateRecord();
+      ClearSelection();
+      leaveEditor();
+      FDataLink->MoveBy(-VisibleRowCount());
+      Key = 0;
+      return;
+    case VK_NEXT:
+      FDataLink->UpdateRecord();
+      ClearSelection();
+      leaveEditor();
+      FDataLink->MoveBy(VisibleRowCount());
+      Key = 0;
+      return;
+    case VK_HOME:
+    case VK_END:
+      if (ctrl) {
+        FDataLink->UpdateRecord();
+        ClearSelection();
+        leaveEditor();
+        if (Key == VK_HOME) ds->First();
+        else ds->Last();
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_INSERT:
+      if (!ctrl && !shift && ds->CanModify() && !FReadOnly) {
+        ClearSelection();
+        ds->Insert();
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_DELETE:
+      if (ctrl && ds->CanModify() && !FReadOnly && !(ds->Bof() && ds->Eof())) {
+        if (FBookmarks->Count() > 1) {
+          if (!(FDBOptions & dgConfirmDelete) || ConfirmDelete(u"Delete all selected records?")) FBookmarks->Delete();
+        } else if (!(FDBOptions & dgConfirmDelete) || ConfirmDelete(u"Delete record?")) {
+          if (FBookmarks->Count() == 1) ds->GotoBookmark(FBookmarks->SomeOne());
+          ds->Delete();
+          FBookmarks->Clear();
+        }
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_ESCAPE:
+      FDataLink->Reset();
+      ClearSelection();
+      if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
+      Key = 0;
+      return;
+    case VK_TAB:
+      if (!(Shift & ssAlt) && (FDBOptions & dgTabs)) {
+        const Integer dir = shift ? -1 : 1;
+        Integer next = Col() + dir;
+        while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
+        if (next < FixedCols() || next >= ColCount()) {
+          // Past the last (first) column: the next (previous) record, at its first (last) column.
+          FDataLink->UpdateRecord();
+          FDataLink->MoveBy(dir);
+          if (dir > 0 && ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly) ds->Append();
+          next = dir > 0 ? FixedCols() : ColCount() - 1;
+          while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
+          if (next >= FixedCols() && next < ColCount()) GoToColumn(next - FIndicatorOffset, 0);
+        } else {
+          GoToColumn(next - FIndicatorOffset, 0);
+        }
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!(FDBOptions & dgRowSelect) && !ctrl) {
+        const Integer dir = Key == VK_LEFT ? -1 : 1;
+        GoToColumn(Col() - FIndicatorOffset + dir, dir);
+        Key = 0;
+        return;
+      }
+      break;
+    default: break;
+  }
+  // The rest (F2, Home, End within the row): the base grid; its row moves are the link's own.
+  const Integer oldRow = Row();
+  const TKeyEvent handler = OnKeyDown;  // it ran already
+  OnKeyDown = {};
+  auto restore = TScopeExit([&] { OnKeyDown = handler; });
+  TQVclCustomGrid::KeyDown(Key, Shift);
+  if (Row() != oldRow && FDataLink->Active()) FDataLink->MoveBy(Row() - oldRow);
+}
+
+void TQVclCustomDBGrid::KeyPress(Char& Key) {
+  if (Key == VK_RETURN && !(FDBOptions & dgAlwaysShowEditor) && FEditorMode) {
+    // Enter writes the edited text to the field.
+    UpdateText();
+    FDataLink->UpdateRecord();
+  }
+  TQVclCustomGrid::KeyPress(Key);
+}
+
+void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (!AcquireFocus()) return;
+  if (Button == mbLeft && (Shift & ssDouble)) {
+    DblClick();
+    return;
+  }
+  if (Sizing(X, Y) || !FDataLink->Active()) {
+    FDataLink->UpdateRecord();
+    TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  const TGridCoord cell = MouseCoord(X, Y);
+  if (cell.X < 0 && cell.Y < 0) {
+    FDataLink->UpdateRecord();
+    TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  if (cell.Y < FTitleOffset) {
+    FDataLink->UpdateRecord();
+    TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  BeginDBUpdate();
+  auto end = TScopeExit([this] { EndDBUpdate(); });
+  FDataLink->UpdateRecord();
+  StoreAndHideEditor();
+  const Integer target = cell.Y - FTitleOffset;
+  const Integer distance = target - FDataLink->ActiveRecord();
+  if (distance != 0) FDataLink->MoveBy(distance);
+  if (cell.X >= FIndicatorOffset && !(FDBOptions & dgRowSelect)) GoToColumn(cell.X - FIndicatorOffset, 0);
+  if (Button == mbLeft && (FDBOptions & dgMultiSelect)) {
+    FSelecting = false;
+    if (Shift & ssCtrl) {
+      FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
+    } else {
+      FBookmarks->Clear();
+      FBookmarks->SetCurrentRowSelected(true);
+    }
+  }
+  if (Button == mbLeft && distance == 0 && cell.X == Col() && (FDBOptions & dgEditing) && !FEditorMode) {
+    // A press on the current cell opens the editor.
+    ShowEditor();
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TQVclCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  const TGridState state = GridState();
+  TQVclCustomGrid::MouseUp(Button, Shift, X, Y);
+  if (state == gsColSizing || state == gsRowSizing) return;
+  if (FInplaceEdit && FInplaceEdit->EditorVisible() && FInplaceEdit->BoundsRect().Contains({X, Y})) return;
+  const TGridCoord cell = MouseCoord(X, Y);
+  if (Button != mbLeft || cell.X < FIndicatorOffset || cell.Y < 0) return;
+  TColumn* c = ColumnOf(cell.X);
+  if (!c) return;
+  if (cell.Y < FTitleOffset) {
+    TitleClick(c);
+  } else {
+    CellClick(c);
+  }
+}
+
+bool TQVclCustomDBGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  if (OnMouseWheel) return TCustomControl::DoMouseWheelDown(Shift, MousePos);
+  if (FDataLink->Active()) {
+    FDataLink->MoveBy(1);
+    return true;
+  }
+  return false;
+}
+
+bool TQVclCustomDBGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+  if (OnMouseWheel) return TCustomControl::DoMouseWheelUp(Shift, MousePos);
+  if (FDataLink->Active()) {
+    FDataLink->MoveBy(-1);
+    return true;
+  }
+  return false;
+}
+
+void TQVclCustomDBGrid::CMExit(TMessage& M) {
+  if (!FReadOnly && FDataLink->Active()) {
+    TDataSet* ds = FDataLink->DataSet();
+    if ((FDBOptions & dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified())
+      ds->Cancel();
+    else
+      FDataLink->UpdateRecord();
+  }
+  Inherited<TQVclCustomGrid>(M);
+}
+
+void TQVclCustomDBGrid::CMFontChanged(TMessage& M) {
+  Inherited<TQVclCustomGrid>(M);
+  LayoutChanged();
+}
+
+// ---- scrolling -----------------------------------------------------------------------------------
+
+void TQVclCustomDBGrid::Scroll(Integer Distance) {
+  if (!HandleAllocated()) return;
+  const Integer oldRow = Row();
+  if (FDataLink->ActiveRecord() >= RowCount() - FTitleOffset) RecalcRowCount();
+  UpdateScrollBar();
+  UpdateActive();
+  InvalidateRow(oldRow);
+  InvalidateRow(Row());
+  if (Distance != 0) {
+    StoreAndHideEditor();
+    if (std::abs(Distance) > VisibleRowCount()) {
+      Invalidate();
+    } else {
+      if (FDBOptions & dgIndicator) InvalidateRow(FSelRow);
+      TGridDrawInfo d;
+      ComputeDrawInfo(d);
+      const Integer rowH = DefaultRowHeight() + ((FDBOptions & dgRowLines) ? GridLineWidth() : 0);
+      const TRect area{0, d.Vert.FixedBoundary, ClientWidth(), d.Vert.GridBoundary};
+      ScrollWindowEx(Handle(), 0, -Distance * rowH, &area, &area, nullptr, SW_INVALIDATE);
+      if (FDBOptions & dgIndicator) InvalidateRow(Row());
+    }
+    if (FDBOptions & dgAlwaysShowEditor) ShowEditor();
+  }
+  if (FUpdateLock == 0) Update();
+}
+
+void TQVclCustomDBGrid::UpdateScrollBar() {
+  if (!HandleAllocated()) return;
+  TScrollInfo si;
+  si.fMask = SIF_ALL;
+  if (!FDataLink->Active()) {
+    si.nMin = 0;
+    si.nMax = 0;
+    si.nPage = 0;
+    SetScrollInfo(Handle(), SB_VERT, si, true);
+    return;
+  }
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds->IsSequenced()) {
+    const Integer page = std::max(1, VisibleRowCount());
+    si.nMin = 1;
+    si.nPage = static_cast<Cardinal>(page);
+    si.nMax = std::max(ds->RecordCount() + page - 1, 1);
+    const TDataSetState st = ds->State();
+    si.nPos = (st == dsInactive || st == dsBrowse || st == dsEdit) ? ds->RecNo() : GetScrollPos(Handle(), SB_VERT);
+    if (ds->RecordCount() <= page) {
+      si.nMax = 0;
+      si.nPage = 0;
+      si.nMin = 0;
+    }
+  } else {
+    si.nMin = 0;
+    si.nMax = 4;
+    si.nPage = 0;
+    si.nPos = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+  }
+  SetScrollInfo(Handle(), SB_VERT, si, true);
+}
+
+void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
+  if (!AcquireFocus() || !FDataLink->Active()) return;
+  TDataSet* ds = FDataLink->DataSet();
+  switch (LoWord(M.WParam)) {
+    case SB_LINEUP: FDataLink->MoveBy(-FDataLink->ActiveRecord() - 1); break;
+    case SB_LINEDOWN: FDataLink->MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord()); break;
+    case SB_PAGEUP: FDataLink->MoveBy(-VisibleRowCount()); break;
+    case SB_PAGEDOWN: FDataLink->MoveBy(VisibleRowCount()); break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+    case SB_THUMBPOSITION: {
+      const Integer pos = SignedHi(M.WParam);
+      if (ds->IsSequenced()) {
+        if (pos <= 1) ds->First();
+        else if (pos < ds->RecordCount()) ds->SetRecNo(pos);
+        else ds->Last();
+      } else if (pos == 0) {
+        ds->First();
+      } else if (pos == 4) {
+        ds->Last();
+      } else {
+        FDataLink->MoveBy(pos < 2 ? -VisibleRowCount() : VisibleRowCount());
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void TQVclCustomDBGrid::WMSize(TMessage& M) {
+  Inherited<TQVclCustomGrid>(M);
+  if (FUpdateLock == 0) RecalcRowCount();
+  UpdateScrollBar();
+}
+
+}  // namespace qvcl

@@ -1,0 +1,459 @@
+// The platform's data-aware grid: one grid row per record of its data link's window and one grid
+// column per data-grid column, with an indicator column on the left and a title row on top. The
+// columns (TColumn, TDBGridColumns) say which field a column shows and how; a property never set
+// follows its default from the field or the grid. The multi-row selection is a TBookmarkList.
+//
+//   auto* grid = new qvcl::TQVclDBGrid(form);
+//   grid->SetParent(form);
+//   grid->SetDataSource(&source);          // default columns follow the dataset's fields
+//   grid->Columns()->SetState(qvcl::csCustomized);
+//   grid->Columns()->Items(0)->Title()->SetCaption(u"Název");
+//
+// Painting reads the records from the link's buffers by moving its active record, never the
+// dataset's cursor, so one screen costs the same over ten records or a million. Main thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "qvcl/BookmarkList.h"
+#include "qvcl/VclGrids.h"
+#include "vcl/DBLinks.h"
+#include "vcl/StdCtrls.h"
+#include "vcl/Streams.h"
+
+namespace qvcl {
+
+/// Which properties of a column were set (bits).
+using TColumnValues = vcl::Word;
+constexpr TColumnValues cvColor = 1 << 0, cvWidth = 1 << 1, cvFont = 1 << 2, cvAlignment = 1 << 3,
+                        cvReadOnly = 1 << 4, cvTitleColor = 1 << 5, cvTitleCaption = 1 << 6,
+                        cvTitleAlignment = 1 << 7, cvTitleFont = 1 << 8, cvImeMode = 1 << 9, cvImeName = 1 << 10;
+enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+enum TDBGridColumnsState { csDefault, csCustomized };
+
+class TColumn;
+class TDBGridColumns;
+class TQVclCustomDBGrid;
+
+/// The title of a column: caption, alignment, colour and font, each following its default until set.
+class TColumnTitle : public vcl::TObject {
+  VCL_CLASS(TColumnTitle, vcl::TObject)
+ public:
+  explicit TColumnTitle(TColumn* AColumn);
+  ~TColumnTitle() override;
+  TColumn* Column() const noexcept { return FColumn; }
+  /// The field's DisplayName, else the column's FieldName, until set.
+  String Caption() const;
+  /// Sets the caption; for a default column of an active grid, the field's DisplayLabel instead.
+  void SetCaption(StringView AValue);
+  TAlignment Alignment() const;
+  void SetAlignment(TAlignment AValue);
+  /// The grid's FixedColor (clBtnFace without a grid) until set.
+  TColor Color() const;
+  void SetColor(TColor AValue);
+  /// The grid's title font until set.
+  vcl::TFont* Font();
+  void SetFont(const vcl::TFont& AValue);
+  /// Copies the properties ASource's column has set.
+  void Assign(const TColumnTitle& ASource);
+  /// Clears the four title flags and the caption.
+  void RestoreDefaults();
+  String DefaultCaption() const;
+
+ private:
+  friend class TColumn;
+  friend class TDBGridColumns;
+  void FontChanged(vcl::TObject*);
+  TColumn* FColumn;
+  String FCaption;
+  std::unique_ptr<vcl::TFont> FFont;
+  TColor FColor = vcl::clBtnFace;
+  TAlignment FAlignment = taLeftJustify;
+  bool FFilling = false;
+};
+
+/// One column of a data grid.
+class TColumn : public vcl::TObject {
+  VCL_CLASS(TColumn, vcl::TObject)
+ public:
+  /// A stored column appended to ACollection (null: none).
+  explicit TColumn(TDBGridColumns* ACollection = nullptr);
+  ~TColumn() override;
+
+  TDBGridColumns* Collection() const noexcept { return FCollection; }
+  Integer Index() const;
+  /// Moves the column to AValue within its collection.
+  void SetIndex(Integer AValue);
+  /// The grid of the owning collection.
+  TQVclCustomDBGrid* Grid() const;
+  /// The field shown, looked up by FieldName on first use when the grid's dataset has it.
+  vcl::TField* Field();
+  void SetField(vcl::TField* AValue);
+  const String& FieldName() const noexcept { return FFieldName; }
+  void SetFieldName(StringView AValue);
+  TColumnValues AssignedValues() const noexcept { return FAssignedValues; }
+
+  TAlignment Alignment();
+  void SetAlignment(TAlignment AValue);
+  TColor Color();
+  void SetColor(TColor AValue);
+  /// -1 while the column is not showing.
+  Integer Width();
+  void SetWidth(Integer AValue);
+  /// The assigned width or the default, whatever the visibility.
+  Integer RealWidth() { return (FAssignedValues & cvWidth) ? FWidth : DefaultWidth(); }
+  bool ReadOnly();
+  void SetReadOnly(bool AValue);
+  vcl::TFont* Font();
+  void SetFont(const vcl::TFont& AValue);
+  bool Visible() const noexcept { return FVisible; }
+  void SetVisible(bool AValue);
+  bool Showing() const noexcept { return FVisible; }
+  TColumnButtonStyle ButtonStyle() const noexcept { return FButtonStyle; }
+  void SetButtonStyle(TColumnButtonStyle AValue);
+  vcl::Cardinal DropDownRows() const noexcept { return FDropDownRows; }
+  void SetDropDownRows(vcl::Cardinal AValue) { FDropDownRows = AValue; }
+  bool Expanded() const noexcept { return FExpanded; }
+  void SetExpanded(bool AValue) { FExpanded = AValue; }
+  /// The pick list (made on first use).
+  vcl::TStrings* PickList();
+  bool HasPickList() const noexcept { return FPickList && FPickList->Count() > 0; }
+  TColumnTitle* Title() const noexcept { return FTitle.get(); }
+  /// False only for the default columns a grid builds from its dataset.
+  bool Stored() const noexcept { return FStored; }
+
+  TAlignment DefaultAlignment();
+  TColor DefaultColor();
+  Integer DefaultWidth();
+  bool DefaultReadOnly();
+
+  /// Copies ASource: its field name, the properties it has set, its title and the plain properties.
+  void Assign(TColumn& ASource);
+  /// Forgets every set property.
+  void RestoreDefaults();
+
+ private:
+  friend class TDBGridColumns;
+  friend class TQVclCustomDBGrid;
+  friend class TColumnTitle;
+  void Changed(bool AAllItems = false);
+  void FontChanged(vcl::TObject*);
+
+  TDBGridColumns* FCollection = nullptr;
+  vcl::TField* FField = nullptr;
+  String FFieldName;
+  TColor FColor = vcl::clWindow;
+  Integer FWidth = 64;
+  std::unique_ptr<TColumnTitle> FTitle;
+  std::unique_ptr<vcl::TFont> FFont;
+  std::unique_ptr<vcl::TStringList> FPickList;
+  vcl::Cardinal FDropDownRows = 7;
+  TColumnButtonStyle FButtonStyle = cbsAuto;
+  TAlignment FAlignment = taLeftJustify;
+  bool FReadOnly = false;
+  TColumnValues FAssignedValues = 0;
+  bool FVisible = true;
+  bool FExpanded = true;
+  bool FStored = true;
+  bool FFillingFont = false;
+};
+
+/// The columns of a data grid (owning).
+class TDBGridColumns : public vcl::TObject {
+  VCL_CLASS(TDBGridColumns, vcl::TObject)
+ public:
+  explicit TDBGridColumns(TQVclCustomDBGrid* AGrid);
+  ~TDBGridColumns() override;
+  TQVclCustomDBGrid* Grid() const noexcept { return FGrid; }
+  Integer Count() const noexcept { return static_cast<Integer>(FItems.size()); }
+  /// Raises EListError "List index out of bounds (%d)" outside.
+  TColumn* Items(Integer AIndex) const;
+  /// A new stored column at the end.
+  TColumn* Add();
+  /// A default column (not stored) at the end, for the grid's layout.
+  TColumn* AddDefaultColumn();
+  void Clear();
+  /// Frees the column at AIndex.
+  void Delete(Integer AIndex);
+  /// csCustomized when the first column is stored.
+  TDBGridColumnsState State() const;
+  /// csCustomized rebuilds stored columns from the dataset's fields; csDefault empties.
+  void SetState(TDBGridColumnsState AValue);
+  /// Every column forgets its set properties.
+  void RestoreDefaults();
+  /// One stored column per field of the grid's dataset, in field order.
+  void RebuildColumns();
+  /// Copies AColumns item by item.
+  void Assign(TDBGridColumns& AColumns);
+  /// The columns alone in the class library's binary component stream form (a wrapper object with
+  /// one collection property "Columns"); each property only when it was set.
+  void SaveToStream(vcl::TStream& S);
+  /// Reads a stream of SaveToStream into a fresh collection and then takes it over, so a malformed
+  /// stream (EReadError) leaves the columns as they were.
+  void LoadFromStream(vcl::TStream& S);
+  void SaveToFile(StringView AFileName);
+  void LoadFromFile(StringView AFileName);
+  void BeginUpdate() noexcept { ++FUpdateCount; }
+  void EndUpdate();
+
+ private:
+  friend class TColumn;
+  void Update(TColumn* AItem);
+  void Added(TColumn* AItem);
+  void Removed(TColumn* AItem);
+  TQVclCustomDBGrid* FGrid;
+  std::vector<TColumn*> FItems;  // owned
+  Integer FUpdateCount = 0;
+  bool FChangedWhileUpdating = false;
+};
+
+/// The grid's link to its dataset: the field map (per data column the field's index) and the
+/// notifications the grid reacts to.
+class TGridDataLink : public vcl::TDataLink {
+  VCL_CLASS(TGridDataLink, vcl::TDataLink)
+ public:
+  explicit TGridDataLink(TQVclCustomDBGrid* AGrid) : FGrid(AGrid) {}
+  /// Maps the next data column to AFieldName: a sparse map stores -1 for an unknown name, a dense
+  /// one raises the dataset's field-not-found error.
+  bool AddMapping(StringView AFieldName);
+  void ClearMapping();
+  Integer FieldCount() const noexcept { return static_cast<Integer>(FFieldMap.size()); }
+  /// The field of data column I; null outside or unmapped.
+  vcl::TField* Fields(Integer I) const;
+  bool DefaultFields() const;
+  bool SparseMap() const noexcept { return FSparseMap; }
+  void SetSparseMap(bool AValue) noexcept { FSparseMap = AValue; }
+  void Modified() noexcept { FModified = true; }
+  bool IsModified() const noexcept { return FModified; }
+  /// With a pending edit the record is read again into the editor; else the dataset cancels.
+  void Reset();
+  TQVclCustomDBGrid* Grid() const noexcept { return FGrid; }
+
+ protected:
+  void ActiveChanged() override;
+  void DataSetChanged() override;
+  void DataSetScrolled(Integer ADistance) override;
+  void EditingChanged() override;
+  void LayoutChanged() override;
+  void RecordChanged(vcl::TField* AField) override;
+  void UpdateData() override;
+
+ private:
+  friend class TQVclCustomDBGrid;
+  TQVclCustomDBGrid* FGrid;
+  std::vector<Integer> FFieldMap;
+  bool FModified = false;
+  bool FInUpdateData = false;
+  bool FSparseMap = false;
+};
+
+/// Options of the data grid (bits).
+using TDBGridOptions = vcl::Cardinal;
+constexpr TDBGridOptions dgEditing = 1u << 0, dgAlwaysShowEditor = 1u << 1, dgTitles = 1u << 2,
+                         dgIndicator = 1u << 3, dgColumnResize = 1u << 4, dgColLines = 1u << 5,
+                         dgRowLines = 1u << 6, dgTabs = 1u << 7, dgRowSelect = 1u << 8,
+                         dgAlwaysShowSelection = 1u << 9, dgConfirmDelete = 1u << 10, dgCancelOnExit = 1u << 11,
+                         dgMultiSelect = 1u << 12, dgTitleClick = 1u << 13, dgTitleHotTrack = 1u << 14,
+                         dgDisableColumnEditing = 1u << 15, dgDisableSorting = 1u << 16;
+constexpr TDBGridOptions DefaultDBGridOptions = 27901;
+
+using TDBGridClickEvent = vcl::TMethod<void(TColumn* Column)>;
+using TDrawColumnCellEvent =
+    vcl::TMethod<void(vcl::TObject* Sender, const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State)>;
+
+/// The data-aware grid.
+class TQVclCustomDBGrid : public TQVclCustomGrid {
+  VCL_CLASS(TQVclCustomDBGrid, TQVclCustomGrid)
+  VCL_MESSAGE_HANDLERS(TQVclCustomDBGrid, TQVclCustomGrid, {vcl::WM_VSCROLL, &TQVclCustomDBGrid::WMVScroll},
+                       {vcl::WM_SIZE, &TQVclCustomDBGrid::WMSize}, {vcl::CM_EXIT, &TQVclCustomDBGrid::CMExit},
+                       {vcl::CM_FONTCHANGED, &TQVclCustomDBGrid::CMFontChanged})
+ public:
+  /// Two rows and two columns until laid out; an indicator column of 17 pixels; the default options.
+  explicit TQVclCustomDBGrid(vcl::TComponent* AOwner = nullptr);
+  ~TQVclCustomDBGrid() override;
+
+  vcl::TDataSource* DataSource() const { return FDataLink->DataSource(); }
+  /// Raises EDatabaseError "Operation not allowed on a unidirectional dataset" for such a dataset and
+  /// keeps the old source; a new source clears the selection.
+  void SetDataSource(vcl::TDataSource* AValue);
+  TGridDataLink* DataLink() const noexcept { return FDataLink.get(); }
+  TDBGridColumns* Columns() const noexcept { return FColumns.get(); }
+  /// Copies AValue into the grid's own columns.
+  void SetColumns(TDBGridColumns& AValue) { FColumns->Assign(AValue); }
+  TDBGridOptions Options() const noexcept { return FDBOptions; }
+  /// dgRowSelect takes dgEditing and dgAlwaysShowEditor out; switching dgMultiSelect off clears the
+  /// selection; a change of a layout option re-lays the grid.
+  void SetOptions(TDBGridOptions AValue);
+  bool ReadOnly() const noexcept { return FReadOnly; }
+  void SetReadOnly(bool AValue);
+  vcl::TFont* TitleFont() const noexcept { return FTitleFont.get(); }
+  Integer VerticalRowPadding() const noexcept { return FVerticalRowPadding; }
+  /// Values below 3 become 3; used by the next layout.
+  void SetVerticalRowPadding(Integer AValue) noexcept { FVerticalRowPadding = std::max<Integer>(AValue, 3); }
+  Integer FieldCount() const { return FDataLink->FieldCount(); }
+  vcl::TField* Fields(Integer AIndex) const { return FDataLink->Fields(AIndex); }
+  /// The data column of the current grid column.
+  Integer SelectedIndex() const noexcept { return Col() - FIndicatorOffset; }
+  void SetSelectedIndex(Integer AValue);
+  vcl::TField* SelectedField();
+  void SetSelectedField(vcl::TField* AValue);
+  TBookmarkList* SelectedRows() const noexcept { return FBookmarks.get(); }
+  Integer IndicatorOffset() const noexcept { return FIndicatorOffset; }
+  Integer TitleOffset() const noexcept { return FTitleOffset; }
+  bool DefaultDrawing() const noexcept { return FDBDefaultDrawing; }
+  void SetDefaultDrawing(bool AValue);
+  bool ValidFieldIndex(Integer AFieldIndex) const { return Fields(AFieldIndex) != nullptr; }
+  bool GetIsColumnFixed(Integer AColumnIndex) const noexcept { return AColumnIndex + FIndicatorOffset < FixedCols(); }
+  /// The visible columns in order.
+  const std::vector<TColumn*>& VisibleColumns() const noexcept { return FVisibleColumns; }
+
+  /// The field's display text (empty without field), or the message of the error it raised.
+  String GetFieldText(vcl::TField* AField);
+  /// Text drawing of the data grid: fills ARect with the brush, then the text at ADX, ADY by the alignment.
+  static void WriteCellText(vcl::TCanvas& ACanvas, TRect ARect, Integer ADX, Integer ADY, StringView AText,
+                            TAlignment AAlignment, Integer ARightLimit);
+  void DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State);
+
+  // Layout bracket for callers: changes inside lay the grid out once at the end.
+  void BeginLayout();
+  void EndLayout();
+  /// EndLayout without the layout.
+  void AbandonLayout();
+  bool TryLockLayout();
+  void BeginDBUpdate() noexcept { ++FUpdateLock; }
+  void EndDBUpdate() noexcept {
+    if (FUpdateLock > 0) --FUpdateLock;
+  }
+  /// Lays the grid out now unless a layout level is held (then at its end).
+  virtual void LayoutChanged();
+
+  vcl::TNotifyEvent OnColEnter;
+  vcl::TNotifyEvent OnColExit;
+  TDrawColumnCellEvent OnDrawColumnCell;
+  TDBGridClickEvent OnCellClick;
+  TDBGridClickEvent OnTitleClick;
+  TMovedEvent OnColumnMoved;
+  vcl::TNotifyEvent OnEditButtonClick;
+
+ protected:
+  friend class TGridDataLink;
+  friend class TBookmarkList;
+  friend class TDBGridColumns;
+  friend class TColumn;
+  friend class TColumnTitle;
+
+  void CreateWnd() override;
+  // Hooks of the base grid.
+  Integer CalcTextColWidth(Integer ATextLength, StringView ACaption, vcl::TObject* AColumnObj) override;
+  TQVclInplaceEdit* CreateEditor() override;
+  bool MayShowEditor() override;
+  void DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState, TQvSortState ASortState) override;
+  TColor GetInternalColor() override;
+  void SelectionFocusChanged(bool AFocused) override;
+  bool EditorAcceptsKey(vcl::Char Key) override;
+  bool CanEditModify() override;
+  String GetEditText(Integer ACol, Integer ARow) override;
+  void SetEditText(Integer ACol, Integer ARow, const String& Value) override;
+  Integer GetEditLimit() override;
+  void ColumnMoved(Integer FromIndex, Integer ToIndex) override;
+  void ColWidthsChanged() override;
+  void TopLeftChanged() override;
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  void KeyPress(vcl::Char& Key) override;
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
+  bool DoMouseWheelDown(vcl::TShiftState Shift, TPoint MousePos) override;
+  bool DoMouseWheelUp(vcl::TShiftState Shift, TPoint MousePos) override;
+
+  // Operations of the data grid, neutral here, for the platform's grids built on it.
+  virtual TAlignment ColumnAlignment(Integer ACol);
+  virtual String GetCellText(Integer ARow, Integer ACol);
+  virtual void BuildFieldMap();
+  virtual String GetFieldDisplayText(vcl::TField* AField) { return AField->DisplayText(); }
+  virtual bool IsCellHighlighted(Integer ACol, Integer ARow, const String& AValue, TGridDrawState AState);
+  virtual void LinkActive(bool AValue);
+  virtual void Scroll(Integer Distance);
+  virtual void ApplyColumnLayout();
+  virtual void UpdateScrollBar();
+  Integer GetIndicatorOffset() const noexcept { return FIndicatorOffset; }
+  virtual bool ActiveRowSelected() { return false; }
+  /// Whether grid row ARow shows a selected record.
+  bool RowSelected(Integer ARow);
+  /// -1 none, 0 current, 1 editing, 2 inserting, 3 selected, 4 selected and current.
+  virtual void GetIndicatorState(Integer ARow, TRect& ARect, Integer& AIndicator) {}
+  virtual void DrawIndicatorImage(const TRect& ARect, Integer AImage, Integer ALeft);
+  virtual void AfterDrawIndicator(const TRect& ARect) {}
+  virtual bool KeepsEditorText() { return false; }
+  virtual TColor GetTitleFontColor(TColumn* Column) { return vcl::clDefault; }
+  virtual TColor GetTitleColor(TColumn* Column) { return vcl::clBtnFace; }
+  virtual Integer GetMinTitleHeight() { return 0; }
+  virtual Integer GetMinRowHeight() { return DefaultRowHeight(); }
+  virtual void CellClick(TColumn* Column);
+  virtual void TitleClick(TColumn* Column);
+  virtual void ColEnter();
+  virtual void ColExit();
+  virtual void DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State);
+  /// The hook before the cell-drawing event; empty here.
+  virtual void DoDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {}
+  /// Asks before records are deleted; here always yes (a grid on real windows asks the user).
+  virtual bool ConfirmDelete(StringView AQuestion) { return true; }
+
+  void PerformLayout();
+  void RecalcRowCount();
+  void UpdateActive();
+  void DataChanged();
+  void RecordChanged(vcl::TField* AField);
+  void UpdateData();
+  void EditingChanged();
+  void InvalidateEditor();
+  bool AcquireFocus();
+  /// Moves to data column ADataCol (grid column + indicator), skipping columns that are not tab stops
+  /// in direction ADirection.
+  void GoToColumn(Integer ADataCol, Integer ADirection);
+  TColumn* ColumnOf(Integer AGridCol) const;
+
+  void WMVScroll(vcl::TMessage& M);
+  void WMSize(vcl::TMessage& M);
+  void CMExit(vcl::TMessage& M);
+  void CMFontChanged(vcl::TMessage& M);
+
+ private:
+  void ClearSelection();
+  void DoSelection(bool ASelect, Integer ADirection);
+  void SetRowHeightsFromFont();
+
+  std::unique_ptr<vcl::TFont> FTitleFont;
+  bool FReadOnly = false;
+  bool FLayoutFromDataset = false;
+  TDBGridOptions FDBOptions = DefaultDBGridOptions;
+  Integer FTitleOffset = 1;
+  Integer FIndicatorOffset = 1;
+  Integer FIndicatorWidth = 17;
+  Integer FUpdateLock = 0;
+  Integer FLayoutLock = 0;
+  bool FDBDefaultDrawing = true;
+  bool FSelecting = false;
+  Integer FSelRow = 0;
+  std::unique_ptr<TGridDataLink> FDataLink;
+  String FEditText;
+  std::unique_ptr<TDBGridColumns> FColumns;
+  std::vector<TColumn*> FVisibleColumns;
+  std::unique_ptr<TBookmarkList> FBookmarks;
+  vcl::TBookmark FSelectionAnchor;
+  Integer FVerticalRowPadding = 7;
+  bool FUpdateFields = true;
+  bool FInColExit = false;
+};
+
+/// The data grid as a component.
+class TQVclDBGrid : public TQVclCustomDBGrid {
+  VCL_CLASS(TQVclDBGrid, TQVclCustomDBGrid)
+ public:
+  using TQVclCustomDBGrid::TQVclCustomDBGrid;
+};
+
+/// The alignment a field's values take: right for numbers, left for the rest.
+TAlignment FieldAlignment(const vcl::TField* AField);
+
+}  // namespace qvcl

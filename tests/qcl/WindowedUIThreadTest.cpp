@@ -1,0 +1,36 @@
+// The windows belong to the main thread: a visual road on another thread stops before it starts.
+#include <thread>
+
+#include "QclTestSupport.h"
+#include "qcl/InputDialog.h"
+
+namespace {
+
+using namespace qcltest;
+
+class WindowedUIThreads : public QclFixture {};
+
+TEST_F(WindowedUIThreads, AnotherThreadGetsAReasonAndNoDialog) {
+  vcl::String reason, startReason;
+  bool available = true, started = true;
+  std::string raised;
+  std::thread worker([&] {
+    available = core::UserInterfaceAvailable(reason);
+    started = qcl::StartWindowedUserInterface(startReason);
+    vcl::String value = u"0000";
+    try {
+      qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení souboru:", value);
+    } catch (const vcl::Exception& e) {
+      raised = U8(e.Message());
+    }
+  });
+  worker.join();
+  EXPECT_FALSE(available);
+  EXPECT_EQ(U8(reason), "Okna lze zobrazit jen v hlavním vlákně procesu.");
+  EXPECT_FALSE(started);
+  EXPECT_EQ(U8(startReason), U8(reason));
+  EXPECT_EQ(raised, "Okno Parametry výstupu lze zobrazit jen v hlavním vlákně procesu.");
+  EXPECT_TRUE(ws.WindowEvents().empty()) << "no window was made";
+}
+
+}  // namespace

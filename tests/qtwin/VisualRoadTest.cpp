@@ -1,0 +1,258 @@
+// The driver's visual road on real Qt windows (Qt's offscreen platform): a payment export whose two
+// input queries are answered with real key events and whose success message box is confirmed with
+// Enter, and a statement import whose file is picked in the file-selection dialog. Pictures of the
+// input dialog, the message box and the file-selection dialog are kept as PNGs in the screenshot
+// folder under the build folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Params.h"
+#include "hbd/VelloncourtBank.h"
+#include "qcl/FileSelectionDialog.h"
+#include "qcl/InputDialog.h"
+#include "qcl/QCLMessageBoxForm.h"
+#include "qcl/WindowedUI.h"
+#include "vcl/DateUtils.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Utf.h"
+#include "vcl/WindowSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vcl::String;
+
+std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+
+fs::path ScreenshotDir() {
+  const char* dir = std::getenv("MIRVANE_SCREENSHOT_DIR");
+  fs::path path = dir && *dir ? dir : ".";
+  fs::create_directories(path);
+  return path;
+}
+
+QWidget* Widget(const String& AName) {
+  const QString name = QString::fromUtf16(AName.data(), static_cast<qsizetype>(AName.size()));
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == name && top->isVisible()) return top;
+    if (auto* w = top->findChild<QWidget*>(name); w && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+/// A real key press and release on AWidget, with its text.
+void Key(QWidget* AWidget, int AKey, const QString& AText = {}, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
+  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
+  QCoreApplication::sendEvent(AWidget, &press);
+  QCoreApplication::sendEvent(AWidget, &release);
+}
+
+void TypeText(QWidget* AWidget, const QString& AText) {
+  for (QChar c : AText) {
+    const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0') : 0;
+    Key(AWidget, key, QString(c));
+  }
+}
+
+/// Works through its steps while the driver waits in a modal loop: each step looks at the form the
+/// user would see and acts on it when it is the one the step expects. A step that never comes ends
+/// the test's dialogs with Escape after the deadline, so nothing hangs.
+class TRobot {
+ public:
+  struct TStep {
+    const char* What;
+    std::function<bool()> Act;  ///< True when done
+  };
+  explicit TRobot(std::vector<TStep> ASteps) : FSteps(std::move(ASteps)) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    FTimer.start(20);
+    FStart = std::chrono::steady_clock::now();
+  }
+  bool Done() const { return FNext == FSteps.size(); }
+  std::string Stuck() const { return Done() ? std::string() : FSteps[FNext].What; }
+
+ private:
+  void Tick() {
+    if (Done()) return;
+    if (std::chrono::steady_clock::now() - FStart > std::chrono::seconds(30)) {
+      if (vcl::TCustomForm* form = vcl::Screen()->ActiveCustomForm())
+        if (QWidget* w = Widget(form->Name())) Key(w, Qt::Key_Escape, "\x1b");
+      return;
+    }
+    if (FSteps[FNext].Act()) ++FNext;
+  }
+  std::vector<TStep> FSteps;
+  size_t FNext = 0;
+  QTimer FTimer;
+  std::chrono::steady_clock::time_point FStart;
+};
+
+/// The active form when it is of class T and shown; null otherwise.
+template <class T>
+T* Active() {
+  auto* form = dynamic_cast<T*>(vcl::Screen()->ActiveCustomForm());
+  return form && form->Showing() && Widget(form->Name()) ? form : nullptr;
+}
+
+bool Save(const String& AFormName, const char* AFile) {
+  QWidget* top = Widget(AFormName);
+  return top && top->grab().toImage().save(QString::fromStdString((ScreenshotDir() / AFile).string()));
+}
+
+const char kOrder[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<PaymentOrder>
+  <BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>
+  <Rows>
+    <Row>
+      <Amount>1234.50</Amount>
+      <TargetBankAccount>19-2000145399/0800</TargetBankAccount>
+      <VarSymbol>2024001</VarSymbol>
+      <SentDate>20240308</SentDate>
+      <TargetCompany><Name>Žluťoučký kůň</Name></TargetCompany>
+      <CurrencyCode>CZK</CurrencyCode>
+    </Row>
+  </Rows>
+</PaymentOrder>)";
+
+class QtVisualRoad : public ::testing::Test {
+ protected:
+  fs::path folder;
+  std::unique_ptr<hbd::TQvVelloncourtBankHBDriver> driver;
+
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("mirvane-visual-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "exp");
+    fs::create_directories(folder / "in");
+    core::InitializeParamsUnit();
+    vcl::SetNowProvider([] { return vcl::EncodeDate(2024, 3, 7) + 0.5; });
+    qcl::InitializeQCLUnit();
+    driver = std::make_unique<hbd::TQvVelloncourtBankHBDriver>();
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(vcl::Utf8ToString((folder / "exp").string()));
+    params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(vcl::Utf8ToString((folder / "in").string()));
+    driver->SaveProperties(params);
+    driver->SetExtraProperty(u"RunVisual", u"A");
+  }
+  void TearDown() override {
+    driver.reset();
+    qcl::FinalizeQCLUnit();
+    vcl::SetWindowSystem(nullptr);
+    vcl::SetNowProvider({});
+    fs::remove_all(folder);
+  }
+};
+
+TEST_F(QtVisualRoad, APaymentExportAsksWithRealKeysAndTellsInAMessageBox) {
+  std::string secondPrompt, message, caption;
+  TRobot robot({
+      {"the prefix query",
+       [] {
+         auto* dialog = Active<qcl::TQvInputDialog>();
+         if (!dialog || dialog->lblDescription->Caption() != u"Označení souboru:") return false;
+         EXPECT_EQ(U8(dialog->Caption()), "Parametry výstupu");
+         EXPECT_EQ(U8(dialog->edInput->Text()), "0000");
+         EXPECT_TRUE(Save(dialog->Name(), "input_dialog.png"));
+         QWidget* edit = Widget(u"edInput");
+         TypeText(edit, "AB12");  // replaces the selected proposal
+         Key(edit, Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the domestic or foreign query",
+       [&] {
+         auto* dialog = Active<qcl::TQvInputDialog>();
+         if (!dialog || dialog->lblDescription->Caption() == u"Označení souboru:") return false;
+         secondPrompt = U8(dialog->lblDescription->Caption());
+         QWidget* edit = Widget(u"edInput");
+         TypeText(edit, "T");
+         Key(edit, Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the success message box",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         caption = U8(box->Caption());
+         message = U8(box->MessageLabel()->Caption());
+         EXPECT_TRUE(Save(box->Name(), "message_box.png"));
+         Key(Widget(u"btn0"), Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->SendPaymentOrder(kOrder, static_cast<vcl::Integer>(sizeof kOrder - 1)), 1);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(secondPrompt, "Tuzemský(T)/Zahraniční(Z):");
+  EXPECT_EQ(caption, "VelloncourtBank");
+  const fs::path file = folder / "exp" / "AB12030701.EIB";
+  EXPECT_TRUE(fs::exists(file)) << "the payment file is under the typed prefix";
+  EXPECT_NE(message.find("Elektronický platební příkaz byl úspěšně vytvořen."), std::string::npos) << message;
+  EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+}
+
+TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) {
+  for (const char* name : {"vypis_03.TXT", "Vypis_01.txt", "vypis_02.TXT", "poznamky.doc"})
+    std::ofstream(folder / "in" / name) << "";
+  std::vector<std::string> listed;
+  TRobot robot({
+      {"the file-selection dialog",
+       [&] {
+         auto* dialog = Active<qcl::TQvFileSelectionDialog>();
+         if (!dialog) return false;
+         EXPECT_EQ(U8(dialog->Caption()), "Vyberte prosím soubor výpisu");
+         for (const qcl::TQvFileSelectionRow& row : dialog->grdList->Rows()) listed.push_back(U8(row.FileName));
+         EXPECT_TRUE(Save(dialog->Name(), "file_selection_dialog.png"));
+         QWidget* list = Widget(u"grdList");
+         Key(list, Qt::Key_Down);
+         Key(list, Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  driver->ReceiveBankStatement();
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(listed, (std::vector<std::string>{"Vypis_01.txt", "vypis_02.TXT", "vypis_03.TXT"}));
+  core::TQvParameters params;
+  driver->LoadProperties(params);
+  EXPECT_EQ(U8(params.ParamAsString(u"StatementFileName", u"")), (folder / "in" / "vypis_02.TXT").string());
+  EXPECT_TRUE(params.ParamExist(u"FileSelDialogForm")) << "the dialog's layout is kept in the driver's properties";
+}
+
+TEST_F(QtVisualRoad, AnImportFromAMissingFolderSaysSoInAnErrorBox) {
+  fs::remove_all(folder / "in");
+  std::string caption, message;
+  core::TMsgDlgType kind = core::mdInformation;
+  TRobot robot({
+      {"the error box",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         caption = U8(box->Caption());
+         message = U8(box->MessageLabel()->Caption());
+         kind = box->Icon()->Kind();
+         EXPECT_TRUE(Save(box->Name(), "error_message_box.png"));
+         Key(Widget(u"btn0"), Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(caption, "CHYBA");
+  EXPECT_EQ(kind, core::mdError);
+  EXPECT_NE(message.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << message;
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The speed button on the headless window system: defaults, the glyph count rule, the state
+// machine of presses and drags, groups, the layout of glyph and caption, and the link look.
+#include "qvcl/VCLSpeedButton.h"
+
+#include <gtest/gtest.h>
+
+#include "vcl/Forms.h"
+#include "vcl/HeadlessWindows.h"
+
+namespace {
+
+using namespace qvcl;
+using vcl::Integer;
+
+class SpeedButtonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(100, 100, 316, 239);
+    A = Make(10);
+    B = Make(40);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Form->Free();
+    vcl::Application()->ProcessMessages();
+  }
+  TVCLSpeedButton* Make(Integer X) {
+    auto* b = new TVCLSpeedButton(Form);
+    b->SetLeft(X);
+    b->SetTop(10);
+    b->SetParent(Form);
+    b->OnClick = {this, &SpeedButtonTest::Clicked};
+    return b;
+  }
+  void Clicked(vcl::TObject*) { ++Clicks; }
+  void Pump() { vcl::Application()->ProcessMessages(); }
+  void Press(TVCLSpeedButton* b, vcl::TPoint p) {
+    WS.MouseDown(Form->Handle(), {b->Left() + p.X, b->Top() + p.Y});
+    Pump();
+  }
+  void Release(TVCLSpeedButton* b, vcl::TPoint p) {
+    WS.MouseUp(Form->Handle(), {b->Left() + p.X, b->Top() + p.Y});
+    Pump();
+  }
+
+  vcl::THeadlessWindowSystem WS;
+  vcl::TScopedWindowSystem Installed{&WS};
+  vcl::TForm* Form = nullptr;
+  TVCLSpeedButton* A = nullptr;
+  TVCLSpeedButton* B = nullptr;
+  int Clicks = 0;
+};
+
+TEST_F(SpeedButtonTest, NewButtonDefaults) {
+  EXPECT_EQ(A->Width(), 23);
+  EXPECT_EQ(A->Height(), 22);
+  EXPECT_TRUE(A->Transparent());
+  EXPECT_TRUE(A->DrawTransparentBorder());
+  EXPECT_EQ(A->Margin(), -1);
+  EXPECT_EQ(A->Spacing(), 4);
+  A->SetMargin(-5);
+  EXPECT_EQ(A->Margin(), -1) << "below -1 is ignored";
+  A->SetTransparent(false);
+  EXPECT_TRUE(A->ControlStyle() & vcl::csOpaque);
+}
+
+TEST_F(SpeedButtonTest, GlyphWidthSetsTheNumberOfGlyphs) {
+  struct TCase {
+    Integer W, H, Num;
+  };
+  static const TCase cases[] = {{64, 16, 4}, {80, 16, 1}, {32, 16, 2}, {50, 16, 1}};
+  for (const auto& c : cases) {
+    A->SetNumGlyphs(1);
+    vcl::TBitmap bmp;
+    bmp.SetSize(c.W, c.H);
+    A->SetGlyph(&bmp);
+    EXPECT_EQ(A->NumGlyphs(), c.Num) << c.W << "x" << c.H;
+  }
+  A->SetNumGlyphs(9);
+  EXPECT_EQ(A->NumGlyphs(), 4);
+  A->SetNumGlyphs(0);
+  EXPECT_EQ(A->NumGlyphs(), 4);
+}
+
+TEST_F(SpeedButtonTest, DisabledButtonDrawsItsOwnSubImage) {
+  vcl::TBitmap two;
+  two.SetSize(32, 16);
+  A->SetGlyph(&two);
+  A->SetEnabled(false);
+  A->Repaint();
+  EXPECT_EQ(A->LastGlyphDrawn(), 1) << "the second image of a two-image glyph";
+  vcl::TBitmap one;
+  one.SetSize(16, 16);
+  A->SetGlyph(&one);
+  A->Repaint();
+  EXPECT_EQ(A->LastGlyphDrawn(), 0) << "a one-image glyph draws that image";
+}
+
+TEST_F(SpeedButtonTest, PressDragAndReleaseFollowTheStateMachine) {
+  Press(A, {5, 5});
+  EXPECT_EQ(A->State(), bsDown);
+  WS.MouseMove(Form->Handle(), {A->Left() + 60, A->Top() + 5}, vcl::ssLeft);
+  Pump();
+  EXPECT_EQ(A->State(), bsUp) << "dragged off";
+  WS.MouseMove(Form->Handle(), {A->Left() + 5, A->Top() + 5}, vcl::ssLeft);
+  Pump();
+  EXPECT_EQ(A->State(), bsDown) << "dragged back on";
+  WS.MouseMove(Form->Handle(), {A->Left() + 60, A->Top() + 5}, vcl::ssLeft);
+  Release(A, {60, 5});
+  EXPECT_EQ(Clicks, 0) << "released outside: no click";
+  Press(A, {5, 5});
+  Release(A, {5, 5});
+  EXPECT_EQ(Clicks, 1);
+  EXPECT_EQ(A->State(), bsUp);
+}
+
+TEST_F(SpeedButtonTest, GroupedButtonsBehaveLikeRadioButtons) {
+  A->SetGroupIndex(1);
+  B->SetGroupIndex(1);
+  A->SetDown(true);
+  EXPECT_EQ(A->State(), bsExclusive);
+  Press(B, {5, 5});
+  Release(B, {5, 5});
+  EXPECT_TRUE(B->Down());
+  EXPECT_FALSE(A->Down()) << "pressing the second raises the first";
+  Press(B, {5, 5});
+  Release(B, {5, 5});
+  EXPECT_TRUE(B->Down()) << "a down button without AllowAllUp stays down";
+  B->SetAllowAllUp(true);
+  EXPECT_TRUE(A->AllowAllUp()) << "the group shares AllowAllUp";
+  B->SetDown(false);
+  EXPECT_FALSE(B->Down());
+  auto* solo = Make(80);
+  solo->SetDown(true);
+  EXPECT_FALSE(solo->Down()) << "without a group a button never stays down";
+}
+
+TEST_F(SpeedButtonTest, LayoutPlacesGlyphAndCaption) {
+  A->SetBounds(10, 10, 100, 30);
+  vcl::TBitmap g;
+  g.SetSize(16, 16);
+  A->SetGlyph(&g);
+  A->SetCaption(u"OK");
+  struct TCase {
+    TButtonLayout Layout;
+    Integer Margin, Spacing;
+  };
+  static const TCase cases[] = {{blGlyphLeft, -1, 4}, {blGlyphRight, -1, 4}, {blGlyphLeft, 3, -1}, {blGlyphLeft, -1, -1}};
+  for (const auto& c : cases) {
+    A->SetLayout(c.Layout);
+    A->SetMargin(c.Margin);
+    A->SetSpacing(c.Spacing);
+    A->Repaint();
+    const vcl::TRect g = A->LastGlyphRect(), t = A->LastCaptionRect();
+    const Integer content = 100 - 2;  // inside the one-pixel frame
+    const Integer free = content - g.Width() - t.Width();
+    const Integer gapBefore = c.Layout == blGlyphLeft ? g.Left - 1 : t.Left - 1;
+    const Integer between = c.Layout == blGlyphLeft ? t.Left - g.Right : g.Left - t.Right;
+    if (c.Margin == -1 && c.Spacing == -1) {
+      EXPECT_EQ(gapBefore, free / 3);
+      EXPECT_EQ(between, free / 3);
+    } else if (c.Margin == -1) {
+      EXPECT_EQ(between, 4);
+      EXPECT_EQ(gapBefore, (free - 4 + 1) / 2) << "the pair is centred";
+    } else {
+      EXPECT_EQ(gapBefore, 3);
+      EXPECT_EQ(between, (free - 3) / 2);
+    }
+    EXPECT_EQ(g.Top - 1, (28 - 16 + 1) / 2) << "centred vertically";
+  }
+}
+
+TEST_F(SpeedButtonTest, LinkLookAndHotAsPressed) {
+  A->SetDrawAsLink(true);
+  EXPECT_EQ(A->Cursor(), crHandPoint);
+  A->SetDrawAsLink(false);
+  EXPECT_EQ(A->Cursor(), crHandPoint) << "switching it off keeps the hand";
+  vcl::TImageList list(nullptr);
+  list.SetSize(16, 16);
+  vcl::TBitmap img;
+  img.SetSize(16, 16);
+  for (int i = 0; i < 3; ++i) list.AddMasked(&img, vcl::clFuchsia);
+  A->SetImages(&list);
+  A->SetImageIndex(0);
+  A->SetHotImageIndex(1);
+  A->SetPressedImageIndex(2);
+  A->Perform(vcl::CM_MOUSEENTER, 0, 0);
+  A->Repaint();
+  EXPECT_TRUE(A->MouseInControl());
+  EXPECT_EQ(A->LastImageDrawn(), 0) << "the hot image is never used";
+  A->SetDrawHotAsExclusive(true);
+  A->Repaint();
+  EXPECT_EQ(A->LastImageDrawn(), 2) << "hot drawn as pressed";
+  A->SetImages(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// The data grid over the in-memory dataset on the headless window system: layout from the fields,
+// rows from the link's window, painting of titles, indicator and field texts, keys through the
+// dataset, multi-row selection, editing, the vertical scroll bar, and the columns' stream form.
+#include "qvcl/VclDBGrids.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cmpl/RxMemDS.h"
+#include "vcl/Forms.h"
+#include "vcl/HeadlessWindows.h"
+#include "vcl/Utf.h"
+
+namespace {
+
+using namespace qvcl;
+using vcl::Integer;
+using vcl::String;
+
+std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+
+/// A data grid whose dataset is an in-memory table of N records "N" (integer) and "Name" (text).
+class DBGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Data.FieldDefs().Add(u"N", vcl::ftInteger);
+    Data.FieldDefs().Add(u"Name", vcl::ftString, 20);
+    Data.Open();
+    Source.SetDataSet(&Data);
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(100, 100, 516, 339);
+    Grid = new TQVclDBGrid(Form);
+    Grid->SetBorderStyle(vcl::bsNone);
+    Grid->SetBounds(0, 0, 300, 200);
+    Grid->SetParent(Form);
+    Form->Show();
+  }
+  void TearDown() override {
+    Form->Free();
+    vcl::Application()->ProcessMessages();
+  }
+  void Fill(Integer ACount) {
+    Data.DisableControls();
+    for (Integer i = 1; i <= ACount; ++i)
+      Data.AppendRecord({vcl::Variant(i), vcl::Variant(u"name " + vcl::Utf8ToString(std::to_string(i)))});
+    Data.First();
+    Data.EnableControls();
+  }
+  void Attach() {
+    Grid->SetDataSource(&Source);
+    Pump();
+    Grid->SetFocus();
+    Pump();
+  }
+  void Pump() { vcl::Application()->ProcessMessages(); }
+  void Key(vcl::Word k, vcl::TShiftState s = 0) {
+    WS.PressKey(k, s);
+    Pump();
+  }
+  Integer N() { return Data.FieldByName(u"N").AsInteger(); }
+
+  vcl::THeadlessWindowSystem WS;
+  vcl::TScopedWindowSystem Installed{&WS};
+  cmpl::TRxMemoryData Data;
+  vcl::TDataSource Source;
+  vcl::TForm* Form = nullptr;
+  TQVclDBGrid* Grid = nullptr;
+};
+
+TEST_F(DBGridTest, LaysOutOneColumnPerFieldAndOneRowPerBufferedRecord) {
+  EXPECT_EQ(Grid->ColCount(), 2);
+  Fill(30);
+  Attach();
+  EXPECT_EQ(Grid->ColCount(), 3);
+  EXPECT_EQ(Grid->FixedCols(), 1);
+  EXPECT_EQ(Grid->FixedRows(), 1);
+  EXPECT_EQ(Grid->ColWidths(0), 17) << "the indicator column";
+  const Integer textH = Grid->Canvas()->TextHeight(u"Wg");
+  EXPECT_EQ(Grid->DefaultRowHeight(), textH + 7 + 1);
+  EXPECT_EQ(Grid->Columns()->State(), csDefault);
+  EXPECT_EQ(Grid->Columns()->Items(1)->Title()->Caption(), u"Name");
+  EXPECT_EQ(Grid->Columns()->Items(0)->Alignment(), taRightJustify) << "numbers align right";
+  // Rows: the title plus as many records as fit.
+  const Integer visible = Grid->VisibleRowCount();
+  EXPECT_EQ(Grid->RowCount(), visible + 1);
+  EXPECT_EQ(Grid->DataLink()->BufferCount(), visible);
+  EXPECT_EQ(Grid->Row(), 1);
+  Data.Close();
+  EXPECT_EQ(Grid->RowCount(), 2) << "an inactive link shows one empty row";
+}
+
+TEST_F(DBGridTest, PaintsTitlesTextsAndTheArrowInTheCurrentRowOnly) {
+  Fill(5);
+  Attach();
+  Data.MoveBy(2);
+  WS.ClearPaintLog();
+  Grid->Repaint();
+  std::vector<std::string> texts;
+  int polygons = 0;
+  for (const String& l : WS.PaintLog()) {
+    const std::string s = U8(l);
+    if (s.find(": Text ") != std::string::npos) texts.push_back(s.substr(s.find('"')));
+    if (s.find(": Polygon ") != std::string::npos) ++polygons;
+  }
+  EXPECT_EQ(polygons, 1) << "one arrow";
+  auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  EXPECT_TRUE(has("\"N\" #000000"));
+  EXPECT_TRUE(has("\"name 1\" #000000"));
+  EXPECT_TRUE(has("\"name 5\" #000000"));
+  EXPECT_EQ(Data.FieldByName(u"N").AsInteger(), 3) << "painting leaves the cursor where it was";
+}
+
+TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
+  Fill(20);
+  Attach();
+  struct TCase {
+    const char* Name;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+    Integer N;
+  };
+  static const TCase cases[] = {
+      {"down", vcl::VK_DOWN, 0, 2},          {"page down", vcl::VK_NEXT, 0, 2 + 0},
+      {"ctrl end", vcl::VK_END, vcl::ssCtrl, 20}, {"up", vcl::VK_UP, 0, 19},
+      {"ctrl home", vcl::VK_HOME, vcl::ssCtrl, 1},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.Name) == "page down") {
+      Key(c.Key, c.Shift);
+      EXPECT_EQ(N(), 2 + Grid->VisibleRowCount()) << c.Name;
+      continue;
+    }
+    Key(c.Key, c.Shift);
+    EXPECT_EQ(N(), c.N) << c.Name;
+    EXPECT_EQ(Grid->Row() - 1, Grid->DataLink()->ActiveRecord()) << c.Name;
+  }
+  Key(vcl::VK_END, vcl::ssCtrl);
+  Key(vcl::VK_DOWN);
+  EXPECT_EQ(Data.State(), vcl::dsInsert);
+  Key(vcl::VK_UP);
+  EXPECT_EQ(Data.State(), vcl::dsBrowse) << "Up from an untouched new record cancels it";
+  EXPECT_EQ(Data.RecordCount(), 20);
+}
+
+TEST_F(DBGridTest, VerticalBarFollowsTheRecordNumber) {
+  Fill(10);
+  Grid->SetBounds(0, 0, 300, 4 * Grid->DefaultRowHeight() + 40);
+  Attach();
+  const Integer page = Grid->VisibleRowCount();
+  vcl::TScrollInfo si;
+  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nMin, 1);
+  EXPECT_EQ(si.nMax, 10 + page - 1);
+  EXPECT_EQ(si.nPage, static_cast<vcl::Cardinal>(page));
+  Data.MoveBy(5);
+  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nPos, 6);
+  Grid->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
+  EXPECT_EQ(N(), 10);
+  Grid->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBPOSITION | (4 << 16), 0);
+  EXPECT_EQ(N(), 4);
+}
+
+TEST_F(DBGridTest, ShiftDownSelectsARangeAndShiftUpShrinksIt) {
+  Fill(12);
+  Grid->SetOptions(Grid->Options() | dgMultiSelect);
+  Attach();
+  Data.MoveBy(4);  // record 5
+  for (int i = 0; i < 3; ++i) Key(vcl::VK_DOWN, vcl::ssShift);
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 4);
+  EXPECT_EQ(N(), 8);
+  Key(vcl::VK_UP, vcl::ssShift);
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 3);
+  EXPECT_EQ(N(), 7);
+  Key(vcl::VK_DOWN);  // a move without Shift ends the selection
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
+  Grid->SetOptions(Grid->Options() | dgConfirmDelete);
+  Key(vcl::VK_DOWN, vcl::ssShift);
+  Key(vcl::VK_DOWN, vcl::ssShift);
+  ASSERT_EQ(Grid->SelectedRows()->Count(), 3);
+  Key(vcl::VK_DELETE, vcl::ssCtrl);
+  EXPECT_EQ(Data.RecordCount(), 9);
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
+  Grid->SetOptions(Grid->Options() & ~dgMultiSelect);
+}
+
+TEST_F(DBGridTest, EditingWritesTheTextToTheField) {
+  Fill(3);
+  Attach();
+  Grid->SetSelectedIndex(1);
+  WS.TypeText(u"renamed\r");
+  Pump();
+  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"renamed");
+  Key(vcl::VK_DOWN);
+  EXPECT_EQ(Data.State(), vcl::dsBrowse) << "leaving the record posts it";
+  Data.First();
+  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"renamed");
+  Grid->SetReadOnly(true);
+  WS.TypeText(u"x");
+  Pump();
+  EXPECT_EQ(Data.State(), vcl::dsBrowse) << "a read-only grid does not edit";
+}
+
+TEST_F(DBGridTest, ClickingADataRowMovesTheDatasetAndTitleClickReportsTheColumn) {
+  Fill(10);
+  Attach();
+  struct TSink : vcl::TObject {
+    TColumn* Title = nullptr;
+    void TitleClicked(TColumn* c) { Title = c; }
+  } sink;
+  Grid->OnTitleClick = {&sink, &TSink::TitleClicked};
+  const vcl::TRect r = Grid->CellRect(2, 4);
+  WS.Click(Grid->Handle(), {r.Left + 5, r.Top + 3});
+  Pump();
+  EXPECT_EQ(N(), 4);
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  const vcl::TRect t = Grid->CellRect(1, 0);
+  WS.Click(Grid->Handle(), {t.Left + 5, t.Top + 3});
+  Pump();
+  EXPECT_EQ(sink.Title, Grid->Columns()->Items(0));
+}
+
+TEST_F(DBGridTest, CustomisedColumnsFollowTheirFieldsUntilSet) {
+  Fill(3);
+  Attach();
+  Grid->Columns()->SetState(csCustomized);
+  ASSERT_EQ(Grid->Columns()->Count(), 2);
+  TColumn* name = Grid->Columns()->Items(1);
+  EXPECT_TRUE(name->Stored());
+  EXPECT_EQ(name->Title()->Caption(), u"Name");
+  const Integer followed = name->Width();
+  name->SetColor(name->Color());  // the followed value, now fixed
+  EXPECT_TRUE(name->AssignedValues() & cvColor);
+  name->SetVisible(false);
+  EXPECT_EQ(name->Width(), -1);
+  EXPECT_EQ(name->RealWidth(), followed);
+  EXPECT_EQ(Grid->ColCount(), 3);
+  EXPECT_EQ(Grid->ColWidths(2), -1) << "an invisible column is hidden";
+  auto* bad = Grid->Columns()->Add();
+  bad->SetFieldName(u"NOSUCHFIELD");
+  EXPECT_EQ(bad->Field(), nullptr);
+  Grid->Repaint();  // an empty column, the grid keeps working
+  Grid->Columns()->SetState(csDefault);
+  EXPECT_EQ(Grid->Columns()->Count(), 2) << "default columns built again from the fields";
+}
+
+TEST_F(DBGridTest, ColumnsStreamIsReadBackByASecondGrid) {
+  Fill(3);
+  Attach();
+  Grid->Columns()->SetState(csCustomized);
+  Grid->Columns()->Items(0)->Title()->SetCaption(u"Číslo");
+  Grid->Columns()->Items(0)->SetWidth(50);
+  Grid->Columns()->Items(1)->PickList()->Add(u"alpha");
+  Grid->Columns()->Items(1)->SetAlignment(taCenter);
+  vcl::TMemoryStream stream;
+  Grid->Columns()->SaveToStream(stream);
+  auto* second = new TQVclDBGrid(Form);
+  second->SetParent(Form);
+  second->SetDataSource(&Source);
+  stream.SetPosition(0);
+  second->Columns()->LoadFromStream(stream);
+  ASSERT_EQ(second->Columns()->Count(), 2);
+  TColumn* a = second->Columns()->Items(0);
+  TColumn* b = second->Columns()->Items(1);
+  EXPECT_EQ(a->FieldName(), u"N");
+  EXPECT_EQ(a->Title()->Caption(), u"Číslo");
+  EXPECT_EQ(a->Width(), 50);
+  EXPECT_EQ(b->Alignment(), taCenter);
+  ASSERT_EQ(b->PickList()->Count(), 1);
+  EXPECT_EQ(b->Title()->Caption(), u"Name") << "not set: follows the field";
+  EXPECT_FALSE(b->AssignedValues() & cvWidth);
+  // A broken stream leaves the columns as they were.
+  vcl::TMemoryStream broken;
+  broken.Write("TPF0\x0fTColumnsWrapper", 20);
+  broken.SetPosition(0);
+  EXPECT_ANY_THROW(second->Columns()->LoadFromStream(broken));
+  EXPECT_EQ(second->Columns()->Count(), 2);
+}
+
+TEST_F(DBGridTest, OptionsDeriveTheGridOptionsAndRowSelectDropsEditing) {
+  Grid->SetOptions(Grid->Options() | dgRowSelect);
+  EXPECT_FALSE(Grid->Options() & dgEditing);
+  EXPECT_TRUE(static_cast<TQVclCustomGrid*>(Grid)->Options() & goRowSelect);
+  EXPECT_FALSE(static_cast<TQVclCustomGrid*>(Grid)->Options() & goEditing);
+  Grid->SetVerticalRowPadding(1);
+  EXPECT_EQ(Grid->VerticalRowPadding(), 3);
+}
+
+// ---- the bookmark list ---------------------------------------------------------------------------
+
+TEST_F(DBGridTest, BookmarkListNotifiesAndBatches) {
+  Fill(5);
+  Attach();
+  TBookmarkList& list = *Grid->SelectedRows();
+  struct TCounter : vcl::TObject {
+    int Changes = 0;
+    void Changed(vcl::TObject*) { ++Changes; }
+  } counter;
+  list.OnChange = {&counter, &TCounter::Changed};
+  const vcl::TBookmark a = Data.GetBookmark();
+  list.Add(a);
+  list.Add(a);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(counter.Changes, 2) << "adding a present bookmark still notifies";
+  const std::vector<vcl::TBookmark> snapshot = list.ToArray();
+  list.Remove(a);
+  EXPECT_EQ(snapshot.size(), 1u);
+  EXPECT_TRUE(list.ToArray().empty());
+  EXPECT_THROW(list.Remove(a), vcl::EListError);
+  counter.Changes = 0;
+  list.Clear();
+  EXPECT_EQ(counter.Changes, 0) << "clearing an empty list is silent";
+  list.BeginUpdate();
+  list.Add(a);
+  list.Clear();
+  list.EndUpdate();
+  list.EndUpdate();
+  EXPECT_EQ(counter.Changes, 1) << "one notification at the end of the batch";
+  list.SetSelected(vcl::TBookmark{}, true);
+  EXPECT_EQ(list.Count(), 0) << "an empty bookmark is never selected";
+  {
+    TBookmarkList::TEnumerator walking(list);
+    EXPECT_THROW(list.Add(a), vcl::EAssertionFailed);
+  }
+  EXPECT_THROW(list.SomeOne(), vcl::EAssertionFailed);
+  list.OnChange = {};
+}
+
+TEST_F(DBGridTest, BookmarkListRefreshDropsDeletedRecords) {
+  Fill(5);
+  Attach();
+  TBookmarkList& list = *Grid->SelectedRows();
+  list.SetCurrentRowSelected(true);
+  Data.Next();
+  list.SetCurrentRowSelected(true);
+  EXPECT_TRUE(list.CurrentRowSelected());
+  Data.Delete();
+  EXPECT_TRUE(list.Refresh());
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_FALSE(list.Refresh());
+  Data.Close();
+  EXPECT_EQ(list.Count(), 0) << "the link going inactive clears the selection";
+  EXPECT_THROW(list.CurrentRowSelected(), EInvalidGridOperation);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The edit and the list box on the headless window system: typing, keys, selection, clipboard,
+// limits, the change notifications and the list's keys, clicks and scrolling.
+#include "vcl/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include "VisualTestSupport.h"
+#include "vcl/Clipbrd.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+using namespace vcltest;
+using vcl::Integer;
+using vcl::String;
+
+/// Counts the edit's OnChange calls and the EN_CHANGE commands its parent receives.
+class TNotedPanel : public vcl::TCustomControl {
+  VCL_CLASS(TNotedPanel, vcl::TCustomControl)
+  VCL_MESSAGE_HANDLERS(TNotedPanel, vcl::TCustomControl, {vcl::WM_COMMAND, &TNotedPanel::WMCommand})
+ public:
+  using vcl::TCustomControl::TCustomControl;
+  int Commands = 0;
+  void WMCommand(vcl::TMessage& M) {
+    if (vcl::HiWord(M.WParam) == vcl::EN_CHANGE) ++Commands;
+  }
+};
+
+class EditTest : public VisualTest {
+ protected:
+  void SetUp() override {
+    VisualTest::SetUp();
+    Panel = new TNotedPanel(Form);
+    Panel->SetBounds(0, 0, 300, 100);
+    Panel->SetParent(Form);
+    Edit = new vcl::TEdit(Form);
+    Edit->SetName(u"Edit");
+    Edit->SetBounds(10, 10, 150, 21);
+    Edit->SetParent(Panel);
+    Edit->OnChange = vcl::TNotifyEvent(this, &EditTest::Changed);
+    Form->Show();
+    Edit->SetFocus();
+    Pump();
+  }
+  void Changed(vcl::TObject*) { ++Changes; }
+  void Type(const char16_t* s) {
+    WS.TypeText(s);
+    Pump();
+  }
+  void Key(vcl::Word k, vcl::TShiftState s = 0) {
+    WS.PressKey(k, s);
+    Pump();
+  }
+  TNotedPanel* Panel = nullptr;
+  vcl::TEdit* Edit = nullptr;
+  int Changes = 0;
+};
+
+TEST_F(EditTest, TypingInsertsAtTheCaretAndNotifies) {
+  Type(u"abc");
+  EXPECT_EQ(Edit->Text(), u"abc");
+  EXPECT_EQ(Edit->SelStart(), 3);
+  EXPECT_TRUE(Edit->Modified());
+  EXPECT_EQ(Changes, 3);
+  EXPECT_EQ(Panel->Commands, 3);
+  Key(vcl::VK_LEFT);
+  Key(vcl::VK_LEFT);
+  Type(u"X");
+  EXPECT_EQ(Edit->Text(), u"aXbc");
+  Key(vcl::VK_BACK);  // backspace arrives as a character
+  EXPECT_EQ(Edit->Text(), u"aXbc") << "VK_BACK as a key press alone deletes nothing";
+}
+
+struct TKeyCase {
+  const char* Name;
+  vcl::Word Key;
+  vcl::TShiftState Shift;
+  Integer Start;  // caret before, nothing selected
+  const char16_t* Text;
+  Integer SelStart, SelLength;
+};
+
+TEST_F(EditTest, NavigationKeysMoveAndExtend) {
+  static const TKeyCase cases[] = {
+      {"left", vcl::VK_LEFT, 0, 3, u"abc def", 2, 0},
+      {"left at start", vcl::VK_LEFT, 0, 0, u"abc def", 0, 0},
+      {"right at end", vcl::VK_RIGHT, 0, 7, u"abc def", 7, 0},
+      {"shift left", vcl::VK_LEFT, vcl::ssShift, 3, u"abc def", 2, 1},
+      {"shift home", vcl::VK_HOME, vcl::ssShift, 5, u"abc def", 0, 5},
+      {"shift end", vcl::VK_END, vcl::ssShift, 2, u"abc def", 2, 5},
+      {"ctrl right", vcl::VK_RIGHT, vcl::ssCtrl, 1, u"abc def", 4, 0},
+      {"ctrl left", vcl::VK_LEFT, vcl::ssCtrl, 6, u"abc def", 4, 0},
+      {"delete", vcl::VK_DELETE, 0, 1, u"abc def", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Edit->SetText(c.Text);
+    Edit->SetSelStart(c.Start);
+    Key(c.Key, c.Shift);
+    EXPECT_EQ(Edit->SelStart(), c.SelStart);
+    EXPECT_EQ(Edit->SelLength(), c.SelLength);
+  }
+  EXPECT_EQ(Edit->Text(), u"ac def") << "the last case deleted one character";
+}
+
+TEST_F(EditTest, MaxLengthCutsTypingAndPastingButNotCode) {
+  Edit->SetMaxLength(4);
+  Type(u"abcdef");
+  EXPECT_EQ(Edit->Text(), u"abcd");
+  const auto beeps = vcl::MessageBeepCount();
+  Type(u"g");
+  EXPECT_GT(vcl::MessageBeepCount(), beeps);
+  Edit->SetSelStart(1);
+  Edit->SetSelLength(2);
+  vcl::Clipboard()->SetAsText(u"XYZW\nsecond line");
+  Edit->PasteFromClipboard();
+  EXPECT_EQ(Edit->Text(), u"aXYd");
+  Edit->SetText(u"longer than four");
+  EXPECT_EQ(Edit->Text(), u"longer than four");
+  EXPECT_FALSE(Edit->Modified()) << "text set in code is not a change by the user";
+}
+
+TEST_F(EditTest, ReadOnlyRefusesEveryChangeButCopies) {
+  Edit->SetText(u"fixed");
+  Edit->SetReadOnly(true);
+  Edit->SelectAll();
+  Type(u"x");
+  Key(vcl::VK_DELETE);
+  Edit->Perform(vcl::WM_CUT);
+  Edit->Perform(vcl::WM_CLEAR);
+  vcl::Clipboard()->SetAsText(u"other");
+  Edit->Perform(vcl::WM_PASTE);
+  EXPECT_EQ(Edit->Text(), u"fixed");
+  Edit->Perform(vcl::WM_COPY);
+  EXPECT_EQ(vcl::Clipboard()->AsText(), u"fixed");
+}
+
+TEST_F(EditTest, SelectionMessagesFollowTheSystemEdit) {
+  Edit->SetText(u"hello");
+  Edit->Perform(vcl::EM_SETSEL, 0, -1);
+  EXPECT_EQ(Edit->SelLength(), 5);
+  Edit->Perform(vcl::EM_SETSEL, 0x7FFFFFFF, -1);  // caret to the end, nothing selected
+  EXPECT_EQ(Edit->SelStart(), 5);
+  EXPECT_EQ(Edit->SelLength(), 0);
+  Integer s = -1, e = -1;
+  Edit->Perform(vcl::EM_SETSEL, 1, 3);
+  Edit->Perform(vcl::EM_GETSEL, reinterpret_cast<vcl::WPARAM>(&s), reinterpret_cast<vcl::LPARAM>(&e));
+  EXPECT_EQ(s, 1);
+  EXPECT_EQ(e, 3);
+  Edit->Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(-1), 0);  // deselect
+  EXPECT_EQ(Edit->SelLength(), 0);
+  Edit->SetText(u"ab");
+  EXPECT_EQ(Edit->CharFromPos(Edit->PosFromChar(2).X), 2);
+  EXPECT_EQ(Edit->Perform(vcl::EM_CHARFROMPOS, 0, vcl::MakeLParam(Edit->PosFromChar(1).X, 2)), 1);
+}
+
+TEST_F(EditTest, ClickPlacesTheCaretAndUndoRestores) {
+  Edit->SetText(u"abcdef");
+  const vcl::TPoint p = Edit->PosFromChar(3);
+  WS.Click(Edit->Handle(), {p.X, 5});
+  Pump();
+  EXPECT_EQ(Edit->SelStart(), 3);
+  Type(u"Z");
+  EXPECT_EQ(Edit->Text(), u"abcZdef");
+  Edit->Undo();
+  EXPECT_EQ(Edit->Text(), u"abcdef");
+}
+
+TEST_F(EditTest, LongTextScrollsToKeepTheCaretVisible) {
+  Edit->SetText(String(80, u'w'));
+  Edit->SetSelStart(80);
+  EXPECT_GT(Edit->FirstVisibleChar(), 0);
+  const vcl::TPoint caret = Edit->PosFromChar(80);
+  EXPECT_LT(caret.X, Edit->ClientWidth());
+  Key(vcl::VK_HOME);
+  EXPECT_EQ(Edit->FirstVisibleChar(), 0);
+}
+
+TEST_F(EditTest, PaintsTextAndSelectionInHighlight) {
+  Edit->SetText(u"ab");
+  Edit->SelectAll();
+  WS.ClearPaintLog();
+  Edit->Repaint();
+  const vcl::TPoint p = Edit->PosFromChar(0);
+  EXPECT_EQ(WS.PixelAt(Edit->Handle(), {p.X, p.Y + 1}), vcl::ColorToRGB(vcl::clHighlight));
+  Edit->SetSelStart(2);
+  Edit->Repaint();
+  EXPECT_EQ(WS.PixelAt(Edit->Handle(), {p.X, p.Y + 1}), vcl::ColorToRGB(vcl::clWindow));
+}
+
+class ListBoxTest : public VisualTest {
+ protected:
+  void SetUp() override {
+    VisualTest::SetUp();
+    List = new vcl::TListBox(Form);
+    List->SetBounds(10, 10, 120, 4 * 16 + 4);  // four rows inside the client edge
+    List->SetParent(Form);
+    for (int i = 0; i < 10; ++i) List->Items()->Add(u"item " + vcl::IntToStr(i));
+    List->OnClick = vcl::TNotifyEvent(this, &ListBoxTest::Clicked);
+    Form->Show();
+    List->SetFocus();
+    Pump();
+  }
+  void Clicked(vcl::TObject*) { ++Clicks; }
+  vcl::TListBox* List = nullptr;
+  int Clicks = 0;
+};
+
+TEST_F(ListBoxTest, KeysMoveTheSelectionAndScroll) {
+  EXPECT_EQ(List->VisibleItemCount(), 4);
+  struct TCase {
+    vcl::Word Key;
+    Integer Index, Top;
+  };
+  static const TCase cases[] = {{vcl::VK_DOWN, 0, 0}, {vcl::VK_DOWN, 1, 0}, {vcl::VK_NEXT, 4, 1},
+                                {vcl::VK_END, 9, 6},  {vcl::VK_UP, 8, 6},   {vcl::VK_HOME, 0, 0}};
+  for (const auto& c : cases) {
+    WS.PressKey(c.Key);
+    Pump();
+    EXPECT_EQ(List->ItemIndex(), c.Index) << c.Key;
+    EXPECT_EQ(List->TopIndex(), c.Top) << c.Key;
+  }
+  EXPECT_EQ(Clicks, 6);
+}
+
+TEST_F(ListBoxTest, ClickSelectsTheItemUnderTheMouse) {
+  WS.Click(List->Handle(), {5, 2 * 16 + 3});
+  Pump();
+  EXPECT_EQ(List->ItemIndex(), 2);
+  WS.Click(List->Handle(), {5, 2 * 16 + 3});
+  Pump();
+  EXPECT_EQ(Clicks, 1) << "clicking the selected item again changes nothing";
+  List->Items()->Delete(9);
+  List->Items()->Delete(8);
+  EXPECT_EQ(List->ItemIndex(), 2);
+  List->SetItemIndex(42);
+  EXPECT_EQ(List->ItemIndex(), -1);
+}
+
+}  // namespace
