@@ -147,15 +147,16 @@ class TQvHashTable {
   }
 
   void Rehash(size_t ASlots) {
-    std::vector<TSlot> slots(ASlots);
+    // ("fresh", not "slots": the Qt plugin's sources see this header with Qt's keyword macros.)
+    std::vector<TSlot> fresh(ASlots);
     const size_t mask = ASlots - 1;
     for (TSlot& s : FSlots) {
       if (s.Hash == 0) continue;
       size_t i = s.Hash & mask;
-      while (slots[i].Hash != 0) i = (i + 1) & mask;
-      slots[i] = std::move(s);
+      while (fresh[i].Hash != 0) i = (i + 1) & mask;
+      fresh[i] = std::move(s);
     }
-    FSlots.swap(slots);
+    FSlots.swap(fresh);
     FMask = mask;
   }
 

@@ -330,6 +330,20 @@ std::vector<uint8_t> DocumentAsUtf8(const uint8_t* AUtf16, size_t ASize) {
   return std::vector<uint8_t>(utf8.begin(), utf8.end());
 }
 
+/// Writes the statement document the driver filled: as it is (UTF-16LE), or converted to UTF-8,
+/// freeing the driver's buffer before the file is written. ASize becomes the size written.
+void WriteStatementDocument(const std::string& AOut, bool AUtf8, std::unique_ptr<uint8_t[]>& ADocument,
+                            size_t& ASize) {
+  if (!AUtf8) {
+    mirvane::WriteBlobFile(AOut, ADocument.get(), ASize);
+    return;
+  }
+  const std::vector<uint8_t> utf8 = DocumentAsUtf8(ADocument.get(), ASize);
+  ADocument.reset();
+  ASize = utf8.size();
+  mirvane::WriteBlobFile(AOut, utf8);
+}
+
 /// What the import did, as the driver left it in the properties.
 void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& AStatement,
                         const std::string& AModule) {
@@ -378,24 +392,22 @@ int ReceiveVisually(const Options& AOptions) {
     throw UsageError("receive --visual takes no statement file: the driver lets you pick one of ImportPath");
   // Where the document will go is known only once the file is chosen; its folder is checked now.
   CheckWritable(AOptions.Out.empty() ? "statement.xml" : AOptions.Out, "statement document");
-  std::vector<uint8_t> document;
+  std::unique_ptr<uint8_t[]> document;
+  size_t documentSize = 0;
   std::string out = AOptions.Out;
   mirvane::RunMessages run;
   const int code = RunDriverJob(
       AOptions, AOptions.Extras,
       [&](const mirvane::DriverHost& driver) {
-        const bool done = driver.ReceiveBankStatement(document);
+        const bool done = driver.ReceiveBankStatement(document, documentSize);
         if (!done) std::cerr << "mirvane: no statement document was made\n";
         if (done && out.empty()) out = DefaultStatementOut(ChosenStatement(driver.Properties()));
         return done;
       },
-      [&] {
-        if (AOptions.Utf8) document = DocumentAsUtf8(document);
-        mirvane::WriteBlobFile(out, document);
-      },
+      [&] { WriteStatementDocument(out, AOptions.Utf8, document, documentSize); },
       &run);
   if (code != kDone) return code;
-  std::cout << "Statement document: " << out << " (" << document.size() << " bytes, "
+  std::cout << "Statement document: " << out << " (" << documentSize << " bytes, "
             << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE") << ")\n";
   return kDone;
 }
@@ -426,16 +438,7 @@ int Receive(const Options& AOptions) {
         if (!done) std::cerr << "mirvane: no statement document was made\n";
         return done;
       },
-      [&] {
-        if (AOptions.Utf8) {
-          const std::vector<uint8_t> utf8 = DocumentAsUtf8(document.get(), documentSize);
-          document.reset();
-          documentSize = utf8.size();
-          mirvane::WriteBlobFile(out, utf8);
-        } else {
-          mirvane::WriteBlobFile(out, document.get(), documentSize);
-        }
-      },
+      [&] { WriteStatementDocument(out, AOptions.Utf8, document, documentSize); },
       &run);
   if (code != kDone) return code;
   PrintImportSummary(run, AbsolutePath(statement), ModulePath(AOptions));
