@@ -434,17 +434,29 @@ TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
     if (FFieldNo < 0 || FFieldNo >= fields.Count()) return TQREvResult::Error(Fmt(u"Neznámý typ položky: %s", String()));
     f = fields[FFieldNo];
   }
-  if (dynamic_cast<vcl::TWideStringField*>(f)) return TQREvResult::Str(f->AsString());
-  if (dynamic_cast<vcl::TLargeintField*>(f) || dynamic_cast<vcl::TIntegerField*>(f))
-    return TQREvResult::Int(f->AsLargeInt());
-  if (dynamic_cast<vcl::TFloatField*>(f) || dynamic_cast<vcl::TBCDField*>(f)) return TQREvResult::Double(f->AsFloat());
-  if (dynamic_cast<vcl::TBooleanField*>(f)) return TQREvResult::Bool(f->AsBoolean());
-  if (dynamic_cast<vcl::TDateTimeField*>(f)) {
-    const double v = f->AsFloat();
-    if (qrl::QRLFloat::Compare(v, 0, 6) == 0) return TQREvResult::Str(String());
-    return TQREvResult::Str(qrl::CFxDateTime::FormatDateTime(u"", v));
+  // The class decides how the field reads; it is looked up once per field object.
+  if (f != fKindField) {
+    fKindField = f;
+    if (dynamic_cast<vcl::TWideStringField*>(f)) fKind = TKind::Text;
+    else if (dynamic_cast<vcl::TIntegerField*>(f)) fKind = TKind::Int;  // large integers included
+    else if (dynamic_cast<vcl::TFloatField*>(f) || dynamic_cast<vcl::TBCDField*>(f)) fKind = TKind::Float;
+    else if (dynamic_cast<vcl::TBooleanField*>(f)) fKind = TKind::Bool;
+    else if (dynamic_cast<vcl::TDateTimeField*>(f)) fKind = TKind::DateTime;
+    else if (dynamic_cast<vcl::TBlobField*>(f)) fKind = TKind::Text;
+    else fKind = TKind::Unknown;
   }
-  if (dynamic_cast<vcl::TBlobField*>(f)) return TQREvResult::Str(f->AsString());
+  switch (fKind) {
+    case TKind::Text: return TQREvResult::Str(f->AsString());
+    case TKind::Int: return TQREvResult::Int(f->AsLargeInt());
+    case TKind::Float: return TQREvResult::Double(f->AsFloat());
+    case TKind::Bool: return TQREvResult::Bool(f->AsBoolean());
+    case TKind::DateTime: {
+      const double v = f->AsFloat();
+      if (qrl::QRLFloat::Compare(v, 0, 6) == 0) return TQREvResult::Str(String());
+      return TQREvResult::Str(qrl::CFxDateTime::FormatDateTime(u"", v));
+    }
+    case TKind::Unknown: break;
+  }
   return TQREvResult::Error(Fmt(u"Neznámý typ položky: %s", f->FieldName()));
 }
 

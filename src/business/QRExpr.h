@@ -204,6 +204,11 @@ class TQREvElementDataField : public TQREvElement {
   vcl::TDataSet* FDataSet;
   vcl::Integer FFieldNo;
   vcl::TField* FField;
+
+ private:
+  enum class TKind : uint8_t { Text, Int, Float, Bool, DateTime, Unknown };
+  vcl::TField* fKindField = nullptr;
+  TKind fKind = TKind::Unknown;
 };
 
 /// "DATASET.FIELD.SUBFIELD": a field of the business object whose identifier the data set's field

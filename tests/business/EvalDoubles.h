@@ -110,7 +110,7 @@ class TRecordObjectDouble : public TBusinessObjectDouble, public IQvBusinessData
 #undef MV_NI
 };
 
-/// UPPER(text): the text in upper case; SUM(x): the running total of x in aggregate mode.
+/// UPPER(text): the text in upper case.
 class TUpperFunction : public TQREvElementFunction {
  public:
   TQREvResult Calculate() override {
@@ -118,6 +118,7 @@ class TUpperFunction : public TQREvElementFunction {
     return TQREvResult::Str(vcl::UpperCase(ArgList[0].strResult));
   }
 };
+/// SUM(x): the running total of x in aggregate mode.
 class TSumFunction : public TQREvElementFunction {
  public:
   TSumFunction() { IsAggreg = true; }
@@ -127,6 +128,12 @@ class TSumFunction : public TQREvElementFunction {
   void Reset() override { Total = 0; }
   TQREvResult Calculate() override { return TQREvResult::Int(Total); }
   int64_t Total = 0;
+};
+
+/// PROTECTED(): data protection forbids reading it.
+class TProtectedFunction : public TQREvElementFunction {
+ public:
+  TQREvResult Calculate() override { throw EDataProtection_CannotRead(u"chráněno"); }
 };
 
 /// The data context of the channel: a class map, an object space and the function library.
@@ -142,6 +149,7 @@ class TReportContextDouble : public vcl::TInterfacedObject, public IQvReportData
     if (auto builtIn = NewBuiltInFunction(AName)) return builtIn;
     if (AName == u"UPPER") return std::make_unique<TUpperFunction>();
     if (AName == u"SUM") return std::make_unique<TSumFunction>();
+    if (AName == u"PROTECTED") return std::make_unique<TProtectedFunction>();
     return std::make_unique<TQREvElementError>(u"Neznámá funkce " + AName);
   }
 };

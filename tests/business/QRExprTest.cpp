@@ -10,6 +10,7 @@
 #include "business/EvalDoubles.h"
 #include "business/EvalText.h"
 #include "qrl/QRLGuid.h"
+#include "qrl/QvQorvaClientACe.h"
 #include "vcl/DB.h"
 #include "vcl/DBFields.h"
 #include "vcl/DateUtils.h"
@@ -300,6 +301,38 @@ TEST_F(Functions, BuiltInsAndLibraryFunctions) {
 
   TQREvaluator noChannel;
   EXPECT_EQ(Show(noChannel.Calculate(u"IF(1=1,'a','b')")), "err:") << "without a channel no call compiles";
+}
+
+class IfErrorAsFalseClient : public qrl::TQvQorvaClientDefaultsACe {
+ public:
+  bool GetQRFuncIfErrorAsFalse() override { return true; }
+};
+
+TEST_F(Functions, IfTakesTheElseBranchOnAnErrorWhenTheClientSaysSo) {
+  EXPECT_EQ(Show(e.Calculate(u"IF(1/0=1,'a','b')")), "err:Nelze dělit nulou");
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qrl::IQvQorvaClientACe::IID,
+      vcl::IPtr<vcl::IInterface>(static_cast<qrl::IQvQorvaClientACe*>(vcl::New<IfErrorAsFalseClient>().get())));
+  EXPECT_EQ(Show(e.Calculate(u"IF(1/0=1,'a','b')")), "str:b");
+  EXPECT_EQ(Show(e.Calculate(u"IF(1=1,'a','b')")), "str:a");
+}
+
+TEST_F(Functions, NamedFunctionWorksAgainAfterDataProtectionStoppedIt) {
+  TQREvEnvironment env;
+  env.AddFunction(u"BAD", u"PROTECTED()");
+  env.Function(u"BAD")->Evaluator->SetReportChannel(u"R");
+  e.SetEnvironment(&env);
+  e.Prepare(u"[BAD]");
+  EXPECT_THROW(e.Value(), EDataProtection);
+  EXPECT_THROW(e.Value(), EDataProtection) << "the guard was released, so no recursion error";
+  e.UnPrepare();
+  EXPECT_EQ(Show(e.Calculate(u"QvDataProtectionCatch(PROTECTED(),'skryto')")), "str:skryto");
+  EXPECT_EQ(Show(e.Calculate(u"QvDataProtectionCatch([BAD],'skryto')")), "err:")
+      << "the built-ins' clones do not take the environment";
+  EXPECT_EQ(e.EvalCondition(u"[BAD]").ExceptionType, QvEvETDataProtection);
+  EXPECT_TRUE(e.Prepared()) << "a raising run leaves the evaluator prepared";
+  e.UnPrepare();
+  EXPECT_FALSE(env.Prepared()) << "every run that prepared the environment unprepared it";
 }
 
 TEST_F(Functions, AggregateRunsAccumulateUntilReset) {
