@@ -394,7 +394,7 @@ class DataFields : public ::testing::Test {
                 {u"SMALL", vcl::ftSmallint, 0},   {u"BIG", vcl::ftLargeint, 0},   {u"FLT", vcl::ftFloat, 0},
                 {u"CUR", vcl::ftCurrency, 0},     {u"BCD", vcl::ftBCD, 0},        {u"FLAG", vcl::ftBoolean, 0},
                 {u"DAY", vcl::ftDate, 0},         {u"STAMP", vcl::ftDateTime, 0}, {u"NOTE", vcl::ftMemo, 0},
-                {u"CUST", vcl::ftWideString, 10}};
+                {u"CUST", vcl::ftWideString, 10}, {u"ID", vcl::ftWideString, 10}, {u"LINK", vcl::ftWideString, 10}};
     for (auto& d : defs) ds.FieldDefs().Add(d.name, d.type, d.size, false);
     ds.Open();
     ds.Append();
@@ -410,6 +410,7 @@ class DataFields : public ::testing::Test {
     ds.FieldByName(u"STAMP").SetAsDateTime(vcl::EncodeDate(2023, 12, 24));
     ds.FieldByName(u"NOTE").SetAsString(u"memo");
     ds.FieldByName(u"CUST").SetAsString(u"1000000001");
+    ds.FieldByName(u"ID").SetAsString(u"1000000007");
     ds.Post();
     std::vector<vcl::TDataSet*> list{&ds};
     e.SetDataSetsList(&list);
@@ -456,6 +457,16 @@ TEST_F(DataFields, ThreePartReferenceReadsTheLinkedObject) {
   host.Context().Space = vcl::IPtr<IQvObjectSpace>(space.get());
   host.Context().ClassMap.Add(u"ORDERS.CUST=" + qrl::QRLGuid::Pack(customer));
   e.SetReportChannel(u"R");
+
+  // A link to the identifier class goes through the data set's own ID: "ORDERS.LINK.X" is read as
+  // "ORDERS.ID.LINK.X" with the ID field's value.
+  host.Context().ClassMap.Add(u"ORDERS.LINK=" + qrl::QRLGuid::Pack(vcl::GuidOf("{E2C77501-1802-11D3-A0FC-006008ABDC8E}")));
+  host.Context().ClassMap.Add(u"ORDERS.ID=" + qrl::QRLGuid::Pack(customer));
+  auto self = vcl::New<TRecordObjectDouble>();
+  self->Set(u"LINK.X", core::dtString)->SetAsString(u"through ID");
+  space->Objects[{customer, u"1000000007"}] = vcl::IPtr<IQvBusinessObject>(self.get());
+  EXPECT_EQ(Show(e.Calculate(u"[Orders.Link.X]")), "str:through ID");
+  EXPECT_EQ(Show(e.Calculate(u"[Orders.Nothing.X]")), "err:") << "a data set without the field compiles nothing";
 
   EXPECT_EQ(Show(e.Calculate(u"[Orders.Cust.Name]")), "str:Novák");
   EXPECT_EQ(Show(e.Calculate(u"[Orders.Cust.Level]")), "str:3") << "a word field reads as text";
