@@ -25,6 +25,7 @@
 #include "business/QRExpr.h"
 #include "core/Params.h"
 #include "vcl/Interface.h"
+#include "vcl/ScopeGuard.h"
 
 namespace vcl {
 class TStrings;
@@ -109,11 +110,7 @@ class TQvQREvaluator : public TQREvaluator {
   auto WithDateOption(bool AValue, F&& AFunc) {
     const bool saved = fDateAsString;
     fDateAsString = AValue;
-    struct Restore {
-      bool& flag;
-      bool value;
-      ~Restore() { flag = value; }
-    } restore{fDateAsString, saved};
+    vcl::TScopeExit restore([this, saved] { fDateAsString = saved; });
     return AFunc();
   }
 

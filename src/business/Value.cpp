@@ -492,6 +492,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   bool Sorted() override { return fSorted; }
   vcl::TDuplicates Duplicates() override { return fDuplicates; }
   void SetItems(Integer AIndex, const IPtr<IQvValue>& AValue) override {
+    VCL_ASSERT(AValue);
     CheckIndex(AIndex, Count() - 1);
     auto& slot = fItems[static_cast<size_t>(AIndex)];
     // The replaced value no longer belongs to the list; unregistering keeps it from calling a list
@@ -666,9 +667,12 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     return list;
   }
   void Assign(const IPtr<IQvValueList>& AList) override {
+    // The clones are taken first, so a list assigned to itself keeps its items.
+    std::vector<IPtr<IQvValue>> clones;
+    if (AList)
+      for (Integer i = 0; i < AList->Count(); ++i) clones.push_back(AList->Items(i)->Clone());
     Clear();
-    if (!AList) return;
-    for (Integer i = 0; i < AList->Count(); ++i) Add(AList->Items(i)->Clone());
+    for (auto& clone : clones) Add(clone);
   }
   String AsString(const String& ADelimiter) override {
     String s;

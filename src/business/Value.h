@@ -131,6 +131,7 @@ struct IQvValueList : vcl::IInterface {
   virtual bool Sorted() = 0;
   virtual vcl::TDuplicates Duplicates() = 0;
   /// Replaces the entry without checking order or duplicates; the new value is not listened to.
+  /// AValue must be assigned (assertion).
   virtual void SetItems(vcl::Integer AIndex, const vcl::IPtr<IQvValue>& AValue) = 0;
   /// Becoming sorted sorts the list; clearing the flag keeps the order.
   virtual void SetSorted(bool AValue) = 0;
@@ -185,7 +186,7 @@ struct IQvValueList : vcl::IInterface {
   virtual void SaveToTree(const vcl::IPtr<data::IQvDataTreeNode>& AData) = 0;
   /// A new unsorted dupIgnore list of clones of the items, in order.
   virtual vcl::IPtr<IQvValueList> Clone() = 0;
-  /// Clears, then adds clones of AList's items by this list's rules.
+  /// Clears, then adds clones of AList's items by this list's rules (the list itself keeps its items).
   virtual void Assign(const vcl::IPtr<IQvValueList>& AList) = 0;
   /// The items' AsString joined by ADelimiter.
   virtual vcl::String AsString(const vcl::String& ADelimiter) = 0;

@@ -419,6 +419,9 @@ TEST(ValueList, CloneAssignStringsAndText) {
   target->SetSorted(true);
   target->Assign(Ints({3, 1, 3}));
   EXPECT_EQ(Items(target), "1,3") << "assigned by this list's rules";
+  target->Assign(target);
+  EXPECT_EQ(Items(target), "1,3") << "a list assigned to itself keeps its items";
+  EXPECT_THROW(target->SetItems(0, nullptr), vcl::EAssertionFailed);
 
   EXPECT_EQ(NewValueList()->AsString(u", "), u"");
   EXPECT_EQ(Ints({1, 2})->AsString(u", "), u"1, 2");
