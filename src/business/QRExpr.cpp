@@ -40,6 +40,24 @@ constexpr const char16_t* SBadNumber = u"Nedovolený znak v numerické konstant�
 constexpr const char16_t* SNotNumeric = u"Není numerická hodnota";
 constexpr const char16_t* SNotBoolean = u"Není boolovská hodnota";
 constexpr const char16_t* SBadParams = u"Špatné parametry pro %s";
+constexpr const char16_t* STooDeep = u"Výraz je příliš složitý";
+
+// Compiling and the built-ins' calculations recurse with the nesting of the text. Beyond these depths
+// (per thread, over every evaluator) the part becomes an error instead of exhausting the stack.
+constexpr int kMaxParseDepth = 1000;
+constexpr int kMaxBuiltInDepth = 64;
+thread_local int tParseDepth = 0;
+thread_local int tBuiltInDepth = 0;
+
+// Counts one level of compiling for its scope.
+class TParseLevel {
+ public:
+  TParseLevel() { ++tParseDepth; }
+  ~TParseLevel() { --tParseDepth; }
+  TParseLevel(const TParseLevel&) = delete;
+  TParseLevel& operator=(const TParseLevel&) = delete;
+  bool TooDeep() const { return tParseDepth > kMaxParseDepth; }
+};
 
 String Fmt(const char16_t* AFormat, const String& AArg) { return vcl::Format(AFormat, {AArg}); }
 
@@ -370,6 +388,9 @@ std::unique_ptr<TQREvaluator> TQREvTextArgsFunction::NewClone() {
 }
 
 TQREvResult TQREvTextArgsFunction::CalcArg(TQREvaluator& AClone, size_t AIndex) {
+  if (tBuiltInDepth >= kMaxBuiltInDepth) return TQREvResult::Error(STooDeep);
+  ++tBuiltInDepth;
+  vcl::TScopeExit done([] { --tBuiltInDepth; });
   return AClone.Calculate(fParameters[AIndex]);
 }
 
@@ -730,6 +751,8 @@ void TQREvaluator::Put(std::unique_ptr<TQREvElement> AElement) { FiFo->Put(std::
 void TQREvaluator::PutError(const String& AMessage) { Put(std::make_unique<TQREvElementError>(AMessage)); }
 
 void TQREvaluator::ParseRelation(String AText) {
+  const TParseLevel level;
+  if (level.TooDeep()) return PutError(STooDeep);
   size_t pos = 0, len = 0;
   TQREvOperator op = opErr;
   if (!FindOperator(AText, TLevel::Relation, pos, len, op)) return ParseSum(std::move(AText));
@@ -739,6 +762,8 @@ void TQREvaluator::ParseRelation(String AText) {
 }
 
 void TQREvaluator::ParseSum(String AText) {
+  const TParseLevel level;
+  if (level.TooDeep()) return PutError(STooDeep);
   size_t pos = 0, len = 0;
   TQREvOperator op = opErr;
   if (!FindOperator(AText, TLevel::Sum, pos, len, op)) return ParseProduct(std::move(AText));
@@ -750,6 +775,8 @@ void TQREvaluator::ParseSum(String AText) {
 }
 
 void TQREvaluator::ParseProduct(String AText) {
+  const TParseLevel level;
+  if (level.TooDeep()) return PutError(STooDeep);
   size_t pos = 0, len = 0;
   TQREvOperator op = opErr;
   if (!FindOperator(AText, TLevel::Product, pos, len, op)) return ParseFactor(std::move(AText));
@@ -761,6 +788,8 @@ void TQREvaluator::ParseProduct(String AText) {
 }
 
 void TQREvaluator::ParseFactor(String AText) {
+  const TParseLevel level;
+  if (level.TooDeep()) return PutError(STooDeep);
   AText = TrimBlanks(AText);
   const size_t n = AText.size();
   if (n > 3 && StartsWithCI(AText, 0, u"not") && AText[3] != u'$' && !IsLetter(AText[3])) {

@@ -232,6 +232,23 @@ TEST(Evaluator, PreparedQueueRunsAgainAndTypedReadsConvert) {
   EXPECT_EQ(message(u"1/0", [&] { e.AsVariant(); }), "Chyba ve výrazu: Nelze dělit nulou");
 }
 
+TEST(Evaluator, DeepNestingBecomesAnErrorInsteadOfExhaustingTheStack) {
+  TQREvaluator e;
+  const auto nested = [](int depth) {
+    return String(size_t(depth), u'(') + u"1" + String(size_t(depth), u')');
+  };
+  EXPECT_EQ(Show(e.Calculate(nested(200))), "int:1");
+  EXPECT_EQ(Show(e.Calculate(nested(100000))), "err:Výraz je příliš složitý");
+  String chain = u"1";
+  for (int i = 0; i < 900; ++i) chain += u"+1";
+  EXPECT_EQ(Show(e.Calculate(chain)), "int:901");
+  for (int i = 0; i < 200; ++i) chain += u"+1";
+  EXPECT_EQ(Show(e.Calculate(chain)), "err:Výraz je příliš složitý");
+  String nots;
+  for (int i = 0; i < 5000; ++i) nots += u"not ";
+  EXPECT_EQ(Show(e.Calculate(nots + u"1")), "err:Výraz je příliš složitý");
+}
+
 TEST(Evaluator, ConditionsAndDisplays) {
   TQREvaluator e;
   struct Row {
@@ -333,6 +350,15 @@ TEST_F(Functions, NamedFunctionWorksAgainAfterDataProtectionStoppedIt) {
   EXPECT_TRUE(e.Prepared()) << "a raising run leaves the evaluator prepared";
   e.UnPrepare();
   EXPECT_FALSE(env.Prepared()) << "every run that prepared the environment unprepared it";
+}
+
+TEST_F(Functions, DeeplyNestedBuiltInsEndInAnError) {
+  String text = u"1";
+  for (int i = 0; i < 200; ++i) text = u"IF(1=1," + text + u",0)";
+  EXPECT_EQ(Show(e.Calculate(text)), "err:Výraz je příliš složitý");
+  text = u"1";
+  for (int i = 0; i < 20; ++i) text = u"IF(1=1," + text + u",0)";
+  EXPECT_EQ(Show(e.Calculate(text)), "int:1");
 }
 
 TEST_F(Functions, AggregateRunsAccumulateUntilReset) {
