@@ -11,12 +11,14 @@
 #include <map>
 #include <memory>
 
+#include "backend/TCPComm.h"
 #include "business/BusinessData.h"
 #include "business/BusinessDoubles.h"
 #include "business/DataProtection.h"
 #include "business/QRExpr.h"
 #include "business/ReportChannels.h"
 #include "core/Params.h"
+#include "core/QvError.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
 #include "vcl/Classes.h"
@@ -136,6 +138,18 @@ class TProtectedFunction : public TQREvElementFunction {
   TQREvResult Calculate() override { throw EDataProtection_CannotRead(u"chráněno"); }
 };
 
+/// FAIL(code): raises QvError with that code; DISCONNECT(): the server connection is lost.
+class TFailFunction : public TQREvElementFunction {
+ public:
+  TQREvResult Calculate() override {
+    throw core::QvError(static_cast<vcl::Integer>(ArgList.at(0).intResult), u"selhalo", core::esFatal);
+  }
+};
+class TDisconnectFunction : public TQREvElementFunction {
+ public:
+  TQREvResult Calculate() override { throw backend::ETCPDisconnected(u"spojení ztraceno"); }
+};
+
 /// The data context of the channel: a class map, an object space and the function library.
 class TReportContextDouble : public vcl::TInterfacedObject, public IQvReportDataContext, public IQvReportFunctionLibrary {
   VCL_CLASS(TReportContextDouble, vcl::TInterfacedObject)
@@ -150,6 +164,8 @@ class TReportContextDouble : public vcl::TInterfacedObject, public IQvReportData
     if (AName == u"UPPER") return std::make_unique<TUpperFunction>();
     if (AName == u"SUM") return std::make_unique<TSumFunction>();
     if (AName == u"PROTECTED") return std::make_unique<TProtectedFunction>();
+    if (AName == u"FAIL") return std::make_unique<TFailFunction>();
+    if (AName == u"DISCONNECT") return std::make_unique<TDisconnectFunction>();
     return std::make_unique<TQREvElementError>(u"Neznámá funkce " + AName);
   }
 };

@@ -71,6 +71,25 @@ TEST_F(ObjectEvaluator, DataProtectionIsMaskedOrPassedAsEachCallerWants) {
 
 }
 
+TEST_F(ObjectEvaluator, WhichFailuresPassTheEntryPoints) {
+  TReportHostDouble host;
+  e.SetReportChannel(u"R");
+  const auto display = e.EvalDisplay(AsObject(order), nullptr, u"FAIL(4711)", u"");
+  EXPECT_EQ(display.ExceptionType, QvEvETException);
+  EXPECT_EQ(display.ExceptionCode, 4711);
+  EXPECT_EQ(display.ExceptionError, u"selhalo");
+  EXPECT_EQ(e.EvalCondition(AsObject(order), nullptr, u"FAIL(4711)").ExceptionType, QvEvETException);
+  EXPECT_THROW(e.EvalCondition(AsObject(order), nullptr, u"FAIL(15000)"), core::QvError);
+  EXPECT_THROW(e.EvalCondition(AsObject(order), nullptr, u"FAIL(15001)"), core::QvError);
+  EXPECT_EQ(e.EvalDisplay(AsObject(order), nullptr, u"FAIL(15000)", u"").ExceptionCode, 15000)
+      << "a display reports every code";
+  EXPECT_EQ(e.EvalObject(AsObject(order), u"FAIL(4711)").strResult, u"selhalo");
+  EXPECT_THROW(e.EvalObject(AsObject(order), u"FAIL(10502)"), core::QvError);
+  EXPECT_THROW(e.EvalObject(AsObject(order), u"DISCONNECT()"), backend::ETCPDisconnected);
+  EXPECT_EQ(e.EvalObject(nullptr, u"[PRICE]").strResult, u"Neznámá proměnná: PRICE")
+      << "the object was unbound although the call raised";
+}
+
 TEST_F(ObjectEvaluator, TypedFamilyRaisesOrFallsBack) {
   try {
     e.EvalObjectAsInteger(AsObject(order), u"1/0");
