@@ -61,19 +61,20 @@ struct TOwnedParam {
 
 // ---- providers and adapters ----
 
-class TCalculateVariable : public vcl::TInterfacedObject, public TQvQREvaluator::IQvCalculateVariable {
-  VCL_CLASS(TCalculateVariable, vcl::TInterfacedObject)
+class TQvCalculateVariable : public vcl::TInterfacedObject, public TQvQREvaluator::IQvCalculateVariable {
+  VCL_CLASS(TQvCalculateVariable, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, TQvQREvaluator::IQvCalculateVariable)
 };
 
 }  // namespace
 
 // The object evaluator's view for its providers; refers back without owning.
-class TObjectAdapter final : public vcl::TInterfacedObject, public TQvObjectEvaluator::IQvObjectAdapter {
-  VCL_CLASS(TObjectAdapter, vcl::TInterfacedObject)
+class TQvObjectEvaluator::TQvObjectAdapter final : public vcl::TInterfacedObject,
+                                                   public TQvObjectEvaluator::IQvObjectAdapter {
+  VCL_CLASS(TQvObjectAdapter, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, TQvObjectEvaluator::IQvObjectAdapter)
  public:
-  explicit TObjectAdapter(TQvObjectEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
+  explicit TQvObjectAdapter(TQvObjectEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
   bool GetDateAsString() override { return fEvaluator->fDateAsString; }
   IPtr<IQvBusinessObject> GetBusinessObject() override { return fEvaluator->fBusinessObject; }
   IQvDataSetToEvaluator* GetDataSet() override { return fEvaluator->fDataSet; }
@@ -82,11 +83,12 @@ class TObjectAdapter final : public vcl::TInterfacedObject, public TQvObjectEval
   TQvObjectEvaluator* fEvaluator;
 };
 
-class TParametersAdapter final : public vcl::TInterfacedObject, public TQvParametersEvaluator::IQvParametersAdapter {
-  VCL_CLASS(TParametersAdapter, vcl::TInterfacedObject)
+class TQvObjectEvaluator::TQvParametersAdapter final : public vcl::TInterfacedObject,
+                                                       public TQvParametersEvaluator::IQvParametersAdapter {
+  VCL_CLASS(TQvParametersAdapter, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, TQvParametersEvaluator::IQvParametersAdapter)
  public:
-  explicit TParametersAdapter(TQvObjectEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
+  explicit TQvParametersAdapter(TQvObjectEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
   bool GetDateAsString() override { return fEvaluator->fDateAsString; }
   core::TQvParameters* GetVariables() override { return fEvaluator->fVariables; }
 
@@ -94,11 +96,12 @@ class TParametersAdapter final : public vcl::TInterfacedObject, public TQvParame
   TQvObjectEvaluator* fEvaluator;
 };
 
-class TFieldListAdapter final : public vcl::TInterfacedObject, public TQvFieldListEvaluator::IQvFieldListAdapter {
-  VCL_CLASS(TFieldListAdapter, vcl::TInterfacedObject)
+class TQvFieldListEvaluator::TQvFieldListAdapter final : public vcl::TInterfacedObject,
+                                                         public TQvFieldListEvaluator::IQvFieldListAdapter {
+  VCL_CLASS(TQvFieldListAdapter, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, TQvFieldListEvaluator::IQvFieldListAdapter)
  public:
-  explicit TFieldListAdapter(TQvFieldListEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
+  explicit TQvFieldListAdapter(TQvFieldListEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
   bool GetDateAsString() override { return fEvaluator->fDateAsString; }
   TQvFieldList* GetVariables() override { return fEvaluator->fVariables; }
   std::map<String, IPtr<IQvBusinessObject>>* GetObjects() override { return &fEvaluator->fObjects; }
@@ -111,9 +114,9 @@ class TFieldListAdapter final : public vcl::TInterfacedObject, public TQvFieldLi
 
 namespace {
 
-class TParametersCalculateVariable final : public TCalculateVariable {
+class TQvParametersCalculateVariable final : public TQvCalculateVariable {
  public:
-  explicit TParametersCalculateVariable(IPtr<TQvParametersEvaluator::IQvParametersAdapter> AAdapter)
+  explicit TQvParametersCalculateVariable(IPtr<TQvParametersEvaluator::IQvParametersAdapter> AAdapter)
       : fAdapter(std::move(AAdapter)) {}
   bool CalculateVariable(const String& AName, TQREvResult& AResult) override {
     core::TQvParameters* params = fAdapter->GetVariables();
@@ -129,9 +132,9 @@ class TParametersCalculateVariable final : public TCalculateVariable {
   IPtr<TQvParametersEvaluator::IQvParametersAdapter> fAdapter;
 };
 
-class TObjectCalculateVariable final : public TCalculateVariable {
+class TQvObjectCalculateVariable final : public TQvCalculateVariable {
  public:
-  explicit TObjectCalculateVariable(IPtr<TQvObjectEvaluator::IQvObjectAdapter> AAdapter)
+  explicit TQvObjectCalculateVariable(IPtr<TQvObjectEvaluator::IQvObjectAdapter> AAdapter)
       : fAdapter(std::move(AAdapter)) {}
   bool CalculateVariable(const String& AName, TQREvResult& AResult) override {
     if (auto object = fAdapter->GetBusinessObject()) {
@@ -155,9 +158,9 @@ class TObjectCalculateVariable final : public TCalculateVariable {
   IPtr<TQvObjectEvaluator::IQvObjectAdapter> fAdapter;
 };
 
-class TFieldListCalculateVariable final : public TCalculateVariable {
+class TQvFieldListCalculateVariable final : public TQvCalculateVariable {
  public:
-  explicit TFieldListCalculateVariable(IPtr<TQvFieldListEvaluator::IQvFieldListAdapter> AAdapter)
+  explicit TQvFieldListCalculateVariable(IPtr<TQvFieldListEvaluator::IQvFieldListAdapter> AAdapter)
       : fAdapter(std::move(AAdapter)) {}
   bool CalculateVariable(const String& AName, TQREvResult& AResult) override {
     TQvFieldList* list = fAdapter->GetVariables();
@@ -618,9 +621,9 @@ core::TQvParameter* TQvParametersEvaluator::ObjectFieldParam(vcl::TObject* AObje
 
 TQvObjectEvaluator::TQvObjectEvaluator() {
   AddVariableEvaluator(IPtr<IQvCalculateVariable>(
-      vcl::New<TParametersCalculateVariable>(IPtr<TQvParametersEvaluator::IQvParametersAdapter>(vcl::New<TParametersAdapter>(this).get())).get()));
+      vcl::New<TQvParametersCalculateVariable>(IPtr<TQvParametersEvaluator::IQvParametersAdapter>(vcl::New<TQvParametersAdapter>(this).get())).get()));
   AddVariableEvaluator(IPtr<IQvCalculateVariable>(
-      vcl::New<TObjectCalculateVariable>(IPtr<IQvObjectAdapter>(vcl::New<TObjectAdapter>(this).get())).get()));
+      vcl::New<TQvObjectCalculateVariable>(IPtr<IQvObjectAdapter>(vcl::New<TQvObjectAdapter>(this).get())).get()));
 }
 
 void TQvObjectEvaluator::Assign(const TQREvaluator& ASource) {
@@ -818,7 +821,7 @@ void TQvFieldList::Assign(const TQvFieldList& AList) {
 
 TQvFieldListEvaluator::TQvFieldListEvaluator() {
   AddVariableEvaluator(IPtr<IQvCalculateVariable>(
-      vcl::New<TFieldListCalculateVariable>(IPtr<IQvFieldListAdapter>(vcl::New<TFieldListAdapter>(this).get())).get()));
+      vcl::New<TQvFieldListCalculateVariable>(IPtr<IQvFieldListAdapter>(vcl::New<TQvFieldListAdapter>(this).get())).get()));
 }
 
 TQvFieldListEvaluator::~TQvFieldListEvaluator() {

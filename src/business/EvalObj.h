@@ -230,8 +230,9 @@ class TQvObjectEvaluator : public TQvQREvaluator {
                                vcl::TDateTime& AResult, vcl::String& AError);
 
  private:
-  friend class TObjectAdapter;
-  friend class TParametersAdapter;
+  // The providers' views of the evaluator (back references, not owning).
+  class TQvObjectAdapter;
+  class TQvParametersAdapter;
   // Binds the sources for the call and empties them afterwards, whatever happens.
   template <class F>
   auto Bound(const vcl::IPtr<IQvBusinessObject>& AObject, IQvDataSetToEvaluator* ADataSet,
@@ -348,7 +349,7 @@ class TQvFieldListEvaluator : public TQvQREvaluator {
                                vcl::String& AError);
 
  private:
-  friend class TFieldListAdapter;
+  class TQvFieldListAdapter;
   // Binds AFields for the call. An owned list is set aside meanwhile and never freed by the binding;
   // the caller's list is never freed by the evaluator.
   template <class F>
