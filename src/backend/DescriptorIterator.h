@@ -1,43 +1,100 @@
-// Enumerating descriptors stored as the sub-keys of one repository folder.
+// Enumerating, creating, adding and deleting descriptors stored as the sub-keys of one repository
+// folder.
 //
-// The business layer's iterator is larger; this is the part the descriptor units use: the folder key,
-// the descriptor class, a repository object of the iterator's own at the root ROOT, and the names that
-// ReadNames collects.
+//   TQvPersistSQLClassIterator it(appContext);
+//   for (vcl::Integer i = 0; i < it.Count(); ++i) use(it.Items(i));   // each valid until the next call
+//   auto kept = it.GetUncachedDescriptor(name);                       // the caller's own
+//
+// The iterator keeps at most one descriptor: the one returned last by GetDescriptor, Items,
+// ItemByName or NewItem, which stays valid only until one of them is asked for another name,
+// Refresh, or the iterator goes. A caller that keeps descriptors uses GetUncachedDescriptor.
+// The names are read (LoadNames) on the first call that needs them and again by Refresh.
 #pragma once
 
 #include <memory>
 
+#include "backend/Descriptor.h"
 #include "backend/Repository.h"
 #include "vcl/Classes.h"
 
 namespace backend {
 
-class TQvCustomDescriptorIterator : public vcl::TObject {
-  VCL_CLASS(TQvCustomDescriptorIterator, vcl::TObject)
+/// Makes a new descriptor of one class on an application context.
+using TQvDescriptorFactory = TQvCustomDescriptor* (*)(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext);
+
+/// The factory of descriptors of class T.
+template <class T>
+TQvDescriptorFactory DescriptorFactory() {
+  return [](const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) -> TQvCustomDescriptor* { return new T(AAppContext); };
+}
+
+class TQvCustomDescriptorIterator : public core::TQvPersistent {
+  VCL_CLASS(TQvCustomDescriptorIterator, core::TQvPersistent)
  public:
   using TAppContext = vcl::IPtr<qrl::IQvApplicationContext>;
 
-  /// An iterator over the sub-keys of AKey holding descriptors of ADescriptorClass (a null context is
-  /// an assertion). Nothing is read until ReadNames.
-  TQvCustomDescriptorIterator(TAppContext AAppContext, vcl::TClass ADescriptorClass, const vcl::String& AKey);
+  /// An iterator over the sub-keys of AKey holding descriptors of ADescriptorClass, made by
+  /// AFactory (null: CreateDefaultDescriptor). A null context is an assertion. AOwner is kept for
+  /// descendants.
+  TQvCustomDescriptorIterator(TAppContext AAppContext, vcl::TClass ADescriptorClass, TQvDescriptorFactory AFactory,
+                              const vcl::String& AKey, TQvCustomDescriptor* AOwner = nullptr);
   ~TQvCustomDescriptorIterator() override;
 
-  /// Fills Names() from the repository.
-  virtual void ReadNames() = 0;
+  /// The number of descriptor names.
+  vcl::Integer Count();
+  /// GetDescriptor of the name at AIndex (EStringListError outside).
+  TQvCustomDescriptor* Items(vcl::Integer AIndex);
+  TQvCustomDescriptor* ItemByName(const vcl::String& AIdent) { return GetDescriptor(AIdent); }
+  /// The descriptor of AName (name compared exactly), made when the folder has that key; null when
+  /// it has not. It belongs to the iterator (see the unit comment).
+  virtual TQvCustomDescriptor* GetDescriptor(const vcl::String& AName);
+  /// A new descriptor of AName when the key exists, else null; the caller owns it.
+  virtual std::unique_ptr<TQvCustomDescriptor> GetUncachedDescriptor(const vcl::String& AName);
+  /// Creates the sub-key AIdent (a name added once, even when the key existed) and returns its
+  /// descriptor.
+  TQvCustomDescriptor* NewItem(const vcl::String& AIdent);
+  /// Deletes the sub-key AIdent; false (nothing touched) when AIdent is not a listed name (case
+  /// ignored). A cached descriptor of that name stays cached.
+  bool DeleteItem(const vcl::String& AIdent);
+  /// Forgets every name and deletes the folder key itself.
+  bool DeleteAllKey();
+  /// The iterator's repository object at the root ROOT, with the folder opened (created when missing).
+  TQvRepository& Repository();
+  /// Drops the cached descriptor and the names, then reads the names again.
+  virtual void Refresh();
+  /// Makes the repository object into ARepository; raises ERepositoryAlreadyAssigned
+  /// "RepositoryAlreadyAssigned" when it is already set.
+  virtual void CreateRepository(std::unique_ptr<TQvRepository>& ARepository);
 
-  const vcl::TStrings& Names() const noexcept { return *fNames; }
+  /// The descriptor names, read on first use.
+  const vcl::TStrings& Names();
   vcl::TClass DescriptorClass() const noexcept { return fDescriptorClass; }
   const vcl::String& Key() const noexcept { return fKey; }
+  TQvCustomDescriptor* Owner() const noexcept { return fOwner; }
 
  protected:
-  /// The iterator's own repository object at the root ROOT, made on first use.
-  TQvRepository& Repository();
+  /// Fills fNames with the names of the folder's sub-keys.
+  virtual void LoadNames() = 0;
+  /// The descriptor made when there is no factory: none here.
+  virtual TQvCustomDescriptor* CreateDefaultDescriptor() { return nullptr; }
+  /// A new descriptor (factory or default); the caller owns it.
+  TQvCustomDescriptor* NewDescriptor();
+  /// The repository object at the root ROOT, made on first use, without opening the folder.
+  TQvRepository& RootRepository();
 
   TAppContext fAppContext;
   vcl::TClass fDescriptorClass;
+  TQvDescriptorFactory fFactory;
   vcl::String fKey;
+  TQvCustomDescriptor* fOwner;
   std::unique_ptr<vcl::TStringList> fNames;
   std::unique_ptr<TQvRepository> fRepository;
+
+ private:
+  void EnsureNames();
+  bool fNamesLoaded = false;
+  vcl::String fCachedName;
+  std::unique_ptr<TQvCustomDescriptor> fCached;
 };
 
 }  // namespace backend

@@ -254,10 +254,10 @@ vcl::String TQvBOExtraFieldsDescriptor::FieldsForUpdate() const {
 
 TQvPersistSQLClassIterator::TQvPersistSQLClassIterator(TAppContext AAppContext)
     : TQvCustomDescriptorIterator(std::move(AAppContext), TQvPersistSQLClassDescriptor::StaticClass(),
-                                  kPersistClassesKey) {}
+                                  DescriptorFactory<TQvPersistSQLClassDescriptor>(), kPersistClassesKey) {}
 
-void TQvPersistSQLClassIterator::ReadNames() {
-  TQvRepository& repos = Repository();
+void TQvPersistSQLClassIterator::LoadNames() {
+  TQvRepository& repos = RootRepository();
   if (repos.OpenKey(kPersistClassesKey, false)) repos.GetKeyNames(*fNames);
 }
 

@@ -236,8 +236,12 @@ class TQvPersistSQLClassIterator : public TQvCustomDescriptorIterator {
  public:
   explicit TQvPersistSQLClassIterator(TAppContext AAppContext);
 
+
+ protected:
   /// The sub-key names of "\PERSISTENCE\CLASSES" (none when it does not exist; it is not created).
-  void ReadNames() override;
+  void LoadNames() override;
+
+ public:
 
   /// The table and constraint of a persistence class; false (both empty) when it has no descriptor.
   /// The null GUID (also what a malformed packed text unpacks to) answers false.

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+#include "core/ScriptEngine.h"
+#include "core/SecureX.h"
 #include "qrl/QALJwt.h"
 #include "qrl/QRLFunctional.h"
 #include "qrl/QvApplicationContext.h"
@@ -37,8 +39,6 @@ namespace core {
 class TQvParameters;
 class TQvParametersList;
 
-/// How a log-on may ask the user; declared with the log-on dialogs.
-enum TQvInteractiveLogin : vcl::Byte;
 
 // ---- interfaces completed by their own subsystems ----
 
@@ -50,10 +50,7 @@ enum TQvInteractiveLogin : vcl::Byte;
 QV_DECLARE_FOREIGN_INTERFACE(IQvRunEnvironment);
 QV_DECLARE_FOREIGN_INTERFACE(IQvObjectSpace);
 QV_DECLARE_FOREIGN_INTERFACE(IQvJWTSetting);
-QV_DECLARE_FOREIGN_INTERFACE(IQvSecurityDefinitionManager);
-QV_DECLARE_FOREIGN_INTERFACE(IQvSecurityManager);
 QV_DECLARE_FOREIGN_INTERFACE(IQvZipFile);
-QV_DECLARE_FOREIGN_INTERFACE(IQvScriptingEngine);
 QV_DECLARE_FOREIGN_INTERFACE(IQvSCMDataProvider);
 QV_DECLARE_FOREIGN_INTERFACE(IQvZEFAClipboardWraper);
 #undef QV_DECLARE_FOREIGN_INTERFACE

@@ -259,7 +259,6 @@ TEST_F(PersistDescriptors, TableLookUpsAnswerFromTheDescriptorOrNothing) {
 TEST_F(PersistDescriptors, TheIteratorListsTheStoredClassesWithoutCreatingTheFolder) {
   {
     TQvPersistSQLClassIterator empty(Ctx());
-    empty.ReadNames();
     EXPECT_EQ(empty.Names().Count(), 0);
     store->SetRoot(TQvRootKey::ROOT);
     EXPECT_EQ(store->Find(u"\\PERSISTENCE\\CLASSES"), nullptr);
@@ -272,10 +271,62 @@ TEST_F(PersistDescriptors, TheIteratorListsTheStoredClassesWithoutCreatingTheFol
   }
   TQvPersistSQLClassIterator it(Ctx());
   EXPECT_EQ(it.DescriptorClass(), TQvPersistSQLClassDescriptor::StaticClass());
-  it.ReadNames();
   ASSERT_EQ(it.Names().Count(), 2);
   EXPECT_EQ(it.Names().Strings(0), kPacked);
   EXPECT_EQ(it.Names().Strings(1), qrl::QRLGuid::Pack(second));
+}
+
+// An iterator over "\TEST\ITEMS" whose descriptors count how many of them are alive.
+class TCountingIterator : public TQvCustomDescriptorIterator {
+ public:
+  static inline int sAlive = 0;
+  class TCounted : public TQvPersistSQLClassDescriptor {
+   public:
+    explicit TCounted(TAppContext AAppContext) : TQvPersistSQLClassDescriptor(std::move(AAppContext)) { ++sAlive; }
+    ~TCounted() override { --sAlive; }
+  };
+  explicit TCountingIterator(TAppContext AAppContext)
+      : TQvCustomDescriptorIterator(std::move(AAppContext), TCounted::StaticClass(), DescriptorFactory<TCounted>(),
+                                    u"\\TEST\\ITEMS") {}
+  using TQvCustomDescriptorIterator::RootRepository;
+
+ protected:
+  void LoadNames() override {
+    if (RootRepository().OpenKey(Key(), false)) RootRepository().GetKeyNames(*fNames);
+  }
+};
+
+TEST_F(PersistDescriptors, TheIteratorKeepsOneDescriptorAndListsEachNameOnce) {
+  TCountingIterator it(Ctx());
+  EXPECT_EQ(it.Count(), 0);
+  TQvCustomDescriptor* a = it.NewItem(u"A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(it.ItemByName(u"A"), a);
+  EXPECT_NE(it.NewItem(u"B"), nullptr);
+  EXPECT_EQ(TCountingIterator::sAlive, 1);  // A's descriptor went when B's came
+  EXPECT_NE(it.NewItem(u"A"), nullptr);      // the key exists: the name is not added again
+  EXPECT_EQ(it.Count(), 2);
+  EXPECT_EQ(it.ItemByName(u"missing"), nullptr);
+  {
+    auto kept = it.GetUncachedDescriptor(u"B");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(TCountingIterator::sAlive, 2);
+  }
+  EXPECT_FALSE(it.DeleteItem(u"never"));
+  EXPECT_EQ(it.Count(), 2);
+  EXPECT_TRUE(it.DeleteItem(u"a"));  // the names compare without case
+  it.Refresh();
+  EXPECT_EQ(it.Count(), 1);
+  EXPECT_EQ(it.Names().Strings(0), u"B");
+  EXPECT_EQ(TCountingIterator::sAlive, 0);
+
+  std::unique_ptr<TQvRepository> assigned = std::make_unique<TQvRepository>(Ctx(), true);
+  EXPECT_THROW(it.CreateRepository(assigned), ERepositoryAlreadyAssigned);
+
+  TCountingIterator fresh(Ctx());
+  EXPECT_TRUE(fresh.DeleteAllKey());  // before any other use
+  TCountingIterator after(Ctx());
+  EXPECT_EQ(after.Count(), 0);
 }
 
 // ---- class registrations and modules ----

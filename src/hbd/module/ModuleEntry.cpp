@@ -23,6 +23,9 @@
 #include "business/BOLinks.h"
 #include "business/BusinessStructure.h"
 #include "business/Objects.h"
+#include "business/DataProtectionClassDescriptors.h"
+#include "business/Operations.h"
+#include "core/ScriptEngine.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
 #include "hbd/Consts.h"
@@ -110,6 +113,11 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uObjects", &business::InitializeObjectsUnit, &business::FinalizeObjectsUnit},
     {u"iBOLinks", nullptr, &business::FinalizeBOLinksUnit},
     {u"uBusinessStructure", &business::InitializeBusinessStructureUnit, &business::FinalizeBusinessStructureUnit},
+    // The operation captions of the security check, and the captions of the script-engine switch.
+    {u"uDataProtectionClassDescriptors", &business::InitializeDataProtectionClassDescriptorsUnit,
+     &business::FinalizeDataProtectionClassDescriptorsUnit},
+    {u"aOperations", &business::InitializeOperationsUnit, &business::FinalizeOperationsUnit},
+    {u"iScriptEngine", &core::InitializeScriptEngineUnit, &core::FinalizeScriptEngineUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},

@@ -1,0 +1,467 @@
+#include "business/BusObjExt.h"
+
+#include <algorithm>
+
+#include "backend/BusinessModel.h"
+#include "backend/DbOp.h"
+#include "business/BusinessData.h"
+#include "business/BusinessStructure.h"
+#include "business/IndivisibleQuantity.h"
+#include "business/ObjectSpaces.h"
+#include "qrl/QALCrypt.h"
+#include "qrl/QRLBase64.h"
+#include "qrl/QRLFloat.h"
+#include "vcl/Contnrs.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Format.h"
+#include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
+
+namespace business {
+
+namespace {
+
+constexpr vcl::TGUID kUserCLSID = vcl::GuidOf("{6DD78C10-363B-11D4-A0B8-001060902721}");
+constexpr vcl::TGUID kUserRollClassID = vcl::GuidOf("{09237860-9C07-11D3-A7E4-00E0ED0111A9}");
+
+template <class I>
+vcl::IPtr<I> As(vcl::IInterface* AObj) {
+  vcl::IPtr<I> result;
+  vcl::Supports<I>(AObj, result);
+  return result;
+}
+
+// The object's description of a field.
+TQvBusinessFieldDescRecord FieldDescription(vcl::IInterface* AObj, const vcl::String& AName) {
+  vcl::IPtr<IQvBusinessData> data = As<IQvBusinessData>(AObj);
+  VCL_ASSERT_MSG(data, u"The object has no field descriptions");
+  return data->GetFieldDescription(AName);
+}
+
+vcl::IPtr<IQvObjectSpace> ObjectSpaceOf(vcl::IInterface* AObj) {
+  vcl::IPtr<IQvObtainObjectSpace> obtain = As<IQvObtainObjectSpace>(AObj);
+  return obtain ? obtain->GetObjectSpace() : nullptr;
+}
+
+TQvBusinessFieldDescRecord AuditField(const char16_t* AName, TQvBusinessFieldKinds AKinds, vcl::Integer ACode,
+                                      const char16_t* ALabel, const char16_t* AHint) {
+  TQvBusinessFieldDescRecord field;
+  field.Clear();
+  field.Name = AName;
+  field.Code = ACode;
+  field.Kind = AKinds;
+  field.SetDisplayLabel(ALabel);
+  field.SetDisplayHint(AHint);
+  return field;
+}
+
+TQvBusinessFieldDescRecord DateField(const char16_t* AName, vcl::Integer ACode, const char16_t* ALabel,
+                                     const char16_t* AHint) {
+  TQvBusinessFieldDescRecord field = AuditField(AName, {fkPersistent, fkDataProtectionUnable}, ACode, ALabel, AHint);
+  field.DataType = core::dtDateTime;
+  field.ShowTime = true;
+  return field;
+}
+
+TQvBusinessFieldDescRecord UserField(const char16_t* AName, vcl::Integer ACode, const char16_t* ALabel,
+                                     const char16_t* AHint) {
+  TQvBusinessFieldDescRecord field =
+      AuditField(AName, {fkPersistent, fkObjectLink, fkNotUserEdit, fkDataProtectionUnable}, ACode, ALabel, AHint);
+  field.CLSID = kUserCLSID;
+  return field;
+}
+
+// The extension of AObj that implements I: looked up through the object, or null.
+template <class I>
+vcl::IPtr<I> FindExtension(const vcl::IPtr<IQvBusinessObject>& AObj) {
+  vcl::IPtr<IQvBOExtensionLookup> lookup;
+  vcl::IPtr<vcl::IInterface> found;
+  vcl::IPtr<I> result;
+  if (vcl::Supports<IQvBOExtensionLookup>(AObj, lookup) && lookup->FindExtension(I::IID, found))
+    vcl::Supports<I>(found, result);
+  return result;
+}
+
+void AddExtension(const vcl::IPtr<IQvBusinessObject>& AObj, const vcl::IPtr<vcl::IInterface>& AExtension) {
+  vcl::IPtr<IQvBOExtensionRegistration> registration;
+  VCL_ASSERT_MSG(vcl::Supports<IQvBOExtensionRegistration>(AObj, registration),
+                 u"The object takes no extensions");
+  registration->AddExtension(AExtension);
+}
+
+}  // namespace
+
+// ---- TQvFieldExtension ----
+
+TQvFieldExtension::TQvFieldExtension(vcl::IInterface* AObj, vcl::Integer AFieldCode)
+    : fObj(AObj), fFieldCode(AFieldCode) {
+  VCL_ASSERT(AObj);
+}
+
+TQvBusinessObjectStates TQvFieldExtension::ObjState() const {
+  vcl::IPtr<IQvBusinessObject> object = ObjAs<IQvBusinessObject>();
+  return object ? object->GetState() : 0;
+}
+
+void TQvFieldExtension::MarkUpdated() const {
+  if (vcl::IPtr<IQvBusinessObjectExtensionInternals> internals = ObjAs<IQvBusinessObjectExtensionInternals>())
+    internals->SetUpdated();
+}
+
+// ---- date-time extensions ----
+
+bool TQvDateTimeExtension::AllowDateValidate(vcl::Integer ACode, bool& AValue) {
+  if (ACode != fFieldCode) return false;
+  AValue = false;
+  return true;
+}
+
+bool TQvDateTimeExtension::GetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
+  if (ACode != fFieldCode) return false;
+  AValue->SetAsDateTime(fValue);
+  return true;
+}
+
+bool TQvDateTimeExtension::SetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
+  if (ACode != fFieldCode) return false;
+  SetValue(AValue->AsDateTime());
+  return true;
+}
+
+void TQvDateTimeExtension::SetValue(vcl::TDateTime AValue) {
+  if (AValue == fValue) return;
+  fValue = AValue;
+  MarkUpdated();
+}
+
+namespace {
+vcl::TDateTime SaveTimestamp(vcl::IInterface* AObj) {
+  vcl::IPtr<IQvSaveTimestamp> timestamp = As<IQvSaveTimestamp>(AObj);
+  VCL_ASSERT_MSG(timestamp, u"The object gives no save timestamp");
+  return timestamp->GetSaveTimestamp();
+}
+}  // namespace
+
+void TQvCreatedAtExtension::BeforeSaveBlock() {
+  if (ObjState() & ObjectState(osNew)) fValue = SaveTimestamp(fObj);
+}
+
+void TQvCorrectedAtExtension::BeforeSaveBlock() {
+  if (!(ObjState() & ObjectState(osNew))) fValue = SaveTimestamp(fObj);
+}
+
+// ---- string extensions ----
+
+bool TQvStringExtension::GetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
+  if (ACode != fFieldCode) return false;
+  AValue->SetAsString(fValue);
+  return true;
+}
+
+bool TQvStringExtension::SetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
+  if (ACode != fFieldCode) return false;
+  SetValue(AValue->AsString());
+  return true;
+}
+
+void TQvStringExtension::SetValue(const vcl::String& AValue) {
+  if (AValue == fValue) return;
+  fValue = AValue;
+  MarkUpdated();
+}
+
+void TQvHashSHA1Extension::BeforeSaveBlock() {
+  vcl::IPtr<IQvHashDataSource> source = ObjAs<IQvHashDataSource>();
+  VCL_ASSERT_MSG(source, u"The object gives no data to hash");
+  vcl::TStream* data = source->GetHashData();
+  VCL_ASSERT_MSG(data, u"The object gives no data to hash");
+  data->SetPosition(0);
+  fValue = qrl::QRLBase64::EncodeBase64(qrl::QALShaHash::HashOfStream(*data, qrl::aSHA1));
+}
+
+// ---- moniker extensions ----
+
+void TQvBusinessMonikerExtension::Initialize() {
+  vcl::IPtr<IQvBusinessObjectExtensionInternals> internals = ObjAs<IQvBusinessObjectExtensionInternals>();
+  VCL_ASSERT_MSG(internals, u"The object cannot own monikers");
+  fValue_ID = internals->CreateOwnedCachedMoniker(1, GetCLSID(), vcl::String());
+}
+
+void TQvBusinessMonikerExtension::SetOID(const vcl::String& AOID) {
+  vcl::IPtr<IQvMonikerAssignment> assignment;
+  VCL_ASSERT_MSG(vcl::Supports<IQvMonikerAssignment>(fValue_ID, assignment), u"The moniker takes no identifier");
+  assignment->SetOID(AOID);
+}
+
+vcl::String TQvBusinessMonikerExtension::CurrentUserID() const {
+  vcl::IPtr<IQvObjectSpace> space = ObjectSpaceOf(fObj);
+  if (!space) return u"SUPER00000";
+  return backend::GetCurrentUserID(vcl::IPtr<vcl::IInterface>(space));
+}
+
+void TQvBusinessMonikerExtension::InitNewIdentity() { SetOID(u"0000000000"); }
+
+void TQvBusinessMonikerExtension::AfterConnect() {
+  if (fValue_ID) fValue_ID->ConnectToObjectSpace(vcl::IPtr<vcl::IInterface>(ObjectSpaceOf(fObj)));
+}
+
+bool TQvBusinessMonikerExtension::GetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
+  if (ACode != fFieldCode) return false;
+  AValue->SetAsString(fValue_ID ? fValue_ID->GetOID() : vcl::String());
+  return true;
+}
+
+bool TQvBusinessMonikerExtension::SetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
+  if (ACode != fFieldCode) return false;
+  vcl::IPtr<IQvObjectSpace> space = ObjectSpaceOf(fObj);
+  VCL_ASSERT_MSG(space, u"The object has no object space");
+  vcl::IPtr<IQvMonikerFactory> factory;
+  VCL_ASSERT_MSG(vcl::Supports<IQvMonikerFactory>(space->GetAppContext(), factory), u"No moniker factory");
+  SetValue_ID(factory->NewMonikerByOID(GetCLSID(), AValue->AsString(), false));
+  return true;
+}
+
+void TQvBusinessMonikerExtension::SetValue_ID(const vcl::IPtr<IQvBusinessMoniker>& AValue) {
+  const vcl::String newOID = AValue ? AValue->GetOID() : vcl::String();
+  if (fValue_ID && newOID == fValue_ID->GetOID()) return;
+  vcl::IPtr<IQvMonikerAssignment> assignment;
+  VCL_ASSERT_MSG(vcl::Supports<IQvMonikerAssignment>(fValue_ID, assignment), u"The moniker takes no identifier");
+  assignment->AssignMoniker(AValue);
+  MarkUpdated();
+}
+
+vcl::IPtr<IQvBusinessMoniker> TQvBusinessMonikerExtension::ResolveReference(vcl::Integer ACode) {
+  return ACode == fFieldCode ? fValue_ID : nullptr;
+}
+
+bool TQvBusinessMonikerExtension::GetFieldRollInfo(vcl::Integer ACode, vcl::TGUID& ARollClassID,
+                                                   vcl::Integer& ARollMask) {
+  if (ACode != fFieldCode) return false;
+  ARollClassID = GetRollClassID();
+  ARollMask = 0;
+  return true;
+}
+
+bool TQvBusinessMonikerExtension::FieldValidate(vcl::Integer ACode) {
+  if (ACode != fFieldCode) return true;
+  vcl::IPtr<IQvBOLinkValidation> validation = ObjAs<IQvBOLinkValidation>();
+  return !validation || validation->ValidateLinkField(ACode, true);
+}
+
+vcl::TGUID TQvCreatedByExtension::GetCLSID() const { return kUserCLSID; }
+vcl::TGUID TQvCreatedByExtension::GetRollClassID() const { return kUserRollClassID; }
+vcl::TGUID TQvCorrectedByExtension::GetCLSID() const { return kUserCLSID; }
+vcl::TGUID TQvCorrectedByExtension::GetRollClassID() const { return kUserRollClassID; }
+
+void TQvCorrectedByExtension::BeforeSaveBlock() {
+  if (!(ObjState() & ObjectState(osNew))) SetOID(CurrentUserID());
+}
+
+// ---- factory ----
+
+void TQvFieldFactoryExtension::InitObject(vcl::IInterface* AObj) {
+  vcl::IPtr<TQvFieldExtension> extension = fExtensionClass(AObj, fField.Code);
+  vcl::IPtr<IQvBOExtensionRegistration> registration;
+  VCL_ASSERT_MSG(vcl::Supports<IQvBOExtensionRegistration>(AObj, registration), u"The object takes no extensions");
+  registration->AddExtension(vcl::IPtr<vcl::IInterface>(vcl::IPtr<IQvBOStructureExtension>(extension)));
+  extension->Initialize();
+}
+
+void TQvFieldFactoryExtension::RegisterStructure(const vcl::TGUID& AClassID) {
+  backend::StructureManager::Write([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+    VCL_ASSERT_MSG(AManager, u"No structure manager");
+    void* found = nullptr;
+    AManager->GetStructure(AClassID, IQvStructureDefinition::IID, &found);
+    auto definition = vcl::IPtr<IQvStructureDefinition>::Adopt(static_cast<IQvStructureDefinition*>(found));
+    VCL_ASSERT_MSG(definition, u"No structure for the class");
+    definition->RegisterField(&fField);
+  });
+}
+
+// ---- field infos ----
+
+void TQvFieldInfoExtension::AddField(const vcl::IPtr<IQvFieldInfo>& AField) {
+  VCL_ASSERT(AField);
+  const vcl::String name = AField->GetName();
+  const vcl::String key = vcl::UpperCase(name);
+  VCL_ASSERT_MSG(fNames.find(key) == fNames.end(), vcl::Format(u"Field info \"%s\" already registered", {name}));
+  fNames.emplace(key, fFields.size());
+  fFields.push_back(AField);
+}
+
+vcl::IPtr<IQvFieldInfo> TQvFieldInfoExtension::FindField(const vcl::String& AName) {
+  auto it = fNames.find(vcl::UpperCase(AName));
+  return it == fNames.end() ? nullptr : fFields[it->second];
+}
+
+vcl::IPtr<IQvFieldInfo> TQvFieldInfoExtension::GetField(const vcl::String& AName) {
+  vcl::IPtr<IQvFieldInfo> field = FindField(AName);
+  VCL_ASSERT_MSG(field, vcl::Format(u"Field info \"%s\" not found", {AName}));
+  return field;
+}
+
+bool TQvFieldInfoExtension::FieldValidate(vcl::Integer ACode) {
+  for (const vcl::IPtr<IQvFieldInfo>& field : fFields)
+    if (field->GetCode() == ACode && !field->Validate()) return false;
+  return true;
+}
+
+TQvUnitQuantityFieldInfo::TQvUnitQuantityFieldInfo(vcl::IInterface* AObj, const vcl::String& AName,
+                                                   const vcl::String& AUnitRateField, const vcl::String& AQuantityField)
+    : fObj(AObj), fName(AName), fUnitRateField(AUnitRateField), fQuantityField(AQuantityField) {
+  VCL_ASSERT(AObj);
+  const TQvBusinessFieldDescRecord desc = FieldDescription(AObj, AName);
+  fCode = desc.Code;
+  fSize = desc.Size;
+  fPrecision = desc.Precision;
+  fQuantityPrecision = FieldDescription(AObj, AQuantityField).Precision;
+}
+
+vcl::String TQvUnitQuantityFieldInfo::GetDisplayLabel() {
+  if (!fDisplayLabelRead) {
+    fDisplayLabel = FieldDescription(fObj, fName).DisplayLabel();
+    fDisplayLabelRead = true;
+  }
+  return fDisplayLabel;
+}
+
+vcl::Integer TQvUnitQuantityFieldInfo::GetPrecision() {
+  vcl::IPtr<IQvBusinessObject> object = As<IQvBusinessObject>(fObj);
+  return fQuantityPrecision - qrl::QRLFloat::DecimalPlacesCount(object->GetFieldValueAsFloat(fUnitRateField));
+}
+
+vcl::String TQvUnitQuantityFieldInfo::GetDisplayFormat() {
+  // The decimals shown run from the field's own precision up to the quantity's.
+  return NumberDisplayFormat(GetSize(), std::max(fQuantityPrecision, fPrecision), fPrecision, false);
+}
+
+bool TQvUnitQuantityFieldInfo::TestForIndivisibleQuantity(double AIndivisibleQuantity) {
+  vcl::IPtr<IQvBusinessObject> object = As<IQvBusinessObject>(fObj);
+  return CFxIndivisibleQuantity::TestForIndivisibleQuantity(object->GetFieldValueAsFloat(fQuantityField),
+                                                            AIndivisibleQuantity,
+                                                            object->GetFieldValueAsFloat(fUnitRateField));
+}
+
+TQvUnitQuantityWithoutQuantityFieldInfo::TQvUnitQuantityWithoutQuantityFieldInfo(vcl::IInterface* AObj,
+                                                                                 const vcl::String& AName,
+                                                                                 const vcl::String& AUnitRateField)
+    : TQvUnitQuantityFieldInfo(AObj, AName, AUnitRateField, AName) {
+  fQuantityPrecision = 6;
+}
+
+// ---- assign functions ----
+
+void TQvAssignExtension::Assign(const vcl::IPtr<IQvBusinessObject>& ASource) {
+  if (vcl::IPtr<IQvBOAssignExtension> source = FindExtension<IQvBOAssignExtension>(ASource)) {
+    for (const vcl::IPtr<IQvBOAssignFunc>& func : fAssignFuncs) {
+      vcl::TGUID id{};
+      func->GetID(id);
+      if (vcl::IPtr<IQvBOAssignFunc> counterpart = source->FindAssignFunc(id)) func->SetSourceFunc(counterpart);
+    }
+  }
+  for (const vcl::IPtr<IQvBOAssignFunc>& func : fAssignFuncs)
+    if (func->GetActive()) func->AssignFrom(ASource);
+}
+
+void TQvAssignExtension::SaveRelatedObjectsFromAssign() {
+  for (const vcl::IPtr<IQvBOAssignFunc>& func : fAssignFuncs)
+    if (func->GetActive()) func->SaveRelatedObjects();
+}
+
+vcl::IPtr<IQvBOAssignFunc> TQvAssignExtension::GetAssignFunc(vcl::Integer AIndex) {
+  if (AIndex < 0 || AIndex >= GetCount()) vcl::detail::ListIndexError(AIndex);
+  return fAssignFuncs[static_cast<size_t>(AIndex)];
+}
+
+vcl::IPtr<IQvBOAssignFunc> TQvAssignExtension::FindAssignFunc(const vcl::TGUID& AID) {
+  for (const vcl::IPtr<IQvBOAssignFunc>& func : fAssignFuncs) {
+    vcl::TGUID id{};
+    func->GetID(id);
+    if (id == AID) return func;
+  }
+  return nullptr;
+}
+
+// ---- CFxBOExt ----
+
+void CFxBOExt::AddFieldInfo(const vcl::IPtr<IQvBusinessObject>& AObject, const vcl::IPtr<IQvFieldInfo>& AField) {
+  VCL_ASSERT(AObject);
+  vcl::IPtr<IQvFieldInfoExtension> extension = FindExtension<IQvFieldInfoExtension>(AObject);
+  if (!extension) {
+    auto made = vcl::New<TQvFieldInfoExtension>();
+    AddExtension(AObject, vcl::IPtr<vcl::IInterface>(vcl::IPtr<IQvFieldInfoExtension>(made)));
+    extension = made;
+  }
+  extension->AddField(AField);
+}
+
+vcl::IPtr<IQvFieldInfo> CFxBOExt::FindFieldInfo(const vcl::IPtr<IQvBusinessObject>& AObject,
+                                                const vcl::String& AFieldName) {
+  vcl::IPtr<IQvFieldInfoExtension> extension;
+  if (!vcl::Supports<IQvFieldInfoExtension>(AObject, extension)) return nullptr;
+  return extension->FindField(AFieldName);
+}
+
+vcl::IPtr<IQvFieldInfo> CFxBOExt::GetFieldInfo(const vcl::IPtr<IQvBusinessObject>& AObject,
+                                               const vcl::String& AFieldName) {
+  vcl::IPtr<IQvFieldInfo> field = FindFieldInfo(AObject, AFieldName);
+  VCL_ASSERT_MSG(field, vcl::Format(u"Field info \"%s\" not found", {AFieldName}));
+  return field;
+}
+
+vcl::IPtr<IQvFieldInfo> CFxBOExt::UnitQuantityField(const vcl::IPtr<IQvBusinessObject>& AObj, const vcl::String& AName,
+                                                    const vcl::String& AUnitRateField,
+                                                    const vcl::String& AQuantityField) {
+  return vcl::New<TQvUnitQuantityFieldInfo>(vcl::Identity(AObj.get()), AName, AUnitRateField, AQuantityField);
+}
+
+vcl::IPtr<IQvFieldInfo> CFxBOExt::UnitQuantityWithOutQuantityField(const vcl::IPtr<IQvBusinessObject>& AObj,
+                                                                   const vcl::String& AName,
+                                                                   const vcl::String& AUnitRateField) {
+  return vcl::New<TQvUnitQuantityWithoutQuantityFieldInfo>(vcl::Identity(AObj.get()), AName, AUnitRateField);
+}
+
+vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::CreatedAt(vcl::Integer AFieldCode) {
+  return vcl::New<TQvFieldFactoryExtension>(
+      FieldExtensionClass<TQvCreatedAtExtension>(),
+      DateField(u"CreatedAt$DATE", AFieldCode, u"Vytvořeno", u"Datum a čas vytvoření"));
+}
+
+vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::CorrectedAt(vcl::Integer AFieldCode) {
+  return vcl::New<TQvFieldFactoryExtension>(
+      FieldExtensionClass<TQvCorrectedAtExtension>(),
+      DateField(u"CorrectedAt$DATE", AFieldCode, u"Opraveno", u"Datum a čas poslední opravy"));
+}
+
+vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::CreatedBy(vcl::Integer AFieldCode) {
+  return vcl::New<TQvFieldFactoryExtension>(
+      FieldExtensionClass<TQvCreatedByExtension>(),
+      UserField(u"CreatedBy_ID", AFieldCode, u"Vytvořil", u"Uživatel, který záznam vytvořil"));
+}
+
+vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::CorrectedBy(vcl::Integer AFieldCode) {
+  return vcl::New<TQvFieldFactoryExtension>(
+      FieldExtensionClass<TQvCorrectedByExtension>(),
+      UserField(u"CorrectedBy_ID", AFieldCode, u"Opravil", u"Uživatel, který záznam naposledy opravil"));
+}
+
+vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::HashSHA1(vcl::Integer AFieldCode) {
+  TQvBusinessFieldDescRecord field = AuditField(u"Hash", {fkPersistent, fkNotUserEdit, fkAnsiCaseSensitive}, AFieldCode,
+                                                u"Hash", u"Hash (otisk) vypočítaný z dat objektu");
+  field.DataType = core::dtString;
+  field.Size = 28;
+  return vcl::New<TQvFieldFactoryExtension>(FieldExtensionClass<TQvHashSHA1Extension>(), field);
+}
+
+void CFxBOExt::AddAssignFunc(const vcl::IPtr<IQvBusinessObject>& AObj, const vcl::IPtr<IQvBOAssignFunc>& AAssignFunc) {
+  VCL_ASSERT(AObj);
+  vcl::IPtr<IQvBOAssignExtension> extension = FindExtension<IQvBOAssignExtension>(AObj);
+  if (!extension) {
+    auto made = vcl::New<TQvAssignExtension>();
+    AddExtension(AObj, vcl::IPtr<vcl::IInterface>(vcl::IPtr<IQvBOAssignExtension>(made)));
+    extension = made;
+  }
+  extension->AddAssignFunc(AAssignFunc);
+}
+
+}  // namespace business

@@ -1,0 +1,35 @@
+#include "business/DataProtectionClassDescriptors.h"
+
+#include "core/Persistent.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/Format.h"
+
+namespace business {
+
+namespace {
+vcl::String ClassKey(const vcl::TGUID& AClassID, const vcl::String& AKey) {
+  return vcl::Format(AKey, {qrl::QRLGuid::Pack(AClassID)});
+}
+}  // namespace
+
+bool TQvDataProtectionClassDescriptor::Open(const vcl::TGUID& AClassID, backend::TQvTypeOpen TypeOpen,
+                                            const vcl::String& AKey) {
+  return OpenParams(TypeOpen, backend::TQvRootKey::ROOT, ClassKey(AClassID, AKey));
+}
+
+bool TQvDataProtectionClassDescriptor::Delete(const vcl::TGUID& AClassID, const vcl::String& AKey) {
+  backend::TQvDescriptorRepositoryUse use(*this);
+  backend::TQvRepository& repos = Repository();
+  repos.SetRootKey(backend::TQvRootKey::ROOT);
+  return repos.DeleteKey(ClassKey(AClassID, AKey));
+}
+
+void InitializeDataProtectionClassDescriptorsUnit() {
+  core::RegisterPersistentClass(kDataProtectionClassDescriptorID, TQvDataProtectionClassDescriptor::StaticClass());
+}
+
+void FinalizeDataProtectionClassDescriptorsUnit() {
+  core::UnRegisterPersistentClass(TQvDataProtectionClassDescriptor::StaticClass());
+}
+
+}  // namespace business

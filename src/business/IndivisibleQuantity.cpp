@@ -1,0 +1,255 @@
+#include "business/IndivisibleQuantity.h"
+
+#include <cmath>
+#include <memory>
+
+#include "backend/DbOp.h"
+#include "business/BusinessData.h"
+#include "business/ObjectSpaces.h"
+#include "core/CoreFunc.h"
+#include "core/MixFunc.h"
+#include "core/Qorva.h"
+
+#include "vcl/Exceptions.h"
+#include "vcl/FloatFormat.h"
+#include "vcl/Format.h"
+
+namespace business {
+
+namespace {
+
+using qrl::QRLFloat;
+
+// A value as whole millionths.
+vcl::Int64 Millionths(double AValue) {
+  return static_cast<vcl::Int64>(std::trunc(QRLFloat::RoundArithmetic(AValue * 1000000.0, 0)));
+}
+
+bool NoRestriction(double AIndivisibleQuantity, double AUnitRate) {
+  return QRLFloat::IsZero(AIndivisibleQuantity, 3) || QRLFloat::IsZero(AUnitRate, 3);
+}
+
+// A step of no whole millionths cannot be divided by: the store card's setting is unusable.
+[[noreturn]] void StepTooSmall(double AIndivisibleQuantity, double AUnitRate) {
+  throw vcl::EArgumentOutOfRangeException(vcl::Format(
+      u"Nedělitelné množství %s při koeficientu jednotky %s je menší než jedna miliontina.",
+      {vcl::FloatToStr(AIndivisibleQuantity), vcl::FloatToStr(AUnitRate)}));
+}
+
+}  // namespace
+
+bool CFxIndivisibleQuantity::TestForIndivisibleQuantity(double AQuantity, double AIndivisibleQuantity,
+                                                        double AUnitRate) {
+  if (NoRestriction(AIndivisibleQuantity, AUnitRate)) return true;
+  const vcl::Int64 step = Millionths(AIndivisibleQuantity * AUnitRate);
+  if (step == 0) StepTooSmall(AIndivisibleQuantity, AUnitRate);
+  return Millionths(AQuantity) % step == 0;
+}
+
+double CFxIndivisibleQuantity::RoundForIndivisibleQuantity(double AQuantity, double AIndivisibleQuantity,
+                                                           double AUnitRate, qrl::TQvRoundTypes AType) {
+  if (AType == qrl::ctNone || NoRestriction(AIndivisibleQuantity, AUnitRate)) return AQuantity;
+  VCL_ASSERT_MSG(AType != qrl::ctArithmeticSK, u"Unsupported rounding of an indivisible quantity");
+  const vcl::Int64 q = static_cast<vcl::Int64>(
+      std::trunc(QRLFloat::RoundDown(QRLFloat::RoundArithmetic(AQuantity * 1000000.0, 0), 0)));
+  const vcl::Int64 u = static_cast<vcl::Int64>(std::trunc(
+      QRLFloat::RoundDown(QRLFloat::RoundArithmetic(AIndivisibleQuantity * AUnitRate, 6) * 1000000.0, 0)));
+  if (u == 0) StepTooSmall(AIndivisibleQuantity, AUnitRate);
+  const vcl::Int64 r = q % u;
+  if (r <= 0) return AQuantity;
+  bool up = AType == qrl::ctUp;
+  if (AType == qrl::ctArithmetic) up = QRLFloat::GreaterOrEqual(static_cast<double>(r), u / 2.0, 1);
+  const double moved = up ? AQuantity + static_cast<double>(u - r) / 1000000.0
+                          : AQuantity - static_cast<double>(r) / 1000000.0;
+  return QRLFloat::RoundArithmetic(moved, 6);
+}
+
+// ---- the validations ----
+
+namespace {
+
+template <class I>
+vcl::IPtr<I> As(vcl::IInterface* AObj) {
+  vcl::IPtr<I> result;
+  vcl::Supports<I>(AObj, result);
+  return result;
+}
+
+vcl::IPtr<IQvBusinessData> DataOf(vcl::IInterface* AObj) {
+  vcl::IPtr<IQvBusinessData> data = As<IQvBusinessData>(AObj);
+  VCL_ASSERT_MSG(data, u"The row has no field data");
+  return data;
+}
+
+vcl::IPtr<IQvBusinessObject> ObjectOf(vcl::IInterface* AObj) {
+  vcl::IPtr<IQvBusinessObject> object = As<IQvBusinessObject>(AObj);
+  VCL_ASSERT_MSG(object, u"The row is no business object");
+  return object;
+}
+
+void AddFieldError(vcl::IInterface* AObj, vcl::Integer ACode, const vcl::String& AFormat,
+                   const std::vector<vcl::String>& AArgs) {
+  vcl::IPtr<IQvValidationErrorSink> sink = As<IQvValidationErrorSink>(AObj);
+  VCL_ASSERT_MSG(sink, u"The row records no validation messages");
+  sink->AddFieldError(ACode, AFormat, AArgs);
+}
+
+}  // namespace
+
+TQvIndivisibleQuantityValidationExtension::TQvIndivisibleQuantityValidationExtension(
+    vcl::IInterface* AObj, const vcl::String& AQuantityField, const vcl::String& AStoreCardField,
+    const vcl::String& AQUnitField, const vcl::String& AUnitRateField, const vcl::String& ARowTypeField,
+    const vcl::String& AValidationMessage)
+    : fObj(AObj),
+      fQuantityField(AQuantityField),
+      fStoreCardField(AStoreCardField),
+      fQUnitField(AQUnitField),
+      fUnitRateField(AUnitRateField),
+      fRowTypeField(ARowTypeField) {
+  VCL_ASSERT(AObj);
+  vcl::IPtr<IQvBusinessData> data = DataOf(AObj);
+  fFldQuantity = data->GetFieldCode(AQuantityField);
+  fFldRowType = ARowTypeField.empty() ? 0 : data->GetFieldCode(ARowTypeField);
+  fValidationMessage = vcl::Trim(AValidationMessage).empty() ? vcl::String(SIndivisibleQuantityMessage) : AValidationMessage;
+}
+
+bool TQvIndivisibleQuantityValidationExtension::TestApplies() {
+  if (vcl::IPtr<IQvIndivisibleQuantityControl> control = As<IQvIndivisibleQuantityControl>(fObj))
+    return control->GetTestActive();
+  vcl::IPtr<IQvObtainObjectSpace> obtain = As<IQvObtainObjectSpace>(fObj);
+  vcl::IPtr<core::IQvCompanyCache> company;
+  if (obtain && vcl::Supports<core::IQvCompanyCache>(obtain->GetObjectSpace(), company))
+    return company->GetParameterValue(kIndivisibleQuantityTestParameter) == 0;
+  return true;  // no company to ask: the parameter's default, tested
+}
+
+bool TQvIndivisibleQuantityValidationExtension::FieldValidate(vcl::Integer ACode) {
+  if (ACode != fFldQuantity) return true;
+  vcl::IPtr<IQvBusinessObject> row = ObjectOf(fObj);
+  if (fFldRowType != 0 && row->GetFieldValueAsInteger(fRowTypeField) != 3) return true;
+  if (!TestApplies()) return true;
+
+  const vcl::String storeCard = row->GetFieldValueAsString(fStoreCardField);
+  const vcl::String unit = row->GetFieldValueAsString(fQUnitField);
+  const double rate = row->GetFieldValueAsFloat(fUnitRateField);
+  vcl::IPtr<IQvBusinessData> data = DataOf(fObj);
+  const vcl::Integer storeCardCode = data->GetFieldCode(fStoreCardField);
+  if (storeCard != fStoreCard_ID || unit != fQUnit || !qrl::QRLFloat::Equal(rate, fUnitRate, 3)) {
+    vcl::IPtr<IQvBusinessMoniker> card = data->ResolveReference(storeCardCode);
+    VCL_ASSERT_MSG(card, u"The store card of the row cannot be resolved");
+    if (!card->GetIsNull()) {
+      vcl::IPtr<IQvStoreCardUnits> units;
+      VCL_ASSERT_MSG(vcl::Supports<IQvStoreCardUnits>(card->GetBusinessObject(), units), u"No units on the store card");
+      fIndivisibleQuantity = units->GetIndivisibleQuantity(unit);
+      fStoreCard_ID = storeCard;
+      fQUnit = unit;
+      fUnitRate = rate;
+    }
+  }
+  if (CFxIndivisibleQuantity::TestForIndivisibleQuantity(row->GetFieldValueAsFloat(fQuantityField),
+                                                         fIndivisibleQuantity, rate))
+    return true;
+  vcl::IPtr<IQvBusinessMoniker> card = data->ResolveReference(storeCardCode);
+  VCL_ASSERT_MSG(card && !card->GetIsNull(), u"The store card of the row cannot be resolved");
+  AddFieldError(fObj, ACode, fValidationMessage,
+                {core::FormatFloatThousands(fIndivisibleQuantity, 13, 2), unit, card->GetDisplayName()});
+  return false;
+}
+
+TQvTotalPriceValidationExtension::TQvTotalPriceValidationExtension(vcl::IInterface* AObj) : fObj(AObj) {
+  VCL_ASSERT(AObj);
+  vcl::IPtr<IQvBusinessData> data = DataOf(AObj);
+  auto code = [&](const char16_t* AName, vcl::Integer& APrecision) {
+    const TQvBusinessFieldDescRecord desc = data->GetFieldDescription(AName);
+    VCL_ASSERT_MSG(desc.Code != 0, vcl::String(u"The row has no field ") + AName);
+    APrecision = desc.Precision;
+    return desc.Code;
+  };
+  fFldTotalPrice = code(u"TotalPrice", fFldTotalPricePrecision);
+  fFldUnitPrice = code(u"UnitPrice", fFldUnitPricePrecision);
+  fFldQuantity = code(u"Quantity", fFldQuantityPrecision);
+  fFldUnitRate = code(u"UnitRate", fFldUnitRatePrecision);
+  vcl::Integer unused = 0;
+  code(u"QUnit", unused);
+}
+
+double TQvTotalPriceValidationExtension::ReadFloat(vcl::Integer ACode) {
+  vcl::IPtr<IQvFieldValueReader> reader = As<IQvFieldValueReader>(fObj);
+  VCL_ASSERT_MSG(reader, u"The row gives no field values");
+  std::unique_ptr<core::TQvParameter> param(core::TQvParameter::CreateFromDataType(core::dtFloat, u"V"));
+  reader->ReadFieldValue(ACode, param.get(), false);
+  return param->AsFloat();
+}
+
+double TQvTotalPriceValidationExtension::RoundByHeader(double AValue) {
+  if (!fLoadedHeaderFieldCodePricePrecision) {
+    vcl::IPtr<IQvDataRow> row = As<IQvDataRow>(fObj);
+    VCL_ASSERT_MSG(row, u"The row is no data row");
+    // Without a header yet the product is not rounded; the rule is resolved once a header exists.
+    vcl::IPtr<IQvBusinessMoniker> header = row->GetHeader();
+    if (!header || header->GetIsNull()) return AValue;
+    vcl::IPtr<IQvBusinessObject> object = header->GetBusinessObject();
+    if (vcl::IPtr<IQvNestedDataRow> nested = As<IQvNestedDataRow>(vcl::Identity(object.get()))) {
+      vcl::IPtr<IQvBusinessMoniker> own = nested->GetOwnHeader();
+      if (own && !own->GetIsNull()) object = own->GetBusinessObject();
+    }
+    fHeader = object;
+    vcl::IPtr<IQvBusinessData> headerData;
+    fFldHeaderPricePrecision =
+        vcl::Supports<IQvBusinessData>(object, headerData) ? headerData->GetFieldCode(u"PricePrecision") : 0;
+    fLoadedHeaderFieldCodePricePrecision = true;
+  }
+  if (fFldHeaderPricePrecision == 0 || !fHeader) return AValue;
+  vcl::IPtr<IQvFieldValueReader> reader;
+  VCL_ASSERT_MSG(vcl::Supports<IQvFieldValueReader>(fHeader, reader), u"The header gives no field values");
+  std::unique_ptr<core::TQvParameter> param(core::TQvParameter::CreateFromDataType(core::dtInteger, u"P"));
+  reader->ReadFieldValue(fFldHeaderPricePrecision, param.get(), false);
+  return core::RoundBySetting(AValue, param->AsInteger());
+}
+
+bool TQvTotalPriceValidationExtension::FieldValidate(vcl::Integer ACode) {
+  if (ACode != fFldTotalPrice) return true;
+  vcl::IPtr<IQvBusinessObject> row = ObjectOf(fObj);
+  if (!(row->GetState() & (ObjectState(osNew) | ObjectState(osUpdated)))) return true;
+  if (!row->IsFieldChange(std::vector<vcl::Integer>{fFldTotalPrice, fFldUnitPrice, fFldUnitRate, fFldQuantity}))
+    return true;
+  const double total = ReadFloat(fFldTotalPrice);
+  const double unit = ReadFloat(fFldUnitPrice);
+  const double quantity = ReadFloat(fFldQuantity);
+  const double rate = ReadFloat(fFldUnitRate);
+  const bool unitIsZero = qrl::QRLFloat::IsZero(unit, fFldUnitPricePrecision);
+  if (!unitIsZero && As<IQvExactTotalPrice>(fObj)) {
+    vcl::IPtr<IQvExactTotalPriceSource> source = As<IQvExactTotalPriceSource>(fObj);
+    if (source && qrl::QRLFloat::Equal(source->GetExactTotalPrice(), total, 2)) return true;
+  }
+  if (unitIsZero) return true;
+  // A unit rate of zero converts nothing; the rate's own validation reports it.
+  if (qrl::QRLFloat::IsZero(rate, fFldUnitRatePrecision > 0 ? fFldUnitRatePrecision : 6)) return true;
+  const vcl::Integer d = qrl::QRLFloat::DecimalPlacesCount(rate);
+  const double base = qrl::QRLFloat::RoundArithmetic(quantity / rate, fFldQuantityPrecision - d);
+  const double computed = RoundByHeader(unit * base);
+  if (qrl::QRLFloat::Equal(computed, total, fFldTotalPricePrecision)) return true;
+  AddFieldError(fObj, fFldTotalPrice, vcl::String(STotalPriceMessage),
+                {core::FormatFloatThousands(total, 15, fFldTotalPricePrecision),
+                 core::FormatFloatThousands(unit, 15, fFldUnitPricePrecision),
+                 core::FormatFloatThousands(quantity / rate, 15, fFldQuantityPrecision - d),
+                 row->GetFieldValueAsString(u"QUnit")});
+  return false;
+}
+
+// ---- the factory functions of CFxBOExt ----
+
+vcl::IPtr<IQvBOValidationExtension> CFxBOExt::IndivisibleQuantityValidation(
+    const vcl::IPtr<IQvBusinessObject>& AObj, const vcl::String& AQuantityField, const vcl::String& AStoreCardField,
+    const vcl::String& AQUnitField, const vcl::String& AUnitRateField, const vcl::String& ARowTypeField,
+    const vcl::String& AValidationMessage) {
+  return vcl::New<TQvIndivisibleQuantityValidationExtension>(vcl::Identity(AObj.get()), AQuantityField,
+                                                             AStoreCardField, AQUnitField, AUnitRateField,
+                                                             ARowTypeField, AValidationMessage);
+}
+
+vcl::IPtr<IQvBOValidationExtension> CFxBOExt::TotalPriceValidation(const vcl::IPtr<IQvBusinessObject>& AObj) {
+  return vcl::New<TQvTotalPriceValidationExtension>(vcl::Identity(AObj.get()));
+}
+
+}  // namespace business

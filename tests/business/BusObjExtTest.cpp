@@ -1,0 +1,566 @@
+// Business-object extensions (audit and hash fields, field infos, assign functions) and the
+// validations of document rows, run against a host row that keeps its extensions.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "backend/BusinessModel.h"
+#include "business/BusObjExt.h"
+#include "business/BusinessData.h"
+#include "business/BusinessDoubles.h"
+#include "business/BusinessStructure.h"
+#include "business/IndivisibleQuantity.h"
+#include "core/QorvaDoubles.h"
+#include "vcl/Streams.h"
+
+namespace {
+
+using namespace business;
+using business::test::TBusinessMonikerDouble;
+using business::test::TObjectSpaceDouble;
+
+// A company whose user and company parameter the tests set.
+class TCompany : public qorvatest::TCompanyCacheDouble {
+ public:
+  vcl::String fUserID = u"USER000001";
+  vcl::Integer fTestOff = 0;
+  vcl::String GetUserID() override { return fUserID; }
+  vcl::Integer GetParameterValue(const vcl::TGUID& AParameter) override {
+    return AParameter == kIndivisibleQuantityTestParameter ? fTestOff : 0;
+  }
+};
+
+// An object space that belongs to a company (when it has one).
+class TSpace : public TObjectSpaceDouble {
+ public:
+  vcl::IPtr<TCompany> fCompany;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
+    if (iid == core::IQvCompanyCache::IID && fCompany) return fCompany->QueryInterface(iid, obj);
+    return TObjectSpaceDouble::QueryInterface(iid, obj);
+  }
+};
+
+// A moniker the row owns: its identifier can be set or taken over.
+class TOwnedMoniker : public TBusinessMonikerDouble, public IQvMonikerAssignment {
+  VCL_INTERFACES(TBusinessMonikerDouble, IQvMonikerAssignment)
+ public:
+  vcl::String fOID;
+  vcl::String GetOID() override { return fOID; }
+  void SetOID(const vcl::String& AOID) override { fOID = AOID; }
+  void AssignMoniker(const vcl::IPtr<IQvBusinessMoniker>& ASource) override { fOID = ASource->GetOID(); }
+};
+
+// The object part that answers QueryInterface also for the extensions it keeps.
+class TExtendable : public vcl::TInterfacedObject {
+ public:
+  std::vector<vcl::IPtr<vcl::IInterface>> fExtensions;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
+    if (vcl::TInterfacedObject::QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
+    for (const auto& e : fExtensions)
+      if (e->QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
+    return vcl::E_NOINTERFACE;
+  }
+};
+
+struct TField {
+  TQvBusinessFieldDescRecord desc;
+  vcl::Variant value;
+};
+
+// A document row of the host: fields by name, state, changed fields, its extensions, its header,
+// the save timestamp and hash data, and the validation messages it records.
+class TRowDouble : public TExtendable, public IQvDataRow, public IQvBusinessData,
+                   public IQvBusinessObjectExtensionInternals, public IQvBOExtensionLookup,
+                   public IQvBOExtensionRegistration, public IQvSaveTimestamp, public IQvHashDataSource,
+                   public IQvObtainObjectSpace, public IQvValidationErrorSink, public IQvFieldValueReader {
+  VCL_INTERFACES(TExtendable, IQvDataRow, IQvNotPositionedDataRow, IQvBusinessObject, backend::IEntity, IQvBusinessData,
+                 IQvBusinessObjectExtensionInternals, IQvBOExtensionLookup, IQvBOExtensionRegistration,
+                 IQvSaveTimestamp, IQvHashDataSource, IQvObtainObjectSpace, IQvValidationErrorSink,
+                 IQvFieldValueReader)
+ public:
+  std::map<vcl::String, TField> fFields;
+  std::map<vcl::Integer, vcl::IPtr<IQvBusinessMoniker>> fReferences;
+  TQvBusinessObjectStates fState = ObjectState(osNew);
+  std::set<vcl::Integer> fChanged;
+  int fUpdates = 0;
+  vcl::TDateTime fTimestamp = 0;
+  vcl::TMemoryStream fHashData;
+  vcl::IPtr<TSpace> fSpace;
+  vcl::IPtr<IQvBusinessMoniker> fHeader;
+  std::vector<std::pair<vcl::String, std::vector<vcl::String>>> fErrors;
+
+  void AddField(const vcl::String& AName, vcl::Integer ACode, const vcl::Variant& AValue, vcl::Integer APrecision = 0) {
+    TField& f = fFields[AName];
+    f.desc.Name = AName;
+    f.desc.Code = ACode;
+    f.desc.Precision = APrecision;
+    f.desc.Size = 15;
+    f.desc.SetDisplayLabel(u"L:" + AName);
+    f.value = AValue;
+  }
+  const TField* ByCode(vcl::Integer ACode) const {
+    for (const auto& [name, f] : fFields)
+      if (f.desc.Code == ACode) return &f;
+    return nullptr;
+  }
+
+  bool SupportsEntityQuery() override { return false; }
+  TQvBusinessObjectStates GetState() override { return fState; }
+  vcl::String GetOID() override { return u"ROW0000001"; }
+  vcl::String GetDisplayName() override { return u"Řádek"; }
+  bool IsFieldChange(vcl::Integer ACode) override { return fChanged.count(ACode) != 0; }
+  bool IsFieldChange(const vcl::String&) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsFieldChange(const std::vector<vcl::Integer>& ACodes) override {
+    for (vcl::Integer c : ACodes)
+      if (IsFieldChange(c)) return true;
+    return false;
+  }
+  bool IsFieldChange(const std::vector<vcl::String>&) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetFieldValueAsString(const vcl::String& AName) override { return fFields.at(AName).value.AsString(); }
+  vcl::Integer GetFieldValueAsInteger(const vcl::String& AName) override { return fFields.at(AName).value.AsInteger(); }
+  double GetFieldValueAsFloat(const vcl::String& AName) override { return fFields.at(AName).value.AsDouble(); }
+  vcl::IPtr<IQvBusinessMoniker> GetHeader() override { return fHeader; }
+  TQvBusinessFieldDescRecord GetFieldDescription(const vcl::String& AName) override {
+    auto it = fFields.find(AName);
+    return it == fFields.end() ? TQvBusinessFieldDescRecord() : it->second.desc;
+  }
+  vcl::Integer GetFieldCode(const vcl::String& AName) override {
+    auto it = fFields.find(AName);
+    return it == fFields.end() ? 0 : it->second.desc.Code;
+  }
+  vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer ACode) override {
+    auto it = fReferences.find(ACode);
+    return it == fReferences.end() ? nullptr : it->second;
+  }
+
+  vcl::IPtr<IQvBusinessMoniker> CreateOwnedCachedMoniker(vcl::Integer, const vcl::TGUID& ACLSID, const vcl::String&) override {
+    auto m = vcl::New<TOwnedMoniker>();
+    m->CLSID = ACLSID;
+    return m;
+  }
+  void SetUpdated() override { ++fUpdates; }
+  bool FindExtension(const vcl::TGUID& AIID, vcl::IPtr<vcl::IInterface>& AExtension) override {
+    for (const auto& e : fExtensions) {
+      void* p = nullptr;
+      if (e->QueryInterface(AIID, &p) == vcl::S_OK) {
+        static_cast<vcl::IInterface*>(p)->Release();
+        AExtension = e;
+        return true;
+      }
+    }
+    return false;
+  }
+  void AddExtension(const vcl::IPtr<vcl::IInterface>& AExtension) override { fExtensions.push_back(AExtension); }
+  vcl::TDateTime GetSaveTimestamp() override { return fTimestamp; }
+  vcl::TStream* GetHashData() override { return &fHashData; }
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return fSpace; }
+  void AddFieldError(vcl::Integer, const vcl::String& AFormat, const std::vector<vcl::String>& AArgs) override {
+    fErrors.emplace_back(AFormat, AArgs);
+  }
+  void ReadFieldValue(vcl::Integer ACode, core::TQvParameter* AParam, bool) override {
+    const TField* f = ByCode(ACode);
+    ASSERT_NE(f, nullptr);
+    if (AParam->DataType() == core::dtInteger) AParam->SetAsInteger(f->value.AsInteger());
+    else AParam->SetAsFloat(f->value.AsDouble());
+  }
+
+  // Runs the structure extensions as the host does around a save.
+  template <class F>
+  void ForEachStructureExtension(F AStep) {
+    for (const auto& e : fExtensions) {
+      vcl::IPtr<IQvBOStructureExtension> s;
+      if (vcl::Supports<IQvBOStructureExtension>(e, s)) AStep(*s);
+    }
+  }
+  void Save(vcl::TDateTime AAt) {
+    fTimestamp = AAt;
+    ForEachStructureExtension([](IQvBOStructureExtension& s) { s.BeforeSaveBlock(); });
+    fState = 0;
+  }
+  vcl::String FieldText(vcl::Integer ACode) {
+    std::unique_ptr<core::TQvParameter> p(core::TQvParameter::CreateFromDataType(core::dtString, u"F"));
+    bool found = false;
+    ForEachStructureExtension([&](IQvBOStructureExtension& s) { found = found || s.GetFieldValue(ACode, p.get()); });
+    return found ? p->AsString() : u"(none)";
+  }
+  double FieldDate(vcl::Integer ACode) {
+    std::unique_ptr<core::TQvParameter> p(core::TQvParameter::CreateFromDataType(core::dtDateTime, u"F"));
+    ForEachStructureExtension([&](IQvBOStructureExtension& s) { s.GetFieldValue(ACode, p.get()); });
+    return p->AsDateTime();
+  }
+
+  // ---- the rest answers nothing ----
+  // ---- IQvBusinessObject ----
+  vcl::Integer GetVersion() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetDisplayTypeName() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetDisplayNameForSort() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetValidated() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetSoftValidated() override { qrl::QRLSystem::NotImplemented(); }
+  bool GetIsCorrected() override { qrl::QRLSystem::NotImplemented(); }
+  void GetValidateErrors(vcl::TStrings* AStrings) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetValidateTextErrors() override { qrl::QRLSystem::NotImplemented(); }
+  qrl::CoreTypes::TVec<TValidationRec> GetValidations() override { qrl::QRLSystem::NotImplemented(); }
+  void ClearValidateErrors() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetErrorMsg(vcl::String& ErrorFld) override { qrl::QRLSystem::NotImplemented(); }
+  bool GetExplicitTransaction() override { qrl::QRLSystem::NotImplemented(); }
+  void SetExplicitTransaction(bool Value) override { qrl::QRLSystem::NotImplemented(); }
+  void New() override { qrl::QRLSystem::NotImplemented(); }
+  void NewWithoutIdentity() override { qrl::QRLSystem::NotImplemented(); }
+  void Save() override { qrl::QRLSystem::NotImplemented(); }
+  void Delete() override { qrl::QRLSystem::NotImplemented(); }
+  void MarkForDelete() override { qrl::QRLSystem::NotImplemented(); }
+  void Refresh() override { qrl::QRLSystem::NotImplemented(); }
+  void Load(const vcl::String& AOID, const core::TQvParameters* AData) override { qrl::QRLSystem::NotImplemented(); }
+  bool Test(const vcl::String& AOID) override { qrl::QRLSystem::NotImplemented(); }
+  void BeginUpdate() override { qrl::QRLSystem::NotImplemented(); }
+  void EndUpdate(bool ACallSetUpdateOnFinalEnd) override { qrl::QRLSystem::NotImplemented(); }
+  bool Validate() override { qrl::QRLSystem::NotImplemented(); }
+  bool Validate(bool AValidateAll) override { qrl::QRLSystem::NotImplemented(); }
+  bool SoftValidate() override { qrl::QRLSystem::NotImplemented(); }
+  void Correct() override { qrl::QRLSystem::NotImplemented(); }
+  bool SoftDelete() override { qrl::QRLSystem::NotImplemented(); }
+  bool CanDelete() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMoniker> CreateMoniker() override { qrl::QRLSystem::NotImplemented(); }
+  void PopulateKeys(vcl::TStrings* AKeys, const vcl::IPtr<IQvKeysDefinition>& ADefinition) override { qrl::QRLSystem::NotImplemented(); }
+  void BindToMaster(qrl::TQvCOMObject* AObject) override { qrl::QRLSystem::NotImplemented(); }
+  void UnbindFromMaster(qrl::TQvCOMObject* AObject) override { qrl::QRLSystem::NotImplemented(); }
+  void Assign(const vcl::IPtr<IQvBusinessObject>& ASource) override { qrl::QRLSystem::NotImplemented(); }
+  void FakeAssign(const vcl::IPtr<IQvBusinessObject>& ASource) override { qrl::QRLSystem::NotImplemented(); }
+  void Prefill() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessObject> Clone() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetSecurityID() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetDefaultDynSourceID() override { qrl::QRLSystem::NotImplemented(); }
+  bool CanModifyField(vcl::Integer AFieldCode) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanModifyField(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanUpdateField(vcl::Integer AFieldCode) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanUpdateField(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void BeginModifyFields() override { qrl::QRLSystem::NotImplemented(); }
+  void EndModifyFields() override { qrl::QRLSystem::NotImplemented(); }
+  void DwarfSave(vcl::Integer ADwarfCode) override { qrl::QRLSystem::NotImplemented(); }
+  void Invalidate() override { qrl::QRLSystem::NotImplemented(); }
+  bool NeedSave() override { qrl::QRLSystem::NotImplemented(); }
+  bool NeedValidate() override { qrl::QRLSystem::NotImplemented(); }
+  void SetUserFieldByName(const vcl::String& AName, core::TQvParameter* AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void GetUserFieldByName(const vcl::String& AName, core::TQvParameter* AValue) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanGetUserDefinedFields() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String UserDataTableName() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String HistoryDataTableName() override { qrl::QRLSystem::NotImplemented(); }
+  bool DifferentFromOriginal(vcl::Integer AFieldCode) override { qrl::QRLSystem::NotImplemented(); }
+  bool DifferentFromOriginal(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool CanAssignRow() override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValue(const vcl::String& AFieldName, vcl::String& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValue(const vcl::String& AFieldName, double& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValue(const vcl::String& AFieldName, vcl::Integer& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValue(const vcl::String& AFieldName, bool& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalDateTimeValue(const vcl::String& AFieldName, vcl::TDateTime& AResult) override { qrl::QRLSystem::NotImplemented(); }
+  void GetOriginalValues(vcl::TStrings* AFields, core::TQvParameters* AValues) override { qrl::QRLSystem::NotImplemented(); }
+  void CopyFieldValueFrom(const vcl::IPtr<IQvBusinessObject>& ASource, const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void CopyFieldValuesFrom(const vcl::IPtr<IQvBusinessObject>& ASource, const vcl::TStrings* AFieldNames, bool AOnlyModifiable) override { qrl::QRLSystem::NotImplemented(); }
+  void CopyFieldValuesFrom(const vcl::IPtr<IQvBusinessObject>& ASource, const vcl::String& AFieldNames, bool AOnlyModifiable) override { qrl::QRLSystem::NotImplemented(); }
+  void CopyUserFieldValuesFrom(const vcl::IPtr<IQvBusinessObject>& ASource, bool AOnlyReplicateable, bool AOnlyImportable) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsSameUserFieldValues(const vcl::IPtr<IQvBusinessObject>& ACompare) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TDateTime GetFieldValueAsDateTime(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TDateTime GetFieldValueAsDateTime(vcl::Integer AFieldCode) override { qrl::QRLSystem::NotImplemented(); }
+  bool GetFieldValueAsBoolean(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TBytes GetFieldValueAsBytes(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsString(const vcl::String& AFieldName, const vcl::String& AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsInteger(const vcl::String& AFieldName, vcl::Integer AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsFloat(const vcl::String& AFieldName, double AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsDateTime(const vcl::String& AFieldName, vcl::TDateTime AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsBoolean(const vcl::String& AFieldName, bool AValue) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueAsBytes(const vcl::String& AFieldName, const vcl::TBytes& AValue) override { qrl::QRLSystem::NotImplemented(); }
+  bool HasField(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool UsingField(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void MarkAsInvalid(const vcl::String& AMsg) override { qrl::QRLSystem::NotImplemented(); }
+  bool SupportsHidden() override { qrl::QRLSystem::NotImplemented(); }
+  // ---- IQvNotPositionedDataRow ----
+  // ---- IQvDataRow ----
+  vcl::Integer GetPosition() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetPositionInterval() override { qrl::QRLSystem::NotImplemented(); }
+  void SetPosition(vcl::Integer AValue) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetHighestPosition() override { qrl::QRLSystem::NotImplemented(); }
+  qrl::CoreTypes::TFuncRef<vcl::IPtr<IQvBusinessMoniker>, bool> DecisionIgnoreRowPositionFunc() override { qrl::QRLSystem::NotImplemented(); }
+  // ---- IQvBusinessData ----
+  vcl::Integer GetCount() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetUserFieldCount() override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldNames(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  void GetUserFieldNames(vcl::TStrings* AList, bool AAditive) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFldNames, TQvFieldsSource AKind) override { qrl::QRLSystem::NotImplemented(); }
+  core::TQvParameter* CreateFieldParamRec(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFields(vcl::TStrings* AList, core::TQvParameters* AData) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldValues(core::TQvParameters* AParams, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldEnumerationValues(vcl::Integer ACode, vcl::TStrings* ANames, vcl::TStrings* AValues) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValues(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  void SetHistoryFieldValuesToDate(vcl::TDateTime ADate, core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetFieldClassID(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveLoadedCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveChangesToParameters(core::TQvParameters* AParams, vcl::Integer AOperation) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsCollectionLoaded(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsCollectionUpdated(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  PQvBusinessFieldDescRecord GetFieldDesc(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  PQvBusinessFieldDescRecord GetFieldDesc(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindFieldDesc(vcl::Integer AFldCode, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindFieldDesc(const vcl::String& AFldName, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetFieldAsString(core::TQvParameter* AParam, vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldsFromTemplate(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetGeneratorCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  bool IsDifferentExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  void GetMultiChangeableFields(const vcl::IPtr<IQvFieldsStructure>& AFields, bool ANormalFields, bool AUserFields) override { qrl::QRLSystem::NotImplemented(); }
+  TQvEditMethod GetFieldEditMethod(vcl::Integer ACode, vcl::TStrings* AEnumeration) override { qrl::QRLSystem::NotImplemented(); }
+  void CorrectFields(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  bool ExcludeDisabledFields(core::TQvParameters* AParamsAll, vcl::IPtr<qrl::IRc<core::TQvParameters>>& AParamsEnabled, bool AWrite, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
+  void FillValuesFromEnabledFields(core::TQvParameters* AParamsAll, core::TQvParameters* AParamsEnabled, TQvDataProtectionDisabledFieldsFillMode ADisabledFieldsFillMode) override { qrl::QRLSystem::NotImplemented(); }
+  qrl::CoreTypes::TVec<vcl::Integer> FieldDependsOn(vcl::Integer AFldCode) override { qrl::QRLSystem::NotImplemented(); }
+};
+
+vcl::IPtr<TRowDouble> NewRow() {
+  auto row = vcl::New<TRowDouble>();
+  row->fSpace = vcl::New<TSpace>();
+  return row;
+}
+
+// ---- audit and hash fields ----
+
+TEST(BusinessObjectExtensions, AuditDatesAreStampedBySave) {
+  auto row = NewRow();
+  for (auto factory : {CFxBOExt::CreatedAt(901), CFxBOExt::CorrectedAt(902)}) factory->InitObject(vcl::Identity(row.get()));
+  row->ForEachStructureExtension([](IQvBOStructureExtension& s) { s.InitNewIdentity(); });
+  row->Save(45000.5);
+  EXPECT_EQ(row->FieldDate(901), 45000.5);
+  EXPECT_EQ(row->FieldDate(902), 0);
+  row->Save(45001.25);
+  EXPECT_EQ(row->FieldDate(901), 45000.5);
+  EXPECT_EQ(row->FieldDate(902), 45001.25);
+  EXPECT_EQ(row->fUpdates, 0);  // stamping does not mark the object changed
+
+  // Writing a value: only a different one marks the object updated; the host's date check is skipped.
+  std::unique_ptr<core::TQvParameter> p(core::TQvParameter::CreateFromDataType(core::dtDateTime, u"F"));
+  p->SetAsDateTime(45000.5);
+  vcl::IPtr<IQvCreatedAt> createdAt;
+  ASSERT_TRUE(vcl::Supports<IQvCreatedAt>(row, createdAt));
+  createdAt->SetValue(45000.5);
+  EXPECT_EQ(row->fUpdates, 0);
+  createdAt->SetValue(45002);
+  EXPECT_EQ(row->fUpdates, 1);
+  bool validate = true;
+  row->ForEachStructureExtension([&](IQvBOStructureExtension& s) { s.AllowDateValidate(902, validate); });
+  EXPECT_FALSE(validate);
+}
+
+TEST(BusinessObjectExtensions, AuditUsersComeFromTheCompany) {
+  auto row = NewRow();
+  for (auto factory : {CFxBOExt::CreatedBy(903), CFxBOExt::CorrectedBy(904)}) factory->InitObject(vcl::Identity(row.get()));
+  row->ForEachStructureExtension([](IQvBOStructureExtension& s) { s.InitNewIdentity(); });
+  EXPECT_EQ(row->FieldText(903), u"SUPER00000");  // a space without a company
+  EXPECT_EQ(row->FieldText(904), u"0000000000");
+
+  row->fSpace->fCompany = vcl::New<TCompany>();
+  row->ForEachStructureExtension([](IQvBOStructureExtension& s) { s.InitNewIdentity(); });
+  EXPECT_EQ(row->FieldText(903), u"USER000001");
+  row->Save(1);  // a new object: the corrector stays empty
+  EXPECT_EQ(row->FieldText(904), u"0000000000");
+  row->fSpace->fCompany->fUserID = u"USER000002";
+  row->Save(2);
+  EXPECT_EQ(row->FieldText(903), u"USER000001");
+  EXPECT_EQ(row->FieldText(904), u"USER000002");
+
+  vcl::TGUID roll{};
+  vcl::Integer mask = -1;
+  bool answered = false;
+  row->ForEachStructureExtension([&](IQvBOStructureExtension& s) { answered |= s.GetFieldRollInfo(903, roll, mask); });
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(roll, vcl::GuidOf("{09237860-9C07-11D3-A7E4-00E0ED0111A9}"));
+  EXPECT_EQ(mask, 0);
+}
+
+TEST(BusinessObjectExtensions, TheHashIsTheBase64OfTheSha1OfTheObjectsData) {
+  auto row = NewRow();
+  CFxBOExt::HashSHA1(905)->InitObject(vcl::Identity(row.get()));
+  row->Save(1);
+  // Digests checked with: printf '' | openssl dgst -sha1 -binary | base64, and the same of "abc".
+  EXPECT_EQ(row->FieldText(905), u"2jmj7l5rSw0yVb/vlWAYkK/YBwk=");
+  row->fHashData.Write("abc", 3);
+  row->Save(2);
+  EXPECT_EQ(row->FieldText(905), u"qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
+}
+
+TEST(BusinessObjectExtensions, FactoriesRegisterTheirFieldInTheClassStructure) {
+  InitializeBusinessStructureUnit();
+  vcl::TScopeExit done([] { FinalizeBusinessStructureUnit(); });
+  const vcl::TGUID cls = vcl::GuidOf("{12345678-0000-0000-0000-000000000905}");
+  CFxBOExt::HashSHA1(905)->RegisterStructure(cls);
+  CFxBOExt::CreatedBy(906)->RegisterStructure(cls);
+  backend::StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+    void* found = nullptr;
+    ASSERT_TRUE(AManager->FindStructure(cls, IQvFieldsStructure::IID, &found));
+    auto fields = vcl::IPtr<IQvFieldsStructure>::Adopt(static_cast<IQvFieldsStructure*>(found));
+    PQvBusinessFieldDescRecord hash = nullptr;
+    ASSERT_TRUE(fields->FindDescByName(u"Hash", hash));
+    EXPECT_EQ(hash->Code, 905);
+    EXPECT_EQ(hash->Size, 28);
+    EXPECT_TRUE(hash->Kind.Contains(fkAnsiCaseSensitive));
+    PQvBusinessFieldDescRecord user = nullptr;
+    ASSERT_TRUE(fields->FindDescByName(u"CreatedBy_ID", user));
+    EXPECT_EQ(user->DisplayLabel(), u"Vytvořil");
+    EXPECT_TRUE(user->Kind.Contains(fkObjectLink));
+  });
+}
+
+// ---- field infos and assign functions ----
+
+TEST(BusinessObjectExtensions, FieldInfosAreKeptInOneExtensionPerObject) {
+  auto row = NewRow();
+  row->AddField(u"Quantity", 10, vcl::Variant(24.0), 6);
+  row->AddField(u"UnitRate", 11, vcl::Variant(12.0), 6);
+  row->AddField(u"UQuantity", 12, vcl::Variant(2.0), 3);
+  vcl::IPtr<IQvBusinessObject> object(row.get());
+  EXPECT_EQ(CFxBOExt::FindFieldInfo(object, u"UQuantity"), nullptr);
+  CFxBOExt::AddFieldInfo(object, CFxBOExt::UnitQuantityField(object, u"UQuantity", u"UnitRate", u"Quantity"));
+  CFxBOExt::AddFieldInfo(object, CFxBOExt::UnitQuantityWithOutQuantityField(object, u"Quantity", u"UnitRate"));
+  EXPECT_EQ(row->fExtensions.size(), 1u);
+  EXPECT_THROW(CFxBOExt::AddFieldInfo(object, CFxBOExt::UnitQuantityField(object, u"UQuantity", u"UnitRate", u"Quantity")),
+               vcl::EAssertionFailed);
+  vcl::IPtr<IQvFieldInfo> info = CFxBOExt::GetFieldInfo(object, u"uquantity");
+  EXPECT_EQ(info->GetCode(), 12);
+  EXPECT_EQ(info->GetDisplayLabel(), u"L:UQuantity");
+  EXPECT_EQ(info->GetPrecision(), 6);  // a whole unit rate takes no decimals away
+  row->fFields[u"UnitRate"].value = vcl::Variant(0.25);
+  EXPECT_EQ(info->GetPrecision(), 4);
+  EXPECT_EQ(CFxBOExt::GetFieldInfo(object, u"Quantity")->GetPrecision(), 4);  // precision 6 less two
+  row->fFields[u"UnitRate"].value = vcl::Variant(12.0);
+  vcl::IPtr<IQvUnitQuantityFieldInfo> unitInfo;
+  ASSERT_TRUE(vcl::Supports<IQvUnitQuantityFieldInfo>(info, unitInfo));
+  EXPECT_TRUE(unitInfo->TestForIndivisibleQuantity(2));    // 24 is a multiple of 2 x 12
+  EXPECT_FALSE(unitInfo->TestForIndivisibleQuantity(5));
+  EXPECT_THROW(CFxBOExt::GetFieldInfo(object, u"Nothing"), vcl::EAssertionFailed);
+}
+
+class TAssignFunc : public vcl::TInterfacedObject, public IQvBOAssignFunc {
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvBOAssignFunc)
+ public:
+  TAssignFunc(vcl::TGUID AID, bool AActive, std::vector<vcl::String>* ALog, vcl::String AName)
+      : fID(AID), fActive(AActive), fLog(ALog), fName(std::move(AName)) {}
+  void GetID(vcl::TGUID& AID) override { AID = fID; }
+  bool GetActive() override { return fActive; }
+  void AssignFrom(const vcl::IPtr<IQvBusinessObject>&) override { fLog->push_back(fName + u" assigns"); }
+  void SetSourceFunc(const vcl::IPtr<IQvBOAssignFunc>& AFunc) override {
+    fLog->push_back(fName + u" pairs with " + static_cast<TAssignFunc*>(AFunc.get())->fName);
+  }
+  void SaveRelatedObjects() override { fLog->push_back(fName + u" saves"); }
+
+ private:
+  vcl::TGUID fID;
+  bool fActive;
+  std::vector<vcl::String>* fLog;
+  vcl::String fName;
+};
+
+TEST(BusinessObjectExtensions, AssignFunctionsPairWithTheSourcesAndRunWhenActive) {
+  const vcl::TGUID a = vcl::GuidOf("{AAAAAAAA-0000-0000-0000-000000000001}");
+  const vcl::TGUID b = vcl::GuidOf("{AAAAAAAA-0000-0000-0000-000000000002}");
+  std::vector<vcl::String> log;
+  auto target = NewRow();
+  auto source = NewRow();
+  vcl::IPtr<IQvBusinessObject> t(target.get()), s(source.get());
+  CFxBOExt::AddAssignFunc(t, vcl::New<TAssignFunc>(a, true, &log, u"tA"));
+  CFxBOExt::AddAssignFunc(t, vcl::New<TAssignFunc>(b, false, &log, u"tB"));
+  CFxBOExt::AddAssignFunc(s, vcl::New<TAssignFunc>(a, true, &log, u"sA"));
+  EXPECT_EQ(target->fExtensions.size(), 1u);
+  vcl::IPtr<IQvBOAssignExtension> assign;
+  ASSERT_TRUE(vcl::Supports<IQvBOAssignExtension>(t, assign));
+  EXPECT_EQ(assign->GetCount(), 2);
+  EXPECT_EQ(assign->FindAssignFunc(vcl::GuidOf("{AAAAAAAA-0000-0000-0000-000000000009}")), nullptr);
+  assign->Assign(s);
+  assign->SaveRelatedObjectsFromAssign();
+  EXPECT_EQ(log, (std::vector<vcl::String>{u"tA pairs with sA", u"tA assigns", u"tA saves"}));
+}
+
+// ---- validations of document rows ----
+
+// A store card whose units have indivisible quantities.
+class TStoreCard : public test::TBusinessObjectDouble, public IQvStoreCardUnits {
+  VCL_INTERFACES(test::TBusinessObjectDouble, IQvStoreCardUnits)
+ public:
+  std::map<vcl::String, double> fUnits;
+  int fAsked = 0;
+  double GetIndivisibleQuantity(const vcl::String& AUnit) override {
+    ++fAsked;
+    return fUnits[AUnit];
+  }
+};
+
+class RowValidations : public ::testing::Test {
+ protected:
+  RowValidations() {
+    row->AddField(u"Quantity", 1, vcl::Variant(2.5), 6);
+    row->AddField(u"StoreCard_ID", 2, vcl::Variant(u"CARD000001"));
+    row->AddField(u"QUnit", 3, vcl::Variant(u"kg"));
+    row->AddField(u"UnitRate", 4, vcl::Variant(1.0), 6);
+    row->AddField(u"RowType", 5, vcl::Variant(3));
+    row->AddField(u"UnitPrice", 6, vcl::Variant(10.0), 2);
+    row->AddField(u"TotalPrice", 7, vcl::Variant(100.0), 2);
+    card->DisplayName = u"Mouka";
+    card->fUnits[u"kg"] = 0.5;
+    row->fReferences[2] = TBusinessMonikerDouble::Of(card);
+    row->fSpace->fCompany = vcl::New<TCompany>();
+  }
+  vcl::IPtr<TRowDouble> row = NewRow();
+  vcl::IPtr<TStoreCard> card = vcl::New<TStoreCard>();
+};
+
+TEST_F(RowValidations, QuantitiesMustRespectTheIndivisibleQuantity) {
+  vcl::IPtr<IQvBusinessObject> object(row.get());
+  auto check = CFxBOExt::IndivisibleQuantityValidation(object, u"Quantity", u"StoreCard_ID", u"QUnit", u"UnitRate",
+                                                       u"RowType", u" ");
+  EXPECT_TRUE(check->FieldValidate(1));
+  EXPECT_TRUE(check->FieldValidate(4));  // another field
+  row->fFields[u"Quantity"].value = vcl::Variant(2.4);
+  EXPECT_FALSE(check->FieldValidate(1));
+  ASSERT_EQ(row->fErrors.size(), 1u);
+  EXPECT_EQ(row->fErrors[0].first, SIndivisibleQuantityMessage);
+  EXPECT_EQ(row->fErrors[0].second, (std::vector<vcl::String>{u"0,50", u"kg", u"Mouka"}));
+  EXPECT_EQ(card->fAsked, 1);  // the card's answer is kept for the same card, unit and rate
+
+  row->fFields[u"RowType"].value = vcl::Variant(1);
+  EXPECT_TRUE(check->FieldValidate(1));  // only rows of type 3 are checked
+  row->fFields[u"RowType"].value = vcl::Variant(3);
+  row->fSpace->fCompany->fTestOff = 1;
+  EXPECT_TRUE(check->FieldValidate(1));  // switched off for the company
+  EXPECT_EQ(row->fErrors.size(), 1u);
+}
+
+TEST_F(RowValidations, TheTotalMustBeUnitPriceTimesQuantity) {
+  row->AddField(u"Quantity", 1, vcl::Variant(10.0), 6);
+  vcl::IPtr<IQvBusinessObject> object(row.get());
+  auto check = CFxBOExt::TotalPriceValidation(object);
+  row->fChanged = {7};
+  EXPECT_TRUE(check->FieldValidate(7));
+  row->fFields[u"TotalPrice"].value = vcl::Variant(100.01);
+  EXPECT_FALSE(check->FieldValidate(7));
+  ASSERT_EQ(row->fErrors.size(), 1u);
+  EXPECT_EQ(row->fErrors[0].first, STotalPriceMessage);
+  EXPECT_EQ(row->fErrors[0].second, (std::vector<vcl::String>{u"100,01", u"10,00", u"10,000000", u"kg"}));
+
+  row->fChanged = {};
+  EXPECT_TRUE(check->FieldValidate(7));  // nothing of the price changed
+  row->fChanged = {6};
+  row->fState = 0;
+  EXPECT_TRUE(check->FieldValidate(7));  // neither new nor changed
+  row->fState = ObjectState(osUpdated);
+  row->fFields[u"UnitRate"].value = vcl::Variant(0.0);
+  EXPECT_TRUE(check->FieldValidate(7));  // a zero rate converts nothing and is not divided by
+  EXPECT_EQ(row->fErrors.size(), 1u);
+}
+
+}  // namespace

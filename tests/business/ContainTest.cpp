@@ -1,0 +1,129 @@
+// Buckets, their conversions, and the basic collection's ownership and notifications.
+#include <gtest/gtest.h>
+
+#include "business/Contain.h"
+#include "core/QvError.h"
+
+namespace {
+
+using namespace business;
+
+// A bucket subclass with a key of its own, to see that clones keep their class.
+class TNamedBucket : public TQvBucket {
+  VCL_CLASS(TNamedBucket, TQvBucket)
+ public:
+  using TQvBucket::TQvBucket;
+  vcl::String GetKey() const override { return u"named:" + AsString(); }
+
+ protected:
+  TQvBucket* NewInstance(const TQvVarRec& AData) const override { return new TNamedBucket(AData); }
+};
+
+vcl::String ConvertErrorText(const std::function<void()>& AConversion) {
+  try {
+    AConversion();
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1001);
+    return E.Message();
+  }
+  return u"(no error)";
+}
+
+TEST(Bucket, AFloatIsRoundedToEvenExceptAsTextAndCurrency) {
+  double v = 2.5;
+  TQvBucket b(TQvVarRec::FromExtended(v));
+  v = 9;  // the bucket keeps its own copy
+  EXPECT_EQ(b.AsExtended(), 2.0);  // the fraction is dropped
+  EXPECT_EQ(b.AsInteger(), 2);
+  EXPECT_EQ(b.AsVariant().VarType(), vcl::varInteger);
+  EXPECT_EQ(b.AsVariant().AsInteger(), 2);
+  EXPECT_EQ(b.AsCurrency().Scaled(), 25000);
+  EXPECT_EQ(b.AsString(), u"2,5");  // the process's format settings: a decimal comma
+  double big = 1e12;
+  EXPECT_EQ(ConvertErrorText([&] { TQvBucket(TQvVarRec::FromExtended(big)).AsInteger(); }), u"BucketConvert");
+}
+
+TEST(Bucket, ConversionsOutsideTheTableRaise) {
+  TQvBucket yes(TQvVarRec::FromBoolean(true));
+  EXPECT_EQ(yes.AsString(), u"true");
+  EXPECT_EQ(yes.AsVariant().VarType(), vcl::varBoolean);
+  EXPECT_EQ(ConvertErrorText([&] { yes.AsInteger(); }), u"BucketConvert");
+  TQvBucket seven(TQvVarRec::FromInteger(7));
+  EXPECT_EQ(ConvertErrorText([&] { seven.AsPointer(); }),
+            u"BucketConvert not possible to have pointers coded as variant integer");
+  EXPECT_EQ(seven.AsCurrency().Scaled(), 70000);
+  vcl::Int64 wide = 5;
+  EXPECT_EQ(ConvertErrorText([&] { TQvBucket(TQvVarRec::FromInt64(wide)).AsString(); }), u"BucketConvert");
+}
+
+TEST(Bucket, TextsAreKeptOrReadWhole) {
+  auto text = std::make_unique<std::string>("kr\xE1tk\xFD");  // "krátký" in code page 1250
+  TQvBucket shortString(TQvVarRec::FromShortString(*text));
+  text.reset();
+  EXPECT_EQ(shortString.AsString(), u"krátký");
+  const char16_t* wide = u"široký text";
+  TQvBucket pw(TQvVarRec::FromPWideChar(wide));
+  EXPECT_EQ(pw.AsString(), u"široký text");
+  EXPECT_EQ(pw.AsWideString(), u"široký text");
+  vcl::String s = u"abc";
+  TQvBucket us(TQvVarRec::FromUnicodeString(s));
+  s = u"changed";
+  EXPECT_EQ(us.AsString(), u"abc");
+}
+
+TEST(Bucket, CloneOfAVariantIsIndependent) {
+  vcl::Variant v(u"one");
+  auto b = std::make_unique<TQvBucket>(TQvVarRec::FromVariant(v));
+  std::unique_ptr<TQvBucket> c(b->Clone());
+  b.reset();
+  EXPECT_EQ(c->AsVariant().AsString(), u"one");
+  EXPECT_EQ(c->Owner(), nullptr);
+}
+
+TEST(BasicCollection, KeysAreCaseSensitiveAndSortAscending) {
+  TQvBasicCollection c;
+  for (const char16_t* k : {u"b", u"abc", u"C"}) {
+    vcl::String key = k;
+    c.Add(new TQvBucket(TQvVarRec::FromUnicodeString(key)));
+  }
+  EXPECT_NE(c.ItemByKey(u"abc"), nullptr);
+  EXPECT_EQ(c.ItemByKey(u"ABC"), nullptr);
+  c.Sort();
+  EXPECT_EQ(c.First()->AsString(), u"abc");
+  EXPECT_EQ(c.Last()->AsString(), u"C");
+}
+
+TEST(BasicCollection, BucketsMoveBetweenCollectionsAndLeaveWhenFreed) {
+  TQvBasicCollection a, b;
+  vcl::String x = u"x", y = u"y";
+  TQvBucket* bx = new TQvBucket(TQvVarRec::FromUnicodeString(x));
+  TQvBucket* by = new TQvBucket(TQvVarRec::FromUnicodeString(y));
+  a.Add(bx);
+  a.Add(by);
+  b.Add(bx);
+  EXPECT_EQ(a.Count(), 1);
+  EXPECT_EQ(b.Count(), 1);
+  EXPECT_EQ(bx->Owner(), &b);
+  delete by;  // freed by someone else: it leaves its collection
+  EXPECT_EQ(a.Count(), 0);
+  EXPECT_EQ(a.Remove(bx), -1);  // not a's: nothing happens
+  EXPECT_EQ(b.Count(), 1);
+}
+
+TEST(BasicCollection, ClearNotifiesOncePerBucketAndCloneKeepsClasses) {
+  struct TWatcher : vcl::TObject {
+    int changes = 0;
+    void Changed(vcl::TObject*) { ++changes; }
+  } watcher;
+  TQvBasicCollection c;
+  for (int i = 0; i < 3; ++i) c.Add(new TNamedBucket(TQvVarRec::FromInteger(i)));
+  std::unique_ptr<TQvCollection> copy(c.Clone());
+  c.OnChange = vcl::TNotifyEvent(&watcher, &TWatcher::Changed);
+  c.Clear();
+  EXPECT_EQ(watcher.changes, 3);
+  ASSERT_EQ(copy->Count(), 3);
+  EXPECT_EQ(copy->GetBucket(2)->ClassName(), u"TNamedBucket");
+  EXPECT_NE(copy->ItemByKey(u"named:1"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The operation captions, the base security check with its hook, and the script-engine switch.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "backend/TCPComm.h"
+#include "business/Operations.h"
+#include "core/QorvaDoubles.h"
+#include "core/ScriptEngine.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/ScopeGuard.h"
+
+namespace {
+
+using namespace business;
+using qrl::QRLGuid;
+
+constexpr vcl::TGUID kPoint = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
+constexpr vcl::TGUID kPrint = vcl::GuidOf("{853C304B-9B54-43F6-8D3E-ECC993361843}");   // "Tisknout"
+constexpr vcl::TGUID kExport = vcl::GuidOf("{A2169880-AB0C-49A7-9F2E-CE13450568DF}");  // "Exportovat"
+constexpr vcl::TGUID kRun = vcl::GuidOf("{2141A86D-8185-4330-8C49-FE0406B41996}");     // "Spustit"
+constexpr vcl::TGUID kOther = vcl::GuidOf("{99999999-2222-3333-4444-555555555555}");
+
+// A point listing Spustit, Tisknout, Exportovat at positions 0, 1, 2.
+class TPointDouble : public vcl::TInterfacedObject, public core::IQvSecurityPoint {
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvSecurityPoint)
+ public:
+  vcl::String GetID() override { return {}; }
+  void Delete() override {}
+  void Save() override {}
+  vcl::String Get_Name() override { return u"Faktury"; }
+  vcl::Integer Get_OperationCount() override { return 3; }
+  vcl::String Get_Operation(vcl::Integer) override { return {}; }
+  void Set_Name(const vcl::String&) override {}
+  void Set_OperationCount(vcl::Integer) override {}
+  void Set_Operation(vcl::Integer, const vcl::String&) override {}
+  vcl::Integer GetOperationID(const vcl::TGUID& AOperation) override {
+    if (AOperation == kRun) return 0;
+    if (AOperation == kPrint) return 1;
+    if (AOperation == kExport) return 2;
+    return -1;
+  }
+  vcl::String Get_GroupName() override { return u"Prodej"; }
+  void Set_GroupName(const vcl::String&) override {}
+};
+
+enum class TFault { None, Raise, Disconnect };
+
+class TDefinitionsDouble : public vcl::TInterfacedObject, public core::IQvSecurityDefinitionManager {
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvSecurityDefinitionManager)
+ public:
+  TFault fFault = TFault::None;
+  bool fKnowsPoint = true;
+  void EnumClasses(core::TQvSecurityEnumFuncClass, const vcl::IPtr<vcl::IInterface>&) override {}
+  void EnumPoints(core::TQvSecurityEnumFuncClass, const vcl::IPtr<vcl::IInterface>&) override {}
+  void EnumPrivileges(core::TQvSecurityEnumFuncClass, const vcl::IPtr<vcl::IInterface>&) override {}
+  vcl::IPtr<core::IQvSecurityClass> CreateClass(const vcl::String&) override { return {}; }
+  vcl::IPtr<core::IQvSecurityClass> GetClass(const vcl::String&) override { return {}; }
+  void GetMaskedOperations(const vcl::String&, vcl::Integer, vcl::TStrings*) override {}
+  vcl::IPtr<core::IQvSecurityPoint> CreatePoint(const vcl::String&) override { return {}; }
+  vcl::IPtr<core::IQvSecurityPoint> GetPoint(const vcl::String& PointID) override {
+    if (fFault == TFault::Raise) throw vcl::Exception(u"repository unreachable");
+    if (fFault == TFault::Disconnect) throw backend::ETCPDisconnected(u"lost");
+    if (!fKnowsPoint || PointID != QRLGuid::Pack(kPoint)) return nullptr;
+    return vcl::New<TPointDouble>();
+  }
+  void GetPointMaskedOperations(const vcl::String&, vcl::Integer, vcl::TStrings*) override {}
+  vcl::IPtr<core::IQvSecurityPrivilege> CreatePrivilege(const vcl::String&) override { return {}; }
+  vcl::IPtr<core::IQvSecurityPrivilege> GetPrivilege(const vcl::String&) override { return {}; }
+};
+
+class TSecurityManagerDouble : public vcl::TInterfacedObject, public core::IQvSecurityManager {
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvSecurityManager)
+ public:
+  vcl::Integer fGranted = 0;  // the mask bits the login has
+  std::vector<vcl::Integer> fAsked;
+  TFault fFault = TFault::None;
+  bool PointAccessCheck(const vcl::String& LoginID, const vcl::String&, vcl::Integer AccessMask) override {
+    if (fFault == TFault::Raise) throw vcl::Exception(u"server down");
+    if (fFault == TFault::Disconnect) throw backend::ETCPDisconnected(u"lost");
+    EXPECT_EQ(LoginID, u"LOGIN1");
+    fAsked.push_back(AccessMask);
+    return (fGranted & AccessMask) == AccessMask;
+  }
+  void ChangePassword(const vcl::String&, const vcl::String&, const vcl::String&) override {}
+  bool LogOn(const vcl::String&, const vcl::String&, core::TQvInteractiveLogin, vcl::String&, vcl::String&) override { return {}; }
+  void LogOut(const vcl::String&) override {}
+  bool AccessCheck(const vcl::String&, const vcl::String&, const vcl::String&, vcl::Integer) override { return {}; }
+  bool PrivilegeCheck(const vcl::String&, const vcl::String&) override { return {}; }
+  vcl::Integer GetAccessMask(const vcl::String&, const vcl::String&, const vcl::String&) override { return {}; }
+  vcl::Integer GetPointAccessMask(const vcl::String&, const vcl::String&) override { return {}; }
+  bool GetTableAcces(const vcl::String&, const vcl::String&, bool) override { return {}; }
+  void FreeMasksFromMemory(const vcl::String&, const vcl::String&) override {}
+  vcl::String GetUserID(const vcl::String&) override { return {}; }
+  vcl::String GetUserName(const vcl::String&) override { return {}; }
+  vcl::String GetUserLoginName(const vcl::String&) override { return {}; }
+  vcl::String GetUserEMail(const vcl::String&) override { return {}; }
+  vcl::String GetGroupName(const vcl::String&) override { return {}; }
+  vcl::String GetObjectName(const vcl::String&, const vcl::String&) override { return {}; }
+  vcl::String GetWhyNotAccess(const vcl::String&, const vcl::String&, const vcl::String&, vcl::Integer) override { return {}; }
+  vcl::String GetPointWhyNotAccess(const vcl::String&, const vcl::String&, vcl::Integer) override { return {}; }
+  vcl::String GetAccessibleObjects(const vcl::String&, const vcl::String&, vcl::Integer) override { return {}; }
+  void GetUsers(vcl::TStrings*) override {}
+  void GetGroups(vcl::TStrings*) override {}
+  void GetUsersLoginNames(vcl::TStrings*) override {}
+  vcl::String GetUserPhoneNumber(const vcl::String&, vcl::Integer) override { return {}; }
+  vcl::String VerifyUser(const vcl::String&, const vcl::String&, core::TQvInteractiveLogin, vcl::String&) override { return {}; }
+  void GetUsersNames(vcl::TStrings*) override {}
+};
+
+// An engine whose hook script sees the arguments and may overrule element 2 (the allowed flag, after
+// the inserted context object).
+class TEngineDouble : public vcl::TInterfacedObject, public core::IQvScriptingEngine {
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvScriptingEngine)
+ public:
+  bool fAvailable = true;
+  std::optional<bool> fVerdict;
+  bool fThrows = false;
+  std::vector<vcl::Variant> fSeen;
+  bool IsAvailableScript(core::TQvScriptKind AKind, const vcl::String& AScriptID) override {
+    return fAvailable && AKind == core::skService && AScriptID == QRLGuid::Pack(SysEventHookScriptID);
+  }
+  vcl::Variant Run(core::TQvScriptKind, const vcl::String&, const vcl::String&, const vcl::Variant&) override { return {}; }
+  vcl::Variant Run1(core::TQvScriptKind, const vcl::String&, const vcl::String& AHookName, vcl::Variant& AParams) override {
+    EXPECT_EQ(AHookName, SCanBasePerformOperationHook);
+    if (fThrows) throw vcl::Exception(u"hook failed");
+    for (int i = 0; i <= 3; ++i) fSeen.push_back(vcl::VarArrayGet(AParams, {i}));
+    if (fVerdict) vcl::VarArrayPut(AParams, vcl::Variant(*fVerdict), {2});
+    return vcl::Variant(u"ignored");
+  }
+  bool HasScript(core::TQvScriptKind, const vcl::String&, const vcl::String&) override { return {}; }
+  vcl::Variant CreateScriptingArgs(std::span<const vcl::Variant>) override { return {}; }
+  void ClearCache(core::TQvScriptKind) override {}
+  vcl::String ScriptSignature(core::TQvScriptKind, const vcl::String&, const vcl::String&) override { return {}; }
+  vcl::IPtr<qrl::IQvList<core::TScriptFunction>> GetScriptFuncs(
+      core::TQvScriptKinds, const std::function<bool(const core::TScriptFunction&)>&) override { return {}; }
+};
+
+class TCentral : public qorvatest::TCentralCacheDouble {
+ public:
+  vcl::IPtr<TDefinitionsDouble> fDefs = vcl::New<TDefinitionsDouble>();
+  vcl::IPtr<TSecurityManagerDouble> fManager = vcl::New<TSecurityManagerDouble>();
+  vcl::IPtr<TEngineDouble> fEngine = vcl::New<TEngineDouble>();
+  vcl::IPtr<core::IQvSecurityDefinitionManager> GetSecurityDefinitionManager() override { return fDefs; }
+  vcl::IPtr<core::IQvSecurityManager> GetSecurityManager() override { return fManager; }
+  vcl::IPtr<core::IQvScriptingEngine> GetScriptEngine() override { return fEngine; }
+};
+
+class TCompany : public qorvatest::TCompanyCacheDouble {
+ public:
+  vcl::String GetLoginID() override { return u"LOGIN1"; }
+};
+
+class SecurityCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeOperationsUnit();
+    fContext->fCentral = fCentral;
+    fContext->fCompany = vcl::New<TCompany>();
+  }
+  void TearDown() override {
+    FinalizeOperationsUnit();
+    core::CFxScripting::Stop();
+  }
+  bool Check(const vcl::TGUID& AOperation) { return CanBasePerformOperation(fContext, kPoint, AOperation); }
+
+  vcl::IPtr<TCentral> fCentral = vcl::New<TCentral>();
+  vcl::IPtr<qorvatest::TContextDouble> fContext = vcl::New<qorvatest::TContextDouble>();
+};
+
+TEST_F(SecurityCheck, OperationsAreCheckedWithTheBitOfTheirPosition) {
+  fCentral->fManager->fGranted = 1 | 4;
+  EXPECT_TRUE(Check(kRun));
+  EXPECT_FALSE(Check(kPrint));
+  EXPECT_TRUE(Check(kExport));
+  EXPECT_EQ(fCentral->fManager->fAsked, (std::vector<vcl::Integer>{1, 2, 4}));
+}
+
+TEST_F(SecurityCheck, WhatThePointDoesNotGuardIsAllowedWithoutAskingTheManager) {
+  EXPECT_TRUE(Check(kOther));  // not listed
+  fCentral->fDefs->fKnowsPoint = false;
+  EXPECT_TRUE(Check(kPrint));  // no such point
+  EXPECT_TRUE(fCentral->fManager->fAsked.empty());
+}
+
+TEST_F(SecurityCheck, ASecurityLayerThatFailsDenies) {
+  fCentral->fManager->fGranted = -1;
+  fCentral->fDefs->fFault = TFault::Raise;
+  EXPECT_FALSE(Check(kPrint));
+  fCentral->fDefs->fFault = TFault::None;
+  fCentral->fManager->fFault = TFault::Raise;
+  EXPECT_FALSE(Check(kPrint));
+}
+
+TEST_F(SecurityCheck, ALostConnectionReachesTheCaller) {
+  fCentral->fDefs->fFault = TFault::Disconnect;
+  EXPECT_THROW(Check(kPrint), backend::ETCPDisconnected);
+  fCentral->fDefs->fFault = TFault::None;
+  fCentral->fManager->fFault = TFault::Disconnect;
+  EXPECT_THROW(Check(kPrint), backend::ETCPDisconnected);
+}
+
+TEST_F(SecurityCheck, TheHookSeesTheCheckAndMayOverruleIt) {
+  fCentral->fManager->fGranted = 2;
+  fCentral->fEngine->fVerdict = false;
+  EXPECT_TRUE(Check(kPrint));  // scripting off: the hook is not asked
+  EXPECT_TRUE(fCentral->fEngine->fSeen.empty());
+
+  core::CFxScripting::SetOn();
+  EXPECT_FALSE(Check(kPrint));
+  ASSERT_EQ(fCentral->fEngine->fSeen.size(), 4u);
+  EXPECT_EQ(fCentral->fEngine->fSeen[1].AsString(), QRLGuid::Pack(kPrint));
+  EXPECT_TRUE(fCentral->fEngine->fSeen[2].AsBoolean());
+  EXPECT_EQ(fCentral->fEngine->fSeen[3].AsString(), u"Prodej->Faktury->Tisknout");
+
+  fCentral->fEngine->fAvailable = false;
+  EXPECT_TRUE(Check(kPrint));
+
+  fCentral->fEngine->fAvailable = true;
+  fCentral->fEngine->fThrows = true;
+  EXPECT_THROW(Check(kPrint), vcl::Exception);
+}
+
+TEST_F(SecurityCheck, TheHookGivesTheArrayBackWithoutTheContext) {
+  core::CFxScripting::SetOn();
+  fCentral->fEngine->fAvailable = false;
+  vcl::Variant params = vcl::VarArrayOf({vcl::Variant(u"a"), vcl::Variant(true), vcl::Variant(u"c")});
+  FireSysEventHook(fContext, u"_X", params);
+  EXPECT_EQ(vcl::VarArrayHighBound(params, 1), 2);
+  EXPECT_EQ(vcl::VarArrayGet(params, {0}).AsString(), u"a");
+  EXPECT_THROW(FireSysEventHook(nullptr, u"_X", params), vcl::EAssertionFailed);
+}
+
+TEST_F(SecurityCheck, CaptionsOfOperationsAndPoints) {
+  EXPECT_EQ(OperationCaption(kPrint), u"Tisknout");
+  EXPECT_EQ(OperationCaption(vcl::TGUID{}), u"Nedefinováno");
+  // The Slovak build leaves out the one row registered for the Czech and Swiss builds only.
+  EXPECT_EQ(OperationCaptionCount(), 274);
+  EXPECT_EQ(OperationCaption(vcl::GuidOf("{A7CA1C94-7D5D-4760-9BCC-A372EAB5F893}")), u"Nedefinováno");
+  EXPECT_EQ(OperationCaption(vcl::GuidOf("{25F710B8-6046-4D09-8D4F-0925F4C9E434}")), u"Zpracovat");
+  EXPECT_EQ(SecurityPointOperationCaption(fContext, vcl::GUIDToString(kPoint), kExport), u"Prodej->Faktury->Exportovat");
+  EXPECT_EQ(SecurityPointOperationCaption(fContext, QRLGuid::Pack(kOther), kExport), u"");
+  RegisterOperationCaption(kPrint, u"Tisk");
+  EXPECT_EQ(OperationCaption(kPrint), u"Tisk");
+  EXPECT_EQ(OperationCaptionCount(), 274);
+}
+
+TEST(ScriptEngine, CaptionTablesAndSwitch) {
+  EXPECT_FALSE(core::CFxScripting::IsEnabled());
+  EXPECT_EQ(core::ScriptKindCaptions()[core::skShell], u"Okno agend");
+  EXPECT_EQ(core::ScriptingModeCaptions4()[0], u"Stejný jako v produkci");
+  EXPECT_EQ(core::ScriptingModeValues4()[0], u"3");
+  EXPECT_EQ(core::ScriptRunStateCaptions()[14], u"Vytvoření výjimky");
+  EXPECT_EQ(core::ScriptKinds({core::skLibrary, core::skService}), 0b100001);
+}
+
+}  // namespace
