@@ -493,6 +493,15 @@ TEST(ValueList, XmlFormIsWellFormedAndReadsBack) {
   EXPECT_EQ(Items(target->Items(2)->AsList()), "8,9");
   EXPECT_EQ(xml.GetElementName(), u"Values");
 
+  // Texts are trimmed of blanks and control characters; element names are not checked.
+  const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><L><Item type=\"integer\">  7 \n\t</Item>"
+                           "<Other type=\"Boolean\"> true</Other></L>";
+  data::TQvXMLTree parsed;
+  vcl::TBytesStream in(vcl::TBytes(text.begin(), text.end()));
+  parsed.LoadFromStream(&in);
+  target->LoadFromXML(&parsed);
+  EXPECT_EQ(Items(target), "7,True");
+
   xml.GoToFirstChildElement();
   xml.SetAttribute(u"type", u"Money");
   xml.GoToRootElement();
