@@ -15,12 +15,27 @@
 
 namespace business {
 
+/// The load cache's own services for the data sets that copy caches between each other. It has an
+/// identifier of its own; holders keep the IQvBusinessObjectLoadCache they were given.
+struct IQvBusinessObjectLoadCacheInternalServices : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{5B0E8C21-7D3A-4F6E-9A12-C4E7B1D9F305}");
+  /// Copies ASource's loaded objects into the inner cache (not its object space); null does nothing.
+  virtual void AssignBusinessObjectLoadCache(const TQvBusinessObjectCache* ASource) = 0;
+  /// The inner cache itself, owned by the load cache.
+  virtual TQvBusinessObjectCache* GetBusinessObjectCache() = 0;
+
+ protected:
+  ~IQvBusinessObjectLoadCacheInternalServices() = default;
+};
+
 class TQvBusinessObjectLoadCache : public vcl::TInterfacedObject,
                                    public IQvObtainObjectSpace,
                                    public IQvObjectSpaceInjection,
+                                   public IQvBusinessObjectLoadCacheInternalServices,
                                    public IQvBusinessObjectLoadCache {
   VCL_CLASS(TQvBusinessObjectLoadCache, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvObtainObjectSpace, IQvObjectSpaceInjection, IQvBusinessObjectLoadCache)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvObtainObjectSpace, IQvObjectSpaceInjection,
+                 IQvBusinessObjectLoadCacheInternalServices, IQvBusinessObjectLoadCache)
  public:
   /// A new empty cache without an object space; the caller's reference owns it.
   static vcl::IPtr<IQvBusinessObjectLoadCache> New();
@@ -38,6 +53,10 @@ class TQvBusinessObjectLoadCache : public vcl::TInterfacedObject,
                                                   bool ATest) override {
     return fBusinessObjectCache.LoadBusinessObject(ACLSID, AOID, ATest);
   }
+  void AssignBusinessObjectLoadCache(const TQvBusinessObjectCache* ASource) override {
+    if (ASource) fBusinessObjectCache.Assign(*ASource);
+  }
+  TQvBusinessObjectCache* GetBusinessObjectCache() override { return &fBusinessObjectCache; }
   /// Forgets every object held.
   void ClearLoadedBusinessObjects() override { fBusinessObjectCache.ClearLoadedBusinessObjects(); }
 

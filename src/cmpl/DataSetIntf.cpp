@@ -4,34 +4,6 @@ namespace cmpl {
 
 using namespace vcl;
 
-TFieldToEvaluatorData TFieldToEvaluatorData::Create(const TField* AField) {
-  TFieldToEvaluatorData d;
-  if (!AField) return d;
-  d.DataType = AField->DataType();
-  switch (AField->DataType()) {
-    case ftString: case ftVarBytes: case ftMemo: case ftWideString: case ftGuid:
-      d.DataString = AField->AsString();
-      break;
-    case ftSmallint: case ftInteger: case ftWord:
-      d.DataInt = AField->AsInteger();
-      break;
-    case ftBoolean:
-      d.DataBoolean = AField->AsBoolean();
-      break;
-    case ftFloat: case ftCurrency: case ftBCD:
-      d.DataDouble = AField->AsFloat();
-      break;
-    case ftDate: case ftTime: case ftDateTime:
-      d.DataString = AField->AsString();
-      d.DataDouble = AField->AsFloat();
-      break;
-    default:
-      d.DataType = ftUnknown;
-      break;
-  }
-  return d;
-}
-
 bool Accessible(TDataSet* ADataSet, const String& AFieldName, const String& AObjectLinkField) {
   auto* protection = dynamic_cast<IQvDatasetDataProtection*>(ADataSet);
   return !protection || protection->Accessible(AFieldName, AObjectLinkField);

@@ -9,6 +9,7 @@
 // keeps it. Not thread-safe.
 #pragma once
 
+#include "business/DataSetToEvaluator.h"
 #include "vcl/DB.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Interface.h"
@@ -33,32 +34,10 @@ struct IQvDatasetDataProtection : vcl::IInterface {
   ~IQvDatasetDataProtection() = default;
 };
 
-/// The typed value of one field as the expression evaluator takes it.
-struct TFieldToEvaluatorData {
-  vcl::TFieldType DataType = vcl::ftUnknown;
-  vcl::Integer DataInt = 0;
-  double DataDouble = 0;
-  vcl::String DataString;
-  bool DataBoolean = false;
-
-  /// The snapshot of AField's current value: texts (ftString, ftVarBytes, ftMemo, ftWideString,
-  /// ftGuid) in DataString; ftSmallint, ftInteger, ftWord in DataInt; ftBoolean in DataBoolean;
-  /// ftFloat, ftCurrency, ftBCD in DataDouble; dates and times in DataString and DataDouble. Other
-  /// types, and nullptr, give the empty snapshot (ftUnknown).
-  static TFieldToEvaluatorData Create(const vcl::TField* AField);
-};
-
-/// A dataset whose fields the expression evaluator reads.
-struct IQvDataSetToEvaluator : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{BEBF2688-BA69-4B4D-86DF-A0BEFAFC2970}");
-  /// The snapshot of the field of that name; the empty snapshot when there is none.
-  virtual TFieldToEvaluatorData GetFieldToEvaluatorData(const vcl::String& AFieldName) = 0;
-  /// The field's display text ("*****" when data protection hides it); empty when there is none.
-  virtual vcl::String GetFieldDisplayText(const vcl::String& AFieldName) = 0;
-
- protected:
-  ~IQvDataSetToEvaluator() = default;
-};
+// The field snapshot and the evaluator's dataset interface belong to the business layer, whose
+// evaluator reads them.
+using business::IQvDataSetToEvaluator;
+using business::TFieldToEvaluatorData;
 
 /// A dataset that says which fields hold Unicode text.
 struct IQvDatasetFields : vcl::IInterface {

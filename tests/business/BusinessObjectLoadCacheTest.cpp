@@ -44,4 +44,25 @@ TEST(BusinessObjectLoadCache, LoadsThroughTheInjectedObjectSpaceUntilCleared) {
   EXPECT_EQ(space->Loads.size(), 3u) << "a cleared cache loads again";
 }
 
+TEST(BusinessObjectLoadCache, InternalServicesCopyAnotherCachesObjects) {
+  auto space = vcl::New<TObjectSpaceDouble>();
+  auto invoice = vcl::New<TBusinessObjectDouble>();
+  invoice->OID = u"1000000001";
+  space->Objects[{kInvoice, u"1000000001"}] = invoice;
+  vcl::IPtr<IQvBusinessObjectLoadCache> first = TQvBusinessObjectLoadCache::New();
+  first.As<IQvObjectSpaceInjection>()->SetObjectSpace(vcl::IPtr<IQvObjectSpace>(space));
+  first->LoadBusinessObject(kInvoice, u"1000000001", false);
+
+  vcl::IPtr<IQvBusinessObjectLoadCache> second = TQvBusinessObjectLoadCache::New();
+  auto services = second.As<IQvBusinessObjectLoadCacheInternalServices>();
+  services->AssignBusinessObjectLoadCache(nullptr);
+  EXPECT_EQ(services->GetBusinessObjectCache()->Count(), 0);
+  services->AssignBusinessObjectLoadCache(first.As<IQvBusinessObjectLoadCacheInternalServices>()->GetBusinessObjectCache());
+  EXPECT_EQ(services->GetBusinessObjectCache()->Count(), 1);
+  EXPECT_EQ(second->LoadBusinessObject(kInvoice, u"1000000001", false).get(),
+            static_cast<IQvBusinessObject*>(invoice.get()))
+      << "served from the copied objects without an object space";
+  EXPECT_EQ(space->Loads.size(), 1u);
+}
+
 }  // namespace

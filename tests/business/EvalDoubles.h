@@ -1,0 +1,214 @@
+// Test doubles for the expression evaluators: a business object whose fields are a table of typed
+// values (some hidden by data protection), and a report-channel service with one channel whose
+// function library answers the built-ins and a few functions of its own.
+//
+//   auto order = vcl::New<TRecordObjectDouble>();
+//   order->Set(u"PRICE", core::dtFloat)->SetAsFloat(12.5);
+//   TReportHostDouble host;                // registers the channel service in a fresh context
+//   host.Channel->Library->Names...        // the channel "R"
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "backend/TCPComm.h"
+#include "business/BusinessData.h"
+#include "business/BusinessDoubles.h"
+#include "business/DataProtection.h"
+#include "business/QRExpr.h"
+#include "business/ReportChannels.h"
+#include "core/Params.h"
+#include "core/QvError.h"
+#include "qrl/QRLSystem.h"
+#include "qrl/QvApplicationContext.h"
+#include "vcl/Classes.h"
+
+namespace business::test {
+
+/// A business object whose fields are the parameters of Fields; names in Protected raise
+/// EDataProtection_CannotRead when read with data protection.
+class TRecordObjectDouble : public TBusinessObjectDouble, public IQvBusinessData {
+  VCL_CLASS(TRecordObjectDouble, TBusinessObjectDouble)
+  VCL_INTERFACES(TBusinessObjectDouble, IQvBusinessData)
+ public:
+  core::TQvParameters Fields;
+  std::set<vcl::String> Protected;
+  std::vector<vcl::String> LoadedOIDs;
+  /// The field AName of type AType, made on first use.
+  core::TQvParameter* Set(const vcl::String& AName, core::TQvDataType AType) {
+    if (auto* p = Fields.ParamByName(AName)) return p;
+    return Fields.NewFromDataType(AType, AName);
+  }
+
+  void Load(const vcl::String& AOID, const core::TQvParameters*) override {
+    LoadedOIDs.push_back(AOID);
+    OID = AOID;
+    Set(u"NAME", core::dtString)->SetAsString(u"Name of " + AOID);
+  }
+
+  TQvBusinessFieldDescRecord GetFieldDescription(const vcl::String& AFldName) override {
+    auto* p = Fields.ParamByName(AFldName);
+    if (!p) throw vcl::Exception(u"No field " + AFldName);
+    TQvBusinessFieldDescRecord r;
+    r.Name = AFldName;
+    r.DataType = p->DataType();
+    return r;
+  }
+  core::TQvParameter* CreateFieldParamRec(const vcl::String& AFieldName) override {
+    auto* p = Fields.ParamByName(AFieldName);
+    return p ? core::TQvParameter::CreateFromDataType(p->DataType(), AFieldName) : nullptr;
+  }
+  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes, bool AIgnoreDataProtection) override {
+    if (!AIgnoreDataProtection && Protected.count(AParam->Name()))
+      throw EDataProtection_CannotRead(u"Položka " + AParam->Name() + u" je chráněna.");
+    AParam->Assign(Fields.ParamByName(AParam->Name()));
+  }
+  void GetFieldValues(core::TQvParameters* AParams, bool AIgnoreDataProtection) override {
+    for (vcl::Integer i = 0; i < AParams->Count(); ++i) GetFieldValueRec(AParams->GetParam(i), {}, AIgnoreDataProtection);
+  }
+
+#define MV_NI { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetCount() override MV_NI
+  vcl::Integer GetUserFieldCount() override MV_NI
+  void GetFieldNames(vcl::TStrings*) override MV_NI
+  void GetUserFieldNames(vcl::TStrings*, bool) override MV_NI
+  vcl::IPtr<IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings*, TQvFieldsSource) override MV_NI
+  void SetFieldValueRec(core::TQvParameter*, core::TQvDataTypes) override MV_NI
+  void GetFields(vcl::TStrings*, core::TQvParameters*) override MV_NI
+  void GetFieldEnumerationValues(vcl::Integer, vcl::TStrings*, vcl::TStrings*) override MV_NI
+  void SetFieldValues(core::TQvParameters*) override MV_NI
+  void SetHistoryFieldValuesToDate(vcl::TDateTime, core::TQvParameters*) override MV_NI
+  vcl::TGUID GetFieldClassID(const vcl::String&) override MV_NI
+  vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer) override MV_NI
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveCollectionReference(vcl::Integer) override MV_NI
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveLoadedCollectionReference(vcl::Integer) override MV_NI
+  vcl::Integer GetFieldCode(const vcl::String&) override MV_NI
+  void SaveChangesToParameters(core::TQvParameters*, vcl::Integer) override MV_NI
+  void SaveToXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>&) override MV_NI
+  void LoadFromXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>&) override MV_NI
+  void SaveToXMLStream(vcl::TStream*) override MV_NI
+  void LoadFromXMLStream(vcl::TStream*) override MV_NI
+  void SaveToXMLFile(const vcl::String&) override MV_NI
+  void LoadFromXMLFile(const vcl::String&) override MV_NI
+  bool IsCollectionLoaded(vcl::Integer) override MV_NI
+  bool IsCollectionUpdated(vcl::Integer) override MV_NI
+  PQvBusinessFieldDescRecord GetFieldDesc(vcl::Integer) override MV_NI
+  PQvBusinessFieldDescRecord GetFieldDesc(const vcl::String&) override MV_NI
+  bool FindFieldDesc(vcl::Integer, PQvBusinessFieldDescRecord&) override MV_NI
+  bool FindFieldDesc(const vcl::String&, PQvBusinessFieldDescRecord&) override MV_NI
+  vcl::String GetFieldAsString(core::TQvParameter*, vcl::Integer) override MV_NI
+  void SetFieldsFromTemplate(core::TQvParameters*) override MV_NI
+  vcl::TGUID GetExtraFieldsCLSID() override MV_NI
+  vcl::TGUID GetGeneratorCLSID() override MV_NI
+  bool IsDifferentExtraFieldsCLSID() override MV_NI
+  void GetMultiChangeableFields(const vcl::IPtr<IQvFieldsStructure>&, bool, bool) override MV_NI
+  TQvEditMethod GetFieldEditMethod(vcl::Integer, vcl::TStrings*) override MV_NI
+  void CorrectFields(vcl::TStrings*) override MV_NI
+  vcl::IPtr<IQvBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(vcl::Integer) override MV_NI
+  bool ExcludeDisabledFields(core::TQvParameters*, vcl::IPtr<qrl::IRc<core::TQvParameters>>&, bool, bool) override MV_NI
+  void FillValuesFromEnabledFields(core::TQvParameters*, core::TQvParameters*,
+                                   TQvDataProtectionDisabledFieldsFillMode) override MV_NI
+  qrl::CoreTypes::TVec<vcl::Integer> FieldDependsOn(vcl::Integer) override MV_NI
+#undef MV_NI
+};
+
+/// UPPER(text): the text in upper case.
+class TUpperFunction : public TQREvElementFunction {
+ public:
+  TQREvResult Calculate() override {
+    if (ArgList.size() != 1 || ArgList[0].Kind != resString) return TQREvResult::Error(u"UPPER chce text");
+    return TQREvResult::Str(vcl::UpperCase(ArgList[0].strResult));
+  }
+};
+/// SUM(x): the running total of x in aggregate mode.
+class TSumFunction : public TQREvElementFunction {
+ public:
+  TSumFunction() { IsAggreg = true; }
+  void Aggregate() override {
+    if (!ArgList.empty() && ArgList[0].Kind == resInt) Total += ArgList[0].intResult;
+  }
+  void Reset() override { Total = 0; }
+  TQREvResult Calculate() override { return TQREvResult::Int(Total); }
+  int64_t Total = 0;
+};
+
+/// PROTECTED(): data protection forbids reading it.
+class TProtectedFunction : public TQREvElementFunction {
+ public:
+  TQREvResult Calculate() override { throw EDataProtection_CannotRead(u"chráněno"); }
+};
+
+/// FAIL(code): raises QvError with that code; DISCONNECT(): the server connection is lost.
+class TFailFunction : public TQREvElementFunction {
+ public:
+  TQREvResult Calculate() override {
+    throw core::QvError(static_cast<vcl::Integer>(ArgList.at(0).intResult), u"selhalo", core::esFatal);
+  }
+};
+class TDisconnectFunction : public TQREvElementFunction {
+ public:
+  TQREvResult Calculate() override { throw backend::ETCPDisconnected(u"spojení ztraceno"); }
+};
+
+/// The data context of the channel: a class map, an object space and the function library.
+class TReportContextDouble : public vcl::TInterfacedObject, public IQvReportDataContext, public IQvReportFunctionLibrary {
+  VCL_CLASS(TReportContextDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvReportDataContext, IQvReportFunctionLibrary)
+ public:
+  vcl::TStringList ClassMap;
+  vcl::IPtr<IQvObjectSpace> Space;
+  const vcl::TStrings* GetClassMap() override { return &ClassMap; }
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return Space; }
+  std::unique_ptr<TQREvElement> CreateFunction(const vcl::String& AName) override {
+    if (auto builtIn = NewBuiltInFunction(AName)) return builtIn;
+    if (AName == u"UPPER") return std::make_unique<TUpperFunction>();
+    if (AName == u"SUM") return std::make_unique<TSumFunction>();
+    if (AName == u"PROTECTED") return std::make_unique<TProtectedFunction>();
+    if (AName == u"FAIL") return std::make_unique<TFailFunction>();
+    if (AName == u"DISCONNECT") return std::make_unique<TDisconnectFunction>();
+    return std::make_unique<TQREvElementError>(u"Neznámá funkce " + AName);
+  }
+};
+
+class TReportChannelDouble : public vcl::TInterfacedObject, public IQvReportChannel {
+  VCL_CLASS(TReportChannelDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvReportChannel)
+ public:
+  vcl::IPtr<TReportContextDouble> Context = vcl::New<TReportContextDouble>();
+  vcl::IPtr<IQvReportDataContext> GetDataContext() override { return vcl::IPtr<IQvReportDataContext>(Context.get()); }
+};
+
+/// The service with the one channel "R".
+class TReportChannelsDouble : public vcl::TInterfacedObject, public IQvReportChannels {
+  VCL_CLASS(TReportChannelsDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvReportChannels)
+ public:
+  vcl::IPtr<TReportChannelDouble> Channel = vcl::New<TReportChannelDouble>();
+  void CreateChannel(vcl::String& AName, const vcl::IPtr<IQvObjectSpace>& AObjectSpace) override {
+    AName = u"R";
+    Channel->Context->Space = AObjectSpace;
+  }
+  void DropChannel(const vcl::String&) override {}
+  vcl::IPtr<IQvReportChannel> FindChannel(const vcl::String& AName) override {
+    return AName == u"R" ? vcl::IPtr<IQvReportChannel>(Channel.get()) : nullptr;
+  }
+};
+
+/// A fresh process-wide context with the report-channel service registered, for one test.
+class TReportHostDouble {
+ public:
+  TReportHostDouble() {
+    qrl::FinalizeAppContextUnit();
+    qrl::InitializeAppContextUnit();
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        IQvReportChannels::IID, vcl::IPtr<vcl::IInterface>(static_cast<IQvReportChannels*>(Channels.get())));
+  }
+  ~TReportHostDouble() { qrl::FinalizeAppContextUnit(); }
+  TReportHostDouble(const TReportHostDouble&) = delete;
+  TReportHostDouble& operator=(const TReportHostDouble&) = delete;
+
+  vcl::IPtr<TReportChannelsDouble> Channels = vcl::New<TReportChannelsDouble>();
+  TReportContextDouble& Context() { return *Channels->Channel->Context; }
+};
+
+}  // namespace business::test

@@ -1,0 +1,507 @@
+// The expression evaluator: the text preparation, the language's precedence, conversions and exact
+// error texts, the typed reads, conditions and display results, the built-in and host functions,
+// data-set fields of every kind, three-part references and the environment of named functions.
+#include "business/QRExpr.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "business/EvalDoubles.h"
+#include "business/EvalText.h"
+#include "qrl/QRLGuid.h"
+#include "qrl/QvQorvaClientACe.h"
+#include "vcl/DB.h"
+#include "vcl/DBFields.h"
+#include "vcl/DateUtils.h"
+#include "vcl/Utf.h"
+
+namespace {
+
+using namespace business;
+using business::test::TRecordObjectDouble;
+using business::test::TReportHostDouble;
+using vcl::String;
+
+std::string Show(const TQREvResult& r) {
+  std::ostringstream s;
+  switch (r.Kind) {
+    case resInt: s << "int:" << r.intResult; break;
+    case resDouble: s << "double:" << r.dblResult; break;
+    case resString: s << "str:" << vcl::StringToUtf8(r.strResult); break;
+    case resBool: s << "bool:" << (r.booResult ? "true" : "false"); break;
+    default: s << "err:" << vcl::StringToUtf8(r.strResult); break;
+  }
+  return s.str();
+}
+
+// ---- text preparation ----
+
+TEST(EvalText, NormalizeConditionTakesTheFirstPartInOneForm) {
+  struct Row {
+    String text, part, rest;
+  } rows[] = {
+      {u"a = 1; b = 2", u"a=1", u" b = 2"},
+      {u"x = 'a;b'", u"x='a;b'", u""},
+      {u"A AND not B", u"A and  not B", u""},
+      {u"Order = 1", u"Order=1", u""},
+      {u"x.or.y", u"x.or.y", u""},
+      {u"x=1 OR\r\ny=2", u"x=1 or y=2", u""},
+      {u"a\t=\t'\tb'", u"a='\tb'", u""},
+      {u"[Total Price] > 0", u"[TotalPrice]>0", u""},
+      {u"'it''s'", u"'it''s'", u""},
+      {u"not x", u" not x", u""},
+      {u"(a)and(b)", u"(a) and (b)", u""},
+      {u"band = 1", u"band=1", u""},
+      {u"", u"", u""},
+      {u"  ;", u"", u""},
+  };
+  for (auto& r : rows) {
+    String text = r.text;
+    EXPECT_EQ(vcl::StringToUtf8(NormalizeCondition(text, u';')), vcl::StringToUtf8(r.part)) << vcl::StringToUtf8(r.text);
+    EXPECT_EQ(vcl::StringToUtf8(text), vcl::StringToUtf8(r.rest)) << vcl::StringToUtf8(r.text);
+  }
+}
+
+TEST(EvalText, BraceCommentsAndSecondDot) {
+  struct Row {
+    String text, expected;
+  } rows[] = {{u"{note} a AND b", u" a AND b"}, {u"'{x}'", u"'{x}'"},       {u"{a{b}c}", u"c}"},
+              {u"a {open", u"a "},           {u"a } b", u"a } b"},         {u"{it's} x", u" x"}};
+  for (auto& r : rows) {
+    String text = r.text;
+    RemoveBraceComments(text);
+    EXPECT_EQ(vcl::StringToUtf8(text), vcl::StringToUtf8(r.expected));
+  }
+  EXPECT_EQ(GetSecondDotPos(u"DS.Field.Sub"), 9);
+  EXPECT_EQ(GetSecondDotPos(u"DS.Field"), 0);
+}
+
+TEST(EvalResults, RecordsShowValuesMasksAndErrors) {
+  TQvEvalDisplayResult ok;
+  ok.DataExt = 0.256;
+  TQvEvalDisplayResult shown;
+  ok.ResultPercent(shown);
+  EXPECT_EQ(shown.Data, u"26%");
+
+  TQvEvalDisplayResult hidden;
+  hidden.ExceptionType = QvEvETDataProtection;
+  hidden.ExceptionError = u"chráněno";
+  hidden.DataExt = 5;
+  hidden.ResultPercent(shown);
+  EXPECT_EQ(shown.Data, u"*****");
+  EXPECT_EQ(shown.DataExt, 0);
+  String text;
+  hidden.ResultString(text);
+  EXPECT_EQ(text, u"*****");
+  hidden.ErrorMessagePassDataProtection(text);
+  EXPECT_EQ(text, u"");
+  vcl::Integer color = 0;
+  hidden.ResultBackColor(color);
+  EXPECT_EQ(color, 0xFFFFFF);
+  EXPECT_THROW(hidden.RaiseError(), core::QvError);
+  EXPECT_NO_THROW(hidden.RaiseErrorExceptDataProtection());
+
+  TQvEvalConditionResult failed;
+  failed.ExceptionType = QvEvETException;
+  failed.ExceptionError = u"x";
+  TQvEvaluationConditionResult state = QvECRTrue;
+  failed.Result(state).ErrorMessage(text);
+  EXPECT_EQ(state, QvECRError);
+  EXPECT_EQ(text, u"x");
+}
+
+// ---- the language ----
+
+struct ExprRow {
+  const char16_t* expr;
+  const char* expected;
+};
+
+const ExprRow kExpressions[] = {
+    {u"1+2*3", "int:7"},
+    {u"(1+2)*3", "int:9"},
+    {u"10-2+3", "int:11"},
+    {u"8/2*2", "double:8"},
+    {u"10/4*2", "double:5"},
+    {u"2*3/4", "double:1.5"},
+    {u"7/2", "double:3.5"},
+    {u"7/0", "err:Nelze dělit nulou"},
+    {u"7.5/0.0", "err:Nelze dělit nulou"},
+    {u"1.5+1", "double:2.5"},
+    {u"1 + 2", "int:3"},
+    {u"+5", "int:5"},
+    {u"((2))", "int:2"},
+    {u"-2*3", "int:-6"},
+    {u"2*-3", "err:Nedovolený znak v numerické konstantě \"2*\""},
+    {u"1E5", "double:100000"},
+    {u"1E-5", "err:Nedovolený znak v numerické konstantě \"1E\""},
+    {u"12abc", "err:Nedovolený znak v numerické konstantě \"12abc\""},
+    {u"1+", "err:Nedovolený znak v numerické konstantě \"1+\""},
+    {u"9223372036854775807+1", "int:-9223372036854775808"},
+    {u"99999999999999999999", "double:1e+20"},
+    {u"1=1.0", "bool:true"},
+    {u"1='1'", "bool:true"},
+    {u"2>'10'", "bool:true"},
+    {u"2<=2", "bool:true"},
+    {u"3>=4", "bool:false"},
+    {u"'a'<>'A'", "bool:true"},
+    {u"'B'<'a'", "bool:true"},
+    {u"1<2<3", "err:Nedovolený znak v numerické konstantě \"2<3\""},
+    {u"'a'+'b'", "str:ab"},
+    {u"'a'-'b'", "err:Nelze odečíst znakový výraz"},
+    {u"'a'*2", "err:Nelze násobit znakový výraz"},
+    {u"'a'/'b'", "err:Nelze dělit znakový výraz"},
+    {u"'it''s'", "str:it''s"},
+    {u"''", "str:"},
+    {u"'", "str:"},
+    {u"(1=1)+1", "str:Ano1"},
+    {u"(1=1) and (2=2)", "bool:true"},
+    {u"(1=2) or (2=2)", "bool:true"},
+    {u"1=1 and 2=2", "err:Nedovolený znak v numerické konstantě \"2=2\""},
+    {u"5 and 3", "int:1"},
+    {u"5 or 3", "int:7"},
+    {u"1.5 or 2.5", "err:Operátor OR není kompatibilní s numerickým výrazem"},
+    {u"'a' and 'b'", "err:Operátor AND není kompatibilní se znakovým výrazem"},
+    {u"(1=1)<(2=2)", "err:Operátor < není kompatibilní s boolovským výrazem"},
+    {u"(1=1)+(2=2)", "err:Nelze přičíst boolovský výraz"},
+    {u"(1=1)-(1=1)", "err:Nelze odečíst boolovský výraz"},
+    {u"(1=1)*(1=1)", "err:Nelze násobit boolovský výraz"},
+    {u"(1=1)/(1=1)", "err:Nelze dělit boolovský výraz"},
+    {u"not (1=2)", "bool:true"},
+    {u"not 5", "int:-5"},
+    {u"not 'x'", "err:x"},
+    {u"'abc", "err:Chybějící '"},
+    {u"(1+2", "err:Chybějící )"},
+    {u"[A", "err:Chybějící ]"},
+    {u"", "str: "},
+    {u"#1", "err:Chyba ve výrazu: #1"},
+    {u"1+#", "err:Chyba ve výrazu: #"},
+    {u"[A-B]", "err:"},
+    {u"X+1",
+     "err:Neúplný příkaz. (Ve funkci nebo ve výrazu chybí nějaký parametr (položka) nebo jej nelze dohledat.)"},
+};
+
+class Expression : public ::testing::TestWithParam<ExprRow> {};
+
+TEST_P(Expression, EvaluatesToItsValueOrExactError) {
+  TQREvaluator e;
+  EXPECT_EQ(Show(e.Calculate(GetParam().expr)), GetParam().expected) << vcl::StringToUtf8(GetParam().expr);
+  EXPECT_FALSE(e.Prepared());
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, Expression, ::testing::ValuesIn(kExpressions));
+
+TEST(Evaluator, PreparedQueueRunsAgainAndTypedReadsConvert) {
+  TQREvaluator e;
+  try {
+    e.Value();
+    FAIL() << "an unprepared evaluator raises";
+  } catch (const vcl::Exception& x) {
+    EXPECT_EQ(x.Message(), u"Evaluátor není připraven");
+  }
+  struct Row {
+    const char16_t* expr;
+    std::function<void(TQREvaluator&)> check;
+  } rows[] = {
+      {u"5/2", [](TQREvaluator& v) { EXPECT_EQ(v.AsInteger(), 2); }},
+      {u"7/2", [](TQREvaluator& v) { EXPECT_EQ(v.AsInteger(), 4); }},
+      {u"'true'", [](TQREvaluator& v) { EXPECT_TRUE(v.AsBoolean()); }},
+      {u"7/2", [](TQREvaluator& v) { EXPECT_EQ(v.AsString(), u"3,5"); }},
+      {u"1=1", [](TQREvaluator& v) { EXPECT_EQ(v.AsString(), u"Ano"); }},
+      {u"3", [](TQREvaluator& v) { EXPECT_EQ(v.AsVariant(), vcl::Variant(vcl::Int64(3))); }},
+  };
+  for (auto& r : rows) {
+    e.Prepare(r.expr);
+    r.check(e);
+    r.check(e);  // the queue runs again
+  }
+  auto message = [&](const char16_t* expr, auto read) -> std::string {
+    e.Prepare(expr);
+    try {
+      read();
+    } catch (const vcl::Exception& x) {
+      return vcl::StringToUtf8(x.Message());
+    }
+    return "no exception";
+  };
+  EXPECT_EQ(message(u"'yes'", [&] { e.AsBoolean(); }), "Není boolovská hodnota");
+  EXPECT_EQ(message(u"'1'", [&] { e.AsInteger(); }), "Není numerická hodnota");
+  EXPECT_EQ(message(u"1=1", [&] { e.AsFloat(); }), "Není numerická hodnota");
+  EXPECT_EQ(message(u"1/0", [&] { e.AsString(); }), "Chyba ve výrazu: Nelze dělit nulou");
+  EXPECT_EQ(message(u"1/0", [&] { e.AsVariant(); }), "Chyba ve výrazu: Nelze dělit nulou");
+}
+
+TEST(Evaluator, DeepNestingBecomesAnErrorInsteadOfExhaustingTheStack) {
+  TQREvaluator e;
+  const auto nested = [](int depth) {
+    return String(size_t(depth), u'(') + u"1" + String(size_t(depth), u')');
+  };
+  EXPECT_EQ(Show(e.Calculate(nested(200))), "int:1");
+  EXPECT_EQ(Show(e.Calculate(nested(100000))), "err:Výraz je příliš složitý");
+  String chain = u"1";
+  for (int i = 0; i < 900; ++i) chain += u"+1";
+  EXPECT_EQ(Show(e.Calculate(chain)), "int:901");
+  for (int i = 0; i < 200; ++i) chain += u"+1";
+  EXPECT_EQ(Show(e.Calculate(chain)), "err:Výraz je příliš složitý");
+  String nots;
+  for (int i = 0; i < 5000; ++i) nots += u"not ";
+  EXPECT_EQ(Show(e.Calculate(nots + u"1")), "err:Výraz je příliš složitý");
+}
+
+TEST(Evaluator, ConditionsAndDisplays) {
+  TQREvaluator e;
+  struct Row {
+    const char16_t* condition;
+    TQvEvalErrorType type;
+    bool data;
+  } rows[] = {{u"", QvEvETNone, true},       {u" {only a note} ", QvEvETNone, true}, {u"'x'", QvEvETNone, true},
+              {u"''", QvEvETNone, false},    {u"0.0", QvEvETNone, false},            {u"2", QvEvETNone, true},
+              {u"1=2; 1=1", QvEvETNone, false}, {u"1/0", QvEvETException, false}};
+  for (auto& r : rows) {
+    const TQvEvalConditionResult c = e.EvalCondition(r.condition);
+    EXPECT_EQ(c.ExceptionType, r.type) << vcl::StringToUtf8(r.condition);
+    EXPECT_EQ(c.Data, r.data) << vcl::StringToUtf8(r.condition);
+  }
+  EXPECT_EQ(e.EvalCondition(u"1/0").ExceptionError, u"Nelze dělit nulou");
+
+  TQvEvalDisplayResult d = e.EvalDisplay(u"{note}", u"");
+  EXPECT_EQ(d.Data, u" ");
+  EXPECT_TRUE(d.DataIsString);
+  d = e.EvalDisplay(u"7/2", u"0.00");
+  EXPECT_EQ(d.Data, u"3,50");
+  EXPECT_EQ(d.DataExt, 3.5);
+  d = e.EvalDisplay(u"1=1", u"");
+  EXPECT_EQ(d.Data, u"Ano");
+  EXPECT_TRUE(d.DataBool);
+  d = e.EvalDisplay(u"   ", u"");
+  EXPECT_EQ(d.Data, u"");
+  EXPECT_FALSE(d.IsError());
+}
+
+// ---- functions of the report channel ----
+
+class Functions : public ::testing::Test {
+ protected:
+  TReportHostDouble host;
+  TQREvaluator e;
+  void SetUp() override { e.SetReportChannel(u"R"); }
+};
+
+TEST_F(Functions, BuiltInsAndLibraryFunctions) {
+  const ExprRow rows[] = {
+      {u"IF(1=1,'a','b')", "str:a"},
+      {u"if(1=1,'a','b')", "str:a"},
+      {u"IF(1=1,'a')", "err:Špatné parametry pro IF"},
+      {u"IF", "err:Špatné parametry pro IF"},
+      {u"IF()", "err:Špatné parametry pro IF"},
+      {u"IF(1/0=1,'a','b')", "err:Nelze dělit nulou"},
+      {u"IF(1,'a','b')", "str:b"},
+      {u"IF(1=1,'a,b','c')", "str:a,b"},
+      {u"IF(1=1,IF(2=3,1,2),3)", "int:2"},
+      {u"IF(1=1,'x',1/0)", "str:x"},
+      {u"IfCase(2,1,'a',2,'b','c')", "str:b"},
+      {u"IfCase(3,1,'a',2,'b','c')", "str:c"},
+      {u"IfCase(1,1,'a')", "err:Špatné parametry pro IfCase"},
+      {u"IfCase(1,1.0,'a','z')", "str:z"},
+      {u"IfCase('A','a','x','y')", "str:y"},
+      {u"IfCase(5,1,'a',5)", "int:5"},
+      {u"IfCase(1/0,1,'a','b')", "err:Nelze dělit nulou"},
+      {u"UPPER('ab')+'!'", "str:AB!"},
+      {u"UPPER(1)", "err:UPPER chce text"},
+      {u"NOPE(1)", "err:Neznámá funkce NOPE"},
+      {u"NOPE", "err:"},
+      {u"X+1",
+       "err:Neúplný příkaz. (Ve funkci nebo ve výrazu chybí nějaký parametr (položka) nebo jej nelze dohledat.)"},
+  };
+  for (auto& r : rows) EXPECT_EQ(Show(e.Calculate(r.expr)), r.expected) << vcl::StringToUtf8(r.expr);
+
+  TQREvaluator noChannel;
+  EXPECT_EQ(Show(noChannel.Calculate(u"IF(1=1,'a','b')")), "err:") << "without a channel no call compiles";
+}
+
+class IfErrorAsFalseClient : public qrl::TQvQorvaClientDefaultsACe {
+ public:
+  bool GetQRFuncIfErrorAsFalse() override { return true; }
+};
+
+TEST_F(Functions, IfTakesTheElseBranchOnAnErrorWhenTheClientSaysSo) {
+  EXPECT_EQ(Show(e.Calculate(u"IF(1/0=1,'a','b')")), "err:Nelze dělit nulou");
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qrl::IQvQorvaClientACe::IID,
+      vcl::IPtr<vcl::IInterface>(static_cast<qrl::IQvQorvaClientACe*>(vcl::New<IfErrorAsFalseClient>().get())));
+  EXPECT_EQ(Show(e.Calculate(u"IF(1/0=1,'a','b')")), "str:b");
+  EXPECT_EQ(Show(e.Calculate(u"IF(1=1,'a','b')")), "str:a");
+}
+
+TEST_F(Functions, NamedFunctionWorksAgainAfterDataProtectionStoppedIt) {
+  TQREvEnvironment env;
+  env.AddFunction(u"BAD", u"PROTECTED()");
+  env.Function(u"BAD")->Evaluator->SetReportChannel(u"R");
+  e.SetEnvironment(&env);
+  e.Prepare(u"[BAD]");
+  EXPECT_THROW(e.Value(), EDataProtection);
+  EXPECT_THROW(e.Value(), EDataProtection) << "the guard was released, so no recursion error";
+  e.UnPrepare();
+  EXPECT_EQ(Show(e.Calculate(u"QvDataProtectionCatch(PROTECTED(),'skryto')")), "str:skryto");
+  EXPECT_EQ(Show(e.Calculate(u"QvDataProtectionCatch([BAD],'skryto')")), "err:")
+      << "the built-ins' clones do not take the environment";
+  EXPECT_EQ(e.EvalCondition(u"[BAD]").ExceptionType, QvEvETDataProtection);
+  EXPECT_TRUE(e.Prepared()) << "a raising run leaves the evaluator prepared";
+  e.UnPrepare();
+  EXPECT_FALSE(env.Prepared()) << "every run that prepared the environment unprepared it";
+}
+
+TEST_F(Functions, DeeplyNestedBuiltInsEndInAnError) {
+  String text = u"1";
+  for (int i = 0; i < 200; ++i) text = u"IF(1=1," + text + u",0)";
+  EXPECT_EQ(Show(e.Calculate(text)), "err:Výraz je příliš složitý");
+  text = u"1";
+  for (int i = 0; i < 20; ++i) text = u"IF(1=1," + text + u",0)";
+  EXPECT_EQ(Show(e.Calculate(text)), "int:1");
+}
+
+TEST_F(Functions, AggregateRunsAccumulateUntilReset) {
+  e.Prepare(u"SUM(3)");
+  EXPECT_TRUE(e.IsAggreg());
+  e.DoAggregate();
+  e.DoAggregate();
+  EXPECT_FALSE(e.Aggregate());
+  EXPECT_EQ(Show(e.Value()), "int:6");
+  e.Reset();
+  EXPECT_EQ(Show(e.Value()), "int:0");
+}
+
+// ---- the environment ----
+
+TEST(Environment, NamedFunctionsConstantsAndTheRecursionGuard) {
+  TQREvEnvironment env;
+  env.AddFunction(u"rate", u"21");
+  env.AddFunction(u"SELF", u"[SELF]+1");
+  env.AddFunction(u"PING", u"[PONG]");
+  env.AddFunction(u"PONG", u"[PING]");
+  env.AddFunction(u"RATE", u"99");  // a name already present changes nothing
+  EXPECT_EQ(env.Count(), 4);
+
+  TQREvaluator e;
+  e.SetEnvironment(&env);
+  e.Prepare(u"[Rate]*2");
+  EXPECT_TRUE(env.Prepared());
+  EXPECT_EQ(Show(e.Value()), "int:42");
+  TQREvEnvironment::SetIntegerConstant(env.GetConstant(u"RATE"), 22);
+  EXPECT_EQ(Show(e.Value()), "int:44") << "the constant changes without recompiling";
+  e.UnPrepare();
+  EXPECT_FALSE(env.Prepared());
+  EXPECT_EQ(env.GetConstant(u"RATE"), nullptr);
+
+  EXPECT_EQ(Show(e.Calculate(u"[SELF]")), "err:Rekurzivní volání není dovoleno");
+  EXPECT_EQ(Show(e.Calculate(u"[PING]")), "err:Rekurzivní volání není dovoleno");
+  EXPECT_EQ(Show(e.Calculate(u"[RATE]+[RATE]")), "int:42") << "a function used twice is no recursion";
+  EXPECT_EQ(Show(e.Calculate(u"[UNKNOWN]")), "err:");
+
+  auto missing = env.Element(u"Nope");
+  EXPECT_EQ(Show(missing->Value(*std::make_unique<TQRFiFo>())), "err:Neznámá funkce: Nope");
+  env.DeleteFunction(u"self");
+  env.DeleteFunction(u"absent");
+  EXPECT_EQ(env.Count(), 3);
+}
+
+// ---- data-set fields ----
+
+class DataFields : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ds.SetName(u"Orders");
+    struct Def {
+      const char16_t* name;
+      vcl::TFieldType type;
+      int size;
+    } defs[] = {{u"WIDE", vcl::ftWideString, 10}, {u"NARROW", vcl::ftString, 10}, {u"INT", vcl::ftInteger, 0},
+                {u"SMALL", vcl::ftSmallint, 0},   {u"BIG", vcl::ftLargeint, 0},   {u"FLT", vcl::ftFloat, 0},
+                {u"CUR", vcl::ftCurrency, 0},     {u"BCD", vcl::ftBCD, 0},        {u"FLAG", vcl::ftBoolean, 0},
+                {u"DAY", vcl::ftDate, 0},         {u"STAMP", vcl::ftDateTime, 0}, {u"NOTE", vcl::ftMemo, 0},
+                {u"CUST", vcl::ftWideString, 10}, {u"ID", vcl::ftWideString, 10}, {u"LINK", vcl::ftWideString, 10}};
+    for (auto& d : defs) ds.FieldDefs().Add(d.name, d.type, d.size, false);
+    ds.Open();
+    ds.Append();
+    ds.FieldByName(u"WIDE").SetAsString(u"Žluť");
+    ds.FieldByName(u"NARROW").SetAsString(u"n");
+    ds.FieldByName(u"INT").SetAsInteger(-7);
+    ds.FieldByName(u"SMALL").SetAsInteger(12);
+    ds.FieldByName(u"BIG").SetAsLargeInt(int64_t(1) << 40);
+    ds.FieldByName(u"FLT").SetAsFloat(2.5);
+    ds.FieldByName(u"CUR").SetAsFloat(10.25);
+    ds.FieldByName(u"BCD").SetAsFloat(1.5);
+    ds.FieldByName(u"FLAG").SetAsBoolean(true);
+    ds.FieldByName(u"STAMP").SetAsDateTime(vcl::EncodeDate(2023, 12, 24));
+    ds.FieldByName(u"NOTE").SetAsString(u"memo");
+    ds.FieldByName(u"CUST").SetAsString(u"1000000001");
+    ds.FieldByName(u"ID").SetAsString(u"1000000007");
+    ds.Post();
+    std::vector<vcl::TDataSet*> list{&ds};
+    e.SetDataSetsList(&list);
+  }
+  vcl::TDataSet ds;
+  TQREvaluator e;
+};
+
+TEST_F(DataFields, EveryFieldKindReadsByItsClass) {
+  const ExprRow rows[] = {
+      {u"[WIDE]", "str:Žluť"},
+      {u"[NARROW]", "err:Neznámý typ položky: NARROW"},
+      {u"[INT]*2", "int:-14"},
+      {u"[SMALL]", "int:12"},
+      {u"[BIG]", "int:1099511627776"},
+      {u"[FLT]", "double:2.5"},
+      {u"[CUR]", "double:10.25"},
+      {u"[BCD]", "double:1.5"},
+      {u"[FLAG]", "bool:true"},
+      {u"[DAY]", "str:"},
+      {u"[STAMP]", "str:24.12.2023"},
+      {u"[NOTE]", "str:memo"},
+      {u"[orders.INT]", "int:-7"},
+      {u"[OTHER.INT]", "err:"},
+      {u"[MISSING]", "err:"},
+  };
+  for (auto& r : rows) EXPECT_EQ(Show(e.Calculate(r.expr)), r.expected) << vcl::StringToUtf8(r.expr);
+
+  e.Prepare(u"[INT]+1");
+  ds.Edit();
+  ds.FieldByName(u"INT").SetAsInteger(41);
+  ds.Post();
+  EXPECT_EQ(Show(e.Value()), "int:42") << "a prepared field reads the current value";
+}
+
+TEST_F(DataFields, ThreePartReferenceReadsTheLinkedObject) {
+  TReportHostDouble host;
+  const vcl::TGUID customer = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  auto object = vcl::New<TRecordObjectDouble>();
+  object->Set(u"NAME", core::dtString)->SetAsString(u"Novák");
+  object->Set(u"LEVEL", core::dtWord)->SetAsInteger(3);
+  space->Objects[{customer, u"1000000001"}] = vcl::IPtr<IQvBusinessObject>(object.get());
+  host.Context().Space = vcl::IPtr<IQvObjectSpace>(space.get());
+  host.Context().ClassMap.Add(u"ORDERS.CUST=" + qrl::QRLGuid::Pack(customer));
+  e.SetReportChannel(u"R");
+
+  // A link to the identifier class goes through the data set's own ID: "ORDERS.LINK.X" is read as
+  // "ORDERS.ID.LINK.X" with the ID field's value.
+  host.Context().ClassMap.Add(u"ORDERS.LINK=" + qrl::QRLGuid::Pack(vcl::GuidOf("{E2C77501-1802-11D3-A0FC-006008ABDC8E}")));
+  host.Context().ClassMap.Add(u"ORDERS.ID=" + qrl::QRLGuid::Pack(customer));
+  auto self = vcl::New<TRecordObjectDouble>();
+  self->Set(u"LINK.X", core::dtString)->SetAsString(u"through ID");
+  space->Objects[{customer, u"1000000007"}] = vcl::IPtr<IQvBusinessObject>(self.get());
+  EXPECT_EQ(Show(e.Calculate(u"[Orders.Link.X]")), "str:through ID");
+  EXPECT_EQ(Show(e.Calculate(u"[Orders.Nothing.X]")), "err:") << "a data set without the field compiles nothing";
+
+  EXPECT_EQ(Show(e.Calculate(u"[Orders.Cust.Name]")), "str:Novák");
+  EXPECT_EQ(Show(e.Calculate(u"[Orders.Cust.Level]")), "str:3") << "a word field reads as text";
+  ds.Edit();
+  ds.FieldByName(u"CUST").SetAsString(u"0000000000");
+  ds.Post();
+  const size_t loads = space->Loads.size();
+  EXPECT_EQ(Show(e.Calculate(u"[Orders.Cust.Name]")), "str:");
+  EXPECT_EQ(space->Loads.size(), loads) << "an empty identifier loads nothing";
+}
+
+}  // namespace
