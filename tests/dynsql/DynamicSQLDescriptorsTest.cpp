@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/Context.h"
-#include "backend/ReposDoubles.h"
+#include "RepositoryFixture.h"
 #include "qrl/QRLGuid.h"
-#include "qrl/QvApplicationContext.h"
 #include "vcl/Utf.h"
 
 namespace dynsql {
@@ -27,52 +25,12 @@ const vcl::TGUID kSql = vcl::GuidOf("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
 const vcl::TGUID kController = vcl::GuidOf("{9BCA2102-B3A4-11D3-9852-005004634BC3}");
 const String kKey = u"\\DYNSQL\\DYNSQLS\\" + qrl::QRLGuid::Pack(kSql);
 
-std::vector<uint8_t> StreamBytes(const std::function<void(core::TQvWriter&)>& AWrite) {
-  core::TQvVariantStream s;
-  {
-    core::TQvWriter w(s, 4096);
-    AWrite(w);
-  }
-  const auto* p = static_cast<const uint8_t*>(s.Memory());
-  return {p, p + s.Size()};
-}
+using test::StreamBytes;
 
-class DynamicSQLDescriptors : public ::testing::Test {
+class DynamicSQLDescriptors : public test::TRepositoryTest {
  protected:
-  static void SetUpTestSuite() {
-    core::InitializeParamsUnit();
-    backend::InitializeBackendDescriptorUnit();
-    InitializeDynamicSQLDescriptorsUnit();
-  }
-  static void TearDownTestSuite() {
-    FinalizeDynamicSQLDescriptorsUnit();
-    backend::FinalizeBackendDescriptorUnit();
-  }
-  DynamicSQLDescriptors() {
-    ctx = vcl::New<qrl::TQvApplicationContext>();
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        backend::LocalStorageSource::IID, pool);
-  }
-  ~DynamicSQLDescriptors() override {
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose();
-  }
-  backend::TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
-
-  void Seed(const std::function<void(core::TQvWriter&)>& AWrite) {
-    store->SeedStream(TQvRootKey::ROOT, kKey, u"Data", AWrite);
-  }
-  std::vector<uint8_t> Stored() {
-    store->SetRoot(TQvRootKey::ROOT);
-    EXPECT_TRUE(store->Open(kKey, false));
-    core::TQvVariantStream s;
-    s.ReadFromVariant(store->Get(u"Data"));
-    const auto* p = static_cast<const uint8_t*>(s.Memory());
-    return {p, p + s.Size()};
-  }
-
-  std::shared_ptr<backend::test::TMemoryStore> store = std::make_shared<backend::test::TMemoryStore>();
-  vcl::IPtr<backend::test::TStoragePoolDouble> pool = vcl::New<backend::test::TStoragePoolDouble>(store);
-  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+  void Seed(const std::function<void(core::TQvWriter&)>& AWrite) { TRepositoryTest::Seed(kKey, AWrite); }
+  std::vector<uint8_t> Stored() { return TRepositoryTest::Stored(kKey); }
 };
 
 // The stored form of the descriptor the write test builds, written item by item.
