@@ -417,6 +417,8 @@ void TQvCustomDataSet::RaiseRecordTooBig() {
 
 void TQvCustomDataSet::InitRecordLayout(bool ABuild) {
   fOffsets.clear();
+  fRowParams.clear();
+  fRowParamsCount = -1;
   fLayoutBuilt = false;
   if (!ABuild) return;
   fOffsets.assign(static_cast<size_t>(FieldCount()), 0);
@@ -652,12 +654,32 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
   vcl::TScopeExit depth([&] {
     if (--fRecursionCnt == 0) fWithChangeFields = false;
   });
-  auto index = AParams.FastFind();
+  // The row's parameters per field are looked up once per layout: the row is made when the
+  // dataset opens and keeps its members while it is open. Other lists are looked up by name.
+  const std::vector<core::TQvParameter*>* byField = nullptr;
+  vcl::IPtr<core::TQvParameters::IQvFastFind> index;
+  if (&AParams == &GetRow()) {
+    if (fRowParamsCount != AParams.Count()) {
+      fRowParams.assign(static_cast<size_t>(FieldCount()), nullptr);
+      for (Integer i = 0; i < FieldCount(); ++i)
+        if (Fields(i).FieldNo() > 0) fRowParams[static_cast<size_t>(i)] = AParams.ParamByName(Fields(i).FieldName());
+      fRowParamsCount = AParams.Count();
+    }
+    byField = &fRowParams;
+  } else {
+    index = AParams.FastFind();
+  }
   for (Integer i = 0; i < FieldCount(); ++i) {
     TField& f = Fields(i);
     if (f.FieldNo() <= 0) continue;
-    core::TQvParameters* p = nullptr;
-    if (!index->Find(f.FieldName(), p) || !p) continue;
+    core::TQvParameter* p = nullptr;
+    if (byField) {
+      p = (*byField)[static_cast<size_t>(i)];
+    } else {
+      core::TQvParameters* found = nullptr;
+      if (index->Find(f.FieldName(), found)) p = found;
+    }
+    if (!p) continue;
     if (!f.IsBlob()) {
       Byte* data = ABuffer + FieldOffset(&f);
       bool differs = false;

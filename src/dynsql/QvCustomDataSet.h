@@ -293,6 +293,9 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   vcl::Integer FBlobCacheOfs = 0;
   vcl::Integer FRecBufSize = 0;
   std::vector<int32_t> fOffsets;
+  // The Row's parameter of each field (nullptr: none), and the Row's member count it was made for.
+  std::vector<core::TQvParameter*> fRowParams;
+  vcl::Integer fRowParamsCount = -1;
   bool fLayoutBuilt = false;
   std::unique_ptr<core::TQvParameters> fDataParams;
   bool fDirectFieldReading = false;

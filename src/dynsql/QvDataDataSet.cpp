@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "business/BusinessFields.h"
 #include "core/CFxString.h"
@@ -65,6 +67,15 @@ bool InEditModes(vcl::TDataSetState AState) {
 }
 
 [[noreturn]] void Abort() { throw vcl::EAbort(u"Operation aborted"); }
+
+/// Bookmarks compared by their bytes.
+struct TBookmarkHash {
+  size_t operator()(const vcl::TBookmark& ABookmark) const noexcept {
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(ABookmark.data()), ABookmark.size()));
+  }
+};
+using TBookmarkSet = std::unordered_set<vcl::TBookmark, TBookmarkHash>;
 
 bool AskYesNo(const String& ACaption, const String& AText, vcl::TCustomForm* AForm) {
   return core::MessageBoxEx(ACaption, AText, core::mdConfirm, core::mdbYesNo, 0, 0, AForm, false, 0) == core::mrYes;
@@ -959,19 +970,17 @@ bool TQvDataDataSet::Locate(const String& AKeyFields, const vcl::Variant& AKeyVa
 }
 
 std::vector<vcl::TBookmark> TQvDataDataSet::GetInvalidBookmarks(const std::vector<vcl::TBookmark>& ABookmarks) {
-  std::vector<vcl::TBookmark> present;
+  TBookmarkSet present;
   auto items = fCollection->GetAllItems();
-  for (Integer i = 0; i < items->GetCount(); ++i) present.push_back(items->GetItem(i)->AsDataBookmark());
-  std::sort(present.begin(), present.end());
+  for (Integer i = 0; i < items->GetCount(); ++i) present.insert(items->GetItem(i)->AsDataBookmark());
   std::vector<vcl::TBookmark> result;
   for (const auto& b : ABookmarks)
-    if (!std::binary_search(present.begin(), present.end(), b)) result.push_back(b);
+    if (!present.count(b)) result.push_back(b);
   return result;
 }
 
 std::vector<vcl::TBookmark> TQvDataDataSet::SortBookmarkList(const std::vector<vcl::TBookmark>& ABookmarks) {
-  std::vector<vcl::TBookmark> wanted(ABookmarks);
-  std::sort(wanted.begin(), wanted.end());
+  const TBookmarkSet wanted(ABookmarks.begin(), ABookmarks.end());
   std::vector<vcl::TBookmark> result;
   const vcl::TBookmark current = GetBookmark();
   DisableControls();
@@ -981,7 +990,7 @@ std::vector<vcl::TBookmark> TQvDataDataSet::SortBookmarkList(const std::vector<v
   });
   for (First(); !Eof(); Next()) {
     vcl::TBookmark b = GetBookmark();
-    if (std::binary_search(wanted.begin(), wanted.end(), b)) result.push_back(std::move(b));
+    if (wanted.count(b)) result.push_back(std::move(b));
   }
   return result;
 }
