@@ -9,6 +9,7 @@
 #include "core/CFxString.h"
 #include "core/MixFunc.h"
 #include "core/QvError.h"
+#include "dynsql/DatasetHelpers.h"
 #include "qrl/QRLFormatSettings.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
@@ -24,43 +25,6 @@ using vcl::TRecordBuffer;
 namespace {
 
 constexpr const char16_t* kCannotSave = u"Záznam nelze uložit.";
-
-vcl::TFieldType FieldTypeOfDataType(core::TQvDataType AType) {
-  using namespace vcl;
-  switch (AType) {
-    case core::dtString: return ftWideString;
-    case core::dtSmallint: return ftSmallint;
-    case core::dtInteger: return ftInteger;
-    case core::dtWord: return ftWord;
-    case core::dtBoolean: return ftBoolean;
-    case core::dtFloat: return ftFloat;
-    case core::dtCurrency: return ftCurrency;
-    case core::dtBCD: return ftBCD;
-    case core::dtDate: return ftDate;
-    case core::dtTime: return ftTime;
-    case core::dtDateTime: return ftDateTime;
-    case core::dtBytes: case core::dtVarBytes: case core::dtBlob: return ftBlob;
-    case core::dtAutoInc: return ftAutoInc;
-    case core::dtMemo: return ftWideMemo;
-    case core::dtGraphic: return ftGraphic;
-    case core::dtFmtMemo: return ftFmtMemo;
-    case core::dtTypedBinary: return ftTypedBinary;
-    case core::dtCursor: return ftCursor;
-    case core::dtInt64: return ftLargeint;
-    default: return ftUnknown;
-  }
-}
-
-bool IsFixedSizeType(vcl::TFieldType AType) {
-  using namespace vcl;
-  switch (AType) {
-    case ftUnknown: case ftSmallint: case ftInteger: case ftWord: case ftBoolean: case ftFloat: case ftCurrency:
-    case ftBCD: case ftDate: case ftTime: case ftDateTime: case ftAutoInc: case ftLargeint:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool InEditModes(vcl::TDataSetState AState) {
   return AState == vcl::dsEdit || AState == vcl::dsInsert || AState == vcl::dsSetKey;
@@ -277,11 +241,11 @@ void TQvDataDataSet::InternalInitFieldDefs() {
   for (Integer i = 0; i < count; ++i) {
     const business::TQvBusinessFieldDescRecord& d = *descs->GetDesc(i);
     const vcl::TFieldType type = FieldTypeOfDataType(d.DataType);
-    const Integer size = IsFixedSizeType(type) ? 0 : d.Size;
+    const Integer size = IsFixedSizeFieldType(type) ? 0 : d.Size;
     FieldDefs().Add(d.Name, type, size, false);
     TField* f = FindField(d.Name);
     if (!f) continue;
-    if (f->Size() != size && !IsFixedSizeType(type)) f->SetSize(size);
+    if (f->Size() != size && !IsFixedSizeFieldType(type)) f->SetSize(size);
     if (!d.fDisplayLabel.empty() && f->DisplayName() == f->FieldName()) f->SetDisplayLabel(d.fDisplayLabel);
     if (auto* num = dynamic_cast<vcl::TFloatField*>(f)) {
       num->SetPrecision(d.Precision);
@@ -293,7 +257,7 @@ void TQvDataDataSet::InternalInitFieldDefs() {
   for (Integer i = 0; i < FieldCount(); ++i) {
     TField& f = Fields(i);
     if (f.FieldKind() == vcl::fkData && IsFakeFieldName(f.FieldName()))
-      FieldDefs().Add(f.FieldName(), f.DataType(), IsFixedSizeType(f.DataType()) ? 0 : f.Size(), false);
+      FieldDefs().Add(f.FieldName(), f.DataType(), IsFixedSizeFieldType(f.DataType()) ? 0 : f.Size(), false);
   }
   for (Integer i = 0; i < FieldCount(); ++i) {
     TField& f = Fields(i);
