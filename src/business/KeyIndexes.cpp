@@ -130,6 +130,15 @@ void TQvIndex::Clear() {
   if (fBuilding == 0) fSorted = false;
 }
 
+void TQvIndex::AbortBuild() {
+  if (fBuilding > 0) fDuplicates = fAllowDuplicates;
+  fBuilding = 0;
+  fEntries.clear();
+  fBuilded = false;
+  fSorted = false;
+  fPosition = -1;
+}
+
 void TQvIndex::SetAllowDuplicates(bool AValue) {
   VCL_ASSERT_MSG(fBuilding == 0, u"AllowDuplicates cannot change while the index is being built");
   fDuplicates = AValue;

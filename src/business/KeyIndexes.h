@@ -66,6 +66,8 @@ class TQvIndex {
   bool ChangeKey(const vcl::String& AKey, int64_t ADataRef, const vcl::String& ANewKey);
   /// Empties the index: unbuilt, no position (an open build stays open).
   virtual void Clear();
+  /// Drops every open build and empties the index (for a build that failed half-way).
+  void AbortBuild();
   bool FirstKey(vcl::String& AKey, int64_t& ADataRef);
   bool LastKey(vcl::String& AKey, int64_t& ADataRef);
   /// One step from the position; at the end False, key empty, ADataRef -1 and the position kept.
