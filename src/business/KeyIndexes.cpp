@@ -261,7 +261,11 @@ bool TQvIndex::DeleteKey(const vcl::String& AKey, int64_t ADataRef) {
 bool TQvIndex::ChangeKey(const vcl::String& AKey, int64_t ADataRef, const vcl::String& ANewKey) {
   if (!fDuplicates && fSorted && KeyCompare(AKey, ANewKey) != 0) {
     vcl::Integer at = 0;
-    if (Find(ANewKey, at)) RaiseDuplicate();  // before anything is removed
+    // Refused before anything is removed; AddKey raises the index's own duplicate error.
+    if (Find(ANewKey, at)) {
+      AddKey(ANewKey, ADataRef);
+      RaiseDuplicate();
+    }
   }
   if (!DeleteKey(AKey, ADataRef)) return false;
   AddKey(ANewKey, ADataRef);

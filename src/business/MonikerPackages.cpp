@@ -157,7 +157,13 @@ void TQvPackageIndex::InternalEndBuild() {
       }
     }
   } stop{fPackage};
-  TQvIndex::InternalEndBuild();
+  try {
+    TQvIndex::InternalEndBuild();
+  } catch (const vcl::EStringListError& E) {
+    // a unique key met twice while loading: the same error as adding it afterwards
+    throw core::QvError::ConvertToFmt(E, qeDataPackageAddKey, u"Do klíče %s není možné přidat hodnotu.\r\n%s",
+                                      core::esSerious, {fKeyDisplayName, core::QvError::ExceptionMessage(E)});
+  }
 }
 
 // ---- TQvMonikerPackage: life and cookies
