@@ -93,6 +93,14 @@ TQvCustomObjectDataSet::TQvCustomObjectDataSet(vcl::TComponent* AOwner) : TQvDat
 
 TQvCustomObjectDataSet::~TQvCustomObjectDataSet() = default;
 
+vcl::HRESULT TQvCustomObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == business::IQvObjectSpaceKeeper::IID) {
+    *AObj = static_cast<business::IQvObjectSpaceKeeper*>(this);
+    return vcl::S_OK;
+  }
+  return TQvDataDataSet::QueryInterface(AIID, AObj);
+}
+
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::ObjectOfItem(TQvDataItem* AItem) {
   auto* data = dynamic_cast<business::TQvMonikerData*>(AItem);
   if (!data) return nullptr;

@@ -49,7 +49,7 @@ using TQvObjectDataSetObjectEvent =
     vcl::TMethod<void(TQvCustomObjectDataSet* DataSet, const vcl::IPtr<business::IQvBusinessObject>& BusinessObject)>;
 using TQvGetObjectSpaceEvent = vcl::TMethod<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject* Sender)>;
 
-class TQvCustomObjectDataSet : public TQvDataDataSet {
+class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObjectSpaceKeeper {
   VCL_CLASS(TQvCustomObjectDataSet, TQvDataDataSet)
  public:
   explicit TQvCustomObjectDataSet(vcl::TComponent* AOwner = nullptr);
@@ -72,6 +72,11 @@ class TQvCustomObjectDataSet : public TQvDataDataSet {
   /// OnGetObjectSpace, else the first owner that keeps an object space; nullptr when none.
   virtual vcl::IPtr<business::IQvObjectSpace> DoGetObjectSpace();
   vcl::IPtr<business::IQvObjectSpace> ObjectSpace() { return DoGetObjectSpace(); }
+  /// IQvObjectSpaceKeeper: DoGetObjectSpace.
+  vcl::IPtr<business::IQvObjectSpace> GetObjectSpace() override { return DoGetObjectSpace(); }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
 
   bool ForcedFieldUpdates = false;
   bool ForcedRefresh = false;
