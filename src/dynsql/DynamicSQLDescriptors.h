@@ -24,6 +24,7 @@
 #include "qrl/QRLEncoding.h"
 #include "vcl/Classes.h"
 #include "vcl/Guid.h"
+#include "vcl/Object.h"
 #include "vcl/Types.h"
 
 namespace dynsql {
@@ -96,8 +97,9 @@ class TQvDynamicSQLAliasDesc {
   TQvSQLJoinBindingResult fSQLJoinBinding;
 };
 
-/// One dataset of a dynamic SQL.
-class TQvDynamicSQLDatasetDesc {
+/// One dataset of a dynamic SQL. A dataset of the engine carries its description as its data pointer.
+class TQvDynamicSQLDatasetDesc : public vcl::TObject {
+  VCL_CLASS(TQvDynamicSQLDatasetDesc, vcl::TObject)
  public:
   vcl::String Name;
   vcl::String SQL;
