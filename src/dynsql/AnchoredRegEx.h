@@ -45,6 +45,7 @@ class TQvAnchoredRegEx {
   /// every match cost a pass over the text.
   bool MatchAt(const vcl::String& AText, vcl::Integer APos, vcl::Integer& AEnd, bool AChecked = false);
 
+  /// The pattern as given.
   const vcl::String& Pattern() const { return fPattern; }
 
  private:
