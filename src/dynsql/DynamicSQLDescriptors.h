@@ -72,6 +72,7 @@ class TQvDynamicSQLFieldDesc {
   TQvSQLJoinBindingResult SQLJoinBinding;
   vcl::String OriginalFieldName;
 
+  /// NationalLocalization as a set, and back (LegislativesFromText, LegislativesToText).
   TLegislatives Legislatives() const { return LegislativesFromText(NationalLocalization); }
   void SetLegislatives(const TLegislatives& AValue) { NationalLocalization = LegislativesToText(AValue); }
 };
@@ -83,6 +84,7 @@ class TQvDynamicSQLAliasDesc {
   vcl::String CLSID;
   vcl::String Prefix;
   vcl::String Description;
+  /// The JOIN fragment that brings the alias into the query.
   const vcl::String& JoinSQL() const { return fJoinSQL; }
   /// A new fragment is bound again on the next read of SQLJoinBinding.
   void SetJoinSQL(const vcl::String& AValue);
@@ -118,6 +120,7 @@ class TQvDynamicSQLDatasetDesc : public vcl::TObject {
   /// Removes and frees AField (which must be one of the dataset's).
   void DeleteField(TQvDynamicSQLFieldDesc* AField);
   TQvDynamicSQLAliasDesc* NewAlias();
+  /// Removes and frees AAlias (which must be one of the dataset's).
   void DeleteAlias(TQvDynamicSQLAliasDesc* AAlias);
   /// The first field of that FieldName, letter case ignored; nullptr when none.
   TQvDynamicSQLFieldDesc* FieldByName(const vcl::String& AName) const;
@@ -128,6 +131,7 @@ class TQvDynamicSQLDatasetDesc : public vcl::TObject {
   /// The distinct names of SQL's ":NAME" parameters in order of appearance, joined by ",".
   vcl::String MasterFields() const;
 
+  /// NationalLocalization as a set, and back (LegislativesFromText, LegislativesToText).
   TLegislatives Legislatives() const { return LegislativesFromText(NationalLocalization); }
   void SetLegislatives(const TLegislatives& AValue) { NationalLocalization = LegislativesToText(AValue); }
 
@@ -171,6 +175,7 @@ class TQvDynamicSQLConditionDesc {
   /// The entry of AKind, made with an empty SQL and appended when missing.
   TQvDynamicSQLConditionKindParamDesc* NewKindParams(TQvDynSQLConditionKind AKind);
 
+  /// NationalLocalization as a set, and back (LegislativesFromText, LegislativesToText).
   TLegislatives Legislatives() const { return LegislativesFromText(NationalLocalization); }
   void SetLegislatives(const TLegislatives& AValue) { NationalLocalization = LegislativesToText(AValue); }
 
@@ -189,6 +194,7 @@ class TQvDynamicSQLKeyDesc {
   vcl::String NationalLocalization;
   bool Hidden = false;
 
+  /// NationalLocalization as a set, and back (LegislativesFromText, LegislativesToText).
   TLegislatives Legislatives() const { return LegislativesFromText(NationalLocalization); }
   void SetLegislatives(const TLegislatives& AValue) { NationalLocalization = LegislativesToText(AValue); }
 };
@@ -204,6 +210,7 @@ class TQvCustomDynamicDescriptor : public backend::TQvPersistCustomDescriptor {
   void SetSystem(bool AValue) { fSystem = AValue; }
   const vcl::String& NationalLocalization() const { return fNationalLocalization; }
   void SetNationalLocalization(const vcl::String& AValue) { fNationalLocalization = AValue; }
+  /// NationalLocalization as a set, and back.
   TLegislatives Legislatives() const { return LegislativesFromText(fNationalLocalization); }
   void SetLegislatives(const TLegislatives& AValue) { fNationalLocalization = LegislativesToText(AValue); }
 

@@ -60,7 +60,9 @@ class TQvTokenizerToken {
   TQvTokenizerToken(T AToken, vcl::String AValue) : fToken(AToken), fValue(std::move(AValue)) {
     if (fValue.empty()) throw EEmptyValue(SEmptyValue);
   }
+  /// The kind.
   T GetToken() const { return fToken; }
+  /// The text as matched (or as the rule's correction made it).
   const vcl::String& GetValue() const { return fValue; }
 
  private:
@@ -78,6 +80,7 @@ class TQvTokenizerRule {
   virtual bool Match(vcl::Integer& APos) = 0;
   /// The text of the last match.
   virtual vcl::String GetValue() const = 0;
+  /// The kind the rule yields.
   T GetToken() const { return fToken; }
 
  private:
@@ -102,6 +105,9 @@ class TQvRegExTokenizerRule : public TQvTokenizerRule<T> {
         fRegEx(ARegEx),
         fCorrectValue(std::move(ACorrectValue)) {}
 
+  /// Matches at APos (look-behind sees the text before it); on a match APos moves behind it and the
+  /// value is the matched text, corrected when a correction function is set. Raises what
+  /// TQvAnchoredRegEx::MatchAt raises.
   bool Match(vcl::Integer& APos) override {
     fMatchedValue.clear();
     vcl::Integer end = 0;
@@ -111,6 +117,7 @@ class TQvRegExTokenizerRule : public TQvTokenizerRule<T> {
     if (fCorrectValue) fMatchedValue = fCorrectValue(fMatchedValue);
     return true;
   }
+  /// The value of the last match; "" after a failed one.
   vcl::String GetValue() const override { return fMatchedValue; }
 
  private:
@@ -135,7 +142,8 @@ class TQvTokenizer {
     while (link) link = std::move(link->Next);
   }
 
-  /// A tokenizer of class D over AData with its rules added and the first token read.
+  /// A tokenizer of class D (made with AArgs) over AData with its rules added and the first token
+  /// read. Raises ENotMatched when AData starts with a character no rule matches.
   template <class D, class... A>
   static std::unique_ptr<D> Create(const vcl::String& AData, A&&... AArgs) {
     std::unique_ptr<D> t(new D(std::forward<A>(AArgs)...));
@@ -162,9 +170,11 @@ class TQvTokenizer {
     if (!fCurrent) throw ENilCurrent(SNilCurrent);
     return fCurrent->Token;
   }
+  /// Always true: the tokenizer is ready once made.
   bool IsReady() const { return true; }
   /// True past the last token (at once for an empty text).
   bool Eof() const { return fCurrent == nullptr; }
+  /// The text.
   const vcl::String& GetData() const { return fData; }
   /// 0 for an empty chain; otherwise 1 plus the lengths of the values before the current token: its
   /// 1-based position in the text, or the sum of all values' lengths plus 1 at Eof.

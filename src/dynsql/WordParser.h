@@ -33,11 +33,13 @@ class TQvWordParser {
   /// Adds ADelimWord unless it is there already (compared without regard to letter case).
   /// AWhiteSpaceBeforeWord: the word counts only at the start of the text or after white space.
   void AddDelimWord(const vcl::String& ADelimWord, bool AWhiteSpaceBeforeWord);
+  /// Forgets every delimiter word.
   void ClearDelimWords() { fDelimWords.clear(); }
 
-  /// #0 = none.
+  /// The character that makes the delimiter after it plain text (#0 = none); dropped from the texts.
   vcl::Char EscapeChar() const { return fEscapeChar; }
   void SetEscapeChar(vcl::Char AValue) { fEscapeChar = AValue; }
+  /// The character that opens and closes a phrase (#0 = none); dropped from the texts.
   vcl::Char PhraseChar() const { return fPhraseChar; }
   void SetPhraseChar(vcl::Char AValue) { fPhraseChar = AValue; }
 
@@ -47,6 +49,8 @@ class TQvWordParser {
   /// count. An unclosed phrase hides everything after its opening character.
   void Parse(const vcl::String& AText);
 
+  /// To the first point (Bof when there is none), the last one, one on unless at Eof, one back
+  /// unless at Bof.
   void First() { fPointPos = fPoints.empty() ? -1 : 0; }
   void Last() { fPointPos = static_cast<vcl::Integer>(fPoints.size()) - 1; }
   void Next() {
@@ -55,6 +59,7 @@ class TQvWordParser {
   void Previous() {
     if (!Bof()) --fPointPos;
   }
+  /// True before the first point.
   bool Bof() const { return fPointPos < 0; }
   /// True on the last point (normally the end mark), which is never a current token.
   bool Eof() const { return fPointPos >= static_cast<vcl::Integer>(fPoints.size()) - 1; }
