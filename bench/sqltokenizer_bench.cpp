@@ -127,7 +127,14 @@ void BM_SqlTokenizer(benchmark::State& state) {
   state.counters["tokens"] = static_cast<double>(expected);
 }
 
+// A short JOIN fragment as the descriptors read one: most of the time goes to making the rules.
+void BM_SqlTokenizer_ShortFragment(benchmark::State& state) {
+  const String fragment = u"LEFT JOIN FIRMS F ON F.ID = A.FIRM_ID";
+  for (auto _ : state) benchmark::DoNotOptimize(Tokenize(fragment));
+}
+
 BENCHMARK(BM_Baseline_HandWrittenScanner)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlTokenizer_ShortFragment)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqlTokenizer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
