@@ -312,3 +312,81 @@ TEST_F(DynamicSQLDescriptors, DeletingADatasetRenumbersConditionsAndKeys) {
 
 }  // namespace
 }  // namespace dynsql
+
+namespace dynsql {
+namespace {
+
+// Each stored version with exactly the items it has: 2 brings the localization texts, 3 a key's
+// Hidden, 5 an alias's JoinSQL, 6 drops the obsolete condition text; a later version reads as 6.
+class DescriptorVersions : public test::TRepositoryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DescriptorVersions, ReadTheItemsOfTheirVersion) {
+  const int v = GetParam();
+  const String key = u"\\DYNSQL\\DYNSQLS\\" + qrl::QRLGuid::Pack(kSql);
+  Seed(key, [v](core::TQvWriter& w) {
+    w.WriteInteger(72);
+    w.WriteInteger(v);
+    w.WriteBoolean(true);
+    if (v >= 2) w.WriteString(u"SK");
+    w.WriteString(u"Name");
+    w.Write(&kController, 16);
+    w.WriteBoolean(true);  // SingleKeys
+    w.WriteInteger(1);
+    w.WriteString(u"C");
+    w.WriteInteger(0);
+    w.WriteString(u"P");
+    w.WriteInteger(ctBoolean);
+    if (v <= 5) w.WriteString(u"obsolete");
+    w.WriteInteger(2);
+    w.WriteString(u"Caption");
+    w.WriteString(u"A=1\r\n");
+    w.WriteString(u"TPL");
+    w.WriteString(u"X");
+    if (v >= 2) w.WriteString(u"CH");
+    w.WriteListBegin();
+    w.WriteInteger(ckRange);
+    w.WriteString(u"X BETWEEN {:VALUE} AND {:HIGH}\r\n");
+    w.WriteListEnd();
+    w.WriteInteger(1);
+    for (const char16_t* s : {u"MAIN", u"SELECT 1", u"", u"Main"}) w.WriteString(s);
+    if (v >= 2) w.WriteString(u"CZ");
+    w.WriteInteger(1);
+    for (const char16_t* s : {u"F", u"CLS", u"P", u"D"}) w.WriteString(s);
+    if (v >= 5) w.WriteString(u"JOIN F ON F.ID = X.F");
+    w.WriteInteger(1);
+    for (const char16_t* s : {u"X.N", u"N", u"Label", u"PC"}) w.WriteString(s);
+    w.WriteInteger(10);
+    w.WriteInteger(core::dtString);
+    if (v >= 2) w.WriteString(u"SK");
+    w.WriteInteger(1);
+    w.WriteString(u"K");
+    w.WriteString(u"X.K");
+    w.WriteInteger(0);
+    w.WriteString(u"Key");
+    if (v >= 2) w.WriteString(u"CZ, SK");
+    if (v >= 3) w.WriteBoolean(true);
+  });
+  TQvDynamicSQLDescriptor d(Ctx());
+  ASSERT_TRUE(d.Open(kSql, backend::TQvTypeOpen::toReadOnly));
+  EXPECT_TRUE(d.SingleKeys());
+  EXPECT_EQ(d.NationalLocalization(), v >= 2 ? u"SK" : u"");
+  const auto* c = d.Conditions(0);
+  EXPECT_EQ(c->DataType, ctBoolean);
+  EXPECT_EQ(c->SpecialSubtype, 2);
+  EXPECT_EQ(c->Params.Values(u"A"), u"1");
+  EXPECT_EQ(c->Template, u"TPL");
+  EXPECT_EQ(c->NationalLocalization, v >= 2 ? u"CH" : u"");
+  EXPECT_NE(c->GetKindParams(ckRange), nullptr);
+  const auto* ds = d.DataSets(0);
+  EXPECT_EQ(ds->Aliases(0)->JoinSQL(), v >= 5 ? u"JOIN F ON F.ID = X.F" : u"");
+  EXPECT_EQ(ds->Fields(0)->FieldSize, 10);
+  EXPECT_EQ(ds->Fields(0)->NationalLocalization, v >= 2 ? u"SK" : u"");
+  EXPECT_EQ(d.Keys(0)->Hidden, v >= 3);
+  EXPECT_EQ(d.Keys(0)->Legislatives().count(), v >= 2 ? 2u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, DescriptorVersions, ::testing::Values(1, 2, 3, 4, 5, 6, 7),
+                         [](const auto& info) { return "Version" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace dynsql
