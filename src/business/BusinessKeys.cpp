@@ -1,6 +1,8 @@
 // Key description records and the comparison of key values by key data type.
 #include "business/BusinessKeys.h"
 
+#include <cmath>
+
 #include "backend/DBFunc.h"
 #include "qrl/QRLFloat.h"
 #include "qrl/QRLString.h"
@@ -24,7 +26,8 @@ vcl::Integer IntegerKey(vcl::StringView AKey) {
 
 vcl::Extended FloatKey(vcl::StringView AKey) {
   vcl::Extended value = 0;
-  return qrl::QRLFloat::TryStrToFloat(AKey, value, {}) ? value : 0;
+  // NaN would compare equal to every number, which is no order; it counts as unconvertible.
+  return qrl::QRLFloat::TryStrToFloat(AKey, value, {}) && !std::isnan(static_cast<double>(value)) ? value : 0;
 }
 
 }  // namespace

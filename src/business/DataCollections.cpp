@@ -1,0 +1,523 @@
+// Data collections: items in order, key search, grouping, links and prefetch.
+#include "business/DataCollections.h"
+
+#include <algorithm>
+
+#include "business/KeyDescriptions.h"
+#include "core/QvError.h"
+#include "qrl/QRLSystem.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Format.h"
+
+namespace business {
+
+namespace {
+
+[[noreturn]] void RaiseIndexOutOfBounds() {
+  throw core::QvError(qeIndexOutOfBounds, u"IndexOutOfBounds", core::esFatal);
+}
+
+/// AKey cut to ALength characters when Partial.
+vcl::String Cut(vcl::String AKey, bool APartial, size_t ALength) {
+  if (APartial && AKey.size() > ALength) AKey.resize(ALength);
+  return AKey;
+}
+
+bool IsNumericKey(TQvKeyDataType AType) {
+  return AType == ktInteger || AType == ktFloat || AType == ktCurrency || AType == ktDateTime;
+}
+
+}  // namespace
+
+// ---- TQvDataItemCollection
+
+void TQvDataItemCollection::AddLink(vcl::TNotifyEvent AEventProc) { fLinks.push_back(AEventProc); }
+
+void TQvDataItemCollection::RemoveLink(vcl::TNotifyEvent AEventProc) {
+  const auto it = std::find(fLinks.begin(), fLinks.end(), AEventProc);
+  if (it == fLinks.end()) return;
+  if (fNotifying > 0) {
+    // A notification is walking the list: blank the entry so that it is not called, drop it after.
+    *it = vcl::TNotifyEvent();
+    fLinksRemoved = true;
+  } else {
+    fLinks.erase(it);
+  }
+}
+
+void TQvDataItemCollection::NotifyLinks() {
+  const size_t n = fLinks.size();
+  ++fNotifying;
+  struct TDone {
+    TQvDataItemCollection* Self;
+    ~TDone() {
+      if (--Self->fNotifying == 0 && Self->fLinksRemoved) {
+        std::erase_if(Self->fLinks, [](const vcl::TNotifyEvent& E) { return !E; });
+        Self->fLinksRemoved = false;
+      }
+    }
+  } done{this};
+  // Links added during the walk lie beyond n and are called from the next notification on.
+  for (size_t i = 0; i < n && i < fLinks.size(); ++i) {
+    const vcl::TNotifyEvent link = fLinks[i];
+    if (link) link(this);
+  }
+}
+
+void TQvDataItemCollection::EndStopNotifyLinks() {
+  --fStopNotifyLinks;
+  if (fStopNotifyLinks == 0) NotifyLinks();
+}
+
+// ---- TQvDataCollection: life
+
+TQvDataCollection::TQvDataCollection(vcl::TDataSet* ADataset) : TQvDataItemCollection(ADataset) {}
+
+TQvDataCollection::~TQvDataCollection() {
+  const std::vector<TQvDataItem*> items = fItems.ToVector();
+  fItems.Clear();
+  for (TQvDataItem* item : items) FreeOwnedItem(item);
+}
+
+void TQvDataCollection::FreeOwnedItem(TQvDataItem* Item) {
+  if (Item->GetCollection() != static_cast<IQvCustomDataCollection*>(this)) return;
+  Item->AssignCollection(nullptr);
+  delete Item;
+}
+
+// ---- notifications and groups
+
+void TQvDataCollection::Changed() {
+  GroupsChanged();
+  if (fOnDataChange) fOnDataChange(this);
+  if (fStopNotifyLinks == 0) NotifyLinks();
+}
+
+void TQvDataCollection::GroupsChanged() {
+  if (fGrouped && fGroupUpdateCount == 0) RecalculateGroupIDs(-1);
+}
+
+void TQvDataCollection::RecalculateGroupIDs(vcl::Integer AFromIndex) {
+  const vcl::Integer count = GetCount();
+  if (count == 0 || AFromIndex >= count) return;
+  vcl::Integer g;
+  vcl::String current;
+  vcl::Integer start;
+  if (AFromIndex <= 0) {
+    TQvDataItem* first = fItems.Get(0);
+    first->SetGroupID(0);
+    current = first->GetGroupKey();
+    g = 0;
+    start = 1;
+  } else {
+    TQvDataItem* before = fItems.Get(static_cast<size_t>(AFromIndex - 1));
+    g = before->GetGroupID();
+    current = before->GetGroupKey();
+    start = AFromIndex;
+  }
+  for (vcl::Integer i = start; i < count; ++i) {
+    TQvDataItem* item = fItems.Get(static_cast<size_t>(i));
+    vcl::String k = item->GetGroupKey();
+    if (k != current) {
+      current = std::move(k);
+      ++g;
+    }
+    item->SetGroupID(g);
+  }
+}
+
+void TQvDataCollection::BeginGroupUpdate() { ++fGroupUpdateCount; }
+
+void TQvDataCollection::EndGroupUpdate() {
+  --fGroupUpdateCount;
+  GroupsChanged();
+}
+
+void TQvDataCollection::DataItemEvent(TQvDataItem* Item, TQvDataItemEventType Event) {
+  switch (Event) {
+    case deRemove:
+      Item->AssignCollection(nullptr);
+      Remove(Item);
+      break;
+    case deInsert:
+      Item->AssignCollection(nullptr);
+      AddItem(Item);
+      break;
+    case deChangeKey:
+      if (fSorted) {
+        InsertSorted(Item);
+        Changed();
+      }
+      break;
+    case deDeleteData:
+      break;
+    case deChangeGroupKey:
+      GroupsChanged();
+      break;
+  }
+}
+
+// ---- not implemented here
+
+TQvDataItem* TQvDataCollection::CurrentItem() { qrl::QRLSystem::NotImplemented(); }
+bool TQvDataCollection::GotoID(const vcl::String&) { qrl::QRLSystem::NotImplemented(); }
+bool TQvDataCollection::ExistsID(const vcl::String&) { qrl::QRLSystem::NotImplemented(); }
+void TQvDataCollection::MoveFirst() { qrl::QRLSystem::NotImplemented(); }
+void TQvDataCollection::MoveLast() { qrl::QRLSystem::NotImplemented(); }
+bool TQvDataCollection::MovePrev() { qrl::QRLSystem::NotImplemented(); }
+bool TQvDataCollection::MoveNext() { qrl::QRLSystem::NotImplemented(); }
+void TQvDataCollection::FindInSort(const vcl::String&) { qrl::QRLSystem::NotImplemented(); }
+void TQvDataCollection::SetMaxCapacity(vcl::Integer) { qrl::QRLSystem::NotImplemented(); }
+
+// ---- changing the items
+
+vcl::Integer TQvDataCollection::CheckedIndex(vcl::Integer AIndex) {
+  if (AIndex < 0 || AIndex >= GetCount()) RaiseIndexOutOfBounds();
+  return AIndex;
+}
+
+TQvDataItem* TQvDataCollection::GetItem(vcl::Integer AIndex) {
+  return fItems.Get(static_cast<size_t>(CheckedIndex(AIndex)));
+}
+
+vcl::Integer TQvDataCollection::AddItem(TQvDataItem* Item) {
+  Item->NotifyCollection(deRemove);
+  vcl::Integer result;
+  if (fSorted) {
+    result = InsertSorted(Item);
+  } else {
+    fItems.PushBack(Item);
+    result = GetCount() - 1;
+  }
+  Item->AssignCollection(this);
+  Changed();
+  return result;
+}
+
+void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
+  if (fSorted) {
+    AddItem(Item);
+    return;
+  }
+  Item->NotifyCollection(deRemove);
+  if (Index < 0 || Index > GetCount()) RaiseIndexOutOfBounds();
+  fItems.Insert(static_cast<size_t>(Index), Item);
+  Item->AssignCollection(this);
+  Changed();
+}
+
+vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
+  if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
+    const std::ptrdiff_t at = fItems.IndexOf(Item);
+    if (at >= 0) fItems.Erase(static_cast<size_t>(at));
+  } else {
+    Item->NotifyCollection(deRemove);
+    Item->AssignCollection(this);
+  }
+  const vcl::Integer pos = IndexOfKey(Item->GetKey(), false, true);
+  if (pos < 0) {
+    fItems.PushBack(Item);
+    return GetCount() - 1;
+  }
+  fItems.Insert(static_cast<size_t>(pos), Item);
+  return pos;
+}
+
+void TQvDataCollection::Delete(vcl::Integer Index) {
+  TQvDataItem* item = GetItem(Index);
+  if (fOnDeleteDataItem) fOnDeleteDataItem(item);
+  // The handler may have moved the list; take out that very item.
+  const std::ptrdiff_t at = static_cast<size_t>(Index) < fItems.Size() && fItems.Get(static_cast<size_t>(Index)) == item
+                                ? Index
+                                : fItems.IndexOf(item);
+  if (at >= 0) fItems.Erase(static_cast<size_t>(at));
+  FreeOwnedItem(item);
+  Changed();
+}
+
+vcl::Integer TQvDataCollection::Remove(TQvDataItem* Item) {
+  const vcl::Integer index = IndexOf(Item);
+  if (index >= 0) Delete(index);
+  return index;
+}
+
+void TQvDataCollection::Exchange(vcl::Integer Index1, vcl::Integer Index2) {
+  if (!fSorted) {
+    TQvDataItem* a = GetItem(Index1);
+    TQvDataItem* b = GetItem(Index2);
+    fItems.Set(static_cast<size_t>(Index1), b);
+    fItems.Set(static_cast<size_t>(Index2), a);
+  }
+  Changed();
+}
+
+void TQvDataCollection::Move(vcl::Integer CurIndex, vcl::Integer NewIndex) {
+  if (fSorted) return;
+  CheckedIndex(CurIndex);
+  CheckedIndex(NewIndex);
+  TQvDataItem* item = fItems.Erase(static_cast<size_t>(CurIndex));
+  fItems.Insert(static_cast<size_t>(NewIndex), item);
+  Changed();
+}
+
+void TQvDataCollection::Clear() {
+  BeginGroupUpdate();
+  struct TEnd {
+    TQvDataCollection* Self;
+    ~TEnd() {
+      try {
+        Self->EndGroupUpdate();
+      } catch (const std::exception&) {
+        // the failing delete's error is the one passed on
+      }
+    }
+  } end{this};
+  for (vcl::Integer i = GetCount() - 1; i >= 0; --i) {
+    if (i >= GetCount()) continue;  // a handler took more than one item out
+    Delete(i);
+  }
+}
+
+void TQvDataCollection::RegisterLink(vcl::TNotifyEvent EventProc, bool Register) {
+  if (Register)
+    AddLink(EventProc);
+  else
+    RemoveLink(EventProc);
+}
+
+// ---- search
+
+vcl::Integer TQvDataCollection::IndexOf(TQvDataItem* Item) {
+  return static_cast<vcl::Integer>(fItems.IndexOf(Item));
+}
+
+bool TQvDataCollection::Exists(const vcl::TBytes& Item) {
+  TQvDataItem* item = TryDataBookmarkToDataItem(Item);
+  return item && IndexOf(item) != -1;
+}
+
+vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial, bool Approx) {
+  const vcl::Integer count = GetCount();
+  if (count == 0) return -1;
+  const size_t len = AKey.size();
+  if (!fSorted) {
+    for (vcl::Integer i = 0; i < count; ++i)
+      if (CfxBusinessKey::Compare(fKeyDataType, Cut(fItems.Get(static_cast<size_t>(i))->GetKey(), Partial, len),
+                                  AKey) == 0)
+        return i;
+    return -1;
+  }
+  vcl::Integer lo = 0, hi = count - 1, mid = -1, last = -1, result = -1;
+  while (lo <= hi) {
+    mid = static_cast<vcl::Integer>((static_cast<uint32_t>(lo) + static_cast<uint32_t>(hi)) >> 1);
+    vcl::Integer c =
+        CfxBusinessKey::Compare(fKeyDataType, Cut(fItems.Get(static_cast<size_t>(mid))->GetKey(), Partial, len), AKey);
+    if (fDescendingOrder) c = -c;
+    last = c;
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) result = mid;
+    }
+  }
+  if (Approx && result < 0) result = last < 0 ? mid + 1 : mid;
+  if (result >= count) result = -1;
+  return result;
+}
+
+bool TQvDataCollection::Seek(const vcl::String& AKey, TQvSeekFlags AFlags, vcl::TBytes& DataBookmark) {
+  bool partial = (AFlags & sfPartial) != 0;
+  const bool approx = (AFlags & sfApprox) != 0;
+  if (partial && IsNumericKey(fKeyDataType)) partial = false;
+  vcl::Integer i = IndexOfKey(AKey, partial, approx);
+  while (i >= 0) {
+    try {
+      DataBookmark = GetItem(i)->AsDataBookmark();
+      break;
+    } catch (const std::exception&) {
+      ++i;
+      if (i >= GetCount()) {
+        i = -1;
+      } else if (!approx &&
+                 CfxBusinessKey::Compare(fKeyDataType, Cut(GetItem(i)->GetKey(), partial, AKey.size()), AKey) != 0) {
+        i = -1;
+      }
+    }
+  }
+  return i >= 0;
+}
+
+bool TQvDataCollection::SeekID(const vcl::String& AID, vcl::TBytes& DataBookmark) {
+  TQvDataItem* item = GetItemFromMemory(AID);
+  if (!item) return false;
+  DataBookmark = item->AsDataBookmark();
+  return true;
+}
+
+void TQvDataCollection::GetDataItemByBookmark(const vcl::TBytes& ABookmark, TQvDataItem*& DataItem) {
+  DataItem = DataBookmarkToDataItem(ABookmark);
+}
+
+vcl::Integer TQvDataCollection::GetDataItemIndexByOID(const vcl::String& AOID) {
+  vcl::TBytes mark;
+  if (!SeekID(AOID, mark)) return -1;
+  return IndexOf(DataBookmarkToDataItem(mark));
+}
+
+TQvDataItem* TQvDataCollection::GetItemFromMemory(const vcl::String& AID) {
+  const vcl::Integer count = GetCount();
+  for (vcl::Integer i = 0; i < count; ++i) {
+    TQvDataItem* item = fItems.Get(static_cast<size_t>(i));
+    if (item->GetID() == AID) return item;
+  }
+  return nullptr;
+}
+
+vcl::IPtr<IQvDataItemList> TQvDataCollection::GetAllItems() {
+  vcl::IPtr<IQvDataItemList> list = CFxDataItemListFactory::New();
+  fItems.ForEach([&](TQvDataItem* item) { list->Add(item); });
+  return list;
+}
+
+void TQvDataCollection::FillAllIDToParam(core::TQvParameter* AParam) {
+  core::TQvParameters* list = AParam->AsList();
+  const vcl::Integer count = GetCount();
+  for (vcl::Integer i = 0; i < count; ++i)
+    list->NewFromDataType(core::dtString, u"")->SetAsString(fItems.Get(static_cast<size_t>(i))->GetID());
+}
+
+// ---- ordering
+
+void TQvDataCollection::CheckSortChange(const char*) {
+  VCL_ASSERT_MSG(!(fCheckBeforeSort && fSorted), u"The ordering of a sorted collection cannot change");
+}
+
+void TQvDataCollection::SetSorted(bool Value) {
+  if (Value == fSorted) return;
+  if (!Value) {
+    fSorted = false;
+    return;
+  }
+  ApplySort();
+}
+
+void TQvDataCollection::SetOrder(vcl::Integer Value) {
+  if (Value == fOrder) return;
+  CheckSortChange("Order");
+  const vcl::Integer old = fOrder;
+  fOrder = Value;
+  try {
+    ResolveOrderKey();
+  } catch (const std::exception&) {
+    fOrder = old;  // a failed change leaves the collection as it was
+    throw;
+  }
+  if (fSorted) ApplySort();
+}
+
+void TQvDataCollection::SetKeyDataType(TQvKeyDataType Value) {
+  if (Value == fKeyDataType) return;
+  CheckSortChange("KeyDataType");
+  if (fKeysDefinition)
+    throw core::QvError(qeKeyDataTypeCannotBeChanged, u"KeyDataTypeCannotBeChanged", core::esFatal);
+  if (!fComparers.GetComparer(Value, false))
+    throw core::QvError(qeKeyDataTypeInvalid, u"KeyDataTypeInvalid", core::esFatal);
+  fKeyDataType = Value;
+  if (fSorted) ApplySort();
+}
+
+void TQvDataCollection::SetDescendingOrder(bool Value) {
+  if (Value == fDescendingOrder) return;
+  CheckSortChange("DescendingOrder");
+  fDescendingOrder = Value;
+  if (fSorted) ApplySort();
+}
+
+void TQvDataCollection::SetKeysDefinition(const vcl::IPtr<IQvKeysDefinition>& Value) {
+  if (Value.get() == fKeysDefinition.get()) return;
+  VCL_ASSERT_MSG(!(fKeysDefinition && fSorted), u"The keys definition of a sorted collection cannot change");
+  fKeysDefinition = Value;
+  ResolveOrderKey();
+}
+
+void TQvDataCollection::SortedSoftly() {
+  CheckSortChange("SortedSoftly");
+  fSorted = true;
+}
+
+void TQvDataCollection::SetGroupKeyName(const vcl::String& Value) {
+  if (Value == fGroupKeyName) return;
+  fGroupKeyName = Value;
+  GroupsChanged();
+}
+
+void TQvDataCollection::SetGrouped(bool Value) {
+  if (Value == fGrouped) return;
+  fGrouped = Value;
+  GroupsChanged();
+}
+
+void TQvDataCollection::ResolveOrderKey() {
+  fOrderKeyName.clear();
+  if (!fKeysDefinition || fOrder <= 0) return;
+  TQvKeyDescriptions* keys = fKeysDefinition->GetKeyDescriptions();
+  if (!keys || keys->Count() < fOrder)
+    throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrder", core::esFatal);
+  const TQvBusinessKeyDescRecord key = keys->GetItem(fOrder - 1);
+  fKeyDataType = key.DataType;
+  fOrderKeyName = key.fName;
+}
+
+void TQvDataCollection::ApplySort() {
+  if (fKeysDefinition && fOrder > 0) {
+    TQvKeyDescriptions* keys = fKeysDefinition->GetKeyDescriptions();
+    if (!keys || keys->Count() < fOrder)
+      throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrder", core::esFatal);
+    if (keys->GetItem(fOrder - 1).fName != fOrderKeyName)
+      throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrderName", core::esFatal);
+  }
+  Sort();
+  Changed();
+  fSorted = true;
+}
+
+vcl::String TQvDataCollection::SortWaitText() const {
+  vcl::String text = u"Řazení kolekce...";
+  if (!fKeyTitle.empty()) text += u"podle klíče: " + fKeyTitle;
+  return text;
+}
+
+void TQvDataCollection::Sort() {
+  WaitWinStart(SortWaitText());
+  struct TStop {
+    TQvDataCollection* Self;
+    ~TStop() {
+      try {
+        Self->WaitWinStop();
+      } catch (const std::exception&) {
+        // the wait window is cosmetic; its failure must not hide the sort's own outcome
+      }
+    }
+  } stop{this};
+  TQvDataItemCustomComparer* comparer = fComparers.GetComparer(fKeyDataType, fDescendingOrder);
+  VCL_ASSERT_MSG(comparer != nullptr, u"No comparer for the key data type");
+  std::vector<TQvDataItem*> items = fItems.ToVector();
+  SortDataItems(items, *comparer);
+  fItems.Assign(items);
+}
+
+// ---- prefetch
+
+void TQvDataCollection::Prefetch(vcl::Integer AItem, TQvPrefetchDirection ADirection) {
+  if (!NeedPrefetch(AItem, ADirection)) return;
+  const vcl::Integer page = GetOptimalPageItemsCount();
+  const vcl::Integer n =
+      ADirection == PrefetchPrev ? std::min(page, AItem + 1) : std::min(page, GetCount() - AItem);
+  std::vector<TQvDataItem*> items;
+  items.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (vcl::Integer k = 0; k < n; ++k) items.push_back(GetItem(ADirection == PrefetchPrev ? AItem - k : AItem + k));
+  DoPrefetch(items);
+}
+
+}  // namespace business

@@ -1,0 +1,119 @@
+// Item comparers, their cache and the sort of items by key.
+#include "business/DataComparers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "qrl/QRLString.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace business {
+
+namespace {
+
+vcl::Integer Sign(vcl::Integer A) { return A < 0 ? -1 : (A > 0 ? 1 : 0); }
+
+/// Reads AItem's key; false when reading raises.
+bool ReadKey(TQvDataItem* AItem, vcl::String& AKey) {
+  try {
+    AKey = AItem->GetKey();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+vcl::String ReadID(TQvDataItem* AItem) {
+  try {
+    return AItem->GetID();
+  } catch (const std::exception&) {
+    return vcl::String();
+  }
+}
+
+/// The order of two items once their keys are read.
+vcl::Integer CompareRead(const TQvDataItemCustomComparer& C, bool LeftOk, const vcl::String& LeftKey,
+                         const vcl::String& LeftID, bool RightOk, const vcl::String& RightKey,
+                         const vcl::String& RightID) {
+  vcl::Integer r;
+  if (!LeftOk || !RightOk) {
+    r = LeftOk == RightOk ? 0 : (LeftOk ? -1 : 1);
+  } else {
+    r = Sign(C.CompareKeys(LeftKey, RightKey));
+    if (r == 0) r = Sign(vcl::CompareText(LeftID, RightID));
+  }
+  return C.Descending() ? -r : r;
+}
+
+}  // namespace
+
+vcl::Integer TQvDataItemCustomComparer::Compare(TQvDataItem* Left, TQvDataItem* Right) const {
+  vcl::String lk, rk;
+  const bool lok = ReadKey(Left, lk);
+  const bool rok = ReadKey(Right, rk);
+  const bool needIds = lok && rok;
+  return CompareRead(*this, lok, lk, needIds ? ReadID(Left) : vcl::String(), rok, rk,
+                     needIds ? ReadID(Right) : vcl::String());
+}
+
+vcl::Integer TQvDataItemStringComparer::CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const {
+  return qrl::QRLString::CompareTextWithStringSort(ALeft, ARight, true);
+}
+
+vcl::Integer TQvDataItemASCIIComparer::CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const {
+  return vcl::CompareText(ALeft, ARight);
+}
+
+vcl::Integer TQvDataItemIntegerComparer::CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const {
+  return CfxBusinessKey::Compare(ktInteger, ALeft, ARight);
+}
+
+vcl::Integer TQvDataItemFloatComparer::CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const {
+  return CfxBusinessKey::Compare(ktFloat, ALeft, ARight);
+}
+
+TQvDataItemCustomComparer* TQvComparerCache::GetComparer(TQvKeyDataType AKeyDataType, bool ADescending) {
+  int slot;
+  switch (AKeyDataType) {
+    case ktString: slot = 0; break;
+    case ktASCIIString: slot = 1; break;
+    case ktInteger: slot = 2; break;
+    case ktFloat:
+    case ktDateTime: slot = 3; break;
+    default: return nullptr;
+  }
+  std::unique_ptr<TQvDataItemCustomComparer>& c = fComparers[slot][ADescending ? 1 : 0];
+  if (!c) {
+    switch (slot) {
+      case 0: c = std::make_unique<TQvDataItemStringComparer>(ADescending); break;
+      case 1: c = std::make_unique<TQvDataItemASCIIComparer>(ADescending); break;
+      case 2: c = std::make_unique<TQvDataItemIntegerComparer>(ADescending); break;
+      default: c = std::make_unique<TQvDataItemFloatComparer>(ADescending); break;
+    }
+  }
+  return c.get();
+}
+
+void SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomComparer& AComparer) {
+  struct TRow {
+    TQvDataItem* Item;
+    bool Ok;
+    vcl::String Key;
+    vcl::String ID;
+  };
+  std::vector<TRow> rows;
+  rows.reserve(AItems.size());
+  for (TQvDataItem* item : AItems) {
+    TRow row{item, false, {}, {}};
+    row.Ok = ReadKey(item, row.Key);
+    row.ID = ReadID(item);
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [&](const TRow& L, const TRow& R) {
+    return CompareRead(AComparer, L.Ok, L.Key, L.ID, R.Ok, R.Key, R.ID) < 0;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) AItems[i] = rows[i].Item;
+}
+
+}  // namespace business

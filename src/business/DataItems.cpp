@@ -1,0 +1,273 @@
+// Data items, moniker data and the registry of living items behind data bookmarks.
+#include "business/DataItems.h"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "backend/BusinessModel.h"
+#include "business/BusinessData.h"
+#include "business/DataCollections.h"
+#include "business/ObjectSpaces.h"
+#include "qrl/QvRc.h"
+#include "vcl/SysUtils.h"
+
+namespace business {
+
+namespace {
+
+/// The living items by serial number. Serials start high and only grow, so no two items ever share
+/// one and a bookmark of a freed item never names a newer item.
+class TLiveItems {
+ public:
+  uint64_t Register(TQvDataItem* AItem) {
+    const uint64_t serial = fNext.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(fLock);
+    fItems.emplace(serial, AItem);
+    return serial;
+  }
+  void Unregister(uint64_t ASerial) noexcept {
+    std::lock_guard<std::mutex> lock(fLock);
+    fItems.erase(ASerial);
+  }
+  TQvDataItem* Find(uint64_t ASerial) {
+    std::lock_guard<std::mutex> lock(fLock);
+    const auto it = fItems.find(ASerial);
+    return it == fItems.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::mutex fLock;
+  std::unordered_map<uint64_t, TQvDataItem*> fItems;
+  std::atomic<uint64_t> fNext{0x5151000000000001ull};
+};
+
+TLiveItems& LiveItems() {
+  static TLiveItems* items = new TLiveItems();  // never freed: items may outlive static destruction
+  return *items;
+}
+
+[[noreturn]] void Abstract() { throw vcl::EAbstractError(u"Abstract Error"); }
+
+vcl::IPtr<IQvBusinessObject> ObjectOf(TQvMonikerData* AItem) {
+  const vcl::IPtr<IQvBusinessMoniker> moniker = AItem->GetMoniker();
+  if (!moniker) throw vcl::EIntfCastError(u"Interface not supported");
+  return moniker->GetBusinessObject();
+}
+
+template <class I, class Src>
+vcl::IPtr<I> As(const vcl::IPtr<Src>& ASource) {
+  vcl::IPtr<I> result;
+  if (!ASource || !vcl::Supports<I>(ASource.get(), result)) throw vcl::EIntfCastError(u"Interface not supported");
+  return result;
+}
+
+/// Opens a transaction of ASpace unless one is open; commits it on Commit, rolls it back when left
+/// without Commit. A transaction opened by the caller is left alone.
+class TOwnTransaction {
+ public:
+  explicit TOwnTransaction(vcl::IPtr<IQvObjectSpace> ASpace) : fSpace(std::move(ASpace)) {
+    fOwn = !fSpace->GetInTransaction();
+    if (fOwn) fSpace->StartTransaction(backend::TQvTransactionType::taReadCommited);
+  }
+  TOwnTransaction(const TOwnTransaction&) = delete;
+  TOwnTransaction& operator=(const TOwnTransaction&) = delete;
+  ~TOwnTransaction() {
+    if (!fOwn || fDone) return;
+    try {
+      fSpace->RollBack();
+    } catch (const std::exception&) {
+      // the failure that left the block is the one that matters; a destructor raises nothing
+    }
+  }
+  void Commit() {
+    if (fOwn) fSpace->Commit();
+    fDone = true;
+  }
+
+ private:
+  vcl::IPtr<IQvObjectSpace> fSpace;
+  bool fOwn = false;
+  bool fDone = false;
+};
+
+}  // namespace
+
+vcl::IPtr<IQvDataItemList> CFxDataItemListFactory::New() { return vcl::New<qrl::TQvList<TQvDataItem*>>(); }
+
+TQvDataItem* TryDataBookmarkToDataItem(const vcl::TBytes& ABookmark) noexcept {
+  if (ABookmark.size() != DataBookmarkSize) return nullptr;
+  uint64_t serial = 0;
+  for (size_t i = 0; i < DataBookmarkSize; ++i) serial |= static_cast<uint64_t>(ABookmark[i]) << (8 * i);
+  return LiveItems().Find(serial);
+}
+
+TQvDataItem* DataBookmarkToDataItem(const vcl::TBytes& ABookmark) {
+  TQvDataItem* item = TryDataBookmarkToDataItem(ABookmark);
+  if (!item) throw EBookmark(u"Invalid bookmark");
+  return item;
+}
+
+// ---- TQvDataItem
+
+TQvDataItem::TQvDataItem() : fSerial(LiveItems().Register(this)) {}
+
+TQvDataItem::~TQvDataItem() {
+  LiveItems().Unregister(fSerial);
+  try {
+    NotifyCollection(deRemove);
+  } catch (const std::exception&) {
+    // a collection's handler failed while the item was leaving; the item is gone all the same
+  }
+  fCollection = nullptr;
+}
+
+vcl::String TQvDataItem::GetKey() { Abstract(); }
+vcl::String TQvDataItem::GetGroupKeyName() {
+  return fCollection ? fCollection->GetGroupKeyName() : vcl::String();
+}
+vcl::String TQvDataItem::GetGroupKey() { return {}; }
+void TQvDataItem::GetFieldValues(core::TQvParameters*) { Abstract(); }
+void TQvDataItem::SetFieldValues(core::TQvParameters*) { Abstract(); }
+void TQvDataItem::Refresh() { Abstract(); }
+void TQvDataItem::Save() { Abstract(); }
+void TQvDataItem::Delete() { Abstract(); }
+vcl::String TQvDataItem::Validate(vcl::String& Msg, bool&) {
+  Msg.clear();
+  return {};
+}
+bool TQvDataItem::ValidateDelete(vcl::String& Msg, bool&) {
+  Msg.clear();
+  return true;
+}
+vcl::String TQvDataItem::GetID() { return {}; }
+vcl::String TQvDataItem::GetAdditionalKey(vcl::Integer) { return {}; }
+vcl::String TQvDataItem::GetAdditionalKeyByName(const vcl::String&) { return {}; }
+vcl::String TQvDataItem::GetAdditionalKeyByExpression(const vcl::String&) { return {}; }
+vcl::String TQvDataItem::GetDisplayName() { return {}; }
+bool TQvDataItem::NeedRefreshBeforeEdit() { return true; }
+
+vcl::TBytes TQvDataItem::AsDataBookmark() {
+  vcl::TBytes r(DataBookmarkSize);
+  for (size_t i = 0; i < DataBookmarkSize; ++i) r[i] = static_cast<uint8_t>(fSerial >> (8 * i));
+  return r;
+}
+
+void TQvDataItem::NotifyCollection(TQvDataItemEventType AEvent) {
+  if (fCollection) fCollection->DataItemEvent(this, AEvent);
+}
+
+void TQvDataItem::SetCollection(IQvCustomDataCollection* AValue) {
+  if (AValue == fCollection) return;
+  NotifyCollection(deRemove);
+  fCollection = AValue;
+  NotifyCollection(deInsert);
+}
+
+// ---- TQvMonikerData
+
+vcl::IPtr<IQvBusinessMoniker> TQvMonikerData::GetMoniker() { Abstract(); }
+vcl::String TQvMonikerData::GetMonikerOID() { Abstract(); }
+bool TQvMonikerData::HasMoniker() { Abstract(); }
+void TQvMonikerData::DataChanged() {}
+
+void TQvMonikerData::GetFieldValues(core::TQvParameters* AParams) {
+  bool invalid;
+  try {
+    invalid = (ObjectOf(this)->GetState() & ObjectState(osInvalid)) != 0;
+  } catch (const std::exception&) {
+    invalid = true;
+  }
+  if (invalid) {
+    const vcl::Integer n = AParams->Count();
+    for (vcl::Integer i = 0; i < n; ++i) AParams->GetParam(i)->ClearData();
+    return;
+  }
+  const vcl::IPtr<IQvBusinessData> data = As<IQvBusinessData>(ObjectOf(this));
+  vcl::IPtr<qrl::IRc<core::TQvParameters>> enabled;
+  if (data->ExcludeDisabledFields(AParams, enabled, false, false)) {
+    data->GetFieldValues(enabled->Get(), false);
+    data->FillValuesFromEnabledFields(AParams, enabled->Get(), dpfmClear);
+  } else {
+    data->GetFieldValues(AParams, false);
+  }
+}
+
+void TQvMonikerData::SetFieldValues(core::TQvParameters* AParams) {
+  const vcl::IPtr<IQvBusinessData> data = As<IQvBusinessData>(ObjectOf(this));
+  vcl::IPtr<qrl::IRc<core::TQvParameters>> enabled;
+  if (data->ExcludeDisabledFields(AParams, enabled, true, false)) {
+    data->SetFieldValues(enabled->Get());
+    data->FillValuesFromEnabledFields(AParams, enabled->Get(), dpfmIgnore);
+  } else {
+    data->SetFieldValues(AParams);
+  }
+  DataChanged();
+}
+
+void TQvMonikerData::Refresh() {
+  if (!HasMoniker()) return;
+  const vcl::IPtr<IQvBusinessMoniker> moniker = GetMoniker();
+  if (!moniker->IsLoaded() || (moniker->GetState() & ObjectState(osNew)) != 0) return;
+  moniker->GetBusinessObject()->Refresh();
+  DataChanged();
+}
+
+void TQvMonikerData::Save() {
+  ObjectOf(this)->Save();
+  DataChanged();
+}
+
+void TQvMonikerData::Delete() { ObjectOf(this)->Delete(); }
+
+vcl::String TQvMonikerData::Validate(vcl::String& Msg, bool& ACanSave) {
+  Msg.clear();
+  vcl::String result;
+  const vcl::IPtr<IQvBusinessObject> object = ObjectOf(this);
+  TOwnTransaction transaction(As<IQvObjectSpaceKeeper>(object)->GetObjectSpace());
+  bool ok = false;
+  object->Invalidate();
+  ACanSave = object->Validate();
+  if (ACanSave) ok = object->SoftValidate();
+  if (!ok) Msg = object->GetErrorMsg(result);
+  transaction.Commit();
+  return result;
+}
+
+bool TQvMonikerData::ValidateDelete(vcl::String& Msg, bool& ACanDelete) {
+  Msg.clear();
+  bool result = false;
+  const vcl::IPtr<IQvBusinessObject> object = ObjectOf(this);
+  object->ClearValidateErrors();
+  ACanDelete = object->CanDelete();
+  if (ACanDelete) result = object->SoftDelete();
+  if (!result) {
+    vcl::String field;
+    Msg = object->GetErrorMsg(field);
+  }
+  return result;
+}
+
+vcl::String TQvMonikerData::GetID() { return GetMonikerOID(); }
+
+vcl::String TQvMonikerData::GetDisplayName() {
+  const vcl::IPtr<IQvBusinessMoniker> moniker = GetMoniker();
+  return moniker ? moniker->GetDisplayName() : vcl::String();
+}
+
+bool TQvMonikerData::NeedRefreshBeforeEdit() {
+  bool result = TQvDataItem::NeedRefreshBeforeEdit();
+  const vcl::IPtr<IQvBusinessObject> object = ObjectOf(this);
+  const vcl::TGUID persistClsid = As<backend::IQvPersistenceInfo>(object)->GetPersistClassId();
+  const vcl::IPtr<IQvObjectSpace> space = As<IQvObjectSpaceKeeper>(object)->GetObjectSpace();
+  vcl::Integer stored = 0;
+  if (CFxDynammicSqlClass::GetObjectVersion(space, persistClsid, GetMonikerOID(), stored))
+    result = object->GetVersion() != stored;
+  else
+    result = false;
+  return result;
+}
+
+vcl::String TQvMonikerData::GetErrorMsg(vcl::String& ErrorFld) { return ObjectOf(this)->GetErrorMsg(ErrorFld); }
+
+}  // namespace business

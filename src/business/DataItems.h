@@ -1,0 +1,174 @@
+// Data items: the elements of the in-memory data collections (DataCollections.h) and, through
+// them, the rows of business data sets. Every item answers its Key (the text the collection orders
+// and searches by), its GroupKey and its ID. TQvMonikerData binds an item to a business object
+// reached through a business moniker and carries field reads and writes, refresh, save, delete and
+// validation through that object. A data bookmark is an eight-byte handle of an item by which data
+// sets and navigators return to a row.
+//
+//   TQvDataItem* item = ...;                       // owned by its collection
+//   vcl::TBytes mark = item->AsDataBookmark();      // 8 bytes
+//   TQvDataItem* again = DataBookmarkToDataItem(mark);   // item, while it lives
+//
+// A bookmark holds a serial number that is never given twice, not the item's address: turning a
+// bookmark back looks the serial up among the living items, so a bookmark of a freed item, a
+// bookmark of the wrong length or made-up bytes are refused with EBookmark and never read as memory.
+// Items are used on the thread of the data set that owns their collection; the registry of living
+// items alone is shared by the process and locked.
+#pragma once
+
+#include <cstdint>
+
+#include "business/BusinessObjects.h"
+#include "core/Params.h"
+#include "qrl/GenericsCollections.h"
+#include "qrl/QRLObjects.h"
+#include "vcl/Events.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Interface.h"
+#include "vcl/Types.h"
+
+namespace business {
+
+struct IQvCustomDataCollection;
+class TQvDataItem;
+
+/// What an item tells its collection.
+enum TQvDataItemEventType : uint8_t { deRemove, deInsert, deChangeKey, deDeleteData, deChangeGroupKey };
+
+/// A bookmark that is not one of a living item.
+class EBookmark : public vcl::Exception {
+ public:
+  using vcl::Exception::Exception;
+  vcl::String ClassName() const override { return u"EBookmark"; }
+};
+
+/// A list of item references; it owns nothing.
+using IQvDataItemList = qrl::IQvList<TQvDataItem*>;
+
+class CFxDataItemListFactory {
+ public:
+  CFxDataItemListFactory() = delete;
+  /// A new, empty list.
+  static vcl::IPtr<IQvDataItemList> New();
+};
+
+/// The handler type of a collection's OnDeleteDataItem.
+using TQvDataItemNotifyEvent = vcl::TMethod<void(TQvDataItem* AItem)>;
+
+/// The size of a data bookmark in bytes.
+inline constexpr size_t DataBookmarkSize = 8;
+
+/// The item a bookmark stands for. Raises EBookmark "Invalid bookmark" when the bookmark is not 8
+/// bytes long or names no living item (a freed item, bytes that were never a bookmark).
+TQvDataItem* DataBookmarkToDataItem(const vcl::TBytes& ABookmark);
+/// As DataBookmarkToDataItem, but answers null instead of raising.
+TQvDataItem* TryDataBookmarkToDataItem(const vcl::TBytes& ABookmark) noexcept;
+
+/// The base of every data item. An item is owned by the collection it names (Collection), or by
+/// whoever made it while it names none; it is not reference-counted.
+class TQvDataItem : public qrl::TQvNoRefCountObject {
+  VCL_CLASS(TQvDataItem, qrl::TQvNoRefCountObject)
+ public:
+  TQvDataItem();
+  /// Leaves the collection first (deRemove), so that an item freed by anyone is taken out of it.
+  ~TQvDataItem() override;
+
+  /// The text the collection orders and searches by. Raises EAbstractError here.
+  virtual vcl::String GetKey();
+  /// The owning collection's GroupKeyName; empty without a collection.
+  virtual vcl::String GetGroupKeyName();
+  /// The text that forms groups of neighbouring rows; empty here.
+  virtual vcl::String GetGroupKey();
+  /// Reads the fields named in AParams. Raises EAbstractError here.
+  virtual void GetFieldValues(core::TQvParameters* AParams);
+  /// Writes the fields of AParams. Raises EAbstractError here.
+  virtual void SetFieldValues(core::TQvParameters* AParams);
+  /// Raise EAbstractError here.
+  virtual void Refresh();
+  virtual void Save();
+  virtual void Delete();
+  /// Checks the row before saving: answers the failing field's name, sets Msg; empty here.
+  virtual vcl::String Validate(vcl::String& Msg, bool& ACanSave);
+  /// Checks the row before deleting: True and an empty Msg here.
+  virtual bool ValidateDelete(vcl::String& Msg, bool& ACanDelete);
+  /// The row's object identifier; empty here.
+  virtual vcl::String GetID();
+  /// Further keys by position, name or expression; empty here.
+  virtual vcl::String GetAdditionalKey(vcl::Integer AIndex);
+  virtual vcl::String GetAdditionalKeyByName(const vcl::String& AName);
+  virtual vcl::String GetAdditionalKeyByExpression(const vcl::String& AExpression);
+  virtual vcl::String GetDisplayName();
+  /// Whether an edit must be preceded by a refresh; True here.
+  virtual bool NeedRefreshBeforeEdit();
+  /// The item's data bookmark: 8 bytes, equal for the same item, different for different items,
+  /// valid in this process while the item lives.
+  virtual vcl::TBytes AsDataBookmark();
+
+  /// Sends AEvent to the collection (its DataItemEvent); nothing without a collection.
+  void NotifyCollection(TQvDataItemEventType AEvent);
+
+  IQvCustomDataCollection* GetCollection() const noexcept { return fCollection; }
+  /// Moves the item: deRemove to the current collection, then deInsert to AValue (which appends it,
+  /// or puts it at its key position when AValue is sorted). The same collection again does nothing;
+  /// null only removes it.
+  void SetCollection(IQvCustomDataCollection* AValue);
+  /// Stores the reference only; for collections, which keep their list themselves.
+  void AssignCollection(IQvCustomDataCollection* AValue) noexcept { fCollection = AValue; }
+
+  bool GetSelected() const noexcept { return fSelected; }
+  void SetSelected(bool AValue) noexcept { fSelected = AValue; }
+  vcl::Integer GetGroupID() const noexcept { return fGroupID; }
+  void SetGroupID(vcl::Integer AValue) noexcept { fGroupID = AValue; }
+  /// The serial number carried by the item's bookmark.
+  uint64_t GetSerial() const noexcept { return fSerial; }
+
+ private:
+  // Not counted: the collection owns its items, so a counted reference back would keep both alive
+  // forever. The collection clears it (FreeOwnedItem, DataItemEvent) before the item leaves.
+  IQvCustomDataCollection* fCollection = nullptr;
+  bool fSelected = false;
+  vcl::Integer fGroupID = 0;
+  uint64_t fSerial;
+};
+
+/// An item bound to a business object through a business moniker.
+class TQvMonikerData : public TQvDataItem {
+  VCL_CLASS(TQvMonikerData, TQvDataItem)
+ public:
+  /// The moniker; asked afresh for every use. Raises EAbstractError here.
+  virtual vcl::IPtr<IQvBusinessMoniker> GetMoniker();
+  virtual vcl::String GetMonikerOID();
+  /// True when the moniker can be used. Raises EAbstractError here.
+  virtual bool HasMoniker();
+  /// Called after the item's data changed through it (SetFieldValues, Refresh, Save); empty here.
+  virtual void DataChanged();
+
+  /// Reads the fields: every parameter cleared when the object is invalid (osInvalid) or cannot
+  /// tell its state; fields that data protection disables are cleared.
+  void GetFieldValues(core::TQvParameters* AParams) override;
+  /// Writes the fields that data protection lets through, then DataChanged.
+  void SetFieldValues(core::TQvParameters* AParams) override;
+  /// Refreshes a loaded object that is not new, then DataChanged; otherwise nothing.
+  void Refresh() override;
+  /// Saves the object, then DataChanged.
+  void Save() override;
+  /// Deletes the object; the item stays in its collection.
+  void Delete() override;
+  /// Invalidate, Validate and SoftValidate of the object inside a transaction of its object space
+  /// (opened and committed here unless the caller had one; rolled back here when the check raises).
+  /// Answers the failing field's name and its message in Msg.
+  vcl::String Validate(vcl::String& Msg, bool& ACanSave) override;
+  /// ClearValidateErrors, CanDelete and SoftDelete of the object; Msg is the error when it fails.
+  bool ValidateDelete(vcl::String& Msg, bool& ACanDelete) override;
+  /// The moniker's OID.
+  vcl::String GetID() override;
+  /// The moniker's display name.
+  vcl::String GetDisplayName() override;
+  /// True exactly when the stored row carries another version than the loaded object; False when
+  /// the stored version cannot be read.
+  bool NeedRefreshBeforeEdit() override;
+  /// The object's error message for ErrorFld.
+  vcl::String GetErrorMsg(vcl::String& ErrorFld);
+};
+
+}  // namespace business

@@ -1,0 +1,633 @@
+// Moniker packages: entries under stable cookies, the moniker window and the package indexes.
+#include "business/MonikerPackages.h"
+
+#include <algorithm>
+
+#include "business/KeyDescriptions.h"
+#include "business/PackageDataCollections.h"
+#include "core/QvError.h"
+#include "vcl/Format.h"
+#include "vcl/SysUtils.h"
+
+namespace business {
+
+namespace {
+
+[[noreturn]] void RaiseInvalidCookie() {
+  throw core::QvError(qeDataPackageInvalidCookie, u"DataPackageInvalidCookie", core::esFatal);
+}
+
+template <class I, class Src>
+vcl::IPtr<I> As(const vcl::IPtr<Src>& ASource) {
+  vcl::IPtr<I> result;
+  if (!ASource || !vcl::Supports<I>(ASource.get(), result)) throw vcl::EIntfCastError(u"Interface not supported");
+  return result;
+}
+
+/// The moniker's reference count not counting the caller's own reference.
+int32_t OtherReferences(IQvBusinessMoniker* AMoniker) {
+  const int32_t count = AMoniker->AddRef();
+  AMoniker->Release();
+  return count - 1;
+}
+
+/// Deletes the cookie again when the scope is left without Keep (a half-made entry).
+struct TUndoAdd {
+  TQvMonikerPackage* Package;
+  vcl::Integer Cookie;
+  bool Kept = false;
+  ~TUndoAdd() {
+    if (Kept || !Package->IsValidCookie(Cookie)) return;
+    try {
+      Package->Delete(Cookie);
+    } catch (const std::exception&) {
+      // the error that made the entry fail is the one passed on
+    }
+  }
+};
+
+}  // namespace
+
+// ---- TQvPackageItem
+
+vcl::String TQvPackageItem::GetKey(vcl::Integer AIndex) const {
+  if (fKeys.empty()) return {};
+  if (AIndex < 0 || AIndex >= GetKeyCount())
+    throw core::QvError::CreateFmt(qeDataPackageGetKey, u"Není možné vrátit hodnotu klíče %d.\r\n%s", core::esFatal,
+                                   {AIndex, vcl::String(u"List index out of bounds")});
+  return fKeys[static_cast<size_t>(AIndex)];
+}
+
+void TQvPackageItem::SetKey(vcl::Integer AIndex, const vcl::String& AValue) {
+  if (AIndex < 0 || AIndex >= GetKeyCount())
+    throw core::QvError::CreateFmt(qeDataPackageGetKey, u"Není možné vrátit hodnotu klíče %d.\r\n%s", core::esFatal,
+                                   {AIndex, vcl::String(u"List index out of bounds")});
+  fKeys[static_cast<size_t>(AIndex)] = AValue;
+}
+
+void TQvPackageItem::GetKeys(vcl::TStrings* AList) const {
+  AList->Clear();
+  for (const vcl::String& k : fKeys) AList->Add(k);
+}
+
+std::unique_ptr<TQvPackageItem> TQvPackageItem::Clone() const {
+  auto copy = std::make_unique<TQvPackageItem>(OID);
+  copy->fKeys = fKeys;
+  return copy;
+}
+
+// ---- TQvPackageIndex
+
+vcl::String TQvPackageIndex::DisplayName() {
+  if (fIndexName.empty())
+    fIndexName = !fPackage->Description.empty() && !fKeyDisplayName.empty() ? fKeyDisplayName : u"Primární klíč";
+  return fIndexName;
+}
+
+void TQvPackageIndex::SetActive(bool AValue) {
+  if (AValue == fActive) return;
+  if (AValue) Load();
+  fActive = AValue;
+}
+
+void TQvPackageIndex::Load() {
+  const vcl::String name = DisplayName();
+  fPackage->WaitWinStart(vcl::Format(u"Načítání dat klíče - %s...", {name}));
+  struct TStop {
+    TQvMonikerPackage* Package;
+    ~TStop() {
+      try {
+        Package->WaitWinStop();
+      } catch (const std::exception&) {
+        // the wait window must not hide the outcome of the load
+      }
+    }
+  } stop{fPackage};
+  Clear();
+  const vcl::Integer slots = fPackage->Count();
+  SetCapacity(slots + slots / 10);
+  BeginBuild();
+  vcl::Integer n = 0;
+  try {
+    for (vcl::Integer c = fPackage->GetFirstCookie(); c >= 0; c = fPackage->GetNextCookie(c)) {
+      ++n;
+      if (n % 100000 == 0) fPackage->WaitWinChangeText(vcl::Format(u"Načítání dat klíče - %s - %d", {name, n}));
+      AddKey(fKeyIndex == 0 ? fPackage->GetOID(c) : fPackage->GetKey(c, fKeyIndex - 1), c);
+    }
+    fPackage->WaitWinChangeText(vcl::Format(u"Načítání dat klíče - %s - %d", {name, n}));
+    EndBuild();
+  } catch (const std::exception&) {
+    AbortBuild();  // a failed load leaves the index empty, unbuilt and inactive
+    throw;
+  }
+}
+
+void TQvPackageIndex::AddKey(const vcl::String& AKey, int64_t ADataRef) {
+  try {
+    TQvIndex::AddKey(AKey, ADataRef);
+  } catch (const std::exception& E) {
+    throw core::QvError::ConvertToFmt(E, qeDataPackageAddKey, u"Do klíče %s není možné přidat hodnotu.\r\n%s",
+                                      core::esSerious, {fKeyDisplayName, core::QvError::ExceptionMessage(E)});
+  }
+}
+
+void TQvPackageIndex::Clear() {
+  TQvIndex::Clear();
+  fActive = false;
+}
+
+void TQvPackageIndex::InternalEndBuild() {
+  if (fPackage->OnProfilerEnterProc) fPackage->OnProfilerEnterProc(u"Index_DoEndBuild");
+  struct TExit {
+    TQvMonikerPackage* Package;
+    ~TExit() {
+      try {
+        if (Package->OnProfilerExitProc) Package->OnProfilerExitProc(u"Index_DoEndBuild");
+      } catch (const std::exception&) {
+      }
+    }
+  } exit{fPackage};
+  fPackage->WaitWinStart(vcl::Format(u"Třídím klíč - %s", {DisplayName()}));
+  struct TStop {
+    TQvMonikerPackage* Package;
+    ~TStop() {
+      try {
+        Package->WaitWinStop();
+      } catch (const std::exception&) {
+      }
+    }
+  } stop{fPackage};
+  try {
+    TQvIndex::InternalEndBuild();
+  } catch (const vcl::EStringListError& E) {
+    // a unique key met twice while loading: the same error as adding it afterwards
+    throw core::QvError::ConvertToFmt(E, qeDataPackageAddKey, u"Do klíče %s není možné přidat hodnotu.\r\n%s",
+                                      core::esSerious, {fKeyDisplayName, core::QvError::ExceptionMessage(E)});
+  }
+}
+
+// ---- TQvMonikerPackage: life and cookies
+
+TQvMonikerPackage::TQvMonikerPackage() : fKeysDefinition(CfxKeysDefinitionFactory::New()) {}
+
+TQvMonikerPackage::~TQvMonikerPackage() {
+  fIndexed = false;
+  fDataList.clear();
+  fOpened.clear();
+  while (!fIndexes.empty()) fIndexes.pop_back();
+}
+
+bool TQvMonikerPackage::IsValidCookie(vcl::Integer ACookie) const noexcept {
+  return ACookie >= 0 && ACookie < Count() && fDataList[static_cast<size_t>(ACookie)] != nullptr;
+}
+
+vcl::Integer TQvMonikerPackage::GetFirstCookie() const noexcept { return IsValidCookie(0) ? 0 : GetNextCookie(0); }
+
+vcl::Integer TQvMonikerPackage::GetNextCookie(vcl::Integer ACookie) const noexcept {
+  if (ACookie < 0) return -1;
+  for (vcl::Integer c = ACookie + 1; c < Count(); ++c)
+    if (fDataList[static_cast<size_t>(c)]) return c;
+  return -1;
+}
+
+TQvPackageItem* TQvMonikerPackage::Item(vcl::Integer ACookie) const {
+  if (!IsValidCookie(ACookie)) RaiseInvalidCookie();
+  return fDataList[static_cast<size_t>(ACookie)].get();
+}
+
+void TQvMonikerPackage::Open(vcl::Integer ACookie, TQvPackageItem* AItem) {
+  if (AItem->fOpened) return;
+  AItem->fOpened = true;
+  fOpened.push_back(ACookie);
+}
+
+void TQvMonikerPackage::Close(vcl::Integer ACookie, TQvPackageItem* AItem) {
+  if (!AItem->fOpened) return;
+  AItem->fOpened = false;
+  const auto it = std::find(fOpened.begin(), fOpened.end(), ACookie);
+  if (it != fOpened.end()) fOpened.erase(it);
+}
+
+// ---- adding and removing
+
+vcl::Integer TQvMonikerPackage::Append(const vcl::String& AOID) {
+  fDataList.push_back(std::make_unique<TQvPackageItem>(AOID));
+  ++fUsed;
+  return Count() - 1;
+}
+
+vcl::Integer TQvMonikerPackage::Add(const vcl::String& AOID) {
+  const vcl::Integer cookie = Append(AOID);
+  if (fIndexed) {
+    TUndoAdd undo{this, cookie};
+    GetIndex(0)->AddKey(AOID, cookie);
+    undo.Kept = true;
+  }
+  return cookie;
+}
+
+void TQvMonikerPackage::Filter(vcl::Integer ACookie) {
+  if (!OnFilterItem || !IsValidCookie(ACookie)) return;
+  bool accept = true;
+  OnFilterItem(Item(ACookie), accept);
+  if (!accept) Delete(ACookie);
+}
+
+vcl::Integer TQvMonikerPackage::Add(const std::vector<vcl::String>& AValues, vcl::Integer AIdIndex) {
+  VCL_ASSERT_MSG(!AValues.empty(), u"A value row needs at least its OID");
+  if (AValues.size() == 1) {
+    const vcl::Integer cookie = Add(AValues[0]);
+    Filter(cookie);
+    return cookie;
+  }
+  VCL_ASSERT_MSG(AIdIndex >= 0 && static_cast<size_t>(AIdIndex) < AValues.size(), u"The OID's position lies outside the row");
+  const vcl::Integer cookie = Add(AValues[static_cast<size_t>(AIdIndex)]);
+  {
+    TUndoAdd undo{this, cookie};
+    const vcl::Integer keyCount = static_cast<vcl::Integer>(AValues.size()) - 1;
+    if (fIndexed) {
+      for (vcl::Integer i = 0, k = 0; i < static_cast<vcl::Integer>(AValues.size()); ++i) {
+        if (i == AIdIndex) continue;
+        if (TQvPackageIndex* index = ActiveKeyIndex(k)) index->AddKey(AValues[static_cast<size_t>(i)], cookie);
+        ++k;
+      }
+    }
+    TQvPackageItem* item = Item(cookie);
+    item->SetKeyCount(keyCount);
+    for (vcl::Integer i = 0, k = 0; i < static_cast<vcl::Integer>(AValues.size()); ++i) {
+      if (i == AIdIndex) continue;
+      item->fKeys[static_cast<size_t>(k++)] = AValues[static_cast<size_t>(i)];
+    }
+    undo.Kept = true;
+  }
+  Filter(cookie);
+  return cookie;
+}
+
+vcl::Integer TQvMonikerPackage::Add(backend::TQvCustomRowBuffer& ABuffer, vcl::Integer AIdIndex) {
+  std::vector<vcl::String> values;
+  const vcl::Integer n = ABuffer.Structure().GetFieldCount();
+  for (vcl::Integer i = 0; i < n; ++i) values.push_back(ABuffer.GetDataAsString(i));
+  return Add(values, AIdIndex);
+}
+
+vcl::Integer TQvMonikerPackage::Add(const vcl::IPtr<backend::IEntityValues>& AValues) {
+  const vcl::IPtr<qrl::IRc<backend::TQvRowBuffer>> buffer = AValues->GetBuffer();
+  return Add(*buffer->Get(), AValues->GetObjIdIndex());
+}
+
+vcl::Integer TQvMonikerPackage::Add(const core::TQvParameters* AParams, vcl::Integer AIdIndex) {
+  std::vector<vcl::String> values;
+  const vcl::Integer n = AParams->Count();
+  for (vcl::Integer i = 0; i < n; ++i) values.push_back(AParams->GetParam(i)->AsString());
+  return Add(values, AIdIndex);
+}
+
+vcl::Integer TQvMonikerPackage::Add(const vcl::IPtr<IQvBusinessMoniker>& AMoniker) {
+  const vcl::Integer cookie = Add(AMoniker->GetOID());
+  {
+    TUndoAdd undo{this, cookie};
+    TQvPackageItem* item = Item(cookie);
+    item->Moniker = AMoniker;
+    Open(cookie, item);
+    PopulateKeys(cookie, true);
+    undo.Kept = true;
+  }
+  Filter(cookie);
+  return cookie;
+}
+
+void TQvMonikerPackage::Delete(vcl::Integer ACookie) {
+  TQvPackageItem* item = Item(ACookie);
+  if (fIndexed) {
+    if (GetIndex(0)->DeleteKey(item->OID, ACookie) && item->KeysInitialized()) {
+      for (vcl::Integer p = 1; p < IndexCount(); ++p) {
+        TQvPackageIndex* index = fIndexes[static_cast<size_t>(p)].second.get();
+        if (index->Active() && index->KeyIndex() - 1 < item->GetKeyCount())
+          index->DeleteKey(item->GetKey(index->KeyIndex() - 1), ACookie);
+      }
+    }
+  }
+  Close(ACookie, item);
+  fDataList[static_cast<size_t>(ACookie)].reset();
+  --fUsed;
+}
+
+void TQvMonikerPackage::Clear() {
+  fDataList.clear();
+  fOpened.clear();
+  fUsed = 0;
+  if (fIndexed) {
+    for (auto& entry : fIndexes)
+      if (entry.second->Active()) entry.second->Clear();
+  } else {
+    while (!fIndexes.empty()) fIndexes.pop_back();
+  }
+  fIndexed = false;
+}
+
+// ---- OIDs and keys
+
+vcl::String TQvMonikerPackage::GetOID(vcl::Integer ACookie) const { return Item(ACookie)->OID; }
+
+void TQvMonikerPackage::SetOID(vcl::Integer ACookie, const vcl::String& AValue) {
+  TQvPackageItem* item = Item(ACookie);
+  if (item->OID == AValue) return;
+  if (fIndexed) GetIndex(0)->ChangeKey(item->OID, ACookie, AValue);
+  item->OID = AValue;
+  item->Moniker = nullptr;
+  Close(ACookie, item);
+}
+
+vcl::String TQvMonikerPackage::GetKey(vcl::Integer ACookie, vcl::Integer AKeyIndex) const {
+  return Item(ACookie)->GetKey(AKeyIndex);
+}
+
+TQvPackageIndex* TQvMonikerPackage::ActiveKeyIndex(vcl::Integer AKeyIndex) const {
+  const vcl::Integer p = GetIndexByKeyIndex(AKeyIndex);
+  if (p <= 0) return nullptr;
+  TQvPackageIndex* index = fIndexes[static_cast<size_t>(p)].second.get();
+  return index->Active() ? index : nullptr;
+}
+
+void TQvMonikerPackage::SetKey(vcl::Integer ACookie, vcl::Integer AKeyIndex, const vcl::String& AValue) {
+  TQvPackageItem* item = Item(ACookie);
+  const vcl::String old = item->GetKey(AKeyIndex);
+  if (old == AValue && item->KeysInitialized()) return;
+  if (fIndexed)
+    if (TQvPackageIndex* index = ActiveKeyIndex(AKeyIndex)) index->ChangeKey(old, ACookie, AValue);
+  item->SetKey(AKeyIndex, AValue);
+}
+
+vcl::String TQvMonikerPackage::ClassDescription() const { return vcl::GUIDToString(fBusinessObjectCLSID); }
+
+vcl::String TQvMonikerPackage::GetKeyByName(const vcl::String& AKeyName, vcl::Integer ACookie) const {
+  TQvPackageItem* item = Item(ACookie);
+  const vcl::Integer k = fKeysDefinition->GetKeyDescriptions()->IndexOfName(AKeyName);
+  if (k < 0)
+    throw core::QvError::CreateFmt(qeDataPackageNoKey, u"V package není klíč %s (%s)", core::esFatal,
+                                   {AKeyName, ClassDescription()});
+  return item->GetKey(k);
+}
+
+vcl::String TQvMonikerPackage::GetKeyByName(const vcl::String& AFilter, const vcl::String& AKeyName,
+                                            vcl::Integer ACookie) const {
+  static const char16_t* const kText =
+      u"Není možné filtrovat za \"%s\". Pokuď se jedná o filtrování za def. položku, je možné, že nemáte pro "
+      u"tento klíč aktivované načítání dat. To je možné zapnout v agendě Definovatelné položky tlačítkem "
+      u"\"Načítat data\".\r\n\r\n%s";
+  try {
+    return GetKeyByName(AKeyName, ACookie);
+  } catch (const core::QvError& E) {
+    throw core::QvError::CreateFmt(E.HelpContext(), kText, E.Severity(), {AFilter, vcl::String(E.Message())});
+  } catch (const std::exception& E) {
+    throw EPackageGetKeyByName(vcl::Format(kText, {AFilter, core::QvError::ExceptionMessage(E)}));
+  }
+}
+
+vcl::String TQvMonikerPackage::GetKeyByExpression(const vcl::String& AKeyExpression, vcl::Integer ACookie) const {
+  TQvPackageItem* item = Item(ACookie);
+  const vcl::Integer k = GetKeyIndexByExpression(AKeyExpression);
+  if (k < 0)
+    throw core::QvError::CreateFmt(qeDataPackageNoKey, u"V package není klíč %s (%s)", core::esFatal,
+                                   {vcl::String(u"Expression=") + AKeyExpression, ClassDescription()});
+  return item->GetKey(k);
+}
+
+vcl::Integer TQvMonikerPackage::GetKeyIndexByExpression(const vcl::String& AIndexExpression) const {
+  return fKeysDefinition->GetKeyDescriptions()->IndexOfExpression(AIndexExpression);
+}
+
+void TQvMonikerPackage::PopulateKeys(vcl::Integer ACookie, bool ANew) {
+  TQvPackageItem* item = Item(ACookie);
+  if (fKeysDefinition->GetKeyDescriptions()->Count() == 0) {
+    item->SetKeyCount(0);
+    return;
+  }
+  vcl::TStringList list;
+  item->GetKeys(&list);
+  const vcl::IPtr<IQvBusinessMoniker> moniker = GetMoniker(ACookie);
+  moniker->GetBusinessObject()->PopulateKeys(&list, fKeysDefinition);
+  item = Item(ACookie);
+  if (fIndexed) {
+    for (vcl::Integer k = 0; k < list.Count(); ++k) {
+      TQvPackageIndex* index = ActiveKeyIndex(k);
+      if (!index) continue;
+      if (ANew)
+        index->AddKey(list.Strings(k), ACookie);
+      else if (item->GetKey(k) != list.Strings(k))
+        index->ChangeKey(item->GetKey(k), ACookie, list.Strings(k));
+    }
+  }
+  item->SetKeyCount(list.Count());
+  for (vcl::Integer k = 0; k < list.Count(); ++k) item->fKeys[static_cast<size_t>(k)] = list.Strings(k);
+}
+
+void TQvMonikerPackage::SetDefaultKeysDefinition(const vcl::TGUID& AClsid, vcl::TStrings* fDefaultKeys,
+                                                 vcl::String& fDefaultKey,
+                                                 const vcl::IPtr<IQvMonikerPackageCustomKeys>& ACustomKeys) {
+  const vcl::IPtr<IQvKeysStructure> keys =
+      As<IQvKeysStructureSource>(fObjectSpace->GetDummyObject(AClsid))->GetKeysStructure(nullptr);
+  vcl::TStringList names;
+  if (fDefaultKeys) names.Assign(*fDefaultKeys);
+  const vcl::Integer count = keys->GetCount();
+  for (vcl::Integer i = 0; i < count; ++i) {
+    const PQvBusinessKeyDescRecord d = keys->GetDesc(i);
+    if ((d->Flags & (KeyFlag(kfDefault) | KeyFlag(kfInternal))) != 0 && names.IndexOf(d->fName) < 0)
+      names.Add(d->fName);
+  }
+  VCL_ASSERT_MSG(ACustomKeys != nullptr, u"The custom keys are required");
+  ACustomKeys->Add(&names);
+  for (vcl::Integer i = names.Count() - 1; i >= 0; --i) {
+    PQvBusinessKeyDescRecord d = nullptr;
+    if (!keys->FindDesc(names.Strings(i), d)) names.Delete(i);
+  }
+  PQvBusinessKeyDescRecord def = nullptr;
+  if (names.IndexOf(fDefaultKey) < 0 && keys->FindDesc(fDefaultKey, def)) names.Add(fDefaultKey);
+  CfxKeysDefinitionFunc::SetKeys(fKeysDefinition, AClsid, &names, fObjectSpace);
+  TQvKeyDescriptions* result = fKeysDefinition->GetKeyDescriptions();
+  if (result->IndexOfName(fDefaultKey) < 0) {
+    for (vcl::Integer i = 0; i < result->Count(); ++i) {
+      const TQvBusinessKeyDescRecord d = result->GetItem(i);
+      if ((d.Flags & KeyFlag(kfInternal)) == 0) {
+        fDefaultKey = d.fName;
+        break;
+      }
+    }
+  }
+}
+
+// ---- monikers
+
+bool TQvMonikerPackage::HoldsMoniker(vcl::Integer ACookie) const { return Item(ACookie)->Moniker != nullptr; }
+
+vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMoniker(vcl::Integer ACookie) {
+  TQvPackageItem* item = Item(ACookie);
+  if (!item->Moniker) {
+    vcl::IPtr<IQvBusinessObject> object;
+    if (OnGetBusinessObject) OnGetBusinessObject(item->OID, object);
+    if (object) {
+      item->Moniker = object->CreateMoniker();
+    } else {
+      vcl::IPtr<vcl::IInterface> ext;
+      fObjectSpace->GetAppContext()->GetExtension(IQvMonikerFactory::IID, ext);
+      vcl::IPtr<IQvBusinessMoniker> moniker =
+          As<IQvMonikerFactory>(ext)->NewMoniker(0, 3, fBusinessObjectCLSID, item->OID, 0);
+      moniker->ConnectToObjectSpace(vcl::IPtr<vcl::IInterface>(fObjectSpace));
+      item->Moniker = std::move(moniker);
+    }
+    Open(ACookie, item);
+  }
+  vcl::IPtr<IQvBusinessMoniker> result = item->Moniker;
+  if (static_cast<vcl::Integer>(fOpened.size()) > MaxMonikers) ReleaseUnusedMonikers();
+  return result;
+}
+
+vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMonikerWithKeys(vcl::Integer ACookie) {
+  vcl::IPtr<IQvBusinessMoniker> moniker = GetMoniker(ACookie);
+  const vcl::IPtr<IQvMonikerKeys> keys = As<IQvMonikerKeys>(moniker);
+  keys->SetKeysDefinition(fKeysDefinition);
+  vcl::TStringList values;
+  const vcl::Integer n = fKeysDefinition->GetKeyDescriptions()->Count();
+  for (vcl::Integer k = 0; k < n; ++k) values.Add(GetKey(ACookie, k));
+  keys->SetKeyValues(&values);
+  return moniker;
+}
+
+void TQvMonikerPackage::ReleaseUnusedMonikers() {
+  size_t at = 0;
+  while (at < fOpened.size() && static_cast<vcl::Integer>(fOpened.size()) > MinMonikers) {
+    const vcl::Integer cookie = fOpened[at];
+    TQvPackageItem* item = fDataList[static_cast<size_t>(cookie)].get();
+    IQvBusinessMoniker* moniker = item->Moniker.get();
+    bool keep = moniker && OtherReferences(moniker) > 1;
+    if (!keep && moniker && moniker->GetBinded())
+      keep = (moniker->GetState() & (ObjectState(osNew) | ObjectState(osUpdated))) != 0;
+    if (keep) {
+      ++at;
+      continue;
+    }
+    item->Moniker = nullptr;
+    item->fOpened = false;
+    fOpened.erase(fOpened.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
+
+// ---- copies
+
+std::unique_ptr<TQvMonikerPackage> TQvMonikerPackage::CloneStructure() const {
+  auto copy = std::make_unique<TQvMonikerPackage>();
+  copy->fObjectSpace = fObjectSpace;
+  copy->fBusinessObjectCLSID = fBusinessObjectCLSID;
+  copy->MaxMonikers = MaxMonikers;
+  copy->MinMonikers = MinMonikers;
+  copy->fKeysDefinition = fKeysDefinition;
+  return copy;
+}
+
+std::unique_ptr<TQvMonikerPackage> TQvMonikerPackage::Clone() const {
+  std::unique_ptr<TQvMonikerPackage> copy = CloneStructure();
+  for (const auto& item : fDataList) {
+    if (!item) continue;
+    copy->fDataList.push_back(item->Clone());
+    ++copy->fUsed;
+  }
+  if (fIndexed) copy->RebuildIndexes();
+  return copy;
+}
+
+void TQvMonikerPackage::FillCollection(TQvCustPackageDataCollection* ACollection) {
+  ACollection->BeginStopNotifyLinks();
+  struct TEnd {
+    TQvCustPackageDataCollection* Collection;
+    ~TEnd() {
+      try {
+        Collection->EndStopNotifyLinks();
+      } catch (const std::exception&) {
+      }
+    }
+  } end{ACollection};
+  ACollection->Clear();
+  for (vcl::Integer c = GetFirstCookie(); c >= 0; c = GetNextCookie(c)) ACollection->AddCookie(c);
+}
+
+// ---- indexes
+
+void TQvMonikerPackage::CheckIndexed() const {
+  if (!fIndexed) throw core::QvError(qeDataPackageNotIndexed, u"DataPackageNotIndexed", core::esFatal);
+}
+
+void TQvMonikerPackage::RebuildIndexes() {
+  for (auto& entry : fIndexes) entry.second->Clear();
+  if (fIndexes.empty()) {
+    auto oid = std::make_unique<TQvPackageIndex>(this, true);
+    oid->fKeyIndex = 0;
+    oid->SetAllowDuplicates(false);
+    oid->SetKeyDataType(ktASCIIString);
+    fIndexes.emplace_back(vcl::String(), std::move(oid));
+  }
+  TQvKeyDescriptions* keys = fKeysDefinition->GetKeyDescriptions();
+  const vcl::Integer n = keys->Count();
+  for (vcl::Integer k = 0; k < n; ++k) {
+    const TQvBusinessKeyDescRecord d = keys->GetItem(k);
+    const size_t p = static_cast<size_t>(k + 1);
+    if (p < fIndexes.size()) {
+      fIndexes[p].first = d.fName;
+    } else {
+      fIndexes.emplace_back(d.fName, std::make_unique<TQvPackageIndex>(this, false));
+    }
+    TQvPackageIndex* index = fIndexes[p].second.get();
+    index->fKeyIndex = k + 1;
+    index->SetKeyDisplayName(d.fDisplayName);
+    index->SetAllowDuplicates((d.Flags & KeyFlag(kfUnique)) == 0);
+    if (d.DataType != ktUnknown && d.DataType != ktCurrency) index->SetKeyDataType(d.DataType);
+  }
+  while (static_cast<vcl::Integer>(fIndexes.size()) > n + 1) fIndexes.pop_back();
+  fIndexed = true;
+  GetIndex(0);
+}
+
+TQvPackageIndex* TQvMonikerPackage::GetIndex(vcl::Integer AIndex) {
+  CheckIndexed();
+  if (AIndex < 0 || AIndex >= IndexCount())
+    throw core::QvError::CreateFmt(qeDataPackageInvalidIndex, u"DataPackageInvalidIndex %d", core::esFatal, {AIndex});
+  TQvPackageIndex* index = fIndexes[static_cast<size_t>(AIndex)].second.get();
+  index->SetActive(true);
+  return index;
+}
+
+TQvPackageIndex* TQvMonikerPackage::IndexByName(const vcl::String& AIndexName) {
+  CheckIndexed();
+  for (size_t p = 0; p < fIndexes.size(); ++p)
+    if (vcl::AnsiSameText(fIndexes[p].first, AIndexName)) return GetIndex(static_cast<vcl::Integer>(p));
+  VCL_ASSERT_MSG(false, u"No package index of that name");
+  return nullptr;
+}
+
+vcl::Integer TQvMonikerPackage::GetIndexByKeyIndex(vcl::Integer AKeyIndex) const {
+  CheckIndexed();
+  for (size_t p = 1; p < fIndexes.size(); ++p)
+    if (fIndexes[p].second->KeyIndex() == AKeyIndex + 1) return static_cast<vcl::Integer>(p);
+  return -1;
+}
+
+vcl::Integer TQvMonikerPackage::GetIndexByExpression(const vcl::String& AIndexExpression) const {
+  const vcl::Integer k = GetKeyIndexByExpression(AIndexExpression);
+  return k < 0 ? -1 : GetIndexByKeyIndex(k);
+}
+
+// ---- wait window
+
+void TQvMonikerPackage::WaitWinStart(const vcl::String& AText) {
+  if (fWaitWin) fWaitWin->Start(vcl::Format(u"Balíček - %s", {Description}), AText, 0, 0);
+}
+
+void TQvMonikerPackage::WaitWinChangeText(const vcl::String& AText) {
+  if (fWaitWin) fWaitWin->SetText(AText);
+}
+
+void TQvMonikerPackage::WaitWinStop() {
+  if (fWaitWin) fWaitWin->Stop(100);
+}
+
+}  // namespace business

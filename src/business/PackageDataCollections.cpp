@@ -1,0 +1,214 @@
+// Package rows and package collections with page-wise prefetch.
+#include "business/PackageDataCollections.h"
+
+#include "backend/DbLoad.h"
+#include "backend/Svc.h"
+#include "qrl/GenericsCollectionsFactory.h"
+#include "vcl/DB.h"
+#include "vcl/DBFields.h"
+#include "vcl/Exceptions.h"
+
+namespace business {
+
+namespace {
+
+class TBackendEntityPageLoader : public vcl::TInterfacedObject, public IQvEntityPageLoader {
+  VCL_CLASS(TBackendEntityPageLoader, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvEntityPageLoader)
+ public:
+  std::vector<vcl::IPtr<backend::IEntityValues>> LoadPage(const vcl::IPtr<IQvObjectSpace>& AObjectSpace,
+                                                          const vcl::TGUID& ACLSID, const std::vector<vcl::String>&,
+                                                          const std::vector<vcl::String>& AIds) override {
+    const vcl::IPtr<core::IQvObjectSpace> space(AObjectSpace.get());
+    const backend::TEntityValuesCache cache =
+        qrl::CFxDictionaryFactory<vcl::String, vcl::IPtr<backend::IEntityValues>>::New();
+    const vcl::IPtr<backend::IEntityQuery> query = vcl::New<backend::TEntityQuery>(
+        ACLSID, GetPersistClassId(AObjectSpace, ACLSID), backend::TVec<backend::TEntityQueryField>{});
+    std::vector<backend::TOp<vcl::IPtr<backend::IEntityValues>>> ops;
+    ops.reserve(AIds.size());
+    for (const vcl::String& id : AIds) ops.push_back(backend::LoadOp::LoadEntity(space, query, id, cache));
+    const backend::TVec<vcl::IPtr<backend::IEntityValues>> results =
+        backend::Run::Ops<vcl::IPtr<backend::IEntityValues>>(space, ops);
+    return std::vector<vcl::IPtr<backend::IEntityValues>>(results.begin(), results.end());
+  }
+};
+
+TQvCustPackageDataCollection* PackageCollectionOf(IQvCustomDataCollection* ACollection) {
+  return ACollection ? dynamic_cast<TQvCustPackageDataCollection*>(ACollection) : nullptr;
+}
+
+}  // namespace
+
+vcl::IPtr<IQvEntityPageLoader> NewBackendEntityPageLoader() { return vcl::New<TBackendEntityPageLoader>(); }
+
+// ---- TQvMonikerPackageData
+
+void TQvMonikerPackageData::SetCookie(vcl::Integer AValue) {
+  if (AValue == fCookie) return;
+  fCookie = AValue;
+  NotifyCollection(deChangeKey);
+}
+
+TQvMonikerPackage* TQvMonikerPackageData::Package() {
+  IQvCustomDataCollection* collection = GetCollection();
+  if (!collection) return nullptr;
+  auto* package = dynamic_cast<TQvMonikerPackage*>(collection->GetDataPointer());
+  if (!package) throw vcl::EInvalidCast(u"Invalid class typecast");
+  return package;
+}
+
+vcl::String TQvMonikerPackageData::GetKey() {
+  IQvCustomDataCollection* collection = GetCollection();
+  if (!collection) return {};
+  const vcl::Integer order = collection->GetOrder();
+  return order <= 0 ? Package()->GetOID(fCookie) : Package()->GetKey(fCookie, order - 1);
+}
+
+vcl::String TQvMonikerPackageData::GetGroupKey() {
+  IQvCustomDataCollection* collection = GetCollection();
+  if (!collection || !collection->GetGrouped()) return {};
+  try {
+    return Package()->GetKeyByName(GetGroupKeyName(), fCookie);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+vcl::String TQvMonikerPackageData::GetAdditionalKey(vcl::Integer AIndex) {
+  TQvMonikerPackage* package = Package();
+  return package ? package->GetKey(fCookie, AIndex) : vcl::String();
+}
+
+vcl::String TQvMonikerPackageData::GetAdditionalKeyByName(const vcl::String& AName) {
+  TQvMonikerPackage* package = Package();
+  return package ? package->GetKeyByName(AName, fCookie) : vcl::String();
+}
+
+vcl::String TQvMonikerPackageData::GetAdditionalKeyByExpression(const vcl::String& AExpression) {
+  TQvMonikerPackage* package = Package();
+  return package ? package->GetKeyByExpression(AExpression, fCookie) : vcl::String();
+}
+
+vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackageData::GetMoniker() {
+  TQvMonikerPackage* package = Package();
+  VCL_ASSERT_MSG(package != nullptr, u"A package row needs its collection");
+  vcl::IPtr<IQvBusinessMoniker> moniker = package->GetMoniker(fCookie);
+  if (!fAlreadyCalledConnectToExternalLoadCache) {
+    fAlreadyCalledConnectToExternalLoadCache = true;
+    ConnectToExternalLoadCache(moniker);
+  }
+  return moniker;
+}
+
+void TQvMonikerPackageData::ConnectToExternalLoadCache(const vcl::IPtr<IQvBusinessMoniker>& AMoniker) {
+  vcl::IPtr<IQvExternalLoadCache> external;
+  if (!AMoniker || !vcl::Supports<IQvExternalLoadCache>(AMoniker.get(), external)) return;
+  if (external->GetExternalLoadCache()) return;
+  TQvCustPackageDataCollection* collection = PackageCollectionOf(GetCollection());
+  if (!collection) return;
+  if (vcl::IPtr<vcl::IInterface> cache = collection->GetExternalLoadCache()) external->SetExternalLoadCache(cache);
+}
+
+vcl::String TQvMonikerPackageData::GetMonikerOID() {
+  return GetCollection() ? Package()->GetOID(fCookie) : vcl::String();
+}
+
+bool TQvMonikerPackageData::HasMoniker() { return GetCollection() ? Package()->HoldsMoniker(fCookie) : false; }
+
+void TQvMonikerPackageData::Save() {
+  TQvMonikerData::Save();
+  Package()->SetOID(fCookie, GetMoniker()->GetOID());
+}
+
+void TQvMonikerPackageData::DataChanged() {
+  const vcl::String oldKey = GetKey();
+  const vcl::String oldGroup = GetGroupKey();
+  Package()->PopulateKeys(fCookie, false);
+  if (GetKey() != oldKey) {
+    NotifyCollection(deChangeKey);
+  } else if (GetGroupKey() != oldGroup) {
+    NotifyCollection(deChangeGroupKey);
+  }
+}
+
+// ---- TQvCustPackageDataCollection
+
+vcl::Integer TQvCustPackageDataCollection::AddCookie(vcl::Integer ACookie) {
+  TQvDataItem* item = CreateDataItem();
+  auto* row = dynamic_cast<TQvMonikerPackageData*>(item);
+  if (!row) {
+    delete item;
+    throw vcl::EInvalidCast(u"Invalid class typecast");
+  }
+  row->SetCookie(ACookie);
+  return AddItem(row);
+}
+
+TQvDataItem* TQvCustPackageDataCollection::FindDataItem(vcl::Integer ACookie) {
+  const vcl::Integer count = GetCount();
+  for (vcl::Integer i = 0; i < count; ++i) {
+    auto* row = dynamic_cast<TQvMonikerPackageData*>(GetItem(i));
+    if (row && row->GetCookie() == ACookie) return row;
+  }
+  return nullptr;
+}
+
+TQvMonikerPackageData* TQvCustPackageDataCollection::GetPackageData(vcl::Integer AIndex) {
+  auto* row = dynamic_cast<TQvMonikerPackageData*>(GetItem(AIndex));
+  if (!row) throw vcl::EInvalidCast(u"Invalid class typecast");
+  return row;
+}
+
+TQvMonikerPackage* TQvCustPackageDataCollection::Package() {
+  auto* package = dynamic_cast<TQvMonikerPackage*>(GetDataPointer());
+  if (!package) throw vcl::EInvalidCast(u"Invalid class typecast");
+  return package;
+}
+
+vcl::IPtr<IQvEntityPageLoader> TQvCustPackageDataCollection::GetPageLoader() {
+  if (!fPageLoader) fPageLoader = NewBackendEntityPageLoader();
+  return fPageLoader;
+}
+
+vcl::IPtr<IQvObjectSpace> TQvCustPackageDataCollection::GetObjectSpace() {
+  VCL_ASSERT_MSG(GetDataset() != nullptr, u"The collection has no data set");
+  auto* keeper = dynamic_cast<IQvObjectSpaceKeeper*>(GetDataset());
+  if (!keeper) throw vcl::EIntfCastError(u"Interface not supported");
+  return keeper->GetObjectSpace();
+}
+
+std::vector<vcl::String> TQvCustPackageDataCollection::PrefetchFieldNames() {
+  std::vector<vcl::String> names;
+  if (vcl::TDataSet* dataset = GetDataset())
+    for (vcl::Integer i = 0; i < dataset->FieldCount(); ++i) names.push_back(dataset->Fields(i).FieldName());
+  return names;
+}
+
+bool TQvCustPackageDataCollection::NeedPrefetch(vcl::Integer AItem, TQvPrefetchDirection) {
+  if (vcl::TDataSet* dataset = GetDataset())
+    if ((dataset->ComponentState() & vcl::csDestroying) != 0) return false;
+  const vcl::IPtr<IQvBusinessMoniker> moniker = GetPackageData(AItem)->GetMoniker();
+  if (moniker->GetBinded()) return false;
+  return moniker->GetEntityValues() == nullptr;
+}
+
+void TQvCustPackageDataCollection::DoPrefetch(const std::vector<TQvDataItem*>& AItems) {
+  VCL_ASSERT_MSG(!AItems.empty(), u"A prefetch page holds at least one row");
+  std::vector<vcl::IPtr<IQvBusinessMoniker>> monikers;
+  std::vector<vcl::String> ids;
+  monikers.reserve(AItems.size());
+  ids.reserve(AItems.size());
+  for (TQvDataItem* item : AItems) {
+    auto* row = dynamic_cast<TQvMonikerPackageData*>(item);
+    if (!row) throw vcl::EInvalidCast(u"Invalid class typecast");
+    monikers.push_back(row->GetMoniker());
+    ids.push_back(row->GetID());
+  }
+  const vcl::TGUID clsid = monikers.front()->GetCLSID();
+  const std::vector<vcl::IPtr<backend::IEntityValues>> values =
+      GetPageLoader()->LoadPage(GetObjectSpace(), clsid, PrefetchFieldNames(), ids);
+  VCL_ASSERT_MSG(values.size() == monikers.size(), u"The page loader answered another number of rows");
+  for (size_t k = 0; k < monikers.size(); ++k) monikers[k]->SetEntityValues(values[k]);
+}
+
+}  // namespace business

@@ -1,0 +1,125 @@
+// The compact dataset over dynamic SQL and its sorter.
+#include "dynsql/DynSQLCompactDataSet.h"
+
+#include "dynsql/QvCustomDataSet.h"
+#include "vcl/SysUtils.h"
+
+namespace dynsql {
+
+TQvDynSQLCompactDataSet::TQvDynSQLCompactDataSet(vcl::TComponent* AOwner, TQvDynamicSQLDataSetFactory* ADatasetFactory)
+    : TQvCompactDataSet(AOwner), fDatasetFactory(ADatasetFactory) {
+  fSorter = CreateSorter();
+}
+
+vcl::IPtr<TQvDynSQLCompactDataSet::TQvSorter> TQvDynSQLCompactDataSet::CreateSorter() {
+  return vcl::New<TQvSorter>(this);
+}
+
+bool TQvDynSQLCompactDataSet::CanSortField(const vcl::String& AFieldName) {
+  if (GetBusinessObjectCLSID() == vcl::GUID_NULL) return false;
+  return fSorter->CanSortField(AFieldName);
+}
+
+// ---- the sorter ----
+
+TQvDynSQLCompactDataSet::TQvSorter::TQvSorter(TQvDynSQLCompactDataSet* ADataSet)
+    : cmpl::TQRLCustomDataSetSorter(ADataSet), fDataSet(ADataSet) {}
+
+vcl::IPtr<IQvDynamicSQL> TQvDynSQLCompactDataSet::TQvSorter::GetDynSQL() const {
+  auto dynSql = fDataSet->DynSQL();
+  if (!dynSql) throw vcl::EInvalidOperation(u"The dataset has no dynamic SQL");
+  return dynSql;
+}
+
+TQvDynamicSQLDatasetDesc* TQvDynSQLCompactDataSet::TQvSorter::MainDescription() const {
+  auto* main = dynamic_cast<TQvCustomDataSet*>(GetDynSQL()->DataSetByName(u"MAIN"));
+  auto* desc = main ? dynamic_cast<TQvDynamicSQLDatasetDesc*>(main->DataPointer()) : nullptr;
+  if (!desc) throw vcl::EInvalidOperation(u"The dynamic SQL has no MAIN dataset with its description");
+  return desc;
+}
+
+void TQvDynSQLCompactDataSet::TQvSorter::ResetOrders(IQvDynamicSQL& ADynSQL) {
+  for (vcl::Integer i = 0; i < ADynSQL.GetOrderCount(); ++i) {
+    auto link = ADynSQL.GetOrders(i);
+    link->SetUsedKind(okNone);
+    link->SetOrder(-1);
+  }
+}
+
+bool TQvDynSQLCompactDataSet::TQvSorter::SameOrderField(const vcl::String& AFieldName,
+                                                         const vcl::String& AOrderID) const {
+  const vcl::TStringList& mappings = fDataSet->Mappings();
+  if (mappings.IndexOfName(AFieldName) >= 0) return vcl::AnsiSameText(mappings.Values(AFieldName), AOrderID);
+  return cmpl::CQRLSorterLegacy::CompareField(AFieldName, AOrderID);
+}
+
+vcl::IPtr<IQvOrderLink> TQvDynSQLCompactDataSet::TQvSorter::FindOrder(IQvDynamicSQL& ADynSQL,
+                                                                      const vcl::String& AFieldName) const {
+  for (vcl::Integer i = 0; i < ADynSQL.GetOrderCount(); ++i) {
+    auto link = ADynSQL.GetOrders(i);
+    if (SameOrderField(AFieldName, link->GetID())) return link;
+  }
+  return nullptr;
+}
+
+bool TQvDynSQLCompactDataSet::TQvSorter::CanSortByObjectKey(IQvDynamicSQL& ADynSQL, const vcl::String& AFieldName) {
+  return ADynSQL.SupportsObjectKeySorting() && CanSortFieldByKey(AFieldName);
+}
+
+bool TQvDynSQLCompactDataSet::TQvSorter::AcceptKey(const business::TQvBusinessKeyDescRecord& AKeyDesc) {
+  TQvDynamicSQLDatasetDesc* main = MainDescription();
+  if ((AKeyDesc.Flags & business::KeyFlag(business::kfForSearch)) == 0) return false;
+  return main->FieldByName(AKeyDesc.Name()) != nullptr;
+}
+
+bool TQvDynSQLCompactDataSet::TQvSorter::DoCanSortField(const vcl::String& AFieldName) {
+  auto dynSql = GetDynSQL();
+  if (CanSortByObjectKey(*dynSql, AFieldName)) return true;
+  return FindOrder(*dynSql, AFieldName) != nullptr;
+}
+
+bool TQvDynSQLCompactDataSet::TQvSorter::DoSortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
+  auto dynSql = GetDynSQL();
+  const bool byKeyWanted = dynSql->GetSortedByObjectKey() || dynSql->GetPreferSortedByObjectKey();
+  if (byKeyWanted && ADataCrate->GetCount() == 1 && CanSortByObjectKey(*dynSql, ADataCrate->GetItems(0)->GetName())) {
+    dynSql->SetSortedbyObjectKey(true);
+    const bool sorted = SortByKey(ADataCrate);
+    ResetOrders(*dynSql);
+    return sorted;
+  }
+  dynSql->SetSortedbyObjectKey(false);
+  ResetOrders(*dynSql);
+  for (vcl::Integer i = 0; i < ADataCrate->GetCount(); ++i) {
+    auto entry = ADataCrate->GetItems(i);
+    auto link = FindOrder(*dynSql, entry->GetName());
+    if (!link) return false;
+    link->SetUsedKind(entry->GetSortingType() == cmpl::dssAscending ? okAscending : okDescending);
+    link->SetOrder(i);
+    link->SetTemporarySortFieldName(entry->GetName());
+  }
+  return true;
+}
+
+void TQvDynSQLCompactDataSet::TQvSorter::DoAfterSort() {
+  auto dynSql = GetDynSQL();
+  if (dynSql->GetSortedByObjectKey())
+    dynSql->SetSortObjectKeyName(GetSortingItemsCount() > 0 ? KeyNameOfField(GetSortingItems(0)->GetName())
+                                                            : vcl::String());
+  if (fDataSet->OnAfterSort) fDataSet->OnAfterSort(fDataSet);
+}
+
+vcl::IPtr<cmpl::IQRLFieldsSortCrate> TQvDynSQLCompactDataSet::TQvSorter::GetCurrentSorting() {
+  auto dynSql = GetDynSQL();
+  auto crate = cmpl::NewFieldsSortCrate();
+  for (vcl::Integer i = 0; i < dynSql->GetOrderCount(); ++i) {
+    auto link = dynSql->GetOrders(i);
+    const TQvOrderKind kind = link->GetUsedKind();
+    if (kind == okNone) continue;
+    const vcl::String temporary = link->GetTemporarySortFieldName();
+    crate->Add(temporary.empty() ? link->GetID() : temporary,
+               kind == okAscending ? cmpl::dssAscending : cmpl::dssDescending, vcl::String());
+  }
+  return crate;
+}
+
+}  // namespace dynsql

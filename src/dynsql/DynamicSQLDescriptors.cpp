@@ -1,0 +1,485 @@
+// The dynamic-SQL descriptor, its description objects and stored form, the localization texts, the
+// JOIN binding and the checks of a dataset's SQL.
+#include "dynsql/DynamicSQLDescriptors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/CFxString.h"
+#include "dynsql/SqlTokenizer.h"
+#include "qrl/QRLString.h"
+#include "qrl/QvLogs.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
+
+namespace dynsql {
+
+namespace {
+
+constexpr const char16_t* kCodes[] = {u"CZ", u"SK", u"CH"};
+
+template <class T>
+T* At(const std::vector<std::unique_ptr<T>>& AList, vcl::Integer AIndex) {
+  if (AIndex < 0 || AIndex >= static_cast<vcl::Integer>(AList.size()))
+    throw vcl::EListError(u"List index out of bounds (" + vcl::IntToStr(AIndex) + u")");
+  return AList[static_cast<size_t>(AIndex)].get();
+}
+
+template <class T>
+void Remove(std::vector<std::unique_ptr<T>>& AList, const T* AItem) {
+  auto it = std::find_if(AList.begin(), AList.end(), [&](const auto& p) { return p.get() == AItem; });
+  if (it == AList.end()) throw vcl::EListError(u"Item not found");
+  AList.erase(it);
+}
+
+template <class T>
+T* Append(std::vector<std::unique_ptr<T>>& AList, std::unique_ptr<T> AItem) {
+  AList.push_back(std::move(AItem));
+  return AList.back().get();
+}
+
+// Counts and lengths of a stored form are checked against what the stream can hold before anything
+// is made of them.
+vcl::Integer ReadCount(core::TQvReader& Reader) {
+  const vcl::Integer n = Reader.ReadInteger();
+  if (n < 0) throw vcl::EReadError(u"Stream read error");
+  return n;
+}
+
+bool NextIsBoolean(core::TQvReader& Reader) {
+  const vcl::TValueType t = Reader.NextValue();
+  return t == vcl::TValueType::vaFalse || t == vcl::TValueType::vaTrue;
+}
+
+}  // namespace
+
+// ---- localizations ----
+
+TLegislatives LegislativesFromText(const vcl::String& AText) {
+  TLegislatives set;
+  if (AText.empty()) return set.set();
+  vcl::Integer pos = 1;
+  for (;;) {
+    const vcl::String field = core::NextField(AText, u",", pos);
+    if (field.empty()) break;
+    size_t code = 0;
+    while (code < std::size(kCodes) && !vcl::AnsiSameText(field, kCodes[code])) ++code;
+    VCL_ASSERT_MSG(code < std::size(kCodes), u"Unknown localization code " + field);
+    set.set(code);
+  }
+  return set;
+}
+
+vcl::String LegislativesToText(const TLegislatives& ASet) {
+  if (ASet.all()) return {};
+  vcl::String text;
+  for (size_t code = 0; code < std::size(kCodes); ++code)
+    if (ASet.test(code)) text = core::AppendStr(text, kCodes[code], u",", true);
+  return text;
+}
+
+// ---- JOIN binding ----
+
+bool TQvSQLJoin::FindParentBinding(const vcl::String& AFragment, TQvSQLJoinBindingResult& ABindingResult) {
+  qrl::CFxLog::Log(qrl::DataProtectionReportExport, qrl::llDebug, u"Parse SQL JOIN Fragment: \"" + AFragment + u"\"");
+  ABindingResult = {};
+  try {
+    vcl::String ownAlias, foundField, foundAlias;
+    vcl::String parts[4];
+    size_t n = 0;
+    bool inOn = false;
+    // A comparison read as parts[0].parts[1] = parts[2].parts[3]: the side that is not the joined
+    // alias is the parent.
+    auto resolve = [&] {
+      foundField.clear();
+      const vcl::String own = vcl::AnsiUpperCase(ownAlias);
+      if (own == vcl::AnsiUpperCase(parts[0])) {
+        foundField = parts[3];
+        foundAlias = parts[2];
+      } else if (own == vcl::AnsiUpperCase(parts[2])) {
+        foundField = parts[1];
+        foundAlias = parts[0];
+      }
+    };
+    bool fifthName = false;
+    for (auto t = TQvSqlTokenizer::New(AFragment); !t->Eof() && !fifthName; t->Next()) {
+      const TQvSqlToken kind = t->GetCurrent().GetToken();
+      if (inOn && kind != nstWhiteSpace) {
+        if (kind == nstAnd || kind == nstOr) {
+          resolve();
+          n = 0;
+        } else if (kind == nstIdent || kind == nstString) {
+          if (n > 3) {  // a fifth name in one comparison: no binding
+            foundField.clear();
+            foundAlias.clear();
+            for (auto& p : parts) p.clear();
+            fifthName = true;
+          } else {
+            parts[n++] = t->GetCurrent().GetValue();
+          }
+        } else if (kind == nstParameter) {
+          // A parameter stands for an alias and a field; where fewer than two places are left it
+          // takes those that are.
+          for (size_t i = 0; i < 2 && n < 4; ++i) parts[n++].clear();
+        }
+      } else if (!inOn && kind == nstIdent) {
+        ownAlias = t->GetCurrent().GetValue();
+      } else if (!inOn && kind == nstOn) {
+        inOn = true;
+      }
+    }
+    if (!fifthName && qrl::QRLString::IsBlank(foundField)) resolve();
+    ABindingResult = {foundAlias, foundField};
+    return true;
+  } catch (const std::exception&) {
+    ABindingResult = {};
+    qrl::CFxLog::Log(qrl::DataProtectionReportExport, qrl::llException, u"Parse SQL JOIN Error.");
+    return false;
+  }
+}
+
+// ---- aliases, datasets, conditions ----
+
+void TQvDynamicSQLAliasDesc::SetJoinSQL(const vcl::String& AValue) {
+  fJoinSQL = AValue;
+  fTryMakeMater = false;
+  fSQLJoinBinding = {};
+}
+
+TQvSQLJoinBindingResult TQvDynamicSQLAliasDesc::SQLJoinBinding() {
+  if (!fTryMakeMater) {
+    if (qrl::QRLString::IsBlank(fJoinSQL))
+      fTryMakeMater = true;
+    else
+      fTryMakeMater = TQvSQLJoin::FindParentBinding(fJoinSQL, fSQLJoinBinding);
+  }
+  return fSQLJoinBinding;
+}
+
+TQvDynamicSQLFieldDesc* TQvDynamicSQLDatasetDesc::Fields(vcl::Integer AIndex) const { return At(fFields, AIndex); }
+TQvDynamicSQLAliasDesc* TQvDynamicSQLDatasetDesc::Aliases(vcl::Integer AIndex) const {
+  return At(fAliases, AIndex);
+}
+
+TQvDynamicSQLFieldDesc* TQvDynamicSQLDatasetDesc::NewField() {
+  auto field = std::make_unique<TQvDynamicSQLFieldDesc>();
+  field->Expression = qrl::QRLString::Random(8);
+  return Append(fFields, std::move(field));
+}
+
+void TQvDynamicSQLDatasetDesc::DeleteField(TQvDynamicSQLFieldDesc* AField) { Remove(fFields, AField); }
+
+TQvDynamicSQLAliasDesc* TQvDynamicSQLDatasetDesc::NewAlias() {
+  return Append(fAliases, std::make_unique<TQvDynamicSQLAliasDesc>());
+}
+
+void TQvDynamicSQLDatasetDesc::DeleteAlias(TQvDynamicSQLAliasDesc* AAlias) { Remove(fAliases, AAlias); }
+
+TQvDynamicSQLFieldDesc* TQvDynamicSQLDatasetDesc::FieldByName(const vcl::String& AName) const {
+  for (const auto& f : fFields)
+    if (vcl::AnsiSameText(f->FieldName, AName)) return f.get();
+  return nullptr;
+}
+
+bool TQvDynamicSQLDatasetDesc::MatchingJoinWhereMarks() const {
+  struct TMarks {
+    bool Join = false, Where = false;
+  };
+  std::vector<TMarks> sets;
+  vcl::Integer depth = 0;
+  for (auto t = TQvSqlTokenizer::New(SQL); !t->Eof(); t->Next()) {
+    const TQvSqlToken kind = t->GetCurrent().GetToken();
+    if (kind == nstLeftParen) {
+      ++depth;
+    } else if (kind == nstRightParen) {
+      --depth;
+    } else if (depth == 0 && kind == nstFrom) {
+      sets.push_back({});
+    } else if (depth == 0 && kind == nstReplacement2 && !sets.empty()) {
+      const vcl::String& v = t->GetCurrent().GetValue();
+      if (vcl::AnsiSameText(v, u"{WHERE}") || vcl::AnsiSameText(v, u"{ANDWHERE}"))
+        sets.back().Where = true;
+      else if (vcl::AnsiSameText(v, u"{JOIN}"))
+        sets.back().Join = true;
+    }
+  }
+  return std::all_of(sets.begin(), sets.end(), [](const TMarks& m) { return m.Join && m.Where; });
+}
+
+vcl::String TQvDynamicSQLDatasetDesc::MasterFields() const {
+  auto isNameChar = [](char16_t c) {
+    return c == u'$' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || c == u'_' || (c >= u'a' && c <= u'z');
+  };
+  std::vector<vcl::String> names;
+  vcl::String result;
+  size_t i = 0;
+  while ((i = SQL.find(u':', i)) != vcl::String::npos) {
+    size_t j = i + 1;
+    while (j < SQL.size() && isNameChar(SQL[j])) ++j;
+    if (j > i + 1) {
+      vcl::String name = SQL.substr(i + 1, j - i - 1);
+      if (std::find(names.begin(), names.end(), name) == names.end()) {
+        result += (names.empty() ? u"" : u",") + name;
+        names.push_back(std::move(name));
+      }
+    }
+    i = j + 1;  // the character that ended the name is passed over
+  }
+  return result;
+}
+
+TQvDynamicSQLConditionKindParamDesc* TQvDynamicSQLConditionDesc::GetKindParams(TQvDynSQLConditionKind AKind) const {
+  for (const auto& k : fKindParams)
+    if (k->Kind() == AKind) return k.get();
+  return nullptr;
+}
+
+TQvDynamicSQLConditionKindParamDesc* TQvDynamicSQLConditionDesc::NewKindParams(TQvDynSQLConditionKind AKind) {
+  if (auto* k = GetKindParams(AKind)) return k;
+  return Append(fKindParams, std::make_unique<TQvDynamicSQLConditionKindParamDesc>(AKind));
+}
+
+// ---- the common dynamic descriptor ----
+
+void TQvCustomDynamicDescriptor::ClearData() {
+  TQvPersistCustomDescriptor::ClearData();
+  fSystem = false;
+  fNationalLocalization.clear();
+}
+
+void TQvCustomDynamicDescriptor::ReadFields(core::TQvReader& Reader) {
+  fSystem = Reader.ReadBoolean();
+  if (ReadVersion() >= 2) fNationalLocalization = Reader.ReadString();
+}
+
+void TQvCustomDynamicDescriptor::WriteFields(core::TQvWriter& Writer) const {
+  Writer.WriteBoolean(fSystem);
+  Writer.WriteString(fNationalLocalization);
+}
+
+// ---- the dynamic-SQL descriptor ----
+
+TQvDynamicSQLDescriptor::TQvDynamicSQLDescriptor(TAppContext AAppContext)
+    : TQvCustomDynamicDescriptor(std::move(AAppContext)) {}
+
+TQvDynamicSQLDescriptor::~TQvDynamicSQLDescriptor() = default;
+
+TQvDynamicSQLConditionDesc* TQvDynamicSQLDescriptor::Conditions(vcl::Integer AIndex) const {
+  return At(fConditions, AIndex);
+}
+TQvDynamicSQLDatasetDesc* TQvDynamicSQLDescriptor::DataSets(vcl::Integer AIndex) const {
+  return At(fDataSets, AIndex);
+}
+TQvDynamicSQLKeyDesc* TQvDynamicSQLDescriptor::Keys(vcl::Integer AIndex) const { return At(fKeys, AIndex); }
+
+TQvDynamicSQLDatasetDesc* TQvDynamicSQLDescriptor::NewDataSet() {
+  auto ds = std::make_unique<TQvDynamicSQLDatasetDesc>();
+  ds->Name = qrl::QRLString::Random(8);
+  return Append(fDataSets, std::move(ds));
+}
+
+TQvDynamicSQLConditionDesc* TQvDynamicSQLDescriptor::NewCondition() {
+  auto c = std::make_unique<TQvDynamicSQLConditionDesc>();
+  c->ID = qrl::QRLString::Random(8);
+  return Append(fConditions, std::move(c));
+}
+
+TQvDynamicSQLKeyDesc* TQvDynamicSQLDescriptor::NewKey() {
+  auto k = std::make_unique<TQvDynamicSQLKeyDesc>();
+  k->ID = qrl::QRLString::Random(8);
+  return Append(fKeys, std::move(k));
+}
+
+void TQvDynamicSQLDescriptor::DeleteDataSet(TQvDynamicSQLDatasetDesc* ADataSet) {
+  auto it = std::find_if(fDataSets.begin(), fDataSets.end(), [&](const auto& p) { return p.get() == ADataSet; });
+  if (it == fDataSets.end()) throw vcl::EListError(u"Item not found");
+  const vcl::Integer index = static_cast<vcl::Integer>(it - fDataSets.begin());
+  fDataSets.erase(it);
+  auto renumber = [index](vcl::Integer& ADataSetIndex) {
+    if (ADataSetIndex == index) ADataSetIndex = 0;
+    if (ADataSetIndex > index) --ADataSetIndex;
+  };
+  for (auto& c : fConditions) renumber(c->DataSet);
+  for (auto& k : fKeys) renumber(k->DataSet);
+}
+
+void TQvDynamicSQLDescriptor::DeleteCondition(TQvDynamicSQLConditionDesc* ACondition) {
+  Remove(fConditions, ACondition);
+}
+
+void TQvDynamicSQLDescriptor::DeleteKey(TQvDynamicSQLKeyDesc* AKey) { Remove(fKeys, AKey); }
+
+TQvDynamicSQLConditionDesc* TQvDynamicSQLDescriptor::GetCondition(const vcl::String& AName) const {
+  for (const auto& c : fConditions)
+    if (vcl::AnsiSameText(c->ID, AName)) return c.get();
+  return nullptr;
+}
+
+TQvDynamicSQLKeyDesc* TQvDynamicSQLDescriptor::GetKey(const vcl::String& AName, vcl::Integer ADataSet) const {
+  for (const auto& k : fKeys)
+    if (k->ID == AName && k->DataSet == ADataSet) return k.get();
+  return nullptr;
+}
+
+TQvDynamicSQLDatasetDesc* TQvDynamicSQLDescriptor::DataSetByName(const vcl::String& AName) const {
+  for (const auto& d : fDataSets)
+    if (vcl::AnsiSameText(d->Name, AName)) return d.get();
+  return nullptr;
+}
+
+void TQvDynamicSQLDescriptor::ClearLists() {
+  fConditions.clear();
+  fDataSets.clear();
+  fKeys.clear();
+}
+
+void TQvDynamicSQLDescriptor::ClearData() {
+  TQvCustomDynamicDescriptor::ClearData();
+  ClearLists();
+}
+
+void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
+  TQvCustomDynamicDescriptor::ReadFields(Reader);
+  ClearLists();
+  const vcl::Integer version = ReadVersion();
+  fName = Reader.ReadString();
+  Reader.Read(&fControllerCLSID, sizeof(fControllerCLSID));
+  fSingleKeys = NextIsBoolean(Reader) ? Reader.ReadBoolean() : false;
+
+  for (vcl::Integer i = 0, n = ReadCount(Reader); i < n; ++i) {
+    auto* c = Append(fConditions, std::make_unique<TQvDynamicSQLConditionDesc>());
+    c->ID = Reader.ReadString();
+    c->DataSet = Reader.ReadInteger();
+    c->ParentID = Reader.ReadString();
+    const vcl::Integer dataType = Reader.ReadInteger();
+    if (dataType < ctString || dataType > ctDynUserSQL) throw vcl::EReadError(u"Invalid property value");
+    c->DataType = static_cast<TQvDynamicConditionDataType>(dataType);
+    if (version <= 5) Reader.ReadString();  // a text older versions kept; dropped
+    c->SpecialSubtype = Reader.ReadInteger();
+    c->Caption = Reader.ReadString();
+    c->Params.SetTextStr(Reader.ReadString());
+    c->Template = Reader.ReadString();
+    c->Alias = Reader.ReadString();
+    if (version >= 2) c->NationalLocalization = Reader.ReadString();
+    Reader.ReadListBegin();
+    while (!Reader.EndOfList()) {
+      const vcl::Integer kind = Reader.ReadInteger();
+      if (kind < ckUnknown || kind > ckNull) throw vcl::EReadError(u"Invalid property value");
+      c->NewKindParams(static_cast<TQvDynSQLConditionKind>(kind))->SQL().SetTextStr(Reader.ReadString());
+    }
+    Reader.ReadListEnd();
+  }
+
+  for (vcl::Integer i = 0, n = ReadCount(Reader); i < n; ++i) {
+    auto* d = Append(fDataSets, std::make_unique<TQvDynamicSQLDatasetDesc>());
+    d->Name = Reader.ReadString();
+    d->SQL = Reader.ReadString();
+    d->Master = Reader.ReadString();
+    d->DisplayLabel = Reader.ReadString();
+    if (version >= 2) d->NationalLocalization = Reader.ReadString();
+    for (vcl::Integer j = 0, m = ReadCount(Reader); j < m; ++j) {
+      auto* a = d->NewAlias();
+      a->Alias = Reader.ReadString();
+      a->CLSID = Reader.ReadString();
+      a->Prefix = Reader.ReadString();
+      a->Description = Reader.ReadString();
+      if (version >= 5) a->SetJoinSQL(Reader.ReadString());
+    }
+    for (vcl::Integer j = 0, m = ReadCount(Reader); j < m; ++j) {
+      auto* f = Append(d->fFields, std::make_unique<TQvDynamicSQLFieldDesc>());
+      f->Expression = Reader.ReadString();
+      f->FieldName = Reader.ReadString();
+      f->DisplayLabel = Reader.ReadString();
+      f->PackedCLSID = Reader.ReadString();
+      f->FieldSize = Reader.ReadInteger();
+      const vcl::Integer dataType = Reader.ReadInteger();
+      if (dataType < 0 || dataType > 255) throw vcl::EReadError(u"Invalid property value");
+      f->DataType = static_cast<core::TQvDataType>(dataType);
+      if (version >= 2) f->NationalLocalization = Reader.ReadString();
+    }
+  }
+
+  for (vcl::Integer i = 0, n = ReadCount(Reader); i < n; ++i) {
+    auto* k = Append(fKeys, std::make_unique<TQvDynamicSQLKeyDesc>());
+    k->ID = Reader.ReadString();
+    k->SQL = Reader.ReadString();
+    k->DataSet = Reader.ReadInteger();
+    k->DisplayLabel = Reader.ReadString();
+    if (version >= 2) k->NationalLocalization = Reader.ReadString();
+    if (version >= 3) k->Hidden = Reader.ReadBoolean();
+  }
+}
+
+void TQvDynamicSQLDescriptor::WriteFields(core::TQvWriter& Writer) const {
+  TQvCustomDynamicDescriptor::WriteFields(Writer);
+  Writer.WriteString(fName);
+  Writer.Write(&fControllerCLSID, sizeof(fControllerCLSID));
+  Writer.WriteBoolean(fSingleKeys);
+
+  Writer.WriteInteger(ConditionCount());
+  for (const auto& c : fConditions) {
+    Writer.WriteString(c->ID);
+    Writer.WriteInteger(c->DataSet);
+    Writer.WriteString(c->ParentID);
+    Writer.WriteInteger(static_cast<vcl::Integer>(c->DataType));
+    Writer.WriteInteger(c->SpecialSubtype);
+    Writer.WriteString(c->Caption);
+    Writer.WriteString(c->Params.Text());
+    Writer.WriteString(c->Template);
+    Writer.WriteString(c->Alias);
+    Writer.WriteString(c->NationalLocalization);
+    Writer.WriteListBegin();
+    for (int kind = ckUnknown; kind <= ckNull; ++kind)
+      if (const auto* k = c->GetKindParams(static_cast<TQvDynSQLConditionKind>(kind))) {
+        Writer.WriteInteger(kind);
+        Writer.WriteString(k->SQL().Text());
+      }
+    Writer.WriteListEnd();
+  }
+
+  Writer.WriteInteger(DataSetCount());
+  for (const auto& d : fDataSets) {
+    Writer.WriteString(d->Name);
+    Writer.WriteString(d->SQL);
+    Writer.WriteString(d->Master);
+    Writer.WriteString(d->DisplayLabel);
+    Writer.WriteString(d->NationalLocalization);
+    Writer.WriteInteger(d->AliasCount());
+    for (const auto& a : d->fAliases) {
+      Writer.WriteString(a->Alias);
+      Writer.WriteString(a->CLSID);
+      Writer.WriteString(a->Prefix);
+      Writer.WriteString(a->Description);
+      Writer.WriteString(a->JoinSQL());
+    }
+    Writer.WriteInteger(d->FieldCount());
+    for (const auto& f : d->fFields) {
+      Writer.WriteString(f->Expression);
+      Writer.WriteString(f->FieldName);
+      Writer.WriteString(f->DisplayLabel);
+      Writer.WriteString(f->PackedCLSID);
+      Writer.WriteInteger(f->FieldSize);
+      Writer.WriteInteger(static_cast<vcl::Integer>(f->DataType));
+      Writer.WriteString(f->NationalLocalization);
+    }
+  }
+
+  Writer.WriteInteger(KeyCount());
+  for (const auto& k : fKeys) {
+    Writer.WriteString(k->ID);
+    Writer.WriteString(k->SQL);
+    Writer.WriteInteger(k->DataSet);
+    Writer.WriteString(k->DisplayLabel);
+    Writer.WriteString(k->NationalLocalization);
+    Writer.WriteBoolean(k->Hidden);
+  }
+}
+
+void InitializeDynamicSQLDescriptorsUnit() {
+  core::RegisterPersistentClass(kDynamicSQLDescriptorID, TQvDynamicSQLDescriptor::StaticClass());
+}
+
+void FinalizeDynamicSQLDescriptorsUnit() { core::UnRegisterPersistentClass(TQvDynamicSQLDescriptor::StaticClass()); }
+
+}  // namespace dynsql

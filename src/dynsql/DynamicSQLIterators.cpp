@@ -1,0 +1,162 @@
+// The iterators of dynamic SQLs, program points and relations, and the program-point cache.
+#include "dynsql/DynamicSQLIterators.h"
+
+#include <map>
+
+#include "qrl/QRLGuid.h"
+
+namespace dynsql {
+
+namespace {
+
+// The cache: packed program point -> name, packed dynamic SQL -> packed program point.
+struct TProgPointCache {
+  std::mutex Lock;
+  bool Loaded = false;
+  std::map<vcl::String, vcl::String> ProgPointNames;
+  std::map<vcl::String, vcl::String> DynSourceProgPoints;
+};
+
+TProgPointCache& Cache() {
+  static TProgPointCache cache;
+  return cache;
+}
+
+// Fills the cache when it is empty; the caller holds the lock.
+void EnsureProgPoints(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAppContext) {
+  if (ACache.Loaded) return;
+  std::map<vcl::String, vcl::String> names, sources;
+  TQvProgPointIterator points(AAppContext);
+  for (vcl::Integer i = 0; i < points.Count(); ++i) {
+    auto point = points.GetItems(i);
+    if (!point) continue;
+    const vcl::String packed = qrl::QRLGuid::Pack(point->GuidID());
+    names.emplace(packed, point->Name);
+    TQvProgPointRelationsIterator relations(AAppContext, point->GuidID());
+    for (vcl::Integer j = 0; j < relations.Count(); ++j)
+      sources.emplace(qrl::QRLGuid::Pack(qrl::QRLGuid::Unpack(relations.Names().Strings(j))), packed);
+  }
+  ACache.ProgPointNames = std::move(names);
+  ACache.DynSourceProgPoints = std::move(sources);
+  ACache.Loaded = true;
+}
+
+}  // namespace
+
+// ---- iterators ----
+
+TQvDynamicSQLIterator::TQvDynamicSQLIterator(TAppContext AAppContext)
+    : TQvGuidDescriptorIterator(std::move(AAppContext), u"\\DYNSQL\\DYNSQLS\\") {
+  ReadNames();
+}
+
+std::unique_ptr<TQvDynamicSQLDescriptor> TQvDynamicSQLIterator::NewSQL(const vcl::TGUID& AGuid) {
+  NewItem(qrl::QRLGuid::Pack(AGuid));
+  auto d = CreateDescriptor();
+  d->Open(AGuid, backend::TQvTypeOpen::toWriteOnly);
+  return d;
+}
+
+bool TQvDynamicSQLIterator::DeleteSQL(const vcl::TGUID& AGuid) {
+  for (vcl::Integer i = 0; i < Count(); ++i) {
+    auto d = GetItems(i);
+    if (d && qrl::QRLGuid::Compare(d->SQLID(), AGuid)) return DeleteItem(qrl::QRLGuid::Pack(d->SQLID()));
+  }
+  return false;
+}
+
+TQvProgPointIterator::TQvProgPointIterator(TAppContext AAppContext)
+    : TQvGuidDescriptorIterator(std::move(AAppContext), kProgPointsKey) {
+  ReadNames();
+}
+
+std::unique_ptr<TQvProgPointDescriptor> TQvProgPointIterator::NewProgPoint(const vcl::TGUID& AGuid) {
+  NewItem(qrl::QRLGuid::Pack(AGuid));
+  auto d = CreateDescriptor();
+  d->Open(AGuid, backend::TQvTypeOpen::toWriteOnly);
+  return d;
+}
+
+bool TQvProgPointIterator::DeleteProgPoint(const vcl::TGUID& AGuid) {
+  for (vcl::Integer i = 0; i < Count(); ++i) {
+    auto d = GetItems(i);
+    if (d && qrl::QRLGuid::Compare(d->GuidID(), AGuid)) return DeleteItem(qrl::QRLGuid::Pack(d->GuidID()));
+  }
+  return false;
+}
+
+TQvProgPointRelationsIterator::TQvProgPointRelationsIterator(TAppContext AAppContext, const vcl::TGUID& AMaster)
+    : TQvGuidDescriptorIterator(std::move(AAppContext), kProgPointsKey + qrl::QRLGuid::Pack(AMaster)),
+      fMaster(AMaster) {
+  ReadNames();
+}
+
+std::unique_ptr<TQvProgPointRelationDescriptor> TQvProgPointRelationsIterator::NewRelation(const vcl::TGUID& AGuid) {
+  NewItem(qrl::QRLGuid::Pack(AGuid));
+  auto d = CreateDescriptor();
+  d->Open(fMaster, AGuid, backend::TQvTypeOpen::toWriteOnly);
+  return d;
+}
+
+bool TQvProgPointRelationsIterator::DeleteRelation(const vcl::TGUID& AGuid) {
+  for (vcl::Integer i = 0; i < Count(); ++i) {
+    const vcl::String name = Names().Strings(i);
+    if (qrl::QRLGuid::Compare(qrl::QRLGuid::Unpack(name), AGuid)) return DeleteItem(name);
+  }
+  return false;
+}
+
+// ---- the cache ----
+
+vcl::String CFxDynSql::GetProgPointName(const TAppContext& AAppContext, const vcl::String& AProgPoint) {
+  TProgPointCache& cache = Cache();
+  std::lock_guard lock(cache.Lock);
+  EnsureProgPoints(cache, AAppContext);
+  auto it = cache.ProgPointNames.find(AProgPoint);
+  return it == cache.ProgPointNames.end() ? vcl::String() : it->second;
+}
+
+vcl::String CFxDynSql::GetProgPointName(const TAppContext& AAppContext, const vcl::TGUID& AProgPoint) {
+  return GetProgPointName(AAppContext, qrl::QRLGuid::Pack(AProgPoint));
+}
+
+vcl::String CFxDynSql::GetProgPointForDynSource(const TAppContext& AAppContext, const vcl::String& ADynSource) {
+  TProgPointCache& cache = Cache();
+  std::lock_guard lock(cache.Lock);
+  EnsureProgPoints(cache, AAppContext);
+  auto it = cache.DynSourceProgPoints.find(ADynSource);
+  return it == cache.DynSourceProgPoints.end() ? qrl::QRLGuid::NullPacked() : it->second;
+}
+
+vcl::String CFxDynSql::GetProgPointForDynSource(const TAppContext& AAppContext, const vcl::TGUID& ADynSource) {
+  return GetProgPointForDynSource(AAppContext, qrl::QRLGuid::Pack(ADynSource));
+}
+
+std::vector<std::pair<vcl::String, vcl::String>> CFxDynSql::FillProgPointGuids(const TAppContext& AAppContext) {
+  TProgPointCache& cache = Cache();
+  std::lock_guard lock(cache.Lock);
+  EnsureProgPoints(cache, AAppContext);
+  return {cache.ProgPointNames.begin(), cache.ProgPointNames.end()};
+}
+
+void CFxDynSql::FreeProgPoints() {
+  TProgPointCache& cache = Cache();
+  std::lock_guard lock(cache.Lock);
+  cache.ProgPointNames.clear();
+  cache.DynSourceProgPoints.clear();
+  cache.Loaded = false;
+}
+
+vcl::String CFxDynSql::GetDynSourceName(const TAppContext& AAppContext, const vcl::TGUID& ADynSource) {
+  TQvDynamicSQLDescriptor d(AAppContext);
+  if (!d.Open(ADynSource, backend::TQvTypeOpen::toReadOnly)) return {};
+  return d.Name();
+}
+
+bool CFxDynSql::ExistConditionByName(const TAppContext& AAppContext, const vcl::String& AConditionName,
+                                     const vcl::TGUID& ADynSource) {
+  TQvDynamicSQLDescriptor d(AAppContext);
+  return d.Open(ADynSource, backend::TQvTypeOpen::toReadOnly) && d.GetCondition(AConditionName) != nullptr;
+}
+
+}  // namespace dynsql

@@ -1,0 +1,170 @@
+// Templates, program points, report groups, relations and field information.
+#include "dynsql/DynamicSQLProgPoints.h"
+
+#include <algorithm>
+
+#include "qrl/QRLGuid.h"
+#include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
+
+namespace dynsql {
+
+// ---- templates ----
+
+void TQvTemplateDescriptor::ClearData() {
+  TQvCustomDynamicDescriptor::ClearData();
+  Name.clear();
+  Caption.clear();
+  DefaultAlias.clear();
+  DataType = 0;
+  SpecialSubType = 0;
+  Description.Clear();
+  Params.Clear();
+  ConditionKinds.Clear();
+}
+
+void TQvTemplateDescriptor::ReadFields(core::TQvReader& Reader) {
+  TQvCustomDynamicDescriptor::ReadFields(Reader);
+  Name = Reader.ReadString();
+  DataType = Reader.ReadInteger();
+  SpecialSubType = Reader.ReadInteger();
+  Caption = Reader.ReadString();
+  Description.SetTextStr(Reader.ReadString());
+  Params.SetTextStr(Reader.ReadString());
+  DefaultAlias = Reader.ReadString();
+  ConditionKinds.Clear();
+  Reader.ReadObject(&ConditionKinds);
+}
+
+void TQvTemplateDescriptor::WriteFields(core::TQvWriter& Writer) const {
+  TQvCustomDynamicDescriptor::WriteFields(Writer);
+  Writer.WriteString(Name);
+  Writer.WriteInteger(DataType);
+  Writer.WriteInteger(SpecialSubType);
+  Writer.WriteString(Caption);
+  Writer.WriteString(Description.Text());
+  Writer.WriteString(Params.Text());
+  Writer.WriteString(DefaultAlias);
+  Writer.WriteObject(ConditionKinds);
+}
+
+// ---- program points and report groups ----
+
+void TQvCustomProgPointDescriptor::ClearData() {
+  TQvCustomDynamicDescriptor::ClearData();
+  Name.clear();
+}
+
+void TQvCustomProgPointDescriptor::ReadFields(core::TQvReader& Reader) {
+  TQvCustomDynamicDescriptor::ReadFields(Reader);
+  Name = Reader.ReadString();
+}
+
+void TQvCustomProgPointDescriptor::WriteFields(core::TQvWriter& Writer) const {
+  TQvCustomDynamicDescriptor::WriteFields(Writer);
+  Writer.WriteString(Name);
+}
+
+void TQvRepGroupDescriptor::ClearData() {
+  TQvCustomProgPointDescriptor::ClearData();
+  SiteID = vcl::GUID_NULL;
+}
+
+void TQvRepGroupDescriptor::ReadFields(core::TQvReader& Reader) {
+  TQvCustomProgPointDescriptor::ReadFields(Reader);
+  if (ReadVersion() >= 4) Reader.Read(&SiteID, sizeof(SiteID));
+}
+
+void TQvRepGroupDescriptor::WriteFields(core::TQvWriter& Writer) const {
+  TQvCustomProgPointDescriptor::WriteFields(Writer);
+  Writer.Write(&SiteID, sizeof(SiteID));
+}
+
+// ---- relations ----
+
+bool TQvCustomProgPointRelationDescriptor::Open(const vcl::TGUID& AMaster, const vcl::TGUID& AID,
+                                                backend::TQvTypeOpen ATypeOpen) {
+  fMaster = AMaster;
+  return TQvCustomDynamicDescriptor::Open(AID, ATypeOpen);
+}
+
+bool TQvCustomProgPointRelationDescriptor::Delete(const vcl::TGUID& AMaster, const vcl::TGUID& AID) {
+  fMaster = AMaster;
+  return TQvCustomDynamicDescriptor::Delete(AID);
+}
+
+vcl::String TQvCustomProgPointRelationDescriptor::GetDescriptorKey() const {
+  vcl::String key = GetMasterKey();
+  if (key.empty() || key.back() != u'\\') key += u'\\';
+  return key + qrl::QRLGuid::Pack(fMaster);
+}
+
+// ---- field information ----
+
+TQvBOFieldInfoDesc* TQvBOFieldInfoDescriptor::GetFieldInfo(vcl::Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= BOFieldInfoCount())
+    throw vcl::EListError(u"List index out of bounds (" + vcl::IntToStr(AIndex) + u")");
+  return fFieldInfo[static_cast<size_t>(AIndex)].get();
+}
+
+TQvBOFieldInfoDesc* TQvBOFieldInfoDescriptor::NewFieldInfo(vcl::Integer AFieldCode, vcl::Integer ASecurityMask,
+                                                           bool AWithNull) {
+  auto entry = std::make_unique<TQvBOFieldInfoDesc>(AFieldCode, ASecurityMask, AWithNull);
+  auto same = std::find_if(fFieldInfo.begin(), fFieldInfo.end(),
+                           [&](const auto& e) { return e->FieldCode() == AFieldCode; });
+  if (same != fFieldInfo.end()) fFieldInfo.erase(same);
+  fFieldInfo.push_back(std::move(entry));
+  return fFieldInfo.back().get();
+}
+
+void TQvBOFieldInfoDescriptor::DeleteFieldInfo(TQvBOFieldInfoDesc* AFieldInfo) {
+  auto it = std::find_if(fFieldInfo.begin(), fFieldInfo.end(), [&](const auto& e) { return e.get() == AFieldInfo; });
+  if (it == fFieldInfo.end()) throw vcl::EListError(u"Item not found");
+  fFieldInfo.erase(it);
+}
+
+void TQvBOFieldInfoDescriptor::ClearData() {
+  TQvPersistCustomDescriptor::ClearData();
+  fFieldInfo.clear();
+}
+
+void TQvBOFieldInfoDescriptor::ReadFields(core::TQvReader& Reader) {
+  fFieldInfo.clear();
+  const vcl::Integer count = Reader.ReadInteger();
+  if (count < 0) throw vcl::EReadError(u"Stream read error");
+  for (vcl::Integer i = 0; i < count; ++i) {
+    const vcl::Integer code = Reader.ReadInteger();
+    const vcl::Integer mask = Reader.ReadInteger();
+    const bool withNull = Reader.ReadBoolean();
+    fFieldInfo.push_back(std::make_unique<TQvBOFieldInfoDesc>(code, mask, withNull));
+  }
+}
+
+void TQvBOFieldInfoDescriptor::WriteFields(core::TQvWriter& Writer) const {
+  Writer.WriteInteger(BOFieldInfoCount());
+  for (const auto& e : fFieldInfo) {
+    Writer.WriteInteger(e->FieldCode());
+    Writer.WriteInteger(e->SecurityMask());
+    Writer.WriteBoolean(e->WithNull());
+  }
+}
+
+void InitializeDynamicSQLProgPointsUnit() {
+  core::RegisterPersistentClass(kTemplateDescriptorID, TQvTemplateDescriptor::StaticClass());
+  core::RegisterPersistentClass(kProgPointDescriptorID, TQvProgPointDescriptor::StaticClass());
+  core::RegisterPersistentClass(kRepGroupDescriptorID, TQvRepGroupDescriptor::StaticClass());
+  core::RegisterPersistentClass(kProgPointRelationDescriptorID, TQvProgPointRelationDescriptor::StaticClass());
+  core::RegisterPersistentClass(kRepGroupRelationDescriptorID, TQvRepGroupRelationDescriptor::StaticClass());
+  core::RegisterPersistentClass(kBOFieldInfoDescriptorID, TQvBOFieldInfoDescriptor::StaticClass());
+}
+
+void FinalizeDynamicSQLProgPointsUnit() {
+  core::UnRegisterPersistentClass(TQvBOFieldInfoDescriptor::StaticClass());
+  core::UnRegisterPersistentClass(TQvRepGroupRelationDescriptor::StaticClass());
+  core::UnRegisterPersistentClass(TQvProgPointRelationDescriptor::StaticClass());
+  core::UnRegisterPersistentClass(TQvRepGroupDescriptor::StaticClass());
+  core::UnRegisterPersistentClass(TQvProgPointDescriptor::StaticClass());
+  core::UnRegisterPersistentClass(TQvTemplateDescriptor::StaticClass());
+}
+
+}  // namespace dynsql

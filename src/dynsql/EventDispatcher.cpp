@@ -1,0 +1,35 @@
+// The event dispatcher.
+#include "dynsql/EventDispatcher.h"
+
+#include <algorithm>
+
+#include "qrl/QRLObjects.h"
+#include "vcl/Controls.h"
+
+namespace dynsql {
+
+void TQvEventDispatcher::AddListener(vcl::TObject* AListener) {
+  if (AListener && std::find(fListeners.begin(), fListeners.end(), AListener) == fListeners.end())
+    fListeners.push_back(AListener);
+}
+
+void TQvEventDispatcher::AddListener(const vcl::IPtr<vcl::IInterface>& AListener) {
+  if (auto instance = AListener.As<qrl::IQvInstance>()) AddListener(instance->GetInstance());
+}
+
+void TQvEventDispatcher::RemoveListener(vcl::TObject* AListener) {
+  auto it = std::find(fListeners.begin(), fListeners.end(), AListener);
+  if (it != fListeners.end()) fListeners.erase(it);
+}
+
+void TQvEventDispatcher::DispatchEvent(const vcl::TMessage& AEvent) const {
+  vcl::TMessage message = AEvent;
+  for (vcl::TObject* listener : fListeners) {
+    if (auto* l = dynamic_cast<TQvMessageListener*>(listener))
+      l->Dispatch(message);
+    else if (auto* c = dynamic_cast<vcl::TControl*>(listener))
+      c->Dispatch(message);
+  }
+}
+
+}  // namespace dynsql

@@ -1,0 +1,53 @@
+// The event dispatcher of a dynamic SQL: fans one message out to a list of listener objects, in the
+// order they were added. The dispatcher never owns its listeners.
+//
+//   TQvEventDispatcher d;
+//   d.AddListener(&grid);                     // a TQvMessageListener or a control
+//   vcl::TMessage m{WM_USER + 1, 0, 0, 0};
+//   d.DispatchEvent(m);
+//
+// A listener receives the message through its dispatch by message number: a TQvMessageListener's
+// Dispatch, a control's Dispatch (its message handlers, else its default handler). Other objects
+// have no handlers and let the message pass.
+#pragma once
+
+#include <vector>
+
+#include "vcl/Interface.h"
+#include "vcl/Messages.h"
+#include "vcl/Object.h"
+
+namespace dynsql {
+
+/// An object that takes messages by number.
+class TQvMessageListener : public vcl::TObject {
+  VCL_CLASS(TQvMessageListener, vcl::TObject)
+ public:
+  /// The handler for AMessage.Msg; DefaultHandler here.
+  virtual void Dispatch(vcl::TMessage& AMessage) { DefaultHandler(AMessage); }
+  /// What a message without a handler gets; nothing here.
+  virtual void DefaultHandler(vcl::TMessage& AMessage) {}
+};
+
+class TQvEventDispatcher {
+ public:
+  TQvEventDispatcher() = default;
+
+  /// Adds AListener unless it is listed already; nullptr is ignored.
+  void AddListener(vcl::TObject* AListener);
+  /// Adds the object that implements AListener (its qrl::IQvInstance); nothing when it has none.
+  void AddListener(const vcl::IPtr<vcl::IInterface>& AListener);
+  /// Removes the first occurrence of AListener, if any.
+  void RemoveListener(vcl::TObject* AListener);
+  /// Copies AEvent once and hands that copy to every listener in list order, so a Result set by one
+  /// listener is seen by the later ones; AEvent itself is not written back. A listener must not add
+  /// or remove listeners while it handles the message.
+  void DispatchEvent(const vcl::TMessage& AEvent) const;
+
+  vcl::Integer Count() const { return static_cast<vcl::Integer>(fListeners.size()); }
+
+ private:
+  std::vector<vcl::TObject*> fListeners;
+};
+
+}  // namespace dynsql

@@ -1,0 +1,194 @@
+// The final SQL of a condition.
+#include "dynsql/FinalSQL.h"
+
+#include "core/DatabaseLocalization.h"
+#include "core/Params.h"
+#include "core/Placeholders.h"
+#include "core/QvError.h"
+#include "dynsql/FullTextCondition.h"
+#include "qrl/QRLToken.h"
+#include "vcl/SysUtils.h"
+
+namespace dynsql {
+
+namespace {
+
+constexpr const char16_t* kValue = u"{:VALUE}";
+constexpr const char16_t* kHigh = u"{:HIGH}";
+constexpr const char16_t* kOption = u"{OPTION}";
+constexpr const char16_t* kFullTextOn = u"{FULLTEXTON}";
+constexpr vcl::Integer kNationalTextType = 11;
+
+// Bounds of the macro expansion: the number of macros expanded for one text and its length. Texts
+// written by people stay far below both; a text built to expand itself stops with an error.
+constexpr vcl::Integer kMacroBudget = 100000;
+constexpr size_t kMaxExpandedLength = 16u * 1024u * 1024u;
+constexpr vcl::Integer kMaxNesting = 100;
+
+bool IsBlank(vcl::StringView s) { return vcl::Trim(s).empty(); }
+
+// The 1-based position of AMark in AText at or after AFrom, letter case ignored (the marks are ASCII).
+vcl::Integer FindMark(const vcl::String& AText, vcl::StringView AMark, vcl::Integer AFrom = 1) {
+  return vcl::Pos(AMark, vcl::AnsiUpperCase(AText), AFrom);
+}
+
+void CheckLength(const vcl::String& AText) {
+  if (AText.size() > kMaxExpandedLength) throw vcl::EArgumentException(u"Macros expand without end");
+}
+
+}  // namespace
+
+void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
+  IQvConditionLink& link = *fConditionLink;
+  core::TQvParameters values;
+  if (link.GetValuesParams()) values.Assign(link.GetValuesParams());
+  const core::TQvParameter* bag = link.GetValueBag();
+  const bool upper = AIgnoreCase || link.GetDoUpper();
+
+  const vcl::Integer subtype = link.GetSpecialSubtype();
+  if (link.GetDataType() == ctSpecial && (subtype == 17 || subtype == 18 || subtype == 22))
+    values.GetOrCreateParam(core::dtString, kOption)->SetAsString(bag ? bag->ParamAsString(kOption, u"0") : u"0");
+
+  if (link.GetConvertWildChars())
+    for (vcl::Integer i = 0; i < values.Count(); ++i) {
+      core::TQvParameter* p = values.GetParam(i);
+      p->SetAsString(ConvertWildCards(p->AsString()));
+    }
+
+  bool fullText = false;
+  if (link.SupportFulltext() && bag && bag->ParamAsBoolean(kFullTextOn, false)) {
+    qrl::IQvSimpleIOC* ioc = FullTextConditionIOC();
+    auto ft = ioc->New(u"FullTextConditionFinalSQL").As<IQvFullTextConditionFinalSQL>();
+    auto onWord = ioc->New(u"FullTextConditionOnWord").As<IQvFullTextConditionOnWord>();
+    ft->SetOnWord(onWord);
+    onWord->SetTemplate(AResult);
+    onWord->SetReplaceMark(kValue);
+    const vcl::Char esc = link.GetFulltextEscapeChar(), phrase = link.GetFulltextPhraseChar();
+    vcl::String parsed, error;
+    if (!ft->Process(AResult, values.ParamAsString(kValue, u""), esc ? vcl::String(1, esc) : vcl::String(),
+                     phrase ? vcl::String(1, phrase) : vcl::String(), parsed, error, upper))
+      throw core::QvError::CreateFmt(qeFullTextCondition, SFullTextCondition, core::esInformational, {error});
+    AResult = parsed;
+    fullText = true;
+  }
+
+  if (!fullText && link.IsNeedNationalConstPrefix()) {
+    const vcl::String prefix = core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kNationalTextType);
+    for (vcl::Integer i = 0; i < values.Count(); ++i) {
+      core::TQvParameter* p = values.GetParam(i);
+      p->SetAsString(prefix + p->AsString());
+    }
+  }
+
+  if (link.GetDataType() == ctDateTime && link.GetUsedKind() == ckRange)
+    if (core::TQvParameter* high = values.ParamByName(kHigh)) high->SetAsString(link.GetDateToValueHighIncreased());
+
+  if (upper) AResult = vcl::StringReplace(AResult, kValue, u"UPPER({:VALUE})", vcl::rfReplaceAll | vcl::rfIgnoreCase);
+  AResult = ExpandCaseOrMacro(AResult, &values, upper);
+  AResult = core::ReplaceParamPlaceholders(AResult, &values, false);
+}
+
+vcl::String TQvFinalSQL::ExpandCaseOrMacro(const vcl::String& AText, const core::TQvParameters* AValues,
+                                           bool AnUpperCase) {
+  if (!AValues) return AText;
+  vcl::Integer budget = kMacroBudget;
+  return Expand(AText, *AValues, AnUpperCase, budget, 0);
+}
+
+vcl::String TQvFinalSQL::Expand(const vcl::String& AText, const core::TQvParameters& AValues, bool AnUpperCase,
+                                vcl::Integer& ABudget, vcl::Integer ADepth) {
+  if (ADepth > kMaxNesting) throw vcl::EArgumentException(u"Macros nest too deep");
+  vcl::String result = AText;
+  for (;;) {
+    const vcl::Integer p = FindMark(result, u"##CASE");
+    if (p == 0) break;
+    if (--ABudget < 0) throw vcl::EArgumentException(u"Macros expand without end");
+    const bool caseOr = FindMark(vcl::Copy(result, p, 8), u"##CASEOR") == 1;
+    const vcl::String separator = caseOr ? u" OR " : u"";
+    vcl::Delete(result, p, caseOr ? 8 : 6);
+
+    // The name runs up to the character before the first "#" after the mark (that character, usually
+    // the line break, separates it from the first branch).
+    vcl::Integer h = vcl::Pos(u"#", result, p);
+    if (h == 0) h = static_cast<vcl::Integer>(result.size()) + 1;
+    const vcl::String name = vcl::Copy(result, p, h - 1 - p);
+
+    vcl::Integer e = FindMark(result, u"##END#");
+    vcl::Integer endLength = 6;
+    if (e == 0) {
+      e = static_cast<vcl::Integer>(result.size());
+      endLength = 0;
+    }
+    // A nested macro before the end mark is expanded first, together with everything after it.
+    const vcl::Integer n = FindMark(result, u"##CASE");
+    if (n > 0 && n < e) {
+      const vcl::Integer cut = n > 1 ? n - 1 : 1;
+      result = vcl::Copy(result, 1, cut) + Expand(vcl::Copy(result, cut), AValues, AnUpperCase, ABudget, ADepth + 1);
+      CheckLength(result);
+      e = FindMark(result, u"##END#");
+      if (e == 0) e = static_cast<vcl::Integer>(result.size());
+    }
+
+    const vcl::String key = vcl::AnsiUpperCase(vcl::Trim(name));
+    vcl::String value;
+    for (vcl::Integer i = 0; i < AValues.Count(); ++i) {
+      const core::TQvParameter* param = AValues.GetParam(i);
+      if (vcl::AnsiUpperCase(vcl::Trim(param->Name())) == key) {
+        value = AnUpperCase ? vcl::AnsiUpperCase(param->AsString()) : param->AsString();
+        break;
+      }
+    }
+
+    vcl::String body = vcl::Copy(result, h - 1, e - (h - 1));
+    if (const vcl::Integer first = vcl::Pos(u"##", body); first > 1) body = vcl::Copy(body, first - 1);
+
+    vcl::String accumulated;
+    auto pass = [&](const vcl::String& AItem) {
+      vcl::String w = body;
+      const vcl::String mark = u"##" + AItem + u"#";
+      if (const vcl::Integer k = vcl::Pos(mark, w); k > 0) {
+        vcl::Delete(w, 1, k + static_cast<vcl::Integer>(mark.size()) - 1);
+      } else if (const vcl::Integer k2 = FindMark(w, u"##ELSE#"); k2 > 0) {
+        vcl::Delete(w, 1, k2 + 7);
+      } else {
+        w.clear();
+      }
+      const vcl::Integer endInW = FindMark(w, u"##END#");
+      const vcl::Integer limit = endInW > 0 ? endInW : static_cast<vcl::Integer>(w.size());
+      if (const vcl::Integer k3 = vcl::Pos(u"##", w); k3 > 0 && k3 <= limit) w = vcl::Copy(w, 1, k3 - 1);
+      if (!IsBlank(w)) {
+        accumulated += separator + w;
+        CheckLength(accumulated);
+      }
+    };
+    if (caseOr) {
+      vcl::String rest = value;
+      for (vcl::String item = qrl::QRLToken::GetToken(rest, u";"); !item.empty();
+           item = qrl::QRLToken::GetToken(rest, u";"))
+        pass(item);
+    } else {
+      pass(value);
+    }
+
+    vcl::Delete(result, p, e + endLength - p + 1);
+    if (caseOr) {
+      accumulated = vcl::Copy(accumulated, 4);
+      if (!IsBlank(accumulated)) accumulated = u" (" + accumulated + u") ";
+    }
+    vcl::Insert(accumulated, result, p);
+    CheckLength(result);
+  }
+  if (result == u"\n") result.clear();
+  return result;
+}
+
+qrl::IQvSimpleIOC* FinalSQLIOC() {
+  static const vcl::IPtr<qrl::IQvSimpleIOC> ioc = [] {
+    vcl::IPtr<qrl::IQvSimpleIOC> r = vcl::New<qrl::TQvSimpleIOC>();
+    r->RegisterType(u"FinalSQL", [] { return vcl::IPtr<vcl::IInterface>(vcl::New<TQvFinalSQL>()); });
+    return r;
+  }();
+  return ioc.get();
+}
+
+}  // namespace dynsql

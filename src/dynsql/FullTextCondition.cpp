@@ -1,0 +1,213 @@
+// The full-text automaton and the two full-text condition classes.
+#include "dynsql/FullTextCondition.h"
+
+#include <exception>
+
+#include "core/DatabaseLocalization.h"
+#include "core/QvError.h"
+#include "dynsql/WordParser.h"
+#include "vcl/SysUtils.h"
+
+namespace dynsql {
+
+namespace {
+
+constexpr const char16_t* kFullTextMarker = u"/*FULLTEXT*/";
+constexpr vcl::Integer kFullTextMarkerLength = 12;
+
+// The data-type ordinal of national text, whose literal prefix the words get.
+constexpr vcl::Integer kNationalTextType = 11;
+
+vcl::String Normalized(const vcl::String& AToken) {
+  if (AToken == u"&&") return u"AND";
+  if (AToken == u"||" || AToken == u"|") return u"OR";
+  return AToken;
+}
+
+}  // namespace
+
+// ---- TFulltextAutomat ----
+
+void TFulltextAutomat::SetState(TfaState ANew) {
+  switch (fState) {
+    case asBegin:
+    case asEmptyWaitingExpress:
+      if (ANew == asUnModif) fToken = fToken == u"-" ? u"NOT " : vcl::String();
+      break;
+    case asBlockIn:
+    case asBinOper:
+      if (ANew == asUnModif) fToken = fToken == u"-" ? u" NOT " : vcl::String();
+      break;
+    case asEmpty:  // words separated only by blanks are joined with AND
+      if (ANew == asWord)
+        fToken = u"AND ";
+      else if (ANew == asBlockIn || ANew == asUnOper)
+        fToken = u"AND " + fToken;
+      else if (ANew == asUnModif)
+        fToken = fToken == u"-" ? u"AND NOT " : u"AND ";
+      break;
+    default:
+      break;
+  }
+  if (ANew == asBlockIn) ++fBlockLevel;
+  if (ANew == asBlockOut) --fBlockLevel;
+  fState = ANew;
+}
+
+bool TFulltextAutomat::Phase1() {
+  const bool binOper = fToken == u"AND" || fToken == u"OR";
+  const bool blockIn = fToken == u"(";
+  const bool blockOut = fToken == u")";
+  const bool unOper = fToken == u"NOT";
+  const bool unModif = (fToken == u"+" || fToken == u"-") && !fTokenText.empty();
+  const bool empty = fToken.empty() || fToken == u" ";
+  // Each state's tests in their order; the first that holds gives the new state.
+  struct TTest {
+    bool Holds;
+    TfaState New;
+  };
+  auto pick = [this](std::initializer_list<TTest> ATests) {
+    for (const TTest& t : ATests)
+      if (t.Holds) {
+        SetState(t.New);
+        return true;
+      }
+    return false;
+  };
+  switch (fState) {
+    case asBegin:
+      return pick({{unOper, asUnOper}, {unModif, asUnModif}, {blockIn, asBlockIn}, {empty, asBegin}});
+    case asWord:
+      return pick({{binOper, asBinOper}, {blockOut, asBlockOut}, {empty, asEmpty}});
+    case asBlockIn:
+    case asBinOper:
+    case asEmptyWaitingExpress:
+      return pick({{unOper, asUnOper}, {unModif, asUnModif}, {blockIn, asBlockIn}, {empty, asEmptyWaitingExpress}});
+    case asBlockOut:
+      return pick({{blockOut, asBlockOut}, {binOper, asBinOper}, {empty, asEmpty}});
+    case asUnOper:
+      return pick({{blockIn, asBlockIn}, {empty, asEmptyWaitingExpress}});
+    case asEmpty:
+      return pick({{binOper, asBinOper}, {unOper, asUnOper}, {unModif, asUnModif}, {blockIn, asBlockIn},
+                   {blockOut, asBlockOut}, {empty, asEmpty}});
+    case asEnd:
+    case asUnModif:
+      return false;
+  }
+  return false;
+}
+
+void TFulltextAutomat::Append() {
+  fResult += fToken;
+  if (fState == asWord) {
+    if (!fOnWord) throw core::QvError(qeFullTextSyntax, u"OnWord is not set", core::esInformational);
+    fResult += fOnWord->Complete(fTokenText);
+  } else {
+    fResult += fTokenText;
+  }
+}
+
+void TFulltextAutomat::Step(const vcl::String& AToken, const vcl::String& ATokenText) {
+  fToken = Normalized(AToken);
+  fTokenText = ATokenText;
+  bool ok = Phase1();
+  if (ok && !fTokenText.empty()) {
+    switch (fState) {
+      case asEnd:
+      case asWord:
+      case asBlockOut:
+        ok = false;
+        break;
+      default:
+        SetState(asWord);
+    }
+  }
+  if (!ok) {
+    if (AToken == u"+" || AToken == u"-")
+      throw core::QvError::CreateFmt(qeFullTextSyntax, SFullTextModifier, core::esInformational, {AToken});
+    throw core::QvError::CreateFmt(qeFullTextSyntax, SFullTextOrder, core::esInformational,
+                                   {AToken + ATokenText, fOriginal});
+  }
+  Append();
+  fOriginal += AToken + ATokenText;
+}
+
+vcl::String TFulltextAutomat::Result() const {
+  const bool complete = fState == asEnd || fState == asWord || fState == asBlockOut || fState == asEmpty;
+  if (fBlockLevel != 0 || !complete)
+    throw core::QvError(qeFullTextIncomplete, SFullTextIncomplete, core::esInformational);
+  return u" ( " + fResult + u" ) ";
+}
+
+// ---- TQvFullTextConditionOnWord ----
+
+vcl::String TQvFullTextConditionOnWord::Complete(const vcl::String& AWord) {
+  const vcl::String literal =
+      core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kNationalTextType) + vcl::QuotedStr(AWord);
+  if (fReplaceMark.empty()) return fTemplate;
+  return vcl::StringReplace(fTemplate, fReplaceMark, literal, vcl::rfReplaceAll | vcl::rfIgnoreCase);
+}
+
+// ---- TQvFullTextConditionFinalSQL ----
+
+bool TQvFullTextConditionFinalSQL::Process(const vcl::String& ATemplate, const vcl::String& AFullTextCond,
+                                           const vcl::String& AEscape, const vcl::String& APhrase,
+                                           vcl::String& AParsed, vcl::String& AError, bool ADoUpper) {
+  AParsed.clear();
+  AError.clear();
+  try {
+    TFulltextAutomat automat;
+    vcl::String prefix, suffix, wordTemplate = ATemplate;
+    const vcl::Integer f1 = vcl::Pos(kFullTextMarker, ATemplate);
+    const vcl::Integer f2 = f1 > 0 ? vcl::Pos(kFullTextMarker, ATemplate, f1 + 1) : 0;
+    if (f1 > 0 && f2 > 0) {
+      prefix = vcl::Copy(ATemplate, 1, f1 - 1);
+      suffix = vcl::Copy(ATemplate, f2 + kFullTextMarkerLength);
+      wordTemplate = vcl::Copy(ATemplate, f1 + kFullTextMarkerLength, f2 - f1 - kFullTextMarkerLength);
+    }
+    if (!GetOnWord()) throw core::QvError(qeFullTextSyntax, u"OnWord is not set", core::esInformational);
+    GetOnWord()->SetTemplate(wordTemplate);
+    automat.SetOnWord(GetOnWord());
+
+    TQvWordParser parser;
+    for (const char16_t* w : {u"AND", u"OR", u"NOT"}) parser.AddDelimWord(w, true);
+    for (const char16_t* w : {u"(", u")"}) parser.AddDelimWord(w, false);
+    for (const char16_t* w : {u"&&", u"||", u"|", u"-", u"+"}) parser.AddDelimWord(w, true);
+    parser.AddDelimWord(u" ", false);
+    if (!AEscape.empty()) parser.SetEscapeChar(AEscape[0]);
+    if (!APhrase.empty()) parser.SetPhraseChar(APhrase[0]);
+
+    vcl::String cond = AFullTextCond;
+    if (cond.size() >= 2 && cond.front() == u'\'' && cond.back() == u'\'') cond = cond.substr(1, cond.size() - 2);
+    if (cond.empty()) return true;
+
+    parser.Parse(cond);
+    for (; !parser.Eof(); parser.Next()) {
+      const vcl::String text = ADoUpper ? vcl::AnsiUpperCase(parser.TokenText()) : parser.TokenText();
+      automat.Step(parser.Token(), text);
+    }
+    AParsed = prefix + automat.Result() + suffix;
+    return true;
+  } catch (const vcl::Exception& e) {
+    AParsed.clear();
+    AError = e.Message();
+  } catch (const std::exception& e) {
+    AParsed.clear();
+    AError = core::QvError::Convert(e).Message();
+  }
+  return false;
+}
+
+qrl::IQvSimpleIOC* FullTextConditionIOC() {
+  static const vcl::IPtr<qrl::IQvSimpleIOC> ioc = [] {
+    vcl::IPtr<qrl::IQvSimpleIOC> r = vcl::New<qrl::TQvSimpleIOC>();
+    r->RegisterType(u"FullTextConditionFinalSQL",
+                    [] { return vcl::IPtr<vcl::IInterface>(vcl::New<TQvFullTextConditionFinalSQL>()); });
+    r->RegisterType(u"FullTextConditionOnWord",
+                    [] { return vcl::IPtr<vcl::IInterface>(vcl::New<TQvFullTextConditionOnWord>()); });
+    return r;
+  }();
+  return ioc.get();
+}
+
+}  // namespace dynsql

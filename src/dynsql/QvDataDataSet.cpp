@@ -1,0 +1,1063 @@
+#include "dynsql/QvDataDataSet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+
+#include "business/BusinessFields.h"
+#include "core/CFxString.h"
+#include "core/MixFunc.h"
+#include "core/QvError.h"
+#include "dynsql/DatasetHelpers.h"
+#include "qrl/QRLFormatSettings.h"
+#include "vcl/ScopeGuard.h"
+#include "vcl/SysUtils.h"
+
+namespace dynsql {
+
+using business::TQvDataItem;
+using vcl::Integer;
+using vcl::String;
+using vcl::TField;
+using vcl::TRecordBuffer;
+
+namespace {
+
+constexpr const char16_t* kCannotSave = u"Záznam nelze uložit.";
+
+bool InEditModes(vcl::TDataSetState AState) {
+  return AState == vcl::dsEdit || AState == vcl::dsInsert || AState == vcl::dsSetKey;
+}
+
+[[noreturn]] void Abort() { throw vcl::EAbort(u"Operation aborted"); }
+
+/// Bookmarks compared by their bytes.
+struct TBookmarkHash {
+  size_t operator()(const vcl::TBookmark& ABookmark) const noexcept {
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(ABookmark.data()), ABookmark.size()));
+  }
+};
+using TBookmarkSet = std::unordered_set<vcl::TBookmark, TBookmarkHash>;
+
+bool AskYesNo(const String& ACaption, const String& AText, vcl::TCustomForm* AForm) {
+  return core::MessageBoxEx(ACaption, AText, core::mdConfirm, core::mdbYesNo, 0, 0, AForm, false, 0) == core::mrYes;
+}
+
+}  // namespace
+
+// ---- cached updates
+
+TQvDataUpdateBucket* TQvDataUpdateCollection::Find(const TQvDataItem* AItem) const {
+  for (const auto& b : fItems)
+    if (b->DataItem() == AItem) return b.get();
+  return nullptr;
+}
+
+TQvDataUpdateBucket& TQvDataUpdateCollection::Add(TQvDataItem* AItem) {
+  fItems.push_back(std::make_unique<TQvDataUpdateBucket>(fDataSet, AItem));
+  return *fItems.back();
+}
+
+void TQvDataUpdateCollection::Remove(TQvDataUpdateBucket* ABucket) {
+  auto it = std::find_if(fItems.begin(), fItems.end(), [&](const auto& b) { return b.get() == ABucket; });
+  if (it != fItems.end()) fItems.erase(it);
+}
+
+void TQvDataUpdateBucket::Apply() {
+  TQvDataDataSet* ds = fDataSet;
+  TQvDataItem* item = fItem;
+  if (Has(uoDelete)) {
+    bool isNew = false;
+    if (auto* monikerData = dynamic_cast<business::TQvMonikerData*>(item)) {
+      auto object = monikerData->GetMoniker()->GetBusinessObject();
+      isNew = object && (object->GetState() & business::ObjectState(business::osNew));
+    }
+    if (!isNew) ds->DeleteDataItem(item);
+    ds->fUpdates.Remove(this);  // frees this bucket
+    // The deleted item is owned by the deleted-items collection: removing it frees it.
+    ds->fDeleted->Remove(item);
+    return;
+  }
+  ds->SaveDataItem(item);
+  ds->fUpdates.Remove(this);
+}
+
+void TQvDataUpdateBucket::Cancel() {
+  TQvDataDataSet* ds = fDataSet;
+  TQvDataItem* item = fItem;
+  const TQvDataUpdateOperations state = fState;
+  ds->fUpdates.Remove(this);  // frees this bucket
+  if (ds->HasOption(doAutoSelectOnPost)) item->SetSelected(false);
+  if ((state >> uoNew) & 1) {
+    ds->DiscardNewItem(item);
+    ds->fCollection->Remove(item);
+  } else if ((state >> uoDelete) & 1) {
+    item->SetCollection(ds->fCollection.get());
+  } else {
+    ds->ReloadDataItem(item);
+  }
+}
+
+// ---- TQvDataDataSet
+
+TQvDataDataSet::TQvDataDataSet(vcl::TComponent* AOwner)
+    : TQvCustomDataSet(AOwner),
+      fDeleted(vcl::New<business::TQvDataCollection>(nullptr)),
+      fEventHandlers(vcl::New<business::TQvDataSetNotifyEventHandlers>()) {}
+
+void TQvDataDataSet::Initialize() {
+  VCL_ASSERT(!fCollection);
+  fCollection = CreateDataCollection();
+  fNavigator = CreateNavigator();
+  fNavigator->SetCollection(fCollection);
+}
+
+TQvDataDataSet::~TQvDataDataSet() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  fUpdates.Clear();
+  fNavigator = nullptr;
+  fDeleted = nullptr;
+  if (fCollection) {
+    vcl::IPtr<qrl::IQvDisposable> disposable;
+    if (vcl::Supports<qrl::IQvDisposable>(fCollection, disposable)) disposable->Dispose();
+  }
+  fCollection = nullptr;
+}
+
+vcl::IPtr<business::IQvDataCollectionNavigator> TQvDataDataSet::CreateNavigator() {
+  return vcl::New<business::TQvDataCollectionNavigator>();
+}
+
+bool TQvDataDataSet::IsFakeFieldName(vcl::StringView AName) {
+  return AName.size() >= 5 && vcl::SameText(AName.substr(0, 5), u"FAKE_");
+}
+
+void TQvDataDataSet::SetCachedUpdates(bool AValue) {
+  CheckInactive();
+  fCachedUpdates = AValue;
+}
+
+void TQvDataDataSet::SetReadOnly(bool AValue) {
+  CheckInactive();
+  fReadOnly = AValue;
+}
+
+void TQvDataDataSet::SetGroupFieldName(const String& AValue) {
+  fGroupFieldName = AValue;
+  if (Active() && Grouped()) Resync(0);
+}
+
+void TQvDataDataSet::SetSelectFieldName(const String& AValue) {
+  fSelectFieldName = AValue;
+  if (Active()) Resync(0);
+}
+
+void TQvDataDataSet::SetGrouped(bool AValue) {
+  fCollection->SetGrouped(AValue);
+  if (Active() && AValue) Resync(0);
+}
+
+void TQvDataDataSet::SetGroupKeyName(const String& AValue) {
+  fCollection->SetGroupKeyName(AValue);
+  if (Active() && Grouped()) Resync(0);
+}
+
+vcl::IPtr<business::IQvKeysDefinition> TQvDataDataSet::GetKeysDefinition() { return fCollection->GetKeysDefinition(); }
+
+void TQvDataDataSet::SetKeysDefinition(const vcl::IPtr<business::IQvKeysDefinition>& AValue) {
+  fCollection->SetKeysDefinition(AValue);
+  if (Active() && fCollection->GetSorted()) {
+    Resync(0);
+    UpdateCursorPos();
+  }
+}
+
+void TQvDataDataSet::EndGroupUpdate() {
+  fCollection->EndGroupUpdate();
+  if (Active() && Grouped()) Resync(0);
+}
+
+// -- items of the cursor
+
+TQvDataItem* TQvDataDataSet::CurrentItem() {
+  if (State() == vcl::dsInactive || State() == vcl::dsInsert || fNavigator->IsEmpty() || fAfterInsertCalcFields)
+    return nullptr;
+  UpdateCursorPos();
+  if (State() != vcl::dsCalcFields && fNavigator->GetStatus() != business::nsBrowse &&
+      ActiveRecord() < BufferedRecordCount())
+    Resync(0);
+  return fNavigator->GetCurrentItem();
+}
+
+TQvDataItem* TQvDataDataSet::ActiveItem() {
+  TRecordBuffer b = nullptr;
+  if (fNavigator->IsEmpty() || !GetAccessBuffer(b)) return nullptr;
+  vcl::TBytes bookmark(8);
+  GetBookmarkData(b, bookmark.data());
+  TQvDataItem* item = nullptr;
+  fCollection->GetDataItemByBookmark(bookmark, item);
+  return item;
+}
+
+TQvDataItem* TQvDataDataSet::DataBookmark() {
+  if (!BookmarkAvailable()) return nullptr;
+  return business::TryDataBookmarkToDataItem(GetBookmark());
+}
+
+void TQvDataDataSet::SetDataBookmark(TQvDataItem* AItem) { GotoBookmark(AItem->AsDataBookmark()); }
+
+String TQvDataDataSet::GetItemCaption(TQvDataItem* AItem) {
+  String caption = AItem ? AItem->GetDisplayName() : String();
+  if (vcl::Trim(caption).empty()) caption = vcl::Application()->Title();
+  return caption;
+}
+
+vcl::TCustomForm* TQvDataDataSet::GetParentForm() {
+  if (OnParentForm) return OnParentForm();
+  return TQvCustomDataSet::GetParentForm();
+}
+
+// -- field definitions
+
+void TQvDataDataSet::InternalInitFieldDefs() {
+  ProfilerEnter(u"InternalInitFieldDefs");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"InternalInitFieldDefs"); });
+  FieldDefs().Clear();
+  vcl::TStringList names;
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TField& f = Fields(i);
+    if (f.FieldKind() == vcl::fkData && !IsFakeFieldName(f.FieldName())) names.Add(f.FieldName());
+    else if (f.FieldKind() == vcl::fkCalculated && f.Visible() &&
+             std::count(f.FieldName().begin(), f.FieldName().end(), u'.') == 1)
+      names.Add(f.FieldName());
+  }
+  vcl::IPtr<business::IQvFieldsStructure> descs = GetFieldDescriptions(&names);
+  const Integer count = descs ? descs->GetCount() : 0;
+  for (Integer i = 0; i < count; ++i) {
+    const business::TQvBusinessFieldDescRecord& d = *descs->GetDesc(i);
+    const vcl::TFieldType type = FieldTypeOfDataType(d.DataType);
+    const Integer size = IsFixedSizeFieldType(type) ? 0 : d.Size;
+    FieldDefs().Add(d.Name, type, size, false);
+    TField* f = FindField(d.Name);
+    if (!f) continue;
+    if (f->Size() != size && !IsFixedSizeFieldType(type)) f->SetSize(size);
+    if (!d.fDisplayLabel.empty() && f->DisplayName() == f->FieldName()) f->SetDisplayLabel(d.fDisplayLabel);
+    if (auto* num = dynamic_cast<vcl::TFloatField*>(f)) {
+      num->SetPrecision(d.Precision);
+      if (num->DisplayFormat().empty()) num->SetDisplayFormat(business::NumberDisplayFormat(d.Size, d.Precision));
+    } else if (auto* n = dynamic_cast<vcl::TNumericField*>(f)) {
+      if (n->DisplayFormat().empty() && d.fDisplayFormat != u"<Default>") n->SetDisplayFormat(d.fDisplayFormat);
+    }
+  }
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TField& f = Fields(i);
+    if (f.FieldKind() == vcl::fkData && IsFakeFieldName(f.FieldName()))
+      FieldDefs().Add(f.FieldName(), f.DataType(), IsFixedSizeFieldType(f.DataType()) ? 0 : f.Size(), false);
+  }
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TField& f = Fields(i);
+    if (auto* dt = dynamic_cast<vcl::TDateTimeField*>(&f)) {
+      if (names.IndexOf(f.FieldName()) < 0 && dt->DisplayFormat().empty())
+        dt->SetDisplayFormat(qrl::QRLFormatSettings::New().ShortDateFormat);
+    }
+  }
+  if (OnCorrectField)
+    for (Integer i = 0; i < FieldCount(); ++i) OnCorrectField(this, &Fields(i));
+}
+
+void TQvDataDataSet::PerfectFields() {
+  vcl::TStringList names;
+  for (Integer i = 0; i < FieldCount(); ++i)
+    if (Fields(i).FieldKind() == vcl::fkData) names.Add(Fields(i).FieldName());
+  vcl::IPtr<business::IQvFieldsStructure> descs = GetFieldDescriptions(&names);
+  const Integer count = descs ? descs->GetCount() : 0;
+  for (Integer i = 0; i < count; ++i) {
+    const business::TQvBusinessFieldDescRecord& d = *descs->GetDesc(i);
+    TField* f = FindField(d.Name);
+    if (!f) continue;
+    if (f->DisplayName() == f->FieldName() && !d.fDisplayLabel.empty()) f->SetDisplayLabel(d.fDisplayLabel);
+    f->SetDisplayWidth(d.DisplayWidth);
+    f->SetReadOnly(!d.Kind.Contains(business::fkPersistent) ||
+                   (d.Code >= 800000 && d.Kind.Contains(business::fkAutoRO)));
+  }
+}
+
+void TQvDataDataSet::CreateDefaultFields() {
+  if (FieldCount() != 0) return;
+  InitFieldDefs();
+  CreateFields();
+  PerfectFields();
+}
+
+// -- open and close
+
+void TQvDataDataSet::InternalOpen() {
+  VCL_ASSERT_MSG(fCollection, u"Initialize was not called");
+  LogMethod(qrl::llEnter, u"InternalOpen", u"");
+  ProfilerEnter(u"InternalOpen");
+  vcl::TScopeExit exit([&] {
+    ProfilerExit(u"InternalOpen");
+    LogMethod(qrl::llLeave, u"InternalOpen", u"");
+  });
+  InitBookmarkSize();
+  InternalInitFieldDefs();
+  if (FieldCount() == 0) {
+    SetDefaultFields(true);
+    CreateFields();
+    PerfectFields();
+    auto addCalc = [&](const String& AName, bool ABoolean) {
+      if (AName.empty() || FindField(AName)) return;
+      TField* f = ABoolean ? static_cast<TField*>(new vcl::TBooleanField(this)) : new vcl::TIntegerField(this);
+      try {
+        f->SetFieldName(AName);
+        f->SetFieldKind(vcl::fkCalculated);
+        f->SetDataSet(this);
+      } catch (const vcl::Exception&) {
+        delete f;
+      }
+    };
+    addCalc(fGroupFieldName, false);
+    addCalc(fSelectFieldName, true);
+  }
+  BindFields(true);
+  InitRecordLayout(true);
+  fFakeFields.Clear();
+  fRow.Clear();
+  vcl::TStringList names;
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TField& f = Fields(i);
+    if (f.FieldKind() != vcl::fkData) continue;
+    if (IsFakeFieldName(f.FieldName())) {
+      if (auto p = FieldToParameter(f)) fFakeFields.Add(p.release());
+    } else {
+      names.Add(f.FieldName());
+    }
+  }
+  GetFields(&names, fRow);
+  fDeleted->SetDataPointer(fCollection->GetDataPointer());
+  BeginGroupUpdate();
+  {
+    vcl::TScopeExit end([&] { fCollection->EndGroupUpdate(); });
+    FillCollection();
+  }
+  fRecNo = -1;
+  fIsOpen = true;
+  InternalFirst();
+}
+
+void TQvDataDataSet::InternalClose() {
+  LogMethod(qrl::llEnter, u"InternalClose", u"");
+  ProfilerEnter(u"InternalClose");
+  vcl::TScopeExit exit([&] {
+    ProfilerExit(u"InternalClose");
+    LogMethod(qrl::llLeave, u"InternalClose", u"");
+  });
+  cmpl::TQvCommonDataSet::InternalClose();
+  fNavigator->MoveFirstBeforeClose();
+  fIsOpen = false;
+  ClearCollection();
+  // Pending cached updates are stored, not dropped.
+  while (fUpdates.Count() > 0) fUpdates.Items(0).Apply();
+  fCollection->Clear();
+  fDeleted->Clear();
+  fUpdates.Clear();
+  InitRecordLayout(false);
+}
+
+void TQvDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
+  fIDForOpen = AID;
+  vcl::TScopeExit clear([&] { fIDForOpen.clear(); });
+  Open();
+  if (ADoResync) {
+    if (!fIDForOpen.empty()) fNavigator->SetPositionToID(fRecNo, AID);
+    else fNavigator->MoveFirst();
+    Resync(0);
+  }
+}
+
+// -- reading
+
+void TQvDataDataSet::FillRecordBookmark(TRecordBuffer ABuffer) {
+  SetBookmarkFlag(ABuffer, vcl::bfCurrent);
+  const vcl::TBytes b = fNavigator->GetBookmarkBytes();
+  VCL_ASSERT(static_cast<Integer>(b.size()) == BookmarkSize());
+  SetBookmarkData(ABuffer, b.data());
+}
+
+void TQvDataDataSet::ItemToRecordBuffer(TQvDataItem* AItem, TRecordBuffer ABuffer) {
+  AItem->GetFieldValues(&fRow);
+  ParametersToBuffer(fRow, ABuffer, true, false);
+  ReadFakeFields(ABuffer);
+}
+
+void TQvDataDataSet::ReadFakeFields(TRecordBuffer ABuffer) {
+  if (fFakeFields.Count() == 0 || !OnGetFakeFields) return;
+  fFakeFieldsBuffer = ABuffer;
+  vcl::TScopeExit clear([&] { fFakeFieldsBuffer = nullptr; });
+  OnGetFakeFields(this, &fFakeFields);
+  ParametersToBuffer(fFakeFields, ABuffer, true, false);
+}
+
+vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode AGetMode, bool ADoCheck) {
+  ProfilerEnter(u"GetRecord");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"GetRecord"); });
+  LastRowErrorText().clear();
+  vcl::TGetResult result = vcl::grOK;
+  try {
+    if (fCollection->IsEmpty()) {
+      result = vcl::grEOF;
+    } else {
+      for (;;) {
+        result = vcl::grOK;
+        switch (AGetMode) {
+          case vcl::gmCurrent:
+            if (fNavigator->IsBOF()) result = vcl::grBOF;
+            else if (fNavigator->IsEOF()) result = vcl::grEOF;
+            break;
+          case vcl::gmNext:
+            fNavigator->MoveNext();
+            if (fNavigator->IsEOF()) result = vcl::grEOF;
+            break;
+          case vcl::gmPrior:
+            fNavigator->MovePrevAndGetResult(result);
+            break;
+        }
+        if (result != vcl::grOK) break;
+        bool accepted = false;
+        try {
+          FillRecordBookmark(ABuffer);
+          ItemToRecordBuffer(fNavigator->GetCurrentItem(), ABuffer);
+          GetCalcFields(ABuffer);
+          accepted = FilterRecord(ABuffer);
+        } catch (const vcl::Exception& e) {
+          LastRowErrorText() = e.Message();
+          result = vcl::grError;
+          break;
+        }
+        if (accepted) break;
+        if (AGetMode == vcl::gmCurrent) {
+          result = vcl::grError;
+          break;
+        }
+      }
+    }
+    UpdateRecNo(result, ADoCheck, fRecNo);
+  } catch (const vcl::Exception&) {
+    result = vcl::grError;
+  }
+  return result;
+}
+
+void TQvDataDataSet::UpdateRecNo(vcl::TGetResult AGetResult, bool ADoCheck, Integer& ARecNo) {
+  switch (AGetResult) {
+    case vcl::grOK: ARecNo = fNavigator->GetCurrent(); break;
+    case vcl::grBOF: ARecNo = -1; break;
+    case vcl::grEOF: ARecNo = RecordCount(); break;
+    case vcl::grError:
+      if (ADoCheck) RaiseDatabaseError(u"No Records", this, 0);
+      break;
+  }
+}
+
+bool TQvDataDataSet::GetAccessBuffer(TRecordBuffer& ABuffer) {
+  if (fFakeFieldsBuffer) {
+    ABuffer = fFakeFieldsBuffer;
+    return true;
+  }
+  return TQvCustomDataSet::GetAccessBuffer(ABuffer);
+}
+
+bool TQvDataDataSet::GetFieldData(const TField* AField, void* ABuffer) {
+  bool result = TQvCustomDataSet::GetFieldData(AField, ABuffer);
+  if (result && State() != vcl::dsInsert && State() != vcl::dsCalcFields && State() != vcl::dsFilter &&
+      !fFakeFieldsBuffer && Bof() && Eof())
+    result = false;
+  return result;
+}
+
+void TQvDataDataSet::PrepareFieldData(const TField* AField, vcl::Byte* AData) {
+  TQvCustomDataSet::PrepareFieldData(AField, AData);
+  if (!DirectFieldReading()) return;
+  if (InEditModes(State()) && (CurrentRecord() == -1 || CurrentRecord() == ActiveRecord())) return;
+  TQvDataItem* item = ActiveItem();
+  if (!item) return;
+  VCL_ASSERT_MSG(!AField->IsBlob(), u"Direct reading of a blob field");
+  core::TQvParameters one;
+  auto p = NewParameterForFieldType(AField->DataType(), AField->FieldName());
+  if (!p) return;
+  one.Add(p.release());
+  item->GetFieldValues(&one);
+  ParameterToFieldData(one.ParamByName(AField->FieldName()), *AField, AData);
+}
+
+// -- navigation
+
+void TQvDataDataSet::InternalFirst() {
+  fRecNo = -1;
+  if (!fIDForOpen.empty()) {
+    if (fNavigator->InternalFirstGotoID(fRecNo, fIDForOpen)) return;
+    fIDForOpen.clear();
+  }
+  fNavigator->MoveToBOF();
+}
+
+void TQvDataDataSet::InternalLast() {
+  fRecNo = RecordCount();
+  fNavigator->MoveToEOF();
+}
+
+Integer TQvDataDataSet::GetRecordCount() const { return fCollection ? fCollection->RecordCount() : 0; }
+
+Integer TQvDataDataSet::GetRecNo() const {
+  const_cast<TQvDataDataSet*>(this)->UpdateCursorPos();
+  if (fRecNo == -1 && RecordCount() > 0) return 1;
+  return fRecNo + 1;
+}
+
+void TQvDataDataSet::SetRecNoValue(Integer AValue) {
+  CheckBrowseMode();
+  if (AValue < 1 || AValue > RecordCount()) return;
+  DoBeforeScroll();
+  vcl::TScopeExit after([&] { DoAfterScroll(); });
+  fRecNo = AValue - 1;
+  fNavigator->SetCurrent(AValue - 1);
+  Resync(0);
+}
+
+bool TQvDataDataSet::GetCanModify() const { return TQvCustomDataSet::GetCanModify() && !fReadOnly; }
+
+bool TQvDataDataSet::IsSequenced() {
+  if (!Filtered()) return true;
+  vcl::TDataSource* src = MasterSource();
+  return !(src && src->DataSet() && src->DataSet()->OnFilterRecord);
+}
+
+void TQvDataDataSet::InternalGotoBookmark(const void* ABookmark) {
+  vcl::TBytes b(static_cast<const vcl::Byte*>(ABookmark), static_cast<const vcl::Byte*>(ABookmark) + BookmarkSize());
+  try {
+    fNavigator->GotoBookmark(b, fRecNo);
+  } catch (const core::QvError& e) {
+    RaiseDatabaseError(u"Bookmark not found", this, e.ErrorCode());
+  } catch (const vcl::Exception&) {
+    RaiseDatabaseError(u"Bookmark not found", this, 0);
+  }
+}
+
+bool TQvDataDataSet::BookmarkValid(const vcl::TBookmark& ABookmark) { return fCollection->Exists(ABookmark); }
+
+Integer TQvDataDataSet::CompareBookmarks(const vcl::TBookmark& ABookmark1, const vcl::TBookmark& ABookmark2) {
+  if (ABookmark1.empty() && ABookmark2.empty()) return 0;
+  if (ABookmark1.empty()) return 1;
+  if (ABookmark2.empty()) return -1;
+  int64_t a = 0, b = 0;
+  std::memcpy(&a, ABookmark1.data(), std::min<size_t>(8, ABookmark1.size()));
+  std::memcpy(&b, ABookmark2.data(), std::min<size_t>(8, ABookmark2.size()));
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// -- editing
+
+void TQvDataDataSet::CollectEditableParameters(core::TQvParameters& AParams, TField* AField, bool AFromFakeFields) {
+  AParams.Clear();
+  const core::TQvParameters& source = AFromFakeFields ? fFakeFields : fRow;
+  auto take = [&](TField& f) {
+    if (f.FieldKind() != vcl::fkData || f.ReadOnly()) return;
+    if (core::TQvParameter* p = source.ParamByName(f.FieldName())) AParams.Add(p->Clone());
+  };
+  if (AField) take(*AField);
+  else
+    for (Integer i = 0; i < FieldCount(); ++i) take(Fields(i));
+}
+
+void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuffer) {
+  if (HasOption(doNoUpdate)) return;
+  BufferToParameters(fRow, ABuffer, true);
+  core::TQvParameters editable;
+  CollectEditableParameters(editable, nullptr, false);
+  if (editable.Count() > 0) {
+    try {
+      AItem->SetFieldValues(&editable);
+    } catch (const core::QvError& e) {
+      if (e.ErrorCode() != 1531) throw;
+      core::ShowMessageEx(u"Upozornění", u"Změna hodnoty některých položek není povolena.", core::mdWarning,
+                          GetParentForm(), false, 0);
+      Abort();
+    }
+  }
+  WriteFakeFields(ABuffer, nullptr);
+}
+
+void TQvDataDataSet::WriteFakeFields(TRecordBuffer ABuffer, TField* AField) {
+  if (fFakeFields.Count() == 0 || !OnSetFakeFields) return;
+  fFakeFieldsBuffer = ABuffer;
+  vcl::TScopeExit clear([&] { fFakeFieldsBuffer = nullptr; });
+  core::TQvParameters editable;
+  CollectEditableParameters(editable, AField, true);
+  if (editable.Count() == 0) return;
+  BufferToParameters(editable, ABuffer, true);
+  OnSetFakeFields(this, &editable);
+}
+
+void TQvDataDataSet::SoftValidateAbort() {
+  if (OnSoftValidateAbort) OnSoftValidateAbort(this);
+  Abort();
+}
+
+void TQvDataDataSet::ValidateItem(TQvDataItem* AItem) {
+  if (HasOption(doNoValidate)) return;
+  String msg;
+  bool canSave = true;
+  const String fieldName = AItem->Validate(msg, canSave);
+  if (!canSave) {
+    if (msg.empty())
+      msg = u"Objekt nesplňuje podmínky pro uložení. Konkrétní příčinu není možné v tuto chvíli specifikovat.";
+    core::ShowMessageEx(GetItemCaption(AItem), msg, core::mdWarning, GetParentForm(), false, 0);
+    FocusControl(fieldName);
+    Abort();
+  }
+  if (fieldName.empty() || HasOption(doNoSoftValidate)) return;
+  bool perform = true;
+  if (OnValidate) OnValidate(this, msg, perform);
+  else perform = AskYesNo(GetItemCaption(AItem), msg + u"\r\n" + GetSoftValidateQuestion(), GetParentForm());
+  if (!perform) {
+    FocusControl(fieldName);
+    SoftValidateAbort();
+  }
+}
+
+void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
+  if (HasOption(doNoValidateDelete)) return;
+  String msg;
+  bool canDelete = true;
+  if (AItem->ValidateDelete(msg, canDelete) || HasOption(doNoSoftDelete)) return;
+  if (canDelete) {
+    bool perform = true;
+    if (OnValidateDelete) OnValidateDelete(this, msg, perform);
+    else perform = AskYesNo(GetItemCaption(AItem), msg + u"\r\nChcete záznam přesto smazat?", GetParentForm());
+    if (!perform) Abort();
+    return;
+  }
+  if (OnValidateDelete) {
+    // The item refuses outright: the handler decides, as for a warning, but starts from "no".
+    bool perform = false;
+    OnValidateDelete(this, msg, perform);
+    if (!perform) Abort();
+    return;
+  }
+  const String text = msg + u"\r\nZáznam nelze smazat.";
+  bool show = true;
+  if (OnItemValidateCannotDeleteMessage) OnItemValidateCannotDeleteMessage(this, text, show);
+  if (show) core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
+  Abort();
+}
+
+void TQvDataDataSet::SaveDataItem(TQvDataItem* AItem) {
+  if (!HasOption(doNoSave)) AItem->Save();
+}
+
+void TQvDataDataSet::DeleteItemData(TQvDataItem* AItem) {
+  if (!HasOption(doNoDelete)) AItem->Delete();
+}
+
+void TQvDataDataSet::ReloadDataItem(TQvDataItem* AItem) {
+  if (AItem && !HasOption(doNoRefresh)) AItem->Refresh();
+}
+
+void TQvDataDataSet::ApplyItemOperation(TQvDataItem* AItem, TQvDataUpdateOperation AOperation) {
+  if (HasOption(doAutoSelectOnPost)) AItem->SetSelected(true);
+  if (fCachedUpdates) {
+    RecordUpdate(AItem, AOperation);
+    return;
+  }
+  if (AOperation == uoDelete) {
+    DeleteDataItem(AItem);
+    fCollection->Remove(AItem);
+  } else {
+    SaveDataItem(AItem);
+  }
+}
+
+void TQvDataDataSet::RecordUpdate(TQvDataItem* AItem, TQvDataUpdateOperation AOperation) {
+  TQvDataUpdateBucket* bucket = fUpdates.Find(AItem);
+  const TQvDataUpdateOperations state = bucket ? bucket->State() : 0;
+  if (AOperation == uoDelete) {
+    if (bucket) fUpdates.Remove(bucket);
+    if ((state >> uoNew) & 1) {
+      // Never stored: nothing to record.
+      DiscardNewItem(AItem);
+      fCollection->Remove(AItem);
+      return;
+    }
+    AItem->SetCollection(fDeleted.get());
+    fUpdates.Add(AItem).SetState(state | (1u << uoDelete));
+    return;
+  }
+  if (!bucket) bucket = &fUpdates.Add(AItem);
+  bucket->SetState(bucket->State() | (1u << AOperation));
+}
+
+void TQvDataDataSet::DropNewItem(TQvDataItem* AItem, bool AWasEOF) {
+  DiscardNewItem(AItem);
+  fCollection->Remove(AItem);
+  if (AWasEOF) fNavigator->MoveToNavigatorCountIncOne();
+}
+
+void TQvDataDataSet::RaisePostError(const std::exception_ptr& AError) {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const vcl::EAbort&) {
+    throw;
+  } catch (const vcl::EDatabaseError&) {
+    throw;
+  } catch (const core::QvError& e) {
+    if (e.Known()) throw;
+    RaiseDatabaseError(fInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, e.ErrorCode());
+  } catch (const vcl::Exception& e) {
+    RaiseDatabaseError(fInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, 0);
+  }
+}
+
+void TQvDataDataSet::InternalPost() {
+  if (!InEditModes(State())) return;
+  TQvDataItem* item;
+  TQvDataUpdateOperation operation;
+  bool wasEOF = false;
+  if (State() == vcl::dsEdit) {
+    item = CurrentItem();
+    operation = uoUpdate;
+  } else {
+    // The cursor goes to where the new record stands: before the record it was inserted at, or
+    // past the end for an appended one.
+    CursorPosChanged();
+    UpdateCursorPos();
+    item = CreateNewDataItem();
+    wasEOF = fNavigator->IsEOF();
+    try {
+      InsertNewItem(item, wasEOF);
+    } catch (...) {
+      if (!item->GetCollection()) delete item;
+      throw;
+    }
+    SetNavigatorBookmark(DataItemToBookmark(item));
+    operation = uoNew;
+  }
+  try {
+    UpdateItemFromBuffer(item, ActiveBuffer());
+    ValidateItem(item);
+    ApplyItemOperation(item, operation);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (operation == uoNew) DropNewItem(item, wasEOF);
+    RaisePostError(error);
+  }
+  fCollection->PostFinished(item);
+}
+
+void TQvDataDataSet::InternalAddRecordItem(TRecordBuffer ABuffer, bool AAppend) {
+  TQvDataItem* item = CreateNewDataItem();
+  try {
+    InsertNewItem(item, AAppend);
+    if (!fAppendRecordWithoutData) UpdateItemFromBuffer(item, ABuffer);
+    ApplyItemOperation(item, uoNew);
+  } catch (...) {
+    if (item->GetCollection()) {
+      DiscardNewItem(item);
+      fCollection->Remove(item);
+    } else {
+      delete item;
+    }
+    throw;
+  }
+}
+
+void TQvDataDataSet::InternalDelete() {
+  ProfilerEnter(u"InternalDelete");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"InternalDelete"); });
+  TQvDataItem* item = CurrentItem();
+  ValidateItemDelete(item);
+  ApplyItemOperation(item, uoDelete);
+  if (fRecNo >= RecordCount()) --fRecNo;
+}
+
+void TQvDataDataSet::ApplyUpdates() {
+  while (fUpdates.Count() > 0) fUpdates.Items(0).Apply();
+  if (IsCursorOpen()) {
+    UpdateCursorPos();
+    Resync(0);
+  }
+}
+
+void TQvDataDataSet::CancelUpdates() {
+  while (fUpdates.Count() > 0) fUpdates.Items(0).Cancel();
+  if (IsCursorOpen()) {
+    if (fNavigator->IsEmpty()) fNavigator->MoveToBOF();
+    else {
+      // The record under the cursor may have been a cancelled insert, which is gone now.
+      try {
+        UpdateCursorPos();
+      } catch (const vcl::Exception&) {
+        fNavigator->MoveToBOF();
+      }
+    }
+    Resync(0);
+  }
+}
+
+void TQvDataDataSet::AppendRecordWithoutData() {
+  fAppendRecordWithoutData = true;
+  vcl::TScopeExit clear([&] { fAppendRecordWithoutData = false; });
+  AppendRecord({});
+}
+
+void TQvDataDataSet::InsertRecordWithoutData() {
+  fAppendRecordWithoutData = true;
+  vcl::TScopeExit clear([&] { fAppendRecordWithoutData = false; });
+  if (RecordCount() == 0) AppendRecord({});
+  else InsertRecord({});
+}
+
+bool TQvDataDataSet::ValidateNow() {
+  VCL_ASSERT(InEditModes(State()));
+  try {
+    if (State() == vcl::dsEdit) {
+      TQvDataItem* item = CurrentItem();
+      UpdateItemFromBuffer(item, ActiveBuffer());
+      ValidateItem(item);
+    } else {
+      CursorPosChanged();
+      UpdateCursorPos();
+      TQvDataItem* item = CreateNewDataItem();
+      const bool wasEOF = fNavigator->IsEOF();
+      try {
+        InsertNewItem(item, wasEOF);
+      } catch (...) {
+        if (!item->GetCollection()) delete item;
+        throw;
+      }
+      vcl::TScopeExit drop([&] { DropNewItem(item, wasEOF); });
+      SetNavigatorBookmark(DataItemToBookmark(item));
+      UpdateItemFromBuffer(item, ActiveBuffer());
+      ValidateItem(item);
+    }
+    return true;
+  } catch (const vcl::EAbort&) {
+    return false;
+  } catch (const vcl::EDatabaseError& e) {
+    RaiseDatabaseError(fInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, 0);
+  }
+}
+
+bool TQvDataDataSet::FocusControl(const String& AFieldName) {
+  bool focused = false;
+  try {
+    if (OnBeforeFocusControl) OnBeforeFocusControl(this, AFieldName, focused);
+    if (!focused) {
+      if (TField* f = FindField(AFieldName)) {
+        f->FocusControl();
+        focused = true;
+      } else if (OnFocusControl) {
+        OnFocusControl(this, AFieldName, focused);
+      }
+    }
+  } catch (...) {
+  }
+  return focused;
+}
+
+// -- searching
+
+bool TQvDataDataSet::Seek(const String& AKey, business::TQvSeekFlags AFlags) {
+  ProfilerEnter(u"Seek");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"Seek"); });
+  CheckBrowseMode();
+  vcl::TBytes bookmark = GetBookmark();
+  const bool found = fCollection->Seek(AKey, AFlags, bookmark);
+  if (found) GotoBookmark(bookmark);
+  return found;
+}
+
+bool TQvDataDataSet::SeekID(const String& AID) {
+  ProfilerEnter(u"SeekID");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"SeekID"); });
+  if (IsSequenced() && fCollection->GetSorted() && fCollection->GetOrder() == 0) return Seek(AID, 0);
+  if (core::IsEmptyOID(AID)) return false;
+  CheckBrowseMode();
+  vcl::TBytes bookmark = GetBookmark();
+  if (!fCollection->SeekID(AID, bookmark)) return false;
+  GotoBookmark(bookmark);
+  return true;
+}
+
+bool TQvDataDataSet::LocateFieldMatches(TField* AField, const vcl::Variant& AValue, vcl::TLocateOptions AOptions) {
+  if (AField->DataType() == vcl::ftWideString) {
+    if (vcl::VarIsNull(AValue)) return AField->IsNull();
+    String fieldText = AField->AsString();
+    const String value = vcl::VarToStr(AValue);
+    if (AOptions & vcl::loPartialKey) fieldText = fieldText.substr(0, value.size());
+    return (AOptions & vcl::loCaseInsensitive) ? vcl::AnsiCompareText(fieldText, value) == 0
+                                               : vcl::AnsiCompareStr(fieldText, value) == 0;
+  }
+  try {
+    return AField->AsVariant() == AValue;
+  } catch (const vcl::Exception&) {
+    return false;
+  }
+}
+
+bool TQvDataDataSet::LocateRecordMatches(const std::vector<TField*>& AFields, const vcl::Variant& AValues,
+                                         vcl::TLocateOptions AOptions) {
+  if (AFields.size() == 1 && !vcl::VarIsArray(AValues)) return LocateFieldMatches(AFields[0], AValues, AOptions);
+  for (size_t i = 0; i < AFields.size(); ++i)
+    if (!LocateFieldMatches(AFields[i], vcl::VarArrayGet(AValues, {static_cast<Integer>(i)}), AOptions)) return false;
+  return true;
+}
+
+bool TQvDataDataSet::Locate(const String& AKeyFields, const vcl::Variant& AKeyValues, vcl::TLocateOptions AOptions) {
+  CheckBrowseMode();
+  if (BufferedRecordCount() == 0) return false;
+  std::vector<TField*> fields;
+  GetFieldList(fields, AKeyFields);
+  if (fields.size() == 1 && fields[0]->FieldName() == u"ID" && SeekID(vcl::VarToStr(AKeyValues))) return true;
+  if (LocateRecordMatches(fields, AKeyValues, AOptions)) return true;
+  const vcl::TBookmark before = GetBookmark();
+  DisableControls();
+  vcl::TScopeExit enable([&] { EnableControls(); });
+  for (First(); !Eof(); Next())
+    if (LocateRecordMatches(fields, AKeyValues, AOptions)) return true;
+  if (!before.empty() && BookmarkValid(before)) GotoBookmark(before);
+  return false;
+}
+
+std::vector<vcl::TBookmark> TQvDataDataSet::GetInvalidBookmarks(const std::vector<vcl::TBookmark>& ABookmarks) {
+  TBookmarkSet present;
+  auto items = fCollection->GetAllItems();
+  for (Integer i = 0; i < items->GetCount(); ++i) present.insert(items->GetItem(i)->AsDataBookmark());
+  std::vector<vcl::TBookmark> result;
+  for (const auto& b : ABookmarks)
+    if (!present.count(b)) result.push_back(b);
+  return result;
+}
+
+std::vector<vcl::TBookmark> TQvDataDataSet::SortBookmarkList(const std::vector<vcl::TBookmark>& ABookmarks) {
+  const TBookmarkSet wanted(ABookmarks.begin(), ABookmarks.end());
+  std::vector<vcl::TBookmark> result;
+  const vcl::TBookmark current = GetBookmark();
+  DisableControls();
+  vcl::TScopeExit restore([&] {
+    if (!current.empty() && BookmarkValid(current)) GotoBookmark(current);
+    EnableControls();
+  });
+  for (First(); !Eof(); Next()) {
+    vcl::TBookmark b = GetBookmark();
+    if (wanted.count(b)) result.push_back(std::move(b));
+  }
+  return result;
+}
+
+// -- calculated grouping and selection
+
+void TQvDataDataSet::DoOnCalcFields() {
+  ProfilerEnter(u"DoOnCalcFields2");
+  {
+    vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields2"); });
+    if (!fGroupFieldName.empty() && fCollection->GetGrouped()) {
+      TField& f = FieldByName(fGroupFieldName);
+      if (f.FieldKind() == vcl::fkCalculated)
+        if (TQvDataItem* item = fNavigator->GetCurrentItem()) f.SetAsInteger(item->GetGroupID());
+    }
+    if (!fSelectFieldName.empty()) {
+      TField& f = FieldByName(fSelectFieldName);
+      if (f.FieldKind() == vcl::fkCalculated)
+        if (TQvDataItem* item = fNavigator->GetCurrentItem()) f.SetAsBoolean(item->GetSelected());
+    }
+  }
+  TQvCustomDataSet::DoOnCalcFields();
+}
+
+// -- linked datasets
+
+void TQvDataDataSet::AddLinkedDataSet(TQvDataDataSet* ADataSet) {
+  if (ADataSet) fLinkedDatasetList.push_back(ADataSet);
+}
+
+void TQvDataDataSet::RemoveLinkedDataSet(TQvDataDataSet* ADataSet) {
+  auto it = std::find(fLinkedDatasetList.begin(), fLinkedDatasetList.end(), ADataSet);
+  if (it != fLinkedDatasetList.end()) fLinkedDatasetList.erase(it);
+}
+
+void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
+  const std::vector<TQvDataDataSet*> linked = fLinkedDatasetList;
+  for (TQvDataDataSet* ds : linked) ds->LinkedDataSetChanged(this, AValue);
+}
+
+void TQvDataDataSet::AssignLinks(TQvDataDataSet& ASource) {
+  for (TQvDataDataSet* ds : ASource.fLinkedDatasetList) fLinkedDatasetList.push_back(ds);
+  ASource.fLinkedDatasetList.clear();
+}
+
+// -- events
+
+void TQvDataDataSet::InvokeHandlers(business::TQvDataSetNotifyEventType AType) { fEventHandlers->Invoke(AType, this); }
+
+#define MIRVANE_BEFORE(Name, Type)     \
+  void TQvDataDataSet::Name() {        \
+    InvokeHandlers(business::Type);    \
+    TQvCustomDataSet::Name();          \
+  }
+#define MIRVANE_AFTER(Name, Type)      \
+  void TQvDataDataSet::Name() {        \
+    TQvCustomDataSet::Name();          \
+    InvokeHandlers(business::Type);    \
+  }
+MIRVANE_BEFORE(DoBeforeOpen, neBeforeOpen)
+MIRVANE_AFTER(DoAfterOpen, neAfterOpen)
+MIRVANE_BEFORE(DoBeforeClose, neBeforeClose)
+MIRVANE_AFTER(DoAfterClose, neAfterClose)
+MIRVANE_BEFORE(DoBeforeInsert, neBeforeInsert)
+MIRVANE_BEFORE(DoBeforeEdit, neBeforeEdit)
+MIRVANE_AFTER(DoAfterEdit, neAfterEdit)
+MIRVANE_BEFORE(DoBeforePost, neBeforePost)
+MIRVANE_AFTER(DoAfterPost, neAfterPost)
+MIRVANE_BEFORE(DoBeforeCancel, neBeforeCancel)
+MIRVANE_AFTER(DoAfterCancel, neAfterCancel)
+MIRVANE_BEFORE(DoBeforeDelete, neBeforeDelete)
+MIRVANE_AFTER(DoAfterDelete, neAfterDelete)
+MIRVANE_BEFORE(DoBeforeScroll, neBeforeScroll)
+MIRVANE_AFTER(DoAfterScroll, neAfterScroll)
+#undef MIRVANE_BEFORE
+#undef MIRVANE_AFTER
+
+void TQvDataDataSet::DoAfterInsert() {
+  {
+    const bool old = fAfterInsertCalcFields;
+    fAfterInsertCalcFields = true;
+    vcl::TScopeExit restore([&] { fAfterInsertCalcFields = old; });
+    if (TRecordBuffer b = ActiveBuffer()) GetCalcFields(b);
+  }
+  TQvCustomDataSet::DoAfterInsert();
+  InvokeHandlers(business::neAfterInsert);
+}
+
+void PostDataSetIfInEditModes(vcl::TDataSet* ADataSet, vcl::TCustomForm*, bool ANoSoftValidate) {
+  VCL_ASSERT(ADataSet != nullptr);
+  if (!InEditModes(ADataSet->State())) return;
+  auto* data = dynamic_cast<TQvDataDataSet*>(ADataSet);
+  if (!ANoSoftValidate || !data) {
+    ADataSet->Post();
+    return;
+  }
+  const TQvDataDataSetOptions old = data->Options();
+  data->SetOptions(old | DataSetOption(doNoSoftValidate));
+  vcl::TScopeExit restore([&] {
+    if (!((old >> doNoSoftValidate) & 1))
+      data->SetOptions(data->Options() & static_cast<TQvDataDataSetOptions>(~DataSetOption(doNoSoftValidate)));
+  });
+  ADataSet->Post();
+}
+
+}  // namespace dynsql

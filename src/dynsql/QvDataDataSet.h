@@ -1,0 +1,343 @@
+// The data dataset: a data collection shown as a dataset. Every row is one data item, the cursor is
+// a collection navigator, a record buffer is filled from the item's field values through the
+// parameter row Row, and a bookmark is the item's 8-byte data bookmark. Posting, inserting and
+// deleting reach the item (validated, with hard refusals and warnings the user may overrule),
+// or are held as cached updates until ApplyUpdates or CancelUpdates. Rows are found by key, by
+// object ID and by field values; registered handlers hear every Before/After event.
+//
+//   class TMyRows : public dynsql::TQvDataDataSet { ... CreateDataCollection, GetFieldDescriptions,
+//                                                   GetFields, CreateNewDataItem, InsertNewItem ... };
+//
+// The class is abstract: descendants give the collection, the new items and the field descriptions.
+// Fields whose name starts with "FAKE_" are not read from the rows: OnGetFakeFields fills them and
+// OnSetFakeFields takes them. A refused operation is shown to the user and ends with a silent
+// EAbort. Not thread-safe.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "business/DataCollections.h"
+#include "business/DataItems.h"
+#include "business/DataNavigators.h"
+#include "business/BusinessStructure.h"
+#include "dynsql/QvCustomDataSet.h"
+#include "vcl/Classes.h"
+
+namespace dynsql {
+
+class TQvDataDataSet;
+
+enum TQvDataDataSetOption : uint8_t {
+  doNoDelete, doNoSave, doNoRefresh, doNoUpdate, doAutoSelectOnPost, doNoValidate, doNoValidateDelete,
+  doNoSoftValidate, doNoSoftDelete
+};
+/// A set of TQvDataDataSetOption (bit i is option i).
+using TQvDataDataSetOptions = uint16_t;
+constexpr TQvDataDataSetOptions DataSetOption(TQvDataDataSetOption AOption) { return uint16_t(1u << AOption); }
+
+enum TQvDataUpdateOperation : uint8_t { uoNew, uoUpdate, uoDelete };
+/// A set of TQvDataUpdateOperation (bit i is operation i).
+using TQvDataUpdateOperations = uint8_t;
+
+using TQvDataDataSetValidateEvent = vcl::TMethod<void(TQvDataDataSet* ADataSet, const vcl::String& AMsg, bool& APerform)>;
+using TQvDataDataSetFakeFieldsEvent = vcl::TMethod<void(TQvDataDataSet* ADataSet, core::TQvParameters* AFakeFields)>;
+using TQvDataDataParentFormEvent = vcl::TMethod<vcl::TCustomForm*()>;
+using TQvDataDatasetFocusControlEvent =
+    vcl::TMethod<void(vcl::TObject* ASender, const vcl::String& AFieldName, bool& AFocused)>;
+using TQvDataDataSetCorrectFieldEvent = vcl::TMethod<void(vcl::TObject* ASender, vcl::TField* AField)>;
+
+/// A pending cached update of one item.
+class TQvDataUpdateBucket {
+ public:
+  TQvDataUpdateBucket(TQvDataDataSet* ADataSet, business::TQvDataItem* AItem) : fDataSet(ADataSet), fItem(AItem) {}
+  business::TQvDataItem* DataItem() const noexcept { return fItem; }
+  TQvDataDataSet* DataSet() const noexcept { return fDataSet; }
+  TQvDataUpdateOperations State() const noexcept { return fState; }
+  void SetState(TQvDataUpdateOperations AValue) noexcept { fState = AValue; }
+  bool Has(TQvDataUpdateOperation AOperation) const noexcept { return (fState >> AOperation) & 1; }
+  /// Stores the update (a delete only when the object is not new, then the item leaves the deleted
+  /// items), then the bucket removes itself (and is freed).
+  void Apply();
+  /// Drops the update (a new item leaves the collection, a deleted one returns, an updated one is
+  /// refreshed), then the bucket removes itself (and is freed).
+  void Cancel();
+
+ private:
+  TQvDataDataSet* fDataSet;
+  business::TQvDataItem* fItem;
+  TQvDataUpdateOperations fState = 0;
+};
+
+/// The cached updates of a data dataset, in the order they were first made; owns its buckets.
+class TQvDataUpdateCollection {
+ public:
+  explicit TQvDataUpdateCollection(TQvDataDataSet* ADataSet) : fDataSet(ADataSet) {}
+  TQvDataDataSet* DataSet() const noexcept { return fDataSet; }
+  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(fItems.size()); }
+  TQvDataUpdateBucket& Items(vcl::Integer AIndex) const { return *fItems.at(static_cast<size_t>(AIndex)); }
+  /// The bucket of AItem; nullptr when none.
+  TQvDataUpdateBucket* Find(const business::TQvDataItem* AItem) const;
+  /// Appends a new bucket for AItem.
+  TQvDataUpdateBucket& Add(business::TQvDataItem* AItem);
+  /// Frees ABucket.
+  void Remove(TQvDataUpdateBucket* ABucket);
+  void Clear() { fItems.clear(); }
+
+ private:
+  TQvDataDataSet* fDataSet;
+  std::vector<std::unique_ptr<TQvDataUpdateBucket>> fItems;
+};
+
+class TQvDataDataSet : public TQvCustomDataSet {
+  VCL_CLASS(TQvDataDataSet, TQvCustomDataSet)
+ public:
+  /// Makes the collection (CreateDataCollection), its navigator, the deleted-items collection and
+  /// the cached-update list. A descendant's CreateDataCollection runs only after its own
+  /// construction: descendants call Initialize() at the end of their constructor.
+  explicit TQvDataDataSet(vcl::TComponent* AOwner = nullptr);
+  ~TQvDataDataSet() override;
+  /// Creates the collection and the navigator; called once by the most derived constructor.
+  void Initialize();
+
+  core::TQvParameters& GetRow() override { return fRow; }
+  /// The collection of rows and the cursor over it.
+  business::IQvCustomDataCollection* Collection() const noexcept { return fCollection.get(); }
+  business::IQvDataCollectionNavigator* Navigator() const noexcept { return fNavigator.get(); }
+  /// The pending cached updates.
+  TQvDataUpdateCollection& Updates() noexcept { return fUpdates; }
+  /// The items deleted under cached updates.
+  business::IQvCustomDataCollection* Deleted() const noexcept { return fDeleted.get(); }
+  core::TQvParameters& FakeFields() noexcept { return fFakeFields; }
+
+  bool CachedUpdates() const noexcept { return fCachedUpdates; }
+  /// Only while closed.
+  void SetCachedUpdates(bool AValue);
+  bool ReadOnly() const noexcept { return fReadOnly; }
+  /// Only while closed.
+  void SetReadOnly(bool AValue);
+  TQvDataDataSetOptions Options() const noexcept { return fOptions; }
+  void SetOptions(TQvDataDataSetOptions AValue) noexcept { fOptions = AValue; }
+  bool HasOption(TQvDataDataSetOption AOption) const noexcept { return (fOptions >> AOption) & 1; }
+  bool InteractiveErrorMessages() const noexcept { return fInteractiveErrorMessages; }
+  void SetInteractiveErrorMessages(bool AValue) noexcept { fInteractiveErrorMessages = AValue; }
+  const vcl::String& GroupFieldName() const noexcept { return fGroupFieldName; }
+  /// Stores; resyncs an open, grouped dataset.
+  void SetGroupFieldName(const vcl::String& AValue);
+  const vcl::String& SelectFieldName() const noexcept { return fSelectFieldName; }
+  /// Stores; resyncs an open dataset.
+  void SetSelectFieldName(const vcl::String& AValue);
+  bool Grouped() { return fCollection->GetGrouped(); }
+  void SetGrouped(bool AValue);
+  vcl::String GroupKeyName() { return fCollection->GetGroupKeyName(); }
+  void SetGroupKeyName(const vcl::String& AValue);
+
+  /// The item under the cursor: nullptr while closed or inserting, on an empty collection and while
+  /// the calculated fields of a new record are computed.
+  business::TQvDataItem* CurrentItem();
+  /// The item of the active record buffer; nullptr without one.
+  business::TQvDataItem* ActiveItem();
+  /// The item whose bookmark the active record holds; nullptr without one.
+  business::TQvDataItem* DataBookmark();
+  /// Goes to AItem's record.
+  void SetDataBookmark(business::TQvDataItem* AItem);
+
+  /// The collection's keys definition.
+  virtual vcl::IPtr<business::IQvKeysDefinition> GetKeysDefinition();
+  /// Sets the collection's; an open, sorted dataset re-reads its window.
+  virtual void SetKeysDefinition(const vcl::IPtr<business::IQvKeysDefinition>& AValue);
+
+  /// Opens positioned on the row of AID (at the first row when it is not there).
+  void OpenWithSeek(const vcl::String& AID, bool ADoResync);
+  /// Makes the default fields (definitions, fields, labels and widths) when there are none.
+  void CreateDefaultFields();
+
+  /// Goes to the first row whose key matches (sfPartial, sfApprox); false, and no move, when none.
+  virtual bool Seek(const vcl::String& AKey, business::TQvSeekFlags AFlags);
+  /// Goes to the row of the object ID; false, and no move, when none (an empty ID is never found).
+  virtual bool SeekID(const vcl::String& AID);
+  /// The first record whose fields match; a single key field named exactly "ID" is tried by ID first.
+  bool Locate(const vcl::String& AKeyFields, const vcl::Variant& AKeyValues, vcl::TLocateOptions AOptions) override;
+  /// Of ABookmarks, those whose items are no longer in the collection.
+  std::vector<vcl::TBookmark> GetInvalidBookmarks(const std::vector<vcl::TBookmark>& ABookmarks);
+  /// ABookmarks that still name rows, in dataset order.
+  std::vector<vcl::TBookmark> SortBookmarkList(const std::vector<vcl::TBookmark>& ABookmarks);
+
+  /// Registers or removes a notify handler (IQvDatasetEvents).
+  void AddEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { fEventHandlers->Add(AEvent); }
+  void RemoveEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { fEventHandlers->Remove(AEvent); }
+
+  /// Applies every pending cached update in order, then re-reads an open dataset.
+  void ApplyUpdates();
+  /// Drops every pending cached update in order, then re-reads an open dataset.
+  void CancelUpdates();
+  /// AppendRecord without values: the new item is stored as created.
+  void AppendRecordWithoutData();
+  /// InsertRecord without values (AppendRecord on an empty dataset).
+  void InsertRecordWithoutData();
+  /// Validates the record being edited or inserted without posting it; false when it is refused.
+  /// An inserted record's temporary item never stays in the collection.
+  bool ValidateNow();
+  /// Gives the field of that name the focus (or asks OnBeforeFocusControl/OnFocusControl); errors
+  /// are swallowed; answers whether a control took it.
+  bool FocusControl(const vcl::String& AFieldName);
+  /// Appends; the object datasets carry the current object's values into the new row.
+  virtual void AppendWithCarry() { Append(); }
+  void BeginGroupUpdate() { fCollection->BeginGroupUpdate(); }
+  /// Ends a group update; an open, grouped dataset re-reads its window.
+  void EndGroupUpdate();
+  /// The caption of messages about AItem: its display name, else the application's title.
+  virtual vcl::String GetItemCaption(business::TQvDataItem* AItem);
+  vcl::TCustomForm* GetParentForm() override;
+
+  /// Links ADataSet to this one (it hears LinkedDataSetChanged); nothing for nullptr.
+  void AddLinkedDataSet(TQvDataDataSet* ADataSet);
+  void RemoveLinkedDataSet(TQvDataDataSet* ADataSet);
+  void NotifyLinkedDataSets(vcl::Byte AValue);
+  /// Moves ASource's linked datasets to this one.
+  void AssignLinks(TQvDataDataSet& ASource);
+
+  bool BookmarkValid(const vcl::TBookmark& ABookmark) override;
+  /// Empty bookmarks last; else the two items in the order of their bookmarks' numbers.
+  vcl::Integer CompareBookmarks(const vcl::TBookmark& ABookmark1, const vcl::TBookmark& ABookmark2) override;
+  /// False only when Filtered is on and the master's dataset filters its records.
+  bool IsSequenced() override;
+  bool GetFieldData(const vcl::TField* AField, void* ABuffer) override;
+  using TQvCustomDataSet::GetFieldData;
+
+  // ---- events
+  TQvDataDataSetValidateEvent OnValidate, OnValidateDelete, OnItemValidateCannotDeleteMessage;
+  TQvDataDataSetFakeFieldsEvent OnGetFakeFields, OnSetFakeFields;
+  TQvDataDataParentFormEvent OnParentForm;
+  TQvDataDatasetFocusControlEvent OnFocusControl, OnBeforeFocusControl;
+  TQvDataDataSetCorrectFieldEvent OnCorrectField;
+  vcl::TDataSetNotifyEvent OnSoftValidateAbort;
+  vcl::TNotifyEvent OnChangeOrder;
+
+  /// True for a field name that starts with "FAKE_" (any letter case).
+  static bool IsFakeFieldName(vcl::StringView AName);
+
+ protected:
+  // ---- the descendant's part
+  /// The descriptions of the named fields.
+  virtual vcl::IPtr<business::IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFieldNames) = 0;
+  /// One typed parameter per named field into ARow.
+  virtual void GetFields(const vcl::TStrings* AFieldNames, core::TQvParameters& ARow) = 0;
+  /// A new, not yet stored item for an inserted record.
+  virtual business::TQvDataItem* CreateNewDataItem() = 0;
+  /// Puts the new item into the collection (at the end when AAppend).
+  virtual void InsertNewItem(business::TQvDataItem* AItem, bool AAppend) = 0;
+  virtual vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() = 0;
+  virtual vcl::IPtr<business::IQvDataCollectionNavigator> CreateNavigator();
+
+  // ---- reading and writing items
+  virtual vcl::String GetSoftValidateQuestion() { return u"Chcete záznam přesto uložit?"; }
+  virtual void ReloadDataItem(business::TQvDataItem* AItem);
+  virtual void ItemToRecordBuffer(business::TQvDataItem* AItem, vcl::TRecordBuffer ABuffer);
+  virtual void UpdateItemFromBuffer(business::TQvDataItem* AItem, vcl::TRecordBuffer ABuffer);
+  virtual void ValidateItem(business::TQvDataItem* AItem);
+  virtual void ValidateItemDelete(business::TQvDataItem* AItem);
+  virtual void SaveDataItem(business::TQvDataItem* AItem);
+  virtual void DeleteItemData(business::TQvDataItem* AItem);
+  virtual void DeleteDataItem(business::TQvDataItem* AItem) { DeleteItemData(AItem); }
+  /// Hears that a new item that was never stored leaves the collection; nothing here.
+  virtual void DiscardNewItem(business::TQvDataItem* AItem) {}
+  virtual void ApplyItemOperation(business::TQvDataItem* AItem, TQvDataUpdateOperation AOperation);
+  /// Fills the collection while it is in a group update; nothing here.
+  virtual void FillCollection() {}
+  /// Early in closing; nothing here.
+  virtual void ClearCollection() {}
+  virtual void ReadFakeFields(vcl::TRecordBuffer ABuffer);
+  virtual void WriteFakeFields(vcl::TRecordBuffer ABuffer, vcl::TField* AField);
+  /// OnSoftValidateAbort, then EAbort.
+  [[noreturn]] virtual void SoftValidateAbort();
+  /// Hears a notification of a dataset this one is linked to; nothing here.
+  virtual void LinkedDataSetChanged(TQvDataDataSet* ADataSet, vcl::Byte AValue) {}
+  virtual void UpdateRecNo(vcl::TGetResult AGetResult, bool ADoCheck, vcl::Integer& ARecNo);
+  virtual void FillRecordBookmark(vcl::TRecordBuffer ABuffer);
+  virtual void InitBookmarkSize() { SetBookmarkSize(8); }
+  virtual vcl::TBytes DataItemToBookmark(business::TQvDataItem* AItem) { return AItem->AsDataBookmark(); }
+  void SetNavigatorBookmark(const vcl::TBytes& ABookmark) { fNavigator->SetBookmarkBytes(ABookmark); }
+  /// Clears AParams and clones into it the Row (or fake-field) parameters of the editable data
+  /// fields (AField alone when given).
+  void CollectEditableParameters(core::TQvParameters& AParams, vcl::TField* AField, bool AFromFakeFields);
+  /// The descriptions' display labels and widths for default fields; read-only flags.
+  void PerfectFields();
+
+  // ---- the dataset protocol
+  vcl::TGetResult GetRecord(vcl::TRecordBuffer ABuffer, vcl::TGetMode AGetMode, bool ADoCheck) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() override { return fIsOpen; }
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalGotoBookmark(const void* ABookmark) override;
+  void InternalPost() override;
+  void InternalAddRecordItem(vcl::TRecordBuffer ABuffer, bool AAppend) override;
+  void InternalDelete() override;
+  bool GetCanModify() const override;
+  vcl::Integer GetRecordCount() const override;
+  vcl::Integer GetRecNo() const override;
+  void SetRecNoValue(vcl::Integer AValue) override;
+  bool GetAccessBuffer(vcl::TRecordBuffer& ABuffer) override;
+  void PrepareFieldData(const vcl::TField* AField, vcl::Byte* AData) override;
+  void DoOnCalcFields() override;
+
+  void DoBeforeOpen() override;
+  void DoAfterOpen() override;
+  void DoBeforeClose() override;
+  void DoAfterClose() override;
+  void DoBeforeInsert() override;
+  void DoAfterInsert() override;
+  void DoBeforeEdit() override;
+  void DoAfterEdit() override;
+  void DoBeforePost() override;
+  void DoAfterPost() override;
+  void DoBeforeCancel() override;
+  void DoAfterCancel() override;
+  void DoBeforeDelete() override;
+  void DoAfterDelete() override;
+  void DoBeforeScroll() override;
+  void DoAfterScroll() override;
+
+  vcl::Integer fRecNo = -1;
+  bool fAfterInsertCalcFields = false;
+  bool fAppendRecordWithoutData = false;
+  vcl::TRecordBuffer fFakeFieldsBuffer = nullptr;
+
+ private:
+  friend class TQvDataUpdateBucket;
+  void RecordUpdate(business::TQvDataItem* AItem, TQvDataUpdateOperation AOperation);
+  /// Takes a new item that was never stored out of the collection (DiscardNewItem first) and frees
+  /// it; the navigator goes past the end again when it was there.
+  void DropNewItem(business::TQvDataItem* AItem, bool AWasEOF);
+  bool LocateFieldMatches(vcl::TField* AField, const vcl::Variant& AValue, vcl::TLocateOptions AOptions);
+  bool LocateRecordMatches(const std::vector<vcl::TField*>& AFields, const vcl::Variant& AValues,
+                           vcl::TLocateOptions AOptions);
+  void InvokeHandlers(business::TQvDataSetNotifyEventType AType);
+  [[noreturn]] void RaisePostError(const std::exception_ptr& AError);
+
+  bool fIsOpen = false;
+  core::TQvParameters fRow;
+  vcl::IPtr<business::IQvCustomDataCollection> fCollection;
+  vcl::IPtr<business::IQvDataCollectionNavigator> fNavigator;
+  bool fCachedUpdates = false;
+  TQvDataUpdateCollection fUpdates{this};
+  vcl::IPtr<business::IQvCustomDataCollection> fDeleted;
+  bool fReadOnly = false;
+  vcl::String fGroupFieldName;
+  vcl::String fSelectFieldName;
+  TQvDataDataSetOptions fOptions = 0;
+  core::TQvParameters fFakeFields;
+  std::vector<TQvDataDataSet*> fLinkedDatasetList;
+  bool fInteractiveErrorMessages = true;
+  vcl::String fIDForOpen;
+  vcl::IPtr<business::IQvDataSetNotifyEventHandlers> fEventHandlers;
+};
+
+/// Posts ADataSet when it is in dsEdit, dsInsert or dsSetKey; with ANoSoftValidate a data dataset
+/// posts without asking about warnings. AParentForm is not used.
+void PostDataSetIfInEditModes(vcl::TDataSet* ADataSet, vcl::TCustomForm* AParentForm, bool ANoSoftValidate);
+
+}  // namespace dynsql

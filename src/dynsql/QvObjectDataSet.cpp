@@ -1,0 +1,657 @@
+#include "dynsql/QvObjectDataSet.h"
+
+#include <algorithm>
+
+#include "core/MixFunc.h"
+#include "core/QvError.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/Rtti.h"
+#include "vcl/ScopeGuard.h"
+#include "vcl/SysUtils.h"
+
+namespace dynsql {
+
+using business::IQvBusinessData;
+using business::IQvBusinessObject;
+using business::TQvDataItem;
+using vcl::Integer;
+using vcl::IPtr;
+using vcl::String;
+using vcl::TField;
+using vcl::TRecordBuffer;
+
+namespace {
+
+constexpr const char16_t* kCannotSave = u"Záznam nelze uložit.";
+constexpr const char16_t* kEmptyOID = u"0000000000";
+constexpr Integer kSaveInvalid = 1520;
+constexpr Integer kCannotBind = 3301;
+constexpr Integer kValueLocked = 1531;
+constexpr Integer kObjectMissing = 1107;
+
+[[noreturn]] void Abort() { throw vcl::EAbort(u"Operation aborted"); }
+
+bool HasState(const IPtr<IQvBusinessObject>& AObject, business::TQvBusinessObjectState AState) {
+  return (AObject->GetState() & business::ObjectState(AState)) != 0;
+}
+
+template <class I>
+IPtr<I> AsOrNull(const IPtr<IQvBusinessObject>& AObject) {
+  IPtr<I> result;
+  if (AObject) vcl::Supports<I>(AObject, result);
+  return result;
+}
+
+void RegisterObjectDataSetClasses() {
+  vcl::TPublished<TQvDataDataSet>()
+      .Field(u"OnValidate", &TQvDataDataSet::OnValidate)
+      .Field(u"OnValidateDelete", &TQvDataDataSet::OnValidateDelete)
+      .Field(u"OnItemValidateCannotDeleteMessage", &TQvDataDataSet::OnItemValidateCannotDeleteMessage)
+      .Field(u"OnGetFakeFields", &TQvDataDataSet::OnGetFakeFields)
+      .Field(u"OnSetFakeFields", &TQvDataDataSet::OnSetFakeFields)
+      .Field(u"OnParentForm", &TQvDataDataSet::OnParentForm)
+      .Field(u"OnFocusControl", &TQvDataDataSet::OnFocusControl)
+      .Field(u"OnBeforeFocusControl", &TQvDataDataSet::OnBeforeFocusControl)
+      .Field(u"OnCorrectField", &TQvDataDataSet::OnCorrectField)
+      .Field(u"OnSoftValidateAbort", &TQvDataDataSet::OnSoftValidateAbort)
+      .Field(u"OnChangeOrder", &TQvDataDataSet::OnChangeOrder)
+      .Register();
+  vcl::TPublished<TQvCustomObjectDataSet>()
+      .Field(u"OnOpen", &TQvCustomObjectDataSet::OnOpen)
+      .Field(u"OnClose", &TQvCustomObjectDataSet::OnClose)
+      .Field(u"OnInsertObject", &TQvCustomObjectDataSet::OnInsertObject)
+      .Field(u"OnBeforePrefillObject", &TQvCustomObjectDataSet::OnBeforePrefillObject)
+      .Field(u"OnFinalPrefillObject", &TQvCustomObjectDataSet::OnFinalPrefillObject)
+      .Field(u"OnDeleteObject", &TQvCustomObjectDataSet::OnDeleteObject)
+      .Field(u"OnGetObjectSpace", &TQvCustomObjectDataSet::OnGetObjectSpace)
+      .Field(u"OnValidateHide", &TQvCustomObjectDataSet::OnValidateHide)
+      .Field(u"OnAfterUpdateFields", &TQvCustomObjectDataSet::OnAfterUpdateFields)
+      .Register();
+}
+
+// The handlers a dataset taking over another one copies, by name, when it has them.
+constexpr const char16_t* kAssignedEvents[] = {
+    u"OnClose", u"OnInsertObject", u"OnBeforePrefillObject", u"OnFinalPrefillObject", u"OnDeleteObject",
+    u"OnChangeOrder", u"OnGetObjectSpace", u"AfterCancel", u"AfterClose", u"AfterDelete", u"AfterEdit",
+    u"AfterInsert", u"AfterPost", u"AfterScroll", u"AfterOpen", u"BeforeCancel", u"BeforeClose",
+    u"BeforeDelete", u"BeforeEdit", u"BeforeInsert", u"BeforeOpen", u"BeforePost", u"BeforeScroll",
+    u"OnCalcFields", u"OnDeleteError", u"OnEditError", u"OnFilterRecord", u"OnNewRecord", u"OnPostError",
+    u"OnValidate", u"OnValidateDelete", u"OnGetFakeFields", u"OnSetFakeFields", u"OnFocusControl",
+    u"OnBeforeFocusControl", u"OnValidateHide", u"OnAfterUpdateFields", u"OnCorrectField",
+    u"OnSoftValidateAbort", u"OnItemValidateCannotDeleteMessage", u"OnCanAddIndex", u"OnAddIndex",
+    u"OnAfterSort", u"OnParentForm"};
+static_assert(std::size(kAssignedEvents) == 44);
+
+}  // namespace
+
+// ---- TQvCustomObjectDataSet
+
+TQvCustomObjectDataSet::TQvCustomObjectDataSet(vcl::TComponent* AOwner) : TQvDataDataSet(AOwner) {
+  static const bool registered = (RegisterObjectDataSetClasses(), true);
+  (void)registered;
+}
+
+TQvCustomObjectDataSet::~TQvCustomObjectDataSet() = default;
+
+vcl::HRESULT TQvCustomObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == business::IQvObjectSpaceKeeper::IID) {
+    *AObj = static_cast<business::IQvObjectSpaceKeeper*>(this);
+    return vcl::S_OK;
+  }
+  return TQvDataDataSet::QueryInterface(AIID, AObj);
+}
+
+IPtr<IQvBusinessObject> TQvCustomObjectDataSet::ObjectOfItem(TQvDataItem* AItem) {
+  auto* data = dynamic_cast<business::TQvMonikerData*>(AItem);
+  if (!data) return nullptr;
+  IPtr<business::IQvBusinessMoniker> moniker = data->GetMoniker();
+  return moniker ? moniker->GetBusinessObject() : nullptr;
+}
+
+IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CurrentObject() {
+  if (State() == vcl::dsInsert || fAfterInsertCalcFields) return fNewObject;
+  TQvDataItem* item = nullptr;
+  try {
+    item = CurrentItem();
+  } catch (const vcl::EDatabaseError&) {
+    return nullptr;
+  }
+  if (!item) return nullptr;
+  try {
+    return ObjectOfItem(item);
+  } catch (const core::QvError& e) {
+    if (e.ErrorCode() == kCannotBind) return nullptr;
+    throw;
+  }
+}
+
+IPtr<IQvBusinessObject> TQvCustomObjectDataSet::ActiveObject() {
+  if (fAfterInsertCalcFields) return fNewObject;
+  if (State() == vcl::dsInsert && ActiveBuffer() == fActiveBufferFromInsert) return fNewObject;
+  TQvDataItem* item = ActiveItem();
+  return item ? ObjectOfItem(item) : nullptr;
+}
+
+String TQvCustomObjectDataSet::CurrentObjectOID() {
+  if (!Active()) return {};
+  IPtr<IQvBusinessObject> object = CurrentObject();
+  return object ? object->GetOID() : String();
+}
+
+String TQvCustomObjectDataSet::BusinessObjectCLSID() {
+  if (qrl::QRLGuid::IsNull(fPackedBusinessObjectCLSID))
+    fPackedBusinessObjectCLSID = qrl::QRLGuid::Pack(GetBusinessObjectCLSID());
+  return fPackedBusinessObjectCLSID;
+}
+
+void TQvCustomObjectDataSet::SetBusinessObjectCLSID(const String&) {
+  VCL_ASSERT_MSG(false, u"The class of the rows is set by the subclasses");
+}
+
+IPtr<business::IQvObjectSpace> TQvCustomObjectDataSet::DoGetObjectSpace() {
+  if (OnGetObjectSpace) return OnGetObjectSpace(this);
+  for (vcl::TComponent* c = Owner(); c; c = c->Owner())
+    if (auto* keeper = dynamic_cast<business::IQvObjectSpaceKeeper*>(c)) return keeper->GetObjectSpace();
+  return nullptr;
+}
+
+IPtr<business::IQvObjectSpace> TQvCustomObjectDataSet::CheckObjectSpace() {
+  IPtr<business::IQvObjectSpace> space = ObjectSpace();
+  if (!space) throw vcl::Exception(u"ObjectSpace is not Assigned.");
+  return space;
+}
+
+void TQvCustomObjectDataSet::InitExternalLoadCache() {
+  TQvDataDataSet::InitExternalLoadCache();
+  IPtr<business::IQvObjectSpaceInjection> injection;
+  if (vcl::Supports<business::IQvObjectSpaceInjection>(ExternalLoadCache(), injection))
+    injection->SetObjectSpace(ObjectSpace());
+}
+
+// -- field descriptions and the row
+
+IPtr<business::IQvFieldsStructure> TQvCustomObjectDataSet::GetFieldDescriptions(const vcl::TStrings* AFieldNames) {
+  auto data = AsOrNull<IQvBusinessData>(CheckObjectSpace()->GetDummyObject(GetBusinessObjectCLSID()));
+  VCL_ASSERT(data);
+  // An empty list of names asks for every field.
+  return data->GetFieldDescriptions(AFieldNames && AFieldNames->Count() > 0 ? AFieldNames : nullptr, FieldsSource);
+}
+
+void TQvCustomObjectDataSet::GetFields(const vcl::TStrings* AFieldNames, core::TQvParameters& ARow) {
+  auto data = AsOrNull<IQvBusinessData>(CheckObjectSpace()->GetDummyObject(GetBusinessObjectCLSID()));
+  VCL_ASSERT(data);
+  data->GetFields(const_cast<vcl::TStrings*>(AFieldNames), &ARow);
+}
+
+void TQvCustomObjectDataSet::ReadObjectIntoRow(const IPtr<IQvBusinessObject>& AObject) {
+  auto data = AsOrNull<IQvBusinessData>(AObject);
+  if (!data) return;
+  IPtr<qrl::IRc<core::TQvParameters>> enabled;
+  if (data->ExcludeDisabledFields(&Row(), enabled, false, false)) {
+    data->GetFieldValues(enabled->Get(), false);
+    data->FillValuesFromEnabledFields(&Row(), enabled->Get(), business::dpfmClear);
+  } else {
+    data->GetFieldValues(&Row(), false);
+  }
+}
+
+// -- new records
+
+IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CreateBusinessObject() {
+  IPtr<IQvBusinessObject> object = OnInsertObject ? OnInsertObject(this) : nullptr;
+  if (!object) {
+    object = CheckObjectSpace()->CreateObject(GetBusinessObjectCLSID());
+    if (object) {
+      object->New();
+      if (OnBeforePrefillObject) OnBeforePrefillObject(this, object);
+      object->Prefill();
+    }
+  }
+  if (!object) RaiseDatabaseError(u"DataSet doesn't support inserting data.", this, 0);
+  if (OnFinalPrefillObject) OnFinalPrefillObject(this, object);
+  return object;
+}
+
+void TQvCustomObjectDataSet::DoOnNewRecord() {
+  fNewObject = CreateBusinessObject();
+  if (fCarriedObject) fNewObject->Assign(fCarriedObject);
+  ProfilerEnter(u"DataProtectionDoOnNewRecord");
+  {
+    vcl::TScopeExit exit([&] { ProfilerExit(u"DataProtectionDoOnNewRecord"); });
+    ReadObjectIntoRow(fNewObject);
+  }
+  ParametersToBuffer(Row(), ActiveBuffer(), true, false);
+  fActiveBufferFromInsert = ActiveBuffer();
+  NotifyLinkedDataSets(1);
+  TQvDataDataSet::DoOnNewRecord();
+}
+
+void TQvCustomObjectDataSet::AppendWithCarry() {
+  fCarriedObject = CurrentObject();
+  vcl::TScopeExit clear([&] { fCarriedObject = nullptr; });
+  TQvDataDataSet::AppendWithCarry();
+}
+
+void TQvCustomObjectDataSet::DoAfterPost() {
+  fNewObject = nullptr;
+  fCarriedObject = nullptr;
+  fActiveBufferFromInsert = nullptr;
+  TQvDataDataSet::DoAfterPost();
+}
+
+void TQvCustomObjectDataSet::DoAfterCancel() {
+  fNewObject = nullptr;
+  fCarriedObject = nullptr;
+  fActiveBufferFromInsert = nullptr;
+  TQvDataDataSet::DoAfterCancel();
+}
+
+// -- writing fields at once
+
+void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer ABuffer) {
+  if (HasOption(doNoUpdate) || !ForcedFieldUpdates) return;
+  BufferToParameters(Row(), ABuffer, true);
+  core::TQvParameters editable;
+  CollectEditableParameters(editable, AField, false);
+  IPtr<IQvBusinessObject> object = CurrentObject();
+  if (editable.Count() > 0 && object) {
+    try {
+      AsOrNull<IQvBusinessData>(object)->SetFieldValues(&editable);
+    } catch (const core::QvError& e) {
+      if (e.ErrorCode() != kValueLocked) throw;
+      core::ShowMessageEx(u"Upozornění",
+                          vcl::Format(u"Změna hodnoty \"%s\" není povolena nebo není povolena změna jiné hodnoty, "
+                                      u"která se změní po změně položky \"%s\".\r\n%s",
+                                      {AField->DisplayName(), AField->DisplayName(), e.Message()}),
+                          core::mdWarning, GetParentForm(), false, 0);
+      Abort();
+    }
+  }
+  WriteFakeFields(ABuffer, AField);
+  ReadObjectIntoRow(object);
+  ParametersToBuffer(Row(), ABuffer, true, false);
+  ReadFakeFields(ABuffer);
+  DataEvent(vcl::deRecordChange, 0);
+  if (!fDoNotNotifyChilds) NotifyLinkedDataSets(2);
+}
+
+void TQvCustomObjectDataSet::BlobModified(TField* AField) {
+  IPtr<IQvBusinessObject> object = CurrentObject();
+  auto data = AsOrNull<IQvBusinessData>(object);
+  if (!data) return;
+  vcl::TStringList names;
+  names.Add(AField->FieldName());
+  core::TQvParameters params;
+  data->GetFields(&names, &params);
+  core::TQvParameter* p = params.ParamByName(AField->FieldName());
+  if (!p) return;
+  TRecordBuffer b = nullptr;
+  if (!GetAccessBuffer(b)) return;
+  vcl::TStream& stream = GetBlobCacheStream(AField, b);
+  if (auto* raw = dynamic_cast<core::TQvRawParameter*>(p)) raw->LoadDataFromStream(stream);
+  else if (auto* memo = dynamic_cast<core::TQvCustomMemoParameter*>(p)) memo->LoadDataFromStream(stream);
+  else return;
+  data->SetFieldValues(&params);
+}
+
+void TQvCustomObjectDataSet::InternalUpdateFields(bool AWithoutChilds, bool AWithChangeFields) {
+  if (IPtr<IQvBusinessObject> object = CurrentObject()) {
+    ProfilerEnter(u"DataProtectionInternalUpdateFields");
+    vcl::TScopeExit exit([&] { ProfilerExit(u"DataProtectionInternalUpdateFields"); });
+    ReadObjectIntoRow(object);
+  }
+  TRecordBuffer b = ActiveBuffer();
+  if (!b) return;
+  ParametersToBuffer(Row(), b, true, AWithChangeFields);
+  {
+    const bool old = fAfterInsertCalcFields;
+    if (State() == vcl::dsInsert) fAfterInsertCalcFields = true;
+    fDoNotNotifyChilds = AWithoutChilds;
+    vcl::TScopeExit restore([&] {
+      fDoNotNotifyChilds = false;
+      fAfterInsertCalcFields = old;
+    });
+    GetCalcFields(b);
+  }
+  if (State() == vcl::dsEdit || State() == vcl::dsInsert || State() == vcl::dsSetKey) SetModifiedFlag(true);
+  DataEvent(vcl::deRecordChange, 0);
+}
+
+void TQvCustomObjectDataSet::UpdateFields(bool AWithoutChilds, bool AWithChangeFields) {
+  if (State() == vcl::dsInactive) return;
+  InternalUpdateFields(AWithoutChilds, AWithChangeFields);
+  if (OnAfterUpdateFields) OnAfterUpdateFields(this);
+}
+
+void TQvCustomObjectDataSet::RefreshCurrentItem() {
+  fRefreshCurrentItemMode = true;
+  vcl::TScopeExit clear([&] { fRefreshCurrentItemMode = false; });
+  ReloadDataItem(CurrentItem());
+  UpdateFields(true, false);
+  NotifyLinkedDataSets(1);
+}
+
+void TQvCustomObjectDataSet::SoftValidateAbort() {
+  UpdateFields(false, false);
+  TQvDataDataSet::SoftValidateAbort();
+}
+
+// -- saving and deleting
+
+void TQvCustomObjectDataSet::RaiseSaveError(const std::exception_ptr& AError, const String& AMsg) {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const core::QvError& e) {
+    if (e.Known()) throw;
+    RaiseDatabaseError(InteractiveErrorMessages() ? e.Message() + AMsg : e.Message(), this, e.ErrorCode());
+  } catch (const vcl::Exception& e) {
+    RaiseDatabaseError(InteractiveErrorMessages() ? e.Message() + AMsg : e.Message(), this, 0);
+  }
+}
+
+void TQvCustomObjectDataSet::SaveDataItem(TQvDataItem* AItem) {
+  try {
+    TQvDataDataSet::SaveDataItem(AItem);
+    return;
+  } catch (const vcl::EAbort&) {
+    throw;
+  } catch (const vcl::Exception& e) {
+    const std::exception_ptr error = std::current_exception();
+    IPtr<IQvBusinessObject> object = ObjectOfItem(AItem);
+    const bool invalid = object && HasState(object, business::osInvalid);
+    const auto* qv = dynamic_cast<const core::QvError*>(&e);
+    auto* monikerData = dynamic_cast<business::TQvMonikerData*>(AItem);
+    if (!invalid && qv && qv->ErrorCode() == kSaveInvalid && monikerData) {
+      String errorField;
+      const String text = monikerData->GetErrorMsg(errorField);
+      core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
+      FocusControl(errorField);
+      Abort();
+    }
+    String msg;
+    if (invalid) {
+      String saveMsg;
+      if (qv && qv->ErrorCode() == kSaveInvalid && monikerData) {
+        String errorField;
+        saveMsg = monikerData->GetErrorMsg(errorField);
+      }
+      const String reloaded =
+          u"\r\nPřípadné vámi provedené změny nebylo možno uložit. Záznam byl znovu načten (obnoven dle aktuálního "
+          u"stavu v databázi), tudíž vámi provedené změny byly zapomenuty. Nyní můžete v editaci pokračovat, "
+          u"požadované změny zadat znovu a pokusit se záznam znovu uložit anebo celou editaci zrušit.";
+      if (!HasState(object, business::osNew)) {
+        try {
+          ReloadDataItem(AItem);
+        } catch (const vcl::Exception& e2) {
+          if (qv && qv->Known()) throw;
+          if (!InteractiveErrorMessages()) RaiseDatabaseError(e2.Message(), this, 0);
+          RaiseDatabaseError(vcl::Format(u"Data nebylo možné občerstvit. Záznam byl pravděpodobně smazán jiným "
+                                         u"uživatelem. Doporučujeme vám ukončete editaci a občerstvit agendu.\r\n%s",
+                                         {e2.Message()}) +
+                                 u"\r\n" + kCannotSave,
+                             this, 0);
+        }
+        NotifyLinkedDataSets(1);
+        UpdateFields(true, false);
+        msg = reloaded;
+      } else if (AutomaticRecover) {
+        object->New();
+        object->Prefill();
+        NotifyLinkedDataSets(1);
+        UpdateFields(true, false);
+        msg = reloaded;
+      }
+      if (!msg.empty() && !saveMsg.empty())
+        msg = vcl::Format(u"%s\r\n\r\nHlášení získané během ukládání:\r\n%s", {msg, saveMsg});
+    } else {
+      msg = String(u"\r\n") + kCannotSave;
+    }
+    RaiseSaveError(error, msg);
+  }
+}
+
+void TQvCustomObjectDataSet::DeleteDataItem(TQvDataItem* AItem) {
+  try {
+    if (OnDeleteObject) OnDeleteObject(this, ObjectOfItem(AItem));
+    else TQvDataDataSet::DeleteDataItem(AItem);
+  } catch (const vcl::Exception& e) {
+    const std::exception_ptr error = std::current_exception();
+    const bool aborted = dynamic_cast<const vcl::EAbort*>(&e) != nullptr;
+    const auto* qv = dynamic_cast<const core::QvError*>(&e);
+    String text = e.Message();
+    if (qv && qv->ErrorCode() == kSaveInvalid)
+      if (auto* monikerData = dynamic_cast<business::TQvMonikerData*>(AItem)) {
+        String errorField;
+        text = monikerData->GetErrorMsg(errorField);
+      }
+    try {
+      ReloadDataItem(AItem);
+    } catch (const core::QvError& e2) {
+      if (e2.ErrorCode() == kObjectMissing) Abort();
+    }
+    if (aborted) Abort();
+    if (!(qv && qv->Known())) RaiseDatabaseError(text, this, qv ? qv->ErrorCode() : 0);
+    std::rethrow_exception(error);
+  }
+}
+
+void TQvCustomObjectDataSet::InternalDelete() {
+  TQvDataItem* item = CurrentItem();
+  if (fTemporaryDelete && OnValidateHide) OnValidateHide(this, CurrentObject());
+  else ValidateItemDelete(item);
+  ApplyItemOperation(item, uoDelete);
+  if (fRecNo >= RecordCount()) --fRecNo;
+}
+
+void TQvCustomObjectDataSet::Hide() {
+  fTemporaryDelete = true;
+  vcl::TScopeExit clear([&] { fTemporaryDelete = false; });
+  Delete();
+}
+
+void TQvCustomObjectDataSet::InternalCancel() {
+  try {
+    IPtr<IQvBusinessObject> object = CurrentObject();
+    if (object && !HasState(object, business::osNew) && (ForcedRefresh || HasState(object, business::osUpdated)))
+      ReloadDataItem(CurrentItem());
+  } catch (...) {
+  }
+}
+
+void TQvCustomObjectDataSet::DoBeforeEdit() {
+  if (RefreshBeforeEdit) {
+    try {
+      TQvDataItem* item = CurrentItem();
+      if (item && item->NeedRefreshBeforeEdit() && InteractiveMode)
+        core::ShowMessageEx(u"Informační sdělení",
+                            u"Editovaný záznam byl změněn jiným uživatelem a již není platný.\r\n\r\n"
+                            u"Záznam bude před editací občerstven.",
+                            core::mdInformation, GetParentForm(), false, 0);
+      RefreshCurrentItem();
+    } catch (const vcl::Exception&) {
+      core::ShowMessageEx(u"Chyba",
+                          u"Záznam nenalezen. Je možné, že jej smazal jiný uživatel.\r\nDoporučujeme občerstvit agendu.",
+                          core::mdError, GetParentForm(), false, 0);
+      Abort();
+    }
+  }
+  TQvDataDataSet::DoBeforeEdit();
+}
+
+void TQvCustomObjectDataSet::DoBeforeDelete() {
+  if (RefreshBeforeDelete) {
+    try {
+      RefreshCurrentItem();
+    } catch (const vcl::Exception&) {
+      core::ShowMessageEx(u"Chyba",
+                          u"Záznam nenalezen. Je možné, že jej smazal jiný uživatel.\r\nDoporučujeme občerstvit agendu.",
+                          core::mdError, GetParentForm(), false, 0);
+      Abort();
+    }
+  }
+  TQvDataDataSet::DoBeforeDelete();
+}
+
+void TQvCustomObjectDataSet::FillCollection() {
+  if (OnOpen) OnOpen(this);
+}
+
+void TQvCustomObjectDataSet::ClearCollection() {
+  if (OnClose) OnClose(this);
+}
+
+// -- data protection
+
+bool TQvCustomObjectDataSet::AccessibleByField(TField* AField) {
+  if (!AField) return true;
+  auto protection = AsOrNull<IQvBusinessObjectDataProtection>(ActiveObject());
+  return !protection || protection->IsFieldAccessible(AField->FieldName());
+}
+
+bool TQvCustomObjectDataSet::Accessible(const String& AFieldName, const String& AObjectLinkField) {
+  if (!vcl::Trim(AObjectLinkField).empty()) return AccessibleByField(FindField(AObjectLinkField));
+  return AccessibleByField(FindField(AFieldName));
+}
+
+void TQvCustomObjectDataSet::CheckAccess(TField* AField) {
+  if (fFakeFieldsBuffer) return;
+  IPtr<IQvBusinessObject> object = ActiveObject();
+  if (!object || AccessibleByField(AField)) return;
+  throw EDataProtection_CannotRead(
+      vcl::Format(u"Nemáte oprávnění k hodnotě chráněné položky \"%0:s\" z třídy \"%1:s\" záznamu \"%2:s\"!",
+                  {AField->FieldName(), object->GetDisplayTypeName(), object->GetOID()}));
+}
+
+bool TQvCustomObjectDataSet::GetFieldData(const TField* AField, void* ABuffer) {
+  if (State() != vcl::dsInactive && State() != vcl::dsOpening) CheckAccess(const_cast<TField*>(AField));
+  return TQvDataDataSet::GetFieldData(AField, ABuffer);
+}
+
+void TQvCustomObjectDataSet::SetFieldData(TField* AField, const void* ABuffer) {
+  CheckAccess(AField);
+  TQvDataDataSet::SetFieldData(AField, ABuffer);
+  if (!core::IsIDFieldName(AField->FieldName())) return;
+  IPtr<IQvBusinessObject> object = ActiveObject();
+  auto data = AsOrNull<IQvBusinessData>(object);
+  auto protection = AsOrNull<IQvBusinessObjectDataProtection>(object);
+  if (!data || !protection) return;
+  business::PQvBusinessFieldDescRecord desc = nullptr;
+  if (!data->FindFieldDesc(AField->FieldName(), desc) || !desc) return;
+  static const vcl::TGUID linkClasses[] = {vcl::GuidOf("{C8AE0624-B1B5-11D1-950D-0000E8D78F59}"),
+                                           vcl::GuidOf("{6817F487-E1E5-40CA-9724-8F7C5944F2F1}"),
+                                           vcl::GuidOf("{5B0190E2-BCCA-11D1-950D-0000E8D78F59}"),
+                                           vcl::GuidOf("{C78C0122-2625-4298-94C3-E789E6116CFC}")};
+  if (desc->Kind.Contains(business::fkObjectLink) && !desc->Kind.Contains(business::fkOwned) &&
+      std::find(std::begin(linkClasses), std::end(linkClasses), desc->CLSID) != std::end(linkClasses))
+    protection->LinkFieldChanged();
+}
+
+IPtr<business::IQvBusinessMoniker> TQvCustomObjectDataSet::GetMonikerById(const String& AID) {
+  vcl::TBytes bookmark;
+  Collection()->SeekID(AID, bookmark);
+  auto* item = dynamic_cast<business::TQvMonikerData*>(business::DataBookmarkToDataItem(bookmark));
+  VCL_ASSERT(item != nullptr);
+  IPtr<business::IQvBusinessMoniker> moniker = item->GetMoniker();
+  VCL_ASSERT(moniker != nullptr);
+  return moniker;
+}
+
+// -- taking over another dataset
+
+void TQvCustomObjectDataSet::QvAssignDataset(TQvCustomObjectDataSet& ASource) {
+  if (vcl::GetPropInfo(this, u"BusinessObjectCLSID"))
+    vcl::SetStrProp(*this, vcl::GetPropInfo(this, u"BusinessObjectCLSID"), qrl::QRLGuid::Pack(ASource.GetBusinessObjectCLSID()));
+  while (ASource.FieldCount() > 0) ASource.Fields(0).SetDataSet(this);
+  SetAutoCalcFields(ASource.AutoCalcFields());
+  SetCachedUpdates(ASource.CachedUpdates());
+  SetFiltered(ASource.Filtered());
+  ForcedFieldUpdates = ASource.ForcedFieldUpdates;
+  RefreshBeforeEdit = ASource.RefreshBeforeEdit;
+  RefreshBeforeDelete = ASource.RefreshBeforeDelete;
+  ForcedRefresh = ASource.ForcedRefresh;
+  SetMasterSource(ASource.MasterSource());
+  WriteMasterFields(ASource.MasterFields());
+  SetOptions(ASource.Options());
+  SetSelectFieldName(ASource.SelectFieldName());
+  Collection()->SetSorted(false);
+  Collection()->SetDescendingOrder(ASource.Collection()->GetDescendingOrder());
+  Collection()->SetKeyTitle(ASource.Collection()->GetKeyTitle());
+  Collection()->SetSorted(ASource.Collection()->GetSorted());
+  SetReadOnly(ASource.ReadOnly());
+  SetGrouped(ASource.Grouped());
+  SetGroupFieldName(ASource.GroupFieldName());
+  SetGroupKeyName(ASource.GroupKeyName());
+  SetLoadCache(ASource.LoadCache());
+  fMappings.Assign(ASource.fMappings);
+  for (const char16_t* name : kAssignedEvents) {
+    vcl::PPropInfo target = vcl::GetPropInfo(this, name);
+    vcl::PPropInfo source = vcl::GetPropInfo(&ASource, name);
+    if (target && source) vcl::SetMethodProp(*this, target, vcl::GetMethodProp(ASource, source));
+  }
+}
+
+// ---- TQvMonikerDataCollection and TQvObjectDataSet
+
+Integer TQvMonikerDataCollection::AddMoniker(const IPtr<business::IQvBusinessMoniker>& AMoniker) {
+  auto* item = static_cast<business::TQvMonikerStandaloneData*>(CreateDataItem());
+  item->SetMoniker(AMoniker);
+  return AddItem(item);
+}
+
+TQvObjectDataSet::TQvObjectDataSet(vcl::TComponent* AOwner) : TQvCustomObjectDataSet(AOwner) { Initialize(); }
+
+TQvObjectDataSet::~TQvObjectDataSet() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+IPtr<business::IQvCustomDataCollection> TQvObjectDataSet::CreateDataCollection() {
+  auto collection = vcl::New<TQvMonikerDataCollection>(this);
+  fMonikers = collection.get();
+  return collection;
+}
+
+void TQvObjectDataSet::SetBusinessObjectCLSID(const String& AValue) {
+  CheckInactive();
+  fBusinessObjectCLSID = qrl::QRLGuid::Unpack(AValue);
+  SetKeysDefinition(nullptr);
+}
+
+Integer TQvObjectDataSet::AddMoniker(const IPtr<business::IQvBusinessMoniker>& AMoniker) {
+  VCL_ASSERT(AMoniker != nullptr);
+  return MonikerCollection().AddMoniker(AMoniker);
+}
+
+void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusinessMonikerCollection>& ACollMoniker) {
+  VCL_ASSERT(ACollMoniker != nullptr);
+  const bool sorted = MonikerCollection().GetSorted();
+  MonikerCollection().SetSorted(false);
+  MonikerCollection().Clear();
+  vcl::TScopeExit restore([&] { MonikerCollection().SetSorted(sorted); });
+  // The collection's monikers in their order (the order its enumerator gives them).
+  const Integer count = ACollMoniker->GetCount();
+  for (Integer i = 0; i < count; ++i) {
+    IPtr<business::IQvBusinessMoniker> row = ACollMoniker->GetBusinessMoniker(i);
+    if (row->GetState() & (business::ObjectState(business::osDeleted) | business::ObjectState(business::osMarkForDelete)))
+      continue;
+    bool accept = true;
+    if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
+    if (!accept) continue;
+    MonikerCollection().AddMoniker(row);
+  }
+}
+
+TQvDataItem* TQvObjectDataSet::CreateNewDataItem() {
+  IPtr<IQvBusinessObject> object = CurrentObject();
+  VCL_ASSERT(object != nullptr);
+  return new business::TQvMonikerStandaloneData(object->CreateMoniker());
+}
+
+void TQvObjectDataSet::InsertNewItem(TQvDataItem* AItem, bool AAppend) {
+  if (AAppend) Collection()->AddItem(AItem);
+  else Collection()->InsertItem(std::max<Integer>(Navigator()->GetCurrent(), 0), AItem);
+}
+
+}  // namespace dynsql

@@ -1,0 +1,205 @@
+// The object datasets: data datasets whose rows are business objects reached through monikers.
+// TQvCustomObjectDataSet decides which object a record shows (the current, the active, the one being
+// inserted), creates, news and prefills the object of a new record, writes changed fields into the
+// object and reads it back, saves and deletes through the object with the platform's messages,
+// refreshes stale records and guards protected fields. TQvObjectDataSet holds its monikers one by
+// one, added by the application (AddMoniker) or taken from a moniker collection, usually in OnOpen.
+//
+//   dynsql::TQvObjectDataSet ds;
+//   ds.SetBusinessObjectCLSID(u"...packed class...");
+//   ds.OnGetObjectSpace = ...;                    // the object space of the rows' class
+//   ds.OnOpen = ...;                               // ds.AddMoniker(...) for each row
+//   ds.Open();
+//
+// Not thread-safe.
+#pragma once
+
+#include "business/BusinessData.h"
+#include "business/BusinessMonikerCollections.h"
+#include "business/MonikerStandaloneData.h"
+#include "business/ObjectSpaces.h"
+#include "dynsql/QvDataDataSet.h"
+
+namespace dynsql {
+
+class TQvCustomObjectDataSet;
+
+/// Data protection of an object's fields.
+struct IQvBusinessObjectDataProtection : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{BA56D23B-141D-4B2E-AFDF-E62AD086AD5F}");
+  /// True when the user may see the field (a path through linked objects allowed).
+  virtual bool IsFieldAccessible(const vcl::String& AFieldPath) = 0;
+  /// Hears that an ID field that links an object was written.
+  virtual void LinkFieldChanged() = 0;
+
+ protected:
+  ~IQvBusinessObjectDataProtection() = default;
+};
+
+/// A protected value was read or written.
+class EDataProtection_CannotRead : public vcl::Exception {
+ public:
+  using vcl::Exception::Exception;
+  vcl::String ClassName() const override { return u"EDataProtection_CannotRead"; }
+};
+
+using TQvCustomDataSetEvent = vcl::TMethod<void(vcl::TDataSet* DataSet)>;
+using TQvObjectDataSetInsertEvent = vcl::TMethod<vcl::IPtr<business::IQvBusinessObject>(vcl::TDataSet* DataSet)>;
+using TQvObjectDataSetObjectEvent =
+    vcl::TMethod<void(TQvCustomObjectDataSet* DataSet, const vcl::IPtr<business::IQvBusinessObject>& BusinessObject)>;
+using TQvGetObjectSpaceEvent = vcl::TMethod<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject* Sender)>;
+
+class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObjectSpaceKeeper {
+  VCL_CLASS(TQvCustomObjectDataSet, TQvDataDataSet)
+ public:
+  explicit TQvCustomObjectDataSet(vcl::TComponent* AOwner = nullptr);
+  ~TQvCustomObjectDataSet() override;
+
+  /// The object of the record under the cursor: the new object while inserting; nullptr without a
+  /// row or when its object cannot be bound (QvError 3301).
+  vcl::IPtr<business::IQvBusinessObject> CurrentObject();
+  /// The object of the active record buffer (the new object for the inserted buffer).
+  vcl::IPtr<business::IQvBusinessObject> ActiveObject();
+  /// The current object's OID; empty when closed or without one.
+  vcl::String CurrentObjectOID();
+  const vcl::IPtr<business::IQvBusinessObject>& NewObject() const noexcept { return fNewObject; }
+  /// The class of the rows.
+  virtual vcl::TGUID GetBusinessObjectCLSID() = 0;
+  /// The class as packed GUID text (computed on the first read that gives a class, then kept).
+  vcl::String BusinessObjectCLSID();
+  /// Only the subclasses that store a class accept it (EAssertionFailed here).
+  virtual void SetBusinessObjectCLSID(const vcl::String& AValue);
+  /// OnGetObjectSpace, else the first owner that keeps an object space; nullptr when none.
+  virtual vcl::IPtr<business::IQvObjectSpace> DoGetObjectSpace();
+  vcl::IPtr<business::IQvObjectSpace> ObjectSpace() { return DoGetObjectSpace(); }
+  /// IQvObjectSpaceKeeper: DoGetObjectSpace.
+  vcl::IPtr<business::IQvObjectSpace> GetObjectSpace() override { return DoGetObjectSpace(); }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+
+  bool ForcedFieldUpdates = false;
+  bool ForcedRefresh = false;
+  bool RefreshBeforeEdit = false;
+  bool RefreshBeforeDelete = true;
+  bool AutomaticRecover = true;
+  bool InteractiveMode = true;
+  business::TQvFieldsSource FieldsSource = business::fsFixed;
+  /// Lines field name "=" key name (for sorting by keys).
+  vcl::TStringList& Mappings() noexcept { return fMappings; }
+
+  bool RefreshCurrentItemModeActive() const override { return fRefreshCurrentItemMode; }
+
+  /// Re-reads the current item and the record, and tells the linked datasets.
+  virtual void RefreshCurrentItem();
+  /// Reads the current object into the row and the active buffer (AWithChangeFields: changed fields
+  /// fire OnChange), recomputes the calculated fields, then OnAfterUpdateFields.
+  void UpdateFields(bool AWithoutChilds, bool AWithChangeFields);
+  /// Deletes the record as a hide: OnValidateHide instead of the deletion check.
+  void Hide();
+  /// Appends a record whose new object takes the current object's data.
+  void AppendWithCarry() override;
+  /// The new object of an inserted record: OnInsertObject's, else a new, newed and prefilled one of
+  /// the object space. Raises "DataSet doesn't support inserting data." when there is none.
+  vcl::IPtr<business::IQvBusinessObject> CreateBusinessObject();
+  /// The item's object as the dataset reads it by the row's data bookmark.
+  vcl::IPtr<business::IQvBusinessMoniker> GetMonikerById(const vcl::String& AID);
+  /// True when there is no active object or data protection lets the user see AField.
+  bool AccessibleByField(vcl::TField* AField);
+  bool Accessible(const vcl::String& AFieldName, const vcl::String& AObjectLinkField);
+  /// Takes over ASource: its fields, settings and the 44 event handlers copied by name.
+  void QvAssignDataset(TQvCustomObjectDataSet& ASource);
+
+  bool GetFieldData(const vcl::TField* AField, void* ABuffer) override;
+  void SetFieldData(vcl::TField* AField, const void* ABuffer) override;
+  using TQvDataDataSet::GetFieldData;
+  using TQvDataDataSet::SetFieldData;
+
+  TQvCustomDataSetEvent OnOpen, OnClose;
+  TQvObjectDataSetInsertEvent OnInsertObject;
+  TQvObjectDataSetObjectEvent OnBeforePrefillObject, OnFinalPrefillObject, OnDeleteObject, OnValidateHide;
+  TQvGetObjectSpaceEvent OnGetObjectSpace;
+  vcl::TNotifyEvent OnAfterUpdateFields;
+
+ protected:
+  vcl::IPtr<business::IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFieldNames) override;
+  void GetFields(const vcl::TStrings* AFieldNames, core::TQvParameters& ARow) override;
+  void SaveDataItem(business::TQvDataItem* AItem) override;
+  void DeleteDataItem(business::TQvDataItem* AItem) override;
+  void FillCollection() override;
+  void ClearCollection() override;
+  [[noreturn]] void SoftValidateAbort() override;
+  void FieldDataChanged(vcl::TField* AField, vcl::TRecordBuffer ABuffer) override;
+  void BlobModified(vcl::TField* AField) override;
+  void InitExternalLoadCache() override;
+
+  void DoOnNewRecord() override;
+  void DoAfterPost() override;
+  void DoAfterCancel() override;
+  void DoBeforeEdit() override;
+  void DoBeforeDelete() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+
+  /// The object of a moniker data item (nullptr for another item).
+  static vcl::IPtr<business::IQvBusinessObject> ObjectOfItem(business::TQvDataItem* AItem);
+  /// Raises the plain "ObjectSpace is not Assigned." without an object space.
+  vcl::IPtr<business::IQvObjectSpace> CheckObjectSpace();
+
+ private:
+  void ReadObjectIntoRow(const vcl::IPtr<business::IQvBusinessObject>& AObject);
+  void InternalUpdateFields(bool AWithoutChilds, bool AWithChangeFields);
+  void CheckAccess(vcl::TField* AField);
+  [[noreturn]] void RaiseSaveError(const std::exception_ptr& AError, const vcl::String& AMsg);
+
+  vcl::IPtr<business::IQvBusinessObject> fNewObject;
+  vcl::IPtr<business::IQvBusinessObject> fCarriedObject;
+  bool fRefreshCurrentItemMode = false;
+  bool fDoNotNotifyChilds = false;
+  bool fTemporaryDelete = false;
+  vcl::TStringList fMappings;
+  vcl::TRecordBuffer fActiveBufferFromInsert = nullptr;
+  vcl::String fPackedBusinessObjectCLSID;
+};
+
+/// The rows of an object dataset: standalone moniker items.
+class TQvMonikerDataCollection : public business::TQvDataCollection {
+  VCL_CLASS(TQvMonikerDataCollection, business::TQvDataCollection)
+ public:
+  using business::TQvDataCollection::TQvDataCollection;
+  business::TQvDataItem* CreateDataItem() override { return new business::TQvMonikerStandaloneData(nullptr); }
+  /// A new item of AMoniker added (at its key position when sorted); its index.
+  vcl::Integer AddMoniker(const vcl::IPtr<business::IQvBusinessMoniker>& AMoniker);
+};
+
+/// The general object dataset over monikers held one by one.
+class TQvObjectDataSet : public TQvCustomObjectDataSet {
+  VCL_CLASS(TQvObjectDataSet, TQvCustomObjectDataSet)
+ public:
+  explicit TQvObjectDataSet(vcl::TComponent* AOwner = nullptr);
+  ~TQvObjectDataSet() override;
+
+  TQvMonikerDataCollection& MonikerCollection() { return static_cast<TQvMonikerDataCollection&>(*fMonikers); }
+  /// Adds a row of AMoniker (given: EAssertionFailed for nullptr); its index.
+  vcl::Integer AddMoniker(const vcl::IPtr<business::IQvBusinessMoniker>& AMoniker);
+  /// Refills the rows from ACollMoniker's monikers, leaving out those deleted or marked for delete
+  /// and those OnFilterRowEvent rejects; a sorted collection sorts once at the end.
+  void FillFromCollectionMoniker(const vcl::IPtr<business::IQvBusinessMonikerCollection>& ACollMoniker);
+
+  vcl::TGUID GetBusinessObjectCLSID() override { return fBusinessObjectCLSID; }
+  /// Only while closed.
+  void SetBusinessObjectCLSID(const vcl::String& AValue) override;
+
+  vcl::TMethod<void(const vcl::IPtr<business::IQvBusinessMoniker>& ARow, bool& AAccept)> OnFilterRowEvent;
+
+ protected:
+  business::TQvDataItem* CreateNewDataItem() override;
+  void InsertNewItem(business::TQvDataItem* AItem, bool AAppend) override;
+  vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() override;
+
+ private:
+  vcl::TGUID fBusinessObjectCLSID{};
+  TQvMonikerDataCollection* fMonikers = nullptr;  // the collection, typed
+};
+
+}  // namespace dynsql

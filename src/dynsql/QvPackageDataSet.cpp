@@ -1,0 +1,146 @@
+#include "dynsql/QvPackageDataSet.h"
+
+#include "business/KeysDefinition.h"
+#include "qrl/QRLGuid.h"
+#include "vcl/ScopeGuard.h"
+
+namespace dynsql {
+
+using vcl::Integer;
+using vcl::IPtr;
+using vcl::String;
+
+void TQvPackageDataCollection::WaitWinStart(const String& AText) { Package()->WaitWinStart(AText); }
+void TQvPackageDataCollection::WaitWinChangeText(const String& AText) { Package()->WaitWinChangeText(AText); }
+void TQvPackageDataCollection::WaitWinStop() { Package()->WaitWinStop(); }
+
+// ---- TQvPackageDataSet
+
+TQvPackageDataSet::TQvPackageDataSet(vcl::TComponent* AOwner) : TQvCustomObjectDataSet(AOwner) { Initialize(); }
+
+TQvPackageDataSet::~TQvPackageDataSet() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+IPtr<business::IQvCustomDataCollection> TQvPackageDataSet::CreateDataCollection() {
+  auto collection = vcl::New<TQvPackageDataCollection>(this);
+  fPackageCollection = collection.get();
+  return collection;
+}
+
+business::TQvMonikerPackage& TQvPackageDataSet::Package() {
+  auto* package = dynamic_cast<business::TQvMonikerPackage*>(fPackageCollection->GetDataPointer());
+  if (!package) RaiseDatabaseError(u"Package doesn't set.", this, 0);
+  return *package;
+}
+
+void TQvPackageDataSet::SetPackage(business::TQvMonikerPackage* AValue) {
+  CheckInactive();
+  fPackageCollection->SetDataPointer(AValue);
+}
+
+void TQvPackageDataSet::SetBusinessObjectCLSID(const String& AValue) {
+  CheckInactive();
+  Package().SetBusinessObjectCLSID(qrl::QRLGuid::Unpack(AValue));
+}
+
+void TQvPackageDataSet::SetKeysDefinition(const IPtr<business::IQvKeysDefinition>& AValue) {
+  CheckInactive();
+  if (AValue) Package().GetKeysDefinition()->Assign(AValue);
+}
+
+IPtr<business::IQvObjectSpace> TQvPackageDataSet::DoGetObjectSpace() {
+  auto* package = dynamic_cast<business::TQvMonikerPackage*>(fPackageCollection->GetDataPointer());
+  if (package && package->GetObjectSpace()) return package->GetObjectSpace();
+  return TQvCustomObjectDataSet::DoGetObjectSpace();
+}
+
+void TQvPackageDataSet::DeleteCookie(Integer ACookie) {
+  if (business::TQvDataItem* item = fPackageCollection->FindDataItem(ACookie)) fPackageCollection->Remove(item);
+}
+
+bool TQvPackageDataSet::SeekID(const String& AID) {
+  if (Collection()->GetSorted() && Collection()->GetOrder() == 0) return Seek(AID, 0);
+  if (!Package().Indexed()) return TQvCustomObjectDataSet::SeekID(AID);
+  int64_t cookie = -1;
+  if (!Package().GetIndex(0)->SeekKey(AID, cookie)) return false;
+  const Integer count = Collection()->GetCount();
+  for (Integer i = 0; i < count; ++i) {
+    auto* row = fPackageCollection->GetPackageData(i);
+    if (row->GetCookie() == cookie) {
+      SetDataBookmark(row);
+      return true;
+    }
+  }
+  return false;
+}
+
+business::TQvDataItem* TQvPackageDataSet::CreateNewDataItem() {
+  IPtr<business::IQvBusinessObject> object = CurrentObject();
+  VCL_ASSERT(object != nullptr);
+  const Integer cookie = Package().Add(object->CreateMoniker());
+  return new business::TQvMonikerPackageData(cookie);
+}
+
+void TQvPackageDataSet::InsertNewItem(business::TQvDataItem* AItem, bool AAppend) {
+  if (AAppend) Collection()->AddItem(AItem);
+  else Collection()->InsertItem(std::max<Integer>(Navigator()->GetCurrent(), 0), AItem);
+}
+
+void TQvPackageDataSet::DeleteDataItem(business::TQvDataItem* AItem) {
+  TQvCustomObjectDataSet::DeleteDataItem(AItem);
+  Package().Delete(static_cast<business::TQvMonikerPackageData*>(AItem)->GetCookie());
+}
+
+void TQvPackageDataSet::DiscardNewItem(business::TQvDataItem* AItem) {
+  TQvCustomObjectDataSet::DiscardNewItem(AItem);
+  const Integer cookie = static_cast<business::TQvMonikerPackageData*>(AItem)->GetCookie();
+  if (Package().IsValidCookie(cookie)) Package().Delete(cookie);
+}
+
+void TQvPackageDataSet::FillCollection() {
+  const bool sorted = Collection()->GetSorted();
+  Collection()->SetSorted(false);
+  Collection()->SetKeysDefinition(Package().GetKeysDefinition());
+  Collection()->SetSorted(sorted);
+  TQvCustomObjectDataSet::FillCollection();
+  if (AutoFill) Package().FillCollection(fPackageCollection);
+}
+
+// ---- TQvCompactDataSet
+
+TQvCompactDataSet::TQvCompactDataSet(vcl::TComponent* AOwner)
+    : TQvPackageDataSet(AOwner), fOwnPackage(std::make_unique<business::TQvMonikerPackage>()) {
+  SetPackage(fOwnPackage.get());
+}
+
+TQvCompactDataSet::~TQvCompactDataSet() {
+  // The rows name the package's cookies: close while the package still exists.
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void TQvCompactDataSet::SetKeyNames(const vcl::TStrings& AValue) {
+  CheckInactive();
+  fKeyNames.Assign(AValue);
+}
+
+IPtr<business::IQvObjectSpace> TQvCompactDataSet::DoGetObjectSpace() {
+  IPtr<business::IQvObjectSpace> space = TQvPackageDataSet::DoGetObjectSpace();
+  if (space && !fOwnPackage->GetObjectSpace()) fOwnPackage->SetObjectSpace(space);
+  return space;
+}
+
+void TQvCompactDataSet::FillCollection() {
+  IPtr<business::IQvObjectSpace> space = CheckObjectSpace();
+  if (fKeyNames.Count() > 0)
+    business::CfxKeysDefinitionFunc::SetKeys(Package().GetKeysDefinition(), GetBusinessObjectCLSID(), &fKeyNames, space);
+  TQvPackageDataSet::FillCollection();
+}
+
+}  // namespace dynsql

@@ -1,0 +1,95 @@
+// The package datasets: object datasets over a moniker package, which holds the monikers of one
+// class under stable cookies with their key values and indexes and makes monikers on demand. The
+// rows are package rows naming cookies; new records add the new object's moniker to the package,
+// deleted and failed new rows take their entries out again, and object IDs are found through the
+// package's OID index. TQvCompactDataSet owns its package and builds its keys from KeyNames.
+//
+//   dynsql::TQvCompactDataSet ds;
+//   ds.SetBusinessObjectCLSID(packed);  ds.OnGetObjectSpace = ...;
+//   ds.Package().Add(u"0000000001");    // entries before opening
+//   ds.AutoFill = true;  ds.Open();     // one row per entry
+//
+// Not thread-safe.
+#pragma once
+
+#include <memory>
+
+#include "business/MonikerPackages.h"
+#include "business/PackageDataCollections.h"
+#include "dynsql/QvObjectDataSet.h"
+
+namespace dynsql {
+
+/// The rows of a package dataset; the package is the collection's data pointer.
+class TQvPackageDataCollection : public business::TQvCustPackageDataCollection {
+  VCL_CLASS(TQvPackageDataCollection, business::TQvCustPackageDataCollection)
+ public:
+  using business::TQvCustPackageDataCollection::TQvCustPackageDataCollection;
+  void WaitWinStart(const vcl::String& AText) override;
+  void WaitWinChangeText(const vcl::String& AText) override;
+  void WaitWinStop() override;
+};
+
+class TQvPackageDataSet : public TQvCustomObjectDataSet {
+  VCL_CLASS(TQvPackageDataSet, TQvCustomObjectDataSet)
+ public:
+  explicit TQvPackageDataSet(vcl::TComponent* AOwner = nullptr);
+  ~TQvPackageDataSet() override;
+
+  /// Fill the rows from the package when opening (false after construction).
+  bool AutoFill = false;
+  /// The package (not owned); "Package doesn't set." when none was given.
+  business::TQvMonikerPackage& Package();
+  /// Only while closed; the dataset never frees a package it was given.
+  void SetPackage(business::TQvMonikerPackage* AValue);
+  TQvPackageDataCollection& PackageCollection() { return *fPackageCollection; }
+
+  vcl::TGUID GetBusinessObjectCLSID() override { return Package().GetBusinessObjectCLSID(); }
+  /// Only while closed: the package's class.
+  void SetBusinessObjectCLSID(const vcl::String& AValue) override;
+  /// The package's keys definition.
+  vcl::IPtr<business::IQvKeysDefinition> GetKeysDefinition() override { return Package().GetKeysDefinition(); }
+  /// Only while closed: the package's keys take AValue's content.
+  void SetKeysDefinition(const vcl::IPtr<business::IQvKeysDefinition>& AValue) override;
+  /// The package's object space when it has one, else the object dataset's search.
+  vcl::IPtr<business::IQvObjectSpace> DoGetObjectSpace() override;
+  /// A row for the cookie, added; its index.
+  vcl::Integer AddCookie(vcl::Integer ACookie) { return fPackageCollection->AddCookie(ACookie); }
+  /// Removes the row of the cookie; nothing when there is none.
+  void DeleteCookie(vcl::Integer ACookie);
+  /// By the package's OID index when the package is indexed (the row must be in the collection).
+  bool SeekID(const vcl::String& AID) override;
+
+ protected:
+  business::TQvDataItem* CreateNewDataItem() override;
+  void InsertNewItem(business::TQvDataItem* AItem, bool AAppend) override;
+  void DeleteDataItem(business::TQvDataItem* AItem) override;
+  void DiscardNewItem(business::TQvDataItem* AItem) override;
+  void FillCollection() override;
+  vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() override;
+
+ private:
+  TQvPackageDataCollection* fPackageCollection = nullptr;  // the collection, typed
+};
+
+/// The package dataset that owns its package and builds its keys from KeyNames when it opens.
+class TQvCompactDataSet : public TQvPackageDataSet {
+  VCL_CLASS(TQvCompactDataSet, TQvPackageDataSet)
+ public:
+  explicit TQvCompactDataSet(vcl::TComponent* AOwner = nullptr);
+  ~TQvCompactDataSet() override;
+  vcl::TStringList& KeyNames() noexcept { return fKeyNames; }
+  /// Only while closed.
+  void SetKeyNames(const vcl::TStrings& AValue);
+  /// The package's object space, which the package takes over when it has none yet.
+  vcl::IPtr<business::IQvObjectSpace> DoGetObjectSpace() override;
+
+ protected:
+  void FillCollection() override;
+
+ private:
+  vcl::TStringList fKeyNames;
+  std::unique_ptr<business::TQvMonikerPackage> fOwnPackage;
+};
+
+}  // namespace dynsql

@@ -1,0 +1,411 @@
+// Data collections: ownership, sorted insertion, key search and Seek, grouping, the change
+// notification and its links, ordering properties and prefetch pages; the item comparers' order.
+#include "business/DataCollections.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "business/CollectionDoubles.h"
+#include "core/QvError.h"
+
+namespace {
+
+using namespace business;
+using business::test::IDs;
+using business::test::Keys;
+using business::test::TChangeRecorder;
+using business::test::TKeyItem;
+using Strings = std::vector<vcl::String>;
+
+/// A collection of items with the given keys (IDs 1, 2, 3 ... in the order given).
+vcl::IPtr<TQvDataCollection> Collection(TQvKeyDataType AType, bool ASorted, const Strings& AKeys) {
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  col->SetKeyDataType(AType);
+  col->SetSorted(ASorted);
+  for (size_t i = 0; i < AKeys.size(); ++i) col->AddItem(new TKeyItem(AKeys[i], vcl::IntToStr(static_cast<int>(i + 1))));
+  return col;
+}
+
+vcl::Integer ErrorCode(const std::function<void()>& AAction) {
+  try {
+    AAction();
+  } catch (const core::QvError& e) {
+    return e.HelpContext();
+  }
+  return 0;
+}
+
+// ---- changing the items
+
+TEST(DataCollections, AddingAnItemAlreadyHeldMovesItWithTwoNotifications) {
+  auto col = Collection(ktString, false, {u"A", u"B", u"C"});
+  TChangeRecorder changes(*col);
+  TQvDataItem* first = col->GetItem(0);
+  EXPECT_EQ(col->AddItem(first), 2);
+  EXPECT_EQ(Keys(*col), (Strings{u"B", u"C", u"A"}));
+  EXPECT_EQ(changes.Changes, 2);
+  EXPECT_EQ(changes.DeletedItems, std::vector<TQvDataItem*>{first});
+}
+
+TEST(DataCollections, SortedInsertionPutsANewItemBeforeEqualKeysAndIgnoresTheIndex) {
+  auto col = Collection(ktInteger, true, {u"5", u"1", u"3"});
+  ASSERT_EQ(Keys(*col), (Strings{u"1", u"3", u"5"}));
+  auto* equal = new TKeyItem(u"3", u"9");
+  EXPECT_EQ(col->AddItem(equal), 1);
+  EXPECT_EQ(col->AddItem(new TKeyItem(u"7", u"8")), 4);
+  col->InsertItem(0, new TKeyItem(u"4", u"7"));
+  EXPECT_EQ(Keys(*col), (Strings{u"1", u"3", u"3", u"4", u"5", u"7"}));
+  EXPECT_EQ(col->GetItem(1), equal);
+}
+
+TEST(DataCollections, ExchangeAndMoveOnASortedCollectionMoveNothing) {
+  auto col = Collection(ktString, true, {u"A", u"B"});
+  TChangeRecorder changes(*col);
+  col->Exchange(0, 1);
+  EXPECT_EQ(changes.Changes, 1);  // notified all the same
+  col->Move(0, 1);
+  EXPECT_EQ(changes.Changes, 1);
+  EXPECT_EQ(Keys(*col), (Strings{u"A", u"B"}));
+  col->SetSorted(false);
+  EXPECT_EQ(changes.Changes, 1);  // switching sorting off sends nothing
+  col->Exchange(0, 1);
+  col->Move(0, 1);
+  EXPECT_EQ(Keys(*col), (Strings{u"A", u"B"}));
+  EXPECT_EQ(changes.Changes, 3);
+}
+
+TEST(DataCollections, RemovingAnAbsentItemAnswersMinusOneAndSendsNothing) {
+  auto col = Collection(ktString, false, {u"A"});
+  TChangeRecorder changes(*col);
+  TKeyItem stranger(u"X", u"9");
+  EXPECT_EQ(col->Remove(&stranger), -1);
+  EXPECT_EQ(changes.Changes, 0);
+  EXPECT_EQ(col->GetCount(), 1);
+}
+
+TEST(DataCollections, PositionsOutsideTheListRaiseIndexOutOfBounds) {
+  auto col = Collection(ktString, false, {u"A"});
+  for (vcl::Integer index : {-1, 1, 100}) {
+    EXPECT_EQ(ErrorCode([&] { col->GetItem(index); }), qeIndexOutOfBounds) << index;
+    EXPECT_EQ(ErrorCode([&] { col->Delete(index); }), qeIndexOutOfBounds) << index;
+  }
+  EXPECT_EQ(col->GetCount(), 1);
+}
+
+// An item named by another collection is only referenced by this one: deleting it here takes it
+// out of the list without freeing it (its own collection still owns it; AddressSanitizer would
+// report the double free).
+TEST(DataCollections, DeleteFreesOnlyItemsTheCollectionOwns) {
+  auto referencing = Collection(ktString, false, {u"A"});
+  auto owner = vcl::New<TQvDataCollection>(nullptr);
+  TQvDataItem* item = referencing->GetItem(0);
+  owner->DataItemEvent(item, deInsert);  // the item now names `owner`; `referencing` still lists it
+  ASSERT_EQ(owner->GetCount(), 1);
+  ASSERT_EQ(referencing->GetCount(), 1);
+  referencing->Delete(0);
+  EXPECT_EQ(referencing->GetCount(), 0);
+  EXPECT_EQ(owner->GetItem(0), item);
+  EXPECT_EQ(item->GetKey(), u"A");
+  owner->Delete(0);  // frees it
+  EXPECT_EQ(owner->GetCount(), 0);
+}
+
+class TGroupCounting : public TQvDataCollection {
+ public:
+  using TQvDataCollection::TQvDataCollection;
+  int Recalculations = 0;
+  void RecalculateGroupIDs(vcl::Integer AFromIndex) override {
+    ++Recalculations;
+    TQvDataCollection::RecalculateGroupIDs(AFromIndex);
+  }
+};
+
+TEST(DataCollections, ClearOfAGroupedCollectionRecalculatesGroupsOnceAtTheEnd) {
+  auto col = vcl::New<TGroupCounting>(nullptr);
+  for (const char16_t* g : {u"A", u"A", u"B"}) col->AddItem(new TKeyItem(u"k", u"1", g));
+  col->SetGrouped(true);
+  TChangeRecorder changes(*col);
+  col->Recalculations = 0;
+  col->Clear();
+  EXPECT_EQ(col->GetCount(), 0);
+  EXPECT_EQ(changes.Changes, 3);  // one per delete
+  EXPECT_EQ(changes.DeletedItems.size(), 3u);
+  EXPECT_EQ(col->Recalculations, 1);
+}
+
+TEST(DataCollections, GroupIDsCountRunsOfEqualNeighbouringGroupKeys) {
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  for (const char16_t* g : {u"A", u"A", u"B", u"A"}) col->AddItem(new TKeyItem(u"k", u"1", g));
+  col->SetGrouped(true);
+  std::vector<vcl::Integer> ids;
+  for (vcl::Integer i = 0; i < col->GetCount(); ++i) ids.push_back(col->GetItem(i)->GetGroupID());
+  EXPECT_EQ(ids, (std::vector<vcl::Integer>{0, 0, 1, 2}));
+}
+
+// ---- links
+
+class TLink : public vcl::TObject {
+ public:
+  int Calls = 0;
+  std::function<void()> OnCall;
+  void Changed(vcl::TObject*) {
+    ++Calls;
+    if (OnCall) OnCall();
+  }
+  vcl::TNotifyEvent Event() { return vcl::TNotifyEvent(this, &TLink::Changed); }
+};
+
+TEST(DataCollections, LinksAreCalledPerChangeUnlessSuspended) {
+  auto col = Collection(ktString, false, {});
+  TLink link;
+  col->RegisterLink(link.Event(), true);
+  col->AddItem(new TKeyItem(u"A", u"1"));
+  EXPECT_EQ(link.Calls, 1);
+  col->BeginStopNotifyLinks();
+  col->BeginStopNotifyLinks();
+  col->AddItem(new TKeyItem(u"B", u"2"));
+  col->EndStopNotifyLinks();
+  EXPECT_EQ(link.Calls, 1);
+  col->EndStopNotifyLinks();  // the last suspension ends: one call even though nothing else changed
+  EXPECT_EQ(link.Calls, 2);
+  col->RegisterLink(link.Event(), false);
+  col->AddItem(new TKeyItem(u"C", u"3"));
+  EXPECT_EQ(link.Calls, 2);
+}
+
+// A link that unregisters another (or frees its owner) during a notification must not be called
+// afterwards; under AddressSanitizer a call into the freed owner would abort.
+TEST(DataCollections, ALinkRemovedDuringANotificationIsNotCalledAnyMore) {
+  auto col = Collection(ktString, false, {});
+  TLink first;
+  auto* second = new TLink();
+  TLink added;
+  first.OnCall = [&] {
+    if (!second) return;
+    col->RegisterLink(second->Event(), false);
+    delete second;
+    second = nullptr;
+    col->RegisterLink(added.Event(), true);
+  };
+  col->RegisterLink(first.Event(), true);
+  col->RegisterLink(second->Event(), true);
+  col->AddItem(new TKeyItem(u"A", u"1"));
+  EXPECT_EQ(first.Calls, 1);
+  EXPECT_EQ(added.Calls, 0);  // added during the walk: called from the next change on
+  col->AddItem(new TKeyItem(u"B", u"2"));
+  EXPECT_EQ(first.Calls, 2);
+  EXPECT_EQ(added.Calls, 1);
+}
+
+// ---- key search
+
+struct TKeySearchRow {
+  const char* Name;
+  TQvKeyDataType Type;
+  bool Sorted;
+  bool Descending;
+  Strings Keys;
+  vcl::String Key;
+  bool Partial;
+  bool Approx;
+  vcl::Integer Expected;
+};
+
+class KeySearch : public ::testing::TestWithParam<TKeySearchRow> {};
+
+TEST_P(KeySearch, IndexOfKeyAnswersTheFirstEqualOrTheInsertionPosition) {
+  const TKeySearchRow& row = GetParam();
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  col->SetKeyDataType(row.Type);
+  col->SetDescendingOrder(row.Descending);
+  for (size_t i = 0; i < row.Keys.size(); ++i)
+    col->AddItem(new TKeyItem(row.Keys[i], vcl::IntToStr(static_cast<int>(i + 1))));
+  if (row.Sorted) col->SortedSoftly();  // the rows are given in order
+  EXPECT_EQ(col->IndexOfKey(row.Key, row.Partial, row.Approx), row.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataCollections, KeySearch,
+    ::testing::Values(
+        TKeySearchRow{"exact hit is the leftmost", ktInteger, true, false, {u"1", u"3", u"3", u"5"}, u"3", false, false, 1},
+        TKeySearchRow{"approx between", ktInteger, true, false, {u"1", u"3", u"3", u"5"}, u"4", false, true, 3},
+        TKeySearchRow{"approx past the end", ktInteger, true, false, {u"1", u"3", u"3", u"5"}, u"6", false, true, -1},
+        TKeySearchRow{"approx before all", ktInteger, true, false, {u"1", u"3", u"3", u"5"}, u"0", false, true, 0},
+        TKeySearchRow{"miss without approx", ktInteger, true, false, {u"1", u"3", u"3", u"5"}, u"4", false, false, -1},
+        TKeySearchRow{"numbers by value", ktInteger, true, false, {u"2", u"10"}, u"10", false, false, 1},
+        TKeySearchRow{"partial prefix", ktString, true, false, {u"AA", u"ABC", u"ABD", u"B"}, u"AB", true, false, 1},
+        TKeySearchRow{"descending", ktInteger, true, true, {u"5", u"3", u"1"}, u"3", false, false, 1},
+        TKeySearchRow{"descending approx", ktInteger, true, true, {u"5", u"3", u"1"}, u"4", false, true, 1},
+        TKeySearchRow{"unsorted first equal", ktString, false, false, {u"B", u"A", u"A"}, u"A", false, false, 1},
+        TKeySearchRow{"unsorted ignores approx", ktString, false, false, {u"B", u"A"}, u"C", false, true, -1},
+        TKeySearchRow{"empty", ktString, true, false, {}, u"A", false, true, -1}),
+    [](const ::testing::TestParamInfo<TKeySearchRow>& info) {
+      std::string n = info.param.Name;
+      std::replace(n.begin(), n.end(), ' ', '_');
+      return n;
+    });
+
+TEST(DataCollections, SeekIsExactForNumericKeysEvenWhenAskedForAPrefix) {
+  auto col = Collection(ktInteger, true, {u"1", u"12", u"2"});
+  vcl::TBytes mark;
+  EXPECT_FALSE(col->Seek(u"1", sfPartial, mark) && DataBookmarkToDataItem(mark)->GetKey() != u"1");
+  ASSERT_TRUE(col->Seek(u"12", sfPartial, mark));
+  EXPECT_EQ(DataBookmarkToDataItem(mark)->GetKey(), u"12");
+}
+
+TEST(DataCollections, SeekStepsOverItemsThatCannotGiveABookmark) {
+  struct TRow {
+    const char* Name;
+    Strings Keys;
+    TQvSeekFlags Flags;
+    bool Found;  // then the item at position 1
+  } rows[] = {{"next equal key", {u"A", u"A", u"B"}, 0, true},
+              {"next key differs", {u"A", u"B"}, 0, false},
+              {"approx takes any next", {u"A", u"B"}, sfApprox, true},
+              {"last item", {u"A"}, sfApprox, false}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto col = Collection(ktString, true, row.Keys);
+    static_cast<TKeyItem*>(col->GetItem(0))->BookmarkFails = true;
+    vcl::TBytes mark = {1, 2, 3};
+    EXPECT_EQ(col->Seek(u"A", row.Flags, mark), row.Found);
+    if (row.Found)
+      EXPECT_EQ(DataBookmarkToDataItem(mark), col->GetItem(1));
+    else
+      EXPECT_EQ(mark, (vcl::TBytes{1, 2, 3}));  // written only on success
+  }
+}
+
+TEST(DataCollections, SeekIDAndIndexByOIDScanForTheFirstEqualID) {
+  auto col = Collection(ktString, false, {u"A", u"B", u"C"});
+  vcl::TBytes mark;
+  ASSERT_TRUE(col->SeekID(u"2", mark));
+  EXPECT_EQ(DataBookmarkToDataItem(mark), col->GetItem(1));
+  EXPECT_EQ(col->GetDataItemIndexByOID(u"3"), 2);
+  EXPECT_EQ(col->GetDataItemIndexByOID(u"9"), -1);
+  EXPECT_FALSE(col->SeekID(u"9", mark));
+  EXPECT_TRUE(col->Exists(col->GetItem(0)->AsDataBookmark()));
+}
+
+// ---- ordering properties
+
+TEST(DataCollections, AKeyDataTypeWithoutAComparerIsRefusedAndNothingChanges) {
+  auto col = Collection(ktInteger, true, {u"2", u"1"});
+  EXPECT_EQ(ErrorCode([&] { col->SetKeyDataType(ktCurrency); }), qeKeyDataTypeInvalid);
+  EXPECT_EQ(ErrorCode([&] { col->SetKeyDataType(ktUnknown); }), qeKeyDataTypeInvalid);
+  EXPECT_EQ(col->GetKeyDataType(), ktInteger);
+  col->SetKeysDefinition(business::test::KeysOf({{u"Code", u"Code", ktString, 0}}));
+  EXPECT_EQ(ErrorCode([&] { col->SetKeyDataType(ktString); }), qeKeyDataTypeCannotBeChanged);
+}
+
+TEST(DataCollections, OrderResolvesTheKeyFromTheKeysDefinition) {
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  col->SetKeysDefinition(business::test::KeysOf({{u"Code", u"Code", ktString, 0}, {u"Amount", u"Amount", ktInteger, 0}}));
+  col->SetOrder(2);
+  EXPECT_EQ(col->GetOrderKeyName(), u"Amount");
+  EXPECT_EQ(col->GetKeyDataType(), ktInteger);
+  EXPECT_EQ(ErrorCode([&] { col->SetOrder(3); }), qeDataCollectionInvalidOrder);
+  EXPECT_EQ(col->GetOrder(), 2);  // a failed change leaves the collection as it was
+}
+
+TEST(DataCollections, ChangingTheOrderingOfAGuardedSortedCollectionIsAnAssertionFailure) {
+  auto col = Collection(ktString, true, {u"A"});
+  col->SetCheckBeforeSort(true);
+  EXPECT_THROW(col->SetDescendingOrder(true), vcl::EAssertionFailed);
+  EXPECT_THROW(col->SortedSoftly(), vcl::EAssertionFailed);
+  EXPECT_FALSE(col->GetDescendingOrder());
+}
+
+TEST(DataCollections, TheSortWaitTextNamesTheKeyTitleWithoutABlank) {
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  EXPECT_EQ(col->SortWaitText(), u"Řazení kolekce...");
+  col->SetKeyTitle(u"Datum");
+  EXPECT_EQ(col->SortWaitText(), u"Řazení kolekce...podle klíče: Datum");
+}
+
+// ---- the comparers' order
+
+TEST(DataComparers, EqualKeysOrderByIDAndUnreadableKeysGoLast) {
+  struct TRow {
+    const char* Name;
+    bool Descending;
+    Strings Expected;  // IDs
+  } rows[] = {{"ascending", false, {u"2", u"3", u"1", u"4"}}, {"descending", true, {u"4", u"1", u"3", u"2"}}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto col = vcl::New<TQvDataCollection>(nullptr);
+    col->AddItem(new TKeyItem(u"b", u"1"));
+    col->AddItem(new TKeyItem(u"A", u"3"));
+    col->AddItem(new TKeyItem(u"a", u"2"));
+    auto* broken = new TKeyItem(u"0", u"4");
+    broken->KeyFails = true;
+    col->AddItem(broken);
+    col->SetDescendingOrder(row.Descending);
+    col->SetSorted(true);
+    EXPECT_EQ(IDs(*col), row.Expected);
+  }
+}
+
+// A key that changes, or fails only now and then, while the sort runs makes a comparison that is no
+// order; the sort must still end with every item exactly once (and never read outside the list).
+TEST(DataComparers, KeysThatChangeDuringTheSortLeaveEveryItemInTheCollection) {
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  col->SetKeyDataType(ktInteger);
+  int reads = 0;
+  std::set<TQvDataItem*> items;
+  for (int i = 0; i < 300; ++i) {
+    auto* item = new TKeyItem(vcl::IntToStr(i % 17), vcl::IntToStr(i));
+    item->OnKeyRead = [&reads](TKeyItem& self) {
+      ++reads;
+      self.Key = vcl::IntToStr(reads * 7919 % 101);
+      self.KeyFails = reads % 5 == 0;
+    };
+    items.insert(item);
+    col->AddItem(item);
+  }
+  col->SetSorted(true);
+  std::set<TQvDataItem*> after;
+  for (vcl::Integer i = 0; i < col->GetCount(); ++i) after.insert(col->GetItem(i));
+  EXPECT_EQ(after, items);
+}
+
+TEST(DataComparers, NaNKeysOrderLikeTextThatIsNoNumber) {
+  auto col = Collection(ktFloat, true, {u"NAN", u"2", u"1", u"NAN", u"-1"});
+  const Strings keys = Keys(*col);
+  // NaN counts as 0, like every text that is no number; the order is total.
+  EXPECT_EQ(keys, (Strings{u"-1", u"NAN", u"NAN", u"1", u"2"}));
+}
+
+// ---- prefetch
+
+class TPrefetchCollection : public TQvDataCollection {
+ public:
+  using TQvDataCollection::TQvDataCollection;
+  std::vector<size_t> Pages;
+  std::vector<TQvDataItem*> First;
+  bool NeedPrefetch(vcl::Integer, TQvPrefetchDirection) override { return true; }
+  void DoPrefetch(const std::vector<TQvDataItem*>& AItems) override {
+    Pages.push_back(AItems.size());
+    First.push_back(AItems.front());
+  }
+};
+
+TEST(DataCollections, PrefetchPassesAPageOfAtMostSixtyItemsInTheDirectionAsked) {
+  struct TRow {
+    vcl::Integer Item;
+    TQvPrefetchDirection Direction;
+    size_t Size;
+  } rows[] = {{0, PrefetchPrev, 1}, {99, PrefetchNext, 1}, {99, PrefetchPrev, 60}, {0, PrefetchNext, 60},
+              {70, PrefetchNext, 30}, {30, PrefetchPrev, 31}};
+  auto col = vcl::New<TPrefetchCollection>(nullptr);
+  for (int i = 0; i < 100; ++i) col->AddItem(new TKeyItem(u"k", vcl::IntToStr(i)));
+  for (const TRow& row : rows) {
+    col->Prefetch(row.Item, row.Direction);
+    EXPECT_EQ(col->Pages.back(), row.Size) << row.Item;
+    EXPECT_EQ(col->First.back(), col->GetItem(row.Item));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Data items and data bookmarks: the bookmark names a living item only, the item's link to its
+// collection, and the moniker item's field reads and refresh through its business object.
+#include "business/DataItems.h"
+
+#include <gtest/gtest.h>
+
+#include "business/CollectionDoubles.h"
+#include "business/DataCollections.h"
+#include "core/Params.h"
+
+namespace {
+
+using namespace business;
+using business::test::TChangeRecorder;
+using business::test::TKeyItem;
+
+TEST(DataBookmarks, ABookmarkTurnsBackIntoItsItemAndEachItemHasItsOwn) {
+  TKeyItem a(u"A", u"1"), b(u"B", u"2");
+  const vcl::TBytes markA = a.AsDataBookmark();
+  EXPECT_EQ(markA.size(), 8u);
+  EXPECT_EQ(markA, a.AsDataBookmark());
+  EXPECT_NE(markA, b.AsDataBookmark());
+  EXPECT_EQ(DataBookmarkToDataItem(markA), &a);
+  EXPECT_EQ(DataBookmarkToDataItem(b.AsDataBookmark()), &b);
+}
+
+// Bytes that are no bookmark of a living item are refused before anything is read through them.
+// Under AddressSanitizer a read of the freed item would abort the run.
+TEST(DataBookmarks, BookmarksOfTheWrongLengthOrOfFreedItemsAreRefused) {
+  auto* gone = new TKeyItem(u"A", u"1");
+  const vcl::TBytes stale = gone->AsDataBookmark();
+  delete gone;
+  vcl::TBytes address(8);
+  const auto raw = reinterpret_cast<uintptr_t>(&stale);  // an address, not a bookmark
+  for (size_t i = 0; i < 8; ++i) address[i] = static_cast<uint8_t>(raw >> (8 * i));
+  const std::vector<vcl::TBytes> rows = {{}, vcl::TBytes(7, 1), vcl::TBytes(9, 1), stale, address,
+                                         vcl::TBytes(8, 0xFF)};
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  for (const vcl::TBytes& bytes : rows) {
+    SCOPED_TRACE(bytes.size());
+    try {
+      DataBookmarkToDataItem(bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const EBookmark& e) {
+      EXPECT_EQ(e.Message(), u"Invalid bookmark");
+    }
+    EXPECT_FALSE(col->Exists(bytes));
+    TQvDataItem* item = nullptr;
+    EXPECT_THROW(col->GetDataItemByBookmark(bytes, item), EBookmark);
+  }
+}
+
+TEST(DataItems, SettingTheSameCollectionAgainSendsNothing) {
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  TChangeRecorder changes(*col);
+  auto* item = new TKeyItem(u"A", u"1");
+  item->SetCollection(col.get());
+  ASSERT_EQ(col->GetCount(), 1);
+  EXPECT_EQ(changes.Changes, 1);
+  item->SetCollection(col.get());
+  EXPECT_EQ(changes.Changes, 1);
+  EXPECT_EQ(col->GetCount(), 1);
+}
+
+TEST(DataItems, AnItemFreedByAnyoneLeavesItsCollectionOnce) {
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  auto* a = new TKeyItem(u"A", u"1");
+  auto* b = new TKeyItem(u"B", u"2");
+  col->AddItem(a);
+  col->AddItem(b);
+  TChangeRecorder changes(*col);
+  delete a;  // not through the collection
+  EXPECT_EQ(col->GetCount(), 1);
+  EXPECT_EQ(col->GetItem(0), b);
+  EXPECT_EQ(changes.DeletedItems, std::vector<TQvDataItem*>{a});
+  EXPECT_EQ(changes.Changes, 1);
+}
+
+TEST(DataItems, MovingAnItemToAnotherCollectionTakesItOutOfTheFirst) {
+  auto first = vcl::New<TQvDataCollection>(nullptr);
+  auto second = vcl::New<TQvDataCollection>(nullptr);
+  auto* item = new TKeyItem(u"A", u"1");
+  first->AddItem(item);
+  item->SetCollection(second.get());
+  EXPECT_EQ(first->GetCount(), 0);
+  ASSERT_EQ(second->GetCount(), 1);
+  EXPECT_EQ(item->GetCollection(), static_cast<IQvCustomDataCollection*>(second.get()));
+  item->SetCollection(nullptr);
+  EXPECT_EQ(second->GetCount(), 0);
+  delete item;
+}
+
+// ---- moniker data
+
+/// A moniker item over a fixed moniker; counts DataChanged.
+class TMonikerItem : public TQvMonikerData {
+  VCL_CLASS(TMonikerItem, TQvMonikerData)
+ public:
+  vcl::IPtr<IQvBusinessMoniker> Moniker;
+  int DataChanges = 0;
+  vcl::IPtr<IQvBusinessMoniker> GetMoniker() override { return Moniker; }
+  vcl::String GetMonikerOID() override { return Moniker->GetOID(); }
+  bool HasMoniker() override { return Moniker != nullptr; }
+  vcl::String GetKey() override { return {}; }
+  void DataChanged() override { ++DataChanges; }
+};
+
+/// An object whose state read can fail and whose refreshes are counted.
+class TStateObject : public business::test::TBusinessObjectDouble {
+  VCL_CLASS(TStateObject, business::test::TBusinessObjectDouble)
+ public:
+  bool StateFails = false;
+  int Refreshes = 0;
+  TQvBusinessObjectStates GetState() override {
+    if (StateFails) throw vcl::Exception(u"no state");
+    return State;
+  }
+  void Refresh() override { ++Refreshes; }
+};
+
+TEST(MonikerData, AnInvalidObjectOrOneWithoutAStateReadsNoFieldAndClearsEveryParameter) {
+  struct TRow {
+    const char* Name;
+    TQvBusinessObjectStates State;
+    bool StateFails;
+  } rows[] = {{"invalid", ObjectState(osInvalid), false}, {"state unreadable", 0, true}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto object = vcl::New<TStateObject>();
+    object->State = row.State;
+    object->StateFails = row.StateFails;
+    TMonikerItem item;
+    item.Moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(object.get()));
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"Name")->SetAsString(u"kept?");
+    params.NewFromDataType(core::dtInteger, u"Count")->SetAsInteger(5);
+    item.GetFieldValues(&params);  // the double supports no IQvBusinessData: reading would raise
+    EXPECT_EQ(params.ParamByName(u"Name")->AsString(), u"");
+    EXPECT_EQ(params.ParamByName(u"Count")->AsInteger(), 0);
+  }
+}
+
+TEST(MonikerData, RefreshTouchesOnlyALoadedObjectThatIsNotNew) {
+  struct TRow {
+    const char* Name;
+    bool Loaded;
+    TQvBusinessObjectStates State;
+    int Refreshes;
+  } rows[] = {{"loaded", true, 0, 1}, {"new", true, ObjectState(osNew), 0}, {"not loaded", false, 0, 0}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto object = vcl::New<TStateObject>();
+    object->State = row.State;
+    auto moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(object.get()));
+    moniker->Binded = row.Loaded;
+    TMonikerItem item;
+    item.Moniker = moniker;
+    item.Refresh();
+    EXPECT_EQ(object->Refreshes, row.Refreshes);
+    EXPECT_EQ(item.DataChanges, row.Refreshes);
+  }
+}
+
+}  // namespace

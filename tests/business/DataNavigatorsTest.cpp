@@ -1,0 +1,259 @@
+// Navigators: moves and their ends, following the bookmarked item through collection changes,
+// bookmarks, IDs, prefetch requests, and the data-set notification handler list.
+#include "business/DataNavigators.h"
+
+#include <gtest/gtest.h>
+
+#include "business/CollectionDoubles.h"
+#include "core/QvError.h"
+
+namespace {
+
+using namespace business;
+using business::test::TKeyItem;
+
+/// A collection that notes its prefetch requests.
+class TPrefetchSpy : public TQvDataCollection {
+ public:
+  using TQvDataCollection::TQvDataCollection;
+  std::vector<std::pair<vcl::Integer, TQvPrefetchDirection>> Requests;
+  bool NeedPrefetch(vcl::Integer AItem, TQvPrefetchDirection ADirection) override {
+    Requests.emplace_back(AItem, ADirection);
+    return false;
+  }
+};
+
+class Navigators : public ::testing::Test {
+ protected:
+  vcl::IPtr<TPrefetchSpy> col = vcl::New<TPrefetchSpy>(nullptr);
+  vcl::IPtr<TQvDataCollectionNavigator> nav = vcl::New<TQvDataCollectionNavigator>();
+  std::vector<TKeyItem*> items;
+
+  void Fill(int ACount) {
+    for (int i = 0; i < ACount; ++i) {
+      items.push_back(new TKeyItem(vcl::IntToStr(i), vcl::IntToStr(100 + i)));
+      col->AddItem(items.back());
+    }
+  }
+  void Connect() { nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get())); }
+};
+
+TEST_F(Navigators, ANewConnectionStandsOnRowZeroOrAtBOF) {
+  Connect();
+  EXPECT_EQ(nav->GetStatus(), nsBOF);
+  EXPECT_EQ(nav->GetCurrentItem(), nullptr);
+  auto full = vcl::New<TQvDataCollection>(nullptr);
+  full->AddItem(new TKeyItem(u"A", u"1"));
+  auto nav2 = vcl::New<TQvDataCollectionNavigator>();
+  nav2->SetCollection(vcl::IPtr<IQvCustomDataCollection>(full.get()));
+  EXPECT_EQ(nav2->GetStatus(), nsBrowse);
+  EXPECT_EQ(nav2->GetCurrent(), 0);
+  EXPECT_EQ(nav2->GetCurrentItem(), full->GetItem(0));
+}
+
+TEST_F(Navigators, MovesPastEitherEndKeepTheRowAndComeBackToIt) {
+  Fill(3);
+  Connect();
+  struct TStep {
+    const char* Name;
+    std::function<void(TQvDataCollectionNavigator&)> Move;
+    TQvNavigatorStatus Status;
+    vcl::Integer Row;
+  } steps[] = {
+      {"last", [](auto& n) { n.MoveLast(); }, nsBrowse, 2},
+      {"past the end", [](auto& n) { n.MoveNext(); }, nsEOF, 2},
+      {"back from EOF", [](auto& n) { n.MovePrev(); }, nsBrowse, 2},
+      {"to BOF", [](auto& n) { n.MoveToBOF(); }, nsBOF, 0},
+      {"from BOF", [](auto& n) { n.MoveNext(); }, nsBrowse, 0},
+      {"zero rows", [](auto& n) { n.Move(0); }, nsBrowse, 0},
+      {"step", [](auto& n) { n.Move(1); }, nsBrowse, 1},
+      {"far back", [](auto& n) { n.Move(-5); }, nsBOF, 1},
+      {"to EOF", [](auto& n) { n.MoveToEOF(); }, nsEOF, 2},
+      {"count plus one", [](auto& n) { n.MoveToNavigatorCountIncOne(); }, nsEOF, 2},
+      {"first", [](auto& n) { n.MoveFirst(); }, nsBrowse, 0},
+  };
+  for (const TStep& step : steps) {
+    step.Move(*nav);
+    EXPECT_EQ(nav->GetStatus(), step.Status) << step.Name;
+    EXPECT_EQ(nav->GetCurrent(), step.Row) << step.Name;
+  }
+}
+
+TEST_F(Navigators, SetCurrentOnTheSameRowRepositionsAfterLeavingTheRows) {
+  Fill(3);
+  Connect();
+  nav->MoveLast();
+  nav->MoveNext();
+  ASSERT_EQ(nav->GetStatus(), nsEOF);
+  nav->SetCurrent(2);
+  EXPECT_EQ(nav->GetStatus(), nsBrowse);
+  vcl::Integer code = 0;
+  try {
+    nav->SetCurrent(3);
+  } catch (const core::QvError& e) {
+    code = e.HelpContext();
+  }
+  EXPECT_EQ(code, qeIndexOutOfBounds);
+  EXPECT_EQ(nav->GetCurrent(), 2);
+}
+
+TEST_F(Navigators, TheCursorFollowsItsItemThroughDeletionsAndInsertions) {
+  Fill(3);
+  Connect();
+  nav->SetCurrent(1);
+  col->InsertItem(0, new TKeyItem(u"new", u"9"));
+  EXPECT_EQ(nav->GetCurrent(), 2);  // the row moved with the item
+  EXPECT_EQ(nav->GetBookmark(), items[1]);
+  col->Remove(items[1]);
+  EXPECT_EQ(nav->GetCurrent(), 2);  // same row number, now the following item
+  EXPECT_EQ(nav->GetCurrentItem(), items[2]);
+  col->Remove(items[2]);
+  EXPECT_EQ(nav->GetCurrent(), 1);  // the last item went: the new last row
+  EXPECT_EQ(nav->GetCurrentItem(), items[0]);
+  col->Clear();
+  EXPECT_EQ(nav->GetStatus(), nsBOF);
+}
+
+TEST_F(Navigators, AtBOFOrEOFCollectionChangesLeaveTheCursorAlone) {
+  Fill(3);
+  Connect();
+  nav->MoveToEOF();
+  col->Remove(items[2]);
+  EXPECT_EQ(nav->GetStatus(), nsEOF);
+  EXPECT_EQ(nav->GetCurrent(), 2);
+}
+
+class TSyncSpy : public vcl::TObject {
+ public:
+  int Calls = 0;
+  void Sync(vcl::TObject*) { ++Calls; }
+};
+
+TEST_F(Navigators, AnOnSynchronizeHandlerReplacesTheRepositioning) {
+  Fill(3);
+  Connect();
+  TSyncSpy spy;
+  nav->SetOnSynchronize(vcl::TNotifyEvent(&spy, &TSyncSpy::Sync));
+  nav->SetCurrent(1);
+  col->Move(1, 2);
+  EXPECT_EQ(spy.Calls, 1);
+  EXPECT_EQ(nav->GetCurrent(), 1);  // not updated
+  col->Remove(items[1]);
+  EXPECT_EQ(spy.Calls, 2);
+  EXPECT_EQ(nav->GetStatus(), nsDeleted);
+  EXPECT_EQ(nav->GetBookmark(), nullptr);
+}
+
+TEST_F(Navigators, BookmarksReturnToTheirItemAndStaleOnesAreRefused) {
+  Fill(3);
+  Connect();
+  nav->SetCurrent(2);
+  const vcl::TBytes mark = nav->GetBookmarkBytes();
+  nav->MoveFirst();
+  vcl::Integer recno = -1;
+  nav->GotoBookmark(mark, recno);
+  EXPECT_EQ(recno, 2);
+  EXPECT_EQ(nav->GetCurrentItem(), items[2]);
+  TKeyItem outside(u"x", u"x");
+  vcl::Integer code = 0;
+  try {
+    nav->SetBookmark(&outside);
+  } catch (const core::QvError& e) {
+    code = e.HelpContext();
+  }
+  EXPECT_EQ(code, qeBookmarkNotFound);
+  nav->MoveFirst();
+  col->Remove(items[2]);  // the bookmark's item is freed
+  EXPECT_THROW(nav->GotoBookmark(mark, recno), EBookmark);
+  EXPECT_THROW(nav->SetBookmarkBytes(vcl::TBytes(4)), EBookmark);
+  EXPECT_EQ(nav->GetCurrent(), 0);
+}
+
+TEST_F(Navigators, GoingToAnIDLeavesTheCursorJustBeforeIt) {
+  Fill(3);
+  Connect();
+  nav->MoveLast();
+  vcl::Integer recno = 7;
+  EXPECT_TRUE(nav->InternalFirstGotoID(recno, u"102"));
+  EXPECT_EQ(recno, 1);
+  EXPECT_EQ(nav->GetCurrent(), 1);
+  EXPECT_FALSE(nav->InternalFirstGotoID(recno, u"100"));
+  EXPECT_EQ(recno, -1);
+  EXPECT_EQ(nav->GetCurrent(), 1);
+  recno = 7;
+  EXPECT_FALSE(nav->InternalFirstGotoID(recno, u"999"));
+  EXPECT_EQ(recno, 7);
+  nav->SetPositionToID(recno, u"100");
+  EXPECT_EQ(recno, 0);
+  EXPECT_EQ(nav->GetCurrent(), 0);
+}
+
+TEST_F(Navigators, EveryMoveAsksForAPrefetchExceptBeforeClosing) {
+  Fill(3);
+  Connect();
+  col->Requests.clear();
+  nav->MoveNext();
+  nav->MoveNext();  // onto the last row: backwards
+  nav->MovePrev();
+  nav->MoveFirstBeforeClose();
+  using R = std::pair<vcl::Integer, TQvPrefetchDirection>;
+  EXPECT_EQ(col->Requests, (std::vector<R>{{1, PrefetchNext}, {2, PrefetchPrev}, {1, PrefetchPrev}}));
+}
+
+TEST_F(Navigators, WithoutACollectionTheNavigatorRaisesNotConnected) {
+  vcl::Integer code = 0;
+  try {
+    nav->Refresh();
+  } catch (const core::QvError& e) {
+    code = e.HelpContext();
+  }
+  EXPECT_EQ(code, qeDataCollectionNotConnected);
+}
+
+// A navigator freed while connected must unregister, or the collection's next change would call
+// into freed memory (AddressSanitizer).
+TEST_F(Navigators, AFreedNavigatorIsNoLongerCalled) {
+  Fill(2);
+  {
+    auto other = vcl::New<TQvDataCollectionNavigator>();
+    other->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get()));
+  }
+  col->AddItem(new TKeyItem(u"9", u"9"));
+  EXPECT_EQ(col->GetCount(), 3);
+}
+
+// ---- data-set notification handlers
+
+class THandlerSpy : public vcl::TObject {
+ public:
+  std::vector<int>* Calls = nullptr;
+  int Tag = 0;
+  void Fire(vcl::TDataSet*) { Calls->push_back(Tag); }
+};
+
+TEST(DataSetNotifyEventHandlers, OnlyActiveHandlersOfTheTypeAreCalledInOrder) {
+  using THandler = vcl::IPtr<qrl::IQvEventHandler<TQvDataSetNotifyEventType>>;
+  auto list = vcl::New<TQvDataSetNotifyEventHandlers>();
+  std::vector<int> calls;
+  struct TRow {
+    TQvDataSetNotifyEventType Type;
+    bool Active;
+  } rows[] = {{neAfterPost, true}, {neBeforePost, true}, {neAfterPost, false}, {neAfterPost, true}};
+  THandlerSpy spies[4];
+  std::vector<THandler> handlers;
+  for (int i = 0; i < 4; ++i) {
+    spies[i].Calls = &calls;
+    spies[i].Tag = i;
+    handlers.push_back(THandler(vcl::New<TQvDataSetNotifyEventHandler>(
+        rows[i].Type, rows[i].Active, vcl::TDataSetNotifyEvent(&spies[i], &THandlerSpy::Fire))));
+    list->Add(handlers.back());
+  }
+  list->Add(handlers[0]);  // already there: not added twice
+  list->Invoke(neAfterPost, nullptr);
+  EXPECT_EQ(calls, (std::vector<int>{0, 3}));
+  list->Dispose();
+  list->Invoke(neAfterPost, nullptr);
+  EXPECT_EQ(calls, (std::vector<int>{0, 3}));
+}
+
+}  // namespace

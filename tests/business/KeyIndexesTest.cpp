@@ -1,0 +1,194 @@
+// Key indexes: bulk build and sorted insertion, searches and walks, deleting and changing keys,
+// and the unique index that never holds a key twice.
+#include "business/KeyIndexes.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using business::TQvIndex;
+using Entries = std::vector<std::pair<vcl::String, int64_t>>;
+
+/// Builds AIndex from AEntries in one build.
+void Build(TQvIndex& AIndex, const Entries& AEntries) {
+  AIndex.BeginBuild();
+  for (const auto& [key, ref] : AEntries) AIndex.AddKey(key, ref);
+  AIndex.EndBuild();
+}
+
+/// Every entry from the first on.
+Entries Walk(TQvIndex& AIndex) {
+  Entries r;
+  vcl::String key;
+  int64_t ref;
+  for (bool ok = AIndex.FirstKey(key, ref); ok; ok = AIndex.NextKey(key, ref)) r.emplace_back(key, ref);
+  return r;
+}
+
+TEST(KeyIndexes, ABuildSortsByKeyThenByReference) {
+  TQvIndex index(false);
+  Build(index, {{u"B", 7}, {u"A", 3}, {u"B", 2}});
+  EXPECT_EQ(Walk(index), (Entries{{u"A", 3}, {u"B", 2}, {u"B", 7}}));
+  vcl::String key = u"x";
+  int64_t ref = 0;
+  EXPECT_FALSE(index.NextKey(key, ref));  // stays on the last entry
+  EXPECT_EQ(key, u"");
+  EXPECT_EQ(ref, -1);
+  ASSERT_TRUE(index.PrevKey(key, ref));
+  EXPECT_EQ(key, u"B");
+  EXPECT_EQ(ref, 2);
+}
+
+TEST(KeyIndexes, NumericKeysOrderByValueAndIgnoreThePrefixFlag) {
+  TQvIndex index(false);
+  index.SetKeyDataType(business::ktInteger);
+  Build(index, {{u"10", 1}, {u"2", 2}, {u"1", 3}});
+  EXPECT_EQ(Walk(index), (Entries{{u"1", 3}, {u"2", 2}, {u"10", 1}}));
+  vcl::String found;
+  int64_t ref;
+  EXPECT_TRUE(index.SeekKeyEx(u"1", found, ref, qrl::sfPartial));
+  EXPECT_EQ(found, u"1");  // not "10": exact for numbers
+  EXPECT_FALSE(index.SeekKeyEx(u"3", found, ref, qrl::sfPartial));
+  EXPECT_EQ(ref, -1);
+}
+
+TEST(KeyIndexes, SearchesAnswerTheFirstOfEqualKeysAndSetThePosition) {
+  struct TRow {
+    const char* Name;
+    vcl::String Key;
+    qrl::TQvSeekFlags Flags;
+    bool Found;
+    vcl::String FoundKey;
+    int64_t Ref;
+  } rows[] = {{"exact", u"B", 0, true, u"B", 2},
+              {"miss", u"C", 0, false, u"", -1},
+              {"prefix", u"b", qrl::sfPartial, true, u"B", 2},
+              {"prefix of longer", u"Ca", qrl::sfPartial, true, u"Car", 9},
+              {"nearest", u"BB", qrl::sfApprox, true, u"Car", 9},
+              {"nearest past the end", u"Z", qrl::sfApprox, false, u"", -1}};
+  TQvIndex index(false);
+  Build(index, {{u"B", 7}, {u"A", 3}, {u"B", 2}, {u"Car", 9}});
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    vcl::String found = u"?";
+    int64_t ref = 0;
+    EXPECT_EQ(index.SeekKeyEx(row.Key, found, ref, row.Flags), row.Found);
+    EXPECT_EQ(found, row.FoundKey);
+    EXPECT_EQ(ref, row.Ref);
+  }
+  int64_t ref = 0;
+  ASSERT_TRUE(index.SeekKey(u"B", ref));
+  EXPECT_EQ(ref, 2);
+  EXPECT_EQ(index.Position(), 1);
+}
+
+TEST(KeyIndexes, SeekNextKeyWalksEqualKeysAndStopsAtTheFirstOther) {
+  TQvIndex index(false);
+  Build(index, {{u"B", 7}, {u"A", 3}, {u"B", 2}, {u"BC", 4}, {u"C", 1}});
+  int64_t ref;
+  ASSERT_TRUE(index.SeekKey(u"B", ref));
+  vcl::String found;
+  std::vector<int64_t> refs{ref};
+  while (index.SeekNextKey(u"B", found, ref, qrl::sfPartial)) refs.push_back(ref);
+  EXPECT_EQ(refs, (std::vector<int64_t>{2, 7, 4}));
+  EXPECT_EQ(found, u"");
+  EXPECT_EQ(ref, -1);
+}
+
+TEST(KeyIndexes, AdditionsAfterTheBuildKeepTheOrder) {
+  TQvIndex index(false);
+  Build(index, {{u"B", 1}, {u"D", 2}});
+  index.AddKey(u"C", 5);
+  index.AddKey(u"A", 6);
+  index.AddKey(u"B", 0);
+  EXPECT_EQ(Walk(index), (Entries{{u"A", 6}, {u"B", 0}, {u"B", 1}, {u"C", 5}, {u"D", 2}}));
+}
+
+TEST(KeyIndexes, DeleteAndChangeTouchOnlyTheEntryWithItsReference) {
+  TQvIndex index(false);
+  Build(index, {{u"B", 7}, {u"A", 3}, {u"B", 2}});
+  EXPECT_FALSE(index.DeleteKey(u"B", 9));
+  EXPECT_TRUE(index.DeleteKey(u"B", 7));
+  EXPECT_FALSE(index.ChangeKey(u"A", 9, u"C"));
+  EXPECT_TRUE(index.ChangeKey(u"A", 3, u"C"));
+  EXPECT_EQ(Walk(index), (Entries{{u"B", 2}, {u"C", 3}}));
+}
+
+// The build of a unique index accepts every key while it runs; a key met twice would leave the
+// index holding it twice under a rule that says once, and later deletions and changes would then
+// hit another reference's entry. The build is refused instead.
+TEST(KeyIndexes, AUniqueIndexRefusesABuildThatMetAKeyTwice) {
+  TQvIndex index(false);
+  index.SetAllowDuplicates(false);
+  EXPECT_THROW(Build(index, {{u"A", 1}, {u"b", 2}, {u"B", 3}}), vcl::EStringListError);
+  EXPECT_FALSE(index.Builded());
+  EXPECT_EQ(index.Count(), 0);
+  EXPECT_FALSE(index.GetAllowDuplicates());
+  Build(index, {{u"A", 1}, {u"B", 3}});  // a later build starts afresh
+  EXPECT_EQ(Walk(index), (Entries{{u"A", 1}, {u"B", 3}}));
+}
+
+TEST(KeyIndexes, AUniqueIndexNeverLosesAnEntryToAnotherReference) {
+  TQvIndex index(false);
+  index.SetAllowDuplicates(false);
+  Build(index, {{u"A", 1}, {u"B", 2}});
+  EXPECT_THROW(index.AddKey(u"A", 5), vcl::EStringListError);
+  EXPECT_FALSE(index.DeleteKey(u"B", 9));                            // B belongs to 2
+  EXPECT_THROW(index.ChangeKey(u"A", 1, u"B"), vcl::EStringListError);  // refused before removing A
+  EXPECT_EQ(Walk(index), (Entries{{u"A", 1}, {u"B", 2}}));
+  EXPECT_TRUE(index.ChangeKey(u"A", 1, u"C"));
+  EXPECT_EQ(Walk(index), (Entries{{u"B", 2}, {u"C", 1}}));
+}
+
+TEST(KeyIndexes, MisuseIsAnAssertionFailure) {
+  TQvIndex index(false);
+  int64_t ref;
+  vcl::String key;
+  EXPECT_THROW(index.SeekKey(u"A", ref), vcl::EAssertionFailed);  // not built
+  EXPECT_FALSE(index.FirstKey(key, ref));                         // empty: no position
+  EXPECT_THROW(index.NextKey(key, ref), vcl::EAssertionFailed);
+  index.BeginBuild();
+  EXPECT_THROW(index.SetAllowDuplicates(false), vcl::EAssertionFailed);
+  EXPECT_THROW(index.SetKeyDataType(business::ktInteger), vcl::EAssertionFailed);
+  index.BeginBuild();  // nested: sorted once, at the outer end
+  index.AddKey(u"B", 1);
+  index.EndBuild();
+  EXPECT_FALSE(index.Builded());
+  index.AddKey(u"A", 2);
+  index.EndBuild();
+  EXPECT_EQ(Walk(index), (Entries{{u"A", 2}, {u"B", 1}}));
+  EXPECT_THROW(index.BeginBuild(), vcl::EAssertionFailed);
+  EXPECT_THROW(index.SetKeyDataType(business::ktInteger), vcl::EAssertionFailed);
+  index.Clear();
+  EXPECT_FALSE(index.Builded());
+  index.SetKeyDataType(business::ktInteger);
+}
+
+class TIterateRecorder : public vcl::TObject {
+ public:
+  Entries Seen;
+  std::vector<vcl::Integer> Positions;
+  void Visit(vcl::String& AKey, int64_t& ADataRef, const void*, vcl::Integer AWaitWinPos) {
+    Seen.emplace_back(AKey, ADataRef);
+    Positions.push_back(AWaitWinPos);
+    AKey = u"changed";  // not written back
+  }
+};
+
+TEST(KeyIndexes, IterateVisitsEveryEntryInEitherDirectionWithoutMoving) {
+  TQvIndex index(false);
+  Build(index, {{u"B", 2}, {u"A", 1}, {u"C", 3}});
+  int64_t ref;
+  ASSERT_TRUE(index.SeekKey(u"B", ref));
+  TIterateRecorder recorder;
+  index.Iterate(business::TQvIndexIterateProc(&recorder, &TIterateRecorder::Visit), true, nullptr);
+  EXPECT_EQ(recorder.Seen, (Entries{{u"C", 3}, {u"B", 2}, {u"A", 1}}));
+  EXPECT_EQ(recorder.Positions, (std::vector<vcl::Integer>{-1, -1, -1}));
+  EXPECT_EQ(index.Position(), 1);
+  EXPECT_EQ(Walk(index), (Entries{{u"A", 1}, {u"B", 2}, {u"C", 3}}));
+}
+
+}  // namespace

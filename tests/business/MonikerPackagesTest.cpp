@@ -1,0 +1,273 @@
+// Moniker packages: cookies, value rows and filters, the moniker window, OIDs and keys, clones, and
+// the package indexes kept current by every change.
+#include "business/MonikerPackages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "business/CollectionDoubles.h"
+#include "core/QvError.h"
+
+namespace {
+
+using namespace business;
+using business::test::TKeyedObjectDouble;
+using business::test::TPackageMonikerDouble;
+
+vcl::Integer ErrorCode(const std::function<void()>& AAction) {
+  try {
+    AAction();
+  } catch (const core::QvError& e) {
+    return e.HelpContext();
+  }
+  return 0;
+}
+
+/// A package whose business objects come from Objects by OID (made with no keys when absent).
+class Packages : public ::testing::Test {
+ public:
+  TQvMonikerPackage package;
+  std::map<vcl::String, vcl::IPtr<TKeyedObjectDouble>> objects;
+  int objectRequests = 0;
+  std::vector<vcl::String> rejected;
+
+  Packages() {
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &Packages::GetObject);
+  }
+  void GetObject(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+    ++objectRequests;
+    vcl::IPtr<TKeyedObjectDouble>& o = objects[AOID];
+    if (!o) {
+      o = vcl::New<TKeyedObjectDouble>();
+      o->OID = AOID;
+    }
+    AObject = vcl::IPtr<IQvBusinessObject>(o.get());
+  }
+  void Reject(TQvPackageItem* AItem, bool& Accept) {
+    Accept = std::find(rejected.begin(), rejected.end(), AItem->OID) == rejected.end();
+  }
+  /// Two keys: Code (text) and Amount (integer, unique when AUnique).
+  void TwoKeys(bool AUnique = false) {
+    business::test::AddKeys(package.GetKeysDefinition(),
+                            {{u"Code", u"A.Code", ktString, 0},
+                             {u"Amount", u"A.Amount", ktInteger, AUnique ? KeyFlag(kfUnique) : TQvBusinessKeyFlags(0)}});
+  }
+  std::vector<vcl::Integer> Cookies() const {
+    std::vector<vcl::Integer> r;
+    for (vcl::Integer c = package.GetFirstCookie(); c >= 0; c = package.GetNextCookie(c)) r.push_back(c);
+    return r;
+  }
+  /// The (key, cookie) entries of index AIndex in order.
+  std::vector<std::pair<vcl::String, int64_t>> IndexEntries(vcl::Integer AIndex) {
+    std::vector<std::pair<vcl::String, int64_t>> r;
+    TQvPackageIndex* index = package.GetIndex(AIndex);
+    vcl::String key;
+    int64_t ref;
+    for (bool ok = index->FirstKey(key, ref); ok; ok = index->NextKey(key, ref)) r.emplace_back(key, ref);
+    return r;
+  }
+};
+
+TEST_F(Packages, CookiesStayWhenOthersAreDeletedAndAreNeverGivenTwice) {
+  EXPECT_EQ(package.GetFirstCookie(), -1);
+  for (const char16_t* oid : {u"1", u"2", u"3"}) package.Add(vcl::String(oid));
+  package.Delete(1);
+  EXPECT_EQ(package.Count(), 3);
+  EXPECT_EQ(package.UsedItemCount(), 2);
+  EXPECT_EQ(Cookies(), (std::vector<vcl::Integer>{0, 2}));
+  EXPECT_FALSE(package.IsValidCookie(1));
+  EXPECT_EQ(package.GetNextCookie(-5), -1);
+  EXPECT_EQ(package.Add(u"4"), 3);
+  for (vcl::Integer bad : {-1, 1, 4})
+    EXPECT_EQ(ErrorCode([&] { package.GetOID(bad); }), qeDataPackageInvalidCookie) << bad;
+  package.Clear();
+  EXPECT_EQ(package.Add(u"5"), 0);
+}
+
+TEST_F(Packages, AValueRowSplitsTheOIDFromTheKeys) {
+  struct TRow {
+    const char* Name;
+    std::vector<vcl::String> Values;
+    vcl::Integer IdIndex;
+    vcl::String OID;
+    std::vector<vcl::String> Keys;
+  } rows[] = {{"one value is the OID", {u"x"}, 5, u"x", {}},
+              {"OID in the middle", {u"a", u"x", u"b"}, 1, u"x", {u"a", u"b"}},
+              {"OID first", {u"x", u"a"}, 0, u"x", {u"a"}}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const vcl::Integer c = package.Add(row.Values, row.IdIndex);
+    EXPECT_EQ(package.GetOID(c), row.OID);
+    std::vector<vcl::String> keys;
+    for (size_t k = 0; k < row.Keys.size(); ++k) keys.push_back(package.GetKey(c, static_cast<vcl::Integer>(k)));
+    EXPECT_EQ(keys, row.Keys);
+  }
+  EXPECT_EQ(package.GetKey(0, 7), u"");  // keys never filled: empty for any position
+}
+
+TEST_F(Packages, ARejectedRowLeavesThePackageAsBefore) {
+  package.OnFilterItem = TQvFilterItemEvent(this, &Packages::Reject);
+  rejected = {u"no"};
+  package.Add({u"a", u"yes"}, 1);
+  const vcl::Integer c = package.Add({u"b", u"no"}, 1);
+  EXPECT_FALSE(package.IsValidCookie(c));
+  EXPECT_EQ(package.UsedItemCount(), 1);
+}
+
+TEST_F(Packages, TheWindowTrimsToTheMinimumKeepingMonikersInUseOrChanged) {
+  for (int i = 0; i < 201; ++i) package.Add(vcl::IntToStr(1000 + i));
+  const vcl::IPtr<IQvBusinessMoniker> held = package.GetMoniker(5);
+  vcl::IPtr<IQvBusinessMoniker> changed = package.GetMoniker(7);
+  auto* changedDouble = static_cast<TPackageMonikerDouble*>(changed.get());
+  changedDouble->Binded = true;
+  changedDouble->State = ObjectState(osUpdated);
+  changed = nullptr;  // only the package holds it now
+  for (vcl::Integer c = 0; c < 200; ++c) package.GetMoniker(c);
+  EXPECT_EQ(package.Opened().size(), 200u);
+  package.GetMoniker(200);  // the 201st load
+  EXPECT_EQ(package.Opened().size(), 100u);
+  EXPECT_TRUE(package.HoldsMoniker(5));
+  EXPECT_TRUE(package.HoldsMoniker(7));
+  EXPECT_TRUE(package.HoldsMoniker(200));
+  EXPECT_FALSE(package.HoldsMoniker(0));
+  EXPECT_FALSE(package.HoldsMoniker(8));
+  EXPECT_EQ(package.Opened().front(), 5);
+  // A released moniker is made again on demand.
+  const int before = objectRequests;
+  package.GetMoniker(0);
+  EXPECT_EQ(objectRequests, before + 1);
+}
+
+TEST_F(Packages, SetOIDMovesTheEntryInTheOIDIndexAndDropsItsMoniker) {
+  package.Add(u"1");
+  package.Add(u"2");
+  package.RebuildIndexes();
+  package.GetMoniker(0);
+  package.SetOID(0, u"1");
+  EXPECT_TRUE(package.HoldsMoniker(0));  // the same OID changes nothing
+  package.SetOID(0, u"3");
+  EXPECT_FALSE(package.HoldsMoniker(0));
+  EXPECT_TRUE(package.Opened().empty());
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  EXPECT_EQ(IndexEntries(0), (E{{u"2", 1}, {u"3", 0}}));
+  EXPECT_EQ(package.GetMoniker(0)->GetOID(), u"3");
+}
+
+TEST_F(Packages, IndexesAreBuiltOnFirstUseAndFollowEveryChange) {
+  TwoKeys();
+  package.Add({u"B", u"1", u"20"}, 1);
+  package.RebuildIndexes();
+  EXPECT_TRUE(package.GetIndex(0)->Active());
+  const vcl::Integer amount = package.GetIndexByKeyIndex(1);
+  ASSERT_EQ(amount, 2);
+  package.Add({u"A", u"2", u"3"}, 1);  // the Amount index is not active yet: left alone
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  EXPECT_EQ(IndexEntries(amount), (E{{u"3", 1}, {u"20", 0}}));  // loaded now, by value
+  package.Add({u"C", u"3", u"10"}, 1);
+  package.SetKey(0, 1, u"1");
+  package.Delete(1);
+  EXPECT_EQ(IndexEntries(amount), (E{{u"1", 0}, {u"10", 2}}));
+  EXPECT_EQ(IndexEntries(0), (E{{u"1", 0}, {u"3", 2}}));
+  EXPECT_EQ(package.IndexByName(u"code"), package.GetIndex(1));
+}
+
+TEST_F(Packages, IndexErrorsNameTheirCause) {
+  EXPECT_EQ(ErrorCode([&] { package.GetIndex(0); }), qeDataPackageNotIndexed);
+  EXPECT_EQ(ErrorCode([&] { package.GetIndexByKeyIndex(0); }), qeDataPackageNotIndexed);
+  package.RebuildIndexes();
+  EXPECT_EQ(ErrorCode([&] { package.GetIndex(-1); }), qeDataPackageInvalidIndex);
+  EXPECT_EQ(ErrorCode([&] { package.GetIndex(package.IndexCount()); }), qeDataPackageInvalidIndex);
+  package.DeactivateIndexes();
+  EXPECT_EQ(ErrorCode([&] { package.GetIndex(0); }), qeDataPackageNotIndexed);
+}
+
+// Two entries with one OID cannot share the unique OID index: adding the second one fails (the
+// half-made entry is taken out again) instead of the index holding the OID twice.
+TEST_F(Packages, TheOIDIndexRefusesASecondEntryForAnOID) {
+  package.Add(u"1");
+  package.RebuildIndexes();
+  vcl::Integer code = 0;
+  try {
+    package.Add(u"1");
+  } catch (const core::QvError& e) {
+    code = e.HelpContext();
+    EXPECT_EQ(e.Severity(), core::esSerious);
+  }
+  EXPECT_EQ(code, qeDataPackageAddKey);
+  EXPECT_EQ(package.UsedItemCount(), 1);
+  package.DeactivateIndexes();
+  package.Add(u"1");
+  EXPECT_THROW(package.RebuildIndexes(), core::QvError);  // a duplicate met while building
+}
+
+TEST_F(Packages, AUniqueKeyIndexKeepsAnEntryWhoseKeyChangeIsRefused) {
+  TwoKeys(true);
+  package.Add({u"A", u"1", u"5"}, 1);
+  package.Add({u"B", u"2", u"6"}, 1);
+  package.RebuildIndexes();
+  const vcl::Integer amount = package.GetIndexByKeyIndex(1);
+  package.GetIndex(amount);
+  EXPECT_EQ(ErrorCode([&] { package.SetKey(0, 1, u"6"); }), qeDataPackageAddKey);
+  EXPECT_EQ(package.GetKey(0, 1), u"5");
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  EXPECT_EQ(IndexEntries(amount), (E{{u"5", 0}, {u"6", 1}}));
+}
+
+TEST_F(Packages, KeysByNameOrExpressionAndTheirErrors) {
+  TwoKeys();
+  const vcl::Integer c = package.Add({u"A", u"1", u"5"}, 1);
+  EXPECT_EQ(package.GetKeyByName(u"amount", c), u"5");
+  EXPECT_EQ(package.GetKeyByExpression(u"a.code", c), u"A");
+  EXPECT_EQ(ErrorCode([&] { package.GetKeyByName(u"Nope", c); }), qeDataPackageNoKey);
+  try {
+    package.GetKeyByExpression(u"X.Y", c);
+    ADD_FAILURE();
+  } catch (const core::QvError& e) {
+    EXPECT_NE(e.Message().find(u"Expression=X.Y"), vcl::String::npos);
+  }
+  EXPECT_EQ(ErrorCode([&] { package.GetKeyByName(u"Nope", 99); }), qeDataPackageInvalidCookie);  // cookie first
+  try {
+    package.GetKeyByName(u"Filtr", u"Nope", c);
+    ADD_FAILURE();
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.HelpContext(), qeDataPackageNoKey);
+    EXPECT_NE(e.Message().find(u"Není možné filtrovat za \"Filtr\""), vcl::String::npos);
+  }
+}
+
+TEST_F(Packages, CloneRenumbersCookiesWithoutMonikersAndRebuildsIndexes) {
+  for (const char16_t* oid : {u"1", u"2", u"3", u"4"}) package.Add(vcl::String(oid));
+  package.Delete(1);
+  package.GetMoniker(2);
+  package.RebuildIndexes();
+  const std::unique_ptr<TQvMonikerPackage> copy = package.Clone();
+  EXPECT_EQ(copy->Count(), 3);
+  EXPECT_EQ(copy->GetOID(0), u"1");
+  EXPECT_EQ(copy->GetOID(1), u"3");
+  EXPECT_EQ(copy->GetOID(2), u"4");
+  EXPECT_FALSE(copy->HoldsMoniker(1));
+  EXPECT_TRUE(copy->Indexed());
+  int64_t ref;
+  EXPECT_TRUE(copy->GetIndex(0)->SeekKey(u"4", ref));
+  EXPECT_EQ(ref, 2);
+  EXPECT_EQ(copy->GetKeysDefinition().get(), package.GetKeysDefinition().get());
+}
+
+TEST_F(Packages, AddingAMonikerFillsItsKeysFromTheObject) {
+  TwoKeys();
+  package.RebuildIndexes();
+  package.GetIndex(1);  // Code index active
+  auto object = vcl::New<TKeyedObjectDouble>();
+  object->OID = u"7";
+  object->Keys = {u"Q", u"9"};
+  const vcl::Integer c = package.Add(object->CreateMoniker());
+  EXPECT_TRUE(package.HoldsMoniker(c));
+  EXPECT_EQ(package.GetKey(c, 0), u"Q");
+  int64_t ref;
+  EXPECT_TRUE(package.GetIndex(1)->SeekKey(u"q", ref));
+  EXPECT_EQ(ref, c);
+}
+
+}  // namespace

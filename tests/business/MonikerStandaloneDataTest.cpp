@@ -1,0 +1,74 @@
+// Standalone moniker rows: keys from the moniker's own key values, and the notifications of a new
+// moniker.
+#include "business/MonikerStandaloneData.h"
+
+#include <gtest/gtest.h>
+
+#include "business/CollectionDoubles.h"
+#include "business/DataCollections.h"
+
+namespace {
+
+using namespace business;
+using business::test::TPackageMonikerDouble;
+
+class TEventCollection : public TQvDataCollection {
+ public:
+  using TQvDataCollection::TQvDataCollection;
+  std::vector<TQvDataItemEventType> Events;
+  void DataItemEvent(TQvDataItem* Item, TQvDataItemEventType Event) override {
+    if (Event == deChangeKey || Event == deChangeGroupKey) Events.push_back(Event);
+    TQvDataCollection::DataItemEvent(Item, Event);
+  }
+};
+
+vcl::IPtr<TPackageMonikerDouble> Moniker(const vcl::String& AOID, std::vector<vcl::String> AKeys) {
+  auto m = vcl::New<TPackageMonikerDouble>();
+  m->OID = AOID;
+  m->KeyValues = std::move(AKeys);
+  m->KeysDefinition = business::test::KeysOf({{u"Code", u"A.Code", ktString, 0}, {u"Group", u"A.Grp", ktString, 0}});
+  return m;
+}
+
+TEST(MonikerStandaloneData, KeysComeFromTheMonikerByOrderNameAndExpression) {
+  auto col = vcl::New<TEventCollection>(nullptr);
+  auto* row = new TQvMonikerStandaloneData(Moniker(u"7", {u"B", u"G1"}));
+  EXPECT_EQ(row->GetKey(), u"");  // no collection yet
+  EXPECT_EQ(row->GetGroupKey(), u"");
+  col->AddItem(row);
+  EXPECT_EQ(row->GetKey(), u"7");
+  col->SetOrder(1);
+  EXPECT_EQ(row->GetKey(), u"B");
+  col->SetGroupKeyName(u"group");
+  col->SetGrouped(true);
+  EXPECT_EQ(row->GetGroupKey(), u"G1");
+  EXPECT_EQ(row->GetAdditionalKeyByExpression(u"a.grp"), u"G1");
+  EXPECT_EQ(row->GetAdditionalKeyByExpression(u"A.None"), u"");
+  EXPECT_EQ(row->GetID(), u"7");
+}
+
+TEST(MonikerStandaloneData, AMonikerWithoutKeyValuesGivesNoKeyByExpressionAndRaisesOtherwise) {
+  auto plain = business::test::TBusinessMonikerDouble::Of(nullptr);
+  TQvMonikerStandaloneData row(plain);
+  EXPECT_EQ(row.GetAdditionalKeyByExpression(u"A.Code"), u"");
+  EXPECT_THROW(row.GetAdditionalKey(0), vcl::EIntfCastError);
+  EXPECT_THROW(row.GetAdditionalKeyByName(u"Code"), vcl::EIntfCastError);
+}
+
+TEST(MonikerStandaloneData, AnotherMonikerSendsKeyThenGroupKeyChangesTheSameOneNothing) {
+  auto col = vcl::New<TEventCollection>(nullptr);
+  col->SetOrder(1);
+  col->SetSorted(true);
+  auto first = Moniker(u"1", {u"A", u"G"});
+  auto* row = new TQvMonikerStandaloneData(first);
+  col->AddItem(row);
+  col->AddItem(new TQvMonikerStandaloneData(Moniker(u"2", {u"M", u"G"})));
+  col->Events.clear();
+  row->SetMoniker(first);
+  EXPECT_TRUE(col->Events.empty());
+  row->SetMoniker(Moniker(u"3", {u"Z", u"G"}));
+  EXPECT_EQ(col->Events, (std::vector<TQvDataItemEventType>{deChangeKey, deChangeGroupKey}));
+  EXPECT_EQ(col->GetItem(1), row);  // moved to its new key position
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Package rows and package collections: keys from the package without loading objects, one
+// notification per change, saving a new object, and one backend run per page of rows.
+#include "business/PackageDataCollections.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "business/CollectionDoubles.h"
+#include "business/DataNavigators.h"
+
+namespace {
+
+using namespace business;
+using business::test::TKeyedObjectDouble;
+using business::test::TPackageMonikerDouble;
+
+class TEntityValuesDouble : public vcl::TInterfacedObject, public backend::IEntityValues {
+  VCL_CLASS(TEntityValuesDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, backend::IEntityValues)
+ public:
+  vcl::String Id;
+  vcl::IPtr<qrl::IRc<backend::TQvRowBuffer>> GetBuffer() override { return nullptr; }
+  vcl::Integer GetObjIdIndex() override { return -1; }
+  vcl::String GetObjId() override { return Id; }
+  backend::TProcRef<vcl::IPtr<backend::IEntity>> GetAfterLoad() override { return {}; }
+  backend::TVec<backend::TEntityValuesField> GetFields() override { return {}; }
+};
+
+/// The backend of the tests: answers entity values per ID and counts its runs.
+class TFakeBackend : public vcl::TInterfacedObject, public IQvEntityPageLoader {
+  VCL_CLASS(TFakeBackend, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvEntityPageLoader)
+ public:
+  int Runs = 0;
+  std::vector<size_t> PageSizes;
+  std::vector<vcl::IPtr<backend::IEntityValues>> LoadPage(const vcl::IPtr<IQvObjectSpace>&, const vcl::TGUID&,
+                                                          const std::vector<vcl::String>&,
+                                                          const std::vector<vcl::String>& AIds) override {
+    ++Runs;
+    PageSizes.push_back(AIds.size());
+    std::vector<vcl::IPtr<backend::IEntityValues>> r;
+    for (const vcl::String& id : AIds) {
+      auto v = vcl::New<TEntityValuesDouble>();
+      v->Id = id;
+      r.emplace_back(v.get());
+    }
+    return r;
+  }
+};
+
+/// A package collection that records the events its rows send.
+class TPackageCollection : public TQvCustPackageDataCollection {
+ public:
+  using TQvCustPackageDataCollection::TQvCustPackageDataCollection;
+  std::vector<TQvDataItemEventType> Events;
+  void DataItemEvent(TQvDataItem* Item, TQvDataItemEventType Event) override {
+    if (Event == deChangeKey || Event == deChangeGroupKey) Events.push_back(Event);
+    TQvCustPackageDataCollection::DataItemEvent(Item, Event);
+  }
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return nullptr; }
+};
+
+class PackageCollections : public ::testing::Test {
+ public:
+  TQvMonikerPackage package;
+  std::map<vcl::String, vcl::IPtr<TKeyedObjectDouble>> objects;
+  int objectRequests = 0;
+  vcl::IPtr<TPackageCollection> col = vcl::New<TPackageCollection>(nullptr);
+
+  PackageCollections() {
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &PackageCollections::GetObject);
+    business::test::AddKeys(package.GetKeysDefinition(),
+                            {{u"Code", u"Code", ktString, 0}, {u"Group", u"Group", ktString, 0}});
+    col->SetDataPointer(&package);
+  }
+  void GetObject(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+    ++objectRequests;
+    vcl::IPtr<TKeyedObjectDouble>& o = objects[AOID];
+    if (!o) {
+      o = vcl::New<TKeyedObjectDouble>();
+      o->OID = AOID;
+    }
+    AObject = vcl::IPtr<IQvBusinessObject>(o.get());
+  }
+  /// Rows with OIDs 1.. and Code keys from ACodes, group "G".
+  void Rows(const std::vector<vcl::String>& ACodes) {
+    for (size_t i = 0; i < ACodes.size(); ++i)
+      package.Add({vcl::IntToStr(static_cast<int>(i + 1)), ACodes[i], u"G"}, 0);
+    package.FillCollection(col.get());
+  }
+};
+
+TEST_F(PackageCollections, ARowWithoutACollectionAnswersNothing) {
+  package.Add({u"1", u"A", u"G"}, 0);
+  TQvMonikerPackageData row(0);
+  EXPECT_EQ(row.GetKey(), u"");
+  EXPECT_EQ(row.GetGroupKey(), u"");
+  EXPECT_EQ(row.GetMonikerOID(), u"");
+  EXPECT_EQ(row.GetAdditionalKey(0), u"");
+  EXPECT_FALSE(row.HasMoniker());
+}
+
+TEST_F(PackageCollections, KeysComeFromThePackageWithoutLoadingObjects) {
+  Rows({u"C", u"A", u"B"});
+  EXPECT_EQ(col->GetItem(0)->GetKey(), u"1");  // Order 0 or less: the OID
+  col->SetOrder(1);
+  col->SetSorted(true);
+  EXPECT_EQ(business::test::Keys(*col), (std::vector<vcl::String>{u"A", u"B", u"C"}));
+  EXPECT_EQ(business::test::IDs(*col), (std::vector<vcl::String>{u"2", u"3", u"1"}));
+  col->SetGroupKeyName(u"Group");
+  col->SetGrouped(true);
+  EXPECT_EQ(col->GetItem(0)->GetGroupKey(), u"G");
+  EXPECT_EQ(col->GetItem(0)->GetAdditionalKeyByName(u"code"), u"A");
+  EXPECT_EQ(objectRequests, 0);
+  EXPECT_FALSE(col->GetPackageData(0)->HasMoniker());
+}
+
+TEST_F(PackageCollections, AnEditSendsAtMostOneNotification) {
+  struct TRow {
+    const char* Name;
+    std::vector<vcl::String> NewKeys;
+    std::vector<TQvDataItemEventType> Events;
+  } rows[] = {{"both keys", {u"Z", u"H"}, {deChangeKey}},
+              {"group only", {u"A", u"H"}, {deChangeGroupKey}},
+              {"nothing", {u"A", u"G"}, {}}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    package.Clear();
+    objects.clear();
+    Rows({u"A"});
+    col->SetOrder(1);
+    col->SetGroupKeyName(u"Group");
+    col->SetGrouped(true);
+    col->Events.clear();
+    vcl::IPtr<IQvBusinessObject> made;
+    GetObject(u"1", made);
+    objects[u"1"]->Keys = row.NewKeys;
+    col->GetPackageData(0)->DataChanged();
+    EXPECT_EQ(col->Events, row.Events);
+    EXPECT_EQ(col->GetItem(0)->GetKey(), row.NewKeys[0]);
+  }
+}
+
+TEST_F(PackageCollections, SavingANewObjectGivesThePackageItsOIDAndDropsTheOldMoniker) {
+  Rows({u"A"});
+  package.RebuildIndexes();
+  TQvMonikerPackageData* row = col->GetPackageData(0);
+  const vcl::IPtr<IQvBusinessMoniker> before = row->GetMoniker();
+  objects[u"1"]->Keys = {u"A", u"G"};
+  objects[u"1"]->OIDOnSave = u"0000000042";
+  static_cast<TPackageMonikerDouble*>(before.get())->OID = u"0000000042";  // the host's moniker follows its object
+  row->Save();
+  EXPECT_EQ(objects[u"1"]->Saves, 1);
+  EXPECT_EQ(package.GetOID(0), u"0000000042");
+  EXPECT_FALSE(package.HoldsMoniker(0));
+  int64_t ref;
+  EXPECT_TRUE(package.GetIndex(0)->SeekKey(u"0000000042", ref));
+  EXPECT_EQ(row->GetID(), u"0000000042");
+}
+
+TEST_F(PackageCollections, FindDataItemAnswersTheFirstRowOfACookie) {
+  Rows({u"A", u"B"});
+  col->AddCookie(1);
+  EXPECT_EQ(col->FindDataItem(1), col->GetItem(1));
+  EXPECT_EQ(col->FindDataItem(7), nullptr);
+}
+
+TEST_F(PackageCollections, NeedPrefetchAsksOnlyForRowsWithoutValuesThatAreNotBound) {
+  struct TRow {
+    const char* Name;
+    bool Bound;
+    bool HasValues;
+    bool Need;
+  } rows[] = {{"bound", true, false, false}, {"values", false, true, false}, {"bare", false, false, true}};
+  Rows({u"A"});
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto* moniker = static_cast<TPackageMonikerDouble*>(col->GetPackageData(0)->GetMoniker().get());
+    moniker->Binded = row.Bound;
+    moniker->EntityValues = row.HasValues ? vcl::IPtr<backend::IEntityValues>(vcl::New<TEntityValuesDouble>().get())
+                                          : nullptr;
+    EXPECT_EQ(col->NeedPrefetch(0, PrefetchNext), row.Need);
+  }
+}
+
+// Walking all rows with a navigator loads their values a page at a time: one backend run per page
+// of 60 rows, and every row's moniker holds its own values afterwards.
+TEST_F(PackageCollections, WalkingTheRowsCostsOneBackendRunPerPage) {
+  std::vector<vcl::String> codes;
+  for (int i = 0; i < 150; ++i) codes.push_back(vcl::IntToStr(i));
+  Rows(codes);
+  auto backend = vcl::New<TFakeBackend>();
+  col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(backend.get()));
+  auto nav = vcl::New<TQvDataCollectionNavigator>();
+  nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get()));
+  nav->MoveFirst();  // the cursor is on row 0 already: no move, no prefetch
+  EXPECT_EQ(backend->Runs, 0);
+  for (int i = 1; i < 150; ++i) nav->MoveNext();
+  EXPECT_EQ(backend->PageSizes, (std::vector<size_t>{60, 60, 29}));  // rows 1-60, 61-120, 121-149
+  nav->MoveFirst();  // backwards onto row 0: a page of one row
+  EXPECT_EQ(backend->PageSizes, (std::vector<size_t>{60, 60, 29, 1}));
+  for (int i = 1; i < 150; ++i) nav->MoveNext();
+  nav->MoveLast();
+  for (int i = 1; i < 150; ++i) nav->MovePrev();
+  EXPECT_EQ(backend->Runs, 4);  // every row has its values: no further run
+  for (vcl::Integer r = 0; r < 150; ++r) {
+    auto* moniker = static_cast<TPackageMonikerDouble*>(col->GetPackageData(r)->GetMoniker().get());
+    ASSERT_NE(moniker->EntityValues, nullptr) << r;
+    EXPECT_EQ(moniker->EntityValues->GetObjId(), col->GetItem(r)->GetID()) << r;
+  }
+}
+
+}  // namespace

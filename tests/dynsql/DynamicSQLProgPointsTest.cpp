@@ -1,0 +1,202 @@
+// Program points, report groups, relations, templates and field information in the repository:
+// stored forms, older versions, the iterators that create and delete them, and the program-point
+// cache with its stale answers until it is dropped.
+#include "dynsql/DynamicSQLProgPoints.h"
+
+#include <gtest/gtest.h>
+
+#include "RepositoryFixture.h"
+#include "dynsql/DynamicSQLIterators.h"
+#include "qrl/QRLGuid.h"
+
+namespace dynsql {
+namespace {
+
+using backend::TQvTypeOpen;
+using test::StreamBytes;
+using vcl::String;
+
+const vcl::TGUID kPoint = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
+const vcl::TGUID kPoint2 = vcl::GuidOf("{21111111-2222-3333-4444-555555555555}");
+const vcl::TGUID kSql = vcl::GuidOf("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+const vcl::TGUID kSql2 = vcl::GuidOf("{1A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+const vcl::TGUID kSite = vcl::GuidOf("{ABCDEF01-2345-6789-ABCD-EF0123456789}");
+
+class ProgPoints : public test::TRepositoryTest {
+ protected:
+  ~ProgPoints() override { CFxDynSql::FreeProgPoints(); }
+};
+
+TEST_F(ProgPoints, ReportGroupOfVersionThreeReadsWithANullSiteAndIsWrittenAsSix) {
+  const String key = String(kRepGroupsKey) + qrl::QRLGuid::Pack(kPoint);
+  Seed(key, [](core::TQvWriter& w) {
+    w.WriteInteger(74);
+    w.WriteInteger(3);
+    w.WriteBoolean(false);
+    w.WriteString(u"SK");
+    w.WriteString(u"Reports");
+  });
+  TQvRepGroupDescriptor g(Ctx());
+  ASSERT_TRUE(g.Open(kPoint, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(g.Name, u"Reports");
+  EXPECT_EQ(g.SiteID, vcl::GUID_NULL);
+  EXPECT_EQ(g.NationalLocalization(), u"SK");
+
+  ASSERT_TRUE(g.Open(kPoint, TQvTypeOpen::toWriteOnly));
+  g.BeginUpdate();
+  g.SiteID = kSite;
+  g.EndUpdate();
+  EXPECT_EQ(Stored(key), StreamBytes([](core::TQvWriter& w) {
+              w.WriteInteger(74);
+              w.WriteInteger(6);
+              w.WriteBoolean(false);
+              w.WriteString(u"SK");
+              w.WriteString(u"Reports");
+              w.Write(&kSite, 16);
+            }));
+  TQvRepGroupDescriptor again(Ctx());
+  ASSERT_TRUE(again.Open(kPoint, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(again.SiteID, kSite);
+}
+
+TEST_F(ProgPoints, TemplateKeepsItsListsAndConditionTree) {
+  {
+    TQvTemplateDescriptor t(Ctx());
+    ASSERT_TRUE(t.Open(kSql, TQvTypeOpen::toWriteOnly));
+    t.BeginUpdate();
+    t.Name = u"Firm";
+    t.DataType = 1;
+    t.SpecialSubType = 17;
+    t.Caption = u"Firma";
+    t.Params.Add(u"Hidden=True");
+    t.Description.Add(u"line 1");
+    t.Description.Add(u"line 2");
+    t.ConditionKinds.NewFromDataType(core::dtString, u"1")->SetAsString(u"A.F = {:VALUE}");
+    t.DefaultAlias = u"A";
+    t.EndUpdate();
+  }
+  TQvTemplateDescriptor r(Ctx());
+  ASSERT_TRUE(r.Open(kSql, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(r.Name, u"Firm");
+  EXPECT_EQ(r.SpecialSubType, 17);
+  EXPECT_EQ(r.Description.Count(), 2);
+  EXPECT_EQ(r.Params.Values(u"Hidden"), u"True");
+  EXPECT_EQ(r.ConditionKinds.ParamAsString(u"1", u""), u"A.F = {:VALUE}");
+  EXPECT_EQ(r.DefaultAlias, u"A");
+
+  // A stored tree of another class is refused.
+  Seed(u"\\DYNSQL\\DYNSQLTEMPLATES\\" + qrl::QRLGuid::Pack(kSql2), [](core::TQvWriter& w) {
+    w.WriteInteger(78);
+    w.WriteInteger(6);
+    w.WriteBoolean(false);
+    w.WriteString(u"");
+    for (int i = 0; i < 2; ++i) {
+      w.WriteString(u"");
+      w.WriteInteger(0);
+    }
+    for (int i = 0; i < 4; ++i) w.WriteString(u"");
+    w.WriteInteger(60);  // a program point's class number where the tree belongs
+  });
+  TQvTemplateDescriptor bad(Ctx());
+  EXPECT_ANY_THROW(bad.Open(kSql2, TQvTypeOpen::toReadOnly));
+}
+
+TEST_F(ProgPoints, FieldInfoKeepsOneEntryPerCodeLastAdded) {
+  const String key = u"\\DYNSQL\\BOFIELDS\\" + qrl::QRLGuid::Pack(kSql);
+  {
+    TQvBOFieldInfoDescriptor d(Ctx());
+    ASSERT_TRUE(d.Open(kSql, TQvTypeOpen::toWriteOnly));
+    d.BeginUpdate();
+    d.NewFieldInfo(5, 1, false);
+    d.NewFieldInfo(7, 2, true);
+    auto* again = d.NewFieldInfo(5, 3, true);
+    EXPECT_EQ(d.BOFieldInfoCount(), 2);
+    EXPECT_EQ(d.GetFieldInfo(1), again);
+    d.EndUpdate();
+  }
+  EXPECT_EQ(Stored(key), StreamBytes([](core::TQvWriter& w) {
+              w.WriteInteger(89);
+              w.WriteInteger(1);
+              w.WriteInteger(2);
+              w.WriteInteger(7);
+              w.WriteInteger(2);
+              w.WriteBoolean(true);
+              w.WriteInteger(5);
+              w.WriteInteger(3);
+              w.WriteBoolean(true);
+            }));
+  TQvBOFieldInfoDescriptor r(Ctx());
+  ASSERT_TRUE(r.Open(kSql, TQvTypeOpen::toReadOnly));
+  r.Refresh();
+  ASSERT_EQ(r.BOFieldInfoCount(), 2);
+  EXPECT_EQ(r.GetFieldInfo(0)->FieldCode(), 7);
+  EXPECT_EQ(r.GetFieldInfo(1)->SecurityMask(), 3);
+  r.DeleteFieldInfo(r.GetFieldInfo(0));
+  EXPECT_EQ(r.BOFieldInfoCount(), 1);
+  EXPECT_THROW(r.GetFieldInfo(1), vcl::EListError);
+}
+
+TEST_F(ProgPoints, IteratorsAndTheCache) {
+  {
+    TQvProgPointIterator points(Ctx());
+    EXPECT_EQ(points.Count(), 0);
+    auto p = points.NewProgPoint(kPoint);
+    p->BeginUpdate();
+    p->Name = u"Faktury";
+    p->EndUpdate();
+    auto p2 = points.NewProgPoint(kPoint2);
+    p2->BeginUpdate();
+    p2->Name = u"Sklad";
+    p2->EndUpdate();
+    EXPECT_EQ(points.Count(), 2);
+    TQvProgPointRelationsIterator relations(Ctx(), kPoint);
+    relations.NewRelation(kSql)->Flush();
+  }
+  EXPECT_EQ(TQvProgPointRelationsIterator(Ctx(), kPoint2).Count(), 0);
+  EXPECT_EQ(TQvProgPointRelationsIterator(Ctx(), kPoint).Count(), 1);
+
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint), u"Faktury");
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kSql), u"");
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql), qrl::QRLGuid::Pack(kPoint));
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), String(26, u'0'));
+  EXPECT_EQ(CFxDynSql::FillProgPointGuids(Ctx()).size(), 2u);
+
+  // A relation stored now is seen only after the cache is dropped.
+  TQvProgPointRelationsIterator(Ctx(), kPoint2).NewRelation(kSql2)->Flush();
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), String(26, u'0'));
+  CFxDynSql::FreeProgPoints();
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), qrl::QRLGuid::Pack(kPoint2));
+
+  TQvProgPointRelationsIterator relations(Ctx(), kPoint);
+  EXPECT_FALSE(relations.DeleteRelation(kSql2));
+  EXPECT_TRUE(relations.DeleteRelation(kSql));
+  EXPECT_EQ(TQvProgPointRelationsIterator(Ctx(), kPoint).Count(), 0);
+  TQvProgPointIterator points(Ctx());
+  EXPECT_TRUE(points.DeleteProgPoint(kPoint2));
+  EXPECT_FALSE(points.DeleteProgPoint(kSql));
+  EXPECT_EQ(TQvProgPointIterator(Ctx()).Count(), 1);
+}
+
+TEST_F(ProgPoints, DynamicSQLIteratorMakesAndDeletesStoredSQL) {
+  {
+    TQvDynamicSQLIterator sqls(Ctx());
+    auto d = sqls.NewSQL(kSql);
+    d->BeginUpdate();
+    d->SetName(u"Invoices");
+    d->NewCondition()->ID = u"Firm";
+    d->EndUpdate();
+  }
+  EXPECT_EQ(CFxDynSql::GetDynSourceName(Ctx(), kSql), u"Invoices");
+  EXPECT_EQ(CFxDynSql::GetDynSourceName(Ctx(), kSql2), u"");
+  EXPECT_TRUE(CFxDynSql::ExistConditionByName(Ctx(), u"FIRM", kSql));
+  EXPECT_FALSE(CFxDynSql::ExistConditionByName(Ctx(), u"Other", kSql));
+  TQvDynamicSQLIterator sqls(Ctx());
+  ASSERT_EQ(sqls.Count(), 1);
+  EXPECT_EQ(sqls.GetItems(0)->Name(), u"Invoices");
+  EXPECT_FALSE(sqls.DeleteSQL(kSql2));
+  EXPECT_TRUE(sqls.DeleteSQL(kSql));
+  EXPECT_EQ(TQvDynamicSQLIterator(Ctx()).Count(), 0);
+}
+
+}  // namespace
+}  // namespace dynsql

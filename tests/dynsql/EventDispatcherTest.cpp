@@ -1,0 +1,163 @@
+// The event dispatcher and the dataset factory: order and sharing of a dispatched message, listeners
+// without handlers, the factory's dynamic SQL on demand, its action, and field values as input
+// parameters of a row buffer.
+#include "dynsql/EventDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "backend/Data.h"
+#include "business/ObjectSpaces.h"
+#include "cmpl/RxMemDS.h"
+#include "dynsql/DynamicSQLDataSetFactory.h"
+#include "qrl/QRLObjects.h"
+#include "vcl/DBFields.h"
+
+namespace dynsql {
+namespace {
+
+constexpr vcl::Cardinal kMsg = 0x0400 + 7;
+
+// Records which messages it handled and adds its tag to the shared Result.
+class TRecorder : public TQvMessageListener {
+  VCL_CLASS(TRecorder, TQvMessageListener)
+ public:
+  TRecorder(std::vector<std::string>& ALog, std::string AName, vcl::Integer ATag)
+      : fLog(ALog), fName(std::move(AName)), fTag(ATag) {}
+  void Dispatch(vcl::TMessage& AMessage) override {
+    if (AMessage.Msg != kMsg) return TQvMessageListener::Dispatch(AMessage);
+    fLog.push_back(fName + ":" + std::to_string(AMessage.Result));
+    AMessage.Result = AMessage.Result * 10 + fTag;
+  }
+  void DefaultHandler(vcl::TMessage& AMessage) override { fLog.push_back(fName + ":default"); }
+
+ private:
+  std::vector<std::string>& fLog;
+  std::string fName;
+  vcl::Integer fTag;
+};
+
+TEST(EventDispatcher, ListenersShareOneCopyInTheOrderAdded) {
+  std::vector<std::string> log;
+  TRecorder a(log, "a", 1), b(log, "b", 2), c(log, "c", 3);
+  vcl::TObject plain;
+  TQvEventDispatcher d;
+  d.AddListener(&b);
+  d.AddListener(&a);
+  d.AddListener(&b);  // kept once
+  d.AddListener(&plain);
+  d.AddListener(&c);
+  d.RemoveListener(&c);
+  d.RemoveListener(&c);  // not listed: nothing
+  EXPECT_EQ(d.Count(), 3);
+  vcl::TMessage m{kMsg, 0, 0, 5};
+  d.DispatchEvent(m);
+  EXPECT_EQ(log, (std::vector<std::string>{"b:5", "a:52"}));
+  EXPECT_EQ(m.Result, 5);  // the caller's message is not written back
+  log.clear();
+  d.DispatchEvent(vcl::TMessage{kMsg + 1, 0, 0, 0});
+  EXPECT_EQ(log, (std::vector<std::string>{"b:default", "a:default"}));
+}
+
+TEST(EventDispatcher, InterfaceListenerIsItsObject) {
+  auto obj = vcl::New<qrl::TQvInterfacedObject>();
+  TQvEventDispatcher d;
+  d.AddListener(vcl::IPtr<vcl::IInterface>(obj));
+  d.AddListener(obj.get());
+  EXPECT_EQ(d.Count(), 1);
+}
+
+class TEngine : public vcl::TInterfacedObject, public IQvDynamicSQL {
+  VCL_CLASS(TEngine, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvDynamicSQL)
+ public:
+  vcl::IPtr<business::IQvPersistAction> GetSQLAction(vcl::Integer AIndex) override {
+    AskedIndex = AIndex;
+    return nullptr;
+  }
+  vcl::Integer IndexOfDataSet(const vcl::TDataSet* ADataset) override { return ADataset ? 3 : -1; }
+  bool GetSortedByObjectKey() override { return false; }
+  void SetSortedbyObjectKey(bool) override {}
+  void SetSortObjectKeyName(const vcl::String&) override {}
+  vcl::TDataSet* DataSetByName(const vcl::String&) override { return nullptr; }
+  bool SupportsObjectKeySorting() override { return false; }
+  bool GetPreferSortedByObjectKey() override { return false; }
+  vcl::Integer GetOrderCount() override { return 0; }
+  vcl::IPtr<IQvOrderLink> GetOrders(vcl::Integer) override { return nullptr; }
+  vcl::Integer AskedIndex = -2;
+};
+
+class TFactory : public TQvDynamicSQLDataSetFactory {
+ public:
+  using TQvDynamicSQLDataSetFactory::TQvDynamicSQLDataSetFactory;
+  vcl::TDataSet* CreateDataset() override { return nullptr; }
+};
+
+TEST(DynamicSQLDataSetFactory, AsksForTheDynamicSQLOnEveryUse) {
+  auto engine = vcl::New<TEngine>();
+  int asked = 0;
+  TFactory f([&](vcl::TObject* ASender) -> vcl::IPtr<IQvDynamicSQL> {
+    EXPECT_EQ(ASender, nullptr);
+    ++asked;
+    return engine;
+  });
+  cmpl::TRxMemoryData ds;
+  f.GetAction(&ds);
+  EXPECT_EQ(engine->AskedIndex, 3);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(TFactory().DynSQL(), nullptr);
+  EXPECT_THROW(TFactory().GetAction(&ds), vcl::EInvalidOperation);
+}
+
+TEST(DynamicSQLDataSetFactory, FieldValuesBecomeTypedInputParameters) {
+  cmpl::TRxMemoryData ds;
+  struct TCol {
+    vcl::TFieldType Type;
+    const char16_t* Name;
+    vcl::Variant Value;
+    core::TQvDataType Expected;
+  };
+  const TCol cols[] = {
+      {vcl::ftString, u"S", vcl::Variant(u"abc"), core::dtString},
+      {vcl::ftWideString, u"W", vcl::Variant(u"čd"), core::dtString},
+      {vcl::ftInteger, u"I", vcl::Variant(int32_t(42)), core::dtInteger},
+      {vcl::ftLargeint, u"L", vcl::Variant(int64_t(1) << 40), core::dtInt64},
+      {vcl::ftFloat, u"F", vcl::Variant(2.5), core::dtFloat},
+      {vcl::ftDateTime, u"D", vcl::Variant(45000.25), core::dtFloat},
+      {vcl::ftBoolean, u"B", vcl::Variant(true), core::dtUnknown},
+  };
+  std::vector<vcl::Variant> values;
+  for (const TCol& c : cols) {
+    auto* f = vcl::CreateFieldOfType(c.Type, &ds);
+    f->SetFieldName(c.Name);
+    if (c.Type == vcl::ftString || c.Type == vcl::ftWideString) f->SetSize(10);
+    f->SetDataSet(&ds);
+    values.push_back(c.Value);
+  }
+  ds.Open();
+  ds.AppendRecord(values);
+  backend::TQvInputRowBuffer row;
+  for (const TCol& c : cols) {
+    const vcl::TField& f = ds.FieldByName(c.Name);
+    if (c.Expected == core::dtUnknown) {
+      EXPECT_THROW(TQvDynamicSQLDataSetFactory::FieldDataToPsaInputParams(f, c.Name, row), vcl::EAssertionFailed);
+      continue;
+    }
+    TQvDynamicSQLDataSetFactory::FieldDataToPsaInputParams(f, vcl::String(u"P_") + c.Name, row);
+  }
+  ASSERT_EQ(row.Structure().FieldCount(), 6);
+  EXPECT_EQ(row.GetStrData(0), u"abc");
+  EXPECT_EQ(row.GetStrData(1), u"čd");
+  EXPECT_EQ(row.GetIntData(2), 42);
+  EXPECT_EQ(row.GetInt64Data(3), int64_t(1) << 40);
+  EXPECT_EQ(row.GetFloatData(4), 2.5);
+  EXPECT_EQ(row.GetFloatData(5), 45000.25);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(row.Structure().GetField(i)->fDataType, cols[i].Expected) << i;
+  EXPECT_EQ(row.Structure().GetField(0)->fFieldName, u"P_S");
+}
+
+}  // namespace
+}  // namespace dynsql

@@ -1,0 +1,476 @@
+// The storage layer of the business datasets: record layout, field values read and written (dates
+// clamped, data fields never null, calculated fields compared with their previous value), blob
+// streams over the buffer's cache, parameter conversions, filtering, the master link and errors.
+#include "dynsql/QvCustomDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include "dynsql/RowsDataSet.h"
+#include "vcl/DBLinks.h"
+#include "vcl/DateUtils.h"
+
+namespace {
+
+using namespace vcl;
+using dynsql::EQvDatabaseError;
+using dynsql::TQvCustomDataSet;
+using dynsql_test::TRowsDataSet;
+
+template <class T>
+T* AddField(TDataSet& ADataSet, const String& AName, TFieldKind AKind = fkData, Integer ASize = 0) {
+  auto* f = new T(&ADataSet);
+  f->SetFieldName(AName);
+  if (ASize > 0) f->SetSize(ASize);
+  f->SetFieldKind(AKind);
+  f->SetDataSet(&ADataSet);
+  return f;
+}
+
+core::TQvParameter* NewParam(core::TQvParameters& ARow, core::TQvDataType AType, const String& AName) {
+  return ARow.NewFromDataType(AType, AName);
+}
+
+TBytes BytesOf(const char* s) { return TBytes(s, s + std::char_traits<char>::length(s)); }
+
+/// Counts the field changes the dataset reports to its links.
+class TChangeLink : public TDataLink {
+ public:
+  std::vector<TField*> Changes;
+
+ protected:
+  void RecordChanged(TField* AField) override {
+    if (AField) Changes.push_back(AField);
+  }
+};
+
+/// A dataset of ID (integer), NAME (wide string 10), BORN (date), AT (date-time), NOTE (blob) and
+/// the calculated TWICE (2 x ID).
+struct TPeople : ::testing::Test {
+  TRowsDataSet ds;
+  TDataSource source;
+  TChangeLink link;
+  dynsql_test::THandler<void(TDataSet*)> calc;
+
+  void SetUp() override {
+    ds.SetName(u"People");
+    for (auto [name, type, size] : {std::tuple{u"ID", ftInteger, 0}, std::tuple{u"NAME", ftWideString, 10},
+                                    std::tuple{u"BORN", ftDate, 0}, std::tuple{u"AT", ftDateTime, 0},
+                                    std::tuple{u"NOTE", ftBlob, 0}})
+      ds.FieldDefs().Add(name, type, size);
+    AddField<TIntegerField>(ds, u"ID");
+    AddField<TWideStringField>(ds, u"NAME", fkData, 10);
+    AddField<TDateField>(ds, u"BORN");
+    AddField<TDateTimeField>(ds, u"AT");
+    AddField<TBlobField>(ds, u"NOTE");
+    AddField<TIntegerField>(ds, u"TWICE", fkCalculated);
+    calc.F = [this](TDataSet*) { ds.FieldByName(u"TWICE").SetAsInteger(2 * ds.FieldByName(u"ID").AsInteger()); };
+    ds.OnCalcFields = calc.Method();
+    for (auto* t : {&ds.RowTemplate}) {
+      NewParam(*t, core::dtInteger, u"ID");
+      NewParam(*t, core::dtString, u"NAME");
+      NewParam(*t, core::dtDate, u"BORN");
+      NewParam(*t, core::dtDateTime, u"AT");
+      NewParam(*t, core::dtBlob, u"NOTE");
+    }
+    AddPerson(1, u"Ann", 45000.0, BytesOf("first note"));
+    AddPerson(2, u"Bob", 0, {});
+    source.SetDataSet(&ds);
+    link.SetDataSource(&source);
+  }
+  void TearDown() override { link.SetDataSource(nullptr); }
+
+  void AddPerson(int AID, const String& AName, double ABorn, const TBytes& ANote) {
+    ds.AddRow([&](core::TQvParameters& r) {
+      NewParam(r, core::dtInteger, u"ID")->SetAsInteger(AID);
+      NewParam(r, core::dtString, u"NAME")->SetAsString(AName);
+      if (ABorn != 0) NewParam(r, core::dtDate, u"BORN")->SetAsDateTime(ABorn);
+      if (!ANote.empty()) NewParam(r, core::dtBlob, u"NOTE")->SetAsBytes(ANote);
+    });
+  }
+
+  String ReadBlob(TBlobStreamMode AMode = bmRead) {
+    auto s = ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), AMode);
+    std::string text(static_cast<size_t>(s->Size()), '\0');
+    s->Read(text.data(), static_cast<Integer>(text.size()));
+    return String(text.begin(), text.end());
+  }
+};
+
+TEST_F(TPeople, LayoutPlacesDataCalculatedBlobCacheRecordInfoAndBookmarkInOrder) {
+  ds.Open();
+  const Integer data = 4 + 22 + 4 + 8;  // ID, NAME (10 UTF-16 characters and a zero), BORN, AT; no blob bytes
+  EXPECT_EQ(ds.RecordDataSize(), data);
+  EXPECT_EQ(ds.BlobCacheOfs(), data + ds.CalcFieldsSize());
+  EXPECT_EQ(ds.CalcFieldsSize(), 1 + 4);
+  EXPECT_EQ(ds.RecInfoOfs(), ds.BlobCacheOfs() + 8);
+  EXPECT_EQ(ds.BookmarkOfs(), ds.RecInfoOfs() + 16);
+  EXPECT_EQ(ds.RecBufSize(), ds.BookmarkOfs() + 8);
+}
+
+TEST(TQvCustomDataSetLayout, OnlyCalculatedFieldsGiveAnEmptyDataArea) {
+  TRowsDataSet ds;
+  AddField<TIntegerField>(ds, u"C", fkCalculated);
+  ds.AddRow([](core::TQvParameters&) {});
+  ds.Open();
+  EXPECT_EQ(ds.RecordDataSize(), 0);
+  EXPECT_EQ(ds.RecBufSize(), 5 + 16 + 8);
+  EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+TEST(TQvCustomDataSetLayout, ADataAreaAbove65535BytesIsRefusedAndTheDatasetStaysClosed) {
+  TRowsDataSet ds;
+  ds.FieldDefs().Add(u"A", ftWideString, 20000);
+  ds.FieldDefs().Add(u"B", ftWideString, 20000);
+  EXPECT_THROW(ds.Open(), cmpl::EQvDataSetException);
+  EXPECT_FALSE(ds.Active());
+}
+
+TEST_F(TPeople, ReadsTheRowsValuesAndComputesCalculatedFields) {
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+  EXPECT_EQ(ds.FieldByName(u"BORN").AsDateTime(), 45000.0);
+  EXPECT_EQ(ds.FieldByName(u"TWICE").AsInteger(), 2);
+  EXPECT_EQ(ReadBlob(), u"first note");
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  EXPECT_EQ(ds.FieldByName(u"TWICE").AsInteger(), 4);
+  EXPECT_EQ(ReadBlob(), u"");
+}
+
+TEST_F(TPeople, EmptyDatesReadAsTheFirstDayAndDataFieldsAreNeverNull) {
+  ds.Open();
+  ds.Next();  // Bob has no BORN and no AT
+  const double firstDay = 1 - DateDelta;  // 0001-01-01
+  EXPECT_EQ(ds.FieldByName(u"BORN").AsDateTime(), firstDay);
+  EXPECT_EQ(ds.FieldByName(u"AT").AsDateTime(), firstDay);
+  EXPECT_FALSE(ds.FieldByName(u"BORN").IsNull());
+  EXPECT_FALSE(ds.FieldByName(u"AT").IsNull());
+}
+
+TEST(TQvCustomDataSetDates, ANegativeTimeReadsAsMidnight) {
+  TRowsDataSet ds;
+  ds.FieldDefs().Add(u"T", ftTime);
+  ds.RowTemplate.NewFromDataType(core::dtTime, u"T");
+  ds.AddRow([](core::TQvParameters& r) { r.NewFromDataType(core::dtTime, u"T")->SetAsDateTime(0.5); });
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"T").AsDateTime(), 0.5);
+  ds.Edit();
+  const int32_t negative = -5000;
+  ds.FieldByName(u"T").SetData(&negative);
+  EXPECT_EQ(ds.FieldByName(u"T").AsDateTime(), 0.0);
+}
+
+TEST_F(TPeople, AskingWhetherAValueExistsIsAlwaysTrue) {
+  ds.Open();
+  ds.Edit();
+  TField& twice = ds.FieldByName(u"TWICE");
+  ds.FieldByName(u"ID").SetAsInteger(4);
+  EXPECT_TRUE(ds.GetFieldData(&twice, static_cast<void*>(nullptr)));
+  EXPECT_TRUE(ds.GetFieldData(&ds.FieldByName(u"NAME"), static_cast<void*>(nullptr)));
+}
+
+TEST_F(TPeople, WritingOutsideTheEditStatesIsRefused) {
+  ds.Open();
+  try {
+    ds.FieldByName(u"ID").SetAsInteger(3);
+    FAIL() << "no error";
+  } catch (const EQvDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Dataset not in edit or insert mode");
+    EXPECT_EQ(e.ErrorCode(), 0);
+  }
+}
+
+TEST_F(TPeople, AReadOnlyFieldIsRefusedWhileEditingButTakesAKey) {
+  ds.Open();
+  ds.FieldByName(u"NAME").SetReadOnly(true);
+  ds.Edit();
+  try {
+    ds.FieldByName(u"NAME").SetAsString(u"Eve");
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"People: Field 'NAME' cannot be modified");
+  }
+  ds.Cancel();
+  ds.SetKey();
+  ds.FieldByName(u"NAME").SetAsString(u"Bob");
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  ds.Cancel();
+}
+
+TEST_F(TPeople, ACalculatedFieldSetBackToItsPreviousValueReportsNoChange) {
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName(u"ID").SetAsInteger(5);  // recomputes TWICE: 2 -> 10
+  EXPECT_EQ(ds.FieldByName(u"TWICE").AsInteger(), 10);
+  link.Changes.clear();
+  TField* twice = &ds.FieldByName(u"TWICE");
+  twice->SetAsInteger(2);  // the value before the recomputation
+  EXPECT_TRUE(link.Changes.empty());
+  twice->SetAsInteger(11);
+  ASSERT_EQ(link.Changes.size(), 1u);
+  EXPECT_EQ(link.Changes[0], twice);
+}
+
+TEST_F(TPeople, EditsAndBlobWritesReachTheRowOnPost) {
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Annie");
+  link.Changes.clear();
+  {
+    auto s = ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmWrite);
+    EXPECT_EQ(s->Size(), 0);  // a write stream starts empty
+    s->Write("new", 3);
+  }
+  ASSERT_EQ(link.Changes.size(), 1u);  // the closed stream reports the field
+  EXPECT_EQ(link.Changes[0], &ds.FieldByName(u"NOTE"));
+  ds.Post();
+  const core::TQvParameters& row = *ds.Rows[0];
+  EXPECT_EQ(row.ParamByName(u"NAME")->AsString(), u"Annie");
+  EXPECT_EQ(row.ParamByName(u"NOTE")->AsBytes(), BytesOf("new"));
+  EXPECT_EQ(ReadBlob(), u"new");
+}
+
+TEST_F(TPeople, BlobStreamsKeepToTheirMode) {
+  ds.Open();
+  ds.Edit();
+  auto reader = ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmRead);
+  EXPECT_THROW(reader->Write("x", 1), EDatabaseError);
+  auto writer = ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmWrite);
+  char c;
+  EXPECT_THROW(writer->Read(&c, 1), EDatabaseError);
+  auto both = ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmReadWrite);
+  both->Write("abcdef", 6);
+  both->Seek(2, soBeginning);
+  static_cast<dynsql::TQvBlobStream&>(*both).Truncate();
+  EXPECT_EQ(both->Seek(0, soEnd), 2);
+  both->Seek(-2, soEnd);
+  char two[2];
+  EXPECT_EQ(both->Read(two, 2), 2);
+  EXPECT_EQ(std::string(two, 2), "ab");
+}
+
+TEST_F(TPeople, CancellingAnEditReadsTheBlobOfTheRowAgain) {
+  ds.Open();
+  ds.Edit();
+  {
+    auto s = ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmWrite);
+    s->Write("dropped", 7);
+  }
+  ds.Cancel();
+  EXPECT_EQ(ReadBlob(), u"first note");
+}
+
+TEST_F(TPeople, TheFilterSkipsRowsAndSeesTheRowsValues) {
+  dynsql_test::THandler<void(TDataSet*, bool&)> filter{
+      [this](TDataSet*, bool& AAccept) { AAccept = ds.FieldByName(u"ID").AsInteger() != 1; }};
+  ds.OnFilterRecord = filter.Method();
+  ds.SetFiltered(true);
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  EXPECT_TRUE(ds.IsRecordAccepted());
+}
+
+TEST_F(TPeople, AFilterThatRaisesGoesToTheApplicationAndKeepsItsAnswer) {
+  dynsql_test::THandler<void(TDataSet*, bool&)> filter{[](TDataSet*, bool& AAccept) {
+    AAccept = false;
+    throw Exception(u"filter failed");
+  }};
+  ds.OnFilterRecord = filter.Method();
+  ds.SetFiltered(true);
+  ds.Open();
+  EXPECT_TRUE(ds.IsEmpty());
+  EXPECT_EQ(ds.State(), dsBrowse);
+}
+
+TEST_F(TPeople, BookmarksGoBackToTheirRow) {
+  ds.Open();
+  ds.Next();
+  const TBookmark b = ds.GetBookmark();
+  ASSERT_EQ(b.size(), 8u);
+  ds.First();
+  ds.GotoBookmark(b);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+}
+
+TEST(TQvCustomDataSetErrors, TheComponentNamePrefixesTheMessageAndTheCodeIsKept) {
+  TRowsDataSet named;
+  named.SetName(u"Orders");
+  struct TCase {
+    const TComponent* Component;
+    String Expected;
+  } cases[] = {{&named, u"Orders: broken"}, {nullptr, u"broken"}};
+  TRowsDataSet unnamed;
+  for (auto* c : {&cases[0], &cases[1]}) {
+    try {
+      TQvCustomDataSet::RaiseDatabaseError(u"broken", c->Component, 3400);
+    } catch (const EQvDatabaseError& e) {
+      EXPECT_EQ(e.Message(), c->Expected);
+      EXPECT_EQ(e.ErrorCode(), 3400);
+    }
+  }
+  try {
+    TQvCustomDataSet::RaiseDatabaseError(u"broken", &unnamed, 0);
+  } catch (const EQvDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"broken");
+  }
+}
+
+// ---- parameters and buffers
+
+struct TConversionCase {
+  const char* Name;
+  TFieldType FieldType;
+  core::TQvDataType ParamType;
+  Variant Value;
+};
+
+class TConversion : public ::testing::TestWithParam<TConversionCase> {};
+
+TEST_P(TConversion, AValueTravelsFromParameterToFieldAndBack) {
+  const TConversionCase& c = GetParam();
+  TRowsDataSet ds;
+  ds.FieldDefs().Add(u"V", c.FieldType, c.FieldType == ftWideString ? 8 : 0);
+  ds.RowTemplate.NewFromDataType(c.ParamType, u"V");
+  ds.AddRow([&](core::TQvParameters& r) { r.NewFromDataType(c.ParamType, u"V")->SetAsVariant(c.Value); });
+  ds.Open();
+  TField& f = ds.FieldByName(u"V");
+  auto back = dynsql::FieldToParameter(f);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->IsSame(ds.Rows[0]->ParamByName(u"V"), core::ckBasic)) ;
+  ds.Edit();
+  ds.Post();
+  EXPECT_TRUE(back->IsSame(ds.Rows[0]->ParamByName(u"V"), core::ckBasic));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TConversion,
+    ::testing::Values(TConversionCase{"Integer", ftInteger, core::dtInteger, Variant(-17)},
+                      TConversionCase{"Smallint", ftSmallint, core::dtSmallint, Variant(-3)},
+                      TConversionCase{"Word", ftWord, core::dtWord, Variant(65000)},
+                      TConversionCase{"Currency", ftCurrency, core::dtCurrency, Variant(12.5)},
+                      TConversionCase{"BCD", ftBCD, core::dtCurrency, Variant(-7.25)},
+                      TConversionCase{"Boolean", ftBoolean, core::dtBoolean, Variant(true)},
+                      TConversionCase{"Float", ftFloat, core::dtFloat, Variant(2.75)},
+                      TConversionCase{"Date", ftDate, core::dtDate, Variant::FromDateTime(45123.0)},
+                      TConversionCase{"Time", ftTime, core::dtTime, Variant::FromDateTime(0.25)},
+                      TConversionCase{"DateTime", ftDateTime, core::dtDateTime, Variant::FromDateTime(45123.5)},
+                      TConversionCase{"WideString", ftWideString, core::dtString, Variant(String(u"žluťouč"))},
+                      TConversionCase{"Largeint", ftLargeint, core::dtInt64, Variant(Int64(1) << 40)}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+TEST(TQvCustomDataSetConversions, ATextLongerThanTheFieldIsCutAndKeepsItsTerminator) {
+  TRowsDataSet ds;
+  ds.FieldDefs().Add(u"S", ftWideString, 3);
+  ds.AddRow([](core::TQvParameters& r) { r.NewFromDataType(core::dtString, u"S")->SetAsString(u"abcdef"); });
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"S").AsString(), u"abc");
+}
+
+TEST(TQvCustomDataSetConversions, FieldTypesWithoutParameterTypeGiveNone) {
+  for (TFieldType t : {ftUnknown, ftADT, ftDataSet, ftVariant, ftGuid})
+    EXPECT_EQ(dynsql::NewParameterForFieldType(t, u"X"), nullptr) << t;
+  EXPECT_EQ(dynsql::NewParameterForFieldType(ftWideString, u"X")->DataType(), core::dtString);
+  EXPECT_EQ(dynsql::NewParameterForFieldType(ftWideMemo, u"X")->DataType(), core::dtMemo);
+  EXPECT_EQ(dynsql::NewParameterForFieldType(ftLargeint, u"X")->DataType(), core::dtInt64);
+}
+
+TEST_F(TPeople, TheOutermostCopyDecidesWhetherChangesAreReported) {
+  ds.Open();
+  int changes = 0;
+  dynsql_test::THandler<void(TField*)> counter{[&](TField*) { ++changes; }};
+  ds.FieldByName(u"NAME").OnChange = counter.Method();
+  core::TQvParameters values;
+  values.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"Zed");
+  ds.Edit();
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(changes, 1);
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);  // same value: no change
+  EXPECT_EQ(changes, 1);
+  values.ParamByName(u"NAME")->SetAsString(u"Amy");
+  // A nested copy made while the outer one reports changes reports them too, whatever it asks.
+  dynsql_test::THandler<void(TField*)> nested{
+      [&](TField*) { ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, false); }};
+  ds.FieldByName(u"ID").OnChange = nested.Method();
+  core::TQvParameters outer;
+  outer.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(9);
+  ds.ParametersToBuffer(outer, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Amy");
+  EXPECT_EQ(changes, 2);
+  // The outermost call alone decides again afterwards.
+  values.ParamByName(u"NAME")->SetAsString(u"Kim");
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, false);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Kim");
+  EXPECT_EQ(changes, 2);
+  ds.Cancel();
+}
+
+// ---- master and detail
+
+struct TMasterDetail : ::testing::Test {
+  TRowsDataSet master, detail;
+  TDataSource masterSource;
+
+  void SetUp() override {
+    master.FieldDefs().Add(u"ID", ftInteger);
+    master.FieldDefs().Add(u"NAME", ftWideString, 10);
+    for (auto [id, name] : {std::pair{1, u"a"}, std::pair{1, u"b"}, std::pair{2, u"c"}})
+      master.AddRow([&](core::TQvParameters& r) {
+        r.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(id);
+        r.NewFromDataType(core::dtString, u"NAME")->SetAsString(name);
+      });
+    detail.FieldDefs().Add(u"X", ftInteger);
+    masterSource.SetDataSet(&master);
+    detail.WriteMasterFields(u"ID");
+    detail.SetMasterSource(&masterSource);
+    master.Open();
+    detail.Open();
+  }
+};
+
+TEST_F(TMasterDetail, TheDetailIsRebuiltOnlyWhenTheMasterValuesChange) {
+  master.Next();  // the first values the link sees count as a move
+  const int opens = detail.Opens;
+  master.Prior();  // ID stays 1
+  EXPECT_EQ(detail.Opens, opens);
+  master.Last();  // ID becomes 2
+  EXPECT_EQ(detail.Opens, opens + 1);
+  EXPECT_EQ(detail.MasterLink().MasterValues().ParamByName(u"ID")->AsInteger(), 2);
+}
+
+TEST_F(TMasterDetail, MasterFieldsChangeOnlyWhileClosedAndAcceptEverySeparator) {
+  EXPECT_THROW(detail.WriteMasterFields(u"NAME"), EDatabaseError);
+  detail.Close();
+  detail.WriteMasterFields(u" ID,\r\nNAME; ");
+  detail.Open();
+  core::TQvParameters values;
+  detail.MasterLink().ReadMasterValues(values);
+  ASSERT_EQ(values.Count(), 2);
+  EXPECT_EQ(values.GetParam(1)->AsString(), u"a");
+}
+
+TEST_F(TMasterDetail, ACircleOfDataLinksIsRefused) {
+  TDataSource detailSource;
+  detailSource.SetDataSet(&detail);
+  try {
+    master.SetMasterSource(&detailSource);
+    FAIL() << "no error";
+  } catch (const EQvDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Circular datalinks are not allowed");
+  }
+  EXPECT_EQ(master.MasterSource(), nullptr);
+}
+
+TEST(TQvCustomDataSetParentForm, TheOwnerFormOrTheMasterSourcesFormAnswers) {
+  TForm form(nullptr);
+  TForm other(nullptr);
+  TRowsDataSet owned(&form);
+  EXPECT_EQ(owned.GetParentForm(), &form);
+  TDataSource source(&other);
+  TRowsDataSet loose;
+  EXPECT_EQ(loose.GetParentForm(), nullptr);
+  loose.SetMasterSource(&source);
+  EXPECT_EQ(loose.GetParentForm(), &other);
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+// The data dataset over a data collection: opening with field definitions from the descriptions,
+// reading and navigating, fake fields, posting, inserting and deleting through the items with their
+// validation and messages, cached updates, searching, bookmark lists and the notify handlers.
+#include "dynsql/QvDataDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include "core/HeadlessUI.h"
+#include "core/QvError.h"
+#include "dynsql/DataRows.h"
+
+namespace {
+
+using namespace vcl;
+using dynsql::EQvDatabaseError;
+using dynsql_test::TDataRows;
+using dynsql_test::THandler;
+using dynsql_test::TRowItem;
+
+struct TData : ::testing::Test {
+  TDataRows ds;
+  core::TQvHeadlessUIBackend ui;
+  std::unique_ptr<core::TQvScopedUIBackend> installed;
+
+  void SetUp() override {
+    installed = std::make_unique<core::TQvScopedUIBackend>(&ui);
+    ds.AddRow(u"0000000001", 10, u"Ann", 1.5);
+    ds.AddRow(u"0000000002", 20, u"Bob", 2.5);
+    ds.AddRow(u"0000000003", 30, u"Cyd", 3.5);
+  }
+  void TearDown() override {
+    ds.Close();
+    installed.reset();
+  }
+  std::vector<String> Names() {
+    std::vector<String> names;
+    for (Integer i = 0; i < ds.Collection()->GetCount(); ++i)
+      names.push_back(ds.Row(i).Values.ParamByName(u"NAME")->AsString());
+    return names;
+  }
+};
+
+TEST_F(TData, OpensWithFieldsMadeFromTheDescriptions) {
+  ds.Open();
+  ASSERT_EQ(ds.FieldCount(), 4);
+  TField& name = ds.FieldByName(u"NAME");
+  EXPECT_EQ(name.DataType(), ftWideString);
+  EXPECT_EQ(name.Size(), 20);
+  EXPECT_EQ(name.DisplayLabel(), u"Název");
+  EXPECT_EQ(ds.FieldByName(u"AMOUNT").DataType(), ftFloat);
+  EXPECT_TRUE(ds.FieldByName(u"LOCKED").ReadOnly());  // not persistent
+  EXPECT_FALSE(ds.FieldByName(u"ID").ReadOnly());
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(name.AsString(), u"Ann");
+  EXPECT_EQ(ds.RecNo(), 1);
+}
+
+TEST_F(TData, WalksTheRowsBothWaysAndJumpsByRecordNumber) {
+  ds.Open();
+  std::vector<String> seen;
+  for (ds.First(); !ds.Eof(); ds.Next()) seen.push_back(ds.FieldByName(u"NAME").AsString());
+  EXPECT_EQ(seen, (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 30);
+  EXPECT_EQ(ds.RecNo(), 3);
+  ds.Prior();
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 20);
+  ds.SetRecNo(1);
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 10);
+  ds.SetRecNo(9);  // outside: nothing
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_EQ(ds.CurrentItem(), &ds.Row(0));
+  EXPECT_EQ(ds.ActiveItem(), &ds.Row(0));
+  EXPECT_EQ(ds.DataBookmark(), &ds.Row(0));
+}
+
+TEST(TDataEmpty, AnEmptyCollectionReadsAsEofWithoutItems) {
+  TDataRows ds;
+  ds.Open();
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_TRUE(ds.Bof());
+  EXPECT_EQ(ds.RecordCount(), 0);
+  EXPECT_EQ(ds.CurrentItem(), nullptr);
+  EXPECT_EQ(ds.ActiveItem(), nullptr);
+  EXPECT_EQ(ds.DataBookmark(), nullptr);
+}
+
+TEST_F(TData, OpenWithSeekStartsAtTheRowOfTheIDOrAtTheFirst) {
+  ds.OpenWithSeek(u"0000000002", true);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  ds.Close();
+  ds.OpenWithSeek(u"0000000099", true);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+}
+
+TEST_F(TData, FakeFieldsComeFromTheirHandlerAndSeeTheRow) {
+  auto* fake = new TWideStringField(&ds);
+  fake->SetFieldName(u"fake_Label");
+  fake->SetSize(30);
+  fake->SetDataSet(&ds);
+  for (auto n : {u"ID", u"NAME"}) {
+    auto* f = n == String(u"ID") ? static_cast<TField*>(new TIntegerField(&ds)) : new TWideStringField(&ds);
+    if (auto* w = dynamic_cast<TWideStringField*>(f)) w->SetSize(20);
+    f->SetFieldName(n);
+    f->SetDataSet(&ds);
+  }
+  THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> get{
+      [&](dynsql::TQvDataDataSet* d, core::TQvParameters* p) {
+        p->ParamByName(u"fake_Label")->SetAsString(u"<" + d->FieldByName(u"NAME").AsString() + u">");
+      }};
+  ds.OnGetFakeFields = get.Method();
+  ds.Open();
+  EXPECT_EQ(fake->AsString(), u"<Ann>");
+  ds.Next();
+  EXPECT_EQ(fake->AsString(), u"<Bob>");
+  EXPECT_EQ(ds.Row(1).Values.ParamByName(u"fake_Label"), nullptr);
+}
+
+TEST_F(TData, PostingWritesTheEditableFieldsAndSavesTheItem) {
+  ds.Open();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+  ds.Post();
+  TRowItem& bob = ds.Row(1);
+  EXPECT_EQ(bob.Saves, 1);
+  EXPECT_EQ(bob.Values.ParamByName(u"NAME")->AsString(), u"Bobby");
+  EXPECT_EQ(bob.LastWritten, (std::vector<String>{u"ID", u"NAME", u"AMOUNT"}));  // LOCKED is read-only
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bobby");
+}
+
+TEST_F(TData, AppendingStoresANewItemAtTheEnd) {
+  ds.Open();
+  ds.Append();
+  ds.FieldByName(u"ID").SetAsInteger(40);
+  ds.FieldByName(u"NAME").SetAsString(u"Dee");
+  ds.Post();
+  ASSERT_EQ(ds.RecordCount(), 4);
+  EXPECT_EQ(ds.Row(3).Values.ParamByName(u"NAME")->AsString(), u"Dee");
+  EXPECT_EQ(ds.Row(3).Saves, 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Dee");
+}
+
+struct TRefusal {
+  const char* Name;
+  std::function<void(TRowItem&)> Prepare;
+  bool Aborts;            // a silent EAbort (else EQvDatabaseError)
+  String ErrorText;       // the error's message
+  size_t MessageBoxes;    // shown to the user
+};
+
+class TPostRefused : public TData, public ::testing::WithParamInterface<TRefusal> {};
+
+TEST_P(TPostRefused, AFailedInsertLeavesTheCollectionAsItWas) {
+  const TRefusal& c = GetParam();
+  ds.PrepareNew = c.Prepare;
+  ds.Open();
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"Dee");
+  ui.AnswerNext(core::mrNo);  // a warning's question is declined
+  if (c.Aborts) {
+    EXPECT_THROW(ds.Post(), EAbort);
+  } else {
+    try {
+      ds.Post();
+      FAIL() << "no error";
+    } catch (const EQvDatabaseError& e) {
+      EXPECT_EQ(e.Message(), c.ErrorText);
+    }
+  }
+  EXPECT_EQ(ds.State(), dsInsert);
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+  EXPECT_EQ(ui.MessageBoxes().size(), c.MessageBoxes);
+  ds.Cancel();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, TPostRefused,
+    ::testing::Values(
+        TRefusal{"HardRefusal", [](TRowItem& i) { i.CanSave = false; i.ValidateMsg = u"Chybí název"; }, true, {}, 1},
+        TRefusal{"SaveFails", [](TRowItem& i) { i.FailSave = [] { throw Exception(u"disk full"); }; }, false,
+                 u"disk full\r\nZáznam nelze uložit.", 0},
+        TRefusal{"UserDeclinesWarning",
+                 [](TRowItem& i) { i.ValidateField = u"NAME"; i.ValidateMsg = u"Krátký název"; }, true, {}, 1}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+TEST_F(TData, AKnownErrorOfTheSavePassesUnchanged) {
+  ds.PrepareNew = [](TRowItem& i) {
+    i.FailSave = [] {
+      core::QvError e(1520, u"Neplatný objekt", core::esSerious);
+      e.SetKnown(true);
+      throw e;
+    };
+  };
+  ds.SetInteractiveErrorMessages(false);
+  ds.Open();
+  ds.Append();
+  try {
+    ds.Post();
+    FAIL() << "no error";
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.ErrorCode(), 1520);
+    EXPECT_EQ(e.Message(), u"Neplatný objekt");
+  }
+  EXPECT_EQ(ds.Collection()->GetCount(), 3);
+  ds.Cancel();
+}
+
+TEST_F(TData, AHardRefusalWithoutMessageShowsTheGeneralText) {
+  ds.PrepareNew = [](TRowItem& i) { i.CanSave = false; };
+  ds.Open();
+  ds.Append();
+  EXPECT_THROW(ds.Post(), EAbort);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].Caption, u"Row N1");
+  EXPECT_EQ(ui.MessageBoxes()[0].Text,
+            u"Objekt nesplňuje podmínky pro uložení. Konkrétní příčinu není možné v tuto chvíli specifikovat.");
+  ds.Cancel();
+}
+
+TEST_F(TData, AWarningAsksTheUserUnlessSoftValidationIsOff) {
+  ds.Specs[0].Prepare = [](TRowItem& i) {
+    i.ValidateField = u"NAME";
+    i.ValidateMsg = u"Název je krátký";
+  };
+  ds.Open();
+  ds.Edit();
+  ui.AnswerNext(core::mrNo);
+  int softAborts = 0;
+  THandler<void(TDataSet*)> onSoft{[&](TDataSet*) { ++softAborts; }};
+  ds.OnSoftValidateAbort = onSoft.Method();
+  EXPECT_THROW(ds.Post(), EAbort);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].Text, u"Název je krátký\r\nChcete záznam přesto uložit?");
+  EXPECT_EQ(softAborts, 1);
+  EXPECT_EQ(ds.Row(0).Saves, 0);
+  ui.AnswerNext(core::mrYes);
+  ds.Post();
+  EXPECT_EQ(ds.Row(0).Saves, 1);
+  ds.Edit();
+  dynsql::PostDataSetIfInEditModes(&ds, nullptr, true);  // no question
+  EXPECT_EQ(ds.Row(0).Saves, 2);
+  EXPECT_EQ(ui.MessageBoxes().size(), 2u);
+  EXPECT_FALSE(ds.HasOption(dynsql::doNoSoftValidate));
+}
+
+TEST_F(TData, DeletingRemovesAndDeletesTheItem) {
+  ds.Open();
+  ds.Next();
+  int deletes = 0;
+  THandler<void(TDataSet*)> counter{[&](TDataSet*) { ++deletes; }};
+  ds.AfterDelete = counter.Method();
+  ds.Delete();
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Cyd"}));
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+}
+
+TEST_F(TData, ARefusedDeletionIsShownUnlessTheHandlerSaysNot) {
+  ds.Specs[0].Prepare = [](TRowItem& i) {
+    i.DeleteOk = false;
+    i.CanDelete = false;
+    i.DeleteMsg = u"Má doklady";
+  };
+  ds.Open();
+  EXPECT_THROW(ds.Delete(), EAbort);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].Text, u"Má doklady\r\nZáznam nelze smazat.");
+  THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> quiet{
+      [](dynsql::TQvDataDataSet*, const String&, bool& AShow) { AShow = false; }};
+  ds.OnItemValidateCannotDeleteMessage = quiet.Method();
+  EXPECT_THROW(ds.Delete(), EAbort);
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ds.RecordCount(), 3);
+  ds.SetOptions(dynsql::DataSetOption(dynsql::doNoSoftDelete));
+  ds.Delete();
+  EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+TEST_F(TData, ValidateNowOnAnInsertLeavesNoItemWhateverTheOutcome) {
+  ds.Open();
+  for (bool refuse : {false, true}) {
+    ds.PrepareNew = [refuse](TRowItem& i) { i.CanSave = !refuse; };
+    ds.Append();
+    EXPECT_EQ(ds.ValidateNow(), !refuse);
+    EXPECT_EQ(ds.Collection()->GetCount(), 3);
+    ds.Cancel();
+  }
+}
+
+// ---- cached updates
+
+struct TCached : TData {
+  void SetUp() override {
+    TData::SetUp();
+    ds.SetCachedUpdates(true);
+    ds.Open();
+  }
+};
+
+TEST_F(TCached, InsertingThenDeletingLeavesNeitherBucketNorItem) {
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"Dee");
+  ds.Post();
+  EXPECT_EQ(ds.Updates().Count(), 1);
+  ds.Delete();
+  EXPECT_EQ(ds.Updates().Count(), 0);
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+}
+
+TEST_F(TCached, AnUpdateThenADeleteIsAppliedAsADeleteOnly) {
+  TRowItem* ann = &ds.Row(0);
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Anna");
+  ds.Post();
+  ds.Delete();
+  ASSERT_EQ(ds.Updates().Count(), 1);
+  EXPECT_TRUE(ds.Updates().Items(0).Has(dynsql::uoUpdate));
+  EXPECT_TRUE(ds.Updates().Items(0).Has(dynsql::uoDelete));
+  EXPECT_EQ(ds.Deleted()->GetCount(), 1);
+  EXPECT_EQ(ann->Saves, 0);
+  int deletes = ann->Deletes;
+  EXPECT_EQ(deletes, 0);
+  ds.ApplyUpdates();  // frees the deleted item
+  EXPECT_EQ(ds.Updates().Count(), 0);
+  EXPECT_EQ(ds.Deleted()->GetCount(), 0);
+  EXPECT_EQ(Names(), (std::vector<String>{u"Bob", u"Cyd"}));
+}
+
+TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Anna");
+  ds.Post();
+  ds.Next();
+  ds.Delete();  // Bob
+  ds.CancelUpdates();
+  EXPECT_EQ(ds.Updates().Count(), 0);
+  EXPECT_EQ(ds.Collection()->GetCount(), 3);
+  EXPECT_EQ(ds.Row(0).Refreshes, 1);
+}
+
+TEST_F(TCached, ClosingAppliesPendingUpdates) {
+  ds.Close();
+  int saves = 0;
+  ds.Specs[0].Prepare = [&](TRowItem& i) { i.OnSave = [&] { ++saves; }; };
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Anna");
+  ds.Post();
+  EXPECT_EQ(saves, 0);
+  ds.Close();
+  EXPECT_EQ(saves, 1);
+}
+
+// ---- searching and bookmarks
+
+TEST_F(TData, LocateTriesTheCurrentRecordFirstAndStaysWhenNothingMatches) {
+  ds.Open();
+  ds.Next();
+  int scrolls = 0;
+  THandler<void(TDataSet*)> counter{[&](TDataSet*) { ++scrolls; }};
+  ds.AfterScroll = counter.Method();
+  EXPECT_TRUE(ds.Locate(u"NAME", Variant(String(u"bob")), loCaseInsensitive));
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_TRUE(ds.Locate(u"NAME", Variant(String(u"Cy")), loPartialKey));
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 30);
+  EXPECT_FALSE(ds.Locate(u"NAME", Variant(String(u"Zed")), 0));
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 30);
+  EXPECT_TRUE(ds.Locate(u"ID;AMOUNT", VarArrayOf({Variant(10), Variant(1.5)}), 0));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+}
+
+TEST_F(TData, SeekIDFindsARowByItsIdentifierAndRefusesAnEmptyOne) {
+  ds.Open();
+  EXPECT_TRUE(ds.SeekID(u"0000000003"));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+  for (const char16_t* empty : {u"0000000000", u"", u"123"}) EXPECT_FALSE(ds.SeekID(empty)) << String(empty).size();
+  EXPECT_FALSE(ds.SeekID(u"0000000009"));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+}
+
+TEST_F(TData, BookmarkListsKeepOnlyLivingRowsInDatasetOrder) {
+  ds.Open();
+  std::vector<TBookmark> marks;
+  for (ds.First(); !ds.Eof(); ds.Next()) marks.push_back(ds.GetBookmark());
+  ds.First();
+  ds.Next();
+  ds.Delete();  // Bob
+  const std::vector<TBookmark> listed{marks[2], marks[1], marks[0]};
+  EXPECT_EQ(ds.GetInvalidBookmarks(listed), (std::vector<TBookmark>{marks[1]}));
+  EXPECT_EQ(ds.SortBookmarkList(listed), (std::vector<TBookmark>{marks[0], marks[2]}));
+  EXPECT_EQ(ds.CompareBookmarks(marks[0], {}), -1);
+  EXPECT_EQ(ds.CompareBookmarks({}, marks[0]), 1);
+  EXPECT_EQ(ds.CompareBookmarks({}, {}), 0);
+  EXPECT_FALSE(ds.BookmarkValid(marks[1]));
+  EXPECT_TRUE(ds.BookmarkValid(marks[2]));
+}
+
+TEST_F(TData, RegisteredHandlersRunBeforeTheBeforeEventsAndAfterTheAfterEvents) {
+  std::vector<String> calls;
+  THandler<void(TDataSet*)> ownBefore{[&](TDataSet*) { calls.push_back(u"own before"); }};
+  THandler<void(TDataSet*)> ownAfter{[&](TDataSet*) { calls.push_back(u"own after"); }};
+  THandler<void(TDataSet*)> regBefore{[&](TDataSet*) { calls.push_back(u"handler before"); }};
+  THandler<void(TDataSet*)> regAfter{[&](TDataSet*) { calls.push_back(u"handler after"); }};
+  ds.BeforeScroll = ownBefore.Method();
+  ds.AfterScroll = ownAfter.Method();
+  auto before = vcl::New<business::TQvDataSetNotifyEventHandler>(business::neBeforeScroll, true, regBefore.Method());
+  auto after = vcl::New<business::TQvDataSetNotifyEventHandler>(business::neAfterScroll, true, regAfter.Method());
+  ds.AddEvent(before.As<qrl::IQvEventHandler<business::TQvDataSetNotifyEventType>>());
+  ds.AddEvent(after.As<qrl::IQvEventHandler<business::TQvDataSetNotifyEventType>>());
+  ds.Open();
+  calls.clear();
+  ds.Next();
+  EXPECT_EQ(calls, (std::vector<String>{u"handler before", u"own before", u"own after", u"handler after"}));
+}
+
+TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
+  ds.SetSelectFieldName(u"SEL");
+  ds.Specs[1].Prepare = [](TRowItem& i) { i.SetSelected(true); };
+  ds.Open();
+  TField& sel = ds.FieldByName(u"SEL");
+  EXPECT_EQ(sel.FieldKind(), fkCalculated);
+  EXPECT_FALSE(sel.AsBoolean());
+  ds.Next();
+  EXPECT_TRUE(sel.AsBoolean());
+}
+
+TEST_F(TData, ReadOnlyDatasetsRefuseChanges) {
+  ds.SetReadOnly(true);
+  ds.Open();
+  EXPECT_FALSE(ds.CanModify());
+  EXPECT_THROW(ds.SetReadOnly(false), EDatabaseError);
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The object datasets over business objects: rows read from the objects, new records made, newed
+// and prefilled through the object space, saves and deletes through the objects with the messages
+// their failures compose, data protection of fields, and taking over another dataset's handlers.
+#include "dynsql/QvObjectDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include "business/BusinessDataDoubles.h"
+#include "core/HeadlessUI.h"
+#include "core/QvError.h"
+#include "dynsql/RowsDataSet.h"
+#include "qrl/QRLGuid.h"
+
+namespace {
+
+using namespace vcl;
+using business::test::TBusinessDataDouble;
+using business::test::TBusinessMonikerDouble;
+using business::test::TFieldSpec;
+using dynsql::EQvDatabaseError;
+using dynsql::TQvObjectDataSet;
+using dynsql_test::THandler;
+
+const TGUID kClass = GuidOf("{2C1F0B52-6A43-4E55-9A0E-7D3C8E1B4F60}");
+
+std::vector<TFieldSpec> PersonFields() {
+  return {{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""},
+          {u"NAME", core::dtString, 20, {business::fkPersistent}, u"Jméno"}};
+}
+
+/// An object space whose CreateObject makes new people and notes them.
+class TPeopleSpace : public business::test::TObjectSpaceDouble {
+ public:
+  std::vector<IPtr<TBusinessDataDouble>> Created;
+  std::function<void(TBusinessDataDouble&)> Prepare;
+  IPtr<business::IQvBusinessObject> CreateObject(const TGUID&) override {
+    auto o = vcl::New<TBusinessDataDouble>(PersonFields());
+    o->OID = u"0000000000";
+    if (Prepare) Prepare(*o);
+    Created.push_back(o);
+    return o;
+  }
+};
+
+/// A person that hides NAME from the user.
+class TProtectedPerson : public TBusinessDataDouble, public dynsql::IQvBusinessObjectDataProtection {
+  VCL_CLASS(TProtectedPerson, TBusinessDataDouble)
+  VCL_INTERFACES(TBusinessDataDouble, dynsql::IQvBusinessObjectDataProtection)
+ public:
+  TProtectedPerson() : TBusinessDataDouble(PersonFields()) {}
+  bool IsFieldAccessible(const String& AFieldPath) override { return AFieldPath != u"NAME"; }
+  void LinkFieldChanged() override {}
+};
+
+struct TObjects : ::testing::Test {
+  IPtr<TPeopleSpace> space = vcl::New<TPeopleSpace>();
+  TQvObjectDataSet ds;
+  std::vector<IPtr<TBusinessDataDouble>> people;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed{&ui};
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{[this](TObject*) {
+    return IPtr<business::IQvObjectSpace>(space);
+  }};
+  THandler<void(TDataSet*)> onOpen{[this](TDataSet*) {
+    for (auto& p : people) ds.AddMoniker(TBusinessMonikerDouble::Of(p));
+  }};
+
+  void SetUp() override {
+    space->Dummies[kClass] = vcl::New<TBusinessDataDouble>(PersonFields());
+    for (auto [id, name] : {std::pair{1, u"Ann"}, std::pair{2, u"Bob"}}) people.push_back(Person(id, name));
+    ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+    ds.OnGetObjectSpace = getSpace.Method();
+    ds.OnOpen = onOpen.Method();
+    ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+  }
+  void TearDown() override { ds.Close(); }
+
+  static IPtr<TBusinessDataDouble> Person(int AID, const String& AName) {
+    auto p = vcl::New<TBusinessDataDouble>(PersonFields());
+    p->OID = u"000000000" + IntToStr(AID);
+    p->Values.ParamByName(u"ID")->SetAsInteger(AID);
+    p->Values.ParamByName(u"NAME")->SetAsString(AName);
+    return p;
+  }
+};
+
+TEST_F(TObjects, RowsShowTheirObjects) {
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(u"NAME").DisplayLabel(), u"Jméno");
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+  EXPECT_EQ(ds.CurrentObject().get(), static_cast<business::IQvBusinessObject*>(people[0].get()));
+  EXPECT_EQ(ds.CurrentObjectOID(), u"0000000001");
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 2);
+  EXPECT_EQ(ds.ActiveObject().get(), static_cast<business::IQvBusinessObject*>(people[1].get()));
+}
+
+TEST_F(TObjects, AnInsertedRecordGetsANewPrefilledObjectThatIsSavedOnPost) {
+  std::vector<String> steps;
+  THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> before{
+      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>& o) {
+        auto* p = static_cast<TBusinessDataDouble*>(o.get());
+        steps.push_back(u"before prefill, news " + IntToStr(p->News) + u", prefills " + IntToStr(p->Prefills));
+      }};
+  THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> final{
+      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&) { steps.push_back(u"final"); }};
+  ds.OnBeforePrefillObject = before.Method();
+  ds.OnFinalPrefillObject = final.Method();
+  space->Prepare = [](TBusinessDataDouble& o) { o.Values.ParamByName(u"NAME")->SetAsString(u"prefilled"); };
+  ds.Open();
+  ds.Append();
+  EXPECT_EQ(steps, (std::vector<String>{u"before prefill, news 1, prefills 0", u"final"}));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"prefilled");  // read from the new object
+  ASSERT_EQ(space->Created.size(), 1u);
+  EXPECT_EQ(ds.CurrentObject().get(), static_cast<business::IQvBusinessObject*>(space->Created[0].get()));
+  ds.FieldByName(u"NAME").SetAsString(u"Cyd");
+  ds.Post();
+  EXPECT_EQ(space->Created[0]->Saves, 1);
+  EXPECT_EQ(space->Created[0]->Values.ParamByName(u"NAME")->AsString(), u"Cyd");
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.NewObject(), nullptr);
+}
+
+TEST_F(TObjects, AnObjectFromOnInsertObjectIsUsedAsItComes) {
+  auto given = Person(9, u"Given");
+  THandler<IPtr<business::IQvBusinessObject>(TDataSet*)> insert{
+      [&](TDataSet*) { return IPtr<business::IQvBusinessObject>(given); }};
+  ds.OnInsertObject = insert.Method();
+  ds.Open();
+  ds.Append();
+  EXPECT_EQ(given->News, 0);
+  EXPECT_EQ(given->Prefills, 0);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Given");
+  ds.Cancel();
+  EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+struct TSaveFailure {
+  const char* Name;
+  std::function<void(TBusinessDataDouble&)> Prepare;  // on the new object
+  bool AutomaticRecover;
+  bool Aborts;
+  String Message;  // the error's message when it does not abort
+};
+
+class TFailedSave : public TObjects, public ::testing::WithParamInterface<TSaveFailure> {};
+
+TEST_P(TFailedSave, LeavesNoItemAndComposesItsMessage) {
+  const TSaveFailure& c = GetParam();
+  space->Prepare = c.Prepare;
+  ds.AutomaticRecover = c.AutomaticRecover;
+  ds.Open();
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"Dee");
+  if (c.Aborts) {
+    EXPECT_THROW(ds.Post(), EAbort);
+  } else {
+    try {
+      ds.Post();
+      FAIL() << "no error";
+    } catch (const EQvDatabaseError& e) {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+  }
+  EXPECT_EQ(ds.Collection()->GetCount(), 2);
+  ds.Cancel();
+  EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+const String kRecovered =
+    u"disk full\r\nPřípadné vámi provedené změny nebylo možno uložit. Záznam byl znovu načten (obnoven dle aktuálního "
+    u"stavu v databázi), tudíž vámi provedené změny byly zapomenuty. Nyní můžete v editaci pokračovat, požadované "
+    u"změny zadat znovu a pokusit se záznam znovu uložit anebo celou editaci zrušit.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TFailedSave,
+    ::testing::Values(
+        TSaveFailure{"PlainError",
+                     [](TBusinessDataDouble& o) { o.SaveError = [] { throw Exception(u"disk full"); }; }, true, false,
+                     u"disk full\r\nZáznam nelze uložit."},
+        TSaveFailure{"InvalidValidObject",
+                     [](TBusinessDataDouble& o) {
+                       o.ErrorText = u"Chybí jméno";
+                       o.ErrorField = u"NAME";
+                       o.SaveError = [] { throw core::QvError(1520, u"invalid", core::esSerious); };
+                     },
+                     true, true, {}},
+        TSaveFailure{"InvalidNewObjectWithoutRecovery",
+                     [](TBusinessDataDouble& o) {
+                       o.SaveError = [&o] {
+                         o.State |= business::ObjectState(business::osInvalid);
+                         throw Exception(u"disk full");
+                       };
+                     },
+                     false, false, u"disk full"},
+        TSaveFailure{"InvalidNewObjectRecovered",
+                     [](TBusinessDataDouble& o) {
+                       o.SaveError = [&o] {
+                         o.State |= business::ObjectState(business::osInvalid);
+                         throw Exception(u"disk full");
+                       };
+                     },
+                     true, false, kRecovered}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+TEST_F(TObjects, ASaveRefusedOnAValidObjectShowsTheObjectsErrorText) {
+  space->Prepare = [](TBusinessDataDouble& o) {
+    o.ErrorText = u"Chybí jméno";
+    o.SaveError = [] { throw core::QvError(1520, u"invalid", core::esSerious); };
+  };
+  ds.Open();
+  ds.Append();
+  EXPECT_THROW(ds.Post(), EAbort);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].Text, u"Chybí jméno");
+  ds.Cancel();
+}
+
+TEST_F(TObjects, DeletingRefreshesFirstThenDeletesTheObject) {
+  ds.Open();
+  ds.Delete();
+  EXPECT_EQ(people[0]->Deletes, 1);
+  EXPECT_EQ(people[0]->Refreshes, 1);  // refreshed before the delete
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+}
+
+TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {
+  ds.ForcedFieldUpdates = true;
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Anna");
+  EXPECT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Anna");
+  ds.Cancel();
+}
+
+TEST_F(TObjects, AProtectedFieldCannotBeRead) {
+  auto hidden = vcl::New<TProtectedPerson>();
+  hidden->OID = u"0000000007";
+  hidden->Values.ParamByName(u"NAME")->SetAsString(u"secret");
+  people = {hidden};
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 0);
+  try {
+    (void)ds.FieldByName(u"NAME").AsString();
+    FAIL() << "no error";
+  } catch (const dynsql::EDataProtection_CannotRead& e) {
+    EXPECT_EQ(e.Message(), u"Nemáte oprávnění k hodnotě chráněné položky \"NAME\" z třídy \"Objekt\" záznamu \"0000000007\"!");
+  }
+  EXPECT_FALSE(ds.Accessible(u"NAME", u""));
+  EXPECT_TRUE(ds.Accessible(u"ID", u""));
+}
+
+TEST_F(TObjects, TakingOverADatasetCopiesItsHandlersByName) {
+  TQvObjectDataSet source;
+  THandler<void(TDataSet*)> scroll{[](TDataSet*) {}};
+  THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> validate{
+      [](dynsql::TQvDataDataSet*, const String&, bool&) {}};
+  source.AfterScroll = scroll.Method();
+  source.OnValidate = validate.Method();
+  source.OnInsertObject = {};
+  source.SetOptions(dynsql::DataSetOption(dynsql::doNoSave));
+  source.Mappings().Add(u"NAME=KeyName");
+  TQvObjectDataSet target;
+  target.OnOpen = onOpen.Method();  // OnOpen is not taken over
+  target.QvAssignDataset(source);
+  EXPECT_TRUE(target.AfterScroll == scroll.Method());
+  EXPECT_TRUE(target.OnValidate == validate.Method());
+  EXPECT_TRUE(target.OnOpen == onOpen.Method());
+  EXPECT_TRUE(target.HasOption(dynsql::doNoSave));
+  EXPECT_EQ(target.Mappings().Strings(0), u"NAME=KeyName");
+}
+
+TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
+  TQvObjectDataSet ds;
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  try {
+    ds.Open();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"ObjectSpace is not Assigned.");
+  }
+  EXPECT_FALSE(ds.Active());
+}
+
+}  // namespace

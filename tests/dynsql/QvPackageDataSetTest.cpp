@@ -1,0 +1,114 @@
+// The package datasets: rows over a moniker package's entries, new records that add entries, failed
+// inserts and deletes that take them out again, and the package's presence.
+#include "dynsql/QvPackageDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include "business/BusinessDataDoubles.h"
+#include "core/HeadlessUI.h"
+#include "dynsql/RowsDataSet.h"
+#include "qrl/QRLGuid.h"
+
+namespace {
+
+using namespace vcl;
+using business::test::TBusinessDataDouble;
+using business::test::TBusinessMonikerDouble;
+using business::test::TFieldSpec;
+using dynsql_test::THandler;
+
+const TGUID kClass = GuidOf("{6B0D2E11-93C4-4F7A-8B25-1E4D7C9A0F31}");
+
+std::vector<TFieldSpec> ItemFields() {
+  return {{u"NAME", core::dtString, 20, {business::fkPersistent}, u""}};
+}
+
+class TItemSpace : public business::test::TObjectSpaceDouble {
+ public:
+  std::function<void(TBusinessDataDouble&)> Prepare;
+  IPtr<business::IQvBusinessObject> CreateObject(const TGUID&) override {
+    auto o = vcl::New<TBusinessDataDouble>(ItemFields());
+    if (Prepare) Prepare(*o);
+    return o;
+  }
+};
+
+struct TPackage : ::testing::Test {
+  IPtr<TItemSpace> space = vcl::New<TItemSpace>();
+  dynsql::TQvCompactDataSet ds;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed{&ui};
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{[this](TObject*) {
+    return IPtr<business::IQvObjectSpace>(space);
+  }};
+
+  void SetUp() override {
+    space->Dummies[kClass] = vcl::New<TBusinessDataDouble>(ItemFields());
+    ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+    ds.OnGetObjectSpace = getSpace.Method();
+    ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate) | dynsql::DataSetOption(dynsql::doNoValidateDelete));
+    ds.RefreshBeforeDelete = false;
+    ds.AutoFill = true;
+    for (const char16_t* name : {u"first", u"second"}) {
+      auto o = vcl::New<TBusinessDataDouble>(ItemFields());
+      o->OID = name == String(u"first") ? u"0000000001" : u"0000000002";
+      o->Values.ParamByName(u"NAME")->SetAsString(name);
+      ds.Package().Add(IPtr<business::IQvBusinessMoniker>(TBusinessMonikerDouble::Of(o)));
+    }
+  }
+  void TearDown() override { ds.Close(); }
+};
+
+TEST_F(TPackage, OpensWithOneRowPerEntry) {
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
+  EXPECT_EQ(ds.GetBusinessObjectCLSID(), kClass);
+}
+
+TEST_F(TPackage, WithoutAutoFillOnlyWhatOnOpenAddsIsShown) {
+  ds.AutoFill = false;
+  THandler<void(TDataSet*)> open{[this](TDataSet*) { ds.AddCookie(ds.Package().GetFirstCookie()); }};
+  ds.OnOpen = open.Method();
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+TEST_F(TPackage, ANewRecordAddsAnEntryAndAFailedOneLeavesNone) {
+  ds.Open();
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"third");
+  ds.Post();
+  EXPECT_EQ(ds.Package().UsedItemCount(), 3);
+  EXPECT_EQ(ds.RecordCount(), 3);
+
+  space->Prepare = [](TBusinessDataDouble& o) { o.SaveError = [] { throw Exception(u"disk full"); }; };
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"fourth");
+  EXPECT_THROW(ds.Post(), dynsql::EQvDatabaseError);
+  EXPECT_EQ(ds.Package().UsedItemCount(), 3);
+  EXPECT_EQ(ds.Collection()->GetCount(), 3);
+  ds.Cancel();
+}
+
+TEST_F(TPackage, DeletingTakesTheEntryOut) {
+  ds.Open();
+  ds.Delete();
+  EXPECT_EQ(ds.Package().UsedItemCount(), 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
+}
+
+TEST(TQvPackageDataSet, WithoutPackageEveryUseOfItFails) {
+  dynsql::TQvPackageDataSet ds;
+  try {
+    ds.Package();
+    FAIL() << "no error";
+  } catch (const dynsql::EQvDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Package doesn't set.");
+  }
+  EXPECT_THROW(ds.SetBusinessObjectCLSID(u"x"), dynsql::EQvDatabaseError);
+}
+
+}  // namespace
