@@ -1003,4 +1003,32 @@ void TCustomSynEdit::DoExit() {
   vcl::TCustomControl::DoExit();
 }
 
+TBufferCoord TCustomSynEdit::GetMatchingBracket(TBufferCoord APos) const {
+  static constexpr vcl::StringView kOpen = u"([{<", kClose = u")]}>";
+  const TBufferCoord none{0, 0};
+  if (APos.Line < 1 || APos.Line > fLines->Count()) return none;
+  const String first = LineText(APos.Line);
+  if (APos.Char < 1 || APos.Char > static_cast<Integer>(first.size())) return none;
+  const vcl::Char c = first[static_cast<size_t>(APos.Char - 1)];
+  const auto o = kOpen.find(c), cl = kClose.find(c);
+  if (o == vcl::StringView::npos && cl == vcl::StringView::npos) return none;
+  const bool forward = o != vcl::StringView::npos;
+  const vcl::Char self = c, partner = forward ? kClose[o] : kOpen[cl];
+  Integer depth = 0;
+  Integer line = APos.Line, ch = APos.Char;
+  String text = first;
+  for (;;) {
+    ch += forward ? 1 : -1;
+    while (ch < 1 || ch > static_cast<Integer>(text.size())) {
+      line += forward ? 1 : -1;
+      if (line < 1 || line > fLines->Count()) return none;
+      text = LineText(line);
+      ch = forward ? 1 : static_cast<Integer>(text.size());
+    }
+    const vcl::Char x = text[static_cast<size_t>(ch - 1)];
+    if (x == self) ++depth;
+    else if (x == partner && depth-- == 0) return {ch, line};
+  }
+}
+
 }  // namespace synedit

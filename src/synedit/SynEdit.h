@@ -83,6 +83,9 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// The identifier at or just before the caret; empty when there is none.
   String WordAtCursor() const { return GetWordAtRowCol(fCaret); }
   String GetWordAtRowCol(TBufferCoord APos) const;
+  /// The bracket matching the one at APos (one of ( ) [ ] { } < >), counting nested pairs of the
+  /// same kind across lines; {0, 0} when APos holds no bracket or its partner is missing.
+  TBufferCoord GetMatchingBracket(TBufferCoord APos) const;
   /// The text between two positions (in any order).
   String TextRange(TBufferCoord AFrom, TBufferCoord ATo) const;
 
