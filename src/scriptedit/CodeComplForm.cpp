@@ -91,10 +91,9 @@ TQvCodeComplForm::TQvCodeComplForm(vcl::TComponent* AOwner)
   fList->OnDblClick = vcl::TNotifyEvent(this, &TQvCodeComplForm::ListDblClick);
 }
 
-TQvCodeComplForm::~TQvCodeComplForm() {
-  // The rows point into the parser's tree: empty the list before the tree goes.
-  fList->Items()->Clear();
-}
+// The list's rows point into the parser's tree without owning anything; the list box (a component
+// of the form) may already be gone here.
+TQvCodeComplForm::~TQvCodeComplForm() = default;
 
 void TQvCodeComplForm::CreateParams(vcl::TCreateParams& Params) {
   vcl::TForm::CreateParams(Params);

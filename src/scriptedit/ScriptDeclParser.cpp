@@ -68,13 +68,21 @@ TSDParEntity::~TSDParEntity() {
   }
 }
 
+void TSDParEntity::TreeChanged() noexcept {
+  auto* root = this;
+  while (root->fParent) root = root->fParent;
+  ++root->fTreeVersion;
+}
+
 void TSDParEntity::AddChild(TSDParEntity* AChild) {
+  TreeChanged();
   AChild->fParent = this;
   fKindPars.push_back(AChild);
   fChildByName.emplace(AChild->fNameEnt, AChild);
 }
 
 void TSDParEntity::RemoveChild(TSDParEntity* AChild) {
+  TreeChanged();
   auto it = std::find(fKindPars.begin(), fKindPars.end(), AChild);
   if (it != fKindPars.end()) fKindPars.erase(it);
   AChild->fParent = nullptr;
@@ -114,6 +122,7 @@ void TSDParEntity::SetNameEnt(StringView AValue) {
   }
   fNameEnt = std::move(name);
   index.emplace(fNameEnt, this);
+  TreeChanged();
 }
 
 void TSDParEntity::SetIcon(const vcl::TGraphic* AValue) {
@@ -430,7 +439,9 @@ void TSDPasPar::ResolveIdentifierType(StringView AIdentifier, Integer ALine, Str
 String TSDPasPar::GetParameters(StringView AFullName, Integer ALine) {
   if (AFullName.empty()) return {};
   const String upper = UpperCase(AFullName);
-  if (fLastParamRec.LastY == ALine && fLastParamRec.LastFullname == upper) return fLastParamRec.LastResultParams;
+  if (fLastParamRec.Valid && fLastParamRec.TreeVersion == fRootEntity->fTreeVersion &&
+      fLastParamRec.LastY == ALine && fLastParamRec.LastFullname == upper)
+    return fLastParamRec.LastResultParams;
   TSDParEntity* chosen = nullptr;
   const auto dot = AFullName.rfind(u'.');
   if (dot == StringView::npos) {
@@ -452,6 +463,13 @@ String TSDPasPar::GetParameters(StringView AFullName, Integer ALine) {
   }
   String result;
   if (chosen) result = chosen->Param.empty() ? chosen->Arguments() : chosen->ParamFormalParMethod();
+  if (!fLastParamRec.Valid || fLastParamRec.TreeVersion != fRootEntity->fTreeVersion) {
+    fLastParamRec = {};  // a kept completion of another tree must not answer either
+    fLastParamRec.TreeVersion = fRootEntity->fTreeVersion;
+    fLastParamRec.Valid = true;
+    fLastResultList.clear();
+    fLastParamRec.Line = -2;  // no completion kept
+  }
   fLastParamRec.LastFullname = upper;
   fLastParamRec.LastY = ALine;
   fLastParamRec.LastResultParams = result;
@@ -465,7 +483,7 @@ bool TSDPasPar::CorrrectCompletion(StringView AFilter, StringView AIdentifier, S
   auto& last = fLastParamRec;
   AResultList->BeginUpdate();
   AResultList->Clear();
-  if (last.Valid && last.Filter == AFilter && last.Identifier == AIdentifier && last.LastType == AType &&
+  if (last.Valid && last.TreeVersion == fRootEntity->fTreeVersion && last.Line != -2 && last.Filter == AFilter && last.Identifier == AIdentifier && last.LastType == AType &&
       last.ModuleName == AModuleName && last.Line == ALine && last.FindAtBegin == AFindAtBegin) {
     for (auto& [text, entity] : fLastResultList) AResultList->AddObject(text, entity);
     AResultList->EndUpdate();
@@ -519,7 +537,12 @@ bool TSDPasPar::CorrrectCompletion(StringView AFilter, StringView AIdentifier, S
   last.Line = ALine;
   last.FindAtBegin = AFindAtBegin;
   last.LastResult = exact;
+  if (!last.Valid || last.TreeVersion != fRootEntity->fTreeVersion) {
+    last.LastFullname.clear();  // a kept parameter answer of another tree must not answer either
+    last.LastY = -1;
+  }
   last.Valid = true;
+  last.TreeVersion = fRootEntity->fTreeVersion;
   fLastResultList = std::move(rows);
   return exact;
 }

@@ -14,6 +14,7 @@
 // "-func-" or "-data-".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -109,6 +110,10 @@ class TSDParEntity : public vcl::TObject {
   std::vector<TSDParEntity*> fKindPars;
   // The first child of each exact name, for CreateNewEntity.
   std::unordered_map<String, TSDParEntity*> fChildByName;
+  // Counts the changes of the tree below this root (children added, removed or renamed); the
+  // parser's kept answers are valid only for the count they were made at.
+  std::uint64_t fTreeVersion = 0;
+  void TreeChanged() noexcept;
   void AddChild(TSDParEntity* AChild);
   void RemoveChild(TSDParEntity* AChild);
   std::unique_ptr<vcl::TIcon> fIcon;
@@ -125,6 +130,7 @@ struct TSDLastParamRec {
   bool FindAtBegin = false;
   bool LastResult = false;
   bool Valid = false;
+  std::uint64_t TreeVersion = 0;
   String LastFullname;
   Integer LastY = -1;
   String LastResultParams;

@@ -30,6 +30,10 @@ bool CtrlAlone(vcl::TShiftState Shift) { return Shift == vcl::ssCtrl; }
 TQvSynEditSearchPanel::TQvSynEditSearchPanel(vcl::TComponent* AOwner) : qcl::TQvPanel(AOwner) {
   SetHeight(0);
   SetAlign(vcl::alBottom);
+}
+
+void TQvSynEditSearchPanel::EnsureChildren() {
+  if (fSearchEdit || !Parent()) return;
   fFind = new qcl::TQvLabel(this);
   fFind->SetParent(this);
   fFind->SetBounds(16, 8, 50, 13);
@@ -43,10 +47,13 @@ TQvSynEditSearchPanel::TQvSynEditSearchPanel(vcl::TComponent* AOwner) : qcl::TQv
   fSearchEdit->SetBounds(70, 4, 100, 21);
   fSearchEdit->SetTabStop(false);
   fSearchEdit->SetEnabled(false);
-  fSearchEdit->SetTabOrder(0);
+  fSearchEdit->SetText(fText);
 }
 
-void TQvSynEditSearchPanel::ShowSearchText(vcl::StringView ASearchText) { fSearchEdit->SetText(ASearchText); }
+void TQvSynEditSearchPanel::ShowSearchText(vcl::StringView ASearchText) {
+  fText = ASearchText;
+  if (fSearchEdit) fSearchEdit->SetText(fText);
+}
 
 // ---- the editor ----
 
@@ -67,10 +74,19 @@ TQvCustomSynEdit::TQvCustomSynEdit(vcl::TComponent* AOwner) : TQALSynEdit(AOwner
   fSearchPanel = new TQvSynEditSearchPanel(this);
 }
 
+// The owned completion form, proposal and panel are freed (with the editor's other components)
+// before this body runs: it touches none of them.
 TQvCustomSynEdit::~TQvCustomSynEdit() {
   if (fTimerId) vcl::KillTimerProc(fTimerId);
   fTimerId = 0;
-  HideCompletion();
+}
+
+void TQvCustomSynEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  TQALSynEdit::Notification(AComponent, Operation);
+  if (Operation != vcl::opRemove) return;
+  if (AComponent == fCodeCompletionForm) fCodeCompletionForm = nullptr;
+  if (AComponent == fISComplProp) fISComplProp = nullptr;
+  if (AComponent == fSearchPanel) fSearchPanel = nullptr;
 }
 
 void TQvCustomSynEdit::SetCompletionEnabled(bool AValue) {
@@ -98,7 +114,9 @@ void TQvCustomSynEdit::SetBracketHighlight(bool AValue) {
   Invalidate();
 }
 
-bool TQvCustomSynEdit::CompletionShowing() const { return fCodeCompletionForm && fCodeCompletionForm->Visible(); }
+bool TQvCustomSynEdit::CompletionShowing() const {
+  return !Destroying() && fCodeCompletionForm && fCodeCompletionForm->Visible();
+}
 
 void TQvCustomSynEdit::GetUsesStream(const String& AModuleName, vcl::TStrings* AStream) {
   if (OnGetUsesStreamEvent) OnGetUsesStreamEvent(fCodeCompletionForm, AModuleName, AStream);
@@ -179,7 +197,7 @@ void TQvCustomSynEdit::ShowCompletion() {
 }
 
 void TQvCustomSynEdit::HideCompletion() {
-  if (fCodeCompletionForm) fCodeCompletionForm->HideList();
+  if (!Destroying() && fCodeCompletionForm) fCodeCompletionForm->HideList();
 }
 
 void TQvCustomSynEdit::CompletionDone(vcl::TObject*, TSDParEntity* AParEntity, Integer) {
@@ -272,6 +290,9 @@ void TQvCustomSynEdit::EndSearch() {
 
 void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   StopInsightTimer();
+  // A key that types nothing (Ctrl+Space on a window system that sends no character for it) must
+  // not leave the next typed character swallowed.
+  if (Key != vcl::VK_SHIFT && Key != vcl::VK_CONTROL && Key != vcl::VK_MENU) fClearKey = false;
   if (fCompletionEnabled && CompletionShowing()) {
     auto* list = fCodeCompletionForm->ListBox();
     const Integer page = static_cast<Integer>(std::lround(list->Height() / 16.0));
@@ -329,6 +350,7 @@ void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
     }
     if (ctrl && Key == kVkE) {
       fSearchPanel->SetParent(Parent());
+      fSearchPanel->EnsureChildren();
       fSearchPanel->SetHeight(kSearchPanelHeight);
       fIncrementalSearching = true;
       fSearchText.clear();

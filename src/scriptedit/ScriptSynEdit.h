@@ -31,12 +31,17 @@ class TQvSynEditSearchPanel : public qcl::TQvPanel {
   explicit TQvSynEditSearchPanel(vcl::TComponent* AOwner = nullptr);
   /// Shows ASearchText in the panel's edit.
   void ShowSearchText(vcl::StringView ASearchText);
+  /// The text shown.
+  const String& SearchText() const noexcept { return fText; }
+  /// Makes the labels and the edit once the panel stands on a window (edits need one).
+  void EnsureChildren();
   qcl::TQvEdit* SearchEdit() const noexcept { return fSearchEdit; }
 
  private:
   qcl::TQvLabel* fFind = nullptr;
   qcl::TQvLabel* fDescription = nullptr;
   qcl::TQvEdit* fSearchEdit = nullptr;
+  String fText;
 };
 
 class TQvCustomSynEdit : public TQALSynEdit {
@@ -100,6 +105,7 @@ class TQvCustomSynEdit : public TQALSynEdit {
   void KeyPress(vcl::Char& Key) override;
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   void DoOnPaintTransient(synedit::TTransientType ATransientType) override;
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  private:
   void StartInsightTimer();

@@ -160,13 +160,22 @@ TEST_F(DeclParserTest, ARepeatedQueryAnswersFromTheKeptResult) {
   Parse(u"var Alpha: Integer;\nbegin end.");
   vcl::TStringList out;
   EXPECT_TRUE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 2, true, &out));
-  // Renaming behind the parser's back shows whether the tree is walked again.
-  const_cast<TSDParEntity*>(par.RootEntity()->KindPars()[0])->SetNameEnt(u"Beta");
+  // A kind that is never listed, set behind the parser's back, shows whether the tree is walked again.
+  auto* alpha = par.RootEntity()->KindPars()[0];
+  alpha->SetStatementKind(stUses);
   EXPECT_TRUE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 2, true, &out));
   ASSERT_EQ(out.Count(), 1);
   EXPECT_EQ(out.Strings(0), u"Alpha");
   EXPECT_FALSE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 3, true, &out));
   EXPECT_EQ(out.Count(), 0);
+  // A change of the tree drops the kept answer.
+  alpha->SetStatementKind(stVar);
+  EXPECT_TRUE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 4, true, &out));
+  auto* late = new TSDParEntity(par.RootEntity());
+  late->SetStatementKind(stVar);
+  late->SetNameEnt(u"AlphaLate");
+  EXPECT_TRUE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 4, true, &out));
+  EXPECT_EQ(out.Count(), 2);
   EXPECT_THROW(par.CorrrectCompletion(u"", u"", u"", u"", 1, true, nullptr), std::invalid_argument);
 }
 
