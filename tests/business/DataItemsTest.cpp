@@ -39,6 +39,8 @@ TEST(DataBookmarks, BookmarksOfTheWrongLengthOrOfFreedItemsAreRefused) {
   for (size_t i = 0; i < 8; ++i) address[i] = static_cast<uint8_t>(raw >> (8 * i));
   const std::vector<vcl::TBytes> rows = {{}, vcl::TBytes(7, 1), vcl::TBytes(9, 1), stale, address,
                                          vcl::TBytes(8, 0xFF)};
+  TKeyItem successor(u"B", u"2");  // may take the freed item's place in the table of living items
+  EXPECT_NE(successor.AsDataBookmark(), stale);
   auto col = vcl::New<TQvDataCollection>(nullptr);
   for (const vcl::TBytes& bytes : rows) {
     SCOPED_TRACE(bytes.size());
