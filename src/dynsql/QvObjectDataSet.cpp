@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/MixFunc.h"
+#include "business/KeysDefinition.h"
 #include "core/QvError.h"
+#include "dynsql/QvKeysSorter.h"
 #include "qrl/QRLGuid.h"
 #include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
@@ -617,6 +619,23 @@ void TQvObjectDataSet::SetBusinessObjectCLSID(const String& AValue) {
   CheckInactive();
   fBusinessObjectCLSID = qrl::QRLGuid::Unpack(AValue);
   SetKeysDefinition(nullptr);
+}
+
+IPtr<business::IQvKeysDefinition> TQvObjectDataSet::GetKeysDefinition() {
+  IPtr<business::IQvKeysDefinition> keys = TQvCustomObjectDataSet::GetKeysDefinition();
+  if (!keys) {
+    keys = business::CfxKeysDefinitionFactory::New(GetBusinessObjectCLSID(), static_cast<const vcl::TStrings*>(nullptr),
+                                                   ObjectSpace());
+    Collection()->SetKeysDefinition(keys);
+  }
+  return keys;
+}
+
+IPtr<cmpl::IQRLSorter> TQvObjectDataSet::CreateSorter() { return vcl::New<TQvObjectDataSetSorter>(this); }
+
+cmpl::IQRLSorter& TQvObjectDataSet::Sorter() {
+  if (!fSorter) fSorter = CreateSorter();
+  return *fSorter;
 }
 
 Integer TQvObjectDataSet::AddMoniker(const IPtr<business::IQvBusinessMoniker>& AMoniker) {

@@ -18,6 +18,7 @@
 #include "business/BusinessMonikerCollections.h"
 #include "business/MonikerStandaloneData.h"
 #include "business/ObjectSpaces.h"
+#include "cmpl/DataSetSorterIntf.h"
 #include "dynsql/QvDataDataSet.h"
 
 namespace dynsql {
@@ -187,8 +188,12 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet {
   void FillFromCollectionMoniker(const vcl::IPtr<business::IQvBusinessMonikerCollection>& ACollMoniker);
 
   vcl::TGUID GetBusinessObjectCLSID() override { return fBusinessObjectCLSID; }
-  /// Only while closed.
+  /// Only while closed; the keys definition is made again for the new class.
   void SetBusinessObjectCLSID(const vcl::String& AValue) override;
+  /// The collection's keys definition, made for the class (no keys named) on first need.
+  vcl::IPtr<business::IQvKeysDefinition> GetKeysDefinition() override;
+  /// The sorter by business keys, made on first use by CreateSorter.
+  cmpl::IQRLSorter& Sorter();
 
   vcl::TMethod<void(const vcl::IPtr<business::IQvBusinessMoniker>& ARow, bool& AAccept)> OnFilterRowEvent;
 
@@ -196,8 +201,11 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet {
   business::TQvDataItem* CreateNewDataItem() override;
   void InsertNewItem(business::TQvDataItem* AItem, bool AAppend) override;
   vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() override;
+  /// A new sorter by the class's keys (not internal ones).
+  virtual vcl::IPtr<cmpl::IQRLSorter> CreateSorter();
 
  private:
+  vcl::IPtr<cmpl::IQRLSorter> fSorter;
   vcl::TGUID fBusinessObjectCLSID{};
   TQvMonikerDataCollection* fMonikers = nullptr;  // the collection, typed
 };
