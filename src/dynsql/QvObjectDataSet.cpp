@@ -200,7 +200,7 @@ void TQvCustomObjectDataSet::ReadObjectIntoRow(const IPtr<IQvBusinessObject>& AO
 // -- new records
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CreateBusinessObject() {
-  IPtr<IQvBusinessObject> object = OnInsertObject ? OnInsertObject(this) : nullptr;
+  IPtr<IQvBusinessObject> object = DoInsertObject();
   if (!object) {
     object = CheckObjectSpace()->CreateObject(GetBusinessObjectCLSID());
     if (object) {
@@ -331,6 +331,33 @@ void TQvCustomObjectDataSet::RefreshCurrentItem() {
   ReloadDataItem(CurrentItem());
   UpdateFields(true, false);
   NotifyLinkedDataSets(1);
+}
+
+bool TQvCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
+  ProfilerEnter(u"RefreshAndRestoreLastSelectedItem");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"RefreshAndRestoreLastSelectedItem"); });
+  String id = kEmptyOID;
+  try {
+    if (TQvDataItem* item = ActiveItem())
+      if (IsRecordAccepted()) id = item->GetID();
+  } catch (const vcl::Exception&) {
+  }
+  {
+    const vcl::TDataSetNotifyEvent afterScroll = AfterScroll;
+    AfterScroll = nullptr;
+    vcl::TScopeExit restore([&] { AfterScroll = afterScroll; });
+    Refresh();
+  }
+  if (id != kEmptyOID) {
+    const bool found = SeekID(id);
+    if (!found) {
+      LastSelectedItemLost();
+      DoAfterScroll();
+    }
+    return found;
+  }
+  DoAfterScroll();
+  return false;
 }
 
 void TQvCustomObjectDataSet::SoftValidateAbort() {

@@ -93,6 +93,9 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
 
   /// Re-reads the current item and the record, and tells the linked datasets.
   virtual void RefreshCurrentItem();
+  /// Re-reads every row and goes back to the row that was active (by its ID); false, and AfterScroll
+  /// once, when there was none or it is gone (LastSelectedItemLost first).
+  bool RefreshAndRestoreLastSelectedItem();
   /// Reads the current object into the row and the active buffer (AWithChangeFields: changed fields
   /// fire OnChange), recomputes the calculated fields, then OnAfterUpdateFields.
   void UpdateFields(bool AWithoutChilds, bool AWithChangeFields);
@@ -142,6 +145,10 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
   void InternalCancel() override;
   void InternalDelete() override;
 
+  /// Hears that the row active before a refresh is gone; nothing here.
+  virtual void LastSelectedItemLost() {}
+  /// The object OnInsertObject supplies for a new record; nullptr without handler.
+  virtual vcl::IPtr<business::IQvBusinessObject> DoInsertObject() { return OnInsertObject ? OnInsertObject(this) : nullptr; }
   /// The object of a moniker data item (nullptr for another item).
   static vcl::IPtr<business::IQvBusinessObject> ObjectOfItem(business::TQvDataItem* AItem);
   /// Raises the plain "ObjectSpace is not Assigned." without an object space.

@@ -62,6 +62,7 @@ class TBusinessDataDouble : public TBusinessObjectDouble, public IQvBusinessData
     if (DeleteError) DeleteError();
     ++Deletes;
   }
+  void MarkForDelete() override { State |= ObjectState(osMarkForDelete); }
   void Refresh() override {
     if (RefreshError) RefreshError();
     ++Refreshes;
