@@ -435,3 +435,55 @@ TEST_F(TData, ReadOnlyDatasetsRefuseChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A profiler that notes every enter and exit as "+Class.Method" and "-Class.Method".
+class TNotingProfiler : public vcl::TInterfacedObject, public profiler::IQvProfiler {
+  VCL_CLASS(TNotingProfiler, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, profiler::IQvProfiler)
+ public:
+  std::vector<vcl::String> Calls;
+  void EnterProc(const vcl::String& C, const vcl::String& M, const vcl::IPtr<profiler::IQvMethodData>& AMD) override {
+    EXPECT_EQ(AMD, nullptr);
+    Calls.push_back(u"+" + C + u"." + M);
+  }
+  void EnterProc(const vcl::String&, int32_t, const vcl::IPtr<profiler::IQvMethodData>&) override {}
+  void ExitProc(const vcl::String& C, const vcl::String& M, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    Calls.push_back(u"-" + C + u"." + M);
+  }
+  void ExitProc(const vcl::String&, int32_t, const vcl::IPtr<profiler::IQvMethodData>&) override {}
+  bool GetEnabled() override { return true; }
+  vcl::String GetArea() override { return u"DT"; }
+  vcl::IPtr<profiler::IQvMethodData> NewMethodData(std::span<const vcl::String>, std::span<const vcl::TVarRec>) override {
+    return nullptr;
+  }
+  vcl::IPtr<profiler::IQvProfilerOwner> GetOwner() override { return nullptr; }
+};
+
+TEST_F(TData, ProfiledMethodsEnterAndLeaveInPairs) {
+  auto profiler = vcl::New<TNotingProfiler>();
+  ds.SetProfiler(profiler);
+  ds.Open();
+  ds.Close();
+  const String cls = ds.ClassName();
+  auto count = [&](const String& ACall) { return std::count(profiler->Calls.begin(), profiler->Calls.end(), ACall); };
+  for (const char16_t* m : {u"InternalOpen", u"InternalInitFieldDefs", u"GetRecord", u"InternalClose"}) {
+    EXPECT_GE(count(u"+" + cls + u"." + m), 1) << String(m).size();
+    EXPECT_EQ(count(u"+" + cls + u"." + m), count(u"-" + cls + u"." + m));
+  }
+  // Every exit closes the latest open entry.
+  std::vector<String> open;
+  for (const String& c : profiler->Calls) {
+    if (c[0] == u'+') {
+      open.push_back(c.substr(1));
+    } else {
+      ASSERT_FALSE(open.empty());
+      EXPECT_EQ(open.back(), c.substr(1));
+      open.pop_back();
+    }
+  }
+  EXPECT_TRUE(open.empty());
+}
+
+}  // namespace
