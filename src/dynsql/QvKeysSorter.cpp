@@ -1,6 +1,8 @@
 #include "dynsql/QvKeysSorter.h"
 
 #include "business/KeysDefinition.h"
+#include "dynsql/QvPackageDataSet.h"
+#include "vcl/Format.h"
 #include "vcl/SysUtils.h"
 
 namespace dynsql {
@@ -129,6 +131,37 @@ IPtr<cmpl::IQRLFieldsSortCrate> TQvCustomDatasetKeysSorter::GetCurrentSorting() 
     }
   crate->Add(name, collection->GetDescendingOrder() ? cmpl::dssDescending : cmpl::dssAscending, u"");
   return crate;
+}
+
+void TQvRowsDataSetSorter::DoAfterSort() {
+  auto& ds = static_cast<TQvObjectDataSet&>(DataSet());
+  if (ds.OnAfterSort) ds.OnAfterSort(&ds);
+}
+
+TQvPackageDataSetSorter::TQvPackageDataSetSorter(TQvPackageDataSet* ADataSet)
+    : TQvCustomDatasetKeysSorter(ADataSet), fPackageDataSet(ADataSet) {}
+
+void TQvPackageDataSetSorter::DoAfterSort() {
+  if (fPackageDataSet->OnAfterSort) fPackageDataSet->OnAfterSort(fPackageDataSet);
+}
+
+bool TQvPackageDataSetSorter::AddKey(const String& AKeyName, bool ADescending, Integer& AKeyIndex) {
+  if (fPackageDataSet->OnCanAddIndex && !fPackageDataSet->OnCanAddIndex()) return false;
+  IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
+  Integer found = -1;
+  if (!keys || !keys->IndexOfName(AKeyName, found) || found < 0)
+    throw cmpl::EQRLDataSetSorterException(vcl::Format(
+        u"Definice klíče %s nebyla nelezena, klíč nelze přidat do package datasetu.", {AKeyName}));
+  business::TQvMonikerPackage& package = fPackageDataSet->Package();
+  AKeyIndex = package.GetKeysDefinition()->GetKeyDescriptions()->Add(*keys->GetDesc(found));
+  package.RebuildIndexes();
+  business::IQvCustomDataCollection* collection = fPackageDataSet->Collection();
+  collection->SetKeysDefinition(package.GetKeysDefinition());
+  collection->SetOrder(AKeyIndex + 1);
+  collection->SetDescendingOrder(ADescending);
+  ResyncDataSet();
+  if (fPackageDataSet->OnAddIndex) fPackageDataSet->OnAddIndex(this);
+  return true;
 }
 
 }  // namespace dynsql

@@ -75,4 +75,38 @@ class TQvObjectDataSetSorter : public TQvCustomDatasetKeysSorter {
   }
 };
 
+/// The sorter of the rows dataset: as the object dataset's, and the dataset's OnAfterSort after a sort.
+class TQvRowsDataSetSorter : public TQvObjectDataSetSorter {
+  VCL_CLASS(TQvRowsDataSetSorter, TQvObjectDataSetSorter)
+ public:
+  using TQvObjectDataSetSorter::TQvObjectDataSetSorter;
+
+ protected:
+  void DoAfterSort() override;
+};
+
+class TQvPackageDataSet;
+
+/// The sorter of the package datasets: a key the dataset's keys definition lacks is added to the
+/// package (when OnCanAddIndex allows), so every usable key of the class can sort.
+class TQvPackageDataSetSorter : public TQvCustomDatasetKeysSorter {
+  VCL_CLASS(TQvPackageDataSetSorter, TQvCustomDatasetKeysSorter)
+ public:
+  explicit TQvPackageDataSetSorter(TQvPackageDataSet* ADataSet);
+
+ protected:
+  bool AcceptKey(const business::TQvBusinessKeyDescRecord& AKeyDesc) override {
+    return (AKeyDesc.Flags & business::KeyFlag(business::kfInternal)) == 0;
+  }
+  bool DoCanSortField(const vcl::String& AFieldName) override { return CanSortFieldByKey(AFieldName); }
+  void DoAfterSort() override;
+  /// Adds the class's key AKeyName to the package's keys and indexes and orders the collection by
+  /// it. EQRLDataSetSorterException "Definice klíče <name> nebyla nelezena, klíč nelze přidat do
+  /// package datasetu." for a key the class lacks.
+  bool AddKey(const vcl::String& AKeyName, bool ADescending, vcl::Integer& AKeyIndex) override;
+
+ private:
+  TQvPackageDataSet* fPackageDataSet;
+};
+
 }  // namespace dynsql

@@ -660,6 +660,20 @@ IPtr<business::IQvKeysDefinition> TQvObjectDataSet::GetKeysDefinition() {
 
 IPtr<cmpl::IQRLSorter> TQvObjectDataSet::CreateSorter() { return vcl::New<TQvObjectDataSetSorter>(this); }
 
+vcl::HRESULT TQvObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == cmpl::IQRLDataSetSort::IID || AIID == cmpl::IQRLSort::IID) {
+    *AObj = static_cast<cmpl::IQRLDataSetSort*>(this);
+    return vcl::S_OK;
+  }
+  return TQvCustomObjectDataSet::QueryInterface(AIID, AObj);
+}
+
+bool TQvObjectDataSet::SortData(const IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
+  ProfilerEnter(u"SortData");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"SortData"); });
+  return Sorter().SortData(ADataCrate);
+}
+
 cmpl::IQRLSorter& TQvObjectDataSet::Sorter() {
   if (!fSorter) fSorter = CreateSorter();
   return *fSorter;

@@ -180,8 +180,8 @@ class TQvMonikerDataCollection : public business::TQvDataCollection {
   vcl::Integer AddMoniker(const vcl::IPtr<business::IQvBusinessMoniker>& AMoniker);
 };
 
-/// The general object dataset over monikers held one by one.
-class TQvObjectDataSet : public TQvCustomObjectDataSet {
+/// The general object dataset over monikers held one by one; sortable by the keys of its class.
+class TQvObjectDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSetSort {
   VCL_CLASS(TQvObjectDataSet, TQvCustomObjectDataSet)
  public:
   explicit TQvObjectDataSet(vcl::TComponent* AOwner = nullptr);
@@ -201,6 +201,22 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet {
   vcl::IPtr<business::IQvKeysDefinition> GetKeysDefinition() override;
   /// The sorter by business keys, made on first use by CreateSorter.
   cmpl::IQRLSorter& Sorter();
+
+  // IQRLDataSetSort: through the sorter.
+  bool SortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) override;
+  bool SortByField(const vcl::String& AFieldName, cmpl::TQRLDatasetSorting ASortingType) override {
+    return Sorter().SortByField(AFieldName, ASortingType);
+  }
+  bool CanSortField(const vcl::String& AFieldName) override { return Sorter().CanSortField(AFieldName); }
+  vcl::Integer GetSortingItemsCount() override { return Sorter().GetSortingItemsCount(); }
+  vcl::IPtr<cmpl::IQRLFldSortProps> GetSortingItems(vcl::Integer AIndex) override { return Sorter().GetSortingItems(AIndex); }
+  vcl::TNotifyEvent GetOnAfterSort() override { return OnAfterSort; }
+  void SetOnAfterSort(const vcl::TNotifyEvent& AValue) override { OnAfterSort = AValue; }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  /// Runs after each sort when the sorter calls it (the rows dataset's sorter does).
+  vcl::TNotifyEvent OnAfterSort;
 
   vcl::TMethod<void(const vcl::IPtr<business::IQvBusinessMoniker>& ARow, bool& AAccept)> OnFilterRowEvent;
 

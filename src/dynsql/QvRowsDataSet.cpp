@@ -1,6 +1,7 @@
 #include "dynsql/QvRowsDataSet.h"
 
 #include "core/QvError.h"
+#include "dynsql/QvKeysSorter.h"
 #include "vcl/ScopeGuard.h"
 
 namespace dynsql {
@@ -109,6 +110,15 @@ void TQvNotPositionedRowsObjectDataSet::LoadRows(const IPtr<IQvBusinessMonikerCo
     if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
     if (accept) MonikerCollection().AddMoniker(row);
   }
+}
+
+IPtr<cmpl::IQRLSorter> TQvNotPositionedRowsObjectDataSet::CreateSorter() {
+  return vcl::New<TQvRowsDataSetSorter>(this);
+}
+
+void TQvNotPositionedRowsObjectDataSet::DoAfterOpen() {
+  TQvObjectDataSet::DoAfterOpen();
+  Sorter().ActualizeSortingInfo();
 }
 
 void TQvNotPositionedRowsObjectDataSet::FillCollection() {

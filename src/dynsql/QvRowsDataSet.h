@@ -81,6 +81,10 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
 
  protected:
   void FillCollection() override;
+  /// The rows' sorter, which calls OnAfterSort after each sort.
+  vcl::IPtr<cmpl::IQRLSorter> CreateSorter() override;
+  /// Refreshes the sorter's record of the order after opening.
+  void DoAfterOpen() override;
   vcl::IPtr<business::IQvBusinessObject> DoInsertObject() override;
   void DoBeforeEdit() override;
   void DoBeforeInsert() override;

@@ -7,6 +7,7 @@
 #include "business/BusinessDataDoubles.h"
 #include "business/KeysDefinition.h"
 #include "cmpl/DataSetSorter.h"
+#include "dynsql/QvPackageDataSet.h"
 #include "dynsql/RowsDataSet.h"
 #include "qrl/QRLGuid.h"
 
@@ -113,6 +114,43 @@ TEST_F(TSorting, RequestsThatNoKeyServesChangeNothing) {
   EXPECT_FALSE(sorter->SortByField(u"CITY", cmpl::dssAscending));  // "ByMap" is not in the definition
   EXPECT_FALSE(ds.Collection()->GetSorted());
   EXPECT_EQ(sorter->GetCurrentSorting()->GetCount(), 0);
+}
+
+struct TPackageSorting : ::testing::Test {
+  IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
+  dynsql::TQvCompactDataSet ds;
+  dynsql_test::THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
+      [this](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+  void SetUp() override {
+    space->Dummies[kClass] = vcl::New<TKeyedDummy>();
+    ds.OnGetObjectSpace = getSpace.Method();
+  }
+};
+
+TEST_F(TPackageSorting, AMissingKeyIsAddedToThePackageAndOrdersTheRows) {
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  int added = 0;
+  dynsql_test::THandler<void(TObject*)> onAdd{[&](TObject*) { ++added; }};
+  ds.OnAddIndex = onAdd.Method();
+  ASSERT_TRUE(ds.CanSortField(u"NAME"));  // the class has a key for it, the package need not
+  EXPECT_TRUE(ds.SortByField(u"NAME", cmpl::dssAscending));
+  EXPECT_EQ(added, 1);
+  auto* keys = ds.Package().GetKeysDefinition()->GetKeyDescriptions();
+  ASSERT_EQ(keys->Count(), 1);
+  EXPECT_EQ(keys->GetItem(0).fName, u"Code");
+  EXPECT_TRUE(ds.Collection()->GetSorted());
+  EXPECT_EQ(ds.Collection()->GetOrder(), 1);
+}
+
+TEST_F(TPackageSorting, NoKeyIsAddedWhenTheDatasetRefusesOrTheClassIsUnknown) {
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  dynsql_test::THandler<bool()> refuse{[] { return false; }};
+  ds.OnCanAddIndex = refuse.Method();
+  EXPECT_FALSE(ds.SortByField(u"NAME", cmpl::dssAscending));
+  EXPECT_EQ(ds.Package().GetKeysDefinition()->GetKeyDescriptions()->Count(), 0);
+  EXPECT_FALSE(ds.Collection()->GetSorted());
+  dynsql::TQvCompactDataSet unknown;
+  EXPECT_FALSE(unknown.CanSortField(u"NAME"));
 }
 
 }  // namespace
