@@ -120,7 +120,7 @@ class TDataRows : public dynsql::TQvDataDataSet {
       d.Code = static_cast<vcl::Integer>(i) + 1;
       d.Kind = business::TQvBusinessFieldKinds{business::fkPersistent};
       d.DisplayWidth = 12;
-      if (name == u"ID") d.DataType = core::dtInteger;
+      if (name == u"ID") { d.DataType = core::dtInteger; d.ValidChars = u"[0-9]"; }
       else if (name == u"NAME") { d.DataType = core::dtString; d.Size = 20; d.SetDisplayLabel(u"Název"); }
       else if (name == u"AMOUNT") { d.DataType = core::dtFloat; d.Size = 12; d.Precision = 2; }
       else if (name == u"LOCKED") { d.DataType = core::dtInteger; d.Kind = {}; }

@@ -427,6 +427,19 @@ TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   EXPECT_TRUE(sel.AsBoolean());
 }
 
+TEST_F(TData, TypedCharactersAreCheckedAgainstTheFieldsValidCharacters) {
+  ds.SetSelectFieldName(u"SEL");
+  ds.Open();
+  struct TCase {
+    const char16_t* Field;
+    char16_t Key;
+    bool Valid;
+  } cases[] = {{u"ID", u'7', true}, {u"ID", u'x', false}, {u"NAME", u'x', true},  // NAME has no rule
+               {u"", u'x', true}, {u"FAKE_Anything", u'x', true}, {u"SEL", u'x', true}};
+  for (const TCase& c : cases) EXPECT_EQ(ds.IsValidChar(c.Field, c.Key), c.Valid) << String(c.Field).size();
+  EXPECT_THROW(ds.IsValidChar(u"NOPE", u'x'), EDatabaseError);
+}
+
 TEST_F(TData, ReadOnlyDatasetsRefuseChanges) {
   ds.SetReadOnly(true);
   ds.Open();
