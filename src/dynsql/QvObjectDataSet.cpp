@@ -6,6 +6,7 @@
 #include "business/KeysDefinition.h"
 #include "core/QvError.h"
 #include "dynsql/QvKeysSorter.h"
+#include "qrl/QALCrypt.h"
 #include "qrl/QRLGuid.h"
 #include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
@@ -527,6 +528,82 @@ void TQvCustomObjectDataSet::FillCollection() {
 
 void TQvCustomObjectDataSet::ClearCollection() {
   if (OnClose) OnClose(this);
+}
+
+// -- selection, refresh by ID, hashes, linked fields
+
+namespace {
+business::TQvDataItem* ItemOfID(business::IQvCustomDataCollection* ACollection, const String& AID) {
+  vcl::TBytes bookmark;
+  if (!ACollection->SeekID(AID, bookmark)) return nullptr;
+  return business::TryDataBookmarkToDataItem(bookmark);
+}
+}  // namespace
+
+void TQvCustomObjectDataSet::SetSelected(TQvDataItem* AItem, bool ARefresh) {
+  AItem->SetSelected(true);
+  if (ARefresh) AItem->Refresh();
+}
+
+void TQvCustomObjectDataSet::SetSelected(const String& AID, bool ARefresh) {
+  if (TQvDataItem* item = ItemOfID(Collection(), AID)) SetSelected(item, ARefresh);
+}
+
+void TQvCustomObjectDataSet::SetSelected(const std::vector<String>& AIDs, bool ARefresh) {
+  for (Integer i = 0; i < Collection()->GetCount(); ++i) {
+    TQvDataItem* item = Collection()->GetItem(i);
+    if (std::find(AIDs.begin(), AIDs.end(), item->GetID()) != AIDs.end()) SetSelected(item, ARefresh);
+  }
+}
+
+void TQvCustomObjectDataSet::DataChanged(const String& AID) {
+  if (auto* item = dynamic_cast<business::TQvMonikerData*>(ItemOfID(Collection(), AID))) item->DataChanged();
+}
+
+void TQvCustomObjectDataSet::RefreshDataItem(const String& AID) {
+  if (auto* item = dynamic_cast<business::TQvMonikerData*>(ItemOfID(Collection(), AID))) item->Refresh();
+}
+
+vcl::Cardinal TQvCustomObjectDataSet::GetHashOfActiveBuffer() {
+  TRecordBuffer b = ActiveBuffer();
+  return b ? qrl::QALCRC32::Calc(b, RecordDataSize()) : 0;
+}
+
+vcl::Cardinal TQvCustomObjectDataSet::GetHashOfCurrentObject() {
+  auto data = AsOrNull<IQvBusinessData>(CurrentObject());
+  if (!data) return 0;
+  core::TQvParameters params;
+  data->GetFields(nullptr, &params);
+  data->GetFieldValues(&params, false);
+  return qrl::QALCRC32::Calc(vcl::StringView(params.Text()));
+}
+
+void TQvCustomObjectDataSet::DoOnCalcFields() {
+  ProfilerEnter(u"DoOnCalcFields");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields"); });
+  try {
+    IPtr<IQvBusinessObject> object;
+    if (fAfterInsertCalcFields || State() == vcl::dsInsert) object = fNewObject;
+    else if (TQvDataItem* item = Navigator()->GetCurrentItem()) object = ObjectOfItem(item);
+    if (object) {
+      IPtr<IQvLinkedFieldAccess> linked;
+      for (Integer i = 0; i < FieldCount(); ++i) {
+        TField& f = Fields(i);
+        const String& name = f.FieldName();
+        if (!f.Visible() || f.FieldKind() != vcl::fkCalculated || std::count(name.begin(), name.end(), u'.') != 1)
+          continue;
+        try {
+          if (!linked && !vcl::Supports<IQvLinkedFieldAccess>(object, linked)) break;
+          const size_t dot = name.find(u'.');
+          f.SetAsString(linked->GetLinkedFieldText(linked->GetFieldCode(name.substr(0, dot)), name.substr(dot + 1)));
+        } catch (const vcl::Exception&) {
+          // one field that cannot be computed leaves the others
+        }
+      }
+    }
+  } catch (const vcl::Exception&) {
+  }
+  TQvDataDataSet::DoOnCalcFields();
 }
 
 // -- data protection

@@ -37,6 +37,18 @@ struct IQvBusinessObjectDataProtection : vcl::IInterface {
   ~IQvBusinessObjectDataProtection() = default;
 };
 
+/// Texts of fields of the objects an object links to.
+struct IQvLinkedFieldAccess : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{553C11C0-030B-11D3-9916-00E0ED0111A9}");
+  /// The code of the link field AFieldName.
+  virtual vcl::Integer GetFieldCode(const vcl::String& AFieldName) = 0;
+  /// The display text of the field APath of the object linked by field ACode.
+  virtual vcl::String GetLinkedFieldText(vcl::Integer ACode, const vcl::String& APath) = 0;
+
+ protected:
+  ~IQvLinkedFieldAccess() = default;
+};
+
 /// A protected value was read or written.
 class EDataProtection_CannotRead : public vcl::Exception {
  public:
@@ -106,6 +118,19 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
   /// The new object of an inserted record: OnInsertObject's, else a new, newed and prefilled one of
   /// the object space. Raises "DataSet doesn't support inserting data." when there is none.
   vcl::IPtr<business::IQvBusinessObject> CreateBusinessObject();
+  /// Marks AItem selected (and refreshes it with ARefresh).
+  void SetSelected(business::TQvDataItem* AItem, bool ARefresh);
+  /// The same for the row of the ID; nothing when there is none.
+  void SetSelected(const vcl::String& AID, bool ARefresh);
+  /// The same for every row, in collection order, whose ID is in AIDs.
+  void SetSelected(const std::vector<vcl::String>& AIDs, bool ARefresh);
+  /// The DataChanged, respectively the Refresh, of the row of the ID; nothing when there is none.
+  void DataChanged(const vcl::String& AID);
+  void RefreshDataItem(const vcl::String& AID);
+  /// The CRC-32 of the active record's data area.
+  vcl::Cardinal GetHashOfActiveBuffer();
+  /// The CRC-32 of the text of all field values of the current object.
+  vcl::Cardinal GetHashOfCurrentObject();
   /// The item's object as the dataset reads it by the row's data bookmark.
   vcl::IPtr<business::IQvBusinessMoniker> GetMonikerById(const vcl::String& AID);
   /// True when there is no active object or data protection lets the user see AField.
@@ -138,6 +163,8 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
   void InitExternalLoadCache() override;
 
   void DoOnNewRecord() override;
+  /// Fields named "link.path" show the text of the linked object's field; errors leave the field.
+  void DoOnCalcFields() override;
   void DoAfterPost() override;
   void DoAfterCancel() override;
   void DoBeforeEdit() override;

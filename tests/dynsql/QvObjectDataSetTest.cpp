@@ -52,6 +52,19 @@ class TProtectedPerson : public TBusinessDataDouble, public dynsql::IQvBusinessO
   void LinkFieldChanged() override {}
 };
 
+/// A person whose "CITY" link leads to a city named after its path.
+class TLinkedPerson : public TBusinessDataDouble, public dynsql::IQvLinkedFieldAccess {
+  VCL_CLASS(TLinkedPerson, TBusinessDataDouble)
+  VCL_INTERFACES(TBusinessDataDouble, dynsql::IQvLinkedFieldAccess)
+ public:
+  TLinkedPerson() : TBusinessDataDouble(PersonFields()) {}
+  Integer GetFieldCode(const String& AFieldName) override {
+    if (AFieldName != u"CITY") throw Exception(u"no such link");
+    return 5;
+  }
+  String GetLinkedFieldText(Integer ACode, const String& APath) override { return IntToStr(ACode) + u":" + APath; }
+};
+
 struct TObjects : ::testing::Test {
   IPtr<TPeopleSpace> space = vcl::New<TPeopleSpace>();
   TQvObjectDataSet ds;
@@ -270,6 +283,53 @@ TEST_F(TObjects, TakingOverADatasetCopiesItsHandlersByName) {
   EXPECT_TRUE(target.OnOpen == onOpen.Method());
   EXPECT_TRUE(target.HasOption(dynsql::doNoSave));
   EXPECT_EQ(target.Mappings().Strings(0), u"NAME=KeyName");
+}
+
+TEST_F(TObjects, SelectionByIDsMarksTheRowsInCollectionOrder) {
+  ds.Open();
+  ds.SetSelected(std::vector<String>{u"0000000002", u"0000000009"}, true);
+  EXPECT_FALSE(ds.Collection()->GetItem(0)->GetSelected());
+  EXPECT_TRUE(ds.Collection()->GetItem(1)->GetSelected());
+  EXPECT_EQ(people[1]->Refreshes, 1);
+  EXPECT_EQ(people[0]->Refreshes, 0);
+  ds.SetSelected(u"0000000001", false);
+  EXPECT_TRUE(ds.Collection()->GetItem(0)->GetSelected());
+  ds.SetSelected(u"0000000099", false);  // no such row: nothing
+}
+
+TEST_F(TObjects, FieldsOfLinkedObjectsAreComputedAndABadOneIsLeftEmpty) {
+  auto person = vcl::New<TLinkedPerson>();
+  person->OID = u"0000000005";
+  people = {person};
+  for (const char16_t* name : {u"ID", u"NAME"}) {
+    auto* f = name == String(u"ID") ? static_cast<TField*>(new TIntegerField(&ds)) : new TWideStringField(&ds);
+    if (auto* w = dynamic_cast<TWideStringField*>(f)) w->SetSize(20);
+    f->SetFieldName(name);
+    f->SetDataSet(&ds);
+  }
+  for (const char16_t* name : {u"CITY.NAME", u"STREET.NAME", u"CITY.REGION.NAME"}) {
+    auto* f = new TWideStringField(&ds);
+    f->SetFieldName(name);
+    f->SetSize(30);
+    f->SetFieldKind(fkCalculated);
+    f->SetDataSet(&ds);
+  }
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"CITY.NAME").AsString(), u"5:NAME");
+  EXPECT_EQ(ds.FieldByName(u"STREET.NAME").AsString(), u"");       // the object has no such link
+  EXPECT_EQ(ds.FieldByName(u"CITY.REGION.NAME").AsString(), u"");  // two dots: not computed here
+}
+
+TEST_F(TObjects, TheHashesFollowTheValues) {
+  ds.Open();
+  const Cardinal buffer = ds.GetHashOfActiveBuffer();
+  const Cardinal object = ds.GetHashOfCurrentObject();
+  ds.Next();
+  EXPECT_NE(ds.GetHashOfActiveBuffer(), buffer);
+  EXPECT_NE(ds.GetHashOfCurrentObject(), object);
+  ds.Prior();
+  EXPECT_EQ(ds.GetHashOfActiveBuffer(), buffer);
+  EXPECT_EQ(ds.GetHashOfCurrentObject(), object);
 }
 
 TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
