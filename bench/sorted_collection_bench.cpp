@@ -1,6 +1,8 @@
 // Adding items to a sorted data collection: each item goes to its key position, so n additions
 // must cost O(n log n), not the O(n^2) of moving a flat array on every insertion. The BigO fit of
-// the run over 1 000 to 100 000 items shows the growth; the counter key_reads_per_item (keys read
+// run over 1 000 to 1 048 576 items (100 000 among them) shows the growth; past the processor's
+// caches every probe of a binary search costs a memory access, so the small sizes alone would mix
+// cache effects into the fit; the counter key_reads_per_item (keys read
 // by the binary searches, per added item) shows the logarithmic work per item independently of
 // cache effects. The baseline keeps the same items in one flat array (std::vector, insertion at the
 // binary-search position with the same key comparison), whose moves make it quadratic.
@@ -83,7 +85,7 @@ void BM_FlatArray_Add(benchmark::State& state) {
 // Second argument: 0 random keys, 1 keys in ascending order (each item lands at the end, so the
 // searches touch recently added items only).
 BENCHMARK(BM_SortedCollection_Add)
-    ->ArgsProduct({benchmark::CreateRange(1000, 100000, 2), {0}})
+    ->ArgsProduct({benchmark::CreateRange(1000, 1 << 20, 4), {0}})
     ->Args({100000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Complexity();

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "business/CollectionDoubles.h"
 #include "business/DataCollections.h"
+#include "business/ObjectSpaces.h"
 #include "core/Params.h"
 
 namespace {
@@ -35,6 +39,8 @@ TEST(DataBookmarks, BookmarksOfTheWrongLengthOrOfFreedItemsAreRefused) {
   for (size_t i = 0; i < 8; ++i) address[i] = static_cast<uint8_t>(raw >> (8 * i));
   const std::vector<vcl::TBytes> rows = {{}, vcl::TBytes(7, 1), vcl::TBytes(9, 1), stale, address,
                                          vcl::TBytes(8, 0xFF)};
+  TKeyItem successor(u"B", u"2");  // may take the freed item's place in the table of living items
+  EXPECT_NE(successor.AsDataBookmark(), stale);
   auto col = vcl::New<TQvDataCollection>(nullptr);
   for (const vcl::TBytes& bytes : rows) {
     SCOPED_TRACE(bytes.size());
@@ -158,6 +164,79 @@ TEST(MonikerData, RefreshTouchesOnlyALoadedObjectThatIsNotNew) {
     item.Refresh();
     EXPECT_EQ(object->Refreshes, row.Refreshes);
     EXPECT_EQ(item.DataChanges, row.Refreshes);
+  }
+}
+
+/// An object space that notes its transaction calls.
+class TTransactionSpace : public business::test::TObjectSpaceDouble {
+  VCL_CLASS(TTransactionSpace, business::test::TObjectSpaceDouble)
+ public:
+  bool InTransaction = false;
+  std::vector<std::string> Calls;
+  bool GetInTransaction() override { return InTransaction; }
+  void StartTransaction(backend::TQvTransactionType) override { Calls.push_back("start"); }
+  void Commit() override { Calls.push_back("commit"); }
+  void RollBack() override { Calls.push_back("rollback"); }
+};
+
+/// An object whose checks answer as told (or raise), kept in a transaction space.
+class TCheckedObject : public business::test::TBusinessObjectDouble, public IQvObjectSpaceKeeper {
+  VCL_CLASS(TCheckedObject, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvObjectSpaceKeeper)
+ public:
+  vcl::IPtr<IQvObjectSpace> Space;
+  bool Valid = true;
+  bool SoftValid = true;
+  bool Raises = false;
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return Space; }
+  void Invalidate() override {}
+  bool Validate() override {
+    if (Raises) throw vcl::Exception(u"check failed");
+    return Valid;
+  }
+  bool SoftValidate() override { return SoftValid; }
+  vcl::String GetErrorMsg(vcl::String& ErrorFld) override {
+    ErrorFld = u"Amount";
+    return u"Amount is missing";
+  }
+};
+
+TEST(MonikerData, ValidateCommitsOnlyItsOwnTransactionAndRollsBackWhenTheCheckRaises) {
+  struct TRow {
+    const char* Name;
+    bool CallerTransaction;
+    bool Valid;
+    bool Raises;
+    std::vector<std::string> Calls;
+    vcl::String Field;
+  } rows[] = {{"valid", false, true, false, {"start", "commit"}, u""},
+              {"invalid", false, false, false, {"start", "commit"}, u"Amount"},
+              {"raises", false, true, true, {"start", "rollback"}, u""},
+              {"caller's transaction", true, false, false, {}, u"Amount"},
+              {"caller's transaction raises", true, true, true, {}, u""}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto space = vcl::New<TTransactionSpace>();
+    space->InTransaction = row.CallerTransaction;
+    auto object = vcl::New<TCheckedObject>();
+    object->Space = vcl::IPtr<IQvObjectSpace>(space.get());
+    object->Valid = row.Valid;
+    object->Raises = row.Raises;
+    TMonikerItem item;
+    item.Moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(object.get()));
+    vcl::String msg = u"old";
+    bool canSave = false;
+    vcl::String field;
+    if (row.Raises) {
+      EXPECT_THROW(item.Validate(msg, canSave), vcl::Exception);
+    } else {
+      field = item.Validate(msg, canSave);
+      EXPECT_EQ(canSave, row.Valid);
+      EXPECT_EQ(msg, row.Valid ? u"" : u"Amount is missing");
+    }
+    EXPECT_EQ(field, row.Field);
+    EXPECT_EQ(space->Calls, row.Calls);
+    object->Space = nullptr;  // the space keeps nothing, but break the reference all the same
   }
 }
 

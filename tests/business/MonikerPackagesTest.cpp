@@ -270,4 +270,62 @@ TEST_F(Packages, AddingAMonikerFillsItsKeysFromTheObject) {
   EXPECT_EQ(ref, c);
 }
 
+/// A class's template object whose key source gives every key when asked with no names.
+class TAllKeysSource : public business::test::TBusinessObjectDouble, public IQvKeysStructureSource {
+  VCL_CLASS(TAllKeysSource, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvKeysStructureSource)
+ public:
+  std::vector<TQvBusinessKeyDescRecord> Keys;
+  vcl::IPtr<IQvKeysStructure> GetKeysStructure(const vcl::TStrings* AKeyNames) override {
+    vcl::IPtr<TQvStructure> structure = vcl::New<TQvNewStructure>();
+    if (AKeyNames->Count() == 0) {
+      for (TQvBusinessKeyDescRecord& k : Keys) structure->AddKeyDesc(&k);
+    } else {
+      for (vcl::Integer i = 0; i < AKeyNames->Count(); ++i)
+        for (TQvBusinessKeyDescRecord& k : Keys)
+          if (vcl::SameText(k.fName, AKeyNames->Strings(i))) structure->AddKeyDesc(&k);
+    }
+    vcl::IPtr<IQvKeysStructure> keys;
+    vcl::Supports<IQvKeysStructure>(static_cast<IQvStructure*>(structure.get()), keys);
+    return keys;
+  }
+};
+
+class TCustomKeys : public vcl::TInterfacedObject, public IQvMonikerPackageCustomKeys {
+  VCL_CLASS(TCustomKeys, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvMonikerPackageCustomKeys)
+ public:
+  void Add(vcl::TStrings* AKeyNames) override { AKeyNames->Add(u"Extra"); }
+};
+
+TEST_F(Packages, DefaultKeysAreTheCallersThenTheFlaggedOnesKnownToTheClass) {
+  const vcl::TGUID clsid = vcl::GuidOf("{5A5A5A5A-0000-0000-0000-000000000001}");
+  auto source = vcl::New<TAllKeysSource>();
+  struct TKey {
+    const char16_t* Name;
+    TQvBusinessKeyFlags Flags;
+  } keys[] = {{u"ID", KeyFlag(kfInternal)}, {u"Name", 0}, {u"Code", KeyFlag(kfDefault)}, {u"Amount", 0}};
+  for (const TKey& k : keys) {
+    TQvBusinessKeyDescRecord r;
+    r.SetName(k.Name);
+    r.DataType = ktString;
+    r.Flags = k.Flags;
+    source->Keys.push_back(r);
+  }
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->Dummies[clsid] = vcl::IPtr<IQvBusinessObject>(source.get());
+  package.SetObjectSpace(vcl::IPtr<IQvObjectSpace>(space.get()));
+  vcl::TStringList defaults;
+  defaults.Add(u"Amount");
+  vcl::String defaultKey = u"Missing";  // the class has no such key
+  package.SetDefaultKeysDefinition(clsid, &defaults, defaultKey, vcl::IPtr<IQvMonikerPackageCustomKeys>(vcl::New<TCustomKeys>()));
+  vcl::TStringList names;
+  package.GetKeysDefinition()->FillKeyNames(&names);
+  std::vector<vcl::String> got;
+  for (vcl::Integer i = 0; i < names.Count(); ++i) got.push_back(names.Strings(i));
+  EXPECT_EQ(got, (std::vector<vcl::String>{u"Amount", u"ID", u"Code"}));  // "Extra" is unknown: dropped
+  EXPECT_EQ(defaultKey, u"Amount");  // the first key that is not internal
+  package.SetObjectSpace(nullptr);
+}
+
 }  // namespace

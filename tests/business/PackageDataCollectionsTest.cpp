@@ -211,4 +211,70 @@ TEST_F(PackageCollections, WalkingTheRowsCostsOneBackendRunPerPage) {
   }
 }
 
+/// A package moniker that also takes an external load cache.
+class TCachingMoniker : public TPackageMonikerDouble, public IQvExternalLoadCache {
+  VCL_CLASS(TCachingMoniker, TPackageMonikerDouble)
+  VCL_INTERFACES(TPackageMonikerDouble, IQvExternalLoadCache)
+ public:
+  vcl::IPtr<vcl::IInterface> Cache;
+  vcl::IPtr<vcl::IInterface> GetExternalLoadCache() override { return Cache; }
+  void SetExternalLoadCache(const vcl::IPtr<vcl::IInterface>& AValue) override { Cache = AValue; }
+};
+
+class TCachingObject : public TKeyedObjectDouble {
+  VCL_CLASS(TCachingObject, TKeyedObjectDouble)
+ public:
+  vcl::IPtr<IQvBusinessMoniker> CreateMoniker() override {
+    auto m = vcl::New<TCachingMoniker>();
+    m->OID = OID;
+    return m;
+  }
+};
+
+class TCacheCollection : public TPackageCollection {
+ public:
+  using TPackageCollection::TPackageCollection;
+  vcl::IPtr<vcl::IInterface> LoadCache = vcl::IPtr<vcl::IInterface>(vcl::New<vcl::TInterfacedObject>().get());
+  vcl::IPtr<vcl::IInterface> GetExternalLoadCache() override { return LoadCache; }
+};
+
+class TCachingObjects : public vcl::TObject {
+ public:
+  void Get(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+    auto o = vcl::New<TCachingObject>();
+    o->OID = AOID;
+    AObject = vcl::IPtr<IQvBusinessObject>(o.get());
+  }
+};
+
+TEST(PackageRows, TheFirstMonikerOfARowGetsTheDataSetsLoadCacheOnce) {
+  TQvMonikerPackage package;
+  TCachingObjects objects;
+  package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&objects, &TCachingObjects::Get);
+  package.Add(u"1");
+  auto col = vcl::New<TCacheCollection>(nullptr);
+  col->SetDataPointer(&package);
+  package.FillCollection(col.get());
+  TQvMonikerPackageData* row = col->GetPackageData(0);
+  const vcl::IPtr<IQvBusinessMoniker> first = row->GetMoniker();
+  EXPECT_EQ(static_cast<TCachingMoniker*>(first.get())->Cache.get(), col->LoadCache.get());
+  package.SetOID(0, u"2");  // drops the moniker; the next one is made anew
+  const vcl::IPtr<IQvBusinessMoniker> held = row->GetMoniker();
+  auto* second = static_cast<TCachingMoniker*>(held.get());
+  EXPECT_NE(held.get(), first.get());
+  EXPECT_EQ(second->Cache, nullptr);  // offered once only
+}
+
+TEST(PackageRows, GetMonikerWithKeysHandsTheStoredKeysToTheMoniker) {
+  TQvMonikerPackage package;
+  TCachingObjects objects;
+  package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&objects, &TCachingObjects::Get);
+  business::test::AddKeys(package.GetKeysDefinition(), {{u"Code", u"Code", ktString, 0}, {u"Name", u"Name", ktString, 0}});
+  const vcl::Integer c = package.Add({u"1", u"C7", u"Seven"}, 0);
+  const vcl::IPtr<IQvBusinessMoniker> moniker = package.GetMonikerWithKeys(c);
+  auto* keys = static_cast<TCachingMoniker*>(moniker.get());
+  EXPECT_EQ(keys->KeyValues, (std::vector<vcl::String>{u"C7", u"Seven"}));
+  EXPECT_EQ(keys->KeysDefinition.get(), package.GetKeysDefinition().get());
+}
+
 }  // namespace
