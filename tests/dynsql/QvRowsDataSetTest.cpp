@@ -156,6 +156,56 @@ TEST_F(TRows, DeletingARowOnlyMarksItsObject) {
   EXPECT_EQ(header.State(), dsBrowse);
 }
 
+TEST_F(TRows, DeletingARowCanHideTheRowsItsDeletionMarked) {
+  rows.HideDeletedDependentRows = true;
+  auto second = documents[0]->Lines->GetBusinessObject(1);
+  // Deleting the first line marks the second with it.
+  THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> cascade{
+      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>& o) {
+        o->MarkForDelete();
+        second->MarkForDelete();
+      }};
+  rows.OnDeleteObject = cascade.Method();
+  rows.Open();
+  rows.Delete();
+  EXPECT_TRUE(rows.IsEmpty());
+}
+
+TEST_F(TRows, WithoutUpdatingTheHeaderRowChangesLeaveItsRecordAlone) {
+  int reads = 0;
+  THandler<void(TObject*)> counter{[&](TObject*) { ++reads; }};
+  header.OnAfterUpdateFields = counter.Method();
+  rows.Open();
+  rows.SetUpdateHeaderDatasetFields(false);
+  rows.Edit();
+  rows.FieldByName(u"TEXT").SetAsString(u"changed");
+  rows.Post();
+  EXPECT_EQ(reads, 0);
+  rows.SetUpdateHeaderDatasetFields(true);  // switching on re-reads the header at once
+  EXPECT_EQ(reads, 1);
+  rows.Edit();
+  rows.Post();
+  EXPECT_EQ(reads, 2);
+  header.Cancel();
+}
+
+TEST_F(TRows, AHeaderThatIsNoObjectDatasetIsLetGo) {
+  std::vector<String> calls;
+  THandler<void(TDataSet*)> before{[&](TDataSet* d) { calls.push_back(u"before " + d->ClassName()); }};
+  rows.HeaderDatasetBeforeSet = before.Method();
+  TDataSet plain;
+  plain.FieldDefs().Add(u"N", ftInteger);
+  plain.Open();
+  TDataSource plainSource;
+  plainSource.SetDataSet(&plain);
+  rows.SetHeaderSource(&plainSource);
+  EXPECT_EQ(rows.HeaderDataSet(), nullptr);
+  EXPECT_EQ(calls, (std::vector<String>{u"before " + header.ClassName()}));
+  header.Edit();
+  header.Post();  // the rows dataset no longer hears the header
+  rows.SetHeaderSource(nullptr);
+}
+
 TEST(TQvNotPositionedRows, WithoutHeaderOpeningFails) {
   TQvNotPositionedRowsObjectDataSet rows;
   auto space = vcl::New<TSpace>();
