@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "business/BusinessData.h"
 #include "business/CollectionDoubles.h"
 #include "business/DataCollections.h"
 #include "business/ObjectSpaces.h"
@@ -237,6 +239,113 @@ TEST(MonikerData, ValidateCommitsOnlyItsOwnTransactionAndRollsBackWhenTheCheckRa
     EXPECT_EQ(field, row.Field);
     EXPECT_EQ(space->Calls, row.Calls);
     object->Space = nullptr;  // the space keeps nothing, but break the reference all the same
+  }
+}
+
+/// A business object with data protection: fields named in Disabled are kept from reads and writes.
+class TProtectedObject : public business::test::TBusinessObjectDouble, public IQvBusinessData {
+  VCL_CLASS(TProtectedObject, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvBusinessData)
+ public:
+  std::set<vcl::String> Disabled;
+  std::vector<vcl::String> Read, Written;
+  std::vector<TQvDataProtectionDisabledFieldsFillMode> Fills;
+
+  bool ExcludeDisabledFields(core::TQvParameters* AParamsAll, vcl::IPtr<qrl::IRc<core::TQvParameters>>& AParamsEnabled,
+                             bool, bool) override {
+    bool any = false;
+    auto* enabled = new core::TQvParameters();
+    for (vcl::Integer i = 0; i < AParamsAll->Count(); ++i) {
+      const vcl::String name = AParamsAll->GetParam(i)->Name();
+      if (Disabled.count(name) != 0)
+        any = true;
+      else
+        enabled->NewFromDataType(core::dtString, name);
+    }
+    AParamsEnabled = qrl::TRc<core::TQvParameters>::New(enabled);
+    return any;
+  }
+  void GetFieldValues(core::TQvParameters* AParams, bool) override {
+    for (vcl::Integer i = 0; i < AParams->Count(); ++i) Read.push_back(AParams->GetParam(i)->Name());
+  }
+  void SetFieldValues(core::TQvParameters* AParams) override {
+    for (vcl::Integer i = 0; i < AParams->Count(); ++i) Written.push_back(AParams->GetParam(i)->Name());
+  }
+  void FillValuesFromEnabledFields(core::TQvParameters*, core::TQvParameters*,
+                                   TQvDataProtectionDisabledFieldsFillMode AMode) override {
+    Fills.push_back(AMode);
+  }
+
+  vcl::Integer GetCount() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetUserFieldCount() override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldNames(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  void GetUserFieldNames(vcl::TStrings* AList, bool AAditive) override { qrl::QRLSystem::NotImplemented(); }
+  TQvBusinessFieldDescRecord GetFieldDescription(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFldNames, TQvFieldsSource AKind) override { qrl::QRLSystem::NotImplemented(); }
+  core::TQvParameter* CreateFieldParamRec(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFields(vcl::TStrings* AList, core::TQvParameters* AData) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldEnumerationValues(vcl::Integer ACode, vcl::TStrings* ANames, vcl::TStrings* AValues) override { qrl::QRLSystem::NotImplemented(); }
+  void SetHistoryFieldValuesToDate(vcl::TDateTime ADate, core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetFieldClassID(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveLoadedCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetFieldCode(const vcl::String& AName) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveChangesToParameters(core::TQvParameters* AParams, vcl::Integer AOperation) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsCollectionLoaded(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsCollectionUpdated(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  PQvBusinessFieldDescRecord GetFieldDesc(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  PQvBusinessFieldDescRecord GetFieldDesc(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindFieldDesc(vcl::Integer AFldCode, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindFieldDesc(const vcl::String& AFldName, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetFieldAsString(core::TQvParameter* AParam, vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldsFromTemplate(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetGeneratorCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  bool IsDifferentExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  void GetMultiChangeableFields(const vcl::IPtr<IQvFieldsStructure>& AFields, bool ANormalFields, bool AUserFields) override { qrl::QRLSystem::NotImplemented(); }
+  TQvEditMethod GetFieldEditMethod(vcl::Integer ACode, vcl::TStrings* AEnumeration) override { qrl::QRLSystem::NotImplemented(); }
+  void CorrectFields(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  qrl::CoreTypes::TVec<vcl::Integer> FieldDependsOn(vcl::Integer AFldCode) override { qrl::QRLSystem::NotImplemented(); }
+};
+
+TEST(MonikerData, DataProtectionKeepsDisabledFieldsFromReadsAndWrites) {
+  using Names = std::vector<vcl::String>;
+  using Fills = std::vector<TQvDataProtectionDisabledFieldsFillMode>;
+  struct TRow {
+    const char* Name;
+    std::set<vcl::String> Disabled;
+    Names Touched;
+    Fills ReadFills, WriteFills;
+  } rows[] = {{"nothing disabled", {}, {u"Name", u"Salary"}, {}, {}},
+              {"salary disabled", {u"Salary"}, {u"Name"}, {dpfmClear}, {dpfmIgnore}}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto object = vcl::New<TProtectedObject>();
+    object->Disabled = row.Disabled;
+    TMonikerItem item;
+    item.Moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(object.get()));
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"Name");
+    params.NewFromDataType(core::dtString, u"Salary");
+    item.GetFieldValues(&params);
+    EXPECT_EQ(object->Read, row.Touched);
+    EXPECT_EQ(object->Fills, row.ReadFills);
+    EXPECT_EQ(item.DataChanges, 0);
+    object->Fills.clear();
+    item.SetFieldValues(&params);
+    EXPECT_EQ(object->Written, row.Touched);
+    EXPECT_EQ(object->Fills, row.WriteFills);
+    EXPECT_EQ(item.DataChanges, 1);
   }
 }
 

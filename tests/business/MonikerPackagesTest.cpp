@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "business/CollectionDoubles.h"
 #include "core/QvError.h"
+#include "qrl/QvApplicationContext.h"
 
 namespace {
 
@@ -326,6 +328,51 @@ TEST_F(Packages, DefaultKeysAreTheCallersThenTheFlaggedOnesKnownToTheClass) {
   EXPECT_EQ(got, (std::vector<vcl::String>{u"Amount", u"ID", u"Code"}));  // "Extra" is unknown: dropped
   EXPECT_EQ(defaultKey, u"Amount");  // the first key that is not internal
   package.SetObjectSpace(nullptr);
+}
+
+/// The host's moniker factory: notes what it is asked.
+class TMonikerFactory : public vcl::TInterfacedObject, public IQvMonikerFactory {
+  VCL_CLASS(TMonikerFactory, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvMonikerFactory)
+ public:
+  std::vector<std::tuple<vcl::Integer, vcl::Integer, vcl::TGUID, vcl::String, vcl::Integer>> Asked;
+  vcl::IPtr<IQvBusinessMoniker> NewMoniker(vcl::Integer A1, vcl::Integer A2, const vcl::TGUID& ACLSID,
+                                           const vcl::String& AOID, vcl::Integer A3) override {
+    Asked.emplace_back(A1, A2, ACLSID, AOID, A3);
+    auto m = vcl::New<TPackageMonikerDouble>();
+    m->OID = AOID;
+    return m;
+  }
+};
+
+class TContextSpace : public business::test::TObjectSpaceDouble {
+  VCL_CLASS(TContextSpace, business::test::TObjectSpaceDouble)
+ public:
+  vcl::IPtr<qrl::IQvApplicationContext> Context;
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return Context; }
+};
+
+TEST(PackageMonikers, WithoutAnObjectHandlerTheContextsFactoryMakesTheMoniker) {
+  auto context = vcl::New<qrl::TQvApplicationContext>();
+  auto factory = vcl::New<TMonikerFactory>();
+  vcl::IPtr<qrl::IQvApplicationContext>(context.get())
+      .As<qrl::IQvApplicationContextInternals>()
+      ->RegisterExtension(IQvMonikerFactory::IID, vcl::IPtr<vcl::IInterface>(factory.get()));
+  auto space = vcl::New<TContextSpace>();
+  space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
+  const vcl::TGUID clsid = vcl::GuidOf("{6B6B6B6B-0000-0000-0000-000000000001}");
+  {
+    TQvMonikerPackage package;
+    package.SetObjectSpace(vcl::IPtr<IQvObjectSpace>(space.get()));
+    package.SetBusinessObjectCLSID(clsid);
+    const vcl::Integer c = package.Add(u"0000000009");
+    EXPECT_EQ(package.GetMoniker(c)->GetOID(), u"0000000009");
+    package.GetMoniker(c);  // held: not made again
+    ASSERT_EQ(factory->Asked.size(), 1u);
+    EXPECT_EQ(factory->Asked[0], std::make_tuple(0, 3, clsid, vcl::String(u"0000000009"), 0));
+  }
+  space->Context = nullptr;
+  vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
 }
 
 }  // namespace
