@@ -221,7 +221,7 @@ TEST_F(TData, AHardRefusalWithoutMessageShowsTheGeneralText) {
 }
 
 TEST_F(TData, AWarningAsksTheUserUnlessSoftValidationIsOff) {
-  ds.Specs[0].Prepare = [](TRowItem& i) {
+  ds.Plans[0].Prepare = [](TRowItem& i) {
     i.ValidateField = u"NAME";
     i.ValidateMsg = u"Název je krátký";
   };
@@ -259,7 +259,7 @@ TEST_F(TData, DeletingRemovesAndDeletesTheItem) {
 }
 
 TEST_F(TData, ARefusedDeletionIsShownUnlessTheHandlerSaysNot) {
-  ds.Specs[0].Prepare = [](TRowItem& i) {
+  ds.Plans[0].Prepare = [](TRowItem& i) {
     i.DeleteOk = false;
     i.CanDelete = false;
     i.DeleteMsg = u"Má doklady";
@@ -344,7 +344,7 @@ TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
 TEST_F(TCached, ClosingAppliesPendingUpdates) {
   ds.Close();
   int saves = 0;
-  ds.Specs[0].Prepare = [&](TRowItem& i) { i.OnSave = [&] { ++saves; }; };
+  ds.Plans[0].Prepare = [&](TRowItem& i) { i.OnSave = [&] { ++saves; }; };
   ds.Open();
   ds.Edit();
   ds.FieldByName(u"NAME").SetAsString(u"Anna");
@@ -418,7 +418,7 @@ TEST_F(TData, RegisteredHandlersRunBeforeTheBeforeEventsAndAfterTheAfterEvents) 
 
 TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   ds.SetSelectFieldName(u"SEL");
-  ds.Specs[1].Prepare = [](TRowItem& i) { i.SetSelected(true); };
+  ds.Plans[1].Prepare = [](TRowItem& i) { i.SetSelected(true); };
   ds.Open();
   TField& sel = ds.FieldByName(u"SEL");
   EXPECT_EQ(sel.FieldKind(), fkCalculated);

@@ -15,7 +15,7 @@ namespace {
 
 using namespace vcl;
 using business::test::TBusinessDataDouble;
-using business::test::TFieldSpec;
+using business::test::TFieldPlan;
 
 const TGUID kClass = GuidOf("{0E7B6C54-2D18-4A93-B5E1-7F0A3C2D9B46}");
 

@@ -16,14 +16,14 @@ namespace {
 using namespace vcl;
 using business::test::TBusinessDataDouble;
 using business::test::TBusinessMonikerDouble;
-using business::test::TFieldSpec;
+using business::test::TFieldPlan;
 using dynsql::EQvDatabaseError;
 using dynsql::TQvObjectDataSet;
 using dynsql_test::THandler;
 
 const TGUID kClass = GuidOf("{2C1F0B52-6A43-4E55-9A0E-7D3C8E1B4F60}");
 
-std::vector<TFieldSpec> PersonFields() {
+std::vector<TFieldPlan> PersonFields() {
   return {{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""},
           {u"NAME", core::dtString, 20, {business::fkPersistent}, u"Jméno"}};
 }

@@ -14,12 +14,12 @@ namespace {
 using namespace vcl;
 using business::test::TBusinessDataDouble;
 using business::test::TBusinessMonikerDouble;
-using business::test::TFieldSpec;
+using business::test::TFieldPlan;
 using dynsql_test::THandler;
 
 const TGUID kClass = GuidOf("{6B0D2E11-93C4-4F7A-8B25-1E4D7C9A0F31}");
 
-std::vector<TFieldSpec> ItemFields() {
+std::vector<TFieldPlan> ItemFields() {
   return {{u"NAME", core::dtString, 20, {business::fkPersistent}, u""}};
 }
 

@@ -17,7 +17,7 @@ namespace {
 using namespace vcl;
 using business::test::TBusinessDataDouble;
 using business::test::TBusinessMonikerDouble;
-using business::test::TFieldSpec;
+using business::test::TFieldPlan;
 using business::test::TMonikerCollectionDouble;
 using dynsql::TQvNotPositionedRowsObjectDataSet;
 using dynsql::TQvObjectDataSet;
@@ -26,7 +26,7 @@ using dynsql_test::THandler;
 const TGUID kDocument = GuidOf("{5D3E1A20-7B44-4C0F-A8E6-0B9C2F71D385}");
 const TGUID kLine = GuidOf("{9A8B7C6D-1E2F-4A3B-8C4D-5E6F7A8B9C0D}");
 
-std::vector<TFieldSpec> TextField(const char16_t* AName) {
+std::vector<TFieldPlan> TextField(const char16_t* AName) {
   return {{AName, core::dtString, 20, {business::fkPersistent}, u""}};
 }
 
