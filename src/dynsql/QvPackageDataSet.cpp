@@ -2,6 +2,7 @@
 
 #include "business/KeysDefinition.h"
 #include "dynsql/QvKeysSorter.h"
+#include "qrl/QvDisposable.h"
 #include "qrl/QRLGuid.h"
 #include "vcl/ScopeGuard.h"
 
@@ -47,6 +48,26 @@ TQvPackageDataSet::~TQvPackageDataSet() {
     Close();
   } catch (...) {
   }
+  IPtr<IQvRollFilters> filters = std::move(fRollFilters);
+  vcl::IPtr<qrl::IQvDisposable> disposable;
+  if (filters && vcl::Supports<qrl::IQvDisposable>(filters, disposable)) {
+    try {
+      disposable->Dispose();
+    } catch (...) {
+    }
+  }
+}
+
+void TQvPackageDataSet::SetRollFilters(const IPtr<IQvRollFilters>& AValue) {
+  VCL_ASSERT_MSG(!fRollFilters, u"The roll filters are set once");
+  fRollFilters = AValue;
+  if (fRollFilters) fRollFilters->SetOnGetObjectSpace(OnGetObjectSpace);
+}
+
+void TQvPackageDataSet::SetOnGetObjectSpace(const TQvGetObjectSpaceEvent& AValue) {
+  OnGetObjectSpace = AValue;
+  business::TQvMonikerPackage& package = Package();
+  if (AValue) package.SetObjectSpace(AValue(this));
 }
 
 IPtr<business::IQvCustomDataCollection> TQvPackageDataSet::CreateDataCollection() {

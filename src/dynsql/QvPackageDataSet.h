@@ -17,6 +17,7 @@
 #include "business/MonikerPackages.h"
 #include "business/PackageDataCollections.h"
 #include "dynsql/QvObjectDataSet.h"
+#include "dynsql/RollInterfaces.h"
 
 namespace dynsql {
 
@@ -60,6 +61,14 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSe
   /// By the package's OID index when the package is indexed (the row must be in the collection).
   bool SeekID(const vcl::String& AID) override;
 
+  /// The filters of a roll bound to this dataset; set once (EAssertionFailed the second time), told
+  /// the dataset's object-space event, and disposed with the dataset.
+  const vcl::IPtr<IQvRollFilters>& RollFilters() const noexcept { return fRollFilters; }
+  void SetRollFilters(const vcl::IPtr<IQvRollFilters>& AValue);
+  /// Stores the object-space event and gives the package the space it answers (a package is needed:
+  /// "Package doesn't set." otherwise).
+  void SetOnGetObjectSpace(const TQvGetObjectSpaceEvent& AValue);
+
   /// The sorter by business keys, which may add keys to the package.
   cmpl::IQRLSorter& Sorter() { return *fSorter; }
   // IQRLDataSetSort: through the sorter; no field can sort while the class is the null GUID.
@@ -97,6 +106,7 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSe
  private:
   TQvPackageDataCollection* fPackageCollection = nullptr;  // the collection, typed
   vcl::IPtr<cmpl::IQRLSorter> fSorter;
+  vcl::IPtr<IQvRollFilters> fRollFilters;
 };
 
 /// The package dataset that owns its package and builds its keys from KeyNames when it opens.
