@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "business/BusinessDataDoubles.h"
+#include "business/MonikerCollectionDoubles.h"
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "dynsql/RowsDataSet.h"
@@ -330,6 +331,28 @@ TEST_F(TObjects, TheHashesFollowTheValues) {
   ds.Prior();
   EXPECT_EQ(ds.GetHashOfActiveBuffer(), buffer);
   EXPECT_EQ(ds.GetHashOfCurrentObject(), object);
+}
+
+TEST_F(TObjects, FillingFromAMonikerCollectionLeavesOutDeletedAndFilteredRows) {
+  auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+  for (auto [id, name, state] : {std::tuple{3, u"Cyd", business::TQvBusinessObjectStates(0)},
+                                 std::tuple{4, u"Dan", business::ObjectState(business::osDeleted)},
+                                 std::tuple{5, u"Eve", business::ObjectState(business::osMarkForDelete)},
+                                 std::tuple{6, u"Fay", business::TQvBusinessObjectStates(0)},
+                                 std::tuple{7, u"Gus", business::TQvBusinessObjectStates(0)}}) {
+    auto p = Person(id, name);
+    p->State = state;
+    collection->Monikers.push_back(TBusinessMonikerDouble::Of(p));
+  }
+  THandler<void(const IPtr<business::IQvBusinessMoniker>&, bool&)> filter{
+      [](const IPtr<business::IQvBusinessMoniker>& ARow, bool& AAccept) { AAccept = ARow->GetOID() != u"0000000006"; }};
+  ds.OnFilterRowEvent = filter.Method();
+  THandler<void(TDataSet*)> fill{[&](TDataSet*) { ds.FillFromCollectionMoniker(collection); }};
+  ds.OnOpen = fill.Method();
+  ds.Open();
+  std::vector<String> names;
+  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName(u"NAME").AsString());
+  EXPECT_EQ(names, (std::vector<String>{u"Cyd", u"Gus"}));
 }
 
 TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
