@@ -27,8 +27,13 @@ TQvCustomDatasetKeysSorter::TQvCustomDatasetKeysSorter(TQvCustomObjectDataSet* A
 }
 
 IPtr<business::IQvKeysStructure> TQvCustomDatasetKeysSorter::GetBusinessKeys() {
-  IPtr<business::IQvBusinessObject> dummy = DataSet().ObjectSpace()->GetDummyObject(DataSet().GetBusinessObjectCLSID());
-  return dummy.As<business::IQvKeysStructureSource>()->GetKeysStructure(nullptr);
+  // A dataset without an object space, or a class without keys, has no keys to sort by.
+  IPtr<business::IQvObjectSpace> space = DataSet().ObjectSpace();
+  if (!space) return nullptr;
+  IPtr<business::IQvBusinessObject> dummy = space->GetDummyObject(DataSet().GetBusinessObjectCLSID());
+  IPtr<business::IQvKeysStructureSource> source;
+  if (!vcl::Supports<business::IQvKeysStructureSource>(dummy, source)) return nullptr;
+  return source->GetKeysStructure(nullptr);
 }
 
 void TQvCustomDatasetKeysSorter::BuildLists() {
