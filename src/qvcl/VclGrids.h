@@ -253,6 +253,7 @@ class TQVclCustomGrid : public vcl::TCustomControl {
 
  protected:
   friend class TQVclInplaceEdit;
+  friend class TQVclInplaceEditList;
   friend class TQvUpdateScrollRange;
 
   void CreateParams(vcl::TCreateParams& Params) override;

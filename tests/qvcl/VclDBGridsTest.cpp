@@ -278,6 +278,33 @@ TEST_F(DBGridTest, ColumnsStreamIsReadBackByASecondGrid) {
   EXPECT_EQ(second->Columns()->Count(), 2);
 }
 
+TEST_F(DBGridTest, APickListColumnEditsThroughTheDropDownList) {
+  Fill(3);
+  Attach();
+  Grid->Columns()->SetState(csCustomized);
+  Grid->Columns()->Items(1)->PickList()->Add(u"alpha");
+  Grid->Columns()->Items(1)->PickList()->Add(u"beta");
+  Grid->SetSelectedIndex(1);
+  Grid->SetEditorMode(true);
+  Pump();
+  auto* e = dynamic_cast<TQVclInplaceEditList*>(Grid->InplaceEditor());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->EditStyle(), esPickList);
+  e->DropDown();
+  ASSERT_EQ(e->PickList()->Count(), 2);
+  e->PickList()->SetItemIndex(1);
+  e->CloseUp(true);
+  EXPECT_EQ(e->Text(), u"beta");
+  WS.TypeText(u"\r");
+  Pump();
+  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"beta");
+  Grid->Columns()->Items(0)->SetButtonStyle(cbsEllipsis);
+  Grid->SetSelectedIndex(0);
+  Grid->SetEditorMode(true);
+  Pump();
+  EXPECT_EQ(static_cast<TQVclInplaceEditList*>(Grid->InplaceEditor())->EditStyle(), esEllipsis);
+}
+
 TEST_F(DBGridTest, OptionsDeriveTheGridOptionsAndRowSelectDropsEditing) {
   Grid->SetOptions(Grid->Options() | dgRowSelect);
   EXPECT_FALSE(Grid->Options() & dgEditing);
