@@ -1602,19 +1602,6 @@ bool TQVclCustomGrid::Sizing(Integer X, Integer Y) {
   return s != gsNormal;
 }
 
-void TQVclCustomGrid::PaintSizingLine(const TGridDrawInfo& D) {
-  if (!HandleAllocated()) return;
-  // Drawn straight onto the window outside a paint, with XOR so that a second call erases it.
-  const TPaintStruct ps = BeginPaint(Handle());
-  if (!ps.Device) return;
-  TPenSpec pen{0xFFFFFF, 1, psDot, pmXor};
-  if (FGridState == gsRowSizing) ps.Device->Line({0, FSizingPos}, {D.Horz.GridBoundary, FSizingPos}, pen);
-  else ps.Device->Line({FSizingPos, 0}, {FSizingPos, D.Vert.GridBoundary}, pen);
-  EndPaint(Handle(), ps);
-}
-
-void TQVclCustomGrid::PaintMoveMarker() {}
-
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   StoreAndHideEditor();
   if (HandleAllocated() && (CanFocus() || !GetParentForm(this))) {

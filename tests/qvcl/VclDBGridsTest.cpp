@@ -162,6 +162,47 @@ TEST_F(DBGridTest, VerticalBarFollowsTheRecordNumber) {
   EXPECT_EQ(N(), 4);
 }
 
+TEST_F(DBGridTest, ANonSequencedDatasetGetsAThreePositionBar) {
+  Fill(10);
+  Data.SetFiltered(true);  // a filtered table does not know record numbers
+  Attach();
+  vcl::TScrollInfo si;
+  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nMin, 0);
+  EXPECT_EQ(si.nMax, 4);
+  EXPECT_EQ(si.nPos, 0) << "at the beginning";
+  Data.MoveBy(3);
+  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nPos, 2);
+  Data.Last();
+  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nPos, 4);
+}
+
+TEST_F(DBGridTest, ScrollingByOneRecordMovesTheRowsByOneRowAndTheWheelMovesTheDataset) {
+  Fill(30);
+  Attach();
+  const Integer visible = Grid->VisibleRowCount();
+  Data.MoveBy(visible - 1);  // the last visible row
+  Pump();
+  WS.ClearPaintLog();
+  Data.Next();  // the window scrolls by one record
+  Pump();
+  EXPECT_EQ(Grid->DataLink()->ActiveRecord(), visible - 1);
+  EXPECT_EQ(Grid->Row(), visible);
+  WS.Wheel(Grid->Handle(), {50, 50}, -2);
+  Pump();
+  EXPECT_EQ(N(), visible + 1 + 2);
+  struct TWheel : vcl::TObject {
+    void Handle(vcl::TObject*, vcl::TShiftState, Integer, vcl::TPoint, bool& handled) { handled = true; }
+  } wheel;
+  Grid->OnMouseWheel = {&wheel, &TWheel::Handle};
+  WS.Wheel(Grid->Handle(), {50, 50}, -1);
+  Pump();
+  EXPECT_EQ(N(), visible + 1 + 2) << "a handler that takes the wheel keeps the dataset";
+  Grid->OnMouseWheel = {};
+}
+
 TEST_F(DBGridTest, ShiftDownSelectsARangeAndShiftUpShrinksIt) {
   Fill(12);
   Grid->SetOptions(Grid->Options() | dgMultiSelect);
