@@ -1227,6 +1227,38 @@ void TQVclCustomGrid::Paint() {
     c.FillRect({0, d.Vert.GridBoundary, cw, ch});
   }
   if (ShowFocusFrame()) DrawFocusFrame(d);
+  DrawDragFeedback(d);
+}
+
+void TQVclCustomGrid::DrawDragFeedback(const TGridDrawInfo& D) {
+  // While a column or row is sized: a dotted line where its edge will be; while one is moved: a
+  // 5-pixel line at the edge of the target (after it when moving forward).
+  TCanvas& c = *Canvas();
+  if (FGridState == gsRowSizing || FGridState == gsColSizing) {
+    c.Pen()->SetStyle(psDot);
+    c.Pen()->SetWidth(1);
+    c.Pen()->SetColor(clBlack);
+    if (FGridState == gsRowSizing) {
+      c.MoveTo(0, FSizingPos);
+      c.LineTo(D.Horz.GridBoundary, FSizingPos);
+    } else {
+      c.MoveTo(FSizingPos, 0);
+      c.LineTo(FSizingPos, D.Vert.GridBoundary);
+    }
+    c.Pen()->SetStyle(psSolid);
+  } else if (FGridState == gsRowMoving || FGridState == gsColMoving) {
+    const bool cols = FGridState == gsColMoving;
+    const TRect r = cols ? CellRect(FMovePos, 0) : CellRect(0, FMovePos);
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(clBlack);
+    if (cols) {
+      const Integer x = FMovePos > FMoveIndex ? r.Right : r.Left;
+      c.FillRect({x - 2, 0, x + 3, ClientHeight()});
+    } else {
+      const Integer y = FMovePos > FMoveIndex ? r.Bottom : r.Top;
+      c.FillRect({0, y - 2, ClientWidth(), y + 3});
+    }
+  }
 }
 
 void TQVclCustomGrid::PaintAxisLines(const TGridDrawInfo& D, bool Columns, Integer FirstCell, const TRect& B,
@@ -1617,7 +1649,10 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     TGridDrawInfo d;
     ComputeDrawInfo(d);
     HitTestSizing(X, Y, FGridState, FSizingIndex, FSizingPos, FSizingOfs, d);
-    if (FGridState != gsNormal) return;
+    if (FGridState != gsNormal) {
+      Invalidate();  // the sizing line
+      return;
+    }
     const TGridCoord hit = PointToCell(X, Y, d);
     if (hit.X < 0 || hit.Y < 0) {
       // Outside every cell.
@@ -1634,12 +1669,14 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
         FMoveIndex = FMovePos = hit.Y;
         if (MayBeginRowMove(FMoveIndex, FMovePos, pt)) {
           FGridState = gsRowMoving;
+          Invalidate();
           SetTimer(Handle(), GridTimerId, 60);
         }
       } else if ((FOptions & goColMoving) && hit.Y < FFixedRows && hit.X >= FFixedCols) {
         FMoveIndex = FMovePos = hit.X;
         if (MayBeginColumnMove(FMoveIndex, FMovePos, pt)) {
           FGridState = gsColMoving;
+          Invalidate();
           SetTimer(Handle(), GridTimerId, 60);
         }
       }
@@ -1692,6 +1729,7 @@ void TQVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     case gsRowSizing:
     case gsColSizing:
       FSizingPos = (FGridState == gsRowSizing ? Y : X) + FSizingOfs;
+      Invalidate();
       break;
     default: {
       const TGridCoord hit = PointToCell(X, Y, d);
@@ -1744,12 +1782,16 @@ void TQVclCustomGrid::TrackMoveAndScroll(Integer Mouse, Integer CellHit, TGridDr
   if (CellHit < 0) CellHit = FMovePos;
   Integer target = CellHit;
   const bool ok = Columns ? MayContinueColumnMove(FMoveIndex, target, MousePt) : MayContinueRowMove(FMoveIndex, target, MousePt);
-  if (ok) FMovePos = target;
+  if (ok && target != FMovePos) {
+    FMovePos = target;
+    Invalidate();  // the move marker
+  }
 }
 
 void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   {
     auto done = TScopeExit([&] {
+      if (FGridState != gsNormal) Invalidate();  // the line or marker goes
       FGridState = gsNormal;
       if (FHotTrackCell.Pressed) {
         FHotTrackCell.Pressed = false;
@@ -1788,6 +1830,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
           RelocateGridRow(FMoveIndex, FMovePos);
         }
         FGridState = gsNormal;
+        Invalidate();  // the marker goes
         FEditorMode = FEditorModeBeforeMoving;
         PrepareEditor();
         break;
@@ -1842,6 +1885,7 @@ void TQVclCustomGrid::WMTimer(TMessage& M) {
 void TQVclCustomGrid::CancelMode() {
   if (FGridState == gsSelecting || FGridState == gsRowMoving || FGridState == gsColMoving)
     if (HandleAllocated()) KillTimer(Handle(), GridTimerId);
+  if (FGridState != gsNormal) Invalidate();  // a sizing line or move marker goes
   FGridState = gsNormal;
 }
 

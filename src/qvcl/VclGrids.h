@@ -415,6 +415,7 @@ class TQVclCustomGrid : public vcl::TCustomControl {
                         Integer StartY, Integer StopX, Integer StopY, TColor Color, TGridDrawState BaseState);
   void DrawRowEdges(Integer FirstRow, const TGridDrawInfo& D);
   void DrawFocusFrame(const TGridDrawInfo& D);
+  void DrawDragFeedback(const TGridDrawInfo& D);
   void TrackMoveAndScroll(Integer Mouse, Integer CellHit, TGridDrawInfo& D, bool Columns, TPoint MousePt);
   void CancelMode();
   void SetAxisRangeHorz(TGridDrawInfo& D, TGridCoord& MaxTopLeft, bool& Updated);

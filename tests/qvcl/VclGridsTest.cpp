@@ -328,7 +328,13 @@ TEST_F(GridTest, DraggingAColumnEdgeSizesItUnlessTooSmall) {
   WS.MouseDown(Grid->Handle(), {edge, 10});
   Pump();
   EXPECT_EQ(Grid->GridState(), gsColSizing);
+  WS.ClearPaintLog();
   WS.MouseMove(Grid->Handle(), {edge + 20, 10}, vcl::ssLeft);
+  Pump();
+  bool line = false;  // the dotted line where the edge will be
+  const std::string at = std::to_string(edge + 20) + ",0-" + std::to_string(edge + 20) + ",";
+  for (const String& l : WS.PaintLog()) line = line || U8(l).find("Line " + at) != std::string::npos;
+  EXPECT_TRUE(line);
   WS.MouseUp(Grid->Handle(), {edge + 20, 10});
   Pump();
   EXPECT_EQ(Grid->ColWidths(1), 84);
