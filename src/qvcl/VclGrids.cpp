@@ -422,6 +422,45 @@ void TQVclCustomGrid::FixedCellClick(Integer ACol, Integer ARow) {
   if (OnFixedCellClick) OnFixedCellClick(this, ACol, ARow);
 }
 
+// ---- stored extents ------------------------------------------------------------------------------
+
+const char16_t* TQVclCustomGrid::StoredExtentsName(TStoredExtents AKind) noexcept {
+  switch (AKind) {
+    case seColWidths: return u"ColWidths";
+    case seRowHeights: return u"RowHeights";
+    default: return u"ColAligments";
+  }
+}
+
+bool TQVclCustomGrid::IsExtentsStored(TStoredExtents AKind, const TQVclCustomGrid* AAncestor) const {
+  if (!FSaveCellExtents) return false;
+  auto array = [AKind](const TQVclCustomGrid& g) -> const TExtents& {
+    return AKind == seColWidths ? g.FColWidths : AKind == seRowHeights ? g.FRowHeights : g.FColAlignments;
+  };
+  if (AAncestor) return array(*this) != array(*AAncestor);
+  return !array(*this).empty();
+}
+
+void TQVclCustomGrid::WriteExtents(TWriter& W, TStoredExtents AKind) const {
+  W.WriteListBegin();
+  const Integer n = AKind == seRowHeights ? FRowCount : FColCount;
+  for (Integer i = 0; i < n; ++i)
+    W.WriteInteger(AKind == seColWidths ? ColWidths(i) : AKind == seRowHeights ? RowHeights(i) : ColAlignments(i));
+  W.WriteListEnd();
+}
+
+void TQVclCustomGrid::ReadExtents(TReader& R, TStoredExtents AKind) {
+  R.ReadListBegin();
+  const Integer n = AKind == seRowHeights ? FRowCount : FColCount;
+  for (Integer i = 0; i < n; ++i) {
+    const Integer v = R.ReadInteger();
+    if (AKind == seColWidths) SetColWidths(i, v);
+    else if (AKind == seRowHeights) SetRowHeights(i, v);
+    else SetColAlignments(i, static_cast<TAlignment>(std::clamp<Integer>(v, 0, 2)));
+  }
+  R.ReadListEnd();
+}
+
 // ---- geometry ------------------------------------------------------------------------------------
 
 void TQVclCustomGrid::ComputeDrawInfo(TGridDrawInfo& D) {

@@ -21,6 +21,7 @@
 #include "vcl/Controls.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Mask.h"
+#include "vcl/Streams.h"
 #include "vcl/Themes.h"
 
 namespace qvcl {
@@ -238,6 +239,20 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   const THotTrackCellInfo& HotTrackCell() const noexcept { return FHotTrackCell; }
 
   TFixedCellClickEvent OnFixedCellClick;
+
+  // --- stored cell extents: the properties "ColWidths", "RowHeights" and "ColAligments" of a form
+  enum TStoredExtents { seColWidths, seRowHeights, seColAlignments };
+  /// The stored property's name.
+  static const char16_t* StoredExtentsName(TStoredExtents AKind) noexcept;
+  /// Whether the property is written: only with SaveCellExtents; against an ancestor grid when the
+  /// arrays differ, without one when the array exists.
+  bool IsExtentsStored(TStoredExtents AKind, const TQVclCustomGrid* AAncestor) const;
+  /// A list of one integer per column (row), through the getters.
+  void WriteExtents(vcl::TWriter& AWriter, TStoredExtents AKind) const;
+  /// Reads exactly ColCount (RowCount) integers of a list through the setters; a shorter list fails
+  /// with the reader's error.
+  void ReadExtents(vcl::TReader& AReader, TStoredExtents AKind);
+  bool SaveCellExtents() const noexcept { return FSaveCellExtents; }
 
   // --- geometry (public for descendants' helpers and tests)
   void ComputeDrawInfo(TGridDrawInfo& DrawInfo);

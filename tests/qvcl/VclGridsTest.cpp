@@ -112,6 +112,36 @@ TEST(GridExtents, GrowShrinkMoveFollowTheRules) {
   EXPECT_EQ(MulDiv(3, 127, 0), -1);
 }
 
+TEST_F(GridTest, StoredExtentsRoundTripAndAShortListFails) {
+  EXPECT_FALSE(Grid->IsExtentsStored(TQVclCustomGrid::seColWidths, nullptr)) << "no array, nothing stored";
+  Grid->SetColWidths(2, 30);
+  Grid->SetColAlignments(1, taRightJustify);
+  EXPECT_TRUE(Grid->IsExtentsStored(TQVclCustomGrid::seColWidths, nullptr));
+  EXPECT_EQ(vcl::String(TQVclCustomGrid::StoredExtentsName(TQVclCustomGrid::seColAlignments)), u"ColAligments");
+  vcl::TMemoryStream stream;
+  {
+    vcl::TWriter w(stream, 256);
+    Grid->WriteExtents(w, TQVclCustomGrid::seColWidths);
+    Grid->WriteExtents(w, TQVclCustomGrid::seColAlignments);
+    w.FlushBuffer();
+  }
+  auto* second = new TTestGrid(Form);
+  EXPECT_TRUE(second->IsExtentsStored(TQVclCustomGrid::seColWidths, Grid)) << "differs from the ancestor";
+  stream.SetPosition(0);
+  {
+    vcl::TReader r(stream, 256);
+    second->ReadExtents(r, TQVclCustomGrid::seColWidths);
+    second->ReadExtents(r, TQVclCustomGrid::seColAlignments);
+  }
+  EXPECT_EQ(second->ColWidths(2), 30);
+  EXPECT_EQ(second->ColAlignments(1), taRightJustify);
+  EXPECT_FALSE(second->IsExtentsStored(TQVclCustomGrid::seColWidths, Grid)) << "equal to the ancestor";
+  second->SetColCount(8);  // now the stream holds fewer widths than columns
+  stream.SetPosition(0);
+  vcl::TReader r(stream, 256);
+  EXPECT_THROW(second->ReadExtents(r, TQVclCustomGrid::seColWidths), vcl::EReadError);
+}
+
 TEST_F(GridTest, CountsAndFixedCountsKeepTheirInvariants) {
   Grid->SetColCount(0);
   EXPECT_EQ(Grid->ColCount(), 1);
