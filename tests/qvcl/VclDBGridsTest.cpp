@@ -143,6 +143,25 @@ TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   EXPECT_EQ(Data.RecordCount(), 20);
 }
 
+TEST_F(DBGridTest, ShiftTabOnTheFirstColumnGoesToThePreviousRecordsLastColumn) {
+  Fill(5);
+  Attach();
+  Data.MoveBy(2);
+  Grid->SetSelectedIndex(0);
+  Key(vcl::VK_TAB, vcl::ssShift);
+  EXPECT_EQ(N(), 2);
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  Data.First();
+  Grid->SetSelectedIndex(0);
+  Key(vcl::VK_TAB, vcl::ssShift);
+  EXPECT_EQ(N(), 1) << "on the first record: its own last column";
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  Key(vcl::VK_TAB);
+  Key(vcl::VK_TAB);
+  EXPECT_EQ(N(), 2) << "Tab past the last column: the next record";
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+}
+
 TEST_F(DBGridTest, VerticalBarFollowsTheRecordNumber) {
   Fill(10);
   Grid->SetBounds(0, 0, 300, 4 * Grid->DefaultRowHeight() + 40);
