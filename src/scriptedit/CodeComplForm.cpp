@@ -75,6 +75,7 @@ const std::vector<String>& TQvCodeComplForm::ReservedWords() {
 
 TQvCodeComplForm::TQvCodeComplForm(vcl::TComponent* AOwner)
     : vcl::TForm(AOwner), fSDPasPar(std::make_unique<TSDPasPar>()), fDataTree(std::make_unique<vcl::TStringList>()) {
+  SetName(u"QvCodeComplForm");  // before anything makes the window, which takes the name
   SetBorderStyle(vcl::bsNone);
   SetColor(vcl::clBtnFace);
   SetBounds(0, 0, 566, 166);
@@ -82,6 +83,7 @@ TQvCodeComplForm::TQvCodeComplForm(vcl::TComponent* AOwner)
   Constraints()->SetMinHeight(128);
   SetKeyPreview(true);
   fList = new TQvListBox(this);
+  fList->SetName(u"lbCompletion");
   fList->SetParent(this);
   fList->SetAlign(vcl::alClient);
   fList->SetBorderStyle(vcl::bsNone);

@@ -161,10 +161,16 @@ void TQALSynEdit::DoLinesChanged() {
 void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char AChar, void* AData) {
   if (IsDataLinkActive()) {
     if (ACommand == synedit::ecChar && AChar == 27) {
+      fBeginEdit = false;
       fDataLink->Reset();
       return;  // Escape types nothing
     }
-    if (synedit::IsEditingCommand(ACommand)) fDataLink->Edit();
+    if (synedit::IsEditingCommand(ACommand)) {
+      fDataLink->Edit();
+      // Entering the edit state is over: its reload (when the dataset sent one) was skipped, and
+      // nothing later may be.
+      fBeginEdit = false;
+    }
   }
   synedit::TCustomSynEdit::ExecuteCommand(ACommand, AChar, AData);
 }

@@ -495,7 +495,7 @@ bool TSDPasPar::CorrrectCompletion(StringView AFilter, StringView AIdentifier, S
   bool exact = false;
   std::vector<std::pair<String, TSDParEntity*>> rows;
   std::unordered_set<String> seen;
-  WalkBelow(fRootEntity.get(), [&](TSDParEntity* e) {
+  auto visit = [&](TSDParEntity* e) {
     const String& name = e->NameEnt();
     if (!filter.empty()) {
       if (AFindAtBegin) {
@@ -518,7 +518,12 @@ bool TSDPasPar::CorrrectCompletion(StringView AFilter, StringView AIdentifier, S
     if (seen.insert(UpperCase(text)).second) rows.emplace_back(std::move(text), e);
     if (SameText(name, AFilter)) exact = true;
     return false;
-  });
+  };
+  if (AIdentifier.empty() && AFindAtBegin) {
+    for (auto* e : Candidates(filter, ALine)) visit(e);
+  } else {
+    WalkBelow(fRootEntity.get(), visit);
+  }
   auto levelOf = [](const String& s) {
     return s.size() >= 2 && s[0] >= u'0' && s[0] <= u'9' && s[1] >= u'0' && s[1] <= u'9'
                ? (s[0] - u'0') * 10 + (s[1] - u'0')
@@ -545,6 +550,52 @@ bool TSDPasPar::CorrrectCompletion(StringView AFilter, StringView AIdentifier, S
   last.TreeVersion = fRootEntity->fTreeVersion;
   fLastResultList = std::move(rows);
   return exact;
+}
+
+void TSDPasPar::UpdateIndex() {
+  if (fIndex.TreeVersion == fRootEntity->fTreeVersion) return;
+  fIndex = {};
+  std::uint32_t order = 0;
+  TSDParEntity* root = fRootEntity.get();
+  WalkBelow(root, [&](TSDParEntity* e) {
+    e->fWalkOrder = order++;
+    if (e->Parent() == root) fIndex.FirstLevel.emplace_back(UpperCase(e->NameEnt()), e);
+    if (IsRoutineKind(e->StatementKind()) && !e->KindPars().empty())
+      (e->EndLineNumber > 0 ? fIndex.Routines : fIndex.OpenRoutines).push_back(e);
+    return false;
+  });
+  std::stable_sort(fIndex.FirstLevel.begin(), fIndex.FirstLevel.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(fIndex.Routines.begin(), fIndex.Routines.end(),
+                   [](auto* a, auto* b) { return a->StartLineNumber < b->StartLineNumber; });
+  fIndex.TreeVersion = fRootEntity->fTreeVersion;
+}
+
+std::vector<TSDParEntity*> TSDPasPar::Candidates(const String& AUpperFilter, Integer ALine) {
+  UpdateIndex();
+  std::vector<TSDParEntity*> found;
+  auto& first = fIndex.FirstLevel;
+  for (auto it = std::lower_bound(first.begin(), first.end(), AUpperFilter,
+                                  [](const auto& a, const String& f) { return a.first < f; });
+       it != first.end() && it->first.compare(0, AUpperFilter.size(), AUpperFilter) == 0; ++it)
+    found.push_back(it->second);
+  auto addChildren = [&](TSDParEntity* ARoutine) {
+    for (auto* c : ARoutine->KindPars()) found.push_back(c);
+  };
+  // Bodies nest or follow each other, so every body holding ALine encloses the one that starts last
+  // at or above ALine: that routine and the routines around it are all there is to look at.
+  auto& routines = fIndex.Routines;
+  auto after = std::upper_bound(routines.begin(), routines.end(), ALine,
+                                [](Integer line, auto* r) { return line < r->StartLineNumber; });
+  if (after != routines.begin()) {
+    for (TSDParEntity* r = *(after - 1); r && IsRoutineKind(r->StatementKind()); r = r->Parent())
+      if (ALine >= r->StartLineNumber && (r->EndLineNumber == 0 || ALine < r->EndLineNumber)) addChildren(r);
+  }
+  for (auto* r : fIndex.OpenRoutines)
+    if (ALine >= r->StartLineNumber) addChildren(r);
+  std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->fWalkOrder < b->fWalkOrder; });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
 }
 
 String TSDPasPar::CorrectTextForNameFull(StringView AText) const {

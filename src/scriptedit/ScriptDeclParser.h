@@ -113,6 +113,8 @@ class TSDParEntity : public vcl::TObject {
   // Counts the changes of the tree below this root (children added, removed or renamed); the
   // parser's kept answers are valid only for the count they were made at.
   std::uint64_t fTreeVersion = 0;
+  // Position in a depth-first walk of the tree, set when the parser builds its completion index.
+  std::uint32_t fWalkOrder = 0;
   void TreeChanged() noexcept;
   void AddChild(TSDParEntity* AChild);
   void RemoveChild(TSDParEntity* AChild);
@@ -231,6 +233,20 @@ class TSDPasPar : public TSimplePasParser {
   bool fPendingClassMethod = false;
   TSDLastParamRec fLastParamRec;
   std::vector<std::pair<String, TSDParEntity*>> fLastResultList;
+  // What completion without a qualifier needs, so that a query costs the names it finds rather than
+  // the size of the tree: the first-level entities by upper-cased name, the routines with a body by
+  // their first line, and the routines whose body was not seen. Rebuilt when the tree changed.
+  struct TCompletionIndex {
+    std::uint64_t TreeVersion = ~std::uint64_t{0};
+    std::vector<std::pair<String, TSDParEntity*>> FirstLevel;
+    std::vector<TSDParEntity*> Routines;
+    std::vector<TSDParEntity*> OpenRoutines;
+  };
+  TCompletionIndex fIndex;
+  void UpdateIndex();
+  /// The first-level entities whose names begin with AUpperFilter and the locals at ALine, in the
+  /// order of a depth-first walk.
+  std::vector<TSDParEntity*> Candidates(const String& AUpperFilter, Integer ALine);
 };
 
 }  // namespace scriptedit

@@ -263,3 +263,56 @@ TEST(DeclEntityTest, ParentsOwnTheirChildren) {
 
 }  // namespace
 }  // namespace scriptedit
+
+namespace scriptedit {
+namespace {
+
+// Completion from the start of names answers from an index; the full walk (used for names that
+// contain the filter) is the reference it must agree with, row for row.
+TEST(DeclIndexTest, CompletionFromTheStartAgreesWithAFullWalk) {
+  TSDPasPar par;
+  vcl::TStringList lines;
+  lines.SetText(
+      u"type TFoo = class\n"                          // 1
+      u"  procedure Act(aOpen: Integer);\n"           // 2
+      u"end;\n"                                       // 3
+      u"var alpha, beta: Integer;\n"                  // 4
+      u"procedure Outer(aOut: Integer);\n"            // 5
+      u"var aLocal: Integer;\n"                       // 6
+      u"  procedure Inner(aIn: String);\n"            // 7
+      u"  var aDeep: Integer;\n"                      // 8
+      u"  begin\n"                                    // 9
+      u"  end;\n"                                     // 10
+      u"begin\n"                                      // 11
+      u"end;\n"                                       // 12
+      u"function After(aLast: Integer): Integer;\n"   // 13
+      u"begin\n"                                      // 14
+      u"end;\n"                                       // 15
+      u"begin end.");
+  par.Parse(&lines, u"-loc-", true);
+  for (const char16_t* filter : {u"", u"a", u"AL", u"in", u"zz"}) {
+    for (Integer line = 0; line <= 17; ++line) {
+      vcl::TStringList fromStart, containing;
+      par.CorrrectCompletion(filter, u"", u"", u"-loc-", line, true, &fromStart);
+      par.CorrrectCompletion(filter, u"", u"", u"-loc-", line, false, &containing);
+      std::vector<String> expected, got;
+      const String upper = vcl::UpperCase(filter);
+      for (Integer i = 0; i < containing.Count(); ++i) {
+        auto* e = static_cast<TSDParEntity*>(containing.Objects(i));
+        if (vcl::UpperCase(e->NameEnt()).rfind(upper, 0) == 0) expected.push_back(containing.Strings(i));
+      }
+      for (Integer i = 0; i < fromStart.Count(); ++i) got.push_back(fromStart.Strings(i));
+      EXPECT_EQ(got, expected) << vcl::UTF8Encode(filter) << " at line " << line;
+    }
+  }
+  // Spot checks of what the walk gives: inside Inner its own and Outer's locals, the open method's
+  // parameter everywhere after its declaration.
+  vcl::TStringList rows;
+  par.CorrrectCompletion(u"a", u"", u"", u"-loc-", 9, true, &rows);
+  std::vector<String> texts;
+  for (Integer i = 0; i < rows.Count(); ++i) texts.push_back(rows.Strings(i));
+  EXPECT_EQ(texts, (std::vector<String>{u" aOpen", u"alpha", u" aOut", u" aLocal", u" aIn", u" aDeep", u"After"}));
+}
+
+}  // namespace
+}  // namespace scriptedit
