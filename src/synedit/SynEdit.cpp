@@ -27,7 +27,8 @@ class TCustomSynEdit::TLines : public vcl::TStringList {
  protected:
   void Changed() override {
     vcl::TStringList::Changed();
-    if (!fEditor->fInternalEdit) fEditor->LinesChangedOutside();
+    // Inside an update of the list (loading a text) the editor hears the change once, at its end.
+    if (!fEditor->fInternalEdit && UpdateCount() == 0) fEditor->LinesChangedOutside();
   }
 
  private:
@@ -186,6 +187,10 @@ TBufferCoord TCustomSynEdit::InsertText(TBufferCoord APos, vcl::StringView AText
     end = {static_cast<Integer>(pieces.back().size()) + 1, last};
   }
   fLines->EndUpdate();
+  // An insertion only lengthens lines: the longest can only grow.
+  if (fLongestValid)
+    for (Integer l = APos.Line; l <= end.Line; ++l)
+      fLongest = std::max<Integer>(fLongest, static_cast<Integer>(LineText(l).size()));
   if (fCurrentChange) fCurrentChange->push_back({true, APos, end, text, fCaret, fSelAnchor});
   return end;
 }
@@ -200,6 +205,10 @@ String TCustomSynEdit::DeleteText(TBufferCoord AFrom, TBufferCoord ATo) {
   InvalidateRanges(AFrom.Line);
   const String text = TextRange(AFrom, ATo);
   const String joined = LineText(AFrom.Line).substr(0, AFrom.Char - 1) + LineText(ATo.Line).substr(ATo.Char - 1);
+  // Shortening the longest line leaves the longest unknown until the scroll bars need it.
+  for (Integer l = AFrom.Line; fLongestValid && l <= ATo.Line; ++l)
+    if (static_cast<Integer>(LineText(l).size()) >= fLongest) fLongestValid = false;
+  if (fLongestValid) fLongest = std::max<Integer>(fLongest, static_cast<Integer>(joined.size()));
   fLines->BeginUpdate();
   for (Integer l = ATo.Line; l > AFrom.Line; --l) fLines->Delete(l - 1);
   fLines->SetStrings(AFrom.Line - 1, joined);
@@ -231,6 +240,7 @@ void TCustomSynEdit::SetSelText(vcl::StringView AValue) {
 }
 
 void TCustomSynEdit::LinesChangedOutside() {
+  fLongestValid = false;
   ClearUndo();
   InvalidateRanges(0);
   fCaret = Clamp(fCaret, (fOptions & eoScrollPastEol) != 0);
@@ -735,12 +745,15 @@ void TCustomSynEdit::UpdateScrollBars() {
   v.nPage = static_cast<vcl::Cardinal>(LinesInWindow());
   v.nPos = fTopLine - 1;
   vcl::SetScrollInfo(Handle(), vcl::SB_VERT, v, true);
-  Integer longest = 0;
-  for (Integer i = 0; i < fLines->Count(); ++i)
-    longest = std::max<Integer>(longest, static_cast<Integer>(fLines->Strings(i).size()));
+  if (!fLongestValid) {
+    fLongest = 0;
+    for (Integer i = 0; i < fLines->Count(); ++i)
+      fLongest = std::max<Integer>(fLongest, static_cast<Integer>(fLines->Strings(i).size()));
+    fLongestValid = true;
+  }
   vcl::TScrollInfo h;
   h.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
-  h.nMax = longest;
+  h.nMax = fLongest;
   h.nPage = static_cast<vcl::Cardinal>(CharsInWindow());
   h.nPos = fLeftChar - 1;
   vcl::SetScrollInfo(Handle(), vcl::SB_HORZ, h, true);

@@ -228,6 +228,10 @@ class TCustomSynEdit : public vcl::TCustomControl {
   Integer fChangeDepth = 0;
   bool fInternalEdit = false;
   Integer fMaxUndo = 1024;
+  // The length of the longest line (the horizontal scroll range), kept up to date by the edits and
+  // counted again only after the longest line was shortened or the lines were changed from outside.
+  Integer fLongest = 0;
+  bool fLongestValid = false;
   // The highlighter's range at the start of each line: fRanges[i] for line i + 1; the first
   // fRangesValid entries are up to date.
   std::vector<Integer> fRanges;
