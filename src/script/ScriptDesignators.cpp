@@ -1,0 +1,214 @@
+#include "script/ScriptDesignators.h"
+
+#include "qrl/QvScriptingContext.h"
+#include "script/Script.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptExpressions.h"
+#include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
+
+namespace script {
+
+// ---- steps ----
+
+TfsCustomExpression* TfsDesignatorItem::Arg(vcl::Integer AIndex) const {
+  return static_cast<TfsCustomExpression*>(FItems[static_cast<size_t>(AIndex)]);
+}
+
+void TfsDesignatorItem::AddArg(TfsCustomExpression* AExpr) { FItems.push_back(AExpr); }
+
+// ---- TfsDesignator ----
+
+TfsDesignator::TfsDesignator(TfsScript* AProgram)
+    : TfsCustomVariable(vcl::String(), fvtInt64, vcl::String()), FProgram(AProgram), FMainProg(AProgram) {
+  for (TfsScript* s = AProgram; s; s = s->Parent())
+    if (s->MainProg) {
+      FMainProg = s;
+      break;
+    }
+}
+
+void TfsDesignator::Finalize() {
+  if (FItems.empty()) return;
+  TfsCustomVariable* last = Step(Count() - 1)->Ref();
+  FTyp = last->Typ();
+  FTypeName = last->TypeName();
+  FIsReadOnly = last->IsReadOnly();
+  if (FTyp == fvtConstructor && Count() > 1) {
+    FTyp = fvtClass;
+    FTypeName = Step(Count() - 2)->Ref()->TypeName();
+  }
+  TfsCustomVariable* first = Step(0)->Ref();
+  if (Count() == 1 && (dynamic_cast<TfsVariable*>(first) || dynamic_cast<TfsParamItem*>(first))) {
+    FKind = dkVariable;
+    FRefItem = first;
+  } else if (Count() == 2 && dynamic_cast<TfsStringVariable*>(first) && Step(1)->Count() == 1) {
+    FKind = dkStringArray;
+    FRefItem = first;
+    FRef1 = Step(1)->Arg(0);
+  } else {
+    FKind = dkOther;
+  }
+}
+
+namespace {
+
+const char16_t kCallstackMark[] = u"scripting callstack:";
+
+void CalculateItemParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
+  vcl::Integer n = std::min(AItem->Count(), AStep->Count());
+  if (n == 0) return;
+  if (n == 1) {
+    TfsCustomExpression* arg = AStep->Arg(0);
+    AItem->GetParam(0)->SetValue(AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue());
+    return;
+  }
+  std::vector<vcl::Variant> values(static_cast<size_t>(n));
+  for (vcl::Integer k = 0; k < n; ++k) {
+    TfsCustomExpression* arg = AStep->Arg(k);
+    values[static_cast<size_t>(k)] = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
+  }
+  for (vcl::Integer k = 0; k < n; ++k) AItem->GetParam(k)->SetValue(values[static_cast<size_t>(k)]);
+}
+
+void CopyBackVarParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
+  vcl::Integer n = std::min(AItem->Count(), AStep->Count());
+  for (vcl::Integer k = 0; k < n; ++k) {
+    TfsParamItem* p = AItem->GetParam(k);
+    if (p->IsVarParam()) AStep->Arg(k)->SetValue(p->GetValue());
+  }
+}
+
+}  // namespace
+
+vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
+  vcl::Variant val = vcl::Null();
+  TfsCustomVariable* lastItem = nullptr;
+  vcl::Integer count = Count();
+  qrl::TScriptingContext* sc = FProgram->ScriptingContext();
+  for (vcl::Integer i = 0; i < count; ++i) {
+    TfsDesignatorItem* step = Step(i);
+    TfsCustomVariable* item = step->Ref();
+    if (dynamic_cast<TfsDesignator*>(item)) {
+      lastItem = item;
+      val = item->GetValue();
+      continue;
+    }
+    sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
+    auto* proc = dynamic_cast<TfsProcVariable*>(item);
+    TQvTempVariables temp;
+    if (proc && proc->Executing()) SaveLocals(proc, temp);
+    vcl::TScopeExit endStep([&] {
+      if (proc && proc->Executing()) RestoreLocals(proc, temp);
+      sc->PopCallstack();
+    });
+    try {
+      CalculateItemParams(item, step);
+      if (auto* helper = dynamic_cast<TfsCustomHelper*>(item)) {
+        helper->SetParentRef(lastItem);
+        helper->SetParentValue(val);
+        helper->SetProg(FProgram);
+      }
+      lastItem = item;
+      if (AFlag && i == count - 1) {
+        item->SetValue(AValue);
+      } else {
+        item->SetNeedResult(i < count - 1 ? true : FNeedResult);
+        auto* cls = dynamic_cast<TfsClassVariable*>(item);
+        if (cls) {
+          cls->DoNewInstance = false;
+          if (i < count - 1 && Step(i + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
+            cls->DoNewInstance = true;
+        }
+        val = item->GetValue();
+      }
+      CopyBackVarParams(item, step);
+    } catch (vcl::Exception& e) {
+      if (e.Message().find(kCallstackMark) == vcl::String::npos)
+        e.SetMessage(e.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + sc->Callstack());
+      throw;
+    }
+  }
+  return val;
+}
+
+// ---- the character of a string variable ----
+
+vcl::Variant TfsStringDesignator::GetValue() {
+  const vcl::String& s = static_cast<TfsStringVariable*>(FRefItem)->Str();
+  vcl::Int64 i = FRef1->GetValue().AsInt64();
+  if (i < 1 || i > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
+  return vcl::Variant(vcl::String(1, s[static_cast<size_t>(i - 1)]));
+}
+
+void TfsStringDesignator::SetValue(const vcl::Variant& AValue) {
+  vcl::String& s = static_cast<TfsStringVariable*>(FRefItem)->Str();
+  vcl::Int64 i = FRef1->GetValue().AsInt64();
+  vcl::String v = vcl::VarToStr(AValue);
+  if (i < 1 || i > static_cast<vcl::Int64>(s.size()) || v.empty()) throw vcl::ERangeError(u"Range check error");
+  s[static_cast<size_t>(i - 1)] = v[0];
+}
+
+// ---- sets ----
+
+void TfsSetExpression::AddItem(TfsCustomExpression* AExpr) { FItems.push_back(AExpr); }
+
+bool TfsSetExpression::Check(const vcl::Variant& AValue) {
+  size_t n = FItems.size();
+  for (size_t i = 0; i < n; ++i) {
+    auto* e = static_cast<TfsCustomExpression*>(FItems[i]);
+    if (!e) continue;
+    if (i + 1 < n && FItems[i + 1] == nullptr && i + 2 < n) {
+      auto* hi = static_cast<TfsCustomExpression*>(FItems[i + 2]);
+      if (AValue >= e->GetValue() && AValue <= hi->GetValue()) return true;
+      i += 2;
+    } else if (AValue == e->GetValue()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+vcl::Variant TfsSetExpression::GetValue() {
+  vcl::Integer n = static_cast<vcl::Integer>(FItems.size());
+  vcl::Variant a = vcl::VarArrayCreate({0, n - 1}, vcl::varVariant);
+  for (vcl::Integer i = 0; i < n; ++i) {
+    auto* e = static_cast<TfsCustomExpression*>(FItems[static_cast<size_t>(i)]);
+    vcl::VarArrayPut(a, e ? e->GetValue() : vcl::Null(), {i});
+  }
+  return a;
+}
+
+vcl::Integer SetToMask(const vcl::Variant& AValue) {
+  if (vcl::VarIsArray(AValue)) {
+    vcl::UInt64 mask = 0;
+    vcl::Integer hi = vcl::VarArrayHighBound(AValue, 1);
+    for (vcl::Integer i = vcl::VarArrayLowBound(AValue, 1); i <= hi; ++i) {
+      vcl::Variant e = vcl::VarArrayGet(AValue, {i});
+      if (vcl::VarIsNull(e)) continue;
+      vcl::Integer bit = e.AsInteger();
+      // Elements outside 0..31 do not fit the mask and are left out.
+      if (bit >= 0 && bit < 32) mask += vcl::UInt64(1) << bit;
+    }
+    return static_cast<vcl::Integer>(static_cast<vcl::Cardinal>(mask));
+  }
+  if (vcl::VarIsNull(AValue) || vcl::VarIsEmpty(AValue) || vcl::VarIsStr(AValue)) return 0;
+  try {
+    return static_cast<vcl::Integer>(static_cast<vcl::Cardinal>(AValue.AsInt64()));
+  } catch (const vcl::EVariantError&) {
+    return 0;
+  }
+}
+
+vcl::Variant MaskToSet(vcl::Integer AMask) {
+  std::vector<vcl::Variant> bits;
+  for (vcl::Integer b = 0; b < 32; ++b)
+    if (static_cast<vcl::Cardinal>(AMask) & (vcl::Cardinal(1) << b)) bits.emplace_back(b);
+  return vcl::VarArrayOf(std::span<const vcl::Variant>(bits));
+}
+
+bool IsObjectReference(const vcl::Variant& AValue) {
+  return (AValue.VarType() == vcl::varInt64 || AValue.VarType() == vcl::varUInt64) && AValue.AsInt64() != 0;
+}
+
+}  // namespace script
