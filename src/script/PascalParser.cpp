@@ -315,10 +315,13 @@ class TParser {
       Next();
       Expect(u"OF");
       if (IsSymbol(u"(")) Fail(u"Type name expected");
-      // The element range or type is only checked for form: elements are ordinals 0..31.
-      std::unique_ptr<TfsCustomExpression> lo = ParseExpression();
-      if (IsSymbol(u"..")) {
+      // The element type or range is only checked for form: elements are ordinals 0..31.
+      if (Cur().Kind == TTokenKind::Ident && FScript->FindType(Cur().Text) != fvtUnknown && !IsSymbol(u"..") &&
+          !(Peek().Kind == TTokenKind::Symbol && Peek().Text == u"..")) {
         Next();
+      } else {
+        ParseExpression();
+        Expect(u"..");
         ParseExpression();
       }
       return {fvtEnum, u"set"};
@@ -485,11 +488,15 @@ class TParser {
       auto* s = NewStmt<TfsWhileStmt>(AInto, at);
       s->SetCondition(ParseCondition().release());
       Expect(u"DO");
+      ++FLoops;
       ParseStatement(s);
+      --FLoops;
     } else if (IsKeyword(u"REPEAT")) {
       Next();
       auto* s = NewStmt<TfsRepeatStmt>(AInto, at);
+      ++FLoops;
       ParseStatementList(s, {u"UNTIL"});
+      --FLoops;
       Expect(u"UNTIL");
       s->SetCondition(ParseCondition().release(), false);
     } else if (IsKeyword(u"FOR")) {

@@ -366,6 +366,8 @@ vcl::String TfsCustomExpression::Finalize() {
 vcl::String TfsCustomExpression::Optimize(TfsDesignator* ADesignator) {
   auto* op = dynamic_cast<TfsOperatorNode*>(FRoot);
   if (!dynamic_cast<TfsVariableDesignator*>(ADesignator) || !op) return u" ";
+  // A set variable keeps its operators: the compound forms know numbers and texts only.
+  if (ADesignator->RefItem()->Typ() == fvtEnum) return u" ";
   const char16_t* text = op->Op() == opPlus && !op->FStrCat ? u"+"
                          : op->Op() == opMinus                ? u"-"
                          : op->Op() == opMul                  ? u"*"

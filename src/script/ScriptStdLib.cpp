@@ -140,6 +140,9 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
   add(u"procedure RaiseException(Msg: String)", [](auto, auto, auto&, TfsMethodHelper* c) -> Variant {
     throw vcl::Exception(Text(c, 0));
   });
+  // What the last exception a try-except caught was (written by the try statement).
+  AScript->AddVariable(u"ExceptionClassName", u"String", Variant(vcl::String()));
+  AScript->AddVariable(u"ExceptionMessage", u"String", Variant(vcl::String()));
   AScript->SetAddedBy(savedTag);
 }
 
