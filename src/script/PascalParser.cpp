@@ -436,6 +436,7 @@ class TParser {
       for (const char16_t* e : AEnds)
         if (IsKeyword(e)) atEnd = true;
       if (atEnd) return;
+      if (Cur().Kind == TTokenKind::End) Fail(u"'" + vcl::String(*AEnds.begin()) + u"' expected");
       ParseStatement(AInto);
       if (IsSymbol(u";")) {
         Next();
