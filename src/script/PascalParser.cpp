@@ -126,9 +126,15 @@ class TParser {
   }
   bool IsKeyword(const char16_t* AWord) const { return Cur().Kind == TTokenKind::Ident && Cur().Upper == AWord; }
   bool IsSymbol(const char16_t* ASym) const { return Cur().Kind == TTokenKind::Symbol && Cur().Text == ASym; }
+  static vcl::String ExpectedText(const char16_t* AWhat) {
+    vcl::String text = u"'";
+    text += AWhat;
+    text += u"' expected";
+    return text;
+  }
   void Expect(const char16_t* AWhat) {
     bool ok = IsSymbol(AWhat) || IsKeyword(AWhat);
-    if (!ok) Fail(u"'" + vcl::String(AWhat) + u"' expected");
+    if (!ok) Fail(ExpectedText(AWhat));
     Next();
   }
   vcl::String ExpectIdent() {
@@ -436,7 +442,7 @@ class TParser {
       for (const char16_t* e : AEnds)
         if (IsKeyword(e)) atEnd = true;
       if (atEnd) return;
-      if (Cur().Kind == TTokenKind::End) Fail(u"'" + vcl::String(*AEnds.begin()) + u"' expected");
+      if (Cur().Kind == TTokenKind::End) Fail(ExpectedText(*AEnds.begin()));
       ParseStatement(AInto);
       if (IsSymbol(u";")) {
         Next();

@@ -17,6 +17,14 @@ TfsCustomExpression* TfsDesignatorItem::Arg(vcl::Integer AIndex) const {
 
 void TfsDesignatorItem::AddArg(TfsCustomExpression* AExpr) { FItems.push_back(AExpr); }
 
+void TfsDesignatorItem::Classify() {
+  if (dynamic_cast<TfsDesignator*>(FRef)) FKind = TfsStepKind::Designator;
+  else if (dynamic_cast<TfsProcVariable*>(FRef)) FKind = TfsStepKind::Routine;
+  else if (dynamic_cast<TfsCustomHelper*>(FRef)) FKind = TfsStepKind::Member;
+  else if (dynamic_cast<TfsClassVariable*>(FRef)) FKind = TfsStepKind::Class;
+  else FKind = TfsStepKind::Plain;
+}
+
 // ---- TfsDesignator ----
 
 TfsDesignator::TfsDesignator(TfsScript* AProgram)
@@ -30,6 +38,7 @@ TfsDesignator::TfsDesignator(TfsScript* AProgram)
 
 void TfsDesignator::Finalize() {
   if (FItems.empty()) return;
+  for (vcl::Integer i = 0; i < Count(); ++i) Step(i)->Classify();
   TfsCustomVariable* last = Step(Count() - 1)->Ref();
   FTyp = last->Typ();
   FTypeName = last->TypeName();
@@ -59,8 +68,12 @@ void CalculateItemParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
   vcl::Integer n = std::min(AItem->Count(), AStep->Count());
   if (n == 0) return;
   if (n == 1) {
+    // A parameter stores what it is given: the argument's value moves in.
     TfsCustomExpression* arg = AStep->Arg(0);
-    AItem->GetParam(0)->SetValue(AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue());
+    TfsParamItem* p = AItem->GetParam(0);
+    if (p->IsReadOnly())
+      return;
+    p->Value() = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
     return;
   }
   std::vector<vcl::Variant> values(static_cast<size_t>(n));
@@ -68,7 +81,10 @@ void CalculateItemParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
     TfsCustomExpression* arg = AStep->Arg(k);
     values[static_cast<size_t>(k)] = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
   }
-  for (vcl::Integer k = 0; k < n; ++k) AItem->GetParam(k)->SetValue(values[static_cast<size_t>(k)]);
+  for (vcl::Integer k = 0; k < n; ++k) {
+    TfsParamItem* p = AItem->GetParam(k);
+    if (!p->IsReadOnly()) p->Value() = std::move(values[static_cast<size_t>(k)]);
+  }
 }
 
 void CopyBackVarParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
@@ -89,13 +105,14 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
   for (vcl::Integer i = 0; i < count; ++i) {
     TfsDesignatorItem* step = Step(i);
     TfsCustomVariable* item = step->Ref();
-    if (dynamic_cast<TfsDesignator*>(item)) {
+    TfsStepKind kind = step->Kind();
+    if (kind == TfsStepKind::Designator) {
       lastItem = item;
       val = item->GetValue();
       continue;
     }
     sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
-    auto* proc = dynamic_cast<TfsProcVariable*>(item);
+    auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
     TQvTempVariables temp;
     if (proc && proc->Executing()) SaveLocals(proc, temp);
     vcl::TScopeExit endStep([&] {
@@ -104,7 +121,8 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
     });
     try {
       CalculateItemParams(item, step);
-      if (auto* helper = dynamic_cast<TfsCustomHelper*>(item)) {
+      if (kind == TfsStepKind::Member) {
+        auto* helper = static_cast<TfsCustomHelper*>(item);
         helper->SetParentRef(lastItem);
         helper->SetParentValue(val);
         helper->SetProg(FProgram);
@@ -114,8 +132,8 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
         item->SetValue(AValue);
       } else {
         item->SetNeedResult(i < count - 1 ? true : FNeedResult);
-        auto* cls = dynamic_cast<TfsClassVariable*>(item);
-        if (cls) {
+        if (kind == TfsStepKind::Class) {
+          auto* cls = static_cast<TfsClassVariable*>(item);
           cls->DoNewInstance = false;
           if (i < count - 1 && Step(i + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
             cls->DoNewInstance = true;

@@ -17,6 +17,9 @@ namespace script {
 
 class TfsCustomExpression;
 
+/// What a step's item is, decided when the designator is finalized (the steps run often).
+enum class TfsStepKind : vcl::Byte { Plain, Designator, Routine, Member, Class };
+
 /// One step: the item it refers to and its argument expressions (owned), one per parameter.
 class TfsDesignatorItem : public TfsItemList {
  public:
@@ -26,6 +29,9 @@ class TfsDesignatorItem : public TfsItemList {
       : FRef(AOwnedRef.get()), FSourcePos(ASourcePos), FOwnedRef(std::move(AOwnedRef)) {}
   TfsCustomVariable* Ref() const { return FRef; }
   const vcl::String& SourcePos() const { return FSourcePos; }
+  TfsStepKind Kind() const { return FKind; }
+  /// Decides Kind from the item.
+  void Classify();
   /// The argument expression at AIndex.
   TfsCustomExpression* Arg(vcl::Integer AIndex) const;
   /// Appends an argument expression (taken over).
@@ -35,9 +41,11 @@ class TfsDesignatorItem : public TfsItemList {
   TfsCustomVariable* FRef;
   vcl::String FSourcePos;
   std::unique_ptr<TfsCustomVariable> FOwnedRef;
+  TfsStepKind FKind = TfsStepKind::Plain;
 };
 
 enum TfsDesignatorKind : vcl::Byte { dkOther, dkVariable, dkStringArray, dkArray };
+
 
 class TfsDesignator : public TfsCustomVariable {
  public:

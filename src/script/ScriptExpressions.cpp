@@ -136,7 +136,36 @@ bool IsClassOf(TfsScript* AScript, const vcl::Variant& AObject, const vcl::Strin
 }
 }  // namespace
 
+namespace {
+// Both values are 32-bit integers: the comparisons need no conversion.
+bool BothInt(const vcl::Variant& a, const vcl::Variant& b) {
+  return a.VarType() == vcl::varInteger && b.VarType() == vcl::varInteger;
+}
+}  // namespace
+
 vcl::Variant TfsOperatorNode::GetValue() {
+  if (FOp >= opGreat && FOp <= opEq && !FSetCase) {
+    vcl::Variant l = FLeft->GetValue(), r = FRight->GetValue();
+    if (BothInt(l, r)) {
+      vcl::Integer x = l.AsInteger(), y = r.AsInteger();
+      switch (FOp) {
+        case opGreat: return vcl::Variant(x > y);
+        case opLess: return vcl::Variant(x < y);
+        case opLessEq: return vcl::Variant(x <= y);
+        case opGreatEq: return vcl::Variant(x >= y);
+        case opNonEq: return vcl::Variant(x != y);
+        default: return vcl::Variant(x == y);
+      }
+    }
+    switch (FOp) {
+      case opGreat: return vcl::Variant(l > r);
+      case opLess: return vcl::Variant(l < r);
+      case opLessEq: return vcl::Variant(l <= r);
+      case opGreatEq: return vcl::Variant(l >= r);
+      case opNonEq: return vcl::Variant(!(l == r));
+      default: return vcl::Variant(l == r);
+    }
+  }
   switch (FOp) {
     case opNone: return FLeft->GetValue();
     case opGreat: return vcl::Variant(FLeft->GetValue() > FRight->GetValue());
@@ -144,11 +173,11 @@ vcl::Variant TfsOperatorNode::GetValue() {
     case opLessEq: return vcl::Variant(FLeft->GetValue() <= FRight->GetValue());
     case opGreatEq: return vcl::Variant(FLeft->GetValue() >= FRight->GetValue());
     case opEq:
-      if (CFxSetOperations::CanProcess(FLeft, FRight))
+      if (FSetCase)
         return CFxSetOperations::Same(FLeft->GetValue(), FRight->GetValue());
       return vcl::Variant(FLeft->GetValue() == FRight->GetValue());
     case opNonEq:
-      if (CFxSetOperations::CanProcess(FLeft, FRight))
+      if (FSetCase)
         return vcl::Variant(!CFxSetOperations::Same(FLeft->GetValue(), FRight->GetValue()).AsBoolean());
       return vcl::Variant(!(FLeft->GetValue() == FRight->GetValue()));
     case opPlus:
@@ -157,15 +186,15 @@ vcl::Variant TfsOperatorNode::GetValue() {
         if (vcl::VarIsStr(l)) return vcl::Variant(vcl::VarToStr(l) + vcl::VarToStr(FRight->GetValue()));
         return VarOps::Add(l, FRight->GetValue());
       }
-      if (CFxSetOperations::CanProcess(FLeft, FRight))
+      if (FSetCase)
         return CFxSetOperations::Union(FLeft->GetValue(), FRight->GetValue());
       return VarOps::Add(FLeft->GetValue(), FRight->GetValue());
     case opMinus:
-      if (CFxSetOperations::CanProcess(FLeft, FRight))
+      if (FSetCase)
         return CFxSetOperations::Difference(FLeft->GetValue(), FRight->GetValue());
       return VarOps::Sub(FLeft->GetValue(), FRight->GetValue());
     case opMul:
-      if (CFxSetOperations::CanProcess(FLeft, FRight))
+      if (FSetCase)
         return CFxSetOperations::Intersection(FLeft->GetValue(), FRight->GetValue());
       return VarOps::Mul(FLeft->GetValue(), FRight->GetValue());
     case opDivFloat: return VarOps::DivFloat(FLeft->GetValue(), FRight->GetValue());
@@ -192,7 +221,7 @@ vcl::Variant TfsOperatorNode::GetValue() {
       return VarOps::And(FLeft->GetValue(), FRight->GetValue());
     case opIn: {
       vcl::Variant l = FLeft->GetValue();
-      if (auto* set = dynamic_cast<TfsSetNode*>(FRight)) return vcl::Variant(set->SetExpression()->Check(l));
+      if (FRightSet) return vcl::Variant(FRightSet->SetExpression()->Check(l));
       return vcl::Variant(InArray(l, FRight->GetValue()));
     }
     case opIs: {
@@ -318,6 +347,8 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
   TfsVarType L = TypeOf(ANode->Left());
   TfsVarType R = TypeOf(ANode->Right());
   if (L == fvtBool && R == fvtBool) op->FOptimizeBool = true;
+  op->FSetCase = CFxSetOperations::CanProcess(ANode->Left(), ANode->Right());
+  op->FRightSet = dynamic_cast<TfsSetNode*>(ANode->Right());
   TfsOperatorType o = op->Op();
   bool ok;
   if (o == opIs && L == fvtClass && R == fvtClass) {

@@ -90,6 +90,9 @@ class TfsOperatorNode : public TfsExpressionNode {
   TfsOperatorType FOp;
   bool FStrCat;
   bool FOptimizeBool = false;
+  // Decided once by Finalize: both sides take part as sets; the set node on the right of "in".
+  bool FSetCase = false;
+  TfsSetNode* FRightSet = nullptr;
 };
 
 /// The operand-type rule: whether operator AOp may join values of types ALeft and ARight.

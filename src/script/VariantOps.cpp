@@ -113,6 +113,11 @@ Variant VarOps::DivFloat(const Variant& a, const Variant& b) {
 }
 
 Variant VarOps::IntDiv(const Variant& a, const Variant& b) {
+  if (a.VarType() == vcl::varInteger && b.VarType() == vcl::varInteger) {
+    Int64 x = a.AsInteger(), y = b.AsInteger();
+    if (y == 0) throw vcl::EDivByZero(u"Division by zero");
+    return IntResult(x / y, false);
+  }
   if (vcl::VarIsNull(a) || vcl::VarIsNull(b)) return vcl::Null();
   Int64 x = IntOperand(a), y = IntOperand(b);
   if (y == 0) throw vcl::EDivByZero(u"Division by zero");
@@ -121,6 +126,11 @@ Variant VarOps::IntDiv(const Variant& a, const Variant& b) {
 }
 
 Variant VarOps::Mod(const Variant& a, const Variant& b) {
+  if (a.VarType() == vcl::varInteger && b.VarType() == vcl::varInteger) {
+    Int64 x = a.AsInteger(), y = b.AsInteger();
+    if (y == 0) throw vcl::EDivByZero(u"Division by zero");
+    return IntResult(x % y, false);
+  }
   if (vcl::VarIsNull(a) || vcl::VarIsNull(b)) return vcl::Null();
   Int64 x = IntOperand(a), y = IntOperand(b);
   if (y == 0) throw vcl::EDivByZero(u"Division by zero");
