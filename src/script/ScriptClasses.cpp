@@ -2,6 +2,7 @@
 
 #include "script/PascalParser.h"
 #include "script/ScriptDesignators.h"
+#include "script/ScriptEvents.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysUtils.h"
 
@@ -117,10 +118,15 @@ TfsClassVariable::~TfsClassVariable() {
 
 void TfsClassVariable::AddMember(TfsCustomVariable* AMember) {
   // A later member of the same kind and name replaces the earlier one.
-  bool isProp = dynamic_cast<TfsPropertyHelper*>(AMember) != nullptr;
-  bool isMethod = dynamic_cast<TfsMethodHelper*>(AMember) != nullptr;
+  auto kindOf = [](TfsCustomVariable* m) {
+    if (dynamic_cast<TfsPropertyHelper*>(m)) return 1;
+    if (dynamic_cast<TfsMethodHelper*>(m)) return 2;
+    if (dynamic_cast<TfsEventHelper*>(m)) return 3;
+    return 0;
+  };
+  int kind = kindOf(AMember);
   for (auto it = FMembers.begin(); it != FMembers.end(); ++it) {
-    bool sameKind = (isProp && dynamic_cast<TfsPropertyHelper*>(*it)) || (isMethod && dynamic_cast<TfsMethodHelper*>(*it));
+    bool sameKind = kind != 0 && kindOf(*it) == kind;
     if (sameKind && vcl::SameText((*it)->Name(), AMember->Name())) {
       delete *it;
       FMembers.erase(it);
@@ -160,6 +166,15 @@ TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const
   p->SetDescription(ADescription);
   AddMember(p);
   return p;
+}
+
+TfsEventHelper* TfsClassVariable::AddEvent(const vcl::String& AName, TfsEventClass AEvent,
+                                           const vcl::String& AOriginalName, const vcl::String& ADescription) {
+  auto* e = new TfsEventHelper(AName, AOriginalName, std::move(AEvent));
+  e->SetClassRef(FClassRef);
+  e->SetDescription(ADescription);
+  AddMember(e);
+  return e;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "script/PascalParser.h"
 #include "script/Script.h"
@@ -19,6 +20,11 @@
 namespace script {
 
 class TfsPropertyHelper;
+class TfsCustomEvent;
+class TfsEventHelper;
+
+/// Makes the custom event of an event type for an object and a script procedure (ScriptEvents.h).
+using TfsEventClass = std::function<std::unique_ptr<TfsCustomEvent>(vcl::TObject* AInstance, TfsProcVariable* AHandler)>;
 
 using TfsGetValueNewEvent = std::function<vcl::Variant(vcl::TObject* Instance, vcl::TClass ClassType,
                                                        const vcl::String& PropName, TfsPropertyHelper* Caller)>;
@@ -127,6 +133,11 @@ class TfsClassVariable : public TfsCustomVariable {
   TfsPropertyHelper* AddProperty(const vcl::String& AName, const vcl::String& ATyp, TfsGetValueNewEvent AGetEvent,
                                  TfsSetValueNewEvent ASetEvent = nullptr,
                                  const vcl::String& ADescription = vcl::String());
+  /// An event member: scripts attach a procedure by assigning its name, detach it with 0. The
+  /// native event property is AOriginalName when not empty, else AName; AEvent makes the custom
+  /// events (ScriptEvents.h).
+  TfsEventHelper* AddEvent(const vcl::String& AName, TfsEventClass AEvent, const vcl::String& AOriginalName = vcl::String(),
+                           const vcl::String& ADescription = vcl::String());
   /// Members for the published properties of the class itself (not its ancestors).
   void AddPublishedProperties();
   /// The first member of that name (ASCII case ignored), else the ancestors' through Prog; null.

@@ -22,12 +22,10 @@ void TfsCustomEvent::CallHandler(std::initializer_list<vcl::Variant> AArgs) {
 std::any TfsNotifyEvent::GetMethod() { return vcl::TNotifyEvent(this, &TfsNotifyEvent::DoEvent); }
 
 void TfsNotifyEvent::DoEvent(vcl::TObject* Sender) {
-  CallHandler({ObjectRef(Sender)});
-  if (Next()) {
-    static_cast<TfsNotifyEvent*>(Next())->DoEvent(Sender);
-  } else if (Original().has_value()) {
-    if (const auto* original = std::any_cast<vcl::TNotifyEvent>(&Original()); original && *original) (*original)(Sender);
-  }
+  // Installed is the first custom event of the chain: every program's handler in attachment order,
+  // then the native handler the first one keeps.
+  for (TfsCustomEvent* e = this; e; e = e->Next()) static_cast<TfsNotifyEvent*>(e)->CallHandler({ObjectRef(Sender)});
+  if (const auto* original = std::any_cast<vcl::TNotifyEvent>(&Original()); original && *original) (*original)(Sender);
 }
 
 TfsEventClass TfsNotifyEvent::Class() {

@@ -49,11 +49,10 @@ class TfsCustomEvent : public vcl::TObject {
   std::any fOriginal;
 };
 
-/// Makes the custom event of an event type for an object and a handler.
-using TfsEventClass = std::function<std::unique_ptr<TfsCustomEvent>(vcl::TObject* AInstance, TfsProcVariable* AHandler)>;
 
-/// The custom event of vcl::TNotifyEvent (procedure(Sender: TObject)): calls the procedure with the
-/// sender, then the next handler of the chain or the original one.
+/// The custom event of vcl::TNotifyEvent (procedure(Sender: TObject)): the installed (first) one
+/// calls the procedure of every custom event of the chain with the sender, then the native handler
+/// it keeps.
 class TfsNotifyEvent : public TfsCustomEvent {
   VCL_CLASS(TfsNotifyEvent, TfsCustomEvent)
  public:
@@ -119,6 +118,8 @@ class TfsEventHelper : public TfsCustomHelper {
   ~TfsEventHelper() override;
   /// An empty string.
   vcl::Variant GetValue() override { return vcl::Variant(vcl::String()); }
+  /// The observers are freed with their custom events; objects that still hold one of them in their
+  /// event property must have it detached first (ClearAllCustomEvents) or be gone.
   /// Attaches the procedure named AValue of the evaluating script (raises "Event handler must be a
   /// procedure" for another name), or detaches with 0.
   void SetValue(const vcl::Variant& AValue) override;

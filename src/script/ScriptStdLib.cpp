@@ -140,6 +140,8 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
   add(u"procedure RaiseException(Msg: String)", [](auto, auto, auto&, TfsMethodHelper* c) -> Variant {
     throw vcl::Exception(Text(c, 0));
   });
+  // The root class, so that objects of any class can be passed and declared.
+  if (!AScript->FindClass(u"TObject")) AScript->AddClass(vcl::TObject::StaticClass(), vcl::String());
   // What the last exception a try-except caught was (written by the try statement).
   AScript->AddVariable(u"ExceptionClassName", u"String", Variant(vcl::String()));
   AScript->AddVariable(u"ExceptionMessage", u"String", Variant(vcl::String()));
