@@ -162,6 +162,7 @@ TfsCustomVariable* TfsScript::AddVariable(const vcl::String& AName, const vcl::S
   VCL_ASSERT_MSG(!ATyp.empty(), Fill(u"Proměnná \"%s\" nemá definovaný typ.", {AName}));
   TfsVarType t = FindType(ATyp);
   auto* v = t == fvtString ? new TfsStringVariable(AName, t, ATyp) : new TfsVariable(AName, t, ATyp);
+  if (t == fvtUnknown) AddUnRegisteredType(AName, ATyp);
   v->SetValue(AValue);
   v->SetDescription(ADescription);
   v->SetOnGetVarValue(OnGetVarValue);
@@ -175,6 +176,7 @@ TfsCustomVariable* TfsScript::AddConst(const vcl::String& AName, const vcl::Stri
   VCL_ASSERT_MSG(!ATyp.empty(), Fill(u"Konstanta \"%s\" nemá definovaný typ.", {AName}));
   TfsVarType t = FindType(ATyp);
   auto* v = new TfsVariable(AName, t, ATyp);
+  if (t == fvtUnknown) AddUnRegisteredType(AName, ATyp);
   v->SetValue(AValue);
   v->SetIsReadOnly(true);
   v->SetDescription(ADescription);
@@ -236,6 +238,43 @@ TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& AAn
   FClassByNative[vcl::UpperCase(AClass->ClassName())] = cls;
   cls->AddPublishedProperties();
   return cls;
+}
+
+void TfsScript::AddUnRegisteredType(const vcl::String& AKey, const vcl::String& ATypeName) {
+  fUnRegisteredTypes.emplace_back(AKey, ATypeName);
+}
+
+void TfsScript::CheckUnRegisteredTypes() {
+  if (fUnRegisteredTypes.empty()) return;
+  vcl::String lines;
+  auto collect = [&](const vcl::String& key, const vcl::String& type, const char16_t* why) {
+    if (!lines.empty()) lines += u"\r\n";
+    lines += key + u" [type=" + type + u"] " + why;
+  };
+  for (const auto& [key, type] : fUnRegisteredTypes) {
+    TfsCustomVariable* t = Find(type);
+    if (!t) {
+      collect(key, type, u" - chybí registrace typu");
+      continue;
+    }
+    TfsVarType typ = dynamic_cast<TfsClassVariable*>(t) ? fvtClass : t->Typ();
+    if (typ == fvtUnknown) {
+      collect(key, type, u"  - typ je zaregistrován, ale nemá správně nastavené vlastnosti");
+      continue;
+    }
+    TfsCustomVariable* item = nullptr;
+    auto dot = key.find(u'.');
+    if (dot != vcl::String::npos) {
+      if (auto* cls = dynamic_cast<TfsClassVariable*>(Find(key.substr(0, dot)))) item = cls->Find(key.substr(dot + 1));
+    } else {
+      item = Find(key);
+    }
+    if (item)
+      item->SetTyp(typ);
+    else
+      collect(key, type, u"  - typ je zaregistrován, ale nepodařilo se zpětně dohledat položku");
+  }
+  if (!lines.empty()) throw ETypeRegistrationError(u"Selhala registrace těchto položek skriptování:\r\n " + lines);
 }
 
 // ---- compiling and running ----

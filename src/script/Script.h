@@ -47,6 +47,12 @@ class ERegistrationDuplicityError : public vcl::Exception {
   vcl::String ClassName() const override { return u"ERegistrationDuplicityError"; }
 };
 VCL_DECLARE_EXCEPTION(ERegistrationDuplicityConstantError, ERegistrationDuplicityError);
+/// Items registered with types the script never learnt (CheckUnRegisteredTypes).
+class ETypeRegistrationError : public vcl::Exception {
+ public:
+  using Exception::Exception;
+  vcl::String ClassName() const override { return u"ETypeRegistrationError"; }
+};
 
 using TfsRunLineEvent = std::function<void(TfsScript* Sender, const vcl::String& UnitName, const vcl::String& SourcePos)>;
 using TfsErrorEvent = std::function<void(TfsScript* Sender, const vcl::String& UnitName, const vcl::String& SourcePos,
@@ -127,6 +133,14 @@ class TfsScript : public vcl::TComponent {
   /// "Skriptingová třída %s(%s) je již zaregistrovaná." when the class is registered.
   TfsClassVariable* AddClass(vcl::TClass AClass, const vcl::String& AAncestor,
                              const vcl::String& ADescription = vcl::String());
+
+  /// Records an item registered with a type name the script does not know yet: AKey is the item's
+  /// name, or a class name and a member name joined by a dot.
+  void AddUnRegisteredType(const vcl::String& AKey, const vcl::String& ATypeName);
+  /// Gives every recorded item the type its type name has now. Raises ETypeRegistrationError
+  /// "Selhala registrace těchto položek skriptování:" with one line per item whose type is still
+  /// unknown, badly registered, or whose item is gone. The records stay.
+  void CheckUnRegisteredTypes();
 
   // ---- compiling and running ----
   /// Compiles Lines in SyntaxType; True when no error was found. On failure ErrorMsg, ErrorPos
@@ -241,6 +255,7 @@ class TfsScript : public vcl::TComponent {
   vcl::String FPendingMessage;
   std::unordered_map<vcl::String, std::vector<vcl::Integer>> FCodeLines;
   qrl::TScriptingContext* FScriptingContext = nullptr;
+  std::vector<std::pair<vcl::String, vcl::String>> fUnRegisteredTypes;
 };
 
 /// Appends the values of AProc's local variables and parameters to AList (in list order).

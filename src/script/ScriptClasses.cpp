@@ -159,6 +159,7 @@ TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const
   VCL_ASSERT_MSG(!ATyp.empty(), u"Proměnná \"" + AName + u"\" nemá definovaný typ.");
   TfsVarType t = FProgram ? FProgram->FindType(ATyp) : BuiltinType(ATyp);
   auto* p = new TfsPropertyHelper(AName, t, ATyp, false);
+  if (t == fvtUnknown && FProgram) FProgram->AddUnRegisteredType(FTypeName + u"." + AName, ATyp);
   p->OnGetValueNew = std::move(AGetEvent);
   p->OnSetValueNew = std::move(ASetEvent);
   p->SetIsReadOnly(!p->OnSetValueNew);

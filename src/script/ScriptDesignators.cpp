@@ -6,6 +6,7 @@
 #include "script/ScriptExpressions.h"
 #include "vcl/Exceptions.h"
 #include "vcl/ScopeGuard.h"
+#include "vcl/SysUtils.h"
 
 namespace script {
 
@@ -97,6 +98,40 @@ void CopyBackVarParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
 
 }  // namespace
 
+namespace {
+
+// Whether the object is of the script class ATarget: its registered class (or the nearest
+// registered ancestor's) is ATarget or reaches it through the script ancestors.
+bool ScriptClassFits(TfsScript* AProgram, vcl::TObject* AObject, const vcl::String& ATarget) {
+  for (vcl::TClass c = AObject->ClassType(); c; c = c->Parent) {
+    TfsClassVariable* cls = AProgram->FindAliasClass(c->ClassName());
+    if (!cls) continue;
+    for (int guard = 0; cls && guard < 1000; ++guard) {
+      if (vcl::SameText(cls->TypeName(), ATarget)) return true;
+      if (cls->Ancestor().empty()) break;
+      cls = AProgram->FindClass(cls->Ancestor());
+    }
+    return false;
+  }
+  return false;
+}
+
+// A class used as a type cast accepts only objects of that script class.
+void CheckClassCast(TfsScript* AProgram, TfsCustomVariable* AClass, TfsDesignatorItem* AStep) {
+  if (AStep->Count() == 0) return;
+  TfsCustomExpression* arg = AStep->Arg(0);
+  if (arg->Typ() != fvtClass || AClass->Typ() != fvtClass || AClass->RefItem()) return;
+  vcl::Variant v = arg->GetValue();
+  vcl::TObject* obj = IsObjectReference(v) ? ObjectOf(v) : nullptr;
+  if (!obj || ScriptClassFits(AProgram, obj, AClass->TypeName())) return;
+  vcl::String alias = obj->ClassName();
+  if (TfsClassVariable* cls = AProgram->FindAliasClass(alias)) alias = cls->TypeName();
+  throw vcl::EInvalidCast(u"Invalid scripting classes type cast " + alias + u" to " +
+                          (AClass->TypeName().empty() ? AClass->Name() : AClass->TypeName()) + u".");
+}
+
+}  // namespace
+
 vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
   vcl::Variant val = vcl::Null();
   TfsCustomVariable* lastItem = nullptr;
@@ -120,6 +155,7 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
       sc->PopCallstack();
     });
     try {
+      if (kind == TfsStepKind::Class) CheckClassCast(FProgram, item, step);
       CalculateItemParams(item, step);
       if (kind == TfsStepKind::Member) {
         auto* helper = static_cast<TfsCustomHelper*>(item);

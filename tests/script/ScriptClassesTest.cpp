@@ -132,6 +132,25 @@ TEST_F(ScriptClasses, PropertyOfUnknownTypeIsKeptAsUnknown) {
   EXPECT_THROW(cls->AddProperty(u"Bad", u"", nullptr), vcl::EAssertionFailed);
 }
 
+TEST_F(ScriptClasses, TypesRegisteredLaterAreGivenBackByTheCheck) {
+  Host.AddVariable(u"Later", u"TLaterThing", vcl::Null());
+  TfsClassVariable* other = Host.FindClass(u"TOtherThing");
+  other->AddProperty(u"Partner", u"TLaterThing", [](auto, auto, auto&, auto*) { return vcl::Null(); });
+  EXPECT_EQ(Host.Find(u"Later")->Typ(), fvtUnknown);
+  try {
+    Host.CheckUnRegisteredTypes();
+    FAIL() << "TLaterThing is not registered yet";
+  } catch (const ETypeRegistrationError& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()),
+              "Selhala registrace těchto položek skriptování:\r\n Later [type=TLaterThing]  - chybí registrace typu\r\n"
+              "TOtherThing.Partner [type=TLaterThing]  - chybí registrace typu");
+  }
+  Host.AddType(u"TLaterThing", fvtClass);
+  Host.CheckUnRegisteredTypes();
+  EXPECT_EQ(Host.Find(u"Later")->Typ(), fvtClass);
+  EXPECT_EQ(other->Find(u"Partner")->Typ(), fvtClass);
+}
+
 TEST_F(ScriptClasses, ConstructorBecomesAFunctionOfTypeConstructor) {
   TfsClassVariable* cls = Host.FindClass(u"TOtherThing");
   TfsMethodHelper* m = cls->AddConstructor(u"constructor Create(AOwner: TOtherThing)", nullptr);
@@ -148,6 +167,9 @@ TEST_F(ScriptClasses, ClassValueIsACastArgumentOrNull) {
   EXPECT_EQ(ObjectOf(cls->GetValue()), &thing);
   EXPECT_TRUE(vcl::VarIsNull(cls->GetValue())) << "the cast argument is reset";
   EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Thing).Name) end."), "box\n");
+  EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Special).Name) end."), "\n") << "a descendant fits";
+  EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Other).Name) end."),
+            "RAISED: Invalid scripting classes type cast TOtherThing to TScriptThing.");
 }
 
 }  // namespace
