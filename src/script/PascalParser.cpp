@@ -239,6 +239,10 @@ class TParser {
       Next();
     }
     Expect(u":");
+    if (IsKeyword(u"ARRAY") && Peek().Kind == TTokenKind::Symbol && Peek().Text == u"[") {
+      ParseArrayVariables(names);
+      return;
+    }
     TfsTypeRec type = ParseTypeRef();
     std::unique_ptr<TfsCustomExpression> init;
     if (IsSymbol(u"=")) {
@@ -256,6 +260,50 @@ class TParser {
         if (!AssignCompatible(type.Typ, init->Typ())) throw TParseError{u"Incompatible types", at.Line, at.Col};
         v->SetValue(init->GetValue());
       }
+    }
+  }
+
+  /// "array [lo..hi] of T;" for the names: one-dimensional arrays whose elements start as the zero
+  /// of their type, each with its element accessor.
+  void ParseArrayVariables(const std::vector<std::pair<vcl::String, TToken>>& ANames) {
+    TToken at = Cur();
+    Next();
+    Expect(u"[");
+    std::unique_ptr<TfsCustomExpression> lo = ParseOrdinal();
+    Expect(u"..");
+    std::unique_ptr<TfsCustomExpression> hi = ParseOrdinal();
+    if (IsSymbol(u",")) Fail(u"Arrays of one dimension only");
+    Expect(u"]");
+    Expect(u"OF");
+    TToken elemAt = Cur();
+    if (IsKeyword(u"ARRAY")) Fail(u"Arrays of one dimension only");
+    TfsTypeRec elem = ParseTypeRef();
+    Expect(u";");
+    vcl::Int64 low = lo->GetValue().AsInt64(), high = hi->GetValue().AsInt64();
+    if (high < low || high - low >= (1 << 20) || low < INT32_MIN || high > INT32_MAX)
+      throw TParseError{u"Array bounds out of range", at.Line, at.Col};
+    vcl::Variant zero;
+    switch (elem.Typ) {
+      case fvtInt: case fvtEnum: zero = vcl::Variant(0); break;
+      case fvtInt64: zero = vcl::Variant(vcl::Int64(0)); break;
+      case fvtFloat: zero = vcl::Variant(0.0); break;
+      case fvtBool: zero = vcl::Variant(false); break;
+      case fvtString: case fvtChar: zero = vcl::Variant(vcl::String()); break;
+      default: break;
+    }
+    (void)elemAt;
+    for (auto& [name, nameAt] : ANames) {
+      CheckNew(name, nameAt);
+      auto* v = new TfsVariable(name, fvtArray, u"array of " + elem.TypeName);
+      vcl::Variant a = vcl::VarArrayCreate({static_cast<vcl::Integer>(low), static_cast<vcl::Integer>(high)}, vcl::varVariant);
+      for (vcl::Int64 i = low; i <= high; ++i) vcl::VarArrayPut(a, zero, {static_cast<vcl::Integer>(i)});
+      v->Value() = a;
+      v->SetSourcePos(PosText(nameAt));
+      v->SetSourceUnit(FUnit);
+      auto* accessor = new TfsArrayHelper(elem.Typ, elem.TypeName);
+      v->SetRefItem(accessor);
+      FScript->Add(u"[] " + name, accessor);
+      FScript->Add(name, v);
     }
   }
 
@@ -334,12 +382,13 @@ class TParser {
     }
     if (IsKeyword(u"ARRAY")) {
       Next();
+      if (IsSymbol(u"[")) Fail(u"Arrays with bounds are declared as variables only");
       Expect(u"OF");
       if (IsKeyword(u"CONST")) {
         Next();
         return {fvtArray, kArrayOfConst};
       }
-      Fail(u"Arrays are not supported");
+      Fail(u"'CONST' expected");
     }
     TToken at = Cur();
     vcl::String name = ExpectIdent();
@@ -687,6 +736,14 @@ class TParser {
         TfsCustomVariable* m = cls ? cls->Find(member) : nullptr;
         if (!m) throw TParseError{u"Undeclared identifier: '" + member + u"'", memberAt.Line, memberAt.Col};
         steps.push_back(MakeStep(m, memberAt));
+      } else if (IsSymbol(u"[") && cur->Typ() == fvtArray && dynamic_cast<TfsArrayHelper*>(cur->RefItem())) {
+        TToken idxAt = Cur();
+        Next();
+        auto step = std::make_unique<TfsDesignatorItem>(cur->RefItem(), PosText(idxAt));
+        step->AddArg(ParseOrdinal().release());
+        if (IsSymbol(u",")) Fail(u"Arrays of one dimension only");
+        Expect(u"]");
+        steps.push_back(std::move(step));
       } else if (IsSymbol(u"[") && (IsTextType(cur->Typ()) || cur->Typ() == fvtVariant)) {
         TToken idxAt = Cur();
         Next();
@@ -704,6 +761,9 @@ class TParser {
     std::unique_ptr<TfsDesignator> d;
     if (steps.size() == 1 && (dynamic_cast<TfsVariable*>(first) || dynamic_cast<TfsParamItem*>(first)))
       d = std::make_unique<TfsVariableDesignator>(FScript);
+    else if (steps.size() == 2 && dynamic_cast<TfsVariable*>(first) && first->Typ() == fvtArray &&
+             dynamic_cast<TfsArrayHelper*>(steps[1]->Ref()))
+      d = std::make_unique<TfsArrayDesignator>(FScript);
     else if (steps.size() == 2 && dynamic_cast<TfsStringVariable*>(first) &&
              dynamic_cast<TfsStringCharHelper*>(steps[1]->Ref()))
       d = std::make_unique<TfsStringDesignator>(FScript);

@@ -105,6 +105,34 @@ void TfsStringCharHelper::SetValue(const vcl::Variant& AValue) {
   if (FParentRef) FParentRef->SetValue(vcl::Variant(s));
 }
 
+// ---- TfsArrayHelper ----
+
+TfsArrayHelper::TfsArrayHelper(TfsVarType AElementType, const vcl::String& AElementTypeName)
+    : TfsCustomHelper(u"[]", AElementType, AElementTypeName) {
+  Add(new TfsParamItem(u"Index", fvtInt64, u"Int64", false, false));
+}
+
+vcl::Variant TfsArrayHelper::Get(const vcl::Variant& AArray, vcl::Integer AIndex) const {
+  return vcl::VarArrayGet(AArray, {AIndex});
+}
+
+void TfsArrayHelper::Put(vcl::Variant& AArray, vcl::Integer AIndex, const vcl::Variant& AValue) const {
+  vcl::VarArrayPut(AArray, CoerceToType(FTyp, AValue), {AIndex});
+}
+
+vcl::Variant TfsArrayHelper::GetValue() {
+  vcl::Integer i = GetParam(0)->GetValue().AsInteger();
+  return Get(FParentRef ? FParentRef->Value() : FParentValue, i);
+}
+
+void TfsArrayHelper::SetValue(const vcl::Variant& AValue) {
+  vcl::Integer i = GetParam(0)->GetValue().AsInteger();
+  if (FParentRef)
+    Put(FParentRef->Value(), i, AValue);
+  else
+    Put(FParentValue, i, AValue);
+}
+
 // ---- TfsClassVariable ----
 
 TfsClassVariable::TfsClassVariable(vcl::TClass AClass, const vcl::String& AAncestor)

@@ -113,6 +113,19 @@ class TfsStringCharHelper : public TfsCustomHelper {
   void SetValue(const vcl::Variant& AValue) override;
 };
 
+/// The element of a one-dimensional array at the index given as its one parameter, of the element
+/// type given at creation. Reads and writes the array held by the item before it in place
+/// (ParentRef), else its ParentValue. An index outside the bounds raises EVariantBadIndexError.
+class TfsArrayHelper : public TfsCustomHelper {
+ public:
+  TfsArrayHelper(TfsVarType AElementType, const vcl::String& AElementTypeName);
+  vcl::Variant GetValue() override;
+  void SetValue(const vcl::Variant& AValue) override;
+  /// The element at AIndex of AArray; writes AValue there, converted to the element type.
+  vcl::Variant Get(const vcl::Variant& AArray, vcl::Integer AIndex) const;
+  void Put(vcl::Variant& AArray, vcl::Integer AIndex, const vcl::Variant& AValue) const;
+};
+
 /// A registered class: its native class, its script ancestor and its members (owned).
 class TfsClassVariable : public TfsCustomVariable {
  public:

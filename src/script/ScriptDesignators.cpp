@@ -52,6 +52,11 @@ void TfsDesignator::Finalize() {
   if (Count() == 1 && (dynamic_cast<TfsVariable*>(first) || dynamic_cast<TfsParamItem*>(first))) {
     FKind = dkVariable;
     FRefItem = first;
+  } else if (Count() == 2 && dynamic_cast<TfsVariable*>(first) && first->Typ() == fvtArray &&
+             dynamic_cast<TfsArrayHelper*>(Step(1)->Ref()) && Step(1)->Count() == 1) {
+    FKind = dkArray;
+    FRefItem = first;
+    FRef1 = Step(1)->Arg(0);
   } else if (Count() == 2 && dynamic_cast<TfsStringVariable*>(first) && Step(1)->Count() == 1) {
     FKind = dkStringArray;
     FRefItem = first;
@@ -160,6 +165,8 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
       if (kind == TfsStepKind::Member) {
         auto* helper = static_cast<TfsCustomHelper*>(item);
         helper->SetParentRef(lastItem);
+        // An element accessor indexes the array in the item before it, in place.
+        if (lastItem && dynamic_cast<TfsArrayHelper*>(helper)) lastItem->Value() = val;
         helper->SetParentValue(val);
         helper->SetProg(FProgram);
       }
@@ -201,6 +208,18 @@ void TfsStringDesignator::SetValue(const vcl::Variant& AValue) {
   vcl::String v = vcl::VarToStr(AValue);
   if (i < 1 || i > static_cast<vcl::Int64>(s.size()) || v.empty()) throw vcl::ERangeError(u"Range check error");
   s[static_cast<size_t>(i - 1)] = v[0];
+}
+
+// ---- the element of an array variable ----
+
+vcl::Variant TfsArrayDesignator::GetValue() {
+  auto* helper = static_cast<TfsArrayHelper*>(Step(1)->Ref());
+  return helper->Get(FRefItem->Value(), FRef1->GetValue().AsInteger());
+}
+
+void TfsArrayDesignator::SetValue(const vcl::Variant& AValue) {
+  auto* helper = static_cast<TfsArrayHelper*>(Step(1)->Ref());
+  helper->Put(FRefItem->Value(), FRef1->GetValue().AsInteger(), AValue);
 }
 
 // ---- sets ----

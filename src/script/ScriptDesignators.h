@@ -85,6 +85,15 @@ class TfsStringDesignator : public TfsDesignator {
   void SetValue(const vcl::Variant& AValue) override;
 };
 
+/// An element of an array variable: the index is evaluated and the element read or written in the
+/// variable's stored array, without copying the array.
+class TfsArrayDesignator : public TfsDesignator {
+ public:
+  using TfsDesignator::TfsDesignator;
+  vcl::Variant GetValue() override;
+  void SetValue(const vcl::Variant& AValue) override;
+};
+
 /// A set constructor: element expressions, a null item between two marks a range.
 class TfsSetExpression : public TfsCustomVariable {
  public:

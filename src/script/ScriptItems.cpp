@@ -99,21 +99,25 @@ vcl::Variant TfsVariable::GetValue() {
   return FValue;
 }
 
+vcl::Variant CoerceToType(TfsVarType ATyp, const vcl::Variant& AValue) {
+  switch (ATyp) {
+    case fvtInt:
+      if (AValue.VarType() == vcl::varInteger || AValue.VarType() == vcl::varInt64) return AValue;
+      return vcl::Variant(AValue.AsInteger());
+    case fvtBool: return vcl::Variant(AValue.AsBoolean());
+    case fvtFloat: return vcl::Variant(AValue.AsDouble());
+    case fvtString: return vcl::Variant(AValue.AsString());
+    case fvtInt64: return vcl::Variant(AValue.AsInt64());
+    default: return AValue;
+  }
+}
+
 void TfsVariable::SetValue(const vcl::Variant& AValue) {
   if (FIsReadOnly) return;
-  switch (FTyp) {
-    case fvtInt:
-      if (AValue.VarType() == vcl::varInteger || AValue.VarType() == vcl::varInt64)
-        FValue = AValue;
-      else
-        FValue = AValue.AsInteger();
-      break;
-    case fvtBool: FValue = AValue.AsBoolean(); break;
-    case fvtFloat: FValue = AValue.AsDouble(); break;
-    case fvtString: FValue = AValue.AsString(); break;
-    case fvtInt64: FValue = AValue.AsInt64(); break;
-    default: FValue = AValue; break;
-  }
+  if (FTyp == fvtInt && (AValue.VarType() == vcl::varInteger || AValue.VarType() == vcl::varInt64))
+    FValue = AValue;
+  else
+    FValue = CoerceToType(FTyp, AValue);
 }
 
 // ---- TfsStringVariable ----

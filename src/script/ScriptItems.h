@@ -235,6 +235,11 @@ class TfsPointerVariable : public TfsCustomVariable {
   TfsScript* fProg = nullptr;
 };
 
+/// AValue as an item of type ATyp stores it: Integer keeps an Int64 and converts the rest to a
+/// 32-bit Integer; Boolean, Float (Double), String and Int64 convert; other types take it unchanged.
+/// Raises the Variant's conversion errors.
+vcl::Variant CoerceToType(TfsVarType ATyp, const vcl::Variant& AValue);
+
 /// The value type of a type name: the built-in names (Integer, Byte, Word, Cardinal, LongInt,
 /// ShortInt, SmallInt; Int64; Boolean; Real, Double, Extended, Single, Currency, TDateTime; Char,
 /// WideChar; String, AnsiString, WideString, UnicodeString; Variant; Constructor), ASCII case

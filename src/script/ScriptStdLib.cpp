@@ -76,6 +76,18 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayHighBound(v, 1) - vcl::VarArrayLowBound(v, 1) + 1);
     return Variant(static_cast<vcl::Integer>(vcl::VarToStr(v).size()));
   });
+  add(u"function Low(A: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
+    Variant v = c->Params(0);
+    if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayLowBound(v, 1));
+    if (vcl::VarIsStr(v)) return Variant(1);
+    throw vcl::EVariantNotAnArrayError(u"Variant is not an array");
+  });
+  add(u"function High(A: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
+    Variant v = c->Params(0);
+    if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayHighBound(v, 1));
+    if (vcl::VarIsStr(v)) return Variant(static_cast<vcl::Integer>(v.AsString().size()));
+    throw vcl::EVariantNotAnArrayError(u"Variant is not an array");
+  });
   add(u"function Copy(S: String; Index, Count: Integer): String", [](auto, auto, auto&, TfsMethodHelper* c) {
     vcl::String s = Text(c, 0);
     vcl::Int64 index = c->Params(1).AsInt64(), count = c->Params(2).AsInt64();

@@ -207,6 +207,19 @@ const ProgramCase kPrograms[] = {
      "  WriteLn(n, ' ', StrToInt('42') + 1, ' ', Trim('  x  '), '|', StringOfChar('-', 3));\n"
      "end.",
      "fedcba\nadef\naXYdef\n4 43 x|---\n", true},
+    {"Arrays",
+     "var a: array[1..8] of Integer; names: array[0..2] of string; i, j, t: Integer;\n"
+     "begin\n"
+     "  for i := 1 to 8 do a[i] := (i * 5) mod 8;\n"
+     "  for i := 1 to 7 do\n"
+     "    for j := 1 to 8 - i do\n"
+     "      if a[j] > a[j + 1] then begin t := a[j]; a[j] := a[j + 1]; a[j + 1] := t end;\n"
+     "  for i := Low(a) to High(a) do Write(a[i], ' ');\n"
+     "  WriteLn(Length(a));\n"
+     "  names[0] := 'x'; names[2] := names[0] + 'z';\n"
+     "  WriteLn(names[0], names[1], names[2], ' ', Length(names[2]));\n"
+     "end.",
+     "0 1 2 3 4 5 6 7 8\nxxz 2\n", true},
 
     // The forms below belong to the script language only.
     {"CompoundAssignments",
@@ -218,6 +231,9 @@ const ProgramCase kPrograms[] = {
      "  try RaiseException('boom') except WriteLn(ExceptionClassName, ': ', Copy(ExceptionMessage, 1, Pos(#13, ExceptionMessage) - 1)) end;\n"
      "end.",
      "Exception: boom\n", false},
+    {"ArrayIndexOutsideTheBounds",
+     "var a: array[1..3] of Integer; i: Integer;\nbegin i := 4; a[i] := 1 end.",
+     "RAISED: Variant or safe array index out of bounds", false},
     {"UnhandledErrorStopsTheRun",
      "var z: Integer;\nbegin WriteLn('before'); z := 1 div (z - z); WriteLn('after') end.",
      "before\nRAISED: Division by zero", false},

@@ -44,6 +44,8 @@ const CompileErrorCase kCompileErrors[] = {
     {"MissingEnd", "begin\n  WriteLn('x');\n", "3:1", "'END' expected"},
     {"UnitNotFound", "uses Missing;\nbegin end.", "1:13", "Unit 'Missing' not found"},
     {"BadCharacter", "begin\n  ?\nend.", "2:3", "Invalid character"},
+    {"TwoDimensionalArray", "var m: array[1..2, 1..2] of Integer;\nbegin end.", "1:18", "Arrays of one dimension only"},
+    {"ArrayBoundsReversed", "var m: array[5..1] of Integer;\nbegin end.", "1:8", "Array bounds out of range"},
 };
 
 class CompileErrors : public ScriptFixture, public ::testing::WithParamInterface<CompileErrorCase> {};
