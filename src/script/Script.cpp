@@ -1,6 +1,7 @@
 #include "script/Script.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "qrl/QvScriptingContext.h"
 #include "script/PascalParser.h"
@@ -125,8 +126,10 @@ TfsVarType TfsScript::FindType(const vcl::String& ATypeName) const {
   TfsVarType t = BuiltinType(ATypeName);
   if (t != fvtUnknown) return t;
   if (TfsCustomVariable* item = Find(ATypeName)) {
+    // Only type items name types: classes, enumerations (the item named as its type) and aliases.
     if (dynamic_cast<TfsClassVariable*>(item)) return fvtClass;
-    if (item->Typ() == fvtEnum || dynamic_cast<TfsProcVariable*>(item) == nullptr) return item->Typ();
+    if (typeid(*item) == typeid(TfsCustomVariable)) return item->Typ();
+    if (item->Typ() == fvtEnum && vcl::SameText(item->Name(), item->TypeName())) return fvtEnum;
   }
   return fvtUnknown;
 }

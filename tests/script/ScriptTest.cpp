@@ -34,6 +34,8 @@ const CompileErrorCase kCompileErrors[] = {
     {"MixedOperands", "var b: Boolean;\nbegin\n  b := 'a' = True;\nend.", "3:12", "Incompatible types"},
     {"UnterminatedText", "begin\n  WriteLn('abc);\nend.", "2:11", "Unterminated string"},
     {"UnknownType", "var x: TNothing;\nbegin end.", "1:8", "Unknown type: 'TNothing'"},
+    {"VariableIsNoType", "var a: Integer;\nvar b: a;\nbegin end.", "2:8", "Unknown type: 'a'"},
+    {"EnumerationValueIsNoType", "type TC = (Red, Green);\nvar b: Red;\nbegin end.", "2:8", "Unknown type: 'Red'"},
     {"TooManyArguments", "begin\n  WriteLn(Length('a', 'b'));\nend.", "2:11", "Too many actual parameters"},
     {"MissingArgument", "begin\n  WriteLn(Copy('abc', 1));\nend.", "2:11", "Not enough actual parameters"},
     {"VarParameterNeedsVariable", "begin\n  Inc(3);\nend.", "2:7", "Variable required"},
