@@ -210,6 +210,17 @@ class TParser {
     }
   }
 
+  /// The value of a constant expression, evaluated while compiling; a failure is a compile error at
+  /// AAt.
+  static vcl::Variant ConstValue(TfsCustomExpression& AExpr, const TToken& AAt) {
+    try {
+      return AExpr.GetValue();
+    } catch (const vcl::Exception& e) {
+      vcl::String m = e.Message();
+      throw TParseError{m.substr(0, m.find(u'\r')), AAt.Line, AAt.Col};
+    }
+  }
+
   void CheckNew(const vcl::String& AName, const TToken& AAt) {
     if (FScript->FindLocal(AName)) throw TParseError{u"Identifier redeclared: '" + AName + u"'", AAt.Line, AAt.Col};
   }
@@ -245,8 +256,10 @@ class TParser {
     }
     TfsTypeRec type = ParseTypeRef();
     std::unique_ptr<TfsCustomExpression> init;
+    TToken initAt = Cur();
     if (IsSymbol(u"=")) {
       Next();
+      initAt = Cur();
       init = ParseExpression();
     }
     Expect(u";");
@@ -258,7 +271,12 @@ class TParser {
       FScript->Add(name, v);
       if (init) {
         if (!AssignCompatible(type.Typ, init->Typ())) throw TParseError{u"Incompatible types", at.Line, at.Col};
-        v->SetValue(init->GetValue());
+        vcl::Variant value = ConstValue(*init, initAt);
+        try {
+          v->SetValue(value);
+        } catch (const vcl::Exception& e) {
+          throw TParseError{e.Message(), initAt.Line, initAt.Col};
+        }
       }
     }
   }
@@ -294,16 +312,16 @@ class TParser {
     (void)elemAt;
     for (auto& [name, nameAt] : ANames) {
       CheckNew(name, nameAt);
-      auto* v = new TfsVariable(name, fvtArray, u"array of " + elem.TypeName);
       vcl::Variant a = vcl::VarArrayCreate({static_cast<vcl::Integer>(low), static_cast<vcl::Integer>(high)}, vcl::varVariant);
       for (vcl::Int64 i = low; i <= high; ++i) vcl::VarArrayPut(a, zero, {static_cast<vcl::Integer>(i)});
+      auto* accessor = new TfsArrayHelper(elem.Typ, elem.TypeName);
+      FScript->Add(u"[] " + name, accessor);
+      auto* v = new TfsVariable(name, fvtArray, u"array of " + elem.TypeName);
+      FScript->Add(name, v);
       v->Value() = a;
       v->SetSourcePos(PosText(nameAt));
       v->SetSourceUnit(FUnit);
-      auto* accessor = new TfsArrayHelper(elem.Typ, elem.TypeName);
       v->SetRefItem(accessor);
-      FScript->Add(u"[] " + name, accessor);
-      FScript->Add(name, v);
     }
   }
 
@@ -318,17 +336,23 @@ class TParser {
       typed = true;
     }
     Expect(u"=");
+    TToken valueAt = Cur();
     std::unique_ptr<TfsCustomExpression> value = ParseExpression();
     Expect(u";");
     CheckNew(name, at);
     if (!typed) type = {value->Typ(), value->TypeName()};
     else if (!AssignCompatible(type.Typ, value->Typ())) throw TParseError{u"Incompatible types", at.Line, at.Col};
-    TfsCustomVariable* v = NewVariable(name, type);
-    v->SetValue(value->GetValue());
+    vcl::Variant constant = ConstValue(*value, valueAt);
+    std::unique_ptr<TfsCustomVariable> v(NewVariable(name, type));
+    try {
+      v->SetValue(constant);
+    } catch (const vcl::Exception& e) {
+      throw TParseError{e.Message(), valueAt.Line, valueAt.Col};
+    }
     v->SetIsReadOnly(!typed);
     v->SetSourcePos(PosText(at));
     v->SetSourceUnit(FUnit);
-    FScript->Add(name, v);
+    FScript->Add(name, v.release());
   }
 
   void ParseTypeDecl() {
@@ -431,9 +455,10 @@ class TParser {
       vcl::Variant def = vcl::Null();
       if (IsSymbol(u"=")) {
         Next();
+        TToken defAt = Cur();
         std::unique_ptr<TfsCustomExpression> e = ParseExpression();
         if (!AssignCompatible(type.Typ, e->Typ())) Fail(u"Incompatible types");
-        def = e->GetValue();
+        def = ConstValue(*e, defAt);
         optional = true;
         sawOptional = true;
       } else if (sawOptional) {

@@ -164,13 +164,14 @@ TfsCustomVariable* TfsScript::AddVariable(const vcl::String& AName, const vcl::S
   if (Find(AName)) throw ERegistrationDuplicityError(Fill(u"Globální proměnná %s je již zaregistrovaná.", {AName}));
   VCL_ASSERT_MSG(!ATyp.empty(), Fill(u"Proměnná \"%s\" nemá definovaný typ.", {AName}));
   TfsVarType t = FindType(ATyp);
-  auto* v = t == fvtString ? new TfsStringVariable(AName, t, ATyp) : new TfsVariable(AName, t, ATyp);
-  if (t == fvtUnknown) AddUnRegisteredType(AName, ATyp);
+  std::unique_ptr<TfsCustomVariable> v(t == fvtString ? new TfsStringVariable(AName, t, ATyp)
+                                                      : new TfsVariable(AName, t, ATyp));
   v->SetValue(AValue);
   v->SetDescription(ADescription);
   v->SetOnGetVarValue(OnGetVarValue);
-  Add(AName, v);
-  return v;
+  if (t == fvtUnknown) AddUnRegisteredType(AName, ATyp);
+  Add(AName, v.get());
+  return v.release();
 }
 
 TfsCustomVariable* TfsScript::AddConst(const vcl::String& AName, const vcl::String& ATyp, const vcl::Variant& AValue,
@@ -178,13 +179,13 @@ TfsCustomVariable* TfsScript::AddConst(const vcl::String& AName, const vcl::Stri
   if (Find(AName)) throw ERegistrationDuplicityConstantError(Fill(u"Konstanta %s je již zaregistrovaná.", {AName}));
   VCL_ASSERT_MSG(!ATyp.empty(), Fill(u"Konstanta \"%s\" nemá definovaný typ.", {AName}));
   TfsVarType t = FindType(ATyp);
-  auto* v = new TfsVariable(AName, t, ATyp);
-  if (t == fvtUnknown) AddUnRegisteredType(AName, ATyp);
+  auto v = std::make_unique<TfsVariable>(AName, t, ATyp);
   v->SetValue(AValue);
   v->SetIsReadOnly(true);
   v->SetDescription(ADescription);
-  Add(AName, v);
-  return v;
+  if (t == fvtUnknown) AddUnRegisteredType(AName, ATyp);
+  Add(AName, v.get());
+  return v.release();
 }
 
 TfsCustomVariable* TfsScript::AddObject(const vcl::String& AName, vcl::TObject* AObject, const vcl::String& ADescription) {

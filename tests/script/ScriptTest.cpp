@@ -46,6 +46,9 @@ const CompileErrorCase kCompileErrors[] = {
     {"MissingEnd", "begin\n  WriteLn('x');\n", "3:1", "'END' expected"},
     {"UnitNotFound", "uses Missing;\nbegin end.", "1:13", "Unit 'Missing' not found"},
     {"BadCharacter", "begin\n  ?\nend.", "2:3", "Invalid character"},
+    {"ConstantThatFails", "const A = 1;\nconst C = 10 div (A - 1);\nbegin end.", "2:11", "Division by zero"},
+    {"InitialValueThatFails", "var v: Variant = 'x';\nvar i: Integer = v + 1;\nbegin end.", "2:18", "Could not convert variant of type (UnicodeString) into type (Double)"},
+    {"DefaultThatFails", "procedure P(a: Integer = 1 div 0);\nbegin end;\nbegin end.", "1:26", "Division by zero"},
     {"TwoDimensionalArray", "var m: array[1..2, 1..2] of Integer;\nbegin end.", "1:18", "Arrays of one dimension only"},
     {"ArrayBoundsReversed", "var m: array[5..1] of Integer;\nbegin end.", "1:8", "Array bounds out of range"},
 };
