@@ -475,6 +475,7 @@ class TParser {
   }
 
   void ParseRoutine() {
+    TDepth depth(*this);
     bool isFunc = IsKeyword(u"FUNCTION");
     Next();
     TToken at = Cur();

@@ -78,6 +78,11 @@ TEST_F(ScriptFixture, DeepNestingIsACompileErrorNotACrash) {
   Prog.Lines()->SetText(vcl::Utf8ToString(longSum + " end."));
   EXPECT_FALSE(Prog.Compile());
   EXPECT_EQ(U8(Prog.ErrorMsg()), "Expression too long");
+  std::string nestedRoutines;
+  for (int k = 0; k < 3000; ++k) nestedRoutines += "procedure P" + std::to_string(k) + ";\n";
+  Prog.Lines()->SetText(vcl::Utf8ToString(nestedRoutines));
+  EXPECT_FALSE(Prog.Compile());
+  EXPECT_EQ(U8(Prog.ErrorMsg()), "Nesting too deep");
 }
 
 TEST_F(ScriptFixture, SuccessfulCompileClearsTheErrorAndUnitsComeFromOnGetUnit) {
