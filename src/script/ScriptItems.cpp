@@ -186,7 +186,7 @@ vcl::Variant TfsProcVariable::GetValue() {
   bool wasExecuting = FExecuting;
   FExecuting = true;
   TfsScript* prog = FProgram.get();
-  if (FIsFunc) FRefItem->Value() = vcl::Unassigned();
+  if (FIsFunc) FRefItem->SetValue(vcl::Unassigned());
   TfsScript* main = prog;
   while (main && !main->MainProg) main = main->Parent();
   TfsScript* savedRunning = main ? main->ProgRunning : nullptr;

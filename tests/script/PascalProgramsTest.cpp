@@ -221,7 +221,13 @@ const ProgramCase kPrograms[] = {
      "end.",
      "0 1 2 3 4 5 6 7 8\nxxz 2\n", true},
 
-    // The forms below belong to the script language only.
+    // The forms below belong to the script language only (Free Pascal leaves an unassigned Result
+    // undefined; a script routine's Result starts empty on every call).
+    {"ResultStartsEmptyOnEveryCall",
+     "function Grow: string; begin Result := Result + 'a' end;\n"
+     "function Count: Integer; begin Result := Result + 1 end;\n"
+     "begin WriteLn(Grow, ' ', Grow, ' ', Count, ' ', Count) end.",
+     "a a 1 1\n", false},
     {"CompoundAssignments",
      "var i: Integer; s: string;\n"
      "begin i := 5; i += 3; i -= 1; i *= 2; s := 'a'; s += 'b'; WriteLn(i, ' ', s) end.",
