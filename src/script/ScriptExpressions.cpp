@@ -1,5 +1,7 @@
 #include "script/ScriptExpressions.h"
 
+#include <cstdint>
+
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptDesignators.h"
@@ -47,6 +49,31 @@ TfsVarType TypeOfValue(const vcl::Variant& v) {
 
 TfsOperandNode::TfsOperandNode(const vcl::Variant& AValue) : TfsExpressionNode(TypeOfValue(AValue), 0) {
   FValue = AValue;
+  FIsInt = AValue.VarType() == vcl::varInteger;
+  if (FIsInt) FInt = AValue.AsInteger();
+}
+
+bool TfsExpressionNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  AOther.emplace(GetValue());
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
+}
+
+bool TfsOperandNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (FIsInt) {
+    AInt = FInt;
+    return true;
+  }
+  AOther.emplace(FValue);
+  return false;
+}
+
+bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  AOther.emplace(FVar->GetValue());
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
 }
 
 TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
@@ -136,18 +163,61 @@ bool IsClassOf(TfsScript* AScript, const vcl::Variant& AObject, const vcl::Strin
 }
 }  // namespace
 
-namespace {
-// Both values are 32-bit integers: the comparisons need no conversion.
-bool BothInt(const vcl::Variant& a, const vcl::Variant& b) {
-  return a.VarType() == vcl::varInteger && b.VarType() == vcl::varInteger;
+bool TfsOperatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (!FIntArith) return TfsExpressionNode::GetInt(AInt, AOther);
+  vcl::Integer x = 0, y = 0;
+  std::optional<vcl::Variant> l, r;
+  bool li = FLeft->GetInt(x, l);
+  bool ri = FRight->GetInt(y, r);
+  if (li && ri) {
+    vcl::Int64 a = x, b = y, result;
+    switch (FOp) {
+      case opPlus: result = a + b; break;
+      case opMinus: result = a - b; break;
+      case opMul: result = a * b; break;
+      case opDivInt:
+        if (b == 0) throw vcl::EDivByZero(u"Division by zero");
+        result = a / b;
+        break;
+      default:
+        if (b == 0) throw vcl::EDivByZero(u"Division by zero");
+        result = a % b;
+        break;
+    }
+    if (result >= INT32_MIN && result <= INT32_MAX) {
+      AInt = static_cast<vcl::Integer>(result);
+      return true;
+    }
+    AOther.emplace(result);  // beyond 32 bits the result is an Int64, as VarOps gives it
+    return false;
+  }
+  if (li) l.emplace(x);
+  if (ri) r.emplace(y);
+  switch (FOp) {
+    case opPlus: AOther.emplace(VarOps::Add(*l, *r)); break;
+    case opMinus: AOther.emplace(VarOps::Sub(*l, *r)); break;
+    case opMul: AOther.emplace(VarOps::Mul(*l, *r)); break;
+    case opDivInt: AOther.emplace(VarOps::IntDiv(*l, *r)); break;
+    default: AOther.emplace(VarOps::Mod(*l, *r)); break;
+  }
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
 }
-}  // namespace
 
 vcl::Variant TfsOperatorNode::GetValue() {
+  if (FIntArith) {
+    vcl::Integer i = 0;
+    std::optional<vcl::Variant> other;
+    if (GetInt(i, other)) return vcl::Variant(i);
+    return std::move(*other);
+  }
   if (FOp >= opGreat && FOp <= opEq && !FSetCase) {
-    vcl::Variant l = FLeft->GetValue(), r = FRight->GetValue();
-    if (BothInt(l, r)) {
-      vcl::Integer x = l.AsInteger(), y = r.AsInteger();
+    vcl::Integer x = 0, y = 0;
+    std::optional<vcl::Variant> lo, ro;
+    bool li = FLeft->GetInt(x, lo);
+    bool ri = FRight->GetInt(y, ro);
+    if (li && ri) {
       switch (FOp) {
         case opGreat: return vcl::Variant(x > y);
         case opLess: return vcl::Variant(x < y);
@@ -157,6 +227,10 @@ vcl::Variant TfsOperatorNode::GetValue() {
         default: return vcl::Variant(x == y);
       }
     }
+    if (li) lo.emplace(x);
+    if (ri) ro.emplace(y);
+    const vcl::Variant& l = *lo;
+    const vcl::Variant& r = *ro;
     switch (FOp) {
       case opGreat: return vcl::Variant(l > r);
       case opLess: return vcl::Variant(l < r);
@@ -348,6 +422,9 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
   TfsVarType R = TypeOf(ANode->Right());
   if (L == fvtBool && R == fvtBool) op->FOptimizeBool = true;
   op->FSetCase = CFxSetOperations::CanProcess(ANode->Left(), ANode->Right());
+  op->FIntArith = !op->FSetCase && !op->FStrCat && ANode->Left() && ANode->Right() &&
+                  (op->Op() == opPlus || op->Op() == opMinus || op->Op() == opMul || op->Op() == opDivInt ||
+                   op->Op() == opMod);
   op->FRightSet = dynamic_cast<TfsSetNode*>(ANode->Right());
   TfsOperatorType o = op->Op();
   bool ok;

@@ -10,6 +10,8 @@
 // (or a set and an enumeration-typed operand) are union, difference, intersection and equality.
 #pragma once
 
+#include <optional>
+
 #include "script/ScriptItems.h"
 
 namespace script {
@@ -31,6 +33,10 @@ class TfsExpressionNode : public TfsCustomVariable {
   void AttachChild(TfsExpressionNode* ANode);
   /// Lets go of ANode (left first, then right) without freeing it.
   void DetachChild(TfsExpressionNode* ANode);
+  /// The node's value as a 32-bit integer in AInt (True), or any other value in AOther (False); the
+  /// node is evaluated once either way. Integer arithmetic takes this road without making a Variant
+  /// for every intermediate result.
+  virtual bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther);
   vcl::Integer Priority() const { return FPriority; }
   TfsExpressionNode* Left() const { return FLeft; }
   TfsExpressionNode* Right() const { return FRight; }
@@ -49,6 +55,11 @@ class TfsOperandNode : public TfsExpressionNode {
  public:
   explicit TfsOperandNode(const vcl::Variant& AValue);
   vcl::Variant GetValue() override { return FValue; }
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override;
+
+ private:
+  bool FIsInt = false;
+  vcl::Integer FInt = 0;
 };
 
 /// A designator operand (owned); reads the variable directly when it is a plain variable.
@@ -57,6 +68,7 @@ class TfsDesignatorNode : public TfsOperandNode {
   explicit TfsDesignatorNode(TfsDesignator* ADesignator);
   ~TfsDesignatorNode() override;
   vcl::Variant GetValue() override { return FVar->GetValue(); }
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override;
   TfsDesignator* Designator() const { return FDesignator; }
   TfsCustomVariable* Var() const { return FVar; }
 
@@ -83,6 +95,7 @@ class TfsOperatorNode : public TfsExpressionNode {
   TfsOperatorNode(TfsOperatorType AOp, vcl::Integer APriority, bool AStrCat = false)
       : TfsExpressionNode(fvtVariant, APriority), FOp(AOp), FStrCat(AStrCat) {}
   vcl::Variant GetValue() override;
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override;
   TfsOperatorType Op() const { return FOp; }
 
  private:
@@ -93,6 +106,8 @@ class TfsOperatorNode : public TfsExpressionNode {
   // Decided once by Finalize: both sides take part as sets; the set node on the right of "in".
   bool FSetCase = false;
   TfsSetNode* FRightSet = nullptr;
+  // +, -, *, div, mod on numbers: the integer road applies.
+  bool FIntArith = false;
 };
 
 /// The operand-type rule: whether operator AOp may join values of types ALeft and ARight.
