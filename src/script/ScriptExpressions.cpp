@@ -1,6 +1,7 @@
 #include "script/ScriptExpressions.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
@@ -70,6 +71,13 @@ bool TfsOperandNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOt
 }
 
 bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (FStored && !FVar->OnGetVarValue()) {
+    const vcl::Variant& v = FVar->Value();
+    if (v.VarType() == vcl::varInteger) {
+      AInt = v.AsInteger();
+      return true;
+    }
+  }
   AOther.emplace(FVar->GetValue());
   if (AOther->VarType() != vcl::varInteger) return false;
   AInt = AOther->AsInteger();
@@ -80,6 +88,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
     : TfsOperandNode(vcl::Variant(0)), FDesignator(ADesignator) {
   FVar = ADesignator;
   if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) FVar = ADesignator->RefItem();
+  FStored = typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem);
   FTyp = ADesignator->Typ();
   FTypeName = ADesignator->TypeName();
 }

@@ -75,6 +75,8 @@ class TfsDesignatorNode : public TfsOperandNode {
  private:
   TfsDesignator* FDesignator;
   TfsCustomVariable* FVar;
+  // FVar keeps its value in its stored Variant (a plain variable or a parameter).
+  bool FStored = false;
 };
 
 /// A set constructor operand (owned); its value is the array of elements.
