@@ -57,11 +57,8 @@ void TfsScript::Remove(TfsCustomVariable* AItem) {
       vcl::String upper = it->Upper;
       FItems.erase(std::next(it).base());
       Reindex(upper);
-      for (auto c = FClassByNative.begin(); c != FClassByNative.end(); ++c)
-        if (c->second == AItem) {
-          FClassByNative.erase(c);
-          break;
-        }
+      for (auto c = FClassByNative.begin(); c != FClassByNative.end();)
+        c = c->second == AItem ? FClassByNative.erase(c) : std::next(c);
       return;
     }
 }
@@ -189,7 +186,10 @@ TfsCustomVariable* TfsScript::AddConst(const vcl::String& AName, const vcl::Stri
 }
 
 TfsCustomVariable* TfsScript::AddObject(const vcl::String& AName, vcl::TObject* AObject, const vcl::String& ADescription) {
-  return AddVariable(AName, AObject ? AObject->ClassName() : vcl::String(u"TObject"), ObjectRef(AObject), ADescription);
+  vcl::String type = AObject ? AObject->ClassName() : vcl::String(u"TObject");
+  if (AObject)
+    if (TfsClassVariable* cls = FindAliasClass(type)) type = cls->TypeName();
+  return AddVariable(AName, type, ObjectRef(AObject), ADescription);
 }
 
 void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription) {
@@ -231,17 +231,52 @@ TfsMethodHelper* TfsScript::AddMethod(const vcl::String& ASyntax, TfsCallMethodN
   return p;
 }
 
-TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& AAncestor, const vcl::String& ADescription) {
-  if (FindAliasClass(AClass->ClassName()))
-    throw ERegistrationDuplicityError(
-        Fill(u"Skriptingová třída %s(%s) je již zaregistrovaná.", {AClass->ClassName(), AAncestor}));
+TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& AAncestor, const vcl::String& ADescription,
+                                      bool ANewInstanceBeforeConstructor) {
+  vcl::String name = AClass->ClassName();
+  if (Find(name))
+    throw ERegistrationDuplicityError(Fill(u"Skriptingová třída %s(%s) je již zaregistrovaná.", {name, AAncestor}));
+  if (vcl::SameText(name, AAncestor))
+    throw ERegistrationDuplicityError(Fill(u"Skriptingová třída %s je definovaná jako potomek sám sebe.", {name}));
+  VCL_ASSERT_MSG(AAncestor.empty() || Find(AAncestor), u"Unknown ancestor class " + AAncestor);
   auto* cls = new TfsClassVariable(AClass, AAncestor);
   cls->SetProgram(this);
   cls->SetDescription(ADescription);
-  Add(cls->Name(), cls);
-  FClassByNative[vcl::UpperCase(AClass->ClassName())] = cls;
+  cls->NewInstanceBeforeConstructor = ANewInstanceBeforeConstructor;
+  Add(name, cls);
+  FClassByNative[vcl::UpperCase(name)] = cls;
   cls->AddPublishedProperties();
   return cls;
+}
+
+TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& ATypeName, const vcl::String& AAncestor,
+                                      const vcl::String& ADescription, bool ANewInstanceBeforeConstructor) {
+  vcl::String name = AClass->ClassName();
+  if (vcl::SameText(name, AAncestor))
+    throw ERegistrationDuplicityError(Fill(u"Skriptingová třída %s je definovaná jako potomek sám sebe.", {name}));
+  if (Find(ATypeName))
+    throw ERegistrationDuplicityError(Fill(u"Skriptingová třída %s(%s) je již zaregistrovaná.", {ATypeName, AAncestor}));
+  if (FClassByNative.count(vcl::UpperCase(name)))
+    throw ERegistrationDuplicityError(Fill(
+        u"Nativní třída %s je již ve skriptingu zaregistrovaná a pod skriptingovým názvem %s(%s) ji nelze znovu přidat.",
+        {name, ATypeName, AAncestor}));
+  VCL_ASSERT_MSG(AAncestor.empty() || Find(AAncestor), u"Unknown ancestor class " + AAncestor);
+  auto* cls = new TfsClassVariable(AClass, AAncestor);
+  cls->SetTypeName(ATypeName);
+  cls->SetProgram(this);
+  cls->SetDescription(ADescription);
+  cls->NewInstanceBeforeConstructor = ANewInstanceBeforeConstructor;
+  Add(ATypeName, cls);
+  FClassByNative[vcl::UpperCase(name)] = cls;
+  cls->AddPublishedProperties();
+  return cls;
+}
+
+void TfsScript::ConnectNativeToScriptingClass(vcl::TClass AClass, TfsClassVariable* AClassVariable) {
+  vcl::String upper = vcl::UpperCase(AClass->ClassName());
+  if (FClassByNative.count(upper))
+    throw ERegistrationDuplicityError(Fill(u"Nativní třída %s je již ve skriptingu zaregistrovaná.", {AClass->ClassName()}));
+  FClassByNative[upper] = AClassVariable;
 }
 
 void TfsScript::AddUnRegisteredType(const vcl::String& AKey, const vcl::String& ATypeName) {

@@ -128,12 +128,23 @@ class TfsScript : public vcl::TComponent {
   TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
                              const vcl::String& ACategory = vcl::String(),
                              const vcl::String& ADescription = vcl::String());
-  /// The class AClass under its own name with the script ancestor AAncestor, its published
-  /// properties (vcl/Rtti.h) entered as members. Raises ERegistrationDuplicityError
-  /// "Skriptingová třída %s(%s) je již zaregistrovaná." when the class is registered.
+  /// The class AClass under its own name with the script ancestor AAncestor (empty: none), its
+  /// published properties (vcl/Rtti.h) entered as members. Raises ERegistrationDuplicityError
+  /// "Skriptingová třída %s(%s) je již zaregistrovaná." when the name exists and "Skriptingová třída
+  /// %s je definovaná jako potomek sám sebe." when the class names itself as ancestor; an ancestor
+  /// that is not registered is an assertion failure.
   TfsClassVariable* AddClass(vcl::TClass AClass, const vcl::String& AAncestor,
-                             const vcl::String& ADescription = vcl::String());
-
+                             const vcl::String& ADescription = vcl::String(), bool ANewInstanceBeforeConstructor = true);
+  /// The class AClass under the script type name ATypeName (its own name stays the native one).
+  /// Raises as AddClass, the duplicate message naming ATypeName, and "Nativní třída %s je již ve
+  /// skriptingu zaregistrovaná a pod skriptingovým názvem %s(%s) ji nelze znovu přidat." when the
+  /// native class is registered already.
+  TfsClassVariable* AddClass(vcl::TClass AClass, const vcl::String& ATypeName, const vcl::String& AAncestor,
+                             const vcl::String& ADescription, bool ANewInstanceBeforeConstructor);
+  /// Objects of AClass count as instances of the registered script class AClassVariable. Raises
+  /// ERegistrationDuplicityError "Nativní třída %s je již ve skriptingu zaregistrovaná." when AClass
+  /// is registered already.
+  void ConnectNativeToScriptingClass(vcl::TClass AClass, TfsClassVariable* AClassVariable);
   /// Records an item registered with a type name the script does not know yet: AKey is the item's
   /// name, or a class name and a member name joined by a dot.
   void AddUnRegisteredType(const vcl::String& AKey, const vcl::String& ATypeName);

@@ -114,6 +114,47 @@ TEST_F(ScriptClasses, RegistrationConflicts) {
   EXPECT_THROW(Host.AddMethod(u"function Broken(: Integer", nullptr), vcl::EConvertError);
 }
 
+class TAliasedThing : public vcl::TObject {
+  VCL_CLASS(TAliasedThing, vcl::TObject)
+};
+class TConnectedThing : public vcl::TObject {
+  VCL_CLASS(TConnectedThing, vcl::TObject)
+};
+
+TEST_F(ScriptClasses, ScriptTypeNamesAndConnectedNativeClasses) {
+  TfsClassVariable* alias = Host.AddClass(TAliasedThing::StaticClass(), u"TAlias", u"TObject", u"", true);
+  alias->AddMethod(u"function Hello: string", [](auto, auto, auto&, auto*) { return vcl::Variant(u"hi"); });
+  EXPECT_EQ(Host.FindClass(u"TAlias"), alias);
+  EXPECT_EQ(Host.FindAliasClass(u"TAliasedThing"), alias);
+  EXPECT_EQ(vcl::StringToUtf8(alias->Name()), "TAliasedThing");
+  try {
+    Host.AddClass(TAliasedThing::StaticClass(), u"TSecondName", u"TObject", u"", true);
+    FAIL() << "the native class is registered";
+  } catch (const ERegistrationDuplicityError& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()),
+              "Nativní třída TAliasedThing je již ve skriptingu zaregistrovaná a pod skriptingovým názvem "
+              "TSecondName(TObject) ji nelze znovu přidat.");
+  }
+  TAliasedThing aliased;
+  TConnectedThing connected;
+  Host.ConnectNativeToScriptingClass(TConnectedThing::StaticClass(), alias);
+  Host.AddObject(u"Aliased", &aliased);
+  Host.AddObject(u"Connected", &connected);
+  EXPECT_EQ(RunText("begin WriteLn(Aliased.Hello, ' ', Connected.Hello); if Connected is TAlias then WriteLn('is') end."),
+            "hi hi\nis\n");
+  EXPECT_THROW(Host.ConnectNativeToScriptingClass(TConnectedThing::StaticClass(), alias), ERegistrationDuplicityError);
+}
+
+TEST_F(ScriptClasses, AClassCannotDescendFromItself) {
+  try {
+    Host.AddClass(TAliasedThing::StaticClass(), u"TAliasedThing");
+    FAIL() << "self ancestor";
+  } catch (const ERegistrationDuplicityError& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()), "Skriptingová třída TAliasedThing je definovaná jako potomek sám sebe.");
+  }
+  EXPECT_THROW(Host.AddClass(TAliasedThing::StaticClass(), u"TNotRegistered"), vcl::EAssertionFailed);
+}
+
 TEST_F(ScriptClasses, LaterMemberOfAKindReplacesTheEarlierOne) {
   TfsClassVariable* cls = Host.FindClass(u"TOtherThing");
   auto first = [](auto, auto, auto&, auto*) { return vcl::Variant(1); };
