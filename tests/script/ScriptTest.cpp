@@ -243,6 +243,19 @@ TEST_F(ScriptFixture, EvaluateAndModify) {
   EXPECT_EQ(Prog.GetVariables(u"total").AsInteger(), 15);
 }
 
+TEST_F(ScriptFixture, EvaluateDuringARunSeesTheRunningRoutinesLocals) {
+  ASSERT_TRUE(CompileOk("var g: Integer;\nprocedure P(a: Integer);\nvar loc: Integer;\nbegin\n  loc := a * 2;\n  g := loc\nend;\n"
+                        "begin g := 1; P(21) end."));
+  std::vector<std::string> seen;
+  Prog.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& pos) {
+    if (pos == u"6:3") seen.push_back(U8(vcl::VarToStr(Prog.Evaluate(u"loc + a + g"))));
+  };
+  Prog.Execute();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "64") << "loc 42, a 21, g 1";
+  EXPECT_TRUE(Prog.OnRunLine) << "the handler is back after evaluating";
+}
+
 TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
   ASSERT_TRUE(CompileOk(
       "function Join(a, b: string): string; begin Result := a + '-' + b end;\n"
