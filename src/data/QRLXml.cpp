@@ -555,6 +555,16 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
   return result;
 }
 
+const TQvDOMName* TQRLXmlDocument::InternChecked(vcl::StringView AName, vcl::StringView ANamespaceURI) {
+  const TQvDOMName* entry = Intern(AName, ANamespaceURI);
+  if (!entry->Allowed) {
+    // A name refused stays in the table unused; a node never gets it.
+    CheckName(AName);
+    const_cast<TQvDOMName*>(entry)->Allowed = true;  // the entries are the document's own
+  }
+  return entry;
+}
+
 TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
   TQvDOMNode* n = fNodes.New();
   n->NodeType = AType;
@@ -635,8 +645,7 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
     case ATTRIBUTE_NODE:
     case PROCESSING_INSTRUCTION_NODE:
     case ENTITY_REFERENCE_NODE:
-      CheckName(AName);
-      name = Intern(AName);
+      name = InternChecked(AName);
       break;
     default: name = Intern(AName); break;
   }
@@ -648,8 +657,7 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) {
-  CheckName(AName);
-  TQvDOMNode* n = NewNode(ELEMENT_NODE, Intern(AName, ANamespaceURI));
+  TQvDOMNode* n = NewNode(ELEMENT_NODE, InternChecked(AName, ANamespaceURI));
   n->PendingNamespace = true;
   return n;
 }
@@ -755,8 +763,7 @@ void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
 
 void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView AName, vcl::StringView AText) {
   VCL_ASSERT(AParent != nullptr && AParent->NodeType != ATTRIBUTE_NODE);
-  CheckName(AName);
-  const TQvDOMName* name = Intern(AName);
+  const TQvDOMName* name = InternChecked(AName);
   if (AParent->InlineText) CompleteTextNode(AParent);
   // Everything that can fail comes first: a failure leaves no element behind.
   if (fInlineParents.empty() || fInlineParents.back() != AParent) fInlineParents.push_back(AParent);

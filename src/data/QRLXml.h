@@ -49,6 +49,8 @@ enum TQvDOMNodeType : uint8_t {
 struct TQvDOMName {
   vcl::String Name;
   vcl::String NamespaceURI;
+  /// Set once the name was found one XML allows, so that it is checked once per document.
+  bool Allowed = false;
 };
 
 /// One node. Element children are chained in document order; an element's attributes are nodes of
@@ -244,6 +246,9 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
 
   /// The name table's entry for the pair, made on first use.
   const TQvDOMName* Intern(vcl::StringView AName, vcl::StringView ANamespaceURI = {});
+  /// Intern for a name given by a caller: raises the platform's error (kXMLNameErrorCode) for a
+  /// name XML does not allow.
+  const TQvDOMName* InternChecked(vcl::StringView AName, vcl::StringView ANamespaceURI = {});
   /// A new detached node of the type with the name (no check of the name).
   TQvDOMNode* NewNode(TQvDOMNodeType AType, const TQvDOMName* AName);
   /// ANode's value := AValue (in the text store; the old value is given back).

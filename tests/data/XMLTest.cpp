@@ -836,7 +836,8 @@ TEST(XMLDOMDocumentTest, NamesAndCommentsThatWouldBreakTheDocument) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   EXPECT_THROW(doc->CreateEmpty(u"", u""), core::QvError);
   doc->CreateEmpty(u"R", u"");
-  for (const char16_t* bad : {u"", u"a b", u"1a", u"a<b", u"a/"}) {
+  // "#text" is in every document's name table, for text nodes; no element or attribute may take it.
+  for (const char16_t* bad : {u"", u"a b", u"1a", u"a<b", u"a/", u"#text"}) {
     EXPECT_THROW(doc->CreateChildElement(bad), core::QvError) << vcl::StringToUtf8(bad);
     EXPECT_THROW(doc->AddChildElementWithText(bad, u"x"), core::QvError);
     EXPECT_THROW(doc->SetAttributeValue(bad, u"x"), core::QvError);
