@@ -2,6 +2,7 @@
 #include "qcl/QCLDialog.h"
 
 #include "core/QCLServices.h"
+#include "qcl/Bluring.h"
 #include "project/InteractiveACe.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
@@ -59,8 +60,12 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
   VCL_ASSERT(AForm != nullptr);
   CheckMainThread(AForm->Caption());
   CheckCanShowWindow(AForm->Caption() + u" (" + AForm->ClassName() + u")");
+  if (auto* flag = dynamic_cast<IQvShowWithoutPopupForm*>(AForm))
+    flag->SetShowWithoutPopupForm(AParentForm == ShowWithoutPopupFormParent);
+  if (auto* flag = dynamic_cast<IQvShowTopMostForm*>(AForm)) flag->SetShowTopMostForm(AParentForm == ShowTopMostFormParent);
   vcl::TCustomForm* parent = IsReservedParent(AParentForm) ? nullptr : AParentForm;
   VCL_ASSERT(parent != AForm);
+  if (auto* hosted = dynamic_cast<IQvHostedForm*>(parent)) parent = hosted->GetHostForm(true);
 
   // An invisible parent that owns controls standing on a visible form: that form is the parent.
   if (parent != nullptr && !parent->Visible() && parent->ComponentCount() > 0) {
@@ -91,6 +96,12 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
   core::TQvWaitWinManager& waitWin = core::WaitWinManager();
   waitWin.Break();
   vcl::TScopeExit resumeWaitWin([&] { waitWin.UnBreak(); });
+
+  const bool veiled = parent != nullptr && dynamic_cast<IQvWithoutModalVeil*>(AForm) == nullptr;
+  if (veiled) TBluringForm::BlurDialog(parent, qrl::GetGlobalAppContext());
+  vcl::TScopeExit removeVeil([&] {
+    if (veiled) TBluringForm::RemoveBlur(parent);
+  });
   return AForm->ShowModal();
 }
 
