@@ -93,9 +93,9 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
                      AForm->Width(), AForm->Height());
   }
 
-  core::TQvWaitWinManager& waitWin = core::WaitWinManager();
-  waitWin.Break();
-  vcl::TScopeExit resumeWaitWin([&] { waitWin.UnBreak(); });
+  const vcl::HWND parentHandle = parent ? parent->Handle() : 0;
+  CFxShowWindows::ModalDialogHandler(parentHandle, true);
+  vcl::TScopeExit resumeWaitWin([&] { CFxShowWindows::ModalDialogHandler(parentHandle, false); });
 
   const bool veiled = parent != nullptr && dynamic_cast<IQvWithoutModalVeil*>(AForm) == nullptr;
   if (veiled) TBluringForm::BlurDialog(parent, qrl::GetGlobalAppContext());

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "qcl/ShowWindows.h"
 #include "vcl/Forms.h"
 
 namespace qcl {
@@ -30,27 +31,6 @@ class IQvCutomModalDialog {
 
  protected:
   ~IQvCutomModalDialog() = default;
-};
-
-/// A form told, each time it is shown, whether it was asked to show without popup parent (with a
-/// taskbar button of its own).
-class IQvShowWithoutPopupForm {
- public:
-  virtual bool GetShowWithoutPopupForm() = 0;
-  virtual void SetShowWithoutPopupForm(bool AValue) = 0;
-
- protected:
-  ~IQvShowWithoutPopupForm() = default;
-};
-
-/// A form told, each time it is shown, whether it was asked to show top-most.
-class IQvShowTopMostForm {
- public:
-  virtual bool GetShowTopMostForm() = 0;
-  virtual void SetShowTopMostForm(bool AValue) = 0;
-
- protected:
-  ~IQvShowTopMostForm() = default;
 };
 
 /// A form hosted inside another one: dialogs over it take the hosting form as their parent.

@@ -334,4 +334,25 @@ void TQCLMessageBoxForm::WMClose(vcl::TMessage& M) {
   Inherited<vcl::TForm>(M);
 }
 
+void TQCLMessageBoxForm::SetShowWithoutPopupForm(bool AValue) {
+  if (AValue == FWithoutPopupForm) return;
+  FWithoutPopupForm = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQCLMessageBoxForm::SetShowTopMostForm(bool AValue) {
+  if (AValue == FTopMostForm) return;
+  FTopMostForm = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQCLMessageBoxForm::CreateParams(vcl::TCreateParams& Params) {
+  vcl::TForm::CreateParams(Params);
+  if (FWithoutPopupForm)
+    CFxShowWindows::CreateModalFormParamsWithoutPopupForm(this, Params);
+  else
+    CFxShowWindows::CreateModalFormParams(this, Params);
+  if (FTopMostForm) CFxShowWindows::CreateModalFormTopMostForm(this, Params);
+}
+
 }  // namespace qcl

@@ -11,6 +11,8 @@
 //   const vcl::Integer answer = qcl::QCLDialog::ShowModal(&box, nullptr);   // vcl::mrYes, vcl::mrNo
 #pragma once
 
+#include "qcl/ShowWindows.h"
+
 #include <vector>
 
 #include "core/QCLServices.h"
@@ -60,7 +62,12 @@ class TQCLCopyButton : public vcl::TGraphicControl {
   void Paint() override;
 };
 
-class TQCLMessageBoxForm : public vcl::TForm {
+/// Shown without popup parent or top-most when the modal-dialog service says so (its flags are
+/// read when the window is made).
+class TQCLMessageBoxForm : public vcl::TForm,
+                           public IQvShowWithoutPopupForm,
+                           public IQvShowTopMostForm,
+                           public IQvOverSplashForm {
   VCL_CLASS(TQCLMessageBoxForm, vcl::TForm)
   VCL_MESSAGE_HANDLERS(TQCLMessageBoxForm, vcl::TForm, {vcl::WM_CLOSE, &TQCLMessageBoxForm::WMClose})
  public:
@@ -91,7 +98,16 @@ class TQCLMessageBoxForm : public vcl::TForm {
   /// Neither OK nor Cancel is among the buttons: Escape and the close button do nothing.
   bool ExitDisabled() const noexcept { return FDisableExitButton; }
 
+  bool GetShowWithoutPopupForm() override { return FWithoutPopupForm; }
+  /// A change remakes an existing window, so that it takes effect.
+  void SetShowWithoutPopupForm(bool AValue) override;
+  bool GetShowTopMostForm() override { return FTopMostForm; }
+  /// A change remakes an existing window, so that it takes effect.
+  void SetShowTopMostForm(bool AValue) override;
+
  protected:
+  /// The form's parameters, then the show-window hooks for the flags.
+  void CreateParams(vcl::TCreateParams& Params) override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
 
  private:
@@ -103,6 +119,8 @@ class TQCLMessageBoxForm : public vcl::TForm {
   void WMClose(vcl::TMessage& M);
   bool Has(TMsgDlgBtn AButton) const;
 
+  bool FWithoutPopupForm = false;
+  bool FTopMostForm = false;
   TQCLPanel* FBottomPanel = nullptr;
   TQCLPanel* FClientPanel = nullptr;
   TQCLPanel* FButtonsLeftPanel = nullptr;
