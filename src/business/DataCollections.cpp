@@ -308,8 +308,15 @@ vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial
     return -1;
   }
   vcl::Integer lo = 0, hi = count - 1, mid = -1, last = -1, result = -1;
+  const auto middle = [](vcl::Integer L, vcl::Integer H) {
+    return static_cast<vcl::Integer>((static_cast<uint32_t>(L) + static_cast<uint32_t>(H)) >> 1);
+  };
   while (lo <= hi) {
-    mid = static_cast<vcl::Integer>((static_cast<uint32_t>(lo) + static_cast<uint32_t>(hi)) >> 1);
+    mid = middle(lo, hi);
+    // The next probe is one of two items; asking the processor for both now overlaps their memory
+    // reads with this comparison (items of a large collection are rarely in the caches).
+    if (mid - 1 >= lo) __builtin_prefetch(fItems.Get(static_cast<size_t>(middle(lo, mid - 1))));
+    if (mid + 1 <= hi) __builtin_prefetch(fItems.Get(static_cast<size_t>(middle(mid + 1, hi))));
     vcl::Integer c =
         CfxBusinessKey::Compare(fKeyDataType, Cut(fItems.Get(static_cast<size_t>(mid))->GetKey(), Partial, len), AKey);
     if (fDescendingOrder) c = -c;

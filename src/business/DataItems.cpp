@@ -1,9 +1,8 @@
 // Data items, moniker data and the registry of living items behind data bookmarks.
 #include "business/DataItems.h"
 
-#include <atomic>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "backend/BusinessModel.h"
 #include "business/BusinessData.h"
@@ -16,30 +15,48 @@ namespace business {
 
 namespace {
 
-/// The living items by serial number. Serials start high and only grow, so no two items ever share
-/// one and a bookmark of a freed item never names a newer item.
+/// The living items. A serial number is a slot of the table (low 32 bits) with the slot's generation
+/// (high 32 bits); freeing an item bumps its slot's generation, so no serial is ever given twice and
+/// a bookmark of a freed item never names a newer one. A slot whose generation would wrap is retired
+/// for good. Generations start at 1, so eight zero bytes are never a bookmark.
 class TLiveItems {
  public:
   uint64_t Register(TQvDataItem* AItem) {
-    const uint64_t serial = fNext.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(fLock);
-    fItems.emplace(serial, AItem);
-    return serial;
+    uint32_t slot;
+    if (!fFree.empty()) {
+      slot = fFree.back();
+      fFree.pop_back();
+    } else {
+      slot = static_cast<uint32_t>(fSlots.size());
+      fSlots.push_back(TSlot{nullptr, 1});
+    }
+    fSlots[slot].Item = AItem;
+    return (static_cast<uint64_t>(fSlots[slot].Generation) << 32) | slot;
   }
   void Unregister(uint64_t ASerial) noexcept {
     std::lock_guard<std::mutex> lock(fLock);
-    fItems.erase(ASerial);
+    const auto slot = static_cast<uint32_t>(ASerial);
+    TSlot& s = fSlots[slot];
+    s.Item = nullptr;
+    if (++s.Generation != 0) fFree.push_back(slot);  // else retired: never used again
   }
   TQvDataItem* Find(uint64_t ASerial) {
+    const auto slot = static_cast<uint32_t>(ASerial);
+    const auto generation = static_cast<uint32_t>(ASerial >> 32);
     std::lock_guard<std::mutex> lock(fLock);
-    const auto it = fItems.find(ASerial);
-    return it == fItems.end() ? nullptr : it->second;
+    if (slot >= fSlots.size() || generation == 0 || fSlots[slot].Generation != generation) return nullptr;
+    return fSlots[slot].Item;
   }
 
  private:
+  struct TSlot {
+    TQvDataItem* Item;
+    uint32_t Generation;
+  };
   std::mutex fLock;
-  std::unordered_map<uint64_t, TQvDataItem*> fItems;
-  std::atomic<uint64_t> fNext{0x5151000000000001ull};
+  std::vector<TSlot> fSlots;
+  std::vector<uint32_t> fFree;
 };
 
 TLiveItems& LiveItems() {

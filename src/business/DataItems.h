@@ -9,9 +9,10 @@
 //   vcl::TBytes mark = item->AsDataBookmark();      // 8 bytes
 //   TQvDataItem* again = DataBookmarkToDataItem(mark);   // item, while it lives
 //
-// A bookmark holds a serial number that is never given twice, not the item's address: turning a
-// bookmark back looks the serial up among the living items, so a bookmark of a freed item, a
-// bookmark of the wrong length or made-up bytes are refused with EBookmark and never read as memory.
+// A bookmark holds a serial number that is never given twice (a slot of the table of living items
+// and that slot's generation), not the item's address: turning a bookmark back looks the serial up
+// among the living items, so a bookmark of a freed item, a bookmark of the wrong length or made-up
+// bytes are refused with EBookmark and never read as memory.
 // Items are used on the thread of the data set that owns their collection; the registry of living
 // items alone is shared by the process and locked.
 #pragma once

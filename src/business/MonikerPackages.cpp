@@ -426,8 +426,9 @@ void TQvMonikerPackage::PopulateKeys(vcl::Integer ACookie, bool ANew) {
 void TQvMonikerPackage::SetDefaultKeysDefinition(const vcl::TGUID& AClsid, vcl::TStrings* fDefaultKeys,
                                                  vcl::String& fDefaultKey,
                                                  const vcl::IPtr<IQvMonikerPackageCustomKeys>& ACustomKeys) {
+  const vcl::TStringList noNames;  // no names: every key of the class
   const vcl::IPtr<IQvKeysStructure> keys =
-      As<IQvKeysStructureSource>(fObjectSpace->GetDummyObject(AClsid))->GetKeysStructure(nullptr);
+      As<IQvKeysStructureSource>(fObjectSpace->GetDummyObject(AClsid))->GetKeysStructure(&noNames);
   vcl::TStringList names;
   if (fDefaultKeys) names.Assign(*fDefaultKeys);
   const vcl::Integer count = keys->GetCount();

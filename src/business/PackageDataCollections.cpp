@@ -2,6 +2,7 @@
 #include "business/PackageDataCollections.h"
 
 #include "backend/DbLoad.h"
+#include "backend/EntityQuery.h"
 #include "backend/Svc.h"
 #include "qrl/GenericsCollectionsFactory.h"
 #include "vcl/DB.h"
@@ -17,13 +18,14 @@ class TBackendEntityPageLoader : public vcl::TInterfacedObject, public IQvEntity
   VCL_INTERFACES(vcl::TInterfacedObject, IQvEntityPageLoader)
  public:
   std::vector<vcl::IPtr<backend::IEntityValues>> LoadPage(const vcl::IPtr<IQvObjectSpace>& AObjectSpace,
-                                                          const vcl::TGUID& ACLSID, const std::vector<vcl::String>&,
+                                                          const vcl::TGUID& ACLSID,
+                                                          const std::vector<vcl::String>& AFields,
                                                           const std::vector<vcl::String>& AIds) override {
     const vcl::IPtr<core::IQvObjectSpace> space(AObjectSpace.get());
     const backend::TEntityValuesCache cache =
         qrl::CFxDictionaryFactory<vcl::String, vcl::IPtr<backend::IEntityValues>>::New();
-    const vcl::IPtr<backend::IEntityQuery> query = vcl::New<backend::TEntityQuery>(
-        ACLSID, GetPersistClassId(AObjectSpace, ACLSID), backend::TVec<backend::TEntityQueryField>{});
+    // One query serves the page: every row is of the same class and asks for the same fields.
+    const vcl::IPtr<backend::IEntityQuery> query = backend::EntityQuery::Prepare(space, ACLSID, AFields);
     std::vector<backend::TOp<vcl::IPtr<backend::IEntityValues>>> ops;
     ops.reserve(AIds.size());
     for (const vcl::String& id : AIds) ops.push_back(backend::LoadOp::LoadEntity(space, query, id, cache));

@@ -8,10 +8,10 @@ namespace dynsql {
 
 TQvDynSQLCompactDataSet::TQvDynSQLCompactDataSet(vcl::TComponent* AOwner, TQvDynamicSQLDataSetFactory* ADatasetFactory)
     : TQvCompactDataSet(AOwner), fDatasetFactory(ADatasetFactory) {
-  fSorter = CreateSorter();
+  fSorter = CreateDynSQLSorter();
 }
 
-vcl::IPtr<TQvDynSQLCompactDataSet::TQvSorter> TQvDynSQLCompactDataSet::CreateSorter() {
+vcl::IPtr<TQvDynSQLCompactDataSet::TQvSorter> TQvDynSQLCompactDataSet::CreateDynSQLSorter() {
   return vcl::New<TQvSorter>(this);
 }
 
@@ -120,6 +120,34 @@ vcl::IPtr<cmpl::IQRLFieldsSortCrate> TQvDynSQLCompactDataSet::TQvSorter::GetCurr
                kind == okAscending ? cmpl::dssAscending : cmpl::dssDescending, vcl::String());
   }
   return crate;
+}
+
+}  // namespace dynsql
+
+// ---- the keys sorter's part ----
+
+namespace dynsql {
+
+namespace {
+// The package dataset's sorter by business keys (made by its constructor).
+TQvCustomDatasetKeysSorter* KeysSorterOf(TQvDynSQLCompactDataSet& ADataSet) {
+  return dynamic_cast<TQvCustomDatasetKeysSorter*>(&ADataSet.TQvPackageDataSet::Sorter());
+}
+}  // namespace
+
+bool TQvDynSQLCompactDataSet::TQvSorter::CanSortFieldByKey(const vcl::String& AFieldName) {
+  TQvCustomDatasetKeysSorter* keys = KeysSorterOf(*fDataSet);
+  return keys && keys->CanSortFieldByKey(AFieldName);
+}
+
+bool TQvDynSQLCompactDataSet::TQvSorter::SortByKey(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
+  TQvCustomDatasetKeysSorter* keys = KeysSorterOf(*fDataSet);
+  return keys && keys->SortData(ADataCrate);
+}
+
+vcl::String TQvDynSQLCompactDataSet::TQvSorter::KeyNameOfField(const vcl::String& AFieldName) {
+  TQvCustomDatasetKeysSorter* keys = KeysSorterOf(*fDataSet);
+  return keys ? keys->KeyNameOfIndex(keys->FindKeyIndex(AFieldName)) : vcl::String();
 }
 
 }  // namespace dynsql

@@ -16,6 +16,7 @@
 #include "cmpl/DataSetSorter.h"
 #include "dynsql/DynamicSQLDataSetFactory.h"
 #include "dynsql/DynamicSQLDescriptors.h"
+#include "dynsql/QvKeysSorter.h"
 #include "dynsql/QvPackageDataSet.h"
 #include "vcl/Events.h"
 
@@ -50,12 +51,12 @@ class TQvDynSQLCompactDataSet : public TQvCompactDataSet {
     /// OnAfterSort with the dataset as Sender.
     void DoAfterSort() override;
 
-    /// The keys sorter's part: whether a class key of the dataset sorts by AFieldName, sorting by it,
-    /// and the name of the key of a field. The package dataset here has no keys sorter: no key
-    /// sorts, so every sort goes through the order links.
-    virtual bool CanSortFieldByKey(const vcl::String& AFieldName) { return false; }
-    virtual bool SortByKey(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) { return false; }
-    virtual vcl::String KeyNameOfField(const vcl::String& AFieldName) { return {}; }
+    /// The keys sorter's part, through the package dataset's sorter by business keys: whether a
+    /// class key of the dataset sorts by AFieldName, sorting by it, and the name of the key of a
+    /// field.
+    virtual bool CanSortFieldByKey(const vcl::String& AFieldName);
+    virtual bool SortByKey(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate);
+    virtual vcl::String KeyNameOfField(const vcl::String& AFieldName);
 
    private:
     vcl::IPtr<IQvDynamicSQL> GetDynSQL() const;
@@ -87,8 +88,9 @@ class TQvDynSQLCompactDataSet : public TQvCompactDataSet {
   vcl::TNotifyEvent OnAfterSort;
 
  protected:
-  /// A new TQvSorter for the dataset.
-  virtual vcl::IPtr<TQvSorter> CreateSorter();
+  /// A new TQvSorter for the dataset (the sorter over the dynamic SQL's order links; the package
+  /// dataset's own sorter by business keys stays, and this one asks it).
+  virtual vcl::IPtr<TQvSorter> CreateDynSQLSorter();
 
  private:
   TQvDynamicSQLDataSetFactory* fDatasetFactory;

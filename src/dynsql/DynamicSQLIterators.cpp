@@ -47,7 +47,6 @@ void EnsureProgPoints(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAp
 
 TQvDynamicSQLIterator::TQvDynamicSQLIterator(TAppContext AAppContext)
     : TQvGuidDescriptorIterator(std::move(AAppContext), u"\\DYNSQL\\DYNSQLS\\") {
-  ReadNames();
 }
 
 std::unique_ptr<TQvDynamicSQLDescriptor> TQvDynamicSQLIterator::NewSQL(const vcl::TGUID& AGuid) {
@@ -67,7 +66,6 @@ bool TQvDynamicSQLIterator::DeleteSQL(const vcl::TGUID& AGuid) {
 
 TQvProgPointIterator::TQvProgPointIterator(TAppContext AAppContext)
     : TQvGuidDescriptorIterator(std::move(AAppContext), kProgPointsKey) {
-  ReadNames();
 }
 
 std::unique_ptr<TQvProgPointDescriptor> TQvProgPointIterator::NewProgPoint(const vcl::TGUID& AGuid) {
@@ -88,7 +86,6 @@ bool TQvProgPointIterator::DeleteProgPoint(const vcl::TGUID& AGuid) {
 TQvProgPointRelationsIterator::TQvProgPointRelationsIterator(TAppContext AAppContext, const vcl::TGUID& AMaster)
     : TQvGuidDescriptorIterator(std::move(AAppContext), kProgPointsKey + qrl::QRLGuid::Pack(AMaster)),
       fMaster(AMaster) {
-  ReadNames();
 }
 
 std::unique_ptr<TQvProgPointRelationDescriptor> TQvProgPointRelationsIterator::NewRelation(const vcl::TGUID& AGuid) {

@@ -8,7 +8,7 @@
 //   relations.NewRelation(sqlId);
 //   CFxDynSql::GetProgPointForDynSource(appContext, sqlId);   // packed pointId (after FreeProgPoints)
 //
-// An iterator reads the names of its folder's sub-keys when it is made; each item is a descriptor
+// An iterator reads the names of its folder's sub-keys on first use; each item is a descriptor
 // opened read-only under the GUID its key name packs.
 #pragma once
 
@@ -29,15 +29,8 @@ template <class D>
 class TQvGuidDescriptorIterator : public backend::TQvCustomDescriptorIterator {
  public:
   TQvGuidDescriptorIterator(TAppContext AAppContext, const vcl::String& AKey)
-      : backend::TQvCustomDescriptorIterator(std::move(AAppContext), D::StaticClass(), AKey) {}
+      : backend::TQvCustomDescriptorIterator(std::move(AAppContext), D::StaticClass(), nullptr, AKey) {}
 
-  /// Reads the folder's sub-key names into Names (none when the folder does not exist).
-  void ReadNames() override {
-    fNames->Clear();
-    backend::TQvRepository& repos = Repository();
-    if (repos.OpenKey(fKey, false)) repos.GetKeyNames(*fNames);
-  }
-  vcl::Integer Count() const { return Names().Count(); }
   /// The item AIndex opened read-only (nullptr when its key cannot be opened); the caller owns it.
   std::unique_ptr<D> GetItems(vcl::Integer AIndex) {
     auto d = CreateDescriptor();
@@ -46,18 +39,25 @@ class TQvGuidDescriptorIterator : public backend::TQvCustomDescriptorIterator {
   }
 
  protected:
+  /// Reads the folder's sub-key names into Names (none when the folder does not exist; it is not
+  /// created).
+  void LoadNames() override {
+    fNames->Clear();
+    backend::TQvRepository& repos = RootRepository();
+    if (repos.OpenKey(fKey, false)) repos.GetKeyNames(*fNames);
+  }
   virtual std::unique_ptr<D> CreateDescriptor() { return std::make_unique<D>(fAppContext); }
   /// Opens ADescriptor read-only as the item AID.
   virtual bool OpenItem(D& ADescriptor, const vcl::TGUID& AID) = 0;
   /// Creates the key of APacked and adds its name.
   void NewItem(const vcl::String& APacked) {
-    backend::TQvRepository& repos = Repository();
+    backend::TQvRepository& repos = RootRepository();
     repos.CreateKey(WithBackslash(fKey) + APacked);
     if (Names().IndexOf(APacked) < 0) fNames->Add(APacked);
   }
   /// Deletes the key of APacked and its name.
   bool DeleteItem(const vcl::String& APacked) {
-    backend::TQvRepository& repos = Repository();
+    backend::TQvRepository& repos = RootRepository();
     const bool deleted = repos.DeleteKey(WithBackslash(fKey) + APacked);
     if (const vcl::Integer i = Names().IndexOf(APacked); i >= 0) fNames->Delete(i);
     return deleted;

@@ -10,7 +10,9 @@
 #include "core/MixFunc.h"
 #include "core/QvError.h"
 #include "dynsql/DatasetHelpers.h"
+#include "qrl/QRLDateTime.h"
 #include "qrl/QRLFormatSettings.h"
+#include "qrl/QRLRegEx.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
@@ -250,6 +252,8 @@ void TQvDataDataSet::InternalInitFieldDefs() {
     if (auto* num = dynamic_cast<vcl::TFloatField*>(f)) {
       num->SetPrecision(d.Precision);
       if (num->DisplayFormat().empty()) num->SetDisplayFormat(business::NumberDisplayFormat(d.Size, d.Precision));
+      if (d.Kind.Contains(business::fkDurationInS) && !f->OnGetText)
+        f->OnGetText = vcl::TFieldGetTextEvent(this, &TQvDataDataSet::DurationFieldGetText);
     } else if (auto* n = dynamic_cast<vcl::TNumericField*>(f)) {
       if (n->DisplayFormat().empty() && d.fDisplayFormat != u"<Default>") n->SetDisplayFormat(d.fDisplayFormat);
     }
@@ -850,6 +854,26 @@ bool TQvDataDataSet::ValidateNow() {
   } catch (const vcl::EDatabaseError& e) {
     RaiseDatabaseError(fInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, 0);
   }
+}
+
+bool TQvDataDataSet::IsValidChar(const String& AFieldName, char16_t AKey) {
+  if (vcl::Trim(AFieldName).empty() || IsFakeFieldName(AFieldName)) return true;
+  TField& field = FieldByName(AFieldName);
+  if (field.FieldKind() == vcl::fkCalculated) return true;
+  vcl::TStringList names;
+  names.Add(AFieldName);
+  vcl::IPtr<business::IQvFieldsStructure> descs = GetFieldDescriptions(&names);
+  if (!descs || descs->GetCount() != 1) return true;
+  const String validChars = descs->GetDesc(0)->ValidChars;
+  if (vcl::Trim(validChars).empty()) return true;
+  return qrl::QRLRegEx::Match(String(1, AKey), validChars);
+}
+
+void TQvDataDataSet::DurationFieldGetText(TField* Sender, String& Text, bool DisplayText) {
+  if (!DisplayText) return;
+  if (auto* f = dynamic_cast<vcl::TFloatField*>(Sender)) Text = qrl::CFxDateTime::FormatDurationInS(f->AsFloat(), f->Precision(), true);
+  else if (dynamic_cast<vcl::TNumericField*>(Sender)) Text = qrl::CFxDateTime::FormatDurationInS(Sender->AsInteger(), 0, true);
+  else Text = Sender->AsString();
 }
 
 bool TQvDataDataSet::FocusControl(const String& AFieldName) {

@@ -181,6 +181,13 @@ class TQvDataDataSet : public TQvCustomDataSet {
   /// Gives the field of that name the focus (or asks OnBeforeFocusControl/OnFocusControl); errors
   /// are swallowed; answers whether a control took it.
   bool FocusControl(const vcl::String& AFieldName);
+  /// Whether AKey may be typed into the field AFieldName: true for a blank name, a fake field and a
+  /// calculated field; else whether the one-character text matches the field's ValidChars (a regular
+  /// expression), true when it has none. An unknown field raises the field-not-found error.
+  bool IsValidChar(const vcl::String& AFieldName, char16_t AKey);
+  /// The display text of a duration in seconds: a float field as hours:minutes:seconds with its
+  /// precision, another numeric field's whole seconds; the edit text stays empty.
+  void DurationFieldGetText(vcl::TField* Sender, vcl::String& Text, bool DisplayText);
   /// Appends; the object datasets carry the current object's values into the new row.
   virtual void AppendWithCarry() { Append(); }
   void BeginGroupUpdate() { fCollection->BeginGroupUpdate(); }

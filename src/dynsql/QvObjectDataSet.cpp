@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "core/MixFunc.h"
+#include "business/KeysDefinition.h"
 #include "core/QvError.h"
+#include "dynsql/QvKeysSorter.h"
+#include "qrl/QALCrypt.h"
 #include "qrl/QRLGuid.h"
 #include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
@@ -198,7 +201,7 @@ void TQvCustomObjectDataSet::ReadObjectIntoRow(const IPtr<IQvBusinessObject>& AO
 // -- new records
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CreateBusinessObject() {
-  IPtr<IQvBusinessObject> object = OnInsertObject ? OnInsertObject(this) : nullptr;
+  IPtr<IQvBusinessObject> object = DoInsertObject();
   if (!object) {
     object = CheckObjectSpace()->CreateObject(GetBusinessObjectCLSID());
     if (object) {
@@ -329,6 +332,33 @@ void TQvCustomObjectDataSet::RefreshCurrentItem() {
   ReloadDataItem(CurrentItem());
   UpdateFields(true, false);
   NotifyLinkedDataSets(1);
+}
+
+bool TQvCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
+  ProfilerEnter(u"RefreshAndRestoreLastSelectedItem");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"RefreshAndRestoreLastSelectedItem"); });
+  String id = kEmptyOID;
+  try {
+    if (TQvDataItem* item = ActiveItem())
+      if (IsRecordAccepted()) id = item->GetID();
+  } catch (const vcl::Exception&) {
+  }
+  {
+    const vcl::TDataSetNotifyEvent afterScroll = AfterScroll;
+    AfterScroll = nullptr;
+    vcl::TScopeExit restore([&] { AfterScroll = afterScroll; });
+    Refresh();
+  }
+  if (id != kEmptyOID) {
+    const bool found = SeekID(id);
+    if (!found) {
+      LastSelectedItemLost();
+      DoAfterScroll();
+    }
+    return found;
+  }
+  DoAfterScroll();
+  return false;
 }
 
 void TQvCustomObjectDataSet::SoftValidateAbort() {
@@ -500,6 +530,82 @@ void TQvCustomObjectDataSet::ClearCollection() {
   if (OnClose) OnClose(this);
 }
 
+// -- selection, refresh by ID, hashes, linked fields
+
+namespace {
+business::TQvDataItem* ItemOfID(business::IQvCustomDataCollection* ACollection, const String& AID) {
+  vcl::TBytes bookmark;
+  if (!ACollection->SeekID(AID, bookmark)) return nullptr;
+  return business::TryDataBookmarkToDataItem(bookmark);
+}
+}  // namespace
+
+void TQvCustomObjectDataSet::SetSelected(TQvDataItem* AItem, bool ARefresh) {
+  AItem->SetSelected(true);
+  if (ARefresh) AItem->Refresh();
+}
+
+void TQvCustomObjectDataSet::SetSelected(const String& AID, bool ARefresh) {
+  if (TQvDataItem* item = ItemOfID(Collection(), AID)) SetSelected(item, ARefresh);
+}
+
+void TQvCustomObjectDataSet::SetSelected(const std::vector<String>& AIDs, bool ARefresh) {
+  for (Integer i = 0; i < Collection()->GetCount(); ++i) {
+    TQvDataItem* item = Collection()->GetItem(i);
+    if (std::find(AIDs.begin(), AIDs.end(), item->GetID()) != AIDs.end()) SetSelected(item, ARefresh);
+  }
+}
+
+void TQvCustomObjectDataSet::DataChanged(const String& AID) {
+  if (auto* item = dynamic_cast<business::TQvMonikerData*>(ItemOfID(Collection(), AID))) item->DataChanged();
+}
+
+void TQvCustomObjectDataSet::RefreshDataItem(const String& AID) {
+  if (auto* item = dynamic_cast<business::TQvMonikerData*>(ItemOfID(Collection(), AID))) item->Refresh();
+}
+
+vcl::Cardinal TQvCustomObjectDataSet::GetHashOfActiveBuffer() {
+  TRecordBuffer b = ActiveBuffer();
+  return b ? qrl::QALCRC32::Calc(b, RecordDataSize()) : 0;
+}
+
+vcl::Cardinal TQvCustomObjectDataSet::GetHashOfCurrentObject() {
+  auto data = AsOrNull<IQvBusinessData>(CurrentObject());
+  if (!data) return 0;
+  core::TQvParameters params;
+  data->GetFields(nullptr, &params);
+  data->GetFieldValues(&params, false);
+  return qrl::QALCRC32::Calc(vcl::StringView(params.Text()));
+}
+
+void TQvCustomObjectDataSet::DoOnCalcFields() {
+  ProfilerEnter(u"DoOnCalcFields");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields"); });
+  try {
+    IPtr<IQvBusinessObject> object;
+    if (fAfterInsertCalcFields || State() == vcl::dsInsert) object = fNewObject;
+    else if (TQvDataItem* item = Navigator()->GetCurrentItem()) object = ObjectOfItem(item);
+    if (object) {
+      IPtr<IQvLinkedFieldAccess> linked;
+      for (Integer i = 0; i < FieldCount(); ++i) {
+        TField& f = Fields(i);
+        const String& name = f.FieldName();
+        if (!f.Visible() || f.FieldKind() != vcl::fkCalculated || std::count(name.begin(), name.end(), u'.') != 1)
+          continue;
+        try {
+          if (!linked && !vcl::Supports<IQvLinkedFieldAccess>(object, linked)) break;
+          const size_t dot = name.find(u'.');
+          f.SetAsString(linked->GetLinkedFieldText(linked->GetFieldCode(name.substr(0, dot)), name.substr(dot + 1)));
+        } catch (const vcl::Exception&) {
+          // one field that cannot be computed leaves the others
+        }
+      }
+    }
+  } catch (const vcl::Exception&) {
+  }
+  TQvDataDataSet::DoOnCalcFields();
+}
+
 // -- data protection
 
 bool TQvCustomObjectDataSet::AccessibleByField(TField* AField) {
@@ -617,6 +723,37 @@ void TQvObjectDataSet::SetBusinessObjectCLSID(const String& AValue) {
   CheckInactive();
   fBusinessObjectCLSID = qrl::QRLGuid::Unpack(AValue);
   SetKeysDefinition(nullptr);
+}
+
+IPtr<business::IQvKeysDefinition> TQvObjectDataSet::GetKeysDefinition() {
+  IPtr<business::IQvKeysDefinition> keys = TQvCustomObjectDataSet::GetKeysDefinition();
+  if (!keys) {
+    keys = business::CfxKeysDefinitionFactory::New(GetBusinessObjectCLSID(), static_cast<const vcl::TStrings*>(nullptr),
+                                                   ObjectSpace());
+    Collection()->SetKeysDefinition(keys);
+  }
+  return keys;
+}
+
+IPtr<cmpl::IQRLSorter> TQvObjectDataSet::CreateSorter() { return vcl::New<TQvObjectDataSetSorter>(this); }
+
+vcl::HRESULT TQvObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == cmpl::IQRLDataSetSort::IID || AIID == cmpl::IQRLSort::IID) {
+    *AObj = static_cast<cmpl::IQRLDataSetSort*>(this);
+    return vcl::S_OK;
+  }
+  return TQvCustomObjectDataSet::QueryInterface(AIID, AObj);
+}
+
+bool TQvObjectDataSet::SortData(const IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
+  ProfilerEnter(u"SortData");
+  vcl::TScopeExit exit([&] { ProfilerExit(u"SortData"); });
+  return Sorter().SortData(ADataCrate);
+}
+
+cmpl::IQRLSorter& TQvObjectDataSet::Sorter() {
+  if (!fSorter) fSorter = CreateSorter();
+  return *fSorter;
 }
 
 Integer TQvObjectDataSet::AddMoniker(const IPtr<business::IQvBusinessMoniker>& AMoniker) {

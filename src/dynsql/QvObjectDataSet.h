@@ -18,6 +18,7 @@
 #include "business/BusinessMonikerCollections.h"
 #include "business/MonikerStandaloneData.h"
 #include "business/ObjectSpaces.h"
+#include "cmpl/DataSetSorterIntf.h"
 #include "dynsql/QvDataDataSet.h"
 
 namespace dynsql {
@@ -34,6 +35,18 @@ struct IQvBusinessObjectDataProtection : vcl::IInterface {
 
  protected:
   ~IQvBusinessObjectDataProtection() = default;
+};
+
+/// Texts of fields of the objects an object links to.
+struct IQvLinkedFieldAccess : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{553C11C0-030B-11D3-9916-00E0ED0111A9}");
+  /// The code of the link field AFieldName.
+  virtual vcl::Integer GetFieldCode(const vcl::String& AFieldName) = 0;
+  /// The display text of the field APath of the object linked by field ACode.
+  virtual vcl::String GetLinkedFieldText(vcl::Integer ACode, const vcl::String& APath) = 0;
+
+ protected:
+  ~IQvLinkedFieldAccess() = default;
 };
 
 /// A protected value was read or written.
@@ -92,6 +105,9 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
 
   /// Re-reads the current item and the record, and tells the linked datasets.
   virtual void RefreshCurrentItem();
+  /// Re-reads every row and goes back to the row that was active (by its ID); false, and AfterScroll
+  /// once, when there was none or it is gone (LastSelectedItemLost first).
+  bool RefreshAndRestoreLastSelectedItem();
   /// Reads the current object into the row and the active buffer (AWithChangeFields: changed fields
   /// fire OnChange), recomputes the calculated fields, then OnAfterUpdateFields.
   void UpdateFields(bool AWithoutChilds, bool AWithChangeFields);
@@ -102,6 +118,19 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
   /// The new object of an inserted record: OnInsertObject's, else a new, newed and prefilled one of
   /// the object space. Raises "DataSet doesn't support inserting data." when there is none.
   vcl::IPtr<business::IQvBusinessObject> CreateBusinessObject();
+  /// Marks AItem selected (and refreshes it with ARefresh).
+  void SetSelected(business::TQvDataItem* AItem, bool ARefresh);
+  /// The same for the row of the ID; nothing when there is none.
+  void SetSelected(const vcl::String& AID, bool ARefresh);
+  /// The same for every row, in collection order, whose ID is in AIDs.
+  void SetSelected(const std::vector<vcl::String>& AIDs, bool ARefresh);
+  /// The DataChanged, respectively the Refresh, of the row of the ID; nothing when there is none.
+  void DataChanged(const vcl::String& AID);
+  void RefreshDataItem(const vcl::String& AID);
+  /// The CRC-32 of the active record's data area.
+  vcl::Cardinal GetHashOfActiveBuffer();
+  /// The CRC-32 of the text of all field values of the current object.
+  vcl::Cardinal GetHashOfCurrentObject();
   /// The item's object as the dataset reads it by the row's data bookmark.
   vcl::IPtr<business::IQvBusinessMoniker> GetMonikerById(const vcl::String& AID);
   /// True when there is no active object or data protection lets the user see AField.
@@ -134,6 +163,8 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
   void InitExternalLoadCache() override;
 
   void DoOnNewRecord() override;
+  /// Fields named "link.path" show the text of the linked object's field; errors leave the field.
+  void DoOnCalcFields() override;
   void DoAfterPost() override;
   void DoAfterCancel() override;
   void DoBeforeEdit() override;
@@ -141,6 +172,10 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
   void InternalCancel() override;
   void InternalDelete() override;
 
+  /// Hears that the row active before a refresh is gone; nothing here.
+  virtual void LastSelectedItemLost() {}
+  /// The object OnInsertObject supplies for a new record; nullptr without handler.
+  virtual vcl::IPtr<business::IQvBusinessObject> DoInsertObject() { return OnInsertObject ? OnInsertObject(this) : nullptr; }
   /// The object of a moniker data item (nullptr for another item).
   static vcl::IPtr<business::IQvBusinessObject> ObjectOfItem(business::TQvDataItem* AItem);
   /// Raises the plain "ObjectSpace is not Assigned." without an object space.
@@ -172,8 +207,8 @@ class TQvMonikerDataCollection : public business::TQvDataCollection {
   vcl::Integer AddMoniker(const vcl::IPtr<business::IQvBusinessMoniker>& AMoniker);
 };
 
-/// The general object dataset over monikers held one by one.
-class TQvObjectDataSet : public TQvCustomObjectDataSet {
+/// The general object dataset over monikers held one by one; sortable by the keys of its class.
+class TQvObjectDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSetSort {
   VCL_CLASS(TQvObjectDataSet, TQvCustomObjectDataSet)
  public:
   explicit TQvObjectDataSet(vcl::TComponent* AOwner = nullptr);
@@ -187,8 +222,28 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet {
   void FillFromCollectionMoniker(const vcl::IPtr<business::IQvBusinessMonikerCollection>& ACollMoniker);
 
   vcl::TGUID GetBusinessObjectCLSID() override { return fBusinessObjectCLSID; }
-  /// Only while closed.
+  /// Only while closed; the keys definition is made again for the new class.
   void SetBusinessObjectCLSID(const vcl::String& AValue) override;
+  /// The collection's keys definition, made for the class (no keys named) on first need.
+  vcl::IPtr<business::IQvKeysDefinition> GetKeysDefinition() override;
+  /// The sorter by business keys, made on first use by CreateSorter.
+  cmpl::IQRLSorter& Sorter();
+
+  // IQRLDataSetSort: through the sorter.
+  bool SortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) override;
+  bool SortByField(const vcl::String& AFieldName, cmpl::TQRLDatasetSorting ASortingType) override {
+    return Sorter().SortByField(AFieldName, ASortingType);
+  }
+  bool CanSortField(const vcl::String& AFieldName) override { return Sorter().CanSortField(AFieldName); }
+  vcl::Integer GetSortingItemsCount() override { return Sorter().GetSortingItemsCount(); }
+  vcl::IPtr<cmpl::IQRLFldSortProps> GetSortingItems(vcl::Integer AIndex) override { return Sorter().GetSortingItems(AIndex); }
+  vcl::TNotifyEvent GetOnAfterSort() override { return OnAfterSort; }
+  void SetOnAfterSort(const vcl::TNotifyEvent& AValue) override { OnAfterSort = AValue; }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  /// Runs after each sort when the sorter calls it (the rows dataset's sorter does).
+  vcl::TNotifyEvent OnAfterSort;
 
   vcl::TMethod<void(const vcl::IPtr<business::IQvBusinessMoniker>& ARow, bool& AAccept)> OnFilterRowEvent;
 
@@ -196,8 +251,11 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet {
   business::TQvDataItem* CreateNewDataItem() override;
   void InsertNewItem(business::TQvDataItem* AItem, bool AAppend) override;
   vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() override;
+  /// A new sorter by the class's keys (not internal ones).
+  virtual vcl::IPtr<cmpl::IQRLSorter> CreateSorter();
 
  private:
+  vcl::IPtr<cmpl::IQRLSorter> fSorter;
   vcl::TGUID fBusinessObjectCLSID{};
   TQvMonikerDataCollection* fMonikers = nullptr;  // the collection, typed
 };

@@ -1,6 +1,8 @@
 #include "dynsql/QvPackageDataSet.h"
 
 #include "business/KeysDefinition.h"
+#include "dynsql/QvKeysSorter.h"
+#include "qrl/QvDisposable.h"
 #include "qrl/QRLGuid.h"
 #include "vcl/ScopeGuard.h"
 
@@ -16,13 +18,56 @@ void TQvPackageDataCollection::WaitWinStop() { Package()->WaitWinStop(); }
 
 // ---- TQvPackageDataSet
 
-TQvPackageDataSet::TQvPackageDataSet(vcl::TComponent* AOwner) : TQvCustomObjectDataSet(AOwner) { Initialize(); }
+TQvPackageDataSet::TQvPackageDataSet(vcl::TComponent* AOwner) : TQvCustomObjectDataSet(AOwner) {
+  Initialize();
+  fSorter = CreateSorter();
+}
+
+IPtr<cmpl::IQRLSorter> TQvPackageDataSet::CreateSorter() { return vcl::New<TQvPackageDataSetSorter>(this); }
+
+vcl::HRESULT TQvPackageDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == cmpl::IQRLDataSetSort::IID || AIID == cmpl::IQRLSort::IID) {
+    *AObj = static_cast<cmpl::IQRLDataSetSort*>(this);
+    return vcl::S_OK;
+  }
+  return TQvCustomObjectDataSet::QueryInterface(AIID, AObj);
+}
+
+bool TQvPackageDataSet::CanSortField(const String& AFieldName) {
+  if (GetBusinessObjectCLSID() == vcl::TGUID{}) return false;
+  return fSorter->CanSortField(AFieldName);
+}
+
+void TQvPackageDataSet::DoAfterOpen() {
+  TQvCustomObjectDataSet::DoAfterOpen();
+  fSorter->ActualizeSortingInfo();
+}
 
 TQvPackageDataSet::~TQvPackageDataSet() {
   try {
     Close();
   } catch (...) {
   }
+  IPtr<IQvRollFilters> filters = std::move(fRollFilters);
+  vcl::IPtr<qrl::IQvDisposable> disposable;
+  if (filters && vcl::Supports<qrl::IQvDisposable>(filters, disposable)) {
+    try {
+      disposable->Dispose();
+    } catch (...) {
+    }
+  }
+}
+
+void TQvPackageDataSet::SetRollFilters(const IPtr<IQvRollFilters>& AValue) {
+  VCL_ASSERT_MSG(!fRollFilters, u"The roll filters are set once");
+  fRollFilters = AValue;
+  if (fRollFilters) fRollFilters->SetOnGetObjectSpace(OnGetObjectSpace);
+}
+
+void TQvPackageDataSet::SetOnGetObjectSpace(const TQvGetObjectSpaceEvent& AValue) {
+  OnGetObjectSpace = AValue;
+  business::TQvMonikerPackage& package = Package();
+  if (AValue) package.SetObjectSpace(AValue(this));
 }
 
 IPtr<business::IQvCustomDataCollection> TQvPackageDataSet::CreateDataCollection() {

@@ -17,6 +17,7 @@
 #include "business/MonikerPackages.h"
 #include "business/PackageDataCollections.h"
 #include "dynsql/QvObjectDataSet.h"
+#include "dynsql/RollInterfaces.h"
 
 namespace dynsql {
 
@@ -30,7 +31,7 @@ class TQvPackageDataCollection : public business::TQvCustPackageDataCollection {
   void WaitWinStop() override;
 };
 
-class TQvPackageDataSet : public TQvCustomObjectDataSet {
+class TQvPackageDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSetSort {
   VCL_CLASS(TQvPackageDataSet, TQvCustomObjectDataSet)
  public:
   explicit TQvPackageDataSet(vcl::TComponent* AOwner = nullptr);
@@ -60,6 +61,36 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet {
   /// By the package's OID index when the package is indexed (the row must be in the collection).
   bool SeekID(const vcl::String& AID) override;
 
+  /// The filters of a roll bound to this dataset; set once (EAssertionFailed the second time), told
+  /// the dataset's object-space event, and disposed with the dataset.
+  const vcl::IPtr<IQvRollFilters>& RollFilters() const noexcept { return fRollFilters; }
+  void SetRollFilters(const vcl::IPtr<IQvRollFilters>& AValue);
+  /// Stores the object-space event and gives the package the space it answers (a package is needed:
+  /// "Package doesn't set." otherwise).
+  void SetOnGetObjectSpace(const TQvGetObjectSpaceEvent& AValue);
+
+  /// The sorter by business keys, which may add keys to the package.
+  cmpl::IQRLSorter& Sorter() { return *fSorter; }
+  // IQRLDataSetSort: through the sorter; no field can sort while the class is the null GUID.
+  bool SortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) override { return fSorter->SortData(ADataCrate); }
+  bool SortByField(const vcl::String& AFieldName, cmpl::TQRLDatasetSorting ASortingType) override {
+    return fSorter->SortByField(AFieldName, ASortingType);
+  }
+  bool CanSortField(const vcl::String& AFieldName) override;
+  vcl::Integer GetSortingItemsCount() override { return fSorter->GetSortingItemsCount(); }
+  vcl::IPtr<cmpl::IQRLFldSortProps> GetSortingItems(vcl::Integer AIndex) override { return fSorter->GetSortingItems(AIndex); }
+  vcl::TNotifyEvent GetOnAfterSort() override { return OnAfterSort; }
+  void SetOnAfterSort(const vcl::TNotifyEvent& AValue) override { OnAfterSort = AValue; }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+
+  /// Asked before the sorter adds a key index; runs after it added one (Sender: the sorter).
+  vcl::TMethod<bool()> OnCanAddIndex;
+  vcl::TNotifyEvent OnAddIndex;
+  /// After each sort.
+  vcl::TNotifyEvent OnAfterSort;
+
  protected:
   business::TQvDataItem* CreateNewDataItem() override;
   void InsertNewItem(business::TQvDataItem* AItem, bool AAppend) override;
@@ -67,9 +98,15 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet {
   void DiscardNewItem(business::TQvDataItem* AItem) override;
   void FillCollection() override;
   vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() override;
+  /// Refreshes the sorter's record of the order after opening.
+  void DoAfterOpen() override;
+  /// A new package sorter over this dataset.
+  virtual vcl::IPtr<cmpl::IQRLSorter> CreateSorter();
 
  private:
   TQvPackageDataCollection* fPackageCollection = nullptr;  // the collection, typed
+  vcl::IPtr<cmpl::IQRLSorter> fSorter;
+  vcl::IPtr<IQvRollFilters> fRollFilters;
 };
 
 /// The package dataset that owns its package and builds its keys from KeyNames when it opens.

@@ -1262,7 +1262,28 @@ void TQVclCustomDBGrid::SelectionFocusChanged(bool AFocused) {
 
 // ---- editing -------------------------------------------------------------------------------------
 
-TQVclInplaceEdit* TQVclCustomDBGrid::CreateEditor() { return new TQVclInplaceEdit(this); }
+TQVclInplaceEdit* TQVclCustomDBGrid::CreateEditor() {
+  auto* e = new TQVclInplaceEditList(this);
+  e->OnGetPickListitems = TOnGetPickListItems(this, &TQVclCustomDBGrid::FillPickList);
+  e->OnEditButtonClick = TNotifyEvent(this, &TQVclCustomDBGrid::EditButtonClicked);
+  return e;
+}
+
+void TQVclCustomDBGrid::FillPickList(Integer ACol, Integer, TStrings* AItems) {
+  AItems->Clear();
+  if (TColumn* c = ColumnOf(ACol); c && c->HasPickList()) AItems->Assign(*c->PickList());
+}
+
+void TQVclCustomDBGrid::EditButtonClicked(TObject*) {
+  if (OnEditButtonClick) OnEditButtonClick(this);
+}
+
+TEditStyle TQVclCustomDBGrid::CellEditorStyle(Integer ACol, Integer) {
+  TColumn* c = ColumnOf(ACol);
+  if (!c || c->ButtonStyle() == cbsNone) return esSimple;
+  if (c->ButtonStyle() == cbsEllipsis) return esEllipsis;
+  return c->HasPickList() ? esPickList : esSimple;
+}
 
 bool TQVclCustomDBGrid::MayShowEditor() { return FLayoutLock == 0 && TQVclCustomGrid::MayShowEditor(); }
 

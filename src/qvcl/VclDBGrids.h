@@ -18,6 +18,7 @@
 
 #include "qvcl/BookmarkList.h"
 #include "qvcl/VclGrids.h"
+#include "qvcl/VclInplaceEditList.h"
 #include "vcl/DBLinks.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/Streams.h"
@@ -356,6 +357,8 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   String GetEditText(Integer ACol, Integer ARow) override;
   void SetEditText(Integer ACol, Integer ARow, const String& Value) override;
   Integer GetEditLimit() override;
+  /// esEllipsis for a column with an ellipsis button, esPickList for one with a pick list.
+  TEditStyle CellEditorStyle(Integer ACol, Integer ARow) override;
   void ColumnMoved(Integer FromIndex, Integer ToIndex) override;
   void ColWidthsChanged() override;
   void TopLeftChanged() override;
@@ -421,6 +424,8 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
  private:
   void ClearSelection();
   void DoSelection(bool ASelect, Integer ADirection);
+  void FillPickList(Integer ACol, Integer ARow, vcl::TStrings* AItems);
+  void EditButtonClicked(vcl::TObject* Sender);
   void SetRowHeightsFromFont();
 
   std::unique_ptr<vcl::TFont> FTitleFont;

@@ -422,6 +422,45 @@ void TQVclCustomGrid::FixedCellClick(Integer ACol, Integer ARow) {
   if (OnFixedCellClick) OnFixedCellClick(this, ACol, ARow);
 }
 
+// ---- stored extents ------------------------------------------------------------------------------
+
+const char16_t* TQVclCustomGrid::StoredExtentsName(TStoredExtents AKind) noexcept {
+  switch (AKind) {
+    case seColWidths: return u"ColWidths";
+    case seRowHeights: return u"RowHeights";
+    default: return u"ColAligments";
+  }
+}
+
+bool TQVclCustomGrid::IsExtentsStored(TStoredExtents AKind, const TQVclCustomGrid* AAncestor) const {
+  if (!FSaveCellExtents) return false;
+  auto array = [AKind](const TQVclCustomGrid& g) -> const TExtents& {
+    return AKind == seColWidths ? g.FColWidths : AKind == seRowHeights ? g.FRowHeights : g.FColAlignments;
+  };
+  if (AAncestor) return array(*this) != array(*AAncestor);
+  return !array(*this).empty();
+}
+
+void TQVclCustomGrid::WriteExtents(TWriter& W, TStoredExtents AKind) const {
+  W.WriteListBegin();
+  const Integer n = AKind == seRowHeights ? FRowCount : FColCount;
+  for (Integer i = 0; i < n; ++i)
+    W.WriteInteger(AKind == seColWidths ? ColWidths(i) : AKind == seRowHeights ? RowHeights(i) : ColAlignments(i));
+  W.WriteListEnd();
+}
+
+void TQVclCustomGrid::ReadExtents(TReader& R, TStoredExtents AKind) {
+  R.ReadListBegin();
+  const Integer n = AKind == seRowHeights ? FRowCount : FColCount;
+  for (Integer i = 0; i < n; ++i) {
+    const Integer v = R.ReadInteger();
+    if (AKind == seColWidths) SetColWidths(i, v);
+    else if (AKind == seRowHeights) SetRowHeights(i, v);
+    else SetColAlignments(i, static_cast<TAlignment>(std::clamp<Integer>(v, 0, 2)));
+  }
+  R.ReadListEnd();
+}
+
 // ---- geometry ------------------------------------------------------------------------------------
 
 void TQVclCustomGrid::ComputeDrawInfo(TGridDrawInfo& D) {
@@ -1227,6 +1266,38 @@ void TQVclCustomGrid::Paint() {
     c.FillRect({0, d.Vert.GridBoundary, cw, ch});
   }
   if (ShowFocusFrame()) DrawFocusFrame(d);
+  DrawDragFeedback(d);
+}
+
+void TQVclCustomGrid::DrawDragFeedback(const TGridDrawInfo& D) {
+  // While a column or row is sized: a dotted line where its edge will be; while one is moved: a
+  // 5-pixel line at the edge of the target (after it when moving forward).
+  TCanvas& c = *Canvas();
+  if (FGridState == gsRowSizing || FGridState == gsColSizing) {
+    c.Pen()->SetStyle(psDot);
+    c.Pen()->SetWidth(1);
+    c.Pen()->SetColor(clBlack);
+    if (FGridState == gsRowSizing) {
+      c.MoveTo(0, FSizingPos);
+      c.LineTo(D.Horz.GridBoundary, FSizingPos);
+    } else {
+      c.MoveTo(FSizingPos, 0);
+      c.LineTo(FSizingPos, D.Vert.GridBoundary);
+    }
+    c.Pen()->SetStyle(psSolid);
+  } else if (FGridState == gsRowMoving || FGridState == gsColMoving) {
+    const bool cols = FGridState == gsColMoving;
+    const TRect r = cols ? CellRect(FMovePos, 0) : CellRect(0, FMovePos);
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(clBlack);
+    if (cols) {
+      const Integer x = FMovePos > FMoveIndex ? r.Right : r.Left;
+      c.FillRect({x - 2, 0, x + 3, ClientHeight()});
+    } else {
+      const Integer y = FMovePos > FMoveIndex ? r.Bottom : r.Top;
+      c.FillRect({0, y - 2, ClientWidth(), y + 3});
+    }
+  }
 }
 
 void TQVclCustomGrid::PaintAxisLines(const TGridDrawInfo& D, bool Columns, Integer FirstCell, const TRect& B,
@@ -1602,19 +1673,6 @@ bool TQVclCustomGrid::Sizing(Integer X, Integer Y) {
   return s != gsNormal;
 }
 
-void TQVclCustomGrid::PaintSizingLine(const TGridDrawInfo& D) {
-  if (!HandleAllocated()) return;
-  // Drawn straight onto the window outside a paint, with XOR so that a second call erases it.
-  const TPaintStruct ps = BeginPaint(Handle());
-  if (!ps.Device) return;
-  TPenSpec pen{0xFFFFFF, 1, psDot, pmXor};
-  if (FGridState == gsRowSizing) ps.Device->Line({0, FSizingPos}, {D.Horz.GridBoundary, FSizingPos}, pen);
-  else ps.Device->Line({FSizingPos, 0}, {FSizingPos, D.Vert.GridBoundary}, pen);
-  EndPaint(Handle(), ps);
-}
-
-void TQVclCustomGrid::PaintMoveMarker() {}
-
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   StoreAndHideEditor();
   if (HandleAllocated() && (CanFocus() || !GetParentForm(this))) {
@@ -1630,7 +1688,10 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     TGridDrawInfo d;
     ComputeDrawInfo(d);
     HitTestSizing(X, Y, FGridState, FSizingIndex, FSizingPos, FSizingOfs, d);
-    if (FGridState != gsNormal) return;
+    if (FGridState != gsNormal) {
+      Invalidate();  // the sizing line
+      return;
+    }
     const TGridCoord hit = PointToCell(X, Y, d);
     if (hit.X < 0 || hit.Y < 0) {
       // Outside every cell.
@@ -1647,12 +1708,14 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
         FMoveIndex = FMovePos = hit.Y;
         if (MayBeginRowMove(FMoveIndex, FMovePos, pt)) {
           FGridState = gsRowMoving;
+          Invalidate();
           SetTimer(Handle(), GridTimerId, 60);
         }
       } else if ((FOptions & goColMoving) && hit.Y < FFixedRows && hit.X >= FFixedCols) {
         FMoveIndex = FMovePos = hit.X;
         if (MayBeginColumnMove(FMoveIndex, FMovePos, pt)) {
           FGridState = gsColMoving;
+          Invalidate();
           SetTimer(Handle(), GridTimerId, 60);
         }
       }
@@ -1705,6 +1768,7 @@ void TQVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     case gsRowSizing:
     case gsColSizing:
       FSizingPos = (FGridState == gsRowSizing ? Y : X) + FSizingOfs;
+      Invalidate();
       break;
     default: {
       const TGridCoord hit = PointToCell(X, Y, d);
@@ -1757,12 +1821,16 @@ void TQVclCustomGrid::TrackMoveAndScroll(Integer Mouse, Integer CellHit, TGridDr
   if (CellHit < 0) CellHit = FMovePos;
   Integer target = CellHit;
   const bool ok = Columns ? MayContinueColumnMove(FMoveIndex, target, MousePt) : MayContinueRowMove(FMoveIndex, target, MousePt);
-  if (ok) FMovePos = target;
+  if (ok && target != FMovePos) {
+    FMovePos = target;
+    Invalidate();  // the move marker
+  }
 }
 
 void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   {
     auto done = TScopeExit([&] {
+      if (FGridState != gsNormal) Invalidate();  // the line or marker goes
       FGridState = gsNormal;
       if (FHotTrackCell.Pressed) {
         FHotTrackCell.Pressed = false;
@@ -1801,6 +1869,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
           RelocateGridRow(FMoveIndex, FMovePos);
         }
         FGridState = gsNormal;
+        Invalidate();  // the marker goes
         FEditorMode = FEditorModeBeforeMoving;
         PrepareEditor();
         break;
@@ -1855,6 +1924,7 @@ void TQVclCustomGrid::WMTimer(TMessage& M) {
 void TQVclCustomGrid::CancelMode() {
   if (FGridState == gsSelecting || FGridState == gsRowMoving || FGridState == gsColMoving)
     if (HandleAllocated()) KillTimer(Handle(), GridTimerId);
+  if (FGridState != gsNormal) Invalidate();  // a sizing line or move marker goes
   FGridState = gsNormal;
 }
 

@@ -21,6 +21,7 @@
 #include "vcl/Controls.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Mask.h"
+#include "vcl/Streams.h"
 #include "vcl/Themes.h"
 
 namespace qvcl {
@@ -239,6 +240,20 @@ class TQVclCustomGrid : public vcl::TCustomControl {
 
   TFixedCellClickEvent OnFixedCellClick;
 
+  // --- stored cell extents: the properties "ColWidths", "RowHeights" and "ColAligments" of a form
+  enum TStoredExtents { seColWidths, seRowHeights, seColAlignments };
+  /// The stored property's name.
+  static const char16_t* StoredExtentsName(TStoredExtents AKind) noexcept;
+  /// Whether the property is written: only with SaveCellExtents; against an ancestor grid when the
+  /// arrays differ, without one when the array exists.
+  bool IsExtentsStored(TStoredExtents AKind, const TQVclCustomGrid* AAncestor) const;
+  /// A list of one integer per column (row), through the getters.
+  void WriteExtents(vcl::TWriter& AWriter, TStoredExtents AKind) const;
+  /// Reads exactly ColCount (RowCount) integers of a list through the setters; a shorter list fails
+  /// with the reader's error.
+  void ReadExtents(vcl::TReader& AReader, TStoredExtents AKind);
+  bool SaveCellExtents() const noexcept { return FSaveCellExtents; }
+
   // --- geometry (public for descendants' helpers and tests)
   void ComputeDrawInfo(TGridDrawInfo& DrawInfo);
   void ComputeDrawInfoForSize(TGridDrawInfo& DrawInfo, Integer UseWidth, Integer UseHeight);
@@ -253,6 +268,7 @@ class TQVclCustomGrid : public vcl::TCustomControl {
 
  protected:
   friend class TQVclInplaceEdit;
+  friend class TQVclInplaceEditList;
   friend class TQvUpdateScrollRange;
 
   void CreateParams(vcl::TCreateParams& Params) override;
@@ -414,8 +430,7 @@ class TQVclCustomGrid : public vcl::TCustomControl {
                         Integer StartY, Integer StopX, Integer StopY, TColor Color, TGridDrawState BaseState);
   void DrawRowEdges(Integer FirstRow, const TGridDrawInfo& D);
   void DrawFocusFrame(const TGridDrawInfo& D);
-  void PaintSizingLine(const TGridDrawInfo& D);
-  void PaintMoveMarker();
+  void DrawDragFeedback(const TGridDrawInfo& D);
   void TrackMoveAndScroll(Integer Mouse, Integer CellHit, TGridDrawInfo& D, bool Columns, TPoint MousePt);
   void CancelMode();
   void SetAxisRangeHorz(TGridDrawInfo& D, TGridCoord& MaxTopLeft, bool& Updated);

@@ -20,7 +20,7 @@
 namespace business::test {
 
 /// The description of one field of a business-data double.
-struct TFieldSpec {
+struct TFieldPlan {
   vcl::String Name;
   core::TQvDataType DataType = core::dtString;
   vcl::Integer Size = 0;
@@ -33,11 +33,11 @@ class TBusinessDataDouble : public TBusinessObjectDouble, public IQvBusinessData
   VCL_INTERFACES(TBusinessObjectDouble, IQvBusinessData)
  public:
   /// An object with AFields, each holding the empty value of its type.
-  explicit TBusinessDataDouble(std::vector<TFieldSpec> AFields) : Fields(std::move(AFields)) {
-    for (const TFieldSpec& f : Fields) Values.NewFromDataType(f.DataType, f.Name);
+  explicit TBusinessDataDouble(std::vector<TFieldPlan> AFields) : Fields(std::move(AFields)) {
+    for (const TFieldPlan& f : Fields) Values.NewFromDataType(f.DataType, f.Name);
   }
 
-  std::vector<TFieldSpec> Fields;
+  std::vector<TFieldPlan> Fields;
   core::TQvParameters Values;
   int News = 0, Prefills = 0, Saves = 0, Deletes = 0, Refreshes = 0, Assigns = 0;
   /// Raised by Save / Delete / Refresh when set.
@@ -62,6 +62,7 @@ class TBusinessDataDouble : public TBusinessObjectDouble, public IQvBusinessData
     if (DeleteError) DeleteError();
     ++Deletes;
   }
+  void MarkForDelete() override { State |= ObjectState(osMarkForDelete); }
   void Refresh() override {
     if (RefreshError) RefreshError();
     ++Refreshes;
@@ -91,7 +92,7 @@ class TBusinessDataDouble : public TBusinessObjectDouble, public IQvBusinessData
   vcl::IPtr<IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFldNames, TQvFieldsSource) override {
     auto s = vcl::New<TQvNewStructure>();
     vcl::Integer code = 0;
-    for (const TFieldSpec& f : Fields) {
+    for (const TFieldPlan& f : Fields) {
       ++code;
       if (AFldNames && AFldNames->IndexOf(f.Name) < 0) continue;
       TQvBusinessFieldDescRecord d;
@@ -106,7 +107,7 @@ class TBusinessDataDouble : public TBusinessObjectDouble, public IQvBusinessData
     return s;
   }
   void GetFields(vcl::TStrings* AList, core::TQvParameters* AData) override {
-    for (const TFieldSpec& f : Fields)
+    for (const TFieldPlan& f : Fields)
       if (!AList || AList->IndexOf(f.Name) >= 0) AData->NewFromDataType(f.DataType, f.Name);
   }
   void GetFieldValues(core::TQvParameters* AParams, bool) override {

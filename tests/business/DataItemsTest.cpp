@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
+#include "business/BusinessData.h"
 #include "business/CollectionDoubles.h"
 #include "business/DataCollections.h"
+#include "business/ObjectSpaces.h"
 #include "core/Params.h"
 
 namespace {
@@ -35,6 +41,8 @@ TEST(DataBookmarks, BookmarksOfTheWrongLengthOrOfFreedItemsAreRefused) {
   for (size_t i = 0; i < 8; ++i) address[i] = static_cast<uint8_t>(raw >> (8 * i));
   const std::vector<vcl::TBytes> rows = {{}, vcl::TBytes(7, 1), vcl::TBytes(9, 1), stale, address,
                                          vcl::TBytes(8, 0xFF)};
+  TKeyItem successor(u"B", u"2");  // may take the freed item's place in the table of living items
+  EXPECT_NE(successor.AsDataBookmark(), stale);
   auto col = vcl::New<TQvDataCollection>(nullptr);
   for (const vcl::TBytes& bytes : rows) {
     SCOPED_TRACE(bytes.size());
@@ -158,6 +166,186 @@ TEST(MonikerData, RefreshTouchesOnlyALoadedObjectThatIsNotNew) {
     item.Refresh();
     EXPECT_EQ(object->Refreshes, row.Refreshes);
     EXPECT_EQ(item.DataChanges, row.Refreshes);
+  }
+}
+
+/// An object space that notes its transaction calls.
+class TTransactionSpace : public business::test::TObjectSpaceDouble {
+  VCL_CLASS(TTransactionSpace, business::test::TObjectSpaceDouble)
+ public:
+  bool InTransaction = false;
+  std::vector<std::string> Calls;
+  bool GetInTransaction() override { return InTransaction; }
+  void StartTransaction(backend::TQvTransactionType) override { Calls.push_back("start"); }
+  void Commit() override { Calls.push_back("commit"); }
+  void RollBack() override { Calls.push_back("rollback"); }
+};
+
+/// An object whose checks answer as told (or raise), kept in a transaction space.
+class TCheckedObject : public business::test::TBusinessObjectDouble, public IQvObjectSpaceKeeper {
+  VCL_CLASS(TCheckedObject, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvObjectSpaceKeeper)
+ public:
+  vcl::IPtr<IQvObjectSpace> Space;
+  bool Valid = true;
+  bool SoftValid = true;
+  bool Raises = false;
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return Space; }
+  void Invalidate() override {}
+  bool Validate() override {
+    if (Raises) throw vcl::Exception(u"check failed");
+    return Valid;
+  }
+  bool SoftValidate() override { return SoftValid; }
+  vcl::String GetErrorMsg(vcl::String& ErrorFld) override {
+    ErrorFld = u"Amount";
+    return u"Amount is missing";
+  }
+};
+
+TEST(MonikerData, ValidateCommitsOnlyItsOwnTransactionAndRollsBackWhenTheCheckRaises) {
+  struct TRow {
+    const char* Name;
+    bool CallerTransaction;
+    bool Valid;
+    bool Raises;
+    std::vector<std::string> Calls;
+    vcl::String Field;
+  } rows[] = {{"valid", false, true, false, {"start", "commit"}, u""},
+              {"invalid", false, false, false, {"start", "commit"}, u"Amount"},
+              {"raises", false, true, true, {"start", "rollback"}, u""},
+              {"caller's transaction", true, false, false, {}, u"Amount"},
+              {"caller's transaction raises", true, true, true, {}, u""}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto space = vcl::New<TTransactionSpace>();
+    space->InTransaction = row.CallerTransaction;
+    auto object = vcl::New<TCheckedObject>();
+    object->Space = vcl::IPtr<IQvObjectSpace>(space.get());
+    object->Valid = row.Valid;
+    object->Raises = row.Raises;
+    TMonikerItem item;
+    item.Moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(object.get()));
+    vcl::String msg = u"old";
+    bool canSave = false;
+    vcl::String field;
+    if (row.Raises) {
+      EXPECT_THROW(item.Validate(msg, canSave), vcl::Exception);
+    } else {
+      field = item.Validate(msg, canSave);
+      EXPECT_EQ(canSave, row.Valid);
+      EXPECT_EQ(msg, row.Valid ? u"" : u"Amount is missing");
+    }
+    EXPECT_EQ(field, row.Field);
+    EXPECT_EQ(space->Calls, row.Calls);
+    object->Space = nullptr;  // the space keeps nothing, but break the reference all the same
+  }
+}
+
+/// A business object with data protection: fields named in Disabled are kept from reads and writes.
+class TProtectedObject : public business::test::TBusinessObjectDouble, public IQvBusinessData {
+  VCL_CLASS(TProtectedObject, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvBusinessData)
+ public:
+  std::set<vcl::String> Disabled;
+  std::vector<vcl::String> Read, Written;
+  std::vector<TQvDataProtectionDisabledFieldsFillMode> Fills;
+
+  bool ExcludeDisabledFields(core::TQvParameters* AParamsAll, vcl::IPtr<qrl::IRc<core::TQvParameters>>& AParamsEnabled,
+                             bool, bool) override {
+    bool any = false;
+    auto* enabled = new core::TQvParameters();
+    for (vcl::Integer i = 0; i < AParamsAll->Count(); ++i) {
+      const vcl::String name = AParamsAll->GetParam(i)->Name();
+      if (Disabled.count(name) != 0)
+        any = true;
+      else
+        enabled->NewFromDataType(core::dtString, name);
+    }
+    AParamsEnabled = qrl::TRc<core::TQvParameters>::New(enabled);
+    return any;
+  }
+  void GetFieldValues(core::TQvParameters* AParams, bool) override {
+    for (vcl::Integer i = 0; i < AParams->Count(); ++i) Read.push_back(AParams->GetParam(i)->Name());
+  }
+  void SetFieldValues(core::TQvParameters* AParams) override {
+    for (vcl::Integer i = 0; i < AParams->Count(); ++i) Written.push_back(AParams->GetParam(i)->Name());
+  }
+  void FillValuesFromEnabledFields(core::TQvParameters*, core::TQvParameters*,
+                                   TQvDataProtectionDisabledFieldsFillMode AMode) override {
+    Fills.push_back(AMode);
+  }
+
+  vcl::Integer GetCount() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetUserFieldCount() override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldNames(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  void GetUserFieldNames(vcl::TStrings* AList, bool AAditive) override { qrl::QRLSystem::NotImplemented(); }
+  TQvBusinessFieldDescRecord GetFieldDescription(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFldNames, TQvFieldsSource AKind) override { qrl::QRLSystem::NotImplemented(); }
+  core::TQvParameter* CreateFieldParamRec(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFields(vcl::TStrings* AList, core::TQvParameters* AData) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldEnumerationValues(vcl::Integer ACode, vcl::TStrings* ANames, vcl::TStrings* AValues) override { qrl::QRLSystem::NotImplemented(); }
+  void SetHistoryFieldValuesToDate(vcl::TDateTime ADate, core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetFieldClassID(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveLoadedCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetFieldCode(const vcl::String& AName) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveChangesToParameters(core::TQvParameters* AParams, vcl::Integer AOperation) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsCollectionLoaded(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsCollectionUpdated(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  PQvBusinessFieldDescRecord GetFieldDesc(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  PQvBusinessFieldDescRecord GetFieldDesc(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindFieldDesc(vcl::Integer AFldCode, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindFieldDesc(const vcl::String& AFldName, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetFieldAsString(core::TQvParameter* AParam, vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldsFromTemplate(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetGeneratorCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  bool IsDifferentExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  void GetMultiChangeableFields(const vcl::IPtr<IQvFieldsStructure>& AFields, bool ANormalFields, bool AUserFields) override { qrl::QRLSystem::NotImplemented(); }
+  TQvEditMethod GetFieldEditMethod(vcl::Integer ACode, vcl::TStrings* AEnumeration) override { qrl::QRLSystem::NotImplemented(); }
+  void CorrectFields(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  qrl::CoreTypes::TVec<vcl::Integer> FieldDependsOn(vcl::Integer AFldCode) override { qrl::QRLSystem::NotImplemented(); }
+};
+
+TEST(MonikerData, DataProtectionKeepsDisabledFieldsFromReadsAndWrites) {
+  using Names = std::vector<vcl::String>;
+  using Fills = std::vector<TQvDataProtectionDisabledFieldsFillMode>;
+  struct TRow {
+    const char* Name;
+    std::set<vcl::String> Disabled;
+    Names Touched;
+    Fills ReadFills, WriteFills;
+  } rows[] = {{"nothing disabled", {}, {u"Name", u"Salary"}, {}, {}},
+              {"salary disabled", {u"Salary"}, {u"Name"}, {dpfmClear}, {dpfmIgnore}}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto object = vcl::New<TProtectedObject>();
+    object->Disabled = row.Disabled;
+    TMonikerItem item;
+    item.Moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(object.get()));
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"Name");
+    params.NewFromDataType(core::dtString, u"Salary");
+    item.GetFieldValues(&params);
+    EXPECT_EQ(object->Read, row.Touched);
+    EXPECT_EQ(object->Fills, row.ReadFills);
+    EXPECT_EQ(item.DataChanges, 0);
+    object->Fills.clear();
+    item.SetFieldValues(&params);
+    EXPECT_EQ(object->Written, row.Touched);
+    EXPECT_EQ(object->Fills, row.WriteFills);
+    EXPECT_EQ(item.DataChanges, 1);
   }
 }
 

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "business/CollectionDoubles.h"
 #include "core/QvError.h"
+#include "qrl/QvApplicationContext.h"
 
 namespace {
 
@@ -268,6 +270,109 @@ TEST_F(Packages, AddingAMonikerFillsItsKeysFromTheObject) {
   int64_t ref;
   EXPECT_TRUE(package.GetIndex(1)->SeekKey(u"q", ref));
   EXPECT_EQ(ref, c);
+}
+
+/// A class's template object whose key source gives every key when asked with no names.
+class TAllKeysSource : public business::test::TBusinessObjectDouble, public IQvKeysStructureSource {
+  VCL_CLASS(TAllKeysSource, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvKeysStructureSource)
+ public:
+  std::vector<TQvBusinessKeyDescRecord> Keys;
+  vcl::IPtr<IQvKeysStructure> GetKeysStructure(const vcl::TStrings* AKeyNames) override {
+    vcl::IPtr<TQvStructure> structure = vcl::New<TQvNewStructure>();
+    if (AKeyNames->Count() == 0) {
+      for (TQvBusinessKeyDescRecord& k : Keys) structure->AddKeyDesc(&k);
+    } else {
+      for (vcl::Integer i = 0; i < AKeyNames->Count(); ++i)
+        for (TQvBusinessKeyDescRecord& k : Keys)
+          if (vcl::SameText(k.fName, AKeyNames->Strings(i))) structure->AddKeyDesc(&k);
+    }
+    vcl::IPtr<IQvKeysStructure> keys;
+    vcl::Supports<IQvKeysStructure>(static_cast<IQvStructure*>(structure.get()), keys);
+    return keys;
+  }
+};
+
+class TCustomKeys : public vcl::TInterfacedObject, public IQvMonikerPackageCustomKeys {
+  VCL_CLASS(TCustomKeys, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvMonikerPackageCustomKeys)
+ public:
+  void Add(vcl::TStrings* AKeyNames) override { AKeyNames->Add(u"Extra"); }
+};
+
+TEST_F(Packages, DefaultKeysAreTheCallersThenTheFlaggedOnesKnownToTheClass) {
+  const vcl::TGUID clsid = vcl::GuidOf("{5A5A5A5A-0000-0000-0000-000000000001}");
+  auto source = vcl::New<TAllKeysSource>();
+  struct TKey {
+    const char16_t* Name;
+    TQvBusinessKeyFlags Flags;
+  } keys[] = {{u"ID", KeyFlag(kfInternal)}, {u"Name", 0}, {u"Code", KeyFlag(kfDefault)}, {u"Amount", 0}};
+  for (const TKey& k : keys) {
+    TQvBusinessKeyDescRecord r;
+    r.SetName(k.Name);
+    r.DataType = ktString;
+    r.Flags = k.Flags;
+    source->Keys.push_back(r);
+  }
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->Dummies[clsid] = vcl::IPtr<IQvBusinessObject>(source.get());
+  package.SetObjectSpace(vcl::IPtr<IQvObjectSpace>(space.get()));
+  vcl::TStringList defaults;
+  defaults.Add(u"Amount");
+  vcl::String defaultKey = u"Missing";  // the class has no such key
+  package.SetDefaultKeysDefinition(clsid, &defaults, defaultKey, vcl::IPtr<IQvMonikerPackageCustomKeys>(vcl::New<TCustomKeys>()));
+  vcl::TStringList names;
+  package.GetKeysDefinition()->FillKeyNames(&names);
+  std::vector<vcl::String> got;
+  for (vcl::Integer i = 0; i < names.Count(); ++i) got.push_back(names.Strings(i));
+  EXPECT_EQ(got, (std::vector<vcl::String>{u"Amount", u"ID", u"Code"}));  // "Extra" is unknown: dropped
+  EXPECT_EQ(defaultKey, u"Amount");  // the first key that is not internal
+  package.SetObjectSpace(nullptr);
+}
+
+/// The host's moniker factory: notes what it is asked.
+class TMonikerFactory : public vcl::TInterfacedObject, public IQvMonikerFactory {
+  VCL_CLASS(TMonikerFactory, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvMonikerFactory)
+ public:
+  std::vector<std::tuple<vcl::Integer, vcl::Integer, vcl::TGUID, vcl::String, vcl::Integer>> Asked;
+  vcl::IPtr<IQvBusinessMoniker> NewMoniker(vcl::Integer A1, vcl::Integer A2, const vcl::TGUID& ACLSID,
+                                           const vcl::String& AOID, vcl::Integer A3) override {
+    Asked.emplace_back(A1, A2, ACLSID, AOID, A3);
+    auto m = vcl::New<TPackageMonikerDouble>();
+    m->OID = AOID;
+    return m;
+  }
+};
+
+class TContextSpace : public business::test::TObjectSpaceDouble {
+  VCL_CLASS(TContextSpace, business::test::TObjectSpaceDouble)
+ public:
+  vcl::IPtr<qrl::IQvApplicationContext> Context;
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return Context; }
+};
+
+TEST(PackageMonikers, WithoutAnObjectHandlerTheContextsFactoryMakesTheMoniker) {
+  auto context = vcl::New<qrl::TQvApplicationContext>();
+  auto factory = vcl::New<TMonikerFactory>();
+  vcl::IPtr<qrl::IQvApplicationContext>(context.get())
+      .As<qrl::IQvApplicationContextInternals>()
+      ->RegisterExtension(IQvMonikerFactory::IID, vcl::IPtr<vcl::IInterface>(factory.get()));
+  auto space = vcl::New<TContextSpace>();
+  space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
+  const vcl::TGUID clsid = vcl::GuidOf("{6B6B6B6B-0000-0000-0000-000000000001}");
+  {
+    TQvMonikerPackage package;
+    package.SetObjectSpace(vcl::IPtr<IQvObjectSpace>(space.get()));
+    package.SetBusinessObjectCLSID(clsid);
+    const vcl::Integer c = package.Add(u"0000000009");
+    EXPECT_EQ(package.GetMoniker(c)->GetOID(), u"0000000009");
+    package.GetMoniker(c);  // held: not made again
+    ASSERT_EQ(factory->Asked.size(), 1u);
+    EXPECT_EQ(factory->Asked[0], std::make_tuple(0, 3, clsid, vcl::String(u"0000000009"), 0));
+  }
+  space->Context = nullptr;
+  vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
 }
 
 }  // namespace

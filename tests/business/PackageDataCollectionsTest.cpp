@@ -7,7 +7,11 @@
 #include <map>
 
 #include "business/CollectionDoubles.h"
+#include "backend/DbCommands.h"
+#include "backend/Svc.h"
 #include "business/DataNavigators.h"
+#include "qrl/QRLGuid.h"
+#include "qrl/QvApplicationContext.h"
 
 namespace {
 
@@ -208,6 +212,189 @@ TEST_F(PackageCollections, WalkingTheRowsCostsOneBackendRunPerPage) {
     auto* moniker = static_cast<TPackageMonikerDouble*>(col->GetPackageData(r)->GetMoniker().get());
     ASSERT_NE(moniker->EntityValues, nullptr) << r;
     EXPECT_EQ(moniker->EntityValues->GetObjId(), col->GetItem(r)->GetID()) << r;
+  }
+}
+
+/// A package moniker that also takes an external load cache.
+class TCachingMoniker : public TPackageMonikerDouble, public IQvExternalLoadCache {
+  VCL_CLASS(TCachingMoniker, TPackageMonikerDouble)
+  VCL_INTERFACES(TPackageMonikerDouble, IQvExternalLoadCache)
+ public:
+  vcl::IPtr<vcl::IInterface> Cache;
+  vcl::IPtr<vcl::IInterface> GetExternalLoadCache() override { return Cache; }
+  void SetExternalLoadCache(const vcl::IPtr<vcl::IInterface>& AValue) override { Cache = AValue; }
+};
+
+class TCachingObject : public TKeyedObjectDouble {
+  VCL_CLASS(TCachingObject, TKeyedObjectDouble)
+ public:
+  vcl::IPtr<IQvBusinessMoniker> CreateMoniker() override {
+    auto m = vcl::New<TCachingMoniker>();
+    m->OID = OID;
+    return m;
+  }
+};
+
+class TCacheCollection : public TPackageCollection {
+ public:
+  using TPackageCollection::TPackageCollection;
+  vcl::IPtr<vcl::IInterface> LoadCache = vcl::IPtr<vcl::IInterface>(vcl::New<vcl::TInterfacedObject>().get());
+  vcl::IPtr<vcl::IInterface> GetExternalLoadCache() override { return LoadCache; }
+};
+
+class TCachingObjects : public vcl::TObject {
+ public:
+  void Get(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+    auto o = vcl::New<TCachingObject>();
+    o->OID = AOID;
+    AObject = vcl::IPtr<IQvBusinessObject>(o.get());
+  }
+};
+
+TEST(PackageRows, TheFirstMonikerOfARowGetsTheDataSetsLoadCacheOnce) {
+  TQvMonikerPackage package;
+  TCachingObjects objects;
+  package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&objects, &TCachingObjects::Get);
+  package.Add(u"1");
+  auto col = vcl::New<TCacheCollection>(nullptr);
+  col->SetDataPointer(&package);
+  package.FillCollection(col.get());
+  TQvMonikerPackageData* row = col->GetPackageData(0);
+  const vcl::IPtr<IQvBusinessMoniker> first = row->GetMoniker();
+  EXPECT_EQ(static_cast<TCachingMoniker*>(first.get())->Cache.get(), col->LoadCache.get());
+  package.SetOID(0, u"2");  // drops the moniker; the next one is made anew
+  const vcl::IPtr<IQvBusinessMoniker> held = row->GetMoniker();
+  auto* second = static_cast<TCachingMoniker*>(held.get());
+  EXPECT_NE(held.get(), first.get());
+  EXPECT_EQ(second->Cache, nullptr);  // offered once only
+}
+
+TEST(PackageRows, GetMonikerWithKeysHandsTheStoredKeysToTheMoniker) {
+  TQvMonikerPackage package;
+  TCachingObjects objects;
+  package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&objects, &TCachingObjects::Get);
+  business::test::AddKeys(package.GetKeysDefinition(), {{u"Code", u"Code", ktString, 0}, {u"Name", u"Name", ktString, 0}});
+  const vcl::Integer c = package.Add({u"1", u"C7", u"Seven"}, 0);
+  const vcl::IPtr<IQvBusinessMoniker> moniker = package.GetMonikerWithKeys(c);
+  auto* keys = static_cast<TCachingMoniker*>(moniker.get());
+  EXPECT_EQ(keys->KeyValues, (std::vector<vcl::String>{u"C7", u"Seven"}));
+  EXPECT_EQ(keys->KeysDefinition.get(), package.GetKeysDefinition().get());
+}
+
+// ---- the backend's page loader, over a fake backend service
+
+/// The backend: answers each entity load with a row holding the object's ID; counts its runs.
+class TBackendServiceFake : public vcl::TInterfacedObject, public backend::IService {
+  VCL_CLASS(TBackendServiceFake, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, backend::IService)
+ public:
+  int Runs = 0;
+  std::vector<size_t> Sizes;
+  vcl::IPtr<backend::IMsg> Execute(const vcl::IPtr<backend::ICmd>& ACmd,
+                                   const backend::TMaybe<backend::TSessionConnectionItem>&) override {
+    ++Runs;
+    std::vector<vcl::IPtr<backend::ICmd>> cmds;
+    vcl::IPtr<backend::IBatchCmd> batch;
+    if (vcl::Supports<backend::IBatchCmd>(ACmd.get(), batch)) {
+      for (const vcl::IPtr<backend::ICmd>& c : batch->Items()) cmds.push_back(c);
+    } else {
+      cmds.push_back(ACmd);
+    }
+    Sizes.push_back(cmds.size());
+    std::vector<vcl::IPtr<backend::IMsg>> answers;
+    for (const vcl::IPtr<backend::ICmd>& c : cmds) {
+      const vcl::IPtr<backend::ILoadEntityCmd> load = c.As<backend::ILoadEntityCmd>();
+      auto* row = new backend::TQvInputRowBuffer();
+      row->NewStrData(u"ID", load->ObjId());
+      answers.push_back(backend::TLoadEntityMsg::New(qrl::TRc<backend::TQvRowBuffer>::New(row),
+                                                     qrl::QRLGuid::Pack(load->PersistClassId()) + load->ObjId()));
+    }
+    if (!batch) return answers.front();
+    return backend::TBatchMsg::New(std::move(answers));
+  }
+};
+
+class TServiceCacheFake : public vcl::TInterfacedObject,
+                          public backend::IBackendServiceCache,
+                          public backend::BackendServiceCache {
+  VCL_CLASS(TServiceCacheFake, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, backend::IBackendServiceCache, backend::BackendServiceCache)
+ public:
+  vcl::IPtr<backend::IService> Service;
+  vcl::IPtr<backend::IService> Get() override { return Service; }
+  void Put(const vcl::IPtr<backend::IService>&) override {}
+  vcl::IPtr<backend::IBackendServiceCache> GetThreadCache() override {
+    return vcl::IPtr<backend::IBackendServiceCache>(this);
+  }
+};
+
+/// An object space that reaches the backend through a context of its own.
+class TBackendSpace : public business::test::TObjectSpaceDouble,
+                      public backend::IQvObjectSpaceBackend,
+                      public backend::IConnectionItem {
+  VCL_CLASS(TBackendSpace, business::test::TObjectSpaceDouble)
+  VCL_INTERFACES(business::test::TObjectSpaceDouble, backend::IQvObjectSpaceBackend, backend::IConnectionItem)
+ public:
+  vcl::IPtr<qrl::IQvApplicationContext> Context;
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return Context; }
+  vcl::IPtr<backend::IConnectionItem> GetConnection() override { return vcl::IPtr<backend::IConnectionItem>(this); }
+  backend::TSessionConnectionItem GetSessionConnectionItem() override { return {}; }
+};
+
+/// The template object of the rows' class with its persistence class.
+class TPersistentTemplate : public business::test::TBusinessObjectDouble, public backend::IQvPersistenceInfo {
+  VCL_CLASS(TPersistentTemplate, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, backend::IQvPersistenceInfo)
+ public:
+  vcl::TGUID GetPersistClassId() override { return vcl::GuidOf("{0D0D0D0D-0000-0000-0000-000000000001}"); }
+};
+
+class TBackendCollection : public TPackageCollection {
+ public:
+  using TPackageCollection::TPackageCollection;
+  vcl::IPtr<IQvObjectSpace> Space;
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return Space; }
+};
+
+class BackendPrefetch : public PackageCollections {
+ public:
+  vcl::IPtr<qrl::TQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
+  vcl::IPtr<TBackendServiceFake> service = vcl::New<TBackendServiceFake>();
+  vcl::IPtr<TBackendSpace> space = vcl::New<TBackendSpace>();
+
+  void SetUp() override {
+    backend::InitializeBackendSvcUnit();
+    auto cache = vcl::New<TServiceCacheFake>();
+    cache->Service = vcl::IPtr<backend::IService>(service.get());
+    vcl::IPtr<qrl::IQvApplicationContext>(context.get())
+        .As<qrl::IQvApplicationContextInternals>()
+        ->RegisterExtension(backend::BackendServiceCache::IID, vcl::IPtr<vcl::IInterface>(cache.get()));
+    space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
+    space->Dummies[vcl::GuidOf("{0C0C0C0C-0000-0000-0000-000000000001}")] =
+        vcl::IPtr<IQvBusinessObject>(vcl::New<TPersistentTemplate>().get());
+  }
+  void TearDown() override {
+    backend::FinalizeBackendSvcUnit();
+    space->Dummies.clear();
+    space->Context = nullptr;
+    vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
+  }
+};
+
+TEST_F(BackendPrefetch, APageOfRowsIsOneBackendRun) {
+  auto rows = vcl::New<TBackendCollection>(nullptr);
+  rows->Space = vcl::IPtr<IQvObjectSpace>(space.get());
+  rows->SetDataPointer(&package);
+  for (int i = 0; i < 100; ++i) package.Add({vcl::IntToStr(1000 + i), u"k", u"G"}, 0);
+  package.FillCollection(rows.get());
+  auto nav = vcl::New<TQvDataCollectionNavigator>();
+  nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(rows.get()));
+  for (int i = 1; i < 100; ++i) nav->MoveNext();
+  EXPECT_EQ(service->Sizes, (std::vector<size_t>{60, 39}));  // rows 1-60 and 61-99, one run each
+  for (vcl::Integer r = 1; r < 100; ++r) {
+    const vcl::IPtr<IQvBusinessMoniker> moniker = rows->GetPackageData(r)->GetMoniker();
+    ASSERT_NE(moniker->GetEntityValues(), nullptr) << r;
+    EXPECT_EQ(moniker->GetEntityValues()->GetObjId(), rows->GetItem(r)->GetID()) << r;
   }
 }
 

@@ -86,7 +86,7 @@ class TDataRows : public dynsql::TQvDataDataSet {
   int NewItems = 0;
 
   /// A row the collection is filled with on every open.
-  struct TRowSpec {
+  struct TRowPlan {
     vcl::String ID;
     vcl::Integer Value;
     vcl::String Name;
@@ -94,11 +94,11 @@ class TDataRows : public dynsql::TQvDataDataSet {
     /// Sets the item's answers (validation, failures) after it was made.
     std::function<void(TRowItem&)> Prepare;
   };
-  std::vector<TRowSpec> Specs;
+  std::vector<TRowPlan> Plans;
 
-  TRowSpec& AddRow(const vcl::String& AID, vcl::Integer AValue, const vcl::String& AName, double AAmount = 0) {
-    Specs.push_back({AID, AValue, AName, AAmount, nullptr});
-    return Specs.back();
+  TRowPlan& AddRow(const vcl::String& AID, vcl::Integer AValue, const vcl::String& AName, double AAmount = 0) {
+    Plans.push_back({AID, AValue, AName, AAmount, nullptr});
+    return Plans.back();
   }
   TRowItem& Row(vcl::Integer AIndex) { return static_cast<TRowItem&>(*Collection()->GetItem(AIndex)); }
 
@@ -120,7 +120,7 @@ class TDataRows : public dynsql::TQvDataDataSet {
       d.Code = static_cast<vcl::Integer>(i) + 1;
       d.Kind = business::TQvBusinessFieldKinds{business::fkPersistent};
       d.DisplayWidth = 12;
-      if (name == u"ID") d.DataType = core::dtInteger;
+      if (name == u"ID") { d.DataType = core::dtInteger; d.ValidChars = u"[0-9]"; }
       else if (name == u"NAME") { d.DataType = core::dtString; d.Size = 20; d.SetDisplayLabel(u"Název"); }
       else if (name == u"AMOUNT") { d.DataType = core::dtFloat; d.Size = 12; d.Precision = 2; }
       else if (name == u"LOCKED") { d.DataType = core::dtInteger; d.Kind = {}; }
@@ -146,13 +146,13 @@ class TDataRows : public dynsql::TQvDataDataSet {
     else Collection()->InsertItem(std::max<vcl::Integer>(Navigator()->GetCurrent(), 0), AItem);
   }
   void FillCollection() override {
-    for (const TRowSpec& spec : Specs) {
-      auto* item = new TRowItem(spec.ID);
-      item->Values.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(spec.Value);
-      item->Values.NewFromDataType(core::dtString, u"NAME")->SetAsString(spec.Name);
-      item->Values.NewFromDataType(core::dtFloat, u"AMOUNT")->SetAsFloat(spec.Amount);
+    for (const TRowPlan& plan : Plans) {
+      auto* item = new TRowItem(plan.ID);
+      item->Values.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(plan.Value);
+      item->Values.NewFromDataType(core::dtString, u"NAME")->SetAsString(plan.Name);
+      item->Values.NewFromDataType(core::dtFloat, u"AMOUNT")->SetAsFloat(plan.Amount);
       item->Values.NewFromDataType(core::dtInteger, u"LOCKED")->SetAsInteger(7);
-      if (spec.Prepare) spec.Prepare(*item);
+      if (plan.Prepare) plan.Prepare(*item);
       Collection()->AddItem(item);
     }
   }

@@ -221,7 +221,7 @@ TEST_F(TData, AHardRefusalWithoutMessageShowsTheGeneralText) {
 }
 
 TEST_F(TData, AWarningAsksTheUserUnlessSoftValidationIsOff) {
-  ds.Specs[0].Prepare = [](TRowItem& i) {
+  ds.Plans[0].Prepare = [](TRowItem& i) {
     i.ValidateField = u"NAME";
     i.ValidateMsg = u"Název je krátký";
   };
@@ -259,7 +259,7 @@ TEST_F(TData, DeletingRemovesAndDeletesTheItem) {
 }
 
 TEST_F(TData, ARefusedDeletionIsShownUnlessTheHandlerSaysNot) {
-  ds.Specs[0].Prepare = [](TRowItem& i) {
+  ds.Plans[0].Prepare = [](TRowItem& i) {
     i.DeleteOk = false;
     i.CanDelete = false;
     i.DeleteMsg = u"Má doklady";
@@ -344,7 +344,7 @@ TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
 TEST_F(TCached, ClosingAppliesPendingUpdates) {
   ds.Close();
   int saves = 0;
-  ds.Specs[0].Prepare = [&](TRowItem& i) { i.OnSave = [&] { ++saves; }; };
+  ds.Plans[0].Prepare = [&](TRowItem& i) { i.OnSave = [&] { ++saves; }; };
   ds.Open();
   ds.Edit();
   ds.FieldByName(u"NAME").SetAsString(u"Anna");
@@ -418,7 +418,7 @@ TEST_F(TData, RegisteredHandlersRunBeforeTheBeforeEventsAndAfterTheAfterEvents) 
 
 TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   ds.SetSelectFieldName(u"SEL");
-  ds.Specs[1].Prepare = [](TRowItem& i) { i.SetSelected(true); };
+  ds.Plans[1].Prepare = [](TRowItem& i) { i.SetSelected(true); };
   ds.Open();
   TField& sel = ds.FieldByName(u"SEL");
   EXPECT_EQ(sel.FieldKind(), fkCalculated);
@@ -427,11 +427,76 @@ TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   EXPECT_TRUE(sel.AsBoolean());
 }
 
+TEST_F(TData, TypedCharactersAreCheckedAgainstTheFieldsValidCharacters) {
+  ds.SetSelectFieldName(u"SEL");
+  ds.Open();
+  struct TCase {
+    const char16_t* Field;
+    char16_t Key;
+    bool Valid;
+  } cases[] = {{u"ID", u'7', true}, {u"ID", u'x', false}, {u"NAME", u'x', true},  // NAME has no rule
+               {u"", u'x', true}, {u"FAKE_Anything", u'x', true}, {u"SEL", u'x', true}};
+  for (const TCase& c : cases) EXPECT_EQ(ds.IsValidChar(c.Field, c.Key), c.Valid) << String(c.Field).size();
+  EXPECT_THROW(ds.IsValidChar(u"NOPE", u'x'), EDatabaseError);
+}
+
 TEST_F(TData, ReadOnlyDatasetsRefuseChanges) {
   ds.SetReadOnly(true);
   ds.Open();
   EXPECT_FALSE(ds.CanModify());
   EXPECT_THROW(ds.SetReadOnly(false), EDatabaseError);
+}
+
+}  // namespace
+
+namespace {
+
+/// A profiler that notes every enter and exit as "+Class.Method" and "-Class.Method".
+class TNotingProfiler : public vcl::TInterfacedObject, public profiler::IQvProfiler {
+  VCL_CLASS(TNotingProfiler, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, profiler::IQvProfiler)
+ public:
+  std::vector<vcl::String> Calls;
+  void EnterProc(const vcl::String& C, const vcl::String& M, const vcl::IPtr<profiler::IQvMethodData>& AMD) override {
+    EXPECT_EQ(AMD, nullptr);
+    Calls.push_back(u"+" + C + u"." + M);
+  }
+  void EnterProc(const vcl::String&, int32_t, const vcl::IPtr<profiler::IQvMethodData>&) override {}
+  void ExitProc(const vcl::String& C, const vcl::String& M, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    Calls.push_back(u"-" + C + u"." + M);
+  }
+  void ExitProc(const vcl::String&, int32_t, const vcl::IPtr<profiler::IQvMethodData>&) override {}
+  bool GetEnabled() override { return true; }
+  vcl::String GetArea() override { return u"DT"; }
+  vcl::IPtr<profiler::IQvMethodData> NewMethodData(std::span<const vcl::String>, std::span<const vcl::TVarRec>) override {
+    return nullptr;
+  }
+  vcl::IPtr<profiler::IQvProfilerOwner> GetOwner() override { return nullptr; }
+};
+
+TEST_F(TData, ProfiledMethodsEnterAndLeaveInPairs) {
+  auto profiler = vcl::New<TNotingProfiler>();
+  ds.SetProfiler(profiler);
+  ds.Open();
+  ds.Close();
+  const String cls = ds.ClassName();
+  auto count = [&](const String& ACall) { return std::count(profiler->Calls.begin(), profiler->Calls.end(), ACall); };
+  for (const char16_t* m : {u"InternalOpen", u"InternalInitFieldDefs", u"GetRecord", u"InternalClose"}) {
+    EXPECT_GE(count(u"+" + cls + u"." + m), 1) << String(m).size();
+    EXPECT_EQ(count(u"+" + cls + u"." + m), count(u"-" + cls + u"." + m));
+  }
+  // Every exit closes the latest open entry.
+  std::vector<String> open;
+  for (const String& c : profiler->Calls) {
+    if (c[0] == u'+') {
+      open.push_back(c.substr(1));
+    } else {
+      ASSERT_FALSE(open.empty());
+      EXPECT_EQ(open.back(), c.substr(1));
+      open.pop_back();
+    }
+  }
+  EXPECT_TRUE(open.empty());
 }
 
 }  // namespace

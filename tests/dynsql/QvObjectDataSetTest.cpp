@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "business/BusinessDataDoubles.h"
+#include "business/MonikerCollectionDoubles.h"
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "dynsql/RowsDataSet.h"
@@ -16,14 +17,14 @@ namespace {
 using namespace vcl;
 using business::test::TBusinessDataDouble;
 using business::test::TBusinessMonikerDouble;
-using business::test::TFieldSpec;
+using business::test::TFieldPlan;
 using dynsql::EQvDatabaseError;
 using dynsql::TQvObjectDataSet;
 using dynsql_test::THandler;
 
 const TGUID kClass = GuidOf("{2C1F0B52-6A43-4E55-9A0E-7D3C8E1B4F60}");
 
-std::vector<TFieldSpec> PersonFields() {
+std::vector<TFieldPlan> PersonFields() {
   return {{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""},
           {u"NAME", core::dtString, 20, {business::fkPersistent}, u"Jméno"}};
 }
@@ -50,6 +51,19 @@ class TProtectedPerson : public TBusinessDataDouble, public dynsql::IQvBusinessO
   TProtectedPerson() : TBusinessDataDouble(PersonFields()) {}
   bool IsFieldAccessible(const String& AFieldPath) override { return AFieldPath != u"NAME"; }
   void LinkFieldChanged() override {}
+};
+
+/// A person whose "CITY" link leads to a city named after its path.
+class TLinkedPerson : public TBusinessDataDouble, public dynsql::IQvLinkedFieldAccess {
+  VCL_CLASS(TLinkedPerson, TBusinessDataDouble)
+  VCL_INTERFACES(TBusinessDataDouble, dynsql::IQvLinkedFieldAccess)
+ public:
+  TLinkedPerson() : TBusinessDataDouble(PersonFields()) {}
+  Integer GetFieldCode(const String& AFieldName) override {
+    if (AFieldName != u"CITY") throw Exception(u"no such link");
+    return 5;
+  }
+  String GetLinkedFieldText(Integer ACode, const String& APath) override { return IntToStr(ACode) + u":" + APath; }
 };
 
 struct TObjects : ::testing::Test {
@@ -270,6 +284,75 @@ TEST_F(TObjects, TakingOverADatasetCopiesItsHandlersByName) {
   EXPECT_TRUE(target.OnOpen == onOpen.Method());
   EXPECT_TRUE(target.HasOption(dynsql::doNoSave));
   EXPECT_EQ(target.Mappings().Strings(0), u"NAME=KeyName");
+}
+
+TEST_F(TObjects, SelectionByIDsMarksTheRowsInCollectionOrder) {
+  ds.Open();
+  ds.SetSelected(std::vector<String>{u"0000000002", u"0000000009"}, true);
+  EXPECT_FALSE(ds.Collection()->GetItem(0)->GetSelected());
+  EXPECT_TRUE(ds.Collection()->GetItem(1)->GetSelected());
+  EXPECT_EQ(people[1]->Refreshes, 1);
+  EXPECT_EQ(people[0]->Refreshes, 0);
+  ds.SetSelected(u"0000000001", false);
+  EXPECT_TRUE(ds.Collection()->GetItem(0)->GetSelected());
+  ds.SetSelected(u"0000000099", false);  // no such row: nothing
+}
+
+TEST_F(TObjects, FieldsOfLinkedObjectsAreComputedAndABadOneIsLeftEmpty) {
+  auto person = vcl::New<TLinkedPerson>();
+  person->OID = u"0000000005";
+  people = {person};
+  for (const char16_t* name : {u"ID", u"NAME"}) {
+    auto* f = name == String(u"ID") ? static_cast<TField*>(new TIntegerField(&ds)) : new TWideStringField(&ds);
+    if (auto* w = dynamic_cast<TWideStringField*>(f)) w->SetSize(20);
+    f->SetFieldName(name);
+    f->SetDataSet(&ds);
+  }
+  for (const char16_t* name : {u"CITY.NAME", u"STREET.NAME", u"CITY.REGION.NAME"}) {
+    auto* f = new TWideStringField(&ds);
+    f->SetFieldName(name);
+    f->SetSize(30);
+    f->SetFieldKind(fkCalculated);
+    f->SetDataSet(&ds);
+  }
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"CITY.NAME").AsString(), u"5:NAME");
+  EXPECT_EQ(ds.FieldByName(u"STREET.NAME").AsString(), u"");       // the object has no such link
+  EXPECT_EQ(ds.FieldByName(u"CITY.REGION.NAME").AsString(), u"");  // two dots: not computed here
+}
+
+TEST_F(TObjects, TheHashesFollowTheValues) {
+  ds.Open();
+  const Cardinal buffer = ds.GetHashOfActiveBuffer();
+  const Cardinal object = ds.GetHashOfCurrentObject();
+  ds.Next();
+  EXPECT_NE(ds.GetHashOfActiveBuffer(), buffer);
+  EXPECT_NE(ds.GetHashOfCurrentObject(), object);
+  ds.Prior();
+  EXPECT_EQ(ds.GetHashOfActiveBuffer(), buffer);
+  EXPECT_EQ(ds.GetHashOfCurrentObject(), object);
+}
+
+TEST_F(TObjects, FillingFromAMonikerCollectionLeavesOutDeletedAndFilteredRows) {
+  auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+  for (auto [id, name, state] : {std::tuple{3, u"Cyd", business::TQvBusinessObjectStates(0)},
+                                 std::tuple{4, u"Dan", business::ObjectState(business::osDeleted)},
+                                 std::tuple{5, u"Eve", business::ObjectState(business::osMarkForDelete)},
+                                 std::tuple{6, u"Fay", business::TQvBusinessObjectStates(0)},
+                                 std::tuple{7, u"Gus", business::TQvBusinessObjectStates(0)}}) {
+    auto p = Person(id, name);
+    p->State = state;
+    collection->Monikers.push_back(TBusinessMonikerDouble::Of(p));
+  }
+  THandler<void(const IPtr<business::IQvBusinessMoniker>&, bool&)> filter{
+      [](const IPtr<business::IQvBusinessMoniker>& ARow, bool& AAccept) { AAccept = ARow->GetOID() != u"0000000006"; }};
+  ds.OnFilterRowEvent = filter.Method();
+  THandler<void(TDataSet*)> fill{[&](TDataSet*) { ds.FillFromCollectionMoniker(collection); }};
+  ds.OnOpen = fill.Method();
+  ds.Open();
+  std::vector<String> names;
+  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName(u"NAME").AsString());
+  EXPECT_EQ(names, (std::vector<String>{u"Cyd", u"Gus"}));
 }
 
 TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {

@@ -7,6 +7,7 @@
 #include "business/BusinessDataDoubles.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/RowsDataSet.h"
+#include "qrl/QvDisposable.h"
 #include "qrl/QRLGuid.h"
 
 namespace {
@@ -14,12 +15,12 @@ namespace {
 using namespace vcl;
 using business::test::TBusinessDataDouble;
 using business::test::TBusinessMonikerDouble;
-using business::test::TFieldSpec;
+using business::test::TFieldPlan;
 using dynsql_test::THandler;
 
 const TGUID kClass = GuidOf("{6B0D2E11-93C4-4F7A-8B25-1E4D7C9A0F31}");
 
-std::vector<TFieldSpec> ItemFields() {
+std::vector<TFieldPlan> ItemFields() {
   return {{u"NAME", core::dtString, 20, {business::fkPersistent}, u""}};
 }
 
@@ -100,6 +101,47 @@ TEST_F(TPackage, DeletingTakesTheEntryOut) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
 }
 
+/// Roll filters that note the object-space event they are given and whether they were disposed.
+class TRollFiltersDouble : public vcl::TInterfacedObject, public dynsql::IQvRollFilters, public qrl::IQvDisposable {
+  VCL_CLASS(TRollFiltersDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, dynsql::IQvRollFilters, qrl::IQvDisposable)
+ public:
+  dynsql::TQvOnGetObjectSpaceEvent Event;
+  bool Disposed = false;
+  void Dispose() override { Disposed = true; }
+  dynsql::TQvOnGetObjectSpaceEvent GetOnGetObjectSpace() override { return Event; }
+  void SetOnGetObjectSpace(const dynsql::TQvOnGetObjectSpaceEvent& AValue) override { Event = AValue; }
+  bool SetupFilters(core::TQvParameters*) override { return false; }
+  bool FilterCookie(Integer) override { return true; }
+  bool GetIsActive() override { return false; }
+  void ReloadData() override {}
+  void ExchangePackage(business::TQvMonikerPackage*) override {}
+  IPtr<business::IQvObjectSpace> GetObjectSpace() override { return nullptr; }
+  String GetCookie_OID() override { return {}; }
+  business::TQvMonikerPackage* GetPackage() override { return nullptr; }
+  Integer GetCookie() override { return -1; }
+  core::TQvParameters* GetSetupParams() override { return nullptr; }
+  void Change() override {}
+  void WaitWinStart(const String&) override {}
+  void WaitWinStart(const String&, std::initializer_list<TVarRec>) override {}
+  void WaitWinChangeText(const String&) override {}
+  void WaitWinChangeText(const String&, std::initializer_list<TVarRec>) override {}
+  void WaitWinStop() override {}
+};
+
+TEST_F(TPackage, RollFiltersAreSetOnceTakeTheObjectSpaceEventAndAreDisposedWithTheDataset) {
+  auto filters = vcl::New<TRollFiltersDouble>();
+  {
+    dynsql::TQvCompactDataSet local;
+    local.SetOnGetObjectSpace(getSpace.Method());
+    EXPECT_EQ(local.Package().GetObjectSpace().get(), static_cast<business::IQvObjectSpace*>(space.get()));
+    local.SetRollFilters(filters);
+    EXPECT_TRUE(filters->Event == getSpace.Method());
+    EXPECT_THROW(local.SetRollFilters(filters), EAssertionFailed);
+  }
+  EXPECT_TRUE(filters->Disposed);
+}
+
 TEST(TQvPackageDataSet, WithoutPackageEveryUseOfItFails) {
   dynsql::TQvPackageDataSet ds;
   try {
@@ -109,6 +151,8 @@ TEST(TQvPackageDataSet, WithoutPackageEveryUseOfItFails) {
     EXPECT_EQ(e.Message(), u"Package doesn't set.");
   }
   EXPECT_THROW(ds.SetBusinessObjectCLSID(u"x"), dynsql::EQvDatabaseError);
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> none{[](TObject*) { return IPtr<business::IQvObjectSpace>(); }};
+  EXPECT_THROW(ds.SetOnGetObjectSpace(none.Method()), dynsql::EQvDatabaseError);
 }
 
 }  // namespace

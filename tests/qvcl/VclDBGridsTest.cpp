@@ -143,6 +143,25 @@ TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   EXPECT_EQ(Data.RecordCount(), 20);
 }
 
+TEST_F(DBGridTest, ShiftTabOnTheFirstColumnGoesToThePreviousRecordsLastColumn) {
+  Fill(5);
+  Attach();
+  Data.MoveBy(2);
+  Grid->SetSelectedIndex(0);
+  Key(vcl::VK_TAB, vcl::ssShift);
+  EXPECT_EQ(N(), 2);
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  Data.First();
+  Grid->SetSelectedIndex(0);
+  Key(vcl::VK_TAB, vcl::ssShift);
+  EXPECT_EQ(N(), 1) << "on the first record: its own last column";
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  Key(vcl::VK_TAB);
+  Key(vcl::VK_TAB);
+  EXPECT_EQ(N(), 2) << "Tab past the last column: the next record";
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+}
+
 TEST_F(DBGridTest, VerticalBarFollowsTheRecordNumber) {
   Fill(10);
   Grid->SetBounds(0, 0, 300, 4 * Grid->DefaultRowHeight() + 40);
@@ -160,6 +179,47 @@ TEST_F(DBGridTest, VerticalBarFollowsTheRecordNumber) {
   EXPECT_EQ(N(), 10);
   Grid->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBPOSITION | (4 << 16), 0);
   EXPECT_EQ(N(), 4);
+}
+
+TEST_F(DBGridTest, ANonSequencedDatasetGetsAThreePositionBar) {
+  Fill(10);
+  Data.SetFiltered(true);  // a filtered table does not know record numbers
+  Attach();
+  vcl::TScrollInfo si;
+  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nMin, 0);
+  EXPECT_EQ(si.nMax, 4);
+  EXPECT_EQ(si.nPos, 0) << "at the beginning";
+  Data.MoveBy(3);
+  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nPos, 2);
+  Data.Last();
+  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nPos, 4);
+}
+
+TEST_F(DBGridTest, ScrollingByOneRecordMovesTheRowsByOneRowAndTheWheelMovesTheDataset) {
+  Fill(30);
+  Attach();
+  const Integer visible = Grid->VisibleRowCount();
+  Data.MoveBy(visible - 1);  // the last visible row
+  Pump();
+  WS.ClearPaintLog();
+  Data.Next();  // the window scrolls by one record
+  Pump();
+  EXPECT_EQ(Grid->DataLink()->ActiveRecord(), visible - 1);
+  EXPECT_EQ(Grid->Row(), visible);
+  WS.Wheel(Grid->Handle(), {50, 50}, -2);
+  Pump();
+  EXPECT_EQ(N(), visible + 1 + 2);
+  struct TWheel : vcl::TObject {
+    void Handle(vcl::TObject*, vcl::TShiftState, Integer, vcl::TPoint, bool& handled) { handled = true; }
+  } wheel;
+  Grid->OnMouseWheel = {&wheel, &TWheel::Handle};
+  WS.Wheel(Grid->Handle(), {50, 50}, -1);
+  Pump();
+  EXPECT_EQ(N(), visible + 1 + 2) << "a handler that takes the wheel keeps the dataset";
+  Grid->OnMouseWheel = {};
 }
 
 TEST_F(DBGridTest, ShiftDownSelectsARangeAndShiftUpShrinksIt) {
@@ -276,6 +336,33 @@ TEST_F(DBGridTest, ColumnsStreamIsReadBackByASecondGrid) {
   broken.SetPosition(0);
   EXPECT_ANY_THROW(second->Columns()->LoadFromStream(broken));
   EXPECT_EQ(second->Columns()->Count(), 2);
+}
+
+TEST_F(DBGridTest, APickListColumnEditsThroughTheDropDownList) {
+  Fill(3);
+  Attach();
+  Grid->Columns()->SetState(csCustomized);
+  Grid->Columns()->Items(1)->PickList()->Add(u"alpha");
+  Grid->Columns()->Items(1)->PickList()->Add(u"beta");
+  Grid->SetSelectedIndex(1);
+  Grid->SetEditorMode(true);
+  Pump();
+  auto* e = dynamic_cast<TQVclInplaceEditList*>(Grid->InplaceEditor());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->EditStyle(), esPickList);
+  e->DropDown();
+  ASSERT_EQ(e->PickList()->Count(), 2);
+  e->PickList()->SetItemIndex(1);
+  e->CloseUp(true);
+  EXPECT_EQ(e->Text(), u"beta");
+  WS.TypeText(u"\r");
+  Pump();
+  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"beta");
+  Grid->Columns()->Items(0)->SetButtonStyle(cbsEllipsis);
+  Grid->SetSelectedIndex(0);
+  Grid->SetEditorMode(true);
+  Pump();
+  EXPECT_EQ(static_cast<TQVclInplaceEditList*>(Grid->InplaceEditor())->EditStyle(), esEllipsis);
 }
 
 TEST_F(DBGridTest, OptionsDeriveTheGridOptionsAndRowSelectDropsEditing) {

@@ -112,6 +112,36 @@ TEST(GridExtents, GrowShrinkMoveFollowTheRules) {
   EXPECT_EQ(MulDiv(3, 127, 0), -1);
 }
 
+TEST_F(GridTest, StoredExtentsRoundTripAndAShortListFails) {
+  EXPECT_FALSE(Grid->IsExtentsStored(TQVclCustomGrid::seColWidths, nullptr)) << "no array, nothing stored";
+  Grid->SetColWidths(2, 30);
+  Grid->SetColAlignments(1, taRightJustify);
+  EXPECT_TRUE(Grid->IsExtentsStored(TQVclCustomGrid::seColWidths, nullptr));
+  EXPECT_EQ(vcl::String(TQVclCustomGrid::StoredExtentsName(TQVclCustomGrid::seColAlignments)), u"ColAligments");
+  vcl::TMemoryStream stream;
+  {
+    vcl::TWriter w(stream, 256);
+    Grid->WriteExtents(w, TQVclCustomGrid::seColWidths);
+    Grid->WriteExtents(w, TQVclCustomGrid::seColAlignments);
+    w.FlushBuffer();
+  }
+  auto* second = new TTestGrid(Form);
+  EXPECT_TRUE(second->IsExtentsStored(TQVclCustomGrid::seColWidths, Grid)) << "differs from the ancestor";
+  stream.SetPosition(0);
+  {
+    vcl::TReader r(stream, 256);
+    second->ReadExtents(r, TQVclCustomGrid::seColWidths);
+    second->ReadExtents(r, TQVclCustomGrid::seColAlignments);
+  }
+  EXPECT_EQ(second->ColWidths(2), 30);
+  EXPECT_EQ(second->ColAlignments(1), taRightJustify);
+  EXPECT_FALSE(second->IsExtentsStored(TQVclCustomGrid::seColWidths, Grid)) << "equal to the ancestor";
+  second->SetColCount(8);  // now the stream holds fewer widths than columns
+  stream.SetPosition(0);
+  vcl::TReader r(stream, 256);
+  EXPECT_THROW(second->ReadExtents(r, TQVclCustomGrid::seColWidths), vcl::EReadError);
+}
+
 TEST_F(GridTest, CountsAndFixedCountsKeepTheirInvariants) {
   Grid->SetColCount(0);
   EXPECT_EQ(Grid->ColCount(), 1);
@@ -328,7 +358,13 @@ TEST_F(GridTest, DraggingAColumnEdgeSizesItUnlessTooSmall) {
   WS.MouseDown(Grid->Handle(), {edge, 10});
   Pump();
   EXPECT_EQ(Grid->GridState(), gsColSizing);
+  WS.ClearPaintLog();
   WS.MouseMove(Grid->Handle(), {edge + 20, 10}, vcl::ssLeft);
+  Pump();
+  bool line = false;  // the dotted line where the edge will be
+  const std::string at = std::to_string(edge + 20) + ",0-" + std::to_string(edge + 20) + ",";
+  for (const String& l : WS.PaintLog()) line = line || U8(l).find("Line " + at) != std::string::npos;
+  EXPECT_TRUE(line);
   WS.MouseUp(Grid->Handle(), {edge + 20, 10});
   Pump();
   EXPECT_EQ(Grid->ColWidths(1), 84);

@@ -1,0 +1,172 @@
+#include "dynsql/QvKeysSorter.h"
+
+#include "business/KeysDefinition.h"
+#include "dynsql/QvPackageDataSet.h"
+#include "vcl/Format.h"
+#include "vcl/SysUtils.h"
+
+namespace dynsql {
+
+using vcl::Integer;
+using vcl::IPtr;
+using vcl::String;
+
+namespace {
+
+Integer PositionOf(const std::vector<std::pair<String, Integer>>& AList, const String& AName) {
+  for (size_t i = 0; i < AList.size(); ++i)
+    if (vcl::AnsiSameText(AList[i].first, AName)) return static_cast<Integer>(i);
+  return -1;
+}
+
+}  // namespace
+
+TQvCustomDatasetKeysSorter::TQvCustomDatasetKeysSorter(TQvCustomObjectDataSet* ADataSet)
+    : cmpl::TQRLCustomFieldListDataSetSorter(ADataSet), fDataSet(ADataSet) {
+  VCL_ASSERT(ADataSet != nullptr);
+}
+
+IPtr<business::IQvKeysStructure> TQvCustomDatasetKeysSorter::GetBusinessKeys() {
+  // A dataset without an object space, or a class without keys, has no keys to sort by.
+  IPtr<business::IQvObjectSpace> space = DataSet().ObjectSpace();
+  if (!space) return nullptr;
+  IPtr<business::IQvBusinessObject> dummy = space->GetDummyObject(DataSet().GetBusinessObjectCLSID());
+  IPtr<business::IQvKeysStructureSource> source;
+  if (!vcl::Supports<business::IQvKeysStructureSource>(dummy, source)) return nullptr;
+  return source->GetKeysStructure(nullptr);
+}
+
+void TQvCustomDatasetKeysSorter::BuildLists() {
+  if (fListsBuilt) return;
+  IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
+  const Integer count = keys ? keys->GetCount() : 0;
+  for (Integer i = 0; i < count; ++i) {
+    const business::TQvBusinessKeyDescRecord& d = *keys->GetDesc(i);
+    if (!AcceptKey(d)) continue;
+    fKeyNames.emplace_back(d.fName, i);
+    fKeyExpressions.emplace_back(d.fExpression, i);
+  }
+  fListsBuilt = true;
+}
+
+String TQvCustomDatasetKeysSorter::MappedKeyName(const String& AFieldName) {
+  vcl::TStrings& list = GetFieldList();
+  const Integer i = list.IndexOfName(AFieldName);
+  return i < 0 ? String() : list.ValueFromIndex(i);
+}
+
+Integer TQvCustomDatasetKeysSorter::FindKeyIndex(const String& AFieldName) {
+  BuildLists();
+  Integer pos = PositionOf(fKeyExpressions, AFieldName);
+  if (pos == -1) pos = PositionOf(fKeyNames, AFieldName);
+  if (pos == -1) {
+    const String mapped = MappedKeyName(AFieldName);
+    if (!mapped.empty()) pos = PositionOf(fKeyNames, mapped);
+  }
+  if (pos == -1) {
+    for (size_t i = 0; i < fKeyNames.size(); ++i)
+      if (cmpl::CQRLSorterLegacy::CompareField(AFieldName, fKeyNames[i].first)) {
+        pos = static_cast<Integer>(i);
+        break;
+      }
+  }
+  return pos < 0 ? -1 : fKeyNames[static_cast<size_t>(pos)].second;
+}
+
+String TQvCustomDatasetKeysSorter::KeyNameOfIndex(Integer AKeyIndex) {
+  BuildLists();
+  for (const auto& [name, index] : fKeyNames)
+    if (index == AKeyIndex) return name;
+  return {};
+}
+
+void TQvCustomDatasetKeysSorter::ResyncDataSet() {
+  if (DataSet().Active() && DataSet().Collection()->GetSorted()) {
+    DataSet().Resync(0);
+    DataSet().UpdateCursorPos();
+  }
+  if (DataSet().OnChangeOrder) DataSet().OnChangeOrder(&DataSet());
+}
+
+bool TQvCustomDatasetKeysSorter::DoSortData(const IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
+  if (ADataCrate->GetCount() > 1)
+    throw cmpl::EQRLDataSetSorterException(u"Nelze třídit přes více položek pomocí klíče na business objektu");
+  IPtr<cmpl::IQRLFldSortProps> entry = ADataCrate->GetItems(0);
+  const Integer keyIndex = FindKeyIndex(entry->GetName());
+  if (keyIndex == -1) return false;
+  business::IQvCustomDataCollection* collection = DataSet().Collection();
+  collection->SetSorted(false);
+  const String name = KeyNameOfIndex(keyIndex);
+  const bool descending = entry->GetSortingType() == cmpl::dssDescending;
+  IPtr<business::IQvKeysDefinition> keys = DataSet().GetKeysDefinition();
+  Integer pos = keys ? keys->GetKeyDescriptions()->IndexOfName(name) : -1;
+  if (pos < 0 && !AddKey(name, descending, pos)) return false;
+  if (collection->GetSorted()) {
+    VCL_ASSERT(collection->GetOrder() == pos + 1);
+  } else {
+    // The collection numbers the key descriptions from 1 (0 is the object ID).
+    collection->SetOrder(pos + 1);
+    collection->SetDescendingOrder(descending);
+    collection->SetKeyTitle(entry->GetTitle());
+    collection->SetSorted(true);
+    ResyncDataSet();
+  }
+  return true;
+}
+
+bool TQvCustomDatasetKeysSorter::DoCanSortField(const String& AFieldName) {
+  const Integer keyIndex = FindKeyIndex(AFieldName);
+  if (keyIndex == -1) return false;
+  IPtr<business::IQvKeysDefinition> keys = DataSet().GetKeysDefinition();
+  return keys && keys->GetKeyDescriptions()->IndexOfName(KeyNameOfIndex(keyIndex)) != -1;
+}
+
+IPtr<cmpl::IQRLFieldsSortCrate> TQvCustomDatasetKeysSorter::GetCurrentSorting() {
+  IPtr<cmpl::IQRLFieldsSortCrate> crate = cmpl::NewFieldsSortCrate();
+  business::IQvCustomDataCollection* collection = DataSet().Collection();
+  if (!collection->GetSorted() || collection->GetOrder() < 1) return crate;
+  IPtr<business::IQvKeysDefinition> keys = DataSet().GetKeysDefinition();
+  if (!keys || collection->GetOrder() - 1 >= keys->GetKeyDescriptions()->Count()) return crate;
+  String name = keys->GetKeyDescriptions()->GetItem(collection->GetOrder() - 1).fName;
+  vcl::TStrings& list = GetFieldList();
+  for (Integer i = 0; i < list.Count(); ++i)
+    if (vcl::AnsiSameText(list.ValueFromIndex(i), name)) {
+      name = list.Names(i);
+      break;
+    }
+  crate->Add(name, collection->GetDescendingOrder() ? cmpl::dssDescending : cmpl::dssAscending, u"");
+  return crate;
+}
+
+void TQvRowsDataSetSorter::DoAfterSort() {
+  auto& ds = static_cast<TQvObjectDataSet&>(DataSet());
+  if (ds.OnAfterSort) ds.OnAfterSort(&ds);
+}
+
+TQvPackageDataSetSorter::TQvPackageDataSetSorter(TQvPackageDataSet* ADataSet)
+    : TQvCustomDatasetKeysSorter(ADataSet), fPackageDataSet(ADataSet) {}
+
+void TQvPackageDataSetSorter::DoAfterSort() {
+  if (fPackageDataSet->OnAfterSort) fPackageDataSet->OnAfterSort(fPackageDataSet);
+}
+
+bool TQvPackageDataSetSorter::AddKey(const String& AKeyName, bool ADescending, Integer& AKeyIndex) {
+  if (fPackageDataSet->OnCanAddIndex && !fPackageDataSet->OnCanAddIndex()) return false;
+  IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
+  Integer found = -1;
+  if (!keys || !keys->IndexOfName(AKeyName, found) || found < 0)
+    throw cmpl::EQRLDataSetSorterException(vcl::Format(
+        u"Definice klíče %s nebyla nelezena, klíč nelze přidat do package datasetu.", {AKeyName}));
+  business::TQvMonikerPackage& package = fPackageDataSet->Package();
+  AKeyIndex = package.GetKeysDefinition()->GetKeyDescriptions()->Add(*keys->GetDesc(found));
+  package.RebuildIndexes();
+  business::IQvCustomDataCollection* collection = fPackageDataSet->Collection();
+  collection->SetKeysDefinition(package.GetKeysDefinition());
+  collection->SetOrder(AKeyIndex + 1);
+  collection->SetDescendingOrder(ADescending);
+  ResyncDataSet();
+  if (fPackageDataSet->OnAddIndex) fPackageDataSet->OnAddIndex(this);
+  return true;
+}
+
+}  // namespace dynsql

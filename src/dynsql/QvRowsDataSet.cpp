@@ -1,0 +1,243 @@
+#include "dynsql/QvRowsDataSet.h"
+
+#include "core/QvError.h"
+#include "dynsql/QvKeysSorter.h"
+#include "vcl/ScopeGuard.h"
+
+namespace dynsql {
+
+using business::IQvBusinessMonikerCollection;
+using business::IQvBusinessObject;
+using vcl::Integer;
+using vcl::IPtr;
+
+namespace {
+
+using THandlerRef = business::IQvDataSetNotifyEventHandlers::THandler;
+
+THandlerRef AsHandler(const IPtr<business::TQvDataSetNotifyEventHandler>& AHandler) {
+  return AHandler.As<qrl::IQvEventHandler<business::TQvDataSetNotifyEventType>>();
+}
+
+bool InEditModes(vcl::TDataSetState AState) {
+  return AState == vcl::dsEdit || AState == vcl::dsInsert || AState == vcl::dsSetKey;
+}
+
+}  // namespace
+
+void TQvHeaderDataLink::ActiveChanged() {
+  fRowsDataSet->CheckHeaderDataSet();
+  vcl::TDataLink::ActiveChanged();
+}
+
+TQvNotPositionedRowsObjectDataSet::TQvNotPositionedRowsObjectDataSet(vcl::TComponent* AOwner)
+    : TQvObjectDataSet(AOwner), fHeaderLink(std::make_unique<TQvHeaderDataLink>(this)) {
+  fHandlerOnBeforePost = vcl::New<business::TQvDataSetNotifyEventHandler>(
+      business::neBeforePost, true, vcl::TDataSetNotifyEvent(this, &TQvNotPositionedRowsObjectDataSet::PostPendingRow));
+  fHandlerOnBeforeCancel = vcl::New<business::TQvDataSetNotifyEventHandler>(
+      business::neBeforeCancel, true,
+      vcl::TDataSetNotifyEvent(this, &TQvNotPositionedRowsObjectDataSet::CancelPendingRow));
+}
+
+TQvNotPositionedRowsObjectDataSet::~TQvNotPositionedRowsObjectDataSet() {
+  try {
+    Close();
+    SetHeaderDataSet(nullptr);
+  } catch (...) {
+  }
+  fHeaderLink.reset();
+  fHandlerOnBeforePost->Dispose();
+  fHandlerOnBeforeCancel->Dispose();
+}
+
+void TQvNotPositionedRowsObjectDataSet::SetHeaderSource(vcl::TDataSource* AValue) {
+  fHeaderLink->SetDataSource(AValue);
+  CheckHeaderDataSet();
+}
+
+void TQvNotPositionedRowsObjectDataSet::CheckHeaderDataSet() {
+  if (fHeaderLink && fHeaderLink->Active()) SetHeaderDataSet(fHeaderLink->DataSet());
+}
+
+void TQvNotPositionedRowsObjectDataSet::SetHeaderDataSet(vcl::TDataSet* ADataSet) {
+  auto* header = dynamic_cast<TQvCustomObjectDataSet*>(ADataSet);
+  if (header == fHeaderDataSet && (header || !ADataSet)) return;
+  if (fHeaderDataSet) {
+    fHeaderDataSet->RemoveLinkedDataSet(this);
+    fHeaderDataSet->RemoveEvent(AsHandler(fHandlerOnBeforePost));
+    fHeaderDataSet->RemoveEvent(AsHandler(fHandlerOnBeforeCancel));
+    if (HeaderDatasetBeforeSet) HeaderDatasetBeforeSet(fHeaderDataSet);
+  }
+  fHeaderDataSet = header;
+  if (fHeaderDataSet) {
+    fHeaderDataSet->AddLinkedDataSet(this);
+    fHeaderDataSet->AddEvent(AsHandler(fHandlerOnBeforePost));
+    fHeaderDataSet->AddEvent(AsHandler(fHandlerOnBeforeCancel));
+    if (HeaderDatasetAfterSet) HeaderDatasetAfterSet(fHeaderDataSet);
+  }
+}
+
+void TQvNotPositionedRowsObjectDataSet::SetUpdateHeaderDatasetFields(bool AValue) {
+  const bool switchedOn = AValue && !fUpdateHeaderDatasetFields;
+  fUpdateHeaderDatasetFields = AValue;
+  if (switchedOn) UpdateHeaderFields();
+}
+
+IPtr<IQvBusinessMonikerCollection> TQvNotPositionedRowsObjectDataSet::GetRowsCollection() {
+  if (!fHeaderDataSet) throw core::QvError(7400, u"NotAssignedHeaderDataSet", core::esFatal);
+  IPtr<IQvBusinessObject> header = fHeaderDataSet->CurrentObject();
+  if (!header) return nullptr;
+  IPtr<IQvBusinessMonikerCollection> rows = OnGetRowsCollection ? OnGetRowsCollection(header) : nullptr;
+  if (!rows) {
+    IPtr<IQvHeaderRows> headerRows;
+    if (vcl::Supports<IQvHeaderRows>(header, headerRows)) rows = headerRows->GetDefaultRows();
+  }
+  return rows;
+}
+
+void TQvNotPositionedRowsObjectDataSet::LoadRows(const IPtr<IQvBusinessMonikerCollection>& ARows) {
+  VCL_ASSERT(ARows != nullptr);
+  const bool sorted = MonikerCollection().GetSorted();
+  MonikerCollection().SetSorted(false);
+  MonikerCollection().Clear();
+  vcl::TScopeExit restore([&] { MonikerCollection().SetSorted(sorted); });
+  const Integer count = ARows->GetCount();
+  for (Integer i = 0; i < count; ++i) {
+    IPtr<business::IQvBusinessMoniker> row = ARows->GetBusinessMoniker(i);
+    if (row->GetState() & (business::ObjectState(business::osDeleted) | business::ObjectState(business::osMarkForDelete)))
+      continue;
+    bool accept = true;
+    if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
+    if (accept) MonikerCollection().AddMoniker(row);
+  }
+}
+
+IPtr<cmpl::IQRLSorter> TQvNotPositionedRowsObjectDataSet::CreateSorter() {
+  return vcl::New<TQvRowsDataSetSorter>(this);
+}
+
+void TQvNotPositionedRowsObjectDataSet::DoAfterOpen() {
+  TQvObjectDataSet::DoAfterOpen();
+  Sorter().ActualizeSortingInfo();
+}
+
+void TQvNotPositionedRowsObjectDataSet::FillCollection() {
+  TQvObjectDataSet::FillCollection();
+  if (IPtr<IQvBusinessMonikerCollection> rows = GetRowsCollection()) LoadRows(rows);
+}
+
+IPtr<IQvBusinessObject> TQvNotPositionedRowsObjectDataSet::DoInsertObject() {
+  IPtr<IQvBusinessObject> object = TQvObjectDataSet::DoInsertObject();
+  if (!object) {
+    IPtr<IQvBusinessMonikerCollection> rows = GetRowsCollection();
+    // A new row needs the header's row collection.
+    if (!rows) throw core::QvError(7400, u"NotAssignedHeaderDataSet", core::esFatal);
+    object = rows->AddNewObject();
+    object->Prefill();
+  }
+  return object;
+}
+
+void TQvNotPositionedRowsObjectDataSet::EditHeader() {
+  vcl::TDataSource* source = HeaderSource();
+  vcl::TDataSet* header = source ? source->DataSet() : nullptr;
+  if (!header || InEditModes(header->State())) return;
+  header->Edit();
+  if (auto* common = dynamic_cast<cmpl::TQvCommonDataSet*>(header)) common->SetModifiedFlag(true);
+}
+
+void TQvNotPositionedRowsObjectDataSet::UpdateHeaderFields() {
+  vcl::TDataSource* source = HeaderSource();
+  if (!source || !fUpdateHeaderDatasetFields) return;
+  if (auto* header = dynamic_cast<TQvCustomObjectDataSet*>(source->DataSet())) header->UpdateFields(false, false);
+}
+
+void TQvNotPositionedRowsObjectDataSet::DoBeforeEdit() {
+  TQvObjectDataSet::DoBeforeEdit();
+  EditHeader();
+}
+
+void TQvNotPositionedRowsObjectDataSet::DoBeforeInsert() {
+  TQvObjectDataSet::DoBeforeInsert();
+  EditHeader();
+}
+
+void TQvNotPositionedRowsObjectDataSet::DoBeforeCancel() {
+  TQvObjectDataSet::DoBeforeCancel();
+  if (State() != vcl::dsInsert) return;
+  IPtr<IQvBusinessMonikerCollection> rows = GetRowsCollection();
+  if (IPtr<IQvBusinessObject> object = CurrentObject()) {
+    if (OnDeleteObject) OnDeleteObject(this, object);
+    else object->MarkForDelete();
+    if (rows) {
+      const Integer i = rows->IndexOfObject(object);
+      if (i != -1) rows->Remove(i);
+    }
+  }
+  UpdateHeaderFields();
+}
+
+void TQvNotPositionedRowsObjectDataSet::DoAfterPost() {
+  TQvObjectDataSet::DoAfterPost();
+  UpdateHeaderFields();
+}
+
+void TQvNotPositionedRowsObjectDataSet::DoAfterDelete() {
+  TQvObjectDataSet::DoAfterDelete();
+  UpdateHeaderFields();
+}
+
+void TQvNotPositionedRowsObjectDataSet::DeleteItemData(business::TQvDataItem* AItem) {
+  if (IPtr<IQvBusinessObject> object = ObjectOfItem(AItem)) object->MarkForDelete();
+}
+
+void TQvNotPositionedRowsObjectDataSet::InternalDelete() {
+  TQvObjectDataSet::InternalDelete();
+  if (!HideDeletedDependentRows) return;
+  IPtr<IQvBusinessMonikerCollection> rows = GetRowsCollection();
+  if (!rows) return;
+  for (Integer i = 0; i < rows->GetCount(); ++i) {
+    IPtr<IQvBusinessObject> object = rows->GetBusinessObject(i);
+    if (!object || !(object->GetState() & business::ObjectState(business::osMarkForDelete))) continue;
+    const vcl::String oid = object->GetOID();
+    for (Integer j = 0; j < Collection()->GetCount(); ++j)
+      if (Collection()->GetItem(j)->GetID() == oid) {
+        Collection()->Delete(j);
+        break;
+      }
+  }
+  if (fRecNo >= RecordCount()) fRecNo = RecordCount() - 1;
+}
+
+void TQvNotPositionedRowsObjectDataSet::PostPendingRow(vcl::TDataSet*) {
+  if (State() != vcl::dsEdit && State() != vcl::dsInsert) return;
+  if (HasOption(doNoValidate)) {
+    Post();
+    return;
+  }
+  SetOptions(Options() | DataSetOption(doNoSoftValidate));
+  vcl::TScopeExit restore(
+      [&] { SetOptions(Options() & static_cast<TQvDataDataSetOptions>(~DataSetOption(doNoSoftValidate))); });
+  Post();
+}
+
+void TQvNotPositionedRowsObjectDataSet::CancelPendingRow(vcl::TDataSet*) {
+  if (State() == vcl::dsEdit || State() == vcl::dsInsert) Cancel();
+}
+
+void TQvNotPositionedRowsObjectDataSet::LinkedDataSetChanged(TQvDataDataSet* ADataSet, vcl::Byte AValue) {
+  TQvObjectDataSet::LinkedDataSetChanged(ADataSet, AValue);
+  if (OnLinkedDatasetNotificationEvent) OnLinkedDatasetNotificationEvent(ADataSet, AValue);
+  if (AValue == 1) {
+    if (InEditModes(State())) Cancel();
+    if (State() != vcl::dsInactive) {
+      // The header moved or was re-read: its rows are read again.
+      RefreshAndRestoreLastSelectedItem();
+      NotifyLinkedDataSets(1);
+    }
+  } else if (AValue == 2) {
+    UpdateFields(false, false);
+  }
+}
+
+}  // namespace dynsql

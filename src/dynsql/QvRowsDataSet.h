@@ -1,0 +1,116 @@
+// The rows of a header record as a dataset: the header is another object dataset (a document), the
+// rows are the business objects of the row collection of the header's current object (its lines).
+// The rows dataset loads them when it opens, follows the header through linked-dataset
+// notifications, adds new rows through the row collection, deletes rows only by marking them for
+// delete inside the header object, keeps the header in edit while its rows change, and posts or
+// cancels its own pending row before the header posts or cancels.
+//
+//   dynsql::TQvNotPositionedRowsObjectDataSet lines;
+//   lines.SetHeaderSource(&documentSource);   // a data source of the document's object dataset
+//   lines.Open();
+//
+// The header dataset must outlive the rows dataset, or HeaderSource be cleared first. Not
+// thread-safe.
+#pragma once
+
+#include <memory>
+
+#include "business/BusinessMonikerCollections.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "vcl/DBLinks.h"
+
+namespace dynsql {
+
+/// A header object's rows.
+struct IQvHeaderRows : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{36982360-40EE-11D2-9706-00A0245A4537}");
+  /// The default row collection.
+  virtual vcl::IPtr<business::IQvBusinessMonikerCollection> GetDefaultRows() = 0;
+
+ protected:
+  ~IQvHeaderRows() = default;
+};
+
+class TQvNotPositionedRowsObjectDataSet;
+
+/// The link of a rows dataset to its header's data source.
+class TQvHeaderDataLink : public vcl::TDataLink {
+  VCL_CLASS(TQvHeaderDataLink, vcl::TDataLink)
+ public:
+  explicit TQvHeaderDataLink(TQvNotPositionedRowsObjectDataSet* ARowsDataSet) : fRowsDataSet(ARowsDataSet) {}
+
+ protected:
+  /// Tells the rows dataset first, then the data link layer.
+  void ActiveChanged() override;
+
+ private:
+  TQvNotPositionedRowsObjectDataSet* fRowsDataSet;
+};
+
+using TQvGetRowsCollectionEvent = vcl::TMethod<vcl::IPtr<business::IQvBusinessMonikerCollection>(
+    const vcl::IPtr<business::IQvBusinessObject>& AHeader)>;
+using TQvLinkedDatasetNotificationEvent = vcl::TMethod<void(TQvDataDataSet* ASender, vcl::Integer ACode)>;
+
+class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
+  VCL_CLASS(TQvNotPositionedRowsObjectDataSet, TQvObjectDataSet)
+ public:
+  explicit TQvNotPositionedRowsObjectDataSet(vcl::TComponent* AOwner = nullptr);
+  ~TQvNotPositionedRowsObjectDataSet() override;
+
+  vcl::TDataSource* HeaderSource() const { return fHeaderLink->DataSource(); }
+  /// Links the header's data source and takes its dataset when the link is active.
+  void SetHeaderSource(vcl::TDataSource* AValue);
+  /// The header dataset; nullptr when none or not an object dataset.
+  TQvCustomObjectDataSet* HeaderDataSet() const noexcept { return fHeaderDataSet; }
+  /// Takes the link's dataset as the header when the link is active.
+  void CheckHeaderDataSet();
+  /// The row collection of the header's current object: OnGetRowsCollection's, else the object's
+  /// default rows; nullptr without a current header object. QvError 7400 "NotAssignedHeaderDataSet"
+  /// without a header dataset.
+  virtual vcl::IPtr<business::IQvBusinessMonikerCollection> GetRowsCollection();
+
+  bool UpdateHeaderDatasetFields() const noexcept { return fUpdateHeaderDatasetFields; }
+  /// Switching it on re-reads the header's fields at once.
+  void SetUpdateHeaderDatasetFields(bool AValue);
+  /// After a delete, drop the rows whose objects became marked for delete.
+  bool HideDeletedDependentRows = false;
+
+  TQvGetRowsCollectionEvent OnGetRowsCollection;
+  vcl::TDataSetNotifyEvent HeaderDatasetBeforeSet, HeaderDatasetAfterSet;
+  TQvLinkedDatasetNotificationEvent OnLinkedDatasetNotificationEvent;
+
+ protected:
+  void FillCollection() override;
+  /// The rows' sorter, which calls OnAfterSort after each sort.
+  vcl::IPtr<cmpl::IQRLSorter> CreateSorter() override;
+  /// Refreshes the sorter's record of the order after opening.
+  void DoAfterOpen() override;
+  vcl::IPtr<business::IQvBusinessObject> DoInsertObject() override;
+  void DoBeforeEdit() override;
+  void DoBeforeInsert() override;
+  void DoBeforeCancel() override;
+  void DoAfterPost() override;
+  void DoAfterDelete() override;
+  void InternalDelete() override;
+  /// Marks the row's object for delete: the header's save removes it.
+  void DeleteItemData(business::TQvDataItem* AItem) override;
+  vcl::String GetSoftValidateQuestion() override { return u"Pokračovat?"; }
+  void LinkedDataSetChanged(TQvDataDataSet* ADataSet, vcl::Byte AValue) override;
+
+ private:
+  friend class TQvHeaderDataLink;
+  void SetHeaderDataSet(vcl::TDataSet* ADataSet);
+  void EditHeader();
+  void UpdateHeaderFields();
+  void PostPendingRow(vcl::TDataSet* ADataSet);
+  void CancelPendingRow(vcl::TDataSet* ADataSet);
+  void LoadRows(const vcl::IPtr<business::IQvBusinessMonikerCollection>& ARows);
+
+  std::unique_ptr<TQvHeaderDataLink> fHeaderLink;
+  TQvCustomObjectDataSet* fHeaderDataSet = nullptr;
+  bool fUpdateHeaderDatasetFields = true;
+  vcl::IPtr<business::TQvDataSetNotifyEventHandler> fHandlerOnBeforePost;
+  vcl::IPtr<business::TQvDataSetNotifyEventHandler> fHandlerOnBeforeCancel;
+};
+
+}  // namespace dynsql

@@ -1,0 +1,226 @@
+// The rows of a header record: loaded from the header object's row collection, new rows added to
+// it, deleted and cancelled rows only marked for delete, the header kept in edit and its pending
+// row posted or cancelled before the header's own post or cancel.
+#include "dynsql/QvRowsDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include "business/BusinessDataDoubles.h"
+#include "business/MonikerCollectionDoubles.h"
+#include "core/HeadlessUI.h"
+#include "core/QvError.h"
+#include "dynsql/RowsDataSet.h"
+#include "qrl/QRLGuid.h"
+
+namespace {
+
+using namespace vcl;
+using business::test::TBusinessDataDouble;
+using business::test::TBusinessMonikerDouble;
+using business::test::TFieldPlan;
+using business::test::TMonikerCollectionDouble;
+using dynsql::TQvNotPositionedRowsObjectDataSet;
+using dynsql::TQvObjectDataSet;
+using dynsql_test::THandler;
+
+const TGUID kDocument = GuidOf("{5D3E1A20-7B44-4C0F-A8E6-0B9C2F71D385}");
+const TGUID kLine = GuidOf("{9A8B7C6D-1E2F-4A3B-8C4D-5E6F7A8B9C0D}");
+
+std::vector<TFieldPlan> TextField(const char16_t* AName) {
+  return {{AName, core::dtString, 20, {business::fkPersistent}, u""}};
+}
+
+/// A document whose lines are its default rows.
+class TDocument : public TBusinessDataDouble, public dynsql::IQvHeaderRows {
+  VCL_CLASS(TDocument, TBusinessDataDouble)
+  VCL_INTERFACES(TBusinessDataDouble, dynsql::IQvHeaderRows)
+ public:
+  TDocument() : TBusinessDataDouble(TextField(u"TITLE")) {}
+  IPtr<TMonikerCollectionDouble> Lines = vcl::New<TMonikerCollectionDouble>();
+  IPtr<business::IQvBusinessMonikerCollection> GetDefaultRows() override { return Lines; }
+};
+
+IPtr<TBusinessDataDouble> Line(const String& AText) {
+  auto l = vcl::New<TBusinessDataDouble>(TextField(u"TEXT"));
+  l->OID = u"00000001" + AText.substr(0, 2);
+  l->Values.ParamByName(u"TEXT")->SetAsString(AText);
+  return l;
+}
+
+class TSpace : public business::test::TObjectSpaceDouble {
+ public:
+  IPtr<business::IQvBusinessObject> CreateObject(const TGUID&) override { return Line(u"new"); }
+};
+
+struct TRows : ::testing::Test {
+  IPtr<TSpace> space = vcl::New<TSpace>();
+  std::vector<IPtr<TDocument>> documents;
+  TQvObjectDataSet header;
+  TDataSource headerSource;
+  TQvNotPositionedRowsObjectDataSet rows;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed{&ui};
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
+      [this](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+  THandler<void(TDataSet*)> openHeader{[this](TDataSet*) {
+    for (auto& d : documents) header.AddMoniker(TBusinessMonikerDouble::Of(d));
+  }};
+
+  void SetUp() override {
+    space->Dummies[kDocument] = vcl::New<TBusinessDataDouble>(TextField(u"TITLE"));
+    space->Dummies[kLine] = vcl::New<TBusinessDataDouble>(TextField(u"TEXT"));
+    for (const char16_t* title : {u"first", u"second"}) {
+      auto d = vcl::New<TDocument>();
+      d->OID = title == String(u"first") ? u"0000000001" : u"0000000002";
+      d->Values.ParamByName(u"TITLE")->SetAsString(title);
+      d->Lines->NewObject = [] { return IPtr<business::IQvBusinessObject>(Line(u"added")); };
+      documents.push_back(d);
+    }
+    documents[0]->Lines->Monikers = {TBusinessMonikerDouble::Of(Line(u"a1")), TBusinessMonikerDouble::Of(Line(u"a2"))};
+    auto gone = Line(u"a3");
+    gone->State = business::ObjectState(business::osMarkForDelete);
+    documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(gone));
+    documents[1]->Lines->Monikers = {TBusinessMonikerDouble::Of(Line(u"b1"))};
+    for (dynsql::TQvObjectDataSet* ds : {&header, static_cast<TQvObjectDataSet*>(&rows)}) {
+      ds->OnGetObjectSpace = getSpace.Method();
+      ds->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate) | dynsql::DataSetOption(dynsql::doNoValidateDelete));
+      ds->RefreshBeforeDelete = false;
+    }
+    header.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+    rows.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    header.OnOpen = openHeader.Method();
+    headerSource.SetDataSet(&header);
+    header.Open();
+    rows.SetHeaderSource(&headerSource);
+  }
+  void TearDown() override {
+    rows.Close();
+    rows.SetHeaderSource(nullptr);
+  }
+  std::vector<String> Texts() {
+    std::vector<String> texts;
+    for (rows.First(); !rows.Eof(); rows.Next()) texts.push_back(rows.FieldByName(u"TEXT").AsString());
+    return texts;
+  }
+};
+
+TEST_F(TRows, OpensWithTheLinesOfTheHeadersCurrentObjectLeavingOutDeletedOnes) {
+  EXPECT_EQ(rows.HeaderDataSet(), &header);
+  rows.Open();
+  EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2"}));
+  header.Next();
+  rows.Close();
+  rows.Open();
+  EXPECT_EQ(Texts(), (std::vector<String>{u"b1"}));
+}
+
+TEST_F(TRows, AHeaderReReadingItsObjectReloadsTheRows) {
+  rows.Open();
+  documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
+  header.RefreshCurrentItem();  // tells its linked datasets
+  EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
+}
+
+TEST_F(TRows, ANewRowJoinsTheHeadersLinesAndPutsTheHeaderIntoEdit) {
+  rows.Open();
+  rows.Append();
+  EXPECT_EQ(header.State(), dsEdit);
+  EXPECT_TRUE(header.Modified());
+  ASSERT_EQ(documents[0]->Lines->GetCount(), 4);
+  auto added = static_cast<TBusinessDataDouble*>(documents[0]->Lines->GetBusinessObject(3).get());
+  EXPECT_EQ(added->Prefills, 1);
+  rows.FieldByName(u"TEXT").SetAsString(u"a5");
+  header.Post();  // posts the pending row first
+  EXPECT_EQ(rows.State(), dsBrowse);
+  EXPECT_EQ(added->Values.ParamByName(u"TEXT")->AsString(), u"a5");
+  EXPECT_EQ(rows.RecordCount(), 3);
+}
+
+TEST_F(TRows, CancellingANewRowTakesItsObjectOutAndMarksItForDelete) {
+  rows.Open();
+  rows.Append();
+  auto added = documents[0]->Lines->GetBusinessObject(3);
+  header.Cancel();  // cancels the pending row first
+  EXPECT_EQ(rows.State(), dsBrowse);
+  EXPECT_EQ(documents[0]->Lines->GetCount(), 3);
+  EXPECT_TRUE(added->GetState() & business::ObjectState(business::osMarkForDelete));
+}
+
+TEST_F(TRows, DeletingARowOnlyMarksItsObject) {
+  rows.Open();
+  auto first = static_cast<TBusinessDataDouble*>(documents[0]->Lines->GetBusinessObject(0).get());
+  rows.Delete();
+  EXPECT_EQ(first->Deletes, 0);
+  EXPECT_TRUE(first->GetState() & business::ObjectState(business::osMarkForDelete));
+  EXPECT_EQ(Texts(), (std::vector<String>{u"a2"}));
+  EXPECT_EQ(header.State(), dsBrowse);
+}
+
+TEST_F(TRows, DeletingARowCanHideTheRowsItsDeletionMarked) {
+  rows.HideDeletedDependentRows = true;
+  auto second = documents[0]->Lines->GetBusinessObject(1);
+  // Deleting the first line marks the second with it.
+  THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> cascade{
+      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>& o) {
+        o->MarkForDelete();
+        second->MarkForDelete();
+      }};
+  rows.OnDeleteObject = cascade.Method();
+  rows.Open();
+  rows.Delete();
+  EXPECT_TRUE(rows.IsEmpty());
+}
+
+TEST_F(TRows, WithoutUpdatingTheHeaderRowChangesLeaveItsRecordAlone) {
+  int reads = 0;
+  THandler<void(TObject*)> counter{[&](TObject*) { ++reads; }};
+  header.OnAfterUpdateFields = counter.Method();
+  rows.Open();
+  rows.SetUpdateHeaderDatasetFields(false);
+  rows.Edit();
+  rows.FieldByName(u"TEXT").SetAsString(u"changed");
+  rows.Post();
+  EXPECT_EQ(reads, 0);
+  rows.SetUpdateHeaderDatasetFields(true);  // switching on re-reads the header at once
+  EXPECT_EQ(reads, 1);
+  rows.Edit();
+  rows.Post();
+  EXPECT_EQ(reads, 2);
+  header.Cancel();
+}
+
+TEST_F(TRows, AHeaderThatIsNoObjectDatasetIsLetGo) {
+  std::vector<String> calls;
+  THandler<void(TDataSet*)> before{[&](TDataSet* d) { calls.push_back(u"before " + d->ClassName()); }};
+  rows.HeaderDatasetBeforeSet = before.Method();
+  TDataSet plain;
+  plain.FieldDefs().Add(u"N", ftInteger);
+  plain.Open();
+  TDataSource plainSource;
+  plainSource.SetDataSet(&plain);
+  rows.SetHeaderSource(&plainSource);
+  EXPECT_EQ(rows.HeaderDataSet(), nullptr);
+  EXPECT_EQ(calls, (std::vector<String>{u"before " + header.ClassName()}));
+  header.Edit();
+  header.Post();  // the rows dataset no longer hears the header
+  rows.SetHeaderSource(nullptr);
+}
+
+TEST(TQvNotPositionedRows, WithoutHeaderOpeningFails) {
+  TQvNotPositionedRowsObjectDataSet rows;
+  auto space = vcl::New<TSpace>();
+  space->Dummies[kLine] = vcl::New<TBusinessDataDouble>(TextField(u"TEXT"));
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
+      [&](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+  rows.OnGetObjectSpace = getSpace.Method();
+  rows.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+  try {
+    rows.Open();
+    FAIL() << "no error";
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.ErrorCode(), 7400);
+  }
+  EXPECT_FALSE(rows.Active());
+}
+
+}  // namespace

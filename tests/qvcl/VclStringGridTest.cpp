@@ -1,0 +1,170 @@
+// The sparse structures and the string grid: sections made only where written, the list's count
+// rules, the string list's stored form, row and column views, and update batching.
+#include "qvcl/VclStringGrid.h"
+
+#include <gtest/gtest.h>
+
+#include "vcl/Forms.h"
+#include "vcl/HeadlessWindows.h"
+
+namespace {
+
+using namespace qvcl;
+using vcl::Integer;
+
+TEST(SparsePointerArray, SectionsAreMadeOnlyWhereWritten) {
+  TSparsePointerArray a(SPASmall);
+  EXPECT_EQ(a.HighBound(), -1);
+  EXPECT_EQ(a.GetAt(0), nullptr);
+  a.PutAt(5, nullptr);
+  EXPECT_EQ(a.DirectorySize(), 0) << "a null where nothing is stored allocates nothing";
+  int item = 0;
+  a.PutAt(1000, &item);
+  EXPECT_EQ(a.DirectorySize(), 63);
+  EXPECT_EQ(a.SectionCount(), 1);
+  EXPECT_EQ(a.GetAt(1000), &item);
+  EXPECT_EQ(a.GetAt(-1), nullptr);
+  a.PutAt(1000, nullptr);
+  EXPECT_EQ(a.HighBound(), -1);
+  EXPECT_EQ(a.SectionCount(), 1) << "sections stay";
+  TSparsePointerArray large(SPALarge);
+  large.PutAt(1000, &item);
+  EXPECT_EQ(large.DirectorySize(), 4);
+  EXPECT_EQ(large.SectionSize(), 256);
+}
+
+TEST(SparseList, CountFollowsInsertsAndTheLastItem) {
+  TSparseList l(SPASmall);
+  int a = 0, b = 0;
+  l.Insert(10, &a);
+  EXPECT_EQ(l.Count(), 11);
+  l.Insert(0, &b);
+  EXPECT_EQ(l.Count(), 12);
+  EXPECT_EQ(l.Get(11), &a);
+  l.Delete(l.Count());  // ignored
+  EXPECT_EQ(l.Count(), 12);
+  l.Put(11, nullptr);
+  EXPECT_EQ(l.Count(), 1) << "Put: the count follows the last stored item";
+  try {
+    l.Get(-1);
+    FAIL();
+  } catch (const vcl::EListError& e) {
+    EXPECT_EQ(std::string(e.what()), "List index out of bounds (-1)");
+  }
+}
+
+TEST(StringSparseList, EmptyCellsKeepNoItemsAndTheStoredFormRoundTrips) {
+  TStringSparseList s(SPASmall);
+  s.Put(3, u"a");
+  s.Put(700, u"b");
+  s.Put(5, u"");
+  EXPECT_EQ(s.List().Array().GetAt(5), nullptr);
+  vcl::TObject obj;
+  s.PutObject(6, &obj);
+  s.Put(6, u"");
+  EXPECT_NE(s.List().Array().GetAt(6), nullptr) << "an object keeps its item";
+  s.PutObject(6, nullptr);
+  s.Put(6, u"");
+  vcl::TMemoryStream stream;
+  {
+    vcl::TWriter w(stream, 1024);
+    s.WriteData(w);
+    w.FlushBuffer();
+  }
+  stream.SetPosition(0);
+  {
+    vcl::TReader r(stream, 1024);
+    EXPECT_EQ(r.ReadInteger(), 2);
+    EXPECT_EQ(r.ReadInteger(), 3);
+    EXPECT_EQ(r.ReadString(), u"a");
+    EXPECT_EQ(r.ReadInteger(), 700);
+    EXPECT_EQ(r.ReadString(), u"b");
+  }
+  stream.SetPosition(0);
+  TStringSparseList back(SPASmall);
+  {
+    vcl::TReader r(stream, 1024);
+    back.ReadData(r);
+  }
+  EXPECT_EQ(back.Get(3), u"a");
+  EXPECT_EQ(back.Get(700), u"b");
+}
+
+/// The string grid with its column move opened to the tests.
+class TOpenStringGrid : public TQVclStringGrid {
+ public:
+  using TQVclStringGrid::TQVclStringGrid;
+  using TQVclCustomGrid::RelocateGridColumn;
+};
+
+class StringGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(100, 100, 416, 339);
+    Grid = new TOpenStringGrid(Form);
+    Grid->SetBounds(0, 0, 340, 130);
+    Grid->SetParent(Form);
+    Form->Show();
+    vcl::Application()->ProcessMessages();
+  }
+  void TearDown() override {
+    Form->Free();
+    vcl::Application()->ProcessMessages();
+  }
+  vcl::THeadlessWindowSystem WS;
+  vcl::TScopedWindowSystem Installed{&WS};
+  vcl::TForm* Form = nullptr;
+  TOpenStringGrid* Grid = nullptr;
+};
+
+TEST_F(StringGridTest, CellsAndViews) {
+  EXPECT_EQ(Grid->Cells(2, 3), u"");
+  EXPECT_FALSE(Grid->HasRowData(3)) << "reading creates nothing";
+  Grid->Rows(3);
+  EXPECT_FALSE(Grid->HasRowData(3)) << "a view does not make the row's list";
+  Grid->SetCells(2, 3, u"x");
+  EXPECT_EQ(Grid->Rows(3)->Strings(2), u"x");
+  EXPECT_EQ(Grid->Cols(2)->Strings(3), u"x");
+  EXPECT_EQ(Grid->Rows(3)->Count(), Grid->ColCount());
+  EXPECT_EQ(Grid->Rows(3)->Add(u""), 0) << "an empty cell takes a blank";
+  EXPECT_EQ(Grid->Cells(0, 3), u" ");
+  for (Integer c = 0; c < Grid->ColCount(); ++c) Grid->SetCells(c, 1, u"full");
+  EXPECT_EQ(Grid->Rows(1)->Add(u"more"), -1);
+  EXPECT_THROW(Grid->Rows(1)->Insert(0, u"y"), vcl::EInvalidOperation);
+  EXPECT_THROW(Grid->Cols(1)->Delete(0), vcl::EInvalidOperation);
+  vcl::TStringList src;
+  src.Add(u"p");
+  src.Add(u"q");
+  Grid->SetRows(4, src);
+  EXPECT_EQ(Grid->Cells(1, 4), u"q");
+  Grid->Rows(4)->Clear();
+  EXPECT_EQ(Grid->Cells(1, 4), u"");
+}
+
+TEST_F(StringGridTest, MovingColumnsShiftsTheCells) {
+  Grid->SetCells(1, 1, u"one");
+  Grid->SetCells(3, 1, u"three");
+  Grid->SetOptions(Grid->Options() | goColMoving);
+  Grid->RelocateGridColumn(1, 3);  // as a drag of its title does
+  EXPECT_EQ(Grid->Cells(3, 1), u"one");
+  EXPECT_EQ(Grid->Cells(2, 1), u"three");
+}
+
+TEST_F(StringGridTest, ChangesInsideAnUpdatePaintOnceAtTheEnd) {
+  Grid->Repaint();
+  WS.ClearPaintLog();
+  Grid->Rows(2)->BeginUpdate();
+  for (Integer c = 0; c < 5; ++c) Grid->SetCells(c, 2, u"v");
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(WS.PaintLog().empty()) << "nothing painted while updating";
+  Grid->Rows(2)->EndUpdate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(WS.PaintLog().empty());
+  const vcl::TRect r = Grid->CellRect(1, 2);
+  bool text = false;
+  for (const vcl::String& l : WS.PaintLog()) text = text || l.find(u"\"v\"") != vcl::String::npos;
+  EXPECT_TRUE(text) << r.Left;
+}
+
+}  // namespace
