@@ -41,10 +41,8 @@ void TQCLCustFileIterator::Iterate() {
     throw EQCLFileIteratorError(u"Vyhledávání souborů není v této chvíli dostupné, zkuste je spustit později.");
   if (!OnAddFile && !OnAddFileQuery) return;
   FStatus = fsActive;
-  vcl::TScopeExit finish([&] {
-    FStatus = fsIdle;
-    DoTerminate();
-  });
+  vcl::TScopeExit idle([&] { FStatus = fsIdle; });
+  vcl::TScopeExit terminate([&] { DoTerminate(); });
   DoActivate();
   SearchFolder(FRootFolder);
 }

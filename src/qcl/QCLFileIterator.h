@@ -50,8 +50,8 @@ class TQCLCustFileIterator : public vcl::TComponent {
   /// Idle, options fiPath, fiDetails and fiRecurseFolders, root folder "/".
   explicit TQCLCustFileIterator(vcl::TComponent* AOwner = nullptr) : vcl::TComponent(AOwner) {}
 
-  /// Walks RootFolder: OnActivate, the files, OnTerminate (also when a handler raised), then idle
-  /// again. Nothing at all happens without OnAddFile and OnAddFileQuery. Raises
+  /// Walks RootFolder: OnActivate, the files, OnTerminate (also when a handler raised; the walk
+  /// still counts as running there), then idle again. Nothing at all happens without OnAddFile and OnAddFileQuery. Raises
   /// EQCLFileIteratorError "Vyhledávání souborů není v této chvíli dostupné, zkuste je spustit
   /// později." when a walk is already running.
   void Iterate();
