@@ -21,6 +21,8 @@
 
 namespace qcl {
 
+class TQCLScrollBox;
+
 /// The buttons a message box can have, as the class library numbers them.
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
 
@@ -93,6 +95,8 @@ class TQCLMessageBoxForm : public vcl::TForm,
   TQCLPanel* BottomPanel() const noexcept { return FBottomPanel; }
   TQCLPanel* ClientPanel() const noexcept { return FClientPanel; }
   TQCLMessageIcon* Icon() const noexcept { return FImage; }
+  /// The box the text scrolls in when it is taller than the client area; null otherwise.
+  TQCLScrollBox* ScrollBox() const noexcept { return FScrollBox; }
   /// The push button of AButton; null when the box does not have it.
   TQCLButton* ButtonOf(TMsgDlgBtn AButton) const;
   /// Neither OK nor Cancel is among the buttons: Escape and the close button do nothing.
@@ -124,6 +128,7 @@ class TQCLMessageBoxForm : public vcl::TForm,
   TQCLPanel* FBottomPanel = nullptr;
   TQCLPanel* FClientPanel = nullptr;
   TQCLPanel* FButtonsLeftPanel = nullptr;
+  TQCLScrollBox* FScrollBox = nullptr;  // only while the text is taller than the client panel
   TQCLMessageIcon* FImage = nullptr;
   TQCLLabel* FLabel = nullptr;
   TQCLCopyButton* FBtnCtrlC = nullptr;
