@@ -16,6 +16,8 @@
 // called by the owner (the controller does so for the frames it disposes).
 #pragma once
 
+#include <utility>
+
 #include "core/Qorva.h"
 #include "qcl/FrameIntf.h"
 #include "qrl/QRLObjects.h"

@@ -9,6 +9,8 @@
 #include "qcl/FrameBehavior.h"
 #include "qcl/FrameContextContainer.h"
 #include "vcl/DBLinks.h"
+#include "vcl/Forms.h"
+#include "vcl/HeadlessWindows.h"
 
 namespace {
 
@@ -250,6 +252,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, FrameFocus,
                          ::testing::Values(FocusRow{"CannotPlace", false, false}, FocusRow{"Places", true, false},
                                            FocusRow{"Raises", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// A frame whose form moves the focus stays active.
+class FrameFocusOnAForm : public FrameFixture {
+ protected:
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem system{&ws};
+};
+
+TEST_F(FrameFocusOnAForm, AFrameWhoseFormMovedTheFocusStaysActive) {
+  vcl::TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 100);
+  auto* first = new vcl::TCustomControl(&form);
+  first->SetParent(&form);
+  first->SetTabStop(true);
+  auto* target = new vcl::TCustomControl(&form);
+  target->SetParent(&form);
+  target->SetTabStop(true);
+  target->SetBounds(0, 50, 50, 20);
+  form.Show();
+  first->SetFocus();
+  ASSERT_EQ(vcl::Screen()->ActiveControl(), first);
+
+  IPtr<qcl::IQvFrame> frame = NewFrame(vcl::New<TFakeDock>());
+  frame->Activate();
+  frame->Deactivate();
+  factory->made[0]->focusTarget = target;
+  factory->made[0]->placesFocus = true;
+  Take();
+  bool focused = false;
+  frame->FocusControl(nullptr, u"Amount", focused);
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(vcl::Screen()->ActiveControl(), target);
+  EXPECT_TRUE(frame->GetActivated()) << "the focus moved: no deactivation";
+  EXPECT_EQ(Take(), (Log{"A.ActivateDataSource", "A.Activate", "A.FocusControl Amount"}));
+}
 
 // ---- stored properties
 

@@ -38,6 +38,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   bool readOnly = false;
   bool placesFocus = false;       // FocusControl sets AFocused
   bool raiseOnFocus = false;      // FocusControl raises
+  vcl::TWinControl* focusTarget = nullptr;  // FocusControl focuses it (the screen's active control moves)
   vcl::String name;
   vcl::IPtr<qcl::IQvFrameContextContainer> frameContext;
   vcl::IPtr<qcl::IQvFrameController> controller;
@@ -84,6 +85,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   void FocusControl(vcl::TDataSource*, const vcl::String& AFieldName, bool& AFocused) override {
     Put("FocusControl " + U8(AFieldName));
     if (raiseOnFocus) throw vcl::Exception(u"focus failed");
+    if (focusTarget) focusTarget->SetFocus();
     if (placesFocus) AFocused = true;
   }
   bool CanLeave() override {
