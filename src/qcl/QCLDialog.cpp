@@ -97,8 +97,11 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
   CFxShowWindows::ModalDialogHandler(parentHandle, true);
   vcl::TScopeExit resumeWaitWin([&] { CFxShowWindows::ModalDialogHandler(parentHandle, false); });
 
-  const bool veiled = parent != nullptr && dynamic_cast<IQvWithoutModalVeil*>(AForm) == nullptr;
-  if (veiled) TBluringForm::BlurDialog(parent, qrl::GetGlobalAppContext());
+  // Without a process-wide context (before the module's start or after its end) there is no client
+  // configuration to ask, so no veil.
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  const bool veiled = parent != nullptr && context && dynamic_cast<IQvWithoutModalVeil*>(AForm) == nullptr;
+  if (veiled) TBluringForm::BlurDialog(parent, context);
   vcl::TScopeExit removeVeil([&] {
     if (veiled) TBluringForm::RemoveBlur(parent);
   });
