@@ -2,11 +2,13 @@
 // input queries are answered with real key events and whose success message box is confirmed with
 // Enter, and a statement import whose file is picked in the file-selection dialog. Pictures of the
 // input dialog, the message box and the file-selection dialog are kept as PNGs in the screenshot
-// folder under the build folder.
+// folder under the build folder. The driver's properties dialog is edited with real mouse and key
+// events, and each of its pages is kept as a PNG too.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +24,7 @@
 #include "core/Params.h"
 #include "hbd/VelloncourtBank.h"
 #include "qcl/FileSelectionDialog.h"
+#include "qcl/HBPropertiesDialog.h"
 #include "qcl/InputDialog.h"
 #include "qcl/QCLMessageBoxForm.h"
 #include "qcl/WindowedUI.h"
@@ -58,6 +61,15 @@ QWidget* Widget(const String& AName) {
 void Key(QWidget* AWidget, int AKey, const QString& AText = {}, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
   QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
+  QCoreApplication::sendEvent(AWidget, &press);
+  QCoreApplication::sendEvent(AWidget, &release);
+}
+
+/// A real left click on AWidget at APos (its client coordinates).
+void Click(QWidget* AWidget, QPoint APos) {
+  const QPointF local(APos), global(AWidget->mapToGlobal(APos));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(AWidget, &press);
   QCoreApplication::sendEvent(AWidget, &release);
 }
@@ -253,6 +265,52 @@ TEST_F(QtVisualRoad, AnImportFromAMissingFolderSaysSoInAnErrorBox) {
   EXPECT_EQ(caption, "CHYBA");
   EXPECT_EQ(kind, core::mdError);
   EXPECT_NE(message.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << message;
+}
+
+TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenActionOnOK) {
+  const std::string newFolder = (folder / "orders").string();
+  TRobot robot({
+      {"the statements page",
+       [] {
+         auto* dialog = Active<qcl::TQvVelloncourtBankPropertiesDialog>();
+         if (!dialog) return false;
+         EXPECT_EQ(U8(dialog->Caption()), "VelloncourtBank - nastavení parametrů");
+         EXPECT_EQ(dialog->pgcMain->ActivePage(), dialog->tabImport);
+         EXPECT_TRUE(Save(dialog->Name(), "properties_statements.png"));
+         // "Smazat", the last action, chosen with the keyboard in the focused list.
+         QWidget* action = Widget(u"cbStatementFileAfterProcess");
+         Click(action, QPoint(10, 10));
+         Key(action, Qt::Key_End);
+         return dialog->cbStatementFileAfterProcess->ItemIndex() == 2;
+       }},
+      {"the payment-orders page",
+       [&] {
+         auto* dialog = Active<qcl::TQvVelloncourtBankPropertiesDialog>();
+         if (!dialog) return false;
+         const vcl::TRect tab = dialog->pgcMain->TabRect(dialog->tabExport);
+         Click(Widget(u"pgcMain"), QPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
+         if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
+         QApplication::processEvents();
+         EXPECT_TRUE(Save(dialog->Name(), "properties_payment_orders.png"));
+         QWidget* edit = Widget(u"edExportPath");
+         Click(edit, QPoint(10, 10));
+         Key(edit, Qt::Key_Home);
+         Key(edit, Qt::Key_End, {}, Qt::ShiftModifier);
+         for (QChar c : QString::fromStdString(newFolder)) Key(edit, 0, QString(c));
+         EXPECT_EQ(U8(dialog->edExportPath->Text()), newFolder);
+         Key(edit, Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->EditProperties(0), 1);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  core::TQvParameters params;
+  driver->LoadProperties(params);
+  EXPECT_EQ(U8(params.ParamAsString(u"ExportPath", u"")), newFolder);
+  EXPECT_EQ(params.ParamAsInteger(u"StatementFileAfterProcess", -1), 2);
+  EXPECT_EQ(U8(params.ParamAsString(u"ImportPath", u"")), (folder / "in").string()) << "what was not touched stays";
+  EXPECT_EQ(U8(params.ParamAsString(u"FileNaming", u"")), "0000");
+  EXPECT_FALSE(params.ParamAsBoolean(u"SupportEncoding", true));
 }
 
 }  // namespace
