@@ -91,6 +91,13 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
   EXPECT_EQ(form.pgcMain->ActivePage(), form.tabImport);
   EXPECT_TRUE(form.tabExport->TabVisible());
   EXPECT_FALSE(form.tabSignature->TabVisible());
+  EXPECT_FALSE(form.tabSignature->Visible());
+  EXPECT_FALSE(form.tabExport->Visible());
+  EXPECT_TRUE(form.tabImport->Visible());
+  form.Show();
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(form.tabSignature->Visible()) << "a page without a tab stays hidden when the form shows";
+  form.Hide();
   EXPECT_FALSE(form.tabExportSignature->TabVisible());
   EXPECT_EQ(U8(form.tabExport->Caption()), "&Platební příkazy");
   EXPECT_EQ(U8(form.tabImport->Caption()), "&Bankovní výpisy");

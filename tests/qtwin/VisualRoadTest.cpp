@@ -267,37 +267,66 @@ TEST_F(QtVisualRoad, AnImportFromAMissingFolderSaysSoInAnErrorBox) {
   EXPECT_NE(message.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << message;
 }
 
+/// The properties dialog when it is the active form and shown, with its window (which the form
+/// made before it was named, so it is found through its page control).
+qcl::TQvVelloncourtBankPropertiesDialog* ActivePropertiesDialog(QWidget*& AWindow) {
+  auto* form = dynamic_cast<qcl::TQvVelloncourtBankPropertiesDialog*>(vcl::Screen()->ActiveCustomForm());
+  QWidget* pages = form && form->Showing() ? Widget(u"pgcMain") : nullptr;
+  AWindow = pages ? pages->window() : nullptr;
+  return AWindow ? form : nullptr;
+}
+
+bool SaveWindow(QWidget* AWindow, const char* AFile) {
+  return AWindow->grab().toImage().save(QString::fromStdString((ScreenshotDir() / AFile).string()));
+}
+
 TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenActionOnOK) {
   const std::string newFolder = (folder / "orders").string();
+  // Input goes to the control that has the focus when it is posted, so each step waits for the
+  // focus its keys need.
+  qcl::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
+  QWidget* window = nullptr;
   TRobot robot({
       {"the statements page",
-       [] {
-         auto* dialog = Active<qcl::TQvVelloncourtBankPropertiesDialog>();
+       [&] {
+         dialog = ActivePropertiesDialog(window);
          if (!dialog) return false;
          EXPECT_EQ(U8(dialog->Caption()), "VelloncourtBank - nastavení parametrů");
          EXPECT_EQ(dialog->pgcMain->ActivePage(), dialog->tabImport);
-         EXPECT_TRUE(Save(dialog->Name(), "properties_statements.png"));
-         // "Smazat", the last action, chosen with the keyboard in the focused list.
-         QWidget* action = Widget(u"cbStatementFileAfterProcess");
-         Click(action, QPoint(10, 10));
-         Key(action, Qt::Key_End);
-         return dialog->cbStatementFileAfterProcess->ItemIndex() == 2;
+         EXPECT_TRUE(SaveWindow(window, "properties_statements.png"));
+         Click(Widget(u"cbStatementFileAfterProcess"), QPoint(10, 10));
+         return true;
+       }},
+      {"the action list focused",
+       [&] {
+         if (!dialog->cbStatementFileAfterProcess->Focused()) return false;
+         Key(Widget(u"cbStatementFileAfterProcess"), Qt::Key_End);  // "Smazat", the last action
+         return true;
+       }},
+      {"the action chosen",
+       [&] {
+         if (dialog->cbStatementFileAfterProcess->ItemIndex() != 2) return false;
+         const vcl::TRect tab = dialog->pgcMain->TabRect(dialog->tabExport);
+         Click(Widget(u"pgcMain"), QPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
+         return true;
        }},
       {"the payment-orders page",
        [&] {
-         auto* dialog = Active<qcl::TQvVelloncourtBankPropertiesDialog>();
-         if (!dialog) return false;
-         const vcl::TRect tab = dialog->pgcMain->TabRect(dialog->tabExport);
-         Click(Widget(u"pgcMain"), QPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
          if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
          QApplication::processEvents();
-         EXPECT_TRUE(Save(dialog->Name(), "properties_payment_orders.png"));
+         EXPECT_TRUE(SaveWindow(window, "properties_payment_orders.png"));
+         Click(Widget(u"edExportPath"), QPoint(10, 10));
+         return true;
+       }},
+      {"the export folder focused",
+       [&] {
+         if (!dialog->edExportPath->Focused()) return false;
          QWidget* edit = Widget(u"edExportPath");
-         Click(edit, QPoint(10, 10));
-         Key(edit, Qt::Key_Home);
-         Key(edit, Qt::Key_End, {}, Qt::ShiftModifier);
-         for (QChar c : QString::fromStdString(newFolder)) Key(edit, 0, QString(c));
-         EXPECT_EQ(U8(dialog->edExportPath->Text()), newFolder);
+         // End and Backspace over the old folder, as a user clears it.
+         Key(edit, Qt::Key_End);
+         for (size_t i = 0; i < dialog->edExportPath->Text().size(); ++i) Key(edit, Qt::Key_Backspace, "\b");
+         // Qt's key codes of the printable ASCII characters are their upper-case codes.
+         for (QChar c : QString::fromStdString(newFolder)) Key(edit, c.toUpper().unicode(), QString(c));
          Key(edit, Qt::Key_Return, "\r");
          return true;
        }},
