@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "vcl/Exceptions.h"
+#include "vcl/Forms.h"
+#include "vcl/WindowHandles.h"
 #include "vcl/Graphics.h"
 #include "vcl/Messages.h"
 #include "vcl/StdButtons.h"
@@ -12,6 +14,36 @@
 namespace qcl {
 
 using vcl::Integer;
+
+namespace {
+
+/// The drop-down list: a top-level window of its own over everything, that never takes the
+/// activation; a click on an item hands it to the box.
+class TQvComboBoxList : public vcl::TCustomListBox {
+  VCL_CLASS(TQvComboBoxList, vcl::TCustomListBox)
+ public:
+  explicit TQvComboBoxList(TQvComboBox* ABox) : vcl::TCustomListBox(ABox), FBox(ABox) {
+    SetVisible(false);
+    SetTabStop(false);
+  }
+
+ protected:
+  void CreateParams(vcl::TCreateParams& P) override {
+    vcl::TCustomListBox::CreateParams(P);
+    P.Style = (P.Style & ~vcl::WS_CHILD) | vcl::WS_POPUP | vcl::WS_BORDER;
+    P.ExStyle = vcl::WS_EX_TOOLWINDOW | vcl::WS_EX_TOPMOST;
+    P.WndParent = 0;
+  }
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override {
+    vcl::TCustomListBox::MouseUp(Button, Shift, X, Y);
+    if (Button == vcl::mbLeft) FBox->CloseUp(X >= 0 && Y >= 0 && X < Width() && Y < Height());
+  }
+
+ private:
+  TQvComboBox* FBox;
+};
+
+}  // namespace
 
 TQvComboBox::TQvComboBox(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {
   SetBounds(0, 0, 145, 21);
@@ -57,7 +89,38 @@ void TQvComboBox::SetSelectedValue(vcl::StringView AValue) {
     }
 }
 
-void TQvComboBox::WMGetDlgCode(vcl::TMessage& M) { M.Result = vcl::DLGC_WANTARROWS | vcl::DLGC_WANTCHARS; }
+void TQvComboBox::WMGetDlgCode(vcl::TMessage& M) {
+  M.Result = vcl::DLGC_WANTARROWS | vcl::DLGC_WANTCHARS | (FDroppedDown ? vcl::DLGC_WANTALLKEYS : 0);
+}
+
+void TQvComboBox::DropDown() {
+  if (FDroppedDown || ItemCount() == 0) return;
+  if (!FList) FList = new TQvComboBoxList(this);
+  FList->Items()->Clear();
+  for (const TItem& item : FItems) FList->Items()->Add(item.Text);
+  FList->Font()->Assign(*Font());
+  const Integer rows = std::min<Integer>(ItemCount(), 8);
+  const vcl::TPoint corner = ClientToScreen({0, 0});
+  const Integer height = rows * FList->ItemHeight() + 4;
+  Integer top = corner.Y + Height();
+  if (top + height > vcl::Screen()->Height()) top = corner.Y - height;
+  FList->SetBounds(corner.X, top, Width(), height);
+  FList->SetItemIndex(FItemIndex);
+  FList->SetVisible(true);
+  vcl::ShowWindow(FList->Handle(), true);
+  FDroppedDown = true;
+  Invalidate();
+}
+
+void TQvComboBox::CloseUp(bool AAccept) {
+  if (!FDroppedDown) return;
+  FDroppedDown = false;
+  const Integer chosen = FList->ItemIndex();
+  if (FList->HandleAllocated()) vcl::ShowWindow(FList->Handle(), false);
+  FList->SetVisible(false);
+  Invalidate();
+  if (AAccept && chosen >= 0) SelectByUser(chosen);
+}
 
 void TQvComboBox::SelectByUser(Integer AIndex) {
   if (ItemCount() == 0) return;
@@ -69,8 +132,36 @@ void TQvComboBox::SelectByUser(Integer AIndex) {
 
 void TQvComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   vcl::TCustomControl::KeyDown(Key, Shift);
+  const bool alt = (Shift & vcl::ssAlt) != 0;
+  if (Key == vcl::VK_F4 || (alt && (Key == vcl::VK_DOWN || Key == vcl::VK_UP))) {
+    if (FDroppedDown) CloseUp(true);
+    else DropDown();
+    Key = 0;
+    return;
+  }
   if ((Shift & (vcl::ssCtrl | vcl::ssAlt)) != 0) return;
   const Integer page = 8;
+  if (FDroppedDown) {
+    // The keys move in the list; Enter takes its item, Escape leaves the box as it was.
+    const Integer at = FList->ItemIndex(), last = ItemCount() - 1;
+    Integer next = at;
+    switch (Key) {
+      case vcl::VK_RETURN: CloseUp(true); Key = 0; return;
+      case vcl::VK_ESCAPE: CloseUp(false); Key = 0; return;
+      case vcl::VK_UP:
+      case vcl::VK_LEFT: next = at < 0 ? 0 : at - 1; break;
+      case vcl::VK_DOWN:
+      case vcl::VK_RIGHT: next = at + 1; break;
+      case vcl::VK_HOME: next = 0; break;
+      case vcl::VK_END: next = last; break;
+      case vcl::VK_PRIOR: next = at < 0 ? 0 : at - page; break;
+      case vcl::VK_NEXT: next = at + page; break;
+      default: return;
+    }
+    FList->SetItemIndex(std::clamp<Integer>(next, 0, last));
+    Key = 0;
+    return;
+  }
   switch (Key) {
     case vcl::VK_UP:
     case vcl::VK_LEFT: SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1); break;
@@ -88,13 +179,19 @@ void TQvComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQvComboBox::KeyPress(vcl::Char& Key) {
   vcl::TCustomControl::KeyPress(Key);
   if (Key < u' ') return;
-  // The next item after the selected one that starts with the letter, round the list.
+  // The next item after the selected one (in the shown list, else in the box) that starts with the
+  // letter, round the list.
   const vcl::String letter = vcl::AnsiUpperCase(vcl::String(1, Key));
+  const Integer from = FDroppedDown ? FList->ItemIndex() : FItemIndex;
   for (Integer step = 1; step <= ItemCount(); ++step) {
-    const Integer i = (FItemIndex + step + ItemCount()) % ItemCount();
+    const Integer i = (from + step + ItemCount()) % ItemCount();
     const vcl::String& text = FItems[static_cast<size_t>(i)].Text;
     if (!text.empty() && vcl::AnsiUpperCase(text.substr(0, 1)) == letter) {
-      SelectByUser(i);
+      if (FDroppedDown) {
+        FList->SetItemIndex(i);
+      } else {
+        SelectByUser(i);
+      }
       break;
     }
   }
@@ -104,6 +201,9 @@ void TQvComboBox::KeyPress(vcl::Char& Key) {
 void TQvComboBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   if (CanFocus()) SetFocus();
   vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button != vcl::mbLeft || !Focused()) return;
+  if (FDroppedDown) CloseUp(false);
+  else DropDown();
 }
 
 bool TQvComboBox::DoMouseWheelDown(vcl::TShiftState, vcl::TPoint) {
@@ -122,6 +222,7 @@ void TQvComboBox::DoEnter() {
 }
 
 void TQvComboBox::DoExit() {
+  CloseUp(false);
   vcl::TCustomControl::DoExit();
   Invalidate();
 }

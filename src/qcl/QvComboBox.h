@@ -1,8 +1,10 @@
 // The platform's drop-down list: a combo box whose text is always one of its items, each item with
 // a value of its own in a parallel list (a setting stores the value or the index, the user sees the
 // text). The focused box selects with the keyboard (Up and Down, Home and End, Page Up and Page
-// Down, the first letter of an item) and the mouse wheel; OnChange follows every change the user
-// makes, never one made in code.
+// Down, the first letter of an item) and the mouse wheel. A click, F4 or Alt+Down drops the list of
+// items down below the box: the keys then move in the list, Enter or a click on an item takes it,
+// Escape or leaving the box closes the list without a change. OnChange follows every change the
+// user makes, never one made in code.
 //
 //   auto* box = new qcl::TQvComboBox(form);
 //   box->SetParent(form);
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "vcl/Controls.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/Events.h"
 #include "vcl/Messages.h"
 
@@ -46,6 +49,13 @@ class TQvComboBox : public vcl::TCustomControl {
   /// Selects the first item whose value is AValue (nothing when none has it). No OnChange.
   void SetSelectedValue(vcl::StringView AValue);
 
+  /// Shows the list of items below the box (nothing without items or while it is shown).
+  void DropDown();
+  /// Hides the list; with AAccept its selected item becomes the box's (OnChange when it changed).
+  void CloseUp(bool AAccept);
+  /// Whether the list is shown.
+  bool DroppedDown() const noexcept { return FDroppedDown; }
+
   /// After each change of the selection by the user.
   vcl::TNotifyEvent OnChange;
 
@@ -60,7 +70,7 @@ class TQvComboBox : public vcl::TCustomControl {
   void DoExit() override;
 
  private:
-  /// The arrow keys and letters stay with the control.
+  /// The arrow keys and letters stay with the control; Enter and Escape too while the list is shown.
   void WMGetDlgCode(vcl::TMessage& M);
   /// Selects AIndex (kept inside the list) as the user's choice: OnChange when it changed.
   void SelectByUser(vcl::Integer AIndex);
@@ -70,6 +80,8 @@ class TQvComboBox : public vcl::TCustomControl {
   };
   std::vector<TItem> FItems;
   vcl::Integer FItemIndex = -1;
+  vcl::TCustomListBox* FList = nullptr;  // the drop-down list, made on first use
+  bool FDroppedDown = false;
 };
 
 }  // namespace qcl

@@ -37,6 +37,8 @@ class ControlsTest : public QclFixture {
 
  public:
   void Changed(vcl::TObject*) { ++changes; }
+  void Clicked(vcl::TObject*) { ++clicks; }
+  int clicks = 0;
 
  protected:
   void ShowFocused(vcl::TWinControl* AControl) {
@@ -91,6 +93,78 @@ TEST_F(ControlsTest, TheDropDownListSelectsWithKeysWithinItsItemsAndTellsEachCha
   EXPECT_EQ(U8(box->SelectedText()), "");
   EXPECT_EQ(changes, 0);
   EXPECT_THROW(box->Item(4), vcl::EListError);
+}
+
+TEST_F(ControlsTest, TheDroppedDownListTakesItsItemOnEnterOrAClickAndNothingOnEscapeOrLeaving) {
+  auto* box = new qcl::TQvComboBox(form);
+  box->SetParent(form);
+  box->SetBounds(8, 8, 150, 21);
+  for (const char16_t* t : {u"Ponechat", u"Přesunout", u"Smazat", u"Archivovat"}) box->AddItem(t);
+  box->OnChange = vcl::TNotifyEvent(this, &ControlsTest::Changed);
+  auto* other = new vcl::TButton(form);
+  other->SetParent(form);
+  other->SetBounds(8, 40, 75, 25);
+  other->SetDefault(true);  // Enter in the list must not reach it
+  other->OnClick = vcl::TNotifyEvent(this, &ControlsTest::Clicked);
+  struct Case {
+    const char* what;
+    void (*script)(vcl::THeadlessWindowSystem&, qcl::TQvComboBox*);
+    Integer index;
+    int changes;
+    bool droppedDown;
+  };
+  const Case cases[] = {
+      {"a click drops down, Down twice and Enter take the item",
+       [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox* box) {
+         ws.Click(box->Handle(), {20, 10});
+         ws.PressKey(vcl::VK_DOWN);
+         ws.PressKey(vcl::VK_DOWN);
+         ws.PressKey(vcl::VK_RETURN);
+       },
+       2, 1, false},
+      {"F4, End and Enter", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox*) {
+         ws.PressKey(vcl::VK_F4);
+         ws.PressKey(vcl::VK_END);
+         ws.PressKey(vcl::VK_RETURN);
+       }, 3, 1, false},
+      {"Alt+Down, Down and Escape change nothing", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox*) {
+         ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+         ws.PressKey(vcl::VK_DOWN);
+         ws.PressKey(vcl::VK_ESCAPE);
+       }, 0, 0, false},
+      {"a letter moves in the shown list only", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox*) {
+         ws.PressKey(vcl::VK_F4);
+         ws.TypeText(u"s");
+       }, 0, 0, true},
+      {"a second click closes without a change", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox* box) {
+         ws.Click(box->Handle(), {20, 10});
+         ws.PressKey(vcl::VK_DOWN);
+         ws.Click(box->Handle(), {20, 10});
+       }, 0, 0, false},
+      {"Tab away closes without a change", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox*) {
+         ws.PressKey(vcl::VK_F4);
+         ws.PressKey(vcl::VK_DOWN);
+         ws.PressKey(vcl::VK_TAB);
+       }, 0, 0, false},
+  };
+  form->Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box->CloseUp(false);
+    box->SetItemIndex(0);
+    box->SetFocus();
+    vcl::Application()->ProcessMessages();
+    changes = clicks = 0;
+    c.script(ws, box);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->ItemIndex(), c.index);
+    EXPECT_EQ(changes, c.changes);
+    EXPECT_EQ(box->DroppedDown(), c.droppedDown);
+    EXPECT_EQ(clicks, 0) << "the form's default button stays out of it";
+  }
+  box->SetItemIndex(1);
+  box->CloseUp(true);
+  EXPECT_EQ(box->ItemIndex(), 1) << "closing a list that is not shown takes nothing";
 }
 
 TEST_F(ControlsTest, ThePageControlShowsOnlyTheActivePageAndSkipsHiddenTabs) {

@@ -3,7 +3,7 @@
 // Enter, and a statement import whose file is picked in the file-selection dialog. Pictures of the
 // input dialog, the message box and the file-selection dialog are kept as PNGs in the screenshot
 // folder under the build folder. The driver's properties dialog is edited with real mouse and key
-// events, and each of its pages is kept as a PNG too.
+// events (its drop-down list included), and each of its pages is kept as a PNG too.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -297,10 +297,13 @@ TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenAct
          Click(Widget(u"cbStatementFileAfterProcess"), QPoint(10, 10));
          return true;
        }},
-      {"the action list focused",
+      {"the action list dropped down",
        [&] {
-         if (!dialog->cbStatementFileAfterProcess->Focused()) return false;
-         Key(Widget(u"cbStatementFileAfterProcess"), Qt::Key_End);  // "Smazat", the last action
+         auto* box = dialog->cbStatementFileAfterProcess;
+         if (!box->Focused() || !box->DroppedDown()) return false;
+         QWidget* widget = Widget(u"cbStatementFileAfterProcess");
+         Key(widget, Qt::Key_End);  // "Smazat", the last action
+         Key(widget, Qt::Key_Return, "\r");
          return true;
        }},
       {"the action chosen",
