@@ -1,4 +1,4 @@
-// The driver's two main jobs: importing a statement file of 100 000 lines into the statement
+// The driver's two main jobs: importing a statement file of 10 000 to 1 000 000 lines into the statement
 // document, and exporting a payment order of N rows into the payment file.
 //
 // Baseline in the same run: a single pass of plain C++ that reads the same statement file and
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -153,7 +154,6 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 
 namespace {
 
-constexpr int kStatementLines = 100000;
 
 struct TBenchFolder {
   std::string path;
@@ -173,12 +173,15 @@ TBenchFolder& Folder() {
   return folder;
 }
 
-/// A statement file of kStatementLines transaction lines (and a header line), in code page 1250.
-const std::string& StatementFile() {
-  static const std::string name = [] {
-    const std::string file = Folder().path + "/statement.TXT";
+/// A statement file of ALines transaction lines (and a header line), in code page 1250, made on first
+/// use for each count.
+const std::string& StatementFile(int ALines) {
+  static std::map<int, std::string> files;
+  if (const auto found = files.find(ALines); found != files.end()) return found->second;
+  const std::string name = [ALines] {
+    const std::string file = Folder().path + "/statement" + std::to_string(ALines) + ".TXT";
     std::u16string text = u"\"HEADER\";\"Velloncourt Bank\";\"07.03.2024\"\r\n";
-    for (int i = 0; i < kStatementLines; ++i) {
+    for (int i = 0; i < ALines; ++i) {
       std::u16string fields[35];
       for (auto& f : fields) f = u"\"\"";
       const std::u16string n = vcl::Utf8ToString(std::to_string(i));
@@ -205,7 +208,7 @@ const std::string& StatementFile() {
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
   }();
-  return name;
+  return files.emplace(ALines, name).first->second;
 }
 
 // ---- the single-pass baseline ----
@@ -404,11 +407,11 @@ TDocumentBytes BaselineImport(const std::string& file) {
 /// A driver set up to import the bench's statement file without dialogs.
 struct TImportDriver {
   hbd::TQvVelloncourtBankHBDriver driver;
-  TImportDriver() {
+  explicit TImportDriver(const std::string& AFile) {
     core::TQvParameters params;
     params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(vcl::Utf8ToString(Folder().path));
     driver.SaveProperties(params);
-    const vcl::String file = vcl::Utf8ToString(StatementFile());
+    const vcl::String file = vcl::Utf8ToString(AFile);
     driver.SetExtraProperty(u"ImportFile", file.c_str());
   }
   std::string Document() {
@@ -423,10 +426,16 @@ void SetMemoryCounters(benchmark::State& state, int64_t peak, int64_t output) {
   state.counters["peak/output"] = output ? static_cast<double>(peak) / static_cast<double>(output) : 0;
 }
 
+// Both import benchmarks take the statement's line count as their argument.
+void StatementSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
 void BM_StatementImport(benchmark::State& state) {
-  TImportDriver d;
-  const int64_t input = static_cast<int64_t>(std::filesystem::file_size(StatementFile()));
-  if (d.driver.ReceiveBankStatement() == 0 || !BaselineImport(StatementFile()).Equals(d.Document())) {
+  const std::string& file = StatementFile(static_cast<int>(state.range(0)));
+  TImportDriver d(file);
+  const int64_t input = static_cast<int64_t>(std::filesystem::file_size(file));
+  if (d.driver.ReceiveBankStatement() == 0 || !BaselineImport(file).Equals(d.Document())) {
     state.SkipWithError("the driver's document differs from the baseline's");
     return;
   }
@@ -438,25 +447,28 @@ void BM_StatementImport(benchmark::State& state) {
     peak = std::max(peak, gPeak.load() - base);
   }
   state.SetBytesProcessed(state.iterations() * input);
+  state.SetComplexityN(state.range(0));
   SetMemoryCounters(state, peak, d.driver.ReceivedDataStream().Size());
 }
-BENCHMARK(BM_StatementImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementImport)->Apply(StatementSizes);
 
 void BM_StatementImportBaseline(benchmark::State& state) {
-  const int64_t input = static_cast<int64_t>(std::filesystem::file_size(StatementFile()));
-  benchmark::DoNotOptimize(BaselineImport(StatementFile()));  // the run before the timed ones
+  const std::string& file = StatementFile(static_cast<int>(state.range(0)));
+  const int64_t input = static_cast<int64_t>(std::filesystem::file_size(file));
+  benchmark::DoNotOptimize(BaselineImport(file));  // the run before the timed ones
   int64_t peak = 0, output = 0;
   for (auto _ : state) {
     const int64_t base = PeakStart();
-    TDocumentBytes doc = BaselineImport(StatementFile());
+    TDocumentBytes doc = BaselineImport(file);
     peak = std::max(peak, gPeak.load() - base);
     output = static_cast<int64_t>(doc.Bytes());
     benchmark::DoNotOptimize(doc.Units.get());
   }
   state.SetBytesProcessed(state.iterations() * input);
+  state.SetComplexityN(state.range(0));
   SetMemoryCounters(state, peak, output);
 }
-BENCHMARK(BM_StatementImportBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementImportBaseline)->Apply(StatementSizes);
 
 // ---- export ----
 

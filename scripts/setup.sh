@@ -16,6 +16,7 @@ PACKAGES=(
   libxml2-utils python3 pkg-config gdb
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libgl-dev
   firebird3.0-server-core firebird3.0-server firebird-dev firebird3.0-utils
+  fp-compiler
 )
 
 missing=()

@@ -128,7 +128,7 @@ char TQvBucket::AsChar() const {
 double TQvBucket::AsExtended() const {
   switch (fData.VType) {
     case vkInteger: return fData.VInteger;
-    case vkExtended: return std::nearbyint(fExtended);
+    case vkExtended: return fExtended;
     case vkCurrency: return fCurrency.ToDouble();
     case vkVariant: return fVariant.AsDouble();
     default: ConvertError();
@@ -230,7 +230,7 @@ vcl::Variant TQvBucket::AsVariant() const {
     case vkInteger: return vcl::Variant(fData.VInteger);
     case vkBoolean: return vcl::Variant(fData.VBoolean);
     case vkChar: return vcl::Variant(static_cast<vcl::Byte>(fData.VChar));
-    case vkExtended: return vcl::Variant(AsInteger());
+    case vkExtended: return vcl::Variant(fExtended);
     case vkString: return vcl::Variant(Text8(fShortString));
     case vkWideChar: return vcl::Variant(vcl::String(1, fData.VWideChar));
     case vkAnsiString: return vcl::Variant::FromAnsi(fAnsi.bytes, fAnsi.codePage);

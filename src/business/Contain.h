@@ -134,8 +134,8 @@ class TQvBucket : public vcl::TObject {
   virtual bool AsBoolean() const;
   /// 2 the value.
   virtual char AsChar() const;
-  /// 0 the value; 3 rounded to the nearest integer (halves to even): the fraction is dropped;
-  /// 12 the currency's value; 13 the variant converted.
+  /// 0 the value; 3 the number itself (with its fraction); 12 the currency's value; 13 the
+  /// variant converted.
   virtual double AsExtended() const;
   /// The value as text for every kind except 14 and 16 (see the unit's documentation).
   virtual vcl::String AsString() const;
@@ -154,7 +154,7 @@ class TQvBucket : public vcl::TObject {
   /// 0 the integer; 3 the number (to the nearest 1/10 000, halves to even); 12 the value; 13 the
   /// variant converted.
   virtual vcl::Currency AsCurrency() const;
-  /// The value as a variant (kind 3 as an integer variant of the rounded number).
+  /// The value as a variant (kind 3 as a float variant).
   virtual vcl::Variant AsVariant() const;
   /// 5, 14 the held pointer as an interface (a counted reference).
   virtual vcl::IPtr<vcl::IInterface> AsInterface() const;

@@ -217,7 +217,7 @@ void AppendStartTag(Out& out, const TQvDOMNode* e, TCharFilter& filter) {
     AppendEscaped(out, a->NodeValue(), TEscape::Attribute, filter);
     out += u'"';
   }
-  out += e->FirstChild ? u">" : u"/>";
+  out += e->FirstChild || e->InlineText ? u">" : u"/>";
 }
 
 template <class Out>
@@ -299,9 +299,15 @@ void AppendSubtree(Out& out, const TQvDOMNode* top, TCharFilter& filter) {
   const TQvDOMNode* n = top;
   for (;;) {
     AppendOpen(out, n, filter);
-    if (n->NodeType == ELEMENT_NODE && n->FirstChild) {
-      n = n->FirstChild;
-      continue;
+    if (n->NodeType == ELEMENT_NODE) {
+      if (n->FirstChild) {
+        n = n->FirstChild;
+        continue;
+      }
+      if (n->InlineText) {  // the text child it will have
+        AppendEscaped(out, n->NodeValue(), TEscape::Text, filter);
+        AppendEndTag(out, n);
+      }
     }
     // Close the elements whose last child is done, then go on with the next sibling.
     for (;;) {
@@ -515,6 +521,7 @@ void TQRLXmlDocument::Reset() {
   fNames.clear();
   std::fill(std::begin(fNameCache), std::end(fNameCache), nullptr);
   fLastAttribute = nullptr;
+  fInlineParents.clear();
   fUnitsEstimate = 0;
   fTextName = Intern(u"#text");
   fDocument = NewNode(DOCUMENT_NODE, Intern(u"#document"));
@@ -548,6 +555,16 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
   return result;
 }
 
+const TQvDOMName* TQRLXmlDocument::InternChecked(vcl::StringView AName, vcl::StringView ANamespaceURI) {
+  const TQvDOMName* entry = Intern(AName, ANamespaceURI);
+  if (!entry->Allowed) {
+    // A name refused stays in the table unused; a node never gets it.
+    CheckName(AName);
+    const_cast<TQvDOMName*>(entry)->Allowed = true;  // the entries are the document's own
+  }
+  return entry;
+}
+
 TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
   TQvDOMNode* n = fNodes.New();
   n->NodeType = AType;
@@ -573,6 +590,7 @@ void TQRLXmlDocument::SetValue(TQvDOMNode* ANode, vcl::StringView AValue) {
 }
 
 TQvDOMNode* TQRLXmlDocument::DocumentElement() {
+  CompleteTextNodes();
   for (TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling)
     if (c->NodeType == ELEMENT_NODE) return c;
   return nullptr;
@@ -627,8 +645,7 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
     case ATTRIBUTE_NODE:
     case PROCESSING_INSTRUCTION_NODE:
     case ENTITY_REFERENCE_NODE:
-      CheckName(AName);
-      name = Intern(AName);
+      name = InternChecked(AName);
       break;
     default: name = Intern(AName); break;
   }
@@ -640,8 +657,7 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) {
-  CheckName(AName);
-  TQvDOMNode* n = NewNode(ELEMENT_NODE, Intern(AName, ANamespaceURI));
+  TQvDOMNode* n = NewNode(ELEMENT_NODE, InternChecked(AName, ANamespaceURI));
   n->PendingNamespace = true;
   return n;
 }
@@ -666,6 +682,8 @@ TQvDOMNode* TQRLXmlDocument::AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild
   VCL_ASSERT(AParent != AChild);
   if (AChild->FirstChild)  // only a node with children can be an ancestor of AParent
     for (const TQvDOMNode* p = AParent; p; p = p->ParentNode) VCL_ASSERT(p != AChild);
+  if (AParent->InlineText) CompleteTextNode(AParent);  // its text comes before the new child
+  if (AChild->InlineText) fInlineParents.push_back(AParent);
   Detach(AChild);
   TLoader::Link::Child(AParent, AChild);
   DeclareNamespace(AParent, AChild);
@@ -720,6 +738,7 @@ vcl::String TQRLXmlDocument::GetText(const TQvDOMNode* ANode) {
     case PROCESSING_INSTRUCTION_NODE:
       return vcl::String(ANode->NodeValue());
     default:
+      if (ANode->InlineText) return vcl::String(ANode->NodeValue());
       break;
   }
   vcl::String s;
@@ -734,8 +753,42 @@ void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
     SetValue(ANode, AText);
     return;
   }
+  if (ANode->InlineText) {
+    SetValue(ANode, AText);
+    return;
+  }
   while (ANode->FirstChild) Detach(ANode->FirstChild);
   TLoader::Link::Child(ANode, CreateNode(TEXT_NODE, {}, AText));
+}
+
+void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView AName, vcl::StringView AText) {
+  VCL_ASSERT(AParent != nullptr && AParent->NodeType != ATTRIBUTE_NODE);
+  const TQvDOMName* name = InternChecked(AName);
+  if (AParent->InlineText) CompleteTextNode(AParent);
+  // Everything that can fail comes first: a failure leaves no element behind.
+  if (fInlineParents.empty() || fInlineParents.back() != AParent) fInlineParents.push_back(AParent);
+  const char16_t* text = fTexts.Add(AText);
+  TQvDOMNode* e = NewNode(ELEMENT_NODE, name);
+  e->Value = text;
+  e->InlineText = true;
+  fUnitsEstimate += AText.size();
+  TLoader::Link::Child(AParent, e);
+}
+
+void TQRLXmlDocument::CompleteTextNode(TQvDOMNode* AElement) {
+  TQvDOMNode* t = NewNode(TEXT_NODE, fTextName);
+  t->Value = AElement->Value;
+  AElement->Value = nullptr;
+  AElement->InlineText = false;
+  TLoader::Link::Child(AElement, t);
+}
+
+void TQRLXmlDocument::CompleteAllTextNodes() {
+  // A parent listed twice costs a second walk of its children, which are complete by then.
+  for (TQvDOMNode* p : fInlineParents)
+    for (TQvDOMNode* c = p->FirstChild; c; c = c->NextSibling)
+      if (c->InlineText) CompleteTextNode(c);
+  fInlineParents.clear();
 }
 
 template <class Feed>

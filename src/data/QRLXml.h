@@ -49,6 +49,8 @@ enum TQvDOMNodeType : uint8_t {
 struct TQvDOMName {
   vcl::String Name;
   vcl::String NamespaceURI;
+  /// Set once the name was found one XML allows, so that it is checked once per document.
+  bool Allowed = false;
 };
 
 /// One node. Element children are chained in document order; an element's attributes are nodes of
@@ -71,6 +73,10 @@ struct TQvDOMNode {
   TQvDOMNodeType NodeType = ELEMENT_NODE;
   /// Set by CreateElement: the namespace is declared, where needed, when the element is appended.
   bool PendingNamespace = false;
+  /// An element made by AppendElementWithText whose text is still held in Value instead of a text
+  /// child; the document makes the child before it hands out nodes (CompleteTextNodes). Only the
+  /// document and its writer ever see an element in this state.
+  bool InlineText = false;
 
   /// The qualified name; "#text", "#cdata-section", "#comment", "#document" for the unnamed types,
   /// the target of a processing instruction, the document type's name.
@@ -133,6 +139,15 @@ struct IQRLXMLDocument : vcl::IInterface {
   /// For an element: its children replaced by one text node holding AText (also when AText is
   /// empty). For text, CDATA, comment and attribute nodes: the value.
   virtual void SetText(TQvDOMNode* ANode, vcl::StringView AText) = 0;
+  /// Appends to AParent a new element AName (no namespace; a name XML does not allow raises as
+  /// CreateNode) holding the text AText, as CreateNode, AppendChild and SetText together would. The
+  /// element's text child is made only when the tree is next read (CompleteTextNodes), so a document
+  /// built and saved in one go costs one node per such element. The text is copied once.
+  virtual void AppendElementWithText(TQvDOMNode* AParent, vcl::StringView AName, vcl::StringView AText) = 0;
+  /// Makes the text children that AppendElementWithText held back. DocumentNode and DocumentElement
+  /// do it first; a caller holding a node from before it appended that way calls it before reading
+  /// the node's children.
+  virtual void CompleteTextNodes() = 0;
 
   virtual vcl::String GetVersion() = 0;
   virtual void SetVersion(vcl::StringView AValue) = 0;
@@ -176,7 +191,10 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   TQRLXmlDocument();
   ~TQRLXmlDocument() override;
 
-  TQvDOMNode* DocumentNode() override { return fDocument; }
+  TQvDOMNode* DocumentNode() override {
+    CompleteTextNodes();
+    return fDocument;
+  }
   TQvDOMNode* DocumentElement() override;
   void SetDocumentElement(TQvDOMNode* ANode) override;
   TQvDOMNode* CreateNode(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) override;
@@ -187,6 +205,10 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   bool LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringView APrefix, vcl::String& AURI) override;
   vcl::String GetText(const TQvDOMNode* ANode) override;
   void SetText(TQvDOMNode* ANode, vcl::StringView AText) override;
+  void AppendElementWithText(TQvDOMNode* AParent, vcl::StringView AName, vcl::StringView AText) override;
+  void CompleteTextNodes() override {
+    if (!fInlineParents.empty()) CompleteAllTextNodes();
+  }
   vcl::String GetVersion() override { return fVersion; }
   void SetVersion(vcl::StringView AValue) override { fVersion = AValue; }
   vcl::String GetEncoding() override { return fEncoding; }
@@ -224,10 +246,16 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
 
   /// The name table's entry for the pair, made on first use.
   const TQvDOMName* Intern(vcl::StringView AName, vcl::StringView ANamespaceURI = {});
+  /// Intern for a name given by a caller: raises the platform's error (kXMLNameErrorCode) for a
+  /// name XML does not allow.
+  const TQvDOMName* InternChecked(vcl::StringView AName, vcl::StringView ANamespaceURI = {});
   /// A new detached node of the type with the name (no check of the name).
   TQvDOMNode* NewNode(TQvDOMNodeType AType, const TQvDOMName* AName);
   /// ANode's value := AValue (in the text store; the old value is given back).
   void SetValue(TQvDOMNode* ANode, vcl::StringView AValue);
+  /// Gives the InlineText element AElement its text child.
+  void CompleteTextNode(TQvDOMNode* AElement);
+  void CompleteAllTextNodes();
 
   struct TNameKey {
     vcl::StringView Name;
@@ -245,6 +273,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   const TQvDOMName* fTextName = nullptr;   // "#text", looked up once
   const TQvDOMName* fNameCache[64] = {};   // the entries last found, by a cheap hash of the name
   TQvDOMNode* fLastAttribute = nullptr;    // the attribute AddAttributeNode added last
+  std::deque<TQvDOMNode*> fInlineParents;  // the parents of InlineText elements (some maybe twice)
   TQvDOMNode* fDocument = nullptr;
   size_t fUnitsEstimate = 0;               // what the nodes made so far add to the written text
   vcl::String fVersion;

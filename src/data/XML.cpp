@@ -41,8 +41,24 @@ IQRLXMLDocument& TQvXMLDOMDocument::Doc() {
 }
 
 TQvDOMNode* TQvXMLDOMDocument::CurrentNode() {
+  if (!fXMLDocument) return fNode;
+  fXMLDocument->CompleteTextNodes();
+  return fNode ? fNode : fXMLDocument->DocumentElement();
+}
+
+TQvDOMNode* TQvXMLDOMDocument::AppendTarget() {
   if (fNode) return fNode;
   return fXMLDocument ? fXMLDocument->DocumentElement() : nullptr;
+}
+
+bool TQvXMLDOMDocument::IsDocumentElement(const TQvDOMNode* ANode) noexcept {
+  // The first element among the document node's children; no other node is read, so elements that
+  // still hold their text stay so.
+  if (ANode->NodeType != ELEMENT_NODE || !ANode->ParentNode || ANode->ParentNode->NodeType != DOCUMENT_NODE)
+    return false;
+  for (const TQvDOMNode* p = ANode->PreviousSibling; p; p = p->PreviousSibling)
+    if (p->NodeType == ELEMENT_NODE) return false;
+  return true;
 }
 
 vcl::IPtr<IQvXMLDOMDocument> TQvXMLDOMDocument::Clone() {
@@ -287,8 +303,9 @@ vcl::String TQvXMLDOMDocument::GetComment() {
 void TQvXMLDOMDocument::OpenRoot() { fNode = Doc().DocumentElement(); }
 
 bool TQvXMLDOMDocument::OpenParent() {
-  TQvDOMNode* cur = CurrentNode();
-  if (!cur || cur == Doc().DocumentElement() || !cur->ParentNode) return false;
+  // Climbing reads no children: the document may keep holding texts in their elements.
+  TQvDOMNode* cur = AppendTarget();
+  if (!cur || IsDocumentElement(cur) || !cur->ParentNode) return false;
   fNode = cur->ParentNode;
   return true;
 }
@@ -435,7 +452,7 @@ vcl::String TQvXMLDOMDocument::GetFileName() {
 
 void TQvXMLDOMDocument::CreateChildElement(const vcl::String& AName) {
   IQRLXMLDocument& doc = Doc();
-  TQvDOMNode* cur = CurrentNode();
+  TQvDOMNode* cur = AppendTarget();
   VCL_ASSERT(cur != nullptr);
   TQvDOMNode* child = nullptr;
   if (QRLCustomXmlFunc::IsPrefixed(AName)) {
@@ -467,10 +484,9 @@ void TQvXMLDOMDocument::CreateChildTextNode(const vcl::String& AText) {
 
 void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) {
   IQRLXMLDocument& doc = Doc();
-  TQvDOMNode* cur = CurrentNode();
+  TQvDOMNode* cur = AppendTarget();
   VCL_ASSERT(cur != nullptr);
-  TQvDOMNode* e = doc.AppendChild(cur, doc.CreateNode(ELEMENT_NODE, AName, {}));
-  doc.SetText(e, AText);
+  doc.AppendElementWithText(cur, AName, AText);
 }
 
 void TQvXMLDOMDocument::AddComment(const vcl::String& AComment) {

@@ -224,11 +224,16 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   /// AText, otherwise every text child's value := AText. False (nothing created) when none.
   bool WriteElement(const vcl::String& AName, const vcl::String& AText);
 
-  /// The tree and the cursor node, for the helpers of this unit.
+  /// The tree and the cursor node, for the helpers of this unit. The node's children are complete
+  /// (IQRLXMLDocument::CompleteTextNodes).
   IQRLXMLDocument* XMLDocument() const noexcept { return fXMLDocument.get(); }
   TQvDOMNode* CurrentNode();
 
  private:
+  /// The cursor node as a parent to append to: no text held back by the document is completed.
+  TQvDOMNode* AppendTarget();
+  /// Whether ANode is its document's document element, found without reading any children.
+  static bool IsDocumentElement(const TQvDOMNode* ANode) noexcept;
   /// The tree; raises EAssertionFailed when the object has none yet.
   IQRLXMLDocument& Doc();
   template <class Parse>

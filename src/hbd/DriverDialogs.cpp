@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "core/QCLServices.h"
+#include "hbd/HBDriver.h"
 #include "os/FileSys.h"
 #include "vcl/SysUtils.h"
 
@@ -26,6 +27,10 @@ IQvDriverDialogProvider& RequireProvider(const vcl::String& ACaption) {
 IQvDriverDialogProvider* SetDriverDialogProvider(IQvDriverDialogProvider* AProvider) { return gProvider.exchange(AProvider); }
 
 IQvDriverDialogProvider* DriverDialogProvider() { return gProvider.load(); }
+
+std::unique_ptr<IQvHBPropertiesDialog> IQvDriverDialogProvider::CreatePropertiesDialog(const vcl::String&) {
+  return nullptr;
+}
 
 bool QvInputDialog(vcl::TCustomForm*, const vcl::String& ACaption, const vcl::String& ADescription, vcl::String& AValue,
                    vcl::Integer, vcl::Integer, vcl::Integer, vcl::Integer, vcl::Char) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "vcl/Types.h"
@@ -24,6 +25,8 @@ class TQvParameters;
 }  // namespace core
 
 namespace hbd {
+
+class IQvHBPropertiesDialog;
 
 /// One listed file of the file-selection dialog.
 struct TQvFileSelectionItem {
@@ -51,6 +54,9 @@ class IQvDriverDialogProvider {
     (void)AParams;
     return SelectFile(ACaption, AFolder, AItems, AHasDescriptions, ADefaultFile);
   }
+  /// The properties dialog of the driver named ADriverName on this provider's forms; null when it
+  /// has none for that driver (the default), and the driver then keeps its properties as they are.
+  virtual std::unique_ptr<IQvHBPropertiesDialog> CreatePropertiesDialog(const vcl::String& ADriverName);
 };
 
 /// Installs the process-wide dialog provider (null removes it) and returns the previous one. The

@@ -6,6 +6,7 @@
 #include "core/MixFunc.h"
 #include "core/QCLServices.h"
 #include "core/Params.h"
+#include "hbd/DriverDialogs.h"
 #include "hbd/HBD.h"
 #include "hbd/HBDMessages.h"
 #include "hbd/HBDProgram.h"
@@ -16,8 +17,8 @@ namespace hbd {
 
 namespace {
 
-/// The settings of the driver's properties dialog that a run without a form keeps as they are:
-/// what the dialog was loaded with is what it saves.
+/// The settings of the driver's properties dialog where no form can be made: what the dialog was
+/// loaded with is what it saves.
 class TQvVelloncourtBankPropertiesDialog : public IQvHBPropertiesDialog {
  public:
   vcl::TCustomForm* Form() override { return nullptr; }
@@ -47,6 +48,12 @@ vcl::TGUID TQvVelloncourtBankHBDriver::DoGetDriverID() {
 vcl::Integer TQvVelloncourtBankHBDriver::DoGetBankInfo() { return static_cast<vcl::Integer>(hbbVelloncourt_CZ); }
 
 std::unique_ptr<IQvHBPropertiesDialog> TQvVelloncourtBankHBDriver::DoCreatePropertiesDialog() {
+  // The windows start here when they can; the form comes from the provider they installed. Without
+  // one the settings stay as they were loaded, and showing the dialog fails for want of a backend.
+  vcl::String reason;
+  if (core::UserInterfaceAvailable(reason))
+    if (IQvDriverDialogProvider* provider = DriverDialogProvider())
+      if (auto dialog = provider->CreatePropertiesDialog(DriverName)) return dialog;
   return std::make_unique<TQvVelloncourtBankPropertiesDialog>();
 }
 

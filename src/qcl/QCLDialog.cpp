@@ -2,6 +2,7 @@
 #include "qcl/QCLDialog.h"
 
 #include "core/QCLServices.h"
+#include "qcl/Bluring.h"
 #include "project/InteractiveACe.h"
 #include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
@@ -59,8 +60,12 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
   VCL_ASSERT(AForm != nullptr);
   CheckMainThread(AForm->Caption());
   CheckCanShowWindow(AForm->Caption() + u" (" + AForm->ClassName() + u")");
+  if (auto* flag = dynamic_cast<IQvShowWithoutPopupForm*>(AForm))
+    flag->SetShowWithoutPopupForm(AParentForm == ShowWithoutPopupFormParent);
+  if (auto* flag = dynamic_cast<IQvShowTopMostForm*>(AForm)) flag->SetShowTopMostForm(AParentForm == ShowTopMostFormParent);
   vcl::TCustomForm* parent = IsReservedParent(AParentForm) ? nullptr : AParentForm;
   VCL_ASSERT(parent != AForm);
+  if (auto* hosted = dynamic_cast<IQvHostedForm*>(parent)) parent = hosted->GetHostForm(true);
 
   // An invisible parent that owns controls standing on a visible form: that form is the parent.
   if (parent != nullptr && !parent->Visible() && parent->ComponentCount() > 0) {
@@ -88,9 +93,18 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
                      AForm->Width(), AForm->Height());
   }
 
-  core::TQvWaitWinManager& waitWin = core::WaitWinManager();
-  waitWin.Break();
-  vcl::TScopeExit resumeWaitWin([&] { waitWin.UnBreak(); });
+  const vcl::HWND parentHandle = parent ? parent->Handle() : 0;
+  CFxShowWindows::ModalDialogHandler(parentHandle, true);
+  vcl::TScopeExit resumeWaitWin([&] { CFxShowWindows::ModalDialogHandler(parentHandle, false); });
+
+  // Without a process-wide context (before the module's start or after its end) there is no client
+  // configuration to ask, so no veil.
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  const bool veiled = parent != nullptr && context && dynamic_cast<IQvWithoutModalVeil*>(AForm) == nullptr;
+  if (veiled) TBluringForm::BlurDialog(parent, context);
+  vcl::TScopeExit removeVeil([&] {
+    if (veiled) TBluringForm::RemoveBlur(parent);
+  });
   return AForm->ShowModal();
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "qcl/ShowWindows.h"
 #include "vcl/Forms.h"
 
 namespace qcl {
@@ -30,6 +31,22 @@ class IQvCutomModalDialog {
 
  protected:
   ~IQvCutomModalDialog() = default;
+};
+
+/// A form hosted inside another one: dialogs over it take the hosting form as their parent.
+class IQvHostedForm {
+ public:
+  /// The form that really hosts this one (ATopMost: the outermost), or null.
+  virtual vcl::TCustomForm* GetHostForm(bool ATopMost) = 0;
+
+ protected:
+  ~IQvHostedForm() = default;
+};
+
+/// Marks a dialog that is shown without the veil over its parent.
+class IQvWithoutModalVeil {
+ protected:
+  virtual ~IQvWithoutModalVeil() = default;
 };
 
 /// True for the reserved parent values above.
@@ -54,12 +71,17 @@ class QCLDialog {
 
   /// Shows AForm modally over AParentForm (null, a reserved value or a form) and returns its modal
   /// result. In this order: the interactivity check (raises ECannotShowWindow naming the form's
-  /// caption and class, before the form's window exists); an invisible parent form that owns
+  /// caption and class, before the form's window exists); a form implementing
+  /// IQvShowWithoutPopupForm or IQvShowTopMostForm is told whether AParentForm is that reserved
+  /// value (both then count as no parent); a parent implementing IQvHostedForm is replaced by its
+  /// hosting form; an invisible parent form that owns
   /// controls standing on another form is replaced by that form; a form that implements
   /// IQvCutomModalDialog loads its properties; bsSingle and bsToolWindow borders
   /// become bsDialog and bsSizeToolWin bsSizeable for the time the dialog is open; a form at
   /// poScreenCenter or poDefaultPosOnly is centred on the work area and reads poDesigned
-  /// afterwards; the calling thread's wait window breaks; the form's modal loop runs. Raises
+  /// afterwards; the calling thread's wait window breaks; unless the form implements
+  /// IQvWithoutModalVeil, the parent gets the veil (TBluringForm::BlurDialog) until the loop ends;
+  /// the form's modal loop runs. Raises
   /// EAssertionFailed for a null form or a parent that is the form itself, EInvalidOperation on any
   /// thread but the process's main one (the windows' thread; no loop is run for another thread,
   /// whose caller would wait for ever on a main thread that may itself be waiting); exceptions of

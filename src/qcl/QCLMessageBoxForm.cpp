@@ -5,6 +5,7 @@
 
 #include "qcl/DPIScaling.h"
 #include "qcl/QCLDialog.h"
+#include "qcl/QCLScrollBox.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Format.h"
 
@@ -261,6 +262,11 @@ void TQCLMessageBoxForm::CreateControls() {
 }
 
 void TQCLMessageBoxForm::Layout() {
+  if (FScrollBox) {  // laid out again ("Více"): the label comes back first
+    FLabel->SetParent(FClientPanel);
+    FScrollBox->Free();
+    FScrollBox = nullptr;
+  }
   const Integer iconWidth = FImage->Width();
   const Integer bottom = FBottomPanel->Height();
   vcl::TCanvas canvas;
@@ -285,6 +291,18 @@ void TQCLMessageBoxForm::Layout() {
   FLabel->SetBounds(CFxDPIScaling::Scale(25) + iconWidth + CFxDPIScaling::Scale(10),
                     std::max(CFxDPIScaling::Scale(25), (height - bottom - textHeight) / 2), textWidth + 1, textHeight);
   FBottomPanel->BottomInModalDialogAdjust();
+  if (FClientPanel->Height() < textHeight) {
+    // A text taller than the screen scrolls: a box from the label's place to the panel's edges.
+    FScrollBox = new TQCLScrollBox(this);
+    FScrollBox->SetName(u"ScrollBox");
+    FScrollBox->SetColor(FClientPanel->Color());
+    FScrollBox->SetParent(FClientPanel);
+    FScrollBox->SetBounds(FLabel->Left(), FLabel->Top(), FClientPanel->ClientWidth() - FLabel->Left(),
+                          FClientPanel->ClientHeight() - FLabel->Top());
+    FLabel->SetParent(FScrollBox);
+    FLabel->SetBounds(0, 0, FLabel->Width(), FLabel->Height());
+    FScrollBox->ContentChanged();
+  }
 }
 
 void TQCLMessageBoxForm::MoreClick(vcl::TObject* Sender) {
@@ -332,6 +350,27 @@ void TQCLMessageBoxForm::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQCLMessageBoxForm::WMClose(vcl::TMessage& M) {
   if (FDisableExitButton) return;
   Inherited<vcl::TForm>(M);
+}
+
+void TQCLMessageBoxForm::SetShowWithoutPopupForm(bool AValue) {
+  if (AValue == FWithoutPopupForm) return;
+  FWithoutPopupForm = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQCLMessageBoxForm::SetShowTopMostForm(bool AValue) {
+  if (AValue == FTopMostForm) return;
+  FTopMostForm = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQCLMessageBoxForm::CreateParams(vcl::TCreateParams& Params) {
+  vcl::TForm::CreateParams(Params);
+  if (FWithoutPopupForm)
+    CFxShowWindows::CreateModalFormParamsWithoutPopupForm(this, Params);
+  else
+    CFxShowWindows::CreateModalFormParams(this, Params);
+  if (FTopMostForm) CFxShowWindows::CreateModalFormTopMostForm(this, Params);
 }
 
 }  // namespace qcl

@@ -11,6 +11,8 @@
 //   const vcl::Integer answer = qcl::QCLDialog::ShowModal(&box, nullptr);   // vcl::mrYes, vcl::mrNo
 #pragma once
 
+#include "qcl/ShowWindows.h"
+
 #include <vector>
 
 #include "core/QCLServices.h"
@@ -18,6 +20,8 @@
 #include "vcl/Forms.h"
 
 namespace qcl {
+
+class TQCLScrollBox;
 
 /// The buttons a message box can have, as the class library numbers them.
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
@@ -60,7 +64,12 @@ class TQCLCopyButton : public vcl::TGraphicControl {
   void Paint() override;
 };
 
-class TQCLMessageBoxForm : public vcl::TForm {
+/// Shown without popup parent or top-most when the modal-dialog service says so (its flags are
+/// read when the window is made).
+class TQCLMessageBoxForm : public vcl::TForm,
+                           public IQvShowWithoutPopupForm,
+                           public IQvShowTopMostForm,
+                           public IQvOverSplashForm {
   VCL_CLASS(TQCLMessageBoxForm, vcl::TForm)
   VCL_MESSAGE_HANDLERS(TQCLMessageBoxForm, vcl::TForm, {vcl::WM_CLOSE, &TQCLMessageBoxForm::WMClose})
  public:
@@ -86,12 +95,23 @@ class TQCLMessageBoxForm : public vcl::TForm {
   TQCLPanel* BottomPanel() const noexcept { return FBottomPanel; }
   TQCLPanel* ClientPanel() const noexcept { return FClientPanel; }
   TQCLMessageIcon* Icon() const noexcept { return FImage; }
+  /// The box the text scrolls in when it is taller than the client area; null otherwise.
+  TQCLScrollBox* ScrollBox() const noexcept { return FScrollBox; }
   /// The push button of AButton; null when the box does not have it.
   TQCLButton* ButtonOf(TMsgDlgBtn AButton) const;
   /// Neither OK nor Cancel is among the buttons: Escape and the close button do nothing.
   bool ExitDisabled() const noexcept { return FDisableExitButton; }
 
+  bool GetShowWithoutPopupForm() override { return FWithoutPopupForm; }
+  /// A change remakes an existing window, so that it takes effect.
+  void SetShowWithoutPopupForm(bool AValue) override;
+  bool GetShowTopMostForm() override { return FTopMostForm; }
+  /// A change remakes an existing window, so that it takes effect.
+  void SetShowTopMostForm(bool AValue) override;
+
  protected:
+  /// The form's parameters, then the show-window hooks for the flags.
+  void CreateParams(vcl::TCreateParams& Params) override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
 
  private:
@@ -103,9 +123,12 @@ class TQCLMessageBoxForm : public vcl::TForm {
   void WMClose(vcl::TMessage& M);
   bool Has(TMsgDlgBtn AButton) const;
 
+  bool FWithoutPopupForm = false;
+  bool FTopMostForm = false;
   TQCLPanel* FBottomPanel = nullptr;
   TQCLPanel* FClientPanel = nullptr;
   TQCLPanel* FButtonsLeftPanel = nullptr;
+  TQCLScrollBox* FScrollBox = nullptr;  // only while the text is taller than the client panel
   TQCLMessageIcon* FImage = nullptr;
   TQCLLabel* FLabel = nullptr;
   TQCLCopyButton* FBtnCtrlC = nullptr;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "qcl/FileSelectionDialog.h"
+#include "qcl/HBPropertiesDialog.h"
 #include "qcl/InputDialog.h"
 #include "qcl/QCLDialog.h"
 #include "qcl/QCLMessageBox.h"
@@ -63,6 +64,10 @@ Integer TQvWindowedDriverDialogs::SelectFile(const String& ACaption, const Strin
                                              const std::vector<hbd::TQvFileSelectionItem>& AItems,
                                              bool AHasDescriptions, const String& ADefaultFile) {
   return SelectFileKeepingLayout(ACaption, AFolder, AItems, AHasDescriptions, ADefaultFile, nullptr);
+}
+
+std::unique_ptr<hbd::IQvHBPropertiesDialog> TQvWindowedDriverDialogs::CreatePropertiesDialog(const String& ADriverName) {
+  return CreateHBPropertiesDialog(ADriverName);
 }
 
 Integer TQvWindowedDriverDialogs::SelectFileKeepingLayout(const String& ACaption, const String& AFolder,

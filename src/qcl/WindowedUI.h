@@ -55,6 +55,8 @@ class TQvWindowedDriverDialogs : public hbd::IQvDriverDialogProvider {
   vcl::Integer SelectFileKeepingLayout(const vcl::String& ACaption, const vcl::String& AFolder,
                                        const std::vector<hbd::TQvFileSelectionItem>& AItems, bool AHasDescriptions,
                                        const vcl::String& ADefaultFile, core::TQvParameters* AParams) override;
+  /// The component library's properties form of the driver (CreateHBPropertiesDialog).
+  std::unique_ptr<hbd::IQvHBPropertiesDialog> CreatePropertiesDialog(const vcl::String& ADriverName) override;
 };
 
 /// The starter of the core's seam (core::TQvUIBackendStarter): on the main thread of an interactive

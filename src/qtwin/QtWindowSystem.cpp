@@ -425,6 +425,9 @@ class TQtWindowSystem : public IWindowSystem {
     w->setObjectName(ToQString(S.Name));
     w->Client = S.ClientRect;
     if (!parent) w->setWindowTitle(ToQString(S.Caption));
+    // A child stays hidden until the visual layer shows it: Qt would otherwise show every child
+    // not hidden explicitly together with its parent, a hidden control's too.
+    if (parent) w->hide();
     FWindows[AWindow] = w;
     Place(*w, S.Bounds, S.ClientRect);
   }

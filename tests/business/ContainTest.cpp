@@ -29,14 +29,14 @@ vcl::String ConvertErrorText(const std::function<void()>& AConversion) {
   return u"(no error)";
 }
 
-TEST(Bucket, AFloatIsRoundedToEvenExceptAsTextAndCurrency) {
+TEST(Bucket, AFloatKeepsItsFractionExceptAsAnInteger) {
   double v = 2.5;
   TQvBucket b(TQvVarRec::FromExtended(v));
   v = 9;  // the bucket keeps its own copy
-  EXPECT_EQ(b.AsExtended(), 2.0);  // the fraction is dropped
-  EXPECT_EQ(b.AsInteger(), 2);
-  EXPECT_EQ(b.AsVariant().VarType(), vcl::varInteger);
-  EXPECT_EQ(b.AsVariant().AsInteger(), 2);
+  EXPECT_EQ(b.AsExtended(), 2.5);
+  EXPECT_EQ(b.AsInteger(), 2);  // to the nearest integer, halves to even
+  EXPECT_EQ(b.AsVariant().VarType(), vcl::varDouble);
+  EXPECT_EQ(b.AsVariant().AsDouble(), 2.5);
   EXPECT_EQ(b.AsCurrency().Scaled(), 25000);
   EXPECT_EQ(b.AsString(), u"2,5");  // the process's format settings: a decimal comma
   double big = 1e12;

@@ -11,6 +11,7 @@
 #include "core/QvError.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -92,6 +93,138 @@ TEST(XMLDOMDocumentTest, EmptyTextAndNoChildrenTakeTheirOwnForms) {
   doc->SaveToBytes(bytes, 65001);
   EXPECT_EQ(Utf8Of(bytes), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><T></T><E/></R>\r\n");
 }
+
+// ---- elements made with their text ----
+//
+// The document keeps the text of an element made by AddChildElementWithText in the element until
+// its nodes are read. Whatever is done next, the document must answer as one whose elements got
+// their text nodes one by one: each case runs on a document built either way, and both must give
+// the expected answer.
+
+/// R / Rows / Row (A "1 < 2", E "", L "a\nb") and Row (A "second"); the cursor on the last Row.
+/// AHeld: the elements made with their text at once, else each text node made on its own.
+IPtr<IQvXMLDOMDocument> BuiltWithTexts(bool AHeld) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  doc->CreateChildElement(u"Rows");
+  auto add = [&](const String& name, const String& text) {
+    if (AHeld) {
+      doc->AddChildElementWithText(name, text);
+      return;
+    }
+    doc->CreateChildElement(name);
+    doc->CreateChildTextNode(text);
+    EXPECT_TRUE(doc->OpenParent());
+    EXPECT_TRUE(doc->OpenParent());
+  };
+  doc->CreateChildElement(u"Row");
+  add(u"A", u"1 < 2");
+  add(u"E", u"");
+  add(u"L", u"a\nb");
+  EXPECT_TRUE(doc->OpenParent());
+  doc->CreateChildElement(u"Row");
+  add(u"A", u"second");
+  return doc;
+}
+
+String Saved(IQvXMLDOMDocument& d) {
+  TBytes bytes;
+  d.SaveToBytes(bytes, 65001);
+  return vcl::Utf8ToString(Utf8Of(bytes));
+}
+
+struct HeldTextCase {
+  const char* Name;
+  String (*Probe)(IQvXMLDOMDocument& d);
+  const char16_t* Expected;
+};
+
+void PrintTo(const HeldTextCase& c, std::ostream* os) { *os << c.Name; }
+
+class HeldTextTest : public testing::TestWithParam<HeldTextCase> {};
+
+TEST_P(HeldTextTest, AnswersAsWithTextNodes) {
+  const HeldTextCase& c = GetParam();
+  EXPECT_EQ(c.Probe(*BuiltWithTexts(true)), c.Expected) << "texts held in their elements";
+  EXPECT_EQ(c.Probe(*BuiltWithTexts(false)), c.Expected) << "text nodes made one by one";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XMLDOMDocumentTest, HeldTextTest,
+    testing::Values(
+        HeldTextCase{"Saved", [](IQvXMLDOMDocument& d) { return Saved(d); },
+                     u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
+                     u"<Row><A>second</A></Row></Rows></R>\r\n"},
+        HeldTextCase{"ReadByName",
+                     [](IQvXMLDOMDocument& d) {
+                       d.OpenParent();
+                       d.OpenFirstChild();
+                       return d.ReadAsString(u"A", u"?") + u"|" + d.ReadAsString(u"E", u"?") + u"|" +
+                              d.ReadAsString(u"L", u"?");
+                     },
+                     u"1 < 2||a\nb"},
+        HeldTextCase{"TextNodeUnderTheElement",
+                     [](IQvXMLDOMDocument& d) {
+                       d.OpenFirstChild();
+                       const String name = d.GetElementName();
+                       const vcl::Integer count = d.GetElementCount();
+                       d.OpenFirstChild();
+                       return name + u":" + vcl::IntToStr(count) + u":" +
+                              (d.GetElementType() == data::xeText ? u"text " : u"not text ") + d.GetElementText();
+                     },
+                     u"A:1:text second"},
+        HeldTextCase{"EmptyTextIsAChild",
+                     [](IQvXMLDOMDocument& d) {
+                       d.OpenParent();
+                       d.OpenFirstChild();
+                       if (!d.OpenElement(u"E")) return String(u"no E");
+                       return String(d.HasSubElements() ? u"has " : u"none ") + vcl::IntToStr(d.GetElementCount());
+                     },
+                     u"has 1"},
+        HeldTextCase{"AddedAfterARead",
+                     [](IQvXMLDOMDocument& d) {
+                       (void)d.GetElementCount();
+                       d.AddChildElementWithText(u"B", u"late");
+                       d.CreateChildElement(u"C");
+                       d.AddChildElementWithText(u"D", u"");
+                       return Saved(d);
+                     },
+                     u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
+                     u"<Row><A>second</A><B>late</B><C><D></D></C></Row></Rows></R>\r\n"},
+        HeldTextCase{"ChildTextRewritten",
+                     [](IQvXMLDOMDocument& d) {
+                       d.WriteAsString(u"A", u"new");
+                       return d.GetPreviewString();
+                     },
+                     u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
+                     u"<Row><A>new</A></Row></Rows></R>"},
+        HeldTextCase{"Cleared",
+                     [](IQvXMLDOMDocument& d) {
+                       d.ClearChildElements();
+                       return d.GetPreviewString();
+                     },
+                     u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
+                     u"<Row/></Rows></R>"},
+        HeldTextCase{"CopiedIntoAnotherDocument",
+                     [](IQvXMLDOMDocument& d) {
+                       IPtr<IQvXMLDOMDocument> copy = NewXMLDOMDocument();
+                       copy->CreateEmpty(u"C", u"");
+                       copy->AppendDocument(d.Clone());
+                       copy->OpenRoot();
+                       copy->OpenFirstChild();
+                       copy->OpenFirstChild();
+                       copy->OpenLastChild();
+                       return copy->ReadAsString(u"A", u"?");
+                     },
+                     u"second"},
+        HeldTextCase{"ReadThroughAClone",
+                     [](IQvXMLDOMDocument& d) {
+                       IPtr<IQvXMLDOMDocument> reader = d.Clone();
+                       d.AddChildElementWithText(u"B", u"after");
+                       return reader->ReadAsString(u"B", u"?") + u"|" + vcl::IntToStr(reader->GetElementCount());
+                     },
+                     u"after|2"}),
+    [](const testing::TestParamInfo<HeldTextCase>& i) { return std::string(i.param.Name); });
 
 struct EncodingCase {
   int codePage;
@@ -703,7 +836,8 @@ TEST(XMLDOMDocumentTest, NamesAndCommentsThatWouldBreakTheDocument) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   EXPECT_THROW(doc->CreateEmpty(u"", u""), core::QvError);
   doc->CreateEmpty(u"R", u"");
-  for (const char16_t* bad : {u"", u"a b", u"1a", u"a<b", u"a/"}) {
+  // "#text" is in every document's name table, for text nodes; no element or attribute may take it.
+  for (const char16_t* bad : {u"", u"a b", u"1a", u"a<b", u"a/", u"#text"}) {
     EXPECT_THROW(doc->CreateChildElement(bad), core::QvError) << vcl::StringToUtf8(bad);
     EXPECT_THROW(doc->AddChildElementWithText(bad, u"x"), core::QvError);
     EXPECT_THROW(doc->SetAttributeValue(bad, u"x"), core::QvError);

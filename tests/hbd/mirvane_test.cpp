@@ -220,6 +220,12 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   EXPECT_EQ(withFile.Code, 2);
   EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
   EXPECT_NE(Mv({"--help"}, false).Out.find("--visual"), std::string::npos);
+  // The properties dialog too: nothing shown, the properties file as it was.
+  const std::string props = ReadFile(Dir / "test.props");
+  const RunResult edit = Mv({"props", "edit"}, true, noDisplay);
+  EXPECT_EQ(edit.Code, 1) << edit.Err;
+  EXPECT_NE(edit.Err.find("could not be shown"), std::string::npos) << edit.Err;
+  EXPECT_EQ(ReadFile(Dir / "test.props"), props);
 }
 
 /// A statement line of the given type, with the description in code page 1250.

@@ -2,11 +2,13 @@
 // input queries are answered with real key events and whose success message box is confirmed with
 // Enter, and a statement import whose file is picked in the file-selection dialog. Pictures of the
 // input dialog, the message box and the file-selection dialog are kept as PNGs in the screenshot
-// folder under the build folder.
+// folder under the build folder. The driver's properties dialog is edited with real mouse and key
+// events (its drop-down list included), and each of its pages is kept as a PNG too.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +24,7 @@
 #include "core/Params.h"
 #include "hbd/VelloncourtBank.h"
 #include "qcl/FileSelectionDialog.h"
+#include "qcl/HBPropertiesDialog.h"
 #include "qcl/InputDialog.h"
 #include "qcl/QCLMessageBoxForm.h"
 #include "qcl/WindowedUI.h"
@@ -58,6 +61,15 @@ QWidget* Widget(const String& AName) {
 void Key(QWidget* AWidget, int AKey, const QString& AText = {}, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
   QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
+  QCoreApplication::sendEvent(AWidget, &press);
+  QCoreApplication::sendEvent(AWidget, &release);
+}
+
+/// A real left click on AWidget at APos (its client coordinates).
+void Click(QWidget* AWidget, QPoint APos) {
+  const QPointF local(APos), global(AWidget->mapToGlobal(APos));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(AWidget, &press);
   QCoreApplication::sendEvent(AWidget, &release);
 }
@@ -253,6 +265,84 @@ TEST_F(QtVisualRoad, AnImportFromAMissingFolderSaysSoInAnErrorBox) {
   EXPECT_EQ(caption, "CHYBA");
   EXPECT_EQ(kind, core::mdError);
   EXPECT_NE(message.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << message;
+}
+
+/// The properties dialog when it is the active form and shown, with its window (which the form
+/// made before it was named, so it is found through its page control).
+qcl::TQvVelloncourtBankPropertiesDialog* ActivePropertiesDialog(QWidget*& AWindow) {
+  auto* form = dynamic_cast<qcl::TQvVelloncourtBankPropertiesDialog*>(vcl::Screen()->ActiveCustomForm());
+  QWidget* pages = form && form->Showing() ? Widget(u"pgcMain") : nullptr;
+  AWindow = pages ? pages->window() : nullptr;
+  return AWindow ? form : nullptr;
+}
+
+bool SaveWindow(QWidget* AWindow, const char* AFile) {
+  return AWindow->grab().toImage().save(QString::fromStdString((ScreenshotDir() / AFile).string()));
+}
+
+TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenActionOnOK) {
+  const std::string newFolder = (folder / "orders").string();
+  // Input goes to the control that has the focus when it is posted, so each step waits for the
+  // focus its keys need.
+  qcl::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
+  QWidget* window = nullptr;
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         dialog = ActivePropertiesDialog(window);
+         if (!dialog) return false;
+         EXPECT_EQ(U8(dialog->Caption()), "VelloncourtBank - nastavení parametrů");
+         EXPECT_EQ(dialog->pgcMain->ActivePage(), dialog->tabImport);
+         EXPECT_TRUE(SaveWindow(window, "properties_statements.png"));
+         Click(Widget(u"cbStatementFileAfterProcess"), QPoint(10, 10));
+         return true;
+       }},
+      {"the action list dropped down",
+       [&] {
+         auto* box = dialog->cbStatementFileAfterProcess;
+         if (!box->Focused() || !box->DroppedDown()) return false;
+         QWidget* widget = Widget(u"cbStatementFileAfterProcess");
+         Key(widget, Qt::Key_End);  // "Smazat", the last action
+         Key(widget, Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the action chosen",
+       [&] {
+         if (dialog->cbStatementFileAfterProcess->ItemIndex() != 2) return false;
+         const vcl::TRect tab = dialog->pgcMain->TabRect(dialog->tabExport);
+         Click(Widget(u"pgcMain"), QPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
+         return true;
+       }},
+      {"the payment-orders page",
+       [&] {
+         if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
+         QApplication::processEvents();
+         EXPECT_TRUE(SaveWindow(window, "properties_payment_orders.png"));
+         Click(Widget(u"edExportPath"), QPoint(10, 10));
+         return true;
+       }},
+      {"the export folder focused",
+       [&] {
+         if (!dialog->edExportPath->Focused()) return false;
+         QWidget* edit = Widget(u"edExportPath");
+         // End and Backspace over the old folder, as a user clears it.
+         Key(edit, Qt::Key_End);
+         for (size_t i = 0; i < dialog->edExportPath->Text().size(); ++i) Key(edit, Qt::Key_Backspace, "\b");
+         // Qt's key codes of the printable ASCII characters are their upper-case codes.
+         for (QChar c : QString::fromStdString(newFolder)) Key(edit, c.toUpper().unicode(), QString(c));
+         Key(edit, Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->EditProperties(0), 1);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  core::TQvParameters params;
+  driver->LoadProperties(params);
+  EXPECT_EQ(U8(params.ParamAsString(u"ExportPath", u"")), newFolder);
+  EXPECT_EQ(params.ParamAsInteger(u"StatementFileAfterProcess", -1), 2);
+  EXPECT_EQ(U8(params.ParamAsString(u"ImportPath", u"")), (folder / "in").string()) << "what was not touched stays";
+  EXPECT_EQ(U8(params.ParamAsString(u"FileNaming", u"")), "0000");
+  EXPECT_FALSE(params.ParamAsBoolean(u"SupportEncoding", true));
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ const char kHelp[] =
     "                          file, the driver's defaults)\n"
     "  props set KEY=VALUE...  change or add properties, e.g. ExportPath=/srv/bank/out; a name the\n"
     "                          driver does not know is refused unless --force\n"
+    "  props edit              open the driver's properties dialog; OK writes what was chosen to\n"
+    "                          the properties file, Storno changes nothing (needs a display)\n"
     "  info                    the driver's name, identifier and fixed numbers\n"
     "\n"
     "Options:\n"
@@ -447,8 +449,29 @@ int Receive(const Options& AOptions) {
   return kDone;
 }
 
+/// props edit: the driver's dialog edits the stored properties; the file is written only when the
+/// user confirmed a change (Storno, or OK with nothing changed, leaves it as it was).
+int EditProps(const Options& AOptions) {
+  FindWindowPlugin(AOptions);
+  const std::string propsPath = PropsPath(AOptions);
+  mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
+  mirvane::CheckBlob(stored, propsPath);
+  CheckWritable(propsPath, "properties file");
+  mirvane::DriverHost driver(ModulePath(AOptions));
+  if (!driver.InitDriverProperties(mirvane::WithoutRunMessages(std::move(stored))))
+    throw FileError("the driver does not accept the properties in " + propsPath);
+  const mirvane::Blob before = driver.Properties();
+  if (!driver.EditProperties()) {
+    std::cerr << "mirvane: the properties dialog could not be shown (is there a display?)\n";
+    return kDriverFailed;
+  }
+  const mirvane::Blob after = driver.Properties();
+  if (after != before) mirvane::WriteBlobFile(propsPath, after);
+  return kDone;
+}
+
 int Props(const Options& AOptions) {
-  if (AOptions.Arguments.size() < 2) throw UsageError("props needs show or set");
+  if (AOptions.Arguments.size() < 2) throw UsageError("props needs show, set or edit");
   const std::string propsPath = PropsPath(AOptions);
   const std::string& action = AOptions.Arguments[1];
   if (action == "show") {
@@ -487,6 +510,10 @@ int Props(const Options& AOptions) {
     }
     mirvane::WriteBlobFile(propsPath, blob);
     return kDone;
+  }
+  if (action == "edit") {
+    if (AOptions.Arguments.size() != 2) throw UsageError("props edit takes no arguments");
+    return EditProps(AOptions);
   }
   throw UsageError("unknown props action " + action);
 }

@@ -1,0 +1,1 @@
+var i: Integer; s: string;

@@ -1,0 +1,2 @@
+var i: Integer;
+begin i := (((1 + ; WriteLn('x) end

@@ -1,0 +1,2 @@
+const C: Integer = 'abc';
+begin end.

@@ -1,0 +1,127 @@
+// The platform's folder selection.
+#include "qcl/FolderDialog.h"
+
+#include "os/FileSys.h"
+#include "os/Paths.h"
+#include "qcl/QCLDialog.h"
+#include "vcl/ScopeGuard.h"
+
+namespace qcl {
+
+using vcl::Integer;
+using vcl::String;
+
+namespace {
+
+const char16_t* const ParentEntry = u"..";
+
+String WithoutTrailingSlash(String AFolder) {
+  while (AFolder.size() > 1 && AFolder.back() == u'/') AFolder.pop_back();
+  return AFolder;
+}
+
+String Join(const String& AFolder, const String& AName) {
+  return AFolder == u"/" ? AFolder + AName : AFolder + u"/" + AName;
+}
+
+String ParentOf(const String& AFolder) {
+  const auto slash = AFolder.rfind(u'/');
+  if (slash == String::npos) return AFolder;
+  return slash == 0 ? String(u"/") : AFolder.substr(0, slash);
+}
+
+}  // namespace
+
+TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+  SetName(u"QvFolderDialog");
+  SetBorderStyle(vcl::bsDialog);
+  SetColor(vcl::clBtnFace);
+  SetBounds(0, 0, 480, 400);
+  SetClientSize(360, 300);
+
+  pnBottom = new TQvPanel(this);
+  pnBottom->SetName(u"pnBottom");
+  pnBottom->SetParent(this);
+  pnBottom->SetCaption(u"");
+  pnBottom->SetAlign(vcl::alBottom);
+  pnBottom->SetHeight(33);
+  pnBottom->SetTabOrder(1);
+  pnBottom->SetBottomInModalDialog(true);
+  btnOK = new TQvButton(this);
+  btnOK->SetName(u"btnOK");
+  btnOK->SetParent(pnBottom);
+  btnOK->SetCaption(u"OK");
+  btnOK->SetDefault(true);
+  btnOK->SetModalResult(vcl::mrOk);
+  btnCancel = new TQvButton(this);
+  btnCancel->SetName(u"btnCancel");
+  btnCancel->SetParent(pnBottom);
+  btnCancel->SetLeft(100);
+  btnCancel->SetCaption(u"Storno");
+  btnCancel->SetCancel(true);
+  btnCancel->SetModalResult(vcl::mrCancel);
+  pnBottom->BottomInModalDialogAdjust();
+
+  lblFolder = new TQvLabel(this);
+  lblFolder->SetName(u"lblFolder");
+  lblFolder->SetParent(this);
+  lblFolder->SetBounds(8, 8, 344, 13);
+  lbFolders = new vcl::TListBox(this);
+  lbFolders->SetName(u"lbFolders");
+  lbFolders->SetParent(this);
+  lbFolders->SetBounds(8, 26, 344, 232);
+  lbFolders->SetTabOrder(0);
+  lbFolders->OnDblClick = vcl::TNotifyEvent(this, &TQvFolderDialog::lbFoldersDblClick);
+  lbFolders->OnKeyDown = vcl::TKeyEvent(this, &TQvFolderDialog::lbFoldersKeyDown);
+  SetActiveControl(lbFolders);
+}
+
+void TQvFolderDialog::SetFolder(const String& AFolder) {
+  String folder = WithoutTrailingSlash(AFolder.empty() ? os::Paths::CurrentDir() : AFolder);
+  if (folder.empty() || folder.front() != u'/') folder = Join(WithoutTrailingSlash(os::Paths::CurrentDir()), folder);
+  while (folder != u"/" && !os::FileSys::DirectoryExists(folder)) folder = ParentOf(folder);
+  fFolder = folder;
+  lblFolder->SetCaption(fFolder);
+  lbFolders->Items()->Clear();
+  if (fFolder != u"/") lbFolders->Items()->Add(ParentEntry);
+  for (const os::FileInfo& info : os::FileSys::FindFiles(fFolder, u"*"))
+    if ((info.Attr & os::FileSys::faDirectory) != 0) lbFolders->Items()->Add(info.Name);
+  lbFolders->SetItemIndex(-1);
+}
+
+String TQvFolderDialog::ChosenFolder() const {
+  const Integer index = lbFolders->ItemIndex();
+  if (index < 0) return fFolder;
+  const String name = lbFolders->Items()->Strings(index);
+  return name == ParentEntry ? fFolder : Join(fFolder, name);
+}
+
+void TQvFolderDialog::OpenSelected() {
+  const Integer index = lbFolders->ItemIndex();
+  if (index < 0) return;
+  const String name = lbFolders->Items()->Strings(index);
+  SetFolder(name == ParentEntry ? ParentOf(fFolder) : Join(fFolder, name));
+}
+
+void TQvFolderDialog::lbFoldersDblClick(vcl::TObject*) { OpenSelected(); }
+
+void TQvFolderDialog::lbFoldersKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TShiftState) {
+  if (Key != vcl::VK_RIGHT) return;
+  Key = 0;
+  OpenSelected();
+}
+
+bool SelectFolder(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, String& AFolder) {
+  CheckMainThread(ACaption);
+  auto* form = new TQvFolderDialog(nullptr);
+  vcl::TScopeExit freeForm([&] { form->Free(); });
+  form->SetCaption(ACaption);
+  form->SetFolder(AFolder);
+  form->SetLeft((vcl::Screen()->Width() - form->Width()) / 2);
+  form->SetTop((vcl::Screen()->Height() - form->Height()) / 2);
+  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return false;
+  AFolder = form->ChosenFolder();
+  return true;
+}
+
+}  // namespace qcl

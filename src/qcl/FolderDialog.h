@@ -1,0 +1,46 @@
+// The platform's folder selection: a modal dialog that shows a folder and lists its sub-folders.
+// A double click on a listed folder, or Right on the selected one, opens it ("..": the parent); OK chooses the
+// selected sub-folder, or the folder shown when none is selected.
+#pragma once
+
+#include "qcl/QCLControls.h"
+#include "qcl/QvEdit.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+
+namespace qcl {
+
+class TQvFolderDialog : public vcl::TForm {
+  VCL_CLASS(TQvFolderDialog, vcl::TForm)
+ public:
+  /// Client area 360 x 300: the folder shown, the list of its sub-folders, OK and Storno.
+  explicit TQvFolderDialog(vcl::TComponent* AOwner = nullptr);
+
+  /// Shows AFolder (a folder that does not exist shows its nearest existing parent, an empty one
+  /// the process's working folder).
+  void SetFolder(const vcl::String& AFolder);
+  /// The folder shown, without a trailing "/" (except the root).
+  const vcl::String& Folder() const noexcept { return fFolder; }
+  /// The selected sub-folder's full path, or Folder when none (or "..") is selected.
+  vcl::String ChosenFolder() const;
+  /// Opens the selected entry: ".." the parent folder, a sub-folder itself.
+  void OpenSelected();
+
+  TQvLabel* lblFolder = nullptr;
+  vcl::TListBox* lbFolders = nullptr;
+  TQvPanel* pnBottom = nullptr;
+  TQvButton* btnOK = nullptr;
+  TQvButton* btnCancel = nullptr;
+
+ private:
+  void lbFoldersDblClick(vcl::TObject* Sender);
+  void lbFoldersKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
+  vcl::String fFolder;
+};
+
+/// Lets the user choose a folder, starting at AFolder; True with the chosen folder in AFolder on
+/// OK, False (AFolder unchanged) on cancel. Raises as the modal-dialog service does when no dialog
+/// can be shown.
+bool SelectFolder(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::String& AFolder);
+
+}  // namespace qcl

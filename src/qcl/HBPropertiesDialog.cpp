@@ -1,0 +1,318 @@
+// The properties dialogs of the home-banking drivers.
+#include "qcl/HBPropertiesDialog.h"
+
+#include "hbd/HBDEncoding.h"
+#include "qcl/FolderDialog.h"
+#include "vcl/Classes.h"
+#include "vcl/Format.h"
+#include "vcl/SysUtils.h"
+
+namespace qcl {
+
+using vcl::Integer;
+using vcl::String;
+
+namespace {
+
+const char16_t* const MoveToFolderAction = u"Přesunout do vybrané složky";
+const char16_t* const WarningCaption = u"Upozornění";
+
+template <class T>
+T* Make(vcl::TComponent* AOwner, vcl::TWinControl* AParent, vcl::StringView AName) {
+  auto* control = new T(AOwner);
+  control->SetName(AName);
+  control->SetParent(AParent);
+  return control;
+}
+
+/// The driver's side of a properties form: the form is shown by the driver base, loaded before and
+/// saved after.
+class TQvHBPropertiesDialogHolder : public hbd::IQvHBPropertiesDialog {
+ public:
+  explicit TQvHBPropertiesDialogHolder(TQvCustomHBPropertiesDialog* AForm) : fForm(AForm) {}
+  ~TQvHBPropertiesDialogHolder() override { fForm->Free(); }
+  TQvHBPropertiesDialogHolder(const TQvHBPropertiesDialogHolder&) = delete;
+  TQvHBPropertiesDialogHolder& operator=(const TQvHBPropertiesDialogHolder&) = delete;
+
+  vcl::TCustomForm* Form() override { return fForm; }
+  void LoadingProperties(core::TQvParameters& AParams) override {
+    fForm->LoadingProperties(AParams);
+    fForm->AfterLoading();
+  }
+  void SavingProperties(core::TQvParameters& AParams) override { fForm->SavingProperties(AParams); }
+
+ private:
+  TQvCustomHBPropertiesDialog* fForm;
+};
+
+}  // namespace
+
+// ---- TQvCustomHBPropertiesDialog ------------------------------------------------------------------
+
+TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner) : TModalDialog(AOwner) {
+  SetName(u"QvCustomHBPropertiesDialog");
+  SetClientSize(385, 388);
+  SetShowHint(true);
+
+  pgcMain = Make<TQvPageControl>(this, pnClient, u"pgcMain");
+  pgcMain->SetAlign(vcl::alClient);
+  pgcMain->SetTabOrder(0);
+  tabExport = new TQvTabSheet(this);
+  tabExport->SetName(u"tabExport");
+  tabExport->SetPageControl(pgcMain);
+  tabExport->SetCaption(u"&Platební příkazy");
+  tabImport = new TQvTabSheet(this);
+  tabImport->SetName(u"tabImport");
+  tabImport->SetPageControl(pgcMain);
+  tabImport->SetCaption(u"&Bankovní výpisy");
+  tabSignature = new TQvTabSheet(this);
+  tabSignature->SetName(u"tabSignature");
+  tabSignature->SetPageControl(pgcMain);
+  tabSignature->SetCaption(u"&Podpis");
+  pgcSignature = Make<TQvPageControl>(this, tabSignature, u"pgcSignature");
+  pgcSignature->SetAlign(vcl::alClient);
+  tabExportSignature = new TQvTabSheet(this);
+  tabExportSignature->SetName(u"tabExportSignature");
+  tabExportSignature->SetPageControl(pgcSignature);
+  tabExportSignature->SetCaption(u"Platební příkazy");
+  pgcMain->SetActivePage(tabImport);
+
+  lblExportEncoding = MakeLabel(tabExport, u"lblExportEncoding", u"Kódování výst.souboru:", 8, 181);
+  lblExportEncoding->SetHint(u"Kódování výstupního souboru:");
+  cbExportEncoding = Make<TQvComboBox>(this, tabExport, u"cbExportEncoding");
+  cbExportEncoding->SetBounds(165, 177, 145, 21);
+
+  lblImportEncoding = MakeLabel(tabImport, u"lblImportEncoding", u"Kódování vst.souboru:", 8, 181);
+  lblImportEncoding->SetHint(u"Kódování vstupního souboru:");
+  cbImportEncoding = Make<TQvComboBox>(this, tabImport, u"cbImportEncoding");
+  cbImportEncoding->SetBounds(165, 177, 198, 21);
+  lblDefaultImportFileName = MakeLabel(tabImport, u"lblDefaultImportFileName", u"Jméno defaultního souboru:", 9, 207);
+  lblDefaultImportFileName->SetHint(
+      u"Jméno souboru včetně přípony, ze kterého se přednostně provede import bankovních výpisů.");
+  edDefaultImportFileName = Make<TQvEdit>(this, tabImport, u"edDefaultImportFileName");
+  edDefaultImportFileName->SetBounds(165, 202, 197, 21);
+  lblFileAfterProcess = MakeLabel(tabImport, u"lblFileAfterProcess", u"Soubor výpisu po zpracování:", 9, 231);
+  lblFileAfterProcess->SetHint(u"Akce po zpracování souboru výpisu");
+  cbStatementFileAfterProcess = Make<TQvComboBox>(this, tabImport, u"cbStatementFileAfterProcess");
+  cbStatementFileAfterProcess->SetBounds(165, 227, 197, 21);
+  cbStatementFileAfterProcess->OnChange =
+      vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::cbStatementFileAfterProcessChange);
+  lblStatementFileMoveToDirectory =
+      MakeLabel(tabImport, u"lblStatementFileMoveToDirectory", u"Soubor výpisu přesunout do složky:", 9, 250);
+  lblStatementFileMoveToDirectory->SetHint(u"Do jaké složky soubor výpisu přesunout");
+  edStatementFileMoveToDirectory = Make<TQvDirectoryEdit>(this, tabImport, u"edStatementFileMoveToDirectory");
+  edStatementFileMoveToDirectory->SetBounds(9, 264, 352, 21);
+  edStatementFileMoveToDirectory->OnButtonClick =
+      vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::FolderButtonClick);
+
+  // "Výchozí" stands at the left of the button bar, on a panel of its own.
+  auto* pnDefault = Make<TQvPanel>(this, pnBottom, u"pnDefault");
+  pnDefault->SetCaption(u"");
+  pnDefault->SetBevelOuter(vcl::bvNone);
+  pnDefault->SetAlign(vcl::alLeft);
+  btnDefault = Make<TQvButton>(this, pnDefault, u"btnDefault");
+  btnDefault->SetBounds(6, 3, 75, 25);
+  btnDefault->SetCaption(u"&Výchozí");
+  btnDefault->OnClick = vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::btnDefaultClick);
+  ActualizeButtonsPanel();
+}
+
+TQvCustomHBPropertiesDialog::~TQvCustomHBPropertiesDialog() = default;
+
+TQvLabel* TQvCustomHBPropertiesDialog::MakeLabel(vcl::TWinControl* AParent, vcl::StringView AName,
+                                                 vcl::StringView ACaption, Integer ALeft, Integer ATop) {
+  auto* label = Make<TQvLabel>(this, AParent, AName);
+  label->SetCaption(ACaption);
+  label->SetLeft(ALeft);
+  label->SetTop(ATop);
+  return label;
+}
+
+void TQvCustomHBPropertiesDialog::FormCreate() {
+  vcl::TStringList encodings;
+  hbd::CFxHBDEncoding::FillList(encodings);
+  for (Integer i = 0; i < encodings.Count(); ++i) {
+    cbExportEncoding->AddItem(encodings.Strings(i));
+    cbImportEncoding->AddItem(encodings.Strings(i));
+  }
+  const bool encoding = SupportEncoding();
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{lblExportEncoding, cbExportEncoding,
+                                                               lblImportEncoding, cbImportEncoding})
+    c->SetVisible(encoding);
+  const bool defaultFile = SupportDefaultImportFileName();
+  lblDefaultImportFileName->SetVisible(defaultFile);
+  edDefaultImportFileName->SetVisible(defaultFile);
+  edDefaultImportFileName->SetHint(lblDefaultImportFileName->Hint());
+  const bool signature = SupportExportSignature();
+  tabSignature->SetTabVisible(signature);
+  tabExportSignature->SetTabVisible(signature);
+  if (signature) fCertSystemStores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
+  cbStatementFileAfterProcess->ClearItems();
+  cbStatementFileAfterProcess->AddItem(u"Ponechat v původní složce", u"0");
+  cbStatementFileAfterProcess->AddItem(MoveToFolderAction, u"1");
+  cbStatementFileAfterProcess->AddItem(u"Smazat", u"2");
+  pgcMain->SetActivePage(tabImport);
+}
+
+void TQvCustomHBPropertiesDialog::LoadingProperties(core::TQvParameters& AParams) {
+  TModalDialog::LoadingProperties(AParams);
+  cbImportEncoding->SetItemIndex(AParams.ParamAsInteger(u"ImportEncoding", 0));
+  cbExportEncoding->SetItemIndex(AParams.ParamAsInteger(u"ExportEncoding", 0));
+  edDefaultImportFileName->SetText(AParams.ParamAsString(u"DefaultImportFileName", u""));
+  cbStatementFileAfterProcess->SetItemIndex(
+      AParams.GetOrCreateParam(core::dtInteger, u"StatementFileAfterProcess")->AsInteger());
+  edStatementFileMoveToDirectory->SetText(
+      vcl::Trim(AParams.GetOrCreateParam(core::dtString, u"StatementFileMoveToDirectory")->AsString()));
+  UpdateMoveToDirectory();
+}
+
+void TQvCustomHBPropertiesDialog::SavingProperties(core::TQvParameters& AParams) {
+  TModalDialog::SavingProperties(AParams);
+  AParams.GetOrCreateParam(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(SupportEncoding());
+  AParams.GetOrCreateParam(core::dtInteger, u"ImportEncoding")->SetAsInteger(cbImportEncoding->ItemIndex());
+  AParams.GetOrCreateParam(core::dtInteger, u"ExportEncoding")->SetAsInteger(cbExportEncoding->ItemIndex());
+  AParams.GetOrCreateParam(core::dtBoolean, u"SupportDefaultImportFileName")
+      ->SetAsBoolean(SupportDefaultImportFileName());
+  AParams.GetOrCreateParam(core::dtString, u"DefaultImportFileName")
+      ->SetAsString(vcl::Trim(edDefaultImportFileName->Text()));
+  AParams.GetOrCreateParam(core::dtBoolean, u"SupportExportSignature")->SetAsBoolean(SupportExportSignature());
+  AParams.GetOrCreateParam(core::dtInteger, u"StatementFileAfterProcess")
+      ->SetAsInteger(cbStatementFileAfterProcess->ItemIndex());
+  AParams.GetOrCreateParam(core::dtString, u"StatementFileMoveToDirectory")
+      ->SetAsString(vcl::Trim(edStatementFileMoveToDirectory->Text()));
+}
+
+void TQvCustomHBPropertiesDialog::UpdateMoveToDirectory() {
+  edStatementFileMoveToDirectory->SetReadOnly(cbStatementFileAfterProcess->SelectedText() != MoveToFolderAction);
+  edStatementFileMoveToDirectory->Invalidate();
+}
+
+void TQvCustomHBPropertiesDialog::PropertiesLoaded() {
+  TModalDialog::PropertiesLoaded();
+  UpdateMoveToDirectory();
+}
+
+void TQvCustomHBPropertiesDialog::ShowAndFocus(vcl::TWinControl* AControl) {
+  for (vcl::TWinControl* p = AControl->Parent(); p; p = p->Parent())
+    if (auto* sheet = dynamic_cast<TQvTabSheet*>(p))
+      if (sheet->PageControl()) sheet->PageControl()->SetActivePage(sheet);
+  if (AControl->CanFocus()) AControl->SetFocus();
+}
+
+bool TQvCustomHBPropertiesDialog::Validate() {
+  if (!TModalDialog::Validate()) return false;
+  const String fileName = vcl::Trim(edDefaultImportFileName->Text());
+  if (SupportDefaultImportFileName() && !fileName.empty() && fileName.find(u'.') == String::npos) {
+    if (MessageDialog(WarningCaption,
+                      u"Jméno defaultního importního souboru neobsahuje příponu. Přejete si přesto parametry uložit?",
+                      core::mdWarning, core::mdbYesNo, 0, {}, true) != vcl::mrYes) {
+      ShowAndFocus(edDefaultImportFileName);
+      return false;
+    }
+  }
+  if (cbStatementFileAfterProcess->ItemIndex() >= 0 &&
+      cbStatementFileAfterProcess->SelectedText() == MoveToFolderAction &&
+      vcl::Trim(edStatementFileMoveToDirectory->Text()).empty()) {
+    ShowMessage(WarningCaption, u"Není vyplněna složka pro přesunutí souboru výpisu po zpracování. ",
+                core::mdWarning, true);
+    ShowAndFocus(edStatementFileMoveToDirectory);
+    return false;
+  }
+  return true;
+}
+
+void TQvCustomHBPropertiesDialog::btnDefaultClick(vcl::TObject*) {
+  core::TQvParameters defaults;
+  LoadingProperties(defaults);
+}
+
+void TQvCustomHBPropertiesDialog::cbStatementFileAfterProcessChange(vcl::TObject*) { UpdateMoveToDirectory(); }
+
+void TQvCustomHBPropertiesDialog::FolderButtonClick(vcl::TObject* Sender) {
+  auto* edit = dynamic_cast<TQvDirectoryEdit*>(Sender);
+  if (!edit) return;
+  String folder = edit->Text();
+  if (SelectFolder(this, u"Vyberte složku", folder)) edit->SetText(folder);
+}
+
+// ---- TQvVelloncourtBankPropertiesDialog ------------------------------------------------------------
+
+TQvVelloncourtBankPropertiesDialog::TQvVelloncourtBankPropertiesDialog(vcl::TComponent* AOwner)
+    : TQvCustomHBPropertiesDialog(AOwner) {
+  SetName(u"QvVelloncourtBankPropertiesDialog");
+  SetClientSize(389, 336);
+
+  lblExportPath = MakeLabel(tabExport, u"lblExportPath", u"Cesta pro ukládání vygenerovaného platebního příkazu:", 8, 8);
+  edExportPath = Make<TQvDirectoryEdit>(this, tabExport, u"edExportPath");
+  edExportPath->SetBounds(8, 24, 353, 21);
+  lblRunAfterExport = MakeLabel(tabExport, u"lblRunAfterExport", u"Po exportu spustit:", 8, 48);
+  edRunAfterExport = Make<TQvEdit>(this, tabExport, u"edRunAfterExport");
+  edRunAfterExport->SetBounds(8, 64, 353, 21);
+  lblFileNaming = MakeLabel(tabExport, u"lblFileNaming", u"Označení souboru:", 8, 96);
+  edFileNaming = Make<TQvEdit>(this, tabExport, u"edFileNaming");
+  edFileNaming->SetBounds(104, 92, 41, 21);
+  edFileNaming->SetMaxLength(4);
+  edExportPath->SetTabOrder(0);
+  edRunAfterExport->SetTabOrder(1);
+  edFileNaming->SetTabOrder(2);
+  cbExportEncoding->SetTabOrder(3);
+
+  lblImportPath = MakeLabel(tabImport, u"lblImportPath", u"Cesta k datům bankovního výpisu:", 8, 8);
+  edImportPath = Make<TQvDirectoryEdit>(this, tabImport, u"edImportPath");
+  edImportPath->SetBounds(8, 24, 353, 21);
+  lblRunBeforeImport = MakeLabel(tabImport, u"lblRunBeforeImport", u"Před importem spustit:", 8, 48);
+  edRunBeforeImport = Make<TQvEdit>(this, tabImport, u"edRunBeforeImport");
+  edRunBeforeImport->SetBounds(8, 67, 353, 21);
+  chkTrimZeros = Make<TQvCheckBox>(this, tabImport, u"chkTrimZeros");
+  chkTrimZeros->SetCaption(u"Ořezávat nuly zleva u variabilního symbolu");
+  chkTrimZeros->SetBounds(8, 95, 353, 17);
+  chkTrimZeros->SetVisible(false);
+  edImportPath->SetTabOrder(0);
+  edRunBeforeImport->SetTabOrder(1);
+  chkTrimZeros->SetTabOrder(2);
+
+  lblImportEncoding->SetTop(127);
+  cbImportEncoding->SetTop(123);
+  lblDefaultImportFileName->SetTop(153);
+  edDefaultImportFileName->SetTop(148);
+  lblFileAfterProcess->SetTop(176);
+  cbStatementFileAfterProcess->SetTop(172);
+  lblStatementFileMoveToDirectory->SetTop(195);
+  edStatementFileMoveToDirectory->SetTop(209);
+
+  for (TQvDirectoryEdit* edit : {edExportPath, edImportPath})
+    edit->OnButtonClick = edStatementFileMoveToDirectory->OnButtonClick;
+  FormCreate();
+}
+
+void TQvVelloncourtBankPropertiesDialog::FormCreate() {
+  TQvCustomHBPropertiesDialog::FormCreate();
+  SetCaption(vcl::Format(u"%s - nastavení parametrů", {String(u"VelloncourtBank")}));
+}
+
+void TQvVelloncourtBankPropertiesDialog::LoadingProperties(core::TQvParameters& AParams) {
+  TQvCustomHBPropertiesDialog::LoadingProperties(AParams);
+  edExportPath->SetText(AParams.ParamAsString(u"ExportPath", u""));
+  edRunAfterExport->SetText(AParams.ParamAsString(u"RunAfterExport", u""));
+  edFileNaming->SetText(AParams.ParamAsString(u"FileNaming", u"0000"));
+  edImportPath->SetText(AParams.ParamAsString(u"ImportPath", u""));
+  edRunBeforeImport->SetText(AParams.ParamAsString(u"RunBeforeImport", u""));
+  chkTrimZeros->SetChecked(AParams.ParamAsBoolean(u"TrimZeros", true));
+}
+
+void TQvVelloncourtBankPropertiesDialog::SavingProperties(core::TQvParameters& AParams) {
+  TQvCustomHBPropertiesDialog::SavingProperties(AParams);
+  AParams.GetOrCreateParam(core::dtString, u"ExportPath")->SetAsString(edExportPath->Text());
+  AParams.GetOrCreateParam(core::dtString, u"RunAfterExport")->SetAsString(edRunAfterExport->Text());
+  AParams.GetOrCreateParam(core::dtString, u"FileNaming")->SetAsString(edFileNaming->Text());
+  AParams.GetOrCreateParam(core::dtString, u"ImportPath")->SetAsString(edImportPath->Text());
+  AParams.GetOrCreateParam(core::dtString, u"RunBeforeImport")->SetAsString(edRunBeforeImport->Text());
+  AParams.GetOrCreateParam(core::dtBoolean, u"TrimZeros")->SetAsBoolean(chkTrimZeros->Checked());
+}
+
+std::unique_ptr<hbd::IQvHBPropertiesDialog> CreateHBPropertiesDialog(vcl::StringView ADriverName) {
+  if (ADriverName != u"VelloncourtBank") return nullptr;
+  return std::make_unique<TQvHBPropertiesDialogHolder>(new TQvVelloncourtBankPropertiesDialog(nullptr));
+}
+
+}  // namespace qcl

@@ -1,0 +1,124 @@
+// The properties dialogs of the home-banking drivers. TQvCustomHBPropertiesDialog is the common form
+// (pages for payment orders, statements and signatures; file encodings, the default statement file
+// and what happens to a statement file after processing); TQvVelloncourtBankPropertiesDialog adds
+// the Velloncourt Bank driver's folders, programs and file naming. Both keep nothing of their own:
+// they are loaded from and saved into the driver's properties list (LoadingProperties,
+// SavingProperties), and the driver shows them through CreateHBPropertiesDialog.
+//
+//   auto dialog = qcl::CreateHBPropertiesDialog(u"VelloncourtBank");   // null for another driver
+//   dialog->LoadingProperties(params);
+//   if (core::QCLDialog::ShowModal(dialog->Form(), nullptr) == core::mrOk) dialog->SavingProperties(params);
+#pragma once
+
+#include <memory>
+
+#include "hbd/CryptoObjects.h"
+#include "hbd/HBDriver.h"
+#include "qcl/ModalDialog.h"
+#include "qcl/QvComboBox.h"
+#include "qcl/QvEdit.h"
+#include "qcl/QvPageControl.h"
+
+namespace qcl {
+
+class TQvCustomHBPropertiesDialog : public TModalDialog {
+  VCL_CLASS(TQvCustomHBPropertiesDialog, TModalDialog)
+ public:
+  /// The form with its controls (client area 385 x 388, hints shown); the encoding lists and the
+  /// actions after processing are filled and the optional parts shown by FormCreate.
+  explicit TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner = nullptr);
+  ~TQvCustomHBPropertiesDialog() override;
+
+  /// Fills the lists and shows the parts that the Support... answers offer. Descendants call it
+  /// once after their own controls are made.
+  virtual void FormCreate();
+
+  /// Whether the file encodings can be chosen (False here).
+  virtual bool SupportEncoding() { return false; }
+  /// Whether a default statement file can be named (False here).
+  virtual bool SupportDefaultImportFileName() { return false; }
+  /// Whether payment orders can be signed (False here).
+  virtual bool SupportExportSignature() { return false; }
+
+  /// False: the dialog's only store is the driver's properties list.
+  bool UsesProperties() override { return false; }
+  /// The base's entries, then the encodings, the default statement file and the action after
+  /// processing with its folder (defaults: first encoding, empty, keep the file, no folder). The
+  /// two entries of the action are created in AParams when missing.
+  void LoadingProperties(core::TQvParameters& AParams) override;
+  /// The base's entries, then the Support... answers, the encodings, the trimmed default file name,
+  /// the action and its trimmed folder, each found or created with its data type.
+  void SavingProperties(core::TQvParameters& AParams) override;
+  /// The folder edit is writable only while the action moves the file to a folder.
+  void UpdateMoveToDirectory();
+  /// PropertiesLoaded as the modal-dialog base runs it after loading.
+  void AfterLoading() { PropertiesLoaded(); }
+
+  TQvPageControl* pgcMain = nullptr;
+  TQvTabSheet* tabExport = nullptr;
+  TQvTabSheet* tabImport = nullptr;
+  TQvTabSheet* tabSignature = nullptr;
+  TQvPageControl* pgcSignature = nullptr;
+  TQvTabSheet* tabExportSignature = nullptr;
+  TQvLabel* lblExportEncoding = nullptr;
+  TQvComboBox* cbExportEncoding = nullptr;
+  TQvLabel* lblImportEncoding = nullptr;
+  TQvComboBox* cbImportEncoding = nullptr;
+  TQvLabel* lblDefaultImportFileName = nullptr;
+  TQvEdit* edDefaultImportFileName = nullptr;
+  TQvLabel* lblFileAfterProcess = nullptr;
+  TQvComboBox* cbStatementFileAfterProcess = nullptr;
+  TQvLabel* lblStatementFileMoveToDirectory = nullptr;
+  TQvDirectoryEdit* edStatementFileMoveToDirectory = nullptr;
+  TQvButton* btnDefault = nullptr;
+
+ protected:
+  void PropertiesLoaded() override;
+  /// The base's check, then the default file name without an extension (a question) and the action
+  /// "move" without a folder (a message); the failing control gets the focus.
+  bool Validate() override;
+
+  /// A label at ALeft, ATop on AParent.
+  TQvLabel* MakeLabel(vcl::TWinControl* AParent, vcl::StringView AName, vcl::StringView ACaption,
+                      vcl::Integer ALeft, vcl::Integer ATop);
+  /// Activates every page between AControl and the form, then focuses AControl.
+  void ShowAndFocus(vcl::TWinControl* AControl);
+
+ private:
+  void btnDefaultClick(vcl::TObject* Sender);
+  void cbStatementFileAfterProcessChange(vcl::TObject* Sender);
+  void FolderButtonClick(vcl::TObject* Sender);
+  /// The current user's certificate stores while signatures are offered.
+  vcl::IPtr<hbd::IQvCryptCertStores> fCertSystemStores;
+};
+
+class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
+  VCL_CLASS(TQvVelloncourtBankPropertiesDialog, TQvCustomHBPropertiesDialog)
+ public:
+  /// The common form with the bank's controls (client area 389 x 336), created and captioned.
+  explicit TQvVelloncourtBankPropertiesDialog(vcl::TComponent* AOwner = nullptr);
+
+  /// The common entries, then the folders, programs, file naming ("0000") and TrimZeros (True).
+  void LoadingProperties(core::TQvParameters& AParams) override;
+  /// The common entries, then the folders, programs and file naming as typed, and TrimZeros.
+  void SavingProperties(core::TQvParameters& AParams) override;
+  void FormCreate() override;
+
+  TQvLabel* lblExportPath = nullptr;
+  TQvDirectoryEdit* edExportPath = nullptr;
+  TQvLabel* lblRunAfterExport = nullptr;
+  TQvEdit* edRunAfterExport = nullptr;
+  TQvLabel* lblFileNaming = nullptr;
+  TQvEdit* edFileNaming = nullptr;
+  TQvLabel* lblImportPath = nullptr;
+  TQvDirectoryEdit* edImportPath = nullptr;
+  TQvLabel* lblRunBeforeImport = nullptr;
+  TQvEdit* edRunBeforeImport = nullptr;
+  TQvCheckBox* chkTrimZeros = nullptr;
+};
+
+/// The properties dialog of the driver named ADriverName ("VelloncourtBank"), as the driver base
+/// shows it; null for a driver without one.
+std::unique_ptr<hbd::IQvHBPropertiesDialog> CreateHBPropertiesDialog(vcl::StringView ADriverName);
+
+}  // namespace qcl

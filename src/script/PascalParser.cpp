@@ -1,0 +1,1030 @@
+#include "script/PascalParser.h"
+
+#include <memory>
+#include <set>
+#include <typeinfo>
+
+#include "script/PascalLexer.h"
+#include "script/Script.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptDesignators.h"
+#include "script/ScriptExpressions.h"
+#include "script/ScriptStatements.h"
+#include "vcl/Format.h"
+#include "vcl/SysUtils.h"
+
+namespace script {
+
+namespace {
+
+/// Nesting of statements and operands deeper than this is refused (the parser and the evaluator
+/// recurse over it).
+constexpr int kMaxDepth = 200;
+/// Operators in one expression beyond this are refused (the tree is evaluated recursively).
+constexpr int kMaxOperators = 1000;
+
+const char16_t kArrayOfConst[] = u"array of const";
+
+/// A compile error at a token.
+struct TParseError {
+  vcl::String Message;
+  vcl::Integer Line;
+  vcl::Integer Col;
+};
+
+bool IsTextType(TfsVarType t) { return t == fvtString || t == fvtChar; }
+
+/// Whether a value of type ASource may be stored in (or passed as) ATarget.
+bool AssignCompatible(TfsVarType ATarget, TfsVarType ASource) {
+  if (ATarget == fvtVariant || ASource == fvtVariant || ATarget == fvtUnknown || ASource == fvtUnknown) return true;
+  switch (ATarget) {
+    case fvtInt: case fvtInt64: return ASource == fvtInt || ASource == fvtInt64 || ASource == fvtEnum;
+    case fvtFloat: return ASource == fvtInt || ASource == fvtInt64 || ASource == fvtFloat;
+    case fvtString: case fvtChar: return IsTextType(ASource);
+    case fvtBool: return ASource == fvtBool;
+    case fvtEnum: return ASource == fvtEnum || ASource == fvtInt;
+    case fvtClass: return ASource == fvtClass || ASource == fvtInt64;
+    case fvtArray: return ASource == fvtArray;
+    default: return true;
+  }
+}
+
+class TParser {
+ public:
+  TParser(TfsScript* AScript, const vcl::String& AUnit, std::set<vcl::String>& AUnitsInProgress)
+      : FMain(AScript), FScript(AScript), FUnit(AUnit), FUnits(AUnitsInProgress) {}
+
+  void ParseProgram(const vcl::String& AText) {
+    Load(AText);
+    if (IsKeyword(u"PROGRAM") || IsKeyword(u"UNIT")) {
+      Next();
+      ExpectIdent();
+      Expect(u";");
+    }
+    if (IsKeyword(u"USES")) ParseUses();
+    ParseDeclarations();
+    if (IsKeyword(u"BEGIN")) {
+      Next();
+      ParseStatementList(FScript->Statement(), {u"END"});
+      Expect(u"END");
+      Expect(u".");
+    } else if (IsKeyword(u"END")) {
+      Next();
+      Expect(u".");
+    } else if (Cur().Kind != TTokenKind::End) {
+      Fail(u"'BEGIN' expected");
+    }
+    if (Cur().Kind != TTokenKind::End) Fail(u"Unexpected text after the end of the program");
+  }
+
+  TfsMethodSyntax ParseMethodSyntax(const vcl::String& AText) {
+    Load(AText);
+    TfsMethodSyntax m;
+    if (IsKeyword(u"FUNCTION")) m.IsFunc = true;
+    else if (!IsKeyword(u"PROCEDURE") && !IsKeyword(u"CONSTRUCTOR")) Fail(u"'PROCEDURE' or 'FUNCTION' expected");
+    bool isConstructor = IsKeyword(u"CONSTRUCTOR");
+    Next();
+    m.Name = ExpectIdent();
+    if (IsSymbol(u"(")) ParseParams([&](TfsMethodSyntax::TParam p) { m.Params.push_back(std::move(p)); });
+    if (m.IsFunc) {
+      Expect(u":");
+      m.Result = ParseTypeRef();
+    } else if (isConstructor) {
+      m.IsFunc = true;
+      m.Result = {fvtConstructor, u"Constructor"};
+    }
+    if (IsSymbol(u";")) Next();
+    if (Cur().Kind != TTokenKind::End) Fail(u"Unexpected text after the declaration");
+    return m;
+  }
+
+ private:
+  // ---- tokens ----
+
+  void Load(const vcl::String& AText) {
+    try {
+      FTokens = TPascalLexer::Tokenize(AText);
+    } catch (const EScriptSyntaxError& e) {
+      throw TParseError{e.Message(), e.Line, e.Col};
+    }
+    FPos = 0;
+  }
+  const TToken& Cur() const { return FTokens[FPos]; }
+  const TToken& Peek(size_t n = 1) const { return FTokens[std::min(FPos + n, FTokens.size() - 1)]; }
+  void Next() {
+    if (FPos + 1 < FTokens.size()) ++FPos;
+  }
+  vcl::String PosText(const TToken& t) const {
+    return vcl::IntToStr(t.Line) + u":" + vcl::IntToStr(t.Col);
+  }
+  vcl::String CurPos() const { return PosText(Cur()); }
+  [[noreturn]] void Fail(const vcl::String& AMessage) const { throw TParseError{AMessage, Cur().Line, Cur().Col}; }
+  [[noreturn]] void FailAt(const vcl::String& AMessage, const vcl::String& APos) const {
+    auto colon = APos.find(u':');
+    throw TParseError{AMessage, vcl::StrToIntDef(APos.substr(0, colon), Cur().Line),
+                      vcl::StrToIntDef(APos.substr(colon + 1), Cur().Col)};
+  }
+  bool IsKeyword(const char16_t* AWord) const { return Cur().Kind == TTokenKind::Ident && Cur().Upper == AWord; }
+  bool IsSymbol(const char16_t* ASym) const { return Cur().Kind == TTokenKind::Symbol && Cur().Text == ASym; }
+  static vcl::String ExpectedText(const char16_t* AWhat) {
+    vcl::String text = u"'";
+    text += AWhat;
+    text += u"' expected";
+    return text;
+  }
+  void Expect(const char16_t* AWhat) {
+    bool ok = IsSymbol(AWhat) || IsKeyword(AWhat);
+    if (!ok) Fail(ExpectedText(AWhat));
+    Next();
+  }
+  vcl::String ExpectIdent() {
+    if (Cur().Kind != TTokenKind::Ident || IsReserved(Cur().Upper)) Fail(u"Identifier expected");
+    vcl::String name = Cur().Text;
+    Next();
+    return name;
+  }
+  static bool IsReserved(const vcl::String& AUpper) {
+    static const std::set<vcl::String> kWords = {
+        u"AND",   u"ARRAY",  u"BEGIN",  u"CASE",      u"CONST", u"DIV",     u"DO",        u"DOWNTO",
+        u"ELSE",  u"END",    u"EXCEPT", u"FINALLY",   u"FOR",   u"FUNCTION", u"IF",       u"IN",
+        u"IS",    u"MOD",    u"NOT",    u"OF",        u"OR",    u"PROCEDURE", u"PROGRAM", u"REPEAT",
+        u"SET",   u"SHL",    u"SHR",    u"THEN",      u"TO",    u"TRY",     u"TYPE",      u"UNTIL",
+        u"USES",  u"VAR",    u"WHILE",  u"WITH",      u"XOR"};
+    return kWords.count(AUpper) != 0;
+  }
+
+  struct TDepth {
+    explicit TDepth(TParser& AParser) : p(AParser) {
+      if (++p.FDepth > kMaxDepth) p.Fail(u"Nesting too deep");
+    }
+    ~TDepth() { --p.FDepth; }
+    TParser& p;
+  };
+
+  // ---- declarations ----
+
+  void ParseUses() {
+    Next();
+    for (;;) {
+      vcl::String name = ExpectIdent();
+      vcl::String text;
+      bool given = false;
+      for (TfsScript* s = FMain; s; s = s->Parent())
+        if (s->OnGetUnit) {
+          s->OnGetUnit(FMain, name, text);
+          given = true;
+          break;
+        }
+      if (!given || text.empty()) Fail(u"Unit '" + name + u"' not found");
+      vcl::String upper = vcl::UpperCase(name);
+      if (FUnits.count(upper)) Fail(u"Unit '" + name + u"' uses itself");
+      FUnits.insert(upper);
+      TParser unit(FMain, name, FUnits);
+      unit.ParseProgram(text);
+      FUnits.erase(upper);
+      if (IsSymbol(u",")) {
+        Next();
+        continue;
+      }
+      Expect(u";");
+      return;
+    }
+  }
+
+  void ParseDeclarations() {
+    for (;;) {
+      if (IsKeyword(u"VAR")) {
+        Next();
+        do ParseVarDecl(); while (Cur().Kind == TTokenKind::Ident && !IsReserved(Cur().Upper));
+      } else if (IsKeyword(u"CONST")) {
+        Next();
+        do ParseConstDecl(); while (Cur().Kind == TTokenKind::Ident && !IsReserved(Cur().Upper));
+      } else if (IsKeyword(u"TYPE")) {
+        Next();
+        do ParseTypeDecl(); while (Cur().Kind == TTokenKind::Ident && !IsReserved(Cur().Upper));
+      } else if (IsKeyword(u"PROCEDURE") || IsKeyword(u"FUNCTION")) {
+        ParseRoutine();
+      } else {
+        return;
+      }
+    }
+  }
+
+  /// The value of a constant expression, evaluated while compiling; a failure is a compile error at
+  /// AAt.
+  static vcl::Variant ConstValue(TfsCustomExpression& AExpr, const TToken& AAt) {
+    try {
+      return AExpr.GetValue();
+    } catch (const vcl::Exception& e) {
+      vcl::String m = e.Message();
+      throw TParseError{m.substr(0, m.find(u'\r')), AAt.Line, AAt.Col};
+    }
+  }
+
+  void CheckNew(const vcl::String& AName, const TToken& AAt) {
+    if (FScript->FindLocal(AName)) throw TParseError{u"Identifier redeclared: '" + AName + u"'", AAt.Line, AAt.Col};
+  }
+
+  TfsCustomVariable* NewVariable(const vcl::String& AName, const TfsTypeRec& AType) {
+    TfsCustomVariable* v = AType.Typ == fvtString ? new TfsStringVariable(AName, AType.Typ, AType.TypeName)
+                                                  : new TfsVariable(AName, AType.Typ, AType.TypeName);
+    v->SetOnGetVarValue(FMain->OnGetVarValue);
+    // A variable starts as the zero of its type.
+    switch (AType.Typ) {
+      case fvtInt: case fvtInt64: case fvtFloat: case fvtBool: case fvtString:
+        v->SetValue(vcl::Unassigned());
+        break;
+      case fvtChar: v->SetValue(vcl::Variant(vcl::String())); break;
+      case fvtEnum: v->SetValue(vcl::Variant(0)); break;
+      default: break;
+    }
+    return v;
+  }
+
+  void ParseVarDecl() {
+    std::vector<std::pair<vcl::String, TToken>> names;
+    for (;;) {
+      TToken at = Cur();
+      names.push_back({ExpectIdent(), at});
+      if (!IsSymbol(u",")) break;
+      Next();
+    }
+    Expect(u":");
+    if (IsKeyword(u"ARRAY") && Peek().Kind == TTokenKind::Symbol && Peek().Text == u"[") {
+      ParseArrayVariables(names);
+      return;
+    }
+    TfsTypeRec type = ParseTypeRef();
+    std::unique_ptr<TfsCustomExpression> init;
+    TToken initAt = Cur();
+    if (IsSymbol(u"=")) {
+      Next();
+      initAt = Cur();
+      init = ParseExpression();
+    }
+    Expect(u";");
+    for (auto& [name, at] : names) {
+      CheckNew(name, at);
+      TfsCustomVariable* v = NewVariable(name, type);
+      v->SetSourcePos(PosText(at));
+      v->SetSourceUnit(FUnit);
+      FScript->Add(name, v);
+      if (init) {
+        if (!AssignCompatible(type.Typ, init->Typ())) throw TParseError{u"Incompatible types", at.Line, at.Col};
+        vcl::Variant value = ConstValue(*init, initAt);
+        try {
+          v->SetValue(value);
+        } catch (const vcl::Exception& e) {
+          throw TParseError{e.Message(), initAt.Line, initAt.Col};
+        }
+      }
+    }
+  }
+
+  /// "array [lo..hi] of T;" for the names: one-dimensional arrays whose elements start as the zero
+  /// of their type, each with its element accessor.
+  void ParseArrayVariables(const std::vector<std::pair<vcl::String, TToken>>& ANames) {
+    TToken at = Cur();
+    Next();
+    Expect(u"[");
+    std::unique_ptr<TfsCustomExpression> lo = ParseOrdinal();
+    Expect(u"..");
+    std::unique_ptr<TfsCustomExpression> hi = ParseOrdinal();
+    if (IsSymbol(u",")) Fail(u"Arrays of one dimension only");
+    Expect(u"]");
+    Expect(u"OF");
+    TToken elemAt = Cur();
+    if (IsKeyword(u"ARRAY")) Fail(u"Arrays of one dimension only");
+    TfsTypeRec elem = ParseTypeRef();
+    Expect(u";");
+    vcl::Int64 low = lo->GetValue().AsInt64(), high = hi->GetValue().AsInt64();
+    if (high < low || high - low >= (1 << 20) || low < INT32_MIN || high > INT32_MAX)
+      throw TParseError{u"Array bounds out of range", at.Line, at.Col};
+    vcl::Variant zero;
+    switch (elem.Typ) {
+      case fvtInt: case fvtEnum: zero = vcl::Variant(0); break;
+      case fvtInt64: zero = vcl::Variant(vcl::Int64(0)); break;
+      case fvtFloat: zero = vcl::Variant(0.0); break;
+      case fvtBool: zero = vcl::Variant(false); break;
+      case fvtString: case fvtChar: zero = vcl::Variant(vcl::String()); break;
+      default: break;
+    }
+    (void)elemAt;
+    for (auto& [name, nameAt] : ANames) {
+      CheckNew(name, nameAt);
+      vcl::Variant a = vcl::VarArrayCreate({static_cast<vcl::Integer>(low), static_cast<vcl::Integer>(high)}, vcl::varVariant);
+      for (vcl::Int64 i = low; i <= high; ++i) vcl::VarArrayPut(a, zero, {static_cast<vcl::Integer>(i)});
+      auto* accessor = new TfsArrayHelper(elem.Typ, elem.TypeName);
+      FScript->Add(u"[] " + name, accessor);
+      auto* v = new TfsVariable(name, fvtArray, u"array of " + elem.TypeName);
+      FScript->Add(name, v);
+      v->Value() = a;
+      v->SetSourcePos(PosText(nameAt));
+      v->SetSourceUnit(FUnit);
+      v->SetRefItem(accessor);
+    }
+  }
+
+  void ParseConstDecl() {
+    TToken at = Cur();
+    vcl::String name = ExpectIdent();
+    TfsTypeRec type{fvtVariant, vcl::String()};
+    bool typed = false;
+    if (IsSymbol(u":")) {
+      Next();
+      type = ParseTypeRef();
+      typed = true;
+    }
+    Expect(u"=");
+    TToken valueAt = Cur();
+    std::unique_ptr<TfsCustomExpression> value = ParseExpression();
+    Expect(u";");
+    CheckNew(name, at);
+    if (!typed) type = {value->Typ(), value->TypeName()};
+    else if (!AssignCompatible(type.Typ, value->Typ())) throw TParseError{u"Incompatible types", at.Line, at.Col};
+    vcl::Variant constant = ConstValue(*value, valueAt);
+    std::unique_ptr<TfsCustomVariable> v(NewVariable(name, type));
+    try {
+      v->SetValue(constant);
+    } catch (const vcl::Exception& e) {
+      throw TParseError{e.Message(), valueAt.Line, valueAt.Col};
+    }
+    v->SetIsReadOnly(!typed);
+    v->SetSourcePos(PosText(at));
+    v->SetSourceUnit(FUnit);
+    FScript->Add(name, v.release());
+  }
+
+  void ParseTypeDecl() {
+    TToken at = Cur();
+    vcl::String name = ExpectIdent();
+    Expect(u"=");
+    CheckNew(name, at);
+    if (IsSymbol(u"(")) {
+      Next();
+      vcl::String names;
+      for (;;) {
+        TToken elemAt = Cur();
+        vcl::String elem = ExpectIdent();
+        CheckNew(elem, elemAt);
+        if (!names.empty()) names += u",";
+        names += elem;
+        if (!IsSymbol(u",")) break;
+        Next();
+      }
+      Expect(u")");
+      Expect(u";");
+      try {
+        FScript->AddEnum(name, names);
+      } catch (const vcl::Exception& e) {
+        throw TParseError{e.Message(), at.Line, at.Col};
+      }
+      return;
+    }
+    TfsTypeRec t = ParseTypeRef();
+    Expect(u";");
+    FScript->AddType(name, t.Typ);
+    if (TfsCustomVariable* alias = FScript->FindLocal(name)) alias->SetTypeName(t.TypeName);
+  }
+
+  /// A type: a name, "set of" an ordinal range or type, "array of const" (for native routines).
+  TfsTypeRec ParseTypeRef() {
+    if (IsKeyword(u"SET")) {
+      Next();
+      Expect(u"OF");
+      if (IsSymbol(u"(")) Fail(u"Type name expected");
+      // The element type or range is only checked for form: elements are ordinals 0..31.
+      if (Cur().Kind == TTokenKind::Ident && FScript->FindType(Cur().Text) != fvtUnknown && !IsSymbol(u"..") &&
+          !(Peek().Kind == TTokenKind::Symbol && Peek().Text == u"..")) {
+        Next();
+      } else {
+        ParseExpression();
+        Expect(u"..");
+        ParseExpression();
+      }
+      return {fvtEnum, u"set"};
+    }
+    if (IsKeyword(u"ARRAY")) {
+      Next();
+      if (IsSymbol(u"[")) Fail(u"Arrays with bounds are declared as variables only");
+      Expect(u"OF");
+      if (IsKeyword(u"CONST")) {
+        Next();
+        return {fvtArray, kArrayOfConst};
+      }
+      Fail(u"'CONST' expected");
+    }
+    TToken at = Cur();
+    vcl::String name = ExpectIdent();
+    TfsVarType t = FScript->FindType(name);
+    if (t == fvtUnknown) throw TParseError{u"Unknown type: '" + name + u"'", at.Line, at.Col};
+    if (TfsCustomVariable* item = FScript->Find(name)) {
+      if (t == fvtEnum || t == fvtClass) return {t, item->TypeName()};
+    }
+    return {t, name};
+  }
+
+  template <class Fn>
+  void ParseParams(Fn&& AOnParam) {
+    Expect(u"(");
+    if (IsSymbol(u")")) {
+      Next();
+      return;
+    }
+    bool sawOptional = false;
+    for (;;) {
+      bool isVar = false;
+      if (IsKeyword(u"VAR") || IsKeyword(u"OUT")) {
+        isVar = true;
+        Next();
+      } else if (IsKeyword(u"CONST")) {
+        Next();
+      }
+      std::vector<vcl::String> names;
+      for (;;) {
+        names.push_back(ExpectIdent());
+        if (!IsSymbol(u",")) break;
+        Next();
+      }
+      TfsTypeRec type{fvtVariant, u"Variant"};
+      if (IsSymbol(u":")) {
+        Next();
+        type = ParseTypeRef();
+      }
+      bool optional = false;
+      vcl::Variant def = vcl::Null();
+      if (IsSymbol(u"=")) {
+        Next();
+        TToken defAt = Cur();
+        std::unique_ptr<TfsCustomExpression> e = ParseExpression();
+        if (!AssignCompatible(type.Typ, e->Typ())) Fail(u"Incompatible types");
+        def = ConstValue(*e, defAt);
+        optional = true;
+        sawOptional = true;
+      } else if (sawOptional) {
+        Fail(u"Default value required");
+      }
+      for (const vcl::String& n : names) AOnParam(TfsMethodSyntax::TParam{n, type, isVar, optional, def});
+      if (IsSymbol(u";")) {
+        Next();
+        continue;
+      }
+      Expect(u")");
+      return;
+    }
+  }
+
+  void ParseRoutine() {
+    TDepth depth(*this);
+    bool isFunc = IsKeyword(u"FUNCTION");
+    Next();
+    TToken at = Cur();
+    vcl::String name = ExpectIdent();
+    CheckNew(name, at);
+    std::vector<TfsMethodSyntax::TParam> params;
+    if (IsSymbol(u"(")) ParseParams([&](TfsMethodSyntax::TParam p) { params.push_back(std::move(p)); });
+    TfsTypeRec result{fvtVariant, vcl::String()};
+    if (isFunc) {
+      Expect(u":");
+      result = ParseTypeRef();
+    }
+    Expect(u";");
+    auto* proc = new TfsProcVariable(name, result.Typ, result.TypeName, FScript, isFunc);
+    proc->SetSourcePos(PosText(at));
+    proc->SetSourceUnit(FUnit);
+    FScript->Add(name, proc);
+    for (auto& p : params) {
+      if (proc->Prog()->FindLocal(p.Name)) throw TParseError{u"Identifier redeclared: '" + p.Name + u"'", at.Line, at.Col};
+      auto* item = new TfsParamItem(p.Name, p.Type.Typ, p.Type.TypeName, p.IsOptional, p.IsVar);
+      item->SetDefValue(p.DefValue);
+      proc->AddParam(item);
+    }
+    TfsScript* outer = FScript;
+    FScript = proc->Prog();
+    ParseDeclarations();
+    Expect(u"BEGIN");
+    ParseStatementList(FScript->Statement(), {u"END"});
+    Expect(u"END");
+    Expect(u";");
+    FScript = outer;
+  }
+
+  // ---- statements ----
+
+  void ParseStatementList(TfsStatement* AInto, std::initializer_list<const char16_t*> AEnds) {
+    for (;;) {
+      bool atEnd = false;
+      for (const char16_t* e : AEnds)
+        if (IsKeyword(e)) atEnd = true;
+      if (atEnd) return;
+      if (Cur().Kind == TTokenKind::End) Fail(ExpectedText(*AEnds.begin()));
+      ParseStatement(AInto);
+      if (IsSymbol(u";")) {
+        Next();
+        continue;
+      }
+      for (const char16_t* e : AEnds)
+        if (IsKeyword(e)) return;
+      Fail(u"';' expected");
+    }
+  }
+
+  template <class T, class... A>
+  T* NewStmt(TfsStatement* AInto, const TToken& AAt, A&&... AArgs) {
+    auto* s = new T(FScript, FUnit, PosText(AAt), std::forward<A>(AArgs)...);
+    AInto->Add(s);
+    FScript->AddCodeLine(FUnit, PosText(AAt));
+    return s;
+  }
+
+  std::unique_ptr<TfsCustomExpression> ParseCondition() {
+    TToken at = Cur();
+    std::unique_ptr<TfsCustomExpression> e = ParseExpression();
+    if (e->Typ() != fvtBool && e->Typ() != fvtVariant && e->Typ() != fvtUnknown)
+      throw TParseError{u"Boolean expression expected", at.Line, at.Col};
+    return e;
+  }
+
+  void ParseStatement(TfsStatement* AInto) {
+    TDepth depth(*this);
+    TToken at = Cur();
+    if (IsSymbol(u";") || IsKeyword(u"END") || IsKeyword(u"UNTIL") || IsKeyword(u"EXCEPT") || IsKeyword(u"FINALLY") ||
+        IsKeyword(u"ELSE"))
+      return;  // the empty statement
+    if (IsKeyword(u"BEGIN")) {
+      Next();
+      ParseStatementList(AInto, {u"END"});
+      Expect(u"END");
+    } else if (IsKeyword(u"IF")) {
+      Next();
+      auto* s = NewStmt<TfsIfStmt>(AInto, at);
+      s->SetCondition(ParseCondition().release());
+      Expect(u"THEN");
+      ParseStatement(s);
+      if (IsKeyword(u"ELSE")) {
+        Next();
+        ParseStatement(s->ElseStmt());
+      }
+    } else if (IsKeyword(u"WHILE")) {
+      Next();
+      auto* s = NewStmt<TfsWhileStmt>(AInto, at);
+      s->SetCondition(ParseCondition().release());
+      Expect(u"DO");
+      ++FLoops;
+      ParseStatement(s);
+      --FLoops;
+    } else if (IsKeyword(u"REPEAT")) {
+      Next();
+      auto* s = NewStmt<TfsRepeatStmt>(AInto, at);
+      ++FLoops;
+      ParseStatementList(s, {u"UNTIL"});
+      --FLoops;
+      Expect(u"UNTIL");
+      s->SetCondition(ParseCondition().release(), false);
+    } else if (IsKeyword(u"FOR")) {
+      ParseFor(AInto, at);
+    } else if (IsKeyword(u"CASE")) {
+      ParseCase(AInto, at);
+    } else if (IsKeyword(u"TRY")) {
+      Next();
+      auto* s = NewStmt<TfsTryStmt>(AInto, at);
+      ParseStatementList(s, {u"EXCEPT", u"FINALLY"});
+      s->SetIsExcept(IsKeyword(u"EXCEPT"));
+      Next();
+      ParseStatementList(s->ExceptStmt(), {u"END"});
+      Expect(u"END");
+    } else if (IsKeyword(u"BREAK")) {
+      Next();
+      if (FLoops == 0) FailAt(u"BREAK outside a loop", PosText(at));
+      NewStmt<TfsBreakStmt>(AInto, at);
+    } else if (IsKeyword(u"CONTINUE")) {
+      Next();
+      if (FLoops == 0) FailAt(u"CONTINUE outside a loop", PosText(at));
+      NewStmt<TfsContinueStmt>(AInto, at);
+    } else if (IsKeyword(u"EXIT")) {
+      Next();
+      NewStmt<TfsExitStmt>(AInto, at);
+    } else if (IsKeyword(u"WITH")) {
+      ParseWith(AInto, at);
+    } else {
+      ParseSimpleStatement(AInto, at);
+    }
+  }
+
+  void ParseSimpleStatement(TfsStatement* AInto, const TToken& AAt) {
+    if (Cur().Kind != TTokenKind::Ident || IsReserved(Cur().Upper)) Fail(u"Statement expected");
+    std::unique_ptr<TfsDesignator> d = ParseDesignator();
+    char op = 0;
+    if (IsSymbol(u":=")) op = ' ';
+    else if (IsSymbol(u"+=")) op = '+';
+    else if (IsSymbol(u"-=")) op = '-';
+    else if (IsSymbol(u"*=")) op = '*';
+    else if (IsSymbol(u"/=")) op = '/';
+    if (op) {
+      TToken opAt = Cur();
+      Next();
+      if (d->IsReadOnly()) FailAt(u"Cannot assign to a read-only item", PosText(AAt));
+      std::unique_ptr<TfsCustomExpression> e = ParseExpression();
+      if (!AssignCompatible(d->Typ(), e->Typ())) throw TParseError{u"Incompatible types", opAt.Line, opAt.Col};
+      auto* s = NewStmt<TfsAssignmentStmt>(AInto, AAt, op);
+      if (op == ' ') {
+        vcl::String folded = e->Optimize(d.get());
+        if (folded != u" ") s->SetOp(static_cast<char>(folded[0]));
+      }
+      s->SetParts(d.release(), e.release());
+      s->Optimize();
+      return;
+    }
+    // A call: the last step must run code.
+    TfsCustomVariable* last = d->Step(d->Count() - 1)->Ref();
+    if (!dynamic_cast<TfsProcVariable*>(last) && !dynamic_cast<TfsMethodHelper*>(last))
+      FailAt(u"':=' expected", CurPos());
+    auto* s = NewStmt<TfsCallStmt>(AInto, AAt);
+    s->SetDesignator(d.release());
+  }
+
+  void ParseFor(TfsStatement* AInto, const TToken& AAt) {
+    Next();
+    TToken varAt = Cur();
+    vcl::String name = ExpectIdent();
+    TfsCustomVariable* v = FScript->Find(name);
+    if (!v) throw TParseError{u"Undeclared identifier: '" + name + u"'", varAt.Line, varAt.Col};
+    if (!dynamic_cast<TfsVariable*>(v) || v->IsReadOnly() || (v->Typ() != fvtInt && v->Typ() != fvtInt64 && v->Typ() != fvtVariant))
+      throw TParseError{u"Ordinal variable expected", varAt.Line, varAt.Col};
+    Expect(u":=");
+    std::unique_ptr<TfsCustomExpression> from = ParseOrdinal();
+    bool down = IsKeyword(u"DOWNTO");
+    if (!down && !IsKeyword(u"TO")) Fail(u"'TO' expected");
+    Next();
+    std::unique_ptr<TfsCustomExpression> to = ParseOrdinal();
+    Expect(u"DO");
+    auto* s = NewStmt<TfsForStmt>(AInto, AAt);
+    s->SetParts(v, from.release(), to.release(), down);
+    ++FLoops;
+    ParseStatement(s);
+    --FLoops;
+  }
+
+  std::unique_ptr<TfsCustomExpression> ParseOrdinal() {
+    TToken at = Cur();
+    std::unique_ptr<TfsCustomExpression> e = ParseExpression();
+    TfsVarType t = e->Typ();
+    if (t != fvtInt && t != fvtInt64 && t != fvtEnum && t != fvtVariant && t != fvtUnknown)
+      throw TParseError{u"Ordinal expression expected", at.Line, at.Col};
+    return e;
+  }
+
+  void ParseCase(TfsStatement* AInto, const TToken& AAt) {
+    Next();
+    std::unique_ptr<TfsCustomExpression> selector = ParseExpression();
+    Expect(u"OF");
+    auto* s = NewStmt<TfsCaseStmt>(AInto, AAt);
+    s->SetCondition(selector.release());
+    while (!IsKeyword(u"ELSE") && !IsKeyword(u"END")) {
+      TToken labelAt = Cur();
+      auto set = std::make_unique<TfsSetExpression>();
+      for (;;) {
+        set->AddItem(ParseExpression().release());
+        if (IsSymbol(u"..")) {
+          Next();
+          set->AddItem(nullptr);
+          set->AddItem(ParseExpression().release());
+        }
+        if (!IsSymbol(u",")) break;
+        Next();
+      }
+      Expect(u":");
+      auto* branch = new TfsCaseSelector(FScript, FUnit, PosText(labelAt), set.release());
+      s->Add(branch);
+      ParseStatement(branch);
+      if (IsSymbol(u";")) Next();
+      else if (!IsKeyword(u"ELSE") && !IsKeyword(u"END")) Fail(u"';' expected");
+    }
+    if (IsKeyword(u"ELSE")) {
+      Next();
+      ParseStatementList(s->ElseStmt(), {u"END"});
+    }
+    Expect(u"END");
+  }
+
+  void ParseWith(TfsStatement* AInto, const TToken& AAt) {
+    Next();
+    size_t pushed = 0;
+    for (;;) {
+      TToken at = Cur();
+      std::unique_ptr<TfsDesignator> d = ParseDesignator();
+      if (d->Typ() != fvtClass || !FScript->FindClass(d->TypeName()))
+        throw TParseError{u"Object expected", at.Line, at.Col};
+      auto* holder = new TfsVariable(u"with " + vcl::IntToStr(FWithCount++), fvtClass, d->TypeName());
+      FScript->Add(holder->Name(), holder);
+      auto* s = NewStmt<TfsWithStmt>(AInto, at);
+      s->SetParts(d.release(), holder);
+      FWith.push_back(holder);
+      ++pushed;
+      if (!IsSymbol(u",")) break;
+      Next();
+    }
+    Expect(u"DO");
+    ParseStatement(AInto);
+    FWith.resize(FWith.size() - pushed);
+    (void)AAt;
+  }
+
+  // ---- designators ----
+
+  /// A name chain: a variable, routine, class or member, with arguments, members and characters.
+  std::unique_ptr<TfsDesignator> ParseDesignator() {
+    TDepth depth(*this);
+    std::vector<std::unique_ptr<TfsDesignatorItem>> steps;
+    TToken at = Cur();
+    vcl::String name = ExpectIdent();
+    TfsCustomVariable* item = nullptr;
+    for (auto it = FWith.rbegin(); it != FWith.rend() && !item; ++it) {
+      TfsClassVariable* cls = FScript->FindClass((*it)->TypeName());
+      if (TfsCustomVariable* member = cls ? cls->Find(name) : nullptr) {
+        steps.push_back(std::make_unique<TfsDesignatorItem>(*it, PosText(at)));
+        item = member;
+      }
+    }
+    if (!item) item = FScript->Find(name);
+    if (!item) throw TParseError{u"Undeclared identifier: '" + name + u"'", at.Line, at.Col};
+    bool enumType = item->Typ() == fvtEnum && vcl::SameText(item->Name(), item->TypeName());
+    if (enumType || typeid(*item) == typeid(TfsCustomVariable))
+      throw TParseError{u"Type name used as a value: '" + name + u"'", at.Line, at.Col};
+    steps.push_back(MakeStep(item, at));
+    for (;;) {
+      TfsCustomVariable* cur = steps.back()->Ref();
+      if (IsSymbol(u".")) {
+        Next();
+        TToken memberAt = Cur();
+        vcl::String member = ExpectIdent();
+        TfsClassVariable* cls = cur->Typ() == fvtClass || cur->Typ() == fvtConstructor ? FScript->FindClass(cur->TypeName()) : nullptr;
+        TfsCustomVariable* m = cls ? cls->Find(member) : nullptr;
+        if (!m) throw TParseError{u"Undeclared identifier: '" + member + u"'", memberAt.Line, memberAt.Col};
+        steps.push_back(MakeStep(m, memberAt));
+      } else if (IsSymbol(u"[") && cur->Typ() == fvtArray && dynamic_cast<TfsArrayHelper*>(cur->RefItem())) {
+        TToken idxAt = Cur();
+        Next();
+        auto step = std::make_unique<TfsDesignatorItem>(cur->RefItem(), PosText(idxAt));
+        step->AddArg(ParseOrdinal().release());
+        if (IsSymbol(u",")) Fail(u"Arrays of one dimension only");
+        Expect(u"]");
+        steps.push_back(std::move(step));
+      } else if (IsSymbol(u"[") && (IsTextType(cur->Typ()) || cur->Typ() == fvtVariant)) {
+        TToken idxAt = Cur();
+        Next();
+        auto step = std::make_unique<TfsDesignatorItem>(std::make_unique<TfsStringCharHelper>(), PosText(idxAt));
+        std::unique_ptr<TfsCustomExpression> index = ParseOrdinal();
+        step->AddArg(index.release());
+        Expect(u"]");
+        steps.push_back(std::move(step));
+      } else {
+        break;
+      }
+    }
+    // The shape decides the class: plain variables and string characters are read directly.
+    TfsCustomVariable* first = steps[0]->Ref();
+    std::unique_ptr<TfsDesignator> d;
+    if (steps.size() == 1 && (dynamic_cast<TfsVariable*>(first) || dynamic_cast<TfsParamItem*>(first)))
+      d = std::make_unique<TfsVariableDesignator>(FScript);
+    else if (steps.size() == 2 && dynamic_cast<TfsVariable*>(first) && first->Typ() == fvtArray &&
+             dynamic_cast<TfsArrayHelper*>(steps[1]->Ref()))
+      d = std::make_unique<TfsArrayDesignator>(FScript);
+    else if (steps.size() == 2 && dynamic_cast<TfsStringVariable*>(first) &&
+             dynamic_cast<TfsStringCharHelper*>(steps[1]->Ref()))
+      d = std::make_unique<TfsStringDesignator>(FScript);
+    else
+      d = std::make_unique<TfsDesignator>(FScript);
+    for (auto& s : steps) d->AddStep(s.release());
+    d->Finalize();
+    return d;
+  }
+
+  std::unique_ptr<TfsDesignatorItem> MakeStep(TfsCustomVariable* AItem, const TToken& AAt) {
+    auto step = std::make_unique<TfsDesignatorItem>(AItem, PosText(AAt));
+    bool isRoutine = dynamic_cast<TfsProcVariable*>(AItem) || dynamic_cast<TfsMethodHelper*>(AItem);
+    if (isRoutine) {
+      ParseArguments(AItem, step.get(), AAt);
+    } else if (dynamic_cast<TfsClassVariable*>(AItem) && IsSymbol(u"(")) {
+      Next();
+      step->AddArg(ParseExpression().release());
+      Expect(u")");
+    }
+    return step;
+  }
+
+  void ParseArguments(TfsCustomVariable* ARoutine, TfsDesignatorItem* AStep, const TToken& AAt) {
+    vcl::Integer nParams = ARoutine->Count();
+    bool packLast = nParams > 0 && ARoutine->GetParam(nParams - 1)->TypeName() == kArrayOfConst;
+    std::vector<std::unique_ptr<TfsCustomExpression>> args;
+    std::vector<TToken> argAt;
+    if (IsSymbol(u"(")) {
+      Next();
+      if (!IsSymbol(u")")) {
+        for (;;) {
+          argAt.push_back(Cur());
+          args.push_back(ParseExpression());
+          if (!IsSymbol(u",")) break;
+          Next();
+        }
+      }
+      Expect(u")");
+    }
+    if (packLast) {
+      // The arguments from the last parameter on travel as one array.
+      auto set = std::make_unique<TfsSetExpression>();
+      while (static_cast<vcl::Integer>(args.size()) >= nParams) {
+        set->AddItem(args[static_cast<size_t>(nParams - 1)].release());
+        args.erase(args.begin() + (nParams - 1));
+        argAt.erase(argAt.begin() + (nParams - 1));
+      }
+      auto pack = std::make_unique<TfsCustomExpression>(FScript);
+      pack->AddSet(set.release());
+      pack->Finalize();
+      while (static_cast<vcl::Integer>(args.size()) < nParams - 1) {
+        if (!ARoutine->GetParam(static_cast<vcl::Integer>(args.size()))->IsOptional())
+          throw TParseError{u"Not enough actual parameters", AAt.Line, AAt.Col};
+        args.push_back(ConstExpression(ARoutine->GetParam(static_cast<vcl::Integer>(args.size()))->DefValue()));
+        argAt.push_back(AAt);
+      }
+      args.push_back(std::move(pack));
+      argAt.push_back(AAt);
+    }
+    if (static_cast<vcl::Integer>(args.size()) > nParams) throw TParseError{u"Too many actual parameters", AAt.Line, AAt.Col};
+    for (vcl::Integer k = static_cast<vcl::Integer>(args.size()); k < nParams; ++k) {
+      TfsParamItem* p = ARoutine->GetParam(k);
+      if (!p->IsOptional()) throw TParseError{u"Not enough actual parameters", AAt.Line, AAt.Col};
+      args.push_back(ConstExpression(p->DefValue()));
+      argAt.push_back(AAt);
+    }
+    for (vcl::Integer k = 0; k < nParams; ++k) {
+      TfsParamItem* p = ARoutine->GetParam(k);
+      TfsCustomExpression* a = args[static_cast<size_t>(k)].get();
+      const TToken& where = argAt[static_cast<size_t>(k)];
+      if (p->IsVarParam() && (a->IsReadOnly() || !dynamic_cast<TfsDesignatorNode*>(a->Root())))
+        throw TParseError{u"Variable required", where.Line, where.Col};
+      if (!(packLast && k == nParams - 1) && !AssignCompatible(p->Typ(), a->Typ()))
+        throw TParseError{u"Incompatible types", where.Line, where.Col};
+      AStep->AddArg(args[static_cast<size_t>(k)].release());
+    }
+  }
+
+  std::unique_ptr<TfsCustomExpression> ConstExpression(const vcl::Variant& AValue) {
+    auto e = std::make_unique<TfsCustomExpression>(FScript);
+    e->AddConst(AValue);
+    e->Finalize();
+    return e;
+  }
+
+  // ---- expressions ----
+
+  std::unique_ptr<TfsCustomExpression> ParseExpression() {
+    TDepth depth(*this);
+    auto e = std::make_unique<TfsCustomExpression>(FScript);
+    size_t first = FPos;
+    int operators = 0;
+    ParseOperands(e.get(), operators);
+    vcl::String source;
+    for (size_t i = first; i < FPos; ++i) {
+      if (!source.empty()) source += u" ";
+      source += FTokens[i].Kind == TTokenKind::Text ? u"'" + FTokens[i].Text + u"'" : FTokens[i].Text;
+    }
+    e->SetSource(source);
+    vcl::String bad = e->Finalize();
+    if (!bad.empty()) FailAt(u"Incompatible types", bad);
+    return e;
+  }
+
+  const char16_t* BinaryOperator() const {
+    static const char16_t* const kSymbols[] = {u"+", u"-", u"*", u"/", u"=", u"<>", u"<", u">", u"<=", u">="};
+    static const char16_t* const kWords[] = {u"DIV", u"MOD", u"AND", u"OR", u"XOR", u"SHL", u"SHR", u"IN", u"IS"};
+    if (Cur().Kind == TTokenKind::Symbol) {
+      for (const char16_t* s : kSymbols)
+        if (Cur().Text == s) return s;
+    } else if (Cur().Kind == TTokenKind::Ident) {
+      for (const char16_t* w : kWords)
+        if (Cur().Upper == w) return w;
+    }
+    return nullptr;
+  }
+
+  void ParseOperands(TfsCustomExpression* AExpr, int& AOperators) {
+    for (;;) {
+      ParseOperand(AExpr, AOperators);
+      const char16_t* op = BinaryOperator();
+      if (!op) return;
+      if (++AOperators > kMaxOperators) Fail(u"Expression too long");
+      AExpr->SetCurrentPos(CurPos());
+      AExpr->AddOperator(op);
+      Next();
+    }
+  }
+
+  void ParseOperand(TfsCustomExpression* AExpr, int& AOperators) {
+    TDepth depth(*this);
+    AExpr->SetCurrentPos(CurPos());
+    const TToken& t = Cur();
+    if (IsSymbol(u"-")) {
+      Next();
+      AExpr->AddOperator(u"unminus");
+      ++AOperators;
+      ParseOperand(AExpr, AOperators);
+    } else if (IsSymbol(u"+")) {
+      Next();
+      ParseOperand(AExpr, AOperators);
+    } else if (IsKeyword(u"NOT")) {
+      Next();
+      AExpr->AddOperator(u"not");
+      ++AOperators;
+      ParseOperand(AExpr, AOperators);
+    } else if (IsSymbol(u"(")) {
+      Next();
+      AExpr->AddOperator(u"(");
+      ParseOperands(AExpr, AOperators);
+      if (!IsSymbol(u")")) Fail(u"')' expected");
+      AExpr->SetCurrentPos(CurPos());
+      AExpr->AddOperator(u")");
+      Next();
+    } else if (t.Kind == TTokenKind::Integer) {
+      if (t.IntValue >= INT32_MIN && t.IntValue <= INT32_MAX)
+        AExpr->AddConst(vcl::Variant(static_cast<vcl::Integer>(t.IntValue)));
+      else
+        AExpr->AddConst(vcl::Variant(t.IntValue));
+      Next();
+    } else if (t.Kind == TTokenKind::Float) {
+      AExpr->AddConst(vcl::Variant(t.FloatValue));
+      Next();
+    } else if (t.Kind == TTokenKind::Text) {
+      AExpr->AddConst(vcl::Variant(t.Text));
+      Next();
+    } else if (IsSymbol(u"[")) {
+      Next();
+      auto set = std::make_unique<TfsSetExpression>();
+      if (!IsSymbol(u"]")) {
+        for (;;) {
+          set->AddItem(ParseExpression().release());
+          if (IsSymbol(u"..")) {
+            Next();
+            set->AddItem(nullptr);
+            set->AddItem(ParseExpression().release());
+          }
+          if (!IsSymbol(u",")) break;
+          Next();
+        }
+      }
+      Expect(u"]");
+      AExpr->AddSet(set.release());
+    } else if (IsKeyword(u"TRUE") || IsKeyword(u"FALSE")) {
+      if (FScript->Find(t.Text)) {
+        AExpr->AddDesignator(ParseDesignator().release());
+      } else {
+        AExpr->AddConst(vcl::Variant(IsKeyword(u"TRUE")));
+        Next();
+      }
+    } else if (t.Kind == TTokenKind::Ident && !IsReserved(t.Upper)) {
+      AExpr->AddDesignator(ParseDesignator().release());
+    } else {
+      Fail(u"Expression expected");
+    }
+  }
+
+  TfsScript* FMain;
+  TfsScript* FScript;
+  vcl::String FUnit;
+  std::set<vcl::String>& FUnits;
+  std::vector<TToken> FTokens;
+  size_t FPos = 0;
+  int FDepth = 0;
+  int FLoops = 0;
+  int FWithCount = 0;
+  std::vector<TfsCustomVariable*> FWith;
+};
+
+}  // namespace
+
+bool TfsPascalParser::Compile(TfsScript* AScript, const vcl::String& AText, const vcl::String& AUnitName) {
+  std::set<vcl::String> units;
+  TParser parser(AScript, AUnitName, units);
+  try {
+    parser.ParseProgram(AText);
+    return true;
+  } catch (const TParseError& e) {
+    AScript->SetError(e.Message, vcl::IntToStr(e.Line) + u":" + vcl::IntToStr(e.Col), AUnitName);
+  } catch (const vcl::Exception& e) {
+    // A constant or default value whose evaluation failed (a division by zero, a bad conversion).
+    AScript->SetError(e.Message(), vcl::String(), AUnitName);
+  }
+  return false;
+}
+
+TfsMethodSyntax TfsPascalParser::ParseMethodSyntax(const vcl::String& ASyntax, TfsScript* AScript) {
+  std::set<vcl::String> units;
+  TParser parser(AScript, vcl::String(), units);
+  try {
+    return parser.ParseMethodSyntax(ASyntax);
+  } catch (const TParseError& e) {
+    throw vcl::EConvertError(e.Message + u" in declaration " + ASyntax);
+  }
+}
+
+}  // namespace script

@@ -1,0 +1,179 @@
+// Registered classes and their members. A native class that scripts may use is one TfsClassVariable
+// holding the class, the script name of its ancestor and its members; a member computes its value
+// from the object it is applied to (the designator hands it the value of the step before it as
+// ParentValue). Published properties of the reflection registry (vcl/Rtti.h) are read and written
+// through their property information, so one declaration beside the class serves both the class's
+// access by name and the scripts.
+//
+// Objects travel through scripts as their reference in an Int64 Variant; 0 or Null is no object.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "script/PascalParser.h"
+#include "script/Script.h"
+#include "script/ScriptItems.h"
+#include "vcl/Object.h"
+#include "vcl/Rtti.h"
+
+namespace script {
+
+class TfsPropertyHelper;
+class TfsCustomEvent;
+class TfsEventHelper;
+
+/// Makes the custom event of an event type for an object and a script procedure (ScriptEvents.h).
+using TfsEventClass = std::function<std::unique_ptr<TfsCustomEvent>(vcl::TObject* AInstance, TfsProcVariable* AHandler)>;
+
+using TfsGetValueNewEvent = std::function<vcl::Variant(vcl::TObject* Instance, vcl::TClass ClassType,
+                                                       const vcl::String& PropName, TfsPropertyHelper* Caller)>;
+using TfsSetValueNewEvent = std::function<void(vcl::TObject* Instance, vcl::TClass ClassType,
+                                               const vcl::String& PropName, const vcl::Variant& Value,
+                                               TfsPropertyHelper* Caller)>;
+
+/// The object an Int64 reference stands for; null for Null, Empty and 0.
+vcl::TObject* ObjectOf(const vcl::Variant& AValue);
+/// The reference of AObject as an Int64 Variant.
+vcl::Variant ObjectRef(const vcl::TObject* AObject);
+
+/// The base of members.
+class TfsCustomHelper : public TfsCustomVariable {
+ public:
+  using TfsCustomVariable::TfsCustomVariable;
+  /// "<parent item's name, or TypeName>.<Name> (<ASourcePos>)".
+  vcl::String GetCallstackInfo(const vcl::String& ASourcePos) override;
+  TfsCustomVariable* ParentRef() const { return FParentRef; }
+  void SetParentRef(TfsCustomVariable* AValue) { FParentRef = AValue; }
+  const vcl::Variant& ParentValue() const { return FParentValue; }
+  void SetParentValue(const vcl::Variant& AValue) { FParentValue = AValue; }
+  TfsScript* Prog() const { return FProgram; }
+  void SetProg(TfsScript* AValue) { FProgram = AValue; }
+  vcl::TClass ClassRef() const { return FClassRef; }
+  void SetClassRef(vcl::TClass AValue) { FClassRef = AValue; }
+
+ protected:
+  TfsCustomVariable* FParentRef = nullptr;
+  vcl::Variant FParentValue;
+  TfsScript* FProgram = nullptr;
+  vcl::TClass FClassRef = nullptr;
+};
+
+/// A property: a published property of the object's class, or get/set callbacks.
+class TfsPropertyHelper : public TfsCustomHelper {
+ public:
+  TfsPropertyHelper(const vcl::String& AName, TfsVarType ATyp, const vcl::String& ATypeName, bool AIsPublished)
+      : TfsCustomHelper(AName, ATyp, ATypeName), FIsPublished(AIsPublished) {}
+  /// The property of the parent object (Null without one); Boolean members as Booleans.
+  vcl::Variant GetValue() override;
+  /// Writes the property of the parent object; raises EScriptError-like vcl::Exception without one.
+  void SetValue(const vcl::Variant& AValue) override;
+  bool IsPublished() const { return FIsPublished; }
+  TfsGetValueNewEvent OnGetValueNew;
+  TfsSetValueNewEvent OnSetValueNew;
+
+ private:
+  bool FIsPublished;
+};
+
+/// A method, a global function or an indexed property: parameters from a declaration text, a call
+/// through OnCallNew.
+class TfsMethodHelper : public TfsCustomHelper {
+ public:
+  /// Parses ASyntax ("function Name(a: Integer; var b: String = 'x'): Integer", "procedure Name",
+  /// "constructor Create") with the types of AProgram. Raises vcl::Exception "<message> in
+  /// declaration <ASyntax>" for a text that does not parse.
+  TfsMethodHelper(const vcl::String& ASyntax, TfsScript* AProgram);
+  /// Calls OnCallNew with the parent object; the value it answers (Null for a procedure).
+  vcl::Variant GetValue() override;
+  /// The argument at AIndex.
+  vcl::Variant Params(vcl::Integer AIndex) const;
+  /// Writes the argument at AIndex (what a var parameter gives back).
+  void SetParams(vcl::Integer AIndex, const vcl::Variant& AValue);
+  const vcl::String& Syntax() const { return FSyntax; }
+  const vcl::String& Category() const { return FCategory; }
+  void SetCategory(const vcl::String& AValue) { FCategory = AValue; }
+  bool IndexMethod() const { return FIndexMethod; }
+  void SetIndexMethod(bool AValue) { FIndexMethod = AValue; }
+  TfsCallMethodNewEvent OnCallNew;
+
+ private:
+  TfsMethodHelper(const TfsMethodSyntax& AParsed, const vcl::String& ASyntax, TfsScript* AProgram);
+  vcl::String FSyntax;
+  vcl::String FCategory;
+  bool FIndexMethod = false;
+};
+
+/// The character of a text at a 1-based index (its one parameter); writing replaces the character
+/// in the item the text came from. An index outside the text raises ERangeError.
+class TfsStringCharHelper : public TfsCustomHelper {
+ public:
+  TfsStringCharHelper();
+  vcl::Variant GetValue() override;
+  void SetValue(const vcl::Variant& AValue) override;
+};
+
+/// The element of a one-dimensional array at the index given as its one parameter, of the element
+/// type given at creation. Reads and writes the array held by the item before it in place
+/// (ParentRef), else its ParentValue. An index outside the bounds raises EVariantBadIndexError.
+class TfsArrayHelper : public TfsCustomHelper {
+ public:
+  TfsArrayHelper(TfsVarType AElementType, const vcl::String& AElementTypeName);
+  vcl::Variant GetValue() override;
+  void SetValue(const vcl::Variant& AValue) override;
+  /// The element at AIndex of AArray; writes AValue there, converted to the element type.
+  vcl::Variant Get(const vcl::Variant& AArray, vcl::Integer AIndex) const;
+  void Put(vcl::Variant& AArray, vcl::Integer AIndex, const vcl::Variant& AValue) const;
+};
+
+/// A registered class: its native class, its script ancestor and its members (owned).
+class TfsClassVariable : public TfsCustomVariable {
+ public:
+  /// Name and type name from the class; type fvtClass; one optional Variant parameter (a type
+  /// cast's argument).
+  TfsClassVariable(vcl::TClass AClass, const vcl::String& AAncestor);
+  ~TfsClassVariable() override;
+
+  /// A method member from its declaration (a later member of the name replaces the earlier one).
+  TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                             const vcl::String& ADescription = vcl::String());
+  /// A constructor member: "constructor Create(...)" becomes a function of the same parameters
+  /// whose result type is Constructor.
+  TfsMethodHelper* AddConstructor(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                  const vcl::String& ADescription = vcl::String());
+  /// A property member read and written through callbacks (read-only without ASetEvent). An empty
+  /// type name is an assertion failure; an unknown one gives fvtUnknown.
+  TfsPropertyHelper* AddProperty(const vcl::String& AName, const vcl::String& ATyp, TfsGetValueNewEvent AGetEvent,
+                                 TfsSetValueNewEvent ASetEvent = nullptr,
+                                 const vcl::String& ADescription = vcl::String());
+  /// An event member: scripts attach a procedure by assigning its name, detach it with 0. The
+  /// native event property is AOriginalName when not empty, else AName; AEvent makes the custom
+  /// events (ScriptEvents.h).
+  TfsEventHelper* AddEvent(const vcl::String& AName, TfsEventClass AEvent, const vcl::String& AOriginalName = vcl::String(),
+                           const vcl::String& ADescription = vcl::String());
+  /// Members for the published properties of the class itself (not its ancestors).
+  void AddPublishedProperties();
+  /// The first member of that name (ASCII case ignored), else the ancestors' through Prog; null.
+  TfsCustomVariable* Find(const vcl::String& AName) const;
+  vcl::Integer MembersCount() const { return static_cast<vcl::Integer>(FMembers.size()); }
+  TfsCustomVariable* Members(vcl::Integer AIndex) const { return FMembers[static_cast<size_t>(AIndex)]; }
+
+  /// A type cast's argument when given, else a fresh instance when DoNewInstance, else Null; the
+  /// cast argument is reset afterwards.
+  vcl::Variant GetValue() override;
+  const vcl::String& Ancestor() const { return FAncestor; }
+  vcl::TClass ClassRef() const { return FClassRef; }
+  TfsScript* Prog() const { return FProgram; }
+  void SetProgram(TfsScript* AValue) { FProgram = AValue; }
+  bool DoNewInstance = false;
+  bool NewInstanceBeforeConstructor = true;
+
+ private:
+  void AddMember(TfsCustomVariable* AMember);
+  vcl::String FAncestor;
+  vcl::TClass FClassRef;
+  std::vector<TfsCustomVariable*> FMembers;
+  TfsScript* FProgram = nullptr;
+};
+
+}  // namespace script

@@ -1,0 +1,287 @@
+#include "script/ScriptDesignators.h"
+
+#include "qrl/QvScriptingContext.h"
+#include "script/Script.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptExpressions.h"
+#include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
+#include "vcl/SysUtils.h"
+
+namespace script {
+
+// ---- steps ----
+
+TfsCustomExpression* TfsDesignatorItem::Arg(vcl::Integer AIndex) const {
+  return static_cast<TfsCustomExpression*>(FItems[static_cast<size_t>(AIndex)]);
+}
+
+void TfsDesignatorItem::AddArg(TfsCustomExpression* AExpr) { FItems.push_back(AExpr); }
+
+void TfsDesignatorItem::Classify() {
+  if (dynamic_cast<TfsDesignator*>(FRef)) FKind = TfsStepKind::Designator;
+  else if (dynamic_cast<TfsProcVariable*>(FRef)) FKind = TfsStepKind::Routine;
+  else if (dynamic_cast<TfsCustomHelper*>(FRef)) FKind = TfsStepKind::Member;
+  else if (dynamic_cast<TfsClassVariable*>(FRef)) FKind = TfsStepKind::Class;
+  else FKind = TfsStepKind::Plain;
+}
+
+// ---- TfsDesignator ----
+
+TfsDesignator::TfsDesignator(TfsScript* AProgram)
+    : TfsCustomVariable(vcl::String(), fvtInt64, vcl::String()), FProgram(AProgram), FMainProg(AProgram) {
+  for (TfsScript* s = AProgram; s; s = s->Parent())
+    if (s->MainProg) {
+      FMainProg = s;
+      break;
+    }
+}
+
+void TfsDesignator::Finalize() {
+  if (FItems.empty()) return;
+  for (vcl::Integer i = 0; i < Count(); ++i) Step(i)->Classify();
+  TfsCustomVariable* last = Step(Count() - 1)->Ref();
+  FTyp = last->Typ();
+  FTypeName = last->TypeName();
+  FIsReadOnly = last->IsReadOnly();
+  if (FTyp == fvtConstructor && Count() > 1) {
+    FTyp = fvtClass;
+    FTypeName = Step(Count() - 2)->Ref()->TypeName();
+  }
+  TfsCustomVariable* first = Step(0)->Ref();
+  if (Count() == 1 && (dynamic_cast<TfsVariable*>(first) || dynamic_cast<TfsParamItem*>(first))) {
+    FKind = dkVariable;
+    FRefItem = first;
+  } else if (Count() == 2 && dynamic_cast<TfsVariable*>(first) && first->Typ() == fvtArray &&
+             dynamic_cast<TfsArrayHelper*>(Step(1)->Ref()) && Step(1)->Count() == 1) {
+    FKind = dkArray;
+    FRefItem = first;
+    FRef1 = Step(1)->Arg(0);
+  } else if (Count() == 2 && dynamic_cast<TfsStringVariable*>(first) && Step(1)->Count() == 1) {
+    FKind = dkStringArray;
+    FRefItem = first;
+    FRef1 = Step(1)->Arg(0);
+  } else {
+    FKind = dkOther;
+  }
+}
+
+namespace {
+
+const char16_t kCallstackMark[] = u"scripting callstack:";
+
+void CalculateItemParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
+  vcl::Integer n = std::min(AItem->Count(), AStep->Count());
+  if (n == 0) return;
+  if (n == 1) {
+    // A parameter stores what it is given: the argument's value moves in.
+    TfsCustomExpression* arg = AStep->Arg(0);
+    TfsParamItem* p = AItem->GetParam(0);
+    if (p->IsReadOnly())
+      return;
+    p->Value() = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
+    return;
+  }
+  std::vector<vcl::Variant> values(static_cast<size_t>(n));
+  for (vcl::Integer k = 0; k < n; ++k) {
+    TfsCustomExpression* arg = AStep->Arg(k);
+    values[static_cast<size_t>(k)] = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
+  }
+  for (vcl::Integer k = 0; k < n; ++k) {
+    TfsParamItem* p = AItem->GetParam(k);
+    if (!p->IsReadOnly()) p->Value() = std::move(values[static_cast<size_t>(k)]);
+  }
+}
+
+void CopyBackVarParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
+  vcl::Integer n = std::min(AItem->Count(), AStep->Count());
+  for (vcl::Integer k = 0; k < n; ++k) {
+    TfsParamItem* p = AItem->GetParam(k);
+    if (p->IsVarParam()) AStep->Arg(k)->SetValue(p->GetValue());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the object is of the script class ATarget: its registered class (or the nearest
+// registered ancestor's) is ATarget or reaches it through the script ancestors.
+bool ScriptClassFits(TfsScript* AProgram, vcl::TObject* AObject, const vcl::String& ATarget) {
+  for (vcl::TClass c = AObject->ClassType(); c; c = c->Parent) {
+    TfsClassVariable* cls = AProgram->FindAliasClass(c->ClassName());
+    if (!cls) continue;
+    for (int guard = 0; cls && guard < 1000; ++guard) {
+      if (vcl::SameText(cls->TypeName(), ATarget)) return true;
+      if (cls->Ancestor().empty()) break;
+      cls = AProgram->FindClass(cls->Ancestor());
+    }
+    return false;
+  }
+  return false;
+}
+
+// A class used as a type cast accepts only objects of that script class.
+void CheckClassCast(TfsScript* AProgram, TfsCustomVariable* AClass, TfsDesignatorItem* AStep) {
+  if (AStep->Count() == 0) return;
+  TfsCustomExpression* arg = AStep->Arg(0);
+  if (arg->Typ() != fvtClass || AClass->Typ() != fvtClass || AClass->RefItem()) return;
+  vcl::Variant v = arg->GetValue();
+  vcl::TObject* obj = IsObjectReference(v) ? ObjectOf(v) : nullptr;
+  if (!obj || ScriptClassFits(AProgram, obj, AClass->TypeName())) return;
+  vcl::String alias = obj->ClassName();
+  if (TfsClassVariable* cls = AProgram->FindAliasClass(alias)) alias = cls->TypeName();
+  throw vcl::EInvalidCast(u"Invalid scripting classes type cast " + alias + u" to " +
+                          (AClass->TypeName().empty() ? AClass->Name() : AClass->TypeName()) + u".");
+}
+
+}  // namespace
+
+vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
+  vcl::Variant val = vcl::Null();
+  TfsCustomVariable* lastItem = nullptr;
+  vcl::Integer count = Count();
+  qrl::TScriptingContext* sc = FProgram->ScriptingContext();
+  for (vcl::Integer i = 0; i < count; ++i) {
+    TfsDesignatorItem* step = Step(i);
+    TfsCustomVariable* item = step->Ref();
+    TfsStepKind kind = step->Kind();
+    if (kind == TfsStepKind::Designator) {
+      lastItem = item;
+      val = item->GetValue();
+      continue;
+    }
+    sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
+    auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
+    TQvTempVariables temp;
+    if (proc && proc->Executing()) SaveLocals(proc, temp);
+    vcl::TScopeExit endStep([&] {
+      if (proc && proc->Executing()) RestoreLocals(proc, temp);
+      sc->PopCallstack();
+    });
+    try {
+      if (kind == TfsStepKind::Class) CheckClassCast(FProgram, item, step);
+      CalculateItemParams(item, step);
+      if (kind == TfsStepKind::Member) {
+        auto* helper = static_cast<TfsCustomHelper*>(item);
+        helper->SetParentRef(lastItem);
+        // An element accessor indexes the array in the item before it, in place.
+        if (lastItem && dynamic_cast<TfsArrayHelper*>(helper)) lastItem->Value() = val;
+        helper->SetParentValue(val);
+        helper->SetProg(FProgram);
+      }
+      lastItem = item;
+      if (AFlag && i == count - 1) {
+        item->SetValue(AValue);
+      } else {
+        item->SetNeedResult(i < count - 1 ? true : FNeedResult);
+        if (kind == TfsStepKind::Class) {
+          auto* cls = static_cast<TfsClassVariable*>(item);
+          cls->DoNewInstance = false;
+          if (i < count - 1 && Step(i + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
+            cls->DoNewInstance = true;
+        }
+        val = item->GetValue();
+      }
+      CopyBackVarParams(item, step);
+    } catch (vcl::Exception& e) {
+      if (e.Message().find(kCallstackMark) == vcl::String::npos)
+        e.SetMessage(e.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + sc->Callstack());
+      throw;
+    }
+  }
+  return val;
+}
+
+// ---- the character of a string variable ----
+
+vcl::Variant TfsStringDesignator::GetValue() {
+  const vcl::String& s = static_cast<TfsStringVariable*>(FRefItem)->Str();
+  vcl::Int64 i = FRef1->GetValue().AsInt64();
+  if (i < 1 || i > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
+  return vcl::Variant(vcl::String(1, s[static_cast<size_t>(i - 1)]));
+}
+
+void TfsStringDesignator::SetValue(const vcl::Variant& AValue) {
+  vcl::String& s = static_cast<TfsStringVariable*>(FRefItem)->Str();
+  vcl::Int64 i = FRef1->GetValue().AsInt64();
+  vcl::String v = vcl::VarToStr(AValue);
+  if (i < 1 || i > static_cast<vcl::Int64>(s.size()) || v.empty()) throw vcl::ERangeError(u"Range check error");
+  s[static_cast<size_t>(i - 1)] = v[0];
+}
+
+// ---- the element of an array variable ----
+
+vcl::Variant TfsArrayDesignator::GetValue() {
+  auto* helper = static_cast<TfsArrayHelper*>(Step(1)->Ref());
+  return helper->Get(FRefItem->Value(), FRef1->GetValue().AsInteger());
+}
+
+void TfsArrayDesignator::SetValue(const vcl::Variant& AValue) {
+  auto* helper = static_cast<TfsArrayHelper*>(Step(1)->Ref());
+  helper->Put(FRefItem->Value(), FRef1->GetValue().AsInteger(), AValue);
+}
+
+// ---- sets ----
+
+void TfsSetExpression::AddItem(TfsCustomExpression* AExpr) { FItems.push_back(AExpr); }
+
+bool TfsSetExpression::Check(const vcl::Variant& AValue) {
+  size_t n = FItems.size();
+  for (size_t i = 0; i < n; ++i) {
+    auto* e = static_cast<TfsCustomExpression*>(FItems[i]);
+    if (!e) continue;
+    if (i + 1 < n && FItems[i + 1] == nullptr && i + 2 < n) {
+      auto* hi = static_cast<TfsCustomExpression*>(FItems[i + 2]);
+      if (AValue >= e->GetValue() && AValue <= hi->GetValue()) return true;
+      i += 2;
+    } else if (AValue == e->GetValue()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+vcl::Variant TfsSetExpression::GetValue() {
+  vcl::Integer n = static_cast<vcl::Integer>(FItems.size());
+  vcl::Variant a = vcl::VarArrayCreate({0, n - 1}, vcl::varVariant);
+  for (vcl::Integer i = 0; i < n; ++i) {
+    auto* e = static_cast<TfsCustomExpression*>(FItems[static_cast<size_t>(i)]);
+    vcl::VarArrayPut(a, e ? e->GetValue() : vcl::Null(), {i});
+  }
+  return a;
+}
+
+vcl::Integer SetToMask(const vcl::Variant& AValue) {
+  if (vcl::VarIsArray(AValue)) {
+    vcl::UInt64 mask = 0;
+    vcl::Integer hi = vcl::VarArrayHighBound(AValue, 1);
+    for (vcl::Integer i = vcl::VarArrayLowBound(AValue, 1); i <= hi; ++i) {
+      vcl::Variant e = vcl::VarArrayGet(AValue, {i});
+      if (vcl::VarIsNull(e)) continue;
+      vcl::Integer bit = e.AsInteger();
+      // Elements outside 0..31 do not fit the mask and are left out.
+      if (bit >= 0 && bit < 32) mask += vcl::UInt64(1) << bit;
+    }
+    return static_cast<vcl::Integer>(static_cast<vcl::Cardinal>(mask));
+  }
+  if (vcl::VarIsNull(AValue) || vcl::VarIsEmpty(AValue) || vcl::VarIsStr(AValue)) return 0;
+  try {
+    return static_cast<vcl::Integer>(static_cast<vcl::Cardinal>(AValue.AsInt64()));
+  } catch (const vcl::EVariantError&) {
+    return 0;
+  }
+}
+
+vcl::Variant MaskToSet(vcl::Integer AMask) {
+  std::vector<vcl::Variant> bits;
+  for (vcl::Integer b = 0; b < 32; ++b)
+    if (static_cast<vcl::Cardinal>(AMask) & (vcl::Cardinal(1) << b)) bits.emplace_back(b);
+  return vcl::VarArrayOf(std::span<const vcl::Variant>(bits));
+}
+
+bool IsObjectReference(const vcl::Variant& AValue) {
+  return (AValue.VarType() == vcl::varInt64 || AValue.VarType() == vcl::varUInt64) && AValue.AsInt64() != 0;
+}
+
+}  // namespace script

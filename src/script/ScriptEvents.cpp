@@ -1,0 +1,170 @@
+#include "script/ScriptEvents.h"
+
+#include <algorithm>
+
+#include "vcl/Rtti.h"
+#include "vcl/SysUtils.h"
+
+namespace script {
+
+// ---- custom events ----
+
+void TfsCustomEvent::CallHandler(std::initializer_list<vcl::Variant> AArgs) {
+  if (!FHandler) return;
+  vcl::Integer k = 0;
+  for (const vcl::Variant& a : AArgs) {
+    if (k >= FHandler->Count()) break;
+    FHandler->GetParam(k++)->SetValue(a);
+  }
+  FHandler->GetValue();
+}
+
+std::any TfsNotifyEvent::GetMethod() { return vcl::TNotifyEvent(this, &TfsNotifyEvent::DoEvent); }
+
+void TfsNotifyEvent::DoEvent(vcl::TObject* Sender) {
+  // Installed is the first custom event of the chain: every program's handler in attachment order,
+  // then the native handler the first one keeps.
+  for (TfsCustomEvent* e = this; e; e = e->Next()) static_cast<TfsNotifyEvent*>(e)->CallHandler({ObjectRef(Sender)});
+  if (const auto* original = std::any_cast<vcl::TNotifyEvent>(&Original()); original && *original) (*original)(Sender);
+}
+
+TfsEventClass TfsNotifyEvent::Class() {
+  return [](vcl::TObject* AInstance, TfsProcVariable* AHandler) -> std::unique_ptr<TfsCustomEvent> {
+    return std::make_unique<TfsNotifyEvent>(AInstance, AHandler);
+  };
+}
+
+// ---- observers ----
+
+TQvFsObserver::~TQvFsObserver() {
+  fEntries.clear();
+  if (fDestroyNotifier) fDestroyNotifier->Forget();
+}
+
+TfsCustomEvent* TQvFsObserver::GetCustomEvent(const void* AKey) const {
+  for (const auto& [key, ev] : fEntries)
+    if (key == AKey) return ev.get();
+  return nullptr;
+}
+
+void TQvFsObserver::AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEvent> AEvent, const std::any& AOriginal) {
+  if (fEntries.empty())
+    AEvent->fOriginal = AOriginal;
+  else
+    fEntries.back().second->fNext = AEvent.get();
+  fEntries.emplace_back(AKey, std::move(AEvent));
+}
+
+void TQvFsObserver::SetEventProperty(const std::any& AMethod) {
+  vcl::PPropInfo prop = vcl::GetPropInfo(fInstance, fEventName);
+  if (prop) vcl::SetMethodProp(*fInstance, prop, AMethod);
+}
+
+void TQvFsObserver::DeleteCustomEvent(const void* AKey) {
+  auto it = std::find_if(fEntries.begin(), fEntries.end(), [&](const auto& e) { return e.first == AKey; });
+  if (it == fEntries.end()) return;
+  if (it != fEntries.begin()) {
+    auto next = std::next(it);
+    std::prev(it)->second->fNext = next == fEntries.end() ? nullptr : next->second.get();
+  } else if (fEntries.size() == 1) {
+    SetEventProperty(it->second->fOriginal);
+  } else {
+    TfsCustomEvent* second = std::next(it)->second.get();
+    second->fOriginal = it->second->fOriginal;
+    SetEventProperty(second->GetMethod());
+  }
+  fEntries.erase(it);
+}
+
+void TQvFsObserver::InstanceDestroyed() {
+  fDestroyNotifier = nullptr;
+  if (fEventHelper) fEventHelper->FDeleteList.push_back(this);
+}
+
+TQvFsObServerDestroyNotify::~TQvFsObServerDestroyNotify() {
+  if (fObServer) fObServer->InstanceDestroyed();
+}
+
+// ---- the event member ----
+
+TfsEventHelper::TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent)
+    : TfsCustomHelper(AName, fvtVariant, vcl::String()), FEvent(std::move(AEvent)), fOriginalName(AOriginalName) {}
+
+TfsEventHelper::~TfsEventHelper() { FObservers.clear(); }
+
+vcl::String TfsEventHelper::PropertyName() const {
+  return vcl::Trim(fOriginalName).empty() ? FName : fOriginalName;
+}
+
+void TfsEventHelper::FreeDeleted() {
+  for (TQvFsObserver* doomed : FDeleteList) {
+    auto it = std::find_if(FObservers.begin(), FObservers.end(), [&](const auto& e) { return e.second.get() == doomed; });
+    if (it != FObservers.end()) FObservers.erase(it);
+  }
+  FDeleteList.clear();
+}
+
+TQvFsObserver* TfsEventHelper::GetObserver(vcl::TObject* AInstance) {
+  FreeDeleted();
+  for (auto& [obj, observer] : FObservers)
+    if (obj == AInstance) return observer.get();
+  auto observer = std::make_unique<TQvFsObserver>(AInstance, PropertyName());
+  if (auto* component = dynamic_cast<vcl::TComponent*>(AInstance)) {
+    auto* notifier = new TQvFsObServerDestroyNotify(component, observer.get());
+    notifier->SetName(u"ObServerDestroyNotifier_" + FName);
+    observer->fDestroyNotifier = notifier;
+    observer->fEventHelper = this;
+  }
+  FObservers.emplace_back(AInstance, std::move(observer));
+  return FObservers.back().second.get();
+}
+
+bool TfsEventHelper::ExistObserverForInstance(vcl::TObject* AInstance) const {
+  for (const auto& e : FObservers)
+    if (e.first == AInstance) return true;
+  return false;
+}
+
+void TfsEventHelper::DropEventsForInstance(vcl::TObject* AInstance) {
+  auto it = std::find_if(FObservers.begin(), FObservers.end(), [&](const auto& e) { return e.first == AInstance; });
+  if (it != FObservers.end()) FObservers.erase(it);
+}
+
+void TfsEventHelper::ClearAllCustomEvents() {
+  FreeDeleted();
+  for (auto& [obj, observer] : FObservers)
+    while (observer->Count() > 0) observer->DeleteCustomEvent(observer->fEntries.back().first);
+}
+
+void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
+  vcl::TObject* instance = ObjectOf(FParentValue);
+  if (!instance) throw vcl::Exception(u"Cannot attach an event handler to a nil object");
+  vcl::PPropInfo prop = vcl::GetPropInfo(instance, PropertyName());
+  if (!prop) throw vcl::Exception(u"Event " + PropertyName() + u" does not exist");
+  std::any current = vcl::GetMethodProp(*instance, prop);
+  // The program that owns the custom event: the script under the host scripts.
+  TfsScript* program = FProgram;
+  while (program && program->Parent() && program->Parent()->Parent() && program->Parent()->Parent()->Parent())
+    program = program->Parent();
+  const void* key = program;
+  if (vcl::VarToStr(AValue) != u"0") {
+    TQvFsObserver* observer = GetObserver(instance);
+    auto* handler = dynamic_cast<TfsProcVariable*>(FProgram ? FProgram->Find(vcl::VarToStr(AValue)) : nullptr);
+    if (!handler) throw vcl::Exception(u"Event handler must be a procedure");
+    if (!current.has_value() || observer->Count() == 0) {
+      std::unique_ptr<TfsCustomEvent> ev = FEvent(instance, handler);
+      std::any method = ev->GetMethod();
+      observer->AddCustomEvent(key, std::move(ev), current);
+      vcl::SetMethodProp(*instance, prop, method);
+    } else if (TfsCustomEvent* ev = observer->GetCustomEvent(key)) {
+      ev->SetHandler(handler);
+    } else {
+      observer->AddCustomEvent(key, FEvent(instance, handler), std::any());
+    }
+  } else if (current.has_value() && ExistObserverForInstance(instance)) {
+    TQvFsObserver* observer = GetObserver(instance);
+    if (observer->GetCustomEvent(key)) observer->DeleteCustomEvent(key);
+  }
+}
+
+}  // namespace script

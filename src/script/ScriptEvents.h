@@ -1,0 +1,145 @@
+// Script events: a script attaches one of its procedures to an event property of a native object
+// by assigning the procedure's name to the event (Button.OnClick := 'ButtonClick') and detaches it
+// by assigning 0. The event member of the object's class installs a custom event object, made by
+// the event class registered for the event's type, whose method is the native handler that calls
+// the script procedure.
+//
+// Several script programs can attach to the same event of one object: per object and event an
+// observer keeps one custom event per program, chained in attachment order, and remembers the
+// native handler installed before the first; detaching restores the chain or that handler. A
+// component learns its observer is gone through a small notifier component it owns.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "script/ScriptClasses.h"
+#include "vcl/Component.h"
+
+namespace script {
+
+/// A custom event: the native handler of one event of one object that calls a script procedure.
+/// Concrete classes, one per native event type, give the handler (GetMethod) with the event's
+/// signature; their handler calls Handler and then the next custom event in the chain, or the
+/// original native handler at the end.
+class TfsCustomEvent : public vcl::TObject {
+  VCL_CLASS(TfsCustomEvent, vcl::TObject)
+ public:
+  TfsCustomEvent(vcl::TObject* AInstance, TfsProcVariable* AHandler) : FHandler(AHandler), FInstance(AInstance) {}
+  /// The method to install in the event property: a std::any holding the event type's TMethod bound
+  /// to this object.
+  virtual std::any GetMethod() = 0;
+  TfsProcVariable* Handler() const { return FHandler; }
+  void SetHandler(TfsProcVariable* AValue) { FHandler = AValue; }
+  vcl::TObject* Instance() const { return FInstance; }
+  TfsCustomEvent* Next() const { return fNext; }
+  const std::any& Original() const { return fOriginal; }
+
+ protected:
+  /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has).
+  void CallHandler(std::initializer_list<vcl::Variant> AArgs);
+
+ private:
+  friend class TQvFsObserver;
+  TfsProcVariable* FHandler;
+  vcl::TObject* FInstance;
+  TfsCustomEvent* fNext = nullptr;
+  std::any fOriginal;
+};
+
+
+/// The custom event of vcl::TNotifyEvent (procedure(Sender: TObject)): the installed (first) one
+/// calls the procedure of every custom event of the chain with the sender, then the native handler
+/// it keeps.
+class TfsNotifyEvent : public TfsCustomEvent {
+  VCL_CLASS(TfsNotifyEvent, TfsCustomEvent)
+ public:
+  using TfsCustomEvent::TfsCustomEvent;
+  std::any GetMethod() override;
+  void DoEvent(vcl::TObject* Sender);
+  /// The event class to register for TNotifyEvent properties.
+  static TfsEventClass Class();
+};
+
+class TfsEventHelper;
+class TQvFsObServerDestroyNotify;
+
+/// The custom events of one object's event, one per script program, chained in attachment order.
+class TQvFsObserver {
+ public:
+  TQvFsObserver(vcl::TObject* AInstance, const vcl::String& AEventName) : fInstance(AInstance), fEventName(AEventName) {}
+  /// Frees the custom events and tells the notifier to forget this observer.
+  ~TQvFsObserver();
+  /// The custom event of the program AKey; null when none.
+  TfsCustomEvent* GetCustomEvent(const void* AKey) const;
+  /// The last custom event; null when none.
+  TfsCustomEvent* LastEvent() const { return fEntries.empty() ? nullptr : fEntries.back().second.get(); }
+  vcl::Integer Count() const { return static_cast<vcl::Integer>(fEntries.size()); }
+  /// Chains a custom event for the program AKey (the first one keeps AOriginal).
+  void AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEvent> AEvent, const std::any& AOriginal);
+  /// Removes the custom event of the program AKey, mending the chain and the event property.
+  void DeleteCustomEvent(const void* AKey);
+  /// The object is being destroyed: queue this observer for freeing.
+  void InstanceDestroyed();
+  vcl::TObject* Instance() const { return fInstance; }
+  const vcl::String& EventName() const { return fEventName; }
+
+ private:
+  friend class TfsEventHelper;
+  void SetEventProperty(const std::any& AMethod);
+  vcl::TObject* fInstance;
+  vcl::String fEventName;
+  TfsEventHelper* fEventHelper = nullptr;
+  TQvFsObServerDestroyNotify* fDestroyNotifier = nullptr;
+  std::vector<std::pair<const void*, std::unique_ptr<TfsCustomEvent>>> fEntries;
+};
+
+/// Owned by an observed component; tells its observer when the component goes.
+class TQvFsObServerDestroyNotify : public vcl::TComponent {
+  VCL_CLASS(TQvFsObServerDestroyNotify, vcl::TComponent)
+ public:
+  TQvFsObServerDestroyNotify(vcl::TComponent* AOwner, TQvFsObserver* AObserver)
+      : vcl::TComponent(AOwner), fObServer(AObserver) {}
+  ~TQvFsObServerDestroyNotify() override;
+  void Forget() { fObServer = nullptr; }
+
+ private:
+  TQvFsObserver* fObServer;
+};
+
+/// An event member: assigning a procedure's name attaches it, assigning 0 detaches it.
+class TfsEventHelper : public TfsCustomHelper {
+ public:
+  /// The event AName (the native property AOriginalName when not blank) with custom events made by
+  /// AEvent. Its type is Variant, so both a name and 0 can be assigned.
+  TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent);
+  ~TfsEventHelper() override;
+  /// An empty string.
+  vcl::Variant GetValue() override { return vcl::Variant(vcl::String()); }
+  /// The observers are freed with their custom events; objects that still hold one of them in their
+  /// event property must have it detached first (ClearAllCustomEvents) or be gone.
+  /// Attaches the procedure named AValue of the evaluating script (raises "Event handler must be a
+  /// procedure" for another name), or detaches with 0.
+  void SetValue(const vcl::Variant& AValue) override;
+  /// The observer of AInstance, made when absent; observers of destroyed objects are freed first.
+  TQvFsObserver* GetObserver(vcl::TObject* AInstance);
+  bool ExistObserver() const { return !FObservers.empty(); }
+  bool ExistObserverForInstance(vcl::TObject* AInstance) const;
+  /// Frees the observer of AInstance (the event property is not touched).
+  void DropEventsForInstance(vcl::TObject* AInstance);
+  /// Detaches every custom event, putting the native handlers back.
+  void ClearAllCustomEvents();
+
+ private:
+  friend class TQvFsObserver;
+  void FreeDeleted();
+  vcl::String PropertyName() const;
+  TfsEventClass FEvent;
+  vcl::String fOriginalName;
+  std::vector<std::pair<vcl::TObject*, std::unique_ptr<TQvFsObserver>>> FObservers;
+  std::vector<TQvFsObserver*> FDeleteList;
+};
+
+}  // namespace script

@@ -1,0 +1,553 @@
+#include "script/ScriptExpressions.h"
+
+#include <cstdint>
+#include <typeinfo>
+
+#include "script/Script.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptDesignators.h"
+#include "script/VariantOps.h"
+#include "vcl/Exceptions.h"
+#include "vcl/SysUtils.h"
+
+namespace script {
+
+// ---- nodes ----
+
+TfsExpressionNode::~TfsExpressionNode() {
+  delete FLeft;
+  delete FRight;
+}
+
+void TfsExpressionNode::AttachChild(TfsExpressionNode* ANode) {
+  if (!FLeft)
+    FLeft = ANode;
+  else if (!FRight)
+    FRight = ANode;
+  else
+    return;
+  if (ANode) ANode->FParent = this;
+}
+
+void TfsExpressionNode::DetachChild(TfsExpressionNode* ANode) {
+  if (FLeft == ANode)
+    FLeft = nullptr;
+  else if (FRight == ANode)
+    FRight = nullptr;
+}
+
+namespace {
+TfsVarType TypeOfValue(const vcl::Variant& v) {
+  switch (v.VarType()) {
+    case vcl::varBoolean: return fvtBool;
+    case vcl::varSingle: case vcl::varDouble: case vcl::varCurrency: return fvtFloat;
+    case vcl::varInt64: return fvtInt64;
+    case vcl::varOleStr: case vcl::varString: case vcl::varUString: return fvtString;
+    default: return fvtInt;
+  }
+}
+}  // namespace
+
+TfsOperandNode::TfsOperandNode(const vcl::Variant& AValue) : TfsExpressionNode(TypeOfValue(AValue), 0) {
+  FValue = AValue;
+  FIsInt = AValue.VarType() == vcl::varInteger;
+  if (FIsInt) FInt = AValue.AsInteger();
+}
+
+bool TfsExpressionNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  AOther.emplace(GetValue());
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
+}
+
+bool TfsOperandNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (FIsInt) {
+    AInt = FInt;
+    return true;
+  }
+  AOther.emplace(FValue);
+  return false;
+}
+
+bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (FStored && !FVar->OnGetVarValue()) {
+    const vcl::Variant& v = FVar->Value();
+    if (v.VarType() == vcl::varInteger) {
+      AInt = v.AsInteger();
+      return true;
+    }
+  }
+  AOther.emplace(FVar->GetValue());
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
+}
+
+TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
+    : TfsOperandNode(vcl::Variant(0)), FDesignator(ADesignator) {
+  FVar = ADesignator;
+  if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) FVar = ADesignator->RefItem();
+  FStored = typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem);
+  FTyp = ADesignator->Typ();
+  FTypeName = ADesignator->TypeName();
+}
+
+TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
+
+TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : TfsOperandNode(vcl::Variant(0)), FSetExpression(ASet) {
+  FTyp = fvtVariant;
+}
+
+TfsSetNode::~TfsSetNode() { delete FSetExpression; }
+
+vcl::Variant TfsSetNode::GetValue() { return FSetExpression->GetValue(); }
+
+// ---- the operand-type rule ----
+
+namespace {
+bool IsNumeric(TfsVarType t) { return t == fvtInt || t == fvtInt64 || t == fvtFloat || t == fvtEnum; }
+bool IsText(TfsVarType t) { return t == fvtString || t == fvtChar; }
+}  // namespace
+
+bool TypesCompatible(TfsVarType L, TfsVarType R, TfsOperatorType AOp) {
+  if (L == fvtVariant || R == fvtVariant || L == fvtUnknown || R == fvtUnknown) return true;
+  if (AOp == opIn) return true;
+  if (AOp == opNot || AOp == opUnMinus) return L != fvtString && L != fvtChar && L != fvtClass && L != fvtArray;
+  if (IsNumeric(L) && IsNumeric(R)) return true;
+  if (IsText(L) && IsText(R)) return true;
+  if (L == fvtBool && R == fvtBool) return true;
+  if (L == fvtClass && R == fvtClass) return true;
+  if (L == fvtArray && R == fvtArray) return true;
+  return false;
+}
+
+// ---- operators ----
+
+namespace {
+struct TOperatorText {
+  const char16_t* Text;
+  TfsOperatorType Op;
+  vcl::Integer Priority;
+  bool StrCat;
+};
+const TOperatorText kOperators[] = {
+    {u" ", opNone, 7, false},          {u">", opGreat, 4, false},        {u"<", opLess, 4, false},
+    {u"<=", opLessEq, 4, false},       {u">=", opGreatEq, 4, false},     {u"<>", opNonEq, 4, false},
+    {u"=", opEq, 4, false},            {u"+", opPlus, 3, false},         {u"STRCAT", opPlus, 3, true},
+    {u"-", opMinus, 3, false},         {u"OR", opOr, 3, false},          {u"XOR", opXor, 3, false},
+    {u"*", opMul, 2, false},           {u"/", opDivFloat, 2, false},     {u"DIV", opDivInt, 2, false},
+    {u"MOD", opMod, 2, false},         {u"AND", opAnd, 2, false},        {u"SHL", opShl, 2, false},
+    {u"SHR", opShr, 2, false},         {u"(", opLeftBracket, 6, false},  {u")", opRightBracket, 5, false},
+    {u"NOT", opNot, 1, false},         {u"UNMINUS", opUnMinus, 1, false}, {u"IN", opIn, 4, false},
+    {u"IS", opIs, 4, false}};
+
+bool InArray(const vcl::Variant& L, const vcl::Variant& R) {
+  if (!vcl::VarIsArray(R)) return false;
+  vcl::Integer hi = vcl::VarArrayHighBound(R, 1);
+  for (vcl::Integer i = vcl::VarArrayLowBound(R, 1); i <= hi; ++i) {
+    vcl::Variant e = vcl::VarArrayGet(R, {i});
+    if (vcl::VarIsNull(e)) continue;
+    if (L == e) return true;
+    if (i < hi - 1 && vcl::VarIsNull(vcl::VarArrayGet(R, {i + 1}))) {
+      if (e <= L && L <= vcl::VarArrayGet(R, {i + 2})) return true;
+      i += 2;
+    }
+  }
+  return false;
+}
+
+bool IsClassOf(TfsScript* AScript, const vcl::Variant& AObject, const vcl::String& ATypeName) {
+  vcl::TObject* obj = ObjectOf(AObject);
+  if (!obj || !AScript) return false;
+  for (vcl::TClass c = obj->ClassType(); c; c = c->Parent) {
+    TfsClassVariable* cls = AScript->FindAliasClass(c->ClassName());
+    while (cls) {
+      if (vcl::SameText(cls->TypeName(), ATypeName) || vcl::SameText(cls->Name(), ATypeName)) return true;
+      if (cls->Ancestor().empty()) break;
+      cls = AScript->FindClass(cls->Ancestor());
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool TfsOperatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (!FIntArith) return TfsExpressionNode::GetInt(AInt, AOther);
+  vcl::Integer x = 0, y = 0;
+  std::optional<vcl::Variant> l, r;
+  bool li = FLeft->GetInt(x, l);
+  bool ri = FRight->GetInt(y, r);
+  if (li && ri) {
+    vcl::Int64 a = x, b = y, result;
+    switch (FOp) {
+      case opPlus: result = a + b; break;
+      case opMinus: result = a - b; break;
+      case opMul: result = a * b; break;
+      case opDivInt:
+        if (b == 0) throw vcl::EDivByZero(u"Division by zero");
+        result = a / b;
+        break;
+      default:
+        if (b == 0) throw vcl::EDivByZero(u"Division by zero");
+        result = a % b;
+        break;
+    }
+    if (result >= INT32_MIN && result <= INT32_MAX) {
+      AInt = static_cast<vcl::Integer>(result);
+      return true;
+    }
+    AOther.emplace(result);  // beyond 32 bits the result is an Int64, as VarOps gives it
+    return false;
+  }
+  if (li) l.emplace(x);
+  if (ri) r.emplace(y);
+  switch (FOp) {
+    case opPlus: AOther.emplace(VarOps::Add(*l, *r)); break;
+    case opMinus: AOther.emplace(VarOps::Sub(*l, *r)); break;
+    case opMul: AOther.emplace(VarOps::Mul(*l, *r)); break;
+    case opDivInt: AOther.emplace(VarOps::IntDiv(*l, *r)); break;
+    default: AOther.emplace(VarOps::Mod(*l, *r)); break;
+  }
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
+}
+
+vcl::Variant TfsOperatorNode::GetValue() {
+  if (FIntArith) {
+    vcl::Integer i = 0;
+    std::optional<vcl::Variant> other;
+    if (GetInt(i, other)) return vcl::Variant(i);
+    return std::move(*other);
+  }
+  if (FOp >= opGreat && FOp <= opEq && !FSetCase) {
+    vcl::Integer x = 0, y = 0;
+    std::optional<vcl::Variant> lo, ro;
+    bool li = FLeft->GetInt(x, lo);
+    bool ri = FRight->GetInt(y, ro);
+    if (li && ri) {
+      switch (FOp) {
+        case opGreat: return vcl::Variant(x > y);
+        case opLess: return vcl::Variant(x < y);
+        case opLessEq: return vcl::Variant(x <= y);
+        case opGreatEq: return vcl::Variant(x >= y);
+        case opNonEq: return vcl::Variant(x != y);
+        default: return vcl::Variant(x == y);
+      }
+    }
+    if (li) lo.emplace(x);
+    if (ri) ro.emplace(y);
+    const vcl::Variant& l = *lo;
+    const vcl::Variant& r = *ro;
+    switch (FOp) {
+      case opGreat: return vcl::Variant(l > r);
+      case opLess: return vcl::Variant(l < r);
+      case opLessEq: return vcl::Variant(l <= r);
+      case opGreatEq: return vcl::Variant(l >= r);
+      case opNonEq: return vcl::Variant(!(l == r));
+      default: return vcl::Variant(l == r);
+    }
+  }
+  switch (FOp) {
+    case opNone: return FLeft->GetValue();
+    case opGreat: return vcl::Variant(FLeft->GetValue() > FRight->GetValue());
+    case opLess: return vcl::Variant(FLeft->GetValue() < FRight->GetValue());
+    case opLessEq: return vcl::Variant(FLeft->GetValue() <= FRight->GetValue());
+    case opGreatEq: return vcl::Variant(FLeft->GetValue() >= FRight->GetValue());
+    case opEq:
+      if (FSetCase)
+        return CFxSetOperations::Same(FLeft->GetValue(), FRight->GetValue());
+      return vcl::Variant(FLeft->GetValue() == FRight->GetValue());
+    case opNonEq:
+      if (FSetCase)
+        return vcl::Variant(!CFxSetOperations::Same(FLeft->GetValue(), FRight->GetValue()).AsBoolean());
+      return vcl::Variant(!(FLeft->GetValue() == FRight->GetValue()));
+    case opPlus:
+      if (FStrCat) {
+        vcl::Variant l = FLeft->GetValue();
+        if (vcl::VarIsStr(l)) return vcl::Variant(vcl::VarToStr(l) + vcl::VarToStr(FRight->GetValue()));
+        return VarOps::Add(l, FRight->GetValue());
+      }
+      if (FSetCase)
+        return CFxSetOperations::Union(FLeft->GetValue(), FRight->GetValue());
+      return VarOps::Add(FLeft->GetValue(), FRight->GetValue());
+    case opMinus:
+      if (FSetCase)
+        return CFxSetOperations::Difference(FLeft->GetValue(), FRight->GetValue());
+      return VarOps::Sub(FLeft->GetValue(), FRight->GetValue());
+    case opMul:
+      if (FSetCase)
+        return CFxSetOperations::Intersection(FLeft->GetValue(), FRight->GetValue());
+      return VarOps::Mul(FLeft->GetValue(), FRight->GetValue());
+    case opDivFloat: return VarOps::DivFloat(FLeft->GetValue(), FRight->GetValue());
+    case opDivInt: return VarOps::IntDiv(FLeft->GetValue(), FRight->GetValue());
+    case opMod: return VarOps::Mod(FLeft->GetValue(), FRight->GetValue());
+    case opShl: return VarOps::Shl(FLeft->GetValue(), FRight->GetValue());
+    case opShr: return VarOps::Shr(FLeft->GetValue(), FRight->GetValue());
+    case opXor: return VarOps::Xor(FLeft->GetValue(), FRight->GetValue());
+    case opNot: return VarOps::Not(FLeft->GetValue());
+    case opUnMinus: return VarOps::Neg(FLeft->GetValue());
+    case opOr:
+      if (FOptimizeBool) {
+        vcl::Variant l = FLeft->GetValue();
+        if (!l.AsBoolean()) return FRight->GetValue();
+        return l;
+      }
+      return VarOps::Or(FLeft->GetValue(), FRight->GetValue());
+    case opAnd:
+      if (FOptimizeBool) {
+        vcl::Variant l = FLeft->GetValue();
+        if (l.AsBoolean()) return FRight->GetValue();
+        return l;
+      }
+      return VarOps::And(FLeft->GetValue(), FRight->GetValue());
+    case opIn: {
+      vcl::Variant l = FLeft->GetValue();
+      if (FRightSet) return vcl::Variant(FRightSet->SetExpression()->Check(l));
+      return vcl::Variant(InArray(l, FRight->GetValue()));
+    }
+    case opIs: {
+      if (FLeft->Typ() != fvtClass) {
+        vcl::String name;
+        if (auto* d = dynamic_cast<TfsDesignatorNode*>(FLeft))
+          if (d->Designator()->Count() > 0) name = d->Designator()->Step(0)->Ref()->Name();
+        throw vcl::Exception(u"Cannot use the \"is\" operator for variable named \"" + name +
+                             u"\", which is not a class-type.");
+      }
+      if (FRight->Typ() == fvtVariant) return vcl::Variant(true);
+      TfsScript* script = nullptr;
+      if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRight))
+        if (auto* cls = d->Designator()->Count() > 0 ? dynamic_cast<TfsClassVariable*>(d->Designator()->Step(0)->Ref()) : nullptr)
+          script = cls->Prog();
+      return vcl::Variant(IsClassOf(script, FLeft->GetValue(), FRight->TypeName()));
+    }
+    default:
+      return vcl::Null();
+  }
+}
+
+// ---- the expression ----
+
+TfsCustomExpression::TfsCustomExpression(TfsScript* AScript)
+    : TfsCustomVariable(vcl::String(), fvtVariant, vcl::String()), FScript(AScript) {
+  FRoot = new TfsOperatorNode(opNone, 7);
+  FCurrent = FRoot;
+}
+
+TfsCustomExpression::~TfsCustomExpression() { delete FRoot; }
+
+void TfsCustomExpression::AppendNode(TfsExpressionNode* ANode) {
+  FCurrent->AttachChild(ANode);
+  FCurrent = ANode;
+}
+
+void TfsCustomExpression::AddConst(const vcl::Variant& AValue) {
+  auto* n = new TfsOperandNode(AValue);
+  n->SetSourcePos(FCurrentPos);
+  AppendNode(n);
+}
+
+void TfsCustomExpression::AddDesignator(TfsDesignator* ADesignator) {
+  auto* n = new TfsDesignatorNode(ADesignator);
+  n->SetSourcePos(FCurrentPos);
+  AppendNode(n);
+}
+
+void TfsCustomExpression::AddSet(TfsSetExpression* ASet) {
+  auto* n = new TfsSetNode(ASet);
+  n->SetSourcePos(FCurrentPos);
+  AppendNode(n);
+}
+
+void TfsCustomExpression::AddOperator(const vcl::String& AOp) {
+  vcl::String upper = vcl::UpperCase(AOp);
+  const TOperatorText* def = nullptr;
+  for (const auto& o : kOperators)
+    if (upper == o.Text) def = &o;
+  if (!def) throw vcl::EArgumentException(u"Unknown operator: " + AOp);
+  auto* node = new TfsOperatorNode(def->Op, def->Priority, def->StrCat);
+  node->SetSourcePos(FCurrentPos);
+
+  if (AOp == u"(" || AOp == u"unminus" || AOp == u"not") {
+    AppendNode(node);
+    return;
+  }
+  if (AOp == u")") {
+    TfsExpressionNode* n = FCurrent;
+    while (n->Priority() <= node->Priority()) {
+      auto* op = dynamic_cast<TfsOperatorNode*>(n);
+      if (op && op->Op() == opLeftBracket) break;
+      if (!n->Parent()) break;
+      n = n->Parent();
+    }
+    delete node;
+    auto* bracket = dynamic_cast<TfsOperatorNode*>(n);
+    if (!bracket || bracket->Op() != opLeftBracket || !bracket->Parent())
+      throw vcl::EArgumentException(u"Unbalanced bracket");
+    TfsExpressionNode* parent = bracket->Parent();
+    TfsExpressionNode* content = bracket->Left();
+    bracket->FLeft = nullptr;
+    // The content takes the bracket's place as the same child of the parent.
+    if (parent->FLeft == bracket)
+      parent->FLeft = content;
+    else
+      parent->FRight = content;
+    if (content) content->FParent = parent;
+    delete bracket;
+    FCurrent = content ? content : parent;
+    return;
+  }
+  if (FCurrent == FRoot) {
+    FRoot->AttachChild(node);
+  } else {
+    TfsExpressionNode* p = nullptr;
+    TfsExpressionNode* n = FCurrent;
+    auto* open = dynamic_cast<TfsOperatorNode*>(n);
+    if (!(open && open->Op() == opLeftBracket)) {
+      p = n;
+      n = n->Parent();
+    }
+    while (n && node->Priority() >= n->Priority()) {
+      p = n;
+      n = n->Parent();
+    }
+    if (!n) {
+      delete node;
+      throw vcl::EArgumentException(u"Malformed expression");
+    }
+    n->DetachChild(p);
+    n->AttachChild(node);
+    node->AttachChild(p);
+  }
+  FCurrent = node;
+}
+
+TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
+  if (!ANode) return fvtVariant;
+  auto* op = dynamic_cast<TfsOperatorNode*>(ANode);
+  if (!op) return ANode->Typ();
+  TfsVarType L = TypeOf(ANode->Left());
+  TfsVarType R = TypeOf(ANode->Right());
+  if (L == fvtBool && R == fvtBool) op->FOptimizeBool = true;
+  op->FSetCase = CFxSetOperations::CanProcess(ANode->Left(), ANode->Right());
+  op->FIntArith = !op->FSetCase && !op->FStrCat && ANode->Left() && ANode->Right() &&
+                  (op->Op() == opPlus || op->Op() == opMinus || op->Op() == opMul || op->Op() == opDivInt ||
+                   op->Op() == opMod);
+  op->FRightSet = dynamic_cast<TfsSetNode*>(ANode->Right());
+  TfsOperatorType o = op->Op();
+  bool ok;
+  if (o == opIs && L == fvtClass && R == fvtClass) {
+    ok = true;
+  } else {
+    ok = TypesCompatible(L, R, o);
+    if (ok && L == fvtBool) ok = o == opNonEq || o == opEq || o == opOr || o == opXor || o == opAnd || o == opNot;
+    if (ok && (L == fvtChar || L == fvtString))
+      ok = o == opGreat || o == opLess || o == opLessEq || o == opGreatEq || o == opNonEq || o == opEq ||
+           o == opPlus || o == opIn;
+    if (ok && (L == fvtClass || L == fvtArray)) ok = o == opNonEq || o == opEq;
+  }
+  TfsVarType result = L;
+  if (ok) {
+    op->SetTypeName(ANode->Left() ? ANode->Left()->TypeName() : vcl::String());
+    if ((L == fvtInt && R == fvtFloat) || (L == fvtFloat && R == fvtInt)) result = fvtFloat;
+    if (o == opDivFloat && (L == fvtInt || L == fvtInt64) && (R == fvtInt || R == fvtInt64)) result = fvtFloat;
+    if ((L == fvtFloat && R == fvtInt64) || (L == fvtInt64 && R == fvtFloat)) result = fvtFloat;
+    if ((o >= opGreat && o <= opEq) || o == opIn || o == opIs) result = fvtBool;
+    if (L == fvtChar && o == opPlus) result = fvtString;
+  } else if (FErrorPos.empty()) {
+    FErrorPos = ANode->SourcePos();
+  }
+  op->SetTyp(result);
+  return result;
+}
+
+vcl::String TfsCustomExpression::Finalize() {
+  TfsExpressionNode* root = FRoot->Left();
+  FRoot->FLeft = nullptr;
+  delete FRoot;
+  FRoot = root;
+  if (!FRoot) {
+    FRoot = new TfsOperandNode(vcl::Null());
+    FErrorPos = FCurrentPos;
+  }
+  FRoot->FParent = nullptr;
+  FCurrent = FRoot;
+  FTyp = TypeOf(FRoot);
+  FTypeName = FRoot->TypeName();
+  FIsReadOnly = true;
+  if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) FIsReadOnly = d->Designator()->IsReadOnly();
+  return FErrorPos;
+}
+
+vcl::String TfsCustomExpression::Optimize(TfsDesignator* ADesignator) {
+  auto* op = dynamic_cast<TfsOperatorNode*>(FRoot);
+  if (!dynamic_cast<TfsVariableDesignator*>(ADesignator) || !op) return u" ";
+  // A set variable keeps its operators: the compound forms know numbers and texts only.
+  if (ADesignator->RefItem()->Typ() == fvtEnum) return u" ";
+  const char16_t* text = op->Op() == opPlus && !op->FStrCat ? u"+"
+                         : op->Op() == opMinus                ? u"-"
+                         : op->Op() == opMul                  ? u"*"
+                         : op->Op() == opDivFloat             ? u"/"
+                                                              : nullptr;
+  if (!text) return u" ";
+  auto sameVar = [&](TfsExpressionNode* n) {
+    auto* d = dynamic_cast<TfsDesignatorNode*>(n);
+    return d && dynamic_cast<TfsVariableDesignator*>(d->Designator()) &&
+           d->Designator()->RefItem() == ADesignator->RefItem();
+  };
+  auto reroot = [&](TfsExpressionNode* keep) {
+    op->DetachChild(keep);
+    delete op;
+    FRoot = keep;
+    keep->FParent = nullptr;
+    FCurrent = FRoot;
+  };
+  if (sameVar(op->Left())) {
+    reroot(op->Right());
+    return text;
+  }
+  TfsVarType t = ADesignator->RefItem()->Typ();
+  if ((op->Op() == opPlus || op->Op() == opMul) && sameVar(op->Right()) && t != fvtString && t != fvtVariant &&
+      t != fvtChar) {
+    reroot(op->Left());
+    return text;
+  }
+  return u" ";
+}
+
+TfsCustomVariable* TfsCustomExpression::SingleItem() const {
+  if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) return d->Var();
+  if (dynamic_cast<TfsOperatorNode*>(FRoot)) return nullptr;
+  return FRoot;
+}
+
+void TfsCustomExpression::SetValue(const vcl::Variant& AValue) {
+  if (FIsReadOnly) return;
+  if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) d->Designator()->SetValue(AValue);
+}
+
+// ---- set operations ----
+
+bool CFxSetOperations::CanProcess(TfsExpressionNode* ALeft, TfsExpressionNode* ARight) {
+  if (!ALeft || !ARight) return false;
+  bool ls = dynamic_cast<TfsSetNode*>(ALeft) != nullptr, rs = dynamic_cast<TfsSetNode*>(ARight) != nullptr;
+  if (ls && rs) return true;
+  if ((ls && ARight->Typ() == fvtEnum) || (rs && ALeft->Typ() == fvtEnum)) return true;
+  return ALeft->Typ() == fvtEnum && ARight->Typ() == fvtEnum && ALeft->TypeName() == ARight->TypeName();
+}
+
+vcl::Variant CFxSetOperations::Union(const vcl::Variant& L, const vcl::Variant& R) {
+  return MaskToSet(SetToMask(L) | SetToMask(R));
+}
+vcl::Variant CFxSetOperations::Intersection(const vcl::Variant& L, const vcl::Variant& R) {
+  return MaskToSet(SetToMask(L) & SetToMask(R));
+}
+vcl::Variant CFxSetOperations::Difference(const vcl::Variant& L, const vcl::Variant& R) {
+  return MaskToSet(SetToMask(L) & ~SetToMask(R));
+}
+vcl::Variant CFxSetOperations::Same(const vcl::Variant& L, const vcl::Variant& R) {
+  return vcl::Variant(SetToMask(L) == SetToMask(R));
+}
+
+}  // namespace script

@@ -1,0 +1,177 @@
+// Expression trees. The parser feeds an expression its operands and operator texts in source order;
+// the tree is built in that one pass by climbing past every node that binds at least as tightly (so
+// equal priorities associate to the left), brackets stop the climb until the closing bracket removes
+// both. Finalize closes the tree, computes the static type of every node and gives the position of
+// the first operator whose operand types do not fit.
+//
+// Priorities (lower binds tighter): not, unary minus 1; * / div mod and shl shr 2; + - or xor 3;
+// comparisons, in, is 4. Boolean and/or between two Boolean operands short-circuit. Sets are Variant
+// arrays of element ordinals (a range a..b is the three entries a, Null, b); + - * = <> on two sets
+// (or a set and an enumeration-typed operand) are union, difference, intersection and equality.
+#pragma once
+
+#include <optional>
+
+#include "script/ScriptItems.h"
+
+namespace script {
+
+class TfsDesignator;
+class TfsSetExpression;
+
+enum TfsOperatorType : vcl::Byte {
+  opNone, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opMinus, opOr, opXor, opMul, opDivFloat,
+  opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket, opNot, opUnMinus, opIn, opIs
+};
+
+/// A node of an expression tree.
+class TfsExpressionNode : public TfsCustomVariable {
+ public:
+  TfsExpressionNode(TfsVarType ATyp, vcl::Integer APriority) : TfsCustomVariable(vcl::String(), ATyp, vcl::String()), FPriority(APriority) {}
+  ~TfsExpressionNode() override;
+  /// Takes ANode as left child when there is none, else as right child when there is none.
+  void AttachChild(TfsExpressionNode* ANode);
+  /// Lets go of ANode (left first, then right) without freeing it.
+  void DetachChild(TfsExpressionNode* ANode);
+  /// The node's value as a 32-bit integer in AInt (True), or any other value in AOther (False); the
+  /// node is evaluated once either way. Integer arithmetic takes this road without making a Variant
+  /// for every intermediate result.
+  virtual bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther);
+  vcl::Integer Priority() const { return FPriority; }
+  TfsExpressionNode* Left() const { return FLeft; }
+  TfsExpressionNode* Right() const { return FRight; }
+  TfsExpressionNode* Parent() const { return FParent; }
+
+ protected:
+  friend class TfsCustomExpression;
+  TfsExpressionNode* FLeft = nullptr;
+  TfsExpressionNode* FRight = nullptr;
+  TfsExpressionNode* FParent = nullptr;
+  vcl::Integer FPriority;
+};
+
+/// A constant operand; its type follows the Variant's.
+class TfsOperandNode : public TfsExpressionNode {
+ public:
+  explicit TfsOperandNode(const vcl::Variant& AValue);
+  vcl::Variant GetValue() override { return FValue; }
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override;
+
+ private:
+  bool FIsInt = false;
+  vcl::Integer FInt = 0;
+};
+
+/// A designator operand (owned); reads the variable directly when it is a plain variable.
+class TfsDesignatorNode : public TfsOperandNode {
+ public:
+  explicit TfsDesignatorNode(TfsDesignator* ADesignator);
+  ~TfsDesignatorNode() override;
+  vcl::Variant GetValue() override { return FVar->GetValue(); }
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override;
+  TfsDesignator* Designator() const { return FDesignator; }
+  TfsCustomVariable* Var() const { return FVar; }
+
+ private:
+  TfsDesignator* FDesignator;
+  TfsCustomVariable* FVar;
+  // FVar keeps its value in its stored Variant (a plain variable or a parameter).
+  bool FStored = false;
+};
+
+/// A set constructor operand (owned); its value is the array of elements.
+class TfsSetNode : public TfsOperandNode {
+ public:
+  explicit TfsSetNode(TfsSetExpression* ASet);
+  ~TfsSetNode() override;
+  vcl::Variant GetValue() override;
+  TfsSetExpression* SetExpression() const { return FSetExpression; }
+
+ private:
+  TfsSetExpression* FSetExpression;
+};
+
+/// An operator.
+class TfsOperatorNode : public TfsExpressionNode {
+ public:
+  TfsOperatorNode(TfsOperatorType AOp, vcl::Integer APriority, bool AStrCat = false)
+      : TfsExpressionNode(fvtVariant, APriority), FOp(AOp), FStrCat(AStrCat) {}
+  vcl::Variant GetValue() override;
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override;
+  TfsOperatorType Op() const { return FOp; }
+
+ private:
+  friend class TfsCustomExpression;
+  TfsOperatorType FOp;
+  bool FStrCat;
+  bool FOptimizeBool = false;
+  // Decided once by Finalize: both sides take part as sets; the set node on the right of "in".
+  bool FSetCase = false;
+  TfsSetNode* FRightSet = nullptr;
+  // +, -, *, div, mod on numbers: the integer road applies.
+  bool FIntArith = false;
+};
+
+/// The operand-type rule: whether operator AOp may join values of types ALeft and ARight.
+bool TypesCompatible(TfsVarType ALeft, TfsVarType ARight, TfsOperatorType AOp);
+
+/// An expression: a tree of nodes built in one pass.
+class TfsCustomExpression : public TfsCustomVariable {
+ public:
+  explicit TfsCustomExpression(TfsScript* AScript);
+  ~TfsCustomExpression() override;
+
+  /// A constant operand at the current source position.
+  void AddConst(const vcl::Variant& AValue);
+  /// A designator operand (taken over).
+  void AddDesignator(TfsDesignator* ADesignator);
+  /// A set operand (taken over).
+  void AddSet(TfsSetExpression* ASet);
+  /// An operator by its text (" ", ">", "<", "<=", ">=", "<>", "=", "+", "STRCAT", "-", "OR", "XOR",
+  /// "*", "/", "DIV", "MOD", "AND", "SHL", "SHR", "(", ")", "NOT", "UNMINUS", "IN", "IS"; case
+  /// ignored). Raises vcl::EArgumentException for any other text.
+  void AddOperator(const vcl::String& AOp);
+  /// Closes the tree and computes the types; the position of the first operator whose operand
+  /// types do not fit, or empty.
+  vcl::String Finalize();
+  /// For x := x op y (or y op x for + and * on a non-text x) with ADesignator the plain variable x:
+  /// drops x and the operator from the tree and gives "+", "-", "*" or "/"; otherwise " ".
+  vcl::String Optimize(TfsDesignator* ADesignator);
+  /// The item the whole expression stands for when its root is an operand; null for an operator.
+  TfsCustomVariable* SingleItem() const;
+
+  vcl::Variant GetValue() override { return FRoot->GetValue(); }
+  /// Writes through the root designator; ignored for a read-only expression.
+  void SetValue(const vcl::Variant& AValue) override;
+  /// The position recorded for the next node ("line:column").
+  void SetCurrentPos(const vcl::String& APos) { FCurrentPos = APos; }
+  /// The source text of the expression (for macro arguments).
+  const vcl::String& Source() const { return FSource; }
+  void SetSource(const vcl::String& AValue) { FSource = AValue; }
+  TfsExpressionNode* Root() const { return FRoot; }
+
+ private:
+  void AppendNode(TfsExpressionNode* ANode);
+  TfsVarType TypeOf(TfsExpressionNode* ANode);
+
+  TfsScript* FScript;
+  TfsExpressionNode* FRoot;
+  TfsExpressionNode* FCurrent;
+  vcl::String FCurrentPos;
+  vcl::String FErrorPos;
+  vcl::String FSource;
+};
+
+/// Set operations on the two set forms (element arrays and bit masks).
+class CFxSetOperations {
+ public:
+  /// True when both nodes are sets, one is a set and the other enumeration-typed, or both are of
+  /// the same enumeration type.
+  static bool CanProcess(TfsExpressionNode* ALeft, TfsExpressionNode* ARight);
+  static vcl::Variant Union(const vcl::Variant& ALeft, const vcl::Variant& ARight);
+  static vcl::Variant Intersection(const vcl::Variant& ALeft, const vcl::Variant& ARight);
+  static vcl::Variant Difference(const vcl::Variant& ALeft, const vcl::Variant& ARight);
+  static vcl::Variant Same(const vcl::Variant& ALeft, const vcl::Variant& ARight);
+};
+
+}  // namespace script

@@ -1,0 +1,239 @@
+#include "script/ScriptItems.h"
+
+#include <algorithm>
+
+#include "qrl/QvScriptingContext.h"
+#include "script/Script.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptStatements.h"
+#include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
+#include "vcl/SysUtils.h"
+
+namespace script {
+
+// ---- TfsItemList ----
+
+TfsItemList::~TfsItemList() { TfsItemList::Clear(); }
+
+void TfsItemList::Clear() {
+  std::vector<TfsItemList*> items;
+  items.swap(FItems);
+  for (TfsItemList* item : items) delete item;
+}
+
+vcl::String TfsItemList::GetCallstackInfo(const vcl::String&) { return vcl::String(); }
+
+void TfsItemList::Add(TfsItemList* AItem) { FItems.push_back(AItem); }
+
+void TfsItemList::Remove(TfsItemList* AItem) {
+  auto it = std::find(FItems.begin(), FItems.end(), AItem);
+  if (it != FItems.end()) FItems.erase(it);
+}
+
+// ---- TfsCustomVariable ----
+
+TfsCustomVariable::TfsCustomVariable(const vcl::String& AName, TfsVarType ATyp, const vcl::String& ATypeName)
+    : FName(AName), FTyp(ATyp), FTypeName(ATypeName), FUppercaseName(vcl::UpperCase(AName)), FValue(vcl::Null()) {}
+
+vcl::Variant TfsCustomVariable::GetValue() { return FValue; }
+
+void TfsCustomVariable::SetValue(const vcl::Variant& AValue) {
+  if (!FIsReadOnly) FValue = AValue;
+}
+
+vcl::Variant TfsCustomVariable::GetValuePointer() {
+  return vcl::Variant(static_cast<vcl::Int64>(reinterpret_cast<intptr_t>(&FValue)));
+}
+
+TfsParamItem* TfsCustomVariable::GetParam(vcl::Integer AIndex) const {
+  return static_cast<TfsParamItem*>(FItems.at(static_cast<size_t>(AIndex)));
+}
+
+vcl::Integer TfsCustomVariable::GetNumberOfRequiredParams() const {
+  vcl::Integer n = 0;
+  for (vcl::Integer i = 0; i < Count(); ++i)
+    if (!GetParam(i)->IsOptional()) ++n;
+  return n;
+}
+
+vcl::String TfsCustomVariable::GetFullTypeName() const {
+  switch (FTyp) {
+    case fvtInt: return u"Integer";
+    case fvtBool: return u"Boolean";
+    case fvtFloat: return u"Extended";
+    case fvtChar: return u"Char";
+    case fvtString: return u"String";
+    case fvtClass: case fvtEnum: return FTypeName;
+    case fvtArray: return u"Array";
+    case fvtInt64: return u"Int64";
+    default: return u"Variant";
+  }
+}
+
+vcl::String TfsCustomVariable::GetAliasName(TfsScript* AScript) {
+  if (FTyp == fvtClass && AScript) {
+    if (vcl::TObject* obj = ObjectOf(GetValue()))
+      if (TfsClassVariable* cls = AScript->FindAliasClass(obj->ClassName())) return cls->TypeName();
+  }
+  return FTypeName;
+}
+
+void TfsCustomVariable::AddAttributes(std::vector<std::unique_ptr<TScriptingAttribute>> AAttributes) {
+  for (auto& a : AAttributes) fAttributeList.push_back(std::move(a));
+}
+
+TScriptingAttribute* TfsCustomVariable::GetAttribute(vcl::Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= AttributeCount())
+    throw vcl::EArgumentOutOfRangeException(u"Argument out of range");
+  return fAttributeList[static_cast<size_t>(AIndex)].get();
+}
+
+// ---- TfsVariable ----
+
+vcl::Variant TfsVariable::GetValue() {
+  if (FOnGetVarValue) {
+    vcl::Variant r = FOnGetVarValue(FName, FTyp, FValue);
+    if (!vcl::VarIsNull(r)) return r;
+  }
+  return FValue;
+}
+
+vcl::Variant CoerceToType(TfsVarType ATyp, const vcl::Variant& AValue) {
+  switch (ATyp) {
+    case fvtInt:
+      if (AValue.VarType() == vcl::varInteger || AValue.VarType() == vcl::varInt64) return AValue;
+      return vcl::Variant(AValue.AsInteger());
+    case fvtBool: return vcl::Variant(AValue.AsBoolean());
+    case fvtFloat: return vcl::Variant(AValue.AsDouble());
+    case fvtString: return vcl::Variant(AValue.AsString());
+    case fvtInt64: return vcl::Variant(AValue.AsInt64());
+    default: return AValue;
+  }
+}
+
+void TfsVariable::SetValue(const vcl::Variant& AValue) {
+  if (FIsReadOnly) return;
+  if (FTyp == fvtInt && (AValue.VarType() == vcl::varInteger || AValue.VarType() == vcl::varInt64))
+    FValue = AValue;
+  else
+    FValue = CoerceToType(FTyp, AValue);
+}
+
+// ---- TfsStringVariable ----
+
+vcl::Variant TfsStringVariable::GetValue() {
+  if (FOnGetVarValue) {
+    vcl::Variant old = FStr;
+    vcl::Variant r = FOnGetVarValue(FName, FTyp, old);
+    if (!vcl::VarIsNull(r)) return r;
+  }
+  return vcl::Variant(FStr);
+}
+
+void TfsStringVariable::SetValue(const vcl::Variant& AValue) {
+  if (vcl::VarIsStr(AValue) && AValue.VarType() != vcl::varString)
+    FStr = AValue.AsString();
+  else
+    FStr = vcl::VarToStr(AValue);
+}
+
+vcl::Variant TfsStringVariable::GetValuePointer() {
+  return vcl::Variant(static_cast<vcl::Int64>(reinterpret_cast<intptr_t>(FStr.data())));
+}
+
+// ---- TfsParamItem ----
+
+TfsParamItem::TfsParamItem(const vcl::String& AName, TfsVarType ATyp, const vcl::String& ATypeName, bool AIsOptional,
+                           bool AIsVarParam)
+    : TfsCustomVariable(AName, ATyp, ATypeName), FDefValue(vcl::Null()), FIsOptional(AIsOptional),
+      FIsVarParam(AIsVarParam) {}
+
+// ---- TfsProcVariable ----
+
+TfsProcVariable::TfsProcVariable(const vcl::String& AName, TfsVarType ATyp, const vcl::String& ATypeName,
+                                 TfsScript* AParent, bool AIsFunc)
+    : TfsCustomVariable(AName, ATyp, ATypeName), FIsFunc(AIsFunc), FProgram(std::make_unique<TfsScript>()) {
+  FIsReadOnly = true;
+  FProgram->SetParent(AParent);
+  if (AIsFunc) {
+    TfsCustomVariable* result = ATyp == fvtString ? new TfsStringVariable(u"Result", ATyp, ATypeName)
+                                                  : new TfsVariable(u"Result", ATyp, ATypeName);
+    FProgram->Add(u"Result", result);
+    FRefItem = result;
+  }
+}
+
+TfsProcVariable::~TfsProcVariable() {
+  for (TfsItemList* p : FItems) FProgram->Remove(static_cast<TfsCustomVariable*>(p));
+  FProgram.reset();
+}
+
+void TfsProcVariable::AddParam(TfsParamItem* AParam) {
+  Add(AParam);
+  FProgram->AddEntry(AParam->Name(), AParam, false);
+}
+
+vcl::Variant TfsProcVariable::GetValuePointer() { return vcl::Variant(FName); }
+
+vcl::String TfsProcVariable::GetCallstackInfo(const vcl::String& ASourcePos) {
+  return FName + u" (" + ASourcePos + u")";
+}
+
+void TfsProcVariable::ClearARCVariables(const vcl::String&) {}
+
+vcl::Variant TfsProcVariable::GetValue() {
+  bool wasExecuting = FExecuting;
+  FExecuting = true;
+  TfsScript* prog = FProgram.get();
+  if (FIsFunc) FRefItem->SetValue(vcl::Unassigned());
+  TfsScript* main = prog;
+  while (main && !main->MainProg) main = main->Parent();
+  TfsScript* savedRunning = main ? main->ProgRunning : nullptr;
+  if (main) main->ProgRunning = prog;
+  prog->ExitCalled = false;
+  prog->Terminated = false;
+  prog->IsRunning = true;
+  qrl::TScriptingContext* sc = prog->ScriptingContext();
+  vcl::TScopeExit unwind([&] {
+    sc->PopFrame();
+    prog->CallStackPop();
+    prog->ExitCalled = false;
+    prog->Terminated = false;
+    prog->IsRunning = false;
+    if (main) main->ProgRunning = savedRunning;
+    FExecuting = wasExecuting;
+  });
+  prog->CallStackPush(FName + u" " + FSourceUnit, FSourcePos);
+  sc->PushFrame(FSourceUnit, FSourcePos, FName);
+  prog->Statement()->Execute();
+  if (FIsFunc) return FRefItem->GetValue();
+  return vcl::Null();
+}
+
+// ---- TfsPointerVariable ----
+
+vcl::Variant TfsPointerVariable::GetValue() {
+  if (!fProg) return vcl::Null();
+  TfsCustomVariable* item = fProg->Find(vcl::VarToStr(FValue));
+  return item ? item->GetValuePointer() : vcl::Null();
+}
+
+// ---- type names ----
+
+TfsVarType BuiltinType(const vcl::String& ATypeName) {
+  static const std::pair<const char16_t*, TfsVarType> kTypes[] = {
+      {u"INTEGER", fvtInt},    {u"BYTE", fvtInt},        {u"WORD", fvtInt},       {u"CARDINAL", fvtInt},
+      {u"LONGINT", fvtInt},    {u"SHORTINT", fvtInt},    {u"SMALLINT", fvtInt},   {u"LONGWORD", fvtInt},
+      {u"INT64", fvtInt64},    {u"BOOLEAN", fvtBool},    {u"REAL", fvtFloat},     {u"DOUBLE", fvtFloat},
+      {u"EXTENDED", fvtFloat}, {u"SINGLE", fvtFloat},    {u"CURRENCY", fvtFloat}, {u"TDATETIME", fvtFloat},
+      {u"CHAR", fvtChar},      {u"WIDECHAR", fvtChar},   {u"STRING", fvtString},  {u"ANSISTRING", fvtString},
+      {u"WIDESTRING", fvtString}, {u"UNICODESTRING", fvtString}, {u"VARIANT", fvtVariant},
+      {u"CONSTRUCTOR", fvtConstructor}, {u"ARRAY", fvtArray}};
+  vcl::String upper = vcl::UpperCase(ATypeName);
+  for (const auto& [name, typ] : kTypes)
+    if (upper == name) return typ;
+  return fvtUnknown;
+}
+
+}  // namespace script

@@ -1,0 +1,306 @@
+#include "script/ScriptStatements.h"
+
+#include <exception>
+#include <limits>
+
+#include "script/Script.h"
+#include "script/ScriptDesignators.h"
+#include "script/ScriptExpressions.h"
+#include "script/VariantOps.h"
+#include "vcl/Exceptions.h"
+
+namespace script {
+
+bool& ErrorReported() {
+  thread_local bool reported = false;
+  return reported;
+}
+
+// ---- TfsStatement ----
+
+TfsStatement::TfsStatement(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos)
+    : FProgram(AProgram), FSourcePos(ASourcePos), FUnitName(AUnitName) {}
+
+void TfsStatement::Execute() {
+  ErrorReported() = false;
+  TfsScript* p = FProgram;
+  for (TfsItemList* item : FItems) {
+    if (p->Terminated) return;
+    static_cast<TfsStatement*>(item)->Execute();
+    if (p->BreakCalled || p->ContinueCalled || p->ExitCalled) return;
+  }
+}
+
+void TfsStatement::EnterStatement() {
+  FProgram->CallStackSetPosition(FSourcePos);
+  FProgram->DoRunLine(FUnitName, FSourcePos);
+  try {
+    FProgram->CheckPendingException();
+  } catch (const vcl::Exception& e) {
+    ReportError(e.Message());
+    throw;
+  }
+}
+
+void TfsStatement::ReportError(const vcl::String& AMessage) {
+  if (ErrorReported()) return;
+  ErrorReported() = true;
+  FProgram->DoError(FUnitName, FSourcePos, AMessage);
+}
+
+template <class F>
+void TfsStatement::Guarded(F&& AWork) {
+  try {
+    AWork();
+  } catch (const vcl::Exception& e) {
+    ReportError(e.Message());
+    throw;
+  }
+}
+
+// ---- assignment ----
+
+TfsAssignmentStmt::TfsAssignmentStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
+                                     char AOp)
+    : TfsStatement(AProgram, AUnitName, ASourcePos), FOp(AOp) {}
+
+TfsAssignmentStmt::~TfsAssignmentStmt() {
+  delete FDesignator;
+  delete FExpression;
+}
+
+void TfsAssignmentStmt::SetParts(TfsDesignator* ADesignator, TfsCustomExpression* AExpression) {
+  FDesignator = ADesignator;
+  FExpression = AExpression;
+}
+
+void TfsAssignmentStmt::Optimize() {
+  FVar = FDesignator;
+  if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
+  FExpr = FExpression;
+  if (TfsCustomVariable* single = FExpression->SingleItem()) FExpr = single;
+}
+
+void TfsAssignmentStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  Guarded([this] {
+    switch (FOp) {
+      case '+': FVar->SetValue(VarOps::Add(FVar->GetValue(), FExpr->GetValue())); break;
+      case '-': FVar->SetValue(VarOps::Sub(FVar->GetValue(), FExpr->GetValue())); break;
+      case '*': FVar->SetValue(VarOps::Mul(FVar->GetValue(), FExpr->GetValue())); break;
+      case '/': FVar->SetValue(VarOps::DivFloat(FVar->GetValue(), FExpr->GetValue())); break;
+      default: FVar->SetValue(FExpr->GetValue()); break;
+    }
+  });
+}
+
+// ---- call ----
+
+TfsCallStmt::~TfsCallStmt() { delete FDesignator; }
+
+void TfsCallStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  Guarded([this] {
+    if (FModificator.empty()) {
+      FDesignator->SetNeedResult(false);
+      FDesignator->GetValue();
+    } else if (FModificator == u"+") {
+      FDesignator->SetValue(VarOps::Add(FDesignator->GetValue(), vcl::Variant(1)));
+    } else if (FModificator == u"-") {
+      FDesignator->SetValue(VarOps::Sub(FDesignator->GetValue(), vcl::Variant(1)));
+    }
+  });
+}
+
+// ---- if ----
+
+TfsIfStmt::TfsIfStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos)
+    : TfsStatement(AProgram, AUnitName, ASourcePos),
+      FElseStmt(std::make_unique<TfsStatement>(AProgram, AUnitName, ASourcePos)) {}
+
+TfsIfStmt::~TfsIfStmt() { delete FCondition; }
+
+void TfsIfStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  Guarded([this] {
+    if (VarOps::ToBool(FCondition->GetValue()))
+      RunBlock();
+    else
+      FElseStmt->Execute();
+  });
+}
+
+// ---- case ----
+
+TfsCaseSelector::TfsCaseSelector(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
+                                 TfsSetExpression* ASet)
+    : TfsStatement(AProgram, AUnitName, ASourcePos), FSetExpression(ASet) {}
+
+TfsCaseSelector::~TfsCaseSelector() { delete FSetExpression; }
+
+bool TfsCaseSelector::Check(const vcl::Variant& AValue) { return FSetExpression->Check(AValue); }
+
+TfsCaseStmt::TfsCaseStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos)
+    : TfsStatement(AProgram, AUnitName, ASourcePos),
+      FElseStmt(std::make_unique<TfsStatement>(AProgram, AUnitName, ASourcePos)) {}
+
+TfsCaseStmt::~TfsCaseStmt() { delete FCondition; }
+
+void TfsCaseStmt::Execute() {
+  vcl::Variant value = FCondition->GetValue();
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  Guarded([&] {
+    for (TfsItemList* item : FItems) {
+      auto* selector = static_cast<TfsCaseSelector*>(item);
+      if (selector->Check(value)) {
+        selector->Execute();
+        return;
+      }
+    }
+    FElseStmt->Execute();
+  });
+}
+
+// ---- loops ----
+
+TfsRepeatStmt::~TfsRepeatStmt() { delete FCondition; }
+
+void TfsRepeatStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  TfsScript* p = FProgram;
+  Guarded([&] {
+    for (;;) {
+      RunBlock();
+      if (p->BreakCalled || p->ExitCalled || p->Terminated) break;
+      p->ContinueCalled = false;
+      if (VarOps::ToBool(FCondition->GetValue()) != FInverseCondition) break;
+    }
+  });
+  p->BreakCalled = false;
+}
+
+TfsWhileStmt::~TfsWhileStmt() { delete FCondition; }
+
+void TfsWhileStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  TfsScript* p = FProgram;
+  for (;;) {
+    bool go = false;
+    Guarded([&] { go = VarOps::ToBool(FCondition->GetValue()); });
+    if (!go) break;
+    RunBlock();
+    if (p->BreakCalled || p->Terminated) break;
+    if (p->ExitCalled) break;
+    p->ContinueCalled = false;
+  }
+  p->BreakCalled = false;
+}
+
+TfsForStmt::~TfsForStmt() {
+  delete FBeginValue;
+  delete FEndValue;
+}
+
+void TfsForStmt::Execute() {
+  // The bounds are read before the statement's own step; a failure there is raised after the step.
+  vcl::Integer from = 0, to = 0;
+  std::exception_ptr failure;
+  try {
+    from = FBeginValue->GetValue().AsInteger();
+    to = FEndValue->GetValue().AsInteger();
+  } catch (const vcl::Exception&) {
+    failure = std::current_exception();
+  }
+  EnterStatement();
+  if (failure) std::rethrow_exception(failure);
+  if (FProgram->Terminated) return;
+  TfsScript* p = FProgram;
+  Guarded([&] {
+    vcl::Int64 passes = FDown ? static_cast<vcl::Int64>(from) - to + 1 : static_cast<vcl::Int64>(to) - from + 1;
+    vcl::Int64 i = from;
+    vcl::Variant& value = FVariable->Value();
+    for (vcl::Int64 n = 0; n < passes; ++n) {
+      value = vcl::Variant(static_cast<vcl::Integer>(i));
+      RunBlock();
+      if (p->BreakCalled || p->ExitCalled || p->Terminated) break;
+      p->ContinueCalled = false;
+      i += FDown ? -1 : 1;
+    }
+  });
+  p->BreakCalled = false;
+}
+
+// ---- try ----
+
+TfsTryStmt::TfsTryStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos)
+    : TfsStatement(AProgram, AUnitName, ASourcePos),
+      FExceptStmt(std::make_unique<TfsStatement>(AProgram, AUnitName, ASourcePos)) {}
+
+void TfsTryStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  TfsScript* p = FProgram;
+  if (FIsExcept) {
+    Guarded([&] {
+      vcl::String className, message;
+      bool caught = false;
+      try {
+        RunBlock();
+      } catch (const vcl::Exception& e) {
+        caught = true;
+        className = e.ClassName();
+        message = e.Message();
+      }
+      if (!caught) return;
+      ErrorReported() = false;
+      p->SetVariables(u"ExceptionClassName", vcl::Variant(className));
+      p->SetVariables(u"ExceptionMessage", vcl::Variant(message));
+      FExceptStmt->Execute();
+    });
+  } else {
+    Guarded([&] {
+      auto runFinally = [&] {
+        bool savedExit = p->ExitCalled;
+        p->ExitCalled = false;
+        FExceptStmt->Execute();
+        p->ExitCalled = savedExit;
+      };
+      // The finally part is script code, not clean-up: an error it raises replaces the one that
+      // left the protected part, as the language defines.
+      std::exception_ptr failure;
+      try {
+        RunBlock();
+      } catch (const vcl::Exception&) {
+        failure = std::current_exception();
+      }
+      runFinally();
+      if (failure) std::rethrow_exception(failure);
+    });
+  }
+}
+
+// ---- jumps ----
+
+void TfsBreakStmt::Execute() { FProgram->BreakCalled = true; }
+void TfsContinueStmt::Execute() { FProgram->ContinueCalled = true; }
+void TfsExitStmt::Execute() {
+  EnterStatement();
+  FProgram->ExitCalled = true;
+}
+
+// ---- with ----
+
+TfsWithStmt::~TfsWithStmt() { delete FDesignator; }
+
+void TfsWithStmt::Execute() {
+  RunBlock();
+  FVariable->Value() = FDesignator->GetValue();
+}
+
+}  // namespace script

@@ -1,0 +1,227 @@
+// Statements: a compiled script is a tree of statement objects. The main block of a script and the
+// body of every routine are blocks; every control structure owns the blocks it runs.
+//
+// Every statement but break and continue first runs the per-statement step (EnterStatement): it
+// moves the call stack's position, reports the line to the nearest OnRunLine and raises an exception
+// the host requested. A failing statement reports its error once (ReportError: the innermost
+// statement wins) and raises it again. Break, continue and exit are flags of the program that the
+// blocks and loops consume; Terminated makes every statement that starts return at once.
+#pragma once
+
+#include <memory>
+
+#include "script/ScriptItems.h"
+
+namespace script {
+
+class TfsCustomExpression;
+class TfsDesignator;
+class TfsSetExpression;
+
+/// A block: runs its children in order.
+class TfsStatement : public TfsItemList {
+ public:
+  TfsStatement(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos);
+  /// Runs the children; stops before a child when Terminated, after one when break, continue or
+  /// exit was called. Clears the thread's error-reported flag first.
+  virtual void Execute();
+  /// The child statement at AIndex.
+  TfsStatement* GetStatement(vcl::Integer AIndex) const { return static_cast<TfsStatement*>(FItems[static_cast<size_t>(AIndex)]); }
+  const vcl::String& SourcePos() const { return FSourcePos; }
+  const vcl::String& UnitName() const { return FUnitName; }
+  TfsScript* Program() const { return FProgram; }
+
+ protected:
+  /// The per-statement step; reports and re-raises a pending exception.
+  void EnterStatement();
+  /// Calls OnError once per run with this statement's position.
+  void ReportError(const vcl::String& AMessage);
+  /// Runs AWork; an exception of the class library's family is reported and raised again.
+  template <class F>
+  void Guarded(F&& AWork);
+  void RunBlock() { TfsStatement::Execute(); }
+
+  TfsScript* FProgram;
+  vcl::String FSourcePos;
+  vcl::String FUnitName;
+};
+
+/// x := expression (and the compound forms x += y, -=, *=, /=: AOp '+', '-', '*', '/').
+class TfsAssignmentStmt : public TfsStatement {
+ public:
+  TfsAssignmentStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
+                    char AOp = ' ');
+  ~TfsAssignmentStmt() override;
+  void Execute() override;
+  /// Takes over the target and the expression.
+  void SetParts(TfsDesignator* ADesignator, TfsCustomExpression* AExpression);
+  /// Points the statement at the target variable and the single operand directly when it can.
+  void Optimize();
+  TfsDesignator* Designator() const { return FDesignator; }
+  TfsCustomExpression* Expression() const { return FExpression; }
+  char Op() const { return FOp; }
+  void SetOp(char AOp) { FOp = AOp; }
+
+ private:
+  TfsDesignator* FDesignator = nullptr;
+  TfsCustomExpression* FExpression = nullptr;
+  TfsCustomVariable* FVar = nullptr;
+  TfsCustomVariable* FExpr = nullptr;
+  char FOp;
+};
+
+/// A call of a routine or method for its effect ('+'/'-' modificator: increment, decrement).
+class TfsCallStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsCallStmt() override;
+  void Execute() override;
+  void SetDesignator(TfsDesignator* ADesignator) { FDesignator = ADesignator; }
+  void SetModificator(const vcl::String& AValue) { FModificator = AValue; }
+
+ private:
+  TfsDesignator* FDesignator = nullptr;
+  vcl::String FModificator;
+};
+
+/// if: the then-part is the own child list.
+class TfsIfStmt : public TfsStatement {
+ public:
+  TfsIfStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos);
+  ~TfsIfStmt() override;
+  void Execute() override;
+  void SetCondition(TfsCustomExpression* AValue) { FCondition = AValue; }
+  TfsStatement* ElseStmt() const { return FElseStmt.get(); }
+
+ private:
+  TfsCustomExpression* FCondition = nullptr;
+  std::unique_ptr<TfsStatement> FElseStmt;
+};
+
+/// One branch of a case: its statements are its child list.
+class TfsCaseSelector : public TfsStatement {
+ public:
+  TfsCaseSelector(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
+                  TfsSetExpression* ASet);
+  ~TfsCaseSelector() override;
+  /// True when the branch's labels hold AValue.
+  bool Check(const vcl::Variant& AValue);
+
+ private:
+  TfsSetExpression* FSetExpression;
+};
+
+/// case: the children are the selectors, tried in order.
+class TfsCaseStmt : public TfsStatement {
+ public:
+  TfsCaseStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos);
+  ~TfsCaseStmt() override;
+  void Execute() override;
+  void SetCondition(TfsCustomExpression* AValue) { FCondition = AValue; }
+  TfsStatement* ElseStmt() const { return FElseStmt.get(); }
+
+ private:
+  TfsCustomExpression* FCondition = nullptr;
+  std::unique_ptr<TfsStatement> FElseStmt;
+};
+
+/// repeat-until (AInverse False) and do-while (True).
+class TfsRepeatStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsRepeatStmt() override;
+  void Execute() override;
+  void SetCondition(TfsCustomExpression* AValue, bool AInverse) {
+    FCondition = AValue;
+    FInverseCondition = AInverse;
+  }
+
+ private:
+  TfsCustomExpression* FCondition = nullptr;
+  bool FInverseCondition = false;
+};
+
+class TfsWhileStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsWhileStmt() override;
+  void Execute() override;
+  void SetCondition(TfsCustomExpression* AValue) { FCondition = AValue; }
+
+ private:
+  TfsCustomExpression* FCondition = nullptr;
+};
+
+/// for v := a to/downto b: the pass count is fixed before the first pass; the counter is written
+/// straight into the variable's stored value.
+class TfsForStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsForStmt() override;
+  void Execute() override;
+  void SetParts(TfsCustomVariable* AVariable, TfsCustomExpression* ABegin, TfsCustomExpression* AEnd, bool ADown) {
+    FVariable = AVariable;
+    FBeginValue = ABegin;
+    FEndValue = AEnd;
+    FDown = ADown;
+  }
+
+ private:
+  TfsCustomExpression* FBeginValue = nullptr;
+  TfsCustomExpression* FEndValue = nullptr;
+  bool FDown = false;
+  TfsCustomVariable* FVariable = nullptr;
+};
+
+/// try-except (AIsExcept True) and try-finally; the protected part is the own child list.
+class TfsTryStmt : public TfsStatement {
+ public:
+  TfsTryStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos);
+  void Execute() override;
+  void SetIsExcept(bool AValue) { FIsExcept = AValue; }
+  TfsStatement* ExceptStmt() const { return FExceptStmt.get(); }
+
+ private:
+  bool FIsExcept = false;
+  std::unique_ptr<TfsStatement> FExceptStmt;
+};
+
+class TfsBreakStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  void Execute() override;
+};
+
+class TfsContinueStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  void Execute() override;
+};
+
+class TfsExitStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  void Execute() override;
+};
+
+/// with: stores the designator's value in its variable; the body that follows resolves names
+/// through that variable.
+class TfsWithStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsWithStmt() override;
+  void Execute() override;
+  void SetParts(TfsDesignator* ADesignator, TfsCustomVariable* AVariable) {
+    FDesignator = ADesignator;
+    FVariable = AVariable;
+  }
+
+ private:
+  TfsDesignator* FDesignator = nullptr;
+  TfsCustomVariable* FVariable = nullptr;
+};
+
+/// The thread's "error already reported" flag of the current run.
+bool& ErrorReported();
+
+}  // namespace script

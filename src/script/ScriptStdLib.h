@@ -1,0 +1,25 @@
+// The standard routines of scripts: text output (Write, WriteLn), conversions (IntToStr, StrToInt,
+// StrToIntDef, FloatToStr, Chr, Ord), texts (Length, Low, High, Copy, Pos, UpperCase, LowerCase, Trim, Delete,
+// Insert, StringOfChar), numbers (Abs, Odd, Inc, Dec), RaiseException and the root class TObject. A host registers them
+// into the script that its programs hang under.
+#pragma once
+
+#include <functional>
+
+#include "vcl/Types.h"
+
+namespace script {
+
+class TfsScript;
+
+/// Receives the text that Write and WriteLn produce (WriteLn adds "\n").
+using TfsWriteEvent = std::function<void(const vcl::String& AText)>;
+
+class TfsStdLib {
+ public:
+  /// Registers the standard routines into AScript, tagged as built-in (Clear keeps them). AWrite
+  /// receives the output of Write and WriteLn; without it the output is dropped.
+  static void Register(TfsScript* AScript, TfsWriteEvent AWrite = nullptr);
+};
+
+}  // namespace script

@@ -1,0 +1,46 @@
+// Arithmetic, logic and comparison on Variants, as the script language evaluates its operators.
+//
+// Integers stay integers (a 32-bit result that no longer fits becomes Int64), a float on either
+// side makes a float, two texts joined by + make a text, a text meeting a number is read as a number
+// (EVariantTypeCastError when it is none), Null on either side of an arithmetic operator gives Null.
+// and/or/xor/not are logical on two Booleans and bitwise on integers. Integer division and mod by
+// zero raise EDivByZero, "/" by zero EZeroDivide.
+#pragma once
+
+#include "vcl/Variant.h"
+
+namespace script {
+
+class VarOps {
+ public:
+  /// a + b: sum, or the joined text of two texts.
+  static vcl::Variant Add(const vcl::Variant& a, const vcl::Variant& b);
+  /// a - b.
+  static vcl::Variant Sub(const vcl::Variant& a, const vcl::Variant& b);
+  /// a * b.
+  static vcl::Variant Mul(const vcl::Variant& a, const vcl::Variant& b);
+  /// a / b as a float.
+  static vcl::Variant DivFloat(const vcl::Variant& a, const vcl::Variant& b);
+  /// a div b (integers; floats are rounded first as the Variant conversion rounds).
+  static vcl::Variant IntDiv(const vcl::Variant& a, const vcl::Variant& b);
+  /// a mod b, with the sign of a.
+  static vcl::Variant Mod(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant And(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant Or(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant Xor(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant Shl(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant Shr(const vcl::Variant& a, const vcl::Variant& b);
+  /// Logical not of a Boolean, bitwise not of an integer.
+  static vcl::Variant Not(const vcl::Variant& a);
+  /// -a.
+  static vcl::Variant Neg(const vcl::Variant& a);
+
+  /// True for the integer type codes (not Boolean).
+  static bool IsInteger(const vcl::Variant& v) noexcept;
+  /// True for single, double, currency and date.
+  static bool IsFloat(const vcl::Variant& v) noexcept;
+  /// The value as a Boolean (EVariantTypeCastError when it has no such form).
+  static bool ToBool(const vcl::Variant& v) { return v.AsBoolean(); }
+};
+
+}  // namespace script

@@ -1,0 +1,294 @@
+// The bank driver's properties dialog on the headless window system: its layout, its load and save
+// of every property, the reset to defaults, the validation on OK and the whole road through
+// EditProperties with scripted input.
+#include "qcl/HBPropertiesDialog.h"
+
+#include "QclTestSupport.h"
+#include "core/Params.h"
+#include "hbd/VelloncourtBank.h"
+#include "qcl/QCLMessageBoxForm.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::Integer;
+using vcl::String;
+
+class HBPropertiesDialogTest : public QclFixture {
+ protected:
+  void SetUp() override {
+    QclFixture::SetUp();
+    core::InitializeParamsUnit();
+  }
+  qcl::TQvWindowedDriverDialogs dialogs;
+  hbd::TQvScopedDriverDialogProvider provider{&dialogs};
+};
+
+/// The control of AForm named AName, null when it has none.
+vcl::TControl* Control(vcl::TComponent& AForm, vcl::StringView AName) {
+  for (Integer i = 0; i < AForm.ComponentCount(); ++i)
+    if (AForm.Components(i)->Name() == AName) return dynamic_cast<vcl::TControl*>(AForm.Components(i));
+  return nullptr;
+}
+
+TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCaptions) {
+  struct Row {
+    const char16_t* name;
+    const char16_t* parent;
+    Integer left, top, width;  // width -1: not checked
+    bool visible;
+    const char16_t* caption;   // null: not checked
+  };
+  const Row rows[] = {
+      {u"lblExportPath", u"tabExport", 8, 8, -1, true, u"Cesta pro ukládání vygenerovaného platebního příkazu:"},
+      {u"edExportPath", u"tabExport", 8, 24, 353, true, nullptr},
+      {u"lblRunAfterExport", u"tabExport", 8, 48, -1, true, u"Po exportu spustit:"},
+      {u"edRunAfterExport", u"tabExport", 8, 64, 353, true, nullptr},
+      {u"lblFileNaming", u"tabExport", 8, 96, -1, true, u"Označení souboru:"},
+      {u"edFileNaming", u"tabExport", 104, 92, 41, true, nullptr},
+      {u"lblExportEncoding", u"tabExport", 8, 181, -1, false, u"Kódování výst.souboru:"},
+      {u"cbExportEncoding", u"tabExport", 165, 177, 145, false, nullptr},
+      {u"lblImportPath", u"tabImport", 8, 8, -1, true, u"Cesta k datům bankovního výpisu:"},
+      {u"edImportPath", u"tabImport", 8, 24, 353, true, nullptr},
+      {u"lblRunBeforeImport", u"tabImport", 8, 48, -1, true, u"Před importem spustit:"},
+      {u"edRunBeforeImport", u"tabImport", 8, 67, 353, true, nullptr},
+      {u"chkTrimZeros", u"tabImport", 8, 95, -1, false, u"Ořezávat nuly zleva u variabilního symbolu"},
+      {u"lblImportEncoding", u"tabImport", 8, 127, -1, false, u"Kódování vst.souboru:"},
+      {u"cbImportEncoding", u"tabImport", 165, 123, 198, false, nullptr},
+      {u"lblDefaultImportFileName", u"tabImport", 9, 153, -1, false, u"Jméno defaultního souboru:"},
+      {u"edDefaultImportFileName", u"tabImport", 165, 148, 197, false, nullptr},
+      {u"lblFileAfterProcess", u"tabImport", 9, 176, -1, true, u"Soubor výpisu po zpracování:"},
+      {u"cbStatementFileAfterProcess", u"tabImport", 165, 172, 197, true, nullptr},
+      {u"lblStatementFileMoveToDirectory", u"tabImport", 9, 195, -1, true, u"Soubor výpisu přesunout do složky:"},
+      {u"edStatementFileMoveToDirectory", u"tabImport", 9, 209, 352, true, nullptr},
+      {u"btnDefault", u"pnDefault", 6, -1, 75, true, u"&Výchozí"},
+  };
+  qcl::TQvVelloncourtBankPropertiesDialog form(nullptr);
+  EXPECT_EQ(U8(form.Caption()), "VelloncourtBank - nastavení parametrů");
+  EXPECT_EQ(form.ClientWidth(), 389);
+  EXPECT_EQ(form.ClientHeight(), 336);
+  EXPECT_TRUE(form.ShowHint());
+  EXPECT_FALSE(form.btnHelp->Visible());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(U8(r.name));
+    vcl::TControl* c = Control(form, r.name);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->Parent(), nullptr);
+    EXPECT_EQ(U8(c->Parent()->Name()), U8(r.parent));
+    EXPECT_EQ(c->Left(), r.left);
+    if (r.top >= 0) {
+      EXPECT_EQ(c->Top(), r.top);
+    }
+    if (r.width >= 0) {
+      EXPECT_EQ(c->Width(), r.width);
+    }
+    EXPECT_EQ(c->Visible(), r.visible);
+    if (r.caption) {
+      EXPECT_EQ(U8(c->Caption()), U8(r.caption));
+    }
+  }
+  // The pages: statements shown first, the signature page without a tab.
+  EXPECT_EQ(form.pgcMain->ActivePage(), form.tabImport);
+  EXPECT_TRUE(form.tabExport->TabVisible());
+  EXPECT_FALSE(form.tabSignature->TabVisible());
+  EXPECT_FALSE(form.tabSignature->Visible());
+  EXPECT_FALSE(form.tabExport->Visible());
+  EXPECT_TRUE(form.tabImport->Visible());
+  form.Show();
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(form.tabSignature->Visible()) << "a page without a tab stays hidden when the form shows";
+  form.Hide();
+  EXPECT_FALSE(form.tabExportSignature->TabVisible());
+  EXPECT_EQ(U8(form.tabExport->Caption()), "&Platební příkazy");
+  EXPECT_EQ(U8(form.tabImport->Caption()), "&Bankovní výpisy");
+  EXPECT_EQ(form.edFileNaming->MaxLength(), 4);
+  EXPECT_EQ(U8(form.edDefaultImportFileName->Hint()), U8(form.lblDefaultImportFileName->Hint()));
+  // Tab order within the pages.
+  EXPECT_EQ(form.edExportPath->TabOrder(), 0);
+  EXPECT_EQ(form.edRunAfterExport->TabOrder(), 1);
+  EXPECT_EQ(form.edFileNaming->TabOrder(), 2);
+  EXPECT_EQ(form.cbExportEncoding->TabOrder(), 3);
+  EXPECT_EQ(form.edImportPath->TabOrder(), 0);
+  EXPECT_EQ(form.edRunBeforeImport->TabOrder(), 1);
+  EXPECT_EQ(form.chkTrimZeros->TabOrder(), 2);
+  // The actions after processing with their values.
+  ASSERT_EQ(form.cbStatementFileAfterProcess->ItemCount(), 3);
+  const char* actions[] = {"Ponechat v původní složce", "Přesunout do vybrané složky", "Smazat"};
+  for (Integer i = 0; i < 3; ++i) {
+    EXPECT_EQ(U8(form.cbStatementFileAfterProcess->Item(i)), actions[i]);
+    EXPECT_EQ(U8(form.cbStatementFileAfterProcess->Value(i)), std::to_string(i));
+  }
+  EXPECT_GT(form.cbImportEncoding->ItemCount(), 1);
+  EXPECT_EQ(form.cbImportEncoding->ItemCount(), form.cbExportEncoding->ItemCount());
+}
+
+/// One property: its entry as stored and as saved again.
+struct Property {
+  const char16_t* name;
+  core::TQvDataType type;
+  const char16_t* stored;  // the entry's text value
+  const char16_t* saved;   // what the dialog writes back unchanged by the user
+};
+
+void Put(core::TQvParameters& AParams, const Property& AProperty) {
+  AParams.GetOrCreateParam(AProperty.type, AProperty.name)->SetAsString(AProperty.stored);
+}
+
+TEST_F(HBPropertiesDialogTest, EveryPropertyLoadedIsSavedBackAndMissingOnesTakeTheirDefaults) {
+  const Property loaded[] = {
+      {u"ExportPath", core::dtString, u" /srv/bank/out ", u" /srv/bank/out "},  // as typed, not trimmed
+      {u"RunAfterExport", core::dtString, u"/usr/bin/sign %f", u"/usr/bin/sign %f"},
+      {u"FileNaming", core::dtString, u"AB12", u"AB12"},
+      {u"ImportPath", core::dtString, u"/srv/bank/in", u"/srv/bank/in"},
+      {u"RunBeforeImport", core::dtString, u"fetch.sh", u"fetch.sh"},
+      {u"TrimZeros", core::dtBoolean, u"N", u"N"},
+      {u"ImportEncoding", core::dtInteger, u"1", u"1"},
+      {u"ExportEncoding", core::dtInteger, u"2", u"2"},
+      {u"DefaultImportFileName", core::dtString, u"  vypis.txt ", u"vypis.txt"},
+      {u"StatementFileAfterProcess", core::dtInteger, u"1", u"1"},
+      {u"StatementFileMoveToDirectory", core::dtString, u" /srv/done ", u"/srv/done"},
+  };
+  const Property defaults[] = {
+      {u"ExportPath", core::dtString, nullptr, u""},
+      {u"RunAfterExport", core::dtString, nullptr, u""},
+      {u"FileNaming", core::dtString, nullptr, u"0000"},
+      {u"ImportPath", core::dtString, nullptr, u""},
+      {u"RunBeforeImport", core::dtString, nullptr, u""},
+      {u"TrimZeros", core::dtBoolean, nullptr, u"A"},
+      {u"ImportEncoding", core::dtInteger, nullptr, u"0"},
+      {u"ExportEncoding", core::dtInteger, nullptr, u"0"},
+      {u"DefaultImportFileName", core::dtString, nullptr, u""},
+      {u"StatementFileAfterProcess", core::dtInteger, nullptr, u"0"},
+      {u"StatementFileMoveToDirectory", core::dtString, nullptr, u""},
+      {u"SupportEncoding", core::dtBoolean, nullptr, u"N"},
+      {u"SupportDefaultImportFileName", core::dtBoolean, nullptr, u"N"},
+      {u"SupportExportSignature", core::dtBoolean, nullptr, u"N"},
+  };
+  struct Case {
+    const char* what;
+    bool fill;
+  };
+  for (const Case c : {Case{"every property stored", true}, Case{"an empty list", false}}) {
+    SCOPED_TRACE(c.what);
+    qcl::TQvVelloncourtBankPropertiesDialog form(nullptr);
+    core::TQvParameters in;
+    if (c.fill)
+      for (const Property& p : loaded) Put(in, p);
+    form.LoadingProperties(in);
+    form.AfterLoading();
+    // Loading creates the two entries of the action when they are missing.
+    EXPECT_NE(in.ParamByName(u"StatementFileAfterProcess"), nullptr);
+    EXPECT_NE(in.ParamByName(u"StatementFileMoveToDirectory"), nullptr);
+    core::TQvParameters out;
+    form.SavingProperties(out);
+    for (const Property& p : c.fill ? std::vector<Property>(std::begin(loaded), std::end(loaded))
+                                    : std::vector<Property>(std::begin(defaults), std::end(defaults))) {
+      SCOPED_TRACE(U8(p.name));
+      core::TQvParameter* entry = out.ParamByName(p.name);
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->DataType(), p.type);
+      EXPECT_EQ(U8(entry->AsString()), U8(p.saved));
+    }
+    // The folder edit is writable exactly while the action moves the file.
+    EXPECT_EQ(form.edStatementFileMoveToDirectory->ReadOnly(), !c.fill);
+  }
+}
+
+TEST_F(HBPropertiesDialogTest, VychoziResetsEveryControlToItsDefault) {
+  qcl::TQvVelloncourtBankPropertiesDialog form(nullptr);
+  core::TQvParameters in;
+  for (const Property& p : {Property{u"FileNaming", core::dtString, u"AB12", nullptr},
+                            Property{u"ExportPath", core::dtString, u"/out", nullptr},
+                            Property{u"RunBeforeImport", core::dtString, u"fetch.sh", nullptr},
+                            Property{u"StatementFileAfterProcess", core::dtInteger, u"2", nullptr},
+                            Property{u"TrimZeros", core::dtBoolean, u"N", nullptr}})
+    Put(in, p);
+  form.LoadingProperties(in);
+  form.btnDefault->Click();
+  EXPECT_EQ(U8(form.edFileNaming->Text()), "0000");
+  EXPECT_EQ(U8(form.edExportPath->Text()), "");
+  EXPECT_EQ(U8(form.edRunBeforeImport->Text()), "");
+  EXPECT_EQ(U8(form.cbStatementFileAfterProcess->SelectedText()), "Ponechat v původní složce");
+  EXPECT_TRUE(form.edStatementFileMoveToDirectory->ReadOnly());
+  EXPECT_TRUE(form.chkTrimZeros->Checked());
+}
+
+/// The driver with a blob of the given entries.
+std::unique_ptr<hbd::TQvVelloncourtBankHBDriver> DriverWith(const std::vector<Property>& AEntries) {
+  auto driver = std::make_unique<hbd::TQvVelloncourtBankHBDriver>();
+  core::TQvParameters params;
+  for (const Property& p : AEntries) Put(params, p);
+  driver->SaveProperties(params);
+  return driver;
+}
+
+String Saved(hbd::TQvCustomHBDriver& ADriver, vcl::StringView AName) {
+  core::TQvParameters params;
+  ADriver.LoadProperties(params);
+  core::TQvParameter* p = params.ParamByName(AName);
+  return p ? p->AsString() : String(u"<missing>");
+}
+
+TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothingOnCancel) {
+  struct Case {
+    const char* what;
+    void (*script)(vcl::THeadlessWindowSystem&);
+    std::string action, folder;
+  };
+  // The dialog opens on the statements page with the focus on its first control.
+  const Case cases[] = {
+      {"OK saves the typed folder and the chosen action",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_TAB);  // edImportPath
+         ws.PressKey(vcl::VK_TAB);  // edRunBeforeImport
+         ws.PressKey(vcl::VK_TAB);  // cbStatementFileAfterProcess
+         ws.PressKey(vcl::VK_DOWN);  // "Přesunout do vybrané složky"
+         ws.PressKey(vcl::VK_TAB);  // edStatementFileMoveToDirectory, writable now
+         ws.TypeText(u"/srv/done");
+         ws.PressKey(vcl::VK_RETURN);
+       },
+       "1", "/srv/done"},
+      {"moving without a folder warns and keeps the dialog open until the folder is typed",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_DOWN);
+         ws.PressKey(vcl::VK_RETURN);  // OK: the message
+         ws.PressKey(vcl::VK_RETURN);  // its OK: back to the folder edit
+         ws.TypeText(u"/x");
+         ws.PressKey(vcl::VK_RETURN);
+       },
+       "1", "/x"},
+      {"Smazat leaves the folder read-only and OK closes",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_END);
+         ws.PressKey(vcl::VK_TAB);
+         ws.TypeText(u"/ignored");
+         ws.PressKey(vcl::VK_RETURN);
+       },
+       "2", ""},
+      {"Escape cancels: the blob stays as it was",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_TAB);
+         ws.TypeText(u"/elsewhere");
+         ws.PressKey(vcl::VK_ESCAPE);
+       },
+       "<missing>", "<missing>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr}});
+    c.script(ws);
+    EXPECT_EQ(driver->EditProperties(0), 1);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(U8(Saved(*driver, u"FileNaming")), "AB12");
+    EXPECT_EQ(U8(Saved(*driver, u"StatementFileAfterProcess")), c.action);
+    EXPECT_EQ(U8(Saved(*driver, u"StatementFileMoveToDirectory")), c.folder);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// Whole PascalScript programs with their expected output. The typed programs are also compiled by
+// Free Pascal (when it is installed) and must print the same, so the interpreter's semantics are
+// checked against a real compiler, not only against what we expected.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ScriptFixture.h"
+#include "os/TempFolder.h"
+
+namespace {
+
+struct ProgramCase {
+  const char* Name;
+  const char* Source;
+  const char* Expected;
+  /// Free Pascal compiles it too (delphi mode, SysUtils) and must print Expected.
+  bool Typed;
+};
+
+const ProgramCase kPrograms[] = {
+    {"Priorities",
+     "begin\n"
+     "  WriteLn(2 + 3 * 4, ' ', (2 + 3) * 4, ' ', 8 - 3 - 2, ' ', 2 * 3 + 4, ' ', -2 * 3, ' ', 100 div 7 mod 4);\n"
+     "  WriteLn(-7 div 2, ' ', -7 mod 2, ' ', 7 mod -2, ' ', 1 shl 10, ' ', 1024 shr 3, ' ', 6 and 3, ' ', 6 or 3, ' ', 6 xor 3);\n"
+     "  if not (1 > 2) and (3 >= 3) then WriteLn('and-not');\n"
+     "  if (1 = 2) or (2 <> 3) then WriteLn('or');\n"
+     "  if not True = False then WriteLn('not binds tighter than =');\n"
+     "  if (True xor False) and not (True xor True) then WriteLn('xor');\n"
+     "end.",
+     "14 20 3 10 -6 2\n-3 -1 1 1024 128 2 7 5\nand-not\nor\nnot binds tighter than =\nxor\n", true},
+    {"StringsAreOneBased",
+     "var s: string; c: Char; i: Integer;\n"
+     "begin\n"
+     "  s := 'Hello';\n"
+     "  c := s[1];\n"
+     "  WriteLn(c, s[5], ' ', Length(s), ' ', Ord(s[2]));\n"
+     "  s[1] := 'J';\n"
+     "  WriteLn(s, ' ', Copy(s, 2, 3), ' ', Pos('ll', s), ' ', Pos('x', s));\n"
+     "  s := '';\n"
+     "  for i := 1 to 3 do s := s + Chr(64 + i);\n"
+     "  WriteLn(s, ' ', UpperCase('abc'), LowerCase('DEF'), ' ', 'it''s');\n"
+     "  if 'abc' < 'abd' then WriteLn('less');\n"
+     "end.",
+     "Ho 5 101\nJello ell 3 0\nABC ABCdef it's\nless\n", true},
+    {"VarAndDefaultParameters",
+     "procedure Swap(var a, b: Integer);\n"
+     "var t: Integer;\n"
+     "begin t := a; a := b; b := t end;\n"
+     "function Add(a: Integer; b: Integer = 10; c: Integer = 100): Integer;\n"
+     "begin Result := a + b + c end;\n"
+     "procedure Append(var s: string; const tail: string);\n"
+     "begin s := s + tail end;\n"
+     "var x, y: Integer; s: string;\n"
+     "begin\n"
+     "  x := 1; y := 2; Swap(x, y); WriteLn(x, ' ', y);\n"
+     "  WriteLn(Add(1), ' ', Add(1, 2), ' ', Add(1, 2, 3));\n"
+     "  s := 'ab'; Append(s, 'cd'); Append(s, 'ef'); WriteLn(s);\n"
+     "  Inc(x); Inc(x, 5); Dec(y); WriteLn(x, ' ', y);\n"
+     "end.",
+     "2 1\n111 103 6\nabcdef\n8 0\n", true},
+    {"RecursionKeepsLocals",
+     "function Fact(n: Integer): Int64;\n"
+     "begin if n <= 1 then Result := 1 else Result := n * Fact(n - 1) end;\n"
+     "function Fib(n: Integer): Integer;\n"
+     "var a, b: Integer;\n"
+     "begin\n"
+     "  if n < 2 then begin Result := n; Exit end;\n"
+     "  a := Fib(n - 1); b := Fib(n - 2); Result := a + b;\n"
+     "end;\n"
+     "function Digits(n: Integer): string;\n"
+     "begin if n < 10 then Result := IntToStr(n) else Result := Digits(n div 10) + ',' + IntToStr(n mod 10) end;\n"
+     "begin WriteLn(Fact(20), ' ', Fib(20), ' ', Digits(90210)) end.",
+     "2432902008176640000 6765 9,0,2,1,0\n", true},
+    {"LoopsBreakContinueExit",
+     "var i, j, n: Integer;\n"
+     "function FirstOver(limit: Integer): Integer;\n"
+     "var k: Integer;\n"
+     "begin\n"
+     "  Result := -1;\n"
+     "  for k := 1 to 100 do\n"
+     "    if k * k > limit then begin Result := k; Exit end;\n"
+     "  Result := 0;\n"
+     "end;\n"
+     "begin\n"
+     "  n := 0;\n"
+     "  for i := 1 to 10 do begin if i mod 2 = 0 then Continue; if i > 7 then Break; n := n + i end;\n"
+     "  WriteLn(n, ' ', i);\n"
+     "  for i := 5 downto 3 do Write(i, ' ');\n"
+     "  WriteLn;\n"
+     "  i := 0; j := 0;\n"
+     "  while True do begin Inc(i); if i > 100 then Break; if i mod 10 <> 0 then Continue; Inc(j) end;\n"
+     "  WriteLn(i, ' ', j);\n"
+     "  i := 0;\n"
+     "  repeat i := i + 3 until i > 10;\n"
+     "  WriteLn(i, ' ', FirstOver(50));\n"
+     "  n := 0;\n"
+     "  for i := 1 to 3 do for j := 1 to 3 do begin if j = 2 then Break; n := n + 10 * i + j end;\n"
+     "  WriteLn(n);\n"
+     "  n := 0;\n"
+     "  for i := 3 to 1 do n := n + 1;\n"
+     "  WriteLn(n);\n"
+     "end.",
+     "16 9\n5 4 3 \n101 10\n12 8\n63\n0\n", true},
+    {"CaseWithRanges",
+     "type TColor = (Red, Green, Blue);\n"
+     "function Kind(i: Integer): string;\n"
+     "begin\n"
+     "  case i of\n"
+     "    0: Result := 'zero';\n"
+     "    1..3, 5: Result := 'small';\n"
+     "    4, 6..9: Result := 'medium';\n"
+     "  else\n"
+     "    Result := 'big';\n"
+     "  end;\n"
+     "end;\n"
+     "var i: Integer; c: TColor; ch: Char;\n"
+     "begin\n"
+     "  for i := 0 to 10 do Write(Kind(i), ' ');\n"
+     "  WriteLn;\n"
+     "  c := Green;\n"
+     "  case c of Red: WriteLn('red'); Green: WriteLn('green'); Blue: WriteLn('blue') end;\n"
+     "  WriteLn(Ord(c), ' ', Ord(Blue));\n"
+     "  ch := 'q';\n"
+     "  case ch of 'a'..'m': WriteLn('first half'); 'n'..'z': WriteLn('second half') end;\n"
+     "end.",
+     "zero small small small medium small medium medium medium medium big \ngreen\n1 2\nsecond half\n", true},
+    {"Sets",
+     "var s: set of Byte; i: Integer;\n"
+     "begin\n"
+     "  s := [1, 2] + [2, 3];\n"
+     "  for i := 0 to 5 do if i in s then Write(i, ' ');\n"
+     "  WriteLn;\n"
+     "  s := s - [2];\n"
+     "  for i := 0 to 5 do if i in s then Write(i, ' ');\n"
+     "  WriteLn;\n"
+     "  s := [1, 2, 3] * [2, 3, 4];\n"
+     "  if s = [3, 2] then WriteLn('same');\n"
+     "  if 5 in [1, 3..7] then WriteLn('5 in range');\n"
+     "  if not (2 in [1, 3..7]) then WriteLn('2 not in');\n"
+     "  if s <> [] then WriteLn('not empty');\n"
+     "end.",
+     "1 2 3 \n1 3 \nsame\n5 in range\n2 not in\nnot empty\n", true},
+    {"TryExceptFinally",
+     "var z, r: Integer;\n"
+     "procedure Guarded;\n"
+     "begin\n"
+     "  try\n"
+     "    WriteLn('body');\n"
+     "    Exit;\n"
+     "  finally\n"
+     "    WriteLn('finally');\n"
+     "  end;\n"
+     "  WriteLn('not reached');\n"
+     "end;\n"
+     "begin\n"
+     "  z := 0;\n"
+     "  try\n"
+     "    r := 10 div z;\n"
+     "    WriteLn('not reached');\n"
+     "  except\n"
+     "    WriteLn('caught');\n"
+     "  end;\n"
+     "  try\n"
+     "    try\n"
+     "      r := 10 div z;\n"
+     "    finally\n"
+     "      WriteLn('inner finally');\n"
+     "    end;\n"
+     "  except\n"
+     "    WriteLn('outer except');\n"
+     "  end;\n"
+     "  Guarded;\n"
+     "  r := 1;\n"
+     "  if (z <> 0) and (10 div z > 1) then r := 2;\n"
+     "  WriteLn('short-circuit ', r);\n"
+     "end.",
+     "caught\ninner finally\nouter except\nbody\nfinally\nshort-circuit 1\n", true},
+    {"ConstantsAndNestedRoutines",
+     "const N = 5; Greeting = 'hi';\n"
+     "function SumTo(n: Integer): Integer;\n"
+     "var total: Integer;\n"
+     "  procedure AddOne(k: Integer);\n"
+     "  begin total := total + k end;\n"
+     "var i: Integer;\n"
+     "begin\n"
+     "  total := 0;\n"
+     "  for i := 1 to n do AddOne(i);\n"
+     "  Result := total;\n"
+     "end;\n"
+     "begin WriteLn(Greeting, ' ', SumTo(N), ' ', SumTo(100)) end.",
+     "hi 15 5050\n", true},
+    {"StringBuilding",
+     "var s, t: string; i, n: Integer;\n"
+     "begin\n"
+     "  s := 'abcdef';\n"
+     "  t := '';\n"
+     "  for i := Length(s) downto 1 do t := t + s[i];\n"
+     "  WriteLn(t);\n"
+     "  Delete(s, 2, 2); WriteLn(s);\n"
+     "  Insert('XY', s, 2); WriteLn(s);\n"
+     "  n := 0;\n"
+     "  for i := 1 to Length(s) do if s[i] in ['a'..'z'] then Inc(n);\n"
+     "  WriteLn(n, ' ', StrToInt('42') + 1, ' ', Trim('  x  '), '|', StringOfChar('-', 3));\n"
+     "end.",
+     "fedcba\nadef\naXYdef\n4 43 x|---\n", true},
+    {"Arrays",
+     "var a: array[1..8] of Integer; names: array[0..2] of string; i, j, t: Integer;\n"
+     "begin\n"
+     "  for i := 1 to 8 do a[i] := (i * 5) mod 8;\n"
+     "  for i := 1 to 7 do\n"
+     "    for j := 1 to 8 - i do\n"
+     "      if a[j] > a[j + 1] then begin t := a[j]; a[j] := a[j + 1]; a[j + 1] := t end;\n"
+     "  for i := Low(a) to High(a) do Write(a[i], ' ');\n"
+     "  WriteLn(Length(a));\n"
+     "  names[0] := 'x'; names[2] := names[0] + 'z';\n"
+     "  WriteLn(names[0], names[1], names[2], ' ', Length(names[2]));\n"
+     "end.",
+     "0 1 2 3 4 5 6 7 8\nxxz 2\n", true},
+
+    // The forms below belong to the script language only (Free Pascal leaves an unassigned Result
+    // undefined; a script routine's Result starts empty on every call).
+    {"ResultStartsEmptyOnEveryCall",
+     "function Grow: string; begin Result := Result + 'a' end;\n"
+     "function Count: Integer; begin Result := Result + 1 end;\n"
+     "begin WriteLn(Grow, ' ', Grow, ' ', Count, ' ', Count) end.",
+     "a a 1 1\n", false},
+    {"CompoundAssignments",
+     "var i: Integer; s: string;\n"
+     "begin i := 5; i += 3; i -= 1; i *= 2; s := 'a'; s += 'b'; WriteLn(i, ' ', s) end.",
+     "14 ab\n", false},
+    {"ExceptionVariables",
+     "begin\n"
+     "  try RaiseException('boom') except WriteLn(ExceptionClassName, ': ', Copy(ExceptionMessage, 1, Pos(#13, ExceptionMessage) - 1)) end;\n"
+     "end.",
+     "Exception: boom\n", false},
+    {"ArrayIndexOutsideTheBounds",
+     "var a: array[1..3] of Integer; i: Integer;\nbegin i := 4; a[i] := 1 end.",
+     "RAISED: Variant or safe array index out of bounds", false},
+    {"UnhandledErrorStopsTheRun",
+     "var z: Integer;\nbegin WriteLn('before'); z := 1 div (z - z); WriteLn('after') end.",
+     "before\nRAISED: Division by zero", false},
+};
+
+class PascalPrograms : public scripttest::ScriptFixture, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(PascalPrograms, PrintTheExpectedOutput) {
+  EXPECT_EQ(RunText(GetParam().Source), GetParam().Expected);
+}
+
+std::string ReadAll(const std::filesystem::path& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST_P(PascalPrograms, FreePascalPrintsTheSame) {
+  if (!GetParam().Typed) GTEST_SKIP() << "not a Free Pascal program";
+  if (std::system("command -v fpc >/dev/null 2>&1") != 0) GTEST_SKIP() << "fpc is not installed";
+  ostest::TempFolder tmp;
+  std::filesystem::path dir = tmp.Path();
+  {
+    std::ofstream src(dir / "t.pas");
+    src << "{$mode delphi}\nprogram t;\nuses SysUtils;\n" << GetParam().Source << "\n";
+  }
+  std::string compile = "cd '" + dir.string() + "' && fpc -v0 -O- t.pas > fpc.log 2>&1";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << ReadAll(dir / "fpc.log");
+  std::string run = "cd '" + dir.string() + "' && ./t > out.txt 2>&1";
+  std::system(run.c_str());
+  EXPECT_EQ(ReadAll(dir / "out.txt"), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PascalPrograms, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

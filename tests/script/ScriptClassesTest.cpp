@@ -1,0 +1,216 @@
+// Classes registered into scripts: published fields declared once beside the class serve the
+// scripts' property access; methods and constructors; with and is; the conflict rules of the
+// registration.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScriptFixture.h"
+#include "script/ScriptClasses.h"
+#include "vcl/Fields.h"
+
+namespace {
+
+using namespace script;
+using scripttest::ScriptFixture;
+
+class TScriptThing : public vcl::TObject {
+  VCL_CLASS(TScriptThing, vcl::TObject)
+ public:
+  vcl::String fName;
+  vcl::Integer fCount = 0;
+  bool fActive = false;
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Name", &TScriptThing::fName).Published(),
+                                                vcl::Field(u"Count", &TScriptThing::fCount).Published(),
+                                                vcl::Field(u"Active", &TScriptThing::fActive).Published());
+};
+
+class TSpecialThing : public TScriptThing {
+  VCL_CLASS(TSpecialThing, TScriptThing)
+};
+
+class TOtherThing : public vcl::TObject {
+  VCL_CLASS(TOtherThing, vcl::TObject)
+};
+
+class ScriptClasses : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    vcl::PublishFields<TScriptThing>(TScriptThing::Fields);
+    TfsClassVariable* cls = Host.AddClass(TScriptThing::StaticClass(), u"TObject");
+    cls->AddMethod(u"function Describe(Prefix: string): string",
+                   [](vcl::TObject* obj, vcl::TClass, const vcl::String& name, TfsMethodHelper* caller) {
+                     auto* t = static_cast<TScriptThing*>(obj);
+                     return vcl::Variant(vcl::VarToStr(caller->Params(0)) + t->fName + u"/" + name);
+                   });
+    Host.AddClass(TSpecialThing::StaticClass(), u"TScriptThing");
+    Host.AddClass(TOtherThing::StaticClass(), u"TObject");
+    thing.fName = u"box";
+    thing.fCount = 3;
+    Host.AddObject(u"Thing", &thing);
+    Host.AddObject(u"Special", &special);
+    Host.AddObject(u"Other", &other);
+  }
+  void TearDown() override { vcl::UnregisterPublished(TScriptThing::StaticClass()); }
+
+  TScriptThing thing;
+  TSpecialThing special;
+  TOtherThing other;
+};
+
+TEST_F(ScriptClasses, PublishedFieldsAreReadAndWritten) {
+  EXPECT_EQ(RunText("begin\n  WriteLn(Thing.Name, ' ', Thing.Count);\n  Thing.Count := Thing.Count + 4;\n"
+                    "  Thing.Name := 'crate';\n  Thing.Active := True;\n  if Thing.Active then WriteLn('active')\nend."),
+            "box 3\nactive\n");
+  EXPECT_EQ(thing.fCount, 7);
+  EXPECT_EQ(vcl::StringToUtf8(thing.fName), "crate");
+  EXPECT_TRUE(thing.fActive);
+}
+
+TEST_F(ScriptClasses, DescendantsFindTheAncestorsMembers) {
+  special.fName = u"s";
+  EXPECT_EQ(RunText("begin WriteLn(Special.Name, ' ', Special.Describe('>')) end."), "s >s/DESCRIBE\n");
+  EXPECT_EQ(RunText("begin WriteLn(Other.Name) end."), "ERROR 1:21: Undeclared identifier: 'Name'");
+}
+
+TEST_F(ScriptClasses, WithResolvesNamesThroughTheObject) {
+  EXPECT_EQ(RunText("var Count: Integer;\nbegin\n  Count := 100;\n  with Thing do begin Count := Count + 1; WriteLn(Name, ' ', Count) end;\n"
+                    "  WriteLn(Count)\nend."),
+            "box 4\n100\n");
+  EXPECT_EQ(thing.fCount, 4);
+  EXPECT_EQ(RunText("var i: Integer;\nbegin with i do WriteLn(1) end."), "ERROR 2:12: Object expected");
+}
+
+TEST_F(ScriptClasses, IsTestsTheScriptClassChain) {
+  EXPECT_EQ(RunText("begin\n  if Special is TScriptThing then WriteLn('special is a thing');\n"
+                    "  if not (Thing is TSpecialThing) then WriteLn('thing is not special');\n"
+                    "  if not (Other is TScriptThing) then WriteLn('other is not a thing')\nend."),
+            "special is a thing\nthing is not special\nother is not a thing\n");
+  std::string out = RunText("var n: Variant;\nbegin if n is TScriptThing then WriteLn('?') end.");
+  EXPECT_EQ(out, "RAISED: Cannot use the \"is\" operator for variable named \"n\", which is not a class-type.");
+}
+
+TEST_F(ScriptClasses, RegistrationConflicts) {
+  try {
+    Host.AddClass(TScriptThing::StaticClass(), u"TObject");
+    FAIL() << "registered twice";
+  } catch (const ERegistrationDuplicityError& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()), "Skriptingová třída TScriptThing(TObject) je již zaregistrovaná.");
+  }
+  EXPECT_THROW(Host.AddVariable(u"thing", u"Integer", 1), ERegistrationDuplicityError);
+  EXPECT_THROW(Host.AddConst(u"THING", u"Integer", 1), ERegistrationDuplicityConstantError);
+  Host.AddEnum(u"TColorKind", u"ckRed, ckBlue");
+  EXPECT_EQ(Host.Find(u"ckBlue")->GetValue().AsInteger(), 1);
+  EXPECT_TRUE(Host.Find(u"ckRed")->IsReadOnly());
+  try {
+    Host.AddEnum(u"TShade", u"shLight, ckBlue, shDark");
+    FAIL() << "ckBlue twice";
+  } catch (const ERegistrationDuplicityError& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()),
+              "Identifikátor ckBlue je již zaregistrovaný a do výčtového typu TShade jej již nelze přidat.");
+  }
+  EXPECT_NE(Host.Find(u"shLight"), nullptr) << "the names before the clash stay";
+  EXPECT_EQ(Host.Find(u"shDark"), nullptr);
+  EXPECT_THROW(Host.AddMethod(u"function Broken(: Integer", nullptr), vcl::EConvertError);
+}
+
+class TAliasedThing : public vcl::TObject {
+  VCL_CLASS(TAliasedThing, vcl::TObject)
+};
+class TConnectedThing : public vcl::TObject {
+  VCL_CLASS(TConnectedThing, vcl::TObject)
+};
+
+TEST_F(ScriptClasses, ScriptTypeNamesAndConnectedNativeClasses) {
+  TfsClassVariable* alias = Host.AddClass(TAliasedThing::StaticClass(), u"TAlias", u"TObject", u"", true);
+  alias->AddMethod(u"function Hello: string", [](auto, auto, auto&, auto*) { return vcl::Variant(u"hi"); });
+  EXPECT_EQ(Host.FindClass(u"TAlias"), alias);
+  EXPECT_EQ(Host.FindAliasClass(u"TAliasedThing"), alias);
+  EXPECT_EQ(vcl::StringToUtf8(alias->Name()), "TAliasedThing");
+  try {
+    Host.AddClass(TAliasedThing::StaticClass(), u"TSecondName", u"TObject", u"", true);
+    FAIL() << "the native class is registered";
+  } catch (const ERegistrationDuplicityError& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()),
+              "Nativní třída TAliasedThing je již ve skriptingu zaregistrovaná a pod skriptingovým názvem "
+              "TSecondName(TObject) ji nelze znovu přidat.");
+  }
+  TAliasedThing aliased;
+  TConnectedThing connected;
+  Host.ConnectNativeToScriptingClass(TConnectedThing::StaticClass(), alias);
+  Host.AddObject(u"Aliased", &aliased);
+  Host.AddObject(u"Connected", &connected);
+  EXPECT_EQ(RunText("begin WriteLn(Aliased.Hello, ' ', Connected.Hello); if Connected is TAlias then WriteLn('is') end."),
+            "hi hi\nis\n");
+  EXPECT_THROW(Host.ConnectNativeToScriptingClass(TConnectedThing::StaticClass(), alias), ERegistrationDuplicityError);
+}
+
+TEST_F(ScriptClasses, AClassCannotDescendFromItself) {
+  try {
+    Host.AddClass(TAliasedThing::StaticClass(), u"TAliasedThing");
+    FAIL() << "self ancestor";
+  } catch (const ERegistrationDuplicityError& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()), "Skriptingová třída TAliasedThing je definovaná jako potomek sám sebe.");
+  }
+  EXPECT_THROW(Host.AddClass(TAliasedThing::StaticClass(), u"TNotRegistered"), vcl::EAssertionFailed);
+}
+
+TEST_F(ScriptClasses, LaterMemberOfAKindReplacesTheEarlierOne) {
+  TfsClassVariable* cls = Host.FindClass(u"TOtherThing");
+  auto first = [](auto, auto, auto&, auto*) { return vcl::Variant(1); };
+  auto second = [](auto, auto, auto&, auto*) { return vcl::Variant(2); };
+  cls->AddMethod(u"function Value: Integer", first);
+  cls->AddMethod(u"function value: Integer", second);
+  cls->AddProperty(u"Value", u"Integer", [](auto, auto, auto&, auto*) { return vcl::Variant(3); });
+  EXPECT_EQ(cls->MembersCount(), 2);
+  EXPECT_EQ(RunText("begin WriteLn(Other.Value) end."), "2\n") << "the method comes first in member order";
+}
+
+TEST_F(ScriptClasses, PropertyOfUnknownTypeIsKeptAsUnknown) {
+  TfsClassVariable* cls = Host.FindClass(u"TOtherThing");
+  TfsPropertyHelper* p = cls->AddProperty(u"Owner", u"TNotRegistered", [](auto, auto, auto&, auto*) { return vcl::Null(); });
+  EXPECT_EQ(p->Typ(), fvtUnknown);
+  EXPECT_THROW(cls->AddProperty(u"Bad", u"", nullptr), vcl::EAssertionFailed);
+}
+
+TEST_F(ScriptClasses, TypesRegisteredLaterAreGivenBackByTheCheck) {
+  Host.AddVariable(u"Later", u"TLaterThing", vcl::Null());
+  TfsClassVariable* other = Host.FindClass(u"TOtherThing");
+  other->AddProperty(u"Partner", u"TLaterThing", [](auto, auto, auto&, auto*) { return vcl::Null(); });
+  EXPECT_EQ(Host.Find(u"Later")->Typ(), fvtUnknown);
+  try {
+    Host.CheckUnRegisteredTypes();
+    FAIL() << "TLaterThing is not registered yet";
+  } catch (const ETypeRegistrationError& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()),
+              "Selhala registrace těchto položek skriptování:\r\n Later [type=TLaterThing]  - chybí registrace typu\r\n"
+              "TOtherThing.Partner [type=TLaterThing]  - chybí registrace typu");
+  }
+  Host.AddType(u"TLaterThing", fvtClass);
+  Host.CheckUnRegisteredTypes();
+  EXPECT_EQ(Host.Find(u"Later")->Typ(), fvtClass);
+  EXPECT_EQ(other->Find(u"Partner")->Typ(), fvtClass);
+}
+
+TEST_F(ScriptClasses, ConstructorBecomesAFunctionOfTypeConstructor) {
+  TfsClassVariable* cls = Host.FindClass(u"TOtherThing");
+  TfsMethodHelper* m = cls->AddConstructor(u"constructor Create(AOwner: TOtherThing)", nullptr);
+  EXPECT_EQ(m->Typ(), fvtConstructor);
+  EXPECT_EQ(vcl::StringToUtf8(m->Syntax()), "function Create(AOwner: TOtherThing): Constructor");
+  ASSERT_EQ(m->Count(), 1);
+  EXPECT_EQ(m->GetParam(0)->Typ(), fvtClass);
+}
+
+TEST_F(ScriptClasses, ClassValueIsACastArgumentOrNull) {
+  TfsClassVariable* cls = Host.FindClass(u"TScriptThing");
+  EXPECT_TRUE(vcl::VarIsNull(cls->GetValue()));
+  cls->GetParam(0)->SetValue(ObjectRef(&thing));
+  EXPECT_EQ(ObjectOf(cls->GetValue()), &thing);
+  EXPECT_TRUE(vcl::VarIsNull(cls->GetValue())) << "the cast argument is reset";
+  EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Thing).Name) end."), "box\n");
+  EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Special).Name) end."), "\n") << "a descendant fits";
+  EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Other).Name) end."),
+            "RAISED: Invalid scripting classes type cast TOtherThing to TScriptThing.");
+}
+
+}  // namespace

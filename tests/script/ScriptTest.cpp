@@ -1,0 +1,344 @@
+// The script object: compile errors with their positions, run-time error reporting, the frame
+// limit, terminating, evaluating, calling routines from native code, variables by name, the item
+// list through parent scripts and the call stack.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScriptFixture.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptStatements.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+using scripttest::ScriptFixture;
+using script::TfsScript;
+
+std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+
+// ---- compile errors ----
+
+struct CompileErrorCase {
+  const char* Name;
+  const char* Source;
+  const char* Pos;
+  const char* Message;
+};
+
+const CompileErrorCase kCompileErrors[] = {
+    {"Undeclared", "var i: Integer;\nbegin\n  i := j + 1;\nend.", "3:8", "Undeclared identifier: 'j'"},
+    {"MissingSemicolon", "var i: Integer;\nbegin\n  i := 1\n  i := 2\nend.", "4:3", "';' expected"},
+    {"TextIntoInteger", "var i: Integer;\nbegin\n  i := 'a';\nend.", "3:5", "Incompatible types"},
+    {"MixedOperands", "var b: Boolean;\nbegin\n  b := 'a' = True;\nend.", "3:12", "Incompatible types"},
+    {"UnterminatedText", "begin\n  WriteLn('abc);\nend.", "2:11", "Unterminated string"},
+    {"UnknownType", "var x: TNothing;\nbegin end.", "1:8", "Unknown type: 'TNothing'"},
+    {"VariableIsNoType", "var a: Integer;\nvar b: a;\nbegin end.", "2:8", "Unknown type: 'a'"},
+    {"EnumerationValueIsNoType", "type TC = (Red, Green);\nvar b: Red;\nbegin end.", "2:8", "Unknown type: 'Red'"},
+    {"TooManyArguments", "begin\n  WriteLn(Length('a', 'b'));\nend.", "2:11", "Too many actual parameters"},
+    {"MissingArgument", "begin\n  WriteLn(Copy('abc', 1));\nend.", "2:11", "Not enough actual parameters"},
+    {"VarParameterNeedsVariable", "begin\n  Inc(3);\nend.", "2:7", "Variable required"},
+    {"BreakOutsideLoop", "begin\n  Break;\nend.", "2:3", "BREAK outside a loop"},
+    {"ConditionNotBoolean", "begin\n  if 1 then WriteLn('x');\nend.", "2:6", "Boolean expression expected"},
+    {"AssignToConstant", "const C = 1;\nbegin\n  C := 2;\nend.", "3:3", "Cannot assign to a read-only item"},
+    {"Redeclared", "var a: Integer;\nvar a: string;\nbegin end.", "2:5", "Identifier redeclared: 'a'"},
+    {"MissingEnd", "begin\n  WriteLn('x');\n", "3:1", "'END' expected"},
+    {"UnitNotFound", "uses Missing;\nbegin end.", "1:13", "Unit 'Missing' not found"},
+    {"BadCharacter", "begin\n  ?\nend.", "2:3", "Invalid character"},
+    {"ConstantThatFails", "const A = 1;\nconst C = 10 div (A - 1);\nbegin end.", "2:11", "Division by zero"},
+    {"InitialValueThatFails", "var v: Variant = 'x';\nvar i: Integer = v + 1;\nbegin end.", "2:18", "Could not convert variant of type (UnicodeString) into type (Double)"},
+    {"DefaultThatFails", "procedure P(a: Integer = 1 div 0);\nbegin end;\nbegin end.", "1:26", "Division by zero"},
+    {"TwoDimensionalArray", "var m: array[1..2, 1..2] of Integer;\nbegin end.", "1:18", "Arrays of one dimension only"},
+    {"ArrayBoundsReversed", "var m: array[5..1] of Integer;\nbegin end.", "1:8", "Array bounds out of range"},
+};
+
+class CompileErrors : public ScriptFixture, public ::testing::WithParamInterface<CompileErrorCase> {};
+
+TEST_P(CompileErrors, NameUnitLineAndColumnAndLeaveNothingBehind) {
+  Prog.Lines()->SetText(vcl::Utf8ToString(GetParam().Source));
+  ASSERT_FALSE(Prog.Compile());
+  EXPECT_EQ(U8(Prog.ErrorPos()), GetParam().Pos);
+  EXPECT_EQ(U8(Prog.ErrorMsg()), GetParam().Message);
+  EXPECT_EQ(U8(Prog.ErrorUnit()), "Main");
+  EXPECT_EQ(Prog.Count(), 0) << "the items of a failed program are gone";
+  EXPECT_EQ(Prog.Statement()->Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompileErrors, ::testing::ValuesIn(kCompileErrors),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ScriptFixture, DeepNestingIsACompileErrorNotACrash) {
+  std::string deep = "var i: Integer;\nbegin i := " + std::string(5000, '(') + "1" + std::string(5000, ')') + " end.";
+  Prog.Lines()->SetText(vcl::Utf8ToString(deep));
+  EXPECT_FALSE(Prog.Compile());
+  EXPECT_EQ(U8(Prog.ErrorMsg()), "Nesting too deep");
+  std::string longSum = "var i: Integer;\nbegin i := 1";
+  for (int k = 0; k < 5000; ++k) longSum += " + 1";
+  Prog.Lines()->SetText(vcl::Utf8ToString(longSum + " end."));
+  EXPECT_FALSE(Prog.Compile());
+  EXPECT_EQ(U8(Prog.ErrorMsg()), "Expression too long");
+  std::string nestedRoutines;
+  for (int k = 0; k < 3000; ++k) nestedRoutines += "procedure P" + std::to_string(k) + ";\n";
+  Prog.Lines()->SetText(vcl::Utf8ToString(nestedRoutines));
+  EXPECT_FALSE(Prog.Compile());
+  EXPECT_EQ(U8(Prog.ErrorMsg()), "Nesting too deep");
+}
+
+TEST_F(ScriptFixture, SuccessfulCompileClearsTheErrorAndUnitsComeFromOnGetUnit) {
+  Prog.Lines()->SetText(u"begin x end.");
+  ASSERT_FALSE(Prog.Compile());
+  Host.OnGetUnit = [](TfsScript*, const vcl::String& name, vcl::String& text) {
+    if (vcl::SameText(name, u"Lib")) text = u"function Twice(i: Integer): Integer; begin Result := i * 2 end; end.";
+  };
+  EXPECT_EQ(RunText("uses Lib;\nbegin WriteLn(Twice(21)) end."), "42\n");
+  EXPECT_TRUE(Prog.ErrorMsg().empty());
+  EXPECT_TRUE(Prog.ErrorPos().empty());
+}
+
+// ---- run-time errors ----
+
+struct ErrorReport {
+  std::string Unit, Pos, Message;
+};
+
+TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
+  std::vector<ErrorReport> reports;
+  Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
+    reports.push_back({U8(unit), U8(pos), U8(msg)});
+  };
+  std::string out = RunText(
+      "function Inner(d: Integer): Integer;\n"
+      "begin\n"
+      "  Result := 10 div d;\n"
+      "end;\n"
+      "procedure Outer;\n"
+      "begin\n"
+      "  if True then\n"
+      "    WriteLn(Inner(0));\n"
+      "end;\n"
+      "begin\n"
+      "  Outer;\n"
+      "end.");
+  EXPECT_EQ(out.substr(0, 24), "RAISED: Division by zero");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Unit, "Main");
+  EXPECT_EQ(reports[0].Pos, "3:3");
+  EXPECT_EQ(reports[0].Message.substr(0, 16), "Division by zero");
+}
+
+TEST_F(ScriptFixture, ExceptionCarriesOneScriptingCallStackInnermostFirst) {
+  std::string out = RunText(
+      "procedure C; begin RaiseException('deep') end;\n"
+      "procedure B; begin C end;\n"
+      "procedure A; begin B end;\n"
+      "begin A end.");
+  ASSERT_EQ(out.rfind("RAISED: deep", 0), 0u) << out;
+  try {
+    Prog.Execute();
+    FAIL() << "no exception";
+  } catch (const vcl::Exception& e) {
+    std::string m = U8(e.Message());
+    auto block = m.find("scripting callstack:");
+    ASSERT_NE(block, std::string::npos) << m;
+    EXPECT_EQ(block, m.rfind("scripting callstack:")) << "exactly one block";
+    // One line per step, the innermost first: the call of RaiseException in C, then C in B, ...
+    std::vector<std::string> lines;
+    for (size_t p = m.find("\r\n", block); p != std::string::npos;) {
+      size_t q = m.find("\r\n", p + 2);
+      std::string line = m.substr(p + 2, q == std::string::npos ? std::string::npos : q - p - 2);
+      if (!line.empty()) lines.push_back(line);
+      p = q;
+    }
+    ASSERT_EQ(lines.size(), 4u) << m;
+    EXPECT_EQ(lines[0], "C (Main):  .RaiseException (1:20)");
+    EXPECT_EQ(lines[1], "B (Main):  C (2:20)");
+    EXPECT_EQ(lines[3], "TfsScript.Execute (Main):  A (4:7)");
+  }
+  EXPECT_EQ(Context.FrameStackTop(), -1);
+  EXPECT_EQ(Context.CallstackTop(), -1);
+}
+
+class FrameLimit : public ScriptFixture {
+ protected:
+  FrameLimit() : ScriptFixture(50) {}
+};
+
+TEST_F(FrameLimit, EndlessRecursionStopsWithTheLimitInTheMessage) {
+  int errors = 0;
+  Host.OnError = [&](TfsScript*, const vcl::String&, const vcl::String&, const vcl::String&) { ++errors; };
+  ASSERT_TRUE(CompileOk("function F(n: Integer): Integer; begin Result := F(n + 1) end;\nbegin F(0) end."));
+  try {
+    Prog.Execute();
+    FAIL() << "no overflow";
+  } catch (const qrl::EScriptingStackOverflow& e) {
+    EXPECT_EQ(U8(e.Message()).rfind("Scripting callstack overflow(max 50)", 0), 0u) << U8(e.Message());
+  }
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(Context.FrameStackTop(), -1) << "every frame was popped";
+  // The script runs again afterwards.
+  EXPECT_EQ(RunText("function F(n: Integer): Integer; begin if n > 0 then Result := F(n - 1) + 1 else Result := 0 end;\n"
+                    "begin WriteLn(F(40)) end."),
+            "40\n");
+}
+
+TEST_F(ScriptFixture, DefaultFrameLimitOfAThousandIsReachedWithoutExhaustingTheStack) {
+  qrl::TScriptingContext deep(1000);
+  Host.SetScriptingContext(&deep);
+  EXPECT_EQ(RunText("function F(n: Integer): Integer; begin Result := F(n + 1) end;\nbegin F(0) end."),
+            "RAISED: Scripting callstack overflow(max 1000)");
+  EXPECT_EQ(deep.FrameStackTop(), -1);
+}
+
+TEST_F(ScriptFixture, TerminateStopsAnEndlessLoopAtTheNextStatement) {
+  ASSERT_TRUE(CompileOk("var i: Integer;\nbegin while True do i := i + 1 end."));
+  int lines = 0;
+  Prog.OnRunLine = [&](TfsScript* sender, const vcl::String&, const vcl::String&) {
+    if (++lines == 1000) Prog.Terminate();
+  };
+  Prog.Execute();
+  // One line for the loop, then one per pass: the run stopped right after the 1000th line.
+  EXPECT_EQ(Prog.GetVariables(u"i").AsInteger(), 998);
+  EXPECT_FALSE(Prog.IsRunning);
+  EXPECT_FALSE(Prog.Terminated) << "reset for the next run";
+}
+
+TEST_F(ScriptFixture, TerminateReachesARunningRoutine) {
+  ASSERT_TRUE(CompileOk("procedure Spin; var k: Integer; begin repeat k := k + 1 until False end;\nbegin Spin; WriteLn('after') end."));
+  int lines = 0;
+  Prog.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
+    if (++lines == 100) Prog.Terminate();
+  };
+  Out.clear();
+  Prog.Execute();
+  EXPECT_EQ(Out, "");
+}
+
+TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementAndCanBeCaught) {
+  ASSERT_TRUE(CompileOk("var i: Integer;\nbegin\n  try\n    for i := 1 to 10 do WriteLn(i);\n  except\n    WriteLn('stopped: ', Copy(ExceptionMessage, 1, 4));\n  end;\nend."));
+  bool requested = false;
+  Prog.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
+    if (Out == "1\n2\n" && !requested) {
+      requested = true;
+      Prog.SetCreateExceptionBeforeNextStatementExecute(u"halt");
+    }
+  };
+  Out.clear();
+  Prog.Execute();
+  EXPECT_EQ(Out, "1\n2\nstopped: halt\n");
+}
+
+// ---- evaluating and calling from native code ----
+
+TEST_F(ScriptFixture, EvaluateAndModify) {
+  ASSERT_TRUE(CompileOk("var Total: Integer; Name: string;\nbegin Total := 5; Name := 'x' end."));
+  Prog.Execute();
+  EXPECT_EQ(Prog.Evaluate(u"Total * 2 + 1").AsInteger(), 11);
+  EXPECT_FALSE(Prog.EvaluteRiseError());
+  EXPECT_EQ(U8(Prog.Evaluate(u"Name + 'y'").AsString()), "xy");
+  vcl::Variant bad = Prog.Evaluate(u"Total +");
+  EXPECT_TRUE(Prog.EvaluteRiseError());
+  EXPECT_EQ(U8(bad.AsString()), "Expression expected");
+  EXPECT_EQ(Prog.Modify(u"Total", u"Total + 10").AsInteger(), 15);
+  EXPECT_EQ(Prog.GetVariables(u"total").AsInteger(), 15);
+}
+
+TEST_F(ScriptFixture, EvaluateDuringARunSeesTheRunningRoutinesLocals) {
+  ASSERT_TRUE(CompileOk("var g: Integer;\nprocedure P(a: Integer);\nvar loc: Integer;\nbegin\n  loc := a * 2;\n  g := loc\nend;\n"
+                        "begin g := 1; P(21) end."));
+  std::vector<std::string> seen;
+  Prog.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& pos) {
+    if (pos == u"6:3") seen.push_back(U8(vcl::VarToStr(Prog.Evaluate(u"loc + a + g"))));
+  };
+  Prog.Execute();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "64") << "loc 42, a 21, g 1";
+  EXPECT_TRUE(Prog.OnRunLine) << "the handler is back after evaluating";
+}
+
+TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
+  ASSERT_TRUE(CompileOk(
+      "function Join(a, b: string): string; begin Result := a + '-' + b end;\n"
+      "procedure Bump(var n: Integer; by: Integer); begin n := n + by end;\n"
+      "begin end."));
+  EXPECT_EQ(U8(Prog.CallFunction(u"Join", vcl::VarArrayOf({u"a", u"b"})).AsString()), "a-b");
+  vcl::Variant args = vcl::VarArrayOf({1, 41});
+  Prog.CallFunction1(u"Bump", args);
+  EXPECT_EQ(vcl::VarArrayGet(args, {0}).AsInteger(), 42);
+  EXPECT_TRUE(vcl::VarIsNull(Prog.CallFunction(u"Nothing", vcl::VarArrayOf({}))));
+  EXPECT_TRUE(vcl::VarIsNull(Prog.CallFunction(u"WriteLn", vcl::VarArrayOf({})))) << "not a script routine";
+}
+
+TEST_F(ScriptFixture, VariablesByNameRegisterAFreeName) {
+  EXPECT_TRUE(vcl::VarIsNull(Prog.GetVariables(u"Fresh")));
+  Prog.SetVariables(u"Fresh", 7);
+  EXPECT_EQ(Prog.GetVariables(u"FRESH").AsInteger(), 7);
+  EXPECT_NE(Prog.FindLocal(u"Fresh"), nullptr);
+}
+
+// ---- items ----
+
+TEST(ScriptItems, LookupThroughParentsNewestOfEqualNamesFirst) {
+  TfsScript parent, child;
+  child.SetParent(&parent);
+  parent.AddVariable(u"Shared", u"Integer", 1);
+  EXPECT_NE(child.Find(u"shared"), nullptr);
+  EXPECT_EQ(child.FindLocal(u"shared"), nullptr);
+  auto* first = new script::TfsVariable(u"X", script::fvtInt, u"Integer");
+  auto* second = new script::TfsVariable(u"x", script::fvtInt, u"Integer");
+  child.Add(u"X", first);
+  child.Add(u"x", second);
+  EXPECT_EQ(child.FindLocal(u"X"), second);
+  child.Remove(second);
+  EXPECT_EQ(child.FindLocal(u"X"), first);
+  delete second;
+}
+
+TEST(ScriptItems, ClearKeepsBuiltInItemsAndRemoveItemsGoesByOwner) {
+  TfsScript s;
+  script::TfsStdLib::Register(&s);
+  int owner = 0;
+  s.SetAddedBy(&owner);
+  s.AddVariable(u"Mine", u"Integer", 1);
+  s.SetAddedBy(nullptr);
+  s.AddVariable(u"Plain", u"Integer", 2);
+  s.RemoveItems(&s);  // tagged nothing
+  EXPECT_NE(s.Find(u"Mine"), nullptr);
+  s.RemoveItems(&owner);
+  EXPECT_EQ(s.Find(u"Mine"), nullptr);
+  EXPECT_NE(s.Find(u"Plain"), nullptr);
+  s.Clear();
+  EXPECT_EQ(s.Find(u"Plain"), nullptr);
+  EXPECT_NE(s.Find(u"WriteLn"), nullptr);
+  s.ClearRTTI();
+  EXPECT_EQ(s.Find(u"WriteLn"), nullptr);
+}
+
+TEST(ScriptItems, ExecutableLines) {
+  TfsScript s;
+  s.AddCodeLine(u"U", u"12:5");
+  s.AddCodeLine(u"U", u"12:9");
+  EXPECT_TRUE(s.IsExecutableLine(12, u"U"));
+  EXPECT_FALSE(s.IsExecutableLine(13, u"U"));
+  EXPECT_FALSE(s.IsExecutableLine(12, u"Other"));
+}
+
+TEST_F(ScriptFixture, CompiledStatementsRecordTheirLines) {
+  ASSERT_TRUE(CompileOk("var i: Integer;\nbegin\n  i := 1;\n\n  WriteLn(i)\nend."));
+  EXPECT_TRUE(Prog.IsExecutableLine(3, u"Main"));
+  EXPECT_FALSE(Prog.IsExecutableLine(4, u"Main"));
+  EXPECT_TRUE(Prog.IsExecutableLine(5, u"Main"));
+}
+
+TEST_F(ScriptFixture, CallStackFollowsRoutinesAndTheirCurrentLine) {
+  std::vector<std::string> seen;
+  Host.OnCallStackChange = [&](TfsScript*, const vcl::String& text) { seen.push_back(U8(text)); };
+  ASSERT_TRUE(CompileOk("procedure P;\nbegin\n  WriteLn('x')\nend;\nbegin\n  P\nend."));
+  Prog.Execute();
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "P Main\t1:11\r\n");
+  EXPECT_EQ(seen[1], "P Main\t3:3\r\n");
+  EXPECT_EQ(seen.back(), "");
+}
+
+}  // namespace
