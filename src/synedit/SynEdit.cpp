@@ -27,7 +27,8 @@ class TCustomSynEdit::TLines : public vcl::TStringList {
  protected:
   void Changed() override {
     vcl::TStringList::Changed();
-    if (!fEditor->fInternalEdit) fEditor->LinesChangedOutside();
+    // Inside an update of the list (loading a text) the editor hears the change once, at its end.
+    if (!fEditor->fInternalEdit && UpdateCount() == 0) fEditor->LinesChangedOutside();
   }
 
  private:
@@ -186,6 +187,10 @@ TBufferCoord TCustomSynEdit::InsertText(TBufferCoord APos, vcl::StringView AText
     end = {static_cast<Integer>(pieces.back().size()) + 1, last};
   }
   fLines->EndUpdate();
+  // An insertion only lengthens lines: the longest can only grow.
+  if (fLongestValid)
+    for (Integer l = APos.Line; l <= end.Line; ++l)
+      fLongest = std::max<Integer>(fLongest, static_cast<Integer>(LineText(l).size()));
   if (fCurrentChange) fCurrentChange->push_back({true, APos, end, text, fCaret, fSelAnchor});
   return end;
 }
@@ -200,6 +205,10 @@ String TCustomSynEdit::DeleteText(TBufferCoord AFrom, TBufferCoord ATo) {
   InvalidateRanges(AFrom.Line);
   const String text = TextRange(AFrom, ATo);
   const String joined = LineText(AFrom.Line).substr(0, AFrom.Char - 1) + LineText(ATo.Line).substr(ATo.Char - 1);
+  // Shortening the longest line leaves the longest unknown until the scroll bars need it.
+  for (Integer l = AFrom.Line; fLongestValid && l <= ATo.Line; ++l)
+    if (static_cast<Integer>(LineText(l).size()) >= fLongest) fLongestValid = false;
+  if (fLongestValid) fLongest = std::max<Integer>(fLongest, static_cast<Integer>(joined.size()));
   fLines->BeginUpdate();
   for (Integer l = ATo.Line; l > AFrom.Line; --l) fLines->Delete(l - 1);
   fLines->SetStrings(AFrom.Line - 1, joined);
@@ -231,6 +240,7 @@ void TCustomSynEdit::SetSelText(vcl::StringView AValue) {
 }
 
 void TCustomSynEdit::LinesChangedOutside() {
+  fLongestValid = false;
   ClearUndo();
   InvalidateRanges(0);
   fCaret = Clamp(fCaret, (fOptions & eoScrollPastEol) != 0);
@@ -735,12 +745,15 @@ void TCustomSynEdit::UpdateScrollBars() {
   v.nPage = static_cast<vcl::Cardinal>(LinesInWindow());
   v.nPos = fTopLine - 1;
   vcl::SetScrollInfo(Handle(), vcl::SB_VERT, v, true);
-  Integer longest = 0;
-  for (Integer i = 0; i < fLines->Count(); ++i)
-    longest = std::max<Integer>(longest, static_cast<Integer>(fLines->Strings(i).size()));
+  if (!fLongestValid) {
+    fLongest = 0;
+    for (Integer i = 0; i < fLines->Count(); ++i)
+      fLongest = std::max<Integer>(fLongest, static_cast<Integer>(fLines->Strings(i).size()));
+    fLongestValid = true;
+  }
   vcl::TScrollInfo h;
   h.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
-  h.nMax = longest;
+  h.nMax = fLongest;
   h.nPage = static_cast<vcl::Cardinal>(CharsInWindow());
   h.nPos = fLeftChar - 1;
   vcl::SetScrollInfo(Handle(), vcl::SB_HORZ, h, true);
@@ -1001,6 +1014,34 @@ void TCustomSynEdit::DoExit() {
     vcl::DestroyCaret();
   }
   vcl::TCustomControl::DoExit();
+}
+
+TBufferCoord TCustomSynEdit::GetMatchingBracket(TBufferCoord APos) const {
+  static constexpr vcl::StringView kOpen = u"([{<", kClose = u")]}>";
+  const TBufferCoord none{0, 0};
+  if (APos.Line < 1 || APos.Line > fLines->Count()) return none;
+  const String first = LineText(APos.Line);
+  if (APos.Char < 1 || APos.Char > static_cast<Integer>(first.size())) return none;
+  const vcl::Char c = first[static_cast<size_t>(APos.Char - 1)];
+  const auto o = kOpen.find(c), cl = kClose.find(c);
+  if (o == vcl::StringView::npos && cl == vcl::StringView::npos) return none;
+  const bool forward = o != vcl::StringView::npos;
+  const vcl::Char self = c, partner = forward ? kClose[o] : kOpen[cl];
+  Integer depth = 0;
+  Integer line = APos.Line, ch = APos.Char;
+  String text = first;
+  for (;;) {
+    ch += forward ? 1 : -1;
+    while (ch < 1 || ch > static_cast<Integer>(text.size())) {
+      line += forward ? 1 : -1;
+      if (line < 1 || line > fLines->Count()) return none;
+      text = LineText(line);
+      ch = forward ? 1 : static_cast<Integer>(text.size());
+    }
+    const vcl::Char x = text[static_cast<size_t>(ch - 1)];
+    if (x == self) ++depth;
+    else if (x == partner && depth-- == 0) return {ch, line};
+  }
 }
 
 }  // namespace synedit

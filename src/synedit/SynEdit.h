@@ -83,6 +83,9 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// The identifier at or just before the caret; empty when there is none.
   String WordAtCursor() const { return GetWordAtRowCol(fCaret); }
   String GetWordAtRowCol(TBufferCoord APos) const;
+  /// The bracket matching the one at APos (one of ( ) [ ] { } < >), counting nested pairs of the
+  /// same kind across lines; {0, 0} when APos holds no bracket or its partner is missing.
+  TBufferCoord GetMatchingBracket(TBufferCoord APos) const;
   /// The text between two positions (in any order).
   String TextRange(TBufferCoord AFrom, TBufferCoord ATo) const;
 
@@ -225,6 +228,10 @@ class TCustomSynEdit : public vcl::TCustomControl {
   Integer fChangeDepth = 0;
   bool fInternalEdit = false;
   Integer fMaxUndo = 1024;
+  // The length of the longest line (the horizontal scroll range), kept up to date by the edits and
+  // counted again only after the longest line was shortened or the lines were changed from outside.
+  Integer fLongest = 0;
+  bool fLongestValid = false;
   // The highlighter's range at the start of each line: fRanges[i] for line i + 1; the first
   // fRangesValid entries are up to date.
   std::vector<Integer> fRanges;
