@@ -196,11 +196,12 @@ void TQvImageListACe::DoDispose() {
 
 void TQvImageListACe::RegisterImageList(vcl::StringView AImageListName, TQCLImageList* AImageList,
                                         vcl::Integer ANumGlyphs, vcl::TColor AMaskColor) {
+  std::unique_ptr<TQCLImageList> list(AImageList);  // taken over whatever follows
   VCL_ASSERT(!AImageListName.empty());
-  VCL_ASSERT(AImageList != nullptr);
-  auto d = std::make_unique<TQvImageListDescription>(AImageListName, ANumGlyphs, AImageList->Width(),
-                                                     AImageList->Height(), u"", AMaskColor);
-  d->fImageList.reset(AImageList);
+  VCL_ASSERT(list != nullptr);
+  auto d = std::make_unique<TQvImageListDescription>(AImageListName, ANumGlyphs, list->Width(), list->Height(),
+                                                     u"", AMaskColor);
+  d->fImageList = std::move(list);
   Register(std::move(d));
 }
 

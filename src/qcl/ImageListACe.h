@@ -74,9 +74,9 @@ class TQvImageListDescription {
 
 struct IQvImageListACe : virtual qrl::IQvApplicationContextExtension {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{D54B74DA-C53F-40F6-B971-53CD92AFEC92}");
-  /// Registers AImageList under AImageListName, taking it over (freed with its entry). Raises
-  /// EAssertionFailed for an empty name or a null list (the list is then not taken) and
-  /// EImageListDescriptorAlreadyExists for a name taken (the list is freed).
+  /// Registers AImageList under AImageListName, taking it over in every case (freed with its
+  /// entry, or at once when the call fails). Raises EAssertionFailed for an empty name or a null
+  /// list and EImageListDescriptorAlreadyExists for a name taken.
   virtual void RegisterImageList(vcl::StringView AImageListName, TQCLImageList* AImageList, vcl::Integer ANumGlyphs,
                                  vcl::TColor AMaskColor) = 0;
   virtual vcl::Integer ImageListCount() = 0;
