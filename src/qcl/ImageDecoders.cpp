@@ -36,8 +36,8 @@ void Put(vcl::TPixelBuffer& B, int64_t X, int64_t Y, uint8_t R, uint8_t G, uint8
   p[3] = A;
 }
 
-// Largest picture the decoders make (the pixels alone would take 1 GiB).
-constexpr int64_t kMaxPixels = int64_t{1} << 28;
+// Largest picture the decoders make: 64 Mi pixels (256 MiB of pixels).
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
 
 void CheckSize(int64_t W, int64_t H) {
   if (W <= 0 || H <= 0) Fail(u"Obrázek nemá rozměry");

@@ -25,17 +25,14 @@ const char16_t kNotInteractive[] = u"Proces není interaktivní: okna nelze zobr
 const char16_t kNotMainThread[] = u"Okna lze zobrazit jen v hlavním vlákně procesu.";
 
 std::mutex gStartLock;
-vcl::IPtr<qrl::IQvApplicationContext> gImageListsContext;  // the context given the image-list registry
-
-// Gives the process-wide context an image-list registry when it has none.
+// Gives the process-wide context an image-list registry when it has none; the context frees it.
 void RegisterImageLists() {
   vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
-  if (!context || gImageListsContext) return;
+  if (!context) return;
   vcl::IPtr<vcl::IInterface> present;
   if (context->TryGetExtension(IQvImageListACe::IID, present)) return;
   context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       IQvImageListACe::IID, vcl::New<TQvImageListACe>().As<vcl::IInterface>());
-  gImageListsContext = context;
 }
 TQvWindowedUIBackend* gBackend = nullptr;
 TQvWindowedDriverDialogs* gDialogs = nullptr;
@@ -133,15 +130,6 @@ void FinalizeQCLUnit() {
   std::lock_guard<std::mutex> lock(gStartLock);
   if (gBackend != nullptr && core::UIBackend() == gBackend) core::SetUIBackend(nullptr);
   if (gDialogs != nullptr && hbd::DriverDialogProvider() == gDialogs) hbd::SetDriverDialogProvider(nullptr);
-  if (gImageListsContext) {
-    vcl::IPtr<qrl::IQvApplicationContext> context = std::move(gImageListsContext);
-    gImageListsContext = nullptr;
-    try {
-      context.As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(IQvImageListACe::IID, true);
-    } catch (const std::exception&) {
-      // A context that was disposed first has let the registry go already.
-    }
-  }
   delete gBackend;
   gBackend = nullptr;
   delete gDialogs;
