@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <span>
 
 #include "vcl/Exceptions.h"
 #include "vcl/ScopeGuard.h"
+#include "qcl/ImageDecoders.h"
 
 namespace qcl {
 
@@ -80,9 +82,27 @@ vcl::TGraphic* QCLGraphic::NewGraphic(TGraphicType AGraphicType) {
       return new vcl::TBitmap();
     case gtIco:
       return new vcl::TIcon();
+    case gtPng:
+      return new TPNGImage();
     default:
       return nullptr;
   }
+}
+
+vcl::TGraphic* QCLGraphic::NewGraphic(vcl::TStream* AStream, bool ALoadFromStream) {
+  VCL_ASSERT(AStream != nullptr);
+  const vcl::Int64 position = AStream->Position();
+  vcl::TScopeExit restore([&] { AStream->SetPosition(position); });
+  std::unique_ptr<vcl::TGraphic> graphic(NewGraphic(GetImageGraphicType(AStream)));
+  if (graphic) {
+    AStream->SetPosition(0);
+    if (ALoadFromStream) LoadGraphicFromStream(graphic.get(), AStream);
+  }
+  return graphic.release();
+}
+
+vcl::TGraphic* QCLGraphic::NewGraphic(vcl::StringView AClassName) {
+  return NewGraphic(GetImageGraphicType(AClassName));
 }
 
 }  // namespace qcl

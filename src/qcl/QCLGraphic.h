@@ -12,6 +12,7 @@
 
 #include "vcl/Graphics.h"
 #include "vcl/Streams.h"
+#include "qcl/ImageDecoders.h"
 
 namespace qcl {
 
@@ -44,10 +45,17 @@ class QCLGraphic {
   /// The first format, in the order of TGraphicType, whose test holds; gtUnknown when none.
   static TGraphicType GetImageGraphicType(vcl::TStream* AStream);
   static TGraphicType GetImageGraphicType(vcl::StringView AClassName);
-  /// A new, empty graphic for the format (the caller owns it): a TBitmap for BMP, a TIcon for ICO;
-  /// null for gtUnknown and for the formats the visual layer has no graphic class for (GIF, JPEG,
-  /// PNG, EMF).
+  /// A new, empty graphic for the format (the caller owns it): a TBitmap for BMP, a TIcon for ICO,
+  /// a TPNGImage for PNG; null for gtUnknown and for the formats that have no decoder here (GIF,
+  /// JPEG, EMF).
   static vcl::TGraphic* NewGraphic(TGraphicType AGraphicType);
+  /// The graphic for the format detected in AStream (null when none); with ALoadFromStream it is
+  /// loaded from the whole stream, from its start. The stream's position is put back in every case.
+  /// Raises EAssertionFailed for a null stream and EInvalidGraphic for data that do not decode (no
+  /// graphic is left over then).
+  static vcl::TGraphic* NewGraphic(vcl::TStream* AStream, bool ALoadFromStream);
+  /// The graphic for the format of a class name.
+  static vcl::TGraphic* NewGraphic(vcl::StringView AClassName);
 };
 
 }  // namespace qcl

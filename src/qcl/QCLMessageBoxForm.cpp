@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "qcl/DPIScaling.h"
+#include "qcl/ImageListACe.h"
+#include "qcl/ModuleBitmaps.h"
 #include "qcl/QCLDialog.h"
 #include "qcl/QCLScrollBox.h"
 #include "vcl/Clipbrd.h"
@@ -71,52 +73,27 @@ void TQCLMessageIcon::SetKind(core::TMsgDlgType AValue) {
   Invalidate();
 }
 
+namespace {
+
+// Image AIndex of the registry's list AName as a transparent bitmap; false when the process has no
+// registry or the list lacks the image.
+bool ImageFromRegistry(vcl::StringView AName, Integer AIndex, vcl::TBitmap& ABitmap) {
+  vcl::IPtr<IQvImageListACe> registry = GlobalImageLists();
+  if (!registry) return false;
+  TQCLImageList* list = registry->GetImageList(AName);
+  if (list == nullptr || AIndex >= list->Count()) return false;
+  LoadFromImageList(ABitmap, list, AIndex, 0xFF00FF);
+  return true;
+}
+
+}  // namespace
+
 void TQCLMessageIcon::Paint() {
-  vcl::TCanvas& c = *Canvas();
-  const vcl::TRect r{0, 0, Width(), Height()};
-  c.Font()->SetName(u"DejaVu Sans");
-  c.Font()->SetStyle(vcl::fsBold);
-  c.Font()->SetHeight(-std::max<Integer>(8, r.Height() * 2 / 3));
-  c.Font()->SetColor(vcl::clWhite);
-  String glyph;
-  switch (FKind) {
-    case core::mdError:
-    case core::mdStop: {
-      c.Pen()->SetColor(0x1C1CB0);
-      c.Brush()->SetColor(0x2B2BD9);
-      c.Ellipse(r);
-      // A white cross of three-pixel strokes.
-      c.Pen()->SetColor(vcl::clWhite);
-      const Integer a = r.Width() * 3 / 10, b = r.Width() - a;
-      for (Integer d = -1; d <= 1; ++d) {
-        c.MoveTo(a + d, a);
-        c.LineTo(b + d, b);
-        c.MoveTo(b + d, a);
-        c.LineTo(a + d, b);
-      }
-      return;
-    }
-    case core::mdWarning:
-    case core::mdExclamation:
-      c.Pen()->SetColor(0x0080C0);
-      c.Brush()->SetColor(0x00C8FF);
-      c.Polygon({{r.Width() / 2, 1}, {r.Width() - 1, r.Height() - 2}, {0, r.Height() - 2}});
-      c.Font()->SetColor(vcl::clBlack);
-      glyph = u"!";
-      break;
-    case core::mdConfirm:
-    case core::mdInformation:
-      c.Pen()->SetColor(0x9C5A1E);
-      c.Brush()->SetColor(0xD68A3A);
-      c.Ellipse(r);
-      glyph = FKind == core::mdConfirm ? u"?" : u"i";
-      break;
-  }
-  c.Brush()->SetStyle(vcl::bsClear);
-  vcl::TRect text = r;
-  text.Top += FKind == core::mdWarning || FKind == core::mdExclamation ? 3 : 0;
-  c.TextRect(text, glyph, vcl::tfCenter | vcl::tfVerticalCenter | vcl::tfSingleLine);
-  c.Brush()->SetStyle(vcl::bsSolid);
+  vcl::TBitmap image;
+  if (ImageFromRegistry(u"MessageBoxTypeImages", FKind, image))
+    Canvas()->Draw(0, 0, &image);
+  else
+    PaintMessageTypeIcon(*Canvas(), vcl::TRect{0, 0, Width(), Height()}, FKind);
 }
 
 // ---- TQCLCopyButton --------------------------------------------------------------------------------
@@ -131,16 +108,12 @@ void TQCLCopyButton::Paint() {
     c.Brush()->SetColor(vcl::clBtnShadow);
     c.FrameRect(r);
   }
-  // Two sheets, the front one offset down and to the right.
   const Integer o = pressed ? 1 : 0;
-  c.Pen()->SetColor(vcl::clBtnText);
-  c.Brush()->SetColor(vcl::clWindow);
-  c.Rectangle(6 + o, 5 + o, 15 + o, 16 + o);
-  c.Rectangle(10 + o, 9 + o, 19 + o, 20 + o);
-  for (Integer y = 12; y <= 17; y += 2) {
-    c.MoveTo(12 + o, y + o);
-    c.LineTo(17 + o, y + o);
-  }
+  vcl::TBitmap image;
+  if (ImageFromRegistry(u"MessageBoxTypeImagesSmall", kCopyGlyphIndex, image))
+    c.Draw((Width() - image.Width()) / 2 + o, (Height() - image.Height()) / 2 + o, &image);
+  else
+    PaintCopyGlyph(c, 6 + o, 5 + o);
 }
 
 // ---- TQCLMessageBoxForm ----------------------------------------------------------------------------

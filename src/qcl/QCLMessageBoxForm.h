@@ -35,8 +35,9 @@ std::vector<TMsgDlgBtn> MsgDlgButtonsOf(core::TMsgDlgButtons AButtons, core::TMs
 /// AText without one trailing line break (CR LF, a lone CR or a lone LF).
 vcl::String WithoutTrailingLineBreak(vcl::StringView AText);
 
-/// The icon of a message type, painted: a red disc with a white cross (error, stop), a yellow
-/// triangle with "!" (warning, exclamation), a blue disc with "?" (confirm) or "i" (information).
+/// The icon of a message type: image <type's ordinal> of the list "MessageBoxTypeImages" of the
+/// process-wide image-list registry; painted as that list's resource is (ModuleBitmaps.h) when the
+/// process has no registry.
 class TQCLMessageIcon : public vcl::TGraphicControl {
   VCL_CLASS(TQCLMessageIcon, vcl::TGraphicControl)
  public:
@@ -52,8 +53,8 @@ class TQCLMessageIcon : public vcl::TGraphicControl {
   core::TMsgDlgType FKind = core::mdInformation;
 };
 
-/// The flat copy button of a message box: a glyph of two sheets, pressed look while the mouse is
-/// down on it.
+/// The flat copy button of a message box: the copy glyph of the list "MessageBoxTypeImagesSmall"
+/// (painted without a registry), pressed look while the mouse is down on it.
 class TQCLCopyButton : public vcl::TGraphicControl {
   VCL_CLASS(TQCLCopyButton, vcl::TGraphicControl)
  public:

@@ -5,6 +5,7 @@
 
 #include "qcl/FileSelectionDialog.h"
 #include "qcl/HBPropertiesDialog.h"
+#include "qcl/ImageListACe.h"
 #include "qcl/InputDialog.h"
 #include "qcl/QCLDialog.h"
 #include "qcl/QCLMessageBox.h"
@@ -24,6 +25,15 @@ const char16_t kNotInteractive[] = u"Proces není interaktivní: okna nelze zobr
 const char16_t kNotMainThread[] = u"Okna lze zobrazit jen v hlavním vlákně procesu.";
 
 std::mutex gStartLock;
+// Gives the process-wide context an image-list registry when it has none; the context frees it.
+void RegisterImageLists() {
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  if (!context) return;
+  vcl::IPtr<vcl::IInterface> present;
+  if (context->TryGetExtension(IQvImageListACe::IID, present)) return;
+  context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      IQvImageListACe::IID, vcl::New<TQvImageListACe>().As<vcl::IInterface>());
+}
 TQvWindowedUIBackend* gBackend = nullptr;
 TQvWindowedDriverDialogs* gDialogs = nullptr;
 
@@ -103,6 +113,7 @@ bool StartWindowedUserInterface(String& AReason) {
     }
     if (gBackend == nullptr) gBackend = new TQvWindowedUIBackend;
     if (gDialogs == nullptr) gDialogs = new TQvWindowedDriverDialogs;
+    RegisterImageLists();
     core::SetUIBackend(gBackend);
     hbd::SetDriverDialogProvider(gDialogs);
     return true;

@@ -61,8 +61,9 @@ class TQvWindowedDriverDialogs : public hbd::IQvDriverDialogProvider {
 
 /// The starter of the core's seam (core::TQvUIBackendStarter): on the main thread of an interactive
 /// process, loads the
-/// native window system (vcl::LoadNativeWindowSystem) and installs it, the windowed backend and the
-/// driver's dialog provider, all kept to the end of the process or until FinalizeQCLUnit. Returns
+/// native window system (vcl::LoadNativeWindowSystem) and installs it, the windowed backend, the
+/// driver's dialog provider (and, when the process-wide context has none, an image-list registry
+/// there, which the context keeps: ImageListACe.h), all kept to the end of the process or until FinalizeQCLUnit. Returns
 /// False with a reason for the user when the process is not interactive or no window system can
 /// be loaded. Never raises.
 bool StartWindowedUserInterface(vcl::String& AReason);

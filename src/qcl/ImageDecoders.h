@@ -1,0 +1,58 @@
+// Decoders for the picture formats the platform reads without outside libraries: Windows bitmaps
+// (BMP), icons (ICO, their images stored as bitmaps or PNG) and PNG (zlib through the runtime
+// library's lazily loaded compression library). Every decoder gives 32-bit pixels with straight
+// alpha (red in the lowest byte, as vcl::TPixelBuffer holds them).
+//
+//   vcl::TPixelBuffer px = qcl::DecodePng(bytes);       // raises EInvalidGraphic for bad data
+//
+// Read: BMP with 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed or with bit-field masks, top-down
+// or bottom-up, the old core header too; ICO (the largest image, of those the deepest); PNG of every
+// colour type and bit depth, interlaced or not, with its transparency chunk. Not read: compressed
+// bitmaps (RLE, embedded JPEG/PNG in a bitmap), colour profiles and gamma of PNG (pixels are taken as
+// they are stored), animated PNG beyond its first image.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "vcl/Exceptions.h"
+#include "vcl/Graphics.h"
+#include "vcl/Streams.h"
+
+namespace qcl {
+
+using vcl::Exception;
+
+/// Data that are not a picture of the expected format, are cut short or use a variant that is not
+/// read (the message names what).
+VCL_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
+
+/// A bitmap file (starting with "BM"). 32-bit pixels keep their alpha when any pixel has one, else
+/// they are opaque.
+vcl::TPixelBuffer DecodeBmp(std::span<const uint8_t> AData);
+/// An icon file (00 00 01 00): its largest image, of equal sizes the deepest. A bitmap image takes
+/// its transparency from the icon's mask (or from its alpha at 32 bits per pixel).
+vcl::TPixelBuffer DecodeIco(std::span<const uint8_t> AData);
+/// A PNG file. Chunks with a wrong checksum, a missing header or image data, and image data that do
+/// not unpack to the expected size raise EInvalidGraphic.
+vcl::TPixelBuffer DecodePng(std::span<const uint8_t> AData);
+
+/// The rest of AStream from its position.
+vcl::TBytes ReadRest(vcl::TStream* AStream);
+
+/// The visual layer's picture of a PNG file.
+class TPNGImage : public vcl::TGraphic {
+  VCL_CLASS(TPNGImage, vcl::TGraphic)
+ public:
+  /// Decodes the PNG from AStream's position to its end. Raises EInvalidGraphic (the image is then
+  /// unchanged).
+  void LoadFromStream(vcl::TStream* AStream);
+  void SetImage(vcl::TPixelBuffer AImage) { FImage = std::move(AImage); }
+};
+
+/// Loads AGraphic (a vcl::TBitmap, vcl::TIcon or TPNGImage) from AStream's position to its end with
+/// the decoder of its kind. Raises EInvalidGraphic for bad data and EInvalidOperation for a graphic
+/// of another kind; the graphic is unchanged then.
+void LoadGraphicFromStream(vcl::TGraphic* AGraphic, vcl::TStream* AStream);
+
+}  // namespace qcl
