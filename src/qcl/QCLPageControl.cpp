@@ -60,6 +60,7 @@ TQCLPageControl::TQCLPageControl(vcl::TComponent* AOwner) : TQCLCustPageControl(
 
 bool TQCLPageControl::QvSetActivePage(TQCLTabSheet* APage) {
   if (APage == ActivePage()) return true;
+  if (APage && APage->PageControl() != this) return false;
   bool allow = true;
   if (OnChanging) OnChanging(this, allow);
   if (!allow) return false;
@@ -138,7 +139,7 @@ bool TQCLPageControl::UpdateSheetMargins(TQCLTabSheet* ASheet) {
 
 void TQCLPageControl::ChangeActivePage(qvcl::TQvclTabSheet* Page) {
   TQCLCustPageControl::ChangeActivePage(Page);
-  Realign();
+  if (!Destroying()) Realign();
 }
 
 void TQCLPageControl::AlignControls(vcl::TControl* AControl, TRect& ARect) {

@@ -89,8 +89,9 @@ class TQCLPageControl : public TQCLCustPageControl, public IQCLPageControl {
   /// The styled metrics at their defaults (see the accessors), then the platform's page control.
   explicit TQCLPageControl(vcl::TComponent* AOwner = nullptr);
 
-  /// Makes APage the active page: True at once when it is; otherwise OnChanging may refuse (False),
-  /// else the page changes and OnChange runs. The new sheet's frames are not activated here.
+  /// Makes APage the active page: True at once when it is; False for a page of another page
+  /// control; otherwise OnChanging may refuse (False), else the page changes and OnChange runs. The
+  /// new sheet's frames are not activated here.
   virtual bool QvSetActivePage(TQCLTabSheet* APage);
   /// Sets the index through the platform page control; a change activates the new page's frames.
   void SetActivePageIndex(vcl::Integer AValue);

@@ -125,6 +125,16 @@ TEST_F(PageControlTest, SettingTheActivePageAsksOnChangingAndLeavesTheNewFramesT
   EXPECT_TRUE(log.empty());
 
   allow = true;
+  std::vector<TLogSheet*> others;
+  auto* other = MakePages(form, 1, others);
+  const int before = changing + changed;
+  EXPECT_FALSE(pages->QvSetActivePage(others[0])) << "a page of another page control";
+  EXPECT_EQ(pages->ActivePage(), s[0]);
+  EXPECT_EQ(changing + changed, before);
+  others[0]->Free();
+  other->Free();
+  log.clear();
+
   EXPECT_TRUE(pages->QvSetActivePage(s[1]));
   EXPECT_EQ(pages->ActivePage(), s[1]);
   EXPECT_TRUE(s[1]->Visible());
