@@ -108,6 +108,7 @@ class TQCLPageControl : public TQCLCustPageControl, public IQCLPageControl {
   // Metrics of the styled tab strip, design pixels at 96 pixels per inch unless said otherwise.
   /// Colour of the tab strip; 0 means not set.
   vcl::TColor TabSpecialColor() const noexcept { return fTabSpecialColor; }
+  /// Stored; the strip's painting under a custom style reads it.
   void SetTabSpecialColor(vcl::TColor AValue) noexcept { fTabSpecialColor = AValue; }
   bool ExpandTabsToTop() const noexcept { return fExpandTabsToTop; }
   /// Repaints when the value changes.

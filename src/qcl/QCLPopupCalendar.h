@@ -22,7 +22,9 @@ struct IQvPopupValue;
 template <>
 struct IQvPopupValue<vcl::TDate> : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{DAC792AD-3B72-4BB2-9C9C-326C7CBA4D8B}");
+  /// Sets the date carried.
   virtual void SetValue(vcl::TDate AValue) = 0;
+  /// The date carried.
   virtual vcl::TDate GetValue() = 0;
 
  protected:
@@ -34,8 +36,11 @@ class TQvPopupValue : public vcl::TInterfacedObject, public IQvPopupValue<T> {
   VCL_CLASS(TQvPopupValue, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvPopupValue<T>)
  public:
+  /// Holds AValue (T's zero by default).
   explicit TQvPopupValue(T AValue = T()) : fValue(AValue) {}
+  /// Replaces the value held.
   void SetValue(T AValue) override { fValue = AValue; }
+  /// The value held.
   T GetValue() override { return fValue; }
 
  private:
@@ -88,6 +93,7 @@ class TQCLPopupCalendar : public TQCLPopupWindow {
   /// A popup holding a month calendar; a day picked closes it accepting.
   explicit TQCLPopupCalendar(vcl::TWinControl* AOwner);
 
+  /// The month calendar inside; owned by the popup.
   TQCLMonthCalendar* Calendar() const noexcept { return fCalendar; }
   /// A new IQvPopupValue<TDate> with the calendar's date.
   vcl::IPtr<vcl::IInterface> GetValue() override;

@@ -28,6 +28,7 @@ class TQCLPopupWindow : public vcl::TCustomControl {
   /// accepting when the point lies in the popup.
   explicit TQCLPopupWindow(vcl::TWinControl* AOwner);
 
+  /// The edit that owns the popup.
   vcl::TWinControl* Editor() const noexcept { return fEditor; }
   /// Runs OnCloseUp with Accept when it is assigned.
   virtual void CloseUp(bool Accept);
