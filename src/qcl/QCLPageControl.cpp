@@ -1,0 +1,215 @@
+#include "qcl/QCLPageControl.h"
+
+#include <algorithm>
+
+#include "qcl/DPIScaling.h"
+#include "qcl/ModalDialog.h"
+#include "vcl/Themes.h"
+
+namespace qcl {
+
+using vcl::Integer;
+using vcl::TMessage;
+using vcl::TRect;
+
+// ---- TQCLCustPageControl ---------------------------------------------------------------------------
+
+Integer TQCLCustPageControl::TabIndexToPageIndex(Integer TabIndex) {
+  if (TabIndex < 0) return -1;
+  Integer n = TabIndex;
+  for (Integer i = 0; i < PageCount() && i <= n; ++i)
+    if (!Pages(i)->TabVisible()) ++n;
+  return n;
+}
+
+// ---- TQCLTabSheet ----------------------------------------------------------------------------------
+
+vcl::HRESULT TQCLTabSheet::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
+  if (iid == IQCLTabSheet::IID || iid == IQvWinControl::IID) *obj = static_cast<IQCLTabSheet*>(this);
+  else if (iid == qvcl::IQvFrameControllerTabSheet::IID) *obj = static_cast<qvcl::IQvFrameControllerTabSheet*>(this);
+  else if (iid == vcl::IInterface::IID) *obj = static_cast<vcl::IInterface*>(static_cast<IQCLTabSheet*>(this));
+  else {
+    *obj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  return vcl::S_OK;
+}
+
+IQCLPageControl* TQCLTabSheet::GetPageControl() { return dynamic_cast<TQCLPageControl*>(PageControl()); }
+
+void TQCLTabSheet::DeactivatePage() {
+  if (!Destroying()) DoDeactivatePage();
+}
+
+void TQCLTabSheet::ActivatePage() {
+  if (!Destroying()) DoActivatePage();
+}
+
+bool TQCLTabSheet::CanChange() { return Destroying() || DoCanChange(); }
+
+void TQCLTabSheet::CMShowingChanged(TMessage& M) {
+  if (Showing())
+    if (auto* pages = dynamic_cast<TQCLPageControl*>(PageControl()))
+      if (pages->UpdateSheetMargins(this)) pages->Realign();
+  Inherited<qvcl::TQvclTabSheet>(M);
+}
+
+// ---- TQCLPageControl -------------------------------------------------------------------------------
+
+TQCLPageControl::TQCLPageControl(vcl::TComponent* AOwner) : TQCLCustPageControl(AOwner) {}
+
+bool TQCLPageControl::QvSetActivePage(TQCLTabSheet* APage) {
+  if (APage == ActivePage()) return true;
+  if (APage && APage->PageControl() != this) return false;
+  bool allow = true;
+  if (OnChanging) OnChanging(this, allow);
+  if (!allow) return false;
+  TQCLCustPageControl::SetActivePage(APage);
+  if (OnChange) OnChange(this);
+  return true;
+}
+
+void TQCLPageControl::SetActivePageIndex(Integer AValue) {
+  const Integer old = ActivePageIndex();
+  TQCLCustPageControl::SetActivePageIndex(AValue);
+  if (ActivePageIndex() != old) qvcl::TQVclPageControl::AfterChange();
+}
+
+bool TQCLPageControl::IsNested() const {
+  for (vcl::TWinControl* p = Parent(); p; p = p->Parent())
+    if (dynamic_cast<qvcl::TQVclPageControl*>(p)) return true;
+  return false;
+}
+
+namespace {
+
+bool HoldsPageControl(vcl::TWinControl* AControl) {
+  for (Integer i = 0; i < AControl->ControlCount(); ++i)
+    if (auto* child = dynamic_cast<vcl::TWinControl*>(AControl->Controls(i)))
+      if (dynamic_cast<qvcl::TQVclPageControl*>(child) || HoldsPageControl(child)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TQCLPageControl::Uppermost() const { return !ActivePage() || !HoldsPageControl(ActivePage()); }
+
+bool TQCLPageControl::HiddenActiveTab() const { return ActivePage() && !ActivePage()->TabVisible(); }
+
+bool TQCLPageControl::InDialog() const {
+  for (vcl::TWinControl* p = Parent(); p; p = p->Parent())
+    if (dynamic_cast<IQvCutomModalDialog*>(p)) return true;
+  return false;
+}
+
+void TQCLPageControl::SetExpandTabsToTop(bool AValue) {
+  if (fExpandTabsToTop == AValue) return;
+  fExpandTabsToTop = AValue;
+  Invalidate();
+}
+
+Integer TQCLPageControl::DetermineTabHeight() {
+  if (vcl::TStyleManager::IsCustomStyleActive()) return CFxDPIScaling::ScaleByFont(fStyledTabHeight);
+  return TQCLCustPageControl::DetermineTabHeight();
+}
+
+Integer TQCLPageControl::DetermineTabPadding() {
+  if (vcl::TStyleManager::IsCustomStyleActive()) return CFxDPIScaling::ScaleByFont(fStyledTabPadding);
+  return TQCLCustPageControl::DetermineTabPadding();
+}
+
+bool TQCLPageControl::UpdateSheetMargins(TQCLTabSheet* ASheet) {
+  const bool wasWith = ASheet->AlignWithMargins();
+  const TRect was = ASheet->Margins();
+  // ASheet is the page being shown, the active page once the change is through.
+  if (IsNested() || !ASheet->TabVisible() || InDialog()) {
+    ASheet->SetAlignWithMargins(false);
+  } else {
+    ASheet->SetAlignWithMargins(true);
+    const Integer g = CFxDPIScaling::ScaleByFont(10) - CFxDPIScaling::ScaleByFont(4);
+    switch (TabPosition()) {
+      case qvcl::tpTop: ASheet->SetMargins({g, 0, g, g}); break;
+      case qvcl::tpBottom: ASheet->SetMargins({g, g, g, 0}); break;
+      case qvcl::tpLeft: ASheet->SetMargins({0, g, g, g}); break;
+      case qvcl::tpRight: ASheet->SetMargins({g, g, 0, g}); break;
+    }
+  }
+  return ASheet->AlignWithMargins() != wasWith || (ASheet->AlignWithMargins() && ASheet->Margins() != was);
+}
+
+void TQCLPageControl::ChangeActivePage(qvcl::TQvclTabSheet* Page) {
+  TQCLCustPageControl::ChangeActivePage(Page);
+  if (!Destroying()) Realign();
+}
+
+void TQCLPageControl::AlignControls(vcl::TControl* AControl, TRect& ARect) {
+  ARect = DisplayRect();
+  auto* sheet = dynamic_cast<TQCLTabSheet*>(ActivePage());
+  if (sheet) UpdateSheetMargins(sheet);
+  if (sheet && sheet->AlignWithMargins()) {
+    const TRect& m = sheet->Margins();
+    ARect.Left += m.Left;
+    ARect.Top += m.Top;
+    ARect.Right = std::max(ARect.Left, ARect.Right - m.Right);
+    ARect.Bottom = std::max(ARect.Top, ARect.Bottom - m.Bottom);
+  }
+  vcl::TCustomControl::AlignControls(AControl, ARect);
+}
+
+TRect TQCLPageControl::TabBand() {
+  const Integer b = CFxDPIScaling::ScaleByFont(45);
+  switch (TabPosition()) {
+    case qvcl::tpTop: return {0, 0, Width(), b};
+    case qvcl::tpBottom: return {0, Height() - b, Width(), Height()};
+    case qvcl::tpLeft: return {0, 0, b, Height()};
+    case qvcl::tpRight: return {Width() - b, 0, Width(), Height()};
+  }
+  return {};
+}
+
+bool TQCLPageControl::TabsOverflow() {
+  if (MultiLine()) return false;
+  Integer sum = 0;
+  for (Integer i = 0; i < Tabs()->Count(); ++i) sum += TabRect(i).Width();
+  return sum > Width();
+}
+
+void TQCLPageControl::CMMouseWheel(TMessage& M) {
+  M.Result = 1;
+  const Integer delta = vcl::SignedHi(M.WParam);
+  const vcl::TPoint pos =
+      ScreenToClient({vcl::SignedLo(static_cast<vcl::NativeUInt>(M.LParam)), vcl::SignedHi(static_cast<vcl::NativeUInt>(M.LParam))});
+  const TRect band = TabBand();
+  const bool inBand = pos.X >= band.Left && pos.X <= band.Right && pos.Y >= band.Top && pos.Y <= band.Bottom;
+  if (!inBand || !TabsOverflow()) return;
+  ScrollTabs(delta < 0 ? 1 : -1);
+  Invalidate();
+}
+
+void TQCLPageControl::WMQvStyleChanged(TMessage& M) {
+  UpdateTabSize();
+  Inherited<TQCLCustPageControl>(M);
+}
+
+vcl::HRESULT TQCLPageControl::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
+  if (iid == IQCLPageControl::IID || iid == IQvWinControl::IID || iid == vcl::IInterface::IID)
+    *obj = static_cast<IQCLPageControl*>(this);
+  else {
+    *obj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  return vcl::S_OK;
+}
+
+bool TQCLPageControl::QvSetActivePage(IQCLTabSheet* APage) {
+  auto* sheet = APage ? dynamic_cast<TQCLTabSheet*>(APage->GetControl()) : nullptr;
+  return sheet && QvSetActivePage(sheet);
+}
+
+IQCLTabSheet* TQCLPageControl::GetActivePage() { return dynamic_cast<TQCLTabSheet*>(ActivePage()); }
+
+void TQCLPageControl::SetActivePage(IQCLTabSheet* APage) {
+  TQCLCustPageControl::SetActivePage(APage ? dynamic_cast<qvcl::TQvclTabSheet*>(APage->GetControl()) : nullptr);
+}
+
+}  // namespace qcl
