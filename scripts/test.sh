@@ -21,7 +21,7 @@ fi
 
 stage configure
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_SANITIZE=ON -DMIRVANE_TESTS=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
 done_stage configure
 
 stage build
@@ -40,7 +40,7 @@ if [ "${SKIP_TSAN:-0}" != "1" ]; then
   TSAN_DIR=${TSAN_DIR:-build/tsan}
   stage tsan-build
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_TSAN=ON -DMIRVANE_TESTS=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+    -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target tsan_tests
   done_stage tsan-build
 
