@@ -215,8 +215,8 @@ bool TQvBusinessMonikerExtension::SetFieldValue(vcl::Integer ACode, core::TQvPar
   if (ACode != fFieldCode) return false;
   vcl::IPtr<IQvObjectSpace> space = ObjectSpaceOf(fObj);
   VCL_ASSERT_MSG(space, u"The object has no object space");
-  vcl::IPtr<IQvMonikerFactory> factory;
-  VCL_ASSERT_MSG(vcl::Supports<IQvMonikerFactory>(space->GetAppContext(), factory), u"No moniker factory");
+  vcl::IPtr<IQvMonikerFactory> factory = MonikerFactoryOf(space->GetAppContext());
+  VCL_ASSERT_MSG(factory, u"No moniker factory");
   SetValue_ID(factory->NewMonikerByOID(GetCLSID(), AValue->AsString(), false));
   return true;
 }

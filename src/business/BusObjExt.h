@@ -21,6 +21,7 @@
 
 #include "business/BusinessFields.h"
 #include "business/BusinessObjects.h"
+#include "business/MonikerFactory.h"
 #include "core/Params.h"
 #include "vcl/Interface.h"
 
@@ -190,26 +191,6 @@ struct IQvHashDataSource : vcl::IInterface {
 
  protected:
   ~IQvHashDataSource() = default;
-};
-
-/// On monikers: takes over an identifier or another moniker.
-struct IQvMonikerAssignment : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{5B0190E0-BCCA-11D1-950D-0000E8D78F59}");
-  virtual void SetOID(const vcl::String& AOID) = 0;
-  virtual void AssignMoniker(const vcl::IPtr<IQvBusinessMoniker>& ASource) = 0;
-
- protected:
-  ~IQvMonikerAssignment() = default;
-};
-
-/// On the application context: makes monikers.
-struct IQvMonikerFactory : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{6E6056A9-E6FB-41FE-AE95-0E92A895FB3C}");
-  virtual vcl::IPtr<IQvBusinessMoniker> NewMonikerByOID(const vcl::TGUID& ACLSID, const vcl::String& AOID,
-                                                        bool ALoad) = 0;
-
- protected:
-  ~IQvMonikerFactory() = default;
 };
 
 struct IQvBOLinkValidation : vcl::IInterface {

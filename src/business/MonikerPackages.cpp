@@ -471,7 +471,7 @@ vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMoniker(vcl::Integer ACookie
       item->Moniker = object->CreateMoniker();
     } else {
       vcl::IPtr<vcl::IInterface> ext;
-      fObjectSpace->GetAppContext()->GetExtension(IQvMonikerFactory::IID, ext);
+      fObjectSpace->GetAppContext()->GetExtension(IQvMonikerFactory::IID, ext);  // raises when there is none
       vcl::IPtr<IQvBusinessMoniker> moniker =
           As<IQvMonikerFactory>(ext)->NewMoniker(0, 3, fBusinessObjectCLSID, item->OID, 0);
       moniker->ConnectToObjectSpace(vcl::IPtr<vcl::IInterface>(fObjectSpace));

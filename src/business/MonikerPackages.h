@@ -18,6 +18,7 @@
 // new or changed. Not thread-safe: a package belongs to the thread of its data set.
 #pragma once
 
+#include "business/MonikerFactory.h"
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -49,18 +50,6 @@ enum : vcl::Integer {
   qeDataPackageNoKey = 3305,
   qeDataPackageAddKey = 3306,
   qeDataPackageGetKey = 3307,
-};
-
-/// The host's maker of monikers by class and OID.
-struct IQvMonikerFactory : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{6E6056A9-E6FB-41FE-AE95-0E92A895FB3C}");
-  /// A new moniker of the object AOID of class ACLSID; the package passes 0, 3 and 0 for the
-  /// host's options.
-  virtual vcl::IPtr<IQvBusinessMoniker> NewMoniker(vcl::Integer AOption1, vcl::Integer AOption2, const vcl::TGUID& ACLSID,
-                                                   const vcl::String& AOID, vcl::Integer AOption3) = 0;
-
- protected:
-  ~IQvMonikerFactory() = default;
 };
 
 /// The key values a moniker carries (host-implemented).

@@ -46,6 +46,7 @@ class TOwnedMoniker : public TBusinessMonikerDouble, public IQvMonikerAssignment
  public:
   vcl::String fOID;
   vcl::String GetOID() override { return fOID; }
+  void Bind(const vcl::IPtr<IQvBusinessObject>&, bool) override { qrl::QRLSystem::NotImplemented(); }
   void SetOID(const vcl::String& AOID) override { fOID = AOID; }
   void AssignMoniker(const vcl::IPtr<IQvBusinessMoniker>& ASource) override { fOID = ASource->GetOID(); }
 };

@@ -343,6 +343,9 @@ class TMonikerFactory : public vcl::TInterfacedObject, public IQvMonikerFactory 
     m->OID = AOID;
     return m;
   }
+  vcl::IPtr<IQvBusinessMoniker> NewMonikerByOID(const vcl::TGUID&, const vcl::String&, bool) override {
+    qrl::QRLSystem::NotImplemented();
+  }
 };
 
 class TContextSpace : public business::test::TObjectSpaceDouble {
