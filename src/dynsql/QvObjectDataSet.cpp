@@ -4,7 +4,10 @@
 
 #include "core/MixFunc.h"
 #include "business/KeysDefinition.h"
+#include "core/QRLProperty.h"
 #include "core/QvError.h"
+#include "core/ScriptEngine.h"
+#include "dynsql/ControlsReadOnly.h"
 #include "dynsql/QvKeysSorter.h"
 #include "qrl/QALCrypt.h"
 #include "qrl/QRLGuid.h"
@@ -101,7 +104,15 @@ vcl::HRESULT TQvCustomObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void
     *AObj = static_cast<business::IQvObjectSpaceKeeper*>(this);
     return vcl::S_OK;
   }
+  if (AIID == core::IQvContextualObject::IID) {
+    *AObj = static_cast<core::IQvContextualObject*>(this);
+    return vcl::S_OK;
+  }
   return TQvDataDataSet::QueryInterface(AIID, AObj);
+}
+
+IPtr<core::IQvContext> TQvCustomObjectDataSet::GetContext() {
+  return core::CreateContextFromCache(IPtr<vcl::IInterface>(ObjectSpace()));
 }
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::ObjectOfItem(TQvDataItem* AItem) {
@@ -665,6 +676,14 @@ IPtr<business::IQvBusinessMoniker> TQvCustomObjectDataSet::GetMonikerById(const 
 // -- taking over another dataset
 
 void TQvCustomObjectDataSet::QvAssignDataset(TQvCustomObjectDataSet& ASource) {
+  if (core::CFxScripting::IsEnabled()) {
+    IPtr<core::IQvContext> context = ASource.GetContext();
+    IPtr<core::IQvCentralCache> central = context ? context->GetCentralCache() : nullptr;
+    IPtr<core::IQvScriptingEngine> engine = central ? central->GetScriptEngine() : nullptr;
+    IPtr<core::IQvScriptDataSetAssign> notice;
+    if (engine && vcl::Supports<core::IQvScriptDataSetAssign>(engine, notice))
+      notice->DataSetAssigned(ASource.ClassName(), &ASource, this);
+  }
   if (vcl::GetPropInfo(this, u"BusinessObjectCLSID"))
     vcl::SetStrProp(*this, vcl::GetPropInfo(this, u"BusinessObjectCLSID"), qrl::QRLGuid::Pack(ASource.GetBusinessObjectCLSID()));
   while (ASource.FieldCount() > 0) ASource.Fields(0).SetDataSet(this);
@@ -789,6 +808,32 @@ TQvDataItem* TQvObjectDataSet::CreateNewDataItem() {
 void TQvObjectDataSet::InsertNewItem(TQvDataItem* AItem, bool AAppend) {
   if (AAppend) Collection()->AddItem(AItem);
   else Collection()->InsertItem(std::max<Integer>(Navigator()->GetCurrent(), 0), AItem);
+}
+
+// ---- read-only state of bound controls
+
+void TQvCustomObjectDataSet::UpdateReadOnlyControlsState(vcl::TControl* AControl) {
+  VCL_ASSERT(AControl != nullptr);
+  if (!core::QRLProperty::HasProperty(AControl, u"DataField")) return;
+  IPtr<IQvBusinessObject> object = CurrentObject();
+  vcl::TControl* const controls[] = {AControl};
+  if (!object) {
+    SetControlsReadOnly(controls, true);
+    return;
+  }
+  const String field = vcl::Trim(core::QRLProperty::GetStrProp(AControl, u"DataField"));
+  if (!field.empty()) SetControlsReadOnly(controls, !object->CanUpdateField(field));
+}
+
+void TQvCustomObjectDataSet::UpdateReadOnlyControlsState(std::span<vcl::TControl* const> AControls) {
+  for (vcl::TControl* control : AControls) UpdateReadOnlyControlsState(control);
+}
+
+void TQvCustomObjectDataSet::UpdateReadOnlyControlsStateRecursive(vcl::TControl* AControl) {
+  VCL_ASSERT(AControl != nullptr);
+  if (auto* windowed = dynamic_cast<vcl::TWinControl*>(AControl))
+    for (Integer i = 0; i < windowed->ControlCount(); ++i) UpdateReadOnlyControlsStateRecursive(windowed->Controls(i));
+  UpdateReadOnlyControlsState(AControl);
 }
 
 }  // namespace dynsql
