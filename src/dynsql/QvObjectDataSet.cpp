@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MixFunc.h"
+#include "business/BusinessStructure.h"
 #include "business/KeysDefinition.h"
 #include "core/QRLProperty.h"
 #include "core/QvError.h"
@@ -775,8 +776,28 @@ cmpl::IQRLSorter& TQvObjectDataSet::Sorter() {
   return *fSorter;
 }
 
+namespace {
+
+// Gives a moniker that computes key values (IQvMonikerKeys) the keys to compute them from.
+void GiveKeys(const IPtr<business::IQvBusinessMoniker>& AMoniker, const IPtr<business::IQvKeysDefinition>& AKeys) {
+  IPtr<business::IQvMonikerKeys> keyed;
+  if (AKeys && vcl::Supports<business::IQvMonikerKeys>(AMoniker, keyed)) keyed->SetKeysDefinition(AKeys);
+}
+
+// The keys of the class AClsid (every key) when its template object describes keys; else nullptr.
+IPtr<business::IQvKeysDefinition> KeysOfClass(const vcl::TGUID& AClsid, const IPtr<business::IQvObjectSpace>& ASpace) {
+  if (!ASpace) return nullptr;
+  IPtr<business::IQvKeysStructureSource> source;
+  if (!vcl::Supports<business::IQvKeysStructureSource>(ASpace->GetDummyObject(AClsid), source)) return nullptr;
+  return business::CfxKeysDefinitionFactory::New(AClsid, static_cast<const vcl::TStrings*>(nullptr), ASpace);
+}
+
+}  // namespace
+
 Integer TQvObjectDataSet::AddMoniker(const IPtr<business::IQvBusinessMoniker>& AMoniker) {
   VCL_ASSERT(AMoniker != nullptr);
+  IPtr<business::IQvMonikerKeys> keyed;
+  if (vcl::Supports<business::IQvMonikerKeys>(AMoniker, keyed)) keyed->SetKeysDefinition(GetKeysDefinition());
   return MonikerCollection().AddMoniker(AMoniker);
 }
 
@@ -786,6 +807,8 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
   MonikerCollection().SetSorted(false);
   MonikerCollection().Clear();
   vcl::TScopeExit restore([&] { MonikerCollection().SetSorted(sorted); });
+  IPtr<business::IQvKeysDefinition> keys = KeysOfClass(ACollMoniker->GetCLSID(), ACollMoniker->GetObjectSpace());
+  if (keys) SetKeysDefinition(keys);
   // The collection's monikers in their order (the order its enumerator gives them).
   const Integer count = ACollMoniker->GetCount();
   for (Integer i = 0; i < count; ++i) {
@@ -795,14 +818,21 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
     bool accept = true;
     if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
     if (!accept) continue;
-    MonikerCollection().AddMoniker(row);
+    // A moniker of the row's object of the dataset's own, computing the dataset's keys; the
+    // collection's moniker keeps its own.
+    IPtr<IQvBusinessObject> object = row->GetBusinessObject();
+    IPtr<business::IQvBusinessMoniker> own = object ? object->CreateMoniker() : row;
+    GiveKeys(own, keys);
+    MonikerCollection().AddMoniker(own);
   }
 }
 
 TQvDataItem* TQvObjectDataSet::CreateNewDataItem() {
   IPtr<IQvBusinessObject> object = CurrentObject();
   VCL_ASSERT(object != nullptr);
-  return new business::TQvMonikerStandaloneData(object->CreateMoniker());
+  IPtr<business::IQvBusinessMoniker> moniker = object->CreateMoniker();
+  GiveKeys(moniker, TQvCustomObjectDataSet::GetKeysDefinition());
+  return new business::TQvMonikerStandaloneData(moniker);
 }
 
 void TQvObjectDataSet::InsertNewItem(TQvDataItem* AItem, bool AAppend) {

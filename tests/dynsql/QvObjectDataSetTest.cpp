@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "business/BusinessDataDoubles.h"
+#include "business/CollectionDoubles.h"
 #include "business/MonikerCollectionDoubles.h"
 #include "core/HeadlessUI.h"
 #include "core/QRLProperty.h"
@@ -528,6 +529,64 @@ TEST_F(TObjects, BoundControlsAreReadOnlyWhereTheCurrentObjectMayNotUpdateTheirF
     ds.Close();
   }
   EXPECT_THROW(ds.UpdateReadOnlyControlsState(static_cast<TControl*>(nullptr)), EAssertionFailed);
+}
+
+/// A person of a class with one key, whose monikers compute key values (IQvMonikerKeys).
+class TKeyedPerson : public TBusinessDataDouble, public business::IQvKeysStructureSource {
+  VCL_CLASS(TKeyedPerson, TBusinessDataDouble)
+  VCL_INTERFACES(TBusinessDataDouble, business::IQvKeysStructureSource)
+ public:
+  TKeyedPerson() : TBusinessDataDouble(PersonFields()) {
+    Key.fName = u"ByName";
+    Key.fExpression = u"NAME";
+    Key.DataType = qrl::ktString;
+  }
+  business::TQvBusinessKeyDescRecord Key;
+  IPtr<business::IQvKeysStructure> GetKeysStructure(const TStrings*) override {
+    auto s = vcl::New<business::TQvNewStructure>();
+    s->AddKeyDesc(&Key);
+    return s.As<business::IQvKeysStructure>();
+  }
+  IPtr<business::IQvBusinessMoniker> CreateMoniker() override {
+    auto m = vcl::New<business::test::TPackageMonikerDouble>();
+    m->OID = OID;
+    m->Object = IPtr<business::IQvBusinessObject>(this);
+    return m;
+  }
+};
+
+TEST_F(TObjects, FillingFromAMonikerCollectionGivesRowsMonikersOfTheirOwnWithTheClassKeys) {
+  space->Dummies[kClass] = vcl::New<TKeyedPerson>();
+  auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+  collection->CLSID = kClass;
+  collection->ObjectSpace = space;
+  for (const char16_t* oid : {u"0000000003", u"0000000004"}) {
+    auto p = vcl::New<TKeyedPerson>();
+    p->OID = oid;
+    collection->Monikers.push_back(p->CreateMoniker());
+  }
+  THandler<void(TDataSet*)> fill{[&](TDataSet*) { ds.FillFromCollectionMoniker(collection); }};
+  ds.OnOpen = fill.Method();
+  ds.Open();
+  IPtr<business::IQvKeysDefinition> keys = ds.GetKeysDefinition();
+  ASSERT_EQ(keys->GetKeyDescriptions()->Count(), 1);
+  EXPECT_EQ(keys->GetKeyDescriptions()->GetItem(0).fName, u"ByName");
+  ASSERT_EQ(ds.MonikerCollection().GetCount(), 2);
+  for (Integer i = 0; i < 2; ++i) {
+    auto* item = static_cast<business::TQvMonikerStandaloneData*>(ds.MonikerCollection().GetItem(i));
+    auto* own = dynamic_cast<business::test::TPackageMonikerDouble*>(item->GetMoniker().get());
+    auto* theirs = static_cast<business::test::TPackageMonikerDouble*>(collection->Monikers[static_cast<size_t>(i)].get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, theirs);  // the collection's moniker is left as it is
+    EXPECT_EQ(own->GetOID(), theirs->GetOID());
+    EXPECT_EQ(own->KeysDefinition, keys);
+    EXPECT_EQ(theirs->KeysDefinition, nullptr);
+  }
+  // A moniker added by the application computes the same keys.
+  auto person = vcl::New<TKeyedPerson>();
+  auto added = person->CreateMoniker();
+  ds.AddMoniker(added);
+  EXPECT_EQ(static_cast<business::test::TPackageMonikerDouble*>(added.get())->KeysDefinition, keys);
 }
 
 TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
