@@ -16,6 +16,7 @@
 #include "qrl/GenericsCollections.h"
 #include "vcl/Guid.h"
 #include "vcl/Interface.h"
+#include "vcl/Object.h"
 #include "vcl/Types.h"
 #include "vcl/Variant.h"
 
@@ -65,6 +66,17 @@ struct IQvScriptingEngine : vcl::IInterface {
 
  protected:
   ~IQvScriptingEngine() = default;
+};
+
+/// The part of a scripting engine that hears when a dataset takes over another dataset's fields,
+/// settings and handlers, so that scripts bound to the source can follow.
+struct IQvScriptDataSetAssign : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{822CD4CD-9DF9-40B2-89E9-4C9ADDEC16F7}");
+  /// ATarget took over ASource, whose class name is AClassName.
+  virtual void DataSetAssigned(const vcl::String& AClassName, vcl::TObject* ASource, vcl::TObject* ATarget) = 0;
+
+ protected:
+  ~IQvScriptDataSetAssign() = default;
 };
 
 /// The process-wide switch that lets scripts run. A single flag, read and written without a lock.

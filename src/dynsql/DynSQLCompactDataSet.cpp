@@ -7,23 +7,14 @@
 namespace dynsql {
 
 TQvDynSQLCompactDataSet::TQvDynSQLCompactDataSet(vcl::TComponent* AOwner, TQvDynamicSQLDataSetFactory* ADatasetFactory)
-    : TQvCompactDataSet(AOwner), fDatasetFactory(ADatasetFactory) {
-  fSorter = CreateDynSQLSorter();
-}
+    : TQvCompactDataSet(AOwner), fDatasetFactory(ADatasetFactory) {}
 
-vcl::IPtr<TQvDynSQLCompactDataSet::TQvSorter> TQvDynSQLCompactDataSet::CreateDynSQLSorter() {
-  return vcl::New<TQvSorter>(this);
-}
-
-bool TQvDynSQLCompactDataSet::CanSortField(const vcl::String& AFieldName) {
-  if (GetBusinessObjectCLSID() == vcl::GUID_NULL) return false;
-  return fSorter->CanSortField(AFieldName);
-}
+vcl::IPtr<cmpl::IQRLSorter> TQvDynSQLCompactDataSet::CreateSorter() { return vcl::New<TQvSorter>(this); }
 
 // ---- the sorter ----
 
 TQvDynSQLCompactDataSet::TQvSorter::TQvSorter(TQvDynSQLCompactDataSet* ADataSet)
-    : cmpl::TQRLCustomDataSetSorter(ADataSet), fDataSet(ADataSet) {}
+    : TQvCustomDatasetKeysSorter(ADataSet), fDataSet(ADataSet) {}
 
 vcl::IPtr<IQvDynamicSQL> TQvDynSQLCompactDataSet::TQvSorter::GetDynSQL() const {
   auto dynSql = fDataSet->DynSQL();
@@ -74,8 +65,12 @@ bool TQvDynSQLCompactDataSet::TQvSorter::AcceptKey(const business::TQvBusinessKe
 
 bool TQvDynSQLCompactDataSet::TQvSorter::DoCanSortField(const vcl::String& AFieldName) {
   auto dynSql = GetDynSQL();
-  if (CanSortByObjectKey(*dynSql, AFieldName)) return true;
+  if (CanSortByObjectKey(*dynSql, AFieldName) && TQvCustomDatasetKeysSorter::DoCanSortField(AFieldName)) return true;
   return FindOrder(*dynSql, AFieldName) != nullptr;
+}
+
+void TQvDynSQLCompactDataSet::TQvSorter::DoActualizeSortingInfo() {
+  RefreshSortingItems(fDataSet->DynSQL() ? GetCurrentSorting() : cmpl::NewFieldsSortCrate());
 }
 
 bool TQvDynSQLCompactDataSet::TQvSorter::DoSortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
@@ -83,7 +78,7 @@ bool TQvDynSQLCompactDataSet::TQvSorter::DoSortData(const vcl::IPtr<cmpl::IQRLFi
   const bool byKeyWanted = dynSql->GetSortedByObjectKey() || dynSql->GetPreferSortedByObjectKey();
   if (byKeyWanted && ADataCrate->GetCount() == 1 && CanSortByObjectKey(*dynSql, ADataCrate->GetItems(0)->GetName())) {
     dynSql->SetSortedbyObjectKey(true);
-    const bool sorted = SortByKey(ADataCrate);
+    const bool sorted = TQvCustomDatasetKeysSorter::DoSortData(ADataCrate);
     ResetOrders(*dynSql);
     return sorted;
   }
@@ -103,13 +98,14 @@ bool TQvDynSQLCompactDataSet::TQvSorter::DoSortData(const vcl::IPtr<cmpl::IQRLFi
 void TQvDynSQLCompactDataSet::TQvSorter::DoAfterSort() {
   auto dynSql = GetDynSQL();
   if (dynSql->GetSortedByObjectKey())
-    dynSql->SetSortObjectKeyName(GetSortingItemsCount() > 0 ? KeyNameOfField(GetSortingItems(0)->GetName())
-                                                            : vcl::String());
+    dynSql->SetSortObjectKeyName(
+        GetSortingItemsCount() > 0 ? KeyNameOfIndex(FindKeyIndex(GetSortingItems(0)->GetName())) : vcl::String());
   if (fDataSet->OnAfterSort) fDataSet->OnAfterSort(fDataSet);
 }
 
 vcl::IPtr<cmpl::IQRLFieldsSortCrate> TQvDynSQLCompactDataSet::TQvSorter::GetCurrentSorting() {
   auto dynSql = GetDynSQL();
+  if (dynSql->GetSortedByObjectKey()) return TQvCustomDatasetKeysSorter::GetCurrentSorting();
   auto crate = cmpl::NewFieldsSortCrate();
   for (vcl::Integer i = 0; i < dynSql->GetOrderCount(); ++i) {
     auto link = dynSql->GetOrders(i);
@@ -120,34 +116,6 @@ vcl::IPtr<cmpl::IQRLFieldsSortCrate> TQvDynSQLCompactDataSet::TQvSorter::GetCurr
                kind == okAscending ? cmpl::dssAscending : cmpl::dssDescending, vcl::String());
   }
   return crate;
-}
-
-}  // namespace dynsql
-
-// ---- the keys sorter's part ----
-
-namespace dynsql {
-
-namespace {
-// The package dataset's sorter by business keys (made by its constructor).
-TQvCustomDatasetKeysSorter* KeysSorterOf(TQvDynSQLCompactDataSet& ADataSet) {
-  return dynamic_cast<TQvCustomDatasetKeysSorter*>(&ADataSet.TQvPackageDataSet::Sorter());
-}
-}  // namespace
-
-bool TQvDynSQLCompactDataSet::TQvSorter::CanSortFieldByKey(const vcl::String& AFieldName) {
-  TQvCustomDatasetKeysSorter* keys = KeysSorterOf(*fDataSet);
-  return keys && keys->CanSortFieldByKey(AFieldName);
-}
-
-bool TQvDynSQLCompactDataSet::TQvSorter::SortByKey(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
-  TQvCustomDatasetKeysSorter* keys = KeysSorterOf(*fDataSet);
-  return keys && keys->SortData(ADataCrate);
-}
-
-vcl::String TQvDynSQLCompactDataSet::TQvSorter::KeyNameOfField(const vcl::String& AFieldName) {
-  TQvCustomDatasetKeysSorter* keys = KeysSorterOf(*fDataSet);
-  return keys ? keys->KeyNameOfIndex(keys->FindKeyIndex(AFieldName)) : vcl::String();
 }
 
 }  // namespace dynsql

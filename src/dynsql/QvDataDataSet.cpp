@@ -263,11 +263,18 @@ void TQvDataDataSet::InternalInitFieldDefs() {
     if (f.FieldKind() == vcl::fkData && IsFakeFieldName(f.FieldName()))
       FieldDefs().Add(f.FieldName(), f.DataType(), IsFixedSizeFieldType(f.DataType()) ? 0 : f.Size(), false);
   }
+  const vcl::TFormatSettings platform = qrl::QRLFormatSettings::New();
   for (Integer i = 0; i < FieldCount(); ++i) {
     TField& f = Fields(i);
     if (auto* dt = dynamic_cast<vcl::TDateTimeField*>(&f)) {
-      if (names.IndexOf(f.FieldName()) < 0 && dt->DisplayFormat().empty())
-        dt->SetDisplayFormat(qrl::QRLFormatSettings::New().ShortDateFormat);
+      if (names.IndexOf(f.FieldName()) < 0 && dt->DisplayFormat().empty()) dt->SetDisplayFormat(platform.ShortDateFormat);
+    } else if (auto* num = dynamic_cast<vcl::TFloatField*>(&f)) {
+      // Float values show thousand groups wherever the platform has a separator for them.
+      if (platform.ThousandSeparator != u'\0' && num->DisplayFormat().find(u',') == String::npos) {
+        if (num->DisplayFormat().empty())
+          num->SetDisplayFormat(business::NumberDisplayFormat(num->DisplayWidth(), num->Precision()));
+        if (num->DisplayFormat().find(u',') == String::npos) num->SetDisplayFormat(num->DisplayFormat() + u",");
+      }
     }
   }
   if (OnCorrectField)

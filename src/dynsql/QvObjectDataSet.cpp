@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "core/MixFunc.h"
+#include "business/BusinessStructure.h"
 #include "business/KeysDefinition.h"
+#include "core/QRLProperty.h"
 #include "core/QvError.h"
+#include "core/ScriptEngine.h"
+#include "dynsql/ControlsReadOnly.h"
 #include "dynsql/QvKeysSorter.h"
 #include "qrl/QALCrypt.h"
 #include "qrl/QRLGuid.h"
@@ -101,7 +105,15 @@ vcl::HRESULT TQvCustomObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void
     *AObj = static_cast<business::IQvObjectSpaceKeeper*>(this);
     return vcl::S_OK;
   }
+  if (AIID == core::IQvContextualObject::IID) {
+    *AObj = static_cast<core::IQvContextualObject*>(this);
+    return vcl::S_OK;
+  }
   return TQvDataDataSet::QueryInterface(AIID, AObj);
+}
+
+IPtr<core::IQvContext> TQvCustomObjectDataSet::GetContext() {
+  return core::CreateContextFromCache(IPtr<vcl::IInterface>(ObjectSpace()));
 }
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::ObjectOfItem(TQvDataItem* AItem) {
@@ -665,6 +677,14 @@ IPtr<business::IQvBusinessMoniker> TQvCustomObjectDataSet::GetMonikerById(const 
 // -- taking over another dataset
 
 void TQvCustomObjectDataSet::QvAssignDataset(TQvCustomObjectDataSet& ASource) {
+  if (core::CFxScripting::IsEnabled()) {
+    IPtr<core::IQvContext> context = ASource.GetContext();
+    IPtr<core::IQvCentralCache> central = context ? context->GetCentralCache() : nullptr;
+    IPtr<core::IQvScriptingEngine> engine = central ? central->GetScriptEngine() : nullptr;
+    IPtr<core::IQvScriptDataSetAssign> notice;
+    if (engine && vcl::Supports<core::IQvScriptDataSetAssign>(engine, notice))
+      notice->DataSetAssigned(ASource.ClassName(), &ASource, this);
+  }
   if (vcl::GetPropInfo(this, u"BusinessObjectCLSID"))
     vcl::SetStrProp(*this, vcl::GetPropInfo(this, u"BusinessObjectCLSID"), qrl::QRLGuid::Pack(ASource.GetBusinessObjectCLSID()));
   while (ASource.FieldCount() > 0) ASource.Fields(0).SetDataSet(this);
@@ -756,8 +776,28 @@ cmpl::IQRLSorter& TQvObjectDataSet::Sorter() {
   return *fSorter;
 }
 
+namespace {
+
+// Gives a moniker that computes key values (IQvMonikerKeys) the keys to compute them from.
+void GiveKeys(const IPtr<business::IQvBusinessMoniker>& AMoniker, const IPtr<business::IQvKeysDefinition>& AKeys) {
+  IPtr<business::IQvMonikerKeys> keyed;
+  if (AKeys && vcl::Supports<business::IQvMonikerKeys>(AMoniker, keyed)) keyed->SetKeysDefinition(AKeys);
+}
+
+// The keys of the class AClsid (every key) when its template object describes keys; else nullptr.
+IPtr<business::IQvKeysDefinition> KeysOfClass(const vcl::TGUID& AClsid, const IPtr<business::IQvObjectSpace>& ASpace) {
+  if (!ASpace) return nullptr;
+  IPtr<business::IQvKeysStructureSource> source;
+  if (!vcl::Supports<business::IQvKeysStructureSource>(ASpace->GetDummyObject(AClsid), source)) return nullptr;
+  return business::CfxKeysDefinitionFactory::New(AClsid, static_cast<const vcl::TStrings*>(nullptr), ASpace);
+}
+
+}  // namespace
+
 Integer TQvObjectDataSet::AddMoniker(const IPtr<business::IQvBusinessMoniker>& AMoniker) {
   VCL_ASSERT(AMoniker != nullptr);
+  IPtr<business::IQvMonikerKeys> keyed;
+  if (vcl::Supports<business::IQvMonikerKeys>(AMoniker, keyed)) keyed->SetKeysDefinition(GetKeysDefinition());
   return MonikerCollection().AddMoniker(AMoniker);
 }
 
@@ -767,6 +807,8 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
   MonikerCollection().SetSorted(false);
   MonikerCollection().Clear();
   vcl::TScopeExit restore([&] { MonikerCollection().SetSorted(sorted); });
+  IPtr<business::IQvKeysDefinition> keys = KeysOfClass(ACollMoniker->GetCLSID(), ACollMoniker->GetObjectSpace());
+  if (keys) SetKeysDefinition(keys);
   // The collection's monikers in their order (the order its enumerator gives them).
   const Integer count = ACollMoniker->GetCount();
   for (Integer i = 0; i < count; ++i) {
@@ -776,19 +818,52 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
     bool accept = true;
     if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
     if (!accept) continue;
-    MonikerCollection().AddMoniker(row);
+    // A moniker of the row's object of the dataset's own, computing the dataset's keys; the
+    // collection's moniker keeps its own.
+    IPtr<IQvBusinessObject> object = row->GetBusinessObject();
+    IPtr<business::IQvBusinessMoniker> own = object ? object->CreateMoniker() : row;
+    GiveKeys(own, keys);
+    MonikerCollection().AddMoniker(own);
   }
 }
 
 TQvDataItem* TQvObjectDataSet::CreateNewDataItem() {
   IPtr<IQvBusinessObject> object = CurrentObject();
   VCL_ASSERT(object != nullptr);
-  return new business::TQvMonikerStandaloneData(object->CreateMoniker());
+  IPtr<business::IQvBusinessMoniker> moniker = object->CreateMoniker();
+  GiveKeys(moniker, TQvCustomObjectDataSet::GetKeysDefinition());
+  return new business::TQvMonikerStandaloneData(moniker);
 }
 
 void TQvObjectDataSet::InsertNewItem(TQvDataItem* AItem, bool AAppend) {
   if (AAppend) Collection()->AddItem(AItem);
   else Collection()->InsertItem(std::max<Integer>(Navigator()->GetCurrent(), 0), AItem);
+}
+
+// ---- read-only state of bound controls
+
+void TQvCustomObjectDataSet::UpdateReadOnlyControlsState(vcl::TControl* AControl) {
+  VCL_ASSERT(AControl != nullptr);
+  if (!core::QRLProperty::HasProperty(AControl, u"DataField")) return;
+  IPtr<IQvBusinessObject> object = CurrentObject();
+  vcl::TControl* const controls[] = {AControl};
+  if (!object) {
+    SetControlsReadOnly(controls, true);
+    return;
+  }
+  const String field = vcl::Trim(core::QRLProperty::GetStrProp(AControl, u"DataField"));
+  if (!field.empty()) SetControlsReadOnly(controls, !object->CanUpdateField(field));
+}
+
+void TQvCustomObjectDataSet::UpdateReadOnlyControlsState(std::span<vcl::TControl* const> AControls) {
+  for (vcl::TControl* control : AControls) UpdateReadOnlyControlsState(control);
+}
+
+void TQvCustomObjectDataSet::UpdateReadOnlyControlsStateRecursive(vcl::TControl* AControl) {
+  VCL_ASSERT(AControl != nullptr);
+  if (auto* windowed = dynamic_cast<vcl::TWinControl*>(AControl))
+    for (Integer i = 0; i < windowed->ControlCount(); ++i) UpdateReadOnlyControlsStateRecursive(windowed->Controls(i));
+  UpdateReadOnlyControlsState(AControl);
 }
 
 }  // namespace dynsql

@@ -14,12 +14,16 @@
 // Not thread-safe.
 #pragma once
 
+#include <span>
+
 #include "business/BusinessData.h"
 #include "business/BusinessMonikerCollections.h"
 #include "business/MonikerStandaloneData.h"
 #include "business/ObjectSpaces.h"
 #include "cmpl/DataSetSorterIntf.h"
+#include "core/Qorva.h"
 #include "dynsql/QvDataDataSet.h"
+#include "vcl/Controls.h"
 
 namespace dynsql {
 
@@ -62,7 +66,9 @@ using TQvObjectDataSetObjectEvent =
     vcl::TMethod<void(TQvCustomObjectDataSet* DataSet, const vcl::IPtr<business::IQvBusinessObject>& BusinessObject)>;
 using TQvGetObjectSpaceEvent = vcl::TMethod<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject* Sender)>;
 
-class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObjectSpaceKeeper {
+class TQvCustomObjectDataSet : public TQvDataDataSet,
+                               public business::IQvObjectSpaceKeeper,
+                               public core::IQvContextualObject {
   VCL_CLASS(TQvCustomObjectDataSet, TQvDataDataSet)
  public:
   explicit TQvCustomObjectDataSet(vcl::TComponent* AOwner = nullptr);
@@ -87,6 +93,9 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
   vcl::IPtr<business::IQvObjectSpace> ObjectSpace() { return DoGetObjectSpace(); }
   /// IQvObjectSpaceKeeper: DoGetObjectSpace.
   vcl::IPtr<business::IQvObjectSpace> GetObjectSpace() override { return DoGetObjectSpace(); }
+  /// IQvContextualObject: a new context made from the object space (as a company or central
+  /// cache); nullptr without an object space or when the space is no cache.
+  vcl::IPtr<core::IQvContext> GetContext() override;
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
@@ -136,8 +145,19 @@ class TQvCustomObjectDataSet : public TQvDataDataSet, public business::IQvObject
   /// True when there is no active object or data protection lets the user see AField.
   bool AccessibleByField(vcl::TField* AField);
   bool Accessible(const vcl::String& AFieldName, const vcl::String& AObjectLinkField);
-  /// Takes over ASource: its fields, settings and the 44 event handlers copied by name.
+  /// Takes over ASource: its fields, settings and the 44 event handlers copied by name. While
+  /// scripts may run (core::CFxScripting), the scripting engine of the central cache of the context
+  /// made from ASource's object space is told first, when it implements IQvScriptDataSetAssign.
   void QvAssignDataset(TQvCustomObjectDataSet& ASource);
+  /// Makes a control bound to a field of the dataset (a published "DataField") read-only exactly
+  /// when the current object may not update that field; without a current object the control is
+  /// read-only. A control without "DataField", or with a blank one, is left alone. AControl must be
+  /// assigned (EAssertionFailed).
+  void UpdateReadOnlyControlsState(vcl::TControl* AControl);
+  /// The same for each control in turn.
+  void UpdateReadOnlyControlsState(std::span<vcl::TControl* const> AControls);
+  /// The same for AControl's child controls (depth first, in child order) and then AControl itself.
+  void UpdateReadOnlyControlsStateRecursive(vcl::TControl* AControl);
 
   bool GetFieldData(const vcl::TField* AField, void* ABuffer) override;
   void SetFieldData(vcl::TField* AField, const void* ABuffer) override;

@@ -1,5 +1,6 @@
 #include "dynsql/QvPackageDataSet.h"
 
+#include "business/BusinessStructure.h"
 #include "business/KeysDefinition.h"
 #include "dynsql/QvKeysSorter.h"
 #include "qrl/QvDisposable.h"
@@ -20,10 +21,14 @@ void TQvPackageDataCollection::WaitWinStop() { Package()->WaitWinStop(); }
 
 TQvPackageDataSet::TQvPackageDataSet(vcl::TComponent* AOwner) : TQvCustomObjectDataSet(AOwner) {
   Initialize();
-  fSorter = CreateSorter();
 }
 
 IPtr<cmpl::IQRLSorter> TQvPackageDataSet::CreateSorter() { return vcl::New<TQvPackageDataSetSorter>(this); }
+
+cmpl::IQRLSorter& TQvPackageDataSet::Sorter() {
+  if (!fSorter) fSorter = CreateSorter();
+  return *fSorter;
+}
 
 vcl::HRESULT TQvPackageDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
   if (AIID == cmpl::IQRLDataSetSort::IID || AIID == cmpl::IQRLSort::IID) {
@@ -35,12 +40,12 @@ vcl::HRESULT TQvPackageDataSet::QueryInterface(const vcl::TGUID& AIID, void** AO
 
 bool TQvPackageDataSet::CanSortField(const String& AFieldName) {
   if (GetBusinessObjectCLSID() == vcl::TGUID{}) return false;
-  return fSorter->CanSortField(AFieldName);
+  return Sorter().CanSortField(AFieldName);
 }
 
 void TQvPackageDataSet::DoAfterOpen() {
   TQvCustomObjectDataSet::DoAfterOpen();
-  fSorter->ActualizeSortingInfo();
+  Sorter().ActualizeSortingInfo();
 }
 
 TQvPackageDataSet::~TQvPackageDataSet() {
@@ -183,7 +188,11 @@ IPtr<business::IQvObjectSpace> TQvCompactDataSet::DoGetObjectSpace() {
 
 void TQvCompactDataSet::FillCollection() {
   IPtr<business::IQvObjectSpace> space = CheckObjectSpace();
-  if (fKeyNames.Count() > 0)
+  // No names ask every key of the class; a class whose template object describes no keys then has
+  // none (named keys of such a class are an error).
+  IPtr<business::IQvKeysStructureSource> source;
+  if (fKeyNames.Count() > 0 ||
+      vcl::Supports<business::IQvKeysStructureSource>(space->GetDummyObject(GetBusinessObjectCLSID()), source))
     business::CfxKeysDefinitionFunc::SetKeys(Package().GetKeysDefinition(), GetBusinessObjectCLSID(), &fKeyNames, space);
   TQvPackageDataSet::FillCollection();
 }

@@ -69,16 +69,17 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSe
   /// "Package doesn't set." otherwise).
   void SetOnGetObjectSpace(const TQvGetObjectSpaceEvent& AValue);
 
-  /// The sorter by business keys, which may add keys to the package.
-  cmpl::IQRLSorter& Sorter() { return *fSorter; }
+  /// The dataset's one sorter, made by CreateSorter on first use (so a descendant's CreateSorter
+  /// decides); the package dataset's sorts by business keys and may add keys to the package.
+  cmpl::IQRLSorter& Sorter();
   // IQRLDataSetSort: through the sorter; no field can sort while the class is the null GUID.
-  bool SortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) override { return fSorter->SortData(ADataCrate); }
+  bool SortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) override { return Sorter().SortData(ADataCrate); }
   bool SortByField(const vcl::String& AFieldName, cmpl::TQRLDatasetSorting ASortingType) override {
-    return fSorter->SortByField(AFieldName, ASortingType);
+    return Sorter().SortByField(AFieldName, ASortingType);
   }
   bool CanSortField(const vcl::String& AFieldName) override;
-  vcl::Integer GetSortingItemsCount() override { return fSorter->GetSortingItemsCount(); }
-  vcl::IPtr<cmpl::IQRLFldSortProps> GetSortingItems(vcl::Integer AIndex) override { return fSorter->GetSortingItems(AIndex); }
+  vcl::Integer GetSortingItemsCount() override { return Sorter().GetSortingItemsCount(); }
+  vcl::IPtr<cmpl::IQRLFldSortProps> GetSortingItems(vcl::Integer AIndex) override { return Sorter().GetSortingItems(AIndex); }
   vcl::TNotifyEvent GetOnAfterSort() override { return OnAfterSort; }
   void SetOnAfterSort(const vcl::TNotifyEvent& AValue) override { OnAfterSort = AValue; }
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
@@ -100,16 +101,17 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSe
   vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() override;
   /// Refreshes the sorter's record of the order after opening.
   void DoAfterOpen() override;
-  /// A new package sorter over this dataset.
+  /// A new package sorter over this dataset; asked once, on the first use of Sorter().
   virtual vcl::IPtr<cmpl::IQRLSorter> CreateSorter();
 
  private:
   TQvPackageDataCollection* fPackageCollection = nullptr;  // the collection, typed
-  vcl::IPtr<cmpl::IQRLSorter> fSorter;
+  vcl::IPtr<cmpl::IQRLSorter> fSorter;  // made on first use
   vcl::IPtr<IQvRollFilters> fRollFilters;
 };
 
-/// The package dataset that owns its package and builds its keys from KeyNames when it opens.
+/// The package dataset that owns its package and builds its keys from KeyNames when it opens (every
+/// key of the class when KeyNames is empty).
 class TQvCompactDataSet : public TQvPackageDataSet {
   VCL_CLASS(TQvCompactDataSet, TQvPackageDataSet)
  public:

@@ -10,6 +10,7 @@ using business::IQvBusinessMonikerCollection;
 using business::IQvBusinessObject;
 using vcl::Integer;
 using vcl::IPtr;
+using vcl::String;
 
 namespace {
 
@@ -66,14 +67,38 @@ void TQvNotPositionedRowsObjectDataSet::SetHeaderDataSet(vcl::TDataSet* ADataSet
     fHeaderDataSet->RemoveLinkedDataSet(this);
     fHeaderDataSet->RemoveEvent(AsHandler(fHandlerOnBeforePost));
     fHeaderDataSet->RemoveEvent(AsHandler(fHandlerOnBeforeCancel));
+    fHeaderDataSet->RemoveFreeNotification(this);
     if (HeaderDatasetBeforeSet) HeaderDatasetBeforeSet(fHeaderDataSet);
   }
   fHeaderDataSet = header;
   if (fHeaderDataSet) {
+    fHeaderDataSet->FreeNotification(this);
     fHeaderDataSet->AddLinkedDataSet(this);
     fHeaderDataSet->AddEvent(AsHandler(fHandlerOnBeforePost));
     fHeaderDataSet->AddEvent(AsHandler(fHandlerOnBeforeCancel));
     if (HeaderDatasetAfterSet) HeaderDatasetAfterSet(fHeaderDataSet);
+  }
+}
+
+void TQvNotPositionedRowsObjectDataSet::Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) {
+  TQvObjectDataSet::Notification(AComponent, AOperation);
+  // The header is being destroyed: its lists of linked datasets and handlers go with it.
+  if (AOperation == vcl::opRemove && fHeaderDataSet && AComponent == static_cast<vcl::TComponent*>(fHeaderDataSet))
+    fHeaderDataSet = nullptr;
+}
+
+void TQvNotPositionedRowsObjectDataSet::RowsFocusControl(Integer ACollectionIndex, const String& AFieldName) {
+  IPtr<IQvBusinessMonikerCollection> rows = GetRowsCollection();
+  if (!rows) return;
+  const String oid = rows->GetOID(ACollectionIndex);
+  business::IQvCustomDataCollection* collection = Collection();
+  for (Integer i = 0; i < collection->GetCount(); ++i) {
+    auto* item = dynamic_cast<business::TQvMonikerData*>(collection->GetItem(i));
+    if (!item || item->GetMonikerOID() != oid) continue;
+    First();
+    MoveBy(i);
+    FocusControl(AFieldName);
+    return;
   }
 }
 

@@ -9,7 +9,7 @@
 //   lines.SetHeaderSource(&documentSource);   // a data source of the document's object dataset
 //   lines.Open();
 //
-// The header dataset must outlive the rows dataset, or HeaderSource be cleared first. Not
+// A header dataset that goes away is forgotten (the rows dataset asks to be told). Not
 // thread-safe.
 #pragma once
 
@@ -69,6 +69,10 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   /// without a header dataset.
   virtual vcl::IPtr<business::IQvBusinessMonikerCollection> GetRowsCollection();
 
+  /// Goes to the row of the object at ACollectionIndex of the row collection (by its OID, the first
+  /// row with it) and gives the field AFieldName the focus; nothing when no row shows that object.
+  void RowsFocusControl(vcl::Integer ACollectionIndex, const vcl::String& AFieldName);
+
   bool UpdateHeaderDatasetFields() const noexcept { return fUpdateHeaderDatasetFields; }
   /// Switching it on re-reads the header's fields at once.
   void SetUpdateHeaderDatasetFields(bool AValue);
@@ -96,6 +100,8 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   void DeleteItemData(business::TQvDataItem* AItem) override;
   vcl::String GetSoftValidateQuestion() override { return u"Pokračovat?"; }
   void LinkedDataSetChanged(TQvDataDataSet* ADataSet, vcl::Byte AValue) override;
+  /// Forgets the header dataset when that component goes away.
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override;
 
  private:
   friend class TQvHeaderDataLink;

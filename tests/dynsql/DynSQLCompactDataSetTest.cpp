@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "business/BusinessDataDoubles.h"
+#include "dynsql/RowsDataSet.h"
 #include "qrl/QRLGuid.h"
+#include "vcl/Format.h"
 #include "vcl/Utf.h"
 
 namespace dynsql {
@@ -41,16 +44,19 @@ class TEngine : public vcl::TInterfacedObject, public IQvDynamicSQL {
   vcl::Integer IndexOfDataSet(const vcl::TDataSet*) override { return 0; }
   bool GetSortedByObjectKey() override { return SortedByKey; }
   void SetSortedbyObjectKey(bool Value) override { SortedByKey = Value; }
-  void SetSortObjectKeyName(const String&) override {}
+  void SetSortObjectKeyName(const String& Value) override { SortKeyName = Value; }
   vcl::TDataSet* DataSetByName(const String& AName) override { return AName == u"MAIN" ? Main : nullptr; }
-  bool SupportsObjectKeySorting() override { return true; }
-  bool GetPreferSortedByObjectKey() override { return true; }
+  bool SupportsObjectKeySorting() override { return SupportsByKey; }
+  bool GetPreferSortedByObjectKey() override { return PreferByKey; }
   vcl::Integer GetOrderCount() override { return static_cast<vcl::Integer>(Orders.size()); }
   vcl::IPtr<IQvOrderLink> GetOrders(vcl::Integer i) override { return Orders[static_cast<size_t>(i)]; }
 
   std::vector<vcl::IPtr<TOrder>> Orders;
   vcl::TDataSet* Main = nullptr;
   bool SortedByKey = true;
+  bool PreferByKey = true;
+  bool SupportsByKey = true;
+  String SortKeyName = u"(none)";
 };
 
 class TFactory : public TQvDynamicSQLDataSetFactory {
@@ -75,7 +81,7 @@ class DynSQLCompactDataSet : public ::testing::Test {
   }
   std::vector<std::pair<String, cmpl::TQRLDatasetSorting>> Current() {
     std::vector<std::pair<String, cmpl::TQRLDatasetSorting>> r;
-    auto crate = ds.Sorter()->GetCurrentSorting();
+    auto crate = ds.DynSQLSorter().GetCurrentSorting();
     for (vcl::Integer i = 0; i < crate->GetCount(); ++i)
       r.emplace_back(crate->GetItems(i)->GetName(), crate->GetItems(i)->GetSortingType());
     return r;
@@ -94,7 +100,7 @@ TEST_F(DynSQLCompactDataSet, SortSetsTheOrderLinksInTheEntriesOrder) {
   crate->Add(u"Amount", cmpl::dssDescending, u"");
   crate->Add(u"Code", cmpl::dssAscending, u"");
   EXPECT_TRUE(ds.SortData(crate));
-  EXPECT_FALSE(engine->SortedByKey);  // without a keys sorter no class key sorts
+  EXPECT_FALSE(engine->SortedByKey);  // two entries never sort by a class key
   EXPECT_EQ(afterSorts, 1);
   const auto& o = engine->Orders;
   EXPECT_EQ(o[0]->Kind, okAscending);
@@ -107,7 +113,7 @@ TEST_F(DynSQLCompactDataSet, SortSetsTheOrderLinksInTheEntriesOrder) {
   // Listed in the links' order, not by their numbers.
   EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{
                            {u"Code", cmpl::dssAscending}, {u"Amount", cmpl::dssDescending}}));
-  EXPECT_EQ(ds.Sorter()->GetSortingItemsCount(), 2);
+  EXPECT_EQ(ds.DynSQLSorter().GetSortingItemsCount(), 2);
 }
 
 TEST_F(DynSQLCompactDataSet, AnEntryWithoutALinkStopsTheSortAndKeepsTheEarlierLinks) {
@@ -119,7 +125,7 @@ TEST_F(DynSQLCompactDataSet, AnEntryWithoutALinkStopsTheSortAndKeepsTheEarlierLi
   EXPECT_EQ(engine->Orders[0]->Kind, okDescending);
   EXPECT_EQ(engine->Orders[0]->Order, 0);
   EXPECT_EQ(engine->Orders[2]->Kind, okNone);
-  EXPECT_EQ(ds.Sorter()->GetSortingItemsCount(), 0);
+  EXPECT_EQ(ds.DynSQLSorter().GetSortingItemsCount(), 0);
 }
 
 TEST_F(DynSQLCompactDataSet, MappingsDecideForListedFieldsAndNamesForOthers) {
@@ -141,13 +147,13 @@ TEST_F(DynSQLCompactDataSet, MappingsDecideForListedFieldsAndNamesForOthers) {
 TEST_F(DynSQLCompactDataSet, SearchKeysOfTheMainDescriptionAreAccepted) {
   business::TQvBusinessKeyDescRecord key;
   key.SetName(u"CODE");
-  EXPECT_FALSE(ds.Sorter()->AcceptKey(key));
+  EXPECT_FALSE(ds.DynSQLSorter().AcceptKey(key));
   key.Flags = business::KeyFlag(business::kfForSearch);
-  EXPECT_TRUE(ds.Sorter()->AcceptKey(key));
+  EXPECT_TRUE(ds.DynSQLSorter().AcceptKey(key));
   key.SetName(u"Other");
-  EXPECT_FALSE(ds.Sorter()->AcceptKey(key));
+  EXPECT_FALSE(ds.DynSQLSorter().AcceptKey(key));
   engine->Main = nullptr;
-  EXPECT_THROW(ds.Sorter()->AcceptKey(key), vcl::EInvalidOperation);
+  EXPECT_THROW(ds.DynSQLSorter().AcceptKey(key), vcl::EInvalidOperation);
 }
 
 TEST(DynSQLCompactDataSetWithoutEngine, SortingFailsWithAClearError) {
@@ -155,6 +161,120 @@ TEST(DynSQLCompactDataSetWithoutEngine, SortingFailsWithAClearError) {
   TQvDynSQLCompactDataSet ds(nullptr, &none);
   EXPECT_EQ(ds.DynSQL(), nullptr);
   EXPECT_THROW(ds.SortByField(u"Code", cmpl::dssAscending), vcl::EInvalidOperation);
+}
+
+const vcl::TGUID kFirm = vcl::GuidOf("{3C5E7A90-1B2D-4F6E-8A0C-9D1E2F3A4B5C}");
+
+business::TQvBusinessKeyDescRecord Key(const String& AName, const String& AExpression, bool AForSearch) {
+  business::TQvBusinessKeyDescRecord k;
+  k.fName = AName;
+  k.fExpression = AExpression;
+  k.DataType = qrl::ktString;
+  if (AForSearch) k.Flags = business::KeyFlag(business::kfForSearch);
+  return k;
+}
+
+std::vector<business::test::TFieldPlan> FirmFields() {
+  return {{u"CODE", core::dtString, 10, {business::fkPersistent}, u""},
+          {u"CITY", core::dtString, 10, {business::fkPersistent}, u""}};
+}
+
+/// A firm whose class keys are "Code" (for searching, by CODE) and "City" (not for searching, by
+/// CITY); its key values are the fields the keys' expressions name.
+class TFirm : public business::test::TBusinessDataDouble, public business::IQvKeysStructureSource {
+  VCL_CLASS(TFirm, business::test::TBusinessDataDouble)
+  VCL_INTERFACES(business::test::TBusinessDataDouble, business::IQvKeysStructureSource)
+ public:
+  TFirm() : TBusinessDataDouble(FirmFields()) {}
+  std::vector<business::TQvBusinessKeyDescRecord> Keys{Key(u"Code", u"CODE", true), Key(u"City", u"CITY", false)};
+  vcl::IPtr<business::IQvKeysStructure> GetKeysStructure(const vcl::TStrings*) override {
+    auto s = vcl::New<business::TQvNewStructure>();
+    for (auto& k : Keys) s->AddKeyDesc(&k);
+    return s.As<business::IQvKeysStructure>();
+  }
+  void PopulateKeys(vcl::TStrings* AKeys, const vcl::IPtr<business::IQvKeysDefinition>& ADefinition) override {
+    AKeys->Clear();
+    business::TQvKeyDescriptions* d = ADefinition->GetKeyDescriptions();
+    for (vcl::Integer i = 0; i < d->Count(); ++i) AKeys->Add(Values.ParamByName(d->GetItem(i).fExpression)->AsString());
+  }
+};
+
+/// A dynamic-SQL compact dataset of firms, opened over three package entries; the MAIN description
+/// has the fields Code and City, the engine has order links for both.
+class DynSQLCompactDataSetOfFirms : public DynSQLCompactDataSet {
+ protected:
+  DynSQLCompactDataSetOfFirms() {
+    engine->Orders.push_back(vcl::New<TOrder>(u"City"));
+    mainDesc.NewField()->FieldName = u"City";
+    space->Dummies[kFirm] = vcl::New<TFirm>();
+    ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kFirm));
+    ds.OnGetObjectSpace = getSpace.Method();
+    ds.AutoFill = true;
+    ds.Open();  // no key names: the package takes every key of the class
+    ds.Close();
+    const std::pair<const char16_t*, const char16_t*> firms[] = {{u"B", u"Praha"}, {u"C", u"Brno"}, {u"A", u"Cheb"}};
+    int n = 0;
+    for (const auto& [code, city] : firms) {
+      auto o = vcl::New<TFirm>();
+      o->OID = vcl::Format(u"%.10d", {++n});
+      o->Values.ParamByName(u"CODE")->SetAsString(code);
+      o->Values.ParamByName(u"CITY")->SetAsString(city);
+      ds.Package().Add(vcl::IPtr<business::IQvBusinessMoniker>(business::test::TBusinessMonikerDouble::Of(o)));
+    }
+    ds.Open();
+  }
+  ~DynSQLCompactDataSetOfFirms() override { ds.Close(); }
+  std::vector<String> Column(const char16_t* AField) {
+    std::vector<String> r;
+    for (ds.First(); !ds.Eof(); ds.Next()) r.push_back(ds.FieldByName(AField).AsString());
+    return r;
+  }
+
+  vcl::IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
+  dynsql_test::THandler<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject*)> getSpace{
+      [this](vcl::TObject*) { return vcl::IPtr<business::IQvObjectSpace>(space); }};
+};
+
+TEST_F(DynSQLCompactDataSetOfFirms, ASearchKeyFieldSortsTheRowsThroughTheKeysSorter) {
+  EXPECT_EQ(ds.Package().GetKeysDefinition()->GetKeyDescriptions()->Count(), 2);
+  EXPECT_EQ(&ds.Sorter(), static_cast<cmpl::IQRLSorter*>(&ds.DynSQLSorter()));  // one sorter
+  ASSERT_TRUE(ds.CanSortField(u"Code"));
+  EXPECT_TRUE(ds.SortByField(u"Code", cmpl::dssDescending));
+  EXPECT_TRUE(engine->SortedByKey);
+  EXPECT_EQ(engine->SortKeyName, u"Code");
+  EXPECT_EQ(afterSorts, 1);
+  for (const auto& link : engine->Orders) {
+    EXPECT_EQ(link->Kind, okNone);
+    EXPECT_EQ(link->Order, -1);
+  }
+  EXPECT_TRUE(ds.Collection()->GetSorted());
+  EXPECT_EQ(Column(u"CODE"), (std::vector<String>{u"C", u"B", u"A"}));
+  EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{{u"Code", cmpl::dssDescending}}));
+}
+
+TEST_F(DynSQLCompactDataSetOfFirms, OtherSortsGoThroughTheOrderLinksAndLeaveTheRows) {
+  struct TCase {
+    const char* Why;
+    const char16_t* Field;
+    bool Prefer, Supports;
+  } cases[] = {
+      {"a key that is not for searching", u"City", true, true},
+      {"object-key sorting neither used nor preferred", u"Code", false, true},
+      {"the engine cannot sort by object key", u"Code", true, false},
+  };
+  for (const TCase& c : cases) {
+    engine->SortedByKey = false;
+    engine->PreferByKey = c.Prefer;
+    engine->SupportsByKey = c.Supports;
+    engine->SortKeyName = u"(none)";
+    EXPECT_TRUE(ds.SortByField(c.Field, cmpl::dssAscending)) << c.Why;
+    EXPECT_FALSE(engine->SortedByKey) << c.Why;
+    EXPECT_EQ(engine->SortKeyName, u"(none)") << c.Why;
+    EXPECT_FALSE(ds.Collection()->GetSorted()) << c.Why;
+    EXPECT_EQ(Column(u"CODE"), (std::vector<String>{u"B", u"C", u"A"})) << c.Why;
+    EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{{c.Field, cmpl::dssAscending}}))
+        << c.Why;
+  }
 }
 
 }  // namespace

@@ -141,6 +141,37 @@ TEST_F(TData, AppendingStoresANewItemAtTheEnd) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Dee");
 }
 
+TEST(TDataFloatFormats, FloatFieldsShowThousandGroups) {
+  struct TCase {
+    const char* Why;
+    const char16_t* Format;
+    const char16_t* Shown;  // 1234.5 as the field shows it
+  } cases[] = {
+      {"a format without groups gets them", u"0.00", u"1\u00A0234,50"},
+      {"an empty format becomes the number format of the description", u"", u"1\u00A0234,50"},
+      {"a format with groups stays", u"#,##0.0", u"1\u00A0234,5"},
+  };
+  for (const TCase& c : cases) {
+    TDataRows ds;
+    ds.AddRow(u"0000000001", 10, u"Ann", 1234.5);
+    auto* amount = new TFloatField(&ds);
+    amount->SetFieldName(u"AMOUNT");
+    amount->SetDisplayFormat(c.Format);
+    amount->SetDataSet(&ds);
+    auto* rate = new TFloatField(&ds);  // a field no description tells of
+    rate->SetFieldName(u"RATE");
+    rate->SetFieldKind(fkCalculated);
+    rate->SetDataSet(&ds);
+    ds.Open();
+    EXPECT_EQ(amount->DisplayText(), c.Shown) << c.Why;
+    if (c.Format == String(u"0.00")) {
+      EXPECT_EQ(amount->DisplayFormat(), u"0.00,");
+    }
+    EXPECT_NE(rate->DisplayFormat().find(u','), String::npos) << c.Why;
+    ds.Close();
+  }
+}
+
 struct TRefusal {
   const char* Name;
   std::function<void(TRowItem&)> Prepare;

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "business/BusinessDataDoubles.h"
+#include "business/CollectionDoubles.h"
 #include "business/MonikerCollectionDoubles.h"
 #include "core/HeadlessUI.h"
+#include "core/QRLProperty.h"
+#include "core/QorvaDoubles.h"
 #include "core/QvError.h"
+#include "core/ScriptEngine.h"
+#include "vcl/ScopeGuard.h"
 #include "dynsql/RowsDataSet.h"
 #include "qrl/QRLGuid.h"
 
@@ -353,6 +358,235 @@ TEST_F(TObjects, FillingFromAMonikerCollectionLeavesOutDeletedAndFilteredRows) {
   std::vector<String> names;
   for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName(u"NAME").AsString());
   EXPECT_EQ(names, (std::vector<String>{u"Cyd", u"Gus"}));
+}
+
+/// A scripting engine that notes the datasets it is told of.
+class TScriptEngineDouble : public vcl::TInterfacedObject, public core::IQvScriptingEngine, public core::IQvScriptDataSetAssign {
+  VCL_CLASS(TScriptEngineDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvScriptingEngine, core::IQvScriptDataSetAssign)
+ public:
+  struct TNotice {
+    String ClassName;
+    TObject* Source;
+    TObject* Target;
+  };
+  std::vector<TNotice> Notices;
+  void DataSetAssigned(const String& AClassName, TObject* ASource, TObject* ATarget) override {
+    Notices.push_back({AClassName, ASource, ATarget});
+  }
+  bool IsAvailableScript(core::TQvScriptKind, const String&) override { return false; }
+  Variant Run(core::TQvScriptKind, const String&, const String&, const Variant&) override { return {}; }
+  Variant Run1(core::TQvScriptKind, const String&, const String&, Variant&) override { return {}; }
+  bool HasScript(core::TQvScriptKind, const String&, const String&) override { return false; }
+  Variant CreateScriptingArgs(std::span<const Variant>) override { return {}; }
+  void ClearCache(core::TQvScriptKind) override {}
+  String ScriptSignature(core::TQvScriptKind, const String&, const String&) override { return {}; }
+  IPtr<qrl::IQvList<core::TScriptFunction>> GetScriptFuncs(
+      core::TQvScriptKinds, const std::function<bool(const core::TScriptFunction&)>&) override {
+    return nullptr;
+  }
+};
+
+/// A central cache whose contexts lead back to it and whose scripting engine is the given one.
+class TScriptingCentral : public qorvatest::TCentralCacheDouble {
+ public:
+  IPtr<core::IQvScriptingEngine> Engine;
+  IPtr<core::IQvContext> CreateContext() override {
+    auto context = vcl::New<qorvatest::TContextDouble>();
+    context->fCentral = IPtr<core::IQvCentralCache>(this);
+    return context;
+  }
+  IPtr<core::IQvScriptingEngine> GetScriptEngine() override { return Engine; }
+};
+
+/// An object space that is a central cache as well (through Central).
+class TCachedSpace : public TPeopleSpace {
+ public:
+  IPtr<TScriptingCentral> Central = vcl::New<TScriptingCentral>();
+  vcl::HRESULT QueryInterface(const TGUID& AIID, void** AObj) noexcept override {
+    if (AIID == core::IQvCentralCache::IID) return Central->QueryInterface(AIID, AObj);
+    return TPeopleSpace::QueryInterface(AIID, AObj);
+  }
+};
+
+TEST(TObjectDataSetTakeOver, TheScriptingEngineHearsOfItWhileScriptsMayRun) {
+  struct TCase {
+    const char* Why;
+    bool ScriptsOn, WithSpace, EngineHears;
+    size_t Notices;
+  } cases[] = {
+      {"scripts on", true, true, true, 1},
+      {"scripts off", false, true, true, 0},
+      {"no object space", true, false, true, 0},
+      {"an engine that does not listen", true, true, false, 0},
+  };
+  for (const TCase& c : cases) {
+    auto space = vcl::New<TCachedSpace>();
+    auto engine = vcl::New<TScriptEngineDouble>();
+    space->Central->Engine = c.EngineHears ? IPtr<core::IQvScriptingEngine>(engine) : nullptr;
+    THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{[&](TObject*) {
+      return c.WithSpace ? IPtr<business::IQvObjectSpace>(space) : nullptr;
+    }};
+    TQvObjectDataSet source, target;
+    source.OnGetObjectSpace = getSpace.Method();
+    if (c.ScriptsOn) core::CFxScripting::SetOn();
+    vcl::TScopeExit stop([] { core::CFxScripting::Stop(); });
+    target.QvAssignDataset(source);
+    ASSERT_EQ(engine->Notices.size(), c.Notices) << c.Why;
+    if (c.Notices == 0) continue;
+    EXPECT_EQ(engine->Notices[0].ClassName, u"TQvObjectDataSet");
+    EXPECT_EQ(engine->Notices[0].Source, &source);
+    EXPECT_EQ(engine->Notices[0].Target, &target);
+  }
+}
+
+TEST(TObjectDataSetContext, IsMadeFromTheObjectSpaceWhenItIsACache) {
+  auto space = vcl::New<TCachedSpace>();
+  TQvObjectDataSet ds;
+  IPtr<core::IQvContextualObject> contextual;
+  ASSERT_TRUE(vcl::Supports<core::IQvContextualObject>(static_cast<business::IQvObjectSpaceKeeper*>(&ds), contextual));
+  EXPECT_EQ(contextual->GetContext(), nullptr);  // no object space
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{[&](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+  ds.OnGetObjectSpace = getSpace.Method();
+  IPtr<core::IQvContext> context = contextual->GetContext();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->GetCentralCache().get(), static_cast<core::IQvCentralCache*>(space->Central.get()));
+  auto plain = vcl::New<TPeopleSpace>();  // a space that is no cache gives no context
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> getPlain{[&](TObject*) { return IPtr<business::IQvObjectSpace>(plain); }};
+  ds.OnGetObjectSpace = getPlain.Method();
+  EXPECT_EQ(contextual->GetContext(), nullptr);
+}
+
+/// Controls with the published properties of a data-bound edit, and with "ReadOnly" only.
+class TBoundControl : public TWinControl {
+  VCL_CLASS(TBoundControl, TWinControl)
+ public:
+  using TWinControl::TWinControl;
+  String DataField;
+  bool ReadOnly = false;
+};
+class TUnboundControl : public TControl {
+  VCL_CLASS(TUnboundControl, TControl)
+ public:
+  using TControl::TControl;
+  bool ReadOnly = false;
+};
+
+/// A person whose ID may not be changed.
+class TFixedIDPerson : public TBusinessDataDouble {
+ public:
+  TFixedIDPerson() : TBusinessDataDouble(PersonFields()) {}
+  bool CanUpdateField(const String& AFieldName) override { return !SameText(AFieldName, u"ID"); }
+};
+
+TEST_F(TObjects, BoundControlsAreReadOnlyWhereTheCurrentObjectMayNotUpdateTheirField) {
+  static const bool registered = [] {
+    vcl::TPublished<TBoundControl>()
+        .Field(u"DataField", &TBoundControl::DataField)
+        .Field(u"ReadOnly", &TBoundControl::ReadOnly)
+        .Register();
+    vcl::TPublished<TUnboundControl>().Field(u"ReadOnly", &TUnboundControl::ReadOnly).Register();
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  struct TCase {
+    const char* Why;
+    bool WithRow;
+    bool Name, Id, Blank, Unbound;  // the ReadOnly each control ends with
+  } cases[] = {
+      {"a row whose ID is fixed", true, false, true, false, false},
+      {"no row: every bound control read-only", false, true, true, true, false},
+  };
+  for (const TCase& c : cases) {
+    people.clear();
+    if (c.WithRow) {
+      auto p = vcl::New<TFixedIDPerson>();
+      p->OID = u"0000000009";
+      people.push_back(p);
+    }
+    ds.Open();
+    TBoundControl panel, name, id, blank;
+    TUnboundControl unbound;
+    name.DataField = u"NAME";
+    id.DataField = u" ID ";
+    blank.DataField = u"  ";
+    for (TBoundControl* b : {&name, &id, &blank}) {
+      b->ReadOnly = true;
+      b->SetParent(&panel);
+    }
+    id.ReadOnly = false;
+    blank.ReadOnly = false;
+    unbound.SetParent(&panel);
+    ds.UpdateReadOnlyControlsStateRecursive(&panel);
+    EXPECT_EQ(name.ReadOnly, c.Name) << c.Why;
+    EXPECT_EQ(id.ReadOnly, c.Id) << c.Why;
+    EXPECT_EQ(blank.ReadOnly, c.Blank) << c.Why;
+    EXPECT_EQ(unbound.ReadOnly, c.Unbound) << c.Why;
+    EXPECT_EQ(panel.ReadOnly, !c.WithRow) << c.Why;  // the panel has a blank DataField
+    for (TControl* child : {static_cast<TControl*>(&name), static_cast<TControl*>(&id),
+                            static_cast<TControl*>(&blank), static_cast<TControl*>(&unbound)})
+      child->SetParent(nullptr);
+    ds.Close();
+  }
+  EXPECT_THROW(ds.UpdateReadOnlyControlsState(static_cast<TControl*>(nullptr)), EAssertionFailed);
+}
+
+/// A person of a class with one key, whose monikers compute key values (IQvMonikerKeys).
+class TKeyedPerson : public TBusinessDataDouble, public business::IQvKeysStructureSource {
+  VCL_CLASS(TKeyedPerson, TBusinessDataDouble)
+  VCL_INTERFACES(TBusinessDataDouble, business::IQvKeysStructureSource)
+ public:
+  TKeyedPerson() : TBusinessDataDouble(PersonFields()) {
+    Key.fName = u"ByName";
+    Key.fExpression = u"NAME";
+    Key.DataType = qrl::ktString;
+  }
+  business::TQvBusinessKeyDescRecord Key;
+  IPtr<business::IQvKeysStructure> GetKeysStructure(const TStrings*) override {
+    auto s = vcl::New<business::TQvNewStructure>();
+    s->AddKeyDesc(&Key);
+    return s.As<business::IQvKeysStructure>();
+  }
+  IPtr<business::IQvBusinessMoniker> CreateMoniker() override {
+    auto m = vcl::New<business::test::TPackageMonikerDouble>();
+    m->OID = OID;
+    m->Object = IPtr<business::IQvBusinessObject>(this);
+    return m;
+  }
+};
+
+TEST_F(TObjects, FillingFromAMonikerCollectionGivesRowsMonikersOfTheirOwnWithTheClassKeys) {
+  space->Dummies[kClass] = vcl::New<TKeyedPerson>();
+  auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+  collection->CLSID = kClass;
+  collection->ObjectSpace = space;
+  for (const char16_t* oid : {u"0000000003", u"0000000004"}) {
+    auto p = vcl::New<TKeyedPerson>();
+    p->OID = oid;
+    collection->Monikers.push_back(p->CreateMoniker());
+  }
+  THandler<void(TDataSet*)> fill{[&](TDataSet*) { ds.FillFromCollectionMoniker(collection); }};
+  ds.OnOpen = fill.Method();
+  ds.Open();
+  IPtr<business::IQvKeysDefinition> keys = ds.GetKeysDefinition();
+  ASSERT_EQ(keys->GetKeyDescriptions()->Count(), 1);
+  EXPECT_EQ(keys->GetKeyDescriptions()->GetItem(0).fName, u"ByName");
+  ASSERT_EQ(ds.MonikerCollection().GetCount(), 2);
+  for (Integer i = 0; i < 2; ++i) {
+    auto* item = static_cast<business::TQvMonikerStandaloneData*>(ds.MonikerCollection().GetItem(i));
+    auto* own = dynamic_cast<business::test::TPackageMonikerDouble*>(item->GetMoniker().get());
+    auto* theirs = static_cast<business::test::TPackageMonikerDouble*>(collection->Monikers[static_cast<size_t>(i)].get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, theirs);  // the collection's moniker is left as it is
+    EXPECT_EQ(own->GetOID(), theirs->GetOID());
+    EXPECT_EQ(own->KeysDefinition, keys);
+    EXPECT_EQ(theirs->KeysDefinition, nullptr);
+  }
+  // A moniker added by the application computes the same keys.
+  auto person = vcl::New<TKeyedPerson>();
+  auto added = person->CreateMoniker();
+  ds.AddMoniker(added);
+  EXPECT_EQ(static_cast<business::test::TPackageMonikerDouble*>(added.get())->KeysDefinition, keys);
 }
 
 TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {

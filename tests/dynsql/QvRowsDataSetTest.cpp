@@ -206,6 +206,57 @@ TEST_F(TRows, AHeaderThatIsNoObjectDatasetIsLetGo) {
   rows.SetHeaderSource(nullptr);
 }
 
+TEST_F(TRows, FocusingARowOfTheCollectionGoesToItsRowFirst) {
+  struct TCase {
+    const char* Why;
+    Integer CollectionIndex;
+    const char16_t* Row;  // the row the field is focused on; null: no focus, the cursor stays
+  } cases[] = {
+      {"a shown row", 1, u"a2"},
+      {"the first row", 0, u"a1"},
+      {"a row marked for delete is not shown", 2, nullptr},
+  };
+  rows.Open();
+  for (const TCase& c : cases) {
+    std::vector<String> focused;
+    THandler<void(TObject*, const String&, bool&)> focus{[&](TObject*, const String& AField, bool& AFocused) {
+      focused.push_back(AField + u"@" + rows.FieldByName(u"TEXT").AsString());
+      AFocused = true;
+    }};
+    rows.OnBeforeFocusControl = focus.Method();
+    rows.Last();
+    rows.RowsFocusControl(c.CollectionIndex, u"TEXT");
+    if (c.Row) {
+      EXPECT_EQ(focused, (std::vector<String>{String(u"TEXT@") + c.Row})) << c.Why;
+    } else {
+      EXPECT_TRUE(focused.empty()) << c.Why;
+      EXPECT_EQ(rows.FieldByName(u"TEXT").AsString(), u"a2") << c.Why;
+    }
+  }
+  rows.OnBeforeFocusControl = {};
+}
+
+TEST_F(TRows, AHeaderDatasetThatIsFreedIsForgotten) {
+  auto* other = new TQvObjectDataSet;
+  other->OnGetObjectSpace = getSpace.Method();
+  other->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+  other->Open();
+  TDataSource otherSource;
+  otherSource.SetDataSet(other);
+  rows.SetHeaderSource(&otherSource);
+  ASSERT_EQ(rows.HeaderDataSet(), other);
+  int letGo = 0;
+  THandler<void(TDataSet*)> before{[&](TDataSet*) { ++letGo; }};
+  rows.HeaderDatasetBeforeSet = before.Method();
+  other->Free();
+  EXPECT_EQ(rows.HeaderDataSet(), nullptr);
+  EXPECT_EQ(letGo, 0);  // nothing is asked of a header that is going away
+  rows.SetHeaderSource(&headerSource);  // a new header is taken as usual
+  EXPECT_EQ(rows.HeaderDataSet(), &header);
+  EXPECT_EQ(letGo, 0);
+  rows.HeaderDatasetBeforeSet = {};
+}
+
 TEST(TQvNotPositionedRows, WithoutHeaderOpeningFails) {
   TQvNotPositionedRowsObjectDataSet rows;
   auto space = vcl::New<TSpace>();

@@ -28,6 +28,7 @@
 #include "core/ScriptEngine.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
+#include "dynsql/QvCustomDataSet.h"
 #include "hbd/Consts.h"
 #include "hbd/HBD.h"
 #include "hbd/HBDConsts.h"
@@ -119,6 +120,7 @@ const vcl::TUnitEntry kUnits[] = {
      &business::FinalizeDataProtectionClassDescriptorsUnit},
     {u"aOperations", &business::InitializeOperationsUnit, &business::FinalizeOperationsUnit},
     {u"iScriptEngine", &core::InitializeScriptEngineUnit, &core::FinalizeScriptEngineUnit},
+    {u"uQvCustomDataSet", &dynsql::TQvCustomDataSet::InitializeUnit, &dynsql::TQvCustomDataSet::FinalizeUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
