@@ -1401,10 +1401,7 @@ bool TQVclCustomDBGrid::EditorAcceptsKey(Char) { return FDataLink->Active() && S
 
 bool TQVclCustomDBGrid::CanEditModify() {
   TColumn* c = ColumnOf(Col());
-  TField* f = c ? c->Field() : nullptr;
-  if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly() || !f || c->ReadOnly() || !f->CanModify()) return false;
-  if (!FDataLink->Editing() && !FDataLink->Edit()) return false;
-  return FDataLink->Editing();
+  return CanEditModifyField(c ? c->Field() : nullptr);
 }
 
 String TQVclCustomDBGrid::GetEditText(Integer ACol, Integer ARow) {

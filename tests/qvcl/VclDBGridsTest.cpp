@@ -549,6 +549,16 @@ TEST_F(DBGridTest, TheEllipsisOfADatasetFieldShowsItsNestedTableInAPopupGrid) {
   auto* e = dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->EditStyle(), esEllipsis);
+  vcl::TField& items = t.Orders.FieldByName(u"Items");
+  EXPECT_FALSE(Grid->CanEditModifyField(&items)) << "a dataset field has no text to edit";
+  struct TSetText {
+    void Set(vcl::TField*, const String&) {}
+  } setText;
+  items.OnSetText = {&setText, &TSetText::Set};
+  EXPECT_TRUE(Grid->CanEditModifyField(&items)) << "unless it has a handler for the text";
+  EXPECT_EQ(t.Orders.State(), vcl::dsEdit);
+  t.Orders.Cancel();
+  items.OnSetText = nullptr;
   const Integer before = Grid->ComponentCount();
   WS.PressKey(vcl::VK_RETURN, vcl::ssCtrl);  // the editor's keyboard form of the ellipsis button
   Pump();
