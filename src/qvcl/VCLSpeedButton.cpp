@@ -15,9 +15,42 @@ TVCLCustomSpeedButton::TVCLCustomSpeedButton(TComponent* AOwner)
   SetControlStyle(csCaptureMouse | csDoubleClicks);
   SetParentFont(true);
   SetColor(clBtnFace);
+  FGlyph->OnChange = TNotifyEvent(this, &TVCLCustomSpeedButton::GlyphChanged);
 }
 
-TVCLCustomSpeedButton::~TVCLCustomSpeedButton() = default;
+TVCLCustomSpeedButton::~TVCLCustomSpeedButton() {
+  FGlyph->OnChange = nullptr;
+  ReleaseGlyphImages();
+  ReleaseGlyphCache();
+}
+
+void TVCLCustomSpeedButton::GlyphChanged(TObject*) {
+  ReleaseGlyphImages();
+  Invalidate();
+}
+
+void TVCLCustomSpeedButton::ReleaseGlyphImages() noexcept {
+  if (!FGlyphList) return;
+  for (Integer& slot : FGlyphSlots) {
+    FGlyphList->Delete(slot);
+    slot = -1;
+  }
+  if (TVCLGlyphCache* cache = GlyphCache()) cache->ReturnList(FGlyphList);
+  FGlyphList = nullptr;
+}
+
+Integer TVCLCustomSpeedButton::PreparedGlyph(Integer ASub) {
+  const Integer w = FGlyph->Width() / FNumGlyphs, h = FGlyph->Height();
+  if (!FGlyphList) FGlyphList = AcquireGlyphCache().GetList(w, h);
+  Integer& slot = FGlyphSlots[ASub];
+  if (slot < 0) {
+    TBitmap piece;
+    piece.SetSize(w, h);
+    piece.Canvas()->CopyRect(Rect(0, 0, w, h), FGlyph->Canvas(), Bounds(ASub * w, 0, w, h));
+    slot = FGlyphList->AddMasked(&piece, FGlyph->TransparentColor());
+  }
+  return slot;
+}
 
 void TVCLCustomSpeedButton::Click() { TGraphicControl::Click(); }
 
@@ -104,12 +137,14 @@ void TVCLCustomSpeedButton::SetGlyph(const TBitmap* AValue) {
     const Integer n = w / h;
     FNumGlyphs = n < 5 ? std::max<Integer>(n, 1) : 1;
   }
+  ReleaseGlyphImages();
   Invalidate();
 }
 
 void TVCLCustomSpeedButton::SetNumGlyphs(Integer AValue) {
   if (AValue <= 0) return;
   FNumGlyphs = std::min<Integer>(AValue, 4);
+  ReleaseGlyphImages();
   Invalidate();
 }
 
@@ -222,17 +257,18 @@ void TVCLCustomSpeedButton::DrawGlyph(TRect At, TButtonState AState) {
     FLastImage = index;
     return;
   }
-  if (FGlyph->Width() == 0 || FGlyph->Height() == 0) return;
+  if (FGlyph->Width() / FNumGlyphs == 0 || FGlyph->Height() == 0) return;
   Integer sub = AState;
   if (AState == bsDown && FNumGlyphs < 3) sub = bsUp;
   if (sub >= FNumGlyphs) sub = 0;
-  const Integer w = FGlyph->Width() / FNumGlyphs;
-  TBitmap piece;
-  piece.SetSize(w, FGlyph->Height());
-  piece.Canvas()->CopyRect(Rect(0, 0, w, FGlyph->Height()), FGlyph->Canvas(), Bounds(sub * w, 0, w, FGlyph->Height()));
-  piece.SetTransparent(FTransparent || AState == bsExclusive);
-  piece.SetTransparentColor(FGlyph->TransparentColor());
-  c.Draw(At.Left, At.Top, &piece);
+  const Integer slot = PreparedGlyph(sub);
+  if (!FTransparent && AState != bsExclusive) {
+    // An opaque button shows the glyph's masked pixels in the button face colour.
+    c.Brush()->SetColor(clBtnFace);
+    c.Brush()->SetStyle(bsSolid);
+    c.FillRect(Bounds(At.Left, At.Top, FGlyphList->Width(), FGlyphList->Height()));
+  }
+  FGlyphList->Draw(&c, At.Left, At.Top, slot);
   FLastGlyph = sub;
 }
 

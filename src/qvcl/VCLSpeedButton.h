@@ -4,6 +4,8 @@
 // the link look (DrawAsLink), a transparent border around the frame (DrawTransparentBorder), a hot
 // button drawn as pressed (DrawHotAsExclusive), extra caption flags (DrawTextFlags), a hook to
 // narrow the content rectangle (GetContentRect), and a disabled glyph drawn as its own sub-image.
+// The glyph's sub-images are prepared (masked) once per state, in the process's shared glyph cache
+// (VCLGlyphCache.h), and given back when the glyph changes or the button goes.
 //
 //   auto* b = new qvcl::TVCLSpeedButton(panel);
 //   b->SetParent(panel);
@@ -18,6 +20,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/ImgList.h"
+#include "qvcl/VCLGlyphCache.h"
 
 namespace qvcl {
 
@@ -72,7 +75,8 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   bool Transparent() const noexcept { return FTransparent; }
   /// An opaque button fills its background (csOpaque).
   void SetTransparent(bool AValue);
-  /// The glyph: NumGlyphs sub-images side by side (up, disabled, down, exclusive).
+  /// The glyph: NumGlyphs sub-images side by side (up, disabled, down, exclusive). A change to it
+  /// gives the prepared images back and repaints.
   vcl::TBitmap* Glyph() const noexcept { return FGlyph.get(); }
   /// Copies the bitmap; a width that is a whole multiple (below 5) of the height sets NumGlyphs.
   void SetGlyph(const vcl::TBitmap* AValue);
@@ -115,6 +119,10 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   /// The image the last paint drew from the image list (-1: none) and the glyph sub-image (-1: none).
   Integer LastImageDrawn() const noexcept { return FLastImage; }
   Integer LastGlyphDrawn() const noexcept { return FLastGlyph; }
+  /// The shared list holding this button's prepared glyph images (null: none prepared) and the slot
+  /// of sub-image AIndex (0..3) in it (-1: not prepared).
+  TVCLGlyphList* GlyphList() const noexcept { return FGlyphList; }
+  Integer GlyphSlot(Integer AIndex) const noexcept { return AIndex >= 0 && AIndex < 4 ? FGlyphSlots[AIndex] : -1; }
 
  protected:
   void Paint() override;
@@ -141,6 +149,11 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
                              TRect& ACaptionRect);
   vcl::TSize GlyphSize() const;
   void DrawGlyph(TRect AAt, TButtonState AState);
+  void GlyphChanged(vcl::TObject* Sender);
+  // Gives the prepared images back to the shared list, and the list to the cache.
+  void ReleaseGlyphImages() noexcept;
+  // The slot of sub-image ASub in the shared list, prepared now when it is not yet.
+  Integer PreparedGlyph(Integer ASub);
   void DrawCaption(const TRect& AAt, TButtonState AState);
 
   Integer FGroupIndex = 0;
@@ -168,6 +181,8 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   TButtonState FState = bsUp;
   TRect FLastGlyphRect, FLastCaptionRect;
   Integer FLastImage = -1, FLastGlyph = -1;
+  TVCLGlyphList* FGlyphList = nullptr;
+  Integer FGlyphSlots[4] = {-1, -1, -1, -1};
 };
 
 class TVCLSpeedButton : public TVCLCustomSpeedButton {

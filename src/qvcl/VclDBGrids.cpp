@@ -698,7 +698,17 @@ void TGridDataLink::Reset() {
   else if (DataSet()) DataSet()->Cancel();
 }
 
+namespace {
+
+// A grid scrolls back through its records, which a forward-only dataset cannot do.
+void CheckBiDirectional(const TDataSet* ADataSet) {
+  if (ADataSet && ADataSet->IsUniDirectional()) vcl::DatabaseError(u"Operation not allowed on a unidirectional dataset");
+}
+
+}  // namespace
+
 void TGridDataLink::ActiveChanged() {
+  if (Active() && DataSource()) CheckBiDirectional(DataSource()->DataSet());
   FGrid->LinkActive(Active());
   FModified = false;
 }
@@ -762,6 +772,7 @@ TQVclCustomDBGrid::~TQVclCustomDBGrid() {
 
 void TQVclCustomDBGrid::SetDataSource(TDataSource* AValue) {
   if (AValue == FDataLink->DataSource()) return;
+  if (AValue) CheckBiDirectional(AValue->DataSet());
   ClearSelection();
   FDataLink->SetDataSource(AValue);
   LayoutChanged();
@@ -972,6 +983,7 @@ void TQVclCustomDBGrid::LinkActive(bool AValue) {
   if (!AValue) StoreAndHideEditor();
   FBookmarks->SetLinkActive(AValue);
   LayoutChanged();
+  FreePopupGrids();
   UpdateScrollBar();
   if (AValue && (FDBOptions & dgAlwaysShowEditor)) ShowEditor();
 }
@@ -1263,7 +1275,7 @@ void TQVclCustomDBGrid::SelectionFocusChanged(bool AFocused) {
 // ---- editing -------------------------------------------------------------------------------------
 
 TQVclInplaceEdit* TQVclCustomDBGrid::CreateEditor() {
-  auto* e = new TQVclInplaceEditList(this);
+  auto* e = new TDBGridInplaceEdit(this);
   e->OnGetPickListitems = TOnGetPickListItems(this, &TQVclCustomDBGrid::FillPickList);
   e->OnEditButtonClick = TNotifyEvent(this, &TQVclCustomDBGrid::EditButtonClicked);
   return e;
@@ -1274,15 +1286,113 @@ void TQVclCustomDBGrid::FillPickList(Integer ACol, Integer, TStrings* AItems) {
   if (TColumn* c = ColumnOf(ACol); c && c->HasPickList()) AItems->Assign(*c->PickList());
 }
 
-void TQVclCustomDBGrid::EditButtonClicked(TObject*) {
+void TQVclCustomDBGrid::EditButtonClicked(TObject*) { EditButtonClick(); }
+
+void TQVclCustomDBGrid::EditButtonClick() {
   if (OnEditButtonClick) OnEditButtonClick(this);
+  else if (TColumn* c = ColumnOf(Col())) ShowPopupEditor(c);
 }
 
 TEditStyle TQVclCustomDBGrid::CellEditorStyle(Integer ACol, Integer) {
+  auto* editor = dynamic_cast<TDBGridInplaceEdit*>(InplaceEditor());
+  if (editor) editor->SetUseDataList(false);
   TColumn* c = ColumnOf(ACol);
   if (!c || c->ButtonStyle() == cbsNone) return esSimple;
   if (c->ButtonStyle() == cbsEllipsis) return esEllipsis;
-  return c->HasPickList() ? esPickList : esSimple;
+  TField* f = c->Field();
+  if (!f) return esSimple;
+  if (f->Lookup()) {
+    TField* key = f->DataSet() ? f->DataSet()->FindField(f->KeyFields()) : nullptr;
+    if (!key || !key->CanModify() || c->ReadOnly() || f->ReadOnly() || !FDataLink->Active() || FDataLink->ReadOnly())
+      return esSimple;
+    if (editor) editor->SetUseDataList(true);
+    return esPickList;
+  }
+  if (c->HasPickList() && !c->ReadOnly()) return esPickList;
+  if (f->DataType() == ftDataSet || f->DataType() == ftReference) return esEllipsis;
+  return esSimple;
+}
+
+bool TQVclCustomDBGrid::CanEditModifyField(TField* AField) {
+  TColumn* c = ColumnOf(Col());
+  if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly() || (c && c->ReadOnly()) || !AField ||
+      !AField->CanModify())
+    return false;
+  switch (AField->DataType()) {
+    case ftBytes: case ftVarBytes: case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle:
+    case ftDBaseOle: case ftTypedBinary: case ftCursor: case ftADT: case ftArray: case ftReference: case ftDataSet:
+      if (!AField->OnSetText) return false;
+      break;
+    default: break;
+  }
+  if (!FDataLink->Editing() && !FDataLink->Edit()) return false;
+  if (FDataLink->Editing()) FDataLink->Modified();
+  return FDataLink->Editing();
+}
+
+void TQVclCustomDBGrid::FreePopupGrids() {
+  // A popup grid goes with its window, whose child it is.
+  for (Integer i = ComponentCount() - 1; i >= 0; --i) {
+    if (i >= ComponentCount()) continue;
+    auto* g = dynamic_cast<TQVclCustomDBGrid*>(Components(i));
+    if (!g || !g->FIsPopupGrid) continue;
+    if (TWinControl* host = g->Parent()) host->Free();
+    else g->Free();
+  }
+}
+
+TQVclCustomDBGrid* TQVclCustomDBGrid::ShowPopupEditor(TColumn* AColumn, Integer X, Integer Y) {
+  auto* field = AColumn ? dynamic_cast<TDataSetField*>(AColumn->Field()) : nullptr;
+  if (!field || !field->NestedDataSet()) return nullptr;
+  TDataSet* nested = field->NestedDataSet();
+  for (Integer i = 0; i < ComponentCount(); ++i) {
+    auto* g = dynamic_cast<TQVclCustomDBGrid*>(Components(i));
+    if (g && g->FIsPopupGrid && g->DataSource() && g->DataSource()->DataSet() == nested) {
+      if (!g->Parent() || !g->Parent()->CanFocus()) continue;
+      static_cast<TForm*>(g->Parent())->Show();
+      g->SetFocus();
+      return g;
+    }
+  }
+  // The grid and its window both belong to this grid; freeing the window frees the grid in it.
+  TQVclCustomDBGrid* grid = CreatePopupGrid(this);
+  TForm* host = nullptr;
+  TScopeExit freeOnError([&] {
+    const bool inHost = host && grid->Parent() == host;
+    if (host) host->Free();
+    if (!inHost) grid->Free();
+  });
+  grid->FIsPopupGrid = true;
+  auto* source = new TDataSource(grid);
+  source->SetDataSet(nested);
+  nested->CheckBrowseMode();
+  // The window floats at the current cell's corner (or at X, Y), a quarter of the screen high.
+  host = new TForm(this);
+  host->SetBorderStyle(bsSizeToolWin);
+  host->SetCaption(field->DisplayName());
+  TPoint at = ClientToScreen(CellRect(Col(), Row()).TopLeft());
+  if (X != kNoPosition) at.X = X;
+  if (Y != kNoPosition) at.Y = Y;
+  grid->SetVisible(false);
+  grid->SetColor(Color());
+  grid->SetEnabled(Enabled());
+  grid->SetFixedColor(FixedColor());
+  grid->Font()->Assign(*Font());
+  grid->SetOptions(FDBOptions);
+  grid->TitleFont()->Assign(*FTitleFont);
+  grid->SetAlign(alClient);
+  grid->SetParent(host);
+  grid->SetDataSource(source);
+  Integer right = 0;
+  for (Integer i = 0; i < grid->ColCount(); ++i) right += grid->ColWidths(i) + grid->GridLineWidth();
+  const Integer screenW = Screen()->Width(), screenH = Screen()->Height();
+  host->SetBounds(at.X, at.Y, Width(), Height());
+  host->SetWidth((right > 0 && right < screenW / 2 ? right : screenW / 4) + host->Width() - host->ClientWidth());
+  host->SetHeight(screenH / 4);
+  grid->SetVisible(true);
+  host->Show();
+  freeOnError.Dismiss();
+  return grid;
 }
 
 bool TQVclCustomDBGrid::MayShowEditor() { return FLayoutLock == 0 && TQVclCustomGrid::MayShowEditor(); }
@@ -1291,10 +1401,7 @@ bool TQVclCustomDBGrid::EditorAcceptsKey(Char) { return FDataLink->Active() && S
 
 bool TQVclCustomDBGrid::CanEditModify() {
   TColumn* c = ColumnOf(Col());
-  TField* f = c ? c->Field() : nullptr;
-  if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly() || !f || c->ReadOnly() || !f->CanModify()) return false;
-  if (!FDataLink->Editing() && !FDataLink->Edit()) return false;
-  return FDataLink->Editing();
+  return CanEditModifyField(c ? c->Field() : nullptr);
 }
 
 String TQVclCustomDBGrid::GetEditText(Integer ACol, Integer ARow) {
@@ -1711,6 +1818,134 @@ void TQVclCustomDBGrid::WMSize(TMessage& M) {
   Inherited<TQVclCustomGrid>(M);
   if (FUpdateLock == 0) RecalcRowCount();
   UpdateScrollBar();
+}
+
+// ---- the lookup list and the data grid's editor -------------------------------------------------
+
+namespace {
+
+// The fields named in ANames (";"-separated); FieldByName raises for an unknown one.
+std::vector<TField*> NamedFields(const TDataSet& ADataSet, const String& ANames) {
+  std::vector<TField*> fields;
+  size_t start = 0;
+  while (start <= ANames.size()) {
+    const size_t end = std::min(ANames.find(u';', start), ANames.size());
+    const String name = Trim(StringView(ANames).substr(start, end - start));
+    if (!name.empty()) fields.push_back(&ADataSet.FieldByName(name));
+    start = end + 1;
+  }
+  return fields;
+}
+
+Variant FieldsValue(const std::vector<TField*>& AFields) {
+  if (AFields.size() == 1) return AFields.front()->AsVariant();
+  std::vector<Variant> values;
+  for (TField* f : AFields) values.push_back(f->AsVariant());
+  return VarArrayOf(values);
+}
+
+}  // namespace
+
+void TDBGridLookupList::Fill(TDataSet* ADataSet, const String& AKeyFields, const String& AListField) {
+  ClearKeys();
+  if (!ADataSet || !ADataSet->Active()) return;
+  const std::vector<TField*> keys = NamedFields(*ADataSet, AKeyFields);
+  TField& text = ADataSet->FieldByName(AListField);
+  ADataSet->DisableControls();
+  TScopeExit enable([&] { ADataSet->EnableControls(); });
+  const TBookmark here = ADataSet->GetBookmark();
+  TScopeExit back([&] {
+    if (!here.empty() && ADataSet->BookmarkValid(here)) ADataSet->GotoBookmark(here);
+  });
+  Items()->BeginUpdate();
+  TScopeExit endUpdate([&] { Items()->EndUpdate(); });
+  for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next()) {
+    Items()->Add(text.DisplayText());
+    FKeys.push_back(FieldsValue(keys));
+  }
+}
+
+void TDBGridLookupList::ClearKeys() {
+  Items()->Clear();
+  FKeys.clear();
+}
+
+Variant TDBGridLookupList::KeyValue() const {
+  const Integer i = ItemIndex();
+  return i >= 0 && i < static_cast<Integer>(FKeys.size()) ? FKeys[static_cast<size_t>(i)] : Null();
+}
+
+void TDBGridLookupList::SetKeyValue(const Variant& AValue) {
+  Integer found = -1;
+  if (!VarIsNull(AValue))
+    for (size_t i = 0; i < FKeys.size() && found < 0; ++i)
+      if (FKeys[i] == AValue) found = static_cast<Integer>(i);
+  SetItemIndex(found);
+}
+
+TDBGridInplaceEdit::TDBGridInplaceEdit(TComponent* AOwner)
+    : TQVclInplaceEditList(AOwner), FLookupSource(std::make_unique<TDataSource>()) {}
+
+TDBGridInplaceEdit::~TDBGridInplaceEdit() = default;
+
+TQVclCustomDBGrid* TDBGridInplaceEdit::DBGrid() const { return dynamic_cast<TQVclCustomDBGrid*>(Grid()); }
+
+void TDBGridInplaceEdit::RefillEditorContents() {
+  TQVclInplaceEditList::RefillEditorContents();
+  if (FUseDataList) {
+    if (!FDataList) FDataList = new TDBGridLookupList(this);
+    SetActiveList(FDataList);
+  }
+  TQVclCustomDBGrid* grid = DBGrid();
+  if (TColumn* c = grid ? grid->ColumnOf(grid->Col()) : nullptr) {
+    SetReadOnly(c->ReadOnly());
+    Font()->Assign(*c->Font());
+  }
+}
+
+void TDBGridInplaceEdit::DropDown() {
+  TQVclCustomDBGrid* grid = DBGrid();
+  TColumn* c = grid ? grid->ColumnOf(grid->Col()) : nullptr;
+  if (!ListVisible() && c) {
+    if (ActiveList() && ActiveList() == FDataList) {
+      TField* f = c->Field();
+      FDataList->SetColor(Color());
+      FDataList->Font()->Assign(*Font());
+      FLookupSource->SetDataSet(f->LookupDataSet());
+      TScopeExit detachOnError([&] { FLookupSource->SetDataSet(nullptr); });
+      FDataList->Fill(f->LookupDataSet(), f->LookupKeyFields(), f->LookupResultField());
+      const Integer n = FDataList->Count(), wanted = static_cast<Integer>(c->DropDownRows());
+      FDataList->SetHeight((wanted > 0 && n >= wanted ? wanted : n) * FDataList->ItemHeight() + 4);
+      FDataList->SetKeyValue(FieldsValue(NamedFields(*f->DataSet(), f->KeyFields())));
+      detachOnError.Dismiss();
+    } else {
+      PickList()->Items()->Assign(*c->PickList());
+      SetDropDownRows(static_cast<Integer>(c->DropDownRows()));
+    }
+  }
+  TQVclInplaceEditList::DropDown();
+}
+
+void TDBGridInplaceEdit::CloseUp(bool AAccept) {
+  if (!ListVisible() || !FDataList || ActiveList() != FDataList) {
+    TQVclInplaceEditList::CloseUp(AAccept);
+    return;
+  }
+  if (const HWND cap = GetCapture()) SendMessage(cap, WM_CANCELMODE, 0, 0);
+  const Variant chosen = FDataList->KeyValue();
+  HideList();
+  FDataList->ClearKeys();
+  FLookupSource->SetDataSet(nullptr);
+  TQVclCustomDBGrid* grid = DBGrid();
+  TColumn* c = grid ? grid->ColumnOf(grid->Col()) : nullptr;
+  TField* f = c ? c->Field() : nullptr;
+  if (!AAccept || !f || !f->DataSet()) return;
+  TField* key = f->DataSet()->FindField(f->KeyFields());
+  if (!grid->CanEditModifyField(key)) return;
+  key->SetAsVariant(chosen);
+  // The lookup field now answers the new key's text; the editor shows it.
+  SetText(grid->GetEditText(grid->Col(), grid->Row()));
+  Invalidate();
 }
 
 }  // namespace qvcl

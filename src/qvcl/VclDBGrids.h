@@ -264,6 +264,59 @@ using TDrawColumnCellEvent =
     vcl::TMethod<void(vcl::TObject* Sender, const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State)>;
 
 /// The data-aware grid.
+/// The drop-down list of a lookup cell: the texts of the lookup dataset's result field, each with
+/// the key value of its record.
+class TDBGridLookupList : public TPopupListbox {
+  VCL_CLASS(TDBGridLookupList, TPopupListbox)
+ public:
+  explicit TDBGridLookupList(TQVclInplaceEditList* AEditor) : TPopupListbox(AEditor) {}
+  /// Lists every record of ADataSet: the text of AListField, the value of AKeyFields (";"-separated;
+  /// several give a Variant array) as its key. The dataset ends where it was; an unknown field name
+  /// raises the dataset's field-not-found error and leaves the list empty.
+  void Fill(vcl::TDataSet* ADataSet, const String& AKeyFields, const String& AListField);
+  /// Empties the list.
+  void ClearKeys();
+  /// The key of the selected item; Null when none is selected.
+  vcl::Variant KeyValue() const;
+  /// Selects the first item whose key equals AValue; none when there is no such item.
+  void SetKeyValue(const vcl::Variant& AValue);
+
+ private:
+  std::vector<vcl::Variant> FKeys;
+};
+
+/// The data grid's in-place editor: the pick-list editor that also drops down the records of a
+/// lookup field's lookup dataset and writes the chosen record's key into the key field.
+class TDBGridInplaceEdit : public TQVclInplaceEditList {
+  VCL_CLASS(TDBGridInplaceEdit, TQVclInplaceEditList)
+ public:
+  explicit TDBGridInplaceEdit(vcl::TComponent* AOwner = nullptr);
+  ~TDBGridInplaceEdit() override;
+
+  /// The lookup list (null before the first lookup cell).
+  TDBGridLookupList* DataList() const noexcept { return FDataList; }
+  /// Whether the current cell edits a lookup field through the lookup list (set by the grid).
+  bool UseDataList() const noexcept { return FUseDataList; }
+  void SetUseDataList(bool AValue) noexcept { FUseDataList = AValue; }
+  /// The source over the lookup dataset while the lookup list is down (no dataset otherwise).
+  vcl::TDataSource* LookupSource() const noexcept { return FLookupSource.get(); }
+
+  /// The inherited refill; a lookup cell makes the lookup list the active list.
+  void RefillEditorContents() override;
+  /// Fills the list of the cell (the lookup records, or the column's pick list), then opens it.
+  void DropDown() override;
+  /// Closes the list. With AAccept the lookup list's chosen key goes into the key field (when it can
+  /// be edited); the pick list behaves as the base editor's.
+  void CloseUp(bool AAccept) override;
+
+ private:
+  TQVclCustomDBGrid* DBGrid() const;
+
+  TDBGridLookupList* FDataList = nullptr;  // owned by the editor
+  bool FUseDataList = false;
+  std::unique_ptr<vcl::TDataSource> FLookupSource;
+};
+
 class TQVclCustomDBGrid : public TQVclCustomGrid {
   VCL_CLASS(TQVclCustomDBGrid, TQVclCustomGrid)
   VCL_MESSAGE_HANDLERS(TQVclCustomDBGrid, TQVclCustomGrid, {vcl::WM_VSCROLL, &TQVclCustomDBGrid::WMVScroll},
@@ -328,6 +381,19 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   }
   /// Lays the grid out now unless a layout level is held (then at its end).
   virtual void LayoutChanged();
+  /// Whether AField may be edited through the grid: not for a read-only grid, link or selected
+  /// column, nor for a field that cannot be modified or whose type has no text form (binary,
+  /// blob, object and dataset fields) unless it has an OnSetText handler. Otherwise the dataset is
+  /// put into edit mode; true when the link then edits (and the link is marked modified).
+  bool CanEditModifyField(vcl::TField* AField);
+  /// Shows the nested dataset of AColumn's dataset field in a grid of its own in a floating window
+  /// at screen point X, Y (the lowest Integer: the current cell's corner); a popup grid already
+  /// showing that dataset is brought up instead. Nothing for another column. Returns the popup grid
+  /// (null when none). Popup grids are owned by this grid and freed when its link opens or closes.
+  TQVclCustomDBGrid* ShowPopupEditor(TColumn* AColumn, Integer X = kNoPosition, Integer Y = kNoPosition);
+  static constexpr Integer kNoPosition = -2147483647 - 1;
+  /// Whether this grid is the popup grid of another grid's dataset field.
+  bool IsPopupGrid() const noexcept { return FIsPopupGrid; }
 
   vcl::TNotifyEvent OnColEnter;
   vcl::TNotifyEvent OnColExit;
@@ -343,6 +409,7 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   friend class TDBGridColumns;
   friend class TColumn;
   friend class TColumnTitle;
+  friend class TDBGridInplaceEdit;
 
   void CreateWnd() override;
   // Hooks of the base grid.
@@ -357,8 +424,16 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   String GetEditText(Integer ACol, Integer ARow) override;
   void SetEditText(Integer ACol, Integer ARow, const String& Value) override;
   Integer GetEditLimit() override;
-  /// esEllipsis for a column with an ellipsis button, esPickList for one with a pick list.
+  /// esEllipsis for a column with an ellipsis button, esSimple for one without button. With the
+  /// automatic button: esPickList for an editable lookup field (through the lookup list) or a
+  /// column with a pick list, esEllipsis for a dataset or reference field, esSimple else.
   TEditStyle CellEditorStyle(Integer ACol, Integer ARow) override;
+  /// OnEditButtonClick when assigned, else ShowPopupEditor of the selected column.
+  virtual void EditButtonClick();
+  /// A new, empty grid of this grid's kind for ShowPopupEditor.
+  virtual TQVclCustomDBGrid* CreatePopupGrid(vcl::TComponent* AOwner) { return new TQVclCustomDBGrid(AOwner); }
+  /// Frees the popup grids this grid owns.
+  void FreePopupGrids();
   void ColumnMoved(Integer FromIndex, Integer ToIndex) override;
   void ColWidthsChanged() override;
   void TopLeftChanged() override;
@@ -449,6 +524,7 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   Integer FVerticalRowPadding = 7;
   bool FUpdateFields = true;
   bool FInColExit = false;
+  bool FIsPopupGrid = false;
 };
 
 /// The data grid as a component.
@@ -456,6 +532,9 @@ class TQVclDBGrid : public TQVclCustomDBGrid {
   VCL_CLASS(TQVclDBGrid, TQVclCustomDBGrid)
  public:
   using TQVclCustomDBGrid::TQVclCustomDBGrid;
+
+ protected:
+  TQVclCustomDBGrid* CreatePopupGrid(vcl::TComponent* AOwner) override { return new TQVclDBGrid(AOwner); }
 };
 
 /// The alignment a field's values take: right for numbers, left for the rest.

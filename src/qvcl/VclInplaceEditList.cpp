@@ -135,16 +135,22 @@ void TQVclInplaceEditList::CloseUp(bool AAccept) {
   String chosen;
   const bool has = FPickList->ItemIndex() != -1;
   if (has) chosen = FPickList->Items()->Strings(FPickList->ItemIndex());
-  if (FPickList->HandleAllocated()) ShowWindow(FPickList->Handle(), false);
-  FPickList->SetVisible(false);
-  FListVisible = false;
-  Invalidate();
+  HideList();
   // The value goes in only where the cell may change (for a data grid this starts the edit).
   if (AAccept && has && chosen != Text() && EditCanModify()) {
     Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
     SetModified(true);
     if (Grid()) Grid()->SetEditText(Grid()->Col(), Grid()->Row(), chosen);
   }
+}
+
+void TQVclInplaceEditList::HideList() {
+  if (FActiveList) {
+    if (FActiveList->HandleAllocated()) ShowWindow(FActiveList->Handle(), false);
+    FActiveList->SetVisible(false);
+  }
+  FListVisible = false;
+  Invalidate();
 }
 
 void TQVclInplaceEditList::HandleDropDownKeys(Word& Key, TShiftState Shift) {
@@ -177,7 +183,7 @@ void TQVclInplaceEditList::WndProc(TMessage& M) {
         if (FListVisible && FActiveList) {
           if (M.Msg == WM_CHAR) {
             Char c = static_cast<Char>(key);
-            if (FActiveList == FPickList) FPickList->TypeAhead(c);
+            if (auto* list = dynamic_cast<TPopupListbox*>(FActiveList)) list->TypeAhead(c);
           } else {
             M.Result = FActiveList->Perform(M.Msg, M.WParam, M.LParam);
           }

@@ -80,6 +80,8 @@ class TQVclInplaceEditList : public TQVclInplaceEdit {
   void WndProc(vcl::TMessage& Message) override;
 
  protected:
+  /// Hides the visible list without activating anything and marks it closed.
+  void HideList();
   void Paint() override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;

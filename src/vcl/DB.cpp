@@ -447,13 +447,21 @@ void TDataSet::DisableControls() {
     FEnableEvent = deDataSetChange;
   }
   ++FDisableCount;
+  if (FDisableCount == 1) NotifyDisabledState(false);
 }
 
 void TDataSet::EnableControls() {
-  if (FDisableCount > 0) --FDisableCount;
+  if (FDisableCount == 0) return;
+  --FDisableCount;
   if (FDisableCount != 0) return;
+  NotifyDisabledState(true);
   if (FState != FDisableState) DataEvent(deUpdateState, 0);
   if (FState != dsInactive && FDisableState != dsInactive) DataEvent(FEnableEvent, 0);
+}
+
+void TDataSet::NotifyDisabledState(bool AEnabled) {
+  // Past the disabled check of DataEvent: this is the one event the links hear while disabled.
+  for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(deDisabledStateChange, AEnabled ? 1 : 0);
 }
 
 void TDataSet::RegisterDataSource(TDataSource* ADataSource) {

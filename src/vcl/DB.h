@@ -329,15 +329,19 @@ class TDataSet : public TComponent {
 
   // ---- controls
 
-  /// Stops data events to the data sources; nests.
+  /// Stops data events to the data sources; nests. The first one tells the sources
+  /// deDisabledStateChange with Info 0 (links let go of what they resolved).
   void DisableControls();
-  /// Ends one DisableControls; the last one tells the links what changed meanwhile.
+  /// Ends one DisableControls; the last one tells the sources deDisabledStateChange with Info 1, then
+  /// the links what changed meanwhile.
   void EnableControls();
   /// True while DisableControls is in force.
   bool ControlsDisabled() const noexcept { return FDisableCount != 0; }
   /// True when ADataSource shows this dataset, directly or through the masters of the datasets it
   /// shows.
   bool IsLinkedTo(TDataSource* ADataSource) const;
+  /// True for a dataset that reads its records forward only (controls that scroll back refuse it).
+  bool IsUniDirectional() const noexcept { return FUniDirectional; }
   /// The dataset field whose value this dataset is (a nested dataset); nullptr for none.
   TDataSetField* DataSetField() const noexcept { return FDataSetField; }
   /// Ties this dataset to AField (null: unties it) as its nested dataset; only while closed. A field
@@ -509,6 +513,8 @@ class TDataSet : public TComponent {
   void RestoreState(TDataSetState AValue);
   /// Sets Modified without any event.
   void SetModified(bool AValue) noexcept { FModified = AValue; }
+  /// Marks the dataset as reading forward only (a source that cannot go back sets it).
+  void SetUniDirectional(bool AValue) noexcept { FUniDirectional = AValue; }
   /// Sets BookmarkSize (the source does, on opening).
   void SetBookmarkSize(Integer AValue) noexcept { FBookmarkSize = AValue; }
   /// Sets whether the fields were made by the dataset.
@@ -582,6 +588,8 @@ class TDataSet : public TComponent {
   void DoInsertAppend(bool AAppend);
   void DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AAppend);
   void RegisterDataSource(TDataSource* ADataSource);
+  // Sends deDisabledStateChange (Info 1: enabled again) to every data source.
+  void NotifyDisabledState(bool AEnabled);
   void UnRegisterDataSource(TDataSource* ADataSource);
   void CheckRequiredFields();
   /// Fields named in AFieldNames (";"-separated); EDatabaseError for a missing one.
@@ -628,6 +636,7 @@ class TDataSet : public TComponent {
   bool FBOF = true;
   bool FEOF = true;
   bool FModified = false;
+  bool FUniDirectional = false;
   bool FDefaultFields = false;
   bool FInternalOpenComplete = false;
   bool FAutoCalcFields = true;

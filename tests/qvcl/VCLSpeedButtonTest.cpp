@@ -1,10 +1,14 @@
 // The speed button on the headless window system: defaults, the glyph count rule, the state
-// machine of presses and drags, groups, the layout of glyph and caption, and the link look.
+// machine of presses and drags, groups, the layout of glyph and caption, the link look, and the
+// shared glyph cache.
 #include "qvcl/VCLSpeedButton.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "vcl/Forms.h"
+#include "vcl/Exceptions.h"
 #include "vcl/HeadlessWindows.h"
 
 namespace {
@@ -96,6 +100,86 @@ TEST_F(SpeedButtonTest, DisabledButtonDrawsItsOwnSubImage) {
   A->SetGlyph(&one);
   A->Repaint();
   EXPECT_EQ(A->LastGlyphDrawn(), 0) << "a one-image glyph draws that image";
+}
+
+/// A bitmap of AWidth x AHeight in AColor with its bottom-left pixel in AMask (the transparent colour).
+std::unique_ptr<vcl::TBitmap> Glyph(Integer AWidth, Integer AHeight, vcl::TColor AColor, vcl::TColor AMask) {
+  auto bmp = std::make_unique<vcl::TBitmap>();
+  bmp->SetSize(AWidth, AHeight);
+  bmp->Canvas()->Brush()->SetColor(AColor);
+  bmp->Canvas()->FillRect(vcl::Rect(0, 0, AWidth, AHeight));
+  bmp->Canvas()->SetPixel(0, AHeight - 1, AMask);
+  return bmp;
+}
+
+/// The colour of pixel X, Y of slot ASlot drawn over white (transparent pixels stay white).
+vcl::TColor SlotPixel(const TVCLGlyphList& AList, Integer ASlot, Integer X, Integer Y) {
+  vcl::TBitmap back;
+  back.SetSize(AList.Width(), AList.Height());
+  back.Canvas()->Brush()->SetColor(vcl::clWhite);
+  back.Canvas()->FillRect(vcl::Rect(0, 0, AList.Width(), AList.Height()));
+  AList.Draw(back.Canvas(), 0, 0, ASlot);
+  return back.Canvas()->Pixel(X, Y);
+}
+
+TEST(GlyphList, LendsTheFirstFreeSlotAndMasksItsColour) {
+  TVCLGlyphList list(4, 4);
+  auto red = Glyph(4, 4, vcl::clRed, vcl::clOlive), blue = Glyph(4, 4, vcl::clBlue, vcl::clOlive);
+  EXPECT_EQ(list.AddMasked(red.get(), vcl::clOlive), 0);
+  EXPECT_EQ(list.AddMasked(red.get(), vcl::clOlive), 1);
+  EXPECT_EQ(list.AddMasked(red.get(), vcl::clOlive), 2);
+  list.Delete(1);
+  list.Delete(1);  // not lent out any more: ignored
+  list.Delete(7);
+  EXPECT_EQ(list.GlyphCount(), 2);
+  EXPECT_EQ(list.AddMasked(blue.get(), vcl::clOlive), 1) << "the slot given back";
+  EXPECT_EQ(list.Count(), 3) << "no new image";
+  EXPECT_EQ(SlotPixel(list, 1, 2, 1), vcl::clBlue) << "the reused slot holds the new image";
+  EXPECT_EQ(SlotPixel(list, 1, 0, 3), vcl::clWhite) << "the mask colour is transparent";
+  EXPECT_EQ(SlotPixel(list, 0, 0, 3), vcl::clWhite) << "also in an appended slot";
+  EXPECT_EQ(list.AddMasked(nullptr, vcl::clOlive), -1);
+  auto wide = Glyph(8, 4, vcl::clRed, vcl::clOlive);
+  EXPECT_THROW(list.AddMasked(wide.get(), vcl::clOlive), vcl::EInvalidOperation);
+  EXPECT_EQ(list.GlyphCount(), 3);
+}
+
+TEST_F(SpeedButtonTest, ButtonsShareOneGlyphListPerSizeAndGiveItBack) {
+  auto red = Glyph(16, 16, vcl::clRed, vcl::clOlive), green = Glyph(16, 16, vcl::clGreen, vcl::clOlive);
+  auto big = Glyph(20, 20, vcl::clBlue, vcl::clOlive);
+  EXPECT_EQ(A->GlyphList(), nullptr) << "nothing prepared before a paint";
+  A->SetGlyph(red.get());
+  B->SetGlyph(green.get());
+  TVCLSpeedButton* C = Make(70);
+  C->SetGlyph(big.get());
+  A->Repaint();
+  B->Repaint();
+  C->Repaint();
+  ASSERT_NE(GlyphCache(), nullptr);
+  EXPECT_EQ(GlyphCache()->ListCount(), 2);
+  ASSERT_NE(A->GlyphList(), nullptr);
+  EXPECT_EQ(A->GlyphList(), B->GlyphList()) << "one list per size";
+  EXPECT_NE(A->GlyphList(), C->GlyphList());
+  TVCLGlyphList* shared = A->GlyphList();
+  EXPECT_EQ(shared->GlyphCount(), 2);
+  EXPECT_EQ(SlotPixel(*shared, B->GlyphSlot(0), 5, 5), vcl::clGreen);
+
+  A->Repaint();
+  EXPECT_EQ(shared->GlyphCount(), 2) << "a repaint reuses the prepared image";
+  A->SetGlyph(green.get());
+  EXPECT_EQ(A->GlyphList(), nullptr);
+  EXPECT_EQ(shared->GlyphCount(), 1) << "a new glyph gives the old image back";
+  A->SetEnabled(false);
+  A->Repaint();
+  EXPECT_NE(A->GlyphSlot(bsUp), -1);
+  EXPECT_EQ(A->GlyphSlot(bsDisabled), -1) << "a one-image glyph has no disabled image of its own";
+  EXPECT_EQ(SlotPixel(*shared, A->GlyphSlot(0), 5, 5), vcl::clGreen);
+
+  C->Free();
+  EXPECT_EQ(GlyphCache()->ListCount(), 1) << "the list of the size nobody uses is freed";
+  A->Free();
+  B->Free();
+  A = B = nullptr;
+  EXPECT_EQ(GlyphCache(), nullptr) << "the last button frees the empty cache";
 }
 
 TEST_F(SpeedButtonTest, PressDragAndReleaseFollowTheStateMachine) {

@@ -117,4 +117,17 @@ TEST_F(FieldDataLinkTest, DisabledControlsDropTheFieldSilentlyAndEnablingResolve
   EXPECT_EQ(W.Log.back(), "active");
 }
 
+TEST_F(FieldDataLinkTest, TheDatasetsDisableControlsLetsGoOfTheFieldUntilEnabled) {
+  Link.SetDataSource(&Source);
+  Link.SetFieldName(u"Name");
+  Data.DisableControls();
+  EXPECT_EQ(Link.Field(), nullptr);
+  Data.Next();
+  W.Log.clear();
+  Data.EnableControls();
+  ASSERT_NE(Link.Field(), nullptr);
+  EXPECT_EQ(Link.Field()->AsString(), u"two");
+  EXPECT_EQ(W.Log.front(), "data");
+}
+
 }  // namespace

@@ -68,6 +68,42 @@ class DBGridTest : public ::testing::Test {
   TQVclDBGrid* Grid = nullptr;
 };
 
+/// An in-memory table that can be made to read forward only.
+struct TForwardOnlyData : cmpl::TRxMemoryData {
+  using cmpl::TRxMemoryData::SetUniDirectional;
+};
+
+TEST_F(DBGridTest, AForwardOnlyDatasetIsRefusedWhenAssignedAndWhenItOpens) {
+  const std::string refused = "Operation not allowed on a unidirectional dataset";
+  Fill(3);
+  Attach();
+  TForwardOnlyData fwd;
+  fwd.FieldDefs().Add(u"X", vcl::ftInteger);
+  vcl::TDataSource fwdSource;
+  fwdSource.SetDataSet(&fwd);
+  fwd.SetUniDirectional(true);
+  try {
+    Grid->SetDataSource(&fwdSource);
+    ADD_FAILURE() << "assigned";
+  } catch (const vcl::EDatabaseError& e) {
+    EXPECT_EQ(U8(e.Message()), refused);
+  }
+  EXPECT_EQ(Grid->DataSource(), &Source) << "the old source stays";
+  EXPECT_EQ(Grid->ColCount(), 3);
+
+  fwd.SetUniDirectional(false);
+  Grid->SetDataSource(&fwdSource);
+  fwd.SetUniDirectional(true);
+  try {
+    fwd.Open();
+    ADD_FAILURE() << "opened under the grid";
+  } catch (const vcl::EDatabaseError& e) {
+    EXPECT_EQ(U8(e.Message()), refused);
+  }
+  EXPECT_EQ(Grid->ColCount(), 2) << "the grid laid out nothing of it";
+  Grid->SetDataSource(nullptr);
+}
+
 TEST_F(DBGridTest, LaysOutOneColumnPerFieldAndOneRowPerBufferedRecord) {
   EXPECT_EQ(Grid->ColCount(), 2);
   Fill(30);
@@ -363,6 +399,200 @@ TEST_F(DBGridTest, APickListColumnEditsThroughTheDropDownList) {
   Grid->SetEditorMode(true);
   Pump();
   EXPECT_EQ(static_cast<TQVclInplaceEditList*>(Grid->InplaceEditor())->EditStyle(), esEllipsis);
+}
+
+/// Orders whose "Code" is looked up by their "Key" in a table of codes (B bee, D dee, F eff).
+struct TLookupTables {
+  vcl::TDataSet Codes, Orders;
+  vcl::TDataSource Source;
+  vcl::TField* Key = nullptr;
+  vcl::TField* Code = nullptr;
+
+  TLookupTables() {
+    Codes.FieldDefs().Add(u"Key", vcl::ftWideString, 5);
+    Codes.FieldDefs().Add(u"Code", vcl::ftWideString, 10);
+    Codes.Open();
+    Codes.AppendRecord({u"B", u"bee"});
+    Codes.AppendRecord({u"D", u"dee"});
+    Codes.AppendRecord({u"F", u"eff"});
+    Orders.FieldDefs().Add(u"Id", vcl::ftInteger);
+    Orders.FieldDefs().Add(u"Key", vcl::ftWideString, 5);
+    auto* id = new vcl::TIntegerField(&Orders);
+    id->SetFieldName(u"Id");
+    id->SetDataSet(&Orders);
+    Key = new vcl::TWideStringField(&Orders);
+    Key->SetFieldName(u"Key");
+    Key->SetSize(5);
+    Key->SetDataSet(&Orders);
+    Code = new vcl::TWideStringField(&Orders);
+    Code->SetFieldName(u"Code");
+    Code->SetSize(10);
+    Code->SetFieldKind(vcl::fkLookup);
+    Code->SetLookupDataSet(&Codes);
+    Code->SetKeyFields(u"Key");
+    Code->SetLookupKeyFields(u"Key");
+    Code->SetLookupResultField(u"Code");
+    Code->SetDataSet(&Orders);
+    Orders.Open();
+    Orders.AppendRecord({1, u"D"});
+    Orders.AppendRecord({2, u"B"});
+    Orders.First();
+    Source.SetDataSet(&Orders);
+  }
+};
+
+TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
+  TLookupTables t;
+  Grid->SetDataSource(&t.Source);
+  Pump();
+  Grid->SetFocus();
+  Grid->SetSelectedIndex(2);
+  Grid->SetEditorMode(true);
+  Pump();
+  auto* e = dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->EditStyle(), esPickList);
+  EXPECT_TRUE(e->UseDataList());
+  EXPECT_EQ(e->Text(), u"dee");
+  t.Codes.SetRecNo(3);
+  e->DropDown();
+  ASSERT_NE(e->DataList(), nullptr);
+  ASSERT_TRUE(e->ListVisible());
+  EXPECT_EQ(e->ActiveList(), e->DataList());
+  EXPECT_EQ(e->LookupSource()->DataSet(), &t.Codes);
+  ASSERT_EQ(e->DataList()->Count(), 3);
+  EXPECT_EQ(e->DataList()->Items()->Strings(2), u"eff");
+  EXPECT_EQ(e->DataList()->ItemIndex(), 1) << "the record of the current key";
+  EXPECT_EQ(t.Codes.RecNo(), 3) << "filling the list left the lookup table where it was";
+
+  e->DataList()->SetItemIndex(2);
+  e->CloseUp(true);
+  Pump();
+  EXPECT_FALSE(e->ListVisible());
+  EXPECT_EQ(e->LookupSource()->DataSet(), nullptr);
+  EXPECT_EQ(t.Orders.State(), vcl::dsEdit);
+  EXPECT_EQ(t.Key->AsString(), u"F");
+  EXPECT_EQ(t.Code->AsString(), u"eff");
+  EXPECT_EQ(e->Text(), u"eff") << "the editor shows the new lookup value";
+
+  e->DropDown();
+  e->DataList()->SetItemIndex(0);
+  e->CloseUp(false);
+  EXPECT_EQ(t.Key->AsString(), u"F") << "a list closed without accepting writes nothing";
+  Grid->SetDataSource(nullptr);
+}
+
+TEST_F(DBGridTest, ALookupCellWhoseKeyCannotChangeEditsAsPlainText) {
+  struct TCase {
+    const char* What;
+    void (*Spoil)(TLookupTables&, TQVclDBGrid&);
+  };
+  static const TCase cases[] = {
+      {"read-only key field", [](TLookupTables& t, TQVclDBGrid&) { t.Key->SetReadOnly(true); }},
+      {"read-only lookup field", [](TLookupTables& t, TQVclDBGrid&) { t.Code->SetReadOnly(true); }},
+      {"unknown key field", [](TLookupTables& t, TQVclDBGrid&) { t.Code->SetKeyFields(u"Nope"); }},
+      {"read-only column",
+       [](TLookupTables&, TQVclDBGrid& g) {
+         g.Columns()->SetState(csCustomized);
+         g.Columns()->Items(2)->SetReadOnly(true);
+       }},
+  };
+  for (const TCase& c : cases) {
+    TLookupTables t;
+    Grid->SetDataSource(&t.Source);
+    Pump();
+    c.Spoil(t, *Grid);
+    Grid->SetFocus();
+    Grid->SetSelectedIndex(2);
+    Grid->SetEditorMode(true);
+    Pump();
+    auto* e = dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
+    ASSERT_NE(e, nullptr) << c.What;
+    EXPECT_EQ(e->EditStyle(), esSimple) << c.What;
+    EXPECT_FALSE(e->UseDataList()) << c.What;
+    Grid->SetEditorMode(false);
+    Grid->SetDataSource(nullptr);
+  }
+}
+
+/// Orders (Id, Items) whose Items field holds a nested table of lines.
+struct TNestedTables {
+  vcl::TDataSet Orders, Lines;
+  vcl::TDataSource Source;
+
+  TNestedTables() {
+    Orders.FieldDefs().Add(u"Id", vcl::ftInteger);
+    Orders.FieldDefs().Add(u"Items", vcl::ftDataSet);
+    Orders.Open();
+    Orders.AppendRecord({1});
+    Orders.First();
+    Lines.FieldDefs().Add(u"Line", vcl::ftWideString, 10);
+    Lines.SetDataSetField(dynamic_cast<vcl::TDataSetField*>(&Orders.FieldByName(u"Items")));
+    Lines.Open();
+    Lines.AppendRecord({u"one"});
+    Source.SetDataSet(&Orders);
+  }
+  ~TNestedTables() {
+    Lines.Close();
+    Lines.SetDataSetField(nullptr);
+  }
+};
+
+TEST_F(DBGridTest, TheEllipsisOfADatasetFieldShowsItsNestedTableInAPopupGrid) {
+  TNestedTables t;
+  Grid->SetDataSource(&t.Source);
+  Pump();
+  Grid->SetFocus();
+  Grid->SetSelectedIndex(1);
+  Grid->SetEditorMode(true);
+  Pump();
+  auto* e = dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->EditStyle(), esEllipsis);
+  vcl::TField& items = t.Orders.FieldByName(u"Items");
+  EXPECT_FALSE(Grid->CanEditModifyField(&items)) << "a dataset field has no text to edit";
+  struct TSetText {
+    void Set(vcl::TField*, const String&) {}
+  } setText;
+  items.OnSetText = {&setText, &TSetText::Set};
+  EXPECT_TRUE(Grid->CanEditModifyField(&items)) << "unless it has a handler for the text";
+  EXPECT_EQ(t.Orders.State(), vcl::dsEdit);
+  t.Orders.Cancel();
+  items.OnSetText = nullptr;
+  const Integer before = Grid->ComponentCount();
+  WS.PressKey(vcl::VK_RETURN, vcl::ssCtrl);  // the editor's keyboard form of the ellipsis button
+  Pump();
+  ASSERT_EQ(Grid->ComponentCount(), before + 2) << "the popup grid and its window";
+  TQVclDBGrid* popup = nullptr;
+  for (Integer i = before; i < Grid->ComponentCount(); ++i)
+    if (auto* g = dynamic_cast<TQVclDBGrid*>(Grid->Components(i))) popup = g;
+  ASSERT_NE(popup, nullptr) << "a grid of the same kind";
+  EXPECT_TRUE(popup->IsPopupGrid());
+  ASSERT_NE(popup->DataSource(), nullptr);
+  EXPECT_EQ(popup->DataSource()->DataSet(), &t.Lines);
+  EXPECT_EQ(popup->Options(), Grid->Options());
+  EXPECT_EQ(popup->ColCount(), 2) << "the indicator and the nested table's one field";
+  auto* host = dynamic_cast<vcl::TForm*>(popup->Parent());
+  ASSERT_NE(host, nullptr);
+  EXPECT_TRUE(host->Visible());
+  EXPECT_EQ(host->Height(), vcl::Screen()->Height() / 4);
+  Integer right = 0;
+  for (Integer i = 0; i < popup->ColCount(); ++i) right += popup->ColWidths(i) + popup->GridLineWidth();
+  EXPECT_EQ(host->ClientWidth(), right) << "as wide as the popup grid's columns";
+  const vcl::TPoint corner = Grid->ClientToScreen(Grid->CellRect(Grid->Col(), Grid->Row()).TopLeft());
+  EXPECT_EQ(host->Left(), corner.X);
+  EXPECT_EQ(host->Top(), corner.Y);
+
+  EXPECT_EQ(Grid->ShowPopupEditor(Grid->Columns()->Items(1)), popup) << "the open one is brought up";
+  EXPECT_EQ(Grid->ComponentCount(), before + 2);
+  EXPECT_EQ(Grid->ShowPopupEditor(Grid->Columns()->Items(0)), nullptr) << "not a dataset field";
+  EXPECT_EQ(Grid->ShowPopupEditor(Grid->Columns()->Items(1), 10, 20)->Parent()->Left(), corner.X)
+      << "the open one is not moved";
+
+  Grid->SetDataSource(nullptr);
+  Grid->SetDataSource(&t.Source);
+  EXPECT_EQ(Grid->ComponentCount(), before) << "the link's change of activity frees the popup grids";
+  Grid->SetDataSource(nullptr);
 }
 
 TEST_F(DBGridTest, OptionsDeriveTheGridOptionsAndRowSelectDropsEditing) {

@@ -610,6 +610,37 @@ TEST(DataSetEvents, DisableControlsNestsAndReportsOnce) {
   EXPECT_EQ(count.Changes, 1);  // one dataset change for everything meanwhile
 }
 
+// The one event links hear while controls are disabled: that they are, and that they are no more.
+TEST(DataSetEvents, LinksHearTheDisabledStateAtTheOutermostCallsOnly) {
+  struct TLoggingLink : vcl::TDataLink {
+    std::vector<std::string> Log;
+    void DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) override {
+      if (AEvent == vcl::deDisabledStateChange) Log.push_back(AInfo ? "enabled" : "disabled");
+      else if (AEvent == vcl::deDataSetChange) Log.push_back("change");
+      vcl::TDataLink::DataEvent(AEvent, AInfo);
+    }
+  };
+  TVectorDataSet ds(dbtest::FiveRows());
+  vcl::TDataSource src;
+  src.SetDataSet(&ds);
+  TLoggingLink link;
+  link.SetDataSource(&src);
+  ds.Open();
+  link.Log.clear();
+  ds.EnableControls();  // not disabled: nothing to end
+  EXPECT_TRUE(link.Log.empty());
+  ds.DisableControls();
+  ds.DisableControls();
+  ds.Next();
+  ds.EnableControls();
+  EXPECT_EQ(link.Log, std::vector<std::string>{"disabled"});
+  ds.EnableControls();
+  EXPECT_EQ(link.Log, (std::vector<std::string>{"disabled", "enabled", "change"}))
+      << "enabled before the change, so links resolve their fields before they refresh";
+  ds.EnableControls();
+  EXPECT_EQ(link.Log.size(), 3u) << "an unmatched call changes nothing";
+}
+
 TEST(DataSetEvents, HandlersAreCopiedByName) {
   TEventLog log;
   TVectorDataSet source(dbtest::FiveRows());
