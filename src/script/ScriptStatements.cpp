@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <limits>
+#include <optional>
+#include <typeinfo>
 
 #include "script/Script.h"
 #include "script/ScriptDesignators.h"
@@ -79,12 +81,23 @@ void TfsAssignmentStmt::Optimize() {
   if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
   FExpr = FExpression;
   if (TfsCustomVariable* single = FExpression->SingleItem()) FExpr = single;
+  if (FOp == ' ' && typeid(*FVar) == typeid(TfsVariable) && FVar->Typ() == fvtInt)
+    if (auto* root = dynamic_cast<TfsOperatorNode*>(FExpression->Root()); root && root->IntArith()) FIntRoot = root;
 }
 
 void TfsAssignmentStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([this] {
+    if (FIntRoot && !FVar->IsReadOnly()) {
+      vcl::Integer value = 0;
+      std::optional<vcl::Variant> other;
+      if (FIntRoot->GetInt(value, other))
+        FVar->Value() = vcl::Variant(value);
+      else
+        FVar->SetValue(*other);
+      return;
+    }
     switch (FOp) {
       case '+': FVar->SetValue(VarOps::Add(FVar->GetValue(), FExpr->GetValue())); break;
       case '-': FVar->SetValue(VarOps::Sub(FVar->GetValue(), FExpr->GetValue())); break;
@@ -126,7 +139,9 @@ void TfsIfStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([this] {
-    if (VarOps::ToBool(FCondition->GetValue()))
+    vcl::Variant condition = FCondition->GetValue();
+    bool holds = condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
+    if (holds)
       RunBlock();
     else
       FElseStmt->Execute();

@@ -16,6 +16,7 @@ namespace script {
 
 class TfsCustomExpression;
 class TfsDesignator;
+class TfsExpressionNode;
 class TfsSetExpression;
 
 /// A block: runs its children in order.
@@ -67,6 +68,8 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomExpression* FExpression = nullptr;
   TfsCustomVariable* FVar = nullptr;
   TfsCustomVariable* FExpr = nullptr;
+  // An Integer variable given an integer operation: the value is computed without a Variant.
+  TfsExpressionNode* FIntRoot = nullptr;
   char FOp;
 };
 
