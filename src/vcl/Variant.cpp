@@ -621,10 +621,16 @@ Int64 Variant::AsInt64() const {
   return VarAsType(*this, varInt64).FValue.I;
 }
 UInt64 Variant::AsUInt64() const { return VarAsType(*this, varUInt64).FValue.U; }
-Double Variant::AsDouble() const { return VarAsType(*this, varDouble).FValue.D; }
+Double Variant::AsDouble() const {
+  if (FType == varDouble) return FValue.D;
+  return VarAsType(*this, varDouble).FValue.D;
+}
 Int64 Variant::AsCurrency() const { return VarAsType(*this, varCurrency).FValue.I; }
 TDateTime Variant::AsDateTime() const { return VarAsType(*this, varDate).FValue.D; }
-String Variant::AsString() const { return std::get<String>(VarAsType(*this, varUString).FRef); }
+String Variant::AsString() const {
+  if (FType == varUString || FType == varOleStr) return std::get<String>(FRef);
+  return std::get<String>(VarAsType(*this, varUString).FRef);
+}
 
 IPtr<IInterface> Variant::AsInterface() const {
   if (FType == varEmpty) return nullptr;
