@@ -493,6 +493,13 @@ Variant& Variant::operator=(const Variant& other) {
 
 Variant& Variant::operator=(Variant&& other) {
   if (this != &other) {
+    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(other)) {
+      FType = other.FType;
+      FValue = other.FValue;
+      other.FType = varEmpty;
+      other.FValue = {};
+      return *this;
+    }
     CheckNotLocked();
     Release();
     FType = other.FType;
