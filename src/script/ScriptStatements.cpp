@@ -4,12 +4,14 @@
 #include <limits>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 
 #include "script/Script.h"
 #include "script/ScriptDesignators.h"
 #include "script/ScriptExpressions.h"
 #include "script/VariantOps.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 
 namespace script {
 
@@ -264,11 +266,11 @@ void TfsTryStmt::Execute() {
   if (FIsExcept) {
     Guarded([&] {
       vcl::String className, message;
-      bool caught = false;
+      std::exception_ptr caught;
       try {
         RunBlock();
       } catch (const vcl::Exception& e) {
-        caught = true;
+        caught = std::current_exception();
         className = e.ClassName();
         message = e.Message();
       }
@@ -276,6 +278,9 @@ void TfsTryStmt::Execute() {
       ErrorReported() = false;
       p->SetVariables(u"ExceptionClassName", vcl::Variant(className));
       p->SetVariables(u"ExceptionMessage", vcl::Variant(message));
+      // A routine entered again from its own except part handles an error of its own.
+      std::exception_ptr outer = std::exchange(FCaught, caught);
+      vcl::TScopeExit restore([&] { FCaught = outer; });
       FExceptStmt->Execute();
     });
   } else {
@@ -304,6 +309,13 @@ void TfsTryStmt::Execute() {
 
 void TfsBreakStmt::Execute() { FProgram->BreakCalled = true; }
 void TfsContinueStmt::Execute() { FProgram->ContinueCalled = true; }
+void TfsRaiseStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  std::exception_ptr caught = FTry->Caught();
+  if (caught) std::rethrow_exception(caught);
+}
+
 void TfsExitStmt::Execute() {
   EnterStatement();
   FProgram->ExitCalled = true;

@@ -8,6 +8,7 @@
 // blocks and loops consume; Terminated makes every statement that starts return at once.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "script/ScriptItems.h"
@@ -183,10 +184,24 @@ class TfsTryStmt : public TfsStatement {
   void Execute() override;
   void SetIsExcept(bool AValue) { FIsExcept = AValue; }
   TfsStatement* ExceptStmt() const { return FExceptStmt.get(); }
+  /// The error the except part is handling while it runs; null otherwise.
+  std::exception_ptr Caught() const { return FCaught; }
 
  private:
   bool FIsExcept = false;
   std::unique_ptr<TfsStatement> FExceptStmt;
+  std::exception_ptr FCaught;
+};
+
+/// raise without an operand, inside an except part: raises again the error that part handles.
+class TfsRaiseStmt : public TfsStatement {
+ public:
+  TfsRaiseStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos, TfsTryStmt* ATry)
+      : TfsStatement(AProgram, AUnitName, ASourcePos), FTry(ATry) {}
+  void Execute() override;
+
+ private:
+  TfsTryStmt* FTry;  // the try statement whose except part holds this statement
 };
 
 class TfsBreakStmt : public TfsStatement {

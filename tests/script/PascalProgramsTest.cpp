@@ -244,6 +244,19 @@ const ProgramCase kPrograms[] = {
      "end.",
      "19 -203 111\nmore\n0\n", true},
 
+    {"RaiseAgainFromAnExceptPart",
+     "var i, z: Integer;\n"
+     "begin\n"
+     "  z := 0; i := 0;\n"
+     "  try\n"
+     "    try i := 1 div z except WriteLn('inner'); raise end;\n"
+     "    WriteLn('not here');\n"
+     "  except WriteLn('outer') end;\n"
+     "  try i := 2 except raise end;\n"
+     "  WriteLn(i);\n"
+     "end.",
+     "inner\nouter\n2\n", true},
+
     // The forms below belong to the script language only (Free Pascal leaves an unassigned Result
     // undefined; a script routine's Result starts empty on every call).
     {"ResultStartsEmptyOnEveryCall",
@@ -268,6 +281,20 @@ const ProgramCase kPrograms[] = {
      "  n := 5; n := v * n - 3; WriteLn(n);\n"
      "end.",
      "13\n2147483648\n57\n", false},
+    {"RaiseKeepsTheHandledErrorThroughNestedHandlers",
+     "function Msg: string; begin Result := Copy(ExceptionMessage, 1, Pos(#13, ExceptionMessage) - 1) end;\n"
+     "begin\n"
+     "  try\n"
+     "    try RaiseException('first')\n"
+     "    except\n"
+     "      try RaiseException('second') except WriteLn('handled ', Msg) end;\n"
+     "      raise;\n"
+     "    end;\n"
+     "  except WriteLn(ExceptionClassName, ' ', Msg) end;\n"
+     "  try RaiseException('last') except raise end;\n"
+     "  WriteLn('after');\n"
+     "end.",
+     "handled second\nException first\nRAISED: last", false},
     {"ArrayIndexOutsideTheBounds",
      "var a: array[1..3] of Integer; i: Integer;\nbegin i := 4; a[i] := 1 end.",
      "RAISED: Variant or safe array index out of bounds", false},

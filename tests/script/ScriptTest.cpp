@@ -40,6 +40,7 @@ const CompileErrorCase kCompileErrors[] = {
     {"MissingArgument", "begin\n  WriteLn(Copy('abc', 1));\nend.", "2:11", "Not enough actual parameters"},
     {"VarParameterNeedsVariable", "begin\n  Inc(3);\nend.", "2:7", "Variable required"},
     {"BreakOutsideLoop", "begin\n  Break;\nend.", "2:3", "BREAK outside a loop"},
+    {"RaiseOutsideAnExceptPart", "begin\n  try\n  finally raise end;\nend.", "3:11", "RAISE outside an except part"},
     {"ConditionNotBoolean", "begin\n  if 1 then WriteLn('x');\nend.", "2:6", "Boolean expression expected"},
     {"AssignToConstant", "const C = 1;\nbegin\n  C := 2;\nend.", "3:3", "Cannot assign to a read-only item"},
     {"Redeclared", "var a: Integer;\nvar a: string;\nbegin end.", "2:5", "Identifier redeclared: 'a'"},
