@@ -313,7 +313,10 @@ void TfsRaiseStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   std::exception_ptr caught = FTry->Caught();
-  if (caught) std::rethrow_exception(caught);
+  // Raised again, the error is reported anew, at this statement.
+  Guarded([&] {
+    if (caught) std::rethrow_exception(caught);
+  });
 }
 
 void TfsExitStmt::Execute() {

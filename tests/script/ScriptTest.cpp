@@ -128,6 +128,28 @@ TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
   EXPECT_EQ(reports[0].Message.substr(0, 16), "Division by zero");
 }
 
+TEST_F(ScriptFixture, AnErrorRaisedAgainIsReportedAtTheRaise) {
+  std::vector<ErrorReport> reports;
+  Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
+    reports.push_back({U8(unit), U8(pos), U8(msg)});
+  };
+  std::string out = RunText(
+      "var z: Integer;\n"
+      "begin\n"
+      "  try\n"
+      "    z := 1 div z;\n"
+      "  except\n"
+      "    WriteLn('handled');\n"
+      "    raise;\n"
+      "  end;\n"
+      "end.");
+  EXPECT_EQ(out.substr(0, 33), "handled\nRAISED: Division by zero");
+  ASSERT_EQ(reports.size(), 2u);  // where it first failed, then where it was raised again
+  EXPECT_EQ(reports[0].Pos, "4:5");
+  EXPECT_EQ(reports[1].Pos, "7:5");
+  EXPECT_EQ(reports[1].Message.substr(0, 16), "Division by zero");
+}
+
 TEST_F(ScriptFixture, ExceptionCarriesOneScriptingCallStackInnermostFirst) {
   std::string out = RunText(
       "procedure C; begin RaiseException('deep') end;\n"
