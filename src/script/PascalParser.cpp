@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 #include "script/PascalLexer.h"
 #include "script/Script.h"
@@ -147,7 +148,7 @@ class TParser {
     static const std::set<vcl::String> kWords = {
         u"AND",   u"ARRAY",  u"BEGIN",  u"CASE",      u"CONST", u"DIV",     u"DO",        u"DOWNTO",
         u"ELSE",  u"END",    u"EXCEPT", u"FINALLY",   u"FOR",   u"FUNCTION", u"IF",       u"IN",
-        u"IS",    u"MOD",    u"NOT",    u"OF",        u"OR",    u"PROCEDURE", u"PROGRAM", u"REPEAT",
+        u"IS",    u"MOD",    u"NOT",    u"OF",        u"OR",    u"PROCEDURE", u"PROGRAM", u"RAISE",  u"REPEAT",
         u"SET",   u"SHL",    u"SHR",    u"THEN",      u"TO",    u"TRY",     u"TYPE",      u"UNTIL",
         u"USES",  u"VAR",    u"WHILE",  u"WITH",      u"XOR"};
     return kWords.count(AUpper) != 0;
@@ -590,9 +591,16 @@ class TParser {
       auto* s = NewStmt<TfsTryStmt>(AInto, at);
       ParseStatementList(s, {u"EXCEPT", u"FINALLY"});
       s->SetIsExcept(IsKeyword(u"EXCEPT"));
+      bool isExcept = IsKeyword(u"EXCEPT");
       Next();
+      if (isExcept) FExceptParts.push_back(s);
       ParseStatementList(s->ExceptStmt(), {u"END"});
+      if (isExcept) FExceptParts.pop_back();
       Expect(u"END");
+    } else if (IsKeyword(u"RAISE")) {
+      Next();
+      if (FExceptParts.empty()) FailAt(u"RAISE outside an except part", PosText(at));
+      NewStmt<TfsRaiseStmt>(AInto, at, FExceptParts.back());
     } else if (IsKeyword(u"BREAK")) {
       Next();
       if (FLoops == 0) FailAt(u"BREAK outside a loop", PosText(at));
@@ -996,6 +1004,7 @@ class TParser {
   size_t FPos = 0;
   int FDepth = 0;
   int FLoops = 0;
+  std::vector<TfsTryStmt*> FExceptParts;  // the try statements whose except part is being parsed
   int FWithCount = 0;
   std::vector<TfsCustomVariable*> FWith;
 };

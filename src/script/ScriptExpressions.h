@@ -99,6 +99,8 @@ class TfsOperatorNode : public TfsExpressionNode {
   vcl::Variant GetValue() override;
   bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override;
   TfsOperatorType Op() const { return FOp; }
+  /// Whether the node is +, -, *, div or mod on numbers (its GetInt computes without Variants).
+  bool IntArith() const { return FIntArith; }
 
  private:
   friend class TfsCustomExpression;

@@ -2,12 +2,16 @@
 
 #include <exception>
 #include <limits>
+#include <optional>
+#include <typeinfo>
+#include <utility>
 
 #include "script/Script.h"
 #include "script/ScriptDesignators.h"
 #include "script/ScriptExpressions.h"
 #include "script/VariantOps.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 
 namespace script {
 
@@ -79,12 +83,23 @@ void TfsAssignmentStmt::Optimize() {
   if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
   FExpr = FExpression;
   if (TfsCustomVariable* single = FExpression->SingleItem()) FExpr = single;
+  if (FOp == ' ' && typeid(*FVar) == typeid(TfsVariable) && FVar->Typ() == fvtInt)
+    if (auto* root = dynamic_cast<TfsOperatorNode*>(FExpression->Root()); root && root->IntArith()) FIntRoot = root;
 }
 
 void TfsAssignmentStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([this] {
+    if (FIntRoot && !FVar->IsReadOnly()) {
+      vcl::Integer value = 0;
+      std::optional<vcl::Variant> other;
+      if (FIntRoot->GetInt(value, other))
+        FVar->Value() = vcl::Variant(value);
+      else
+        FVar->SetValue(*other);
+      return;
+    }
     switch (FOp) {
       case '+': FVar->SetValue(VarOps::Add(FVar->GetValue(), FExpr->GetValue())); break;
       case '-': FVar->SetValue(VarOps::Sub(FVar->GetValue(), FExpr->GetValue())); break;
@@ -126,7 +141,9 @@ void TfsIfStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([this] {
-    if (VarOps::ToBool(FCondition->GetValue()))
+    vcl::Variant condition = FCondition->GetValue();
+    bool holds = condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
+    if (holds)
       RunBlock();
     else
       FElseStmt->Execute();
@@ -249,11 +266,11 @@ void TfsTryStmt::Execute() {
   if (FIsExcept) {
     Guarded([&] {
       vcl::String className, message;
-      bool caught = false;
+      std::exception_ptr caught;
       try {
         RunBlock();
       } catch (const vcl::Exception& e) {
-        caught = true;
+        caught = std::current_exception();
         className = e.ClassName();
         message = e.Message();
       }
@@ -261,6 +278,9 @@ void TfsTryStmt::Execute() {
       ErrorReported() = false;
       p->SetVariables(u"ExceptionClassName", vcl::Variant(className));
       p->SetVariables(u"ExceptionMessage", vcl::Variant(message));
+      // A routine entered again from its own except part handles an error of its own.
+      std::exception_ptr outer = std::exchange(FCaught, caught);
+      vcl::TScopeExit restore([&] { FCaught = outer; });
       FExceptStmt->Execute();
     });
   } else {
@@ -289,6 +309,16 @@ void TfsTryStmt::Execute() {
 
 void TfsBreakStmt::Execute() { FProgram->BreakCalled = true; }
 void TfsContinueStmt::Execute() { FProgram->ContinueCalled = true; }
+void TfsRaiseStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  std::exception_ptr caught = FTry->Caught();
+  // Raised again, the error is reported anew, at this statement.
+  Guarded([&] {
+    if (caught) std::rethrow_exception(caught);
+  });
+}
+
 void TfsExitStmt::Execute() {
   EnterStatement();
   FProgram->ExitCalled = true;

@@ -8,6 +8,7 @@
 // blocks and loops consume; Terminated makes every statement that starts return at once.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "script/ScriptItems.h"
@@ -16,6 +17,7 @@ namespace script {
 
 class TfsCustomExpression;
 class TfsDesignator;
+class TfsExpressionNode;
 class TfsSetExpression;
 
 /// A block: runs its children in order.
@@ -67,6 +69,8 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomExpression* FExpression = nullptr;
   TfsCustomVariable* FVar = nullptr;
   TfsCustomVariable* FExpr = nullptr;
+  // An Integer variable given an integer operation: the value is computed without a Variant.
+  TfsExpressionNode* FIntRoot = nullptr;
   char FOp;
 };
 
@@ -180,10 +184,24 @@ class TfsTryStmt : public TfsStatement {
   void Execute() override;
   void SetIsExcept(bool AValue) { FIsExcept = AValue; }
   TfsStatement* ExceptStmt() const { return FExceptStmt.get(); }
+  /// The error the except part is handling while it runs; null otherwise.
+  std::exception_ptr Caught() const { return FCaught; }
 
  private:
   bool FIsExcept = false;
   std::unique_ptr<TfsStatement> FExceptStmt;
+  std::exception_ptr FCaught;
+};
+
+/// raise without an operand, inside an except part: raises again the error that part handles.
+class TfsRaiseStmt : public TfsStatement {
+ public:
+  TfsRaiseStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos, TfsTryStmt* ATry)
+      : TfsStatement(AProgram, AUnitName, ASourcePos), FTry(ATry) {}
+  void Execute() override;
+
+ private:
+  TfsTryStmt* FTry;  // the try statement whose except part holds this statement
 };
 
 class TfsBreakStmt : public TfsStatement {

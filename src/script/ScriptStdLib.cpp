@@ -72,7 +72,7 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
     return Variant(v.AsInteger());
   });
   add(u"function Length(S: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
-    Variant v = c->Params(0);
+    const Variant& v = c->GetParam(0)->Value();  // read in place: the text is not copied for its length
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayHighBound(v, 1) - vcl::VarArrayLowBound(v, 1) + 1);
     return Variant(static_cast<vcl::Integer>(vcl::VarToStr(v).size()));
   });

@@ -52,6 +52,11 @@ struct VariantAccess {
     return v;
   }
   static const String& Str(const Variant& v) { return std::get<String>(v.FRef); }
+  /// No string, array, interface or custom value: copying the type code and the bits is a full copy
+  /// and there is nothing to free.
+  static bool IsPlain(const Variant& v) noexcept {
+    return v.FRef.index() == 0 && (v.FType < CMinVarType || v.FType > CMaxVarType);
+  }
   /// A Variant of type `t` with no value (Null, or a zero number filled in by the caller).
   static Variant Make(TVarType t) {
     Variant v;
@@ -467,10 +472,18 @@ Variant::Variant(Variant&& other) noexcept
   other.FRef = std::monostate();
 }
 
-Variant::~Variant() { Release(); }
+Variant::~Variant() {
+  if (!VariantAccess::IsPlain(*this)) Release();
+}
 
 Variant& Variant::operator=(const Variant& other) {
   if (this != &other) {
+    // Numbers, Booleans, Empty and Null: nothing to free or share.
+    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(other)) {
+      FType = other.FType;
+      FValue = other.FValue;
+      return *this;
+    }
     CheckNotLocked();
     Variant copy(other);
     *this = std::move(copy);
@@ -480,6 +493,13 @@ Variant& Variant::operator=(const Variant& other) {
 
 Variant& Variant::operator=(Variant&& other) {
   if (this != &other) {
+    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(other)) {
+      FType = other.FType;
+      FValue = other.FValue;
+      other.FType = varEmpty;
+      other.FValue = {};
+      return *this;
+    }
     CheckNotLocked();
     Release();
     FType = other.FType;
@@ -537,6 +557,10 @@ Variant Variant::FromCustom(const TVarData& data) {
 }
 
 void Variant::Release() noexcept {
+  if (VariantAccess::IsPlain(*this)) {
+    FValue = {};
+    return;
+  }
   if (IsCustomCode(FType)) {
     if (TCustomVariantType* type = FindCustomVariantType(FType)) {
       TVarData data{FType, FValue.P[0], FValue.P[1]};
@@ -560,6 +584,11 @@ void Variant::Clear() {
 }
 
 void Variant::CopyFrom(const Variant& other) {
+  if (VariantAccess::IsPlain(other)) {
+    FValue = other.FValue;
+    FType = other.FType;
+    return;
+  }
   if (IsCustomCode(other.FType)) {
     TCustomVariantType* type = FindCustomVariantType(other.FType);
     if (!type) return;  // the type is gone: the copy is Empty
@@ -586,14 +615,29 @@ void Variant::CopyFrom(const Variant& other) {
   FType = other.FType;
 }
 
-bool Variant::AsBoolean() const { return VarAsType(*this, varBoolean).FValue.B; }
-Integer Variant::AsInteger() const { return static_cast<Integer>(VarAsType(*this, varInteger).FValue.I); }
-Int64 Variant::AsInt64() const { return VarAsType(*this, varInt64).FValue.I; }
+bool Variant::AsBoolean() const {
+  if (FType == varBoolean) return FValue.B;
+  return VarAsType(*this, varBoolean).FValue.B;
+}
+Integer Variant::AsInteger() const {
+  if (FType == varInteger) return static_cast<Integer>(FValue.I);
+  return static_cast<Integer>(VarAsType(*this, varInteger).FValue.I);
+}
+Int64 Variant::AsInt64() const {
+  if (FType == varInt64 || FType == varInteger) return FValue.I;
+  return VarAsType(*this, varInt64).FValue.I;
+}
 UInt64 Variant::AsUInt64() const { return VarAsType(*this, varUInt64).FValue.U; }
-Double Variant::AsDouble() const { return VarAsType(*this, varDouble).FValue.D; }
+Double Variant::AsDouble() const {
+  if (FType == varDouble) return FValue.D;
+  return VarAsType(*this, varDouble).FValue.D;
+}
 Int64 Variant::AsCurrency() const { return VarAsType(*this, varCurrency).FValue.I; }
 TDateTime Variant::AsDateTime() const { return VarAsType(*this, varDate).FValue.D; }
-String Variant::AsString() const { return std::get<String>(VarAsType(*this, varUString).FRef); }
+String Variant::AsString() const {
+  if (FType == varUString || FType == varOleStr) return std::get<String>(FRef);
+  return std::get<String>(VarAsType(*this, varUString).FRef);
+}
 
 IPtr<IInterface> Variant::AsInterface() const {
   if (FType == varEmpty) return nullptr;

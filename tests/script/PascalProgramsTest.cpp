@@ -221,6 +221,42 @@ const ProgramCase kPrograms[] = {
      "end.",
      "0 1 2 3 4 5 6 7 8\nxxz 2\n", true},
 
+    {"IntegerWorkInRoutinesAndLoops",
+     "function Collatz(n: Integer): Integer;\n"
+     "var steps: Integer;\n"
+     "begin\n"
+     "  steps := 0;\n"
+     "  while n <> 1 do begin\n"
+     "    if n mod 2 = 0 then n := n div 2 else n := 3 * n + 1;\n"
+     "    steps := steps + 1;\n"
+     "  end;\n"
+     "  Result := steps;\n"
+     "end;\n"
+     "var i, n, total: Integer; b: Boolean;\n"
+     "begin\n"
+     "  total := 0;\n"
+     "  for i := 1 to 30 do begin n := i * i - 7 * i; total := total + n mod 7 end;\n"
+     "  n := -17 div 5 + -17 mod 5 * 100;\n"
+     "  b := total > n;\n"
+     "  WriteLn(total, ' ', n, ' ', Collatz(27));\n"
+     "  if b then WriteLn('more');\n"
+     "  i := 46340; i := i * i - 2147395600; WriteLn(i);\n"
+     "end.",
+     "19 -203 111\nmore\n0\n", true},
+
+    {"RaiseAgainFromAnExceptPart",
+     "var i, z: Integer;\n"
+     "begin\n"
+     "  z := 0; i := 0;\n"
+     "  try\n"
+     "    try i := 1 div z except WriteLn('inner'); raise end;\n"
+     "    WriteLn('not here');\n"
+     "  except WriteLn('outer') end;\n"
+     "  try i := 2 except raise end;\n"
+     "  WriteLn(i);\n"
+     "end.",
+     "inner\nouter\n2\n", true},
+
     // The forms below belong to the script language only (Free Pascal leaves an unassigned Result
     // undefined; a script routine's Result starts empty on every call).
     {"ResultStartsEmptyOnEveryCall",
@@ -237,6 +273,28 @@ const ProgramCase kPrograms[] = {
      "  try RaiseException('boom') except WriteLn(ExceptionClassName, ': ', Copy(ExceptionMessage, 1, Pos(#13, ExceptionMessage) - 1)) end;\n"
      "end.",
      "Exception: boom\n", false},
+    {"IntegerVariablesTakeWiderAndTextOperands",
+     "var n: Integer; v: Variant;\n"
+     "begin\n"
+     "  v := '12'; n := v + 1; WriteLn(n);\n"
+     "  n := 2147483647; n := n + 1; WriteLn(n);\n"
+     "  n := 5; n := v * n - 3; WriteLn(n);\n"
+     "end.",
+     "13\n2147483648\n57\n", false},
+    {"RaiseKeepsTheHandledErrorThroughNestedHandlers",
+     "function Msg: string; begin Result := Copy(ExceptionMessage, 1, Pos(#13, ExceptionMessage) - 1) end;\n"
+     "begin\n"
+     "  try\n"
+     "    try RaiseException('first')\n"
+     "    except\n"
+     "      try RaiseException('second') except WriteLn('handled ', Msg) end;\n"
+     "      raise;\n"
+     "    end;\n"
+     "  except WriteLn(ExceptionClassName, ' ', Msg) end;\n"
+     "  try RaiseException('last') except raise end;\n"
+     "  WriteLn('after');\n"
+     "end.",
+     "handled second\nException first\nRAISED: last", false},
     {"ArrayIndexOutsideTheBounds",
      "var a: array[1..3] of Integer; i: Integer;\nbegin i := 4; a[i] := 1 end.",
      "RAISED: Variant or safe array index out of bounds", false},

@@ -40,6 +40,7 @@ const CompileErrorCase kCompileErrors[] = {
     {"MissingArgument", "begin\n  WriteLn(Copy('abc', 1));\nend.", "2:11", "Not enough actual parameters"},
     {"VarParameterNeedsVariable", "begin\n  Inc(3);\nend.", "2:7", "Variable required"},
     {"BreakOutsideLoop", "begin\n  Break;\nend.", "2:3", "BREAK outside a loop"},
+    {"RaiseOutsideAnExceptPart", "begin\n  try\n  finally raise end;\nend.", "3:11", "RAISE outside an except part"},
     {"ConditionNotBoolean", "begin\n  if 1 then WriteLn('x');\nend.", "2:6", "Boolean expression expected"},
     {"AssignToConstant", "const C = 1;\nbegin\n  C := 2;\nend.", "3:3", "Cannot assign to a read-only item"},
     {"Redeclared", "var a: Integer;\nvar a: string;\nbegin end.", "2:5", "Identifier redeclared: 'a'"},
@@ -125,6 +126,28 @@ TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
   EXPECT_EQ(reports[0].Unit, "Main");
   EXPECT_EQ(reports[0].Pos, "3:3");
   EXPECT_EQ(reports[0].Message.substr(0, 16), "Division by zero");
+}
+
+TEST_F(ScriptFixture, AnErrorRaisedAgainIsReportedAtTheRaise) {
+  std::vector<ErrorReport> reports;
+  Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
+    reports.push_back({U8(unit), U8(pos), U8(msg)});
+  };
+  std::string out = RunText(
+      "var z: Integer;\n"
+      "begin\n"
+      "  try\n"
+      "    z := 1 div z;\n"
+      "  except\n"
+      "    WriteLn('handled');\n"
+      "    raise;\n"
+      "  end;\n"
+      "end.");
+  EXPECT_EQ(out.substr(0, 33), "handled\nRAISED: Division by zero");
+  ASSERT_EQ(reports.size(), 2u);  // where it first failed, then where it was raised again
+  EXPECT_EQ(reports[0].Pos, "4:5");
+  EXPECT_EQ(reports[1].Pos, "7:5");
+  EXPECT_EQ(reports[1].Message.substr(0, 16), "Division by zero");
 }
 
 TEST_F(ScriptFixture, ExceptionCarriesOneScriptingCallStackInnermostFirst) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "vcl/Exceptions.h"
 #include "vcl/Utf.h"
@@ -428,6 +429,45 @@ TEST(VariantCustomType, CountsCopiesAndClears) {
     Variant moved = std::move(a);
     EXPECT_TRUE(vcl::VarIsEmpty(a));
     EXPECT_EQ(TCountedVariantType::Of(moved)->Refs, 1);
+  }
+  EXPECT_EQ(gCountedFreed, 1);
+}
+
+// Copies and assignments between every pair of kinds: numbers and Booleans are copied by their
+// bits, while texts, arrays and counted custom values must still be shared, copied and released.
+TEST(VariantCustomType, AssignmentsBetweenEveryKindKeepValuesAndCounts) {
+  gCountedFreed = 0;
+  TCountedVariantType type;
+  {
+    const Variant counted = type.New(5);
+    const std::vector<Variant> samples = {Variant(),        vcl::Null(),  Variant(42), Variant(int64_t(1) << 40),
+                                          Variant(2.5),     Variant(true), Variant(u"some text"),
+                                          vcl::VarArrayOf({1, u"x"}), counted};
+    auto same = [](const Variant& a, const Variant& b) {
+      if (a.VarType() != b.VarType()) return false;
+      if (vcl::VarIsArray(a)) return vcl::VarArrayGet(a, {1}).AsString() == vcl::VarArrayGet(b, {1}).AsString();
+      if (vcl::VarIsCustom(a)) return TCountedVariantType::Of(a) == TCountedVariantType::Of(b);
+      if (vcl::VarIsEmpty(a) || vcl::VarIsNull(a)) return true;
+      return vcl::VarToStr(a) == vcl::VarToStr(b);
+    };
+    for (size_t from = 0; from < samples.size(); ++from) {
+      for (size_t to = 0; to < samples.size(); ++to) {
+        SCOPED_TRACE(testing::Message() << "from " << from << " onto " << to);
+        Variant target = samples[to];
+        target = samples[from];
+        EXPECT_TRUE(same(target, samples[from]));
+        Variant copy(target);
+        EXPECT_TRUE(same(copy, samples[from]));
+        EXPECT_EQ(TCountedVariantType::Of(counted)->Refs, from == samples.size() - 1 ? 4 : 2);
+      }
+    }
+    EXPECT_EQ(TCountedVariantType::Of(counted)->Refs, 2);  // `counted` and its place in the table
+    EXPECT_EQ(Variant(-7).AsInteger(), -7);
+    EXPECT_EQ(Variant(int64_t(1) << 40).AsInt64(), int64_t(1) << 40);
+    EXPECT_EQ(Variant(-7).AsInt64(), -7);
+    EXPECT_TRUE(Variant(true).AsBoolean());
+    EXPECT_FALSE(Variant(false).AsBoolean());
+    EXPECT_THROW(Variant(int64_t(1) << 40).AsInteger(), vcl::EVariantOverflowError);
   }
   EXPECT_EQ(gCountedFreed, 1);
 }
