@@ -210,7 +210,7 @@ template <class Out>
 void AppendStartTag(Out& out, const TQvDOMNode* e, TCharFilter& filter) {
   out += u'<';
   AppendName(out, e->NodeName(), filter);
-  for (const TQvDOMNode* a = e->FirstAttribute; a; a = a->NextSibling) {
+  for (const TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling) {
     out += u' ';
     AppendName(out, a->NodeName(), filter);
     out += u"=\"";
@@ -363,7 +363,7 @@ void CheckName(vcl::StringView name) {
 // ---- TQvDOMNode ----
 
 // A statement document has millions of nodes: their size is most of the document's memory.
-static_assert(sizeof(void*) != 8 || sizeof(TQvDOMNode) <= 72, "a DOM node grew");
+static_assert(sizeof(void*) != 8 || sizeof(TQvDOMNode) <= 64, "a DOM node grew");
 
 TQvDOMNode* TQvDOMNode::ChildAt(vcl::Integer AIndex) const noexcept {
   if (AIndex < 0 || AIndex >= ChildCount) return nullptr;
@@ -374,19 +374,19 @@ TQvDOMNode* TQvDOMNode::ChildAt(vcl::Integer AIndex) const noexcept {
 
 vcl::Integer TQvDOMNode::AttributeCount() const noexcept {
   vcl::Integer count = 0;
-  for (const TQvDOMNode* a = FirstAttribute; a; a = a->NextSibling) ++count;
+  for (const TQvDOMNode* a = FirstAttribute(); a; a = a->NextSibling) ++count;
   return count;
 }
 
 TQvDOMNode* TQvDOMNode::AttributeAt(vcl::Integer AIndex) const noexcept {
   if (AIndex < 0) return nullptr;
-  TQvDOMNode* n = FirstAttribute;
+  TQvDOMNode* n = FirstAttribute();
   while (AIndex-- > 0 && n) n = n->NextSibling;
   return n;
 }
 
 TQvDOMNode* TQvDOMNode::FindAttribute(vcl::StringView AName) const noexcept {
-  for (TQvDOMNode* a = FirstAttribute; a; a = a->NextSibling)
+  for (TQvDOMNode* a = FirstAttribute(); a; a = a->NextSibling)
     if (SameNameCI(a->NodeName(), AName)) return a;
   return nullptr;
 }
@@ -477,7 +477,7 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
       a->PreviousSibling = last;
       a->NextSibling = nullptr;
       if (last) last->NextSibling = a;
-      else e->FirstAttribute = a;
+      else e->Attributes = a;
     }
   };
 
@@ -622,7 +622,7 @@ void TQRLXmlDocument::Detach(TQvDOMNode* ANode) {
   if (!p) return;
   if (ANode->NodeType == ATTRIBUTE_NODE) {
     if (ANode->PreviousSibling) ANode->PreviousSibling->NextSibling = ANode->NextSibling;
-    else p->FirstAttribute = ANode->NextSibling;
+    else p->Attributes = ANode->NextSibling;
     if (ANode->NextSibling) ANode->NextSibling->PreviousSibling = ANode->PreviousSibling;
   } else {
     if (ANode->PreviousSibling) ANode->PreviousSibling->NextSibling = ANode->NextSibling;
@@ -649,6 +649,8 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
       break;
     default: name = Intern(AName); break;
   }
+  // An element has no value of its own (its room holds its attributes).
+  if (AType == ELEMENT_NODE) return NewNode(AType, name);
   const char16_t* value = fTexts.Add(AValue);
   TQvDOMNode* n = NewNode(AType, name);
   n->Value = value;
@@ -698,12 +700,13 @@ void TQRLXmlDocument::RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
 void TQRLXmlDocument::AddAttributeNode(TQvDOMNode* AElement, TQvDOMNode* AAttribute) {
   VCL_ASSERT(AElement && AElement->NodeType == ELEMENT_NODE && AAttribute &&
              AAttribute->NodeType == ATTRIBUTE_NODE);
+  if (AElement->InlineText) CompleteTextNode(AElement);  // frees the room of the attributes
   Detach(AAttribute);
   // The attribute added last, when it still ends AElement's chain, saves the walk: attributes added
   // one after the other to an element (a copy of one with many) cost no more than their number.
   TQvDOMNode* last = fLastAttribute;
   if (!last || last->ParentNode != AElement || last->NextSibling) {
-    last = AElement->FirstAttribute;
+    last = AElement->FirstAttribute();
     while (last && last->NextSibling) last = last->NextSibling;
   }
   TLoader::Link::Attribute(AElement, AAttribute, last);
@@ -718,7 +721,7 @@ bool TQRLXmlDocument::LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringVie
   const vcl::String attr = APrefix.empty() ? vcl::String(u"xmlns") : u"xmlns:" + vcl::String(APrefix);
   for (const TQvDOMNode* n = ANode; n; n = n->ParentNode) {
     if (n->NodeType != ELEMENT_NODE) continue;
-    for (const TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
+    for (const TQvDOMNode* a = n->FirstAttribute(); a; a = a->NextSibling)
       if (a->NodeName() == attr) {
         AURI = a->NodeValue();
         return true;

@@ -64,11 +64,17 @@ struct TQvDOMNode {
   TQvDOMNode* LastChild = nullptr;
   TQvDOMNode* PreviousSibling = nullptr;
   TQvDOMNode* NextSibling = nullptr;
-  TQvDOMNode* FirstAttribute = nullptr;
   /// The name and namespace, from the document's name table (never null).
   const TQvDOMName* Name = nullptr;
-  /// The value, from the document's text store (null: empty).
-  const char16_t* Value = nullptr;
+  /// An element holds attributes and has no value of its own; every other node (and an element
+  /// whose text is held, InlineText) has a value and no attributes: the two share their room.
+  /// Read them through FirstAttribute() and NodeValue(), which know which one a node holds.
+  union {
+    /// The value, from the document's text store (null: empty).
+    const char16_t* Value = nullptr;
+    /// The first attribute of an element (null: none).
+    TQvDOMNode* Attributes;
+  };
   vcl::Integer ChildCount = 0;
   TQvDOMNodeType NodeType = ELEMENT_NODE;
   /// Set by CreateElement: the namespace is declared, where needed, when the element is appended.
@@ -86,7 +92,14 @@ struct TQvDOMNode {
   const vcl::String& NamespaceURI() const noexcept { return Name->NamespaceURI; }
   /// The text of a text, CDATA or comment node, an attribute's value, a processing instruction's
   /// data, a document type's system identifier.
-  vcl::StringView NodeValue() const noexcept { return TQvTextStore::View(Value); }
+  /// An element's value is empty.
+  vcl::StringView NodeValue() const noexcept {
+    return HoldsAttributes() ? vcl::StringView() : TQvTextStore::View(Value);
+  }
+  /// The first of an element's attributes (chained through NextSibling); null for other nodes.
+  TQvDOMNode* FirstAttribute() const noexcept { return HoldsAttributes() ? Attributes : nullptr; }
+  /// Whether the shared room holds the attributes (an element whose text is not held) or the value.
+  bool HoldsAttributes() const noexcept { return NodeType == ELEMENT_NODE && !InlineText; }
 
   bool HasChildNodes() const noexcept { return FirstChild != nullptr; }
   /// The number of attributes (counted along their chain).

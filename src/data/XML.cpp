@@ -180,7 +180,7 @@ TQvDOMNode* TQvXMLDOMDocument::CopyNode(const TQvDOMNode* ASource, TQvDOMNode* A
     switch (s->NodeType) {
       case ELEMENT_NODE:
         c = doc.AppendChild(parent, doc.CreateNode(ELEMENT_NODE, s->NodeName(), {}));
-        for (const TQvDOMNode* a = s->FirstAttribute; a; a = a->NextSibling)
+        for (const TQvDOMNode* a = s->FirstAttribute(); a; a = a->NextSibling)
           doc.AddAttributeNode(c, doc.CreateNode(ATTRIBUTE_NODE, a->NodeName(), a->NodeValue()));
         break;
       case ATTRIBUTE_NODE:
@@ -379,7 +379,7 @@ bool TQvXMLDOMDocument::HasSubElements() {
 bool TQvXMLDOMDocument::HasDefaultNamespace(TQvDOMNode* ANode) {
   for (TQvDOMNode* n = ANode ? ANode : CurrentNode(); n && n->NodeType == ELEMENT_NODE; n = n->ParentNode) {
     if (QRLCustomXmlFunc::IsPrefixed(n->NodeName())) return false;
-    for (TQvDOMNode* a = n->FirstAttribute; a; a = a->NextSibling)
+    for (TQvDOMNode* a = n->FirstAttribute(); a; a = a->NextSibling)
       if (a->NodeName() == u"xmlns") return true;
   }
   return false;
@@ -514,7 +514,7 @@ void TQvXMLDOMDocument::SetAttributeValue(const vcl::String& AName, const vcl::S
   TQvDOMNode* cur = CurrentNode();
   if (!cur || cur->NodeType != ELEMENT_NODE) return;
   TQvDOMNode* last = nullptr;
-  for (TQvDOMNode* a = cur->FirstAttribute; a; a = a->NextSibling)
+  for (TQvDOMNode* a = cur->FirstAttribute(); a; a = a->NextSibling)
     if (SameNameCI(a->NodeName(), AName)) last = a;
   // The value is kept as given; the writer escapes it (once).
   if (last) doc.SetText(last, AValue);

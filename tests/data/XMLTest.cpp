@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/QvError.h"
 #include "vcl/Exceptions.h"
@@ -575,9 +576,9 @@ TEST(XMLDOMDocumentTest, AttributesKeepTheirOrderWhenMovedAddedAndCopied) {
   };
   const auto names = [](const data::TQvDOMNode* e) {
     std::u16string s;
-    for (const data::TQvDOMNode* a = e->FirstAttribute; a; a = a->NextSibling) s += a->NodeName();
+    for (const data::TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling) s += a->NodeName();
     std::u16string back;
-    const data::TQvDOMNode* last = e->FirstAttribute;
+    const data::TQvDOMNode* last = e->FirstAttribute();
     while (last && last->NextSibling) last = last->NextSibling;
     for (const data::TQvDOMNode* a = last; a; a = a->PreviousSibling) back.insert(0, a->NodeName());
     EXPECT_EQ(s, back);
@@ -611,6 +612,54 @@ TEST(XMLDOMDocumentTest, AttributesKeepTheirOrderWhenMovedAddedAndCopied) {
   EXPECT_EQ(copy->GetAttribute(0), u"a0");
   EXPECT_EQ(copy->GetAttribute(19999), u"a19999");
   EXPECT_EQ(copy->GetAttributeValue(u"a12345"), u"12345");
+}
+
+// An element's attributes and every other node's value share their room in the node: each node
+// answers only for what it holds, whichever way it was made.
+TEST(XMLDOMDocumentTest, ElementsHoldAttributesAndOtherNodesValues) {
+  struct Row {
+    const char16_t* Name;
+    const char16_t* Value;
+    const char16_t* Attributes;  // names in order
+  };
+  static const Row kRows[] = {
+      {u"r", u"", u"a"},       {u"#text", u"t", u""},  {u"e", u"", u"b c"},       {u"#comment", u"m", u""},
+      {u"pi", u"d", u""},      {u"#cdata-section", u"x", u""}, {u"h", u"", u"k"}, {u"#text", u"held", u""},
+      {u"z", u"", u""},        {u"#text", u"y", u""},
+  };
+  vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+  const std::string xml = "<r a=\"1\">t<e b=\"2\" c=\"3\"/><!--m--><?pi d?><![CDATA[x]]></r>";
+  doc->LoadFromBytes(reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
+  data::TQvDOMNode* root = doc->DocumentElement();
+  ASSERT_NE(root, nullptr);
+  // A held text, then an attribute for its element; an element made with a value keeps none.
+  doc->AppendElementWithText(root, u"h", u"held");
+  data::TQvDOMNode* h = root->LastChild;
+  doc->AddAttributeNode(h, doc->CreateNode(data::ATTRIBUTE_NODE, u"k", u"v"));
+  data::TQvDOMNode* z = doc->CreateNode(data::ELEMENT_NODE, u"z", u"lost");
+  doc->AppendChild(root, z);
+  doc->SetText(z, u"y");
+
+  std::vector<const data::TQvDOMNode*> nodes;
+  for (const data::TQvDOMNode* n = doc->DocumentElement(); n;) {
+    nodes.push_back(n);
+    if (n->FirstChild) { n = n->FirstChild; continue; }
+    while (n && !n->NextSibling && n != root) n = n->ParentNode;
+    n = n && n != root ? n->NextSibling : nullptr;
+  }
+  ASSERT_EQ(nodes.size(), std::size(kRows));
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(nodes[i]->NodeName(), kRows[i].Name);
+    EXPECT_EQ(nodes[i]->NodeValue(), vcl::StringView(kRows[i].Value));
+    std::u16string names;
+    for (const data::TQvDOMNode* a = nodes[i]->FirstAttribute(); a; a = a->NextSibling)
+      names += (names.empty() ? u"" : u" ") + std::u16string(a->NodeName());
+    EXPECT_EQ(names, kRows[i].Attributes);
+  }
+  const String text = doc->GetXMLText();
+  EXPECT_NE(vcl::StringView(text).find(u"<h k=\"v\">held</h><z>y</z></r>"), vcl::StringView::npos)
+      << vcl::StringToUtf8(text);
 }
 
 TEST(XMLDOMDocumentTest, Utf16GoesToBytesStreamsAndFilesAlike) {
