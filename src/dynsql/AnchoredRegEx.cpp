@@ -10,16 +10,7 @@ namespace dynsql {
 
 namespace {
 
-// Values of the engine's interface (its header is not included: the library is loaded by name).
-constexpr uint32_t PCRE2_CASELESS = 0x00000008u;
-constexpr uint32_t PCRE2_UCP = 0x00020000u;
-constexpr uint32_t PCRE2_UTF = 0x00080000u;
-constexpr uint32_t PCRE2_NO_UTF_CHECK = 0x40000000u;
-constexpr uint32_t PCRE2_ANCHORED = 0x80000000u;
-constexpr uint32_t PCRE2_NO_START_OPTIMIZE = 0x00010000u;
-constexpr uint32_t PCRE2_NOTEMPTY = 0x00000004u;
-constexpr uint32_t PCRE2_NEWLINE_ANY = 4;
-constexpr int PCRE2_ERROR_NOMATCH = -1;
+using namespace qrl::pcre2;
 
 // The same bounds as the platform's regular-expression object.
 constexpr uint32_t kMatchLimit = 10000000;

@@ -29,6 +29,27 @@ class EPCREError : public vcl::Exception {
 /// The file name the library is loaded by (searched on the system's library path).
 inline constexpr const char16_t* kPCRELibraryName = u"libpcre2-16.so.0";
 
+/// Values of the library's interface that its callers pass (its own header is not included: the
+/// library is loaded by name).
+namespace pcre2 {
+constexpr uint32_t PCRE2_NOTEMPTY = 0x00000004u;
+constexpr uint32_t PCRE2_CASELESS = 0x00000008u;
+constexpr uint32_t PCRE2_DOTALL = 0x00000020u;
+constexpr uint32_t PCRE2_EXTENDED = 0x00000080u;
+constexpr uint32_t PCRE2_MULTILINE = 0x00000400u;
+constexpr uint32_t PCRE2_NO_AUTO_CAPTURE = 0x00002000u;
+constexpr uint32_t PCRE2_NO_START_OPTIMIZE = 0x00010000u;
+constexpr uint32_t PCRE2_UCP = 0x00020000u;
+constexpr uint32_t PCRE2_UNGREEDY = 0x00040000u;
+constexpr uint32_t PCRE2_UTF = 0x00080000u;
+constexpr uint32_t PCRE2_MATCH_INVALID_UTF = 0x04000000u;
+constexpr uint32_t PCRE2_NO_UTF_CHECK = 0x40000000u;
+constexpr uint32_t PCRE2_ANCHORED = 0x80000000u;
+constexpr uint32_t PCRE2_NEWLINE_ANY = 4;
+constexpr int PCRE2_ERROR_NOMATCH = -1;
+constexpr size_t PCRE2_UNSET = ~static_cast<size_t>(0);
+}  // namespace pcre2
+
 /// The library's opaque objects.
 struct pcre2_code_16;
 struct pcre2_match_data_16;

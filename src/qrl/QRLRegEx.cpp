@@ -12,21 +12,7 @@ namespace qrl {
 
 namespace {
 
-// Values of the engine's interface (its public header is not included: the library is loaded by name).
-constexpr uint32_t PCRE2_CASELESS = 0x00000008u;
-constexpr uint32_t PCRE2_DOTALL = 0x00000020u;
-constexpr uint32_t PCRE2_EXTENDED = 0x00000080u;
-constexpr uint32_t PCRE2_MULTILINE = 0x00000400u;
-constexpr uint32_t PCRE2_NO_AUTO_CAPTURE = 0x00002000u;
-constexpr uint32_t PCRE2_UCP = 0x00020000u;
-constexpr uint32_t PCRE2_UNGREEDY = 0x00040000u;
-constexpr uint32_t PCRE2_UTF = 0x00080000u;
-constexpr uint32_t PCRE2_MATCH_INVALID_UTF = 0x04000000u;
-constexpr uint32_t PCRE2_ANCHORED = 0x80000000u;
-constexpr uint32_t PCRE2_NOTEMPTY = 0x00000004u;
-constexpr uint32_t PCRE2_NEWLINE_ANY = 4;
-constexpr int PCRE2_ERROR_NOMATCH = -1;
-constexpr size_t PCRE2_UNSET = ~static_cast<size_t>(0);
+using namespace qrl::pcre2;
 
 // Bounds of one match: the number of backtracking steps and the depth of nested backtracking. A
 // pathological pattern ("^(a+)+$" over forty a's and a blank) stops with "match limit exceeded" in about

@@ -3,6 +3,8 @@
 // taller than the screen and scrolls. Kept as PNGs in the screenshot folder under the build folder.
 #include <gtest/gtest.h>
 
+#include "qtwin/QtPictures.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -27,26 +29,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path ShotDir() {
-  const char* dir = std::getenv("MIRVANE_SCREENSHOT_DIR");
-  fs::path path = dir && *dir ? dir : ".";
-  fs::create_directories(path);
-  return path;
-}
-
-QWidget* TopWidget(const vcl::String& AName) {
-  const QString name = QString::fromUtf16(AName.data(), static_cast<qsizetype>(AName.size()));
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->objectName() == name && top->isVisible()) return top;
-  return nullptr;
-}
-
-bool Shot(const vcl::String& AFormName, const char* AFile) {
-  QWidget* top = TopWidget(AFormName);
-  return top && top->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
-}
+using qtpictures::Settle;
+using qtpictures::Shot;
+using qtpictures::ShotDir;
+using qtpictures::TopWidget;
 
 /// While ABox is open: AAct runs once it is shown, then Enter closes it; Escape after 30 s.
 void WhileOpen(qcl::TQCLMessageBoxForm& ABox, vcl::TCustomForm* AParent, const std::function<void()>& AAct) {
@@ -69,22 +55,7 @@ void WhileOpen(qcl::TQCLMessageBoxForm& ABox, vcl::TCustomForm* AParent, const s
   EXPECT_TRUE(acted);
 }
 
-class QtComponentPictures : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qrl::InitializeAppContextUnit();
-    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        qrl::IQvQorvaClientACe::IID, vcl::New<qrl::TQvQorvaClientDefaultsACe>().As<vcl::IInterface>());
-    qcl::InitializeQCLUnit();
-    vcl::String reason;
-    ASSERT_TRUE(core::UserInterfaceAvailable(reason)) << vcl::StringToUtf8(reason);
-  }
-  void TearDown() override {
-    qcl::FinalizeQCLUnit();
-    vcl::SetWindowSystem(nullptr);
-    qrl::FinalizeAppContextUnit();
-  }
-};
+class QtComponentPictures : public qtpictures::TQtPicturesTest {};
 
 TEST_F(QtComponentPictures, TheParentIsVeiledWhileAMessageBoxIsOpenOverIt) {
   vcl::TForm parent(nullptr);

@@ -3,6 +3,8 @@
 // real click on a day.
 #include <gtest/gtest.h>
 
+#include "qtwin/QtPictures.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -24,45 +26,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using qtpictures::Settle;
+using qtpictures::Shot;
+using qtpictures::ShotDir;
+using qtpictures::TopWidget;
 
-fs::path ShotDir() {
-  const char* dir = std::getenv("MIRVANE_SCREENSHOT_DIR");
-  fs::path path = dir && *dir ? dir : ".";
-  fs::create_directories(path);
-  return path;
-}
-
-QWidget* TopWidget(const vcl::String& AName) {
-  const QString name = QString::fromUtf16(AName.data(), static_cast<qsizetype>(AName.size()));
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->objectName() == name && top->isVisible()) return top;
-  return nullptr;
-}
-
-void Settle() {
-  for (int i = 0; i < 5; ++i) {
-    QApplication::processEvents();
-    vcl::Application()->ProcessMessages();
-  }
-}
-
-class QtEditPictures : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qrl::InitializeAppContextUnit();
-    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        qrl::IQvQorvaClientACe::IID, vcl::New<qrl::TQvQorvaClientDefaultsACe>().As<vcl::IInterface>());
-    qcl::InitializeQCLUnit();
-    vcl::String reason;
-    ASSERT_TRUE(core::UserInterfaceAvailable(reason)) << vcl::StringToUtf8(reason);
-  }
-  void TearDown() override {
-    qcl::FinalizeQCLUnit();
-    vcl::SetWindowSystem(nullptr);
-    qrl::FinalizeAppContextUnit();
-  }
-};
+class QtEditPictures : public qtpictures::TQtPicturesTest {};
 
 TEST_F(QtEditPictures, ThePageControlAndTheCalendarPopupPaintAndADayIsClicked) {
   vcl::TForm form(nullptr);

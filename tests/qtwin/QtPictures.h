@@ -1,0 +1,74 @@
+// Support of the tests that keep pictures of component-library windows on Qt's offscreen platform:
+// the screenshot folder, finding a shown top-level window by its form's name, saving its picture,
+// letting both event loops settle, and a fixture with the process-wide context and the windowed UI.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/QCLServices.h"
+#include "qcl/WindowedUI.h"
+#include "qrl/QvApplicationContext.h"
+#include "qrl/QvQorvaClientACe.h"
+#include "vcl/Forms.h"
+#include "vcl/Utf.h"
+#include "vcl/WindowSystem.h"
+
+namespace qtpictures {
+
+/// The folder the pictures go to (MIRVANE_SCREENSHOT_DIR, or the current folder), created.
+inline std::filesystem::path ShotDir() {
+  const char* dir = std::getenv("MIRVANE_SCREENSHOT_DIR");
+  std::filesystem::path path = dir && *dir ? dir : ".";
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+/// The visible top-level window of the form named AName; null when there is none.
+inline QWidget* TopWidget(const vcl::String& AName) {
+  const QString name = QString::fromUtf16(AName.data(), static_cast<qsizetype>(AName.size()));
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == name && top->isVisible()) return top;
+  return nullptr;
+}
+
+/// Saves the picture of AWidget as AFile in the screenshot folder.
+inline bool Shot(QWidget* AWidget, const char* AFile) {
+  return AWidget && AWidget->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
+}
+
+/// Saves the picture of the form named AFormName as AFile in the screenshot folder.
+inline bool Shot(const vcl::String& AFormName, const char* AFile) { return Shot(TopWidget(AFormName), AFile); }
+
+/// Lets Qt's and the platform's event loops run a few rounds.
+inline void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    vcl::Application()->ProcessMessages();
+  }
+}
+
+/// A fresh process-wide context with the client defaults and the windowed UI started.
+class TQtPicturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qrl::InitializeAppContextUnit();
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        qrl::IQvQorvaClientACe::IID, vcl::New<qrl::TQvQorvaClientDefaultsACe>().As<vcl::IInterface>());
+    qcl::InitializeQCLUnit();
+    vcl::String reason;
+    ASSERT_TRUE(core::UserInterfaceAvailable(reason)) << vcl::StringToUtf8(reason);
+  }
+  void TearDown() override {
+    qcl::FinalizeQCLUnit();
+    vcl::SetWindowSystem(nullptr);
+    qrl::FinalizeAppContextUnit();
+  }
+};
+
+}  // namespace qtpictures
