@@ -1,6 +1,7 @@
 #include "synedit/SynEdit.h"
 
 #include <algorithm>
+#include <array>
 
 #include "vcl/Clipbrd.h"
 #include "vcl/Messages.h"
@@ -824,6 +825,17 @@ void TCustomSynEdit::Paint() {
 
   PrepareRanges();
   const TBufferCoord selBegin = BlockBegin(), selEnd = BlockEnd();
+  // Whether a run of ten characters of the style takes exactly ten cells (known per style, per paint).
+  std::array<int, 16> advanceKnown{};
+  auto evenAdvance = [&](vcl::Byte AStyle) {
+    int& known = advanceKnown[AStyle & 15];
+    if (known == 0) {
+      canvas->Font()->SetStyle(AStyle);
+      const bool even = canvas->TextWidth(u"MMMMMMMMMM") == 10 * cw && canvas->TextWidth(u"i.i,i:i;il") == 10 * cw;
+      known = even ? 1 : 2;
+    }
+    return known == 1;
+  };
   for (Integer l = fTopLine; l <= last; ++l) {
     const Integer y = (l - fTopLine) * lh;
     const String line = LineText(l);
@@ -843,7 +855,14 @@ void TCustomSynEdit::Paint() {
       canvas->Font()->SetColor(isSpecial && fg != vcl::clNone ? fg : AColor);
       canvas->Font()->SetStyle(AStyle);
       canvas->Brush()->SetStyle(vcl::bsClear);
-      canvas->TextOut(x, y, AText);
+      if (evenAdvance(AStyle)) {
+        canvas->TextOut(x, y, AText);
+      } else {
+        // A font whose characters do not all advance by the cell width (fractional advances, a bold
+        // face wider than the regular one) is drawn one cell at a time, so columns stay in line.
+        for (size_t i = 0; i < AText.size(); ++i)
+          canvas->TextOut(x + static_cast<Integer>(i) * cw, y, vcl::StringView(AText).substr(i, 1));
+      }
       canvas->Brush()->SetStyle(vcl::bsSolid);
     };
     if (fHighlighter) {

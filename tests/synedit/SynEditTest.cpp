@@ -194,11 +194,16 @@ TEST_F(Editor, PaintsTokensInTheirColoursAndTheSelection) {
   const std::string key = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(pascal.KeyAttri()->Foreground)));
   const std::string comment = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(pascal.CommentAttri()->Foreground)));
   const std::string selected = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(vcl::clHighlightText)));
-  EXPECT_TRUE(painted("\"begin\" " + key));
+  // Keywords are bold, and a bold character is wider than a cell here: they are drawn a cell at a
+  // time, so each letter stands in its own column.
+  const vcl::Integer cw = ed->CharWidth(), gw = ed->GutterWidth();
+  EXPECT_TRUE(painted("Text " + std::to_string(gw) + ",0 \"b\" " + key));
+  EXPECT_TRUE(painted("Text " + std::to_string(gw + 4 * cw) + ",0 \"n\" " + key));
   EXPECT_TRUE(painted("\"{ note\" " + comment));
   // The comment runs on into the second line; "end" after it is a keyword again.
   EXPECT_TRUE(painted("\"still }\" " + comment));
-  EXPECT_TRUE(painted("\"end\" " + key));
+  EXPECT_TRUE(painted("\"e\" " + key));
+  EXPECT_FALSE(painted("\"end\""));
   EXPECT_TRUE(painted("\"x\" " + selected));
   EXPECT_TRUE(painted("\"1\""));  // the gutter's line numbers
 }
