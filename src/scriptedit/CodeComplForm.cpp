@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/Params.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptEvents.h"
+#include "script/ScriptItems.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
@@ -129,6 +132,63 @@ void TQvCodeComplForm::AddReserved() {
     e->SetNameEnt(word);
     e->ModuleName = u"-reserved-";
   }
+}
+
+namespace {
+
+// The entity of one script item under AParent; null for items that give none.
+void AddScriptItem(TSDParEntity* AParent, script::TfsCustomVariable* AItem) {
+  if (!AItem || AItem->IsMacro()) return;
+  auto make = [&](TSDStatementType AKind) {
+    auto* e = new TSDParEntity(AParent);
+    e->SetStatementKind(AKind);
+    e->SetNameEnt(AItem->Name());
+    e->TypeEnt = AItem->TypeName();
+    e->ModuleName = u"-sys-";
+    return e;
+  };
+  if (auto* cls = dynamic_cast<script::TfsClassVariable*>(AItem)) {
+    TSDParEntity* e = make(stClass);
+    e->SetNameEnt(cls->TypeName());
+    e->TypeEnt = cls->Ancestor();
+    for (vcl::Integer i = 0; i < cls->MembersCount(); ++i) AddScriptItem(e, cls->Members(i));
+  } else if (dynamic_cast<script::TfsPropertyHelper*>(AItem)) {
+    make(stProperty);
+  } else if (dynamic_cast<script::TfsEventHelper*>(AItem)) {
+    make(stEvent);
+  } else if (auto* method = dynamic_cast<script::TfsMethodHelper*>(AItem)) {
+    TSDParEntity* e = make(stMethod);
+    e->Param = method->Syntax();
+    const String kind = e->ParamTypeMethod();
+    const String upperSyntax = vcl::UpperCase(e->Param);
+    const String result = vcl::UpperCase(vcl::Trim(e->ParamResultMethod()));
+    auto retitle = [&](StringView AKeyword, StringView ASuffix) {
+      if (size_t at = e->Param.find(u"function"); at != String::npos) e->Param.replace(at, 8, AKeyword);
+      if (size_t at = e->Param.find(ASuffix); at != String::npos) e->Param.erase(at, ASuffix.size());
+    };
+    if (kind == u"function" && upperSyntax.find(u"CONSTRUCTOR") == String::npos &&
+        upperSyntax.find(u"DESTRUCTOR") == String::npos) {
+      e->SetStatementKind(stFunction);
+    } else if (kind == u"procedure") {
+      e->SetStatementKind(stProcedure);
+    } else if (result == u"CONSTRUCTOR") {
+      e->SetStatementKind(stConstructor);
+      retitle(u"constructor", u": Constructor");
+    } else if (result == u"DESTRUCTOR") {
+      e->SetStatementKind(stDestructor);
+      retitle(u"destructor", u": Destructor");
+    }
+    e->TypeEnt = e->ParamResultMethod();
+  } else if (dynamic_cast<script::TfsVariable*>(AItem)) {
+    make(AItem->Typ() == script::fvtEnum ? stEnumVar : stVar);
+  }
+}
+
+}  // namespace
+
+void TQvCodeComplForm::ReadFromScript(script::TfsScript* AfsScript) {
+  for (script::TfsScript* s = AfsScript; s; s = s->Parent())
+    for (vcl::Integer i = 0; i < s->Count(); ++i) AddScriptItem(fSDPasPar->RootEntity(), s->Items(i));
 }
 
 TSDParEntity* TQvCodeComplForm::FindEntityByName(TSDParEntity* AParent, StringView AName) const {

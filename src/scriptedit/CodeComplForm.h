@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/Qorva.h"
+#include "script/Script.h"
 #include "scriptedit/ScriptDeclParser.h"
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
@@ -87,6 +88,10 @@ class TQvCodeComplForm : public vcl::TForm {
                bool AWithUses);
   /// Adds one stReserved entity of module "-reserved-" per reserved word.
   void AddReserved();
+  /// Adds the items of a compiled script and of its parent scripts (the registered variables,
+  /// classes with their members, properties, events and methods; macros and the script's own
+  /// routines are left out) under the root, with the module name "-sys-".
+  void ReadFromScript(script::TfsScript* AfsScript);
   void ClearEntities(StringView AModuleName) { fSDPasPar->ClearEntitiesByModuleName(AModuleName); }
   void ClearEntitiesWithoutBasic() { fSDPasPar->ClearEntitiesWithoutBasic(); }
   TSDParEntity* FindEntityByName(TSDParEntity* AParent, StringView AName) const;

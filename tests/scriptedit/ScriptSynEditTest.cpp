@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "script/Script.h"
+#include "script/ScriptClasses.h"
 #include "synedit/SynEditHighlighter.h"
+#include "vcl/Fields.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/Forms.h"
 #include "vcl/HeadlessWindows.h"
 #include "vcl/Messages.h"
@@ -330,6 +334,57 @@ TEST_F(ComplList, KeysOfTheListAndParsingIntoModules) {
   form->ParseSS(&lines, true, u"Other", true, false);
   form->ParseSS(&lines, true, u"Other", true, false);
   EXPECT_EQ(form->Parser()->RootEntity()->KindPars().size(), 43u);
+}
+
+// ---- the items of a compiled script ----
+
+class TScriptedThing : public vcl::TObject {
+  VCL_CLASS(TScriptedThing, vcl::TObject)
+ public:
+  vcl::String fCaption;
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Caption", &TScriptedThing::fCaption).Published());
+};
+
+const TSDParEntity* Child(const TSDParEntity* AParent, StringView AName) {
+  for (const TSDParEntity* e : AParent->KindPars())
+    if (e->NameEnt() == AName) return e;
+  return nullptr;
+}
+
+TEST_F(ComplList, TheItemsOfAScriptAndOfItsParentsBecomeSystemEntities) {
+  vcl::PublishFields<TScriptedThing>(TScriptedThing::Fields);
+  vcl::TScopeExit unpublish([] { vcl::UnregisterPublished(TScriptedThing::StaticClass()); });
+  const script::TfsCallMethodNewEvent nothing = [](vcl::TObject*, vcl::TClass, const vcl::String&,
+                                                   script::TfsMethodHelper*) { return vcl::Variant(); };
+  script::TfsScript base, program;
+  program.SetParent(&base);
+  base.AddClass(vcl::TObject::StaticClass(), u"");
+  script::TfsClassVariable* cls = base.AddClass(TScriptedThing::StaticClass(), u"TObject");
+  cls->AddMethod(u"function Describe(Prefix: string): string", nothing);
+  cls->AddConstructor(u"constructor Create(AName: string)", nothing);
+  program.AddVariable(u"Total", u"Integer", vcl::Variant(0));
+  program.AddMethod(u"procedure Beep", nothing);
+  form->ReadFromScript(&program);
+
+  const TSDParEntity* root = form->Parser()->RootEntity();
+  const TSDParEntity* total = Child(root, u"Total");
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->StatementKind(), stVar);
+  EXPECT_EQ(total->ModuleName, u"-sys-");
+  ASSERT_NE(Child(root, u"Beep"), nullptr);
+  EXPECT_EQ(Child(root, u"Beep")->StatementKind(), stProcedure);
+  const TSDParEntity* thing = Child(root, u"TScriptedThing");
+  ASSERT_NE(thing, nullptr);  // the parent script's class, with its members
+  EXPECT_EQ(thing->StatementKind(), stClass);
+  EXPECT_EQ(thing->TypeEnt, u"TObject");
+  const TSDParEntity* describe = Child(thing, u"Describe");
+  ASSERT_NE(describe, nullptr);
+  EXPECT_EQ(describe->StatementKind(), stFunction);
+  EXPECT_EQ(describe->TypeEnt, u"string");
+  const TSDParEntity* create = Child(thing, u"Create");
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->StatementKind(), stConstructor);
+  EXPECT_EQ(create->Param.find(u": Constructor"), String::npos);
 }
 
 }  // namespace
