@@ -319,6 +319,8 @@ class TCaptionTable {
     return nullptr;
   }
   vcl::Integer Count() const { return static_cast<vcl::Integer>(fRows.size()); }
+  /// Appends a caption whose name is known not to be there yet.
+  void Append(vcl::String AName, vcl::String ACaption) { fRows.emplace_back(std::move(AName), std::move(ACaption)); }
 
  private:
   std::vector<std::pair<vcl::String, vcl::String>> fRows;
@@ -343,6 +345,19 @@ vcl::IPtr<core::IQvSecurityPoint> FindSecurityPoint(const vcl::IPtr<core::IQvCon
 // The access mask of the operation at position AIndex (0 to 31).
 vcl::Integer OperationMask(vcl::Integer AIndex) {
   return AIndex <= 0 ? 1 : static_cast<vcl::Integer>(1u << (AIndex & 31));
+}
+
+// The security manager's answer for the current login and the operation at AIndex of the point; a
+// manager that fails denies, a lost connection reaches the caller.
+bool LoginMayUse(const vcl::IPtr<core::IQvContext>& AContext, const vcl::String& APointID, vcl::Integer AIndex) {
+  try {
+    const vcl::String login = AContext->GetCompanyCache()->GetLoginID();
+    return AContext->GetCentralCache()->GetSecurityManager()->PointAccessCheck(login, APointID, OperationMask(AIndex));
+  } catch (const backend::ETCPDisconnected&) {
+    throw;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -377,35 +392,17 @@ vcl::String SecurityPointOperationCaption(const vcl::IPtr<core::IQvContext>& ACo
 
 bool CanBasePerformOperation(const vcl::IPtr<core::IQvContext>& AContext, const vcl::String& APointID,
                              const vcl::TGUID& AOperation) {
-  bool allowed = false;
-  bool guarded = true;
-  vcl::Integer index = -1;
+  bool allowed = true;  // what the point does not guard
   try {
-    index = SecurityPointOperationIndex(AContext, APointID, AOperation);
+    const vcl::Integer index = SecurityPointOperationIndex(AContext, APointID, AOperation);
+    if (index >= 0) allowed = LoginMayUse(AContext, APointID, index);
   } catch (const backend::ETCPDisconnected&) {
     throw;
   } catch (const core::QvHiddenError&) {
     // The point does not exist: it guards nothing.
-    guarded = false;
-    allowed = true;
   } catch (const std::exception&) {
     // The definition manager could not be asked: that must not open the operation to everybody.
-    guarded = false;
     allowed = false;
-  }
-  if (guarded && index < 0) {
-    guarded = false;
-    allowed = true;
-  }
-  if (guarded) {
-    try {
-      vcl::String login = AContext->GetCompanyCache()->GetLoginID();
-      allowed = AContext->GetCentralCache()->GetSecurityManager()->PointAccessCheck(login, APointID, OperationMask(index));
-    } catch (const backend::ETCPDisconnected&) {
-      throw;
-    } catch (const std::exception&) {
-      allowed = false;
-    }
   }
   vcl::String caption = SecurityPointOperationCaption(AContext, APointID, AOperation);
   vcl::Variant params = vcl::VarArrayOf({vcl::Variant(qrl::QRLGuid::Pack(AOperation)), vcl::Variant(allowed),
@@ -440,9 +437,10 @@ void InitializeOperationsUnit() {
       CFxLocalization::Localization == CFxLocalization::lkCzech || CFxLocalization::Localization == CFxLocalization::lkSwitzer;
   VCL_ASSERT_MSG(czechOrSwiss || CFxLocalization::Localization == CFxLocalization::lkSlovak,
                  CFxLocalization::UnknownLocalizationText());
+  // The identifiers of the table are distinct, so start-up appends without a look-up per row.
   gCaptions = std::make_unique<TCaptionTable>();
   for (const TOperationRow& row : kOperations)
-    if (!row.CzechAndSwissOnly || czechOrSwiss) gCaptions->Register(qrl::QRLGuid::Pack(row.Guid), row.Caption);
+    if (!row.CzechAndSwissOnly || czechOrSwiss) gCaptions->Append(qrl::QRLGuid::Pack(row.Guid), row.Caption);
 }
 
 void FinalizeOperationsUnit() { gCaptions.reset(); }

@@ -672,15 +672,31 @@ void TCustomSynEdit::SetActiveLineColor(vcl::TColor AValue) {
 }
 
 Integer TCustomSynEdit::CharWidth() const {
-  vcl::TCanvas* canvas = Canvas();
-  canvas->Font()->Assign(*Font());
-  return std::max<Integer>(1, canvas->TextWidth(u"M"));
+  if (fCharWidth == 0) {
+    vcl::TCanvas* canvas = Canvas();
+    canvas->Font()->Assign(*Font());
+    fCharWidth = std::max<Integer>(1, canvas->TextWidth(u"M"));
+  }
+  return fCharWidth;
 }
 
 Integer TCustomSynEdit::LineHeight() const {
-  vcl::TCanvas* canvas = Canvas();
-  canvas->Font()->Assign(*Font());
-  return std::max<Integer>(1, canvas->TextHeight(u"Mg"));
+  if (fLineHeight == 0) {
+    vcl::TCanvas* canvas = Canvas();
+    canvas->Font()->Assign(*Font());
+    fLineHeight = std::max<Integer>(1, canvas->TextHeight(u"Mg"));
+  }
+  return fLineHeight;
+}
+
+void TCustomSynEdit::FontChanged(vcl::TObject* Sender) {
+  fCharWidth = fLineHeight = 0;
+  vcl::TCustomControl::FontChanged(Sender);
+}
+
+void TCustomSynEdit::CreateWnd() {
+  fCharWidth = fLineHeight = 0;
+  vcl::TCustomControl::CreateWnd();
 }
 
 Integer TCustomSynEdit::GutterWidth() const {

@@ -172,6 +172,9 @@ class TCustomSynEdit : public vcl::TCustomControl {
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheel(vcl::TShiftState Shift, Integer WheelDelta, vcl::TPoint MousePos) override;
   void Resize() override;
+  /// The character cell's metrics are measured again after the font or the window changes.
+  void FontChanged(vcl::TObject* Sender) override;
+  void CreateWnd() override;
   void DoEnter() override;
   void DoExit() override;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
@@ -228,6 +231,9 @@ class TCustomSynEdit : public vcl::TCustomControl {
   Integer fChangeDepth = 0;
   bool fInternalEdit = false;
   Integer fMaxUndo = 1024;
+  // The character cell, measured on first use after a change of font or window (0: not measured).
+  mutable Integer fCharWidth = 0;
+  mutable Integer fLineHeight = 0;
   // The length of the longest line (the horizontal scroll range), kept up to date by the edits and
   // counted again only after the longest line was shortened or the lines were changed from outside.
   Integer fLongest = 0;

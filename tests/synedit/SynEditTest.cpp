@@ -178,6 +178,13 @@ TEST_F(Editor, TheCaretStaysInViewAndTheScrollBarFollows) {
   EXPECT_EQ(ed->CaretY(), 200);  // a page below the end is the end
 }
 
+TEST_F(Editor, TheCellFollowsTheFont) {
+  const vcl::Integer width = ed->CharWidth(), height = ed->LineHeight();
+  ed->Font()->SetHeight(-26);
+  EXPECT_GT(ed->CharWidth(), width);
+  EXPECT_GT(ed->LineHeight(), height);
+}
+
 TEST_F(Editor, PaintsTokensInTheirColoursAndTheSelection) {
   TSynPasSyn pascal;
   ed->SetHighlighter(&pascal);

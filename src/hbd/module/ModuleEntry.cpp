@@ -115,7 +115,8 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uObjects", &business::InitializeObjectsUnit, &business::FinalizeObjectsUnit},
     {u"iBOLinks", nullptr, &business::FinalizeBOLinksUnit},
     {u"uBusinessStructure", &business::InitializeBusinessStructureUnit, &business::FinalizeBusinessStructureUnit},
-    // The operation captions of the security check, and the captions of the script-engine switch.
+    // The data-protection class descriptor, the operation captions of the security check and the
+    // captions of the script-engine switch.
     {u"uDataProtectionClassDescriptors", &business::InitializeDataProtectionClassDescriptorsUnit,
      &business::FinalizeDataProtectionClassDescriptorsUnit},
     {u"aOperations", &business::InitializeOperationsUnit, &business::FinalizeOperationsUnit},
