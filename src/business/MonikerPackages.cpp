@@ -6,6 +6,7 @@
 #include "business/KeyDescriptions.h"
 #include "business/PackageDataCollections.h"
 #include "core/QvError.h"
+#include "project/InteractiveACe.h"
 #include "vcl/Format.h"
 #include "vcl/SysUtils.h"
 
@@ -461,6 +462,18 @@ void TQvMonikerPackage::SetDefaultKeysDefinition(const vcl::TGUID& AClsid, vcl::
 // ---- monikers
 
 bool TQvMonikerPackage::HoldsMoniker(vcl::Integer ACookie) const { return Item(ACookie)->Moniker != nullptr; }
+
+void TQvMonikerPackage::SetWaitWin(const vcl::IPtr<core::IQvWaitWinObject>& AValue) {
+  if (fObjectSpace) {
+    vcl::IPtr<vcl::IInterface> extension;
+    vcl::IPtr<project::IQvInteractiveACe> interactive;
+    if (vcl::IPtr<qrl::IQvApplicationContext> context = fObjectSpace->GetAppContext();
+        context && context->TryGetExtension(project::IQvInteractiveACe::IID, extension) &&
+        vcl::Supports<project::IQvInteractiveACe>(extension, interactive) && !interactive->GetIsInteractive())
+      return;
+  }
+  fWaitWin = AValue;
+}
 
 vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMoniker(vcl::Integer ACookie) {
   TQvPackageItem* item = Item(ACookie);

@@ -172,7 +172,9 @@ class TQvMonikerPackage : public vcl::TObject {
   bool Indexed() const noexcept { return fIndexed; }
   /// The wait window (none: the wait texts go nowhere).
   vcl::IPtr<core::IQvWaitWinObject> GetWaitWin() const { return fWaitWin; }
-  void SetWaitWin(const vcl::IPtr<core::IQvWaitWinObject>& AValue) { fWaitWin = AValue; }
+  /// Takes AValue, unless the object space's context is not interactive: then the wait window
+  /// stays as it was (a context without the interactive add-in counts as interactive).
+  void SetWaitWin(const vcl::IPtr<core::IQvWaitWinObject>& AValue);
 
   // ---- cookies
   /// The number of slots, deleted ones included.

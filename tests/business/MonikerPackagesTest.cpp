@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/WaitWin.h"
+#include "project/InteractiveACe.h"
+
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -354,6 +357,42 @@ class TContextSpace : public business::test::TObjectSpaceDouble {
   vcl::IPtr<qrl::IQvApplicationContext> Context;
   vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return Context; }
 };
+
+/// A wait window that does nothing.
+class TQuietWaitWin : public vcl::TInterfacedObject, public core::IQvWaitWinObject {
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvWaitWinObject)
+ public:
+  void Start(const vcl::String&, const vcl::String&, vcl::Integer, vcl::Integer) override {}
+  void Stop(vcl::Integer) override {}
+  void StopAll() override {}
+  void Break() override {}
+  void UnBreak() override {}
+  void SetText(const vcl::String&) override {}
+  void SetMax(vcl::Integer) override {}
+  void Reset() override {}
+  bool StepIt() override { return false; }
+};
+
+TEST(PackageMonikers, ANonInteractiveContextKeepsTheWaitWindow) {
+  auto context = vcl::New<qrl::TQvApplicationContext>();
+  auto interactive = vcl::New<project::TQvInteractiveACe>();
+  vcl::IPtr<qrl::IQvApplicationContext>(context.get())
+      .As<qrl::IQvApplicationContextInternals>()
+      ->RegisterExtension(project::IQvInteractiveACe::IID, vcl::IPtr<vcl::IInterface>(interactive.get()));
+  auto space = vcl::New<TContextSpace>();
+  space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
+  vcl::IPtr<core::IQvWaitWinObject> first = vcl::New<TQuietWaitWin>(), second = vcl::New<TQuietWaitWin>();
+  TQvMonikerPackage package;
+  package.SetWaitWin(first);  // no object space yet: taken
+  EXPECT_EQ(package.GetWaitWin(), first);
+  package.SetObjectSpace(vcl::IPtr<IQvObjectSpace>(space.get()));
+  package.SetWaitWin(second);  // interactive: taken
+  EXPECT_EQ(package.GetWaitWin(), second);
+  interactive->SetToNonInteractive();
+  package.SetWaitWin(first);
+  EXPECT_EQ(package.GetWaitWin(), second);
+  package.SetObjectSpace(nullptr);
+}
 
 TEST(PackageMonikers, WithoutAnObjectHandlerTheContextsFactoryMakesTheMoniker) {
   auto context = vcl::New<qrl::TQvApplicationContext>();
