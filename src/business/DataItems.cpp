@@ -9,6 +9,7 @@
 #include "business/DataCollections.h"
 #include "business/ObjectSpaces.h"
 #include "qrl/QvRc.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace business {
@@ -188,7 +189,17 @@ vcl::String TQvMonikerData::GetMonikerOID() { Abstract(); }
 bool TQvMonikerData::HasMoniker() { Abstract(); }
 void TQvMonikerData::DataChanged() {}
 
+void TQvDataItem::ProfilerEnter(const vcl::String& AMethod) {
+  if (fProfiler) fProfiler->EnterProc(ClassName(), AMethod, nullptr);
+}
+
+void TQvDataItem::ProfilerExit(const vcl::String& AMethod) {
+  if (fProfiler) fProfiler->ExitProc(ClassName(), AMethod, nullptr);
+}
+
 void TQvMonikerData::GetFieldValues(core::TQvParameters* AParams) {
+  ProfilerEnter(u"GetFieldValues");
+  vcl::TScopeExit exit([this] { ProfilerExit(u"GetFieldValues"); });
   bool invalid;
   try {
     invalid = (ObjectOf(this)->GetState() & ObjectState(osInvalid)) != 0;
@@ -211,6 +222,8 @@ void TQvMonikerData::GetFieldValues(core::TQvParameters* AParams) {
 }
 
 void TQvMonikerData::SetFieldValues(core::TQvParameters* AParams) {
+  ProfilerEnter(u"SetFieldValues");
+  vcl::TScopeExit exit([this] { ProfilerExit(u"SetFieldValues"); });
   const vcl::IPtr<IQvBusinessData> data = As<IQvBusinessData>(ObjectOf(this));
   vcl::IPtr<qrl::IRc<core::TQvParameters>> enabled;
   if (data->ExcludeDisabledFields(AParams, enabled, true, false)) {

@@ -21,6 +21,7 @@
 
 #include "business/BusinessObjects.h"
 #include "core/Params.h"
+#include "profiler/Profiler.h"
 #include "qrl/GenericsCollections.h"
 #include "qrl/QRLObjects.h"
 #include "vcl/Events.h"
@@ -67,8 +68,9 @@ TQvDataItem* TryDataBookmarkToDataItem(const vcl::TBytes& ABookmark) noexcept;
 
 /// The base of every data item. An item is owned by the collection it names (Collection), or by
 /// whoever made it while it names none; it is not reference-counted.
-class TQvDataItem : public qrl::TQvNoRefCountObject {
+class TQvDataItem : public qrl::TQvNoRefCountObject, public profiler::IQvProfilerInjection2 {
   VCL_CLASS(TQvDataItem, qrl::TQvNoRefCountObject)
+  VCL_INTERFACES(qrl::TQvNoRefCountObject, profiler::IQvProfilerInjection2)
  public:
   TQvDataItem();
   /// Leaves the collection first (deRemove), so that an item freed by anyone is taken out of it.
@@ -123,6 +125,14 @@ class TQvDataItem : public qrl::TQvNoRefCountObject {
   /// The serial number carried by the item's bookmark.
   uint64_t GetSerial() const noexcept { return fSerial; }
 
+  /// Keeps the profiler of the item's area (the class identifier is not used).
+  void SetProfiler2(const vcl::IPtr<profiler::IQvProfiler>& AValue, const vcl::String& APackedClsid) override {
+    fProfiler = AValue;
+  }
+  /// Reports the start and the end of AMethod of this item to its profiler, when it has one.
+  void ProfilerEnter(const vcl::String& AMethod);
+  void ProfilerExit(const vcl::String& AMethod);
+
  private:
   // Not counted: the collection owns its items, so a counted reference back would keep both alive
   // forever. The collection clears it (FreeOwnedItem, DataItemEvent) before the item leaves.
@@ -130,6 +140,7 @@ class TQvDataItem : public qrl::TQvNoRefCountObject {
   bool fSelected = false;
   vcl::Integer fGroupID = 0;
   uint64_t fSerial;
+  vcl::IPtr<profiler::IQvProfiler> fProfiler;
 };
 
 /// An item bound to a business object through a business moniker.

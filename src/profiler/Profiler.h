@@ -419,6 +419,16 @@ struct IQvProfiler : vcl::IInterface {
   ~IQvProfiler() = default;
 };
 
+/// Implemented by profiled objects of other layers: they are given the profiler of their area.
+struct IQvProfilerInjection2 : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{AD1D6279-EBD6-4E1D-8043-9C69422C68E0}");
+  /// Keeps AValue (none: no profiling); APackedClsid names the object's business class.
+  virtual void SetProfiler2(const vcl::IPtr<IQvProfiler>& AValue, const vcl::String& APackedClsid) = 0;
+
+ protected:
+  ~IQvProfilerInjection2() = default;
+};
+
 struct IQvProfilerInternals : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{DF66BA30-B98F-47BF-B457-27F8D050B781}");
   /// The controller; raises EProfiler "Owner není přiřazen." when there is none.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vcl/Utf.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -146,6 +148,43 @@ TEST(MonikerData, AnInvalidObjectOrOneWithoutAStateReadsNoFieldAndClearsEveryPar
     EXPECT_EQ(params.ParamByName(u"Name")->AsString(), u"");
     EXPECT_EQ(params.ParamByName(u"Count")->AsInteger(), 0);
   }
+}
+
+/// A profiler that notes the calls reported to it.
+class TNotingProfiler : public vcl::TInterfacedObject, public profiler::IQvProfiler {
+  VCL_INTERFACES(vcl::TInterfacedObject, profiler::IQvProfiler)
+ public:
+  std::vector<std::string> Calls;
+  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    Calls.push_back("enter " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
+  }
+  void EnterProc(const vcl::String&, int32_t, const vcl::IPtr<profiler::IQvMethodData>&) override {}
+  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    Calls.push_back("exit " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
+  }
+  void ExitProc(const vcl::String&, int32_t, const vcl::IPtr<profiler::IQvMethodData>&) override {}
+  bool GetEnabled() override { return true; }
+  vcl::String GetArea() override { return u"BO"; }
+  vcl::IPtr<profiler::IQvMethodData> NewMethodData(std::span<const vcl::String>, std::span<const vcl::TVarRec>) override {
+    return nullptr;
+  }
+  vcl::IPtr<profiler::IQvProfilerOwner> GetOwner() override { return nullptr; }
+};
+
+TEST(MonikerData, ReadsAndWritesAreReportedToAnInjectedProfilerAlsoWhenTheyFail) {
+  auto object = vcl::New<TStateObject>();
+  TMonikerItem item;
+  item.Moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(object.get()));
+  auto noting = vcl::New<TNotingProfiler>();
+  vcl::IPtr<profiler::IQvProfilerInjection2> injection;
+  ASSERT_TRUE(vcl::Supports<profiler::IQvProfilerInjection2>(vcl::Identity(&item), injection));
+  injection->SetProfiler2(noting, u"");
+  core::TQvParameters params;
+  // The double has no field access: both calls raise after they were entered.
+  EXPECT_THROW(item.GetFieldValues(&params), std::exception);
+  EXPECT_THROW(item.SetFieldValues(&params), std::exception);
+  EXPECT_EQ(noting->Calls, (std::vector<std::string>{"enter TMonikerItem.GetFieldValues", "exit TMonikerItem.GetFieldValues",
+                                                      "enter TMonikerItem.SetFieldValues", "exit TMonikerItem.SetFieldValues"}));
 }
 
 TEST(MonikerData, RefreshTouchesOnlyALoadedObjectThatIsNotNew) {
