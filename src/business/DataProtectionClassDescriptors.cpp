@@ -14,7 +14,12 @@ vcl::String ClassKey(const vcl::TGUID& AClassID, const vcl::String& AKey) {
 
 bool TQvDataProtectionClassDescriptor::Open(const vcl::TGUID& AClassID, backend::TQvTypeOpen TypeOpen,
                                             const vcl::String& AKey) {
-  return OpenParams(TypeOpen, backend::TQvRootKey::ROOT, ClassKey(AClassID, AKey));
+  // The identifier is the packed class: a descriptor read back knows which class it stores (and is
+  // read at all, as descriptors without an identifier read nothing).
+  SetID(qrl::QRLGuid::Pack(AClassID));
+  const bool opened = OpenParams(TypeOpen, backend::TQvRootKey::ROOT, ClassKey(AClassID, AKey));
+  if (!opened) SetID({});
+  return opened;
 }
 
 bool TQvDataProtectionClassDescriptor::Delete(const vcl::TGUID& AClassID, const vcl::String& AKey) {

@@ -392,6 +392,8 @@ TEST(PackageMonikers, ANonInteractiveContextKeepsTheWaitWindow) {
   package.SetWaitWin(first);
   EXPECT_EQ(package.GetWaitWin(), second);
   package.SetObjectSpace(nullptr);
+  // The context and its initialised add-in hold each other until the context is disposed.
+  vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
 }
 
 TEST(PackageMonikers, WithoutAnObjectHandlerTheContextsFactoryMakesTheMoniker) {
