@@ -6,13 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "project/ZefaStylesACe.h"
 #include "qcl/QvStringGrid.h"
+#include "qrl/QvApplicationContext.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/Forms.h"
 #include "vcl/HeadlessWindows.h"
+#include "vcl/StdButtons.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -335,6 +342,89 @@ TEST_F(StringGrid, ADataCellIsIndentedByItsLevelAndAlignedByTheEvent) {
   }
   EXPECT_TRUE(left);
   EXPECT_TRUE(right);
+}
+
+/// The platform's style applied in the process-wide context, with a colour of its own for every
+/// named colour the grid asks for.
+class StyledStringGrid : public StringGrid {
+ protected:
+  void SetUp() override {
+    qrl::InitializeAppContextUnit();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "default.acl") << "[colors]\n"
+                                             "acl_SortingColumnTitleFont=#010203\n"
+                                             "acl_SortingColumnTitleBack=#112233\n"
+                                             "acl_StyleFontColor=#040506\n"
+                                             "acl_BlankColor=#445566\n"
+                                             "acl_ActiveRecordHavingFocusBack=#101010\n"
+                                             "acl_ActiveRecordWithoutFocusBack=#202020\n"
+                                             "acl_ActiveRecordHavingFocusFont=#303030\n"
+                                             "acl_ActiveRecordWithoutFocusFont=#404040\n"
+                                             "acl_InactiveRecordHavingFocusBack=#505050\n"
+                                             "acl_InactiveRecordWithoutFocusBack=#606060\n"
+                                             "acl_ActiveFrameAroundRecordHavingFocus=#707070\n"
+                                             "acl_InactiveFrameAroundRecordHavingFocus=#808081\n"
+                                             "acl_GridLineColor=#778899\n"
+                                             "acl_GridBackgroundColor=#FEFEFE\n"
+                                             "acl_GridFixedBorderColor=#AABBCC\n"
+                                             "acl_GridFixedColor=#DDEEFF\n";
+    std::ofstream(folder / "ZEFA_Lux.acl") << "[colors]\n";
+    std::ofstream(folder / "ZEFA_Lux.vsf") << "style";
+    auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
+    manager->SetStylesFolder(vcl::Utf8ToString(folder.string() + "/"));
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        project::IQvZefaStyleManagerACe::IID, manager.As<vcl::IInterface>());
+    qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>()->SetStyleFromRegistry(project::ssZefa);
+    StringGrid::SetUp();
+  }
+  void TearDown() override {
+    StringGrid::TearDown();
+    qrl::FinalizeAppContextUnit();
+    std::filesystem::remove_all(folder);
+  }
+  /// Whether a paint operation of that kind used the colour.
+  bool Painted(const std::string& AKind, const std::string& AColor) {
+    for (const String& l : WS.PaintLog()) {
+      const std::string s = U8(l);
+      if (s.find(": " + AKind + " ") != std::string::npos && s.find(AColor) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("mv-grid-styles-" + std::to_string(::getpid()));
+};
+
+TEST_F(StyledStringGrid, AsksTheStyleManagerForItsColours) {
+  Fill({"b|2", "a|1", "c|3"});
+  Options(0)->SetCaption(u"Name");
+  Options(0)->SetEnableSort(true);
+  Options(0)->SetOrderSorted(0);
+  Options(1)->SetCaption(u"Value");
+  Grid->SetClickSort(true);
+  Grid->MoveTo(1, 2);
+  Pump();
+  WS.ClearPaintLog();
+  Grid->Repaint();
+  EXPECT_TRUE(Painted("FillRect", "#112233")) << "the sorted column's header";
+  EXPECT_TRUE(Painted("Text", "\"Name\" #010203"));
+  EXPECT_TRUE(Painted("FillRect", "#445566")) << "another column's header";
+  EXPECT_TRUE(Painted("Text", "\"Value\" #040506"));
+  EXPECT_TRUE(Painted("Line", "#778899")) << "grid lines";
+  Grid->SetFocus();
+  Pump();
+  WS.ClearPaintLog();
+  Grid->Repaint();
+  EXPECT_TRUE(Painted("FillRect", "#101010")) << "the current row's edges, the grid focused";
+  EXPECT_TRUE(Painted("FillRect", "#505050")) << "the other rows' edges";
+  auto* other = new vcl::TButton(Form);
+  other->SetParent(Form);
+  other->SetBounds(0, 285, 80, 10);
+  other->SetFocus();
+  Pump();
+  WS.ClearPaintLog();
+  Grid->Repaint();
+  EXPECT_TRUE(Painted("FillRect", "#202020")) << "the current row's edges, the grid not focused";
+  EXPECT_TRUE(Painted("FillRect", "#606060"));
 }
 
 struct ModeRow {
