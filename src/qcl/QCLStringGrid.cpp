@@ -69,7 +69,7 @@ void TQCLColumnOptions::SetCaption(StringView AValue) {
   try {
     fOwner->Owner()->SetCells(fColumn, 0, fCaption);
   } catch (const std::exception&) {
-    // The caption is kept; the cell follows at the next UpdateOptions-like write.
+    // Only the cell is missed; the caption is kept.
   }
 }
 

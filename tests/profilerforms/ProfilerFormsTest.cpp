@@ -217,6 +217,23 @@ TEST_F(DetailForms, WithoutTheRegisteredFormsAnAreaRaisesAndMakesNothing) {
   vcl::UnRegisterClass(vcl::TComponent::StaticClass());
 }
 
+/// A form whose preparation fails.
+class TFailingForm : public TQvProfilerAreaForm {
+  VCL_CLASS(TFailingForm, TQvProfilerAreaForm)
+ public:
+  explicit TFailingForm(vcl::TComponent* AOwner = nullptr) : TQvProfilerAreaForm(AOwner) {}
+  void InitializeForm() override { throw vcl::Exception(u"no grid"); }
+};
+
+TEST_F(DetailForms, AFormWhosePreparationFailsIsFreedAndTheErrorPassesOn) {
+  vcl::RegisterClass(TFailingForm::StaticClass());
+  vcl::TScopeExit unregister([] { vcl::UnRegisterClass(TFailingForm::StaticClass()); });
+  const vcl::Integer before = owner->ComponentCount();
+  auto area = vcl::New<profilerw::TQvProfilerAreaPlain>(u"X", u"X", 0u, u"TFailingForm");
+  EXPECT_THROW(area->CreateForm(owner), vcl::Exception);
+  EXPECT_EQ(owner->ComponentCount(), before) << "nothing is left with the owner (the leak checker sees the rest)";
+}
+
 TEST_F(DetailForms, TheBaseFormShowsOnlyItsTextAndDocksItsPanel) {
   auto* form = Form<TQvProfilerAreaForm>(u"PCH");
   ASSERT_NE(form, nullptr);
