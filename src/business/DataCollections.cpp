@@ -207,9 +207,9 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
 }
 
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
+  // The key is read first: an item whose key cannot be read stays where it was (or outside).
   if (fItems.Keyed()) {
-    // The key is read first: an item whose key cannot be read stays where it was.
-    vcl::String key = Item->GetKey();
+    const vcl::String key = Item->GetKey();
     if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
       const std::ptrdiff_t at = fItems.IndexOf(Item);
       if (at >= 0) fItems.Erase(static_cast<size_t>(at));
@@ -219,6 +219,7 @@ vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
     }
     return static_cast<vcl::Integer>(fItems.InsertKeyed(Item, key, KeyBefore(key, false)));
   }
+  const vcl::String key = Item->GetKey();
   if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
     const std::ptrdiff_t at = fItems.IndexOf(Item);
     if (at >= 0) fItems.Erase(static_cast<size_t>(at));
@@ -226,7 +227,7 @@ vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
     Item->NotifyCollection(deRemove);
     Item->AssignCollection(this);
   }
-  const vcl::Integer pos = IndexOfKey(Item->GetKey(), false, true);
+  const vcl::Integer pos = IndexOfKey(key, false, true);
   if (pos < 0) {
     fItems.PushBack(Item);
     return GetCount() - 1;

@@ -239,6 +239,8 @@ class TObjectSpaceDouble : public vcl::TInterfacedObject, public IQvObjectSpace 
   std::map<vcl::TGUID, vcl::IPtr<IQvBusinessObject>> Dummies;
   std::map<std::pair<vcl::TGUID, vcl::String>, vcl::IPtr<IQvBusinessObject>> Objects;
   std::vector<TLoad> Loads;
+  /// What GetAppContext answers; unset, it raises ENotImplemented.
+  vcl::IPtr<qrl::IQvApplicationContext> AppContext;
 
   bool GetInTransaction() override { qrl::QRLSystem::NotImplemented(); }
   vcl::IPtr<IQvBusinessObject> CreateObject(const vcl::TGUID& ACLSID) override { qrl::QRLSystem::NotImplemented(); }
@@ -278,7 +280,10 @@ class TObjectSpaceDouble : public vcl::TInterfacedObject, public IQvObjectSpace 
   vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::String& APackedClsid) override { qrl::QRLSystem::NotImplemented(); }
   vcl::IPtr<IQvBusinessObjectHasScriptCache> GetHasScriptCache(const vcl::TGUID& ACLSID) override { qrl::QRLSystem::NotImplemented(); }
   void ClearHasScriptCache() override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override {
+    if (!AppContext) qrl::QRLSystem::NotImplemented();
+    return AppContext;
+  }
   vcl::IPtr<IQvBusinessObject> Load(const vcl::TGUID& ACLSID, const vcl::String& AOID, bool ACallTest, TQvSupportsBOCaching ASupportsBOCaching) override { return Loaded(ACLSID, AOID, ACallTest); }
   vcl::IPtr<IQvBusinessObject> LoadWhenExists(const vcl::TGUID& ACLSID, const vcl::String& AOID) override { qrl::QRLSystem::NotImplemented(); }
   bool LoadWhenExists(const vcl::TGUID& ACLSID, const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AResult) override { qrl::QRLSystem::NotImplemented(); }
