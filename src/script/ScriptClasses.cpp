@@ -1,9 +1,11 @@
 #include "script/ScriptClasses.h"
 
+#include "qrl/VariantARC.h"
 #include "script/PascalParser.h"
 #include "script/ScriptDesignators.h"
 #include "script/ScriptEvents.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Format.h"
 #include "vcl/SysUtils.h"
 
 namespace script {
@@ -41,8 +43,14 @@ void TfsPropertyHelper::SetValue(const vcl::Variant& AValue) {
   vcl::TObject* instance = ObjectOf(FParentValue);
   if (!instance) throw vcl::Exception(u"Cannot set property " + FName + u" of a nil object");
   if (FIsReadOnly) throw vcl::Exception(u"Property " + FName + u" is read-only");
-  if (FIsPublished)
-    vcl::SetPropValue(*instance, FName, AValue);
+  if (FIsPublished) {
+    vcl::PPropInfo prop = vcl::GetPropInfo(instance, FName);
+    // A set written as its elements takes their bits.
+    if (prop && prop->PropType && prop->PropType->Kind == vcl::tkSet && vcl::VarIsArray(AValue))
+      vcl::SetPropValue(*instance, FName, vcl::Variant(static_cast<vcl::Int64>(static_cast<vcl::Cardinal>(SetToMask(AValue)))));
+    else
+      vcl::SetPropValue(*instance, FName, AValue);
+  }
   else if (OnSetValueNew)
     OnSetValueNew(instance, FClassRef, FUppercaseName, AValue, this);
 }
@@ -77,6 +85,28 @@ vcl::Variant TfsMethodHelper::GetValue() {
   vcl::Variant r = OnCallNew(instance, FClassRef, FUppercaseName, this);
   if (FTyp == fvtBool && !vcl::VarIsNull(r) && !vcl::VarIsEmpty(r)) r = vcl::Variant(!(r == vcl::Variant(0)));
   return r;
+}
+
+void TfsMethodHelper::ClearARCVariables(const vcl::String& ASourcePos) {
+  bool any = false;
+  for (vcl::Integer i = 0; i < Count() && !any; ++i) any = qrl::VarIsARC(GetParam(i)->Value());
+  if (!any) return;
+  LogARC([&] {
+    return vcl::Format(u"clear method helper %0:s.%1:s (called from %2:s)",
+                       {FParentRef ? FParentRef->TypeName() : FTypeName, FName, ASourcePos});
+  });
+  for (vcl::Integer i = 0; i < Count(); ++i) {
+    TfsParamItem* p = GetParam(i);
+    try {
+      if (!qrl::VarIsARC(p->Value())) continue;
+      LogARC([&] {
+        return vcl::Format(u"  par %0:s: %1:s, rc %2:d", {p->Name(), p->TypeName(), qrl::VarARCRefCount(p->Value()) - 1});
+      });
+      p->Value() = vcl::Unassigned();
+    } catch (const std::exception&) {
+      // One parameter that cannot be cleared leaves the others to be cleared.
+    }
+  }
 }
 
 vcl::Variant TfsMethodHelper::Params(vcl::Integer AIndex) const { return GetParam(AIndex)->GetValue(); }
@@ -132,6 +162,15 @@ void TfsArrayHelper::SetValue(const vcl::Variant& AValue) {
   else
     Put(FParentValue, i, AValue);
 }
+
+// ---- TfsComponentHelper ----
+
+TfsComponentHelper::TfsComponentHelper(vcl::TComponent* AComponent)
+    : TfsCustomHelper(AComponent->Name(), fvtClass, AComponent->ClassName()), FComponent(AComponent) {
+  FIsReadOnly = true;
+}
+
+vcl::Variant TfsComponentHelper::GetValue() { return ObjectRef(FComponent); }
 
 // ---- TfsClassVariable ----
 
@@ -207,6 +246,62 @@ TfsEventHelper* TfsClassVariable::AddEvent(const vcl::String& AName, TfsEventCla
 }
 
 namespace {
+/// Whether the class's script lets members with AAttributes be registered (always without one).
+bool Allowed(TfsScript* AProgram, const TScriptingAttributeList& AAttributes) {
+  return !AProgram || AProgram->AttributesAllowRegistration(AAttributes);
+}
+}  // namespace
+
+TfsMethodHelper* TfsClassVariable::AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                             TScriptingAttributeList AAttributes, const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsMethodHelper* m = AddMethod(ASyntax, std::move(ACallEvent), ADescription);
+  m->AddAttributes(std::move(AAttributes));
+  return m;
+}
+
+TfsMethodHelper* TfsClassVariable::AddConstructor(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                                  TScriptingAttributeList AAttributes,
+                                                  const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsMethodHelper* m = AddConstructor(ASyntax, std::move(ACallEvent), ADescription);
+  m->AddAttributes(std::move(AAttributes));
+  return m;
+}
+
+TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const vcl::String& ATyp,
+                                                 TScriptingAttributeList AAttributes, TfsGetValueNewEvent AGetEvent,
+                                                 TfsSetValueNewEvent ASetEvent, const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsPropertyHelper* p = AddProperty(AName, ATyp, std::move(AGetEvent), std::move(ASetEvent), ADescription);
+  p->AddAttributes(std::move(AAttributes));
+  return p;
+}
+
+TfsEventHelper* TfsClassVariable::AddEvent(const vcl::String& AName, TfsEventClass AEvent,
+                                           TScriptingAttributeList AAttributes, const vcl::String& AOriginalName,
+                                           const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsEventHelper* e = AddEvent(AName, std::move(AEvent), AOriginalName, ADescription);
+  e->AddAttributes(std::move(AAttributes));
+  return e;
+}
+
+TfsEventHelper* TfsClassVariable::AddEventOfType(const vcl::String& AName, const vcl::String& AEventTypeName,
+                                                 const vcl::String& AOriginalName, const vcl::String& ADescription) {
+  TfsEventClass make = FProgram ? FProgram->FindEventClass(AEventTypeName) : TfsEventClass();
+  if (!make) throw vcl::Exception(u"No event class is registered for the event type " + AEventTypeName);
+  return AddEvent(AName, std::move(make), AOriginalName, ADescription);
+}
+
+TfsComponentHelper* TfsClassVariable::AddComponent(vcl::TComponent* AComponent) {
+  auto* c = new TfsComponentHelper(AComponent);
+  c->SetClassRef(FClassRef);
+  AddMember(c);
+  return c;
+}
+
+namespace {
 TfsTypeRec TypeOfProp(vcl::PPropInfo AProp) {
   using namespace vcl;
   switch (AProp->PropType->Kind) {
@@ -219,6 +314,8 @@ TfsTypeRec TypeOfProp(vcl::PPropInfo AProp) {
       if (AProp->PropType == TypeInfoBoolean()) return {fvtBool, u"Boolean"};
       return {fvtEnum, AProp->PropType->Name};
     case tkClass: return {fvtClass, AProp->PropType->ClassType ? AProp->PropType->ClassType->ClassName() : u"TObject"};
+    // A set is typed by its set type's name, so that the set operators and `in` apply to it.
+    case tkSet: return {fvtEnum, AProp->PropType->Name};
     default: return {fvtVariant, u"Variant"};
   }
 }
