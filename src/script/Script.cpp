@@ -13,6 +13,7 @@
 #include "script/ScriptEnums.h"
 #include "script/ScriptEvents.h"
 #include "script/ScriptStatements.h"
+#include "script/ScriptSyntaxes.h"
 #include "vcl/Forms.h"
 #include "vcl/Rtti.h"
 #include "vcl/Streams.h"
@@ -533,13 +534,18 @@ bool TfsScript::Compile() {
   FErrorMsg.clear();
   FErrorPos.clear();
   FErrorUnit.clear();
+  vcl::String text = FLines->Text();
   if (vcl::UpperCase(FSyntaxType) != u"PASCALSCRIPT") {
-    SetError(u"Unsupported syntax: " + FSyntaxType + u" (only PascalScript can be compiled)", vcl::String(), FScriptID);
-    return false;
+    // The other syntaxes compile through their PascalScript translation.
+    vcl::String error, pos;
+    if (!TfsOtherSyntaxes::Translate(FSyntaxType, vcl::String(text), text, error, pos)) {
+      SetError(error, pos, FScriptID);
+      return false;
+    }
   }
   size_t itemsBefore = FItems.size();
   vcl::Integer statementsBefore = FStatement->Count();
-  bool ok = TfsPascalParser::Compile(this, FLines->Text(), FScriptID);
+  bool ok = TfsPascalParser::Compile(this, text, FScriptID);
   if (!ok || !FErrorMsg.empty()) {
     // Nothing of a program that failed to compile stays.
     while (FStatement->Count() > statementsBefore) {
@@ -802,8 +808,6 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
     child.Lines()->SetText(u"function fsEvaluateFUNC() { return (" + AExpression + u"); }");
   else
     return result;
-  // Only PascalScript has a front end: the other three syntaxes fail to compile with a message that
-  // names them, and that message is the answer, with EvaluteRiseError set.
   if (child.Compile()) {
     if (TfsCustomVariable* f = child.FindLocal(u"fsEvaluateFUNC")) result = f->GetValue();
   } else {

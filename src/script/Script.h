@@ -253,6 +253,8 @@ class TfsScript : public vcl::TComponent {
   // ---- compiling and running ----
   /// Compiles Lines in SyntaxType; True when no error was found. On failure ErrorMsg, ErrorPos
   /// ("line:column") and ErrorUnit say what and where; nothing of the failed program stays.
+  /// C++Script, BasicScript and JScript compile only the one-function programs of Evaluate
+  /// (ScriptSyntaxes.h); any other syntax name is "Unsupported syntax: <name>".
   bool Compile();
   /// Compile, then Execute when it succeeded; the result is that of Compile.
   bool Run();

@@ -125,9 +125,9 @@ TEST_F(ScriptCode, AProgramThatDoesNotCompileGivesNoCode) {
   EXPECT_FALSE(Prog.ErrorMsg().empty());
   EXPECT_FALSE(Prog.ErrorPos().empty());
   EXPECT_EQ(Prog.Count(), 0);
-  Prog.SetSyntaxType(u"JScript");
+  Prog.SetSyntaxType(u"Cobol");
   EXPECT_FALSE(Prog.GetILCode(Code));
-  EXPECT_EQ(U8(Prog.ErrorMsg()), "Unsupported syntax: JScript (only PascalScript can be compiled)");
+  EXPECT_EQ(U8(Prog.ErrorMsg()), "Unsupported syntax: Cobol");
 }
 
 TEST_F(ScriptCode, DamagedOrForeignCodeIsRefusedWithItsReason) {
@@ -205,20 +205,104 @@ TEST_F(ScriptCode, AUnitTheCodeLacksIsACompileErrorNotAQuestionToTheHost) {
 
 // ---- the Evaluate wrappers of the other syntaxes ----
 
-TEST_F(ScriptFixture, EvaluateInASyntaxWithoutAFrontEndGivesAClearError) {
-  const char* syntaxes[] = {"C++Script", "BasicScript", "JScript", "jscript"};
-  for (const char* syntax : syntaxes) {
-    Prog.SetSyntaxType(vcl::Utf8ToString(syntax));
-    vcl::Variant v = Prog.Evaluate(u"1 + 2");
-    EXPECT_TRUE(Prog.EvaluteRiseError()) << syntax;
-    EXPECT_EQ(U8(vcl::VarToStr(v)), "Unsupported syntax: " + std::string(syntax) + " (only PascalScript can be compiled)");
+TEST_F(ScriptFixture, EvaluateInEachSyntaxKeepsItsOwnOperators) {
+  ASSERT_TRUE(CompileOk("var Total: Integer; Name: string;\nfunction Twice(i: Integer): Integer; begin Result := i * 2 end;\n"
+                        "begin Total := 5; Name := 'x' end."));
+  Prog.Execute();
+  struct Row {
+    const char* Syntax;
+    const char* Expression;
+    const char* Value;  // the value as text
+  };
+  const Row rows[] = {
+      {"C++Script", "1 + 2 * 3", "7"},
+      {"C++Script", "(1 + 2) * 3", "9"},
+      {"C++Script", "1 == 1 && 2 != 3", "True"},
+      {"C++Script", "!(Total > 9) || Total / 0 > 1", "True"},
+      {"C++Script", "17 % 5 + (1 << 4) + (6 & 3) + (4 | 1) + (5 ^ 1) + 0x10", "45"},
+      {"C++Script", "10 / 4 * 4", "10"},
+      {"C++Script", "Name + \"y\" + 'z'", "xyz"},
+      {"C++Script", "\"a\\tb\\\\c \\\"q\\\" it's\"", "a\tb\\c \"q\" it's"},
+      {"C++Script", "Twice(Total) - -1", "11"},
+      {"C++Script", "/* total */ Total * 2", "10"},
+      {"JScript", "Total === 5 && Name !== 'y'", "True"},
+      {"JScript", "Twice(1 + 2 * 3)", "14"},
+      {"BasicScript", "1 + 2 * 3", "7"},
+      {"BasicScript", "17 Mod 5 + 7 \\ 2", "5"},
+      {"BasicScript", "Total = 5 And Not 2 > 3", "True"},
+      {"BasicScript", "Not 1 = 2 Or 1 = 1 Xor True", "False"},  // Xor binds loosest
+      {"BasicScript", "Name & \"y\" & Name", "xyx"},
+      {"BasicScript", "\"say \"\"hi\"\"\"", "say \"hi\""},
+      {"BasicScript", "twice(-Total)", "-10"},
+  };
+  for (const Row& row : rows) {
+    Prog.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
+    vcl::Variant v = Prog.Evaluate(vcl::Utf8ToString(row.Expression));
+    EXPECT_FALSE(Prog.EvaluteRiseError()) << row.Syntax << ": " << row.Expression << " -> " << U8(vcl::VarToStr(v));
+    EXPECT_EQ(U8(vcl::VarToStr(v)), row.Value) << row.Syntax << ": " << row.Expression;
+  }
+}
+
+TEST_F(ScriptFixture, EvaluateInAnotherSyntaxReportsWhatItCannotTake) {
+  struct Row {
+    const char* Syntax;
+    const char* Expression;
+    const char* Error;
+  };
+  const Row rows[] = {
+      {"C++Script", "1 +", "C++Script: Expression expected"},
+      {"JScript", "(1", "JScript: ')' expected"},
+      {"C++Script", "1 ? 2 : 3", "C++Script: The operator ?: is not supported"},
+      {"C++Script", "1 === 1", "C++Script: ';' expected. Only a function returning one expression can be compiled in this syntax"},
+      {"BasicScript", "2 ^ 3", "BasicScript: The operator ^ is not supported"},
+      {"BasicScript", "\"open", "BasicScript: Unterminated string"},
+      {"C++Script", "'\\q'", "C++Script: Unknown escape sequence"},
+      {"JScript", "1 @ 2", "JScript: Unexpected character"},
+      {"C++Script", "Missing + 1", "Undeclared identifier: 'Missing'"},
+  };
+  for (const Row& row : rows) {
+    Prog.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
+    vcl::Variant v = Prog.Evaluate(vcl::Utf8ToString(row.Expression));
+    EXPECT_TRUE(Prog.EvaluteRiseError()) << row.Syntax << ": " << row.Expression;
+    EXPECT_EQ(U8(vcl::VarToStr(v)), row.Error) << row.Syntax << ": " << row.Expression;
   }
   Prog.SetSyntaxType(u"Cobol");
-  EXPECT_TRUE(vcl::VarIsNull(Prog.Evaluate(u"1 + 2")));
+  EXPECT_TRUE(vcl::VarIsNull(Prog.Evaluate(u"1 + 2"))) << "no wrapper for an unknown syntax";
   EXPECT_FALSE(Prog.EvaluteRiseError());
-  Prog.SetSyntaxType(u"pascalscript");
-  EXPECT_EQ(Prog.Evaluate(u"1 + 2").AsInteger(), 3);
-  EXPECT_FALSE(Prog.EvaluteRiseError());
+}
+
+TEST_F(ScriptFixture, OtherSyntaxesCompileOnlyTheOneFunctionProgram) {
+  struct Row {
+    const char* Syntax;
+    const char* Source;
+    const char* Error;  // empty: compiles
+  };
+  const Row rows[] = {
+      {"C++Script", "int Answer() {\n  return 6 * 7;\n}\n{}", ""},
+      {"JScript", "function Answer() { return 42 }", ""},
+      {"BasicScript", "\r\nfunction Answer()\r\n  return 42 ' the answer\r\nEND FUNCTION\r\n", ""},
+      {"C++Script", "int main() { f(1); }", "1:14 C++Script: 'return' expected. Only a function returning one expression can be compiled in this syntax"},
+      {"JScript", "function f() { return 1; }\nf();", "2:1 JScript: Only a function returning one expression can be compiled in this syntax"},
+      {"BasicScript", "function F\nreturn 1\nend sub", "3:5 BasicScript: 'function' expected. Only a function returning one expression can be compiled in this syntax"},
+  };
+  for (const Row& row : rows) {
+    Prog.Clear();
+    Prog.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
+    Prog.Lines()->SetText(vcl::Utf8ToString(row.Source));
+    bool ok = Prog.Compile();
+    std::string got = ok ? "" : U8(Prog.ErrorPos()) + " " + U8(Prog.ErrorMsg());
+    EXPECT_EQ(got, row.Error) << row.Syntax << ": " << row.Source;
+    if (ok) {
+      EXPECT_EQ(Prog.CallFunction(u"Answer", vcl::Null()).AsInteger(), 42) << row.Syntax;
+    }
+  }
+  // An error inside the expression names the expression's line.
+  Prog.Clear();
+  Prog.SetSyntaxType(u"C++Script");
+  Prog.Lines()->SetText(u"int F() {\n\n  return Nope;\n} {}");
+  EXPECT_FALSE(Prog.Compile());
+  EXPECT_EQ(U8(Prog.ErrorMsg()), "Undeclared identifier: 'Nope'");
+  EXPECT_EQ(U8(Prog.ErrorPos()).substr(0, 2), "3:");
 }
 
 // ---- reference-counted values ----
