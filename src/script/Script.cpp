@@ -1,24 +1,26 @@
 #include "script/Script.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <typeinfo>
 
-#include "qrl/QvScriptingContext.h"
-#include "script/PascalParser.h"
 #include "business/ObjectSpaces.h"
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvLogs.h"
+#include "qrl/QvScriptingContext.h"
 #include "qrl/VariantARC.h"
+#include "script/PascalParser.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptEnums.h"
 #include "script/ScriptEvents.h"
 #include "script/ScriptStatements.h"
 #include "script/ScriptSyntaxes.h"
+#include "vcl/Format.h"
 #include "vcl/Forms.h"
 #include "vcl/Rtti.h"
-#include "vcl/Streams.h"
-#include "vcl/Format.h"
 #include "vcl/ScopeGuard.h"
+#include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
 namespace script {
