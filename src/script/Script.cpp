@@ -7,10 +7,10 @@
 
 #include "business/ObjectSpaces.h"
 #include "qrl/QvApplicationContext.h"
-#include "qrl/QvLogs.h"
 #include "qrl/QvScriptingContext.h"
 #include "qrl/VariantARC.h"
 #include "script/PascalParser.h"
+#include "script/ScriptARC.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptEnums.h"
 #include "script/ScriptEvents.h"
@@ -29,38 +29,6 @@ namespace {
 const char kRTTITag = 1;
 }
 const void* const RTTIAddedBy = &kRTTITag;
-
-void LogARC(const std::function<vcl::String()>& AMakeText) noexcept {
-  try {
-    // The text is made only when the log writes the debug level.
-    if (qrl::ARCScripting && qrl::ARCScripting->Active()) qrl::CFxLog::Log(qrl::ARCScripting, qrl::llDebug, AMakeText);
-  } catch (const std::exception&) {
-    // A failing log never disturbs the run it reports on.
-  }
-}
-
-void ClearLocalARCVariables(TfsScript* AScript) noexcept {
-  for (vcl::Integer i = 0; i < AScript->Count(); ++i) {
-    TfsCustomVariable* item = AScript->Items(i);
-    auto* param = dynamic_cast<TfsParamItem*>(item);
-    if (!(dynamic_cast<TfsVariable*>(item) || (param && !param->IsVarParam()))) continue;
-    const char16_t* kind = param ? u"  par" : u"  var";
-    try {
-      if (qrl::VarIsARC(item->Value())) {
-        LogARC([&] {
-          return vcl::String(kind) + u" " +
-                 vcl::Format(u"%0:s: %1:s, rc %2:d", {item->Name(), item->TypeName(), qrl::VarARCRefCount(item->Value())});
-        });
-        item->Value() = vcl::Unassigned();
-      } else if (item->Typ() == fvtArray && !vcl::VarIsEmpty(item->InitValue()) && !vcl::VarIsNull(item->InitValue())) {
-        LogARC([&] { return vcl::String(kind) + u"(array) " + vcl::Format(u"%0:s: %1:s", {item->Name(), item->TypeName()}); });
-        item->Value() = item->InitValue();
-      }
-    } catch (const std::exception&) {
-      // One item that cannot be cleared leaves the others to be cleared.
-    }
-  }
-}
 
 TfsScript::TfsScript(vcl::TComponent* AOwner)
     : vcl::TComponent(AOwner),

@@ -379,14 +379,6 @@ class TfsScript : public vcl::TComponent {
   TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);
 };
 
-/// Drops the reference-counted values of AScript's variables and non-var parameters (set to
-/// Unassigned) and gives its array variables that have an initial value that value again, each
-/// written at debug level to the log "ARCScripting". Failures of single items are swallowed.
-void ClearLocalARCVariables(TfsScript* AScript) noexcept;
-/// Writes the text AMakeText gives to the log "ARCScripting" at debug level; AMakeText is called
-/// only when the log writes that level. Failures of the log are swallowed.
-void LogARC(const std::function<vcl::String()>& AMakeText) noexcept;
-
 /// Appends the values of AProc's local variables and parameters to AList (in list order).
 void SaveLocals(TfsProcVariable* AProc, TQvTempVariables& AList);
 /// Gives each local variable and parameter of AProc the value saved under its exact name; items

@@ -1,11 +1,9 @@
 #include "script/ScriptClasses.h"
 
-#include "qrl/VariantARC.h"
 #include "script/PascalParser.h"
 #include "script/ScriptDesignators.h"
 #include "script/ScriptEvents.h"
 #include "vcl/Exceptions.h"
-#include "vcl/Format.h"
 #include "vcl/SysUtils.h"
 
 namespace script {
@@ -85,28 +83,6 @@ vcl::Variant TfsMethodHelper::GetValue() {
   vcl::Variant r = OnCallNew(instance, FClassRef, FUppercaseName, this);
   if (FTyp == fvtBool && !vcl::VarIsNull(r) && !vcl::VarIsEmpty(r)) r = vcl::Variant(!(r == vcl::Variant(0)));
   return r;
-}
-
-void TfsMethodHelper::ClearARCVariables(const vcl::String& ASourcePos) {
-  bool any = false;
-  for (vcl::Integer i = 0; i < Count() && !any; ++i) any = qrl::VarIsARC(GetParam(i)->Value());
-  if (!any) return;
-  LogARC([&] {
-    return vcl::Format(u"clear method helper %0:s.%1:s (called from %2:s)",
-                       {FParentRef ? FParentRef->TypeName() : FTypeName, FName, ASourcePos});
-  });
-  for (vcl::Integer i = 0; i < Count(); ++i) {
-    TfsParamItem* p = GetParam(i);
-    try {
-      if (!qrl::VarIsARC(p->Value())) continue;
-      LogARC([&] {
-        return vcl::Format(u"  par %0:s: %1:s, rc %2:d", {p->Name(), p->TypeName(), qrl::VarARCRefCount(p->Value()) - 1});
-      });
-      p->Value() = vcl::Unassigned();
-    } catch (const std::exception&) {
-      // One parameter that cannot be cleared leaves the others to be cleared.
-    }
-  }
 }
 
 vcl::Variant TfsMethodHelper::Params(vcl::Integer AIndex) const { return GetParam(AIndex)->GetValue(); }

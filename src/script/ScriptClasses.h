@@ -86,9 +86,6 @@ class TfsMethodHelper : public TfsCustomHelper {
   TfsMethodHelper(const vcl::String& ASyntax, TfsScript* AProgram);
   /// Calls OnCallNew with the parent object; the value it answers (Null for a procedure).
   vcl::Variant GetValue() override;
-  /// Drops the reference-counted values left in the parameters after a call (each written to the
-  /// log "ARCScripting"); failures are swallowed.
-  void ClearARCVariables(const vcl::String& ASourcePos) override;
   /// The argument at AIndex.
   vcl::Variant Params(vcl::Integer AIndex) const;
   /// Writes the argument at AIndex (what a var parameter gives back).
@@ -98,6 +95,9 @@ class TfsMethodHelper : public TfsCustomHelper {
   void SetCategory(const vcl::String& AValue) { FCategory = AValue; }
   bool IndexMethod() const { return FIndexMethod; }
   void SetIndexMethod(bool AValue) { FIndexMethod = AValue; }
+  /// Drops the reference-counted values left in the parameters after a call (each written to the
+  /// log "ARCScripting", ScriptARC.h); failures are swallowed.
+  void ClearARCVariables(const vcl::String& ASourcePos) override;
   TfsCallMethodNewEvent OnCallNew;
 
  private:
@@ -168,6 +168,10 @@ class TfsClassVariable : public TfsCustomVariable {
   /// events (ScriptEvents.h).
   TfsEventHelper* AddEvent(const vcl::String& AName, TfsEventClass AEvent, const vcl::String& AOriginalName = vcl::String(),
                            const vcl::String& ADescription = vcl::String());
+  /// Members for the published properties of the class itself (not its ancestors).
+  void AddPublishedProperties();
+  /// The first member of that name (ASCII case ignored), else the ancestors' through Prog; null.
+  TfsCustomVariable* Find(const vcl::String& AName) const;
   /// AddMethod behind the script's attribute gate (TfsScript::AttributesAllowRegistration): null
   /// when refused (the attributes freed), else the member carrying them.
   TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
@@ -191,10 +195,6 @@ class TfsClassVariable : public TfsCustomVariable {
                                  const vcl::String& ADescription = vcl::String());
   /// A member for AComponent (TfsComponentHelper), found by the component's name.
   TfsComponentHelper* AddComponent(vcl::TComponent* AComponent);
-  /// Members for the published properties of the class itself (not its ancestors).
-  void AddPublishedProperties();
-  /// The first member of that name (ASCII case ignored), else the ancestors' through Prog; null.
-  TfsCustomVariable* Find(const vcl::String& AName) const;
   vcl::Integer MembersCount() const { return static_cast<vcl::Integer>(FMembers.size()); }
   TfsCustomVariable* Members(vcl::Integer AIndex) const { return FMembers[static_cast<size_t>(AIndex)]; }
 

@@ -7,7 +7,6 @@
 #include "script/ScriptClasses.h"
 #include "script/ScriptStatements.h"
 #include "vcl/Exceptions.h"
-#include "vcl/Format.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
@@ -181,12 +180,6 @@ vcl::String TfsProcVariable::GetCallstackInfo(const vcl::String& ASourcePos) {
   return FName + u" (" + ASourcePos + u")";
 }
 
-void TfsProcVariable::ClearARCVariables(const vcl::String& ASourcePos) {
-  LogARC([&] {
-    return vcl::Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
-  });
-  ClearLocalARCVariables(FProgram.get());
-}
 
 vcl::Variant TfsProcVariable::GetValue() {
   bool wasExecuting = FExecuting;

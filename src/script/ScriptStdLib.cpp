@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "script/Script.h"
+#include "script/ScriptDesignators.h"  // SetToMask, MaskToSet
 #include "script/ScriptClasses.h"
-#include "script/ScriptDesignators.h"
 #include "script/VariantOps.h"
 #include "vcl/FloatFormat.h"
 #include "vcl/Exceptions.h"
