@@ -41,8 +41,14 @@ void TfsPropertyHelper::SetValue(const vcl::Variant& AValue) {
   vcl::TObject* instance = ObjectOf(FParentValue);
   if (!instance) throw vcl::Exception(u"Cannot set property " + FName + u" of a nil object");
   if (FIsReadOnly) throw vcl::Exception(u"Property " + FName + u" is read-only");
-  if (FIsPublished)
-    vcl::SetPropValue(*instance, FName, AValue);
+  if (FIsPublished) {
+    vcl::PPropInfo prop = vcl::GetPropInfo(instance, FName);
+    // A set written as its elements takes their bits.
+    if (prop && prop->PropType && prop->PropType->Kind == vcl::tkSet && vcl::VarIsArray(AValue))
+      vcl::SetPropValue(*instance, FName, vcl::Variant(static_cast<vcl::Int64>(static_cast<vcl::Cardinal>(SetToMask(AValue)))));
+    else
+      vcl::SetPropValue(*instance, FName, AValue);
+  }
   else if (OnSetValueNew)
     OnSetValueNew(instance, FClassRef, FUppercaseName, AValue, this);
 }
@@ -133,6 +139,15 @@ void TfsArrayHelper::SetValue(const vcl::Variant& AValue) {
     Put(FParentValue, i, AValue);
 }
 
+// ---- TfsComponentHelper ----
+
+TfsComponentHelper::TfsComponentHelper(vcl::TComponent* AComponent)
+    : TfsCustomHelper(AComponent->Name(), fvtClass, AComponent->ClassName()), FComponent(AComponent) {
+  FIsReadOnly = true;
+}
+
+vcl::Variant TfsComponentHelper::GetValue() { return ObjectRef(FComponent); }
+
 // ---- TfsClassVariable ----
 
 TfsClassVariable::TfsClassVariable(vcl::TClass AClass, const vcl::String& AAncestor)
@@ -207,6 +222,62 @@ TfsEventHelper* TfsClassVariable::AddEvent(const vcl::String& AName, TfsEventCla
 }
 
 namespace {
+/// Whether the class's script lets members with AAttributes be registered (always without one).
+bool Allowed(TfsScript* AProgram, const TScriptingAttributeList& AAttributes) {
+  return !AProgram || AProgram->AttributesAllowRegistration(AAttributes);
+}
+}  // namespace
+
+TfsMethodHelper* TfsClassVariable::AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                             TScriptingAttributeList AAttributes, const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsMethodHelper* m = AddMethod(ASyntax, std::move(ACallEvent), ADescription);
+  m->AddAttributes(std::move(AAttributes));
+  return m;
+}
+
+TfsMethodHelper* TfsClassVariable::AddConstructor(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                                  TScriptingAttributeList AAttributes,
+                                                  const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsMethodHelper* m = AddConstructor(ASyntax, std::move(ACallEvent), ADescription);
+  m->AddAttributes(std::move(AAttributes));
+  return m;
+}
+
+TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const vcl::String& ATyp,
+                                                 TScriptingAttributeList AAttributes, TfsGetValueNewEvent AGetEvent,
+                                                 TfsSetValueNewEvent ASetEvent, const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsPropertyHelper* p = AddProperty(AName, ATyp, std::move(AGetEvent), std::move(ASetEvent), ADescription);
+  p->AddAttributes(std::move(AAttributes));
+  return p;
+}
+
+TfsEventHelper* TfsClassVariable::AddEvent(const vcl::String& AName, TfsEventClass AEvent,
+                                           TScriptingAttributeList AAttributes, const vcl::String& AOriginalName,
+                                           const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsEventHelper* e = AddEvent(AName, std::move(AEvent), AOriginalName, ADescription);
+  e->AddAttributes(std::move(AAttributes));
+  return e;
+}
+
+TfsEventHelper* TfsClassVariable::AddEventOfType(const vcl::String& AName, const vcl::String& AEventTypeName,
+                                                 const vcl::String& AOriginalName, const vcl::String& ADescription) {
+  TfsEventClass make = FProgram ? FProgram->FindEventClass(AEventTypeName) : TfsEventClass();
+  if (!make) throw vcl::Exception(u"No event class is registered for the event type " + AEventTypeName);
+  return AddEvent(AName, std::move(make), AOriginalName, ADescription);
+}
+
+TfsComponentHelper* TfsClassVariable::AddComponent(vcl::TComponent* AComponent) {
+  auto* c = new TfsComponentHelper(AComponent);
+  c->SetClassRef(FClassRef);
+  AddMember(c);
+  return c;
+}
+
+namespace {
 TfsTypeRec TypeOfProp(vcl::PPropInfo AProp) {
   using namespace vcl;
   switch (AProp->PropType->Kind) {
@@ -219,6 +290,8 @@ TfsTypeRec TypeOfProp(vcl::PPropInfo AProp) {
       if (AProp->PropType == TypeInfoBoolean()) return {fvtBool, u"Boolean"};
       return {fvtEnum, AProp->PropType->Name};
     case tkClass: return {fvtClass, AProp->PropType->ClassType ? AProp->PropType->ClassType->ClassName() : u"TObject"};
+    // A set is typed by its set type's name, so that the set operators and `in` apply to it.
+    case tkSet: return {fvtEnum, AProp->PropType->Name};
     default: return {fvtVariant, u"Variant"};
   }
 }

@@ -95,6 +95,9 @@ class TfsMethodHelper : public TfsCustomHelper {
   void SetCategory(const vcl::String& AValue) { FCategory = AValue; }
   bool IndexMethod() const { return FIndexMethod; }
   void SetIndexMethod(bool AValue) { FIndexMethod = AValue; }
+  /// Drops the reference-counted values left in the parameters after a call (each written to the
+  /// log "ARCScripting", ScriptARC.h); failures are swallowed.
+  void ClearARCVariables(const vcl::String& ASourcePos) override;
   TfsCallMethodNewEvent OnCallNew;
 
  private:
@@ -126,6 +129,20 @@ class TfsArrayHelper : public TfsCustomHelper {
   void Put(vcl::Variant& AArray, vcl::Integer AIndex, const vcl::Variant& AValue) const;
 };
 
+/// A component owned by a registered form, reached as a member of the form's class by the
+/// component's name (Form1.Button1); its value is the component.
+class TfsComponentHelper : public TfsCustomHelper {
+ public:
+  /// Named after the component, typed by its class name (fvtClass); read-only.
+  explicit TfsComponentHelper(vcl::TComponent* AComponent);
+  /// The component's reference.
+  vcl::Variant GetValue() override;
+  vcl::TComponent* Component() const { return FComponent; }
+
+ private:
+  vcl::TComponent* FComponent;
+};
+
 /// A registered class: its native class, its script ancestor and its members (owned).
 class TfsClassVariable : public TfsCustomVariable {
  public:
@@ -155,6 +172,29 @@ class TfsClassVariable : public TfsCustomVariable {
   void AddPublishedProperties();
   /// The first member of that name (ASCII case ignored), else the ancestors' through Prog; null.
   TfsCustomVariable* Find(const vcl::String& AName) const;
+  /// AddMethod behind the script's attribute gate (TfsScript::AttributesAllowRegistration): null
+  /// when refused (the attributes freed), else the member carrying them.
+  TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                             TScriptingAttributeList AAttributes, const vcl::String& ADescription = vcl::String());
+  /// AddConstructor behind the attribute gate.
+  TfsMethodHelper* AddConstructor(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                  TScriptingAttributeList AAttributes, const vcl::String& ADescription = vcl::String());
+  /// AddProperty behind the attribute gate.
+  TfsPropertyHelper* AddProperty(const vcl::String& AName, const vcl::String& ATyp, TScriptingAttributeList AAttributes,
+                                 TfsGetValueNewEvent AGetEvent, TfsSetValueNewEvent ASetEvent = nullptr,
+                                 const vcl::String& ADescription = vcl::String());
+  /// AddEvent behind the attribute gate.
+  TfsEventHelper* AddEvent(const vcl::String& AName, TfsEventClass AEvent, TScriptingAttributeList AAttributes,
+                           const vcl::String& AOriginalName = vcl::String(),
+                           const vcl::String& ADescription = vcl::String());
+  /// An event member whose custom events are made by the event class the script registered for
+  /// the native event type AEventTypeName (TfsScript::AddEventClass). Raises vcl::Exception "No
+  /// event class is registered for the event type <name>" when there is none.
+  TfsEventHelper* AddEventOfType(const vcl::String& AName, const vcl::String& AEventTypeName,
+                                 const vcl::String& AOriginalName = vcl::String(),
+                                 const vcl::String& ADescription = vcl::String());
+  /// A member for AComponent (TfsComponentHelper), found by the component's name.
+  TfsComponentHelper* AddComponent(vcl::TComponent* AComponent);
   vcl::Integer MembersCount() const { return static_cast<vcl::Integer>(FMembers.size()); }
   TfsCustomVariable* Members(vcl::Integer AIndex) const { return FMembers[static_cast<size_t>(AIndex)]; }
 

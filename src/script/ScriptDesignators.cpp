@@ -1,6 +1,7 @@
 #include "script/ScriptDesignators.h"
 
 #include "qrl/QvScriptingContext.h"
+#include "qrl/VariantARC.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptExpressions.h"
@@ -156,6 +157,7 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
     TQvTempVariables temp;
     if (proc && proc->Executing()) SaveLocals(proc, temp);
     vcl::TScopeExit endStep([&] {
+      if (qrl::ARCVariantsEnabled) item->ClearARCVariables(step->SourcePos());
       if (proc && proc->Executing()) RestoreLocals(proc, temp);
       sc->PopCallstack();
     });

@@ -2,6 +2,7 @@
 // StrToIntDef, FloatToStr, Chr, Ord), texts (Length, Low, High, Copy, Pos, UpperCase, LowerCase, Trim, Delete,
 // Insert, StringOfChar), numbers (Abs, Odd, Inc, Dec), RaiseException and the root class TObject. A host registers them
 // into the script that its programs hang under.
+// Sets: Include and Exclude add an element to a set and take it out.
 #pragma once
 
 #include <functional>
