@@ -34,7 +34,8 @@ bool HasEmptyLoop(script::TfsStatement* AStmt) {
   if (loop && AStmt->Count() == 0) return true;
   if (auto* s = dynamic_cast<TfsIfStmt*>(AStmt); s && HasEmptyLoopIn(s->ElseStmt())) return true;
   if (auto* s = dynamic_cast<TfsCaseStmt*>(AStmt); s && HasEmptyLoopIn(s->ElseStmt())) return true;
-  if (auto* s = dynamic_cast<TfsTryStmt*>(AStmt); s && HasEmptyLoopIn(s->ExceptStmt())) return true;
+  if (auto* s = dynamic_cast<TfsTryStmt*>(AStmt); s && (HasEmptyLoopIn(s->ExceptStmt()) || HasEmptyLoopIn(s->Handlers())))
+    return true;
   return HasEmptyLoopIn(AStmt);
 }
 
