@@ -352,6 +352,61 @@ const ProgramCase kPrograms[] = {
      "end.",
      "arg negative: -1\nException zero\nok 1\ndiv\nconvert passed on\nagain inner inner\nelse part\n", true},
 
+    {"ArraysAsParametersAndResults",
+     "type\n"
+     "  TVec = array[0..2] of Integer;\n"
+     "  TBag = record Count: Integer; Items: array[1..4] of string; Tags: array of Integer; end;\n"
+     "  TBags = array of TBag;\n"
+     "var v, w: TVec; bag, copy: TBag; bags: TBags; i: Integer;\n"
+     "procedure ByValue(a: TVec); begin a[0] := 99; WriteLn('inside ', a[0]) end;\n"
+     "procedure ByVar(var a: TVec); begin a[0] := 77 end;\n"
+     "function Total(const a: TVec): Integer; var k: Integer; begin Result := 0; for k := 0 to 2 do Result := Result + a[k] end;\n"
+     "function Scaled(const a: TVec; f: Integer): TVec; var k: Integer; begin for k := 0 to 2 do Result[k] := a[k] * f end;\n"
+     "procedure AddTag(var b: TBag; t: Integer);\n"
+     "begin SetLength(b.Tags, Length(b.Tags) + 1); b.Tags[High(b.Tags)] := t; Inc(b.Count) end;\n"
+     "function Joined(const parts: array of string): string; var k: Integer;\n"
+     "begin Result := ''; for k := 0 to High(parts) do Result := Result + parts[k] + '/' end;\n"
+     "function Counter(n: Integer): TBag; var k: Integer;\n"
+     "begin Result.Count := 0; SetLength(Result.Tags, 0); for k := 1 to n do AddTag(Result, k * 10) end;\n"
+     "begin\n"
+     "  v[0] := 1; v[1] := 2; v[2] := 3;\n"
+     "  ByValue(v); WriteLn(v[0]);\n"
+     "  ByVar(v); WriteLn(v[0], ' ', Total(v));\n"
+     "  w := Scaled(v, 2); w[1] := 0; WriteLn(w[0], ' ', w[1], ' ', w[2], ' ', v[1]);\n"
+     "  bag.Items[1] := 'x'; AddTag(bag, 5); AddTag(bag, 6);\n"
+     "  copy := bag; copy.Items[1] := 'y'; copy.Items[2] := 'z';\n"
+     "  WriteLn(bag.Count, ' ', Length(bag.Tags), ' ', bag.Tags[1], ' ', bag.Items[1], copy.Items[1], copy.Items[2]);\n"
+     "  WriteLn(Joined(bag.Items), ' ', Joined(['a', 'b']));\n"
+     "  SetLength(bags, 3);\n"
+     "  for i := 0 to High(bags) do bags[i] := Counter(i);\n"
+     "  WriteLn(bags[2].Count, ' ', bags[2].Tags[1], ' ', Length(bags[0].Tags), ' ', Counter(3).Tags[2]);\n"
+     "end.",
+     "inside 99\n1\n77 82\n154 0 6 2\n2 2 6 xyz\nx//// a/b/\n2 20 0 30\n", true},
+    {"HandlersNestAndSeeTheirOwnError",
+     "procedure Fail(const m: string); begin raise EConvertError.Create(m) end;\n"
+     "var depth: Integer;\n"
+     "begin\n"
+     "  try\n"
+     "    Fail('deep');\n"
+     "  except\n"
+     "    on E: EConvertError do begin\n"
+     "      try Fail('inner') except on E: Exception do WriteLn('inner ', E.Message, ' ', E.ClassName) end;\n"
+     "      WriteLn('outer ', E.Message, ' ', E.ClassName);\n"
+     "    end;\n"
+     "  end;\n"
+     "  depth := 0;\n"
+     "  try\n"
+     "    try\n"
+     "      raise EDivByZero.Create('custom');\n"
+     "    finally\n"
+     "      depth := 1;\n"
+     "    end;\n"
+     "  except\n"
+     "    on E: EIntError do WriteLn('int error ', E.Message, ' ', depth);\n"
+     "  end;\n"
+     "end.",
+     "inner inner EConvertError\nouter deep EConvertError\nint error custom 1\n", true},
+
     // The forms below belong to the script language only (Free Pascal leaves an unassigned Result
     // undefined; a script routine's Result starts empty on every call).
     {"ResultStartsEmptyOnEveryCall",
@@ -393,6 +448,32 @@ const ProgramCase kPrograms[] = {
     {"ArrayIndexOutsideTheBounds",
      "var a: array[1..3] of Integer; i: Integer;\nbegin i := 4; a[i] := 1 end.",
      "RAISED: Variant or safe array index out of bounds", false},
+    {"TwoDimensionalIndexOutsideTheBounds",
+     "var g: array[1..2, 1..3] of Integer;\nbegin g[2, 3] := 1; WriteLn(g[2][3]); g[2, 4] := 1 end.",
+     "1\nRAISED: Variant or safe array index out of bounds", false},
+    {"SetLengthRefusesNegativeAndHugeLengths",
+     "var a: array of array of Integer; n: Integer;\n"
+     "begin\n"
+     "  n := -1;\n"
+     "  try SetLength(a, n) except WriteLn(ExceptionClassName) end;\n"
+     "  SetLength(a, 2000, 2000);\n"
+     "end.",
+     "ERangeError\nRAISED: Array too large", false},
+    {"ObjectsNeverRaisedAreFreedWithTheHost",
+     "var e: Exception;\nbegin e := EConvertError.Create('kept'); e.Message := e.Message + '!'; WriteLn(e.Message, ' ', e.ClassName) end.",
+     "kept! EConvertError\n", false},
+    {"AnObjectRaisedTwiceIsRefusedTheSecondTime",
+     "var e: Exception;\n"
+     "begin\n"
+     "  e := Exception.Create('once');\n"
+     "  try raise e except on x: Exception do WriteLn(x.Message) end;\n"
+     "  raise e;\n"
+     "end.",
+     "once\nRAISED: Exception object expected", false},
+    {"WithIndexesAreEvaluatedAtEachUse",
+     "type TP = record X: Integer end;\nvar a: array[1..3] of TP; i: Integer;\n"
+     "begin i := 1; with a[i] do begin X := 5; i := 2; X := 6 end; WriteLn(a[1].X, ' ', a[2].X) end.",
+     "5 6\n", false},
     {"UnhandledErrorStopsTheRun",
      "var z: Integer;\nbegin WriteLn('before'); z := 1 div (z - z); WriteLn('after') end.",
      "before\nRAISED: Division by zero", false},
