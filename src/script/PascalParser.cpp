@@ -955,6 +955,23 @@ class TParser {
         // A record: the names of its fields inside reach the record in place, through the path.
         auto* path = dynamic_cast<TfsPathDesignator*>(d.get());
         if (!path || !path->Root()) throw TParseError{u"Record variable expected", at.Line, at.Col};
+        // Its indexes are evaluated once, as the with statement starts, into variables of their own.
+        std::vector<TfsCustomVariable*> held;
+        std::vector<TfsCustomExpression*> indexes = path->ReplaceIndexes([&] {
+          auto* v = new TfsVariable(u"with " + vcl::IntToStr(FWithCount++), fvtVariant, u"Variant");
+          FScript->Add(v->Name(), v);
+          held.push_back(v);
+          return ReadOf(v, at).release();
+        });
+        for (size_t k = 0; k < indexes.size(); ++k) {
+          std::unique_ptr<TfsCustomExpression> index(indexes[k]);
+          auto* s = NewStmt<TfsAssignmentStmt>(AInto, at);
+          auto vd = std::make_unique<TfsVariableDesignator>(FScript);
+          vd->AddStep(new TfsDesignatorItem(held[k], PosText(at)));
+          vd->Finalize();
+          s->SetParts(vd.release(), index.release());
+          s->Optimize();
+        }
         FScript->Add(u"with " + vcl::IntToStr(FWithCount++), d.get());
         FWith.push_back({nullptr, static_cast<TfsPathDesignator*>(d.release()), st});
         ++pushed;
@@ -1226,6 +1243,17 @@ class TParser {
         throw TParseError{u"Incompatible types", where.Line, where.Col};
       AStep->AddArg(args[static_cast<size_t>(k)].release());
     }
+  }
+
+  /// An expression reading the variable AVar.
+  std::unique_ptr<TfsCustomExpression> ReadOf(TfsCustomVariable* AVar, const TToken& AAt) {
+    auto d = std::make_unique<TfsVariableDesignator>(FScript);
+    d->AddStep(new TfsDesignatorItem(AVar, PosText(AAt)));
+    d->Finalize();
+    auto e = std::make_unique<TfsCustomExpression>(FScript);
+    e->AddDesignator(d.release());
+    e->Finalize();
+    return e;
   }
 
   std::unique_ptr<TfsCustomExpression> ConstExpression(const vcl::Variant& AValue) {

@@ -260,6 +260,17 @@ TfsPathDesignator::~TfsPathDesignator() {
 
 void TfsPathDesignator::AddIndex(TfsCustomExpression* AIndex) { FPath.push_back({psIndex, 0, AIndex, true}); }
 
+std::vector<TfsCustomExpression*> TfsPathDesignator::ReplaceIndexes(
+    const std::function<TfsCustomExpression*()>& AReplace) {
+  std::vector<TfsCustomExpression*> taken;
+  for (TStep& s : FPath)
+    if (s.Owned && s.Kind != psField) {
+      taken.push_back(s.Index);
+      s.Index = AReplace();
+    }
+  return taken;
+}
+
 void TfsPathDesignator::AddField(vcl::Integer AField) { FPath.push_back({psField, AField, nullptr, true}); }
 
 void TfsPathDesignator::AddChar(TfsCustomExpression* AIndex) {

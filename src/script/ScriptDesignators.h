@@ -9,6 +9,7 @@
 // conversions of the set operations live here too.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,9 @@ class TfsPathDesignator : public TfsDesignator {
   ~TfsPathDesignator() override;
   /// Appends an array index (the expression is taken over).
   void AddIndex(TfsCustomExpression* AIndex);
+  /// Puts the expression AReplace gives (taken over) in place of each index expression of the
+  /// path's own steps; the expressions taken out go to the caller.
+  std::vector<TfsCustomExpression*> ReplaceIndexes(const std::function<TfsCustomExpression*()>& AReplace);
   /// Appends a record field by its position.
   void AddField(vcl::Integer AField);
   /// Appends the 1-based character index of a text (taken over); it ends the path.

@@ -407,6 +407,22 @@ const ProgramCase kPrograms[] = {
      "end.",
      "inner inner EConvertError\nouter deep EConvertError\nint error custom 1\n", true},
 
+    {"WithReachesRecordsInPlace",
+     "type\n"
+     "  TCell = record V: Integer; Note: string; end;\n"
+     "  TRow = record Cells: array[1..3] of TCell; end;\n"
+     "var rows: array[1..2] of TRow; i, j: Integer;\n"
+     "function Next: Integer; begin i := i + 1; Result := i end;\n"
+     "begin\n"
+     "  i := 0;\n"
+     "  with rows[Next], Cells[Next] do begin\n"
+     "    V := 5; i := 2; Note := 'n'; V := V + i;\n"
+     "  end;\n"
+     "  for j := 1 to 2 do Write(rows[j].Cells[1].V, rows[j].Cells[1].Note, ' ', rows[j].Cells[2].V, rows[j].Cells[2].Note, ' ');\n"
+     "  WriteLn(i);\n"
+     "end.",
+     "0 7n 0 0 2\n", true},
+
     // The forms below belong to the script language only (Free Pascal leaves an unassigned Result
     // undefined; a script routine's Result starts empty on every call).
     {"ResultStartsEmptyOnEveryCall",
@@ -470,10 +486,6 @@ const ProgramCase kPrograms[] = {
      "  raise e;\n"
      "end.",
      "once\nRAISED: Exception object expected", false},
-    {"WithIndexesAreEvaluatedAtEachUse",
-     "type TP = record X: Integer end;\nvar a: array[1..3] of TP; i: Integer;\n"
-     "begin i := 1; with a[i] do begin X := 5; i := 2; X := 6 end; WriteLn(a[1].X, ' ', a[2].X) end.",
-     "5 6\n", false},
     {"UnhandledErrorStopsTheRun",
      "var z: Integer;\nbegin WriteLn('before'); z := 1 div (z - z); WriteLn('after') end.",
      "before\nRAISED: Division by zero", false},
