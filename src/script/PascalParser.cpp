@@ -406,7 +406,9 @@ class TParser {
           Next();
         }
         Expect(u":");
+        TToken typeAt = Cur();
         TTypeInfo t = ParseType();
+        if (Holds(t.Struct, st)) throw TParseError{u"A record cannot hold itself", typeAt.Line, typeAt.Col};
         for (auto& [n, fieldAt] : names) {
           if (st->FieldIndex(n) >= 0) throw TParseError{u"Duplicate field: '" + n + u"'", fieldAt.Line, fieldAt.Col};
           st->AddField({n, t.Rec, t.Struct});
@@ -458,6 +460,16 @@ class TParser {
     }
     if (st->Size() > kMaxStructValues) throw TParseError{u"Array bounds out of range", at.Line, at.Col};
     return {{fvtArray, st->TypeName()}, st};
+  }
+
+  /// Whether a value of type AType holds a value of type ARecord in place (not through a dynamic array).
+  static bool Holds(const TfsStructType* AType, const TfsStructType* ARecord) {
+    if (!AType || AType->Kind() == TfsStructType::skDynArray) return false;
+    if (AType == ARecord) return true;
+    if (AType->IsArray()) return Holds(AType->ElementStruct(), ARecord);
+    for (const TfsStructType::TField& f : AType->Fields())
+      if (Holds(f.Struct, ARecord)) return true;
+    return false;
   }
 
   /// A type: a name, a record or array type, "set of" an ordinal range or type.

@@ -75,7 +75,8 @@ TfsMethodHelper::TfsMethodHelper(const TfsMethodSyntax& AParsed, const vcl::Stri
 vcl::Variant TfsMethodHelper::GetValue() {
   if (!OnCallNew) return vcl::Null();
   vcl::TObject* instance = ObjectOf(FParentValue);
-  vcl::Variant r = OnCallNew(instance, FClassRef, FIndexMethod ? FUppercaseName + u".GET" : FUppercaseName, this);
+  vcl::Variant r = FIndexMethod ? OnCallNew(instance, FClassRef, FUppercaseName + u".GET", this)
+                                : OnCallNew(instance, FClassRef, FUppercaseName, this);
   if (FTyp == fvtBool && !vcl::VarIsNull(r) && !vcl::VarIsEmpty(r)) r = vcl::Variant(!(r == vcl::Variant(0)));
   return r;
 }

@@ -53,6 +53,7 @@ const CompileErrorCase kCompileErrors[] = {
     {"TooManyIndexes", "var m: array[1..2, 1..2] of Integer;\nbegin m[1, 2, 3] := 0 end.", "2:13", "Too many indexes"},
     {"ArrayTooLarge", "var m: array[1..2000, 1..2000] of Integer;\nbegin end.", "1:8", "Array bounds out of range"},
     {"UnknownField", "type TR = record a: Integer end;\nvar r: TR;\nbegin r.b := 1 end.", "3:9", "Undeclared identifier: 'b'"},
+    {"RecordHoldingItself", "type TR = record a: Integer; b: array[1..2] of TR end;\nbegin end.", "1:33", "A record cannot hold itself"},
     {"DuplicateField", "type R = record a, b: Integer; a: string end;\nbegin end.", "1:32", "Duplicate field: 'a'"},
     {"RecordsOfDifferentTypes", "type TA = record x: Integer end; TB = record x: Integer end;\nvar a: TA; b: TB;\nbegin a := b end.", "3:9", "Incompatible types"},
     {"StaticArraysOfOtherLength", "var a: array[1..3] of Integer; b: array[0..3] of Integer;\nbegin a := b end.", "2:9", "Incompatible types"},
