@@ -32,6 +32,9 @@ const char16_t kArrayOfConst[] = u"array of const";
 /// Values one structured variable may hold.
 constexpr vcl::Int64 kMaxStructValues = vcl::Int64(1) << 20;
 
+/// Values all the structured variables of a program may hold together.
+constexpr vcl::Int64 kMaxDeclaredValues = vcl::Int64(1) << 22;
+
 /// A type as the parser sees it: the value type and, for records and arrays, the structure.
 struct TTypeInfo {
   TfsTypeRec Rec;
@@ -283,6 +286,8 @@ class TParser {
     Expect(u";");
     for (auto& [name, at] : names) {
       CheckNew(name, at);
+      if (info.Struct && (FDeclaredValues += info.Struct->Size()) > kMaxDeclaredValues)
+        throw TParseError{u"Variables too large", at.Line, at.Col};
       TfsCustomVariable* v = NewVariable(name, type, info.Struct);
       v->SetSourcePos(PosText(at));
       v->SetSourceUnit(FUnit);
@@ -1406,6 +1411,7 @@ class TParser {
   std::vector<TWith> FWith;
   std::unique_ptr<TfsPathDesignator> FPathOut;  // a path that an object's member follows (ParsePath)
   int FTypeCount = 0;
+  vcl::Int64 FDeclaredValues = 0;
   bool FNoStructs = false;
 };
 

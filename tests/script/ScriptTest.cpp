@@ -52,6 +52,7 @@ const CompileErrorCase kCompileErrors[] = {
     {"DefaultThatFails", "procedure P(a: Integer = 1 div 0);\nbegin end;\nbegin end.", "1:26", "Division by zero"},
     {"TooManyIndexes", "var m: array[1..2, 1..2] of Integer;\nbegin m[1, 2, 3] := 0 end.", "2:13", "Too many indexes"},
     {"ArrayTooLarge", "var m: array[1..2000, 1..2000] of Integer;\nbegin end.", "1:8", "Array bounds out of range"},
+    {"VariablesTooLarge", "var a, b, c, d: array[0..1000000] of Integer;\n    e: array[0..1000000] of Integer;\nbegin end.", "2:5", "Variables too large"},
     {"UnknownField", "type TR = record a: Integer end;\nvar r: TR;\nbegin r.b := 1 end.", "3:9", "Undeclared identifier: 'b'"},
     {"RecordHoldingItself", "type TR = record a: Integer; b: array[1..2] of TR end;\nbegin end.", "1:33", "A record cannot hold itself"},
     {"DuplicateField", "type R = record a, b: Integer; a: string end;\nbegin end.", "1:32", "Duplicate field: 'a'"},
