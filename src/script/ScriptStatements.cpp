@@ -281,12 +281,14 @@ void TfsTryStmt::Handle(const vcl::String& AClassName, const vcl::String& AMessa
     auto* h = static_cast<TfsOnHandler*>(FHandlers->GetStatement(i));
     if (!ExceptionClassMatches(FProgram, AClassName, h->ClassName())) continue;
     std::unique_ptr<TfsExceptionObject> object;
+    // A routine that recurses from its handler binds the name anew; the outer call's object returns after.
+    vcl::Variant outer = vcl::Null();
     if (TfsCustomVariable* v = h->Variable()) {
       object = NewExceptionObject(FProgram, AClassName, PlainMessage(AMessage));
-      v->Value() = ObjectRef(object.get());
+      outer = std::exchange(v->Value(), ObjectRef(object.get()));
     }
     vcl::TScopeExit unbind([&] {
-      if (h->Variable()) h->Variable()->Value() = vcl::Null();
+      if (h->Variable()) h->Variable()->Value() = outer;
     });
     h->Execute();
     return;

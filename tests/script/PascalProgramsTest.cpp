@@ -423,6 +423,21 @@ const ProgramCase kPrograms[] = {
      "end.",
      "0 7n 0 0 2\n", true},
 
+    {"HandlersOfARecursiveRoutine",
+     "procedure Level(n: Integer);\n"
+     "begin\n"
+     "  try\n"
+     "    raise Exception.Create('level ' + IntToStr(n));\n"
+     "  except\n"
+     "    on E: Exception do begin\n"
+     "      if n > 0 then Level(n - 1);\n"
+     "      WriteLn(E.Message);\n"
+     "    end;\n"
+     "  end;\n"
+     "end;\n"
+     "begin Level(2) end.",
+     "level 0\nlevel 1\nlevel 2\n", true},
+
     // The forms below belong to the script language only (Free Pascal leaves an unassigned Result
     // undefined; a script routine's Result starts empty on every call).
     {"ResultStartsEmptyOnEveryCall",
