@@ -379,4 +379,22 @@ TEST_F(ScriptFixture, CallStackFollowsRoutinesAndTheirCurrentLine) {
   EXPECT_EQ(seen.back(), "");
 }
 
+TEST_F(ScriptFixture, RaisedObjectsReachTheHostAsTheirClassFromTheRaise) {
+  std::vector<ErrorReport> reports;
+  Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
+    reports.push_back({U8(unit), U8(pos), U8(msg)});
+  };
+  ASSERT_TRUE(CompileOk("procedure P(const s: string);\nbegin\n  if s <> '' then\n    raise EConvertError.Create('bad ' + s)\nend;\n"
+                        "begin\n  P('');\n  P('value')\nend."));
+  try {
+    Prog.Execute();
+    FAIL() << "the raise did not reach the host";
+  } catch (const vcl::EConvertError& e) {
+    EXPECT_EQ(U8(e.Message()).substr(0, 9), "bad value");
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Pos, "4:5");
+  EXPECT_EQ(reports[0].Message.substr(0, 9), "bad value");
+}
+
 }  // namespace
