@@ -211,18 +211,6 @@ void TfsStringDesignator::SetValue(const vcl::Variant& AValue) {
   s[static_cast<size_t>(i - 1)] = v[0];
 }
 
-// ---- the element of an array variable ----
-
-vcl::Variant TfsArrayDesignator::GetValue() {
-  auto* helper = static_cast<TfsArrayHelper*>(Step(1)->Ref());
-  return helper->Get(FRefItem->Value(), FRef1->GetValue().AsInteger());
-}
-
-void TfsArrayDesignator::SetValue(const vcl::Variant& AValue) {
-  auto* helper = static_cast<TfsArrayHelper*>(Step(1)->Ref());
-  helper->Put(FRefItem->Value(), FRef1->GetValue().AsInteger(), AValue);
-}
-
 // ---- a path into a structured value ----
 
 TfsPathDesignator::TfsPathDesignator(TfsScript* AProgram, TfsCustomVariable* ARoot, const vcl::String& ASourcePos)

@@ -1,5 +1,6 @@
 // Designators: the compiled form of a name chain (a variable; an object's property; a call with
-// arguments; a string character; a class followed by its constructor). Reading walks the steps left
+// arguments; a string character; a class followed by its constructor; a path into a record or an
+// array). Reading walks the steps left
 // to right, handing each step's value to the next as its parent value and calling routines and
 // members on the way; writing walks all steps but the last and assigns to the last. Arguments of
 // var parameters are written back after the call. Any exception that leaves a step gets the
@@ -84,15 +85,6 @@ class TfsStringDesignator : public TfsDesignator {
   using TfsDesignator::TfsDesignator;
   vcl::Variant GetValue() override;
   /// Replaces the character by the first character of the value's text.
-  void SetValue(const vcl::Variant& AValue) override;
-};
-
-/// An element of an array variable: the index is evaluated and the element read or written in the
-/// variable's stored array, without copying the array.
-class TfsArrayDesignator : public TfsDesignator {
- public:
-  using TfsDesignator::TfsDesignator;
-  vcl::Variant GetValue() override;
   void SetValue(const vcl::Variant& AValue) override;
 };
 
