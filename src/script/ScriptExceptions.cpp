@@ -47,6 +47,17 @@ const TKnownClass kKnown[] = {
     {u"EZeroDivide", u"EMathError", RaiseAs<vcl::EZeroDivide>},
     {u"EOverflow", u"EMathError", RaiseAs<vcl::EOverflow>},
     {u"EVariantError", u"Exception", RaiseAs<vcl::EVariantError>},
+    {u"EVariantTypeCastError", u"EVariantError", RaiseAs<vcl::EVariantTypeCastError>},
+    {u"EVariantOverflowError", u"EVariantError", RaiseAs<vcl::EVariantOverflowError>},
+    {u"EVariantInvalidOpError", u"EVariantError", RaiseAs<vcl::EVariantInvalidOpError>},
+    {u"EVariantBadIndexError", u"EVariantError", RaiseAs<vcl::EVariantBadIndexError>},
+    {u"EVariantNotAnArrayError", u"EVariantError", RaiseAs<vcl::EVariantNotAnArrayError>},
+    {u"EStringListError", u"Exception", RaiseAs<vcl::EStringListError>},
+    {u"EAssertionFailed", u"Exception", RaiseAs<vcl::EAssertionFailed>},
+    {u"EInOutError", u"Exception", RaiseAs<vcl::EInOutError>},
+    {u"EOSError", u"Exception", RaiseAs<vcl::EOSError>},
+    {u"EReadError", u"EStreamError", RaiseAs<vcl::EReadError>},
+    {u"EWriteError", u"EStreamError", RaiseAs<vcl::EWriteError>},
 };
 constexpr size_t kKnownCount = sizeof(kKnown) / sizeof(kKnown[0]);
 

@@ -501,6 +501,15 @@ const ProgramCase kPrograms[] = {
      "  raise e;\n"
      "end.",
      "once\nRAISED: Exception object expected", false},
+    {"HandlersKnowTheClassLibrarysErrorFamily",
+     "var a: array[1..2] of Integer; i: Integer;\n"
+     "begin\n"
+     "  i := 3;\n"
+     "  try a[i] := 1 except on E: EVariantError do WriteLn('variant ', E.ClassName) end;\n"
+     "  try i := StrToInt('z') except on E: EConvertError do WriteLn('convert ', E.ClassName) end;\n"
+     "  try i := i div (i - i) except on E: EIntError do WriteLn('int ', E.ClassName) end;\n"
+     "end.",
+     "variant EVariantBadIndexError\nconvert EConvertError\nint EDivByZero\n", false},
     {"UnhandledErrorStopsTheRun",
      "var z: Integer;\nbegin WriteLn('before'); z := 1 div (z - z); WriteLn('after') end.",
      "before\nRAISED: Division by zero", false},
