@@ -367,10 +367,10 @@ class TParser {
     if (IsKeyword(u"RECORD") || IsKeyword(u"ARRAY")) {
       TTypeInfo st = ParseType(name);
       Expect(u";");
-      if (st.Struct && st.Struct->Name() != name) {
-        // "array of const" or a type made under another name: an alias of it.
+      if (!st.Struct) {
+        // "array of const": a name for the parameter type of native routines.
         FScript->AddType(name, st.Rec.Typ);
-        if (TfsCustomVariable* alias = FScript->FindLocal(name)) alias->SetRefItem(st.Struct);
+        if (TfsCustomVariable* alias = FScript->FindLocal(name)) alias->SetTypeName(st.Rec.TypeName);
       }
       return;
     }
