@@ -4,6 +4,7 @@
 #include "script/ScriptDesignators.h"
 #include "script/ScriptEvents.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace script {
@@ -80,12 +81,24 @@ TfsMethodHelper::TfsMethodHelper(const TfsMethodSyntax& AParsed, const vcl::Stri
 vcl::Variant TfsMethodHelper::GetValue() {
   if (!OnCallNew) return vcl::Null();
   vcl::TObject* instance = ObjectOf(FParentValue);
-  vcl::Variant r = OnCallNew(instance, FClassRef, FUppercaseName, this);
+  vcl::Variant r = FIndexMethod ? OnCallNew(instance, FClassRef, FUppercaseName + u".GET", this)
+                                : OnCallNew(instance, FClassRef, FUppercaseName, this);
   if (FTyp == fvtBool && !vcl::VarIsNull(r) && !vcl::VarIsEmpty(r)) r = vcl::Variant(!(r == vcl::Variant(0)));
   return r;
 }
 
-vcl::Variant TfsMethodHelper::Params(vcl::Integer AIndex) const { return GetParam(AIndex)->GetValue(); }
+void TfsMethodHelper::SetValue(const vcl::Variant& AValue) {
+  if (!FIndexMethod || !OnCallNew) return;
+  if (FIsReadOnly) throw vcl::Exception(u"Property " + FName + u" is read-only");
+  FSetValue = AValue;
+  vcl::TScopeExit reset([this] { FSetValue = vcl::Null(); });
+  OnCallNew(ObjectOf(FParentValue), FClassRef, FUppercaseName + u".SET", this);
+}
+
+vcl::Variant TfsMethodHelper::Params(vcl::Integer AIndex) const {
+  if (FIndexMethod && AIndex == Count()) return FSetValue;
+  return GetParam(AIndex)->GetValue();
+}
 
 void TfsMethodHelper::SetParams(vcl::Integer AIndex, const vcl::Variant& AValue) { GetParam(AIndex)->SetValue(AValue); }
 
@@ -171,6 +184,7 @@ void TfsClassVariable::AddMember(TfsCustomVariable* AMember) {
   for (auto it = FMembers.begin(); it != FMembers.end(); ++it) {
     bool sameKind = kind != 0 && kindOf(*it) == kind;
     if (sameKind && vcl::SameText((*it)->Name(), AMember->Name())) {
+      if (*it == FDefProperty) FDefProperty = nullptr;
       delete *it;
       FMembers.erase(it);
       break;
@@ -194,6 +208,32 @@ TfsMethodHelper* TfsClassVariable::AddConstructor(const vcl::String& ASyntax, Tf
   auto blank = ASyntax.find(u' ');
   vcl::String rest = blank == vcl::String::npos ? vcl::String() : ASyntax.substr(blank + 1);
   return AddMethod(u"function " + rest + u": Constructor", std::move(ACallEvent), ADescription);
+}
+
+TfsMethodHelper* TfsClassVariable::AddIndexProperty(const vcl::String& AName, const vcl::String& AParams,
+                                                     const vcl::String& ATyp, TfsCallMethodNewEvent ACallEvent,
+                                                     bool AReadOnly, const vcl::String& ADescription) {
+  vcl::String list;
+  vcl::Integer k = 0;
+  vcl::String rest = AParams;
+  while (!vcl::Trim(rest).empty()) {
+    auto comma = rest.find(u',');
+    vcl::String type = vcl::Trim(rest.substr(0, comma));
+    rest = comma == vcl::String::npos ? vcl::String() : rest.substr(comma + 1);
+    list += u"p" + vcl::IntToStr(k++) + u": " + type + u"; ";
+  }
+  if (!list.empty()) list.resize(list.size() - 2);
+  TfsMethodHelper* m = AddMethod(u"function " + AName + u"(" + list + u"): " + ATyp, std::move(ACallEvent), ADescription);
+  m->SetIsReadOnly(AReadOnly);
+  m->SetIndexMethod(true);
+  return m;
+}
+
+TfsMethodHelper* TfsClassVariable::AddDefaultProperty(const vcl::String& AName, const vcl::String& AParams,
+                                                       const vcl::String& ATyp, TfsCallMethodNewEvent ACallEvent,
+                                                       bool AReadOnly, const vcl::String& ADescription) {
+  FDefProperty = AddIndexProperty(AName, AParams, ATyp, std::move(ACallEvent), AReadOnly, ADescription);
+  return FDefProperty;
 }
 
 TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const vcl::String& ATyp,

@@ -84,9 +84,14 @@ class TfsMethodHelper : public TfsCustomHelper {
   /// "constructor Create") with the types of AProgram. Raises vcl::Exception "<message> in
   /// declaration <ASyntax>" for a text that does not parse.
   TfsMethodHelper(const vcl::String& ASyntax, TfsScript* AProgram);
-  /// Calls OnCallNew with the parent object; the value it answers (Null for a procedure).
+  /// Calls OnCallNew with the parent object; the value it answers (Null for a procedure). An
+  /// indexed property's callback hears its name with ".GET".
   vcl::Variant GetValue() override;
-  /// The argument at AIndex.
+  /// An indexed property's write: calls OnCallNew with the name and ".SET", AValue given as the
+  /// parameter after the indexes; ignored for other methods.
+  void SetValue(const vcl::Variant& AValue) override;
+  /// The argument at AIndex; during an indexed property's write, the value written at the index
+  /// after the last parameter.
   vcl::Variant Params(vcl::Integer AIndex) const;
   /// Writes the argument at AIndex (what a var parameter gives back).
   void SetParams(vcl::Integer AIndex, const vcl::Variant& AValue);
@@ -105,6 +110,7 @@ class TfsMethodHelper : public TfsCustomHelper {
   vcl::String FSyntax;
   vcl::String FCategory;
   bool FIndexMethod = false;
+  vcl::Variant FSetValue;
 };
 
 /// The character of a text at a 1-based index (its one parameter); writing replaces the character
@@ -168,6 +174,19 @@ class TfsClassVariable : public TfsCustomVariable {
   /// events (ScriptEvents.h).
   TfsEventHelper* AddEvent(const vcl::String& AName, TfsEventClass AEvent, const vcl::String& AOriginalName = vcl::String(),
                            const vcl::String& ADescription = vcl::String());
+  /// An indexed property: a method member "function AName(p0: T0; p1: T1...): ATyp" with the
+  /// comma-separated parameter types AParams, read-only when AReadOnly. Scripts write obj.AName[i, j];
+  /// ACallEvent hears the name with ".GET" for a read and ".SET" for a write, which gives the value
+  /// as the parameter after the indexes (TfsMethodHelper::Params).
+  TfsMethodHelper* AddIndexProperty(const vcl::String& AName, const vcl::String& AParams, const vcl::String& ATyp,
+                                    TfsCallMethodNewEvent ACallEvent, bool AReadOnly = false,
+                                    const vcl::String& ADescription = vcl::String());
+  /// AddIndexProperty, and the property becomes the class's default: obj[i] stands for obj.AName[i].
+  TfsMethodHelper* AddDefaultProperty(const vcl::String& AName, const vcl::String& AParams, const vcl::String& ATyp,
+                                      TfsCallMethodNewEvent ACallEvent, bool AReadOnly = false,
+                                      const vcl::String& ADescription = vcl::String());
+  /// The default property; null when the class has none (its ancestors may).
+  TfsMethodHelper* DefProperty() const { return FDefProperty; }
   /// Members for the published properties of the class itself (not its ancestors).
   void AddPublishedProperties();
   /// The first member of that name (ASCII case ignored), else the ancestors' through Prog; null.
@@ -214,6 +233,7 @@ class TfsClassVariable : public TfsCustomVariable {
   vcl::TClass FClassRef;
   std::vector<TfsCustomVariable*> FMembers;
   TfsScript* FProgram = nullptr;
+  TfsMethodHelper* FDefProperty = nullptr;
 };
 
 }  // namespace script

@@ -5,6 +5,7 @@
 #include "script/Script.h"
 #include "script/ScriptDesignators.h"  // SetToMask, MaskToSet
 #include "script/ScriptClasses.h"
+#include "script/ScriptExceptions.h"
 #include "script/VariantOps.h"
 #include "vcl/FloatFormat.h"
 #include "vcl/Exceptions.h"
@@ -174,6 +175,8 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
   });
   // The root class, so that objects of any class can be passed and declared.
   if (!AScript->FindClass(u"TObject")) AScript->AddClass(vcl::TObject::StaticClass(), vcl::String());
+  // Exception and its family, so that programs raise and handle exceptions by class.
+  RegisterExceptionClasses(AScript);
   // What the last exception a try-except caught was (written by the try statement).
   AScript->AddVariable(u"ExceptionClassName", u"String", Variant(vcl::String()));
   AScript->AddVariable(u"ExceptionMessage", u"String", Variant(vcl::String()));
