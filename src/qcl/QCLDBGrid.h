@@ -126,13 +126,16 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   bool IgnoreRestoreHighlightColor() const noexcept { return fIgnoreRestoreHighlightColor; }
   /// With it, OnGetCellParams may also colour highlighted cells.
   void SetIgnoreRestoreHighlightColor(bool AValue) noexcept { fIgnoreRestoreHighlightColor = AValue; }
+  /// Whether the cells of the current row are painted as highlighted (True from construction).
   bool RowHighlight() const noexcept { return fRowHighlight; }
+  /// The result of the last search in the grid, kept for the searching code of descendants.
   bool LastFindingValueInGridSuccessful() const noexcept { return fLastFindingValueInGridSuccessful; }
   void SetLastFindingValueInGridSuccessful(bool AValue) noexcept { fLastFindingValueInGridSuccessful = AValue; }
   /// The pixel row where the title rows end.
   vcl::Integer FixedRowsHeight();
   /// 5: the blank strip at each side of every row.
   vcl::Integer EdgeHorizontal() { return GetHorizontalInset(); }
+  /// The base's vertical inset (0).
   vcl::Integer EdgeVertical() { return GetVerticalInset(); }
   /// The width of grid column AIndex.
   vcl::Integer GetColWidths(vcl::Integer AIndex) const { return ColWidths(AIndex); }
@@ -140,6 +143,7 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   virtual qvcl::TColumn* ColumnFromGridCol(vcl::Integer ACol, vcl::Integer ARow);
   /// The column under the last mouse press (null outside the data columns).
   qvcl::TColumn* PressedCol() const noexcept { return fPressedCol; }
+  /// The grid's cell object (owned by the grid).
   TQCLCell* Cell() const noexcept { return fCell.get(); }
   /// Whether the current record is among the selected rows (with multi-selection on).
   bool ActiveRowSelected() override;

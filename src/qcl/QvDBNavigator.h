@@ -64,8 +64,10 @@ class TQvNavButton : public qvcl::TVCLSpeedButton {
   explicit TQvNavButton(vcl::TComponent* AOwner = nullptr);
   ~TQvNavButton() override;
 
+  /// Which button of the navigator this is.
   TQvNavigateBtn Index() const noexcept { return FIndex; }
   void SetIndex(TQvNavigateBtn AValue) noexcept { FIndex = AValue; }
+  /// nsAllowTimer: the button repeats its click while held.
   TQvNavButtonStyle NavStyle() const noexcept { return FNavStyle; }
   void SetNavStyle(TQvNavButtonStyle AValue) noexcept { FNavStyle = AValue; }
   /// Fires OnEnabledChange when the value changes.
