@@ -2,7 +2,6 @@
 #include "qcl/HBPropertiesDialog.h"
 
 #include "hbd/HBDEncoding.h"
-#include "qcl/FolderDialog.h"
 #include "vcl/Classes.h"
 #include "vcl/Format.h"
 #include "vcl/SysUtils.h"
@@ -102,8 +101,6 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   lblStatementFileMoveToDirectory->SetHint(u"Do jaké složky soubor výpisu přesunout");
   edStatementFileMoveToDirectory = Make<TQvDirectoryEdit>(this, tabImport, u"edStatementFileMoveToDirectory");
   edStatementFileMoveToDirectory->SetBounds(9, 264, 352, 21);
-  edStatementFileMoveToDirectory->OnButtonClick =
-      vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::FolderButtonClick);
 
   // "Výchozí" stands at the left of the button bar, on a panel of its own.
   auto* pnDefault = Make<TQvPanel>(this, pnBottom, u"pnDefault");
@@ -228,13 +225,6 @@ void TQvCustomHBPropertiesDialog::btnDefaultClick(vcl::TObject*) {
 
 void TQvCustomHBPropertiesDialog::cbStatementFileAfterProcessChange(vcl::TObject*) { UpdateMoveToDirectory(); }
 
-void TQvCustomHBPropertiesDialog::FolderButtonClick(vcl::TObject* Sender) {
-  auto* edit = dynamic_cast<TQvDirectoryEdit*>(Sender);
-  if (!edit) return;
-  String folder = edit->Text();
-  if (SelectFolder(this, u"Vyberte složku", folder)) edit->SetText(folder);
-}
-
 // ---- TQvVelloncourtBankPropertiesDialog ------------------------------------------------------------
 
 TQvVelloncourtBankPropertiesDialog::TQvVelloncourtBankPropertiesDialog(vcl::TComponent* AOwner)
@@ -279,9 +269,6 @@ TQvVelloncourtBankPropertiesDialog::TQvVelloncourtBankPropertiesDialog(vcl::TCom
   cbStatementFileAfterProcess->SetTop(172);
   lblStatementFileMoveToDirectory->SetTop(195);
   edStatementFileMoveToDirectory->SetTop(209);
-
-  for (TQvDirectoryEdit* edit : {edExportPath, edImportPath})
-    edit->OnButtonClick = edStatementFileMoveToDirectory->OnButtonClick;
   FormCreate();
 }
 

@@ -87,7 +87,6 @@ class TQvCustomHBPropertiesDialog : public TModalDialog {
  private:
   void btnDefaultClick(vcl::TObject* Sender);
   void cbStatementFileAfterProcessChange(vcl::TObject* Sender);
-  void FolderButtonClick(vcl::TObject* Sender);
   /// The current user's certificate stores while signatures are offered.
   vcl::IPtr<hbd::IQvCryptCertStores> fCertSystemStores;
 };
