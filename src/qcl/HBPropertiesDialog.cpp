@@ -1,6 +1,8 @@
 // The properties dialogs of the home-banking drivers.
 #include "qcl/HBPropertiesDialog.h"
 
+#include <algorithm>
+
 #include "hbd/HBDEncoding.h"
 #include "vcl/Classes.h"
 #include "vcl/Format.h"
@@ -123,6 +125,30 @@ TQvLabel* TQvCustomHBPropertiesDialog::MakeLabel(vcl::TWinControl* AParent, vcl:
   label->SetLeft(ALeft);
   label->SetTop(ATop);
   return label;
+}
+
+std::vector<std::pair<vcl::TControl*, vcl::TControl*>> TQvCustomHBPropertiesDialog::LabelledControls() {
+  return {{lblExportEncoding, cbExportEncoding},
+          {lblImportEncoding, cbImportEncoding},
+          {lblDefaultImportFileName, edDefaultImportFileName},
+          {lblFileAfterProcess, cbStatementFileAfterProcess}};
+}
+
+void TQvCustomHBPropertiesDialog::KeepLabelsClearOfControls() {
+  constexpr Integer Gap = 4, Margin = 8;
+  for (const auto& [label, control] : LabelledControls()) {
+    const Integer shift = label->Left() + label->Width() + Gap - control->Left();
+    if (shift <= 0) continue;
+    Integer width = control->Width();
+    if (control->Parent() && control->Left() + width + shift > control->Parent()->ClientWidth() - Margin)
+      width = std::max<Integer>(width - shift, 1);
+    control->SetBounds(control->Left() + shift, control->Top(), width, control->Height());
+  }
+}
+
+void TQvCustomHBPropertiesDialog::DoShow() {
+  KeepLabelsClearOfControls();
+  TModalDialog::DoShow();
 }
 
 void TQvCustomHBPropertiesDialog::FormCreate() {
@@ -270,6 +296,12 @@ TQvVelloncourtBankPropertiesDialog::TQvVelloncourtBankPropertiesDialog(vcl::TCom
   lblStatementFileMoveToDirectory->SetTop(195);
   edStatementFileMoveToDirectory->SetTop(209);
   FormCreate();
+}
+
+std::vector<std::pair<vcl::TControl*, vcl::TControl*>> TQvVelloncourtBankPropertiesDialog::LabelledControls() {
+  auto pairs = TQvCustomHBPropertiesDialog::LabelledControls();
+  pairs.push_back({lblFileNaming, edFileNaming});
+  return pairs;
 }
 
 void TQvVelloncourtBankPropertiesDialog::FormCreate() {
