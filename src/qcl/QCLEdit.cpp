@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "cmpl/DataSetIntf.h"
+#include "qcl/HelperTComponent.h"
 #include "project/ZefaStylesACe.h"
 #include "qcl/ImageListACe.h"
 #include "qcl/QCLFunc.h"
@@ -28,11 +28,7 @@ namespace {
 
 const char16_t* const HiddenText = u"*****";
 
-bool LinkActive(const qvcl::TFieldDataLink* ALink) {
-  return ALink && ALink->DataSource() && !ALink->FieldName().empty() && ALink->DataSource()->DataSet();
-}
-
-bool DataSetEditing(const qvcl::TFieldDataLink* ALink) {
+bool DataSetEditing(const TQvFieldDataLink* ALink) {
   vcl::TDataSet* ds = ALink->DataSet();
   if (!ds) return false;
   const vcl::TDataSetState st = ds->State();
@@ -74,7 +70,7 @@ TQCLCustEdit::~TQCLCustEdit() {
 
 void TQCLCustEdit::CreateDataLink() {
   if (fDataLink) return;
-  fDataLink = std::make_unique<qvcl::TFieldDataLink>();
+  fDataLink = std::make_unique<TQvFieldDataLink>();
   fDataLink->SetControl(this);
   fDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkUpdateData);
   fDataLink->OnActiveChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkActiveChange);
@@ -82,26 +78,38 @@ void TQCLCustEdit::CreateDataLink() {
   fDataLink->OnEditingChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkEditingChange);
 }
 
-bool TQCLCustEdit::IsDataLinkActive() const { return LinkActive(fDataLink.get()); }
+bool TQCLCustEdit::IsDataLinkActive() const { return TComponentHelper::IsDataLinkActive(this, fDataLink.get()); }
+
+bool TQCLCustEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, fDataLink.get()); }
+
+void TQCLCustEdit::SetDataLinkEnabled(bool Value) { TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), Value); }
+
+vcl::HRESULT TQCLCustEdit::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == IQvDataLinkControl::IID || AIID == vcl::IInterface::IID) {
+    *AObj = static_cast<IQvDataLinkControl*>(this);
+    return vcl::S_OK;
+  }
+  if (AIID == IQvCorrectDataProtectionAccessible::IID) {
+    *AObj = static_cast<IQvCorrectDataProtectionAccessible*>(this);
+    return vcl::S_OK;
+  }
+  *AObj = nullptr;
+  return vcl::E_NOINTERFACE;
+}
 
 bool TQCLCustEdit::FieldAccessible() const {
-  const qvcl::TFieldDataLink* link = fDataLink.get();
-  if (!link || !link->DataSource() || !link->DataSet() || !link->Field()) return true;
-  auto* protection = dynamic_cast<cmpl::IQvDatasetDataProtection*>(link->DataSet());
-  return !protection || protection->AccessibleByField(link->Field());
+  return TComponentHelper::FieldAccessible(this, fDataLink.get());
 }
 
 bool TQCLCustEdit::ReadOnly() const {
-  if (fDataLink && fDataLink->DataSource()) return fDataLink->ReadOnly();
-  return vcl::TCustomMaskEdit::ReadOnly();
+  return TComponentHelper::GetDataLinkReadOnly(this, fDataLink.get(), vcl::TCustomMaskEdit::ReadOnly());
 }
 
 void TQCLCustEdit::SetReadOnly(bool AValue) {
   fBaseReadOnly = AValue;
   const bool effective = AValue || !FieldAccessible();
   SetEditReadOnly(effective);
-  if (fDataLink && fDataLink->DataSource())
-    fDataLink->SetReadOnly(effective);
+  TComponentHelper::UpdateDataLinkReadOnly(this, fDataLink.get(), effective);
 }
 
 void TQCLCustEdit::SetEditReadOnly(bool AValue) {
@@ -225,12 +233,12 @@ void TQCLCustEdit::Change() {
 
 // Keys.
 
-void DataAwareKeyDown(TQCLCustEdit* AEdit, qvcl::TFieldDataLink* ALink, vcl::Word& Key, vcl::TShiftState Shift) {
+void DataAwareKeyDown(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Word& Key, vcl::TShiftState Shift) {
   if (!AEdit->IsDataLinkActive()) return;
   if (Key == vcl::VK_DELETE || (Key == vcl::VK_INSERT && (Shift & vcl::ssShift) != 0)) ALink->Edit();
 }
 
-void DataAwareKeyPress(TQCLCustEdit* AEdit, qvcl::TFieldDataLink* ALink, Char& Key, bool AIsValid) {
+void DataAwareKeyPress(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, Char& Key, bool AIsValid) {
   if (!AEdit->IsDataLinkActive()) return;
   if (Key >= 32 && !AIsValid) {
     vcl::MessageBeep(0);

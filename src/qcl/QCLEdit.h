@@ -25,8 +25,10 @@
 
 #include <memory>
 
+#include "qcl/CorrectDataProtectionAccessible.h"
+#include "qcl/DataLinkControl.h"
+#include "qcl/DataSetLinks.h"
 #include "qcl/QCLPopupWindow.h"
-#include "qvcl/VclDBCtrls.h"
 #include "vcl/DB.h"
 #include "vcl/Events.h"
 #include "vcl/ImgList.h"
@@ -40,7 +42,9 @@ using vcl::Integer;
 /// The shortcut of Alt together with the Down arrow key: the click key of a buttoned edit.
 constexpr vcl::Word scAltDown = 0x8000 | vcl::VK_DOWN;
 
-class TQCLCustEdit : public vcl::TCustomMaskEdit {
+class TQCLCustEdit : public vcl::TCustomMaskEdit,
+                     public IQvDataLinkControl,
+                     public IQvCorrectDataProtectionAccessible {
   VCL_CLASS(TQCLCustEdit, vcl::TCustomMaskEdit)
   VCL_MESSAGE_HANDLERS(TQCLCustEdit, vcl::TCustomMaskEdit, {vcl::CM_CANCELMODE, &TQCLCustEdit::CMCancelMode},
                        {vcl::CM_ENTER, &TQCLCustEdit::CMEnter}, {vcl::CM_EXIT, &TQCLCustEdit::CMExit},
@@ -63,7 +67,12 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit {
   /// Enables the edit only when AValue is set and the bound field is accessible.
   void SetEnabled(bool AValue) override;
   /// Applies the requested read-only state again: a change of the field's accessibility takes effect.
-  void CorrectDataProtectionAccessible() { SetReadOnly(fBaseReadOnly); }
+  void CorrectDataProtectionAccessible() override { SetReadOnly(fBaseReadOnly); }
+
+  /// The two interfaces and IInterface; the edit's lifetime is its owner's (no reference counting).
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
 
   /// The bound field while the link is active, else null.
   vcl::TField* Field() const;
@@ -77,11 +86,14 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit {
   /// Creates the link on first use and binds it to AValue (free notification kept), then DataSourceChanged.
   void SetDataSource(vcl::TDataSource* AValue);
   /// The link, null until DataField or DataSource was first set.
-  qvcl::TFieldDataLink* DataLink() const noexcept { return fDataLink.get(); }
+  TQvFieldDataLink* DataLink() const noexcept { return fDataLink.get(); }
   /// The link has a data source with a dataset and a field name.
   bool IsDataLinkActive() const;
-  /// The link's notifications are passed on (always here: the link cannot be switched off).
-  bool GetDataLinkEnabled() const { return IsDataLinkActive(); }
+  bool IsDataLinkActive() override { return static_cast<const TQCLCustEdit*>(this)->IsDataLinkActive(); }
+  /// Whether the link passes its notifications on (False while it is not active).
+  bool GetDataLinkEnabled() override;
+  /// Switches the link's notifications; switched on, the edit shows the record as it is now.
+  void SetDataLinkEnabled(bool Value) override;
 
   /// The focus frame is drawn by the style hook only while this is set (True after construction).
   bool ShowFrameOnFocus() const noexcept { return fShowFrameOnFocus; }
@@ -201,7 +213,7 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit {
   void LinkDataChange(vcl::TObject* Sender);
   void LinkEditingChange(vcl::TObject* Sender);
 
-  std::unique_ptr<qvcl::TFieldDataLink> fDataLink;
+  std::unique_ptr<TQvFieldDataLink> fDataLink;
   bool fShowFrameOnFocus = true;
   bool fFocused = false;
   bool fAutoSelectOnEnter = false;
@@ -209,10 +221,10 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit {
 };
 
 /// With an active link: Delete, or Shift+Insert, puts the link into edit mode.
-void DataAwareKeyDown(TQCLCustEdit* AEdit, qvcl::TFieldDataLink* ALink, vcl::Word& Key, vcl::TShiftState Shift);
+void DataAwareKeyDown(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Word& Key, vcl::TShiftState Shift);
 /// With an active link: a printable key the field refuses beeps and becomes #0; Escape resets the
 /// link and selects all; Backspace, Ctrl+V, Ctrl+X and printable keys become #0 when the link cannot edit.
-void DataAwareKeyPress(TQCLCustEdit* AEdit, qvcl::TFieldDataLink* ALink, vcl::Char& Key, bool AIsValid);
+void DataAwareKeyPress(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Char& Key, bool AIsValid);
 
 class TQCLCustButtonedEdit;
 

@@ -121,6 +121,22 @@ TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) 
 }
 
 
+TEST_F(EditTest, AnEditWhoseLinkIsSwitchedOffKeepsStillUntilItIsSwitchedOnAgain) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  vcl::IPtr<qcl::IQvDataLinkControl> control;
+  ASSERT_EQ(edit->QueryInterface(qcl::IQvDataLinkControl::IID, reinterpret_cast<void**>(&control)), vcl::S_OK);
+  EXPECT_FALSE(control->GetDataLinkEnabled()) << "no link yet";
+  edit->SetDataSource(&source);
+  EXPECT_FALSE(control->IsDataLinkActive()) << "a data source without a field name";
+  edit->SetDataField(u"Name");
+  EXPECT_TRUE(control->IsDataLinkActive());
+  control->SetDataLinkEnabled(false);
+  data.Next();
+  EXPECT_EQ(edit->Text(), u"Nováková") << "a switched-off link does not show the scroll";
+  control->SetDataLinkEnabled(true);
+  EXPECT_EQ(edit->Text(), u"Dvořák") << "switched on, the edit shows the record it stands on";
+}
+
 TEST_F(EditTest, EnterAndEscapeReachTheFormsButtonsAndActOnTheRecordFirst) {
   struct Case {
     const char* what;
