@@ -81,11 +81,13 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   lblExportEncoding = MakeLabel(tabExport, u"lblExportEncoding", u"Kódování výst.souboru:", 8, 181);
   lblExportEncoding->SetHint(u"Kódování výstupního souboru:");
   cbExportEncoding = Make<TQvComboBox>(this, tabExport, u"cbExportEncoding");
+  cbExportEncoding->SetStyle(csDropDownList);
   cbExportEncoding->SetBounds(165, 177, 145, 21);
 
   lblImportEncoding = MakeLabel(tabImport, u"lblImportEncoding", u"Kódování vst.souboru:", 8, 181);
   lblImportEncoding->SetHint(u"Kódování vstupního souboru:");
   cbImportEncoding = Make<TQvComboBox>(this, tabImport, u"cbImportEncoding");
+  cbImportEncoding->SetStyle(csDropDownList);
   cbImportEncoding->SetBounds(165, 177, 198, 21);
   lblDefaultImportFileName = MakeLabel(tabImport, u"lblDefaultImportFileName", u"Jméno defaultního souboru:", 9, 207);
   lblDefaultImportFileName->SetHint(
@@ -95,6 +97,7 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   lblFileAfterProcess = MakeLabel(tabImport, u"lblFileAfterProcess", u"Soubor výpisu po zpracování:", 9, 231);
   lblFileAfterProcess->SetHint(u"Akce po zpracování souboru výpisu");
   cbStatementFileAfterProcess = Make<TQvComboBox>(this, tabImport, u"cbStatementFileAfterProcess");
+  cbStatementFileAfterProcess->SetStyle(csDropDownList);
   cbStatementFileAfterProcess->SetBounds(165, 227, 197, 21);
   cbStatementFileAfterProcess->OnChange =
       vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::cbStatementFileAfterProcessChange);
