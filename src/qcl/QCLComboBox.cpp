@@ -77,6 +77,9 @@ TQCLCustComboBox::TQCLCustComboBox(vcl::TComponent* AOwner)
 }
 
 TQCLCustComboBox::~TQCLCustComboBox() {
+  // A box going away tells nobody about its values any more.
+  OnValueChanged = {};
+  OnChange = {};
   FValues->OnChange = {};
   FItems->OnChange = {};
   if (fDataLink) fDataLink->SetDataSource(nullptr);

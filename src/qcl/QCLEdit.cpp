@@ -63,6 +63,7 @@ TQCLCustEdit::TQCLCustEdit(vcl::TComponent* AOwner) : vcl::TCustomMaskEdit(AOwne
 }
 
 TQCLCustEdit::~TQCLCustEdit() {
+  OnChange = {};  // an edit going away reports no change of its text
   if (fDataLink) fDataLink->SetDataSource(nullptr);
   fDataLink.reset();
   FreePopup();
