@@ -53,6 +53,54 @@ class TQCLComboBoxList : public vcl::TCustomListBox {
   TQCLCustComboBox* FBox;
 };
 
+/// The edit part of a csDropDown box: a borderless edit inside the box that hands the box's keys,
+/// typed characters, text changes and clipboard messages to the box.
+class TQCLComboEditPart : public vcl::TCustomEdit {
+  VCL_CLASS(TQCLComboEditPart, vcl::TCustomEdit)
+ public:
+  /// Not owned by the box as a component: the box frees it itself, before its link goes.
+  explicit TQCLComboEditPart(TQCLCustComboBox* ABox) : vcl::TCustomEdit(nullptr), FBox(ABox) {
+    SetBorderStyle(vcl::bsNone);
+    SetTabStop(false);
+  }
+  void DefaultHandler(TMessage& M) override {
+    switch (M.Msg) {
+      case vcl::WM_GETDLGCODE:
+        vcl::TCustomEdit::DefaultHandler(M);
+        if (FBox->DroppedDown()) M.Result |= vcl::DLGC_WANTALLKEYS;
+        return;
+      case vcl::WM_CUT:
+      case vcl::WM_PASTE:
+      case vcl::WM_CLEAR:
+      case vcl::WM_UNDO: {
+        const String before = Text();
+        vcl::TCustomEdit::DefaultHandler(M);
+        FBox->EditClipboard(M.Msg, before);
+        return;
+      }
+      default: vcl::TCustomEdit::DefaultHandler(M);
+    }
+  }
+
+ protected:
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override {
+    vcl::TCustomEdit::KeyDown(Key, Shift);
+    if (Key != 0 && FBox->EditKeyDown(Key, Shift)) Key = 0;
+  }
+  void KeyPress(vcl::Char& Key) override {
+    vcl::TCustomEdit::KeyPress(Key);
+    if (Key != 0) FBox->EditKeyPress(Key);
+  }
+  void Change() override {
+    vcl::TCustomEdit::Change();
+    FBox->EditChanged();
+  }
+  bool EditCanModify() override { return FBox->EditAllowed(); }
+
+ private:
+  TQCLCustComboBox* FBox;
+};
+
 bool DataSetEditing(vcl::TDataLink* ALink) {
   vcl::TDataSet* ds = ALink->DataSet();
   if (!ds) return false;
@@ -74,12 +122,18 @@ TQCLCustComboBox::TQCLCustComboBox(vcl::TComponent* AOwner)
   SetTabStop(true);
   FItems->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::ItemsChange);
   FValues->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::ValuesChange);
+  // The edit part joins the box's window when the box has one (see CreateWnd).
+  FEdit = new TQCLComboEditPart(this);
 }
 
 TQCLCustComboBox::~TQCLCustComboBox() {
   // A box going away tells nobody about its values any more.
   OnValueChanged = {};
   OnChange = {};
+  if (vcl::TCustomEdit* edit = FEdit) {
+    FEdit = nullptr;
+    edit->Free();
+  }
   FValues->OnChange = {};
   FItems->OnChange = {};
   if (fDataLink) fDataLink->SetDataSource(nullptr);
@@ -123,6 +177,7 @@ void TQCLCustComboBox::SetItemIndex(Integer AValue) {
   if (AValue != FItemIndex) {
     FItemIndex = AValue;
     FText = AValue < 0 ? String() : Item(AValue);
+    ShowText(FText);
     Invalidate();
   }
   DoValueChanged();
@@ -143,6 +198,16 @@ void TQCLCustComboBox::SetSelectedValue(vcl::StringView AValue) {
 void TQCLCustComboBox::SetStyle(TComboBoxStyle AValue) {
   if (FStyle != AValue) {
     FStyle = AValue;
+    if (FStyle == csDropDown && !FEdit) {
+      FEdit = new TQCLComboEditPart(this);
+      if (HandleAllocated()) FEdit->SetParent(this);
+      PlaceEditPart();
+      ShowText(FText);
+    } else if (FStyle != csDropDown && FEdit) {
+      vcl::TCustomEdit* edit = FEdit;
+      FEdit = nullptr;
+      edit->Free();
+    }
     Invalidate();
   }
   if (!fDataProtectionChangingStyle) fOrigComboBoxStyle = AValue;
@@ -174,6 +239,7 @@ void TQCLCustComboBox::SetComboValue(const String& AValue, bool AForce) {
     const Integer index = AValue.empty() ? -1 : FItems->IndexOf(AValue);
     SetItemIndex(index);
     FText = AValue;
+    ShowText(FText);
     Invalidate();
     DoValueChanged();
   }
@@ -338,7 +404,7 @@ void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
 void TQCLCustComboBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   if (CanFocus()) SetFocus();
   vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
-  if (Button != vcl::mbLeft || !Focused()) return;
+  if (Button != vcl::mbLeft || !HasFocus()) return;
   if (FDroppedDown) CloseUp(false);
   else DropDown();
 }
@@ -389,6 +455,7 @@ void TQCLCustComboBox::Paint() {
   c.Pen()->SetColor(Enabled() ? vcl::clBtnText : vcl::clGrayText);
   c.Brush()->SetColor(Enabled() ? vcl::clBtnText : vcl::clGrayText);
   c.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+  if (FEdit) return;  // the edit part shows the text
   // The shown text, highlighted while the box has the focus.
   vcl::TRect text{client.Left + 3, client.Top + 3, arrowBox.Left - 1, client.Bottom - 3};
   c.Font()->Assign(*Font());
@@ -472,6 +539,10 @@ void TQCLCustComboBox::SetReadOnly(bool AValue) {
   fBaseReadOnly = AValue;
   FReadOnly = AValue || !FieldAccessible();
   SetColor(FReadOnly ? vcl::cl3DLight : vcl::clWindow);
+  if (FEdit) {
+    FEdit->SetReadOnly(FReadOnly);
+    FEdit->SetColor(Color());
+  }
   SetEnabled(!FReadOnly);
   SetTabStop(!FReadOnly);
   TComponentHelper::UpdateDataLinkReadOnly(this, fDataLink.get(), FReadOnly);
@@ -500,6 +571,149 @@ void TQCLCustComboBox::DataChange() {
   }
   if (FStyle != fOrigComboBoxStyle) SetStyleKeepingChoice(fOrigComboBoxStyle);
   SetComboValue(String(), false);
+}
+
+// The edit part.
+
+void TQCLCustComboBox::ShowText(const String& AText) {
+  if (!FEdit || FEdit->Text() == AText) return;
+  FSettingText = true;
+  vcl::TScopeExit restore([this] { FSettingText = false; });
+  FEdit->SetText(AText);
+}
+
+void TQCLCustComboBox::PlaceEditPart() {
+  if (!FEdit || FEdit->Parent() != this) return;
+  constexpr Integer Button = 17;
+  FEdit->SetBounds(4, 3, std::max<Integer>(Width() - 4 - 2 - Button - 2, 1), std::max<Integer>(Height() - 6, 1));
+}
+
+void TQCLCustComboBox::Resize() {
+  vcl::TCustomControl::Resize();
+  PlaceEditPart();
+}
+
+void TQCLCustComboBox::CreateWnd() {
+  vcl::TCustomControl::CreateWnd();
+  if (FEdit && FEdit->Parent() != this) FEdit->SetParent(this);
+  PlaceEditPart();
+}
+
+void TQCLCustComboBox::SetFocus() {
+  if (FEdit && FEdit->Parent() == this && FEdit->CanFocus()) {
+    FEdit->SetFocus();
+    return;
+  }
+  vcl::TCustomControl::SetFocus();
+}
+
+bool TQCLCustComboBox::HasFocus() const { return Focused() || (FEdit && FEdit->Focused()); }
+
+bool TQCLCustComboBox::EditAllowed() { return !ReadOnly() && (!IsDataLinkActive() || fDataLink->Edit()); }
+
+Integer TQCLCustComboBox::FindPrefix(const String& APrefix) const {
+  const String prefix = vcl::AnsiUpperCase(APrefix);
+  for (Integer i = 0; i < ItemCount(); ++i)
+    if (vcl::AnsiUpperCase(FItems->Strings(i)).starts_with(prefix)) return i;
+  return -1;
+}
+
+bool TQCLCustComboBox::EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  const bool alt = (Shift & vcl::ssAlt) != 0;
+  const bool steered = Key == vcl::VK_F4 || Key == vcl::VK_UP || Key == vcl::VK_DOWN || Key == vcl::VK_PRIOR ||
+                       Key == vcl::VK_NEXT || (FDroppedDown && (Key == vcl::VK_RETURN || Key == vcl::VK_ESCAPE));
+  if (!steered || (Shift & vcl::ssCtrl) != 0) return false;
+  (void)alt;
+  KeyDown(Key, Shift);
+  return true;
+}
+
+void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
+  if (Key == vcl::VK_ESCAPE) {
+    if (IsDataLinkActive()) {
+      fDataLink->Reset();
+      FEdit->SelectAll();
+      Key = 0;
+    }
+    return;
+  }
+  if (Key < u' ') return;
+  if (!EditAllowed()) {
+    Key = 0;
+    return;
+  }
+  if (!FAutoComplete) return;
+  // The typed text so far, with the key in place of the selection, completed by the first item
+  // that begins with it; the completed part is selected, so typing on replaces it.
+  const String text = FEdit->Text();
+  const Integer start = FEdit->SelStart(), length = FEdit->SelLength();
+  const String candidate = text.substr(0, static_cast<size_t>(start)) + Key +
+                           text.substr(static_cast<size_t>(std::min<Integer>(start + length, static_cast<Integer>(text.size()))));
+  const Integer found = FindPrefix(candidate);
+  if (found < 0) return;
+  const String item = FItems->Strings(found);
+  const String completed = FCorrectCaseByList ? item : candidate + item.substr(candidate.size());
+  Key = 0;
+  {
+    FSettingText = true;
+    vcl::TScopeExit restore([this] { FSettingText = false; });
+    FEdit->SetText(completed);
+  }
+  FText = completed;
+  FEdit->SetSelStart(static_cast<Integer>(candidate.size()));
+  FEdit->SetSelLength(static_cast<Integer>(completed.size() - candidate.size()));
+  const bool changed = FItemIndex != found;
+  FItemIndex = found;
+  Invalidate();
+  if (changed) Click();
+  Change();
+}
+
+void TQCLCustComboBox::EditChanged() {
+  if (FSettingText) return;
+  FText = FEdit->Text();
+  FItemIndex = -1;
+  Invalidate();
+  Change();
+}
+
+void TQCLCustComboBox::BeforeCut() {
+  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustComboBox::BeforePaste() {
+  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustComboBox::BeforeUndo() {
+  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustComboBox::BeforeClear() {
+  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+}
+
+void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) {
+  void (TQCLCustComboBox::*before)() = &TQCLCustComboBox::BeforeClear;
+  void (TQCLCustComboBox::*after)() = &TQCLCustComboBox::AfterClear;
+  switch (AMsg) {
+    case vcl::WM_CUT: before = &TQCLCustComboBox::BeforeCut; after = &TQCLCustComboBox::AfterCut; break;
+    case vcl::WM_PASTE: before = &TQCLCustComboBox::BeforePaste; after = &TQCLCustComboBox::AfterPaste; break;
+    case vcl::WM_UNDO: before = &TQCLCustComboBox::BeforeUndo; after = &TQCLCustComboBox::AfterUndo; break;
+    default: break;
+  }
+  try {
+    (this->*before)();
+  } catch (const vcl::EAbort&) {
+    return;
+  }
+  try {
+    if (!IsDataLinkActive()) AfterUnboundTextChange();
+    else if (fDataLink->Edit()) (this->*after)();
+  } catch (...) {
+    // A failed change leaves the text as it was before the message.
+    FEdit->SetText(ABefore);
+    FEdit->SelectAll();
+    if (CanFocus()) SetFocus();
+    ClipboardActionFailed();
+  }
 }
 
 // ---- TQCLCustComboBoxStyleHook ---------------------------------------------------------------------

@@ -10,8 +10,10 @@
 // closes it without a change. A bound box asks its dataset for edit mode before every change and
 // writes a completed selection to the field at once.
 //
-// Styles: csDropDownList shows the selected item only; csDropDown also shows a value that is in
-// neither list as its text (its text is chosen from the items, never typed).
+// Styles: csDropDownList shows the selected item only; csDropDown has an edit part (an inner edit
+// that takes the focus for the box) where the user may type any text, completed from the items
+// while AutoComplete is on (keeping the typed letters, or with CorrectCaseByList in the item's own
+// capitalisation); a value in neither list shows as its text.
 //
 // TQCLCustComboBoxStyleHook is the look of these boxes under a custom visual style.
 //
@@ -88,8 +90,21 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   vcl::String SelectedValue() const;
   /// Selects the first item whose value is AValue (nothing when none has it). No OnChange.
   void SetSelectedValue(vcl::StringView AValue);
-  /// The text shown by a csDropDown box: the selected item's, or a value that is in neither list.
+  /// The text shown by a csDropDown box: the selected item's, a value in neither list, or what the
+  /// user typed.
   const vcl::String& Text_() const noexcept { return FText; }
+  /// The edit part of a csDropDown box; null for the other styles.
+  vcl::TCustomEdit* EditPart() const noexcept { return FEdit; }
+  /// Typing completes the text from the items (True after construction).
+  bool AutoComplete() const noexcept { return FAutoComplete; }
+  void SetAutoComplete(bool AValue) noexcept { FAutoComplete = AValue; }
+  /// The completion shows the matched item in its own capitalisation (False after construction).
+  bool CorrectCaseByList() const noexcept { return FCorrectCaseByList; }
+  void SetCorrectCaseByList(bool AValue) noexcept { FCorrectCaseByList = AValue; }
+  /// A box with an edit part focuses its edit part.
+  void SetFocus() override;
+  /// The box or its edit part has the focus.
+  bool HasFocus() const;
 
   TComboBoxStyle Style() const noexcept { return FStyle; }
   /// The style; the one chosen is kept while data protection shows "*****" in csDropDown. (There is
@@ -169,6 +184,36 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void DoValueChanged() {
     if (OnValueChanged) OnValueChanged(this);
   }
+  void Resize() override;
+  void CreateWnd() override;
+
+  // The guarded clipboard and undo messages of the edit part: the before-hooks raise the silent
+  // abort (EAbort) for a read-only box or a style without edit part; a failure after them puts the
+  // remembered text back and runs ClipboardActionFailed.
+  virtual void ClipboardActionFailed() {}
+  virtual void AfterPaste() {}
+  virtual void AfterCut() {}
+  virtual void AfterUndo() {}
+  virtual void AfterClear() {}
+  virtual void BeforeCut();
+  virtual void BeforePaste();
+  virtual void BeforeUndo();
+  virtual void BeforeClear();
+  virtual void AfterUnboundTextChange() {}
+
+ public:
+  // The edit part's doors into the box.
+  /// The keys the box steers (arrows, pages, F4, Alt+arrows; Enter and Escape while dropped);
+  /// True when the box took the key.
+  bool EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift);
+  /// The completion and the data-aware step of a typed character.
+  void EditKeyPress(vcl::Char& Key);
+  /// The user changed the edit part's text.
+  void EditChanged();
+  /// Whether the user may change the text now (not read-only; a bound box's link edits).
+  bool EditAllowed();
+  /// A clipboard or undo message that the edit part handled, guarded here.
+  void EditClipboard(vcl::Cardinal AMsg, const vcl::String& ABefore);
 
  private:
   /// The arrow keys and letters stay with the box; Enter and Escape too while the list is shown.
@@ -184,6 +229,10 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void ItemsChange(vcl::TObject*) { DataChange(); }
   void ValuesChange(vcl::TObject*);
   void SetStyleKeepingChoice(TComboBoxStyle AValue);
+  void ShowText(const vcl::String& AText);
+  void PlaceEditPart();
+  /// The first item that begins with APrefix (case ignored); -1 for none.
+  Integer FindPrefix(const vcl::String& APrefix) const;
 
   std::unique_ptr<vcl::TStringList> FItems;
   std::unique_ptr<vcl::TStringList> FValues;
@@ -199,6 +248,10 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   Integer FDropDownCount = 8;
   vcl::TCustomListBox* FList = nullptr;  // the drop-down list, made on first use
   bool FDroppedDown = false;
+  vcl::TCustomEdit* FEdit = nullptr;      // the edit part of csDropDown
+  bool FSettingText = false;
+  bool FAutoComplete = true;
+  bool FCorrectCaseByList = false;
 };
 
 /// The combo box as the forms use it: 30 rows in the dropped list.

@@ -10,6 +10,7 @@
 #include "cmpl/DataSetIntf.h"
 #include "cmpl/RxMemDS.h"
 #include "qcl/QvComboBox.h"
+#include "vcl/Clipbrd.h"
 #include "vcl/DBFields.h"
 
 namespace {
@@ -227,6 +228,99 @@ TEST_F(ComboBoxTest, ThePlatformsBoxKeepsItsSelectionWhenItsWindowIsMadeAgain) {
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(box->ItemIndex(), 1);
   EXPECT_EQ(box->DropDownCount(), 30);
+}
+
+// ---- the edit part of csDropDown -------------------------------------------------------------------
+
+TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItemsCapitals) {
+  struct Case {
+    const char* what;
+    bool correctCase, autoComplete;
+    const char16_t* typed;
+    const char16_t* text;
+    Integer selLength, index;
+  };
+  const Case cases[] = {
+      {"the typed letters stay as typed", false, true, u"pl", u"plzeň", 3, 1},
+      {"CorrectCaseByList takes the item's capitals", true, true, u"pl", u"Plzeň", 3, 1},
+      {"typing over the completion goes on", true, true, u"pra", u"Praha", 2, 0},
+      {"a text no item begins with stays as typed", false, true, u"Ostrava", u"Ostrava", 0, -1},
+      {"without AutoComplete nothing is completed", false, false, u"pl", u"pl", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(form);
+    box->SetParent(form);
+    box->SetBounds(8, 8, 150, 21);
+    box->AddItem(u"Praha");
+    box->AddItem(u"Plzeň");
+    box->SetCorrectCaseByList(c.correctCase);
+    box->SetAutoComplete(c.autoComplete);
+    int changes = 0;
+    struct TCounter : vcl::TObject {
+      int* n;
+      void Changed(vcl::TObject*) { ++*n; }
+    } counter;
+    counter.n = &changes;
+    box->OnChange = vcl::TNotifyEvent(&counter, &TCounter::Changed);
+    ShowFocused(box);
+    ASSERT_NE(box->EditPart(), nullptr);
+    EXPECT_TRUE(box->EditPart()->Focused()) << "the edit part takes the box's focus";
+    ws.TypeText(c.typed);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->Text_(), c.text);
+    EXPECT_EQ(box->EditPart()->Text(), c.text);
+    EXPECT_EQ(box->EditPart()->SelLength(), c.selLength);
+    EXPECT_EQ(box->ItemIndex(), c.index);
+    EXPECT_EQ(changes, static_cast<int>(std::u16string(c.typed).size())) << "every typed key changed the value";
+    box->OnChange = {};
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, TheEditPartHandsTheArrowsToTheBoxAndWritesATypedValueWhenLeft) {
+  auto* box = new qcl::TQCLComboBox(form);
+  box->SetParent(form);
+  box->SetBounds(8, 8, 150, 21);
+  for (const char16_t* t : {u"N", u"Y"}) box->AddItem(t);
+  box->SetDataSource(&source);
+  box->SetDataField(u"Flag");
+  auto* other = new qcl::TQCLComboBox(form);
+  other->SetParent(form);
+  other->SetTop(60);
+  ShowFocused(box);
+  EXPECT_EQ(box->EditPart()->Text(), u"N");
+  ws.PressKey(vcl::VK_DOWN);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(box->ItemIndex(), 1);
+  EXPECT_EQ(box->EditPart()->Text(), u"Y");
+  EXPECT_EQ(data.FieldByName(u"Flag").AsString(), u"Y") << "a selection writes at once";
+  box->EditPart()->SelectAll();
+  ws.TypeText(u"Q");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(box->Text_(), u"Q");
+  EXPECT_EQ(box->ItemIndex(), -1);
+  other->SetFocus();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(data.FieldByName(u"Flag").AsString(), u"Q") << "a typed value is written when the box is left";
+}
+
+TEST_F(ComboBoxTest, AReadOnlyBoxTakesNoTypingNorClipboardChange) {
+  vcl::Clipboard()->SetAsText(u"vloženo");
+  auto* box = new qcl::TQCLComboBox(form);
+  box->SetParent(form);
+  box->SetBounds(8, 8, 150, 21);
+  box->AddItem(u"Praha");
+  box->SetItemIndex(0);
+  form->Show();
+  vcl::Application()->ProcessMessages();
+  box->SetReadOnly(true);
+  box->EditPart()->SelectAll();
+  box->EditPart()->Perform(vcl::WM_PASTE, 0, 0);
+  box->EditPart()->Perform(vcl::WM_CUT, 0, 0);
+  box->EditPart()->Perform(vcl::WM_CHAR, u'x', 0);
+  EXPECT_EQ(box->Text_(), u"Praha");
+  EXPECT_EQ(box->EditPart()->Text(), u"Praha");
 }
 
 // ---- the style hook --------------------------------------------------------------------------------

@@ -73,6 +73,7 @@ TEST_F(ControlsTest, TheDropDownListSelectsWithKeysWithinItsItemsAndTellsEachCha
       {"a letter no item starts with changes nothing", 1, {}, u"x", 1, 0},
   };
   auto* box = new qcl::TQvComboBox(form);
+  box->SetStyle(qcl::csDropDownList);
   box->SetParent(form);
   for (const char16_t* t : {u"Ponechat", u"Přesunout", u"Smazat", u"Archivovat"}) box->AddItem(t, t);
   box->OnChange = vcl::TNotifyEvent(this, &ControlsTest::Changed);
@@ -101,6 +102,7 @@ TEST_F(ControlsTest, TheDropDownListSelectsWithKeysWithinItsItemsAndTellsEachCha
 
 TEST_F(ControlsTest, TheDroppedDownListTakesItsItemOnEnterOrAClickAndNothingOnEscapeOrLeaving) {
   auto* box = new qcl::TQvComboBox(form);
+  box->SetStyle(qcl::csDropDownList);
   box->SetParent(form);
   box->SetBounds(8, 8, 150, 21);
   for (const char16_t* t : {u"Ponechat", u"Přesunout", u"Smazat", u"Archivovat"}) box->AddItem(t);
