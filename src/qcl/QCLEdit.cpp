@@ -66,6 +66,8 @@ TQCLCustEdit::~TQCLCustEdit() {
   OnChange = {};  // an edit going away reports no change of its text
   if (fDataLink) fDataLink->SetDataSource(nullptr);
   fDataLink.reset();
+  // A popup the edit owns goes with the edit's components (freed with the edit, never twice).
+  if (fPopupOwned) fPopup = nullptr;
   FreePopup();
 }
 
@@ -438,6 +440,7 @@ TQCLPopupWindow* TQCLCustEdit::GetPopup() {
   if (!fPopup) {
     if (TQCLPopupWindow* p = CreatePopup()) {
       fPopup = p;
+      fPopupOwned = p->Owner() == this;
       fPopup->FreeNotification(this);
       fPopup->OnCloseUp = TCloseUpEvent(this, &TQCLCustEdit::PopupCloseUp);
     }

@@ -218,6 +218,7 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   bool fFocused = false;
   bool fAutoSelectOnEnter = false;
   bool fBaseReadOnly = false;
+  bool fPopupOwned = false;
 };
 
 /// With an active link: Delete, or Shift+Insert, puts the link into edit mode.

@@ -262,6 +262,78 @@ TEST_F(EditTest, AReadOnlyEditNeverFiresOnExitNorWritesTheRecord) {
   EXPECT_EQ(exits, 1) << "the read-only edit ignored the focus exit";
 }
 
+/// A popup that offers the value "z popupu" and notes the keys it is given.
+class TNotingPopup : public qcl::TQCLPopupWindow {
+ public:
+  explicit TNotingPopup(vcl::TWinControl* AOwner) : qcl::TQCLPopupWindow(AOwner) { SetBounds(0, 0, 120, 80); }
+  std::vector<vcl::Word> keys;
+  vcl::IPtr<vcl::IInterface> GetValue() override { return nullptr; }
+  void SetValue(const vcl::IPtr<vcl::IInterface>&) override {}
+
+ protected:
+  void KeyDown(vcl::Word& Key, vcl::TShiftState) override { keys.push_back(Key); }
+};
+
+/// An edit whose button drops TNotingPopup down and takes its value.
+class TPopupEdit : public qcl::TQCLEdit {
+ public:
+  using qcl::TQCLEdit::TQCLEdit;
+  TNotingPopup* popup() { return static_cast<TNotingPopup*>(fPopup); }
+
+ protected:
+  qcl::TQCLPopupWindow* CreatePopup() override { return new TNotingPopup(this); }
+  bool PopupHasValue() override { return true; }
+  void ApplyPopupValue() override { SetText(u"z popupu"); }
+};
+
+TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss) {
+  struct Case {
+    const char* what;
+    vcl::Word key;  // 0: the focus moves to another control
+    const char16_t* text;
+    int ok, cancel;
+  };
+  const Case cases[] = {
+      {"Enter accepts and stays in the edit", vcl::VK_RETURN, u"z popupu", 0, 0},
+      {"Escape closes without the value", vcl::VK_ESCAPE, u"Nováková", 0, 0},
+      {"leaving the edit closes without the value", 0, u"Nováková", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<TPopupEdit>();
+    auto* other = MakeEdit<qcl::TQCLEdit>(40);
+    edit->SetText(u"Nováková");
+    edit->Button()->SetVisible(true);
+    ShowFocused(edit);
+    okClicks = cancelClicks = 0;
+    ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    ASSERT_NE(edit->popup(), nullptr);
+    EXPECT_TRUE(edit->IsPopupVisible());
+    EXPECT_TRUE(edit->vcl::TCustomMaskEdit::ReadOnly()) << "the text is locked while the popup shows";
+    ws.PressKey(vcl::VK_DOWN);
+    ws.TypeText(u"x");
+    Run();
+    EXPECT_EQ(edit->popup()->keys, std::vector<vcl::Word>{vcl::VK_DOWN}) << "the arrow went to the popup";
+    EXPECT_EQ(edit->Text(), u"Nováková");
+    if (c.key) {
+      ws.PressKey(c.key);
+      Run();
+    } else {
+      other->SetFocus();
+      Run();
+    }
+    EXPECT_FALSE(edit->IsPopupVisible());
+    EXPECT_EQ(edit->Text(), c.text);
+    EXPECT_EQ(okClicks, c.ok) << "a key that closed the popup does not reach the form";
+    EXPECT_EQ(cancelClicks, c.cancel);
+    EXPECT_FALSE(edit->ReadOnly()) << "the text is writable again";
+    EXPECT_EQ(edit->Focused(), c.key != 0);
+    other->Free();
+    edit->Free();
+  }
+}
+
 // ---- the buttoned edit -----------------------------------------------------------------------------
 
 TEST_F(EditTest, TheButtonIsHiddenUntilShownAndKeepsTheTextClearOfItself) {
