@@ -1,10 +1,9 @@
-// The file-selection dialog: the files of one folder in a list with the columns "Název souboru" and
-// (when the caller describes its files) "Popis", sorted by name without regard to letter case, one
-// of them picked with OK, Enter or a double click. The driver lets the user choose the statement
-// file with it in visual runs.
-//
-// The list is a small two-column list of its own (title row, full-row selection, a vertical scroll
-// bar; Up, Down, Page Up, Page Down, Home, End and the wheel move the selection).
+// The file-selection dialog: the files of one folder in a data grid over an in-memory dataset with
+// the columns "Název souboru" (field "FileName") and, when the caller describes its files, "Popis"
+// ("Description"), sorted by file name without regard to letter case, with the navigator below;
+// one of them is picked with OK, Enter or a double click. The driver lets the user choose the
+// statement file with it in visual runs. Its placement and column widths can be kept in a
+// parameter list of the caller ("FileSelDialogForm").
 //
 //   std::vector<qcl::TQvFileSelectionRow> rows = {{u"a.TXT", u"Ze dne: 07.03.2024"}};
 //   vcl::Integer chosen = qcl::ExecuteFileSelection(nullptr, u"Vyberte prosím soubor výpisu", folder, rows,
@@ -14,7 +13,7 @@
 #include <vector>
 
 #include "core/Params.h"
-#include "qcl/ModalDialog.h"
+#include "qcl/MemorySelectionDialog.h"
 
 namespace qcl {
 
@@ -24,90 +23,48 @@ struct TQvFileSelectionRow {
   vcl::String Description;
 };
 
-/// The list of the file-selection dialog.
-class TQvFileList : public vcl::TCustomControl {
-  VCL_CLASS(TQvFileList, vcl::TCustomControl)
-  VCL_MESSAGE_HANDLERS(TQvFileList, vcl::TCustomControl, {vcl::WM_GETDLGCODE, &TQvFileList::WMGetDlgCode},
-                       {vcl::WM_VSCROLL, &TQvFileList::WMVScroll}, {vcl::WM_SETFOCUS, &TQvFileList::WMFocus},
-                       {vcl::WM_KILLFOCUS, &TQvFileList::WMFocus}, {vcl::WM_SIZE, &TQvFileList::WMSize})
- public:
-  explicit TQvFileList(vcl::TComponent* AOwner = nullptr);
-
-  /// The rows in display order; setting them selects the first and scrolls to the top.
-  const std::vector<TQvFileSelectionRow>& Rows() const noexcept { return FRows; }
-  void SetRows(std::vector<TQvFileSelectionRow> ARows);
-  /// The selected row; -1 when the list is empty. Setting it (cut to the rows) scrolls it into view.
-  vcl::Integer Row() const noexcept { return FRow; }
-  void SetRow(vcl::Integer AValue);
-  /// The second column is shown.
-  bool ShowDescription() const noexcept { return FShowDescription; }
-  void SetShowDescription(bool AValue);
-  /// The first column's width (the second takes the rest).
-  vcl::Integer NameColumnWidth() const noexcept { return FNameWidth; }
-  void SetNameColumnWidth(vcl::Integer AValue);
-  /// The first row shown.
-  vcl::Integer TopRow() const noexcept { return FTopRow; }
-  /// Rows that fit below the title row.
-  vcl::Integer VisibleRows();
-  /// The row at client Y; -1 above the rows or below the last.
-  vcl::Integer RowAt(vcl::Integer Y);
-
-  static constexpr vcl::Integer kTitleHeight = 20, kRowHeight = 18;
-
- protected:
-  void CreateParams(vcl::TCreateParams& Params) override;
-  void Paint() override;
-  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
-  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
-  bool DoMouseWheelDown(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
-  bool DoMouseWheelUp(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
-
- private:
-  void WMGetDlgCode(vcl::TMessage& M);
-  void WMVScroll(vcl::TMessage& M);
-  void WMFocus(vcl::TMessage& M);
-  void WMSize(vcl::TMessage& M);
-  void SetTopRow(vcl::Integer AValue);
-  void UpdateScrollBar();
-
-  std::vector<TQvFileSelectionRow> FRows;
-  vcl::Integer FRow = -1;
-  vcl::Integer FTopRow = 0;
-  bool FShowDescription = true;
-  vcl::Integer FNameWidth = 180;
-};
-
-/// The dialog: a modal dialog of client area 440 x 255, sizeable, the list filling its client
-/// panel 5 pixels inside; it keeps no properties of its own.
-class TQvFileSelectionDialog : public TModalDialog {
-  VCL_CLASS(TQvFileSelectionDialog, TModalDialog)
+/// The dialog: a sizeable memory selection dialog whose dataset has the persistent fields
+/// "FileName" and "Description" (wide text of 100 characters), open from construction; it keeps no
+/// properties of its own.
+class TQvFileSelectionDialog : public TQvMemorySelectionDialog {
+  VCL_CLASS(TQvFileSelectionDialog, TQvMemorySelectionDialog)
  public:
   explicit TQvFileSelectionDialog(vcl::TComponent* AOwner = nullptr);
+  /// The dataset closes as it goes with the form's other components.
+  ~TQvFileSelectionDialog() override;
 
-  TQvFileList* grdList = nullptr;
+  vcl::TWideStringField* dtMainFileName = nullptr;
+  vcl::TWideStringField* dtMainDescription = nullptr;
   /// The caller's list that keeps the dialog's layout (not owned; null: none). With a list the
   /// dialog reads its layout when shown and writes it with SaveLayout.
   core::TQvParameters* fParamsEx = nullptr;
 
   /// False: the caller keeps what the dialog remembers.
   bool UsesProperties() override { return false; }
+  /// Empties the list and fills it with ARows (file names without folder), sorted by file name
+  /// (letter case ignored); the first row becomes current.
+  void SetRows(const std::vector<TQvFileSelectionRow>& ARows);
+  /// Shows or hides the "Popis" column.
+  void SetShowDescription(bool AValue);
   /// Writes the layout into fParamsEx: the list "FileSelDialogForm" with "Top", "Left", "Width",
-  /// "Height", "State" (0) and "GridColumns", the columns' widths each followed by ";".
+  /// "Height", "State" (0) and "GridColumns", every column's width each followed by ";" (a hidden
+  /// column's remembered width).
   void SaveLayout();
 
  protected:
   /// Shown: with fParamsEx the layout is read (sizeable border; missing values keep the form's own;
-  /// the form kept on the work area; "GridColumns" sets the name column's width, a part that is no
-  /// number raises EConvertError).
+  /// the form kept on the work area; the i-th number of "GridColumns" becomes the i-th column's
+  /// width, a part that is no number raises EConvertError). Without the list, or while it keeps
+  /// no widths, the last column takes the rest of the list's width (100 pixels when the others
+  /// leave it less).
   void DoShow() override;
 
  private:
-  /// A double click confirms like OK while OK is enabled.
-  void grdListDblClick(vcl::TObject* Sender);
+  void FitLastColumn();
 };
 
 /// Shows AItems (sorted by file name, letter case ignored; the description column only with
-/// AHasDescriptions) captioned ACaption, with the row named ADefaultFile (exactly) selected, else
+/// AHasDescriptions) captioned ACaption, with the row named ADefaultFile (exactly) current, else
 /// the first, through QCLDialog::ShowModal over AParentForm. Returns the index into AItems of the
 /// chosen file, -1 on cancel or when AItems is empty (the dialog is then not shown). AFolder is for
 /// the caller's messages only. With AParams the dialog opens with the layout kept there and keeps
