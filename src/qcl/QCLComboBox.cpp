@@ -176,8 +176,7 @@ void TQCLCustComboBox::SetItemIndex(Integer AValue) {
   if (AValue < 0 || AValue >= ItemCount()) AValue = -1;
   if (AValue != FItemIndex) {
     FItemIndex = AValue;
-    FText = AValue < 0 ? String() : Item(AValue);
-    ShowText(FText);
+    ShowText(AValue < 0 ? String() : Item(AValue));
     Invalidate();
   }
   DoValueChanged();
@@ -202,7 +201,7 @@ void TQCLCustComboBox::SetStyle(TComboBoxStyle AValue) {
       FEdit = new TQCLComboEditPart(this);
       if (HandleAllocated()) FEdit->SetParent(this);
       PlaceEditPart();
-      ShowText(FText);
+      ShowText(Text());
     } else if (FStyle != csDropDown && FEdit) {
       vcl::TCustomEdit* edit = FEdit;
       FEdit = nullptr;
@@ -220,7 +219,7 @@ void TQCLCustComboBox::SetStyleKeepingChoice(TComboBoxStyle AValue) {
 }
 
 String TQCLCustComboBox::GetComboValue() const {
-  if ((FStyle == csDropDown || FStyle == csSimple) && !EnableValues()) return FText;
+  if ((FStyle == csDropDown || FStyle == csSimple) && !EnableValues()) return const_cast<TQCLCustComboBox*>(this)->Text();
   if (FItemIndex < 0 || (EnableValues() && FItemIndex >= FValues->Count())) return String();
   return EnableValues() ? FValues->Strings(FItemIndex) : FItems->Strings(FItemIndex);
 }
@@ -238,8 +237,7 @@ void TQCLCustComboBox::SetComboValue(const String& AValue, bool AForce) {
   if (FStyle == csDropDown || FStyle == csSimple) {
     const Integer index = AValue.empty() ? -1 : FItems->IndexOf(AValue);
     SetItemIndex(index);
-    FText = AValue;
-    ShowText(FText);
+    ShowText(AValue);
     Invalidate();
     DoValueChanged();
   }
@@ -468,7 +466,7 @@ void TQCLCustComboBox::Paint() {
   }
   c.Brush()->SetStyle(vcl::bsClear);
   vcl::TRect r{text.Left + 2, text.Top, text.Right - 1, text.Bottom};
-  const String shown = FStyle == csDropDownList ? SelectedText() : FText;
+  const String shown = FStyle == csDropDownList ? SelectedText() : Text();
   c.TextRect(r, shown, vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
   c.Brush()->SetStyle(vcl::bsSolid);
 }
@@ -576,6 +574,7 @@ void TQCLCustComboBox::DataChange() {
 // The edit part.
 
 void TQCLCustComboBox::ShowText(const String& AText) {
+  if (Text() != AText) SetText(AText);
   if (!FEdit || FEdit->Text() == AText) return;
   FSettingText = true;
   vcl::TScopeExit restore([this] { FSettingText = false; });
@@ -659,7 +658,7 @@ void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
     vcl::TScopeExit restore([this] { FSettingText = false; });
     FEdit->SetText(completed);
   }
-  FText = completed;
+  SetText(completed);
   FEdit->SetSelStart(static_cast<Integer>(candidate.size()));
   FEdit->SetSelLength(static_cast<Integer>(completed.size() - candidate.size()));
   const bool changed = FItemIndex != found;
@@ -671,7 +670,7 @@ void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
 
 void TQCLCustComboBox::EditChanged() {
   if (FSettingText) return;
-  FText = FEdit->Text();
+  SetText(FEdit->Text());
   FItemIndex = -1;
   Invalidate();
   Change();
@@ -709,7 +708,7 @@ void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) 
     else if (fDataLink->Edit()) (this->*after)();
   } catch (...) {
     // A failed change leaves the text as it was before the message.
-    FEdit->SetText(ABefore);
+    FEdit->SetText(ABefore);  // the box's text follows through EditChanged
     FEdit->SelectAll();
     if (CanFocus()) SetFocus();
     ClipboardActionFailed();

@@ -90,9 +90,8 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   vcl::String SelectedValue() const;
   /// Selects the first item whose value is AValue (nothing when none has it). No OnChange.
   void SetSelectedValue(vcl::StringView AValue);
-  /// The text shown by a csDropDown box: the selected item's, a value in neither list, or what the
-  /// user typed.
-  const vcl::String& Text_() const noexcept { return FText; }
+  // Text(): the text shown by a csDropDown box: the selected item's, a value in neither list, or
+  // what the user typed (the control's own text).
   /// The edit part of a csDropDown box; null for the other styles.
   vcl::TCustomEdit* EditPart() const noexcept { return FEdit; }
   /// Typing completes the text from the items (True after construction).
@@ -229,6 +228,7 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void ItemsChange(vcl::TObject*) { DataChange(); }
   void ValuesChange(vcl::TObject*);
   void SetStyleKeepingChoice(TComboBoxStyle AValue);
+  /// Sets the box's text and shows it in the edit part.
   void ShowText(const vcl::String& AText);
   void PlaceEditPart();
   /// The first item that begins with APrefix (case ignored); -1 for none.
@@ -238,7 +238,6 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   std::unique_ptr<vcl::TStringList> FValues;
   std::unique_ptr<TQvFieldDataLink> fDataLink;
   Integer FItemIndex = -1;
-  vcl::String FText;
   TComboBoxStyle FStyle = csDropDown;
   TComboBoxStyle fOrigComboBoxStyle = csDropDown;
   bool fDataProtectionChangingStyle = false;

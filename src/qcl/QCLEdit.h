@@ -172,7 +172,6 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   bool AcceptPopupValue();
   bool AutoSelectOnEnter() const noexcept { return fAutoSelectOnEnter; }
   void SetAutoSelectOnEnter(bool AValue) noexcept { fAutoSelectOnEnter = AValue; }
-  bool Focused_() const noexcept { return fFocused; }
 
   bool EditCanModify() override;
   void Change() override;

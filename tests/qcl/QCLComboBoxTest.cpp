@@ -96,7 +96,7 @@ TEST_F(ComboBoxTest, TheFieldsValueSelectsItsItemAndTheTextFollowsTheStyle) {
     data.MoveBy(c.record);
     auto* box = YesNo(c.style);
     EXPECT_EQ(box->ItemIndex(), c.index);
-    EXPECT_EQ(box->Text_(), c.text);
+    EXPECT_EQ(box->Text(), c.text);
     EXPECT_EQ(box->GetComboValue(), c.value);
     box->Free();
   }
@@ -141,7 +141,7 @@ TEST_F(ComboBoxTest, AHiddenFieldShowsStarsInADropDownBoxUntilTheFieldIsAccessib
   data.Hide = true;
   auto* box = YesNo(qcl::csDropDownList);
   EXPECT_EQ(box->Style(), qcl::csDropDown) << "a list-only box has no place for the stars";
-  EXPECT_EQ(box->Text_(), u"*****");
+  EXPECT_EQ(box->Text(), u"*****");
   EXPECT_EQ(box->ItemIndex(), -1);
   box->SetReadOnly(false);
   EXPECT_TRUE(box->ReadOnly()) << "whatever is assigned, a hidden field keeps the box read-only";
@@ -268,7 +268,7 @@ TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItems
     EXPECT_TRUE(box->EditPart()->Focused()) << "the edit part takes the box's focus";
     ws.TypeText(c.typed);
     vcl::Application()->ProcessMessages();
-    EXPECT_EQ(box->Text_(), c.text);
+    EXPECT_EQ(box->Text(), c.text);
     EXPECT_EQ(box->EditPart()->Text(), c.text);
     EXPECT_EQ(box->EditPart()->SelLength(), c.selLength);
     EXPECT_EQ(box->ItemIndex(), c.index);
@@ -298,7 +298,7 @@ TEST_F(ComboBoxTest, TheEditPartHandsTheArrowsToTheBoxAndWritesATypedValueWhenLe
   box->EditPart()->SelectAll();
   ws.TypeText(u"Q");
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(box->Text_(), u"Q");
+  EXPECT_EQ(box->Text(), u"Q");
   EXPECT_EQ(box->ItemIndex(), -1);
   other->SetFocus();
   vcl::Application()->ProcessMessages();
@@ -319,7 +319,7 @@ TEST_F(ComboBoxTest, AReadOnlyBoxTakesNoTypingNorClipboardChange) {
   box->EditPart()->Perform(vcl::WM_PASTE, 0, 0);
   box->EditPart()->Perform(vcl::WM_CUT, 0, 0);
   box->EditPart()->Perform(vcl::WM_CHAR, u'x', 0);
-  EXPECT_EQ(box->Text_(), u"Praha");
+  EXPECT_EQ(box->Text(), u"Praha");
   EXPECT_EQ(box->EditPart()->Text(), u"Praha");
 }
 
