@@ -854,6 +854,11 @@ void TQCLCustButtonedEdit::EMSetReadOnly(TMessage& M) {
   if (FButton) FButton->SetEnabled(M.WParam == 0);
 }
 
+void TQCLCustButtonedEdit::CMStyleChanged(TMessage& M) {
+  Inherited<TQCLCustEdit>(M);
+  SetImages(nullptr);
+}
+
 // ---- TQCLCustEditStyleHook -------------------------------------------------------------------------
 
 TQCLCustEditStyleHook::TQCLCustEditStyleHook(vcl::TWinControl* AControl)

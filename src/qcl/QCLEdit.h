@@ -179,6 +179,7 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   void KeyPress(vcl::Char& Key) override;
 
  public:
+  /// Forgets a data source or popup that goes away.
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  protected:
@@ -278,6 +279,8 @@ class TQCLEditButton : public vcl::TObject {
   TGlyph* Glyph() const noexcept { return FGlyph; }
   /// The glyph's width while the button is visible, else 0.
   Integer Width() const;
+  /// The image of each state (normal, disabled, hot, pressed); -1 for the last three: the normal
+  /// one. A change repaints the glyph only while it shows that state.
   Integer ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(Integer AValue);
   Integer DisabledImageIndex() const noexcept { return FDisabledImageIndex; }
@@ -286,8 +289,10 @@ class TQCLEditButton : public vcl::TObject {
   void SetHotImageIndex(Integer AValue);
   Integer PressedImageIndex() const noexcept { return FPressedImageIndex; }
   void SetPressedImageIndex(Integer AValue);
+  /// The glyph's width (16, or the width of the edit's images); a change lays the glyph out again.
   Integer ImageWidth() const noexcept { return fImageWidth; }
   void SetImageWidth(Integer AValue);
+  /// The glyph takes clicks; it is repainted when this changes.
   bool Enabled() const noexcept { return FGlyph->Enabled(); }
   void SetEnabled(bool AValue);
   bool Visible() const noexcept { return FGlyph->Visible(); }
@@ -318,12 +323,14 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
                        {vcl::CM_CTL3DCHANGED, &TQCLCustButtonedEdit::CMBorderChanged},
                        {vcl::CM_MOUSEENTER, &TQCLCustButtonedEdit::CMMouseEnterLeave},
                        {vcl::CM_MOUSELEAVE, &TQCLCustButtonedEdit::CMMouseEnterLeave},
-                       {vcl::EM_SETREADONLY, &TQCLCustButtonedEdit::EMSetReadOnly})
+                       {vcl::EM_SETREADONLY, &TQCLCustButtonedEdit::EMSetReadOnly},
+                       {vcl::CM_STYLECHANGED, &TQCLCustButtonedEdit::CMStyleChanged})
  public:
   /// A data-aware edit with its hidden button; the click key is Alt+Down.
   explicit TQCLCustButtonedEdit(vcl::TComponent* AOwner = nullptr);
   ~TQCLCustButtonedEdit() override;
 
+  /// The button, owned by the edit.
   TQCLEditButton* Button() const noexcept { return FButton.get(); }
   /// Copies AValue's settings into the edit's button.
   void SetButton(const TQCLEditButton& AValue) { FButton->Assign(AValue); }
@@ -334,6 +341,7 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
   void SetImages(vcl::TCustomImageList* AList);
   /// The mouse cursor lies on AGlyph.
   bool IsMouseOverGlyph(vcl::TControl* AGlyph);
+  /// The glyph's background in each state; clFuchsia paints none.
   vcl::TColor EditButtonNormalColor() const noexcept { return fEditButtonNormalColor; }
   vcl::TColor EditButtonDisabledColor() const noexcept { return fEditButtonDisabledColor; }
   vcl::TColor EditButtonHotColor() const noexcept { return fEditButtonHotColor; }
@@ -360,6 +368,7 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
   void CreateWnd() override;
 
  public:
+  /// Forgets an image list that goes away (the glyph and margins follow).
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  protected:
@@ -369,6 +378,8 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
   void CMBorderChanged(vcl::TMessage& M);
   void CMMouseEnterLeave(vcl::TMessage& M);
   void EMSetReadOnly(vcl::TMessage& M);
+  /// A new style drops the images: the next paint takes them from the registry under that style.
+  void CMStyleChanged(vcl::TMessage& M);
 
   vcl::TColor fEditButtonNormalColor = vcl::clFuchsia;
   vcl::TColor fEditButtonDisabledColor = vcl::clFuchsia;
