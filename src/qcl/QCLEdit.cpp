@@ -6,6 +6,7 @@
 #include "qcl/HelperTComponent.h"
 #include "project/ZefaStylesACe.h"
 #include "qcl/ImageListACe.h"
+#include "qcl/QCLNamedColors.h"
 #include "qcl/QCLFunc.h"
 #include "qcl/QvControlsIntf.h"
 #include "qrl/QvApplicationContext.h"
@@ -52,8 +53,8 @@ bool CustomStyleInForce() {
 }
 
 vcl::TColor NamedStyleColor(const String& AName, vcl::TColor AFallback) {
-  if (auto styles = GlobalExtension<project::IQvZefaStyleManagerACe>()) return styles->GetZEFAColor(AName);
-  return AFallback;
+  if (!GlobalExtension<project::IQvZefaStyleManagerACe>()) return AFallback;
+  return QCLNamedColors::Get(AName);
 }
 
 // ---- TQCLCustEdit ----------------------------------------------------------------------------------

@@ -442,7 +442,8 @@ class TQCLCustEditStyleHook : public vcl::TObject {
   vcl::TColor FBrushColor = vcl::clWindow;
 };
 
-/// The colour of that name from the style manager of the process-wide context; AFallback without one.
+/// The named colour (QCLNamedColors) while the process-wide context has a style manager; without
+/// one AFallback, the caller's own choice for the system look (clFuchsia: no colour, for instance).
 vcl::TColor NamedStyleColor(const vcl::String& AName, vcl::TColor AFallback);
 
 }  // namespace qcl
