@@ -675,4 +675,26 @@ TEST_F(EditTest, TheStyleHookFramesTheEditInTheNamedColourOfItsFocusAndState) {
   }
 }
 
+TEST_F(EditTest, TheStyleHookFollowsStateChangesAndLeavesTheGlyphOutOfTheBackground) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  edit->Button()->SetVisible(true);
+  edit->SetColor(vcl::clYellow);
+  form->Show();
+  vcl::Application()->ProcessMessages();
+  TStyledHook hook(edit);
+  EXPECT_EQ(hook.BrushColor(), vcl::clYellow);
+  edit->SetEnabled(false);  // CM_ENABLEDCHANGED passes the hook
+  EXPECT_EQ(hook.BrushColor(), vcl::StyleServices()->GetStyleColor(vcl::scEditDisabled));
+  edit->SetEnabled(true);
+  EXPECT_EQ(hook.BrushColor(), vcl::clYellow);
+  vcl::TBitmap client;
+  client.SetSize(edit->ClientWidth(), edit->ClientHeight());
+  client.Canvas()->Brush()->SetColor(vcl::clBlack);
+  client.Canvas()->FillRect(vcl::TRect{0, 0, edit->ClientWidth(), edit->ClientHeight()});
+  hook.PaintBackground(*client.Canvas());
+  const vcl::TRect g = edit->Button()->Glyph()->BoundsRect();
+  EXPECT_EQ(Px(client, 2, 2), vcl::clYellow);
+  EXPECT_EQ(Px(client, (g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2), vcl::clBlack) << "the glyph's place is left";
+}
+
 }  // namespace
