@@ -423,6 +423,13 @@ TEST_F(EditTest, TheGlyphShowsTheEnabledImageOfItsStateAndRedPastTheList) {
   }
   edit->SetReadOnly(false);
   glyph->SetState(qcl::TQCLEditButton::bsNormal);
+  ws.MouseMove(glyph->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(glyph->State(), qcl::TQCLEditButton::bsHot) << "the mouse over the glyph makes it hot";
+  EXPECT_EQ(glyph->ImageIndexNow(), 5);
+  ws.MouseMove(form->Handle(), vcl::TPoint{300, 200});
+  Run();
+  EXPECT_EQ(glyph->State(), qcl::TQCLEditButton::bsNormal);
   edit->Button()->SetImageIndex(6);  // image 7 does not exist
   glyph->Repaint();
   EXPECT_EQ(static_cast<vcl::TColor>(glyph->Bitmap()->DrawPixels().Pixel(8, 8)), vcl::clRed);
