@@ -5,7 +5,7 @@
 //
 //   qcl::TQvCustomSelectionDialog dialog(nullptr);
 //   dialog.dsMain->SetDataSet(&orders);
-//   if (qcl::QCLDialog::ShowModal(&dialog, nullptr) == vcl::mrOk) use(orders.FieldByName(u"Id"));
+//   if (qcl::QCLDialog::ShowModal(&dialog, parentForm) == vcl::mrOk) use(orders.FieldByName(u"Id"));
 //
 // Main thread only.
 #pragma once

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "core/CFxString.h"
 #include "qcl/QCLDialog.h"
+#include "qrl/QRLFile.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
@@ -40,7 +42,45 @@ TQvFileSelectionDialog::TQvFileSelectionDialog(vcl::TComponent* AOwner) : TQvMem
   for (const char16_t* name : {u"FileName", u"Description"}) columns->Add()->SetFieldName(name);
   columns->EndUpdate();
   grdList->SetTitleButtons(true);
+  FileIterator = new TQCLFileIterator(this);
+  FileIterator->SetOptions(fiPath | fiDetails);
+  FileIterator->OnActivate = vcl::TNotifyEvent(this, &TQvFileSelectionDialog::FileIteratorActivate);
+  FileIterator->OnAddFileQuery = [this](vcl::TObject* ASender, const String& AName, const TQCLFileInfo& AInfo,
+                                        bool& ACanAdd) { FileIteratorAddFileQuery(ASender, AName, AInfo, ACanAdd); };
+  FileIterator->OnAddFile = [this](vcl::TObject* ASender, const String& AName, const TQCLFileInfo& AInfo) {
+    FileIteratorAddFile(ASender, AName, AInfo);
+  };
   dtMain->Open();
+}
+
+void TQvFileSelectionDialog::FileIteratorActivate(vcl::TObject*) { dtMain->EmptyTable(); }
+
+void TQvFileSelectionDialog::FileIteratorAddFileQuery(vcl::TObject*, const String& FileName, const TQCLFileInfo&,
+                                                      bool& CanAdd) {
+  String name = vcl::AnsiUpperCase(FileName);
+  if (name.find(u'.') == String::npos) name.push_back(u'.');
+  const size_t slash = name.rfind(u'/');
+  const String namePart = slash == String::npos ? name : name.substr(slash + 1);
+  CanAdd = false;
+  for (size_t start = 0; start < fFileMask.size() && !CanAdd;) {
+    size_t end = fFileMask.find(u';', start);
+    if (end == String::npos) end = fFileMask.size();
+    const String mask = vcl::Trim(vcl::StringView(fFileMask).substr(start, end - start));
+    if (mask.empty()) break;  // a blank rest counts as no mask
+    CanAdd = qrl::QRLFile::MatchesMasks(namePart, vcl::AnsiUpperCase(mask));
+    start = end + 1;
+  }
+  vcl::Application()->ProcessMessages();
+}
+
+void TQvFileSelectionDialog::FileIteratorAddFile(vcl::TObject*, const String& FileName, const TQCLFileInfo& FileInfo) {
+  const size_t slash = FileName.rfind(u'/');
+  dtMain->AppendRecord({vcl::Variant(slash == String::npos ? FileName : FileName.substr(slash + 1))});
+  if (fGetDescriptionRountine) {
+    dtMain->Edit();
+    dtMainDescription->SetAsString(fGetDescriptionRountine(FileName, FileInfo));
+    dtMain->Post();
+  }
 }
 
 TQvFileSelectionDialog::~TQvFileSelectionDialog() = default;
@@ -133,6 +173,31 @@ Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACap
   for (size_t i = 0; i < AItems.size(); ++i)
     if (AItems[i].FileName == chosen) return static_cast<Integer>(i);
   return -1;
+}
+
+String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AFolder,
+                                  vcl::StringView AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
+                                  vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
+  CheckMainThread(ACaption);
+  auto* form = new TQvFileSelectionDialog(nullptr);
+  vcl::TScopeExit freeForm([&] { form->Free(); });
+  form->fParamsEx = AParams;
+  vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
+  form->SetCaption(ACaption);
+  form->FileIterator->SetRootFolder(String(AFolder));
+  form->fFileMask = String(AMask);
+  form->fGetDescriptionRountine = ADescriptionRoutine;
+  form->SetShowDescription(static_cast<bool>(ADescriptionRoutine));
+  {
+    form->dtMain->DisableControls();
+    vcl::TScopeExit enable([&] { form->dtMain->EnableControls(); });
+    form->FileIterator->Iterate();
+    form->dtMain->SortOnFields(u"FileName", true, false);
+  }
+  if (ADefaultFile.empty() || !form->dtMain->Locate(u"FileName", vcl::Variant(String(ADefaultFile)), 0))
+    form->dtMain->First();
+  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk || form->dtMain->IsEmpty()) return {};
+  return core::NormalizeFolder(AFolder) + form->dtMainFileName->AsString();
 }
 
 }  // namespace qcl

@@ -10,10 +10,12 @@
 //                                                   true, u"");          // index into rows, -1: none
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/Params.h"
 #include "qcl/MemorySelectionDialog.h"
+#include "qcl/QCLFileIterator.h"
 
 namespace qcl {
 
@@ -22,6 +24,10 @@ struct TQvFileSelectionRow {
   vcl::String FileName;
   vcl::String Description;
 };
+
+/// The description of one listed file, from its full name and facts.
+using TQvGetFileDescriptionRoutine =
+    std::function<vcl::String(const vcl::String& AFileName, const TQCLFileInfo& AFileInfo)>;
 
 /// The dialog: a sizeable memory selection dialog whose dataset has the persistent fields
 /// "FileName" and "Description" (wide text of 100 characters), open from construction; it keeps no
@@ -38,6 +44,13 @@ class TQvFileSelectionDialog : public TQvMemorySelectionDialog {
   /// The caller's list that keeps the dialog's layout (not owned; null: none). With a list the
   /// dialog reads its layout when shown and writes it with SaveLayout.
   core::TQvParameters* fParamsEx = nullptr;
+  /// Lists the folder for ExecuteFileSelectionDialog: names with their folder and details, no
+  /// sub-folders.
+  TQCLFileIterator* FileIterator = nullptr;
+  /// The masks a listed file must match, separated by ";".
+  vcl::String fFileMask;
+  /// The caller's description routine (empty: none).
+  TQvGetFileDescriptionRoutine fGetDescriptionRountine;
 
   /// False: the caller keeps what the dialog remembers.
   bool UsesProperties() override { return false; }
@@ -61,6 +74,15 @@ class TQvFileSelectionDialog : public TQvMemorySelectionDialog {
 
  private:
   void FitLastColumn();
+  /// The walk begins: the list is emptied.
+  void FileIteratorActivate(vcl::TObject* Sender);
+  /// Whether the file matches one of the masks: its name in upper case (a "." added when the
+  /// whole path has none, so "*.*" also takes files without extension) against each mask in upper
+  /// case, until one matches or no mask is left.
+  void FileIteratorAddFileQuery(vcl::TObject* Sender, const vcl::String& FileName, const TQCLFileInfo& FileInfo,
+                                bool& CanAdd);
+  /// Appends the file's name without folder, and its description when there is a routine.
+  void FileIteratorAddFile(vcl::TObject* Sender, const vcl::String& FileName, const TQCLFileInfo& FileInfo);
 };
 
 /// Shows AItems (sorted by file name, letter case ignored; the description column only with
@@ -72,5 +94,17 @@ class TQvFileSelectionDialog : public TQvMemorySelectionDialog {
 vcl::Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AFolder,
                                   const std::vector<TQvFileSelectionRow>& AItems, bool AHasDescriptions,
                                   vcl::StringView ADefaultFile, core::TQvParameters* AParams = nullptr);
+
+/// Lists the files of AFolder (not its sub-folders) whose names match AMask (masks separated by
+/// ";", letter case ignored) in the dialog captioned ACaption, with the description column filled
+/// by ADescriptionRoutine (hidden without one), sorted by name without regard to case, the file
+/// named ADefaultFile (exactly) current, else the first; shows it through QCLDialog::ShowModal over
+/// AParentForm. Returns AFolder normalised to end with "/" followed by the chosen name; empty when
+/// the user cancelled or the list was empty. A folder that does not exist gives an empty list.
+/// With AParams the layout is kept there as ExecuteFileSelection keeps it.
+vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption,
+                                       vcl::StringView AFolder, vcl::StringView AMask,
+                                       const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
+                                       vcl::StringView ADefaultFile, core::TQvParameters* AParams);
 
 }  // namespace qcl

@@ -6,7 +6,7 @@
 //   dialog.dtMain->FieldDefs().Add(u"Name", vcl::ftWideString, 50);
 //   dialog.dtMain->Open();
 //   dialog.dtMain->AppendRecord({u"Praha"});
-//   if (qcl::QCLDialog::ShowModal(&dialog, nullptr) == vcl::mrOk) use(dialog.dtMain->FieldByName(u"Name"));
+//   if (qcl::QCLDialog::ShowModal(&dialog, parentForm) == vcl::mrOk) use(dialog.dtMain->FieldByName(u"Name"));
 //
 // Main thread only.
 #pragma once

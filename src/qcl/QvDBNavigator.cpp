@@ -364,13 +364,13 @@ void TQvCustomDBNavigator::ApplyTexts() {
   }
 }
 
-void TQvCustomDBNavigator::SetCaption(TQvNavigateBtn AButton, vcl::StringView AValue) {
+void TQvCustomDBNavigator::SetButtonCaption(TQvNavigateBtn AButton, vcl::StringView AValue) {
   if (FCaptions[AButton] == AValue) return;
   FCaptions[AButton] = String(AValue);
   ApplyTexts();
 }
 
-void TQvCustomDBNavigator::SetHint(TQvNavigateBtn AButton, vcl::StringView AValue) {
+void TQvCustomDBNavigator::SetButtonHint(TQvNavigateBtn AButton, vcl::StringView AValue) {
   if (FHints[AButton] == AValue) return;
   FHints[AButton] = String(AValue);
   ApplyTexts();

@@ -197,11 +197,11 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   void SetQvDBGrid(TQCLDBGrid* AValue);
 
   /// The caption of a button ("První", "Předchozí", ... "User9" until set).
-  const vcl::String& Caption(TQvNavigateBtn AButton) const noexcept { return FCaptions[AButton]; }
-  void SetCaption(TQvNavigateBtn AButton, vcl::StringView AValue);
+  const vcl::String& ButtonCaption(TQvNavigateBtn AButton) const noexcept { return FCaptions[AButton]; }
+  void SetButtonCaption(TQvNavigateBtn AButton, vcl::StringView AValue);
   /// The hint of a button ("Hledat (Ctrl+F)", ... until set).
-  const vcl::String& Hint(TQvNavigateBtn AButton) const noexcept { return FHints[AButton]; }
-  void SetHint(TQvNavigateBtn AButton, vcl::StringView AValue);
+  const vcl::String& ButtonHint(TQvNavigateBtn AButton) const noexcept { return FHints[AButton]; }
+  void SetButtonHint(TQvNavigateBtn AButton, vcl::StringView AValue);
   /// The default caption and hint of a button.
   static vcl::String DefaultCaption(TQvNavigateBtn AButton);
   static vcl::String DefaultHint(TQvNavigateBtn AButton);

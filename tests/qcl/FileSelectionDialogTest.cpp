@@ -2,6 +2,11 @@
 // and the navigator below it.
 #include "qcl/FileSelectionDialog.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "QclTestSupport.h"
 #include "vcl/SysUtils.h"
 
@@ -194,6 +199,90 @@ TEST_F(FileSelectionTest, TheRowsAreTheDatasetsInNameOrderAndTheCurrentOneStaysI
   EXPECT_TRUE(painted(u"f139.TXT"));
   EXPECT_EQ(dialog.grdList->Row(), visible) << "the last record in the last visible row";
   dialog.Hide();
+}
+
+/// A folder of files for the folder listing: a.TXT, b.txt, c.txt.bak, d.csv, README and a
+/// sub-folder with e.TXT.
+class FolderSelectionTest : public QclFixture {
+ protected:
+  void SetUp() override {
+    QclFixture::SetUp();
+    Root = std::filesystem::temp_directory_path() / ("mv-fsel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Root / "sub");
+    for (const char* name : {"a.TXT", "b.txt", "c.txt.bak", "d.csv", "README", "sub/e.TXT"})
+      std::ofstream(Root / name) << "x";
+    vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(this, &FolderSelectionTest::Activated);
+  }
+  void TearDown() override {
+    vcl::Screen()->OnActiveFormChange = nullptr;
+    std::filesystem::remove_all(Root);
+    QclFixture::TearDown();
+  }
+  /// Notes the listed names and whether the description column shows.
+  void Activated(vcl::TObject*) {
+    auto* dialog = Shown<qcl::TQvFileSelectionDialog>();
+    if (!dialog || vcl::Screen()->ActiveCustomForm() != dialog) return;
+    Listed.clear();
+    const bool empty = dialog->dtMain->IsEmpty();
+    const vcl::TBookmark current = empty ? vcl::TBookmark() : dialog->dtMain->GetBookmark();
+    for (dialog->dtMain->First(); !dialog->dtMain->Eof(); dialog->dtMain->Next()) {
+      Listed += U8(dialog->dtMainFileName->AsString()) + " ";
+      Described = U8(dialog->dtMainDescription->AsString());
+    }
+    if (!empty) dialog->dtMain->GotoBookmark(current);
+    DescriptionShown = dialog->grdList->Columns()->Items(1)->Visible();
+    for (vcl::Word key : Keys) ws.PressKey(key);
+  }
+  String Folder() const { return vcl::Utf8ToString(Root.string()); }
+
+  std::filesystem::path Root;
+  std::string Listed, Described;
+  bool DescriptionShown = false;
+  /// Typed once the dialog shows (the listing itself lets waiting input through).
+  std::vector<vcl::Word> Keys = {vcl::VK_ESCAPE};
+};
+
+TEST_F(FolderSelectionTest, TheMasksChooseTheFilesOfTheFolderItself) {
+  struct Case {
+    const char16_t* mask;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {u"*.TXT", "a.TXT b.txt "},
+      {u"*.txt; *.CSV", "a.TXT b.txt d.csv "},
+      {u"*.*", "a.TXT b.txt c.txt.bak d.csv README "},
+      {u"*.csv;;*.txt", "d.csv "},  // a blank mask ends the list
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.mask));
+    EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder(), c.mask, nullptr, u"", nullptr)), "");
+    EXPECT_EQ(Listed, c.listed);
+    vcl::Application()->ProcessMessages();
+  }
+}
+
+TEST_F(FolderSelectionTest, TheChosenFileComesBackWithItsFolderAndTheRoutineDescribesEachFile) {
+  qcl::TQvGetFileDescriptionRoutine describe = [](const String& AName, const qcl::TQCLFileInfo& AInfo) -> String {
+    return u"Ze dne " + vcl::IntToStr(AInfo.Size) + u" " + AName.substr(AName.rfind(u'/') + 1);
+  };
+  Keys = {vcl::VK_DOWN, vcl::VK_RETURN};
+  EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder(), u"*.TXT", describe, u"", nullptr)),
+            (Root / "b.txt").string());
+  EXPECT_TRUE(DescriptionShown);
+  EXPECT_EQ(Described, "Ze dne 1 b.txt");
+  vcl::Application()->ProcessMessages();
+
+  Keys = {vcl::VK_RETURN};
+  EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder() + u"/", u"*.TXT", nullptr, u"b.txt", nullptr)),
+            (Root / "b.txt").string())
+      << "the default file is current; the folder keeps one delimiter";
+  EXPECT_FALSE(DescriptionShown);
+  vcl::Application()->ProcessMessages();
+
+  EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder() + u"/none", u"*.TXT", nullptr, u"", nullptr)),
+            "")
+      << "a missing folder lists nothing, and OK on nothing chooses nothing";
+  EXPECT_EQ(Listed, "");
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(NavigatorTest, WithAGridAttachedTheGridDeletesAndTheNavigatorAsksNothing)
 
 TEST_F(NavigatorTest, ActionButtonsThatDoNotFitGoIntoTheMenuInOrderAndComeBackWhenThereIsRoom) {
   Nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButton(qcl::qvnbUser1));
-  Nav->SetCaption(qcl::qvnbUser1, u"Tisk");
+  Nav->SetButtonCaption(qcl::qvnbUser1, u"Tisk");
   Nav->SetWidth(260);
   Pump();
   std::vector<std::string> menu;
@@ -224,6 +224,24 @@ TEST_F(NavigatorTest, ActionButtonsThatDoNotFitGoIntoTheMenuInOrderAndComeBackWh
   EXPECT_EQ(Nav->GetButton(qcl::qvnbPrior)->Left(), 0);
   EXPECT_EQ(Nav->GetButton(qcl::qvnbNext)->Left(), 24);
   EXPECT_EQ(Nav->GetButton(qcl::qvnbInsert)->Left(), 7 * 24 + 35);
+}
+
+TEST_F(NavigatorTest, MoveButtonsShowGlyphsAndActionButtonsTextUntilTheCaptionTypesChange) {
+  qvcl::TVCLSpeedButton* first = Nav->GetButton(qcl::qvnbFirst);
+  qvcl::TVCLSpeedButton* insert = Nav->GetButton(qcl::qvnbInsert);
+  EXPECT_EQ(U8(Nav->GetButton(qcl::qvnbFind)->Hint()), "Hledat (Ctrl+F)");
+  EXPECT_TRUE(first->Caption().empty());
+  EXPECT_EQ(first->Glyph()->Width(), 64);
+  EXPECT_EQ(first->NumGlyphs(), 4);
+  EXPECT_EQ(U8(insert->Caption()), "Vložit");
+  EXPECT_TRUE(insert->DrawAsLink());
+  Nav->SetButtonCaption(qcl::qvnbInsert, u"Nový");
+  Nav->SetButtonHint(qcl::qvnbInsert, u"Nový záznam");
+  EXPECT_EQ(U8(insert->Caption()), "Nový");
+  EXPECT_EQ(U8(insert->Hint()), "Nový záznam");
+  Nav->SetBtnMoveCaptionType(qcl::qvnbtText);
+  EXPECT_EQ(U8(first->Caption()), "První");
+  EXPECT_EQ(first->Glyph()->Width(), 0);
 }
 
 TEST_F(NavigatorTest, HoldingNextRepeatsAfter400MsAndThenEvery100) {
