@@ -519,6 +519,8 @@ void TVCLSpeedButtonActionLink::SetGroupIndex(Integer AValue) {
 }
 
 void TVCLSpeedButtonActionLink::SetImageIndex(Integer AValue) {
+  // A button drawing from its own image list follows the index itself while it is linked.
+  if (Button()->Images() && IsImageIndexLinked()) Button()->SetImageIndex(AValue);
   if (IsImageIndexLinked() || Button()->Glyph()->Empty()) {
     if (vcl::TCustomImageList* images = ActionImages()) {
       if (AValue < 0 || AValue >= images->Count())

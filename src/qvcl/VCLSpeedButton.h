@@ -57,8 +57,9 @@ class TVCLSpeedButtonActionLink : public vcl::TControlActionLink {
   bool IsImageIndexLinked() override;
   void SetChecked(bool AValue) override;
   void SetGroupIndex(Integer AValue) override;
-  /// When linked or the glyph is empty, with an action list holding images: an index outside the
-  /// list clears the glyph; a glyph that is empty or shows the previous image takes the new one.
+  /// A button with Images takes the index while linked. When linked or the glyph is empty, with
+  /// an action list holding images: an index outside the list clears the glyph; a glyph that is
+  /// empty or shows the previous image takes the new one.
   void SetImageIndex(Integer AValue) override;
   /// The action's image the glyph was copied from; -1 for none.
   Integer ImageIndex() const noexcept { return FImageIndex; }

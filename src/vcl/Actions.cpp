@@ -65,7 +65,7 @@ void TBasicAction::SetOnExecute(const TNotifyEvent& AValue) {
 }
 
 void TBasicAction::Change() {
-  for (TBasicActionLink* link : std::vector<TBasicActionLink*>(FClients)) link->Change();
+  if (OnChange) OnChange(this);
 }
 
 void TBasicAction::RegisterChanges(TBasicActionLink* ALink) {

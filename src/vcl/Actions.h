@@ -1,7 +1,8 @@
 // Actions of the class library: a command (caption, hint, shortcut, enabled and checked state, an
 // execute handler) kept once and shown by any number of clients (buttons, check boxes, menu items)
-// through action links. A change of the action reaches every client whose property still follows
-// it; executing a client executes its action. Action lists group actions and may take their
+// through action links. Linking gives the client the action's properties; a later change of one
+// property reaches the clients whose property still equals the action's old value (a property the
+// client set itself stays); executing a client executes its action. Action lists group actions and may take their
 // execution and update.
 //
 //   auto* list = new vcl::TActionList(form);
@@ -58,6 +59,8 @@ class TBasicAction : public TComponent {
 
   TNotifyEvent OnExecute;
   TNotifyEvent OnUpdate;
+  /// Runs after every change of the action's properties.
+  TNotifyEvent OnChange;
   /// Sets OnExecute and hands it to the clients whose click handler follows the action.
   void SetOnExecute(const TNotifyEvent& AValue);
 
@@ -66,7 +69,7 @@ class TBasicAction : public TComponent {
 
  protected:
   friend class TBasicActionLink;
-  /// The action changed: every client link hears it (the client copies the action's properties).
+  /// The action changed (after its clients took the new value through their links): OnChange.
   virtual void Change();
   void RegisterChanges(TBasicActionLink* ALink);
   void UnRegisterChanges(TBasicActionLink* ALink) noexcept;
@@ -100,14 +103,16 @@ class TBasicActionLink : public TObject {
   /// The action's OnExecute changed; the client takes it when linked. Nothing here.
   virtual void SetOnExecute(const TNotifyEvent& AValue) {}
 
-  /// Runs when the action changed (with the action as Sender).
+  /// Runs when the client is to take all of the action's properties again (Change), with the
+  /// action as Sender.
   TNotifyEvent OnChange;
-
- protected:
-  friend class TBasicAction;
+  /// Gives the client all of the action's properties again (OnChange).
   virtual void Change() {
     if (OnChange) OnChange(FAction);
   }
+
+ protected:
+  friend class TBasicAction;
 
  private:
   TBasicAction* FAction = nullptr;

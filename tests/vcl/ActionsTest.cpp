@@ -79,14 +79,16 @@ TEST_F(ActionsTest, ALinkedControlTakesTheActionAndFollowsItsChanges) {
   EXPECT_FALSE(Button->Enabled());
   EXPECT_FALSE(Button->Visible());
 
-  // A caption the control set itself is no longer linked (it belongs in a form file), until the
-  // next change of the action gives every property again.
+  // A caption the control set itself no longer follows the action; the others still do.
   Button->SetCaption(u"Vlastní");
   EXPECT_FALSE(Button->ActionLink()->IsCaptionLinked());
-  EXPECT_TRUE(Button->ActionLink()->IsHintLinked());
+  Action->SetCaption(u"Jiný");
   Action->SetEnabled(true);
-  EXPECT_EQ(U8(Button->Caption()), "Uložit vše");
+  EXPECT_EQ(U8(Button->Caption()), "Vlastní");
   EXPECT_TRUE(Button->Enabled());
+  // Linking again gives every property of the action.
+  Button->SetAction(Action);
+  EXPECT_EQ(U8(Button->Caption()), "Jiný");
 }
 
 TEST_F(ActionsTest, AClickExecutesTheActionUnlessOnClickIsAnotherHandler) {
