@@ -56,12 +56,13 @@ Integer QCLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
                             Integer AHelpContext) {
   return InternalShow(ACaption, AText, u"", AType, AButtons, ADefault, AParams, AWithBeep, AHelpContext,
                       [&](TQCLMessageBoxForm* form) {
-                        return AParentForm ? AParentForm->ShowModalOnMe(form) : QCLDialog::ShowModal(form, static_cast<vcl::TCustomForm*>(nullptr));
+                        if (AParentForm) return AParentForm->ShowModalOnMe(form);
+                        return QCLDialog::ShowModal(form, static_cast<vcl::TCustomForm*>(nullptr));
                       });
 }
 
-Integer QCLMessageBox::ShowFmt(vcl::StringView ACaption, vcl::StringView AText, std::initializer_list<vcl::TVarRec> AArgs,
-                               core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, Integer ADefault,
+Integer QCLMessageBox::ShowFmt(vcl::StringView ACaption, vcl::StringView AText,
+                               std::initializer_list<vcl::TVarRec> AArgs, core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, Integer ADefault,
                                core::TMsgDlgParams AParams, bool AWithBeep, vcl::TCustomForm* AParentForm,
                                Integer AHelpContext) {
   return Show(ACaption, vcl::Format(AText, AArgs), AType, AButtons, ADefault, AParams, AWithBeep, AParentForm,

@@ -33,8 +33,8 @@ class QCLMessageBox {
                            const vcl::IPtr<project::IQvParentForm>& AParentForm, bool AWithBeep,
                            vcl::Integer AHelpContext);
   /// Show with AText formatted from AArgs first.
-  static vcl::Integer ShowFmt(vcl::StringView ACaption, vcl::StringView AText, std::initializer_list<vcl::TVarRec> AArgs,
-                              core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, vcl::Integer ADefault,
+  static vcl::Integer ShowFmt(vcl::StringView ACaption, vcl::StringView AText,
+                              std::initializer_list<vcl::TVarRec> AArgs, core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, vcl::Integer ADefault,
                               core::TMsgDlgParams AParams, bool AWithBeep, vcl::TCustomForm* AParentForm,
                               vcl::Integer AHelpContext);
   /// Show with OK only, default 0 and no parameters.

@@ -165,7 +165,8 @@ void TQRLMessageBoxForm::Paint() {
   Canvas()->Brush()->SetColor(vcl::clBtnFace);
   Canvas()->FillRect({0, client.Bottom - kBarHeight, client.Right, client.Bottom});
   core::TMsgDlgType type;
-  if (IconType(FFlags, type)) PaintMessageTypeIcon(*Canvas(), vcl::Bounds(kMargin, kMargin, kIconSize, kIconSize), type);
+  if (IconType(FFlags, type))
+    PaintMessageTypeIcon(*Canvas(), vcl::Bounds(kMargin, kMargin, kIconSize, kIconSize), type);
   vcl::TForm::Paint();
 }
 
@@ -260,11 +261,14 @@ Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
   }
 
   // The owner: the given form, or the form the user works in; none for the reserved values.
-  vcl::TCustomForm* owner = parent == nullptr ? CFxShowWindows::ActiveForm() : IsReservedParent(parent) ? nullptr : parent;
+  vcl::TCustomForm* owner = parent == nullptr            ? CFxShowWindows::ActiveForm()
+                            : IsReservedParent(parent) ? nullptr
+                                                       : parent;
   auto* form = new TQRLMessageBoxForm(ACaption, text, flags, AButtons == core::mdbYesYesAllCancel);
   vcl::TScopeExit freeForm([&] { form->Free(); });
   form->SetShowTopMostForm(parent == ShowTopMostFormParent);
-  const vcl::TRect area = owner ? owner->BoundsRect() : vcl::Bounds(0, 0, vcl::Screen()->Width(), vcl::Screen()->Height());
+  const vcl::TRect area =
+      owner ? owner->BoundsRect() : vcl::Bounds(0, 0, vcl::Screen()->Width(), vcl::Screen()->Height());
   form->SetLeft(area.Left + (area.Width() - form->Width()) / 2);
   form->SetTop(area.Top + (area.Height() - form->Height()) / 2);
 
@@ -277,8 +281,8 @@ Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
   return result;
 }
 
-Integer QRLMessageBox::ShowFmt(vcl::StringView ACaption, vcl::StringView AText, std::initializer_list<vcl::TVarRec> AArgs,
-                               core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, Integer ADefault,
+Integer QRLMessageBox::ShowFmt(vcl::StringView ACaption, vcl::StringView AText,
+                               std::initializer_list<vcl::TVarRec> AArgs, core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, Integer ADefault,
                                core::TMsgDlgParams AParams, bool AWithBeep, vcl::TCustomForm* AParentForm) {
   return Show(ACaption, vcl::Format(AText, AArgs), AType, AButtons, ADefault, AParams, AWithBeep, AParentForm);
 }

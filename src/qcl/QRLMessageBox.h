@@ -85,8 +85,8 @@ class QRLMessageBox {
                            core::TMsgDlgButtons AButtons, vcl::Integer ADefault, core::TMsgDlgParams AParams,
                            bool AWithBeep, vcl::TCustomForm* AParentForm);
   /// Show with AText formatted from AArgs first.
-  static vcl::Integer ShowFmt(vcl::StringView ACaption, vcl::StringView AText, std::initializer_list<vcl::TVarRec> AArgs,
-                              core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, vcl::Integer ADefault,
+  static vcl::Integer ShowFmt(vcl::StringView ACaption, vcl::StringView AText,
+                              std::initializer_list<vcl::TVarRec> AArgs, core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, vcl::Integer ADefault,
                               core::TMsgDlgParams AParams, bool AWithBeep, vcl::TCustomForm* AParentForm);
   /// Show with OK only, default 0 and no parameters.
   static vcl::Integer ShowMessage(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,

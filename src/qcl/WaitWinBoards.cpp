@@ -43,10 +43,9 @@ vcl::IPtr<core::IQvWaitWinBoard> WaitWinNullBoard() {
   return board;
 }
 
-std::unique_ptr<core::TQvWaitWinManager> NewEmbeddedWaitWinManager(const core::TQvWaitWinManager& AFrom,
-                                                                   vcl::TCustomLabel* ALabel,
-                                                                   vcl::TProgressBar* AProgress,
-                                                                   const vcl::IPtr<core::IQvWaitWinBoard>& ADefaultBoard) {
+std::unique_ptr<core::TQvWaitWinManager> NewEmbeddedWaitWinManager(
+    const core::TQvWaitWinManager& AFrom, vcl::TCustomLabel* ALabel, vcl::TProgressBar* AProgress,
+    const vcl::IPtr<core::IQvWaitWinBoard>& ADefaultBoard) {
   auto manager = std::make_unique<core::TQvWaitWinManager>();
   manager->fProcessFormsMessages = AFrom.fProcessFormsMessages;
   manager->fWinTaskBarACe = AFrom.fWinTaskBarACe;

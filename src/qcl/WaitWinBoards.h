@@ -67,9 +67,8 @@ vcl::IPtr<core::IQvWaitWinBoard> WaitWinNullBoard();
 /// A manager of its own for one form: its items show on ALabel and AProgress (the embedded board,
 /// disposed of with the manager), ADefaultBoard serves when the embedded board is replaced; paint
 /// pumping and the taskbar service are taken from AFrom. The caller owns the manager.
-std::unique_ptr<core::TQvWaitWinManager> NewEmbeddedWaitWinManager(const core::TQvWaitWinManager& AFrom,
-                                                                   vcl::TCustomLabel* ALabel,
-                                                                   vcl::TProgressBar* AProgress,
-                                                                   const vcl::IPtr<core::IQvWaitWinBoard>& ADefaultBoard = nullptr);
+std::unique_ptr<core::TQvWaitWinManager> NewEmbeddedWaitWinManager(
+    const core::TQvWaitWinManager& AFrom, vcl::TCustomLabel* ALabel, vcl::TProgressBar* AProgress,
+    const vcl::IPtr<core::IQvWaitWinBoard>& ADefaultBoard = nullptr);
 
 }  // namespace qcl
