@@ -1,15 +1,17 @@
 // Adding items to a sorted data collection: each item goes to its key position, so n additions
 // must cost O(n log n), not the O(n^2) of moving a flat array on every insertion. The BigO fit of
-// run over 1 000 to 1 048 576 items (100 000 among them) shows the growth; past the processor's
-// caches every probe of a binary search costs a memory access, so the small sizes alone would mix
-// cache effects into the fit; the counter key_reads_per_item (keys read
-// by the binary searches, per added item) shows the logarithmic work per item independently of
-// cache effects. The baseline keeps the same items in one flat array (std::vector, insertion at the
-// binary-search position with the same key comparison), whose moves make it quadratic.
+// runs over 1 000 to 1 048 576 items (100 000 among them) shows the growth. The counter
+// key_reads_per_item counts the items' GetKey calls per added item: the collection reads each new
+// item's key once and searches the keys it holds beside the positions.
+// Baselines in the same run, with the same key comparison:
+// - BM_Multiset_Add: std::multiset of (key, item), the standard balanced tree (O(n log n));
+// - BM_FlatArray_Add: one std::vector of items, inserting at the binary-search position and reading
+//   the keys through the items, whose moves make it quadratic.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,27 @@ void BM_FlatArray_Add(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_Multiset_Add(benchmark::State& state) {
+  const std::vector<vcl::String> keys = Keys(state.range(0));
+  struct TLess {
+    bool operator()(const std::pair<vcl::String, business::TQvDataItem*>& A,
+                    const std::pair<vcl::String, business::TQvDataItem*>& B) const {
+      return business::CfxBusinessKey::Compare(business::ktInteger, A.first, B.first) < 0;
+    }
+  };
+  for (auto _ : state) {
+    std::multiset<std::pair<vcl::String, business::TQvDataItem*>, TLess> items;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      auto* item = new TBenchItem(keys[i], keys[i]);
+      items.emplace(item->GetKey(), item);
+    }
+    benchmark::DoNotOptimize(items.size());
+    for (const auto& entry : items) delete entry.second;
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Second argument: 0 random keys, 1 keys in ascending order (each item lands at the end, so the
 // searches touch recently added items only).
 BENCHMARK(BM_SortedCollection_Add)
@@ -95,6 +118,7 @@ BENCHMARK(BM_SortedCollection_Add)
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+BENCHMARK(BM_Multiset_Add)->RangeMultiplier(4)->Range(1000, 1 << 20)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_FlatArray_Add)->RangeMultiplier(2)->Range(1000, 100000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

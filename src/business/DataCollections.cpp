@@ -207,6 +207,19 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
 }
 
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
+  // The key is read first: an item whose key cannot be read stays where it was (or outside).
+  if (fItems.Keyed()) {
+    const vcl::String key = Item->GetKey();
+    if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
+      const std::ptrdiff_t at = fItems.IndexOf(Item);
+      if (at >= 0) fItems.Erase(static_cast<size_t>(at));
+    } else {
+      Item->NotifyCollection(deRemove);
+      Item->AssignCollection(this);
+    }
+    return static_cast<vcl::Integer>(fItems.InsertKeyed(Item, key, KeyBefore(key, false)));
+  }
+  const vcl::String key = Item->GetKey();
   if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
     const std::ptrdiff_t at = fItems.IndexOf(Item);
     if (at >= 0) fItems.Erase(static_cast<size_t>(at));
@@ -214,7 +227,7 @@ vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
     Item->NotifyCollection(deRemove);
     Item->AssignCollection(this);
   }
-  const vcl::Integer pos = IndexOfKey(Item->GetKey(), false, true);
+  const vcl::Integer pos = IndexOfKey(key, false, true);
   if (pos < 0) {
     fItems.PushBack(Item);
     return GetCount() - 1;
@@ -296,10 +309,30 @@ bool TQvDataCollection::Exists(const vcl::TBytes& Item) {
   return item && IndexOf(item) != -1;
 }
 
+bool TQvDataCollection::TKeyBefore::operator()(const vcl::String& AItemKey) const {
+  vcl::Integer c = CfxBusinessKey::Compare(Type, vcl::StringView(AItemKey).substr(0, Length), *Key);
+  if (Descending) c = -c;
+  return c < 0;
+}
+
+TQvDataCollection::TKeyBefore TQvDataCollection::KeyBefore(const vcl::String& AKey, bool APartial) const {
+  return TKeyBefore{fKeyDataType, fDescendingOrder, &AKey, APartial ? AKey.size() : vcl::String::npos};
+}
+
 vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial, bool Approx) {
   const vcl::Integer count = GetCount();
   if (count == 0) return -1;
   const size_t len = AKey.size();
+  if (fSorted && fItems.Keyed()) {
+    // The keys read when the items were sorted or added, held beside the positions.
+    const size_t pos = fItems.LowerBound(KeyBefore(AKey, Partial));
+    if (pos >= fItems.Size()) return -1;
+    if (Approx) return static_cast<vcl::Integer>(pos);
+    const vcl::StringView key = fItems.KeyAt(pos);
+    return CfxBusinessKey::Compare(fKeyDataType, Partial ? key.substr(0, len) : key, AKey) == 0
+               ? static_cast<vcl::Integer>(pos)
+               : -1;
+  }
   if (!fSorted) {
     for (vcl::Integer i = 0; i < count; ++i)
       if (CfxBusinessKey::Compare(fKeyDataType, Cut(fItems.Get(static_cast<size_t>(i))->GetKey(), Partial, len),
@@ -404,6 +437,7 @@ void TQvDataCollection::SetSorted(bool Value) {
   if (Value == fSorted) return;
   if (!Value) {
     fSorted = false;
+    fItems.DropKeys();
     return;
   }
   ApplySort();
@@ -510,8 +544,13 @@ void TQvDataCollection::Sort() {
   TQvDataItemCustomComparer* comparer = fComparers.GetComparer(fKeyDataType, fDescendingOrder);
   VCL_ASSERT_MSG(comparer != nullptr, u"No comparer for the key data type");
   std::vector<TQvDataItem*> items = fItems.ToVector();
-  SortDataItems(items, *comparer);
-  fItems.Assign(items);
+  std::vector<vcl::String> keys;
+  // The keys read for the sort are kept for the key searches; when some key cannot be read, the
+  // searches read the items' keys again.
+  if (SortDataItems(items, *comparer, keys))
+    fItems.AssignKeyed(items, std::move(keys));
+  else
+    fItems.Assign(items);
 }
 
 // ---- prefetch

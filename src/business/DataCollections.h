@@ -11,7 +11,10 @@
 //   vcl::Integer i = col->IndexOfKey(u"42", false, true);
 //
 // Positions are kept in a block list (DataItemSequence.h), so an insertion at a key position costs
-// O(log n) and n insertions into a sorted collection O(n log n). Links may register and unregister
+// O(log n) and n insertions into a sorted collection O(n log n). A sorted collection keeps the key
+// it read of every item beside the item's position (read by the sort and when an item is added or
+// says that its key changed), so a key search compares stored keys and does not ask every item it
+// passes; an item whose key changes must say so (deChangeKey), as it must for its position anyway. Links may register and unregister
 // while the collection notifies them: a link removed during a notification is not called any more,
 // one added is called from the next notification on. Not thread-safe: a collection belongs to the
 // thread of its data set.
@@ -308,6 +311,16 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   void FreeOwnedItem(TQvDataItem* Item);
 
  private:
+  /// Whether an item key orders before *Key in the collection's order (the item key cut to Key's
+  /// length when Length is).
+  struct TKeyBefore {
+    TQvKeyDataType Type;
+    bool Descending;
+    const vcl::String* Key;
+    size_t Length;
+    bool operator()(const vcl::String& AItemKey) const;
+  };
+  TKeyBefore KeyBefore(const vcl::String& AKey, bool APartial) const;
   void ResolveOrderKey();
   void ApplySort();
   void CheckSortChange(const char* AWhat);

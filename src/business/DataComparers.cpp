@@ -96,6 +96,12 @@ TQvDataItemCustomComparer* TQvComparerCache::GetComparer(TQvKeyDataType AKeyData
 }
 
 void SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomComparer& AComparer) {
+  std::vector<vcl::String> keys;
+  SortDataItems(AItems, AComparer, keys);
+}
+
+bool SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomComparer& AComparer,
+                   std::vector<vcl::String>& AKeys) {
   struct TRow {
     TQvDataItem* Item;
     bool Ok;
@@ -104,16 +110,24 @@ void SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomCom
   };
   std::vector<TRow> rows;
   rows.reserve(AItems.size());
+  bool allRead = true;
   for (TQvDataItem* item : AItems) {
     TRow row{item, false, {}, {}};
     row.Ok = ReadKey(item, row.Key);
+    allRead = allRead && row.Ok;
     row.ID = ReadID(item);
     rows.push_back(std::move(row));
   }
   std::stable_sort(rows.begin(), rows.end(), [&](const TRow& L, const TRow& R) {
     return CompareRead(AComparer, L.Ok, L.Key, L.ID, R.Ok, R.Key, R.ID) < 0;
   });
-  for (size_t i = 0; i < rows.size(); ++i) AItems[i] = rows[i].Item;
+  AKeys.clear();
+  AKeys.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    AItems[i] = rows[i].Item;
+    AKeys.push_back(std::move(rows[i].Key));
+  }
+  return allRead;
 }
 
 }  // namespace business

@@ -79,5 +79,9 @@ class TQvComparerCache {
 
 /// Sorts AItems by AComparer's order (see the unit's opening comment).
 void SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomComparer& AComparer);
+/// As SortDataItems; AKeys receives the keys it read, in the sorted order (AKeys[i] is the key of
+/// AItems[i]). Answers false when some item's key could not be read (its entry of AKeys is empty).
+bool SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomComparer& AComparer,
+                   std::vector<vcl::String>& AKeys);
 
 }  // namespace business

@@ -5,6 +5,11 @@
 // turns a position into (block, offset). Splitting or dropping a block rebuilds the tree, which
 // happens once per about kBlock / 2 insertions or deletions.
 //
+// A sequence in key order may also hold a key beside every element (AssignKeyed, InsertKeyed): each
+// block then keeps its elements' keys in an array of its own and the sequence keeps the first key of
+// every block in one array, so a key search reads the small array of first keys and then the keys of
+// one block, all stored together, instead of following a pointer to every element it compares.
+//
 //   TQvPtrSequence<TQvDataItem> seq;
 //   seq.Insert(0, item);          // position 0
 //   seq.Get(0);                   // item
@@ -15,11 +20,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace business {
 
-template <class T>
+template <class T, class K = std::u16string>
 class TQvPtrSequence {
  public:
   /// The number of elements.
@@ -30,53 +37,47 @@ class TQvPtrSequence {
   T* Get(size_t APos) const {
     size_t off = 0;
     const size_t b = Locate(APos, off);
-    return fBlocks[b][off];
+    return fBlocks[b].Items[off];
   }
-  /// Replaces the element at APos.
+  /// Replaces the element at APos; the sequence no longer holds keys.
   void Set(size_t APos, T* AValue) {
+    DropKeys();
     size_t off = 0;
     const size_t b = Locate(APos, off);
-    fBlocks[b][off] = AValue;
+    fBlocks[b].Items[off] = AValue;
   }
 
-  /// Inserts AValue before position APos (APos == Size() appends).
+  /// Inserts AValue before position APos (APos == Size() appends); the sequence no longer holds keys.
   void Insert(size_t APos, T* AValue) {
-    if (fBlocks.empty()) {
-      fBlocks.emplace_back();
-      fBlocks.back().reserve(kBlock);
-      Rebuild();
-    }
+    DropKeys();
     size_t b = 0, off = 0;
-    if (APos >= fSize) {
+    if (fBlocks.empty() || APos >= fSize) {
+      EnsureBlock();
       b = fBlocks.size() - 1;
-      off = fBlocks[b].size();
+      off = fBlocks[b].Items.size();
     } else {
       b = Locate(APos, off);
     }
-    std::vector<T*>& block = fBlocks[b];
-    block.insert(block.begin() + static_cast<std::ptrdiff_t>(off), AValue);
-    ++fSize;
-    if (block.size() >= kBlock) {
-      Split(b);
-    } else {
-      Add(b, 1);
-    }
+    InsertAt(b, off, AValue, nullptr);
   }
-  /// Appends AValue.
+  /// Appends AValue; the sequence no longer holds keys.
   void PushBack(T* AValue) { Insert(fSize, AValue); }
 
-  /// Removes the element at APos and returns it.
+  /// Removes the element at APos (with its key) and returns it.
   T* Erase(size_t APos) {
     size_t off = 0;
     const size_t b = Locate(APos, off);
-    std::vector<T*>& block = fBlocks[b];
-    T* value = block[off];
-    block.erase(block.begin() + static_cast<std::ptrdiff_t>(off));
+    TBlock& block = fBlocks[b];
+    T* value = block.Items[off];
+    block.Items.erase(block.Items.begin() + static_cast<std::ptrdiff_t>(off));
+    if (fKeyed) block.Keys.erase(block.Keys.begin() + static_cast<std::ptrdiff_t>(off));
     --fSize;
-    if (block.empty()) {
+    if (block.Items.empty()) {
       fBlocks.erase(fBlocks.begin() + static_cast<std::ptrdiff_t>(b));
+      if (fKeyed) fFirstKeys.erase(fFirstKeys.begin() + static_cast<std::ptrdiff_t>(b));
       Rebuild();
     } else {
+      if (fKeyed && off == 0) fFirstKeys[b] = block.Keys.front();
       Add(b, -1);
     }
     return value;
@@ -85,10 +86,10 @@ class TQvPtrSequence {
   /// The first position of AValue, or -1 (a linear scan).
   std::ptrdiff_t IndexOf(const T* AValue) const {
     std::ptrdiff_t base = 0;
-    for (const std::vector<T*>& block : fBlocks) {
-      const auto it = std::find(block.begin(), block.end(), AValue);
-      if (it != block.end()) return base + (it - block.begin());
-      base += static_cast<std::ptrdiff_t>(block.size());
+    for (const TBlock& block : fBlocks) {
+      const auto it = std::find(block.Items.begin(), block.Items.end(), AValue);
+      if (it != block.Items.end()) return base + (it - block.Items.begin());
+      base += static_cast<std::ptrdiff_t>(block.Items.size());
     }
     return -1;
   }
@@ -96,8 +97,8 @@ class TQvPtrSequence {
   /// Calls AProc(element) for every element in order; AProc must not change the sequence.
   template <class F>
   void ForEach(F&& AProc) const {
-    for (const std::vector<T*>& block : fBlocks)
-      for (T* v : block) AProc(v);
+    for (const TBlock& block : fBlocks)
+      for (T* v : block.Items) AProc(v);
   }
 
   /// All elements in order.
@@ -107,25 +108,138 @@ class TQvPtrSequence {
     ForEach([&](T* v) { r.push_back(v); });
     return r;
   }
-  /// Replaces the content by AValues in order.
+  /// Replaces the content by AValues in order; the sequence holds no keys.
   void Assign(const std::vector<T*>& AValues) {
-    fBlocks.clear();
-    for (size_t i = 0; i < AValues.size(); i += kBlock / 2) {
-      const size_t n = std::min(kBlock / 2, AValues.size() - i);
-      fBlocks.emplace_back(AValues.begin() + static_cast<std::ptrdiff_t>(i),
-                           AValues.begin() + static_cast<std::ptrdiff_t>(i + n));
-    }
-    fSize = AValues.size();
-    Rebuild();
+    fKeyed = false;
+    fFirstKeys.clear();
+    Fill(AValues, nullptr);
   }
+  /// Replaces the content by AValues in order, AKeys[i] the key of AValues[i] (same length). The
+  /// keys must already be in the order that later key searches assume; the sequence holds keys.
+  void AssignKeyed(const std::vector<T*>& AValues, std::vector<K> AKeys) {
+    fKeyed = true;
+    Fill(AValues, &AKeys);
+  }
+  /// Empties the sequence; whether it holds keys does not change.
   void Clear() {
     fBlocks.clear();
+    fFirstKeys.clear();
     fTree.clear();
     fSize = 0;
   }
 
+  // ---- keys
+
+  /// True while every element carries its key (since AssignKeyed, kept by InsertKeyed and Erase;
+  /// Assign, Insert, PushBack, Set and DropKeys end it).
+  bool Keyed() const noexcept { return fKeyed; }
+  /// Forgets the keys.
+  void DropKeys() {
+    if (!fKeyed) return;
+    fKeyed = false;
+    fFirstKeys.clear();
+    for (TBlock& block : fBlocks) std::vector<K>().swap(block.Keys);
+  }
+  /// Keyed only: the key of the element at APos.
+  const K& KeyAt(size_t APos) const {
+    size_t off = 0;
+    const size_t b = Locate(APos, off);
+    return fBlocks[b].Keys[off];
+  }
+  /// Keyed only: the first position whose key does not answer ABefore(key) true (Size() when every
+  /// key does). ABefore must be true for a prefix of the keys in sequence order and false after it.
+  template <class P>
+  size_t LowerBound(P&& ABefore) const {
+    if (fBlocks.empty()) return 0;
+    size_t off = 0;
+    const size_t b = FindBound(ABefore, off);
+    return Prefix(b) + off;
+  }
+  /// Keyed only: inserts AValue with AKey before the first element whose key does not answer
+  /// ABefore(key) true (see LowerBound) and answers the new element's position.
+  template <class P>
+  size_t InsertKeyed(T* AValue, K AKey, P&& ABefore) {
+    size_t b = 0, off = 0;
+    if (fBlocks.empty()) {
+      EnsureBlock();
+      if (fKeyed) fFirstKeys.emplace_back();  // set by InsertAt
+    } else {
+      b = FindBound(ABefore, off);
+    }
+    const size_t pos = Prefix(b) + off;
+    InsertAt(b, off, AValue, &AKey);
+    return pos;
+  }
+
  private:
-  static constexpr size_t kBlock = 512;
+  static constexpr size_t kBlock = 256;
+
+  struct TBlock {
+    std::vector<T*> Items;
+    std::vector<K> Keys;  // beside Items while the sequence is keyed, else empty
+  };
+
+  void EnsureBlock() {
+    if (!fBlocks.empty()) return;
+    fBlocks.emplace_back();
+    fBlocks.back().Items.reserve(kBlock);
+    Rebuild();
+  }
+
+  /// Inserts AValue (and *AKey when keyed) at offset AOff of block AB, splitting a full block.
+  void InsertAt(size_t AB, size_t AOff, T* AValue, K* AKey) {
+    TBlock& block = fBlocks[AB];
+    block.Items.insert(block.Items.begin() + static_cast<std::ptrdiff_t>(AOff), AValue);
+    if (fKeyed) {
+      block.Keys.insert(block.Keys.begin() + static_cast<std::ptrdiff_t>(AOff), std::move(*AKey));
+      if (AOff == 0) fFirstKeys[AB] = block.Keys.front();
+    }
+    ++fSize;
+    if (block.Items.size() >= kBlock) {
+      Split(AB);
+    } else {
+      Add(AB, 1);
+    }
+  }
+
+  /// The block and offset of the bound ABefore describes: the last block whose first key answers
+  /// true (block 0 when none does), then the first key of that block that answers false (possibly
+  /// one past its last element).
+  template <class P>
+  size_t FindBound(P& ABefore, size_t& AOffset) const {
+    const auto first = std::partition_point(fFirstKeys.begin(), fFirstKeys.end(),
+                                            [&](const K& AKey) { return ABefore(AKey); });
+    if (first == fFirstKeys.begin()) {
+      AOffset = 0;
+      return 0;
+    }
+    const size_t b = static_cast<size_t>(first - fFirstKeys.begin()) - 1;
+    const std::vector<K>& keys = fBlocks[b].Keys;
+    AOffset = static_cast<size_t>(
+        std::partition_point(keys.begin() + 1, keys.end(), [&](const K& AKey) { return ABefore(AKey); }) -
+        keys.begin());
+    return b;
+  }
+
+  void Fill(const std::vector<T*>& AValues, std::vector<K>* AKeys) {
+    fBlocks.clear();
+    fFirstKeys.clear();
+    for (size_t i = 0; i < AValues.size(); i += kBlock / 2) {
+      const size_t n = std::min(kBlock / 2, AValues.size() - i);
+      TBlock& block = fBlocks.emplace_back();
+      block.Items.reserve(kBlock);
+      block.Items.assign(AValues.begin() + static_cast<std::ptrdiff_t>(i),
+                         AValues.begin() + static_cast<std::ptrdiff_t>(i + n));
+      if (AKeys) {
+        block.Keys.reserve(kBlock);
+        block.Keys.assign(std::make_move_iterator(AKeys->begin() + static_cast<std::ptrdiff_t>(i)),
+                          std::make_move_iterator(AKeys->begin() + static_cast<std::ptrdiff_t>(i + n)));
+        fFirstKeys.push_back(block.Keys.front());
+      }
+    }
+    fSize = AValues.size();
+    Rebuild();
+  }
 
   /// The block holding position APos and the offset inside it (Fenwick descent).
   size_t Locate(size_t APos, size_t& AOffset) const {
@@ -143,6 +257,12 @@ class TQvPtrSequence {
     AOffset = rest;
     return idx;  // 0-based block index
   }
+  /// The number of elements in the blocks before ABlock.
+  size_t Prefix(size_t ABlock) const {
+    size_t sum = 0;
+    for (size_t i = ABlock; i > 0; i -= i & (~i + 1)) sum += fTree[i - 1];
+    return sum;
+  }
   void Add(size_t ABlock, std::ptrdiff_t ADelta) {
     for (size_t i = ABlock + 1; i <= fTree.size(); i += i & (~i + 1))
       fTree[i - 1] = static_cast<size_t>(static_cast<std::ptrdiff_t>(fTree[i - 1]) + ADelta);
@@ -150,23 +270,35 @@ class TQvPtrSequence {
   void Rebuild() {
     fTree.assign(fBlocks.size(), 0);
     for (size_t i = 0; i < fBlocks.size(); ++i) {
-      fTree[i] += fBlocks[i].size();
+      fTree[i] += fBlocks[i].Items.size();
       const size_t parent = (i + 1) + ((i + 1) & (~(i + 1) + 1));
       if (parent <= fTree.size()) fTree[parent - 1] += fTree[i];
     }
   }
   void Split(size_t ABlock) {
-    std::vector<T*>& block = fBlocks[ABlock];
-    std::vector<T*> tail(block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2), block.end());
-    block.resize(block.size() / 2);
-    tail.reserve(kBlock);
+    TBlock tail;
+    {
+      TBlock& block = fBlocks[ABlock];
+      const auto half = static_cast<std::ptrdiff_t>(block.Items.size() / 2);
+      tail.Items.reserve(kBlock);
+      tail.Items.assign(block.Items.begin() + half, block.Items.end());
+      block.Items.resize(static_cast<size_t>(half));
+      if (fKeyed) {
+        tail.Keys.reserve(kBlock);
+        tail.Keys.assign(std::make_move_iterator(block.Keys.begin() + half), std::make_move_iterator(block.Keys.end()));
+        block.Keys.resize(static_cast<size_t>(half));
+      }
+    }
+    if (fKeyed) fFirstKeys.insert(fFirstKeys.begin() + static_cast<std::ptrdiff_t>(ABlock + 1), tail.Keys.front());
     fBlocks.insert(fBlocks.begin() + static_cast<std::ptrdiff_t>(ABlock + 1), std::move(tail));
     Rebuild();
   }
 
-  std::vector<std::vector<T*>> fBlocks;
+  std::vector<TBlock> fBlocks;
+  std::vector<K> fFirstKeys;  // the first key of every block, while keyed
   std::vector<size_t> fTree;  // Fenwick tree over the block sizes
   size_t fSize = 0;
+  bool fKeyed = false;
 };
 
 }  // namespace business

@@ -177,7 +177,9 @@ class TQvMonikerData : public TQvDataItem {
   /// The moniker's display name.
   vcl::String GetDisplayName() override;
   /// True exactly when the stored row carries another version than the loaded object; False when
-  /// the stored version cannot be read.
+  /// there is no stored row (a new or deleted object, a class whose descriptor names no table).
+  /// Failures of reading the version (the backend, an object space without the persistence service,
+  /// an object without persistence information) pass to the caller.
   bool NeedRefreshBeforeEdit() override;
   /// The object's error message for ErrorFld.
   vcl::String GetErrorMsg(vcl::String& ErrorFld);

@@ -30,7 +30,8 @@ using IQvBindableMoniker = IQvMonikerAssignment;
 struct IQvMonikerFactory : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{6E6056A9-E6FB-41FE-AE95-0E92A895FB3C}");
   /// A new moniker of the object AOID of class ACLSID; the package passes 0, 3 and 0 for the host's
-  /// options.
+  /// options (a moniker of a stored object), the object datasets 0, 1, an empty AOID and 0 (a new
+  /// moniker bound to no object, to be bound to a new object).
   virtual vcl::IPtr<IQvBusinessMoniker> NewMoniker(vcl::Integer AOption1, vcl::Integer AOption2, const vcl::TGUID& ACLSID,
                                                    const vcl::String& AOID, vcl::Integer AOption3) = 0;
   /// A moniker of the object AOID of class ACLSID, loaded only with ALoad.

@@ -32,8 +32,10 @@ bool CFxDynammicSqlClass::GetObjectVersion(const vcl::IPtr<IQvObjectSpace>& AObj
 
 bool CFxDynammicSqlClass::GetObjectVersion(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::TGUID& APersistClsid,
                                            const vcl::String& AId, vcl::Integer& AObjVersion) {
+  VCL_ASSERT(AObjectSpace != nullptr);
   const vcl::String table =
       backend::TQvPersistSQLClassIterator::GetTableNameForPersistCLSID(qrl::GetGlobalAppContext(), APersistClsid);
+  if (table.empty()) return false;
   return GetObjectVersion(AObjectSpace, table, AId, AObjVersion);
 }
 

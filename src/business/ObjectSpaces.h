@@ -316,7 +316,9 @@ class CFxDynammicSqlClass {
   static bool GetObjectVersion(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::String& ATableName,
                                const vcl::String& AId, vcl::Integer& AObjVersion);
   /// The same with the table of the persistence class APersistClsid (from the persistence descriptors
-  /// of the process-wide application context).
+  /// of the process-wide application context). A class whose descriptor names no table has no stored
+  /// row: false (AObjVersion untouched) without running the action, which would be asked for a row
+  /// of a table without a name. An object space that is not assigned still fails the assertion.
   static bool GetObjectVersion(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::TGUID& APersistClsid,
                                const vcl::String& AId, vcl::Integer& AObjVersion);
 };

@@ -748,12 +748,7 @@ void TQvDataDataSet::InternalPost() {
     UpdateCursorPos();
     item = CreateNewDataItem();
     wasEOF = fNavigator->IsEOF();
-    try {
-      InsertNewItem(item, wasEOF);
-    } catch (...) {
-      if (!item->GetCollection()) delete item;
-      throw;
-    }
+    InsertNewItemOrForget(item, wasEOF);
     SetNavigatorBookmark(DataItemToBookmark(item));
     operation = uoNew;
   }
@@ -771,19 +766,27 @@ void TQvDataDataSet::InternalPost() {
 
 void TQvDataDataSet::InternalAddRecordItem(TRecordBuffer ABuffer, bool AAppend) {
   TQvDataItem* item = CreateNewDataItem();
-  try {
-    InsertNewItem(item, AAppend);
-    if (!fAppendRecordWithoutData) UpdateItemFromBuffer(item, ABuffer);
-    ApplyItemOperation(item, uoNew);
-  } catch (...) {
-    if (item->GetCollection()) {
-      DiscardNewItem(item);
-      fCollection->Remove(item);
-    } else {
-      delete item;
-    }
-    throw;
-  }
+  vcl::TScopeExit forget([&] { ForgetNewItem(item); });
+  InsertNewItem(item, AAppend);
+  if (!fAppendRecordWithoutData) UpdateItemFromBuffer(item, ABuffer);
+  ApplyItemOperation(item, uoNew);
+  forget.Dismiss();
+}
+
+void TQvDataDataSet::InsertNewItemOrForget(TQvDataItem* AItem, bool AAppend) {
+  vcl::TScopeExit forget([&] { ForgetNewItem(AItem); });
+  InsertNewItem(AItem, AAppend);
+  forget.Dismiss();
+}
+
+void TQvDataDataSet::ForgetNewItem(TQvDataItem* AItem) {
+  vcl::TScopeExit free([&] {
+    if (AItem->GetCollection() == fCollection.get())
+      fCollection->Remove(AItem);  // frees it
+    else
+      delete AItem;
+  });
+  DiscardNewItem(AItem);
 }
 
 void TQvDataDataSet::InternalDelete() {
@@ -844,12 +847,7 @@ bool TQvDataDataSet::ValidateNow() {
       UpdateCursorPos();
       TQvDataItem* item = CreateNewDataItem();
       const bool wasEOF = fNavigator->IsEOF();
-      try {
-        InsertNewItem(item, wasEOF);
-      } catch (...) {
-        if (!item->GetCollection()) delete item;
-        throw;
-      }
+      InsertNewItemOrForget(item, wasEOF);
       vcl::TScopeExit drop([&] { DropNewItem(item, wasEOF); });
       SetNavigatorBookmark(DataItemToBookmark(item));
       UpdateItemFromBuffer(item, ActiveBuffer());

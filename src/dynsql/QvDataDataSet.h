@@ -319,6 +319,11 @@ class TQvDataDataSet : public TQvCustomDataSet {
   /// Takes a new item that was never stored out of the collection (DiscardNewItem first) and frees
   /// it; the navigator goes past the end again when it was there.
   void DropNewItem(business::TQvDataItem* AItem, bool AWasEOF);
+  /// InsertNewItem; when it raises, ForgetNewItem first.
+  void InsertNewItemOrForget(business::TQvDataItem* AItem, bool AAppend);
+  /// A new item whose insertion failed, wherever it got to: DiscardNewItem (a package drops its
+  /// entry), then the item leaves the collection when it got there and is freed.
+  void ForgetNewItem(business::TQvDataItem* AItem);
   bool LocateFieldMatches(vcl::TField* AField, const vcl::Variant& AValue, vcl::TLocateOptions AOptions);
   bool LocateRecordMatches(const std::vector<vcl::TField*>& AFields, const vcl::Variant& AValues,
                            vcl::TLocateOptions AOptions);

@@ -5,6 +5,7 @@
 #include "core/MixFunc.h"
 #include "business/BusinessStructure.h"
 #include "business/KeysDefinition.h"
+#include "business/MonikerFactory.h"
 #include "core/QRLProperty.h"
 #include "core/QvError.h"
 #include "core/ScriptEngine.h"
@@ -830,8 +831,14 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
 TQvDataItem* TQvObjectDataSet::CreateNewDataItem() {
   IPtr<IQvBusinessObject> object = CurrentObject();
   VCL_ASSERT(object != nullptr);
-  IPtr<business::IQvBusinessMoniker> moniker = object->CreateMoniker();
-  GiveKeys(moniker, TQvCustomObjectDataSet::GetKeysDefinition());
+  IPtr<vcl::IInterface> factory;
+  CheckObjectSpace()->GetAppContext()->GetExtension(business::IQvMonikerFactory::IID, factory);  // raises without one
+  IPtr<business::IQvBusinessMoniker> moniker =
+      factory.As<business::IQvMonikerFactory>()->NewMoniker(0, 1, GetBusinessObjectCLSID(), String(), 0);
+  if (!moniker) vcl::RaiseIntfCastError();
+  if (IPtr<business::IQvKeysDefinition> keys = TQvCustomObjectDataSet::GetKeysDefinition())
+    moniker.As<business::IQvMonikerKeys>()->SetKeysDefinition(keys);
+  moniker.As<business::IQvBindableMoniker>()->Bind(object, false);
   return new business::TQvMonikerStandaloneData(moniker);
 }
 

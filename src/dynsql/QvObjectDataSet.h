@@ -268,6 +268,12 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSet
   vcl::TMethod<void(const vcl::IPtr<business::IQvBusinessMoniker>& ARow, bool& AAccept)> OnFilterRowEvent;
 
  protected:
+  /// The item of the inserted record: a new moniker of the dataset's class from the moniker factory
+  /// of the object space's application context (NewMoniker with 0, 1, the class, no identifier and
+  /// 0: a moniker bound to no object), given the dataset's keys definition when there is one and
+  /// then bound to the new object (IQvMonikerAssignment::Bind, not owned). No factory in the
+  /// context, a null moniker or one without the keyed or the bind interface raise; a failure at any
+  /// step leaves nothing behind.
   business::TQvDataItem* CreateNewDataItem() override;
   void InsertNewItem(business::TQvDataItem* AItem, bool AAppend) override;
   vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() override;

@@ -1,11 +1,15 @@
 // The area object with the default display rules: class and method shown as recorded, the system's
-// window colours, no preparation. The profiler service uses it for areas nobody registered; the
-// area wrappers derive from it.
+// window colours, no preparation. The profiler service uses it for areas nobody registered. The area
+// frame adds the detail form that the results view shows under a selected method of the area; the
+// area wrappers derive from it. The forms live in a library of their own above the component
+// library: the frame knows a form only by its registered class name and by the small interface
+// below, so the engine needs no window of any kind.
 #pragma once
 
 #include <atomic>
 
 #include "profiler/Profiler.h"
+#include "vcl/Component.h"
 
 namespace profiler {
 
@@ -39,6 +43,42 @@ class TQvProfilerArea : public vcl::TInterfacedObject, public IQvProfilerArea {
   const vcl::String fArea;
   std::atomic<bool> fInitialized{false};
   const vcl::String fFullAreaName;
+};
+
+struct IQvProfilerAreaFrame : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{5E0C7A41-2B9D-4F36-8D1E-A7C4F2B96E13}");
+  /// Makes the area's detail form, owned by AOwner (none when null), with this area as its
+  /// ProfilerArea and InitializeForm run. Raises vcl::EClassNotFound when the form's class is not
+  /// registered (the forms' library is not loaded) and EProfiler when the registered class is no
+  /// detail form; a form whose InitializeForm fails is freed and the error passes on.
+  virtual vcl::TComponent* CreateForm(vcl::TComponent* AOwner) = 0;
+
+ protected:
+  ~IQvProfilerAreaFrame() = default;
+};
+
+/// What an area frame asks of the detail form it made.
+class IQvProfilerAreaDetailForm {
+ public:
+  /// Keeps the area that made the form.
+  virtual void SetProfilerArea(const vcl::IPtr<IQvProfilerAreaFrame>& AValue) = 0;
+  /// Prepares the form's controls; called once, right after the area was set.
+  virtual void InitializeForm() = 0;
+
+ protected:
+  ~IQvProfilerAreaDetailForm() = default;
+};
+
+class TQvProfilerAreaFrame : public TQvProfilerArea, public IQvProfilerAreaFrame {
+  VCL_CLASS(TQvProfilerAreaFrame, TQvProfilerArea)
+  VCL_INTERFACES(TQvProfilerArea, IQvProfilerAreaFrame)
+ public:
+  using TQvProfilerArea::TQvProfilerArea;
+  vcl::TComponent* CreateForm(vcl::TComponent* AOwner) override;
+
+ protected:
+  /// The registered class name of the detail form; here the base form's, "TQvProfilerAreaForm".
+  virtual vcl::String GetFormClass();
 };
 
 }  // namespace profiler

@@ -11,8 +11,9 @@ namespace profilerw {
 
 namespace {
 
-vcl::IPtr<profiler::IQvProfilerArea> Plain(const char16_t* AArea, const char16_t* AFullName, uint32_t AColor) {
-  return vcl::New<TQvProfilerAreaPlain>(AArea, AFullName, AColor);
+vcl::IPtr<profiler::IQvProfilerArea> Plain(const char16_t* AArea, const char16_t* AFullName, uint32_t AColor,
+                                           const char16_t* AFormClass) {
+  return vcl::New<TQvProfilerAreaPlain>(AArea, AFullName, AColor, AFormClass);
 }
 
 }  // namespace
@@ -27,29 +28,29 @@ void RegisterProfilerAreas(const vcl::IPtr<profiler::IQvProfilerACe>& AProfilerA
       vcl::New<TQvProfilerAreaSCR>(AAppContext),
       vcl::New<TQvProfilerAreaTCP>(AAppContext),
       vcl::New<TQvProfilerAreaRoll>(AAppContext),
-      Plain(u"PCH", u"PersistChannel", 0xC1FFFF),
+      Plain(u"PCH", u"PersistChannel", 0xC1FFFF, u"TQvProfilerPersistChannelAreaForm"),
       vcl::New<TQvProfilerAreaAppServer>(AAppContext),
-      Plain(u"ALA", u"ActionListAction", 0xF0F0F0),
-      Plain(u"SITE", u"Site", 0xC9C994),
-      Plain(u"SG", u"ShowGrid", 0x95BAD3),
-      Plain(u"UF", u"UserForm", 0xE8DCE3),
-      Plain(u"E", u"Exception", 0xAED5DA),
-      Plain(u"RC", u"RestoreConnection", 0xD7FFFF),
-      Plain(u"UC", u"UpdateConnection", 0xB7FFC5),
-      Plain(u"FR", u"Frame", 0xF2FF79),
-      Plain(u"SH", u"Shell", 0x9696FF),
-      Plain(u"CRP", u"CRPlanning", 0xFFF095),
-      Plain(u"SCM", u"SCM", 0xFFDD7D),
-      Plain(u"UI", u"UserInteraction", 0xCDB0C2),
-      Plain(u"AST", u"AutoServerTask", 0xD7D7D7),
-      Plain(u"SM", u"ServiceManager", 0xABFF7E),
-      Plain(u"CPNT", u"Component", 0x95BAD3),
+      Plain(u"ALA", u"ActionListAction", 0xF0F0F0, u"TQvProfilerActionListActionWrapperForm"),
+      Plain(u"SITE", u"Site", 0xC9C994, u"TQvProfilerSiteFormAreaForm"),
+      Plain(u"SG", u"ShowGrid", 0x95BAD3, u"TQvProfilerSGWrapperForm"),
+      Plain(u"UF", u"UserForm", 0xE8DCE3, u"TTQvProfilerUFWrapperForm"),
+      Plain(u"E", u"Exception", 0xAED5DA, u"TQvProfilerEWrapperForm"),
+      Plain(u"RC", u"RestoreConnection", 0xD7FFFF, u"TQvProfilerAreaRestoreConnectionWrapperForm"),
+      Plain(u"UC", u"UpdateConnection", 0xB7FFC5, u"TQvProfilerAreaUpdateConnectionWrapperForm"),
+      Plain(u"FR", u"Frame", 0xF2FF79, u"TQvProfilerAreaFRWrapperForm"),
+      Plain(u"SH", u"Shell", 0x9696FF, u"TQvProfilerAreaShellWrapperForm"),
+      Plain(u"CRP", u"CRPlanning", 0xFFF095, u"TQvProfilerAreaCRPWrapperForm"),
+      Plain(u"SCM", u"SCM", 0xFFDD7D, u"TQvProfilerAreaSCMWrapperForm"),
+      Plain(u"UI", u"UserInteraction", 0xCDB0C2, u"TQvProfilerAreaUserInteractionWrapperForm"),
+      Plain(u"AST", u"AutoServerTask", 0xD7D7D7, u"TQvProfilerAreaAutoServerTaskWrapperForm"),
+      Plain(u"SM", u"ServiceManager", 0xABFF7E, u"TQvProfilerServiceManagerAreaForm"),
+      Plain(u"CPNT", u"Component", 0x95BAD3, u"TQvProfilerCPNTWrapperForm"),
       vcl::New<TQvProfilerAreaDataSet>(AAppContext),
-      Plain(u"DP", u"DataProtection", 0x95BAD3),
-      Plain(u"DSQL", u"Dynamic SQL", 0x88A9BF),
-      Plain(u"CH", u"Cache", 0xC0A689),
-      Plain(u"WA", u"WebAPI", 0xCDB0C2),
-      Plain(u"BND", u"Backend", 0xC6D6FF),
+      Plain(u"DP", u"DataProtection", 0x95BAD3, u"TQvProfilerDataProtectionWrapperForm"),
+      Plain(u"DSQL", u"Dynamic SQL", 0x88A9BF, u"TQvProfilerDynamicSQLWrapperForm"),
+      Plain(u"CH", u"Cache", 0xC0A689, u"TQvProfilerCacheWrapperForm"),
+      Plain(u"WA", u"WebAPI", 0xCDB0C2, u"TQvProfilerAreaWebAPIWrapperForm"),
+      Plain(u"BND", u"Backend", 0xC6D6FF, u"TQvProfilerCMDAreaForm"),
   };
   for (const auto& area : areas) controller->RegisterArea(area);
 }

@@ -9,16 +9,24 @@
 
 namespace profilerw {
 
-/// An area with its own background colour and the recorded texts shown unchanged.
-class TQvProfilerAreaPlain : public profiler::TQvProfilerArea {
-  VCL_CLASS(TQvProfilerAreaPlain, profiler::TQvProfilerArea)
+/// An area with its own background colour and detail form, and the recorded texts shown unchanged.
+class TQvProfilerAreaPlain : public profiler::TQvProfilerAreaFrame {
+  VCL_CLASS(TQvProfilerAreaPlain, profiler::TQvProfilerAreaFrame)
  public:
-  TQvProfilerAreaPlain(vcl::String AArea, vcl::String AFullAreaName, uint32_t ABackgroundColor)
-      : TQvProfilerArea(std::move(AArea), std::move(AFullAreaName)), fBackgroundColor(ABackgroundColor) {}
+  /// AFormClass: the registered class name of the area's detail form.
+  TQvProfilerAreaPlain(vcl::String AArea, vcl::String AFullAreaName, uint32_t ABackgroundColor,
+                       vcl::String AFormClass = u"TQvProfilerAreaForm")
+      : TQvProfilerAreaFrame(std::move(AArea), std::move(AFullAreaName)),
+        fBackgroundColor(ABackgroundColor),
+        fFormClass(std::move(AFormClass)) {}
   uint32_t GetBackgroundColor() override { return fBackgroundColor; }
+
+ protected:
+  vcl::String GetFormClass() override { return fFormClass; }
 
  private:
   const uint32_t fBackgroundColor;
+  const vcl::String fFormClass;
 };
 
 /// Registers the 28 areas with AProfilerACe's controller, in this order: BO, PA, SCR, TCP, ROL, PCH,

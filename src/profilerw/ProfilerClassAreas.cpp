@@ -8,7 +8,7 @@ namespace profilerw {
 
 TQvProfilerClassArea::TQvProfilerClassArea(vcl::String AArea, vcl::String AFullAreaName, uint32_t ABackgroundColor,
                                            backend::TQvCustomDescriptor::TAppContext AAppContext)
-    : TQvProfilerArea(std::move(AArea), std::move(AFullAreaName)),
+    : TQvProfilerAreaFrame(std::move(AArea), std::move(AFullAreaName)),
       fBackgroundColor(ABackgroundColor),
       fDesc(std::move(AAppContext)) {}
 

@@ -12,8 +12,8 @@
 namespace profilerw {
 
 /// An area shown through the class descriptors of its class texts.
-class TQvProfilerClassArea : public profiler::TQvProfilerArea {
-  VCL_CLASS(TQvProfilerClassArea, profiler::TQvProfilerArea)
+class TQvProfilerClassArea : public profiler::TQvProfilerAreaFrame {
+  VCL_CLASS(TQvProfilerClassArea, profiler::TQvProfilerAreaFrame)
  public:
   TQvProfilerClassArea(vcl::String AArea, vcl::String AFullAreaName, uint32_t ABackgroundColor,
                        backend::TQvCustomDescriptor::TAppContext AAppContext);
@@ -38,6 +38,9 @@ class TQvProfilerAreaBO : public TQvProfilerClassArea {
   /// The registered name of the class whose packed GUID is the class text (a text of another length
   /// than 26 names none); the class text when none opens.
   vcl::String GetClassName(const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) override;
+
+ protected:
+  vcl::String GetFormClass() override { return u"TQvProfilerBOAreaForm"; }
 };
 
 /// "ROL", "Rolls" and "DT", "DataSet".
@@ -54,12 +57,18 @@ class TQvProfilerAreaRoll : public TQvProfilerAreaPackedClass {
   VCL_CLASS(TQvProfilerAreaRoll, TQvProfilerAreaPackedClass)
  public:
   explicit TQvProfilerAreaRoll(backend::TQvCustomDescriptor::TAppContext AAppContext = qrl::GetGlobalAppContext());
+
+ protected:
+  vcl::String GetFormClass() override { return u"TQvProfilerRollAreaForm"; }
 };
 
 class TQvProfilerAreaDataSet : public TQvProfilerAreaPackedClass {
   VCL_CLASS(TQvProfilerAreaDataSet, TQvProfilerAreaPackedClass)
  public:
   explicit TQvProfilerAreaDataSet(backend::TQvCustomDescriptor::TAppContext AAppContext = qrl::GetGlobalAppContext());
+
+ protected:
+  vcl::String GetFormClass() override { return u"TQvProfilerDataSetWrapperForm"; }
 };
 
 /// "SCR", "Skripting": script calls recorded as "<name>?<method>?<kind>".
@@ -78,6 +87,9 @@ class TQvProfilerAreaSCR : public TQvProfilerClassArea {
   /// By the low byte of AKind: 0 "lib", 1 "businessObject", 2 "site", 3 "roll",
   /// 4 "documentImportManager", 5 "service", any other "unknown".
   static vcl::String KindName(vcl::Integer AKind);
+
+ protected:
+  vcl::String GetFormClass() override { return u"TQvProfilerSCRAreaForm"; }
 
  private:
   std::mutex fRegExLock;

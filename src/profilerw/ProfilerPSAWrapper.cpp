@@ -7,7 +7,7 @@
 namespace profilerw {
 
 TQvProfilerAreaPSA::TQvProfilerAreaPSA(backend::TQvCustomDescriptor::TAppContext AAppContext)
-    : TQvProfilerArea(u"PA", u"PersistAction"),
+    : TQvProfilerAreaFrame(u"PA", u"PersistAction"),
       fDesc(std::move(AAppContext)),
       fMethodDecoder(vcl::New<profiler::TQvPSAMethodDecoder>()) {}
 

@@ -12,8 +12,8 @@
 
 namespace profilerw {
 
-class TQvProfilerAreaPSA : public profiler::TQvProfilerArea {
-  VCL_CLASS(TQvProfilerAreaPSA, profiler::TQvProfilerArea)
+class TQvProfilerAreaPSA : public profiler::TQvProfilerAreaFrame {
+  VCL_CLASS(TQvProfilerAreaPSA, profiler::TQvProfilerAreaFrame)
  public:
   /// The area "PA", "PersistAction", reading class descriptors through AAppContext (the process-wide
   /// application context by default).
@@ -39,6 +39,9 @@ class TQvProfilerAreaPSA : public profiler::TQvProfilerArea {
   /// without one is a name with an empty value), each as name, ":", CR LF, value; between two items
   /// CR LF, 80 "-" and CR LF.
   static vcl::String FormatParams(vcl::StringView AText);
+
+ protected:
+  vcl::String GetFormClass() override { return u"TQvProfilerPSAAreaForm"; }
 
  private:
   /// Opens fDesc under the class text's GUID; the caller holds fLock.

@@ -7,7 +7,7 @@
 namespace profilerw {
 
 TQvProfilerAreaAppServer::TQvProfilerAreaAppServer(backend::TQvCustomDescriptor::TAppContext AAppContext)
-    : TQvProfilerArea(u"SRV", u"ApplicationServer"),
+    : TQvProfilerAreaFrame(u"SRV", u"ApplicationServer"),
       fDesc(std::move(AAppContext)),
       fMethodDecoder(vcl::New<profiler::TQvSRVMethodDecoder>()) {}
 

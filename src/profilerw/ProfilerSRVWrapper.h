@@ -12,8 +12,8 @@
 
 namespace profilerw {
 
-class TQvProfilerAreaAppServer : public profiler::TQvProfilerArea {
-  VCL_CLASS(TQvProfilerAreaAppServer, profiler::TQvProfilerArea)
+class TQvProfilerAreaAppServer : public profiler::TQvProfilerAreaFrame {
+  VCL_CLASS(TQvProfilerAreaAppServer, profiler::TQvProfilerAreaFrame)
  public:
   /// The area "SRV", "ApplicationServer", reading class descriptors through AAppContext (the
   /// process-wide application context by default).
@@ -38,6 +38,9 @@ class TQvProfilerAreaAppServer : public profiler::TQvProfilerArea {
   /// True for "Execute", "BatchExecute" and "ReadNext" (letter case ignored): the calls whose method
   /// text carries an action number.
   static bool IsActionCall(vcl::StringView ABaseMethod);
+
+ protected:
+  vcl::String GetFormClass() override { return u"TQvProfilerAppServerAreaForm"; }
 
  private:
   /// Opens fDesc under the class text's GUID; the caller holds fLock.

@@ -8,7 +8,7 @@
 namespace profilerw {
 
 TQvProfilerAreaTCP::TQvProfilerAreaTCP(backend::TQvCustomDescriptor::TAppContext AAppContext)
-    : TQvProfilerArea(u"TCP", u"TCP/IP"),
+    : TQvProfilerAreaFrame(u"TCP", u"TCP/IP"),
       fDesc(AAppContext),
       fPersistClassDesc(std::move(AAppContext)),
       fMethodDecoder(vcl::New<profiler::TQvTCPMethodDecoder>()) {}

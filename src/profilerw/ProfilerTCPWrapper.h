@@ -14,8 +14,8 @@
 
 namespace profilerw {
 
-class TQvProfilerAreaTCP : public profiler::TQvProfilerArea {
-  VCL_CLASS(TQvProfilerAreaTCP, profiler::TQvProfilerArea)
+class TQvProfilerAreaTCP : public profiler::TQvProfilerAreaFrame {
+  VCL_CLASS(TQvProfilerAreaTCP, profiler::TQvProfilerAreaFrame)
  public:
   /// The bytes of one hex-dump row.
   static constexpr size_t BytesPerRow = 24;
@@ -43,6 +43,9 @@ class TQvProfilerAreaTCP : public profiler::TQvProfilerArea {
 
   /// The hex dump of AHexStr (see GetDetailRows).
   static std::vector<THexRow> HexDump(vcl::StringView AHexStr);
+
+ protected:
+  vcl::String GetFormClass() override { return u"TQvProfilerTCPAreaForm"; }
 
  private:
   std::mutex fLock;

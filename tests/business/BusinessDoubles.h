@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "backend/ReposDoubles.h"
@@ -238,6 +239,8 @@ class TObjectSpaceDouble : public vcl::TInterfacedObject, public IQvObjectSpace 
   std::map<vcl::TGUID, vcl::IPtr<IQvBusinessObject>> Dummies;
   std::map<std::pair<vcl::TGUID, vcl::String>, vcl::IPtr<IQvBusinessObject>> Objects;
   std::vector<TLoad> Loads;
+  /// What GetAppContext answers; unset, it raises ENotImplemented.
+  vcl::IPtr<qrl::IQvApplicationContext> AppContext;
 
   bool GetInTransaction() override { qrl::QRLSystem::NotImplemented(); }
   vcl::IPtr<IQvBusinessObject> CreateObject(const vcl::TGUID& ACLSID) override { qrl::QRLSystem::NotImplemented(); }
@@ -277,7 +280,10 @@ class TObjectSpaceDouble : public vcl::TInterfacedObject, public IQvObjectSpace 
   vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::String& APackedClsid) override { qrl::QRLSystem::NotImplemented(); }
   vcl::IPtr<IQvBusinessObjectHasScriptCache> GetHasScriptCache(const vcl::TGUID& ACLSID) override { qrl::QRLSystem::NotImplemented(); }
   void ClearHasScriptCache() override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override {
+    if (!AppContext) qrl::QRLSystem::NotImplemented();
+    return AppContext;
+  }
   vcl::IPtr<IQvBusinessObject> Load(const vcl::TGUID& ACLSID, const vcl::String& AOID, bool ACallTest, TQvSupportsBOCaching ASupportsBOCaching) override { return Loaded(ACLSID, AOID, ACallTest); }
   vcl::IPtr<IQvBusinessObject> LoadWhenExists(const vcl::TGUID& ACLSID, const vcl::String& AOID) override { qrl::QRLSystem::NotImplemented(); }
   bool LoadWhenExists(const vcl::TGUID& ACLSID, const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AResult) override { qrl::QRLSystem::NotImplemented(); }
@@ -307,6 +313,8 @@ class TPersistActionDouble : public vcl::TInterfacedObject, public IQvPersistAct
   std::vector<std::shared_ptr<backend::TQvInputRowBuffer>> Rows;
   std::vector<bool> Executions;
   int Current = -1;
+  /// Raised by Execute (after noting the execution) when set: the backend's failure.
+  std::optional<vcl::Exception> ExecuteError;
 
   backend::TQvInputRowBuffer* GetInputParams() override { return &Input; }
   void ReleaseAction() override {}
@@ -316,10 +324,39 @@ class TPersistActionDouble : public vcl::TInterfacedObject, public IQvPersistAct
     return Current >= 0 && Current < static_cast<int>(Rows.size()) ? Rows[static_cast<size_t>(Current)].get() : nullptr;
   }
   vcl::Integer GetRowsAffected() override { return static_cast<vcl::Integer>(Rows.size()); }
-  void Execute(bool ACanCache) override { Executions.push_back(ACanCache); }
+  void Execute(bool ACanCache) override {
+    Executions.push_back(ACanCache);
+    if (ExecuteError) throw *ExecuteError;
+  }
   void ExecuteSQL(const vcl::String&, bool) override { qrl::QRLSystem::NotImplemented(); }
   void Prepare(backend::TQvRowBufferStructure*) override { qrl::QRLSystem::NotImplemented(); }
   void Close() override {}
+};
+
+/// The host's class object of a persistence class: hands out one action, noting what was asked.
+class TPersistClassDouble : public vcl::TInterfacedObject, public IQvPersistClassObject {
+  VCL_CLASS(TPersistClassDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvPersistClassObject)
+ public:
+  vcl::IPtr<TPersistActionDouble> Action = vcl::New<TPersistActionDouble>();
+  std::vector<std::pair<vcl::Integer, bool>> Asked;
+  vcl::IPtr<vcl::IInterface> GetPersistAction(vcl::Integer AAction, bool AFlag) override {
+    Asked.emplace_back(AAction, AFlag);
+    return vcl::IPtr<IQvPersistAction>(Action);
+  }
+};
+
+/// An object space with the host's persistence service: every persistence class is Class.
+class TPersistingSpaceDouble : public TObjectSpaceDouble, public IQvPersistenceService {
+  VCL_CLASS(TPersistingSpaceDouble, TObjectSpaceDouble)
+  VCL_INTERFACES(TObjectSpaceDouble, IQvPersistenceService)
+ public:
+  vcl::IPtr<TPersistClassDouble> Class = vcl::New<TPersistClassDouble>();
+  std::vector<vcl::TGUID> Asked;
+  vcl::IPtr<IQvPersistClassObject> GetPersistClassObject(const vcl::TGUID& APersistClsid) override {
+    Asked.push_back(APersistClsid);
+    return vcl::IPtr<IQvPersistClassObject>(Class);
+  }
 };
 
 /// The fields of a business class as a plain list, found by name ignoring case and by position;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <random>
 #include <set>
 
 #include "business/CollectionDoubles.h"
@@ -217,13 +219,25 @@ class KeySearch : public ::testing::TestWithParam<TKeySearchRow> {};
 
 TEST_P(KeySearch, IndexOfKeyAnswersTheFirstEqualOrTheInsertionPosition) {
   const TKeySearchRow& row = GetParam();
-  auto col = vcl::New<TQvDataCollection>(nullptr);
-  col->SetKeyDataType(row.Type);
-  col->SetDescendingOrder(row.Descending);
-  for (size_t i = 0; i < row.Keys.size(); ++i)
-    col->AddItem(new TKeyItem(row.Keys[i], vcl::IntToStr(static_cast<int>(i + 1))));
-  if (row.Sorted) col->SortedSoftly();  // the rows are given in order
-  EXPECT_EQ(col->IndexOfKey(row.Key, row.Partial, row.Approx), row.Expected);
+  // A collection declared sorted (the rows are given in order) reads the items' keys; a sorted one
+  // searches the keys it read when it sorted them. Both answer alike.
+  for (const bool holdsKeys : {false, true}) {
+    SCOPED_TRACE(holdsKeys ? "sorted" : "declared sorted");
+    if (holdsKeys && !row.Sorted) continue;
+    auto col = vcl::New<TQvDataCollection>(nullptr);
+    col->SetKeyDataType(row.Type);
+    col->SetDescendingOrder(row.Descending);
+    for (size_t i = 0; i < row.Keys.size(); ++i)
+      col->AddItem(new TKeyItem(row.Keys[i], vcl::IntToStr(static_cast<int>(i + 1))));
+    if (row.Sorted) {
+      if (holdsKeys)
+        col->SetSorted(true);
+      else
+        col->SortedSoftly();
+    }
+    ASSERT_EQ(Keys(*col), row.Keys);
+    EXPECT_EQ(col->IndexOfKey(row.Key, row.Partial, row.Approx), row.Expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,6 +260,76 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace(n.begin(), n.end(), ' ', '_');
       return n;
     });
+
+// Thousands of items (many blocks of the positional store), added at random, deleted and moved by
+// key changes the items announce, in both directions: the order, every key's first position and
+// the insertion positions stay those of a plain sorted list.
+TEST(DataCollections, ASortedCollectionOfManyItemsStaysInKeyOrderThroughChanges) {
+  for (const bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    auto col = vcl::New<TQvDataCollection>(nullptr);
+    col->SetKeyDataType(ktInteger);
+    col->SetDescendingOrder(descending);
+    col->SetSorted(true);
+    std::mt19937 rng(17);
+    const auto key = [&] { return vcl::IntToStr(static_cast<int>(rng() % 700)); };
+    const auto before = [&](const vcl::String& A, const vcl::String& B) {
+      const vcl::Integer c = CfxBusinessKey::Compare(ktInteger, A, B);
+      return descending ? c > 0 : c < 0;
+    };
+    std::vector<TKeyItem*> items;
+    Strings model;
+    for (int i = 0; i < 3000; ++i) {
+      auto* item = new TKeyItem(key(), vcl::IntToStr(i));
+      const auto at = std::lower_bound(model.begin(), model.end(), item->Key, before);
+      ASSERT_EQ(col->AddItem(item), at - model.begin());
+      model.insert(at, item->Key);
+      items.push_back(item);
+    }
+    ASSERT_EQ(Keys(*col), model);
+    for (int i = 0; i < 500; ++i) {
+      TKeyItem* item = items[rng() % items.size()];
+      item->Key = key();
+      item->NotifyCollection(deChangeKey);
+    }
+    for (int i = 0; i < 1000; ++i) col->Delete(static_cast<vcl::Integer>(rng() % static_cast<unsigned>(col->GetCount())));
+    const Strings keys = Keys(*col);
+    ASSERT_EQ(keys.size(), 2000u);
+    ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end(), before));
+    for (int k = -1; k <= 700; ++k) {
+      const vcl::String probe = vcl::IntToStr(k);
+      const auto first = std::lower_bound(keys.begin(), keys.end(), probe, before);
+      const bool found = first != keys.end() && CfxBusinessKey::Compare(ktInteger, *first, probe) == 0;
+      ASSERT_EQ(col->IndexOfKey(probe, false, false), found ? first - keys.begin() : -1) << k;
+      ASSERT_EQ(col->IndexOfKey(probe, false, true), first == keys.end() ? -1 : first - keys.begin()) << k;
+    }
+  }
+}
+
+// A key that cannot be read: adding the item raises and changes nothing; a sort that meets one goes
+// on reading the items' keys for its searches.
+TEST(DataCollections, AnUnreadableKeyNeitherLosesNorMisplacesItems) {
+  auto col = Collection(ktInteger, true, {u"5", u"1", u"3"});
+  auto broken = std::make_unique<TKeyItem>(u"2", u"9");
+  broken->KeyFails = true;
+  EXPECT_THROW(col->AddItem(broken.get()), vcl::Exception);
+  EXPECT_EQ(broken->GetCollection(), nullptr);
+  EXPECT_EQ(Keys(*col), (Strings{u"1", u"3", u"5"}));
+  // Moving a held item whose key fails leaves it where it was.
+  auto* held = static_cast<TKeyItem*>(col->GetItem(1));
+  held->KeyFails = true;
+  EXPECT_THROW(held->NotifyCollection(deChangeKey), vcl::Exception);
+  held->KeyFails = false;
+  EXPECT_EQ(col->GetItem(1), held);
+
+  auto other = Collection(ktInteger, false, {u"5", u"1", u"3"});
+  static_cast<TKeyItem*>(other->GetItem(0))->KeyFails = true;
+  other->SetSorted(true);  // the unreadable key goes last
+  static_cast<TKeyItem*>(other->GetItem(2))->KeyFails = false;
+  EXPECT_EQ(other->IndexOfKey(u"3", false, false), 1);
+  EXPECT_EQ(other->AddItem(new TKeyItem(u"4", u"7")), 2);
+  EXPECT_EQ(Keys(*other), (Strings{u"1", u"3", u"4", u"5"}));
+}
 
 TEST(DataCollections, SeekIsExactForNumericKeysEvenWhenAskedForAPrefix) {
   auto col = Collection(ktInteger, true, {u"1", u"12", u"2"});

@@ -6,10 +6,13 @@
 
 #include "vcl/Utf.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "backend/Descriptor.h"
+#include "backend/PersistDescriptor.h"
 #include "business/BusinessData.h"
 #include "business/CollectionDoubles.h"
 #include "business/DataCollections.h"
@@ -241,6 +244,100 @@ class TCheckedObject : public business::test::TBusinessObjectDouble, public IQvO
     return u"Amount is missing";
   }
 };
+
+// ---- refresh before edit
+
+const vcl::TGUID kInvoicePersist = vcl::GuidOf("{44444444-0000-0000-0000-0000000000A1}");
+const vcl::TGUID kVersionlessPersist = vcl::GuidOf("{44444444-0000-0000-0000-0000000000A2}");
+
+/// A loaded object of a persistent class, kept in an object space.
+class TPersistedObject : public business::test::TBusinessObjectDouble,
+                         public backend::IQvPersistenceInfo,
+                         public IQvObjectSpaceKeeper {
+  VCL_CLASS(TPersistedObject, business::test::TBusinessObjectDouble)
+  VCL_INTERFACES(business::test::TBusinessObjectDouble, backend::IQvPersistenceInfo, IQvObjectSpaceKeeper)
+ public:
+  vcl::TGUID PersistClass = kInvoicePersist;
+  vcl::IPtr<IQvObjectSpace> Space;
+  vcl::TGUID GetPersistClassId() override { return PersistClass; }
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return Space; }
+};
+
+/// The host with the persistence class of invoices stored in table INVOICES (and one class that
+/// names no table).
+class RefreshBeforeEdit : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    backend::InitializeBackendDescriptorUnit();
+    backend::InitializeBackendPersistDescriptorUnit();
+  }
+  static void TearDownTestSuite() {
+    backend::FinalizeBackendPersistDescriptorUnit();
+    backend::FinalizeBackendDescriptorUnit();
+  }
+  RefreshBeforeEdit() {
+    backend::TQvPersistSQLClassDescriptor w(qrl::GetGlobalAppContext());
+    EXPECT_TRUE(w.Open(kInvoicePersist, backend::TQvTypeOpen::toWriteOnly));
+    w.SetTableName(u"INVOICES");
+    w.Flush();
+    object->OID = u"1000000007";
+    object->Version = 3;
+    object->Space = vcl::IPtr<IQvObjectSpace>(space.get());
+    item.Moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(object.get()));
+  }
+  /// The stored row's version, as the backend answers it.
+  void StoreVersion(vcl::Integer AVersion) {
+    auto row = std::make_shared<backend::TQvInputRowBuffer>();
+    row->NewIntData(u"Version", AVersion);
+    space->Class->Action->Rows.push_back(row);
+  }
+
+  business::test::THostDouble host;
+  vcl::IPtr<business::test::TPersistingSpaceDouble> space = vcl::New<business::test::TPersistingSpaceDouble>();
+  vcl::IPtr<TPersistedObject> object = vcl::New<TPersistedObject>();
+  TMonikerItem item;
+};
+
+TEST_F(RefreshBeforeEdit, IsNeededExactlyWhenTheStoredVersionDiffersFromTheLoadedOne) {
+  struct TRow {
+    const char* Name;
+    std::optional<vcl::Integer> Stored;  // none: the table holds no row of the object
+    bool Needed;
+  } rows[] = {{"same version", 3, false},
+              {"changed by another user", 4, true},
+              {"older stored version", 2, true},
+              {"no stored row", std::nullopt, false}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    space->Class->Action = vcl::New<business::test::TPersistActionDouble>();
+    if (row.Stored) StoreVersion(*row.Stored);
+    EXPECT_EQ(item.NeedRefreshBeforeEdit(), row.Needed);
+    // The version of the object's own row was asked: its class's table and its identifier.
+    backend::TQvInputRowBuffer& input = space->Class->Action->Input;
+    EXPECT_EQ(input.GetDataAsString(u"@{TableName}"), u"INVOICES");
+    EXPECT_EQ(input.GetDataAsString(u"ID"), u"1000000007");
+    EXPECT_EQ(space->Class->Action->Executions, std::vector<bool>{true});
+  }
+}
+
+TEST_F(RefreshBeforeEdit, AVersionThatCannotBeReadIsTheBackendsErrorNotAnAnswer) {
+  space->Class->Action->ExecuteError = vcl::Exception(u"connection lost");
+  EXPECT_THROW(item.NeedRefreshBeforeEdit(), vcl::Exception);
+  // An object space without the persistence service cannot read versions either.
+  object->Space = vcl::IPtr<IQvObjectSpace>(vcl::New<business::test::TObjectSpaceDouble>());
+  EXPECT_THROW(item.NeedRefreshBeforeEdit(), vcl::EIntfCastError);
+  // Neither can an object that does not say in which space it lives.
+  object->Space = nullptr;
+  EXPECT_THROW(item.NeedRefreshBeforeEdit(), vcl::Exception);
+}
+
+TEST_F(RefreshBeforeEdit, AClassWithoutATableHasNoStoredVersionAndAsksNoQuery) {
+  object->PersistClass = kVersionlessPersist;
+  StoreVersion(9);
+  EXPECT_FALSE(item.NeedRefreshBeforeEdit());
+  EXPECT_TRUE(space->Class->Action->Executions.empty());
+}
 
 TEST(MonikerData, ValidateCommitsOnlyItsOwnTransactionAndRollsBackWhenTheCheckRaises) {
   struct TRow {

@@ -76,31 +76,7 @@ namespace {
 
 using business::test::TPersistActionDouble;
 
-/// The host's class object of a persistence class: hands out one action, noting what was asked.
-class TPersistClassDouble : public vcl::TInterfacedObject, public IQvPersistClassObject {
-  VCL_CLASS(TPersistClassDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvPersistClassObject)
- public:
-  vcl::IPtr<TPersistActionDouble> Action = vcl::New<TPersistActionDouble>();
-  std::vector<std::pair<vcl::Integer, bool>> Asked;
-  vcl::IPtr<vcl::IInterface> GetPersistAction(vcl::Integer AAction, bool AFlag) override {
-    Asked.emplace_back(AAction, AFlag);
-    return vcl::IPtr<IQvPersistAction>(Action);
-  }
-};
-
-/// An object space with the host's persistence service.
-class TPersistingSpace : public TObjectSpaceDouble, public IQvPersistenceService {
-  VCL_CLASS(TPersistingSpace, TObjectSpaceDouble)
-  VCL_INTERFACES(TObjectSpaceDouble, IQvPersistenceService)
- public:
-  vcl::IPtr<TPersistClassDouble> Class = vcl::New<TPersistClassDouble>();
-  std::vector<vcl::TGUID> Asked;
-  vcl::IPtr<IQvPersistClassObject> GetPersistClassObject(const vcl::TGUID& APersistClsid) override {
-    Asked.push_back(APersistClsid);
-    return vcl::IPtr<IQvPersistClassObject>(Class);
-  }
-};
+using TPersistingSpace = business::test::TPersistingSpaceDouble;
 
 TEST(ObjectVersion, RunsTheVersionActionOfTheDynamicSQLClass) {
   auto space = vcl::New<TPersistingSpace>();

@@ -8,6 +8,7 @@
 #include "business/BusinessDataDoubles.h"
 #include "business/CollectionDoubles.h"
 #include "business/MonikerCollectionDoubles.h"
+#include "business/MonikerFactoryDoubles.h"
 #include "core/HeadlessUI.h"
 #include "core/QRLProperty.h"
 #include "core/QorvaDoubles.h"
@@ -73,6 +74,7 @@ class TLinkedPerson : public TBusinessDataDouble, public dynsql::IQvLinkedFieldA
 
 struct TObjects : ::testing::Test {
   IPtr<TPeopleSpace> space = vcl::New<TPeopleSpace>();
+  IPtr<business::test::TMonikerFactoryDouble> factory = vcl::New<business::test::TMonikerFactoryDouble>();
   TQvObjectDataSet ds;
   std::vector<IPtr<TBusinessDataDouble>> people;
   core::TQvHeadlessUIBackend ui;
@@ -85,6 +87,7 @@ struct TObjects : ::testing::Test {
   }};
 
   void SetUp() override {
+    space->AppContext = business::test::ContextWithFactory(factory);
     space->Dummies[kClass] = vcl::New<TBusinessDataDouble>(PersonFields());
     for (auto [id, name] : {std::pair{1, u"Ann"}, std::pair{2, u"Bob"}}) people.push_back(Person(id, name));
     ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
@@ -587,6 +590,89 @@ TEST_F(TObjects, FillingFromAMonikerCollectionGivesRowsMonikersOfTheirOwnWithThe
   auto added = person->CreateMoniker();
   ds.AddMoniker(added);
   EXPECT_EQ(static_cast<business::test::TPackageMonikerDouble*>(added.get())->KeysDefinition, keys);
+}
+
+// ---- the moniker of a new row
+
+/// The monikers the rows of ds hold.
+std::vector<business::IQvBusinessMoniker*> RowMonikers(TQvObjectDataSet& ds) {
+  std::vector<business::IQvBusinessMoniker*> r;
+  for (Integer i = 0; i < ds.MonikerCollection().GetCount(); ++i)
+    r.push_back(static_cast<business::TQvMonikerStandaloneData*>(ds.MonikerCollection().GetItem(i))->GetMoniker().get());
+  return r;
+}
+
+TEST_F(TObjects, ANewRowTakesANewMonikerOfTheClassWithTheKeysBoundToTheNewObject) {
+  space->Dummies[kClass] = vcl::New<TKeyedPerson>();
+  ds.Open();
+  IPtr<business::IQvKeysDefinition> keys = ds.GetKeysDefinition();
+  ASSERT_NE(keys, nullptr);
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"Cyd");
+  ds.Post();
+  using TAsked = std::tuple<Integer, Integer, TGUID, String, Integer>;
+  EXPECT_EQ(factory->Asked, (std::vector<TAsked>{{0, 1, kClass, u"", 0}}));
+  ASSERT_EQ(factory->Made.size(), 1u);
+  ASSERT_EQ(space->Created.size(), 1u);
+  const auto& moniker = factory->Made[0];
+  EXPECT_EQ(moniker->Keys, keys);
+  EXPECT_EQ(moniker->Binds, std::vector<bool>{false});  // bound, not owned
+  EXPECT_EQ(moniker->Object.get(), static_cast<business::IQvBusinessObject*>(space->Created[0].get()));
+  const auto monikers = RowMonikers(ds);
+  ASSERT_EQ(monikers.size(), 3u);
+  EXPECT_EQ(std::count(monikers.begin(), monikers.end(), static_cast<business::IQvBusinessMoniker*>(moniker.get())), 1);
+  EXPECT_EQ(space->Created[0]->Saves, 1);
+}
+
+struct TNewRowFailure {
+  const char* Name;
+  business::test::TMonikerStep Step;
+};
+
+class TFailedNewRow : public TObjects, public ::testing::WithParamInterface<TNewRowFailure> {};
+
+// Whatever step of making the row's moniker or putting the row in its place fails, the post raises
+// and leaves no row and no moniker held; the record is still being inserted, and posting it again
+// once the step succeeds adds exactly one row.
+TEST_P(TFailedNewRow, LeavesNoRowAndTheInsertCanBePostedAgain) {
+  space->Dummies[kClass] = vcl::New<TKeyedPerson>();
+  ds.Open();
+  ASSERT_NE(ds.GetKeysDefinition(), nullptr);
+  ds.Collection()->SetSorted(true);  // rows ordered by their monikers' identifiers
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"Dee");
+  factory->FailAt = GetParam().Step;
+  EXPECT_THROW(ds.Post(), Exception);
+  EXPECT_EQ(ds.State(), dsInsert);
+  EXPECT_EQ(ds.Collection()->GetCount(), 2);
+  for (const auto& made : factory->Made) {
+    const auto monikers = RowMonikers(ds);
+    EXPECT_EQ(std::count(monikers.begin(), monikers.end(), static_cast<business::IQvBusinessMoniker*>(made.get())), 0);
+  }
+  EXPECT_EQ(space->Created.at(0)->Saves, 0);
+  factory->FailAt = business::test::TMonikerStep::None;
+  ds.Post();
+  EXPECT_EQ(ds.Collection()->GetCount(), 3);
+  EXPECT_EQ(space->Created.at(0)->Saves, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TFailedNewRow,
+    ::testing::Values(TNewRowFailure{"FactoryRaises", business::test::TMonikerStep::NewMoniker},
+                      TNewRowFailure{"FactoryGivesNothing", business::test::TMonikerStep::NoMoniker},
+                      TNewRowFailure{"KeysRefused", business::test::TMonikerStep::SetKeysDefinition},
+                      TNewRowFailure{"BindRefused", business::test::TMonikerStep::Bind},
+                      TNewRowFailure{"KeyUnreadable", business::test::TMonikerStep::ReadOID}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+TEST_F(TObjects, WithoutAMonikerFactoryANewRowCannotBePosted) {
+  space->AppContext = vcl::New<qrl::TQvApplicationContext>();
+  ds.Open();
+  ds.Append();
+  EXPECT_THROW(ds.Post(), Exception);
+  EXPECT_EQ(ds.Collection()->GetCount(), 2);
+  ds.Cancel();
+  EXPECT_EQ(ds.RecordCount(), 2);
 }
 
 TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {

@@ -94,6 +94,27 @@ TEST_F(TPackage, ANewRecordAddsAnEntryAndAFailedOneLeavesNone) {
   ds.Cancel();
 }
 
+// The collection takes the new row but a handler of its change notification raises: the row and
+// its package entry go again, and the record can be posted once the handler lets it.
+TEST_F(TPackage, AnInsertThatFailsInTheCollectionLeavesNeitherARowNorAnEntry) {
+  ds.Open();
+  bool refuse = true;
+  THandler<void(TObject*)> link{[&](TObject*) {
+    if (refuse) throw Exception(u"refused");
+  }};
+  ds.Collection()->RegisterLink(link.Method(), true);
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"third");
+  EXPECT_THROW(ds.Post(), Exception);
+  EXPECT_EQ(ds.Package().UsedItemCount(), 2);
+  EXPECT_EQ(ds.Collection()->GetCount(), 2);
+  refuse = false;
+  ds.Post();
+  EXPECT_EQ(ds.Package().UsedItemCount(), 3);
+  EXPECT_EQ(ds.Collection()->GetCount(), 3);
+  ds.Collection()->RegisterLink(link.Method(), false);
+}
+
 TEST_F(TPackage, DeletingTakesTheEntryOut) {
   ds.Open();
   ds.Delete();

@@ -7,6 +7,7 @@
 
 #include "business/BusinessDataDoubles.h"
 #include "business/MonikerCollectionDoubles.h"
+#include "business/MonikerFactoryDoubles.h"
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "dynsql/RowsDataSet.h"
@@ -54,6 +55,7 @@ class TSpace : public business::test::TObjectSpaceDouble {
 
 struct TRows : ::testing::Test {
   IPtr<TSpace> space = vcl::New<TSpace>();
+  IPtr<business::test::TMonikerFactoryDouble> factory = vcl::New<business::test::TMonikerFactoryDouble>();
   std::vector<IPtr<TDocument>> documents;
   TQvObjectDataSet header;
   TDataSource headerSource;
@@ -67,6 +69,7 @@ struct TRows : ::testing::Test {
   }};
 
   void SetUp() override {
+    space->AppContext = business::test::ContextWithFactory(factory);
     space->Dummies[kDocument] = vcl::New<TBusinessDataDouble>(TextField(u"TITLE"));
     space->Dummies[kLine] = vcl::New<TBusinessDataDouble>(TextField(u"TEXT"));
     for (const char16_t* title : {u"first", u"second"}) {
@@ -134,6 +137,10 @@ TEST_F(TRows, ANewRowJoinsTheHeadersLinesAndPutsTheHeaderIntoEdit) {
   EXPECT_EQ(rows.State(), dsBrowse);
   EXPECT_EQ(added->Values.ParamByName(u"TEXT")->AsString(), u"a5");
   EXPECT_EQ(rows.RecordCount(), 3);
+  // The row's moniker is a new one of the line class from the factory, bound to the added line.
+  ASSERT_EQ(factory->Made.size(), 1u);
+  EXPECT_EQ(std::get<2>(factory->Asked[0]), kLine);
+  EXPECT_EQ(factory->Made[0]->Object.get(), static_cast<business::IQvBusinessObject*>(added));
 }
 
 TEST_F(TRows, CancellingANewRowTakesItsObjectOutAndMarksItForDelete) {

@@ -1,0 +1,122 @@
+// The TCP area's detail form on the Qt window plugin (Qt's offscreen platform): the form's panel
+// docked into a host window shows a call's data as a hex dump, rendered to a PNG under the build
+// folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "profiler/ProfilerMethodCallData.h"
+#include "profilerforms/ProfilerAreaForm.h"
+#include "profilerforms/ProfilerDetailForms.h"
+#include "profilerw/ProfilerTCPWrapper.h"
+#include "qcl/QvStringGrid.h"
+#include "qrl/QvApplicationContext.h"
+#include "vcl/Forms.h"
+#include "vcl/Utf.h"
+#include "vcl/WindowSystem.h"
+
+namespace {
+
+using namespace vcl;
+
+std::string Env(const char* AName) {
+  const char* v = std::getenv(AName);
+  return v ? v : "";
+}
+
+QWidget* FindWidget(const char* AName) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == QString::fromUtf8(AName)) return w;
+  return nullptr;
+}
+
+/// A statistic that only carries its call.
+class TStatistics : public TInterfacedObject, public profiler::IQvMethodStatistics {
+  VCL_CLASS(TStatistics, TInterfacedObject)
+  VCL_INTERFACES(TInterfacedObject, profiler::IQvMethodStatistics)
+ public:
+  explicit TStatistics(IPtr<profiler::IQvProfilerMathodCallData> ACall) : fCall(std::move(ACall)) {}
+  uint32_t GetHash() override { return 0; }
+  String GetDisplayMethod() override { return {}; }
+  int32_t GetNumberOfCalls() override { return 1; }
+  String GetNumberOfCallsText() override { return u"1"; }
+  int64_t GetWithChildren() override { return 0; }
+  String GetWithChildrenText() override { return {}; }
+  int64_t GetWithoutChildren() override { return 0; }
+  String GetWithoutChildrenText() override { return {}; }
+  int64_t GetMinCall() override { return 0; }
+  String GetMinCallText() override { return {}; }
+  int64_t GetMaxCall() override { return 0; }
+  String GetMaxCallText() override { return {}; }
+  String GetAvgCallText() override { return {}; }
+  IPtr<profiler::IQvMethodsList> GetChildrenCalls() override { return nullptr; }
+  IPtr<profiler::IQvMethodsList> GetCallers() override { return nullptr; }
+  IPtr<profiler::IQvProfilerMathodCallData> GetHashedData() override { return fCall; }
+  IPtr<profiler::IQvProfilerArea> GetArea() override { return nullptr; }
+  profiler::TQvOutputGroupBy GetGroupBy() override { return {}; }
+
+ private:
+  IPtr<profiler::IQvProfilerMathodCallData> fCall;
+};
+
+TEST(QtProfilerForms, TcpDetailShowsTheCallsDataAsAHexDump) {
+  String error;
+  IWindowSystem* system = LoadNativeWindowSystem(error);
+  ASSERT_NE(system, nullptr) << StringToUtf8(error);
+  TScopedWindowSystem installed(system);
+  qrl::InitializeAppContextUnit();
+  profilerforms::InitializeProfilerFormsUnit();
+  {
+    auto* host = new TForm(nullptr);
+    host->SetName(u"ProfilerDetail");
+    host->SetCaption(u"TCP/IP: Obj.Call.CallMethod");
+    host->SetBounds(40, 40, 900, 200);
+    auto area = New<profilerw::TQvProfilerAreaTCP>();
+    auto* form = dynamic_cast<profilerforms::TQvProfilerTCPAreaForm*>(area->CreateForm(host));
+    ASSERT_NE(form, nullptr);
+    form->SetDockTo(host);
+    std::string bytes = "Mirvane: platba 1 200,50 Kč";
+    bytes.push_back('\0');
+    bytes += "\x01\x02 statement 2026-12-12 / TCP 24 bytes a row";
+    String hex;
+    for (unsigned char b : bytes) {
+      static const char digits[] = "0123456789ABCDEF";
+      hex.push_back(digits[b >> 4]);
+      hex.push_back(digits[b & 15]);
+    }
+    auto call = New<profiler::TQvProfilerMathodCallData>(u"TCP", u"x", u"Obj?Call?3?" + hex, 1u);
+    form->UpdateData(New<TStatistics>(call));
+    host->Show();
+    for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+
+    qcl::TQvStringGrid* grid = form->grdData;
+    EXPECT_EQ(grid->RowCount(), static_cast<Integer>((bytes.size() + 23) / 24));
+    EXPECT_EQ(StringToUtf8(grid->Cells(0, 1)), "00000018:");
+    QWidget* top = FindWidget("ProfilerDetail");
+    ASSERT_NE(top, nullptr);
+    const QImage shot = top->grab().toImage();
+    const std::filesystem::path dir = Env("MIRVANE_SCREENSHOT_DIR").empty() ? "." : Env("MIRVANE_SCREENSHOT_DIR");
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "qt_profiler_tcp_detail.png").string();
+    ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+    // Text in the first byte cell of the first row: some dark pixels.
+    const QPoint gridAt = FindWidget("grdData")->mapTo(top, QPoint(0, 0));
+    const TRect cell = grid->CellRect(1, 0);
+    int dark = 0;
+    for (int y = cell.Top; y < cell.Bottom; ++y)
+      for (int x = cell.Left; x < cell.Right; ++x) dark += shot.pixelColor(gridAt + QPoint(x, y)).lightness() < 100 ? 1 : 0;
+    EXPECT_GT(dark, 5) << "the byte's digits";
+    host->Free();
+  }
+  profilerforms::FinalizeProfilerFormsUnit();
+  qrl::FinalizeAppContextUnit();
+}
+
+}  // namespace
