@@ -135,6 +135,19 @@ TEST_F(QCLCheckBoxTest, AReadOnlySourceLeavesTheBoxUnchanged) {
   EXPECT_TRUE(Data.FieldByName(u"Flag").AsBoolean());
 }
 
+TEST_F(QCLCheckBoxTest, BackspaceAsksTheDataSetToEditWithoutAChange) {
+  Bind(u"Flag");
+  Data.Next();
+  Form->Show();
+  Box->SetFocus();
+  vcl::Application()->ProcessMessages();
+  ws.TypeText(u"\b");
+  while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  EXPECT_EQ(Data.State(), vcl::dsEdit);
+  EXPECT_TRUE(Box->Checked());
+  EXPECT_TRUE(Data.FieldByName(u"Flag").AsBoolean());
+}
+
 TEST_F(QCLCheckBoxTest, ARefusedFieldIsGrayedAndStaysDisabled) {
   Data.Refused = {u"Flag"};
   Bind(u"Flag");
