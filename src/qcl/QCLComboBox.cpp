@@ -220,7 +220,9 @@ void TQCLCustComboBox::SetStyleKeepingChoice(TComboBoxStyle AValue) {
 
 String TQCLCustComboBox::GetComboValue() const {
   if ((FStyle == csDropDown || FStyle == csSimple) && !EnableValues()) return const_cast<TQCLCustComboBox*>(this)->Text();
-  if (FItemIndex < 0 || (EnableValues() && FItemIndex >= FValues->Count())) return String();
+  // The index can outlive its items for a moment: a cleared list reports its change before the
+  // selection is reset.
+  if (FItemIndex < 0 || FItemIndex >= (EnableValues() ? FValues->Count() : FItems->Count())) return String();
   return EnableValues() ? FValues->Strings(FItemIndex) : FItems->Strings(FItemIndex);
 }
 

@@ -128,6 +128,7 @@ TQvSaveDialogForm::TQvSaveDialogForm(vcl::TComponent* AOwner) : vcl::TForm(AOwne
   cbTypes = new TQvComboBox(this);
   cbTypes->SetName(u"cbTypes");
   cbTypes->SetParent(this);
+  cbTypes->SetStyle(csDropDownList);
   cbTypes->SetBounds(112, 275, 360, 21);
   cbTypes->SetAnchors(vcl::akLeft | vcl::akRight | vcl::akBottom);
   cbTypes->SetTabOrder(1);

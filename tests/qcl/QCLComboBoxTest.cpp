@@ -102,6 +102,21 @@ TEST_F(ComboBoxTest, TheFieldsValueSelectsItsItemAndTheTextFollowsTheStyle) {
   }
 }
 
+TEST_F(ComboBoxTest, ClearingTheItemsOfASelectingListLeavesNoValue) {
+  for (bool values : {true, false}) {
+    SCOPED_TRACE(values ? "items with values" : "items only");
+    auto* box = new qcl::TQCLComboBox(form);
+    box->SetParent(form);
+    box->SetStyle(qcl::csDropDownList);
+    for (const char16_t* item : {u"a", u"b"}) values ? box->AddItem(item, item) : box->AddItem(item);
+    box->SetItemIndex(1);
+    box->ClearItems();  // the list reports its change while the old selection still stands
+    EXPECT_EQ(box->ItemIndex(), -1);
+    EXPECT_EQ(box->GetComboValue(), u"");
+    box->Free();
+  }
+}
+
 TEST_F(ComboBoxTest, ASelectionWritesTheItemsValueIntoTheFieldAtOnce) {
   auto* box = YesNo(qcl::csDropDownList);
   int valueChanges = 0;
