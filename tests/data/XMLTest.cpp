@@ -576,11 +576,11 @@ TEST(XMLDOMDocumentTest, AttributesKeepTheirOrderWhenMovedAddedAndCopied) {
   };
   const auto names = [](const data::TQvDOMNode* e) {
     std::u16string s;
-    for (const data::TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling) s += a->NodeName();
+    for (const data::TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling()) s += a->NodeName();
     std::u16string back;
     const data::TQvDOMNode* last = e->FirstAttribute();
-    while (last && last->NextSibling) last = last->NextSibling;
-    for (const data::TQvDOMNode* a = last; a; a = a->PreviousSibling) back.insert(0, a->NodeName());
+    while (last && last->NextSibling()) last = last->NextSibling();
+    for (const data::TQvDOMNode* a = last; a; a = a->PreviousSibling()) back.insert(0, a->NodeName());
     EXPECT_EQ(s, back);
     return s;
   };
@@ -634,7 +634,7 @@ TEST(XMLDOMDocumentTest, ElementsHoldAttributesAndOtherNodesValues) {
   ASSERT_NE(root, nullptr);
   // A held text, then an attribute for its element; an element made with a value keeps none.
   doc->AppendElementWithText(root, u"h", u"held");
-  data::TQvDOMNode* h = root->LastChild;
+  data::TQvDOMNode* h = root->LastChild();
   doc->AddAttributeNode(h, doc->CreateNode(data::ATTRIBUTE_NODE, u"k", u"v"));
   data::TQvDOMNode* z = doc->CreateNode(data::ELEMENT_NODE, u"z", u"lost");
   doc->AppendChild(root, z);
@@ -643,9 +643,9 @@ TEST(XMLDOMDocumentTest, ElementsHoldAttributesAndOtherNodesValues) {
   std::vector<const data::TQvDOMNode*> nodes;
   for (const data::TQvDOMNode* n = doc->DocumentElement(); n;) {
     nodes.push_back(n);
-    if (n->FirstChild) { n = n->FirstChild; continue; }
-    while (n && !n->NextSibling && n != root) n = n->ParentNode;
-    n = n && n != root ? n->NextSibling : nullptr;
+    if (n->FirstChild()) { n = n->FirstChild(); continue; }
+    while (n && !n->NextSibling() && n != root) n = n->ParentNode();
+    n = n && n != root ? n->NextSibling() : nullptr;
   }
   ASSERT_EQ(nodes.size(), std::size(kRows));
   for (size_t i = 0; i < nodes.size(); ++i) {
@@ -653,7 +653,7 @@ TEST(XMLDOMDocumentTest, ElementsHoldAttributesAndOtherNodesValues) {
     EXPECT_EQ(nodes[i]->NodeName(), kRows[i].Name);
     EXPECT_EQ(nodes[i]->NodeValue(), vcl::StringView(kRows[i].Value));
     std::u16string names;
-    for (const data::TQvDOMNode* a = nodes[i]->FirstAttribute(); a; a = a->NextSibling)
+    for (const data::TQvDOMNode* a = nodes[i]->FirstAttribute(); a; a = a->NextSibling())
       names += (names.empty() ? u"" : u" ") + std::u16string(a->NodeName());
     EXPECT_EQ(names, kRows[i].Attributes);
   }
