@@ -590,8 +590,16 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
   const size_t slot =
       (n ? n * 7 + AName[0] * 3 + AName[n / 2] * 5 + AName[n - 1] + ANamespaceURI.size() : ANamespaceURI.size()) %
       std::size(fNameCache);
-  const TQvDOMName* cached = fNameCache[slot];
-  if (cached && cached->Name == AName && cached->NamespaceURI == ANamespaceURI) return cached;
+  // Two ways: names that meet in a slot (such as two names used in turn) both stay.
+  const auto same = [&](const TQvDOMName* c) {
+    return c && c->Name.size() == n && c->NamespaceURI == ANamespaceURI &&
+           std::char_traits<char16_t>::compare(c->Name.data(), AName.data(), n) == 0;
+  };
+  if (same(fNameCache[slot])) return fNameCache[slot];
+  if (same(fNameCache[slot ^ 1])) {
+    std::swap(fNameCache[slot], fNameCache[slot ^ 1]);
+    return fNameCache[slot];
+  }
   const TQvDOMName* result;
   const auto found = fNameIndex.find(TNameKey{AName, ANamespaceURI});
   if (found != fNameIndex.end()) {
@@ -604,6 +612,7 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
     dropName.Dismiss();
     result = &entry;
   }
+  fNameCache[slot ^ 1] = fNameCache[slot];
   fNameCache[slot] = result;
   return result;
 }

@@ -61,6 +61,35 @@ std::u16string_view StatementField(TStatementField AField, const TQvStatementPie
   return AConverted;
 }
 
+/// A single-byte code page as a table: each byte's UTF-16 unit, already a blank where XML cannot
+/// carry the character, and what the byte means to the splitting of a statement line. Exact is
+/// False for a code page whose bytes do not each give one unit of their own (the table is then
+/// not used).
+struct TQvByteDecoder {
+  enum TKind : uint8_t { bkPlain, bkQuote, bkSeparator, bkReplaced, bkLineEnd };
+  char16_t Unit[256];
+  TKind Kind[256];
+  bool Exact = true;
+
+  explicit TQvByteDecoder(const vcl::TEncoding& AEncoding) {
+    vcl::String one;
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      AEncoding.GetString(std::string_view(&byte, 1), one);
+      const char16_t c = one.size() == 1 ? one[0] : u'\0';
+      if (one.size() != 1 || (c >= 0xD800 && c <= 0xDFFF)) Exact = false;
+      // The rule of ReplaceNonXmlCharacters for a character on its own.
+      const bool carried = c < 0x20 ? c == u'\t' || c == u'\n' || c == u'\r' : c != 0xFFFE && c != 0xFFFF;
+      Unit[b] = carried ? c : u' ';
+      Kind[b] = b == '\r' || b == '\n' ? bkLineEnd
+                : !carried              ? bkReplaced
+                : c == u'"'             ? bkQuote
+                : c == u';'             ? bkSeparator
+                                        : bkPlain;
+    }
+  }
+};
+
 template <class TChar>
 bool IsBlankLine(std::basic_string_view<TChar> ALine) {
   for (TChar c : ALine)
@@ -87,12 +116,7 @@ class TQvStatementImport {
   /// document cannot carry are replaced by blanks first, and the line is logged. Raises when a
   /// field cannot be converted.
   void AddLine(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, vcl::String& ALine) {
-    if (const size_t replaced = CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine); replaced == 1)
-      fDriver.LogStatementLine(fFileName, ALineNumber, u"has 1 character that XML cannot carry; it was replaced by a blank");
-    else if (replaced > 1)
-      fDriver.LogStatementLine(fFileName, ALineNumber,
-                               vcl::Format(u"has %d characters that XML cannot carry; they were replaced by blanks",
-                                           {static_cast<vcl::Integer>(replaced)}));
+    LogReplaced(ALineNumber, CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine));
     CFxVelloncourtBankFiles::SplitStatementLine(ALine, fPieces);
     if (!CFxVelloncourtBankFiles::IsTransactionLine(fPieces, fReason)) {
       fDriver.LogStatementLine(fFileName, ALineNumber, u"skipped: " + fReason);
@@ -106,10 +130,57 @@ class TQvStatementImport {
     // views into ALine or fConverted: each is copied once, into the document.
     for (int f = 0; f < sfCount; ++f)
       fValues[f] = StatementField(static_cast<TStatementField>(f), fPieces, fConverted[f]);
-    ARows.CreateChildElement(fRowName);
-    for (int f = 0; f < sfCount; ++f) ARows.AddChildElementWithText(fNames[f], fValues[f]);
-    ARows.OpenParent();
-    ++fRows;
+    AddRow(ARows);
+  }
+
+  /// Adds the lines of a file in a single-byte code page whose table ADecoder is Exact (AEncoding the
+  /// code page itself), as AddLine would for each non-blank line decoded. One pass over the bytes
+  /// finds the lines (CR LF, CR or LF end one) and the fields of each; a transaction line has only
+  /// the fields of its row decoded, by table; any other non-blank line is decoded whole for AddLine.
+  void AddBytes(data::IQvXMLDOMDocument& ARows, std::string_view AFile, const TQvByteDecoder& ADecoder,
+                const vcl::TEncoding& AEncoding) {
+    constexpr size_t kFields = CFxVelloncourtBankFiles::StatementFieldCount;
+    const auto* const p = reinterpret_cast<const unsigned char*>(AFile.data());
+    const size_t n = AFile.size();
+    size_t from[kFields], to[kFields];
+    vcl::String line;
+    vcl::Integer number = 0;
+    for (size_t first = 0; first < n;) {
+      ++number;
+      size_t count = 0, start = first, replaced = 0, end = first;
+      bool quoted = false;
+      for (; end < n; ++end) {
+        const TQvByteDecoder::TKind kind = ADecoder.Kind[p[end]];
+        if (kind == TQvByteDecoder::bkPlain) continue;
+        if (kind == TQvByteDecoder::bkLineEnd) break;
+        if (kind == TQvByteDecoder::bkQuote) {
+          quoted = !quoted;
+        } else if (kind == TQvByteDecoder::bkReplaced) {
+          ++replaced;
+        } else if (!quoted) {  // a separator
+          if (count < kFields) {
+            from[count] = start;
+            to[count] = end;
+          }
+          ++count;
+          start = end + 1;
+        }
+      }
+      const size_t lineStart = first;
+      first = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
+      if (start < end) {
+        if (count < kFields) {
+          from[count] = start;
+          to[count] = end;
+        }
+        ++count;
+      }
+      if (count == kFields && AddTransactionBytes(ARows, number, p, from, to, replaced, ADecoder)) continue;
+      const std::string_view text = AFile.substr(lineStart, end - lineStart);
+      if (IsBlankLine(text)) continue;
+      AEncoding.GetString(text, line);
+      AddLine(ARows, number, line);
+    }
   }
 
   /// The rows added.
@@ -120,12 +191,66 @@ class TQvStatementImport {
   const vcl::String& SkippedLines() const { return fSkippedLines; }
 
  private:
+  /// The row of a line of 35 fields (bounds [AFrom, ATo) into AText, quotes included) when it is a
+  /// transaction line, AReplaced of its characters replaced; False, having done nothing, when it is not.
+  bool AddTransactionBytes(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, const unsigned char* AText,
+                           size_t* AFrom, size_t* ATo, size_t AReplaced, const TQvByteDecoder& ADecoder) {
+    // The quotes go (Unquote): every field without its first and last character.
+    for (size_t f = 0; f < static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount); ++f) {
+      if (ATo[f] - AFrom[f] < 2) {
+        ATo[f] = AFrom[f];
+      } else {
+        ++AFrom[f];
+        --ATo[f];
+      }
+    }
+    const size_t type = CFxVelloncourtBankFiles::StatementTypeIndex;
+    if (ATo[type] - AFrom[type] != 1) return false;
+    if (const char16_t t = ADecoder.Unit[AText[AFrom[type]]]; t < u'1' || t > u'6') return false;
+    LogReplaced(ALineNumber, AReplaced);
+    // The fields of the row decoded one after the other into one buffer; the values view into it.
+    size_t units = 0;
+    for (int f = 0; f < sfCount; ++f) units += ATo[kRowFields[f].Index] - AFrom[kRowFields[f].Index];
+    if (fDecoded.size() < units) fDecoded.resize(units + units / 2);
+    char16_t* out = fDecoded.data();
+    for (int f = 0; f < sfCount; ++f) {
+      const size_t i = static_cast<size_t>(kRowFields[f].Index);
+      char16_t* const begin = out;
+      for (size_t k = AFrom[i]; k < ATo[i]; ++k) *out++ = ADecoder.Unit[AText[k]];
+      fValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
+    }
+    fConverted[sfCredit] = CFxVelloncourtBankFiles::Credit(fValues[sfCredit]);
+    fConverted[sfAmount] = CFxVelloncourtBankFiles::Amount(fValues[sfAmount]);
+    fConverted[sfOwnBankAccount] = CFxVelloncourtBankFiles::OwnBankAccount(fValues[sfOwnBankAccount]);
+    for (TStatementField f : {sfCredit, sfAmount, sfOwnBankAccount}) fValues[f] = fConverted[f];
+    AddRow(ARows);
+    return true;
+  }
+
+  /// Logs that AReplaced characters of the line were replaced (nothing for none).
+  void LogReplaced(vcl::Integer ALineNumber, size_t AReplaced) {
+    if (AReplaced == 1)
+      fDriver.LogStatementLine(fFileName, ALineNumber, u"has 1 character that XML cannot carry; it was replaced by a blank");
+    else if (AReplaced > 1)
+      fDriver.LogStatementLine(fFileName, ALineNumber,
+                               vcl::Format(u"has %d characters that XML cannot carry; they were replaced by blanks",
+                                           {static_cast<vcl::Integer>(AReplaced)}));
+  }
+  /// Adds the row of fValues under ARows.
+  void AddRow(data::IQvXMLDOMDocument& ARows) {
+    ARows.CreateChildElement(fRowName);
+    for (int f = 0; f < sfCount; ++f) ARows.AddChildElementWithText(fNames[f], fValues[f]);
+    ARows.OpenParent();
+    ++fRows;
+  }
+
   TQvVelloncourtBankHBDriver& fDriver;
   const vcl::String fFileName;
   const vcl::String fRowName{u"Row"};
   vcl::String fNames[sfCount];
   vcl::String fConverted[sfCount];
   std::u16string_view fValues[sfCount];
+  std::vector<char16_t> fDecoded;  // the decoded fields of a line read as bytes
   TQvStatementPieces fPieces;
   vcl::String fReason;
   vcl::Integer fRows = 0;
@@ -192,13 +317,18 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
       // A single-byte code page whose CR and LF are the ASCII bytes: the file is cut into lines
       // first and each line decoded on its own, so the file is never held twice.
       const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
-      std::vector<std::string_view> lines;
-      CFxVelloncourtBankFiles::SplitLines(bytes, lines);
-      vcl::String line;
-      for (size_t i = 0; i < lines.size(); ++i) {
-        if (IsBlankLine(lines[i])) continue;
-        cp1250.GetString(lines[i], line);
-        import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+      static const TQvByteDecoder decoder(cp1250);
+      if (decoder.Exact) {
+        import.AddBytes(*rows, bytes, decoder, cp1250);
+      } else {
+        std::vector<std::string_view> lines;
+        CFxVelloncourtBankFiles::SplitLines(bytes, lines);
+        vcl::String line;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          if (IsBlankLine(lines[i])) continue;
+          cp1250.GetString(lines[i], line);
+          import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+        }
       }
     } else {
       const vcl::TBytes utf16 =

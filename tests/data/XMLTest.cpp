@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -660,6 +661,53 @@ TEST(XMLDOMDocumentTest, ElementsHoldAttributesAndOtherNodesValues) {
   const String text = doc->GetXMLText();
   EXPECT_NE(vcl::StringView(text).find(u"<h k=\"v\">held</h><z>y</z></r>"), vcl::StringView::npos)
       << vcl::StringToUtf8(text);
+}
+
+// Nodes link by numbers within their own document: two documents built in turn, over many pages of
+// nodes, with nodes moved across pages and removed, keep every link and name their own.
+TEST(XMLDOMDocumentTest, NodesOfManyPagesKeepTheirLinksAndNames) {
+  constexpr int kCount = 7000;  // a few pages of nodes
+  vcl::IPtr<data::IQRLXMLDocument> docs[2] = {data::QRLXmlFunc::NewXmlDocument(u"1.0"),
+                                              data::QRLXmlFunc::NewXmlDocument(u"1.0")};
+  data::TQvDOMNode* roots[2];
+  for (int d = 0; d < 2; ++d) {
+    roots[d] = docs[d]->CreateNode(data::ELEMENT_NODE, d ? u"second" : u"first", {});
+    docs[d]->SetDocumentElement(roots[d]);
+  }
+  for (int i = 0; i < kCount; ++i)
+    for (int d = 0; d < 2; ++d)
+      docs[d]->AppendElementWithText(roots[d], d ? u"b" : u"a", vcl::IntToStr(i));
+  // The first child goes to the end, the last under the first, a middle one away.
+  data::IQRLXMLDocument& doc = *docs[0];
+  data::TQvDOMNode* root = doc.DocumentElement();
+  doc.AppendChild(root, root->FirstChild());
+  data::TQvDOMNode* last = root->LastChild();
+  doc.AppendChild(root->FirstChild(), last->PreviousSibling());
+  doc.RemoveChild(root, root->ChildAt(3000));
+  std::vector<std::u16string> forward, backward;
+  for (const data::TQvDOMNode* c = root->FirstChild(); c; c = c->NextSibling()) {
+    EXPECT_EQ(c->ParentNode(), root);
+    forward.push_back(doc.GetText(c));
+  }
+  for (const data::TQvDOMNode* c = root->LastChild(); c; c = c->PreviousSibling()) backward.push_back(doc.GetText(c));
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(forward, backward);
+  ASSERT_EQ(forward.size(), size_t(kCount - 2));
+  EXPECT_EQ(root->ChildCount(), kCount - 2);
+  EXPECT_EQ(forward.front(), u"1");
+  EXPECT_EQ(forward[2999], u"3000");
+  EXPECT_EQ(forward[3000], u"3002");
+  EXPECT_EQ(forward.back(), u"0");
+  const data::TQvDOMNode* moved = root->FirstChild()->LastChild();
+  EXPECT_EQ(moved->NodeName(), u"a");
+  EXPECT_EQ(moved->ParentNode(), root->FirstChild());
+  EXPECT_EQ(doc.GetText(moved), u"6999");
+  // The other document kept its own.
+  const data::TQvDOMNode* other = docs[1]->DocumentElement();
+  EXPECT_EQ(other->NodeName(), u"second");
+  EXPECT_EQ(other->ChildCount(), kCount);
+  EXPECT_EQ(other->LastChild()->NodeName(), u"b");
+  EXPECT_EQ(docs[1]->GetText(other->LastChild()), vcl::IntToStr(kCount - 1));
 }
 
 TEST(XMLDOMDocumentTest, Utf16GoesToBytesStreamsAndFilesAlike) {
