@@ -2,6 +2,7 @@
 // page 1250 unless the settings choose the import encoding; lines of 35 ";"-separated quoted
 // fields) becomes one Row under Rows of the statement document for each transaction line.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -90,6 +91,40 @@ struct TQvByteDecoder {
   }
 };
 
+/// A file read in pieces handed on as runs of whole lines: a line cut by the end of a piece waits
+/// for the rest of it (a CR at the very end of a piece, for the LF that may follow).
+class TQvLineRuns {
+ public:
+  /// Hands the whole lines the next piece completes to AConsume (as one run).
+  template <class Consume>
+  void Feed(std::string_view APiece, Consume&& AConsume) {
+    const size_t limit = !APiece.empty() && APiece.back() == '\r' ? APiece.size() - 1 : APiece.size();
+    size_t cut = limit == 0 ? std::string_view::npos : APiece.find_last_of("\r\n", limit - 1);
+    if (cut == std::string_view::npos) {
+      fCarry.append(APiece);
+      return;
+    }
+    ++cut;
+    if (fCarry.empty()) {
+      AConsume(APiece.substr(0, cut));
+    } else {
+      fCarry.append(APiece.substr(0, cut));
+      AConsume(std::string_view(fCarry));
+      fCarry.clear();
+    }
+    fCarry.append(APiece.substr(cut));
+  }
+  /// Hands the rest to AConsume (nothing when there is none).
+  template <class Consume>
+  void Finish(Consume&& AConsume) {
+    if (!fCarry.empty()) AConsume(std::string_view(fCarry));
+    fCarry.clear();
+  }
+
+ private:
+  std::string fCarry;
+};
+
 template <class TChar>
 bool IsBlankLine(std::basic_string_view<TChar> ALine) {
   for (TChar c : ALine)
@@ -134,19 +169,20 @@ class TQvStatementImport {
   }
 
   /// Adds the lines of a file in a single-byte code page whose table ADecoder is Exact (AEncoding the
-  /// code page itself), as AddLine would for each non-blank line decoded. One pass over the bytes
-  /// finds the lines (CR LF, CR or LF end one) and the fields of each; a transaction line has only
-  /// the fields of its row decoded, by table; any other non-blank line is decoded whole for AddLine.
-  void AddBytes(data::IQvXMLDOMDocument& ARows, std::string_view AFile, const TQvByteDecoder& ADecoder,
+  /// code page itself), as AddLine would for each non-blank line decoded. ALines is the next run of
+  /// whole lines of the file, in the order of the file (CR LF, CR or LF end a line; the run is the
+  /// rest of the file or ends with a line end that is not the CR of a CR LF); the lines are numbered
+  /// on from the run before. One pass over the bytes finds the lines and the fields of each; a
+  /// transaction line has only the fields of its row decoded, by table; any other non-blank line is
+  /// decoded whole for AddLine.
+  void AddLines(data::IQvXMLDOMDocument& ARows, std::string_view ALines, const TQvByteDecoder& ADecoder,
                 const vcl::TEncoding& AEncoding) {
     constexpr size_t kFields = CFxVelloncourtBankFiles::StatementFieldCount;
-    const auto* const p = reinterpret_cast<const unsigned char*>(AFile.data());
-    const size_t n = AFile.size();
+    const auto* const p = reinterpret_cast<const unsigned char*>(ALines.data());
+    const size_t n = ALines.size();
     size_t from[kFields], to[kFields];
-    vcl::String line;
-    vcl::Integer number = 0;
     for (size_t first = 0; first < n;) {
-      ++number;
+      const vcl::Integer number = ++fLineNumber;
       size_t count = 0, start = first, replaced = 0, end = first;
       bool quoted = false;
       for (; end < n; ++end) {
@@ -176,10 +212,10 @@ class TQvStatementImport {
         ++count;
       }
       if (count == kFields && AddTransactionBytes(ARows, number, p, from, to, replaced, ADecoder)) continue;
-      const std::string_view text = AFile.substr(lineStart, end - lineStart);
+      const std::string_view text = ALines.substr(lineStart, end - lineStart);
       if (IsBlankLine(text)) continue;
-      AEncoding.GetString(text, line);
-      AddLine(ARows, number, line);
+      AEncoding.GetString(text, fLine);
+      AddLine(ARows, number, fLine);
     }
   }
 
@@ -251,6 +287,8 @@ class TQvStatementImport {
   vcl::String fConverted[sfCount];
   std::u16string_view fValues[sfCount];
   std::vector<char16_t> fDecoded;  // the decoded fields of a line read as bytes
+  vcl::String fLine;               // a line read as bytes, decoded whole
+  vcl::Integer fLineNumber = 0;    // the lines AddLines went through
   TQvStatementPieces fPieces;
   vcl::String fReason;
   vcl::Integer fRows = 0;
@@ -310,17 +348,23 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   try {
     // Only a regular file is read: a FIFO would wait for a writer for ever and a device such as
     // /dev/zero never ends.
-    const std::string bytes = os::FileSys::ReadRegularFile(fileName);
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
-    if (CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250) {
-      // A single-byte code page whose CR and LF are the ASCII bytes: the file is cut into lines
-      // first and each line decoded on its own, so the file is never held twice.
-      const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
-      static const TQvByteDecoder decoder(cp1250);
-      if (decoder.Exact) {
-        import.AddBytes(*rows, bytes, decoder, cp1250);
-      } else {
+    const bool singleByte = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250;
+    const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
+    static const TQvByteDecoder decoder(cp1250);
+    if (singleByte && decoder.Exact) {
+      // A single-byte code page whose CR and LF are the ASCII bytes: the file is read in pieces and
+      // its lines go to the document as they come, so the file is never held whole.
+      TQvLineRuns runs;
+      const auto add = [&](std::string_view ALines) { import.AddLines(*rows, ALines, decoder, cp1250); };
+      os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) { runs.Feed(APiece, add); });
+      runs.Finish(add);
+    } else {
+      const std::string bytes = os::FileSys::ReadRegularFile(fileName);
+      if (singleByte) {
+        // The file is cut into lines first and each line decoded on its own, so the file is never
+        // held twice.
         std::vector<std::string_view> lines;
         CFxVelloncourtBankFiles::SplitLines(bytes, lines);
         vcl::String line;
@@ -329,22 +373,22 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
           cp1250.GetString(lines[i], line);
           import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
         }
-      }
-    } else {
-      const vcl::TBytes utf16 =
-          CFxHBDEncoding::BankStatementConvertCharSet(vcl::TBytes(bytes.begin(), bytes.end()), &params, hbdWINDOWS_1250);
-      vcl::String text(utf16.size() / 2, u'\0');
-      for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
-      std::u16string_view view(text);
-      if (!view.empty() && view.front() == 0xFEFF) view.remove_prefix(1);  // the byte-order mark
-      std::vector<std::u16string_view> lines;
-      CFxVelloncourtBankFiles::SplitLines(view, lines);
-      vcl::String line;
-      for (size_t i = 0; i < lines.size(); ++i) {
-        if (IsBlankLine(lines[i])) continue;
-        line.assign(lines[i]);
-        import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+      } else {
+        const vcl::TBytes utf16 = CFxHBDEncoding::BankStatementConvertCharSet(vcl::TBytes(bytes.begin(), bytes.end()),
+                                                                             &params, hbdWINDOWS_1250);
+        vcl::String text(utf16.size() / 2, u'\0');
+        for (size_t i = 0; i < text.size(); ++i)
+          text[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
+        std::u16string_view view(text);
+        if (!view.empty() && view.front() == 0xFEFF) view.remove_prefix(1);  // the byte-order mark
+        std::vector<std::u16string_view> lines;
+        CFxVelloncourtBankFiles::SplitLines(view, lines);
+        vcl::String line;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          if (IsBlankLine(lines[i])) continue;
+          line.assign(lines[i]);
+          import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+        }
       }
     }
   } catch (const std::exception& e) {
