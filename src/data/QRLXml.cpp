@@ -414,21 +414,26 @@ void TQvDOMNodeStore::Clear() noexcept {
   fPages.clear();
   fNames.clear();
   fNext = fEnd = fChunkNext = fChunkEnd = nullptr;
+  fChunkBytes = 0;
 }
 
 void TQvDOMNodeStore::NewPage() {
   // Page numbers take the bits above the slot: 2^21 pages of 2047 nodes.
   if (fPages.size() >= (size_t(1) << (32 - kSlotBits))) throw std::bad_alloc();
   if (fChunkNext == fChunkEnd) {
-    // Chunks of one page at first, each next one twice the one before, up to 4 MiB: a small
-    // document takes little room, a large one few blocks. A large chunk is aligned on huge pages
-    // (so on pages) by TQvLargeBlocks.
-    const size_t size = fChunks.empty() ? kPageBytes : std::min(fChunks.back().Size * 2, kMaxChunkBytes);
+    // A chunk of a quarter of what the store holds (one page at first, at most 4 MiB): a small
+    // document takes little room and little is left unused at the end, a large one takes few
+    // blocks. A chunk of 2 MiB or more is whole huge pages, aligned on them (so on pages) by
+    // TQvLargeBlocks.
+    size_t size = std::clamp(fChunkBytes / 4, kPageBytes, kMaxChunkBytes);
+    const size_t unit = size < TQvLargeBlocks::kHugePage ? kPageBytes : TQvLargeBlocks::kHugePage;
+    size = (size + unit - 1) / unit * unit;
     fChunks.reserve(fChunks.size() + 1);
     char* bytes = static_cast<char*>(size < TQvLargeBlocks::kHugePage
                                          ? ::operator new(size, std::align_val_t(kPageBytes))
                                          : TQvLargeBlocks::New(size));
     fChunks.push_back(TChunk{bytes, size});
+    fChunkBytes += size;
     fChunkNext = bytes;
     fChunkEnd = bytes + size;
   }

@@ -143,8 +143,8 @@ struct TQvDOMNode {
 /// The nodes of one document and the numbers that link them. Nodes are carved out of pages of
 /// 64 KiB, each aligned on its size and starting with a header that names its store and its page
 /// number, so a node finds its store from its own address and a number is page and slot: a link
-/// costs 4 bytes instead of a pointer's 8. Pages come in chunks of growing size (up to 4 MiB) and
-/// are freed together (Clear, the destructor); a node lives until then.
+/// costs 4 bytes instead of a pointer's 8. Pages come in chunks of a quarter of what the store holds
+/// (up to 4 MiB) and are freed together (Clear, the destructor); a node lives until then.
 class TQvDOMNodeStore {
  public:
   TQvDOMNodeStore() = default;
@@ -209,6 +209,7 @@ class TQvDOMNodeStore {
   char* fEnd = nullptr;
   char* fChunkNext = nullptr;           // the next page of the last chunk
   char* fChunkEnd = nullptr;
+  size_t fChunkBytes = 0;               // the size of all chunks
 };
 
 inline TQvDOMNode* TQvDOMNode::Link(uint32_t AIndex) const noexcept {
