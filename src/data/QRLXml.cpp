@@ -110,7 +110,76 @@ class TUnitSink {
   size_t fUsed = 0;
 };
 
+// UTF-16 units written in place into a memory stream from its position on, in the byte order of
+// the machine: the room is taken ahead (TMemoryStream::WriteRoom), for the whole document at once
+// when the count given is right, so nothing is copied after it was written. Finish leaves the
+// stream as WriteBuffer of the units would; a stream left unfinished (a failure) keeps the units
+// written so far, followed by zero bytes up to the end of the room.
+class TMemoryUnits {
+ public:
+  TMemoryUnits(vcl::TMemoryStream& AStream, size_t AUnits) : fStream(AStream), fOldSize(AStream.Size()) {
+    Room(std::max<size_t>(AUnits, 1));
+  }
+  TMemoryUnits(const TMemoryUnits&) = delete;
+  TMemoryUnits& operator=(const TMemoryUnits&) = delete;
+  ~TMemoryUnits() {
+    if (fOut != fEnd) std::memset(fOut, 0, static_cast<size_t>(fEnd - fOut) * sizeof(char16_t));
+  }
+  /// Whether the stream's position lets units be written in place (an even address).
+  static bool Fits(vcl::TMemoryStream& AStream) {
+    return AStream.Position() >= 0 && AStream.Position() % 2 == 0 && alignof(char16_t) <= 2;
+  }
+
+  void operator+=(char16_t c) {
+    if (fOut == fEnd) Room(1);
+    *fOut++ = c;
+  }
+  void operator+=(vcl::StringView s) { Put(s.data(), s.size()); }
+  void operator+=(const char16_t* s) { Put(s, std::char_traits<char16_t>::length(s)); }
+  void append(size_t count, char16_t c) {
+    if (static_cast<size_t>(fEnd - fOut) < count) Room(count);
+    std::fill_n(fOut, count, c);
+    fOut += count;
+  }
+  void Put(const char16_t* p, size_t n) {
+    if (static_cast<size_t>(fEnd - fOut) < n) Room(n);
+    std::char_traits<char16_t>::copy(fOut, p, n);
+    fOut += n;
+  }
+  /// The stream ends after the units written (or where it ended before, when that is further) and
+  /// its position is after them.
+  void Finish() {
+    Commit();
+    const vcl::Int64 written = fStream.Position();
+    fBegin = fOut = fEnd = nullptr;
+    fStream.SetSize(std::max(fOldSize, written));
+    fStream.Seek(written, vcl::soBeginning);
+  }
+
+ private:
+  // Moves the position past the units written and takes room for at least AUnits more.
+  void Room(size_t AUnits) {
+    Commit();
+    const size_t more = fTaken == 0 ? AUnits : std::max(AUnits, fTaken / 4 + 4096);
+    fBegin = fOut = reinterpret_cast<char16_t*>(fStream.WriteRoom(static_cast<vcl::Int64>(more * sizeof(char16_t))));
+    fEnd = fBegin + more;
+    fTaken += more;
+  }
+  void Commit() {
+    if (fOut != fBegin) fStream.Seek(static_cast<vcl::Int64>(fOut - fBegin) * 2, vcl::soCurrent);
+    fBegin = fOut;
+  }
+
+  vcl::TMemoryStream& fStream;
+  const vcl::Int64 fOldSize;
+  char16_t* fBegin = nullptr;  // the room: written up to fOut, the position at fBegin
+  char16_t* fOut = nullptr;
+  char16_t* fEnd = nullptr;
+  size_t fTaken = 0;  // the units of room taken so far
+};
+
 void Put(vcl::String& out, const char16_t* p, size_t n) { out.append(p, n); }
+void Put(TMemoryUnits& out, const char16_t* p, size_t n) { out.Put(p, n); }
 template <class Consumer>
 void Put(TUnitSink<Consumer>& out, const char16_t* p, size_t n) {
   out.Put(p, n);
@@ -984,10 +1053,20 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
     AStream.WriteBuffer(b.data(), static_cast<vcl::Int64>(b.size()));
     return;
   }
-  // UTF-16 goes to the stream in pieces, without the whole text or its bytes in between; a memory
-  // stream is given the room for the whole document first, and what is left over afterwards.
   const bool little = cp == 1200;
   auto* memory = dynamic_cast<vcl::TMemoryStream*>(&AStream);
+  if (memory && little == (std::endian::native == std::endian::little) && TMemoryUnits::Fits(*memory)) {
+    // Straight into the stream's memory, in room for the whole document taken at once.
+    const size_t estimate = EstimateUnits();
+    TMemoryUnits out(*memory, 1 + estimate + estimate / 256);
+    TQvLargeBlocks::AdviseHugePages(memory->Memory(), static_cast<size_t>(memory->Size()));
+    out += char16_t(0xFEFF);
+    Write(out, nullptr);
+    out.Finish();
+    return;
+  }
+  // UTF-16 goes to the stream in pieces, without the whole text or its bytes in between; a memory
+  // stream is given the room for the whole document first, and what is left over afterwards.
   bool reserved = false;
   if (memory) {
     const size_t estimate = EstimateUnits();

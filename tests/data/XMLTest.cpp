@@ -711,11 +711,18 @@ TEST(XMLDOMDocumentTest, NodesOfManyPagesKeepTheirLinksAndNames) {
 }
 
 TEST(XMLDOMDocumentTest, Utf16GoesToBytesStreamsAndFilesAlike) {
-  // Escapes, attributes, a comment, CDATA and a text longer than the writer's pieces.
+  // Escapes, attributes, a comment, CDATA, a text longer than the writer's pieces and escapes that
+  // make the document far longer than its texts (the room taken ahead grows).
+  std::string amps;
+  std::u16string ampsOut;
+  for (int i = 0; i < 20000; ++i) {
+    amps += "&amp;";
+    ampsOut += u"&amp;";
+  }
   std::string xml = "<r a=\"x&amp;y\"><t>&lt;&amp;&gt; \"q\"</t><!--c--><![CDATA[d]]><big>";
-  xml += std::string(70000, 'b') + "</big></r>";
+  xml += std::string(70000, 'b') + "</big><e>" + amps + "</e></r>";
   std::u16string text = u"<r a=\"x&amp;y\"><t>&lt;&amp;&gt; \"q\"</t><!--c--><![CDATA[d]]><big>";
-  text += std::u16string(70000, u'b') + u"</big></r>\r\n";
+  text += std::u16string(70000, u'b') + u"</big><e>" + ampsOut + u"</e></r>\r\n";
   const struct {
     const char16_t* name;
     bool little;
@@ -730,14 +737,25 @@ TEST(XMLDOMDocumentTest, Utf16GoesToBytesStreamsAndFilesAlike) {
     TBytes bytes;
     d->SaveToBytes(bytes);
     EXPECT_EQ(bytes, expected) << vcl::StringToUtf8(c.name);
-    // A stream takes the bytes at its position.
-    vcl::TMemoryStream m;
-    m.WriteBuffer("junk", 4);
-    d->SaveToStream(m);
-    ASSERT_EQ(m.Size(), static_cast<int64_t>(4 + expected.size()));
-    EXPECT_EQ(TBytes(static_cast<const uint8_t*>(m.Memory()) + 4, static_cast<const uint8_t*>(m.Memory()) + m.Size()),
-              expected);
-    EXPECT_EQ(m.Position(), m.Size());
+    // A memory stream takes the bytes at its position (even, odd, inside what it holds) and keeps
+    // what lies before and after them.
+    const struct {
+      int64_t before, after;
+    } streams[] = {{4, 0}, {5, 0}, {4, 10}, {0, 0}};
+    for (const auto& st : streams) {
+      SCOPED_TRACE(st.before * 100 + st.after);
+      vcl::TMemoryStream m;
+      const TBytes fill(static_cast<size_t>(st.before) + expected.size() * (st.after ? 1 : 0) + st.after, '#');
+      if (!fill.empty()) m.WriteBuffer(fill.data(), static_cast<int64_t>(fill.size()));
+      m.SetPosition(st.before);
+      d->SaveToStream(m);
+      const auto* p = static_cast<const uint8_t*>(m.Memory());
+      ASSERT_EQ(m.Size(), static_cast<int64_t>(fill.size() > expected.size() ? fill.size() : st.before + expected.size()));
+      EXPECT_EQ(TBytes(p, p + st.before), TBytes(static_cast<size_t>(st.before), '#'));
+      EXPECT_EQ(TBytes(p + st.before, p + st.before + expected.size()), expected);
+      EXPECT_EQ(TBytes(p + st.before + expected.size(), p + m.Size()), TBytes(static_cast<size_t>(st.after), '#'));
+      EXPECT_EQ(m.Position(), st.before + static_cast<int64_t>(expected.size()));
+    }
     const std::string path = testing::TempDir() + "xmldom_utf16_test.xml";
     d->SaveToFile(String(path.begin(), path.end()));
     vcl::TMemoryStream f;
