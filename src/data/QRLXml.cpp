@@ -143,7 +143,12 @@ class TMemoryUnits {
   }
   void Put(const char16_t* p, size_t n) {
     if (static_cast<size_t>(fEnd - fOut) < n) Room(n);
-    std::char_traits<char16_t>::copy(fOut, p, n);
+    if (n <= 16) {
+      // Names and short texts, most of a document: a call of the C library would cost more.
+      for (size_t i = 0; i < n; ++i) fOut[i] = p[i];
+    } else {
+      std::char_traits<char16_t>::copy(fOut, p, n);
+    }
     fOut += n;
   }
   /// The stream ends after the units written (or where it ended before, when that is further) and

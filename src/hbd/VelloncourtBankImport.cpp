@@ -1,6 +1,7 @@
 // The statement import of the Velloncourt Bank driver: the chosen statement file ("*.TXT", code
 // page 1250 unless the settings choose the import encoding; lines of 35 ";"-separated quoted
 // fields) becomes one Row under Rows of the statement document for each transaction line.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ constexpr struct {
     {u"OwnBankAccount", 1}, {u"Description", 10}, {u"ExternalNumber", 19}, {u"VarSymbol", 8},
     {u"SpecSymbol", 12},   {u"ConstSymbolCode", 9},
 };
+
+/// The length of the own account in a row (CFxVelloncourtBankFiles::OwnBankAccount).
+constexpr size_t kOwnAccountDigits = 20;
 
 /// The text of one row element from the pieces of a transaction line: a view into the line for a
 /// field taken as it is, else the converted text kept in AConverted (whose buffer is reused).
@@ -245,7 +249,8 @@ class TQvStatementImport {
     if (const char16_t t = ADecoder.Unit[AText[AFrom[type]]]; t < u'1' || t > u'6') return false;
     LogReplaced(ALineNumber, AReplaced);
     // The fields of the row decoded one after the other into one buffer; the values view into it.
-    size_t units = 0;
+    // The own account comes after them, padded (OwnBankAccount) in place.
+    size_t units = kOwnAccountDigits;
     for (int f = 0; f < sfCount; ++f) units += ATo[kRowFields[f].Index] - AFrom[kRowFields[f].Index];
     if (fDecoded.size() < units) fDecoded.resize(units + units / 2);
     char16_t* out = fDecoded.data();
@@ -255,10 +260,13 @@ class TQvStatementImport {
       for (size_t k = AFrom[i]; k < ATo[i]; ++k) *out++ = ADecoder.Unit[AText[k]];
       fValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
     }
+    const std::u16string_view account = fValues[sfOwnBankAccount].substr(0, kOwnAccountDigits);
+    out = std::fill_n(out, kOwnAccountDigits - account.size(), u'0');
+    out = std::copy(account.begin(), account.end(), out);
+    fValues[sfOwnBankAccount] = std::u16string_view(out - kOwnAccountDigits, kOwnAccountDigits);
     fConverted[sfCredit] = CFxVelloncourtBankFiles::Credit(fValues[sfCredit]);
     fConverted[sfAmount] = CFxVelloncourtBankFiles::Amount(fValues[sfAmount]);
-    fConverted[sfOwnBankAccount] = CFxVelloncourtBankFiles::OwnBankAccount(fValues[sfOwnBankAccount]);
-    for (TStatementField f : {sfCredit, sfAmount, sfOwnBankAccount}) fValues[f] = fConverted[f];
+    for (TStatementField f : {sfCredit, sfAmount}) fValues[f] = fConverted[f];
     AddRow(ARows);
     return true;
   }

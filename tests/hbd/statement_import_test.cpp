@@ -467,7 +467,8 @@ TEST_F(StatementLogTest, EveryByteOfAFieldIsDecodedAndControlCharactersBecomeBla
   std::string description;
   for (int b = 0; b < 256; ++b)
     if (b != '\r' && b != '\n' && b != '"') description.push_back(static_cast<char>(b));
-  const std::string line = hbdtest::Cp1250(StatementLine({{10, u"\"@\""}, {19, u"\"\x01x\""}}));
+  const std::string line =
+      hbdtest::Cp1250(StatementLine({{1, u"\"123456789012345678901234\""}, {10, u"\"@\""}, {19, u"\"\x01x\""}}));
   const size_t at = line.find('@');
   ASSERT_NE(at, std::string::npos);
   // Line 1 a row with every byte, line 2 a line of 34 fields whose control character is only logged
@@ -484,7 +485,8 @@ TEST_F(StatementLogTest, EveryByteOfAFieldIsDecodedAndControlCharactersBecomeBla
   EXPECT_EQ(replaced, 29u);  // NUL and the controls below the blank but tab, CR and LF
   std::u16string escaped;
   for (char16_t c : expected) escaped += c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : std::u16string(1, c);
-  const std::string rowXml = "<Description>" + U8(escaped) + "</Description><ExternalNumber> x</ExternalNumber>";
+  const std::string rowXml = "<OwnBankAccount>12345678901234567890</OwnBankAccount><Description>" + U8(escaped) +
+                             "</Description><ExternalNumber> x</ExternalNumber>";
   const std::string doc = Document();
   const size_t first = doc.find(rowXml);
   ASSERT_NE(first, std::string::npos) << doc;
