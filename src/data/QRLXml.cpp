@@ -672,7 +672,7 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
   // Two ways: names that meet in a slot (such as two names used in turn) both stay.
   const auto same = [&](const TQvDOMName* c) {
     return c && c->Name.size() == n && c->NamespaceURI == ANamespaceURI &&
-           std::char_traits<char16_t>::compare(c->Name.data(), AName.data(), n) == 0;
+           std::memcmp(c->Name.data(), AName.data(), n * sizeof(char16_t)) == 0;
   };
   if (same(fNameCache[slot])) return fNameCache[slot];
   if (same(fNameCache[slot ^ 1])) {
