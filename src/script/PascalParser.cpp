@@ -971,7 +971,27 @@ class TParser {
       if (st && !st->IsArray()) {
         // A record: the names of its fields inside reach the record in place, through the path.
         auto* path = dynamic_cast<TfsPathDesignator*>(d.get());
-        if (!path || !path->Root()) throw TParseError{u"Record variable expected", at.Line, at.Col};
+        if (!path || !path->Root()) {
+          // A record that is no variable (a function's result, a field of one) is evaluated once,
+          // as the statement starts, into a variable of its own; inside, its fields are read-only.
+          TfsCustomVariable* copy =
+              NewVariable(u"with " + vcl::IntToStr(FWithCount++), {fvtArray, d->TypeName()}, st);
+          FScript->Add(copy->Name(), copy);
+          auto* s = NewStmt<TfsAssignmentStmt>(AInto, at);
+          auto vd = std::make_unique<TfsVariableDesignator>(FScript);
+          vd->AddStep(new TfsDesignatorItem(copy, PosText(at)));
+          vd->Finalize();
+          auto value = std::make_unique<TfsCustomExpression>(FScript);
+          value->AddDesignator(d.release());
+          value->Finalize();
+          s->SetParts(vd.release(), value.release());
+          s->Optimize();
+          auto over = std::make_unique<TfsPathDesignator>(FScript, copy, PosText(at));
+          over->SetIsReadOnly(true);
+          over->Finalize();
+          d = std::move(over);
+          path = static_cast<TfsPathDesignator*>(d.get());
+        }
         // Its indexes are evaluated once, as the with statement starts, into variables of their own.
         std::vector<TfsCustomVariable*> held;
         std::vector<TfsCustomExpression*> indexes = path->ReplaceIndexes([&] {
@@ -1295,7 +1315,7 @@ class TParser {
     }
     e->SetSource(source);
     vcl::String bad = e->Finalize();
-    if (!bad.empty()) FailAt(u"Incompatible types", bad);
+    if (!bad.empty()) FailAt(e->ErrorMessage(), bad);
     return e;
   }
 
