@@ -160,6 +160,17 @@ class TParser {
     Next();
     return name;
   }
+  /// A list of identifiers separated by commas, each with the token where it stands.
+  std::vector<std::pair<vcl::String, TToken>> ExpectIdentList() {
+    std::vector<std::pair<vcl::String, TToken>> names;
+    for (;;) {
+      TToken at = Cur();
+      names.push_back({ExpectIdent(), at});
+      if (!IsSymbol(u",")) break;
+      Next();
+    }
+    return names;
+  }
   static bool IsReserved(const vcl::String& AUpper) {
     static const std::set<vcl::String> kWords = {
         u"AND",   u"ARRAY",  u"BEGIN",  u"CASE",      u"CONST", u"DIV",     u"DO",        u"DOWNTO",
@@ -265,13 +276,7 @@ class TParser {
   }
 
   void ParseVarDecl() {
-    std::vector<std::pair<vcl::String, TToken>> names;
-    for (;;) {
-      TToken at = Cur();
-      names.push_back({ExpectIdent(), at});
-      if (!IsSymbol(u",")) break;
-      Next();
-    }
+    std::vector<std::pair<vcl::String, TToken>> names = ExpectIdentList();
     Expect(u":");
     TTypeInfo info = ParseType();
     TfsTypeRec type = info.Rec;
@@ -403,13 +408,7 @@ class TParser {
       st = NewStruct(AName, TfsStructType::skRecord, u"record");
       while (!IsKeyword(u"END")) {
         if (IsKeyword(u"CASE")) Fail(u"Variant parts of records are not supported");
-        std::vector<std::pair<vcl::String, TToken>> names;
-        for (;;) {
-          TToken fieldAt = Cur();
-          names.push_back({ExpectIdent(), fieldAt});
-          if (!IsSymbol(u",")) break;
-          Next();
-        }
+        std::vector<std::pair<vcl::String, TToken>> names = ExpectIdentList();
         Expect(u":");
         TToken typeAt = Cur();
         TTypeInfo t = ParseType();
@@ -555,11 +554,7 @@ class TParser {
         Next();
       }
       std::vector<vcl::String> names;
-      for (;;) {
-        names.push_back(ExpectIdent());
-        if (!IsSymbol(u",")) break;
-        Next();
-      }
+      for (auto& entry : ExpectIdentList()) names.push_back(std::move(entry.first));
       TfsTypeRec type{fvtVariant, u"Variant"};
       TfsStructType* st = nullptr;
       if (IsSymbol(u":")) {

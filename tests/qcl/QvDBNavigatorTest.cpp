@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
 #include "cmpl/QvMemoryData.h"
 #include "qcl/QCLDBGrid.h"
@@ -295,16 +296,11 @@ TEST_F(NavigatorTest, UpAndDownMoveTheCurrentRecordOrCallTheirEvents) {
   std::vector<Integer> order;
   for (; !Data.Eof(); Data.Next()) order.push_back(N());
   EXPECT_EQ(order, (std::vector<Integer>{1, 3, 2, 4, 5}));
-  int ups = 0;
-  struct TUp : vcl::TObject {
-    int* Count;
-    void Up(vcl::TObject*) { ++*Count; }
-  } up;
-  up.Count = &ups;
-  Nav->OnMoveUp = {&up, &TUp::Up};
+  TNotifyCounter ups;
+  Nav->OnMoveUp = ups.Event();
   Data.Last();
   Nav->BtnClick(qcl::qvnbUp);
-  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(ups.Count, 1);
   EXPECT_EQ(N(), 5) << "the event instead of the move";
 }
 
