@@ -427,7 +427,7 @@ const ProgramCase kPrograms[] = {
      "type\n"
      "  TR = record x: Integer; s: string; end;\n"
      "  TP = record y: Integer; s: string; end;\n"
-     "var calls: Integer; p: TP;\n"
+     "var calls, i: Integer; p: TP;\n"
      "function F(n: Integer): TR;\n"
      "begin Inc(calls); Result.x := n; Result.s := 'r' + IntToStr(n) end;\n"
      "function Depth(n: Integer): Integer;\n"
@@ -441,8 +441,10 @@ const ProgramCase kPrograms[] = {
      "  p.s := 'p';\n"
      "  with F(3), p do begin y := x * 2; WriteLn(s, ' ', y) end;\n"
      "  WriteLn(p.y, ' ', calls, ' ', Depth(4), ' ', calls);\n"
+     "  for i := 1 to 3 do if i <> 2 then with F(i * 10) do Write(s, ' ');\n"
+     "  WriteLn(calls);\n"
      "end.",
-     "2 r2 20 1\np 6\n6 2 10 7\n", true},
+     "2 r2 20 1\np 6\n6 2 10 7\nr10 r30 9\n", true},
 
     {"HandlersOfARecursiveRoutine",
      "procedure Level(n: Integer);\n"
