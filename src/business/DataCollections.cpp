@@ -208,25 +208,10 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
 
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
   // The key is read first: an item whose key cannot be read stays where it was (or outside).
-  if (fItems.Keyed()) {
-    const vcl::String key = Item->GetKey();
-    if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
-      const std::ptrdiff_t at = fItems.IndexOf(Item);
-      if (at >= 0) fItems.Erase(static_cast<size_t>(at));
-    } else {
-      Item->NotifyCollection(deRemove);
-      Item->AssignCollection(this);
-    }
-    return static_cast<vcl::Integer>(fItems.InsertKeyed(Item, key, KeyBefore(key, false)));
-  }
+  const bool keyed = fItems.Keyed();
   const vcl::String key = Item->GetKey();
-  if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
-    const std::ptrdiff_t at = fItems.IndexOf(Item);
-    if (at >= 0) fItems.Erase(static_cast<size_t>(at));
-  } else {
-    Item->NotifyCollection(deRemove);
-    Item->AssignCollection(this);
-  }
+  TakeOut(Item);
+  if (keyed) return static_cast<vcl::Integer>(fItems.InsertKeyed(Item, key, KeyBefore(key, false)));
   const vcl::Integer pos = IndexOfKey(key, false, true);
   if (pos < 0) {
     fItems.PushBack(Item);
@@ -234,6 +219,16 @@ vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
   }
   fItems.Insert(static_cast<size_t>(pos), Item);
   return pos;
+}
+
+void TQvDataCollection::TakeOut(TQvDataItem* Item) {
+  if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
+    const std::ptrdiff_t at = fItems.IndexOf(Item);
+    if (at >= 0) fItems.Erase(static_cast<size_t>(at));
+  } else {
+    Item->NotifyCollection(deRemove);
+    Item->AssignCollection(this);
+  }
 }
 
 void TQvDataCollection::Delete(vcl::Integer Index) {

@@ -321,6 +321,9 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
     bool operator()(const vcl::String& AItemKey) const;
   };
   TKeyBefore KeyBefore(const vcl::String& AKey, bool APartial) const;
+  /// Readies Item for InsertSorted: out of this collection's list when it is in it, else out of
+  /// its other collection and named as this one's.
+  void TakeOut(TQvDataItem* Item);
   void ResolveOrderKey();
   void ApplySort();
   void CheckSortChange(const char* AWhat);

@@ -40,6 +40,15 @@ T* AreaAs(const vcl::IPtr<profiler::IQvProfilerAreaFrame>& AArea) {
   return AArea ? dynamic_cast<T*>(AArea.get()) : nullptr;
 }
 
+/// The detail text of the statistic's call from the wrapper TArea behind the form; empty when the
+/// form stands on another area.
+template <class TArea>
+vcl::String DetailText(const vcl::IPtr<profiler::IQvProfilerAreaFrame>& AArea,
+                       const vcl::IPtr<profiler::IQvMethodStatistics>& AMS) {
+  auto* area = AreaAs<TArea>(AArea);
+  return area ? area->GetDetailText(AMS->GetHashedData()) : vcl::String();
+}
+
 }  // namespace
 
 // ---- PA --------------------------------------------------------------------------------------------
@@ -54,10 +63,7 @@ TQvProfilerPSAAreaForm::TQvProfilerPSAAreaForm(vcl::TComponent* AOwner) : TQvPro
 vcl::TWinControl* TQvProfilerPSAAreaForm::GetFocusControl() { return synText; }
 
 void TQvProfilerPSAAreaForm::DoUpdateData(const vcl::IPtr<profiler::IQvMethodStatistics>& AMS) {
-  vcl::String text;
-  if (auto* area = AreaAs<profilerw::TQvProfilerAreaPSA>(ProfilerArea()))
-    text = area->GetDetailText(AMS->GetHashedData());
-  synText->SetText(text);
+  synText->SetText(DetailText<profilerw::TQvProfilerAreaPSA>(ProfilerArea(), AMS));
 }
 
 // ---- SRV -------------------------------------------------------------------------------------------
@@ -69,10 +75,7 @@ TQvProfilerAppServerAreaForm::TQvProfilerAppServerAreaForm(vcl::TComponent* AOwn
 vcl::TWinControl* TQvProfilerAppServerAreaForm::GetFocusControl() { return synText; }
 
 void TQvProfilerAppServerAreaForm::DoUpdateData(const vcl::IPtr<profiler::IQvMethodStatistics>& AMS) {
-  vcl::String text;
-  if (auto* area = AreaAs<profilerw::TQvProfilerAreaAppServer>(ProfilerArea()))
-    text = area->GetDetailText(AMS->GetHashedData());
-  synText->SetText(text);
+  synText->SetText(DetailText<profilerw::TQvProfilerAreaAppServer>(ProfilerArea(), AMS));
 }
 
 // ---- TCP -------------------------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 //   bool IsDataLinkActive() override { return qcl::TComponentHelper::IsDataLinkActive(this, FDataLink); }
 #pragma once
 
+#include <type_traits>
+
+#include "qcl/CorrectDataProtectionAccessible.h"
 #include "vcl/Interface.h"
 
 namespace qcl {
@@ -22,5 +25,23 @@ struct IQvDataLinkControl : vcl::IInterface {
  protected:
   ~IQvDataLinkControl() = default;
 };
+
+/// QueryInterface of a data-aware control that lives as long as its owner: IQvDataLinkControl (also
+/// for IInterface), IQvCorrectDataProtectionAccessible when the control implements it, nothing else.
+template <class TControl>
+vcl::HRESULT QueryDataLinkControl(TControl* AControl, const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == IQvDataLinkControl::IID || AIID == vcl::IInterface::IID) {
+    *AObj = static_cast<IQvDataLinkControl*>(AControl);
+    return vcl::S_OK;
+  }
+  if constexpr (std::is_base_of_v<IQvCorrectDataProtectionAccessible, TControl>) {
+    if (AIID == IQvCorrectDataProtectionAccessible::IID) {
+      *AObj = static_cast<IQvCorrectDataProtectionAccessible*>(AControl);
+      return vcl::S_OK;
+    }
+  }
+  *AObj = nullptr;
+  return vcl::E_NOINTERFACE;
+}
 
 }  // namespace qcl

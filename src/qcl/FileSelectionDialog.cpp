@@ -154,50 +154,63 @@ void TQvFileSelectionDialog::SaveLayout() {
   layout->GetOrCreateParam(core::dtString, u"GridColumns")->SetAsString(widths);
 }
 
-Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView,
-                             const std::vector<TQvFileSelectionRow>& AItems, bool AHasDescriptions,
-                             vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
-  if (AItems.empty()) return -1;
+namespace {
+
+/// Runs ABody over a new dialog captioned ACaption that keeps its layout in AParams (main thread
+/// only) and answers what ABody answers; the layout is saved and the dialog freed however ABody ends.
+template <class TBody>
+auto RunFileSelection(vcl::StringView ACaption, core::TQvParameters* AParams, TBody&& ABody) {
   CheckMainThread(ACaption);
   auto* form = new TQvFileSelectionDialog(nullptr);
   vcl::TScopeExit freeForm([&] { form->Free(); });
   form->fParamsEx = AParams;
   vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
   form->SetCaption(ACaption);
-  form->SetShowDescription(AHasDescriptions);
-  form->SetRows(AItems);
-  if (ADefaultFile.empty() || !form->dtMain->Locate(u"FileName", vcl::Variant(String(ADefaultFile)), 0))
-    form->dtMain->First();
-  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk || form->dtMain->IsEmpty()) return -1;
-  const String chosen = form->dtMainFileName->AsString();
-  for (size_t i = 0; i < AItems.size(); ++i)
-    if (AItems[i].FileName == chosen) return static_cast<Integer>(i);
-  return -1;
+  return ABody(*form);
+}
+
+/// Makes the row of ADefaultFile current (the first row when it is empty or not listed) and shows
+/// the dialog; true when the user chose a row with OK.
+bool ChooseRow(TQvFileSelectionDialog& AForm, vcl::TCustomForm* AParentForm, vcl::StringView ADefaultFile) {
+  if (ADefaultFile.empty() || !AForm.dtMain->Locate(u"FileName", vcl::Variant(String(ADefaultFile)), 0))
+    AForm.dtMain->First();
+  return QCLDialog::ShowModal(&AForm, AParentForm) == vcl::mrOk && !AForm.dtMain->IsEmpty();
+}
+
+}  // namespace
+
+Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView,
+                             const std::vector<TQvFileSelectionRow>& AItems, bool AHasDescriptions,
+                             vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
+  if (AItems.empty()) return -1;
+  return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& form) -> Integer {
+    form.SetShowDescription(AHasDescriptions);
+    form.SetRows(AItems);
+    if (!ChooseRow(form, AParentForm, ADefaultFile)) return -1;
+    const String chosen = form.dtMainFileName->AsString();
+    for (size_t i = 0; i < AItems.size(); ++i)
+      if (AItems[i].FileName == chosen) return static_cast<Integer>(i);
+    return -1;
+  });
 }
 
 String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AFolder,
                                   vcl::StringView AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
                                   vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
-  CheckMainThread(ACaption);
-  auto* form = new TQvFileSelectionDialog(nullptr);
-  vcl::TScopeExit freeForm([&] { form->Free(); });
-  form->fParamsEx = AParams;
-  vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
-  form->SetCaption(ACaption);
-  form->FileIterator->SetRootFolder(String(AFolder));
-  form->fFileMask = String(AMask);
-  form->fGetDescriptionRountine = ADescriptionRoutine;
-  form->SetShowDescription(static_cast<bool>(ADescriptionRoutine));
-  {
-    form->dtMain->DisableControls();
-    vcl::TScopeExit enable([&] { form->dtMain->EnableControls(); });
-    form->FileIterator->Iterate();
-    form->dtMain->SortOnFields(u"FileName", true, false);
-  }
-  if (ADefaultFile.empty() || !form->dtMain->Locate(u"FileName", vcl::Variant(String(ADefaultFile)), 0))
-    form->dtMain->First();
-  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk || form->dtMain->IsEmpty()) return {};
-  return core::NormalizeFolder(AFolder) + form->dtMainFileName->AsString();
+  return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& form) -> String {
+    form.FileIterator->SetRootFolder(String(AFolder));
+    form.fFileMask = String(AMask);
+    form.fGetDescriptionRountine = ADescriptionRoutine;
+    form.SetShowDescription(static_cast<bool>(ADescriptionRoutine));
+    {
+      form.dtMain->DisableControls();
+      vcl::TScopeExit enable([&] { form.dtMain->EnableControls(); });
+      form.FileIterator->Iterate();
+      form.dtMain->SortOnFields(u"FileName", true, false);
+    }
+    if (!ChooseRow(form, AParentForm, ADefaultFile)) return {};
+    return core::NormalizeFolder(AFolder) + form.dtMainFileName->AsString();
+  });
 }
 
 }  // namespace qcl

@@ -492,16 +492,7 @@ void TQCLCustComboBox::SetDataLinkEnabled(bool Value) {
 }
 
 vcl::HRESULT TQCLCustComboBox::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
-  if (AIID == IQvDataLinkControl::IID || AIID == vcl::IInterface::IID) {
-    *AObj = static_cast<IQvDataLinkControl*>(this);
-    return vcl::S_OK;
-  }
-  if (AIID == IQvCorrectDataProtectionAccessible::IID) {
-    *AObj = static_cast<IQvCorrectDataProtectionAccessible*>(this);
-    return vcl::S_OK;
-  }
-  *AObj = nullptr;
-  return vcl::E_NOINTERFACE;
+  return QueryDataLinkControl(this, AIID, AObj);
 }
 
 bool TQCLCustComboBox::FieldAccessible() { return TComponentHelper::FieldAccessible(this, fDataLink.get()); }

@@ -89,16 +89,7 @@ bool TQCLCustEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEn
 void TQCLCustEdit::SetDataLinkEnabled(bool Value) { TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), Value); }
 
 vcl::HRESULT TQCLCustEdit::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
-  if (AIID == IQvDataLinkControl::IID || AIID == vcl::IInterface::IID) {
-    *AObj = static_cast<IQvDataLinkControl*>(this);
-    return vcl::S_OK;
-  }
-  if (AIID == IQvCorrectDataProtectionAccessible::IID) {
-    *AObj = static_cast<IQvCorrectDataProtectionAccessible*>(this);
-    return vcl::S_OK;
-  }
-  *AObj = nullptr;
-  return vcl::E_NOINTERFACE;
+  return QueryDataLinkControl(this, AIID, AObj);
 }
 
 bool TQCLCustEdit::FieldAccessible() const {

@@ -296,12 +296,7 @@ TQvCustomDBNavigator::~TQvCustomDBNavigator() {
 }
 
 vcl::HRESULT TQvCustomDBNavigator::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
-  if (AIID == IQvDataLinkControl::IID || AIID == vcl::IInterface::IID) {
-    *AObj = static_cast<IQvDataLinkControl*>(this);
-    return vcl::S_OK;
-  }
-  *AObj = nullptr;
-  return vcl::E_NOINTERFACE;
+  return QueryDataLinkControl(this, AIID, AObj);
 }
 
 String TQvCustomDBNavigator::DefaultCaption(TQvNavigateBtn AButton) { return kCaptions[AButton]; }

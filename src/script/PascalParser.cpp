@@ -160,6 +160,17 @@ class TParser {
     Next();
     return name;
   }
+  /// A list of identifiers separated by commas, each with the token where it stands.
+  std::vector<std::pair<vcl::String, TToken>> ExpectIdentList() {
+    std::vector<std::pair<vcl::String, TToken>> names;
+    for (;;) {
+      TToken at = Cur();
+      names.push_back({ExpectIdent(), at});
+      if (!IsSymbol(u",")) break;
+      Next();
+    }
+    return names;
+  }
   static bool IsReserved(const vcl::String& AUpper) {
     static const std::set<vcl::String> kWords = {
         u"AND",   u"ARRAY",  u"BEGIN",  u"CASE",      u"CONST", u"DIV",     u"DO",        u"DOWNTO",
@@ -265,13 +276,7 @@ class TParser {
   }
 
   void ParseVarDecl() {
-    std::vector<std::pair<vcl::String, TToken>> names;
-    for (;;) {
-      TToken at = Cur();
-      names.push_back({ExpectIdent(), at});
-      if (!IsSymbol(u",")) break;
-      Next();
-    }
+    std::vector<std::pair<vcl::String, TToken>> names = ExpectIdentList();
     Expect(u":");
     TTypeInfo info = ParseType();
     TfsTypeRec type = info.Rec;
@@ -403,13 +408,7 @@ class TParser {
       st = NewStruct(AName, TfsStructType::skRecord, u"record");
       while (!IsKeyword(u"END")) {
         if (IsKeyword(u"CASE")) Fail(u"Variant parts of records are not supported");
-        std::vector<std::pair<vcl::String, TToken>> names;
-        for (;;) {
-          TToken fieldAt = Cur();
-          names.push_back({ExpectIdent(), fieldAt});
-          if (!IsSymbol(u",")) break;
-          Next();
-        }
+        std::vector<std::pair<vcl::String, TToken>> names = ExpectIdentList();
         Expect(u":");
         TToken typeAt = Cur();
         TTypeInfo t = ParseType();
@@ -555,11 +554,7 @@ class TParser {
         Next();
       }
       std::vector<vcl::String> names;
-      for (;;) {
-        names.push_back(ExpectIdent());
-        if (!IsSymbol(u",")) break;
-        Next();
-      }
+      for (auto& entry : ExpectIdentList()) names.push_back(std::move(entry.first));
       TfsTypeRec type{fvtVariant, u"Variant"};
       TfsStructType* st = nullptr;
       if (IsSymbol(u":")) {
@@ -971,7 +966,27 @@ class TParser {
       if (st && !st->IsArray()) {
         // A record: the names of its fields inside reach the record in place, through the path.
         auto* path = dynamic_cast<TfsPathDesignator*>(d.get());
-        if (!path || !path->Root()) throw TParseError{u"Record variable expected", at.Line, at.Col};
+        if (!path || !path->Root()) {
+          // A record that is no variable (a function's result, a field of one) is evaluated once,
+          // as the statement starts, into a variable of its own; inside, its fields are read-only.
+          TfsCustomVariable* copy =
+              NewVariable(u"with " + vcl::IntToStr(FWithCount++), {fvtArray, d->TypeName()}, st);
+          FScript->Add(copy->Name(), copy);
+          auto* s = NewStmt<TfsAssignmentStmt>(AInto, at);
+          auto vd = std::make_unique<TfsVariableDesignator>(FScript);
+          vd->AddStep(new TfsDesignatorItem(copy, PosText(at)));
+          vd->Finalize();
+          auto value = std::make_unique<TfsCustomExpression>(FScript);
+          value->AddDesignator(d.release());
+          value->Finalize();
+          s->SetParts(vd.release(), value.release());
+          s->Optimize();
+          auto over = std::make_unique<TfsPathDesignator>(FScript, copy, PosText(at));
+          over->SetIsReadOnly(true);
+          over->Finalize();
+          d = std::move(over);
+          path = static_cast<TfsPathDesignator*>(d.get());
+        }
         // Its indexes are evaluated once, as the with statement starts, into variables of their own.
         std::vector<TfsCustomVariable*> held;
         std::vector<TfsCustomExpression*> indexes = path->ReplaceIndexes([&] {
@@ -1295,7 +1310,7 @@ class TParser {
     }
     e->SetSource(source);
     vcl::String bad = e->Finalize();
-    if (!bad.empty()) FailAt(u"Incompatible types", bad);
+    if (!bad.empty()) FailAt(e->ErrorMessage(), bad);
     return e;
   }
 

@@ -451,6 +451,12 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
       ok = o == opGreat || o == opLess || o == opLessEq || o == opGreatEq || o == opNonEq || o == opEq ||
            o == opPlus || o == opIn;
     if (ok && (L == fvtClass || L == fvtArray)) ok = o == opNonEq || o == opEq;
+    if (ok && L == fvtArray && R == fvtArray && FErrorPos.empty()) {
+      // Records and arrays are values without a comparison operator; comparing Variant arrays
+      // would only fail when it runs.
+      ok = false;
+      FErrorMessage = u"Records and arrays cannot be compared";
+    }
   }
   TfsVarType result = L;
   if (ok) {

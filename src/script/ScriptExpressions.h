@@ -136,6 +136,9 @@ class TfsCustomExpression : public TfsCustomVariable {
   /// Closes the tree and computes the types; the position of the first operator whose operand
   /// types do not fit, or empty.
   vcl::String Finalize();
+  /// What is wrong at the position Finalize gave: "Incompatible types", or for = and <> between two
+  /// records or arrays "Records and arrays cannot be compared" (they have no comparison operator).
+  const vcl::String& ErrorMessage() const { return FErrorMessage; }
   /// For x := x op y (or y op x for + and * on a non-text x) with ADesignator the plain variable x:
   /// drops x and the operator from the tree and gives "+", "-", "*" or "/"; otherwise " ".
   vcl::String Optimize(TfsDesignator* ADesignator);
@@ -161,6 +164,7 @@ class TfsCustomExpression : public TfsCustomVariable {
   TfsExpressionNode* FCurrent;
   vcl::String FCurrentPos;
   vcl::String FErrorPos;
+  vcl::String FErrorMessage = u"Incompatible types";
   vcl::String FSource;
 };
 

@@ -14,10 +14,12 @@
 #include "profiler/ProfilerMethodCallData.h"
 #include "profilerforms/ProfilerAreaForm.h"
 #include "profilerforms/ProfilerDetailForms.h"
+#include "profilerforms/ProfilerFormsDoubles.h"
 #include "profilerforms/ProfilerPlainForms.h"
 #include "profilerw/ProfilerAreas.h"
 #include "profilerw/ProfilerPSAWrapper.h"
 #include "profilerw/ProfilerSRVWrapper.h"
+#include "profilerw/ProfilerRepositoryDoubles.h"
 #include "profilerw/ProfilerTCPWrapper.h"
 #include "qcl/QvStringGrid.h"
 #include "qrl/QRLGuid.h"
@@ -29,9 +31,10 @@ namespace profilerforms {
 namespace {
 
 using backend::TQvTypeOpen;
-using backend::test::TComStorageDouble;
 using backend::test::TMemoryStore;
 using backend::test::TStoragePoolDouble;
+using profilerforms::test::Statistics;
+using profilerw::test::TSharedFactoryDouble;
 using vcl::String;
 
 std::string U8(const String& s) { return vcl::StringToUtf8(s); }
@@ -39,67 +42,10 @@ std::string U8(const String& s) { return vcl::StringToUtf8(s); }
 const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 const String kPacked = qrl::QRLGuid::Pack(kClass);
 
-/// A statistic that only carries its call.
-class TStatisticsDouble : public vcl::TInterfacedObject, public profiler::IQvMethodStatistics {
-  VCL_CLASS(TStatisticsDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, profiler::IQvMethodStatistics)
- public:
-  explicit TStatisticsDouble(vcl::IPtr<profiler::IQvProfilerMathodCallData> ACall) : fCall(std::move(ACall)) {}
-  uint32_t GetHash() override { return 0; }
-  String GetDisplayMethod() override { return {}; }
-  int32_t GetNumberOfCalls() override { return 1; }
-  String GetNumberOfCallsText() override { return u"1"; }
-  int64_t GetWithChildren() override { return 0; }
-  String GetWithChildrenText() override { return {}; }
-  int64_t GetWithoutChildren() override { return 0; }
-  String GetWithoutChildrenText() override { return {}; }
-  int64_t GetMinCall() override { return 0; }
-  String GetMinCallText() override { return {}; }
-  int64_t GetMaxCall() override { return 0; }
-  String GetMaxCallText() override { return {}; }
-  String GetAvgCallText() override { return {}; }
-  vcl::IPtr<profiler::IQvMethodsList> GetChildrenCalls() override { return nullptr; }
-  vcl::IPtr<profiler::IQvMethodsList> GetCallers() override { return nullptr; }
-  vcl::IPtr<profiler::IQvProfilerMathodCallData> GetHashedData() override { return fCall; }
-  vcl::IPtr<profiler::IQvProfilerArea> GetArea() override { return nullptr; }
-  profiler::TQvOutputGroupBy GetGroupBy() override { return {}; }
-
- private:
-  vcl::IPtr<profiler::IQvProfilerMathodCallData> fCall;
-};
-
-vcl::IPtr<profiler::IQvMethodStatistics> Statistics(const String& AArea, const String& AClass, const String& AMethod) {
-  return vcl::New<TStatisticsDouble>(vcl::New<profiler::TQvProfilerMathodCallData>(AArea, AClass, AMethod, 1u));
-}
-
-/// Hands out the shared storage.
-class TSharedFactoryDouble : public vcl::TInterfacedObject, public backend::BackendServiceFactory {
-  VCL_CLASS(TSharedFactoryDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, backend::BackendServiceFactory)
- public:
-  explicit TSharedFactoryDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
-  vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
-    if (ACLSID != backend::CLSID_SharedComStorage) return nullptr;
-    return vcl::IPtr<backend::IQvComStorage>(vcl::New<TComStorageDouble>(fStore));
-  }
-
- private:
-  std::shared_ptr<TMemoryStore> fStore;
-};
-
 /// The headless window system, the registered forms, the profiler service with every area, and a
 /// repository with the persistence class "C" (object action 12 "{SQL}", class action 3, CmdSelect).
-class DetailForms : public ::testing::Test {
+class DetailForms : public profilerw::test::DescriptorUnitsTest {
  protected:
-  static void SetUpTestSuite() {
-    core::InitializeParamsUnit();
-    backend::InitializeBackendDescriptorUnit();
-    backend::InitializeBackendPersistDescriptorUnit();
-  }
-  static void TearDownTestSuite() {
-    backend::FinalizeBackendPersistDescriptorUnit();
-    backend::FinalizeBackendDescriptorUnit();
-  }
   DetailForms() {
     InitializeProfilerFormsUnit();
     ctx = vcl::New<qrl::TQvApplicationContext>();

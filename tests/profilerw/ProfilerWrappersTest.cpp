@@ -14,6 +14,7 @@
 #include "profilerw/ProfilerClassAreas.h"
 #include "profilerw/ProfilerPSAWrapper.h"
 #include "profilerw/ProfilerSRVWrapper.h"
+#include "profilerw/ProfilerRepositoryDoubles.h"
 #include "profilerw/ProfilerTCPWrapper.h"
 #include "qrl/QRLBytes.h"
 #include "qrl/QRLGuid.h"
@@ -24,9 +25,9 @@ namespace profilerw {
 namespace {
 
 using backend::TQvTypeOpen;
-using backend::test::TComStorageDouble;
 using backend::test::TMemoryStore;
 using backend::test::TStoragePoolDouble;
+using profilerw::test::TSharedFactoryDouble;
 using vcl::String;
 
 const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
@@ -37,35 +38,11 @@ const String kUnknownPacked = qrl::QRLGuid::Pack(vcl::GuidOf("{99999999-89AB-CDE
 const String kRS(1, vcl::Char(30));
 const String kLine = u"\r\n" + String(80, u'-') + u"\r\n";
 
-/// Hands out the shared storage.
-class TSharedFactoryDouble : public vcl::TInterfacedObject, public backend::BackendServiceFactory {
-  VCL_CLASS(TSharedFactoryDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, backend::BackendServiceFactory)
- public:
-  explicit TSharedFactoryDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
-  vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
-    if (ACLSID != backend::CLSID_SharedComStorage) return nullptr;
-    return vcl::IPtr<backend::IQvComStorage>(vcl::New<TComStorageDouble>(fStore));
-  }
-
- private:
-  std::shared_ptr<TMemoryStore> fStore;
-};
-
 /// A repository with the persistence class "C" (class action 3 "Recount", object action 12
 /// "Reload", the five statements) and the registered class "Registered" whose persistence class is
 /// named "PersistName"; kClass is stored as a persistence class only.
-class AreaWrappers : public ::testing::Test {
+class AreaWrappers : public profilerw::test::DescriptorUnitsTest {
  protected:
-  static void SetUpTestSuite() {
-    core::InitializeParamsUnit();
-    backend::InitializeBackendDescriptorUnit();
-    backend::InitializeBackendPersistDescriptorUnit();
-  }
-  static void TearDownTestSuite() {
-    backend::FinalizeBackendPersistDescriptorUnit();
-    backend::FinalizeBackendDescriptorUnit();
-  }
   AreaWrappers() {
     ctx = vcl::New<qrl::TQvApplicationContext>();
     auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DataLinkControlDoubles.h"
 #include "cmpl/RxMemDS.h"
 #include "qcl/DataLinkControl.h"
 #include "qcl/HelperTComponent.h"
@@ -207,25 +208,8 @@ TEST_F(ComponentHelperTest, ReadOnlyGoesToAFieldLinkWithASourceAndOtherLinksAreR
   EXPECT_THROW(TComponentHelper::SetDataLinkReadOnly(&owner, &record, true), vcl::EInvalidCast);
 }
 
-/// A dataset that hides the field "Name".
-class TProtectedData : public cmpl::TRxMemoryData, public qcl::IQvDatasetDataProtection {
- public:
-  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
-    if (AIID == qcl::IQvDatasetDataProtection::IID) {
-      *AObj = static_cast<qcl::IQvDatasetDataProtection*>(this);
-      return vcl::S_OK;
-    }
-    *AObj = nullptr;
-    return vcl::E_NOINTERFACE;
-  }
-  int32_t AddRef() noexcept override { return -1; }
-  int32_t Release() noexcept override { return -1; }
-  bool Accessible(const String& AFieldName, const String&) override { return AFieldName != u"Name"; }
-  bool AccessibleByField(vcl::TField* AField) override { return AField->FieldName() != u"Name"; }
-};
-
 TEST(ComponentHelperProtection, AProtectedFieldIsInaccessibleAndEverythingElseIsAllowed) {
-  TProtectedData data;
+  qcltest::TProtectedDataDouble data(u"Name");
   data.FieldDefs().Add(u"N", vcl::ftInteger);
   data.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
   data.Open();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
 #include "cmpl/DataSetIntf.h"
 #include "cmpl/RxMemDS.h"
@@ -19,24 +20,10 @@ using namespace qcltest;
 using vcl::Integer;
 using vcl::String;
 
-/// A memory dataset that hides the field "Flag" while Hide is set.
-class TSwitchableData : public cmpl::TRxMemoryData, public cmpl::IQvDatasetDataProtection {
- public:
-  bool Hide = false;
-  bool Accessible(const String& AFieldName, const String&) override { return !(Hide && AFieldName == u"Flag"); }
-  bool AccessibleByField(vcl::TField* AField) override { return Accessible(AField->FieldName(), String()); }
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
-    *AObj = nullptr;
-    return vcl::E_NOINTERFACE;
-  }
-  int32_t AddRef() noexcept override { return -1; }
-  int32_t Release() noexcept override { return -1; }
-};
-
 class ComboBoxTest : public QclFixture {
  protected:
   vcl::TForm* form = nullptr;
-  TSwitchableData data;
+  TProtectedDataDouble data;  // hides "Flag" while Hidden names it
   vcl::TDataSource source;
 
   void SetUp() override {
@@ -119,20 +106,15 @@ TEST_F(ComboBoxTest, ClearingTheItemsOfASelectingListLeavesNoValue) {
 
 TEST_F(ComboBoxTest, ASelectionWritesTheItemsValueIntoTheFieldAtOnce) {
   auto* box = YesNo(qcl::csDropDownList);
-  int valueChanges = 0;
-  struct TCounter : vcl::TObject {
-    int* n;
-    void Changed(vcl::TObject*) { ++*n; }
-  } counter;
-  counter.n = &valueChanges;
-  box->OnValueChanged = vcl::TNotifyEvent(&counter, &TCounter::Changed);
+  TNotifyCounter valueChanges;
+  box->OnValueChanged = valueChanges.Event();
   ShowFocused(box);
   ws.PressKey(vcl::VK_UP);  // Ne -> Ano
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(box->SelectedText(), u"Ano");
   EXPECT_EQ(data.State(), vcl::dsEdit);
   EXPECT_EQ(data.FieldByName(u"Flag").AsString(), u"Y") << "the selection updated the record";
-  EXPECT_GE(valueChanges, 1);
+  EXPECT_GE(valueChanges.Count, 1);
   data.Cancel();
   EXPECT_EQ(box->SelectedText(), u"Ne") << "a cancelled record shows its old value again";
 }
@@ -153,7 +135,7 @@ TEST_F(ComboBoxTest, ABoxWhoseDatasetCannotEditKeepsItsValue) {
 }
 
 TEST_F(ComboBoxTest, AHiddenFieldShowsStarsInADropDownBoxUntilTheFieldIsAccessibleAgain) {
-  data.Hide = true;
+  data.Hidden = u"Flag";
   auto* box = YesNo(qcl::csDropDownList);
   EXPECT_EQ(box->Style(), qcl::csDropDown) << "a list-only box has no place for the stars";
   EXPECT_EQ(box->Text(), u"*****");
@@ -163,7 +145,7 @@ TEST_F(ComboBoxTest, AHiddenFieldShowsStarsInADropDownBoxUntilTheFieldIsAccessib
   EXPECT_FALSE(box->Enabled());
   EXPECT_FALSE(box->TabStop());
   EXPECT_EQ(box->Color(), vcl::cl3DLight);
-  data.Hide = false;
+  data.Hidden.clear();
   data.Next();
   EXPECT_EQ(box->Style(), qcl::csDropDownList) << "the chosen style comes back";
   EXPECT_EQ(box->SelectedText(), u"Ano");
@@ -271,13 +253,8 @@ TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItems
     box->AddItem(u"Plzeň");
     box->SetCorrectCaseByList(c.correctCase);
     box->SetAutoComplete(c.autoComplete);
-    int changes = 0;
-    struct TCounter : vcl::TObject {
-      int* n;
-      void Changed(vcl::TObject*) { ++*n; }
-    } counter;
-    counter.n = &changes;
-    box->OnChange = vcl::TNotifyEvent(&counter, &TCounter::Changed);
+    TNotifyCounter changes;
+    box->OnChange = changes.Event();
     ShowFocused(box);
     ASSERT_NE(box->EditPart(), nullptr);
     EXPECT_TRUE(box->EditPart()->Focused()) << "the edit part takes the box's focus";
@@ -287,7 +264,7 @@ TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItems
     EXPECT_EQ(box->EditPart()->Text(), c.text);
     EXPECT_EQ(box->EditPart()->SelLength(), c.selLength);
     EXPECT_EQ(box->ItemIndex(), c.index);
-    EXPECT_EQ(changes, static_cast<int>(std::u16string(c.typed).size())) << "every typed key changed the value";
+    EXPECT_EQ(changes.Count, static_cast<int>(std::u16string(c.typed).size())) << "every typed key changed the value";
     box->OnChange = {};
     box->Free();
   }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
 #include "cmpl/QvMemoryData.h"
 #include "qcl/QCLNamedColors.h"
@@ -17,18 +18,12 @@ using vcl::Integer;
 using vcl::String;
 
 /// A grid on a form over 30 records "N" 1..30 and "Name", the cursor on the first.
-class QCLDBGridTest : public QclFixture {
+class QCLDBGridTest : public DataFormFixture {
  protected:
   void SetUp() override {
-    QclFixture::SetUp();
-    Data.FieldDefs().Add(u"N", vcl::ftInteger);
-    Data.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
-    Data.Open();
-    for (Integer i = 1; i <= 30; ++i) Data.AppendRecord({vcl::Variant(i), vcl::Variant(u"row " + vcl::IntToStr(i))});
-    Data.First();
-    Source.SetDataSet(&Data);
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(0, 0, 400, 300);
+    DataFormFixture::SetUp();
+    OpenNumbers(30, true);
+    NewForm(400, 300);
     Grid = new qcl::TQCLDBGrid(Form);
     Grid->SetParent(Form);
     Grid->SetBounds(0, 0, 300, 230);
@@ -36,13 +31,6 @@ class QCLDBGridTest : public QclFixture {
     Form->Show();
     Pump();
   }
-  void TearDown() override {
-    Form->Free();
-    Pump();
-    QclFixture::TearDown();
-  }
-  void Pump() { vcl::Application()->ProcessMessages(); }
-  Integer N() { return Data.FieldByName(u"N").AsInteger(); }
   /// The colour at the middle of the data cell in column 1 of grid row ARow.
   vcl::TColorRef RowColour(Integer ARow) {
     const vcl::TRect r = Grid->CellRect(1, ARow);
@@ -54,9 +42,6 @@ class QCLDBGridTest : public QclFixture {
     Pump();
   }
 
-  cmpl::TQvMemoryDataset Data;
-  vcl::TDataSource Source;
-  vcl::TForm* Form = nullptr;
   qcl::TQCLDBGrid* Grid = nullptr;
 };
 

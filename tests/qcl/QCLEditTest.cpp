@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
 #include "cmpl/DataSetIntf.h"
 #include "cmpl/RxMemDS.h"
@@ -27,26 +28,13 @@ using namespace qcltest;
 using vcl::Integer;
 using vcl::String;
 
-/// A memory dataset that hides the field "Secret" from the user.
-class TProtectedData : public cmpl::TRxMemoryData, public cmpl::IQvDatasetDataProtection {
- public:
-  bool Accessible(const String& AFieldName, const String&) override { return AFieldName != u"Secret"; }
-  bool AccessibleByField(vcl::TField* AField) override { return Accessible(AField->FieldName(), String()); }
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
-    *AObj = nullptr;
-    return vcl::E_NOINTERFACE;
-  }
-  int32_t AddRef() noexcept override { return -1; }
-  int32_t Release() noexcept override { return -1; }
-};
-
 /// A form with an OK (default) and a Storno (cancel) button, and a dataset of two records.
 class EditTest : public QclFixture {
  protected:
   vcl::TForm* form = nullptr;
   vcl::TButton* ok = nullptr;
   vcl::TButton* cancel = nullptr;
-  TProtectedData data;
+  TProtectedDataDouble data{u"Secret"};
   vcl::TDataSource source;
   int okClicks = 0, cancelClicks = 0, buttonClicks = 0;
 
@@ -244,22 +232,17 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
 TEST_F(EditTest, AReadOnlyEditNeverFiresOnExitNorWritesTheRecord) {
   auto* edit = MakeEdit<qcl::TQCLEdit>();
   auto* other = MakeEdit<qcl::TQCLEdit>(40);
-  int exits = 0;
-  struct TCounter : vcl::TObject {
-    int* n;
-    void Exit(vcl::TObject*) { ++*n; }
-  } counter;
-  counter.n = &exits;
-  edit->OnExit = vcl::TNotifyEvent(&counter, &TCounter::Exit);
+  TNotifyCounter exits;
+  edit->OnExit = exits.Event();
   ShowFocused(edit);
   other->SetFocus();
   Run();
-  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(exits.Count, 1);
   edit->SetFocus();
   edit->SetReadOnly(true);
   other->SetFocus();
   Run();
-  EXPECT_EQ(exits, 1) << "the read-only edit ignored the focus exit";
+  EXPECT_EQ(exits.Count, 1) << "the read-only edit ignored the focus exit";
 }
 
 /// A popup that offers the value "z popupu" and notes the keys it is given.

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
 #include "cmpl/QvMemoryData.h"
+#include "qcl/QCLComboBox.h"
 #include "qcl/QCLDBGrid.h"
+#include "qcl/QCLEdit.h"
 
 namespace {
 
@@ -17,17 +20,12 @@ using qcl::TQvNavigateBtn;
 using vcl::Integer;
 
 /// A navigator on a form over five records "N" 1..5, the cursor on the first.
-class NavigatorTest : public QclFixture {
+class NavigatorTest : public DataFormFixture {
  protected:
   void SetUp() override {
-    QclFixture::SetUp();
-    Data.FieldDefs().Add(u"N", vcl::ftInteger);
-    Data.Open();
-    for (Integer i = 1; i <= 5; ++i) Data.AppendRecord({vcl::Variant(i)});
-    Data.First();
-    Source.SetDataSet(&Data);
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(0, 0, 600, 200);
+    DataFormFixture::SetUp();
+    OpenNumbers(5, false);
+    NewForm(600, 200);
     Nav = new qcl::TQvDBNavigator(Form);
     Nav->SetParent(Form);
     Nav->SetBounds(0, 0, 560, 25);
@@ -36,11 +34,6 @@ class NavigatorTest : public QclFixture {
     Nav->OnBeforeClick = {this, &NavigatorTest::BeforeClicked};
     Form->Show();
     Pump();
-  }
-  void TearDown() override {
-    Form->Free();
-    Pump();
-    QclFixture::TearDown();
   }
  public:
   /// Five records again, the cursor on the first, the navigator as made.
@@ -54,8 +47,6 @@ class NavigatorTest : public QclFixture {
     Nav->SetQvDBGrid(nullptr);
     Nav->SetDataSource(&Source);
   }
-  void Pump() { vcl::Application()->ProcessMessages(); }
-  Integer N() { return Data.FieldByName(u"N").AsInteger(); }
   /// The enabled buttons among First .. Delete as a string of their initials (F P N L U D S I A X).
   std::string Enabled() {
     static const char kInitial[] = "FPNLUDSIAX";
@@ -74,9 +65,6 @@ class NavigatorTest : public QclFixture {
     Pump();
   }
 
-  cmpl::TQvMemoryDataset Data;
-  vcl::TDataSource Source;
-  vcl::TForm* Form = nullptr;
   qcl::TQvDBNavigator* Nav = nullptr;
   std::vector<std::string> Log;
 };
@@ -295,17 +283,44 @@ TEST_F(NavigatorTest, UpAndDownMoveTheCurrentRecordOrCallTheirEvents) {
   std::vector<Integer> order;
   for (; !Data.Eof(); Data.Next()) order.push_back(N());
   EXPECT_EQ(order, (std::vector<Integer>{1, 3, 2, 4, 5}));
-  int ups = 0;
-  struct TUp : vcl::TObject {
-    int* Count;
-    void Up(vcl::TObject*) { ++*Count; }
-  } up;
-  up.Count = &ups;
-  Nav->OnMoveUp = {&up, &TUp::Up};
+  TNotifyCounter ups;
+  Nav->OnMoveUp = ups.Event();
   Data.Last();
   Nav->BtnClick(qcl::qvnbUp);
-  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(ups.Count, 1);
   EXPECT_EQ(N(), 5) << "the event instead of the move";
+}
+
+TEST_F(NavigatorTest, TheDataAwareControlsAnswerTheirInterfacesAndNoOther) {
+  auto* edit = new qcl::TQCLEdit(Form);
+  auto* box = new qcl::TQCLComboBox(Form);
+  struct Row {
+    const char* Name;
+    vcl::IInterface* Control;
+    void* Self;
+    bool CorrectsProtection;
+  };
+  const Row rows[] = {
+      {"navigator", static_cast<qcl::IQvDataLinkControl*>(Nav), static_cast<qcl::IQvDataLinkControl*>(Nav), false},
+      {"edit", static_cast<qcl::IQvDataLinkControl*>(edit), static_cast<qcl::IQvDataLinkControl*>(edit), true},
+      {"combo box", static_cast<qcl::IQvDataLinkControl*>(box), static_cast<qcl::IQvDataLinkControl*>(box), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    void* p = nullptr;
+    EXPECT_EQ(row.Control->QueryInterface(qcl::IQvDataLinkControl::IID, &p), vcl::S_OK);
+    EXPECT_EQ(p, row.Self);
+    p = nullptr;
+    EXPECT_EQ(row.Control->QueryInterface(vcl::IInterface::IID, &p), vcl::S_OK);
+    EXPECT_EQ(p, row.Self) << "IInterface is the data link control";
+    p = &p;
+    EXPECT_EQ(row.Control->QueryInterface(qcl::IQvCorrectDataProtectionAccessible::IID, &p) == vcl::S_OK,
+              row.CorrectsProtection);
+    EXPECT_EQ(p != nullptr, row.CorrectsProtection);
+    p = &p;
+    EXPECT_EQ(row.Control->QueryInterface(qcl::IQvDataSetDataLink::IID, &p), vcl::E_NOINTERFACE);
+    EXPECT_EQ(p, nullptr) << "a refusal clears the answer";
+  }
 }
 
 TEST_F(NavigatorTest, ItSwitchesItsLinkThroughTheDataLinkControlInterface) {

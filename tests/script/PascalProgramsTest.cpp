@@ -423,6 +423,29 @@ const ProgramCase kPrograms[] = {
      "end.",
      "0 7n 0 0 2\n", true},
 
+    {"WithOverAFunctionsRecordReadsOneCopy",
+     "type\n"
+     "  TR = record x: Integer; s: string; end;\n"
+     "  TP = record y: Integer; s: string; end;\n"
+     "var calls, i: Integer; p: TP;\n"
+     "function F(n: Integer): TR;\n"
+     "begin Inc(calls); Result.x := n; Result.s := 'r' + IntToStr(n) end;\n"
+     "function Depth(n: Integer): Integer;\n"
+     "begin\n"
+     "  with F(n) do\n"
+     "    if x > 0 then Result := Depth(x - 1) + x else Result := 0;\n"
+     "end;\n"
+     "begin\n"
+     "  calls := 0;\n"
+     "  with F(2) do WriteLn(x, ' ', s, ' ', x * 10, ' ', calls);\n"
+     "  p.s := 'p';\n"
+     "  with F(3), p do begin y := x * 2; WriteLn(s, ' ', y) end;\n"
+     "  WriteLn(p.y, ' ', calls, ' ', Depth(4), ' ', calls);\n"
+     "  for i := 1 to 3 do if i <> 2 then with F(i * 10) do Write(s, ' ');\n"
+     "  WriteLn(calls);\n"
+     "end.",
+     "2 r2 20 1\np 6\n6 2 10 7\nr10 r30 9\n", true},
+
     {"HandlersOfARecursiveRoutine",
      "procedure Level(n: Integer);\n"
      "begin\n"

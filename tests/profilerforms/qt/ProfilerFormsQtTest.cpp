@@ -15,6 +15,7 @@
 #include "profiler/ProfilerMethodCallData.h"
 #include "profilerforms/ProfilerAreaForm.h"
 #include "profilerforms/ProfilerDetailForms.h"
+#include "profilerforms/ProfilerFormsDoubles.h"
 #include "profilerw/ProfilerTCPWrapper.h"
 #include "qcl/QvStringGrid.h"
 #include "qrl/QvApplicationContext.h"
@@ -36,35 +37,6 @@ QWidget* FindWidget(const char* AName) {
     if (w->objectName() == QString::fromUtf8(AName)) return w;
   return nullptr;
 }
-
-/// A statistic that only carries its call.
-class TStatistics : public TInterfacedObject, public profiler::IQvMethodStatistics {
-  VCL_CLASS(TStatistics, TInterfacedObject)
-  VCL_INTERFACES(TInterfacedObject, profiler::IQvMethodStatistics)
- public:
-  explicit TStatistics(IPtr<profiler::IQvProfilerMathodCallData> ACall) : fCall(std::move(ACall)) {}
-  uint32_t GetHash() override { return 0; }
-  String GetDisplayMethod() override { return {}; }
-  int32_t GetNumberOfCalls() override { return 1; }
-  String GetNumberOfCallsText() override { return u"1"; }
-  int64_t GetWithChildren() override { return 0; }
-  String GetWithChildrenText() override { return {}; }
-  int64_t GetWithoutChildren() override { return 0; }
-  String GetWithoutChildrenText() override { return {}; }
-  int64_t GetMinCall() override { return 0; }
-  String GetMinCallText() override { return {}; }
-  int64_t GetMaxCall() override { return 0; }
-  String GetMaxCallText() override { return {}; }
-  String GetAvgCallText() override { return {}; }
-  IPtr<profiler::IQvMethodsList> GetChildrenCalls() override { return nullptr; }
-  IPtr<profiler::IQvMethodsList> GetCallers() override { return nullptr; }
-  IPtr<profiler::IQvProfilerMathodCallData> GetHashedData() override { return fCall; }
-  IPtr<profiler::IQvProfilerArea> GetArea() override { return nullptr; }
-  profiler::TQvOutputGroupBy GetGroupBy() override { return {}; }
-
- private:
-  IPtr<profiler::IQvProfilerMathodCallData> fCall;
-};
 
 TEST(QtProfilerForms, TcpDetailShowsTheCallsDataAsAHexDump) {
   String error;
@@ -92,7 +64,7 @@ TEST(QtProfilerForms, TcpDetailShowsTheCallsDataAsAHexDump) {
       hex.push_back(digits[b & 15]);
     }
     auto call = New<profiler::TQvProfilerMathodCallData>(u"TCP", u"x", u"Obj?Call?3?" + hex, 1u);
-    form->UpdateData(New<TStatistics>(call));
+    form->UpdateData(New<profilerforms::test::TStatisticsDouble>(call));
     host->Show();
     for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
 
