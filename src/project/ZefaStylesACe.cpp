@@ -66,7 +66,9 @@ bool After(vcl::StringView AValue, vcl::StringView AMarker, String& ARest) {
 
 Integer HexPair(vcl::StringView AText, bool& AOk) {
   Integer value = 0;
-  if (!vcl::TryStrToInt(u"$" + String(AText), value)) AOk = false;
+  String text(u"$");
+  text += AText;
+  if (!vcl::TryStrToInt(text, value)) AOk = false;
   return value;
 }
 
