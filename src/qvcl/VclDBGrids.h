@@ -200,6 +200,9 @@ class TDBGridColumns : public vcl::TObject {
 
  private:
   friend class TColumn;
+  /// Enters the columns', titles' and data grid's stored form in the component stream's
+  /// registries; runs once.
+  static void RegisterStoredForm();
   void Update(TColumn* AItem);
   void Added(TColumn* AItem);
   void Removed(TColumn* AItem);

@@ -10,6 +10,7 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Graphics.h"
 #include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
 
@@ -18,6 +19,30 @@ namespace vcl {
 namespace {
 
 constexpr Integer kMaxDepth = 32;
+
+const TTypeInfo& FontStyleInfo() {
+  static const TTypeInfo info{tkEnumeration, u"TFontStyle", {u"fsBold", u"fsItalic", u"fsUnderline", u"fsStrikeOut"},
+                              nullptr, nullptr};
+  return info;
+}
+const TTypeInfo& FontStylesInfo() {
+  static const TTypeInfo info{tkSet, u"TFontStyles", {}, &FontStyleInfo(), nullptr};
+  return info;
+}
+
+/// The class library's own classes that stream as sub-objects: the font.
+void RegisterBuiltIns() {
+  static const bool done = [] {
+    TPublished<TFont>()
+        .Property(u"Color", &TFont::Color, &TFont::SetColor)
+        .Property(u"Height", &TFont::Height, &TFont::SetHeight)
+        .Property(u"Name", &TFont::Name, [](TFont& f, const String& v) { f.SetName(v); })
+        .Property(u"Style", &TFont::Style, &TFont::SetStyle, &FontStylesInfo())
+        .Register();
+    return true;
+  }();
+  (void)done;
+}
 
 struct RulesRegistry {
   std::shared_mutex Lock;
@@ -309,6 +334,7 @@ void UnregisterStreaming(TClass cls) {
 }
 
 void WriteProperties(TWriter& AWriter, TObject& Instance) {
+  RegisterBuiltIns();
   for (PPropInfo p : GetPropList(Instance.ClassType()))
     if (!p->Stored || p->Stored(Instance)) WriteProperty(AWriter, Instance, p);
   RunDefineProperties(Instance, AWriter);
@@ -328,6 +354,7 @@ void WriteCollection(TWriter& AWriter, TObject& ACollection) {
 }
 
 void ReadProperty(TReader& AReader, TObject& Instance) {
+  RegisterBuiltIns();
   const String path = AReader.ReadStr();
   if (tDepth > 0) return ReadPropertyAt(AReader, Instance, path);
   try {
