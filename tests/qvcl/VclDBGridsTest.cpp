@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cmpl/RxMemDS.h"
+#include "vcl/ComponentStreams.h"
 #include "vcl/Forms.h"
 #include "vcl/HeadlessWindows.h"
 #include "vcl/Utf.h"
@@ -372,6 +373,69 @@ TEST_F(DBGridTest, ColumnsStreamIsReadBackByASecondGrid) {
   broken.SetPosition(0);
   EXPECT_ANY_THROW(second->Columns()->LoadFromStream(broken));
   EXPECT_EQ(second->Columns()->Count(), 2);
+}
+
+TEST_F(DBGridTest, TheGridsStoredFormIsReadBackByASecondGrid) {
+  Fill(5);
+  Attach();
+  Grid->Columns()->SetState(csCustomized);
+  Grid->Columns()->Items(1)->Title()->SetCaption(u"Jméno");
+  Grid->Columns()->Items(1)->Title()->Font()->SetStyle(vcl::fsBold);
+  Grid->Columns()->Items(0)->SetWidth(33);
+  Grid->Columns()->Items(0)->SetColor(vcl::clYellow);
+  Grid->Columns()->Items(0)->SetVisible(false);
+  Grid->SetOptions((Grid->Options() | dgRowSelect) & ~dgIndicator);
+  Grid->SetReadOnly(true);
+  vcl::TMemoryStream stream;
+  vcl::WriteComponent(stream, *Grid);
+
+  auto* second = new TQVclDBGrid(Form);
+  second->SetBounds(0, 0, 300, 200);
+  second->SetBorderStyle(vcl::bsNone);
+  second->SetParent(Form);
+  second->SetDataSource(&Source);
+  stream.SetPosition(0);
+  vcl::ReadComponent(stream, *second);
+  Pump();
+  EXPECT_EQ(second->Options(), Grid->Options());
+  EXPECT_TRUE(second->ReadOnly());
+  ASSERT_EQ(second->Columns()->Count(), 2);
+  EXPECT_EQ(second->Columns()->State(), csCustomized);
+  TColumn* a = second->Columns()->Items(0);
+  TColumn* b = second->Columns()->Items(1);
+  EXPECT_EQ(a->FieldName(), u"N");
+  EXPECT_FALSE(a->Visible());
+  EXPECT_EQ(a->RealWidth(), 33);
+  EXPECT_EQ(a->Color(), vcl::clYellow);
+  EXPECT_EQ(b->Title()->Caption(), u"Jméno");
+  EXPECT_EQ(b->Title()->Font()->Style(), vcl::fsBold);
+  EXPECT_EQ(second->ColCount(), Grid->ColCount());
+  // Both grids show the same: the same cells painted with the same texts.
+  auto paint = [&](TQVclDBGrid* AShown, TQVclDBGrid* AHidden) {
+    AHidden->SetVisible(false);
+    AShown->SetVisible(true);
+    Pump();
+    WS.ClearPaintLog();
+    AShown->Repaint();
+    return WS.PaintLog();
+  };
+  const auto shown = paint(second, Grid);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(paint(Grid, second), shown);
+}
+
+TEST_F(DBGridTest, DefaultColumnsAreNotStored) {
+  Fill(2);
+  Attach();
+  vcl::TMemoryStream stream;
+  vcl::WriteComponent(stream, *Grid);
+  const std::string bytes(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  EXPECT_EQ(bytes.find("Columns"), std::string::npos) << "the columns follow the dataset";
+  Grid->Columns()->SetState(csCustomized);
+  stream.Clear();
+  vcl::WriteComponent(stream, *Grid);
+  const std::string stored(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  EXPECT_NE(stored.find("Columns"), std::string::npos);
 }
 
 TEST_F(DBGridTest, APickListColumnEditsThroughTheDropDownList) {
