@@ -279,6 +279,60 @@ void TColumn::SetVisible(bool AValue) {
   Changed(true);
 }
 
+TColumn* TColumn::ParentColumn() const noexcept {
+  if (!FCollection) return nullptr;
+  TField* f = const_cast<TColumn*>(this)->Field();
+  TField* parent = f ? f->ParentField() : nullptr;
+  if (!parent) return nullptr;
+  for (Integer i = Index() - 1; i >= 0; --i) {
+    TColumn* c = FCollection->FItems[static_cast<size_t>(i)];
+    if (c->Field() == parent) return c;
+  }
+  return nullptr;
+}
+
+Integer TColumn::Depth() const noexcept {
+  Integer d = 0;
+  for (TColumn* c = ParentColumn(); c; c = c->ParentColumn()) ++d;
+  return d;
+}
+
+bool TColumn::Expandable() const noexcept {
+  TField* f = const_cast<TColumn*>(this)->Field();
+  return f && (f->DataType() == ftADT || f->DataType() == ftArray);
+}
+
+bool TColumn::Expanded() const noexcept { return FExpanded && Expandable(); }
+
+bool TColumn::Visible() const noexcept {
+  if (!FVisible) return false;
+  TColumn* parent = ParentColumn();
+  return !parent || parent->Visible();
+}
+
+bool TColumn::Showing() const noexcept {
+  if (Expanded() || !Visible()) return false;
+  for (TColumn* c = ParentColumn(); c; c = c->ParentColumn())
+    if (!c->Expanded()) return false;
+  return true;
+}
+
+void TColumn::SetExpanded(bool AValue) {
+  if (AValue == FExpanded) return;
+  TQVclCustomDBGrid* grid = Grid();
+  if (!grid) {
+    FExpanded = AValue;
+    return;
+  }
+  const Integer current = grid->SelectedIndex();
+  if (current < 0) return;
+  TColumn* cur = current < FCollection->Count() ? FCollection->Items(current) : nullptr;
+  const bool wasShowing = cur && cur->Showing();
+  FExpanded = AValue;
+  Changed(true);
+  if (wasShowing && !cur->Showing()) grid->GoToColumn(current, AValue ? 1 : -1);
+}
+
 void TColumn::SetButtonStyle(TColumnButtonStyle AValue) {
   if (AValue == FButtonStyle) return;
   FButtonStyle = AValue;
@@ -400,9 +454,12 @@ void TDBGridColumns::RebuildColumns() {
   FGrid->BeginLayout();
   auto end = TScopeExit([this] { FGrid->EndLayout(); });
   Clear();
+  // Every field in order, so the members of a structured field follow it; without the object
+  // view only the members.
   for (Integer i = 0; i < ds->FieldCount(); ++i) {
+    if (!ds->ObjectView() && dynamic_cast<TObjectField*>(&ds->Fields(i))) continue;
     auto* c = new TColumn(this);
-    c->SetFieldName(ds->Fields(i).FieldName());
+    c->SetFieldName(ds->Fields(i).FullName());
   }
 }
 
@@ -819,8 +876,12 @@ void TQVclCustomDBGrid::BuildFieldMap() {
     for (Integer i = 0; i < FColumns->Count(); ++i) FDataLink->AddMapping(FColumns->Items(i)->FieldName());
   } else {
     FDataLink->SetSparseMap(false);
-    for (Integer i = 0; i < ds->FieldCount(); ++i)
-      if (ds->Fields(i).Visible()) FDataLink->AddMapping(ds->Fields(i).FieldName());
+    // Without the object view a structured field is no column: its members are plain columns.
+    const bool objects = ds->ObjectView();
+    for (Integer i = 0; i < ds->FieldCount(); ++i) {
+      TField& f = ds->Fields(i);
+      if (f.Visible() && (objects || !dynamic_cast<TObjectField*>(&f))) FDataLink->AddMapping(f.FieldName());
+    }
   }
 }
 
@@ -871,6 +932,11 @@ void TQVclCustomDBGrid::PerformLayout() {
   SetColCount(FColumns->Count() + FIndicatorOffset);
   SetFixedCols(FIndicatorOffset);
   FTitleOffset = (FDBOptions & dgTitles) ? 1 : 0;
+  if ((FDBOptions & dgTitles) && ShowsObjects()) {
+    Integer depth = 0;
+    for (TColumn* c : FVisibleColumns) depth = std::max(depth, c->Depth());
+    FTitleOffset += depth;
+  }
   RecalcRowCount();
   SetRowHeightsFromFont();
   ApplyColumnLayout();
@@ -887,15 +953,87 @@ void TQVclCustomDBGrid::SetRowHeightsFromFont() {
   if (h != DefaultRowHeight()) SetDefaultRowHeight(h);
   if (const Integer minH = GetMinRowHeight(); h < minH) SetDefaultRowHeight(minH);
   if (FDBOptions & dgTitles) {
-    Canvas()->Font()->Assign(*FTitleFont);
-    Integer th = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
-    for (TColumn* c : FVisibleColumns) {
+    // Per title row: the tallest title of the columns at that depth; an expandable column's row
+    // is at least as tall as its expand button.
+    std::vector<Integer> heights(static_cast<size_t>(std::max<Integer>(FTitleOffset, 1)), 0);
+    const bool nested = FTitleOffset > 1;
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+      TColumn* c = FColumns->Items(i);
+      if (!nested && !c->Showing()) continue;
+      const Integer depth = nested ? c->Depth() : 0;
+      if (depth >= static_cast<Integer>(heights.size())) continue;
       Canvas()->Font()->Assign(*c->Title()->Font());
-      th = std::max(th, Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1);
+      Integer th = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
+      if (c->Expandable()) th = std::max(th, kExpandButtonSize);
+      heights[static_cast<size_t>(depth)] = std::max(heights[static_cast<size_t>(depth)], th);
     }
-    th = std::max(th, GetMinTitleHeight());
-    SetRowHeights(0, th);
+    Canvas()->Font()->Assign(*FTitleFont);
+    if (heights[0] == 0) heights[0] = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
+    heights[0] = std::max(heights[0], GetMinTitleHeight());
+    for (size_t r = 0; r < heights.size(); ++r)
+      if (heights[r] > 0) SetRowHeights(static_cast<Integer>(r), heights[r]);
   }
+}
+
+bool TQVclCustomDBGrid::ShowsObjects() const {
+  TDataSet* ds = FDataLink->DataSet();
+  return ds && ds->ObjectView();
+}
+
+namespace {
+
+/// The ancestor of AColumn at depth ADepth (the column itself at its own depth); null above it.
+TColumn* AncestorAt(TColumn* AColumn, Integer ADepth) {
+  Integer d = AColumn->Depth();
+  if (ADepth > d) return nullptr;
+  TColumn* c = AColumn;
+  for (; d > ADepth && c; --d) c = c->ParentColumn();
+  return c;
+}
+
+}  // namespace
+
+TRect TQVclCustomDBGrid::TitleCellRect(TColumn* AColumn, Integer ARow, TColumn*& AMasterCol) {
+  const Integer gridCol = AColumn->Index() + FIndicatorOffset;
+  TRect r = CellRect(gridCol, ARow);
+  AMasterCol = AncestorAt(AColumn, ARow);
+  if (!AMasterCol) return r;
+  // The master's columns: the master and every following column under it at this row.
+  const Integer first = AMasterCol->Index();
+  Integer last = first;
+  while (last + 1 < FColumns->Count() && AncestorAt(FColumns->Items(last + 1), ARow) == AMasterCol) ++last;
+  const Integer depth = AColumn->Depth();
+  const Integer bottomRow = (ARow >= depth && depth < FTitleOffset - 1) ? FTitleOffset - 1 : ARow;
+  bool any = false;
+  for (Integer i = first; i <= last; ++i) {
+    if (!FColumns->Items(i)->Showing()) continue;
+    const TRect cell = CellRangeRect(i + FIndicatorOffset, ARow, i + FIndicatorOffset, bottomRow);
+    if (cell.IsEmpty()) continue;
+    if (!any) {
+      r = cell;
+      any = true;
+    } else {
+      r.Left = std::min(r.Left, cell.Left);
+      r.Right = std::max(r.Right, cell.Right);
+    }
+  }
+  r.Right = std::min<Integer>(r.Right, ClientWidth());
+  return r;
+}
+
+bool TQVclCustomDBGrid::IsOnExpandButton(Integer X, Integer Y, TColumn*& AMasterCol) {
+  AMasterCol = nullptr;
+  if (!FDataLink->Active()) return false;
+  const TGridCoord cell = MouseCoord(X, Y);
+  if (cell.Y < 0 || cell.Y >= FTitleOffset) return false;
+  TColumn* col = ColumnOf(cell.X);
+  if (!col) return false;
+  TColumn* master = nullptr;
+  const TRect r = TitleCellRect(col, cell.Y, master);
+  if (!master || !master->Expandable() || r.Width() <= kExpandButtonSize) return false;
+  if (X < r.Right - kExpandButtonSize || X >= r.Right || Y < r.Top || Y >= r.Bottom) return false;
+  AMasterCol = master;
+  return true;
 }
 
 void TQVclCustomDBGrid::ApplyColumnLayout() {
@@ -1180,19 +1318,43 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
   TColumn* col = ColumnOf(ACol);
   if (!col || !col->Showing()) return;
   if (dataRow < 0) {
-    // A title cell.
-    c.Font()->Assign(*col->Title()->Font());
-    PaintCellBackground(ARect, col->Title()->Color(), AState, ACol, ARow, sstQvNone);
+    // A title cell: the title of the column's ancestor at this row (the column itself in a flat
+    // grid), spread over every column under that ancestor.
+    TColumn* master = nullptr;
+    TRect r = TitleCellRect(col, ARow, master);
+    if (ARow > 0 || !master) {
+      c.Brush()->SetColor(FixedColor());
+      c.FillRect(ARect);
+    }
+    if (!master) return;
+    c.Font()->Assign(*master->Title()->Font());
+    if (master->Expandable() && r.Width() > kExpandButtonSize) {
+      // The expand button: an arrow to the right on a collapsed column, to the left on an
+      // expanded one.
+      TRect button = r;
+      button.Left = r.Right - kExpandButtonSize;
+      r.Right = button.Left;
+      c.Brush()->SetColor(FixedColor());
+      c.FillRect(button);
+      const Integer cx = (button.Left + button.Right) / 2, cy = (button.Top + button.Bottom) / 2;
+      c.Brush()->SetColor(clBtnText);
+      c.Pen()->SetColor(clBtnText);
+      if (master->Expanded())
+        c.Polygon({{cx + 2, cy - 4}, {cx - 2, cy}, {cx + 2, cy + 4}});
+      else
+        c.Polygon({{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}});
+    }
+    PaintCellBackground(r, master->Title()->Color(), AState, ACol, ARow, sstQvNone);
     const Integer off = (AState & gdPressed) ? 1 : 0;
-    c.Brush()->SetColor(col->Title()->Color());
+    c.Brush()->SetColor(master->Title()->Color());
     c.Brush()->SetStyle(bsClear);
-    const String caption = col->Title()->Caption();
+    const String caption = master->Title()->Caption();
     const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
     const Integer w = c.TextWidth(caption);
-    Integer left = ARect.Left + c.TextWidth(u" ") + off;
-    if (col->Title()->Alignment() == taRightJustify) left = ARect.Right - w - 3;
-    else if (col->Title()->Alignment() == taCenter) left = ARect.Left + (ARect.Width() - w) / 2;
-    c.TextRect(ARect, left, ARect.Top + dy + off, caption);
+    Integer left = r.Left + c.TextWidth(u" ") + off;
+    if (master->Title()->Alignment() == taRightJustify) left = r.Right - w - 3;
+    else if (master->Title()->Alignment() == taCenter) left = r.Left + (r.Width() - w) / 2;
+    c.TextRect(r, left, r.Top + dy + off, caption);
     return;
   }
   c.Font()->Assign(*col->Font());
@@ -1606,6 +1768,11 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
   if (cell.X < 0 && cell.Y < 0) {
     FDataLink->UpdateRecord();
     TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  if (TColumn* master = nullptr; Button == mbLeft && IsOnExpandButton(X, Y, master)) {
+    master->SetExpanded(!master->Expanded());
+    ReleaseCapture();
     return;
   }
   if (cell.Y < FTitleOffset) {

@@ -115,7 +115,7 @@ void TField::SetFieldName(const String& AName) {
 
 String TField::DisplayName() const {
   if (!FDisplayLabel.empty()) return FDisplayLabel;
-  if (FParentField) {
+  if (FParentField && FDataSet && FDataSet->ObjectView()) {
     const String& parent = FParentField->FFieldName;
     if (FFieldName.size() > parent.size() + 1 && FFieldName.compare(0, parent.size(), parent) == 0 &&
         FFieldName[parent.size()] == u'.')

@@ -85,7 +85,8 @@ class TField : public TComponent {
   /// Renames the field (only while its dataset is closed).
   void SetFieldName(const String& AName);
   /// The label shown for the field: DisplayLabel when set, else the field name; for a member of a
-  /// structured field, the member's own name (FieldName without the parent's "<parent>." prefix).
+  /// structured field in a dataset with ObjectView, the member's own name (FieldName without the
+  /// parent's "<parent>." prefix).
   String DisplayName() const;
   /// The structured field this field is a member of; null for a top-level field.
   TObjectField* ParentField() const noexcept { return FParentField; }

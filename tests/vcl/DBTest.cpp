@@ -525,7 +525,7 @@ TEST(DataSetFields, BindingNumbersFieldsAndLaysOutTheCalculatedArea) {
   EXPECT_EQ(addr->Fields(1), &zip);
   EXPECT_EQ(zip.ParentField(), addr);
   EXPECT_EQ(zip.FullName(), u"Addr.Zip");
-  EXPECT_EQ(zip.DisplayName(), u"Zip");
+  EXPECT_EQ(zip.DisplayName(), u"Addr.Zip") << "the full name while the dataset shows no objects";
   EXPECT_EQ(addr->ParentField(), nullptr);
   nested.Append();
   EXPECT_TRUE(addr->IsNull()) << "null while every member is";
@@ -538,6 +538,8 @@ TEST(DataSetFields, BindingNumbersFieldsAndLaysOutTheCalculatedArea) {
   nested.Close();
   nested.SetObjectView(true);
   EXPECT_TRUE(nested.ObjectView());
+  nested.Open();
+  EXPECT_EQ(nested.FieldByName(u"Addr.Zip").DisplayName(), u"Zip") << "the member's own name under its parent";
 }
 
 TEST(DataSetFields, CalculatedAndLookupValuesFollowEveryRecord) {
