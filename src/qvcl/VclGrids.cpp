@@ -545,6 +545,7 @@ void TQVclCustomGrid::WriteExtents(TWriter& W, TStoredExtents AKind) const {
 void TQVclCustomGrid::ReadExtents(TReader& R, TStoredExtents AKind) {
   R.ReadListBegin();
   const Integer n = AKind == seRowHeights ? FRowCount : FColCount;
+  R.CheckCount(n, 2);  // every value takes two bytes at least: a short list fails before the arrays grow
   for (Integer i = 0; i < n; ++i) {
     const Integer v = R.ReadInteger();
     if (AKind == seColWidths) SetColWidths(i, v);
