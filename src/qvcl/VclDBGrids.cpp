@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "vcl/ComponentStreams.h"
 #include "vcl/Format.h"
 #include "vcl/Forms.h"
+#include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
@@ -277,6 +279,60 @@ void TColumn::SetVisible(bool AValue) {
   Changed(true);
 }
 
+TColumn* TColumn::ParentColumn() const noexcept {
+  if (!FCollection) return nullptr;
+  TField* f = const_cast<TColumn*>(this)->Field();
+  TField* parent = f ? f->ParentField() : nullptr;
+  if (!parent) return nullptr;
+  for (Integer i = Index() - 1; i >= 0; --i) {
+    TColumn* c = FCollection->FItems[static_cast<size_t>(i)];
+    if (c->Field() == parent) return c;
+  }
+  return nullptr;
+}
+
+Integer TColumn::Depth() const noexcept {
+  Integer d = 0;
+  for (TColumn* c = ParentColumn(); c; c = c->ParentColumn()) ++d;
+  return d;
+}
+
+bool TColumn::Expandable() const noexcept {
+  TField* f = const_cast<TColumn*>(this)->Field();
+  return f && (f->DataType() == ftADT || f->DataType() == ftArray);
+}
+
+bool TColumn::Expanded() const noexcept { return FExpanded && Expandable(); }
+
+bool TColumn::Visible() const noexcept {
+  if (!FVisible) return false;
+  TColumn* parent = ParentColumn();
+  return !parent || parent->Visible();
+}
+
+bool TColumn::Showing() const noexcept {
+  if (Expanded() || !Visible()) return false;
+  for (TColumn* c = ParentColumn(); c; c = c->ParentColumn())
+    if (!c->Expanded()) return false;
+  return true;
+}
+
+void TColumn::SetExpanded(bool AValue) {
+  if (AValue == FExpanded) return;
+  TQVclCustomDBGrid* grid = Grid();
+  if (!grid) {
+    FExpanded = AValue;
+    return;
+  }
+  const Integer current = grid->SelectedIndex();
+  if (current < 0) return;
+  TColumn* cur = current < FCollection->Count() ? FCollection->Items(current) : nullptr;
+  const bool wasShowing = cur && cur->Showing();
+  FExpanded = AValue;
+  Changed(true);
+  if (wasShowing && !cur->Showing()) grid->GoToColumn(current, AValue ? 1 : -1);
+}
+
 void TColumn::SetButtonStyle(TColumnButtonStyle AValue) {
   if (AValue == FButtonStyle) return;
   FButtonStyle = AValue;
@@ -327,7 +383,7 @@ void TColumn::RestoreDefaults() {
 
 // ---- TDBGridColumns ------------------------------------------------------------------------------
 
-TDBGridColumns::TDBGridColumns(TQVclCustomDBGrid* AGrid) : FGrid(AGrid) {}
+TDBGridColumns::TDBGridColumns(TQVclCustomDBGrid* AGrid) : FGrid(AGrid) { RegisterStoredForm(); }
 
 TDBGridColumns::~TDBGridColumns() {
   FGrid = nullptr;
@@ -398,9 +454,12 @@ void TDBGridColumns::RebuildColumns() {
   FGrid->BeginLayout();
   auto end = TScopeExit([this] { FGrid->EndLayout(); });
   Clear();
+  // Every field in order, so the members of a structured field follow it; without the object
+  // view only the members.
   for (Integer i = 0; i < ds->FieldCount(); ++i) {
+    if (!ds->ObjectView() && dynamic_cast<TObjectField*>(&ds->Fields(i))) continue;
     auto* c = new TColumn(this);
-    c->SetFieldName(ds->Fields(i).FieldName());
+    c->SetFieldName(ds->Fields(i).FullName());
   }
 }
 
@@ -444,213 +503,174 @@ void TDBGridColumns::Update(TColumn* AItem) {
 // The stream form of the columns: the binary component stream of a wrapper object.
 namespace {
 
-const char kSignature[4] = {'T', 'P', 'F', '0'};
-
-void WriteShortString(TWriter& W, const std::string& S) {
-  const Byte n = static_cast<Byte>(std::min<size_t>(S.size(), 255));
-  W.Write(&n, 1);
-  W.Write(S.data(), n);
+const TTypeInfo& ButtonStyleInfo() {
+  static const TTypeInfo info{tkEnumeration, u"TColumnButtonStyle", {u"cbsAuto", u"cbsEllipsis", u"cbsNone"}, nullptr,
+                              nullptr};
+  return info;
+}
+const TTypeInfo& DBGridOptionInfo() {
+  static const TTypeInfo info{tkEnumeration,
+                              u"TDBGridOption",
+                              {u"dgEditing", u"dgAlwaysShowEditor", u"dgTitles", u"dgIndicator", u"dgColumnResize",
+                               u"dgColLines", u"dgRowLines", u"dgTabs", u"dgRowSelect", u"dgAlwaysShowSelection",
+                               u"dgConfirmDelete", u"dgCancelOnExit", u"dgMultiSelect", u"dgTitleClick",
+                               u"dgTitleHotTrack", u"dgDisableColumnEditing", u"dgDisableSorting"},
+                              nullptr,
+                              nullptr};
+  return info;
+}
+const TTypeInfo& DBGridOptionsInfo() {
+  static const TTypeInfo info{tkSet, u"TDBGridOptions", {}, &DBGridOptionInfo(), nullptr};
+  return info;
 }
 
-std::string ReadShortString(TReader& R) {
-  Byte n = 0;
-  R.Read(&n, 1);
-  std::string s(n, '\0');
-  if (n) R.Read(s.data(), n);
-  return s;
-}
-
-void WriteIdent(TWriter& W, const char* AIdent) {
-  W.WriteValue(TValueType::vaIdent);
-  WriteShortString(W, AIdent);
-}
-
-const char* const kAlignments[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-const char* const kButtonStyles[] = {"cbsAuto", "cbsEllipsis", "cbsNone"};
-
-template <size_t N>
-Integer IdentIndex(const char* const (&AList)[N], const std::string& AIdent) {
-  for (size_t i = 0; i < N; ++i)
-    if (AIdent == AList[i]) return static_cast<Integer>(i);
-  throw EReadError(u"Invalid property value");
-}
-
-std::string ReadIdent(TReader& R) {
-  R.CheckValue(TValueType::vaIdent);
-  return ReadShortString(R);
-}
-
-void WriteFont(TWriter& W, const std::string& APrefix, const TFont& F) {
-  WriteShortString(W, APrefix + ".Color");
-  W.WriteInteger(static_cast<Integer>(F.Color()));
-  WriteShortString(W, APrefix + ".Height");
-  W.WriteInteger(F.Height());
-  WriteShortString(W, APrefix + ".Name");
-  W.WriteString(F.Name());
-  WriteShortString(W, APrefix + ".Style");
-  W.WriteInteger(static_cast<Integer>(F.Style()));
-}
-
-bool ReadFontProp(TReader& R, const std::string& AName, TFont& F) {
-  if (AName == "Color") F.SetColor(R.ReadInteger());
-  else if (AName == "Height") F.SetHeight(R.ReadInteger());
-  else if (AName == "Name") F.SetName(R.ReadString());
-  else if (AName == "Style") F.SetStyle(static_cast<Byte>(R.ReadInteger()));
-  else return false;
-  return true;
-}
+/// The carrier of a column collection in a stream of its own: one published property "Columns".
+class TColumnsWrapper : public TComponent {
+  VCL_CLASS(TColumnsWrapper, TComponent)
+ public:
+  TColumnsWrapper() : TComponent(nullptr) {}
+  TDBGridColumns* Columns = nullptr;
+  TDBGridColumns* GetColumns() const { return Columns; }
+};
 
 }  // namespace
 
+void TDBGridColumns::RegisterStoredForm() {
+  static const bool done = [] {
+    // A column's properties are written only when set and not the default; they are read into
+    // the column as set, whatever its collection's defaults.
+    TPublished<TColumn>()
+        .Property(
+            u"Alignment", [](const TColumn& c) { return c.FAlignment; },
+            [](TColumn& c, TAlignment v) {
+              c.FAlignment = v;
+              c.FAssignedValues |= cvAlignment;
+            },
+            &AlignmentTypeInfo())
+        .Stored([](const TColumn& c) {
+          return (c.FAssignedValues & cvAlignment) && c.FAlignment != const_cast<TColumn&>(c).DefaultAlignment();
+        })
+        .Field(u"ButtonStyle", &TColumn::FButtonStyle, &ButtonStyleInfo())
+        .Default(cbsAuto)
+        .Property(
+            u"Color", [](const TColumn& c) { return c.FColor; },
+            [](TColumn& c, TColor v) {
+              c.FColor = v;
+              c.FAssignedValues |= cvColor;
+            })
+        .Stored([](const TColumn& c) {
+          return (c.FAssignedValues & cvColor) && c.FColor != const_cast<TColumn&>(c).DefaultColor();
+        })
+        .Field(u"DropDownRows", &TColumn::FDropDownRows)
+        .Default(7)
+        .Field(u"Expanded", &TColumn::FExpanded)
+        .Default(1)
+        .Field(u"FieldName", &TColumn::FFieldName)
+        .ReadOnly(u"Font", [](const TColumn& c) { return c.FFont.get(); })
+        .Stored([](const TColumn& c) { return (c.FAssignedValues & cvFont) != 0; })
+        .ReadOnly(u"PickList", [](const TColumn& c) { return const_cast<TColumn&>(c).PickList(); })
+        .Property(
+            u"ReadOnly", [](const TColumn& c) { return c.FReadOnly; },
+            [](TColumn& c, bool v) {
+              c.FReadOnly = v;
+              c.FAssignedValues |= cvReadOnly;
+            })
+        .Stored([](const TColumn& c) {
+          return (c.FAssignedValues & cvReadOnly) && c.FReadOnly != const_cast<TColumn&>(c).DefaultReadOnly();
+        })
+        .ReadOnly(u"Title", [](const TColumn& c) { return c.FTitle.get(); })
+        .Property(
+            u"Width", [](const TColumn& c) { return c.FWidth; },
+            [](TColumn& c, Integer v) {
+              c.FWidth = v;
+              c.FAssignedValues |= cvWidth;
+            })
+        .Stored([](const TColumn& c) {
+          return (c.FAssignedValues & cvWidth) && c.FWidth != const_cast<TColumn&>(c).DefaultWidth();
+        })
+        .Field(u"Visible", &TColumn::FVisible)
+        .Register();
+    TPublished<TColumnTitle>()
+        .Property(
+            u"Alignment", [](const TColumnTitle& t) { return t.FAlignment; },
+            [](TColumnTitle& t, TAlignment v) {
+              t.FAlignment = v;
+              t.FColumn->FAssignedValues |= cvTitleAlignment;
+            },
+            &AlignmentTypeInfo())
+        .Stored([](const TColumnTitle& t) {
+          return (t.FColumn->FAssignedValues & cvTitleAlignment) && t.FAlignment != taLeftJustify;
+        })
+        .Property(
+            u"Caption", [](const TColumnTitle& t) { return t.FCaption; },
+            [](TColumnTitle& t, const String& v) {
+              t.FCaption = v;
+              t.FColumn->FAssignedValues |= cvTitleCaption;
+            })
+        .Stored([](const TColumnTitle& t) {
+          return (t.FColumn->FAssignedValues & cvTitleCaption) && t.FCaption != t.DefaultCaption();
+        })
+        .Property(
+            u"Color", [](const TColumnTitle& t) { return t.FColor; },
+            [](TColumnTitle& t, TColor v) {
+              t.FColor = v;
+              t.FColumn->FAssignedValues |= cvTitleColor;
+            })
+        .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleColor) != 0; })
+        .ReadOnly(u"Font", [](const TColumnTitle& t) { return t.FFont.get(); })
+        .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleFont) != 0; })
+        .Register();
+    TStreamingRules columns;
+    columns.ItemCount = [](const TObject& c) { return static_cast<const TDBGridColumns&>(c).Count(); };
+    columns.Item = [](const TObject& c, Integer i) -> TObject* { return static_cast<const TDBGridColumns&>(c).Items(i); };
+    columns.ClearItems = [](TObject& c) { static_cast<TDBGridColumns&>(c).Clear(); };
+    columns.AddItem = [](TObject& c) -> TObject* { return static_cast<TDBGridColumns&>(c).Add(); };
+    RegisterStreaming(TDBGridColumns::StaticClass(), std::move(columns));
+    TPublished<TColumnsWrapper>().ReadOnly(u"Columns", &TColumnsWrapper::GetColumns).Register();
+    // The data grid: its options and colours, then its columns, written only when customised.
+    TPublished<TQVclDBGrid>()
+        .Property(u"Color", &TQVclCustomDBGrid::Color, &TQVclCustomDBGrid::SetColor)
+        .Default(clWindow)
+        .Property(u"DefaultDrawing", &TQVclCustomDBGrid::DefaultDrawing, &TQVclCustomDBGrid::SetDefaultDrawing)
+        .Default(1)
+        .Property(u"FixedColor", &TQVclCustomDBGrid::FixedColor, &TQVclCustomDBGrid::SetFixedColor)
+        .Default(clBtnFace)
+        .Property(u"Options", &TQVclCustomDBGrid::Options, &TQVclCustomDBGrid::SetOptions, &DBGridOptionsInfo())
+        .Default(DefaultDBGridOptions)
+        .Property(u"ReadOnly", &TQVclCustomDBGrid::ReadOnly, &TQVclCustomDBGrid::SetReadOnly)
+        .Default(0)
+        .ReadOnly(u"TitleFont", &TQVclCustomDBGrid::TitleFont)
+        .Register();
+    TStreamingRules grid;
+    grid.DefineProperties = [](TObject& AInstance, TFiler& AFiler) {
+      auto& g = static_cast<TQVclCustomDBGrid&>(AInstance);
+      AFiler.DefineProperty(
+          u"Columns",
+          [&g](TReader& R) {
+            g.BeginLayout();
+            TScopeExit end([&g] { g.EndLayout(); });
+            ReadCollection(R, *g.Columns());
+          },
+          [&g](TWriter& W) { WriteCollection(W, *g.Columns()); }, g.Columns()->State() == csCustomized);
+    };
+    grid.Loaded = [](TObject& AInstance) { static_cast<TQVclCustomDBGrid&>(AInstance).LayoutChanged(); };
+    RegisterStreaming(TQVclCustomDBGrid::StaticClass(), std::move(grid));
+    return true;
+  }();
+  (void)done;
+}
+
 void TDBGridColumns::SaveToStream(TStream& S) {
-  TWriter w(S, 4096);
-  w.Write(kSignature, 4);
-  WriteShortString(w, "TColumnsWrapper");
-  WriteShortString(w, "");
-  WriteShortString(w, "Columns");
-  w.WriteValue(TValueType::vaCollection);
-  for (TColumn* c : FItems) {
-    w.WriteListBegin();
-    const TColumnValues v = c->FAssignedValues;
-    if ((v & cvAlignment) && c->FAlignment != c->DefaultAlignment()) {
-      WriteShortString(w, "Alignment");
-      WriteIdent(w, kAlignments[c->FAlignment]);
-    }
-    if (c->FButtonStyle != cbsAuto) {
-      WriteShortString(w, "ButtonStyle");
-      WriteIdent(w, kButtonStyles[c->FButtonStyle]);
-    }
-    if ((v & cvColor) && c->FColor != c->DefaultColor()) {
-      WriteShortString(w, "Color");
-      w.WriteInteger(static_cast<Integer>(c->FColor));
-    }
-    if (c->FDropDownRows != 7) {
-      WriteShortString(w, "DropDownRows");
-      w.WriteInteger(static_cast<Integer>(c->FDropDownRows));
-    }
-    if (!c->FExpanded) {
-      WriteShortString(w, "Expanded");
-      w.WriteBoolean(false);
-    }
-    if (!c->FFieldName.empty()) {
-      WriteShortString(w, "FieldName");
-      w.WriteString(c->FFieldName);
-    }
-    if (v & cvFont) WriteFont(w, "Font", *c->FFont);
-    if (c->HasPickList()) {
-      WriteShortString(w, "PickList.Strings");
-      w.WriteListBegin();
-      for (Integer i = 0; i < c->FPickList->Count(); ++i) w.WriteString(c->FPickList->Strings(i));
-      w.WriteListEnd();
-    }
-    if ((v & cvReadOnly) && c->FReadOnly != c->DefaultReadOnly()) {
-      WriteShortString(w, "ReadOnly");
-      w.WriteBoolean(c->FReadOnly);
-    }
-    TColumnTitle& t = *c->FTitle;
-    if ((v & cvTitleAlignment) && t.FAlignment != taLeftJustify) {
-      WriteShortString(w, "Title.Alignment");
-      WriteIdent(w, kAlignments[t.FAlignment]);
-    }
-    if ((v & cvTitleCaption) && t.FCaption != t.DefaultCaption()) {
-      WriteShortString(w, "Title.Caption");
-      w.WriteString(t.FCaption);
-    }
-    if ((v & cvTitleColor)) {
-      WriteShortString(w, "Title.Color");
-      w.WriteInteger(static_cast<Integer>(t.FColor));
-    }
-    if (v & cvTitleFont) WriteFont(w, "Title.Font", *t.FFont);
-    if ((v & cvWidth) && c->FWidth != c->DefaultWidth()) {
-      WriteShortString(w, "Width");
-      w.WriteInteger(c->FWidth);
-    }
-    WriteShortString(w, "Visible");
-    w.WriteBoolean(c->FVisible);
-    w.WriteListEnd();
-  }
-  w.WriteListEnd();  // the collection
-  w.WriteListEnd();  // the wrapper's properties
-  w.WriteListEnd();  // its children
-  w.FlushBuffer();
+  TColumnsWrapper wrapper;
+  wrapper.Columns = this;
+  WriteComponent(S, wrapper);
 }
 
 void TDBGridColumns::LoadFromStream(TStream& S) {
   TDBGridColumns read(nullptr);
-  {
-    TReader r(S, 4096);
-    char sig[4];
-    r.Read(sig, 4);
-    if (!std::equal(sig, sig + 4, kSignature)) throw EReadError(u"Invalid stream format");
-    if (ReadShortString(r) != "TColumnsWrapper") throw EReadError(u"Invalid stream format");
-    ReadShortString(r);  // the wrapper's name
-    while (!r.EndOfList()) {
-      const std::string prop = ReadShortString(r);
-      if (prop != "Columns") throw EReadError(u"Invalid property value");
-      r.CheckValue(TValueType::vaCollection);
-      while (!r.EndOfList()) {
-        r.ReadListBegin();
-        auto* c = new TColumn(&read);
-        while (!r.EndOfList()) {
-          const std::string name = ReadShortString(r);
-          if (name == "Alignment") {
-            c->FAlignment = static_cast<TAlignment>(IdentIndex(kAlignments, ReadIdent(r)));
-            c->FAssignedValues |= cvAlignment;
-          } else if (name == "ButtonStyle") {
-            c->FButtonStyle = static_cast<TColumnButtonStyle>(IdentIndex(kButtonStyles, ReadIdent(r)));
-          } else if (name == "Color") {
-            c->FColor = r.ReadInteger();
-            c->FAssignedValues |= cvColor;
-          } else if (name == "DropDownRows") {
-            c->FDropDownRows = static_cast<Cardinal>(r.ReadInteger());
-          } else if (name == "Expanded") {
-            c->FExpanded = r.ReadBoolean();
-          } else if (name == "FieldName") {
-            c->FFieldName = r.ReadString();
-          } else if (name.rfind("Font.", 0) == 0) {
-            c->FFillingFont = true;
-            const bool ok = ReadFontProp(r, name.substr(5), *c->FFont);
-            c->FFillingFont = false;
-            if (!ok) throw EReadError(u"Invalid property value");
-            c->FAssignedValues |= cvFont;
-          } else if (name == "PickList.Strings") {
-            r.ReadListBegin();
-            while (!r.EndOfList()) c->PickList()->Add(r.ReadString());
-            r.ReadListEnd();
-          } else if (name == "ReadOnly") {
-            c->FReadOnly = r.ReadBoolean();
-            c->FAssignedValues |= cvReadOnly;
-          } else if (name == "Title.Alignment") {
-            c->FTitle->FAlignment = static_cast<TAlignment>(IdentIndex(kAlignments, ReadIdent(r)));
-            c->FAssignedValues |= cvTitleAlignment;
-          } else if (name == "Title.Caption") {
-            c->FTitle->FCaption = r.ReadString();
-            c->FAssignedValues |= cvTitleCaption;
-          } else if (name == "Title.Color") {
-            c->FTitle->FColor = r.ReadInteger();
-            c->FAssignedValues |= cvTitleColor;
-          } else if (name.rfind("Title.Font.", 0) == 0) {
-            c->FTitle->FFilling = true;
-            const bool ok = ReadFontProp(r, name.substr(11), *c->FTitle->FFont);
-            c->FTitle->FFilling = false;
-            if (!ok) throw EReadError(u"Invalid property value");
-            c->FAssignedValues |= cvTitleFont;
-          } else if (name == "Width") {
-            c->FWidth = r.ReadInteger();
-            c->FAssignedValues |= cvWidth;
-          } else if (name == "Visible") {
-            c->FVisible = r.ReadBoolean();
-          } else {
-            throw EReadError(u"Invalid property value");
-          }
-        }
-        r.ReadListEnd();
-      }
-      r.ReadListEnd();
-    }
-    r.ReadListEnd();
-    r.ReadListEnd();
-  }
+  TColumnsWrapper wrapper;
+  wrapper.Columns = &read;
+  ReadComponent(S, wrapper);
   Assign(read);
 }
 
@@ -856,8 +876,12 @@ void TQVclCustomDBGrid::BuildFieldMap() {
     for (Integer i = 0; i < FColumns->Count(); ++i) FDataLink->AddMapping(FColumns->Items(i)->FieldName());
   } else {
     FDataLink->SetSparseMap(false);
-    for (Integer i = 0; i < ds->FieldCount(); ++i)
-      if (ds->Fields(i).Visible()) FDataLink->AddMapping(ds->Fields(i).FieldName());
+    // Without the object view a structured field is no column: its members are plain columns.
+    const bool objects = ds->ObjectView();
+    for (Integer i = 0; i < ds->FieldCount(); ++i) {
+      TField& f = ds->Fields(i);
+      if (f.Visible() && (objects || !dynamic_cast<TObjectField*>(&f))) FDataLink->AddMapping(f.FieldName());
+    }
   }
 }
 
@@ -908,6 +932,11 @@ void TQVclCustomDBGrid::PerformLayout() {
   SetColCount(FColumns->Count() + FIndicatorOffset);
   SetFixedCols(FIndicatorOffset);
   FTitleOffset = (FDBOptions & dgTitles) ? 1 : 0;
+  if ((FDBOptions & dgTitles) && ShowsObjects()) {
+    Integer depth = 0;
+    for (TColumn* c : FVisibleColumns) depth = std::max(depth, c->Depth());
+    FTitleOffset += depth;
+  }
   RecalcRowCount();
   SetRowHeightsFromFont();
   ApplyColumnLayout();
@@ -924,15 +953,87 @@ void TQVclCustomDBGrid::SetRowHeightsFromFont() {
   if (h != DefaultRowHeight()) SetDefaultRowHeight(h);
   if (const Integer minH = GetMinRowHeight(); h < minH) SetDefaultRowHeight(minH);
   if (FDBOptions & dgTitles) {
-    Canvas()->Font()->Assign(*FTitleFont);
-    Integer th = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
-    for (TColumn* c : FVisibleColumns) {
+    // Per title row: the tallest title of the columns at that depth; an expandable column's row
+    // is at least as tall as its expand button.
+    std::vector<Integer> heights(static_cast<size_t>(std::max<Integer>(FTitleOffset, 1)), 0);
+    const bool nested = FTitleOffset > 1;
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+      TColumn* c = FColumns->Items(i);
+      if (!nested && !c->Showing()) continue;
+      const Integer depth = nested ? c->Depth() : 0;
+      if (depth >= static_cast<Integer>(heights.size())) continue;
       Canvas()->Font()->Assign(*c->Title()->Font());
-      th = std::max(th, Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1);
+      Integer th = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
+      if (c->Expandable()) th = std::max(th, kExpandButtonSize);
+      heights[static_cast<size_t>(depth)] = std::max(heights[static_cast<size_t>(depth)], th);
     }
-    th = std::max(th, GetMinTitleHeight());
-    SetRowHeights(0, th);
+    Canvas()->Font()->Assign(*FTitleFont);
+    if (heights[0] == 0) heights[0] = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
+    heights[0] = std::max(heights[0], GetMinTitleHeight());
+    for (size_t r = 0; r < heights.size(); ++r)
+      if (heights[r] > 0) SetRowHeights(static_cast<Integer>(r), heights[r]);
   }
+}
+
+bool TQVclCustomDBGrid::ShowsObjects() const {
+  TDataSet* ds = FDataLink->DataSet();
+  return ds && ds->ObjectView();
+}
+
+namespace {
+
+/// The ancestor of AColumn at depth ADepth (the column itself at its own depth); null above it.
+TColumn* AncestorAt(TColumn* AColumn, Integer ADepth) {
+  Integer d = AColumn->Depth();
+  if (ADepth > d) return nullptr;
+  TColumn* c = AColumn;
+  for (; d > ADepth && c; --d) c = c->ParentColumn();
+  return c;
+}
+
+}  // namespace
+
+TRect TQVclCustomDBGrid::TitleCellRect(TColumn* AColumn, Integer ARow, TColumn*& AMasterCol) {
+  const Integer gridCol = AColumn->Index() + FIndicatorOffset;
+  TRect r = CellRect(gridCol, ARow);
+  AMasterCol = AncestorAt(AColumn, ARow);
+  if (!AMasterCol) return r;
+  // The master's columns: the master and every following column under it at this row.
+  const Integer first = AMasterCol->Index();
+  Integer last = first;
+  while (last + 1 < FColumns->Count() && AncestorAt(FColumns->Items(last + 1), ARow) == AMasterCol) ++last;
+  const Integer depth = AColumn->Depth();
+  const Integer bottomRow = (ARow >= depth && depth < FTitleOffset - 1) ? FTitleOffset - 1 : ARow;
+  bool any = false;
+  for (Integer i = first; i <= last; ++i) {
+    if (!FColumns->Items(i)->Showing()) continue;
+    const TRect cell = CellRangeRect(i + FIndicatorOffset, ARow, i + FIndicatorOffset, bottomRow);
+    if (cell.IsEmpty()) continue;
+    if (!any) {
+      r = cell;
+      any = true;
+    } else {
+      r.Left = std::min(r.Left, cell.Left);
+      r.Right = std::max(r.Right, cell.Right);
+    }
+  }
+  r.Right = std::min<Integer>(r.Right, ClientWidth());
+  return r;
+}
+
+bool TQVclCustomDBGrid::IsOnExpandButton(Integer X, Integer Y, TColumn*& AMasterCol) {
+  AMasterCol = nullptr;
+  if (!FDataLink->Active()) return false;
+  const TGridCoord cell = MouseCoord(X, Y);
+  if (cell.Y < 0 || cell.Y >= FTitleOffset) return false;
+  TColumn* col = ColumnOf(cell.X);
+  if (!col) return false;
+  TColumn* master = nullptr;
+  const TRect r = TitleCellRect(col, cell.Y, master);
+  if (!master || !master->Expandable() || r.Width() <= kExpandButtonSize) return false;
+  if (X < r.Right - kExpandButtonSize || X >= r.Right || Y < r.Top || Y >= r.Bottom) return false;
+  AMasterCol = master;
+  return true;
 }
 
 void TQVclCustomDBGrid::ApplyColumnLayout() {
@@ -1217,19 +1318,43 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
   TColumn* col = ColumnOf(ACol);
   if (!col || !col->Showing()) return;
   if (dataRow < 0) {
-    // A title cell.
-    c.Font()->Assign(*col->Title()->Font());
-    PaintCellBackground(ARect, col->Title()->Color(), AState, ACol, ARow, sstQvNone);
+    // A title cell: the title of the column's ancestor at this row (the column itself in a flat
+    // grid), spread over every column under that ancestor.
+    TColumn* master = nullptr;
+    TRect r = TitleCellRect(col, ARow, master);
+    if (ARow > 0 || !master) {
+      c.Brush()->SetColor(FixedColor());
+      c.FillRect(ARect);
+    }
+    if (!master) return;
+    c.Font()->Assign(*master->Title()->Font());
+    if (master->Expandable() && r.Width() > kExpandButtonSize) {
+      // The expand button: an arrow to the right on a collapsed column, to the left on an
+      // expanded one.
+      TRect button = r;
+      button.Left = r.Right - kExpandButtonSize;
+      r.Right = button.Left;
+      c.Brush()->SetColor(FixedColor());
+      c.FillRect(button);
+      const Integer cx = (button.Left + button.Right) / 2, cy = (button.Top + button.Bottom) / 2;
+      c.Brush()->SetColor(clBtnText);
+      c.Pen()->SetColor(clBtnText);
+      if (master->Expanded())
+        c.Polygon({{cx + 2, cy - 4}, {cx - 2, cy}, {cx + 2, cy + 4}});
+      else
+        c.Polygon({{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}});
+    }
+    PaintCellBackground(r, master->Title()->Color(), AState, ACol, ARow, sstQvNone);
     const Integer off = (AState & gdPressed) ? 1 : 0;
-    c.Brush()->SetColor(col->Title()->Color());
+    c.Brush()->SetColor(master->Title()->Color());
     c.Brush()->SetStyle(bsClear);
-    const String caption = col->Title()->Caption();
+    const String caption = master->Title()->Caption();
     const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
     const Integer w = c.TextWidth(caption);
-    Integer left = ARect.Left + c.TextWidth(u" ") + off;
-    if (col->Title()->Alignment() == taRightJustify) left = ARect.Right - w - 3;
-    else if (col->Title()->Alignment() == taCenter) left = ARect.Left + (ARect.Width() - w) / 2;
-    c.TextRect(ARect, left, ARect.Top + dy + off, caption);
+    Integer left = r.Left + c.TextWidth(u" ") + off;
+    if (master->Title()->Alignment() == taRightJustify) left = r.Right - w - 3;
+    else if (master->Title()->Alignment() == taCenter) left = r.Left + (r.Width() - w) / 2;
+    c.TextRect(r, left, r.Top + dy + off, caption);
     return;
   }
   c.Font()->Assign(*col->Font());
@@ -1645,6 +1770,11 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
   if (cell.X < 0 && cell.Y < 0) {
     FDataLink->UpdateRecord();
     TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  if (TColumn* master = nullptr; Button == mbLeft && IsOnExpandButton(X, Y, master)) {
+    master->SetExpanded(!master->Expanded());
+    ReleaseCapture();
     return;
   }
   if (cell.Y < FTitleOffset) {

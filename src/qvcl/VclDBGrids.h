@@ -108,15 +108,29 @@ class TColumn : public vcl::TObject {
   void SetReadOnly(bool AValue);
   vcl::TFont* Font();
   void SetFont(const vcl::TFont& AValue);
-  bool Visible() const noexcept { return FVisible; }
+  /// The column's own flag, and false while its parent column is not visible.
+  bool Visible() const noexcept;
   void SetVisible(bool AValue);
-  bool Showing() const noexcept { return FVisible; }
+  /// Whether the column takes a grid column: visible, not expanded, and every ancestor column
+  /// expanded (an expanded structured column shows its member columns instead of itself).
+  bool Showing() const noexcept;
   TColumnButtonStyle ButtonStyle() const noexcept { return FButtonStyle; }
   void SetButtonStyle(TColumnButtonStyle AValue);
   vcl::Cardinal DropDownRows() const noexcept { return FDropDownRows; }
   void SetDropDownRows(vcl::Cardinal AValue) { FDropDownRows = AValue; }
-  bool Expanded() const noexcept { return FExpanded; }
-  void SetExpanded(bool AValue) { FExpanded = AValue; }
+  /// The flag, for an expandable column only.
+  bool Expanded() const noexcept;
+  /// Stores the flag and re-lays the grid. When the grid's current column stops showing, the
+  /// current column moves to the next showing one: rightwards on expanding, leftwards on
+  /// collapsing. Nothing on no change, nor while the grid's current data column is negative.
+  void SetExpanded(bool AValue);
+  /// The nearest column before this one whose field is the parent field of this column's field;
+  /// null without field, parent field or collection.
+  TColumn* ParentColumn() const noexcept;
+  /// The number of ancestor columns.
+  Integer Depth() const noexcept;
+  /// Whether the field is structured (ftADT, ftArray): the column can show its members instead.
+  bool Expandable() const noexcept;
   /// The pick list (made on first use).
   vcl::TStrings* PickList();
   bool HasPickList() const noexcept { return FPickList && FPickList->Count() > 0; }
@@ -200,6 +214,9 @@ class TDBGridColumns : public vcl::TObject {
 
  private:
   friend class TColumn;
+  /// Enters the columns', titles' and data grid's stored form in the component stream's
+  /// registries; runs once.
+  static void RegisterStoredForm();
   void Update(TColumn* AItem);
   void Added(TColumn* AItem);
   void Removed(TColumn* AItem);
@@ -361,6 +378,17 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   bool GetIsColumnFixed(Integer AColumnIndex) const noexcept { return AColumnIndex + FIndicatorOffset < FixedCols(); }
   /// The visible columns in order.
   const std::vector<TColumn*>& VisibleColumns() const noexcept { return FVisibleColumns; }
+  /// The title rectangle of AColumn in title row ARow: the title of AMasterCol, the column's
+  /// ancestor at that row's depth (the column itself at its own depth; null above it, when the
+  /// cell's own rectangle is returned). It spans every showing column under the master and, for a
+  /// column whose own title row is above the last one, reaches down to the last title row.
+  TRect TitleCellRect(TColumn* AColumn, Integer ARow, TColumn*& AMasterCol);
+  /// Whether the client point X, Y lies on the expand button of a title (the rightmost pixels of
+  /// the title of an expandable master column); AMasterCol is that column.
+  bool IsOnExpandButton(Integer X, Integer Y, TColumn*& AMasterCol);
+  /// The width of the expand button of a structured column's title and the least height of its
+  /// title row: the system's horizontal scroll-arrow size.
+  static constexpr Integer kExpandButtonSize = 17;
 
   /// The field's display text (empty without field), or the message of the error it raised.
   String GetFieldText(vcl::TField* AField);
@@ -498,6 +526,8 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
 
  private:
   void ClearSelection();
+  /// Whether the dataset shows structured fields as objects (nested titles).
+  bool ShowsObjects() const;
   void DoSelection(bool ASelect, Integer ADirection);
   void FillPickList(Integer ACol, Integer ARow, vcl::TStrings* AItems);
   void EditButtonClicked(vcl::TObject* Sender);

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "vcl/ComponentStreams.h"
 #include "vcl/Format.h"
 #include "vcl/Forms.h"
+#include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
@@ -122,9 +124,100 @@ void MoveExtentEntry(TExtents& E, Integer AFrom, Integer ATo) {
   E.insert(E.begin() + ATo, v);
 }
 
+// ---- the stored form ----------------------------------------------------------------------------
+
+const TTypeInfo& AlignmentTypeInfo() {
+  static const TTypeInfo info{tkEnumeration, u"TAlignment", {u"taLeftJustify", u"taRightJustify", u"taCenter"},
+                              nullptr, nullptr};
+  return info;
+}
+
+namespace {
+
+const TTypeInfo& DrawingStyleInfo() {
+  static const TTypeInfo info{tkEnumeration, u"TGridDrawingStyle", {u"gdsClassic", u"gdsThemed", u"gdsGradient"},
+                              nullptr, nullptr};
+  return info;
+}
+const TTypeInfo& ScrollStyleInfo() {
+  static const TTypeInfo info{tkEnumeration, u"TScrollStyle", {u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth"},
+                              nullptr, nullptr};
+  return info;
+}
+const TTypeInfo& GridOptionInfo() {
+  static const TTypeInfo info{tkEnumeration,
+                              u"TGridOption",
+                              {u"goFixedVertLine", u"goFixedHorzLine", u"goVertLine", u"goHorzLine", u"goRangeSelect",
+                               u"goDrawFocusSelected", u"goRowSizing", u"goColSizing", u"goRowMoving", u"goColMoving",
+                               u"goEditing", u"goTabs", u"goRowSelect", u"goAlwaysShowEditor", u"goThumbTracking",
+                               u"goFixedColClick", u"goFixedRowClick", u"goFixedHotTrack", u"goFixedColDefAlign",
+                               u"goFixedRowDefAlign"},
+                              nullptr,
+                              nullptr};
+  return info;
+}
+const TTypeInfo& GridOptionsInfo() {
+  static const TTypeInfo info{tkSet, u"TGridOptions", {}, &GridOptionInfo(), nullptr};
+  return info;
+}
+
+}  // namespace
+
+void TQVclCustomGrid::RegisterStoredForm() {
+  static const bool done = [] {
+    // Each count comes before its fixed count, and the cell extents (defined properties) after all
+    // published properties, so a reader meets the counts first.
+    TPublished<TQVclDrawGrid>()
+        .Property(u"ColCount", &TQVclCustomGrid::ColCount, &TQVclCustomGrid::SetColCount)
+        .Default(5)
+        .Property(u"DefaultColWidth", &TQVclCustomGrid::DefaultColWidth, &TQVclCustomGrid::SetDefaultColWidth)
+        .Default(64)
+        .Property(u"DefaultColAlignment", &TQVclCustomGrid::DefaultColAlignment,
+                  &TQVclCustomGrid::SetDefaultColAlignment, &AlignmentTypeInfo())
+        .Default(taLeftJustify)
+        .Property(u"DefaultRowHeight", &TQVclCustomGrid::DefaultRowHeight, &TQVclCustomGrid::SetDefaultRowHeight)
+        .Default(24)
+        .Property(u"DefaultDrawing", &TQVclCustomGrid::DefaultDrawing, &TQVclCustomGrid::SetDefaultDrawing)
+        .Default(1)
+        .Property(u"DrawingStyle", &TQVclCustomGrid::DrawingStyle, &TQVclCustomGrid::SetDrawingStyle,
+                  &DrawingStyleInfo())
+        .Default(gdsThemed)
+        .Property(u"FixedColor", &TQVclCustomGrid::FixedColor, &TQVclCustomGrid::SetFixedColor)
+        .Default(clBtnFace)
+        .Property(u"FixedCols", &TQVclCustomGrid::FixedCols, &TQVclCustomGrid::SetFixedCols)
+        .Default(1)
+        .Property(u"RowCount", &TQVclCustomGrid::RowCount, &TQVclCustomGrid::SetRowCount)
+        .Default(5)
+        .Property(u"FixedRows", &TQVclCustomGrid::FixedRows, &TQVclCustomGrid::SetFixedRows)
+        .Default(1)
+        .Property(u"GridLineWidth", &TQVclCustomGrid::GridLineWidth, &TQVclCustomGrid::SetGridLineWidth)
+        .Default(1)
+        .Property(u"Options", &TQVclCustomGrid::Options, &TQVclCustomGrid::SetOptions, &GridOptionsInfo())
+        .Default(DefaultGridOptions)
+        .Property(u"ScrollBars", &TQVclCustomGrid::ScrollBars, &TQVclCustomGrid::SetScrollBars, &ScrollStyleInfo())
+        .Default(ssBoth)
+        .Property(u"Color", &TQVclCustomGrid::Color, &TQVclCustomGrid::SetColor)
+        .Default(clWindow)
+        .Register();
+    TStreamingRules rules;
+    rules.DefineProperties = [](TObject& AInstance, TFiler& AFiler) {
+      auto& grid = static_cast<TQVclCustomGrid&>(AInstance);
+      if (!grid.FSaveCellExtents) return;
+      for (TStoredExtents kind : {seColWidths, seRowHeights, seColAlignments})
+        AFiler.DefineProperty(
+            StoredExtentsName(kind), [&grid, kind](TReader& R) { grid.ReadExtents(R, kind); },
+            [&grid, kind](TWriter& W) { grid.WriteExtents(W, kind); }, grid.IsExtentsStored(kind, nullptr));
+    };
+    RegisterStreaming(TQVclCustomGrid::StaticClass(), std::move(rules));
+    return true;
+  }();
+  (void)done;
+}
+
 // ---- life cycle and properties -------------------------------------------------------------------
 
 TQVclCustomGrid::TQVclCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
+  RegisterStoredForm();
   SetControlStyle(csCaptureMouse | csOpaque | csDoubleClicks);
   SetParentColor(false);
   SetColor(clWindow);
@@ -452,6 +545,7 @@ void TQVclCustomGrid::WriteExtents(TWriter& W, TStoredExtents AKind) const {
 void TQVclCustomGrid::ReadExtents(TReader& R, TStoredExtents AKind) {
   R.ReadListBegin();
   const Integer n = AKind == seRowHeights ? FRowCount : FColCount;
+  R.CheckCount(n, 2);  // every value takes two bytes at least: a short list fails before the arrays grow
   for (Integer i = 0; i < n; ++i) {
     const Integer v = R.ReadInteger();
     if (AKind == seColWidths) SetColWidths(i, v);

@@ -24,6 +24,10 @@
 #include "vcl/Streams.h"
 #include "vcl/Themes.h"
 
+namespace vcl {
+struct TTypeInfo;
+}
+
 namespace qvcl {
 
 using vcl::Integer;
@@ -253,6 +257,9 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   /// with the reader's error.
   void ReadExtents(vcl::TReader& AReader, TStoredExtents AKind);
   bool SaveCellExtents() const noexcept { return FSaveCellExtents; }
+  /// Enters the draw grid's published properties (counts before fixed counts) and the stored
+  /// extents in the component stream's registries; runs once, from the first grid's constructor.
+  static void RegisterStoredForm();
 
   // --- geometry (public for descendants' helpers and tests)
   void ComputeDrawInfo(TGridDrawInfo& DrawInfo);
@@ -552,6 +559,9 @@ class TQVclDrawGrid : public TQVclCustomDrawGrid {
  public:
   using TQVclCustomDrawGrid::TQVclCustomDrawGrid;
 };
+
+/// The type information of TAlignment for published properties.
+const vcl::TTypeInfo& AlignmentTypeInfo();
 
 /// Windows' MulDiv: A * B / C rounded to the nearest integer; -1 when C is 0.
 Integer MulDiv(Integer A, Integer B, Integer C) noexcept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vcl/ComponentStreams.h"
 #include "vcl/Format.h"
 #include "vcl/ScopeGuard.h"
 
@@ -198,11 +199,17 @@ void TStringSparseList::WriteData(TWriter& W) const {
   });
 }
 
-void TStringSparseList::ReadData(TReader& R) {
+void TStringSparseList::ReadData(TReader& R) { ReadData(R, 134217726); }
+
+void TStringSparseList::ReadData(TReader& R, Integer ALimit) {
   const Integer n = R.ReadInteger();
-  if (n < 0) throw EReadError(u"Stream read error");
+  R.CheckCount(n, 4);  // an index and a text take two bytes each at least
+  Integer last = -1;
   for (Integer k = 0; k < n; ++k) {
     const Integer i = R.ReadInteger();
+    // written in ascending order; anything else would shift the items already read
+    if (i <= last || i >= ALimit) throw EReadError(u"Invalid property value");
+    last = i;
     const String s = R.ReadString();
     InsertObject(i, s, nullptr);
   }
@@ -297,7 +304,54 @@ TQVclStringGrid::TQVclStringGrid(TComponent* AOwner)
     : TQVclDrawGrid(AOwner),
       FData(std::make_unique<TSparseList>(RowCount() > 256 ? SPALarge : SPASmall)),
       FRows(std::make_unique<TSparseList>(RowCount() > 256 ? SPALarge : SPASmall)),
-      FCols(std::make_unique<TSparseList>(ColCount() > 512 ? SPALarge : SPASmall)) {}
+      FCols(std::make_unique<TSparseList>(ColCount() > 512 ? SPALarge : SPASmall)) {
+  static const bool registered = [] {
+    TStreamingRules rules;
+    rules.DefineProperties = [](TObject& AInstance, TFiler& AFiler) {
+      auto& grid = static_cast<TQVclStringGrid&>(AInstance);
+      AFiler.DefineProperty(
+          u"Cells", [&grid](TReader& R) { grid.ReadCells(R); }, [&grid](TWriter& W) { grid.WriteCells(W); },
+          grid.HasCellTexts());
+    };
+    RegisterStreaming(TQVclStringGrid::StaticClass(), std::move(rules));
+    return true;
+  }();
+  (void)registered;
+}
+
+bool TQVclStringGrid::HasCellTexts() const {
+  return FData->ForAll([](Integer, void* p) {
+    auto* cells = static_cast<TStringSparseList*>(p);
+    return cells->List().ForAll([cells](Integer ACol, void*) { return cells->Strings(ACol).empty() ? 0 : 1; });
+  }) != 0;
+}
+
+void TQVclStringGrid::WriteCells(TWriter& W) const {
+  W.WriteListBegin();
+  FData->ForAll([&W](Integer ARow, void* p) {
+    W.WriteInteger(ARow);
+    static_cast<TStringSparseList*>(p)->WriteData(W);
+    return 0;
+  });
+  W.WriteListEnd();
+}
+
+void TQVclStringGrid::ReadCells(TReader& R) {
+  R.ReadListBegin();
+  Integer last = -1;
+  while (!R.EndOfList()) {
+    const Integer row = R.ReadInteger();
+    if (row <= last || row >= RowCount()) throw EReadError(u"Invalid property value");
+    last = row;
+    TStringSparseList cells(SPASmall);
+    cells.ReadData(R, ColCount());
+    cells.List().ForAll([&](Integer ACol, void*) {
+      SetCells(ACol, row, cells.Strings(ACol));
+      return 0;
+    });
+  }
+  R.ReadListEnd();
+}
 
 TQVclStringGrid::~TQVclStringGrid() {
   FRows->ForAll([](Integer, void* p) {

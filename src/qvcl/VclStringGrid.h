@@ -99,8 +99,11 @@ class TStringSparseList : public vcl::TStrings {
   const TSparseList& List() const noexcept { return *FList; }
   /// The stored form: the number of items, then index and text of each, ascending; no objects.
   void WriteData(vcl::TWriter& AWriter) const;
-  /// Reads the stored form and inserts each text at its index.
+  /// Reads the stored form and inserts each text at its index. Indexes must ascend and stay below
+  /// 134217726 (the largest grid), else EReadError "Invalid property value".
   void ReadData(vcl::TReader& AReader);
+  /// The same with the indexes below ALimit.
+  void ReadData(vcl::TReader& AReader, Integer ALimit);
 
   vcl::TNotifyEvent OnChange;
 
@@ -162,6 +165,15 @@ class TQVclStringGrid : public TQVclDrawGrid {
   void SetCols(Integer AIndex, const vcl::TStrings& AValue) { Cols(AIndex)->Assign(AValue); }
   /// Whether row ARow has a list of cells.
   bool HasRowData(Integer ARow) const { return FData->Get(ARow) != nullptr; }
+  /// The stored property "Cells" of a component stream: a list of, per row with a cell list in
+  /// ascending order, the row's index and its list's stored form (TStringSparseList::WriteData).
+  void WriteCells(vcl::TWriter& AWriter) const;
+  /// Reads the form of WriteCells into the cells (after the counts were read): a row outside
+  /// RowCount, a cell outside ColCount or indexes out of order raise EReadError "Invalid property
+  /// value".
+  void ReadCells(vcl::TReader& AReader);
+  /// Whether any cell holds a text (the "Cells" property is then written).
+  bool HasCellTexts() const;
 
  protected:
   friend class TStringGridStrings;

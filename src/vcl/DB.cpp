@@ -229,7 +229,6 @@ void TDataSet::CreateFields() {
     for (size_t j = 0; j < i; ++j)
       if (SameText(flat[i].first, flat[j].first)) DatabaseError(u"Duplicate field name '" + flat[i].first + u"'", this);
   for (auto& [name, def] : flat) {
-    if (def->DataType == ftADT && def->HasChildDefs()) continue;  // its members are the fields
     if (FindField(name)) continue;
     TField* f = CreateFieldOfType(def->DataType, this);
     if (!f) DatabaseError(u"Field '" + name + u"' is of an unknown type", this);
@@ -242,7 +241,15 @@ void TDataSet::CreateFields() {
     TScopeExit freeField([f] { TComponent::Free(f); });
     f->SetDataSet(this);
     freeField.Dismiss();
+    // A member of a structured definition joins its parent field (made just before it).
+    if (const size_t dot = name.rfind(u'.'); dot != String::npos)
+      if (auto* parent = dynamic_cast<TObjectField*>(FindField(name.substr(0, dot)))) parent->AddField(f);
   }
+}
+
+void TDataSet::SetObjectView(bool AValue) {
+  CheckInactive();
+  FObjectView = AValue;
 }
 
 void TDataSet::DestroyFields() {

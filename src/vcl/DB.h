@@ -174,6 +174,11 @@ class TDataSet : public TComponent {
   TField* FindField(StringView AName) const { return FFields.FindField(AName); }
   /// True when the fields were made by the dataset from its definitions on opening (and go on close).
   bool DefaultFields() const noexcept { return FDefaultFields; }
+  /// Whether controls show structured fields as objects (nested titles, expandable columns) or
+  /// their members as plain fields. Fields always lists every field, members after their parent.
+  bool ObjectView() const noexcept { return FObjectView; }
+  /// Only while the dataset is closed (EDatabaseError otherwise).
+  void SetObjectView(bool AValue);
   /// Fills FieldDefs from the source (InternalInitFieldDefs) unless they are up to date.
   void InitFieldDefs();
   /// Makes a field of each definition that has a field class and no field yet, owned by the dataset.
@@ -638,6 +643,7 @@ class TDataSet : public TComponent {
   bool FModified = false;
   bool FUniDirectional = false;
   bool FDefaultFields = false;
+  bool FObjectView = false;
   bool FInternalOpenComplete = false;
   bool FAutoCalcFields = true;
   bool FFiltered = false;

@@ -1,5 +1,7 @@
 #include "vcl/DBFields.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -84,6 +86,10 @@ TDateTime FromStamp(Int64 ADay, Int64 AMSec) {
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
 TField::~TField() {
+  if (FParentField) {
+    auto& members = FParentField->FFields;
+    members.erase(std::remove(members.begin(), members.end(), this), members.end());
+  }
   if (FDataSet) FDataSet->FFields.Remove(this);
 }
 
@@ -107,7 +113,16 @@ void TField::SetFieldName(const String& AName) {
   FFieldName = AName;
 }
 
-String TField::DisplayName() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
+String TField::DisplayName() const {
+  if (!FDisplayLabel.empty()) return FDisplayLabel;
+  if (FParentField && FDataSet && FDataSet->ObjectView()) {
+    const String& parent = FParentField->FFieldName;
+    if (FFieldName.size() > parent.size() + 1 && FFieldName.compare(0, parent.size(), parent) == 0 &&
+        FFieldName[parent.size()] == u'.')
+      return FFieldName.substr(parent.size() + 1);
+  }
+  return FFieldName;
+}
 
 void TField::SetFieldKind(TFieldKind AValue) {
   if (FDataSet) FDataSet->CheckInactive();
@@ -772,6 +787,37 @@ TDataSetField::~TDataSetField() {
 
 void TDataSetField::GetText(String& AText, bool /*ADisplayText*/) const { AText = u"(DATASET)"; }
 
+// ---- TObjectField
+
+TObjectField::TObjectField(TComponent* AOwner) : TField(AOwner) {}
+
+TObjectField::~TObjectField() {
+  for (TField* f : FFields) f->FParentField = nullptr;
+}
+
+TField* TObjectField::Fields(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= FieldCount()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  return FFields[static_cast<size_t>(AIndex)];
+}
+
+void TObjectField::AddField(TField* AField) {
+  if (!AField || AField == this || AField->FParentField == this) return;
+  if (TObjectField* old = AField->FParentField)
+    old->FFields.erase(std::remove(old->FFields.begin(), old->FFields.end(), AField), old->FFields.end());
+  AField->FParentField = this;
+  FFields.push_back(AField);
+}
+
+bool TObjectField::IsNull() const {
+  for (const TField* f : FFields)
+    if (!f->IsNull()) return false;
+  return true;
+}
+
+void TObjectField::GetText(String& AText, bool) const { AText = u"(ADT)"; }
+
+TADTField::TADTField(TComponent* AOwner) : TObjectField(AOwner) { SetDataType(ftADT); }
+
 TField* CreateFieldOfType(TFieldType AType, TComponent* AOwner) {
   TField* f = nullptr;
   switch (AType) {
@@ -797,6 +843,7 @@ TField* CreateFieldOfType(TFieldType AType, TComponent* AOwner) {
     case ftMemo: case ftFmtMemo: case ftOraClob: f = new TMemoField(AOwner); break;
     case ftWideMemo: f = new TWideMemoField(AOwner); break;
     case ftDataSet: f = new TDataSetField(AOwner); break;
+    case ftADT: f = new TADTField(AOwner); break;
     default: return nullptr;
   }
   f->SetDataType(AType);

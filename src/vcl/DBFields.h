@@ -55,6 +55,7 @@ bool IsBlobFieldType(TFieldType AType) noexcept;
 
 class TDataSet;
 class TField;
+class TObjectField;
 class TStream;
 enum TDataSetState : Integer;
 
@@ -83,8 +84,15 @@ class TField : public TComponent {
   const String& FieldName() const noexcept { return FFieldName; }
   /// Renames the field (only while its dataset is closed).
   void SetFieldName(const String& AName);
-  /// The label shown for the field: DisplayLabel when set, else the field name.
+  /// The label shown for the field: DisplayLabel when set, else the field name; for a member of a
+  /// structured field in a dataset with ObjectView, the member's own name (FieldName without the
+  /// parent's "<parent>." prefix).
   String DisplayName() const;
+  /// The structured field this field is a member of; null for a top-level field.
+  TObjectField* ParentField() const noexcept { return FParentField; }
+  /// The name that finds the field in its dataset: "Parent.Child" for a member of a structured
+  /// field (the members' FieldName already carries the parent's name), else FieldName.
+  const String& FullName() const noexcept { return FFieldName; }
   /// DisplayName.
   String DisplayLabel() const { return DisplayName(); }
   /// Sets the label (empty: the field name).
@@ -255,8 +263,10 @@ class TField : public TComponent {
  private:
   friend class TDataSet;
   friend class TFields;
+  friend class TObjectField;
   friend TField* CreateFieldOfType(TFieldType AType, TComponent* AOwner);
   TDataSet* FDataSet = nullptr;
+  TObjectField* FParentField = nullptr;
   const void* FValidateBuffer = nullptr;  // the value being validated, read by OnValidate
   bool FValidating = false;
   String FFieldName;
@@ -609,6 +619,39 @@ class TDataSetField : public TField {
  private:
   friend class TDataSet;
   TDataSet* FNestedDataSet = nullptr;
+};
+
+/// A field made of member fields (its child fields). The members are fields of the dataset of
+/// their own, named "<parent>.<member>", listed after their parent; this field keeps no value of
+/// its own in the record and is null when every member is.
+class TObjectField : public TField {
+  VCL_CLASS(TObjectField, TField)
+ public:
+  explicit TObjectField(TComponent* AOwner = nullptr);
+  /// Releases the members (they stay fields of the dataset, without parent).
+  ~TObjectField() override;
+  /// The members, in definition order.
+  Integer FieldCount() const noexcept { return static_cast<Integer>(FFields.size()); }
+  /// Raises EListError "List index out of bounds (<i>)" outside.
+  TField* Fields(Integer AIndex) const;
+  /// Makes AField a member (at the end); it leaves an earlier parent.
+  void AddField(TField* AField);
+  bool IsNull() const override;
+
+ protected:
+  /// "(<type name>)" ("(ADT)" for a structured field).
+  void GetText(String& AText, bool ADisplayText) const override;
+
+ private:
+  friend class TField;
+  std::vector<TField*> FFields;  // not owned
+};
+
+/// ftADT: a structured field (an object of named members).
+class TADTField : public TObjectField {
+  VCL_CLASS(TADTField, TObjectField)
+ public:
+  explicit TADTField(TComponent* AOwner = nullptr);
 };
 
 /// A new field object of the class that serves AType, or nullptr for a type without field class.

@@ -87,6 +87,13 @@ struct TPropInfo {
   std::function<void(TObject&, const Variant&)> SetVariant;
   std::function<std::any(const TObject&)> GetMethod;
   std::function<void(TObject&, const std::any&)> SetMethod;
+  /// The declared default of an ordinal property: the component stream leaves the property out
+  /// while it holds this value. NoDefault (the class library's $80000000): always written.
+  Int64 Default = NoDefault;
+  /// Whether the component stream writes the property of this object; empty: always.
+  std::function<bool(const TObject&)> Stored;
+
+  static constexpr Int64 NoDefault = Int64(0x80000000);
 
   bool IsWritable() const noexcept {
     return SetOrd || SetFloat || SetStr || SetVariant || SetMethod;
@@ -264,6 +271,19 @@ class TPublished {
   TPublished& ReadOnly(const char16_t* name, G getter, PTypeInfo typeInfo = nullptr) {
     using T = std::decay_t<std::invoke_result_t<G, const C&>>;
     return Add<T>(name, typeInfo, [getter](const C& c) -> T { return std::invoke(getter, c); }, nullptr);
+  }
+  /// The declared default of the property entered last (see TPropInfo::Default).
+  TPublished& Default(Int64 value) {
+    FProperties.back().Default = value;
+    return *this;
+  }
+  /// Whether the property entered last is written to a component stream (see TPropInfo::Stored).
+  template <class P>
+  TPublished& Stored(P predicate) {
+    FProperties.back().Stored = [predicate](const TObject& o) {
+      return std::invoke(predicate, static_cast<const C&>(o));
+    };
+    return *this;
   }
   /// An attribute declared on the class.
   TPublished& Attribute(TClass attribute) {

@@ -937,3 +937,131 @@ void TWriter::WriteListBegin() { WriteValue(TValueType::vaList); }
 void TWriter::WriteListEnd() { WriteValue(TValueType::vaNull); }
 
 }  // namespace vcl
+
+// ---- the component stream's parts ----------------------------------------------------------------
+
+namespace vcl {
+
+namespace {
+
+constexpr const char16_t* SInvalidStreamFormat = u"Invalid stream format";
+
+bool SameAsciiText(StringView A, const char* B) {
+  const size_t n = std::strlen(B);
+  if (A.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    Char a = A[i];
+    if (a >= u'a' && a <= u'z') a = static_cast<Char>(a - 32);
+    char b = B[i];
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+    if (a != static_cast<Char>(b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TReader::ReadSignature() {
+  char sig[4];
+  Read(sig, 4);
+  if (std::memcmp(sig, FilerSignature, 4) != 0) throw EReadError(SInvalidStreamFormat);
+}
+
+String TReader::ReadStr() {
+  Byte n = 0;
+  Read(&n, 1);
+  if (n == 0) return {};
+  return Utf8ToString(ReadCheckedBytes(n));
+}
+
+String TReader::ReadIdent() {
+  switch (ReadValue()) {
+    case TValueType::vaIdent: return ReadStr();
+    case TValueType::vaNil: return u"nil";
+    case TValueType::vaFalse: return u"False";
+    case TValueType::vaTrue: return u"True";
+    case TValueType::vaNull: return u"Null";
+    default:
+      --FBufPos;
+      PropValueError();
+  }
+}
+
+std::vector<String> TReader::ReadSet() {
+  CheckValue(TValueType::vaSet);
+  std::vector<String> names;
+  for (;;) {
+    String name = ReadStr();
+    if (name.empty()) return names;
+    names.push_back(std::move(name));
+  }
+}
+
+void TReader::ReadBinary(TStream& AStream) {
+  CheckValue(TValueType::vaBinary);
+  const Integer n = ReadCount(1);
+  const std::string bytes = ReadCheckedBytes(n);
+  AStream.WriteBuffer(bytes.data(), n);
+}
+
+void TReader::DefineProperty(StringView Name, const TReaderProc& ReadData, const TWriterProc&, bool) {
+  if (FPropHandled || !ReadData || Name != FPropName) return;
+  FPropHandled = true;
+  ReadData(*this);
+}
+
+void TReader::DefineBinaryProperty(StringView Name, const TStreamProc& ReadData, const TStreamProc&, bool) {
+  if (FPropHandled || !ReadData || Name != FPropName) return;
+  FPropHandled = true;
+  TMemoryStream bytes;
+  ReadBinary(bytes);
+  bytes.SetPosition(0);
+  ReadData(bytes);
+}
+
+void TWriter::WriteStr(StringView Value) {
+  const std::string bytes = StringToUtf8(String(Value));
+  if (bytes.size() > 255) throw EWriteError(u"Stream write error");
+  const Byte n = static_cast<Byte>(bytes.size());
+  Write(&n, 1);
+  Write(bytes.data(), n);
+}
+
+void TWriter::WriteIdent(StringView Ident) {
+  if (SameAsciiText(Ident, "NIL")) return WriteValue(TValueType::vaNil);
+  if (SameAsciiText(Ident, "FALSE")) return WriteValue(TValueType::vaFalse);
+  if (SameAsciiText(Ident, "TRUE")) return WriteValue(TValueType::vaTrue);
+  if (SameAsciiText(Ident, "NULL")) return WriteValue(TValueType::vaNull);
+  WriteValue(TValueType::vaIdent);
+  WriteStr(Ident);
+}
+
+void TWriter::WriteSet(const std::vector<String>& Names) {
+  WriteValue(TValueType::vaSet);
+  for (const String& n : Names) WriteStr(n);
+  WriteStr(u"");
+}
+
+void TWriter::WriteBinary(const TStreamProc& WriteData) {
+  TMemoryStream bytes;
+  WriteData(bytes);
+  if (bytes.Size() > std::numeric_limits<Integer>::max()) throw EWriteError(u"Stream write error");
+  WriteValue(TValueType::vaBinary);
+  WriteCount(static_cast<Integer>(bytes.Size()));
+  Write(bytes.Memory(), bytes.Size());
+}
+
+void TWriter::DefineProperty(StringView Name, const TReaderProc&, const TWriterProc& WriteData, bool HasData) {
+  if (!HasData || !WriteData) return;
+  WriteStr(FPropPath + String(Name));
+  WriteData(*this);
+}
+
+void TWriter::DefineBinaryProperty(StringView Name, const TStreamProc&, const TStreamProc& WriteData,
+                                   bool HasData) {
+  if (!HasData || !WriteData) return;
+  WriteStr(FPropPath + String(Name));
+  WriteBinary(WriteData);
+}
+
+}  // namespace vcl

@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "vcl/Object.h"
 #include "vcl/Types.h"
@@ -304,6 +306,18 @@ void DoubleToExtended80(double Value, Byte (&Out)[10]) noexcept;
 /// ones zero or a subnormal; unnormals are read by their value.
 double Extended80ToDouble(const Byte (&In)[10]) noexcept;
 
+class TReader;
+class TWriter;
+/// Reads the value of a property an object defines itself (TFiler::DefineProperty).
+using TReaderProc = std::function<void(TReader&)>;
+/// Writes the value of a property an object defines itself.
+using TWriterProc = std::function<void(TWriter&)>;
+/// Reads or writes the bytes of a binary property (TFiler::DefineBinaryProperty).
+using TStreamProc = std::function<void(TStream&)>;
+
+/// The four bytes that open a binary component stream: "TPF0".
+inline constexpr char FilerSignature[4] = {'T', 'P', 'F', '0'};
+
 /// The common base of TReader and TWriter: a stream and a buffer over it.
 class TFiler : public TObject {
   VCL_CLASS(TFiler, TObject)
@@ -311,6 +325,18 @@ class TFiler : public TObject {
   TFiler(TStream& Stream, Integer BufSize);
   ~TFiler() override;
   TStream& Stream() const noexcept { return *FStream; }
+
+  /// Offers a property whose value the object writes and reads itself, from an object's
+  /// DefineProperties while a component stream runs. A writer writes the name (after the current
+  /// property path) and calls WriteData when HasData is set; a reader calls ReadData when Name is
+  /// the property it is reading. A filer that streams no components ignores it.
+  virtual void DefineProperty(StringView Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                              bool HasData) {}
+  /// The same for a property held as raw bytes: written as a binary value (tag 0x0A, a 32-bit byte
+  /// count, the bytes WriteData put into a memory stream); ReadData gets a memory stream holding
+  /// exactly those bytes.
+  virtual void DefineBinaryProperty(StringView Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
+                                    bool HasData) {}
 
  protected:
   TStream* FStream;
@@ -391,6 +417,33 @@ class TReader : public TFiler {
   /// Moves the stream position back to the next byte to be consumed and empties the buffer.
   void FlushBuffer();
 
+  // ---- the component stream's parts ----
+
+  /// Reads the four signature bytes; EReadError "Invalid stream format" unless they are "TPF0".
+  void ReadSignature();
+  /// A short string without tag: a length byte and that many bytes of UTF-8.
+  String ReadStr();
+  /// 0x07 and its short string, or the words 0x0D "nil", 0x08 "False", 0x09 "True", 0x00 "Null".
+  String ReadIdent();
+  /// 0x0B and the element names up to the empty one.
+  std::vector<String> ReadSet();
+  /// 0x0A: a 32-bit byte count (checked against what remains) and the bytes, into AStream.
+  void ReadBinary(TStream& AStream);
+  /// Calls ReadData when Name is the property being read (SetPropName) and notes that it was
+  /// handled.
+  void DefineProperty(StringView Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                      bool HasData) override;
+  void DefineBinaryProperty(StringView Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
+                            bool HasData) override;
+  /// The name (the last part of the dotted path) of the property being read; clears the handled
+  /// mark.
+  void SetPropName(StringView AName) {
+    FPropName = String(AName);
+    FPropHandled = false;
+  }
+  /// Whether a DefineProperty or DefineBinaryProperty read the property named by SetPropName.
+  bool PropHandled() const noexcept { return FPropHandled; }
+
  protected:
   /// Reads `Count` bytes of a length read from the stream; checks it first.
   std::string ReadCheckedBytes(Int64 Count);
@@ -405,6 +458,8 @@ class TReader : public TFiler {
   bool ReadBuf();
   Int64 FStreamEnd = -1;  // the stream's size when the reader was made, -1 when unknown
   Int64 FStreamPos = 0;   // the stream position after the bytes in the buffer
+  String FPropName;
+  bool FPropHandled = false;
 };
 
 /// Writes typed values to a stream through a buffer.
@@ -449,6 +504,29 @@ class TWriter : public TFiler {
   /// The stream position after everything written so far.
   Int64 Position();
 
+  // ---- the component stream's parts ----
+
+  /// "TPF0".
+  void WriteSignature() { Write(FilerSignature, 4); }
+  /// A short string without tag: a length byte and the UTF-8 bytes; EWriteError for more than 255.
+  void WriteStr(StringView Value);
+  /// 0x07 and the short string, except the words nil, False, True and Null (ASCII case ignored),
+  /// which are their own tags (0x0D, 0x08, 0x09, 0x00).
+  void WriteIdent(StringView Ident);
+  /// 0x0B, each element name as a short string, then the empty one.
+  void WriteSet(const std::vector<String>& Names);
+  /// 0x0A, the 32-bit count and the bytes WriteData puts into a memory stream.
+  void WriteBinary(const TStreamProc& WriteData);
+  /// Writes the property's name after the current property path, then WriteData, when HasData.
+  void DefineProperty(StringView Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                      bool HasData) override;
+  void DefineBinaryProperty(StringView Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
+                            bool HasData) override;
+  /// The prefix of property names written now ("Title." while the properties of a column's title
+  /// are written); empty at an object's own properties.
+  const String& PropPath() const noexcept { return FPropPath; }
+  void SetPropPath(StringView AValue) { FPropPath = String(AValue); }
+
  private:
   void WriteSlow(const void* Buf, Int64 Count);
   template <class T>
@@ -460,6 +538,7 @@ class TWriter : public TFiler {
       WriteSlow(&Value, sizeof(T));
     }
   }
+  String FPropPath;
 };
 
 }  // namespace vcl

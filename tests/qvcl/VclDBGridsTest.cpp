@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cmpl/RxMemDS.h"
+#include "vcl/ComponentStreams.h"
 #include "vcl/Forms.h"
 #include "vcl/HeadlessWindows.h"
 #include "vcl/Utf.h"
@@ -389,6 +390,69 @@ TEST_F(DBGridTest, ColumnsStreamIsReadBackByASecondGrid) {
   EXPECT_EQ(second->Columns()->Count(), 2);
 }
 
+TEST_F(DBGridTest, TheGridsStoredFormIsReadBackByASecondGrid) {
+  Fill(5);
+  Attach();
+  Grid->Columns()->SetState(csCustomized);
+  Grid->Columns()->Items(1)->Title()->SetCaption(u"Jméno");
+  Grid->Columns()->Items(1)->Title()->Font()->SetStyle(vcl::fsBold);
+  Grid->Columns()->Items(0)->SetWidth(33);
+  Grid->Columns()->Items(0)->SetColor(vcl::clYellow);
+  Grid->Columns()->Items(0)->SetVisible(false);
+  Grid->SetOptions((Grid->Options() | dgRowSelect) & ~dgIndicator);
+  Grid->SetReadOnly(true);
+  vcl::TMemoryStream stream;
+  vcl::WriteComponent(stream, *Grid);
+
+  auto* second = new TQVclDBGrid(Form);
+  second->SetBounds(0, 0, 300, 200);
+  second->SetBorderStyle(vcl::bsNone);
+  second->SetParent(Form);
+  second->SetDataSource(&Source);
+  stream.SetPosition(0);
+  vcl::ReadComponent(stream, *second);
+  Pump();
+  EXPECT_EQ(second->Options(), Grid->Options());
+  EXPECT_TRUE(second->ReadOnly());
+  ASSERT_EQ(second->Columns()->Count(), 2);
+  EXPECT_EQ(second->Columns()->State(), csCustomized);
+  TColumn* a = second->Columns()->Items(0);
+  TColumn* b = second->Columns()->Items(1);
+  EXPECT_EQ(a->FieldName(), u"N");
+  EXPECT_FALSE(a->Visible());
+  EXPECT_EQ(a->RealWidth(), 33);
+  EXPECT_EQ(a->Color(), vcl::clYellow);
+  EXPECT_EQ(b->Title()->Caption(), u"Jméno");
+  EXPECT_EQ(b->Title()->Font()->Style(), vcl::fsBold);
+  EXPECT_EQ(second->ColCount(), Grid->ColCount());
+  // Both grids show the same: the same cells painted with the same texts.
+  auto paint = [&](TQVclDBGrid* AShown, TQVclDBGrid* AHidden) {
+    AHidden->SetVisible(false);
+    AShown->SetVisible(true);
+    Pump();
+    WS.ClearPaintLog();
+    AShown->Repaint();
+    return WS.PaintLog();
+  };
+  const auto shown = paint(second, Grid);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(paint(Grid, second), shown);
+}
+
+TEST_F(DBGridTest, DefaultColumnsAreNotStored) {
+  Fill(2);
+  Attach();
+  vcl::TMemoryStream stream;
+  vcl::WriteComponent(stream, *Grid);
+  const std::string bytes(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  EXPECT_EQ(bytes.find("Columns"), std::string::npos) << "the columns follow the dataset";
+  Grid->Columns()->SetState(csCustomized);
+  stream.Clear();
+  vcl::WriteComponent(stream, *Grid);
+  const std::string stored(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  EXPECT_NE(stored.find("Columns"), std::string::npos);
+}
+
 TEST_F(DBGridTest, APickListColumnEditsThroughTheDropDownList) {
   Fill(3);
   Attach();
@@ -674,6 +738,173 @@ TEST_F(DBGridTest, BookmarkListRefreshDropsDeletedRecords) {
   Data.Close();
   EXPECT_EQ(list.Count(), 0) << "the link going inactive clears the selection";
   EXPECT_THROW(list.CurrentRowSelected(), EInvalidGridOperation);
+}
+
+}  // namespace
+
+namespace {
+
+/// A data grid over records with a structured field: N, Addr (Street, Zip), Name.
+class NestedTitlesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Data.FieldDefs().Add(u"N", vcl::ftInteger);
+    vcl::TFieldDef& addr = Data.FieldDefs().Add(u"Addr", vcl::ftADT);
+    addr.ChildDefs().Add(u"Street", vcl::ftWideString, 20);
+    addr.ChildDefs().Add(u"Zip", vcl::ftInteger);
+    Data.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(100, 100, 616, 339);
+    Grid = new TQVclDBGrid(Form);
+    Grid->SetBorderStyle(vcl::bsNone);
+    Grid->SetBounds(0, 0, 500, 200);
+    Grid->SetParent(Form);
+    Form->Show();
+  }
+  void TearDown() override {
+    Form->Free();
+    Pump();
+  }
+  void Open(bool AObjectView) {
+    Data.SetObjectView(AObjectView);
+    Data.Open();
+    for (Integer i = 1; i <= 3; ++i) {
+      Data.Append();
+      Data.FieldByName(u"N").SetAsInteger(i);
+      Data.FieldByName(u"Addr.Street").SetAsString(u"Street " + vcl::Utf8ToString(std::to_string(i)));
+      Data.FieldByName(u"Addr.Zip").SetAsInteger(11000 + i);
+      Data.FieldByName(u"Name").SetAsString(u"name");
+      Data.Post();
+    }
+    Data.First();
+    Source.SetDataSet(&Data);
+    Grid->SetDataSource(&Source);
+    Pump();
+  }
+  void Pump() { vcl::Application()->ProcessMessages(); }
+  /// The texts painted, each with the title or data row its top lies in ("row:text").
+  std::vector<std::string> PaintedTexts() {
+    Pump();
+    WS.ClearPaintLog();
+    Grid->Repaint();
+    std::vector<std::string> out;
+    for (const String& l : WS.PaintLog()) {
+      const std::string s = U8(l);
+      const size_t at = s.find(": Text ");
+      if (at == std::string::npos) continue;
+      const int y = std::stoi(s.substr(s.find(',', at) + 1));
+      Integer row = 0;
+      while (row + 1 < Grid->RowCount() && Grid->CellRect(0, row + 1).Top <= y) ++row;
+      const size_t q = s.find('"');
+      out.push_back(std::to_string(row) + ":" + s.substr(q + 1, s.find('"', q + 1) - q - 1));
+    }
+    return out;
+  }
+  Integer Polygons() {
+    Integer n = 0;
+    for (const String& l : WS.PaintLog()) n += U8(l).find(": Polygon ") != std::string::npos;
+    return n;
+  }
+  bool Has(const std::vector<std::string>& ATexts, const std::string& AText) {
+    return std::find(ATexts.begin(), ATexts.end(), AText) != ATexts.end();
+  }
+  TColumn* Column(Integer I) { return Grid->Columns()->Items(I); }
+
+  vcl::THeadlessWindowSystem WS;
+  vcl::TScopedWindowSystem Installed{&WS};
+  cmpl::TRxMemoryData Data;
+  vcl::TDataSource Source;
+  vcl::TForm* Form = nullptr;
+  TQVclDBGrid* Grid = nullptr;
+};
+
+TEST_F(NestedTitlesTest, AStructuredFieldShowsItsMembersUnderItsTitle) {
+  Open(true);
+  ASSERT_EQ(Grid->Columns()->Count(), 5);
+  EXPECT_EQ(Grid->TitleOffset(), 2) << "one title row more for the members";
+  EXPECT_EQ(Grid->FixedRows(), 2);
+  EXPECT_EQ(Column(2)->ParentColumn(), Column(1));
+  EXPECT_EQ(Column(3)->Depth(), 1);
+  EXPECT_TRUE(Column(1)->Expandable());
+  EXPECT_TRUE(Column(1)->Expanded());
+  EXPECT_FALSE(Column(1)->Showing()) << "an expanded column shows its members instead";
+  EXPECT_EQ(Grid->ColWidths(2), -1);
+  EXPECT_GE(Grid->RowHeights(0), TQVclCustomDBGrid::kExpandButtonSize);
+
+  const auto texts = PaintedTexts();
+  // The structured title on the first title row, the members' titles on the second, the flat
+  // columns' titles on the first; the members' values in the data rows.
+  for (const char* t : {"0:N", "0:Addr", "1:Street", "1:Zip", "0:Name", "2:Street 1", "2:11001", "4:Street 3"})
+    EXPECT_TRUE(Has(texts, t)) << t;
+  EXPECT_FALSE(Has(texts, "1:Addr"));
+  EXPECT_FALSE(Has(texts, "1:N")) << "a flat title is not repeated on the lower title row";
+  EXPECT_EQ(Polygons(), 3) << "the current record's arrow and the expand button in each member's title cell";
+
+  // The structured title spans its members' columns; a flat title reaches down over both rows.
+  TColumn* master = nullptr;
+  const vcl::TRect addr = Grid->TitleCellRect(Column(3), 0, master);
+  EXPECT_EQ(master, Column(1));
+  EXPECT_EQ(addr.Left, Grid->CellRect(3, 0).Left);
+  EXPECT_EQ(addr.Right, Grid->CellRect(4, 0).Right);
+  const vcl::TRect n = Grid->TitleCellRect(Column(0), 0, master);
+  EXPECT_EQ(master, Column(0));
+  EXPECT_EQ(n.Bottom, Grid->CellRect(1, 1).Bottom);
+  EXPECT_EQ(Grid->TitleCellRect(Column(0), 1, master), Grid->CellRect(1, 1));
+  EXPECT_EQ(master, nullptr) << "no title of its own on the lower row";
+}
+
+TEST_F(NestedTitlesTest, TheExpandButtonCollapsesAndExpandsTheColumn) {
+  Open(true);
+  Grid->SetSelectedIndex(3);  // Addr.Zip
+  TColumn* master = nullptr;
+  const vcl::TRect title = Grid->TitleCellRect(Column(2), 0, master);
+  ASSERT_EQ(master, Column(1));
+  const vcl::TPoint button{title.Right - 5, title.Top + 3};
+  ASSERT_TRUE(Grid->IsOnExpandButton(button.X, button.Y, master));
+  EXPECT_FALSE(Grid->IsOnExpandButton(title.Left + 3, title.Top + 3, master)) << "the caption is no button";
+
+  WS.Click(Grid->Handle(), button);
+  Pump();
+  EXPECT_FALSE(Column(1)->Expanded());
+  EXPECT_TRUE(Column(1)->Showing());
+  EXPECT_FALSE(Column(2)->Showing());
+  EXPECT_EQ(Grid->TitleOffset(), 1) << "no showing member: one title row";
+  EXPECT_EQ(Grid->ColWidths(3), -1);
+  EXPECT_EQ(Grid->SelectedIndex(), 1) << "the current member column went: the current column moves left";
+  const auto texts = PaintedTexts();
+  EXPECT_TRUE(Has(texts, "0:Addr"));
+  EXPECT_TRUE(Has(texts, "1:(ADT)")) << "a collapsed structured column shows the field's text";
+  EXPECT_FALSE(Has(texts, "0:Street"));
+  EXPECT_FALSE(Has(texts, "1:Street 1"));
+
+  // Expanding again while the structured column is current moves right, to its first member.
+  Column(1)->SetExpanded(true);
+  Pump();
+  EXPECT_EQ(Grid->TitleOffset(), 2);
+  EXPECT_EQ(Grid->SelectedIndex(), 2);
+  EXPECT_TRUE(Has(PaintedTexts(), "2:Street 1"));
+}
+
+TEST_F(NestedTitlesTest, WithoutObjectViewTheMembersAreFlatColumns) {
+  Open(false);
+  EXPECT_EQ(Grid->TitleOffset(), 1);
+  const auto texts = PaintedTexts();
+  EXPECT_EQ(Grid->Columns()->Count(), 4) << "the structured field is no column, its members are";
+  for (const char* t : {"0:N", "0:Addr.Street", "0:Addr.Zip", "0:Name", "1:Street 1"}) EXPECT_TRUE(Has(texts, t)) << t;
+  EXPECT_FALSE(Has(texts, "0:Addr"));
+  EXPECT_EQ(Polygons(), 1) << "no expand button";
+}
+
+TEST_F(NestedTitlesTest, HidingTheStructuredColumnHidesItsMembers) {
+  Open(true);
+  Grid->Columns()->SetState(csCustomized);
+  ASSERT_EQ(Grid->Columns()->Count(), 5) << "the members follow their parent";
+  EXPECT_EQ(Column(3)->FieldName(), u"Addr.Zip");
+  Column(1)->SetVisible(false);
+  Pump();
+  EXPECT_FALSE(Column(2)->Visible());
+  EXPECT_FALSE(Column(3)->Showing());
+  EXPECT_EQ(Grid->TitleOffset(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "vcl/ComponentStreams.h"
 #include "vcl/Forms.h"
 #include "vcl/HeadlessWindows.h"
 
@@ -165,6 +170,101 @@ TEST_F(StringGridTest, ChangesInsideAnUpdatePaintOnceAtTheEnd) {
   bool text = false;
   for (const vcl::String& l : WS.PaintLog()) text = text || l.find(u"\"v\"") != vcl::String::npos;
   EXPECT_TRUE(text) << r.Left;
+}
+
+}  // namespace
+
+namespace {
+
+/// The paint log of AGrid repainted alone.
+std::vector<vcl::String> PaintOf(vcl::THeadlessWindowSystem& AWS, TQVclStringGrid& AGrid) {
+  vcl::Application()->ProcessMessages();
+  AWS.ClearPaintLog();
+  AGrid.Repaint();
+  return AWS.PaintLog();
+}
+
+TEST_F(StringGridTest, TheStoredFormIsReadBackByASecondGrid) {
+  Grid->SetColCount(6);
+  Grid->SetRowCount(8);
+  Grid->SetFixedRows(2);
+  Grid->SetColWidths(1, 90);
+  Grid->SetRowHeights(3, 40);
+  Grid->SetColAlignments(2, taCenter);
+  Grid->SetOptions(Grid->Options() | goEditing);
+  Grid->SetCells(0, 0, u"Účet");
+  Grid->SetCells(2, 3, u"střed");
+  Grid->SetCells(5, 7, u"last");
+  vcl::TMemoryStream m;
+  vcl::WriteComponent(m, *Grid);
+
+  auto* second = new TQVclStringGrid(Form);
+  second->SetBounds(0, 0, 340, 130);
+  second->SetParent(Form);
+  m.SetPosition(0);
+  vcl::ReadComponent(m, *second);
+  EXPECT_EQ(second->ColCount(), 6);
+  EXPECT_EQ(second->RowCount(), 8);
+  EXPECT_EQ(second->FixedRows(), 2);
+  EXPECT_EQ(second->ColWidths(1), 90);
+  EXPECT_EQ(second->RowHeights(3), 40);
+  EXPECT_EQ(second->ColAlignments(2), taCenter);
+  EXPECT_EQ(second->Options(), Grid->Options());
+  EXPECT_EQ(second->Cells(2, 3), u"střed");
+  EXPECT_EQ(second->Cells(5, 7), u"last");
+  EXPECT_FALSE(second->HasRowData(1)) << "rows without cells stay without a list";
+
+  Grid->SetVisible(false);
+  const auto shown = PaintOf(WS, *second);
+  ASSERT_FALSE(shown.empty());
+  second->SetVisible(false);
+  Grid->SetVisible(true);
+  EXPECT_EQ(PaintOf(WS, *Grid), shown) << "both grids paint the same";
+}
+
+TEST_F(StringGridTest, AGridOfDefaultsStoresNothing) {
+  vcl::TMemoryStream m;
+  vcl::WriteComponent(m, *Grid);
+  // "TPF0", the class name, an empty name and the two list ends.
+  EXPECT_EQ(m.Size(), 4 + 1 + 15 + 1 + 2);
+}
+
+/// The stream of a string grid of 5 x 5 cells with one "Cells" property of the given value bytes.
+void CellsStream(vcl::TMemoryStream& m, std::initializer_list<vcl::Byte> AValue) {
+  const std::string head = std::string("TPF0") + char(15) + "TQVclStringGrid" + char(0) + char(5) + "Cells";
+  m.WriteBuffer(head.data(), static_cast<vcl::Int64>(head.size()));
+  for (vcl::Byte b : AValue) m.WriteBuffer(&b, 1);
+  const vcl::Byte ends[2] = {0, 0};
+  m.WriteBuffer(ends, 2);
+  m.SetPosition(0);
+}
+
+TEST_F(StringGridTest, CellsOutsideTheGridOrOutOfOrderAreRefused) {
+  struct Row {
+    const char* Name;
+    std::initializer_list<vcl::Byte> Value;
+  };
+  // list, row, count, then index and text pairs
+  const Row rows[] = {
+      {"RowPastRowCount", {0x01, 0x02, 5, 0x02, 1, 0x02, 0, 0x06, 1, 'a', 0x00}},
+      {"ColumnPastColCount", {0x01, 0x02, 1, 0x02, 1, 0x02, 5, 0x06, 1, 'a', 0x00}},
+      {"RowsOutOfOrder", {0x01, 0x02, 2, 0x02, 0, 0x02, 1, 0x02, 0, 0x02, 0, 0x00}},
+      {"CellsOutOfOrder", {0x01, 0x02, 1, 0x02, 2, 0x02, 3, 0x06, 1, 'a', 0x02, 1, 0x06, 1, 'b', 0x00}},
+      {"CountPastTheEnd", {0x01, 0x02, 1, 0x04, 0xFF, 0xFF, 0xFF, 0x0F, 0x00}},
+  };
+  for (const Row& r : rows) {
+    auto* target = new TQVclStringGrid(Form);
+    vcl::TMemoryStream m;
+    CellsStream(m, r.Value);
+    EXPECT_THROW(vcl::ReadComponent(m, *target), vcl::EReadError) << r.Name;
+    target->Free();
+  }
+  auto* target = new TQVclStringGrid(Form);
+  vcl::TMemoryStream good;
+  CellsStream(good, {0x01, 0x02, 4, 0x02, 1, 0x02, 4, 0x06, 1, 'z', 0x00});
+  vcl::ReadComponent(good, *target);
+  EXPECT_EQ(target->Cells(4, 4), u"z");
+  target->Free();
 }
 
 }  // namespace

@@ -513,13 +513,33 @@ TEST(DataSetFields, BindingNumbersFieldsAndLaysOutTheCalculatedArea) {
   adt.ChildDefs().Add(u"Zip", vcl::ftInteger);
   nested.FieldDefs().Add(u"B", vcl::ftInteger);
   nested.Open();
-  EXPECT_EQ(nested.FieldCount(), 4);
+  EXPECT_EQ(nested.FieldCount(), 5) << "the structured field and its two members";
   EXPECT_EQ(nested.FieldByName(u"Addr.Zip").FieldNo(), 4);
   EXPECT_EQ(nested.FieldByName(u"B").FieldNo(), 5);
+  // The structured field holds its members; they know their parent and show their own name.
+  auto* addr = dynamic_cast<vcl::TADTField*>(&nested.FieldByName(u"Addr"));
+  ASSERT_NE(addr, nullptr);
+  EXPECT_EQ(addr->Index(), 1);
+  ASSERT_EQ(addr->FieldCount(), 2);
+  vcl::TField& zip = nested.FieldByName(u"Addr.Zip");
+  EXPECT_EQ(addr->Fields(1), &zip);
+  EXPECT_EQ(zip.ParentField(), addr);
+  EXPECT_EQ(zip.FullName(), u"Addr.Zip");
+  EXPECT_EQ(zip.DisplayName(), u"Addr.Zip") << "the full name while the dataset shows no objects";
+  EXPECT_EQ(addr->ParentField(), nullptr);
   nested.Append();
+  EXPECT_TRUE(addr->IsNull()) << "null while every member is";
   nested.FieldByName(u"Addr.Street").SetAsString(u"Main");
+  EXPECT_FALSE(addr->IsNull());
   nested.Post();
   EXPECT_EQ(nested.FieldByName(u"Addr.Street").AsString(), u"Main");
+  EXPECT_EQ(addr->DisplayText(), u"(ADT)");
+  EXPECT_THROW(nested.SetObjectView(true), vcl::EDatabaseError) << "only while closed";
+  nested.Close();
+  nested.SetObjectView(true);
+  EXPECT_TRUE(nested.ObjectView());
+  nested.Open();
+  EXPECT_EQ(nested.FieldByName(u"Addr.Zip").DisplayName(), u"Zip") << "the member's own name under its parent";
 }
 
 TEST(DataSetFields, CalculatedAndLookupValuesFollowEveryRecord) {
