@@ -256,6 +256,8 @@ class TQvInterfaceList : public TQvCustomInterfaceList, public IQvInterfaceList 
                          const TQvCompareValuesProcObject& ACompareValuesProc = {}) override;
   vcl::Boolean FindLast(const IQvInterfacePtr& AValue, vcl::Integer& AIndex,
                         const TQvCompareValuesProcObject& ACompareValuesProc = {}) override;
+  using TQvCustomInterfaceList::FindFirst;
+  using TQvCustomInterfaceList::FindLast;
 
  protected:
   void DoClear() override;

@@ -138,8 +138,7 @@ struct TQRLCustomZDecompressionStream::State {
 };
 
 TQRLCustomZDecompressionStream::TQRLCustomZDecompressionStream(vcl::TStream& ASource, vcl::Integer AWindowBits)
-    : fState(std::make_unique<State>()), fSource(&ASource), fSourceStart(ASource.Position()),
-      fWindowBits(AWindowBits) {
+    : fState(std::make_unique<State>()), fSource(&ASource), fSourceStart(ASource.Position()) {
   const int rc = fState->zlib.inflateInit2_(&fState->z, AWindowBits, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
   if (rc != Z_OK) throw EZDecompressionError(ZMessage(rc));
 }

@@ -105,7 +105,6 @@ class TQRLCustomZDecompressionStream : public vcl::TStream {
   std::unique_ptr<State> fState;
   vcl::TStream* fSource;
   vcl::Int64 fSourceStart;
-  int fWindowBits;
   bool fEnded = false;
 };
 
