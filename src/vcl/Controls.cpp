@@ -1,4 +1,5 @@
 // Size constraints of controls.
+#include "vcl/ScopeGuard.h"
 #include "vcl/Controls.h"
 
 #include "vcl/Exceptions.h"
@@ -651,6 +652,8 @@ void TWinControl::RecreateWnd() {
 
 void TWinControl::CMRecreateWnd(TMessage&) {
   const bool wasFocused = Focused();
+  FControlState |= csRecreating;
+  TScopeExit done([this] { FControlState &= ~csRecreating; });
   DestroyHandle();
   UpdateControlState();
   if (wasFocused && FHandle) vcl::SetFocus(FHandle);
