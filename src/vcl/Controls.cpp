@@ -1,9 +1,9 @@
 // Size constraints of controls.
-#include "vcl/ScopeGuard.h"
 #include "vcl/Controls.h"
 
 #include "vcl/Exceptions.h"
 #include "vcl/Forms.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
