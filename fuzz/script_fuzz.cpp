@@ -1,6 +1,7 @@
 // Compiles untrusted text as a PascalScript program and runs what compiles, under a host script
 // with the standard routines. Every input is bounded: a frame limit of its own, a budget of
-// statements after which the run is terminated, texts kept below a size, and programs whose loops
+// statements after which the run is terminated, texts kept below a size, the heap's growth bounded
+// (where the sanitizers count it), and programs whose loops
 // have empty bodies (which no statement budget can stop) compiled but not run. A compile error or
 // a script error is the expected outcome of most inputs; a crash, a hang or a leak is a fault.
 #include <cstddef>
@@ -15,10 +16,17 @@
 #include "script/ScriptStdLib.h"
 #include "vcl/Utf.h"
 
+// The sanitizers' count of allocated bytes; absent (null) in a build without them.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
+
+size_t HeapBytes() { return __sanitizer_get_current_allocated_bytes ? __sanitizer_get_current_allocated_bytes() : 0; }
 
 constexpr int kStatementBudget = 20000;
 constexpr size_t kMaxText = 1 << 16;
+/// Heap a run may add before it is terminated (arrays made by SetLength add up over many calls).
+constexpr size_t kMaxHeapGrowth = size_t(64) << 20;
 
 bool HasEmptyLoop(script::TfsStatement* AStmt);
 
@@ -34,7 +42,8 @@ bool HasEmptyLoop(script::TfsStatement* AStmt) {
   if (loop && AStmt->Count() == 0) return true;
   if (auto* s = dynamic_cast<TfsIfStmt*>(AStmt); s && HasEmptyLoopIn(s->ElseStmt())) return true;
   if (auto* s = dynamic_cast<TfsCaseStmt*>(AStmt); s && HasEmptyLoopIn(s->ElseStmt())) return true;
-  if (auto* s = dynamic_cast<TfsTryStmt*>(AStmt); s && HasEmptyLoopIn(s->ExceptStmt())) return true;
+  if (auto* s = dynamic_cast<TfsTryStmt*>(AStmt); s && (HasEmptyLoopIn(s->ExceptStmt()) || HasEmptyLoopIn(s->Handlers())))
+    return true;
   return HasEmptyLoopIn(AStmt);
 }
 
@@ -78,8 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   prog.Lines()->SetText(vcl::Utf8ToString(std::string_view(reinterpret_cast<const char*>(data), size)));
   if (!prog.Compile() || HasEmptyLoopInProgram(&prog)) return 0;
   int statements = 0;
+  size_t heapAtStart = HeapBytes();
   prog.OnRunLine = [&](script::TfsScript* sender, const vcl::String&, const vcl::String&) {
-    if (++statements > kStatementBudget || written > (1u << 20) || TextTooLong(sender, &prog)) prog.Terminate();
+    if (++statements > kStatementBudget || written > (1u << 20) || TextTooLong(sender, &prog) ||
+        HeapBytes() > heapAtStart + kMaxHeapGrowth)
+      prog.Terminate();
   };
   try {
     prog.Execute();

@@ -118,7 +118,7 @@ vcl::Integer TQvRowBufferField::GetValueSize() const {
     case core::dtString: return GetSlotSize() - 4;
     case core::dtInteger: case core::dtFloat: case core::dtInt64: return GetSlotSize();
     case core::dtVarBytes: case core::dtMemo: return 0;
-    default: VCL_ASSERT_MSG(false, vcl::IntToStr(static_cast<vcl::Integer>(fDataType)));
+    default: vcl::AssertFailed(vcl::IntToStr(static_cast<vcl::Integer>(fDataType)), __FILE__, __LINE__);
   }
 }
 
@@ -682,7 +682,7 @@ TMaybe<vcl::String> TQvCustomRowBuffer::GetDataAsStringN(vcl::Integer AIndex) {
     }
     case core::dtMemo: return GetMemoDataN(AIndex);
     case core::dtVarBytes: throw core::QvError(qeRowBlobAsText, SBlobAsText, core::esSerious);
-    default: VCL_ASSERT_MSG(false, vcl::IntToStr(static_cast<vcl::Integer>(t)));
+    default: vcl::AssertFailed(vcl::IntToStr(static_cast<vcl::Integer>(t)), __FILE__, __LINE__);
   }
 }
 
@@ -1122,7 +1122,7 @@ vcl::Integer TQvInputRowBuffer::NewFromParam(const core::TQvParameter* AParam) {
     case core::dtVarBytes: return NewBlobData(name, AParam->AsBytes());
     case core::dtMemo: return NewMemoData(name, AParam->AsString());
     case core::dtInt64: return NewInt64Data(name, AParam->AsInt64());
-    default: VCL_ASSERT_MSG(false, core::QvDataTypeName(AParam->DataType()));
+    default: vcl::AssertFailed(core::QvDataTypeName(AParam->DataType()), __FILE__, __LINE__);
   }
 }
 

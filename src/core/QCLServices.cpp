@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "os/Clock.h"
+#include "qrl/QvDisposable.h"
 #include "vcl/Utf.h"
 
 namespace core {
@@ -110,25 +111,88 @@ TQvWaitWinManager& WaitWinManager() {
   return *manager;
 }
 
+namespace {
+// Makes ABoard drop the controls it writes to (boards implement qrl::IQvDisposable).
+void DisposeBoard(vcl::IPtr<IQvWaitWinBoard>& ABoard) noexcept {
+  vcl::IPtr<IQvWaitWinBoard> board = std::move(ABoard);
+  ABoard = nullptr;
+  if (!board) return;
+  vcl::IPtr<qrl::IQvDisposable> disposable;
+  if (vcl::Supports<qrl::IQvDisposable>(board.get(), disposable)) {
+    try {
+      disposable->Dispose();
+    } catch (...) {
+      // A board that fails to let go of its controls is dropped all the same.
+    }
+  }
+}
+}  // namespace
+
 TQvWaitWinManager::~TQvWaitWinManager() {
   if (FPending != TPending::None)
     if (IQvUIBackend* backend = gBackend.load()) backend->DisarmWaitTimer(*this);
+  DisposeBoard(FEmbeddedBoard);
 }
 
 void TQvWaitWinManager::DoShow() {
   FShown = true;
+  if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
+    if (!FItems.empty()) board->Show(FItems.back());
+    FBoardShownTick = os::Clock::GetTickCount64();
+    return;
+  }
   if (IQvUIBackend* backend = gBackend.load()) backend->ShowWaitWindow(*this);
 }
 
 void TQvWaitWinManager::DoHide() {
   if (!FShown) return;
   FShown = false;
+  if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
+    board->Hide();
+    return;
+  }
   if (IQvUIBackend* backend = gBackend.load()) backend->HideWaitWindow(*this);
 }
 
 void TQvWaitWinManager::Update(bool ADebounced) {
   if (!FShown) return;
+  if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
+    const vcl::UInt64 now = os::Clock::GetTickCount64();
+    if (ADebounced && now - FBoardShownTick < 1000) return;
+    if (!FItems.empty()) board->Show(FItems.back());
+    FBoardShownTick = now;
+    return;
+  }
   if (IQvUIBackend* backend = gBackend.load()) backend->UpdateWaitBoard(*this, ADebounced);
+}
+
+void TQvWaitWinManager::SetBoard(const vcl::IPtr<IQvWaitWinBoard>& ABoard, bool ADontHide) {
+  if (ABoard == FBoard) {
+    Update(false);
+    return;
+  }
+  IQvUIBackend* backend = gBackend.load();
+  if (!ADontHide && FShown) {
+    if (vcl::IPtr<IQvWaitWinBoard> active = ActiveBoard())
+      active->Hide();
+    else if (backend)
+      backend->HideWaitWindow(*this);
+  }
+  FBoard = ABoard;
+  if (!FShown) return;
+  // The shown item moves to the board now active.
+  if (vcl::IPtr<IQvWaitWinBoard> active = ActiveBoard()) {
+    if (!FItems.empty()) active->Show(FItems.back());
+    FBoardShownTick = os::Clock::GetTickCount64();
+  } else if (backend) {
+    backend->ShowWaitWindow(*this);
+  }
+}
+
+void TQvWaitWinManager::SetEmbeddedBoard(const vcl::IPtr<IQvWaitWinBoard>& ABoard) {
+  if (ABoard == FEmbeddedBoard) return;
+  DisposeBoard(FEmbeddedBoard);
+  FEmbeddedBoard = ABoard;
 }
 
 void TQvWaitWinManager::Arm(TPending APending, Integer AMilliseconds) {

@@ -222,8 +222,26 @@ struct TQvWaitItem {
   vcl::Integer BreakCount = 0;
 };
 
+/// Where a wait-window manager shows its top item instead of the backend's wait window: a label
+/// and progress bar inside a form, a dialog's caption, or nothing at all. Boards are
+/// reference-counted and also implement qrl::IQvDisposable, through which their owner makes them
+/// drop the controls they write to.
+struct IQvWaitWinBoard : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{BCB8132A-EA3C-488A-82CA-E459BA98F31D}");
+  /// Shows AItem (caption, text, maximum and position), or refreshes it when shown already.
+  virtual void Show(const TQvWaitItem& AItem) = 0;
+  /// Takes the item away.
+  virtual void Hide() = 0;
+
+ protected:
+  ~IQvWaitWinBoard() = default;
+};
+
 /// A stack of wait items shown on one wait window; one manager belongs to one thread. Display
 /// and timers are the backend's; without a backend the manager keeps its state and shows nothing.
+/// A board (SetBoard, an embedded one, or the default board) takes the display over from the
+/// backend's wait window: shows, updates and hides then go to the active board, and progress steps
+/// reach it at most once per second.
 class TQvWaitWinManager {
  public:
   TQvWaitWinManager() = default;
@@ -260,6 +278,23 @@ class TQvWaitWinManager {
   /// (when items remain), a pending delayed stop hides it (when none remain).
   void TimerFired();
 
+  /// Routes the display to ABoard (null: back to the embedded or default board, or the backend).
+  /// A change of board first hides the active one, unless ADontHide; then the shown item is
+  /// shown again on the now active board.
+  void SetBoard(const vcl::IPtr<IQvWaitWinBoard>& ABoard, bool ADontHide = false);
+  /// The board used when none is set (null: the backend's wait window); nothing is shown anew.
+  void SetDefaultWaitWinBoard(const vcl::IPtr<IQvWaitWinBoard>& ABoard) { FDefaultBoard = ABoard; }
+  /// The board of a manager made for one form (the embedded label and progress bar); used after a
+  /// board set with SetBoard and before the default board. The manager disposes of it when it
+  /// ends or when another replaces it.
+  void SetEmbeddedBoard(const vcl::IPtr<IQvWaitWinBoard>& ABoard);
+  /// The board set with SetBoard; null when none.
+  vcl::IPtr<IQvWaitWinBoard> Board() const { return FBoard; }
+  /// The set board, else the embedded, else the default board; null when the backend shows.
+  vcl::IPtr<IQvWaitWinBoard> ActiveBoard() const {
+    return FBoard ? FBoard : FEmbeddedBoard ? FEmbeddedBoard : FDefaultBoard;
+  }
+
   /// The items, bottom first.
   const std::vector<TQvWaitItem>& Items() const { return FItems; }
   /// The top item; null without items.
@@ -284,6 +319,10 @@ class TQvWaitWinManager {
 
   std::vector<TQvWaitItem> FItems;
   bool FShown = false;
+  vcl::IPtr<IQvWaitWinBoard> FBoard;
+  vcl::IPtr<IQvWaitWinBoard> FEmbeddedBoard;
+  vcl::IPtr<IQvWaitWinBoard> FDefaultBoard;
+  vcl::UInt64 FBoardShownTick = 0;  ///< when the board last showed the item (progress steps wait 1 s)
   TPending FPending = TPending::None;
   vcl::UInt64 FShowDueTick = 0;  ///< the moment (tick count) of a pending delayed start
 };

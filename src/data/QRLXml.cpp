@@ -110,7 +110,81 @@ class TUnitSink {
   size_t fUsed = 0;
 };
 
+// UTF-16 units written in place into a memory stream from its position on, in the byte order of
+// the machine: the room is taken ahead (TMemoryStream::WriteRoom), for the whole document at once
+// when the count given is right, so nothing is copied after it was written. Finish leaves the
+// stream as WriteBuffer of the units would; a stream left unfinished (a failure) keeps the units
+// written so far, followed by zero bytes up to the end of the room.
+class TMemoryUnits {
+ public:
+  TMemoryUnits(vcl::TMemoryStream& AStream, size_t AUnits) : fStream(AStream), fOldSize(AStream.Size()) {
+    Room(std::max<size_t>(AUnits, 1));
+  }
+  TMemoryUnits(const TMemoryUnits&) = delete;
+  TMemoryUnits& operator=(const TMemoryUnits&) = delete;
+  ~TMemoryUnits() {
+    if (fOut != fEnd) std::memset(fOut, 0, static_cast<size_t>(fEnd - fOut) * sizeof(char16_t));
+  }
+  /// Whether the stream's position lets units be written in place (an even address).
+  static bool Fits(vcl::TMemoryStream& AStream) {
+    return AStream.Position() >= 0 && AStream.Position() % 2 == 0 && alignof(char16_t) <= 2;
+  }
+
+  void operator+=(char16_t c) {
+    if (fOut == fEnd) Room(1);
+    *fOut++ = c;
+  }
+  void operator+=(vcl::StringView s) { Put(s.data(), s.size()); }
+  void operator+=(const char16_t* s) { Put(s, std::char_traits<char16_t>::length(s)); }
+  void append(size_t count, char16_t c) {
+    if (static_cast<size_t>(fEnd - fOut) < count) Room(count);
+    std::fill_n(fOut, count, c);
+    fOut += count;
+  }
+  void Put(const char16_t* p, size_t n) {
+    if (static_cast<size_t>(fEnd - fOut) < n) Room(n);
+    if (n <= 16) {
+      // Names and short texts, most of a document: a call of the C library would cost more.
+      for (size_t i = 0; i < n; ++i) fOut[i] = p[i];
+    } else {
+      std::char_traits<char16_t>::copy(fOut, p, n);
+    }
+    fOut += n;
+  }
+  /// The stream ends after the units written (or where it ended before, when that is further) and
+  /// its position is after them.
+  void Finish() {
+    Commit();
+    const vcl::Int64 written = fStream.Position();
+    fBegin = fOut = fEnd = nullptr;
+    fStream.SetSize(std::max(fOldSize, written));
+    fStream.Seek(written, vcl::soBeginning);
+  }
+
+ private:
+  // Moves the position past the units written and takes room for at least AUnits more.
+  void Room(size_t AUnits) {
+    Commit();
+    const size_t more = fTaken == 0 ? AUnits : std::max(AUnits, fTaken / 4 + 4096);
+    fBegin = fOut = reinterpret_cast<char16_t*>(fStream.WriteRoom(static_cast<vcl::Int64>(more * sizeof(char16_t))));
+    fEnd = fBegin + more;
+    fTaken += more;
+  }
+  void Commit() {
+    if (fOut != fBegin) fStream.Seek(static_cast<vcl::Int64>(fOut - fBegin) * 2, vcl::soCurrent);
+    fBegin = fOut;
+  }
+
+  vcl::TMemoryStream& fStream;
+  const vcl::Int64 fOldSize;
+  char16_t* fBegin = nullptr;  // the room: written up to fOut, the position at fBegin
+  char16_t* fOut = nullptr;
+  char16_t* fEnd = nullptr;
+  size_t fTaken = 0;  // the units of room taken so far
+};
+
 void Put(vcl::String& out, const char16_t* p, size_t n) { out.append(p, n); }
+void Put(TMemoryUnits& out, const char16_t* p, size_t n) { out.Put(p, n); }
 template <class Consumer>
 void Put(TUnitSink<Consumer>& out, const char16_t* p, size_t n) {
   out.Put(p, n);
@@ -210,14 +284,14 @@ template <class Out>
 void AppendStartTag(Out& out, const TQvDOMNode* e, TCharFilter& filter) {
   out += u'<';
   AppendName(out, e->NodeName(), filter);
-  for (const TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling) {
+  for (const TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling()) {
     out += u' ';
     AppendName(out, a->NodeName(), filter);
     out += u"=\"";
     AppendEscaped(out, a->NodeValue(), TEscape::Attribute, filter);
     out += u'"';
   }
-  out += e->FirstChild || e->InlineText ? u">" : u"/>";
+  out += e->FirstChild() || e->InlineText() ? u">" : u"/>";
 }
 
 template <class Out>
@@ -230,7 +304,7 @@ void AppendEndTag(Out& out, const TQvDOMNode* e) {
 // Everything of a node that comes before its children (the whole node when it has none).
 template <class Out>
 void AppendOpen(Out& out, const TQvDOMNode* n, TCharFilter& filter) {
-  switch (n->NodeType) {
+  switch (n->NodeType()) {
     case ELEMENT_NODE:
       AppendStartTag(out, n, filter);
       break;
@@ -299,12 +373,12 @@ void AppendSubtree(Out& out, const TQvDOMNode* top, TCharFilter& filter) {
   const TQvDOMNode* n = top;
   for (;;) {
     AppendOpen(out, n, filter);
-    if (n->NodeType == ELEMENT_NODE) {
-      if (n->FirstChild) {
-        n = n->FirstChild;
+    if (n->NodeType() == ELEMENT_NODE) {
+      if (n->FirstChild()) {
+        n = n->FirstChild();
         continue;
       }
-      if (n->InlineText) {  // the text child it will have
+      if (n->InlineText()) {  // the text child it will have
         AppendEscaped(out, n->NodeValue(), TEscape::Text, filter);
         AppendEndTag(out, n);
       }
@@ -312,11 +386,11 @@ void AppendSubtree(Out& out, const TQvDOMNode* top, TCharFilter& filter) {
     // Close the elements whose last child is done, then go on with the next sibling.
     for (;;) {
       if (n == top) return;
-      if (n->NextSibling) {
-        n = n->NextSibling;
+      if (n->NextSibling()) {
+        n = n->NextSibling();
         break;
       }
-      n = n->ParentNode;
+      n = n->ParentNode();
       AppendEndTag(out, n);
     }
   }
@@ -363,38 +437,115 @@ void CheckName(vcl::StringView name) {
 // ---- TQvDOMNode ----
 
 // A statement document has millions of nodes: their size is most of the document's memory.
-static_assert(sizeof(void*) != 8 || sizeof(TQvDOMNode) <= 64, "a DOM node grew");
+static_assert(sizeof(TQvDOMNode) == 32, "a DOM node grew");
+
+vcl::Integer TQvDOMNode::ChildCount() const noexcept {
+  vcl::Integer count = 0;
+  for (const TQvDOMNode* c = FirstChild(); c; c = c->NextSibling()) ++count;
+  return count;
+}
 
 TQvDOMNode* TQvDOMNode::ChildAt(vcl::Integer AIndex) const noexcept {
-  if (AIndex < 0 || AIndex >= ChildCount) return nullptr;
-  TQvDOMNode* n = FirstChild;
-  while (AIndex-- > 0 && n) n = n->NextSibling;
+  if (AIndex < 0) return nullptr;
+  TQvDOMNode* n = FirstChild();
+  while (AIndex-- > 0 && n) n = n->NextSibling();
   return n;
 }
 
 vcl::Integer TQvDOMNode::AttributeCount() const noexcept {
   vcl::Integer count = 0;
-  for (const TQvDOMNode* a = FirstAttribute(); a; a = a->NextSibling) ++count;
+  for (const TQvDOMNode* a = FirstAttribute(); a; a = a->NextSibling()) ++count;
   return count;
 }
 
 TQvDOMNode* TQvDOMNode::AttributeAt(vcl::Integer AIndex) const noexcept {
   if (AIndex < 0) return nullptr;
   TQvDOMNode* n = FirstAttribute();
-  while (AIndex-- > 0 && n) n = n->NextSibling;
+  while (AIndex-- > 0 && n) n = n->NextSibling();
   return n;
 }
 
 TQvDOMNode* TQvDOMNode::FindAttribute(vcl::StringView AName) const noexcept {
-  for (TQvDOMNode* a = FirstAttribute(); a; a = a->NextSibling)
+  for (TQvDOMNode* a = FirstAttribute(); a; a = a->NextSibling())
     if (SameNameCI(a->NodeName(), AName)) return a;
   return nullptr;
 }
 
 TQvDOMNode* TQvDOMNode::FindChild(vcl::StringView AName) const noexcept {
-  for (TQvDOMNode* c = FirstChild; c; c = c->NextSibling)
+  for (TQvDOMNode* c = FirstChild(); c; c = c->NextSibling())
     if (SameNameCI(c->NodeName(), AName)) return c;
   return nullptr;
+}
+
+// ---- TQvDOMNodeStore ----
+
+void TQvDOMNodeStore::Clear() noexcept {
+  for (const TChunk& c : fChunks) {
+    if (c.Size < TQvLargeBlocks::kHugePage) ::operator delete(c.Bytes, std::align_val_t(kPageBytes));
+    else TQvLargeBlocks::Delete(c.Bytes, c.Size);
+  }
+  fChunks.clear();
+  fPages.clear();
+  fNames.clear();
+  fNext = fEnd = fChunkNext = fChunkEnd = nullptr;
+  fChunkBytes = 0;
+}
+
+void TQvDOMNodeStore::NewPage() {
+  // Page numbers take the bits above the slot: 2^21 pages of 2047 nodes.
+  if (fPages.size() >= (size_t(1) << (32 - kSlotBits))) throw std::bad_alloc();
+  if (fChunkNext == fChunkEnd) {
+    // A chunk of a quarter of what the store holds (one page at first, at most 4 MiB): a small
+    // document takes little room and little is left unused at the end, a large one takes few
+    // blocks. A chunk of 2 MiB or more is whole huge pages, aligned on them (so on pages) by
+    // TQvLargeBlocks.
+    size_t size = std::clamp(fChunkBytes / 4, kPageBytes, kMaxChunkBytes);
+    const size_t unit = size < TQvLargeBlocks::kHugePage ? kPageBytes : TQvLargeBlocks::kHugePage;
+    size = (size + unit - 1) / unit * unit;
+    fChunks.reserve(fChunks.size() + 1);
+    char* bytes = static_cast<char*>(size < TQvLargeBlocks::kHugePage
+                                         ? ::operator new(size, std::align_val_t(kPageBytes))
+                                         : TQvLargeBlocks::New(size));
+    fChunks.push_back(TChunk{bytes, size});
+    fChunkBytes += size;
+    fChunkNext = bytes;
+    fChunkEnd = bytes + size;
+  }
+  fPages.reserve(fPages.size() + 1);
+  char* page = fChunkNext;
+  fChunkNext += kPageBytes;
+  ::new (static_cast<void*>(page)) THeader{this, static_cast<uint32_t>(fPages.size())};
+  fPages.push_back(page);
+  fNext = page + sizeof(TQvDOMNode);  // slot 0 is the header's
+  fEnd = page + kPageBytes;
+}
+
+uint32_t TQvDOMNodeStore::AddName(const TQvDOMName* AName) {
+  if (fNames.size() >= (size_t(1) << 26))
+    throw core::QvError(kXMLNameErrorCode, u"Dokument XML má příliš mnoho různých názvů.", core::esSerious);
+  fNames.push_back(AName);
+  return static_cast<uint32_t>(fNames.size() - 1);
+}
+
+// ---- linking ----
+
+void TQRLXmlDocument::LinkChild(TQvDOMNode* AParent, TQvDOMNode* AChild) noexcept {
+  const uint32_t child = TQvDOMNodeStore::IndexOf(AChild);
+  AChild->fParent = TQvDOMNodeStore::IndexOf(AParent);
+  AChild->fPrevious = AParent->fLastChild;
+  AChild->fNext = 0;
+  if (TQvDOMNode* last = AParent->LastChild()) last->fNext = child;
+  else AParent->fFirstChild = child;
+  AParent->fLastChild = child;
+}
+
+void TQRLXmlDocument::LinkAttribute(TQvDOMNode* AElement, TQvDOMNode* AAttribute, TQvDOMNode* ALast) noexcept {
+  const uint32_t attribute = TQvDOMNodeStore::IndexOf(AAttribute);
+  AAttribute->fParent = TQvDOMNodeStore::IndexOf(AElement);
+  AAttribute->fPrevious = TQvDOMNodeStore::IndexOf(ALast);
+  AAttribute->fNext = 0;
+  if (ALast) ALast->fNext = attribute;
+  else AElement->fAttributes = attribute;
 }
 
 // ---- the loader: parse events into nodes ----
@@ -416,16 +567,16 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
     for (size_t i = 0; i < count; ++i) {
       TQvDOMNode* a = fDoc.NewNode(ATTRIBUTE_NODE, fDoc.Intern(attrs[i].Name));
       fDoc.SetValue(a, attrs[i].Value);
-      Link::Attribute(e, a, last);
+      LinkAttribute(e, a, last);
       last = a;
     }
-    Link::Child(fCurrent, e);
+    LinkChild(fCurrent, e);
     fCurrent = e;
   }
 
   void EndElement() override {
     Flush();
-    fCurrent = fCurrent->ParentNode;
+    fCurrent = fCurrent->ParentNode();
   }
 
   // The text of a text node is built where it stays (the document's text store), so a huge text
@@ -458,35 +609,15 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
     // The public identifier is kept in the name table's namespace of the document type's name.
     TQvDOMNode* d = fDoc.NewNode(DOCUMENT_TYPE_NODE, fDoc.Intern(name, publicId ? vcl::StringView(*publicId) : vcl::StringView()));
     if (systemId) fDoc.SetValue(d, *systemId);
-    Link::Child(fCurrent, d);
+    LinkChild(fCurrent, d);
   }
-
-  struct Link {
-    static void Child(TQvDOMNode* parent, TQvDOMNode* c) {
-      c->ParentNode = parent;
-      c->PreviousSibling = parent->LastChild;
-      c->NextSibling = nullptr;
-      if (parent->LastChild) parent->LastChild->NextSibling = c;
-      else parent->FirstChild = c;
-      parent->LastChild = c;
-      ++parent->ChildCount;
-    }
-    /// Appends `a` after `last`, the last attribute of `e` (null: `e` has none).
-    static void Attribute(TQvDOMNode* e, TQvDOMNode* a, TQvDOMNode* last) {
-      a->ParentNode = e;
-      a->PreviousSibling = last;
-      a->NextSibling = nullptr;
-      if (last) last->NextSibling = a;
-      else e->Attributes = a;
-    }
-  };
 
  private:
   void Add(TQvDOMNodeType type, vcl::StringView name, vcl::StringView value) {
     Flush();
     TQvDOMNode* n = fDoc.NewNode(type, fDoc.Intern(name));
     fDoc.SetValue(n, value);
-    Link::Child(fCurrent, n);
+    LinkChild(fCurrent, n);
   }
 
   void Flush() {
@@ -498,8 +629,8 @@ class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
     }
     TQvDOMNode* n = fDoc.NewNode(TEXT_NODE, fDoc.fTextName);
     fDoc.fUnitsEstimate += text.size();
-    n->Value = fDoc.fTexts.TakePending();
-    Link::Child(fCurrent, n);
+    HoldValue(n, fDoc.fTexts.TakePending());
+    LinkChild(fCurrent, n);
   }
 
   TQRLXmlDocument& fDoc;
@@ -538,19 +669,29 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
   const size_t slot =
       (n ? n * 7 + AName[0] * 3 + AName[n / 2] * 5 + AName[n - 1] + ANamespaceURI.size() : ANamespaceURI.size()) %
       std::size(fNameCache);
-  const TQvDOMName* cached = fNameCache[slot];
-  if (cached && cached->Name == AName && cached->NamespaceURI == ANamespaceURI) return cached;
+  // Two ways: names that meet in a slot (such as two names used in turn) both stay.
+  const auto same = [&](const TQvDOMName* c) {
+    return c && c->Name.size() == n && c->NamespaceURI == ANamespaceURI &&
+           std::memcmp(c->Name.data(), AName.data(), n * sizeof(char16_t)) == 0;
+  };
+  if (same(fNameCache[slot])) return fNameCache[slot];
+  if (same(fNameCache[slot ^ 1])) {
+    std::swap(fNameCache[slot], fNameCache[slot ^ 1]);
+    return fNameCache[slot];
+  }
   const TQvDOMName* result;
   const auto found = fNameIndex.find(TNameKey{AName, ANamespaceURI});
   if (found != fNameIndex.end()) {
     result = found->second;
   } else {
-    const TQvDOMName& entry = fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI)});
+    TQvDOMName& entry = fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI)});
     vcl::TScopeExit dropName([&] { fNames.pop_back(); });
+    entry.Number = fNodes.AddName(&entry);
     fNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);
     dropName.Dismiss();
     result = &entry;
   }
+  fNameCache[slot ^ 1] = fNameCache[slot];
   fNameCache[slot] = result;
   return result;
 }
@@ -567,8 +708,8 @@ const TQvDOMName* TQRLXmlDocument::InternChecked(vcl::StringView AName, vcl::Str
 
 TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
   TQvDOMNode* n = fNodes.New();
-  n->NodeType = AType;
-  n->Name = AName;
+  n->fType = AType;
+  n->fName = AName->Number;
   // What the writer gives for the node besides its value: exact for elements (both tags) and
   // attributes, generous for the rarer types.
   switch (AType) {
@@ -584,54 +725,51 @@ void TQRLXmlDocument::SetValue(TQvDOMNode* ANode, vcl::StringView AValue) {
   // The new text first: AValue may view the old one.
   const char16_t* value = fTexts.Add(AValue);
   fUnitsEstimate += AValue.size();
-  fUnitsEstimate -= std::min(fUnitsEstimate, TQvTextStore::Length(ANode->Value));
-  fTexts.Release(ANode->Value);
-  ANode->Value = value;
+  fUnitsEstimate -= std::min(fUnitsEstimate, TQvTextStore::Length(ANode->fValue));
+  fTexts.Release(ANode->fValue);
+  ANode->fValue = value;
 }
 
 TQvDOMNode* TQRLXmlDocument::DocumentElement() {
   CompleteTextNodes();
-  for (TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling)
-    if (c->NodeType == ELEMENT_NODE) return c;
+  for (TQvDOMNode* c = fDocument->FirstChild(); c; c = c->NextSibling())
+    if (c->NodeType() == ELEMENT_NODE) return c;
   return nullptr;
 }
 
 void TQRLXmlDocument::SetDocumentElement(TQvDOMNode* ANode) {
-  VCL_ASSERT(ANode != nullptr && ANode->NodeType == ELEMENT_NODE);
+  VCL_ASSERT(ANode != nullptr && ANode->NodeType() == ELEMENT_NODE);
   TQvDOMNode* old = DocumentElement();
   if (old == ANode) return;
   Detach(ANode);
   DeclareNamespace(fDocument, ANode);
   if (!old) {
-    TLoader::Link::Child(fDocument, ANode);
+    LinkChild(fDocument, ANode);
     return;
   }
   // Put ANode where the old element stood.
-  ANode->ParentNode = fDocument;
-  ANode->PreviousSibling = old->PreviousSibling;
-  ANode->NextSibling = old->NextSibling;
-  if (old->PreviousSibling) old->PreviousSibling->NextSibling = ANode;
-  else fDocument->FirstChild = ANode;
-  if (old->NextSibling) old->NextSibling->PreviousSibling = ANode;
-  else fDocument->LastChild = ANode;
-  old->ParentNode = old->PreviousSibling = old->NextSibling = nullptr;
+  const uint32_t node = TQvDOMNodeStore::IndexOf(ANode);
+  ANode->fParent = old->fParent;
+  ANode->fPrevious = old->fPrevious;
+  ANode->fNext = old->fNext;
+  if (TQvDOMNode* p = old->PreviousSibling()) p->fNext = node;
+  else fDocument->fFirstChild = node;
+  if (TQvDOMNode* n = old->NextSibling()) n->fPrevious = node;
+  else fDocument->fLastChild = node;
+  old->fParent = old->fPrevious = old->fNext = 0;
 }
 
 void TQRLXmlDocument::Detach(TQvDOMNode* ANode) {
-  TQvDOMNode* p = ANode->ParentNode;
+  TQvDOMNode* p = ANode->ParentNode();
   if (!p) return;
-  if (ANode->NodeType == ATTRIBUTE_NODE) {
-    if (ANode->PreviousSibling) ANode->PreviousSibling->NextSibling = ANode->NextSibling;
-    else p->Attributes = ANode->NextSibling;
-    if (ANode->NextSibling) ANode->NextSibling->PreviousSibling = ANode->PreviousSibling;
-  } else {
-    if (ANode->PreviousSibling) ANode->PreviousSibling->NextSibling = ANode->NextSibling;
-    else p->FirstChild = ANode->NextSibling;
-    if (ANode->NextSibling) ANode->NextSibling->PreviousSibling = ANode->PreviousSibling;
-    else p->LastChild = ANode->PreviousSibling;
-    --p->ChildCount;
-  }
-  ANode->ParentNode = ANode->PreviousSibling = ANode->NextSibling = nullptr;
+  TQvDOMNode* previous = ANode->PreviousSibling();
+  TQvDOMNode* next = ANode->NextSibling();
+  if (previous) previous->fNext = ANode->fNext;
+  else if (ANode->NodeType() == ATTRIBUTE_NODE) p->fAttributes = ANode->fNext;
+  else p->fFirstChild = ANode->fNext;
+  if (next) next->fPrevious = ANode->fPrevious;
+  else if (ANode->NodeType() != ATTRIBUTE_NODE) p->fLastChild = ANode->fPrevious;
+  ANode->fParent = ANode->fPrevious = ANode->fNext = 0;
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) {
@@ -653,20 +791,20 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
   if (AType == ELEMENT_NODE) return NewNode(AType, name);
   const char16_t* value = fTexts.Add(AValue);
   TQvDOMNode* n = NewNode(AType, name);
-  n->Value = value;
+  n->fValue = value;
   fUnitsEstimate += AValue.size();
   return n;
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) {
   TQvDOMNode* n = NewNode(ELEMENT_NODE, InternChecked(AName, ANamespaceURI));
-  n->PendingNamespace = true;
+  n->fPendingNamespace = 1;
   return n;
 }
 
 void TQRLXmlDocument::DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild) {
-  if (!AChild->PendingNamespace) return;
-  AChild->PendingNamespace = false;
+  if (!AChild->fPendingNamespace) return;
+  AChild->fPendingNamespace = 0;
   // Declare the element's namespace where the one in scope for its prefix differs.
   const vcl::String prefix = QRLCustomXmlFunc::ExtractPrefix(AChild->NodeName());
   if (!prefix.empty() && AChild->NamespaceURI().empty()) return;
@@ -680,36 +818,36 @@ void TQRLXmlDocument::DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild) 
 
 TQvDOMNode* TQRLXmlDocument::AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
   VCL_ASSERT(AParent != nullptr && AChild != nullptr);
-  VCL_ASSERT(AChild->NodeType != ATTRIBUTE_NODE && AChild->NodeType != DOCUMENT_NODE);
+  VCL_ASSERT(AChild->NodeType() != ATTRIBUTE_NODE && AChild->NodeType() != DOCUMENT_NODE);
   VCL_ASSERT(AParent != AChild);
-  if (AChild->FirstChild)  // only a node with children can be an ancestor of AParent
-    for (const TQvDOMNode* p = AParent; p; p = p->ParentNode) VCL_ASSERT(p != AChild);
-  if (AParent->InlineText) CompleteTextNode(AParent);  // its text comes before the new child
-  if (AChild->InlineText) fInlineParents.push_back(AParent);
+  if (AChild->FirstChild())  // only a node with children can be an ancestor of AParent
+    for (const TQvDOMNode* p = AParent; p; p = p->ParentNode()) VCL_ASSERT(p != AChild);
+  if (AParent->InlineText()) CompleteTextNode(AParent);  // its text comes before the new child
+  if (AChild->InlineText()) fInlineParents.push_back(AParent);
   Detach(AChild);
-  TLoader::Link::Child(AParent, AChild);
+  LinkChild(AParent, AChild);
   DeclareNamespace(AParent, AChild);
   return AChild;
 }
 
 void TQRLXmlDocument::RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
-  if (!AParent || !AChild || AChild->ParentNode != AParent || AChild->NodeType == ATTRIBUTE_NODE) return;
+  if (!AParent || !AChild || AChild->ParentNode() != AParent || AChild->NodeType() == ATTRIBUTE_NODE) return;
   Detach(AChild);
 }
 
 void TQRLXmlDocument::AddAttributeNode(TQvDOMNode* AElement, TQvDOMNode* AAttribute) {
-  VCL_ASSERT(AElement && AElement->NodeType == ELEMENT_NODE && AAttribute &&
-             AAttribute->NodeType == ATTRIBUTE_NODE);
-  if (AElement->InlineText) CompleteTextNode(AElement);  // frees the room of the attributes
+  VCL_ASSERT(AElement && AElement->NodeType() == ELEMENT_NODE && AAttribute &&
+             AAttribute->NodeType() == ATTRIBUTE_NODE);
+  if (AElement->InlineText()) CompleteTextNode(AElement);  // frees the room of the attributes
   Detach(AAttribute);
   // The attribute added last, when it still ends AElement's chain, saves the walk: attributes added
   // one after the other to an element (a copy of one with many) cost no more than their number.
   TQvDOMNode* last = fLastAttribute;
-  if (!last || last->ParentNode != AElement || last->NextSibling) {
+  if (!last || last->ParentNode() != AElement || last->NextSibling()) {
     last = AElement->FirstAttribute();
-    while (last && last->NextSibling) last = last->NextSibling;
+    while (last && last->NextSibling()) last = last->NextSibling();
   }
-  TLoader::Link::Attribute(AElement, AAttribute, last);
+  LinkAttribute(AElement, AAttribute, last);
   fLastAttribute = AAttribute;
 }
 
@@ -719,9 +857,9 @@ bool TQRLXmlDocument::LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringVie
     return true;
   }
   const vcl::String attr = APrefix.empty() ? vcl::String(u"xmlns") : u"xmlns:" + vcl::String(APrefix);
-  for (const TQvDOMNode* n = ANode; n; n = n->ParentNode) {
-    if (n->NodeType != ELEMENT_NODE) continue;
-    for (const TQvDOMNode* a = n->FirstAttribute(); a; a = a->NextSibling)
+  for (const TQvDOMNode* n = ANode; n; n = n->ParentNode()) {
+    if (n->NodeType() != ELEMENT_NODE) continue;
+    for (const TQvDOMNode* a = n->FirstAttribute(); a; a = a->NextSibling())
       if (a->NodeName() == attr) {
         AURI = a->NodeValue();
         return true;
@@ -733,7 +871,7 @@ bool TQRLXmlDocument::LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringVie
 
 vcl::String TQRLXmlDocument::GetText(const TQvDOMNode* ANode) {
   if (!ANode) return {};
-  switch (ANode->NodeType) {
+  switch (ANode->NodeType()) {
     case TEXT_NODE:
     case CDATA_SECTION_NODE:
     case COMMENT_NODE:
@@ -741,56 +879,56 @@ vcl::String TQRLXmlDocument::GetText(const TQvDOMNode* ANode) {
     case PROCESSING_INSTRUCTION_NODE:
       return vcl::String(ANode->NodeValue());
     default:
-      if (ANode->InlineText) return vcl::String(ANode->NodeValue());
+      if (ANode->InlineText()) return vcl::String(ANode->NodeValue());
       break;
   }
   vcl::String s;
-  for (const TQvDOMNode* c = ANode->FirstChild; c; c = c->NextSibling)
-    if (c->NodeType == TEXT_NODE || c->NodeType == CDATA_SECTION_NODE) s += c->NodeValue();
+  for (const TQvDOMNode* c = ANode->FirstChild(); c; c = c->NextSibling())
+    if (c->NodeType() == TEXT_NODE || c->NodeType() == CDATA_SECTION_NODE) s += c->NodeValue();
   return s;
 }
 
 void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
   if (!ANode) return;
-  if (ANode->NodeType != ELEMENT_NODE && ANode->NodeType != DOCUMENT_NODE) {
+  if (ANode->NodeType() != ELEMENT_NODE && ANode->NodeType() != DOCUMENT_NODE) {
     SetValue(ANode, AText);
     return;
   }
-  if (ANode->InlineText) {
+  if (ANode->InlineText()) {
     SetValue(ANode, AText);
     return;
   }
-  while (ANode->FirstChild) Detach(ANode->FirstChild);
-  TLoader::Link::Child(ANode, CreateNode(TEXT_NODE, {}, AText));
+  while (ANode->FirstChild()) Detach(ANode->FirstChild());
+  LinkChild(ANode, CreateNode(TEXT_NODE, {}, AText));
 }
 
 void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView AName, vcl::StringView AText) {
-  VCL_ASSERT(AParent != nullptr && AParent->NodeType != ATTRIBUTE_NODE);
+  VCL_ASSERT(AParent != nullptr && AParent->NodeType() != ATTRIBUTE_NODE);
   const TQvDOMName* name = InternChecked(AName);
-  if (AParent->InlineText) CompleteTextNode(AParent);
+  if (AParent->InlineText()) CompleteTextNode(AParent);
   // Everything that can fail comes first: a failure leaves no element behind.
   if (fInlineParents.empty() || fInlineParents.back() != AParent) fInlineParents.push_back(AParent);
   const char16_t* text = fTexts.Add(AText);
   TQvDOMNode* e = NewNode(ELEMENT_NODE, name);
-  e->Value = text;
-  e->InlineText = true;
+  e->fValue = text;
+  e->fInlineText = 1;
   fUnitsEstimate += AText.size();
-  TLoader::Link::Child(AParent, e);
+  LinkChild(AParent, e);
 }
 
 void TQRLXmlDocument::CompleteTextNode(TQvDOMNode* AElement) {
   TQvDOMNode* t = NewNode(TEXT_NODE, fTextName);
-  t->Value = AElement->Value;
-  AElement->Value = nullptr;
-  AElement->InlineText = false;
-  TLoader::Link::Child(AElement, t);
+  t->fValue = AElement->fValue;
+  AElement->fValue = nullptr;
+  AElement->fInlineText = 0;
+  LinkChild(AElement, t);
 }
 
 void TQRLXmlDocument::CompleteAllTextNodes() {
   // A parent listed twice costs a second walk of its children, which are complete by then.
   for (TQvDOMNode* p : fInlineParents)
-    for (TQvDOMNode* c = p->FirstChild; c; c = c->NextSibling)
-      if (c->InlineText) CompleteTextNode(c);
+    for (TQvDOMNode* c = p->FirstChild(); c; c = c->NextSibling())
+      if (c->InlineText()) CompleteTextNode(c);
   fInlineParents.clear();
 }
 
@@ -818,8 +956,8 @@ void TQRLXmlDocument::LoadFromBytes(const uint8_t* AData, size_t ASize) {
 }
 
 vcl::String TQRLXmlDocument::GetDocTypeSystemId() {
-  for (TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling)
-    if (c->NodeType == DOCUMENT_TYPE_NODE) return vcl::String(c->NodeValue());
+  for (TQvDOMNode* c = fDocument->FirstChild(); c; c = c->NextSibling())
+    if (c->NodeType() == DOCUMENT_TYPE_NODE) return vcl::String(c->NodeValue());
   return {};
 }
 
@@ -846,9 +984,9 @@ void TQRLXmlDocument::Write(Out& out, const vcl::TEncoding* AOutput) {
     out += u'"';
   }
   out += u"?>";
-  for (const TQvDOMNode* c = fDocument->FirstChild; c; c = c->NextSibling) {
+  for (const TQvDOMNode* c = fDocument->FirstChild(); c; c = c->NextSibling()) {
     AppendSubtree(out, c, filter);
-    if (c->NodeType == ELEMENT_NODE) out += u"\r\n";
+    if (c->NodeType() == ELEMENT_NODE) out += u"\r\n";
   }
 }
 
@@ -920,10 +1058,20 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
     AStream.WriteBuffer(b.data(), static_cast<vcl::Int64>(b.size()));
     return;
   }
-  // UTF-16 goes to the stream in pieces, without the whole text or its bytes in between; a memory
-  // stream is given the room for the whole document first, and what is left over afterwards.
   const bool little = cp == 1200;
   auto* memory = dynamic_cast<vcl::TMemoryStream*>(&AStream);
+  if (memory && little == (std::endian::native == std::endian::little) && TMemoryUnits::Fits(*memory)) {
+    // Straight into the stream's memory, in room for the whole document taken at once.
+    const size_t estimate = EstimateUnits();
+    TMemoryUnits out(*memory, 1 + estimate + estimate / 256);
+    TQvLargeBlocks::AdviseHugePages(memory->Memory(), static_cast<size_t>(memory->Size()));
+    out += char16_t(0xFEFF);
+    Write(out, nullptr);
+    out.Finish();
+    return;
+  }
+  // UTF-16 goes to the stream in pieces, without the whole text or its bytes in between; a memory
+  // stream is given the room for the whole document first, and what is left over afterwards.
   bool reserved = false;
   if (memory) {
     const size_t estimate = EstimateUnits();
@@ -951,9 +1099,9 @@ vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
   if (!ANode) return {};
   TCharFilter filter(nullptr);
   vcl::String out;
-  if (ANode->NodeType == DOCUMENT_NODE) {
-    for (const TQvDOMNode* c = ANode->FirstChild; c; c = c->NextSibling) AppendSubtree(out, c, filter);
-  } else if (ANode->NodeType == ATTRIBUTE_NODE) {
+  if (ANode->NodeType() == DOCUMENT_NODE) {
+    for (const TQvDOMNode* c = ANode->FirstChild(); c; c = c->NextSibling()) AppendSubtree(out, c, filter);
+  } else if (ANode->NodeType() == ATTRIBUTE_NODE) {
     out += ANode->NodeName();
     out += u"=\"";
     AppendEscaped(out, ANode->NodeValue(), TEscape::Attribute, filter);
@@ -991,13 +1139,13 @@ vcl::String QRLCustomXmlFunc::FormatXMLData(vcl::StringView XMLData) {
     out += u"?>\r\n";
   }
   const auto onlyText = [](const TQvDOMNode* e) {
-    for (const TQvDOMNode* c = e->FirstChild; c; c = c->NextSibling)
-      if (c->NodeType != TEXT_NODE && c->NodeType != CDATA_SECTION_NODE && c->NodeType != ENTITY_REFERENCE_NODE)
+    for (const TQvDOMNode* c = e->FirstChild(); c; c = c->NextSibling())
+      if (c->NodeType() != TEXT_NODE && c->NodeType() != CDATA_SECTION_NODE && c->NodeType() != ENTITY_REFERENCE_NODE)
         return false;
     return true;
   };
   const auto blankText = [](const TQvDOMNode* n) {
-    if (n->NodeType != TEXT_NODE) return false;
+    if (n->NodeType() != TEXT_NODE) return false;
     for (char16_t ch : n->NodeValue())
       if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
     return true;
@@ -1005,26 +1153,26 @@ vcl::String QRLCustomXmlFunc::FormatXMLData(vcl::StringView XMLData) {
   // Iterative walk: a node opens on its own line; an element with element children closes on a line
   // of its own after them. White-space text between elements is layout and goes.
   const TQvDOMNode* top = doc.fDocument;
-  const TQvDOMNode* n = top->FirstChild;
+  const TQvDOMNode* n = top->FirstChild();
   size_t depth = 0;
   while (n) {
     if (!blankText(n)) {
       out.append(depth * 2, u' ');
-      if (n->NodeType == ELEMENT_NODE && n->FirstChild && onlyText(n)) {
+      if (n->NodeType() == ELEMENT_NODE && n->FirstChild() && onlyText(n)) {
         AppendSubtree(out, n, filter);
       } else {
         AppendOpen(out, n, filter);
-        if (n->NodeType == ELEMENT_NODE && n->FirstChild) {
+        if (n->NodeType() == ELEMENT_NODE && n->FirstChild()) {
           out += u"\r\n";
-          n = n->FirstChild;
+          n = n->FirstChild();
           ++depth;
           continue;
         }
       }
       out += u"\r\n";
     }
-    while (n && !n->NextSibling) {
-      n = n->ParentNode;
+    while (n && !n->NextSibling()) {
+      n = n->ParentNode();
       if (n == top || !n) {
         n = nullptr;
         break;
@@ -1034,7 +1182,7 @@ vcl::String QRLCustomXmlFunc::FormatXMLData(vcl::StringView XMLData) {
       AppendEndTag(out, n);
       out += u"\r\n";
     }
-    if (n) n = n->NextSibling;
+    if (n) n = n->NextSibling();
   }
   return out;
 }

@@ -16,8 +16,11 @@
 #pragma once
 
 
+#include <cstdint>
 #include <deque>
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "data/QvNodePool.h"
 #include "vcl/Interface.h"
@@ -45,63 +48,62 @@ enum TQvDOMNodeType : uint8_t {
 };
 
 /// A name of a document's name table: the qualified name with the namespace it was created in. A
-/// document keeps each pair once; its nodes point at it.
+/// document keeps each pair once; its nodes hold its number.
 struct TQvDOMName {
   vcl::String Name;
   vcl::String NamespaceURI;
   /// Set once the name was found one XML allows, so that it is checked once per document.
   bool Allowed = false;
+  /// The name's number in its document (TQvDOMNodeStore::AddName).
+  uint32_t Number = 0;
 };
 
-/// One node. Element children are chained in document order; an element's attributes are nodes of
-/// type ATTRIBUTE_NODE chained through their own sibling links, with the element as their parent
-/// (an element has few: the chain is walked to its end to add one).
-/// The name and the value are held by the document (its name table and its text store); they are
-/// changed through the document (CreateNode, CreateElement, SetText).
+class TQvDOMNodeStore;
+
+/// One node, 32 bytes. Element children are chained in document order; an element's attributes are
+/// nodes of type ATTRIBUTE_NODE chained through their own sibling links, with the element as their
+/// parent (an element has few: the chain is walked to its end to add one).
+/// The links are 32-bit numbers of nodes in the document's node store (TQvDOMNodeStore), the name a
+/// number in its name table; the accessors turn them into pointers. Links, name and value are
+/// changed by the document only (CreateNode, AppendChild, SetText, ...).
 struct TQvDOMNode {
-  TQvDOMNode* ParentNode = nullptr;
-  TQvDOMNode* FirstChild = nullptr;
-  TQvDOMNode* LastChild = nullptr;
-  TQvDOMNode* PreviousSibling = nullptr;
-  TQvDOMNode* NextSibling = nullptr;
-  /// The name and namespace, from the document's name table (never null).
-  const TQvDOMName* Name = nullptr;
-  /// An element holds attributes and has no value of its own; every other node (and an element
-  /// whose text is held, InlineText) has a value and no attributes: the two share their room.
-  /// Read them through FirstAttribute() and NodeValue(), which know which one a node holds.
-  union {
-    /// The value, from the document's text store (null: empty).
-    const char16_t* Value = nullptr;
-    /// The first attribute of an element (null: none).
-    TQvDOMNode* Attributes;
-  };
-  vcl::Integer ChildCount = 0;
-  TQvDOMNodeType NodeType = ELEMENT_NODE;
+  TQvDOMNode() noexcept : fName(0), fType(ELEMENT_NODE), fPendingNamespace(0), fInlineText(0) {}
+
+  TQvDOMNode* ParentNode() const noexcept { return Link(fParent); }
+  TQvDOMNode* FirstChild() const noexcept { return Link(fFirstChild); }
+  TQvDOMNode* LastChild() const noexcept { return Link(fLastChild); }
+  TQvDOMNode* PreviousSibling() const noexcept { return Link(fPrevious); }
+  TQvDOMNode* NextSibling() const noexcept { return Link(fNext); }
+  TQvDOMNodeType NodeType() const noexcept { return static_cast<TQvDOMNodeType>(fType); }
+  /// The name and namespace, from the document's name table.
+  const TQvDOMName& Name() const noexcept;
   /// Set by CreateElement: the namespace is declared, where needed, when the element is appended.
-  bool PendingNamespace = false;
-  /// An element made by AppendElementWithText whose text is still held in Value instead of a text
-  /// child; the document makes the child before it hands out nodes (CompleteTextNodes). Only the
-  /// document and its writer ever see an element in this state.
-  bool InlineText = false;
+  bool PendingNamespace() const noexcept { return fPendingNamespace != 0; }
+  /// An element made by AppendElementWithText whose text is still held in its value instead of a
+  /// text child; the document makes the child before it hands out nodes (CompleteTextNodes). Only
+  /// the document and its writer ever see an element in this state.
+  bool InlineText() const noexcept { return fInlineText != 0; }
 
   /// The qualified name; "#text", "#cdata-section", "#comment", "#document" for the unnamed types,
   /// the target of a processing instruction, the document type's name.
-  const vcl::String& NodeName() const noexcept { return Name->Name; }
+  const vcl::String& NodeName() const noexcept { return Name().Name; }
   /// The namespace an element or attribute was created in (empty when none was given); the public
   /// identifier of a document type.
-  const vcl::String& NamespaceURI() const noexcept { return Name->NamespaceURI; }
+  const vcl::String& NamespaceURI() const noexcept { return Name().NamespaceURI; }
   /// The text of a text, CDATA or comment node, an attribute's value, a processing instruction's
   /// data, a document type's system identifier.
   /// An element's value is empty.
   vcl::StringView NodeValue() const noexcept {
-    return HoldsAttributes() ? vcl::StringView() : TQvTextStore::View(Value);
+    return HoldsAttributes() ? vcl::StringView() : TQvTextStore::View(fValue);
   }
   /// The first of an element's attributes (chained through NextSibling); null for other nodes.
-  TQvDOMNode* FirstAttribute() const noexcept { return HoldsAttributes() ? Attributes : nullptr; }
+  TQvDOMNode* FirstAttribute() const noexcept { return HoldsAttributes() ? Link(fAttributes) : nullptr; }
   /// Whether the shared room holds the attributes (an element whose text is not held) or the value.
-  bool HoldsAttributes() const noexcept { return NodeType == ELEMENT_NODE && !InlineText; }
+  bool HoldsAttributes() const noexcept { return fType == ELEMENT_NODE && !fInlineText; }
 
-  bool HasChildNodes() const noexcept { return FirstChild != nullptr; }
+  bool HasChildNodes() const noexcept { return fFirstChild != 0; }
+  /// The number of children (counted along their chain).
+  vcl::Integer ChildCount() const noexcept;
   /// The number of attributes (counted along their chain).
   vcl::Integer AttributeCount() const noexcept;
   /// The child at AIndex (0-based), nullptr when out of range.
@@ -112,7 +114,108 @@ struct TQvDOMNode {
   TQvDOMNode* FindAttribute(vcl::StringView AName) const noexcept;
   /// The first child whose name equals AName ignoring ASCII case; nullptr when none.
   TQvDOMNode* FindChild(vcl::StringView AName) const noexcept;
+
+ private:
+  friend class TQRLXmlDocument;
+  friend class TQvDOMNodeStore;
+  /// The node numbered AIndex in this node's store (null for 0).
+  TQvDOMNode* Link(uint32_t AIndex) const noexcept;
+
+  uint32_t fParent = 0;
+  uint32_t fFirstChild = 0;
+  uint32_t fLastChild = 0;
+  uint32_t fPrevious = 0;
+  uint32_t fNext = 0;
+  uint32_t fName : 26;
+  uint32_t fType : 4;
+  uint32_t fPendingNamespace : 1;
+  uint32_t fInlineText : 1;
+  /// An element holds attributes and has no value of its own; every other node (and an element
+  /// whose text is held) has a value and no attributes: the two share their room.
+  union {
+    /// The value, from the document's text store (null: empty).
+    const char16_t* fValue = nullptr;
+    /// The number of the first attribute of an element (0: none).
+    uint32_t fAttributes;
+  };
 };
+
+/// The nodes of one document and the numbers that link them. Nodes are carved out of pages of
+/// 64 KiB, each aligned on its size and starting with a header that names its store and its page
+/// number, so a node finds its store from its own address and a number is page and slot: a link
+/// costs 4 bytes instead of a pointer's 8. Pages come in chunks of a quarter of what the store holds
+/// (up to 4 MiB) and are freed together (Clear, the destructor); a node lives until then.
+class TQvDOMNodeStore {
+ public:
+  TQvDOMNodeStore() = default;
+  TQvDOMNodeStore(const TQvDOMNodeStore&) = delete;
+  TQvDOMNodeStore& operator=(const TQvDOMNodeStore&) = delete;
+  ~TQvDOMNodeStore() { Clear(); }
+
+  /// A new node with no links, no name (number 0) and no value. Raises std::bad_alloc when memory
+  /// or the numbers (2^32 nodes) run out.
+  TQvDOMNode* New() {
+    if (fNext == fEnd) NewPage();
+    TQvDOMNode* n = ::new (static_cast<void*>(fNext)) TQvDOMNode();
+    fNext += sizeof(TQvDOMNode);
+    return n;
+  }
+  /// Frees every node and forgets the names.
+  void Clear() noexcept;
+
+  /// The node numbered AIndex (null for 0).
+  TQvDOMNode* At(uint32_t AIndex) const noexcept {
+    if (AIndex == 0) return nullptr;
+    return reinterpret_cast<TQvDOMNode*>(fPages[AIndex >> kSlotBits] + (AIndex & kSlotMask) * sizeof(TQvDOMNode));
+  }
+  /// The number of ANode (0 for null).
+  static uint32_t IndexOf(const TQvDOMNode* ANode) noexcept {
+    if (ANode == nullptr) return 0;
+    const THeader* h = HeaderOf(ANode);
+    const size_t slot = static_cast<size_t>(reinterpret_cast<const char*>(ANode) - reinterpret_cast<const char*>(h)) /
+                        sizeof(TQvDOMNode);
+    return (h->Page << kSlotBits) | static_cast<uint32_t>(slot);
+  }
+  /// The store that holds ANode.
+  static const TQvDOMNodeStore& Of(const TQvDOMNode* ANode) noexcept { return *HeaderOf(ANode)->Store; }
+
+  /// Numbers AName for the nodes (the store keeps the pointer; the name must outlive it or the
+  /// next Clear). Raises the platform's error past 2^26 names.
+  uint32_t AddName(const TQvDOMName* AName);
+  const TQvDOMName& Name(uint32_t ANumber) const noexcept { return *fNames[ANumber]; }
+
+ private:
+  static constexpr size_t kPageBytes = size_t(64) << 10;
+  static constexpr unsigned kSlotBits = 11;  // 2048 slots of 32 bytes per page
+  static constexpr uint32_t kSlotMask = (uint32_t(1) << kSlotBits) - 1;
+  static constexpr size_t kMaxChunkBytes = size_t(4) << 20;
+  struct THeader {
+    const TQvDOMNodeStore* Store;
+    uint32_t Page;
+  };
+  static const THeader* HeaderOf(const TQvDOMNode* ANode) noexcept {
+    return reinterpret_cast<const THeader*>(reinterpret_cast<uintptr_t>(ANode) & ~uintptr_t(kPageBytes - 1));
+  }
+  void NewPage();
+
+  struct TChunk {
+    char* Bytes;
+    size_t Size;
+  };
+  std::vector<TChunk> fChunks;
+  std::vector<char*> fPages;            // the pages in number order (slot 0 holds the header)
+  std::vector<const TQvDOMName*> fNames;
+  char* fNext = nullptr;                // the next free slot of the last page
+  char* fEnd = nullptr;
+  char* fChunkNext = nullptr;           // the next page of the last chunk
+  char* fChunkEnd = nullptr;
+  size_t fChunkBytes = 0;               // the size of all chunks
+};
+
+inline TQvDOMNode* TQvDOMNode::Link(uint32_t AIndex) const noexcept {
+  return AIndex ? TQvDOMNodeStore::Of(this).At(AIndex) : nullptr;
+}
+inline const TQvDOMName& TQvDOMNode::Name() const noexcept { return TQvDOMNodeStore::Of(this).Name(fName); }
 
 /// The class library's XML document interface as the platform uses it, with the platform's five
 /// additions (preserving white space, the document type's system identifier, replacing the
@@ -266,6 +369,12 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   TQvDOMNode* NewNode(TQvDOMNodeType AType, const TQvDOMName* AName);
   /// ANode's value := AValue (in the text store; the old value is given back).
   void SetValue(TQvDOMNode* ANode, vcl::StringView AValue);
+  /// Links AChild (detached) as the last child of AParent.
+  static void LinkChild(TQvDOMNode* AParent, TQvDOMNode* AChild) noexcept;
+  /// Links AAttribute (detached) after ALast, the last attribute of AElement (null: it has none).
+  static void LinkAttribute(TQvDOMNode* AElement, TQvDOMNode* AAttribute, TQvDOMNode* ALast) noexcept;
+  /// Gives ANode the text AValue of the text store (its old value is not given back).
+  static void HoldValue(TQvDOMNode* ANode, const char16_t* AValue) noexcept { ANode->fValue = AValue; }
   /// Gives the InlineText element AElement its text child.
   void CompleteTextNode(TQvDOMNode* AElement);
   void CompleteAllTextNodes();
@@ -279,7 +388,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
     size_t operator()(const TNameKey& AKey) const noexcept;
   };
 
-  TQvNodeArena<TQvDOMNode> fNodes;         // every node of the document, freed together
+  TQvDOMNodeStore fNodes;                  // every node of the document, freed together
   TQvTextStore fTexts;                     // the nodes' values
   std::deque<TQvDOMName> fNames;           // the name table (entries never move)
   std::unordered_map<TNameKey, const TQvDOMName*, TNameHash> fNameIndex;  // keys view into fNames

@@ -315,6 +315,7 @@ class TQvTextStore {
     fBig = nullptr;
     for (const TChunk& c : fChunks) TQvLargeBlocks::Delete(c.Bytes, c.Size);
     fChunks.clear();
+    fChunkBytes = 0;
     for (TFree*& f : fFree) f = nullptr;
     fNext = nullptr;
     fLeft = 0;
@@ -343,13 +344,17 @@ class TQvTextStore {
   };
   static_assert(sizeof(TBig) == 24);
 
-  // Chunks of 4 KiB at first, each next one twice the one before, up to 4 MiB; aligned for any
-  // object, so for the free links.
+  // Chunks of a quarter of what the store holds (4 KiB at first, at most 4 MiB), so that little is
+  // left unused at the end; whole huge pages from 2 MiB on (TQvLargeBlocks rounds to them);
+  // aligned for any object, so for the free links.
   void NewChunk() {
-    const size_t size = fChunks.empty() ? kChunk : std::min(fChunks.back().Size * 2, kMaxChunk);
+    size_t size = std::clamp(fChunkBytes / 4, kChunk, kMaxChunk);
+    const size_t unit = size < TQvLargeBlocks::kHugePage ? kChunk : TQvLargeBlocks::kHugePage;
+    size = (size + unit - 1) / unit * unit;
     fChunks.reserve(fChunks.size() + 1);
     char* chunk = static_cast<char*>(TQvLargeBlocks::New(size));
     fChunks.push_back(TChunk{chunk, size});
+    fChunkBytes += size;
     fNext = chunk;
     fLeft = size;
   }
@@ -358,6 +363,7 @@ class TQvTextStore {
     size_t Size;
   };
   std::vector<TChunk> fChunks;
+  size_t fChunkBytes = 0;  // the size of all chunks
   char* fNext = nullptr;
   size_t fLeft = 0;
   TFree* fFree[kSmallWords + 1] = {};

@@ -54,10 +54,10 @@ TQvDOMNode* TQvXMLDOMDocument::AppendTarget() {
 bool TQvXMLDOMDocument::IsDocumentElement(const TQvDOMNode* ANode) noexcept {
   // The first element among the document node's children; no other node is read, so elements that
   // still hold their text stay so.
-  if (ANode->NodeType != ELEMENT_NODE || !ANode->ParentNode || ANode->ParentNode->NodeType != DOCUMENT_NODE)
+  if (ANode->NodeType() != ELEMENT_NODE || !ANode->ParentNode() || ANode->ParentNode()->NodeType() != DOCUMENT_NODE)
     return false;
-  for (const TQvDOMNode* p = ANode->PreviousSibling; p; p = p->PreviousSibling)
-    if (p->NodeType == ELEMENT_NODE) return false;
+  for (const TQvDOMNode* p = ANode->PreviousSibling(); p; p = p->PreviousSibling())
+    if (p->NodeType() == ELEMENT_NODE) return false;
   return true;
 }
 
@@ -159,17 +159,17 @@ TQvDOMNode* TQvXMLDOMDocument::CopyNode(const TQvDOMNode* ASource, TQvDOMNode* A
     std::vector<size_t> parents{npos};
     for (;;) {
       items.push_back({n, parents.back()});
-      if (n->FirstChild && n->NodeType != ATTRIBUTE_NODE) {
+      if (n->FirstChild() && n->NodeType() != ATTRIBUTE_NODE) {
         parents.push_back(items.size() - 1);
-        n = n->FirstChild;
+        n = n->FirstChild();
         continue;
       }
-      while (n != ASource && !n->NextSibling) {
-        n = n->ParentNode;
+      while (n != ASource && !n->NextSibling()) {
+        n = n->ParentNode();
         parents.pop_back();
       }
       if (n == ASource) break;
-      n = n->NextSibling;
+      n = n->NextSibling();
     }
   }
   std::vector<TQvDOMNode*> copies(items.size(), nullptr);
@@ -177,10 +177,10 @@ TQvDOMNode* TQvXMLDOMDocument::CopyNode(const TQvDOMNode* ASource, TQvDOMNode* A
     const TQvDOMNode* s = items[i].Source;
     TQvDOMNode* parent = items[i].Parent == npos ? ATarget : copies[items[i].Parent];
     TQvDOMNode* c = nullptr;
-    switch (s->NodeType) {
+    switch (s->NodeType()) {
       case ELEMENT_NODE:
         c = doc.AppendChild(parent, doc.CreateNode(ELEMENT_NODE, s->NodeName(), {}));
-        for (const TQvDOMNode* a = s->FirstAttribute(); a; a = a->NextSibling)
+        for (const TQvDOMNode* a = s->FirstAttribute(); a; a = a->NextSibling())
           doc.AddAttributeNode(c, doc.CreateNode(ATTRIBUTE_NODE, a->NodeName(), a->NodeValue()));
         break;
       case ATTRIBUTE_NODE:
@@ -192,7 +192,7 @@ TQvDOMNode* TQvXMLDOMDocument::CopyNode(const TQvDOMNode* ASource, TQvDOMNode* A
       case CDATA_SECTION_NODE:
       case ENTITY_REFERENCE_NODE:
       case PROCESSING_INSTRUCTION_NODE:
-        c = doc.AppendChild(parent, doc.CreateNode(s->NodeType, s->NodeName(), s->NodeValue()));
+        c = doc.AppendChild(parent, doc.CreateNode(s->NodeType(), s->NodeName(), s->NodeValue()));
         break;
       case DOCUMENT_NODE:
         c = parent;  // its children go straight under the target
@@ -238,15 +238,15 @@ vcl::String TQvXMLDOMDocument::GetElement(vcl::Integer AIndex) {
   TQvDOMNode* cur = CurrentNode();
   TQvDOMNode* c = cur ? cur->ChildAt(AIndex) : nullptr;
   if (!c) return {};
-  return c->NodeType == TEXT_NODE ? vcl::String(c->NodeValue()) : c->NodeName();
+  return c->NodeType() == TEXT_NODE ? vcl::String(c->NodeValue()) : c->NodeName();
 }
 
 TQvXMLElementType TQvXMLDOMDocument::GetElementType() {
   TQvDOMNode* cur = CurrentNode();
   if (!cur) return xeUnknown;
   if (fXMLDocument && cur == fXMLDocument->DocumentElement()) return xeRootElement;
-  if (cur->NodeType == ELEMENT_NODE) return xeSubElement;
-  if (cur->NodeType == TEXT_NODE) return xeText;
+  if (cur->NodeType() == ELEMENT_NODE) return xeSubElement;
+  if (cur->NodeType() == TEXT_NODE) return xeText;
   return xeUnknown;
 }
 
@@ -259,7 +259,7 @@ vcl::String TQvXMLDOMDocument::GetElementName() {
 
 vcl::Integer TQvXMLDOMDocument::GetElementCount() {
   TQvDOMNode* cur = CurrentNode();
-  return cur ? cur->ChildCount : 0;
+  return cur ? cur->ChildCount() : 0;
 }
 
 vcl::TBytes TQvXMLDOMDocument::GetElementData() {
@@ -284,7 +284,7 @@ vcl::Integer TQvXMLDOMDocument::GetAttributeCount() {
 
 vcl::String TQvXMLDOMDocument::GetAttributeValue(const vcl::String& AName) {
   TQvDOMNode* cur = CurrentNode();
-  if (!cur || cur->NodeType != ELEMENT_NODE) return {};
+  if (!cur || cur->NodeType() != ELEMENT_NODE) return {};
   TQvDOMNode* a = cur->FindAttribute(AName);
   return a ? vcl::String(a->NodeValue()) : vcl::String();
 }
@@ -293,8 +293,8 @@ vcl::String TQvXMLDOMDocument::GetComment() {
   TQvDOMNode* cur = CurrentNode();
   vcl::String s;
   if (!cur) return s;
-  for (TQvDOMNode* c = cur->FirstChild; c; c = c->NextSibling)
-    if (c->NodeType == COMMENT_NODE) s += c->NodeValue();
+  for (TQvDOMNode* c = cur->FirstChild(); c; c = c->NextSibling())
+    if (c->NodeType() == COMMENT_NODE) s += c->NodeValue();
   return s;
 }
 
@@ -305,8 +305,8 @@ void TQvXMLDOMDocument::OpenRoot() { fNode = Doc().DocumentElement(); }
 bool TQvXMLDOMDocument::OpenParent() {
   // Climbing reads no children: the document may keep holding texts in their elements.
   TQvDOMNode* cur = AppendTarget();
-  if (!cur || IsDocumentElement(cur) || !cur->ParentNode) return false;
-  fNode = cur->ParentNode;
+  if (!cur || IsDocumentElement(cur) || !cur->ParentNode()) return false;
+  fNode = cur->ParentNode();
   return true;
 }
 
@@ -328,12 +328,12 @@ bool TQvXMLDOMDocument::OpenElement(const vcl::String& AName) {
 
 void TQvXMLDOMDocument::OpenFirstChild() {
   TQvDOMNode* cur = CurrentNode();
-  if (cur && cur->FirstChild) fNode = cur->FirstChild;
+  if (cur && cur->FirstChild()) fNode = cur->FirstChild();
 }
 
 void TQvXMLDOMDocument::OpenLastChild() {
   TQvDOMNode* cur = CurrentNode();
-  if (cur && cur->LastChild) fNode = cur->LastChild;
+  if (cur && cur->LastChild()) fNode = cur->LastChild();
 }
 
 bool TQvXMLDOMDocument::ReadElement(const vcl::String& AName, vcl::String& AText) {
@@ -350,8 +350,8 @@ bool TQvXMLDOMDocument::ReadElementView(const vcl::String& AName, vcl::StringVie
   TQvDOMNode* cur = CurrentNode();
   const TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
   if (!c) return false;
-  const auto isText = [](const TQvDOMNode* n) { return n->NodeType == TEXT_NODE || n->NodeType == CDATA_SECTION_NODE; };
-  switch (c->NodeType) {
+  const auto isText = [](const TQvDOMNode* n) { return n->NodeType() == TEXT_NODE || n->NodeType() == CDATA_SECTION_NODE; };
+  switch (c->NodeType()) {
     case TEXT_NODE:
     case CDATA_SECTION_NODE:
     case COMMENT_NODE:
@@ -362,7 +362,7 @@ bool TQvXMLDOMDocument::ReadElementView(const vcl::String& AName, vcl::StringVie
       break;
   }
   const TQvDOMNode* only = nullptr;
-  for (const TQvDOMNode* n = c->FirstChild; n; n = n->NextSibling) {
+  for (const TQvDOMNode* n = c->FirstChild(); n; n = n->NextSibling()) {
     if (!isText(n)) continue;
     if (only) return false;
     only = n;
@@ -373,13 +373,13 @@ bool TQvXMLDOMDocument::ReadElementView(const vcl::String& AName, vcl::StringVie
 
 bool TQvXMLDOMDocument::HasSubElements() {
   TQvDOMNode* cur = CurrentNode();
-  return cur && cur->FirstChild;
+  return cur && cur->FirstChild();
 }
 
 bool TQvXMLDOMDocument::HasDefaultNamespace(TQvDOMNode* ANode) {
-  for (TQvDOMNode* n = ANode ? ANode : CurrentNode(); n && n->NodeType == ELEMENT_NODE; n = n->ParentNode) {
+  for (TQvDOMNode* n = ANode ? ANode : CurrentNode(); n && n->NodeType() == ELEMENT_NODE; n = n->ParentNode()) {
     if (QRLCustomXmlFunc::IsPrefixed(n->NodeName())) return false;
-    for (TQvDOMNode* a = n->FirstAttribute(); a; a = a->NextSibling)
+    for (TQvDOMNode* a = n->FirstAttribute(); a; a = a->NextSibling())
       if (a->NodeName() == u"xmlns") return true;
   }
   return false;
@@ -387,47 +387,47 @@ bool TQvXMLDOMDocument::HasDefaultNamespace(TQvDOMNode* ANode) {
 
 bool TQvXMLDOMDocument::FindElement(const vcl::String& AElementName, bool ARecursive, vcl::Integer APosition) {
   TQvDOMNode* top = CurrentNode();
-  if (!top || !top->FirstChild) return false;
+  if (!top || !top->FirstChild()) return false;
   vcl::Integer count = APosition;
-  TQvDOMNode* n = top->FirstChild;
+  TQvDOMNode* n = top->FirstChild();
   while (n) {
     if (SameNameCI(n->NodeName(), AElementName)) --count;
     if (count == 0) {
       fNode = n;
       return true;
     }
-    if (ARecursive && n->NodeType != TEXT_NODE && n->FirstChild) {
-      n = n->FirstChild;
+    if (ARecursive && n->NodeType() != TEXT_NODE && n->FirstChild()) {
+      n = n->FirstChild();
       continue;
     }
-    while (n != top && !n->NextSibling) n = n->ParentNode;
+    while (n != top && !n->NextSibling()) n = n->ParentNode();
     if (n == top) break;
-    n = n->NextSibling;
+    n = n->NextSibling();
   }
   return false;
 }
 
 bool TQvXMLDOMDocument::NextElement() {
   TQvDOMNode* cur = CurrentNode();
-  if (!cur || !cur->NextSibling) return false;
-  fNode = cur->NextSibling;
+  if (!cur || !cur->NextSibling()) return false;
+  fNode = cur->NextSibling();
   return true;
 }
 
 bool TQvXMLDOMDocument::PreviousElement() {
   TQvDOMNode* cur = CurrentNode();
-  if (!cur || !cur->PreviousSibling) return false;
-  fNode = cur->PreviousSibling;
+  if (!cur || !cur->PreviousSibling()) return false;
+  fNode = cur->PreviousSibling();
   return true;
 }
 
 vcl::String TQvXMLDOMDocument::GetPath() {
   TQvDOMNode* root = fXMLDocument ? fXMLDocument->DocumentElement() : nullptr;
   std::vector<vcl::String> pieces;
-  for (TQvDOMNode* n = CurrentNode(); n && n != root && n->NodeType != DOCUMENT_NODE; n = n->ParentNode) {
+  for (TQvDOMNode* n = CurrentNode(); n && n != root && n->NodeType() != DOCUMENT_NODE; n = n->ParentNode()) {
     vcl::Integer index = 1;
-    for (TQvDOMNode* p = n->PreviousSibling; p; p = p->PreviousSibling)
-      if (p->NodeType == ELEMENT_NODE && p->NodeName() == n->NodeName()) ++index;
+    for (TQvDOMNode* p = n->PreviousSibling(); p; p = p->PreviousSibling())
+      if (p->NodeType() == ELEMENT_NODE && p->NodeName() == n->NodeName()) ++index;
     pieces.push_back(u"\\" + n->NodeName() + u"[" + vcl::IntToStr(index) + u"]");
   }
   vcl::String path;
@@ -475,11 +475,11 @@ void TQvXMLDOMDocument::CreateChildElement(const vcl::String& AName) {
 void TQvXMLDOMDocument::CreateChildTextNode(const vcl::String& AText) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();
-  if (!cur || cur->NodeType != ELEMENT_NODE) vcl::AssertFailed(u"Assertion failure", __FILE__, __LINE__);
+  if (!cur || cur->NodeType() != ELEMENT_NODE) vcl::AssertFailed(u"Assertion failure", __FILE__, __LINE__);
   doc.SetText(cur, AText);
-  if (!cur->FirstChild || cur->FirstChild->NodeType != TEXT_NODE)
+  if (!cur->FirstChild() || cur->FirstChild()->NodeType() != TEXT_NODE)
     vcl::AssertFailed(u"Assertion failure", __FILE__, __LINE__);
-  fNode = cur->FirstChild;
+  fNode = cur->FirstChild();
 }
 
 void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) {
@@ -506,15 +506,15 @@ void TQvXMLDOMDocument::AddCData(const vcl::String& ACData) {
 void TQvXMLDOMDocument::ClearChildElements() {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();
-  while (cur && cur->FirstChild) doc.RemoveChild(cur, cur->FirstChild);
+  while (cur && cur->FirstChild()) doc.RemoveChild(cur, cur->FirstChild());
 }
 
 void TQvXMLDOMDocument::SetAttributeValue(const vcl::String& AName, const vcl::String& AValue) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();
-  if (!cur || cur->NodeType != ELEMENT_NODE) return;
+  if (!cur || cur->NodeType() != ELEMENT_NODE) return;
   TQvDOMNode* last = nullptr;
-  for (TQvDOMNode* a = cur->FirstAttribute(); a; a = a->NextSibling)
+  for (TQvDOMNode* a = cur->FirstAttribute(); a; a = a->NextSibling())
     if (SameNameCI(a->NodeName(), AName)) last = a;
   // The value is kept as given; the writer escapes it (once).
   if (last) doc.SetText(last, AValue);
@@ -557,11 +557,11 @@ bool TQvXMLDOMDocument::WriteElement(const vcl::String& AName, const vcl::String
   TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
   if (!c) return false;
   IQRLXMLDocument& doc = Doc();
-  if (c->NodeType == TEXT_NODE) {
+  if (c->NodeType() == TEXT_NODE) {
     doc.SetText(c, AText);
   } else {
-    for (TQvDOMNode* t = c->FirstChild; t; t = t->NextSibling)
-      if (t->NodeType == TEXT_NODE) doc.SetText(t, AText);
+    for (TQvDOMNode* t = c->FirstChild(); t; t = t->NextSibling())
+      if (t->NodeType() == TEXT_NODE) doc.SetText(t, AText);
   }
   return true;
 }

@@ -779,10 +779,19 @@ cmpl::IQRLSorter& TQvObjectDataSet::Sorter() {
 
 namespace {
 
-// Gives a moniker that computes key values (IQvMonikerKeys) the keys to compute them from.
-void GiveKeys(const IPtr<business::IQvBusinessMoniker>& AMoniker, const IPtr<business::IQvKeysDefinition>& AKeys) {
-  IPtr<business::IQvMonikerKeys> keyed;
-  if (AKeys && vcl::Supports<business::IQvMonikerKeys>(AMoniker, keyed)) keyed->SetKeysDefinition(AKeys);
+// A new moniker of the class AClsid from the moniker factory of ASpace's application context
+// (NewMoniker with 0, 1, the class, no identifier and 0), given AKeys when there are any and bound,
+// not owned, to AObject. No factory, a null moniker or one that cannot take keys or be bound raise.
+IPtr<business::IQvBusinessMoniker> NewBoundMoniker(const IPtr<business::IQvObjectSpace>& ASpace, const vcl::TGUID& AClsid,
+                                                   const IPtr<business::IQvKeysDefinition>& AKeys,
+                                                   const IPtr<IQvBusinessObject>& AObject) {
+  IPtr<vcl::IInterface> factory;
+  ASpace->GetAppContext()->GetExtension(business::IQvMonikerFactory::IID, factory);  // raises without one
+  IPtr<business::IQvBusinessMoniker> moniker = factory.As<business::IQvMonikerFactory>()->NewMoniker(0, 1, AClsid, String(), 0);
+  if (!moniker) vcl::RaiseIntfCastError();
+  if (AKeys) moniker.As<business::IQvMonikerKeys>()->SetKeysDefinition(AKeys);
+  moniker.As<business::IQvBindableMoniker>()->Bind(AObject, false);
+  return moniker;
 }
 
 // The keys of the class AClsid (every key) when its template object describes keys; else nullptr.
@@ -810,6 +819,7 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
   vcl::TScopeExit restore([&] { MonikerCollection().SetSorted(sorted); });
   IPtr<business::IQvKeysDefinition> keys = KeysOfClass(ACollMoniker->GetCLSID(), ACollMoniker->GetObjectSpace());
   if (keys) SetKeysDefinition(keys);
+  const IPtr<business::IQvObjectSpace> space = CheckObjectSpace();
   // The collection's monikers in their order (the order its enumerator gives them).
   const Integer count = ACollMoniker->GetCount();
   for (Integer i = 0; i < count; ++i) {
@@ -819,27 +829,17 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
     bool accept = true;
     if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
     if (!accept) continue;
-    // A moniker of the row's object of the dataset's own, computing the dataset's keys; the
+    // A moniker of the dataset's own for the row's object, computing the dataset's keys; the
     // collection's moniker keeps its own.
-    IPtr<IQvBusinessObject> object = row->GetBusinessObject();
-    IPtr<business::IQvBusinessMoniker> own = object ? object->CreateMoniker() : row;
-    GiveKeys(own, keys);
-    MonikerCollection().AddMoniker(own);
+    MonikerCollection().AddMoniker(NewBoundMoniker(space, ACollMoniker->GetCLSID(), keys, row->GetBusinessObject()));
   }
 }
 
 TQvDataItem* TQvObjectDataSet::CreateNewDataItem() {
   IPtr<IQvBusinessObject> object = CurrentObject();
   VCL_ASSERT(object != nullptr);
-  IPtr<vcl::IInterface> factory;
-  CheckObjectSpace()->GetAppContext()->GetExtension(business::IQvMonikerFactory::IID, factory);  // raises without one
-  IPtr<business::IQvBusinessMoniker> moniker =
-      factory.As<business::IQvMonikerFactory>()->NewMoniker(0, 1, GetBusinessObjectCLSID(), String(), 0);
-  if (!moniker) vcl::RaiseIntfCastError();
-  if (IPtr<business::IQvKeysDefinition> keys = TQvCustomObjectDataSet::GetKeysDefinition())
-    moniker.As<business::IQvMonikerKeys>()->SetKeysDefinition(keys);
-  moniker.As<business::IQvBindableMoniker>()->Bind(object, false);
-  return new business::TQvMonikerStandaloneData(moniker);
+  return new business::TQvMonikerStandaloneData(NewBoundMoniker(
+      CheckObjectSpace(), GetBusinessObjectCLSID(), TQvCustomObjectDataSet::GetKeysDefinition(), object));
 }
 
 void TQvObjectDataSet::InsertNewItem(TQvDataItem* AItem, bool AAppend) {

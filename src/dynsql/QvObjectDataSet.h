@@ -238,7 +238,10 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSet
   /// Adds a row of AMoniker (given: EAssertionFailed for nullptr); its index.
   vcl::Integer AddMoniker(const vcl::IPtr<business::IQvBusinessMoniker>& AMoniker);
   /// Refills the rows from ACollMoniker's monikers, leaving out those deleted or marked for delete
-  /// and those OnFilterRowEvent rejects; a sorted collection sorts once at the end.
+  /// and those OnFilterRowEvent rejects; a sorted collection sorts once at the end. Each row gets a
+  /// moniker of its own from the moniker factory (see CreateNewDataItem) bound to the row's object
+  /// and computing the class's keys; the collection's monikers are left as they are. Without an
+  /// object space or a factory it raises, and the rows read so far stay.
   void FillFromCollectionMoniker(const vcl::IPtr<business::IQvBusinessMonikerCollection>& ACollMoniker);
 
   vcl::TGUID GetBusinessObjectCLSID() override { return fBusinessObjectCLSID; }

@@ -1,7 +1,9 @@
 // The statement import of the Velloncourt Bank driver: the chosen statement file ("*.TXT", code
 // page 1250 unless the settings choose the import encoding; lines of 35 ";"-separated quoted
 // fields) becomes one Row under Rows of the statement document for each transaction line.
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -47,6 +49,9 @@ constexpr struct {
     {u"SpecSymbol", 12},   {u"ConstSymbolCode", 9},
 };
 
+/// The length of the own account in a row (CFxVelloncourtBankFiles::OwnBankAccount).
+constexpr size_t kOwnAccountDigits = 20;
+
 /// The text of one row element from the pieces of a transaction line: a view into the line for a
 /// field taken as it is, else the converted text kept in AConverted (whose buffer is reused).
 std::u16string_view StatementField(TStatementField AField, const TQvStatementPieces& APieces,
@@ -60,6 +65,69 @@ std::u16string_view StatementField(TStatementField AField, const TQvStatementPie
   }
   return AConverted;
 }
+
+/// A single-byte code page as a table: each byte's UTF-16 unit, already a blank where XML cannot
+/// carry the character, and what the byte means to the splitting of a statement line. Exact is
+/// False for a code page whose bytes do not each give one unit of their own (the table is then
+/// not used).
+struct TQvByteDecoder {
+  enum TKind : uint8_t { bkPlain, bkQuote, bkSeparator, bkReplaced, bkLineEnd };
+  char16_t Unit[256];
+  TKind Kind[256];
+  bool Exact = true;
+
+  explicit TQvByteDecoder(const vcl::TEncoding& AEncoding) {
+    vcl::String one;
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      AEncoding.GetString(std::string_view(&byte, 1), one);
+      const char16_t c = one.size() == 1 ? one[0] : u'\0';
+      if (one.size() != 1 || (c >= 0xD800 && c <= 0xDFFF)) Exact = false;
+      // The rule of ReplaceNonXmlCharacters for a character on its own.
+      const bool carried = c < 0x20 ? c == u'\t' || c == u'\n' || c == u'\r' : c != 0xFFFE && c != 0xFFFF;
+      Unit[b] = carried ? c : u' ';
+      Kind[b] = b == '\r' || b == '\n' ? bkLineEnd
+                : !carried              ? bkReplaced
+                : c == u'"'             ? bkQuote
+                : c == u';'             ? bkSeparator
+                                        : bkPlain;
+    }
+  }
+};
+
+/// A file read in pieces handed on as runs of whole lines: a line cut by the end of a piece waits
+/// for the rest of it (a CR at the very end of a piece, for the LF that may follow).
+class TQvLineRuns {
+ public:
+  /// Hands the whole lines the next piece completes to AConsume (as one run).
+  template <class Consume>
+  void Feed(std::string_view APiece, Consume&& AConsume) {
+    const size_t limit = !APiece.empty() && APiece.back() == '\r' ? APiece.size() - 1 : APiece.size();
+    size_t cut = limit == 0 ? std::string_view::npos : APiece.find_last_of("\r\n", limit - 1);
+    if (cut == std::string_view::npos) {
+      fCarry.append(APiece);
+      return;
+    }
+    ++cut;
+    if (fCarry.empty()) {
+      AConsume(APiece.substr(0, cut));
+    } else {
+      fCarry.append(APiece.substr(0, cut));
+      AConsume(std::string_view(fCarry));
+      fCarry.clear();
+    }
+    fCarry.append(APiece.substr(cut));
+  }
+  /// Hands the rest to AConsume (nothing when there is none).
+  template <class Consume>
+  void Finish(Consume&& AConsume) {
+    if (!fCarry.empty()) AConsume(std::string_view(fCarry));
+    fCarry.clear();
+  }
+
+ private:
+  std::string fCarry;
+};
 
 template <class TChar>
 bool IsBlankLine(std::basic_string_view<TChar> ALine) {
@@ -87,12 +155,7 @@ class TQvStatementImport {
   /// document cannot carry are replaced by blanks first, and the line is logged. Raises when a
   /// field cannot be converted.
   void AddLine(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, vcl::String& ALine) {
-    if (const size_t replaced = CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine); replaced == 1)
-      fDriver.LogStatementLine(fFileName, ALineNumber, u"has 1 character that XML cannot carry; it was replaced by a blank");
-    else if (replaced > 1)
-      fDriver.LogStatementLine(fFileName, ALineNumber,
-                               vcl::Format(u"has %d characters that XML cannot carry; they were replaced by blanks",
-                                           {static_cast<vcl::Integer>(replaced)}));
+    LogReplaced(ALineNumber, CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine));
     CFxVelloncourtBankFiles::SplitStatementLine(ALine, fPieces);
     if (!CFxVelloncourtBankFiles::IsTransactionLine(fPieces, fReason)) {
       fDriver.LogStatementLine(fFileName, ALineNumber, u"skipped: " + fReason);
@@ -106,10 +169,58 @@ class TQvStatementImport {
     // views into ALine or fConverted: each is copied once, into the document.
     for (int f = 0; f < sfCount; ++f)
       fValues[f] = StatementField(static_cast<TStatementField>(f), fPieces, fConverted[f]);
-    ARows.CreateChildElement(fRowName);
-    for (int f = 0; f < sfCount; ++f) ARows.AddChildElementWithText(fNames[f], fValues[f]);
-    ARows.OpenParent();
-    ++fRows;
+    AddRow(ARows);
+  }
+
+  /// Adds the lines of a file in a single-byte code page whose table ADecoder is Exact (AEncoding the
+  /// code page itself), as AddLine would for each non-blank line decoded. ALines is the next run of
+  /// whole lines of the file, in the order of the file (CR LF, CR or LF end a line; the run is the
+  /// rest of the file or ends with a line end that is not the CR of a CR LF); the lines are numbered
+  /// on from the run before. One pass over the bytes finds the lines and the fields of each; a
+  /// transaction line has only the fields of its row decoded, by table; any other non-blank line is
+  /// decoded whole for AddLine.
+  void AddLines(data::IQvXMLDOMDocument& ARows, std::string_view ALines, const TQvByteDecoder& ADecoder,
+                const vcl::TEncoding& AEncoding) {
+    constexpr size_t kFields = CFxVelloncourtBankFiles::StatementFieldCount;
+    const auto* const p = reinterpret_cast<const unsigned char*>(ALines.data());
+    const size_t n = ALines.size();
+    size_t from[kFields], to[kFields];
+    for (size_t first = 0; first < n;) {
+      const vcl::Integer number = ++fLineNumber;
+      size_t count = 0, start = first, replaced = 0, end = first;
+      bool quoted = false;
+      for (; end < n; ++end) {
+        const TQvByteDecoder::TKind kind = ADecoder.Kind[p[end]];
+        if (kind == TQvByteDecoder::bkPlain) continue;
+        if (kind == TQvByteDecoder::bkLineEnd) break;
+        if (kind == TQvByteDecoder::bkQuote) {
+          quoted = !quoted;
+        } else if (kind == TQvByteDecoder::bkReplaced) {
+          ++replaced;
+        } else if (!quoted) {  // a separator
+          if (count < kFields) {
+            from[count] = start;
+            to[count] = end;
+          }
+          ++count;
+          start = end + 1;
+        }
+      }
+      const size_t lineStart = first;
+      first = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
+      if (start < end) {
+        if (count < kFields) {
+          from[count] = start;
+          to[count] = end;
+        }
+        ++count;
+      }
+      if (count == kFields && AddTransactionBytes(ARows, number, p, from, to, replaced, ADecoder)) continue;
+      const std::string_view text = ALines.substr(lineStart, end - lineStart);
+      if (IsBlankLine(text)) continue;
+      AEncoding.GetString(text, fLine);
+      AddLine(ARows, number, fLine);
+    }
   }
 
   /// The rows added.
@@ -120,12 +231,72 @@ class TQvStatementImport {
   const vcl::String& SkippedLines() const { return fSkippedLines; }
 
  private:
+  /// The row of a line of 35 fields (bounds [AFrom, ATo) into AText, quotes included) when it is a
+  /// transaction line, AReplaced of its characters replaced; False, having done nothing, when it is not.
+  bool AddTransactionBytes(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, const unsigned char* AText,
+                           size_t* AFrom, size_t* ATo, size_t AReplaced, const TQvByteDecoder& ADecoder) {
+    // The quotes go (Unquote): every field without its first and last character.
+    for (size_t f = 0; f < static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount); ++f) {
+      if (ATo[f] - AFrom[f] < 2) {
+        ATo[f] = AFrom[f];
+      } else {
+        ++AFrom[f];
+        --ATo[f];
+      }
+    }
+    const size_t type = CFxVelloncourtBankFiles::StatementTypeIndex;
+    if (ATo[type] - AFrom[type] != 1) return false;
+    if (const char16_t t = ADecoder.Unit[AText[AFrom[type]]]; t < u'1' || t > u'6') return false;
+    LogReplaced(ALineNumber, AReplaced);
+    // The fields of the row decoded one after the other into one buffer; the values view into it.
+    // The own account comes after them, padded (OwnBankAccount) in place.
+    size_t units = kOwnAccountDigits;
+    for (int f = 0; f < sfCount; ++f) units += ATo[kRowFields[f].Index] - AFrom[kRowFields[f].Index];
+    if (fDecoded.size() < units) fDecoded.resize(units + units / 2);
+    char16_t* out = fDecoded.data();
+    for (int f = 0; f < sfCount; ++f) {
+      const size_t i = static_cast<size_t>(kRowFields[f].Index);
+      char16_t* const begin = out;
+      for (size_t k = AFrom[i]; k < ATo[i]; ++k) *out++ = ADecoder.Unit[AText[k]];
+      fValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
+    }
+    const std::u16string_view account = fValues[sfOwnBankAccount].substr(0, kOwnAccountDigits);
+    out = std::fill_n(out, kOwnAccountDigits - account.size(), u'0');
+    out = std::copy(account.begin(), account.end(), out);
+    fValues[sfOwnBankAccount] = std::u16string_view(out - kOwnAccountDigits, kOwnAccountDigits);
+    fConverted[sfCredit] = CFxVelloncourtBankFiles::Credit(fValues[sfCredit]);
+    fConverted[sfAmount] = CFxVelloncourtBankFiles::Amount(fValues[sfAmount]);
+    for (TStatementField f : {sfCredit, sfAmount}) fValues[f] = fConverted[f];
+    AddRow(ARows);
+    return true;
+  }
+
+  /// Logs that AReplaced characters of the line were replaced (nothing for none).
+  void LogReplaced(vcl::Integer ALineNumber, size_t AReplaced) {
+    if (AReplaced == 1)
+      fDriver.LogStatementLine(fFileName, ALineNumber, u"has 1 character that XML cannot carry; it was replaced by a blank");
+    else if (AReplaced > 1)
+      fDriver.LogStatementLine(fFileName, ALineNumber,
+                               vcl::Format(u"has %d characters that XML cannot carry; they were replaced by blanks",
+                                           {static_cast<vcl::Integer>(AReplaced)}));
+  }
+  /// Adds the row of fValues under ARows.
+  void AddRow(data::IQvXMLDOMDocument& ARows) {
+    ARows.CreateChildElement(fRowName);
+    for (int f = 0; f < sfCount; ++f) ARows.AddChildElementWithText(fNames[f], fValues[f]);
+    ARows.OpenParent();
+    ++fRows;
+  }
+
   TQvVelloncourtBankHBDriver& fDriver;
   const vcl::String fFileName;
   const vcl::String fRowName{u"Row"};
   vcl::String fNames[sfCount];
   vcl::String fConverted[sfCount];
   std::u16string_view fValues[sfCount];
+  std::vector<char16_t> fDecoded;  // the decoded fields of a line read as bytes
+  vcl::String fLine;               // a line read as bytes, decoded whole
+  vcl::Integer fLineNumber = 0;    // the lines AddLines went through
   TQvStatementPieces fPieces;
   vcl::String fReason;
   vcl::Integer fRows = 0;
@@ -185,36 +356,47 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   try {
     // Only a regular file is read: a FIFO would wait for a writer for ever and a device such as
     // /dev/zero never ends.
-    const std::string bytes = os::FileSys::ReadRegularFile(fileName);
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
-    if (CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250) {
-      // A single-byte code page whose CR and LF are the ASCII bytes: the file is cut into lines
-      // first and each line decoded on its own, so the file is never held twice.
-      const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
-      std::vector<std::string_view> lines;
-      CFxVelloncourtBankFiles::SplitLines(bytes, lines);
-      vcl::String line;
-      for (size_t i = 0; i < lines.size(); ++i) {
-        if (IsBlankLine(lines[i])) continue;
-        cp1250.GetString(lines[i], line);
-        import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
-      }
+    const bool singleByte = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250;
+    const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
+    static const TQvByteDecoder decoder(cp1250);
+    if (singleByte && decoder.Exact) {
+      // A single-byte code page whose CR and LF are the ASCII bytes: the file is read in pieces and
+      // its lines go to the document as they come, so the file is never held whole.
+      TQvLineRuns runs;
+      const auto add = [&](std::string_view ALines) { import.AddLines(*rows, ALines, decoder, cp1250); };
+      os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) { runs.Feed(APiece, add); });
+      runs.Finish(add);
     } else {
-      const vcl::TBytes utf16 =
-          CFxHBDEncoding::BankStatementConvertCharSet(vcl::TBytes(bytes.begin(), bytes.end()), &params, hbdWINDOWS_1250);
-      vcl::String text(utf16.size() / 2, u'\0');
-      for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
-      std::u16string_view view(text);
-      if (!view.empty() && view.front() == 0xFEFF) view.remove_prefix(1);  // the byte-order mark
-      std::vector<std::u16string_view> lines;
-      CFxVelloncourtBankFiles::SplitLines(view, lines);
-      vcl::String line;
-      for (size_t i = 0; i < lines.size(); ++i) {
-        if (IsBlankLine(lines[i])) continue;
-        line.assign(lines[i]);
-        import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+      const std::string bytes = os::FileSys::ReadRegularFile(fileName);
+      if (singleByte) {
+        // The file is cut into lines first and each line decoded on its own, so the file is never
+        // held twice.
+        std::vector<std::string_view> lines;
+        CFxVelloncourtBankFiles::SplitLines(bytes, lines);
+        vcl::String line;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          if (IsBlankLine(lines[i])) continue;
+          cp1250.GetString(lines[i], line);
+          import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+        }
+      } else {
+        const vcl::TBytes utf16 = CFxHBDEncoding::BankStatementConvertCharSet(vcl::TBytes(bytes.begin(), bytes.end()),
+                                                                             &params, hbdWINDOWS_1250);
+        vcl::String text(utf16.size() / 2, u'\0');
+        for (size_t i = 0; i < text.size(); ++i)
+          text[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
+        std::u16string_view view(text);
+        if (!view.empty() && view.front() == 0xFEFF) view.remove_prefix(1);  // the byte-order mark
+        std::vector<std::u16string_view> lines;
+        CFxVelloncourtBankFiles::SplitLines(view, lines);
+        vcl::String line;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          if (IsBlankLine(lines[i])) continue;
+          line.assign(lines[i]);
+          import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+        }
       }
     }
   } catch (const std::exception& e) {

@@ -437,7 +437,10 @@ std::string FileSys::ReadFile(const vcl::String& path) {
   return bytes;
 }
 
-std::string FileSys::ReadRegularFile(const vcl::String& path) {
+namespace {
+
+// The file `path` opened for reading when it is a regular file (ReadRegularFile's rules).
+Fd OpenRegularFile(const vcl::String& path) {
   // Without O_NONBLOCK the open of a FIFO waits for a writer; the flag changes nothing for a
   // regular file, and the kind is checked on the open file itself, so a swap after a look cannot
   // slip a FIFO or a device in.
@@ -446,10 +449,23 @@ std::string FileSys::ReadRegularFile(const vcl::String& path) {
   struct stat st{};
   if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
   if (!S_ISREG(st.st_mode)) throw vcl::EOSError(u"Not a regular file", EINVAL);
+  return in;
+}
+
+}  // namespace
+
+std::string FileSys::ReadRegularFile(const vcl::String& path) {
+  const Fd in = OpenRegularFile(path);
+  struct stat st{};
   std::string bytes;
-  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(in.Get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   ReadToEnd(in.Get(), [&](const char* data, size_t size) { bytes.append(data, size); });
   return bytes;
+}
+
+void FileSys::ReadRegularFilePieces(const vcl::String& path, const std::function<void(std::string_view)>& consume) {
+  const Fd in = OpenRegularFile(path);
+  ReadToEnd(in.Get(), [&](const char* data, size_t size) { consume(std::string_view(data, size)); });
 }
 
 void FileSys::WriteFileAtomic(const vcl::String& path, std::string_view bytes) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,10 @@ class FileSys {
   /// reading a byte: vcl::EOSError with code EINVAL and the text "Not a regular file". Other
   /// failures raise vcl::EOSError as ReadFile.
   static std::string ReadRegularFile(const vcl::String& path);
+  /// ReadRegularFile in pieces: each piece read (up to 64 KiB) goes to `consume` as it comes, so
+  /// the file is never held whole. Refused and failing as ReadRegularFile; an exception of
+  /// `consume` ends the reading and goes on to the caller.
+  static void ReadRegularFilePieces(const vcl::String& path, const std::function<void(std::string_view)>& consume);
 
   /// Replaces the content of `path` with `bytes`: written and flushed to disk under a temporary
   /// name in the same folder, then renamed into place, so readers see either the old content or

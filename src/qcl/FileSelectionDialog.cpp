@@ -2,9 +2,10 @@
 #include "qcl/FileSelectionDialog.h"
 
 #include <algorithm>
-#include <numeric>
 
+#include "core/CFxString.h"
 #include "qcl/QCLDialog.h"
+#include "qrl/QRLFile.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
@@ -13,230 +14,95 @@ namespace qcl {
 using vcl::Integer;
 using vcl::String;
 
-// ---- TQvFileList -----------------------------------------------------------------------------------
-
-TQvFileList::TQvFileList(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {
-  SetTabStop(true);
-  SetParentColor(false);
-  SetColor(vcl::clWindow);
-  SetBounds(0, 0, 430, 187);
-}
-
-void TQvFileList::CreateParams(vcl::TCreateParams& Params) {
-  vcl::TCustomControl::CreateParams(Params);
-  Params.Style |= vcl::WS_VSCROLL;
-  Params.ExStyle |= vcl::WS_EX_CLIENTEDGE;
-  Params.ClassStyle |= vcl::CS_DBLCLKS;
-}
-
-void TQvFileList::SetRows(std::vector<TQvFileSelectionRow> ARows) {
-  FRows = std::move(ARows);
-  FTopRow = 0;
-  FRow = FRows.empty() ? -1 : 0;
-  UpdateScrollBar();
-  Invalidate();
-}
-
-Integer TQvFileList::VisibleRows() {
-  return std::max<Integer>(1, (ClientHeight() - kTitleHeight) / kRowHeight);
-}
-
-Integer TQvFileList::RowAt(Integer Y) {
-  if (Y < kTitleHeight) return -1;
-  const Integer row = FTopRow + (Y - kTitleHeight) / kRowHeight;
-  return row < static_cast<Integer>(FRows.size()) ? row : -1;
-}
-
-void TQvFileList::SetTopRow(Integer AValue) {
-  const Integer most = std::max<Integer>(0, static_cast<Integer>(FRows.size()) - VisibleRows());
-  AValue = std::clamp<Integer>(AValue, 0, most);
-  if (AValue == FTopRow) return;
-  FTopRow = AValue;
-  UpdateScrollBar();
-  Invalidate();
-}
-
-void TQvFileList::SetRow(Integer AValue) {
-  if (FRows.empty()) return;
-  AValue = std::clamp<Integer>(AValue, 0, static_cast<Integer>(FRows.size()) - 1);
-  if (AValue != FRow) {
-    FRow = AValue;
-    Invalidate();
-  }
-  if (FRow < FTopRow) SetTopRow(FRow);
-  if (FRow >= FTopRow + VisibleRows()) SetTopRow(FRow - VisibleRows() + 1);
-}
-
-void TQvFileList::SetShowDescription(bool AValue) {
-  FShowDescription = AValue;
-  Invalidate();
-}
-
-void TQvFileList::SetNameColumnWidth(Integer AValue) {
-  FNameWidth = std::max<Integer>(20, AValue);
-  Invalidate();
-}
-
-void TQvFileList::UpdateScrollBar() {
-  if (!HandleAllocated()) return;
-  vcl::TScrollInfo info;
-  info.fMask = vcl::SIF_ALL;
-  info.nMin = 0;
-  info.nMax = std::max<Integer>(0, static_cast<Integer>(FRows.size()) - 1);
-  info.nPage = static_cast<vcl::Cardinal>(VisibleRows());
-  info.nPos = FTopRow;
-  vcl::SetScrollInfo(Handle(), vcl::SB_VERT, info, true);
-}
-
-void TQvFileList::Paint() {
-  vcl::TCanvas& c = *Canvas();
-  const vcl::TRect client = ClientRect();
-  c.Brush()->SetColor(Color());
-  c.FillRect(client);
-  const Integer nameWidth = FShowDescription ? std::min(FNameWidth, client.Width()) : client.Width();
-  const auto cell = [&](const vcl::TRect& R, vcl::StringView AText) {
-    vcl::TRect text = R;
-    text.Left += 4;
-    text.Right -= 2;
-    c.Brush()->SetStyle(vcl::bsClear);
-    c.TextRect(text, AText, vcl::tfLeft | vcl::tfVerticalCenter | vcl::tfSingleLine | vcl::tfEndEllipsis);
-    c.Brush()->SetStyle(vcl::bsSolid);
-  };
-  const auto lines = [&](const vcl::TRect& R, vcl::TColor AColor) {
-    c.Pen()->SetColor(AColor);
-    c.MoveTo(R.Left, R.Bottom - 1);
-    c.LineTo(R.Right, R.Bottom - 1);
-    c.MoveTo(R.Right - 1, R.Top);
-    c.LineTo(R.Right - 1, R.Bottom);
-  };
-
-  // The title row.
-  c.Font()->Assign(*Font());
-  c.Font()->SetStyle(vcl::fsBold);
-  const vcl::TRect nameTitle{0, 0, nameWidth, kTitleHeight};
-  const vcl::TRect descriptionTitle{nameWidth, 0, client.Right, kTitleHeight};
-  c.Brush()->SetColor(vcl::clBtnFace);
-  c.FillRect({0, 0, client.Right, kTitleHeight});
-  cell(nameTitle, u"Název souboru");
-  lines(nameTitle, vcl::clBtnShadow);
-  if (FShowDescription) {
-    cell(descriptionTitle, u"Popis");
-    lines(descriptionTitle, vcl::clBtnShadow);
-  }
-
-  c.Font()->SetStyle(0);
-  for (Integer row = FTopRow, y = kTitleHeight; row < static_cast<Integer>(FRows.size()) && y < client.Bottom;
-       ++row, y += kRowHeight) {
-    const bool selected = row == FRow;
-    const vcl::TRect line{0, y, client.Right, y + kRowHeight};
-    c.Brush()->SetColor(selected ? (Focused() ? vcl::clHighlight : vcl::clBtnFace) : vcl::clWindow);
-    c.FillRect(line);
-    c.Font()->SetColor(selected && Focused() ? vcl::clHighlightText : vcl::clWindowText);
-    const vcl::TRect name{0, y, nameWidth, y + kRowHeight};
-    cell(name, FRows[static_cast<size_t>(row)].FileName);
-    lines(name, vcl::clSilver);
-    if (FShowDescription) {
-      const vcl::TRect description{nameWidth, y, client.Right, y + kRowHeight};
-      cell(description, FRows[static_cast<size_t>(row)].Description);
-      lines(description, vcl::clSilver);
-    }
-    if (selected && Focused()) {
-      c.Brush()->SetColor(vcl::clWindowText);
-      vcl::TRect focus = line;
-      focus.Bottom -= 1;
-      c.Pen()->SetStyle(vcl::psDot);
-      c.Pen()->SetColor(vcl::clHighlightText);
-      c.Brush()->SetStyle(vcl::bsClear);
-      c.Rectangle(focus);
-      c.Brush()->SetStyle(vcl::bsSolid);
-      c.Pen()->SetStyle(vcl::psSolid);
-    }
-  }
-}
-
-void TQvFileList::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  vcl::TCustomControl::KeyDown(Key, Shift);
-  const Integer page = VisibleRows();
-  switch (Key) {
-    case vcl::VK_UP: SetRow(FRow - 1); break;
-    case vcl::VK_DOWN: SetRow(FRow + 1); break;
-    case vcl::VK_PRIOR: SetRow(FRow - page); break;
-    case vcl::VK_NEXT: SetRow(FRow + page); break;
-    case vcl::VK_HOME: SetRow(0); break;
-    case vcl::VK_END: SetRow(static_cast<Integer>(FRows.size()) - 1); break;
-    default: return;
-  }
-  Key = 0;
-}
-
-void TQvFileList::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  if (Button == vcl::mbLeft) {
-    if (!Focused() && CanFocus()) SetFocus();
-    if (const Integer row = RowAt(Y); row >= 0) SetRow(row);
-  }
-  vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
-}
-
-bool TQvFileList::DoMouseWheelDown(vcl::TShiftState, vcl::TPoint) {
-  SetRow(FRow + 1);
-  return true;
-}
-
-bool TQvFileList::DoMouseWheelUp(vcl::TShiftState, vcl::TPoint) {
-  SetRow(FRow - 1);
-  return true;
-}
-
-void TQvFileList::WMGetDlgCode(vcl::TMessage& M) { M.Result = vcl::DLGC_WANTARROWS; }
-
-void TQvFileList::WMVScroll(vcl::TMessage& M) {
-  switch (vcl::LoWord(M.WParam)) {
-    case vcl::SB_LINEUP: SetTopRow(FTopRow - 1); break;
-    case vcl::SB_LINEDOWN: SetTopRow(FTopRow + 1); break;
-    case vcl::SB_PAGEUP: SetTopRow(FTopRow - VisibleRows()); break;
-    case vcl::SB_PAGEDOWN: SetTopRow(FTopRow + VisibleRows()); break;
-    case vcl::SB_THUMBPOSITION:
-    case vcl::SB_THUMBTRACK: SetTopRow(static_cast<Integer>(vcl::HiWord(M.WParam))); break;
-    case vcl::SB_TOP: SetTopRow(0); break;
-    case vcl::SB_BOTTOM: SetTopRow(static_cast<Integer>(FRows.size())); break;
-    default: break;
-  }
-}
-
-void TQvFileList::WMFocus(vcl::TMessage& M) {
-  Inherited<vcl::TCustomControl>(M);
-  Invalidate();
-}
-
-void TQvFileList::WMSize(vcl::TMessage& M) {
-  Inherited<vcl::TCustomControl>(M);
-  UpdateScrollBar();
-}
-
-// ---- TQvFileSelectionDialog ------------------------------------------------------------------------
-
-TQvFileSelectionDialog::TQvFileSelectionDialog(vcl::TComponent* AOwner) : TModalDialog(AOwner) {
-  SetName(u"QvFileSelectionDialog");
-  SetBorderStyle(vcl::bsSizeable);
-  SetClientSize(440, 255);
-  grdList = new TQvFileList(this);
-  grdList->SetName(u"grdList");
-  grdList->SetParent(pnClient);
-  grdList->SetBounds(5, 5, pnClient->ClientWidth() - 10, pnClient->ClientHeight() - 10);
-  grdList->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBottom);
-  grdList->OnDblClick = vcl::TNotifyEvent(this, &TQvFileSelectionDialog::grdListDblClick);
-  SetActiveControl(grdList);
-}
-
 namespace {
 
 const char16_t kLayoutList[] = u"FileSelDialogForm";
 
+vcl::TWideStringField* AddTextField(cmpl::TQvMemoryDataset* ADataSet, vcl::TComponent* AOwner, const char16_t* AName,
+                                    const char16_t* ALabel) {
+  auto* field = new vcl::TWideStringField(AOwner);
+  field->SetFieldName(AName);
+  field->SetDisplayLabel(ALabel);
+  field->SetSize(100);
+  field->SetDataSet(ADataSet);
+  return field;
+}
+
 }  // namespace
 
+TQvFileSelectionDialog::TQvFileSelectionDialog(vcl::TComponent* AOwner) : TQvMemorySelectionDialog(AOwner) {
+  SetName(u"QvFileSelectionDialog");
+  SetBorderStyle(vcl::bsSizeable);
+  SetClientSize(440, 255);
+  dtMainFileName = AddTextField(dtMain, this, u"FileName", u"Název souboru");
+  dtMainFileName->SetDisplayWidth(30);
+  dtMainDescription = AddTextField(dtMain, this, u"Description", u"Popis");
+  qvcl::TDBGridColumns* columns = grdList->Columns();
+  columns->BeginUpdate();
+  for (const char16_t* name : {u"FileName", u"Description"}) columns->Add()->SetFieldName(name);
+  columns->EndUpdate();
+  grdList->SetTitleButtons(true);
+  FileIterator = new TQCLFileIterator(this);
+  FileIterator->SetOptions(fiPath | fiDetails);
+  FileIterator->OnActivate = vcl::TNotifyEvent(this, &TQvFileSelectionDialog::FileIteratorActivate);
+  FileIterator->OnAddFileQuery = [this](vcl::TObject* ASender, const String& AName, const TQCLFileInfo& AInfo,
+                                        bool& ACanAdd) { FileIteratorAddFileQuery(ASender, AName, AInfo, ACanAdd); };
+  FileIterator->OnAddFile = [this](vcl::TObject* ASender, const String& AName, const TQCLFileInfo& AInfo) {
+    FileIteratorAddFile(ASender, AName, AInfo);
+  };
+  dtMain->Open();
+}
+
+void TQvFileSelectionDialog::FileIteratorActivate(vcl::TObject*) { dtMain->EmptyTable(); }
+
+void TQvFileSelectionDialog::FileIteratorAddFileQuery(vcl::TObject*, const String& FileName, const TQCLFileInfo&,
+                                                      bool& CanAdd) {
+  String name = vcl::AnsiUpperCase(FileName);
+  if (name.find(u'.') == String::npos) name.push_back(u'.');
+  const size_t slash = name.rfind(u'/');
+  const String namePart = slash == String::npos ? name : name.substr(slash + 1);
+  CanAdd = false;
+  for (size_t start = 0; start < fFileMask.size() && !CanAdd;) {
+    size_t end = fFileMask.find(u';', start);
+    if (end == String::npos) end = fFileMask.size();
+    const String mask = vcl::Trim(vcl::StringView(fFileMask).substr(start, end - start));
+    if (mask.empty()) break;  // a blank rest counts as no mask
+    CanAdd = qrl::QRLFile::MatchesMasks(namePart, vcl::AnsiUpperCase(mask));
+    start = end + 1;
+  }
+  vcl::Application()->ProcessMessages();
+}
+
+void TQvFileSelectionDialog::FileIteratorAddFile(vcl::TObject*, const String& FileName, const TQCLFileInfo& FileInfo) {
+  const size_t slash = FileName.rfind(u'/');
+  dtMain->AppendRecord({vcl::Variant(slash == String::npos ? FileName : FileName.substr(slash + 1))});
+  if (fGetDescriptionRountine) {
+    dtMain->Edit();
+    dtMainDescription->SetAsString(fGetDescriptionRountine(FileName, FileInfo));
+    dtMain->Post();
+  }
+}
+
+TQvFileSelectionDialog::~TQvFileSelectionDialog() = default;
+
+void TQvFileSelectionDialog::SetRows(const std::vector<TQvFileSelectionRow>& ARows) {
+  dtMain->DisableControls();
+  vcl::TScopeExit enable([this] { dtMain->EnableControls(); });
+  dtMain->EmptyTable();
+  for (const TQvFileSelectionRow& row : ARows) dtMain->AppendRecord({vcl::Variant(row.FileName), vcl::Variant(row.Description)});
+  dtMain->SortOnFields(u"FileName", true, false);
+  dtMain->First();
+}
+
+void TQvFileSelectionDialog::SetShowDescription(bool AValue) { grdList->Columns()->Items(1)->SetVisible(AValue); }
+
 void TQvFileSelectionDialog::DoShow() {
-  TModalDialog::DoShow();
-  if (fParamsEx == nullptr) return;
+  TQvMemorySelectionDialog::DoShow();
+  qvcl::TDBGridColumns* columns = grdList->Columns();
+  if (fParamsEx == nullptr) {
+    FitLastColumn();
+    return;
+  }
   SetBorderStyle(vcl::bsSizeable);
   core::TQvParameters* layout = fParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
   const vcl::TRect work = vcl::Screen()->WorkAreaRect();
@@ -245,15 +111,33 @@ void TQvFileSelectionDialog::DoShow() {
   const Integer left = std::clamp<Integer>(layout->ParamAsInteger(u"Left", Left()), work.Left, work.Right - width);
   const Integer top = std::clamp<Integer>(layout->ParamAsInteger(u"Top", Top()), work.Top, work.Bottom - height);
   SetBounds(left, top, width, height);
-  const String columns = layout->ParamAsString(u"GridColumns", u"");
+  const String widths = layout->ParamAsString(u"GridColumns", u"");
+  // No widths kept yet (the first call): the columns fill the list as without a list.
+  if (widths.empty()) FitLastColumn();
   size_t start = 0;
-  for (Integer column = 0; start < columns.size(); ++column) {
-    size_t end = columns.find(u';', start);
-    if (end == String::npos) end = columns.size();
-    const Integer columnWidth = vcl::StrToInt(vcl::StringView(columns).substr(start, end - start));
-    if (column == 0) grdList->SetNameColumnWidth(columnWidth);
+  for (Integer column = 0; start < widths.size(); ++column) {
+    size_t end = widths.find(u';', start);
+    if (end == String::npos) end = widths.size();
+    const Integer columnWidth = vcl::StrToInt(vcl::StringView(widths).substr(start, end - start));
+    if (column < columns->Count()) columns->Items(column)->SetWidth(columnWidth);
     start = end + 1;
   }
+}
+
+void TQvFileSelectionDialog::FitLastColumn() {
+  // The last column takes the rest of the list's width; when the others leave it less than 100
+  // pixels, it gets 100.
+  qvcl::TDBGridColumns* columns = grdList->Columns();
+  const Integer last = columns->Count() - 1;
+  if (last < 0) return;
+  Integer others = 0;
+  for (Integer i = 0; i < last; ++i)
+    if (columns->Items(i)->Visible()) others += columns->Items(i)->Width() + grdList->GridLineWidth();
+  const Integer indicator =
+      (grdList->Options() & qvcl::dgIndicator) ? grdList->GetColWidths(0) + grdList->GridLineWidth() : 0;
+  const Integer rest =
+      grdList->ClientWidth() - 2 * grdList->EdgeHorizontal() - indicator - others - grdList->GridLineWidth();
+  columns->Items(last)->SetWidth(std::max<Integer>(100, rest));
 }
 
 void TQvFileSelectionDialog::SaveLayout() {
@@ -264,15 +148,10 @@ void TQvFileSelectionDialog::SaveLayout() {
   layout->GetOrCreateParam(core::dtInteger, u"Width")->SetAsInteger(Width());
   layout->GetOrCreateParam(core::dtInteger, u"Height")->SetAsInteger(Height());
   layout->GetOrCreateParam(core::dtInteger, u"State")->SetAsInteger(0);
-  // The description column takes the rest of the list's width.
-  const Integer nameWidth = grdList->NameColumnWidth();
-  const Integer rest = std::max<Integer>(0, grdList->ClientWidth() - nameWidth);
-  layout->GetOrCreateParam(core::dtString, u"GridColumns")
-      ->SetAsString(vcl::IntToStr(nameWidth) + u";" + vcl::IntToStr(rest) + u";");
-}
-
-void TQvFileSelectionDialog::grdListDblClick(vcl::TObject*) {
-  if (btnOK->Enabled() && grdList->Row() >= 0) btnOK->Click();
+  String widths;
+  qvcl::TDBGridColumns* columns = grdList->Columns();
+  for (Integer i = 0; i < columns->Count(); ++i) widths += vcl::IntToStr(columns->Items(i)->RealWidth()) + u";";
+  layout->GetOrCreateParam(core::dtString, u"GridColumns")->SetAsString(widths);
 }
 
 Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView,
@@ -280,31 +159,45 @@ Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACap
                              vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
   if (AItems.empty()) return -1;
   CheckMainThread(ACaption);
-  std::vector<size_t> order(AItems.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::vector<String> keys;
-  keys.reserve(AItems.size());
-  for (const TQvFileSelectionRow& item : AItems) keys.push_back(vcl::AnsiUpperCase(item.FileName));
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  std::vector<TQvFileSelectionRow> rows;
-  rows.reserve(AItems.size());
-  Integer selected = 0;
-  for (size_t i = 0; i < order.size(); ++i) {
-    rows.push_back(AItems[order[i]]);
-    if (!ADefaultFile.empty() && AItems[order[i]].FileName == ADefaultFile) selected = static_cast<Integer>(i);
-  }
-
   auto* form = new TQvFileSelectionDialog(nullptr);
   vcl::TScopeExit freeForm([&] { form->Free(); });
   form->fParamsEx = AParams;
   vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
   form->SetCaption(ACaption);
-  form->grdList->SetShowDescription(AHasDescriptions);
-  form->grdList->SetRows(std::move(rows));
-  form->grdList->SetRow(selected);
-  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return -1;
-  const Integer row = form->grdList->Row();
-  return row < 0 ? -1 : static_cast<Integer>(order[static_cast<size_t>(row)]);
+  form->SetShowDescription(AHasDescriptions);
+  form->SetRows(AItems);
+  if (ADefaultFile.empty() || !form->dtMain->Locate(u"FileName", vcl::Variant(String(ADefaultFile)), 0))
+    form->dtMain->First();
+  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk || form->dtMain->IsEmpty()) return -1;
+  const String chosen = form->dtMainFileName->AsString();
+  for (size_t i = 0; i < AItems.size(); ++i)
+    if (AItems[i].FileName == chosen) return static_cast<Integer>(i);
+  return -1;
+}
+
+String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AFolder,
+                                  vcl::StringView AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
+                                  vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
+  CheckMainThread(ACaption);
+  auto* form = new TQvFileSelectionDialog(nullptr);
+  vcl::TScopeExit freeForm([&] { form->Free(); });
+  form->fParamsEx = AParams;
+  vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
+  form->SetCaption(ACaption);
+  form->FileIterator->SetRootFolder(String(AFolder));
+  form->fFileMask = String(AMask);
+  form->fGetDescriptionRountine = ADescriptionRoutine;
+  form->SetShowDescription(static_cast<bool>(ADescriptionRoutine));
+  {
+    form->dtMain->DisableControls();
+    vcl::TScopeExit enable([&] { form->dtMain->EnableControls(); });
+    form->FileIterator->Iterate();
+    form->dtMain->SortOnFields(u"FileName", true, false);
+  }
+  if (ADefaultFile.empty() || !form->dtMain->Locate(u"FileName", vcl::Variant(String(ADefaultFile)), 0))
+    form->dtMain->First();
+  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk || form->dtMain->IsEmpty()) return {};
+  return core::NormalizeFolder(AFolder) + form->dtMainFileName->AsString();
 }
 
 }  // namespace qcl

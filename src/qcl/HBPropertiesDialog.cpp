@@ -1,8 +1,9 @@
 // The properties dialogs of the home-banking drivers.
 #include "qcl/HBPropertiesDialog.h"
 
+#include <algorithm>
+
 #include "hbd/HBDEncoding.h"
-#include "qcl/FolderDialog.h"
 #include "vcl/Classes.h"
 #include "vcl/Format.h"
 #include "vcl/SysUtils.h"
@@ -80,11 +81,13 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   lblExportEncoding = MakeLabel(tabExport, u"lblExportEncoding", u"Kódování výst.souboru:", 8, 181);
   lblExportEncoding->SetHint(u"Kódování výstupního souboru:");
   cbExportEncoding = Make<TQvComboBox>(this, tabExport, u"cbExportEncoding");
+  cbExportEncoding->SetStyle(csDropDownList);
   cbExportEncoding->SetBounds(165, 177, 145, 21);
 
   lblImportEncoding = MakeLabel(tabImport, u"lblImportEncoding", u"Kódování vst.souboru:", 8, 181);
   lblImportEncoding->SetHint(u"Kódování vstupního souboru:");
   cbImportEncoding = Make<TQvComboBox>(this, tabImport, u"cbImportEncoding");
+  cbImportEncoding->SetStyle(csDropDownList);
   cbImportEncoding->SetBounds(165, 177, 198, 21);
   lblDefaultImportFileName = MakeLabel(tabImport, u"lblDefaultImportFileName", u"Jméno defaultního souboru:", 9, 207);
   lblDefaultImportFileName->SetHint(
@@ -94,6 +97,7 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   lblFileAfterProcess = MakeLabel(tabImport, u"lblFileAfterProcess", u"Soubor výpisu po zpracování:", 9, 231);
   lblFileAfterProcess->SetHint(u"Akce po zpracování souboru výpisu");
   cbStatementFileAfterProcess = Make<TQvComboBox>(this, tabImport, u"cbStatementFileAfterProcess");
+  cbStatementFileAfterProcess->SetStyle(csDropDownList);
   cbStatementFileAfterProcess->SetBounds(165, 227, 197, 21);
   cbStatementFileAfterProcess->OnChange =
       vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::cbStatementFileAfterProcessChange);
@@ -102,8 +106,6 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   lblStatementFileMoveToDirectory->SetHint(u"Do jaké složky soubor výpisu přesunout");
   edStatementFileMoveToDirectory = Make<TQvDirectoryEdit>(this, tabImport, u"edStatementFileMoveToDirectory");
   edStatementFileMoveToDirectory->SetBounds(9, 264, 352, 21);
-  edStatementFileMoveToDirectory->OnButtonClick =
-      vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::FolderButtonClick);
 
   // "Výchozí" stands at the left of the button bar, on a panel of its own.
   auto* pnDefault = Make<TQvPanel>(this, pnBottom, u"pnDefault");
@@ -126,6 +128,30 @@ TQvLabel* TQvCustomHBPropertiesDialog::MakeLabel(vcl::TWinControl* AParent, vcl:
   label->SetLeft(ALeft);
   label->SetTop(ATop);
   return label;
+}
+
+std::vector<std::pair<vcl::TControl*, vcl::TControl*>> TQvCustomHBPropertiesDialog::LabelledControls() {
+  return {{lblExportEncoding, cbExportEncoding},
+          {lblImportEncoding, cbImportEncoding},
+          {lblDefaultImportFileName, edDefaultImportFileName},
+          {lblFileAfterProcess, cbStatementFileAfterProcess}};
+}
+
+void TQvCustomHBPropertiesDialog::KeepLabelsClearOfControls() {
+  constexpr Integer Gap = 4, Margin = 8;
+  for (const auto& [label, control] : LabelledControls()) {
+    const Integer shift = label->Left() + label->Width() + Gap - control->Left();
+    if (shift <= 0) continue;
+    Integer width = control->Width();
+    if (control->Parent() && control->Left() + width + shift > control->Parent()->ClientWidth() - Margin)
+      width = std::max<Integer>(width - shift, 1);
+    control->SetBounds(control->Left() + shift, control->Top(), width, control->Height());
+  }
+}
+
+void TQvCustomHBPropertiesDialog::DoShow() {
+  KeepLabelsClearOfControls();
+  TModalDialog::DoShow();
 }
 
 void TQvCustomHBPropertiesDialog::FormCreate() {
@@ -228,13 +254,6 @@ void TQvCustomHBPropertiesDialog::btnDefaultClick(vcl::TObject*) {
 
 void TQvCustomHBPropertiesDialog::cbStatementFileAfterProcessChange(vcl::TObject*) { UpdateMoveToDirectory(); }
 
-void TQvCustomHBPropertiesDialog::FolderButtonClick(vcl::TObject* Sender) {
-  auto* edit = dynamic_cast<TQvDirectoryEdit*>(Sender);
-  if (!edit) return;
-  String folder = edit->Text();
-  if (SelectFolder(this, u"Vyberte složku", folder)) edit->SetText(folder);
-}
-
 // ---- TQvVelloncourtBankPropertiesDialog ------------------------------------------------------------
 
 TQvVelloncourtBankPropertiesDialog::TQvVelloncourtBankPropertiesDialog(vcl::TComponent* AOwner)
@@ -279,10 +298,13 @@ TQvVelloncourtBankPropertiesDialog::TQvVelloncourtBankPropertiesDialog(vcl::TCom
   cbStatementFileAfterProcess->SetTop(172);
   lblStatementFileMoveToDirectory->SetTop(195);
   edStatementFileMoveToDirectory->SetTop(209);
-
-  for (TQvDirectoryEdit* edit : {edExportPath, edImportPath})
-    edit->OnButtonClick = edStatementFileMoveToDirectory->OnButtonClick;
   FormCreate();
+}
+
+std::vector<std::pair<vcl::TControl*, vcl::TControl*>> TQvVelloncourtBankPropertiesDialog::LabelledControls() {
+  auto pairs = TQvCustomHBPropertiesDialog::LabelledControls();
+  pairs.push_back({lblFileNaming, edFileNaming});
+  return pairs;
 }
 
 void TQvVelloncourtBankPropertiesDialog::FormCreate() {

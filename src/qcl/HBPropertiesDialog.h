@@ -11,6 +11,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "hbd/CryptoObjects.h"
 #include "hbd/HBDriver.h"
@@ -53,6 +55,10 @@ class TQvCustomHBPropertiesDialog : public TModalDialog {
   void UpdateMoveToDirectory();
   /// PropertiesLoaded as the modal-dialog base runs it after loading.
   void AfterLoading() { PropertiesLoaded(); }
+  /// A label wider than the room before its control (a wider font than the designed one) moves the
+  /// control to the right of it, 4 pixels apart; a control that would then pass the right margin of
+  /// its page (8 pixels) gives up width instead, so right edges stay aligned. Runs when the form shows.
+  void KeepLabelsClearOfControls();
 
   TQvPageControl* pgcMain = nullptr;
   TQvTabSheet* tabExport = nullptr;
@@ -78,6 +84,10 @@ class TQvCustomHBPropertiesDialog : public TModalDialog {
   /// "move" without a folder (a message); the failing control gets the focus.
   bool Validate() override;
 
+  /// Each label with the control on its row, for KeepLabelsClearOfControls.
+  virtual std::vector<std::pair<vcl::TControl*, vcl::TControl*>> LabelledControls();
+  void DoShow() override;
+
   /// A label at ALeft, ATop on AParent.
   TQvLabel* MakeLabel(vcl::TWinControl* AParent, vcl::StringView AName, vcl::StringView ACaption,
                       vcl::Integer ALeft, vcl::Integer ATop);
@@ -87,7 +97,6 @@ class TQvCustomHBPropertiesDialog : public TModalDialog {
  private:
   void btnDefaultClick(vcl::TObject* Sender);
   void cbStatementFileAfterProcessChange(vcl::TObject* Sender);
-  void FolderButtonClick(vcl::TObject* Sender);
   /// The current user's certificate stores while signatures are offered.
   vcl::IPtr<hbd::IQvCryptCertStores> fCertSystemStores;
 };
@@ -104,6 +113,11 @@ class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
   void SavingProperties(core::TQvParameters& AParams) override;
   void FormCreate() override;
 
+ protected:
+  /// The common pairs and the file naming's.
+  std::vector<std::pair<vcl::TControl*, vcl::TControl*>> LabelledControls() override;
+
+ public:
   TQvLabel* lblExportPath = nullptr;
   TQvDirectoryEdit* edExportPath = nullptr;
   TQvLabel* lblRunAfterExport = nullptr;

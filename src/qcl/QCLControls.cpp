@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qcl/DPIScaling.h"
+#include "qcl/QCLAction.h"
 
 namespace qcl {
 
@@ -128,5 +129,7 @@ void TQCLCustPanel::WMSize(vcl::TMessage& M) {
   Inherited<vcl::TCustomPanel>(M);
   BottomInModalDialogAdjust();
 }
+
+vcl::TControlActionLinkClass TQvButton::GetActionLinkClass() { return &TQCLActionLink::Create; }
 
 }  // namespace qcl

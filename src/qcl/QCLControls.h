@@ -15,6 +15,7 @@
 //   bar->SetBottomInModalDialog(true);   // OK and Cancel placed on it line up at the right
 #pragma once
 
+#include "qcl/QCLCheckBox.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/StdButtons.h"
 #include "vcl/StdLabels.h"
@@ -43,6 +44,10 @@ class TQvButton : public TQCLButton {
   VCL_CLASS(TQvButton, TQCLButton)
  public:
   explicit TQvButton(vcl::TComponent* AOwner = nullptr) : TQCLButton(AOwner) {}
+
+ protected:
+  /// The component library's link (qcl/QCLAction.h): hints show the action's shortcut.
+  vcl::TControlActionLinkClass GetActionLinkClass() override;
 };
 
 class TQCLCustPanel : public vcl::TCustomPanel {
@@ -98,10 +103,11 @@ class TQvLabel : public TQCLLabel {
   explicit TQvLabel(vcl::TComponent* AOwner = nullptr) : TQCLLabel(AOwner) {}
 };
 
-class TQCLCheckBox : public vcl::TCheckBox {
-  VCL_CLASS(TQCLCheckBox, vcl::TCheckBox)
+/// The published data-aware check box (qcl/QCLCheckBox.h).
+class TQCLCheckBox : public TQCLCustCheckBox {
+  VCL_CLASS(TQCLCheckBox, TQCLCustCheckBox)
  public:
-  explicit TQCLCheckBox(vcl::TComponent* AOwner = nullptr) : vcl::TCheckBox(AOwner) {}
+  explicit TQCLCheckBox(vcl::TComponent* AOwner = nullptr) : TQCLCustCheckBox(AOwner) {}
 };
 
 class TQvCheckBox : public TQCLCheckBox {

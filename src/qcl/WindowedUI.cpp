@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "qcl/FileSelectionDialog.h"
+#include "qcl/QCLDelayedEvent.h"
 #include "qcl/HBPropertiesDialog.h"
 #include "qcl/ImageListACe.h"
 #include "qcl/InputDialog.h"
@@ -126,6 +127,8 @@ bool StartWindowedUserInterface(String& AReason) {
 void InitializeQCLUnit() { core::SetUIBackendStarter(&StartWindowedUserInterface); }
 
 void FinalizeQCLUnit() {
+  // The delayed-event windows of actions go while the window system is still there.
+  FreeDelayedEvents();
   core::SetUIBackendStarter(nullptr);
   std::lock_guard<std::mutex> lock(gStartLock);
   if (gBackend != nullptr && core::UIBackend() == gBackend) core::SetUIBackend(nullptr);

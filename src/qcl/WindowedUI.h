@@ -70,7 +70,8 @@ bool StartWindowedUserInterface(vcl::String& AReason);
 
 /// The unit's start: registers StartWindowedUserInterface with the core.
 void InitializeQCLUnit();
-/// The unit's end: unregisters the starter and takes back what it installed.
+/// The unit's end: frees the actions' delayed-event windows, unregisters the starter and takes
+/// back what it installed.
 void FinalizeQCLUnit();
 
 }  // namespace qcl

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vcl/Actions.h"
+#include "vcl/Exceptions.h"
 #include "vcl/Forms.h"
 #include "vcl/Themes.h"
 
@@ -93,6 +95,7 @@ void TVCLCustomSpeedButton::CMButtonPressed(TMessage& M) {
   if (sender->FDown && FDown) {
     FDown = false;
     FState = bsUp;
+    if (auto* action = dynamic_cast<vcl::TCustomAction*>(Action())) action->SetChecked(false);
     Invalidate();
   }
   FAllowAllUp = sender->FAllowAllUp;
@@ -455,6 +458,105 @@ void TVCLCustomSpeedButton::CMDialogChar(TMessage& M) {
 void TVCLCustomSpeedButton::CMRepaint(TMessage& M) {
   Inherited<TGraphicControl>(M);
   Invalidate();
+}
+
+// ---- Actions
+
+void TVCLCustomSpeedButton::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
+  vcl::TGraphicControl::ActionChange(Sender, CheckDefaults);
+  auto* action = dynamic_cast<vcl::TCustomAction*>(Sender);
+  if (!action) return;
+  auto* link = dynamic_cast<TVCLSpeedButtonActionLink*>(ActionLink());
+  if (FImages) {
+    if (!CheckDefaults || FImageIndex == -1) SetImageIndex(action->ImageIndex());
+    if (CheckDefaults || FGroupIndex == 0) SetGroupIndex(action->GroupIndex());
+    return;
+  }
+  if (!link) return;
+  if (CheckDefaults && !FGlyph->Empty() && !link->GlyphShowsImage(action->ImageIndex())) return;
+  link->SetLinkImageIndex(action->ImageIndex());
+  if (action->ImageIndex() != -1 && !link->GlyphShowsImage(action->ImageIndex())) SetGlyph(nullptr);
+  if (CheckDefaults || FGroupIndex == 0) SetGroupIndex(action->GroupIndex());
+  if (FGlyph->Empty()) link->CopyImageToGlyph(action->ImageIndex());
+}
+
+TVCLSpeedButtonActionLink::TVCLSpeedButtonActionLink(vcl::TControl* AClient) : vcl::TControlActionLink(AClient) {
+  if (!dynamic_cast<TVCLCustomSpeedButton*>(AClient))
+    throw vcl::EInvalidCast(u"Invalid class typecast");
+}
+
+TVCLCustomSpeedButton* TVCLSpeedButtonActionLink::Button() const {
+  return static_cast<TVCLCustomSpeedButton*>(FClient);
+}
+
+vcl::TCustomImageList* TVCLSpeedButtonActionLink::ActionImages() const {
+  auto* action = dynamic_cast<vcl::TCustomAction*>(Action());
+  return action && action->ActionList() ? action->ActionList()->Images() : nullptr;
+}
+
+bool TVCLSpeedButtonActionLink::IsCheckedLinked() {
+  TVCLCustomSpeedButton* b = Button();
+  return vcl::TControlActionLink::IsCheckedLinked() && b->GroupIndex() != 0 && b->AllowAllUp() &&
+         b->Down() == CustomAction()->Checked();
+}
+
+bool TVCLSpeedButtonActionLink::IsGroupIndexLinked() {
+  return vcl::TControlActionLink::IsGroupIndexLinked() && Button()->GroupIndex() == CustomAction()->GroupIndex();
+}
+
+bool TVCLSpeedButtonActionLink::IsImageIndexLinked() {
+  if (!vcl::TControlActionLink::IsImageIndexLinked()) return false;
+  if (!Button()->Glyph()->Empty()) return FImageIndex == CustomAction()->ImageIndex();
+  return Button()->ImageIndex() == CustomAction()->ImageIndex();
+}
+
+void TVCLSpeedButtonActionLink::SetChecked(bool AValue) {
+  if (IsCheckedLinked()) Button()->SetDown(AValue);
+}
+
+void TVCLSpeedButtonActionLink::SetGroupIndex(Integer AValue) {
+  if (IsGroupIndexLinked()) Button()->SetGroupIndex(AValue);
+}
+
+void TVCLSpeedButtonActionLink::SetImageIndex(Integer AValue) {
+  // A button drawing from its own image list follows the index itself while it is linked.
+  if (Button()->Images() && IsImageIndexLinked()) Button()->SetImageIndex(AValue);
+  if (IsImageIndexLinked() || Button()->Glyph()->Empty()) {
+    if (vcl::TCustomImageList* images = ActionImages()) {
+      if (AValue < 0 || AValue >= images->Count())
+        Button()->SetGlyph(nullptr);
+      else if (Button()->Glyph()->Empty() || GlyphShowsImage(FImageIndex)) {
+        Button()->SetGlyph(nullptr);
+        CopyImageToGlyph(AValue);
+      }
+    }
+  }
+  FImageIndex = AValue;
+}
+
+bool TVCLSpeedButtonActionLink::GlyphShowsImage(Integer AIndex) {
+  vcl::TCustomImageList* images = ActionImages();
+  const vcl::TBitmap* glyph = Button()->Glyph();
+  if (!images || AIndex < 0 || AIndex >= images->Count() || glyph->Width() != images->Width() ||
+      glyph->Height() != images->Height())
+    return false;
+  vcl::TBitmap image;
+  image.SetSize(images->Width(), images->Height());
+  image.Canvas()->Brush()->SetColor(vcl::clFuchsia);
+  image.Canvas()->FillRect({0, 0, images->Width(), images->Height()});
+  images->Draw(image.Canvas(), 0, 0, AIndex);
+  return image.Image().Pixels == glyph->Image().Pixels;
+}
+
+void TVCLSpeedButtonActionLink::CopyImageToGlyph(Integer AIndex) {
+  vcl::TCustomImageList* images = ActionImages();
+  if (!images || AIndex < 0 || AIndex >= images->Count()) return;
+  vcl::TBitmap image;
+  image.SetSize(images->Width(), images->Height());
+  image.Canvas()->Brush()->SetColor(vcl::clFuchsia);
+  image.Canvas()->FillRect({0, 0, images->Width(), images->Height()});
+  images->Draw(image.Canvas(), 0, 0, AIndex);
+  Button()->SetGlyph(&image);
 }
 
 }  // namespace qvcl

@@ -38,6 +38,45 @@ constexpr Integer crHandPoint = -21;
 constexpr Integer DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10,
                   DT_SINGLELINE = 0x20, DT_END_ELLIPSIS = 0x8000;
 
+class TVCLCustomSpeedButton;
+
+/// The link of a speed button to its action: beyond the control's link, Down follows the action's
+/// Checked (for a button of a group that allows all up), GroupIndex its group, and the glyph the
+/// action's image from the action list's images.
+class TVCLSpeedButtonActionLink : public vcl::TControlActionLink {
+  VCL_CLASS(TVCLSpeedButtonActionLink, vcl::TControlActionLink)
+ public:
+  explicit TVCLSpeedButtonActionLink(vcl::TControl* AClient);
+  static vcl::TControlActionLink* Create(vcl::TControl* AClient) { return new TVCLSpeedButtonActionLink(AClient); }
+
+  /// Also: a group, AllowAllUp, and Down equal to the action's Checked.
+  bool IsCheckedLinked() override;
+  /// Also: the button's group equal to the action's.
+  bool IsGroupIndexLinked() override;
+  /// With a glyph: the image the link copied equals the action's; else the button's ImageIndex.
+  bool IsImageIndexLinked() override;
+  void SetChecked(bool AValue) override;
+  void SetGroupIndex(Integer AValue) override;
+  /// A button with Images takes the index while linked. When linked or the glyph is empty, with
+  /// an action list holding images: an index outside the list clears the glyph; a glyph that is
+  /// empty or shows the previous image takes the new one.
+  void SetImageIndex(Integer AValue) override;
+  /// The action's image the glyph was copied from; -1 for none.
+  Integer ImageIndex() const noexcept { return FImageIndex; }
+  void SetLinkImageIndex(Integer AValue) noexcept { FImageIndex = AValue; }
+  /// Whether the glyph shows image AIndex of the action list's images: it has the images' size
+  /// and the pixels of the image drawn on clFuchsia.
+  bool GlyphShowsImage(Integer AIndex);
+  /// The glyph becomes image AIndex of the action list's images drawn on clFuchsia; nothing
+  /// without images or for an index outside them.
+  void CopyImageToGlyph(Integer AIndex);
+
+ private:
+  TVCLCustomSpeedButton* Button() const;
+  vcl::TCustomImageList* ActionImages() const;
+  Integer FImageIndex = -1;
+};
+
 class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   VCL_CLASS(TVCLCustomSpeedButton, vcl::TGraphicControl)
   VCL_MESSAGE_HANDLERS(TVCLCustomSpeedButton, vcl::TGraphicControl,
@@ -126,6 +165,11 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
 
  protected:
   void Paint() override;
+  /// Beyond the control's properties, for a TCustomAction: with Images, ImageIndex (unless
+  /// CheckDefaults keeps a set one); without, the action's image copied into an empty glyph (with
+  /// CheckDefaults a glyph showing something else stays); GroupIndex when CheckDefaults or none.
+  void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
+  vcl::TControlActionLinkClass GetActionLinkClass() override { return &TVCLSpeedButtonActionLink::Create; }
   /// The rectangle glyph and caption are laid out in, from the one left after the frame.
   virtual TRect GetContentRect(const TRect& ARect) { return ARect; }
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;

@@ -1542,7 +1542,9 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       return;
     case VK_HOME:
     case VK_END:
-      if (ctrl) {
+      // With Ctrl, and in a grid that selects whole rows (or has one data column), the keys go to
+      // the first and last record; otherwise they go to the first and last column.
+      if (ctrl || (FDBOptions & dgRowSelect) || ColCount() == FIndicatorOffset + 1) {
         FDataLink->UpdateRecord();
         ClearSelection();
         leaveEditor();

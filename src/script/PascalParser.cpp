@@ -9,9 +9,12 @@
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptDesignators.h"
+#include "script/ScriptExceptions.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptStatements.h"
+#include "script/ScriptTypes.h"
 #include "vcl/Format.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace script {
@@ -25,6 +28,18 @@ constexpr int kMaxDepth = 200;
 constexpr int kMaxOperators = 1000;
 
 const char16_t kArrayOfConst[] = u"array of const";
+
+/// Values one structured variable may hold.
+constexpr vcl::Int64 kMaxStructValues = vcl::Int64(1) << 20;
+
+/// Values all the structured variables of a program may hold together.
+constexpr vcl::Int64 kMaxDeclaredValues = vcl::Int64(1) << 22;
+
+/// A type as the parser sees it: the value type and, for records and arrays, the structure.
+struct TTypeInfo {
+  TfsTypeRec Rec;
+  TfsStructType* Struct = nullptr;
+};
 
 /// A compile error at a token.
 struct TParseError {
@@ -80,6 +95,7 @@ class TParser {
 
   TfsMethodSyntax ParseMethodSyntax(const vcl::String& AText) {
     Load(AText);
+    FNoStructs = true;
     TfsMethodSyntax m;
     if (IsKeyword(u"FUNCTION")) m.IsFunc = true;
     else if (!IsKeyword(u"PROCEDURE") && !IsKeyword(u"CONSTRUCTOR")) Fail(u"'PROCEDURE' or 'FUNCTION' expected");
@@ -226,7 +242,13 @@ class TParser {
     if (FScript->FindLocal(AName)) throw TParseError{u"Identifier redeclared: '" + AName + u"'", AAt.Line, AAt.Col};
   }
 
-  TfsCustomVariable* NewVariable(const vcl::String& AName, const TfsTypeRec& AType) {
+  TfsCustomVariable* NewVariable(const vcl::String& AName, const TfsTypeRec& AType, TfsStructType* AStruct = nullptr) {
+    if (AStruct) {
+      auto* sv = new TfsVariable(AName, fvtArray, AType.TypeName);
+      sv->SetRefItem(AStruct);
+      sv->Value() = AStruct->Zero();
+      return sv;
+    }
     TfsCustomVariable* v = AType.Typ == fvtString ? new TfsStringVariable(AName, AType.Typ, AType.TypeName)
                                                   : new TfsVariable(AName, AType.Typ, AType.TypeName);
     v->SetOnGetVarValue(FMain->OnGetVarValue);
@@ -251,14 +273,12 @@ class TParser {
       Next();
     }
     Expect(u":");
-    if (IsKeyword(u"ARRAY") && Peek().Kind == TTokenKind::Symbol && Peek().Text == u"[") {
-      ParseArrayVariables(names);
-      return;
-    }
-    TfsTypeRec type = ParseTypeRef();
+    TTypeInfo info = ParseType();
+    TfsTypeRec type = info.Rec;
     std::unique_ptr<TfsCustomExpression> init;
     TToken initAt = Cur();
     if (IsSymbol(u"=")) {
+      if (info.Struct) Fail(u"Records and arrays take no initial value");
       Next();
       initAt = Cur();
       init = ParseExpression();
@@ -266,7 +286,9 @@ class TParser {
     Expect(u";");
     for (auto& [name, at] : names) {
       CheckNew(name, at);
-      TfsCustomVariable* v = NewVariable(name, type);
+      if (info.Struct && (FDeclaredValues += info.Struct->Size()) > kMaxDeclaredValues)
+        throw TParseError{u"Variables too large", at.Line, at.Col};
+      TfsCustomVariable* v = NewVariable(name, type, info.Struct);
       v->SetSourcePos(PosText(at));
       v->SetSourceUnit(FUnit);
       FScript->Add(name, v);
@@ -282,50 +304,6 @@ class TParser {
     }
   }
 
-  /// "array [lo..hi] of T;" for the names: one-dimensional arrays whose elements start as the zero
-  /// of their type, each with its element accessor.
-  void ParseArrayVariables(const std::vector<std::pair<vcl::String, TToken>>& ANames) {
-    TToken at = Cur();
-    Next();
-    Expect(u"[");
-    std::unique_ptr<TfsCustomExpression> lo = ParseOrdinal();
-    Expect(u"..");
-    std::unique_ptr<TfsCustomExpression> hi = ParseOrdinal();
-    if (IsSymbol(u",")) Fail(u"Arrays of one dimension only");
-    Expect(u"]");
-    Expect(u"OF");
-    TToken elemAt = Cur();
-    if (IsKeyword(u"ARRAY")) Fail(u"Arrays of one dimension only");
-    TfsTypeRec elem = ParseTypeRef();
-    Expect(u";");
-    vcl::Int64 low = lo->GetValue().AsInt64(), high = hi->GetValue().AsInt64();
-    if (high < low || high - low >= (1 << 20) || low < INT32_MIN || high > INT32_MAX)
-      throw TParseError{u"Array bounds out of range", at.Line, at.Col};
-    vcl::Variant zero;
-    switch (elem.Typ) {
-      case fvtInt: case fvtEnum: zero = vcl::Variant(0); break;
-      case fvtInt64: zero = vcl::Variant(vcl::Int64(0)); break;
-      case fvtFloat: zero = vcl::Variant(0.0); break;
-      case fvtBool: zero = vcl::Variant(false); break;
-      case fvtString: case fvtChar: zero = vcl::Variant(vcl::String()); break;
-      default: break;
-    }
-    (void)elemAt;
-    for (auto& [name, nameAt] : ANames) {
-      CheckNew(name, nameAt);
-      vcl::Variant a = vcl::VarArrayCreate({static_cast<vcl::Integer>(low), static_cast<vcl::Integer>(high)}, vcl::varVariant);
-      for (vcl::Int64 i = low; i <= high; ++i) vcl::VarArrayPut(a, zero, {static_cast<vcl::Integer>(i)});
-      auto* accessor = new TfsArrayHelper(elem.Typ, elem.TypeName);
-      FScript->Add(u"[] " + name, accessor);
-      auto* v = new TfsVariable(name, fvtArray, u"array of " + elem.TypeName);
-      FScript->Add(name, v);
-      v->Value() = a;
-      v->SetSourcePos(PosText(nameAt));
-      v->SetSourceUnit(FUnit);
-      v->SetRefItem(accessor);
-    }
-  }
-
   void ParseConstDecl() {
     TToken at = Cur();
     vcl::String name = ExpectIdent();
@@ -333,7 +311,10 @@ class TParser {
     bool typed = false;
     if (IsSymbol(u":")) {
       Next();
-      type = ParseTypeRef();
+      TToken typeAt = Cur();
+      TTypeInfo info = ParseType();
+      if (info.Struct) throw TParseError{u"Records and arrays cannot be constants", typeAt.Line, typeAt.Col};
+      type = info.Rec;
       typed = true;
     }
     Expect(u"=");
@@ -382,10 +363,141 @@ class TParser {
       }
       return;
     }
-    TfsTypeRec t = ParseTypeRef();
+    if (IsKeyword(u"PACKED")) Next();
+    if (IsKeyword(u"RECORD") || IsKeyword(u"ARRAY")) {
+      TTypeInfo st = ParseType(name);
+      Expect(u";");
+      if (!st.Struct) {
+        // "array of const": a name for the parameter type of native routines.
+        FScript->AddType(name, st.Rec.Typ);
+        if (TfsCustomVariable* alias = FScript->FindLocal(name)) alias->SetTypeName(st.Rec.TypeName);
+      }
+      return;
+    }
+    TTypeInfo info = ParseType();
+    TfsTypeRec t = info.Rec;
     Expect(u";");
     FScript->AddType(name, t.Typ);
-    if (TfsCustomVariable* alias = FScript->FindLocal(name)) alias->SetTypeName(t.TypeName);
+    if (TfsCustomVariable* alias = FScript->FindLocal(name)) {
+      alias->SetTypeName(t.TypeName);
+      alias->SetRefItem(info.Struct);
+    }
+  }
+
+  /// A record or array type made by the declaration; named AName, or an inner name when AName is empty.
+  TfsStructType* NewStruct(const vcl::String& AName, TfsStructType::TKind AKind, const vcl::String& ADisplay) {
+    vcl::String name = AName.empty() ? u"type#" + vcl::IntToStr(++FTypeCount) : AName;
+    auto* st = new TfsStructType(name, AName.empty() ? ADisplay : AName, AKind);
+    st->SetSourceUnit(FUnit);
+    FScript->Add(name, st);
+    return st;
+  }
+
+  /// A record or array type from the current token (RECORD or ARRAY), named AName when not empty.
+  TTypeInfo ParseType(const vcl::String& AName) {
+    TDepth depth(*this);
+    TToken at = Cur();
+    TfsStructType* st = nullptr;
+    if (IsKeyword(u"RECORD")) {
+      Next();
+      st = NewStruct(AName, TfsStructType::skRecord, u"record");
+      while (!IsKeyword(u"END")) {
+        if (IsKeyword(u"CASE")) Fail(u"Variant parts of records are not supported");
+        std::vector<std::pair<vcl::String, TToken>> names;
+        for (;;) {
+          TToken fieldAt = Cur();
+          names.push_back({ExpectIdent(), fieldAt});
+          if (!IsSymbol(u",")) break;
+          Next();
+        }
+        Expect(u":");
+        TToken typeAt = Cur();
+        TTypeInfo t = ParseType();
+        if (Holds(t.Struct, st)) throw TParseError{u"A record cannot hold itself", typeAt.Line, typeAt.Col};
+        for (auto& [n, fieldAt] : names) {
+          if (st->FieldIndex(n) >= 0) throw TParseError{u"Duplicate field: '" + n + u"'", fieldAt.Line, fieldAt.Col};
+          st->AddField({n, t.Rec, t.Struct});
+        }
+        if (IsSymbol(u";")) Next();
+        else if (!IsKeyword(u"END")) Fail(u"';' expected");
+      }
+      Next();
+    } else {
+      Next();  // ARRAY
+      if (IsSymbol(u"[")) {
+        Next();
+        std::vector<std::pair<vcl::Integer, vcl::Integer>> dims;
+        for (;;) {
+          TToken boundAt = Cur();
+          std::unique_ptr<TfsCustomExpression> lo = ParseOrdinal();
+          Expect(u"..");
+          std::unique_ptr<TfsCustomExpression> hi = ParseOrdinal();
+          vcl::Variant lv = ConstValue(*lo, boundAt), hv = ConstValue(*hi, boundAt);
+          vcl::Int64 low = vcl::VarIsNull(lv) ? 0 : lv.AsInt64(), high = vcl::VarIsNull(hv) ? -1 : hv.AsInt64();
+          if (high < low || high - low >= kMaxStructValues || low < INT32_MIN || high > INT32_MAX)
+            throw TParseError{u"Array bounds out of range", at.Line, at.Col};
+          dims.push_back({static_cast<vcl::Integer>(low), static_cast<vcl::Integer>(high)});
+          if (!IsSymbol(u",")) break;
+          Next();
+        }
+        Expect(u"]");
+        Expect(u"OF");
+        TTypeInfo elem = ParseType();
+        for (size_t k = dims.size(); k-- > 0;) {
+          vcl::String display = u"array[" + vcl::IntToStr(dims[k].first) + u".." + vcl::IntToStr(dims[k].second) +
+                                u"] of " + elem.Rec.TypeName;
+          TfsStructType* a = NewStruct(k == 0 ? AName : vcl::String(), TfsStructType::skStaticArray, display);
+          a->SetBounds(dims[k].first, dims[k].second);
+          a->SetElement(elem.Rec, elem.Struct);
+          elem = {{fvtArray, a->TypeName()}, a};
+        }
+        st = elem.Struct;
+      } else {
+        Expect(u"OF");
+        if (IsKeyword(u"CONST")) {
+          Next();
+          return {{fvtArray, kArrayOfConst}, nullptr};
+        }
+        TTypeInfo elem = ParseType();
+        st = NewStruct(AName, TfsStructType::skDynArray, u"array of " + elem.Rec.TypeName);
+        st->SetElement(elem.Rec, elem.Struct);
+      }
+    }
+    if (st->Size() > kMaxStructValues) throw TParseError{u"Array bounds out of range", at.Line, at.Col};
+    return {{fvtArray, st->TypeName()}, st};
+  }
+
+  /// Whether a value of type AType holds a value of type ARecord in place (not through a dynamic array).
+  static bool Holds(const TfsStructType* AType, const TfsStructType* ARecord) {
+    if (!AType || AType->Kind() == TfsStructType::skDynArray) return false;
+    if (AType == ARecord) return true;
+    if (AType->IsArray()) return Holds(AType->ElementStruct(), ARecord);
+    for (const TfsStructType::TField& f : AType->Fields())
+      if (Holds(f.Struct, ARecord)) return true;
+    return false;
+  }
+
+  /// A type: a name, a record or array type, "set of" an ordinal range or type.
+  TTypeInfo ParseType() {
+    if (IsKeyword(u"PACKED")) Next();
+    if (IsKeyword(u"RECORD") || IsKeyword(u"ARRAY")) {
+      if (FNoStructs) {
+        // A native routine's declaration: "array of T" is an array of Variants.
+        TfsTypeRec r = ParseTypeRef();
+        return {r, nullptr};
+      }
+      return ParseType(vcl::String());
+    }
+    if (Cur().Kind == TTokenKind::Ident && !IsReserved(Cur().Upper)) {
+      TfsCustomVariable* item = FScript->Find(Cur().Text);
+      auto* st = dynamic_cast<TfsStructType*>(item);
+      if (!st && item && typeid(*item) == typeid(TfsCustomVariable)) st = dynamic_cast<TfsStructType*>(item->RefItem());
+      if (st) {
+        Next();
+        return {{fvtArray, st->TypeName()}, st};
+      }
+    }
+    return {ParseTypeRef(), nullptr};
   }
 
   /// A type: a name, "set of" an ordinal range or type, "array of const" (for native routines).
@@ -407,13 +519,14 @@ class TParser {
     }
     if (IsKeyword(u"ARRAY")) {
       Next();
-      if (IsSymbol(u"[")) Fail(u"Arrays with bounds are declared as variables only");
+      if (IsSymbol(u"[")) Fail(u"Arrays with bounds are not parameters of native routines");
       Expect(u"OF");
       if (IsKeyword(u"CONST")) {
         Next();
         return {fvtArray, kArrayOfConst};
       }
-      Fail(u"'CONST' expected");
+      TfsTypeRec elem = ParseTypeRef();
+      return {fvtArray, u"array of " + elem.TypeName};
     }
     TToken at = Cur();
     vcl::String name = ExpectIdent();
@@ -448,13 +561,20 @@ class TParser {
         Next();
       }
       TfsTypeRec type{fvtVariant, u"Variant"};
+      TfsStructType* st = nullptr;
       if (IsSymbol(u":")) {
         Next();
-        type = ParseTypeRef();
+        // "array of T" written in the parameter list is an open array: any array of T, bounds from 0.
+        bool open = IsKeyword(u"ARRAY") && Peek().Kind == TTokenKind::Ident && Peek().Upper == u"OF";
+        TTypeInfo info = ParseType();
+        type = info.Rec;
+        st = info.Struct;
+        if (open && st) st->SetOpen(true);
       }
       bool optional = false;
       vcl::Variant def = vcl::Null();
       if (IsSymbol(u"=")) {
+        if (st) Fail(u"Records and arrays take no default value");
         Next();
         TToken defAt = Cur();
         std::unique_ptr<TfsCustomExpression> e = ParseExpression();
@@ -465,7 +585,7 @@ class TParser {
       } else if (sawOptional) {
         Fail(u"Default value required");
       }
-      for (const vcl::String& n : names) AOnParam(TfsMethodSyntax::TParam{n, type, isVar, optional, def});
+      for (const vcl::String& n : names) AOnParam(TfsMethodSyntax::TParam{n, type, isVar, optional, def, st});
       if (IsSymbol(u";")) {
         Next();
         continue;
@@ -485,12 +605,16 @@ class TParser {
     std::vector<TfsMethodSyntax::TParam> params;
     if (IsSymbol(u"(")) ParseParams([&](TfsMethodSyntax::TParam p) { params.push_back(std::move(p)); });
     TfsTypeRec result{fvtVariant, vcl::String()};
+    TfsStructType* resultStruct = nullptr;
     if (isFunc) {
       Expect(u":");
-      result = ParseTypeRef();
+      TTypeInfo info = ParseType();
+      result = info.Rec;
+      resultStruct = info.Struct;
     }
     Expect(u";");
     auto* proc = new TfsProcVariable(name, result.Typ, result.TypeName, FScript, isFunc);
+    if (resultStruct) proc->RefItem()->SetRefItem(resultStruct);
     proc->SetSourcePos(PosText(at));
     proc->SetSourceUnit(FUnit);
     FScript->Add(name, proc);
@@ -498,12 +622,25 @@ class TParser {
       if (proc->Prog()->FindLocal(p.Name)) throw TParseError{u"Identifier redeclared: '" + p.Name + u"'", at.Line, at.Col};
       auto* item = new TfsParamItem(p.Name, p.Type.Typ, p.Type.TypeName, p.IsOptional, p.IsVar);
       item->SetDefValue(p.DefValue);
+      item->SetRefItem(p.Struct);
       proc->AddParam(item);
     }
     TfsScript* outer = FScript;
     FScript = proc->Prog();
     ParseDeclarations();
+    TToken beginAt = Cur();
     Expect(u"BEGIN");
+    // Structured locals and result start as the zero of their type on every call; open arrays
+    // see their elements from 0.
+    auto init = std::make_unique<TfsInitStmt>(FScript, FUnit, PosText(beginAt));
+    for (vcl::Integer i = 0; i < FScript->Count(); ++i) {
+      TfsCustomVariable* v = FScript->Items(i);
+      TfsStructType* st = typeid(*v) == typeid(TfsVariable) ? StructOf(v) : nullptr;
+      if (st) init->AddZero(v, st);
+      if (auto* param = dynamic_cast<TfsParamItem*>(v); param && StructOf(param) && StructOf(param)->IsOpen())
+        init->AddZeroBased(param);
+    }
+    if (!init->Empty()) FScript->Statement()->Add(init.release());
     ParseStatementList(FScript->Statement(), {u"END"});
     Expect(u"END");
     Expect(u";");
@@ -594,13 +731,27 @@ class TParser {
       bool isExcept = IsKeyword(u"EXCEPT");
       Next();
       if (isExcept) FExceptParts.push_back(s);
-      ParseStatementList(s->ExceptStmt(), {u"END"});
+      if (isExcept && IsKeyword(u"ON"))
+        ParseHandlers(s);
+      else
+        ParseStatementList(s->ExceptStmt(), {u"END"});
       if (isExcept) FExceptParts.pop_back();
       Expect(u"END");
     } else if (IsKeyword(u"RAISE")) {
       Next();
-      if (FExceptParts.empty()) FailAt(u"RAISE outside an except part", PosText(at));
-      NewStmt<TfsRaiseStmt>(AInto, at, FExceptParts.back());
+      if (IsSymbol(u";") || IsKeyword(u"END") || IsKeyword(u"ELSE") || IsKeyword(u"UNTIL") || IsKeyword(u"EXCEPT") ||
+          IsKeyword(u"FINALLY") || Cur().Kind == TTokenKind::End) {
+        if (FExceptParts.empty()) FailAt(u"RAISE outside an except part", PosText(at));
+        NewStmt<TfsRaiseStmt>(AInto, at, FExceptParts.back());
+      } else {
+        TToken objectAt = Cur();
+        std::unique_ptr<TfsCustomExpression> object = ParseExpression();
+        bool ok = object->Typ() == fvtVariant || (object->Typ() == fvtClass && IsExceptionClass(FScript, object->TypeName()));
+        if (!ok) throw TParseError{u"Exception object expected", objectAt.Line, objectAt.Col};
+        NewStmt<TfsRaiseObjectStmt>(AInto, at)->SetObject(object.release());
+      }
+    } else if (IsKeyword(u"SETLENGTH") && !FScript->Find(u"SetLength")) {
+      ParseSetLength(AInto, at);
     } else if (IsKeyword(u"BREAK")) {
       Next();
       if (FLoops == 0) FailAt(u"BREAK outside a loop", PosText(at));
@@ -619,6 +770,99 @@ class TParser {
     }
   }
 
+  /// "on [E:] EClass do statement; ... [else statements]" of an except part.
+  void ParseHandlers(TfsTryStmt* ATry) {
+    while (IsKeyword(u"ON")) {
+      TToken at = Cur();
+      Next();
+      vcl::String varName;
+      TToken varAt = Cur();
+      if (Peek().Kind == TTokenKind::Symbol && Peek().Text == u":") {
+        varName = ExpectIdent();
+        Next();
+      }
+      TToken classAt = Cur();
+      vcl::String className = ExpectIdent();
+      TfsClassVariable* cls = FScript->FindClass(className);
+      if (!cls || !IsExceptionClass(FScript, cls->TypeName()))
+        throw TParseError{u"Exception class expected: '" + className + u"'", classAt.Line, classAt.Col};
+      Expect(u"DO");
+      TfsVariable* var = nullptr;
+      if (!varName.empty()) {
+        var = new TfsVariable(varName, fvtClass, cls->TypeName());
+        var->SetSourcePos(PosText(varAt));
+        var->SetSourceUnit(FUnit);
+      }
+      auto* h = new TfsOnHandler(FScript, FUnit, PosText(at), cls->TypeName(), var);
+      ATry->Handlers()->Add(h);
+      // The name is visible in its handler only.
+      if (var) FScript->Add(varName, var);
+      {
+        vcl::TScopeExit hide([&] {
+          if (var) FScript->Remove(var);
+        });
+        ParseStatement(h);
+      }
+      if (IsSymbol(u";")) Next();
+      else if (!IsKeyword(u"ELSE") && !IsKeyword(u"END")) Fail(u"';' expected");
+    }
+    if (IsKeyword(u"ELSE")) {
+      Next();
+      ATry->SetHasElse(true);
+      ParseStatementList(ATry->ExceptStmt(), {u"END"});
+    }
+  }
+
+  /// SetLength(array, length, ...) of a dynamic array, SetLength(text, length).
+  void ParseSetLength(TfsStatement* AInto, const TToken& AAt) {
+    Next();
+    Expect(u"(");
+    TToken targetAt = Cur();
+    if (Cur().Kind != TTokenKind::Ident || IsReserved(Cur().Upper)) Fail(u"Variable required");
+    std::unique_ptr<TfsDesignator> target = ParseDesignator();
+    if (target->IsReadOnly()) throw TParseError{u"Variable required", targetAt.Line, targetAt.Col};
+    TfsStructType* st = StructOfDesignator(target.get());
+    if (st ? st->Kind() != TfsStructType::skDynArray : !IsTextType(target->Typ()))
+      throw TParseError{u"Dynamic array or text expected", targetAt.Line, targetAt.Col};
+    std::vector<std::unique_ptr<TfsCustomExpression>> lengths;
+    TfsStructType* level = st;
+    while (IsSymbol(u",")) {
+      Next();
+      if (lengths.size() > 0 && (!level || level->Kind() != TfsStructType::skDynArray)) Fail(u"Too many lengths");
+      lengths.push_back(ParseOrdinal());
+      level = level ? level->ElementStruct() : nullptr;
+    }
+    if (lengths.empty()) Fail(u"',' expected");
+    Expect(u")");
+    auto* s = NewStmt<TfsSetLengthStmt>(AInto, AAt);
+    std::vector<TfsCustomExpression*> raw;
+    for (auto& e : lengths) raw.push_back(e.release());
+    s->SetParts(target.release(), std::move(raw), st);
+  }
+
+  /// The record or array type a designator arrives at; null for others.
+  static TfsStructType* StructOfDesignator(TfsDesignator* AD) {
+    if (auto* path = dynamic_cast<TfsPathDesignator*>(AD)) return path->ResultStruct();
+    if (AD->Count() == 0) return nullptr;
+    return StructOf(AD->Step(AD->Count() - 1)->Ref());
+  }
+
+  /// The record or array type of an expression's value; null for others.
+  static TfsStructType* StructOfExpression(TfsCustomExpression* AE) {
+    if (auto* node = dynamic_cast<TfsDesignatorNode*>(AE->Root())) return StructOfDesignator(node->Designator());
+    return nullptr;
+  }
+
+  /// Whether AE may be stored in a place of ATarget's type and structure (AOpen: an open array parameter).
+  static bool StructFits(TfsVarType ATargetTyp, TfsStructType* ATarget, TfsCustomExpression* AE) {
+    TfsStructType* source = StructOfExpression(AE);
+    if (!ATarget && !source) return true;
+    if (ATargetTyp == fvtVariant || ATargetTyp == fvtUnknown || AE->Typ() == fvtVariant || AE->Typ() == fvtUnknown)
+      return true;
+    if (!ATarget) return source->IsArray() && ATargetTyp == fvtArray;
+    return StructAssignable(ATarget, source, ATarget->IsOpen());
+  }
+
   void ParseSimpleStatement(TfsStatement* AInto, const TToken& AAt) {
     if (Cur().Kind != TTokenKind::Ident || IsReserved(Cur().Upper)) Fail(u"Statement expected");
     std::unique_ptr<TfsDesignator> d = ParseDesignator();
@@ -633,7 +877,9 @@ class TParser {
       Next();
       if (d->IsReadOnly()) FailAt(u"Cannot assign to a read-only item", PosText(AAt));
       std::unique_ptr<TfsCustomExpression> e = ParseExpression();
-      if (!AssignCompatible(d->Typ(), e->Typ())) throw TParseError{u"Incompatible types", opAt.Line, opAt.Col};
+      if (!AssignCompatible(d->Typ(), e->Typ()) || !StructFits(d->Typ(), StructOfDesignator(d.get()), e.get()) ||
+          (op != ' ' && StructOfDesignator(d.get())))
+        throw TParseError{u"Incompatible types", opAt.Line, opAt.Col};
       auto* s = NewStmt<TfsAssignmentStmt>(AInto, AAt, op);
       if (op == ' ') {
         vcl::String folded = e->Optimize(d.get());
@@ -721,13 +967,42 @@ class TParser {
     for (;;) {
       TToken at = Cur();
       std::unique_ptr<TfsDesignator> d = ParseDesignator();
+      TfsStructType* st = StructOfDesignator(d.get());
+      if (st && !st->IsArray()) {
+        // A record: the names of its fields inside reach the record in place, through the path.
+        auto* path = dynamic_cast<TfsPathDesignator*>(d.get());
+        if (!path || !path->Root()) throw TParseError{u"Record variable expected", at.Line, at.Col};
+        // Its indexes are evaluated once, as the with statement starts, into variables of their own.
+        std::vector<TfsCustomVariable*> held;
+        std::vector<TfsCustomExpression*> indexes = path->ReplaceIndexes([&] {
+          auto* v = new TfsVariable(u"with " + vcl::IntToStr(FWithCount++), fvtVariant, u"Variant");
+          FScript->Add(v->Name(), v);
+          held.push_back(v);
+          return ReadOf(v, at).release();
+        });
+        for (size_t k = 0; k < indexes.size(); ++k) {
+          std::unique_ptr<TfsCustomExpression> index(indexes[k]);
+          auto* s = NewStmt<TfsAssignmentStmt>(AInto, at);
+          auto vd = std::make_unique<TfsVariableDesignator>(FScript);
+          vd->AddStep(new TfsDesignatorItem(held[k], PosText(at)));
+          vd->Finalize();
+          s->SetParts(vd.release(), index.release());
+          s->Optimize();
+        }
+        FScript->Add(u"with " + vcl::IntToStr(FWithCount++), d.get());
+        FWith.push_back({nullptr, static_cast<TfsPathDesignator*>(d.release()), st});
+        ++pushed;
+        if (!IsSymbol(u",")) break;
+        Next();
+        continue;
+      }
       if (d->Typ() != fvtClass || !FScript->FindClass(d->TypeName()))
         throw TParseError{u"Object expected", at.Line, at.Col};
       auto* holder = new TfsVariable(u"with " + vcl::IntToStr(FWithCount++), fvtClass, d->TypeName());
       FScript->Add(holder->Name(), holder);
       auto* s = NewStmt<TfsWithStmt>(AInto, at);
       s->SetParts(d.release(), holder);
-      FWith.push_back(holder);
+      FWith.push_back({holder, nullptr, nullptr});
       ++pushed;
       if (!IsSymbol(u",")) break;
       Next();
@@ -748,20 +1023,109 @@ class TParser {
     vcl::String name = ExpectIdent();
     TfsCustomVariable* item = nullptr;
     for (auto it = FWith.rbegin(); it != FWith.rend() && !item; ++it) {
-      TfsClassVariable* cls = FScript->FindClass((*it)->TypeName());
+      if (it->Record) {
+        vcl::Integer field = it->Struct->FieldIndex(name);
+        if (field < 0) continue;
+        auto path = std::make_unique<TfsPathDesignator>(FScript, *it->Record, PosText(at));
+        path->AddField(field);
+        const TfsStructType::TField& f = it->Struct->Fields()[static_cast<size_t>(field)];
+        path->SetResult(f.Type, f.Struct);
+        std::unique_ptr<TfsDesignator> d = ParsePath(std::move(path));
+        if (!d) {
+          // An object in the record followed by a member: the path is the first step.
+          steps.push_back(std::make_unique<TfsDesignatorItem>(std::move(FPathOut), PosText(at)));
+          return ParseSteps(std::move(steps));
+        }
+        return d;
+      }
+      TfsClassVariable* cls = FScript->FindClass(it->Holder->TypeName());
       if (TfsCustomVariable* member = cls ? cls->Find(name) : nullptr) {
-        steps.push_back(std::make_unique<TfsDesignatorItem>(*it, PosText(at)));
+        steps.push_back(std::make_unique<TfsDesignatorItem>(it->Holder, PosText(at)));
         item = member;
       }
     }
     if (!item) item = FScript->Find(name);
     if (!item) throw TParseError{u"Undeclared identifier: '" + name + u"'", at.Line, at.Col};
     bool enumType = item->Typ() == fvtEnum && vcl::SameText(item->Name(), item->TypeName());
-    if (enumType || typeid(*item) == typeid(TfsCustomVariable))
+    if (enumType || typeid(*item) == typeid(TfsCustomVariable) || dynamic_cast<TfsStructType*>(item))
       throw TParseError{u"Type name used as a value: '" + name + u"'", at.Line, at.Col};
     steps.push_back(MakeStep(item, at));
+    return ParseSteps(std::move(steps));
+  }
+
+  /// Whether the item keeps its value in its stored Variant (a structured path reaches into it).
+  static bool IsStorage(TfsCustomVariable* AItem) {
+    return typeid(*AItem) == typeid(TfsVariable) || typeid(*AItem) == typeid(TfsParamItem);
+  }
+
+  /// The steps of a record or array path after APath: indexes, fields, a text's character. Gives
+  /// the finished path, or null when an object's member follows (the path is then in FPathOut).
+  std::unique_ptr<TfsDesignator> ParsePath(std::unique_ptr<TfsPathDesignator> APath) {
+    TfsTypeRec cur{APath->Typ(), APath->TypeName()};
+    TfsStructType* st = APath->ResultStruct();
+    for (;;) {
+      if (IsSymbol(u"[") && st && st->IsArray()) {
+        Next();
+        for (;;) {
+          APath->AddIndex(ParseOrdinal().release());
+          cur = st->Element();
+          st = st->ElementStruct();
+          if (!IsSymbol(u",")) break;
+          if (!st || !st->IsArray()) Fail(u"Too many indexes");
+          Next();
+        }
+        Expect(u"]");
+      } else if (IsSymbol(u".") && st && !st->IsArray()) {
+        Next();
+        TToken fieldAt = Cur();
+        vcl::String name = ExpectIdent();
+        vcl::Integer field = st->FieldIndex(name);
+        if (field < 0) throw TParseError{u"Undeclared identifier: '" + name + u"'", fieldAt.Line, fieldAt.Col};
+        const TfsStructType::TField& f = st->Fields()[static_cast<size_t>(field)];
+        APath->AddField(field);
+        cur = f.Type;
+        st = f.Struct;
+      } else if (IsSymbol(u"[") && !st && IsTextType(cur.Typ)) {
+        Next();
+        APath->AddChar(ParseOrdinal().release());
+        Expect(u"]");
+        cur = {fvtChar, u"Char"};
+        break;
+      } else {
+        break;
+      }
+      APath->SetResult(cur, st);
+    }
+    APath->SetResult(cur, st);
+    APath->Finalize();
+    if (!st && cur.Typ == fvtClass && (IsSymbol(u".") || IsSymbol(u"["))) {
+      FPathOut = std::move(APath);
+      return nullptr;
+    }
+    return APath;
+  }
+
+  /// The rest of a name chain after its first step (ASteps).
+  std::unique_ptr<TfsDesignator> ParseSteps(std::vector<std::unique_ptr<TfsDesignatorItem>> ASteps) {
+    std::vector<std::unique_ptr<TfsDesignatorItem>>& steps = ASteps;
     for (;;) {
       TfsCustomVariable* cur = steps.back()->Ref();
+      if (TfsStructType* st = StructOf(cur);
+          st && (IsSymbol(u"[") || IsSymbol(u".") || (steps.size() == 1 && IsStorage(cur)))) {
+        std::unique_ptr<TfsPathDesignator> path;
+        TToken at = Cur();
+        if (steps.size() == 1 && IsStorage(cur)) {
+          path = std::make_unique<TfsPathDesignator>(FScript, cur, steps[0]->SourcePos());
+        } else {
+          path = std::make_unique<TfsPathDesignator>(FScript, BuildDesignator(steps), PosText(at));
+          path->SetResult({cur->Typ(), cur->TypeName()}, st);
+        }
+        steps.clear();
+        std::unique_ptr<TfsDesignator> d = ParsePath(std::move(path));
+        if (d) return d;
+        steps.push_back(std::make_unique<TfsDesignatorItem>(std::move(FPathOut), PosText(at)));
+        continue;
+      }
       if (IsSymbol(u".")) {
         Next();
         TToken memberAt = Cur();
@@ -770,13 +1134,10 @@ class TParser {
         TfsCustomVariable* m = cls ? cls->Find(member) : nullptr;
         if (!m) throw TParseError{u"Undeclared identifier: '" + member + u"'", memberAt.Line, memberAt.Col};
         steps.push_back(MakeStep(m, memberAt));
-      } else if (IsSymbol(u"[") && cur->Typ() == fvtArray && dynamic_cast<TfsArrayHelper*>(cur->RefItem())) {
+      } else if (TfsMethodHelper* def = IsSymbol(u"[") && cur->Typ() == fvtClass ? DefaultProperty(cur->TypeName()) : nullptr) {
         TToken idxAt = Cur();
-        Next();
-        auto step = std::make_unique<TfsDesignatorItem>(cur->RefItem(), PosText(idxAt));
-        step->AddArg(ParseOrdinal().release());
-        if (IsSymbol(u",")) Fail(u"Arrays of one dimension only");
-        Expect(u"]");
+        auto step = std::make_unique<TfsDesignatorItem>(def, PosText(idxAt));
+        ParseArguments(def, step.get(), idxAt, true);
         steps.push_back(std::move(step));
       } else if (IsSymbol(u"[") && (IsTextType(cur->Typ()) || cur->Typ() == fvtVariant)) {
         TToken idxAt = Cur();
@@ -790,20 +1151,34 @@ class TParser {
         break;
       }
     }
+    return BuildDesignator(steps);
+  }
+
+  /// The default property of the class AClassName or of its nearest ancestor that has one; null.
+  TfsMethodHelper* DefaultProperty(const vcl::String& AClassName) {
+    TfsClassVariable* cls = FScript->FindClass(AClassName);
+    for (int guard = 0; cls && guard < 1000; ++guard) {
+      if (cls->DefProperty()) return cls->DefProperty();
+      if (cls->Ancestor().empty()) break;
+      cls = FScript->FindClass(cls->Ancestor());
+    }
+    return nullptr;
+  }
+
+  /// The designator of the steps (taken over).
+  std::unique_ptr<TfsDesignator> BuildDesignator(std::vector<std::unique_ptr<TfsDesignatorItem>>& steps) {
     // The shape decides the class: plain variables and string characters are read directly.
     TfsCustomVariable* first = steps[0]->Ref();
     std::unique_ptr<TfsDesignator> d;
     if (steps.size() == 1 && (dynamic_cast<TfsVariable*>(first) || dynamic_cast<TfsParamItem*>(first)))
       d = std::make_unique<TfsVariableDesignator>(FScript);
-    else if (steps.size() == 2 && dynamic_cast<TfsVariable*>(first) && first->Typ() == fvtArray &&
-             dynamic_cast<TfsArrayHelper*>(steps[1]->Ref()))
-      d = std::make_unique<TfsArrayDesignator>(FScript);
     else if (steps.size() == 2 && dynamic_cast<TfsStringVariable*>(first) &&
              dynamic_cast<TfsStringCharHelper*>(steps[1]->Ref()))
       d = std::make_unique<TfsStringDesignator>(FScript);
     else
       d = std::make_unique<TfsDesignator>(FScript);
     for (auto& s : steps) d->AddStep(s.release());
+    steps.clear();
     d->Finalize();
     return d;
   }
@@ -811,7 +1186,12 @@ class TParser {
   std::unique_ptr<TfsDesignatorItem> MakeStep(TfsCustomVariable* AItem, const TToken& AAt) {
     auto step = std::make_unique<TfsDesignatorItem>(AItem, PosText(AAt));
     bool isRoutine = dynamic_cast<TfsProcVariable*>(AItem) || dynamic_cast<TfsMethodHelper*>(AItem);
-    if (isRoutine) {
+    auto* method = dynamic_cast<TfsMethodHelper*>(AItem);
+    if (method && method->IndexMethod()) {
+      // An indexed property: its indexes in brackets.
+      if (!IsSymbol(u"[")) Fail(u"'[' expected");
+      ParseArguments(AItem, step.get(), AAt, true);
+    } else if (isRoutine) {
       ParseArguments(AItem, step.get(), AAt);
     } else if (dynamic_cast<TfsClassVariable*>(AItem) && IsSymbol(u"(")) {
       Next();
@@ -821,14 +1201,18 @@ class TParser {
     return step;
   }
 
-  void ParseArguments(TfsCustomVariable* ARoutine, TfsDesignatorItem* AStep, const TToken& AAt) {
+  /// The arguments of a routine in parentheses (none without them), or of an indexed property in
+  /// brackets (ABrackets).
+  void ParseArguments(TfsCustomVariable* ARoutine, TfsDesignatorItem* AStep, const TToken& AAt, bool ABrackets = false) {
     vcl::Integer nParams = ARoutine->Count();
     bool packLast = nParams > 0 && ARoutine->GetParam(nParams - 1)->TypeName() == kArrayOfConst;
     std::vector<std::unique_ptr<TfsCustomExpression>> args;
     std::vector<TToken> argAt;
-    if (IsSymbol(u"(")) {
+    const char16_t* open = ABrackets ? u"[" : u"(";
+    const char16_t* close = ABrackets ? u"]" : u")";
+    if (IsSymbol(open)) {
       Next();
-      if (!IsSymbol(u")")) {
+      if (!IsSymbol(close)) {
         for (;;) {
           argAt.push_back(Cur());
           args.push_back(ParseExpression());
@@ -836,7 +1220,7 @@ class TParser {
           Next();
         }
       }
-      Expect(u")");
+      Expect(close);
     }
     if (packLast) {
       // The arguments from the last parameter on travel as one array.
@@ -871,10 +1255,22 @@ class TParser {
       const TToken& where = argAt[static_cast<size_t>(k)];
       if (p->IsVarParam() && (a->IsReadOnly() || !dynamic_cast<TfsDesignatorNode*>(a->Root())))
         throw TParseError{u"Variable required", where.Line, where.Col};
-      if (!(packLast && k == nParams - 1) && !AssignCompatible(p->Typ(), a->Typ()))
+      if (!(packLast && k == nParams - 1) &&
+          (!AssignCompatible(p->Typ(), a->Typ()) || !StructFits(p->Typ(), StructOf(p), a)))
         throw TParseError{u"Incompatible types", where.Line, where.Col};
       AStep->AddArg(args[static_cast<size_t>(k)].release());
     }
+  }
+
+  /// An expression reading the variable AVar.
+  std::unique_ptr<TfsCustomExpression> ReadOf(TfsCustomVariable* AVar, const TToken& AAt) {
+    auto d = std::make_unique<TfsVariableDesignator>(FScript);
+    d->AddStep(new TfsDesignatorItem(AVar, PosText(AAt)));
+    d->Finalize();
+    auto e = std::make_unique<TfsCustomExpression>(FScript);
+    e->AddDesignator(d.release());
+    e->Finalize();
+    return e;
   }
 
   std::unique_ptr<TfsCustomExpression> ConstExpression(const vcl::Variant& AValue) {
@@ -1006,7 +1402,17 @@ class TParser {
   int FLoops = 0;
   std::vector<TfsTryStmt*> FExceptParts;  // the try statements whose except part is being parsed
   int FWithCount = 0;
-  std::vector<TfsCustomVariable*> FWith;
+  /// The open with statements: an object's holder variable, or a record's path and type.
+  struct TWith {
+    TfsCustomVariable* Holder;
+    TfsPathDesignator* Record;
+    TfsStructType* Struct;
+  };
+  std::vector<TWith> FWith;
+  std::unique_ptr<TfsPathDesignator> FPathOut;  // a path that an object's member follows (ParsePath)
+  int FTypeCount = 0;
+  vcl::Int64 FDeclaredValues = 0;
+  bool FNoStructs = false;
 };
 
 }  // namespace

@@ -4,9 +4,13 @@
 // The language: an optional "program Name;" header and "uses" clause (each unit's text comes from
 // the nearest OnGetUnit; a unit no handler gives is an error), then declarations (const, var, type
 // with enumerations and sets, procedures and functions with value, var, const and default
-// parameters) and the main block "begin ... end." Statements: assignment (also +=, -=, *=, /=),
-// calls, if, case with values and ranges, repeat, while, for to/downto, try/except, try/finally,
-// break, continue, exit, with. Operators and priorities as in ScriptExpressions.h; strings are
+// parameters) and the main block "begin ... end." Types: records, arrays with constant bounds and
+// dynamic arrays of any number of dimensions, open array parameters (ScriptTypes.h). Statements:
+// assignment (also +=, -=, *=, /=), calls, if, case with values and ranges, repeat, while, for
+// to/downto, try/except (with "on E: EClass do" handlers and an else part), try/finally, raise
+// (again, or an exception object), break, continue, exit, with (objects and records), SetLength.
+// Indexed properties of registered classes take their indexes in brackets; an object followed by
+// brackets reads its class's default property. Operators and priorities as in ScriptExpressions.h; strings are
 // indexed from 1; names ignore ASCII case; comments { }, (* *) and //.
 //
 // Errors are reported with the unit and the 1-based line and column of the token where they were
@@ -19,6 +23,8 @@
 
 namespace script {
 
+class TfsStructType;
+
 /// A parsed routine declaration (for the registration of native functions and methods).
 struct TfsMethodSyntax {
   vcl::String Name;
@@ -30,6 +36,8 @@ struct TfsMethodSyntax {
     bool IsVar = false;
     bool IsOptional = false;
     vcl::Variant DefValue;
+    /// The record or array type of the parameter (ScriptTypes.h), null for others.
+    TfsStructType* Struct = nullptr;
   };
   std::vector<TParam> Params;
 };

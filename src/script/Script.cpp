@@ -1,14 +1,26 @@
 #include "script/Script.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <typeinfo>
 
+#include "business/ObjectSpaces.h"
+#include "qrl/QvApplicationContext.h"
 #include "qrl/QvScriptingContext.h"
+#include "qrl/VariantARC.h"
 #include "script/PascalParser.h"
+#include "script/ScriptARC.h"
 #include "script/ScriptClasses.h"
+#include "script/ScriptEnums.h"
+#include "script/ScriptEvents.h"
 #include "script/ScriptStatements.h"
+#include "script/ScriptSyntaxes.h"
 #include "vcl/Format.h"
+#include "vcl/Forms.h"
+#include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
+#include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
 namespace script {
@@ -192,11 +204,10 @@ TfsCustomVariable* TfsScript::AddObject(const vcl::String& AName, vcl::TObject* 
   return AddVariable(AName, type, ObjectRef(AObject), ADescription);
 }
 
-void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription) {
-  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(u"Výčtový typ %s je již zaregistrovaný.", {ATyp}));
-  auto* type = new TfsVariable(ATyp, fvtEnum, ATyp);
-  type->SetDescription(ADescription);
-  Add(ATyp, type);
+namespace {
+/// Adds the read-only constants 0, 1, ... of type ATyp for the comma-separated names; a name that
+/// exists raises ADuplicate filled with the name and ATyp (the names before it stay).
+void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::String& ANames, const char16_t* ADuplicate) {
   vcl::Integer i = 0;
   size_t p = 0;
   while (p <= ANames.size()) {
@@ -205,14 +216,66 @@ void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, cons
     vcl::String name = vcl::Trim(ANames.substr(p, q - p));
     p = q + 1;
     if (name.empty()) continue;
-    if (Find(name))
-      throw ERegistrationDuplicityError(
-          Fill(u"Identifikátor %s je již zaregistrovaný a do výčtového typu %s jej již nelze přidat.", {name, ATyp}));
+    if (AScript->Find(name)) throw ERegistrationDuplicityError(Fill(ADuplicate, {name, ATyp}));
     auto* v = new TfsVariable(name, fvtEnum, ATyp);
     v->Value() = vcl::Variant(i++);
     v->SetIsReadOnly(true);
-    Add(name, v);
+    AScript->Add(name, v);
   }
+}
+}  // namespace
+
+void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription) {
+  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(u"Výčtový typ %s je již zaregistrovaný.", {ATyp}));
+  auto* info = new TfsEnumVariable(ATyp, ANames);
+  info->SetDescription(ADescription);
+  Add(ATyp, info);
+  // The type's name finds this item, the one the parser and FindType read.
+  auto* type = new TfsVariable(ATyp, fvtEnum, ATyp);
+  type->SetDescription(ADescription);
+  Add(ATyp, type);
+  AddEnumValues(this, ATyp, ANames, u"Identifikátor %s je již zaregistrovaný a do výčtového typu %s jej již nelze přidat.");
+}
+
+void TfsScript::AddEnumType(const vcl::TTypeInfo* ATypeInfo, const vcl::String& ADescription,
+                            const std::vector<vcl::String>& ANames) {
+  VCL_ASSERT_MSG(ATypeInfo && ATypeInfo->Kind == vcl::tkEnumeration, u"AddEnumType needs an enumeration");
+  const std::vector<vcl::String>& values = ATypeInfo->EnumNames;
+  VCL_ASSERT_MSG(values.size() > 1, u"Enumeration " + ATypeInfo->Name + u" has fewer than two values");
+  VCL_ASSERT_MSG(ANames.size() == values.size(),
+                 u"Enumeration " + ATypeInfo->Name + u" needs one description per value");
+  vcl::String names, description = ADescription + u"\r\n";
+  for (size_t v = 0; v < values.size(); ++v) {
+    if (v) names += u", ";
+    names += values[v];
+    description += values[v] + u" - " + ANames[v] + u"(" + vcl::IntToStr(static_cast<vcl::Integer>(v)) + u")\r\n";
+  }
+  AddEnum(ATypeInfo->Name, names, description);
+}
+
+void TfsScript::AddEnumSet(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription) {
+  AddEnumSet(ATyp, ANames, TScriptingAttributeList(), ADescription);
+}
+
+void TfsScript::AddEnumSet(const vcl::String& ATyp, const vcl::String& ANames, TScriptingAttributeList AAttributes,
+                           const vcl::String& ADescription) {
+  if (!AttributesAllowRegistration(AAttributes)) return;
+  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(u"Množina %s je již zaregistrovaná.", {ATyp}));
+  auto* info = new TfsEnumSetVariable(ATyp, ANames);
+  info->SetDescription(ADescription);
+  info->AddAttributes(std::move(AAttributes));
+  Add(ATyp, info);
+  auto* type = new TfsVariable(ATyp, fvtEnum, ATyp);
+  type->SetDescription(ADescription);
+  Add(ATyp, type);
+  AddEnumValues(this, ATyp, ANames, u"Identifikátor %s je již zaregistrovaný a do množiny %s jej již nelze přidat.");
+}
+
+void TfsScript::AddEnumSetEx(const vcl::String& ATyp, const vcl::String& AEnumName, const vcl::String& ADescription) {
+  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(u"Množina %s je již zaregistrovaná.", {ATyp}));
+  auto* info = new TfsEnumSetExVariable(ATyp, AEnumName);
+  info->SetDescription(ADescription);
+  Add(ATyp, info);
 }
 
 void TfsScript::AddType(const vcl::String& ATypeName, TfsVarType ATyp) {
@@ -316,6 +379,119 @@ void TfsScript::CheckUnRegisteredTypes() {
   if (!lines.empty()) throw ETypeRegistrationError(u"Selhala registrace těchto položek skriptování:\r\n " + lines);
 }
 
+// ---- registration with attributes, event classes, forms ----
+
+bool TfsScript::AttributesAllowRegistration(const TScriptingAttributeList& AAttributes) {
+  if (AAttributes.empty()) return true;
+  business::IQvQorvaScriptingACe* service = GetScriptingACe();
+  if (!service) return true;
+  for (const auto& a : AAttributes) {
+    if (dynamic_cast<const TDeprecatedSA*>(a.get()) && service->GetHideDeprecated()) return false;
+    if (dynamic_cast<const TMalfunctionSA*>(a.get()) && service->GetHideMalfunction()) return false;
+    if (dynamic_cast<const TExperimentalSA*>(a.get()) && service->GetHideExperimental()) return false;
+  }
+  return true;
+}
+
+TfsCustomVariable* TfsScript::AddConst(const vcl::String& AName, const vcl::String& ATyp, const vcl::Variant& AValue,
+                                       TScriptingAttributeList AAttributes, const vcl::String& ADescription) {
+  if (!AttributesAllowRegistration(AAttributes)) return nullptr;
+  TfsCustomVariable* v = AddConst(AName, ATyp, AValue, ADescription);
+  v->AddAttributes(std::move(AAttributes));
+  return v;
+}
+
+TfsMethodHelper* TfsScript::AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                      TScriptingAttributeList AAttributes, const vcl::String& ACategory,
+                                      const vcl::String& ADescription) {
+  if (!AttributesAllowRegistration(AAttributes)) return nullptr;
+  TfsMethodHelper* m = AddMethod(ASyntax, std::move(ACallEvent), ACategory, ADescription);
+  m->AddAttributes(std::move(AAttributes));
+  return m;
+}
+
+TfsClassVariable* TfsScript::Placeholder(bool ANewInstanceBeforeConstructor) {
+  auto cls = std::make_unique<TfsClassVariable>(vcl::TObject::StaticClass(), vcl::String());
+  cls->SetProgram(this);
+  cls->NewInstanceBeforeConstructor = ANewInstanceBeforeConstructor;
+  fUnregisteredClasses.push_back(std::move(cls));
+  return fUnregisteredClasses.back().get();
+}
+
+TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& AAncestor,
+                                      TScriptingAttributeList AAttributes, const vcl::String& ADescription,
+                                      bool ANewInstanceBeforeConstructor) {
+  if (!AttributesAllowRegistration(AAttributes)) return Placeholder(ANewInstanceBeforeConstructor);
+  TfsClassVariable* cls = AddClass(AClass, AAncestor, ADescription, ANewInstanceBeforeConstructor);
+  cls->AddAttributes(std::move(AAttributes));
+  return cls;
+}
+
+TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& ATypeName, const vcl::String& AAncestor,
+                                      TScriptingAttributeList AAttributes, const vcl::String& ADescription,
+                                      bool ANewInstanceBeforeConstructor) {
+  if (vcl::SameText(AClass->ClassName(), AAncestor))
+    throw ERegistrationDuplicityError(
+        Fill(u"Skriptingová třída %s je definovaná jako potomek sám sebe.", {AClass->ClassName()}));
+  if (!AttributesAllowRegistration(AAttributes)) return Placeholder(true);
+  TfsClassVariable* cls = AddClass(AClass, ATypeName, AAncestor, ADescription, ANewInstanceBeforeConstructor);
+  cls->AddAttributes(std::move(AAttributes));
+  return cls;
+}
+
+void TfsScript::AddEventClass(const vcl::String& AClassName, const vcl::String& ATypeName, TfsEventClass AEventClass) {
+  for (const TEventClassEntry& e : fEventClasses)
+    VCL_ASSERT_MSG(!vcl::SameText(e.TypeName, ATypeName),
+                   Fill(u"Skriptingová třída %s (%s) je již zaregistrovaná.", {AClassName, ATypeName}));
+  VCL_ASSERT_MSG(static_cast<bool>(AEventClass), u"No event class given for " + ATypeName);
+  fEventClasses.push_back({AClassName, ATypeName, std::move(AEventClass)});
+}
+
+TfsEventClass TfsScript::FindEventClass(const vcl::String& ATypeName) const {
+  for (const TfsScript* s = this; s; s = s->FParent)
+    for (const TEventClassEntry& e : s->fEventClasses)
+      if (vcl::SameText(e.TypeName, ATypeName)) return e.Make;
+  return TfsEventClass();
+}
+
+void TfsScript::AddComponent(vcl::TComponent* AForm, const vcl::String& ADescription) {
+  VCL_ASSERT_MSG(AForm != nullptr, u"AddComponent needs a component");
+  TfsClassVariable* cls = FindClass(AForm->ClassName());
+  if (!cls) {
+    vcl::String ancestor;
+    if (AForm->InheritsFrom(vcl::TCustomForm::StaticClass()))
+      ancestor = u"TForm";
+    else if (AForm->InheritsFrom(vcl::TFrame::StaticClass()))
+      ancestor = u"TFrame";
+    else
+      return;
+    cls = AddClass(AForm->ClassType(), ancestor, vcl::String(), true);
+  }
+  for (vcl::Integer i = 0; i < AForm->ComponentCount(); ++i) {
+    vcl::TComponent* c = AForm->Components(i);
+    // The notifiers of script events live among a component's children; they are no members.
+    if (!c->Name().empty() && !dynamic_cast<TQvFsObServerDestroyNotify*>(c)) cls->AddComponent(c);
+  }
+  AddObject(AForm->Name(), AForm, ADescription);
+}
+
+// ---- the application context and the scripting service ----
+
+void TfsScript::ConnectToAppContext(qrl::IQvApplicationContext* AAppContext) { fAppContext = AAppContext; }
+
+qrl::IQvApplicationContext* TfsScript::FindAppContext() const {
+  for (const TfsScript* s = this; s; s = s->FParent)
+    if (s->fAppContext) return s->fAppContext.get();
+  return nullptr;
+}
+
+business::IQvQorvaScriptingACe* TfsScript::GetScriptingACe() {
+  if (!fScriptingACe)
+    if (qrl::IQvApplicationContext* context = FindAppContext())
+      fScriptingACe = context->GetExtension<business::IQvQorvaScriptingACe>();
+  return fScriptingACe.get();
+}
+
 // ---- compiling and running ----
 
 void TfsScript::SetError(const vcl::String& AMsg, const vcl::String& APos, const vcl::String& AUnit) {
@@ -328,13 +504,18 @@ bool TfsScript::Compile() {
   FErrorMsg.clear();
   FErrorPos.clear();
   FErrorUnit.clear();
+  vcl::String text = FLines->Text();
   if (vcl::UpperCase(FSyntaxType) != u"PASCALSCRIPT") {
-    SetError(u"Unsupported syntax: " + FSyntaxType, vcl::String(), FScriptID);
-    return false;
+    // The other syntaxes compile through their PascalScript translation.
+    vcl::String error, pos;
+    if (!TfsOtherSyntaxes::Translate(FSyntaxType, vcl::String(text), text, error, pos)) {
+      SetError(error, pos, FScriptID);
+      return false;
+    }
   }
   size_t itemsBefore = FItems.size();
   vcl::Integer statementsBefore = FStatement->Count();
-  bool ok = TfsPascalParser::Compile(this, FLines->Text(), FScriptID);
+  bool ok = TfsPascalParser::Compile(this, text, FScriptID);
   if (!ok || !FErrorMsg.empty()) {
     // Nothing of a program that failed to compile stays.
     while (FStatement->Count() > statementsBefore) {
@@ -352,6 +533,193 @@ bool TfsScript::Compile() {
   return true;
 }
 
+// ---- code ----
+//
+// The code of a program is its checked text together with the texts of the units it uses, so that
+// loading it needs no unit handler and builds exactly the program that was checked. Layout (integers
+// little-endian): the signature "MVSCRIPT", the format version (4 bytes), the payload's length (4)
+// and its CRC-32 (4), then the payload: the syntax, the text, the number of units (4) and each
+// unit's name and text. A text is its number of UTF-16 code units (4) followed by the code units.
+
+namespace {
+
+constexpr char kCodeSignature[8] = {'M', 'V', 'S', 'C', 'R', 'I', 'P', 'T'};
+constexpr uint32_t kCodeVersion = 1;
+constexpr size_t kCodeHeader = sizeof(kCodeSignature) + 12;
+/// Units in one program's code beyond this are refused as damage.
+constexpr uint32_t kMaxCodeUnits = 4096;
+
+uint32_t Crc32(const uint8_t* AData, size_t ASize) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < ASize; ++i) {
+    crc ^= AData[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutU32(std::string& AOut, uint32_t AValue) {
+  for (int i = 0; i < 4; ++i) AOut.push_back(static_cast<char>((AValue >> (8 * i)) & 0xFF));
+}
+
+void PutText(std::string& AOut, const vcl::String& AText) {
+  PutU32(AOut, static_cast<uint32_t>(AText.size()));
+  for (char16_t c : AText) {
+    AOut.push_back(static_cast<char>(c & 0xFF));
+    AOut.push_back(static_cast<char>(c >> 8));
+  }
+}
+
+/// Reads the payload with every length checked against what is left; Fail names the damage.
+class TCodeReader {
+ public:
+  TCodeReader(const uint8_t* AData, size_t ASize) : fData(AData), fSize(ASize) {}
+  bool U32(uint32_t& AValue) {
+    if (fSize - fPos < 4) return false;
+    AValue = 0;
+    for (int i = 0; i < 4; ++i) AValue |= static_cast<uint32_t>(fData[fPos + static_cast<size_t>(i)]) << (8 * i);
+    fPos += 4;
+    return true;
+  }
+  bool Text(vcl::String& AText) {
+    uint32_t n = 0;
+    if (!U32(n) || (fSize - fPos) / 2 < n) return false;
+    AText.resize(n);
+    for (uint32_t i = 0; i < n; ++i, fPos += 2)
+      AText[i] = static_cast<char16_t>(fData[fPos] | (static_cast<unsigned>(fData[fPos + 1]) << 8));
+    return true;
+  }
+  bool AtEnd() const { return fPos == fSize; }
+
+ private:
+  const uint8_t* fData;
+  size_t fSize;
+  size_t fPos = 0;
+};
+
+using TUnitTexts = std::vector<std::pair<vcl::String, vcl::String>>;
+
+void WriteCode(vcl::TStream& AStream, const vcl::String& ASyntax, const vcl::String& AText, const TUnitTexts& AUnits) {
+  std::string payload;
+  PutText(payload, ASyntax);
+  PutText(payload, AText);
+  PutU32(payload, static_cast<uint32_t>(AUnits.size()));
+  for (const auto& [name, text] : AUnits) {
+    PutText(payload, name);
+    PutText(payload, text);
+  }
+  std::string out(kCodeSignature, sizeof(kCodeSignature));
+  PutU32(out, kCodeVersion);
+  PutU32(out, static_cast<uint32_t>(payload.size()));
+  PutU32(out, Crc32(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
+  out += payload;
+  AStream.WriteBuffer(out.data(), static_cast<vcl::Int64>(out.size()));
+}
+
+/// Decodes code; an empty result when it is whole, else the reason it is refused.
+vcl::String ReadCode(const std::string& ABytes, vcl::String& ASyntax, vcl::String& AText, TUnitTexts& AUnits) {
+  const auto* data = reinterpret_cast<const uint8_t*>(ABytes.data());
+  if (ABytes.size() < sizeof(kCodeSignature) || ABytes.compare(0, sizeof(kCodeSignature), kCodeSignature, sizeof(kCodeSignature)) != 0)
+    return u"not script code";
+  if (ABytes.size() < kCodeHeader) return u"truncated header";
+  TCodeReader header(data + sizeof(kCodeSignature), 12);
+  uint32_t version = 0, length = 0, crc = 0;
+  header.U32(version);
+  header.U32(length);
+  header.U32(crc);
+  if (version != kCodeVersion) return u"format version " + vcl::IntToStr(static_cast<vcl::Int64>(version)) + u" is not supported";
+  if (length != ABytes.size() - kCodeHeader) return u"length does not match (truncated or extended)";
+  if (Crc32(data + kCodeHeader, length) != crc) return u"checksum does not match";
+  TCodeReader r(data + kCodeHeader, length);
+  uint32_t units = 0;
+  if (!r.Text(ASyntax) || !r.Text(AText) || !r.U32(units)) return u"damaged program";
+  if (units > kMaxCodeUnits) return u"damaged unit list";
+  for (uint32_t i = 0; i < units; ++i) {
+    vcl::String name, text;
+    if (!r.Text(name) || !r.Text(text)) return u"damaged unit list";
+    AUnits.emplace_back(std::move(name), std::move(text));
+  }
+  if (!r.AtEnd()) return u"unexpected data after the program";
+  return vcl::String();
+}
+
+}  // namespace
+
+bool TfsScript::CompileWithUnits(TUnitTexts* AUnits) {
+  // The units the parser asks for are recorded, answered by the nearest handler as usual.
+  TfsGetUnitEvent saved = OnGetUnit;
+  TfsScript* handler = FParent;
+  while (handler && !handler->OnGetUnit) handler = handler->FParent;
+  OnGetUnit = [&](TfsScript* Sender, const vcl::String& UnitName, vcl::String& UnitText) {
+    if (saved)
+      saved(Sender, UnitName, UnitText);
+    else if (handler)
+      handler->OnGetUnit(Sender, UnitName, UnitText);
+    bool known = std::any_of(AUnits->begin(), AUnits->end(),
+                             [&](const auto& u) { return vcl::SameText(u.first, UnitName); });
+    if (!known && !UnitText.empty()) AUnits->emplace_back(UnitName, UnitText);
+  };
+  vcl::TScopeExit restore([&] { OnGetUnit = std::move(saved); });
+  return Compile();
+}
+
+bool TfsScript::Compile(vcl::TStream& AILCode) {
+  TUnitTexts units;
+  bool ok = CompileWithUnits(&units);
+  WriteCode(AILCode, FSyntaxType, FLines->Text(), units);
+  return ok;
+}
+
+bool TfsScript::GetILCode(vcl::TStream& AStream) {
+  // Checked in a scratch program under this script: the names it sees are the same, and nothing of
+  // it stays here.
+  TfsScript scratch;
+  scratch.SetParent(this);
+  scratch.SetScriptID(FScriptID);
+  scratch.SetSyntaxType(FSyntaxType);
+  scratch.OnGetVarValue = OnGetVarValue;
+  scratch.Lines()->SetText(FLines->Text());
+  scratch.OnGetUnit = OnGetUnit;
+  TUnitTexts units;
+  bool ok = scratch.CompileWithUnits(&units);
+  SetError(scratch.ErrorMsg(), scratch.ErrorPos(), scratch.ErrorUnit());
+  if (!ok) return false;
+  WriteCode(AStream, FSyntaxType, FLines->Text(), units);
+  FErrorPos.clear();
+  return true;
+}
+
+bool TfsScript::SetILCode(vcl::TStream& AStream) {
+  std::string bytes;
+  constexpr size_t kChunk = 1 << 16;
+  for (;;) {
+    size_t at = bytes.size();
+    bytes.resize(at + kChunk);
+    vcl::Integer n = AStream.Read(bytes.data() + at, static_cast<vcl::Integer>(kChunk));
+    bytes.resize(at + static_cast<size_t>(std::max<vcl::Integer>(n, 0)));
+    if (n <= 0) break;
+  }
+  vcl::String syntax, text;
+  TUnitTexts units;
+  vcl::String fault = ReadCode(bytes, syntax, text, units);
+  if (!fault.empty()) {
+    SetError(u"Invalid script code: " + fault, vcl::String(), FScriptID);
+    return false;
+  }
+  FSyntaxType = syntax;
+  FLines->SetText(text);
+  TfsGetUnitEvent saved = std::move(OnGetUnit);
+  OnGetUnit = [&units](TfsScript*, const vcl::String& UnitName, vcl::String& UnitText) {
+    for (const auto& [name, unitText] : units)
+      if (vcl::SameText(name, UnitName)) {
+        UnitText = unitText;
+        return;
+      }
+  };
+  vcl::TScopeExit restore([&] { OnGetUnit = std::move(saved); });
+  return Compile();
+}
+
 bool TfsScript::Run() {
   bool ok = Compile();
   if (ok) Execute();
@@ -364,6 +732,10 @@ void TfsScript::Execute() {
   IsRunning = true;
   MainProg = true;
   vcl::TScopeExit cleanUp([this] {
+    if (qrl::ARCVariantsEnabled) {
+      LogARC([] { return vcl::String(u"clear script execute"); });
+      ClearLocalARCVariables(this);
+    }
     ExitCalled = false;
     Terminated = false;
     IsRunning = false;
@@ -395,8 +767,17 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
   vcl::TScopeExit restore([&] {
     if (withRunLine) withRunLine->OnRunLine = std::move(savedRunLine);
   });
-  if (vcl::UpperCase(FSyntaxType) != u"PASCALSCRIPT") return result;
-  child.Lines()->SetText(u"function fsEvaluateFUNC: Variant; begin Result := " + AExpression + u" end; begin end.");
+  const vcl::String syntax = vcl::UpperCase(FSyntaxType);
+  if (syntax == u"PASCALSCRIPT")
+    child.Lines()->SetText(u"function fsEvaluateFUNC: Variant; begin Result := " + AExpression + u" end; begin end.");
+  else if (syntax == u"C++SCRIPT")
+    child.Lines()->SetText(u"Variant fsEvaluateFUNC() { return " + AExpression + u"; } {}");
+  else if (syntax == u"BASICSCRIPT")
+    child.Lines()->SetText(u"function fsEvaluateFUNC\r\nreturn " + AExpression + u"\r\nend function");
+  else if (syntax == u"JSCRIPT")
+    child.Lines()->SetText(u"function fsEvaluateFUNC() { return (" + AExpression + u"); }");
+  else
+    return result;
   if (child.Compile()) {
     if (TfsCustomVariable* f = child.FindLocal(u"fsEvaluateFUNC")) result = f->GetValue();
   } else {
@@ -472,7 +853,13 @@ vcl::Variant TfsScript::CallFunction2(TfsProcVariable* AFunc, const vcl::Variant
       AFunc->GetParam(i)->SetValue(vcl::VarArrayGet(AParams, {i}));
   }
   if (AFunc->SourceUnit().empty()) AFunc->SetSourceUnit(FScriptID);
-  vcl::Variant result = AFunc->GetValue();
+  vcl::Variant result;
+  {
+    vcl::TScopeExit clearARC([AFunc] {
+      if (qrl::ARCVariantsEnabled) AFunc->ClearARCVariables(AFunc->SourcePos());
+    });
+    result = AFunc->GetValue();
+  }
   if (wasExecuting) RestoreProcLocals(AFunc, saved);
   return result;
 }

@@ -28,10 +28,19 @@
 #include "vcl/Classes.h"
 #include "vcl/Component.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Interface.h"
 #include "vcl/Object.h"
 
 namespace qrl {
 class TScriptingContext;
+struct IQvApplicationContext;
+}
+namespace business {
+struct IQvQorvaScriptingACe;
+}
+namespace vcl {
+class TStream;
+struct TTypeInfo;
 }
 
 namespace script {
@@ -39,6 +48,7 @@ namespace script {
 class TfsStatement;
 class TfsClassVariable;
 class TfsMethodHelper;
+class TfsCustomEvent;
 
 /// The registration of an item clashes with one that exists.
 class ERegistrationDuplicityError : public vcl::Exception {
@@ -63,6 +73,9 @@ using TfsCallStackChangeEvent = std::function<void(TfsScript* Sender, const vcl:
 /// upper-case name and the calling member, which gives the arguments through Params.
 using TfsCallMethodNewEvent = std::function<vcl::Variant(vcl::TObject* Instance, vcl::TClass ClassType,
                                                          const vcl::String& MethodName, TfsMethodHelper* Caller)>;
+
+/// Makes the custom event of an event type for an object and a script procedure (ScriptEvents.h).
+using TfsEventClass = std::function<std::unique_ptr<TfsCustomEvent>(vcl::TObject* AInstance, TfsProcVariable* AHandler)>;
 
 /// The owner tag of the items that the built-in registrations add: Clear keeps them, ClearRTTI not.
 extern const void* const RTTIAddedBy;
@@ -153,9 +166,95 @@ class TfsScript : public vcl::TComponent {
   /// unknown, badly registered, or whose item is gone. The records stay.
   void CheckUnRegisteredTypes();
 
+  // ---- registration with attributes, enumerations and sets, event classes, forms ----
+  /// Whether items carrying AAttributes may be registered: always without a scripting service
+  /// (GetScriptingACe); otherwise not when one of them is a deprecated, malfunction or experimental
+  /// warning whose kind the service hides.
+  bool AttributesAllowRegistration(const TScriptingAttributeList& AAttributes);
+  /// AddConst behind the attribute gate: null (the attributes freed) when the gate refuses, else the
+  /// constant carrying the attributes.
+  TfsCustomVariable* AddConst(const vcl::String& AName, const vcl::String& ATyp, const vcl::Variant& AValue,
+                              TScriptingAttributeList AAttributes, const vcl::String& ADescription = vcl::String());
+  /// AddMethod behind the attribute gate: null when refused, else the function with the attributes.
+  TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                             TScriptingAttributeList AAttributes, const vcl::String& ACategory = vcl::String(),
+                             const vcl::String& ADescription = vcl::String());
+  /// AddClass behind the attribute gate. Refused: a placeholder class (kept by the script, in
+  /// neither its items nor its native-class list) to which members can be added without effect.
+  TfsClassVariable* AddClass(vcl::TClass AClass, const vcl::String& AAncestor, TScriptingAttributeList AAttributes,
+                             const vcl::String& ADescription = vcl::String(), bool ANewInstanceBeforeConstructor = true);
+  /// AddClass under a script type name behind the gate; the self-ancestor check comes first, a
+  /// refused class gives a placeholder as above.
+  TfsClassVariable* AddClass(vcl::TClass AClass, const vcl::String& ATypeName, const vcl::String& AAncestor,
+                             TScriptingAttributeList AAttributes, const vcl::String& ADescription,
+                             bool ANewInstanceBeforeConstructor);
+  /// The enumeration of ATypeInfo (its value names) as AddEnum does it. The description is
+  /// ADescription and one line per value: "<name> - <ANames[v]>(<v>)". More than one value and one
+  /// entry of ANames per value are assertions.
+  void AddEnumType(const vcl::TTypeInfo* ATypeInfo, const vcl::String& ADescription,
+                   const std::vector<vcl::String>& ANames);
+  /// A set type ATyp whose elements are the comma-separated names, registered as read-only
+  /// constants 0, 1, ... of type ATyp. Raises ERegistrationDuplicityError "Množina %s je již
+  /// zaregistrovaná." for a type that exists and "Identifikátor %s je již zaregistrovaný a do množiny
+  /// %s jej již nelze přidat." for an element name that exists (the names before it stay).
+  void AddEnumSet(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription = vcl::String());
+  /// AddEnumSet behind the attribute gate (the set type item carries the attributes).
+  void AddEnumSet(const vcl::String& ATyp, const vcl::String& ANames, TScriptingAttributeList AAttributes,
+                  const vcl::String& ADescription = vcl::String());
+  /// A set type ATyp of the enumeration AEnumName (registered before), whose values are its
+  /// elements; no element items are made. Raises ERegistrationDuplicityError "Množina %s je již
+  /// zaregistrovaná." for a type that exists.
+  void AddEnumSetEx(const vcl::String& ATyp, const vcl::String& AEnumName, const vcl::String& ADescription = vcl::String());
+  /// Registers the custom events of the native event type ATypeName (e.g. "TNotifyEvent"), made by
+  /// AEventClass; AClassName names the event class in messages. A type registered already here is
+  /// an assertion "Skriptingová třída %s (%s) je již zaregistrovaná.".
+  void AddEventClass(const vcl::String& AClassName, const vcl::String& ATypeName, TfsEventClass AEventClass);
+  /// Registers an event class that describes itself: E::StaticClass()->ClassName(), E::TypeName()
+  /// and E::Class().
+  template <class E>
+  void AddEventClass() {
+    AddEventClass(E::StaticClass()->ClassName(), E::TypeName(), E::Class());
+  }
+  /// The event class registered for the native event type here, else up the parent chain; empty
+  /// when none.
+  TfsEventClass FindEventClass(const vcl::String& ATypeName) const;
+  /// Makes AForm reachable by its name with its components as members: a form (TCustomForm) or a
+  /// frame whose class is not registered is registered first (ancestor "TForm" or "TFrame", which
+  /// must be registered); a component of another unregistered class registers nothing. Then each
+  /// component AForm owns becomes a member of the class and AForm a global variable.
+  void AddComponent(vcl::TComponent* AForm, const vcl::String& ADescription = vcl::String());
+  /// The same as AddComponent.
+  void AddForm(vcl::TComponent* AForm, const vcl::String& ADescription = vcl::String()) {
+    AddComponent(AForm, ADescription);
+  }
+
+  // ---- the application context and the scripting service ----
+  /// Connects the script to an application context (kept).
+  void ConnectToAppContext(qrl::IQvApplicationContext* AAppContext);
+  /// The context of this script or, up the parent chain, of the nearest one that has one; null.
+  qrl::IQvApplicationContext* FindAppContext() const;
+  /// The scripting service of FindAppContext (found once and kept); null without a context.
+  /// Raises the context's error when the context lacks the service.
+  business::IQvQorvaScriptingACe* GetScriptingACe();
+
+  // ---- code ----
+  /// Compiles as Compile and writes the program's code to AILCode whether or not it compiled.
+  bool Compile(vcl::TStream& AILCode);
+  /// Checks Lines as Compile does, without building the program here, and writes its code to
+  /// AStream when it compiles. The code holds the syntax, the text and every unit the program uses,
+  /// in a framed, checksummed form. On failure the error texts are set and nothing is written.
+  bool GetILCode(vcl::TStream& AStream);
+  /// Reads code written by GetILCode from AStream (to its end) and compiles the program it holds,
+  /// Lines and SyntaxType taking its text and syntax; used units come from the code, not OnGetUnit.
+  /// Code that is damaged, truncated or not script code is refused with ErrorMsg "Invalid script
+  /// code: <reason>" and nothing is built.
+  bool SetILCode(vcl::TStream& AStream);
+
   // ---- compiling and running ----
   /// Compiles Lines in SyntaxType; True when no error was found. On failure ErrorMsg, ErrorPos
   /// ("line:column") and ErrorUnit say what and where; nothing of the failed program stays.
+  /// C++Script, BasicScript and JScript compile only the one-function programs of Evaluate
+  /// (ScriptSyntaxes.h); any other syntax name is "Unsupported syntax: <name>".
   bool Compile();
   /// Compile, then Execute when it succeeded; the result is that of Compile.
   bool Run();
@@ -267,6 +366,17 @@ class TfsScript : public vcl::TComponent {
   std::unordered_map<vcl::String, std::vector<vcl::Integer>> FCodeLines;
   qrl::TScriptingContext* FScriptingContext = nullptr;
   std::vector<std::pair<vcl::String, vcl::String>> fUnRegisteredTypes;
+  struct TEventClassEntry {
+    vcl::String ClassName;
+    vcl::String TypeName;
+    TfsEventClass Make;
+  };
+  std::vector<TEventClassEntry> fEventClasses;
+  std::vector<std::unique_ptr<TfsClassVariable>> fUnregisteredClasses;
+  vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
+  vcl::IPtr<business::IQvQorvaScriptingACe> fScriptingACe;
+  bool CompileWithUnits(std::vector<std::pair<vcl::String, vcl::String>>* AUnits);
+  TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);
 };
 
 /// Appends the values of AProc's local variables and parameters to AList (in list order).

@@ -4,6 +4,7 @@
 #include "script/ScriptDesignators.h"
 #include "script/ScriptEvents.h"
 #include "vcl/Exceptions.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace script {
@@ -41,8 +42,14 @@ void TfsPropertyHelper::SetValue(const vcl::Variant& AValue) {
   vcl::TObject* instance = ObjectOf(FParentValue);
   if (!instance) throw vcl::Exception(u"Cannot set property " + FName + u" of a nil object");
   if (FIsReadOnly) throw vcl::Exception(u"Property " + FName + u" is read-only");
-  if (FIsPublished)
-    vcl::SetPropValue(*instance, FName, AValue);
+  if (FIsPublished) {
+    vcl::PPropInfo prop = vcl::GetPropInfo(instance, FName);
+    // A set written as its elements takes their bits.
+    if (prop && prop->PropType && prop->PropType->Kind == vcl::tkSet && vcl::VarIsArray(AValue))
+      vcl::SetPropValue(*instance, FName, vcl::Variant(static_cast<vcl::Int64>(static_cast<vcl::Cardinal>(SetToMask(AValue)))));
+    else
+      vcl::SetPropValue(*instance, FName, AValue);
+  }
   else if (OnSetValueNew)
     OnSetValueNew(instance, FClassRef, FUppercaseName, AValue, this);
 }
@@ -74,12 +81,24 @@ TfsMethodHelper::TfsMethodHelper(const TfsMethodSyntax& AParsed, const vcl::Stri
 vcl::Variant TfsMethodHelper::GetValue() {
   if (!OnCallNew) return vcl::Null();
   vcl::TObject* instance = ObjectOf(FParentValue);
-  vcl::Variant r = OnCallNew(instance, FClassRef, FUppercaseName, this);
+  vcl::Variant r = FIndexMethod ? OnCallNew(instance, FClassRef, FUppercaseName + u".GET", this)
+                                : OnCallNew(instance, FClassRef, FUppercaseName, this);
   if (FTyp == fvtBool && !vcl::VarIsNull(r) && !vcl::VarIsEmpty(r)) r = vcl::Variant(!(r == vcl::Variant(0)));
   return r;
 }
 
-vcl::Variant TfsMethodHelper::Params(vcl::Integer AIndex) const { return GetParam(AIndex)->GetValue(); }
+void TfsMethodHelper::SetValue(const vcl::Variant& AValue) {
+  if (!FIndexMethod || !OnCallNew) return;
+  if (FIsReadOnly) throw vcl::Exception(u"Property " + FName + u" is read-only");
+  FSetValue = AValue;
+  vcl::TScopeExit reset([this] { FSetValue = vcl::Null(); });
+  OnCallNew(ObjectOf(FParentValue), FClassRef, FUppercaseName + u".SET", this);
+}
+
+vcl::Variant TfsMethodHelper::Params(vcl::Integer AIndex) const {
+  if (FIndexMethod && AIndex == Count()) return FSetValue;
+  return GetParam(AIndex)->GetValue();
+}
 
 void TfsMethodHelper::SetParams(vcl::Integer AIndex, const vcl::Variant& AValue) { GetParam(AIndex)->SetValue(AValue); }
 
@@ -133,6 +152,15 @@ void TfsArrayHelper::SetValue(const vcl::Variant& AValue) {
     Put(FParentValue, i, AValue);
 }
 
+// ---- TfsComponentHelper ----
+
+TfsComponentHelper::TfsComponentHelper(vcl::TComponent* AComponent)
+    : TfsCustomHelper(AComponent->Name(), fvtClass, AComponent->ClassName()), FComponent(AComponent) {
+  FIsReadOnly = true;
+}
+
+vcl::Variant TfsComponentHelper::GetValue() { return ObjectRef(FComponent); }
+
 // ---- TfsClassVariable ----
 
 TfsClassVariable::TfsClassVariable(vcl::TClass AClass, const vcl::String& AAncestor)
@@ -156,6 +184,7 @@ void TfsClassVariable::AddMember(TfsCustomVariable* AMember) {
   for (auto it = FMembers.begin(); it != FMembers.end(); ++it) {
     bool sameKind = kind != 0 && kindOf(*it) == kind;
     if (sameKind && vcl::SameText((*it)->Name(), AMember->Name())) {
+      if (*it == FDefProperty) FDefProperty = nullptr;
       delete *it;
       FMembers.erase(it);
       break;
@@ -179,6 +208,32 @@ TfsMethodHelper* TfsClassVariable::AddConstructor(const vcl::String& ASyntax, Tf
   auto blank = ASyntax.find(u' ');
   vcl::String rest = blank == vcl::String::npos ? vcl::String() : ASyntax.substr(blank + 1);
   return AddMethod(u"function " + rest + u": Constructor", std::move(ACallEvent), ADescription);
+}
+
+TfsMethodHelper* TfsClassVariable::AddIndexProperty(const vcl::String& AName, const vcl::String& AParams,
+                                                     const vcl::String& ATyp, TfsCallMethodNewEvent ACallEvent,
+                                                     bool AReadOnly, const vcl::String& ADescription) {
+  vcl::String list;
+  vcl::Integer k = 0;
+  vcl::String rest = AParams;
+  while (!vcl::Trim(rest).empty()) {
+    auto comma = rest.find(u',');
+    vcl::String type = vcl::Trim(rest.substr(0, comma));
+    rest = comma == vcl::String::npos ? vcl::String() : rest.substr(comma + 1);
+    list += u"p" + vcl::IntToStr(k++) + u": " + type + u"; ";
+  }
+  if (!list.empty()) list.resize(list.size() - 2);
+  TfsMethodHelper* m = AddMethod(u"function " + AName + u"(" + list + u"): " + ATyp, std::move(ACallEvent), ADescription);
+  m->SetIsReadOnly(AReadOnly);
+  m->SetIndexMethod(true);
+  return m;
+}
+
+TfsMethodHelper* TfsClassVariable::AddDefaultProperty(const vcl::String& AName, const vcl::String& AParams,
+                                                       const vcl::String& ATyp, TfsCallMethodNewEvent ACallEvent,
+                                                       bool AReadOnly, const vcl::String& ADescription) {
+  FDefProperty = AddIndexProperty(AName, AParams, ATyp, std::move(ACallEvent), AReadOnly, ADescription);
+  return FDefProperty;
 }
 
 TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const vcl::String& ATyp,
@@ -207,6 +262,62 @@ TfsEventHelper* TfsClassVariable::AddEvent(const vcl::String& AName, TfsEventCla
 }
 
 namespace {
+/// Whether the class's script lets members with AAttributes be registered (always without one).
+bool Allowed(TfsScript* AProgram, const TScriptingAttributeList& AAttributes) {
+  return !AProgram || AProgram->AttributesAllowRegistration(AAttributes);
+}
+}  // namespace
+
+TfsMethodHelper* TfsClassVariable::AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                             TScriptingAttributeList AAttributes, const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsMethodHelper* m = AddMethod(ASyntax, std::move(ACallEvent), ADescription);
+  m->AddAttributes(std::move(AAttributes));
+  return m;
+}
+
+TfsMethodHelper* TfsClassVariable::AddConstructor(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                                  TScriptingAttributeList AAttributes,
+                                                  const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsMethodHelper* m = AddConstructor(ASyntax, std::move(ACallEvent), ADescription);
+  m->AddAttributes(std::move(AAttributes));
+  return m;
+}
+
+TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const vcl::String& ATyp,
+                                                 TScriptingAttributeList AAttributes, TfsGetValueNewEvent AGetEvent,
+                                                 TfsSetValueNewEvent ASetEvent, const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsPropertyHelper* p = AddProperty(AName, ATyp, std::move(AGetEvent), std::move(ASetEvent), ADescription);
+  p->AddAttributes(std::move(AAttributes));
+  return p;
+}
+
+TfsEventHelper* TfsClassVariable::AddEvent(const vcl::String& AName, TfsEventClass AEvent,
+                                           TScriptingAttributeList AAttributes, const vcl::String& AOriginalName,
+                                           const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsEventHelper* e = AddEvent(AName, std::move(AEvent), AOriginalName, ADescription);
+  e->AddAttributes(std::move(AAttributes));
+  return e;
+}
+
+TfsEventHelper* TfsClassVariable::AddEventOfType(const vcl::String& AName, const vcl::String& AEventTypeName,
+                                                 const vcl::String& AOriginalName, const vcl::String& ADescription) {
+  TfsEventClass make = FProgram ? FProgram->FindEventClass(AEventTypeName) : TfsEventClass();
+  if (!make) throw vcl::Exception(u"No event class is registered for the event type " + AEventTypeName);
+  return AddEvent(AName, std::move(make), AOriginalName, ADescription);
+}
+
+TfsComponentHelper* TfsClassVariable::AddComponent(vcl::TComponent* AComponent) {
+  auto* c = new TfsComponentHelper(AComponent);
+  c->SetClassRef(FClassRef);
+  AddMember(c);
+  return c;
+}
+
+namespace {
 TfsTypeRec TypeOfProp(vcl::PPropInfo AProp) {
   using namespace vcl;
   switch (AProp->PropType->Kind) {
@@ -219,6 +330,8 @@ TfsTypeRec TypeOfProp(vcl::PPropInfo AProp) {
       if (AProp->PropType == TypeInfoBoolean()) return {fvtBool, u"Boolean"};
       return {fvtEnum, AProp->PropType->Name};
     case tkClass: return {fvtClass, AProp->PropType->ClassType ? AProp->PropType->ClassType->ClassName() : u"TObject"};
+    // A set is typed by its set type's name, so that the set operators and `in` apply to it.
+    case tkSet: return {fvtEnum, AProp->PropType->Name};
     default: return {fvtVariant, u"Variant"};
   }
 }

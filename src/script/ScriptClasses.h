@@ -84,9 +84,14 @@ class TfsMethodHelper : public TfsCustomHelper {
   /// "constructor Create") with the types of AProgram. Raises vcl::Exception "<message> in
   /// declaration <ASyntax>" for a text that does not parse.
   TfsMethodHelper(const vcl::String& ASyntax, TfsScript* AProgram);
-  /// Calls OnCallNew with the parent object; the value it answers (Null for a procedure).
+  /// Calls OnCallNew with the parent object; the value it answers (Null for a procedure). An
+  /// indexed property's callback hears its name with ".GET".
   vcl::Variant GetValue() override;
-  /// The argument at AIndex.
+  /// An indexed property's write: calls OnCallNew with the name and ".SET", AValue given as the
+  /// parameter after the indexes; ignored for other methods.
+  void SetValue(const vcl::Variant& AValue) override;
+  /// The argument at AIndex; during an indexed property's write, the value written at the index
+  /// after the last parameter.
   vcl::Variant Params(vcl::Integer AIndex) const;
   /// Writes the argument at AIndex (what a var parameter gives back).
   void SetParams(vcl::Integer AIndex, const vcl::Variant& AValue);
@@ -95,6 +100,9 @@ class TfsMethodHelper : public TfsCustomHelper {
   void SetCategory(const vcl::String& AValue) { FCategory = AValue; }
   bool IndexMethod() const { return FIndexMethod; }
   void SetIndexMethod(bool AValue) { FIndexMethod = AValue; }
+  /// Drops the reference-counted values left in the parameters after a call (each written to the
+  /// log "ARCScripting", ScriptARC.h); failures are swallowed.
+  void ClearARCVariables(const vcl::String& ASourcePos) override;
   TfsCallMethodNewEvent OnCallNew;
 
  private:
@@ -102,6 +110,7 @@ class TfsMethodHelper : public TfsCustomHelper {
   vcl::String FSyntax;
   vcl::String FCategory;
   bool FIndexMethod = false;
+  vcl::Variant FSetValue;
 };
 
 /// The character of a text at a 1-based index (its one parameter); writing replaces the character
@@ -124,6 +133,20 @@ class TfsArrayHelper : public TfsCustomHelper {
   /// The element at AIndex of AArray; writes AValue there, converted to the element type.
   vcl::Variant Get(const vcl::Variant& AArray, vcl::Integer AIndex) const;
   void Put(vcl::Variant& AArray, vcl::Integer AIndex, const vcl::Variant& AValue) const;
+};
+
+/// A component owned by a registered form, reached as a member of the form's class by the
+/// component's name (Form1.Button1); its value is the component.
+class TfsComponentHelper : public TfsCustomHelper {
+ public:
+  /// Named after the component, typed by its class name (fvtClass); read-only.
+  explicit TfsComponentHelper(vcl::TComponent* AComponent);
+  /// The component's reference.
+  vcl::Variant GetValue() override;
+  vcl::TComponent* Component() const { return FComponent; }
+
+ private:
+  vcl::TComponent* FComponent;
 };
 
 /// A registered class: its native class, its script ancestor and its members (owned).
@@ -151,10 +174,46 @@ class TfsClassVariable : public TfsCustomVariable {
   /// events (ScriptEvents.h).
   TfsEventHelper* AddEvent(const vcl::String& AName, TfsEventClass AEvent, const vcl::String& AOriginalName = vcl::String(),
                            const vcl::String& ADescription = vcl::String());
+  /// An indexed property: a method member "function AName(p0: T0; p1: T1...): ATyp" with the
+  /// comma-separated parameter types AParams, read-only when AReadOnly. Scripts write obj.AName[i, j];
+  /// ACallEvent hears the name with ".GET" for a read and ".SET" for a write, which gives the value
+  /// as the parameter after the indexes (TfsMethodHelper::Params).
+  TfsMethodHelper* AddIndexProperty(const vcl::String& AName, const vcl::String& AParams, const vcl::String& ATyp,
+                                    TfsCallMethodNewEvent ACallEvent, bool AReadOnly = false,
+                                    const vcl::String& ADescription = vcl::String());
+  /// AddIndexProperty, and the property becomes the class's default: obj[i] stands for obj.AName[i].
+  TfsMethodHelper* AddDefaultProperty(const vcl::String& AName, const vcl::String& AParams, const vcl::String& ATyp,
+                                      TfsCallMethodNewEvent ACallEvent, bool AReadOnly = false,
+                                      const vcl::String& ADescription = vcl::String());
+  /// The default property; null when the class has none (its ancestors may).
+  TfsMethodHelper* DefProperty() const { return FDefProperty; }
   /// Members for the published properties of the class itself (not its ancestors).
   void AddPublishedProperties();
   /// The first member of that name (ASCII case ignored), else the ancestors' through Prog; null.
   TfsCustomVariable* Find(const vcl::String& AName) const;
+  /// AddMethod behind the script's attribute gate (TfsScript::AttributesAllowRegistration): null
+  /// when refused (the attributes freed), else the member carrying them.
+  TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                             TScriptingAttributeList AAttributes, const vcl::String& ADescription = vcl::String());
+  /// AddConstructor behind the attribute gate.
+  TfsMethodHelper* AddConstructor(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                  TScriptingAttributeList AAttributes, const vcl::String& ADescription = vcl::String());
+  /// AddProperty behind the attribute gate.
+  TfsPropertyHelper* AddProperty(const vcl::String& AName, const vcl::String& ATyp, TScriptingAttributeList AAttributes,
+                                 TfsGetValueNewEvent AGetEvent, TfsSetValueNewEvent ASetEvent = nullptr,
+                                 const vcl::String& ADescription = vcl::String());
+  /// AddEvent behind the attribute gate.
+  TfsEventHelper* AddEvent(const vcl::String& AName, TfsEventClass AEvent, TScriptingAttributeList AAttributes,
+                           const vcl::String& AOriginalName = vcl::String(),
+                           const vcl::String& ADescription = vcl::String());
+  /// An event member whose custom events are made by the event class the script registered for
+  /// the native event type AEventTypeName (TfsScript::AddEventClass). Raises vcl::Exception "No
+  /// event class is registered for the event type <name>" when there is none.
+  TfsEventHelper* AddEventOfType(const vcl::String& AName, const vcl::String& AEventTypeName,
+                                 const vcl::String& AOriginalName = vcl::String(),
+                                 const vcl::String& ADescription = vcl::String());
+  /// A member for AComponent (TfsComponentHelper), found by the component's name.
+  TfsComponentHelper* AddComponent(vcl::TComponent* AComponent);
   vcl::Integer MembersCount() const { return static_cast<vcl::Integer>(FMembers.size()); }
   TfsCustomVariable* Members(vcl::Integer AIndex) const { return FMembers[static_cast<size_t>(AIndex)]; }
 
@@ -174,6 +233,7 @@ class TfsClassVariable : public TfsCustomVariable {
   vcl::TClass FClassRef;
   std::vector<TfsCustomVariable*> FMembers;
   TfsScript* FProgram = nullptr;
+  TfsMethodHelper* FDefProperty = nullptr;
 };
 
 }  // namespace script

@@ -1,9 +1,11 @@
 #include "script/ScriptDesignators.h"
 
 #include "qrl/QvScriptingContext.h"
+#include "qrl/VariantARC.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptExpressions.h"
+#include "script/ScriptTypes.h"
 #include "vcl/Exceptions.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
@@ -156,6 +158,7 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
     TQvTempVariables temp;
     if (proc && proc->Executing()) SaveLocals(proc, temp);
     vcl::TScopeExit endStep([&] {
+      if (qrl::ARCVariantsEnabled) item->ClearARCVariables(step->SourcePos());
       if (proc && proc->Executing()) RestoreLocals(proc, temp);
       sc->PopCallstack();
     });
@@ -210,16 +213,128 @@ void TfsStringDesignator::SetValue(const vcl::Variant& AValue) {
   s[static_cast<size_t>(i - 1)] = v[0];
 }
 
-// ---- the element of an array variable ----
+// ---- a path into a structured value ----
 
-vcl::Variant TfsArrayDesignator::GetValue() {
-  auto* helper = static_cast<TfsArrayHelper*>(Step(1)->Ref());
-  return helper->Get(FRefItem->Value(), FRef1->GetValue().AsInteger());
+TfsPathDesignator::TfsPathDesignator(TfsScript* AProgram, TfsCustomVariable* ARoot, const vcl::String& ASourcePos)
+    : TfsDesignator(AProgram), FRoot(ARoot) {
+  AddStep(new TfsDesignatorItem(ARoot, ASourcePos));
+  FTyp = ARoot->Typ();
+  FTypeName = ARoot->TypeName();
+  FIsReadOnly = ARoot->IsReadOnly();
+  FStruct = StructOf(ARoot);
 }
 
-void TfsArrayDesignator::SetValue(const vcl::Variant& AValue) {
-  auto* helper = static_cast<TfsArrayHelper*>(Step(1)->Ref());
-  helper->Put(FRefItem->Value(), FRef1->GetValue().AsInteger(), AValue);
+TfsPathDesignator::TfsPathDesignator(TfsScript* AProgram, std::unique_ptr<TfsDesignator> APrefix,
+                                     const vcl::String& ASourcePos)
+    : TfsDesignator(AProgram), FPrefix(APrefix.get()) {
+  FTyp = APrefix->Typ();
+  FTypeName = APrefix->TypeName();
+  FIsReadOnly = true;
+  AddStep(new TfsDesignatorItem(std::move(APrefix), ASourcePos));
+}
+
+TfsPathDesignator::TfsPathDesignator(TfsScript* AProgram, const TfsPathDesignator& ABase, const vcl::String& ASourcePos)
+    : TfsDesignator(AProgram), FRoot(ABase.FRoot), FStruct(ABase.FStruct) {
+  AddStep(new TfsDesignatorItem(FRoot, ASourcePos));
+  FTyp = ABase.FTyp;
+  FTypeName = ABase.FTypeName;
+  FIsReadOnly = ABase.FIsReadOnly;
+  for (const TStep& s : ABase.FPath) FPath.push_back({s.Kind, s.Field, s.Index, false});
+  FHasChar = ABase.FHasChar;
+}
+
+TfsPathDesignator::~TfsPathDesignator() {
+  for (TStep& s : FPath)
+    if (s.Owned) delete s.Index;
+}
+
+void TfsPathDesignator::AddIndex(TfsCustomExpression* AIndex) { FPath.push_back({psIndex, 0, AIndex, true}); }
+
+std::vector<TfsCustomExpression*> TfsPathDesignator::ReplaceIndexes(
+    const std::function<TfsCustomExpression*()>& AReplace) {
+  std::vector<TfsCustomExpression*> taken;
+  for (TStep& s : FPath)
+    if (s.Owned && s.Kind != psField) {
+      taken.push_back(s.Index);
+      s.Index = AReplace();
+    }
+  return taken;
+}
+
+void TfsPathDesignator::AddField(vcl::Integer AField) { FPath.push_back({psField, AField, nullptr, true}); }
+
+void TfsPathDesignator::AddChar(TfsCustomExpression* AIndex) {
+  FPath.push_back({psChar, 0, AIndex, true});
+  FHasChar = true;
+}
+
+void TfsPathDesignator::SetResult(const TfsTypeRec& AType, TfsStructType* AStruct) {
+  FTyp = AType.Typ;
+  FTypeName = AType.TypeName;
+  FStruct = AStruct;
+}
+
+void TfsPathDesignator::Finalize() { Step(0)->Classify(); }
+
+vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
+  // Indexes first: evaluating them may run script code, which must not find the value half reached.
+  vcl::Int64 indexes[16];
+  std::vector<vcl::Int64> more;
+  vcl::Int64* idx = indexes;
+  if (FPath.size() > 16) {
+    more.resize(FPath.size());
+    idx = more.data();
+  }
+  for (size_t i = 0; i < FPath.size(); ++i)
+    idx[i] = FPath[i].Kind == psField ? FPath[i].Field : FPath[i].Index->GetValue().AsInt64();
+  vcl::Variant* p = &ABase;
+  for (size_t i = 0; i < FPath.size(); ++i) {
+    if (FPath[i].Kind == psChar) {
+      ACharIndex = idx[i];
+      break;
+    }
+    if (idx[i] < INT32_MIN || idx[i] > INT32_MAX)
+      throw vcl::EVariantBadIndexError(u"Variant or safe array index out of bounds");
+    p = ElementAt(*p, static_cast<vcl::Integer>(idx[i]));
+  }
+  return p;
+}
+
+vcl::Variant TfsPathDesignator::GetValue() {
+  vcl::Int64 ch = 0;
+  vcl::Variant base;
+  vcl::Variant* p = Locate(FRoot ? FRoot->Value() : (base = FPrefix->GetValue()), ch);
+  if (!FHasChar) return *p;
+  vcl::String s = vcl::VarToStr(*p);
+  if (ch < 1 || ch > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
+  return vcl::Variant(vcl::String(1, s[static_cast<size_t>(ch - 1)]));
+}
+
+void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
+  if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
+  vcl::Int64 ch = 0;
+  vcl::Variant value = FStruct ? AValue : CoerceToType(FTyp, AValue);
+  vcl::Variant* p = Locate(FRoot->Value(), ch);
+  if (FHasChar) {
+    vcl::String s = vcl::VarToStr(*p);
+    vcl::String v = vcl::VarToStr(value);
+    if (ch < 1 || ch > static_cast<vcl::Int64>(s.size()) || v.empty()) throw vcl::ERangeError(u"Range check error");
+    s[static_cast<size_t>(ch - 1)] = v[0];
+    *p = vcl::Variant(s);
+    return;
+  }
+  if (FStruct && FStruct->Kind() == TfsStructType::skStaticArray && vcl::VarIsArray(value) &&
+      vcl::VarArrayDimCount(value) == 1 && vcl::VarArrayLowBound(value, 1) != FStruct->Low()) {
+    // A static array keeps its bounds: an array given back by an open array parameter starts at 0.
+    vcl::Variant copy = ZeroBased(value);
+    vcl::Integer n = vcl::VarArrayHighBound(copy, 1) + 1;
+    if (n != FStruct->High() - FStruct->Low() + 1) throw vcl::ERangeError(u"Range check error");
+    vcl::Variant shaped = vcl::VarArrayCreate({FStruct->Low(), FStruct->High()}, vcl::varVariant);
+    for (vcl::Integer i = 0; i < n; ++i) *ElementAt(shaped, FStruct->Low() + i) = std::move(*ElementAt(copy, i));
+    *p = std::move(shaped);
+    return;
+  }
+  *p = std::move(value);
 }
 
 // ---- sets ----

@@ -1,5 +1,6 @@
 // Designators: the compiled form of a name chain (a variable; an object's property; a call with
-// arguments; a string character; a class followed by its constructor). Reading walks the steps left
+// arguments; a string character; a class followed by its constructor; a path into a record or an
+// array). Reading walks the steps left
 // to right, handing each step's value to the next as its parent value and calling routines and
 // members on the way; writing walks all steps but the last and assigns to the last. Arguments of
 // var parameters are written back after the call. Any exception that leaves a step gets the
@@ -9,7 +10,9 @@
 // conversions of the set operations live here too.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "script/ScriptItems.h"
 
@@ -85,13 +88,60 @@ class TfsStringDesignator : public TfsDesignator {
   void SetValue(const vcl::Variant& AValue) override;
 };
 
-/// An element of an array variable: the index is evaluated and the element read or written in the
-/// variable's stored array, without copying the array.
-class TfsArrayDesignator : public TfsDesignator {
+class TfsStructType;
+
+/// A path into a structured value (ScriptTypes.h): array indexes, record fields and at most one
+/// final character of a text, over the stored value of a variable or parameter (read and written in
+/// place, nothing else copied), or over the value of another designator (a function's result, a
+/// property: read only). The index expressions are evaluated, left to right, before the value is
+/// reached, so a routine they call cannot move it.
+class TfsPathDesignator : public TfsDesignator {
  public:
-  using TfsDesignator::TfsDesignator;
+  /// A path over the stored value of the variable or parameter ARoot (its one step).
+  TfsPathDesignator(TfsScript* AProgram, TfsCustomVariable* ARoot, const vcl::String& ASourcePos);
+  /// A path over the value of APrefix (taken over); read-only.
+  TfsPathDesignator(TfsScript* AProgram, std::unique_ptr<TfsDesignator> APrefix, const vcl::String& ASourcePos);
+  /// A path that continues ABase (a path over a variable, which must outlive this one): the same
+  /// variable, steps and index expressions (shared, evaluated anew on every use).
+  TfsPathDesignator(TfsScript* AProgram, const TfsPathDesignator& ABase, const vcl::String& ASourcePos);
+  ~TfsPathDesignator() override;
+  /// Appends an array index (the expression is taken over).
+  void AddIndex(TfsCustomExpression* AIndex);
+  /// Puts the expression AReplace gives (taken over) in place of each index expression of the
+  /// path's own steps; the expressions taken out go to the caller.
+  std::vector<TfsCustomExpression*> ReplaceIndexes(const std::function<TfsCustomExpression*()>& AReplace);
+  /// Appends a record field by its position.
+  void AddField(vcl::Integer AField);
+  /// Appends the 1-based character index of a text (taken over); it ends the path.
+  void AddChar(TfsCustomExpression* AIndex);
+  /// The type the path arrives at, with its structure for a record or an array.
+  void SetResult(const TfsTypeRec& AType, TfsStructType* AStruct);
+  TfsStructType* ResultStruct() const { return FStruct; }
+  /// The variable navigated in place; null for a path over another designator's value.
+  TfsCustomVariable* Root() const { return FRoot; }
+  vcl::Integer PathLength() const { return static_cast<vcl::Integer>(FPath.size()); }
+  /// Keeps the type given by SetResult.
+  void Finalize() override;
   vcl::Variant GetValue() override;
+  /// Writes the value in place, converted to the element type; a text's character takes the first
+  /// character of the value's text. Raises EVariantBadIndexError or ERangeError outside the bounds.
   void SetValue(const vcl::Variant& AValue) override;
+
+ private:
+  enum TStepKind : vcl::Byte { psIndex, psField, psChar };
+  struct TStep {
+    TStepKind Kind;
+    vcl::Integer Field;
+    TfsCustomExpression* Index;
+    bool Owned;
+  };
+  /// The value the path arrives at, within ABase; the character index for a final character step.
+  vcl::Variant* Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex);
+  std::vector<TStep> FPath;
+  TfsCustomVariable* FRoot = nullptr;
+  TfsDesignator* FPrefix = nullptr;
+  TfsStructType* FStruct = nullptr;
+  bool FHasChar = false;
 };
 
 /// A set constructor: element expressions, a null item between two marks a range.

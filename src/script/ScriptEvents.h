@@ -61,6 +61,8 @@ class TfsNotifyEvent : public TfsCustomEvent {
   void DoEvent(vcl::TObject* Sender);
   /// The event class to register for TNotifyEvent properties.
   static TfsEventClass Class();
+  /// The native event type it serves: "TNotifyEvent" (TfsScript::AddEventClass<TfsNotifyEvent>()).
+  static vcl::String TypeName() { return u"TNotifyEvent"; }
 };
 
 class TfsEventHelper;

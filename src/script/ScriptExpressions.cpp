@@ -143,7 +143,12 @@ const TOperatorText kOperators[] = {
     {u"IS", opIs, 4, false}};
 
 bool InArray(const vcl::Variant& L, const vcl::Variant& R) {
-  if (!vcl::VarIsArray(R)) return false;
+  // A set held as its bits (a published set property, a mask): element L is bit L.
+  if (!vcl::VarIsArray(R)) {
+    if (vcl::VarIsNull(R) || vcl::VarIsEmpty(R) || vcl::VarIsStr(R) || vcl::VarIsNull(L) || vcl::VarIsEmpty(L)) return false;
+    vcl::Int64 bit = L.AsInt64();
+    return bit >= 0 && bit < 32 && ((static_cast<vcl::UInt64>(static_cast<vcl::Cardinal>(SetToMask(R))) >> bit) & 1u) != 0;
+  }
   vcl::Integer hi = vcl::VarArrayHighBound(R, 1);
   for (vcl::Integer i = vcl::VarArrayLowBound(R, 1); i <= hi; ++i) {
     vcl::Variant e = vcl::VarArrayGet(R, {i});

@@ -180,7 +180,6 @@ vcl::String TfsProcVariable::GetCallstackInfo(const vcl::String& ASourcePos) {
   return FName + u" (" + ASourcePos + u")";
 }
 
-void TfsProcVariable::ClearARCVariables(const vcl::String&) {}
 
 vcl::Variant TfsProcVariable::GetValue() {
   bool wasExecuting = FExecuting;

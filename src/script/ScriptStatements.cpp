@@ -8,7 +8,10 @@
 
 #include "script/Script.h"
 #include "script/ScriptDesignators.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptExceptions.h"
 #include "script/ScriptExpressions.h"
+#include "script/ScriptTypes.h"
 #include "script/VariantOps.h"
 #include "vcl/Exceptions.h"
 #include "vcl/ScopeGuard.h"
@@ -255,9 +258,47 @@ void TfsForStmt::Execute() {
 
 // ---- try ----
 
+TfsOnHandler::TfsOnHandler(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
+                           const vcl::String& AClassName, TfsCustomVariable* AVariable)
+    : TfsStatement(AProgram, AUnitName, ASourcePos), FClassName(AClassName), FVariable(AVariable) {}
+
+TfsOnHandler::~TfsOnHandler() {
+  TfsStatement::Clear();
+  delete FVariable;
+}
+
 TfsTryStmt::TfsTryStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos)
     : TfsStatement(AProgram, AUnitName, ASourcePos),
-      FExceptStmt(std::make_unique<TfsStatement>(AProgram, AUnitName, ASourcePos)) {}
+      FExceptStmt(std::make_unique<TfsStatement>(AProgram, AUnitName, ASourcePos)),
+      FHandlers(std::make_unique<TfsStatement>(AProgram, AUnitName, ASourcePos)) {}
+
+void TfsTryStmt::Handle(const vcl::String& AClassName, const vcl::String& AMessage) {
+  if (FHandlers->Count() == 0) {
+    FExceptStmt->Execute();
+    return;
+  }
+  for (vcl::Integer i = 0; i < FHandlers->Count(); ++i) {
+    auto* h = static_cast<TfsOnHandler*>(FHandlers->GetStatement(i));
+    if (!ExceptionClassMatches(FProgram, AClassName, h->ClassName())) continue;
+    std::unique_ptr<TfsExceptionObject> object;
+    // A routine that recurses from its handler binds the name anew; the outer call's object returns after.
+    vcl::Variant outer = vcl::Null();
+    if (TfsCustomVariable* v = h->Variable()) {
+      object = NewExceptionObject(FProgram, AClassName, PlainMessage(AMessage));
+      outer = std::exchange(v->Value(), ObjectRef(object.get()));
+    }
+    vcl::TScopeExit unbind([&] {
+      if (h->Variable()) h->Variable()->Value() = outer;
+    });
+    h->Execute();
+    return;
+  }
+  if (FHasElse) {
+    FExceptStmt->Execute();
+    return;
+  }
+  std::rethrow_exception(FCaught);
+}
 
 void TfsTryStmt::Execute() {
   EnterStatement();
@@ -281,7 +322,7 @@ void TfsTryStmt::Execute() {
       // A routine entered again from its own except part handles an error of its own.
       std::exception_ptr outer = std::exchange(FCaught, caught);
       vcl::TScopeExit restore([&] { FCaught = outer; });
-      FExceptStmt->Execute();
+      Handle(className, message);
     });
   } else {
     Guarded([&] {
@@ -303,6 +344,46 @@ void TfsTryStmt::Execute() {
       if (failure) std::rethrow_exception(failure);
     });
   }
+}
+
+TfsRaiseObjectStmt::~TfsRaiseObjectStmt() { delete FObject; }
+
+void TfsRaiseObjectStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  Guarded([&] { RaiseExceptionObject(ObjectOf(FObject->GetValue())); });
+}
+
+// ---- routine start, SetLength ----
+
+void TfsInitStmt::Execute() {
+  for (auto& [v, type] : FZero) v->Value() = type->Zero();
+  for (TfsCustomVariable* p : FZeroBased) p->Value() = ZeroBased(p->Value());
+}
+
+TfsSetLengthStmt::~TfsSetLengthStmt() {
+  delete FTarget;
+  for (TfsCustomExpression* e : FLengths) delete e;
+}
+
+void TfsSetLengthStmt::Execute() {
+  EnterStatement();
+  if (FProgram->Terminated) return;
+  Guarded([&] {
+    std::vector<vcl::Int64> lengths;
+    for (TfsCustomExpression* e : FLengths) lengths.push_back(e->GetValue().AsInt64());
+    vcl::Variant value = FTarget->GetValue();
+    if (FType) {
+      SetArrayLength(value, FType, lengths);
+    } else {
+      vcl::String s = vcl::VarToStr(value);
+      if (lengths[0] < 0) throw vcl::ERangeError(u"Range check error");
+      if (lengths[0] > (1 << 24)) throw vcl::EOutOfMemory(u"Out of memory");
+      s.resize(static_cast<size_t>(lengths[0]), u'\0');
+      value = vcl::Variant(s);
+    }
+    FTarget->SetValue(value);
+  });
 }
 
 // ---- jumps ----

@@ -10,6 +10,8 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "script/ScriptItems.h"
 
@@ -177,20 +179,95 @@ class TfsForStmt : public TfsStatement {
   TfsCustomVariable* FVariable = nullptr;
 };
 
+/// One handler of an except part, "on E: EClass do statement": the statement is its child list; the
+/// name E (optional) is a variable the handler owns, holding the exception object while it runs.
+class TfsOnHandler : public TfsStatement {
+ public:
+  TfsOnHandler(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
+               const vcl::String& AClassName, TfsCustomVariable* AVariable);
+  ~TfsOnHandler() override;
+  const vcl::String& ClassName() const { return FClassName; }
+  TfsCustomVariable* Variable() const { return FVariable; }
+
+ private:
+  vcl::String FClassName;
+  TfsCustomVariable* FVariable;
+};
+
 /// try-except (AIsExcept True) and try-finally; the protected part is the own child list.
+/// An except part is either statements (ExceptStmt) or handlers (Handlers: the first whose class
+/// the error is of runs) with ExceptStmt as their else part; an error no handler takes and no else
+/// part handles is raised again, as it was.
 class TfsTryStmt : public TfsStatement {
  public:
   TfsTryStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos);
   void Execute() override;
   void SetIsExcept(bool AValue) { FIsExcept = AValue; }
   TfsStatement* ExceptStmt() const { return FExceptStmt.get(); }
+  /// The handlers (TfsOnHandler) of the except part, as children; none for a plain except part.
+  TfsStatement* Handlers() const { return FHandlers.get(); }
+  /// Whether the handlers have an else part.
+  void SetHasElse(bool AValue) { FHasElse = AValue; }
   /// The error the except part is handling while it runs; null otherwise.
   std::exception_ptr Caught() const { return FCaught; }
 
  private:
+  void Handle(const vcl::String& AClassName, const vcl::String& AMessage);
   bool FIsExcept = false;
+  bool FHasElse = false;
   std::unique_ptr<TfsStatement> FExceptStmt;
+  std::unique_ptr<TfsStatement> FHandlers;
   std::exception_ptr FCaught;
+};
+
+/// raise <object>: raises the error of an exception object (ScriptExceptions.h).
+class TfsRaiseObjectStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsRaiseObjectStmt() override;
+  void Execute() override;
+  void SetObject(TfsCustomExpression* AValue) { FObject = AValue; }
+
+ private:
+  TfsCustomExpression* FObject = nullptr;
+};
+
+class TfsStructType;
+
+/// The first statement of a routine with structured locals, a structured result or open array
+/// parameters: gives the locals and the result the zero of their type and the open arrays bounds
+/// from 0 on every call. It has no line of its own (no statement step).
+class TfsInitStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  void AddZero(TfsCustomVariable* AVariable, TfsStructType* AType) { FZero.push_back({AVariable, AType}); }
+  void AddZeroBased(TfsCustomVariable* AParam) { FZeroBased.push_back(AParam); }
+  bool Empty() const { return FZero.empty() && FZeroBased.empty(); }
+  void Execute() override;
+
+ private:
+  std::vector<std::pair<TfsCustomVariable*, TfsStructType*>> FZero;
+  std::vector<TfsCustomVariable*> FZeroBased;
+};
+
+/// SetLength(a, n1, n2, ...) of a dynamic array (ScriptTypes.h SetArrayLength), or SetLength(s, n)
+/// of a text (kept up to n characters, new ones #0).
+class TfsSetLengthStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsSetLengthStmt() override;
+  void Execute() override;
+  /// Takes over the target and the lengths; AType is the target's type, null for a text.
+  void SetParts(TfsDesignator* ATarget, std::vector<TfsCustomExpression*> ALengths, TfsStructType* AType) {
+    FTarget = ATarget;
+    FLengths = std::move(ALengths);
+    FType = AType;
+  }
+
+ private:
+  TfsDesignator* FTarget = nullptr;
+  std::vector<TfsCustomExpression*> FLengths;
+  TfsStructType* FType = nullptr;
 };
 
 /// raise without an operand, inside an except part: raises again the error that part handles.

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "script/Script.h"
+#include "script/ScriptDesignators.h"  // SetToMask, MaskToSet
 #include "script/ScriptClasses.h"
+#include "script/ScriptExceptions.h"
 #include "script/VariantOps.h"
 #include "vcl/FloatFormat.h"
 #include "vcl/Exceptions.h"
@@ -149,11 +151,32 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
     c->SetParams(0, VarOps::Sub(c->Params(0), c->Params(1)));
     return vcl::Null();
   });
+  // Include and Exclude keep the form the set has: its elements stay an element array, its bits stay
+  // a number.
+  auto changeSet = [](TfsMethodHelper* c, bool AInclude) {
+    vcl::Int64 e = c->Params(1).AsInt64();
+    if (e < 0 || e > 31) throw vcl::ERangeError(u"Set element out of range 0..31: " + vcl::IntToStr(e));
+    vcl::Cardinal mask = static_cast<vcl::Cardinal>(SetToMask(c->Params(0)));
+    mask = AInclude ? (mask | (vcl::Cardinal(1) << e)) : (mask & ~(vcl::Cardinal(1) << e));
+    if (vcl::VarIsArray(c->Params(0)))
+      c->SetParams(0, MaskToSet(static_cast<vcl::Integer>(mask)));
+    else
+      c->SetParams(0, Variant(static_cast<vcl::Integer>(mask)));
+    return vcl::Null();
+  };
+  add(u"procedure Include(var S: Variant; E: Integer)", [changeSet](auto, auto, auto&, TfsMethodHelper* c) {
+    return changeSet(c, true);
+  });
+  add(u"procedure Exclude(var S: Variant; E: Integer)", [changeSet](auto, auto, auto&, TfsMethodHelper* c) {
+    return changeSet(c, false);
+  });
   add(u"procedure RaiseException(Msg: String)", [](auto, auto, auto&, TfsMethodHelper* c) -> Variant {
     throw vcl::Exception(Text(c, 0));
   });
   // The root class, so that objects of any class can be passed and declared.
   if (!AScript->FindClass(u"TObject")) AScript->AddClass(vcl::TObject::StaticClass(), vcl::String());
+  // Exception and its family, so that programs raise and handle exceptions by class.
+  RegisterExceptionClasses(AScript);
   // What the last exception a try-except caught was (written by the try statement).
   AScript->AddVariable(u"ExceptionClassName", u"String", Variant(vcl::String()));
   AScript->AddVariable(u"ExceptionMessage", u"String", Variant(vcl::String()));

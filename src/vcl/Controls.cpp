@@ -3,6 +3,7 @@
 
 #include "vcl/Exceptions.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
@@ -113,7 +114,8 @@ bool TControl::DispatchByNumber(TMessage& M) {
       {CM_HITTEST, &TControl::CMHitTest},             {CM_PARENTFONTCHANGED, &TControl::CMParentFontChanged},
       {CM_PARENTCOLORCHANGED, &TControl::CMParentColorChanged},
       {CM_PARENTSHOWHINTCHANGED, &TControl::CMParentShowHintChanged},
-      {CM_VISIBLECHANGED, &TControl::CMVisibleChanged}, {CM_ENABLEDCHANGED, &TControl::CMEnabledChanged}};
+      {CM_VISIBLECHANGED, &TControl::CMVisibleChanged}, {CM_ENABLEDCHANGED, &TControl::CMEnabledChanged},
+      {CM_HINTSHOW, &TControl::CMHintShow}};
   for (const auto& e : table)
     if (e.Msg == M.Msg) {
       (this->*e.Handler)(M);
@@ -383,7 +385,114 @@ void TControl::SetMouseCapture(bool AValue) {
 }
 
 void TControl::Click() {
-  if (OnClick) OnClick(this);
+  TBasicAction* action = Action();
+  if (OnClick && action && !(OnClick == action->OnExecute))
+    OnClick(this);
+  else if (FActionLink)
+    FActionLink->Execute(this);
+  else if (OnClick)
+    OnClick(this);
+}
+
+// ---- Actions of controls
+
+TBasicAction* TControl::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
+
+void TControl::SetAction(TBasicAction* AValue) {
+  if (!AValue) {
+    if (FActionLink && FActionLink->Action()) FActionLink->Action()->RemoveFreeNotification(this);
+    FActionLink.reset();
+    return;
+  }
+  if (!FActionLink) FActionLink.reset(GetActionLinkClass()(this));
+  if (FActionLink->Action() && FActionLink->Action() != AValue)
+    FActionLink->Action()->RemoveFreeNotification(this);
+  FActionLink->SetAction(AValue);
+  FActionLink->OnChange = TNotifyEvent(this, &TControl::DoActionChange);
+  ActionChange(AValue, false);
+  AValue->FreeNotification(this);
+}
+
+void TControl::InitiateAction() {
+  if (FActionLink) FActionLink->Update();
+}
+
+bool TControl::ExecuteAction(TBasicAction* AAction) {
+  if (!AAction->HandlesTarget(this)) return false;
+  AAction->ExecuteTarget(this);
+  return true;
+}
+
+bool TControl::UpdateAction(TBasicAction* AAction) {
+  if (!AAction->HandlesTarget(this)) return false;
+  AAction->UpdateTarget(this);
+  return true;
+}
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && FActionLink && AComponent == FActionLink->Action()) FActionLink.reset();
+}
+
+void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
+  auto* a = dynamic_cast<TCustomAction*>(Sender);
+  if (!a) return;
+  if (!CheckDefaults || FText.empty() || FText == Name()) SetCaption(a->Caption());
+  if (!CheckDefaults || FEnabled) SetEnabled(a->Enabled());
+  if (!CheckDefaults || FHint.empty()) SetHint(a->Hint());
+  if (!CheckDefaults || FVisible) SetVisible(a->Visible());
+  if (!CheckDefaults || !OnClick) OnClick = a->OnExecute;
+}
+
+void TControl::DoActionChange(TObject* Sender) {
+  if (FActionLink && Sender == FActionLink->Action()) ActionChange(Sender, false);
+}
+
+TControlActionLinkClass TControl::GetActionLinkClass() { return &TControlActionLink::Create; }
+
+void TControl::CMHintShow(TMessage& M) {
+  auto* info = reinterpret_cast<THintInfo*>(M.LParam);
+  if (FActionLink && info && !FActionLink->DoShowHint(info->HintStr)) M.Result = 1;
+}
+
+// ---- TControlActionLink
+
+bool TControlActionLink::DoShowHint(String& HintStr) {
+  auto* a = CustomAction();
+  if (a && a->DoHint(HintStr) && Application()->HintShortCuts() && a->ShortCut() != scNone && !HintStr.empty())
+    HintStr = HintStr + u" (" + ShortCutToText(a->ShortCut()) + u")";
+  return true;
+}
+
+bool TControlActionLink::IsCaptionLinked() {
+  return TActionLink::IsCaptionLinked() && FClient->Caption() == CustomAction()->Caption();
+}
+bool TControlActionLink::IsEnabledLinked() {
+  return TActionLink::IsEnabledLinked() && FClient->Enabled() == CustomAction()->Enabled();
+}
+bool TControlActionLink::IsHintLinked() {
+  return TActionLink::IsHintLinked() && FClient->Hint() == CustomAction()->Hint();
+}
+bool TControlActionLink::IsVisibleLinked() {
+  return TActionLink::IsVisibleLinked() && FClient->Visible() == CustomAction()->Visible();
+}
+bool TControlActionLink::IsOnExecuteLinked() {
+  return TActionLink::IsOnExecuteLinked() && Action() && FClient->OnClick == Action()->OnExecute;
+}
+void TControlActionLink::SetCaption(const String& AValue) {
+  if (IsCaptionLinked()) FClient->SetCaption(AValue);
+}
+void TControlActionLink::SetEnabled(bool AValue) {
+  if (IsEnabledLinked()) FClient->SetEnabled(AValue);
+}
+void TControlActionLink::SetHint(const String& AValue) {
+  if (IsHintLinked()) FClient->SetHint(AValue);
+}
+void TControlActionLink::SetVisible(bool AValue) {
+  if (IsVisibleLinked()) FClient->SetVisible(AValue);
+}
+void TControlActionLink::SetOnExecute(const TNotifyEvent& AValue) {
+  if (IsOnExecuteLinked()) FClient->OnClick = AValue;
 }
 
 void TControl::DblClick() {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "vcl/Actions.h"
 #include "vcl/Component.h"
 #include "vcl/Events.h"
 #include "vcl/Graphics.h"
@@ -57,6 +58,10 @@ class TSizeConstraints : public TObject {
 
 class TWinControl;
 class TCustomForm;
+class TControl;
+class TControlActionLink;
+/// Makes the action link of a control (the class library's action-link class).
+using TControlActionLinkClass = TControlActionLink* (*)(TControl* AClient);
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 /// Anchor bits: which edges of the parent a control keeps its distance to.
@@ -249,8 +254,26 @@ class TControl : public TComponent {
   bool MouseCapture() const;
   void SetMouseCapture(bool AValue);
 
+  /// OnClick, or the action's execution when the control has an action and OnClick is the
+  /// action's own handler (or none).
   virtual void Click();
   virtual void DblClick();
+
+  /// The action the control shows and executes (null: none).
+  TBasicAction* Action() const;
+  /// Links the control to AValue (null: unlinks): the control takes the action's properties at
+  /// once and follows its changes; it hears when the action is freed.
+  void SetAction(TBasicAction* AValue);
+  /// The link to the action; null without one.
+  TControlActionLink* ActionLink() const noexcept { return FActionLink.get(); }
+  /// Lets the action update itself (its OnUpdate) before the control is shown or used.
+  void InitiateAction();
+  /// Whether the control executes AAction as its target (AAction->HandlesTarget); True when it did.
+  virtual bool ExecuteAction(TBasicAction* AAction);
+  /// Whether the control updates AAction as its target; True when it did.
+  virtual bool UpdateAction(TBasicAction* AAction);
+  /// Forgets a freed action.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
@@ -291,6 +314,15 @@ class TControl : public TComponent {
   void InvalidateControl(bool AIsVisible, bool AIsOpaque);
   /// The font or colour followed the parent's.
   virtual void FontChanged(TObject* Sender);
+  /// The action changed (or was just linked): a TCustomAction gives its caption, enabled state,
+  /// hint, visibility and execute handler; with CheckDefaults only to properties still at their
+  /// defaults (empty caption or the name, enabled, no hint, visible, no click handler).
+  virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+  /// The link's change event: ActionChange without CheckDefaults.
+  void DoActionChange(TObject* Sender);
+  /// The kind of link the control makes for its action; TControlActionLink here.
+  virtual TControlActionLinkClass GetActionLinkClass();
+  void CMHintShow(TMessage& M);
 
   void WMLButtonDown(TMessage& M);
   void WMRButtonDown(TMessage& M);
@@ -342,6 +374,7 @@ class TControl : public TComponent {
   Byte FStyleElements = seFont | seClient | seBorder;
   NativeInt FTag = 0;
   Integer FWheelAccumulator = 0;
+  std::unique_ptr<TControlActionLink> FActionLink;
 };
 
 class TWinControl : public TControl {
@@ -540,6 +573,35 @@ class TGraphicControl : public TControl {
 
  private:
   std::unique_ptr<TCanvas> FCanvas;
+};
+
+/// The link of a control to its action. A property of the control follows the action while it
+/// still equals the action's value (IsXLinked); a changed action sets only those properties.
+class TControlActionLink : public TActionLink {
+  VCL_CLASS(TControlActionLink, TActionLink)
+ public:
+  explicit TControlActionLink(TControl* AClient) : TActionLink(AClient), FClient(AClient) {}
+  static TControlActionLink* Create(TControl* AClient) { return new TControlActionLink(AClient); }
+
+  TControl* Client() const noexcept { return FClient; }
+  /// The hint of a TCustomAction passes its OnHint (DoHint); when that allows it, the
+  /// application shows shortcuts in hints, the action has a shortcut and the hint is not empty,
+  /// the hint becomes "<hint> (<shortcut text>)". Always True (the hint may show).
+  virtual bool DoShowHint(String& HintStr);
+
+  bool IsCaptionLinked() override;
+  bool IsEnabledLinked() override;
+  bool IsHintLinked() override;
+  bool IsVisibleLinked() override;
+  bool IsOnExecuteLinked() override;
+  void SetCaption(const String& AValue) override;
+  void SetEnabled(bool AValue) override;
+  void SetHint(const String& AValue) override;
+  void SetVisible(bool AValue) override;
+  void SetOnExecute(const TNotifyEvent& AValue) override;
+
+ protected:
+  TControl* FClient;
 };
 
 /// The form holding AControl (its top parent when that is a form); null when there is none.

@@ -208,7 +208,14 @@ class TApplication : public TComponent {
   /// The control under the mouse (entered last).
   TControl* MouseControl() const noexcept { return FMouseControl; }
 
+  /// Whether hints of controls with an action show the action's shortcut (True at first).
+  bool HintShortCuts() const noexcept { return FHintShortCuts; }
+  void SetHintShortCuts(bool AValue) noexcept { FHintShortCuts = AValue; }
+
   TMessageEvent OnMessage;
+  /// Asked for every action's execution and update after its action list (Handled: taken).
+  TActionEvent OnActionExecute;
+  TActionEvent OnActionUpdate;
   TShowHintEvent OnShowHint;
   TNotifyEvent OnHint;
   TExceptionEvent OnException;
@@ -231,6 +238,7 @@ class TApplication : public TComponent {
   bool FTerminated = false;
   String FLastExceptionText;
   bool FShowHint = true;
+  bool FHintShortCuts = true;
   Integer FHintPause = 500;
   Integer FHintShortPause = 50;
   Integer FHintHidePause = 2500;

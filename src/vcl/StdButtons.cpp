@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "vcl/Forms.h"
+#include "vcl/ScopeGuard.h"
 
 namespace vcl {
 
@@ -167,14 +168,40 @@ void TCheckBox::SetState(TCheckBoxState AValue) {
   if (FState == AValue) return;
   FState = AValue;
   Invalidate();
-  TButtonControl::Click();
+  if (!ClicksDisabled()) StateClick();
+}
+
+void TCheckBox::StateClick() { TButtonControl::Click(); }
+
+void TCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
+  TButtonControl::ActionChange(Sender, CheckDefaults);
+  if (auto* a = dynamic_cast<TCustomAction*>(Sender); a && (!CheckDefaults || !Checked())) {
+    SetClicksDisabled(true);
+    TScopeExit enable([&] { SetClicksDisabled(false); });
+    SetChecked(a->Checked());
+  }
+}
+
+// ---- TButtonActionLink
+
+bool TButtonActionLink::IsCheckedLinked() {
+  auto* box = dynamic_cast<TCheckBox*>(FClient);
+  return TControlActionLink::IsCheckedLinked() && box && box->Checked() == CustomAction()->Checked();
+}
+
+void TButtonActionLink::SetChecked(bool AValue) {
+  if (!IsCheckedLinked()) return;
+  auto* box = static_cast<TCheckBox*>(FClient);
+  box->SetClicksDisabled(true);
+  TScopeExit enable([&] { box->SetClicksDisabled(false); });
+  box->SetChecked(AValue);
 }
 
 void TCheckBox::Toggle() {
   switch (FState) {
-    case cbUnchecked: SetState(cbChecked); break;
-    case cbChecked: SetState(FAllowGrayed ? cbGrayed : cbUnchecked); break;
-    case cbGrayed: SetState(cbUnchecked); break;
+    case cbUnchecked: SetState(FAllowGrayed ? cbGrayed : cbChecked); break;
+    case cbChecked: SetState(cbUnchecked); break;
+    case cbGrayed: SetState(cbChecked); break;
   }
 }
 
@@ -182,7 +209,7 @@ void TCheckBox::Click() { Toggle(); }
 
 void TCheckBox::Paint() {
   const TRect client = ClientRect();
-  Canvas()->Brush()->SetColor(Color());
+  Canvas()->Brush()->SetColor(BackgroundColor());
   Canvas()->FillRect(client);
   const Integer size = 13;
   const Integer top = (client.Height() - size) / 2;

@@ -41,10 +41,29 @@ class TButtonControl : public TCustomControl {
   void PaintCaption(const TRect& R, TTextFormat AFormat);
   bool SpacePressed() const noexcept { return FSpacePressed; }
 
+ public:
+  /// While set, a state change made by the program fires no click (an action setting the check
+  /// mark of its check box uses it).
+  bool ClicksDisabled() const noexcept { return FClicksDisabled; }
+  void SetClicksDisabled(bool AValue) noexcept { FClicksDisabled = AValue; }
+
  private:
   void WMFocus(TMessage& M);
   void CMTextChanged(TMessage& M);
   bool FSpacePressed = false;
+  bool FClicksDisabled = false;
+};
+
+/// The link of a button control to its action: beyond the control's link, the check mark of a
+/// check box follows the action's Checked while the two are equal.
+class TButtonActionLink : public TControlActionLink {
+  VCL_CLASS(TButtonActionLink, TControlActionLink)
+ public:
+  using TControlActionLink::TControlActionLink;
+  static TControlActionLink* Create(TControl* AClient) { return new TButtonActionLink(AClient); }
+  bool IsCheckedLinked() override;
+  /// Sets the check box's Checked without a click when linked.
+  void SetChecked(bool AValue) override;
 };
 
 class TButton : public TButtonControl {
@@ -99,13 +118,23 @@ class TCheckBox : public TButtonControl {
   bool AllowGrayed() const noexcept { return FAllowGrayed; }
   void SetAllowGrayed(bool AValue) noexcept { FAllowGrayed = AValue; }
 
-  /// The next state: unchecked, checked, then grayed when allowed.
-  void Toggle();
+  /// The next state: unchecked to grayed when allowed, else checked; grayed to checked; checked
+  /// to unchecked.
+  virtual void Toggle();
   /// A click by the user toggles.
   void Click() override;
 
  protected:
   void Paint() override;
+  /// The click that every state change fires (unless ClicksDisabled): OnClick, or the action's
+  /// execution (TControl::Click).
+  virtual void StateClick();
+  /// The colour the box's background is painted in; the control's Color here.
+  virtual TColor BackgroundColor() { return Color(); }
+  /// Beyond the control's properties, the action's Checked (with CheckDefaults only onto an
+  /// unchecked box).
+  void ActionChange(TObject* Sender, bool CheckDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return &TButtonActionLink::Create; }
 
  private:
   TCheckBoxState FState = cbUnchecked;

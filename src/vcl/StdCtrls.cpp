@@ -138,7 +138,8 @@ void TCustomEdit::SetBorderStyle(TBorderStyle AValue) {
 TRect TCustomEdit::FormattingRect() {
   if (FHasFormatRect) return FFormatRect;
   const TRect c = ClientRect();
-  return Rect(1, 1, std::max(1, c.Right - 1), c.Bottom);
+  const Integer left = 1 + FLeftMargin;
+  return Rect(left, 1, std::max(left, c.Right - 1 - FRightMargin), c.Bottom);
 }
 
 String TCustomEdit::DisplayText() {
@@ -452,6 +453,16 @@ void TCustomEdit::DefaultHandler(TMessage& M) {
       if (M.LParam) SetFormattingRect(*reinterpret_cast<const TRect*>(M.LParam));
       else FHasFormatRect = false;
       if (M.Msg == EM_SETRECT) Invalidate();
+      return;
+    case EM_SETMARGINS:
+      if (M.WParam & EC_LEFTMARGIN) FLeftMargin = std::max<Integer>(0, SignedLo(static_cast<NativeUInt>(M.LParam)));
+      if (M.WParam & EC_RIGHTMARGIN)
+        FRightMargin = std::max<Integer>(0, SignedLo(static_cast<NativeUInt>(M.LParam) >> 16));
+      ScrollCaretIntoView();
+      Invalidate();
+      return;
+    case EM_GETMARGINS:
+      M.Result = static_cast<LRESULT>((static_cast<Cardinal>(FRightMargin) << 16) | static_cast<Word>(FLeftMargin));
       return;
     case EM_SCROLLCARET: ScrollCaretIntoView(); return;
     case EM_GETMODIFY: M.Result = FModified ? 1 : 0; return;

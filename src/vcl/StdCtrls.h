@@ -28,7 +28,10 @@ constexpr Cardinal EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETRECT = 0x00B2, 
                    EM_SETRECTNP = 0x00B4, EM_SCROLLCARET = 0x00B7, EM_GETMODIFY = 0x00B8,
                    EM_SETMODIFY = 0x00B9, EM_LIMITTEXT = 0x00C5, EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7,
                    EM_SETREADONLY = 0x00CF, EM_GETLIMITTEXT = 0x00D5, EM_POSFROMCHAR = 0x00D6,
-                   EM_CHARFROMPOS = 0x00D7;
+                   EM_CHARFROMPOS = 0x00D7, EM_SETMARGINS = 0x00D3, EM_GETMARGINS = 0x00D4;
+/// Which margins EM_SETMARGINS sets (WParam); LParam holds the left margin in its low word and the
+/// right one in its high word. EM_GETMARGINS answers both in the same form.
+constexpr WPARAM EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2;
 /// The notification an edit sends its parent as WM_COMMAND (high word of WParam) when its text
 /// changed; LParam is the edit's window.
 constexpr Word EN_CHANGE = 0x0300;
@@ -165,6 +168,8 @@ class TCustomEdit : public TCustomControl {
   TEditCharCase FCharCase = ecNormal;
   TBorderStyle FBorderStyle = bsSingle;
   TRect FFormatRect;
+  Integer FLeftMargin = 0;   // EM_SETMARGINS: pixels kept free inside the default formatting rectangle
+  Integer FRightMargin = 0;
   String FUndoText;
   Integer FUndoCaret = 0;
 };

@@ -262,6 +262,20 @@ Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
   return Count;
 }
 
+Byte* TMemoryStream::WriteRoom(Int64 Count) {
+  if (FPosition < 0 || Count < 0) RaiseOutOfMemory();
+  if (FPosition > MaxSize - Count) RaiseOutOfMemory();
+  const Int64 end = FPosition + Count;
+  const Int64 oldSize = Size();
+  if (end > oldSize) {
+    GrowTo(end, false);
+    auto* mem = static_cast<Byte*>(Memory());
+    if (FPosition > oldSize) std::memset(mem + oldSize, 0, static_cast<size_t>(FPosition - oldSize));
+    SetPointer(mem, end);
+  }
+  return static_cast<Byte*>(Memory()) + FPosition;
+}
+
 void TMemoryStream::SetSize(Int64 NewSize) {
   if (NewSize < 0) throw EStreamError(u"Cannot change the size of this stream");
   if (NewSize > MaxSize) RaiseOutOfMemory();

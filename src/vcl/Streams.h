@@ -185,6 +185,13 @@ class TMemoryStream : public TCustomMemoryStream {
   Integer Write(const void* Buffer, Integer Count) override;
   /// Sets the size (and the capacity); a position beyond the new size moves to the end.
   void SetSize(Int64 NewSize) override;
+  /// Room for `Count` bytes at the position, for a writer that fills them in place: the stream
+  /// grows (without geometric slack) to reach position + Count where it is shorter, a gap before
+  /// the position reading as 0; the grown bytes are not cleared, so the caller writes every one
+  /// of them or sets the size back. Returns where the room starts, valid until the next change of
+  /// the capacity; the position is not moved. Raises as Write when the position is negative or
+  /// the memory cannot grow.
+  Byte* WriteRoom(Int64 Count);
 
   /// Frees the memory: size, position and capacity 0.
   void Clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/HeadlessUI.h"
+#include "qrl/QvDisposable.h"
 #include "vcl/Utf.h"
 
 using namespace vcl;
@@ -123,6 +124,65 @@ TEST_F(WaitWin, BreakWithOnlyAPendingStartStopsAll) {
   manager.StopAll();
   EXPECT_TRUE(manager.Items().empty());
   EXPECT_EQ(ui.ArmedTimer(manager), -1);
+}
+
+// A board that writes what it is asked into a log; disposing of it is logged too.
+class TLogBoard : public vcl::TInterfacedObject, public IQvWaitWinBoard, public qrl::IQvDisposable {
+  VCL_CLASS(TLogBoard, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvWaitWinBoard, qrl::IQvDisposable)
+ public:
+  TLogBoard(std::vector<std::string>& ALog, std::string AName) : FLog(ALog), FName(std::move(AName)) {}
+  void Show(const TQvWaitItem& AItem) override {
+    FLog.push_back(FName + " show " + U8(AItem.Text) + " " + std::to_string(AItem.Position));
+  }
+  void Hide() override { FLog.push_back(FName + " hide"); }
+  void Dispose() override { FLog.push_back(FName + " dispose"); }
+
+ private:
+  std::vector<std::string>& FLog;
+  std::string FName;
+};
+
+TEST_F(WaitWin, ABoardTakesTheDisplayOverFromTheBackend) {
+  std::vector<std::string> log;
+  auto first = vcl::New<TLogBoard>(log, "first").As<IQvWaitWinBoard>();
+  auto second = vcl::New<TLogBoard>(log, "second").As<IQvWaitWinBoard>();
+  manager.SetBoard(first);
+  EXPECT_EQ(manager.ActiveBoard(), first);
+  manager.Start(u"Import", u"Řádky", 5, 0);
+  manager.StepIt();  // within a second of the show: the board waits
+  manager.SetText(u"Soubor");
+  EXPECT_EQ(log, (Ev{"first show Řádky 0", "first show Soubor 1"}));
+  EXPECT_TRUE(Events().empty());  // the backend's wait window stays away
+
+  // Switching boards hides the old one and shows the item on the new one; ADontHide keeps it.
+  log.clear();
+  manager.SetBoard(second);
+  manager.SetBoard(first, true);
+  EXPECT_EQ(log, (Ev{"first hide", "second show Soubor 1", "first show Soubor 1"}));
+
+  // Without a set board the default board serves; without any, the backend again.
+  log.clear();
+  manager.SetDefaultWaitWinBoard(second);
+  manager.SetBoard(nullptr);
+  manager.Stop(0);
+  EXPECT_EQ(log, (Ev{"first hide", "second show Soubor 1", "second hide"}));
+  manager.SetDefaultWaitWinBoard(nullptr);
+  manager.Start(u"Tisk", u"", -1, 0);
+  EXPECT_EQ(Events(), (Ev{"show | Tisk | "}));
+}
+
+TEST(WaitWinBoards, AnEmbeddedBoardIsDisposedOfWithItsManager) {
+  std::vector<std::string> log;
+  {
+    TQvWaitWinManager manager;
+    manager.SetDefaultWaitWinBoard(vcl::New<TLogBoard>(log, "default").As<IQvWaitWinBoard>());
+    manager.SetEmbeddedBoard(vcl::New<TLogBoard>(log, "old").As<IQvWaitWinBoard>());
+    manager.SetEmbeddedBoard(vcl::New<TLogBoard>(log, "embedded").As<IQvWaitWinBoard>());
+    manager.Start(u"", u"x", -1, 0);
+    manager.Stop(0);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"old dispose", "embedded show x 0", "embedded hide", "embedded dispose"}));
 }
 
 TEST(WaitWinWithoutBackend, KeepsCountsAndShowsNothing) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -576,11 +577,11 @@ TEST(XMLDOMDocumentTest, AttributesKeepTheirOrderWhenMovedAddedAndCopied) {
   };
   const auto names = [](const data::TQvDOMNode* e) {
     std::u16string s;
-    for (const data::TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling) s += a->NodeName();
+    for (const data::TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling()) s += a->NodeName();
     std::u16string back;
     const data::TQvDOMNode* last = e->FirstAttribute();
-    while (last && last->NextSibling) last = last->NextSibling;
-    for (const data::TQvDOMNode* a = last; a; a = a->PreviousSibling) back.insert(0, a->NodeName());
+    while (last && last->NextSibling()) last = last->NextSibling();
+    for (const data::TQvDOMNode* a = last; a; a = a->PreviousSibling()) back.insert(0, a->NodeName());
     EXPECT_EQ(s, back);
     return s;
   };
@@ -634,7 +635,7 @@ TEST(XMLDOMDocumentTest, ElementsHoldAttributesAndOtherNodesValues) {
   ASSERT_NE(root, nullptr);
   // A held text, then an attribute for its element; an element made with a value keeps none.
   doc->AppendElementWithText(root, u"h", u"held");
-  data::TQvDOMNode* h = root->LastChild;
+  data::TQvDOMNode* h = root->LastChild();
   doc->AddAttributeNode(h, doc->CreateNode(data::ATTRIBUTE_NODE, u"k", u"v"));
   data::TQvDOMNode* z = doc->CreateNode(data::ELEMENT_NODE, u"z", u"lost");
   doc->AppendChild(root, z);
@@ -643,9 +644,9 @@ TEST(XMLDOMDocumentTest, ElementsHoldAttributesAndOtherNodesValues) {
   std::vector<const data::TQvDOMNode*> nodes;
   for (const data::TQvDOMNode* n = doc->DocumentElement(); n;) {
     nodes.push_back(n);
-    if (n->FirstChild) { n = n->FirstChild; continue; }
-    while (n && !n->NextSibling && n != root) n = n->ParentNode;
-    n = n && n != root ? n->NextSibling : nullptr;
+    if (n->FirstChild()) { n = n->FirstChild(); continue; }
+    while (n && !n->NextSibling() && n != root) n = n->ParentNode();
+    n = n && n != root ? n->NextSibling() : nullptr;
   }
   ASSERT_EQ(nodes.size(), std::size(kRows));
   for (size_t i = 0; i < nodes.size(); ++i) {
@@ -653,7 +654,7 @@ TEST(XMLDOMDocumentTest, ElementsHoldAttributesAndOtherNodesValues) {
     EXPECT_EQ(nodes[i]->NodeName(), kRows[i].Name);
     EXPECT_EQ(nodes[i]->NodeValue(), vcl::StringView(kRows[i].Value));
     std::u16string names;
-    for (const data::TQvDOMNode* a = nodes[i]->FirstAttribute(); a; a = a->NextSibling)
+    for (const data::TQvDOMNode* a = nodes[i]->FirstAttribute(); a; a = a->NextSibling())
       names += (names.empty() ? u"" : u" ") + std::u16string(a->NodeName());
     EXPECT_EQ(names, kRows[i].Attributes);
   }
@@ -662,12 +663,66 @@ TEST(XMLDOMDocumentTest, ElementsHoldAttributesAndOtherNodesValues) {
       << vcl::StringToUtf8(text);
 }
 
+// Nodes link by numbers within their own document: two documents built in turn, over many pages of
+// nodes, with nodes moved across pages and removed, keep every link and name their own.
+TEST(XMLDOMDocumentTest, NodesOfManyPagesKeepTheirLinksAndNames) {
+  constexpr int kCount = 7000;  // a few pages of nodes
+  vcl::IPtr<data::IQRLXMLDocument> docs[2] = {data::QRLXmlFunc::NewXmlDocument(u"1.0"),
+                                              data::QRLXmlFunc::NewXmlDocument(u"1.0")};
+  data::TQvDOMNode* roots[2];
+  for (int d = 0; d < 2; ++d) {
+    roots[d] = docs[d]->CreateNode(data::ELEMENT_NODE, d ? u"second" : u"first", {});
+    docs[d]->SetDocumentElement(roots[d]);
+  }
+  for (int i = 0; i < kCount; ++i)
+    for (int d = 0; d < 2; ++d)
+      docs[d]->AppendElementWithText(roots[d], d ? u"b" : u"a", vcl::IntToStr(i));
+  // The first child goes to the end, the last under the first, a middle one away.
+  data::IQRLXMLDocument& doc = *docs[0];
+  data::TQvDOMNode* root = doc.DocumentElement();
+  doc.AppendChild(root, root->FirstChild());
+  data::TQvDOMNode* last = root->LastChild();
+  doc.AppendChild(root->FirstChild(), last->PreviousSibling());
+  doc.RemoveChild(root, root->ChildAt(3000));
+  std::vector<std::u16string> forward, backward;
+  for (const data::TQvDOMNode* c = root->FirstChild(); c; c = c->NextSibling()) {
+    EXPECT_EQ(c->ParentNode(), root);
+    forward.push_back(doc.GetText(c));
+  }
+  for (const data::TQvDOMNode* c = root->LastChild(); c; c = c->PreviousSibling()) backward.push_back(doc.GetText(c));
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(forward, backward);
+  ASSERT_EQ(forward.size(), size_t(kCount - 2));
+  EXPECT_EQ(root->ChildCount(), kCount - 2);
+  EXPECT_EQ(forward.front(), u"1");
+  EXPECT_EQ(forward[2999], u"3000");
+  EXPECT_EQ(forward[3000], u"3002");
+  EXPECT_EQ(forward.back(), u"0");
+  const data::TQvDOMNode* moved = root->FirstChild()->LastChild();
+  EXPECT_EQ(moved->NodeName(), u"a");
+  EXPECT_EQ(moved->ParentNode(), root->FirstChild());
+  EXPECT_EQ(doc.GetText(moved), u"6999");
+  // The other document kept its own.
+  const data::TQvDOMNode* other = docs[1]->DocumentElement();
+  EXPECT_EQ(other->NodeName(), u"second");
+  EXPECT_EQ(other->ChildCount(), kCount);
+  EXPECT_EQ(other->LastChild()->NodeName(), u"b");
+  EXPECT_EQ(docs[1]->GetText(other->LastChild()), vcl::IntToStr(kCount - 1));
+}
+
 TEST(XMLDOMDocumentTest, Utf16GoesToBytesStreamsAndFilesAlike) {
-  // Escapes, attributes, a comment, CDATA and a text longer than the writer's pieces.
+  // Escapes, attributes, a comment, CDATA, a text longer than the writer's pieces and escapes that
+  // make the document far longer than its texts (the room taken ahead grows).
+  std::string amps;
+  std::u16string ampsOut;
+  for (int i = 0; i < 20000; ++i) {
+    amps += "&amp;";
+    ampsOut += u"&amp;";
+  }
   std::string xml = "<r a=\"x&amp;y\"><t>&lt;&amp;&gt; \"q\"</t><!--c--><![CDATA[d]]><big>";
-  xml += std::string(70000, 'b') + "</big></r>";
+  xml += std::string(70000, 'b') + "</big><e>" + amps + "</e></r>";
   std::u16string text = u"<r a=\"x&amp;y\"><t>&lt;&amp;&gt; \"q\"</t><!--c--><![CDATA[d]]><big>";
-  text += std::u16string(70000, u'b') + u"</big></r>\r\n";
+  text += std::u16string(70000, u'b') + u"</big><e>" + ampsOut + u"</e></r>\r\n";
   const struct {
     const char16_t* name;
     bool little;
@@ -682,14 +737,25 @@ TEST(XMLDOMDocumentTest, Utf16GoesToBytesStreamsAndFilesAlike) {
     TBytes bytes;
     d->SaveToBytes(bytes);
     EXPECT_EQ(bytes, expected) << vcl::StringToUtf8(c.name);
-    // A stream takes the bytes at its position.
-    vcl::TMemoryStream m;
-    m.WriteBuffer("junk", 4);
-    d->SaveToStream(m);
-    ASSERT_EQ(m.Size(), static_cast<int64_t>(4 + expected.size()));
-    EXPECT_EQ(TBytes(static_cast<const uint8_t*>(m.Memory()) + 4, static_cast<const uint8_t*>(m.Memory()) + m.Size()),
-              expected);
-    EXPECT_EQ(m.Position(), m.Size());
+    // A memory stream takes the bytes at its position (even, odd, inside what it holds) and keeps
+    // what lies before and after them.
+    const struct {
+      int64_t before, after;
+    } streams[] = {{4, 0}, {5, 0}, {4, 10}, {0, 0}};
+    for (const auto& st : streams) {
+      SCOPED_TRACE(st.before * 100 + st.after);
+      vcl::TMemoryStream m;
+      const TBytes fill(static_cast<size_t>(st.before) + expected.size() * (st.after ? 1 : 0) + st.after, '#');
+      if (!fill.empty()) m.WriteBuffer(fill.data(), static_cast<int64_t>(fill.size()));
+      m.SetPosition(st.before);
+      d->SaveToStream(m);
+      const auto* p = static_cast<const uint8_t*>(m.Memory());
+      ASSERT_EQ(m.Size(), static_cast<int64_t>(fill.size() > expected.size() ? fill.size() : st.before + expected.size()));
+      EXPECT_EQ(TBytes(p, p + st.before), TBytes(static_cast<size_t>(st.before), '#'));
+      EXPECT_EQ(TBytes(p + st.before, p + st.before + expected.size()), expected);
+      EXPECT_EQ(TBytes(p + st.before + expected.size(), p + m.Size()), TBytes(static_cast<size_t>(st.after), '#'));
+      EXPECT_EQ(m.Position(), st.before + static_cast<int64_t>(expected.size()));
+    }
     const std::string path = testing::TempDir() + "xmldom_utf16_test.xml";
     d->SaveToFile(String(path.begin(), path.end()));
     vcl::TMemoryStream f;

@@ -575,15 +575,18 @@ TEST_F(TObjects, FillingFromAMonikerCollectionGivesRowsMonikersOfTheirOwnWithThe
   ASSERT_EQ(keys->GetKeyDescriptions()->Count(), 1);
   EXPECT_EQ(keys->GetKeyDescriptions()->GetItem(0).fName, u"ByName");
   ASSERT_EQ(ds.MonikerCollection().GetCount(), 2);
+  ASSERT_EQ(factory->Made.size(), 2u);
   for (Integer i = 0; i < 2; ++i) {
+    const size_t n = static_cast<size_t>(i);
     auto* item = static_cast<business::TQvMonikerStandaloneData*>(ds.MonikerCollection().GetItem(i));
-    auto* own = dynamic_cast<business::test::TPackageMonikerDouble*>(item->GetMoniker().get());
-    auto* theirs = static_cast<business::test::TPackageMonikerDouble*>(collection->Monikers[static_cast<size_t>(i)].get());
-    ASSERT_NE(own, nullptr);
-    EXPECT_NE(own, theirs);  // the collection's moniker is left as it is
-    EXPECT_EQ(own->GetOID(), theirs->GetOID());
-    EXPECT_EQ(own->KeysDefinition, keys);
-    EXPECT_EQ(theirs->KeysDefinition, nullptr);
+    auto* theirs = static_cast<business::test::TPackageMonikerDouble*>(collection->Monikers[n].get());
+    // The row's moniker is a new one of the factory, bound (not owned) to the row's object.
+    EXPECT_EQ(item->GetMoniker().get(), static_cast<business::IQvBusinessMoniker*>(factory->Made[n].get()));
+    EXPECT_EQ(factory->Asked[n], std::make_tuple(Integer(0), Integer(1), kClass, String(), Integer(0)));
+    EXPECT_EQ(factory->Made[n]->Binds, std::vector<bool>{false});
+    EXPECT_EQ(factory->Made[n]->GetBusinessObject(), theirs->GetBusinessObject());
+    EXPECT_EQ(factory->Made[n]->Keys, keys);
+    EXPECT_EQ(theirs->KeysDefinition, nullptr);  // the collection's moniker is left as it is
   }
   // A moniker added by the application computes the same keys.
   auto person = vcl::New<TKeyedPerson>();

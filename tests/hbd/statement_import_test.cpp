@@ -11,6 +11,7 @@
 
 #include "core/HeadlessUI.h"
 #include "hbd/DriverTestSupport.h"
+#include "hbd/HBDMessages.h"
 #include "hbd/VelloncourtBankFiles.h"
 #include "os/FileSys.h"
 #include "qrl/QvEventMonitor.h"
@@ -458,6 +459,73 @@ TEST_F(StatementLogTest, EverySkippedLineIsLoggedWithItsNumberAndReason) {
   EXPECT_NE(memory.find("line 5 skipped: 34 fields instead of 35"), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 3 "), std::string::npos) << memory;
+}
+
+// A transaction line is cut and decoded as bytes: every byte a line can hold comes out as the code
+// page and the rule for characters XML cannot carry make it, and is counted in the log once.
+TEST_F(StatementLogTest, EveryByteOfAFieldIsDecodedAndControlCharactersBecomeBlanks) {
+  std::string description;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\r' && b != '\n' && b != '"') description.push_back(static_cast<char>(b));
+  const std::string line =
+      hbdtest::Cp1250(StatementLine({{1, u"\"123456789012345678901234\""}, {10, u"\"@\""}, {19, u"\"\x01x\""}}));
+  const size_t at = line.find('@');
+  ASSERT_NE(at, std::string::npos);
+  // Line 1 a row with every byte, line 2 a line of 34 fields whose control character is only logged
+  // with the line, then the same row once more after a CR alone.
+  const std::string row = line.substr(0, at) + description + line.substr(at + 1);
+  const std::string file = row + "\r\n\x02\"a;b\"" + std::string(34, ';') + "\n" + row + "\r";
+  std::ofstream(tmp.Native("in/bytes.TXT"), std::ios::binary) << file;
+  Extra(u"ImportFile", Path("in/bytes.TXT").c_str());
+  qrl::GetMonitorList()->Get()->Clear();
+  ASSERT_GT(driver->ReceiveBankStatement(), 0);
+
+  vcl::String expected = vcl::TEncoding::Shared(1250).GetString(description);
+  const size_t replaced = CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(expected);
+  EXPECT_EQ(replaced, 29u);  // NUL and the controls below the blank but tab, CR and LF
+  std::u16string escaped;
+  for (char16_t c : expected) escaped += c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : std::u16string(1, c);
+  const std::string rowXml = "<OwnBankAccount>12345678901234567890</OwnBankAccount><Description>" + U8(escaped) +
+                             "</Description><ExternalNumber> x</ExternalNumber>";
+  const std::string doc = Document();
+  const size_t first = doc.find(rowXml);
+  ASSERT_NE(first, std::string::npos) << doc;
+  EXPECT_NE(doc.find(rowXml, first + 1), std::string::npos);
+  EXPECT_EQ(Blob().ParamAsInteger(hbd::StatementRowCountName, 0), 2);
+
+  const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+  EXPECT_NE(memory.find("line 1 has 30 characters that XML cannot carry"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 2 has 1 character that XML cannot carry"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 2 skipped: 34 fields instead of 35"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 3 has 30 characters that XML cannot carry"), std::string::npos) << memory;
+}
+
+// The file is read in pieces of 64 KiB: a CR LF and a line cut by the end of a piece stay one line
+// end and one line, and the lines keep their numbers.
+TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
+  constexpr size_t kPiece = 65536;
+  std::string file = "HEADER" + std::string(kPiece - 1 - 6, 'x') + "\r\n";  // CR the last byte of the first piece
+  ASSERT_EQ(file[kPiece - 1], '\r');
+  file += hbdtest::Cp1250(StatementLine({{10, u"\"first\""}})) + "\r\n";
+  file += hbdtest::Cp1250(StatementLine({{18, u"\"7\""}})) + "\r\n";
+  const std::string longText = "\"" + std::string(kPiece, 'd') + "\"";  // across the end of the second piece
+  file += hbdtest::Cp1250(StatementLine({{10, u"@"}}));
+  file.replace(file.find('@'), 1, longText);
+  file += "\n" + hbdtest::Cp1250(StatementLine({{18, u"\"7\""}}));
+  ASSERT_GT(file.size(), 2 * kPiece);
+  std::ofstream(tmp.Native("in/pieces.TXT"), std::ios::binary) << file;
+  Extra(u"ImportFile", Path("in/pieces.TXT").c_str());
+  qrl::GetMonitorList()->Get()->Clear();
+  ASSERT_GT(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(Blob().ParamAsInteger(hbd::StatementRowCountName, 0), 2);
+  EXPECT_NE(Document().find("<Description>" + std::string(kPiece, 'd') + "</Description>"), std::string::npos);
+  const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+  EXPECT_NE(memory.find("line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 3 skipped: type"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 5 skipped: type"), std::string::npos) << memory;
+  EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
+  EXPECT_EQ(memory.find("line 4 "), std::string::npos) << memory;
+  EXPECT_EQ(memory.find("line 6"), std::string::npos) << memory;
 }
 
 }  // namespace

@@ -267,17 +267,33 @@ TEST_F(FileSysTest, WholeFileReadAndAtomicWrite) {
 }
 
 TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {
+  // Read whole, and in pieces (a file of several pieces, joined again).
+  const auto pieces = [](const vcl::String& path) {
+    std::string all;
+    FileSys::ReadRegularFilePieces(path, [&](std::string_view piece) {
+      EXPECT_FALSE(piece.empty());
+      all.append(piece);
+    });
+    return all;
+  };
+  std::string big(200000, 'b');
+  for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
   Put("data", "abc");
+  Put("big", big);
   fs::create_symlink(T.Native("data"), T.Native("link"));
   EXPECT_EQ(FileSys::ReadRegularFile(T / "data"), "abc");
   EXPECT_EQ(FileSys::ReadRegularFile(T / "link"), "abc");  // a link to a regular file is read
+  EXPECT_EQ(pieces(T / "link"), "abc");
+  EXPECT_EQ(pieces(T / "big"), big);
   ASSERT_EQ(::mkfifo(T.Native("fifo").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", T.Native("zero"));
   FileSys::CreateDir(T / "dir");
   for (const char* name : {"fifo", "zero", "dir"}) {  // returns at once, reads nothing
     EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(T / name); }), EINVAL) << name;
+    EXPECT_EQ(ErrnoOf([&] { pieces(T / name); }), EINVAL) << name;
   }
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(T / "missing"); }), ENOENT);
+  EXPECT_EQ(ErrnoOf([&] { pieces(T / "missing"); }), ENOENT);
 }
 
 TEST_F(FileSysTest, SyncDirectoryTakesOnlyAFolder) {

@@ -97,6 +97,18 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
   form.Show();
   vcl::Application()->ProcessMessages();
   EXPECT_FALSE(form.tabSignature->Visible()) << "a page without a tab stays hidden when the form shows";
+  // A label never runs into the control on its row, whatever the font's width, and the controls
+  // stay inside their page.
+  const std::pair<const char16_t*, const char16_t*> rowsWithLabels[] = {
+      {u"lblFileNaming", u"edFileNaming"}, {u"lblFileAfterProcess", u"cbStatementFileAfterProcess"},
+      {u"lblDefaultImportFileName", u"edDefaultImportFileName"}, {u"lblImportEncoding", u"cbImportEncoding"}};
+  for (const auto& [labelName, controlName] : rowsWithLabels) {
+    SCOPED_TRACE(U8(labelName));
+    vcl::TControl* label = Control(form, labelName);
+    vcl::TControl* control = Control(form, controlName);
+    EXPECT_LE(label->Left() + label->Width() + 4, control->Left());
+    EXPECT_LE(control->Left() + control->Width(), control->Parent()->ClientWidth());
+  }
   form.Hide();
   EXPECT_FALSE(form.tabExportSignature->TabVisible());
   EXPECT_EQ(U8(form.tabExport->Caption()), "&Platební příkazy");

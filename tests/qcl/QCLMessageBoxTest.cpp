@@ -4,6 +4,7 @@
 #include "QclTestSupport.h"
 #include "qcl/QCLMessageBoxForm.h"
 #include "vcl/Clipbrd.h"
+#include "vcl/StdCtrls.h"
 
 namespace {
 
@@ -146,6 +147,50 @@ TEST_F(MessageBoxTest, TheSeamShowsTheFormAndANonInteractiveProcessIsRefused) {
     EXPECT_EQ(U8(e.Message()), "Okno VelloncourtBank: Hotovo.\r\n nelze modálně zobrazit");
   }
   EXPECT_EQ(ws.WindowEvents().size(), events) << "no window was made";
+}
+
+// A parent form object that answers No for every box it is asked to show.
+struct TNoParent : vcl::TInterfacedObject, project::IQvParentForm {
+  VCL_INTERFACES(vcl::TInterfacedObject, project::IQvParentForm)
+  int Shown = 0;
+  vcl::Integer ShowModalOnMe(vcl::TCustomForm* ADialog) override {
+    ++Shown;
+    EXPECT_NE(dynamic_cast<qcl::TQCLMessageBoxForm*>(ADialog), nullptr);
+    return vcl::mrNo;
+  }
+  vcl::TCustomForm* GetParentForm() override { return nullptr; }
+};
+
+TEST_F(MessageBoxTest, EveryTypeButAConfirmationBeepsAndTheParentCanShowTheBox) {
+  struct TRow {
+    core::TMsgDlgType Type;
+    bool WithBeep;
+    int Beeps;
+  };
+  const TRow rows[] = {{core::mdConfirm, false, 0}, {core::mdConfirm, true, 1}, {core::mdInformation, false, 1},
+                       {core::mdError, false, 1}, {core::mdWarning, true, 1}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Type);
+    const auto before = vcl::MessageBeepCount();
+    ws.PressKey(vcl::VK_RETURN);
+    qcl::QCLMessageBox::ShowMessage(u"C", u"T", row.Type, row.WithBeep, nullptr, 0);
+    EXPECT_EQ(vcl::MessageBeepCount() - before, static_cast<vcl::Cardinal>(row.Beeps));
+  }
+
+  // A parent form object shows the box itself.
+  auto parent = vcl::New<TNoParent>();
+  EXPECT_EQ(qcl::QCLMessageBox::Show(u"C", u"T", core::mdConfirm, core::mdbYesNo, 0, 0,
+                                     parent.As<project::IQvParentForm>(), false, 0),
+            vcl::mrNo);
+  EXPECT_EQ(parent->Shown, 1);
+
+  ws.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::QCLMessageBox::ShowFmt(u"C", u"Soubor %s\r\nnelze načíst.", {vcl::String(u"a.txt")}, core::mdError,
+                                        core::mdbOk, 0, 0, false, nullptr, 0),
+            vcl::mrOk);
+  auto icon = qcl::QCLMessageBox::CreateIcon(core::mdInformation);
+  EXPECT_EQ(icon->Width(), 32);
+  EXPECT_TRUE(icon->Transparent());
 }
 
 }  // namespace

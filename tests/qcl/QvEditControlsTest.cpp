@@ -38,6 +38,10 @@ class ControlsTest : public QclFixture {
  public:
   void Changed(vcl::TObject*) { ++changes; }
   void Clicked(vcl::TObject*) { ++clicks; }
+  void BeforeDialog(vcl::TObject*, vcl::String&, bool& Action) {
+    ++changes;
+    Action = false;
+  }
   int clicks = 0;
 
  protected:
@@ -69,6 +73,7 @@ TEST_F(ControlsTest, TheDropDownListSelectsWithKeysWithinItsItemsAndTellsEachCha
       {"a letter no item starts with changes nothing", 1, {}, u"x", 1, 0},
   };
   auto* box = new qcl::TQvComboBox(form);
+  box->SetStyle(qcl::csDropDownList);
   box->SetParent(form);
   for (const char16_t* t : {u"Ponechat", u"Přesunout", u"Smazat", u"Archivovat"}) box->AddItem(t, t);
   box->OnChange = vcl::TNotifyEvent(this, &ControlsTest::Changed);
@@ -97,6 +102,7 @@ TEST_F(ControlsTest, TheDropDownListSelectsWithKeysWithinItsItemsAndTellsEachCha
 
 TEST_F(ControlsTest, TheDroppedDownListTakesItsItemOnEnterOrAClickAndNothingOnEscapeOrLeaving) {
   auto* box = new qcl::TQvComboBox(form);
+  box->SetStyle(qcl::csDropDownList);
   box->SetParent(form);
   box->SetBounds(8, 8, 150, 21);
   for (const char16_t* t : {u"Ponechat", u"Přesunout", u"Smazat", u"Archivovat"}) box->AddItem(t);
@@ -222,7 +228,9 @@ TEST_F(ControlsTest, TheFolderButtonRunsOnlyForAWritableEdit) {
     auto* edit = new qcl::TQvDirectoryEdit(form);
     edit->SetParent(form);
     edit->SetBounds(8, 8, 200, 21);
-    edit->OnButtonClick = vcl::TNotifyEvent(this, &ControlsTest::Changed);
+    edit->SetText(u"/tmp");
+    // Each run of the folder picker is counted and vetoed before it opens.
+    edit->OnBeforeDialog = qcl::TQCLFileEditDialogEvent(this, &ControlsTest::BeforeDialog);
     edit->SetReadOnly(c.readOnly);
     edit->SetEnabled(c.enabled);
     if (c.enabled) {
@@ -232,11 +240,12 @@ TEST_F(ControlsTest, TheFolderButtonRunsOnlyForAWritableEdit) {
     }
     changes = 0;
     ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
-    ws.Click(edit->Button()->Handle(), vcl::TPoint{3, 3});
+    ws.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(changes, c.runs);
-    EXPECT_EQ(edit->Button()->Left() + edit->Button()->Width(), edit->ClientWidth() - 1)
-        << "the button stands at the right edge";
+    EXPECT_EQ(edit->Button()->Glyph()->Left() + edit->Button()->Glyph()->Width(), edit->ClientWidth())
+        << "the button stands at the right edge of the client area";
+    EXPECT_EQ(edit->Button()->Enabled(), !c.readOnly) << "the button follows the read-only state";
     edit->Free();
   }
 }

@@ -1,11 +1,13 @@
 // Support of the tests that keep pictures of component-library windows on Qt's offscreen platform:
 // the screenshot folder, finding a shown top-level window by its form's name, saving its picture,
-// letting both event loops settle, and a fixture with the process-wide context and the windowed UI.
+// real key events, letting both event loops settle, and a fixture with the process-wide context and
+// the windowed UI.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -44,6 +46,24 @@ inline bool Shot(QWidget* AWidget, const char* AFile) {
 
 /// Saves the picture of the form named AFormName as AFile in the screenshot folder.
 inline bool Shot(const vcl::String& AFormName, const char* AFile) { return Shot(TopWidget(AFormName), AFile); }
+
+/// A real key press and release on AWidget, with its text.
+inline void Key(QWidget* AWidget, int AKey, const QString& AText = {}) {
+  QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
+  QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
+  QCoreApplication::sendEvent(AWidget, &press);
+  QCoreApplication::sendEvent(AWidget, &release);
+}
+
+/// Real key events typing AText (letters and digits) on AWidget.
+inline void TypeText(QWidget* AWidget, const QString& AText) {
+  for (QChar c : AText) {
+    const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                    : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0')
+                                  : 0;
+    Key(AWidget, key, QString(c));
+  }
+}
 
 /// Lets Qt's and the platform's event loops run a few rounds.
 inline void Settle() {

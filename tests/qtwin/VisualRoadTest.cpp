@@ -226,7 +226,9 @@ TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) {
          auto* dialog = Active<qcl::TQvFileSelectionDialog>();
          if (!dialog) return false;
          EXPECT_EQ(U8(dialog->Caption()), "Vyberte prosím soubor výpisu");
-         for (const qcl::TQvFileSelectionRow& row : dialog->grdList->Rows()) listed.push_back(U8(row.FileName));
+         for (dialog->dtMain->First(); !dialog->dtMain->Eof(); dialog->dtMain->Next())
+           listed.push_back(U8(dialog->dtMainFileName->AsString()));
+         dialog->dtMain->First();
          EXPECT_TRUE(Save(dialog->Name(), "file_selection_dialog.png"));
          QWidget* list = Widget(u"grdList");
          Key(list, Qt::Key_Down);

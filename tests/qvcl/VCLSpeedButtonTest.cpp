@@ -7,9 +7,11 @@
 
 #include <memory>
 
-#include "vcl/Forms.h"
+#include "vcl/Actions.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Forms.h"
 #include "vcl/HeadlessWindows.h"
+#include "vcl/Utf.h"
 
 namespace {
 
@@ -278,6 +280,101 @@ TEST_F(SpeedButtonTest, LinkLookAndHotAsPressed) {
   A->Repaint();
   EXPECT_EQ(A->LastImageDrawn(), 2) << "hot drawn as pressed";
   A->SetImages(nullptr);
+}
+
+// ---- Actions
+
+class SpeedButtonActionTest : public SpeedButtonTest {
+ protected:
+  void SetUp() override {
+    SpeedButtonTest::SetUp();
+    Images = new vcl::TImageList(Form);
+    Images->SetSize(8, 8);
+    for (vcl::TColor c : {vcl::clRed, vcl::clBlue}) {
+      vcl::TBitmap b;
+      b.SetSize(8, 8);
+      b.Canvas()->Brush()->SetColor(c);
+      b.Canvas()->FillRect({0, 0, 8, 8});
+      Images->Add(&b, nullptr);
+    }
+    List = new vcl::TActionList(Form);
+    List->SetImages(Images);
+    Action = new vcl::TAction(Form);
+    Action->SetActionList(List);
+    Action->SetCaption(u"Tučně");
+    Action->SetImageIndex(0);
+    Action->SetGroupIndex(3);
+  }
+  // The colour of the glyph's middle pixel.
+  vcl::TColorRef GlyphColour() {
+    const vcl::TPixelBuffer& p = A->Glyph()->Image();
+    const size_t i = (static_cast<size_t>(4) * p.Width + 4) * 4;
+    return vcl::TColorRef(p.Pixels[i] | p.Pixels[i + 1] << 8 | p.Pixels[i + 2] << 16);
+  }
+  vcl::TImageList* Images = nullptr;
+  vcl::TActionList* List = nullptr;
+  vcl::TAction* Action = nullptr;
+};
+
+TEST_F(SpeedButtonActionTest, TheGlyphAndGroupComeFromTheAction) {
+  A->SetAction(Action);
+  EXPECT_EQ(vcl::StringToUtf8(A->Caption()), "Tučně");
+  EXPECT_EQ(A->GroupIndex(), 3);
+  ASSERT_EQ(A->Glyph()->Width(), 8);
+  EXPECT_EQ(GlyphColour(), vcl::ColorToRGB(vcl::clRed));
+
+  // The glyph follows the action's image while it shows the action's image.
+  Action->SetImageIndex(1);
+  EXPECT_EQ(GlyphColour(), vcl::ColorToRGB(vcl::clBlue));
+  Action->SetImageIndex(7);  // outside the images: no glyph
+  EXPECT_TRUE(A->Glyph()->Empty());
+}
+
+TEST_F(SpeedButtonActionTest, ALinkedActionReplacesAnOwnGlyphAndImagesTakeTheIndex) {
+  vcl::TBitmap own;
+  own.SetSize(16, 16);
+  A->SetGlyph(&own);
+  A->SetAction(Action);  // a linked action gives its properties: the own glyph goes
+  EXPECT_EQ(A->Glyph()->Width(), 8);
+
+  B->SetImages(Images);
+  B->SetAction(Action);
+  EXPECT_EQ(B->ImageIndex(), 0);
+  EXPECT_TRUE(B->Glyph()->Empty());
+  Action->SetImageIndex(1);
+  EXPECT_EQ(B->ImageIndex(), 1);
+}
+
+TEST_F(SpeedButtonActionTest, DownFollowsCheckedAndTheGroupUnchecksTheAction) {
+  Action->SetImageIndex(-1);
+  A->SetAllowAllUp(true);
+  A->SetAction(Action);
+  Action->SetChecked(true);
+  EXPECT_TRUE(A->Down());
+  Action->SetChecked(false);
+  EXPECT_FALSE(A->Down());
+
+  // Another button of the group going down raises this one and unchecks its action.
+  Action->SetChecked(true);
+  B->SetGroupIndex(3);
+  B->SetDown(true);
+  EXPECT_FALSE(A->Down());
+  EXPECT_FALSE(Action->Checked());
+}
+
+TEST_F(SpeedButtonActionTest, AClickExecutesTheAction) {
+  int executions = 0;
+  struct TRun : vcl::TObject {
+    int* N;
+    void Go(vcl::TObject*) { ++*N; }
+  } run;
+  run.N = &executions;
+  Action->OnExecute = {&run, &TRun::Go};
+  A->SetAction(Action);
+  Press(A, {5, 5});
+  Release(A, {5, 5});
+  EXPECT_EQ(executions, 1);
+  EXPECT_EQ(Clicks, 0);  // OnClick became the action's handler
 }
 
 }  // namespace

@@ -147,6 +147,21 @@ TEST_F(DBGridTest, PaintsTitlesTextsAndTheArrowInTheCurrentRowOnly) {
   EXPECT_EQ(Data.FieldByName(u"N").AsInteger(), 3) << "painting leaves the cursor where it was";
 }
 
+TEST_F(DBGridTest, HomeAndEndGoToTheEndRecordsOfARowSelectGridAndToTheEndColumnsOtherwise) {
+  Fill(20);
+  Attach();
+  Key(vcl::VK_END);
+  EXPECT_EQ(N(), 1) << "cells: the record stays";
+  EXPECT_EQ(Grid->SelectedIndex(), 1) << "the last column";
+  Key(vcl::VK_HOME);
+  EXPECT_EQ(Grid->SelectedIndex(), 0);
+  Grid->SetOptions(Grid->Options() | dgRowSelect);
+  Key(vcl::VK_END);
+  EXPECT_EQ(N(), 20);
+  Key(vcl::VK_HOME);
+  EXPECT_EQ(N(), 1);
+}
+
 TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   Fill(20);
   Attach();

@@ -257,6 +257,187 @@ const ProgramCase kPrograms[] = {
      "end.",
      "inner\nouter\n2\n", true},
 
+    {"RecordsAreValues",
+     "type\n"
+     "  TPoint = record X, Y: Integer; end;\n"
+     "  TLine = record A, B: TPoint; Name: string; end;\n"
+     "var p, q: TPoint; l: TLine; pts: array[1..3] of TPoint; i: Integer;\n"
+     "function Mid(const l: TLine): TPoint;\n"
+     "begin Result.X := (l.A.X + l.B.X) div 2; Result.Y := (l.A.Y + l.B.Y) div 2 end;\n"
+     "procedure Shift(var p: TPoint; d: Integer);\n"
+     "begin p.X := p.X + d; p.Y := p.Y + d end;\n"
+     "begin\n"
+     "  p.X := 1; p.Y := 2;\n"
+     "  q := p; q.X := 10;\n"
+     "  WriteLn(p.X, ' ', p.Y, ' ', q.X, ' ', q.Y);\n"
+     "  l.A := p; l.B := q; l.Name := 'ab'; l.Name[2] := 'z';\n"
+     "  WriteLn(l.A.X, ' ', l.B.X, ' ', l.Name, ' ', Mid(l).X, ' ', Mid(l).Y);\n"
+     "  for i := 1 to 3 do begin pts[i].X := i; pts[i].Y := i * i end;\n"
+     "  Shift(pts[2], 100);\n"
+     "  for i := Low(pts) to High(pts) do Write(pts[i].X, ',', pts[i].Y, ' ');\n"
+     "  WriteLn;\n"
+     "  with l.B do begin X := 7; Y := X + 1 end;\n"
+     "  with pts[3] do X := -1;\n"
+     "  WriteLn(l.B.X, ' ', l.B.Y, ' ', pts[3].X, ' ', pts[3].Y);\n"
+     "end.",
+     "1 2 10 2\n1 10 az 5 2\n1,1 102,104 3,9 \n7 8 -1 9\n", true},
+    {"ArraysOfSeveralDimensions",
+     "type TGrid = array[1..3, 1..4] of Integer;\n"
+     "  TMatrix = array of array of Integer;\n"
+     "var g: TGrid; m: TMatrix; i, j, t: Integer; b: array of string;\n"
+     "function Sum(const a: array of Integer): Integer;\n"
+     "var k: Integer;\n"
+     "begin Result := 0; for k := Low(a) to High(a) do Result := Result + a[k] end;\n"
+     "function MakeRow(n: Integer): TMatrix;\n"
+     "var k: Integer;\n"
+     "begin SetLength(Result, 1, n); for k := 0 to n - 1 do Result[0][k] := k * k end;\n"
+     "procedure Fill(var a: array of Integer; v: Integer);\n"
+     "var k: Integer;\n"
+     "begin for k := 0 to High(a) do a[k] := v + k end;\n"
+     "begin\n"
+     "  for i := 1 to 3 do for j := 1 to 4 do g[i, j] := i * 10 + j;\n"
+     "  WriteLn(g[2, 3], ' ', g[3][4], ' ', Length(g), ' ', Length(g[1]), ' ', High(g[1]));\n"
+     "  SetLength(m, 2, 3);\n"
+     "  for i := 0 to 1 do for j := 0 to 2 do m[i][j] := i + j;\n"
+     "  SetLength(m, 3);\n"
+     "  WriteLn(Length(m), ' ', Length(m[0]), ' ', Length(m[2]), ' ', m[1, 2]);\n"
+     "  SetLength(m[2], 5); m[2][4] := 9;\n"
+     "  t := 0; for i := 0 to High(m) do for j := 0 to High(m[i]) do t := t + m[i][j];\n"
+     "  WriteLn(t);\n"
+     "  WriteLn(Sum(g[2]), ' ', Sum([1, 2, 3]), ' ', Sum(m[2]));\n"
+     "  Fill(g[1], 100);\n"
+     "  WriteLn(g[1, 1], ' ', g[1, 4], ' ', Low(g[1]));\n"
+     "  m := MakeRow(4);\n"
+     "  WriteLn(Length(m), ' ', m[0][3], ' ', MakeRow(3)[0][2]);\n"
+     "  SetLength(b, 2); b[1] := 'x'; SetLength(b, 3);\n"
+     "  WriteLn(Length(b), ' [', b[0], b[1], b[2], ']');\n"
+     "end.",
+     "23 34 3 4 4\n3 3 0 3\n18\n90 6 9\n100 103 1\n1 9 4\n3 [x]\n", true},
+    {"ExceptionObjectsByClass",
+     "var i: Integer; s: string;\n"
+     "procedure Check(n: Integer);\n"
+     "begin\n"
+     "  if n < 0 then raise EArgumentException.Create('negative: ' + IntToStr(n));\n"
+     "  if n = 0 then raise Exception.Create('zero');\n"
+     "end;\n"
+     "begin\n"
+     "  for i := -1 to 1 do\n"
+     "    try\n"
+     "      Check(i);\n"
+     "      WriteLn('ok ', i);\n"
+     "    except\n"
+     "      on E: EArgumentException do WriteLn('arg ', E.Message);\n"
+     "      on E: Exception do WriteLn(E.ClassName, ' ', E.Message);\n"
+     "    end;\n"
+     "  try\n"
+     "    i := 0;\n"
+     "    i := 10 div i;\n"
+     "  except\n"
+     "    on E: EConvertError do WriteLn('not this');\n"
+     "    on EDivByZero do WriteLn('div');\n"
+     "  end;\n"
+     "  try\n"
+     "    try StrToInt('x') except on E: EDivByZero do WriteLn('no') end;\n"
+     "  except on E: EConvertError do WriteLn('convert passed on') end;\n"
+     "  try\n"
+     "    try raise EConvertError.Create('inner') except on E: Exception do begin s := E.Message; raise end end;\n"
+     "  except on E: EConvertError do WriteLn('again ', E.Message, ' ', s) end;\n"
+     "  try\n"
+     "    raise ERangeError.Create('r');\n"
+     "  except\n"
+     "    on E: EDivByZero do WriteLn('no');\n"
+     "  else\n"
+     "    WriteLn('else part');\n"
+     "  end;\n"
+     "end.",
+     "arg negative: -1\nException zero\nok 1\ndiv\nconvert passed on\nagain inner inner\nelse part\n", true},
+
+    {"ArraysAsParametersAndResults",
+     "type\n"
+     "  TVec = array[0..2] of Integer;\n"
+     "  TBag = record Count: Integer; Items: array[1..4] of string; Tags: array of Integer; end;\n"
+     "  TBags = array of TBag;\n"
+     "var v, w: TVec; bag, copy: TBag; bags: TBags; i: Integer;\n"
+     "procedure ByValue(a: TVec); begin a[0] := 99; WriteLn('inside ', a[0]) end;\n"
+     "procedure ByVar(var a: TVec); begin a[0] := 77 end;\n"
+     "function Total(const a: TVec): Integer; var k: Integer; begin Result := 0; for k := 0 to 2 do Result := Result + a[k] end;\n"
+     "function Scaled(const a: TVec; f: Integer): TVec; var k: Integer; begin for k := 0 to 2 do Result[k] := a[k] * f end;\n"
+     "procedure AddTag(var b: TBag; t: Integer);\n"
+     "begin SetLength(b.Tags, Length(b.Tags) + 1); b.Tags[High(b.Tags)] := t; Inc(b.Count) end;\n"
+     "function Joined(const parts: array of string): string; var k: Integer;\n"
+     "begin Result := ''; for k := 0 to High(parts) do Result := Result + parts[k] + '/' end;\n"
+     "function Counter(n: Integer): TBag; var k: Integer;\n"
+     "begin Result.Count := 0; SetLength(Result.Tags, 0); for k := 1 to n do AddTag(Result, k * 10) end;\n"
+     "begin\n"
+     "  v[0] := 1; v[1] := 2; v[2] := 3;\n"
+     "  ByValue(v); WriteLn(v[0]);\n"
+     "  ByVar(v); WriteLn(v[0], ' ', Total(v));\n"
+     "  w := Scaled(v, 2); w[1] := 0; WriteLn(w[0], ' ', w[1], ' ', w[2], ' ', v[1]);\n"
+     "  bag.Items[1] := 'x'; AddTag(bag, 5); AddTag(bag, 6);\n"
+     "  copy := bag; copy.Items[1] := 'y'; copy.Items[2] := 'z';\n"
+     "  WriteLn(bag.Count, ' ', Length(bag.Tags), ' ', bag.Tags[1], ' ', bag.Items[1], copy.Items[1], copy.Items[2]);\n"
+     "  WriteLn(Joined(bag.Items), ' ', Joined(['a', 'b']));\n"
+     "  SetLength(bags, 3);\n"
+     "  for i := 0 to High(bags) do bags[i] := Counter(i);\n"
+     "  WriteLn(bags[2].Count, ' ', bags[2].Tags[1], ' ', Length(bags[0].Tags), ' ', Counter(3).Tags[2]);\n"
+     "end.",
+     "inside 99\n1\n77 82\n154 0 6 2\n2 2 6 xyz\nx//// a/b/\n2 20 0 30\n", true},
+    {"HandlersNestAndSeeTheirOwnError",
+     "procedure Fail(const m: string); begin raise EConvertError.Create(m) end;\n"
+     "var depth: Integer;\n"
+     "begin\n"
+     "  try\n"
+     "    Fail('deep');\n"
+     "  except\n"
+     "    on E: EConvertError do begin\n"
+     "      try Fail('inner') except on E: Exception do WriteLn('inner ', E.Message, ' ', E.ClassName) end;\n"
+     "      WriteLn('outer ', E.Message, ' ', E.ClassName);\n"
+     "    end;\n"
+     "  end;\n"
+     "  depth := 0;\n"
+     "  try\n"
+     "    try\n"
+     "      raise EDivByZero.Create('custom');\n"
+     "    finally\n"
+     "      depth := 1;\n"
+     "    end;\n"
+     "  except\n"
+     "    on E: EIntError do WriteLn('int error ', E.Message, ' ', depth);\n"
+     "  end;\n"
+     "end.",
+     "inner inner EConvertError\nouter deep EConvertError\nint error custom 1\n", true},
+
+    {"WithReachesRecordsInPlace",
+     "type\n"
+     "  TCell = record V: Integer; Note: string; end;\n"
+     "  TRow = record Cells: array[1..3] of TCell; end;\n"
+     "var rows: array[1..2] of TRow; i, j: Integer;\n"
+     "function Next: Integer; begin i := i + 1; Result := i end;\n"
+     "begin\n"
+     "  i := 0;\n"
+     "  with rows[Next], Cells[Next] do begin\n"
+     "    V := 5; i := 2; Note := 'n'; V := V + i;\n"
+     "  end;\n"
+     "  for j := 1 to 2 do Write(rows[j].Cells[1].V, rows[j].Cells[1].Note, ' ', rows[j].Cells[2].V, rows[j].Cells[2].Note, ' ');\n"
+     "  WriteLn(i);\n"
+     "end.",
+     "0 7n 0 0 2\n", true},
+
+    {"HandlersOfARecursiveRoutine",
+     "procedure Level(n: Integer);\n"
+     "begin\n"
+     "  try\n"
+     "    raise Exception.Create('level ' + IntToStr(n));\n"
+     "  except\n"
+     "    on E: Exception do begin\n"
+     "      if n > 0 then Level(n - 1);\n"
+     "      WriteLn(E.Message);\n"
+     "    end;\n"
+     "  end;\n"
+     "end;\n"
+     "begin Level(2) end.",
+     "level 0\nlevel 1\nlevel 2\n", true},
+
     // The forms below belong to the script language only (Free Pascal leaves an unassigned Result
     // undefined; a script routine's Result starts empty on every call).
     {"ResultStartsEmptyOnEveryCall",
@@ -298,6 +479,37 @@ const ProgramCase kPrograms[] = {
     {"ArrayIndexOutsideTheBounds",
      "var a: array[1..3] of Integer; i: Integer;\nbegin i := 4; a[i] := 1 end.",
      "RAISED: Variant or safe array index out of bounds", false},
+    {"TwoDimensionalIndexOutsideTheBounds",
+     "var g: array[1..2, 1..3] of Integer;\nbegin g[2, 3] := 1; WriteLn(g[2][3]); g[2, 4] := 1 end.",
+     "1\nRAISED: Variant or safe array index out of bounds", false},
+    {"SetLengthRefusesNegativeAndHugeLengths",
+     "var a: array of array of Integer; n: Integer;\n"
+     "begin\n"
+     "  n := -1;\n"
+     "  try SetLength(a, n) except WriteLn(ExceptionClassName) end;\n"
+     "  SetLength(a, 2000, 2000);\n"
+     "end.",
+     "ERangeError\nRAISED: Array too large", false},
+    {"ObjectsNeverRaisedAreFreedWithTheHost",
+     "var e: Exception;\nbegin e := EConvertError.Create('kept'); e.Message := e.Message + '!'; WriteLn(e.Message, ' ', e.ClassName) end.",
+     "kept! EConvertError\n", false},
+    {"AnObjectRaisedTwiceIsRefusedTheSecondTime",
+     "var e: Exception;\n"
+     "begin\n"
+     "  e := Exception.Create('once');\n"
+     "  try raise e except on x: Exception do WriteLn(x.Message) end;\n"
+     "  raise e;\n"
+     "end.",
+     "once\nRAISED: Exception object expected", false},
+    {"HandlersKnowTheClassLibrarysErrorFamily",
+     "var a: array[1..2] of Integer; i: Integer;\n"
+     "begin\n"
+     "  i := 3;\n"
+     "  try a[i] := 1 except on E: EVariantError do WriteLn('variant ', E.ClassName) end;\n"
+     "  try i := StrToInt('z') except on E: EConvertError do WriteLn('convert ', E.ClassName) end;\n"
+     "  try i := i div (i - i) except on E: EIntError do WriteLn('int ', E.ClassName) end;\n"
+     "end.",
+     "variant EVariantBadIndexError\nconvert EConvertError\nint EDivByZero\n", false},
     {"UnhandledErrorStopsTheRun",
      "var z: Integer;\nbegin WriteLn('before'); z := 1 div (z - z); WriteLn('after') end.",
      "before\nRAISED: Division by zero", false},

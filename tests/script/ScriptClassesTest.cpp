@@ -3,7 +3,10 @@
 // registration.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ScriptFixture.h"
 #include "script/ScriptClasses.h"
@@ -211,6 +214,74 @@ TEST_F(ScriptClasses, ClassValueIsACastArgumentOrNull) {
   EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Special).Name) end."), "\n") << "a descendant fits";
   EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Other).Name) end."),
             "RAISED: Invalid scripting classes type cast TOtherThing to TScriptThing.");
+}
+
+}  // namespace
+
+namespace {
+
+// A grid of texts with an indexed property Cells[col, row] and a default property Items[i].
+class TScriptGrid : public vcl::TObject {
+  VCL_CLASS(TScriptGrid, vcl::TObject)
+ public:
+  std::map<std::pair<int, int>, vcl::String> Cells;
+  std::vector<vcl::Integer> Items{10, 20, 30};
+  std::vector<std::string> Calls;
+};
+
+class TScriptSubGrid : public TScriptGrid {
+  VCL_CLASS(TScriptSubGrid, TScriptGrid)
+};
+
+class IndexedProperties : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    TfsClassVariable* cls = Host.AddClass(TScriptGrid::StaticClass(), u"TObject");
+    cls->AddIndexProperty(u"Cells", u"Integer, Integer", u"String",
+                          [](vcl::TObject* obj, vcl::TClass, const vcl::String& name, TfsMethodHelper* c) {
+                            auto* g = static_cast<TScriptGrid*>(obj);
+                            g->Calls.push_back(vcl::StringToUtf8(name));
+                            auto key = std::make_pair(c->Params(0).AsInteger(), c->Params(1).AsInteger());
+                            if (name == u"CELLS.SET") g->Cells[key] = vcl::VarToStr(c->Params(2));
+                            return vcl::Variant(g->Cells[key]);
+                          });
+    cls->AddDefaultProperty(u"Items", u"Integer", u"Integer",
+                            [](vcl::TObject* obj, vcl::TClass, const vcl::String& name, TfsMethodHelper* c) {
+                              auto* g = static_cast<TScriptGrid*>(obj);
+                              vcl::Integer i = c->Params(0).AsInteger();
+                              if (i < 0 || i >= static_cast<vcl::Integer>(g->Items.size()))
+                                throw vcl::ERangeError(u"Index out of range");
+                              if (name == u"ITEMS.SET") g->Items[static_cast<size_t>(i)] = c->Params(1).AsInteger();
+                              return vcl::Variant(g->Items[static_cast<size_t>(i)]);
+                            });
+    cls->AddIndexProperty(u"Fixed", u"Integer", u"Integer",
+                          [](auto, auto, auto&, TfsMethodHelper* c) { return vcl::Variant(c->Params(0).AsInteger() * 2); },
+                          true);
+    Host.AddClass(TScriptSubGrid::StaticClass(), u"TScriptGrid");
+    Host.AddObject(u"Grid", &grid);
+    Host.AddObject(u"Sub", &sub);
+  }
+  TScriptGrid grid;
+  TScriptSubGrid sub;
+};
+
+TEST_F(IndexedProperties, ReadAndWriteThroughTheAccessors) {
+  EXPECT_EQ(RunText("var i: Integer;\nbegin\n  Grid.Cells[1, 2] := 'a';\n  Grid.Cells[2, 1] := Grid.Cells[1, 2] + 'b';\n"
+                    "  WriteLn(Grid.Cells[2, 1], ' ', Grid.Cells[1, 1], '.');\n"
+                    "  for i := 0 to 2 do Grid[i] := Grid[i] + i;\n  WriteLn(Grid[0], ' ', Grid[2], ' ', Grid.Items[1], ' ', Grid.Fixed[21])\nend."),
+            "ab .\n10 32 21 42\n");
+  EXPECT_EQ(vcl::StringToUtf8(grid.Cells[{2, 1}]), "ab");
+  EXPECT_EQ(grid.Items, (std::vector<vcl::Integer>{10, 21, 32}));
+  EXPECT_EQ(grid.Calls, (std::vector<std::string>{"CELLS.SET", "CELLS.GET", "CELLS.SET", "CELLS.GET", "CELLS.GET"}));
+}
+
+TEST_F(IndexedProperties, DefaultPropertyOfTheAncestorAndErrors) {
+  EXPECT_EQ(RunText("begin Sub[1] := 5; WriteLn(Sub[1], ' ', Sub.Items[0]) end."), "5 10\n");
+  EXPECT_EQ(RunText("begin WriteLn(Grid[7]) end."), "RAISED: Index out of range");
+  EXPECT_EQ(RunText("begin Grid.Fixed[1] := 2 end."), "ERROR 1:7: Cannot assign to a read-only item");
+  EXPECT_EQ(RunText("begin WriteLn(Grid.Cells(1, 2)) end."), "ERROR 1:25: '[' expected");
+  EXPECT_EQ(RunText("begin WriteLn(Grid.Cells[1]) end."), "ERROR 1:20: Not enough actual parameters");
+  EXPECT_EQ(RunText("var s: string;\nbegin s := Grid[0] end."), "ERROR 2:9: Incompatible types");
 }
 
 }  // namespace

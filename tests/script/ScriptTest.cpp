@@ -50,7 +50,22 @@ const CompileErrorCase kCompileErrors[] = {
     {"ConstantThatFails", "const A = 1;\nconst C = 10 div (A - 1);\nbegin end.", "2:11", "Division by zero"},
     {"InitialValueThatFails", "var v: Variant = 'x';\nvar i: Integer = v + 1;\nbegin end.", "2:18", "Could not convert variant of type (UnicodeString) into type (Double)"},
     {"DefaultThatFails", "procedure P(a: Integer = 1 div 0);\nbegin end;\nbegin end.", "1:26", "Division by zero"},
-    {"TwoDimensionalArray", "var m: array[1..2, 1..2] of Integer;\nbegin end.", "1:18", "Arrays of one dimension only"},
+    {"TooManyIndexes", "var m: array[1..2, 1..2] of Integer;\nbegin m[1, 2, 3] := 0 end.", "2:13", "Too many indexes"},
+    {"ArrayTooLarge", "var m: array[1..2000, 1..2000] of Integer;\nbegin end.", "1:8", "Array bounds out of range"},
+    {"VariablesTooLarge", "var a, b, c, d: array[0..1000000] of Integer;\n    e: array[0..1000000] of Integer;\nbegin end.", "2:5", "Variables too large"},
+    {"UnknownField", "type TR = record a: Integer end;\nvar r: TR;\nbegin r.b := 1 end.", "3:9", "Undeclared identifier: 'b'"},
+    {"RecordHoldingItself", "type TR = record a: Integer; b: array[1..2] of TR end;\nbegin end.", "1:33", "A record cannot hold itself"},
+    {"DuplicateField", "type R = record a, b: Integer; a: string end;\nbegin end.", "1:32", "Duplicate field: 'a'"},
+    {"RecordsOfDifferentTypes", "type TA = record x: Integer end; TB = record x: Integer end;\nvar a: TA; b: TB;\nbegin a := b end.", "3:9", "Incompatible types"},
+    {"StaticArraysOfOtherLength", "var a: array[1..3] of Integer; b: array[0..3] of Integer;\nbegin a := b end.", "2:9", "Incompatible types"},
+    {"ArrayForARecordParameter", "type TR = record x: Integer end;\nprocedure P(r: TR); begin end;\nvar a: array of Integer;\nbegin P(a) end.", "4:9", "Incompatible types"},
+    {"SetLengthOfAStaticArray", "var a: array[1..3] of Integer;\nbegin SetLength(a, 5) end.", "2:17", "Dynamic array or text expected"},
+    {"SetLengthTooManyLengths", "var a: array of Integer;\nbegin SetLength(a, 5, 5) end.", "2:23", "Too many lengths"},
+    {"RaiseANumber", "begin\n  raise 5;\nend.", "2:9", "Exception object expected"},
+    {"HandlerOfANonExceptionClass", "begin\n  try except on E: TObject do end;\nend.", "2:20", "Exception class expected: 'TObject'"},
+    {"HandlerVariableOutsideItsHandler", "begin\n  try except on E: Exception do ; end;\n  WriteLn(E.Message);\nend.", "3:11", "Undeclared identifier: 'E'"},
+    {"WithOverAFunctionsRecord", "type TR = record x: Integer end;\nfunction F: TR; begin end;\nbegin with F do x := 1 end.", "3:12", "Record variable expected"},
+    {"RecordWithInitialValue", "type TR = record x: Integer end;\nvar r: TR = 1;\nbegin end.", "2:11", "Records and arrays take no initial value"},
     {"ArrayBoundsReversed", "var m: array[5..1] of Integer;\nbegin end.", "1:8", "Array bounds out of range"},
 };
 
@@ -362,6 +377,24 @@ TEST_F(ScriptFixture, CallStackFollowsRoutinesAndTheirCurrentLine) {
   EXPECT_EQ(seen[0], "P Main\t1:11\r\n");
   EXPECT_EQ(seen[1], "P Main\t3:3\r\n");
   EXPECT_EQ(seen.back(), "");
+}
+
+TEST_F(ScriptFixture, RaisedObjectsReachTheHostAsTheirClassFromTheRaise) {
+  std::vector<ErrorReport> reports;
+  Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
+    reports.push_back({U8(unit), U8(pos), U8(msg)});
+  };
+  ASSERT_TRUE(CompileOk("procedure P(const s: string);\nbegin\n  if s <> '' then\n    raise EConvertError.Create('bad ' + s)\nend;\n"
+                        "begin\n  P('');\n  P('value')\nend."));
+  try {
+    Prog.Execute();
+    FAIL() << "the raise did not reach the host";
+  } catch (const vcl::EConvertError& e) {
+    EXPECT_EQ(U8(e.Message()).substr(0, 9), "bad value");
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Pos, "4:5");
+  EXPECT_EQ(reports[0].Message.substr(0, 9), "bad value");
 }
 
 }  // namespace

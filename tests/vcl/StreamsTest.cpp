@@ -148,6 +148,35 @@ TEST(MemoryStream, OverwritesInsideAndGrowsInSteps) {
   EXPECT_EQ(Content(s), expect);
 }
 
+// Room written in place: the stream reaches position + count (a gap before the position is 0),
+// keeps what lies inside, and moves nothing; a negative position or count is refused.
+TEST(MemoryStream, WriteRoomGivesPlaceAtThePositionWithoutMovingIt) {
+  vcl::TMemoryStream s;
+  const TBytes data = Range(100);
+  s.WriteBuffer(data.data(), 100);
+  s.SetPosition(90);
+  uint8_t* room = s.WriteRoom(20);
+  EXPECT_EQ(s.Size(), 110);
+  EXPECT_EQ(s.Position(), 90);
+  EXPECT_EQ(room, static_cast<uint8_t*>(s.Memory()) + 90);
+  EXPECT_EQ(room[0], data[90]);  // inside: what was there stays
+  for (int i = 0; i < 20; ++i) room[i] = 7;
+  s.SetPosition(120);
+  room = s.WriteRoom(2);
+  room[0] = room[1] = 8;
+  TBytes expect = data;
+  expect.resize(122, 0);
+  for (int i = 90; i < 110; ++i) expect[i] = 7;
+  expect[120] = expect[121] = 8;
+  EXPECT_EQ(Content(s), expect);
+  s.SetPosition(5);
+  s.WriteRoom(10);  // all inside: nothing grows
+  EXPECT_EQ(s.Size(), 122);
+  EXPECT_THROW(s.WriteRoom(-1), vcl::EStreamError);
+  s.SetPosition(-1);
+  EXPECT_THROW(s.WriteRoom(1), vcl::EStreamError);
+}
+
 struct SetSizeRow {
   Int64 position;
   Int64 newSize;

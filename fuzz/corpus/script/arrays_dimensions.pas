@@ -1,0 +1,30 @@
+type TGrid = array[1..3, 1..4] of Integer;
+  TMatrix = array of array of Integer;
+var g: TGrid; m: TMatrix; i, j, t: Integer; b: array of string;
+function Sum(const a: array of Integer): Integer;
+var k: Integer;
+begin Result := 0; for k := Low(a) to High(a) do Result := Result + a[k] end;
+function MakeRow(n: Integer): TMatrix;
+var k: Integer;
+begin SetLength(Result, 1, n); for k := 0 to n - 1 do Result[0][k] := k * k end;
+procedure Fill(var a: array of Integer; v: Integer);
+var k: Integer;
+begin for k := 0 to High(a) do a[k] := v + k end;
+begin
+  for i := 1 to 3 do for j := 1 to 4 do g[i, j] := i * 10 + j;
+  WriteLn(g[2, 3], ' ', g[3][4], ' ', Length(g), ' ', Length(g[1]), ' ', High(g[1]));
+  SetLength(m, 2, 3);
+  for i := 0 to 1 do for j := 0 to 2 do m[i][j] := i + j;
+  SetLength(m, 3);
+  WriteLn(Length(m), ' ', Length(m[0]), ' ', Length(m[2]), ' ', m[1, 2]);
+  SetLength(m[2], 5); m[2][4] := 9;
+  t := 0; for i := 0 to High(m) do for j := 0 to High(m[i]) do t := t + m[i][j];
+  WriteLn(t);
+  WriteLn(Sum(g[2]), ' ', Sum([1, 2, 3]), ' ', Sum(m[2]));
+  Fill(g[1], 100);
+  WriteLn(g[1, 1], ' ', g[1, 4], ' ', Low(g[1]));
+  m := MakeRow(4);
+  WriteLn(Length(m), ' ', m[0][3], ' ', MakeRow(3)[0][2]);
+  SetLength(b, 2); b[1] := 'x'; SetLength(b, 3);
+  WriteLn(Length(b), ' [', b[0], b[1], b[2], ']');
+end.

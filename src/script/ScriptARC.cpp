@@ -1,0 +1,79 @@
+// Also holds the ClearARCVariables overrides of the script routine (ScriptItems.h) and of the
+// native method (ScriptClasses.h), which are this unit's work done for their classes.
+#include "script/ScriptARC.h"
+
+#include <exception>
+
+#include "qrl/QvLog.h"
+#include "qrl/QvLogs.h"
+#include "qrl/VariantARC.h"
+#include "script/Script.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptItems.h"
+#include "vcl/Format.h"
+
+namespace script {
+
+void LogARC(const std::function<vcl::String()>& AMakeText) noexcept {
+  try {
+    if (qrl::ARCScripting && qrl::ARCScripting->Active()) qrl::CFxLog::Log(qrl::ARCScripting, qrl::llDebug, AMakeText);
+  } catch (const std::exception&) {
+    // A failing log never disturbs the run it reports on.
+  }
+}
+
+void ClearLocalARCVariables(TfsScript* AScript) noexcept {
+  for (vcl::Integer i = 0; i < AScript->Count(); ++i) {
+    TfsCustomVariable* item = AScript->Items(i);
+    auto* param = dynamic_cast<TfsParamItem*>(item);
+    if (!(dynamic_cast<TfsVariable*>(item) || (param && !param->IsVarParam()))) continue;
+    const char16_t* kind = param ? u"  par" : u"  var";
+    try {
+      if (qrl::VarIsARC(item->Value())) {
+        LogARC([&] {
+          return vcl::String(kind) + u" " +
+                 vcl::Format(u"%0:s: %1:s, rc %2:d", {item->Name(), item->TypeName(), qrl::VarARCRefCount(item->Value())});
+        });
+        item->Value() = vcl::Unassigned();
+      } else if (item->Typ() == fvtArray && !vcl::VarIsEmpty(item->InitValue()) && !vcl::VarIsNull(item->InitValue())) {
+        LogARC([&] { return vcl::String(kind) + u"(array) " + vcl::Format(u"%0:s: %1:s", {item->Name(), item->TypeName()}); });
+        item->Value() = item->InitValue();
+      }
+    } catch (const std::exception&) {
+      // One item that cannot be cleared leaves the others to be cleared.
+    }
+  }
+}
+
+void TfsProcVariable::ClearARCVariables(const vcl::String& ASourcePos) {
+  LogARC([&] {
+    return vcl::Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
+  });
+  ClearLocalARCVariables(FProgram.get());
+}
+
+void TfsMethodHelper::ClearARCVariables(const vcl::String& ASourcePos) {
+  // A native routine's call is the interpreter's most frequent step: the lines are written only
+  // when a parameter holds something to clear.
+  bool any = false;
+  for (vcl::Integer i = 0; i < Count() && !any; ++i) any = qrl::VarIsARC(GetParam(i)->Value());
+  if (!any) return;
+  LogARC([&] {
+    return vcl::Format(u"clear method helper %0:s.%1:s (called from %2:s)",
+                       {FParentRef ? FParentRef->TypeName() : FTypeName, FName, ASourcePos});
+  });
+  for (vcl::Integer i = 0; i < Count(); ++i) {
+    TfsParamItem* p = GetParam(i);
+    try {
+      if (!qrl::VarIsARC(p->Value())) continue;
+      LogARC([&] {
+        return vcl::Format(u"  par %0:s: %1:s, rc %2:d", {p->Name(), p->TypeName(), qrl::VarARCRefCount(p->Value()) - 1});
+      });
+      p->Value() = vcl::Unassigned();
+    } catch (const std::exception&) {
+      // One parameter that cannot be cleared leaves the others to be cleared.
+    }
+  }
+}
+
+}  // namespace script

@@ -1,0 +1,323 @@
+// The data navigator on the headless window system over the in-memory dataset: the buttons'
+// enabled states per dataset state, what a click does, the delete confirmation, the overflow into
+// the "Více" menu, the repeating step, the keyboard and moving records.
+#include "qcl/QvDBNavigator.h"
+
+#include <string>
+#include <vector>
+
+#include "QclTestSupport.h"
+#include "cmpl/QvMemoryData.h"
+#include "qcl/QCLDBGrid.h"
+
+namespace {
+
+using namespace qcltest;
+using qcl::TQvNavigateBtn;
+using vcl::Integer;
+
+/// A navigator on a form over five records "N" 1..5, the cursor on the first.
+class NavigatorTest : public QclFixture {
+ protected:
+  void SetUp() override {
+    QclFixture::SetUp();
+    Data.FieldDefs().Add(u"N", vcl::ftInteger);
+    Data.Open();
+    for (Integer i = 1; i <= 5; ++i) Data.AppendRecord({vcl::Variant(i)});
+    Data.First();
+    Source.SetDataSet(&Data);
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(0, 0, 600, 200);
+    Nav = new qcl::TQvDBNavigator(Form);
+    Nav->SetParent(Form);
+    Nav->SetBounds(0, 0, 560, 25);
+    Nav->SetDataSource(&Source);
+    Nav->OnClick = {this, &NavigatorTest::Clicked};
+    Nav->OnBeforeClick = {this, &NavigatorTest::BeforeClicked};
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Form->Free();
+    Pump();
+    QclFixture::TearDown();
+  }
+ public:
+  /// Five records again, the cursor on the first, the navigator as made.
+  void Reset() {
+    Data.Close();
+    Data.Open();
+    for (Integer i = 1; i <= 5; ++i) Data.AppendRecord({vcl::Variant(i)});
+    Data.First();
+    Nav->SetEnabled(true);
+    Nav->SetReadOnly(false);
+    Nav->SetQvDBGrid(nullptr);
+    Nav->SetDataSource(&Source);
+  }
+  void Pump() { vcl::Application()->ProcessMessages(); }
+  Integer N() { return Data.FieldByName(u"N").AsInteger(); }
+  /// The enabled buttons among First .. Delete as a string of their initials (F P N L U D S I A X).
+  std::string Enabled() {
+    static const char kInitial[] = "FPNLUDSIAX";
+    std::string s;
+    for (int b = qcl::qvnbFirst; b <= qcl::qvnbDelete; ++b)
+      if (Nav->GetButton(TQvNavigateBtn(b))->Enabled()) s += kInitial[b];
+    return s;
+  }
+  void Clicked(vcl::TObject*, TQvNavigateBtn B) { Log.push_back("click " + std::to_string(B)); }
+  void BeforeClicked(vcl::TObject*, TQvNavigateBtn B) { Log.push_back("before " + std::to_string(B)); }
+  void Disallow(vcl::TObject*, TQvNavigateBtn, bool& Allow) { Allow = false; }
+  /// A press and release on the button, through the navigator's window.
+  void Press(TQvNavigateBtn B) {
+    qvcl::TVCLSpeedButton* b = Nav->GetButton(B);
+    ws.Click(Nav->Handle(), {b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
+    Pump();
+  }
+
+  cmpl::TQvMemoryDataset Data;
+  vcl::TDataSource Source;
+  vcl::TForm* Form = nullptr;
+  qcl::TQvDBNavigator* Nav = nullptr;
+  std::vector<std::string> Log;
+};
+
+TEST_F(NavigatorTest, TheButtonsFollowTheDatasetsState) {
+  struct Case {
+    const char* what;
+    void (*arrange)(NavigatorTest&);
+    const char* enabled;
+  };
+  const Case cases[] = {
+      {"on the first record", [](NavigatorTest&) {}, "NLDIAX"},
+      {"in the middle", [](NavigatorTest& t) { t.Data.MoveBy(2); }, "FPNLUDIAX"},
+      {"on the last record", [](NavigatorTest& t) { t.Data.Last(); }, "FPUIAX"},
+      {"read-only", [](NavigatorTest& t) { t.Data.MoveBy(2); t.Nav->SetReadOnly(true); }, "FPNL"},
+      {"with a grid attached, find too",
+       [](NavigatorTest& t) {
+         auto* grid = new qcl::TQCLDBGrid(t.Form);
+         t.Nav->SetQvDBGrid(grid);
+       },
+       "NLDSIAX"},
+      {"empty", [](NavigatorTest& t) { t.Data.EmptyTable(); }, "IA"},
+      {"closed", [](NavigatorTest& t) { t.Data.Close(); }, ""},
+      {"without a source", [](NavigatorTest& t) { t.Nav->SetDataSource(nullptr); }, ""},
+      {"the navigator disabled", [](NavigatorTest& t) { t.Nav->SetEnabled(false); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    c.arrange(*this);
+    EXPECT_EQ(Enabled(), c.enabled);
+  }
+}
+
+TEST_F(NavigatorTest, ApplicationButtonsAreEnabledOnlyWhenAskedAndTheDropDownAlways) {
+  Nav->SetAllwaysEnabledUser(qcl::qvnbUser3, true);
+  Nav->SetDataSource(nullptr);
+  EXPECT_TRUE(Nav->GetButton(qcl::qvnbUser3)->Enabled());
+  Nav->GetButton(qcl::qvnbUser4)->SetEnabled(false);
+  Nav->SetDataSource(&Source);
+  EXPECT_FALSE(Nav->GetButton(qcl::qvnbUser4)->Enabled()) << "the navigator leaves the other user buttons alone";
+  EXPECT_TRUE(Nav->DropDownButton()->Enabled());
+}
+
+TEST_F(NavigatorTest, ClicksMoveTheDatasetAndRunTheEventsAroundTheAction) {
+  Press(qcl::qvnbLast);
+  EXPECT_EQ(N(), 5);
+  Press(qcl::qvnbPrior);
+  EXPECT_EQ(N(), 4);
+  Press(qcl::qvnbFirst);
+  EXPECT_EQ(N(), 1);
+  Press(qcl::qvnbNext);
+  EXPECT_EQ(N(), 2);
+  EXPECT_EQ(Log, (std::vector<std::string>{"before 3", "click 3", "before 1", "click 1", "before 0", "click 0",
+                                           "before 2", "click 2"}));
+  Log.clear();
+  Nav->BeforeAction = {this, &NavigatorTest::Disallow};
+  Nav->BtnClick(qcl::qvnbNext);
+  EXPECT_EQ(N(), 2) << "BeforeAction answered no: no step";
+  EXPECT_EQ(Log, (std::vector<std::string>{"before 2"})) << "and no OnClick";
+}
+
+TEST_F(NavigatorTest, WithoutAnOpenDatasetAClickRunsOnlyTheEvents) {
+  Data.Close();
+  bool asked = false;
+  struct TAsker : vcl::TObject {
+    bool* Asked;
+    void Ask(vcl::TObject*, TQvNavigateBtn, bool& Allow) { *Asked = true; }
+  } asker;
+  asker.Asked = &asked;
+  Nav->BeforeAction = {&asker, &TAsker::Ask};
+  Nav->BtnClick(qcl::qvnbNext);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(Log, (std::vector<std::string>{"before 2", "click 2"}));
+  Data.Open();
+  Log.clear();
+  Nav->BtnClick(qcl::qvnbUser1);  // the application's button: its events only, the dataset stays
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Log, (std::vector<std::string>{"before 10", "click 10"}));
+}
+
+TEST_F(NavigatorTest, DeleteAsksFirstAndCancelKeepsTheRecord) {
+  Data.MoveBy(1);
+  ws.PressKey(vcl::VK_ESCAPE);
+  Nav->BtnClick(qcl::qvnbDelete);
+  EXPECT_EQ(Data.RecordCount(), 5);
+  ws.PressKey(vcl::VK_RETURN);
+  Nav->BtnClick(qcl::qvnbDelete);
+  EXPECT_EQ(Data.RecordCount(), 4);
+  EXPECT_EQ(N(), 3);
+  Nav->SetConfirmDelete(false);
+  Nav->BtnClick(qcl::qvnbDelete);  // no question
+  EXPECT_EQ(Data.RecordCount(), 3);
+}
+
+TEST_F(NavigatorTest, WithAGridAttachedTheGridDeletesAndTheNavigatorAsksNothing) {
+  struct TGrid : qcl::TQCLDBGrid {
+    using qcl::TQCLDBGrid::TQCLDBGrid;
+    int Deletes = 0;
+    void DoDelete() override { ++Deletes; }
+  };
+  auto* grid = new TGrid(Form);
+  Nav->SetQvDBGrid(grid);
+  Nav->BtnClick(qcl::qvnbDelete);
+  EXPECT_EQ(grid->Deletes, 1);
+  EXPECT_EQ(Data.RecordCount(), 5);
+  grid->Free();
+  EXPECT_EQ(Nav->QvDBGrid(), nullptr) << "a freed grid is let go";
+}
+
+TEST_F(NavigatorTest, ActionButtonsThatDoNotFitGoIntoTheMenuInOrderAndComeBackWhenThereIsRoom) {
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButton(qcl::qvnbUser1));
+  Nav->SetButtonCaption(qcl::qvnbUser1, u"Tisk");
+  Nav->SetWidth(260);
+  Pump();
+  std::vector<std::string> menu;
+  for (const auto& item : Nav->DropDownMenu()) menu.push_back(U8(item->Caption()));
+  ASSERT_FALSE(menu.empty());
+  EXPECT_EQ(menu.back(), "Tisk");
+  EXPECT_TRUE(Nav->DropDownButton()->Visible());
+  EXPECT_LE(Nav->DropDownButton()->Left() + Nav->DropDownButton()->Width(), Nav->Width());
+  for (const auto& item : Nav->DropDownMenu()) EXPECT_FALSE(item->NavButton()->Visible()) << U8(item->Caption());
+  // The entries follow their buttons' enabled state and click them.
+  qcl::TQvNavMenuItem* deleteItem = nullptr;
+  for (const auto& item : Nav->DropDownMenu())
+    if (item->Tag() == qcl::qvnbDelete) deleteItem = item.get();
+  ASSERT_NE(deleteItem, nullptr);
+  EXPECT_TRUE(deleteItem->Enabled());
+  Nav->SetReadOnly(true);
+  EXPECT_FALSE(deleteItem->Enabled());
+  Nav->SetReadOnly(false);
+  Nav->SetConfirmDelete(false);
+  deleteItem->Click();
+  EXPECT_EQ(Data.RecordCount(), 4);
+
+  Nav->SetWidth(700);
+  Pump();
+  EXPECT_FALSE(Nav->DropDownButton()->Visible());
+  for (TQvNavigateBtn b : {qcl::qvnbInsert, qcl::qvnbAppend, qcl::qvnbDelete, qcl::qvnbUser1}) {
+    qvcl::TVCLSpeedButton* button = Nav->GetButton(b);
+    EXPECT_TRUE(button->Visible()) << int(b);
+    EXPECT_LE(button->Left() + button->Width(), 700) << int(b);
+  }
+  // The move buttons come first, BtnMoveWidth each, the actions 35 pixels after them.
+  EXPECT_EQ(Nav->GetButton(qcl::qvnbPrior)->Left(), 0);
+  EXPECT_EQ(Nav->GetButton(qcl::qvnbNext)->Left(), 24);
+  EXPECT_EQ(Nav->GetButton(qcl::qvnbInsert)->Left(), 7 * 24 + 35);
+}
+
+TEST_F(NavigatorTest, MoveButtonsShowGlyphsAndActionButtonsTextUntilTheCaptionTypesChange) {
+  qvcl::TVCLSpeedButton* first = Nav->GetButton(qcl::qvnbFirst);
+  qvcl::TVCLSpeedButton* insert = Nav->GetButton(qcl::qvnbInsert);
+  EXPECT_EQ(U8(Nav->GetButton(qcl::qvnbFind)->Hint()), "Hledat (Ctrl+F)");
+  EXPECT_TRUE(first->Caption().empty());
+  EXPECT_EQ(first->Glyph()->Width(), 64);
+  EXPECT_EQ(first->NumGlyphs(), 4);
+  EXPECT_EQ(U8(insert->Caption()), "Vložit");
+  EXPECT_TRUE(insert->DrawAsLink());
+  Nav->SetButtonCaption(qcl::qvnbInsert, u"Nový");
+  Nav->SetButtonHint(qcl::qvnbInsert, u"Nový záznam");
+  EXPECT_EQ(U8(insert->Caption()), "Nový");
+  EXPECT_EQ(U8(insert->Hint()), "Nový záznam");
+  Nav->SetBtnMoveCaptionType(qcl::qvnbtText);
+  EXPECT_EQ(U8(first->Caption()), "První");
+  EXPECT_EQ(first->Glyph()->Width(), 0);
+}
+
+TEST_F(NavigatorTest, HoldingNextRepeatsAfter400MsAndThenEvery100) {
+  qvcl::TVCLSpeedButton* next = Nav->GetButton(qcl::qvnbNext);
+  const vcl::TPoint at{next->Left() + 5, next->Top() + 5};
+  ws.MouseDown(Nav->Handle(), at);
+  Pump();
+  EXPECT_EQ(N(), 1);
+  ws.Advance(399);
+  Pump();
+  EXPECT_EQ(N(), 1);
+  ws.Advance(1);
+  Pump();
+  EXPECT_EQ(N(), 2);
+  ws.Advance(100);
+  Pump();
+  EXPECT_EQ(N(), 3);
+  ws.MouseUp(Nav->Handle(), at);
+  Pump();
+  EXPECT_EQ(N(), 4) << "the release clicks once more";
+  ws.Advance(1000);
+  Pump();
+  EXPECT_EQ(N(), 4) << "the repeating stopped";
+}
+
+TEST_F(NavigatorTest, ArrowsMoveTheKeyboardsButtonAndSpaceClicksIt) {
+  Nav->SetTabStop(true);
+  Nav->SetFocus();
+  Pump();
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbFirst);
+  for (int i = 0; i < 2; ++i) ws.PressKey(vcl::VK_RIGHT);
+  Pump();
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbNext);
+  ws.PressKey(vcl::VK_SPACE);
+  Pump();
+  EXPECT_EQ(N(), 2);
+  for (int i = 0; i < 5; ++i) ws.PressKey(vcl::VK_LEFT);
+  Pump();
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbFirst) << "stops at the first";
+  ws.PressKey(vcl::VK_SPACE);
+  Pump();
+  EXPECT_EQ(N(), 1);
+}
+
+TEST_F(NavigatorTest, UpAndDownMoveTheCurrentRecordOrCallTheirEvents) {
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons);
+  Data.MoveBy(1);  // on 2
+  Nav->BtnClick(qcl::qvnbDown);
+  EXPECT_EQ(N(), 2) << "the cursor stays on the moved record";
+  Data.First();
+  std::vector<Integer> order;
+  for (; !Data.Eof(); Data.Next()) order.push_back(N());
+  EXPECT_EQ(order, (std::vector<Integer>{1, 3, 2, 4, 5}));
+  int ups = 0;
+  struct TUp : vcl::TObject {
+    int* Count;
+    void Up(vcl::TObject*) { ++*Count; }
+  } up;
+  up.Count = &ups;
+  Nav->OnMoveUp = {&up, &TUp::Up};
+  Data.Last();
+  Nav->BtnClick(qcl::qvnbUp);
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(N(), 5) << "the event instead of the move";
+}
+
+TEST_F(NavigatorTest, ItSwitchesItsLinkThroughTheDataLinkControlInterface) {
+  void* p = nullptr;
+  ASSERT_EQ(Nav->QueryInterface(qcl::IQvDataLinkControl::IID, &p), vcl::S_OK);
+  auto* control = static_cast<qcl::IQvDataLinkControl*>(p);
+  EXPECT_TRUE(control->IsDataLinkActive());
+  control->SetDataLinkEnabled(false);
+  Data.Last();
+  EXPECT_EQ(Enabled(), "NLDIAX") << "a switched-off link leaves the buttons as they were";
+  control->SetDataLinkEnabled(true);
+  EXPECT_EQ(Enabled(), "FPUIAX");
+}
+
+}  // namespace

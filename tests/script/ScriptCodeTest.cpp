@@ -1,0 +1,393 @@
+// A program's code stored and loaded again (it runs the same, used units included; damaged or
+// foreign code is refused), the Evaluate wrappers of the other syntaxes, and the reference-counted
+// values a run or a call leaves, cleared with their lines in the "ARCScripting" log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScriptFixture.h"
+#include "qrl/LogFixture.h"
+#include "qrl/VariantARC.h"
+#include "script/ScriptClasses.h"
+#include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+using namespace script;
+using scripttest::ScriptFixture;
+
+std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+
+std::string Bytes(vcl::TMemoryStream& AStream) {
+  return std::string(static_cast<const char*>(AStream.Memory()), static_cast<size_t>(AStream.Size()));
+}
+
+void Fill(vcl::TMemoryStream& AStream, const std::string& ABytes) {
+  AStream.Clear();
+  if (!ABytes.empty()) AStream.WriteBuffer(ABytes.data(), static_cast<vcl::Int64>(ABytes.size()));
+  AStream.SetPosition(0);
+}
+
+uint32_t Crc32(const std::string& AData) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : AData) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutU32(std::string& AOut, uint32_t AValue) {
+  for (int i = 0; i < 4; ++i) AOut.push_back(static_cast<char>((AValue >> (8 * i)) & 0xFF));
+}
+
+/// Code around APayload with a correct header (AVersion) and checksum.
+std::string Framed(const std::string& APayload, uint32_t AVersion = 1) {
+  std::string out = "MVSCRIPT";
+  PutU32(out, AVersion);
+  PutU32(out, static_cast<uint32_t>(APayload.size()));
+  PutU32(out, Crc32(APayload));
+  return out + APayload;
+}
+
+class ScriptCode : public ScriptFixture {
+ protected:
+  ScriptCode() {
+    Host.OnGetUnit = [](TfsScript*, const vcl::String& name, vcl::String& text) {
+      if (vcl::SameText(name, u"Lib")) text = u"uses Deep;\nfunction Twice(i: Integer): Integer; begin Result := Deep(i) * 2 end; end.";
+      if (vcl::SameText(name, u"Deep")) text = u"function Deep(i: Integer): Integer; begin Result := i + 1 end; end.";
+    };
+    Loaded.SetParent(&Bare);
+    Loaded.SetScriptID(u"Loaded");
+    script::TfsStdLib::Register(&Bare, [this](const vcl::String& s) { Out += vcl::StringToUtf8(s); });
+    Bare.SetScriptingContext(&Context);
+  }
+  /// Runs Loaded; its output.
+  std::string RunLoaded() {
+    Out.clear();
+    Loaded.Execute();
+    return Out;
+  }
+
+  static constexpr const char* kProgram =
+      "uses Lib;\nvar i, total: Integer;\nbegin\n  total := 0; for i := 1 to 3 do total := total + Twice(i);\n"
+      "  WriteLn('total ', total);\n  try RaiseException('boom') except WriteLn(Copy(ExceptionMessage, 1, 4)) end\nend.";
+
+  /// A host without a unit handler: what a loaded program uses must come from its code.
+  TfsScript Bare;
+  TfsScript Loaded;
+  vcl::TMemoryStream Code;
+};
+
+TEST_F(ScriptCode, StoredCodeLoadsAndRunsTheSameWithItsUnits) {
+  EXPECT_EQ(RunText(kProgram), "total 18\nboom\n");
+  vcl::Integer itemsAfterRun = Prog.Count();
+  Prog.Clear();
+  Prog.Lines()->SetText(vcl::Utf8ToString(kProgram));
+  ASSERT_TRUE(Prog.GetILCode(Code)) << U8(Prog.ErrorMsg());
+  EXPECT_EQ(Prog.Count(), 0) << "checking builds nothing here";
+  EXPECT_TRUE(Prog.ErrorMsg().empty());
+  Code.SetPosition(0);
+  ASSERT_TRUE(Loaded.SetILCode(Code)) << U8(Loaded.ErrorMsg());
+  EXPECT_EQ(Loaded.Count(), itemsAfterRun);
+  EXPECT_EQ(U8(Loaded.Lines()->Text()), U8(Prog.Lines()->Text()));
+  EXPECT_EQ(RunLoaded(), "total 18\nboom\n");
+  EXPECT_EQ(RunLoaded(), "total 18\nboom\n") << "and again";
+}
+
+TEST_F(ScriptCode, CompilingWithCodeWritesItAlsoForAProgramWithErrors) {
+  Prog.Lines()->SetText(u"begin\n  WriteLn(1);\n  x := 2\nend.");
+  EXPECT_FALSE(Prog.Compile(Code));
+  const std::string failedPos = U8(Prog.ErrorPos()), failedMsg = U8(Prog.ErrorMsg());
+  ASSERT_GT(Code.Size(), 0);
+  Code.SetPosition(0);
+  EXPECT_FALSE(Loaded.SetILCode(Code));
+  EXPECT_EQ(U8(Loaded.ErrorPos()), failedPos);
+  EXPECT_EQ(U8(Loaded.ErrorMsg()), failedMsg);
+  EXPECT_EQ(Loaded.Count(), 0);
+
+  Prog.Clear();
+  Prog.Lines()->SetText(vcl::Utf8ToString(kProgram));
+  Code.Clear();
+  ASSERT_TRUE(Prog.Compile(Code));
+  EXPECT_GT(Prog.Count(), 0) << "this compile builds the program";
+  Code.SetPosition(0);
+  ASSERT_TRUE(Loaded.SetILCode(Code));
+  EXPECT_EQ(RunLoaded(), "total 18\nboom\n");
+}
+
+TEST_F(ScriptCode, AProgramThatDoesNotCompileGivesNoCode) {
+  Prog.Lines()->SetText(u"var a: Integer;\nbegin a := 'text' end.");
+  EXPECT_FALSE(Prog.GetILCode(Code));
+  EXPECT_EQ(Code.Size(), 0);
+  EXPECT_FALSE(Prog.ErrorMsg().empty());
+  EXPECT_FALSE(Prog.ErrorPos().empty());
+  EXPECT_EQ(Prog.Count(), 0);
+  Prog.SetSyntaxType(u"Cobol");
+  EXPECT_FALSE(Prog.GetILCode(Code));
+  EXPECT_EQ(U8(Prog.ErrorMsg()), "Unsupported syntax: Cobol");
+}
+
+TEST_F(ScriptCode, DamagedOrForeignCodeIsRefusedWithItsReason) {
+  Prog.Lines()->SetText(vcl::Utf8ToString(kProgram));
+  ASSERT_TRUE(Prog.GetILCode(Code));
+  const std::string good = Bytes(Code);
+  auto flipped = [&](size_t at) {
+    std::string b = good;
+    b[at] = static_cast<char>(b[at] ^ 0x5A);
+    return b;
+  };
+  auto version = [&](uint32_t v) {
+    std::string b = good;
+    for (int i = 0; i < 4; ++i) b[8 + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+  };
+  std::string hugeText;  // a text length far beyond the payload, behind a correct checksum
+  PutU32(hugeText, 0);
+  PutU32(hugeText, 0x7FFFFFFF);
+  std::string manyUnits;
+  PutU32(manyUnits, 0);
+  PutU32(manyUnits, 0);
+  PutU32(manyUnits, 1000000);
+  std::string trailing = manyUnits.substr(0, 8);
+  PutU32(trailing, 0);
+  trailing += "x";
+  struct Row {
+    const char* Name;
+    std::string Bytes;
+    const char* Reason;
+  };
+  const Row rows[] = {
+      {"empty", "", "not script code"},
+      {"a program's text", "begin WriteLn(1) end.", "not script code"},
+      {"the signature alone", "MVSCRIPT", "truncated header"},
+      {"a later format", version(2), "format version 2 is not supported"},
+      {"cut short", good.substr(0, good.size() - 1), "length does not match (truncated or extended)"},
+      {"extended", good + "!", "length does not match (truncated or extended)"},
+      {"a changed byte in the program", flipped(good.size() - 3), "checksum does not match"},
+      {"a changed checksum", flipped(17), "checksum does not match"},
+      {"a text longer than the code", Framed(hugeText), "damaged program"},
+      {"too many units", Framed(manyUnits), "damaged unit list"},
+      {"data after the program", Framed(trailing), "unexpected data after the program"},
+  };
+  for (const Row& row : rows) {
+    Fill(Code, row.Bytes);
+    EXPECT_FALSE(Loaded.SetILCode(Code)) << row.Name;
+    EXPECT_EQ(U8(Loaded.ErrorMsg()), std::string("Invalid script code: ") + row.Reason) << row.Name;
+    EXPECT_EQ(U8(Loaded.ErrorUnit()), "Loaded") << row.Name;
+    EXPECT_EQ(Loaded.Count(), 0) << row.Name;
+  }
+  Fill(Code, good);
+  EXPECT_TRUE(Loaded.SetILCode(Code)) << "the good code still loads";
+  EXPECT_TRUE(Loaded.ErrorMsg().empty());
+}
+
+TEST_F(ScriptCode, AUnitTheCodeLacksIsACompileErrorNotAQuestionToTheHost) {
+  std::string payload;
+  auto text = [&](const std::u16string& s) {
+    PutU32(payload, static_cast<uint32_t>(s.size()));
+    for (char16_t c : s) {
+      payload.push_back(static_cast<char>(c & 0xFF));
+      payload.push_back(static_cast<char>(c >> 8));
+    }
+  };
+  text(u"PascalScript");
+  text(u"uses Lib;\nbegin WriteLn(Twice(1)) end.");
+  PutU32(payload, 0);
+  Fill(Code, Framed(payload));
+  Bare.OnGetUnit = [](TfsScript*, const vcl::String&, vcl::String&) { ADD_FAILURE() << "the host was asked"; };
+  EXPECT_FALSE(Loaded.SetILCode(Code));
+  EXPECT_EQ(U8(Loaded.ErrorMsg()), "Unit 'Lib' not found");
+  EXPECT_TRUE(static_cast<bool>(Bare.OnGetUnit)) << "the host's handler is left in place";
+}
+
+// ---- the Evaluate wrappers of the other syntaxes ----
+
+TEST_F(ScriptFixture, EvaluateInEachSyntaxKeepsItsOwnOperators) {
+  ASSERT_TRUE(CompileOk("var Total: Integer; Name: string;\nfunction Twice(i: Integer): Integer; begin Result := i * 2 end;\n"
+                        "begin Total := 5; Name := 'x' end."));
+  Prog.Execute();
+  struct Row {
+    const char* Syntax;
+    const char* Expression;
+    const char* Value;  // the value as text
+  };
+  const Row rows[] = {
+      {"C++Script", "1 + 2 * 3", "7"},
+      {"C++Script", "(1 + 2) * 3", "9"},
+      {"C++Script", "1 == 1 && 2 != 3", "True"},
+      {"C++Script", "!(Total > 9) || Total / 0 > 1", "True"},
+      {"C++Script", "17 % 5 + (1 << 4) + (6 & 3) + (4 | 1) + (5 ^ 1) + 0x10", "45"},
+      {"C++Script", "10 / 4 * 4", "10"},
+      {"C++Script", "Name + \"y\" + 'z'", "xyz"},
+      {"C++Script", "\"a\\tb\\\\c \\\"q\\\" it's\"", "a\tb\\c \"q\" it's"},
+      {"C++Script", "Twice(Total) - -1", "11"},
+      {"C++Script", "/* total */ Total * 2", "10"},
+      {"JScript", "Total === 5 && Name !== 'y'", "True"},
+      {"JScript", "Twice(1 + 2 * 3)", "14"},
+      {"BasicScript", "1 + 2 * 3", "7"},
+      {"BasicScript", "17 Mod 5 + 7 \\ 2", "5"},
+      {"BasicScript", "Total = 5 And Not 2 > 3", "True"},
+      {"BasicScript", "Not 1 = 2 Or 1 = 1 Xor True", "False"},  // Xor binds loosest
+      {"BasicScript", "Name & \"y\" & Name", "xyx"},
+      {"BasicScript", "\"say \"\"hi\"\"\"", "say \"hi\""},
+      {"BasicScript", "twice(-Total)", "-10"},
+  };
+  for (const Row& row : rows) {
+    Prog.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
+    vcl::Variant v = Prog.Evaluate(vcl::Utf8ToString(row.Expression));
+    EXPECT_FALSE(Prog.EvaluteRiseError()) << row.Syntax << ": " << row.Expression << " -> " << U8(vcl::VarToStr(v));
+    EXPECT_EQ(U8(vcl::VarToStr(v)), row.Value) << row.Syntax << ": " << row.Expression;
+  }
+}
+
+TEST_F(ScriptFixture, EvaluateInAnotherSyntaxReportsWhatItCannotTake) {
+  struct Row {
+    const char* Syntax;
+    const char* Expression;
+    const char* Error;
+  };
+  const Row rows[] = {
+      {"C++Script", "1 +", "C++Script: Expression expected"},
+      {"JScript", "(1", "JScript: ')' expected"},
+      {"C++Script", "1 ? 2 : 3", "C++Script: The operator ?: is not supported"},
+      {"C++Script", "1 === 1", "C++Script: ';' expected. Only a function returning one expression can be compiled in this syntax"},
+      {"BasicScript", "2 ^ 3", "BasicScript: The operator ^ is not supported"},
+      {"BasicScript", "\"open", "BasicScript: Unterminated string"},
+      {"C++Script", "'\\q'", "C++Script: Unknown escape sequence"},
+      {"JScript", "1 @ 2", "JScript: Unexpected character"},
+      {"C++Script", "Missing + 1", "Undeclared identifier: 'Missing'"},
+  };
+  for (const Row& row : rows) {
+    Prog.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
+    vcl::Variant v = Prog.Evaluate(vcl::Utf8ToString(row.Expression));
+    EXPECT_TRUE(Prog.EvaluteRiseError()) << row.Syntax << ": " << row.Expression;
+    EXPECT_EQ(U8(vcl::VarToStr(v)), row.Error) << row.Syntax << ": " << row.Expression;
+  }
+  Prog.SetSyntaxType(u"Cobol");
+  EXPECT_TRUE(vcl::VarIsNull(Prog.Evaluate(u"1 + 2"))) << "no wrapper for an unknown syntax";
+  EXPECT_FALSE(Prog.EvaluteRiseError());
+}
+
+TEST_F(ScriptFixture, OtherSyntaxesCompileOnlyTheOneFunctionProgram) {
+  struct Row {
+    const char* Syntax;
+    const char* Source;
+    const char* Error;  // empty: compiles
+  };
+  const Row rows[] = {
+      {"C++Script", "int Answer() {\n  return 6 * 7;\n}\n{}", ""},
+      {"JScript", "function Answer() { return 42 }", ""},
+      {"BasicScript", "\r\nfunction Answer()\r\n  return 42 ' the answer\r\nEND FUNCTION\r\n", ""},
+      {"C++Script", "int main() { f(1); }", "1:14 C++Script: 'return' expected. Only a function returning one expression can be compiled in this syntax"},
+      {"JScript", "function f() { return 1; }\nf();", "2:1 JScript: Only a function returning one expression can be compiled in this syntax"},
+      {"BasicScript", "function F\nreturn 1\nend sub", "3:5 BasicScript: 'function' expected. Only a function returning one expression can be compiled in this syntax"},
+  };
+  for (const Row& row : rows) {
+    Prog.Clear();
+    Prog.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
+    Prog.Lines()->SetText(vcl::Utf8ToString(row.Source));
+    bool ok = Prog.Compile();
+    std::string got = ok ? "" : U8(Prog.ErrorPos()) + " " + U8(Prog.ErrorMsg());
+    EXPECT_EQ(got, row.Error) << row.Syntax << ": " << row.Source;
+    if (ok) {
+      EXPECT_EQ(Prog.CallFunction(u"Answer", vcl::Null()).AsInteger(), 42) << row.Syntax;
+    }
+  }
+  // An error inside the expression names the expression's line.
+  Prog.Clear();
+  Prog.SetSyntaxType(u"C++Script");
+  Prog.Lines()->SetText(u"int F() {\n\n  return Nope;\n} {}");
+  EXPECT_FALSE(Prog.Compile());
+  EXPECT_EQ(U8(Prog.ErrorMsg()), "Undeclared identifier: 'Nope'");
+  EXPECT_EQ(U8(Prog.ErrorPos()).substr(0, 2), "3:");
+}
+
+// ---- reference-counted values ----
+
+int gFreed = 0;
+
+class TThing : public vcl::TObject {
+  VCL_CLASS(TThing, vcl::TObject)
+ public:
+  ~TThing() override { ++gFreed; }
+};
+
+class ScriptARC : public logtest::LogFixture {
+ protected:
+  void SetUp() override {
+    LogFixture::SetUp();
+    Config("[Log.ARCScripting]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n");
+    qrl::InitializeLogsUnit();
+    qrl::InitializeVariantARCUnit();
+    gFreed = 0;
+    Host.SetScriptingContext(&Context);
+    TfsStdLib::Register(&Host, [this](const vcl::String& s) { Out += vcl::StringToUtf8(s); });
+    Host.AddMethod(u"function NewThing: Variant", [](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
+      return qrl::TARCData::New(new TThing);
+    });
+    Host.AddMethod(u"function Freed: Integer", [](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
+      return vcl::Variant(gFreed);
+    });
+    Host.AddMethod(u"procedure Keep(V: Variant)", [this](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* c) {
+      Kept = qrl::VarARCRefCount(c->Params(0));
+      return vcl::Null();
+    });
+    Prog.SetParent(&Host);
+    Prog.SetScriptID(u"Main");
+  }
+  void TearDown() override {
+    Prog.Clear();
+    Host.ClearRTTI();
+    Host.Clear();
+    qrl::FinalizeVariantARCUnit();
+    LogFixture::TearDown();
+  }
+  bool Load(const char* ASource) {
+    Prog.Lines()->SetText(vcl::Utf8ToString(ASource));
+    bool ok = Prog.Compile();
+    EXPECT_TRUE(ok) << U8(Prog.ErrorMsg());
+    return ok;
+  }
+  static bool Has(const std::vector<std::string>& ALines, const std::string& AText) {
+    for (const std::string& l : ALines)
+      if (l == AText) return true;
+    return false;
+  }
+
+  qrl::TScriptingContext Context{200};
+  TfsScript Host;
+  TfsScript Prog;
+  std::string Out;
+  vcl::Integer Kept = 0;
+};
+
+TEST_F(ScriptARC, ARunClearsItsVariablesAndAProcedureItsLocals) {
+  ASSERT_TRUE(Load("var g: Variant;\nprocedure Local;\nvar x: Variant;\nbegin x := NewThing end;\n"
+                   "begin Local; WriteLn(Freed); g := NewThing; Keep(g); WriteLn(Freed) end."));
+  Prog.Execute();
+  EXPECT_EQ(Out, "1\n1\n") << "the local's object goes when the procedure ends, the global's stays during the run";
+  EXPECT_EQ(gFreed, 2) << "and the global's when the run ends";
+  EXPECT_EQ(Kept, 3) << "the variable, the parameter and the copy the host read held it";
+  std::vector<std::string> lines = Texts("ARCScripting");
+  EXPECT_TRUE(Has(lines, "clear procedure Main.Local (2:11, called from 5:7)")) << testing::PrintToString(lines);
+  EXPECT_TRUE(Has(lines, "  var x: Variant, rc 1")) << testing::PrintToString(lines);
+  EXPECT_TRUE(Has(lines, "clear method helper .Keep (called from 5:45)")) << testing::PrintToString(lines);
+  EXPECT_TRUE(Has(lines, "  par V: Variant, rc 1")) << testing::PrintToString(lines);
+  EXPECT_TRUE(Has(lines, "clear script execute")) << testing::PrintToString(lines);
+  EXPECT_TRUE(Has(lines, "  var g: Variant, rc 1")) << testing::PrintToString(lines);
+  EXPECT_TRUE(vcl::VarIsEmpty(Prog.GetVariables(u"g")));
+}
+
+TEST_F(ScriptARC, ACallFromTheHostClearsTheRoutinesValuesAlsoWhenItFails) {
+  ASSERT_TRUE(Load("function Make(Fail: Boolean): Integer;\nvar x: Variant;\n"
+                   "begin x := NewThing; if Fail then RaiseException('no'); Result := 7 end;\nbegin end."));
+  EXPECT_EQ(Prog.CallFunction(u"Make", vcl::VarArrayOf({vcl::Variant(false)})).AsInteger(), 7);
+  EXPECT_EQ(gFreed, 1);
+  EXPECT_THROW(Prog.CallFunction(u"Make", vcl::VarArrayOf({vcl::Variant(true)})), vcl::Exception);
+  EXPECT_EQ(gFreed, 2);
+}
+
+}  // namespace
