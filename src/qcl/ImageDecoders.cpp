@@ -1,10 +1,14 @@
-// Decoders for BMP, ICO and PNG.
+// Decoders for BMP, ICO, PNG, GIF and JPEG.
 #include "qcl/ImageDecoders.h"
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "qrl/QALCrypt.h"
 #include "qrl/QRLZLib.h"
@@ -400,14 +404,720 @@ vcl::TPixelBuffer DecodePng(std::span<const uint8_t> AData) {
   return out;
 }
 
+// ---- GIF ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Expands the LZW codes of one image (its data sub-blocks joined) into exactly ACount colour
+// indices.
+std::vector<uint8_t> ExpandLzw(std::span<const uint8_t> ACodes, int AMinCodeSize, size_t ACount) {
+  const uint32_t clear = 1u << AMinCodeSize, stop = clear + 1;
+  std::array<uint16_t, 4096> prefix{};
+  std::array<uint8_t, 4096> suffix{}, stack{};
+  std::array<uint8_t, 4096> first{};  // the first index of each code's string
+  for (uint32_t i = 0; i < clear; ++i) {
+    suffix[i] = static_cast<uint8_t>(i);
+    first[i] = static_cast<uint8_t>(i);
+  }
+  std::vector<uint8_t> out;
+  out.reserve(ACount);
+  uint32_t width = static_cast<uint32_t>(AMinCodeSize) + 1, next = clear + 2;
+  int32_t previous = -1;
+  uint32_t bits = 0, held = 0;
+  size_t at = 0;
+  while (out.size() < ACount) {
+    while (held < width) {
+      if (at >= ACodes.size()) Fail(u"Obrazová data GIF jsou zkrácená");
+      bits |= uint32_t{ACodes[at++]} << held;
+      held += 8;
+    }
+    const uint32_t code = bits & ((1u << width) - 1);
+    bits >>= width;
+    held -= width;
+    if (code == clear) {
+      width = static_cast<uint32_t>(AMinCodeSize) + 1;
+      next = clear + 2;
+      previous = -1;
+      continue;
+    }
+    if (code == stop) Fail(u"Obrazová data GIF jsou zkrácená");
+    if (previous < 0) {
+      if (code >= clear) Fail(u"Obrazová data GIF jsou poškozená");
+      out.push_back(static_cast<uint8_t>(code));
+      previous = static_cast<int32_t>(code);
+      continue;
+    }
+    if (code > next || (code == next && next >= 4096)) Fail(u"Obrazová data GIF jsou poškozená");
+    // The string of the code (for the code not yet in the table: the previous string and its first
+    // index), written backwards onto the stack.
+    size_t depth = 0;
+    uint32_t walk = code;
+    if (code == next) {
+      stack[depth++] = first[previous];
+      walk = static_cast<uint32_t>(previous);
+    }
+    while (walk >= clear) {
+      stack[depth++] = suffix[walk];
+      walk = prefix[walk];
+    }
+    stack[depth++] = static_cast<uint8_t>(walk);
+    while (depth > 0 && out.size() < ACount) out.push_back(stack[--depth]);
+    if (next < 4096) {
+      prefix[next] = static_cast<uint16_t>(previous);
+      suffix[next] = static_cast<uint8_t>(walk);
+      first[next] = first[previous];
+      ++next;
+      if (next == (1u << width) && width < 12) ++width;
+    }
+    previous = static_cast<int32_t>(code);
+  }
+  return out;
+}
+
+// Reads a colour table of ACount entries at AAt.
+std::vector<std::array<uint8_t, 3>> ColourTable(std::span<const uint8_t> AData, size_t AAt, size_t ACount) {
+  if (AAt + ACount * 3 > AData.size()) Fail(u"Obrázek je zkrácený");
+  std::vector<std::array<uint8_t, 3>> table(ACount);
+  for (size_t i = 0; i < ACount; ++i) table[i] = {AData[AAt + 3 * i], AData[AAt + 3 * i + 1], AData[AAt + 3 * i + 2]};
+  return table;
+}
+
+uint8_t ByteAt(std::span<const uint8_t> AData, size_t AAt) {
+  if (AAt >= AData.size()) Fail(u"Obrázek je zkrácený");
+  return AData[AAt];
+}
+
+// Skips data sub-blocks from AAt to the one after the terminating empty block.
+size_t SkipSubBlocks(std::span<const uint8_t> AData, size_t AAt) {
+  for (;;) {
+    const uint8_t n = ByteAt(AData, AAt);
+    AAt += 1 + size_t{n};
+    if (n == 0) return AAt;
+  }
+}
+
+}  // namespace
+
+vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
+  if (AData.size() < 6 || AData[0] != 'G' || AData[1] != 'I' || AData[2] != 'F' || AData[3] != '8' ||
+      (AData[4] != '7' && AData[4] != '9') || AData[5] != 'a')
+    Fail(u"Data nejsou obrázek GIF");
+  int64_t screenW = Le16(AData, 6), screenH = Le16(AData, 8);
+  const uint8_t flags = ByteAt(AData, 10);
+  size_t at = 13;
+  std::vector<std::array<uint8_t, 3>> global;
+  if (flags & 0x80) {
+    global = ColourTable(AData, at, size_t{2} << (flags & 7));
+    at += global.size() * 3;
+  }
+  int transparent = -1;
+  for (;;) {
+    const uint8_t kind = ByteAt(AData, at);
+    if (kind == 0x3B) Fail(u"Obrázek GIF neobsahuje žádný obrázek");
+    if (kind == 0x21) {
+      const uint8_t label = ByteAt(AData, at + 1);
+      if (label == 0xF9 && ByteAt(AData, at + 2) >= 4) {
+        transparent = (ByteAt(AData, at + 3) & 1) ? ByteAt(AData, at + 6) : -1;
+      }
+      at = SkipSubBlocks(AData, at + 2);
+      continue;
+    }
+    if (kind != 0x2C) Fail(u"Obrázek GIF obsahuje neznámý blok");
+    const int64_t left = Le16(AData, at + 1), top = Le16(AData, at + 3);
+    const int64_t w = Le16(AData, at + 5), h = Le16(AData, at + 7);
+    const uint8_t imageFlags = ByteAt(AData, at + 9);
+    at += 10;
+    std::vector<std::array<uint8_t, 3>> local;
+    if (imageFlags & 0x80) {
+      local = ColourTable(AData, at, size_t{2} << (imageFlags & 7));
+      at += local.size() * 3;
+    }
+    const auto& colours = (imageFlags & 0x80) ? local : global;
+    if (colours.empty()) Fail(u"Obrázek GIF nemá tabulku barev");
+    // A screen of no size takes the image's.
+    if (screenW == 0 || screenH == 0) {
+      screenW = left + w;
+      screenH = top + h;
+    }
+    CheckSize(screenW, screenH);
+    CheckSize(w, h);
+    const int minCodeSize = ByteAt(AData, at);
+    if (minCodeSize < 2 || minCodeSize > 8) Fail(u"Obrazová data GIF jsou poškozená");
+    ++at;
+    vcl::TBytes codes;
+    for (;;) {
+      const uint8_t n = ByteAt(AData, at);
+      if (at + 1 + n > AData.size()) Fail(u"Obrázek je zkrácený");
+      codes.insert(codes.end(), AData.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                   AData.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
+      at += 1 + size_t{n};
+      if (n == 0) break;
+    }
+    const std::vector<uint8_t> indices = ExpandLzw(codes, minCodeSize, static_cast<size_t>(w * h));
+    vcl::TPixelBuffer out;
+    out.Resize(static_cast<vcl::Integer>(screenW), static_cast<vcl::Integer>(screenH), 0);
+    std::fill(out.Pixels.begin(), out.Pixels.end(), uint8_t{0});
+    // Rows in their stored order: interlaced images store every 8th row from 0, every 8th from 4,
+    // every 4th from 2 and every 2nd from 1.
+    std::vector<int64_t> rows;
+    rows.reserve(static_cast<size_t>(h));
+    if (imageFlags & 0x40) {
+      static constexpr int64_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int64_t y = kStart[pass]; y < h; y += kStep[pass]) rows.push_back(y);
+    } else {
+      for (int64_t y = 0; y < h; ++y) rows.push_back(y);
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int64_t y = top + rows[r];
+      for (int64_t x = 0; x < w; ++x) {
+        const uint8_t index = indices[r * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        if (index >= colours.size()) Fail(u"Neplatná barva obrázku GIF");
+        if (y >= screenH || left + x >= screenW || index == transparent) continue;
+        const auto& c = colours[index];
+        Put(out, left + x, y, c[0], c[1], c[2], 255);
+      }
+    }
+    return out;
+  }
+}
+
+// ---- JPEG --------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Most scans a progressive file may have; real files have about ten.
+constexpr int kMaxScans = 256;
+
+// A Huffman table as code counts per length: for each length, the first code, its symbols' start
+// and how many codes.
+struct Huffman {
+  bool Defined = false;
+  std::array<int32_t, 17> MaxCode{};  // largest code of each length, -1 for none
+  std::array<int32_t, 17> Offset{};   // index of the length's first symbol minus its first code
+  std::array<uint8_t, 256> Symbols{};
+};
+
+struct Component {
+  int Id = 0, H = 1, V = 1, Quant = 0;
+  int Dc = 0, Ac = 0;                  // tables of the current scan
+  size_t BlocksW = 0, BlocksH = 0;     // blocks covered by MCUs
+  size_t UsedW = 0, UsedH = 0;         // blocks holding the component's own samples
+  std::vector<int16_t> Coefficients;   // BlocksW * BlocksH blocks of 64, in natural order
+  int Predictor = 0;
+};
+
+// Reads the entropy-coded bits of a scan: stuffed FF 00 bytes are FF, and a marker ends the data;
+// a bit beyond them means the data end early.
+class BitReader {
+ public:
+  BitReader(std::span<const uint8_t> AData, size_t AAt) : FData(AData), FAt(AAt) {}
+  uint32_t Bit() {
+    if (FHeld == 0) {
+      if (FAt >= FData.size()) Fail(u"Obrazová data JPEG jsou zkrácená");
+      const uint8_t b = FData[FAt];
+      if (b == 0xFF) {
+        if (FAt + 1 >= FData.size() || FData[FAt + 1] != 0) Fail(u"Obrazová data JPEG jsou zkrácená");
+        FAt += 2;
+      } else {
+        ++FAt;
+      }
+      FByte = b;
+      FHeld = 8;
+    }
+    --FHeld;
+    return (FByte >> FHeld) & 1;
+  }
+  int32_t Bits(int ACount) {
+    int32_t v = 0;
+    for (int i = 0; i < ACount; ++i) v = (v << 1) | static_cast<int32_t>(Bit());
+    return v;
+  }
+  // The value of ASize bits (a magnitude category) with its sign.
+  int32_t Extend(int ASize) {
+    if (ASize == 0) return 0;
+    if (ASize > 16) Fail(u"Obrazová data JPEG jsou poškozená");
+    const int32_t v = Bits(ASize);
+    return v < (1 << (ASize - 1)) ? v - (1 << ASize) + 1 : v;
+  }
+  uint8_t Decode(const Huffman& AT) {
+    int32_t code = 0;
+    for (int len = 1; len <= 16; ++len) {
+      code = (code << 1) | static_cast<int32_t>(Bit());
+      if (code <= AT.MaxCode[len]) return AT.Symbols[static_cast<size_t>(AT.Offset[len] + code)];
+    }
+    Fail(u"Obrazová data JPEG jsou poškozená");
+  }
+  // After a restart interval: the rest of the byte is dropped and RSTn must follow.
+  void Restart(int AExpected) {
+    FHeld = 0;
+    while (FAt + 1 < FData.size() && FData[FAt] == 0xFF && FData[FAt + 1] == 0xFF) ++FAt;
+    if (FAt + 1 >= FData.size() || FData[FAt] != 0xFF || FData[FAt + 1] != 0xD0 + AExpected)
+      Fail(u"Chybí značka restartu JPEG");
+    FAt += 2;
+  }
+  // The position of the next marker after the scan's data.
+  size_t End() const {
+    size_t at = FAt;
+    while (at + 1 < FData.size() && !(FData[at] == 0xFF && FData[at + 1] != 0 && (FData[at + 1] < 0xD0 || FData[at + 1] > 0xD7)))
+      ++at;
+    return at;
+  }
+
+ private:
+  std::span<const uint8_t> FData;
+  size_t FAt;
+  uint8_t FByte = 0;
+  int FHeld = 0;
+};
+
+class JpegDecoder {
+ public:
+  explicit JpegDecoder(std::span<const uint8_t> AData) : FData(AData) {}
+  vcl::TPixelBuffer Decode();
+
+ private:
+  uint32_t Be16(size_t AAt) const {
+    if (AAt + 2 > FData.size()) Fail(u"Obrázek je zkrácený");
+    return (uint32_t{FData[AAt]} << 8) | FData[AAt + 1];
+  }
+  void ReadQuant(std::span<const uint8_t> ASeg);
+  void ReadHuffman(std::span<const uint8_t> ASeg);
+  void ReadFrame(std::span<const uint8_t> ASeg, bool AProgressive);
+  size_t ReadScan(std::span<const uint8_t> ASeg, size_t AEntropyAt);
+  void DecodeBlock(BitReader& R, Component& C, int16_t* ABlock);
+  vcl::TPixelBuffer Output();
+
+  std::span<const uint8_t> FData;
+  std::array<std::array<uint16_t, 64>, 4> FQuant{};  // natural order
+  std::array<bool, 4> FQuantDefined{};
+  std::array<Huffman, 4> FDcTables{}, FAcTables{};
+  std::vector<Component> FComponents;
+  bool FFrame = false, FProgressive = false;
+  int FWidth = 0, FHeight = 0, FHMax = 1, FVMax = 1;
+  size_t FMcusX = 0, FMcusY = 0;
+  uint32_t FRestartInterval = 0;
+  int FAdobeTransform = -1;
+  int FScans = 0;
+  // The current scan's spectral selection and successive approximation.
+  int FSs = 0, FSe = 63, FAh = 0, FAl = 0;
+  uint32_t FEobRun = 0;
+};
+
+void JpegDecoder::ReadQuant(std::span<const uint8_t> ASeg) {
+  size_t at = 0;
+  while (at < ASeg.size()) {
+    const uint8_t pq = ASeg[at] >> 4, tq = ASeg[at] & 15;
+    if (pq > 1 || tq > 3) Fail(u"Neplatná kvantizační tabulka JPEG");
+    const size_t size = pq ? 128 : 64;
+    if (at + 1 + size > ASeg.size()) Fail(u"Neplatná kvantizační tabulka JPEG");
+    for (size_t k = 0; k < 64; ++k)
+      FQuant[tq][kZigzag[k]] = static_cast<uint16_t>(pq ? (ASeg[at + 1 + 2 * k] << 8) | ASeg[at + 2 + 2 * k] : ASeg[at + 1 + k]);
+    FQuantDefined[tq] = true;
+    at += 1 + size;
+  }
+}
+
+void JpegDecoder::ReadHuffman(std::span<const uint8_t> ASeg) {
+  size_t at = 0;
+  while (at < ASeg.size()) {
+    if (at + 17 > ASeg.size()) Fail(u"Neplatná Huffmanova tabulka JPEG");
+    const uint8_t tc = ASeg[at] >> 4, th = ASeg[at] & 15;
+    if (tc > 1 || th > 3) Fail(u"Neplatná Huffmanova tabulka JPEG");
+    Huffman t;
+    size_t total = 0;
+    for (int len = 1; len <= 16; ++len) total += ASeg[at + static_cast<size_t>(len)];
+    if (total > 256 || at + 17 + total > ASeg.size()) Fail(u"Neplatná Huffmanova tabulka JPEG");
+    int32_t code = 0;
+    size_t index = 0;
+    for (int len = 1; len <= 16; ++len) {
+      const int count = ASeg[at + static_cast<size_t>(len)];
+      t.Offset[len] = static_cast<int32_t>(index) - code;
+      code += count;
+      t.MaxCode[len] = count ? code - 1 : -1;
+      // A length whose codes do not fit in its bits is no prefix code.
+      if (code > (1 << len)) Fail(u"Neplatná Huffmanova tabulka JPEG");
+      index += static_cast<size_t>(count);
+      code <<= 1;
+    }
+    std::copy_n(ASeg.begin() + static_cast<std::ptrdiff_t>(at + 17), total, t.Symbols.begin());
+    t.Defined = true;
+    (tc ? FAcTables : FDcTables)[th] = t;
+    at += 17 + total;
+  }
+}
+
+void JpegDecoder::ReadFrame(std::span<const uint8_t> ASeg, bool AProgressive) {
+  if (FFrame) Fail(u"Obrázek JPEG má více snímků");
+  if (ASeg.size() < 6) Fail(u"Obrázek je zkrácený");
+  if (ASeg[0] != 8) Fail(u"Nepodporovaná přesnost JPEG");
+  FHeight = static_cast<int>((ASeg[1] << 8) | ASeg[2]);
+  FWidth = static_cast<int>((ASeg[3] << 8) | ASeg[4]);
+  const size_t count = ASeg[5];
+  if (count != 1 && count != 3) Fail(u"Nepodporovaný počet složek JPEG");
+  if (ASeg.size() < 6 + 3 * count) Fail(u"Obrázek je zkrácený");
+  CheckSize(FWidth, FHeight);
+  for (size_t i = 0; i < count; ++i) {
+    Component c;
+    c.Id = ASeg[6 + 3 * i];
+    c.H = ASeg[7 + 3 * i] >> 4;
+    c.V = ASeg[7 + 3 * i] & 15;
+    c.Quant = ASeg[8 + 3 * i];
+    if (c.H < 1 || c.H > 4 || c.V < 1 || c.V > 4 || c.Quant > 3) Fail(u"Neplatná složka JPEG");
+    for (const Component& o : FComponents)
+      if (o.Id == c.Id) Fail(u"Neplatná složka JPEG");
+    FHMax = std::max(FHMax, c.H);
+    FVMax = std::max(FVMax, c.V);
+    FComponents.push_back(c);
+  }
+  FMcusX = (static_cast<size_t>(FWidth) + 8 * FHMax - 1) / (8 * static_cast<size_t>(FHMax));
+  FMcusY = (static_cast<size_t>(FHeight) + 8 * FVMax - 1) / (8 * static_cast<size_t>(FVMax));
+  // The samples are held up to whole MCUs: that padded picture is within the limit too.
+  CheckSize(static_cast<int64_t>(FMcusX) * 8 * FHMax, static_cast<int64_t>(FMcusY) * 8 * FVMax);
+  for (Component& c : FComponents) {
+    c.BlocksW = FMcusX * static_cast<size_t>(c.H);
+    c.BlocksH = FMcusY * static_cast<size_t>(c.V);
+    const size_t samplesW = (static_cast<size_t>(FWidth) * static_cast<size_t>(c.H) + FHMax - 1) / static_cast<size_t>(FHMax);
+    const size_t samplesH = (static_cast<size_t>(FHeight) * static_cast<size_t>(c.V) + FVMax - 1) / static_cast<size_t>(FVMax);
+    c.UsedW = (samplesW + 7) / 8;
+    c.UsedH = (samplesH + 7) / 8;
+  }
+  FProgressive = AProgressive;
+  FFrame = true;
+}
+
+void JpegDecoder::DecodeBlock(BitReader& R, Component& C, int16_t* ABlock) {
+  auto put = [&](int AIndex, int32_t AValue) {
+    if (AValue < INT16_MIN || AValue > INT16_MAX) Fail(u"Obrazová data JPEG jsou poškozená");
+    ABlock[AIndex] = static_cast<int16_t>(AValue);
+  };
+  const Huffman& dc = FDcTables[static_cast<size_t>(C.Dc)];
+  const Huffman& ac = FAcTables[static_cast<size_t>(C.Ac)];
+  if (!FProgressive) {
+    C.Predictor += R.Extend(R.Decode(dc));
+    put(0, C.Predictor);
+    for (int k = 1; k < 64;) {
+      const uint8_t rs = R.Decode(ac);
+      const int r = rs >> 4, s = rs & 15;
+      if (s == 0) {
+        if (r != 15) break;
+        k += 16;
+        continue;
+      }
+      k += r;
+      if (k > 63) Fail(u"Obrazová data JPEG jsou poškozená");
+      put(kZigzag[k], R.Extend(s));
+      ++k;
+    }
+    return;
+  }
+  if (FSs == 0) {  // DC scans
+    if (FAh == 0) {
+      C.Predictor += R.Extend(R.Decode(dc));
+      put(0, C.Predictor * (1 << FAl));
+    } else if (R.Bit()) {
+      ABlock[0] = static_cast<int16_t>(ABlock[0] | (1 << FAl));
+    }
+    return;
+  }
+  if (FAh == 0) {  // first AC scan of a band
+    if (FEobRun > 0) {
+      --FEobRun;
+      return;
+    }
+    for (int k = FSs; k <= FSe;) {
+      const uint8_t rs = R.Decode(ac);
+      const int r = rs >> 4, s = rs & 15;
+      if (s == 0) {
+        if (r < 15) {
+          FEobRun = (1u << r) - 1 + static_cast<uint32_t>(r ? R.Bits(r) : 0);
+          break;
+        }
+        k += 16;
+        continue;
+      }
+      k += r;
+      if (k > 63) Fail(u"Obrazová data JPEG jsou poškozená");
+      put(kZigzag[k], R.Extend(s) * (1 << FAl));
+      ++k;
+    }
+    return;
+  }
+  // Refinement of an AC band: one more bit of every coefficient that is already not zero, and new
+  // coefficients of magnitude 1 placed among the zero ones.
+  const int p1 = 1 << FAl, m1 = -p1;
+  auto refine = [&](int16_t& ACoef) {
+    if (R.Bit() && (ACoef & p1) == 0) put(static_cast<int>(&ACoef - ABlock), ACoef + (ACoef >= 0 ? p1 : m1));
+  };
+  int k = FSs;
+  if (FEobRun == 0) {
+    for (; k <= FSe; ++k) {
+      const uint8_t rs = R.Decode(ac);
+      int r = rs >> 4;
+      const int s = rs & 15;
+      int value = 0;
+      if (s == 0) {
+        if (r < 15) {
+          FEobRun = (1u << r) + static_cast<uint32_t>(r ? R.Bits(r) : 0);
+          break;
+        }
+      } else {
+        if (s != 1) Fail(u"Obrazová data JPEG jsou poškozená");
+        value = R.Bit() ? p1 : m1;
+      }
+      for (; k <= FSe; ++k) {
+        int16_t& coef = ABlock[kZigzag[k]];
+        if (coef != 0) {
+          refine(coef);
+        } else {
+          if (r == 0) break;
+          --r;
+        }
+      }
+      if (value != 0) {
+        if (k > FSe) Fail(u"Obrazová data JPEG jsou poškozená");
+        ABlock[kZigzag[k]] = static_cast<int16_t>(value);
+      }
+    }
+  }
+  if (FEobRun > 0) {
+    for (; k <= FSe; ++k) {
+      int16_t& coef = ABlock[kZigzag[k]];
+      if (coef != 0) refine(coef);
+    }
+    --FEobRun;
+  }
+}
+
+size_t JpegDecoder::ReadScan(std::span<const uint8_t> ASeg, size_t AEntropyAt) {
+  if (!FFrame) Fail(u"Obrázek JPEG nemá hlavičku snímku");
+  if (++FScans > kMaxScans) Fail(u"Obrázek JPEG má příliš mnoho průchodů");
+  if (ASeg.empty()) Fail(u"Obrázek je zkrácený");
+  const size_t count = ASeg[0];
+  if (count < 1 || count > FComponents.size() || ASeg.size() < 1 + 2 * count + 3) Fail(u"Neplatný průchod JPEG");
+  std::vector<Component*> comps;
+  for (size_t i = 0; i < count; ++i) {
+    Component* found = nullptr;
+    for (Component& c : FComponents)
+      if (c.Id == ASeg[1 + 2 * i]) found = &c;
+    if (!found || std::find(comps.begin(), comps.end(), found) != comps.end()) Fail(u"Neplatný průchod JPEG");
+    found->Dc = ASeg[2 + 2 * i] >> 4;
+    found->Ac = ASeg[2 + 2 * i] & 15;
+    if (found->Dc > 3 || found->Ac > 3) Fail(u"Neplatný průchod JPEG");
+    comps.push_back(found);
+  }
+  FSs = ASeg[1 + 2 * count];
+  FSe = ASeg[2 + 2 * count];
+  FAh = ASeg[3 + 2 * count] >> 4;
+  FAl = ASeg[3 + 2 * count] & 15;
+  if (FProgressive) {
+    if (FSs > FSe || FSe > 63 || (FSs == 0 && FSe != 0) || (FSs > 0 && count != 1) || FAl > 13 || FAh > 13)
+      Fail(u"Neplatný průchod JPEG");
+  } else if (FSs != 0 || FSe != 63 || FAh != 0 || FAl != 0) {
+    Fail(u"Neplatný průchod JPEG");
+  }
+  const bool needDc = FSs == 0 && FAh == 0, needAc = FSe > 0;
+  size_t blocks = 0;
+  for (Component* c : comps) blocks += count == 1 ? c->UsedW * c->UsedH : FMcusX * FMcusY * static_cast<size_t>(c->H * c->V);
+  for (Component* c : comps) {
+    if ((needDc && !FDcTables[static_cast<size_t>(c->Dc)].Defined) || (needAc && !FAcTables[static_cast<size_t>(c->Ac)].Defined))
+      Fail(u"Obrázek JPEG nemá Huffmanovu tabulku");
+    // The coefficients are made when a scan first needs them, not for the header alone. That scan
+    // codes every block's first coefficient in one bit at least, so data too short for the
+    // picture's blocks end here, before the allocation.
+    if (c->Coefficients.empty()) {
+      if (!needDc) Fail(u"Neplatný průchod JPEG");
+      if (blocks > (FData.size() - AEntropyAt) * 8) Fail(u"Obrazová data JPEG jsou zkrácená");
+      c->Coefficients.assign(c->BlocksW * c->BlocksH * 64, 0);
+    }
+    c->Predictor = 0;
+  }
+  FEobRun = 0;
+  BitReader reader(FData, AEntropyAt);
+  uint32_t done = 0;
+  int restart = 0;
+  auto nextUnit = [&] {
+    if (FRestartInterval == 0 || done == 0 || done % FRestartInterval != 0) return;
+    reader.Restart(restart);
+    restart = (restart + 1) & 7;
+    FEobRun = 0;
+    for (Component* c : comps) c->Predictor = 0;
+  };
+  if (count == 1) {
+    // One component: its blocks in raster order, only those holding its samples.
+    Component& c = *comps[0];
+    for (size_t by = 0; by < c.UsedH; ++by)
+      for (size_t bx = 0; bx < c.UsedW; ++bx) {
+        nextUnit();
+        DecodeBlock(reader, c, &c.Coefficients[(by * c.BlocksW + bx) * 64]);
+        ++done;
+      }
+  } else {
+    for (size_t my = 0; my < FMcusY; ++my)
+      for (size_t mx = 0; mx < FMcusX; ++mx) {
+        nextUnit();
+        for (Component* c : comps)
+          for (int v = 0; v < c->V; ++v)
+            for (int h = 0; h < c->H; ++h) {
+              const size_t by = my * static_cast<size_t>(c->V) + static_cast<size_t>(v);
+              const size_t bx = mx * static_cast<size_t>(c->H) + static_cast<size_t>(h);
+              DecodeBlock(reader, *c, &c->Coefficients[(by * c->BlocksW + bx) * 64]);
+            }
+        ++done;
+      }
+  }
+  return reader.End();
+}
+
+// The inverse DCT of one dequantised block into 8 x 8 samples.
+void InverseDct(const float* AIn, uint8_t* AOut, size_t AStride) {
+  static const std::array<float, 64> kCos = [] {
+    std::array<float, 64> t{};
+    for (int x = 0; x < 8; ++x)
+      for (int u = 0; u < 8; ++u)
+        t[static_cast<size_t>(x * 8 + u)] = static_cast<float>((u == 0 ? std::sqrt(0.5) : 1.0) / 2.0 *
+                                                                 std::cos((2 * x + 1) * u * 3.14159265358979323846 / 16));
+    return t;
+  }();
+  float tmp[64];
+  for (int y = 0; y < 8; ++y)  // rows: vertical frequencies to rows of samples
+    for (int u = 0; u < 8; ++u) {
+      float s = 0;
+      for (int v = 0; v < 8; ++v) s += kCos[static_cast<size_t>(y * 8 + v)] * AIn[v * 8 + u];
+      tmp[y * 8 + u] = s;
+    }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      float s = 0;
+      for (int u = 0; u < 8; ++u) s += kCos[static_cast<size_t>(x * 8 + u)] * tmp[y * 8 + u];
+      const float v = std::round(s + 128.0f);
+      AOut[static_cast<size_t>(y) * AStride + static_cast<size_t>(x)] = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+    }
+}
+
+uint8_t Clamp8(float AValue) { return static_cast<uint8_t>(std::clamp(std::round(AValue), 0.0f, 255.0f)); }
+
+vcl::TPixelBuffer JpegDecoder::Output() {
+  std::vector<std::vector<uint8_t>> planes;
+  for (Component& c : FComponents) {
+    if (c.Coefficients.empty()) Fail(u"Obrázek JPEG nemá obrazová data");
+    if (!FQuantDefined[static_cast<size_t>(c.Quant)]) Fail(u"Obrázek JPEG nemá kvantizační tabulku");
+    const auto& q = FQuant[static_cast<size_t>(c.Quant)];
+    const size_t stride = c.BlocksW * 8;
+    std::vector<uint8_t> plane(stride * c.BlocksH * 8);
+    float block[64];
+    for (size_t by = 0; by < c.UsedH; ++by)
+      for (size_t bx = 0; bx < c.UsedW; ++bx) {
+        const int16_t* coef = &c.Coefficients[(by * c.BlocksW + bx) * 64];
+        for (size_t i = 0; i < 64; ++i) block[i] = static_cast<float>(coef[i]) * static_cast<float>(q[i]);
+        InverseDct(block, &plane[by * 8 * stride + bx * 8], stride);
+      }
+    planes.push_back(std::move(plane));
+  }
+  vcl::TPixelBuffer out;
+  out.Resize(FWidth, FHeight, 0);
+  // The file says RGB by the Adobe marker's transform 0 or by the component ids R, G, B.
+  const bool rgb = FComponents.size() == 3 &&
+                   (FAdobeTransform == 0 ||
+                    (FAdobeTransform < 0 && FComponents[0].Id == 'R' && FComponents[1].Id == 'G' && FComponents[2].Id == 'B'));
+  auto sample = [&](size_t AComp, int64_t X, int64_t Y) -> float {
+    const Component& c = FComponents[AComp];
+    const size_t sx = static_cast<size_t>(X) * static_cast<size_t>(c.H) / static_cast<size_t>(FHMax);
+    const size_t sy = static_cast<size_t>(Y) * static_cast<size_t>(c.V) / static_cast<size_t>(FVMax);
+    return planes[AComp][sy * c.BlocksW * 8 + sx];
+  };
+  for (int64_t y = 0; y < FHeight; ++y)
+    for (int64_t x = 0; x < FWidth; ++x) {
+      if (FComponents.size() == 1) {
+        const uint8_t g = static_cast<uint8_t>(sample(0, x, y));
+        Put(out, x, y, g, g, g, 255);
+      } else if (rgb) {
+        Put(out, x, y, Clamp8(sample(0, x, y)), Clamp8(sample(1, x, y)), Clamp8(sample(2, x, y)), 255);
+      } else {
+        const float yy = sample(0, x, y), cb = sample(1, x, y) - 128.0f, cr = sample(2, x, y) - 128.0f;
+        Put(out, x, y, Clamp8(yy + 1.402f * cr), Clamp8(yy - 0.344136f * cb - 0.714136f * cr), Clamp8(yy + 1.772f * cb), 255);
+      }
+    }
+  return out;
+}
+
+vcl::TPixelBuffer JpegDecoder::Decode() {
+  if (FData.size() < 2 || FData[0] != 0xFF || FData[1] != 0xD8) Fail(u"Data nejsou obrázek JPEG");
+  size_t at = 2;
+  for (;;) {
+    // Fill bytes before a marker are allowed.
+    while (at < FData.size() && FData[at] == 0xFF && at + 1 < FData.size() && FData[at + 1] == 0xFF) ++at;
+    if (at + 2 > FData.size()) Fail(u"Obrázek je zkrácený");
+    if (FData[at] != 0xFF) Fail(u"Obrázek JPEG je poškozený");
+    const uint8_t marker = FData[at + 1];
+    at += 2;
+    if (marker == 0xD9) break;                           // end of image
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // markers without a length
+    const uint32_t length = Be16(at);
+    if (length < 2 || at + length > FData.size()) Fail(u"Obrázek je zkrácený");
+    const auto seg = FData.subspan(at + 2, length - 2);
+    at += length;
+    switch (marker) {
+      case 0xC0:
+      case 0xC1:
+        ReadFrame(seg, false);
+        break;
+      case 0xC2:
+        ReadFrame(seg, true);
+        break;
+      case 0xC3: case 0xC5: case 0xC6: case 0xC7: case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+        Fail(u"Nepodporovaný druh obrázku JPEG");
+      case 0xC4:
+        ReadHuffman(seg);
+        break;
+      case 0xDB:
+        ReadQuant(seg);
+        break;
+      case 0xDD:
+        if (seg.size() < 2) Fail(u"Obrázek je zkrácený");
+        FRestartInterval = (uint32_t{seg[0]} << 8) | seg[1];
+        break;
+      case 0xDA:
+        at = ReadScan(seg, at);
+        // Sequential frames have their data in one scan per component at most; a picture is whole
+        // once every component has had one.
+        break;
+      case 0xEE:
+        if (seg.size() >= 12 && std::equal(seg.begin(), seg.begin() + 5, "Adobe")) FAdobeTransform = seg[11];
+        break;
+      default:
+        break;  // applications' data and comments
+    }
+  }
+  if (!FFrame) Fail(u"Obrázek JPEG nemá hlavičku snímku");
+  return Output();
+}
+
+}  // namespace
+
+vcl::TPixelBuffer DecodeJpeg(std::span<const uint8_t> AData) { return JpegDecoder(AData).Decode(); }
+
 void TPNGImage::LoadFromStream(vcl::TStream* AStream) {
   const vcl::TBytes bytes = ReadRest(AStream);
   FImage = DecodePng(bytes);
 }
 
+void TGIFImage::LoadFromStream(vcl::TStream* AStream) { FImage = DecodeGif(ReadRest(AStream)); }
+
+void TQCLJPegImage::LoadFromStream(vcl::TStream* AStream) { FImage = DecodeJpeg(ReadRest(AStream)); }
+
 void LoadGraphicFromStream(vcl::TGraphic* AGraphic, vcl::TStream* AStream) {
   if (auto* png = dynamic_cast<TPNGImage*>(AGraphic)) {
     png->LoadFromStream(AStream);
+  } else if (auto* gif = dynamic_cast<TGIFImage*>(AGraphic)) {
+    gif->LoadFromStream(AStream);
+  } else if (auto* jpeg = dynamic_cast<TQCLJPegImage*>(AGraphic)) {
+    jpeg->LoadFromStream(AStream);
   } else if (auto* bmp = dynamic_cast<vcl::TBitmap*>(AGraphic)) {
     vcl::TPixelBuffer px = DecodeBmp(ReadRest(AStream));
     bmp->SetSize(px.Width, px.Height);

@@ -1,6 +1,6 @@
 // Decoders for the picture formats the platform reads without outside libraries: Windows bitmaps
-// (BMP), icons (ICO, their images stored as bitmaps or PNG) and PNG (zlib through the runtime
-// library's lazily loaded compression library). Every decoder gives 32-bit pixels with straight
+// (BMP), icons (ICO, their images stored as bitmaps or PNG), PNG (zlib through the runtime
+// library's lazily loaded compression library), GIF and JPEG. Every decoder gives 32-bit pixels with straight
 // alpha (red in the lowest byte, as vcl::TPixelBuffer holds them).
 //
 //   vcl::TPixelBuffer px = qcl::DecodePng(bytes);       // raises EInvalidGraphic for bad data
@@ -9,7 +9,14 @@
 // or bottom-up, the old core header too; ICO (the largest image, of those the deepest); PNG of every
 // colour type and bit depth, interlaced or not, with its transparency chunk. Not read: compressed
 // bitmaps (RLE, embedded JPEG/PNG in a bitmap), colour profiles and gamma of PNG (pixels are taken as
-// they are stored), animated PNG beyond its first image.
+// they are stored), animated PNG beyond its first image; GIF: the first image of the file; JPEG:
+// baseline, extended sequential and progressive frames of 8-bit samples with Huffman coding, of one
+// (grey) or three (YCbCr, or RGB when the file says so) components. Not read: arithmetic coding,
+// lossless and hierarchical JPEG, 12-bit samples, CMYK JPEG. Chroma planes are enlarged by repeating
+// their samples.
+//
+// Hostile data end in EInvalidGraphic: a picture larger than 64 Mi pixels is refused before its
+// pixels are allocated, and a decoder never reads past its data.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +44,15 @@ vcl::TPixelBuffer DecodeIco(std::span<const uint8_t> AData);
 /// not unpack to the expected size raise EInvalidGraphic.
 vcl::TPixelBuffer DecodePng(std::span<const uint8_t> AData);
 
+/// A GIF file (87a or 89a): its first image on the logical screen. Pixels of the screen that the
+/// image does not cover, and the image's transparent colour, have alpha 0. Raises EInvalidGraphic for
+/// a missing colour table, a colour index outside it, damaged LZW codes and image data that end
+/// before the image is full.
+vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData);
+/// A JPEG file (opaque pixels). Raises EInvalidGraphic for a variant that is not read, bad or missing
+/// tables, entropy-coded data that end early or a missing restart marker.
+vcl::TPixelBuffer DecodeJpeg(std::span<const uint8_t> AData);
+
 /// The rest of AStream from its position.
 vcl::TBytes ReadRest(vcl::TStream* AStream);
 
@@ -50,7 +66,30 @@ class TPNGImage : public vcl::TGraphic {
   void SetImage(vcl::TPixelBuffer AImage) { FImage = std::move(AImage); }
 };
 
-/// Loads AGraphic (a vcl::TBitmap, vcl::TIcon or TPNGImage) from AStream's position to its end with
+/// The visual layer's picture of a GIF file (its first image).
+class TGIFImage : public vcl::TGraphic {
+  VCL_CLASS(TGIFImage, vcl::TGraphic)
+ public:
+  /// Decodes the GIF from AStream's position to its end. Raises EInvalidGraphic (the image is then
+  /// unchanged).
+  void LoadFromStream(vcl::TStream* AStream);
+};
+
+/// The visual layer's picture of a JPEG file.
+class TQCLJPegImage : public vcl::TGraphic {
+  VCL_CLASS(TQCLJPegImage, vcl::TGraphic)
+ public:
+  /// Decodes the JPEG from AStream's position to its end. Raises EInvalidGraphic (the image is then
+  /// unchanged).
+  void LoadFromStream(vcl::TStream* AStream);
+};
+
+/// The graphic made for JPEG data.
+class TQvGDIPPicture : public TQCLJPegImage {
+  VCL_CLASS(TQvGDIPPicture, TQCLJPegImage)
+};
+
+/// Loads AGraphic (a vcl::TBitmap, vcl::TIcon, TPNGImage, TGIFImage or TQCLJPegImage) from AStream's position to its end with
 /// the decoder of its kind. Raises EInvalidGraphic for bad data and EInvalidOperation for a graphic
 /// of another kind; the graphic is unchanged then.
 void LoadGraphicFromStream(vcl::TGraphic* AGraphic, vcl::TStream* AStream);

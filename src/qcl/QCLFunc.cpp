@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "project/ZefaStylesACe.h"
+#include "qrl/QRLSystem.h"
+#include "qvcl/VclPageControl.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Forms.h"
+#include "vcl/ScopeGuard.h"
+#include "vcl/Themes.h"
 
 namespace qcl {
 
@@ -162,6 +167,123 @@ vcl::TColor CFxColor::GetVisibleContrastColor(vcl::TColor ABackGroundColor) noex
   vcl::Byte r = 0, b = 0, g = 0;
   DecodeColor(static_cast<vcl::TColor>(vcl::ColorToRGB(ABackGroundColor)), r, b, g);
   return r * 0.3 + g * 0.59 + b * 0.11 > 127.5 ? vcl::clBlack : vcl::clWhite;
+}
+
+// ---- CFxTheme ------------------------------------------------------------------------------------------
+
+namespace {
+
+struct TTabSheetColorCache {
+  bool Valid = false;
+  vcl::TColor Color = vcl::clNone;
+};
+
+TTabSheetColorCache& TabSheetColorCache() {
+  static TTabSheetColorCache cache;
+  return cache;
+}
+
+// The no-break space that pads tab captions.
+constexpr vcl::Char kNoBreakSpace = u'\u00A0';
+
+}  // namespace
+
+vcl::Integer CFxTheme::TextHeight(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails) {
+  VCL_ASSERT(vcl::StyleServices()->Enabled());
+  return TextHeightEx(ACanvas, ADetails, u"Wg", vcl::tfSingleLine);
+}
+
+vcl::Integer CFxTheme::TextHeightEx(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails,
+                                    vcl::StringView AText, vcl::TTextFormat ATextFlags) {
+  vcl::TCustomStyle style;
+  vcl::TRect extent;
+  const bool measured = ACanvas && style.DrawText(ACanvas, ADetails, AText, extent, ATextFlags | vcl::tfCalcRect, {});
+  VCL_ASSERT(measured);
+  return extent.Height();
+}
+
+vcl::TColor CFxTheme::GetTabSheetColor() {
+  TTabSheetColorCache& cache = TabSheetColorCache();
+  if (!cache.Valid) {
+    constexpr vcl::Integer kTabBody = 10;
+    vcl::TBitmap bmp;
+    bmp.SetSize(300, 300);
+    vcl::TCustomStyle style;
+    style.DrawElement(bmp.Canvas(), {vcl::teTab, kTabBody, 0}, vcl::Rect(0, 0, 300, 300));
+    cache.Color = static_cast<vcl::TColor>(vcl::ColorToRGB(bmp.Canvas()->Pixel(10, 10)));
+    cache.Valid = true;
+  }
+  return cache.Color;
+}
+
+void CFxTheme::ResetTabSheetColor() noexcept { TabSheetColorCache() = {}; }
+
+bool CFxTheme::CheckTabSheetParent(vcl::TWinControl* AControl) {
+  VCL_ASSERT(AControl != nullptr);
+  for (vcl::TWinControl* p = AControl->Parent(); p; p = p->Parent())
+    if (auto* sheet = dynamic_cast<qvcl::TQvclTabSheet*>(p); sheet && sheet->TabVisible()) return true;
+  return false;
+}
+
+void CFxTheme::UpdateTabsCaption(project::IQvZefaStyleManagerACe* AStylesManager, qvcl::TQVclPageControl* APageControl) {
+  VCL_ASSERT(APageControl != nullptr);
+  const bool wanted = qrl::QRLSystem::GetWindowsVersion() >= qrl::wvWinVista && vcl::StyleServices()->Enabled() &&
+                      AStylesManager && AStylesManager->GetSelectedStyle() == project::ssSystem;
+  for (vcl::Integer i = 0; i < APageControl->PageCount(); ++i) {
+    qvcl::TQvclTabSheet* page = APageControl->Pages(i);
+    vcl::String caption = page->Caption();
+    const bool padded = !caption.empty() && caption.back() == kNoBreakSpace;
+    if (wanted && !padded) {
+      page->SetCaption(caption + vcl::String(2, kNoBreakSpace));
+    } else if (!wanted && padded) {
+      caption.erase(caption.size() >= 2 ? caption.size() - 2 : 0);
+      page->SetCaption(caption);
+    }
+  }
+}
+
+// ---- CFxCanvas -----------------------------------------------------------------------------------------
+
+namespace {
+
+// Draws the condensed copy and then the text with ADraw(dx) (dx: how far right), restoring the
+// canvas's brush style, font colour and style.
+template <class Draw>
+void DrawCondensed(vcl::TCanvas* ACanvas, vcl::TPoint AOrigin, Draw ADraw) {
+  VCL_ASSERT(ACanvas != nullptr);
+  vcl::TFont& font = *ACanvas->Font();
+  const vcl::TBrushStyle brush = ACanvas->Brush()->Style();
+  const vcl::TColor colour = font.Color();
+  const vcl::Byte style = font.Style();
+  vcl::TScopeExit restore([&] {
+    ACanvas->Brush()->SetStyle(brush);
+    font.SetColor(colour);
+    font.SetStyle(style);
+  });
+  if (!(style & vcl::fsBold)) {
+    const vcl::TColor under = ACanvas->Pixel(AOrigin.X, AOrigin.Y);
+    ACanvas->Brush()->SetStyle(vcl::bsClear);
+    font.SetColor(CFxColor::BlendColors(colour, under, 35));
+    ADraw(1);
+  }
+  ACanvas->Brush()->SetStyle(vcl::bsClear);
+  font.SetColor(colour);
+  ADraw(0);
+}
+
+}  // namespace
+
+void CFxCanvas::TextOutCondens(vcl::TCanvas* ACanvas, vcl::Integer AX, vcl::Integer AY, vcl::StringView AText) {
+  DrawCondensed(ACanvas, {AX, AY}, [&](vcl::Integer dx) { ACanvas->TextOut(AX + dx, AY, AText); });
+}
+
+void CFxCanvas::TextRectCondens(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, vcl::StringView AText,
+                                vcl::TTextFormat ATextFormat) {
+  DrawCondensed(ACanvas, {ARect.Left, ARect.Top}, [&](vcl::Integer dx) {
+    vcl::TRect r = ARect;
+    r.Offset(dx, 0);
+    ACanvas->TextRect(r, AText, ATextFormat);
+  });
 }
 
 }  // namespace qcl

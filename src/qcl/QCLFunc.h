@@ -1,6 +1,7 @@
 // Geometry and colour helpers shared by the component library's controls: rectangle arithmetic,
-// the placement rule for pop-up windows next to a control (QCLRect::GetHappyPosition) and colour
-// arithmetic (CFxColor). Static operations; nothing is kept.
+// the placement rule for pop-up windows next to a control (QCLRect::GetHappyPosition), colour
+// arithmetic (CFxColor), theme measurements and tab captions (CFxTheme) and condensed text
+// (CFxCanvas). Static operations; only CFxTheme keeps the measured tab-sheet colour.
 //
 //   vcl::TPoint at = qcl::QCLRect::GetHappyPosition(qcl::QCLRect::AbsoluteBoundsRect(edit), 200, 150, false);
 //   vcl::TColor text = qcl::CFxColor::GetVisibleContrastColor(panel->Color());
@@ -11,6 +12,14 @@
 #include "vcl/Controls.h"
 #include "vcl/Geometry.h"
 #include "vcl/Graphics.h"
+#include "vcl/Styles.h"
+
+namespace project {
+struct IQvZefaStyleManagerACe;
+}
+namespace qvcl {
+class TQVclPageControl;
+}
 
 namespace qcl {
 
@@ -81,6 +90,46 @@ class CFxColor {
   /// Black on light colours (luminance 0.3 R + 0.59 G + 0.11 B above 127.5) and on clDefault,
   /// white on dark ones.
   static vcl::TColor GetVisibleContrastColor(vcl::TColor ABackGroundColor) noexcept;
+};
+
+/// Measurements under the style in use. The visual layer draws the system look (vcl::TCustomStyle):
+/// texts are measured in the canvas font and the tab body is the face colour.
+class CFxTheme {
+ public:
+  CFxTheme() = delete;
+
+  /// TextHeightEx of "Wg" on a single line. Raises EAssertionFailed when styles are off.
+  static vcl::Integer TextHeight(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails);
+  /// The height of AText with ATextFlags as the style measures it for ADetails on ACanvas.
+  /// Raises EAssertionFailed when the measurement fails.
+  static vcl::Integer TextHeightEx(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails,
+                                   vcl::StringView AText, vcl::TTextFormat ATextFlags);
+  /// The colour of the style's tab body, measured once on a bitmap and kept until ResetTabSheetColor.
+  static vcl::TColor GetTabSheetColor();
+  /// Drops the kept tab-sheet colour (after a change of style).
+  static void ResetTabSheetColor() noexcept;
+  /// Whether a parent of AControl, walking up from its parent, is a tab sheet whose tab is visible.
+  /// Raises EAssertionFailed for null.
+  static bool CheckTabSheetParent(vcl::TWinControl* AControl);
+  /// Under the system look on a system that gives tab captions too little room (Windows Vista and
+  /// later: QRLSystem::GetWindowsVersion), with styles on, every caption of APageControl ends in two
+  /// no-break spaces (added once); otherwise captions ending in a no-break space lose their last
+  /// two characters. Raises EAssertionFailed for a null page control.
+  static void UpdateTabsCaption(project::IQvZefaStyleManagerACe* AStylesManager, qvcl::TQVclPageControl* APageControl);
+};
+
+/// Condensed text: a lighter copy drawn one pixel to the right of the text (35 % of the font colour
+/// over the pixel at the text's origin) makes small text look fuller. Bold text gets no copy. The
+/// text itself is drawn transparently; the canvas's brush and font are as before afterwards.
+class CFxCanvas {
+ public:
+  CFxCanvas() = delete;
+
+  static void TextOutCondens(vcl::TCanvas* ACanvas, vcl::Integer AX, vcl::Integer AY, vcl::StringView AText);
+  /// The same in ARect by ATextFormat (the copy in ARect moved one pixel right); the pixel at
+  /// ARect's top-left gives the copy's colour.
+  static void TextRectCondens(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, vcl::StringView AText,
+                              vcl::TTextFormat ATextFormat);
 };
 
 }  // namespace qcl

@@ -78,8 +78,12 @@ QCLGraphic::TGraphicType QCLGraphic::GetImageGraphicType(vcl::StringView AClassN
 
 vcl::TGraphic* QCLGraphic::NewGraphic(TGraphicType AGraphicType) {
   switch (AGraphicType) {
+    case gtGif:
+      return new TGIFImage();
     case gtBmp:
       return new vcl::TBitmap();
+    case gtJpg:
+      return new TQvGDIPPicture();
     case gtIco:
       return new vcl::TIcon();
     case gtPng:

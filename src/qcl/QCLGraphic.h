@@ -45,9 +45,9 @@ class QCLGraphic {
   /// The first format, in the order of TGraphicType, whose test holds; gtUnknown when none.
   static TGraphicType GetImageGraphicType(vcl::TStream* AStream);
   static TGraphicType GetImageGraphicType(vcl::StringView AClassName);
-  /// A new, empty graphic for the format (the caller owns it): a TBitmap for BMP, a TIcon for ICO,
-  /// a TPNGImage for PNG; null for gtUnknown and for the formats that have no decoder here (GIF,
-  /// JPEG, EMF).
+  /// A new, empty graphic for the format (the caller owns it): a TGIFImage for GIF, a TBitmap for
+  /// BMP, a TQvGDIPPicture for JPEG, a TPNGImage for PNG, a TIcon for ICO; null for gtUnknown and for
+  /// EMF, which has no decoder here.
   static vcl::TGraphic* NewGraphic(TGraphicType AGraphicType);
   /// The graphic for the format detected in AStream (null when none); with ALoadFromStream it is
   /// loaded from the whole stream, from its start. The stream's position is put back in every case.

@@ -1,7 +1,11 @@
 // The window-control operations over the control interfaces.
 #include "qcl/QvControlsIntf.h"
 
+#include "qcl/ShowWindows.h"
 #include "vcl/Forms.h"
+#include "vcl/ScopeGuard.h"
+#include "vcl/Themes.h"
+#include "vcl/WindowHandles.h"
 
 namespace qcl {
 
@@ -65,6 +69,53 @@ bool TWinControlHelper::ContainsControl(vcl::TWinControl* AControl, vcl::TContro
     if (auto* w = dynamic_cast<vcl::TWinControl*>(c); w && ContainsControl(w, AChild)) return true;
   }
   return false;
+}
+
+bool TWinControlHelper::IsInActiveWindow(vcl::TWinControl* AControl) {
+  const vcl::HWND active = CFxShowWindows::ActiveWindowHandle();
+  for (vcl::TWinControl* c = AControl; c; c = c->Parent())
+    if (c->Handle() == active) return true;
+  return false;
+}
+
+vcl::Integer TWinControlHelper::SetScrollInfo(vcl::HWND AHandle, vcl::Integer ABar, const vcl::TScrollInfo& AInfo,
+                                              bool ARedraw) {
+  vcl::ShowScrollBar(AHandle, ABar, ARedraw);
+  const vcl::Integer result = vcl::SetScrollInfo(AHandle, ABar, AInfo, ARedraw);
+  if (vcl::StyleServices()->Enabled() && !vcl::StyleServices()->IsSystemStyle())
+    vcl::SendMessage(AHandle, vcl::WM_NCPAINT, 0, 0);
+  return result;
+}
+
+void TWinControlHelper::RecreateWindow(vcl::TWinControl* AControl) {
+  if (!AControl || !AControl->HandleAllocated()) return;
+  if (AControl->ControlState() & vcl::csRecreating) {
+    AControl->DestroyHandle();
+    return;
+  }
+  AControl->SetControlState(AControl->ControlState() | vcl::csRecreating);
+  vcl::TScopeExit done([AControl] { AControl->SetControlState(AControl->ControlState() & ~vcl::csRecreating); });
+  AControl->DestroyHandle();
+}
+
+void TWinControlHelper::SelectNext(vcl::TWinControl* AControl, vcl::TWinControl* ACurControl, bool AGoForward,
+                                   bool ACheckTabStop) {
+  AControl->SelectNext(ACurControl, AGoForward, ACheckTabStop);
+}
+
+namespace {
+
+// Names the visual layer's protected key-press handling: a member pointer taken through a derived
+// class is a pointer to the base class's member, callable on any windowed control.
+struct TKeyPressDoor : vcl::TWinControl {
+  using vcl::TWinControl::DoKeyPress;
+};
+
+}  // namespace
+
+bool TWinControlHelper::DoKeyPress(vcl::TWinControl* AControl, vcl::TMessage& AMessage) {
+  bool (vcl::TWinControl::*door)(vcl::TMessage&) = &TKeyPressDoor::DoKeyPress;
+  return (AControl->*door)(AMessage);
 }
 
 }  // namespace qcl

@@ -7,6 +7,9 @@
 //
 //   if (!qcl::TWinControlHelper::IsOnVisiblePage(edit)) qcl::TWinControlHelper::ShowAndFocus(edit);
 //
+// It also opens a few protected operations of the visual layer to the platform's units (the key
+// press handling) and makes a control's window anew.
+//
 // A control implements these interfaces with the component's own reference counting: the interface
 // never owns the control. Interfaces are found on a control by a cross cast (QueryControl).
 #pragma once
@@ -118,6 +121,26 @@ class TWinControlHelper {
   /// Whether AChild is among the children of AControl or, recursively, of its windowed children;
   /// False for null and for AControl itself.
   static bool ContainsControl(vcl::TWinControl* AControl, vcl::TControl* AChild);
+  /// Whether the window of AControl or of one of its parents is the active window
+  /// (CFxShowWindows::ActiveWindowHandle); the windows are made on the way when missing. False for
+  /// null.
+  static bool IsInActiveWindow(vcl::TWinControl* AControl);
+  /// Shows scroll bar ABar of AHandle when ARedraw is set and hides it otherwise, then sets its
+  /// range, page and position with ARedraw as the redraw flag; under a custom style the frame is
+  /// repainted (WM_NCPAINT) so that the style's scroll bars follow. The window system's answer (the
+  /// new position).
+  static vcl::Integer SetScrollInfo(vcl::HWND AHandle, vcl::Integer ABar, const vcl::TScrollInfo& AInfo, bool ARedraw);
+  /// Destroys the window of AControl (and its children's) so that it is made again when next needed;
+  /// while it is destroyed the control is marked csRecreating, unless a recreation is already in
+  /// progress. Nothing without a window.
+  static void RecreateWindow(vcl::TWinControl* AControl);
+  /// AControl's SelectNext: the focus to the next (or previous) control in tab order after
+  /// ACurControl.
+  static void SelectNext(vcl::TWinControl* AControl, vcl::TWinControl* ACurControl, bool AGoForward,
+                         bool ACheckTabStop);
+  /// AControl's handling of a WM_CHAR message (the form's key preview, then the control's
+  /// KeyPress); True when the character was consumed.
+  static bool DoKeyPress(vcl::TWinControl* AControl, vcl::TMessage& AMessage);
 };
 
 }  // namespace qcl

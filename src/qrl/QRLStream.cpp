@@ -25,6 +25,20 @@ vcl::TBytes TQRLMemoryStream::ToBytes() {
   return data ? vcl::TBytes(data, data + Size()) : vcl::TBytes();
 }
 
+void TQRLMemoryStream::LoadFromFile(const vcl::String& AFileName, vcl::Integer ASourceEncoding) {
+  TQvFileStream file(AFileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  LoadFromStream(&file, ASourceEncoding);
+}
+
+void TQRLMemoryStream::LoadFromStream(vcl::TStream* AStream, vcl::Integer ASourceEncoding) {
+  VCL_ASSERT(AStream != nullptr);
+  const vcl::Int64 left = std::max<vcl::Int64>(AStream->Size() - AStream->Position(), 0);
+  vcl::TBytes bytes(static_cast<size_t>(left));
+  if (!bytes.empty()) AStream->ReadBuffer(bytes.data(), left);
+  const vcl::TBytes text = QRLEncoding::Convert(bytes, ASourceEncoding, 1200);
+  if (!text.empty()) WriteBuffer(text.data(), static_cast<vcl::Int64>(text.size()));
+}
+
 vcl::TBytes TQRLMemoryStream::LoadFileToBytes(const vcl::String& AFileName) {
   TQRLMemoryStream m;
   m.LoadFromFile(AFileName);

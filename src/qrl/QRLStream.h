@@ -3,7 +3,7 @@
 // QRLStream copies between streams and the class library's readers and writers, compares streams,
 // reads and writes bytes and text in a given code page, detects a UTF-16 byte-order mark and
 // re-encodes a stream in place. TQRLMemoryStream is the growable memory stream that converts to and
-// from byte arrays and files; TQvFileStream opens a file by name.
+// from byte arrays and files and loads a text in a code page as UTF-16; TQvFileStream opens a file by name.
 //
 //   qrl::TQRLMemoryStream m(vcl::TBytes{1, 2, 3});
 //   vcl::TBytes copy = m.ToBytes();
@@ -31,6 +31,16 @@ class TQRLMemoryStream : public vcl::TMemoryStream {
 
   /// The whole content; the position is restored.
   vcl::TBytes ToBytes();
+  using vcl::TMemoryStream::LoadFromFile;
+  using vcl::TMemoryStream::LoadFromStream;
+  /// LoadFromStream of the file opened for reading with writing denied to others. Raises
+  /// EFOpenError when it cannot be opened.
+  void LoadFromFile(const vcl::String& AFileName, vcl::Integer ASourceEncoding);
+  /// Reads AStream from its position to its end, converts the bytes from the code page
+  /// ASourceEncoding to UTF-16LE (code page 1200, no byte-order mark added or removed) and writes
+  /// them at this stream's position. Raises EQRLEncoding for an unknown code page (nothing is
+  /// written then) and EAssertionFailed for a null stream.
+  void LoadFromStream(vcl::TStream* AStream, vcl::Integer ASourceEncoding);
   /// The whole content of a file. Raises EFOpenError when it cannot be opened.
   static vcl::TBytes LoadFileToBytes(const vcl::String& AFileName);
   /// Writes the bytes to a new (or truncated) file, replaced as a whole (never half-written).

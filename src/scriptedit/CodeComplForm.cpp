@@ -61,6 +61,21 @@ TKindRow KindRow(TSDStatementType AKind) noexcept {
 StringView KindCaption(TSDStatementType AKind) noexcept { return KindRow(AKind).Caption; }
 vcl::TColor KindColor(TSDStatementType AKind) noexcept { return KindRow(AKind).Color; }
 
+void TQvListBox::DestroyWnd() {
+  fRestoreSelectedList.clear();
+  if ((ControlState() & vcl::csRecreating) && MultiSelect())
+    for (Integer i = 0; i < Count(); ++i)
+      if (Selected(i)) fRestoreSelectedList.push_back(i);
+  vcl::TCustomListBox::DestroyWnd();
+}
+
+void TQvListBox::CreateWnd() {
+  vcl::TCustomListBox::CreateWnd();
+  for (Integer i : fRestoreSelectedList)
+    if (i < Count()) SetSelected(i, true);
+  fRestoreSelectedList.clear();
+}
+
 void TQvListBox::DrawItem(Integer AIndex, const vcl::TRect& ARect, bool ASelected) {
   if (OnDrawItem) OnDrawItem(this, AIndex, ARect, ASelected);
   else vcl::TCustomListBox::DrawItem(AIndex, ARect, ASelected);

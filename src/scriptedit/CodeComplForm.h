@@ -36,7 +36,9 @@ StringView KindCaption(TSDStatementType AKind) noexcept;
 /// The text colour of an entity kind's rows.
 vcl::TColor KindColor(TSDStatementType AKind) noexcept;
 
-/// The list box of the completion: rows drawn by OnDrawItem when it is assigned.
+/// The list box of the completion: rows drawn by OnDrawItem when it is assigned. With MultiSelect it
+/// keeps its selected rows when its window is made anew (RecreateWnd); a window destroyed for any
+/// other reason drops them, as every list box does.
 class TQvListBox : public vcl::TCustomListBox {
   VCL_CLASS(TQvListBox, vcl::TCustomListBox)
  public:
@@ -47,6 +49,11 @@ class TQvListBox : public vcl::TCustomListBox {
 
  protected:
   void DrawItem(Integer AIndex, const vcl::TRect& ARect, bool ASelected) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+
+ private:
+  std::vector<Integer> fRestoreSelectedList;
 };
 
 /// One piece of a drawn row: text at a position in a colour and a font style.

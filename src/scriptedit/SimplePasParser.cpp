@@ -1,8 +1,28 @@
 #include "scriptedit/SimplePasParser.h"
 
+#include <algorithm>
+
+#include "qrl/QRLStream.h"
+
 namespace scriptedit {
 
 TSimplePasParser::~TSimplePasParser() = default;
+
+bool TSimplePasParser::Run(const String& AUnitName, vcl::TStream* ASourceStream) {
+  // The platform's default ANSI code page, in which script files are stored.
+  constexpr vcl::Integer kScriptFileCodePage = 1250;
+  qrl::TQRLMemoryStream file;
+  if (!ASourceStream) {
+    file.LoadFromFile(AUnitName, kScriptFileCodePage);
+    file.SetPosition(0);
+    ASourceStream = &file;
+  }
+  const vcl::Int64 left = std::max<vcl::Int64>(ASourceStream->Size() - ASourceStream->Position(), 0);
+  String text(static_cast<size_t>(left / 2), u'\0');
+  // A last odd byte is half a character: it is left in the stream.
+  if (!text.empty()) ASourceStream->ReadBuffer(text.data(), static_cast<vcl::Int64>(text.size() * 2));
+  return Run(text);
+}
 
 bool TSimplePasParser::Run(StringView AText) {
   fLastError.clear();

@@ -6,6 +6,7 @@
 //
 //   class TCollector : public TSimplePasParser { void UsesItem() override { take(Lexer().Token()); } };
 //   TCollector c;  c.Run(text);   // false after a syntax error (LastError tells it)
+//   c.Run(u"unit.pas", nullptr);  // the file, its text in code page 1250
 //
 // A syntax error stops the walk; what the rules collected until then stays.
 #pragma once
@@ -15,6 +16,7 @@
 #include "scriptedit/PasLexer.h"
 #include "vcl/Events.h"
 #include "vcl/Object.h"
+#include "vcl/Streams.h"
 
 namespace scriptedit {
 
@@ -34,6 +36,10 @@ class TSimplePasParser : public vcl::TObject {
 
   /// Parses AText (which must outlive the call). False when a syntax error stopped the walk.
   bool Run(StringView AText);
+  /// Parses the UTF-16LE text of ASourceStream from its position to its end; without a stream, the
+  /// file AUnitName, its text in the platform's default ANSI code page (1250). Raises EFOpenError for
+  /// a file that cannot be opened.
+  bool Run(const String& AUnitName, vcl::TStream* ASourceStream);
   /// The message of the last syntax error ("'X' expected found 'Y'"); empty after a clean run.
   const String& LastError() const noexcept { return fLastError; }
   /// Hears each syntax error's message.

@@ -4,6 +4,7 @@
 #include "vcl/Exceptions.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -760,6 +761,8 @@ void TWinControl::RecreateWnd() {
 
 void TWinControl::CMRecreateWnd(TMessage&) {
   const bool wasFocused = Focused();
+  FControlState |= csRecreating;
+  TScopeExit done([this] { FControlState &= ~csRecreating; });
   DestroyHandle();
   UpdateControlState();
   if (wasFocused && FHandle) vcl::SetFocus(FHandle);

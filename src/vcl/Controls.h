@@ -77,7 +77,9 @@ enum TControlStyleFlag : Cardinal {
 /// Control state bits.
 enum TControlStateFlag : Cardinal {
   csLButtonDown = 0x1, csClicked = 0x2, csAlignmentNeeded = 0x10, csFocusing = 0x20, csCreating = 0x40,
-  csCustomPaint = 0x100, csDestroyingHandle = 0x200
+  csCustomPaint = 0x100, csDestroyingHandle = 0x200,
+  /// Set while RecreateWnd destroys the window and makes a new one.
+  csRecreating = 0x400
 };
 /// Which parts of a control a visual style colours.
 constexpr Byte seFont = 1, seClient = 2, seBorder = 4;

@@ -512,6 +512,67 @@ void TCustomListBox::CreateWnd() {
   UpdateScrollBar();
 }
 
+void TCustomListBox::DestroyWnd() {
+  FMarks.clear();
+  FAnchor = -1;
+  TCustomControl::DestroyWnd();
+}
+
+void TCustomListBox::SetMultiSelect(bool AValue) {
+  if (FMultiSelect == AValue) return;
+  FMultiSelect = AValue;
+  FMarks.clear();
+  FAnchor = -1;
+  if (HandleAllocated()) RecreateWnd();
+  Invalidate();
+}
+
+bool TCustomListBox::Selected(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) return false;
+  if (!FMultiSelect) return AIndex == FItemIndex;
+  return static_cast<size_t>(AIndex) < FMarks.size() && FMarks[static_cast<size_t>(AIndex)];
+}
+
+void TCustomListBox::SetSelected(Integer AIndex, bool AValue) {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  if (!FMultiSelect) {
+    if (AValue) SetItemIndex(AIndex);
+    else if (AIndex == FItemIndex) SetItemIndex(-1);
+    return;
+  }
+  if (FMarks.size() < static_cast<size_t>(Count())) FMarks.resize(static_cast<size_t>(Count()), false);
+  if (FMarks[static_cast<size_t>(AIndex)] == AValue) return;
+  FMarks[static_cast<size_t>(AIndex)] = AValue;
+  Invalidate();
+}
+
+Integer TCustomListBox::SelCount() const {
+  if (!FMultiSelect) return FItemIndex >= 0 ? 1 : 0;
+  Integer n = 0;
+  for (Integer i = 0; i < Count() && static_cast<size_t>(i) < FMarks.size(); ++i) n += FMarks[static_cast<size_t>(i)] ? 1 : 0;
+  return n;
+}
+
+void TCustomListBox::SelectByUserMulti(Integer AIndex, TShiftState AShift, bool AToggle) {
+  if (Count() == 0) return;
+  AIndex = std::clamp(AIndex, 0, Count() - 1);
+  FMarks.resize(static_cast<size_t>(Count()), false);
+  if ((AShift & ssShift) && FAnchor >= 0 && FAnchor < Count()) {
+    if (!(AShift & ssCtrl)) std::fill(FMarks.begin(), FMarks.end(), false);
+    for (Integer i = std::min(FAnchor, AIndex); i <= std::max(FAnchor, AIndex); ++i) FMarks[static_cast<size_t>(i)] = true;
+  } else if ((AShift & ssCtrl) && AToggle) {
+    FMarks[static_cast<size_t>(AIndex)] = !FMarks[static_cast<size_t>(AIndex)];
+    FAnchor = AIndex;
+  } else if (!(AShift & ssCtrl)) {
+    std::fill(FMarks.begin(), FMarks.end(), false);
+    FMarks[static_cast<size_t>(AIndex)] = true;
+    FAnchor = AIndex;
+  }
+  SetItemIndex(AIndex);
+  Invalidate();
+  Click();
+}
+
 void TCustomListBox::SetItems(TStrings* AValue) {
   if (AValue) FItems->Assign(*AValue);
   else FItems->Clear();
@@ -519,6 +580,8 @@ void TCustomListBox::SetItems(TStrings* AValue) {
 
 void TCustomListBox::ItemsChanged(TObject*) {
   if (FItemIndex >= Count()) FItemIndex = -1;
+  if (FMarks.size() > static_cast<size_t>(Count())) FMarks.resize(static_cast<size_t>(Count()));
+  if (FAnchor >= Count()) FAnchor = -1;
   FTopIndex = std::clamp(FTopIndex, 0, std::max(0, Count() - 1));
   UpdateScrollBar();
   Invalidate();
@@ -602,7 +665,7 @@ void TCustomListBox::Paint() {
   c.Brush()->SetColor(Color());
   c.FillRect(ClientRect());
   const Integer last = std::min(Count(), FTopIndex + VisibleItemCount() + 1);
-  for (Integer i = FTopIndex; i < last; ++i) DrawItem(i, ItemRect(i), i == FItemIndex);
+  for (Integer i = FTopIndex; i < last; ++i) DrawItem(i, ItemRect(i), Selected(i));
 }
 
 void TCustomListBox::DrawItem(Integer AIndex, const TRect& ARect, bool ASelected) {
@@ -615,7 +678,7 @@ void TCustomListBox::DrawItem(Integer AIndex, const TRect& ARect, bool ASelected
     c.Brush()->SetColor(Color());
   }
   c.TextRect(ARect, ARect.Left + 2, ARect.Top + (ARect.Height() - c.TextHeight(u"Wg")) / 2, FItems->Strings(AIndex));
-  if (ASelected && HandleAllocated() && GetFocus() == Handle()) {
+  if ((FMultiSelect ? AIndex == FItemIndex : ASelected) && HandleAllocated() && GetFocus() == Handle()) {
     c.Brush()->SetColor(clBlack);
     c.FrameRect(ARect);
   }
@@ -624,6 +687,29 @@ void TCustomListBox::DrawItem(Integer AIndex, const TRect& ARect, bool ASelected
 void TCustomListBox::KeyDown(Word& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   const Integer page = std::max(1, VisibleItemCount() - 1);
+  if (FMultiSelect) {
+    Integer target = 0;
+    switch (Key) {
+      case VK_UP: target = FItemIndex < 0 ? 0 : FItemIndex - 1; break;
+      case VK_DOWN: target = FItemIndex + 1; break;
+      case VK_PRIOR: target = FItemIndex - page; break;
+      case VK_NEXT: target = FItemIndex + page; break;
+      case VK_HOME: target = 0; break;
+      case VK_END: target = Count() - 1; break;
+      case VK_SPACE:
+        if (FItemIndex >= 0) SelectByUserMulti(FItemIndex, static_cast<TShiftState>(Shift | ssCtrl), true);
+        return;
+      default: return;
+    }
+    // Ctrl moves the focus only.
+    if ((Shift & ssCtrl) && !(Shift & ssShift)) {
+      if (Count() > 0) SetItemIndex(std::clamp(target, 0, Count() - 1));
+      Invalidate();
+    } else {
+      SelectByUserMulti(target, Shift, false);
+    }
+    return;
+  }
   switch (Key) {
     case VK_UP: SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1); break;
     case VK_DOWN: SelectByUser(FItemIndex + 1); break;
@@ -639,13 +725,14 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
   if (Button == mbLeft) {
     if (HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
     const Integer i = ItemAtPos({X, Y});
-    if (i >= 0) SelectByUser(i);
+    if (i >= 0 && FMultiSelect) SelectByUserMulti(i, Shift, true);
+    else if (i >= 0) SelectByUser(i);
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
 void TCustomListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  if ((Shift & ssLeft) && MouseCapture()) {
+  if ((Shift & ssLeft) && MouseCapture() && !FMultiSelect) {
     const Integer i = ItemAtPos({X, Y}, false);
     if (Count() > 0) SelectByUser(std::min(i, Count() - 1));
   }

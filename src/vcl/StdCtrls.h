@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "vcl/Classes.h"
 #include "vcl/Controls.h"
@@ -186,7 +187,11 @@ constexpr Cardinal LB_GETCURSEL = 0x0188, LB_SETCURSEL = 0x0186, LB_GETTOPINDEX 
                    LB_ITEMFROMPOINT = 0x01A9;
 
 /// A list of text items, one a row, with one selected item (ItemIndex), a vertical scroll bar when
-/// the items do not fit, and the keys and clicks of the system's list box.
+/// the items do not fit, and the keys and clicks of the system's list box. With MultiSelect, rows
+/// are marked selected each on its own (a click marks one row, Ctrl+click toggles one, Shift+click
+/// and Shift with the arrow keys mark the rows from the anchor), and ItemIndex is the row with the
+/// focus. The marks are held by the window, as the system's list box holds them: destroying the
+/// window drops them.
 class TCustomListBox : public TCustomControl {
   VCL_CLASS(TCustomListBox, TCustomControl)
   VCL_MESSAGE_HANDLERS(TCustomListBox, TCustomControl, {WM_VSCROLL, &TCustomListBox::WMVScroll},
@@ -222,12 +227,24 @@ class TCustomListBox : public TCustomControl {
   bool Sorted() const noexcept { return FSorted; }
   void SetSorted(bool AValue);
   void Clear();
+  bool MultiSelect() const noexcept { return FMultiSelect; }
+  /// Switching makes a new window (the marks are dropped).
+  void SetMultiSelect(bool AValue);
+  /// Whether row AIndex is selected: its mark with MultiSelect, else whether it is ItemIndex. False
+  /// for an index outside the items.
+  bool Selected(Integer AIndex) const;
+  /// Marks or unmarks row AIndex with MultiSelect; without it, true selects the row and false
+  /// unselects it when it is ItemIndex. Raises EListError for an index outside the items.
+  void SetSelected(Integer AIndex, bool AValue);
+  /// How many rows are selected.
+  Integer SelCount() const;
 
   void DefaultHandler(TMessage& Message) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
   void Paint() override;
   /// Paints one item on Canvas; the selected one in the highlight colours.
   virtual void DrawItem(Integer AIndex, const TRect& ARect, bool ASelected);
@@ -243,6 +260,9 @@ class TCustomListBox : public TCustomControl {
   void ItemsChanged(TObject* Sender);
   void UpdateScrollBar();
   void SelectByUser(Integer AIndex);
+  // With MultiSelect: the focus moves to AIndex, and the marks follow the keys held (Ctrl: toggle
+  // the row; Shift: the rows from the anchor; neither: that row alone).
+  void SelectByUserMulti(Integer AIndex, TShiftState AShift, bool AToggle);
 
   std::unique_ptr<TStringList> FItems;
   Integer FItemIndex = -1;
@@ -250,6 +270,9 @@ class TCustomListBox : public TCustomControl {
   Integer FTopIndex = 0;
   TBorderStyle FBorderStyle = bsSingle;
   bool FSorted = false;
+  bool FMultiSelect = false;
+  std::vector<bool> FMarks;  // with MultiSelect, one a row (rows beyond its size are unmarked)
+  Integer FAnchor = -1;
 };
 
 /// The list box as a component.

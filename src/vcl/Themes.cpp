@@ -35,11 +35,14 @@ TColor TCustomStyleServices::GetStyleFontColor(TStyleFont AFont) const noexcept 
     case sfEditBoxTextDisabled:
     case sfPanelTextDisabled:
     case sfWindowTextDisabled: return static_cast<TColor>(ColorToRGB(clGrayText));
-    case sfGridItemSelected: return static_cast<TColor>(ColorToRGB(clHighlightText));
+    case sfGridItemSelected:
+    case sfToolItemTextSelected: return static_cast<TColor>(ColorToRGB(clHighlightText));
     case sfButtonTextNormal:
     case sfButtonTextHot:
     case sfButtonTextPressed:
-    case sfButtonTextFocused: return static_cast<TColor>(ColorToRGB(clBtnText));
+    case sfButtonTextFocused:
+    case sfHeaderSectionTextNormal:
+    case sfToolItemTextNormal: return static_cast<TColor>(ColorToRGB(clBtnText));
     default: return static_cast<TColor>(ColorToRGB(clWindowText));
   }
 }

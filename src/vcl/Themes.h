@@ -19,7 +19,8 @@ enum TStyleColor { scBorder, scButtonDisabled, scButtonFocused, scButtonHot, scB
 /// Font colours of style elements.
 enum TStyleFont { sfButtonTextDisabled, sfButtonTextFocused, sfButtonTextHot, sfButtonTextNormal,
   sfButtonTextPressed, sfEditBoxTextNormal, sfEditBoxTextDisabled, sfGridItemNormal, sfGridItemSelected,
-  sfPanelTextNormal, sfPanelTextDisabled, sfWindowTextNormal, sfWindowTextDisabled };
+  sfPanelTextNormal, sfPanelTextDisabled, sfWindowTextNormal, sfWindowTextDisabled, sfHeaderSectionTextNormal,
+  sfToolItemTextNormal, sfToolItemTextSelected };
 
 class TCustomStyleServices : public TObject {
   VCL_CLASS(TCustomStyleServices, TObject)

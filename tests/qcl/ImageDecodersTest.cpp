@@ -336,8 +336,8 @@ TEST(NewGraphicFromStream, LoadsTheDetectedFormatAndPutsThePositionBack) {
   EXPECT_THROW(std::unique_ptr<vcl::TGraphic>(qcl::QCLGraphic::NewGraphic(&stream, true)), qcl::EInvalidGraphic);
   EXPECT_EQ(stream.Position(), 2);
   // Without loading, an empty graphic of the kind; no graphic for a format without decoder.
-  vcl::TBytesStream gif(Bytes{'G', 'I', 'F', '8', '9', 'a'});
-  EXPECT_EQ(std::unique_ptr<vcl::TGraphic>(qcl::QCLGraphic::NewGraphic(&gif, true)), nullptr);
+  vcl::TBytesStream emf(Bytes{1, 0, 0, 0});
+  EXPECT_EQ(std::unique_ptr<vcl::TGraphic>(qcl::QCLGraphic::NewGraphic(&emf, true)), nullptr);
 }
 
 }  // namespace

@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <string>
 
 #include "QclTestSupport.h"
+#include "qvcl/VclPageControl.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/ScopeGuard.h"
+#include "vcl/StdCtrls.h"
+#include "vcl/Themes.h"
 
 namespace {
 
@@ -113,6 +120,104 @@ TEST(CFxColor, HslMatchesKnownValuesAndRoundTrips) {
     CFxColor::ConvertHSL2RGB(h, s, l, r, g, b);
     EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{k.r, k.g, k.b}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Condensed text and theme measurements -------------------------------------------------------------
+
+struct CondensedRow {
+  const char* name;
+  vcl::Byte fontStyle;
+  bool inRect;
+  bool copyExpected;
+};
+
+class CondensedText : public ::testing::TestWithParam<CondensedRow> {};
+
+TEST_P(CondensedText, ALighterCopyBesideRegularTextOnly) {
+  vcl::TBitmap bmp;
+  bmp.SetSize(60, 20);
+  vcl::TCanvas& c = *bmp.Canvas();
+  c.Brush()->SetColor(vcl::clWhite);
+  c.FillRect(vcl::Rect(0, 0, 60, 20));
+  c.Font()->SetColor(vcl::clBlack);
+  c.Font()->SetStyle(GetParam().fontStyle);
+  c.Brush()->SetStyle(vcl::bsSolid);
+  c.Brush()->SetColor(vcl::clYellow);
+  if (GetParam().inRect) qcl::CFxCanvas::TextRectCondens(&c, vcl::Rect(2, 2, 58, 18), u"ab", vcl::tfSingleLine);
+  else qcl::CFxCanvas::TextOutCondens(&c, 2, 2, u"ab");
+  int grey = 0, black = 0, yellow = 0;
+  for (vcl::Integer y = 0; y < 20; ++y)
+    for (vcl::Integer x = 0; x < 60; ++x) {
+      const vcl::TColorRef p = vcl::ColorToRGB(c.Pixel(x, y));
+      grey += p == vcl::ColorToRGB(CFxColor::BlendColors(vcl::clBlack, vcl::clWhite, 35));
+      black += p == 0;
+      yellow += p == vcl::ColorToRGB(vcl::clYellow);
+    }
+  EXPECT_GT(black, 0);
+  EXPECT_EQ(grey > 0, GetParam().copyExpected);
+  EXPECT_EQ(yellow, 0) << "the text is drawn transparently";
+  EXPECT_EQ(c.Brush()->Style(), vcl::bsSolid);
+  EXPECT_EQ(c.Font()->Color(), vcl::clBlack);
+  EXPECT_EQ(c.Font()->Style(), GetParam().fontStyle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CondensedText,
+                         ::testing::Values(CondensedRow{"TextOut", 0, false, true},
+                                           CondensedRow{"TextOutBold", vcl::fsBold, false, false},
+                                           CondensedRow{"TextRect", vcl::fsItalic, true, true},
+                                           CondensedRow{"TextRectBold", vcl::fsBold | vcl::fsItalic, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CFxTheme, MeasurementsUnderTheSystemLook) {
+  vcl::TBitmap bmp;
+  bmp.SetSize(10, 10);
+  const vcl::TThemedElementDetails label{vcl::teTextLabel, 0, 0};
+  EXPECT_EQ(qcl::CFxTheme::TextHeight(bmp.Canvas(), label), bmp.Canvas()->TextHeight(u"Wg"));
+  EXPECT_THROW(qcl::CFxTheme::TextHeightEx(nullptr, label, u"x", 0), vcl::EAssertionFailed);
+  vcl::StyleServices()->SetEnabled(false);
+  vcl::TScopeExit on([] { vcl::StyleServices()->SetEnabled(true); });
+  EXPECT_THROW(qcl::CFxTheme::TextHeight(bmp.Canvas(), label), vcl::EAssertionFailed);
+
+  qcl::CFxTheme::ResetTabSheetColor();
+  EXPECT_EQ(vcl::ColorToRGB(qcl::CFxTheme::GetTabSheetColor()), vcl::ColorToRGB(vcl::clBtnFace));
+  EXPECT_EQ(qcl::CFxTheme::GetTabSheetColor(), qcl::CFxTheme::GetTabSheetColor());
+}
+
+TEST(CFxTheme, TabSheetParentsAndTabCaptions) {
+  std::unique_ptr<vcl::TForm> form(new vcl::TForm(nullptr));
+  auto* pages = new qvcl::TQVclPageControl(form.get());
+  pages->SetParent(form.get());
+  auto* sheet = new qvcl::TQvclTabSheet(form.get());
+  sheet->SetPageControl(pages);
+  sheet->SetCaption(u"Obecné\u00A0\u00A0");
+  auto* other = new qvcl::TQvclTabSheet(form.get());
+  other->SetPageControl(pages);
+  other->SetCaption(u"Platby");
+  auto* panel = new vcl::TPanel(form.get());
+  panel->SetParent(sheet);
+  auto* edit = new vcl::TEdit(form.get());
+  edit->SetParent(panel);
+  auto* outside = new vcl::TEdit(form.get());
+  outside->SetParent(form.get());
+
+  EXPECT_TRUE(qcl::CFxTheme::CheckTabSheetParent(edit));
+  EXPECT_FALSE(qcl::CFxTheme::CheckTabSheetParent(outside));
+  EXPECT_FALSE(qcl::CFxTheme::CheckTabSheetParent(sheet)) << "only parents count";
+  sheet->SetTabVisible(false);
+  EXPECT_FALSE(qcl::CFxTheme::CheckTabSheetParent(edit));
+  EXPECT_THROW(qcl::CFxTheme::CheckTabSheetParent(nullptr), vcl::EAssertionFailed);
+
+  // This system is no Windows Vista: the padding is taken off, once.
+  for (int i = 0; i < 2; ++i) {
+    qcl::CFxTheme::UpdateTabsCaption(nullptr, pages);
+    EXPECT_EQ(sheet->Caption(), u"Obecné");
+    EXPECT_EQ(other->Caption(), u"Platby");
+  }
+  EXPECT_THROW(qcl::CFxTheme::UpdateTabsCaption(nullptr, nullptr), vcl::EAssertionFailed);
 }
 
 }  // namespace

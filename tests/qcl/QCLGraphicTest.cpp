@@ -56,7 +56,12 @@ TEST(QCLGraphic, ClassNamesAndTheGraphicsMade) {
   EXPECT_NE(dynamic_cast<vcl::TBitmap*>(bmp.get()), nullptr);
   std::unique_ptr<vcl::TGraphic> ico(QCLGraphic::NewGraphic(QCLGraphic::gtIco));
   EXPECT_NE(dynamic_cast<vcl::TIcon*>(ico.get()), nullptr);
+  std::unique_ptr<vcl::TGraphic> gif(QCLGraphic::NewGraphic(QCLGraphic::gtGif));
+  EXPECT_NE(dynamic_cast<qcl::TGIFImage*>(gif.get()), nullptr);
+  std::unique_ptr<vcl::TGraphic> jpg(QCLGraphic::NewGraphic(u"TJPEGImage"));
+  EXPECT_NE(dynamic_cast<qcl::TQvGDIPPicture*>(jpg.get()), nullptr);
   EXPECT_EQ(QCLGraphic::NewGraphic(QCLGraphic::gtUnknown), nullptr);
+  EXPECT_EQ(QCLGraphic::NewGraphic(QCLGraphic::gtEmf), nullptr);
   EXPECT_THROW(QCLGraphic::IsItBmp(static_cast<vcl::TStream*>(nullptr)), vcl::EAssertionFailed);
 }
 

@@ -236,6 +236,41 @@ TEST_F(QRLStreamFiles, BytesToAndFromFiles) {
   EXPECT_THROW(TQRLMemoryStream::LoadFileToBytes(Path("missing.bin")), EFOpenError);
 }
 
+TEST_F(QRLStreamFiles, LoadsATextInACodePageAsUtf16) {
+  // "Šárka" in each source page; the source is read from its position, the result written at the
+  // memory stream's position.
+  const TBytes utf16 = Hex("6001E10072006B006100");
+  struct {
+    vcl::Integer codePage;
+    TBytes source;
+  } rows[] = {{1250, Hex("8AE1726B61")}, {65001, Hex("C5A0C3A1726B61")}, {852, Hex("E6A0726B61")}, {1200, utf16}};
+  for (const auto& r : rows) {
+    TQRLMemoryStream source(Hex("FFFF"));
+    source.SetPosition(2);
+    source.WriteBuffer(r.source.data(), static_cast<vcl::Int64>(r.source.size()));
+    source.SetPosition(2);
+    TQRLMemoryStream m(Hex("AABB"));
+    m.SetPosition(1);
+    m.LoadFromStream(&source, r.codePage);
+    TBytes expected = Hex("AA");
+    expected.insert(expected.end(), utf16.begin(), utf16.end());
+    EXPECT_EQ(m.ToBytes(), expected) << r.codePage;
+    EXPECT_EQ(m.Position(), 11) << r.codePage;
+  }
+  // A file, read while another reader has it open.
+  Put("u.pas", "\x8A\xE1rka");
+  TQvFileStream other(Path("u.pas"), vcl::fmOpenRead | vcl::fmShareDenyNone);
+  TQRLMemoryStream fromFile;
+  fromFile.LoadFromFile(Path("u.pas"), 1250);
+  EXPECT_EQ(fromFile.ToBytes(), utf16);
+  // An unknown page writes nothing; a missing file raises.
+  TQRLMemoryStream untouched;
+  TQRLMemoryStream source(Hex("41"));
+  EXPECT_THROW(untouched.LoadFromStream(&source, 4242), qrl::EQRLEncoding);
+  EXPECT_EQ(untouched.Size(), 0);
+  EXPECT_THROW(fromFile.LoadFromFile(Path("missing.pas"), 1250), EFOpenError);
+}
+
 TEST_F(QRLStreamFiles, FileStreamCreatesAndOpens) {
   {
     TQvFileStream f(Path("n.txt"), fmCreate, 0600);

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "qrl/QRLStream.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Utf.h"
 
 namespace scriptedit {
 namespace {
@@ -228,6 +235,37 @@ TEST_F(DeclParserTest, EntitiesFromFunctionHeads) {
   }
   EXPECT_EQ(par.CreateNewEntityByHeadFunc(u"-func-", u"function Foo(a: Numeric)"), nullptr);
   EXPECT_EQ(par.CreateNewEntityByHeadFunc(u"-func-", u"(x)"), nullptr);
+}
+
+// Collects the used modules' names.
+class UsesCollector : public TSimplePasParser {
+ public:
+  std::vector<String> Uses;
+
+ protected:
+  void UsesItem() override { Uses.emplace_back(Lexer().Token()); }
+};
+
+TEST(SimplePasParserSources, AFileInTheDefaultAnsiPageOrAUtf16Stream) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "scriptedit-run.XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder(pattern);
+  std::ofstream(folder / "unit.pas", std::ios::binary) << "uses \x8A\xE1rka, Jiri;\nbegin end.";
+  UsesCollector fromFile;
+  EXPECT_TRUE(fromFile.Run(vcl::Utf8ToString((folder / "unit.pas").string()), nullptr));
+  EXPECT_EQ(fromFile.Uses, (std::vector<String>{u"Šárka", u"Jiri"}));
+  EXPECT_THROW(fromFile.Run(vcl::Utf8ToString((folder / "missing.pas").string()), nullptr), vcl::EFOpenError);
+  std::filesystem::remove_all(folder);
+
+  // A stream is read from its position as UTF-16.
+  const String text = u"uses Čeněk; begin end.";
+  qrl::TQRLMemoryStream stream;
+  stream.WriteBuffer("xx", 2);
+  stream.WriteBuffer(text.data(), static_cast<vcl::Int64>(text.size() * 2));
+  stream.SetPosition(2);
+  UsesCollector fromStream;
+  EXPECT_TRUE(fromStream.Run(u"ignored.pas", &stream));
+  EXPECT_EQ(fromStream.Uses, std::vector<String>{u"Čeněk"});
 }
 
 TEST(DeclEntityTest, DeclarationTextsOfRegisteredMethods) {

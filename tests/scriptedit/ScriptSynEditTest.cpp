@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "synedit/SynEditHighlighter.h"
@@ -385,6 +389,45 @@ TEST_F(ComplList, TheItemsOfAScriptAndOfItsParentsBecomeSystemEntities) {
   ASSERT_NE(create, nullptr);
   EXPECT_EQ(create->StatementKind(), stConstructor);
   EXPECT_EQ(create->Param.find(u": Constructor"), String::npos);
+}
+
+TEST(ComplListBox, KeepsItsSelectedRowsOnlyAcrossANewWindow) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem installed{&ws};
+  std::unique_ptr<vcl::TForm> host(new vcl::TForm(nullptr));
+  auto* list = new TQvListBox(host.get());
+  list->SetParent(host.get());
+  for (int i = 0; i < 6; ++i) list->Items()->Add(u"row " + vcl::IntToStr(i));
+  host->Show();
+  auto marked = [&] {
+    std::vector<Integer> rows;
+    for (Integer i = 0; i < list->Count(); ++i)
+      if (list->Selected(i)) rows.push_back(i);
+    return rows;
+  };
+  struct {
+    const char* what;
+    bool multi;
+    std::vector<Integer> select;
+    std::function<void()> renew;
+    std::vector<Integer> after;
+  } rows[] = {
+      {"recreated, several rows", true, {1, 4, 5}, [&] { list->RecreateWnd(); }, {1, 4, 5}},
+      {"recreated, no row", true, {}, [&] { list->RecreateWnd(); }, {}},
+      {"destroyed and made again", true, {2}, [&] { list->DestroyHandle(); list->HandleNeeded(); }, {}},
+      {"recreated, one selection only", false, {3}, [&] { list->RecreateWnd(); }, {3}},
+  };
+  for (const auto& r : rows) {
+    list->SetMultiSelect(r.multi);
+    vcl::Application()->ProcessMessages();
+    for (Integer i = 0; i < list->Count(); ++i) list->SetSelected(i, false);
+    for (Integer i : r.select) list->SetSelected(i, true);
+    const vcl::HWND before = list->Handle();
+    r.renew();
+    vcl::Application()->ProcessMessages();
+    EXPECT_NE(list->Handle(), before) << r.what;
+    EXPECT_EQ(marked(), r.after) << r.what;
+  }
 }
 
 }  // namespace

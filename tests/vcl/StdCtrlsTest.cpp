@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "VisualTestSupport.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/SysUtils.h"
@@ -235,6 +238,57 @@ TEST_F(ListBoxTest, ClickSelectsTheItemUnderTheMouse) {
   EXPECT_EQ(List->ItemIndex(), 2);
   List->SetItemIndex(42);
   EXPECT_EQ(List->ItemIndex(), -1);
+}
+
+TEST_F(ListBoxTest, MultiSelectMarksRowsByClicksAndKeys) {
+  List->SetMultiSelect(true);
+  Pump();
+  auto marked = [&] {
+    std::vector<Integer> rows;
+    for (Integer i = 0; i < List->Count(); ++i)
+      if (List->Selected(i)) rows.push_back(i);
+    return rows;
+  };
+  auto press = [&](vcl::TPoint APos, vcl::TShiftState AShift) {
+    WS.MouseDown(List->Handle(), APos, vcl::mbLeft, AShift);
+    WS.MouseUp(List->Handle(), APos, vcl::mbLeft, AShift);
+    Pump();
+  };
+  auto row = [](Integer AIndex) { return vcl::TPoint{5, AIndex * 16 + 3}; };
+  struct TStep {
+    const char* what;
+    std::function<void()> act;
+    std::vector<Integer> marked;
+    Integer focus;
+  };
+  const TStep steps[] = {
+      {"click", [&] { press(row(1), 0); }, {1}, 1},
+      {"ctrl+click adds", [&] { press(row(3), vcl::ssCtrl); }, {1, 3}, 3},
+      {"ctrl+click removes", [&] { press(row(1), vcl::ssCtrl); }, {3}, 1},
+      {"shift+click from the anchor", [&] { press(row(0), vcl::ssShift); }, {0, 1}, 0},
+      {"shift+down extends", [&] { WS.PressKey(vcl::VK_DOWN, vcl::ssShift); }, {1}, 1},
+      {"ctrl+down moves the focus only", [&] { WS.PressKey(vcl::VK_DOWN, vcl::ssCtrl); }, {1}, 2},
+      {"space toggles the focused row", [&] { WS.PressKey(vcl::VK_SPACE); }, {1, 2}, 2},
+      {"down marks one row", [&] { WS.PressKey(vcl::VK_DOWN); }, {3}, 3},
+  };
+  for (const auto& st : steps) {
+    st.act();
+    Pump();
+    EXPECT_EQ(marked(), st.marked) << st.what;
+    EXPECT_EQ(List->ItemIndex(), st.focus) << st.what;
+  }
+  // Marked rows are painted in the highlight colour, others not.
+  List->SetSelected(5, true);
+  List->Repaint();
+  EXPECT_EQ(WS.PixelAt(List->Handle(), {List->ClientWidth() - 3, 3 * 16 + 8}), vcl::ColorToRGB(vcl::clHighlight));
+  EXPECT_EQ(WS.PixelAt(List->Handle(), {List->ClientWidth() - 3, 0 * 16 + 8}), vcl::ColorToRGB(vcl::clWindow));
+  EXPECT_EQ(List->SelCount(), 2);
+  EXPECT_THROW(List->SetSelected(10, true), vcl::EListError);
+  // The marks live with the window; switching the mode makes a new one.
+  List->SetMultiSelect(false);
+  EXPECT_EQ(List->SelCount(), 1);
+  EXPECT_TRUE(List->Selected(3));
+  EXPECT_FALSE(List->Selected(5));
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// The platform's visual style.
+#include "project/ZefaStyle.h"
+
+#include <exception>
+#include <vector>
+
+#include "qrl/QRLStream.h"
+#include "vcl/Forms.h"
+
+namespace project {
+
+using vcl::TThemedElementDetails;
+
+TThemedElementDetails TQvZefaStyle::GetElementDetails(vcl::TThemedButton ADetail) const {
+  if (ADetail == vcl::tbPushButtonDefaulted) return {vcl::teButton, 1, 2};
+  return vcl::TCustomStyle::GetElementDetails(ADetail);
+}
+
+TThemedElementDetails TQvZefaStyle::GetElementDetails(vcl::TThemedExplorerBar) const { return {vcl::teButton, 1, 0}; }
+
+TThemedElementDetails TQvZefaStyle::GetElementDetails(vcl::TThemedStartPanel) const { return {vcl::tePanel, 0, 0}; }
+
+void TQvZefaStyle::LoadFromFile(const vcl::String& AFileName) {
+  if (!HasStyleSource()) return;
+  qrl::TQvFileStream file(AFileName, vcl::fmOpenRead | vcl::fmShareDenyNone);
+  LoadStyleSource(&file);
+}
+
+vcl::TRect TQvZefaStyle::CaptionTextRect(vcl::TRect ACaptionRect, const vcl::TRect& ATextRect, vcl::Integer APart,
+                                         vcl::Integer AScreenPixelsPerInch, vcl::Integer ADpi) {
+  constexpr vcl::Integer kSmallCaption = 78;
+  if (APart != kSmallCaption || ACaptionRect.Left < ATextRect.Left) ACaptionRect.Left = ATextRect.Left;
+  ACaptionRect.Right = ATextRect.Right;
+  if (ATextRect.Top < 0) {
+    ACaptionRect.Top -= ATextRect.Top;
+    ACaptionRect.Bottom -= ATextRect.Top;
+  }
+  if (AScreenPixelsPerInch > 0 && AScreenPixelsPerInch < ADpi)
+    ACaptionRect.Bottom = static_cast<vcl::Integer>(static_cast<vcl::Int64>(ACaptionRect.Bottom) * ADpi / AScreenPixelsPerInch);
+  return ACaptionRect;
+}
+
+bool TQvZefaStyle::DoDrawElement(vcl::TCanvas* ACanvas, const TThemedElementDetails& ADetails, const vcl::TRect& R,
+                                 const vcl::TRect* AClipRect, vcl::Integer ADpi) {
+  if (ADetails.Element == vcl::teHeader && ADetails.Part == 16) {
+    // The sort glyph: a triangle of 8 x 4 pixels, pointing up in state 0 and down in state 1.
+    std::vector<vcl::TPoint> triangle;
+    if (ADetails.State == 0) triangle = {{4, 11}, {12, 11}, {8, 7}};
+    else if (ADetails.State == 1) triangle = {{4, 7}, {12, 7}, {8, 11}};
+    if (triangle.empty()) return true;
+    const vcl::TColor colour = GetStyleFontColor(vcl::sfHeaderSectionTextNormal);
+    ACanvas->Pen()->SetColor(colour);
+    ACanvas->Brush()->SetColor(colour);
+    ACanvas->Brush()->SetStyle(vcl::bsSolid);
+    for (vcl::TPoint& p : triangle) p = {R.Left + p.X, R.Top + p.Y};
+    ACanvas->Polygon(triangle);
+    return true;
+  }
+  if (ADetails.Element == vcl::teWindow) {
+    try {
+      return vcl::TCustomStyle::DoDrawElement(ACanvas, ADetails, R, AClipRect, ADpi);
+    } catch (const std::exception&) {
+      return false;  // a window frame that cannot be drawn stays as the window layer left it
+    }
+  }
+  return vcl::TCustomStyle::DoDrawElement(ACanvas, ADetails, R, AClipRect, ADpi);
+}
+
+bool TQvZefaStyle::DoDrawText(vcl::TCanvas* ACanvas, const TThemedElementDetails& ADetails, vcl::StringView AText,
+                              vcl::TRect& R, vcl::TTextFormat AFlags, const vcl::TStyleTextOptions& AOptions,
+                              vcl::Integer ADpi) {
+  const TThemedElementDetails& d = ADetails;
+  if (d.Element == vcl::teTextLabel && d.Part == 0 && AOptions.TextColor != vcl::clNone &&
+      AOptions.TextColor != vcl::clWindowText) {
+    vcl::TStyleTextOptions direct;
+    direct.TextColor = static_cast<vcl::TColor>(vcl::ColorToRGB(AOptions.TextColor));
+    return vcl::TCustomStyle::DoDrawText(ACanvas, d, AText, R, AFlags & ~vcl::tfCalcRect, direct, ADpi);
+  }
+  if (d.Element == vcl::teButton && d.Part == 1 && !AText.empty() && (AFlags & vcl::tfCenter) &&
+      (AFlags & vcl::tfWordBreak) && !(AFlags & vcl::tfCalcRect))
+    return PaintColoredText(ACanvas, d, AText, R, AFlags, AOptions.TextColor, ADpi);
+  if (d.Element == vcl::teMenu && d.Part == 0 && (d.State == 28 || d.State == 29) && !AText.empty()) {
+    if (AFlags & vcl::tfCalcRect) return vcl::TCustomStyle::DoDrawText(ACanvas, d, AText, R, AFlags, AOptions, ADpi);
+    return PaintColoredText(ACanvas, d, AText, R, AFlags, AOptions.TextColor, ADpi);
+  }
+  if (d.Element == vcl::teWindow) return PaintColoredText(ACanvas, d, AText, R, AFlags, AOptions.TextColor, ADpi);
+  if (d.Element == vcl::teToolBar && d.Part == 0 && d.State == 2 && AText.find(u'&') != vcl::StringView::npos) {
+    const vcl::TColorRef under = vcl::ColorToRGB(ACanvas->Pixel(R.Left, R.Top));
+    const vcl::Integer mean = static_cast<vcl::Integer>(((under & 0xFF) + ((under >> 8) & 0xFF) + ((under >> 16) & 0xFF)) / 3);
+    vcl::TStyleTextOptions options = AOptions;
+    options.TextColor = GetStyleFontColor(mean < 140 ? vcl::sfToolItemTextNormal : vcl::sfToolItemTextSelected);
+    return vcl::TCustomStyle::DoDrawText(ACanvas, d, AText, R, AFlags, options, ADpi);
+  }
+  return vcl::TCustomStyle::DoDrawText(ACanvas, d, AText, R, AFlags, AOptions, ADpi);
+}
+
+bool TQvZefaStyle::DoGetElementContentRect(vcl::TCanvas* ACanvas, const TThemedElementDetails& ADetails,
+                                           const vcl::TRect& ABounds, vcl::TRect& AContentRect, vcl::Integer ADpi) {
+  const bool answer = vcl::TCustomStyle::DoGetElementContentRect(ACanvas, ADetails, ABounds, AContentRect, ADpi);
+  if (AContentRect.Left == AContentRect.Right && AContentRect.Top == AContentRect.Bottom) {
+    AContentRect = ABounds;
+    return true;
+  }
+  return answer;
+}
+
+bool TQvZefaStyle::PaintColoredText(vcl::TCanvas* ACanvas, const TThemedElementDetails& ADetails, vcl::StringView AText,
+                                    vcl::TRect& R, vcl::TTextFormat AFlags, vcl::TColor AColor, vcl::Integer ADpi) {
+  if (!HasStyleSource()) return false;
+  vcl::TStyleTextOptions options;
+  options.TextColor = AColor;
+  const vcl::Integer part = ADetails.Part;
+  switch (ADetails.Element) {
+    case vcl::teButton:
+      if (part < 1 || part > 4) return false;
+      break;
+    case vcl::teHeader:
+      if (part < 13 || part > 15) return false;
+      break;
+    case vcl::teStatus:
+      if (part != 22) return false;
+      break;
+    case vcl::teTab:
+      if (part < 39 || part > 46) return false;
+      break;
+    case vcl::teMenu:
+      if (R.Left > 0 || R.Top > 0) vcl::TCustomStyle::DoDrawText(ACanvas, ADetails, AText, R, AFlags, options, ADpi);
+      return false;
+    case vcl::teWindow: {
+      const vcl::Integer screenPpi = ADpi > 0 && vcl::Screen() ? vcl::Screen()->PixelsPerInch() : 96;
+      vcl::TRect caption = CaptionTextRect(R, R, part, screenPpi, ADpi);
+      return vcl::TCustomStyle::DoDrawText(ACanvas, ADetails, AText, caption, AFlags, options, ADpi);
+    }
+    default:
+      break;
+  }
+  return vcl::TCustomStyle::DoDrawText(ACanvas, ADetails, AText, R, AFlags, options, ADpi);
+}
+
+}  // namespace project

@@ -1,0 +1,70 @@
+// The platform's visual style: the style object the platform's look is loaded into. It is the
+// visual layer's style (vcl/Styles.h) with a few rules of its own: the details of the defaulted push
+// button, the explorer bar and the start panel; the sort glyph of header sections (part 16), which
+// it draws itself; window frames whose drawing fails are left undrawn; an element without a content
+// rectangle has its bounds as content; and the colour of label, button, menu, caption and tool-bar
+// texts.
+//
+//   project::TQvZefaStyle style;
+//   style.GetElementDetails(vcl::tbPushButtonDefaulted);   // teButton, part 1, state 2 (hot)
+//
+// The texts of buttons, menus, captions and the other elements the style engine paints with its own
+// text objects are painted only by a style that has a style source (HasStyleSource); without one
+// they answer false and draw nothing, and LoadFromFile reads nothing.
+#pragma once
+
+#include "vcl/Styles.h"
+
+namespace project {
+
+class TQvZefaStyle : public vcl::TCustomStyle {
+  VCL_CLASS(TQvZefaStyle, vcl::TCustomStyle)
+ public:
+  using vcl::TCustomStyle::GetElementDetails;
+  /// The defaulted push button is shown as the hot one (teButton, 1, 2); others as inherited.
+  vcl::TThemedElementDetails GetElementDetails(vcl::TThemedButton ADetail) const override;
+  /// Every explorer-bar part is a normal push button: teButton, 1, 0.
+  vcl::TThemedElementDetails GetElementDetails(vcl::TThemedExplorerBar ADetail) const override;
+  /// Every start-panel part is a panel: tePanel, 0, 0.
+  vcl::TThemedElementDetails GetElementDetails(vcl::TThemedStartPanel ADetail) const override;
+
+  /// With a style source: the file opened for reading (others may read and write it meanwhile) is
+  /// loaded by LoadStyleSource. Without one nothing happens, also for a missing file.
+  void LoadFromFile(const vcl::String& AFileName);
+
+  /// The caption's text rectangle: ACaptionRect (as the engine lays the caption out) takes the text
+  /// rectangle's left and right edges, except that for the small caption (part 78) the left edge
+  /// moves only when it lies left of ATextRect's; a negative ATextRect.Top moves the caption down by
+  /// that amount; when AScreenPixelsPerInch is below ADpi the bottom is scaled by ADpi /
+  /// AScreenPixelsPerInch.
+  static vcl::TRect CaptionTextRect(vcl::TRect ACaptionRect, const vcl::TRect& ATextRect, vcl::Integer APart,
+                                    vcl::Integer AScreenPixelsPerInch, vcl::Integer ADpi);
+
+ protected:
+  /// Reads the style source from AStream (a style with a source overrides it).
+  virtual void LoadStyleSource(vcl::TStream* AStream) {}
+  /// Header part 16: the sort glyph (state 0 up, state 1 down, other states nothing), true. Window
+  /// frames: the inherited drawing, false when it raises. Others: inherited, exceptions included.
+  bool DoDrawElement(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, const vcl::TRect& R,
+                     const vcl::TRect* AClipRect, vcl::Integer ADpi) override;
+  /// The text rules, in this order: a label (part 0) in a colour other than clWindowText is drawn in
+  /// that colour directly (true); a centred word-broken push-button text, a menu text of state 28 or
+  /// 29 (not measured) and any window caption go to the coloured text painter; a tool-bar text with
+  /// "&" (part 0, state 2) takes the tool-item colour that reads on the pixel under the rectangle's
+  /// top-left corner (normal below a mean of 140, selected otherwise) and is drawn as inherited.
+  /// Everything else as inherited.
+  bool DoDrawText(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, vcl::StringView AText,
+                  vcl::TRect& R, vcl::TTextFormat AFlags, const vcl::TStyleTextOptions& AOptions,
+                  vcl::Integer ADpi) override;
+  /// The inherited rectangle; an empty one (left = right and top = bottom) becomes ABounds (true).
+  bool DoGetElementContentRect(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails,
+                               const vcl::TRect& ABounds, vcl::TRect& AContentRect, vcl::Integer ADpi) override;
+  /// The text in AColor as the style's text objects of the element paint it; false (nothing drawn)
+  /// without a style source. Answers true for button parts 1-4, header parts 13-15, status part 22,
+  /// tab parts 39-46, window captions and every other element; false for the other parts of those
+  /// elements and for menus (whose text is not drawn when R's left and top are both at most 0).
+  bool PaintColoredText(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, vcl::StringView AText,
+                        vcl::TRect& R, vcl::TTextFormat AFlags, vcl::TColor AColor, vcl::Integer ADpi);
+};
+
+}  // namespace project
