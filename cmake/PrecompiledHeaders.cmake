@@ -62,9 +62,21 @@ endfunction()
 
 # Gives `target` (a subsystem library: lib; a test program: test; another program: prog) the
 # precompiled header of its kind.
+# A source that defines the C++ run-time's raise entry (__cxa_throw) with its exact type is compiled
+# without it: the standard headers declare that entry with another type.
 function(mirvane_use_pch target kind)
-  if(MIRVANE_PCH)
-    _mirvane_pch_holder(holder ${kind})
-    target_precompile_headers(${target} REUSE_FROM ${holder})
+  if(NOT MIRVANE_PCH)
+    return()
   endif()
+  _mirvane_pch_holder(holder ${kind})
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$" AND EXISTS ${source})
+      file(READ ${source} text)
+      if(text MATCHES "__cxa_throw *\\(void")
+        set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endif()
+  endforeach()
 endfunction()
