@@ -7,8 +7,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stage() { printf '\n== %s\n' "$1"; STAGE_START=$(date +%s); }
-done_stage() { printf '== %s took %ss\n' "$1" "$(( $(date +%s) - STAGE_START ))"; }
+# Each stage reports its wall time and the processor time (user + system, in seconds) of everything
+# it ran: on a shared or small machine the processor time is the figure that compares.
+CPU_TIMES=$(mktemp)
+trap 'rm -f "$CPU_TIMES"' EXIT
+cpu_seconds() {  # sets CPU_NOW to the processor time of the finished child processes so far
+  times > "$CPU_TIMES"  # in this shell: a subshell would see no children
+  CPU_NOW=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
+                printf "%.0f", t }' "$CPU_TIMES")
+}
+stage() { printf '\n== %s\n' "$1"; STAGE_START=$(date +%s); cpu_seconds; STAGE_CPU=$CPU_NOW; }
+done_stage() {
+  cpu_seconds
+  printf '== %s took %ss (processor %ss)\n' "$1" "$(( $(date +%s) - STAGE_START ))" "$(( CPU_NOW - STAGE_CPU ))"
+}
 
 BUILD_DIR=${BUILD_DIR:-build/test}
 # Let the compiler cache serve every checkout of the project on this machine.
