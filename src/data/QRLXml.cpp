@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -208,6 +209,13 @@ void AppendEscaped(Out& out, vcl::StringView s, TEscape mode, TCharFilter& filte
   const size_t n = s.size();
   const bool attribute = mode == TEscape::Attribute;
   const char16_t limit = filter.Active() ? 0x80 : 0xFFFF;
+  // The units below 64 that end a run, one bit each: digits and most punctuation lie there too, so
+  // a text of figures is scanned without a comparison per special unit.
+  constexpr uint64_t kTextStops = (uint64_t{1} << u'&') | (uint64_t{1} << u'<') | (uint64_t{1} << u'>') |
+                                  (uint64_t{1} << u'\n');
+  constexpr uint64_t kAttributeStops =
+      kTextStops | (uint64_t{1} << u'"') | (uint64_t{1} << u'\r') | (uint64_t{1} << u'\t');
+  const uint64_t stops = attribute ? kAttributeStops : kTextStops;
   size_t i = 0;
   while (i < n) {
     // The run of units written as they are.
@@ -215,9 +223,7 @@ void AppendEscaped(Out& out, vcl::StringView s, TEscape mode, TCharFilter& filte
     for (; i < n; ++i) {
       const char16_t c = s[i];
       if (c >= limit) break;
-      if (c > u'>') continue;
-      if (c == u'&' || c == u'<' || c == u'>' || c == u'\n') break;
-      if (attribute && (c == u'"' || c == u'\r' || c == u'\t')) break;
+      if (c < 64 && ((stops >> c) & 1) != 0) break;
     }
     if (i > run) Put(out, s.data() + run, i - run);
     if (i == n) break;
@@ -272,18 +278,29 @@ void AppendLiteral(Out& out, vcl::StringView s) {
 }
 
 // A name goes out as it is; one the output encoding cannot hold would make the document unreadable.
-template <class Out>
-void AppendName(Out& out, const vcl::String& name, TCharFilter& filter) {
+void CheckWritableName(const vcl::String& name, TCharFilter& filter) {
   if (filter.Active())
     for (char16_t c : name)
       if (!filter.CanHold(c)) RaiseUnwritableName(name);
+}
+
+template <class Out>
+void AppendName(Out& out, const vcl::String& name, TCharFilter& filter) {
+  CheckWritableName(name, filter);
   out += vcl::StringView(name);
 }
 
 template <class Out>
 void AppendStartTag(Out& out, const TQvDOMNode* e, TCharFilter& filter) {
+  const TQvDOMName& name = e->Name();
+  if (!e->FirstAttribute() && (e->FirstChild() || e->InlineText())) {
+    // Most elements of a document: the start tag copied whole.
+    CheckWritableName(name.Name, filter);
+    out += name.StartTag();
+    return;
+  }
   out += u'<';
-  AppendName(out, e->NodeName(), filter);
+  AppendName(out, name.Name, filter);
   for (const TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling()) {
     out += u' ';
     AppendName(out, a->NodeName(), filter);
@@ -296,9 +313,7 @@ void AppendStartTag(Out& out, const TQvDOMNode* e, TCharFilter& filter) {
 
 template <class Out>
 void AppendEndTag(Out& out, const TQvDOMNode* e) {
-  out += u"</";
-  out += vcl::StringView(e->NodeName());
-  out += u'>';
+  out += e->Name().EndTag();
 }
 
 // Everything of a node that comes before its children (the whole node when it has none).
@@ -684,7 +699,11 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
   if (found != fNameIndex.end()) {
     result = found->second;
   } else {
-    TQvDOMName& entry = fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI)});
+    vcl::String tags;
+    tags.reserve(2 * n + 5);
+    tags.append(1, u'<').append(AName).append(u"></").append(AName).append(1, u'>');
+    TQvDOMName& entry =
+        fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI), false, 0, std::move(tags)});
     vcl::TScopeExit dropName([&] { fNames.pop_back(); });
     entry.Number = fNodes.AddName(&entry);
     fNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);

@@ -56,6 +56,13 @@ struct TQvDOMName {
   bool Allowed = false;
   /// The name's number in its document (TQvDOMNodeStore::AddName).
   uint32_t Number = 0;
+  /// The name's two tags one after the other, "<Name></Name>", for the writer to copy whole.
+  vcl::String Tags;
+
+  /// "<Name>", the start tag of an element without attributes.
+  vcl::StringView StartTag() const noexcept { return vcl::StringView(Tags).substr(0, Name.size() + 2); }
+  /// "</Name>".
+  vcl::StringView EndTag() const noexcept { return vcl::StringView(Tags).substr(Name.size() + 2); }
 };
 
 class TQvDOMNodeStore;

@@ -783,6 +783,45 @@ TEST(XMLDOMDocumentTest, AttributeValuesAreEscapedOnceByTheWriter) {
   EXPECT_EQ(back->GetAttributeValue(u"v"), u"A&B");
 }
 
+// Every unit the writer stops at, and its neighbours that it must copy as they are, in a text held
+// by its element, a text node and an attribute; written into a memory stream in place, to bytes and
+// to UTF-8 alike.
+TEST(XMLDOMDocumentTest, TextsAndAttributesEscapeExactlyTheirSpecialUnits) {
+  struct Row {
+    std::u16string_view value, text, attribute;
+  } rows[] = {
+      {u"0123456789.-+ /%", u"0123456789.-+ /%", u"0123456789.-+ /%"},
+      {u"a&b'c", u"a&amp;b'c", u"a&amp;b'c"},
+      {u"<=>?;", u"&lt;=&gt;?;", u"&lt;=&gt;?;"},
+      {u"\"#!", u"\"#!", u"&quot;#!"},
+      {u"a\tb\rc", u"a\tb\rc", u"a&#9;b&#13;c"},
+      {u"a\nb\r\nc", u"a\r\nb\r\nc", u"a&#10;b&#13;&#10;c"},
+      {u"Kč 100 000,00 & více", u"Kč 100 000,00 &amp; více", u"Kč 100 000,00 &amp; více"},
+  };
+  for (const Row& r : rows) {
+    IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"Rows", u"");
+    doc->SetAttributeValue(u"v", String(r.value));
+    doc->AddChildElementWithText(u"Held", r.value);
+    doc->CreateChildElement(u"Node");
+    doc->CreateChildTextNode(String(r.value));
+    const std::u16string body = u"<Rows v=\"" + std::u16string(r.attribute) + u"\"><Held>" + std::u16string(r.text) +
+                                u"</Held><Node>" + std::u16string(r.text) + u"</Node></Rows>\r\n";
+    const TBytes expected = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>" + body, true);
+    vcl::TMemoryStream m;
+    doc->SaveToStream(m, 1200);
+    EXPECT_EQ(TBytes(static_cast<const uint8_t*>(m.Memory()), static_cast<const uint8_t*>(m.Memory()) + m.Size()),
+              expected)
+        << vcl::StringToUtf8(String(r.value));
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 1200);
+    EXPECT_EQ(bytes, expected) << vcl::StringToUtf8(String(r.value));
+    doc->SaveToBytes(bytes, 65001);
+    EXPECT_EQ(Utf8Of(bytes), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + vcl::StringToUtf8(body))
+        << vcl::StringToUtf8(String(r.value));
+  }
+}
+
 TEST(XMLDOMDocumentTest, NamespacesOfCreatedElements) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"Doc", u"urn:d");
