@@ -413,31 +413,39 @@ class TPopupMenuLoop {
     }
     (void)arrows;
     const Integer innerW = TPopupMenu::kCheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) + kArrowColumn;
-    Integer y = kBorder;
+    // Entries one under the other; one that would pass the work area's height starts a new column
+    // (so the menu fits between the task bars as well).
+    const Integer screenH = Screen()->WorkAreaRect().Height();
+    Integer x = kBorder, y = kBorder, bottom = kBorder;
     for (auto& e : level.Entries) {
       const Integer h = e.Item->IsLine() ? TPopupMenu::kSeparatorHeight : TPopupMenu::kItemHeight;
-      e.R = {kBorder, y, kBorder + innerW, y + h};
+      if (y > kBorder && y + h + kBorder > screenH) {
+        x += innerW;
+        y = kBorder;
+      }
+      e.R = {x, y, x + innerW, y + h};
       y += h;
+      bottom = std::max(bottom, y);
     }
     // The frame is painted inside the client area: kBorder is the frame with its padding.
-    const Integer w = innerW + 2 * kBorder, h = y + kBorder;
+    const Integer w = x + innerW + kBorder, h = bottom + kBorder;
     const TRect work = Screen()->WorkAreaRect();
-    Integer x, top;
+    Integer left, top;
     if (AFirstLevel) {
-      x = AAnchor.Left;
+      left = AAnchor.Left;
       top = AAnchor.Top;
-      if (x + w > work.Right) x -= w;   // flip left
-      if (top + h > work.Bottom) top -= h;  // flip up
+      if (left + w > work.Right) left -= w;  // flip left
+      if (top + h > work.Bottom) top -= h;   // flip up
     } else {
-      x = AAnchor.Right - kSubMenuOverlap;
+      left = AAnchor.Right - kSubMenuOverlap;
       top = AAnchor.Top - kBorder;
-      if (x + w > work.Right) x = AAnchor.Left - w + kSubMenuOverlap;
+      if (left + w > work.Right) left = AAnchor.Left - w + kSubMenuOverlap;
       if (top + h > work.Bottom) top = work.Bottom - h;
     }
-    x = std::max(work.Left, std::min(x, work.Right - w));
+    left = std::max(work.Left, std::min(left, work.Right - w));
     top = std::max(work.Top, std::min(top, work.Bottom - h));
     L.Levels.push_back(std::move(level));
-    window->SetBounds(x, top, w, h);
+    window->SetBounds(left, top, w, h);
     window->SetVisible(true);
     ShowWindow(window->Handle(), true);
     return true;
@@ -514,11 +522,31 @@ class TPopupMenuLoop {
         else CloseAbove(deepest - 1);
         break;
       case VK_LEFT:
-        if (deepest > 0) CloseAbove(deepest - 1);
+        if (!Column(-1) && deepest > 0) CloseAbove(deepest - 1);
         break;
-      case VK_RIGHT: OpenSelected(deepest, true); break;
+      case VK_RIGHT:
+        if (!OpenSelected(deepest, true)) Column(1);
+        break;
       default: break;
     }
+  }
+
+  /// Moves the selection of the deepest level to the selectable entry of the next column left
+  /// (ADir -1) or right (1) at the selected entry's height; False when there is none.
+  bool Column(Integer ADir) {
+    auto& level = L.Levels.back();
+    if (level.Selected < 0) return false;
+    const TRect cur = level.Entries[static_cast<size_t>(level.Selected)].R;
+    const TPoint probe{ADir < 0 ? cur.Left - 1 : cur.Right + 1, cur.Top};
+    for (size_t i = 0; i < level.Entries.size(); ++i) {
+      const TRect& r = level.Entries[i].R;
+      if (r.Left <= probe.X && probe.X < r.Right && r.Top <= probe.Y && probe.Y < r.Bottom) {
+        if (!Selectable(level.Entries[i].Item)) return false;
+        Select(static_cast<Integer>(L.Levels.size()) - 1, static_cast<Integer>(i));
+        return true;
+      }
+    }
+    return false;
   }
 
   /// An accelerator letter: the only entry with it is chosen; several are selected in turn.

@@ -13,6 +13,7 @@
 #include "vcl/Actions.h"
 #include "vcl/Menus.h"
 #include "vcl/PaintDevices.h"
+#include "vcl/SysUtils.h"
 #include "vcl/WindowHandles.h"
 
 namespace {
@@ -362,6 +363,34 @@ TEST_F(MenusTest, AMenuFreedInsideItsLoopEndsIt) {
   menu->Popup(10, 10);
   EXPECT_EQ(Menu, nullptr);
   EXPECT_EQ(vcl::GetCapture(), 0u);
+}
+
+TEST_F(MenusTest, AMenuTallerThanTheScreenBreaksIntoColumnsAndLeftRightMoveBetweenThem) {
+  for (int i = 0; i < 60; ++i) Add(vcl::IntToStr(i).c_str());
+  std::vector<Integer> seen;
+  vcl::TRect first, second, bounds;
+  Later([&] {
+    first = Menu->EntryRect(0, 0);
+    bounds = Menu->LevelWindow(0)->BoundsRect();
+    for (Integer i = 1; i < 60 && second.IsEmpty(); ++i)
+      if (Menu->EntryRect(0, i).Top == first.Top) second = Menu->EntryRect(0, i);
+    WS.PressKey(vcl::VK_DOWN);
+    WS.PressKey(vcl::VK_DOWN);
+    WS.PressKey(vcl::VK_RIGHT);
+    Later([&] {
+      seen.push_back(Menu->SelectedIndex(0));
+      WS.PressKey(vcl::VK_LEFT);
+      Later([&] {
+        seen.push_back(Menu->SelectedIndex(0));
+        Menu->CloseMenu();
+      });
+    });
+  });
+  Menu->Popup(100, 500);
+  const Integer perColumn = (1040 - 4) / vcl::TPopupMenu::kItemHeight;
+  EXPECT_EQ(second.Left, first.Right);
+  EXPECT_LE(bounds.Height(), 1040);
+  EXPECT_EQ(seen, (std::vector<Integer>{perColumn + 1, 1}));
 }
 
 // Placement: the work area is 0, 0, 1920, 1040 on the headless system.
