@@ -86,6 +86,9 @@ class TMenuItem : public TComponent {
   void SetShortCut(TShortCut AValue) noexcept { FShortCut = AValue; }
   Integer GroupIndex() const noexcept { return FGroupIndex; }
   void SetGroupIndex(Integer AValue) noexcept { FGroupIndex = AValue; }
+  /// A number for the item's owner.
+  NativeInt Tag() const noexcept { return FTag; }
+  void SetTag(NativeInt AValue) noexcept { FTag = AValue; }
   /// A checked radio item shows a dot instead of a check mark.
   bool RadioItem() const noexcept { return FRadioItem; }
   void SetRadioItem(bool AValue) noexcept { FRadioItem = AValue; }
@@ -135,6 +138,7 @@ class TMenuItem : public TComponent {
   TShortCut FShortCut = 0;
   Integer FGroupIndex = 0;
   bool FRadioItem = false;
+  NativeInt FTag = 0;
   TMenuItem* FParent = nullptr;
   std::vector<TMenuItem*> FItems;
   std::unique_ptr<TMenuActionLink> FActionLink;
