@@ -674,17 +674,16 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
       C.FillRect(r);
     }
     const TColor ink = !enabled ? clGrayText : selected ? clHighlightText : clMenuText;
-    C.Brush()->SetStyle(bsClear);
+    // Marks are filled with the ink; the text goes over the entry's background.
     C.Font()->SetColor(ink);
     C.Pen()->SetColor(ink);
     C.Brush()->SetColor(ink);
+    C.Brush()->SetStyle(bsSolid);
     const Integer midY = (r.Top + r.Bottom) / 2;
     if (e.Item->Checked()) {
       const Integer cx = r.Left + kCheckColumn / 2;
       if (EntryIsRadio(e.Item)) {
-        C.Brush()->SetStyle(bsSolid);
         C.Ellipse(cx - 3, midY - 3, cx + 4, midY + 4);
-        C.Brush()->SetStyle(bsClear);
       } else {
         for (Integer d = 0; d < 2; ++d) {
           C.MoveTo(cx - 4, midY - 1 + d);
@@ -693,6 +692,11 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
         }
       }
     }
+    if (HasVisibleChild(e.Item)) {
+      const Integer ax = r.Right - kArrowColumn / 2 - 2;
+      C.Polygon({{ax, midY - 4}, {ax + 4, midY}, {ax, midY + 4}});
+    }
+    C.Brush()->SetStyle(bsClear);
     Integer accel = -1;
     const String text = StripAmpersands(EntryCaption(e.Item), accel);
     const Integer tx = r.Left + kCheckColumn, ty = r.Top + (r.Height() - textH) / 2;
@@ -706,11 +710,6 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
     if (e.Item->ShortCut()) {
       const String sc = ShortCutToText(e.Item->ShortCut());
       C.TextOut(r.Right - kArrowColumn - C.TextWidth(sc), ty, sc);
-    }
-    if (HasVisibleChild(e.Item)) {
-      const Integer ax = r.Right - kArrowColumn / 2 - 2;
-      C.Brush()->SetStyle(bsSolid);
-      C.Polygon({{ax, midY - 4}, {ax + 4, midY}, {ax, midY + 4}});
     }
     C.Brush()->SetStyle(bsSolid);
   }

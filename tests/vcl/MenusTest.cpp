@@ -108,6 +108,14 @@ TEST_F(MenusTest, EntriesArePaintedInTheSystemLook) {
     // The menu's colour, its frame, the greyed text of the disabled entry.
     EXPECT_EQ(WS.PixelAt(Window(0), {rects[0].Left + 2, rects[0].Top + 1}), vcl::ColorToRGB(vcl::clMenu));
     EXPECT_EQ(WS.PixelAt(Window(0), {0, 5}), vcl::ColorToRGB(vcl::clBtnShadow));
+    // Text goes over the entry's background, not over a box of its own: most of the caption's
+    // area keeps the menu's colour.
+    const vcl::TRect r0 = Menu->EntryRect(0, 0);
+    int ink = 0, all = 0;
+    for (Integer x = r0.Left + vcl::TPopupMenu::kCheckColumn; x < r0.Left + vcl::TPopupMenu::kCheckColumn + 30; ++x)
+      for (Integer y = r0.Top; y < r0.Bottom; ++y, ++all) ink += WS.PixelAt(Window(0), {x, y}) == vcl::ColorToRGB(vcl::clMenuText);
+    EXPECT_GT(ink, 0);
+    EXPECT_LT(ink * 2, all);
     Menu->CloseMenu();
   });
   Menu->Popup(150, 160);
