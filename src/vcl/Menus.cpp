@@ -404,14 +404,11 @@ class TPopupMenuLoop {
     TCanvas* canvas = window->Canvas();
     canvas->Font()->Assign(*window->Font());
     Integer captionW = 0, shortcutW = 0;
-    bool arrows = false;
     for (auto& e : level.Entries) {
       Integer accel = -1;
       captionW = std::max(captionW, canvas->TextWidth(StripAmpersands(M->EntryCaption(e.Item), accel)));
       if (e.Item->ShortCut()) shortcutW = std::max(shortcutW, canvas->TextWidth(ShortCutToText(e.Item->ShortCut())));
-      if (HasVisibleChild(e.Item)) arrows = true;
     }
-    (void)arrows;
     const Integer innerW = TPopupMenu::kCheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) + kArrowColumn;
     // Entries one under the other; one that would pass the work area's height starts a new column
     // (so the menu fits between the task bars as well).
