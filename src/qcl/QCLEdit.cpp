@@ -590,10 +590,19 @@ void TQCLEditButton::TGlyph::Paint() {
 
 void TQCLEditButton::TGlyph::WndProc(TMessage& M) {
   TQCLCustButtonedEdit* edit = fButton->EditControl();
-  if (M.Msg == vcl::WM_CONTEXTMENU) return;  // the edits have no popup menus
+  if (M.Msg == vcl::WM_CONTEXTMENU) return;  // the edits have no context menus
   vcl::TCustomControl::WndProc(M);
   switch (M.Msg) {
-    case vcl::WM_LBUTTONDOWN: SetState(bsPushed); break;
+    case vcl::WM_LBUTTONDOWN:
+      if (vcl::TPopupMenu* menu = fButton->DropDownMenu()) {
+        // The menu opens under the edit, its left edge at the glyph's.
+        const vcl::TPoint at = ClientToScreen({0, edit->Height()});
+        menu->SetPopupComponent(edit);
+        menu->Popup(at.X, at.Y);
+        break;
+      }
+      SetState(bsPushed);
+      break;
     case vcl::WM_LBUTTONUP:
     case vcl::CM_MOUSELEAVE: SetState(bsNormal); break;
     case vcl::CM_MOUSEENTER: SetState(bsHot); break;
@@ -601,7 +610,6 @@ void TQCLEditButton::TGlyph::WndProc(TMessage& M) {
     case vcl::CM_STYLECHANGED: ResetBitmapIndex(); break;
     default: return;
   }
-  (void)edit;
   Invalidate();
 }
 
@@ -616,6 +624,13 @@ TQCLEditButton::~TQCLEditButton() {
     g->SetParent(nullptr);
     g->Free();
   }
+}
+
+void TQCLEditButton::SetDropDownMenu(vcl::TPopupMenu* AValue) {
+  if (FDropDownMenu == AValue) return;
+  if (FDropDownMenu) FDropDownMenu->RemoveFreeNotification(FEditControl);
+  FDropDownMenu = AValue;
+  if (AValue) AValue->FreeNotification(FEditControl);
 }
 
 void TQCLEditButton::Assign(const TQCLEditButton& ASource) {
@@ -818,6 +833,7 @@ void TQCLCustButtonedEdit::Notification(vcl::TComponent* AComponent, vcl::TOpera
     if (FButton) FButton->UpdateBounds();
     UpdateEditMargins();
   }
+  if (Operation == vcl::opRemove && FButton && AComponent == FButton->FDropDownMenu) FButton->FDropDownMenu = nullptr;
 }
 
 void TQCLCustButtonedEdit::WMSize(TMessage& M) {

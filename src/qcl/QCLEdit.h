@@ -33,6 +33,7 @@
 #include "vcl/Events.h"
 #include "vcl/ImgList.h"
 #include "vcl/Mask.h"
+#include "vcl/Menus.h"
 #include "vcl/Messages.h"
 
 namespace qcl {
@@ -302,6 +303,10 @@ class TQCLEditButton : public vcl::TObject {
   void SetHint(vcl::StringView AValue) { FGlyph->SetHint(AValue); }
   /// Clicks the glyph (as the mouse does).
   void Click() { FGlyph->Click(); }
+  /// The menu that a press on the glyph opens under the edit instead of pushing the button; null:
+  /// none. The edit forgets a menu that is freed.
+  vcl::TPopupMenu* DropDownMenu() const noexcept { return FDropDownMenu; }
+  void SetDropDownMenu(vcl::TPopupMenu* AValue);
   /// Lays the glyph out at the right edge of the edit.
   virtual void UpdateBounds();
 
@@ -313,6 +318,8 @@ class TQCLEditButton : public vcl::TObject {
   TQCLCustButtonedEdit* FEditControl;
   TGlyph* FGlyph = nullptr;
   Integer fImageWidth = 16;
+  vcl::TPopupMenu* FDropDownMenu = nullptr;
+  friend class TQCLCustButtonedEdit;
 };
 
 class TQCLCustButtonedEdit : public TQCLCustEdit {

@@ -335,6 +335,7 @@ void TQvCustomDBNavigator::CreateButtons() {
   fDropDownButton->SetDropDown(true);
   fDropDownButton->SetBounds(0, 0, 0, 0);
   fDropDownButton->SetParent(this);
+  fDropDownPopup = new TQCLPopupMenu(this);
   ApplyTexts();
   Buttons[qvnbPrior]->SetNavStyle(Buttons[qvnbPrior]->NavStyle() | nsAllowTimer);
   Buttons[qvnbNext]->SetNavStyle(Buttons[qvnbNext]->NavStyle() | nsAllowTimer);
@@ -564,7 +565,30 @@ void TQvCustomDBNavigator::ButtonClicked(vcl::TObject* Sender) {
 }
 
 void TQvCustomDBNavigator::DropDownClicked(vcl::TObject*) {
-  // The menu's entries are kept in DropDownMenu; the visual layer has no menu windows to show them.
+  if (fDropDownPopup->MenuActive()) return;
+  vcl::TMenuItem* root = fDropDownPopup->Items();
+  while (root->Count() > 0) root->Items(root->Count() - 1)->Free();
+  for (const auto& entry : fDropDownMenu) {
+    auto* item = new vcl::TMenuItem(fDropDownPopup);
+    item->SetCaption(entry->Caption());
+    item->SetTag(entry->Tag());
+    item->SetEnabled(entry->Enabled());
+    item->OnClick = {this, &TQvCustomDBNavigator::DropDownItemClicked};
+    root->Add(item);
+  }
+  const vcl::TPoint at = fDropDownButton->ClientToScreen({0, fDropDownButton->Height()});
+  fDropDownPopup->SetPopupComponent(fDropDownButton);
+  fDropDownPopup->Popup(at.X, at.Y);
+}
+
+void TQvCustomDBNavigator::DropDownItemClicked(vcl::TObject* Sender) {
+  // The entries may have been rebuilt while the menu was open: the entry is found by its button.
+  const vcl::NativeInt tag = static_cast<vcl::TMenuItem*>(Sender)->Tag();
+  for (const auto& entry : fDropDownMenu)
+    if (entry->Tag() == tag) {
+      entry->Click();
+      return;
+    }
 }
 
 bool TQvCustomDBNavigator::ConfirmDeleteQuestion() {

@@ -21,6 +21,7 @@
 #include "qcl/DataLinkControl.h"
 #include "qcl/DataSetLinks.h"
 #include "qcl/QCLControls.h"
+#include "qcl/QCLPopupMenu.h"
 #include "qvcl/VCLSpeedButton.h"
 #include "vcl/DBLinks.h"
 
@@ -217,6 +218,9 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   TQvNavButton* DropDownButton() const noexcept { return fDropDownButton; }
   /// The entries of the "Více" menu, rebuilt by each layout that overflows.
   const std::vector<std::unique_ptr<TQvNavMenuItem>>& DropDownMenu() const noexcept { return fDropDownMenu; }
+  /// The popup menu the "Více" button shows under itself: one item per entry, made afresh with the
+  /// entries' captions and enabled states each time it opens. Owned by the navigator.
+  TQCLPopupMenu* DropDownPopup() const noexcept { return fDropDownPopup; }
   /// The keyboard's button.
   TQvNavigateBtn FocusedButton() const noexcept { return FFocusedButton; }
 
@@ -254,6 +258,7 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   void ApplyTexts();
   void ButtonClicked(vcl::TObject* Sender);
   void DropDownClicked(vcl::TObject* Sender);
+  void DropDownItemClicked(vcl::TObject* Sender);
   void ButtonMouseDown(TQvNavButton* AButton);
   bool CanClick();
   void MoveRecord(bool ADown);
@@ -281,6 +286,7 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   std::array<TQvNavButton*, kNavButtonCount> Buttons{};
   TQvNavButton* fDropDownButton = nullptr;
   std::vector<std::unique_ptr<TQvNavMenuItem>> fDropDownMenu;
+  TQCLPopupMenu* fDropDownPopup = nullptr;
   bool FLayingOut = false;
 };
 

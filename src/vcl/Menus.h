@@ -1,11 +1,14 @@
 // Shortcut texts and menu items of the class library. A shortcut is a key with its modifiers
 // (Actions.h); ShortCutToText and TextToShortCut convert it to and from the text menus and hints
 // show ("Ctrl+S", "Shift+Del", "Enter"). A menu item is a component with a caption, a shortcut, a
-// check mark and child items; it can show an action like a control does. Menus are not drawn by
-// the visual layer yet: the items are the model that callers build and search.
+// check mark and child items; it can show an action like a control does. A popup menu shows its
+// item tree as top-level popup windows of the visual layer and runs its own menu loop until an
+// entry is chosen or the menu is cancelled; the chosen item is clicked after the windows closed.
 //
 //   vcl::TShortCut s = vcl::TextToShortCut(u"Ctrl+S");   // scCtrl | 'S'
 //   vcl::ShortCutToText(s);                               // "Ctrl+S"
+//   menu->Items()->Add(item);
+//   menu->Popup(p.X, p.Y);                                // returns when the menu closed
 //
 // Main thread only.
 #pragma once
@@ -16,6 +19,7 @@
 #include "vcl/Actions.h"
 #include "vcl/Component.h"
 #include "vcl/Events.h"
+#include "vcl/Geometry.h"
 #include "vcl/Types.h"
 
 namespace vcl {
@@ -82,6 +86,12 @@ class TMenuItem : public TComponent {
   void SetShortCut(TShortCut AValue) noexcept { FShortCut = AValue; }
   Integer GroupIndex() const noexcept { return FGroupIndex; }
   void SetGroupIndex(Integer AValue) noexcept { FGroupIndex = AValue; }
+  /// A number for the item's owner.
+  NativeInt Tag() const noexcept { return FTag; }
+  void SetTag(NativeInt AValue) noexcept { FTag = AValue; }
+  /// A checked radio item shows a dot instead of a check mark.
+  bool RadioItem() const noexcept { return FRadioItem; }
+  void SetRadioItem(bool AValue) noexcept { FRadioItem = AValue; }
   /// True for a separator line (caption "-").
   bool IsLine() const { return FCaption == u"-"; }
 
@@ -127,9 +137,92 @@ class TMenuItem : public TComponent {
   String FHint;
   TShortCut FShortCut = 0;
   Integer FGroupIndex = 0;
+  bool FRadioItem = false;
+  NativeInt FTag = 0;
   TMenuItem* FParent = nullptr;
   std::vector<TMenuItem*> FItems;
   std::unique_ptr<TMenuActionLink> FActionLink;
+};
+
+class TCanvas;
+class TPopupMenuWindow;
+class TWinControl;
+
+/// A popup menu: its items shown as a bordered top-level window at a screen point, sub-menus as
+/// further windows beside their entries. Popup runs a menu loop of its own: the keys (Up and Down
+/// skipping separators and disabled entries, Right and Left into and out of sub-menus, Enter,
+/// Escape, the "&" accelerator letters) and the mouse (hover selects, a release on an entry chooses
+/// it, a press outside every menu window cancels) are the menu's while it is open, other messages
+/// (timers, paints, posted messages) are dispatched as usual.
+class TPopupMenu : public TComponent {
+  VCL_CLASS(TPopupMenu, TComponent)
+ public:
+  /// Height of an entry and of a separator line, and the width of the check-mark column, in pixels.
+  static constexpr Integer kItemHeight = 22;
+  static constexpr Integer kSeparatorHeight = 9;
+  static constexpr Integer kCheckColumn = 22;
+
+  explicit TPopupMenu(TComponent* AOwner = nullptr);
+  /// Ends a menu loop that is running (nothing chosen) and frees the items.
+  ~TPopupMenu() override;
+
+  /// The root item; its children are the menu's entries. Owned by the menu.
+  TMenuItem* Items() const noexcept { return FItems; }
+
+  /// Runs OnPopup, shows the visible entries with their top-left corner at (X, Y) (screen
+  /// coordinates; flipped up or left when the menu does not fit the screen's work area below or
+  /// right of the point, and kept inside it) and returns when the menu loop ends; the chosen
+  /// item is clicked (TMenuItem::Click) after every menu window is gone. Nothing happens while
+  /// this menu's loop runs already, or when no entry is visible. Exceptions of the chosen item's
+  /// click propagate; those of other handlers run in the loop go to the application.
+  virtual void Popup(Integer X, Integer Y);
+  /// Ends the running menu loop without choosing anything; nothing when none runs.
+  void CloseMenu() noexcept;
+  /// True while the menu loop runs.
+  bool MenuActive() const noexcept { return FLoop != nullptr; }
+  /// The point given to the last Popup.
+  TPoint PopupPoint() const noexcept { return FPopupPoint; }
+  /// The component the menu was shown for (may be null); cleared when it is freed.
+  TComponent* PopupComponent() const noexcept { return FPopupComponent; }
+  void SetPopupComponent(TComponent* AValue);
+
+  /// While the loop runs: the number of open menu windows (1: the menu itself, more: sub-menus),
+  /// the window of level ALevel (0 = the menu), its selected entry (-1: none) among the visible
+  /// children, and the visible item shown as entry AIndex of level ALevel with its rectangle in
+  /// the window's client area. Outside the loop 0, 0, -1, null and an empty rectangle.
+  Integer OpenLevels() const noexcept;
+  TWinControl* LevelWindow(Integer ALevel) const noexcept;
+  Integer SelectedIndex(Integer ALevel) const noexcept;
+  TMenuItem* EntryItem(Integer ALevel, Integer AIndex) const noexcept;
+  TRect EntryRect(Integer ALevel, Integer AIndex) const noexcept;
+
+  TNotifyEvent OnPopup;
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  /// Runs OnPopup.
+  virtual void DoPopup(TObject* Sender);
+  /// The sub-menu of AItem is about to open: it may still fill AItem's children. Here: nothing.
+  virtual void SubMenuOpening(TMenuItem* AItem);
+  /// The text an entry shows ("&" marks the accelerator); here the item's caption.
+  virtual String EntryCaption(TMenuItem* AItem);
+  /// Whether a checked entry shows the radio dot; here the item's RadioItem.
+  virtual bool EntryIsRadio(TMenuItem* AItem);
+  /// The loop has ended and its windows are gone; runs before the chosen item's click.
+  virtual void MenuLoopEnded();
+
+ private:
+  friend class TPopupMenuWindow;
+  friend class TPopupMenuLoop;
+  struct TLoop;
+  void PaintLevel(Integer ALevel, TCanvas& ACanvas);
+
+  TMenuItem* FItems;
+  TPoint FPopupPoint;
+  TComponent* FPopupComponent = nullptr;
+  std::shared_ptr<TLoop> FLoop;
+  TMenuItem* FPendingClick = nullptr;  ///< chosen, clicked after the loop's end
 };
 
 }  // namespace vcl

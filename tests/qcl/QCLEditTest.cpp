@@ -3,6 +3,7 @@
 // colour and frame rules of the edit style hook.
 #include "qcl/QCLEdit.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "qcl/QCLComboEdit.h"
 #include "qcl/QCLDirectoryEdit.h"
 #include "qcl/QCLFilenameEdit.h"
+#include "qcl/QCLPopupMenu.h"
 #include "qrl/QRLFile.h"
 #include "vcl/DBFields.h"
 #include "vcl/PaintDevices.h"
@@ -21,6 +23,7 @@
 #include "vcl/StdCtrls.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Themes.h"
+#include "vcl/WindowHandles.h"
 
 namespace {
 
@@ -365,6 +368,45 @@ TEST_F(EditTest, AltDownAndAClickOnTheGlyphClickTheButtonOnlyWhileItShows) {
     EXPECT_TRUE(edit->Button()->Enabled()) << "a writable edit enables its button again";
     edit->Free();
   }
+}
+
+TEST_F(EditTest, ADropDownMenuOpensUnderTheEditOnAPressInsteadOfPushingTheButton) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>(40);
+  edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
+  edit->Button()->SetVisible(true);
+  auto* menu = new qcl::TQCLPopupMenu(form);
+  auto* item = new vcl::TMenuItem(menu);
+  item->SetCaption(u"Vymazat");
+  item->OnClick = vcl::TNotifyEvent(this, &EditTest::OkClick);
+  menu->Items()->Add(item);
+  edit->Button()->SetDropDownMenu(menu);
+  ShowFocused(edit);
+  qcl::TQCLEditButton::TGlyph* glyph = edit->Button()->Glyph();
+  vcl::TRect bounds;
+  qcl::TQCLEditButton::TButtonState state = qcl::TQCLEditButton::bsPushed;
+  auto id = std::make_shared<vcl::Cardinal>(0);
+  *id = vcl::SetTimerProc(1, [&, id] {
+    vcl::KillTimerProc(*id);
+    bounds = menu->PopupMenu()->BoundsRect();
+    state = glyph->State();
+    ws.PressKey(vcl::VK_DOWN);
+    ws.PressKey(vcl::VK_RETURN);
+  });
+  ws.Click(glyph->Handle(), vcl::TPoint{3, 3});
+  Run();
+  const vcl::TPoint under = glyph->ClientToScreen({0, edit->Height()});
+  EXPECT_EQ(bounds.Left, under.X);
+  EXPECT_EQ(bounds.Top, under.Y);
+  EXPECT_NE(state, qcl::TQCLEditButton::bsPushed);
+  EXPECT_EQ(okClicks, 1) << "the entry was chosen";
+  EXPECT_EQ(buttonClicks, 0) << "the button itself was not clicked";
+  EXPECT_EQ(menu->PopupComponent(), edit);
+  // A freed menu is forgotten; the glyph clicks the button again.
+  menu->Free();
+  EXPECT_EQ(edit->Button()->DropDownMenu(), nullptr);
+  ws.Click(glyph->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(buttonClicks, 1);
 }
 
 TEST_F(EditTest, TheGlyphShowsTheEnabledImageOfItsStateAndRedPastTheList) {

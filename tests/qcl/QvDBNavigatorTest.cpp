@@ -3,6 +3,7 @@
 // the "Více" menu, the repeating step, the keyboard and moving records.
 #include "qcl/QvDBNavigator.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "qcl/QCLComboBox.h"
 #include "qcl/QCLDBGrid.h"
 #include "qcl/QCLEdit.h"
+#include "vcl/WindowHandles.h"
 
 namespace {
 
@@ -212,6 +214,45 @@ TEST_F(NavigatorTest, ActionButtonsThatDoNotFitGoIntoTheMenuInOrderAndComeBackWh
   EXPECT_EQ(Nav->GetButton(qcl::qvnbPrior)->Left(), 0);
   EXPECT_EQ(Nav->GetButton(qcl::qvnbNext)->Left(), 24);
   EXPECT_EQ(Nav->GetButton(qcl::qvnbInsert)->Left(), 7 * 24 + 35);
+}
+
+TEST_F(NavigatorTest, TheMoreButtonOpensItsMenuUnderItselfWithTheEntriesStatesAndAnEntryClicksItsButton) {
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButton(qcl::qvnbUser1));
+  Nav->SetButtonCaption(qcl::qvnbUser1, u"Tisk");
+  Nav->SetWidth(260);
+  Nav->SetReadOnly(true);  // the edit buttons in the menu are disabled, the user button is not
+  Pump();
+  ASSERT_TRUE(Nav->DropDownButton()->Visible());
+  qcl::TQvNavButton* more = Nav->DropDownButton();
+  std::vector<std::string> shown;
+  vcl::TRect bounds;
+  // Once the menu is open: its entries, then Up (the last, enabled entry) and Enter.
+  auto id = std::make_shared<vcl::Cardinal>(0);
+  *id = vcl::SetTimerProc(1, [&, id] {
+    vcl::KillTimerProc(*id);
+    qcl::TQCLPopupMenu* menu = Nav->DropDownPopup();
+    bounds = menu->PopupMenu()->BoundsRect();
+    for (Integer i = 0; menu->EntryItem(0, i); ++i)
+      shown.push_back(U8(menu->EntryItem(0, i)->Caption()) + (menu->EntryItem(0, i)->Enabled() ? "" : " (disabled)"));
+    ws.PressKey(vcl::VK_DOWN);
+    ws.PressKey(vcl::VK_RETURN);
+  });
+  Log.clear();
+  ws.Click(Nav->Handle(), {more->Left() + 5, more->Top() + 5});
+  Pump();
+  std::vector<std::string> expected;
+  for (const auto& entry : Nav->DropDownMenu())
+    expected.push_back(U8(entry->Caption()) + (entry->Enabled() ? "" : " (disabled)"));
+  EXPECT_EQ(shown, expected);
+  ASSERT_GE(expected.size(), 2u);
+  EXPECT_NE(expected.front().find("(disabled)"), std::string::npos);
+  EXPECT_EQ(expected.back(), "Tisk");
+  const vcl::TPoint under = more->ClientToScreen({0, more->Height()});
+  EXPECT_EQ(bounds.Left, under.X);
+  EXPECT_EQ(bounds.Top, under.Y);
+  // Down skips the disabled entries: the user button was clicked.
+  EXPECT_EQ(Log, (std::vector<std::string>{"before " + std::to_string(qcl::qvnbUser1), "click " + std::to_string(qcl::qvnbUser1)}));
+  EXPECT_FALSE(Nav->DropDownPopup()->MenuActive());
 }
 
 TEST_F(NavigatorTest, MoveButtonsShowGlyphsAndActionButtonsTextUntilTheCaptionTypesChange) {
