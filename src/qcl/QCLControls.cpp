@@ -27,6 +27,27 @@ void TQCLCustPanel::SetPanelColorScheme(TQCLPanelColorScheme AValue) {
   SetColor(AValue == pcWizardWhite ? vcl::clWhite : vcl::clBtnFace);
 }
 
+vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
+  if (iid == IQCLOverlappedControlInfo::IID) *obj = static_cast<IQCLOverlappedControlInfo*>(this);
+  else if (iid == IQCLOverlappedControl::IID) *obj = static_cast<IQCLOverlappedControl*>(this);
+  else if (iid == vcl::IInterface::IID) *obj = static_cast<vcl::IInterface*>(static_cast<IQCLOverlappedControl*>(this));
+  else {
+    *obj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  return vcl::S_OK;
+}
+
+TQCLOverlappedExecutor& TQCLCustPanel::OverlappedExecutor() {
+  if (!fOverlappedExecutor) fOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
+  return *fOverlappedExecutor;
+}
+
+void TQCLCustPanel::Paint() {
+  vcl::TCustomPanel::Paint();
+  if (fOverlappedExecutor) fOverlappedExecutor->RequestOverlaps();
+}
+
 namespace {
 
 /// One control of a button bar with its children sorted as they stood when the layout began: by

@@ -15,7 +15,10 @@
 //   bar->SetBottomInModalDialog(true);   // OK and Cancel placed on it line up at the right
 #pragma once
 
+#include <memory>
+
 #include "qcl/QCLCheckBox.h"
+#include "qcl/QCLOverlapControl.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/StdButtons.h"
 #include "vcl/StdLabels.h"
@@ -50,7 +53,7 @@ class TQvButton : public TQCLButton {
   vcl::TControlActionLinkClass GetActionLinkClass() override;
 };
 
-class TQCLCustPanel : public vcl::TCustomPanel {
+class TQCLCustPanel : public vcl::TCustomPanel, public IQCLOverlappedControlInfo, public IQCLOverlappedControl {
   VCL_CLASS(TQCLCustPanel, vcl::TCustomPanel)
   VCL_MESSAGE_HANDLERS(TQCLCustPanel, vcl::TCustomPanel, {vcl::WM_SIZE, &TQCLCustPanel::WMSize})
  public:
@@ -71,8 +74,38 @@ class TQCLCustPanel : public vcl::TCustomPanel {
   /// BottomInModalDialog. Changes nothing.
   vcl::Integer OptimalWidth();
 
+  // IInterface: the control's lifetime is its owner's, the interfaces count nothing.
+  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  // IQCLOverlappedControlInfo
+  vcl::TPoint GetScreenOrigin() override { return ScreenOriginOf(this); }
+  vcl::TRect GetOverlapStrip(const vcl::TRect& ARect, TQCLOverlappingDirection ADirection) override {
+    return OverlapStripOf(ARect, ADirection, Width(), Height());
+  }
+  vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
+  vcl::TRect GetClientArea() override { return ClientAreaInWindow(this); }
+  /// The panel's colour.
+  vcl::TColor GetBackgroundColor() override { return Color(); }
+  // IQCLOverlappedControl: passed on to the executor, made on first use.
+  bool AddOverlap(vcl::HWND AHWND, vcl::TRect& ARect, TQCLOverlappingDirection ADirection,
+                  vcl::TColor AColor) override {
+    return OverlappedExecutor().AddOverlap(AHWND, ARect, ADirection, AColor);
+  }
+  void RemoveOverlapOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) override {
+    OverlappedExecutor().RemoveOverlapOf(AHWND, ADirection);
+  }
+  void RequestOverlaps() override { OverlappedExecutor().RequestOverlaps(); }
+  /// The panel's executor, made now when there is none.
+  TQCLOverlappedExecutor& OverlappedExecutor();
+
+ protected:
+  /// The panel, then the overlapping windows are asked to paint their strips again.
+  void Paint() override;
+
  private:
   void WMSize(vcl::TMessage& M);
+  std::unique_ptr<TQCLOverlappedExecutor> fOverlappedExecutor;
   TQCLPanelColorScheme FColorScheme = pcDefault;
   bool FBottomInModalDialog = false;
   bool FAdjusting = false;

@@ -4,6 +4,7 @@
 
 #include "qcl/DPIScaling.h"
 #include "qcl/ModalDialog.h"
+#include "qcl/QCLNamedColors.h"
 #include "vcl/Themes.h"
 
 namespace qcl {
@@ -26,6 +27,8 @@ Integer TQCLCustPageControl::TabIndexToPageIndex(Integer TabIndex) {
 
 vcl::HRESULT TQCLTabSheet::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
   if (iid == IQCLTabSheet::IID || iid == IQvWinControl::IID) *obj = static_cast<IQCLTabSheet*>(this);
+  else if (iid == IQCLOverlappedControlInfo::IID) *obj = static_cast<IQCLOverlappedControlInfo*>(this);
+  else if (iid == IQCLOverlappedControl::IID) *obj = static_cast<IQCLOverlappedControl*>(this);
   else if (iid == qvcl::IQvFrameControllerTabSheet::IID) *obj = static_cast<qvcl::IQvFrameControllerTabSheet*>(this);
   else if (iid == vcl::IInterface::IID) *obj = static_cast<vcl::IInterface*>(static_cast<IQCLTabSheet*>(this));
   else {
@@ -52,6 +55,18 @@ void TQCLTabSheet::CMShowingChanged(TMessage& M) {
     if (auto* pages = dynamic_cast<TQCLPageControl*>(PageControl()))
       if (pages->UpdateSheetMargins(this)) pages->Realign();
   Inherited<qvcl::TQvclTabSheet>(M);
+}
+
+TQCLOverlappedExecutor& TQCLTabSheet::OverlappedExecutor() {
+  if (!fOverlappedExecutor) fOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
+  return *fOverlappedExecutor;
+}
+
+vcl::TColor TQCLTabSheet::GetBackgroundColor() { return QCLNamedColors::Get(u"acl_BlankColor"); }
+
+void TQCLTabSheet::PaintWindow(vcl::IPaintDevice& ADevice) {
+  qvcl::TQvclTabSheet::PaintWindow(ADevice);
+  if (fOverlappedExecutor) fOverlappedExecutor->RequestOverlaps();
 }
 
 // ---- TQCLPageControl -------------------------------------------------------------------------------
@@ -194,6 +209,10 @@ void TQCLPageControl::WMQvStyleChanged(TMessage& M) {
 vcl::HRESULT TQCLPageControl::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
   if (iid == IQCLPageControl::IID || iid == IQvWinControl::IID || iid == vcl::IInterface::IID)
     *obj = static_cast<IQCLPageControl*>(this);
+  else if (iid == IQCLOverlappedControlInfo::IID)
+    *obj = static_cast<IQCLOverlappedControlInfo*>(this);
+  else if (iid == IQCLOverlappedControl::IID)
+    *obj = static_cast<IQCLOverlappedControl*>(this);
   else {
     *obj = nullptr;
     return vcl::E_NOINTERFACE;
@@ -210,6 +229,90 @@ IQCLTabSheet* TQCLPageControl::GetActivePage() { return dynamic_cast<TQCLTabShee
 
 void TQCLPageControl::SetActivePage(IQCLTabSheet* APage) {
   TQCLCustPageControl::SetActivePage(APage ? dynamic_cast<qvcl::TQvclTabSheet*>(APage->GetControl()) : nullptr);
+}
+
+// ---- overlap painting ------------------------------------------------------------------------------
+
+TQCLOverlappedExecutor& TQCLPageControl::OverlappedExecutor() {
+  if (!fOverlappedExecutor) fOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
+  return *fOverlappedExecutor;
+}
+
+TRect TQCLPageControl::GetOverlapStrip(const TRect& ARect, TQCLOverlappingDirection ADirection) {
+  TRect r = OverlapStripOf(ARect, ADirection, Width(), Height());
+  const Integer th = TabHeight();
+  switch (TabPosition()) {
+    case qvcl::tpTop: r.Top = std::max(r.Top, th); break;
+    case qvcl::tpBottom: r.Bottom = std::min(r.Bottom, Height() - th); break;
+    case qvcl::tpLeft: r.Left = std::max(r.Left, th); break;
+    case qvcl::tpRight: r.Right = std::min(r.Right, Width() - th); break;
+  }
+  return r;
+}
+
+TRect TQCLPageControl::GetClientArea() {
+  TRect r;
+  if (IsNested() && ActivePage()) {
+    r = ActivePage()->ClientRect();
+    const vcl::TPoint o = ActivePage()->ClientOrigin(), outer = ScreenOriginOf(this);
+    r.Offset(o.X - outer.X, o.Y - outer.Y);
+  } else {
+    r = ClientAreaInWindow(this);
+  }
+  const Integer side = CFxDPIScaling::ScaleByFont(4), tabs = CFxDPIScaling::ScaleByFont(fStyledTabHeight);
+  const qvcl::TTabPosition pos = TabPosition();
+  r.Left += pos == qvcl::tpLeft ? tabs : side;
+  r.Top += pos == qvcl::tpTop ? tabs : side;
+  r.Right -= pos == qvcl::tpRight ? tabs : side;
+  r.Bottom -= pos == qvcl::tpBottom ? tabs : side;
+  return r;
+}
+
+vcl::TColor TQCLPageControl::GetBackgroundColor() {
+  if (fTabSpecialColor != 0) return fTabSpecialColor;
+  if (IsNested() || HiddenActiveTab()) return QCLNamedColors::Get(u"acl_BlankColor");
+  return QCLNamedColors::Get(u"acl_UnfocusedControlHighlightLight");
+}
+
+vcl::TColor TQCLPageControl::OverlapColor() const {
+  return fTabSpecialColor != 0 ? fTabSpecialColor : QCLNamedColors::Get(u"acl_UnfocusedControlHighlightLight");
+}
+
+TRect TQCLPageControl::ScreenTabsRect() {
+  TRect r = ClientRect();
+  const Integer extent = CFxDPIScaling::ScaleByFont(fStyledTabHeight * std::max<Integer>(RowCount(), 1));
+  switch (TabPosition()) {
+    case qvcl::tpTop: r.Bottom = extent; break;
+    case qvcl::tpBottom: r.Top = r.Bottom - extent; break;
+    case qvcl::tpLeft: r.Right = extent; break;
+    case qvcl::tpRight: r.Left = r.Right - extent; break;
+  }
+  const vcl::TPoint tl = ClientToScreen({r.Left, r.Top}), br = ClientToScreen({r.Right, r.Bottom});
+  return {tl.X, tl.Y, br.X, br.Y};
+}
+
+void TQCLPageControl::WMQvRequestOverlap(TMessage& M) {
+  const auto d = static_cast<Integer>(M.LParam);
+  if (d < odLeft || d > odBottom || !HandleAllocated()) return;
+  TQCLOverlapper(Handle(), ScreenTabsRect()).Overlap(this, static_cast<TQCLOverlappingDirection>(d), OverlapColor());
+}
+
+void TQCLPageControl::RemoveOwnOverlaps() {
+  if (!HandleAllocated()) return;
+  TQCLOverlapper overlapper(Handle(), ScreenTabsRect());
+  const bool across = TabPosition() == qvcl::tpTop || TabPosition() == qvcl::tpBottom;
+  overlapper.RemoveOverlap(this, across ? odLeft : odTop);
+  overlapper.RemoveOverlap(this, across ? odRight : odBottom);
+}
+
+void TQCLPageControl::DestroyWnd() {
+  RemoveOwnOverlaps();
+  TQCLCustPageControl::DestroyWnd();
+}
+
+TQCLPageControl::~TQCLPageControl() {
+  // The bases destroy the window without this class's DestroyWnd.
+  RemoveOwnOverlaps();
 }
 
 }  // namespace qcl

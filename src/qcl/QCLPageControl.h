@@ -1,7 +1,8 @@
 // The component library's page control on the platform's page control: the metrics of the styled
 // tab strip, margins around the visible sheet, activation of a page through the control interfaces
 // with the change events, and scrolling of the tabs by the mouse wheel. TQCLTabSheet answers the
-// frame-controller page events through overridable hooks.
+// frame-controller page events through overridable hooks. Both are containers of the overlap
+// painting (QCLOverlapControl), and the page control overlaps its own containers with its tab band.
 //
 //   auto* pages = new qcl::TQCLPageControl(form);
 //   pages->SetParent(form);
@@ -12,6 +13,9 @@
 // Main thread only.
 #pragma once
 
+#include <memory>
+
+#include "qcl/QCLOverlapControl.h"
 #include "qcl/QvControlsIntf.h"
 #include "qvcl/VclPageControl.h"
 #include "vcl/Graphics.h"
@@ -35,7 +39,11 @@ class TQCLPageControl;
 
 /// A page of TQCLPageControl; its frame-controller events go to DoDeactivatePage, DoActivatePage
 /// and DoCanChange (nothing while the sheet is destroyed).
-class TQCLTabSheet : public qvcl::TQvclTabSheet, public IQCLTabSheet, public qvcl::IQvFrameControllerTabSheet {
+class TQCLTabSheet : public qvcl::TQvclTabSheet,
+                     public IQCLOverlappedControlInfo,
+                     public IQCLOverlappedControl,
+                     public IQCLTabSheet,
+                     public qvcl::IQvFrameControllerTabSheet {
   VCL_CLASS(TQCLTabSheet, qvcl::TQvclTabSheet)
   VCL_MESSAGE_HANDLERS(TQCLTabSheet, qvcl::TQvclTabSheet, {vcl::CM_SHOWINGCHANGED, &TQCLTabSheet::CMShowingChanged})
  public:
@@ -64,8 +72,31 @@ class TQCLTabSheet : public qvcl::TQvclTabSheet, public IQCLTabSheet, public qvc
   void DeactivatePage() override;
   void ActivatePage() override;
   bool CanChange() override;
+  // IQCLOverlappedControl: passed on to the executor, made on first use.
+  bool AddOverlap(vcl::HWND AHWND, vcl::TRect& ARect, TQCLOverlappingDirection ADirection,
+                  vcl::TColor AColor) override {
+    return OverlappedExecutor().AddOverlap(AHWND, ARect, ADirection, AColor);
+  }
+  void RemoveOverlapOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) override {
+    OverlappedExecutor().RemoveOverlapOf(AHWND, ADirection);
+  }
+  void RequestOverlaps() override { OverlappedExecutor().RequestOverlaps(); }
+  /// The control's executor, made now when there is none.
+  TQCLOverlappedExecutor& OverlappedExecutor();
+  // IQCLOverlappedControlInfo
+  vcl::TPoint GetScreenOrigin() override { return ScreenOriginOf(this); }
+  vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
+  /// As the panel's, with the sheet's size.
+  vcl::TRect GetOverlapStrip(const vcl::TRect& ARect, TQCLOverlappingDirection ADirection) override {
+    return OverlapStripOf(ARect, ADirection, Width(), Height());
+  }
+  vcl::TRect GetClientArea() override { return ClientAreaInWindow(this); }
+  /// Always "acl_BlankColor".
+  vcl::TColor GetBackgroundColor() override;
 
  protected:
+  /// The sheet, then the overlapping windows are asked to paint their strips again.
+  void PaintWindow(vcl::IPaintDevice& ADevice) override;
   virtual void DoDeactivatePage() {}
   virtual void DoActivatePage() {}
   /// Whether the page may be left; True here.
@@ -76,18 +107,25 @@ class TQCLTabSheet : public qvcl::TQvclTabSheet, public IQCLTabSheet, public qvc
  private:
   bool FAlignWithMargins = false;
   vcl::TRect FMargins{};
+  std::unique_ptr<TQCLOverlappedExecutor> fOverlappedExecutor;
 };
 
 /// Tells a control that the platform's style changed.
 constexpr vcl::Cardinal WM_QVSTYLECHANGED = 0x4424;
 
-class TQCLPageControl : public TQCLCustPageControl, public IQCLPageControl {
+class TQCLPageControl : public TQCLCustPageControl,
+                        public IQCLOverlappedControlInfo,
+                        public IQCLOverlappedControl,
+                        public IQCLPageControl {
   VCL_CLASS(TQCLPageControl, TQCLCustPageControl)
   VCL_MESSAGE_HANDLERS(TQCLPageControl, TQCLCustPageControl, {vcl::CM_MOUSEWHEEL, &TQCLPageControl::CMMouseWheel},
-                       {WM_QVSTYLECHANGED, &TQCLPageControl::WMQvStyleChanged})
+                       {WM_QVSTYLECHANGED, &TQCLPageControl::WMQvStyleChanged},
+                       {WM_QVREQUESTOVERLAP, &TQCLPageControl::WMQvRequestOverlap})
  public:
   /// The styled metrics at their defaults (see the accessors), then the platform's page control.
   explicit TQCLPageControl(vcl::TComponent* AOwner = nullptr);
+  /// Takes the band's strips back from the containers.
+  ~TQCLPageControl() override;
 
   /// Makes APage the active page: True at once when it is; False for a page of another page
   /// control; otherwise OnChanging may refuse (False), else the page changes and OnChange runs. The
@@ -166,6 +204,35 @@ class TQCLPageControl : public TQCLCustPageControl, public IQCLPageControl {
   /// The platform's setter: no change events; a sheet of another page control is ignored.
   void SetActivePage(TQCLTabSheet* APage) { TQCLCustPageControl::SetActivePage(APage); }
   using TQCLCustPageControl::SetActivePage;
+  // IQCLOverlappedControl: passed on to the executor, made on first use.
+  bool AddOverlap(vcl::HWND AHWND, vcl::TRect& ARect, TQCLOverlappingDirection ADirection,
+                  vcl::TColor AColor) override {
+    return OverlappedExecutor().AddOverlap(AHWND, ARect, ADirection, AColor);
+  }
+  void RemoveOverlapOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) override {
+    OverlappedExecutor().RemoveOverlapOf(AHWND, ADirection);
+  }
+  void RequestOverlaps() override { OverlappedExecutor().RequestOverlaps(); }
+  /// The control's executor, made now when there is none.
+  TQCLOverlappedExecutor& OverlappedExecutor();
+  // IQCLOverlappedControlInfo
+  vcl::TPoint GetScreenOrigin() override { return ScreenOriginOf(this); }
+  vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
+  /// As the panel's, then kept off the tab strip (TabHeight deep on the tab side).
+  vcl::TRect GetOverlapStrip(const vcl::TRect& ARect, TQCLOverlappingDirection ADirection) override;
+  /// The client area (the active page's when nested and there is one) in window coordinates,
+  /// ScaleByFont(4) in on the sides without tabs and ScaleByFont(StyledTabHeight) on the tab side.
+  vcl::TRect GetClientArea() override;
+  /// TabSpecialColor when set; else "acl_BlankColor" when nested or the active tab is hidden; else
+  /// "acl_UnfocusedControlHighlightLight".
+  vcl::TColor GetBackgroundColor() override;
+
+  /// The tab band on the screen: the client area, on the tab side ScaleByFont(StyledTabHeight) for
+  /// each row of tabs deep.
+  vcl::TRect ScreenTabsRect();
+  /// The colour of the band among the containers: TabSpecialColor when set, else
+  /// "acl_UnfocusedControlHighlightLight".
+  vcl::TColor OverlapColor() const;
 
  protected:
   friend class TQCLTabSheet;
@@ -180,8 +247,15 @@ class TQCLPageControl : public TQCLCustPageControl, public IQCLPageControl {
   /// Over the tabs, when they overflow, scrolls them by one; never passed on.
   void CMMouseWheel(vcl::TMessage& M);
   void WMQvStyleChanged(vcl::TMessage& M);
+  /// Announces the band again toward the side in LParam.
+  void WMQvRequestOverlap(vcl::TMessage& M);
+  /// Takes the band's strips back from the containers (the sides the band runs to), then the window goes.
+  void DestroyWnd() override;
 
  private:
+  /// RemoveOverlap toward the two sides the band runs to, when there is a window.
+  void RemoveOwnOverlaps();
+  std::unique_ptr<TQCLOverlappedExecutor> fOverlappedExecutor;
   vcl::TColor fTabSpecialColor = 0;
   bool fExpandTabsToTop = false;
   bool fForcedBorderLeft = false;
