@@ -114,7 +114,7 @@ BENCHMARK(BM_SortedCollection_Add)
     ->Complexity();
 BENCHMARK(BM_SortedCollection_Add)
     ->Name("BM_SortedCollection_AddAscending")
-    ->ArgsProduct({benchmark::CreateRange(1000, 100000, 2), {1}})
+    ->ArgsProduct({benchmark::CreateRange(1000, 1 << 20, 4), {1}})
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
