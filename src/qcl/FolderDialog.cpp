@@ -13,24 +13,29 @@ using vcl::String;
 
 namespace {
 
-const char16_t* const ParentEntry = u"..";
-
 String WithoutTrailingSlash(String AFolder) {
   while (AFolder.size() > 1 && AFolder.back() == u'/') AFolder.pop_back();
   return AFolder;
 }
 
-String Join(const String& AFolder, const String& AName) {
+}  // namespace
+
+String JoinFolder(const String& AFolder, const String& AName) {
   return AFolder == u"/" ? AFolder + AName : AFolder + u"/" + AName;
 }
 
-String ParentOf(const String& AFolder) {
+String ParentFolder(const String& AFolder) {
   const auto slash = AFolder.rfind(u'/');
   if (slash == String::npos) return AFolder;
   return slash == 0 ? String(u"/") : AFolder.substr(0, slash);
 }
 
-}  // namespace
+String NearestExistingFolder(const String& AFolder) {
+  String folder = WithoutTrailingSlash(AFolder.empty() ? os::Paths::CurrentDir() : AFolder);
+  if (folder.empty() || folder.front() != u'/') folder = JoinFolder(WithoutTrailingSlash(os::Paths::CurrentDir()), folder);
+  while (folder != u"/" && !os::FileSys::DirectoryExists(folder)) folder = ParentFolder(folder);
+  return folder;
+}
 
 TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetName(u"QvFolderDialog");
@@ -77,13 +82,10 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 }
 
 void TQvFolderDialog::SetFolder(const String& AFolder) {
-  String folder = WithoutTrailingSlash(AFolder.empty() ? os::Paths::CurrentDir() : AFolder);
-  if (folder.empty() || folder.front() != u'/') folder = Join(WithoutTrailingSlash(os::Paths::CurrentDir()), folder);
-  while (folder != u"/" && !os::FileSys::DirectoryExists(folder)) folder = ParentOf(folder);
-  fFolder = folder;
+  fFolder = NearestExistingFolder(AFolder);
   lblFolder->SetCaption(fFolder);
   lbFolders->Items()->Clear();
-  if (fFolder != u"/") lbFolders->Items()->Add(ParentEntry);
+  if (fFolder != u"/") lbFolders->Items()->Add(kParentFolderEntry);
   for (const os::FileInfo& info : os::FileSys::FindFiles(fFolder, u"*"))
     if ((info.Attr & os::FileSys::faDirectory) != 0) lbFolders->Items()->Add(info.Name);
   lbFolders->SetItemIndex(-1);
@@ -93,14 +95,14 @@ String TQvFolderDialog::ChosenFolder() const {
   const Integer index = lbFolders->ItemIndex();
   if (index < 0) return fFolder;
   const String name = lbFolders->Items()->Strings(index);
-  return name == ParentEntry ? fFolder : Join(fFolder, name);
+  return name == kParentFolderEntry ? fFolder : JoinFolder(fFolder, name);
 }
 
 void TQvFolderDialog::OpenSelected() {
   const Integer index = lbFolders->ItemIndex();
   if (index < 0) return;
   const String name = lbFolders->Items()->Strings(index);
-  SetFolder(name == ParentEntry ? ParentOf(fFolder) : Join(fFolder, name));
+  SetFolder(name == kParentFolderEntry ? ParentFolder(fFolder) : JoinFolder(fFolder, name));
 }
 
 void TQvFolderDialog::lbFoldersDblClick(vcl::TObject*) { OpenSelected(); }

@@ -10,6 +10,16 @@
 
 namespace qcl {
 
+/// The entry that stands for the folder above in the dialogs' folder lists.
+inline constexpr char16_t kParentFolderEntry[] = u"..";
+/// AName inside AFolder (a folder without a trailing "/", or the root "/").
+vcl::String JoinFolder(const vcl::String& AFolder, const vcl::String& AName);
+/// The folder above AFolder; the root, and a name without "/", are their own parent.
+vcl::String ParentFolder(const vcl::String& AFolder);
+/// The nearest existing folder at or above AFolder, without a trailing "/" (except the root); a
+/// relative AFolder lies in the process's working folder, an empty one is that folder.
+vcl::String NearestExistingFolder(const vcl::String& AFolder);
+
 class TQvFolderDialog : public vcl::TForm {
   VCL_CLASS(TQvFolderDialog, vcl::TForm)
  public:

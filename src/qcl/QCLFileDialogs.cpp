@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "os/FileSys.h"
-#include "os/Paths.h"
 #include "profiler/ProfilerACe.h"
 #include "qcl/Bluring.h"
 #include "qcl/FolderDialog.h"
@@ -21,23 +20,6 @@ using vcl::String;
 
 namespace {
 
-const char16_t* const kParentEntry = u"..";
-
-String WithoutTrailingSlash(String AFolder) {
-  while (AFolder.size() > 1 && AFolder.back() == u'/') AFolder.pop_back();
-  return AFolder;
-}
-
-String Join(const String& AFolder, const String& AName) {
-  return AFolder == u"/" ? AFolder + AName : AFolder + u"/" + AName;
-}
-
-String ParentOf(const String& AFolder) {
-  const auto slash = AFolder.rfind(u'/');
-  if (slash == String::npos) return AFolder;
-  return slash == 0 ? String(u"/") : AFolder.substr(0, slash);
-}
-
 String NameOf(const String& APath) {
   const auto slash = APath.rfind(u'/');
   return slash == String::npos ? APath : APath.substr(slash + 1);
@@ -49,7 +31,7 @@ bool HasExtension(const String& AName) {
 }
 
 // A folder entry of the list shows its name with a trailing "/".
-bool IsFolderEntry(const String& AEntry) { return AEntry == kParentEntry || (!AEntry.empty() && AEntry.back() == u'/'); }
+bool IsFolderEntry(const String& AEntry) { return AEntry == kParentFolderEntry || (!AEntry.empty() && AEntry.back() == u'/'); }
 
 vcl::TCustomForm* FormOfWindow(vcl::HWND AWindow) {
   if (AWindow == 0) return nullptr;
@@ -158,10 +140,7 @@ void TQvSaveDialogForm::SetFilter(const String& AFilter, Integer AFilterIndex) {
 }
 
 void TQvSaveDialogForm::SetFolder(const String& AFolder) {
-  String folder = WithoutTrailingSlash(AFolder.empty() ? os::Paths::CurrentDir() : AFolder);
-  if (folder.empty() || folder.front() != u'/') folder = Join(WithoutTrailingSlash(os::Paths::CurrentDir()), folder);
-  while (folder != u"/" && !os::FileSys::DirectoryExists(folder)) folder = ParentOf(folder);
-  fFolder = folder;
+  fFolder = NearestExistingFolder(AFolder);
   lblFolder->SetCaption(u"Uložit do: " + fFolder);
   FillEntries();
 }
@@ -171,7 +150,7 @@ void TQvSaveDialogForm::FillEntries() {
   const String masks = type >= 0 && type < static_cast<Integer>(fTypes.size()) ? fTypes[type].Masks : String(u"*");
   vcl::TStrings* items = lbEntries->Items();
   items->Clear();
-  if (fFolder != u"/") items->Add(kParentEntry);
+  if (fFolder != u"/") items->Add(kParentFolderEntry);
   std::vector<String> files;
   for (const os::FileInfo& info : os::FileSys::FindFiles(fFolder, u"*")) {
     if ((info.Attr & os::FileSys::faDirectory) != 0)
@@ -198,10 +177,10 @@ String TQvSaveDialogForm::TypeExtension() const {
 void TQvSaveDialogForm::OpenEntry(Integer AIndex) {
   if (AIndex < 0 || AIndex >= lbEntries->Count()) return;
   const String entry = lbEntries->Items()->Strings(AIndex);
-  if (entry == kParentEntry)
-    SetFolder(ParentOf(fFolder));
+  if (entry == kParentFolderEntry)
+    SetFolder(ParentFolder(fFolder));
   else if (IsFolderEntry(entry))
-    SetFolder(Join(fFolder, entry.substr(0, entry.size() - 1)));
+    SetFolder(JoinFolder(fFolder, entry.substr(0, entry.size() - 1)));
   else {
     edName->SetText(entry);
     if (TryAccept()) SetModalResult(vcl::mrOk);
@@ -231,9 +210,9 @@ void TQvSaveDialogForm::btnOKClick(vcl::TObject*) {
 bool TQvSaveDialogForm::TryAccept() {
   String name = vcl::Trim(edName->Text());
   if (name.empty()) return false;
-  String path = name.front() == u'/' ? name : Join(fFolder, name);
-  if (name == kParentEntry || os::FileSys::DirectoryExists(path)) {
-    SetFolder(name == kParentEntry ? ParentOf(fFolder) : path);
+  String path = name.front() == u'/' ? name : JoinFolder(fFolder, name);
+  if (name == kParentFolderEntry || os::FileSys::DirectoryExists(path)) {
+    SetFolder(name == kParentFolderEntry ? ParentFolder(fFolder) : path);
     edName->SetText(u"");
     return false;
   }
@@ -241,7 +220,7 @@ bool TQvSaveDialogForm::TryAccept() {
     const String ext = TypeExtension();
     if (!ext.empty()) path += u"." + ext;
   }
-  const String folder = ParentOf(path);
+  const String folder = ParentFolder(path);
   if (!os::FileSys::DirectoryExists(folder)) {
     QCLMessageBox::Show(Caption(), u"Složka " + folder + u" neexistuje.\r\nZkontrolujte, zda byla zadána správná cesta.",
                         core::mdWarning, core::mdbOk, 0, 0, true, this, 0);
