@@ -7,6 +7,7 @@
 #include "backend/BusinessModel.h"
 #include "business/BusObjExt.h"
 #include "business/BusinessData.h"
+#include "business/BusinessDataDoubles.h"
 #include "business/BusinessDoubles.h"
 #include "business/BusinessStructure.h"
 #include "business/IndivisibleQuantity.h"
@@ -70,7 +71,7 @@ struct TField {
 
 // A document row of the host: fields by name, state, changed fields, its extensions, its header,
 // the save timestamp and hash data, and the validation messages it records.
-class TRowDouble : public TExtendable, public IQvDataRow, public IQvBusinessData,
+class TRowDouble : public TExtendable, public IQvDataRow, public business::test::TBusinessDataNotImplemented,
                    public IQvBusinessObjectExtensionInternals, public IQvBOExtensionLookup,
                    public IQvBOExtensionRegistration, public IQvSaveTimestamp, public IQvHashDataSource,
                    public IQvObtainObjectSpace, public IQvValidationErrorSink, public IQvFieldValueReader {
@@ -282,47 +283,6 @@ class TRowDouble : public TExtendable, public IQvDataRow, public IQvBusinessData
   vcl::Integer GetHighestPosition() override { qrl::QRLSystem::NotImplemented(); }
   qrl::CoreTypes::TFuncRef<vcl::IPtr<IQvBusinessMoniker>, bool> DecisionIgnoreRowPositionFunc() override { qrl::QRLSystem::NotImplemented(); }
   // ---- IQvBusinessData ----
-  vcl::Integer GetCount() override { qrl::QRLSystem::NotImplemented(); }
-  vcl::Integer GetUserFieldCount() override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldNames(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
-  void GetUserFieldNames(vcl::TStrings* AList, bool AAditive) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFldNames, TQvFieldsSource AKind) override { qrl::QRLSystem::NotImplemented(); }
-  core::TQvParameter* CreateFieldParamRec(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
-  void SetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes) override { qrl::QRLSystem::NotImplemented(); }
-  void GetFields(vcl::TStrings* AList, core::TQvParameters* AData) override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldValues(core::TQvParameters* AParams, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldEnumerationValues(vcl::Integer ACode, vcl::TStrings* ANames, vcl::TStrings* AValues) override { qrl::QRLSystem::NotImplemented(); }
-  void SetFieldValues(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
-  void SetHistoryFieldValuesToDate(vcl::TDateTime ADate, core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::TGUID GetFieldClassID(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMonikerCollection> ResolveCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMonikerCollection> ResolveLoadedCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveChangesToParameters(core::TQvParameters* AParams, vcl::Integer AOperation) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveToXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
-  void LoadFromXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveToXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
-  void LoadFromXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveToXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
-  void LoadFromXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
-  bool IsCollectionLoaded(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  bool IsCollectionUpdated(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  PQvBusinessFieldDescRecord GetFieldDesc(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  PQvBusinessFieldDescRecord GetFieldDesc(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
-  bool FindFieldDesc(vcl::Integer AFldCode, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
-  bool FindFieldDesc(const vcl::String& AFldName, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::String GetFieldAsString(core::TQvParameter* AParam, vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  void SetFieldsFromTemplate(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::TGUID GetExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
-  vcl::TGUID GetGeneratorCLSID() override { qrl::QRLSystem::NotImplemented(); }
-  bool IsDifferentExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
-  void GetMultiChangeableFields(const vcl::IPtr<IQvFieldsStructure>& AFields, bool ANormalFields, bool AUserFields) override { qrl::QRLSystem::NotImplemented(); }
-  TQvEditMethod GetFieldEditMethod(vcl::Integer ACode, vcl::TStrings* AEnumeration) override { qrl::QRLSystem::NotImplemented(); }
-  void CorrectFields(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  bool ExcludeDisabledFields(core::TQvParameters* AParamsAll, vcl::IPtr<qrl::IRc<core::TQvParameters>>& AParamsEnabled, bool AWrite, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
-  void FillValuesFromEnabledFields(core::TQvParameters* AParamsAll, core::TQvParameters* AParamsEnabled, TQvDataProtectionDisabledFieldsFillMode ADisabledFieldsFillMode) override { qrl::QRLSystem::NotImplemented(); }
-  qrl::CoreTypes::TVec<vcl::Integer> FieldDependsOn(vcl::Integer AFldCode) override { qrl::QRLSystem::NotImplemented(); }
 };
 
 vcl::IPtr<TRowDouble> NewRow() {

@@ -15,6 +15,7 @@
 #include "business/BusinessData.h"
 #include "business/BusinessDoubles.h"
 #include "business/BusinessStructure.h"
+#include "qrl/QRLSystem.h"
 #include "qrl/QvRc.h"
 
 namespace business::test {
@@ -28,7 +29,57 @@ struct TFieldPlan {
   vcl::String DisplayLabel;
 };
 
-class TBusinessDataDouble : public TBusinessObjectDouble, public IQvBusinessData {
+/// IQvBusinessData with every operation raising ENotImplemented: the base of the doubles that
+/// implement only the operations a test calls.
+class TBusinessDataNotImplemented : public IQvBusinessData {
+ public:
+  vcl::Integer GetCount() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetUserFieldCount() override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldNames(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  void GetUserFieldNames(vcl::TStrings* AList, bool AAditive) override { qrl::QRLSystem::NotImplemented(); }
+  TQvBusinessFieldDescRecord GetFieldDescription(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFldNames, TQvFieldsSource AKind) override { qrl::QRLSystem::NotImplemented(); }
+  core::TQvParameter* CreateFieldParamRec(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFields(vcl::TStrings* AList, core::TQvParameters* AData) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldValues(core::TQvParameters* AParams, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
+  void GetFieldEnumerationValues(vcl::Integer ACode, vcl::TStrings* ANames, vcl::TStrings* AValues) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldValues(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  void SetHistoryFieldValuesToDate(vcl::TDateTime ADate, core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetFieldClassID(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> ResolveLoadedCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::Integer GetFieldCode(const vcl::String& AName) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveChangesToParameters(core::TQvParameters* AParams, vcl::Integer AOperation) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
+  void SaveToXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
+  void LoadFromXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsCollectionLoaded(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  bool IsCollectionUpdated(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  PQvBusinessFieldDescRecord GetFieldDesc(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  PQvBusinessFieldDescRecord GetFieldDesc(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindFieldDesc(vcl::Integer AFldCode, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
+  bool FindFieldDesc(const vcl::String& AFldName, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::String GetFieldAsString(core::TQvParameter* AParam, vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  void SetFieldsFromTemplate(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  vcl::TGUID GetGeneratorCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  bool IsDifferentExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
+  void GetMultiChangeableFields(const vcl::IPtr<IQvFieldsStructure>& AFields, bool ANormalFields, bool AUserFields) override { qrl::QRLSystem::NotImplemented(); }
+  TQvEditMethod GetFieldEditMethod(vcl::Integer ACode, vcl::TStrings* AEnumeration) override { qrl::QRLSystem::NotImplemented(); }
+  void CorrectFields(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
+  bool ExcludeDisabledFields(core::TQvParameters* AParamsAll, vcl::IPtr<qrl::IRc<core::TQvParameters>>& AParamsEnabled, bool AWrite, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
+  void FillValuesFromEnabledFields(core::TQvParameters* AParamsAll, core::TQvParameters* AParamsEnabled, TQvDataProtectionDisabledFieldsFillMode ADisabledFieldsFillMode) override { qrl::QRLSystem::NotImplemented(); }
+  qrl::CoreTypes::TVec<vcl::Integer> FieldDependsOn(vcl::Integer AFldCode) override { qrl::QRLSystem::NotImplemented(); }
+};
+
+class TBusinessDataDouble : public TBusinessObjectDouble, public TBusinessDataNotImplemented {
   VCL_CLASS(TBusinessDataDouble, TBusinessObjectDouble)
   VCL_INTERFACES(TBusinessObjectDouble, IQvBusinessData)
  public:
@@ -133,43 +184,6 @@ class TBusinessDataDouble : public TBusinessObjectDouble, public IQvBusinessData
   void FillValuesFromEnabledFields(core::TQvParameters*, core::TQvParameters*, TQvDataProtectionDisabledFieldsFillMode) override {}
 
   // ---- the rest
-  vcl::Integer GetCount() override { qrl::QRLSystem::NotImplemented(); }
-  vcl::Integer GetUserFieldCount() override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldNames(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
-  void GetUserFieldNames(vcl::TStrings* AList, bool AAditive) override { qrl::QRLSystem::NotImplemented(); }
-  TQvBusinessFieldDescRecord GetFieldDescription(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
-  core::TQvParameter* CreateFieldParamRec(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
-  void SetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes) override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldEnumerationValues(vcl::Integer ACode, vcl::TStrings* ANames, vcl::TStrings* AValues) override { qrl::QRLSystem::NotImplemented(); }
-  void SetHistoryFieldValuesToDate(vcl::TDateTime ADate, core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::TGUID GetFieldClassID(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMonikerCollection> ResolveCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMonikerCollection> ResolveLoadedCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::Integer GetFieldCode(const vcl::String& AName) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveChangesToParameters(core::TQvParameters* AParams, vcl::Integer AOperation) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveToXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
-  void LoadFromXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveToXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
-  void LoadFromXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveToXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
-  void LoadFromXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
-  bool IsCollectionLoaded(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  bool IsCollectionUpdated(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  PQvBusinessFieldDescRecord GetFieldDesc(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  PQvBusinessFieldDescRecord GetFieldDesc(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
-  bool FindFieldDesc(vcl::Integer AFldCode, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::String GetFieldAsString(core::TQvParameter* AParam, vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  void SetFieldsFromTemplate(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::TGUID GetExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
-  vcl::TGUID GetGeneratorCLSID() override { qrl::QRLSystem::NotImplemented(); }
-  bool IsDifferentExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
-  void GetMultiChangeableFields(const vcl::IPtr<IQvFieldsStructure>& AFields, bool ANormalFields, bool AUserFields) override { qrl::QRLSystem::NotImplemented(); }
-  TQvEditMethod GetFieldEditMethod(vcl::Integer ACode, vcl::TStrings* AEnumeration) override { qrl::QRLSystem::NotImplemented(); }
-  void CorrectFields(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  qrl::CoreTypes::TVec<vcl::Integer> FieldDependsOn(vcl::Integer AFldCode) override { qrl::QRLSystem::NotImplemented(); }
 };
 
 }  // namespace business::test

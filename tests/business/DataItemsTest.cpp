@@ -14,6 +14,7 @@
 #include "backend/Descriptor.h"
 #include "backend/PersistDescriptor.h"
 #include "business/BusinessData.h"
+#include "business/BusinessDataDoubles.h"
 #include "business/CollectionDoubles.h"
 #include "business/DataCollections.h"
 #include "business/ObjectSpaces.h"
@@ -379,7 +380,7 @@ TEST(MonikerData, ValidateCommitsOnlyItsOwnTransactionAndRollsBackWhenTheCheckRa
 }
 
 /// A business object with data protection: fields named in Disabled are kept from reads and writes.
-class TProtectedObject : public business::test::TBusinessObjectDouble, public IQvBusinessData {
+class TProtectedObject : public business::test::TBusinessObjectDouble, public business::test::TBusinessDataNotImplemented {
   VCL_CLASS(TProtectedObject, business::test::TBusinessObjectDouble)
   VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvBusinessData)
  public:
@@ -412,46 +413,6 @@ class TProtectedObject : public business::test::TBusinessObjectDouble, public IQ
     Fills.push_back(AMode);
   }
 
-  vcl::Integer GetCount() override { qrl::QRLSystem::NotImplemented(); }
-  vcl::Integer GetUserFieldCount() override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldNames(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
-  void GetUserFieldNames(vcl::TStrings* AList, bool AAditive) override { qrl::QRLSystem::NotImplemented(); }
-  TQvBusinessFieldDescRecord GetFieldDescription(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFldNames, TQvFieldsSource AKind) override { qrl::QRLSystem::NotImplemented(); }
-  core::TQvParameter* CreateFieldParamRec(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes, bool AIgnoreDataProtection) override { qrl::QRLSystem::NotImplemented(); }
-  void SetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes ForbiddenTypes) override { qrl::QRLSystem::NotImplemented(); }
-  void GetFields(vcl::TStrings* AList, core::TQvParameters* AData) override { qrl::QRLSystem::NotImplemented(); }
-  void GetFieldEnumerationValues(vcl::Integer ACode, vcl::TStrings* ANames, vcl::TStrings* AValues) override { qrl::QRLSystem::NotImplemented(); }
-  void SetHistoryFieldValuesToDate(vcl::TDateTime ADate, core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::TGUID GetFieldClassID(const vcl::String& AFieldName) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMonikerCollection> ResolveCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMonikerCollection> ResolveLoadedCollectionReference(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::Integer GetFieldCode(const vcl::String& AName) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveChangesToParameters(core::TQvParameters* AParams, vcl::Integer AOperation) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveToXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
-  void LoadFromXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveToXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
-  void LoadFromXMLStream(vcl::TStream* AStream) override { qrl::QRLSystem::NotImplemented(); }
-  void SaveToXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
-  void LoadFromXMLFile(const vcl::String& AFileName) override { qrl::QRLSystem::NotImplemented(); }
-  bool IsCollectionLoaded(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  bool IsCollectionUpdated(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  PQvBusinessFieldDescRecord GetFieldDesc(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  PQvBusinessFieldDescRecord GetFieldDesc(const vcl::String& AFldName) override { qrl::QRLSystem::NotImplemented(); }
-  bool FindFieldDesc(vcl::Integer AFldCode, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
-  bool FindFieldDesc(const vcl::String& AFldName, PQvBusinessFieldDescRecord& AFldDesc) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::String GetFieldAsString(core::TQvParameter* AParam, vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  void SetFieldsFromTemplate(core::TQvParameters* AParams) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::TGUID GetExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
-  vcl::TGUID GetGeneratorCLSID() override { qrl::QRLSystem::NotImplemented(); }
-  bool IsDifferentExtraFieldsCLSID() override { qrl::QRLSystem::NotImplemented(); }
-  void GetMultiChangeableFields(const vcl::IPtr<IQvFieldsStructure>& AFields, bool ANormalFields, bool AUserFields) override { qrl::QRLSystem::NotImplemented(); }
-  TQvEditMethod GetFieldEditMethod(vcl::Integer ACode, vcl::TStrings* AEnumeration) override { qrl::QRLSystem::NotImplemented(); }
-  void CorrectFields(vcl::TStrings* AList) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(vcl::Integer ACode) override { qrl::QRLSystem::NotImplemented(); }
-  qrl::CoreTypes::TVec<vcl::Integer> FieldDependsOn(vcl::Integer AFldCode) override { qrl::QRLSystem::NotImplemented(); }
 };
 
 TEST(MonikerData, DataProtectionKeepsDisabledFieldsFromReadsAndWrites) {
