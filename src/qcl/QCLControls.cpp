@@ -38,14 +38,9 @@ vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& iid, void** obj) no
   return vcl::S_OK;
 }
 
-TQCLOverlappedExecutor& TQCLCustPanel::OverlappedExecutor() {
-  if (!fOverlappedExecutor) fOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
-  return *fOverlappedExecutor;
-}
-
 void TQCLCustPanel::Paint() {
   vcl::TCustomPanel::Paint();
-  if (fOverlappedExecutor) fOverlappedExecutor->RequestOverlaps();
+  if (TQCLOverlappedExecutor* executor = MadeOverlappedExecutor()) executor->RequestOverlaps();
 }
 
 namespace {

@@ -53,7 +53,7 @@ class TQvButton : public TQCLButton {
   vcl::TControlActionLinkClass GetActionLinkClass() override;
 };
 
-class TQCLCustPanel : public vcl::TCustomPanel, public IQCLOverlappedControlInfo, public IQCLOverlappedControl {
+class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer {
   VCL_CLASS(TQCLCustPanel, vcl::TCustomPanel)
   VCL_MESSAGE_HANDLERS(TQCLCustPanel, vcl::TCustomPanel, {vcl::WM_SIZE, &TQCLCustPanel::WMSize})
  public:
@@ -87,17 +87,6 @@ class TQCLCustPanel : public vcl::TCustomPanel, public IQCLOverlappedControlInfo
   vcl::TRect GetClientArea() override { return ClientAreaInWindow(this); }
   /// The panel's colour.
   vcl::TColor GetBackgroundColor() override { return Color(); }
-  // IQCLOverlappedControl: passed on to the executor, made on first use.
-  bool AddOverlap(vcl::HWND AHWND, vcl::TRect& ARect, TQCLOverlappingDirection ADirection,
-                  vcl::TColor AColor) override {
-    return OverlappedExecutor().AddOverlap(AHWND, ARect, ADirection, AColor);
-  }
-  void RemoveOverlapOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) override {
-    OverlappedExecutor().RemoveOverlapOf(AHWND, ADirection);
-  }
-  void RequestOverlaps() override { OverlappedExecutor().RequestOverlaps(); }
-  /// The panel's executor, made now when there is none.
-  TQCLOverlappedExecutor& OverlappedExecutor();
 
  protected:
   /// The panel, then the overlapping windows are asked to paint their strips again.
@@ -105,7 +94,6 @@ class TQCLCustPanel : public vcl::TCustomPanel, public IQCLOverlappedControlInfo
 
  private:
   void WMSize(vcl::TMessage& M);
-  std::unique_ptr<TQCLOverlappedExecutor> fOverlappedExecutor;
   TQCLPanelColorScheme FColorScheme = pcDefault;
   bool FBottomInModalDialog = false;
   bool FAdjusting = false;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -145,6 +146,32 @@ class TQCLOverlappedExecutor : public IQCLOverlappedControl {
   IQCLOverlappedControlInfo* fContainer;
   std::array<TRectCache, 4> fRectCaches;
   std::vector<TQCLOverlapFill> fFills;
+};
+
+/// The container side for a control: IQCLOverlappedControlInfo is the control's own;
+/// IQCLOverlappedControl is passed on to an executor over it, made on first use and owned here.
+class TQCLOverlappedContainer : public IQCLOverlappedControlInfo, public IQCLOverlappedControl {
+ public:
+  bool AddOverlap(vcl::HWND AHWND, vcl::TRect& ARect, TQCLOverlappingDirection ADirection,
+                  vcl::TColor AColor) override {
+    return OverlappedExecutor().AddOverlap(AHWND, ARect, ADirection, AColor);
+  }
+  void RemoveOverlapOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) override {
+    OverlappedExecutor().RemoveOverlapOf(AHWND, ADirection);
+  }
+  void RequestOverlaps() override { OverlappedExecutor().RequestOverlaps(); }
+  /// The control's executor, made now when there is none.
+  TQCLOverlappedExecutor& OverlappedExecutor() {
+    if (!fOverlappedExecutor) fOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
+    return *fOverlappedExecutor;
+  }
+
+ protected:
+  /// The executor when an overlapper has asked already, else null.
+  TQCLOverlappedExecutor* MadeOverlappedExecutor() const noexcept { return fOverlappedExecutor.get(); }
+
+ private:
+  std::unique_ptr<TQCLOverlappedExecutor> fOverlappedExecutor;
 };
 
 /// The strip between the edge of a container AWidth x AHeight on side ADirection and ARect, as the

@@ -57,16 +57,11 @@ void TQCLTabSheet::CMShowingChanged(TMessage& M) {
   Inherited<qvcl::TQvclTabSheet>(M);
 }
 
-TQCLOverlappedExecutor& TQCLTabSheet::OverlappedExecutor() {
-  if (!fOverlappedExecutor) fOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
-  return *fOverlappedExecutor;
-}
-
 vcl::TColor TQCLTabSheet::GetBackgroundColor() { return QCLNamedColors::Get(u"acl_BlankColor"); }
 
 void TQCLTabSheet::PaintWindow(vcl::IPaintDevice& ADevice) {
   qvcl::TQvclTabSheet::PaintWindow(ADevice);
-  if (fOverlappedExecutor) fOverlappedExecutor->RequestOverlaps();
+  if (TQCLOverlappedExecutor* executor = MadeOverlappedExecutor()) executor->RequestOverlaps();
 }
 
 // ---- TQCLPageControl -------------------------------------------------------------------------------
@@ -232,11 +227,6 @@ void TQCLPageControl::SetActivePage(IQCLTabSheet* APage) {
 }
 
 // ---- overlap painting ------------------------------------------------------------------------------
-
-TQCLOverlappedExecutor& TQCLPageControl::OverlappedExecutor() {
-  if (!fOverlappedExecutor) fOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
-  return *fOverlappedExecutor;
-}
 
 TRect TQCLPageControl::GetOverlapStrip(const TRect& ARect, TQCLOverlappingDirection ADirection) {
   TRect r = OverlapStripOf(ARect, ADirection, Width(), Height());

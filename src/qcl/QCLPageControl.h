@@ -40,8 +40,7 @@ class TQCLPageControl;
 /// A page of TQCLPageControl; its frame-controller events go to DoDeactivatePage, DoActivatePage
 /// and DoCanChange (nothing while the sheet is destroyed).
 class TQCLTabSheet : public qvcl::TQvclTabSheet,
-                     public IQCLOverlappedControlInfo,
-                     public IQCLOverlappedControl,
+                     public TQCLOverlappedContainer,
                      public IQCLTabSheet,
                      public qvcl::IQvFrameControllerTabSheet {
   VCL_CLASS(TQCLTabSheet, qvcl::TQvclTabSheet)
@@ -72,17 +71,6 @@ class TQCLTabSheet : public qvcl::TQvclTabSheet,
   void DeactivatePage() override;
   void ActivatePage() override;
   bool CanChange() override;
-  // IQCLOverlappedControl: passed on to the executor, made on first use.
-  bool AddOverlap(vcl::HWND AHWND, vcl::TRect& ARect, TQCLOverlappingDirection ADirection,
-                  vcl::TColor AColor) override {
-    return OverlappedExecutor().AddOverlap(AHWND, ARect, ADirection, AColor);
-  }
-  void RemoveOverlapOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) override {
-    OverlappedExecutor().RemoveOverlapOf(AHWND, ADirection);
-  }
-  void RequestOverlaps() override { OverlappedExecutor().RequestOverlaps(); }
-  /// The control's executor, made now when there is none.
-  TQCLOverlappedExecutor& OverlappedExecutor();
   // IQCLOverlappedControlInfo
   vcl::TPoint GetScreenOrigin() override { return ScreenOriginOf(this); }
   vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
@@ -107,15 +95,13 @@ class TQCLTabSheet : public qvcl::TQvclTabSheet,
  private:
   bool FAlignWithMargins = false;
   vcl::TRect FMargins{};
-  std::unique_ptr<TQCLOverlappedExecutor> fOverlappedExecutor;
 };
 
 /// Tells a control that the platform's style changed.
 constexpr vcl::Cardinal WM_QVSTYLECHANGED = 0x4424;
 
 class TQCLPageControl : public TQCLCustPageControl,
-                        public IQCLOverlappedControlInfo,
-                        public IQCLOverlappedControl,
+                        public TQCLOverlappedContainer,
                         public IQCLPageControl {
   VCL_CLASS(TQCLPageControl, TQCLCustPageControl)
   VCL_MESSAGE_HANDLERS(TQCLPageControl, TQCLCustPageControl, {vcl::CM_MOUSEWHEEL, &TQCLPageControl::CMMouseWheel},
@@ -204,17 +190,6 @@ class TQCLPageControl : public TQCLCustPageControl,
   /// The platform's setter: no change events; a sheet of another page control is ignored.
   void SetActivePage(TQCLTabSheet* APage) { TQCLCustPageControl::SetActivePage(APage); }
   using TQCLCustPageControl::SetActivePage;
-  // IQCLOverlappedControl: passed on to the executor, made on first use.
-  bool AddOverlap(vcl::HWND AHWND, vcl::TRect& ARect, TQCLOverlappingDirection ADirection,
-                  vcl::TColor AColor) override {
-    return OverlappedExecutor().AddOverlap(AHWND, ARect, ADirection, AColor);
-  }
-  void RemoveOverlapOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) override {
-    OverlappedExecutor().RemoveOverlapOf(AHWND, ADirection);
-  }
-  void RequestOverlaps() override { OverlappedExecutor().RequestOverlaps(); }
-  /// The control's executor, made now when there is none.
-  TQCLOverlappedExecutor& OverlappedExecutor();
   // IQCLOverlappedControlInfo
   vcl::TPoint GetScreenOrigin() override { return ScreenOriginOf(this); }
   vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
@@ -255,7 +230,6 @@ class TQCLPageControl : public TQCLCustPageControl,
  private:
   /// RemoveOverlap toward the two sides the band runs to, when there is a window.
   void RemoveOwnOverlaps();
-  std::unique_ptr<TQCLOverlappedExecutor> fOverlappedExecutor;
   vcl::TColor fTabSpecialColor = 0;
   bool fExpandTabsToTop = false;
   bool fForcedBorderLeft = false;
