@@ -4,17 +4,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <memory>
 
 #include "os/Clock.h"
 #include "os/OsError.h"
 #include "vcl/Exceptions.h"
 #include "vcl/IcuLibrary.h"
+#include "vcl/ScopeGuard.h"
 #include "os/sys/SysReplacingFile.h"
 #include "vcl/Utf.h"
 
@@ -468,17 +472,51 @@ void FileSys::ReadRegularFilePieces(const vcl::String& path, const std::function
   ReadToEnd(in.Get(), [&](const char* data, size_t size) { consume(std::string_view(data, size)); });
 }
 
-void FileSys::WriteFileAtomic(const vcl::String& path, std::string_view bytes) {
+namespace {
+
+// Replaces the content of `target` with what `write` puts into the open temporary file beside it
+// (WriteFileAtomic's rules).
+template <class Write>
+void ReplaceFileContent(const vcl::String& path, Write&& write) {
   const std::string target = NativeOrRaise(path);
   struct stat existing{};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) RaiseOsError(EISDIR);
   os::sys::TReplacingFile out;
   if (const int err = out.Create(target, 0666)) RaiseOsError(err);
-  WriteAll(out.Handle(), bytes.data(), bytes.size());
+  write(out.Handle());
   if (exists && ::fchmod(out.Handle(), existing.st_mode & 07777) != 0) RaiseLastOsError();
   if (const int err = out.Close(true)) RaiseOsError(err);
   if (const int err = out.Install(true)) RaiseOsError(err);
+}
+
+}  // namespace
+
+void FileSys::WriteFileAtomic(const vcl::String& path, std::string_view bytes) {
+  ReplaceFileContent(path, [&](int fd) { WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
+void FileSys::WriteFileAtomicInPlace(const vcl::String& path, size_t size, const std::function<void(char*)>& fill) {
+  if (size > static_cast<size_t>(std::numeric_limits<off_t>::max())) RaiseOsError(EFBIG);
+  ReplaceFileContent(path, [&](int fd) {
+    if (size == 0) return;
+    // The file's blocks are taken first, so that a full disk fails here instead of as a fault
+    // while the mapping is written; a file system that cannot take them ahead is written through
+    // a buffer.
+    const int taken = ::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0 ? 0 : errno;
+    if (taken == 0) {
+      void* const data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      if (data == MAP_FAILED) RaiseLastOsError();
+      vcl::TScopeExit unmap([&] { ::munmap(data, size); });
+      fill(static_cast<char*>(data));
+    } else if (taken == EOPNOTSUPP || taken == ENOSYS) {
+      const std::unique_ptr<char[]> buffer(new char[size]);
+      fill(buffer.get());
+      WriteAll(fd, buffer.get(), size);
+    } else {
+      RaiseOsError(taken);
+    }
+  });
 }
 
 std::vector<FileInfo> FileSys::FindFiles(const vcl::String& folder, const vcl::String& mask) {

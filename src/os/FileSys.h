@@ -131,6 +131,13 @@ class FileSys {
   /// the new, never a part. An existing file keeps its permissions; a new one gets the usual ones.
   /// Raises vcl::EOSError; on failure the old content stays and no temporary file is left.
   static void WriteFileAtomic(const vcl::String& path, std::string_view bytes);
+  /// WriteFileAtomic of `size` bytes that `fill` writes in place: it gets the start of the file's
+  /// memory (a shared mapping of the temporary file, or a buffer where the file system cannot take
+  /// the blocks ahead) and must write every byte, so a large content is never held in a buffer of
+  /// the caller's beside the file's pages. Room on the disk is taken before `fill` runs (ENOSPC
+  /// then). An exception of `fill` goes on to the caller, leaving the old content and no
+  /// temporary file.
+  static void WriteFileAtomicInPlace(const vcl::String& path, size_t size, const std::function<void(char*)>& fill);
 
   // --- enumeration -------------------------------------------------------------------------
 

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "TempFolder.h"
 #include "vcl/DateUtils.h"
@@ -264,6 +266,32 @@ TEST_F(FileSysTest, WholeFileReadAndAtomicWrite) {
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadFile(T / "missing"); }), ENOENT);
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadFile(T / "dir"); }), EISDIR);
   EXPECT_TRUE(fs::is_empty(T.Native("dir")));
+}
+
+TEST_F(FileSysTest, AtomicWriteInPlace) {
+  // The content is written where the file's pages are: several pages, a single byte, nothing.
+  std::string large(3 * 1024 * 1024 + 5, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 4096);
+  for (const std::string& content : {large, std::string("x"), std::string()}) {
+    FileSys::WriteFileAtomicInPlace(T / "data", content.size(), [&](char* AData) {
+      std::copy(content.begin(), content.end(), AData);
+    });
+    EXPECT_EQ(FileSys::ReadFile(T / "data"), content);
+  }
+  ::chmod(T.Native("data").c_str(), 0604);
+  FileSys::WriteFileAtomicInPlace(T / "data", 4, [](char* AData) { std::copy_n("four", 4, AData); });
+  EXPECT_EQ(Get("data"), "four");
+  EXPECT_EQ(fs::status(T.Native("data")).permissions() & fs::perms::all, fs::perms(0604));
+
+  // A filler that gives up leaves the old content and no temporary file behind.
+  EXPECT_THROW(FileSys::WriteFileAtomicInPlace(T / "data", 1 << 20,
+                                               [](char*) { throw std::runtime_error("nothing to give"); }),
+               std::runtime_error);
+  EXPECT_EQ(Get("data"), "four");
+  EXPECT_EQ(Names(), std::vector<std::string>{"data"});
+  FileSys::CreateDir(T / "dir");
+  EXPECT_EQ(ErrnoOf([&] { FileSys::WriteFileAtomicInPlace(T / "dir", 1, [](char*) {}); }), EISDIR);
+  EXPECT_EQ(ErrnoOf([&] { FileSys::WriteFileAtomicInPlace(T / "none/x", 1, [](char*) {}); }), ENOENT);
 }
 
 TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {

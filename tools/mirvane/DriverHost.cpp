@@ -79,18 +79,15 @@ int32_t DriverHost::SendPaymentOrder(const std::vector<uint8_t>& ADocument) cons
   return FSendPaymentOrder(ADocument.data(), static_cast<int32_t>(ADocument.size()));
 }
 
-bool DriverHost::ReceiveBankStatement(std::unique_ptr<uint8_t[]>& ADocument, size_t& ASize) const {
-  ADocument.reset();
-  ASize = 0;
+size_t DriverHost::ReceiveBankStatement() const {
   const int32_t size = FReceiveBankStatement();
-  if (size <= 0) return false;
-  ADocument.reset(new uint8_t[static_cast<size_t>(size)]);  // not value-initialised: the copy fills it
-  if (FGetReceivedData(ADocument.get(), size) != size) {
-    ADocument.reset();
-    return false;
-  }
-  ASize = static_cast<size_t>(size);
-  return true;
+  return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
+bool DriverHost::GetReceivedData(void* ABuffer, size_t ASize) const {
+  if (ASize > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+  const auto size = static_cast<int32_t>(ASize);
+  return FGetReceivedData(ABuffer, size) == size;
 }
 
 }  // namespace mirvane

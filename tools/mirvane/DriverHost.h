@@ -49,10 +49,11 @@ class DriverHost {
   bool SetExtraProperty(const std::u16string& AName, const std::u16string& AValue) const;
   /// Sends a payment-order document; the driver's result (1 when a payment file was written).
   int32_t SendPaymentOrder(const std::vector<uint8_t>& ADocument) const;
-  /// Receives a statement; true with the statement document's bytes in ADocument and their number
-  /// in ASize. The buffer is not filled before the driver copies the document into it, so a large
-  /// statement is touched once.
-  bool ReceiveBankStatement(std::unique_ptr<uint8_t[]>& ADocument, size_t& ASize) const;
+  /// Receives a statement: the size of the statement document the driver made, 0 when it made none.
+  size_t ReceiveBankStatement() const;
+  /// Copies the document of the last statement received, ASize bytes as ReceiveBankStatement
+  /// answered, into ABuffer; false when the driver hands over fewer.
+  bool GetReceivedData(void* ABuffer, size_t ASize) const;
 
  private:
   void* Resolve(const char* AName);

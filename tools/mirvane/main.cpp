@@ -262,8 +262,8 @@ void PrintMessages(const mirvane::RunMessages& AMessages, std::ostream& AOut) {
 /// Loads the driver, hands it the stored blob (without an earlier run's messages) and the extra
 /// properties and runs AJob. When AJob succeeds, AFinish writes what the run made; then the blob is
 /// written back and the run's messages are printed. Nothing is written when the properties file is
-/// damaged or cannot be written, or when AFinish fails. ARun (when given) receives what the run
-/// left in the blob. Returns the exit code.
+/// damaged or cannot be written, or when AFinish (which gets the driver) fails. ARun (when given)
+/// receives what the run left in the blob. Returns the exit code.
 template <class Job, class Finish>
 int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::string, std::string>>& AExtras, Job AJob,
                  Finish AFinish, mirvane::RunMessages* ARun = nullptr) {
@@ -282,7 +282,7 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   for (const auto& [name, value] : AExtras) driver.SetExtraProperty(ToUtf16(name), ToUtf16(value));
   const bool done = AJob(driver);
   const mirvane::Blob after = driver.Properties();
-  if (done) AFinish();
+  if (done) AFinish(driver);
   mirvane::WriteBlobFile(propsPath, after);
   const mirvane::RunMessages messages = mirvane::ReadRunMessages(after);
   PrintMessages(messages, done ? std::cout : std::cerr);
@@ -309,7 +309,7 @@ int Send(const Options& AOptions) {
         if (!done) std::cerr << "mirvane: no payment file was written\n";
         return done;
       },
-      [] {});
+      [](const mirvane::DriverHost&) {});
 }
 
 std::string DefaultStatementOut(const std::string& AStatement) {
@@ -332,16 +332,28 @@ std::vector<uint8_t> DocumentAsUtf8(const uint8_t* AUtf16, size_t ASize) {
   return std::vector<uint8_t>(utf8.begin(), utf8.end());
 }
 
-/// Writes the statement document the driver filled: as it is (UTF-16LE), or converted to UTF-8,
-/// freeing the driver's buffer before the file is written. ASize becomes the size written.
-void WriteStatementDocument(const std::string& AOut, bool AUtf8, std::unique_ptr<uint8_t[]>& ADocument,
-                            size_t& ASize) {
+/// Writes the statement document of ASize bytes the driver made: as it is (UTF-16LE), copied by the
+/// driver straight into the file, or converted to UTF-8, the driver's copy freed before the file is
+/// written. ASize becomes the size written.
+void WriteStatementDocument(const std::string& AOut, bool AUtf8, const mirvane::DriverHost& ADriver, size_t& ASize) {
+  const auto handOver = [&](void* ABuffer) {
+    if (!ADriver.GetReceivedData(ABuffer, ASize))
+      throw std::runtime_error("the driver did not hand over the statement document");
+  };
   if (!AUtf8) {
-    mirvane::WriteBlobFile(AOut, ADocument.get(), ASize);
+    try {
+      os::FileSys::WriteFileAtomicInPlace(vcl::Utf8ToString(AOut), ASize, handOver);
+    } catch (const vcl::Exception& e) {
+      throw FileError("cannot write " + AOut + ": " + vcl::StringToUtf8(e.Message()));
+    }
     return;
   }
-  const std::vector<uint8_t> utf8 = DocumentAsUtf8(ADocument.get(), ASize);
-  ADocument.reset();
+  std::vector<uint8_t> utf8;
+  {
+    const std::unique_ptr<uint8_t[]> document(new uint8_t[ASize]);  // not value-initialised: the copy fills it
+    handOver(document.get());
+    utf8 = DocumentAsUtf8(document.get(), ASize);
+  }
   ASize = utf8.size();
   mirvane::WriteBlobFile(AOut, utf8);
 }
@@ -394,19 +406,19 @@ int ReceiveVisually(const Options& AOptions) {
     throw UsageError("receive --visual takes no statement file: the driver lets you pick one of ImportPath");
   // Where the document will go is known only once the file is chosen; its folder is checked now.
   CheckWritable(AOptions.Out.empty() ? "statement.xml" : AOptions.Out, "statement document");
-  std::unique_ptr<uint8_t[]> document;
   size_t documentSize = 0;
   std::string out = AOptions.Out;
   mirvane::RunMessages run;
   const int code = RunDriverJob(
       AOptions, AOptions.Extras,
       [&](const mirvane::DriverHost& driver) {
-        const bool done = driver.ReceiveBankStatement(document, documentSize);
+        documentSize = driver.ReceiveBankStatement();
+        const bool done = documentSize > 0;
         if (!done) std::cerr << "mirvane: no statement document was made\n";
         if (done && out.empty()) out = DefaultStatementOut(ChosenStatement(driver.Properties()));
         return done;
       },
-      [&] { WriteStatementDocument(out, AOptions.Utf8, document, documentSize); },
+      [&](const mirvane::DriverHost& ADriver) { WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize); },
       &run);
   if (code != kDone) return code;
   std::cout << "Statement document: " << out << " (" << documentSize << " bytes, "
@@ -428,19 +440,19 @@ int Receive(const Options& AOptions) {
   // user come first, so their value of it counts.
   auto extras = AOptions.Extras;
   extras.emplace_back("ImportFile", AbsolutePath(statement));
-  // The document goes to its file from the buffer the driver copied it into: no other copy is made
-  // (but for the UTF-8 form).
-  std::unique_ptr<uint8_t[]> document;
+  // The driver copies the document straight into its file: no other copy is made (but for the UTF-8
+  // form).
   size_t documentSize = 0;
   mirvane::RunMessages run;
   const int code = RunDriverJob(
       AOptions, extras,
       [&](const mirvane::DriverHost& driver) {
-        const bool done = driver.ReceiveBankStatement(document, documentSize);
+        documentSize = driver.ReceiveBankStatement();
+        const bool done = documentSize > 0;
         if (!done) std::cerr << "mirvane: no statement document was made\n";
         return done;
       },
-      [&] { WriteStatementDocument(out, AOptions.Utf8, document, documentSize); },
+      [&](const mirvane::DriverHost& ADriver) { WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize); },
       &run);
   if (code != kDone) return code;
   PrintImportSummary(run, AbsolutePath(statement), ModulePath(AOptions));

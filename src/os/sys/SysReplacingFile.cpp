@@ -45,7 +45,7 @@ int TReplacingFile::Create(const std::string& Target, unsigned Mode) {
   FTarget = Target;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TempNameBeside(Target);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(Mode));
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(Mode));
     if (fd >= 0) {
       FHandle = fd;
       FTempName = std::move(name);

@@ -32,7 +32,8 @@ class TReplacingFile {
   /// `Target`, in the same folder so that the rename stays on one file system. Returns 0, or the
   /// errno value of the failure (EEXIST when no free name was found).
   int Create(const std::string& Target, unsigned Mode);
-  /// The open descriptor of the temporary file; -1 before Create and after Close.
+  /// The descriptor of the temporary file, open for reading and writing (so it can be mapped); -1
+  /// before Create and after Close.
   int Handle() const noexcept { return FHandle; }
   /// The temporary file's name; empty before Create.
   const std::string& TempName() const noexcept { return FTempName; }
