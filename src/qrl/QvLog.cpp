@@ -616,6 +616,7 @@ void TQvCustomLog::ReadConfiguration(const vcl::TCustomIniFile& AIni) {
   vcl::Integer memoryMax = AIni.ReadInteger(logs, u"MemoryMaxLogCount", GetDefaultMemoryMaxLogCount());
 
   for (const vcl::String& section : NameSections()) {
+    if (!AIni.SectionExists(section)) continue;  // every key keeps its value
     enabled = AIni.ReadBool(section, u"Enabled", enabled);
     level = AIni.ReadInteger(section, u"Level", level);
     stampFormat = AIni.ReadString(section, u"StampFormat", stampFormat);

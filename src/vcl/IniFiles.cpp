@@ -46,6 +46,18 @@ String Fold(StringView s) {
   return folded;
 }
 
+// Whether `s` folds to `key` (a result of Fold): an ASCII text is compared without a copy.
+bool FoldsTo(StringView s, const String& key) {
+  for (Char c : s)
+    if (c >= 0x80) return Fold(s) == key;
+  if (s.size() != key.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const Char c = s[i] >= u'a' && s[i] <= u'z' ? static_cast<Char>(s[i] - 32) : s[i];
+    if (c != key[i]) return false;
+  }
+  return true;
+}
+
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(const std::string& bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -159,19 +171,16 @@ void TMemIniFile::SetStrings(const std::vector<String>& Lines) {
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const String& Section) const {
-  if (FSections.empty()) return nullptr;
-  const String key = Fold(Section);
   for (const auto& section : FSections)
-    if (section->Key == key) return section.get();
+    if (FoldsTo(Section, section->Key)) return section.get();
   return nullptr;
 }
 
 String TMemIniFile::ReadString(const String& Section, const String& Ident, const String& Default) const {
   const TSection* section = FindSection(Section);
   if (!section) return Default;
-  const String key = Fold(Ident);
   for (const auto& line : section->Lines)
-    if (line.HasName && line.Key == key) return line.Value;
+    if (line.HasName && FoldsTo(Ident, line.Key)) return line.Value;
   return Default;
 }
 
@@ -180,9 +189,8 @@ bool TMemIniFile::SectionExists(const String& Section) const { return FindSectio
 bool TMemIniFile::ValueExists(const String& Section, const String& Ident) const {
   const TSection* section = FindSection(Section);
   if (!section) return false;
-  const String key = Fold(Ident);
   for (const auto& line : section->Lines)
-    if (line.HasName && line.Key == key) return true;
+    if (line.HasName && FoldsTo(Ident, line.Key)) return true;
   return false;
 }
 

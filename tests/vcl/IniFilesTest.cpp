@@ -9,6 +9,7 @@
 
 #include "os/TempFolder.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Utf.h"
 
 namespace {
 
@@ -73,6 +74,21 @@ TEST_F(IniFiles, SectionsKeysAndComments) {
   EXPECT_EQ(ini.ReadSectionValues(u"Logs"),
             (std::vector<String>{u"Level=5", u"Empty=", u"Text=a = b", u"no value line", u"Extra=x"}));
   EXPECT_TRUE(ini.ReadSectionValues(u"Other").empty());
+}
+
+TEST_F(IniFiles, NamesIgnoreCaseBeyondAscii) {
+  vcl::TMemIniFile ini(Write("[Účty]\nPoložka=1\nKey=2\n[Log.Bank]\nA=3\n"));
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+  } rows[] = {
+      {u"ÚČTY", u"POLOŽKA", u"1"}, {u"účty", u"položka", u"1"}, {u"účty", u"key", u"2"},
+      {u"log.bank", u"a", u"3"},   {u"Log.Ban", u"A", u"d"},    {u"Log.Banks", u"A", u"d"},
+      {u"Log.Bank", u"AA", u"d"},  {u"Účty", u"Položk", u"d"},  {u"Učty", u"Key", u"d"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(ini.ReadString(row.section, row.key, u"d"), row.value) << vcl::StringToUtf8(row.section);
 }
 
 TEST_F(IniFiles, NumbersAndBooleans) {
