@@ -116,7 +116,9 @@ const bool gAllocatorFixed = [] {
   const char* fresh = std::getenv("DRIVER_BENCH_FRESH_MEMORY");
   if (fresh && *fresh && *fresh != '0') return false;
   ::mallopt(M_MMAP_MAX, 0);
-  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // Never trimmed: a threshold of 1 GiB let a million-line import (a heap of 3 GiB after its setup)
+  // give its pages back and fault them in again on every run.
+  ::mallopt(M_TRIM_THRESHOLD, -1);
   return true;
 }();
 

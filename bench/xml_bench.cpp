@@ -20,7 +20,9 @@ namespace {
 // before it instead of paying for fresh ones in a measure that depends on what ran first.
 const bool gAllocatorSettled = [] {
   ::mallopt(M_MMAP_MAX, 0);
-  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // Never trimmed: a threshold of 1 GiB let a million-line import (a heap of 3 GiB after its setup)
+  // give its pages back and fault them in again on every run.
+  ::mallopt(M_TRIM_THRESHOLD, -1);
   return true;
 }();
 
