@@ -6,7 +6,8 @@
 #   bench/stmt_vs_python.sh 5000 50000           the sizes named
 # BUILD_DIR names an optimised build holding mirvane (default build/bench, made by scripts/bench.sh);
 # PERF_DIR the folder of gen_statement.py and stmt_python.py (default ../shared/perf or ../../shared/perf).
-# RUNS (default 3) runs of each program per size; the best wall time and the smallest peak count.
+# RUNS (default 3) runs of each program per size; the best and the median wall time and the smallest
+# peak count (speedup: best against best, and median against median).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/bench}
@@ -25,31 +26,34 @@ trap 'rm -rf "$WORK"' EXIT
 mkdir "$WORK/import"
 "$MIRVANE" -p "$WORK/props" props set "ImportPath=$WORK/import" >/dev/null
 
-# measure NAME COMMAND...: runs the command RUNS times; sets SECONDS_BEST and KIB_BEST.
+# measure COMMAND...: runs the command RUNS times; sets SECONDS_BEST, SECONDS_MEDIAN and KIB_BEST.
 measure() {
-  SECONDS_BEST=; KIB_BEST=
+  : >"$WORK/times"
+  KIB_BEST=
   for _ in $(seq "$RUNS"); do
     /usr/bin/time -f '%e %M' -o "$WORK/time" "$@" >/dev/null
     read -r secs kib <"$WORK/time"
-    if [ -z "$SECONDS_BEST" ] || awk -v a="$secs" -v b="$SECONDS_BEST" 'BEGIN { exit !(a < b) }'; then SECONDS_BEST=$secs; fi
+    echo "$secs" >>"$WORK/times"
     if [ -z "$KIB_BEST" ] || [ "$kib" -lt "$KIB_BEST" ]; then KIB_BEST=$kib; fi
   done
+  SECONDS_BEST=$(sort -g "$WORK/times" | head -1)
+  SECONDS_MEDIAN=$(sort -g "$WORK/times" | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
 }
 
-printf '%9s %8s %8s | %8s %8s | %9s %9s | %7s %7s %10s\n' lines in_MB out_MB py_s mv_s py_MiB mv_MiB speedup mem_py/mv mv_s/Mline
+printf '%9s %8s %8s | %8s %8s %8s | %9s %9s | %7s %7s %7s %10s\n' lines in_MB out_MB py_s mv_s mv_med py_MiB mv_MiB speedup med_spd mem_py/mv mv_s/Mline
 for lines in "$@"; do
   stmt=$WORK/s$lines.TXT
   python3 "$PERF_DIR/gen_statement.py" "$lines" "$stmt"
   measure python3 "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
-  py_s=$SECONDS_BEST; py_k=$KIB_BEST
+  py_s=$SECONDS_BEST; py_med=$SECONDS_MEDIAN; py_k=$KIB_BEST
   measure "$MIRVANE" -p "$WORK/props" -o "$WORK/mv.xml" receive "$stmt"
-  mv_s=$SECONDS_BEST; mv_k=$KIB_BEST
+  mv_s=$SECONDS_BEST; mv_med=$SECONDS_MEDIAN; mv_k=$KIB_BEST
   # Both write the same document; a difference is a fault of one of them.
   cmp -s "$WORK/py.xml" "$WORK/mv.xml" || echo "warning: the documents of $lines lines differ" >&2
   awk -v n="$lines" -v in_b="$(stat -c %s "$stmt")" -v out_b="$(stat -c %s "$WORK/mv.xml")" \
-      -v ps="$py_s" -v ms="$mv_s" -v pk="$py_k" -v mk="$mv_k" 'BEGIN {
-    ms1 = ms > 0 ? ms : 0.005
-    printf "%9d %8.1f %8.1f | %8.2f %8.2f | %9.1f %9.1f | %6.1fx %6.2fx %10.2f\n", n, in_b / 1e6, out_b / 1e6,
-           ps, ms, pk / 1024, mk / 1024, ps / ms1, pk / mk, ms1 / (n / 1e6) }'
+      -v ps="$py_s" -v ms="$mv_s" -v pm="$py_med" -v mm="$mv_med" -v pk="$py_k" -v mk="$mv_k" 'BEGIN {
+    ms1 = ms > 0 ? ms : 0.005; mm1 = mm > 0 ? mm : 0.005
+    printf "%9d %8.1f %8.1f | %8.2f %8.2f %8.2f | %9.1f %9.1f | %6.1fx %6.1fx %6.2fx %10.2f\n", n, in_b / 1e6,
+           out_b / 1e6, ps, ms, mm, pk / 1024, mk / 1024, ps / ms1, pm / mm1, pk / mk, mm1 / (n / 1e6) }'
   rm -f "$stmt" "$WORK/py.xml" "$WORK/mv.xml"
 done
