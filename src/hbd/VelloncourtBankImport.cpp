@@ -146,9 +146,7 @@ class TQvStatementImport {
   static constexpr vcl::Integer KeptSkippedLines = 5;
 
   TQvStatementImport(TQvVelloncourtBankHBDriver& ADriver, const vcl::String& AFileName)
-      : fDriver(ADriver), fFileName(AFileName) {
-    for (int f = 0; f < sfCount; ++f) fNames[f] = kRowFields[f].Name;
-  }
+      : fDriver(ADriver), fFileName(AFileName) {}
 
   /// Adds the non-blank line ALineNumber (its text in ALine, which may be changed) as a Row under
   /// ARows when it is a transaction line; otherwise counts and logs it as skipped. Characters an XML
@@ -264,9 +262,8 @@ class TQvStatementImport {
     out = std::fill_n(out, kOwnAccountDigits - account.size(), u'0');
     out = std::copy(account.begin(), account.end(), out);
     fValues[sfOwnBankAccount] = std::u16string_view(out - kOwnAccountDigits, kOwnAccountDigits);
-    fConverted[sfCredit] = CFxVelloncourtBankFiles::Credit(fValues[sfCredit]);
-    fConverted[sfAmount] = CFxVelloncourtBankFiles::Amount(fValues[sfAmount]);
-    for (TStatementField f : {sfCredit, sfAmount}) fValues[f] = fConverted[f];
+    fValues[sfCredit] = CFxVelloncourtBankFiles::CreditCode(fValues[sfCredit]);
+    fValues[sfAmount] = CFxVelloncourtBankFiles::FormatAmount(fValues[sfAmount], fAmount);
     AddRow(ARows);
     return true;
   }
@@ -282,17 +279,22 @@ class TQvStatementImport {
   }
   /// Adds the row of fValues under ARows.
   void AddRow(data::IQvXMLDOMDocument& ARows) {
-    ARows.CreateChildElement(fRowName);
-    for (int f = 0; f < sfCount; ++f) ARows.AddChildElementWithText(fNames[f], fValues[f]);
-    ARows.OpenParent();
+    if (fRowName == nullptr) {
+      // The names are checked and looked up once per import, not at every row.
+      for (int f = 0; f < sfCount; ++f) fNames[f] = ARows.ElementName(kRowFields[f].Name);
+      fRowName = ARows.ElementName(u"Row");
+    }
+    ARows.AddChildElementWithTexts(fRowName, fNames, fValues, sfCount);
     ++fRows;
   }
 
   TQvVelloncourtBankHBDriver& fDriver;
   const vcl::String fFileName;
-  const vcl::String fRowName{u"Row"};
-  vcl::String fNames[sfCount];
+  // The element names in the document's tree (IQvXMLDOMDocument::ElementName), from the first row on.
+  const data::TQvDOMName* fRowName = nullptr;
+  const data::TQvDOMName* fNames[sfCount] = {};
   vcl::String fConverted[sfCount];
+  char16_t fAmount[CFxVelloncourtBankFiles::AmountUnits];  // the amount of a line read as bytes
   std::u16string_view fValues[sfCount];
   std::vector<char16_t> fDecoded;  // the decoded fields of a line read as bytes
   vcl::String fLine;               // a line read as bytes, decoded whole

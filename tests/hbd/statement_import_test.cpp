@@ -154,9 +154,17 @@ TEST(StatementFields, AmountsAreExactHundredths) {
       {u"9223372036854775807", "92233720368547758.07"},
       {u"123456789012345678", "1234567890123456.78"},
   };
-  for (const Case& c : cases) EXPECT_EQ(U8(CFxVelloncourtBankFiles::Amount(c.field)), c.text) << U8(c.field);
-  for (const char16_t* bad : {u"12a", u"1 2", u"9223372036854775808", u"1.5", u"+-1x"})
+  char16_t room[CFxVelloncourtBankFiles::AmountUnits];
+  for (const Case& c : cases) {
+    EXPECT_EQ(U8(CFxVelloncourtBankFiles::Amount(c.field)), c.text) << U8(c.field);
+    const std::u16string_view written = CFxVelloncourtBankFiles::FormatAmount(c.field, room);
+    EXPECT_EQ(written.data(), room);
+    EXPECT_EQ(U8(written), c.text) << U8(c.field);
+  }
+  for (const char16_t* bad : {u"12a", u"1 2", u"9223372036854775808", u"1.5", u"+-1x"}) {
     EXPECT_THROW(CFxVelloncourtBankFiles::Amount(bad), vcl::EConvertError) << U8(bad);
+    EXPECT_THROW(CFxVelloncourtBankFiles::FormatAmount(bad, room), vcl::EConvertError) << U8(bad);
+  }
 }
 
 TEST(StatementFields, CreditAndOwnAccount) {
