@@ -942,7 +942,7 @@ void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView
 }
 
 bool TQRLXmlDocument::Owns(const TQvDOMName* AName) const noexcept {
-  return AName != nullptr && AName->Number < fNames.size() && &fNames[AName->Number] == AName;
+  return AName != nullptr && AName->Number < fNodes.NameCount() && &fNodes.Name(AName->Number) == AName;
 }
 
 TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) {

@@ -190,6 +190,8 @@ class TQvDOMNodeStore {
   /// next Clear). Raises the platform's error past 2^26 names.
   uint32_t AddName(const TQvDOMName* AName);
   const TQvDOMName& Name(uint32_t ANumber) const noexcept { return *fNames[ANumber]; }
+  /// The number of names numbered so far.
+  size_t NameCount() const noexcept { return fNames.size(); }
 
  private:
   static constexpr size_t kPageBytes = size_t(64) << 10;
