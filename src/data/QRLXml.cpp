@@ -726,26 +726,6 @@ const TQvDOMName* TQRLXmlDocument::InternChecked(vcl::StringView AName, vcl::Str
   return entry;
 }
 
-TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
-  TQvDOMNode* n = fNodes.New();
-  n->fType = AType;
-  n->fName = AName->Number;
-  // What the writer gives for the node besides its value: exact for elements (both tags) and
-  // attributes, generous for the rarer types.
-  switch (AType) {
-    case ELEMENT_NODE: fUnitsEstimate += 2 * AName->Name.size() + 5; break;
-    case ATTRIBUTE_NODE:
-      fUnitsEstimate += AName->Name.size() + 4;
-      if (vcl::StringView(AName->Name).substr(0, 5) == u"xmlns" &&
-          (AName->Name.size() == 5 || AName->Name[5] == u':'))
-        fNamespaceDeclarations = true;
-      break;
-    case TEXT_NODE: break;
-    default: fUnitsEstimate += AName->Name.size() + AName->NamespaceURI.size() + 24; break;
-  }
-  return n;
-}
-
 void TQRLXmlDocument::SetValue(TQvDOMNode* ANode, vcl::StringView AValue) {
   // The new text first: AValue may view the old one.
   const char16_t* value = fTexts.Add(AValue);

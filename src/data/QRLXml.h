@@ -437,6 +437,27 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   bool fPreserveWhiteSpace = false;
 };
 
+// Inline: a statement document makes millions of nodes.
+inline TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
+  TQvDOMNode* n = fNodes.New();
+  n->fType = AType;
+  n->fName = AName->Number;
+  // What the writer gives for the node besides its value: exact for elements (both tags) and
+  // attributes, generous for the rarer types.
+  switch (AType) {
+    case ELEMENT_NODE: fUnitsEstimate += 2 * AName->Name.size() + 5; break;
+    case ATTRIBUTE_NODE:
+      fUnitsEstimate += AName->Name.size() + 4;
+      if (vcl::StringView(AName->Name).substr(0, 5) == u"xmlns" &&
+          (AName->Name.size() == 5 || AName->Name[5] == u':'))
+        fNamespaceDeclarations = true;
+      break;
+    case TEXT_NODE: break;
+    default: fUnitsEstimate += AName->Name.size() + AName->NamespaceURI.size() + 24; break;
+  }
+  return n;
+}
+
 /// The XML helpers of the platform.
 class QRLCustomXmlFunc {
  public:

@@ -289,12 +289,14 @@ vcl::String CFxVelloncourtBankFiles::Amount(std::u16string_view AField) {
 std::u16string_view CFxVelloncourtBankFiles::FormatAmount(std::u16string_view AField, char16_t (&AOut)[AmountUnits]) {
   size_t i = 0;
   while (i < AField.size() && (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0')) ++i;
-  const std::u16string_view digits = AField.substr(i);
+  const std::u16string_view digits(AField.data() + i, AField.size() - i);
   vcl::UInt64 value = 0;
-  for (char16_t c : digits) {
-    if (c < u'0' || c > u'9' || value > (UINT64_C(0x7FFFFFFFFFFFFFFF) - (c - u'0')) / 10)
+  for (size_t k = 0; k < digits.size(); ++k) {
+    const unsigned digit = static_cast<unsigned>(digits[k]) - u'0';
+    // Eighteen digits always fit in 63 bits; from the nineteenth on the sum is checked.
+    if (digit > 9 || (k >= 18 && value > (UINT64_C(0x7FFFFFFFFFFFFFFF) - digit) / 10))
       throw vcl::EConvertError(u"'" + vcl::String(digits) + u"' is not a valid integer value");
-    value = value * 10 + static_cast<unsigned>(c - u'0');
+    value = value * 10 + digit;
   }
   // The whole units from the right end of a scratch room, then moved to the front of AOut.
   char16_t whole[AmountUnits];
