@@ -921,10 +921,6 @@ void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView
   LinkChild(AParent, e);
 }
 
-bool TQRLXmlDocument::Owns(const TQvDOMName* AName) const noexcept {
-  return AName != nullptr && AName->Number < fNodes.NameCount() && &fNodes.Name(AName->Number) == AName;
-}
-
 TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) {
   VCL_ASSERT(AParent != nullptr && Owns(AName) && AName->Allowed);
   TQvDOMNode* e = NewNode(ELEMENT_NODE, AName);

@@ -406,7 +406,9 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// Gives ANode the text AValue of the text store (its old value is not given back).
   static void HoldValue(TQvDOMNode* ANode, const char16_t* AValue) noexcept { ANode->fValue = AValue; }
   /// Whether AName is an entry of this document's name table.
-  bool Owns(const TQvDOMName* AName) const noexcept;
+  bool Owns(const TQvDOMName* AName) const noexcept {
+    return AName != nullptr && AName->Number < fNodes.NameCount() && &fNodes.Name(AName->Number) == AName;
+  }
   /// Gives the InlineText element AElement its text child.
   void CompleteTextNode(TQvDOMNode* AElement);
   void CompleteAllTextNodes();

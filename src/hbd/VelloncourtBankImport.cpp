@@ -353,7 +353,8 @@ class TQvStatementImport {
       for (size_t k = bounds[f][0]; k < bounds[f][1]; ++k) *out++ = ADecoder.Unit[AText[k]];
       fValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
     }
-    const std::u16string_view account = fValues[sfOwnBankAccount].substr(0, kOwnAccountDigits);
+    const std::u16string_view account(fValues[sfOwnBankAccount].data(),
+                                      std::min(fValues[sfOwnBankAccount].size(), kOwnAccountDigits));
     out = std::fill_n(out, kOwnAccountDigits - account.size(), u'0');
     out = std::copy(account.begin(), account.end(), out);
     fValues[sfOwnBankAccount] = std::u16string_view(out - kOwnAccountDigits, kOwnAccountDigits);
