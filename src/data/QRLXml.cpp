@@ -726,6 +726,26 @@ const TQvDOMName* TQRLXmlDocument::InternChecked(vcl::StringView AName, vcl::Str
   return entry;
 }
 
+TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
+  if (AType == ELEMENT_NODE) return NewElementNode(AName);
+  TQvDOMNode* n = fNodes.New();
+  n->fType = AType;
+  n->fName = AName->Number;
+  // What the writer gives for the node besides its value: exact for elements (NewElementNode) and
+  // attributes, generous for the rarer types.
+  switch (AType) {
+    case ATTRIBUTE_NODE:
+      fUnitsEstimate += AName->Name.size() + 4;
+      if (vcl::StringView(AName->Name).substr(0, 5) == u"xmlns" &&
+          (AName->Name.size() == 5 || AName->Name[5] == u':'))
+        fNamespaceDeclarations = true;
+      break;
+    case TEXT_NODE: break;
+    default: fUnitsEstimate += AName->Name.size() + AName->NamespaceURI.size() + 24; break;
+  }
+  return n;
+}
+
 void TQRLXmlDocument::SetValue(TQvDOMNode* ANode, vcl::StringView AValue) {
   // The new text first: AValue may view the old one.
   const char16_t* value = fTexts.Add(AValue);
@@ -946,7 +966,7 @@ void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMNa
   uint32_t previous = AParent->fLastChild;
   for (size_t i = 0; i < ACount; ++i) {
     const char16_t* text = fTexts.Add(ATexts[i]);
-    TQvDOMNode* e = NewNode(ELEMENT_NODE, ANames[i]);
+    TQvDOMNode* e = NewElementNode(ANames[i]);
     e->fValue = text;
     e->fInlineText = 1;
     fUnitsEstimate += ATexts[i].size();

@@ -397,6 +397,14 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   const TQvDOMName* InternChecked(vcl::StringView AName, vcl::StringView ANamespaceURI = {});
   /// A new detached node of the type with the name (no check of the name).
   TQvDOMNode* NewNode(TQvDOMNodeType AType, const TQvDOMName* AName);
+  /// NewNode(ELEMENT_NODE, AName), small enough to be inlined where elements are made in a loop.
+  TQvDOMNode* NewElementNode(const TQvDOMName* AName) {
+    TQvDOMNode* n = fNodes.New();
+    n->fType = ELEMENT_NODE;
+    n->fName = AName->Number;
+    fUnitsEstimate += 2 * AName->Name.size() + 5;  // both tags
+    return n;
+  }
   /// ANode's value := AValue (in the text store; the old value is given back).
   void SetValue(TQvDOMNode* ANode, vcl::StringView AValue);
   /// Links AChild (detached) as the last child of AParent.
@@ -438,27 +446,6 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   vcl::String fStandalone;
   bool fPreserveWhiteSpace = false;
 };
-
-// Inline: a statement document makes millions of nodes.
-inline TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
-  TQvDOMNode* n = fNodes.New();
-  n->fType = AType;
-  n->fName = AName->Number;
-  // What the writer gives for the node besides its value: exact for elements (both tags) and
-  // attributes, generous for the rarer types.
-  switch (AType) {
-    case ELEMENT_NODE: fUnitsEstimate += 2 * AName->Name.size() + 5; break;
-    case ATTRIBUTE_NODE:
-      fUnitsEstimate += AName->Name.size() + 4;
-      if (vcl::StringView(AName->Name).substr(0, 5) == u"xmlns" &&
-          (AName->Name.size() == 5 || AName->Name[5] == u':'))
-        fNamespaceDeclarations = true;
-      break;
-    case TEXT_NODE: break;
-    default: fUnitsEstimate += AName->Name.size() + AName->NamespaceURI.size() + 24; break;
-  }
-  return n;
-}
 
 /// The XML helpers of the platform.
 class QRLCustomXmlFunc {
