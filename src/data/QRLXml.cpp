@@ -669,6 +669,7 @@ void TQRLXmlDocument::Reset() {
   fLastAttribute = nullptr;
   fInlineParents.clear();
   fUnitsEstimate = 0;
+  fNamespaceDeclarations = false;
   fTextName = Intern(u"#text");
   fDocument = NewNode(DOCUMENT_NODE, Intern(u"#document"));
 }
@@ -726,14 +727,19 @@ const TQvDOMName* TQRLXmlDocument::InternChecked(vcl::StringView AName, vcl::Str
 }
 
 TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
+  if (AType == ELEMENT_NODE) return NewElementNode(AName);
   TQvDOMNode* n = fNodes.New();
   n->fType = AType;
   n->fName = AName->Number;
-  // What the writer gives for the node besides its value: exact for elements (both tags) and
+  // What the writer gives for the node besides its value: exact for elements (NewElementNode) and
   // attributes, generous for the rarer types.
   switch (AType) {
-    case ELEMENT_NODE: fUnitsEstimate += 2 * AName->Name.size() + 5; break;
-    case ATTRIBUTE_NODE: fUnitsEstimate += AName->Name.size() + 4; break;
+    case ATTRIBUTE_NODE:
+      fUnitsEstimate += AName->Name.size() + 4;
+      if (vcl::StringView(AName->Name).substr(0, 5) == u"xmlns" &&
+          (AName->Name.size() == 5 || AName->Name[5] == u':'))
+        fNamespaceDeclarations = true;
+      break;
     case TEXT_NODE: break;
     default: fUnitsEstimate += AName->Name.size() + AName->NamespaceURI.size() + 24; break;
   }
@@ -933,6 +939,46 @@ void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView
   e->fInlineText = 1;
   fUnitsEstimate += AText.size();
   LinkChild(AParent, e);
+}
+
+TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) {
+  VCL_ASSERT(AParent != nullptr && Owns(AName) && AName->Allowed);
+  TQvDOMNode* e = NewNode(ELEMENT_NODE, AName);
+  e->fPendingNamespace = 1;
+  if (fNamespaceDeclarations) return AppendChild(AParent, e);
+  // No namespace is in scope anywhere: AppendChild would declare none.
+  if (AParent->InlineText()) CompleteTextNode(AParent);
+  e->fPendingNamespace = 0;
+  LinkChild(AParent, e);
+  return e;
+}
+
+void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMName* const* ANames,
+                                             const vcl::StringView* ATexts, size_t ACount) {
+  VCL_ASSERT(AParent != nullptr && AParent->NodeType() != ATTRIBUTE_NODE);
+  if (ACount == 0) return;
+  for (size_t i = 0; i < ACount; ++i) VCL_ASSERT(Owns(ANames[i]) && ANames[i]->Allowed);
+  if (AParent->InlineText()) CompleteTextNode(AParent);
+  if (fInlineParents.empty() || fInlineParents.back() != AParent) fInlineParents.push_back(AParent);
+  // The elements are chained here rather than by LinkChild: they follow each other.
+  const uint32_t parent = TQvDOMNodeStore::IndexOf(AParent);
+  TQvDOMNode* last = AParent->LastChild();
+  uint32_t previous = AParent->fLastChild;
+  for (size_t i = 0; i < ACount; ++i) {
+    const char16_t* text = fTexts.Add(ATexts[i]);
+    TQvDOMNode* e = NewElementNode(ANames[i]);
+    e->fValue = text;
+    e->fInlineText = 1;
+    fUnitsEstimate += ATexts[i].size();
+    const uint32_t index = TQvDOMNodeStore::IndexOf(e);
+    e->fParent = parent;
+    e->fPrevious = previous;
+    if (last) last->fNext = index;
+    else AParent->fFirstChild = index;
+    AParent->fLastChild = index;
+    last = e;
+    previous = index;
+  }
 }
 
 void TQRLXmlDocument::CompleteTextNode(TQvDOMNode* AElement) {

@@ -190,6 +190,8 @@ class TQvDOMNodeStore {
   /// next Clear). Raises the platform's error past 2^26 names.
   uint32_t AddName(const TQvDOMName* AName);
   const TQvDOMName& Name(uint32_t ANumber) const noexcept { return *fNames[ANumber]; }
+  /// The number of names numbered so far.
+  size_t NameCount() const noexcept { return fNames.size(); }
 
  private:
   static constexpr size_t kPageBytes = size_t(64) << 10;
@@ -267,6 +269,22 @@ struct IQRLXMLDocument : vcl::IInterface {
   /// element's text child is made only when the tree is next read (CompleteTextNodes), so a document
   /// built and saved in one go costs one node per such element. The text is copied once.
   virtual void AppendElementWithText(TQvDOMNode* AParent, vcl::StringView AName, vcl::StringView AText) = 0;
+  /// The name table's entry for the element name AName without a namespace, for the appends below
+  /// that take an entry instead of a name: a caller adding many elements of a few names checks and
+  /// looks each up once. Raises the platform's error (kXMLNameErrorCode) for a name XML does not
+  /// allow. The entry is good for this document only, until its tree is replaced (a load).
+  virtual const TQvDOMName* ElementName(vcl::StringView AName) = 0;
+  /// AppendChild(AParent, CreateElement(AName->Name, {})) for an entry of ElementName: a new last
+  /// child element of AParent, with the declaring attribute xmlns="" where a default namespace is in
+  /// scope at AParent. Answers the element.
+  virtual TQvDOMNode* AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) = 0;
+  /// AppendElementWithText(AParent, ANames[i]->Name, ATexts[i]) for each i below ACount, in order,
+  /// for entries of ElementName.
+  virtual void AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMName* const* ANames,
+                                      const vcl::StringView* ATexts, size_t ACount) = 0;
+  /// Whether a namespace may be declared anywhere in the tree: an attribute "xmlns" or "xmlns:..."
+  /// was made since the tree was last replaced. False: no namespace is in scope at any node.
+  virtual bool MayDeclareNamespaces() = 0;
   /// Makes the text children that AppendElementWithText held back. DocumentNode and DocumentElement
   /// do it first; a caller holding a node from before it appended that way calls it before reading
   /// the node's children.
@@ -329,6 +347,11 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   vcl::String GetText(const TQvDOMNode* ANode) override;
   void SetText(TQvDOMNode* ANode, vcl::StringView AText) override;
   void AppendElementWithText(TQvDOMNode* AParent, vcl::StringView AName, vcl::StringView AText) override;
+  const TQvDOMName* ElementName(vcl::StringView AName) override { return InternChecked(AName); }
+  TQvDOMNode* AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) override;
+  void AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMName* const* ANames, const vcl::StringView* ATexts,
+                              size_t ACount) override;
+  bool MayDeclareNamespaces() override { return fNamespaceDeclarations; }
   void CompleteTextNodes() override {
     if (!fInlineParents.empty()) CompleteAllTextNodes();
   }
@@ -374,6 +397,14 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   const TQvDOMName* InternChecked(vcl::StringView AName, vcl::StringView ANamespaceURI = {});
   /// A new detached node of the type with the name (no check of the name).
   TQvDOMNode* NewNode(TQvDOMNodeType AType, const TQvDOMName* AName);
+  /// NewNode(ELEMENT_NODE, AName), small enough to be inlined where elements are made in a loop.
+  TQvDOMNode* NewElementNode(const TQvDOMName* AName) {
+    TQvDOMNode* n = fNodes.New();
+    n->fType = ELEMENT_NODE;
+    n->fName = AName->Number;
+    fUnitsEstimate += 2 * AName->Name.size() + 5;  // both tags
+    return n;
+  }
   /// ANode's value := AValue (in the text store; the old value is given back).
   void SetValue(TQvDOMNode* ANode, vcl::StringView AValue);
   /// Links AChild (detached) as the last child of AParent.
@@ -382,6 +413,10 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   static void LinkAttribute(TQvDOMNode* AElement, TQvDOMNode* AAttribute, TQvDOMNode* ALast) noexcept;
   /// Gives ANode the text AValue of the text store (its old value is not given back).
   static void HoldValue(TQvDOMNode* ANode, const char16_t* AValue) noexcept { ANode->fValue = AValue; }
+  /// Whether AName is an entry of this document's name table.
+  bool Owns(const TQvDOMName* AName) const noexcept {
+    return AName != nullptr && AName->Number < fNodes.NameCount() && &fNodes.Name(AName->Number) == AName;
+  }
   /// Gives the InlineText element AElement its text child.
   void CompleteTextNode(TQvDOMNode* AElement);
   void CompleteAllTextNodes();
@@ -405,6 +440,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   std::deque<TQvDOMNode*> fInlineParents;  // the parents of InlineText elements (some maybe twice)
   TQvDOMNode* fDocument = nullptr;
   size_t fUnitsEstimate = 0;               // what the nodes made so far add to the written text
+  bool fNamespaceDeclarations = false;     // an attribute xmlns or xmlns:... was made (MayDeclareNamespaces)
   vcl::String fVersion;
   vcl::String fEncoding;
   vcl::String fStandalone;

@@ -204,34 +204,19 @@ class TQvTextStore {
   /// A copy of AText held by the store; null for the empty text. Raises std::bad_alloc for a text of
   /// 2^32 units or more.
   const char16_t* Add(std::u16string_view AText) {
-    if (AText.empty()) return nullptr;
-    if (AText.size() > UINT32_MAX) throw std::bad_alloc();
-    const uint32_t n = static_cast<uint32_t>(AText.size());
-    char* block;
+    const size_t n = AText.size();
+    if (n == 0) return nullptr;
     if (n <= kSmallUnits) {
+      // The usual case, kept small enough to be inlined: the next room of the last chunk.
       const size_t words = Words(n);
-      if (fFree[words]) {
-        block = reinterpret_cast<char*>(fFree[words]);
-        fFree[words] = fFree[words]->Next;
-      } else {
-        if (fLeft < words * kWord) NewChunk();
-        block = fNext;
+      if (fLeft >= words * kWord && !fFree[words]) {
+        char* const block = fNext;
         fNext += words * kWord;
         fLeft -= words * kWord;
+        return Place(block, AText);
       }
-    } else {
-      auto* big = static_cast<TBig*>(std::malloc(sizeof(TBig) + size_t(n) * sizeof(char16_t)));
-      if (big == nullptr) throw std::bad_alloc();
-      big->Prev = nullptr;
-      big->Next = fBig;
-      if (fBig) fBig->Prev = big;
-      fBig = big;
-      block = reinterpret_cast<char*>(big + 1) - sizeof(uint32_t);
     }
-    std::memcpy(block, &n, sizeof n);
-    char16_t* text = reinterpret_cast<char16_t*>(block + sizeof(uint32_t));
-    std::memcpy(text, AText.data(), AText.size() * sizeof(char16_t));
-    return text;
+    return AddElsewhere(AText);
   }
 
   /// Appends ACount units to the pending text. Raises std::bad_alloc when it would reach 2^32
@@ -323,6 +308,52 @@ class TQvTextStore {
   }
 
  private:
+  /// Add for a text that does not take the next room of the last chunk: a free one of its size, a
+  /// new chunk or a block of its own.
+  [[gnu::noinline]] const char16_t* AddElsewhere(std::u16string_view AText) {
+    if (AText.size() > UINT32_MAX) throw std::bad_alloc();
+    const uint32_t n = static_cast<uint32_t>(AText.size());
+    char* block;
+    if (n <= kSmallUnits) {
+      const size_t words = Words(n);
+      if (fFree[words]) {
+        block = reinterpret_cast<char*>(fFree[words]);
+        fFree[words] = fFree[words]->Next;
+      } else {
+        if (fLeft < words * kWord) NewChunk();
+        block = fNext;
+        fNext += words * kWord;
+        fLeft -= words * kWord;
+      }
+    } else {
+      auto* big = static_cast<TBig*>(std::malloc(sizeof(TBig) + size_t(n) * sizeof(char16_t)));
+      if (big == nullptr) throw std::bad_alloc();
+      big->Prev = nullptr;
+      big->Next = fBig;
+      if (fBig) fBig->Prev = big;
+      fBig = big;
+      block = reinterpret_cast<char*>(big + 1) - sizeof(uint32_t);
+    }
+    return Place(block, AText);
+  }
+  /// AText with its length in front at ABlock (room for both); answers the units.
+  static const char16_t* Place(char* ABlock, std::u16string_view AText) noexcept {
+    const uint32_t n = static_cast<uint32_t>(AText.size());
+    std::memcpy(ABlock, &n, sizeof n);
+    char16_t* text = reinterpret_cast<char16_t*>(ABlock + sizeof(uint32_t));
+    // Four units at a time, then one by one: a text is mostly short, and a copy of a size the
+    // compiler knows to be bounded would otherwise become a slow string instruction.
+    const char16_t* from = AText.data();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      uint64_t units;
+      std::memcpy(&units, from + i, sizeof units);
+      std::memcpy(text + i, &units, sizeof units);
+    }
+    for (; i < n; ++i) text[i] = from[i];
+    return text;
+  }
+
   static constexpr size_t kWord = 8;
   static constexpr size_t kSmallUnits = 252;  // (4 + 2 * 252) bytes = 64 words
   static constexpr size_t kSmallWords = (sizeof(uint32_t) + kSmallUnits * sizeof(char16_t) + kWord - 1) / kWord;

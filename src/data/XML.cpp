@@ -489,6 +489,25 @@ void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, vcl::S
   doc.AppendElementWithText(cur, AName, AText);
 }
 
+const TQvDOMName* TQvXMLDOMDocument::ElementName(const vcl::String& AName) { return Doc().ElementName(AName); }
+
+void TQvXMLDOMDocument::AddChildElementWithTexts(const TQvDOMName* AName, const TQvDOMName* const* ANames,
+                                                 const vcl::StringView* ATexts, size_t ACount) {
+  IQRLXMLDocument& doc = Doc();
+  TQvDOMNode* cur = AppendTarget();
+  VCL_ASSERT(cur != nullptr && AName != nullptr);
+  TQvDOMNode* element;
+  if (!doc.MayDeclareNamespaces() && !QRLCustomXmlFunc::IsPrefixed(AName->Name)) {
+    // No namespace is in scope anywhere: CreateChildElement would make a plain element.
+    element = doc.AppendElement(cur, AName);
+  } else {
+    CreateChildElement(AName->Name);
+    element = fNode;
+  }
+  fNode = cur;  // where OpenParent takes the cursor back to
+  doc.AppendElementsWithText(element, ANames, ATexts, ACount);
+}
+
 void TQvXMLDOMDocument::AddComment(const vcl::String& AComment) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();

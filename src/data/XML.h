@@ -120,6 +120,17 @@ struct IQvXMLDOMDocument : vcl::IInterface {
   /// A new last child element AName with the text AText; the cursor stays. The text is copied into
   /// the document once (AText may view any buffer of the caller).
   virtual void AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) = 0;
+  /// The handle of the element name AName in this document's tree, for AddChildElementWithTexts: a
+  /// caller adding many elements of a few names has each checked and looked up once. Raises the
+  /// platform's error for a name XML does not allow, EAssertionFailed when there is no tree. The
+  /// handle is good for this tree (and the documents sharing it) until the tree is replaced (a load
+  /// or CreateEmpty).
+  virtual const TQvDOMName* ElementName(const vcl::String& AName) = 0;
+  /// CreateChildElement(AName->Name), then AddChildElementWithText(ANames[i]->Name, ATexts[i]) for
+  /// each i below ACount, then OpenParent, for handles of ElementName: a new last child element of
+  /// the cursor node holding ACount elements with text. The cursor stays on its node.
+  virtual void AddChildElementWithTexts(const TQvDOMName* AName, const TQvDOMName* const* ANames,
+                                        const vcl::StringView* ATexts, size_t ACount) = 0;
   virtual void AddComment(const vcl::String& AComment) = 0;
   virtual void AddCData(const vcl::String& ACData) = 0;
   virtual void ClearChildElements() = 0;
@@ -199,6 +210,9 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   void CreateChildElement(const vcl::String& AName) override;
   void CreateChildTextNode(const vcl::String& AText) override;
   void AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) override;
+  const TQvDOMName* ElementName(const vcl::String& AName) override;
+  void AddChildElementWithTexts(const TQvDOMName* AName, const TQvDOMName* const* ANames,
+                                const vcl::StringView* ATexts, size_t ACount) override;
   void AddComment(const vcl::String& AComment) override;
   void AddCData(const vcl::String& ACData) override;
   void ClearChildElements() override;

@@ -1,6 +1,7 @@
 // The Velloncourt Bank payment-file and statement-file formats.
 #include "hbd/VelloncourtBankFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <random>
@@ -274,28 +275,46 @@ std::u16string_view CFxVelloncourtBankFiles::Unquote(std::u16string_view APiece)
 
 vcl::String CFxVelloncourtBankFiles::OwnBankAccount(std::u16string_view AField) { return Padded(AField, 20); }
 
-vcl::String CFxVelloncourtBankFiles::Credit(std::u16string_view AField) {
-  return (AField == u"D" || AField == u"RD") ? vcl::String(u"N") : vcl::String(u"A");
+vcl::String CFxVelloncourtBankFiles::Credit(std::u16string_view AField) { return vcl::String(CreditCode(AField)); }
+
+std::u16string_view CFxVelloncourtBankFiles::CreditCode(std::u16string_view AField) {
+  return (AField == u"D" || AField == u"RD") ? u"N" : u"A";
 }
 
 vcl::String CFxVelloncourtBankFiles::Amount(std::u16string_view AField) {
+  char16_t units[AmountUnits];
+  return vcl::String(FormatAmount(AField, units));
+}
+
+std::u16string_view CFxVelloncourtBankFiles::FormatAmount(std::u16string_view AField, char16_t (&AOut)[AmountUnits]) {
   size_t i = 0;
   while (i < AField.size() && (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0')) ++i;
-  const std::u16string_view digits = AField.substr(i);
+  const std::u16string_view digits(AField.data() + i, AField.size() - i);
   vcl::UInt64 value = 0;
-  for (char16_t c : digits) {
-    if (c < u'0' || c > u'9' || value > (UINT64_C(0x7FFFFFFFFFFFFFFF) - (c - u'0')) / 10)
+  for (size_t k = 0; k < digits.size(); ++k) {
+    const unsigned digit = static_cast<unsigned>(digits[k]) - u'0';
+    // Eighteen digits always fit in 63 bits; from the nineteenth on the sum is checked.
+    if (digit > 9 || (k >= 18 && value > (UINT64_C(0x7FFFFFFFFFFFFFFF) - digit) / 10))
       throw vcl::EConvertError(u"'" + vcl::String(digits) + u"' is not a valid integer value");
-    value = value * 10 + static_cast<unsigned>(c - u'0');
+    value = value * 10 + digit;
   }
-  vcl::String s = vcl::UIntToStr(value / 100);
-  unsigned cents = static_cast<unsigned>(value % 100);
+  // The whole units from the right end of a scratch room, then moved to the front of AOut.
+  char16_t whole[AmountUnits];
+  char16_t* const wholeEnd = whole + AmountUnits;
+  char16_t* w = wholeEnd;
+  vcl::UInt64 units = value / 100;
+  do {
+    *--w = static_cast<char16_t>(u'0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  char16_t* out = std::copy(w, wholeEnd, AOut);
+  const unsigned cents = static_cast<unsigned>(value % 100);
   if (cents != 0) {
-    s.push_back(u'.');
-    s.push_back(static_cast<char16_t>(u'0' + cents / 10));
-    if (cents % 10 != 0) s.push_back(static_cast<char16_t>(u'0' + cents % 10));
+    *out++ = u'.';
+    *out++ = static_cast<char16_t>(u'0' + cents / 10);
+    if (cents % 10 != 0) *out++ = static_cast<char16_t>(u'0' + cents % 10);
   }
-  return s;
+  return std::u16string_view(AOut, static_cast<size_t>(out - AOut));
 }
 
 bool CFxVelloncourtBankFiles::IsTransactionLine(const TQvStatementPieces& APieces, vcl::String& AReason) {

@@ -122,6 +122,13 @@ class CFxVelloncourtBankFiles {
   /// "5" gives "0.05"; nothing left after the leading characters gives "0". Raises
   /// vcl::EConvertError for any other character and for more than 64 bits.
   static vcl::String Amount(std::u16string_view AField);
+  /// The room FormatAmount needs: the digits of 2^63 / 100, the point and two decimals.
+  static constexpr size_t AmountUnits = 24;
+  /// Amount written into AOut, without a string of its own: a view of the start of AOut. Raises as
+  /// Amount.
+  static std::u16string_view FormatAmount(std::u16string_view AField, char16_t (&AOut)[AmountUnits]);
+  /// Credit as a view of a constant text.
+  static std::u16string_view CreditCode(std::u16string_view AField);
   /// The type field of the pieces when they are a transaction line: 35 pieces and the unquoted
   /// type field "1" to "6". Otherwise AReason says why not ("...") and the result is False.
   static bool IsTransactionLine(const TQvStatementPieces& APieces, vcl::String& AReason);

@@ -8,6 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/CoreFunc.h"
 #include "core/Params.h"
 #include "data/XML.h"
@@ -75,6 +79,9 @@ struct TQvByteDecoder {
   char16_t Unit[256];
   TKind Kind[256];
   bool Exact = true;
+  /// Whether the kinds are those of ASCII: CR and LF end a line, '"' and ';' quote and separate,
+  /// the control characters but tab are replaced, every other byte is plain (ScanBlocks may be used).
+  bool AsciiKinds = true;
 
   explicit TQvByteDecoder(const vcl::TEncoding& AEncoding) {
     vcl::String one;
@@ -91,9 +98,95 @@ struct TQvByteDecoder {
                 : c == u'"'             ? bkQuote
                 : c == u';'             ? bkSeparator
                                         : bkPlain;
+      const TKind ascii = b == '\r' || b == '\n'   ? bkLineEnd
+                          : b == '"'               ? bkQuote
+                          : b == ';'               ? bkSeparator
+                          : b < 0x20 && b != '\t' ? bkReplaced
+                                                   : bkPlain;
+      if (Kind[b] != ascii) AsciiKinds = false;
     }
   }
 };
+
+/// Where a scan of a statement line stands: the fields found so far (their bounds, quotes
+/// included, for the first StatementFieldCount of them), where the next one starts, whether a quote
+/// is open, and the characters to be replaced met so far.
+struct TQvLineScan {
+  static constexpr size_t kFields = CFxVelloncourtBankFiles::StatementFieldCount;
+  size_t From[kFields];
+  size_t To[kFields];
+  size_t Count = 0;
+  size_t Start = 0;
+  size_t Replaced = 0;
+  bool Quoted = false;
+
+  void Field(size_t AEnd) noexcept {
+    if (Count < kFields) {
+      From[Count] = Start;
+      To[Count] = AEnd;
+    }
+    ++Count;
+  }
+};
+
+#if defined(__SSE2__)
+/// The bits of the 64 bytes at AText whose byte is AByte.
+inline uint64_t BytesEqual(const unsigned char* AText, char AByte) noexcept {
+  const __m128i b = _mm_set1_epi8(AByte);
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + 16 * i));
+    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, b)))) << (16 * i);
+  }
+  return mask;
+}
+
+/// The bits of the 64 bytes at AText whose byte is below the blank.
+inline uint64_t BytesBelowBlank(const unsigned char* AText) noexcept {
+  const __m128i top = _mm_set1_epi8(0x1F);
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + 16 * i));
+    const __m128i below = _mm_cmpeq_epi8(_mm_max_epu8(x, top), top);
+    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(below))) << (16 * i);
+  }
+  return mask;
+}
+
+/// Scans the line from AAt on, 64 bytes at a time, for a decoder of AsciiKinds, as the byte-by-byte
+/// scan of TQvStatementImport::AddLines would: stops at the line end (answered; AText[result] is CR or LF)
+/// or where fewer than 64 bytes of AText are left (answered; the rest is for the byte-by-byte scan).
+/// Within the 64 bytes, the bits of the quotes give by a running exclusive or which bytes stand
+/// inside quotes, so that only the separators outside them are visited.
+size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineScan& AScan) noexcept {
+  while (ASize - AAt >= 64) {
+    const unsigned char* const block = AText + AAt;
+    const uint64_t ends = BytesEqual(block, '\r') | BytesEqual(block, '\n');
+    const unsigned endAt = ends ? static_cast<unsigned>(__builtin_ctzll(ends)) : 64;
+    const uint64_t line = endAt == 64 ? ~uint64_t(0) : (uint64_t(1) << endAt) - 1;
+    const uint64_t quotes = BytesEqual(block, '"') & line;
+    uint64_t inside = quotes;  // bit i: an odd number of quotes at or before i
+    inside ^= inside << 1;
+    inside ^= inside << 2;
+    inside ^= inside << 4;
+    inside ^= inside << 8;
+    inside ^= inside << 16;
+    inside ^= inside << 32;
+    if (AScan.Quoted) inside = ~inside;
+    AScan.Quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
+    if (const uint64_t controls = BytesBelowBlank(block) & ~BytesEqual(block, '\t') & line)
+      AScan.Replaced += static_cast<size_t>(__builtin_popcountll(controls));
+    for (uint64_t separators = BytesEqual(block, ';') & line & ~inside; separators; separators &= separators - 1) {
+      const size_t at = AAt + static_cast<size_t>(__builtin_ctzll(separators));
+      AScan.Field(at);
+      AScan.Start = at + 1;
+    }
+    AAt += endAt;
+    if (endAt < 64) break;
+  }
+  return AAt;
+}
+#endif
 
 /// A file read in pieces handed on as runs of whole lines: a line cut by the end of a piece waits
 /// for the rest of it (a CR at the very end of a piece, for the LF that may follow).
@@ -146,9 +239,7 @@ class TQvStatementImport {
   static constexpr vcl::Integer KeptSkippedLines = 5;
 
   TQvStatementImport(TQvVelloncourtBankHBDriver& ADriver, const vcl::String& AFileName)
-      : fDriver(ADriver), fFileName(AFileName) {
-    for (int f = 0; f < sfCount; ++f) fNames[f] = kRowFields[f].Name;
-  }
+      : fDriver(ADriver), fFileName(AFileName) {}
 
   /// Adds the non-blank line ALineNumber (its text in ALine, which may be changed) as a Row under
   /// ARows when it is a transaction line; otherwise counts and logs it as skipped. Characters an XML
@@ -184,38 +275,34 @@ class TQvStatementImport {
     constexpr size_t kFields = CFxVelloncourtBankFiles::StatementFieldCount;
     const auto* const p = reinterpret_cast<const unsigned char*>(ALines.data());
     const size_t n = ALines.size();
-    size_t from[kFields], to[kFields];
+    TQvLineScan scan;
     for (size_t first = 0; first < n;) {
       const vcl::Integer number = ++fLineNumber;
-      size_t count = 0, start = first, replaced = 0, end = first;
-      bool quoted = false;
+      scan.Count = 0;
+      scan.Start = first;
+      scan.Replaced = 0;
+      scan.Quoted = false;
+      size_t end = first;
+#if defined(__SSE2__)
+      if (ADecoder.AsciiKinds) end = ScanBlocks(p, n, end, scan);
+#endif
       for (; end < n; ++end) {
         const TQvByteDecoder::TKind kind = ADecoder.Kind[p[end]];
         if (kind == TQvByteDecoder::bkPlain) continue;
         if (kind == TQvByteDecoder::bkLineEnd) break;
         if (kind == TQvByteDecoder::bkQuote) {
-          quoted = !quoted;
+          scan.Quoted = !scan.Quoted;
         } else if (kind == TQvByteDecoder::bkReplaced) {
-          ++replaced;
-        } else if (!quoted) {  // a separator
-          if (count < kFields) {
-            from[count] = start;
-            to[count] = end;
-          }
-          ++count;
-          start = end + 1;
+          ++scan.Replaced;
+        } else if (!scan.Quoted) {  // a separator
+          scan.Field(end);
+          scan.Start = end + 1;
         }
       }
       const size_t lineStart = first;
       first = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
-      if (start < end) {
-        if (count < kFields) {
-          from[count] = start;
-          to[count] = end;
-        }
-        ++count;
-      }
-      if (count == kFields && AddTransactionBytes(ARows, number, p, from, to, replaced, ADecoder)) continue;
+      if (scan.Start < end) scan.Field(end);
+      if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, scan, ADecoder)) continue;
       const std::string_view text = ALines.substr(lineStart, end - lineStart);
       if (IsBlankLine(text)) continue;
       AEncoding.GetString(text, fLine);
@@ -231,42 +318,48 @@ class TQvStatementImport {
   const vcl::String& SkippedLines() const { return fSkippedLines; }
 
  private:
-  /// The row of a line of 35 fields (bounds [AFrom, ATo) into AText, quotes included) when it is a
-  /// transaction line, AReplaced of its characters replaced; False, having done nothing, when it is not.
+  /// The row of a line of 35 fields (AScan, bounds into AText, quotes included) when it is a
+  /// transaction line; False, having done nothing, when it is not.
   bool AddTransactionBytes(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, const unsigned char* AText,
-                           size_t* AFrom, size_t* ATo, size_t AReplaced, const TQvByteDecoder& ADecoder) {
-    // The quotes go (Unquote): every field without its first and last character.
-    for (size_t f = 0; f < static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount); ++f) {
-      if (ATo[f] - AFrom[f] < 2) {
-        ATo[f] = AFrom[f];
+                           const TQvLineScan& AScan, const TQvByteDecoder& ADecoder) {
+    // The quotes go (Unquote): a field is read without its first and last character.
+    const auto unquoted = [&AScan](size_t AField, size_t& AFrom, size_t& ATo) {
+      AFrom = AScan.From[AField];
+      ATo = AScan.To[AField];
+      if (ATo - AFrom < 2) {
+        ATo = AFrom;
       } else {
-        ++AFrom[f];
-        --ATo[f];
+        ++AFrom;
+        --ATo;
       }
-    }
-    const size_t type = CFxVelloncourtBankFiles::StatementTypeIndex;
-    if (ATo[type] - AFrom[type] != 1) return false;
-    if (const char16_t t = ADecoder.Unit[AText[AFrom[type]]]; t < u'1' || t > u'6') return false;
-    LogReplaced(ALineNumber, AReplaced);
+    };
+    size_t from, to;
+    unquoted(CFxVelloncourtBankFiles::StatementTypeIndex, from, to);
+    if (to - from != 1) return false;
+    if (const char16_t t = ADecoder.Unit[AText[from]]; t < u'1' || t > u'6') return false;
+    LogReplaced(ALineNumber, AScan.Replaced);
     // The fields of the row decoded one after the other into one buffer; the values view into it.
     // The own account comes after them, padded (OwnBankAccount) in place.
+    size_t bounds[sfCount][2];
     size_t units = kOwnAccountDigits;
-    for (int f = 0; f < sfCount; ++f) units += ATo[kRowFields[f].Index] - AFrom[kRowFields[f].Index];
+    for (int f = 0; f < sfCount; ++f) {
+      unquoted(static_cast<size_t>(kRowFields[f].Index), bounds[f][0], bounds[f][1]);
+      units += bounds[f][1] - bounds[f][0];
+    }
     if (fDecoded.size() < units) fDecoded.resize(units + units / 2);
     char16_t* out = fDecoded.data();
     for (int f = 0; f < sfCount; ++f) {
-      const size_t i = static_cast<size_t>(kRowFields[f].Index);
       char16_t* const begin = out;
-      for (size_t k = AFrom[i]; k < ATo[i]; ++k) *out++ = ADecoder.Unit[AText[k]];
+      for (size_t k = bounds[f][0]; k < bounds[f][1]; ++k) *out++ = ADecoder.Unit[AText[k]];
       fValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
     }
-    const std::u16string_view account = fValues[sfOwnBankAccount].substr(0, kOwnAccountDigits);
+    const std::u16string_view account(fValues[sfOwnBankAccount].data(),
+                                      std::min(fValues[sfOwnBankAccount].size(), kOwnAccountDigits));
     out = std::fill_n(out, kOwnAccountDigits - account.size(), u'0');
     out = std::copy(account.begin(), account.end(), out);
     fValues[sfOwnBankAccount] = std::u16string_view(out - kOwnAccountDigits, kOwnAccountDigits);
-    fConverted[sfCredit] = CFxVelloncourtBankFiles::Credit(fValues[sfCredit]);
-    fConverted[sfAmount] = CFxVelloncourtBankFiles::Amount(fValues[sfAmount]);
-    for (TStatementField f : {sfCredit, sfAmount}) fValues[f] = fConverted[f];
+    fValues[sfCredit] = CFxVelloncourtBankFiles::CreditCode(fValues[sfCredit]);
+    fValues[sfAmount] = CFxVelloncourtBankFiles::FormatAmount(fValues[sfAmount], fAmount);
     AddRow(ARows);
     return true;
   }
@@ -282,17 +375,22 @@ class TQvStatementImport {
   }
   /// Adds the row of fValues under ARows.
   void AddRow(data::IQvXMLDOMDocument& ARows) {
-    ARows.CreateChildElement(fRowName);
-    for (int f = 0; f < sfCount; ++f) ARows.AddChildElementWithText(fNames[f], fValues[f]);
-    ARows.OpenParent();
+    if (fRowName == nullptr) {
+      // The names are checked and looked up once per import, not at every row.
+      for (int f = 0; f < sfCount; ++f) fNames[f] = ARows.ElementName(kRowFields[f].Name);
+      fRowName = ARows.ElementName(u"Row");
+    }
+    ARows.AddChildElementWithTexts(fRowName, fNames, fValues, sfCount);
     ++fRows;
   }
 
   TQvVelloncourtBankHBDriver& fDriver;
   const vcl::String fFileName;
-  const vcl::String fRowName{u"Row"};
-  vcl::String fNames[sfCount];
+  // The element names in the document's tree (IQvXMLDOMDocument::ElementName), from the first row on.
+  const data::TQvDOMName* fRowName = nullptr;
+  const data::TQvDOMName* fNames[sfCount] = {};
   vcl::String fConverted[sfCount];
+  char16_t fAmount[CFxVelloncourtBankFiles::AmountUnits];  // the amount of a line read as bytes
   std::u16string_view fValues[sfCount];
   std::vector<char16_t> fDecoded;  // the decoded fields of a line read as bytes
   vcl::String fLine;               // a line read as bytes, decoded whole

@@ -841,6 +841,86 @@ TEST(XMLDOMDocumentTest, NamespacesOfCreatedElements) {
   }
 }
 
+// AddChildElementWithTexts with name handles builds what CreateChildElement, AddChildElementWithText
+// for each text and OpenParent build, wherever namespaces are declared, and leaves the cursor there.
+struct ElementWithTextsCase {
+  const char* label;
+  const char* xml;         // the tree the cursor starts in
+  const char16_t* path;    // where the cursor goes ("/"-separated names below the root; "" the root)
+  const char16_t* name;    // the element made
+};
+
+class ElementWithTextsTest : public testing::TestWithParam<ElementWithTextsCase> {};
+
+TEST_P(ElementWithTextsTest, BuildsAsTheCallsOneByOne) {
+  const ElementWithTextsCase& c = GetParam();
+  const String names[] = {u"DocDate", u"Credit", u"Amount", u"Empty"};
+  const vcl::StringView texts[] = {u"07.03.2024", u"A", u"1 < 2 & 3", u""};
+  IPtr<IQvXMLDOMDocument> docs[2];
+  for (int d = 0; d < 2; ++d) {
+    docs[d] = Load(c.xml, false);
+    docs[d]->OpenRoot();
+    for (vcl::StringView rest = c.path; !rest.empty();) {
+      const size_t cut = std::min(rest.find(u'/'), rest.size());
+      ASSERT_TRUE(docs[d]->OpenElement(String(rest.substr(0, cut))));
+      rest.remove_prefix(std::min(cut + 1, rest.size()));
+    }
+  }
+  // Twice, so that the second element meets the first one's names and neighbours.
+  for (int round = 0; round < 2; ++round) {
+    docs[0]->CreateChildElement(c.name);
+    for (size_t i = 0; i < std::size(names); ++i) docs[0]->AddChildElementWithText(names[i], texts[i]);
+    ASSERT_TRUE(docs[0]->OpenParent());
+    const data::TQvDOMName* handles[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i) handles[i] = docs[1]->ElementName(names[i]);
+    docs[1]->AddChildElementWithTexts(docs[1]->ElementName(c.name), handles, texts, std::size(names));
+  }
+  EXPECT_EQ(docs[1]->GetPath(), docs[0]->GetPath()) << c.label;
+  EXPECT_EQ(docs[1]->GetElementCount(), docs[0]->GetElementCount()) << c.label;
+  EXPECT_EQ(docs[1]->GetPreviewString(), docs[0]->GetPreviewString()) << c.label;
+  TBytes expected, bytes;
+  docs[0]->SaveToBytes(expected, 1200);
+  docs[1]->SaveToBytes(bytes, 1200);
+  EXPECT_EQ(bytes, expected) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XMLDOMDocumentTest, ElementWithTextsTest,
+    testing::Values(
+        ElementWithTextsCase{"no namespace", "<R><Rows/></R>", u"Rows", u"Row"},
+        ElementWithTextsCase{"on the document element", "<R/>", u"", u"Row"},
+        ElementWithTextsCase{"default namespace inherited", "<R xmlns=\"urn:r\"><Rows/></R>", u"Rows", u"Row"},
+        ElementWithTextsCase{"under a prefixed element", "<R xmlns=\"urn:r\" xmlns:p=\"urn:p\"><p:Rows/></R>",
+                             u"p:Rows", u"Row"},
+        ElementWithTextsCase{"a prefixed element made", "<R xmlns:p=\"urn:p\"><Rows/></R>", u"Rows", u"p:Row"},
+        ElementWithTextsCase{"a declaration elsewhere", "<R><A xmlns=\"urn:a\"/><Rows/></R>", u"Rows", u"Row"},
+        ElementWithTextsCase{"into an element holding text", "<R><Rows>text</Rows></R>", u"Rows", u"Row"}),
+    [](const testing::TestParamInfo<ElementWithTextsCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(XMLDOMDocumentTest, ElementNameHandlesAreCheckedAndBelongToTheirTree) {
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  for (const char16_t* bad : {u"", u"a b", u"1a", u"#text"})
+    EXPECT_THROW(doc->ElementName(bad), core::QvError) << vcl::StringToUtf8(bad);
+  EXPECT_EQ(doc->ElementName(u"Row"), doc->ElementName(u"Row"));
+  IPtr<IQvXMLDOMDocument> clone = doc->Clone();
+  EXPECT_EQ(clone->ElementName(u"Row"), doc->ElementName(u"Row"));  // the tree's, not the cursor's
+  const data::TQvDOMName* row = doc->ElementName(u"Row");
+  const data::TQvDOMName* a = doc->ElementName(u"A");
+  const vcl::StringView text = u"x";
+  // A handle of another tree is refused before anything is made.
+  IPtr<IQvXMLDOMDocument> other = NewXMLDOMDocument();
+  other->CreateEmpty(u"R", u"");
+  EXPECT_THROW(other->AddChildElementWithTexts(row, &a, &text, 1), vcl::EAssertionFailed);
+  EXPECT_FALSE(other->HasSubElements());
+  // An undeclared prefix is refused as CreateChildElement refuses it.
+  EXPECT_THROW(doc->AddChildElementWithTexts(doc->ElementName(u"q:Row"), &a, &text, 1), vcl::EAssertionFailed);
+  EXPECT_FALSE(doc->HasSubElements());
+  doc->AddChildElementWithTexts(row, &a, &text, 1);
+  EXPECT_EQ(doc->GetPreviewString(), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Row><A>x</A></Row></R>");
+  EXPECT_EQ(doc->GetElementName(), u"R");
+}
+
 TEST(XMLDOMDocumentTest, TextNodesCommentsAndClearing) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");

@@ -2,6 +2,7 @@
 // (this part), and the whole import through the driver object (below).
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "core/HeadlessUI.h"
 #include "hbd/DriverTestSupport.h"
+#include "hbd/Consts.h"
 #include "hbd/HBDMessages.h"
 #include "hbd/VelloncourtBankFiles.h"
 #include "os/FileSys.h"
@@ -154,9 +156,17 @@ TEST(StatementFields, AmountsAreExactHundredths) {
       {u"9223372036854775807", "92233720368547758.07"},
       {u"123456789012345678", "1234567890123456.78"},
   };
-  for (const Case& c : cases) EXPECT_EQ(U8(CFxVelloncourtBankFiles::Amount(c.field)), c.text) << U8(c.field);
-  for (const char16_t* bad : {u"12a", u"1 2", u"9223372036854775808", u"1.5", u"+-1x"})
+  char16_t room[CFxVelloncourtBankFiles::AmountUnits];
+  for (const Case& c : cases) {
+    EXPECT_EQ(U8(CFxVelloncourtBankFiles::Amount(c.field)), c.text) << U8(c.field);
+    const std::u16string_view written = CFxVelloncourtBankFiles::FormatAmount(c.field, room);
+    EXPECT_EQ(written.data(), room);
+    EXPECT_EQ(U8(written), c.text) << U8(c.field);
+  }
+  for (const char16_t* bad : {u"12a", u"1 2", u"9223372036854775808", u"1.5", u"+-1x"}) {
     EXPECT_THROW(CFxVelloncourtBankFiles::Amount(bad), vcl::EConvertError) << U8(bad);
+    EXPECT_THROW(CFxVelloncourtBankFiles::FormatAmount(bad, room), vcl::EConvertError) << U8(bad);
+  }
 }
 
 TEST(StatementFields, CreditAndOwnAccount) {
@@ -526,6 +536,74 @@ TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
   EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 4 "), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 6"), std::string::npos) << memory;
+}
+
+// The lines of a file in code page 1250 are cut 64 bytes at a time where the machine allows it; a
+// file of ASCII bytes read as UTF-8 takes the general way of decoding whole lines first. Both give
+// the same rows, the same log and the same counts for lines of every length, with quotes, separators
+// inside quotes and control characters anywhere, and every kind of line end.
+TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
+  std::mt19937 random(20240307);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  // Separators and quotes only inside quotes, where they cut nothing.
+  const auto text = [&](size_t length, bool quoted) {
+    static const char kUnits[] = "aZ09 .,\t\x01\x1F&<-;;\"\"";
+    std::string t;
+    for (size_t i = 0; i < length; ++i) {
+      const char c = kUnits[pick(sizeof kUnits - (quoted ? 1 : 5))];
+      t.push_back(c);
+      if (c == '"') t.push_back(c);  // a quote doubled closes and opens again: the field stays one
+    }
+    return t;
+  };
+  std::string file;
+  for (int line = 0; line < 600; ++line) {
+    if (pick(20) == 0) file += std::string(pick(3), ' ');  // a blank line
+    const size_t fields = 34 + pick(3);
+    for (size_t f = 0; f < fields; ++f) {
+      if (f) file += ';';
+      if (f == 7) {
+        file += "\"+" + std::to_string(random() % 1000000) + "\"";
+      } else if (f == 18) {
+        file += "\"" + std::to_string(1 + pick(7)) + "\"";
+      } else if (f == 1 || f == 6) {
+        file += "\"" + std::to_string(random() % 100) + "\"";
+      } else {
+        const size_t length = pick(10) == 0 ? 40 + pick(150) : pick(12);
+        file += pick(8) == 0 ? text(length, false) : "\"" + text(length, true) + "\"";
+      }
+    }
+    if (pick(10) == 0) file += ';';
+    static const char* const kEnds[] = {"\r\n", "\n", "\r"};
+    file += kEnds[pick(3)];
+  }
+  std::ofstream(tmp.Native("in/blocks.TXT"), std::ios::binary) << file;
+  Extra(u"ImportFile", Path("in/blocks.TXT").c_str());
+  std::string documents[2], logs[2];
+  vcl::Integer rows[2], skipped[2];
+  for (int run = 0; run < 2; ++run) {
+    if (run == 1) {  // UTF-8 chosen for the import
+      core::TQvParameters params;
+      driver->LoadProperties(params);
+      params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+      params.NewFromDataType(core::dtInteger, u"ImportEncoding")->SetAsInteger(hbd::hbdUTF_8);
+      driver->SaveProperties(params);
+    }
+    qrl::GetMonitorList()->Get()->Clear();
+    ASSERT_GT(driver->ReceiveBankStatement(), 0) << run;
+    documents[run] = Document();
+    logs[run] = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+    rows[run] = Blob().ParamAsInteger(hbd::StatementRowCountName, 0);
+    skipped[run] = Blob().ParamAsInteger(hbd::StatementSkippedCountName, 0);
+  }
+  EXPECT_EQ(documents[0], documents[1]);
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_EQ(rows[0], rows[1]);
+  EXPECT_EQ(skipped[0], skipped[1]);
+  // The file holds rows, skipped lines and replaced characters, so the comparison shows something.
+  EXPECT_GT(rows[0], 100) << logs[0].substr(0, 2000);
+  EXPECT_GT(skipped[0], 100);
+  EXPECT_NE(logs[0].find("characters that XML cannot carry"), std::string::npos);
 }
 
 }  // namespace
