@@ -78,7 +78,7 @@ enum class TEscape { Text, Attribute };
 // Copies n units (the ranges do not overlap) by moves of fixed size that overlap where n is not a
 // multiple of them: the tags and short texts of a document, for which a call of the C library costs
 // more than the copy. Nothing before p or o, nor from p + n or o + n on, is touched.
-inline void CopyUnits(char16_t* o, const char16_t* p, size_t n) noexcept {
+[[gnu::always_inline]] inline void CopyUnits(char16_t* o, const char16_t* p, size_t n) noexcept {
   if (n >= 8) {
     size_t i = 0;
     for (; i + 8 < n; i += 8) std::memcpy(o + i, p + i, 16);
@@ -159,7 +159,7 @@ size_t FindStop(const char16_t* s, size_t i, size_t n) noexcept {
 // room for n units at o; units from the stop on may be written too (they are garbage to overwrite).
 // Nothing outside s[0, n) is read, nothing outside o[0, n) written.
 template <TEscape kMode>
-size_t CopyToStop(char16_t* o, const char16_t* s, size_t n) noexcept {
+[[gnu::always_inline]] inline size_t CopyToStop(char16_t* o, const char16_t* s, size_t n) noexcept {
 #if defined(__SSE2__)
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -606,14 +606,16 @@ inline void PutTextElement(TMemoryUnits& out, const TQvDOMName& name, vcl::Strin
 
 // AppendSubtree for the room of a memory stream and no filter: the elements of a statement (with
 // children and no attributes, or with their text held) by the tight sequences above, every other
-// node as AppendSubtree writes it.
-void PutSubtree(TMemoryUnits& out, const TQvDOMNode* top) {
+// node as AppendSubtree writes it. `links` turns a node's links into nodes (FirstChild(n),
+// NextSibling(n), ParentNode(n)) the way its document can: from the store it already holds.
+template <class Links>
+void PutSubtree(TMemoryUnits& out, const TQvDOMNode* top, const Links& links) {
   TCharFilter none(nullptr);
   const TQvDOMNode* n = top;
   for (;;) {
-    const TQvDOMNode* child = n->FirstChild();
-    if (n->NodeType() == ELEMENT_NODE && !n->FirstAttribute()) {
-      const TQvDOMName& name = n->Name();
+    const TQvDOMNode* child = links.FirstChild(n);
+    if (n->NodeType() == ELEMENT_NODE && !links.HasAttributes(n)) {
+      const TQvDOMName& name = links.Name(n);
       if (child) {
         PutTag(out, name.StartTag());
         n = child;
@@ -631,12 +633,12 @@ void PutSubtree(TMemoryUnits& out, const TQvDOMNode* top) {
     // Close the elements whose last child is done, then go on with the next sibling.
     for (;;) {
       if (n == top) return;
-      if (const TQvDOMNode* next = n->NextSibling()) {
+      if (const TQvDOMNode* next = links.NextSibling(n)) {
         n = next;
         break;
       }
-      n = n->ParentNode();
-      PutTag(out, n->Name().EndTag());
+      n = links.ParentNode(n);
+      PutTag(out, links.Name(n).EndTag());
     }
   }
 }
@@ -1235,7 +1237,16 @@ void TQRLXmlDocument::Write(Out& out, const vcl::TEncoding* AOutput) {
   out += u"?>";
   for (const TQvDOMNode* c = fDocument->FirstChild(); c; c = c->NextSibling()) {
     if constexpr (std::is_same_v<Out, TMemoryUnits>) {
-      if (!filter.Active()) PutSubtree(out, c);
+      // The links read straight from the document's store, not through each node's page header.
+      struct TLinks {
+        const TQvDOMNodeStore& Nodes;
+        const TQvDOMNode* FirstChild(const TQvDOMNode* n) const noexcept { return Nodes.At(n->fFirstChild); }
+        const TQvDOMNode* NextSibling(const TQvDOMNode* n) const noexcept { return Nodes.At(n->fNext); }
+        const TQvDOMNode* ParentNode(const TQvDOMNode* n) const noexcept { return Nodes.At(n->fParent); }
+        bool HasAttributes(const TQvDOMNode* n) const noexcept { return n->HoldsAttributes() && n->fAttributes != 0; }
+        const TQvDOMName& Name(const TQvDOMNode* n) const noexcept { return Nodes.Name(n->fName); }
+      };
+      if (!filter.Active()) PutSubtree(out, c, TLinks{fNodes});
       else AppendSubtree(out, c, filter);
     } else {
       AppendSubtree(out, c, filter);
