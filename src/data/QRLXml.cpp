@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,11 +75,13 @@ class TCharFilter {
 
 enum class TEscape { Text, Attribute };
 
-// Copies n units (the ranges do not overlap) by moves of fixed size that overlap where n is not a
-// multiple of them: the tags and short texts of a document, for which a call of the C library costs
-// more than the copy. Nothing before p or o, nor from p + n or o + n on, is touched.
+// Copies n units (the ranges do not overlap). The tags and short texts of a document, for which a
+// call of the C library costs more than the copy, by moves of fixed size that overlap where n is
+// not a multiple of them. Nothing before p or o, nor from p + n or o + n on, is touched.
 [[gnu::always_inline]] inline void CopyUnits(char16_t* o, const char16_t* p, size_t n) noexcept {
-  if (n >= 8) {
+  if (n > 64) {
+    std::memcpy(o, p, n * sizeof(char16_t));
+  } else if (n >= 8) {
     size_t i = 0;
     for (; i + 8 < n; i += 8) std::memcpy(o + i, p + i, 16);
     std::memcpy(o + n - 8, p + n - 8, 16);
