@@ -7,9 +7,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/QvError.h"
 #include "data/QvExpat.h"
@@ -67,6 +72,131 @@ class TCharFilter {
   const vcl::TEncoding* fEncoding;
   std::unordered_map<char16_t, uint8_t> fKnown;  // 1 held, 2 not held
 };
+
+enum class TEscape { Text, Attribute };
+
+// Copies n units (the ranges do not overlap). The tags and short texts of a document, for which a
+// call of the C library costs more than the copy, by moves of fixed size that overlap where n is
+// not a multiple of them. Nothing before p or o, nor from p + n or o + n on, is touched.
+[[gnu::always_inline]] inline void CopyUnits(char16_t* o, const char16_t* p, size_t n) noexcept {
+  if (n > 64) {
+    std::memcpy(o, p, n * sizeof(char16_t));
+  } else if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) std::memcpy(o + i, p + i, 16);
+    std::memcpy(o + n - 8, p + n - 8, 16);
+  } else if (n >= 4) {
+    std::memcpy(o, p, 8);
+    std::memcpy(o + n - 4, p + n - 4, 8);
+  } else if (n >= 2) {
+    std::memcpy(o, p, 4);
+    std::memcpy(o + n - 2, p + n - 2, 4);
+  } else if (n == 1) {
+    *o = *p;
+  }
+}
+
+// The units that end a run of text written as it is. Text: & < > and line feed; attribute values
+// also ", tab and CR. kLimited (an output encoding that holds only some characters): every unit from
+// 0x80 on as well, to be looked up.
+template <TEscape kMode, bool kLimited>
+inline bool IsStop(char16_t c) noexcept {
+  // The stops below 64, one bit each: digits and most punctuation lie there too, so a text of
+  // figures is tested without a comparison per stop.
+  constexpr uint64_t kTextStops = (uint64_t{1} << u'&') | (uint64_t{1} << u'<') | (uint64_t{1} << u'>') |
+                                  (uint64_t{1} << u'\n');
+  constexpr uint64_t kStops = kMode == TEscape::Text
+                                  ? kTextStops
+                                  : kTextStops | (uint64_t{1} << u'"') | (uint64_t{1} << u'\r') | (uint64_t{1} << u'\t');
+  if (kLimited && c >= 0x80) return true;
+  return c < 64 && ((kStops >> c) & 1) != 0;
+}
+
+#if defined(__SSE2__)
+// The stops among eight units, two bits per unit (in the order of the units).
+template <TEscape kMode, bool kLimited>
+inline unsigned StopMask(__m128i v) noexcept {
+  __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('&')), _mm_cmpeq_epi16(v, _mm_set1_epi16('<'))),
+                           _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('>')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\n'))));
+  if constexpr (kMode == TEscape::Attribute)
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
+                                     _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\r')),
+                                                  _mm_cmpeq_epi16(v, _mm_set1_epi16('\t')))));
+  if constexpr (kLimited) {
+    // A unit below 0x80 has none of the bits 0xFF80.
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                          _mm_setzero_si128());
+    m = _mm_or_si128(m, _mm_andnot_si128(ascii, _mm_set1_epi16(-1)));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+
+// The unit of the lowest stop bit of a mask.
+inline size_t FirstStop(unsigned mask) noexcept { return static_cast<size_t>(std::countr_zero(mask)) / 2; }
+#endif
+
+// The index of the first stop in s[i, n), n when there is none. Eight units are tested at once where
+// the machine can; nothing outside s[0, n) is read.
+template <TEscape kMode, bool kLimited>
+size_t FindStop(const char16_t* s, size_t i, size_t n) noexcept {
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const unsigned m = StopMask<kMode, kLimited>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    if (m != 0) return i + FirstStop(m);
+  }
+  if (i < n && n >= 8) {
+    // The last eight units, of which those before i are not looked at.
+    const unsigned m = StopMask<kMode, kLimited>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8))) >>
+                       (2 * (8 - (n - i)));
+    return m != 0 ? i + FirstStop(m) : n;
+  }
+#endif
+  for (; i < n; ++i)
+    if (IsStop<kMode, kLimited>(s[i])) break;
+  return i;
+}
+
+// Copies s[0, n) to o up to its first stop and gives the stop's index (n when there is none): the
+// units are copied while they are tested, eight at a time where the machine can. The caller holds
+// room for n units at o; units from the stop on may be written too (they are garbage to overwrite).
+// Nothing outside s[0, n) is read, nothing outside o[0, n) written.
+template <TEscape kMode>
+[[gnu::always_inline]] inline size_t CopyToStop(char16_t* o, const char16_t* s, size_t n) noexcept {
+#if defined(__SSE2__)
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), v);
+    const unsigned m = StopMask<kMode, false>(v);
+    if (m != 0) return i + FirstStop(m);
+  }
+  if (i == n) return n;
+  if (n >= 8) {
+    // The last eight units: those before i were copied as they are already.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n - 8), v);
+    const unsigned m = StopMask<kMode, false>(v) >> (2 * (8 - (n - i)));
+    return m != 0 ? i + FirstStop(m) : n;
+  }
+  if (n >= 4) {
+    // Four units from each end, the middle ones twice.
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + n - 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + n - 4), high);
+    const unsigned m = StopMask<kMode, false>(_mm_unpacklo_epi64(low, high));
+    if (m == 0) return n;
+    const size_t k = FirstStop(m);
+    return k < 4 ? k : n - 8 + k;
+  }
+#endif
+  for (size_t j = 0; j < n; ++j) {
+    const char16_t c = s[j];
+    o[j] = c;
+    if (IsStop<kMode, false>(c)) return j;
+  }
+  return n;
+}
 
 // The serializer writes through `Out`: a vcl::String, or a TUnitSink that hands the units on in
 // chunks. Either takes `out += c` for a unit, a text or a view, and out.append(count, unit).
@@ -144,14 +274,17 @@ class TMemoryUnits {
   }
   void Put(const char16_t* p, size_t n) {
     if (static_cast<size_t>(fEnd - fOut) < n) Room(n);
-    if (n <= 16) {
-      // Names and short texts, most of a document: a call of the C library would cost more.
-      for (size_t i = 0; i < n; ++i) fOut[i] = p[i];
-    } else {
-      std::char_traits<char16_t>::copy(fOut, p, n);
-    }
+    CopyUnits(fOut, p, n);
     fOut += n;
   }
+  /// Room for at least AUnits units from the returned place on, for a writer that fills them
+  /// itself; they count as written once Advance is given their end.
+  char16_t* Reserve(size_t AUnits) {
+    if (static_cast<size_t>(fEnd - fOut) < AUnits) Room(AUnits);
+    return fOut;
+  }
+  /// The units up to AEnd (inside the room of the last Reserve) are written.
+  void Advance(char16_t* AEnd) noexcept { fOut = AEnd; }
   /// The stream ends after the units written (or where it ended before, when that is further) and
   /// its position is after them.
   void Finish() {
@@ -200,62 +333,77 @@ void AppendCharRef(Out& out, char32_t cp) {
 
 [[noreturn]] void RaiseUnwritableName(const vcl::String& name);
 
-enum class TEscape { Text, Attribute };
-
-// Escapes `s` into `out`. Text: & < > escaped, a line feed written as CR LF (a CR LF pair stays one
-// line break). Attribute values: & < > " escaped, tab, CR and LF as references, so they read back.
+// Writes what stands for s[i], a stop (FindStop), and gives the number of units it stood for (two
+// for a surrogate pair written as one reference).
 template <class Out>
-void AppendEscaped(Out& out, vcl::StringView s, TEscape mode, TCharFilter& filter) {
+size_t AppendEscape(Out& out, vcl::StringView s, size_t i, TEscape mode, TCharFilter& filter) {
+  const char16_t c = s[i];
+  switch (c) {
+    case u'&': out += u"&amp;"; return 1;
+    case u'<': out += u"&lt;"; return 1;
+    case u'>': out += u"&gt;"; return 1;
+    case u'"':
+      if (mode == TEscape::Attribute) {
+        out += u"&quot;";
+        return 1;
+      }
+      break;
+    case u'\n':
+      if (mode == TEscape::Attribute) out += u"&#10;";
+      else if (i > 0 && s[i - 1] == u'\r') out += u'\n';
+      else out += u"\r\n";
+      return 1;
+    case u'\r':
+      if (mode == TEscape::Attribute) {
+        out += u"&#13;";
+        return 1;
+      }
+      break;
+    case u'\t':
+      if (mode == TEscape::Attribute) {
+        out += u"&#9;";
+        return 1;
+      }
+      break;
+    default:
+      break;
+  }
+  if (c < 0x80 || filter.CanHold(c)) {
+    out += c;
+    return 1;
+  }
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    AppendCharRef(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+    return 2;
+  }
+  AppendCharRef(out, c);
+  return 1;
+}
+
+template <TEscape kMode, bool kLimited, class Out>
+void AppendEscapedAs(Out& out, vcl::StringView s, TCharFilter& filter) {
   const size_t n = s.size();
-  const bool attribute = mode == TEscape::Attribute;
-  const char16_t limit = filter.Active() ? 0x80 : 0xFFFF;
-  // The units below 64 that end a run, one bit each: digits and most punctuation lie there too, so
-  // a text of figures is scanned without a comparison per special unit.
-  constexpr uint64_t kTextStops = (uint64_t{1} << u'&') | (uint64_t{1} << u'<') | (uint64_t{1} << u'>') |
-                                  (uint64_t{1} << u'\n');
-  constexpr uint64_t kAttributeStops =
-      kTextStops | (uint64_t{1} << u'"') | (uint64_t{1} << u'\r') | (uint64_t{1} << u'\t');
-  const uint64_t stops = attribute ? kAttributeStops : kTextStops;
   size_t i = 0;
   while (i < n) {
     // The run of units written as they are.
-    const size_t run = i;
-    for (; i < n; ++i) {
-      const char16_t c = s[i];
-      if (c >= limit) break;
-      if (c < 64 && ((stops >> c) & 1) != 0) break;
-    }
-    if (i > run) Put(out, s.data() + run, i - run);
-    if (i == n) break;
-    const char16_t c = s[i];
-    switch (c) {
-      case u'&': out += u"&amp;"; ++i; continue;
-      case u'<': out += u"&lt;"; ++i; continue;
-      case u'>': out += u"&gt;"; ++i; continue;
-      case u'"': out += u"&quot;"; ++i; continue;
-      case u'\n':
-        if (attribute) out += u"&#10;";
-        else if (i > 0 && s[i - 1] == u'\r') out += u'\n';
-        else out += u"\r\n";
-        ++i;
-        continue;
-      case u'\r': out += u"&#13;"; ++i; continue;
-      case u'\t': out += u"&#9;"; ++i; continue;
-      default:
-        break;
-    }
-    if (c < 0x80 || filter.CanHold(c)) {
-      out += c;
-      ++i;
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      AppendCharRef(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
-      i += 2;
-    } else {
-      AppendCharRef(out, c);
-      ++i;
-    }
+    const size_t stop = FindStop<kMode, kLimited>(s.data(), i, n);
+    if (stop > i) Put(out, s.data() + i, stop - i);
+    if (stop == n) break;
+    i = stop + AppendEscape(out, s, stop, kMode, filter);
+  }
+}
+
+// Escapes `s` into `out`. Text: & < > escaped, a line feed written as CR LF (a CR LF pair stays one
+// line break). Attribute values: & < > " escaped, tab, CR and LF as references, so they read back.
+// Characters the output encoding cannot hold (filter) are written as character references.
+template <class Out>
+void AppendEscaped(Out& out, vcl::StringView s, TEscape mode, TCharFilter& filter) {
+  if (mode == TEscape::Text) {
+    if (filter.Active()) AppendEscapedAs<TEscape::Text, true>(out, s, filter);
+    else AppendEscapedAs<TEscape::Text, false>(out, s, filter);
+  } else {
+    if (filter.Active()) AppendEscapedAs<TEscape::Attribute, true>(out, s, filter);
+    else AppendEscapedAs<TEscape::Attribute, false>(out, s, filter);
   }
 }
 
@@ -407,6 +555,92 @@ void AppendSubtree(Out& out, const TQvDOMNode* top, TCharFilter& filter) {
       }
       n = n->ParentNode();
       AppendEndTag(out, n);
+    }
+  }
+}
+
+// ---- writing in place (a memory stream, UTF-16, every character held) ----
+
+// Copies a tag (or any text without stops) into the room.
+inline void PutTag(TMemoryUnits& out, vcl::StringView tag) {
+  char16_t* o = out.Reserve(tag.size());
+  CopyUnits(o, tag.data(), tag.size());
+  out.Advance(o + tag.size());
+}
+
+// The rest of a text from its stop at s[i] on, with room for the `after` units that follow it;
+// o is where s[i] goes. Gives where the text ends in the room.
+[[gnu::noinline]] char16_t* PutTextFromStop(TMemoryUnits& out, char16_t* o, vcl::StringView s, size_t i,
+                                            size_t after) {
+  TCharFilter none(nullptr);
+  const size_t n = s.size();
+  for (;;) {
+    out.Advance(o);
+    i += AppendEscape(out, s, i, TEscape::Text, none);
+    o = out.Reserve(n - i + after);
+    if (i == n) return o;
+    const size_t k = CopyToStop<TEscape::Text>(o, s.data() + i, n - i);
+    o += k;
+    i += k;
+    if (i == n) return o;
+  }
+}
+
+// An element without attributes and children whose text is held: "<Name>text</Name>", the tags
+// copied from the name's pair and the text copied while it is tested for stops, in one room.
+inline void PutTextElement(TMemoryUnits& out, const TQvDOMName& name, vcl::StringView text) {
+  const vcl::String& tags = name.Tags;
+  const size_t all = tags.size();
+  const size_t start = name.Name.size() + 2;
+  char16_t* o = out.Reserve(all + text.size());
+  if (text.empty()) {
+    CopyUnits(o, tags.data(), all);
+    out.Advance(o + all);
+    return;
+  }
+  CopyUnits(o, tags.data(), start);
+  o += start;
+  const size_t k = CopyToStop<TEscape::Text>(o, text.data(), text.size());
+  o = k == text.size() ? o + k : PutTextFromStop(out, o + k, text, k, all - start);
+  CopyUnits(o, tags.data() + start, all - start);
+  out.Advance(o + (all - start));
+}
+
+// AppendSubtree for the room of a memory stream and no filter: the elements of a statement (with
+// children and no attributes, or with their text held) by the tight sequences above, every other
+// node as AppendSubtree writes it. `links` turns a node's links into nodes (FirstChild(n),
+// NextSibling(n), ParentNode(n)) the way its document can: from the store it already holds.
+template <class Links>
+void PutSubtree(TMemoryUnits& out, const TQvDOMNode* top, const Links& links) {
+  TCharFilter none(nullptr);
+  const TQvDOMNode* n = top;
+  for (;;) {
+    const TQvDOMNode* child = links.FirstChild(n);
+    if (n->NodeType() == ELEMENT_NODE && !links.HasAttributes(n)) {
+      const TQvDOMName& name = links.Name(n);
+      if (child) {
+        PutTag(out, name.StartTag());
+        n = child;
+        continue;
+      }
+      if (n->InlineText()) PutTextElement(out, name, n->NodeValue());
+      else AppendOpen(out, n, none);
+    } else {
+      AppendOpen(out, n, none);
+      if (child && n->NodeType() == ELEMENT_NODE) {
+        n = child;
+        continue;
+      }
+    }
+    // Close the elements whose last child is done, then go on with the next sibling.
+    for (;;) {
+      if (n == top) return;
+      if (const TQvDOMNode* next = links.NextSibling(n)) {
+        n = next;
+        break;
+      }
+      n = links.ParentNode(n);
+      PutTag(out, links.Name(n).EndTag());
     }
   }
 }
@@ -1050,7 +1284,21 @@ void TQRLXmlDocument::Write(Out& out, const vcl::TEncoding* AOutput) {
   }
   out += u"?>";
   for (const TQvDOMNode* c = fDocument->FirstChild(); c; c = c->NextSibling()) {
-    AppendSubtree(out, c, filter);
+    if constexpr (std::is_same_v<Out, TMemoryUnits>) {
+      // The links read straight from the document's store, not through each node's page header.
+      struct TLinks {
+        const TQvDOMNodeStore& Nodes;
+        const TQvDOMNode* FirstChild(const TQvDOMNode* n) const noexcept { return Nodes.At(n->fFirstChild); }
+        const TQvDOMNode* NextSibling(const TQvDOMNode* n) const noexcept { return Nodes.At(n->fNext); }
+        const TQvDOMNode* ParentNode(const TQvDOMNode* n) const noexcept { return Nodes.At(n->fParent); }
+        bool HasAttributes(const TQvDOMNode* n) const noexcept { return n->HoldsAttributes() && n->fAttributes != 0; }
+        const TQvDOMName& Name(const TQvDOMNode* n) const noexcept { return Nodes.Name(n->fName); }
+      };
+      if (!filter.Active()) PutSubtree(out, c, TLinks{fNodes});
+      else AppendSubtree(out, c, filter);
+    } else {
+      AppendSubtree(out, c, filter);
+    }
     if (c->NodeType() == ELEMENT_NODE) out += u"\r\n";
   }
 }

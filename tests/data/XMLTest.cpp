@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/QvError.h"
+#include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
@@ -819,6 +820,102 @@ TEST(XMLDOMDocumentTest, TextsAndAttributesEscapeExactlyTheirSpecialUnits) {
     doc->SaveToBytes(bytes, 65001);
     EXPECT_EQ(Utf8Of(bytes), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + vcl::StringToUtf8(body))
         << vcl::StringToUtf8(String(r.value));
+  }
+}
+
+// The writer tests eight units at once and copies a held text while it tests it: each special unit
+// (or pair) at every place of texts of 1 to 40 units, so at the start, the end and both sides of
+// every block boundary, in a held text, a text node and an attribute; written into a memory stream
+// in place and to bytes with every character held (UTF-16), and to bytes in a code page that holds
+// only some (the writer then also stops at every unit from 0x80 on).
+TEST(XMLDOMDocumentTest, EscapesAtEveryPlaceOfTheBlocksTheWriterTests) {
+  struct Row {
+    std::u16string_view value, text, attribute;
+    int codePage;
+  } rows[] = {
+      {u"&", u"&amp;", u"&amp;", 1200},
+      {u"<", u"&lt;", u"&lt;", 1200},
+      {u">", u"&gt;", u"&gt;", 1200},
+      {u"\n", u"\r\n", u"&#10;", 1200},
+      {u"\r\n", u"\r\n", u"&#13;&#10;", 1200},
+      {u"\n\n", u"\r\n\r\n", u"&#10;&#10;", 1200},
+      {u"\"", u"\"", u"&quot;", 1200},
+      {u"\t", u"\t", u"&#9;", 1200},
+      {u"&&", u"&amp;&amp;", u"&amp;&amp;", 1200},
+      {u"\u00E9\uFFFF", u"\u00E9\uFFFF", u"\u00E9\uFFFF", 1200},
+      {u"&", u"&amp;", u"&amp;", 1250},
+      {u"\u00E9", u"\u00E9", u"\u00E9", 1250},
+      {u"\u2192", u"&#8594;", u"&#8594;", 1250},
+      {u"\U0001F600", u"&#128512;", u"&#128512;", 1250},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(String(r.value)) + " " + std::to_string(r.codePage));
+    IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"R", u"");
+    // The elements with a text node and an attribute first: the cursor's moves make the held texts
+    // that came before them text nodes; those appended last stay held until the document is saved.
+    std::u16string body = u"<R>", held;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t length = r.value.size(); length <= 40; ++length) {
+        for (size_t at = 0; at + r.value.size() <= length; ++at) {
+          const std::u16string before(at, u'x'), after(length - at - r.value.size(), u'y');
+          const String value = before + std::u16string(r.value) + after;
+          const std::u16string text = before + std::u16string(r.text) + after;
+          if (pass == 0) {
+            doc->CreateChildElement(u"N");
+            doc->SetAttributeValue(u"a", value);
+            doc->CreateChildTextNode(value);  // the cursor goes to the text node
+            doc->OpenParent();
+            doc->OpenParent();
+            body += u"<N a=\"" + before + std::u16string(r.attribute) + after + u"\">" + text + u"</N>";
+          } else {
+            doc->AddChildElementWithText(u"H", value);
+            body += u"<H>" + text + u"</H>";
+          }
+        }
+      }
+    }
+    body += u"</R>\r\n";
+    if (r.codePage == 1200) {
+      const TBytes expected = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>" + body, true);
+      vcl::TMemoryStream m;
+      doc->SaveToStream(m, 1200);
+      EXPECT_EQ(TBytes(static_cast<const uint8_t*>(m.Memory()), static_cast<const uint8_t*>(m.Memory()) + m.Size()),
+                expected);
+      TBytes bytes;
+      doc->SaveToBytes(bytes, 1200);
+      EXPECT_EQ(bytes, expected);
+    } else {
+      const TBytes expected =
+          vcl::TEncoding::Shared(1250).GetBytes(u"<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + body);
+      TBytes bytes;
+      doc->SaveToBytes(bytes, 1250);
+      EXPECT_EQ(bytes, expected);
+    }
+  }
+}
+
+// Escapes make a document longer than the room the writer takes ahead from its count: runs of "&"
+// and plain units of every length, so that the room runs out at every place of a held text (before
+// it, inside it, in its end tag) and is grown there.
+TEST(XMLDOMDocumentTest, EscapesThatOutrunTheRoomGrowItWhereverItRunsOut) {
+  for (size_t amps = 0; amps <= 40; ++amps) {
+    for (size_t plain = 0; plain <= 20; ++plain) {
+      IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+      doc->CreateEmpty(u"R", u"");
+      doc->AddChildElementWithText(u"H", std::u16string(amps, u'&') + std::u16string(plain, u'x'));
+      std::u16string text;
+      for (size_t i = 0; i < amps; ++i) text += u"&amp;";
+      const TBytes expected = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><R><H>" + text +
+                                          std::u16string(plain, u'x') + u"</H></R>\r\n",
+                                      true);
+      vcl::TMemoryStream m;
+      doc->SaveToStream(m, 1200);
+      ASSERT_EQ(TBytes(static_cast<const uint8_t*>(m.Memory()), static_cast<const uint8_t*>(m.Memory()) + m.Size()),
+                expected)
+          << amps << " " << plain;
+      EXPECT_EQ(m.Position(), m.Size());
+    }
   }
 }
 
