@@ -1,8 +1,10 @@
 // The driver's two main jobs: importing a statement file of 10 000 to 1 000 000 lines into the statement
 // document, and exporting a payment order of N rows into the payment file.
 //
-// Baseline in the same run: a single pass of plain C++ that reads the same statement file and
-// writes the same document bytes (checked equal before timing) without the platform's document.
+// Baseline in the same run: a tuned single pass of plain C++ that reads the same statement file and
+// writes the same document bytes (checked equal before timing) without the platform's document:
+// lines and fields found 64 bytes at a time, plain ASCII widened 16 bytes at a time, the rest decoded
+// by table, amounts formatted by hand, room taken once per row.
 // Peak memory is counted by replacing the C allocator and the global operator new: the counters
 // "peak_MB" and "output_MB" give the largest number of bytes held at once during one run and the
 // size of what it produced.
@@ -12,6 +14,9 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -247,29 +253,61 @@ struct TDecodeTable {
   }
 };
 
+#if defined(__SSE2__)
+/// The bits of the 64 bytes at AText equal to AByte.
+inline uint64_t BytesEqual(const unsigned char* AText, char AByte) noexcept {
+  const __m128i b = _mm_set1_epi8(AByte);
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + 16 * i));
+    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, b)))) << (16 * i);
+  }
+  return mask;
+}
+#endif
+
 class TBaselineWriter {
  public:
+  /// Slack after the room a caller asks for: whole 16-byte stores may pass the end of a text.
+  static constexpr size_t kSlack = 16;
+
   explicit TBaselineWriter(size_t AInputBytes) {
     // A statement's rows come out at about two units per input byte (the tags cost about twice the
     // text, the quotes and separators of the skipped fields are dropped); a file beyond that (many
     // escapes, few skipped fields) grows the buffer.
     Grow(AInputBytes * 2 + 4096);
   }
+  /// Room for AUnits more units (plus the slack); the writes after it check nothing.
+  void Room(size_t AUnits) {
+    if (static_cast<size_t>(fEnd - fOut) < AUnits + kSlack)
+      Grow((fEnd - fBegin) + (fEnd - fBegin) / 2 + AUnits + kSlack);
+  }
   template <size_t N>
   void Literal(const char16_t (&AText)[N]) {
-    Room(N - 1);
     std::memcpy(fOut, AText, (N - 1) * sizeof(char16_t));
     fOut += N - 1;
   }
-  void Unit(char16_t AUnit) {
-    Room(1);
-    *fOut++ = AUnit;
-  }
-  /// The bytes decoded and escaped.
+  void Unit(char16_t AUnit) { *fOut++ = AUnit; }
+  /// The bytes decoded and escaped (room for five units per byte taken before): sixteen plain ASCII
+  /// bytes at a time are widened as they are, others go by the table.
   void Text(const unsigned char* AFrom, const unsigned char* ATo, const TDecodeTable& ATable) {
-    Room(static_cast<size_t>(ATo - AFrom) * 5);
     char16_t* o = fOut;
-    for (const unsigned char* p = AFrom; p < ATo; ++p) {
+    const unsigned char* p = AFrom;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below = _mm_set1_epi8(0x1F);
+    for (; ATo - p >= 16; p += 16, o += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))),
+                       _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')),
+                                    _mm_cmpeq_epi8(_mm_max_epu8(x, below), below)));
+      if (_mm_movemask_epi8(_mm_or_si128(special, x)) != 0) break;  // x: a byte from 0x80 up
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(x, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(x, zero));
+    }
+#endif
+    for (; p < ATo; ++p) {
       const unsigned char c = *p;
       if (c == '&' || c == '<' || c == '>') {
         static constexpr char16_t kAmp[] = u"&amp;", kLt[] = u"&lt;", kGt[] = u"&gt;";
@@ -288,7 +326,6 @@ class TBaselineWriter {
                const TDecodeTable& ATable) {
     Literal(AOpen);
     Text(AFrom, ATo, ATable);
-    Room(N + 1);
     *fOut++ = u'<';
     *fOut++ = u'/';
     std::memcpy(fOut, AOpen + 1, (N - 2) * sizeof(char16_t));
@@ -304,9 +341,6 @@ class TBaselineWriter {
   ~TBaselineWriter() { std::free(fBegin); }
 
  private:
-  void Room(size_t AUnits) {
-    if (static_cast<size_t>(fEnd - fOut) < AUnits) Grow((fEnd - fBegin) + (fEnd - fBegin) / 2 + AUnits);
-  }
   void Grow(size_t AUnits) {
     const size_t used = static_cast<size_t>(fOut - fBegin);
     auto* p = static_cast<char16_t*>(std::realloc(fBegin, AUnits * sizeof(char16_t)));
@@ -327,37 +361,49 @@ TDocumentBytes BaselineImport(const std::string& file) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* const end = p + bytes.size();
   TBaselineWriter out(bytes.size());
+  out.Room(100);
   out.Unit(0xFEFF);  // written little-endian: FF FE
   out.Literal(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><ZEFA-RQ-BankStatement><Rows>");
   constexpr int kFields = 35;
   const unsigned char* from[kFields + 1];
   const unsigned char* to[kFields + 1];
   while (p < end) {
-    // One line: the fields' bounds, quotes included, found in the same scan as its end.
+    // One line: the fields' bounds, quotes included, found in the same scan as its end; 64 bytes
+    // at a time, the quotes' running exclusive or telling which separators stand inside quotes.
     int count = 0;
     bool quoted = false;
     const unsigned char* field = p;
     const unsigned char* q = p;
-    for (; q < end && *q != '\r' && *q != '\n'; ++q) {
-      if (*q == '"') {
-        quoted = !quoted;
-      } else if (*q == ';' && !quoted) {
-        if (count <= kFields) {
-          from[count] = field;
-          to[count] = q;
-        }
-        ++count;
-        field = q + 1;
-      }
-    }
-    if (field < q) {
+    const auto separator = [&](const unsigned char* at) {
       if (count <= kFields) {
         from[count] = field;
-        to[count] = q;
+        to[count] = at;
       }
       ++count;
+      field = at + 1;
+    };
+#if defined(__SSE2__)
+    while (end - q >= 64) {
+      const uint64_t ends = BytesEqual(q, '\r') | BytesEqual(q, '\n');
+      const unsigned endAt = ends ? static_cast<unsigned>(__builtin_ctzll(ends)) : 64;
+      const uint64_t line = endAt == 64 ? ~uint64_t(0) : (uint64_t(1) << endAt) - 1;
+      const uint64_t quotes = BytesEqual(q, '"') & line;
+      uint64_t inside = quotes;
+      for (int shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+      if (quoted) inside = ~inside;
+      quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
+      for (uint64_t s = BytesEqual(q, ';') & line & ~inside; s; s &= s - 1) separator(q + __builtin_ctzll(s));
+      q += endAt;
+      if (endAt < 64) break;
     }
+#endif
+    for (; q < end && *q != '\r' && *q != '\n'; ++q) {
+      if (*q == '"') quoted = !quoted;
+      else if (*q == ';' && !quoted) separator(q);
+    }
+    if (field < q) separator(q);
     const unsigned char* next = q < end && *q == '\r' && q + 1 < end && q[1] == '\n' ? q + 2 : q + 1;
+    const size_t lineBytes = static_cast<size_t>(q - p);
     p = next;
     if (count != kFields) continue;
     // The quotes go: every field is read without its first and last character.
@@ -370,6 +416,7 @@ TDocumentBytes BaselineImport(const std::string& file) {
       }
     }
     if (to[18] - from[18] != 1 || *from[18] < '1' || *from[18] > '6') continue;
+    out.Room(lineBytes * 5 + 256);  // every byte escaped, the tags, the padding of the account
     out.Literal(u"<Row>");
     out.Element(u"<DocDate>", from[11], to[11], table);
     const size_t creditSize = static_cast<size_t>(to[6] - from[6]);
@@ -380,9 +427,14 @@ TDocumentBytes BaselineImport(const std::string& file) {
     uint64_t value = 0;
     for (; a < to[7]; ++a) value = value * 10 + (*a - '0');
     out.Literal(u"<Amount>");
-    char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value / 100));
-    for (int i = 0; i < n; ++i) out.Unit(static_cast<char16_t>(digits[i]));
+    char16_t digits[24];
+    char16_t* d = std::end(digits);
+    uint64_t whole = value / 100;
+    do {
+      *--d = static_cast<char16_t>(u'0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    while (d < std::end(digits)) out.Unit(*d++);
     if (value % 100) {
       out.Unit(u'.');
       out.Unit(static_cast<char16_t>(u'0' + value % 100 / 10));
@@ -402,6 +454,7 @@ TDocumentBytes BaselineImport(const std::string& file) {
     out.Element(u"<ConstSymbolCode>", from[9], to[9], table);
     out.Literal(u"</Row>");
   }
+  out.Room(40);
   out.Literal(u"</Rows></ZEFA-RQ-BankStatement>\r\n");
   return out.Finish();
 }
