@@ -3,8 +3,8 @@
 //
 // Baseline in the same run: a tuned single pass of plain C++ that reads the same statement file and
 // writes the same document bytes (checked equal before timing) without the platform's document:
-// lines and fields found 64 bytes at a time, plain ASCII widened 16 bytes at a time, the rest decoded
-// by table, amounts formatted by hand, room taken once per row.
+// lines and fields found 64 bytes at a time, the fields decoded by table, amounts formatted by hand,
+// room taken once per row.
 // Peak memory is counted by replacing the C allocator and the global operator new: the counters
 // "peak_MB" and "output_MB" give the largest number of bytes held at once during one run and the
 // size of what it produced.
@@ -268,9 +268,6 @@ inline uint64_t BytesEqual(const unsigned char* AText, char AByte) noexcept {
 
 class TBaselineWriter {
  public:
-  /// Slack after the room a caller asks for: whole 16-byte stores may pass the end of a text.
-  static constexpr size_t kSlack = 16;
-
   explicit TBaselineWriter(size_t AInputBytes) {
     // A statement's rows come out at about two units per input byte (the tags cost about twice the
     // text, the quotes and separators of the skipped fields are dropped); a file beyond that (many
@@ -279,8 +276,7 @@ class TBaselineWriter {
   }
   /// Room for AUnits more units (plus the slack); the writes after it check nothing.
   void Room(size_t AUnits) {
-    if (static_cast<size_t>(fEnd - fOut) < AUnits + kSlack)
-      Grow((fEnd - fBegin) + (fEnd - fBegin) / 2 + AUnits + kSlack);
+    if (static_cast<size_t>(fEnd - fOut) < AUnits) Grow((fEnd - fBegin) + (fEnd - fBegin) / 2 + AUnits);
   }
   template <size_t N>
   void Literal(const char16_t (&AText)[N]) {
@@ -288,25 +284,10 @@ class TBaselineWriter {
     fOut += N - 1;
   }
   void Unit(char16_t AUnit) { *fOut++ = AUnit; }
-  /// The bytes decoded and escaped (room for five units per byte taken before): sixteen plain ASCII
-  /// bytes at a time are widened as they are, others go by the table.
+  /// The bytes decoded by the table and escaped (room for five units per byte taken before).
   void Text(const unsigned char* AFrom, const unsigned char* ATo, const TDecodeTable& ATable) {
     char16_t* o = fOut;
     const unsigned char* p = AFrom;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i below = _mm_set1_epi8(0x1F);
-    for (; ATo - p >= 16; p += 16, o += 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i special =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))),
-                       _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')),
-                                    _mm_cmpeq_epi8(_mm_max_epu8(x, below), below)));
-      if (_mm_movemask_epi8(_mm_or_si128(special, x)) != 0) break;  // x: a byte from 0x80 up
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(x, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(x, zero));
-    }
-#endif
     for (; p < ATo; ++p) {
       const unsigned char c = *p;
       if (c == '&' || c == '<' || c == '>') {
