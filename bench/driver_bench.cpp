@@ -14,9 +14,6 @@
 #include <stdlib.h>
 
 #include <cerrno>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +33,7 @@
 #include "data/XML.h"
 #include "hbd/VelloncourtBank.h"
 #include "os/FileSys.h"
+#include "vcl/ByteMasks.h"
 #include "vcl/CodePages.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Utf.h"
@@ -253,18 +251,6 @@ struct TDecodeTable {
   }
 };
 
-#if defined(__SSE2__)
-/// The bits of the 64 bytes at AText equal to AByte.
-inline uint64_t BytesEqual(const unsigned char* AText, char AByte) noexcept {
-  const __m128i b = _mm_set1_epi8(AByte);
-  uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + 16 * i));
-    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, b)))) << (16 * i);
-  }
-  return mask;
-}
-#endif
 
 class TBaselineWriter {
  public:
@@ -365,15 +351,14 @@ TDocumentBytes BaselineImport(const std::string& file) {
     };
 #if defined(__SSE2__)
     while (end - q >= 64) {
-      const uint64_t ends = BytesEqual(q, '\r') | BytesEqual(q, '\n');
+      const uint64_t ends = vcl::BytesEqual(q, '\r') | vcl::BytesEqual(q, '\n');
       const unsigned endAt = ends ? static_cast<unsigned>(__builtin_ctzll(ends)) : 64;
       const uint64_t line = endAt == 64 ? ~uint64_t(0) : (uint64_t(1) << endAt) - 1;
-      const uint64_t quotes = BytesEqual(q, '"') & line;
-      uint64_t inside = quotes;
-      for (int shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+      const uint64_t quotes = vcl::BytesEqual(q, '"') & line;
+      uint64_t inside = vcl::InsideQuotes(quotes);
       if (quoted) inside = ~inside;
       quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
-      for (uint64_t s = BytesEqual(q, ';') & line & ~inside; s; s &= s - 1) separator(q + __builtin_ctzll(s));
+      for (uint64_t s = vcl::BytesEqual(q, ';') & line & ~inside; s; s &= s - 1) separator(q + __builtin_ctzll(s));
       q += endAt;
       if (endAt < 64) break;
     }

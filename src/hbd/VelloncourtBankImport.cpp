@@ -8,10 +8,6 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/CoreFunc.h"
 #include "core/Params.h"
 #include "data/XML.h"
@@ -24,6 +20,7 @@
 #include "os/FileSys.h"
 #include "qrl/QvLog.h"
 #include "qrl/QvLogs.h"
+#include "vcl/ByteMasks.h"
 #include "vcl/CodePages.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Format.h"
@@ -130,29 +127,6 @@ struct TQvLineScan {
 };
 
 #if defined(__SSE2__)
-/// The bits of the 64 bytes at AText whose byte is AByte.
-inline uint64_t BytesEqual(const unsigned char* AText, char AByte) noexcept {
-  const __m128i b = _mm_set1_epi8(AByte);
-  uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + 16 * i));
-    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, b)))) << (16 * i);
-  }
-  return mask;
-}
-
-/// The bits of the 64 bytes at AText whose byte is below the blank.
-inline uint64_t BytesBelowBlank(const unsigned char* AText) noexcept {
-  const __m128i top = _mm_set1_epi8(0x1F);
-  uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + 16 * i));
-    const __m128i below = _mm_cmpeq_epi8(_mm_max_epu8(x, top), top);
-    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(below))) << (16 * i);
-  }
-  return mask;
-}
-
 /// Scans the line from AAt on, 64 bytes at a time, for a decoder of AsciiKinds, as the byte-by-byte
 /// scan of TQvStatementImport::AddLines would: stops at the line end (answered; AText[result] is CR or LF)
 /// or where fewer than 64 bytes of AText are left (answered; the rest is for the byte-by-byte scan).
@@ -161,22 +135,16 @@ inline uint64_t BytesBelowBlank(const unsigned char* AText) noexcept {
 size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineScan& AScan) noexcept {
   while (ASize - AAt >= 64) {
     const unsigned char* const block = AText + AAt;
-    const uint64_t ends = BytesEqual(block, '\r') | BytesEqual(block, '\n');
+    const uint64_t ends = vcl::BytesEqual(block, '\r') | vcl::BytesEqual(block, '\n');
     const unsigned endAt = ends ? static_cast<unsigned>(__builtin_ctzll(ends)) : 64;
     const uint64_t line = endAt == 64 ? ~uint64_t(0) : (uint64_t(1) << endAt) - 1;
-    const uint64_t quotes = BytesEqual(block, '"') & line;
-    uint64_t inside = quotes;  // bit i: an odd number of quotes at or before i
-    inside ^= inside << 1;
-    inside ^= inside << 2;
-    inside ^= inside << 4;
-    inside ^= inside << 8;
-    inside ^= inside << 16;
-    inside ^= inside << 32;
+    const uint64_t quotes = vcl::BytesEqual(block, '"') & line;
+    uint64_t inside = vcl::InsideQuotes(quotes);
     if (AScan.Quoted) inside = ~inside;
     AScan.Quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
-    if (const uint64_t controls = BytesBelowBlank(block) & ~BytesEqual(block, '\t') & line)
+    if (const uint64_t controls = vcl::BytesBelowBlank(block) & ~vcl::BytesEqual(block, '\t') & line)
       AScan.Replaced += static_cast<size_t>(__builtin_popcountll(controls));
-    for (uint64_t separators = BytesEqual(block, ';') & line & ~inside; separators; separators &= separators - 1) {
+    for (uint64_t separators = vcl::BytesEqual(block, ';') & line & ~inside; separators; separators &= separators - 1) {
       const size_t at = AAt + static_cast<size_t>(__builtin_ctzll(separators));
       AScan.Field(at);
       AScan.Start = at + 1;
