@@ -9,21 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "qrl/QALCrypt.h"
 #include "qrl/QvScriptingContext.h"
 #include "script/Script.h"
 #include "script/ScriptStdLib.h"
 #include "vcl/Streams.h"
 
 namespace {
-
-uint32_t Crc32(const uint8_t* AData, size_t ASize) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < ASize; ++i) {
-    crc ^= AData[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 void PutU32(std::string& AOut, uint32_t AValue) {
   for (int i = 0; i < 4; ++i) AOut.push_back(static_cast<char>((AValue >> (8 * i)) & 0xFF));
@@ -40,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes = "MVSCRIPT";
     PutU32(bytes, 1);
     PutU32(bytes, static_cast<uint32_t>(size - 1));
-    PutU32(bytes, Crc32(data + 1, size - 1));
+    PutU32(bytes, qrl::QALCRC32::CalcBytes(data + 1, size - 1));
     bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
   }
   qrl::TScriptingContext context(64);

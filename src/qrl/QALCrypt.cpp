@@ -147,8 +147,11 @@ vcl::Cardinal Crc(vcl::Cardinal AStart, const void* ABuffer, vcl::Integer ABufSi
 
 vcl::Cardinal QALCRC32::Calc(const void* ABuffer, vcl::Integer ABufSize) { return Crc(0, ABuffer, ABufSize); }
 
-vcl::Cardinal QALCRC32::Calc(const vcl::TBytes& ABuffer) {
-  return static_cast<vcl::Cardinal>(ZLib().crc32_z(0, ABuffer.data(), ABuffer.size()));
+vcl::Cardinal QALCRC32::Calc(const vcl::TBytes& ABuffer) { return CalcBytes(ABuffer.data(), ABuffer.size()); }
+
+vcl::Cardinal QALCRC32::CalcBytes(const void* ABuffer, size_t ASize) {
+  if (ASize == 0) return 0;
+  return static_cast<vcl::Cardinal>(ZLib().crc32_z(0, static_cast<const Bytef*>(ABuffer), ASize));
 }
 
 vcl::Cardinal QALCRC32::Calc(vcl::StringView ABuffer) {

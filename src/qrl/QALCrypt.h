@@ -64,6 +64,8 @@ class QALCRC32 {
   /// buffer with a positive size fails an assertion.
   static vcl::Cardinal Calc(const void* ABuffer, vcl::Integer ABufSize);
   static vcl::Cardinal Calc(const vcl::TBytes& ABuffer);
+  /// The CRC-32 of ASize bytes at ABuffer, of any size; 0 for no bytes.
+  static vcl::Cardinal CalcBytes(const void* ABuffer, size_t ASize);
   /// The CRC-32 of the text's UTF-16 bytes (2 per character, little-endian).
   static vcl::Cardinal Calc(vcl::StringView ABuffer);
   /// The raw register after feeding the bytes into a register holding AStart, with neither preset nor

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "business/ObjectSpaces.h"
+#include "qrl/QALCrypt.h"
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvScriptingContext.h"
 #include "qrl/VariantARC.h"
@@ -549,15 +550,6 @@ constexpr size_t kCodeHeader = sizeof(kCodeSignature) + 12;
 /// Units in one program's code beyond this are refused as damage.
 constexpr uint32_t kMaxCodeUnits = 4096;
 
-uint32_t Crc32(const uint8_t* AData, size_t ASize) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < ASize; ++i) {
-    crc ^= AData[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 void PutU32(std::string& AOut, uint32_t AValue) {
   for (int i = 0; i < 4; ++i) AOut.push_back(static_cast<char>((AValue >> (8 * i)) & 0xFF));
 }
@@ -611,7 +603,7 @@ void WriteCode(vcl::TStream& AStream, const vcl::String& ASyntax, const vcl::Str
   std::string out(kCodeSignature, sizeof(kCodeSignature));
   PutU32(out, kCodeVersion);
   PutU32(out, static_cast<uint32_t>(payload.size()));
-  PutU32(out, Crc32(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
+  PutU32(out, qrl::QALCRC32::CalcBytes(payload.data(), payload.size()));
   out += payload;
   AStream.WriteBuffer(out.data(), static_cast<vcl::Int64>(out.size()));
 }
@@ -629,7 +621,7 @@ vcl::String ReadCode(const std::string& ABytes, vcl::String& ASyntax, vcl::Strin
   header.U32(crc);
   if (version != kCodeVersion) return u"format version " + vcl::IntToStr(static_cast<vcl::Int64>(version)) + u" is not supported";
   if (length != ABytes.size() - kCodeHeader) return u"length does not match (truncated or extended)";
-  if (Crc32(data + kCodeHeader, length) != crc) return u"checksum does not match";
+  if (qrl::QALCRC32::CalcBytes(data + kCodeHeader, length) != crc) return u"checksum does not match";
   TCodeReader r(data + kCodeHeader, length);
   uint32_t units = 0;
   if (!r.Text(ASyntax) || !r.Text(AText) || !r.U32(units)) return u"damaged program";
