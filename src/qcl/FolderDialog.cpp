@@ -37,6 +37,31 @@ String NearestExistingFolder(const String& AFolder) {
   return folder;
 }
 
+TQvOkCancelBar CreateOkCancelBar(vcl::TForm* AForm, vcl::Integer ATabOrder, const String& AOKCaption) {
+  auto* panel = new TQvPanel(AForm);
+  panel->SetName(u"pnBottom");
+  panel->SetParent(AForm);
+  panel->SetCaption(u"");
+  panel->SetAlign(vcl::alBottom);
+  panel->SetHeight(33);
+  panel->SetTabOrder(ATabOrder);
+  panel->SetBottomInModalDialog(true);
+  auto* ok = new TQvButton(AForm);
+  ok->SetName(u"btnOK");
+  ok->SetParent(panel);
+  ok->SetCaption(AOKCaption);
+  ok->SetDefault(true);
+  auto* cancel = new TQvButton(AForm);
+  cancel->SetName(u"btnCancel");
+  cancel->SetParent(panel);
+  cancel->SetLeft(100);
+  cancel->SetCaption(u"Storno");
+  cancel->SetCancel(true);
+  cancel->SetModalResult(vcl::mrCancel);
+  panel->BottomInModalDialogAdjust();
+  return {panel, ok, cancel};
+}
+
 TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetName(u"QvFolderDialog");
   SetBorderStyle(vcl::bsDialog);
@@ -44,28 +69,11 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetBounds(0, 0, 480, 400);
   SetClientSize(360, 300);
 
-  pnBottom = new TQvPanel(this);
-  pnBottom->SetName(u"pnBottom");
-  pnBottom->SetParent(this);
-  pnBottom->SetCaption(u"");
-  pnBottom->SetAlign(vcl::alBottom);
-  pnBottom->SetHeight(33);
-  pnBottom->SetTabOrder(1);
-  pnBottom->SetBottomInModalDialog(true);
-  btnOK = new TQvButton(this);
-  btnOK->SetName(u"btnOK");
-  btnOK->SetParent(pnBottom);
-  btnOK->SetCaption(u"OK");
-  btnOK->SetDefault(true);
+  const TQvOkCancelBar bar = CreateOkCancelBar(this, 1, u"OK");
+  pnBottom = bar.Panel;
+  btnOK = bar.OK;
+  btnCancel = bar.Cancel;
   btnOK->SetModalResult(vcl::mrOk);
-  btnCancel = new TQvButton(this);
-  btnCancel->SetName(u"btnCancel");
-  btnCancel->SetParent(pnBottom);
-  btnCancel->SetLeft(100);
-  btnCancel->SetCaption(u"Storno");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(vcl::mrCancel);
-  pnBottom->BottomInModalDialogAdjust();
 
   lblFolder = new TQvLabel(this);
   lblFolder->SetName(u"lblFolder");

@@ -20,6 +20,15 @@ vcl::String ParentFolder(const vcl::String& AFolder);
 /// relative AFolder lies in the process's working folder, an empty one is that folder.
 vcl::String NearestExistingFolder(const vcl::String& AFolder);
 
+/// The bottom bar of the folder dialogs: a modal-dialog button bar "pnBottom" (tab order ATabOrder)
+/// with the default button "btnOK" (AOKCaption) and "btnCancel" ("Storno", mrCancel), laid out.
+struct TQvOkCancelBar {
+  TQvPanel* Panel;
+  TQvButton* OK;
+  TQvButton* Cancel;
+};
+TQvOkCancelBar CreateOkCancelBar(vcl::TForm* AForm, vcl::Integer ATabOrder, const vcl::String& AOKCaption);
+
 class TQvFolderDialog : public vcl::TForm {
   VCL_CLASS(TQvFolderDialog, vcl::TForm)
  public:

@@ -52,28 +52,11 @@ TQvSaveDialogForm::TQvSaveDialogForm(vcl::TComponent* AOwner) : vcl::TForm(AOwne
   SetBounds(0, 0, 600, 450);
   SetClientSize(480, 330);
 
-  pnBottom = new TQvPanel(this);
-  pnBottom->SetName(u"pnBottom");
-  pnBottom->SetParent(this);
-  pnBottom->SetCaption(u"");
-  pnBottom->SetAlign(vcl::alBottom);
-  pnBottom->SetHeight(33);
-  pnBottom->SetTabOrder(4);
-  pnBottom->SetBottomInModalDialog(true);
-  btnOK = new TQvButton(this);
-  btnOK->SetName(u"btnOK");
-  btnOK->SetParent(pnBottom);
-  btnOK->SetCaption(u"&Uložit");
-  btnOK->SetDefault(true);
+  const TQvOkCancelBar bar = CreateOkCancelBar(this, 4, u"&Uložit");
+  pnBottom = bar.Panel;
+  btnOK = bar.OK;
+  btnCancel = bar.Cancel;
   btnOK->OnClick = vcl::TNotifyEvent(this, &TQvSaveDialogForm::btnOKClick);
-  btnCancel = new TQvButton(this);
-  btnCancel->SetName(u"btnCancel");
-  btnCancel->SetParent(pnBottom);
-  btnCancel->SetLeft(100);
-  btnCancel->SetCaption(u"Storno");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(vcl::mrCancel);
-  pnBottom->BottomInModalDialogAdjust();
 
   lblFolder = new TQvLabel(this);
   lblFolder->SetName(u"lblFolder");
