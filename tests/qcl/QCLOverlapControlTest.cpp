@@ -40,33 +40,11 @@ class TFakeContainer : public qcl::IQCLOverlappedControlInfo {
   vcl::TColor GetBackgroundColor() override { return Back; }
 };
 
-/// A panel with a one-pixel border, so that strips can lie outside its client area.
-class TBorderPanel : public qcl::TQCLCustPanel {
-  VCL_CLASS(TBorderPanel, qcl::TQCLCustPanel)
- public:
-  using qcl::TQCLCustPanel::TQCLCustPanel;
-
+class OverlapTest : public QclFormFixture {
  protected:
-  void CreateParams(vcl::TCreateParams& Params) override {
-    qcl::TQCLCustPanel::CreateParams(Params);
-    Params.Style |= vcl::WS_BORDER;
-  }
-};
-
-class OverlapTest : public QclFixture {
- protected:
-  vcl::TForm* form = nullptr;
-
   void SetUp() override {
-    QclFixture::SetUp();
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 500, 400);
-    form->Show();
+    QclFormFixture::SetUp();
     vcl::Application()->ProcessMessages();
-  }
-  void TearDown() override {
-    form->Free();
-    QclFixture::TearDown();
   }
   /// The queued WM_QVREQUESTOVERLAP messages as (window, direction), taken out of the queue.
   static std::vector<std::pair<HWND, vcl::LPARAM>> TakeRequests() {

@@ -36,33 +36,8 @@ class THook : public TQCLPageControlStyleHook {
   }
 };
 
-/// A panel with a one-pixel border, so that strips can lie outside its client area.
-class TBorderPanel : public qcl::TQCLCustPanel {
-  VCL_CLASS(TBorderPanel, qcl::TQCLCustPanel)
- public:
-  using qcl::TQCLCustPanel::TQCLCustPanel;
-
+class PageStyleHookTest : public QclFormFixture {
  protected:
-  void CreateParams(vcl::TCreateParams& Params) override {
-    qcl::TQCLCustPanel::CreateParams(Params);
-    Params.Style |= vcl::WS_BORDER;
-  }
-};
-
-class PageStyleHookTest : public QclFixture {
- protected:
-  vcl::TForm* form = nullptr;
-
-  void SetUp() override {
-    QclFixture::SetUp();
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 500, 400);
-    form->Show();
-  }
-  void TearDown() override {
-    form->Free();
-    QclFixture::TearDown();
-  }
   qcl::TQCLPageControl* MakePages(vcl::TWinControl* AParent, TRect ABounds, int ASheets = 2) {
     auto* pages = new qcl::TQCLPageControl(form);
     pages->SetParent(AParent);

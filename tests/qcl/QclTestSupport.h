@@ -8,6 +8,7 @@
 #include <string>
 
 #include "project/InteractiveACe.h"
+#include "qcl/QCLControls.h"
 #include "qcl/WindowedUI.h"
 #include "qrl/QvApplicationContext.h"
 #include "vcl/Forms.h"
@@ -44,6 +45,36 @@ class QclFixture : public ::testing::Test {
     for (vcl::Integer i = 0; i < vcl::Screen()->CustomFormCount(); ++i)
       if (auto* f = dynamic_cast<T*>(vcl::Screen()->CustomForms(i))) return f;
     return nullptr;
+  }
+};
+
+/// QclFixture with a shown form of 500 x 400 pixels, freed after each test.
+class QclFormFixture : public QclFixture {
+ protected:
+  vcl::TForm* form = nullptr;
+
+  void SetUp() override {
+    QclFixture::SetUp();
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 500, 400);
+    form->Show();
+  }
+  void TearDown() override {
+    form->Free();
+    QclFixture::TearDown();
+  }
+};
+
+/// A panel with a one-pixel border, so that strips can lie outside its client area.
+class TBorderPanel : public qcl::TQCLCustPanel {
+  VCL_CLASS(TBorderPanel, qcl::TQCLCustPanel)
+ public:
+  using qcl::TQCLCustPanel::TQCLCustPanel;
+
+ protected:
+  void CreateParams(vcl::TCreateParams& Params) override {
+    qcl::TQCLCustPanel::CreateParams(Params);
+    Params.Style |= vcl::WS_BORDER;
   }
 };
 
