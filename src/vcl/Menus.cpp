@@ -40,10 +40,6 @@ String KeyName(Word AKey) {
   return {};
 }
 
-bool StartsWithText(StringView AText, StringView APrefix) {
-  return AText.size() >= APrefix.size() && SameText(AText.substr(0, APrefix.size()), APrefix);
-}
-
 }  // namespace
 
 TShortCut ShortCut(Word AKey, Word AShift) {
@@ -68,13 +64,13 @@ String ShortCutToText(TShortCut AShortCut) {
 TShortCut TextToShortCut(StringView AText) {
   TShortCut shift = 0;
   for (;;) {
-    if (StartsWithText(AText, kShift)) {
+    if (StartsText(kShift, AText)) {
       shift |= scShift;
       AText.remove_prefix(6);
-    } else if (StartsWithText(AText, kCtrl)) {
+    } else if (StartsText(kCtrl, AText)) {
       shift |= scCtrl;
       AText.remove_prefix(5);
-    } else if (StartsWithText(AText, kAlt)) {
+    } else if (StartsText(kAlt, AText)) {
       shift |= scAlt;
       AText.remove_prefix(4);
     } else {
