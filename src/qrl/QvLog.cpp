@@ -824,7 +824,12 @@ TQvLogsManager* GetLogsManager() {
   return state ? state->Manager.get() : nullptr;
 }
 
-vcl::String HostProgramName() { return WithoutExtension(ExtractFileName(os::Process::GetExeName())); }
+vcl::String HostProgramName() {
+  // The process's executable does not change while it runs: read once, not at every log's
+  // configuration.
+  static const vcl::String name = WithoutExtension(ExtractFileName(os::Process::GetExeName()));
+  return name;
+}
 
 void InitializeLogUnit() {
   if (gState.load()) return;
