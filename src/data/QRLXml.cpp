@@ -1164,15 +1164,7 @@ void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
 void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView AName, vcl::StringView AText) {
   VCL_ASSERT(AParent != nullptr && AParent->NodeType() != ATTRIBUTE_NODE);
   const TQvDOMName* name = InternChecked(AName);
-  if (AParent->InlineText()) CompleteTextNode(AParent);
-  // Everything that can fail comes first: a failure leaves no element behind.
-  if (fInlineParents.empty() || fInlineParents.back() != AParent) fInlineParents.push_back(AParent);
-  const char16_t* text = fTexts.Add(AText);
-  TQvDOMNode* e = NewNode(ELEMENT_NODE, name);
-  e->fValue = text;
-  e->fInlineText = 1;
-  fUnitsEstimate += AText.size();
-  LinkChild(AParent, e);
+  AppendElementsWithText(AParent, &name, &AText, 1);
 }
 
 TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) {
