@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "QtTestSupport.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Forms.h"
 #include "vcl/Utf.h"
@@ -180,10 +181,7 @@ double DifferentShare(const QImage& A, const QImage& B, int ATolerance) {
   return static_cast<double>(differing) / (static_cast<double>(a.width()) * a.height());
 }
 
-std::string Env(const char* AName) {
-  const char* v = std::getenv(AName);
-  return v ? v : "";
-}
+using qttest::Env;
 
 // First of all tests: the plugin must not be loaded without a display (the toolkit would abort).
 TEST(QtWindowSystem, WithoutADisplayThePluginIsNotLoadedAndTheErrorSaysWhy) {

@@ -19,6 +19,7 @@
 #include "profilerw/ProfilerTCPWrapper.h"
 #include "qcl/QvStringGrid.h"
 #include "qrl/QvApplicationContext.h"
+#include "QtTestSupport.h"
 #include "vcl/Forms.h"
 #include "vcl/Utf.h"
 #include "vcl/WindowSystem.h"
@@ -27,16 +28,8 @@ namespace {
 
 using namespace vcl;
 
-std::string Env(const char* AName) {
-  const char* v = std::getenv(AName);
-  return v ? v : "";
-}
-
-QWidget* FindWidget(const char* AName) {
-  for (QWidget* w : QApplication::allWidgets())
-    if (w->objectName() == QString::fromUtf8(AName)) return w;
-  return nullptr;
-}
+using qttest::Env;
+using qttest::FindWidget;
 
 TEST(QtProfilerForms, TcpDetailShowsTheCallsDataAsAHexDump) {
   String error;

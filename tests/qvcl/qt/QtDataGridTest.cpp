@@ -13,6 +13,7 @@
 
 #include "cmpl/RxMemDS.h"
 #include "qvcl/VclDBGrids.h"
+#include "QtTestSupport.h"
 #include "vcl/Forms.h"
 #include "vcl/Utf.h"
 #include "vcl/WindowSystem.h"
@@ -21,16 +22,8 @@ namespace {
 
 using namespace vcl;
 
-std::string Env(const char* AName) {
-  const char* v = std::getenv(AName);
-  return v ? v : "";
-}
-
-QWidget* FindWidget(const char* AName) {
-  for (QWidget* w : QApplication::allWidgets())
-    if (w->objectName() == QString::fromUtf8(AName)) return w;
-  return nullptr;
-}
+using qttest::Env;
+using qttest::FindWidget;
 
 TEST(QtDataGrid, ShowsRecordsASelectedRowAndAnOpenEditor) {
   String error;
