@@ -46,17 +46,37 @@ String Fold(StringView s) {
   return folded;
 }
 
-// Whether `s` folds to `key` (a result of Fold): an ASCII text is compared without a copy.
-bool FoldsTo(StringView s, const String& key) {
-  for (Char c : s)
-    if (c >= 0x80) return Fold(s) == key;
-  if (s.size() != key.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const Char c = s[i] >= u'a' && s[i] <= u'z' ? static_cast<Char>(s[i] - 32) : s[i];
-    if (c != key[i]) return false;
+// A name looked up among the folded keys: an ASCII name is compared with them in place, any other
+// is folded once.
+class TFoldedName {
+ public:
+  explicit TFoldedName(StringView AName) : fName(AName) {
+    for (Char c : AName)
+      if (c >= 0x80) {
+        fFolded = Fold(AName);
+        fName = fFolded;
+        fAscii = false;
+        break;
+      }
   }
-  return true;
-}
+  TFoldedName(const TFoldedName&) = delete;  // the name may view its own folded copy
+  TFoldedName& operator=(const TFoldedName&) = delete;
+  /// Whether the name folds to AKey (a result of Fold).
+  bool Matches(const String& AKey) const noexcept {
+    if (fName.size() != AKey.size()) return false;
+    if (!fAscii) return fName == AKey;
+    for (size_t i = 0; i < fName.size(); ++i) {
+      const Char c = fName[i] >= u'a' && fName[i] <= u'z' ? static_cast<Char>(fName[i] - 32) : fName[i];
+      if (c != AKey[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  StringView fName;
+  String fFolded;
+  bool fAscii = true;
+};
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(const std::string& bytes) {
@@ -171,16 +191,18 @@ void TMemIniFile::SetStrings(const std::vector<String>& Lines) {
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const String& Section) const {
+  const TFoldedName name(Section);
   for (const auto& section : FSections)
-    if (FoldsTo(Section, section->Key)) return section.get();
+    if (name.Matches(section->Key)) return section.get();
   return nullptr;
 }
 
 String TMemIniFile::ReadString(const String& Section, const String& Ident, const String& Default) const {
   const TSection* section = FindSection(Section);
   if (!section) return Default;
+  const TFoldedName ident(Ident);
   for (const auto& line : section->Lines)
-    if (line.HasName && FoldsTo(Ident, line.Key)) return line.Value;
+    if (line.HasName && ident.Matches(line.Key)) return line.Value;
   return Default;
 }
 
@@ -189,8 +211,9 @@ bool TMemIniFile::SectionExists(const String& Section) const { return FindSectio
 bool TMemIniFile::ValueExists(const String& Section, const String& Ident) const {
   const TSection* section = FindSection(Section);
   if (!section) return false;
+  const TFoldedName ident(Ident);
   for (const auto& line : section->Lines)
-    if (line.HasName && FoldsTo(Ident, line.Key)) return true;
+    if (line.HasName && ident.Matches(line.Key)) return true;
   return false;
 }
 
