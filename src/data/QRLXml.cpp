@@ -606,6 +606,33 @@ inline void PutTextElement(TMemoryUnits& out, const TQvDOMName& name, vcl::Strin
   out.Advance(o + (all - start));
 }
 
+// An element whose children are held, with them: the shape's pieces of tags and the texts copied
+// in turn, each text tested for stops while it is copied, in one room.
+inline void PutHeldElement(TMemoryUnits& out, const TQvHeldChildren& held) {
+  const TQvHeldShape& shape = *held.Shape;
+  const char16_t* const tags = shape.Tags.data();
+  const uint32_t* const pieces = shape.Pieces.data();
+  const uint32_t* const lengths = held.Lengths();
+  const size_t count = shape.Children.size();
+  const char16_t* s = held.Units();
+  size_t textsLeft = held.TextUnits;
+  char16_t* o = out.Reserve(shape.Tags.size() + textsLeft);
+  CopyUnits(o, tags, pieces[1]);
+  o += pieces[1];
+  for (size_t i = 0; i < count; ++i) {
+    const size_t n = lengths[i];
+    textsLeft -= n;
+    const size_t k = CopyToStop<TEscape::Text>(o, s, n);
+    o = k == n ? o + n
+               : PutTextFromStop(out, o + k, vcl::StringView(s, n), k, shape.Tags.size() - pieces[i + 1] + textsLeft);
+    s += n;
+    const size_t piece = pieces[i + 2] - pieces[i + 1];
+    CopyUnits(o, tags + pieces[i + 1], piece);
+    o += piece;
+  }
+  out.Advance(o);
+}
+
 // AppendSubtree for the room of a memory stream and no filter: the elements of a statement (with
 // children and no attributes, or with their text held) by the tight sequences above, every other
 // node as AppendSubtree writes it. `links` turns a node's links into nodes (FirstChild(n),
@@ -624,6 +651,7 @@ void PutSubtree(TMemoryUnits& out, const TQvDOMNode* top, const Links& links) {
         continue;
       }
       if (n->InlineText()) PutTextElement(out, name, n->NodeValue());
+      else if (const TQvHeldChildren* held = n->HeldChildren()) PutHeldElement(out, *held);
       else AppendOpen(out, n, none);
     } else {
       AppendOpen(out, n, none);
@@ -770,7 +798,7 @@ void TQvDOMNodeStore::NewPage() {
 }
 
 uint32_t TQvDOMNodeStore::AddName(const TQvDOMName* AName) {
-  if (fNames.size() >= (size_t(1) << 26))
+  if (fNames.size() >= (size_t(1) << 25))
     throw core::QvError(kXMLNameErrorCode, u"Dokument XML má příliš mnoho různých názvů.", core::esSerious);
   fNames.push_back(AName);
   return static_cast<uint32_t>(fNames.size() - 1);
@@ -902,6 +930,10 @@ void TQRLXmlDocument::Reset() {
   std::fill(std::begin(fNameCache), std::end(fNameCache), nullptr);
   fLastAttribute = nullptr;
   fInlineParents.clear();
+  fHeld.Clear();
+  fShapes.clear();
+  fLastShape = nullptr;
+  fHeldElements = false;
   fUnitsEstimate = 0;
   fNamespaceDeclarations = false;
   fTextName = Intern(u"#text");
@@ -1081,6 +1113,7 @@ TQvDOMNode* TQRLXmlDocument::AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild
   VCL_ASSERT(AParent != AChild);
   if (AChild->FirstChild())  // only a node with children can be an ancestor of AParent
     for (const TQvDOMNode* p = AParent; p; p = p->ParentNode()) VCL_ASSERT(p != AChild);
+  if (AParent->fHeldChildren) CompleteHeldElement(AParent);
   if (AParent->InlineText()) CompleteTextNode(AParent);  // its text comes before the new child
   if (AChild->InlineText()) fInlineParents.push_back(AParent);
   Detach(AChild);
@@ -1097,7 +1130,8 @@ void TQRLXmlDocument::RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
 void TQRLXmlDocument::AddAttributeNode(TQvDOMNode* AElement, TQvDOMNode* AAttribute) {
   VCL_ASSERT(AElement && AElement->NodeType() == ELEMENT_NODE && AAttribute &&
              AAttribute->NodeType() == ATTRIBUTE_NODE);
-  if (AElement->InlineText()) CompleteTextNode(AElement);  // frees the room of the attributes
+  if (AElement->fHeldChildren) CompleteHeldElement(AElement);  // frees the room of the attributes
+  if (AElement->InlineText()) CompleteTextNode(AElement);
   Detach(AAttribute);
   // The attribute added last, when it still ends AElement's chain, saves the walk: attributes added
   // one after the other to an element (a copy of one with many) cost no more than their number.
@@ -1157,6 +1191,7 @@ void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
     SetValue(ANode, AText);
     return;
   }
+  if (ANode->fHeldChildren) CompleteHeldElement(ANode);
   while (ANode->FirstChild()) Detach(ANode->FirstChild());
   LinkChild(ANode, CreateNode(TEXT_NODE, {}, AText));
 }
@@ -1173,6 +1208,7 @@ TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName
   e->fPendingNamespace = 1;
   if (fNamespaceDeclarations) return AppendChild(AParent, e);
   // No namespace is in scope anywhere: AppendChild would declare none.
+  if (AParent->fHeldChildren) CompleteHeldElement(AParent);
   if (AParent->InlineText()) CompleteTextNode(AParent);
   e->fPendingNamespace = 0;
   LinkChild(AParent, e);
@@ -1184,6 +1220,7 @@ void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMNa
   VCL_ASSERT(AParent != nullptr && AParent->NodeType() != ATTRIBUTE_NODE);
   if (ACount == 0) return;
   for (size_t i = 0; i < ACount; ++i) VCL_ASSERT(Owns(ANames[i]) && ANames[i]->Allowed);
+  if (AParent->fHeldChildren) CompleteHeldElement(AParent);
   if (AParent->InlineText()) CompleteTextNode(AParent);
   if (fInlineParents.empty() || fInlineParents.back() != AParent) fInlineParents.push_back(AParent);
   // The elements are chained here rather than by LinkChild: they follow each other.
@@ -1205,6 +1242,102 @@ void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMNa
     last = e;
     previous = index;
   }
+}
+
+void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMName* AName,
+                                             const TQvDOMName* const* ANames, const vcl::StringView* ATexts,
+                                             size_t ACount) {
+  VCL_ASSERT(AParent != nullptr && AParent->NodeType() != ATTRIBUTE_NODE);
+  size_t units = 0;
+  for (size_t i = 0; i < ACount; ++i) units += ATexts[i].size();
+  // Long texts are held as AppendElementsWithText holds them: a block of held children stays small.
+  constexpr size_t kMaxHeldUnits = 32768;
+  if (fNamespaceDeclarations || ACount == 0 || units > kMaxHeldUnits) {
+    AppendElementsWithText(AppendElement(AParent, AName), ANames, ATexts, ACount);
+    return;
+  }
+  const TQvHeldShape& shape = HeldShape(AName, ANames, ACount);
+  auto* held = reinterpret_cast<TQvHeldChildren*>(fHeld.New(TQvHeldChildren::BlockSize(ACount, units)));
+  held->Shape = &shape;
+  held->TextUnits = static_cast<uint32_t>(units);
+  auto* lengths = const_cast<uint32_t*>(held->Lengths());
+  char16_t* out = const_cast<char16_t*>(held->Units());
+  for (size_t i = 0; i < ACount; ++i) {
+    const size_t n = ATexts[i].size();
+    lengths[i] = static_cast<uint32_t>(n);
+    CopyUnits(out, ATexts[i].data(), n);
+    out += n;
+  }
+  TQvDOMNode* e = AppendElement(AParent, AName);
+  e->fHeld = held;
+  e->fHeldChildren = 1;
+  fHeldElements = true;
+  fUnitsEstimate += units + shape.ChildTagUnits;
+}
+
+const TQvHeldShape& TQRLXmlDocument::HeldShape(const TQvDOMName* AName, const TQvDOMName* const* ANames,
+                                               size_t ACount) {
+  if (fLastShape && fLastShape->Matches(AName, ANames, ACount)) return *fLastShape;
+  for (const TQvHeldShape& shape : fShapes)
+    if (shape.Matches(AName, ANames, ACount)) return *(fLastShape = &shape);
+  VCL_ASSERT(Owns(AName) && AName->Allowed);
+  for (size_t i = 0; i < ACount; ++i) VCL_ASSERT(Owns(ANames[i]) && ANames[i]->Allowed);
+  TQvHeldShape shape;
+  shape.Name = AName;
+  shape.Children.assign(ANames, ANames + ACount);
+  const auto piece = [&shape](vcl::StringView AEnd, vcl::StringView AStart) {
+    shape.Pieces.push_back(static_cast<uint32_t>(shape.Tags.size()));
+    shape.Tags += AEnd;
+    shape.Tags += AStart;
+  };
+  piece(AName->StartTag(), ANames[0]->StartTag());
+  for (size_t i = 1; i < ACount; ++i) piece(ANames[i - 1]->EndTag(), ANames[i]->StartTag());
+  piece(ANames[ACount - 1]->EndTag(), AName->EndTag());
+  shape.Pieces.push_back(static_cast<uint32_t>(shape.Tags.size()));
+  shape.ChildTagUnits = shape.Tags.size() - AName->Tags.size();
+  fShapes.push_back(std::move(shape));
+  return *(fLastShape = &fShapes.back());
+}
+
+void TQRLXmlDocument::CompleteHeldElement(TQvDOMNode* AElement) {
+  const TQvHeldChildren& held = *AElement->fHeld;
+  const TQvHeldShape& shape = *held.Shape;
+  const size_t count = shape.Children.size();
+  vcl::StringView few[16];
+  std::vector<vcl::StringView> many(count > std::size(few) ? count : 0);
+  vcl::StringView* const texts = many.empty() ? few : many.data();
+  const char16_t* units = held.Units();
+  for (size_t i = 0; i < count; ++i) {
+    texts[i] = vcl::StringView(units, held.Lengths()[i]);
+    units += texts[i].size();
+  }
+  // The element holds its block until its children are all made: a failure leaves it as it was.
+  AElement->fHeldChildren = 0;
+  AElement->fValue = nullptr;
+  try {
+    AppendElementsWithText(AElement, shape.Children.data(), texts, count);
+  } catch (...) {
+    AElement->fFirstChild = AElement->fLastChild = 0;  // the children made so far stay unlinked
+    AElement->fHeld = &held;
+    AElement->fHeldChildren = 1;
+    throw;
+  }
+  // AppendElementsWithText counted the children again.
+  fUnitsEstimate -= held.TextUnits + shape.ChildTagUnits;
+}
+
+void TQRLXmlDocument::CompleteHeldElements() {
+  // A walk of the whole tree: held elements are made in bulk and completed once, if ever.
+  for (TQvDOMNode* n = fDocument; n;) {
+    if (n->fHeldChildren) CompleteHeldElement(n);
+    if (TQvDOMNode* child = n->FirstChild()) {
+      n = child;
+      continue;
+    }
+    while (n && !n->NextSibling()) n = n->ParentNode();
+    if (n) n = n->NextSibling();
+  }
+  fHeldElements = false;
 }
 
 void TQRLXmlDocument::CompleteTextNode(TQvDOMNode* AElement) {
@@ -1260,6 +1393,8 @@ size_t TQRLXmlDocument::EstimateUnits() const noexcept {
 
 template <class Out>
 void TQRLXmlDocument::Write(Out& out, const vcl::TEncoding* AOutput) {
+  // Held children are written from their blocks only by the writer into a memory stream.
+  if (fHeldElements && (!std::is_same_v<Out, TMemoryUnits> || AOutput != nullptr)) CompleteHeldElements();
   TCharFilter filter(AOutput);
   out += u"<?xml version=\"";
   out += fVersion.empty() ? vcl::StringView(u"1.0") : vcl::StringView(fVersion);
@@ -1402,6 +1537,7 @@ vcl::String TQRLXmlDocument::GetXMLText() { return vcl::Trim(Serialize(nullptr))
 
 vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
   if (!ANode) return {};
+  if (fHeldElements) CompleteHeldElements();
   TCharFilter filter(nullptr);
   vcl::String out;
   if (ANode->NodeType() == DOCUMENT_NODE) {

@@ -16,6 +16,7 @@
 #pragma once
 
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <new>
@@ -66,6 +67,7 @@ struct TQvDOMName {
 };
 
 class TQvDOMNodeStore;
+struct TQvHeldChildren;
 
 /// One node, 32 bytes. Element children are chained in document order; an element's attributes are
 /// nodes of type ATTRIBUTE_NODE chained through their own sibling links, with the element as their
@@ -74,7 +76,7 @@ class TQvDOMNodeStore;
 /// number in its name table; the accessors turn them into pointers. Links, name and value are
 /// changed by the document only (CreateNode, AppendChild, SetText, ...).
 struct TQvDOMNode {
-  TQvDOMNode() noexcept : fName(0), fType(ELEMENT_NODE), fPendingNamespace(0), fInlineText(0) {}
+  TQvDOMNode() noexcept : fName(0), fType(ELEMENT_NODE), fPendingNamespace(0), fInlineText(0), fHeldChildren(0) {}
 
   TQvDOMNode* ParentNode() const noexcept { return Link(fParent); }
   TQvDOMNode* FirstChild() const noexcept { return Link(fFirstChild); }
@@ -90,6 +92,10 @@ struct TQvDOMNode {
   /// text child; the document makes the child before it hands out nodes (CompleteTextNodes). Only
   /// the document and its writer ever see an element in this state.
   bool InlineText() const noexcept { return fInlineText != 0; }
+  /// The children of an element made by AppendElementWithTexts while they are still held in one
+  /// block instead of nodes (null otherwise); the document makes the nodes before it hands out
+  /// nodes (CompleteTextNodes). Only the document and its writer ever see an element in this state.
+  const TQvHeldChildren* HeldChildren() const noexcept { return fHeldChildren ? fHeld : nullptr; }
 
   /// The qualified name; "#text", "#cdata-section", "#comment", "#document" for the unnamed types,
   /// the target of a processing instruction, the document type's name.
@@ -101,12 +107,13 @@ struct TQvDOMNode {
   /// data, a document type's system identifier.
   /// An element's value is empty.
   vcl::StringView NodeValue() const noexcept {
-    return HoldsAttributes() ? vcl::StringView() : TQvTextStore::View(fValue);
+    return fType == ELEMENT_NODE && !fInlineText ? vcl::StringView() : TQvTextStore::View(fValue);
   }
   /// The first of an element's attributes (chained through NextSibling); null for other nodes.
   TQvDOMNode* FirstAttribute() const noexcept { return HoldsAttributes() ? Link(fAttributes) : nullptr; }
-  /// Whether the shared room holds the attributes (an element whose text is not held) or the value.
-  bool HoldsAttributes() const noexcept { return fType == ELEMENT_NODE && !fInlineText; }
+  /// Whether the shared room holds the attributes (an element whose text or children are not held)
+  /// or the value or held children.
+  bool HoldsAttributes() const noexcept { return fType == ELEMENT_NODE && !fInlineText && !fHeldChildren; }
 
   bool HasChildNodes() const noexcept { return fFirstChild != 0; }
   /// The number of children (counted along their chain).
@@ -133,17 +140,21 @@ struct TQvDOMNode {
   uint32_t fLastChild = 0;
   uint32_t fPrevious = 0;
   uint32_t fNext = 0;
-  uint32_t fName : 26;
+  uint32_t fName : 25;
   uint32_t fType : 4;
   uint32_t fPendingNamespace : 1;
   uint32_t fInlineText : 1;
+  uint32_t fHeldChildren : 1;
   /// An element holds attributes and has no value of its own; every other node (and an element
-  /// whose text is held) has a value and no attributes: the two share their room.
+  /// whose text is held) has a value and no attributes; an element whose children are held has
+  /// neither: the three share their room.
   union {
     /// The value, from the document's text store (null: empty).
     const char16_t* fValue = nullptr;
     /// The number of the first attribute of an element (0: none).
     uint32_t fAttributes;
+    /// The children of an element made by AppendElementWithTexts, from the document's block store.
+    const TQvHeldChildren* fHeld;
   };
 };
 
@@ -187,7 +198,7 @@ class TQvDOMNodeStore {
   static const TQvDOMNodeStore& Of(const TQvDOMNode* ANode) noexcept { return *HeaderOf(ANode)->Store; }
 
   /// Numbers AName for the nodes (the store keeps the pointer; the name must outlive it or the
-  /// next Clear). Raises the platform's error past 2^26 names.
+  /// next Clear). Raises the platform's error past 2^25 names.
   uint32_t AddName(const TQvDOMName* AName);
   const TQvDOMName& Name(uint32_t ANumber) const noexcept { return *fNames[ANumber]; }
   /// The number of names numbered so far.
@@ -225,6 +236,41 @@ inline TQvDOMNode* TQvDOMNode::Link(uint32_t AIndex) const noexcept {
   return AIndex ? TQvDOMNodeStore::Of(this).At(AIndex) : nullptr;
 }
 inline const TQvDOMName& TQvDOMNode::Name() const noexcept { return TQvDOMNodeStore::Of(this).Name(fName); }
+
+/// Elements of one name made by AppendElementWithTexts with the same names of children: the names,
+/// and the tags that stand around and between the children's texts when they are written, one
+/// piece before the first text, one after each ("<Row><A>", "</A><B>", ..., "</J></Row>").
+struct TQvHeldShape {
+  const TQvDOMName* Name = nullptr;
+  std::vector<const TQvDOMName*> Children;
+  /// The pieces one after the other.
+  vcl::String Tags;
+  /// Where each piece starts in Tags, and after them Tags' size (Children.size() + 2 entries).
+  std::vector<uint32_t> Pieces;
+  /// The units the children's tags add to the document's text.
+  size_t ChildTagUnits = 0;
+
+  bool Matches(const TQvDOMName* AName, const TQvDOMName* const* ANames, size_t ACount) const noexcept {
+    return Name == AName && Children.size() == ACount && std::equal(Children.begin(), Children.end(), ANames);
+  }
+};
+
+/// The children of an element made by AppendElementWithTexts, before they are nodes: after this
+/// header the length of each child's text (32 bits each), then the texts one after the other.
+struct TQvHeldChildren {
+  const TQvHeldShape* Shape;
+  /// The units of all texts.
+  uint32_t TextUnits;
+
+  const uint32_t* Lengths() const noexcept { return reinterpret_cast<const uint32_t*>(this + 1); }
+  const char16_t* Units() const noexcept {
+    return reinterpret_cast<const char16_t*>(Lengths() + Shape->Children.size());
+  }
+  /// The bytes a block of ACount texts of ATextUnits in all takes, rounded up to whole words.
+  static size_t BlockSize(size_t ACount, size_t ATextUnits) noexcept {
+    return (sizeof(TQvHeldChildren) + ACount * sizeof(uint32_t) + ATextUnits * sizeof(char16_t) + 7) & ~size_t(7);
+  }
+};
 
 /// The class library's XML document interface as the platform uses it, with the platform's five
 /// additions (preserving white space, the document type's system identifier, replacing the
@@ -282,12 +328,19 @@ struct IQRLXMLDocument : vcl::IInterface {
   /// for entries of ElementName.
   virtual void AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMName* const* ANames,
                                       const vcl::StringView* ATexts, size_t ACount) = 0;
+  /// AppendElementsWithText(AppendElement(AParent, AName), ANames, ATexts, ACount) for a caller
+  /// that keeps no node of the new element: while no namespace may be declared, its children are
+  /// held in one block with their texts and made only when the tree is next read
+  /// (CompleteTextNodes), so a document built and saved in one go costs one node per such element.
+  /// The texts are copied once.
+  virtual void AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMName* AName, const TQvDOMName* const* ANames,
+                                      const vcl::StringView* ATexts, size_t ACount) = 0;
   /// Whether a namespace may be declared anywhere in the tree: an attribute "xmlns" or "xmlns:..."
   /// was made since the tree was last replaced. False: no namespace is in scope at any node.
   virtual bool MayDeclareNamespaces() = 0;
-  /// Makes the text children that AppendElementWithText held back. DocumentNode and DocumentElement
-  /// do it first; a caller holding a node from before it appended that way calls it before reading
-  /// the node's children.
+  /// Makes the text children that AppendElementWithText held back and the children that
+  /// AppendElementWithTexts held back. DocumentNode and DocumentElement do it first; a caller
+  /// holding a node from before it appended that way calls it before reading the node's children.
   virtual void CompleteTextNodes() = 0;
 
   virtual vcl::String GetVersion() = 0;
@@ -351,8 +404,11 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   TQvDOMNode* AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) override;
   void AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMName* const* ANames, const vcl::StringView* ATexts,
                               size_t ACount) override;
+  void AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMName* AName, const TQvDOMName* const* ANames,
+                              const vcl::StringView* ATexts, size_t ACount) override;
   bool MayDeclareNamespaces() override { return fNamespaceDeclarations; }
   void CompleteTextNodes() override {
+    if (fHeldElements) CompleteHeldElements();
     if (!fInlineParents.empty()) CompleteAllTextNodes();
   }
   vcl::String GetVersion() override { return fVersion; }
@@ -420,6 +476,12 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// Gives the InlineText element AElement its text child.
   void CompleteTextNode(TQvDOMNode* AElement);
   void CompleteAllTextNodes();
+  /// The shape for the element name and its children's names (made on first use).
+  const TQvHeldShape& HeldShape(const TQvDOMName* AName, const TQvDOMName* const* ANames, size_t ACount);
+  /// Makes the children of AElement, whose children are held, nodes (InlineText elements).
+  void CompleteHeldElement(TQvDOMNode* AElement);
+  /// CompleteHeldElement for every element of the tree whose children are held.
+  void CompleteHeldElements();
 
   struct TNameKey {
     vcl::StringView Name;
@@ -438,6 +500,10 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   const TQvDOMName* fNameCache[64] = {};   // the entries last found, by a cheap hash of the name
   TQvDOMNode* fLastAttribute = nullptr;    // the attribute AddAttributeNode added last
   std::deque<TQvDOMNode*> fInlineParents;  // the parents of InlineText elements (some maybe twice)
+  TQvByteArena fHeld;                      // the blocks of held children (TQvHeldChildren)
+  std::deque<TQvHeldShape> fShapes;        // their shapes (entries never move)
+  const TQvHeldShape* fLastShape = nullptr;
+  bool fHeldElements = false;              // an element of the tree may hold its children
   TQvDOMNode* fDocument = nullptr;
   size_t fUnitsEstimate = 0;               // what the nodes made so far add to the written text
   bool fNamespaceDeclarations = false;     // an attribute xmlns or xmlns:... was made (MayDeclareNamespaces)

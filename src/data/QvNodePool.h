@@ -171,6 +171,61 @@ class TQvNodePool {
   FreeSlot* fFree = nullptr;
 };
 
+/// Bytes that live as long as the arena, carved one block after the other out of chunks of a
+/// quarter of what the arena holds (4 KiB at first, at most 4 MiB, or one block's size where that
+/// is more), so that little is left unused at the end; whole huge pages from 2 MiB on
+/// (TQvLargeBlocks rounds to them). Every block is aligned for any object when all sizes asked
+/// for are multiples of 8. All are freed together (Clear, the destructor).
+class TQvByteArena {
+ public:
+  TQvByteArena() = default;
+  TQvByteArena(const TQvByteArena&) = delete;
+  TQvByteArena& operator=(const TQvByteArena&) = delete;
+  ~TQvByteArena() { Clear(); }
+
+  /// The room left in the last chunk: a block of up to this size takes no new chunk.
+  size_t Left() const noexcept { return fLeft; }
+  /// A block of ABytes; raises std::bad_alloc when memory runs out.
+  char* New(size_t ABytes) {
+    if (fLeft < ABytes) NewChunk(ABytes);
+    char* const block = fNext;
+    fNext += ABytes;
+    fLeft -= ABytes;
+    return block;
+  }
+  /// Frees every block.
+  void Clear() noexcept {
+    for (const TChunk& c : fChunks) TQvLargeBlocks::Delete(c.Bytes, c.Size);
+    fChunks.clear();
+    fChunkBytes = 0;
+    fNext = nullptr;
+    fLeft = 0;
+  }
+
+ private:
+  static constexpr size_t kChunk = 4096;
+  static constexpr size_t kMaxChunk = size_t(4) << 20;
+  [[gnu::noinline]] void NewChunk(size_t AAtLeast) {
+    size_t size = std::max(std::clamp(fChunkBytes / 4, kChunk, kMaxChunk), AAtLeast);
+    const size_t unit = size < TQvLargeBlocks::kHugePage ? kChunk : TQvLargeBlocks::kHugePage;
+    size = (size + unit - 1) / unit * unit;
+    fChunks.reserve(fChunks.size() + 1);
+    char* chunk = static_cast<char*>(TQvLargeBlocks::New(size));
+    fChunks.push_back(TChunk{chunk, size});
+    fChunkBytes += size;
+    fNext = chunk;
+    fLeft = size;
+  }
+  struct TChunk {
+    char* Bytes;
+    size_t Size;
+  };
+  std::vector<TChunk> fChunks;
+  size_t fChunkBytes = 0;  // the size of all chunks
+  char* fNext = nullptr;
+  size_t fLeft = 0;
+};
+
 /// Texts that live no longer than their store, each held as its UTF-16 units with the length (32
 /// bits) in front, so that a text costs one pointer where it is used. Texts of up to kSmallUnits
 /// units are carved out of growing chunks; a released one goes to a free list of its size and is
@@ -209,12 +264,7 @@ class TQvTextStore {
     if (n <= kSmallUnits) {
       // The usual case, kept small enough to be inlined: the next room of the last chunk.
       const size_t words = Words(n);
-      if (fLeft >= words * kWord && !fFree[words]) {
-        char* const block = fNext;
-        fNext += words * kWord;
-        fLeft -= words * kWord;
-        return Place(block, AText);
-      }
+      if (fChunks.Left() >= words * kWord && !fFree[words]) return Place(fChunks.New(words * kWord), AText);
     }
     return AddElsewhere(AText);
   }
@@ -298,12 +348,8 @@ class TQvTextStore {
       b = next;
     }
     fBig = nullptr;
-    for (const TChunk& c : fChunks) TQvLargeBlocks::Delete(c.Bytes, c.Size);
-    fChunks.clear();
-    fChunkBytes = 0;
+    fChunks.Clear();
     for (TFree*& f : fFree) f = nullptr;
-    fNext = nullptr;
-    fLeft = 0;
     fPendingLength = 0;
   }
 
@@ -320,10 +366,7 @@ class TQvTextStore {
         block = reinterpret_cast<char*>(fFree[words]);
         fFree[words] = fFree[words]->Next;
       } else {
-        if (fLeft < words * kWord) NewChunk();
-        block = fNext;
-        fNext += words * kWord;
-        fLeft -= words * kWord;
+        block = fChunks.New(words * kWord);
       }
     } else {
       auto* big = static_cast<TBig*>(std::malloc(sizeof(TBig) + size_t(n) * sizeof(char16_t)));
@@ -358,7 +401,6 @@ class TQvTextStore {
   static constexpr size_t kSmallUnits = 252;  // (4 + 2 * 252) bytes = 64 words
   static constexpr size_t kSmallWords = (sizeof(uint32_t) + kSmallUnits * sizeof(char16_t) + kWord - 1) / kWord;
   static constexpr size_t kChunk = 4096;
-  static constexpr size_t kMaxChunk = size_t(4) << 20;
   static constexpr size_t Words(size_t AUnits) noexcept {
     return (sizeof(uint32_t) + AUnits * sizeof(char16_t) + kWord - 1) / kWord;
   }
@@ -375,28 +417,7 @@ class TQvTextStore {
   };
   static_assert(sizeof(TBig) == 24);
 
-  // Chunks of a quarter of what the store holds (4 KiB at first, at most 4 MiB), so that little is
-  // left unused at the end; whole huge pages from 2 MiB on (TQvLargeBlocks rounds to them);
-  // aligned for any object, so for the free links.
-  void NewChunk() {
-    size_t size = std::clamp(fChunkBytes / 4, kChunk, kMaxChunk);
-    const size_t unit = size < TQvLargeBlocks::kHugePage ? kChunk : TQvLargeBlocks::kHugePage;
-    size = (size + unit - 1) / unit * unit;
-    fChunks.reserve(fChunks.size() + 1);
-    char* chunk = static_cast<char*>(TQvLargeBlocks::New(size));
-    fChunks.push_back(TChunk{chunk, size});
-    fChunkBytes += size;
-    fNext = chunk;
-    fLeft = size;
-  }
-  struct TChunk {
-    char* Bytes;
-    size_t Size;
-  };
-  std::vector<TChunk> fChunks;
-  size_t fChunkBytes = 0;  // the size of all chunks
-  char* fNext = nullptr;
-  size_t fLeft = 0;
+  TQvByteArena fChunks;  // the small texts, one after the other (aligned for the free links)
   TFree* fFree[kSmallWords + 1] = {};
   TBig* fBig = nullptr;
   char16_t* PendingUnits() const noexcept { return reinterpret_cast<char16_t*>(fPending + 1); }

@@ -496,14 +496,14 @@ void TQvXMLDOMDocument::AddChildElementWithTexts(const TQvDOMName* AName, const 
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = AppendTarget();
   VCL_ASSERT(cur != nullptr && AName != nullptr);
-  TQvDOMNode* element;
   if (!doc.MayDeclareNamespaces() && !QRLCustomXmlFunc::IsPrefixed(AName->Name)) {
     // No namespace is in scope anywhere: CreateChildElement would make a plain element.
-    element = doc.AppendElement(cur, AName);
-  } else {
-    CreateChildElement(AName->Name);
-    element = fNode;
+    doc.AppendElementWithTexts(cur, AName, ANames, ATexts, ACount);
+    fNode = cur;
+    return;
   }
+  CreateChildElement(AName->Name);
+  TQvDOMNode* const element = fNode;
   fNode = cur;  // where OpenParent takes the cursor back to
   doc.AppendElementsWithText(element, ANames, ATexts, ACount);
 }

@@ -949,6 +949,10 @@ struct ElementWithTextsCase {
 
 class ElementWithTextsTest : public testing::TestWithParam<ElementWithTextsCase> {};
 
+std::string StreamText(vcl::TMemoryStream& AStream) {
+  return std::string(static_cast<const char*>(AStream.Memory()), static_cast<size_t>(AStream.Size()));
+}
+
 TEST_P(ElementWithTextsTest, BuildsAsTheCallsOneByOne) {
   const ElementWithTextsCase& c = GetParam();
   const String names[] = {u"DocDate", u"Credit", u"Amount", u"Empty"};
@@ -972,6 +976,10 @@ TEST_P(ElementWithTextsTest, BuildsAsTheCallsOneByOne) {
     for (size_t i = 0; i < std::size(names); ++i) handles[i] = docs[1]->ElementName(names[i]);
     docs[1]->AddChildElementWithTexts(docs[1]->ElementName(c.name), handles, texts, std::size(names));
   }
+  // Saved into memory before anything reads the tree: the elements are written as they were made.
+  vcl::TMemoryStream streams[2];
+  for (int d = 0; d < 2; ++d) docs[d]->SaveToStream(streams[d], 1200);
+  EXPECT_EQ(StreamText(streams[1]), StreamText(streams[0])) << c.label;
   EXPECT_EQ(docs[1]->GetPath(), docs[0]->GetPath()) << c.label;
   EXPECT_EQ(docs[1]->GetElementCount(), docs[0]->GetElementCount()) << c.label;
   EXPECT_EQ(docs[1]->GetPreviewString(), docs[0]->GetPreviewString()) << c.label;
@@ -1016,6 +1024,63 @@ TEST(XMLDOMDocumentTest, ElementNameHandlesAreCheckedAndBelongToTheirTree) {
   doc->AddChildElementWithTexts(row, &a, &text, 1);
   EXPECT_EQ(doc->GetPreviewString(), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Row><A>x</A></Row></R>");
   EXPECT_EQ(doc->GetElementName(), u"R");
+}
+
+// Elements made by AppendElementWithTexts hold their children until the tree is read. A node kept
+// from before reaches such an element; whatever is done to it then acts on its children as if they
+// had been nodes all along, and the document saves the same into memory (written from the held
+// children where they are still held) and as text (every node made).
+TEST(XMLDOMDocumentTest, HeldChildrenActAsNodesWhenTheirElementIsTouched) {
+  struct Case {
+    const char* label;
+    void (*touch)(data::IQRLXMLDocument& doc, data::TQvDOMNode* row);
+    const char16_t* row;  // the touched row as written
+  };
+  const std::u16string longText(40000, u'x');
+  static const Case kCases[] = {
+      {"nothing", [](data::IQRLXMLDocument&, data::TQvDOMNode*) {}, u"<Row><A>1 &lt; 2</A><B></B></Row>"},
+      {"child appended", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) {
+         doc.AppendChild(row, doc.CreateNode(data::ELEMENT_NODE, u"Z", {}));
+       }, u"<Row><A>1 &lt; 2</A><B></B><Z/></Row>"},
+      {"element with text appended", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) {
+         doc.AppendElementWithText(row, u"C", u"c");
+       }, u"<Row><A>1 &lt; 2</A><B></B><C>c</C></Row>"},
+      {"attribute added", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) {
+         doc.AddAttributeNode(row, doc.CreateNode(data::ATTRIBUTE_NODE, u"k", u"v"));
+       }, u"<Row k=\"v\"><A>1 &lt; 2</A><B></B></Row>"},
+      {"text set", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) { doc.SetText(row, u"t"); },
+       u"<Row>t</Row>"},
+      {"removed", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) { doc.RemoveChild(row->ParentNode(), row); },
+       u""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+    doc->SetEncoding(u"UTF-16LE");
+    data::TQvDOMNode* root = doc->CreateNode(data::ELEMENT_NODE, u"R", {});
+    doc->SetDocumentElement(root);
+    const data::TQvDOMName* names[] = {doc->ElementName(u"A"), doc->ElementName(u"B")};
+    const vcl::StringView first[] = {u"1 < 2", u""};
+    const vcl::StringView last[] = {u"&", longText};  // too long to be held: made as nodes at once
+    doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, first, 2);
+    doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, first, 2);
+    doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, last, 2);
+    c.touch(*doc, root->ChildAt(1));
+    const std::u16string expected = u"<R><Row><A>1 &lt; 2</A><B></B></Row>" + std::u16string(c.row) +
+                                    u"<Row><A>&amp;</A><B>" + longText + u"</B></Row></R>";
+    vcl::TMemoryStream stream;
+    doc->SaveToStream(stream);
+    const std::u16string saved(static_cast<const char16_t*>(stream.Memory()) + 1,
+                               static_cast<size_t>(stream.Size()) / 2 - 1);
+    EXPECT_EQ(saved, u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>" + expected + u"\r\n");
+    EXPECT_EQ(doc->GetNodeXML(root), expected);
+    const data::TQvDOMNode* a = doc->DocumentElement()->FirstChild()->FirstChild();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->NodeName(), u"A");
+    EXPECT_EQ(doc->GetText(a), u"1 < 2");
+    ASSERT_NE(a->FirstChild(), nullptr);
+    EXPECT_EQ(a->FirstChild()->NodeType(), data::TEXT_NODE);
+  }
 }
 
 TEST(XMLDOMDocumentTest, TextNodesCommentsAndClearing) {
