@@ -251,7 +251,10 @@ struct TQvHeldShape {
   size_t ChildTagUnits = 0;
 
   bool Matches(const TQvDOMName* AName, const TQvDOMName* const* ANames, size_t ACount) const noexcept {
-    return Name == AName && Children.size() == ACount && std::equal(Children.begin(), Children.end(), ANames);
+    if (Name != AName || Children.size() != ACount) return false;
+    for (size_t i = 0; i < ACount; ++i)  // a few names, compared at every element made
+      if (Children[i] != ANames[i]) return false;
+    return true;
   }
 };
 

@@ -307,7 +307,9 @@ std::u16string_view CFxVelloncourtBankFiles::FormatAmount(std::u16string_view AF
     *--w = static_cast<char16_t>(u'0' + units % 10);
     units /= 10;
   } while (units != 0);
-  char16_t* out = std::copy(w, wholeEnd, AOut);
+  // A plain loop: a copy of a length the compiler cannot bound would call the C library.
+  char16_t* out = AOut;
+  while (w < wholeEnd) *out++ = *w++;
   const unsigned cents = static_cast<unsigned>(value % 100);
   if (cents != 0) {
     *out++ = u'.';
