@@ -105,20 +105,27 @@ struct TQvByteDecoder {
   }
 };
 
-/// Where a scan of a statement line stands: the fields found so far (their bounds, quotes
-/// included, for the first StatementFieldCount of them), where the next one starts, whether a quote
-/// is open, and the characters to be replaced met so far.
+/// The fields of a transaction line that its row is made of: those before this one.
+constexpr size_t kRowFieldsEnd = [] {
+  size_t end = CFxVelloncourtBankFiles::StatementTypeIndex + 1;
+  for (const auto& f : kRowFields) end = std::max(end, static_cast<size_t>(f.Index) + 1);
+  return end;
+}();
+
+/// Where a scan of a statement line stands: the fields found so far (their number, and the bounds,
+/// quotes included, of the first kKept of them), where the next one starts, whether a quote is
+/// open, and the characters to be replaced met so far.
 struct TQvLineScan {
-  static constexpr size_t kFields = CFxVelloncourtBankFiles::StatementFieldCount;
-  size_t From[kFields];
-  size_t To[kFields];
+  static constexpr size_t kKept = kRowFieldsEnd;
+  size_t From[kKept];
+  size_t To[kKept];
   size_t Count = 0;
   size_t Start = 0;
   size_t Replaced = 0;
   bool Quoted = false;
 
   void Field(size_t AEnd) noexcept {
-    if (Count < kFields) {
+    if (Count < kKept) {
       From[Count] = Start;
       To[Count] = AEnd;
     }
@@ -144,10 +151,15 @@ size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineS
     AScan.Quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
     if (const uint64_t controls = vcl::BytesBelowBlank(block) & ~vcl::BytesEqual(block, '\t') & line)
       AScan.Replaced += static_cast<size_t>(__builtin_popcountll(controls));
-    for (uint64_t separators = vcl::BytesEqual(block, ';') & line & ~inside; separators; separators &= separators - 1) {
+    uint64_t separators = vcl::BytesEqual(block, ';') & line & ~inside;
+    for (; separators && AScan.Count < TQvLineScan::kKept; separators &= separators - 1) {
       const size_t at = AAt + static_cast<size_t>(__builtin_ctzll(separators));
       AScan.Field(at);
       AScan.Start = at + 1;
+    }
+    if (separators) {  // fields past the kept ones are only counted
+      AScan.Count += static_cast<size_t>(__builtin_popcountll(separators));
+      AScan.Start = AAt + static_cast<size_t>(63 - __builtin_clzll(separators)) + 1;
     }
     AAt += endAt;
     if (endAt < 64) break;
@@ -160,7 +172,8 @@ size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineS
 /// for the rest of it (a CR at the very end of a piece, for the LF that may follow).
 class TQvLineRuns {
  public:
-  /// Hands the whole lines the next piece completes to AConsume (as one run).
+  /// Hands the whole lines the next piece completes to AConsume: the line the carry begins, then
+  /// the rest in place (a run each).
   template <class Consume>
   void Feed(std::string_view APiece, Consume&& AConsume) {
     const size_t limit = !APiece.empty() && APiece.back() == '\r' ? APiece.size() - 1 : APiece.size();
@@ -170,13 +183,20 @@ class TQvLineRuns {
       return;
     }
     ++cut;
-    if (fCarry.empty()) {
-      AConsume(APiece.substr(0, cut));
-    } else {
-      fCarry.append(APiece.substr(0, cut));
+    size_t from = 0;
+    if (!fCarry.empty()) {
+      // Only the line the carry begins is completed in it; the rest is handed on where it stands.
+      if (fCarry.back() == '\r') {
+        from = APiece[0] == '\n' ? 1 : 0;  // the LF of a CR LF, or a line that ended with the CR
+      } else {
+        from = APiece.find_first_of("\r\n");  // before cut: there is a line end before it
+        from += APiece[from] == '\r' && APiece[from + 1] == '\n' ? 2 : 1;
+      }
+      fCarry.append(APiece.substr(0, from));
       AConsume(std::string_view(fCarry));
       fCarry.clear();
     }
+    if (from < cut) AConsume(APiece.substr(from, cut - from));
     fCarry.append(APiece.substr(cut));
   }
   /// Hands the rest to AConsume (nothing when there is none).
@@ -241,6 +261,7 @@ class TQvStatementImport {
   void AddLines(data::IQvXMLDOMDocument& ARows, std::string_view ALines, const TQvByteDecoder& ADecoder,
                 const vcl::TEncoding& AEncoding) {
     constexpr size_t kFields = CFxVelloncourtBankFiles::StatementFieldCount;
+    static_assert(TQvLineScan::kKept <= kFields);
     const auto* const p = reinterpret_cast<const unsigned char*>(ALines.data());
     const size_t n = ALines.size();
     TQvLineScan scan;
@@ -286,8 +307,8 @@ class TQvStatementImport {
   const vcl::String& SkippedLines() const { return fSkippedLines; }
 
  private:
-  /// The row of a line of 35 fields (AScan, bounds into AText, quotes included) when it is a
-  /// transaction line; False, having done nothing, when it is not.
+  /// The row of a line of 35 fields (AScan, bounds into AText, quotes included, of the fields the
+  /// row is made of) when it is a transaction line; False, having done nothing, when it is not.
   bool AddTransactionBytes(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, const unsigned char* AText,
                            const TQvLineScan& AScan, const TQvByteDecoder& ADecoder) {
     // The quotes go (Unquote): a field is read without its first and last character.

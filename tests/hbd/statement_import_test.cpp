@@ -510,32 +510,36 @@ TEST_F(StatementLogTest, EveryByteOfAFieldIsDecodedAndControlCharactersBecomeBla
   EXPECT_NE(memory.find("line 3 has 30 characters that XML cannot carry"), std::string::npos) << memory;
 }
 
-// The file is read in pieces of 64 KiB: a CR LF and a line cut by the end of a piece stay one line
-// end and one line, and the lines keep their numbers.
+// The file is read in pieces of 64 KiB: a line end (CR LF, or CR alone) and a line cut by the end
+// of a piece stay one line end and one line, and the lines keep their numbers.
 TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
   constexpr size_t kPiece = 65536;
-  std::string file = "HEADER" + std::string(kPiece - 1 - 6, 'x') + "\r\n";  // CR the last byte of the first piece
-  ASSERT_EQ(file[kPiece - 1], '\r');
-  file += hbdtest::Cp1250(StatementLine({{10, u"\"first\""}})) + "\r\n";
-  file += hbdtest::Cp1250(StatementLine({{18, u"\"7\""}})) + "\r\n";
-  const std::string longText = "\"" + std::string(kPiece, 'd') + "\"";  // across the end of the second piece
-  file += hbdtest::Cp1250(StatementLine({{10, u"@"}}));
-  file.replace(file.find('@'), 1, longText);
-  file += "\n" + hbdtest::Cp1250(StatementLine({{18, u"\"7\""}}));
-  ASSERT_GT(file.size(), 2 * kPiece);
-  std::ofstream(tmp.Native("in/pieces.TXT"), std::ios::binary) << file;
-  Extra(u"ImportFile", Path("in/pieces.TXT").c_str());
-  qrl::GetMonitorList()->Get()->Clear();
-  ASSERT_GT(driver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(Blob().ParamAsInteger(hbd::StatementRowCountName, 0), 2);
-  EXPECT_NE(Document().find("<Description>" + std::string(kPiece, 'd') + "</Description>"), std::string::npos);
-  const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
-  EXPECT_NE(memory.find("line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
-  EXPECT_NE(memory.find("line 3 skipped: type"), std::string::npos) << memory;
-  EXPECT_NE(memory.find("line 5 skipped: type"), std::string::npos) << memory;
-  EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
-  EXPECT_EQ(memory.find("line 4 "), std::string::npos) << memory;
-  EXPECT_EQ(memory.find("line 6"), std::string::npos) << memory;
+  for (const char* boundary : {"\r\n", "\r"}) {
+    SCOPED_TRACE(boundary[1] ? "CR LF" : "CR");
+    std::string file = "HEADER" + std::string(kPiece - 1 - 6, 'x') + boundary;  // CR the last byte of the first piece
+    ASSERT_EQ(file[kPiece - 1], '\r');
+    file += hbdtest::Cp1250(StatementLine({{10, u"\"first\""}})) + "\r\n";
+    file += hbdtest::Cp1250(StatementLine({{18, u"\"7\""}})) + "\r\n";
+    const std::string longText = "\"" + std::string(kPiece, 'd') + "\"";  // across the end of the second piece
+    file += hbdtest::Cp1250(StatementLine({{10, u"@"}}));
+    file.replace(file.find('@'), 1, longText);
+    file += "\n" + hbdtest::Cp1250(StatementLine({{18, u"\"7\""}}));
+    ASSERT_GT(file.size(), 2 * kPiece);
+    std::ofstream(tmp.Native("in/pieces.TXT"), std::ios::binary) << file;
+    Extra(u"ImportFile", Path("in/pieces.TXT").c_str());
+    qrl::GetMonitorList()->Get()->Clear();
+    ASSERT_GT(driver->ReceiveBankStatement(), 0);
+    EXPECT_EQ(Blob().ParamAsInteger(hbd::StatementRowCountName, 0), 2);
+    EXPECT_NE(Document().find("<Description>first</Description>"), std::string::npos);
+    EXPECT_NE(Document().find("<Description>" + std::string(kPiece, 'd') + "</Description>"), std::string::npos);
+    const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+    EXPECT_NE(memory.find("line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
+    EXPECT_NE(memory.find("line 3 skipped: type"), std::string::npos) << memory;
+    EXPECT_NE(memory.find("line 5 skipped: type"), std::string::npos) << memory;
+    EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
+    EXPECT_EQ(memory.find("line 4 "), std::string::npos) << memory;
+    EXPECT_EQ(memory.find("line 6"), std::string::npos) << memory;
+  }
 }
 
 // The lines of a file in code page 1250 are cut 64 bytes at a time where the machine allows it; a
