@@ -79,6 +79,8 @@ struct TQvByteDecoder {
   /// Whether the kinds are those of ASCII: CR and LF end a line, '"' and ';' quote and separate,
   /// the control characters but tab are replaced, every other byte is plain (ScanBlocks may be used).
   bool AsciiKinds = true;
+  /// Whether every byte from the blank to 0x7F is its own unit (DecodeBytes may widen them).
+  bool AsciiUnits = true;
 
   explicit TQvByteDecoder(const vcl::TEncoding& AEncoding) {
     vcl::String one;
@@ -101,6 +103,7 @@ struct TQvByteDecoder {
                           : b < 0x20 && b != '\t' ? bkReplaced
                                                    : bkPlain;
       if (Kind[b] != ascii) AsciiKinds = false;
+      if (b >= 0x20 && b <= 0x7F && Unit[b] != b) AsciiUnits = false;
     }
   }
 };
@@ -111,6 +114,38 @@ constexpr size_t kRowFieldsEnd = [] {
   for (const auto& f : kRowFields) end = std::max(end, static_cast<size_t>(f.Index) + 1);
   return end;
 }();
+
+/// The bytes AText[AFrom, ATo) decoded by ADecoder's table into AOut; answers the end of the units
+/// written. Where the decoder has AsciiUnits, sixteen bytes are widened at once and only those
+/// below the blank or above 0x7F looked up: the bytes of AText up to ALimit (at least ATo) may be
+/// read, and up to 16 units after the end may be written.
+char16_t* DecodeBytes(const unsigned char* AText, size_t AFrom, size_t ATo, size_t ALimit,
+                      const TQvByteDecoder& ADecoder, char16_t* AOut) noexcept {
+  size_t k = AFrom;
+#if defined(__SSE2__)
+  if (ADecoder.AsciiUnits) {
+    const __m128i blank = _mm_set1_epi8(0x20);
+    const __m128i zero = _mm_setzero_si128();
+    while (k < ATo && ALimit - k >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + k));
+      const size_t n = std::min<size_t>(ATo - k, 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + 8), _mm_unpackhi_epi8(v, zero));
+      // As signed bytes, those below the blank and those above 0x7F are both less than it: the
+      // table decodes them one by one.
+      for (unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, blank))) & ((1u << n) - 1);
+           other != 0; other &= other - 1) {
+        const unsigned i = static_cast<unsigned>(__builtin_ctz(other));
+        AOut[i] = ADecoder.Unit[AText[k + i]];
+      }
+      AOut += n;
+      k += n;
+    }
+  }
+#endif
+  for (; k < ATo; ++k) *AOut++ = ADecoder.Unit[AText[k]];
+  return AOut;
+}
 
 /// Where a scan of a statement line stands: the fields found so far (their number, and the bounds,
 /// quotes included, of the first kKept of them), where the next one starts, whether a quote is
@@ -291,7 +326,7 @@ class TQvStatementImport {
       const size_t lineStart = first;
       first = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
       if (scan.Start < end) scan.Field(end);
-      if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, scan, ADecoder)) continue;
+      if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, n, scan, ADecoder)) continue;
       const std::string_view text = ALines.substr(lineStart, end - lineStart);
       if (IsBlankLine(text)) continue;
       AEncoding.GetString(text, fLine);
@@ -307,10 +342,11 @@ class TQvStatementImport {
   const vcl::String& SkippedLines() const { return fSkippedLines; }
 
  private:
-  /// The row of a line of 35 fields (AScan, bounds into AText, quotes included, of the fields the
-  /// row is made of) when it is a transaction line; False, having done nothing, when it is not.
+  /// The row of a line of 35 fields (AScan, bounds into AText of ASize bytes, quotes included, of the
+  /// fields the row is made of) when it is a transaction line; False, having done nothing, when it
+  /// is not.
   bool AddTransactionBytes(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, const unsigned char* AText,
-                           const TQvLineScan& AScan, const TQvByteDecoder& ADecoder) {
+                           size_t ASize, const TQvLineScan& AScan, const TQvByteDecoder& ADecoder) {
     // The quotes go (Unquote): a field is read without its first and last character.
     const auto unquoted = [&AScan](size_t AField, size_t& AFrom, size_t& ATo) {
       AFrom = AScan.From[AField];
@@ -335,11 +371,11 @@ class TQvStatementImport {
       unquoted(static_cast<size_t>(kRowFields[f].Index), bounds[f][0], bounds[f][1]);
       units += bounds[f][1] - bounds[f][0];
     }
-    if (fDecoded.size() < units) fDecoded.resize(units + units / 2);
+    if (fDecoded.size() < units + 16) fDecoded.resize(units + units / 2 + 16);  // DecodeBytes writes ahead
     char16_t* out = fDecoded.data();
     for (int f = 0; f < sfCount; ++f) {
       char16_t* const begin = out;
-      for (size_t k = bounds[f][0]; k < bounds[f][1]; ++k) *out++ = ADecoder.Unit[AText[k]];
+      out = DecodeBytes(AText, bounds[f][0], bounds[f][1], ASize, ADecoder, out);
       fValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
     }
     const std::u16string_view account(fValues[sfOwnBankAccount].data(),
