@@ -606,28 +606,37 @@ inline void PutTextElement(TMemoryUnits& out, const TQvDOMName& name, vcl::Strin
   out.Advance(o + (all - start));
 }
 
+// A piece of a held shape: one of kPieceSlack units or fewer by a move of that size (the room and the
+// shape's tags reach that far), a longer one as it is.
+inline void PutPiece(char16_t* o, const char16_t* p, size_t n) noexcept {
+  if (n <= TQvHeldShape::kPieceSlack) std::memcpy(o, p, TQvHeldShape::kPieceSlack * sizeof(char16_t));
+  else CopyUnits(o, p, n);
+}
+
 // An element whose children are held, with them: the shape's pieces of tags and the texts copied
 // in turn, each text tested for stops while it is copied, in one room.
 inline void PutHeldElement(TMemoryUnits& out, const TQvHeldChildren& held) {
   const TQvHeldShape& shape = *held.Shape;
+  constexpr size_t kSlack = TQvHeldShape::kPieceSlack;
   const char16_t* const tags = shape.Tags.data();
   const uint32_t* const pieces = shape.Pieces.data();
   const uint32_t* const lengths = held.Lengths();
   const size_t count = shape.Children.size();
+  const size_t tagUnits = pieces[count + 1];
   const char16_t* s = held.Units();
   size_t textsLeft = held.TextUnits;
-  char16_t* o = out.Reserve(shape.Tags.size() + textsLeft);
-  CopyUnits(o, tags, pieces[1]);
+  char16_t* o = out.Reserve(tagUnits + textsLeft + kSlack);
+  PutPiece(o, tags, pieces[1]);
   o += pieces[1];
   for (size_t i = 0; i < count; ++i) {
     const size_t n = lengths[i];
     textsLeft -= n;
     const size_t k = CopyToStop<TEscape::Text>(o, s, n);
     o = k == n ? o + n
-               : PutTextFromStop(out, o + k, vcl::StringView(s, n), k, shape.Tags.size() - pieces[i + 1] + textsLeft);
+               : PutTextFromStop(out, o + k, vcl::StringView(s, n), k, tagUnits - pieces[i + 1] + textsLeft + kSlack);
     s += n;
     const size_t piece = pieces[i + 2] - pieces[i + 1];
-    CopyUnits(o, tags + pieces[i + 1], piece);
+    PutPiece(o, tags + pieces[i + 1], piece);
     o += piece;
   }
   out.Advance(o);
@@ -970,7 +979,8 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
     tags.reserve(2 * n + 5);
     tags.append(1, u'<').append(AName).append(u"></").append(AName).append(1, u'>');
     TQvDOMName& entry =
-        fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI), false, 0, std::move(tags)});
+        fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI), false, 0, std::move(tags),
+                                       AName.find(u':') != vcl::StringView::npos});
     vcl::TScopeExit dropName([&] { fNames.pop_back(); });
     entry.Number = fNodes.AddName(&entry);
     fNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);
@@ -1256,7 +1266,8 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
     AppendElementsWithText(AppendElement(AParent, AName), ANames, ATexts, ACount);
     return;
   }
-  const TQvHeldShape& shape = HeldShape(AName, ANames, ACount);
+  const TQvHeldShape& shape =
+      fLastShape && fLastShape->Matches(AName, ANames, ACount) ? *fLastShape : HeldShape(AName, ANames, ACount);
   auto* held = reinterpret_cast<TQvHeldChildren*>(fHeld.New(TQvHeldChildren::BlockSize(ACount, units)));
   held->Shape = &shape;
   held->TextUnits = static_cast<uint32_t>(units);
@@ -1268,7 +1279,11 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
     CopyUnits(out, ATexts[i].data(), n);
     out += n;
   }
-  TQvDOMNode* e = AppendElement(AParent, AName);
+  // AppendElement where no namespace is in scope; the shape's names were checked when it was made.
+  if (AParent->fHeldChildren) CompleteHeldElement(AParent);
+  if (AParent->InlineText()) CompleteTextNode(AParent);
+  TQvDOMNode* e = NewElementNode(AName);
+  LinkChild(AParent, e);
   e->fHeld = held;
   e->fHeldChildren = 1;
   fHeldElements = true;
@@ -1295,6 +1310,7 @@ const TQvHeldShape& TQRLXmlDocument::HeldShape(const TQvDOMName* AName, const TQ
   piece(ANames[ACount - 1]->EndTag(), AName->EndTag());
   shape.Pieces.push_back(static_cast<uint32_t>(shape.Tags.size()));
   shape.ChildTagUnits = shape.Tags.size() - AName->Tags.size();
+  shape.Tags.append(TQvHeldShape::kPieceSlack, u'\0');
   fShapes.push_back(std::move(shape));
   return *(fLastShape = &fShapes.back());
 }

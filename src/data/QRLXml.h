@@ -59,6 +59,8 @@ struct TQvDOMName {
   uint32_t Number = 0;
   /// The name's two tags one after the other, "<Name></Name>", for the writer to copy whole.
   vcl::String Tags;
+  /// Whether the name has a prefix (a ":").
+  bool Prefixed = false;
 
   /// "<Name>", the start tag of an element without attributes.
   vcl::StringView StartTag() const noexcept { return vcl::StringView(Tags).substr(0, Name.size() + 2); }
@@ -243,9 +245,13 @@ inline const TQvDOMName& TQvDOMNode::Name() const noexcept { return TQvDOMNodeSt
 struct TQvHeldShape {
   const TQvDOMName* Name = nullptr;
   std::vector<const TQvDOMName*> Children;
-  /// The pieces one after the other.
+  /// Tags is read this many units past the end of any piece: a short piece is copied by moves of a
+  /// fixed size.
+  static constexpr size_t kPieceSlack = 32;
+  /// The pieces one after the other, then kPieceSlack units of padding.
   vcl::String Tags;
-  /// Where each piece starts in Tags, and after them Tags' size (Children.size() + 2 entries).
+  /// Where each piece starts in Tags, and after them where the last ends (Children.size() + 2
+  /// entries): the last entry is the units of all tags.
   std::vector<uint32_t> Pieces;
   /// The units the children's tags add to the document's text.
   size_t ChildTagUnits = 0;

@@ -496,7 +496,7 @@ void TQvXMLDOMDocument::AddChildElementWithTexts(const TQvDOMName* AName, const 
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = AppendTarget();
   VCL_ASSERT(cur != nullptr && AName != nullptr);
-  if (!doc.MayDeclareNamespaces() && !QRLCustomXmlFunc::IsPrefixed(AName->Name)) {
+  if (!doc.MayDeclareNamespaces() && !AName->Prefixed) {
     // No namespace is in scope anywhere: CreateChildElement would make a plain element.
     doc.AppendElementWithTexts(cur, AName, ANames, ATexts, ACount);
     fNode = cur;
