@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1081,6 +1082,35 @@ TEST(XMLDOMDocumentTest, HeldChildrenActAsNodesWhenTheirElementIsTouched) {
     ASSERT_NE(a->FirstChild(), nullptr);
     EXPECT_EQ(a->FirstChild()->NodeType(), data::TEXT_NODE);
   }
+}
+
+// Held rows of every shape (names short and long, texts empty, plain or with escapes anywhere) are
+// written into memory as the tree of nodes they stand for is written.
+TEST(XMLDOMDocumentTest, HeldRowsOfAnyShapeAreWrittenAsTheirNodes) {
+  std::mt19937 random(1207);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+  doc->SetEncoding(u"UTF-16LE");
+  data::TQvDOMNode* root = doc->CreateNode(data::ELEMENT_NODE, u"R", {});
+  doc->SetDocumentElement(root);
+  for (int row = 0; row < 300; ++row) {
+    const size_t count = 1 + pick(12);
+    std::vector<const data::TQvDOMName*> names(count);
+    std::vector<std::u16string> texts(count);
+    std::vector<vcl::StringView> views(count);
+    for (size_t i = 0; i < count; ++i) {
+      names[i] = doc->ElementName(u"N" + std::u16string(pick(3) ? pick(4) : 20 + pick(25), u'a' + i));
+      for (size_t k = pick(4) ? pick(12) : pick(60); k > 0; --k) texts[i] += u"xy<&>\u010D\n"[pick(7)];
+      views[i] = texts[i];
+    }
+    doc->AppendElementWithTexts(root, doc->ElementName(pick(2) ? u"Row" : u"RowWithAMuchLongerNameThanUsual"),
+                                names.data(), views.data(), count);
+  }
+  vcl::TMemoryStream stream;
+  doc->SaveToStream(stream);
+  const std::u16string saved(static_cast<const char16_t*>(stream.Memory()) + 1,
+                             static_cast<size_t>(stream.Size()) / 2 - 1);
+  EXPECT_EQ(saved, std::u16string(doc->GetXMLText()) + u"\r\n");
 }
 
 TEST(XMLDOMDocumentTest, TextNodesCommentsAndClearing) {
