@@ -942,7 +942,7 @@ void TQRLXmlDocument::Reset() {
   fHeld.Clear();
   fShapes.clear();
   fLastShape = nullptr;
-  fHeldElements = false;
+  fHeldElements.clear();
   fUnitsEstimate = 0;
   fNamespaceDeclarations = false;
   fTextName = Intern(u"#text");
@@ -1282,11 +1282,12 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
   // AppendElement where no namespace is in scope; the shape's names were checked when it was made.
   if (AParent->fHeldChildren) CompleteHeldElement(AParent);
   if (AParent->InlineText()) CompleteTextNode(AParent);
+  fHeldElements.push_back(nullptr);  // its place, taken before the element is made
   TQvDOMNode* e = NewElementNode(AName);
   LinkChild(AParent, e);
   e->fHeld = held;
   e->fHeldChildren = 1;
-  fHeldElements = true;
+  fHeldElements.back() = e;
   fUnitsEstimate += units + shape.ChildTagUnits;
 }
 
@@ -1343,17 +1344,11 @@ void TQRLXmlDocument::CompleteHeldElement(TQvDOMNode* AElement) {
 }
 
 void TQRLXmlDocument::CompleteHeldElements() {
-  // A walk of the whole tree: held elements are made in bulk and completed once, if ever.
-  for (TQvDOMNode* n = fDocument; n;) {
-    if (n->fHeldChildren) CompleteHeldElement(n);
-    if (TQvDOMNode* child = n->FirstChild()) {
-      n = child;
-      continue;
-    }
-    while (n && !n->NextSibling()) n = n->ParentNode();
-    if (n) n = n->NextSibling();
-  }
-  fHeldElements = false;
+  // An element completed already (by a change to it) is passed over; after a failure the list
+  // stays, and the elements completed before it are passed over the next time.
+  for (TQvDOMNode* e : fHeldElements)
+    if (e && e->fHeldChildren) CompleteHeldElement(e);
+  fHeldElements.clear();
 }
 
 void TQRLXmlDocument::CompleteTextNode(TQvDOMNode* AElement) {
@@ -1410,7 +1405,7 @@ size_t TQRLXmlDocument::EstimateUnits() const noexcept {
 template <class Out>
 void TQRLXmlDocument::Write(Out& out, const vcl::TEncoding* AOutput) {
   // Held children are written from their blocks only by the writer into a memory stream.
-  if (fHeldElements && (!std::is_same_v<Out, TMemoryUnits> || AOutput != nullptr)) CompleteHeldElements();
+  if (!fHeldElements.empty() && (!std::is_same_v<Out, TMemoryUnits> || AOutput != nullptr)) CompleteHeldElements();
   TCharFilter filter(AOutput);
   out += u"<?xml version=\"";
   out += fVersion.empty() ? vcl::StringView(u"1.0") : vcl::StringView(fVersion);
@@ -1553,7 +1548,7 @@ vcl::String TQRLXmlDocument::GetXMLText() { return vcl::Trim(Serialize(nullptr))
 
 vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
   if (!ANode) return {};
-  if (fHeldElements) CompleteHeldElements();
+  if (!fHeldElements.empty()) CompleteHeldElements();
   TCharFilter filter(nullptr);
   vcl::String out;
   if (ANode->NodeType() == DOCUMENT_NODE) {

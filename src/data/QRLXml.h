@@ -417,7 +417,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
                               const vcl::StringView* ATexts, size_t ACount) override;
   bool MayDeclareNamespaces() override { return fNamespaceDeclarations; }
   void CompleteTextNodes() override {
-    if (fHeldElements) CompleteHeldElements();
+    if (!fHeldElements.empty()) CompleteHeldElements();
     if (!fInlineParents.empty()) CompleteAllTextNodes();
   }
   vcl::String GetVersion() override { return fVersion; }
@@ -489,7 +489,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   const TQvHeldShape& HeldShape(const TQvDOMName* AName, const TQvDOMName* const* ANames, size_t ACount);
   /// Makes the children of AElement, whose children are held, nodes (InlineText elements).
   void CompleteHeldElement(TQvDOMNode* AElement);
-  /// CompleteHeldElement for every element of the tree whose children are held.
+  /// CompleteHeldElement for every element made holding its children that still does.
   void CompleteHeldElements();
 
   struct TNameKey {
@@ -512,7 +512,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   TQvByteArena fHeld;                      // the blocks of held children (TQvHeldChildren)
   std::deque<TQvHeldShape> fShapes;        // their shapes (entries never move)
   const TQvHeldShape* fLastShape = nullptr;
-  bool fHeldElements = false;              // an element of the tree may hold its children
+  std::deque<TQvDOMNode*> fHeldElements;   // the elements made holding their children (null: none made)
   TQvDOMNode* fDocument = nullptr;
   size_t fUnitsEstimate = 0;               // what the nodes made so far add to the written text
   bool fNamespaceDeclarations = false;     // an attribute xmlns or xmlns:... was made (MayDeclareNamespaces)
