@@ -351,14 +351,21 @@ TDocumentBytes BaselineImport(const std::string& file) {
     };
 #if defined(__SSE2__)
     while (end - q >= 64) {
-      const uint64_t ends = vcl::BytesEqual(q, '\r') | vcl::BytesEqual(q, '\n');
-      const unsigned endAt = ends ? static_cast<unsigned>(__builtin_ctzll(ends)) : 64;
+      const vcl::TFieldMasks masks = vcl::FieldMasks(q, '"', ';');
+      unsigned endAt = 64;  // the first CR or LF among the bytes below the blank
+      for (uint64_t below = masks.BelowBlank; below != 0; below &= below - 1) {
+        const unsigned at = static_cast<unsigned>(__builtin_ctzll(below));
+        if (q[at] == '\r' || q[at] == '\n') {
+          endAt = at;
+          break;
+        }
+      }
       const uint64_t line = endAt == 64 ? ~uint64_t(0) : (uint64_t(1) << endAt) - 1;
-      const uint64_t quotes = vcl::BytesEqual(q, '"') & line;
+      const uint64_t quotes = masks.Quotes & line;
       uint64_t inside = vcl::InsideQuotes(quotes);
       if (quoted) inside = ~inside;
       quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
-      for (uint64_t s = vcl::BytesEqual(q, ';') & line & ~inside; s; s &= s - 1) separator(q + __builtin_ctzll(s));
+      for (uint64_t s = masks.Separators & line & ~inside; s; s &= s - 1) separator(q + __builtin_ctzll(s));
       q += endAt;
       if (endAt < 64) break;
     }

@@ -173,20 +173,28 @@ struct TQvLineScan {
 /// scan of TQvStatementImport::AddLines would: stops at the line end (answered; AText[result] is CR or LF)
 /// or where fewer than 64 bytes of AText are left (answered; the rest is for the byte-by-byte scan).
 /// Within the 64 bytes, the bits of the quotes give by a running exclusive or which bytes stand
-/// inside quotes, so that only the separators outside them are visited.
+/// inside quotes, so that only the separators outside them are visited; the bytes below the blank
+/// (the line end, tabs, characters to replace) are looked at one by one.
 size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineScan& AScan) noexcept {
   while (ASize - AAt >= 64) {
     const unsigned char* const block = AText + AAt;
-    const uint64_t ends = vcl::BytesEqual(block, '\r') | vcl::BytesEqual(block, '\n');
-    const unsigned endAt = ends ? static_cast<unsigned>(__builtin_ctzll(ends)) : 64;
+    const vcl::TFieldMasks masks = vcl::FieldMasks(block, '"', ';');
+    // The bytes below the blank in turn, up to the line end: a tab, or a character to replace.
+    unsigned endAt = 64;
+    for (uint64_t below = masks.BelowBlank; below != 0; below &= below - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(below));
+      if (block[at] == '\r' || block[at] == '\n') {
+        endAt = at;
+        break;
+      }
+      if (block[at] != '\t') ++AScan.Replaced;
+    }
     const uint64_t line = endAt == 64 ? ~uint64_t(0) : (uint64_t(1) << endAt) - 1;
-    const uint64_t quotes = vcl::BytesEqual(block, '"') & line;
+    const uint64_t quotes = masks.Quotes & line;
     uint64_t inside = vcl::InsideQuotes(quotes);
     if (AScan.Quoted) inside = ~inside;
     AScan.Quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
-    if (const uint64_t controls = vcl::BytesBelowBlank(block) & ~vcl::BytesEqual(block, '\t') & line)
-      AScan.Replaced += static_cast<size_t>(__builtin_popcountll(controls));
-    uint64_t separators = vcl::BytesEqual(block, ';') & line & ~inside;
+    uint64_t separators = masks.Separators & line & ~inside;
     for (; separators && AScan.Count < TQvLineScan::kKept; separators &= separators - 1) {
       const size_t at = AAt + static_cast<size_t>(__builtin_ctzll(separators));
       AScan.Field(at);

@@ -9,27 +9,29 @@
 
 namespace vcl {
 
-/// The bits of the 64 bytes at AText (all readable) whose byte is AByte.
-inline uint64_t BytesEqual(const unsigned char* AText, char AByte) noexcept {
-  const __m128i b = _mm_set1_epi8(AByte);
-  uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + 16 * i));
-    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, b)))) << (16 * i);
-  }
-  return mask;
-}
-
-/// The bits of the 64 bytes at AText (all readable) whose byte is below the blank.
-inline uint64_t BytesBelowBlank(const unsigned char* AText) noexcept {
+/// Three masks of the 64 bytes at AText (all readable), bit i for byte i, made in one pass: the
+/// bytes equal to AQuote, those equal to ASeparator, and those below the blank (line ends, tab and
+/// the other control characters: few in a text, for the caller to look at one by one).
+struct TFieldMasks {
+  uint64_t Quotes;
+  uint64_t Separators;
+  uint64_t BelowBlank;
+};
+inline TFieldMasks FieldMasks(const unsigned char* AText, char AQuote, char ASeparator) noexcept {
+  const __m128i quote = _mm_set1_epi8(AQuote);
+  const __m128i separator = _mm_set1_epi8(ASeparator);
   const __m128i top = _mm_set1_epi8(0x1F);
-  uint64_t mask = 0;
+  const auto bits = [](__m128i AEqual, int AChunk) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(AEqual))) << (16 * AChunk);
+  };
+  TFieldMasks masks{0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + 16 * i));
-    const __m128i below = _mm_cmpeq_epi8(_mm_max_epu8(x, top), top);
-    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(below))) << (16 * i);
+    masks.Quotes |= bits(_mm_cmpeq_epi8(x, quote), i);
+    masks.Separators |= bits(_mm_cmpeq_epi8(x, separator), i);
+    masks.BelowBlank |= bits(_mm_cmpeq_epi8(_mm_max_epu8(x, top), top), i);
   }
-  return mask;
+  return masks;
 }
 
 /// Bit i set where an odd number of the bits 0..i of AQuotes is set: with the bits of the quotes of
