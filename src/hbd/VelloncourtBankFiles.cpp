@@ -290,26 +290,29 @@ std::u16string_view CFxVelloncourtBankFiles::FormatAmount(std::u16string_view AF
   size_t i = 0;
   while (i < AField.size() && (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0')) ++i;
   const std::u16string_view digits(AField.data() + i, AField.size() - i);
+  const auto refuse = [digits] {
+    throw vcl::EConvertError(u"'" + vcl::String(digits) + u"' is not a valid integer value");
+  };
   vcl::UInt64 value = 0;
-  for (size_t k = 0; k < digits.size(); ++k) {
+  // Eighteen digits always fit in 63 bits; from the nineteenth on the sum is checked.
+  const size_t unchecked = std::min<size_t>(digits.size(), 18);
+  size_t k = 0;
+  for (; k < unchecked; ++k) {
     const unsigned digit = static_cast<unsigned>(digits[k]) - u'0';
-    // Eighteen digits always fit in 63 bits; from the nineteenth on the sum is checked.
-    if (digit > 9 || (k >= 18 && value > (UINT64_C(0x7FFFFFFFFFFFFFFF) - digit) / 10))
-      throw vcl::EConvertError(u"'" + vcl::String(digits) + u"' is not a valid integer value");
+    if (digit > 9) refuse();
     value = value * 10 + digit;
   }
-  // The whole units from the right end of a scratch room, then moved to the front of AOut.
-  char16_t whole[AmountUnits];
-  char16_t* const wholeEnd = whole + AmountUnits;
-  char16_t* w = wholeEnd;
+  for (; k < digits.size(); ++k) {
+    const unsigned digit = static_cast<unsigned>(digits[k]) - u'0';
+    if (digit > 9 || value > (UINT64_C(0x7FFFFFFFFFFFFFFF) - digit) / 10) refuse();
+    value = value * 10 + digit;
+  }
+  // The whole units written from their last digit back, at the place their count gives.
   vcl::UInt64 units = value / 100;
-  do {
-    *--w = static_cast<char16_t>(u'0' + units % 10);
-    units /= 10;
-  } while (units != 0);
-  // A plain loop: a copy of a length the compiler cannot bound would call the C library.
-  char16_t* out = AOut;
-  while (w < wholeEnd) *out++ = *w++;
+  size_t count = 1;
+  for (vcl::UInt64 power = 10; count < 17 && units >= power; power *= 10) ++count;
+  char16_t* out = AOut + count;
+  for (char16_t* w = out; w != AOut; units /= 10) *--w = static_cast<char16_t>(u'0' + units % 10);
   const unsigned cents = static_cast<unsigned>(value % 100);
   if (cents != 0) {
     *out++ = u'.';
