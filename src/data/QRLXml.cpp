@@ -1268,9 +1268,8 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
   }
   const TQvHeldShape& shape =
       fLastShape && fLastShape->Matches(AName, ANames, ACount) ? *fLastShape : HeldShape(AName, ANames, ACount);
-  auto* held = reinterpret_cast<TQvHeldChildren*>(fHeld.New(TQvHeldChildren::BlockSize(ACount, units)));
-  held->Shape = &shape;
-  held->TextUnits = static_cast<uint32_t>(units);
+  auto* held = ::new (static_cast<void*>(fHeld.New(TQvHeldChildren::BlockSize(ACount, units))))
+      TQvHeldChildren{&shape, static_cast<uint32_t>(units)};
   auto* lengths = const_cast<uint32_t*>(held->Lengths());
   char16_t* out = const_cast<char16_t*>(held->Units());
   for (size_t i = 0; i < ACount; ++i) {
