@@ -766,40 +766,18 @@ TQvDOMNode* TQvDOMNode::FindChild(vcl::StringView AName) const noexcept {
 // ---- TQvDOMNodeStore ----
 
 void TQvDOMNodeStore::Clear() noexcept {
-  for (const TChunk& c : fChunks) {
-    if (c.Size < TQvLargeBlocks::kHugePage) ::operator delete(c.Bytes, std::align_val_t(kPageBytes));
-    else TQvLargeBlocks::Delete(c.Bytes, c.Size);
-  }
-  fChunks.clear();
+  fChunks.Clear();
   fPages.clear();
   fNames.clear();
-  fNext = fEnd = fChunkNext = fChunkEnd = nullptr;
-  fChunkBytes = 0;
+  fNext = fEnd = nullptr;
 }
 
 void TQvDOMNodeStore::NewPage() {
   // Page numbers take the bits above the slot: 2^21 pages of 2047 nodes.
   if (fPages.size() >= (size_t(1) << (32 - kSlotBits))) throw std::bad_alloc();
-  if (fChunkNext == fChunkEnd) {
-    // A chunk of a quarter of what the store holds (one page at first, at most 4 MiB): a small
-    // document takes little room and little is left unused at the end, a large one takes few
-    // blocks. A chunk of 2 MiB or more is whole huge pages, aligned on them (so on pages) by
-    // TQvLargeBlocks.
-    size_t size = std::clamp(fChunkBytes / 4, kPageBytes, kMaxChunkBytes);
-    const size_t unit = size < TQvLargeBlocks::kHugePage ? kPageBytes : TQvLargeBlocks::kHugePage;
-    size = (size + unit - 1) / unit * unit;
-    fChunks.reserve(fChunks.size() + 1);
-    char* bytes = static_cast<char*>(size < TQvLargeBlocks::kHugePage
-                                         ? ::operator new(size, std::align_val_t(kPageBytes))
-                                         : TQvLargeBlocks::New(size));
-    fChunks.push_back(TChunk{bytes, size});
-    fChunkBytes += size;
-    fChunkNext = bytes;
-    fChunkEnd = bytes + size;
-  }
-  fPages.reserve(fPages.size() + 1);
-  char* page = fChunkNext;
-  fChunkNext += kPageBytes;
+  // The room for its number first, so that a page taken is always numbered.
+  if (fPages.size() == fPages.capacity()) fPages.reserve(2 * fPages.size() + 16);
+  char* page = fChunks.New(kPageBytes);
   ::new (static_cast<void*>(page)) THeader{this, static_cast<uint32_t>(fPages.size())};
   fPages.push_back(page);
   fNext = page + sizeof(TQvDOMNode);  // slot 0 is the header's

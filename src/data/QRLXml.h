@@ -209,7 +209,6 @@ class TQvDOMNodeStore {
   static constexpr size_t kPageBytes = size_t(64) << 10;
   static constexpr unsigned kSlotBits = 11;  // 2048 slots of 32 bytes per page
   static constexpr uint32_t kSlotMask = (uint32_t(1) << kSlotBits) - 1;
-  static constexpr size_t kMaxChunkBytes = size_t(4) << 20;
   struct THeader {
     const TQvDOMNodeStore* Store;
     uint32_t Page;
@@ -219,18 +218,11 @@ class TQvDOMNodeStore {
   }
   void NewPage();
 
-  struct TChunk {
-    char* Bytes;
-    size_t Size;
-  };
-  std::vector<TChunk> fChunks;
+  TQvByteArena fChunks{kPageBytes};    // the pages, each aligned on its size
   std::vector<char*> fPages;            // the pages in number order (slot 0 holds the header)
   std::vector<const TQvDOMName*> fNames;
   char* fNext = nullptr;                // the next free slot of the last page
   char* fEnd = nullptr;
-  char* fChunkNext = nullptr;           // the next page of the last chunk
-  char* fChunkEnd = nullptr;
-  size_t fChunkBytes = 0;               // the size of all chunks
 };
 
 inline TQvDOMNode* TQvDOMNode::Link(uint32_t AIndex) const noexcept {

@@ -41,9 +41,12 @@ class TQvLargeBlocks {
  public:
   static constexpr size_t kHugePage = size_t(2) << 20;
 
-  /// A block of at least ASize bytes (a large one is rounded up to whole huge pages).
-  static void* New(size_t ASize) {
-    if (ASize < kHugePage) return ::operator new(ASize);
+  /// A block of at least ASize bytes (a large one is rounded up to whole huge pages), aligned on
+  /// AAlign (a power of two) or on its huge pages.
+  static void* New(size_t ASize, size_t AAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+    if (ASize < kHugePage)
+      return AAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? ::operator new(ASize, std::align_val_t(AAlign))
+                                                       : ::operator new(ASize);
     const size_t size = (ASize + kHugePage - 1) & ~(kHugePage - 1);
     void* p = ::operator new(size, std::align_val_t(kHugePage));
     AdviseHugePages(p, size);
@@ -58,9 +61,11 @@ class TQvLargeBlocks {
     const uintptr_t end = (start + ASize) & ~(kHugePage - 1);
     if (end > first) os::sys::AdviseHugePages(reinterpret_cast<void*>(first), end - first);
   }
-  static void Delete(void* ABlock, size_t ASize) noexcept {
-    if (ASize < kHugePage) ::operator delete(ABlock);
-    else ::operator delete(ABlock, std::align_val_t(kHugePage));
+  /// Frees a block of New(ASize, AAlign).
+  static void Delete(void* ABlock, size_t ASize, size_t AAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__) noexcept {
+    if (ASize >= kHugePage) ::operator delete(ABlock, std::align_val_t(kHugePage));
+    else if (AAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) ::operator delete(ABlock, std::align_val_t(AAlign));
+    else ::operator delete(ABlock);
   }
 };
 
@@ -172,13 +177,15 @@ class TQvNodePool {
 };
 
 /// Bytes that live as long as the arena, carved one block after the other out of chunks of a
-/// quarter of what the arena holds (4 KiB at first, at most 4 MiB, or one block's size where that
-/// is more), so that little is left unused at the end; whole huge pages from 2 MiB on
-/// (TQvLargeBlocks rounds to them). Every block is aligned for any object when all sizes asked
-/// for are multiples of 8. All are freed together (Clear, the destructor).
+/// quarter of what the arena holds (4 KiB or one alignment at first, at most 4 MiB, or one block's
+/// size where that is more), so that little is left unused at the end; whole huge pages from 2 MiB
+/// on (TQvLargeBlocks rounds to them). A chunk starts on the arena's alignment and is a multiple of
+/// it, so every block is aligned as all sizes asked for are (multiples of 8: for any object; of
+/// the alignment: on it). All are freed together (Clear, the destructor).
 class TQvByteArena {
  public:
-  TQvByteArena() = default;
+  /// AAlign: a power of two; from 4 KiB on, chunks are whole multiples of it.
+  explicit TQvByteArena(size_t AAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__) : fAlign(AAlign) {}
   TQvByteArena(const TQvByteArena&) = delete;
   TQvByteArena& operator=(const TQvByteArena&) = delete;
   ~TQvByteArena() { Clear(); }
@@ -195,7 +202,7 @@ class TQvByteArena {
   }
   /// Frees every block.
   void Clear() noexcept {
-    for (const TChunk& c : fChunks) TQvLargeBlocks::Delete(c.Bytes, c.Size);
+    for (const TChunk& c : fChunks) TQvLargeBlocks::Delete(c.Bytes, c.Size, fAlign);
     fChunks.clear();
     fChunkBytes = 0;
     fNext = nullptr;
@@ -206,11 +213,12 @@ class TQvByteArena {
   static constexpr size_t kChunk = 4096;
   static constexpr size_t kMaxChunk = size_t(4) << 20;
   [[gnu::noinline]] void NewChunk(size_t AAtLeast) {
-    size_t size = std::max(std::clamp(fChunkBytes / 4, kChunk, kMaxChunk), AAtLeast);
-    const size_t unit = size < TQvLargeBlocks::kHugePage ? kChunk : TQvLargeBlocks::kHugePage;
+    const size_t least = std::max(kChunk, fAlign);
+    size_t size = std::max(std::clamp(fChunkBytes / 4, least, kMaxChunk), AAtLeast);
+    const size_t unit = size < TQvLargeBlocks::kHugePage ? least : TQvLargeBlocks::kHugePage;
     size = (size + unit - 1) / unit * unit;
     fChunks.reserve(fChunks.size() + 1);
-    char* chunk = static_cast<char*>(TQvLargeBlocks::New(size));
+    char* chunk = static_cast<char*>(TQvLargeBlocks::New(size, fAlign));
     fChunks.push_back(TChunk{chunk, size});
     fChunkBytes += size;
     fNext = chunk;
@@ -220,6 +228,7 @@ class TQvByteArena {
     char* Bytes;
     size_t Size;
   };
+  const size_t fAlign;
   std::vector<TChunk> fChunks;
   size_t fChunkBytes = 0;  // the size of all chunks
   char* fNext = nullptr;
