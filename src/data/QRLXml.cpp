@@ -75,27 +75,6 @@ class TCharFilter {
 
 enum class TEscape { Text, Attribute };
 
-// Copies n units (the ranges do not overlap). The tags and short texts of a document, for which a
-// call of the C library costs more than the copy, by moves of fixed size that overlap where n is
-// not a multiple of them. Nothing before p or o, nor from p + n or o + n on, is touched.
-[[gnu::always_inline]] inline void CopyUnits(char16_t* o, const char16_t* p, size_t n) noexcept {
-  if (n > 64) {
-    std::memcpy(o, p, n * sizeof(char16_t));
-  } else if (n >= 8) {
-    size_t i = 0;
-    for (; i + 8 < n; i += 8) std::memcpy(o + i, p + i, 16);
-    std::memcpy(o + n - 8, p + n - 8, 16);
-  } else if (n >= 4) {
-    std::memcpy(o, p, 8);
-    std::memcpy(o + n - 4, p + n - 4, 8);
-  } else if (n >= 2) {
-    std::memcpy(o, p, 4);
-    std::memcpy(o + n - 2, p + n - 2, 4);
-  } else if (n == 1) {
-    *o = *p;
-  }
-}
-
 // The units that end a run of text written as it is. Text: & < > and line feed; attribute values
 // also ", tab and CR. kLimited (an output encoding that holds only some characters): every unit from
 // 0x80 on as well, to be looked up.

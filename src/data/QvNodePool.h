@@ -176,6 +176,27 @@ class TQvNodePool {
   FreeSlot* fFree = nullptr;
 };
 
+/// Copies n units (the ranges do not overlap). The tags and short texts of a document, for which a
+/// call of the C library costs more than the copy, by moves of fixed size that overlap where n is
+/// not a multiple of them. Nothing before p or o, nor from p + n or o + n on, is touched.
+[[gnu::always_inline]] inline void CopyUnits(char16_t* o, const char16_t* p, size_t n) noexcept {
+  if (n > 64) {
+    std::memcpy(o, p, n * sizeof(char16_t));
+  } else if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) std::memcpy(o + i, p + i, 16);
+    std::memcpy(o + n - 8, p + n - 8, 16);
+  } else if (n >= 4) {
+    std::memcpy(o, p, 8);
+    std::memcpy(o + n - 4, p + n - 4, 8);
+  } else if (n >= 2) {
+    std::memcpy(o, p, 4);
+    std::memcpy(o + n - 2, p + n - 2, 4);
+  } else if (n == 1) {
+    *o = *p;
+  }
+}
+
 /// Bytes that live as long as the arena, carved one block after the other out of chunks of a
 /// quarter of what the arena holds (4 KiB or one alignment at first, at most 4 MiB, or one block's
 /// size where that is more), so that little is left unused at the end; whole huge pages from 2 MiB
@@ -393,16 +414,7 @@ class TQvTextStore {
     const uint32_t n = static_cast<uint32_t>(AText.size());
     std::memcpy(ABlock, &n, sizeof n);
     char16_t* text = reinterpret_cast<char16_t*>(ABlock + sizeof(uint32_t));
-    // Four units at a time, then one by one: a text is mostly short, and a copy of a size the
-    // compiler knows to be bounded would otherwise become a slow string instruction.
-    const char16_t* from = AText.data();
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      uint64_t units;
-      std::memcpy(&units, from + i, sizeof units);
-      std::memcpy(text + i, &units, sizeof units);
-    }
-    for (; i < n; ++i) text[i] = from[i];
+    CopyUnits(text, AText.data(), n);
     return text;
   }
 
