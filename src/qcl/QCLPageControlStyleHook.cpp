@@ -9,6 +9,7 @@
 #include "qcl/QCLFunc.h"
 #include "qcl/QCLNamedColors.h"
 #include "qcl/QCLOverlapControl.h"
+#include "vcl/StdButtons.h"
 #include "vcl/WindowHandles.h"
 
 namespace qcl {
@@ -22,20 +23,6 @@ using vcl::String;
 using vcl::TColor;
 using vcl::TMessage;
 using vcl::TRect;
-
-namespace {
-
-/// The caption without accelerator marks ("&&" stays one "&").
-String WithoutPrefix(const String& AText) {
-  String out;
-  for (size_t i = 0; i < AText.size(); ++i) {
-    if (AText[i] == u'&' && i + 1 < AText.size()) ++i;
-    out += AText[i];
-  }
-  return out;
-}
-
-}  // namespace
 
 TQCLPageControlStyleHook::TQCLPageControlStyleHook(vcl::TWinControl* AControl)
     : FControl(AControl), FPages(dynamic_cast<TQCLPageControl*>(AControl)), FOldProc(AControl->WindowProc) {
@@ -206,7 +193,7 @@ void TQCLPageControlStyleHook::DrawTab(vcl::TCanvas& ACanvas, Integer AIndex) {
   const bool highlighted = selected || hot, focused = FPages->Focused();
   ACanvas.Font()->Assign(*FPages->Font());
   if (styled) ACanvas.Font()->SetSize(FPages->StyledTabFontSize());
-  const String text = WithoutPrefix(FPages->Tabs()->Strings(AIndex));
+  const String text = vcl::StripAccelChars(FPages->Tabs()->Strings(AIndex));
   const bool across = pos == tpTop || pos == tpBottom;
 
   if (selected && styled) {
