@@ -40,7 +40,7 @@ vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& iid, void** obj) no
 
 void TQCLCustPanel::Paint() {
   vcl::TCustomPanel::Paint();
-  if (TQCLOverlappedExecutor* executor = MadeOverlappedExecutor()) executor->RequestOverlaps();
+  RequestOverlaps();
 }
 
 namespace {

@@ -123,6 +123,7 @@ void TQCLOverlappedExecutor::RemoveOverlapOf(HWND AHWND, TQCLOverlappingDirectio
 }
 
 void TQCLOverlappedExecutor::RequestOverlaps() {
+  fFills.clear();  // the record covers one round of announcements, not the control's life
   for (Integer d = odLeft; d <= odBottom; ++d)
     for (const auto& entry : fRectCaches[d]) vcl::PostMessage(entry.first, WM_QVREQUESTOVERLAP, 0, d);
   for (TRectCache& cache : fRectCaches) cache.clear();

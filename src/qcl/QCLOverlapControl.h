@@ -127,7 +127,7 @@ class TQCLOverlappedExecutor : public IQCLOverlappedControl {
 
   /// The strip held for AHWND toward ADirection (window coordinates); empty when none.
   vcl::TRect StripOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) const;
-  /// Every fill so far, in order.
+  /// The fills since the strips were last asked for again (RequestOverlaps) or ClearFills, in order.
   const std::vector<TQCLOverlapFill>& Fills() const noexcept { return fFills; }
   void ClearFills() noexcept { fFills.clear(); }
 
@@ -156,19 +156,18 @@ class TQCLOverlappedContainer : public IQCLOverlappedControlInfo, public IQCLOve
                   vcl::TColor AColor) override {
     return OverlappedExecutor().AddOverlap(AHWND, ARect, ADirection, AColor);
   }
+  /// Nothing to do before an overlapper has asked (no executor is made for it).
   void RemoveOverlapOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) override {
-    OverlappedExecutor().RemoveOverlapOf(AHWND, ADirection);
+    if (fOverlappedExecutor) fOverlappedExecutor->RemoveOverlapOf(AHWND, ADirection);
   }
-  void RequestOverlaps() override { OverlappedExecutor().RequestOverlaps(); }
+  void RequestOverlaps() override {
+    if (fOverlappedExecutor) fOverlappedExecutor->RequestOverlaps();
+  }
   /// The control's executor, made now when there is none.
   TQCLOverlappedExecutor& OverlappedExecutor() {
     if (!fOverlappedExecutor) fOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
     return *fOverlappedExecutor;
   }
-
- protected:
-  /// The executor when an overlapper has asked already, else null.
-  TQCLOverlappedExecutor* MadeOverlappedExecutor() const noexcept { return fOverlappedExecutor.get(); }
 
  private:
   std::unique_ptr<TQCLOverlappedExecutor> fOverlappedExecutor;

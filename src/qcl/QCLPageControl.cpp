@@ -61,7 +61,7 @@ vcl::TColor TQCLTabSheet::GetBackgroundColor() { return QCLNamedColors::Get(u"ac
 
 void TQCLTabSheet::PaintWindow(vcl::IPaintDevice& ADevice) {
   qvcl::TQvclTabSheet::PaintWindow(ADevice);
-  if (TQCLOverlappedExecutor* executor = MadeOverlappedExecutor()) executor->RequestOverlaps();
+  RequestOverlaps();
 }
 
 // ---- TQCLPageControl -------------------------------------------------------------------------------
