@@ -287,12 +287,25 @@ void TQCLPageControl::WMQvRequestOverlap(TMessage& M) {
   TQCLOverlapper(Handle(), ScreenTabsRect()).Overlap(this, static_cast<TQCLOverlappingDirection>(d), OverlapColor());
 }
 
+std::pair<TQCLOverlappingDirection, TQCLOverlappingDirection> TQCLPageControl::BandSides() const {
+  const bool across = TabPosition() == qvcl::tpTop || TabPosition() == qvcl::tpBottom;
+  return across ? std::pair(odLeft, odRight) : std::pair(odTop, odBottom);
+}
+
+void TQCLPageControl::AnnounceBand(vcl::TColor AColor) {
+  if (!HandleAllocated()) return;
+  TQCLOverlapper overlapper(Handle(), ScreenTabsRect());
+  const auto [first, second] = BandSides();
+  overlapper.Overlap(this, first, AColor);
+  overlapper.Overlap(this, second, AColor);
+}
+
 void TQCLPageControl::RemoveOwnOverlaps() {
   if (!HandleAllocated()) return;
   TQCLOverlapper overlapper(Handle(), ScreenTabsRect());
-  const bool across = TabPosition() == qvcl::tpTop || TabPosition() == qvcl::tpBottom;
-  overlapper.RemoveOverlap(this, across ? odLeft : odTop);
-  overlapper.RemoveOverlap(this, across ? odRight : odBottom);
+  const auto [first, second] = BandSides();
+  overlapper.RemoveOverlap(this, first);
+  overlapper.RemoveOverlap(this, second);
 }
 
 void TQCLPageControl::DestroyWnd() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "qcl/QCLOverlapControl.h"
 #include "qcl/QvControlsIntf.h"
@@ -208,6 +209,9 @@ class TQCLPageControl : public TQCLCustPageControl,
   /// The colour of the band among the containers: TabSpecialColor when set, else
   /// "acl_UnfocusedControlHighlightLight".
   vcl::TColor OverlapColor() const;
+  /// Announces the band in AColor to the containers toward the two sides it runs to (nothing
+  /// without a window).
+  void AnnounceBand(vcl::TColor AColor);
 
  protected:
   friend class TQCLTabSheet;
@@ -230,6 +234,9 @@ class TQCLPageControl : public TQCLCustPageControl,
  private:
   /// RemoveOverlap toward the two sides the band runs to, when there is a window.
   void RemoveOwnOverlaps();
+  /// The two sides the band runs to: left and right for tabs across the top or bottom, top and
+  /// bottom for tabs down a side.
+  std::pair<TQCLOverlappingDirection, TQCLOverlappingDirection> BandSides() const;
   vcl::TColor fTabSpecialColor = 0;
   bool fExpandTabsToTop = false;
   bool fForcedBorderLeft = false;

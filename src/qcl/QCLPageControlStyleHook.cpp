@@ -166,12 +166,7 @@ void TQCLPageControlStyleHook::Paint(vcl::TCanvas& ACanvas) {
   for (Integer i = 0; i < count; ++i)
     if (i != selected) DrawTab(ACanvas, i);
   if (selected >= 0 && selected < count) DrawTab(ACanvas, selected);
-  if (!FPages->HiddenActiveTab() && !FPages->InDialog() && FPages->HandleAllocated()) {
-    TQCLOverlapper overlapper(FPages->Handle(), FPages->ScreenTabsRect());
-    const bool across = FPages->TabPosition() == tpTop || FPages->TabPosition() == tpBottom;
-    overlapper.Overlap(FPages, across ? odLeft : odTop, StripColor());
-    overlapper.Overlap(FPages, across ? odRight : odBottom, StripColor());
-  }
+  if (!FPages->HiddenActiveTab() && !FPages->InDialog()) FPages->AnnounceBand(StripColor());
   FPages->RequestOverlaps();
 }
 
