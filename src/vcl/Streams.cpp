@@ -20,6 +20,7 @@
 #include "vcl/Exceptions.h"
 #include "os/sys/SysReplacingFile.h"
 #include "vcl/SysError.h"
+#include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
 
 namespace vcl {
@@ -246,34 +247,29 @@ void TMemoryStream::GrowTo(Int64 NeededSize, bool Geometric) {
   SetCapacity(wanted);
 }
 
-Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
-  if (FPosition < 0 || Count <= 0) return 0;
+Byte* TMemoryStream::Reserve(Int64 Count, bool AGeometric) {
   if (FPosition > MaxSize - Count) RaiseOutOfMemory();
   const Int64 end = FPosition + Count;
   const Int64 oldSize = Size();
   if (end > oldSize) {
-    GrowTo(end, true);
-    auto* mem = static_cast<Byte*>(Memory());
-    if (FPosition > oldSize) std::memset(mem + oldSize, 0, static_cast<size_t>(FPosition - oldSize));
-    SetPointer(mem, end);
-  }
-  std::memcpy(static_cast<Byte*>(Memory()) + FPosition, Buffer, static_cast<size_t>(Count));
-  FPosition = end;
-  return Count;
-}
-
-Byte* TMemoryStream::WriteRoom(Int64 Count) {
-  if (FPosition < 0 || Count < 0) RaiseOutOfMemory();
-  if (FPosition > MaxSize - Count) RaiseOutOfMemory();
-  const Int64 end = FPosition + Count;
-  const Int64 oldSize = Size();
-  if (end > oldSize) {
-    GrowTo(end, false);
+    GrowTo(end, AGeometric);
     auto* mem = static_cast<Byte*>(Memory());
     if (FPosition > oldSize) std::memset(mem + oldSize, 0, static_cast<size_t>(FPosition - oldSize));
     SetPointer(mem, end);
   }
   return static_cast<Byte*>(Memory()) + FPosition;
+}
+
+Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
+  if (FPosition < 0 || Count <= 0) return 0;
+  std::memcpy(Reserve(Count, true), Buffer, static_cast<size_t>(Count));
+  FPosition += Count;
+  return Count;
+}
+
+Byte* TMemoryStream::WriteRoom(Int64 Count) {
+  if (FPosition < 0 || Count < 0) RaiseOutOfMemory();
+  return Reserve(Count, false);
 }
 
 void TMemoryStream::SetSize(Int64 NewSize) {
