@@ -942,19 +942,6 @@ namespace {
 
 constexpr const char16_t* SInvalidStreamFormat = u"Invalid stream format";
 
-bool SameAsciiText(StringView A, const char* B) {
-  const size_t n = std::strlen(B);
-  if (A.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    Char a = A[i];
-    if (a >= u'a' && a <= u'z') a = static_cast<Char>(a - 32);
-    char b = B[i];
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != static_cast<Char>(b)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void TReader::ReadSignature() {
@@ -1024,10 +1011,10 @@ void TWriter::WriteStr(StringView Value) {
 }
 
 void TWriter::WriteIdent(StringView Ident) {
-  if (SameAsciiText(Ident, "NIL")) return WriteValue(TValueType::vaNil);
-  if (SameAsciiText(Ident, "FALSE")) return WriteValue(TValueType::vaFalse);
-  if (SameAsciiText(Ident, "TRUE")) return WriteValue(TValueType::vaTrue);
-  if (SameAsciiText(Ident, "NULL")) return WriteValue(TValueType::vaNull);
+  if (SameText(Ident, u"NIL")) return WriteValue(TValueType::vaNil);
+  if (SameText(Ident, u"FALSE")) return WriteValue(TValueType::vaFalse);
+  if (SameText(Ident, u"TRUE")) return WriteValue(TValueType::vaTrue);
+  if (SameText(Ident, u"NULL")) return WriteValue(TValueType::vaNull);
   WriteValue(TValueType::vaIdent);
   WriteStr(Ident);
 }
