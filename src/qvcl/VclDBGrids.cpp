@@ -569,6 +569,7 @@ void TDBGridColumns::RegisterStoredForm() {
         .ReadOnly(u"Font", [](const TColumn& c) { return c.FFont.get(); })
         .Stored([](const TColumn& c) { return (c.FAssignedValues & cvFont) != 0; })
         .ReadOnly(u"PickList", [](const TColumn& c) { return const_cast<TColumn&>(c).PickList(); })
+        .Stored(&TColumn::HasPickList)
         .Property(
             u"ReadOnly", [](const TColumn& c) { return c.FReadOnly; },
             [](TColumn& c, bool v) {
