@@ -541,11 +541,7 @@ void TDBGridColumns::RegisterStoredForm() {
     // the column as set, whatever its collection's defaults.
     TPublished<TColumn>()
         .Property(
-            u"Alignment", [](const TColumn& c) { return c.FAlignment; },
-            [](TColumn& c, TAlignment v) {
-              c.FAlignment = v;
-              c.FAssignedValues |= cvAlignment;
-            },
+            u"Alignment", [](const TColumn& c) { return c.FAlignment; }, &TColumn::SetAlignment,
             &AlignmentTypeInfo())
         .Stored([](const TColumn& c) {
           return (c.FAssignedValues & cvAlignment) && c.FAlignment != const_cast<TColumn&>(c).DefaultAlignment();
@@ -553,11 +549,7 @@ void TDBGridColumns::RegisterStoredForm() {
         .Field(u"ButtonStyle", &TColumn::FButtonStyle, &ButtonStyleInfo())
         .Default(cbsAuto)
         .Property(
-            u"Color", [](const TColumn& c) { return c.FColor; },
-            [](TColumn& c, TColor v) {
-              c.FColor = v;
-              c.FAssignedValues |= cvColor;
-            })
+            u"Color", [](const TColumn& c) { return c.FColor; }, &TColumn::SetColor)
         .Stored([](const TColumn& c) {
           return (c.FAssignedValues & cvColor) && c.FColor != const_cast<TColumn&>(c).DefaultColor();
         })
@@ -593,11 +585,7 @@ void TDBGridColumns::RegisterStoredForm() {
         .Register();
     TPublished<TColumnTitle>()
         .Property(
-            u"Alignment", [](const TColumnTitle& t) { return t.FAlignment; },
-            [](TColumnTitle& t, TAlignment v) {
-              t.FAlignment = v;
-              t.FColumn->FAssignedValues |= cvTitleAlignment;
-            },
+            u"Alignment", [](const TColumnTitle& t) { return t.FAlignment; }, &TColumnTitle::SetAlignment,
             &AlignmentTypeInfo())
         .Stored([](const TColumnTitle& t) {
           return (t.FColumn->FAssignedValues & cvTitleAlignment) && t.FAlignment != taLeftJustify;
@@ -612,11 +600,7 @@ void TDBGridColumns::RegisterStoredForm() {
           return (t.FColumn->FAssignedValues & cvTitleCaption) && t.FCaption != t.DefaultCaption();
         })
         .Property(
-            u"Color", [](const TColumnTitle& t) { return t.FColor; },
-            [](TColumnTitle& t, TColor v) {
-              t.FColor = v;
-              t.FColumn->FAssignedValues |= cvTitleColor;
-            })
+            u"Color", [](const TColumnTitle& t) { return t.FColor; }, &TColumnTitle::SetColor)
         .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleColor) != 0; })
         .ReadOnly(u"Font", [](const TColumnTitle& t) { return t.FFont.get(); })
         .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleFont) != 0; })
