@@ -31,6 +31,16 @@ TAlignment FieldAlignment(const TField* AField) {
   }
 }
 
+namespace {
+
+/// Whether AField of ADataSet gets a column of its own: without the object view a structured
+/// field is no column, its members are plain columns.
+bool IsColumnField(const TDataSet& ADataSet, const TField& AField) {
+  return ADataSet.ObjectView() || !dynamic_cast<const TObjectField*>(&AField);
+}
+
+}  // namespace
+
 // ---- TColumnTitle --------------------------------------------------------------------------------
 
 TColumnTitle::TColumnTitle(TColumn* AColumn) : FColumn(AColumn), FFont(std::make_unique<TFont>()) {
@@ -402,7 +412,7 @@ void TDBGridColumns::Added(TColumn* AItem) {
 }
 
 void TDBGridColumns::Removed(TColumn* AItem) {
-  FItems.erase(std::remove(FItems.begin(), FItems.end(), AItem), FItems.end());
+  std::erase(FItems, AItem);
   AItem->FCollection = nullptr;
   Update(nullptr);
 }
@@ -457,7 +467,7 @@ void TDBGridColumns::RebuildColumns() {
   // Every field in order, so the members of a structured field follow it; without the object
   // view only the members.
   for (Integer i = 0; i < ds->FieldCount(); ++i) {
-    if (!ds->ObjectView() && dynamic_cast<TObjectField*>(&ds->Fields(i))) continue;
+    if (!IsColumnField(*ds, ds->Fields(i))) continue;
     auto* c = new TColumn(this);
     c->SetFieldName(ds->Fields(i).FullName());
   }
@@ -861,11 +871,9 @@ void TQVclCustomDBGrid::BuildFieldMap() {
     for (Integer i = 0; i < FColumns->Count(); ++i) FDataLink->AddMapping(FColumns->Items(i)->FieldName());
   } else {
     FDataLink->SetSparseMap(false);
-    // Without the object view a structured field is no column: its members are plain columns.
-    const bool objects = ds->ObjectView();
     for (Integer i = 0; i < ds->FieldCount(); ++i) {
       TField& f = ds->Fields(i);
-      if (f.Visible() && (objects || !dynamic_cast<TObjectField*>(&f))) FDataLink->AddMapping(f.FieldName());
+      if (f.Visible() && IsColumnField(*ds, f)) FDataLink->AddMapping(f.FieldName());
     }
   }
 }
