@@ -31,6 +31,16 @@ TAlignment FieldAlignment(const TField* AField) {
   }
 }
 
+namespace {
+
+/// Whether AField of ADataSet gets a column of its own: without the object view a structured
+/// field is no column, its members are plain columns.
+bool IsColumnField(const TDataSet& ADataSet, const TField& AField) {
+  return ADataSet.ObjectView() || !dynamic_cast<const TObjectField*>(&AField);
+}
+
+}  // namespace
+
 // ---- TColumnTitle --------------------------------------------------------------------------------
 
 TColumnTitle::TColumnTitle(TColumn* AColumn) : FColumn(AColumn), FFont(std::make_unique<TFont>()) {
@@ -402,7 +412,7 @@ void TDBGridColumns::Added(TColumn* AItem) {
 }
 
 void TDBGridColumns::Removed(TColumn* AItem) {
-  FItems.erase(std::remove(FItems.begin(), FItems.end(), AItem), FItems.end());
+  std::erase(FItems, AItem);
   AItem->FCollection = nullptr;
   Update(nullptr);
 }
@@ -457,7 +467,7 @@ void TDBGridColumns::RebuildColumns() {
   // Every field in order, so the members of a structured field follow it; without the object
   // view only the members.
   for (Integer i = 0; i < ds->FieldCount(); ++i) {
-    if (!ds->ObjectView() && dynamic_cast<TObjectField*>(&ds->Fields(i))) continue;
+    if (!IsColumnField(*ds, ds->Fields(i))) continue;
     auto* c = new TColumn(this);
     c->SetFieldName(ds->Fields(i).FullName());
   }
@@ -541,11 +551,7 @@ void TDBGridColumns::RegisterStoredForm() {
     // the column as set, whatever its collection's defaults.
     TPublished<TColumn>()
         .Property(
-            u"Alignment", [](const TColumn& c) { return c.FAlignment; },
-            [](TColumn& c, TAlignment v) {
-              c.FAlignment = v;
-              c.FAssignedValues |= cvAlignment;
-            },
+            u"Alignment", [](const TColumn& c) { return c.FAlignment; }, &TColumn::SetAlignment,
             &AlignmentTypeInfo())
         .Stored([](const TColumn& c) {
           return (c.FAssignedValues & cvAlignment) && c.FAlignment != const_cast<TColumn&>(c).DefaultAlignment();
@@ -553,11 +559,7 @@ void TDBGridColumns::RegisterStoredForm() {
         .Field(u"ButtonStyle", &TColumn::FButtonStyle, &ButtonStyleInfo())
         .Default(cbsAuto)
         .Property(
-            u"Color", [](const TColumn& c) { return c.FColor; },
-            [](TColumn& c, TColor v) {
-              c.FColor = v;
-              c.FAssignedValues |= cvColor;
-            })
+            u"Color", [](const TColumn& c) { return c.FColor; }, &TColumn::SetColor)
         .Stored([](const TColumn& c) {
           return (c.FAssignedValues & cvColor) && c.FColor != const_cast<TColumn&>(c).DefaultColor();
         })
@@ -569,6 +571,7 @@ void TDBGridColumns::RegisterStoredForm() {
         .ReadOnly(u"Font", [](const TColumn& c) { return c.FFont.get(); })
         .Stored([](const TColumn& c) { return (c.FAssignedValues & cvFont) != 0; })
         .ReadOnly(u"PickList", [](const TColumn& c) { return const_cast<TColumn&>(c).PickList(); })
+        .Stored(&TColumn::HasPickList)
         .Property(
             u"ReadOnly", [](const TColumn& c) { return c.FReadOnly; },
             [](TColumn& c, bool v) {
@@ -592,11 +595,7 @@ void TDBGridColumns::RegisterStoredForm() {
         .Register();
     TPublished<TColumnTitle>()
         .Property(
-            u"Alignment", [](const TColumnTitle& t) { return t.FAlignment; },
-            [](TColumnTitle& t, TAlignment v) {
-              t.FAlignment = v;
-              t.FColumn->FAssignedValues |= cvTitleAlignment;
-            },
+            u"Alignment", [](const TColumnTitle& t) { return t.FAlignment; }, &TColumnTitle::SetAlignment,
             &AlignmentTypeInfo())
         .Stored([](const TColumnTitle& t) {
           return (t.FColumn->FAssignedValues & cvTitleAlignment) && t.FAlignment != taLeftJustify;
@@ -611,11 +610,7 @@ void TDBGridColumns::RegisterStoredForm() {
           return (t.FColumn->FAssignedValues & cvTitleCaption) && t.FCaption != t.DefaultCaption();
         })
         .Property(
-            u"Color", [](const TColumnTitle& t) { return t.FColor; },
-            [](TColumnTitle& t, TColor v) {
-              t.FColor = v;
-              t.FColumn->FAssignedValues |= cvTitleColor;
-            })
+            u"Color", [](const TColumnTitle& t) { return t.FColor; }, &TColumnTitle::SetColor)
         .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleColor) != 0; })
         .ReadOnly(u"Font", [](const TColumnTitle& t) { return t.FFont.get(); })
         .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleFont) != 0; })
@@ -876,11 +871,9 @@ void TQVclCustomDBGrid::BuildFieldMap() {
     for (Integer i = 0; i < FColumns->Count(); ++i) FDataLink->AddMapping(FColumns->Items(i)->FieldName());
   } else {
     FDataLink->SetSparseMap(false);
-    // Without the object view a structured field is no column: its members are plain columns.
-    const bool objects = ds->ObjectView();
     for (Integer i = 0; i < ds->FieldCount(); ++i) {
       TField& f = ds->Fields(i);
-      if (f.Visible() && (objects || !dynamic_cast<TObjectField*>(&f))) FDataLink->AddMapping(f.FieldName());
+      if (f.Visible() && IsColumnField(*ds, f)) FDataLink->AddMapping(f.FieldName());
     }
   }
 }

@@ -17,7 +17,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr Integer MaxExtents = 134217726;
 constexpr Cardinal GridTimerId = 1;
 constexpr Byte sdLeft = 1, sdRight = 2, sdUp = 4, sdDown = 8;
 

@@ -123,11 +123,13 @@ using TGetEditEvent = vcl::TMethod<void(vcl::TObject* Sender, Integer ACol, Inte
 using TSetEditEvent = vcl::TMethod<void(vcl::TObject* Sender, Integer ACol, Integer ARow, const String& Value)>;
 using TMovedEvent = vcl::TMethod<void(vcl::TObject* Sender, Integer FromIndex, Integer ToIndex)>;
 
+/// The bound on a grid's extents: a grid has fewer rows and fewer columns than this.
+constexpr Integer MaxExtents = 134217726;
 /// An extents array: empty means every cell has the default; otherwise one value per cell.
 using TExtents = std::vector<Integer>;
 /// Changes the count by AAmount at AIndex (0..count): the entries after AIndex become ADefault.
 /// Raises "Grid index out of range", "Too many rows or columns deleted" and "Grid too large for
-/// operation" (134217726 entries or more).
+/// operation" (MaxExtents entries or more).
 void GrowOrShrinkExtents(TExtents& AExtents, Integer AIndex, Integer AAmount, Integer ADefault);
 /// Resizes to ANewCount entries (new ones ADefault); 0 empties it.
 void SetExtentsCount(TExtents& AExtents, Integer ANewCount, Integer ADefault);

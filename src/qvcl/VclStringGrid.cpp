@@ -199,8 +199,6 @@ void TStringSparseList::WriteData(TWriter& W) const {
   });
 }
 
-void TStringSparseList::ReadData(TReader& R) { ReadData(R, 134217726); }
-
 void TStringSparseList::ReadData(TReader& R, Integer ALimit) {
   const Integer n = R.ReadInteger();
   R.CheckCount(n, 4);  // an index and a text take two bytes each at least

@@ -100,10 +100,8 @@ class TStringSparseList : public vcl::TStrings {
   /// The stored form: the number of items, then index and text of each, ascending; no objects.
   void WriteData(vcl::TWriter& AWriter) const;
   /// Reads the stored form and inserts each text at its index. Indexes must ascend and stay below
-  /// 134217726 (the largest grid), else EReadError "Invalid property value".
-  void ReadData(vcl::TReader& AReader);
-  /// The same with the indexes below ALimit.
-  void ReadData(vcl::TReader& AReader, Integer ALimit);
+  /// ALimit (by default MaxExtents, the largest grid), else EReadError "Invalid property value".
+  void ReadData(vcl::TReader& AReader, Integer ALimit = MaxExtents);
 
   vcl::TNotifyEvent OnChange;
 

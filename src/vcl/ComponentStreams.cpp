@@ -13,6 +13,7 @@
 #include "vcl/Graphics.h"
 #include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
+#include "vcl/SysUtils.h"
 
 namespace vcl {
 
@@ -416,12 +417,7 @@ void ReadComponent(TStream& AStream, TComponent& AInstance) {
       if (first & 0x02) r.ReadInteger();
     }
     const String className = r.ReadStr();
-    if (className.size() != AInstance.ClassName().size() ||
-        !std::equal(className.begin(), className.end(), AInstance.ClassName().begin(), [](Char a, Char b) {
-          auto up = [](Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; };
-          return up(a) == up(b);
-        }))
-      throw EReadError(u"Invalid stream format");
+    if (!SameText(className, AInstance.ClassName())) throw EReadError(u"Invalid stream format");
     const String name = r.ReadStr();
     if (AInstance.Name().empty() && !name.empty()) AInstance.SetName(name);
     while (!r.EndOfList()) ReadProperty(r, AInstance);

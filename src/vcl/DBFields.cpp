@@ -88,7 +88,7 @@ TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 TField::~TField() {
   if (FParentField) {
     auto& members = FParentField->FFields;
-    members.erase(std::remove(members.begin(), members.end(), this), members.end());
+    std::erase(members, this);
   }
   if (FDataSet) FDataSet->FFields.Remove(this);
 }
@@ -803,7 +803,7 @@ TField* TObjectField::Fields(Integer AIndex) const {
 void TObjectField::AddField(TField* AField) {
   if (!AField || AField == this || AField->FParentField == this) return;
   if (TObjectField* old = AField->FParentField)
-    old->FFields.erase(std::remove(old->FFields.begin(), old->FFields.end(), AField), old->FFields.end());
+    std::erase(old->FFields, AField);
   AField->FParentField = this;
   FFields.push_back(AField);
 }

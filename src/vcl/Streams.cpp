@@ -20,6 +20,7 @@
 #include "vcl/Exceptions.h"
 #include "os/sys/SysReplacingFile.h"
 #include "vcl/SysError.h"
+#include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
 
 namespace vcl {
@@ -246,34 +247,29 @@ void TMemoryStream::GrowTo(Int64 NeededSize, bool Geometric) {
   SetCapacity(wanted);
 }
 
-Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
-  if (FPosition < 0 || Count <= 0) return 0;
+Byte* TMemoryStream::Reserve(Int64 Count, bool AGeometric) {
   if (FPosition > MaxSize - Count) RaiseOutOfMemory();
   const Int64 end = FPosition + Count;
   const Int64 oldSize = Size();
   if (end > oldSize) {
-    GrowTo(end, true);
-    auto* mem = static_cast<Byte*>(Memory());
-    if (FPosition > oldSize) std::memset(mem + oldSize, 0, static_cast<size_t>(FPosition - oldSize));
-    SetPointer(mem, end);
-  }
-  std::memcpy(static_cast<Byte*>(Memory()) + FPosition, Buffer, static_cast<size_t>(Count));
-  FPosition = end;
-  return Count;
-}
-
-Byte* TMemoryStream::WriteRoom(Int64 Count) {
-  if (FPosition < 0 || Count < 0) RaiseOutOfMemory();
-  if (FPosition > MaxSize - Count) RaiseOutOfMemory();
-  const Int64 end = FPosition + Count;
-  const Int64 oldSize = Size();
-  if (end > oldSize) {
-    GrowTo(end, false);
+    GrowTo(end, AGeometric);
     auto* mem = static_cast<Byte*>(Memory());
     if (FPosition > oldSize) std::memset(mem + oldSize, 0, static_cast<size_t>(FPosition - oldSize));
     SetPointer(mem, end);
   }
   return static_cast<Byte*>(Memory()) + FPosition;
+}
+
+Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
+  if (FPosition < 0 || Count <= 0) return 0;
+  std::memcpy(Reserve(Count, true), Buffer, static_cast<size_t>(Count));
+  FPosition += Count;
+  return Count;
+}
+
+Byte* TMemoryStream::WriteRoom(Int64 Count) {
+  if (FPosition < 0 || Count < 0) RaiseOutOfMemory();
+  return Reserve(Count, false);
 }
 
 void TMemoryStream::SetSize(Int64 NewSize) {
@@ -946,19 +942,6 @@ namespace {
 
 constexpr const char16_t* SInvalidStreamFormat = u"Invalid stream format";
 
-bool SameAsciiText(StringView A, const char* B) {
-  const size_t n = std::strlen(B);
-  if (A.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    Char a = A[i];
-    if (a >= u'a' && a <= u'z') a = static_cast<Char>(a - 32);
-    char b = B[i];
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != static_cast<Char>(b)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void TReader::ReadSignature() {
@@ -1028,10 +1011,10 @@ void TWriter::WriteStr(StringView Value) {
 }
 
 void TWriter::WriteIdent(StringView Ident) {
-  if (SameAsciiText(Ident, "NIL")) return WriteValue(TValueType::vaNil);
-  if (SameAsciiText(Ident, "FALSE")) return WriteValue(TValueType::vaFalse);
-  if (SameAsciiText(Ident, "TRUE")) return WriteValue(TValueType::vaTrue);
-  if (SameAsciiText(Ident, "NULL")) return WriteValue(TValueType::vaNull);
+  if (SameText(Ident, u"NIL")) return WriteValue(TValueType::vaNil);
+  if (SameText(Ident, u"FALSE")) return WriteValue(TValueType::vaFalse);
+  if (SameText(Ident, u"TRUE")) return WriteValue(TValueType::vaTrue);
+  if (SameText(Ident, u"NULL")) return WriteValue(TValueType::vaNull);
   WriteValue(TValueType::vaIdent);
   WriteStr(Ident);
 }

@@ -220,6 +220,10 @@ class TMemoryStream : public TCustomMemoryStream {
 
  private:
   void GrowTo(Int64 NeededSize, bool Geometric);
+  /// Extends the stream to reach position + Count where it is shorter (GrowTo with `AGeometric`),
+  /// a gap before the position reading as 0, and returns where position points. The position is
+  /// not negative, nor is Count; raises the out-of-memory error beyond MaxSize.
+  Byte* Reserve(Int64 Count, bool AGeometric);
   void ApplyCapacity(Int64 NewCapacity);
   Int64 FCapacity = 0;
 };

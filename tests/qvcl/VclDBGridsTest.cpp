@@ -21,25 +21,49 @@ using vcl::String;
 
 std::string U8(const String& s) { return vcl::StringToUtf8(s); }
 
-/// A data grid whose dataset is an in-memory table of N records "N" (integer) and "Name" (text).
-class DBGridTest : public ::testing::Test {
+/// A data grid AGridWidth wide and 200 high on a shown form, over an in-memory table whose fields
+/// the test class defines; the grid gets no data source yet.
+class GridFixture : public ::testing::Test {
  protected:
+  explicit GridFixture(Integer AGridWidth) : FGridWidth(AGridWidth) {}
+  /// Adds the field definitions to Data (and opens it where the test wants it open from the start).
+  virtual void DefineData() = 0;
   void SetUp() override {
-    Data.FieldDefs().Add(u"N", vcl::ftInteger);
-    Data.FieldDefs().Add(u"Name", vcl::ftString, 20);
-    Data.Open();
-    Source.SetDataSet(&Data);
+    DefineData();
     Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 516, 339);
+    Form->SetBounds(100, 100, FGridWidth + 216, 339);
     Grid = new TQVclDBGrid(Form);
     Grid->SetBorderStyle(vcl::bsNone);
-    Grid->SetBounds(0, 0, 300, 200);
+    Grid->SetBounds(0, 0, FGridWidth, 200);
     Grid->SetParent(Form);
     Form->Show();
   }
   void TearDown() override {
     Form->Free();
-    vcl::Application()->ProcessMessages();
+    Pump();
+  }
+  void Pump() { vcl::Application()->ProcessMessages(); }
+
+  vcl::THeadlessWindowSystem WS;
+  vcl::TScopedWindowSystem Installed{&WS};
+  cmpl::TRxMemoryData Data;
+  vcl::TDataSource Source;
+  vcl::TForm* Form = nullptr;
+  TQVclDBGrid* Grid = nullptr;
+
+ private:
+  Integer FGridWidth;
+};
+
+/// A data grid whose dataset is an in-memory table of N records "N" (integer) and "Name" (text).
+class DBGridTest : public GridFixture {
+ protected:
+  DBGridTest() : GridFixture(300) {}
+  void DefineData() override {
+    Data.FieldDefs().Add(u"N", vcl::ftInteger);
+    Data.FieldDefs().Add(u"Name", vcl::ftString, 20);
+    Data.Open();
+    Source.SetDataSet(&Data);
   }
   void Fill(Integer ACount) {
     Data.DisableControls();
@@ -54,19 +78,11 @@ class DBGridTest : public ::testing::Test {
     Grid->SetFocus();
     Pump();
   }
-  void Pump() { vcl::Application()->ProcessMessages(); }
   void Key(vcl::Word k, vcl::TShiftState s = 0) {
     WS.PressKey(k, s);
     Pump();
   }
   Integer N() { return Data.FieldByName(u"N").AsInteger(); }
-
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  cmpl::TRxMemoryData Data;
-  vcl::TDataSource Source;
-  vcl::TForm* Form = nullptr;
-  TQVclDBGrid* Grid = nullptr;
 };
 
 /// An in-memory table that can be made to read forward only.
@@ -745,25 +761,15 @@ TEST_F(DBGridTest, BookmarkListRefreshDropsDeletedRecords) {
 namespace {
 
 /// A data grid over records with a structured field: N, Addr (Street, Zip), Name.
-class NestedTitlesTest : public ::testing::Test {
+class NestedTitlesTest : public GridFixture {
  protected:
-  void SetUp() override {
+  NestedTitlesTest() : GridFixture(500) {}
+  void DefineData() override {
     Data.FieldDefs().Add(u"N", vcl::ftInteger);
     vcl::TFieldDef& addr = Data.FieldDefs().Add(u"Addr", vcl::ftADT);
     addr.ChildDefs().Add(u"Street", vcl::ftWideString, 20);
     addr.ChildDefs().Add(u"Zip", vcl::ftInteger);
     Data.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 616, 339);
-    Grid = new TQVclDBGrid(Form);
-    Grid->SetBorderStyle(vcl::bsNone);
-    Grid->SetBounds(0, 0, 500, 200);
-    Grid->SetParent(Form);
-    Form->Show();
-  }
-  void TearDown() override {
-    Form->Free();
-    Pump();
   }
   void Open(bool AObjectView) {
     Data.SetObjectView(AObjectView);
@@ -781,7 +787,6 @@ class NestedTitlesTest : public ::testing::Test {
     Grid->SetDataSource(&Source);
     Pump();
   }
-  void Pump() { vcl::Application()->ProcessMessages(); }
   /// The texts painted, each with the title or data row its top lies in ("row:text").
   std::vector<std::string> PaintedTexts() {
     Pump();
@@ -809,13 +814,6 @@ class NestedTitlesTest : public ::testing::Test {
     return std::find(ATexts.begin(), ATexts.end(), AText) != ATexts.end();
   }
   TColumn* Column(Integer I) { return Grid->Columns()->Items(I); }
-
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  cmpl::TRxMemoryData Data;
-  vcl::TDataSource Source;
-  vcl::TForm* Form = nullptr;
-  TQVclDBGrid* Grid = nullptr;
 };
 
 TEST_F(NestedTitlesTest, AStructuredFieldShowsItsMembersUnderItsTitle) {

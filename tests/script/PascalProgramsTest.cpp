@@ -3,13 +3,10 @@
 // checked against a real compiler, not only against what we expected.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "FpcSupport.h"
 #include "ScriptFixture.h"
-#include "os/TempFolder.h"
 
 namespace {
 
@@ -544,27 +541,13 @@ TEST_P(PascalPrograms, PrintTheExpectedOutput) {
   EXPECT_EQ(RunText(GetParam().Source), GetParam().Expected);
 }
 
-std::string ReadAll(const std::filesystem::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST_P(PascalPrograms, FreePascalPrintsTheSame) {
   if (!GetParam().Typed) GTEST_SKIP() << "not a Free Pascal program";
-  if (std::system("command -v fpc >/dev/null 2>&1") != 0) GTEST_SKIP() << "fpc is not installed";
-  ostest::TempFolder tmp;
-  std::filesystem::path dir = tmp.Path();
-  {
-    std::ofstream src(dir / "t.pas");
-    src << "{$mode delphi}\nprogram t;\nuses SysUtils;\n" << GetParam().Source << "\n";
-  }
-  std::string compile = "cd '" + dir.string() + "' && fpc -v0 -O- t.pas > fpc.log 2>&1";
-  ASSERT_EQ(std::system(compile.c_str()), 0) << ReadAll(dir / "fpc.log");
-  std::string run = "cd '" + dir.string() + "' && ./t > out.txt 2>&1";
-  std::system(run.c_str());
-  EXPECT_EQ(ReadAll(dir / "out.txt"), GetParam().Expected);
+  if (!fpctest::FpcInstalled()) GTEST_SKIP() << "fpc is not installed";
+  const fpctest::TFpcRun run =
+      fpctest::CompileAndRun("{$mode delphi}\nprogram t;\nuses SysUtils;\n" + std::string(GetParam().Source) + "\n");
+  ASSERT_TRUE(run.Compiled) << run.CompilerLog;
+  EXPECT_EQ(run.Output, GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PascalPrograms, ::testing::ValuesIn(kPrograms),

@@ -5,16 +5,12 @@
 // end in EReadError.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "os/TempFolder.h"
+#include "FpcSupport.h"
 #include "vcl/Classes.h"
 #include "vcl/ComponentStreams.h"
 #include "vcl/Exceptions.h"
@@ -194,13 +190,6 @@ std::string Hex(TMemoryStream& M) {
   return out;
 }
 
-std::string ReadAll(const std::filesystem::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class ComponentStreamCases : public ::testing::TestWithParam<ProbeCase> {
  protected:
   /// The hex lines Free Pascal's writer gives for every case, in table order; empty without fpc.
@@ -211,12 +200,9 @@ class ComponentStreamCases : public ::testing::TestWithParam<ProbeCase> {
 
  private:
   static std::vector<std::string> RunFpc() {
-    if (std::system("command -v fpc >/dev/null 2>&1") != 0) return {};
-    ostest::TempFolder tmp;
-    const std::filesystem::path dir = tmp.Path();
-    {
-      std::ofstream src(dir / "t.pas");
-      src << R"({$mode delphi}
+    if (!fpctest::FpcInstalled()) return {};
+    std::ostringstream src;
+    src << R"({$mode delphi}
 program t;
 uses Classes, SysUtils;
 type
@@ -301,16 +287,14 @@ end;
 var P: TStreamProbe;
 begin
 )";
-      for (const ProbeCase& c : kCases)
-        if (c.Pascal) src << "  P := TStreamProbe.Create(nil); " << c.Pascal << " Dump(P);\n";
-      src << "end.\n";
-    }
-    const std::string compile = "cd '" + dir.string() + "' && fpc -v0 -O- t.pas > fpc.log 2>&1";
-    if (std::system(compile.c_str()) != 0) return {"fpc failed: " + ReadAll(dir / "fpc.log")};
-    const std::string run = "cd '" + dir.string() + "' && ./t > out.txt 2>&1";
-    if (std::system(run.c_str()) != 0) return {"the program failed: " + ReadAll(dir / "out.txt")};
+    for (const ProbeCase& c : kCases)
+      if (c.Pascal) src << "  P := TStreamProbe.Create(nil); " << c.Pascal << " Dump(P);\n";
+    src << "end.\n";
+    const fpctest::TFpcRun run = fpctest::CompileAndRun(src.str());
+    if (!run.Compiled) return {"fpc failed: " + run.CompilerLog};
+    if (!run.Succeeded) return {"the program failed: " + run.Output};
     std::vector<std::string> lines;
-    std::istringstream in(ReadAll(dir / "out.txt"));
+    std::istringstream in(run.Output);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
