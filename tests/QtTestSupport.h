@@ -1,11 +1,12 @@
-// Small helpers of the test programs that run on the Qt plugin: environment variables and widgets
-// found by their object names.
+// Small helpers of the test programs that run on the Qt plugin: environment variables, widgets
+// found by their object names, and the folder the pictures of windows go to.
 #pragma once
 
 #include <QApplication>
 #include <QWidget>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace qttest {
@@ -21,6 +22,14 @@ inline QWidget* FindWidget(const char* AName) {
   for (QWidget* w : QApplication::allWidgets())
     if (w->objectName() == QString::fromUtf8(AName)) return w;
   return nullptr;
+}
+
+/// The folder the pictures go to (MIRVANE_SCREENSHOT_DIR, or the current folder), created.
+inline std::filesystem::path ShotDir() {
+  const std::string dir = Env("MIRVANE_SCREENSHOT_DIR");
+  std::filesystem::path path = dir.empty() ? "." : dir;
+  std::filesystem::create_directories(path);
+  return path;
 }
 
 }  // namespace qttest

@@ -35,8 +35,7 @@ void TQRLMemoryStream::LoadFromStream(vcl::TStream* AStream, vcl::Integer ASourc
   const vcl::Int64 left = std::max<vcl::Int64>(AStream->Size() - AStream->Position(), 0);
   vcl::TBytes bytes(static_cast<size_t>(left));
   if (!bytes.empty()) AStream->ReadBuffer(bytes.data(), left);
-  const vcl::TBytes text = QRLEncoding::Convert(bytes, ASourceEncoding, 1200);
-  if (!text.empty()) WriteBuffer(text.data(), static_cast<vcl::Int64>(text.size()));
+  QRLStream::WriteBytes(this, QRLEncoding::Convert(bytes, ASourceEncoding, 1200));
 }
 
 vcl::TBytes TQRLMemoryStream::LoadFileToBytes(const vcl::String& AFileName) {

@@ -972,15 +972,7 @@ class TParser {
           TfsCustomVariable* copy =
               NewVariable(u"with " + vcl::IntToStr(FWithCount++), {fvtArray, d->TypeName()}, st);
           FScript->Add(copy->Name(), copy);
-          auto* s = NewStmt<TfsAssignmentStmt>(AInto, at);
-          auto vd = std::make_unique<TfsVariableDesignator>(FScript);
-          vd->AddStep(new TfsDesignatorItem(copy, PosText(at)));
-          vd->Finalize();
-          auto value = std::make_unique<TfsCustomExpression>(FScript);
-          value->AddDesignator(d.release());
-          value->Finalize();
-          s->SetParts(vd.release(), value.release());
-          s->Optimize();
+          AssignHeld(AInto, at, copy, ExpressionOf(std::move(d)));
           auto over = std::make_unique<TfsPathDesignator>(FScript, copy, PosText(at));
           over->SetIsReadOnly(true);
           over->Finalize();
@@ -995,15 +987,8 @@ class TParser {
           held.push_back(v);
           return ReadOf(v, at).release();
         });
-        for (size_t k = 0; k < indexes.size(); ++k) {
-          std::unique_ptr<TfsCustomExpression> index(indexes[k]);
-          auto* s = NewStmt<TfsAssignmentStmt>(AInto, at);
-          auto vd = std::make_unique<TfsVariableDesignator>(FScript);
-          vd->AddStep(new TfsDesignatorItem(held[k], PosText(at)));
-          vd->Finalize();
-          s->SetParts(vd.release(), index.release());
-          s->Optimize();
-        }
+        for (size_t k = 0; k < indexes.size(); ++k)
+          AssignHeld(AInto, at, held[k], std::unique_ptr<TfsCustomExpression>(indexes[k]));
         FScript->Add(u"with " + vcl::IntToStr(FWithCount++), d.get());
         FWith.push_back({nullptr, static_cast<TfsPathDesignator*>(d.release()), st});
         ++pushed;
@@ -1277,15 +1262,34 @@ class TParser {
     }
   }
 
-  /// An expression reading the variable AVar.
-  std::unique_ptr<TfsCustomExpression> ReadOf(TfsCustomVariable* AVar, const TToken& AAt) {
+  /// A designator of the variable AVar, at AAt.
+  std::unique_ptr<TfsVariableDesignator> DesignatorOf(TfsCustomVariable* AVar, const TToken& AAt) {
     auto d = std::make_unique<TfsVariableDesignator>(FScript);
     d->AddStep(new TfsDesignatorItem(AVar, PosText(AAt)));
     d->Finalize();
+    return d;
+  }
+
+  /// An expression reading ADesignator, which it owns.
+  std::unique_ptr<TfsCustomExpression> ExpressionOf(std::unique_ptr<TfsDesignator> ADesignator) {
     auto e = std::make_unique<TfsCustomExpression>(FScript);
-    e->AddDesignator(d.release());
+    e->AddDesignator(ADesignator.release());
     e->Finalize();
     return e;
+  }
+
+  /// An expression reading the variable AVar.
+  std::unique_ptr<TfsCustomExpression> ReadOf(TfsCustomVariable* AVar, const TToken& AAt) {
+    return ExpressionOf(DesignatorOf(AVar, AAt));
+  }
+
+  /// Appends to AInto, at AAt, the statement assigning AValue to AVar: a variable the parser holds
+  /// a value in (a with statement's record or index, evaluated once as the statement starts).
+  void AssignHeld(TfsStatement* AInto, const TToken& AAt, TfsCustomVariable* AVar,
+                  std::unique_ptr<TfsCustomExpression> AValue) {
+    auto* s = NewStmt<TfsAssignmentStmt>(AInto, AAt);
+    s->SetParts(DesignatorOf(AVar, AAt).release(), AValue.release());
+    s->Optimize();
   }
 
   std::unique_ptr<TfsCustomExpression> ConstExpression(const vcl::Variant& AValue) {

@@ -11,11 +11,13 @@ TSimplePasParser::~TSimplePasParser() = default;
 bool TSimplePasParser::Run(const String& AUnitName, vcl::TStream* ASourceStream) {
   // The platform's default ANSI code page, in which script files are stored.
   constexpr vcl::Integer kScriptFileCodePage = 1250;
-  qrl::TQRLMemoryStream file;
   if (!ASourceStream) {
-    file.LoadFromFile(AUnitName, kScriptFileCodePage);
-    file.SetPosition(0);
-    ASourceStream = &file;
+    String text;
+    {  // the file is closed before the text is parsed
+      qrl::TQvFileStream file(AUnitName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+      text = qrl::QRLStream::ReadString(&file, kScriptFileCodePage);
+    }
+    return Run(text);
   }
   const vcl::Int64 left = std::max<vcl::Int64>(ASourceStream->Size() - ASourceStream->Position(), 0);
   String text(static_cast<size_t>(left / 2), u'\0');

@@ -25,17 +25,8 @@ const vcl::TGUID kLarge = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
 const vcl::TGUID kSmall = vcl::GuidOf("{99999999-2222-3333-4444-555555555555}");
 const String kPacked = qrl::QRLGuid::Pack(kClass);
 
-class ModuleDescriptors : public ::testing::Test {
+class ModuleDescriptors : public test::DescriptorUnitsTest {
  protected:
-  static void SetUpTestSuite() {
-    core::InitializeParamsUnit();
-    InitializeBackendDescriptorUnit();
-    InitializeBackendPersistDescriptorUnit();
-  }
-  static void TearDownTestSuite() {
-    FinalizeBackendPersistDescriptorUnit();
-    FinalizeBackendDescriptorUnit();
-  }
   ModuleDescriptors() {
     ctx = vcl::New<qrl::TQvApplicationContext>();
     vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(

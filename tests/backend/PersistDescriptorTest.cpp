@@ -18,38 +18,15 @@ namespace {
 
 using test::TComStorageDouble;
 using test::TMemoryStore;
+using test::TSharedFactoryDouble;
 using test::TStoragePoolDouble;
 using vcl::String;
 
 const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 const vcl::TGUID kConnection = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
 
-/// Hands out the shared storage (a store of its own, so that tests see which storage was written).
-class TSharedFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFactory {
-  VCL_CLASS(TSharedFactoryDouble, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceFactory)
- public:
-  explicit TSharedFactoryDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
-  vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
-    if (ACLSID != CLSID_SharedComStorage) return nullptr;
-    return vcl::IPtr<IQvComStorage>(vcl::New<TComStorageDouble>(fStore));
-  }
-
- private:
-  std::shared_ptr<TMemoryStore> fStore;
-};
-
-class PersistDescriptors : public ::testing::Test {
+class PersistDescriptors : public test::DescriptorUnitsTest {
  protected:
-  static void SetUpTestSuite() {
-    core::InitializeParamsUnit();
-    InitializeBackendDescriptorUnit();
-    InitializeBackendPersistDescriptorUnit();
-  }
-  static void TearDownTestSuite() {
-    FinalizeBackendPersistDescriptorUnit();
-    FinalizeBackendDescriptorUnit();
-  }
   PersistDescriptors() {
     ctx = vcl::New<qrl::TQvApplicationContext>();
     auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>();

@@ -1,7 +1,11 @@
 // An in-memory repository store for the tests, reached as the client storage (IQvComStorage) or as a
 // session's ReposStorage. Keys and values keep their insertion order; names compare ignoring ASCII case.
 // Every call is logged ("OpenKey \A", "ReadData X", ...) and single keys can be made to refuse opening.
+// A service factory hands out the shared storage over a store, and a fixture base loads the
+// descriptor units that the class descriptors need, once per test suite.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
@@ -11,7 +15,11 @@
 #include <vector>
 
 #include "backend/Context.h"
+#include "backend/Descriptor.h"
+#include "backend/PersistDescriptor.h"
+#include "backend/ServiceFactory.h"
 #include "backend/iComStorage.h"
+#include "core/Params.h"
 #include "core/Persistent.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
@@ -434,6 +442,37 @@ class TStoragePoolDouble : public vcl::TInterfacedObject, public LocalStoragePoo
 
  private:
   std::shared_ptr<TMemoryStore> fStore;
+};
+
+/// Hands out the shared storage (CLSID_SharedComStorage) over AStore, a store of its own, so that
+/// tests see which storage was written; nothing else.
+class TSharedFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFactory {
+  VCL_CLASS(TSharedFactoryDouble, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceFactory)
+ public:
+  explicit TSharedFactoryDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
+  vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
+    if (ACLSID != CLSID_SharedComStorage) return nullptr;
+    return vcl::IPtr<IQvComStorage>(vcl::New<TComStorageDouble>(fStore));
+  }
+
+ private:
+  std::shared_ptr<TMemoryStore> fStore;
+};
+
+/// A test suite whose tests write and read persistence class descriptors: the parameter, descriptor
+/// and persistence descriptor units are loaded before its first test and unloaded after its last.
+class DescriptorUnitsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    InitializeBackendDescriptorUnit();
+    InitializeBackendPersistDescriptorUnit();
+  }
+  static void TearDownTestSuite() {
+    FinalizeBackendPersistDescriptorUnit();
+    FinalizeBackendDescriptorUnit();
+  }
 };
 
 }  // namespace backend::test

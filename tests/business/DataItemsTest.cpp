@@ -13,6 +13,7 @@
 
 #include "backend/Descriptor.h"
 #include "backend/PersistDescriptor.h"
+#include "backend/ReposDoubles.h"
 #include "business/BusinessData.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/CollectionDoubles.h"
@@ -266,17 +267,8 @@ class TPersistedObject : public business::test::TBusinessObjectDouble,
 
 /// The host with the persistence class of invoices stored in table INVOICES (and one class that
 /// names no table).
-class RefreshBeforeEdit : public ::testing::Test {
+class RefreshBeforeEdit : public backend::test::DescriptorUnitsTest {
  protected:
-  static void SetUpTestSuite() {
-    core::InitializeParamsUnit();
-    backend::InitializeBackendDescriptorUnit();
-    backend::InitializeBackendPersistDescriptorUnit();
-  }
-  static void TearDownTestSuite() {
-    backend::FinalizeBackendPersistDescriptorUnit();
-    backend::FinalizeBackendDescriptorUnit();
-  }
   RefreshBeforeEdit() {
     backend::TQvPersistSQLClassDescriptor w(qrl::GetGlobalAppContext());
     EXPECT_TRUE(w.Open(kInvoicePersist, backend::TQvTypeOpen::toWriteOnly));

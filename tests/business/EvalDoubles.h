@@ -13,21 +13,22 @@
 
 #include "backend/TCPComm.h"
 #include "business/BusinessData.h"
+#include "business/BusinessDataDoubles.h"
 #include "business/BusinessDoubles.h"
 #include "business/DataProtection.h"
 #include "business/QRExpr.h"
 #include "business/ReportChannels.h"
 #include "core/Params.h"
 #include "core/QvError.h"
-#include "qrl/QRLSystem.h"
 #include "qrl/QvApplicationContext.h"
 #include "vcl/Classes.h"
 
 namespace business::test {
 
 /// A business object whose fields are the parameters of Fields; names in Protected raise
-/// EDataProtection_CannotRead when read with data protection.
-class TRecordObjectDouble : public TBusinessObjectDouble, public IQvBusinessData {
+/// EDataProtection_CannotRead when read with data protection. The other field operations raise
+/// ENotImplemented.
+class TRecordObjectDouble : public TBusinessObjectDouble, public TBusinessDataNotImplemented {
   VCL_CLASS(TRecordObjectDouble, TBusinessObjectDouble)
   VCL_INTERFACES(TBusinessObjectDouble, IQvBusinessData)
  public:
@@ -66,50 +67,6 @@ class TRecordObjectDouble : public TBusinessObjectDouble, public IQvBusinessData
   void GetFieldValues(core::TQvParameters* AParams, bool AIgnoreDataProtection) override {
     for (vcl::Integer i = 0; i < AParams->Count(); ++i) GetFieldValueRec(AParams->GetParam(i), {}, AIgnoreDataProtection);
   }
-
-#define MV_NI { qrl::QRLSystem::NotImplemented(); }
-  vcl::Integer GetCount() override MV_NI
-  vcl::Integer GetUserFieldCount() override MV_NI
-  void GetFieldNames(vcl::TStrings*) override MV_NI
-  void GetUserFieldNames(vcl::TStrings*, bool) override MV_NI
-  vcl::IPtr<IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings*, TQvFieldsSource) override MV_NI
-  void SetFieldValueRec(core::TQvParameter*, core::TQvDataTypes) override MV_NI
-  void GetFields(vcl::TStrings*, core::TQvParameters*) override MV_NI
-  void GetFieldEnumerationValues(vcl::Integer, vcl::TStrings*, vcl::TStrings*) override MV_NI
-  void SetFieldValues(core::TQvParameters*) override MV_NI
-  void SetHistoryFieldValuesToDate(vcl::TDateTime, core::TQvParameters*) override MV_NI
-  vcl::TGUID GetFieldClassID(const vcl::String&) override MV_NI
-  vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer) override MV_NI
-  vcl::IPtr<IQvBusinessMonikerCollection> ResolveCollectionReference(vcl::Integer) override MV_NI
-  vcl::IPtr<IQvBusinessMonikerCollection> ResolveLoadedCollectionReference(vcl::Integer) override MV_NI
-  vcl::Integer GetFieldCode(const vcl::String&) override MV_NI
-  void SaveChangesToParameters(core::TQvParameters*, vcl::Integer) override MV_NI
-  void SaveToXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>&) override MV_NI
-  void LoadFromXMLDocument(const vcl::IPtr<data::IQvXMLDOMDocument>&) override MV_NI
-  void SaveToXMLStream(vcl::TStream*) override MV_NI
-  void LoadFromXMLStream(vcl::TStream*) override MV_NI
-  void SaveToXMLFile(const vcl::String&) override MV_NI
-  void LoadFromXMLFile(const vcl::String&) override MV_NI
-  bool IsCollectionLoaded(vcl::Integer) override MV_NI
-  bool IsCollectionUpdated(vcl::Integer) override MV_NI
-  PQvBusinessFieldDescRecord GetFieldDesc(vcl::Integer) override MV_NI
-  PQvBusinessFieldDescRecord GetFieldDesc(const vcl::String&) override MV_NI
-  bool FindFieldDesc(vcl::Integer, PQvBusinessFieldDescRecord&) override MV_NI
-  bool FindFieldDesc(const vcl::String&, PQvBusinessFieldDescRecord&) override MV_NI
-  vcl::String GetFieldAsString(core::TQvParameter*, vcl::Integer) override MV_NI
-  void SetFieldsFromTemplate(core::TQvParameters*) override MV_NI
-  vcl::TGUID GetExtraFieldsCLSID() override MV_NI
-  vcl::TGUID GetGeneratorCLSID() override MV_NI
-  bool IsDifferentExtraFieldsCLSID() override MV_NI
-  void GetMultiChangeableFields(const vcl::IPtr<IQvFieldsStructure>&, bool, bool) override MV_NI
-  TQvEditMethod GetFieldEditMethod(vcl::Integer, vcl::TStrings*) override MV_NI
-  void CorrectFields(vcl::TStrings*) override MV_NI
-  vcl::IPtr<IQvBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(vcl::Integer) override MV_NI
-  bool ExcludeDisabledFields(core::TQvParameters*, vcl::IPtr<qrl::IRc<core::TQvParameters>>&, bool, bool) override MV_NI
-  void FillValuesFromEnabledFields(core::TQvParameters*, core::TQvParameters*,
-                                   TQvDataProtectionDisabledFieldsFillMode) override MV_NI
-  qrl::CoreTypes::TVec<vcl::Integer> FieldDependsOn(vcl::Integer) override MV_NI
-#undef MV_NI
 };
 
 /// UPPER(text): the text in upper case.

@@ -19,7 +19,6 @@
 #include "profilerw/ProfilerAreas.h"
 #include "profilerw/ProfilerPSAWrapper.h"
 #include "profilerw/ProfilerSRVWrapper.h"
-#include "profilerw/ProfilerRepositoryDoubles.h"
 #include "profilerw/ProfilerTCPWrapper.h"
 #include "qcl/QvStringGrid.h"
 #include "qrl/QRLGuid.h"
@@ -34,7 +33,7 @@ using backend::TQvTypeOpen;
 using backend::test::TMemoryStore;
 using backend::test::TStoragePoolDouble;
 using profilerforms::test::Statistics;
-using profilerw::test::TSharedFactoryDouble;
+using backend::test::TSharedFactoryDouble;
 using vcl::String;
 
 std::string U8(const String& s) { return vcl::StringToUtf8(s); }
@@ -44,7 +43,7 @@ const String kPacked = qrl::QRLGuid::Pack(kClass);
 
 /// The headless window system, the registered forms, the profiler service with every area, and a
 /// repository with the persistence class "C" (object action 12 "{SQL}", class action 3, CmdSelect).
-class DetailForms : public profilerw::test::DescriptorUnitsTest {
+class DetailForms : public backend::test::DescriptorUnitsTest {
  protected:
   DetailForms() {
     InitializeProfilerFormsUnit();

@@ -14,7 +14,6 @@
 #include "profilerw/ProfilerClassAreas.h"
 #include "profilerw/ProfilerPSAWrapper.h"
 #include "profilerw/ProfilerSRVWrapper.h"
-#include "profilerw/ProfilerRepositoryDoubles.h"
 #include "profilerw/ProfilerTCPWrapper.h"
 #include "qrl/QRLBytes.h"
 #include "qrl/QRLGuid.h"
@@ -27,7 +26,7 @@ namespace {
 using backend::TQvTypeOpen;
 using backend::test::TMemoryStore;
 using backend::test::TStoragePoolDouble;
-using profilerw::test::TSharedFactoryDouble;
+using backend::test::TSharedFactoryDouble;
 using vcl::String;
 
 const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
@@ -41,7 +40,7 @@ const String kLine = u"\r\n" + String(80, u'-') + u"\r\n";
 /// A repository with the persistence class "C" (class action 3 "Recount", object action 12
 /// "Reload", the five statements) and the registered class "Registered" whose persistence class is
 /// named "PersistName"; kClass is stored as a persistence class only.
-class AreaWrappers : public profilerw::test::DescriptorUnitsTest {
+class AreaWrappers : public backend::test::DescriptorUnitsTest {
  protected:
   AreaWrappers() {
     ctx = vcl::New<qrl::TQvApplicationContext>();

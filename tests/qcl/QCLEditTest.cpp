@@ -3,7 +3,6 @@
 // colour and frame rules of the edit style hook.
 #include "qcl/QCLEdit.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -384,9 +383,7 @@ TEST_F(EditTest, ADropDownMenuOpensUnderTheEditOnAPressInsteadOfPushingTheButton
   qcl::TQCLEditButton::TGlyph* glyph = edit->Button()->Glyph();
   vcl::TRect bounds;
   qcl::TQCLEditButton::TButtonState state = qcl::TQCLEditButton::bsPushed;
-  auto id = std::make_shared<vcl::Cardinal>(0);
-  *id = vcl::SetTimerProc(1, [&, id] {
-    vcl::KillTimerProc(*id);
+  Later([&] {
     bounds = menu->PopupMenu()->BoundsRect();
     state = glyph->State();
     ws.PressKey(vcl::VK_DOWN);

@@ -4,8 +4,6 @@
 // second Popup while the menu is open does nothing.
 #include "qcl/QCLPopupMenu.h"
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,30 +19,15 @@ using namespace qcltest;
 using vcl::Integer;
 using vcl::String;
 
-/// Runs AStep once the menu loop waits (the virtual clock moves only then).
-void Later(std::function<void()> AStep) {
-  auto id = std::make_shared<vcl::Cardinal>(0);
-  *id = vcl::SetTimerProc(1, [id, AStep] {
-    vcl::KillTimerProc(*id);
-    AStep();
-  });
-}
-
-class PopupMenuTest : public QclFixture {
+class PopupMenuTest : public QclFormFixture {
  protected:
   void SetUp() override {
-    QclFixture::SetUp();
-    form = new vcl::TForm(nullptr);
+    QclFormFixture::SetUp();
     form->SetBounds(0, 0, 400, 300);
-    form->Show();
     form->SetFocus();
     vcl::Application()->ProcessMessages();
     menu = new qcl::TQCLPopupMenu(form);
     menu->OnExitMenu = vcl::TNotifyEvent(this, &PopupMenuTest::ExitMenu);
-  }
-  void TearDown() override {
-    form->Free();
-    QclFixture::TearDown();
   }
   vcl::TMenuItem* Add(const char16_t* ACaption, vcl::TMenuItem* AParent = nullptr) {
     auto* item = new vcl::TMenuItem(form);
@@ -78,7 +61,6 @@ class PopupMenuTest : public QclFixture {
   }
   void UpdateAction(vcl::TObject*) { Log.push_back(std::string("update") + (menu->MenuActive() ? " (open)" : "")); }
 
-  vcl::TForm* form = nullptr;
   qcl::TQCLPopupMenu* menu = nullptr;
   std::vector<std::string> Log;
 };

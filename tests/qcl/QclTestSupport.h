@@ -1,10 +1,12 @@
 // Test support of the component library: a headless window system and the windowed user interface
-// installed for each test, the process-wide application context with its interactivity add-in, and
-// a way to run a dialog on scripted input.
+// installed for each test, the process-wide application context with its interactivity add-in, a
+// shown form, and steps run once the event loop waits (scripted input to a menu or dialog).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "project/InteractiveACe.h"
@@ -14,10 +16,21 @@
 #include "vcl/Forms.h"
 #include "vcl/HeadlessWindows.h"
 #include "vcl/Utf.h"
+#include "vcl/WindowHandles.h"
 
 namespace qcltest {
 
 inline std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+
+/// Runs AStep once, when the event loop (a menu's, a dialog's) next waits: the headless window
+/// system's virtual clock moves only then. A step may call Later for the wait after it.
+inline void Later(std::function<void()> AStep) {
+  auto id = std::make_shared<vcl::Cardinal>(0);
+  *id = vcl::SetTimerProc(1, [id, AStep] {
+    vcl::KillTimerProc(*id);
+    AStep();
+  });
+}
 
 class QclFixture : public ::testing::Test {
  protected:

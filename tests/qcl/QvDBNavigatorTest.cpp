@@ -3,7 +3,6 @@
 // the "Více" menu, the repeating step, the keyboard and moving records.
 #include "qcl/QvDBNavigator.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -227,9 +226,7 @@ TEST_F(NavigatorTest, TheMoreButtonOpensItsMenuUnderItselfWithTheEntriesStatesAn
   std::vector<std::string> shown;
   vcl::TRect bounds;
   // Once the menu is open: its entries, then Up (the last, enabled entry) and Enter.
-  auto id = std::make_shared<vcl::Cardinal>(0);
-  *id = vcl::SetTimerProc(1, [&, id] {
-    vcl::KillTimerProc(*id);
+  Later([&] {
     qcl::TQCLPopupMenu* menu = Nav->DropDownPopup();
     bounds = menu->PopupMenu()->BoundsRect();
     for (Integer i = 0; menu->EntryItem(0, i); ++i)

@@ -29,11 +29,10 @@ class TRecreateProbe : public vcl::TCustomControl {
   }
 };
 
-class WinControlHelper : public qcltest::QclFixture {
+class WinControlHelper : public qcltest::QclFormFixture {
  protected:
   void SetUp() override {
-    QclFixture::SetUp();
-    form = new vcl::TForm(nullptr);
+    QclFormFixture::SetUp();
     form->SetBounds(0, 0, 300, 200);
     for (int i = 0; i < 3; ++i) {
       edits[i] = new vcl::TEdit(form);
@@ -43,12 +42,7 @@ class WinControlHelper : public qcltest::QclFixture {
     probe = new TRecreateProbe(form);
     probe->SetParent(form);
     probe->SetBounds(150, 10, 100, 100);
-    form->Show();
     vcl::Application()->ProcessMessages();
-  }
-  void TearDown() override {
-    delete form;
-    QclFixture::TearDown();
   }
 
  public:
@@ -57,7 +51,6 @@ class WinControlHelper : public qcltest::QclFixture {
     previewed.push_back(Key);
     if (Key == u'x') Key = 0;
   }
-  vcl::TForm* form = nullptr;
   vcl::TEdit* edits[3] = {};
   TRecreateProbe* probe = nullptr;
   std::vector<vcl::Char> previewed;

@@ -10,9 +10,9 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "QtTestSupport.h"
 #include "core/QCLServices.h"
 #include "qcl/WindowedUI.h"
 #include "qrl/QvApplicationContext.h"
@@ -23,13 +23,7 @@
 
 namespace qtpictures {
 
-/// The folder the pictures go to (MIRVANE_SCREENSHOT_DIR, or the current folder), created.
-inline std::filesystem::path ShotDir() {
-  const char* dir = std::getenv("MIRVANE_SCREENSHOT_DIR");
-  std::filesystem::path path = dir && *dir ? dir : ".";
-  std::filesystem::create_directories(path);
-  return path;
-}
+using qttest::ShotDir;
 
 /// The visible top-level window of the form named AName; null when there is none.
 inline QWidget* TopWidget(const vcl::String& AName) {

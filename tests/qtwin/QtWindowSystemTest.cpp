@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "QtTestSupport.h"
@@ -158,14 +157,6 @@ struct TClickCounter : TObject {
   void Click(TObject*) { ++Clicks; }
 };
 
-QWidget* FindWidget(const char* AName) {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top->objectName() == AName) return top;
-    if (auto* w = top->findChild<QWidget*>(AName)) return w;
-  }
-  return nullptr;
-}
-
 /// The share of pixels that differ by more than ATolerance in a channel; 1 when the sizes differ.
 double DifferentShare(const QImage& A, const QImage& B, int ATolerance) {
   if (A.size() != B.size()) return 1;
@@ -182,6 +173,8 @@ double DifferentShare(const QImage& A, const QImage& B, int ATolerance) {
 }
 
 using qttest::Env;
+using qttest::FindWidget;
+using qttest::ShotDir;
 
 // First of all tests: the plugin must not be loaded without a display (the toolkit would abort).
 TEST(QtWindowSystem, WithoutADisplayThePluginIsNotLoadedAndTheErrorSaysWhy) {
@@ -250,9 +243,7 @@ TEST_F(QtForm, RendersLikeTheExpectedPicture) {
   EXPECT_EQ(top->windowTitle(), QString::fromUtf8("Příkaz k úhradě"));
   EXPECT_EQ(top->size(), QSize(400, 200));
   const QImage shot = top->grab().toImage();
-  const std::filesystem::path dir = Env("MIRVANE_SCREENSHOT_DIR").empty() ? "." : Env("MIRVANE_SCREENSHOT_DIR");
-  std::filesystem::create_directories(dir);
-  const std::string actual = (dir / "qt_form.png").string();
+  const std::string actual = (ShotDir() / "qt_form.png").string();
   ASSERT_TRUE(shot.save(QString::fromStdString(actual)));
   const std::string expectedPath = Env("MIRVANE_TEST_DATA") + "/qtwin/qt_form.png";
   const QImage expected(QString::fromStdString(expectedPath));

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "QtTestSupport.h"
 #include "core/Params.h"
 #include "hbd/VelloncourtBank.h"
 #include "qcl/FileSelectionDialog.h"
@@ -37,16 +38,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qttest::ShotDir;
 using vcl::String;
 
 std::string U8(const String& s) { return vcl::StringToUtf8(s); }
-
-fs::path ScreenshotDir() {
-  const char* dir = std::getenv("MIRVANE_SCREENSHOT_DIR");
-  fs::path path = dir && *dir ? dir : ".";
-  fs::create_directories(path);
-  return path;
-}
 
 QWidget* Widget(const String& AName) {
   const QString name = QString::fromUtf16(AName.data(), static_cast<qsizetype>(AName.size()));
@@ -123,7 +118,7 @@ T* Active() {
 
 bool Save(const String& AFormName, const char* AFile) {
   QWidget* top = Widget(AFormName);
-  return top && top->grab().toImage().save(QString::fromStdString((ScreenshotDir() / AFile).string()));
+  return top && top->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
 }
 
 const char kOrder[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -279,7 +274,7 @@ qcl::TQvVelloncourtBankPropertiesDialog* ActivePropertiesDialog(QWidget*& AWindo
 }
 
 bool SaveWindow(QWidget* AWindow, const char* AFile) {
-  return AWindow->grab().toImage().save(QString::fromStdString((ScreenshotDir() / AFile).string()));
+  return AWindow->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
 }
 
 TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenActionOnOK) {

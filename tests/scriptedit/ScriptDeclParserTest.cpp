@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 
+#include "os/TempFolder.h"
 #include "qrl/QRLStream.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
@@ -247,15 +245,13 @@ class UsesCollector : public TSimplePasParser {
 };
 
 TEST(SimplePasParserSources, AFileInTheDefaultAnsiPageOrAUtf16Stream) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "scriptedit-run.XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path folder(pattern);
-  std::ofstream(folder / "unit.pas", std::ios::binary) << "uses \x8A\xE1rka, Jiri;\nbegin end.";
+  const ostest::TempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  std::ofstream(folder.Native("unit.pas"), std::ios::binary) << "uses \x8A\xE1rka, Jiri;\nbegin end.";
   UsesCollector fromFile;
-  EXPECT_TRUE(fromFile.Run(vcl::Utf8ToString((folder / "unit.pas").string()), nullptr));
+  EXPECT_TRUE(fromFile.Run(folder / "unit.pas", nullptr));
   EXPECT_EQ(fromFile.Uses, (std::vector<String>{u"Šárka", u"Jiri"}));
-  EXPECT_THROW(fromFile.Run(vcl::Utf8ToString((folder / "missing.pas").string()), nullptr), vcl::EFOpenError);
-  std::filesystem::remove_all(folder);
+  EXPECT_THROW(fromFile.Run(folder / "missing.pas", nullptr), vcl::EFOpenError);
 
   // A stream is read from its position as UTF-16.
   const String text = u"uses Čeněk; begin end.";

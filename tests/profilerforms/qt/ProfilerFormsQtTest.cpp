@@ -8,8 +8,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "profiler/ProfilerMethodCallData.h"
@@ -30,6 +28,7 @@ using namespace vcl;
 
 using qttest::Env;
 using qttest::FindWidget;
+using qttest::ShotDir;
 
 TEST(QtProfilerForms, TcpDetailShowsTheCallsDataAsAHexDump) {
   String error;
@@ -67,9 +66,7 @@ TEST(QtProfilerForms, TcpDetailShowsTheCallsDataAsAHexDump) {
     QWidget* top = FindWidget("ProfilerDetail");
     ASSERT_NE(top, nullptr);
     const QImage shot = top->grab().toImage();
-    const std::filesystem::path dir = Env("MIRVANE_SCREENSHOT_DIR").empty() ? "." : Env("MIRVANE_SCREENSHOT_DIR");
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "qt_profiler_tcp_detail.png").string();
+    const std::string path = (ShotDir() / "qt_profiler_tcp_detail.png").string();
     ASSERT_TRUE(shot.save(QString::fromStdString(path)));
     // Text in the first byte cell of the first row: some dark pixels.
     const QPoint gridAt = FindWidget("grdData")->mapTo(top, QPoint(0, 0));

@@ -9,11 +9,10 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "QtTestSupport.h"
 #include "scriptedit/ScriptSynEdit.h"
 #include "synedit/SynEditHighlighter.h"
 #include "vcl/Forms.h"
@@ -23,15 +22,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using qttest::ShotDir;
 using vcl::String;
-
-fs::path ScreenshotDir() {
-  const char* dir = std::getenv("MIRVANE_SCREENSHOT_DIR");
-  fs::path path = dir && *dir ? dir : ".";
-  fs::create_directories(path);
-  return path;
-}
 
 QWidget* FindWidget(const char* AName) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -136,7 +128,7 @@ TEST_F(QtScriptEditor, CtrlSpaceOpensTheListAndEnterInsertsTheChosenName) {
     QPainter painter(&shot);
     painter.drawImage(list->mapToGlobal(QPoint(0, 0)) - top->mapToGlobal(QPoint(0, 0)), list->grab().toImage());
   }
-  EXPECT_TRUE(shot.save(QString::fromStdString((ScreenshotDir() / "script_editor_completion.png").string())));
+  EXPECT_TRUE(shot.save(QString::fromStdString((ShotDir() / "script_editor_completion.png").string())));
 
   Key(edit, Qt::Key_Down);
   Key(edit, Qt::Key_Down);
