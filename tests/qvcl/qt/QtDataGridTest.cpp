@@ -22,7 +22,6 @@ namespace {
 
 using namespace vcl;
 
-using qttest::Env;
 using qttest::FindWidget;
 
 TEST(QtDataGrid, ShowsRecordsASelectedRowAndAnOpenEditor) {
@@ -68,9 +67,7 @@ TEST(QtDataGrid, ShowsRecordsASelectedRowAndAnOpenEditor) {
   QWidget* top = FindWidget("GridForm");
   ASSERT_NE(top, nullptr);
   const QImage shot = top->grab().toImage();
-  const std::filesystem::path dir = Env("MIRVANE_SCREENSHOT_DIR").empty() ? "." : Env("MIRVANE_SCREENSHOT_DIR");
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "qt_data_grid.png").string();
+  const std::string path = (qttest::ShotDir() / "qt_data_grid.png").string();
   ASSERT_TRUE(shot.save(QString::fromStdString(path)));
   // The indicator arrow is dark; a data cell right of the editor is white; the title row is grey.
   const QPoint gridAt = FindWidget("DataGrid")->mapTo(top, QPoint(0, 0));
