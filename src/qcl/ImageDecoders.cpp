@@ -556,7 +556,6 @@ vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
     const std::vector<uint8_t> indices = ExpandLzw(codes, minCodeSize, static_cast<size_t>(w * h));
     vcl::TPixelBuffer out;
     out.Resize(static_cast<vcl::Integer>(screenW), static_cast<vcl::Integer>(screenH), 0);
-    std::fill(out.Pixels.begin(), out.Pixels.end(), uint8_t{0});
     // Rows in their stored order: interlaced images store every 8th row from 0, every 8th from 4,
     // every 4th from 2 and every 2nd from 1.
     std::vector<int64_t> rows;
