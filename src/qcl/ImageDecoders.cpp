@@ -220,9 +220,13 @@ void Unfilter(uint8_t* AData, size_t AStride, size_t AHeight, size_t ABpp) {
   }
 }
 
+// The pixels of one pass of an interlaced picture: from X0, Y0, every DX-th column of every DY-th row.
 struct Pass {
   size_t X0, Y0, DX, DY;
 };
+
+// The one pass of a picture that is not interlaced.
+constexpr Pass kWhole[1] = {{0, 0, 1, 1}};
 
 }  // namespace
 
@@ -322,7 +326,6 @@ vcl::TPixelBuffer DecodePng(std::span<const uint8_t> AData) {
   const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
   static constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-  static constexpr Pass kWhole[1] = {{0, 0, 1, 1}};
   const std::span<const Pass> passes = hdr.Interlace ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kWhole);
   size_t expected = 0;
   for (const Pass& p : passes) {
@@ -558,25 +561,21 @@ vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
     out.Resize(static_cast<vcl::Integer>(screenW), static_cast<vcl::Integer>(screenH), 0);
     // Rows in their stored order: interlaced images store every 8th row from 0, every 8th from 4,
     // every 4th from 2 and every 2nd from 1.
-    std::vector<int64_t> rows;
-    rows.reserve(static_cast<size_t>(h));
-    if (imageFlags & 0x40) {
-      static constexpr int64_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-      for (int pass = 0; pass < 4; ++pass)
-        for (int64_t y = kStart[pass]; y < h; y += kStep[pass]) rows.push_back(y);
-    } else {
-      for (int64_t y = 0; y < h; ++y) rows.push_back(y);
-    }
-    for (size_t r = 0; r < rows.size(); ++r) {
-      const int64_t y = top + rows[r];
-      for (int64_t x = 0; x < w; ++x) {
-        const uint8_t index = indices[r * static_cast<size_t>(w) + static_cast<size_t>(x)];
-        if (index >= colours.size()) Fail(u"Neplatná barva obrázku GIF");
-        if (y >= screenH || left + x >= screenW || index == transparent) continue;
-        const auto& c = colours[index];
-        Put(out, left + x, y, c[0], c[1], c[2], 255);
+    static constexpr Pass kInterlaced[4] = {{0, 0, 1, 8}, {0, 4, 1, 8}, {0, 2, 1, 4}, {0, 1, 1, 2}};
+    const std::span<const Pass> passes =
+        (imageFlags & 0x40) ? std::span<const Pass>(kInterlaced) : std::span<const Pass>(kWhole);
+    size_t stored = 0;  // rows stored before this one
+    for (const Pass& p : passes)
+      for (size_t row = p.Y0; row < static_cast<size_t>(h); row += p.DY, ++stored) {
+        const int64_t y = top + static_cast<int64_t>(row);
+        for (int64_t x = 0; x < w; ++x) {
+          const uint8_t index = indices[stored * static_cast<size_t>(w) + static_cast<size_t>(x)];
+          if (index >= colours.size()) Fail(u"Neplatná barva obrázku GIF");
+          if (y >= screenH || left + x >= screenW || index == transparent) continue;
+          const auto& c = colours[index];
+          Put(out, left + x, y, c[0], c[1], c[2], 255);
+        }
       }
-    }
     return out;
   }
 }
