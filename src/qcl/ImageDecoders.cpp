@@ -417,15 +417,12 @@ std::vector<uint8_t> ExpandLzw(std::span<const uint8_t> ACodes, int AMinCodeSize
   const uint32_t clear = 1u << AMinCodeSize, stop = clear + 1;
   std::array<uint16_t, 4096> prefix{};
   std::array<uint8_t, 4096> suffix{}, stack{};
-  std::array<uint8_t, 4096> first{};  // the first index of each code's string
-  for (uint32_t i = 0; i < clear; ++i) {
-    suffix[i] = static_cast<uint8_t>(i);
-    first[i] = static_cast<uint8_t>(i);
-  }
+  for (uint32_t i = 0; i < clear; ++i) suffix[i] = static_cast<uint8_t>(i);
   std::vector<uint8_t> out;
   out.reserve(ACount);
   uint32_t width = static_cast<uint32_t>(AMinCodeSize) + 1, next = clear + 2;
   int32_t previous = -1;
+  uint8_t previousFirst = 0;  // the first index of the previous code's string
   uint32_t bits = 0, held = 0;
   size_t at = 0;
   while (out.size() < ACount) {
@@ -448,15 +445,16 @@ std::vector<uint8_t> ExpandLzw(std::span<const uint8_t> ACodes, int AMinCodeSize
       if (code >= clear) Fail(u"Obrazová data GIF jsou poškozená");
       out.push_back(static_cast<uint8_t>(code));
       previous = static_cast<int32_t>(code);
+      previousFirst = static_cast<uint8_t>(code);
       continue;
     }
     if (code > next || (code == next && next >= 4096)) Fail(u"Obrazová data GIF jsou poškozená");
     // The string of the code (for the code not yet in the table: the previous string and its first
-    // index), written backwards onto the stack.
+    // index), written backwards onto the stack. The walk ends at the string's first index.
     size_t depth = 0;
     uint32_t walk = code;
     if (code == next) {
-      stack[depth++] = first[previous];
+      stack[depth++] = previousFirst;
       walk = static_cast<uint32_t>(previous);
     }
     while (walk >= clear) {
@@ -468,11 +466,11 @@ std::vector<uint8_t> ExpandLzw(std::span<const uint8_t> ACodes, int AMinCodeSize
     if (next < 4096) {
       prefix[next] = static_cast<uint16_t>(previous);
       suffix[next] = static_cast<uint8_t>(walk);
-      first[next] = first[previous];
       ++next;
       if (next == (1u << width) && width < 12) ++width;
     }
     previous = static_cast<int32_t>(code);
+    previousFirst = static_cast<uint8_t>(walk);
   }
   return out;
 }
