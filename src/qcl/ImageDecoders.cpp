@@ -488,10 +488,15 @@ uint8_t ByteAt(std::span<const uint8_t> AData, size_t AAt) {
   return AData[AAt];
 }
 
-// Skips data sub-blocks from AAt to the one after the terminating empty block.
-size_t SkipSubBlocks(std::span<const uint8_t> AData, size_t AAt) {
+// Walks the data sub-blocks from AAt, appending their bytes to AOut when given; returns the
+// position after the terminating empty block.
+size_t SubBlocks(std::span<const uint8_t> AData, size_t AAt, vcl::TBytes* AOut = nullptr) {
   for (;;) {
     const uint8_t n = ByteAt(AData, AAt);
+    if (AAt + 1 + n > AData.size()) Fail(u"Obrázek je zkrácený");
+    if (AOut)
+      AOut->insert(AOut->end(), AData.begin() + static_cast<std::ptrdiff_t>(AAt + 1),
+                   AData.begin() + static_cast<std::ptrdiff_t>(AAt + 1 + n));
     AAt += 1 + size_t{n};
     if (n == 0) return AAt;
   }
@@ -520,7 +525,7 @@ vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
       if (label == 0xF9 && ByteAt(AData, at + 2) >= 4) {
         transparent = (ByteAt(AData, at + 3) & 1) ? ByteAt(AData, at + 6) : -1;
       }
-      at = SkipSubBlocks(AData, at + 2);
+      at = SubBlocks(AData, at + 2);
       continue;
     }
     if (kind != 0x2C) Fail(u"Obrázek GIF obsahuje neznámý blok");
@@ -546,14 +551,7 @@ vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
     if (minCodeSize < 2 || minCodeSize > 8) Fail(u"Obrazová data GIF jsou poškozená");
     ++at;
     vcl::TBytes codes;
-    for (;;) {
-      const uint8_t n = ByteAt(AData, at);
-      if (at + 1 + n > AData.size()) Fail(u"Obrázek je zkrácený");
-      codes.insert(codes.end(), AData.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                   AData.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
-      at += 1 + size_t{n};
-      if (n == 0) break;
-    }
+    at = SubBlocks(AData, at, &codes);
     const std::vector<uint8_t> indices = ExpandLzw(codes, minCodeSize, static_cast<size_t>(w * h));
     vcl::TPixelBuffer out;
     out.Resize(static_cast<vcl::Integer>(screenW), static_cast<vcl::Integer>(screenH), 0);
