@@ -27,6 +27,10 @@ uint32_t Le32(std::span<const uint8_t> d, size_t at) {
   if (at + 4 > d.size()) Fail(u"Obrázek je zkrácený");
   return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
 }
+uint32_t Be16(std::span<const uint8_t> d, size_t at) {
+  if (at + 2 > d.size()) Fail(u"Obrázek je zkrácený");
+  return (d[at] << 8) | d[at + 1];
+}
 uint32_t Be32(std::span<const uint8_t> d, size_t at) {
   if (at + 4 > d.size()) Fail(u"Obrázek je zkrácený");
   return (static_cast<uint32_t>(d[at]) << 24) | (d[at + 1] << 16) | (d[at + 2] << 8) | d[at + 3];
@@ -676,10 +680,6 @@ class JpegDecoder {
   vcl::TPixelBuffer Decode();
 
  private:
-  uint32_t Be16(size_t AAt) const {
-    if (AAt + 2 > FData.size()) Fail(u"Obrázek je zkrácený");
-    return (uint32_t{FData[AAt]} << 8) | FData[AAt + 1];
-  }
   void ReadQuant(std::span<const uint8_t> ASeg);
   void ReadHuffman(std::span<const uint8_t> ASeg);
   void ReadFrame(std::span<const uint8_t> ASeg, bool AProgressive);
@@ -711,7 +711,7 @@ void JpegDecoder::ReadQuant(std::span<const uint8_t> ASeg) {
     const size_t size = pq ? 128 : 64;
     if (at + 1 + size > ASeg.size()) Fail(u"Neplatná kvantizační tabulka JPEG");
     for (size_t k = 0; k < 64; ++k)
-      FQuant[tq][kZigzag[k]] = static_cast<uint16_t>(pq ? (ASeg[at + 1 + 2 * k] << 8) | ASeg[at + 2 + 2 * k] : ASeg[at + 1 + k]);
+      FQuant[tq][kZigzag[k]] = static_cast<uint16_t>(pq ? Be16(ASeg, at + 1 + 2 * k) : ASeg[at + 1 + k]);
     FQuantDefined[tq] = true;
     at += 1 + size;
   }
@@ -750,8 +750,8 @@ void JpegDecoder::ReadFrame(std::span<const uint8_t> ASeg, bool AProgressive) {
   if (FFrame) Fail(u"Obrázek JPEG má více snímků");
   if (ASeg.size() < 6) Fail(u"Obrázek je zkrácený");
   if (ASeg[0] != 8) Fail(u"Nepodporovaná přesnost JPEG");
-  FHeight = static_cast<int>((ASeg[1] << 8) | ASeg[2]);
-  FWidth = static_cast<int>((ASeg[3] << 8) | ASeg[4]);
+  FHeight = static_cast<int>(Be16(ASeg, 1));
+  FWidth = static_cast<int>(Be16(ASeg, 3));
   const size_t count = ASeg[5];
   if (count != 1 && count != 3) Fail(u"Nepodporovaný počet složek JPEG");
   if (ASeg.size() < 6 + 3 * count) Fail(u"Obrázek je zkrácený");
@@ -1052,7 +1052,7 @@ vcl::TPixelBuffer JpegDecoder::Decode() {
     at += 2;
     if (marker == 0xD9) break;                           // end of image
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // markers without a length
-    const uint32_t length = Be16(at);
+    const uint32_t length = Be16(FData, at);
     if (length < 2 || at + length > FData.size()) Fail(u"Obrázek je zkrácený");
     const auto seg = FData.subspan(at + 2, length - 2);
     at += length;
@@ -1073,8 +1073,7 @@ vcl::TPixelBuffer JpegDecoder::Decode() {
         ReadQuant(seg);
         break;
       case 0xDD:
-        if (seg.size() < 2) Fail(u"Obrázek je zkrácený");
-        FRestartInterval = (uint32_t{seg[0]} << 8) | seg[1];
+        FRestartInterval = Be16(seg, 0);
         break;
       case 0xDA:
         at = ReadScan(seg, at);
