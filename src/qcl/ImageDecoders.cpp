@@ -968,6 +968,8 @@ size_t JpegDecoder::ReadScan(std::span<const uint8_t> ASeg, size_t AEntropyAt) {
   return reader.End();
 }
 
+uint8_t Clamp8(float AValue) { return static_cast<uint8_t>(std::clamp(std::round(AValue), 0.0f, 255.0f)); }
+
 // The inverse DCT of one dequantised block into 8 x 8 samples.
 void InverseDct(const float* AIn, uint8_t* AOut, size_t AStride) {
   static const std::array<float, 64> kCos = [] {
@@ -989,12 +991,9 @@ void InverseDct(const float* AIn, uint8_t* AOut, size_t AStride) {
     for (int x = 0; x < 8; ++x) {
       float s = 0;
       for (int u = 0; u < 8; ++u) s += kCos[static_cast<size_t>(x * 8 + u)] * tmp[y * 8 + u];
-      const float v = std::round(s + 128.0f);
-      AOut[static_cast<size_t>(y) * AStride + static_cast<size_t>(x)] = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+      AOut[static_cast<size_t>(y) * AStride + static_cast<size_t>(x)] = Clamp8(s + 128.0f);
     }
 }
-
-uint8_t Clamp8(float AValue) { return static_cast<uint8_t>(std::clamp(std::round(AValue), 0.0f, 255.0f)); }
 
 vcl::TPixelBuffer JpegDecoder::Output() {
   std::vector<std::vector<uint8_t>> planes;
