@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -968,6 +967,7 @@ size_t JpegDecoder::ReadScan(std::span<const uint8_t> ASeg, size_t AEntropyAt) {
   return reader.End();
 }
 
+// A sample rounded to the nearest whole value and held within 0..255.
 uint8_t Clamp8(float AValue) { return static_cast<uint8_t>(std::clamp(std::round(AValue), 0.0f, 255.0f)); }
 
 // The inverse DCT of one dequantised block into 8 x 8 samples.
@@ -1076,8 +1076,6 @@ vcl::TPixelBuffer JpegDecoder::Decode() {
         break;
       case 0xDA:
         at = ReadScan(seg, at);
-        // Sequential frames have their data in one scan per component at most; a picture is whole
-        // once every component has had one.
         break;
       case 0xEE:
         if (seg.size() >= 12 && std::equal(seg.begin(), seg.begin() + 5, "Adobe")) FAdobeTransform = seg[11];
