@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +25,10 @@ uint32_t Le16(std::span<const uint8_t> d, size_t at) {
 uint32_t Le32(std::span<const uint8_t> d, size_t at) {
   if (at + 4 > d.size()) Fail(u"Obrázek je zkrácený");
   return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
+}
+uint32_t Be16(std::span<const uint8_t> d, size_t at) {
+  if (at + 2 > d.size()) Fail(u"Obrázek je zkrácený");
+  return (d[at] << 8) | d[at + 1];
 }
 uint32_t Be32(std::span<const uint8_t> d, size_t at) {
   if (at + 4 > d.size()) Fail(u"Obrázek je zkrácený");
@@ -220,9 +223,13 @@ void Unfilter(uint8_t* AData, size_t AStride, size_t AHeight, size_t ABpp) {
   }
 }
 
+// The pixels of one pass of an interlaced picture: from X0, Y0, every DX-th column of every DY-th row.
 struct Pass {
   size_t X0, Y0, DX, DY;
 };
+
+// The one pass of a picture that is not interlaced.
+constexpr Pass kWhole[1] = {{0, 0, 1, 1}};
 
 }  // namespace
 
@@ -322,7 +329,6 @@ vcl::TPixelBuffer DecodePng(std::span<const uint8_t> AData) {
   const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
   static constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-  static constexpr Pass kWhole[1] = {{0, 0, 1, 1}};
   const std::span<const Pass> passes = hdr.Interlace ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kWhole);
   size_t expected = 0;
   for (const Pass& p : passes) {
@@ -414,15 +420,12 @@ std::vector<uint8_t> ExpandLzw(std::span<const uint8_t> ACodes, int AMinCodeSize
   const uint32_t clear = 1u << AMinCodeSize, stop = clear + 1;
   std::array<uint16_t, 4096> prefix{};
   std::array<uint8_t, 4096> suffix{}, stack{};
-  std::array<uint8_t, 4096> first{};  // the first index of each code's string
-  for (uint32_t i = 0; i < clear; ++i) {
-    suffix[i] = static_cast<uint8_t>(i);
-    first[i] = static_cast<uint8_t>(i);
-  }
+  for (uint32_t i = 0; i < clear; ++i) suffix[i] = static_cast<uint8_t>(i);
   std::vector<uint8_t> out;
   out.reserve(ACount);
   uint32_t width = static_cast<uint32_t>(AMinCodeSize) + 1, next = clear + 2;
   int32_t previous = -1;
+  uint8_t previousFirst = 0;  // the first index of the previous code's string
   uint32_t bits = 0, held = 0;
   size_t at = 0;
   while (out.size() < ACount) {
@@ -445,15 +448,16 @@ std::vector<uint8_t> ExpandLzw(std::span<const uint8_t> ACodes, int AMinCodeSize
       if (code >= clear) Fail(u"Obrazová data GIF jsou poškozená");
       out.push_back(static_cast<uint8_t>(code));
       previous = static_cast<int32_t>(code);
+      previousFirst = static_cast<uint8_t>(code);
       continue;
     }
     if (code > next || (code == next && next >= 4096)) Fail(u"Obrazová data GIF jsou poškozená");
     // The string of the code (for the code not yet in the table: the previous string and its first
-    // index), written backwards onto the stack.
+    // index), written backwards onto the stack. The walk ends at the string's first index.
     size_t depth = 0;
     uint32_t walk = code;
     if (code == next) {
-      stack[depth++] = first[previous];
+      stack[depth++] = previousFirst;
       walk = static_cast<uint32_t>(previous);
     }
     while (walk >= clear) {
@@ -465,11 +469,11 @@ std::vector<uint8_t> ExpandLzw(std::span<const uint8_t> ACodes, int AMinCodeSize
     if (next < 4096) {
       prefix[next] = static_cast<uint16_t>(previous);
       suffix[next] = static_cast<uint8_t>(walk);
-      first[next] = first[previous];
       ++next;
       if (next == (1u << width) && width < 12) ++width;
     }
     previous = static_cast<int32_t>(code);
+    previousFirst = static_cast<uint8_t>(walk);
   }
   return out;
 }
@@ -487,10 +491,15 @@ uint8_t ByteAt(std::span<const uint8_t> AData, size_t AAt) {
   return AData[AAt];
 }
 
-// Skips data sub-blocks from AAt to the one after the terminating empty block.
-size_t SkipSubBlocks(std::span<const uint8_t> AData, size_t AAt) {
+// Walks the data sub-blocks from AAt, appending their bytes to AOut when given; returns the
+// position after the terminating empty block.
+size_t SubBlocks(std::span<const uint8_t> AData, size_t AAt, vcl::TBytes* AOut = nullptr) {
   for (;;) {
     const uint8_t n = ByteAt(AData, AAt);
+    if (AAt + 1 + n > AData.size()) Fail(u"Obrázek je zkrácený");
+    if (AOut)
+      AOut->insert(AOut->end(), AData.begin() + static_cast<std::ptrdiff_t>(AAt + 1),
+                   AData.begin() + static_cast<std::ptrdiff_t>(AAt + 1 + n));
     AAt += 1 + size_t{n};
     if (n == 0) return AAt;
   }
@@ -519,7 +528,7 @@ vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
       if (label == 0xF9 && ByteAt(AData, at + 2) >= 4) {
         transparent = (ByteAt(AData, at + 3) & 1) ? ByteAt(AData, at + 6) : -1;
       }
-      at = SkipSubBlocks(AData, at + 2);
+      at = SubBlocks(AData, at + 2);
       continue;
     }
     if (kind != 0x2C) Fail(u"Obrázek GIF obsahuje neznámý blok");
@@ -545,39 +554,27 @@ vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
     if (minCodeSize < 2 || minCodeSize > 8) Fail(u"Obrazová data GIF jsou poškozená");
     ++at;
     vcl::TBytes codes;
-    for (;;) {
-      const uint8_t n = ByteAt(AData, at);
-      if (at + 1 + n > AData.size()) Fail(u"Obrázek je zkrácený");
-      codes.insert(codes.end(), AData.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                   AData.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
-      at += 1 + size_t{n};
-      if (n == 0) break;
-    }
+    at = SubBlocks(AData, at, &codes);
     const std::vector<uint8_t> indices = ExpandLzw(codes, minCodeSize, static_cast<size_t>(w * h));
     vcl::TPixelBuffer out;
     out.Resize(static_cast<vcl::Integer>(screenW), static_cast<vcl::Integer>(screenH), 0);
-    std::fill(out.Pixels.begin(), out.Pixels.end(), uint8_t{0});
     // Rows in their stored order: interlaced images store every 8th row from 0, every 8th from 4,
     // every 4th from 2 and every 2nd from 1.
-    std::vector<int64_t> rows;
-    rows.reserve(static_cast<size_t>(h));
-    if (imageFlags & 0x40) {
-      static constexpr int64_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-      for (int pass = 0; pass < 4; ++pass)
-        for (int64_t y = kStart[pass]; y < h; y += kStep[pass]) rows.push_back(y);
-    } else {
-      for (int64_t y = 0; y < h; ++y) rows.push_back(y);
-    }
-    for (size_t r = 0; r < rows.size(); ++r) {
-      const int64_t y = top + rows[r];
-      for (int64_t x = 0; x < w; ++x) {
-        const uint8_t index = indices[r * static_cast<size_t>(w) + static_cast<size_t>(x)];
-        if (index >= colours.size()) Fail(u"Neplatná barva obrázku GIF");
-        if (y >= screenH || left + x >= screenW || index == transparent) continue;
-        const auto& c = colours[index];
-        Put(out, left + x, y, c[0], c[1], c[2], 255);
+    static constexpr Pass kInterlaced[4] = {{0, 0, 1, 8}, {0, 4, 1, 8}, {0, 2, 1, 4}, {0, 1, 1, 2}};
+    const std::span<const Pass> passes =
+        (imageFlags & 0x40) ? std::span<const Pass>(kInterlaced) : std::span<const Pass>(kWhole);
+    size_t stored = 0;  // rows stored before this one
+    for (const Pass& p : passes)
+      for (size_t row = p.Y0; row < static_cast<size_t>(h); row += p.DY, ++stored) {
+        const int64_t y = top + static_cast<int64_t>(row);
+        for (int64_t x = 0; x < w; ++x) {
+          const uint8_t index = indices[stored * static_cast<size_t>(w) + static_cast<size_t>(x)];
+          if (index >= colours.size()) Fail(u"Neplatná barva obrázku GIF");
+          if (y >= screenH || left + x >= screenW || index == transparent) continue;
+          const auto& c = colours[index];
+          Put(out, left + x, y, c[0], c[1], c[2], 255);
+        }
       }
-    }
     return out;
   }
 }
@@ -682,10 +679,6 @@ class JpegDecoder {
   vcl::TPixelBuffer Decode();
 
  private:
-  uint32_t Be16(size_t AAt) const {
-    if (AAt + 2 > FData.size()) Fail(u"Obrázek je zkrácený");
-    return (uint32_t{FData[AAt]} << 8) | FData[AAt + 1];
-  }
   void ReadQuant(std::span<const uint8_t> ASeg);
   void ReadHuffman(std::span<const uint8_t> ASeg);
   void ReadFrame(std::span<const uint8_t> ASeg, bool AProgressive);
@@ -717,7 +710,7 @@ void JpegDecoder::ReadQuant(std::span<const uint8_t> ASeg) {
     const size_t size = pq ? 128 : 64;
     if (at + 1 + size > ASeg.size()) Fail(u"Neplatná kvantizační tabulka JPEG");
     for (size_t k = 0; k < 64; ++k)
-      FQuant[tq][kZigzag[k]] = static_cast<uint16_t>(pq ? (ASeg[at + 1 + 2 * k] << 8) | ASeg[at + 2 + 2 * k] : ASeg[at + 1 + k]);
+      FQuant[tq][kZigzag[k]] = static_cast<uint16_t>(pq ? Be16(ASeg, at + 1 + 2 * k) : ASeg[at + 1 + k]);
     FQuantDefined[tq] = true;
     at += 1 + size;
   }
@@ -756,8 +749,8 @@ void JpegDecoder::ReadFrame(std::span<const uint8_t> ASeg, bool AProgressive) {
   if (FFrame) Fail(u"Obrázek JPEG má více snímků");
   if (ASeg.size() < 6) Fail(u"Obrázek je zkrácený");
   if (ASeg[0] != 8) Fail(u"Nepodporovaná přesnost JPEG");
-  FHeight = static_cast<int>((ASeg[1] << 8) | ASeg[2]);
-  FWidth = static_cast<int>((ASeg[3] << 8) | ASeg[4]);
+  FHeight = static_cast<int>(Be16(ASeg, 1));
+  FWidth = static_cast<int>(Be16(ASeg, 3));
   const size_t count = ASeg[5];
   if (count != 1 && count != 3) Fail(u"Nepodporovaný počet složek JPEG");
   if (ASeg.size() < 6 + 3 * count) Fail(u"Obrázek je zkrácený");
@@ -974,6 +967,9 @@ size_t JpegDecoder::ReadScan(std::span<const uint8_t> ASeg, size_t AEntropyAt) {
   return reader.End();
 }
 
+// A sample rounded to the nearest whole value and held within 0..255.
+uint8_t Clamp8(float AValue) { return static_cast<uint8_t>(std::clamp(std::round(AValue), 0.0f, 255.0f)); }
+
 // The inverse DCT of one dequantised block into 8 x 8 samples.
 void InverseDct(const float* AIn, uint8_t* AOut, size_t AStride) {
   static const std::array<float, 64> kCos = [] {
@@ -995,12 +991,9 @@ void InverseDct(const float* AIn, uint8_t* AOut, size_t AStride) {
     for (int x = 0; x < 8; ++x) {
       float s = 0;
       for (int u = 0; u < 8; ++u) s += kCos[static_cast<size_t>(x * 8 + u)] * tmp[y * 8 + u];
-      const float v = std::round(s + 128.0f);
-      AOut[static_cast<size_t>(y) * AStride + static_cast<size_t>(x)] = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+      AOut[static_cast<size_t>(y) * AStride + static_cast<size_t>(x)] = Clamp8(s + 128.0f);
     }
 }
-
-uint8_t Clamp8(float AValue) { return static_cast<uint8_t>(std::clamp(std::round(AValue), 0.0f, 255.0f)); }
 
 vcl::TPixelBuffer JpegDecoder::Output() {
   std::vector<std::vector<uint8_t>> planes;
@@ -1058,7 +1051,7 @@ vcl::TPixelBuffer JpegDecoder::Decode() {
     at += 2;
     if (marker == 0xD9) break;                           // end of image
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // markers without a length
-    const uint32_t length = Be16(at);
+    const uint32_t length = Be16(FData, at);
     if (length < 2 || at + length > FData.size()) Fail(u"Obrázek je zkrácený");
     const auto seg = FData.subspan(at + 2, length - 2);
     at += length;
@@ -1079,13 +1072,10 @@ vcl::TPixelBuffer JpegDecoder::Decode() {
         ReadQuant(seg);
         break;
       case 0xDD:
-        if (seg.size() < 2) Fail(u"Obrázek je zkrácený");
-        FRestartInterval = (uint32_t{seg[0]} << 8) | seg[1];
+        FRestartInterval = Be16(seg, 0);
         break;
       case 0xDA:
         at = ReadScan(seg, at);
-        // Sequential frames have their data in one scan per component at most; a picture is whole
-        // once every component has had one.
         break;
       case 0xEE:
         if (seg.size() >= 12 && std::equal(seg.begin(), seg.begin() + 5, "Adobe")) FAdobeTransform = seg[11];
