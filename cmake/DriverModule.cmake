@@ -1,4 +1,4 @@
-# The driver module libVelloncourtBank.so: the sources of src/hbd/module/ (the exports and the
+# The driver module libVelloncourtBank.so: the sources of src/module/ (the exports and the
 # module's entry) over every platform library, each linked whole so that the units' initialization
 # tables are kept. The sources are compiled with hidden visibility, and a linker version script
 # leaves exactly the thirteen driver functions visible (the platform libraries' symbols and those of
@@ -8,8 +8,8 @@
 # Tests of the driver subsystem reach the built module through the compile definition
 # MIRVANE_DRIVER_MODULE (its full path); the environment variable of the same name overrides it.
 
-file(GLOB MIRVANE_MODULE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/hbd/module/*.cpp)
-set(MIRVANE_MODULE_MAP ${PROJECT_SOURCE_DIR}/src/hbd/module/VelloncourtBank.map)
+file(GLOB MIRVANE_MODULE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/module/*.cpp)
+set(MIRVANE_MODULE_MAP ${PROJECT_SOURCE_DIR}/src/module/VelloncourtBank.map)
 
 add_library(VelloncourtBank SHARED ${MIRVANE_MODULE_SOURCES})
 set_target_properties(VelloncourtBank PROPERTIES

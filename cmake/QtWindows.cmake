@@ -22,8 +22,9 @@ if(MIRVANE_TESTS)
   file(GLOB _qtwin_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/qtwin/*.cpp)
   if(_qtwin_tests)
     add_executable(test_qtwin ${_qtwin_tests})
-    # The component library brings the driver, whose visual road one of the tests walks on Qt.
-    target_link_libraries(test_qtwin PRIVATE mv_vcl mv_qcl Qt6::Widgets GTest::gtest GTest::gtest_main)
+    # The driver's dialogs bring the component library and the driver, whose visual road one of the
+    # tests walks on Qt.
+    target_link_libraries(test_qtwin PRIVATE mv_vcl mv_driverui Qt6::Widgets GTest::gtest GTest::gtest_main)
     target_include_directories(test_qtwin PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
     add_dependencies(test_qtwin MirvaneQtWindows)
     add_test(NAME qtwin COMMAND test_qtwin --gtest_brief=1)

@@ -27,6 +27,7 @@
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvManagedCache.h"
 #include "qrl/QvRc.h"
+#include "qrl/QvScriptingACe.h"
 #include "vcl/Classes.h"
 #include "vcl/Guid.h"
 #include "vcl/Interface.h"
@@ -268,15 +269,8 @@ struct IQvWindowEvents : vcl::IInterface {
   ~IQvWindowEvents() = default;
 };
 
-struct IQvQorvaScriptingACe : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{661979DB-C38D-4348-A617-59DD28D3327B}");
-  virtual bool GetHideDeprecated() = 0;
-  virtual bool GetHideMalfunction() = 0;
-  virtual bool GetHideExperimental() = 0;
-
- protected:
-  ~IQvQorvaScriptingACe() = default;
-};
+/// The host's scripting settings: the application context's declaration.
+using qrl::IQvQorvaScriptingACe;
 
 /// The class object of a persistence class, as the host's persistence service hands it out.
 struct IQvPersistClassObject : vcl::IInterface {

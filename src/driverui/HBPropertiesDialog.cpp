@@ -1,5 +1,5 @@
 // The properties dialogs of the home-banking drivers.
-#include "qcl/HBPropertiesDialog.h"
+#include "driverui/HBPropertiesDialog.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 //   };
 //   hbd::HBDriver = new TQvMyBankHBDriver;   // unit initialization
 //
-// The public operations below may raise; the exports (src/hbd/module/Exports.cpp) catch everything
+// The public operations below may raise; the exports (src/module/Exports.cpp) catch everything
 // and turn it into their zero result, so no exception crosses the module boundary.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The module's exported functions. Each forwards to the one driver object and turns every failure,
 // whatever was raised, into its zero result: nothing raised inside the module reaches the host.
-#include "hbd/module/Exports.h"
+#include "module/Exports.h"
 
 #include <cstring>
 

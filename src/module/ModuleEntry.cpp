@@ -34,7 +34,7 @@
 #include "hbd/HBDConsts.h"
 #include "hbd/VelloncourtBank.h"
 #include "profilerw/ProfilerAreas.h"
-#include "qcl/WindowedUI.h"
+#include "driverui/DriverWindows.h"
 #include "project/AppContextExt.h"
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"

@@ -1,18 +1,10 @@
 // The user interface on real windows.
 #include "qcl/WindowedUI.h"
 
-#include <mutex>
-
-#include "qcl/FileSelectionDialog.h"
-#include "qcl/QCLDelayedEvent.h"
-#include "qcl/HBPropertiesDialog.h"
-#include "qcl/ImageListACe.h"
-#include "qcl/InputDialog.h"
 #include "qcl/QCLDialog.h"
 #include "qcl/QCLMessageBox.h"
 #include "qrl/QRLSystem.h"
 #include "vcl/Forms.h"
-#include "vcl/Utf.h"
 #include "vcl/WindowSystem.h"
 
 namespace qcl {
@@ -24,19 +16,6 @@ namespace {
 
 const char16_t kNotInteractive[] = u"Proces není interaktivní: okna nelze zobrazit.";
 const char16_t kNotMainThread[] = u"Okna lze zobrazit jen v hlavním vlákně procesu.";
-
-std::mutex gStartLock;
-// Gives the process-wide context an image-list registry when it has none; the context frees it.
-void RegisterImageLists() {
-  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
-  if (!context) return;
-  vcl::IPtr<vcl::IInterface> present;
-  if (context->TryGetExtension(IQvImageListACe::IID, present)) return;
-  context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-      IQvImageListACe::IID, vcl::New<TQvImageListACe>().As<vcl::IInterface>());
-}
-TQvWindowedUIBackend* gBackend = nullptr;
-TQvWindowedDriverDialogs* gDialogs = nullptr;
 
 }  // namespace
 
@@ -51,7 +30,8 @@ Integer TQvWindowedUIBackend::ShowMessageBox(const core::TQvMessageBoxRequest& A
 
 String TQvWindowedUIBackend::ApplicationTitle() { return vcl::Application()->Title(); }
 
-bool TQvWindowedUIBackend::CanShowDialogs(String& AReason) {
+bool CanOpenWindows(String& AReason) {
+  // The windows belong to the main thread: a toolkit started on another one would not work.
   if (!qrl::QRLSystem::IsMainThread()) {
     AReason = kNotMainThread;
     return false;
@@ -60,83 +40,16 @@ bool TQvWindowedUIBackend::CanShowDialogs(String& AReason) {
     AReason = kNotInteractive;
     return false;
   }
+  return true;
+}
+
+bool TQvWindowedUIBackend::CanShowDialogs(String& AReason) {
+  if (!CanOpenWindows(AReason)) return false;
   if (vcl::WindowSystem() == nullptr) {
     AReason = u"Okna nelze zobrazit: není k dispozici žádný okenní systém.";
     return false;
   }
   return true;
-}
-
-bool TQvWindowedDriverDialogs::InputQuery(const String& ACaption, const String& ADescription, String& AValue) {
-  return QvInputDialog(nullptr, ACaption, ADescription, AValue);
-}
-
-Integer TQvWindowedDriverDialogs::SelectFile(const String& ACaption, const String& AFolder,
-                                             const std::vector<hbd::TQvFileSelectionItem>& AItems,
-                                             bool AHasDescriptions, const String& ADefaultFile) {
-  return SelectFileKeepingLayout(ACaption, AFolder, AItems, AHasDescriptions, ADefaultFile, nullptr);
-}
-
-std::unique_ptr<hbd::IQvHBPropertiesDialog> TQvWindowedDriverDialogs::CreatePropertiesDialog(const String& ADriverName) {
-  return CreateHBPropertiesDialog(ADriverName);
-}
-
-Integer TQvWindowedDriverDialogs::SelectFileKeepingLayout(const String& ACaption, const String& AFolder,
-                                                          const std::vector<hbd::TQvFileSelectionItem>& AItems,
-                                                          bool AHasDescriptions, const String& ADefaultFile,
-                                                          core::TQvParameters* AParams) {
-  std::vector<TQvFileSelectionRow> rows;
-  rows.reserve(AItems.size());
-  for (const hbd::TQvFileSelectionItem& item : AItems) rows.push_back({item.Name, item.Description});
-  return ExecuteFileSelection(nullptr, ACaption, AFolder, rows, AHasDescriptions, ADefaultFile, AParams);
-}
-
-bool StartWindowedUserInterface(String& AReason) {
-  try {
-    std::lock_guard<std::mutex> lock(gStartLock);
-    // The windows belong to the main thread: a toolkit started on another one would not work.
-    if (!qrl::QRLSystem::IsMainThread()) {
-      AReason = kNotMainThread;
-      return false;
-    }
-    if (!ProcessIsInteractive()) {
-      AReason = kNotInteractive;
-      return false;
-    }
-    if (vcl::WindowSystem() == nullptr) {
-      String error;
-      vcl::IWindowSystem* system = vcl::LoadNativeWindowSystem(error);
-      if (system == nullptr) {
-        AReason = u"Okna nelze zobrazit: " + error;
-        return false;
-      }
-      vcl::SetWindowSystem(system);
-    }
-    if (gBackend == nullptr) gBackend = new TQvWindowedUIBackend;
-    if (gDialogs == nullptr) gDialogs = new TQvWindowedDriverDialogs;
-    RegisterImageLists();
-    core::SetUIBackend(gBackend);
-    hbd::SetDriverDialogProvider(gDialogs);
-    return true;
-  } catch (const std::exception& e) {
-    AReason = vcl::Utf8ToString(e.what());
-    return false;
-  }
-}
-
-void InitializeQCLUnit() { core::SetUIBackendStarter(&StartWindowedUserInterface); }
-
-void FinalizeQCLUnit() {
-  // The delayed-event windows of actions go while the window system is still there.
-  FreeDelayedEvents();
-  core::SetUIBackendStarter(nullptr);
-  std::lock_guard<std::mutex> lock(gStartLock);
-  if (gBackend != nullptr && core::UIBackend() == gBackend) core::SetUIBackend(nullptr);
-  if (gDialogs != nullptr && hbd::DriverDialogProvider() == gDialogs) hbd::SetDriverDialogProvider(nullptr);
-  delete gBackend;
-  gBackend = nullptr;
-  delete gDialogs;
-  gDialogs = nullptr;
 }
 
 }  // namespace qcl

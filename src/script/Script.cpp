@@ -5,7 +5,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "business/ObjectSpaces.h"
+#include "qrl/QvScriptingACe.h"
 #include "qrl/QALCrypt.h"
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvScriptingContext.h"
@@ -384,7 +384,7 @@ void TfsScript::CheckUnRegisteredTypes() {
 
 bool TfsScript::AttributesAllowRegistration(const TScriptingAttributeList& AAttributes) {
   if (AAttributes.empty()) return true;
-  business::IQvQorvaScriptingACe* service = GetScriptingACe();
+  qrl::IQvQorvaScriptingACe* service = GetScriptingACe();
   if (!service) return true;
   for (const auto& a : AAttributes) {
     if (dynamic_cast<const TDeprecatedSA*>(a.get()) && service->GetHideDeprecated()) return false;
@@ -486,10 +486,10 @@ qrl::IQvApplicationContext* TfsScript::FindAppContext() const {
   return nullptr;
 }
 
-business::IQvQorvaScriptingACe* TfsScript::GetScriptingACe() {
+qrl::IQvQorvaScriptingACe* TfsScript::GetScriptingACe() {
   if (!fScriptingACe)
     if (qrl::IQvApplicationContext* context = FindAppContext())
-      fScriptingACe = context->GetExtension<business::IQvQorvaScriptingACe>();
+      fScriptingACe = context->GetExtension<qrl::IQvQorvaScriptingACe>();
   return fScriptingACe.get();
 }
 

@@ -34,8 +34,6 @@
 namespace qrl {
 class TScriptingContext;
 struct IQvApplicationContext;
-}
-namespace business {
 struct IQvQorvaScriptingACe;
 }
 namespace vcl {
@@ -235,7 +233,7 @@ class TfsScript : public vcl::TComponent {
   qrl::IQvApplicationContext* FindAppContext() const;
   /// The scripting service of FindAppContext (found once and kept); null without a context.
   /// Raises the context's error when the context lacks the service.
-  business::IQvQorvaScriptingACe* GetScriptingACe();
+  qrl::IQvQorvaScriptingACe* GetScriptingACe();
 
   // ---- code ----
   /// Compiles as Compile and writes the program's code to AILCode whether or not it compiled.
@@ -374,7 +372,7 @@ class TfsScript : public vcl::TComponent {
   std::vector<TEventClassEntry> fEventClasses;
   std::vector<std::unique_ptr<TfsClassVariable>> fUnregisteredClasses;
   vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
-  vcl::IPtr<business::IQvQorvaScriptingACe> fScriptingACe;
+  vcl::IPtr<qrl::IQvQorvaScriptingACe> fScriptingACe;
   bool CompileWithUnits(std::vector<std::pair<vcl::String, vcl::String>>* AUnits);
   TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);
 };

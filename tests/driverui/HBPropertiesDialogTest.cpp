@@ -1,9 +1,9 @@
 // The bank driver's properties dialog on the headless window system: its layout, its load and save
 // of every property, the reset to defaults, the validation on OK and the whole road through
 // EditProperties with scripted input.
-#include "qcl/HBPropertiesDialog.h"
+#include "driverui/HBPropertiesDialog.h"
 
-#include "QclTestSupport.h"
+#include "qcl/QclTestSupport.h"
 #include "core/Params.h"
 #include "hbd/VelloncourtBank.h"
 #include "qcl/QCLMessageBoxForm.h"

@@ -1,7 +1,8 @@
 // The windows belong to the main thread: a visual road on another thread stops before it starts.
 #include <thread>
 
-#include "QclTestSupport.h"
+#include "qcl/QclTestSupport.h"
+#include "driverui/DriverWindows.h"
 #include "qcl/InputDialog.h"
 
 namespace {

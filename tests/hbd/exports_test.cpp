@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/Params.h"
-#include "hbd/module/Exports.h"
+#include "module/Exports.h"
 #include "vcl/CodePages.h"
 #include "vcl/Streams.h"
 #include "vcl/Utf.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "hbd/module/Exports.h"
+#include "module/Exports.h"
 #include "os/TempFolder.h"
 
 namespace fs = std::filesystem;

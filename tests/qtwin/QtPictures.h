@@ -14,7 +14,7 @@
 
 #include "QtTestSupport.h"
 #include "core/QCLServices.h"
-#include "qcl/WindowedUI.h"
+#include "driverui/DriverWindows.h"
 #include "qrl/QvApplicationContext.h"
 #include "qrl/QvQorvaClientACe.h"
 #include "vcl/Forms.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ScriptFixture.h"
-#include "business/ObjectSpaces.h"
+#include "qrl/QvScriptingACe.h"
 #include "qrl/QvApplicationContext.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptEnums.h"
@@ -285,9 +285,9 @@ TEST_F(ScriptRegistration, AComponentOfAnUnregisteredPlainClassRegistersNothing)
 
 // ---- the attribute gate ----
 
-class TScriptingService : public vcl::TInterfacedObject, public business::IQvQorvaScriptingACe {
+class TScriptingService : public vcl::TInterfacedObject, public qrl::IQvQorvaScriptingACe {
   VCL_CLASS(TScriptingService, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, business::IQvQorvaScriptingACe)
+  VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvQorvaScriptingACe)
  public:
   TScriptingService(bool ADeprecated, bool AMalfunction, bool AExperimental)
       : fDeprecated(ADeprecated), fMalfunction(AMalfunction), fExperimental(AExperimental) {}
@@ -320,7 +320,7 @@ class AttributeGate : public ::testing::Test {
   static vcl::IPtr<qrl::IQvApplicationContext> ContextWith(bool ADeprecated, bool AMalfunction, bool AExperimental) {
     auto context = vcl::New<qrl::TQvApplicationContext>().As<qrl::IQvApplicationContext>();
     context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        business::IQvQorvaScriptingACe::IID, vcl::New<TScriptingService>(ADeprecated, AMalfunction, AExperimental));
+        qrl::IQvQorvaScriptingACe::IID, vcl::New<TScriptingService>(ADeprecated, AMalfunction, AExperimental));
     return context;
   }
   static TfsCallMethodNewEvent Zero() {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hbd/module/Exports.h"
+#include "module/Exports.h"
 
 namespace mirvane {
 

@@ -1,0 +1,103 @@
+// The driver's dialogs on real windows.
+#include "driverui/DriverWindows.h"
+
+#include <mutex>
+
+#include "driverui/HBPropertiesDialog.h"
+#include "qcl/FileSelectionDialog.h"
+#include "qcl/ImageListACe.h"
+#include "qcl/InputDialog.h"
+#include "qcl/QCLDelayedEvent.h"
+#include "qcl/WindowedUI.h"
+#include "qrl/QvApplicationContext.h"
+#include "vcl/Utf.h"
+#include "vcl/WindowSystem.h"
+
+namespace qcl {
+
+using vcl::Integer;
+using vcl::String;
+
+namespace {
+
+std::mutex gStartLock;
+// Gives the process-wide context an image-list registry when it has none; the context frees it.
+void RegisterImageLists() {
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  if (!context) return;
+  vcl::IPtr<vcl::IInterface> present;
+  if (context->TryGetExtension(IQvImageListACe::IID, present)) return;
+  context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      IQvImageListACe::IID, vcl::New<TQvImageListACe>().As<vcl::IInterface>());
+}
+TQvWindowedUIBackend* gBackend = nullptr;
+TQvWindowedDriverDialogs* gDialogs = nullptr;
+
+
+}  // namespace
+
+bool TQvWindowedDriverDialogs::InputQuery(const String& ACaption, const String& ADescription, String& AValue) {
+  return QvInputDialog(nullptr, ACaption, ADescription, AValue);
+}
+
+Integer TQvWindowedDriverDialogs::SelectFile(const String& ACaption, const String& AFolder,
+                                             const std::vector<hbd::TQvFileSelectionItem>& AItems,
+                                             bool AHasDescriptions, const String& ADefaultFile) {
+  return SelectFileKeepingLayout(ACaption, AFolder, AItems, AHasDescriptions, ADefaultFile, nullptr);
+}
+
+std::unique_ptr<hbd::IQvHBPropertiesDialog> TQvWindowedDriverDialogs::CreatePropertiesDialog(const String& ADriverName) {
+  return CreateHBPropertiesDialog(ADriverName);
+}
+
+Integer TQvWindowedDriverDialogs::SelectFileKeepingLayout(const String& ACaption, const String& AFolder,
+                                                          const std::vector<hbd::TQvFileSelectionItem>& AItems,
+                                                          bool AHasDescriptions, const String& ADefaultFile,
+                                                          core::TQvParameters* AParams) {
+  std::vector<TQvFileSelectionRow> rows;
+  rows.reserve(AItems.size());
+  for (const hbd::TQvFileSelectionItem& item : AItems) rows.push_back({item.Name, item.Description});
+  return ExecuteFileSelection(nullptr, ACaption, AFolder, rows, AHasDescriptions, ADefaultFile, AParams);
+}
+
+bool StartWindowedUserInterface(String& AReason) {
+  try {
+    std::lock_guard<std::mutex> lock(gStartLock);
+    if (!CanOpenWindows(AReason)) return false;
+    if (vcl::WindowSystem() == nullptr) {
+      String error;
+      vcl::IWindowSystem* system = vcl::LoadNativeWindowSystem(error);
+      if (system == nullptr) {
+        AReason = u"Okna nelze zobrazit: " + error;
+        return false;
+      }
+      vcl::SetWindowSystem(system);
+    }
+    if (gBackend == nullptr) gBackend = new TQvWindowedUIBackend;
+    if (gDialogs == nullptr) gDialogs = new TQvWindowedDriverDialogs;
+    RegisterImageLists();
+    core::SetUIBackend(gBackend);
+    hbd::SetDriverDialogProvider(gDialogs);
+    return true;
+  } catch (const std::exception& e) {
+    AReason = vcl::Utf8ToString(e.what());
+    return false;
+  }
+}
+
+void InitializeQCLUnit() { core::SetUIBackendStarter(&StartWindowedUserInterface); }
+
+void FinalizeQCLUnit() {
+  // The delayed-event windows of actions go while the window system is still there.
+  FreeDelayedEvents();
+  core::SetUIBackendStarter(nullptr);
+  std::lock_guard<std::mutex> lock(gStartLock);
+  if (gBackend != nullptr && core::UIBackend() == gBackend) core::SetUIBackend(nullptr);
+  if (gDialogs != nullptr && hbd::DriverDialogProvider() == gDialogs) hbd::SetDriverDialogProvider(nullptr);
+  delete gBackend;
+  gBackend = nullptr;
+  delete gDialogs;
+  gDialogs = nullptr;
+}
+
+}  // namespace qcl
