@@ -1,0 +1,3 @@
+#include "top/Top.h"
+#include "side/Side.h"
+int Entry() { return Top() + Side(); }

@@ -1,0 +1,2 @@
+// found: a folder with no layer
+int Stray() { return 0; }
