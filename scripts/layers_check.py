@@ -9,7 +9,6 @@ allowed too. The check fails when
   - a folder's DEPS name a library that none of its files includes, or one that another of its
     DEPS already brings (the DEPS say exactly what the folder includes, no more);
   - the DEPS run in a circle, or a folder with C++ files has no layer.
-The few upward includes still pending a move are listed below (PENDING) and printed, not counted.
 Two folders are no library of their own: src/module (the driver module's exports and entry, which
 stand on every library) and src/qtwin (the Qt window plugin, which knows only the class library's
 window-system records). Each finding is printed as "file:line: what", then the count; the exit
@@ -27,14 +26,6 @@ import sys
 # The folders that are no library: their dependencies ("*": every library).
 OUTSIDE_LIBRARIES = {"module": "*", "qtwin": ["vcl"]}
 
-# Upward includes that stay until their declarations have moved down: (file, included header). The
-# backend's entity queries still name the object layer's business-object and structure interfaces.
-# This list only shrinks; each entry is printed as pending on every run.
-PENDING = {
-    ("src/backend/BusinessModel.cpp", "business/ObjectSpaces.h"),
-    ("src/backend/BusinessModel.h", "business/BusinessObjects.h"),
-    ("src/backend/BusinessModel.h", "business/BusinessStructure.h"),
-}
 
 SUBSYSTEM = re.compile(r"^\s*mirvane_subsystem\(\s*([\w/]+)((?:[^)#]|#[^\n]*\n)*)\)", re.MULTILINE)
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
@@ -139,10 +130,6 @@ def check(root):
                 continue
             target = included_folder(src, path, include.group(1).strip())
             if target is None or target == folder:
-                continue
-            name = include.group(1).strip()
-            if (relative, name) in PENDING:
-                print("%s:%d: pending: includes %s from %s" % (relative, number, name, target))
                 continue
             if folder in used:
                 used[folder].add(target)

@@ -1,63 +1,63 @@
-// The business-object model's seams: the structure-manager entry and the persistence class of a
-// business class.
+// The business-object model's seam: the installed model and what entity queries ask of it.
 #include "backend/BusinessModel.h"
 
 #include <mutex>
 #include <shared_mutex>
 
-#include "business/ObjectSpaces.h"
 #include "vcl/Exceptions.h"
 
 namespace backend {
 
 namespace {
 
-struct TStructureManagerEntry {
+struct TBusinessModelEntry {
   std::shared_mutex Lock;
-  vcl::IPtr<IQvStructureManager> Manager;
+  TQvBusinessModel Model;
 };
 
-// Never destroyed: a manager registered at load may outlive the static objects of other units.
-TStructureManagerEntry& Entry() {
-  static TStructureManagerEntry* entry = new TStructureManagerEntry;
+// Never destroyed: a model installed at load may be asked after the static objects of other units
+// are gone.
+TBusinessModelEntry& Entry() {
+  static TBusinessModelEntry* entry = new TBusinessModelEntry;
   return *entry;
+}
+
+TQvBusinessModel Installed() {
+  TBusinessModelEntry& e = Entry();
+  std::shared_lock lock(e.Lock);
+  return e.Model;
 }
 
 }  // namespace
 
-void StructureManager::Read(const TProc& AProc) {
-  TStructureManagerEntry& e = Entry();
-  std::shared_lock lock(e.Lock);
-  if (e.Manager) AProc(e.Manager);
-}
-
-void StructureManager::Write(const TProc& AProc) {
-  TStructureManagerEntry& e = Entry();
+TQvBusinessModel SetBusinessModel(const TQvBusinessModel& AModel) {
+  TBusinessModelEntry& e = Entry();
   std::unique_lock lock(e.Lock);
-  AProc(e.Manager);
+  TQvBusinessModel previous = e.Model;
+  e.Model = AModel;
+  return previous;
 }
 
-void StructureManager::Register(vcl::IPtr<IQvStructureManager> AManager) {
-  TStructureManagerEntry& e = Entry();
-  vcl::IPtr<IQvStructureManager> previous;
-  {
-    std::unique_lock lock(e.Lock);
-    previous = std::move(e.Manager);
-    e.Manager = std::move(AManager);
-  }
-  // The previous manager is released outside the lock, so that its destruction may read the entry.
-}
-
-vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace,
-                                            const vcl::TGUID& AClsid) {
+vcl::IPtr<IEntity> GetDummyObject(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace, const vcl::TGUID& AClsid) {
   VCL_ASSERT(AObjectSpace);
-  return AObjectSpace.As<business::IQvObjectSpace>()->GetDummyObject(AClsid);
+  const TQvBusinessModel model = Installed();
+  if (!model.DummyObject) vcl::RaiseIntfCastError();
+  return model.DummyObject(AObjectSpace, AClsid);
+}
+
+vcl::TGUID PersistClassOf(const vcl::IPtr<vcl::IInterface>& ADummy) {
+  if (!ADummy) vcl::RaiseIntfCastError();
+  return ADummy.As<IQvPersistenceInfo>()->GetPersistClassId();
 }
 
 vcl::TGUID GetPersistClassId(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace, const vcl::TGUID& AClassId) {
-  vcl::IPtr<IQvBusinessObject> dummy = GetDummyObject(AObjectSpace, AClassId);
-  if (!dummy) vcl::RaiseIntfCastError();
-  return dummy.As<IQvPersistenceInfo>()->GetPersistClassId();
+  return PersistClassOf(vcl::IPtr<vcl::IInterface>(GetDummyObject(AObjectSpace, AClassId)));
+}
+
+TQvFieldLink FindFieldLink(const vcl::TGUID& AClassId, const vcl::String& AName, vcl::TGUID& ALinked) {
+  const TQvBusinessModel model = Installed();
+  if (!model.FieldLink) return TQvFieldLink::NoFields;
+  return model.FieldLink(AClassId, AName, ALinked);
 }
 
 }  // namespace backend

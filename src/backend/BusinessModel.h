@@ -1,37 +1,22 @@
-// The business-object model as entity queries see it: template objects of an object space, the
-// persistence information of a business object, the fields structure of a business class and the
-// global structure manager that hands it out.
+// The business-object model as entity queries see it: the template object of a business class (as
+// an entity), its persistence class, and the classes its persistent object-link fields link to.
 //
-// The object layer (src/business) owns the declarations, which are header-only; this unit names them
-// for the backend and adds the few routines entity queries need:
+// The model lives above the backend, in the object layer (src/business): the object layer installs
+// its answers when it loads (SetBusinessModel) and takes them back when it unloads; tests install
+// their own. The backend knows no more of business objects than what is declared here.
 //
 //   vcl::TGUID persist = GetPersistClassId(objectSpace, clsid);   // through the template object
-//   StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& m) { ... });
+//   vcl::TGUID linked;
+//   if (FindFieldLink(clsid, u"Firm", linked) == TQvFieldLink::Link) ...
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <initializer_list>
-
 #include "backend/DbTypes.h"
-#include "business/BusinessObjects.h"
-#include "business/BusinessStructure.h"
 #include "core/Qorva.h"
 #include "vcl/Guid.h"
 #include "vcl/Interface.h"
 #include "vcl/Types.h"
 
 namespace backend {
-
-/// The kinds of a business field, their set and the field's record: the object layer's declarations.
-using business::PQvBusinessFieldDescRecord;
-using business::TQvBusinessFieldDescRecord;
-using business::TQvBusinessFieldKind;
-using business::TQvBusinessFieldKinds;
-using enum business::TQvBusinessFieldKind;
-
-/// A business object (the template object of a class is one): the object layer's declaration.
-using business::IQvBusinessObject;
 
 /// The persistence information of a business object.
 struct IQvPersistenceInfo : vcl::IInterface {
@@ -43,36 +28,58 @@ struct IQvPersistenceInfo : vcl::IInterface {
   ~IQvPersistenceInfo() = default;
 };
 
-/// The fields structure of a business class and the global structure manager that hands it out:
-/// the object layer's declarations.
-using business::IQvBOFieldsStructure;
-using business::IQvStructureManager;
-
-/// The access entry to the global structure manager.
-class StructureManager {
- public:
-  StructureManager() = delete;
-  using TProc = std::function<void(const vcl::IPtr<IQvStructureManager>&)>;
-  /// Calls AProc with the global structure manager when one is registered; does nothing otherwise.
-  /// Readers may run at the same time; Register waits for them.
-  static void Read(const TProc& AProc);
-  /// Calls AProc with the global structure manager, also when none is registered (AProc then gets
-  /// null); no reader runs meanwhile.
-  static void Write(const TProc& AProc);
-  /// Makes AManager the global structure manager (none removes it). The structure-manager unit
-  /// registers its manager at load and removes it at unload.
-  static void Register(vcl::IPtr<IQvStructureManager> AManager);
+/// What a field of a business class is to entity queries.
+enum class TQvFieldLink {
+  NoFields,  // the class has no fields structure (or no model is installed)
+  NoLink,    // the class has no field of that name, or the field is not a persistent object link
+  Link,      // the field is a persistent object link
 };
 
-/// The template object of AClsid in AObjectSpace. Raises EIntfCastError when the object space is not
-/// one of the object layer's (it lacks business::IQvObjectSpace); an unassigned object space fails
-/// an assertion.
-vcl::IPtr<IQvBusinessObject> GetDummyObject(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace,
-                                            const vcl::TGUID& AClsid);
+/// The object layer's answers to entity queries: two plain functions, which may be called from any
+/// thread.
+struct TQvBusinessModel {
+  /// The template object of the business class AClsid in AObjectSpace (assigned), as an entity; null
+  /// when the object space has none. Raises EIntfCastError when the object space is not one of the
+  /// object layer's.
+  vcl::IPtr<IEntity> (*DummyObject)(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace,
+                                    const vcl::TGUID& AClsid) = nullptr;
+  /// What the field AName (letter case ignored) of the business class AClassId is; with Link,
+  /// ALinked is the class it links to.
+  TQvFieldLink (*FieldLink)(const vcl::TGUID& AClassId, const vcl::String& AName, vcl::TGUID& ALinked) = nullptr;
+};
+
+/// Installs AModel as the process's business-object model (an empty record removes it) and returns
+/// the one installed before.
+TQvBusinessModel SetBusinessModel(const TQvBusinessModel& AModel);
+
+/// Installs a model for the life of the object and puts the previous one back when it ends.
+class TQvScopedBusinessModel {
+ public:
+  explicit TQvScopedBusinessModel(const TQvBusinessModel& AModel) : fPrevious(SetBusinessModel(AModel)) {}
+  ~TQvScopedBusinessModel() { SetBusinessModel(fPrevious); }
+  TQvScopedBusinessModel(const TQvScopedBusinessModel&) = delete;
+  TQvScopedBusinessModel& operator=(const TQvScopedBusinessModel&) = delete;
+
+ private:
+  TQvBusinessModel fPrevious;
+};
+
+/// The template object of AClsid in AObjectSpace, as an entity. An unassigned object space fails an
+/// assertion; with no model installed, or an object space that is not one of the object layer's,
+/// raises EIntfCastError.
+vcl::IPtr<IEntity> GetDummyObject(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace, const vcl::TGUID& AClsid);
 
 /// The persistence class of the business class AClassId: asks the class's template object for its
-/// persistence information. An unassigned object space fails an assertion; a template object
-/// without persistence information (or none at all) raises EIntfCastError.
+/// persistence information. Fails as GetDummyObject does; a template object without persistence
+/// information (or none at all) raises EIntfCastError.
 vcl::TGUID GetPersistClassId(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace, const vcl::TGUID& AClassId);
+
+/// The persistence class that the template object ADummy's information names; raises EIntfCastError
+/// when ADummy is null or has no persistence information.
+vcl::TGUID PersistClassOf(const vcl::IPtr<vcl::IInterface>& ADummy);
+
+/// What the field AName of the business class AClassId is to entity queries (the installed model's
+/// answer; NoFields when none is installed).
+TQvFieldLink FindFieldLink(const vcl::TGUID& AClassId, const vcl::String& AName, vcl::TGUID& ALinked);
 
 }  // namespace backend

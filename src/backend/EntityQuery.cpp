@@ -50,18 +50,6 @@ std::vector<TPathGroup> GroupPaths(const TVec<vcl::String>& APaths) {
   return groups;
 }
 
-/// The fields structure of AClassId from the global structure manager; none when there is no
-/// manager or its structure lacks the fields view.
-vcl::IPtr<IQvBOFieldsStructure> FieldsStructure(const vcl::TGUID& AClassId) {
-  vcl::IPtr<IQvBOFieldsStructure> structure;
-  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
-    void* p = nullptr;
-    AManager->GetStructure(AClassId, IQvBOFieldsStructure::IID, &p);
-    if (p) structure = vcl::IPtr<IQvBOFieldsStructure>::Adopt(static_cast<IQvBOFieldsStructure*>(p));
-  });
-  return structure;
-}
-
 }  // namespace
 
 vcl::IPtr<IEntityQuery> EntityQuery::New(const vcl::TGUID& AClassId, const vcl::TGUID& APersistClassId,
@@ -86,16 +74,14 @@ vcl::IPtr<IEntityQuery> EntityQuery::Prepare(const TObjectSpace& AObjectSpace, c
 vcl::IPtr<IEntityQuery> PrepareQuery(const EntityQuery::TObjectSpace& AObjectSpace, const vcl::TGUID& AClassId,
                                      const TVec<vcl::String>& APaths) {
   const vcl::TGUID persist = GetPersistClassId(AObjectSpace, AClassId);
-  const vcl::IPtr<IQvBOFieldsStructure> structure = FieldsStructure(AClassId);
   std::vector<TEntityQueryField> fields;
   for (const TPathGroup& group : GroupPaths(APaths)) {
+    vcl::TGUID linked{};
+    const TQvFieldLink link = FindFieldLink(AClassId, group.Name, linked);
     // A link to follow needs the class's fields; without them the query cannot be what was asked.
-    if (!structure) vcl::RaiseIntfCastError();
-    PQvBusinessFieldDescRecord desc = nullptr;
-    if (!structure->FindDescByName(group.Name, desc) || !desc) continue;
-    if (!desc->Kind.Contains(fkPersistent) || !desc->Kind.Contains(fkObjectLink)) continue;
-    const vcl::TGUID linked = desc->CLSID;
-    vcl::IPtr<IQvBusinessObject> entity = GetDummyObject(AObjectSpace, linked);
+    if (link == TQvFieldLink::NoFields) vcl::RaiseIntfCastError();
+    if (link != TQvFieldLink::Link) continue;
+    vcl::IPtr<IEntity> entity = GetDummyObject(AObjectSpace, linked);
     if (!entity) vcl::RaiseIntfCastError();
     if (!entity->SupportsEntityQuery()) continue;
     fields.push_back(TEntityQueryField::Create(

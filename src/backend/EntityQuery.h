@@ -53,8 +53,9 @@ class EntityQuery {
 /// fields follow the ordinal order of their first paths.
 ///
 /// Failures of the business-object model pass through: an object space without the class, or a
-/// template object without persistence information (EIntfCastError). With no structure manager
-/// registered, or none that knows the class, a path to follow raises EIntfCastError.
+/// template object without persistence information (EIntfCastError). When the model knows no fields
+/// of the class (no structure manager registered, or none that knows it), a path to follow raises
+/// EIntfCastError.
 vcl::IPtr<IEntityQuery> PrepareQuery(const EntityQuery::TObjectSpace& AObjectSpace, const vcl::TGUID& AClassId,
                                      const TVec<vcl::String>& APaths);
 

@@ -268,7 +268,7 @@ void TQvFieldFactoryExtension::InitObject(vcl::IInterface* AObj) {
 }
 
 void TQvFieldFactoryExtension::RegisterStructure(const vcl::TGUID& AClassID) {
-  backend::StructureManager::Write([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+  StructureManager::Write([&](const vcl::IPtr<IQvStructureManager>& AManager) {
     VCL_ASSERT_MSG(AManager, u"No structure manager");
     void* found = nullptr;
     AManager->GetStructure(AClassID, IQvStructureDefinition::IID, &found);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "backend/BusinessModel.h"
+#include "business/ObjectSpaces.h"
 #include "core/CFxString.h"
 #include "core/QvError.h"
 #include "qrl/QRLFormatSettings.h"
@@ -535,11 +536,55 @@ void TQvStructureManager::ResetStructure(const vcl::TGUID& ACLSID) {
   if (it != fStructureList.end()) Reset(it->second);
 }
 
-void InitializeBusinessStructureUnit() {
-  backend::StructureManager::Register(vcl::IPtr<IQvStructureManager>(vcl::New<TQvStructureManager>()));
+// ---- the structure manager's entry ----
+
+namespace {
+
+struct TStructureManagerEntry {
+  std::shared_mutex Lock;
+  vcl::IPtr<IQvStructureManager> Manager;
+};
+
+// Never destroyed: a manager registered at load may outlive the static objects of other units.
+TStructureManagerEntry& Entry() {
+  static TStructureManagerEntry* entry = new TStructureManagerEntry;
+  return *entry;
 }
 
-void FinalizeBusinessStructureUnit() { backend::StructureManager::Register(nullptr); }
+}  // namespace
+
+void StructureManager::Read(const TProc& AProc) {
+  TStructureManagerEntry& e = Entry();
+  std::shared_lock lock(e.Lock);
+  if (e.Manager) AProc(e.Manager);
+}
+
+void StructureManager::Write(const TProc& AProc) {
+  TStructureManagerEntry& e = Entry();
+  std::unique_lock lock(e.Lock);
+  AProc(e.Manager);
+}
+
+void StructureManager::Register(vcl::IPtr<IQvStructureManager> AManager) {
+  TStructureManagerEntry& e = Entry();
+  vcl::IPtr<IQvStructureManager> previous;
+  {
+    std::unique_lock lock(e.Lock);
+    previous = std::move(e.Manager);
+    e.Manager = std::move(AManager);
+  }
+  // The previous manager is released outside the lock, so that its destruction may read the entry.
+}
+
+void InitializeBusinessStructureUnit() {
+  StructureManager::Register(vcl::IPtr<IQvStructureManager>(vcl::New<TQvStructureManager>()));
+  backend::SetBusinessModel(EntityModel());
+}
+
+void FinalizeBusinessStructureUnit() {
+  backend::SetBusinessModel({});
+  StructureManager::Register(nullptr);
+}
 
 // ---- the toolkit ----
 

@@ -12,6 +12,7 @@
 // A structure is filled by one thread before others read it; the manager is safe for any thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -186,6 +187,22 @@ struct IQvStructureManagerService : vcl::IInterface {
 
  protected:
   ~IQvStructureManagerService() = default;
+};
+
+/// The access entry to the process's one structure manager.
+class StructureManager {
+ public:
+  StructureManager() = delete;
+  using TProc = std::function<void(const vcl::IPtr<IQvStructureManager>&)>;
+  /// Calls AProc with the global structure manager when one is registered; does nothing otherwise.
+  /// Readers may run at the same time; Register waits for them.
+  static void Read(const TProc& AProc);
+  /// Calls AProc with the global structure manager, also when none is registered (AProc then gets
+  /// null); no reader runs meanwhile.
+  static void Write(const TProc& AProc);
+  /// Makes AManager the global structure manager (none removes it). The structure-manager unit
+  /// registers its manager at load and removes it at unload.
+  static void Register(vcl::IPtr<IQvStructureManager> AManager);
 };
 
 /// A structure fault of the registering code.
@@ -370,9 +387,10 @@ class TQvStructureManager : public vcl::TInterfacedObject, public IQvStructureMa
   std::shared_mutex fMREW;
 };
 
-/// The unit's start-up: creates the one structure manager and registers it for StructureManager.
+/// The unit's start-up: creates the one structure manager and registers it for StructureManager,
+/// and installs the object layer's answers to the backend's entity queries (EntityModel).
 void InitializeBusinessStructureUnit();
-/// The unit's end: unregisters and releases the manager.
+/// The unit's end: removes the entity queries' model, unregisters and releases the manager.
 void FinalizeBusinessStructureUnit();
 
 class CFxStructure {

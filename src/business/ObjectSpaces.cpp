@@ -7,10 +7,36 @@
 
 namespace business {
 
+namespace {
+
+vcl::IPtr<backend::IEntity> ModelDummyObject(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace,
+                                             const vcl::TGUID& AClsid) {
+  return vcl::IPtr<backend::IEntity>(AObjectSpace.As<IQvObjectSpace>()->GetDummyObject(AClsid));
+}
+
+backend::TQvFieldLink ModelFieldLink(const vcl::TGUID& AClassId, const vcl::String& AName, vcl::TGUID& ALinked) {
+  vcl::IPtr<IQvBOFieldsStructure> structure;
+  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+    void* p = nullptr;
+    AManager->GetStructure(AClassId, IQvBOFieldsStructure::IID, &p);
+    if (p) structure = vcl::IPtr<IQvBOFieldsStructure>::Adopt(static_cast<IQvBOFieldsStructure*>(p));
+  });
+  if (!structure) return backend::TQvFieldLink::NoFields;
+  PQvBusinessFieldDescRecord desc = nullptr;
+  if (!structure->FindDescByName(AName, desc) || !desc) return backend::TQvFieldLink::NoLink;
+  if (!desc->Kind.Contains(fkPersistent) || !desc->Kind.Contains(fkObjectLink)) return backend::TQvFieldLink::NoLink;
+  ALinked = desc->CLSID;
+  return backend::TQvFieldLink::Link;
+}
+
+}  // namespace
+
 vcl::TGUID GetPersistClassId(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::TGUID& ACLSID) {
   VCL_ASSERT(AObjectSpace != nullptr);
-  return backend::GetPersistClassId(vcl::IPtr<core::IQvObjectSpace>(AObjectSpace.get()), ACLSID);
+  return backend::PersistClassOf(vcl::IPtr<vcl::IInterface>(AObjectSpace->GetDummyObject(ACLSID)));
 }
+
+backend::TQvBusinessModel EntityModel() { return {&ModelDummyObject, &ModelFieldLink}; }
 
 bool CFxDynammicSqlClass::GetObjectVersion(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::String& ATableName,
                                            const vcl::String& AId, vcl::Integer& AObjVersion) {

@@ -19,6 +19,7 @@
 #include "backend/iPstCon.h"
 #include "business/BusinessClasses.h"
 #include "business/BusinessObjects.h"
+#include "business/BusinessStructure.h"
 #include "core/Params.h"
 #include "core/Qorva.h"
 #include "core/WaitWin.h"
@@ -321,5 +322,11 @@ class CFxDynammicSqlClass {
 /// information of the class's template object. An unassigned object space fails an assertion; a
 /// template object without persistence information raises EIntfCastError.
 vcl::TGUID GetPersistClassId(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::TGUID& ACLSID);
+
+/// The object layer's answers to the backend's entity queries (backend::SetBusinessModel): the
+/// template object through the object space's GetDummyObject (EIntfCastError for an object space
+/// that is not one of the object layer's), the field links through the structure manager's fields
+/// structure of the class (StructureManager).
+backend::TQvBusinessModel EntityModel();
 
 }  // namespace business

@@ -10,6 +10,7 @@
 
 #include "backend/EntityQuery.h"
 #include "business/BusinessDoubles.h"
+#include "business/ObjectSpaces.h"
 #include "core/QvError.h"
 #include "qrl/QRLGuid.h"
 #include "qrl/QvDictionary.h"
@@ -86,6 +87,7 @@ class DbLoadTest : public ::testing::Test {
     return EntityQuery::New(kInvoice, kInvoiceP, {EntityQuery::NewField(u"Firm", FirmQuery())});
   }
 
+  TQvScopedBusinessModel fModel{business::EntityModel()};
   TProcs fLog;
   IPtr<TEntityDouble> fInvoice, fFirm;
   IPtr<TObjectSpaceDouble> fSpace;

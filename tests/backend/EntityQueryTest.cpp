@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "business/BusinessDoubles.h"
+#include "business/ObjectSpaces.h"
 #include "vcl/Exceptions.h"
 #include "vcl/SysUtils.h"
 
@@ -30,6 +31,13 @@ vcl::TGUID PersistOf(vcl::TGUID AClassId) {
   return AClassId;
 }
 
+// The model is the object layer's own (business::EntityModel), over its test doubles.
+using business::IQvBusinessObject;
+using business::IQvStructureManager;
+using business::StructureManager;
+using business::TQvBusinessFieldDescRecord;
+using business::TQvBusinessFieldKinds;
+using enum business::TQvBusinessFieldKind;
 using TStructureManagerDouble = business::test::TStructureManagerDouble;
 
 /// A template object with persistence information.
@@ -110,6 +118,7 @@ class EntityQueryTest : public ::testing::Test {
     return EntityQuery::Prepare(fSpace, kInvoice, APaths);
   }
 
+  TQvScopedBusinessModel fModel{business::EntityModel()};
   vcl::IPtr<TStructureManagerDouble> fManager;
   vcl::IPtr<TObjectSpaceDouble> fSpace;
 };
@@ -189,6 +198,36 @@ TEST_F(EntityQueryTest, WithoutStructuresOnlyLinksFail) {
   EXPECT_THROW(Prepare({u"Firm.Name"}), vcl::EIntfCastError);
 }
 
+// Without the object layer's model nothing is known of business classes: no template object, no
+// fields; the queries that need them fail, and none is made up.
+TEST_F(EntityQueryTest, WithoutTheModelNothingIsPrepared) {
+  TQvScopedBusinessModel none{TQvBusinessModel{}};
+  EXPECT_THROW(Prepare({}), vcl::EIntfCastError);
+  EXPECT_THROW(GetDummyObject(fSpace, kInvoice), vcl::EIntfCastError);
+  EXPECT_THROW(GetPersistClassId(fSpace, kInvoice), vcl::EIntfCastError);
+  vcl::TGUID linked{};
+  EXPECT_EQ(FindFieldLink(kInvoice, u"Firm", linked), TQvFieldLink::NoFields);
+  EXPECT_EQ(linked, vcl::TGUID{});
+}
+
+// The model's answers for the fields of a class: links only for persistent object links, letter case
+// ignored in the name.
+TEST_F(EntityQueryTest, FieldLinksAreThePersistentObjectLinks) {
+  struct TCase {
+    const char16_t* Name;
+    TQvFieldLink Expected;
+    vcl::TGUID Linked;
+  };
+  const TCase cases[] = {{u"Firm", TQvFieldLink::Link, kFirm},     {u"fIRM", TQvFieldLink::Link, kFirm},
+                         {u"Amount", TQvFieldLink::NoLink, {}},    {u"Items", TQvFieldLink::NoLink, {}},
+                         {u"Draft", TQvFieldLink::NoLink, {}},     {u"Nothing", TQvFieldLink::NoLink, {}}};
+  for (const TCase& c : cases) {
+    vcl::TGUID linked{};
+    EXPECT_EQ(FindFieldLink(kInvoice, c.Name, linked), c.Expected) << vcl::UTF8Encode(c.Name);
+    EXPECT_EQ(linked, c.Linked) << vcl::UTF8Encode(c.Name);
+  }
+}
+
 TEST(EntityQuery, NewKeepsItsPartsInOrder) {
   vcl::IPtr<IEntityQuery> address = EntityQuery::New(kAddress, PersistOf(kAddress), {});
   vcl::IPtr<IEntityQuery> firm = EntityQuery::New(kFirm, PersistOf(kFirm), {});
@@ -203,21 +242,5 @@ TEST(EntityQuery, NewKeepsItsPartsInOrder) {
   EXPECT_EQ(q->GetFields().Items(1).fName, u"Home");
   EXPECT_EQ(q->GetFields().Items(1).fQuery, address);
 }
-
-TEST(StructureManager, ReadCallsOnlyWithARegisteredManager) {
-  int calls = 0;
-  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>&) { ++calls; });
-  EXPECT_EQ(calls, 0);
-  vcl::IPtr<IQvStructureManager> manager = vcl::New<TStructureManagerDouble>();
-  StructureManager::Register(manager);
-  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
-    ++calls;
-    EXPECT_EQ(AManager, manager);
-  });
-  StructureManager::Register(nullptr);
-  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>&) { ++calls; });
-  EXPECT_EQ(calls, 1);
-}
-
 }  // namespace
 }  // namespace backend

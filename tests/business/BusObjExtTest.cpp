@@ -362,7 +362,7 @@ TEST(BusinessObjectExtensions, FactoriesRegisterTheirFieldInTheClassStructure) {
   const vcl::TGUID cls = vcl::GuidOf("{12345678-0000-0000-0000-000000000905}");
   CFxBOExt::HashSHA1(905)->RegisterStructure(cls);
   CFxBOExt::CreatedBy(906)->RegisterStructure(cls);
-  backend::StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+  business::StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
     void* found = nullptr;
     ASSERT_TRUE(AManager->FindStructure(cls, IQvFieldsStructure::IID, &found));
     auto fields = vcl::IPtr<IQvFieldsStructure>::Adopt(static_cast<IQvFieldsStructure*>(found));

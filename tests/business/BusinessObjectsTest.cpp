@@ -56,9 +56,8 @@ TEST(BusinessInterfaces, KeepTheirIdentifiers) {
   EXPECT_EQ(IQvBusinessData::IID, vcl::GuidOf("{4ADA26F7-ACF9-11D1-950D-0000E8D78F59}"));
   EXPECT_EQ(IQvBusinessMonikerCollection::IID, vcl::GuidOf("{A4CB9D40-2883-11D2-950D-0000E8D78F59}"));
   EXPECT_EQ(IQvBusinessObjectLoadCache::IID, vcl::GuidOf("{A17342DB-042D-4207-B7A4-26280F211150}"));
-  // The backend works with the very same interface, not a second declaration under the same
-  // identifier.
-  EXPECT_TRUE((std::is_same_v<backend::IQvBusinessObject, business::IQvBusinessObject>));
+  // The backend's entity queries see a business object as an entity.
+  EXPECT_TRUE((std::is_base_of_v<backend::IEntity, business::IQvBusinessObject>));
 }
 
 TEST(BusinessObjectDouble, AnswersAsABusinessObjectAndAnEntity) {

@@ -420,14 +420,14 @@ TEST(StructureManager, ConcurrentCallersOfOneClassShareOneStructure) {
 
 TEST(StructureManager, TheUnitRegistersTheManagerForTheAccessEntry) {
   InitializeBusinessStructureUnit();
-  vcl::IPtr<backend::IQvStructureManager> seen;
-  backend::StructureManager::Read([&](const vcl::IPtr<backend::IQvStructureManager>& m) { seen = m; });
+  vcl::IPtr<business::IQvStructureManager> seen;
+  business::StructureManager::Read([&](const vcl::IPtr<business::IQvStructureManager>& m) { seen = m; });
   ASSERT_NE(seen, nullptr);
   EXPECT_NE(Get<IQvBOFieldsStructure>(*seen, kA), nullptr);
   seen = nullptr;
   FinalizeBusinessStructureUnit();
   bool called = false;
-  backend::StructureManager::Read([&](const vcl::IPtr<backend::IQvStructureManager>&) { called = true; });
+  business::StructureManager::Read([&](const vcl::IPtr<business::IQvStructureManager>&) { called = true; });
   EXPECT_FALSE(called);
 }
 

@@ -37,15 +37,30 @@ TEST(PersistClassId, ComesFromTheTemplateObjectsPersistenceInformation) {
 }
 
 TEST(StructureManagerEntry, ReadNeedsAManagerAndWriteIsAlwaysCalled) {
-  backend::StructureManager::Register(nullptr);
+  business::StructureManager::Register(nullptr);
   bool read = false, written = false;
-  backend::StructureManager::Read([&](const vcl::IPtr<backend::IQvStructureManager>&) { read = true; });
-  backend::StructureManager::Write([&](const vcl::IPtr<backend::IQvStructureManager>& m) {
+  business::StructureManager::Read([&](const vcl::IPtr<business::IQvStructureManager>&) { read = true; });
+  business::StructureManager::Write([&](const vcl::IPtr<business::IQvStructureManager>& m) {
     written = true;
     EXPECT_EQ(m, nullptr);
   });
   EXPECT_FALSE(read);
   EXPECT_TRUE(written);
+}
+
+TEST(StructureManager, ReadCallsOnlyWithARegisteredManager) {
+  int calls = 0;
+  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>&) { ++calls; });
+  EXPECT_EQ(calls, 0);
+  vcl::IPtr<IQvStructureManager> manager = vcl::New<business::test::TStructureManagerDouble>();
+  StructureManager::Register(manager);
+  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+    ++calls;
+    EXPECT_EQ(AManager, manager);
+  });
+  StructureManager::Register(nullptr);
+  StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>&) { ++calls; });
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(ObjectSpaceInterfaces, KeepTheirIdentifiers) {

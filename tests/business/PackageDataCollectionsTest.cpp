@@ -358,6 +358,8 @@ class TBackendCollection : public TPackageCollection {
 
 class BackendPrefetch : public PackageCollections {
  public:
+  // The backend's entity queries ask the object layer's model, as in the module after its load.
+  backend::TQvScopedBusinessModel model{EntityModel()};
   vcl::IPtr<qrl::TQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
   vcl::IPtr<TBackendServiceFake> service = vcl::New<TBackendServiceFake>();
   vcl::IPtr<TBackendSpace> space = vcl::New<TBackendSpace>();
