@@ -14,13 +14,9 @@
 
 #include <cstdint>
 
+#include "qrl/QALpcre.h"
 #include "vcl/Types.h"
 
-namespace qrl {
-struct pcre2_code_16;
-struct pcre2_match_data_16;
-struct pcre2_match_context_16;
-}  // namespace qrl
 
 namespace dynsql {
 
@@ -32,9 +28,6 @@ class TQvAnchoredRegEx {
   /// Compiles APattern. Raises qrl::EQvRegex "Není zadaný regulární výraz" for a blank pattern and
   /// qrl::EPCREError for a pattern the engine refuses or when the engine's library is missing.
   explicit TQvAnchoredRegEx(const vcl::String& APattern);
-  ~TQvAnchoredRegEx();
-  TQvAnchoredRegEx(const TQvAnchoredRegEx&) = delete;
-  TQvAnchoredRegEx& operator=(const TQvAnchoredRegEx&) = delete;
 
   /// Whether the pattern matches AText at the 1-based position APos (not later). On a match AEnd is
   /// the 1-based position behind it; otherwise AEnd is unchanged. A position past the end of the text
@@ -49,12 +42,8 @@ class TQvAnchoredRegEx {
   const vcl::String& Pattern() const { return fPattern; }
 
  private:
-  void Free() noexcept;
-
   vcl::String fPattern;
-  qrl::pcre2_code_16* fCode = nullptr;
-  qrl::pcre2_match_data_16* fData = nullptr;
-  qrl::pcre2_match_context_16* fContext = nullptr;
+  qrl::TPCREPattern fCompiled;
 };
 
 }  // namespace dynsql

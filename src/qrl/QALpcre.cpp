@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/Library.h"
+#include "vcl/Format.h"
 
 namespace qrl {
 
@@ -104,6 +105,58 @@ vcl::String PCREErrorMessage(int AErrorCode) {
   const int n = gEntries.get_error_message(AErrorCode, buffer, sizeof buffer / sizeof buffer[0]);
   if (n < 0) return vcl::String();
   return vcl::String(reinterpret_cast<const char16_t*>(buffer), static_cast<size_t>(n));
+}
+
+namespace {
+const uint16_t* Units(const vcl::String& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
+}  // namespace
+
+void TPCREPattern::Compile(const vcl::String& APattern, uint32_t AOptions, bool ANewLineAny) {
+  const TPCREEntries& api = PCREEntries();
+  Free();
+  pcre2_compile_context_16* cc = api.compile_context_create(nullptr);
+  if (!cc) throw vcl::EOutOfMemory(u"Out of memory");
+  if (ANewLineAny) api.set_newline(cc, pcre2::PCRE2_NEWLINE_ANY);
+  int error = 0;
+  size_t offset = 0;
+  fCode = api.compile(Units(APattern), APattern.size(), AOptions, &error, &offset, cc);
+  api.compile_context_free(cc);
+  if (!fCode)
+    throw EPCREError(vcl::Format(u"Error in regular expression at offset %d: %s",
+                                 {static_cast<vcl::Int64>(offset), PCREErrorMessage(error)}));
+  fData = api.match_data_create_from_pattern(fCode, nullptr);
+  fContext = api.match_context_create(nullptr);
+  if (!fData || !fContext) {
+    Free();
+    throw vcl::EOutOfMemory(u"Out of memory");
+  }
+  api.set_match_limit(fContext, kMatchLimit);
+  api.set_depth_limit(fContext, kDepthLimit);
+}
+
+int TPCREPattern::Match(const vcl::String& AText, size_t AOffset, uint32_t AOptions, bool ACallout) {
+  const TPCREEntries& api = PCREEntries();
+  if (ACallout && api.set_callout) api.set_callout(fContext, PCRECallout(), nullptr);
+  return api.match(fCode, Units(AText), AText.size(), AOffset, AOptions, fData, fContext);
+}
+
+const size_t* TPCREPattern::OVector() const { return gEntries.get_ovector_pointer(fData); }
+
+size_t TPCREPattern::OVectorCount() const { return gEntries.get_ovector_count(fData); }
+
+void TPCREPattern::Free() noexcept {
+  if (fCode || fData || fContext) {
+    // A library unloaded under a live expression leaves its memory behind: it can only be dropped.
+    if (PCRELibraryLoaded()) {
+      const TPCREEntries& api = gEntries;  // complete: something was compiled with it
+      if (fContext) api.match_context_free(fContext);
+      if (fData) api.match_data_free(fData);
+      if (fCode) api.code_free(fCode);
+    }
+  }
+  fCode = nullptr;
+  fData = nullptr;
+  fContext = nullptr;
 }
 
 }  // namespace qrl

@@ -113,4 +113,52 @@ TPCRECallout PCRECallout();
 /// The library's text for one of its error codes (compile or match), "" for an unknown code.
 vcl::String PCREErrorMessage(int AErrorCode);
 
+/// A compiled pattern with its match data and its match context: the one owner of the engine's
+/// objects for the platform's regular-expression classes. Every match is bounded in backtracking
+/// steps and depth, so a pattern that backtracks without end ("^(a+)+$" over forty a's and a blank)
+/// stops with "match limit exceeded" in about a tenth of a second, while one that backtracks once per
+/// character ("^(a|b)*$") still takes texts of a million characters. Not copyable; one thread at a
+/// time.
+///
+///   qrl::TPCREPattern p;
+///   p.Compile(u"a+", pcre2::PCRE2_UTF, false);
+///   if (p.Match(text, 0, 0) > 0) end = p.OVector()[1];
+class TPCREPattern {
+ public:
+  static constexpr uint32_t kMatchLimit = 10000000;
+  static constexpr uint32_t kDepthLimit = 10000000;
+
+  TPCREPattern() = default;
+  TPCREPattern(const TPCREPattern&) = delete;
+  TPCREPattern& operator=(const TPCREPattern&) = delete;
+  ~TPCREPattern() { Free(); }
+
+  /// Compiles APattern with the engine's compile options AOptions (pcre2::...); with ANewLineAny any
+  /// line break ends a line. What was compiled before is freed first. Raises EPCREError "Error in
+  /// regular expression at offset N: <the engine's text>" for a pattern the engine refuses, or "PCRE
+  /// library not loaded"; vcl::EOutOfMemory when the engine cannot make its objects.
+  void Compile(const vcl::String& APattern, uint32_t AOptions, bool ANewLineAny);
+
+  /// Matches the compiled pattern against AText from the code unit AOffset with the match options
+  /// AOptions; with ACallout the callout installed by SetPCRECallout (if any) runs inside the match.
+  /// Returns the engine's answer: the number of groups set, PCRE2_ERROR_NOMATCH, or another negative
+  /// error code. Needs a compiled pattern.
+  int Match(const vcl::String& AText, size_t AOffset, uint32_t AOptions, bool ACallout = false);
+
+  /// The pairs of code-unit offsets of the last match (start and end of each group) and their count.
+  const size_t* OVector() const;
+  size_t OVectorCount() const;
+
+  /// The compiled pattern; null before Compile.
+  pcre2_code_16* Code() const { return fCode; }
+
+  /// Frees the engine's objects. Under a library unloaded meanwhile they can only be left behind.
+  void Free() noexcept;
+
+ private:
+  pcre2_code_16* fCode = nullptr;
+  pcre2_match_data_16* fData = nullptr;
+  pcre2_match_context_16* fContext = nullptr;
+};
+
 }  // namespace qrl

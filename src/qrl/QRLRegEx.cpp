@@ -14,15 +14,6 @@ namespace {
 
 using namespace qrl::pcre2;
 
-// Bounds of one match: the number of backtracking steps and the depth of nested backtracking. A
-// pathological pattern ("^(a+)+$" over forty a's and a blank) stops with "match limit exceeded" in about
-// a tenth of a second instead of running for hours; a pattern that backtracks once per character, such
-// as "^(a|b)*$", still takes texts of a million characters.
-constexpr uint32_t kMatchLimit = 10000000;
-constexpr uint32_t kDepthLimit = 10000000;
-
-const uint16_t* Units(const vcl::String& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
-
 }  // namespace
 
 // The compiled pattern and the state of the last match. Group positions are 1-based: FirstPos is the
@@ -36,7 +27,6 @@ class TQvRegExEngine {
   ~TQvRegExEngine() { Free(); }
 
   void Compile(const vcl::String& APattern, TRegExEngineOptions AOptions) {
-    const TPCREEntries& api = PCREEntries();
     Free();
     uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (AOptions & roIgnoreCase) flags |= PCRE2_CASELESS;
@@ -48,25 +38,7 @@ class TQvRegExEngine {
     if (AOptions & roNoAutoCapture) flags |= PCRE2_NO_AUTO_CAPTURE;
     if (AOptions & roUCP) flags |= PCRE2_UCP;
     fMatchFlags = (AOptions & roNotEmpty) ? PCRE2_NOTEMPTY : 0;
-
-    pcre2_compile_context_16* cc = api.compile_context_create(nullptr);
-    if (!cc) throw vcl::EOutOfMemory(u"Out of memory");
-    if (AOptions & roNewLineAny) api.set_newline(cc, PCRE2_NEWLINE_ANY);
-    int error = 0;
-    size_t offset = 0;
-    fCode = api.compile(Units(APattern), APattern.size(), flags, &error, &offset, cc);
-    api.compile_context_free(cc);
-    if (!fCode)
-      throw EPCREError(vcl::Format(u"Error in regular expression at offset %d: %s",
-                                   {static_cast<vcl::Int64>(offset), PCREErrorMessage(error)}));
-    fData = api.match_data_create_from_pattern(fCode, nullptr);
-    fContext = api.match_context_create(nullptr);
-    if (!fData || !fContext) {
-      Free();
-      throw vcl::EOutOfMemory(u"Out of memory");
-    }
-    api.set_match_limit(fContext, kMatchLimit);
-    api.set_depth_limit(fContext, kDepthLimit);
+    fPattern.Compile(APattern, flags, (AOptions & roNewLineAny) != 0);
   }
 
   /// Matches ASubject from the 1-based position AStart. False when nothing matches or AStart lies past
@@ -77,13 +49,11 @@ class TQvRegExEngine {
     fSubject = ASubject;
     const size_t offset = AStart < 1 ? 0 : static_cast<size_t>(AStart) - 1;
     if (offset > fSubject.size()) return false;
-    const TPCREEntries& api = PCREEntries();
-    if (api.set_callout) api.set_callout(fContext, PCRECallout(), nullptr);
-    const int rc = api.match(fCode, Units(fSubject), fSubject.size(), offset, fMatchFlags, fData, fContext);
+    const int rc = fPattern.Match(fSubject, offset, fMatchFlags, true);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) throw EPCREError(PCREErrorMessage(rc));
-    const size_t* ov = api.get_ovector_pointer(fData);
-    const size_t pairs = api.get_ovector_count(fData);
+    const size_t* ov = fPattern.OVector();
+    const size_t pairs = fPattern.OVectorCount();
     // rc 0 means the vector was too small, which a vector sized from the pattern never is.
     const size_t set = rc == 0 ? pairs : static_cast<size_t>(rc);
     fGroups.assign(ov, ov + 2 * set);
@@ -110,8 +80,8 @@ class TQvRegExEngine {
 
   /// The number of the group named AName, -1 when the pattern has no such (unique) name.
   vcl::Integer IndexOfName(const vcl::String& AName) const {
-    if (!fCode) return -1;
-    const int n = PCREEntries().substring_number_from_name(fCode, Units(AName));
+    if (!fPattern.Code()) return -1;
+    const int n = PCREEntries().substring_number_from_name(fPattern.Code(), reinterpret_cast<const uint16_t*>(AName.c_str()));
     return n < 0 ? -1 : n;
   }
 
@@ -126,25 +96,10 @@ class TQvRegExEngine {
   void Free() {
     fCaptureCount = 0;
     fGroups.clear();
-    if (!fCode && !fData && !fContext) return;
-    if (!PCRELibraryLoaded()) {  // unloaded under a live expression: its memory can only be left
-      fCode = nullptr;
-      fData = nullptr;
-      fContext = nullptr;
-      return;
-    }
-    const TPCREEntries& api = PCREEntries();  // complete: something was compiled with it
-    if (fContext) api.match_context_free(fContext);
-    if (fData) api.match_data_free(fData);
-    if (fCode) api.code_free(fCode);
-    fCode = nullptr;
-    fData = nullptr;
-    fContext = nullptr;
+    fPattern.Free();
   }
 
-  pcre2_code_16* fCode = nullptr;
-  pcre2_match_data_16* fData = nullptr;
-  pcre2_match_context_16* fContext = nullptr;
+  TPCREPattern fPattern;
   uint32_t fMatchFlags = 0;
   vcl::String fSubject;
   std::vector<size_t> fGroups;

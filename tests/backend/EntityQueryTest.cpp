@@ -203,8 +203,8 @@ TEST_F(EntityQueryTest, WithoutStructuresOnlyLinksFail) {
 TEST_F(EntityQueryTest, WithoutTheModelNothingIsPrepared) {
   TQvScopedBusinessModel none{TQvBusinessModel{}};
   EXPECT_THROW(Prepare({}), vcl::EIntfCastError);
-  EXPECT_THROW(GetDummyObject(fSpace, kInvoice), vcl::EIntfCastError);
-  EXPECT_THROW(GetPersistClassId(fSpace, kInvoice), vcl::EIntfCastError);
+  EXPECT_THROW(backend::GetDummyObject(fSpace, kInvoice), vcl::EIntfCastError);
+  EXPECT_THROW(backend::GetPersistClassId(fSpace, kInvoice), vcl::EIntfCastError);
   vcl::TGUID linked{};
   EXPECT_EQ(FindFieldLink(kInvoice, u"Firm", linked), TQvFieldLink::NoFields);
   EXPECT_EQ(linked, vcl::TGUID{});

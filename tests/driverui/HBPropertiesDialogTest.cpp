@@ -3,8 +3,9 @@
 // EditProperties with scripted input.
 #include "driverui/HBPropertiesDialog.h"
 
-#include "qcl/QclTestSupport.h"
 #include "core/Params.h"
+#include "driverui/DriverWindows.h"
+#include "qcl/QclTestSupport.h"
 #include "hbd/VelloncourtBank.h"
 #include "qcl/QCLMessageBoxForm.h"
 

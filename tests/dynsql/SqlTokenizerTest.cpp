@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dynsql/AnchoredRegEx.h"
+#include "qrl/QALpcre.h"
 #include "qrl/QRLRegEx.h"
 #include "vcl/Utf.h"
 
@@ -205,6 +206,41 @@ TEST(SqlTokenizer, LoneSurrogateIsRefusedAtOnce) {
   EXPECT_THROW(TQvSqlTokenizer::New(sql), qrl::EQvRegex);
   // A well-formed pair passes the check and reaches the rules, which know no such character.
   EXPECT_THROW(Tokens(u"x\U0001F600"), ENotMatched);
+}
+
+// The tokenizer's anchored expressions: a match starts exactly at the position and is never empty;
+// a blank or faulty pattern is refused; a pattern that backtracks without end stops at the engine's
+// bound instead of running for hours.
+TEST(AnchoredRegEx, MatchesOnlyAtThePositionAndStopsAtTheBound) {
+  struct TCase {
+    const char16_t* Pattern;
+    const char16_t* Text;
+    vcl::Integer Pos;
+    vcl::Integer End;  // 0: no match
+  };
+  const TCase cases[] = {
+      {u"\\bSELECT\\b", u"select 1", 1, 7}, {u"\\bSELECT\\b", u"x select", 1, 0},
+      {u"\\bSELECT\\b", u"x select", 3, 9}, {u"\\s*", u"abc", 1, 0},
+      {u"(?<=x)s", u"xs", 2, 3},             {u"a", u"a", 2, 0},
+      {u"a", u"a", 0, 0},
+  };
+  for (const TCase& c : cases) {
+    TQvAnchoredRegEx re(c.Pattern);
+    vcl::Integer end = -1;
+    EXPECT_EQ(re.MatchAt(c.Text, c.Pos, end), c.End != 0) << vcl::StringToUtf8(c.Pattern) << " at " << c.Pos;
+    EXPECT_EQ(end, c.End != 0 ? c.End : -1) << vcl::StringToUtf8(c.Pattern) << " at " << c.Pos;
+  }
+  EXPECT_THROW(TQvAnchoredRegEx(u"  "), qrl::EQvRegex);
+  EXPECT_THROW(TQvAnchoredRegEx(u"(a"), qrl::EPCREError);
+  TQvAnchoredRegEx runaway(u"(a+)+$");
+  vcl::Integer end = 0;
+  std::string message;
+  try {
+    runaway.MatchAt(String(40, u'a') + u" ", 1, end);
+  } catch (const qrl::EQvRegex& e) {
+    message = vcl::StringToUtf8(e.Message());
+  }
+  EXPECT_EQ(message, "Chyba při provádění regulárního výrazu (match limit exceeded)");
 }
 
 }  // namespace
