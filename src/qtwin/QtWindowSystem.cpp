@@ -36,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+#include "vcl/LinePixels.h"
 #include "vcl/WindowSystem.h"
 
 namespace {
@@ -136,36 +137,13 @@ class TPainterDevice : public IPaintDevice {
       // A wide pen with flat caps ends at the end point itself.
       FPainter.drawLine(QPoint(A.X + FOrigin.X, A.Y + FOrigin.Y), QPoint(B.X + FOrigin.X, B.Y + FOrigin.Y));
     } else {
-      // A thin line: the pixels from A up to the step before B, each set once (so that XOR pens
-      // stay exact), the dashes as the class library lays them out.
-      static const std::vector<int> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
-      const std::vector<int>& pattern = P.Style == psDash ? dash : P.Style == psDot ? dot
-                                        : P.Style == psDashDot ? dashDot : P.Style == psDashDotDot ? dashDotDot : none;
+      // A thin line: the platform's one line rule, each pixel set once (so that XOR pens stay
+      // exact), the dashes as the class library lays them out.
       QPen solid = FPainter.pen();
       solid.setStyle(Qt::SolidLine);
       FPainter.setPen(solid);
       QPolygon points;
-      Integer x = A.X, y = A.Y;
-      const Integer dx = std::abs(B.X - x), dy = -std::abs(B.Y - y), sx = x < B.X ? 1 : -1, sy = y < B.Y ? 1 : -1;
-      Integer err = dx + dy;
-      size_t run = 0;
-      int left = pattern.empty() ? 0 : pattern[0];
-      while (x != B.X || y != B.Y) {
-        if (pattern.empty() || run % 2 == 0) points << QPoint(x + FOrigin.X, y + FOrigin.Y);
-        if (!pattern.empty() && --left == 0) {
-          run = (run + 1) % pattern.size();
-          left = pattern[run];
-        }
-        const Integer e2 = 2 * err;
-        if (e2 >= dy) {
-          err += dy;
-          x += sx;
-        }
-        if (e2 <= dx) {
-          err += dx;
-          y += sy;
-        }
-      }
+      ForEachLinePixel(A, B, P.Style, [&](Integer x, Integer y) { points << QPoint(x + FOrigin.X, y + FOrigin.Y); });
       FPainter.drawPoints(points);
     }
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);

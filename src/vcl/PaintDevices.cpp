@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "vcl/LinePixels.h"
+
 namespace vcl {
 
 namespace {
@@ -23,17 +25,6 @@ String BrushText(const TBrushSpec& B) { return B.Style == bsClear ? String(u"cle
 
 String PenText(const TPenSpec& P) {
   return P.Style == psClear ? String(u"clear") : ColorText(P.Color) + u" w" + Num(P.Width);
-}
-
-/// The on/off run lengths of a styled cosmetic pen; empty for a solid one.
-std::vector<int> DashPattern(TPenStyle AStyle) {
-  switch (AStyle) {
-    case psDash: return {18, 6};
-    case psDot: return {3, 3};
-    case psDashDot: return {9, 6, 3, 6};
-    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
-    default: return {};
-  }
 }
 
 bool IsSpaceChar(Char C) { return C == u' ' || C == u'\t' || C == 0xA0; }
@@ -220,29 +211,8 @@ void TRasterDevice::Line(TPoint AFrom, TPoint ATo, const TPenSpec& Pen) {
     }
     return;
   }
-  const std::vector<int> pattern = Pen.Width <= 1 ? DashPattern(Pen.Style) : std::vector<int>{};
-  Integer x = AFrom.X, y = AFrom.Y;
-  const Integer dx = std::abs(ATo.X - x), dy = -std::abs(ATo.Y - y);
-  const Integer sx = x < ATo.X ? 1 : -1, sy = y < ATo.Y ? 1 : -1;
-  Integer err = dx + dy;
-  size_t run = 0;
-  int left = pattern.empty() ? 0 : pattern[0];
-  while (x != ATo.X || y != ATo.Y) {
-    if (pattern.empty() || run % 2 == 0) PenDot(x, y, Pen);
-    if (!pattern.empty() && --left == 0) {
-      run = (run + 1) % pattern.size();
-      left = pattern[run];
-    }
-    const Integer e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
-    }
-  }
+  // A wide pen is solid: each of its points a square of the pen's width.
+  ForEachLinePixel(AFrom, ATo, Pen.Width <= 1 ? Pen.Style : psSolid, [&](Integer x, Integer y) { PenDot(x, y, Pen); });
 }
 
 void TRasterDevice::Rectangle(const TRect& R, const TPenSpec& Pen, const TBrushSpec& Brush) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "vcl/LinePixels.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -142,6 +143,43 @@ TEST(RasterDevice, PenModesCombineWithWhatIsThere) {
   EXPECT_EQ(img.Pixel(1, 0), 0u);
   d.Line({0, 0}, {4, 0}, xorPen);
   EXPECT_EQ(img.Pixel(1, 0), 0xFFFFFFu);
+}
+
+// The one line rule of every paint device: the end point left out, each pixel once, the same pixels
+// whichever way the line runs (but the end), and the dashes in the class library's layout.
+TEST(LinePixels, EveryDeviceSetsTheseForAThinLine) {
+  struct TCase {
+    TPoint From, To;
+    TPenStyle Style;
+    const char* Pixels;  // "x,y " for each pixel, in order
+  };
+  const TCase cases[] = {
+      {{0, 0}, {4, 0}, psSolid, "0,0 1,0 2,0 3,0 "},
+      {{4, 0}, {0, 0}, psSolid, "4,0 3,0 2,0 1,0 "},
+      {{0, 0}, {3, 3}, psInsideFrame, "0,0 1,1 2,2 "},
+      {{0, 0}, {1, 3}, psSolid, "0,0 0,1 1,2 "},
+      {{2, 2}, {2, 2}, psSolid, ""},
+      {{0, 0}, {8, 0}, psDot, "0,0 1,0 2,0 6,0 7,0 "},
+      {{0, 0}, {0, 8}, psDot, "0,0 0,1 0,2 0,6 0,7 "},
+  };
+  for (const TCase& c : cases) {
+    std::string seen;
+    ForEachLinePixel(c.From, c.To, c.Style,
+                     [&](Integer x, Integer y) { seen += std::to_string(x) + "," + std::to_string(y) + " "; });
+    EXPECT_EQ(seen, c.Pixels) << c.From.X << "," << c.From.Y << " to " << c.To.X << "," << c.To.Y;
+  }
+  // The dash layouts over a long run: on and off lengths, starting with the first dash.
+  const std::pair<TPenStyle, std::string> dashes[] = {
+      {psDash, std::string(18, '#') + std::string(6, '.') + std::string(18, '#') + std::string(6, '.')},
+      {psDashDot, "#########......###......#########......###......"},
+      {psDashDotDot, "#########...###...###...#########...###...###..."},
+  };
+  for (const auto& [style, expected] : dashes) {
+    std::string line(expected.size(), '.');
+    ForEachLinePixel({0, 0}, {static_cast<Integer>(expected.size()), 0}, style,
+                     [&](Integer x, Integer) { line[static_cast<size_t>(x)] = '#'; });
+    EXPECT_EQ(line, expected) << style;
+  }
 }
 
 TEST(RasterDevice, DashedPensLeaveGapsAndWidePensCoverTheirWidth) {
