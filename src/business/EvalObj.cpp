@@ -340,15 +340,8 @@ TQvEvalQRAExecutiveResult TQvQREvaluator::EvalQRAExecutive(const String& AExpres
         result.ExceptionError = r.strResult;
         break;
     }
-  } catch (const EDataProtection& e) {
-    result.ExceptionType = QvEvETDataProtection;
-    result.ExceptionError = e.Message();
-  } catch (const vcl::Exception& e) {
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = e.Message();
-  } catch (const std::exception& e) {
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = vcl::Utf8ToString(e.what());
+  } catch (...) {
+    SetEvalFailure(result);
   }
   return result;
 }
@@ -371,18 +364,8 @@ TQvEvalAmountResult TQvQREvaluator::EvalAmount(const String& AExpression) {
         result.ExceptionError = r.strResult;
         break;
     }
-  } catch (const EDataProtection& e) {
-    result = {};
-    result.ExceptionType = QvEvETDataProtection;
-    result.ExceptionError = e.Message();
-  } catch (const vcl::Exception& e) {
-    result = {};
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = e.Message();
-  } catch (const std::exception& e) {
-    result = {};
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = vcl::Utf8ToString(e.what());
+  } catch (...) {
+    SetEvalFailure(result);
   }
   return result;
 }

@@ -11,8 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
+#include "business/DataProtection.h"
+#include "core/QvError.h"
 #include "vcl/Types.h"
+#include "vcl/Utf.h"
 
 namespace business {
 
@@ -96,5 +100,35 @@ struct TQvEvalAmountResult {
   TQvEvalAmountResult ErrorMessage(vcl::String& AErrorMessage) const;
   TQvEvalAmountResult ErrorMessagePassDataProtection(vcl::String& AErrorMessage) const;
 };
+
+/// The one mapping of a failed evaluation onto its result, for every evaluator that answers with a
+/// result record instead of raising. Call it inside a catch block: it rethrows the exception being
+/// handled to tell its kind. The result is reset; then EDataProtection is a data-protection failure
+/// (QvEvETDataProtection), any other exception of the platform or of the C++ run-time a failure
+/// (QvEvETException), each with its message, and a core::QvError also leaves its code in a result
+/// that keeps one (ExceptionCode). An exception of no such kind passes on.
+template <class TResult>
+void SetEvalFailure(TResult& AResult) {
+  try {
+    throw;
+  } catch (const EDataProtection& e) {
+    AResult = {};
+    AResult.ExceptionType = QvEvETDataProtection;
+    AResult.ExceptionError = e.Message();
+  } catch (const core::QvError& e) {
+    AResult = {};
+    AResult.ExceptionType = QvEvETException;
+    AResult.ExceptionError = e.Message();
+    if constexpr (requires { AResult.ExceptionCode; }) AResult.ExceptionCode = e.ErrorCode();
+  } catch (const vcl::Exception& e) {
+    AResult = {};
+    AResult.ExceptionType = QvEvETException;
+    AResult.ExceptionError = e.Message();
+  } catch (const std::exception& e) {
+    AResult = {};
+    AResult.ExceptionType = QvEvETException;
+    AResult.ExceptionError = vcl::Utf8ToString(e.what());
+  }
+}
 
 }  // namespace business

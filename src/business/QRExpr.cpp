@@ -634,23 +634,11 @@ TQvEvalConditionResult TQREvaluator::EvalCondition(const String& ACondition) {
         result.ExceptionError = r.strResult;
         break;
     }
-  } catch (const EDataProtection& e) {
-    result = {};
-    result.ExceptionType = QvEvETDataProtection;
-    result.ExceptionError = e.Message();
   } catch (const core::QvError& e) {
     if (e.ErrorCode() == 15000 || e.ErrorCode() == 15001) throw;
-    result = {};
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = e.Message();
-  } catch (const vcl::Exception& e) {
-    result = {};
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = e.Message();
-  } catch (const std::exception& e) {
-    result = {};
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = vcl::Utf8ToString(e.what());
+    SetEvalFailure(result);
+  } catch (...) {
+    SetEvalFailure(result);
   }
   return result;
 }
@@ -687,23 +675,8 @@ TQvEvalDisplayResult TQREvaluator::EvalDisplay(const String& AExpression, const 
         result.ExceptionError = r.strResult;
         break;
     }
-  } catch (const EDataProtection& e) {
-    result = {};
-    result.ExceptionType = QvEvETDataProtection;
-    result.ExceptionError = e.Message();
-  } catch (const core::QvError& e) {
-    result = {};
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = e.Message();
-    result.ExceptionCode = e.ErrorCode();
-  } catch (const vcl::Exception& e) {
-    result = {};
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = e.Message();
-  } catch (const std::exception& e) {
-    result = {};
-    result.ExceptionType = QvEvETException;
-    result.ExceptionError = vcl::Utf8ToString(e.what());
+  } catch (...) {
+    SetEvalFailure(result);
   }
   return result;
 }
