@@ -63,7 +63,7 @@ endfunction()
 # Gives `target` (a subsystem library: lib; a test program: test; another program: prog) the
 # precompiled header of its kind.
 # A source that defines the C++ run-time's raise entry (__cxa_throw) with its exact type is compiled
-# without it: the standard headers declare that entry with another type.
+# without it, and on its own in a unity build: the standard headers declare that entry with another type.
 function(mirvane_use_pch target kind)
   if(NOT MIRVANE_PCH)
     return()
@@ -75,7 +75,7 @@ function(mirvane_use_pch target kind)
     if(source MATCHES "\\.cpp$" AND EXISTS ${source})
       file(READ ${source} text)
       if(text MATCHES "__cxa_throw *\\(void")
-        set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endif()
   endforeach()

@@ -9,6 +9,24 @@ set(MIRVANE_SUBSYSTEMS "" CACHE INTERNAL "")
 
 include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
 
+# Unity builds: a library's or test program's sources are compiled in batches, each batch one
+# translation unit that includes its sources in turn, so the project's headers are parsed and their
+# inline code compiled once per batch instead of once per source. The batches are made from the
+# folder's files as globbed, so a file added later joins one without further ado. Sources in one
+# batch share a translation unit: their file-local names (anonymous namespaces, static functions,
+# macros) must not clash. -DMIRVANE_UNITY=OFF compiles every source on its own (and shows a clash as
+# a plain error of the one batch, where it is easier to read). The ThreadSanitizer programs, a few
+# files of a folder each, are compiled file by file over the unity-built libraries.
+option(MIRVANE_UNITY "Compile the sources of each library and test program in batches" ON)
+set(MIRVANE_UNITY_BATCH 16 CACHE STRING "Sources per translation unit of a unity build")
+
+# Gives `target` the unity build of this tree, if it is on.
+function(mirvane_use_unity target)
+  if(MIRVANE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MIRVANE_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(mirvane_subsystem folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   string(REPLACE "/" "_" name ${folder})
@@ -19,6 +37,7 @@ function(mirvane_subsystem folder)
     target_include_directories(mv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(mv_${name} PUBLIC ${ARG_DEPS})
     mirvane_use_pch(mv_${name} lib)
+    mirvane_use_unity(mv_${name})
   else()
     add_library(mv_${name} INTERFACE)
     target_include_directories(mv_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -38,6 +57,7 @@ function(mirvane_tests)
       # The tests find their fixtures under the source folder, whatever folder they are run from.
       target_compile_definitions(test_${name} PRIVATE MIRVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       mirvane_use_pch(test_${name} test)
+      mirvane_use_unity(test_${name})
       add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
     endif()
   endforeach()

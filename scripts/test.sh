@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Set-up, configure, build and run every test (with AddressSanitizer and UndefinedBehaviorSanitizer),
-# then the test programs that use threads again under ThreadSanitizer, in a build folder of their own.
+# then the test programs that use threads again under ThreadSanitizer, and the driver module as users
+# build it (Release) with the test programs that load it, each in a build folder of its own.
 #   scripts/test.sh            the whole run
 #   SKIP_SETUP=1 scripts/test.sh   without the package step (a machine already set up)
 #   SKIP_TSAN=1 scripts/test.sh    without the ThreadSanitizer run
+#   SKIP_RELEASE=1 scripts/test.sh without the run against the optimised module
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,4 +62,18 @@ if [ "${SKIP_TSAN:-0}" != "1" ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
   ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" -R '^tsan_'
   done_stage tsan-test
+fi
+
+# The optimised module: the module, the host program and the two test programs that load it (the
+# driver's and the project's), built as a user builds them, without sanitizers; their tests run on it.
+if [ "${SKIP_RELEASE:-0}" != "1" ]; then
+  RELEASE_DIR=${RELEASE_DIR:-build/release}
+  stage release-build
+  cmake -S . -B "$RELEASE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVANE_TESTS=ON
+  cmake --build "$RELEASE_DIR" -j "$JOBS" --target VelloncourtBank mirvane test_hbd test_project
+  done_stage release-build
+
+  stage release-test
+  ctest --test-dir "$RELEASE_DIR" --output-on-failure -j "$JOBS" -R '^(hbd|project)$'
+  done_stage release-test
 fi

@@ -26,7 +26,7 @@ IPtr<IDbSession> DbSessionOf(const IPtr<IContext>& AContext) { return AContext->
 
 /// The object id AObjId stands for: the value of the variable of that name when the context's names
 /// know it, otherwise AObjId itself.
-String ResolveObjId(const IPtr<IContext>& AContext, const String& AObjId) {
+String CommandObjId(const IPtr<IContext>& AContext, const String& AObjId) {
   const IPtr<IEnv> env = AContext->Env();
   if (!env) return AObjId;
   const vcl::Variant v = env->Apply(AObjId);
@@ -98,7 +98,7 @@ IPtr<ILoadEntityCmd> TLoadEntityCmd::New(const vcl::TGUID& APersistClassId, cons
   return NewWithFields<TLoadEntityCmd>(APersistClassId, AObjId, ACached);
 }
 IPtr<IMsg> TLoadEntityCmd::Run(const IPtr<IContext>& AContext) {
-  const String id = ResolveObjId(AContext, fObjId);
+  const String id = CommandObjId(AContext, fObjId);
   if (core::IsEmptyOID(id)) return Empty();
   const String key = qrl::QRLGuid::Pack(fPersistClassId) + id;
   // A context without a key set holds nothing for the client: the row is loaded and sent.
@@ -114,7 +114,7 @@ IPtr<IEntityExistsCmd> TEntityExistsCmd::New(const vcl::TGUID& APersistClassId, 
   return NewWithFields<TEntityExistsCmd>(APersistClassId, AObjId);
 }
 IPtr<IMsg> TEntityExistsCmd::Run(const IPtr<IContext>& AContext) {
-  const String id = ResolveObjId(AContext, fObjId);
+  const String id = CommandObjId(AContext, fObjId);
   if (core::IsEmptyOID(id)) return TValueMsg::New(false);
   return TValueMsg::New(static_cast<bool>(ExecuteLoadSQL(AContext, fPersistClassId, id)));
 }

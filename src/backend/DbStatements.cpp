@@ -20,8 +20,8 @@ using vcl::String;
 
 const char16_t* const SRowChanged = u"Záznam byl změněn jiným uživatelem";
 const char16_t* const SExtraFieldName = u"Neplatný název doplňkového pole: \"%s\"";
-const char16_t* const SNoDescriptor = u"Chybí popis perzistentní třídy %s";
-const char16_t* const SNoStatement = u"Chybí příkaz SQL %s";
+const char16_t* const SStatementNoDescriptor = u"Chybí popis perzistentní třídy %s";
+const char16_t* const SStatementNoStatement = u"Chybí příkaz SQL %s";
 const char16_t* const SNoParams = u"Chybí parametry příkazu SQL %s";
 
 /// Placeholders a statement's text is filled with.
@@ -102,7 +102,7 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
 
   const IPtr<qrl::IRc<TQvPersistSQLClassDescriptor>> descriptor = session->PersistClassDescriptor(APersistClassId);
   if (!descriptor || !descriptor->Get())
-    throw core::QvError::CreateFmt(qeDbNoStatement, SNoDescriptor, core::esSerious, {packedId});
+    throw core::QvError::CreateFmt(qeDbNoStatement, SStatementNoDescriptor, core::esSerious, {packedId});
 
   const IPtr<profiler::IQvProfiler> profiler = session->Profiler();
   if (profiler && profiler->GetEnabled()) profiler->EnterProc(packedId, AKind.Method, nullptr);
@@ -123,7 +123,7 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
                            return StatementText(AKind, *descriptor->Get(), fields ? fields->Get() : nullptr);
                          })
             .fSecond;
-    if (!command) throw core::QvError::CreateFmt(qeDbNoStatement, SNoStatement, core::esSerious, {key});
+    if (!command) throw core::QvError::CreateFmt(qeDbNoStatement, SStatementNoStatement, core::esSerious, {key});
     vcl::TScopeExit close([&] { command->Close(); });
     AWork(*command);
   }

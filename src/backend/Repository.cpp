@@ -17,7 +17,7 @@ namespace backend {
 
 namespace {
 
-const vcl::String kTop = u"\\";
+const vcl::String kRepositoryTop = u"\\";
 
 // The deepest key tree the text export follows; a storage that keeps listing sub-keys ends here.
 constexpr int kMaxExportDepth = 512;
@@ -115,7 +115,7 @@ vcl::String TQvRepository::CurrentPath() {
 void TQvRepository::SetRootKey(TQvRootKey AValue) {
   Storage().Set_RootKey(AValue);
   fCachedRoot = AValue;
-  fCachedKey = kTop;
+  fCachedKey = kRepositoryTop;
 }
 
 void TQvRepository::FollowKey(const vcl::String& AKey) {
@@ -136,13 +136,13 @@ bool TQvRepository::OpenKey(const vcl::String& Key, bool CanCreate) {
 }
 
 void TQvRepository::CloseKey() {
-  if (fCachedKey == kTop) return;
+  if (fCachedKey == kRepositoryTop) return;
   Storage().CloseKey();
-  fCachedKey = kTop;
+  fCachedKey = kRepositoryTop;
 }
 
 bool TQvRepository::CloseStorage() {
-  if (fCachedKey == kTop) return true;
+  if (fCachedKey == kRepositoryTop) return true;
   const bool result = Storage().CloseStorage();
   const vcl::String path = WithoutTrailingBackslashes(fCachedKey);
   const size_t slash = path.rfind(u'\\');
@@ -153,7 +153,7 @@ bool TQvRepository::CloseStorage() {
   } else {
     lastName = path;
   }
-  fCachedKey = lastName.empty() ? kTop : WithTrailingBackslash(parent);
+  fCachedKey = lastName.empty() ? kRepositoryTop : WithTrailingBackslash(parent);
   return result;
 }
 

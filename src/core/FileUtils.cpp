@@ -20,7 +20,7 @@ using vcl::StringView;
 namespace {
 
 constexpr vcl::Integer kMaxAttempts = 100;
-constexpr vcl::Char kDelim = os::Paths::PathDelim;
+constexpr vcl::Char kFileDelim = os::Paths::PathDelim;
 
 [[noreturn]] void RaiseAttemptsExhausted() {
   throw EQvTempFile(vcl::Format(u"Nepodařilo se vytvořit dočasný soubor:\r\n%s",
@@ -33,19 +33,19 @@ constexpr vcl::Char kDelim = os::Paths::PathDelim;
 
 // Folder part with its trailing "/" (empty when there is none) and name part of a path.
 String FolderPart(const String& path) {
-  const size_t slash = path.rfind(kDelim);
+  const size_t slash = path.rfind(kFileDelim);
   return slash == String::npos ? String() : path.substr(0, slash + 1);
 }
 
 String NamePart(const String& path) {
-  const size_t slash = path.rfind(kDelim);
+  const size_t slash = path.rfind(kFileDelim);
   return slash == String::npos ? path : path.substr(slash + 1);
 }
 
 // Position of the dot that starts the extension of the name part; npos when there is none.
 size_t ExtensionDot(const String& path) {
   const size_t dot = path.rfind(u'.');
-  const size_t slash = path.rfind(kDelim);
+  const size_t slash = path.rfind(kFileDelim);
   if (dot == String::npos || (slash != String::npos && dot < slash)) return String::npos;
   return dot;
 }
@@ -61,12 +61,12 @@ String ContainedFolder(const String& folder) {
   String result;
   size_t start = 0;
   while (start < folder.size()) {
-    size_t end = folder.find(kDelim, start);
+    size_t end = folder.find(kFileDelim, start);
     if (end == String::npos) end = folder.size();
     const StringView part = StringView(folder).substr(start, end - start);
     if (!part.empty() && part != u"." && part != u"..") {
       result += part;
-      result += kDelim;
+      result += kFileDelim;
     }
     start = end + 1;
   }
@@ -91,14 +91,14 @@ TQvTempFile::~TQvTempFile() {
     if (os::FileSys::FileExists(fullName)) CFxFile::Delete(fullName, true);
     String sub = fSubDir;
     for (;;) {
-      while (!sub.empty() && sub.back() == kDelim) sub.pop_back();
+      while (!sub.empty() && sub.back() == kFileDelim) sub.pop_back();
       if (vcl::Trim(sub).empty()) break;
       try {
         os::FileSys::RemoveDir(fBaseDir + sub);
       } catch (const vcl::EOSError&) {
         break;  // not empty, or not ours to remove
       }
-      const size_t slash = sub.rfind(kDelim);
+      const size_t slash = sub.rfind(kFileDelim);
       sub = slash == String::npos ? String() : sub.substr(0, slash);
     }
   } catch (...) {

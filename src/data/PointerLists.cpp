@@ -18,7 +18,7 @@ const String SQvInterfaceNotDeserializable = u"Interface objekt nepodporuje dese
 
 namespace {
 
-const String kItem = u"Item";
+const String kListItem = u"Item";
 const String SQvSortedInsert = u"Nelze vkládat do setříděného seznamu.";
 const String SQvDuplicateValue = u"Seznam již obsahuje hodnotu %s";
 
@@ -233,7 +233,7 @@ void TQvCustomPointerList::DoLoad(const IQvDataTreeNodePtr& AData) {
 
 void TQvCustomPointerList::DoSave(const IQvDataTreeNodePtr& AData) {
   const Integer n = Count(fItems);
-  for (Integer i = 0; i < n; ++i) SaveItem(AData->AddChild(kItem), i);
+  for (Integer i = 0; i < n; ++i) SaveItem(AData->AddChild(kListItem), i);
 }
 
 void TQvCustomPointerList::DoClear() {

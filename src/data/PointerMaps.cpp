@@ -21,8 +21,8 @@ void* FromSlot(vcl::TObject* AValue) { return reinterpret_cast<void*>(AValue); }
 
 // An entry is the object's identity, whichever of its interfaces it was given as: the same object
 // is found again through any of them.
-void* IntfToValue(const IQvInterfacePtr& AValue) { return vcl::IdentityOf(AValue.get()); }
-vcl::IInterface* ValueToIntf(void* AValue) { return static_cast<vcl::IInterface*>(AValue); }
+void* MapIntfToValue(const IQvInterfacePtr& AValue) { return vcl::IdentityOf(AValue.get()); }
+vcl::IInterface* MapValueToIntf(void* AValue) { return static_cast<vcl::IInterface*>(AValue); }
 
 IQvInterfacePtr AsIntf(const IQvSerializablePtr& AValue) { return IQvInterfacePtr(AValue); }
 IQvSerializablePtr AsSerializable(const IQvInterfacePtr& AValue) {
@@ -162,7 +162,7 @@ void TQvCustomInterfaceMap::ReleaseAll() {
   }
   fItems->Clear();
   for (void* v : values)
-    if (v) ValueToIntf(v)->Release();
+    if (v) MapValueToIntf(v)->Release();
 }
 
 void TQvCustomInterfaceMap::DoClear() {
@@ -178,7 +178,7 @@ void TQvCustomInterfaceMap::SaveItem(const IQvDataTreeNodePtr&, Integer) { throw
 
 Integer TQvCustomInterfaceMap::IntfAdd(const String& AKey, const IQvInterfacePtr& AValue) {
   bool stored = false;
-  const Integer index = AddValue(AKey, IntfToValue(AValue), stored);
+  const Integer index = AddValue(AKey, MapIntfToValue(AValue), stored);
   if (stored && AValue) AValue->AddRef();
   return index;
 }
@@ -188,7 +188,7 @@ IQvInterfacePtr TQvCustomInterfaceMap::IntfRemove(const String& AKey) {
   return i < 0 ? nullptr : IntfRemoveByIndex(i);
 }
 
-IQvInterfacePtr TQvCustomInterfaceMap::IntfGet(const String& AKey) { return IQvInterfacePtr(ValueToIntf(ValueOf(AKey))); }
+IQvInterfacePtr TQvCustomInterfaceMap::IntfGet(const String& AKey) { return IQvInterfacePtr(MapValueToIntf(ValueOf(AKey))); }
 
 void TQvCustomInterfaceMap::IntfSet(const String& AKey, const IQvInterfacePtr& AValue) {
   const Integer i = IndexOfKey(AKey);
@@ -199,18 +199,18 @@ void TQvCustomInterfaceMap::IntfSet(const String& AKey, const IQvInterfacePtr& A
 }
 
 IQvInterfacePtr TQvCustomInterfaceMap::IntfGetByIndex(Integer AIndex) {
-  return IQvInterfacePtr(ValueToIntf(ValueAt(AIndex)));
+  return IQvInterfacePtr(MapValueToIntf(ValueAt(AIndex)));
 }
 
 void TQvCustomInterfaceMap::IntfSetByIndex(Integer AIndex, const IQvInterfacePtr& AValue) {
   // Read the old value first so an index error leaves the references alone; the old one goes last.
-  const IQvInterfacePtr old = IQvInterfacePtr::Adopt(ValueToIntf(ValueAt(AIndex)));
+  const IQvInterfacePtr old = IQvInterfacePtr::Adopt(MapValueToIntf(ValueAt(AIndex)));
   if (AValue) AValue->AddRef();
-  PutValueAt(AIndex, IntfToValue(AValue));
+  PutValueAt(AIndex, MapIntfToValue(AValue));
 }
 
 IQvInterfacePtr TQvCustomInterfaceMap::IntfRemoveByIndex(Integer AIndex) {
-  return IQvInterfacePtr::Adopt(ValueToIntf(RemoveAt(AIndex)));
+  return IQvInterfacePtr::Adopt(MapValueToIntf(RemoveAt(AIndex)));
 }
 
 // ---------------------------------------------------------------------------------------------

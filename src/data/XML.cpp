@@ -16,7 +16,7 @@ namespace data {
 
 namespace {
 
-bool SameNameCI(vcl::StringView a, vcl::StringView b) noexcept { return vcl::SameText(a, b); }
+bool XmlSameNameCI(vcl::StringView a, vcl::StringView b) noexcept { return vcl::SameText(a, b); }
 
 TQvXMLDOMDocument* Impl(const vcl::IPtr<IQvXMLDOMDocument>& d) {
   auto* p = dynamic_cast<TQvXMLDOMDocument*>(d.get());
@@ -391,7 +391,7 @@ bool TQvXMLDOMDocument::FindElement(const vcl::String& AElementName, bool ARecur
   vcl::Integer count = APosition;
   TQvDOMNode* n = top->FirstChild();
   while (n) {
-    if (SameNameCI(n->NodeName(), AElementName)) --count;
+    if (XmlSameNameCI(n->NodeName(), AElementName)) --count;
     if (count == 0) {
       fNode = n;
       return true;
@@ -534,7 +534,7 @@ void TQvXMLDOMDocument::SetAttributeValue(const vcl::String& AName, const vcl::S
   if (!cur || cur->NodeType() != ELEMENT_NODE) return;
   TQvDOMNode* last = nullptr;
   for (TQvDOMNode* a = cur->FirstAttribute(); a; a = a->NextSibling())
-    if (SameNameCI(a->NodeName(), AName)) last = a;
+    if (XmlSameNameCI(a->NodeName(), AName)) last = a;
   // The value is kept as given; the writer escapes it (once).
   if (last) doc.SetText(last, AValue);
   else doc.AddAttributeNode(cur, doc.CreateNode(ATTRIBUTE_NODE, AName, AValue));

@@ -18,7 +18,7 @@ vcl::String ZStr(vcl::StringView s) {
   return vcl::String(p == vcl::StringView::npos ? s : s.substr(0, p));
 }
 
-bool SameName(vcl::StringView a, vcl::StringView b) noexcept { return vcl::SameText(a, b); }
+bool TreeSameName(vcl::StringView a, vcl::StringView b) noexcept { return vcl::SameText(a, b); }
 
 bool IsBlankText(const vcl::String& s) noexcept {
   for (char16_t c : s)
@@ -142,14 +142,14 @@ TQvXMLElement* TQvXMLTree::NewElement(const vcl::String& AName) {
 TQvXMLElement* TQvXMLTree::FindChild(const TQvXMLElement* p, vcl::StringView AName) {
   if (!p) return nullptr;
   for (TQvXMLElement* c = p->FirstChild; c; c = c->NextSibling)
-    if (SameName(c->Name, AName)) return c;
+    if (TreeSameName(c->Name, AName)) return c;
   return nullptr;
 }
 
 TQvXMLAttribute* TQvXMLTree::FindAttribute(const TQvXMLElement* e, vcl::StringView AName) {
   if (!e) return nullptr;
   for (TQvXMLAttribute* a = e->AttribsHead; a; a = a->Next)
-    if (SameName(a->Name, AName)) return a;
+    if (TreeSameName(a->Name, AName)) return a;
   return nullptr;
 }
 

@@ -16,7 +16,7 @@ constexpr const char16_t* kFullTextMarker = u"/*FULLTEXT*/";
 constexpr vcl::Integer kFullTextMarkerLength = 12;
 
 // The data-type ordinal of national text, whose literal prefix the words get.
-constexpr vcl::Integer kNationalTextType = 11;
+constexpr vcl::Integer kFullTextNationalType = 11;
 
 vcl::String Normalized(const vcl::String& AToken) {
   if (AToken == u"&&") return u"AND";
@@ -143,7 +143,7 @@ vcl::String TFulltextAutomat::Result() const {
 
 vcl::String TQvFullTextConditionOnWord::Complete(const vcl::String& AWord) {
   const vcl::String literal =
-      core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kNationalTextType) + vcl::QuotedStr(AWord);
+      core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kFullTextNationalType) + vcl::QuotedStr(AWord);
   if (fReplaceMark.empty()) return fTemplate;
   return vcl::StringReplace(fTemplate, fReplaceMark, literal, vcl::rfReplaceAll | vcl::rfIgnoreCase);
 }

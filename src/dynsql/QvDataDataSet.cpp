@@ -28,7 +28,7 @@ namespace {
 
 constexpr const char16_t* kCannotSave = u"Záznam nelze uložit.";
 
-bool InEditModes(vcl::TDataSetState AState) {
+bool DataSetInEditModes(vcl::TDataSetState AState) {
   return AState == vcl::dsEdit || AState == vcl::dsInsert || AState == vcl::dsSetKey;
 }
 
@@ -494,7 +494,7 @@ bool TQvDataDataSet::GetFieldData(const TField* AField, void* ABuffer) {
 void TQvDataDataSet::PrepareFieldData(const TField* AField, vcl::Byte* AData) {
   TQvCustomDataSet::PrepareFieldData(AField, AData);
   if (!DirectFieldReading()) return;
-  if (InEditModes(State()) && (CurrentRecord() == -1 || CurrentRecord() == ActiveRecord())) return;
+  if (DataSetInEditModes(State()) && (CurrentRecord() == -1 || CurrentRecord() == ActiveRecord())) return;
   TQvDataItem* item = ActiveItem();
   if (!item) return;
   VCL_ASSERT_MSG(!AField->IsBlob(), u"Direct reading of a blob field");
@@ -734,7 +734,7 @@ void TQvDataDataSet::RaisePostError(const std::exception_ptr& AError) {
 }
 
 void TQvDataDataSet::InternalPost() {
-  if (!InEditModes(State())) return;
+  if (!DataSetInEditModes(State())) return;
   TQvDataItem* item;
   TQvDataUpdateOperation operation;
   bool wasEOF = false;
@@ -836,7 +836,7 @@ void TQvDataDataSet::InsertRecordWithoutData() {
 }
 
 bool TQvDataDataSet::ValidateNow() {
-  VCL_ASSERT(InEditModes(State()));
+  VCL_ASSERT(DataSetInEditModes(State()));
   try {
     if (State() == vcl::dsEdit) {
       TQvDataItem* item = CurrentItem();
@@ -1074,7 +1074,7 @@ void TQvDataDataSet::DoAfterInsert() {
 
 void PostDataSetIfInEditModes(vcl::TDataSet* ADataSet, vcl::TCustomForm*, bool ANoSoftValidate) {
   VCL_ASSERT(ADataSet != nullptr);
-  if (!InEditModes(ADataSet->State())) return;
+  if (!DataSetInEditModes(ADataSet->State())) return;
   auto* data = dynamic_cast<TQvDataDataSet*>(ADataSet);
   if (!ANoSoftValidate || !data) {
     ADataSet->Post();

@@ -5,14 +5,14 @@
 namespace dynsql {
 
 namespace {
-constexpr const char16_t* kEmptyOID = u"0000000000";
+constexpr const char16_t* kRollEmptyOID = u"0000000000";
 }
 
 TQvWhispererItem::TQvWhispererItem(const vcl::String& AID, const vcl::String& AHaderCaption)
     : fIdentification(qrl::QRLGuid::CreateNewPacked()), fID(AID), fHaderCaption(AHaderCaption) {}
 
 vcl::IPtr<TQvWhispererItemAutoComplete> TQvWhispererItemAutoComplete::CreateError(const vcl::String& AHaderCaption) {
-  auto item = vcl::New<TQvWhispererItemAutoComplete>(kEmptyOID, vcl::String(), AHaderCaption);
+  auto item = vcl::New<TQvWhispererItemAutoComplete>(kRollEmptyOID, vcl::String(), AHaderCaption);
   item->MarkError();
   return item;
 }

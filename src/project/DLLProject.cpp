@@ -16,8 +16,8 @@ namespace {
 TQvDLLProjectClass gProjectClass = nullptr;
 TDLLProc gPreviousDllProc = nullptr;
 vcl::IPtr<TQvDLLProject> gLiveProject;
-std::mutex gTypesLock;
-vcl::IPtr<qrl::IQvSimpleIOC> gTypes;
+std::mutex gProjectTypesLock;
+vcl::IPtr<qrl::IQvSimpleIOC> gProjectTypes;
 
 constexpr const char16_t* kProjectExtensionsName = u"ProjectExtensions2";
 
@@ -61,23 +61,23 @@ void TQvDLLProject::RunApp(TQvDLLProjectClass AClass, TDLLProc& ADllProc) {
 vcl::IPtr<TQvDLLProject> TQvDLLProject::LiveProject() { return gLiveProject; }
 
 vcl::IPtr<qrl::IQvSimpleIOC> DLLProjectTypes() {
-  std::lock_guard guard(gTypesLock);
-  return gTypes;
+  std::lock_guard guard(gProjectTypesLock);
+  return gProjectTypes;
 }
 
 void InitializeDLLProjectUnit() {
-  std::lock_guard guard(gTypesLock);
-  if (gTypes) return;
+  std::lock_guard guard(gProjectTypesLock);
+  if (gProjectTypes) return;
   vcl::IPtr<qrl::IQvSimpleIOC> types = vcl::New<qrl::TQvSimpleIOC>();
   types->RegisterType(kProjectExtensionsName, [] {
     return vcl::IPtr<vcl::IInterface>(vcl::New<TQvProjectExtensions>().As<IQvProjectExtensions>());
   });
-  gTypes = types;
+  gProjectTypes = types;
 }
 
 void FinalizeDLLProjectUnit() {
-  std::lock_guard guard(gTypesLock);
-  gTypes = nullptr;
+  std::lock_guard guard(gProjectTypesLock);
+  gProjectTypes = nullptr;
 }
 
 // ---- TQvDLLProject ------------------------------------------------------------------------------------

@@ -17,7 +17,7 @@ vcl::String ContextOf(const vcl::IPtr<ITask>& ATask) {
   return ATask.As<IQvThreadPoolTaskInfo>()->GetContextIdentification();
 }
 
-bool IsBlank(const vcl::String& AText) {
+bool IsBlankText(const vcl::String& AText) {
   for (char16_t c : AText)
     if (c > u' ') return false;
   return true;
@@ -106,7 +106,7 @@ void TQvThreadPoolACe::ClearTasks(const vcl::String& AContextIdentification, con
                                   TQvThreadPoolTypes ATypes) {
   std::lock_guard l(fMonitor);
   if (!fThreadData) return;
-  if (IsBlank(AContextIdentification)) {
+  if (IsBlankText(AContextIdentification)) {
     for (auto& [context, data] : *fThreadData) ClearContext(data, vcl::String(), ATypes);
     return;
   }

@@ -67,13 +67,13 @@ void PaintCopyGlyph(vcl::TCanvas& c, Integer X, Integer Y) {
 
 namespace {
 
-constexpr vcl::TColor kMask = 0xFF00FF;
+constexpr vcl::TColor kBitmapMask = 0xFF00FF;
 
 void PaintTypeStrip(vcl::TBitmap& B, Integer ASize, bool AWithCopyGlyph) {
   const Integer count = AWithCopyGlyph ? kCopyGlyphIndex + 1 : kCopyGlyphIndex;
   B.SetSize(ASize * count, ASize);
   vcl::TCanvas& c = *B.Canvas();
-  c.Brush()->SetColor(kMask);
+  c.Brush()->SetColor(kBitmapMask);
   c.FillRect(vcl::TRect{0, 0, B.Width(), B.Height()});
   for (int t = core::mdError; t <= core::mdStop; ++t)
     PaintMessageTypeIcon(c, vcl::TRect{t * ASize, 0, (t + 1) * ASize, ASize}, static_cast<core::TMsgDlgType>(t));

@@ -11,7 +11,7 @@ namespace {
 enum class TSyntax { Cpp, Basic, JS };
 
 /// Brackets and unary operators nested deeper than this are refused (the translation recurses).
-constexpr int kMaxDepth = 200;
+constexpr int kMaxSyntaxDepth = 200;
 
 enum class TKind { Ident, Number, Text, Symbol, Newline, End };
 
@@ -28,9 +28,9 @@ struct TFault {
   vcl::Integer Col;
 };
 
-bool IsIdentStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsHexDigit(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool IsSyntaxIdentStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
+bool IsSyntaxDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsHexDigit(char16_t c) { return IsSyntaxDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 class TLexer {
  public:
@@ -48,12 +48,12 @@ class TLexer {
         return out;
       }
       char16_t c = fText[fPos];
-      if (IsIdentStart(c)) {
+      if (IsSyntaxIdentStart(c)) {
         size_t start = fPos;
-        while (fPos < fText.size() && (IsIdentStart(fText[fPos]) || IsDigit(fText[fPos]))) ++fPos;
+        while (fPos < fText.size() && (IsSyntaxIdentStart(fText[fPos]) || IsSyntaxDigit(fText[fPos]))) ++fPos;
         t.Kind = TKind::Ident;
         t.Text = fText.substr(start, fPos - start);
-      } else if (IsDigit(c)) {
+      } else if (IsSyntaxDigit(c)) {
         t.Kind = TKind::Number;
         t.Text = Number(t);
       } else if (c == u'"' || (c == u'\'' && fSyntax != TSyntax::Basic)) {
@@ -130,20 +130,20 @@ class TLexer {
       if (fPos == digits) Fail(u"Invalid number", AAt);
       return u"$" + fText.substr(digits, fPos - digits);
     }
-    while (fPos < fText.size() && IsDigit(fText[fPos])) ++fPos;
-    if (fPos + 1 < fText.size() && fText[fPos] == u'.' && IsDigit(fText[fPos + 1])) {
+    while (fPos < fText.size() && IsSyntaxDigit(fText[fPos])) ++fPos;
+    if (fPos + 1 < fText.size() && fText[fPos] == u'.' && IsSyntaxDigit(fText[fPos + 1])) {
       ++fPos;
-      while (fPos < fText.size() && IsDigit(fText[fPos])) ++fPos;
+      while (fPos < fText.size() && IsSyntaxDigit(fText[fPos])) ++fPos;
     }
     if (fPos < fText.size() && (fText[fPos] == u'e' || fText[fPos] == u'E')) {
       size_t e = fPos + 1;
       if (e < fText.size() && (fText[e] == u'+' || fText[e] == u'-')) ++e;
-      if (e < fText.size() && IsDigit(fText[e])) {
+      if (e < fText.size() && IsSyntaxDigit(fText[e])) {
         fPos = e;
-        while (fPos < fText.size() && IsDigit(fText[fPos])) ++fPos;
+        while (fPos < fText.size() && IsSyntaxDigit(fText[fPos])) ++fPos;
       }
     }
-    if (fPos < fText.size() && IsIdentStart(fText[fPos])) Fail(u"Invalid number", AAt);
+    if (fPos < fText.size() && IsSyntaxIdentStart(fText[fPos])) Fail(u"Invalid number", AAt);
     return fText.substr(start, fPos - start);
   }
 
@@ -332,7 +332,7 @@ class TTranslator {
 
   struct TDepth {
     explicit TDepth(TTranslator& AOwner) : t(AOwner) {
-      if (++t.fDepth > kMaxDepth) t.Fail(u"Nesting too deep");
+      if (++t.fDepth > kMaxSyntaxDepth) t.Fail(u"Nesting too deep");
     }
     ~TDepth() { --t.fDepth; }
     TTranslator& t;

@@ -18,7 +18,7 @@ bool IsIdentChar(vcl::Char AChar) {
 }
 
 namespace {
-bool IsBlank(vcl::Char C) { return C == u' ' || C == u'\t'; }
+bool IsBlankChar(vcl::Char C) { return C == u' ' || C == u'\t'; }
 bool IsDigit(vcl::Char C) { return C >= u'0' && C <= u'9'; }
 bool IsHexDigit(vcl::Char C) { return IsDigit(C) || (C >= u'A' && C <= u'F') || (C >= u'a' && C <= u'f'); }
 }  // namespace
@@ -129,8 +129,8 @@ void TSynCustomHighlighter::ScanQuoted(vcl::Char AQuote) {
 
 void TSynCustomHighlighter::ScanToken() {
   const vcl::Char c = fLine[fRun];
-  if (IsBlank(c)) {
-    while (fRun < static_cast<Integer>(fLine.size()) && IsBlank(fLine[fRun])) ++fRun;
+  if (IsBlankChar(c)) {
+    while (fRun < static_cast<Integer>(fLine.size()) && IsBlankChar(fLine[fRun])) ++fRun;
     fTokenKind = tkSpace;
   } else if (IsDigit(c)) {
     ScanNumber();

@@ -105,7 +105,7 @@ std::string AsciiLower(StringView s) {
   return r;
 }
 
-std::string IntToStr(long v) { return std::to_string(v); }
+std::string NarrowIntToStr(long v) { return std::to_string(v); }
 
 String AsciiToString(std::string_view s) { return String(s.begin(), s.end()); }
 
@@ -193,7 +193,7 @@ void IconvDecode(const std::string& name, const uint8_t* bytes, size_t count, St
 
 // The iconv name of a Windows code page.
 std::string IconvNameOf(Integer codePage) {
-  if (codePage >= 28591 && codePage <= 28599) return "ISO-8859-" + IntToStr(codePage - 28590);
+  if (codePage >= 28591 && codePage <= 28599) return "ISO-8859-" + NarrowIntToStr(codePage - 28590);
   switch (codePage) {
     case 28603: return "ISO-8859-13";
     case 28605: return "ISO-8859-15";
@@ -210,7 +210,7 @@ std::string IconvNameOf(Integer codePage) {
     case 950: return "BIG5";
     case 936: return "GBK";
     case 10000: return "MACINTOSH";
-    default: return "CP" + IntToStr(codePage);
+    default: return "CP" + NarrowIntToStr(codePage);
   }
 }
 
@@ -400,7 +400,7 @@ TMBCSEncoding::TMBCSEncoding(Integer codePage)
     if (IconvKnows(FIconvName)) return;
   }
   throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page " +
-                       AsciiToString(IntToStr(codePage)));
+                       AsciiToString(NarrowIntToStr(codePage)));
 }
 
 TMBCSEncoding::~TMBCSEncoding() = default;
@@ -417,7 +417,7 @@ String TMBCSEncoding::EncodingName() const {
     case 852: return u"852   (OEM - Latin II)";
     case 28592: return u"28592 (ISO 8859-2 Central Europe)";
     case 20127: return u"20127 (US-ASCII)";
-    default: return AsciiToString(IntToStr(FCodePage) + "  (" + FIconvName + ")");
+    default: return AsciiToString(NarrowIntToStr(FCodePage) + "  (" + FIconvName + ")");
   }
 }
 

@@ -7,7 +7,7 @@
 namespace vcl {
 
 namespace {
-bool InEditModes(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
+bool LinkInEditModes(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
 }  // namespace
 
 // ---- TDataSource
@@ -139,7 +139,7 @@ TDataSet* TDataLink::DataSet() const { return FDataSource ? FDataSource->DataSet
 
 void TDataLink::UpdateState() {
   SetActive(FDataSource && FDataSource->State() != dsInactive);
-  SetEditing(FDataSource && InEditModes(FDataSource->State()) && !FReadOnly);
+  SetEditing(FDataSource && LinkInEditModes(FDataSource->State()) && !FReadOnly);
 }
 
 void TDataLink::SetActive(bool AValue) {

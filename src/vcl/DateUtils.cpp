@@ -35,12 +35,12 @@ Int64 FloorDiv(Int64 a, Int64 b) {
 
 // A value taken apart: the day (toward zero, as the integer part) and the time of day in
 // milliseconds, which is the fraction whatever the sign of the value.
-struct Stamp {
+struct TDayStamp {
   Int64 Day;
   Int64 Time;
 };
 
-Stamp ToStamp(TDateTime value) {
+TDayStamp ToDayStamp(TDateTime value) {
   if (std::isnan(value)) value = 0;
   value = std::clamp(value, -kDayLimit, kDayLimit);
   // llrint rounds to nearest with halves to even under the default rounding mode.
@@ -48,7 +48,7 @@ Stamp ToStamp(TDateTime value) {
   return {ms / kMsPerDay, (ms < 0 ? -ms : ms) % kMsPerDay};
 }
 
-TDateTime FromStamp(Int64 day, Int64 time) {
+TDateTime FromDayStamp(Int64 day, Int64 time) {
   Int64 t = day * kMsPerDay;
   t = t >= 0 ? t + time : t - time;
   return static_cast<double>(t) / static_cast<double>(kMsPerDay);
@@ -56,13 +56,13 @@ TDateTime FromStamp(Int64 day, Int64 time) {
 
 // Milliseconds on the time line: monotone in the moment the value stands for.
 Int64 ToLinear(TDateTime value) {
-  const Stamp s = ToStamp(value);
+  const TDayStamp s = ToDayStamp(value);
   return s.Day * kMsPerDay + s.Time;
 }
 
 TDateTime FromLinear(Int64 linear) {
   const Int64 day = FloorDiv(linear, kMsPerDay);
-  return FromStamp(day, linear - day * kMsPerDay);
+  return FromDayStamp(day, linear - day * kMsPerDay);
 }
 
 // The value as a moment on a continuous line of days: the day plus the time of day.
@@ -226,23 +226,23 @@ TDateTime EncodeDateTime(Word AYear, Word AMonth, Word ADay, Word AHour, Word AM
 }
 
 void DecodeDate(TDateTime DateTime, Word& Year, Word& Month, Word& Day) {
-  DecodeDay(ToStamp(DateTime).Day, Year, Month, Day);
+  DecodeDay(ToDayStamp(DateTime).Day, Year, Month, Day);
 }
 
 bool DecodeDateFully(TDateTime DateTime, Word& Year, Word& Month, Word& Day, Word& DOW) {
-  const Int64 day = ToStamp(DateTime).Day;
+  const Int64 day = ToDayStamp(DateTime).Day;
   const bool ok = DecodeDay(day, Year, Month, Day);
   DOW = ok ? DayOfWeekOfDay(day) : 0;
   return ok;
 }
 
 void DecodeTime(TDateTime DateTime, Word& Hour, Word& Min, Word& Sec, Word& MSec) {
-  DecodeMs(ToStamp(DateTime).Time, Hour, Min, Sec, MSec);
+  DecodeMs(ToDayStamp(DateTime).Time, Hour, Min, Sec, MSec);
 }
 
 void DecodeDateTime(TDateTime AValue, Word& AYear, Word& AMonth, Word& ADay, Word& AHour,
                     Word& AMinute, Word& ASecond, Word& AMilliSecond) {
-  const Stamp s = ToStamp(AValue);
+  const TDayStamp s = ToDayStamp(AValue);
   DecodeDay(s.Day, AYear, AMonth, ADay);
   DecodeMs(s.Time, AHour, AMinute, ASecond, AMilliSecond);
 }
@@ -268,13 +268,13 @@ Word DayOf(TDateTime AValue) {
   return d;
 }
 
-Word HourOf(TDateTime AValue) { return static_cast<Word>(ToStamp(AValue).Time / 3600000); }
-Word MinuteOf(TDateTime AValue) { return static_cast<Word>(ToStamp(AValue).Time / 60000 % 60); }
-Word SecondOf(TDateTime AValue) { return static_cast<Word>(ToStamp(AValue).Time / 1000 % 60); }
-Word MilliSecondOf(TDateTime AValue) { return static_cast<Word>(ToStamp(AValue).Time % 1000); }
+Word HourOf(TDateTime AValue) { return static_cast<Word>(ToDayStamp(AValue).Time / 3600000); }
+Word MinuteOf(TDateTime AValue) { return static_cast<Word>(ToDayStamp(AValue).Time / 60000 % 60); }
+Word SecondOf(TDateTime AValue) { return static_cast<Word>(ToDayStamp(AValue).Time / 1000 % 60); }
+Word MilliSecondOf(TDateTime AValue) { return static_cast<Word>(ToDayStamp(AValue).Time % 1000); }
 
 Word WeekOfTheYear(TDateTime AValue, Word& AYear) {
-  const Int64 day = ToStamp(AValue).Day;
+  const Int64 day = ToDayStamp(AValue).Day;
   if (day < kMinDay || day > kMaxDay) {
     AYear = 0;
     return 0;
@@ -295,12 +295,12 @@ Word WeekOfTheYear(TDateTime AValue) {
 
 Word WeekOf(TDateTime AValue) { return WeekOfTheYear(AValue); }
 
-Word DayOfWeek(TDateTime DateTime) { return DayOfWeekOfDay(ToStamp(DateTime).Day); }
+Word DayOfWeek(TDateTime DateTime) { return DayOfWeekOfDay(ToDayStamp(DateTime).Day); }
 
 Word DayOfTheWeek(TDateTime AValue) { return (DayOfWeek(AValue) + 5) % 7 + 1; }
 
 Word DayOfTheYear(TDateTime AValue) {
-  const Int64 day = ToStamp(AValue).Day;
+  const Int64 day = ToDayStamp(AValue).Day;
   Word y, m, d;
   if (!DecodeDay(day, y, m, d)) return 0;
   return static_cast<Word>(day - DaysFromCivil(y, 1, 1) + 1);
@@ -312,7 +312,7 @@ TDateTime TimeOf(TDateTime AValue) { return std::fabs(AValue - std::trunc(AValue
 
 TDateTime StartOfTheDay(TDateTime AValue) { return DateOf(AValue); }
 
-TDateTime EndOfTheDay(TDateTime AValue) { return FromStamp(ToStamp(AValue).Day, kMsPerDay - 1); }
+TDateTime EndOfTheDay(TDateTime AValue) { return FromDayStamp(ToDayStamp(AValue).Day, kMsPerDay - 1); }
 
 TDateTime StartOfTheMonth(TDateTime AValue) {
   Word y, m, d;
@@ -324,7 +324,7 @@ TDateTime EndOfTheMonth(TDateTime AValue) {
   Word y, m, d;
   DecodeDate(AValue, y, m, d);
   if (y == 0) RaiseConvert(u"Invalid argument to date encode");
-  return FromStamp(DaysFromCivil(y, m, DaysInAMonth(y, m)), kMsPerDay - 1);
+  return FromDayStamp(DaysFromCivil(y, m, DaysInAMonth(y, m)), kMsPerDay - 1);
 }
 
 TDateTime StartOfTheYear(TDateTime AValue) { return EncodeDate(YearOf(AValue), 1, 1); }
@@ -332,14 +332,14 @@ TDateTime StartOfTheYear(TDateTime AValue) { return EncodeDate(YearOf(AValue), 1
 TDateTime EndOfTheYear(TDateTime AValue) {
   const Word y = YearOf(AValue);
   if (y == 0) RaiseConvert(u"Invalid argument to date encode");
-  return FromStamp(DaysFromCivil(y, 12, 31), kMsPerDay - 1);
+  return FromDayStamp(DaysFromCivil(y, 12, 31), kMsPerDay - 1);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Arithmetic
 
 TDateTime IncMonth(TDateTime DateTime, Integer NumberOfMonths) {
-  const Stamp s = ToStamp(DateTime);
+  const TDayStamp s = ToDayStamp(DateTime);
   Word y, m, d;
   if (!DecodeDay(s.Day, y, m, d)) RaiseConvert(u"Invalid argument to date encode");
   // Months counted from year 0: exact for any step, no wrap-around of the year.
@@ -517,7 +517,7 @@ bool StartsWithNoCase(StringView text, std::size_t pos, const char* ascii) {
 class DateTimeWriter {
  public:
   DateTimeWriter(TDateTime value, const TFormatSettings& fs) : FSettings(fs) {
-    const Stamp s = ToStamp(value);
+    const TDayStamp s = ToDayStamp(value);
     DecodeDay(s.Day, FYear, FMonth, FDay);
     DecodeMs(s.Time, FHour, FMin, FSec, FMSec);
     FDayOfWeek = (s.Day >= kMinDay && s.Day <= kMaxDay) ? DayOfWeekOfDay(s.Day) : 0;

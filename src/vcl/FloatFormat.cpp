@@ -269,7 +269,7 @@ String DecimalToText(const TDecimal& value, bool exact, TFloatFormat format, int
 // ---------------------------------------------------------------------------------------------
 // Pictures of FormatFloat.
 
-struct TPicture {
+struct TFloatPicture {
   int IntPlaces = 0;     // digit placeholders before the decimal point
   int FirstZero = -1;    // index of the first "0" among them
   int FracPlaces = 0;    // digit placeholders after the decimal point
@@ -291,8 +291,8 @@ bool IsExponentMark(StringView s, size_t i) {
   return (s[i] == u'E' || s[i] == u'e') && i + 1 < s.size() && (s[i + 1] == u'+' || s[i + 1] == u'-');
 }
 
-TPicture ParsePicture(StringView s) {
-  TPicture p;
+TFloatPicture ParsePicture(StringView s) {
+  TFloatPicture p;
   bool point = false;
   for (size_t i = 0; i < s.size(); ++i) {
     const Char c = s[i];
@@ -351,7 +351,7 @@ struct TPictureDigits {
   bool Negative = false;
 };
 
-TPictureDigits PictureDigits(double value, const TPicture& p) {
+TPictureDigits PictureDigits(double value, const TFloatPicture& p) {
   TPictureDigits r;
   TDecimal d = DecimalOf(value);
   const int minInt = p.FirstZero >= 0 ? p.IntPlaces - p.FirstZero : 0;
@@ -379,7 +379,7 @@ TPictureDigits PictureDigits(double value, const TPicture& p) {
   return r;
 }
 
-String RenderPicture(StringView s, const TPicture& p, const TPictureDigits& v, bool sign,
+String RenderPicture(StringView s, const TFloatPicture& p, const TPictureDigits& v, bool sign,
                      const TFormatSettings& fs) {
   String out;
   if (sign) out += u'-';
@@ -620,7 +620,7 @@ String FormatFloat(StringView Format, Extended Value, const TFormatSettings& AFo
   int section = 0;
   if (Value < 0 && present(1)) section = 1;
   if (Value == 0 && present(2)) section = 2;
-  TPicture picture = ParsePicture(sections[section]);
+  TFloatPicture picture = ParsePicture(sections[section]);
   TPictureDigits digits = PictureDigits(Value, picture);
   if (digits.Zero && section != 2 && (present(2) || section == 1)) {
     // A value written as zero is written as zero: by the zero section, or unsigned.

@@ -31,14 +31,14 @@ struct ClassEntry {
   std::vector<TClass> Attributes;
 };
 
-struct Registry {
+struct TRttiRegistry {
   std::shared_mutex Lock;
   std::map<TClass, std::unique_ptr<ClassEntry>> Classes;
   std::map<TClass, std::unique_ptr<TTypeInfo>> ClassTypes;
 };
 
-Registry& TheRegistry() {
-  static Registry* registry = new Registry;  // lives as long as the process: looked up until the end
+TRttiRegistry& TheRegistry() {
+  static TRttiRegistry* registry = new TRttiRegistry;  // lives as long as the process: looked up until the end
   return *registry;
 }
 
@@ -75,7 +75,7 @@ bool IsStringKind(TTypeKind kind) {
 
 bool IsBooleanType(PTypeInfo type) { return type == TypeInfoBoolean(); }
 
-PPropInfo FindLocked(Registry& r, TClass cls, StringView name) {
+PPropInfo FindLocked(TRttiRegistry& r, TClass cls, StringView name) {
   for (TClass c = cls; c != nullptr; c = c->Parent) {
     auto it = r.Classes.find(c);
     if (it == r.Classes.end()) continue;
@@ -127,7 +127,7 @@ PTypeInfo TypeInfoMethod() {
 }
 
 PTypeInfo ClassTypeInfo(TClass cls) {
-  Registry& r = TheRegistry();
+  TRttiRegistry& r = TheRegistry();
   std::unique_lock<std::shared_mutex> guard(r.Lock);
   std::unique_ptr<TTypeInfo>& slot = r.ClassTypes[cls];
   if (!slot) {
@@ -151,19 +151,19 @@ void RegisterPublished(TClass cls, std::vector<TPropInfo> properties, std::vecto
   auto entry = std::make_unique<ClassEntry>();
   entry->Properties = std::move(properties);
   entry->Attributes = std::move(attributes);
-  Registry& r = TheRegistry();
+  TRttiRegistry& r = TheRegistry();
   std::unique_lock<std::shared_mutex> guard(r.Lock);
   r.Classes[cls] = std::move(entry);
 }
 
 void UnregisterPublished(TClass cls) {
-  Registry& r = TheRegistry();
+  TRttiRegistry& r = TheRegistry();
   std::unique_lock<std::shared_mutex> guard(r.Lock);
   r.Classes.erase(cls);
 }
 
 bool HasTypeInfo(TClass cls) {
-  Registry& r = TheRegistry();
+  TRttiRegistry& r = TheRegistry();
   std::shared_lock<std::shared_mutex> guard(r.Lock);
   for (TClass c = cls; c != nullptr; c = c->Parent)
     if (r.Classes.count(c) != 0) return true;
@@ -171,7 +171,7 @@ bool HasTypeInfo(TClass cls) {
 }
 
 PPropInfo GetPropInfo(TClass cls, StringView name) {
-  Registry& r = TheRegistry();
+  TRttiRegistry& r = TheRegistry();
   std::shared_lock<std::shared_mutex> guard(r.Lock);
   return FindLocked(r, cls, name);
 }
@@ -183,7 +183,7 @@ PPropInfo GetPropInfo(const TObject* instance, StringView name) {
 std::vector<PPropInfo> GetPropList(TClass cls) {
   std::vector<TClass> chain;
   for (TClass c = cls; c != nullptr; c = c->Parent) chain.insert(chain.begin(), c);
-  Registry& r = TheRegistry();
+  TRttiRegistry& r = TheRegistry();
   std::shared_lock<std::shared_mutex> guard(r.Lock);
   std::vector<PPropInfo> list;
   for (TClass c : chain) {
@@ -199,7 +199,7 @@ std::vector<PPropInfo> GetPropList(TClass cls) {
 }
 
 std::vector<TClass> GetClassAttributes(TClass cls) {
-  Registry& r = TheRegistry();
+  TRttiRegistry& r = TheRegistry();
   std::shared_lock<std::shared_mutex> guard(r.Lock);
   auto it = r.Classes.find(cls);
   return it == r.Classes.end() ? std::vector<TClass>() : it->second->Attributes;

@@ -90,7 +90,7 @@ TWindow* Find(HWND h) noexcept {
   return it == w.end() ? nullptr : it->second.get();
 }
 
-Int64 Now() {
+Int64 TickNow() {
   IWindowSystem* ws = WindowSystem();
   return ws ? ws->TickCount() : 0;
 }
@@ -145,7 +145,7 @@ void ScheduleWake() {
 }
 
 void PostInput(HWND h, Cardinal msg, WPARAM w, LPARAM l) {
-  TMsg m{h, msg, w, l, static_cast<Cardinal>(Now()), S().Cursor};
+  TMsg m{h, msg, w, l, static_cast<Cardinal>(TickNow()), S().Cursor};
   S().Queue.push_back(m);
 }
 
@@ -461,7 +461,7 @@ class THost : public IWindowHost {
       return;
     }
     keys |= buttonKey[b];
-    const Cardinal now = static_cast<Cardinal>(Now());
+    const Cardinal now = static_cast<Cardinal>(TickNow());
     TClickTrack& last = s.LastClick;
     const bool dbl = last.Valid && last.Window == target && last.Button == in.Button &&
                      now - last.Time <= DoubleClickTime && std::abs(screen.X - last.Pos.X) <= SM_CXDOUBLECLK / 2 &&
@@ -576,7 +576,7 @@ LRESULT SendMessage(HWND AWindow, Cardinal AMsg, WPARAM AWParam, LPARAM ALParam)
 
 bool PostMessage(HWND AWindow, Cardinal AMsg, WPARAM AWParam, LPARAM ALParam) {
   if (!Find(AWindow)) return false;
-  S().Queue.push_back({AWindow, AMsg, AWParam, ALParam, static_cast<Cardinal>(Now()), S().Cursor});
+  S().Queue.push_back({AWindow, AMsg, AWParam, ALParam, static_cast<Cardinal>(TickNow()), S().Cursor});
   if (IWindowSystem* ws = WindowSystem()) ws->WakeAfter(0);
   return true;
 }
@@ -588,7 +588,7 @@ bool PeekMessage(TMsg& AMsg, bool ARemove) {
     if (ARemove) s.Queue.pop_front();
     return true;
   }
-  const Int64 now = Now();
+  const Int64 now = TickNow();
   for (size_t i = 0; i < s.Timers.size(); ++i) {
     TTimer& t = s.Timers[i];
     if (t.Due > now) continue;
@@ -980,7 +980,7 @@ Cardinal SetTimer(HWND AWindow, Cardinal AId, Cardinal AElapse) {
   auto it = std::find_if(s.Timers.begin(), s.Timers.end(), [&](const TTimer& t) { return t.Window == AWindow && t.Id == AId; });
   if (it == s.Timers.end()) it = s.Timers.insert(s.Timers.end(), TTimer{AWindow, AId, 0, 0, {}});
   it->Elapse = AElapse;
-  it->Due = Now() + AElapse;
+  it->Due = TickNow() + AElapse;
   ScheduleWake();
   return AId;
 }
@@ -992,7 +992,7 @@ bool KillTimer(HWND AWindow, Cardinal AId) {
 Cardinal SetTimerProc(Cardinal AElapse, std::function<void()> AProc) {
   TState& s = S();
   const Cardinal id = s.NextProcTimer++;
-  s.Timers.push_back({0, id, std::max<Cardinal>(AElapse, 1), Now() + std::max<Cardinal>(AElapse, 1), std::move(AProc)});
+  s.Timers.push_back({0, id, std::max<Cardinal>(AElapse, 1), TickNow() + std::max<Cardinal>(AElapse, 1), std::move(AProc)});
   ScheduleWake();
   return id;
 }
@@ -1006,7 +1006,7 @@ Int64 NextTimerDue() {
   if (s.Timers.empty()) return -1;
   Int64 due = s.Timers.front().Due;
   for (const TTimer& t : s.Timers) due = std::min(due, t.Due);
-  return std::max<Int64>(0, due - Now());
+  return std::max<Int64>(0, due - TickNow());
 }
 
 Integer SetScrollInfo(HWND AWindow, Integer ABar, const TScrollInfo& AInfo, bool ARedraw) {

@@ -36,7 +36,7 @@ vcl::TBytes Save(B& ABuffer, bool AWithStructure) {
 }
 
 template <class B>
-void Load(B& ABuffer, const vcl::TBytes& AWire) {
+void LoadWire(B& ABuffer, const vcl::TBytes& AWire) {
   Unframe(AWire, [&](IQvTCPReader& r) {
     ABuffer.NetLoad(r);
     return 0;
@@ -211,7 +211,7 @@ TEST(RowBufferWire, SingleRowWithStructureRoundTrips) {
                                a.Structure().GetStructureCheckSum() + u" | I:56 | X:56 | B:1 | I:3 | X:3 | I:0");
 
   TQvRowBuffer b;
-  Load(b, Save(a, true));
+  LoadWire(b, Save(a, true));
   EXPECT_EQ(b.Structure().GetStructureCheckSum(), a.Structure().GetStructureCheckSum());
   EXPECT_EQ(b.GetIntData(0), 42);
   EXPECT_TRUE(b.GetStrDataN(1).IsNothing());
@@ -219,7 +219,7 @@ TEST(RowBufferWire, SingleRowWithStructureRoundTrips) {
   EXPECT_EQ(b.GetMemoData(3), u"");
   // Now that b took the identifier over, a row without structure loads as well.
   a.SetIntData(0, 43);
-  Load(b, Save(a, false));
+  LoadWire(b, Save(a, false));
   EXPECT_EQ(b.GetIntData(0), 43);
   EXPECT_EQ(b.GetBlobData(2), vcl::TBytes(bytes, bytes + 3));
 }
@@ -229,15 +229,15 @@ TEST(RowBufferWire, LoadFailures) {
   Define(a, {{u"ID", core::dtInteger, 0}});
   Define(alike, {{u"ID", core::dtInteger, 0}});
   a.SetIntData(0, 1);
-  EXPECT_EQ(CodeOf([&] { Load(alike, Save(a, false)); }), qeRowStructure);
+  EXPECT_EQ(CodeOf([&] { LoadWire(alike, Save(a, false)); }), qeRowStructure);
   TQvMultiRowsBuffer multi;
-  EXPECT_EQ(CodeOf([&] { Load(multi, Save(a, true)); }), qeRowDataVersion);
+  EXPECT_EQ(CodeOf([&] { LoadWire(multi, Save(a, true)); }), qeRowDataVersion);
   // A buffer without fields writes version, flag and identifier only; loading it cannot size a row.
   auto rec = vcl::New<TRecordingWriter>();
   empty.NetSave(*rec);
   EXPECT_EQ(rec->Joined(), u"I:0 | B:0 | S:");
   TQvRowBuffer fresh;
-  EXPECT_THROW(Load(fresh, Save(empty, false)), vcl::EAssertionFailed);
+  EXPECT_THROW(LoadWire(fresh, Save(empty, false)), vcl::EAssertionFailed);
 }
 
 /// Hand-built wire data for a single-row buffer with structure.
@@ -287,11 +287,11 @@ TEST(RowBufferWire, MalformedInputIsRefused) {
   };
   for (const auto& c : cases) {
     TQvRowBuffer b;
-    EXPECT_THROW(Load(b, Handmade(c.structure, c.row)), ETCPError) << c.what;
+    EXPECT_THROW(LoadWire(b, Handmade(c.structure, c.row)), ETCPError) << c.what;
   }
   // A blob flag that disagrees with the structure is refused too.
   TQvRowBuffer b;
-  EXPECT_THROW(Load(b, Handmade([&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 13, 13, 0); w.WriteInteger(13); },
+  EXPECT_THROW(LoadWire(b, Handmade([&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 13, 13, 0); w.WriteInteger(13); },
                                 [](IQvTCPWriter& w) { uint8_t r[13] = {}; w.WriteInteger(13); w.WriteBinary(r, 13); w.WriteBoolean(false); })),
                vcl::EAssertionFailed);
 }
@@ -302,7 +302,7 @@ TEST(RowBufferWire, StaleReferencesFromTheWireAreIgnored) {
   uint8_t rec[13];
   std::memset(rec, 0xAB, sizeof rec);
   rec[12] = 'N';
-  Load(b, Handmade([](IQvTCPWriter& w) {
+  LoadWire(b, Handmade([](IQvTCPWriter& w) {
          w.WriteInteger(1);
          w.WriteString(u"B");
          w.WriteInteger(13);
@@ -326,7 +326,7 @@ TEST(MultiRowsBuffer, RowsGrowWalkAndTravel) {
   EXPECT_EQ(a.RowCount(), 250);
   EXPECT_EQ(a.AvailableRows(), 400);
   TQvMultiRowsBuffer b;
-  Load(b, Save(a, true));
+  LoadWire(b, Save(a, true));
   ASSERT_EQ(b.RowCount(), 250);
   int sum = 0;
   b.Each([&](TQvMultiRowsBuffer& r, vcl::Integer i) {
@@ -348,7 +348,7 @@ TEST(MultiRowsBuffer, RowsGrowWalkAndTravel) {
   auto rec = vcl::New<TRecordingWriter>();
   none.NetSave(*rec);
   EXPECT_EQ(rec->Joined(), u"I:1 | B:0 | S:" + none.Structure().GetStructureCheckSum() + u" | I:0");
-  Load(b, Save(none, true));
+  LoadWire(b, Save(none, true));
   EXPECT_EQ(b.RowCount(), 0);
   b.NewRow();
   b.SetIntData(0, 9);
@@ -374,7 +374,7 @@ TEST(MultiRowsBuffer, RowCountBeyondTheMessageIsRefused) {
     w.WriteInteger(100000000);
   });
   TQvMultiRowsBuffer b;
-  EXPECT_THROW(Load(b, wire), ETCPError);
+  EXPECT_THROW(LoadWire(b, wire), ETCPError);
 }
 
 }  // namespace

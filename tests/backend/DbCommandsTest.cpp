@@ -28,8 +28,8 @@ using test::WireOfMsg;
 using vcl::IPtr;
 using vcl::String;
 
-const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
-const String kPacked = qrl::QRLGuid::Pack(kClass);
+const vcl::TGUID kDbCommandsClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+const String kDbCommandsPacked = qrl::QRLGuid::Pack(kDbCommandsClass);
 const String kGuidText = u"{01234567-89AB-CDEF-0123-456789ABCDEF}";
 
 /// A row of the given fields, as a load finds it.
@@ -102,7 +102,7 @@ struct TWireCase {
 
 TEST_F(DbCommands, EachCommandTravelsAsItsClassNameAndItsFieldsAndReadsBack) {
   const auto action = [] {
-    TActionItem a = TActionItem::Create(kClass, 12, true);
+    TActionItem a = TActionItem::Create(kDbCommandsClass, 12, true);
     a.WithParams([](TQvInputRowBuffer& p) { p.NewIntData(u"N", 7); });
     return a;
   };
@@ -115,28 +115,28 @@ TEST_F(DbCommands, EachCommandTravelsAsItsClassNameAndItsFieldsAndReadsBack) {
        u"S:TStartTransactionCmd | I:4"},
       {"commit", [] { return TCommitTransactionCmd::New(); }, u"S:TCommitTransactionCmd"},
       {"rollback", [] { return TRollbackTransactionCmd::New(); }, u"S:TRollbackTransactionCmd"},
-      {"load", [] { return TLoadEntityCmd::New(kClass, u"0000000042", true); },
+      {"load", [] { return TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true); },
        u"S:TLoadEntityCmd | G:{01234567-89AB-CDEF-0123-456789ABCDEF} | S:0000000042 | B:1"},
-      {"exists", [] { return TEntityExistsCmd::New(kClass, u"X.ID"); },
+      {"exists", [] { return TEntityExistsCmd::New(kDbCommandsClass, u"X.ID"); },
        u"S:TEntityExistsCmd | G:{01234567-89AB-CDEF-0123-456789ABCDEF} | S:X.ID"},
-      {"delete", [] { return TDeleteEntityCmd::New(kClass, u"0000000042", 9); },
+      {"delete", [] { return TDeleteEntityCmd::New(kDbCommandsClass, u"0000000042", 9); },
        u"S:TDeleteEntityCmd | G:{01234567-89AB-CDEF-0123-456789ABCDEF} | S:0000000042 | I:9"},
-      {"insert", [&] { return TInsertEntityCmd::New(kClass, Params()); },
+      {"insert", [&] { return TInsertEntityCmd::New(kDbCommandsClass, Params()); },
        u"S:TInsertEntityCmd | G:{01234567-89AB-CDEF-0123-456789ABCDEF} | …"},
-      {"update", [&] { return TUpdateEntityCmd::New(kClass, Params()); },
+      {"update", [&] { return TUpdateEntityCmd::New(kDbCommandsClass, Params()); },
        u"S:TUpdateEntityCmd | G:{01234567-89AB-CDEF-0123-456789ABCDEF} | …"},
-      {"count", [] { return TEntityCountCmd::New(kClass); },
+      {"count", [] { return TEntityCountCmd::New(kDbCommandsClass); },
        u"S:TEntityCountCmd | G:{01234567-89AB-CDEF-0123-456789ABCDEF}"},
       {"execute action", [&] { return TExecuteActionCmd::New(action()); }, u"S:TExecuteActionCmd | …"},
       {"next data", [&] { return TExecuteActionNextDataCmd::New(result()); }, u"S:TExecuteActionNextDataCmd | …"},
-      {"create OID", [] { return TCreateOIDCmd::New(kClass); },
+      {"create OID", [] { return TCreateOIDCmd::New(kDbCommandsClass); },
        u"S:TCreateOIDCmd | G:{01234567-89AB-CDEF-0123-456789ABCDEF}"},
       {"DB version", [] { return TGetDBVersionCmd::New(); }, u"S:TGetDBVersionCmd"},
       {"client identifier", [] { return TSetClientIdentifierCmd::New(u"Účtárna"); },
        u"S:TSetClientIdentifierCmd | S:Účtárna"},
-      {"create database", [] { return TCreateDatabaseCmd::New(kClass); },
+      {"create database", [] { return TCreateDatabaseCmd::New(kDbCommandsClass); },
        u"S:TCreateDatabaseCmd | G:{01234567-89AB-CDEF-0123-456789ABCDEF}"},
-      {"drop database", [] { return TDropDatabaseCmd::New(kClass); },
+      {"drop database", [] { return TDropDatabaseCmd::New(kDbCommandsClass); },
        u"S:TDropDatabaseCmd | G:{01234567-89AB-CDEF-0123-456789ABCDEF}"},
       {"prepare action", [&] { return TPrepareActionCmd::New(action()); }, u"S:TPrepareActionCmd | …"},
       {"running tests", [] { return TSetRunningTestsCmd::New(true); }, u"S:TSetRunningTestsCmd | B:1"},
@@ -166,21 +166,21 @@ TEST_F(DbCommands, AccessorsAnswerTheFieldsAfterTheJourney) {
   EXPECT_EQ(start->TransactionType(), TQvTransactionType::taRepeatableReadReadOnly);
 
   IPtr<ILoadEntityCmd> load;
-  ASSERT_TRUE(vcl::Supports<ILoadEntityCmd>(RoundTripCmd(TLoadEntityCmd::New(kClass, u"0000000042", true)), load));
-  EXPECT_EQ(load->PersistClassId(), kClass);
+  ASSERT_TRUE(vcl::Supports<ILoadEntityCmd>(RoundTripCmd(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)), load));
+  EXPECT_EQ(load->PersistClassId(), kDbCommandsClass);
   EXPECT_EQ(load->ObjId(), u"0000000042");
   EXPECT_TRUE(load->Cached());
 
   IPtr<IUpdateEntityCmd> update;
-  ASSERT_TRUE(vcl::Supports<IUpdateEntityCmd>(RoundTripCmd(TUpdateEntityCmd::New(kClass, Params())), update));
+  ASSERT_TRUE(vcl::Supports<IUpdateEntityCmd>(RoundTripCmd(TUpdateEntityCmd::New(kDbCommandsClass, Params())), update));
   ASSERT_TRUE(update->Params());
   EXPECT_EQ(update->Params()->Get()->GetStrData(update->Params()->Get()->Structure().FindField(u"ID")), u"0000000042");
 
   // Only an action command passes on whether the user triggered it.
-  EXPECT_FALSE(TExecuteActionCmd::New(TActionItem::Create(kClass, 1, false))->GetTriggeredByUser());
-  EXPECT_TRUE(TExecuteActionCmd::New(TActionItem::Create(kClass, 1, true))->GetTriggeredByUser());
-  EXPECT_TRUE(TPrepareActionCmd::New(TActionItem::Create(kClass, 1, false))->GetTriggeredByUser());
-  EXPECT_TRUE(TLoadEntityCmd::New(kClass, u"", false)->GetTriggeredByUser());
+  EXPECT_FALSE(TExecuteActionCmd::New(TActionItem::Create(kDbCommandsClass, 1, false))->GetTriggeredByUser());
+  EXPECT_TRUE(TExecuteActionCmd::New(TActionItem::Create(kDbCommandsClass, 1, true))->GetTriggeredByUser());
+  EXPECT_TRUE(TPrepareActionCmd::New(TActionItem::Create(kDbCommandsClass, 1, false))->GetTriggeredByUser());
+  EXPECT_TRUE(TLoadEntityCmd::New(kDbCommandsClass, u"", false)->GetTriggeredByUser());
 }
 
 TEST_F(DbCommands, BadWireIsRefusedInsteadOfTakenIn) {
@@ -191,7 +191,7 @@ TEST_F(DbCommands, BadWireIsRefusedInsteadOfTakenIn) {
   });
   EXPECT_THROW(test::Unframe(bad, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::Exception);
   // Commands and messages without their row buffers cannot be written.
-  EXPECT_THROW(WireOfCmd(TInsertEntityCmd::New(kClass, nullptr)), TError);
+  EXPECT_THROW(WireOfCmd(TInsertEntityCmd::New(kDbCommandsClass, nullptr)), TError);
   EXPECT_THROW(WireOfMsg(TLoadEntityMsg::New(nullptr, u"K")), TError);
   EXPECT_THROW(WireOfMsg(TExecuteActionMsg::New(TActionResult::Empty())), TError);
   EXPECT_THROW(WireOfCmd(TExecuteActionCmd::New(TActionItem{})), TError);
@@ -202,9 +202,9 @@ TEST_F(DbCommands, BadWireIsRefusedInsteadOfTakenIn) {
 TEST_F(DbCommands, ALoadOfAnEmptyObjectIdAnswersEmptyAndRunsNoStatement) {
   for (const char16_t* id : {u"0000000000", u"", u"000000042", u"          ", u"00000000042"}) {
     SCOPED_TRACE(vcl::StringToUtf8(id));
-    EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TLoadEntityCmd::New(kClass, id, true)->Run(fContext)));
+    EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TLoadEntityCmd::New(kDbCommandsClass, id, true)->Run(fContext)));
     IPtr<IValueMsg> exists;
-    ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kClass, id)->Run(fContext), exists));
+    ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kDbCommandsClass, id)->Run(fContext), exists));
     EXPECT_FALSE(exists->Value().AsBoolean());
   }
   EXPECT_TRUE(fLog->empty());
@@ -212,54 +212,54 @@ TEST_F(DbCommands, ALoadOfAnEmptyObjectIdAnswersEmptyAndRunsNoStatement) {
 
 TEST_F(DbCommands, ACachedLoadAddsTheKeyAndTheNextLoadAnswersCached) {
   fSession->Prepare = [](TSQLCommandDouble& c) { c.OnLoad = [](TQvRowBuffer&) {}; };
-  const String key = kPacked + u"0000000042";
+  const String key = kDbCommandsPacked + u"0000000042";
 
   IPtr<ILoadEntityMsg> loaded;
-  ASSERT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"0000000042", true)->Run(fContext), loaded));
+  ASSERT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(fContext), loaded));
   EXPECT_EQ(loaded->Key(), key);
   EXPECT_TRUE(loaded->Row());
   EXPECT_TRUE(fContext->Cache()->Contains(key));
   TakeLog();
 
   IPtr<ICachedMsg> cached;
-  ASSERT_TRUE(vcl::Supports<ICachedMsg>(TLoadEntityCmd::New(kClass, u"0000000042", true)->Run(fContext), cached));
+  ASSERT_TRUE(vcl::Supports<ICachedMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(fContext), cached));
   EXPECT_EQ(cached->Key(), key);
   EXPECT_TRUE(fLog->empty());  // no statement
 
   // Without Cached the set is neither asked nor changed.
-  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"0000000042", false)->Run(fContext)));
-  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"0000000043", false)->Run(fContext)));
-  EXPECT_FALSE(fContext->Cache()->Contains(kPacked + u"0000000043"));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", false)->Run(fContext)));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000043", false)->Run(fContext)));
+  EXPECT_FALSE(fContext->Cache()->Contains(kDbCommandsPacked + u"0000000043"));
 
   // A context without a key set: every cached load reads and answers the row.
   auto bare = vcl::New<TDbContextDouble>(fSession, New::Empty());
   bare->fCache = nullptr;
-  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"0000000042", true)->Run(bare)));
-  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"0000000042", true)->Run(bare)));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(bare)));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(bare)));
 }
 
 TEST_F(DbCommands, AnObjectIdNamingAVariableLoadsTheIdTheVariableHolds) {
   fSession->Prepare = [](TSQLCommandDouble& c) { c.OnLoad = [](TQvRowBuffer&) {}; };
   IPtr<ILoadEntityMsg> loaded;
-  ASSERT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kClass, u"Link.ID", true)->Run(fContext), loaded));
-  EXPECT_EQ(loaded->Key(), kPacked + u"0000000077");
+  ASSERT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"Link.ID", true)->Run(fContext), loaded));
+  EXPECT_EQ(loaded->Key(), kDbCommandsPacked + u"0000000077");
   EXPECT_NE(std::find(fLog->begin(), fLog->end(), String(u"Load 0000000077")), fLog->end());
-  EXPECT_TRUE(fContext->Cache()->Contains(kPacked + u"0000000077"));
+  EXPECT_TRUE(fContext->Cache()->Contains(kDbCommandsPacked + u"0000000077"));
 }
 
 TEST_F(DbCommands, AMissingObjectLoadsAsEmptyAndDoesNotExist) {
   fSession->Prepare = [](TSQLCommandDouble& c) { c.LoadAnswer = false; };
-  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TLoadEntityCmd::New(kClass, u"0000000042", true)->Run(fContext)));
-  EXPECT_FALSE(fContext->Cache()->Contains(kPacked + u"0000000042"));
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(fContext)));
+  EXPECT_FALSE(fContext->Cache()->Contains(kDbCommandsPacked + u"0000000042"));
   IPtr<IValueMsg> exists;
-  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kClass, u"0000000042")->Run(fContext), exists));
+  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kDbCommandsClass, u"0000000042")->Run(fContext), exists));
   EXPECT_FALSE(exists->Value().AsBoolean());
   // Exists runs the load statement of the class, and no transaction.
-  EXPECT_NE(std::find(fLog->begin(), fLog->end(), u"SQLCommand Load" + kPacked), fLog->end());
+  EXPECT_NE(std::find(fLog->begin(), fLog->end(), u"SQLCommand Load" + kDbCommandsPacked), fLog->end());
   EXPECT_TRUE(TakeConnectionLog().empty());
 
   fSession->Commands.begin()->second->LoadAnswer = true;
-  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kClass, u"Link.ID")->Run(fContext), exists));
+  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kDbCommandsClass, u"Link.ID")->Run(fContext), exists));
   EXPECT_TRUE(exists->Value().AsBoolean());
 }
 
@@ -330,14 +330,14 @@ TEST_F(DbCommands, TheNamesOfAnActionResultAreTheFieldsOfItsCurrentRow) {
 
 TEST_F(DbCommands, AWritingCommandRunsInATransactionOfItsOwnWhenNoneIsOpen) {
   fSession->Prepare = [](TSQLCommandDouble& c) { c.Count = 5; };
-  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TInsertEntityCmd::New(kClass, Params())->Run(fContext)));
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TInsertEntityCmd::New(kDbCommandsClass, Params())->Run(fContext)));
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 0", u"Insert", u"Commit"}));
-  TUpdateEntityCmd::New(kClass, Params())->Run(fContext);
+  TUpdateEntityCmd::New(kDbCommandsClass, Params())->Run(fContext);
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 0", u"Save", u"Commit"}));
-  TDeleteEntityCmd::New(kClass, u"Link.ID", 2)->Run(fContext);  // the id as it stands
+  TDeleteEntityCmd::New(kDbCommandsClass, u"Link.ID", 2)->Run(fContext);  // the id as it stands
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 0", u"Delete Link.ID 2", u"Commit"}));
   IPtr<IValueMsg> count;
-  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityCountCmd::New(kClass)->Run(fContext), count));
+  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityCountCmd::New(kDbCommandsClass)->Run(fContext), count));
   EXPECT_EQ(count->Value().VarType(), vcl::varInteger);
   EXPECT_EQ(count->Value().AsInteger(), 5);
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 0", u"Count", u"Commit"}));
@@ -345,12 +345,12 @@ TEST_F(DbCommands, AWritingCommandRunsInATransactionOfItsOwnWhenNoneIsOpen) {
 
 TEST_F(DbCommands, InsideTheClientsTransactionACommandJoinsItAndLeavesItOpenOnFailure) {
   TStartTransactionCmd::New(TQvTransactionType::taSerializable)->Run(fContext);
-  TInsertEntityCmd::New(kClass, Params())->Run(fContext);
+  TInsertEntityCmd::New(kDbCommandsClass, Params())->Run(fContext);
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 4", u"Insert"}));
 
   fSession->Prepare = [](TSQLCommandDouble& c) { c.WorkAnswer = false; };
   try {
-    TUpdateEntityCmd::New(kClass, Params())->Run(fContext);
+    TUpdateEntityCmd::New(kDbCommandsClass, Params())->Run(fContext);
     ADD_FAILURE() << "no error";
   } catch (const core::QvError& e) {
     EXPECT_EQ(e.ErrorCode(), qeDbRowChanged);
@@ -365,7 +365,7 @@ TEST_F(DbCommands, InsideTheClientsTransactionACommandJoinsItAndLeavesItOpenOnFa
 TEST_F(DbCommands, AFailureInAnOwnTransactionRollsBackOnceAndPassesTheFailure) {
   fSession->Prepare = [](TSQLCommandDouble& c) { c.WorkAnswer = false; };
   try {
-    TDeleteEntityCmd::New(kClass, u"0000000042", 2)->Run(fContext);
+    TDeleteEntityCmd::New(kDbCommandsClass, u"0000000042", 2)->Run(fContext);
     ADD_FAILURE() << "no error";
   } catch (const core::QvError& e) {
     EXPECT_EQ(e.ErrorCode(), qeDbRowChanged);
@@ -403,11 +403,11 @@ TEST_F(DbCommands, ServiceCommandsHandTheirRequestToTheSessionOrItsConnection) {
       {"start", [] { return TStartTransactionCmd::New(TQvTransactionType::taBackup); }, {u"Start 5"}, nullptr},
       {"commit", [] { return TCommitTransactionCmd::New(); }, {u"Commit"}, nullptr},
       {"rollback", [] { return TRollbackTransactionCmd::New(); }, {u"Rollback"}, nullptr},
-      {"create OID", [] { return TCreateOIDCmd::New(kClass); }, {u"CreateOID " + kGuidText}, u"000000001A"},
+      {"create OID", [] { return TCreateOIDCmd::New(kDbCommandsClass); }, {u"CreateOID " + kGuidText}, u"000000001A"},
       {"DB version", [] { return TGetDBVersionCmd::New(); }, {}, u"3.14"},
       {"client identifier", [] { return TSetClientIdentifierCmd::New(u"PC-7"); }, {u"ClientIdentifier PC-7"}, nullptr},
-      {"create database", [] { return TCreateDatabaseCmd::New(kClass); }, {u"CreateDatabase " + kGuidText}, nullptr},
-      {"drop database", [] { return TDropDatabaseCmd::New(kClass); }, {u"DropDatabase " + kGuidText}, nullptr},
+      {"create database", [] { return TCreateDatabaseCmd::New(kDbCommandsClass); }, {u"CreateDatabase " + kGuidText}, nullptr},
+      {"drop database", [] { return TDropDatabaseCmd::New(kDbCommandsClass); }, {u"DropDatabase " + kGuidText}, nullptr},
       {"tests off", [] { return TSetRunningTestsCmd::New(false); }, {u"SetRunningTests false"}, nullptr},
       {"tests on", [] { return TSetRunningTestsCmd::New(true); }, {u"SetRunningTests true", u"TestsStarted"}, nullptr},
       {"test connection", [] { return TTestConnectionCmd::New(u"db=1"); }, {u"TestConnection db=1"}, u"OK"},
@@ -429,7 +429,7 @@ TEST_F(DbCommands, ServiceCommandsHandTheirRequestToTheSessionOrItsConnection) {
 // ---- action commands ----
 
 TEST_F(DbCommands, ActionCommandsAnswerWhatTheActionExecutionGivesBack) {
-  const TActionItem item = TActionItem::Create(kClass, 3, true);
+  const TActionItem item = TActionItem::Create(kDbCommandsClass, 3, true);
   SetDbActionHandlers({});
   try {
     TExecuteActionCmd::New(item)->Run(fContext);

@@ -26,7 +26,7 @@ using vcl::String;
 using core::IQvCompanyCache;
 using core::TQvParameters;
 
-const vcl::TGUID kFirmP = vcl::GuidOf("{30000000-0000-0000-0000-000000000002}");
+const vcl::TGUID kDbOpFirmP = vcl::GuidOf("{30000000-0000-0000-0000-000000000002}");
 const vcl::TGUID kConnection = vcl::GuidOf("{40000000-0000-0000-0000-000000000007}");
 
 /// A company cache whose only meaningful answer is the user id.
@@ -58,7 +58,7 @@ IPtr<qrl::IRc<TQvInputRowBuffer>> InputParams() {
 }
 
 TActionItem Action() {
-  TActionItem action = TActionItem::Create(kFirmP, 3, true);
+  TActionItem action = TActionItem::Create(kDbOpFirmP, 3, true);
   action.WithParams([](TQvInputRowBuffer& AParams) { AParams.NewIntData(u"LIMIT", 10); });
   return action;
 }
@@ -105,16 +105,16 @@ TEST_F(DbOpTest, EachOperationSendsTheCommandOfItsArguments) {
        TStartTransactionCmd::New(TQvTransactionType::taRepeatableRead)},
       {"CommitTransaction", DbOp::CommitTransaction().fCmd, TCommitTransactionCmd::New()},
       {"RollbackTransaction", DbOp::RollbackTransaction().fCmd, TRollbackTransactionCmd::New()},
-      {"EntityExists", DbOp::EntityExists(kFirmP, u"42").fCmd, TEntityExistsCmd::New(kFirmP, u"42")},
-      {"DeleteEntity", DbOp::DeleteEntity(kFirmP, u"42", 7).fCmd, TDeleteEntityCmd::New(kFirmP, u"42", 7)},
-      {"InsertEntity", DbOp::InsertEntity(kFirmP, params).fCmd, TInsertEntityCmd::New(kFirmP, params)},
-      {"UpdateEntity", DbOp::UpdateEntity(kFirmP, params).fCmd, TUpdateEntityCmd::New(kFirmP, params)},
-      {"EntityCount", DbOp::EntityCount(kFirmP).fCmd, TEntityCountCmd::New(kFirmP)},
+      {"EntityExists", DbOp::EntityExists(kDbOpFirmP, u"42").fCmd, TEntityExistsCmd::New(kDbOpFirmP, u"42")},
+      {"DeleteEntity", DbOp::DeleteEntity(kDbOpFirmP, u"42", 7).fCmd, TDeleteEntityCmd::New(kDbOpFirmP, u"42", 7)},
+      {"InsertEntity", DbOp::InsertEntity(kDbOpFirmP, params).fCmd, TInsertEntityCmd::New(kDbOpFirmP, params)},
+      {"UpdateEntity", DbOp::UpdateEntity(kDbOpFirmP, params).fCmd, TUpdateEntityCmd::New(kDbOpFirmP, params)},
+      {"EntityCount", DbOp::EntityCount(kDbOpFirmP).fCmd, TEntityCountCmd::New(kDbOpFirmP)},
       {"ExecuteAction", DbOp::ExecuteAction(action).fCmd, TExecuteActionCmd::New(action)},
       {"ExecuteVoidAction", DbOp::ExecuteVoidAction(action).fCmd, TExecuteActionCmd::New(action)},
       {"ExecuteActionNextData", DbOp::ExecuteActionNextData(held).fCmd, TExecuteActionNextDataCmd::New(held)},
       {"PrepareAction", DbOp::PrepareAction(action).fCmd, TPrepareActionCmd::New(action)},
-      {"CreateOID", DbOp::CreateOID(kFirmP).fCmd, TCreateOIDCmd::New(kFirmP)},
+      {"CreateOID", DbOp::CreateOID(kDbOpFirmP).fCmd, TCreateOIDCmd::New(kDbOpFirmP)},
       {"GetDBVersion", DbOp::GetDBVersion().fCmd, TGetDBVersionCmd::New()},
       {"SetClientIdentifier", DbOp::SetClientIdentifier(u"klient 1").fCmd, TSetClientIdentifierCmd::New(u"klient 1")},
       {"CreateDatabase", DbOp::CreateDatabase(kConnection).fCmd, TCreateDatabaseCmd::New(kConnection)},
@@ -128,28 +128,28 @@ TEST_F(DbOpTest, EachOperationSendsTheCommandOfItsArguments) {
     EXPECT_EQ(Wire(c.sent), Wire(c.expected));
   }
   // The fields go with the command as they are: the caller's buffer is shared, not copied.
-  EXPECT_EQ(DbOp::InsertEntity(kFirmP, params).fCmd.As<IInsertEntityCmd>()->Params().get(), params.get());
-  EXPECT_EQ(DbOp::UpdateEntity(kFirmP, params).fCmd.As<IUpdateEntityCmd>()->Params().get(), params.get());
+  EXPECT_EQ(DbOp::InsertEntity(kDbOpFirmP, params).fCmd.As<IInsertEntityCmd>()->Params().get(), params.get());
+  EXPECT_EQ(DbOp::UpdateEntity(kDbOpFirmP, params).fCmd.As<IUpdateEntityCmd>()->Params().get(), params.get());
 }
 
 TEST_F(DbOpTest, ValueHandlersConvertTheAnsweredVariant) {
-  EXPECT_TRUE(DbOp::EntityExists(kFirmP, u"1").fHandle(TValueMsg::New(true)));
-  EXPECT_FALSE(DbOp::EntityExists(kFirmP, u"1").fHandle(TValueMsg::New(false)));
-  EXPECT_EQ(DbOp::EntityCount(kFirmP).fHandle(TValueMsg::New(vcl::Integer{1234})), 1234);
-  EXPECT_EQ(DbOp::EntityCount(kFirmP).fHandle(TValueMsg::New(vcl::Int64{0})), 0);
-  EXPECT_EQ(DbOp::CreateOID(kFirmP).fHandle(TValueMsg::New(String(u"0000000042"))), u"0000000042");
+  EXPECT_TRUE(DbOp::EntityExists(kDbOpFirmP, u"1").fHandle(TValueMsg::New(true)));
+  EXPECT_FALSE(DbOp::EntityExists(kDbOpFirmP, u"1").fHandle(TValueMsg::New(false)));
+  EXPECT_EQ(DbOp::EntityCount(kDbOpFirmP).fHandle(TValueMsg::New(vcl::Integer{1234})), 1234);
+  EXPECT_EQ(DbOp::EntityCount(kDbOpFirmP).fHandle(TValueMsg::New(vcl::Int64{0})), 0);
+  EXPECT_EQ(DbOp::CreateOID(kDbOpFirmP).fHandle(TValueMsg::New(String(u"0000000042"))), u"0000000042");
   EXPECT_EQ(DbOp::GetDBVersion().fHandle(TValueMsg::New(String(u"4.12.1"))), u"4.12.1");
   EXPECT_EQ(DbOp::TestConnection(u"x").fHandle(TValueMsg::New(String())), u"");
   // A Null value is no Boolean and no number: the class library's conversion error.
-  EXPECT_THROW(DbOp::EntityExists(kFirmP, u"1").fHandle(TValueMsg::New(vcl::Null())), vcl::EVariantTypeCastError);
-  EXPECT_THROW(DbOp::EntityCount(kFirmP).fHandle(TValueMsg::New(vcl::Null())), vcl::EVariantTypeCastError);
+  EXPECT_THROW(DbOp::EntityExists(kDbOpFirmP, u"1").fHandle(TValueMsg::New(vcl::Null())), vcl::EVariantTypeCastError);
+  EXPECT_THROW(DbOp::EntityCount(kDbOpFirmP).fHandle(TValueMsg::New(vcl::Null())), vcl::EVariantTypeCastError);
 }
 
 TEST_F(DbOpTest, AnAnswerOfTheWrongKindIsAnInterfaceCastError) {
   const std::vector<std::pair<const char*, std::function<void(IPtr<IMsg>)>>> handlers = {
-      {"EntityExists", [](IPtr<IMsg> m) { DbOp::EntityExists(kFirmP, u"1").fHandle(m); }},
-      {"EntityCount", [](IPtr<IMsg> m) { DbOp::EntityCount(kFirmP).fHandle(m); }},
-      {"CreateOID", [](IPtr<IMsg> m) { DbOp::CreateOID(kFirmP).fHandle(m); }},
+      {"EntityExists", [](IPtr<IMsg> m) { DbOp::EntityExists(kDbOpFirmP, u"1").fHandle(m); }},
+      {"EntityCount", [](IPtr<IMsg> m) { DbOp::EntityCount(kDbOpFirmP).fHandle(m); }},
+      {"CreateOID", [](IPtr<IMsg> m) { DbOp::CreateOID(kDbOpFirmP).fHandle(m); }},
       {"GetDBVersion", [](IPtr<IMsg> m) { DbOp::GetDBVersion().fHandle(m); }},
       {"TestConnection", [](IPtr<IMsg> m) { DbOp::TestConnection(u"x").fHandle(m); }},
       {"ExecuteAction", [](IPtr<IMsg> m) { DbOp::ExecuteAction(Action()).fHandle(m); }},
@@ -165,10 +165,10 @@ TEST_F(DbOpTest, AnAnswerOfTheWrongKindIsAnInterfaceCastError) {
   // The two action messages are not interchangeable.
   EXPECT_THROW(DbOp::PrepareAction(Action()).fHandle(TExecuteActionMsg::New(ActionResult(1))), vcl::EIntfCastError);
   EXPECT_THROW(DbOp::ExecuteAction(Action()).fHandle(TPrepareActionMsg::New(ActionResult(1))), vcl::EIntfCastError);
-  EXPECT_THROW(DbOp::EntityCount(kFirmP).fHandle(TExecuteActionMsg::New(ActionResult(1))), vcl::EIntfCastError);
+  EXPECT_THROW(DbOp::EntityCount(kDbOpFirmP).fHandle(TExecuteActionMsg::New(ActionResult(1))), vcl::EIntfCastError);
   // Operations without a result take whatever comes back.
   EXPECT_NO_THROW(DbOp::CommitTransaction().fHandle(TEmptyMsg::New()));
-  EXPECT_NO_THROW(DbOp::DeleteEntity(kFirmP, u"1", 1).fHandle(TValueMsg::New(true)));
+  EXPECT_NO_THROW(DbOp::DeleteEntity(kDbOpFirmP, u"1", 1).fHandle(TValueMsg::New(true)));
 }
 
 TEST_F(DbOpTest, ActionHandlersAnswerTheMessagesResult) {
@@ -194,9 +194,9 @@ TEST_F(DbOpTest, ObjectIdIsAppendedAfterTheParameters) {
     std::function<IPtr<qrl::IRc<TQvInputRowBuffer>>(const IPtr<ICmd>&)> fields;
   };
   const Case cases[] = {
-      {"Update", [](const TQvParameters* p) { return DbOp::UpdateEntity(kFirmP, u"0000000042", p); },
+      {"Update", [](const TQvParameters* p) { return DbOp::UpdateEntity(kDbOpFirmP, u"0000000042", p); },
        [](const IPtr<ICmd>& c) { return c.As<IUpdateEntityCmd>()->Params(); }},
-      {"Insert", [](const TQvParameters* p) { return DbOp::InsertEntity(kFirmP, u"0000000042", p); },
+      {"Insert", [](const TQvParameters* p) { return DbOp::InsertEntity(kDbOpFirmP, u"0000000042", p); },
        [](const IPtr<ICmd>& c) { return c.As<IInsertEntityCmd>()->Params(); }},
   };
   for (const Case& c : cases) {
@@ -221,9 +221,9 @@ TEST_F(DbOpTest, TheParameterProcedureRunsWhileTheOperationIsBuilt) {
     ++calls;
     AParams.NewStrData(u"CODE", u"A1");
   };
-  TOp<TVoid> insert = DbOp::InsertEntity(kFirmP, fill);
+  TOp<TVoid> insert = DbOp::InsertEntity(kDbOpFirmP, fill);
   EXPECT_EQ(calls, 1);
-  TOp<TVoid> update = DbOp::UpdateEntity(kFirmP, fill);
+  TOp<TVoid> update = DbOp::UpdateEntity(kDbOpFirmP, fill);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(FieldNames(*insert.fCmd.As<IInsertEntityCmd>()->Params()->Get()), "CODE");
   EXPECT_EQ(FieldNames(*update.fCmd.As<IUpdateEntityCmd>()->Params()->Get()), "CODE");
@@ -235,20 +235,20 @@ TEST_F(DbOpTest, TheParameterProcedureRunsWhileTheOperationIsBuilt) {
     AParams.NewStrData(u"CODE", u"A1");
     throw std::runtime_error("no");
   };
-  EXPECT_THROW(DbOp::InsertEntity(kFirmP, failing), std::runtime_error);
-  EXPECT_THROW(DbOp::UpdateEntity(kFirmP, DbOp::TSetParams{}), vcl::EAssertionFailed);
+  EXPECT_THROW(DbOp::InsertEntity(kDbOpFirmP, failing), std::runtime_error);
+  EXPECT_THROW(DbOp::UpdateEntity(kDbOpFirmP, DbOp::TSetParams{}), vcl::EAssertionFailed);
 }
 
 TEST_F(DbOpTest, TheFactoryOffersTheCombinatorsAndLoadsToo) {
   TOp<TVoid> bare = DbOp::FromCmd(TNopeCmd::New());
   EXPECT_TRUE(vcl::Supports<INopeCmd>(bare.fCmd));
   TOp<TVec<vcl::Integer>> counts = DbOp::Join(TVec<TOp<vcl::Integer>>::FromArray(
-      std::vector<TOp<vcl::Integer>>{DbOp::EntityCount(kFirmP), DbOp::EntityCount(kFirmP)}));
+      std::vector<TOp<vcl::Integer>>{DbOp::EntityCount(kDbOpFirmP), DbOp::EntityCount(kDbOpFirmP)}));
   TVec<vcl::Integer> answered =
       counts.fHandle(TBatchMsg::New({TValueMsg::New(vcl::Integer{1}), TValueMsg::New(vcl::Integer{2})}));
   ASSERT_EQ(answered.Count(), 2);
   EXPECT_EQ(answered.Items(1), 2);
-  EXPECT_TRUE(vcl::Supports<ILoadEntityCmd>(DbOp::LoadEntity(kFirmP, u"1", false).fCmd));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityCmd>(DbOp::LoadEntity(kDbOpFirmP, u"1", false).fCmd));
 }
 
 TEST(GetCurrentUserID, TheCompanyCacheNamesTheUserOtherwiseTheSupervisor) {

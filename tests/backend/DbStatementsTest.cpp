@@ -23,8 +23,8 @@ using test::TSQLCommandDouble;
 using vcl::IPtr;
 using vcl::String;
 
-const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
-const String kPacked = qrl::QRLGuid::Pack(kClass);
+const vcl::TGUID kDbStatementsClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+const String kDbStatementsPacked = qrl::QRLGuid::Pack(kDbStatementsClass);
 
 class DbStatements : public ::testing::Test {
  protected:
@@ -85,13 +85,13 @@ TEST_F(DbStatements, EachRoutinePreparesItsTextWithTheExtraFieldsFilledInUnderIt
     for (const char16_t* f : c.Fields) session->AddField(f);
     IPtr<IContext> context = vcl::New<TDbContextDouble>(session, vcl::New<TEmptyEnv>());
     const String kind = c.Key;
-    if (kind == u"Load") ExecuteLoadSQL(context, kClass, u"0000000042");
-    if (kind == u"Insert") ExecuteInsertSQL(context, kClass, Params());
-    if (kind == u"Update") ExecuteUpdateSQL(context, kClass, Params());
-    if (kind == u"Delete") ExecuteDeleteSQL(context, kClass, u"0000000042", 3);
-    if (kind == u"Count") ExecuteCountSQL(context, kClass);
+    if (kind == u"Load") ExecuteLoadSQL(context, kDbStatementsClass, u"0000000042");
+    if (kind == u"Insert") ExecuteInsertSQL(context, kDbStatementsClass, Params());
+    if (kind == u"Update") ExecuteUpdateSQL(context, kDbStatementsClass, Params());
+    if (kind == u"Delete") ExecuteDeleteSQL(context, kDbStatementsClass, u"0000000042", 3);
+    if (kind == u"Count") ExecuteCountSQL(context, kDbStatementsClass);
     ASSERT_EQ(session->Commands.size(), 1u);
-    EXPECT_EQ(session->Commands.begin()->first, kind + kPacked);
+    EXPECT_EQ(session->Commands.begin()->first, kind + kDbStatementsPacked);
     EXPECT_EQ(session->Prepared, std::vector<String>{c.Text});
     EXPECT_EQ(session->ProviderFlags, std::vector<bool>{false});
   }
@@ -107,18 +107,18 @@ TEST_F(DbStatements, AnExtraFieldWhoseNameIsNoPlainSQLNameIsRefusedBeforeAnythin
     session->AddField(name);
     IPtr<IContext> context = vcl::New<TDbContextDouble>(session, vcl::New<TEmptyEnv>());
     try {
-      ExecuteLoadSQL(context, kClass, u"0000000042");
+      ExecuteLoadSQL(context, kDbStatementsClass, u"0000000042");
       ADD_FAILURE() << "no error";
     } catch (const core::QvError& e) {
       EXPECT_EQ(e.ErrorCode(), qeDbExtraFieldName);
     }
     EXPECT_TRUE(session->Commands.empty());
-    EXPECT_EQ(fLog->back(), u"Exit " + kPacked + u" Load");
+    EXPECT_EQ(fLog->back(), u"Exit " + kDbStatementsPacked + u" Load");
     fLog->clear();
   }
   fSession->AddField(u"X_$1#");
   fSession->AddField(u"_x");
-  ExecuteLoadSQL(fContext, kClass, u"0000000042");
+  ExecuteLoadSQL(fContext, kDbStatementsClass, u"0000000042");
   EXPECT_EQ(fSession->Prepared, std::vector<String>{u"SELECT ID, VER,X_$1#,_x FROM T WHERE ID=:ID"});
 }
 
@@ -127,47 +127,47 @@ TEST_F(DbStatements, AnExtraFieldWhoseNameIsNoPlainSQLNameIsRefusedBeforeAnythin
 TEST_F(DbStatements, ALoadRunsInsideTheProfilerBracketAndClosesTheStatement) {
   TQvRowBuffer* filled = nullptr;
   fSession->Prepare = [&](TSQLCommandDouble& c) { c.OnLoad = [&](TQvRowBuffer& r) { filled = &r; }; };
-  IPtr<qrl::IRc<TQvRowBuffer>> row = ExecuteLoadSQL(fContext, kClass, u"0000000042");
+  IPtr<qrl::IRc<TQvRowBuffer>> row = ExecuteLoadSQL(fContext, kDbStatementsClass, u"0000000042");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->Get(), filled);
-  ExpectLog({u"Descriptor", u"Enter " + kPacked + u" Load", u"ExtraFields", u"SQLCommand Load" + kPacked,
-             u"Load 0000000042", u"Close", u"Exit " + kPacked + u" Load"});
+  ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Load", u"ExtraFields", u"SQLCommand Load" + kDbStatementsPacked,
+             u"Load 0000000042", u"Close", u"Exit " + kDbStatementsPacked + u" Load"});
 
   // The second load reuses the prepared statement: the provider is not asked again.
-  ExecuteLoadSQL(fContext, kClass, u"0000000043");
+  ExecuteLoadSQL(fContext, kDbStatementsClass, u"0000000043");
   EXPECT_EQ(fSession->Prepared.size(), 1u);
-  ExpectLog({u"Descriptor", u"Enter " + kPacked + u" Load", u"ExtraFields", u"SQLCommand Load" + kPacked,
-             u"Load 0000000043", u"Close", u"Exit " + kPacked + u" Load"});
+  ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Load", u"ExtraFields", u"SQLCommand Load" + kDbStatementsPacked,
+             u"Load 0000000043", u"Close", u"Exit " + kDbStatementsPacked + u" Load"});
 }
 
 TEST_F(DbStatements, ALoadThatFindsNoRowAnswersNoneAndStillClosesEverything) {
   fSession->Prepare = [](TSQLCommandDouble& c) { c.LoadAnswer = false; };
-  EXPECT_FALSE(ExecuteLoadSQL(fContext, kClass, u"0000000042"));
-  ExpectLog({u"Descriptor", u"Enter " + kPacked + u" Load", u"ExtraFields", u"SQLCommand Load" + kPacked,
-             u"Load 0000000042", u"Close", u"Exit " + kPacked + u" Load"});
+  EXPECT_FALSE(ExecuteLoadSQL(fContext, kDbStatementsClass, u"0000000042"));
+  ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Load", u"ExtraFields", u"SQLCommand Load" + kDbStatementsPacked,
+             u"Load 0000000042", u"Close", u"Exit " + kDbStatementsPacked + u" Load"});
 }
 
 TEST_F(DbStatements, InsertUpdateDeleteAndCountHandTheirArgumentsToTheStatement) {
   fSession->Prepare = [](TSQLCommandDouble& c) { c.Count = 17; };
   auto params = Params();
-  ExecuteInsertSQL(fContext, kClass, params);
-  EXPECT_EQ(fSession->Commands[u"Insert" + kPacked]->BoundParams, params->Get());
-  EXPECT_EQ(fSession->Commands[u"Insert" + kPacked]->SavedParams, params->Get());
-  ExpectLog({u"Descriptor", u"Enter " + kPacked + u" Insert", u"ExtraFields", u"SQLCommand Insert" + kPacked,
-             u"Bind", u"Insert", u"Close", u"Exit " + kPacked + u" Insert"});
+  ExecuteInsertSQL(fContext, kDbStatementsClass, params);
+  EXPECT_EQ(fSession->Commands[u"Insert" + kDbStatementsPacked]->BoundParams, params->Get());
+  EXPECT_EQ(fSession->Commands[u"Insert" + kDbStatementsPacked]->SavedParams, params->Get());
+  ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Insert", u"ExtraFields", u"SQLCommand Insert" + kDbStatementsPacked,
+             u"Bind", u"Insert", u"Close", u"Exit " + kDbStatementsPacked + u" Insert"});
 
-  ExecuteUpdateSQL(fContext, kClass, params);
-  EXPECT_EQ(fSession->Commands[u"Update" + kPacked]->SavedParams, params->Get());
-  ExpectLog({u"Descriptor", u"Enter " + kPacked + u" Save", u"ExtraFields", u"SQLCommand Update" + kPacked,
-             u"Bind", u"Save", u"Close", u"Exit " + kPacked + u" Save"});
+  ExecuteUpdateSQL(fContext, kDbStatementsClass, params);
+  EXPECT_EQ(fSession->Commands[u"Update" + kDbStatementsPacked]->SavedParams, params->Get());
+  ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Save", u"ExtraFields", u"SQLCommand Update" + kDbStatementsPacked,
+             u"Bind", u"Save", u"Close", u"Exit " + kDbStatementsPacked + u" Save"});
 
-  ExecuteDeleteSQL(fContext, kClass, u"0000000042", 7);
-  ExpectLog({u"Descriptor", u"Enter " + kPacked + u" Delete", u"SQLCommand Delete" + kPacked,
-             u"Delete 0000000042 7", u"Close", u"Exit " + kPacked + u" Delete"});
+  ExecuteDeleteSQL(fContext, kDbStatementsClass, u"0000000042", 7);
+  ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Delete", u"SQLCommand Delete" + kDbStatementsPacked,
+             u"Delete 0000000042 7", u"Close", u"Exit " + kDbStatementsPacked + u" Delete"});
 
-  EXPECT_EQ(ExecuteCountSQL(fContext, kClass), 17);
-  ExpectLog({u"Descriptor", u"Enter " + kPacked + u" ObjectCount", u"SQLCommand Count" + kPacked, u"Count",
-             u"Close", u"Exit " + kPacked + u" ObjectCount"});
+  EXPECT_EQ(ExecuteCountSQL(fContext, kDbStatementsClass), 17);
+  ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" ObjectCount", u"SQLCommand Count" + kDbStatementsPacked, u"Count",
+             u"Close", u"Exit " + kDbStatementsPacked + u" ObjectCount"});
 }
 
 // ---- rows changed by another user ----
@@ -195,9 +195,9 @@ TEST_F(DbStatements, AnUpdateOrDeleteThatMatchesNoRowIsReportedAsChangedByAnothe
     IPtr<IContext> context = vcl::New<TDbContextDouble>(session, vcl::New<TEmptyEnv>());
     try {
       if (AUpdate)
-        ExecuteUpdateSQL(context, kClass, Params());
+        ExecuteUpdateSQL(context, kDbStatementsClass, Params());
       else
-        ExecuteDeleteSQL(context, kClass, u"0000000042", 3);
+        ExecuteDeleteSQL(context, kDbStatementsClass, u"0000000042", 3);
       EXPECT_FALSE(c.Raises);
     } catch (const core::QvError& e) {
       EXPECT_TRUE(c.Raises);
@@ -217,23 +217,23 @@ TEST_F(DbStatements, AnUpdateOrDeleteThatMatchesNoRowIsReportedAsChangedByAnothe
 TEST_F(DbStatements, AFailingStatementIsClosedAndTheBracketEndedAndItsErrorPassesUnchanged) {
   fSession->Prepare = [](TSQLCommandDouble& c) { c.Throws = true; };
   try {
-    ExecuteCountSQL(fContext, kClass);
+    ExecuteCountSQL(fContext, kDbStatementsClass);
     ADD_FAILURE() << "no error";
   } catch (const vcl::Exception& e) {
     EXPECT_EQ(e.Message(), u"spojení přerušeno");
   }
-  ExpectLog({u"Descriptor", u"Enter " + kPacked + u" ObjectCount", u"SQLCommand Count" + kPacked, u"Count",
-             u"Close", u"Exit " + kPacked + u" ObjectCount"});
+  ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" ObjectCount", u"SQLCommand Count" + kDbStatementsPacked, u"Count",
+             u"Close", u"Exit " + kDbStatementsPacked + u" ObjectCount"});
 }
 
 TEST_F(DbStatements, MissingPiecesOfTheSessionAreErrorsNotCrashes) {
   // No parameters: nothing is asked of the session.
-  EXPECT_THROW(ExecuteInsertSQL(fContext, kClass, nullptr), core::QvError);
-  EXPECT_THROW(ExecuteUpdateSQL(fContext, kClass, nullptr), core::QvError);
+  EXPECT_THROW(ExecuteInsertSQL(fContext, kDbStatementsClass, nullptr), core::QvError);
+  EXPECT_THROW(ExecuteUpdateSQL(fContext, kDbStatementsClass, nullptr), core::QvError);
   EXPECT_TRUE(fLog->empty());
   // No descriptor: the bracket was not opened.
   fSession->Descriptor.reset();
-  EXPECT_THROW(ExecuteCountSQL(fContext, kClass), core::QvError);
+  EXPECT_THROW(ExecuteCountSQL(fContext, kDbStatementsClass), core::QvError);
   ExpectLog({u"Descriptor"});
   // A session without the database side.
   class TPlainSession : public vcl::TInterfacedObject, public ISession {
@@ -246,7 +246,7 @@ TEST_F(DbStatements, MissingPiecesOfTheSessionAreErrorsNotCrashes) {
     IPtr<vcl::IInterface> PersistConnection() override { return nullptr; }
   };
   IPtr<IContext> plain = vcl::New<TDbContextDouble>(vcl::New<TPlainSession>(), vcl::New<TEmptyEnv>());
-  EXPECT_THROW(ExecuteLoadSQL(plain, kClass, u"0000000042"), vcl::Exception);
+  EXPECT_THROW(ExecuteLoadSQL(plain, kDbStatementsClass, u"0000000042"), vcl::Exception);
 }
 
 TEST_F(DbStatements, TheBracketOpensWhenTheProfilerIsOnAtTheStartAndClosesWhenItIsOnAtTheEnd) {
@@ -258,13 +258,13 @@ TEST_F(DbStatements, TheBracketOpensWhenTheProfilerIsOnAtTheStartAndClosesWhenIt
                         TCase{false, true, false, true}, TCase{false, false, false, false}}) {
     SCOPED_TRACE(testing::Message() << c.AtStart << c.AtEnd);
     fProfiler->Enabled = [&] { return fLog->size() <= 1 ? c.AtStart : c.AtEnd; };
-    ExecuteCountSQL(fContext, kClass);
-    EXPECT_EQ(std::count(fLog->begin(), fLog->end(), u"Enter " + kPacked + u" ObjectCount"), c.Enter ? 1 : 0);
-    EXPECT_EQ(std::count(fLog->begin(), fLog->end(), u"Exit " + kPacked + u" ObjectCount"), c.Exit ? 1 : 0);
+    ExecuteCountSQL(fContext, kDbStatementsClass);
+    EXPECT_EQ(std::count(fLog->begin(), fLog->end(), u"Enter " + kDbStatementsPacked + u" ObjectCount"), c.Enter ? 1 : 0);
+    EXPECT_EQ(std::count(fLog->begin(), fLog->end(), u"Exit " + kDbStatementsPacked + u" ObjectCount"), c.Exit ? 1 : 0);
     fLog->clear();
   }
   fSession->fProfiler = nullptr;
-  EXPECT_EQ(ExecuteCountSQL(fContext, kClass), 0);
+  EXPECT_EQ(ExecuteCountSQL(fContext, kDbStatementsClass), 0);
 }
 
 }  // namespace

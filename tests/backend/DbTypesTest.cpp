@@ -17,26 +17,26 @@ using test::Frame;
 using test::TRecordingWriter;
 using test::Unframe;
 
-const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+const vcl::TGUID kDbTypesClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 
-struct FieldDef {
+struct TFieldShape {
   const char16_t* name;
   core::TQvDataType type;
   vcl::Integer size;
 };
 
 /// Gives ABuffer's structure the fields of AFields, in order.
-void Shape(TQvCustomRowBuffer& ABuffer, std::initializer_list<FieldDef> AFields) {
+void Shape(TQvCustomRowBuffer& ABuffer, std::initializer_list<TFieldShape> AFields) {
   auto& s = ABuffer.Structure();
   s.BeginUpdate();
   s.Clear();
-  for (const FieldDef& f : AFields) s.AddNewField()->Init(f.name, f.type, f.size);
+  for (const TFieldShape& f : AFields) s.AddNewField()->Init(f.name, f.type, f.size);
   s.CalculateRecordSize();
   s.EndUpdate();
 }
 
 TEST(ActionItem, KeyByObjectIdAndCode) {
-  const vcl::String packed = qrl::QRLGuid::Pack(kClass);
+  const vcl::String packed = qrl::QRLGuid::Pack(kDbTypesClass);
   ASSERT_EQ(packed.size(), 26u);
   struct Case {
     const char* name;
@@ -51,14 +51,14 @@ TEST(ActionItem, KeyByObjectIdAndCode) {
       {"empty object id asked", qrl::CoreTypes::Maybe::Just<vcl::String>(u""), true, u"-112"},
   };
   for (const Case& c : cases) {
-    TActionItem a = TActionItem::Create(kClass, 12, false);
+    TActionItem a = TActionItem::Create(kDbTypesClass, 12, false);
     a.ObjId = c.objId;
     EXPECT_EQ(a.Key(c.useObjId), packed + c.tail) << c.name;
   }
 }
 
 TEST(ActionItem, CreateAndLazyBuffers) {
-  TActionItem a = TActionItem::Create(kClass, 3, true);
+  TActionItem a = TActionItem::Create(kDbTypesClass, 3, true);
   EXPECT_TRUE(a.Params);
   EXPECT_EQ(a.Params->Get()->Structure().GetFieldCount(), 0);
   EXPECT_FALSE(a.BatchRows);
@@ -78,7 +78,7 @@ TEST(ActionItem, CreateAndLazyBuffers) {
 }
 
 TEST(ActionItem, AppendBatchRowBuildsStructureOnce) {
-  TActionItem a = TActionItem::Create(kClass, 1, false);
+  TActionItem a = TActionItem::Create(kDbTypesClass, 1, false);
   EXPECT_FALSE(a.HasAnyBatchRow());
   core::TQvParameters p;
   p.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"Novák");
@@ -103,7 +103,7 @@ TEST(ActionItem, AppendBatchRowBuildsStructureOnce) {
 }
 
 TEST(ActionItem, WireFormInOrder) {
-  TActionItem a = TActionItem::Create(kClass, 12, true);
+  TActionItem a = TActionItem::Create(kDbTypesClass, 12, true);
   a.ObjId = qrl::CoreTypes::Maybe::Just<vcl::String>(u"OBJ");
   a.CheckOneRowAffected = true;
   a.SQL = u"select 1";
@@ -122,7 +122,7 @@ TEST(ActionItem, WireFormInOrder) {
 
 TEST(ActionItem, RoundTripWithAndWithoutBatchRows) {
   for (bool withBatch : {false, true}) {
-    TActionItem a = TActionItem::Create(kClass, 12, true);
+    TActionItem a = TActionItem::Create(kDbTypesClass, 12, true);
     a.Prepare = true;
     a.WithParams([](TQvInputRowBuffer& p) {
       p.NewStrData(u"NAME", u"Žluťoučký kůň");
@@ -144,7 +144,7 @@ TEST(ActionItem, RoundTripWithAndWithoutBatchRows) {
     b.TriggeredByUser = true;
     b.BatchRows = qrl::TRc<TQvBatchRowsBuffer>::New(new TQvBatchRowsBuffer());
     Unframe(bytes, [&](IQvTCPReader& r) { b.Deserialize(r); return 0; });
-    EXPECT_EQ(b.PersistClassId, kClass);
+    EXPECT_EQ(b.PersistClassId, kDbTypesClass);
     EXPECT_EQ(b.Code, 12);
     ASSERT_TRUE(b.Params);
     EXPECT_NE(b.Params.get(), a.Params.get());
@@ -168,11 +168,11 @@ TEST(ActionItem, RoundTripWithAndWithoutBatchRows) {
 }
 
 TEST(ActionItem, DamagedWireLeavesRecordUnchanged) {
-  TActionItem a = TActionItem::Create(kClass, 5, false);
+  TActionItem a = TActionItem::Create(kDbTypesClass, 5, false);
   a.WithParams([](TQvInputRowBuffer& p) { p.NewIntData(u"N", 1); });
   vcl::TBytes bytes = Frame([&](IQvTCPWriter& w) { a.Serialize(w); });
   const vcl::TBytes truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
-  TActionItem b = TActionItem::Create(kClass, 99, false);
+  TActionItem b = TActionItem::Create(kDbTypesClass, 99, false);
   EXPECT_THROW(Unframe(truncated, [&](IQvTCPReader& r) { b.Deserialize(r); return 0; }), vcl::Exception);
   EXPECT_EQ(b.Code, 99);
   EXPECT_EQ(b.Params->Get()->Structure().GetFieldCount(), 0);
@@ -206,7 +206,7 @@ TEST(ActionResult, RoundTripAndMismatchedRows) {
   EXPECT_EQ(back.DataSizeLimit, 1000);
 
   // Batch rows where plain rows belong: the buffer's version check passes through.
-  TActionItem a = TActionItem::Create(kClass, 1, false);
+  TActionItem a = TActionItem::Create(kDbTypesClass, 1, false);
   core::TQvParameters p;
   p.NewFromDataType(core::dtInteger, u"A")->SetAsInteger(1);
   a.AppendBatchRow(&p);
@@ -254,21 +254,21 @@ TEST(EntityValues, ObjIdReadsCurrentRow) {
 
 TEST(EntityQuery, NestedQueries) {
   const vcl::TGUID persist = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
-  vcl::IPtr<IEntityQuery> inner = vcl::New<TEntityQuery>(persist, kClass, TVec<TEntityQueryField>{});
+  vcl::IPtr<IEntityQuery> inner = vcl::New<TEntityQuery>(persist, kDbTypesClass, TVec<TEntityQueryField>{});
   vcl::IPtr<IEntityQuery> outer = vcl::New<TEntityQuery>(
-      kClass, persist, TVec<TEntityQueryField>::FromArray({TEntityQueryField::Create(u"Owner", inner)}));
-  EXPECT_EQ(outer->GetClassId(), kClass);
+      kDbTypesClass, persist, TVec<TEntityQueryField>::FromArray({TEntityQueryField::Create(u"Owner", inner)}));
+  EXPECT_EQ(outer->GetClassId(), kDbTypesClass);
   EXPECT_EQ(outer->GetPersistClassId(), persist);
   ASSERT_EQ(outer->GetFields().Count(), 1);
   EXPECT_EQ(outer->GetFields().Items(0).fName, u"Owner");
-  EXPECT_EQ(outer->GetFields().Items(0).fQuery->GetPersistClassId(), kClass);
+  EXPECT_EQ(outer->GetFields().Items(0).fQuery->GetPersistClassId(), kDbTypesClass);
 }
 
 TEST(HoldSQLCommand, StoresItsFields) {
   const THoldSQLCommand h = THoldSQLCommand::Create(
-      kClass, 4, qrl::CoreTypes::Maybe::Just<vcl::String>(u"O"),
+      kDbTypesClass, 4, qrl::CoreTypes::Maybe::Just<vcl::String>(u"O"),
       qrl::CoreTypes::Pair::New<bool, vcl::IPtr<IQvSQLCommand>>(true, nullptr));
-  EXPECT_EQ(h.PersistClassId, kClass);
+  EXPECT_EQ(h.PersistClassId, kDbTypesClass);
   EXPECT_EQ(h.Code, 4);
   EXPECT_EQ(h.ObjId.fValue, u"O");
   EXPECT_TRUE(h.SQLCommand.fFirst);

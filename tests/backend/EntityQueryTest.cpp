@@ -18,8 +18,8 @@ namespace {
 
 // The model: an invoice links to a firm (Firm), to another invoice (Parent), to a person (Owner,
 // whose class loads no linked objects) and holds plain fields; a firm links to an address.
-const vcl::TGUID kInvoice = vcl::GuidOf("{10000000-0000-0000-0000-000000000001}");
-const vcl::TGUID kFirm = vcl::GuidOf("{10000000-0000-0000-0000-000000000002}");
+const vcl::TGUID kEntityQueryInvoice = vcl::GuidOf("{10000000-0000-0000-0000-000000000001}");
+const vcl::TGUID kEntityQueryFirm = vcl::GuidOf("{10000000-0000-0000-0000-000000000002}");
 const vcl::TGUID kAddress = vcl::GuidOf("{10000000-0000-0000-0000-000000000003}");
 const vcl::TGUID kPerson = vcl::GuidOf("{10000000-0000-0000-0000-000000000004}");
 const vcl::TGUID kBare = vcl::GuidOf("{10000000-0000-0000-0000-000000000005}");  // no persistence info
@@ -62,8 +62,8 @@ class TBareDummyDouble : public business::test::TBusinessObjectDouble {
 };
 
 /// The object layer's object space with the template objects of the model's classes.
-class TObjectSpaceDouble : public business::test::TObjectSpaceDouble {
-  VCL_CLASS(TObjectSpaceDouble, business::test::TObjectSpaceDouble)
+class TEntityObjectSpaceDouble : public business::test::TObjectSpaceDouble {
+  VCL_CLASS(TEntityObjectSpaceDouble, business::test::TObjectSpaceDouble)
  public:
   void Add(const vcl::TGUID& AClsid, vcl::IPtr<IQvBusinessObject> ADummy) { Dummies[AClsid] = std::move(ADummy); }
 };
@@ -99,39 +99,39 @@ class EntityQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fManager = vcl::New<TStructureManagerDouble>();
-    fManager->Add(kInvoice, {Field(u"Firm", kLink, kFirm), Field(u"Parent", kLink, kInvoice),
+    fManager->Add(kEntityQueryInvoice, {Field(u"Firm", kLink, kEntityQueryFirm), Field(u"Parent", kLink, kEntityQueryInvoice),
                              Field(u"Owner", kLink, kPerson), Field(u"Bare", kLink, kBare),
-                             Field(u"Amount", kPlain), Field(u"Items", {fkPersistent, fkObjectCollection}, kFirm),
-                             Field(u"Draft", {fkObjectLink}, kFirm), Field(u"Ghost", kLink, kUnknown)});
-    fManager->Add(kFirm, {Field(u"Name", kPlain), Field(u"Address", kLink, kAddress)});
+                             Field(u"Amount", kPlain), Field(u"Items", {fkPersistent, fkObjectCollection}, kEntityQueryFirm),
+                             Field(u"Draft", {fkObjectLink}, kEntityQueryFirm), Field(u"Ghost", kLink, kUnknown)});
+    fManager->Add(kEntityQueryFirm, {Field(u"Name", kPlain), Field(u"Address", kLink, kAddress)});
     fManager->Add(kAddress, {Field(u"City", kPlain)});
-    fManager->Add(kPerson, {Field(u"Name", kPlain), Field(u"Firm", kLink, kFirm)});
+    fManager->Add(kPerson, {Field(u"Name", kPlain), Field(u"Firm", kLink, kEntityQueryFirm)});
     StructureManager::Register(fManager);
-    fSpace = vcl::New<TObjectSpaceDouble>();
-    for (const vcl::TGUID& c : {kInvoice, kFirm, kAddress}) fSpace->Add(c, vcl::New<TDummyDouble>(PersistOf(c), true));
+    fSpace = vcl::New<TEntityObjectSpaceDouble>();
+    for (const vcl::TGUID& c : {kEntityQueryInvoice, kEntityQueryFirm, kAddress}) fSpace->Add(c, vcl::New<TDummyDouble>(PersistOf(c), true));
     fSpace->Add(kPerson, vcl::New<TDummyDouble>(PersistOf(kPerson), false));
     fSpace->Add(kBare, vcl::New<TBareDummyDouble>());
   }
   void TearDown() override { StructureManager::Register(nullptr); }
 
   vcl::IPtr<IEntityQuery> Prepare(const std::vector<vcl::String>& APaths) {
-    return EntityQuery::Prepare(fSpace, kInvoice, APaths);
+    return EntityQuery::Prepare(fSpace, kEntityQueryInvoice, APaths);
   }
 
   TQvScopedBusinessModel fModel{business::EntityModel()};
   vcl::IPtr<TStructureManagerDouble> fManager;
-  vcl::IPtr<TObjectSpaceDouble> fSpace;
+  vcl::IPtr<TEntityObjectSpaceDouble> fSpace;
 };
 
 TEST_F(EntityQueryTest, FollowsPersistentLinksOfThePaths) {
   vcl::IPtr<IEntityQuery> q = Prepare({u"Firm.Name", u"Firm.Address.City", u"Amount"});
-  EXPECT_EQ(q->GetClassId(), kInvoice);
-  EXPECT_EQ(q->GetPersistClassId(), PersistOf(kInvoice));
+  EXPECT_EQ(q->GetClassId(), kEntityQueryInvoice);
+  EXPECT_EQ(q->GetPersistClassId(), PersistOf(kEntityQueryInvoice));
   ASSERT_EQ(q->GetFields().Count(), 1);
   const TEntityQueryField& firm = q->GetFields().Items(0);
   EXPECT_EQ(firm.fName, u"Firm");
-  EXPECT_EQ(firm.fQuery->GetClassId(), kFirm);
-  EXPECT_EQ(firm.fQuery->GetPersistClassId(), PersistOf(kFirm));
+  EXPECT_EQ(firm.fQuery->GetClassId(), kEntityQueryFirm);
+  EXPECT_EQ(firm.fQuery->GetPersistClassId(), PersistOf(kEntityQueryFirm));
   ASSERT_EQ(firm.fQuery->GetFields().Count(), 1);
   const TEntityQueryField& address = firm.fQuery->GetFields().Items(0);
   EXPECT_EQ(address.fName, u"Address");
@@ -170,8 +170,8 @@ TEST_F(EntityQueryTest, ShapeOfPreparedQueries) {
 
 TEST_F(EntityQueryTest, VectorAndArrayFormsAgree) {
   const std::vector<vcl::String> paths{u"Parent.Firm.Name", u"Firm.Address.City"};
-  vcl::IPtr<IEntityQuery> fromArray = EntityQuery::Prepare(fSpace, kInvoice, paths);
-  vcl::IPtr<IEntityQuery> fromVec = EntityQuery::Prepare(fSpace, kInvoice, TVec<vcl::String>::FromArray(paths));
+  vcl::IPtr<IEntityQuery> fromArray = EntityQuery::Prepare(fSpace, kEntityQueryInvoice, paths);
+  vcl::IPtr<IEntityQuery> fromVec = EntityQuery::Prepare(fSpace, kEntityQueryInvoice, TVec<vcl::String>::FromArray(paths));
   EXPECT_EQ(Shape(fromArray), "Firm(Address()),Parent(Firm())");
   EXPECT_EQ(Shape(fromVec), Shape(fromArray));
 }
@@ -183,9 +183,9 @@ TEST_F(EntityQueryTest, FailuresOfTheModelPassThrough) {
   // A template object without persistence information.
   EXPECT_THROW(EntityQuery::Prepare(fSpace, kBare, std::vector<vcl::String>{}), vcl::EIntfCastError);
   // An object space of another kind, and none.
-  EXPECT_THROW(EntityQuery::Prepare(vcl::New<TForeignObjectSpace>(), kInvoice, std::vector<vcl::String>{u"Firm.Name"}),
+  EXPECT_THROW(EntityQuery::Prepare(vcl::New<TForeignObjectSpace>(), kEntityQueryInvoice, std::vector<vcl::String>{u"Firm.Name"}),
                vcl::EIntfCastError);
-  EXPECT_THROW(EntityQuery::Prepare(nullptr, kInvoice, std::vector<vcl::String>{}), vcl::EAssertionFailed);
+  EXPECT_THROW(EntityQuery::Prepare(nullptr, kEntityQueryInvoice, std::vector<vcl::String>{}), vcl::EAssertionFailed);
 }
 
 TEST_F(EntityQueryTest, WithoutStructuresOnlyLinksFail) {
@@ -230,12 +230,12 @@ TEST_F(EntityQueryTest, FieldLinksAreThePersistentObjectLinks) {
 
 TEST(EntityQuery, NewKeepsItsPartsInOrder) {
   vcl::IPtr<IEntityQuery> address = EntityQuery::New(kAddress, PersistOf(kAddress), {});
-  vcl::IPtr<IEntityQuery> firm = EntityQuery::New(kFirm, PersistOf(kFirm), {});
+  vcl::IPtr<IEntityQuery> firm = EntityQuery::New(kEntityQueryFirm, PersistOf(kEntityQueryFirm), {});
   std::vector<TEntityQueryField> fields{EntityQuery::NewField(u"Firm", firm), EntityQuery::NewField(u"Home", address)};
-  vcl::IPtr<IEntityQuery> q = EntityQuery::New(kInvoice, PersistOf(kInvoice), fields);
+  vcl::IPtr<IEntityQuery> q = EntityQuery::New(kEntityQueryInvoice, PersistOf(kEntityQueryInvoice), fields);
   fields.clear();  // the query holds its own copy
-  EXPECT_EQ(q->GetClassId(), kInvoice);
-  EXPECT_EQ(q->GetPersistClassId(), PersistOf(kInvoice));
+  EXPECT_EQ(q->GetClassId(), kEntityQueryInvoice);
+  EXPECT_EQ(q->GetPersistClassId(), PersistOf(kEntityQueryInvoice));
   ASSERT_EQ(q->GetFields().Count(), 2);
   EXPECT_EQ(q->GetFields().Items(0).fName, u"Firm");
   EXPECT_EQ(q->GetFields().Items(0).fQuery, firm);

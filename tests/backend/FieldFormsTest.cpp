@@ -25,7 +25,7 @@ namespace {
 using vcl::IPtr;
 using vcl::String;
 
-const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+const vcl::TGUID kFieldFormsClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 const vcl::TGUID kOther = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
 
 std::string Hex(const vcl::TBytes& ABytes) {
@@ -69,7 +69,7 @@ IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> Rows() {
 }
 
 TActionItem Action(bool AWithBatch) {
-  TActionItem a = TActionItem::Create(kClass, 12, true);
+  TActionItem a = TActionItem::Create(kFieldFormsClass, 12, true);
   a.WithParams([](TQvInputRowBuffer& p) { p.NewStrData(u"NAME", u"Žluťoučký kůň"); });
   a.ObjId = TMaybe<String>::Create(false, u"0000000007");
   a.CheckOneRowAffected = true;
@@ -167,16 +167,16 @@ const WireRow kWireRows[] = {
     {"TRollbackTransactionCmd", [] { return IPtr<ICmd>(TRollbackTransactionCmd::New()); }, nullptr,
      "350000004d7317000000540052006f006c006c006200610063006b005400720061006e00730061006300740069006f00"
      "6e0043006d00640045"},
-    {"TLoadEntityCmd", [] { return IPtr<ICmd>(TLoadEntityCmd::New(kClass, u"0000000042", true)); }, nullptr,
+    {"TLoadEntityCmd", [] { return IPtr<ICmd>(TLoadEntityCmd::New(kFieldFormsClass, u"0000000042", true)); }, nullptr,
      "4f0000004d730e00000054004c006f006100640045006e00740069007400790043006d0064006767452301ab89efcd01"
      "23456789abcdef730a0000003000300030003000300030003000300034003200620145"},
-    {"TEntityExistsCmd", [] { return IPtr<ICmd>(TEntityExistsCmd::New(kClass, u"0000000042")); }, nullptr,
+    {"TEntityExistsCmd", [] { return IPtr<ICmd>(TEntityExistsCmd::New(kFieldFormsClass, u"0000000042")); }, nullptr,
      "510000004d7310000000540045006e00740069007400790045007800690073007400730043006d0064006767452301ab"
      "89efcd0123456789abcdef730a000000300030003000300030003000300030003400320045"},
-    {"TDeleteEntityCmd", [] { return IPtr<ICmd>(TDeleteEntityCmd::New(kClass, u"0000000042", 3)); }, nullptr,
+    {"TDeleteEntityCmd", [] { return IPtr<ICmd>(TDeleteEntityCmd::New(kFieldFormsClass, u"0000000042", 3)); }, nullptr,
      "560000004d73100000005400440065006c0065007400650045006e00740069007400790043006d0064006767452301ab"
      "89efcd0123456789abcdef730a0000003000300030003000300030003000300034003200690300000045"},
-    {"TInsertEntityCmd", [] { return IPtr<ICmd>(TInsertEntityCmd::New(kClass, Params())); }, nullptr,
+    {"TInsertEntityCmd", [] { return IPtr<ICmd>(TInsertEntityCmd::New(kFieldFormsClass, Params())); }, nullptr,
      "bc0000004d7310000000540049006e00730065007200740045006e00740069007400790043006d0064006767452301ab"
      "89efcd0123456789abcdef69000000006201690200000073020000004900440069010000006919000000690000000069"
      "0000000073010000004e006903000000690500000069190000006900000000691e000000730600000050004100520041"
@@ -186,7 +186,7 @@ const WireRow kWireRows[] = {
      "223333444455555555555569000000006201690200000073020000004900440069010000006919000000690000000069"
      "0000000073010000004e006903000000690500000069190000006900000000691e000000730600000050004100520041"
      "004d005300691e000000781e0000001400000030003000300030003000300030003000340032004e070000004e620045"},
-    {"TEntityCountCmd", [] { return IPtr<ICmd>(TEntityCountCmd::New(kClass)); }, nullptr,
+    {"TEntityCountCmd", [] { return IPtr<ICmd>(TEntityCountCmd::New(kFieldFormsClass)); }, nullptr,
      "360000004d730f000000540045006e00740069007400790043006f0075006e00740043006d0064006767452301ab89ef"
      "cd0123456789abcdef45"},
     {"TExecuteActionCmd", [] { return IPtr<ICmd>(TExecuteActionCmd::New(Action(false))); }, nullptr,
@@ -210,7 +210,7 @@ const WireRow kWireRows[] = {
      "61007400610043006d006400690100000062016901000000730500000043006f0075006e007400690300000069050000"
      "00690000000069000000006905000000730400000052004f005700530069010000007805000000290000004e62006902"
      "000000620173020000004800310069e803000045"},
-    {"TCreateOIDCmd", [] { return IPtr<ICmd>(TCreateOIDCmd::New(kClass)); }, nullptr,
+    {"TCreateOIDCmd", [] { return IPtr<ICmd>(TCreateOIDCmd::New(kFieldFormsClass)); }, nullptr,
      "320000004d730d00000054004300720065006100740065004f004900440043006d0064006767452301ab89efcd012345"
      "6789abcdef45"},
     {"TGetDBVersionCmd", [] { return IPtr<ICmd>(TGetDBVersionCmd::New()); }, nullptr,
@@ -218,7 +218,7 @@ const WireRow kWireRows[] = {
     {"TSetClientIdentifierCmd", [] { return IPtr<ICmd>(TSetClientIdentifierCmd::New(u"klient")); }, nullptr,
      "460000004d7317000000540053006500740043006c00690065006e0074004900640065006e0074006900660069006500"
      "720043006d00640073060000006b006c00690065006e00740045"},
-    {"TCreateDatabaseCmd", [] { return IPtr<ICmd>(TCreateDatabaseCmd::New(kClass)); }, nullptr,
+    {"TCreateDatabaseCmd", [] { return IPtr<ICmd>(TCreateDatabaseCmd::New(kFieldFormsClass)); }, nullptr,
      "3c0000004d731200000054004300720065006100740065004400610074006100620061007300650043006d0064006767"
      "452301ab89efcd0123456789abcdef45"},
     {"TDropDatabaseCmd", [] { return IPtr<ICmd>(TDropDatabaseCmd::New(kOther)); }, nullptr,
@@ -397,12 +397,12 @@ const StreamRow kStreamRows[] = {
     {"TQvAppModulDescriptor",
      [](const TAppContext& c, bool f) {
        return Make<TQvAppModulDescriptor>(c, f, [](TQvAppModulDescriptor& d) {
-         d.SetBitmap(bkLarge, kClass);
+         d.SetBitmap(bkLarge, kFieldFormsClass);
          d.SetBitmap(bkSmall, kOther);
          d.SetCaption(u"Faktury");
          d.SetDescription(u"Vydané faktury");
          d.SetHint(u"Nápověda");
-         d.SetClassID(kClass);
+         d.SetClassID(kFieldFormsClass);
          d.SetAutor(u"Autor");
          d.SetServiceType(TQvServiceType::stUnloadAfterExecute);
          d.SetVisibleModule(true);
@@ -477,7 +477,7 @@ TEST_F(FieldForms, StreamBytesArePinned) {
 // ---- what else follows from the tables ----
 
 TEST_F(FieldForms, CommandFieldsAreReachedByName) {
-  const IPtr<ILoadEntityCmd> cmd = TLoadEntityCmd::New(kClass, u"0000000042", true);
+  const IPtr<ILoadEntityCmd> cmd = TLoadEntityCmd::New(kFieldFormsClass, u"0000000042", true);
   auto* obj = dynamic_cast<TLoadEntityCmd*>(cmd.get());
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(vcl::GetPropValue(*obj, u"ObjId").AsString(), u"0000000042");
@@ -493,7 +493,7 @@ TEST_F(FieldForms, AMissingRequiredValueNamesItsClassAndField) {
     std::function<vcl::TBytes()> write;
     const char16_t* message;
   } rows[] = {
-      {[] { return WriteFrame([](IQvTCPWriter& w) { TCmd::SerializeTo(w, TInsertEntityCmd::New(kClass, nullptr)); }); },
+      {[] { return WriteFrame([](IQvTCPWriter& w) { TCmd::SerializeTo(w, TInsertEntityCmd::New(kFieldFormsClass, nullptr)); }); },
        u"TInsertEntityCmd is written without its Params"},
       {[] { return WriteFrame([](IQvTCPWriter& w) { TCmd::SerializeTo(w, TExecuteActionCmd::New(TActionItem{})); }); },
        u"TExecuteActionCmd is written without its Params"},

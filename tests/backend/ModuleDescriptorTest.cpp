@@ -20,10 +20,10 @@ using test::TMemoryStore;
 using test::TStoragePoolDouble;
 using vcl::String;
 
-const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+const vcl::TGUID kModuleDescriptorClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 const vcl::TGUID kLarge = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
 const vcl::TGUID kSmall = vcl::GuidOf("{99999999-2222-3333-4444-555555555555}");
-const String kPacked = qrl::QRLGuid::Pack(kClass);
+const String kModuleDescriptorPacked = qrl::QRLGuid::Pack(kModuleDescriptorClass);
 
 class ModuleDescriptors : public test::DescriptorUnitsTest {
  protected:
@@ -71,7 +71,7 @@ TEST_F(ModuleDescriptors, AModuleIsStoredUnderItsNameAndReadBackWhole) {
     w.SetCaption(u"Faktury");
     w.SetDescription(u"Vydané faktury");
     w.SetHint(u"Nápověda");
-    w.SetClassID(kClass);
+    w.SetClassID(kModuleDescriptorClass);
     w.SetAutor(u"Autor");
     w.SetServiceType(TQvServiceType::stUnloadAfterExecute);
     w.SetVisibleModule(true);
@@ -95,7 +95,7 @@ TEST_F(ModuleDescriptors, AModuleIsStoredUnderItsNameAndReadBackWhole) {
   EXPECT_EQ(r.Caption(), u"Faktury");
   EXPECT_EQ(r.Description(), u"Vydané faktury");
   EXPECT_EQ(r.Hint(), u"Nápověda");
-  EXPECT_EQ(r.ClassID(), kClass);
+  EXPECT_EQ(r.ClassID(), kModuleDescriptorClass);
   EXPECT_EQ(r.Autor(), u"Autor");
   EXPECT_EQ(r.ServiceType(), TQvServiceType::stUnloadAfterExecute);
   EXPECT_TRUE(r.VisibleModule());
@@ -109,7 +109,7 @@ TEST_F(ModuleDescriptors, AModuleIsStoredUnderItsNameAndReadBackWhole) {
 TEST_F(ModuleDescriptors, TheModuleLayoutIsPinned) {
   TQvAppModulDescriptor w(Ctx());
   ASSERT_TRUE(w.Open(u"M", TQvTypeOpen::toWriteOnly));
-  w.SetClassID(kClass);
+  w.SetClassID(kModuleDescriptorClass);
   w.SetServiceType(TQvServiceType::stResident);
   w.SetDefaultPosition(1000);
   w.Flush();
@@ -122,7 +122,7 @@ TEST_F(ModuleDescriptors, TheModuleLayoutIsPinned) {
   }
   expected.push_back(0x00);                                                 // list end
   for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {0x12, 0, 0, 0, 0});  // caption, description, hint
-  const auto* id = reinterpret_cast<const uint8_t*>(&kClass);
+  const auto* id = reinterpret_cast<const uint8_t*>(&kModuleDescriptorClass);
   expected.insert(expected.end(), id, id + 16);                            // ClassID, no tag
   expected.insert(expected.end(), {0x12, 0, 0, 0, 0});                     // Autor
   expected.push_back(0x08);                                                 // VisibleModule false
@@ -140,7 +140,7 @@ TEST_F(ModuleDescriptors, AModuleKeyWithoutDataClearsEveryField) {
   TQvAppModulDescriptor d(Ctx());
   d.SetBitmap(bkSmall, kSmall);
   d.SetCaption(u"x");
-  d.SetClassID(kClass);
+  d.SetClassID(kModuleDescriptorClass);
   d.SetAutor(u"x");
   d.SetServiceType(TQvServiceType::stResident);
   d.SetVisibleModule(true);
@@ -167,7 +167,7 @@ void WriteModuleHead(core::TQvWriter& w, const std::vector<vcl::TGUID>& AEntries
   for (const vcl::TGUID& id : AEntries) w.WriteString(qrl::QRLGuid::Pack(id));
   w.WriteListEnd();
   for (int i = 0; i < 3; ++i) w.WriteString(u"t");
-  const vcl::TGUID id = kClass;
+  const vcl::TGUID id = kModuleDescriptorClass;
   w.Write(&id, sizeof id);
   w.WriteString(u"a");
   w.WriteBoolean(true);
@@ -231,7 +231,7 @@ TEST_F(ModuleDescriptors, DamagedModuleStreamsAreReadErrors) {
 TEST_F(ModuleDescriptors, ASiteIsStoredUnderItsPackedClass) {
   {
     TQvSiteDescriptor w(Ctx());
-    ASSERT_TRUE(w.Open(kClass, TQvTypeOpen::toWriteOnly));
+    ASSERT_TRUE(w.Open(kModuleDescriptorClass, TQvTypeOpen::toWriteOnly));
     w.SetBitmap(bkLarge, kLarge);
     w.SetCaption(u"Místo");
     w.SetVisible(true);
@@ -242,10 +242,10 @@ TEST_F(ModuleDescriptors, ASiteIsStoredUnderItsPackedClass) {
     w.Flush();
   }
   store->SetRoot(TQvRootKey::ROOT);
-  ASSERT_NE(store->Find(u"\\SITES\\" + kPacked), nullptr);
+  ASSERT_NE(store->Find(u"\\SITES\\" + kModuleDescriptorPacked), nullptr);
   TQvSiteDescriptor r(Ctx());
-  ASSERT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
-  EXPECT_EQ(r.ClassID(), kClass);
+  ASSERT_TRUE(r.Open(kModuleDescriptorClass, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(r.ClassID(), kModuleDescriptorClass);
   EXPECT_EQ(r.GetBitmap(bkLarge), kLarge);
   EXPECT_EQ(r.Caption(), u"Místo");
   EXPECT_TRUE(r.Visible());
@@ -282,9 +282,9 @@ TEST_F(ModuleDescriptors, ModulesAndSitesHaveLanguageCopiesTheProductNot) {
     EXPECT_EQ(r.Caption(), u"Invoices");
     NonNativeClientsEnabled = false;
     TQvSiteDescriptor site(Ctx());
-    EXPECT_ANY_THROW(site.Open(kClass, TQvTypeOpen::toWriteOnly));
+    EXPECT_ANY_THROW(site.Open(kModuleDescriptorClass, TQvTypeOpen::toWriteOnly));
     TQvBitmapDescriptor bitmap(Ctx());
-    EXPECT_ANY_THROW(bitmap.Open(kClass, TQvTypeOpen::toWriteOnly));
+    EXPECT_ANY_THROW(bitmap.Open(kModuleDescriptorClass, TQvTypeOpen::toWriteOnly));
     TQvAboutRqDescriptor about(Ctx());
     EXPECT_TRUE(about.Open(TQvTypeOpen::toWriteOnly));
     CFxNonNativeClient::DeleteClient();
@@ -301,12 +301,12 @@ TEST_F(ModuleDescriptors, ImagesAreStoredAsTheirSizeAndBytes) {
     SCOPED_TRACE(c.image.size());
     {
       TQvBitmapDescriptor w(Ctx());
-      ASSERT_TRUE(w.Open(kClass, TQvTypeOpen::toWriteOnly));
+      ASSERT_TRUE(w.Open(kModuleDescriptorClass, TQvTypeOpen::toWriteOnly));
       w.Data().Clear();
       if (!c.image.empty()) w.Data().WriteBuffer(c.image.data(), static_cast<vcl::Int64>(c.image.size()));
       w.Flush();
     }
-    const vcl::TBytes stored = StoredData(u"\\BITMAPS\\" + kPacked);
+    const vcl::TBytes stored = StoredData(u"\\BITMAPS\\" + kModuleDescriptorPacked);
     vcl::TBytes expected = {0x02, 83, 0x02, 2};
     const auto n = static_cast<vcl::Integer>(c.image.size());
     if (n <= 127)
@@ -318,7 +318,7 @@ TEST_F(ModuleDescriptors, ImagesAreStoredAsTheirSizeAndBytes) {
 
     TQvBitmapDescriptor r(Ctx());
     r.Data().WriteBuffer("old", 3);
-    ASSERT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
+    ASSERT_TRUE(r.Open(kModuleDescriptorClass, TQvTypeOpen::toReadOnly));
     ASSERT_EQ(r.Data().Size(), n);
     vcl::TBytes read(c.image.size());
     r.Data().SetPosition(0);
@@ -330,14 +330,14 @@ TEST_F(ModuleDescriptors, ImagesAreStoredAsTheirSizeAndBytes) {
 TEST_F(ModuleDescriptors, AnImageSizeBeyondTheStoredBytesIsAReadError) {
   for (vcl::Integer size : {-1, 4, 1 << 30}) {
     SCOPED_TRACE(size);
-    SeedStream(u"\\BITMAPS\\" + kPacked, [&](core::TQvWriter& w) {
+    SeedStream(u"\\BITMAPS\\" + kModuleDescriptorPacked, [&](core::TQvWriter& w) {
       w.WriteInteger(83);
       w.WriteInteger(2);
       w.WriteInteger(size);
       w.Write("abc", 3);
     });
     TQvBitmapDescriptor d(Ctx());
-    EXPECT_ANY_THROW(d.Open(kClass, TQvTypeOpen::toReadOnly));
+    EXPECT_ANY_THROW(d.Open(kModuleDescriptorClass, TQvTypeOpen::toReadOnly));
   }
 }
 
@@ -355,14 +355,14 @@ TEST_F(ModuleDescriptors, AnImageBecomesAnIconDirectlyOrThroughTheBitmapConversi
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " " << int(c.image[0]));
-    SeedStream(u"\\BITMAPS\\" + kPacked, [&](core::TQvWriter& w) {
+    SeedStream(u"\\BITMAPS\\" + kModuleDescriptorPacked, [&](core::TQvWriter& w) {
       w.WriteInteger(83);
       w.WriteInteger(c.version);
       w.WriteInteger(static_cast<vcl::Integer>(c.image.size()));
       w.Write(c.image.data(), static_cast<vcl::Int64>(c.image.size()));
     });
     TQvBitmapDescriptor d(Ctx());
-    ASSERT_TRUE(d.Open(kClass, TQvTypeOpen::toReadOnly));
+    ASSERT_TRUE(d.Open(kModuleDescriptorClass, TQvTypeOpen::toReadOnly));
     d.Data().SetPosition(3);  // wherever the stream stood, the whole image counts
     TIcon icon;
     d.GetDataAsIcon(&icon);

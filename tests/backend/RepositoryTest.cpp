@@ -19,8 +19,8 @@ using test::TComStorageDouble;
 using test::TMemoryStore;
 using Calls = std::vector<vcl::String>;
 
-class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool {
-  VCL_CLASS(TPoolDouble, vcl::TInterfacedObject)
+class TRepositoryPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool {
+  VCL_CLASS(TRepositoryPoolDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool)
  public:
   vcl::IPtr<IQvComStorage> Pooled;
@@ -63,7 +63,7 @@ class RepositoryTest : public ::testing::Test {
 
   std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
   vcl::IPtr<TComStorageDouble> storage = vcl::New<TComStorageDouble>(store);
-  vcl::IPtr<TPoolDouble> pool = vcl::New<TPoolDouble>();
+  vcl::IPtr<TRepositoryPoolDouble> pool = vcl::New<TRepositoryPoolDouble>();
   vcl::IPtr<TSourceDouble> source = vcl::New<TSourceDouble>();
   vcl::IPtr<TFactoryDouble> factory = vcl::New<TFactoryDouble>();
   vcl::IPtr<qrl::TQvApplicationContext> ctx;

@@ -74,11 +74,11 @@ class TCacheProviderDouble : public vcl::TInterfacedObject, public BackendServic
   vcl::IPtr<IBackendServiceCache> fCache;
 };
 
-class TFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFactory {
-  VCL_CLASS(TFactoryDouble, vcl::TInterfacedObject)
+class TSvcFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFactory {
+  VCL_CLASS(TSvcFactoryDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceFactory)
  public:
-  TFactoryDouble(Log& ALog, vcl::IPtr<vcl::IInterface> AObject) : fLog(ALog), fObject(std::move(AObject)) {}
+  TSvcFactoryDouble(Log& ALog, vcl::IPtr<vcl::IInterface> AObject) : fLog(ALog), fObject(std::move(AObject)) {}
   vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
     fLog.push_back(u"Factory.CreateObject");
     EXPECT_EQ(ACLSID, CLSID_BackendService);
@@ -162,7 +162,7 @@ class RunTest : public ::testing::Test {
     Cache = vcl::New<TCacheDouble>(log);
     Created = vcl::New<TServiceDouble>(log, u"Created");
     internals->RegisterExtension(BackendServiceCache::IID, vcl::New<TCacheProviderDouble>(log, Cache));
-    if (AFactory) internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TFactoryDouble>(log, Created));
+    if (AFactory) internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSvcFactoryDouble>(log, Created));
     if (AProfiler)
       internals->RegisterExtension(profiler::IQvProfilerACe::IID,
                                    vcl::New<TProfilerACeDouble>(log, vcl::New<TProfilerDouble>(log)));
@@ -254,10 +254,10 @@ TEST_F(RunTest, MissingInterfacesOfTheContextAreCastErrors) {
   contexts.push_back(ctx2);
   auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx2).As<qrl::IQvApplicationContextInternals>();
   internals->RegisterExtension(BackendServiceCache::IID, vcl::New<TCacheProviderDouble>(log, Cache));
-  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TFactoryDouble>(log, vcl::New<TCacheDouble>(log)));
+  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSvcFactoryDouble>(log, vcl::New<TCacheDouble>(log)));
   EXPECT_THROW(Run::Cmd(ctx2, none, TNopeCmd::New()), vcl::EIntfCastError);
   internals->UnregisterExtension(BackendServiceFactory::IID, false);
-  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TFactoryDouble>(log, nullptr));
+  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSvcFactoryDouble>(log, nullptr));
   EXPECT_THROW(Run::Cmd(ctx2, none, TNopeCmd::New()), vcl::EIntfCastError);
 }
 

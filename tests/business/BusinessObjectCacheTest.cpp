@@ -12,7 +12,7 @@ using namespace business;
 using business::test::TBusinessObjectDouble;
 using business::test::TObjectSpaceDouble;
 
-const vcl::TGUID kInvoice = vcl::GuidOf("{99999999-0000-0000-0000-000000000001}");
+const vcl::TGUID kCacheInvoice = vcl::GuidOf("{99999999-0000-0000-0000-000000000001}");
 const vcl::TGUID kFirm = vcl::GuidOf("{99999999-0000-0000-0000-000000000002}");
 
 class ObjectCache : public ::testing::Test {
@@ -22,14 +22,14 @@ class ObjectCache : public ::testing::Test {
   TQvBusinessObjectCache cache;
   ObjectCache() {
     invoice->OID = u"1000000001";
-    space->Objects[{kInvoice, u"1000000001"}] = invoice;
+    space->Objects[{kCacheInvoice, u"1000000001"}] = invoice;
     cache.ConnectToObjectSpace(vcl::IPtr<IQvObjectSpace>(space));
   }
 };
 
 TEST_F(ObjectCache, LoadsOnceByClassAndIdentifier) {
-  auto a = cache.LoadBusinessObject(kInvoice, u"1000000001", true);
-  auto b = cache.LoadBusinessObject(kInvoice, u"1000000001", false);
+  auto a = cache.LoadBusinessObject(kCacheInvoice, u"1000000001", true);
+  auto b = cache.LoadBusinessObject(kCacheInvoice, u"1000000001", false);
   EXPECT_EQ(a.get(), static_cast<IQvBusinessObject*>(invoice.get()));
   EXPECT_EQ(a.get(), b.get());
   ASSERT_EQ(space->Loads.size(), 1u);
@@ -43,27 +43,27 @@ TEST_F(ObjectCache, LoadsOnceByClassAndIdentifier) {
 }
 
 TEST_F(ObjectCache, AnObjectWhoseIdentifierChangedIsLoadedAgain) {
-  cache.LoadBusinessObject(kInvoice, u"1000000001", false);
+  cache.LoadBusinessObject(kCacheInvoice, u"1000000001", false);
   invoice->OID = u"2000000001";
   auto fresh = vcl::New<TBusinessObjectDouble>();
   fresh->OID = u"1000000001";
-  space->Objects[{kInvoice, u"1000000001"}] = fresh;
-  EXPECT_EQ(cache.LoadBusinessObject(kInvoice, u"1000000001", false).get(), static_cast<IQvBusinessObject*>(fresh.get()));
+  space->Objects[{kCacheInvoice, u"1000000001"}] = fresh;
+  EXPECT_EQ(cache.LoadBusinessObject(kCacheInvoice, u"1000000001", false).get(), static_cast<IQvBusinessObject*>(fresh.get()));
   EXPECT_EQ(space->Loads.size(), 2u);
 }
 
 TEST_F(ObjectCache, ClearAssignAndTheMissingObjectSpace) {
-  cache.LoadBusinessObject(kInvoice, u"1000000001", false);
+  cache.LoadBusinessObject(kCacheInvoice, u"1000000001", false);
   TQvBusinessObjectCache other;
   other.Assign(cache);
   EXPECT_EQ(other.Count(), 1);
   EXPECT_EQ(other.ObjectSpace(), nullptr) << "the object space is not copied";
-  EXPECT_NE(other.LoadBusinessObject(kInvoice, u"1000000001", false), nullptr);
+  EXPECT_NE(other.LoadBusinessObject(kCacheInvoice, u"1000000001", false), nullptr);
   cache.ClearLoadedBusinessObjects();
   EXPECT_EQ(cache.Count(), 0);
   // Loading needs an object space.
   TQvBusinessObjectCache unconnected;
-  EXPECT_THROW(unconnected.LoadBusinessObject(kInvoice, u"1", false), vcl::EAssertionFailed);
+  EXPECT_THROW(unconnected.LoadBusinessObject(kCacheInvoice, u"1", false), vcl::EAssertionFailed);
 }
 
 }  // namespace

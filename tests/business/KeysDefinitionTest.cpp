@@ -11,7 +11,7 @@ using namespace business;
 using business::test::TKeySourceDouble;
 using business::test::TObjectSpaceDouble;
 
-const vcl::TGUID kInvoice = vcl::GuidOf("{88888888-0000-0000-0000-000000000001}");
+const vcl::TGUID kKeysInvoice = vcl::GuidOf("{88888888-0000-0000-0000-000000000001}");
 
 TQvBusinessKeyDescRecord Key(const char16_t* AName, TQvKeyDataType AType) {
   TQvBusinessKeyDescRecord k;
@@ -26,13 +26,13 @@ class KeysDefinitions : public ::testing::Test {
   vcl::IPtr<TObjectSpaceDouble> space = vcl::New<TObjectSpaceDouble>();
   KeysDefinitions() {
     source->Keys = {Key(u"Code", ktString), Key(u"Name", ktString), Key(u"Date", ktDateTime)};
-    space->Dummies[kInvoice] = vcl::IPtr<IQvBusinessObject>(source);
+    space->Dummies[kKeysInvoice] = vcl::IPtr<IQvBusinessObject>(source);
   }
   vcl::IPtr<IQvObjectSpace> Space() { return vcl::IPtr<IQvObjectSpace>(space); }
 };
 
 TEST_F(KeysDefinitions, NamesTextDropsEmptyPiecesAndKeepsTheSourcesOrder) {
-  vcl::IPtr<IQvKeysDefinition> def = CfxKeysDefinitionFactory::New(kInvoice, vcl::String(u"Date;;Code"), Space());
+  vcl::IPtr<IQvKeysDefinition> def = CfxKeysDefinitionFactory::New(kKeysInvoice, vcl::String(u"Date;;Code"), Space());
   ASSERT_EQ(source->Asked.size(), 1u);
   EXPECT_EQ(source->Asked[0], (std::vector<vcl::String>{u"Date", u"Code"}));
   TQvKeyDescriptions* keys = def->GetKeyDescriptions();
@@ -46,17 +46,17 @@ TEST_F(KeysDefinitions, NamesTextDropsEmptyPiecesAndKeepsTheSourcesOrder) {
 }
 
 TEST_F(KeysDefinitions, ErrorsOfTheObjectSpaceAndTheKeySourcePassThrough) {
-  EXPECT_THROW(CfxKeysDefinitionFactory::New(kInvoice, vcl::String(u"Missing"), Space()), vcl::Exception);
+  EXPECT_THROW(CfxKeysDefinitionFactory::New(kKeysInvoice, vcl::String(u"Missing"), Space()), vcl::Exception);
   EXPECT_THROW(CfxKeysDefinitionFactory::New(vcl::GuidOf("{88888888-0000-0000-0000-0000000000FF}"), vcl::String(u"Code"),
                                              Space()),
                vcl::Exception);
   // A template object that is no key source is a cast error.
-  space->Dummies[kInvoice] = vcl::New<business::test::TBusinessObjectDouble>();
-  EXPECT_THROW(CfxKeysDefinitionFactory::New(kInvoice, vcl::String(u"Code"), Space()), vcl::EIntfCastError);
+  space->Dummies[kKeysInvoice] = vcl::New<business::test::TBusinessObjectDouble>();
+  EXPECT_THROW(CfxKeysDefinitionFactory::New(kKeysInvoice, vcl::String(u"Code"), Space()), vcl::EIntfCastError);
 }
 
 TEST_F(KeysDefinitions, NoNamesGiveAnEmptyDefinition) {
-  vcl::IPtr<IQvKeysDefinition> def = CfxKeysDefinitionFactory::New(kInvoice, static_cast<const vcl::TStrings*>(nullptr), Space());
+  vcl::IPtr<IQvKeysDefinition> def = CfxKeysDefinitionFactory::New(kKeysInvoice, static_cast<const vcl::TStrings*>(nullptr), Space());
   EXPECT_EQ(def->GetKeyDescriptions()->Count(), 0);
   vcl::TStringList names;
   names.Add(u"stale");
@@ -65,7 +65,7 @@ TEST_F(KeysDefinitions, NoNamesGiveAnEmptyDefinition) {
 }
 
 TEST_F(KeysDefinitions, AssignMakesAnIndependentCopy) {
-  vcl::IPtr<IQvKeysDefinition> source3 = CfxKeysDefinitionFactory::New(kInvoice, vcl::String(u"Code;Name;Date"), Space());
+  vcl::IPtr<IQvKeysDefinition> source3 = CfxKeysDefinitionFactory::New(kKeysInvoice, vcl::String(u"Code;Name;Date"), Space());
   vcl::IPtr<IQvKeysDefinition> copy = CfxKeysDefinitionFactory::New();
   copy->Assign(source3);
   source3->GetKeyDescriptions()->Clear();

@@ -13,7 +13,7 @@ using namespace business;
 using business::test::TBusinessObjectDouble;
 using business::test::TObjectSpaceDouble;
 
-const vcl::TGUID kInvoice = vcl::GuidOf("{33333333-0000-0000-0000-000000000001}");
+const vcl::TGUID kObjectSpacesInvoice = vcl::GuidOf("{33333333-0000-0000-0000-000000000001}");
 const vcl::TGUID kBare = vcl::GuidOf("{33333333-0000-0000-0000-000000000002}");
 const vcl::TGUID kInvoicePersist = vcl::GuidOf("{44444444-0000-0000-0000-000000000001}");
 
@@ -26,14 +26,14 @@ class TPersistentDummy : public TBusinessObjectDouble, public backend::IQvPersis
 
 TEST(PersistClassId, ComesFromTheTemplateObjectsPersistenceInformation) {
   auto space = vcl::New<TObjectSpaceDouble>();
-  space->Dummies[kInvoice] = vcl::New<TPersistentDummy>();
+  space->Dummies[kObjectSpacesInvoice] = vcl::New<TPersistentDummy>();
   space->Dummies[kBare] = vcl::New<TBusinessObjectDouble>();
   const vcl::IPtr<IQvObjectSpace> os(space);
-  EXPECT_EQ(GetPersistClassId(os, kInvoice), kInvoicePersist);
+  EXPECT_EQ(GetPersistClassId(os, kObjectSpacesInvoice), kInvoicePersist);
   EXPECT_THROW(GetPersistClassId(os, kBare), vcl::EIntfCastError);
   // The host's error for a class it does not know passes through.
   EXPECT_THROW(GetPersistClassId(os, vcl::GuidOf("{33333333-0000-0000-0000-0000000000FF}")), vcl::Exception);
-  EXPECT_THROW(GetPersistClassId(nullptr, kInvoice), vcl::EAssertionFailed);
+  EXPECT_THROW(GetPersistClassId(nullptr, kObjectSpacesInvoice), vcl::EAssertionFailed);
 }
 
 TEST(StructureManagerEntry, ReadNeedsAManagerAndWriteIsAlwaysCalled) {
@@ -76,11 +76,11 @@ TEST(ObjectSpaceInterfaces, KeepTheirIdentifiers) {
   // The object space double answers for both of its identifiers and loads what it holds.
   auto space = vcl::New<TObjectSpaceDouble>();
   auto object = vcl::New<TBusinessObjectDouble>();
-  space->Objects[{kInvoice, u"1000000001"}] = object;
+  space->Objects[{kObjectSpacesInvoice, u"1000000001"}] = object;
   vcl::IPtr<IQvObjectSpace> os(space);
   EXPECT_TRUE(vcl::Supports<IQvObjectSpaceCommonServices>(os));
-  EXPECT_EQ(os->Load(kInvoice, u"1000000001", true, sbocEnable).get(), static_cast<IQvBusinessObject*>(object.get()));
-  EXPECT_EQ(os->Load(kInvoice, u"2000000001", false, sbocEnable), nullptr);
+  EXPECT_EQ(os->Load(kObjectSpacesInvoice, u"1000000001", true, sbocEnable).get(), static_cast<IQvBusinessObject*>(object.get()));
+  EXPECT_EQ(os->Load(kObjectSpacesInvoice, u"2000000001", false, sbocEnable), nullptr);
   ASSERT_EQ(space->Loads.size(), 2u);
   EXPECT_TRUE(space->Loads[0].Test);
 }

@@ -16,7 +16,7 @@ using namespace core;
 
 namespace {
 
-std::string U8(const String& s) { return StringToUtf8(s); }
+std::string CoreFuncU8(const String& s) { return StringToUtf8(s); }
 
 using vcltest::DT;
 using vcltest::FixedNow;
@@ -45,13 +45,13 @@ TEST(CFxFloat, ComparisonFormsAgree) {
   EXPECT_DOUBLE_EQ(CFxFloat::RoundUp(2.671, 2), 2.68);
   EXPECT_DOUBLE_EQ(CFxFloat::RoundDown(2.679, 2), 2.67);
   EXPECT_EQ(CFxFloat::DecimalPlacesCount(2.5), 1);
-  EXPECT_EQ(U8(CFxFloat::FloatToStr(2.5, u".")), "2.5");
-  EXPECT_EQ(U8(CFxFloat::Format(u"%.1f", {2.25}, u".")), "2.3");
+  EXPECT_EQ(CoreFuncU8(CFxFloat::FloatToStr(2.5, u".")), "2.5");
+  EXPECT_EQ(CoreFuncU8(CFxFloat::Format(u"%.1f", {2.25}, u".")), "2.3");
 }
 
 TEST(CFxFloat, DotTexts) {
-  EXPECT_EQ(U8(FloatToStrDot(1234.5)), "1234.5");
-  EXPECT_EQ(U8(FloatToStrDot(-0.25)), "-0.25");
+  EXPECT_EQ(CoreFuncU8(FloatToStrDot(1234.5)), "1234.5");
+  EXPECT_EQ(CoreFuncU8(FloatToStrDot(-0.25)), "-0.25");
   struct Row {
     const char16_t* text;
     double value;
@@ -61,10 +61,10 @@ TEST(CFxFloat, DotTexts) {
               {u"-2.25", -2.25, true}, {u"1e3", 1000, true}, {u"1.5.5", 0, false}, {u"1 000", 0, false},
               {u" 7 ", 7, true},     {u"0", 0, true},      {u"12a4", 0, false}};
   for (const Row& r : rows) {
-    EXPECT_EQ(StrToFloatDot(r.text), r.value) << U8(r.text);
+    EXPECT_EQ(StrToFloatDot(r.text), r.value) << CoreFuncU8(r.text);
     vcl::Extended value = -1;
-    EXPECT_EQ(TryStrToFloatDot(r.text, value), r.number) << U8(r.text);
-    EXPECT_EQ(value, r.number ? r.value : -1) << U8(r.text);
+    EXPECT_EQ(TryStrToFloatDot(r.text, value), r.number) << CoreFuncU8(r.text);
+    EXPECT_EQ(value, r.number ? r.value : -1) << CoreFuncU8(r.text);
   }
 }
 
@@ -159,11 +159,11 @@ TEST(CFxDate, CheckIntervalsState) {
   };
   for (const IntervalsRow& r : rows) {
     std::vector<String> lines = r.lines;
-    EXPECT_EQ(CFxDate::CheckIntervalsState(lines), r.expected) << (lines.empty() ? "" : U8(lines[0]));
+    EXPECT_EQ(CFxDate::CheckIntervalsState(lines), r.expected) << (lines.empty() ? "" : CoreFuncU8(lines[0]));
   }
   std::vector<String> sorted = {u"20250201|20250228", u"20250101|20250131"};
   CFxDate::CheckIntervalsState(sorted);
-  EXPECT_EQ(U8(sorted[0]), "20250101|20250131");
+  EXPECT_EQ(CoreFuncU8(sorted[0]), "20250101|20250131");
   std::vector<String> bad = {u"20251301|20251331"};
   EXPECT_THROW(CFxDate::CheckIntervalsState(bad), EConvertError);
 }
@@ -305,28 +305,28 @@ TEST(CFxDate, WordFormsOfCounts) {
       {1, u"SK", "", "", ""},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(U8(r.code) + " " + std::to_string(r.n));
-    EXPECT_EQ(U8(CFxDate::DayDescription(r.n, r.code)), r.day);
-    EXPECT_EQ(U8(CFxDate::MonthDescription(r.n, r.code)), r.month);
-    EXPECT_EQ(U8(CFxDate::YearDescription(r.n, r.code)), r.year);
+    SCOPED_TRACE(CoreFuncU8(r.code) + " " + std::to_string(r.n));
+    EXPECT_EQ(CoreFuncU8(CFxDate::DayDescription(r.n, r.code)), r.day);
+    EXPECT_EQ(CoreFuncU8(CFxDate::MonthDescription(r.n, r.code)), r.month);
+    EXPECT_EQ(CoreFuncU8(CFxDate::YearDescription(r.n, r.code)), r.year);
   }
 }
 
 TEST(CFxDate, DateTexts) {
   const TDateTime d = DT(2025, 3, 7, 9, 5);
-  EXPECT_EQ(U8(CFxDate::ShortDateStr(d)), "07.03.2025");
-  EXPECT_EQ(U8(CFxDate::ShortDateStr(0)), "");
-  EXPECT_EQ(U8(CFxDate::LongDateStr(d)), "7. březen 2025");
-  EXPECT_EQ(U8(CFxDate::LongDateStr(0)), "");
-  EXPECT_EQ(U8(CFxDate::ShortDateTimeFormat()), "dd/MM/yyyy h:mm");  // the platform's form
-  EXPECT_EQ(U8(CFxDate::ShortDateTimeStr(d)), "07.03.2025 9:05");
-  EXPECT_EQ(U8(CFxDate::DateToStr(d)), "07.03.2025");
-  EXPECT_EQ(U8(CFxDate::DateToStr(d, u"yyyy/mm/dd", u"-")), "2025-03-07");
-  EXPECT_EQ(U8(CFxDate::DateToStr(d, u"d/m/yyyy", u"/x")), "7/3/2025");
-  EXPECT_EQ(U8(CFxDate::DateToYYYYMMDD(d)), "20250307");
-  EXPECT_EQ(U8(CFxDate::DateToYYYYMMDD(0)), "18991230");
-  EXPECT_EQ(U8(DateToYYYYMMDD(d)), "20250307");
-  EXPECT_EQ(U8(DateToYYYYMMDD(0)), "");
+  EXPECT_EQ(CoreFuncU8(CFxDate::ShortDateStr(d)), "07.03.2025");
+  EXPECT_EQ(CoreFuncU8(CFxDate::ShortDateStr(0)), "");
+  EXPECT_EQ(CoreFuncU8(CFxDate::LongDateStr(d)), "7. březen 2025");
+  EXPECT_EQ(CoreFuncU8(CFxDate::LongDateStr(0)), "");
+  EXPECT_EQ(CoreFuncU8(CFxDate::ShortDateTimeFormat()), "dd/MM/yyyy h:mm");  // the platform's form
+  EXPECT_EQ(CoreFuncU8(CFxDate::ShortDateTimeStr(d)), "07.03.2025 9:05");
+  EXPECT_EQ(CoreFuncU8(CFxDate::DateToStr(d)), "07.03.2025");
+  EXPECT_EQ(CoreFuncU8(CFxDate::DateToStr(d, u"yyyy/mm/dd", u"-")), "2025-03-07");
+  EXPECT_EQ(CoreFuncU8(CFxDate::DateToStr(d, u"d/m/yyyy", u"/x")), "7/3/2025");
+  EXPECT_EQ(CoreFuncU8(CFxDate::DateToYYYYMMDD(d)), "20250307");
+  EXPECT_EQ(CoreFuncU8(CFxDate::DateToYYYYMMDD(0)), "18991230");
+  EXPECT_EQ(CoreFuncU8(DateToYYYYMMDD(d)), "20250307");
+  EXPECT_EQ(CoreFuncU8(DateToYYYYMMDD(0)), "");
 }
 
 TEST(CFxDate, YYYYMMDDToDateRaisesButTheGlobalFormNeverDoes) {
@@ -336,10 +336,10 @@ TEST(CFxDate, YYYYMMDDToDateRaisesButTheGlobalFormNeverDoes) {
   EXPECT_THROW(CFxDate::YYYYMMDDToDate(u"2025ab07"), EConvertError);
   const char16_t* nulls[] = {u"2025013", u"202501311", u"20251332", u"2025ab07", u""};
   for (const char16_t* t : nulls) {
-    EXPECT_EQ(YYYYMMDDToDate(t), 0) << U8(t);
+    EXPECT_EQ(YYYYMMDDToDate(t), 0) << CoreFuncU8(t);
     vcl::TDateTime date = -1;
-    EXPECT_FALSE(TryYYYYMMDDToDate(t, date)) << U8(t);
-    EXPECT_EQ(date, -1) << U8(t);
+    EXPECT_FALSE(TryYYYYMMDDToDate(t, date)) << CoreFuncU8(t);
+    EXPECT_EQ(date, -1) << CoreFuncU8(t);
   }
   vcl::TDateTime date = -1;
   ASSERT_TRUE(TryYYYYMMDDToDate(u"18991230", date));  // the day that is also the null date
@@ -365,8 +365,8 @@ TEST(CFxDate, DateToDayAndHours) {
       {u"dd.mm.yyyy", DT(2025, 3, 7), u"", u"", "07.03.2025"},
   };
   for (const Row& r : rows)
-    EXPECT_EQ(U8(CFxDate::DateToDayAndHours(r.format, r.date, r.dayText, r.hourText)), r.expected)
-        << U8(r.format);
+    EXPECT_EQ(CoreFuncU8(CFxDate::DateToDayAndHours(r.format, r.date, r.dayText, r.hourText)), r.expected)
+        << CoreFuncU8(r.format);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,7 +389,7 @@ TEST(CFxDate, ParsingByTheShortDateFormat) {
     CFxDate::StrToDateTime(u"nic");
     FAIL() << "no exception";
   } catch (const EConvertError& e) {
-    EXPECT_EQ(U8(e.Message()), "'nic' is not a valid date");
+    EXPECT_EQ(CoreFuncU8(e.Message()), "'nic' is not a valid date");
   }
   EXPECT_THROW(CFxDate::StrToDate(u"32.1.2024"), EConvertError);
   EXPECT_EQ(Day(CFxDate::StrToDateEx(u"2024-02-01", u"yyyy/mm/dd", u"-")), "2024-02-01");

@@ -20,7 +20,7 @@ using core::CFxTempFile;
 using core::IQvTempFile;
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string FileUtilsU8(const String& s) { return vcl::StringToUtf8(s); }
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,13 +57,13 @@ TEST_F(TempFileTest, NewCreatesAnEmptyFileThatGoesWithTheLastReference) {
 
 TEST_F(TempFileTest, NewWithExtNamesAFileThatDoesNotExistYet) {
   for (const char16_t* ext : {u"txt", u".txt"}) {
-    SCOPED_TRACE(U8(ext));
+    SCOPED_TRACE(FileUtilsU8(ext));
     vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithExt(ext);
     const String name = tmp->GetFullName();
     EXPECT_EQ(name.substr(name.size() - 4), u".txt");
     EXPECT_FALSE(os::FileSys::FileExists(name));
     EXPECT_EQ(EntryCount(), 0u);  // the file made on the way is gone
-    std::ofstream(U8(name)) << "export";
+    std::ofstream(FileUtilsU8(name)) << "export";
     tmp = nullptr;
     EXPECT_FALSE(os::FileSys::FileExists(name));
   }
@@ -89,11 +89,11 @@ TEST_F(TempFileTest, NewWithFileNamePutsABareNameIntoItsOwnFolder) {
   {
     vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileName(u"report.csv", false);
     name = tmp->GetFullName();
-    ASSERT_EQ(name.size(), Temp().size() + 26 + 1 + 10) << U8(name);
+    ASSERT_EQ(name.size(), Temp().size() + 26 + 1 + 10) << FileUtilsU8(name);
     EXPECT_EQ(name.substr(Temp().size() + 26), u"/report.csv");
     EXPECT_TRUE(os::FileSys::DirectoryExists(name.substr(0, Temp().size() + 26)));
     EXPECT_FALSE(os::FileSys::FileExists(name));
-    std::ofstream(U8(name)) << "data";
+    std::ofstream(FileUtilsU8(name)) << "data";
   }
   EXPECT_EQ(EntryCount(), 0u);  // file and folder are gone
 }
@@ -119,9 +119,9 @@ TEST_F(TempFileTest, NewWithFileNameWithSubdirMakesAndRemovesEveryLevel) {
   {
     vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileNameWithSubdir(u"one/two/file.txt", true, false);
     const String name = tmp->GetFullName();
-    EXPECT_EQ(name.substr(Temp().size() + 26), u"/one/two/file.txt") << U8(name);
+    EXPECT_EQ(name.substr(Temp().size() + 26), u"/one/two/file.txt") << FileUtilsU8(name);
     EXPECT_TRUE(os::FileSys::DirectoryExists(name.substr(0, name.size() - 9)));
-    std::ofstream(U8(name)) << "x";
+    std::ofstream(FileUtilsU8(name)) << "x";
   }
   EXPECT_EQ(EntryCount(), 0u);
   {
@@ -136,7 +136,7 @@ TEST_F(TempFileTest, SubdirNeverClimbsOutOfTheTemporaryFolder) {
     vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileNameWithSubdir(u"/../../x/./y/../f.txt", true, false);
     const String name = tmp->GetFullName();
     EXPECT_EQ(name.substr(0, Temp().size()), Temp());
-    EXPECT_EQ(name.substr(Temp().size() + 26), u"/x/y/f.txt") << U8(name);
+    EXPECT_EQ(name.substr(Temp().size() + 26), u"/x/y/f.txt") << FileUtilsU8(name);
   }
   EXPECT_EQ(EntryCount(), 0u);
 }
@@ -147,7 +147,7 @@ TEST_F(TempFileTest, AFolderThatIsNotEmptyStopsTheRemoval) {
     vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileNameWithSubdir(u"a/b/f.txt", true, false);
     const String name = tmp->GetFullName();
     folder = name.substr(0, Temp().size() + 26);
-    std::ofstream(U8(folder + u"/a/other.txt")) << "stays";
+    std::ofstream(FileUtilsU8(folder + u"/a/other.txt")) << "stays";
   }
   EXPECT_FALSE(os::FileSys::DirectoryExists(folder + u"/a/b"));
   EXPECT_TRUE(os::FileSys::FileExists(folder + u"/a/other.txt"));

@@ -14,7 +14,7 @@ using namespace core;
 
 namespace {
 
-std::string U8(const String& s) { return StringToUtf8(s); }
+std::string MixFuncU8(const String& s) { return StringToUtf8(s); }
 
 // ---------------------------------------------------------------------------------------------
 // NumberToWords
@@ -58,7 +58,7 @@ TEST(MixFunc, NumberToWordsSpellsCzechGroups) {
       {Int64(5000000000), 0, "Nelze zobrazit"},
       {Int64(4294967296) + 21, 0, "Nelze zobrazit"},
   };
-  for (const WordsRow& r : rows) EXPECT_EQ(U8(NumberToWords(r.value, r.width)), r.expected) << r.value;
+  for (const WordsRow& r : rows) EXPECT_EQ(MixFuncU8(NumberToWords(r.value, r.width)), r.expected) << r.value;
 }
 
 TEST(MixFunc, NumberToWordsPutsWrappingBlanks) {
@@ -72,13 +72,13 @@ TEST(MixFunc, NumberToWordsPutsWrappingBlanks) {
   };
   for (const WordsRow& r : rows) {
     const String text = NumberToWords(r.value, r.width);
-    EXPECT_EQ(U8(text), r.expected) << r.value << " / " << r.width;
+    EXPECT_EQ(MixFuncU8(text), r.expected) << r.value << " / " << r.width;
     // Every line between blanks fits the width, unless it is one word that is longer by itself.
     size_t start = 0;
     while (r.width > 0 && start <= text.size()) {
       size_t end = text.find(u' ', start);
       if (end == String::npos) end = text.size();
-      EXPECT_LE(end - start, size_t(std::max<Integer>(r.width, 14))) << U8(text);
+      EXPECT_LE(end - start, size_t(std::max<Integer>(r.width, 14))) << MixFuncU8(text);
       start = end + 1;
     }
   }
@@ -112,7 +112,7 @@ TEST(MixFunc, InsertThousandSeparators) {
       {u"", true, ""},
       {u"-", true, "-"},
   };
-  for (const auto& r : rows) EXPECT_EQ(Shown(InsertThousandSeparators(r.text, r.thousands)), r.expected) << U8(r.text);
+  for (const auto& r : rows) EXPECT_EQ(Shown(InsertThousandSeparators(r.text, r.thousands)), r.expected) << MixFuncU8(r.text);
 }
 
 TEST(MixFunc, TextToFloatWithSeparator) {
@@ -132,8 +132,8 @@ TEST(MixFunc, TextToFloatWithSeparator) {
   };
   for (const auto& r : rows) {
     Extended v = -99;
-    EXPECT_EQ(TextToFloatWithSeparator(r.text, v, r.separator), r.ok) << U8(r.text);
-    EXPECT_EQ(v, r.ok ? r.value : -99) << U8(r.text);
+    EXPECT_EQ(TextToFloatWithSeparator(r.text, v, r.separator), r.ok) << MixFuncU8(r.text);
+    EXPECT_EQ(v, r.ok ? r.value : -99) << MixFuncU8(r.text);
   }
   // Only the first 127 characters are read.
   Extended v = 0;
@@ -149,8 +149,8 @@ TEST(MixFunc, FormatFloatThousands) {
 }
 
 TEST(MixFunc, ThousandSeparatorsOfTheLocale) {
-  EXPECT_EQ(U8(RemoveThousandSeparators(u"1\u00A0234\u00A0567,5")), "1234567,5");
-  EXPECT_EQ(U8(RemoveThousandSeparators(u"1 234")), "1 234");  // a plain blank is no separator
+  EXPECT_EQ(MixFuncU8(RemoveThousandSeparators(u"1\u00A0234\u00A0567,5")), "1234567,5");
+  EXPECT_EQ(MixFuncU8(RemoveThousandSeparators(u"1 234")), "1 234");  // a plain blank is no separator
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -182,12 +182,12 @@ TEST(MixFunc, SmallTextRoutines) {
   EXPECT_FALSE(SameTextCI(u"Čas", u"čas"));  // ASCII letters only
   EXPECT_FALSE(SameTextCI(u"ab", u"abc"));
 
-  EXPECT_EQ(U8(RemoveQuotedParts(u"ab\"cd\"ef")), "abef");
-  EXPECT_EQ(U8(RemoveQuotedParts(u"ab\"cd")), "ab");
-  EXPECT_EQ(U8(RemoveQuotedParts(u"\"\"x\"y\"z")), "xz");
+  EXPECT_EQ(MixFuncU8(RemoveQuotedParts(u"ab\"cd\"ef")), "abef");
+  EXPECT_EQ(MixFuncU8(RemoveQuotedParts(u"ab\"cd")), "ab");
+  EXPECT_EQ(MixFuncU8(RemoveQuotedParts(u"\"\"x\"y\"z")), "xz");
 
-  EXPECT_EQ(U8(BooleanToYesNo(true)), "Ano");
-  EXPECT_EQ(U8(BooleanToYesNo(false)), "Ne");
+  EXPECT_EQ(MixFuncU8(BooleanToYesNo(true)), "Ano");
+  EXPECT_EQ(MixFuncU8(BooleanToYesNo(false)), "Ne");
 }
 
 TEST(MixFunc, FillItemsAndIndexes) {
@@ -212,17 +212,17 @@ TEST(MixFunc, DialogWrappersPassEverythingToTheBackend) {
   auto* parent = reinterpret_cast<TCustomForm*>(0x10);
   auto* form = reinterpret_cast<TCustomForm*>(0x20);
 
-  ui.AnswerNext(mrNo);
-  EXPECT_EQ(MessageBoxEx(u"Dotaz", u"Smazat?", mdConfirm, mdbYesNo, 1, mdpHelp, parent, true, 77), mrNo);
+  ui.AnswerNext(core::mrNo);
+  EXPECT_EQ(MessageBoxEx(u"Dotaz", u"Smazat?", mdConfirm, mdbYesNo, 1, mdpHelp, parent, true, 77), core::mrNo);
   ShowMessageEx(u"Chyba", u"Nelze", mdError, parent, false, 5);
   ShowSimpleMessage(u"Hotovo", nullptr);
-  ui.AnswerNext(mrOk);
-  EXPECT_EQ(ShowModalDialog(form, parent), mrOk);
+  ui.AnswerNext(core::mrOk);
+  EXPECT_EQ(ShowModalDialog(form, parent), core::mrOk);
 
   ASSERT_EQ(ui.MessageBoxes().size(), 3u);
   const TQvMessageBoxRequest& q = ui.MessageBoxes()[0];
-  EXPECT_EQ(U8(q.Caption), "Dotaz");
-  EXPECT_EQ(U8(q.Text), "Smazat?");
+  EXPECT_EQ(MixFuncU8(q.Caption), "Dotaz");
+  EXPECT_EQ(MixFuncU8(q.Text), "Smazat?");
   EXPECT_EQ(q.Type, mdConfirm);
   EXPECT_EQ(q.Buttons, mdbYesNo);
   EXPECT_EQ(q.Default, 1);
@@ -236,7 +236,7 @@ TEST(MixFunc, DialogWrappersPassEverythingToTheBackend) {
   EXPECT_FALSE(m.WithBeep);
   EXPECT_EQ(m.HelpContext, 5);
   const TQvMessageBoxRequest& s = ui.MessageBoxes()[2];
-  EXPECT_EQ(U8(s.Caption), "Mirvane");
+  EXPECT_EQ(MixFuncU8(s.Caption), "Mirvane");
   EXPECT_EQ(s.Type, mdInformation);
   ASSERT_EQ(ui.ModalForms().size(), 1u);
   EXPECT_EQ(ui.ModalForms()[0].first, form);
@@ -249,7 +249,7 @@ TEST(MixFunc, DialogsWithoutAUserInterfaceFailAtOnce) {
     MessageBoxEx(u"Dotaz", u"Smazat?", mdConfirm, mdbYesNo, 0, 0, nullptr, false, 0);
     FAIL() << "no exception";
   } catch (const EQvNoUserInterface& e) {
-    EXPECT_NE(U8(e.Message()).find("Smazat?"), std::string::npos);
+    EXPECT_NE(MixFuncU8(e.Message()).find("Smazat?"), std::string::npos);
   }
   EXPECT_THROW(ShowMessageEx(u"a", u"b", mdError, nullptr, false, 0), EQvNoUserInterface);
   EXPECT_THROW(ShowSimpleMessage(u"b", nullptr), EQvNoUserInterface);
@@ -257,7 +257,7 @@ TEST(MixFunc, DialogsWithoutAUserInterfaceFailAtOnce) {
 }
 
 TEST(MixFunc, KeystrokeSimulationIsANoOp) {
-  SimulateKeyStroke(0x41, ssShift | ssCtrl, true);
+  SimulateKeyStroke(0x41, core::ssShift | core::ssCtrl, true);
   SimulateTyping(u"abc");
   SUCCEED();
 }

@@ -16,7 +16,7 @@ namespace {
 
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string PlaceholdersU8(const String& s) { return vcl::StringToUtf8(s); }
 
 TEST(Placeholders, FormatFileNameTemplateFillsEachPlaceholder) {
   static const struct {
@@ -38,8 +38,8 @@ TEST(Placeholders, FormatFileNameTemplateFillsEachPlaceholder) {
       {u"%1", u"%2", u"%4", u"%2%4"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(U8(row.tmpl));
-    EXPECT_EQ(U8(core::FormatFileNameTemplate(row.tmpl, row.path, row.name)), U8(row.result));
+    SCOPED_TRACE(PlaceholdersU8(row.tmpl));
+    EXPECT_EQ(PlaceholdersU8(core::FormatFileNameTemplate(row.tmpl, row.path, row.name)), PlaceholdersU8(row.result));
   }
 }
 
@@ -64,7 +64,7 @@ TEST(Placeholders, CommandLineTemplateKeepsFilledNamesInOneArgument) {
       {u"   ", u"/p/", u"n", {}},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(U8(row.tmpl));
+    SCOPED_TRACE(PlaceholdersU8(row.tmpl));
     EXPECT_EQ(core::FormatFileNameTemplateArgs(row.tmpl, row.path, row.name), row.args);
   }
 }
@@ -90,10 +90,10 @@ TEST(Placeholders, ReplaceNamedPlaceholders) {
       {u"{A}", {u"{A}={A}x"}, false, u"{A}xx"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(U8(row.text));
+    SCOPED_TRACE(PlaceholdersU8(row.text));
     vcl::TStringList values;
     values.AddStrings(row.lines);
-    EXPECT_EQ(U8(core::ReplaceNamedPlaceholders(row.text, &values, row.upper)), U8(row.result));
+    EXPECT_EQ(PlaceholdersU8(core::ReplaceNamedPlaceholders(row.text, &values, row.upper)), PlaceholdersU8(row.result));
   }
   EXPECT_EQ(core::ReplaceNamedPlaceholders(u"{A}", nullptr, true), u"{A}");
 }
@@ -141,8 +141,8 @@ TEST(Placeholders, RecordCountTextsTakeThePlural) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.count);
-    EXPECT_EQ(U8(core::DeletedRecordsText(row.count)), U8(row.deleted));
-    EXPECT_EQ(U8(core::DeleteRecordsQuestion(row.count)), U8(row.question));
+    EXPECT_EQ(PlaceholdersU8(core::DeletedRecordsText(row.count)), PlaceholdersU8(row.deleted));
+    EXPECT_EQ(PlaceholdersU8(core::DeleteRecordsQuestion(row.count)), PlaceholdersU8(row.question));
   }
 }
 
@@ -154,8 +154,8 @@ TEST(Placeholders, DeletedRecordsMessageGoesThroughTheMessageBox) {
   }
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   const core::TQvMessageBoxRequest& box = ui.MessageBoxes()[0];
-  EXPECT_EQ(U8(box.Caption), "Informační sdělení");
-  EXPECT_EQ(U8(box.Text), "Byly vymazány 3 záznamy.");
+  EXPECT_EQ(PlaceholdersU8(box.Caption), "Informační sdělení");
+  EXPECT_EQ(PlaceholdersU8(box.Text), "Byly vymazány 3 záznamy.");
   EXPECT_EQ(box.Type, core::mdInformation);
   EXPECT_FALSE(box.WithBeep);
   EXPECT_EQ(box.HelpContext, 0);

@@ -10,6 +10,14 @@
 namespace qorvatest {
 
 using namespace core;
+// The platform's own declarations of the interfaces the business layer implements: a test file that
+// uses the business namespace as well sees both.
+using core::IQvJWTSetting;
+using core::IQvObjectSpace;
+using core::IQvRunEnvironment;
+using core::IQvSCMDataProvider;
+using core::IQvZEFAClipboardWraper;
+using core::IQvZipFile;
 
 /// A context that knows nothing of IQvContextInternal: every operation answers the empty value of
 /// its type; Clone gives a new plain context.

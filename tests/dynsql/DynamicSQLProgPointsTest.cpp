@@ -18,7 +18,7 @@ using vcl::String;
 
 const vcl::TGUID kPoint = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
 const vcl::TGUID kPoint2 = vcl::GuidOf("{21111111-2222-3333-4444-555555555555}");
-const vcl::TGUID kSql = vcl::GuidOf("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+const vcl::TGUID kDynamicSQLProgPointsSql = vcl::GuidOf("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
 const vcl::TGUID kSql2 = vcl::GuidOf("{1A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
 const vcl::TGUID kSite = vcl::GuidOf("{ABCDEF01-2345-6789-ABCD-EF0123456789}");
 
@@ -62,7 +62,7 @@ TEST_F(ProgPoints, ReportGroupOfVersionThreeReadsWithANullSiteAndIsWrittenAsSix)
 TEST_F(ProgPoints, TemplateKeepsItsListsAndConditionTree) {
   {
     TQvTemplateDescriptor t(Ctx());
-    ASSERT_TRUE(t.Open(kSql, TQvTypeOpen::toWriteOnly));
+    ASSERT_TRUE(t.Open(kDynamicSQLProgPointsSql, TQvTypeOpen::toWriteOnly));
     t.BeginUpdate();
     t.Name = u"Firm";
     t.DataType = 1;
@@ -76,7 +76,7 @@ TEST_F(ProgPoints, TemplateKeepsItsListsAndConditionTree) {
     t.EndUpdate();
   }
   TQvTemplateDescriptor r(Ctx());
-  ASSERT_TRUE(r.Open(kSql, TQvTypeOpen::toReadOnly));
+  ASSERT_TRUE(r.Open(kDynamicSQLProgPointsSql, TQvTypeOpen::toReadOnly));
   EXPECT_EQ(r.Name, u"Firm");
   EXPECT_EQ(r.SpecialSubType, 17);
   EXPECT_EQ(r.Description.Count(), 2);
@@ -102,10 +102,10 @@ TEST_F(ProgPoints, TemplateKeepsItsListsAndConditionTree) {
 }
 
 TEST_F(ProgPoints, FieldInfoKeepsOneEntryPerCodeLastAdded) {
-  const String key = u"\\DYNSQL\\BOFIELDS\\" + qrl::QRLGuid::Pack(kSql);
+  const String key = u"\\DYNSQL\\BOFIELDS\\" + qrl::QRLGuid::Pack(kDynamicSQLProgPointsSql);
   {
     TQvBOFieldInfoDescriptor d(Ctx());
-    ASSERT_TRUE(d.Open(kSql, TQvTypeOpen::toWriteOnly));
+    ASSERT_TRUE(d.Open(kDynamicSQLProgPointsSql, TQvTypeOpen::toWriteOnly));
     d.BeginUpdate();
     d.NewFieldInfo(5, 1, false);
     d.NewFieldInfo(7, 2, true);
@@ -126,7 +126,7 @@ TEST_F(ProgPoints, FieldInfoKeepsOneEntryPerCodeLastAdded) {
               w.WriteBoolean(true);
             }));
   TQvBOFieldInfoDescriptor r(Ctx());
-  ASSERT_TRUE(r.Open(kSql, TQvTypeOpen::toReadOnly));
+  ASSERT_TRUE(r.Open(kDynamicSQLProgPointsSql, TQvTypeOpen::toReadOnly));
   r.Refresh();
   ASSERT_EQ(r.BOFieldInfoCount(), 2);
   EXPECT_EQ(r.GetFieldInfo(0)->FieldCode(), 7);
@@ -150,14 +150,14 @@ TEST_F(ProgPoints, IteratorsAndTheCache) {
     p2->EndUpdate();
     EXPECT_EQ(points.Count(), 2);
     TQvProgPointRelationsIterator relations(Ctx(), kPoint);
-    relations.NewRelation(kSql)->Flush();
+    relations.NewRelation(kDynamicSQLProgPointsSql)->Flush();
   }
   EXPECT_EQ(TQvProgPointRelationsIterator(Ctx(), kPoint2).Count(), 0);
   EXPECT_EQ(TQvProgPointRelationsIterator(Ctx(), kPoint).Count(), 1);
 
   EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint), u"Faktury");
-  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kSql), u"");
-  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql), qrl::QRLGuid::Pack(kPoint));
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kDynamicSQLProgPointsSql), u"");
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kDynamicSQLProgPointsSql), qrl::QRLGuid::Pack(kPoint));
   EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), String(26, u'0'));
   EXPECT_EQ(CFxDynSql::FillProgPointGuids(Ctx()).size(), 2u);
 
@@ -169,32 +169,32 @@ TEST_F(ProgPoints, IteratorsAndTheCache) {
 
   TQvProgPointRelationsIterator relations(Ctx(), kPoint);
   EXPECT_FALSE(relations.DeleteRelation(kSql2));
-  EXPECT_TRUE(relations.DeleteRelation(kSql));
+  EXPECT_TRUE(relations.DeleteRelation(kDynamicSQLProgPointsSql));
   EXPECT_EQ(TQvProgPointRelationsIterator(Ctx(), kPoint).Count(), 0);
   TQvProgPointIterator points(Ctx());
   EXPECT_TRUE(points.DeleteProgPoint(kPoint2));
-  EXPECT_FALSE(points.DeleteProgPoint(kSql));
+  EXPECT_FALSE(points.DeleteProgPoint(kDynamicSQLProgPointsSql));
   EXPECT_EQ(TQvProgPointIterator(Ctx()).Count(), 1);
 }
 
 TEST_F(ProgPoints, DynamicSQLIteratorMakesAndDeletesStoredSQL) {
   {
     TQvDynamicSQLIterator sqls(Ctx());
-    auto d = sqls.NewSQL(kSql);
+    auto d = sqls.NewSQL(kDynamicSQLProgPointsSql);
     d->BeginUpdate();
     d->SetName(u"Invoices");
     d->NewCondition()->ID = u"Firm";
     d->EndUpdate();
   }
-  EXPECT_EQ(CFxDynSql::GetDynSourceName(Ctx(), kSql), u"Invoices");
+  EXPECT_EQ(CFxDynSql::GetDynSourceName(Ctx(), kDynamicSQLProgPointsSql), u"Invoices");
   EXPECT_EQ(CFxDynSql::GetDynSourceName(Ctx(), kSql2), u"");
-  EXPECT_TRUE(CFxDynSql::ExistConditionByName(Ctx(), u"FIRM", kSql));
-  EXPECT_FALSE(CFxDynSql::ExistConditionByName(Ctx(), u"Other", kSql));
+  EXPECT_TRUE(CFxDynSql::ExistConditionByName(Ctx(), u"FIRM", kDynamicSQLProgPointsSql));
+  EXPECT_FALSE(CFxDynSql::ExistConditionByName(Ctx(), u"Other", kDynamicSQLProgPointsSql));
   TQvDynamicSQLIterator sqls(Ctx());
   ASSERT_EQ(sqls.Count(), 1);
   EXPECT_EQ(sqls.GetItems(0)->Name(), u"Invoices");
   EXPECT_FALSE(sqls.DeleteSQL(kSql2));
-  EXPECT_TRUE(sqls.DeleteSQL(kSql));
+  EXPECT_TRUE(sqls.DeleteSQL(kDynamicSQLProgPointsSql));
   EXPECT_EQ(TQvDynamicSQLIterator(Ctx()).Count(), 0);
 }
 

@@ -69,8 +69,8 @@ TEST(EventDispatcher, InterfaceListenerIsItsObject) {
   EXPECT_EQ(d.Count(), 1);
 }
 
-class TEngine : public vcl::TInterfacedObject, public IQvDynamicSQL {
-  VCL_CLASS(TEngine, vcl::TInterfacedObject)
+class TEventDispatcherEngine : public vcl::TInterfacedObject, public IQvDynamicSQL {
+  VCL_CLASS(TEventDispatcherEngine, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvDynamicSQL)
  public:
   vcl::IPtr<business::IQvPersistAction> GetSQLAction(vcl::Integer AIndex) override {
@@ -89,16 +89,16 @@ class TEngine : public vcl::TInterfacedObject, public IQvDynamicSQL {
   vcl::Integer AskedIndex = -2;
 };
 
-class TFactory : public TQvDynamicSQLDataSetFactory {
+class TEventDispatcherFactory : public TQvDynamicSQLDataSetFactory {
  public:
   using TQvDynamicSQLDataSetFactory::TQvDynamicSQLDataSetFactory;
   vcl::TDataSet* CreateDataset() override { return nullptr; }
 };
 
 TEST(DynamicSQLDataSetFactory, AsksForTheDynamicSQLOnEveryUse) {
-  auto engine = vcl::New<TEngine>();
+  auto engine = vcl::New<TEventDispatcherEngine>();
   int asked = 0;
-  TFactory f([&](vcl::TObject* ASender) -> vcl::IPtr<IQvDynamicSQL> {
+  TEventDispatcherFactory f([&](vcl::TObject* ASender) -> vcl::IPtr<IQvDynamicSQL> {
     EXPECT_EQ(ASender, nullptr);
     ++asked;
     return engine;
@@ -107,8 +107,8 @@ TEST(DynamicSQLDataSetFactory, AsksForTheDynamicSQLOnEveryUse) {
   f.GetAction(&ds);
   EXPECT_EQ(engine->AskedIndex, 3);
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(TFactory().DynSQL(), nullptr);
-  EXPECT_THROW(TFactory().GetAction(&ds), vcl::EInvalidOperation);
+  EXPECT_EQ(TEventDispatcherFactory().DynSQL(), nullptr);
+  EXPECT_THROW(TEventDispatcherFactory().GetAction(&ds), vcl::EInvalidOperation);
 }
 
 TEST(DynamicSQLDataSetFactory, FieldValuesBecomeTypedInputParameters) {

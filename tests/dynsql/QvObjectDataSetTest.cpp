@@ -28,7 +28,7 @@ using dynsql::EQvDatabaseError;
 using dynsql::TQvObjectDataSet;
 using dynsql_test::THandler;
 
-const TGUID kClass = GuidOf("{2C1F0B52-6A43-4E55-9A0E-7D3C8E1B4F60}");
+const TGUID kQvObjectDataSetClass = GuidOf("{2C1F0B52-6A43-4E55-9A0E-7D3C8E1B4F60}");
 
 std::vector<TFieldPlan> PersonFields() {
   return {{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""},
@@ -88,9 +88,9 @@ struct TObjects : ::testing::Test {
 
   void SetUp() override {
     space->AppContext = business::test::ContextWithFactory(factory);
-    space->Dummies[kClass] = vcl::New<TBusinessDataDouble>(PersonFields());
+    space->Dummies[kQvObjectDataSetClass] = vcl::New<TBusinessDataDouble>(PersonFields());
     for (auto [id, name] : {std::pair{1, u"Ann"}, std::pair{2, u"Bob"}}) people.push_back(Person(id, name));
-    ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+    ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
     ds.OnGetObjectSpace = getSpace.Method();
     ds.OnOpen = onOpen.Method();
     ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
@@ -559,9 +559,9 @@ class TKeyedPerson : public TBusinessDataDouble, public business::IQvKeysStructu
 };
 
 TEST_F(TObjects, FillingFromAMonikerCollectionGivesRowsMonikersOfTheirOwnWithTheClassKeys) {
-  space->Dummies[kClass] = vcl::New<TKeyedPerson>();
+  space->Dummies[kQvObjectDataSetClass] = vcl::New<TKeyedPerson>();
   auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
-  collection->CLSID = kClass;
+  collection->CLSID = kQvObjectDataSetClass;
   collection->ObjectSpace = space;
   for (const char16_t* oid : {u"0000000003", u"0000000004"}) {
     auto p = vcl::New<TKeyedPerson>();
@@ -582,7 +582,7 @@ TEST_F(TObjects, FillingFromAMonikerCollectionGivesRowsMonikersOfTheirOwnWithThe
     auto* theirs = static_cast<business::test::TPackageMonikerDouble*>(collection->Monikers[n].get());
     // The row's moniker is a new one of the factory, bound (not owned) to the row's object.
     EXPECT_EQ(item->GetMoniker().get(), static_cast<business::IQvBusinessMoniker*>(factory->Made[n].get()));
-    EXPECT_EQ(factory->Asked[n], std::make_tuple(Integer(0), Integer(1), kClass, String(), Integer(0)));
+    EXPECT_EQ(factory->Asked[n], std::make_tuple(Integer(0), Integer(1), kQvObjectDataSetClass, String(), Integer(0)));
     EXPECT_EQ(factory->Made[n]->Binds, std::vector<bool>{false});
     EXPECT_EQ(factory->Made[n]->GetBusinessObject(), theirs->GetBusinessObject());
     EXPECT_EQ(factory->Made[n]->Keys, keys);
@@ -606,7 +606,7 @@ std::vector<business::IQvBusinessMoniker*> RowMonikers(TQvObjectDataSet& ds) {
 }
 
 TEST_F(TObjects, ANewRowTakesANewMonikerOfTheClassWithTheKeysBoundToTheNewObject) {
-  space->Dummies[kClass] = vcl::New<TKeyedPerson>();
+  space->Dummies[kQvObjectDataSetClass] = vcl::New<TKeyedPerson>();
   ds.Open();
   IPtr<business::IQvKeysDefinition> keys = ds.GetKeysDefinition();
   ASSERT_NE(keys, nullptr);
@@ -614,7 +614,7 @@ TEST_F(TObjects, ANewRowTakesANewMonikerOfTheClassWithTheKeysBoundToTheNewObject
   ds.FieldByName(u"NAME").SetAsString(u"Cyd");
   ds.Post();
   using TAsked = std::tuple<Integer, Integer, TGUID, String, Integer>;
-  EXPECT_EQ(factory->Asked, (std::vector<TAsked>{{0, 1, kClass, u"", 0}}));
+  EXPECT_EQ(factory->Asked, (std::vector<TAsked>{{0, 1, kQvObjectDataSetClass, u"", 0}}));
   ASSERT_EQ(factory->Made.size(), 1u);
   ASSERT_EQ(space->Created.size(), 1u);
   const auto& moniker = factory->Made[0];
@@ -638,7 +638,7 @@ class TFailedNewRow : public TObjects, public ::testing::WithParamInterface<TNew
 // and leaves no row and no moniker held; the record is still being inserted, and posting it again
 // once the step succeeds adds exactly one row.
 TEST_P(TFailedNewRow, LeavesNoRowAndTheInsertCanBePostedAgain) {
-  space->Dummies[kClass] = vcl::New<TKeyedPerson>();
+  space->Dummies[kQvObjectDataSetClass] = vcl::New<TKeyedPerson>();
   ds.Open();
   ASSERT_NE(ds.GetKeysDefinition(), nullptr);
   ds.Collection()->SetSorted(true);  // rows ordered by their monikers' identifiers
@@ -680,7 +680,7 @@ TEST_F(TObjects, WithoutAMonikerFactoryANewRowCannotBePosted) {
 
 TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
   TQvObjectDataSet ds;
-  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
   try {
     ds.Open();
     FAIL() << "no error";

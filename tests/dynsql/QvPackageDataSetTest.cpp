@@ -18,7 +18,7 @@ using business::test::TBusinessMonikerDouble;
 using business::test::TFieldPlan;
 using dynsql_test::THandler;
 
-const TGUID kClass = GuidOf("{6B0D2E11-93C4-4F7A-8B25-1E4D7C9A0F31}");
+const TGUID kQvPackageDataSetClass = GuidOf("{6B0D2E11-93C4-4F7A-8B25-1E4D7C9A0F31}");
 
 std::vector<TFieldPlan> ItemFields() {
   return {{u"NAME", core::dtString, 20, {business::fkPersistent}, u""}};
@@ -44,8 +44,8 @@ struct TPackage : ::testing::Test {
   }};
 
   void SetUp() override {
-    space->Dummies[kClass] = vcl::New<TBusinessDataDouble>(ItemFields());
-    ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+    space->Dummies[kQvPackageDataSetClass] = vcl::New<TBusinessDataDouble>(ItemFields());
+    ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvPackageDataSetClass));
     ds.OnGetObjectSpace = getSpace.Method();
     ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate) | dynsql::DataSetOption(dynsql::doNoValidateDelete));
     ds.RefreshBeforeDelete = false;
@@ -66,7 +66,7 @@ TEST_F(TPackage, OpensWithOneRowPerEntry) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
   ds.Next();
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
-  EXPECT_EQ(ds.GetBusinessObjectCLSID(), kClass);
+  EXPECT_EQ(ds.GetBusinessObjectCLSID(), kQvPackageDataSetClass);
 }
 
 TEST_F(TPackage, WithoutAutoFillOnlyWhatOnOpenAddsIsShown) {

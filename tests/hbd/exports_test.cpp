@@ -98,10 +98,14 @@ std::set<std::string> NeededLibraries(const std::string& path) {
 }
 
 // The module needs the C and C++ run-times alone: the window toolkit, ICU, OpenSSL and zlib are
-// loaded at run time (the sanitizers' run-times of the test build are left aside).
+// loaded at run time (the sanitizers' run-times of the test build are left aside). The C run-time's
+// loader counts as part of it: thread-local data of a shared library is reached through its
+// __tls_get_addr, which the address sanitizer's run-time supplies in the test build instead.
 TEST(DriverModule, NeedsOnlyTheRunTimeLibraries) {
   std::set<std::string> needed = NeededLibraries(ModulePath());
-  std::erase_if(needed, [](const std::string& name) { return name.rfind("libasan", 0) == 0 || name.rfind("libubsan", 0) == 0; });
+  std::erase_if(needed, [](const std::string& name) {
+    return name.rfind("libasan", 0) == 0 || name.rfind("libubsan", 0) == 0 || name.rfind("ld-linux", 0) == 0;
+  });
   EXPECT_EQ(needed, (std::set<std::string>{"libc.so.6", "libgcc_s.so.1", "libm.so.6", "libstdc++.so.6"}));
 }
 

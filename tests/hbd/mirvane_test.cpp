@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef MIRVANE_HOST_PROGRAM
-const char kMirvane[] = MIRVANE_HOST_PROGRAM;
+const char kMirvaneName[] = MIRVANE_HOST_PROGRAM;
 #else
-const char kMirvane[] = "mirvane";
+const char kMirvaneName[] = "mirvane";
 #endif
 
 /// The driver module the tests of mirvane load.
@@ -37,7 +37,7 @@ std::string Quote(const std::string& AText) {
   return out + "'";
 }
 
-std::string ReadFile(const fs::path& APath) {
+std::string MirvaneReadFile(const fs::path& APath) {
   std::ifstream in(APath, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -66,15 +66,15 @@ class Mirvane : public testing::Test {
   /// prefix for env(1), "-u DISPLAY" say) changes its environment.
   RunResult Mv(const std::vector<std::string>& AArguments, bool AWithProps = true, const std::string& AEnvironment = "") {
     std::string command = "cd " + Quote(Dir.string()) + " && " + (AEnvironment.empty() ? "" : "env " + AEnvironment + " ") +
-                          Quote(kMirvane);
+                          Quote(kMirvaneName);
     if (AWithProps) command += " --props " + Quote((Dir / "test.props").string());
     for (const std::string& a : AArguments) command += " " + Quote(a);
     command += " >" + Quote((Dir / "out.txt").string()) + " 2>" + Quote((Dir / "err.txt").string());
     const int status = std::system(command.c_str());
     RunResult run;
     run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadFile(Dir / "out.txt");
-    run.Err = ReadFile(Dir / "err.txt");
+    run.Out = MirvaneReadFile(Dir / "out.txt");
+    run.Err = MirvaneReadFile(Dir / "err.txt");
     return run;
   }
 
@@ -130,10 +130,10 @@ TEST_F(Mirvane, PropertiesAreSetShownAndTyped) {
   EXPECT_NE(show.Out.find("TrimZeros (dtBoolean) = "), std::string::npos) << show.Out;
   EXPECT_NE(show.Out.find("ExportPath (dtString) = /srv/bank out\n"), std::string::npos) << show.Out;
 
-  const std::string before = ReadFile(Dir / "test.props");
+  const std::string before = MirvaneReadFile(Dir / "test.props");
   const RunResult bad = Mv({"props", "set", "TrimZeros=maybe"});
   EXPECT_EQ(bad.Code, 2);
-  EXPECT_EQ(ReadFile(Dir / "test.props"), before) << "a refused value changes nothing";
+  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << "a refused value changes nothing";
 
   std::ofstream(Dir / "test.props", std::ios::binary) << "not a parameter list";
   EXPECT_EQ(Mv({"props", "show"}).Code, 4);
@@ -146,7 +146,7 @@ TEST_F(Mirvane, InfoNamesTheDriver) {
   EXPECT_NE(info.Out.find("{AA4E306B-BA32-49C9-A5F0-AD53626A2511}"), std::string::npos);
 }
 
-const char kOrder[] =
+const char kMirvaneOrder[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<ZEFA-RQ-PaymentOrder><BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount>"
     "<Rows><Row><Amount>10.5</Amount><TargetBankAccount>2400123456/2010</TargetBankAccount>"
@@ -154,7 +154,7 @@ const char kOrder[] =
 
 TEST_F(Mirvane, SendWritesThePaymentFileAndPrintsTheDriversMessage) {
   SetFolders();
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kOrder;
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
   const RunResult send = Mv({"--file-naming", "0005", "send", "order.xml"});
   ASSERT_EQ(send.Code, 0) << send.Err;
   EXPECT_NE(send.Out.find("Elektronický platební příkaz byl úspěšně vytvořen."), std::string::npos) << send.Out;
@@ -175,7 +175,7 @@ TEST_F(Mirvane, SendWritesThePaymentFileAndPrintsTheDriversMessage) {
 
 TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   ASSERT_EQ(Mv({"props", "set", "ExportPath=" + (Dir / "missing").string()}).Code, 0);
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kOrder;
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
   const RunResult send = Mv({"send", "order.xml"});
   EXPECT_EQ(send.Code, 1);
   EXPECT_NE(send.Err.find("nelze vytvořit."), std::string::npos) << send.Err;
@@ -189,7 +189,7 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   EXPECT_NE(receive.Err.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << receive.Err;
 
   SetFolders();
-  std::string unreadable = kOrder;
+  std::string unreadable = kMirvaneOrder;
   unreadable.replace(unreadable.find("10.5"), 4, "1 234,56");
   std::ofstream(Dir / "unreadable.xml", std::ios::binary) << unreadable;
   const RunResult refused = Mv({"send", "unreadable.xml"});
@@ -204,7 +204,7 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
 // roads; receive --visual takes no statement file of its own.
 TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   SetFolders();
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kOrder;
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
   std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << "\r\n";
   const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
   const std::vector<std::vector<std::string>> runs = {{"--visual", "send", "order.xml"}, {"--visual", "receive"}};
@@ -221,15 +221,15 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
   EXPECT_NE(Mv({"--help"}, false).Out.find("--visual"), std::string::npos);
   // The properties dialog too: nothing shown, the properties file as it was.
-  const std::string props = ReadFile(Dir / "test.props");
+  const std::string props = MirvaneReadFile(Dir / "test.props");
   const RunResult edit = Mv({"props", "edit"}, true, noDisplay);
   EXPECT_EQ(edit.Code, 1) << edit.Err;
   EXPECT_NE(edit.Err.find("could not be shown"), std::string::npos) << edit.Err;
-  EXPECT_EQ(ReadFile(Dir / "test.props"), props);
+  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
 }
 
 /// A statement line of the given type, with the description in code page 1250.
-std::string StatementLine(const std::string& AType, const std::string& ADescription = "\xDAhrada") {
+std::string MirvaneStatementLine(const std::string& AType, const std::string& ADescription = "\xDAhrada") {
   std::vector<std::string> fields(35, "\"\"");
   fields[1] = "\"2000145399\"";
   fields[7] = "\"+0012345\"";
@@ -242,11 +242,11 @@ std::string StatementLine(const std::string& AType, const std::string& ADescript
 
 TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
   SetFolders();
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
 
   const RunResult receive = Mv({"receive", "import/VYPIS.TXT"});
   ASSERT_EQ(receive.Code, 0) << receive.Err;
-  const std::string document = ReadFile(Dir / "VYPIS.xml");
+  const std::string document = MirvaneReadFile(Dir / "VYPIS.xml");
   ASSERT_GT(document.size(), 2u);
   EXPECT_EQ(static_cast<unsigned char>(document[0]), 0xFF);
   EXPECT_EQ(static_cast<unsigned char>(document[1]), 0xFE);
@@ -258,7 +258,7 @@ TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
 
   const RunResult named = Mv({"receive", "--out", "elsewhere.xml", "import/VYPIS.TXT"});
   ASSERT_EQ(named.Code, 0) << named.Err;
-  EXPECT_EQ(ReadFile(Dir / "elsewhere.xml"), document);
+  EXPECT_EQ(MirvaneReadFile(Dir / "elsewhere.xml"), document);
 }
 
 #if defined(MIRVANE_BUILD_DIR) && defined(MIRVANE_CMAKE)
@@ -272,8 +272,8 @@ TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
   // Run from elsewhere, with nothing pointing at the module: it is found in ../lib.
   const std::string run = "cd / && env -u MIRVANE_DRIVER_MODULE " + Quote((prefix / "bin" / "mirvane").string()) +
                           " info >" + Quote((Dir / "info.txt").string()) + " 2>&1";
-  EXPECT_EQ(std::system(run.c_str()), 0) << ReadFile(Dir / "info.txt");
-  EXPECT_NE(ReadFile(Dir / "info.txt").find("VelloncourtBank"), std::string::npos);
+  EXPECT_EQ(std::system(run.c_str()), 0) << MirvaneReadFile(Dir / "info.txt");
+  EXPECT_NE(MirvaneReadFile(Dir / "info.txt").find("VelloncourtBank"), std::string::npos);
 }
 #endif
 
@@ -295,20 +295,20 @@ TEST_F(Mirvane, PropsShowWithoutAFileShowsTheDriversDefaults) {
 
 TEST_F(Mirvane, PropsSetRefusesANameTheDriverDoesNotKnowUnlessForced) {
   ASSERT_EQ(Mv({"props", "set", "exportpath=/srv/out"}).Code, 0) << "names are matched ignoring case";
-  const std::string before = ReadFile(Dir / "test.props");
+  const std::string before = MirvaneReadFile(Dir / "test.props");
   const RunResult unknown = Mv({"props", "set", "FileNaming=0002", "ExportFolder=/srv/out"});
   EXPECT_EQ(unknown.Code, 2);
   EXPECT_NE(unknown.Err.find("ExportFolder"), std::string::npos) << unknown.Err;
   EXPECT_NE(unknown.Err.find("ExportPath, FileNaming"), std::string::npos) << "the known names: " << unknown.Err;
-  EXPECT_EQ(ReadFile(Dir / "test.props"), before) << "nothing of a refused command is kept";
+  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << "nothing of a refused command is kept";
 
   ASSERT_EQ(Mv({"--force", "props", "set", "ExportFolder=/srv/out"}).Code, 0);
   EXPECT_NE(Mv({"props", "show"}).Out.find("ExportFolder (dtString) = /srv/out\n"), std::string::npos);
 }
 
 TEST_F(Mirvane, ADamagedPropertiesFileIsExitCodeFourForEveryCommand) {
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kOrder;
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   std::ofstream(Dir / "test.props", std::ios::binary) << "not a parameter list";
   const std::vector<std::vector<std::string>> commands = {
       {"props", "show"}, {"props", "set", "FileNaming=1"}, {"send", "order.xml"}, {"receive", "import/VYPIS.TXT"}};
@@ -316,21 +316,21 @@ TEST_F(Mirvane, ADamagedPropertiesFileIsExitCodeFourForEveryCommand) {
     const RunResult run = Mv(command);
     EXPECT_EQ(run.Code, 4) << command[0] << " " << command[1] << "\n" << run.Err;
     EXPECT_NE(run.Err.find("damaged"), std::string::npos) << run.Err;
-    EXPECT_EQ(ReadFile(Dir / "test.props"), "not a parameter list");
+    EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), "not a parameter list");
   }
   EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
 }
 
 TEST_F(Mirvane, ReceiveChecksItsOutputBeforeTheDriverRuns) {
   SetFolders();
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
-  const std::string before = ReadFile(Dir / "test.props");
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  const std::string before = MirvaneReadFile(Dir / "test.props");
   fs::create_directory(Dir / "taken.xml");
   for (const std::string& out : {(Dir / "missing" / "out.xml").string(), (Dir / "taken.xml").string()}) {
     const RunResult run = Mv({"receive", "--out", out, "import/VYPIS.TXT"});
     EXPECT_EQ(run.Code, 4) << out;
     EXPECT_NE(run.Err.find("cannot write the statement document"), std::string::npos) << run.Err;
-    EXPECT_EQ(ReadFile(Dir / "test.props"), before) << "the driver did not run: " << out;
+    EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << "the driver did not run: " << out;
   }
 }
 
@@ -344,9 +344,9 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   SetFolders();
   // The statement lies outside the import folder: that is allowed.
   fs::create_directory(Dir / "elsewhere");
-  std::string text = "\"hlavicka\"\r\n" + StatementLine("1") + "\r\n\r\n";
-  for (int i = 0; i < 7; ++i) text += StatementLine("9") + "\r\n";
-  text += StatementLine("2", std::string("a\x01" "b", 3)) + "\r\n";
+  std::string text = "\"hlavicka\"\r\n" + MirvaneStatementLine("1") + "\r\n\r\n";
+  for (int i = 0; i < 7; ++i) text += MirvaneStatementLine("9") + "\r\n";
+  text += MirvaneStatementLine("2", std::string("a\x01" "b", 3)) + "\r\n";
   std::ofstream(Dir / "elsewhere" / "VYPIS.TXT", std::ios::binary) << text;
 
   const RunResult run = Mv({"--module", (Dir / "module" / "libVelloncourtBank.so").string(), "receive",
@@ -363,7 +363,7 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   const size_t at = run.Out.find("Driver's log: " + (Dir / "logs").string() + "/");
   ASSERT_NE(at, std::string::npos) << run.Out;
   const std::string logFile = run.Out.substr(at + 14, run.Out.find('\n', at) - at - 14);
-  const std::string log = ReadFile(logFile);
+  const std::string log = MirvaneReadFile(logFile);
   EXPECT_NE(log.find("line 10 skipped: type \"9\""), std::string::npos) << log;
   EXPECT_NE(log.find("line 11 has 1 character that XML cannot carry; it was replaced by a blank"), std::string::npos) << log;
 
@@ -378,11 +378,11 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
 
 TEST_F(Mirvane, ReceiveWritesUtf8OnRequest) {
   SetFolders();
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   const RunResult run = Mv({"receive", "--utf8", "import/VYPIS.TXT"});
   ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_NE(run.Out.find("bytes, UTF-8)"), std::string::npos) << run.Out;
-  const std::string document = ReadFile(Dir / "VYPIS.xml");
+  const std::string document = MirvaneReadFile(Dir / "VYPIS.xml");
   EXPECT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ZEFA-RQ-BankStatement><Rows><Row>", 0), 0u)
       << document;
   EXPECT_NE(document.find("<Description>\xC3\x9Ahrada</Description>"), std::string::npos) << document;

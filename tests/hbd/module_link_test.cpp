@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ModulePath() {
+std::string ModuleLinkModulePath() {
   if (const char* env = std::getenv("MIRVANE_DRIVER_MODULE"); env != nullptr && *env != '\0') return env;
   return MIRVANE_DRIVER_MODULE;
 }
@@ -123,8 +123,8 @@ bool Overlaps(const Elf64_Shdr& section, const Elf64_Phdr& segment) {
 }
 
 TEST(ModuleLink, TheLoaderBindsEverythingAtLoadAndThenMakesTheRelocatedDataReadOnly) {
-  const std::optional<TElfFile> elf = ReadElf(ModulePath());
-  ASSERT_TRUE(elf) << ModulePath();
+  const std::optional<TElfFile> elf = ReadElf(ModuleLinkModulePath());
+  ASSERT_TRUE(elf) << ModuleLinkModulePath();
   EXPECT_NE(elf->DynamicValue(DT_FLAGS) & DF_BIND_NOW, 0u);
   EXPECT_NE(elf->DynamicValue(DT_FLAGS_1) & DF_1_NOW, 0u);
   EXPECT_EQ(elf->DynamicValue(DT_FLAGS) & DF_TEXTREL, 0u) << "the loader never writes into the code";
@@ -146,8 +146,8 @@ TEST(ModuleLink, TheLoaderBindsEverythingAtLoadAndThenMakesTheRelocatedDataReadO
 }
 
 TEST(ModuleLink, TheCodeIsASegmentOfNothingButCode) {
-  const std::optional<TElfFile> elf = ReadElf(ModulePath());
-  ASSERT_TRUE(elf) << ModulePath();
+  const std::optional<TElfFile> elf = ReadElf(ModuleLinkModulePath());
+  ASSERT_TRUE(elf) << ModuleLinkModulePath();
   int executable = 0;
   for (const Elf64_Phdr& segment : elf->Segments) {
     if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
@@ -188,7 +188,7 @@ std::optional<TMapping> MappingOf(uintptr_t address) {
 TEST(ModuleLink, ALoadedModuleRunsItsCodeFromItsFileAndKeepsItsVirtualTablesReadOnly) {
   const ostest::TempFolder tmp;
   const std::string module = tmp.Native("libVelloncourtBank.so");
-  fs::copy_file(ModulePath(), module);
+  fs::copy_file(ModuleLinkModulePath(), module);
   const std::optional<TElfFile> elf = ReadElf(module);
   ASSERT_TRUE(elf);
   const TSection* tables = elf->Section(".data.rel.ro");
@@ -230,7 +230,7 @@ std::string FindDebugger() {
   return {};
 }
 
-std::string Quote(const std::string& text) {
+std::string ModuleLinkQuote(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
@@ -241,17 +241,17 @@ TEST(ModuleLink, ADebuggerStopsAtAnExportTheHostCalls) {
   if (gdb.empty()) GTEST_SKIP() << "gdb is not installed (scripts/setup.sh installs it)";
   const ostest::TempFolder tmp;
   const std::string module = tmp.Native("libVelloncourtBank.so");
-  fs::copy_file(ModulePath(), module);
+  fs::copy_file(ModuleLinkModulePath(), module);
   // The host shows the driver's information, calling GetBankInfo; the debugger starts it without a
   // shell, stops it at the breakpoint, names the function it stopped in and ends it. The leak check
   // of a sanitized host cannot run under a debugger; the host is ended at the breakpoint anyway.
   const std::string output = tmp.Native("gdb.txt");
   const std::string command =
-      "cd " + Quote(tmp.Path()) + " && ASAN_OPTIONS=detect_leaks=0 timeout 300 " + Quote(gdb) +
+      "cd " + ModuleLinkQuote(tmp.Path()) + " && ASAN_OPTIONS=detect_leaks=0 timeout 300 " + ModuleLinkQuote(gdb) +
       " -nx -batch -ex 'set startup-with-shell off' -ex 'set debuginfod enabled off'"
       " -ex 'set breakpoint pending on' -ex 'break GetBankInfo' -ex run -ex 'info symbol $pc' --args " +
-      Quote(kHost) + " --module " + Quote(module) + " --props " + Quote(tmp.Native("host.props")) + " info >" +
-      Quote(output) + " 2>&1";
+      ModuleLinkQuote(kHost) + " --module " + ModuleLinkQuote(module) + " --props " + ModuleLinkQuote(tmp.Native("host.props")) + " info >" +
+      ModuleLinkQuote(output) + " 2>&1";
   const int status = std::system(command.c_str());
   const std::string shown = ReadBytes(output);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << shown;

@@ -31,9 +31,9 @@ namespace {
 using hbd::CFxVelloncourtBankFiles;
 using hbd::TQvVelloncourtPayment;
 
-std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string PaymentU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
 
-std::string ReadAll(const std::string& path) {
+std::string PaymentReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -65,7 +65,7 @@ TQvVelloncourtPayment SamplePayment() {
 TEST(PaymentLines, DomesticLineHasFifteenFieldsInTheBanksOrder) {
   vcl::String line;
   CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, SamplePayment());
-  EXPECT_EQ(U8(line),
+  EXPECT_EQ(PaymentU8(line),
             "\"0000000001\",\"1234567890\",\"123456\",\"0800\",\"0308\",\"20240001\",\"Ceska sporitelna\","
             "\"000019\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"20240307\"\r\n");
 }
@@ -75,7 +75,7 @@ TEST(PaymentLines, ForeignLineHasTwentyThreeFieldsWithTheAmountInWords) {
   p.Hundredths = 21;
   vcl::String line;
   CFxVelloncourtBankFiles::AppendForeignLine(line, 12, p);
-  EXPECT_EQ(U8(line),
+  EXPECT_EQ(PaymentU8(line),
             "\"0000000012\",\"0000351234567890\",\"21\",\"dvacetjedna\",\"EUR\",\"Acme GmbH\",\"Hauptstrasse 1\","
             "\"Wien\",\"19-2000145399/0800\",\"Ceska sporitelna\",\"\",\"\",\"\",\"1\",\"1\",\"\",\"AT\","
             "\"\",\"\",\"\",\"\",\"\",\"20240307\"\r\n");
@@ -84,7 +84,7 @@ TEST(PaymentLines, ForeignLineHasTwentyThreeFieldsWithTheAmountInWords) {
 TEST(PaymentLines, LinesFollowEachOtherInOneBuffer) {
   vcl::String text;
   for (int i = 1; i <= 3; ++i) CFxVelloncourtBankFiles::AppendDomesticLine(text, i, SamplePayment());
-  const std::string s = U8(text);
+  const std::string s = PaymentU8(text);
   EXPECT_EQ(s.substr(0, 13), "\"0000000001\",");
   EXPECT_NE(s.find("\r\n\"0000000002\",\"1234567890\""), std::string::npos);
   EXPECT_NE(s.find("\r\n\"0000000003\","), std::string::npos);
@@ -104,17 +104,17 @@ TEST(PaymentLines, AFieldNeverBreaksItsLine) {
       {u"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(U8(CFxVelloncourtBankFiles::CleanField(c.in)), c.out);
+    EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::CleanField(c.in)), c.out);
     vcl::String line;
     CFxVelloncourtBankFiles::AppendField(line, c.in);
-    EXPECT_EQ(U8(line), std::string("\"") + c.out + "\"");
+    EXPECT_EQ(PaymentU8(line), std::string("\"") + c.out + "\"");
   }
   TQvVelloncourtPayment p = SamplePayment();
   p.TargetBankName = u"Bank \"X\"\r\nline";
   vcl::String line;
   CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
-  EXPECT_NE(U8(line).find("\"Bank 'X'  line\""), std::string::npos);
-  EXPECT_EQ(U8(line).find("\r\n"), U8(line).size() - 2);
+  EXPECT_NE(PaymentU8(line).find("\"Bank 'X'  line\""), std::string::npos);
+  EXPECT_EQ(PaymentU8(line).find("\r\n"), PaymentU8(line).size() - 2);
 }
 
 TEST(PaymentLines, ALongTextLosesItsDiacriticsAcrossThePiecesItIsWrittenIn) {
@@ -147,8 +147,8 @@ TEST(PaymentLines, AmountsInHundredthsRoundHalvesToEven) {
 }
 
 TEST(PaymentLines, DatesAndKinds) {
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::DateYYYYMMDD(0)), "18991230");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::EncodeDate(2025, 12, 31))), "20251231");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(0)), "18991230");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::EncodeDate(2025, 12, 31))), "20251231");
   EXPECT_TRUE(CFxVelloncourtBankFiles::IsForeignKind(u"Z"));
   EXPECT_TRUE(CFxVelloncourtBankFiles::IsForeignKind(u"z"));
   EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"X"));
@@ -159,11 +159,11 @@ TEST(PaymentLines, DatesAndKinds) {
 
 TEST(PaymentFileName, MonthDayAndCounter) {
   const vcl::TDateTime march7 = vcl::EncodeDate(2024, 3, 7);
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::PaymentFileName(u"0000", march7, 1)), "0000030701.EIB");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::PaymentFileName(u"AB", vcl::EncodeDate(2024, 12, 31), 99)), "AB123199.EIB");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"  /tmp/exp ")), "/tmp/exp/");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"/tmp/exp/")), "/tmp/exp/");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"   ")), "");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::PaymentFileName(u"0000", march7, 1)), "0000030701.EIB");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::PaymentFileName(u"AB", vcl::EncodeDate(2024, 12, 31), 99)), "AB123199.EIB");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"  /tmp/exp ")), "/tmp/exp/");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"/tmp/exp/")), "/tmp/exp/");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"   ")), "");
 }
 
 TEST(PaymentFileName, PrefixIsLettersDigitsDashAndUnderscore) {
@@ -182,7 +182,7 @@ TEST(PaymentFileName, PrefixIsLettersDigitsDashAndUnderscore) {
       {u"\x7F", false},       {u"\x1B[31m", false}, {u"Č", false},         {u"\xFF21", false},  // full-width A
       {std::u16string(u"a\0b", 3), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(CFxVelloncourtBankFiles::IsSafeFilePrefix(c.prefix), c.safe) << U8(c.prefix);
+  for (const Case& c : cases) EXPECT_EQ(CFxVelloncourtBankFiles::IsSafeFilePrefix(c.prefix), c.safe) << PaymentU8(c.prefix);
 }
 
 // ---- the writer: nothing half-written, nothing overwritten ----
@@ -208,7 +208,7 @@ TEST_F(PaymentFileWriterTest, PublishesTheCompleteFileUnderItsName) {
     EXPECT_FALSE(os::FileSys::FileExists(Folder() + u"A.EIB"));
     EXPECT_TRUE(w.Publish(u"A.EIB"));
   }
-  const std::string content = ReadAll(tmp.Native("A.EIB"));
+  const std::string content = PaymentReadAll(tmp.Native("A.EIB"));
   EXPECT_EQ(content.size(), 8u + 200000u + 3u);
   EXPECT_EQ(content.substr(0, 8), "line 1\r\n");
   EXPECT_EQ(EntryCount(), 1u);
@@ -224,7 +224,7 @@ TEST_F(PaymentFileWriterTest, TheFolderIsSyncedAfterTheLink) {
                               "/exe --gtest_filter=PaymentFileWriterTest.PublishesTheCompleteFileUnderItsName "
                               ">/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::istringstream lines(ReadAll(trace));
+  std::istringstream lines(PaymentReadAll(trace));
   bool named = false, synced = false;
   for (std::string line; std::getline(lines, line);) {
     if (line.find("A.EIB") != std::string::npos && line.find(" = 0") != std::string::npos) named = true;
@@ -233,8 +233,8 @@ TEST_F(PaymentFileWriterTest, TheFolderIsSyncedAfterTheLink) {
         line.find("mv-os-test-") != std::string::npos && line.find(" = 0") != std::string::npos)
       synced = true;
   }
-  EXPECT_TRUE(named) << ReadAll(trace);
-  EXPECT_TRUE(synced) << ReadAll(trace);
+  EXPECT_TRUE(named) << PaymentReadAll(trace);
+  EXPECT_TRUE(synced) << PaymentReadAll(trace);
 }
 
 TEST_F(PaymentFileWriterTest, ATakenNameIsNeverOverwritten) {
@@ -245,8 +245,8 @@ TEST_F(PaymentFileWriterTest, ATakenNameIsNeverOverwritten) {
     EXPECT_FALSE(w.Publish(u"A.EIB"));
     EXPECT_TRUE(w.Publish(u"B.EIB"));
   }
-  EXPECT_EQ(ReadAll(tmp.Native("A.EIB")), "someone else's");
-  EXPECT_EQ(ReadAll(tmp.Native("B.EIB")), "mine");
+  EXPECT_EQ(PaymentReadAll(tmp.Native("A.EIB")), "someone else's");
+  EXPECT_EQ(PaymentReadAll(tmp.Native("B.EIB")), "mine");
   EXPECT_EQ(EntryCount(), 2u);
 }
 
@@ -313,7 +313,7 @@ class PaymentExportTest : public hbdtest::DriverFixture {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string File(const std::string& name) const { return ReadAll(tmp.Native("exp/" + name)); }
+  std::string File(const std::string& name) const { return PaymentReadAll(tmp.Native("exp/" + name)); }
 };
 
 const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -387,7 +387,7 @@ TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(Files().size(), 99u);
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
-  const std::string message = U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
   const std::string last = "\r\nSoubor plateb nelze vytvořit: všech 99 jmen souborů dne (" +
                            tmp.Native("exp/0000030701.EIB") + " až " + tmp.Native("exp/0000030799.EIB") +
                            ") je obsazeno.";
@@ -402,7 +402,7 @@ TEST_F(PaymentExportTest, ANameTakenWhileWritingMovesToTheNextNumber) {
   EXPECT_TRUE(std::filesystem::is_directory(tmp.Native("exp/0000030701.EIB")));
   EXPECT_EQ(File("0000030702.EIB").substr(0, 12), "\"0000000001\"");
   EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
-  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030702.EIB"), std::string::npos);
+  EXPECT_NE(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030702.EIB"), std::string::npos);
 }
 
 TEST_F(PaymentExportTest, PrefixComesTrimmedFromTheSettingsOrTheExtraProperty) {
@@ -417,9 +417,9 @@ TEST_F(PaymentExportTest, PrefixOutsideTheTableIsRefused) {
   for (const char16_t* prefix : {u"../evil", u"sub/x", u"a\\b", u"..", u"x;touch evil", u"a\nb", u"$(id)"}) {
     hbdtest::DriverFixture::Reset();
     Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", prefix}});
-    EXPECT_EQ(Send(kTwoRows), 0) << U8(prefix);
+    EXPECT_EQ(Send(kTwoRows), 0) << PaymentU8(prefix);
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
-    EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u""))
+    EXPECT_NE(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""))
                   .find("nelze vytvořit.\r\nOznačení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\"."),
               std::string::npos);
   }
@@ -430,7 +430,7 @@ TEST_F(PaymentExportTest, PrefixOutsideTheTableIsRefused) {
 TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
   Settings({{u"ExportPath", Path("nowhere")}});
   EXPECT_EQ(Send(kTwoRows), 0);
-  EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+  EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
             "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nNo such file or directory");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
@@ -455,7 +455,7 @@ TEST_F(PaymentFileWriterTest, AClosedFileStaysHeldUntilPublished) {
   EXPECT_THROW(w.Write("more"), vcl::EWriteError);
   EXPECT_EQ(hbd::TQvPaymentFileWriter::RemoveStaleFiles(Folder()), 0);
   EXPECT_TRUE(w.Publish(u"A.EIB"));
-  EXPECT_EQ(ReadAll(tmp.Native("A.EIB")), "complete");
+  EXPECT_EQ(PaymentReadAll(tmp.Native("A.EIB")), "complete");
 }
 
 TEST_F(PaymentExportTest, AHugeValueIsEncodedInPiecesWithoutCuttingACharacter) {
@@ -480,7 +480,7 @@ TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
   const std::u16string prefix(300, u'A');  // a legal prefix, but the name exceeds the file system's limit
   Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", vcl::String(prefix)}});
   EXPECT_EQ(Send(kTwoRows), 0);
-  EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+  EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
             "Soubor " + tmp.Native("exp/" + std::string(300, 'A') + "030701.EIB") +
                 "\r\nnelze vytvořit.\r\nFile name too long");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
@@ -501,7 +501,7 @@ TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
   for (int i = 0; i < 2000; ++i) rows += kOneRow;
   Settings({{u"ExportPath", vcl::Utf8ToString(full)}});
   EXPECT_EQ(Send("<PaymentOrder><Rows>" + rows + "</Rows></PaymentOrder>"), 0);
-  const std::string message = U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
   const bool empty = std::filesystem::is_empty(full);
   ::umount2(full.c_str(), MNT_DETACH);
   EXPECT_EQ(message, "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNo space left on device");
@@ -512,7 +512,7 @@ TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
 TEST_F(PaymentExportTest, SuccessIsReportedToTheHostAndTheProgramRuns) {
   Settings({{u"ExportPath", Path("exp") + u"/"}, {u"RunAfterExport", u"touch %2%4.done"}});
   ASSERT_EQ(Send(kTwoRows), 1);
-  EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+  EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
             "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
                 tmp.Native("exp/0000030701.EIB") + "\r\n");
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
@@ -535,7 +535,7 @@ TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
   driver->SaveProperties(params);
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_TRUE(Files().empty());
-  const std::string message = U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
   EXPECT_EQ(message.rfind("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n", 0), 0u) << message;
   EXPECT_GT(message.size(), ("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n").size())
       << "the reason follows";
@@ -550,9 +550,9 @@ TEST_F(PaymentExportTest, VisualRunRefusesAnUnreadableValueBeforeAsking) {
   EXPECT_EQ(Send("<PaymentOrder><Rows><Row><Amount>12a4</Amount></Row></Rows></PaymentOrder>"), 0);
   EXPECT_TRUE(dialogs.prompts.empty());
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
-  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text), "Řádek 1 platebního příkazu:\r\nhodnotu \"12a4\" elementu Amount nelze přečíst.");
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text), "Řádek 1 platebního příkazu:\r\nhodnotu \"12a4\" elementu Amount nelze přečíst.");
   EXPECT_TRUE(Files().empty());
 }
 
@@ -566,13 +566,13 @@ TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
   dialogs.inputs = {{true, u" XY "}, {true, u"Z"}};
   ASSERT_EQ(Send(kTwoRows), 1);
   ASSERT_EQ(dialogs.prompts.size(), 2u);
-  EXPECT_EQ(U8(dialogs.prompts[0]), "Parametry výstupu|Označení souboru:|0000");
-  EXPECT_EQ(U8(dialogs.prompts[1]), "Parametry výstupu|Tuzemský(T)/Zahraniční(Z):|");
+  EXPECT_EQ(PaymentU8(dialogs.prompts[0]), "Parametry výstupu|Označení souboru:|0000");
+  EXPECT_EQ(PaymentU8(dialogs.prompts[1]), "Parametry výstupu|Tuzemský(T)/Zahraniční(Z):|");
   EXPECT_EQ(File("XY030701.EIB").substr(0, 32), "\"0000000001\",\"0000351234567890\",");
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdInformation);
-  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text),
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
             "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
                 tmp.Native("exp/XY030701.EIB") + "\r\n");
   EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
@@ -596,9 +596,9 @@ TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   dialogs.inputs = {{true, u"0000"}, {true, u"T"}};
   EXPECT_EQ(Send(kTwoRows), 0);
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
-  EXPECT_EQ(U8(ui.MessageBoxes()[0].Text),
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
             "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nNo such file or directory");
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
@@ -631,7 +631,7 @@ TEST_F(PaymentExportTest, VisualRunThatCannotShowDialogsAsksWritesAndRunsNothing
     EXPECT_TRUE(dialogs.prompts.empty()) << "no question is answered silently";
     EXPECT_TRUE(ui.MessageBoxes().empty());
     EXPECT_TRUE(Files().empty()) << "neither a payment file nor the after-export program's mark";
-    EXPECT_EQ(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.message);
+    EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.message);
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   }
 }
@@ -652,7 +652,7 @@ TEST_F(PaymentExportTest, VisualRunWhoseSuccessMessageFailsStillReportsTheFile) 
   dialogs.inputs = {{true, u"AB"}, {true, u"T"}};
   EXPECT_EQ(Send(kTwoRows), 1);
   EXPECT_EQ(Files(), (std::vector<std::string>{"AB030701.EIB", "ran"}));
-  EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("AB030701.EIB"), std::string::npos);
+  EXPECT_NE(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("AB030701.EIB"), std::string::npos);
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 

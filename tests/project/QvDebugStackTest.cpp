@@ -134,7 +134,7 @@ class TRecorder : public vcl::TObject {
   TQvExceptNotifyMethod Method() { return TQvExceptNotifyMethod(this, &TRecorder::Notify); }
 };
 
-__attribute__((noinline)) void RaiseConvertError() { throw vcl::EConvertError(u"bad number"); }
+__attribute__((noinline)) void QvDebugStackRaiseConvertError() { throw vcl::EConvertError(u"bad number"); }
 __attribute__((noinline)) void RaiseInteger() { throw 42; }
 
 class RaiseHook : public ::testing::Test {
@@ -183,17 +183,17 @@ TEST_F(RaiseHook, ANotifierStandsOnce) {
 
 TEST_F(RaiseHook, ARaiseIsNotifiedWithItsObjectAddressAndStack) {
   project::DebugAddNotifier(recorder.Method());
-  RaiseAndCatch(RaiseConvertError);
+  RaiseAndCatch(QvDebugStackRaiseConvertError);
   EXPECT_EQ(recorder.Calls, 0) << "the hook is off";
   EXPECT_TRUE(frames.empty());
 
   project::DebugHookExceptions();
-  const void* caught = RaiseAndCatch(RaiseConvertError);
+  const void* caught = RaiseAndCatch(QvDebugStackRaiseConvertError);
   EXPECT_EQ(recorder.Calls, 1);
   EXPECT_EQ(static_cast<const void*>(recorder.LastObj.load()), caught);
   EXPECT_FALSE(recorder.LastOS);
   // The address of the raise and the first recorded frame lie in the raising function.
-  const auto start = reinterpret_cast<uintptr_t>(&RaiseConvertError);
+  const auto start = reinterpret_cast<uintptr_t>(&QvDebugStackRaiseConvertError);
   const auto addr = reinterpret_cast<uintptr_t>(recorder.LastAddr.load());
   EXPECT_GT(addr, start);
   EXPECT_LT(addr - start, 1024u);
@@ -223,7 +223,7 @@ TEST_F(RaiseHook, NotifiersNeitherRecurseNorReplaceTheRaise) {
   recorder.RaiseOut = true;
   const void* caught = nullptr;
   try {
-    RaiseConvertError();
+    QvDebugStackRaiseConvertError();
   } catch (const vcl::EConvertError& e) {
     caught = &e;
     EXPECT_EQ(e.Message(), u"bad number");
@@ -237,7 +237,7 @@ TEST_F(RaiseHook, NotifiersNeitherRecurseNorReplaceTheRaise) {
 TEST_F(RaiseHook, EachThreadKeepsItsOwnRecordAndEveryRaiseIsCounted) {
   project::DebugAddNotifier(recorder.Method());
   project::DebugHookExceptions();
-  RaiseAndCatch(RaiseConvertError);
+  RaiseAndCatch(QvDebugStackRaiseConvertError);
   const std::vector<void*> mine = frames;
   constexpr int kThreads = 4, kRaises = 200;
   std::vector<std::thread> threads;
@@ -246,7 +246,7 @@ TEST_F(RaiseHook, EachThreadKeepsItsOwnRecordAndEveryRaiseIsCounted) {
     threads.emplace_back([&] {
       for (int i = 0; i < kRaises; ++i) {
         try {
-          RaiseConvertError();
+          QvDebugStackRaiseConvertError();
         } catch (const vcl::EConvertError& e) {
           if (!project::DebugLastRaiseFrames(&e).empty()) ++withStack;
         }

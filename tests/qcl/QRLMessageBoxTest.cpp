@@ -156,6 +156,9 @@ TEST_F(QRLMessageBoxTest, SimpleAndFormattedMessages) {
   EXPECT_EQ(qcl::QRLMessageBox::ShowSimpleMessage(u"Hotovo.", nullptr), qcl::IDOK);
   EXPECT_EQ(Spy.Caption, "Mirvane");
   EXPECT_EQ(Spy.Text, "Hotovo.");
+  // The first box is freed: the second may well be made at its address, which the spy would take for
+  // the box it has already seen.
+  Spy.Box = nullptr;
   ws.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(qcl::QRLMessageBox::ShowFmt(u"Chyba", u"Soubor %s nelze načíst.", {vcl::String(u"a.txt")}, core::mdError,
                                         core::mdbOk, 0, 0, true, nullptr),

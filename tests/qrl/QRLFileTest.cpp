@@ -20,7 +20,7 @@ using qrl::QRLFile;
 using qrl::QRLTempFunc;
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string QRLFileU8(const String& s) { return vcl::StringToUtf8(s); }
 
 void Put(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -44,7 +44,7 @@ TEST(QRLFile, GetFullPathPutsRelativePathsBelowTheBase) {
       {u"", u"", u""},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(U8(row.path) + " | " + U8(row.base));
+    SCOPED_TRACE(QRLFileU8(row.path) + " | " + QRLFileU8(row.base));
     EXPECT_EQ(QRLFile::GetFullPath(row.path, row.base), row.expected);
   }
   EXPECT_EQ(QRLFile::GetFullPath(u"a.txt", u""), cwd + u"/a.txt");
@@ -63,7 +63,7 @@ TEST(QRLFile, SplitAndTrimWithEllipsis) {
       {u"", u"", u"", u""},
   };
   for (const auto& row : parts) {
-    SCOPED_TRACE(U8(row.path));
+    SCOPED_TRACE(QRLFileU8(row.path));
     String drive = u"x", folder = u"x", file = u"x";
     QRLFile::SplitPathToParts(row.path, drive, folder, file);
     EXPECT_EQ(drive, row.drive);
@@ -116,7 +116,7 @@ TEST(QRLFile, ExtractFileNameFromWindowsPathKeepsWindowsRules) {
       {u"C:\\dir\\", u""},
       {u"", u""},
   };
-  for (const auto& row : rows) EXPECT_EQ(QRLFile::ExtractFileNameFromWindowsPath(row.path), row.expected) << U8(row.path);
+  for (const auto& row : rows) EXPECT_EQ(QRLFile::ExtractFileNameFromWindowsPath(row.path), row.expected) << QRLFileU8(row.path);
 }
 
 TEST(QRLFile, SpecialFoldersMapToTheUsersFolders) {
@@ -173,7 +173,7 @@ TEST(QRLFile, MatchesMasks) {
       {u"data.eib.bak", u"*.eib", false},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(U8(row.subject) + " | " + U8(row.masks));
+    SCOPED_TRACE(QRLFileU8(row.subject) + " | " + QRLFileU8(row.masks));
     EXPECT_EQ(QRLFile::MatchesMasks(row.subject, row.masks), row.expected);
   }
 }
@@ -194,7 +194,7 @@ TEST(QRLFile, PathRelativePathTo) {
       {u"/a/f.txt", u"rel", u""},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(U8(row.abs) + " | " + U8(row.base));
+    SCOPED_TRACE(QRLFileU8(row.abs) + " | " + QRLFileU8(row.base));
     EXPECT_EQ(QRLFile::PathRelativePathTo(row.abs, row.base), row.expected);
   }
 }
@@ -206,7 +206,7 @@ TEST(QRLTempFunc, TemporaryFilesAreEmptyAndUniquelyNamed) {
   ASSERT_TRUE(QRLTempFunc::CreateTempFileEx(vcl::Utf8ToString(t.Path() + "/"), second));
   EXPECT_NE(first, second);
   for (const String& name : {first, second}) {
-    SCOPED_TRACE(U8(name));
+    SCOPED_TRACE(QRLFileU8(name));
     const String prefix = vcl::Utf8ToString(t.Path() + "/");
     ASSERT_EQ(name.substr(0, prefix.size()), prefix);
     const String file = name.substr(prefix.size());
@@ -214,7 +214,7 @@ TEST(QRLTempFunc, TemporaryFilesAreEmptyAndUniquelyNamed) {
     EXPECT_EQ(file.substr(0, 5), u"File_");
     EXPECT_EQ(file.substr(37), u"_~QVT");
     for (char16_t c : file.substr(5, 32))
-      EXPECT_TRUE(c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')) << U8(file);
+      EXPECT_TRUE(c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')) << QRLFileU8(file);
     EXPECT_EQ(os::FileSys::FileSize(name), 0);
   }
   String missing;

@@ -22,10 +22,10 @@ namespace {
 using qrl::TARCData;
 using vcl::Variant;
 
-std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string VariantARCU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
 
 std::string Hex(const void* p) {
-  return U8(vcl::Format(u"%x", {static_cast<vcl::UInt64>(reinterpret_cast<uintptr_t>(p))}));
+  return VariantARCU8(vcl::Format(u"%x", {static_cast<vcl::UInt64>(reinterpret_cast<uintptr_t>(p))}));
 }
 
 // An object that counts its destructions.
@@ -122,7 +122,7 @@ TEST_F(VariantARC, ObjectsOwnedElsewhereAreNotFreed) {
   Variant v = TARCData::New(&kept);
   qrl::VarARCExpropriate(v);
   qrl::VarARCExpropriate(Variant(5));  // not an ARC Variant: nothing
-  EXPECT_NE(U8(qrl::VarARCInfo(v)->DebugInfo()).find(", ownership expropriated"), std::string::npos);
+  EXPECT_NE(VariantARCU8(qrl::VarARCInfo(v)->DebugInfo()).find(", ownership expropriated"), std::string::npos);
   v.Clear();
   EXPECT_EQ(dead, 0);
 
@@ -214,8 +214,8 @@ TEST_F(VariantARC, UsingAComponentItsOwnerFreedFailsWithTheDiagnostics) {
     vcl::VarAsType(v, vcl::varInt64);
     FAIL() << "nothing raised";
   } catch (const qrl::EVariantARCUseAfterInstanceRelease& e) {
-    EXPECT_EQ(U8(e.ClassName()), "EVariantARCUseAfterInstanceRelease");
-    EXPECT_EQ(U8(e.Message()),
+    EXPECT_EQ(VariantARCU8(e.ClassName()), "EVariantARCUseAfterInstanceRelease");
+    EXPECT_EQ(VariantARCU8(e.Message()),
               "Objekt je použit po svém uvolnění\r\n\r\nScripting type: \r\nScripting callstack when "
               "created:\r\n\r\n\r\nARC: class: TWidget, rc: 2, owned: -1, already released !!!");
   }
@@ -244,7 +244,7 @@ TEST_F(VariantARC, CastsGoToInt64Only) {
       vcl::VarAsType(v, row.type);
       ADD_FAILURE() << row.type;
     } catch (const qrl::EVariantARCUnsupportedCastTo& e) {
-      EXPECT_EQ(U8(e.Message()), row.message);
+      EXPECT_EQ(VariantARCU8(e.Message()), row.message);
     }
   }
   EXPECT_THROW(vcl::VarToStr(v), qrl::EVariantARC);
@@ -276,14 +276,14 @@ TEST_F(VariantARC, DebugInfoShowsMinusOneAsTheOwnedValue) {
   TThing thing;
   Variant v = TARCData::New(&thing, [](vcl::TObject*) {});
   Variant w = v;
-  EXPECT_EQ(U8(qrl::VarARCInfo(v)->DebugInfo()), "ARC: class: TThing, rc: 2, owned: -1");
+  EXPECT_EQ(VariantARCU8(qrl::VarARCInfo(v)->DebugInfo()), "ARC: class: TThing, rc: 2, owned: -1");
 }
 
 TEST_F(VariantARC, ObserversHearTheFreeingAndTheirErrorsAreSwallowed) {
   int dead = 0;
   std::vector<std::string> heard;
   Variant v = TARCData::New(new TThing(&dead));
-  qrl::VarARCAttachObserver(v, [&](vcl::TObject* o) { heard.push_back("first " + U8(o->ClassName())); });
+  qrl::VarARCAttachObserver(v, [&](vcl::TObject* o) { heard.push_back("first " + VariantARCU8(o->ClassName())); });
   qrl::VarARCAttachObserver(v, [&](vcl::TObject*) {
     heard.push_back("failing");
     throw std::runtime_error("observer failed");
@@ -369,16 +369,16 @@ TEST_F(VariantARCScripting, RecordsTheScriptStackTypeAndOnRequestTheNativeStack)
   sc->fLastNewType = u"TThing";
   TThing thing;
   Variant v = TARCData::New(&thing, [](vcl::TObject*) {});
-  EXPECT_EQ(U8(qrl::VarARCInfo(v)->ScriptingInfo()),
+  EXPECT_EQ(VariantARCU8(qrl::VarARCInfo(v)->ScriptingInfo()),
             "Scripting type: TThing\r\nScripting callstack when created:\r\n\r\nCompute (Unit1):  TThing.Run");
-  EXPECT_EQ(U8(qrl::VarARCInfo(v)->DebugInfo()), "ARC: class: TThing, rc: 1, owned: -1") << "no native stack asked";
+  EXPECT_EQ(VariantARCU8(qrl::VarARCInfo(v)->DebugInfo()), "ARC: class: TThing, rc: 1, owned: -1") << "no native stack asked";
 
   auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
   internals->UnregisterExtension(qrl::IQvQorvaClientACe::IID, true);
   internals->RegisterExtension(qrl::IQvQorvaClientACe::IID, vcl::New<TCallstackClient>().As<vcl::IInterface>());
   qrl::QRLSystem::SetRetrieveCallstack([](vcl::NativeUInt) { return vcl::String(u"main\r\nrun"); });
   Variant w = TARCData::New(&thing, [](vcl::TObject*) {});
-  EXPECT_EQ(U8(qrl::VarARCInfo(w)->DebugInfo()),
+  EXPECT_EQ(VariantARCU8(qrl::VarARCInfo(w)->DebugInfo()),
             "ARC: class: TThing, rc: 1, owned: -1\r\ncallstack when created:\r\nmain\r\nrun");
   sc->PopCallstack();
   sc->PopFrame();

@@ -18,7 +18,7 @@ using namespace qvcl;
 using vcl::Integer;
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string VclGridsU8(const String& s) { return vcl::StringToUtf8(s); }
 
 /// A draw grid that opens its protected operations to the tests and can have insets.
 class TTestGrid : public TQVclDrawGrid {
@@ -45,7 +45,7 @@ class TTestGrid : public TQVclDrawGrid {
     return u"c" + vcl::Utf8ToString(std::to_string(ACol) + "r" + std::to_string(ARow));
   }
   void SetEditText(Integer ACol, Integer ARow, const String& V) override {
-    Edits.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + U8(V));
+    Edits.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + VclGridsU8(V));
   }
   void AfterCountsChanged(Integer, Integer) override { ++CountsChanged; }
 };
@@ -334,7 +334,7 @@ TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
   EXPECT_EQ(drawn.size(), 25u) << "5 x 5 cells fit in 400 x 200";
   bool grey = false, black = false;
   for (const String& l : WS.PaintLog()) {
-    const std::string s = U8(l);
+    const std::string s = VclGridsU8(l);
     if (s.find(": Line ") == std::string::npos) continue;
     grey = grey || s.find("#808080") != std::string::npos;  // data lines on a silver grid
     black = black || s.find("#000000") != std::string::npos;  // fixed lines of the classic style
@@ -363,7 +363,7 @@ TEST_F(GridTest, DraggingAColumnEdgeSizesItUnlessTooSmall) {
   Pump();
   bool line = false;  // the dotted line where the edge will be
   const std::string at = std::to_string(edge + 20) + ",0-" + std::to_string(edge + 20) + ",";
-  for (const String& l : WS.PaintLog()) line = line || U8(l).find("Line " + at) != std::string::npos;
+  for (const String& l : WS.PaintLog()) line = line || VclGridsU8(l).find("Line " + at) != std::string::npos;
   EXPECT_TRUE(line);
   WS.MouseUp(Grid->Handle(), {edge + 20, 10});
   Pump();

@@ -13,7 +13,7 @@ namespace {
 
 using namespace script;
 
-std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string ScriptItemsU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
 
 struct StoreCase {
   const char* Name;
@@ -29,7 +29,7 @@ TEST_P(VariableStores, ByItsType) {
   TfsVariable v(u"v", GetParam().Type, u"");
   v.SetValue(GetParam().Given);
   EXPECT_EQ(v.GetValue().VarType(), GetParam().Stored);
-  EXPECT_EQ(U8(vcl::VarToStr(v.GetValue())), GetParam().Text);
+  EXPECT_EQ(ScriptItemsU8(vcl::VarToStr(v.GetValue())), GetParam().Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +58,7 @@ TEST(Variables, ReadOnlyKeepsItsValueButAStringVariableTakesIt) {
   TfsStringVariable s(u"s", fvtString, u"String");
   s.SetIsReadOnly(true);
   s.SetValue(u"x");
-  EXPECT_EQ(U8(s.GetValue().AsString()), "x");
+  EXPECT_EQ(ScriptItemsU8(s.GetValue().AsString()), "x");
 }
 
 TEST(Variables, ValueHookAnswersUnlessItAnswersNull) {
@@ -67,7 +67,7 @@ TEST(Variables, ValueHookAnswersUnlessItAnswersNull) {
   vcl::Variant answer = vcl::Null();
   std::string askedFor;
   v.SetOnGetVarValue([&](const vcl::String& name, TfsVarType, vcl::Variant& old) {
-    askedFor = U8(name) + "=" + U8(vcl::VarToStr(old));
+    askedFor = ScriptItemsU8(name) + "=" + ScriptItemsU8(vcl::VarToStr(old));
     return answer;
   });
   EXPECT_EQ(v.GetValue().AsInteger(), 5);
@@ -84,7 +84,7 @@ TEST(Variables, RequiredParametersAndPointerItems) {
   proc.AddParam(new TfsParamItem(u"c", fvtInt, u"Integer", true, false));
   EXPECT_EQ(proc.GetNumberOfRequiredParams(), 2);
   EXPECT_EQ(proc.Prog()->FindLocal(u"b"), proc.GetParam(1)) << "parameters are the routine's locals too";
-  EXPECT_EQ(U8(proc.GetCallstackInfo(u"3:4")), "P (3:4)");
+  EXPECT_EQ(ScriptItemsU8(proc.GetCallstackInfo(u"3:4")), "P (3:4)");
 
   TfsPointerVariable p(u"p", fvtVariant, u"");
   EXPECT_TRUE(vcl::VarIsNull(p.GetValue())) << "no program";
@@ -97,9 +97,9 @@ TEST(Variables, RequiredParametersAndPointerItems) {
 }
 
 TEST(Variables, FullTypeNames) {
-  EXPECT_EQ(U8(TfsCustomVariable(u"a", fvtFloat, u"Double").GetFullTypeName()), "Extended");
-  EXPECT_EQ(U8(TfsCustomVariable(u"a", fvtEnum, u"TColor").GetFullTypeName()), "TColor");
-  EXPECT_EQ(U8(TfsCustomVariable(u"a", fvtUnknown, u"X").GetFullTypeName()), "Variant");
+  EXPECT_EQ(ScriptItemsU8(TfsCustomVariable(u"a", fvtFloat, u"Double").GetFullTypeName()), "Extended");
+  EXPECT_EQ(ScriptItemsU8(TfsCustomVariable(u"a", fvtEnum, u"TColor").GetFullTypeName()), "TColor");
+  EXPECT_EQ(ScriptItemsU8(TfsCustomVariable(u"a", fvtUnknown, u"X").GetFullTypeName()), "Variant");
 }
 
 TEST(Variables, AttributeIndexOutsideTheListRaises) {
@@ -107,7 +107,7 @@ TEST(Variables, AttributeIndexOutsideTheListRaises) {
   std::vector<std::unique_ptr<TScriptingAttribute>> attrs;
   attrs.push_back(std::make_unique<TScriptingAttribute>(u"d", u"1.0"));
   v.AddAttributes(std::move(attrs));
-  EXPECT_EQ(U8(v.GetAttribute(0)->ValidFromVersion()), "1.0");
+  EXPECT_EQ(ScriptItemsU8(v.GetAttribute(0)->ValidFromVersion()), "1.0");
   EXPECT_THROW(v.GetAttribute(1), vcl::EArgumentOutOfRangeException);
   EXPECT_THROW(v.GetAttribute(-1), vcl::EArgumentOutOfRangeException);
 }
@@ -124,13 +124,13 @@ class WarningTexts : public ::testing::TestWithParam<AttributeCase> {};
 TEST_P(WarningTexts, EveryClassForEveryItemKind) {
   std::string caption = GetParam().Caption;
   TDeprecatedSA d(GetParam().Type, u"NewThing", u"2.0");
-  EXPECT_EQ(U8(d.Description()), caption + " je zastaralá a je určena ke zrušení. Doporučená náhrada: NewThing.");
-  EXPECT_EQ(U8(d.RecomendedSubstitution()), "Doporučená náhrada: NewThing.");
-  EXPECT_EQ(U8(d.ValidFromVersion()), "2.0");
+  EXPECT_EQ(ScriptItemsU8(d.Description()), caption + " je zastaralá a je určena ke zrušení. Doporučená náhrada: NewThing.");
+  EXPECT_EQ(ScriptItemsU8(d.RecomendedSubstitution()), "Doporučená náhrada: NewThing.");
+  EXPECT_EQ(ScriptItemsU8(d.ValidFromVersion()), "2.0");
   TMalfunctionSA m(GetParam().Type, u"", u"");
-  EXPECT_EQ(U8(m.Description()), caption + " je nefunkční a je určena ke zrušení. Doporučená náhrada: není definována.");
+  EXPECT_EQ(ScriptItemsU8(m.Description()), caption + " je nefunkční a je určena ke zrušení. Doporučená náhrada: není definována.");
   TExperimentalSA e(GetParam().Type, u"X", u"");
-  EXPECT_EQ(U8(e.Description()),
+  EXPECT_EQ(ScriptItemsU8(e.Description()),
             caption + " je experimentální a rozhraní může být v příští verzi změněno. Doporučená náhrada: X.");
 }
 
@@ -145,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(Table, WarningTexts,
 
 TEST(Attributes, FirstConstructorKeepsTextsAsGiven) {
   TExperimentalSA plain(u"", u"", u"");
-  EXPECT_EQ(U8(plain.Description()), "Položka je experimentální a rozhraní může být v příští verzi změněno.");
-  EXPECT_EQ(U8(plain.RecomendedSubstitution()), "");
+  EXPECT_EQ(ScriptItemsU8(plain.Description()), "Položka je experimentální a rozhraní může být v příští verzi změněno.");
+  EXPECT_EQ(ScriptItemsU8(plain.RecomendedSubstitution()), "");
   TDeprecatedSA given(u"own text", u"1.5", u"Other");
-  EXPECT_EQ(U8(given.Description()), "own text");
-  EXPECT_EQ(U8(given.RecomendedSubstitution()), "Other");
-  EXPECT_EQ(U8(ItemTypeCaption(static_cast<TScriptingItemType>(42))), "Položka");
+  EXPECT_EQ(ScriptItemsU8(given.Description()), "own text");
+  EXPECT_EQ(ScriptItemsU8(given.RecomendedSubstitution()), "Other");
+  EXPECT_EQ(ScriptItemsU8(ItemTypeCaption(static_cast<TScriptingItemType>(42))), "Položka");
 }
 
 TEST(Attributes, TempVariablesFindNamesExactly) {

@@ -21,7 +21,7 @@ namespace {
 using namespace script;
 using scripttest::ScriptFixture;
 
-std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string ScriptRegistrationU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
 
 enum TColorKind { ckRed, ckGreen, ckBlue };
 
@@ -108,7 +108,7 @@ class ScriptRegistration : public ScriptFixture {
 
 // ---- enumerations and sets in programs ----
 
-struct ProgramCase {
+struct ScriptRegistrationProgramCase {
   const char* Name;
   const char* Source;
   const char* Output;
@@ -117,7 +117,7 @@ struct ProgramCase {
 };
 
 TEST_F(ScriptRegistration, HostEnumerationsAndSetsWorkInPrograms) {
-  const ProgramCase cases[] = {
+  const ScriptRegistrationProgramCase cases[] = {
       {"enumeration constants and comparisons",
        "var c: TColorKind;\nbegin c := ckBlue; WriteLn(Ord(c)); if c = ckBlue then WriteLn('blue');\n"
        "if c > ckRed then WriteLn('after red'); if c <> ckGreen then WriteLn('not green') end.",
@@ -150,7 +150,7 @@ TEST_F(ScriptRegistration, HostEnumerationsAndSetsWorkInPrograms) {
       {"a set type is no value", "begin WriteLn(TColorKinds) end.",
        "ERROR 1:15: Type name used as a value: 'TColorKinds'"},
   };
-  for (const ProgramCase& c : cases) {
+  for (const ScriptRegistrationProgramCase& c : cases) {
     paint->Kinds = 0;
     EXPECT_EQ(RunText(c.Source), c.Output) << c.Name;
     if (c.Kinds >= 0) {
@@ -163,19 +163,19 @@ TEST_F(ScriptRegistration, HostEnumerationsAndSetsWorkInPrograms) {
 TEST_F(ScriptRegistration, TypeItemsKeepTheirNamesAndTheEnumerationTypeItsDescription) {
   auto* colours = FindTypeItem<TfsEnumVariable>(u"TColorKind");
   ASSERT_NE(colours, nullptr);
-  EXPECT_EQ(U8(colours->Names()), "ckRed, ckGreen, ckBlue");
-  EXPECT_EQ(U8(colours->Description()), "Colours\r\nckRed - red(0)\r\nckGreen - green(1)\r\nckBlue - blue(2)\r\n");
+  EXPECT_EQ(ScriptRegistrationU8(colours->Names()), "ckRed, ckGreen, ckBlue");
+  EXPECT_EQ(ScriptRegistrationU8(colours->Description()), "Colours\r\nckRed - red(0)\r\nckGreen - green(1)\r\nckBlue - blue(2)\r\n");
   auto* options = FindTypeItem<TfsEnumSetVariable>(u"TOptions");
   ASSERT_NE(options, nullptr);
-  EXPECT_EQ(U8(options->Names()), "opFast, opSafe, opLoud");
+  EXPECT_EQ(ScriptRegistrationU8(options->Names()), "opFast, opSafe, opLoud");
   auto* kinds = FindTypeItem<TfsEnumSetExVariable>(u"TColorKinds");
   ASSERT_NE(kinds, nullptr);
-  EXPECT_EQ(U8(kinds->Names()), "TColorKind");
+  EXPECT_EQ(ScriptRegistrationU8(kinds->Names()), "TColorKind");
   // The elements are read-only constants of their type, numbered in order.
   TfsCustomVariable* loud = Host.Find(u"OPLOUD");
   ASSERT_NE(loud, nullptr);
   EXPECT_EQ(loud->GetValue().AsInteger(), 2);
-  EXPECT_EQ(U8(loud->TypeName()), "TOptions");
+  EXPECT_EQ(ScriptRegistrationU8(loud->TypeName()), "TOptions");
   loud->SetValue(vcl::Variant(0));
   EXPECT_EQ(loud->GetValue().AsInteger(), 2);
   EXPECT_EQ(Host.FindType(u"TColorKinds"), fvtEnum);
@@ -187,7 +187,7 @@ TEST_F(ScriptRegistration, ConflictingEnumerationsAndSetsAreRefused) {
     try {
       f();
     } catch (const vcl::Exception& e) {
-      return U8(e.Message());
+      return ScriptRegistrationU8(e.Message());
     }
     return "no error";
   };
@@ -230,7 +230,7 @@ TEST_F(ScriptRegistration, EventClassesAreFoundUpTheChainAndRegisteredOncePerScr
     cls->AddEventOfType(u"OnOther", u"TUnknownEvent");
     ADD_FAILURE() << "no error";
   } catch (const vcl::Exception& e) {
-    EXPECT_EQ(U8(e.Message()), "No event class is registered for the event type TUnknownEvent");
+    EXPECT_EQ(ScriptRegistrationU8(e.Message()), "No event class is registered for the event type TUnknownEvent");
   }
   EXPECT_EQ(cls->Find(u"OnOther"), nullptr);
 }
@@ -259,8 +259,8 @@ TEST_F(ScriptRegistration, AFormsComponentsAreReachedByName) {
   EXPECT_EQ(second->Kinds, 2);
   TfsClassVariable* cls = Host.FindClass(u"TOrderForm");
   ASSERT_NE(cls, nullptr);
-  EXPECT_EQ(U8(cls->Ancestor()), "TForm");
-  EXPECT_EQ(U8(Host.Find(u"OrderForm")->Description()), "the order");
+  EXPECT_EQ(ScriptRegistrationU8(cls->Ancestor()), "TForm");
+  EXPECT_EQ(ScriptRegistrationU8(Host.Find(u"OrderForm")->Description()), "the order");
   EXPECT_EQ(RunText("begin OrderForm.Third.Kind := ckBlue end."), "ERROR 1:17: Undeclared identifier: 'Third'");
   vcl::TComponent::Free(form);
 }

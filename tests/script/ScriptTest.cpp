@@ -16,7 +16,7 @@ namespace {
 using scripttest::ScriptFixture;
 using script::TfsScript;
 
-std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string ScriptU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
 
 // ---- compile errors ----
 
@@ -80,9 +80,9 @@ class CompileErrors : public ScriptFixture, public ::testing::WithParamInterface
 TEST_P(CompileErrors, NameUnitLineAndColumnAndLeaveNothingBehind) {
   Prog.Lines()->SetText(vcl::Utf8ToString(GetParam().Source));
   ASSERT_FALSE(Prog.Compile());
-  EXPECT_EQ(U8(Prog.ErrorPos()), GetParam().Pos);
-  EXPECT_EQ(U8(Prog.ErrorMsg()), GetParam().Message);
-  EXPECT_EQ(U8(Prog.ErrorUnit()), "Main");
+  EXPECT_EQ(ScriptU8(Prog.ErrorPos()), GetParam().Pos);
+  EXPECT_EQ(ScriptU8(Prog.ErrorMsg()), GetParam().Message);
+  EXPECT_EQ(ScriptU8(Prog.ErrorUnit()), "Main");
   EXPECT_EQ(Prog.Count(), 0) << "the items of a failed program are gone";
   EXPECT_EQ(Prog.Statement()->Count(), 0);
 }
@@ -94,17 +94,17 @@ TEST_F(ScriptFixture, DeepNestingIsACompileErrorNotACrash) {
   std::string deep = "var i: Integer;\nbegin i := " + std::string(5000, '(') + "1" + std::string(5000, ')') + " end.";
   Prog.Lines()->SetText(vcl::Utf8ToString(deep));
   EXPECT_FALSE(Prog.Compile());
-  EXPECT_EQ(U8(Prog.ErrorMsg()), "Nesting too deep");
+  EXPECT_EQ(ScriptU8(Prog.ErrorMsg()), "Nesting too deep");
   std::string longSum = "var i: Integer;\nbegin i := 1";
   for (int k = 0; k < 5000; ++k) longSum += " + 1";
   Prog.Lines()->SetText(vcl::Utf8ToString(longSum + " end."));
   EXPECT_FALSE(Prog.Compile());
-  EXPECT_EQ(U8(Prog.ErrorMsg()), "Expression too long");
+  EXPECT_EQ(ScriptU8(Prog.ErrorMsg()), "Expression too long");
   std::string nestedRoutines;
   for (int k = 0; k < 3000; ++k) nestedRoutines += "procedure P" + std::to_string(k) + ";\n";
   Prog.Lines()->SetText(vcl::Utf8ToString(nestedRoutines));
   EXPECT_FALSE(Prog.Compile());
-  EXPECT_EQ(U8(Prog.ErrorMsg()), "Nesting too deep");
+  EXPECT_EQ(ScriptU8(Prog.ErrorMsg()), "Nesting too deep");
 }
 
 TEST_F(ScriptFixture, SuccessfulCompileClearsTheErrorAndUnitsComeFromOnGetUnit) {
@@ -127,7 +127,7 @@ struct ErrorReport {
 TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
   std::vector<ErrorReport> reports;
   Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
-    reports.push_back({U8(unit), U8(pos), U8(msg)});
+    reports.push_back({ScriptU8(unit), ScriptU8(pos), ScriptU8(msg)});
   };
   std::string out = RunText(
       "function Inner(d: Integer): Integer;\n"
@@ -152,7 +152,7 @@ TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
 TEST_F(ScriptFixture, AnErrorRaisedAgainIsReportedAtTheRaise) {
   std::vector<ErrorReport> reports;
   Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
-    reports.push_back({U8(unit), U8(pos), U8(msg)});
+    reports.push_back({ScriptU8(unit), ScriptU8(pos), ScriptU8(msg)});
   };
   std::string out = RunText(
       "var z: Integer;\n"
@@ -182,7 +182,7 @@ TEST_F(ScriptFixture, ExceptionCarriesOneScriptingCallStackInnermostFirst) {
     Prog.Execute();
     FAIL() << "no exception";
   } catch (const vcl::Exception& e) {
-    std::string m = U8(e.Message());
+    std::string m = ScriptU8(e.Message());
     auto block = m.find("scripting callstack:");
     ASSERT_NE(block, std::string::npos) << m;
     EXPECT_EQ(block, m.rfind("scripting callstack:")) << "exactly one block";
@@ -216,7 +216,7 @@ TEST_F(FrameLimit, EndlessRecursionStopsWithTheLimitInTheMessage) {
     Prog.Execute();
     FAIL() << "no overflow";
   } catch (const qrl::EScriptingStackOverflow& e) {
-    EXPECT_EQ(U8(e.Message()).rfind("Scripting callstack overflow(max 50)", 0), 0u) << U8(e.Message());
+    EXPECT_EQ(ScriptU8(e.Message()).rfind("Scripting callstack overflow(max 50)", 0), 0u) << ScriptU8(e.Message());
   }
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(Context.FrameStackTop(), -1) << "every frame was popped";
@@ -279,10 +279,10 @@ TEST_F(ScriptFixture, EvaluateAndModify) {
   Prog.Execute();
   EXPECT_EQ(Prog.Evaluate(u"Total * 2 + 1").AsInteger(), 11);
   EXPECT_FALSE(Prog.EvaluteRiseError());
-  EXPECT_EQ(U8(Prog.Evaluate(u"Name + 'y'").AsString()), "xy");
+  EXPECT_EQ(ScriptU8(Prog.Evaluate(u"Name + 'y'").AsString()), "xy");
   vcl::Variant bad = Prog.Evaluate(u"Total +");
   EXPECT_TRUE(Prog.EvaluteRiseError());
-  EXPECT_EQ(U8(bad.AsString()), "Expression expected");
+  EXPECT_EQ(ScriptU8(bad.AsString()), "Expression expected");
   EXPECT_EQ(Prog.Modify(u"Total", u"Total + 10").AsInteger(), 15);
   EXPECT_EQ(Prog.GetVariables(u"total").AsInteger(), 15);
 }
@@ -292,7 +292,7 @@ TEST_F(ScriptFixture, EvaluateDuringARunSeesTheRunningRoutinesLocals) {
                         "begin g := 1; P(21) end."));
   std::vector<std::string> seen;
   Prog.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& pos) {
-    if (pos == u"6:3") seen.push_back(U8(vcl::VarToStr(Prog.Evaluate(u"loc + a + g"))));
+    if (pos == u"6:3") seen.push_back(ScriptU8(vcl::VarToStr(Prog.Evaluate(u"loc + a + g"))));
   };
   Prog.Execute();
   ASSERT_EQ(seen.size(), 1u);
@@ -305,7 +305,7 @@ TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
       "function Join(a, b: string): string; begin Result := a + '-' + b end;\n"
       "procedure Bump(var n: Integer; by: Integer); begin n := n + by end;\n"
       "begin end."));
-  EXPECT_EQ(U8(Prog.CallFunction(u"Join", vcl::VarArrayOf({u"a", u"b"})).AsString()), "a-b");
+  EXPECT_EQ(ScriptU8(Prog.CallFunction(u"Join", vcl::VarArrayOf({u"a", u"b"})).AsString()), "a-b");
   vcl::Variant args = vcl::VarArrayOf({1, 41});
   Prog.CallFunction1(u"Bump", args);
   EXPECT_EQ(vcl::VarArrayGet(args, {0}).AsInteger(), 42);
@@ -376,7 +376,7 @@ TEST_F(ScriptFixture, CompiledStatementsRecordTheirLines) {
 
 TEST_F(ScriptFixture, CallStackFollowsRoutinesAndTheirCurrentLine) {
   std::vector<std::string> seen;
-  Host.OnCallStackChange = [&](TfsScript*, const vcl::String& text) { seen.push_back(U8(text)); };
+  Host.OnCallStackChange = [&](TfsScript*, const vcl::String& text) { seen.push_back(ScriptU8(text)); };
   ASSERT_TRUE(CompileOk("procedure P;\nbegin\n  WriteLn('x')\nend;\nbegin\n  P\nend."));
   Prog.Execute();
   ASSERT_GE(seen.size(), 3u);
@@ -388,7 +388,7 @@ TEST_F(ScriptFixture, CallStackFollowsRoutinesAndTheirCurrentLine) {
 TEST_F(ScriptFixture, RaisedObjectsReachTheHostAsTheirClassFromTheRaise) {
   std::vector<ErrorReport> reports;
   Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
-    reports.push_back({U8(unit), U8(pos), U8(msg)});
+    reports.push_back({ScriptU8(unit), ScriptU8(pos), ScriptU8(msg)});
   };
   ASSERT_TRUE(CompileOk("procedure P(const s: string);\nbegin\n  if s <> '' then\n    raise EConvertError.Create('bad ' + s)\nend;\n"
                         "begin\n  P('');\n  P('value')\nend."));
@@ -396,7 +396,7 @@ TEST_F(ScriptFixture, RaisedObjectsReachTheHostAsTheirClassFromTheRaise) {
     Prog.Execute();
     FAIL() << "the raise did not reach the host";
   } catch (const vcl::EConvertError& e) {
-    EXPECT_EQ(U8(e.Message()).substr(0, 9), "bad value");
+    EXPECT_EQ(ScriptU8(e.Message()).substr(0, 9), "bad value");
   }
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].Pos, "4:5");

@@ -74,7 +74,7 @@ TEST_F(EditTest, TypingInsertsAtTheCaretAndNotifies) {
   EXPECT_EQ(Edit->Text(), u"aXbc") << "VK_BACK as a key press alone deletes nothing";
 }
 
-struct TKeyCase {
+struct TStdCtrlsKeyCase {
   const char* Name;
   vcl::Word Key;
   vcl::TShiftState Shift;
@@ -84,7 +84,7 @@ struct TKeyCase {
 };
 
 TEST_F(EditTest, NavigationKeysMoveAndExtend) {
-  static const TKeyCase cases[] = {
+  static const TStdCtrlsKeyCase cases[] = {
       {"left", vcl::VK_LEFT, 0, 3, u"abc def", 2, 0},
       {"left at start", vcl::VK_LEFT, 0, 0, u"abc def", 0, 0},
       {"right at end", vcl::VK_RIGHT, 0, 7, u"abc def", 7, 0},

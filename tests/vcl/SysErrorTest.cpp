@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Utf8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string SysErrorUtf8(const vcl::String& s) { return vcl::StringToUtf8(s); }
 
 struct ErrorRow {
   int code;
@@ -21,14 +21,14 @@ class SysErrorText : public ::testing::TestWithParam<ErrorRow> {};
 
 TEST_P(SysErrorText, MessageAndRaisedError) {
   const ErrorRow& row = GetParam();
-  EXPECT_EQ(Utf8(vcl::SysErrorMessage(row.code)), row.text);
+  EXPECT_EQ(SysErrorUtf8(vcl::SysErrorMessage(row.code)), row.text);
   try {
     vcl::RaiseLastOSError(row.code);
     FAIL() << "no error";
   } catch (const vcl::EOSError& e) {
-    EXPECT_EQ(Utf8(e.ClassName()), "EOSError");
+    EXPECT_EQ(SysErrorUtf8(e.ClassName()), "EOSError");
     EXPECT_EQ(e.ErrorCode, row.code);
-    EXPECT_EQ(Utf8(e.Message()), "System Error.  Code: " + std::to_string(row.code) + ".\n" + row.text);
+    EXPECT_EQ(SysErrorUtf8(e.Message()), "System Error.  Code: " + std::to_string(row.code) + ".\n" + row.text);
   }
 }
 
@@ -45,7 +45,7 @@ TEST(SysError, NoRecordedErrorHasItsOwnMessage) {
     FAIL() << "no error";
   } catch (const vcl::EOSError& e) {
     EXPECT_EQ(e.ErrorCode, 0);
-    EXPECT_EQ(Utf8(e.Message()), "A call to an OS function failed");
+    EXPECT_EQ(SysErrorUtf8(e.Message()), "A call to an OS function failed");
   }
 }
 

@@ -17,7 +17,7 @@ using vcl::String;
 
 // ---- Pieces and positions ----------------------------------------------------------------------
 
-struct CopyRow {
+struct SysUtilsCopyRow {
   const char16_t* s;
   int index, count;
   const char16_t* copy;     // Copy(s, index, count)
@@ -25,7 +25,7 @@ struct CopyRow {
 };
 
 TEST(SysUtils, CopyAndDeleteClampTheirRanges) {
-  static const CopyRow rows[] = {
+  static const SysUtilsCopyRow rows[] = {
       {u"abcdef", 2, 3, u"bcd", u"aef"},
       {u"abcdef", 1, 6, u"abcdef", u""},
       {u"abcdef", 4, 100, u"def", u"abc"},        // past the end: cut
@@ -38,7 +38,7 @@ TEST(SysUtils, CopyAndDeleteClampTheirRanges) {
       {u"", 1, 1, u"", u""},
       {u"abcdef", 2, 0x7FFFFFFF, u"bcdef", u"a"},  // no overflow in index + count
   };
-  for (const CopyRow& r : rows) {
+  for (const SysUtilsCopyRow& r : rows) {
     SCOPED_TRACE(testing::Message() << "index " << r.index << " count " << r.count);
     EXPECT_EQ(vcl::Copy(r.s, r.index, r.count), r.copy);
     String s = r.s;

@@ -14,7 +14,7 @@ namespace {
 using vcl::String;
 using vcl::Variant;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string VariantU8(const String& s) { return vcl::StringToUtf8(s); }
 
 TEST(Variant, ConstructionGivesTheClassLibraryTypes) {
   struct Row {
@@ -47,7 +47,7 @@ TEST(Variant, ConstructionGivesTheClassLibraryTypes) {
       {vcl::VarArrayOf({1, 2}), vcl::varArray | vcl::varVariant, u"Array Variant"},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(U8(r.typeText));
+    SCOPED_TRACE(VariantU8(r.typeText));
     EXPECT_EQ(vcl::VarType(r.value), r.type);
     EXPECT_EQ(vcl::VarTypeAsText(r.value.VarType()), r.typeText);
   }
@@ -77,9 +77,9 @@ TEST_P(VariantConversion, ConvertsOrRaises) {
     EXPECT_EQ(got.VarType(), r.to);
     EXPECT_EQ(got.VarType(), r.expected.VarType());
     if (vcl::VarIsStr(got))
-      EXPECT_EQ(U8(vcl::VarToStr(got)), U8(vcl::VarToStr(r.expected)));
+      EXPECT_EQ(VariantU8(vcl::VarToStr(got)), VariantU8(vcl::VarToStr(r.expected)));
     else
-      EXPECT_TRUE(got == r.expected) << U8(vcl::VarToStr(got));
+      EXPECT_TRUE(got == r.expected) << VariantU8(vcl::VarToStr(got));
     return;
   }
   const String fromText = vcl::VarTypeAsText(r.from.VarType()), toText = vcl::VarTypeAsText(r.to);
@@ -198,7 +198,7 @@ TEST(Variant, TextsOfValues) {
       {Variant::FromAnsi("\xC5\xA1", 65001), u"\u0161"},
       {Variant::FromOleStr(u"ř"), u"ř"},
   };
-  for (const Row& r : rows) EXPECT_EQ(U8(vcl::VarToStr(r.value)), U8(r.text));
+  for (const Row& r : rows) EXPECT_EQ(VariantU8(vcl::VarToStr(r.value)), VariantU8(r.text));
 
   EXPECT_EQ(vcl::VarToStrDef(Variant(), u"d"), u"d");
   EXPECT_EQ(vcl::VarToStrDef(vcl::Null(), u"d"), u"d");
@@ -239,7 +239,7 @@ TEST(Variant, ComparisonAcrossTypes) {
       {Variant(0), vcl::Null(), vcl::vrNotEqual},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(U8(vcl::VarToStrDef(r.a, u"?") + u" vs " + vcl::VarToStrDef(r.b, u"?")));
+    SCOPED_TRACE(VariantU8(vcl::VarToStrDef(r.a, u"?") + u" vs " + vcl::VarToStrDef(r.b, u"?")));
     EXPECT_EQ(VarCompareValue(r.a, r.b), r.rel);
   }
   // The operators treat Empty as 0, "" or False, and Null as equal only to Null.
