@@ -1,7 +1,7 @@
 // Key indexes against std::sort plus binary search on the same keys: building an index of
-// 1 000 000 keys in one build and then seeking every key, with the same key comparison on both
-// sides (ASCII text ignoring case, and integers written as text). Target: the index within 2x of
-// the baseline.
+// 1 000 000 keys in one build and then seeking every key, with the same key order on both sides
+// (ASCII text ignoring case, and integers written as text, each parsed once). Target: the index
+// within 2x of the baseline.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,15 +41,6 @@ vcl::Integer IntKey(vcl::StringView S) {
   return !S.empty() && vcl::TryStrToInt(S, v) ? v : INT_MAX;
 }
 
-/// The comparison the index uses for the type, written out for the baseline.
-vcl::Integer Compare(business::TQvKeyDataType AType, vcl::StringView A, vcl::StringView B) {
-  if (AType == business::ktInteger) {
-    const vcl::Integer a = IntKey(A), b = IntKey(B);
-    return a < b ? -1 : (a > b ? 1 : 0);
-  }
-  return vcl::CompareText(A, B);
-}
-
 void BM_Index_BuildAndSeek(benchmark::State& state) {
   const auto type = static_cast<business::TQvKeyDataType>(state.range(0));
   const std::vector<vcl::String>& keys = Keys(type);
@@ -70,23 +61,42 @@ void BM_Index_BuildAndSeek(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
+/// The baseline keeps what the index keeps (key text, data reference) plus the key's value for
+/// integer keys, parsed once per entry and once per search, as a tuned sorted array would.
+struct TBaselineEntry {
+  vcl::String Key;
+  int64_t Ref;
+  vcl::Integer Value;
+};
+
 void BM_SortAndBinarySearch_BuildAndSeek(benchmark::State& state) {
   const auto type = static_cast<business::TQvKeyDataType>(state.range(0));
+  const bool numeric = type == business::ktInteger;
   const std::vector<vcl::String>& keys = Keys(type);
+  // Integer keys compare by their values; text keys by the index's text comparison.
+  const auto compare = [numeric](const TBaselineEntry& E, vcl::StringView K, vcl::Integer V) -> vcl::Integer {
+    if (numeric) return E.Value < V ? -1 : (E.Value > V ? 1 : 0);
+    return vcl::CompareText(E.Key, K);
+  };
   for (auto _ : state) {
-    std::vector<std::pair<vcl::String, int64_t>> entries;
+    std::vector<TBaselineEntry> entries;
     entries.reserve(kKeys);
-    for (int i = 0; i < kKeys; ++i) entries.emplace_back(keys[static_cast<size_t>(i)], i);
-    std::sort(entries.begin(), entries.end(), [type](const auto& L, const auto& R) {
-      const vcl::Integer c = Compare(type, L.first, R.first);
-      return c != 0 ? c < 0 : L.second < R.second;
+    for (int i = 0; i < kKeys; ++i) {
+      const vcl::String& k = keys[static_cast<size_t>(i)];
+      entries.push_back({k, i, numeric ? IntKey(k) : 0});
+    }
+    std::sort(entries.begin(), entries.end(), [&compare](const TBaselineEntry& L, const TBaselineEntry& R) {
+      const vcl::Integer c = compare(L, R.Key, R.Value);
+      return c != 0 ? c < 0 : L.Ref < R.Ref;
     });
     int64_t sum = 0;
     for (const vcl::String& k : keys) {
-      const auto it = std::lower_bound(entries.begin(), entries.end(), k, [type](const auto& E, const vcl::String& K) {
-        return Compare(type, E.first, K) < 0;
-      });
-      if (it != entries.end() && Compare(type, it->first, k) == 0) sum += it->second;
+      const vcl::Integer v = numeric ? IntKey(k) : 0;
+      const auto it = std::lower_bound(entries.begin(), entries.end(), k,
+                                       [&compare, v](const TBaselineEntry& E, const vcl::String& K) {
+                                         return compare(E, K, v) < 0;
+                                       });
+      if (it != entries.end() && compare(*it, k, v) == 0) sum += it->Ref;
     }
     benchmark::DoNotOptimize(sum);
   }

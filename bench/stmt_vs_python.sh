@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The statement import of `mirvane receive` beside a plain Python script doing the same job, on the
-# same generated statement files: wall time and peak memory (maximum resident set size) of each
-# whole process, and their ratios.
+# same generated statement files, and the I/O floor of the job (reading the input, writing and flushing
+# a file of the output's size): wall time, processor time and peak memory (maximum resident set size)
+# of each whole process, and their ratios.
 #   bench/stmt_vs_python.sh                      10 000, 100 000 and 1 000 000 lines
 #   bench/stmt_vs_python.sh 5000 50000           the sizes named
 # BUILD_DIR names an optimised build holding mirvane (default build/bench, made by scripts/bench.sh);
 # PERF_DIR the folder of gen_statement.py and stmt_python.py (default ../shared/perf or ../../shared/perf).
-# RUNS (default 3) runs of each program per size; the best and the median wall time and the smallest
-# peak count (speedup: best against best, and median against median).
+# RUNS (default 5) runs of each program per size, taking turns; every figure is a median. PYTHON names
+# the interpreter (default the system's /usr/bin/python3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/bench}
@@ -15,7 +16,7 @@ if [ -z "${PERF_DIR:-}" ]; then
   # The shared folder lies beside the main checkout, two levels up from a worktree of it.
   for d in ../shared/perf ../../shared/perf; do [ -d "$d" ] && PERF_DIR=$(cd "$d" && pwd) && break; done
 fi
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 MIRVANE=$BUILD_DIR/tools/mirvane/mirvane
 [ -x "$MIRVANE" ] || { echo "no $MIRVANE: build it first (scripts/bench.sh or cmake --build $BUILD_DIR --target mirvane VelloncourtBank)" >&2; exit 2; }
 [ -n "${PERF_DIR:-}" ] && [ -f "$PERF_DIR/gen_statement.py" ] && [ -f "$PERF_DIR/stmt_python.py" ] || { echo "no scripts in $PERF_DIR" >&2; exit 2; }
@@ -26,34 +27,49 @@ trap 'rm -rf "$WORK"' EXIT
 mkdir "$WORK/import"
 "$MIRVANE" -p "$WORK/props" props set "ImportPath=$WORK/import" >/dev/null
 
-# measure COMMAND...: runs the command RUNS times; sets SECONDS_BEST, SECONDS_MEDIAN and KIB_BEST.
-measure() {
-  : >"$WORK/times"
-  KIB_BEST=
-  for _ in $(seq "$RUNS"); do
-    /usr/bin/time -f '%e %M' -o "$WORK/time" "$@" >/dev/null
-    read -r secs kib <"$WORK/time"
-    echo "$secs" >>"$WORK/times"
-    if [ -z "$KIB_BEST" ] || [ "$kib" -lt "$KIB_BEST" ]; then KIB_BEST=$kib; fi
-  done
-  SECONDS_BEST=$(sort -g "$WORK/times" | head -1)
-  SECONDS_MEDIAN=$(sort -g "$WORK/times" | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-}
+# The interpreter of the system, never a version manager's shim found first on PATH (a shim adds a
+# fixed start-up cost to every run and skews the small sizes).
+PYTHON=${PYTHON:-/usr/bin/python3}
+[ -x "$PYTHON" ] || PYTHON=$(command -v python3)
 
-printf '%9s %8s %8s | %8s %8s %8s | %9s %9s | %7s %7s %7s %10s\n' lines in_MB out_MB py_s mv_s mv_med py_MiB mv_MiB speedup med_spd mem_py/mv mv_s/Mline
+# run NAME COMMAND...: runs the command once; appends "wall cpu kib" to $WORK/NAME.
+run() {
+  local name=$1; shift
+  /usr/bin/time -f '%e %U %S %M' -o "$WORK/time" "$@" >/dev/null
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$WORK/time" >>"$WORK/$name"
+}
+# median NAME COLUMN: the median of a column of $WORK/NAME.
+median() {
+  awk -v c="$2" '{ print $c }' "$WORK/$1" | sort -g |
+    awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# The I/O floor of the job: reading the statement file and writing a file of the document's size,
+# flushed to disk as mirvane flushes its output (arguments: statement, document, file to write).
+FLOOR='cat "$1" >/dev/null && dd if="$2" of="$3" bs=1M conv=fsync status=none'
+
+# Columns: wall-time medians (py_s, mv_s, floor_s), processor-time medians (py_cpu, mv_cpu), peak
+# memory medians, and the ratios: Python against mirvane, mirvane against the floor, and mirvane's
+# peak against its output.
+printf '%9s %7s %7s | %7s %7s %7s | %7s %7s | %8s %8s | %7s %7s %7s %7s\n' lines in_MB out_MB py_s mv_s floor_s \
+  py_cpu mv_cpu py_MiB mv_MiB speedup mv/floor peak/out s/Mline
 for lines in "$@"; do
   stmt=$WORK/s$lines.TXT
-  python3 "$PERF_DIR/gen_statement.py" "$lines" "$stmt"
-  measure python3 "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
-  py_s=$SECONDS_BEST; py_med=$SECONDS_MEDIAN; py_k=$KIB_BEST
-  measure "$MIRVANE" -p "$WORK/props" -o "$WORK/mv.xml" receive "$stmt"
-  mv_s=$SECONDS_BEST; mv_med=$SECONDS_MEDIAN; mv_k=$KIB_BEST
+  "$PYTHON" "$PERF_DIR/gen_statement.py" "$lines" "$stmt"
+  : >"$WORK/py"; : >"$WORK/mv"; : >"$WORK/floor"
+  # The programs take turns, so that a busy spell of the machine falls on both alike.
+  for _ in $(seq "$RUNS"); do
+    run py "$PYTHON" "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
+    run mv "$MIRVANE" -p "$WORK/props" -o "$WORK/mv.xml" receive "$stmt"
+    run floor bash -c "$FLOOR" floor "$stmt" "$WORK/mv.xml" "$WORK/floor.xml"
+  done
   # Both write the same document; a difference is a fault of one of them.
   cmp -s "$WORK/py.xml" "$WORK/mv.xml" || echo "warning: the documents of $lines lines differ" >&2
   awk -v n="$lines" -v in_b="$(stat -c %s "$stmt")" -v out_b="$(stat -c %s "$WORK/mv.xml")" \
-      -v ps="$py_s" -v ms="$mv_s" -v pm="$py_med" -v mm="$mv_med" -v pk="$py_k" -v mk="$mv_k" 'BEGIN {
-    ms1 = ms > 0 ? ms : 0.005; mm1 = mm > 0 ? mm : 0.005
-    printf "%9d %8.1f %8.1f | %8.2f %8.2f %8.2f | %9.1f %9.1f | %6.1fx %6.1fx %6.2fx %10.2f\n", n, in_b / 1e6,
-           out_b / 1e6, ps, ms, mm, pk / 1024, mk / 1024, ps / ms1, pm / mm1, pk / mk, mm1 / (n / 1e6) }'
-  rm -f "$stmt" "$WORK/py.xml" "$WORK/mv.xml"
+      -v ps="$(median py 1)" -v ms="$(median mv 1)" -v fs="$(median floor 1)" \
+      -v pc="$(median py 2)" -v mc="$(median mv 2)" -v pk="$(median py 3)" -v mk="$(median mv 3)" 'BEGIN {
+    ms1 = ms > 0 ? ms : 0.005; fs1 = fs > 0 ? fs : 0.005
+    printf "%9d %7.1f %7.1f | %7.2f %7.2f %7.2f | %7.2f %7.2f | %8.1f %8.1f | %6.1fx %6.2fx %7.2f %7.2f\n", n,
+           in_b / 1e6, out_b / 1e6, ps, ms, fs, pc, mc, pk / 1024, mk / 1024, ps / ms1, ms1 / fs1,
+           mk * 1024 / out_b, ms1 / (n / 1e6) }'
+  rm -f "$stmt" "$WORK/py.xml" "$WORK/mv.xml" "$WORK/floor.xml"
 done

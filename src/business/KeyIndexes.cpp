@@ -17,6 +17,7 @@ namespace business {
 
 namespace {
 
+/// A text that is no integer counts as the largest value.
 vcl::Integer IntKey(vcl::StringView S) {
   vcl::Integer v;
   return !S.empty() && vcl::TryStrToInt(S, v) ? v : INT_MAX;
@@ -42,18 +43,35 @@ vcl::Integer Sign(T A, T B) {
 TQvIndex::TQvIndex(bool ACaseSensitive) : fCaseSensitive(ACaseSensitive) {}
 
 vcl::Integer TQvIndex::KeyCompare(vcl::StringView A, vcl::StringView B) const {
+  if (NumericKeys()) return Sign(KeyValue(A), KeyValue(B));
   switch (fKeyDataType) {
     case ktASCIIString:
       return fCaseSensitive ? vcl::CompareStr(A, B) : vcl::CompareText(A, B);
-    case ktInteger:
-      return Sign(IntKey(A), IntKey(B));
-    case ktFloat:
-    case ktDateTime:
-      return Sign(FloatKey(A), FloatKey(B));
     default:
       return fCaseSensitive ? qrl::QRLString::CompareStrWithStringSort(A, B, true)
                             : qrl::QRLString::CompareTextWithStringSort(A, B, true);
   }
+}
+
+bool TQvIndex::NumericKeys() const noexcept {
+  return fKeyDataType == ktInteger || fKeyDataType == ktFloat || fKeyDataType == ktDateTime;
+}
+
+// An Integer is exact in a double, so both numeric kinds compare by one double.
+double TQvIndex::KeyValue(vcl::StringView AKey) const {
+  switch (fKeyDataType) {
+    case ktInteger:
+      return IntKey(AKey);
+    case ktFloat:
+    case ktDateTime:
+      return FloatKey(AKey);
+    default:
+      return 0;
+  }
+}
+
+vcl::Integer TQvIndex::EntryCompare(const TEntry& AEntry, vcl::StringView AKey, double AValue) const {
+  return NumericKeys() ? Sign(AEntry.Value, AValue) : KeyCompare(AEntry.Key, AKey);
 }
 
 bool TQvIndex::PartialAllowed() const noexcept {
@@ -88,14 +106,14 @@ void TQvIndex::InternalEndBuild() {
   fDuplicates = fAllowDuplicates;
   if (fDuplicates) {
     std::sort(fEntries.begin(), fEntries.end(), [this](const TEntry& L, const TEntry& R) {
-      const vcl::Integer c = KeyCompare(L.Key, R.Key);
+      const vcl::Integer c = EntryCompare(L, R.Key, R.Value);
       return c != 0 ? c < 0 : L.Ref < R.Ref;
     });
   } else {
     std::stable_sort(fEntries.begin(), fEntries.end(),
-                     [this](const TEntry& L, const TEntry& R) { return KeyCompare(L.Key, R.Key) < 0; });
+                     [this](const TEntry& L, const TEntry& R) { return EntryCompare(L, R.Key, R.Value) < 0; });
     for (size_t i = 1; i < fEntries.size(); ++i) {
-      if (KeyCompare(fEntries[i - 1].Key, fEntries[i].Key) == 0) {
+      if (EntryCompare(fEntries[i - 1], fEntries[i].Key, fEntries[i].Value) == 0) {
         fEntries.clear();
         fSorted = false;
         fPosition = -1;
@@ -107,8 +125,9 @@ void TQvIndex::InternalEndBuild() {
 }
 
 void TQvIndex::AddKey(const vcl::String& AKey, int64_t ADataRef) {
+  TEntry entry = MakeEntry(AKey, ADataRef);
   if (!fSorted) {
-    fEntries.push_back({AKey, ADataRef});
+    fEntries.push_back(std::move(entry));
     return;
   }
   vcl::Integer at = 0;
@@ -117,10 +136,10 @@ void TQvIndex::AddKey(const vcl::String& AKey, int64_t ADataRef) {
     if (!fDuplicates) RaiseDuplicate();
     // Among equal keys, by data reference.
     while (at < Count() && fEntries[static_cast<size_t>(at)].Ref < ADataRef &&
-           KeyCompare(fEntries[static_cast<size_t>(at)].Key, AKey) == 0)
+           EntryCompare(fEntries[static_cast<size_t>(at)], AKey, entry.Value) == 0)
       ++at;
   }
-  fEntries.insert(fEntries.begin() + at, TEntry{AKey, ADataRef});
+  fEntries.insert(fEntries.begin() + at, std::move(entry));
 }
 
 void TQvIndex::Clear() {
@@ -160,10 +179,11 @@ void TQvIndex::SetCapacity(vcl::Integer AValue) {
 bool TQvIndex::Find(const vcl::String& AKey, vcl::Integer& AIndex) const {
   VCL_ASSERT_MSG(fSorted, u"Find needs a sorted index");
   bool found = false;
+  const double value = KeyValue(AKey);
   vcl::Integer lo = 0, hi = Count() - 1;
   while (lo <= hi) {
     const vcl::Integer m = lo + (hi - lo) / 2;
-    const vcl::Integer c = KeyCompare(fEntries[static_cast<size_t>(m)].Key, AKey);
+    const vcl::Integer c = EntryCompare(fEntries[static_cast<size_t>(m)], AKey, value);
     if (c < 0) {
       lo = m + 1;
     } else {
@@ -180,12 +200,16 @@ bool TQvIndex::FindEx(const vcl::String& AKey, vcl::Integer& AIndex, qrl::TQvSee
   AIndex = -1;
   if (fEntries.empty()) return false;
   const bool partial = (AFlags & qrl::sfPartial) != 0 && PartialAllowed();
+  const double value = KeyValue(AKey);
   vcl::Integer lo = 0, hi = Count() - 1, m = 0, c = 0;
   while (lo <= hi) {
     m = lo + (hi - lo) / 2;
-    vcl::StringView key = fEntries[static_cast<size_t>(m)].Key;
-    if (partial && key.size() > AKey.size()) key = key.substr(0, AKey.size());
-    c = KeyCompare(key, AKey);
+    const TEntry& e = fEntries[static_cast<size_t>(m)];
+    if (partial && e.Key.size() > AKey.size()) {
+      c = KeyCompare(vcl::StringView(e.Key).substr(0, AKey.size()), AKey);
+    } else {
+      c = EntryCompare(e, AKey, value);
+    }
     if (c < 0) {
       lo = m + 1;
     } else {
@@ -247,9 +271,10 @@ bool TQvIndex::SeekNextKey(const vcl::String& AKey, vcl::String& AFindedKey, int
 bool TQvIndex::DeleteKey(const vcl::String& AKey, int64_t ADataRef) {
   vcl::Integer at = 0;
   if (!Find(AKey, at)) return false;
+  const double value = KeyValue(AKey);
   for (; at < Count(); ++at) {
     const TEntry& e = fEntries[static_cast<size_t>(at)];
-    if (KeyCompare(e.Key, AKey) != 0) return false;
+    if (EntryCompare(e, AKey, value) != 0) return false;
     if (e.Ref == ADataRef) {
       fEntries.erase(fEntries.begin() + at);
       return true;

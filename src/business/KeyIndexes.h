@@ -95,10 +95,20 @@ class TQvIndex {
   virtual void InternalEndBuild();
 
  private:
+  /// An entry keeps its key's value for the numeric key types (integer, float, date), parsed once
+  /// when the entry is made, so that sorting and searching never parse a key text again.
   struct TEntry {
     vcl::String Key;
     int64_t Ref;
+    double Value;
   };
+  /// True for the key types that compare by a parsed value.
+  bool NumericKeys() const noexcept;
+  /// The value a key text compares by for the numeric key types (0 for the others).
+  double KeyValue(vcl::StringView AKey) const;
+  TEntry MakeEntry(const vcl::String& AKey, int64_t ADataRef) const { return {AKey, ADataRef, KeyValue(AKey)}; }
+  /// KeyCompare of an entry's key with a key whose value (KeyValue) is known.
+  vcl::Integer EntryCompare(const TEntry& AEntry, vcl::StringView AKey, double AValue) const;
   bool Find(const vcl::String& AKey, vcl::Integer& AIndex) const;
   bool FindEx(const vcl::String& AKey, vcl::Integer& AIndex, qrl::TQvSeekFlags AFlags) const;
   bool PartialAllowed() const noexcept;

@@ -440,9 +440,13 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
     // By index: a handler may take a source away meanwhile.
     for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(AEvent, AInfo);
     if (AEvent == deDataSetScroll || AEvent == deDataSetChange)
-      for (Integer i = 0; i < FFields.Count(); ++i)
-        if (auto* f = dynamic_cast<TDataSetField*>(FFields.Fields(i)); f && f->FNestedDataSet && f->FNestedDataSet->Active())
+      for (Integer i = 0; i < FFields.Count(); ++i) {
+        // The type test first: a move must not pay for a class test of every field.
+        TField* field = FFields.Fields(i);
+        if (field->DataType() != ftDataSet) continue;
+        if (auto* f = dynamic_cast<TDataSetField*>(field); f && f->FNestedDataSet && f->FNestedDataSet->Active())
           f->FNestedDataSet->DataEvent(deParentScroll, 0);
+      }
   } else if ((AEvent == deUpdateState && FState == dsInactive) || AEvent == deLayoutChange) {
     FEnableEvent = deLayoutChange;
   }

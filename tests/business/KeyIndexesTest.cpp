@@ -55,6 +55,27 @@ TEST(KeyIndexes, NumericKeysOrderByValueAndIgnoreThePrefixFlag) {
   EXPECT_EQ(ref, -1);
 }
 
+// Number and date keys compare by value both in the bulk sort and against a key searched, inserted,
+// deleted or changed after the build; a text that is no number sorts last.
+TEST(KeyIndexes, FloatKeysCompareByValueInEveryOperation) {
+  TQvIndex index(false);
+  index.SetKeyDataType(business::ktFloat);
+  Build(index, {{u"abc", 1}, {u"1,5", 2}, {u"-2", 3}, {u"10", 4}});
+  EXPECT_EQ(Walk(index), (Entries{{u"-2", 3}, {u"1,5", 2}, {u"10", 4}, {u"abc", 1}}));
+  int64_t ref = 0;
+  EXPECT_TRUE(index.SeekKey(u"1,50", ref));  // the same value written otherwise
+  EXPECT_EQ(ref, 2);
+  index.AddKey(u"2", 5);
+  index.AddKey(u"1,500", 1);  // equal to "1,5": placed by reference among the equal keys
+  EXPECT_EQ(Walk(index), (Entries{{u"-2", 3}, {u"1,500", 1}, {u"1,5", 2}, {u"2", 5}, {u"10", 4}, {u"abc", 1}}));
+  EXPECT_TRUE(index.DeleteKey(u"1,50", 2));
+  EXPECT_TRUE(index.ChangeKey(u"10", 4, u"-10"));
+  EXPECT_EQ(Walk(index), (Entries{{u"-10", 4}, {u"-2", 3}, {u"1,500", 1}, {u"2", 5}, {u"abc", 1}}));
+  vcl::String found;
+  EXPECT_TRUE(index.SeekKeyEx(u"1,7", found, ref, qrl::sfApprox));
+  EXPECT_EQ(found, u"2");
+}
+
 TEST(KeyIndexes, SearchesAnswerTheFirstOfEqualKeysAndSetThePosition) {
   struct TRow {
     const char* Name;
