@@ -148,11 +148,12 @@ TEST_P(JpegDecoding, MatchesTheReferenceLibrary) {
 }
 
 // Baseline at every chroma sampling, grey, RGB, restart intervals; progressive with and without
-// chroma sampling, grey with restarts.
+// chroma sampling, grey with restarts; arithmetic coding, sequential and progressive.
 INSTANTIATE_TEST_SUITE_P(Pictures, JpegDecoding,
                          ::testing::Values("baseline_444", "baseline_420", "baseline_422", "baseline_440",
                                            "baseline_grey", "baseline_rgb", "restart_420", "progressive_420",
-                                           "progressive_444", "progressive_grey_restart"));
+                                           "progressive_444", "progressive_grey_restart", "arithmetic_420",
+                                           "arithmetic_progressive_444"));
 
 // The position of the first marker AMarker (FF AMarker) at or after AFrom.
 size_t FindMarker(const Bytes& AData, uint8_t AMarker, size_t AFrom = 2) {
