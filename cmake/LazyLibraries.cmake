@@ -1,5 +1,5 @@
 # Libraries the platform loads on first use (vcl/LazyLibrary.h) rather than links: the Unicode
-# libraries, the crypto library and the compression library. Only their headers are compiled against; the file names to load
+# libraries, the crypto library, the compression library and the picture libraries. Only their headers are compiled against; the file names to load
 # are the sonames of the libraries found here, passed to the one source that loads each.
 
 # The soname recorded in `library` (resolved through its links), e.g. "libicuuc.so.72".
@@ -24,8 +24,15 @@ mirvane_library_soname(MIRVANE_ICU_UC_SONAME "${ICU_UC_LIBRARY}")
 mirvane_library_soname(MIRVANE_ICU_I18N_SONAME "${ICU_I18N_LIBRARY}")
 mirvane_library_soname(MIRVANE_CRYPTO_SONAME "${OPENSSL_CRYPTO_LIBRARY}")
 mirvane_library_soname(MIRVANE_ZLIB_SONAME "${ZLIB_LIBRARY}")
+# The picture libraries (libpng, libjpeg-turbo, giflib).
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
+mirvane_library_soname(MIRVANE_PNG_SONAME "${PNG_LIBRARY}")
+mirvane_library_soname(MIRVANE_JPEG_SONAME "${JPEG_LIBRARY}")
+mirvane_library_soname(MIRVANE_GIF_SONAME "${GIF_LIBRARY}")
 message(STATUS "Loaded on first use: ${MIRVANE_ICU_UC_SONAME}, ${MIRVANE_ICU_I18N_SONAME}, ${MIRVANE_CRYPTO_SONAME}, "
-               "${MIRVANE_ZLIB_SONAME}")
+               "${MIRVANE_ZLIB_SONAME}, ${MIRVANE_PNG_SONAME}, ${MIRVANE_JPEG_SONAME}, ${MIRVANE_GIF_SONAME}")
 
 # The class library's loader of the Unicode functions (vcl/IcuLibrary.cpp); its header includes the
 # Unicode headers, so every user of the class library sees them.
@@ -43,3 +50,10 @@ target_compile_definitions(mv_qrl PRIVATE
 # The driver's certificate stores and certificates (hbd/CryptoLibrary.cpp).
 target_include_directories(mv_hbd PRIVATE ${OPENSSL_INCLUDE_DIR})
 target_compile_definitions(mv_hbd PRIVATE MIRVANE_CRYPTO_LIBRARY="${MIRVANE_CRYPTO_SONAME}")
+# The component library's picture decoders (qcl/ImageLibraries.cpp, whose header includes the three
+# libraries' headers).
+target_include_directories(mv_qcl PUBLIC ${PNG_INCLUDE_DIRS} ${JPEG_INCLUDE_DIRS} ${GIF_INCLUDE_DIRS})
+target_compile_definitions(mv_qcl PRIVATE
+  MIRVANE_PNG_LIBRARY="${MIRVANE_PNG_SONAME}"
+  MIRVANE_JPEG_LIBRARY="${MIRVANE_JPEG_SONAME}"
+  MIRVANE_GIF_LIBRARY="${MIRVANE_GIF_SONAME}")

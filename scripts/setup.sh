@@ -13,6 +13,7 @@ PACKAGES=(
   cmake ninja-build g++ clang lld ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpcre2-dev libsqlite3-dev libexpat1-dev libssl-dev libicu-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev
   libxml2-utils python3 pkg-config gdb
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libgl-dev
   firebird3.0-server-core firebird3.0-server firebird-dev firebird3.0-utils

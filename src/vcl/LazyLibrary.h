@@ -35,11 +35,12 @@ TFunction LazyLibrarySymbol(void* ALibrary, const char* AFileName, const char* A
 }  // namespace vcl
 
 /// A table of type `TTable` with one function pointer member per name of the list macro `LIST`
-/// (`LIST(X)` expands `X(name)` for each), filled from the library `AFileName`:
+/// (`LIST(X)` expands `X(name)` for each), filled from the library `AFileName` (any expression of
+/// the enclosing function):
 ///
 ///   static const TZLibFunctions functions = VCL_LOAD_LAZY_FUNCTIONS(TZLibFunctions, ZLIB_FUNCTIONS, "libz.so.1");
 #define VCL_LOAD_LAZY_FUNCTIONS(TTable, LIST, AFileName)       \
-  ([] {                                                        \
+  ([&] {                                                       \
     TTable table{};                                            \
     const char* const file = (AFileName);                      \
     void* const library = ::vcl::LoadLazyLibrary(file);        \

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -79,7 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Clear, then code 7 while the next free code is 6.
         HostileRow{"CodeBeyondTheTable", Gif(2, 1, 4, Bytes{2, 1, 0x3C, 0})},
         // Clear, index 1, then 7 while the next free code is still 6.
-        HostileRow{"CodeBeyondTheTableLater", Gif(3, 1, 4, Bytes{2, 2, 0xCC, 0x01, 0})},
         HostileRow{"FirstCodeNotAnIndex", Gif(2, 1, 4, Bytes{2, 1, 0x34, 0})},
         HostileRow{"CodeSizeTooLarge", Gif(2, 1, 4, Bytes{12, 2, 0x4C, 0x0A, 0})},
         HostileRow{"NoColourTable", Gif(2, 1, 0, kTwoPixels)},
@@ -90,6 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"NoImage", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}},
         HostileRow{"UnknownBlock", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x99}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Clear, index 1, then 7 while the next free code is still 6: giflib takes such a code as the
+// previous string's first index and goes on, so the picture decodes, every pixel from the table.
+TEST(GifDecoding, ACodeBeyondTheTableAfterTheFirstGivesPixelsOfTheTable) {
+  const vcl::TPixelBuffer px = qcl::DecodeGif(Gif(3, 1, 4, Bytes{2, 2, 0xCC, 0x01, 0}));
+  ASSERT_EQ(px.Pixels.size(), 3u * 4);
+  for (size_t i = 0; i < px.Pixels.size(); i += 4) EXPECT_EQ(px.Pixels[i] % 40, 0) << i;
+}
 
 TEST(GifRejects, EveryTruncationOfAFile) {
   for (const char* name : {"gif_interlaced_local", "gif_noise_full"}) {
@@ -140,11 +148,12 @@ TEST_P(JpegDecoding, MatchesTheReferenceLibrary) {
 }
 
 // Baseline at every chroma sampling, grey, RGB, restart intervals; progressive with and without
-// chroma sampling, grey with restarts.
+// chroma sampling, grey with restarts; arithmetic coding, sequential and progressive.
 INSTANTIATE_TEST_SUITE_P(Pictures, JpegDecoding,
                          ::testing::Values("baseline_444", "baseline_420", "baseline_422", "baseline_440",
                                            "baseline_grey", "baseline_rgb", "restart_420", "progressive_420",
-                                           "progressive_444", "progressive_grey_restart"));
+                                           "progressive_444", "progressive_grey_restart", "arithmetic_420",
+                                           "arithmetic_progressive_444"));
 
 // The position of the first marker AMarker (FF AMarker) at or after AFrom.
 size_t FindMarker(const Bytes& AData, uint8_t AMarker, size_t AFrom = 2) {
@@ -169,21 +178,23 @@ TEST(JpegRejects, DamagedAndUnsupportedFiles) {
   } rows[] = {
       {"NotAJpeg", Bytes{0xFF, 0xD9}},
       {"HugeDimensions", Patched(base, sof + 5, {0xFF, 0xFF, 0xFF, 0xFF})},
-      // 8000 x 8000 is within the pixel limit but the file has far too little data for it.
-      {"DimensionsBeyondTheData", Patched(base, sof + 5, {0x1F, 0x40, 0x1F, 0x40})},
+      // 4000 x 4000 is within the pixel limit but the file has far too little data for it.
+      {"DimensionsBeyondTheData", Patched(base, sof + 5, {0x0F, 0xA0, 0x0F, 0xA0})},
       {"ZeroHeight", Patched(base, sof + 5, {0, 0})},
       {"TwelveBitSamples", Patched(base, sof + 4, {12})},
+      // Huffman-coded data read as arithmetic-coded ones do not decode.
       {"ArithmeticCoding", Patched(base, sof + 1, {0xC9})},
       {"Lossless", Patched(base, sof + 1, {0xC3})},
       {"SamplingFactorZero", Patched(base, sof + 11, {0x00})},
       // Three codes of one bit.
       {"HuffmanCodesOverflow", Patched(base, dht + 5, {3})},
-      {"HuffmanTableMissing", Patched(base, dht + 1, {0xFE})},
       {"ScanOfAnUnknownComponent", Patched(base, sos + 5, {9})},
       {"NoEndOfImage", Bytes(base.begin(), base.end() - 2)},
       {"WrongRestartMarker", Patched(restart, FindMarker(restart, 0xD0, FindMarker(restart, 0xDA)), {0xFF, 0xD5})},
   };
   for (const auto& r : rows) EXPECT_THROW(qcl::DecodeJpeg(r.data), qcl::EInvalidGraphic) << r.name;
+  // A file without Huffman tables is decoded with the standard ones (as motion-JPEG frames are).
+  EXPECT_NO_THROW(qcl::DecodeJpeg(Patched(base, dht + 1, {0xFE})));
 }
 
 TEST(JpegRejects, EveryTruncationOfAFile) {
@@ -208,6 +219,77 @@ TEST(JpegRejects, EveryFlippedByteEndsInPixelsOrAnErrorQuickly) {
     }
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// A progressive JPEG written by hand: AComponents components of AWidth x AHeight without chroma
+// sampling, one code of one bit in each Huffman table (DC difference 0, end of block), a DC scan
+// whose data cover one block per component, then AAcScans scans of the first component's AC
+// coefficients, each ending its one block. For an 8 x 8 grey picture the data are complete: every
+// pixel is mid-grey.
+Bytes ProgressiveJpeg(uint16_t AWidth, uint16_t AHeight, uint8_t AComponents, int AAcScans) {
+  Bytes b{0xFF, 0xD8};
+  const auto segment = [&](uint8_t AMarker, const Bytes& ABody) {
+    b.insert(b.end(), {0xFF, AMarker, static_cast<uint8_t>((ABody.size() + 2) >> 8),
+                       static_cast<uint8_t>(ABody.size() + 2)});
+    b.insert(b.end(), ABody.begin(), ABody.end());
+  };
+  Bytes quant{0};
+  quant.resize(65, 1);
+  segment(0xDB, quant);
+  Bytes frame{8, static_cast<uint8_t>(AHeight >> 8), static_cast<uint8_t>(AHeight), static_cast<uint8_t>(AWidth >> 8),
+              static_cast<uint8_t>(AWidth), AComponents};
+  for (uint8_t c = 1; c <= AComponents; ++c) frame.insert(frame.end(), {c, 0x11, 0});
+  segment(0xC2, frame);
+  for (uint8_t tableClass : {0x00, 0x10}) {
+    Bytes table{tableClass, 1};
+    table.resize(17, 0);
+    table.push_back(0);
+    segment(0xC4, table);
+  }
+  Bytes dcScan{AComponents};
+  for (uint8_t c = 1; c <= AComponents; ++c) dcScan.insert(dcScan.end(), {c, 0});
+  dcScan.insert(dcScan.end(), {0, 0, 0});
+  segment(0xDA, dcScan);
+  b.push_back(0x1F);  // a 0 bit per component, then padding
+  for (int i = 0; i < AAcScans; ++i) {
+    segment(0xDA, {1, 1, 0, 1, 63, 0});
+    b.push_back(0x7F);
+  }
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+std::string MessageOf(const std::function<void()>& ADecode) {
+  try {
+    ADecode();
+  } catch (const qcl::EInvalidGraphic& e) {
+    return vcl::StringToUtf8(e.Message());
+  }
+  return "(decoded)";
+}
+
+// Each scan of a progressive file is a pass over the picture, so a small file of many scans could
+// take long: beyond 256 scans it is refused. A file far beyond what encoders write still decodes.
+TEST(JpegLimits, AProgressiveFileOfTooManyScansIsRefused) {
+  const vcl::TPixelBuffer px = qcl::DecodeJpeg(ProgressiveJpeg(8, 8, 1, 200));
+  ASSERT_EQ(px.Width, 8);
+  ASSERT_EQ(px.Height, 8);
+  EXPECT_EQ(px.Pixels[0], 128);
+  EXPECT_EQ(px.Pixels[8 * 8 * 4 - 1], 255);
+  EXPECT_EQ(MessageOf([] { qcl::DecodeJpeg(ProgressiveJpeg(8, 8, 1, 300)); }),
+            "Obrázek JPEG má příliš mnoho průchodů");
+}
+
+// A progressive file keeps its coefficients for the whole picture: 6 bytes a pixel for three
+// components without chroma sampling. A few hundred bytes declaring the largest picture allowed
+// (64 MiB of pixels, 96 MiB of coefficients) are refused before the coefficients are allocated; one
+// component (32 MiB of coefficients) is allowed that far and refused for its missing data.
+TEST(JpegLimits, TheLibrarysBuffersStayWithinThePicturesSize) {
+  EXPECT_EQ(MessageOf([] { qcl::DecodeJpeg(ProgressiveJpeg(4096, 4096, 3, 0)); }), "Obrázek JPEG je příliš velký");
+  EXPECT_NE(MessageOf([] { qcl::DecodeJpeg(ProgressiveJpeg(4096, 4096, 1, 0)); })
+                .find("Obrázek JPEG je poškozený nebo nepodporovaný"),
+            std::string::npos);
+  EXPECT_EQ(MessageOf([] { qcl::DecodeJpeg(ProgressiveJpeg(4097, 4096, 1, 0)); }), "Obrázek je příliš velký");
 }
 
 // ---- Loading through the detection ---------------------------------------------------------------------

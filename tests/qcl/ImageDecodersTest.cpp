@@ -1,4 +1,4 @@
-// The BMP, ICO and PNG decoders and loading graphics through the format detection.
+// The BMP, ICO and PNG decoders, the size limit, and loading graphics through the format detection.
 #include "qcl/ImageDecoders.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "qcl/QCLGraphic.h"
 #include "qrl/QALCrypt.h"
 #include "qrl/QRLZLib.h"
+#include "qrl/QRLZLibLibrary.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -251,6 +252,53 @@ TEST(PngRejects, DamagedOrUnsupportedDataRaiseEInvalidGraphic) {
                                                 {"file cut short", cut},
                                                 {"not a PNG", Bytes{0x89, 'P', 'N', 'X'}}};
   for (const auto& [what, data] : rows) EXPECT_THROW(qcl::DecodePng(data), qcl::EInvalidGraphic) << what;
+}
+
+// A PNG of AWidth x AHeight transparent black pixels, its rows deflated one at a time at the highest
+// level, as a hostile file carries them: about 261 kB for 8192 x 8192.
+Bytes BlankPng(uint32_t AWidth, uint32_t AHeight) {
+  const qrl::TZLibFunctions& z = qrl::ZLib();
+  z_stream stream{};
+  EXPECT_EQ(z.deflateInit2_(&stream, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY, ZLIB_VERSION, sizeof stream), Z_OK);
+  Bytes row(1 + size_t{AWidth} * 4, 0), packed, buffer(1 << 16);
+  for (uint32_t y = 0; y <= AHeight; ++y) {
+    stream.next_in = y < AHeight ? row.data() : nullptr;
+    stream.avail_in = y < AHeight ? static_cast<uInt>(row.size()) : 0;
+    do {
+      stream.next_out = buffer.data();
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      z.deflate(&stream, y < AHeight ? Z_NO_FLUSH : Z_FINISH);
+      packed.insert(packed.end(), buffer.begin(), buffer.end() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  z.deflateEnd(&stream);
+  Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ihdr;
+  Be32(ihdr, AWidth);
+  Be32(ihdr, AHeight);
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  Chunk(png, "IHDR", ihdr);
+  Chunk(png, "IDAT", packed);
+  Chunk(png, "IEND", {});
+  return png;
+}
+
+// A small file may declare a picture of any size and fill it with little data: 8192 x 8192 (256 MiB
+// of pixels) from 261 kB. Refused before its pixels are allocated; the largest picture allowed
+// (16 Mi pixels) decodes.
+TEST(PngLimits, ASmallFileOfAHugePictureIsRefusedAndOneAtTheLimitDecodes) {
+  const Bytes huge = BlankPng(8192, 8192);
+  EXPECT_LT(huge.size(), 300'000u);
+  try {
+    qcl::DecodePng(huge);
+    ADD_FAILURE() << "decoded";
+  } catch (const qcl::EInvalidGraphic& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()), "Obrázek je příliš velký");
+  }
+  EXPECT_THROW(qcl::DecodePng(BlankPng(4097, 4096)), qcl::EInvalidGraphic);
+  const vcl::TPixelBuffer px = qcl::DecodePng(BlankPng(4096, 4096));
+  EXPECT_EQ(px.Width, 4096);
+  EXPECT_EQ(px.Height, 4096);
+  EXPECT_EQ(px.Pixels.size(), size_t{4096} * 4096 * 4);
 }
 
 // ---- ICO ----------------------------------------------------------------------------------------------

@@ -31,7 +31,7 @@ static unsigned char* Source(int w, int h) {
 
 struct Variant {
   const char* name;
-  int w, h, grey, rgb, progressive, restart, hs, vs, quality, optimize;
+  int w, h, grey, rgb, progressive, restart, hs, vs, quality, optimize, arithmetic;
 };
 
 static void Write(const struct Variant* v) {
@@ -58,6 +58,7 @@ static void Write(const struct Variant* v) {
   }
   c.restart_interval = v->restart;
   c.optimize_coding = v->optimize;
+  c.arith_code = v->arithmetic;
   if (v->progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   for (int y = 0; y < v->h; ++y) {
@@ -105,6 +106,8 @@ int main(void) {
       {"progressive_420", 61, 43, 0, 0, 1, 0, 2, 2, 80, 0},
       {"progressive_444", 40, 24, 0, 0, 1, 0, 1, 1, 97, 0},
       {"progressive_grey_restart", 33, 27, 1, 0, 1, 3, 1, 1, 60, 0},
+      {"arithmetic_420", 37, 23, 0, 0, 0, 0, 2, 2, 75, 0, 1},
+      {"arithmetic_progressive_444", 40, 24, 0, 0, 1, 0, 1, 1, 90, 0, 1},
   };
   for (size_t i = 0; i < sizeof variants / sizeof variants[0]; ++i) Write(&variants[i]);
   return 0;
