@@ -5,6 +5,7 @@
 #include "os/Paths.h"
 #include "qcl/QCLDialog.h"
 #include "vcl/ScopeGuard.h"
+#include "vcl/SysUtils.h"
 
 namespace qcl {
 
@@ -69,7 +70,7 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetBounds(0, 0, 480, 400);
   SetClientSize(360, 300);
 
-  const TQvOkCancelBar bar = CreateOkCancelBar(this, 1, u"OK");
+  const TQvOkCancelBar bar = CreateOkCancelBar(this, 3, u"OK");
   pnBottom = bar.Panel;
   btnOK = bar.OK;
   btnCancel = bar.Cancel;
@@ -78,12 +79,18 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   lblFolder = new TQvLabel(this);
   lblFolder->SetName(u"lblFolder");
   lblFolder->SetParent(this);
-  lblFolder->SetBounds(8, 8, 344, 13);
+  lblFolder->SetCaption(u"Složka:");
+  lblFolder->SetBounds(8, 12, 48, 13);
+  edFolder = new TQvEdit(this);
+  edFolder->SetName(u"edFolder");
+  edFolder->SetParent(this);
+  edFolder->SetBounds(60, 8, 292, 21);
+  edFolder->SetTabOrder(0);
   lbFolders = new vcl::TListBox(this);
   lbFolders->SetName(u"lbFolders");
   lbFolders->SetParent(this);
-  lbFolders->SetBounds(8, 26, 344, 232);
-  lbFolders->SetTabOrder(0);
+  lbFolders->SetBounds(8, 36, 344, 222);
+  lbFolders->SetTabOrder(2);
   lbFolders->OnDblClick = vcl::TNotifyEvent(this, &TQvFolderDialog::lbFoldersDblClick);
   lbFolders->OnKeyDown = vcl::TKeyEvent(this, &TQvFolderDialog::lbFoldersKeyDown);
   SetActiveControl(lbFolders);
@@ -91,26 +98,67 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 
 void TQvFolderDialog::SetFolder(const String& AFolder) {
   fFolder = NearestExistingFolder(AFolder);
-  lblFolder->SetCaption(fFolder);
+  edFolder->SetText(fFolder);
   lbFolders->Items()->Clear();
   if (fFolder != u"/") lbFolders->Items()->Add(kParentFolderEntry);
   for (const os::FileInfo& info : os::FileSys::FindFiles(fFolder, u"*"))
-    if ((info.Attr & os::FileSys::faDirectory) != 0) lbFolders->Items()->Add(info.Name);
+    if ((info.Attr & os::FileSys::faDirectory) != 0 && info.Name.front() != u'.') lbFolders->Items()->Add(info.Name);
   lbFolders->SetItemIndex(-1);
 }
 
+String TQvFolderDialog::TypedPath() const {
+  const String typed = vcl::Trim(edFolder->Text());
+  if (typed.empty()) return typed;
+  return WithoutTrailingSlash(typed.front() == u'/' ? typed : JoinFolder(fFolder, typed));
+}
+
 String TQvFolderDialog::ChosenFolder() const {
+  const String typed = TypedPath();
+  if (!typed.empty() && typed != fFolder && os::FileSys::DirectoryExists(typed)) return typed;
   const Integer index = lbFolders->ItemIndex();
   if (index < 0) return fFolder;
   const String name = lbFolders->Items()->Strings(index);
   return name == kParentFolderEntry ? fFolder : JoinFolder(fFolder, name);
 }
 
-void TQvFolderDialog::OpenSelected() {
+bool TQvFolderDialog::OpenSelected() {
   const Integer index = lbFolders->ItemIndex();
-  if (index < 0) return;
+  if (index < 0) return false;
   const String name = lbFolders->Items()->Strings(index);
   SetFolder(name == kParentFolderEntry ? ParentFolder(fFolder) : JoinFolder(fFolder, name));
+  return true;
+}
+
+void TQvFolderDialog::OpenTypedPath() {
+  const String typed = TypedPath();
+  SetFolder(typed.empty() ? fFolder : typed);
+}
+
+bool TQvFolderDialog::CloseQuery() {
+  if (ModalResult() == vcl::mrOk) {
+    const String typed = TypedPath();
+    if (!typed.empty() && typed != fFolder && !os::FileSys::DirectoryExists(typed)) {
+      OpenTypedPath();
+      return false;
+    }
+  }
+  return vcl::TForm::CloseQuery();
+}
+
+void TQvFolderDialog::CMDialogKey(vcl::TMessage& M) {
+  // Enter opens what the focused field names (a path other than the one shown, a selected entry);
+  // otherwise it is OK's.
+  const bool plainEnter = M.WParam == vcl::VK_RETURN && (vcl::KeyboardShiftState() & (vcl::ssAlt | vcl::ssCtrl)) == 0;
+  if (plainEnter && ActiveControl() == edFolder && TypedPath() != fFolder) {
+    OpenTypedPath();
+    M.Result = 1;
+    return;
+  }
+  if (plainEnter && ActiveControl() == lbFolders && OpenSelected()) {
+    M.Result = 1;
+    return;
+  }
+  Inherited<vcl::TForm>(M);
 }
 
 void TQvFolderDialog::lbFoldersDblClick(vcl::TObject*) { OpenSelected(); }
