@@ -30,6 +30,8 @@
 #include "qcl/InputDialog.h"
 #include "qcl/QCLMessageBoxForm.h"
 #include "qcl/WindowedUI.h"
+#include "qrl/QvApplicationContext.h"
+#include "qrl/QvQorvaClientACe.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
