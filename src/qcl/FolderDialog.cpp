@@ -1,6 +1,8 @@
 // The platform's folder selection.
 #include "qcl/FolderDialog.h"
 
+#include <vector>
+
 #include "os/FileSys.h"
 #include "os/Paths.h"
 #include "qcl/QCLDialog.h"
@@ -17,6 +19,25 @@ namespace {
 String WithoutTrailingSlash(String AFolder) {
   while (AFolder.size() > 1 && AFolder.back() == u'/') AFolder.pop_back();
   return AFolder;
+}
+
+/// AFolder (absolute) without "." and ".." steps and without empty ones; "/" for the root.
+String WithoutDotSteps(const String& AFolder) {
+  std::vector<String> steps;
+  for (size_t start = 0; start <= AFolder.size();) {
+    size_t end = AFolder.find(u'/', start);
+    if (end == String::npos) end = AFolder.size();
+    const String step = AFolder.substr(start, end - start);
+    if (step == u"..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != u".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  String folder;
+  for (const String& step : steps) folder += u"/" + step;
+  return folder.empty() ? String(u"/") : folder;
 }
 
 }  // namespace
@@ -70,7 +91,7 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetBounds(0, 0, 480, 400);
   SetClientSize(360, 300);
 
-  const TQvOkCancelBar bar = CreateOkCancelBar(this, 3, u"OK");
+  const TQvOkCancelBar bar = CreateOkCancelBar(this, 0, u"OK");
   pnBottom = bar.Panel;
   btnOK = bar.OK;
   btnCancel = bar.Cancel;
@@ -86,14 +107,16 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   edFolder->SetName(u"edFolder");
   edFolder->SetParent(this);
   edFolder->SetBounds(8, 24, 344, 21);
-  edFolder->SetTabOrder(0);
   lbFolders = new vcl::TListBox(this);
   lbFolders->SetName(u"lbFolders");
   lbFolders->SetParent(this);
   lbFolders->SetBounds(8, 52, 344, 206);
-  lbFolders->SetTabOrder(2);
   lbFolders->OnDblClick = vcl::TNotifyEvent(this, &TQvFolderDialog::lbFoldersDblClick);
   lbFolders->OnKeyDown = vcl::TKeyEvent(this, &TQvFolderDialog::lbFoldersKeyDown);
+  // The path, the list, the buttons.
+  edFolder->SetTabOrder(0);
+  lbFolders->SetTabOrder(1);
+  pnBottom->SetTabOrder(2);
   SetActiveControl(lbFolders);
 }
 
@@ -110,7 +133,7 @@ void TQvFolderDialog::SetFolder(const String& AFolder) {
 String TQvFolderDialog::TypedPath() const {
   const String typed = vcl::Trim(edFolder->Text());
   if (typed.empty()) return typed;
-  return WithoutTrailingSlash(typed.front() == u'/' ? typed : JoinFolder(fFolder, typed));
+  return WithoutDotSteps(typed.front() == u'/' ? typed : JoinFolder(fFolder, typed));
 }
 
 String TQvFolderDialog::ChosenFolder() const {

@@ -153,17 +153,19 @@ Integer RowTop(const std::vector<vcl::TControl*>& ARow) {
   return top;
 }
 
-/// Moves the rows below each hidden row (all its controls hidden) up by the distance from that row
-/// to the next, so the spacing of the rows shown stays as designed.
+/// Moves the rows shown below each hidden row (all its controls hidden) up by the distance from
+/// that row to the next, so the spacing of the rows shown stays as designed. Hidden rows stay.
 void CloseUpHiddenRows(const std::vector<std::vector<vcl::TControl*>>& ARows) {
   std::vector<Integer> tops;
   for (const auto& row : ARows) tops.push_back(RowTop(row));
   Integer shift = 0;
   for (size_t i = 0; i < ARows.size(); ++i) {
-    if (shift != 0)
-      for (vcl::TControl* c : ARows[i]) c->SetTop(c->Top() - shift);
     const bool hidden = std::none_of(ARows[i].begin(), ARows[i].end(), [](vcl::TControl* c) { return c->Visible(); });
-    if (hidden && i + 1 < ARows.size()) shift += tops[i + 1] - tops[i];
+    if (hidden) {
+      if (i + 1 < ARows.size()) shift += tops[i + 1] - tops[i];
+    } else if (shift != 0) {
+      for (vcl::TControl* c : ARows[i]) c->SetTop(c->Top() - shift);
+    }
   }
 }
 

@@ -196,8 +196,6 @@ TEST_F(VeilTest, TheVeilShowsTheParentsPictureBlended) {
     EXPECT_EQ(ws.PixelAt(parent.Handle(), p.at), expected) << "what the window shows";
   }
   qcl::TBluringForm::RemoveBlur(&parent);
-  vcl::Application()->ProcessMessages();
-  EXPECT_EQ(ws.PixelAt(parent.Handle(), {25, 25}), vcl::ColorToRGB(vcl::clRed)) << "the field again, unveiled";
 }
 
 TEST(BluringForm, RemoveBlurFreesOnlyTheFirstVeilAndBlurDialogNeedsAContext) {

@@ -280,11 +280,10 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
     void (*script)(vcl::THeadlessWindowSystem&);
     std::string action, folder;
   };
-  // The dialog opens on the statements page with the focus on its first control.
+  // The dialog opens on the statements page with the focus on its first field, the statements folder.
   const Case cases[] = {
       {"OK saves the typed folder and the chosen action",
        [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB);  // edImportPath
          ws.PressKey(vcl::VK_TAB);  // edRunBeforeImport
          ws.PressKey(vcl::VK_TAB);  // cbStatementFileAfterProcess
          ws.PressKey(vcl::VK_DOWN);  // "Přesunout do vybrané složky"
@@ -297,7 +296,6 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
        [](vcl::THeadlessWindowSystem& ws) {
          ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_DOWN);
          ws.PressKey(vcl::VK_RETURN);  // OK: the message
          ws.PressKey(vcl::VK_RETURN);  // its OK: back to the folder edit
@@ -307,7 +305,6 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
        "1", "/x"},
       {"Smazat leaves the folder read-only and OK closes",
        [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_END);
