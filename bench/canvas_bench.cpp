@@ -2,7 +2,7 @@
 // frame, on each canvas: the raster device (what the headless window system paints with), the
 // recording device alone (the operations log), both together (the headless window system as the
 // tests run it), and Qt's painter on an image when the window plugin loads (QT_QPA_PLATFORM=offscreen
-// is enough). The baseline is the least any canvas must do: the same cell rectangles filled by a
+// with MIRVANE_OFFSCREEN_WINDOWS=1 is enough). The baseline is the least any canvas must do: the same cell rectangles filled by a
 // plain loop over the pixels. Time per frame is the benchmark's time per iteration.
 #include <benchmark/benchmark.h>
 
@@ -116,7 +116,7 @@ void BM_QtCanvas(benchmark::State& state) {
   String error;
   IWindowSystem* qt = LoadNativeWindowSystem(error);
   if (!qt) {
-    state.SkipWithError("the Qt window plugin is not available (set QT_QPA_PLATFORM=offscreen and MIRVANE_WINDOW_PLUGIN)");
+    state.SkipWithError("the Qt window plugin is not available (set QT_QPA_PLATFORM=offscreen, MIRVANE_OFFSCREEN_WINDOWS=1 and MIRVANE_WINDOW_PLUGIN)");
     return;
   }
   TPixelBuffer img = Frame();

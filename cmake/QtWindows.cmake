@@ -30,6 +30,6 @@ if(MIRVANE_TESTS)
     add_test(NAME qtwin COMMAND test_qtwin --gtest_brief=1)
     # Qt and fontconfig keep caches to the end of the process, which the leak checker would report.
     set_tests_properties(qtwin PROPERTIES TIMEOUT 120 ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;MIRVANE_WINDOW_PLUGIN=$<TARGET_FILE:MirvaneQtWindows>;MIRVANE_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;MIRVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=detect_leaks=0")
+      "QT_QPA_PLATFORM=offscreen;MIRVANE_OFFSCREEN_WINDOWS=1;MIRVANE_WINDOW_PLUGIN=$<TARGET_FILE:MirvaneQtWindows>;MIRVANE_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;MIRVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=detect_leaks=0")
   endif()
 endif()

@@ -137,14 +137,58 @@ std::vector<std::pair<vcl::TControl*, vcl::TControl*>> TQvCustomHBPropertiesDial
           {lblFileAfterProcess, cbStatementFileAfterProcess}};
 }
 
+std::vector<std::vector<vcl::TControl*>> TQvCustomHBPropertiesDialog::StatementPageRows() {
+  return {{lblImportEncoding, cbImportEncoding},
+          {lblDefaultImportFileName, edDefaultImportFileName},
+          {lblFileAfterProcess, cbStatementFileAfterProcess},
+          {lblStatementFileMoveToDirectory},
+          {edStatementFileMoveToDirectory}};
+}
+
+namespace {
+
+Integer RowTop(const std::vector<vcl::TControl*>& ARow) {
+  Integer top = ARow.front()->Top();
+  for (const vcl::TControl* c : ARow) top = std::min(top, c->Top());
+  return top;
+}
+
+/// Moves the rows shown below each hidden row (all its controls hidden) up by the distance from
+/// that row to the next, so the spacing of the rows shown stays as designed. Hidden rows stay.
+void CloseUpHiddenRows(const std::vector<std::vector<vcl::TControl*>>& ARows) {
+  std::vector<Integer> tops;
+  for (const auto& row : ARows) tops.push_back(RowTop(row));
+  Integer shift = 0;
+  for (size_t i = 0; i < ARows.size(); ++i) {
+    const bool hidden = std::none_of(ARows[i].begin(), ARows[i].end(), [](vcl::TControl* c) { return c->Visible(); });
+    if (hidden) {
+      if (i + 1 < ARows.size()) shift += tops[i + 1] - tops[i];
+    } else if (shift != 0) {
+      for (vcl::TControl* c : ARows[i]) c->SetTop(c->Top() - shift);
+    }
+  }
+}
+
+/// The rightmost right edge of the controls shown on AParent.
+Integer RightmostEdge(vcl::TWinControl* AParent) {
+  Integer right = 0;
+  for (Integer i = 0; i < AParent->ControlCount(); ++i)
+    if (vcl::TControl* c = AParent->Controls(i); c->Visible()) right = std::max(right, c->Left() + c->Width());
+  return right;
+}
+
+}  // namespace
+
 void TQvCustomHBPropertiesDialog::KeepLabelsClearOfControls() {
-  constexpr Integer Gap = 4, Margin = 8;
+  constexpr Integer Gap = 4;
   for (const auto& [label, control] : LabelledControls()) {
     const Integer shift = label->Left() + label->Width() + Gap - control->Left();
     if (shift <= 0) continue;
     Integer width = control->Width();
-    if (control->Parent() && control->Left() + width + shift > control->Parent()->ClientWidth() - Margin)
-      width = std::max<Integer>(width - shift, 1);
+    if (control->Parent()) {
+      const Integer right = RightmostEdge(control->Parent());
+      if (control->Left() + width + shift > right) width = std::max<Integer>(right - control->Left() - shift, 1);
+    }
     control->SetBounds(control->Left() + shift, control->Top(), width, control->Height());
   }
 }
@@ -152,6 +196,10 @@ void TQvCustomHBPropertiesDialog::KeepLabelsClearOfControls() {
 void TQvCustomHBPropertiesDialog::DoShow() {
   KeepLabelsClearOfControls();
   TModalDialog::DoShow();
+  vcl::TWinControl* page = pgcMain->ActivePage();
+  if (page && (ActiveControl() == nullptr || ActiveControl() == pgcMain))
+    if (vcl::TWinControl* first = page->FindNextControl(nullptr, true, true, false); first && first->CanFocus())
+      SetActiveControl(first);
 }
 
 void TQvCustomHBPropertiesDialog::FormCreate() {
@@ -178,6 +226,7 @@ void TQvCustomHBPropertiesDialog::FormCreate() {
   cbStatementFileAfterProcess->AddItem(MoveToFolderAction, u"1");
   cbStatementFileAfterProcess->AddItem(u"Smazat", u"2");
   pgcMain->SetActivePage(tabImport);
+  CloseUpHiddenRows(StatementPageRows());
 }
 
 void TQvCustomHBPropertiesDialog::LoadingProperties(core::TQvParameters& AParams) {
@@ -305,6 +354,13 @@ std::vector<std::pair<vcl::TControl*, vcl::TControl*>> TQvVelloncourtBankPropert
   auto pairs = TQvCustomHBPropertiesDialog::LabelledControls();
   pairs.push_back({lblFileNaming, edFileNaming});
   return pairs;
+}
+
+std::vector<std::vector<vcl::TControl*>> TQvVelloncourtBankPropertiesDialog::StatementPageRows() {
+  std::vector<std::vector<vcl::TControl*>> rows = {
+      {lblImportPath}, {edImportPath}, {lblRunBeforeImport}, {edRunBeforeImport}, {chkTrimZeros}};
+  for (auto& row : TQvCustomHBPropertiesDialog::StatementPageRows()) rows.push_back(std::move(row));
+  return rows;
 }
 
 void TQvVelloncourtBankPropertiesDialog::FormCreate() {

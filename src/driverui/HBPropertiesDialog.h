@@ -56,8 +56,9 @@ class TQvCustomHBPropertiesDialog : public TModalDialog {
   /// PropertiesLoaded as the modal-dialog base runs it after loading.
   void AfterLoading() { PropertiesLoaded(); }
   /// A label wider than the room before its control (a wider font than the designed one) moves the
-  /// control to the right of it, 4 pixels apart; a control that would then pass the right margin of
-  /// its page (8 pixels) gives up width instead, so right edges stay aligned. Runs when the form shows.
+  /// control to the right of it, 4 pixels apart; a control that would then pass the rightmost edge
+  /// of its page's controls gives up width instead, so right edges stay aligned. Runs when the form
+  /// shows.
   void KeepLabelsClearOfControls();
 
   TQvPageControl* pgcMain = nullptr;
@@ -86,6 +87,10 @@ class TQvCustomHBPropertiesDialog : public TModalDialog {
 
   /// Each label with the control on its row, for KeepLabelsClearOfControls.
   virtual std::vector<std::pair<vcl::TControl*, vcl::TControl*>> LabelledControls();
+  /// The rows of the statements page from top to bottom, each the controls standing on it; FormCreate
+  /// moves the rows below a hidden one up into its place, so the page shows no blank band.
+  virtual std::vector<std::vector<vcl::TControl*>> StatementPageRows();
+  /// The layout's fixes above, then the first field of the page shown gets the focus (not the tabs).
   void DoShow() override;
 
   /// A label at ALeft, ATop on AParent.
@@ -116,6 +121,8 @@ class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
  protected:
   /// The common pairs and the file naming's.
   std::vector<std::pair<vcl::TControl*, vcl::TControl*>> LabelledControls() override;
+  /// The folder, the program and the trimming of zeros, then the common rows.
+  std::vector<std::vector<vcl::TControl*>> StatementPageRows() override;
 
  public:
   TQvLabel* lblExportPath = nullptr;

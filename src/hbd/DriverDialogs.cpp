@@ -43,7 +43,9 @@ bool QvInputDialog(vcl::TCustomForm*, const vcl::String& ACaption, const vcl::St
 
 vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm*, const vcl::String& ACaption, const vcl::String& AFolder,
                                        const vcl::String& AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
-                                       const vcl::String& ADefaultFile, core::TQvParameters* AParams) {
+                                       const vcl::String& ADefaultFile, core::TQvParameters* AParams,
+                                       bool* ANoFileMatched) {
+  if (ANoFileMatched) *ANoFileMatched = false;
   IQvDriverDialogProvider& provider = RequireProvider(ACaption);
   vcl::String folder = AFolder;
   if (!folder.empty() && folder.back() != u'/') folder.push_back(u'/');
@@ -68,7 +70,10 @@ vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm*, const vcl::String& ACa
     if (ADescriptionRoutine) item.Description = ADescriptionRoutine(info.Name, info);
     items.push_back(std::move(item));
   }
-  if (items.empty()) return {};
+  if (items.empty()) {
+    if (ANoFileMatched) *ANoFileMatched = true;
+    return {};
+  }
   const vcl::Integer chosen = provider.SelectFileKeepingLayout(ACaption, folder, items, static_cast<bool>(ADescriptionRoutine),
                                                                ADefaultFile, AParams);
   if (chosen < 0 || chosen >= static_cast<vcl::Integer>(items.size())) return {};

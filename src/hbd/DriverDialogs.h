@@ -93,12 +93,13 @@ using TQvGetFileDescriptionRoutine = std::function<vcl::String(const vcl::String
 /// folders are not listed), sorted by name, each with
 /// the description ADescriptionRoutine gives (no column without a routine), and lets the user pick
 /// one. Returns AFolder with a trailing "/" followed by the chosen name; empty on cancel or when no
-/// file matches (the dialog is then not shown). AParams are the caller's settings, in which the
-/// dialog keeps its layout (the provider's SelectFileKeepingLayout). Raises
-/// core::EQvNoUserInterface when no provider is installed.
+/// file matches (the dialog is then not shown, and ANoFileMatched, when given, is set True; else
+/// False). AParams are the caller's settings, in which the dialog keeps its layout (the provider's
+/// SelectFileKeepingLayout). Raises core::EQvNoUserInterface when no provider is installed.
 vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, const vcl::String& ACaption,
                                        const vcl::String& AFolder, const vcl::String& AMask,
                                        const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
-                                       const vcl::String& ADefaultFile, core::TQvParameters* AParams);
+                                       const vcl::String& ADefaultFile, core::TQvParameters* AParams,
+                                       bool* ANoFileMatched = nullptr);
 
 }  // namespace hbd

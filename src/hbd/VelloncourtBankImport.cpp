@@ -33,6 +33,7 @@ namespace {
 constexpr const char16_t* SErrorCaption = u"CHYBA";
 constexpr const char16_t* SFolderMissing = u"Adresář %s neexistuje, proto nelze v operaci pokračovat.";
 constexpr const char16_t* SSelectStatement = u"Vyberte prosím soubor výpisu";
+constexpr const char16_t* SNoStatementFiles = u"Ve složce %s není žádný soubor výpisu (*.TXT).";
 constexpr const char16_t* SFileMissing = u"Soubor %s\r\nneexistuje.";
 constexpr const char16_t* SFileCannotBeRead = u"Soubor %s\r\nnelze načíst.";
 constexpr const char16_t* SFromDay = u"Ze dne:";
@@ -469,11 +470,18 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   }
 
   vcl::String fileName;
-  if (visual)
+  if (visual) {
+    bool noFiles = false;
     fileName = ExecuteFileSelectionDialog(nullptr, SSelectStatement, folder, u"*.TXT", &GetStatementFileDescription,
-                                          vcl::String(), &params);
-  else
+                                          vcl::String(), &params, &noFiles);
+    if (noFiles) {
+      // Nothing to choose from: the user is told instead of seeing nothing happen.
+      Report(params, visual, DriverName, vcl::Format(SNoStatementFiles, {folder}), core::mdInformation, true, true);
+      return false;
+    }
+  } else {
     fileName = ExtraProperty(u"ImportFile");
+  }
   params.GetOrCreateParam(core::dtString, u"StatementFileName")->SetAsString(fileName);
   SaveProperties(params);
   if (vcl::Trim(fileName).empty()) return false;

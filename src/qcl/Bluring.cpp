@@ -4,6 +4,7 @@
 #include "qrl/QvQorvaClientACe.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Graphics.h"
+#include "vcl/WindowHandles.h"
 
 namespace qcl {
 
@@ -21,14 +22,32 @@ vcl::TColor TBluringForm::Blend(vcl::TColor AUnder, vcl::TColor AOver, vcl::Byte
 
 void TBluringForm::Cover(vcl::TWinControl* AControl, vcl::TColor AColor, vcl::Byte ABlendValue) {
   SetName(u"_blurer");
-  SetBoundsRect(AControl->ClientRect());
+  const vcl::TRect area = AControl->ClientRect();
+  SetBoundsRect(area);
   SetColor(Blend(AControl->Color(), AColor, ABlendValue));
+  fPicture = {};
+  if (vcl::IWindowSystem* system = vcl::WindowSystem(); system && AControl->HandleAllocated() && !area.IsEmpty()) {
+    fPicture.Resize(area.Width(), area.Height(), 0xFF000000u | vcl::ColorToRGB(AControl->Color()));
+    vcl::PaintClientTo(AControl->Handle(), *system->NewImageDevice(fPicture));
+    for (size_t i = 0; i < fPicture.Pixels.size(); i += 4) {
+      uint8_t* pixel = &fPicture.Pixels[i];
+      const auto under = static_cast<vcl::TColor>(pixel[0] | (pixel[1] << 8) | (pixel[2] << 16));
+      const vcl::TColorRef blended = vcl::ColorToRGB(Blend(under, AColor, ABlendValue));
+      for (int channel = 0; channel < 3; ++channel) pixel[channel] = static_cast<uint8_t>(blended >> (8 * channel));
+      pixel[3] = 0xFF;
+    }
+  }
   SetParent(AControl);
   BringToFront();
   Show();
 }
 
 void TBluringForm::Paint() {
+  vcl::IPaintDevice* device = Canvas()->Device();
+  if (device && fPicture.Width > 0 && fPicture.Height > 0) {
+    device->DrawImage({0, 0, fPicture.Width, fPicture.Height}, fPicture, {0, 0, fPicture.Width, fPicture.Height});
+    return;
+  }
   Canvas()->Brush()->SetColor(Color());
   Canvas()->FillRect(ClientRect());
 }

@@ -1,9 +1,10 @@
 // The veil that the modal-dialog service lays over a dialog's parent form while the dialog is open:
-// a child window named "_blurer" covering the parent's client area, topmost among its children,
-// painted in the veil colour blended into the parent's colour by the blend value (0 leaves the
-// parent's colour, 255 gives the veil colour). The window layer composes no translucent child
-// windows, so the veil hides the parent's controls behind a washed-out face instead of letting
-// them show through.
+// a child window named "_blurer" covering the parent's client area, topmost among its children.
+// The window layer composes no translucent child windows, so the veil shows a picture of the
+// parent taken when it was laid, every pixel blended towards the veil colour by the blend value
+// (0 leaves the picture, 255 gives the veil colour): the parent's fields stay in sight, dimmed, as
+// a translucent veil would show them. Where no picture can be taken the veil is the parent's colour
+// blended the same way.
 //
 //   qcl::TBluringForm::Blur(parent, vcl::clWhite, 180);   // the dialog opens
 //   ...
@@ -21,9 +22,11 @@ class TBluringForm : public vcl::TCustomControl {
   /// A veil not yet laid over anything; owned by nobody.
   TBluringForm();
 
-  /// Names the veil "_blurer", gives it AControl's client area, the blended colour, puts it on
-  /// AControl above its other children and shows it.
+  /// Names the veil "_blurer", gives it AControl's client area, the blended colour and the blended
+  /// picture of AControl, puts it on AControl above its other children and shows it.
   void Cover(vcl::TWinControl* AControl, vcl::TColor AColor, vcl::Byte ABlendValue);
+  /// The blended picture the veil shows; empty when none could be taken.
+  const vcl::TPixelBuffer& Picture() const noexcept { return fPicture; }
 
   /// The blended colour: each of red, green and blue is AUnder + (AOver - AUnder) * ABlend / 255.
   static vcl::TColor Blend(vcl::TColor AUnder, vcl::TColor AOver, vcl::Byte ABlend) noexcept;
@@ -39,6 +42,9 @@ class TBluringForm : public vcl::TCustomControl {
 
  protected:
   void Paint() override;
+
+ private:
+  vcl::TPixelBuffer fPicture;
 };
 
 }  // namespace qcl

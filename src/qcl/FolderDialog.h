@@ -1,6 +1,8 @@
-// The platform's folder selection: a modal dialog that shows a folder and lists its sub-folders.
-// A double click on a listed folder, or Right on the selected one, opens it ("..": the parent); OK chooses the
-// selected sub-folder, or the folder shown when none is selected.
+// The platform's folder selection: a modal dialog that shows a folder in a path field and lists its
+// sub-folders (hidden ones, whose names start with ".", are left out). A double click on a listed
+// folder, Enter or Right on the selected one opens it ("..": the parent); a path typed into the
+// field is opened with Enter. OK chooses the selected sub-folder, or the folder shown when none is
+// selected, or the typed path when it names an existing folder.
 #pragma once
 
 #include "qcl/QCLControls.h"
@@ -31,8 +33,10 @@ TQvOkCancelBar CreateOkCancelBar(vcl::TForm* AForm, vcl::Integer ATabOrder, cons
 
 class TQvFolderDialog : public vcl::TForm {
   VCL_CLASS(TQvFolderDialog, vcl::TForm)
+  VCL_MESSAGE_HANDLERS(TQvFolderDialog, vcl::TForm, {vcl::CM_DIALOGKEY, &TQvFolderDialog::CMDialogKey})
  public:
-  /// Client area 360 x 300: the folder shown, the list of its sub-folders, OK and Storno.
+  /// Client area 360 x 300: the path field with the folder shown, the list of its sub-folders, OK
+  /// and Storno; the list has the focus.
   explicit TQvFolderDialog(vcl::TComponent* AOwner = nullptr);
 
   /// Shows AFolder (a folder that does not exist shows its nearest existing parent, an empty one
@@ -40,18 +44,29 @@ class TQvFolderDialog : public vcl::TForm {
   void SetFolder(const vcl::String& AFolder);
   /// The folder shown, without a trailing "/" (except the root).
   const vcl::String& Folder() const noexcept { return fFolder; }
-  /// The selected sub-folder's full path, or Folder when none (or "..") is selected.
+  /// The typed path when it differs from Folder and names an existing folder (a relative one lies
+  /// in Folder); else the selected sub-folder's full path, or Folder when none (or "..") is selected.
   vcl::String ChosenFolder() const;
-  /// Opens the selected entry: ".." the parent folder, a sub-folder itself.
-  void OpenSelected();
+  /// Opens the selected entry: ".." the parent folder, a sub-folder itself; False when none is selected.
+  bool OpenSelected();
+  /// Opens the path typed into the path field (a relative one inside Folder; a missing one shows
+  /// its nearest existing parent).
+  void OpenTypedPath();
 
   TQvLabel* lblFolder = nullptr;
+  TQvEdit* edFolder = nullptr;
   vcl::TListBox* lbFolders = nullptr;
   TQvPanel* pnBottom = nullptr;
   TQvButton* btnOK = nullptr;
   TQvButton* btnCancel = nullptr;
 
+  /// OK with a typed path that names no folder opens its nearest existing parent and stays open.
+  bool CloseQuery() override;
+
  private:
+  void CMDialogKey(vcl::TMessage& M);
+  /// The typed path resolved against Folder, without a trailing "/"; empty when the field is empty.
+  vcl::String TypedPath() const;
   void lbFoldersDblClick(vcl::TObject* Sender);
   void lbFoldersKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
   vcl::String fFolder;

@@ -314,6 +314,7 @@ class TQtWindow : public QWidget {
   }
 
   HWND Handle;
+  Cardinal Style = 0;  ///< WS_ bits the window was made with
   TRect Bounds;
   TRect Client;
   TRect Caret;
@@ -380,6 +381,26 @@ Word VirtualKey(int K) {
   }
 }
 
+/// The Qt window kind and frame of a top-level window with the style bits AStyle and AExStyle: a
+/// window without a caption is a pop-up (drop-down lists, menus, pickers: placed exactly where the
+/// controls put it, never framed, moved or activated by the window manager); one with a caption
+/// has a title, a system menu and a close button, minimise and maximise only with a sizeable frame,
+/// and is a dialog unless sizeable.
+Qt::WindowFlags TopLevelFlags(Cardinal AStyle, Cardinal AExStyle) {
+  Qt::WindowFlags flags;
+  const bool topMost = (AExStyle & WS_EX_TOPMOST) != 0, tool = (AExStyle & WS_EX_TOOLWINDOW) != 0;
+  if ((AStyle & WS_CAPTION) != WS_CAPTION) {
+    flags = Qt::ToolTip;
+  } else {
+    const bool sizeable = (AStyle & WS_THICKFRAME) != 0;
+    flags = tool ? Qt::Tool : sizeable ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (sizeable && !tool) flags |= Qt::WindowMinMaxButtonsHint;
+  }
+  if (topMost) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
 class TQtWindowSystem : public IWindowSystem {
  public:
   TQtWindowSystem() {
@@ -401,8 +422,12 @@ class TQtWindowSystem : public IWindowSystem {
     TQtWindow* parent = Find(S.Parent);
     auto* w = new TQtWindow(*this, AWindow, parent);
     w->setObjectName(ToQString(S.Name));
+    w->Style = S.Style;
     w->Client = S.ClientRect;
-    if (!parent) w->setWindowTitle(ToQString(S.Caption));
+    if (!parent) {
+      w->setWindowFlags(TopLevelFlags(S.Style, S.ExStyle));
+      w->setWindowTitle(ToQString(S.Caption));
+    }
     // A child stays hidden until the visual layer shows it: Qt would otherwise show every child
     // not hidden explicitly together with its parent, a hidden control's too.
     if (parent) w->hide();
@@ -506,6 +531,14 @@ class TQtWindowSystem : public IWindowSystem {
     W.Client = AClient;
     if (W.TopLevel()) {
       W.setGeometry(ABounds.Left + AClient.Left, ABounds.Top + AClient.Top, AClient.Width(), AClient.Height());
+      // Only a sizeable frame lets the user change the size (and maximise); the window manager
+      // sees the others as fixed.
+      if (W.Style & WS_THICKFRAME) {
+        W.setMinimumSize(0, 0);
+        W.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      } else {
+        W.setFixedSize(AClient.Width(), AClient.Height());
+      }
     } else {
       const auto* parent = static_cast<TQtWindow*>(W.parentWidget());
       const QPoint at = parent->TopLevel() ? QPoint(ABounds.Left, ABounds.Top)

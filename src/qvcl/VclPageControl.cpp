@@ -211,11 +211,8 @@ void TQVclCustomTabControl::CNNotify(TMessage& M) {
 
 void TQVclCustomTabControl::CMDialogChar(TMessage& M) {
   const Char key = static_cast<Char>(M.WParam);
-  auto up = [](Char c) { return (c >= u'a' && c <= u'z') ? static_cast<Char>(c - 32) : c; };
   for (Integer i = 0; i < static_cast<Integer>(FTabItems.size()); ++i) {
-    const String& t = FTabItems[static_cast<size_t>(i)].Text;
-    const size_t amp = t.find(u'&');
-    if (amp == String::npos || amp + 1 >= t.size() || up(t[amp + 1]) != up(key)) continue;
+    if (!vcl::IsAccel(key, FTabItems[static_cast<size_t>(i)].Text)) continue;
     if (!IsTabSelectable(i) || !CanFocus()) continue;
     M.Result = 1;
     if (CanChange()) {

@@ -66,6 +66,18 @@ TShiftState KeyDataToShiftState(LPARAM AKeyData) {
   return s;
 }
 
+bool IsAccel(Char AKey, StringView ACaption) {
+  for (size_t i = 0; i + 1 < ACaption.size(); ++i) {
+    if (ACaption[i] != u'&') continue;
+    if (ACaption[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    return AnsiUpperCase(StringView(&ACaption[i + 1], 1)) == AnsiUpperCase(StringView(&AKey, 1));
+  }
+  return false;
+}
+
 TShiftState KeysToShiftState(WPARAM AKeys) {
   TShiftState s = 0;
   if (AKeys & MK_SHIFT) s |= ssShift;
@@ -1234,6 +1246,12 @@ void TWinControl::CNChar(TMessage& M) {
   M.Result = 1;
   if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0)
     if (TCustomForm* form = GetParentForm(this); form && form->Perform(CM_DIALOGCHAR, M.WParam, M.LParam) != 0) return;
+  M.Result = 0;
+}
+
+void TWinControl::CNSysChar(TMessage& M) {
+  M.Result = 1;
+  if (TCustomForm* form = GetParentForm(this); form && form->Perform(CM_DIALOGCHAR, M.WParam, M.LParam) != 0) return;
   M.Result = 0;
 }
 

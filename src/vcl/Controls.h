@@ -107,6 +107,9 @@ struct THintInfo {
 TShiftState KeyDataToShiftState(LPARAM AKeyData);
 /// The shift state of a mouse message's WParam.
 TShiftState KeysToShiftState(WPARAM AKeys);
+/// Whether AKey is the accelerator of ACaption: the character after its first single "&" ("&&"
+/// is a plain "&"), letter case ignored. False for a caption without one.
+bool IsAccel(Char AKey, StringView ACaption);
 
 /// One message handler entry: the message number and the member function of class C.
 template <class C>
@@ -386,6 +389,7 @@ class TWinControl : public TControl {
                        {WM_SYSKEYUP, &TWinControl::WMKeyUp}, {WM_CHAR, &TWinControl::WMChar},
                        {CN_KEYDOWN, &TWinControl::CNKeyDown}, {CN_SYSKEYDOWN, &TWinControl::CNKeyDown},
                        {CN_KEYUP, &TWinControl::CNKeyUp}, {CN_CHAR, &TWinControl::CNChar},
+                       {CN_SYSCHAR, &TWinControl::CNSysChar},
                        {CM_ENTER, &TWinControl::CMEnter}, {CM_EXIT, &TWinControl::CMExit},
                        {CM_DIALOGKEY, &TWinControl::CMDialogKey}, {CM_DIALOGCHAR, &TWinControl::CMDialogChar},
                        {CM_FOCUSCHANGED, &TWinControl::CMFocusChanged}, {WM_SIZE, &TWinControl::WMSize},
@@ -507,6 +511,8 @@ class TWinControl : public TControl {
   void CNKeyDown(TMessage& M);
   void CNKeyUp(TMessage& M);
   void CNChar(TMessage& M);
+  /// Alt with a character: the form's accelerators (CM_DIALOGCHAR) get it; it is never typed.
+  void CNSysChar(TMessage& M);
   void CMEnter(TMessage& M);
   void CMExit(TMessage& M);
   void CMDialogKey(TMessage& M);

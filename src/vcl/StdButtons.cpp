@@ -118,6 +118,15 @@ void TButton::CMDialogKey(TMessage& M) {
   Inherited<TButtonControl>(M);
 }
 
+void TButton::CMDialogChar(TMessage& M) {
+  if (IsAccel(static_cast<Char>(M.WParam), Caption()) && CanFocus()) {
+    Click();
+    M.Result = 1;
+    return;
+  }
+  Inherited<TButtonControl>(M);
+}
+
 void TButton::CMFocusChanged(TMessage& M) {
   // LParam: the control that now has the focus.
   auto* focused = reinterpret_cast<TWinControl*>(M.LParam);

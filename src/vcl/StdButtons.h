@@ -69,7 +69,7 @@ class TButtonActionLink : public TControlActionLink {
 class TButton : public TButtonControl {
   VCL_CLASS(TButton, TButtonControl)
   VCL_MESSAGE_HANDLERS(TButton, TButtonControl, {CM_DIALOGKEY, &TButton::CMDialogKey},
-                       {CM_FOCUSCHANGED, &TButton::CMFocusChanged})
+                       {CM_DIALOGCHAR, &TButton::CMDialogChar}, {CM_FOCUSCHANGED, &TButton::CMFocusChanged})
  public:
   /// 75 x 25 pixels.
   explicit TButton(TComponent* AOwner = nullptr);
@@ -95,6 +95,8 @@ class TButton : public TButtonControl {
 
  private:
   void CMDialogKey(TMessage& M);
+  /// The caption's accelerator clicks the button.
+  void CMDialogChar(TMessage& M);
   void CMFocusChanged(TMessage& M);
   bool FDefault = false;
   bool FCancel = false;

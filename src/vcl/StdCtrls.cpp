@@ -727,6 +727,8 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     const Integer i = ItemAtPos({X, Y});
     if (i >= 0 && FMultiSelect) SelectByUserMulti(i, Shift, true);
     else if (i >= 0) SelectByUser(i);
+    // The system's list box reports the second press of a double click (LBN_DBLCLK).
+    if (Shift & ssDouble) DblClick();
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }

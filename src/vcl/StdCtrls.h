@@ -187,7 +187,8 @@ constexpr Cardinal LB_GETCURSEL = 0x0188, LB_SETCURSEL = 0x0186, LB_GETTOPINDEX 
                    LB_ITEMFROMPOINT = 0x01A9;
 
 /// A list of text items, one a row, with one selected item (ItemIndex), a vertical scroll bar when
-/// the items do not fit, and the keys and clicks of the system's list box. With MultiSelect, rows
+/// the items do not fit, and the keys and clicks of the system's list box (a double click with
+/// the left button fires OnDblClick after selecting the row under it). With MultiSelect, rows
 /// are marked selected each on its own (a click marks one row, Ctrl+click toggles one, Shift+click
 /// and Shift with the arrow keys mark the rows from the anchor), and ItemIndex is the row with the
 /// focus. The marks are held by the window, as the system's list box holds them: destroying the

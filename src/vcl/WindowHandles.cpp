@@ -310,7 +310,11 @@ class THost : public IWindowHost {
   }
 
   void CharInput(HWND, Char c) override {
-    if (S().Focus) PostInput(S().Focus, WM_CHAR, c, 1);
+    if (!S().Focus) return;
+    // A character typed with Alt (and without Ctrl, which with Alt types the third level of a
+    // keyboard) is an accelerator, never text.
+    const bool accelerator = (S().Shift & (ssAlt | ssCtrl)) == ssAlt;
+    PostInput(S().Focus, accelerator ? WM_SYSCHAR : WM_CHAR, c, accelerator ? (1 | AltMask) : 1);
   }
 
   void WindowResized(HWND h, TSize size) override {
@@ -480,7 +484,43 @@ void RemoveFromParent(TWindow& w) {
   if (TWindow* p = Find(w.Parent)) std::erase(p->Children, w.Handle);
 }
 
+/// Paints window h whole, its top-left corner at device point AAt, inside AClip (device
+/// coordinates), then its shown child windows over it. What the window still had to paint on the
+/// screen stays to be painted there.
+void PaintTreeTo(HWND h, IPaintDevice& ADevice, TPoint AAt, const TRect& AClip) {
+  TWindow* w = Find(h);
+  if (!w) return;
+  const TRect visible = IntersectRect(AClip, {AAt.X, AAt.Y, AAt.X + w->Bounds.Width(), AAt.Y + w->Bounds.Height()});
+  if (visible.IsEmpty()) return;
+  const TRect pending = w->Update;
+  const bool pendingErase = w->Erase;
+  w->Erase = true;
+  ADevice.SaveState();
+  ADevice.SetOrigin({0, 0});
+  ADevice.SetClipRect(visible);
+  ADevice.SetOrigin(AAt);
+  THost::PaintNow(h, ADevice, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
+  ADevice.RestoreState();
+  w = Find(h);
+  if (!w) return;
+  w->Update = pending;
+  w->Erase = pendingErase;
+  const TRect ciw = ClientInWindow(*w);
+  const TRect client = IntersectRect(visible, {AAt.X + ciw.Left, AAt.Y + ciw.Top, AAt.X + ciw.Right, AAt.Y + ciw.Bottom});
+  const std::vector<HWND> children = w->Children;
+  for (HWND c : children)
+    if (TWindow* cw = Find(c); cw && (cw->Style & WS_VISIBLE))
+      PaintTreeTo(c, ADevice, {AAt.X + ciw.Left + cw->Bounds.Left, AAt.Y + ciw.Top + cw->Bounds.Top}, client);
+}
+
 }  // namespace
+
+void PaintClientTo(HWND AWindow, IPaintDevice& ADevice) {
+  TWindow* w = Find(AWindow);
+  if (!w) return;
+  const TRect ciw = ClientInWindow(*w);
+  PaintTreeTo(AWindow, ADevice, {-ciw.Left, -ciw.Top}, {0, 0, ciw.Width(), ciw.Height()});
+}
 
 void AttachWindowSystem() {
   TState& s = S();

@@ -133,6 +133,10 @@ void ValidateRect(HWND AWindow, const TRect* R);
 TRect GetUpdateRect(HWND AWindow) noexcept;
 /// Paints the update area now (WM_ERASEBKGND when asked for, then WM_PAINT); nothing when empty.
 void UpdateWindow(HWND AWindow);
+/// Paints a picture of the window's client area with its shown child windows onto ADevice (the
+/// client's top-left at the device's point 0, 0), as the controls paint them now; the window's
+/// update area stays as it was. Nothing for an unknown handle.
+void PaintClientTo(HWND AWindow, IPaintDevice& ADevice);
 /// Moves the client pixels of AScroll (null: all) by ADX, ADY within AClip (null: all); with
 /// SW_INVALIDATE the uncovered part is invalidated (and erased with SW_ERASE); with
 /// SW_SCROLLCHILDREN child windows move along. AUpdate (may be null) receives the uncovered part.

@@ -25,8 +25,30 @@ IWindowSystem* SetWindowSystem(IWindowSystem* AValue) noexcept {
   return previous;
 }
 
-bool DisplayAvailable() {
-  return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM");
+bool DisplayAvailable(String* AWhyNot) {
+  const auto refuse = [AWhyNot](const std::string& AReason) {
+    if (AWhyNot) *AWhyNot = Utf8ToString(AReason);
+    return false;
+  };
+  const char* platformValue = std::getenv("QT_QPA_PLATFORM");
+  std::string platform = platformValue ? platformValue : "";
+  // "xcb:option=value" names xcb; "wayland;xcb" tries wayland first.
+  platform = platform.substr(0, platform.find_first_of(":;"));
+  if (platform.empty()) {
+    if (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY")) return true;
+    return refuse("No display is available for windows (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset)");
+  }
+  if (platform == "offscreen" || platform == "minimal") {
+    const char* allowed = std::getenv(kOffscreenWindowsSwitch);
+    if (allowed != nullptr && std::string(allowed) == "1") return true;
+    return refuse("QT_QPA_PLATFORM=" + platform + " shows windows nobody can see, so none is opened (" +
+                  kOffscreenWindowsSwitch + "=1 allows it for tests)");
+  }
+  if (platform == "xcb" && !EnvSet("DISPLAY"))
+    return refuse("No display is available for windows (QT_QPA_PLATFORM=xcb and DISPLAY is unset)");
+  if (platform == "wayland" && !EnvSet("WAYLAND_DISPLAY"))
+    return refuse("No display is available for windows (QT_QPA_PLATFORM=wayland and WAYLAND_DISPLAY is unset)");
+  return true;
 }
 
 IWindowSystem* LoadNativeWindowSystem(String& AError) {
@@ -35,10 +57,7 @@ IWindowSystem* LoadNativeWindowSystem(String& AError) {
   static std::string failure;
   AError.clear();
   if (loaded) return loaded;
-  if (!DisplayAvailable()) {
-    AError = u"No display is available for windows (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset)";
-    return nullptr;
-  }
+  if (!DisplayAvailable(&AError)) return nullptr;
   if (!failure.empty()) {
     AError = Utf8ToString(failure);
     return nullptr;

@@ -260,9 +260,16 @@ class TScopedWindowSystem {
   IWindowSystem* FPrevious;
 };
 
-/// True when a display is there for real windows: DISPLAY or WAYLAND_DISPLAY is set, or
-/// QT_QPA_PLATFORM names a platform (offscreen included).
-bool DisplayAvailable();
+/// The switch that lets a process show windows on Qt's invisible platforms ("offscreen",
+/// "minimal"): set to 1 by test programs that drive such windows, never by a user's session.
+inline constexpr char kOffscreenWindowsSwitch[] = "MIRVANE_OFFSCREEN_WINDOWS";
+
+/// True when a display a user can see is there for real windows. QT_QPA_PLATFORM (its first name,
+/// options after ":" ignored) decides when set: "xcb" needs DISPLAY, "wayland" WAYLAND_DISPLAY,
+/// the invisible platforms "offscreen" and "minimal" count only with MIRVANE_OFFSCREEN_WINDOWS=1
+/// (nobody would see the window a user is asked to answer), any other platform counts. Without
+/// it, DISPLAY or WAYLAND_DISPLAY must be set. When False, AWhyNot (may be null) gets the reason.
+bool DisplayAvailable(String* AWhyNot = nullptr);
 
 /// The real window system: the plugin library named by MIRVANE_WINDOW_PLUGIN, else
 /// "libMirvaneQtWindows.so" (searched the loader's usual way), loaded on the first call and kept.

@@ -58,10 +58,11 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
       {u"cbImportEncoding", u"tabImport", 165, 123, 198, false, nullptr},
       {u"lblDefaultImportFileName", u"tabImport", 9, 153, -1, false, u"Jméno defaultního souboru:"},
       {u"edDefaultImportFileName", u"tabImport", 165, 148, 197, false, nullptr},
-      {u"lblFileAfterProcess", u"tabImport", 9, 176, -1, true, u"Soubor výpisu po zpracování:"},
-      {u"cbStatementFileAfterProcess", u"tabImport", 165, 172, 197, true, nullptr},
-      {u"lblStatementFileMoveToDirectory", u"tabImport", 9, 195, -1, true, u"Soubor výpisu přesunout do složky:"},
-      {u"edStatementFileMoveToDirectory", u"tabImport", 9, 209, 352, true, nullptr},
+      // The three hidden rows above (95 to 172) leave no band: the rows below move up by 77.
+      {u"lblFileAfterProcess", u"tabImport", 9, 99, -1, true, u"Soubor výpisu po zpracování:"},
+      {u"cbStatementFileAfterProcess", u"tabImport", 165, 95, 197, true, nullptr},
+      {u"lblStatementFileMoveToDirectory", u"tabImport", 9, 118, -1, true, u"Soubor výpisu přesunout do složky:"},
+      {u"edStatementFileMoveToDirectory", u"tabImport", 9, 132, 352, true, nullptr},
       {u"btnDefault", u"pnDefault", 6, -1, 75, true, u"&Výchozí"},
   };
   qcl::TQvVelloncourtBankPropertiesDialog form(nullptr);
@@ -110,6 +111,8 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
     EXPECT_LE(label->Left() + label->Width() + 4, control->Left());
     EXPECT_LE(control->Left() + control->Width(), control->Parent()->ClientWidth());
   }
+  // The first field of the page shown has the focus, not the tabs.
+  EXPECT_EQ(form.ActiveControl(), form.edImportPath);
   form.Hide();
   EXPECT_FALSE(form.tabExportSignature->TabVisible());
   EXPECT_EQ(U8(form.tabExport->Caption()), "&Platební příkazy");
@@ -133,6 +136,36 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
   }
   EXPECT_GT(form.cbImportEncoding->ItemCount(), 1);
   EXPECT_EQ(form.cbImportEncoding->ItemCount(), form.cbExportEncoding->ItemCount());
+}
+
+// A label wider than designed pushes its control right; the control then gives up width so that
+// it ends where the page's edits end, never past them.
+TEST_F(HBPropertiesDialogTest, AWideLabelKeepsItsControlWithinTheEditsRightEdge) {
+  qcl::TQvVelloncourtBankPropertiesDialog form(nullptr);
+  const auto right = [](vcl::TControl* c) { return c->Left() + c->Width(); };
+  const Integer editsRight = right(form.edImportPath);
+  struct Case {
+    const char* what;
+    vcl::TControl* label;
+    vcl::TControl* control;
+    Integer labelWidth;
+    Integer left, width;
+  };
+  const Case cases[] = {
+      {"the action, pushed 20 pixels", form.lblFileAfterProcess, form.cbStatementFileAfterProcess, 172, 185,
+       editsRight + 1 - 185},  // the designed box ends a pixel past the edits
+      {"the file naming, room to spare: keeps its width", form.lblFileNaming, form.edFileNaming, 110, 122, 41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* label = dynamic_cast<qcl::TQvLabel*>(c.label);
+    label->SetAutoSize(false);
+    label->SetWidth(c.labelWidth);
+    form.KeepLabelsClearOfControls();
+    EXPECT_EQ(c.control->Left(), c.left);
+    EXPECT_EQ(c.control->Width(), c.width);
+    EXPECT_LE(right(c.control), editsRight + 1);
+  }
 }
 
 /// One property: its entry as stored and as saved again.
@@ -248,11 +281,10 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
     void (*script)(vcl::THeadlessWindowSystem&);
     std::string action, folder;
   };
-  // The dialog opens on the statements page with the focus on its first control.
+  // The dialog opens on the statements page with the focus on its first field, the statements folder.
   const Case cases[] = {
       {"OK saves the typed folder and the chosen action",
        [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB);  // edImportPath
          ws.PressKey(vcl::VK_TAB);  // edRunBeforeImport
          ws.PressKey(vcl::VK_TAB);  // cbStatementFileAfterProcess
          ws.PressKey(vcl::VK_DOWN);  // "Přesunout do vybrané složky"
@@ -265,7 +297,6 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
        [](vcl::THeadlessWindowSystem& ws) {
          ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_DOWN);
          ws.PressKey(vcl::VK_RETURN);  // OK: the message
          ws.PressKey(vcl::VK_RETURN);  // its OK: back to the folder edit
@@ -275,7 +306,6 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
        "1", "/x"},
       {"Smazat leaves the folder read-only and OK closes",
        [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_TAB);
          ws.PressKey(vcl::VK_END);

@@ -228,6 +228,32 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
 }
 
+// Qt's offscreen platform in a user's environment is no display: a visual run and the properties
+// dialog say so at once instead of waiting for ever on a window nobody sees.
+TEST_F(Mirvane, AnInvisiblePlatformIsNoDisplayForVisualRuns) {
+  SetFolders();
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kOrder;
+  const std::string props = ReadFile(Dir / "test.props");
+  // "timeout" ends a run that would wait on the window, so a regression fails instead of hanging.
+  const std::string offscreen =
+      "-u DISPLAY -u WAYLAND_DISPLAY -u MIRVANE_OFFSCREEN_WINDOWS QT_QPA_PLATFORM=offscreen timeout -s KILL 60";
+  const std::string why = "QT_QPA_PLATFORM=offscreen shows windows nobody can see";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+  } runs[] = {{{"--visual", "send", "order.xml"}, why},
+              {{"--visual", "receive"}, why},
+              {{"props", "edit"}, "the properties dialog could not be shown"}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.arguments[0] + " " + r.arguments[1]);
+    const RunResult run = Mv(r.arguments, true, offscreen);
+    EXPECT_EQ(run.Code, 1) << run.Err;
+    EXPECT_NE(run.Err.find(r.says), std::string::npos) << run.Err;
+    EXPECT_TRUE(fs::is_empty(Dir / "export"));
+    EXPECT_EQ(ReadFile(Dir / "test.props"), props);
+  }
+}
+
 /// A statement line of the given type, with the description in code page 1250.
 std::string MirvaneStatementLine(const std::string& AType, const std::string& ADescription = "\xDAhrada") {
   std::vector<std::string> fields(35, "\"\"");

@@ -158,6 +158,46 @@ TEST(BluringForm, BlendMixesEachChannelByTheBlendValue) {
     EXPECT_EQ(qcl::TBluringForm::Blend(r.under, r.over, r.blend), r.expected) << r.under << " " << r.blend;
 }
 
+// The veil shows a picture of the parent with its child windows, every pixel blended towards the
+// veil colour, so the fields under it stay in sight.
+TEST_F(VeilTest, TheVeilShowsTheParentsPictureBlended) {
+  vcl::TForm parent(nullptr);
+  parent.SetBounds(10, 10, 300, 200);
+  auto* field = new vcl::TCustomControl(&parent);
+  field->SetBounds(20, 20, 120, 60);
+  field->SetColor(vcl::clRed);
+  field->SetParent(&parent);
+  auto* inner = new vcl::TCustomControl(&parent);
+  inner->SetBounds(10, 10, 30, 20);
+  inner->SetColor(vcl::clBlue);
+  inner->SetParent(field);
+  parent.Show();
+  vcl::Application()->ProcessMessages();
+  qcl::TBluringForm::Blur(&parent, vcl::clWhite, 180);
+  vcl::Application()->ProcessMessages();
+  qcl::TBluringForm* veil = nullptr;
+  for (vcl::Integer i = 0; i < parent.ControlCount(); ++i)
+    if (parent.Controls(i)->Name() == u"_blurer") veil = dynamic_cast<qcl::TBluringForm*>(parent.Controls(i));
+  ASSERT_NE(veil, nullptr);
+  ASSERT_EQ(veil->Picture().Width, parent.ClientWidth());
+  ASSERT_EQ(veil->Picture().Height, parent.ClientHeight());
+  const struct {
+    const char* where;
+    vcl::TPoint at;
+    vcl::TColor under;
+  } points[] = {{"the form", {5, 5}, parent.Color()},
+                {"the field", {25, 25}, vcl::clRed},
+                {"the field's child", {35, 35}, vcl::clBlue},
+                {"past the field", {150, 90}, parent.Color()}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.where);
+    const vcl::TColorRef expected = vcl::ColorToRGB(qcl::TBluringForm::Blend(p.under, vcl::clWhite, 180));
+    EXPECT_EQ(veil->Picture().Pixel(p.at.X, p.at.Y), expected) << "the picture";
+    EXPECT_EQ(ws.PixelAt(parent.Handle(), p.at), expected) << "what the window shows";
+  }
+  qcl::TBluringForm::RemoveBlur(&parent);
+}
+
 TEST(BluringForm, RemoveBlurFreesOnlyTheFirstVeilAndBlurDialogNeedsAContext) {
   vcl::TCustomControl panel(nullptr);
   panel.SetBounds(0, 0, 50, 40);

@@ -256,6 +256,7 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
   fs::create_directories(root / "bank" / "in");
   fs::create_directories(root / "bank" / "out");
   fs::create_directories(root / "other");
+  fs::create_directories(root / "bank" / ".git");  // hidden: never listed
   std::ofstream(root / "bank" / "note.txt") << "";
   const String start = vcl::Utf8ToString((root / "bank").string());
   struct Case {
@@ -265,11 +266,31 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
     std::string chosen;  // relative to root
   };
   const Case cases[] = {
-      {"Down past \"..\" to the first sub-folder, Enter", [](vcl::THeadlessWindowSystem& ws) {
+      {"Down past \"..\" to the first sub-folder, Enter opens it, Enter with nothing selected chooses it",
+       [](vcl::THeadlessWindowSystem& ws) {
          ws.PressKey(vcl::VK_DOWN);
          ws.PressKey(vcl::VK_DOWN);
          ws.PressKey(vcl::VK_RETURN);
+         ws.PressKey(vcl::VK_RETURN);
        }, true, "bank/in"},
+      {"Enter on \"..\" goes up", [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_DOWN);
+         ws.PressKey(vcl::VK_RETURN);
+         ws.PressKey(vcl::VK_RETURN);
+       }, true, ""},
+      {"a double click opens the folder under the mouse", [](vcl::THeadlessWindowSystem& ws) {
+         Later([&ws] {
+           auto* list = dynamic_cast<qcl::TQvFolderDialog*>(vcl::Screen()->ActiveCustomForm())->lbFolders;
+           ws.DoubleClick(list->Handle(), {5, list->ItemRect(2).Top + 3});  // "out"
+           ws.PressKey(vcl::VK_RETURN);
+         });
+       }, true, "bank/out"},
+      {"a relative path typed into the path field opens with Enter", [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_TAB, vcl::ssShift);
+         ws.TypeText(u"../other");
+         ws.PressKey(vcl::VK_RETURN);
+         ws.PressKey(vcl::VK_RETURN);
+       }, true, "other"},
       {"\"..\" opened with Right goes up; nothing selected chooses the folder shown",
        [](vcl::THeadlessWindowSystem& ws) {
          ws.PressKey(vcl::VK_DOWN);
@@ -291,7 +312,18 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
   EXPECT_EQ(U8(dialog.Folder()), (root / "bank").string()) << "a missing folder shows its nearest parent";
   std::vector<std::string> listed;
   for (Integer i = 0; i < dialog.lbFolders->Items()->Count(); ++i) listed.push_back(U8(dialog.lbFolders->Items()->Strings(i)));
-  EXPECT_EQ(listed, (std::vector<std::string>{"..", "in", "out"})) << "folders only";
+  EXPECT_EQ(listed, (std::vector<std::string>{"..", "in", "out"})) << "folders only, hidden ones left out";
+  EXPECT_EQ(U8(dialog.edFolder->Text()), (root / "bank").string()) << "the path field shows the folder";
+  // A typed path that exists is chosen as it is; one that does not keeps the dialog open on its
+  // nearest existing parent.
+  dialog.edFolder->SetText(vcl::Utf8ToString((root / "other").string() + "/"));
+  EXPECT_EQ(U8(dialog.ChosenFolder()), (root / "other").string());
+  dialog.edFolder->SetText(u"in/missing");
+  dialog.SetModalResult(vcl::mrOk);
+  EXPECT_FALSE(dialog.CloseQuery());
+  EXPECT_EQ(U8(dialog.Folder()), (root / "bank" / "in").string());
+  EXPECT_EQ(U8(dialog.edFolder->Text()), (root / "bank" / "in").string());
+  EXPECT_TRUE(dialog.CloseQuery()) << "the path shown is a folder";
   fs::remove_all(root);
 }
 

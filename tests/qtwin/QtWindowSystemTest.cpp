@@ -416,3 +416,45 @@ TEST_F(QtForm, QtsWheelReachesTheFocusedControl) {
 }
 
 }  // namespace
+
+// The window manager sees each form's kind: only a sizeable form can be resized and maximised; a
+// form without a caption is a pop-up that the window manager neither frames nor moves.
+TEST_F(QtForm, TheWindowKindFollowsTheBorderStyle) {
+  struct Case {
+    const char* what;
+    TFormBorderStyle border;
+    Qt::WindowType type;
+    bool sizeable;
+  };
+  const Case cases[] = {
+      {"dialog", bsDialog, Qt::Dialog, false},
+      {"single", bsSingle, Qt::Dialog, false},
+      {"tool window", bsToolWindow, Qt::Tool, false},
+      {"sizeable", bsSizeable, Qt::Window, true},
+      {"sizeable tool window", bsSizeToolWin, Qt::Tool, true},
+      {"no border", bsNone, Qt::ToolTip, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TForm form(nullptr);
+    form.SetName(u"KindForm");
+    form.SetBorderStyle(c.border);
+    form.SetBounds(60, 60, 240, 120);
+    form.Show();
+    Pump();
+    QWidget* top = FindWidget("KindForm");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->windowType(), c.type);
+    EXPECT_EQ(top->minimumSize() == top->maximumSize(), !c.sizeable) << "a fixed size for the window manager";
+    EXPECT_EQ((top->windowFlags() & Qt::WindowMaximizeButtonHint) != 0, c.sizeable && c.type == Qt::Window);
+    if (c.type != Qt::ToolTip) {
+      EXPECT_TRUE(top->windowFlags() & Qt::WindowCloseButtonHint);
+      EXPECT_TRUE(top->windowFlags() & Qt::WindowTitleHint);
+    }
+    EXPECT_EQ(top->size(), QSize(form.ClientWidth(), form.ClientHeight()));
+    // The controls may still size a fixed window.
+    form.SetBounds(60, 60, 260, 140);
+    Pump();
+    EXPECT_EQ(top->size(), QSize(form.ClientWidth(), form.ClientHeight()));
+  }
+}

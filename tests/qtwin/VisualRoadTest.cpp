@@ -25,10 +25,14 @@
 #include "core/Params.h"
 #include "hbd/VelloncourtBank.h"
 #include "qcl/FileSelectionDialog.h"
+#include "driverui/DriverWindows.h"
 #include "driverui/HBPropertiesDialog.h"
+#include "qcl/FolderDialog.h"
 #include "qcl/InputDialog.h"
 #include "qcl/QCLMessageBoxForm.h"
-#include "driverui/DriverWindows.h"
+#include "qcl/WindowedUI.h"
+#include "qrl/QvApplicationContext.h"
+#include "qrl/QvQorvaClientACe.h"
 #include "vcl/DateUtils.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
@@ -67,6 +71,22 @@ void Click(QWidget* AWidget, QPoint APos) {
   QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(AWidget, &press);
   QCoreApplication::sendEvent(AWidget, &release);
+}
+
+/// A real left double click on AWidget at APos: press, release, the double-click press, release.
+void DoubleClick(QWidget* AWidget, QPoint APos) {
+  Click(AWidget, APos);
+  const QPointF local(APos), global(AWidget->mapToGlobal(APos));
+  QMouseEvent again(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(AWidget, &again);
+  QCoreApplication::sendEvent(AWidget, &release);
+}
+
+/// The window of the control that has the focus; null when none.
+QWidget* FocusedWidget() {
+  vcl::TWinControl* focused = vcl::Screen()->ActiveControl();
+  return focused ? Widget(focused->Name()) : nullptr;
 }
 
 void TypeText(QWidget* AWidget, const QString& AText) {
@@ -340,6 +360,161 @@ TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenAct
   EXPECT_EQ(U8(params.ParamAsString(u"ImportPath", u"")), (folder / "in").string()) << "what was not touched stays";
   EXPECT_EQ(U8(params.ParamAsString(u"FileNaming", u"")), "0000");
   EXPECT_FALSE(params.ParamAsBoolean(u"SupportEncoding", true));
+}
+
+// The dialog opens on its first field, not on the tabs; Alt with a tab's letter switches pages and
+// types nothing; the statements page has no blank band where its hidden rows stand and its combo
+// box ends where the edits end.
+TEST_F(QtVisualRoad, ThePropertiesDialogStartsOnTheFirstFieldAndAltSwitchesPages) {
+  qcl::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
+  QWidget* window = nullptr;
+  String importPath;
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         dialog = ActivePropertiesDialog(window);
+         if (!dialog) return false;
+         EXPECT_EQ(vcl::Screen()->ActiveControl(), dialog->edImportPath) << "the first field has the focus";
+         importPath = dialog->edImportPath->Text();
+         const auto right = [](vcl::TControl* c) { return c->Left() + c->Width(); };
+         EXPECT_LE(right(dialog->cbStatementFileAfterProcess), right(dialog->edImportPath) + 1);
+         EXPECT_LE(dialog->lblFileAfterProcess->Top() - (dialog->edRunBeforeImport->Top() + dialog->edRunBeforeImport->Height()),
+                   16)
+             << "no blank band where the hidden rows stand";
+         Key(FocusedWidget(), Qt::Key_P, "p", Qt::AltModifier);
+         return true;
+       }},
+      {"the payment-orders page by Alt+P",
+       [&] {
+         if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
+         EXPECT_EQ(dialog->edImportPath->Text(), importPath) << "Alt+P typed nothing";
+         QWidget* focused = FocusedWidget();
+         Key(focused ? focused : window, Qt::Key_B, "b", Qt::AltModifier);
+         return true;
+       }},
+      {"back on the statements page by Alt+B",
+       [&] {
+         if (dialog->pgcMain->ActivePage() != dialog->tabImport) return false;
+         EXPECT_EQ(dialog->edImportPath->Text(), importPath);
+         QWidget* focused = FocusedWidget();
+         Key(focused ? focused : window, Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+  });
+  driver->EditProperties(0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+}
+
+/// The share of pixels of AImage inside ARect that differ from its top-left pixel.
+double ShareNotLikeTheCorner(const QImage& AImage, const QRect& ARect) {
+  const QRgb corner = AImage.pixel(ARect.topLeft());
+  long differing = 0;
+  for (int y = ARect.top(); y <= ARect.bottom(); ++y)
+    for (int x = ARect.left(); x <= ARect.right(); ++x) differing += AImage.pixel(x, y) != corner;
+  return static_cast<double>(differing) / (static_cast<double>(ARect.width()) * ARect.height());
+}
+
+// The folder picker opens at the edit's folder, lists no hidden folders, shows the path and opens a
+// folder on a double click; a warning over the dialog leaves its fields in sight under the veil.
+// The pictures of the picker, the warning and the veiled dialog are kept.
+TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
+  qrl::InitializeAppContextUnit();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qrl::IQvQorvaClientACe::IID, vcl::New<qrl::TQvQorvaClientDefaultsACe>().As<vcl::IInterface>());
+  fs::create_directories(folder / "in" / "2024");
+  fs::create_directories(folder / "in" / ".cache");
+  qcl::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
+  QWidget* window = nullptr;
+  std::vector<std::string> listed;
+  std::string warning;
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         dialog = ActivePropertiesDialog(window);
+         if (!dialog || vcl::Screen()->ActiveControl() != dialog->edImportPath) return false;
+         Key(Widget(u"edImportPath"), Qt::Key_Down, "", Qt::AltModifier);
+         return true;
+       }},
+      {"the folder picker",
+       [&] {
+         auto* picker = Active<qcl::TQvFolderDialog>();
+         if (!picker) return false;
+         EXPECT_EQ(U8(picker->Folder()), (folder / "in").string()) << "starts at the edit's folder";
+         EXPECT_EQ(U8(picker->edFolder->Text()), (folder / "in").string()) << "the path is shown";
+         for (vcl::Integer i = 0; i < picker->lbFolders->Count(); ++i)
+           listed.push_back(U8(picker->lbFolders->Items()->Strings(i)));
+         QApplication::processEvents();
+         EXPECT_TRUE(Save(picker->Name(), "folder_picker.png"));
+         EXPECT_TRUE(SaveWindow(window, "properties_under_folder_picker.png"));
+         const vcl::TRect row = picker->lbFolders->ItemRect(1);
+         const vcl::TRect client = vcl::GetClientInWindow(picker->lbFolders->Handle());
+         DoubleClick(Widget(u"lbFolders"), QPoint(client.Left + row.Left + 10, client.Top + row.Top + 4));
+         return true;
+       }},
+      {"the sub-folder opened by the double click",
+       [&] {
+         auto* picker = Active<qcl::TQvFolderDialog>();
+         if (!picker || picker->Folder() != vcl::Utf8ToString((folder / "in" / "2024").string())) return false;
+         Key(Widget(u"lbFolders"), Qt::Key_Return, "\r");  // nothing selected: OK
+         return true;
+       }},
+      {"the folder taken, the move chosen without a folder, OK",
+       [&] {
+         if (!Active<qcl::TQvVelloncourtBankPropertiesDialog>()) return false;
+         EXPECT_EQ(U8(dialog->edImportPath->Text()), (folder / "in" / "2024").string());
+         dialog->cbStatementFileAfterProcess->SetItemIndex(1);
+         dialog->UpdateMoveToDirectory();
+         Key(FocusedWidget(), Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the warning over the dialog",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         warning = U8(box->MessageLabel()->Caption());
+         QApplication::processEvents();
+         EXPECT_TRUE(Save(box->Name(), "properties_warning.png"));
+         EXPECT_TRUE(SaveWindow(window, "properties_under_warning.png"));
+         // The veil shows the dialog's fields, dimmed: the edits' frames and texts are there.
+         const QImage veiled = window->grab().toImage();
+         const QWidget* pages = Widget(u"pgcMain");
+         EXPECT_GT(ShareNotLikeTheCorner(veiled, QRect(pages->mapTo(window, QPoint(0, 0)), pages->size())), 0.02);
+         Key(Widget(u"btn0"), Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the dialog again, cancelled",
+       [&] {
+         if (!Active<qcl::TQvVelloncourtBankPropertiesDialog>()) return false;
+         EXPECT_TRUE(dialog->edStatementFileMoveToDirectory->Focused()) << "the field the warning is about";
+         Key(FocusedWidget(), Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+  });
+  driver->EditProperties(0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(listed, (std::vector<std::string>{"..", "2024"})) << "hidden folders are left out";
+  EXPECT_NE(warning.find("Není vyplněna složka"), std::string::npos) << warning;
+  qrl::FinalizeAppContextUnit();
+}
+
+TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox) {
+  std::ofstream(folder / "in" / "notes.doc") << "";
+  std::string message;
+  TRobot robot({
+      {"the message box",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         message = U8(box->MessageLabel()->Caption());
+         EXPECT_TRUE(Save(box->Name(), "no_statement_files.png"));
+         Key(Widget(u"btn0"), Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_NE(message.find("není žádný soubor výpisu (*.TXT)"), std::string::npos) << message;
+  EXPECT_NE(message.find((folder / "in").string()), std::string::npos) << message;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "VisualTestSupport.h"
 #include "vcl/Clipbrd.h"
+#include "vcl/StdButtons.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -179,6 +180,52 @@ TEST_F(EditTest, LongTextScrollsToKeepTheCaretVisible) {
   EXPECT_EQ(Edit->FirstVisibleChar(), 0);
 }
 
+// Alt with a letter is an accelerator: it clicks the button whose caption marks that letter and is
+// never typed into the focused edit; Ctrl+Alt (the third level of a keyboard) types.
+TEST_F(EditTest, AltWithALetterIsAnAcceleratorNotText) {
+  struct TClicks {
+    int Count = 0;
+    void Click(vcl::TObject*) { ++Count; }
+  } clicks;
+  auto* button = new vcl::TButton(Form);
+  button->SetBounds(10, 40, 75, 25);
+  button->SetCaption(u"&Uložit");
+  button->SetParent(Panel);
+  button->OnClick = vcl::TNotifyEvent(&clicks, &TClicks::Click);
+  Pump();
+  struct Case {
+    const char* what;
+    vcl::Word key;
+    vcl::TShiftState shift;
+    const char16_t* typed;
+    int clicks;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"Alt+U clicks", 'U', vcl::ssAlt, u"u", 1, u""},
+      {"Alt+X matches nothing and types nothing", 'X', vcl::ssAlt, u"x", 0, u""},
+      {"Ctrl+Alt+Q types the third-level character", 'Q', vcl::ssAlt | vcl::ssCtrl, u"\\", 0, u"\\"},
+      {"a plain u types", 'U', 0, u"u", 0, u"u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edit->SetText(u"");
+    clicks.Count = 0;
+    WS.KeyDown(c.key, c.shift);
+    WS.TypeText(c.typed);
+    WS.KeyUp(c.key, c.shift);
+    Pump();
+    EXPECT_EQ(clicks.Count, c.clicks);
+    EXPECT_EQ(Edit->Text(), c.text);
+    EXPECT_TRUE(Edit->Focused());
+  }
+  EXPECT_TRUE(vcl::IsAccel(u'ž', u"Ne&žádat"));
+  EXPECT_TRUE(vcl::IsAccel(u'Ž', u"Ne&žádat"));
+  EXPECT_FALSE(vcl::IsAccel(u'&', u"A && B")) << "\"&&\" is a plain ampersand";
+  EXPECT_TRUE(vcl::IsAccel(u'b', u"A && &B"));
+  EXPECT_FALSE(vcl::IsAccel(u'a', u"Storno&"));
+}
+
 TEST_F(EditTest, PaintsTextAndSelectionInHighlight) {
   Edit->SetText(u"ab");
   Edit->SelectAll();
@@ -238,6 +285,27 @@ TEST_F(ListBoxTest, ClickSelectsTheItemUnderTheMouse) {
   EXPECT_EQ(List->ItemIndex(), 2);
   List->SetItemIndex(42);
   EXPECT_EQ(List->ItemIndex(), -1);
+}
+
+TEST_F(ListBoxTest, ADoubleClickSelectsTheRowAndFiresOnDblClick) {
+  struct TCounter {
+    int Count = 0;
+    vcl::Integer IndexSeen = -2;
+    vcl::TListBox* List = nullptr;
+    void DblClick(vcl::TObject*) {
+      ++Count;
+      IndexSeen = List->ItemIndex();
+    }
+  } counter;
+  counter.List = List;
+  List->OnDblClick = vcl::TNotifyEvent(&counter, &TCounter::DblClick);
+  WS.DoubleClick(List->Handle(), {5, 3 * 16 + 3});
+  Pump();
+  EXPECT_EQ(counter.Count, 1);
+  EXPECT_EQ(counter.IndexSeen, 3) << "the row under the mouse is selected before OnDblClick";
+  WS.Click(List->Handle(), {5, 1 * 16 + 3}, vcl::mbRight);
+  Pump();
+  EXPECT_EQ(counter.Count, 1) << "a single press fires nothing";
 }
 
 TEST_F(ListBoxTest, MultiSelectMarksRowsByClicksAndKeys) {
