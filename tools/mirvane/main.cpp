@@ -94,7 +94,7 @@ const char kHelp[] =
     "  2  wrong usage (also an unknown property name or a value that does not fit)\n"
     "  3  the driver module cannot be loaded or lacks an export\n"
     "  4  a file cannot be read or written, or the properties file is damaged (order, statement,\n"
-    "     properties, output)\n";
+    "     properties, output); after a job that was done, the message says what was written\n";
 
 struct Options {
   std::string Module;
