@@ -39,9 +39,15 @@ inline constexpr const char16_t* DriverLogFileName = u"DriverLogFile";
 /// blank (empty or white space only, which is kept). Nothing when AParams is nullptr.
 void AppendParamText(core::TQvParameters* AParams, vcl::StringView AText, vcl::StringView AName);
 
-/// The reason of a failure for the user: the message of a class-library exception, "Nedostatek
-/// paměti." when memory ran out, the text of any other exception.
+/// The reason of a failure for the user: for a system error of a file (vcl::EOSError) the system's
+/// reason in Czech ("Na disku není volné místo." for ENOSPC), the message of any other
+/// class-library exception (and of a system error without a Czech text), "Nedostatek paměti." when
+/// memory ran out, the text of any other exception.
 vcl::String FailureReason(const std::exception& AError);
+
+/// The reason of the system error ACode of a file function for the user: in Czech where there is a
+/// text for it, else ASystemText, the system's own text.
+vcl::String SystemErrorReason(int ACode, vcl::StringView ASystemText);
 
 /// AppendParamText(AParams, AText, "ErrorMessage_NV").
 void AddErrorMessage(core::TQvParameters* AParams, vcl::StringView AText);

@@ -91,7 +91,13 @@ vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer
   // The order is parsed where the host holds it.
   TQvHostBytesStream order(ASize > 0 ? AData : nullptr, ASize > 0 ? ASize : 0);
   vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
-  document->LoadFromStream(order, true);
+  try {
+    document->LoadFromStream(order, true);
+  } catch (const std::exception& e) {
+    // The host learns why nothing was written: the parser's reason names the line and column.
+    RecordFailure(u"Platební příkaz nelze přečíst.\r\n" + FailureReason(e));
+    throw;
+  }
   return DoSendPaymentOrder(document);
 }
 
@@ -114,15 +120,19 @@ vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
   if (!failure.empty()) {
     // The memory of the half-written stream goes back before the message is recorded.
     received.reset();
-    core::TQvParameters params;
-    LoadProperties(params);
-    AddErrorMessage(&params, DoGetDriverName() + u": Dokument výpisu nelze uložit.\r\n" + failure);
-    SetResultState(&params, ResultStateFailed);
-    SaveProperties(params);
+    RecordFailure(u"Dokument výpisu nelze uložit.\r\n" + failure);
     return 0;
   }
   fReceivedData.swap(received);
   return static_cast<vcl::Integer>(fReceivedData->Size());
+}
+
+void TQvCustomHBDriver::RecordFailure(vcl::StringView AText) {
+  core::TQvParameters params;
+  LoadProperties(params);
+  AddErrorMessage(&params, DoGetDriverName() + u": " + vcl::String(AText));
+  SetResultState(&params, ResultStateFailed);
+  SaveProperties(params);
 }
 
 vcl::Integer TQvCustomHBDriver::GetReceivedData(void* ABuffer, vcl::Integer ABufferSize) {

@@ -96,7 +96,9 @@ class TQvCustomHBDriver {
   /// copied (0 for a negative size). The blob is not consumed.
   vcl::Integer GetPropertiesData(void* ABuffer, vcl::Integer ABufferSize);
   /// Parses ASize bytes at AData as an XML document (white space skipped) and returns
-  /// DoSendPaymentOrder's result. Bytes that do not parse raise.
+  /// DoSendPaymentOrder's result. Bytes that do not parse raise, after "<driver>: Platební příkaz
+  /// nelze přečíst." and the parser's reason (with its line and column) were added to
+  /// ErrorMessage_NV with Result_State "N".
   vcl::Integer SendPaymentOrder(const void* AData, vcl::Integer ASize);
   /// Fills a new statement document (root "ZEFA-RQ-BankStatement") through DoReceiveBankStatement.
   /// On success keeps the document as UTF-16LE bytes and returns their count; otherwise returns 0
@@ -161,6 +163,9 @@ class TQvCustomHBDriver {
   virtual void DoInitPaymentOrderSupportedUFs(qrl::TQRLStringList& AList);
 
  private:
+  /// Adds "<driver>: " + AText to ErrorMessage_NV of the blob, with Result_State "N".
+  void RecordFailure(vcl::StringView AText);
+
   std::unique_ptr<vcl::TMemoryStream> fProperties;
   std::unique_ptr<vcl::TMemoryStream> fReceivedData;
   std::unique_ptr<qrl::TQRLStringList> fPaymentOrderSupportedUFs;

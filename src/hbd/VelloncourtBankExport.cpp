@@ -36,6 +36,9 @@ constexpr const char16_t* SPrefixRefused = u"Označení souboru smí obsahovat j
 constexpr const char16_t* SAllNamesTaken = u"Soubor plateb nelze vytvořit: všech %d jmen souborů dne (%s až %s) je obsazeno.";
 constexpr const char16_t* SPaymentFileCreated = u"Elektronický platební příkaz byl úspěšně vytvořen.";
 constexpr const char16_t* SPaymentFile = u"Soubor plateb: ";
+constexpr const char16_t* SNotAPaymentOrder =
+    u"Dokument není platební příkaz: kořenový element <%s> nemá element Rows s platbami (Row).";
+constexpr const char16_t* SNoPayments = u"Platební příkaz neobsahuje žádnou platbu: element Rows je prázdný.";
 constexpr const char16_t* SValueCannotBeRead = u"Řádek %d platebního příkazu:\r\nhodnotu \"%s\" elementu %s nelze přečíst.";
 
 /// A value is quoted in a message up to this many characters.
@@ -76,6 +79,17 @@ class TPaymentOrderReader {
       fOrderingPrefix = GetBankAccountPart(u"", 0);
       fOrderingNumber = GetBankAccountPart(u"", 1);
     }
+  }
+
+  /// The name of the document element.
+  vcl::String RootName() {
+    fRow->OpenRoot();
+    return fRow->GetElementName();
+  }
+  /// Whether the document element has a child Rows (with payments or without).
+  bool HasRows() {
+    fRow->OpenRoot();
+    return fRow->FindElement(u"Rows", false, 1);
   }
 
   /// Moves to the first payment: the first element among the children of Rows. False when none.
@@ -228,9 +242,18 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
   // and says why in the properties as a run without dialogs would.
   if (visual && !CanRunVisually(params)) return 0;
 
+  // A document that is no payment order, or an order without payments, is refused before
+  // anything is asked or written: an empty payment file must never reach the bank or the program
+  // run after the export.
+  TPaymentOrderReader reader(ADocument);
+  if (!reader.First()) {
+    Report(params, visual, DriverName,
+           reader.HasRows() ? vcl::String(SNoPayments) : vcl::Format(SNotAPaymentOrder, {reader.RootName()}),
+           core::mdWarning, true, false);
+    return 0;
+  }
   // An order with a value that cannot be read is refused as a whole before anything is asked or
   // written: a payment of 0 or to the wrong day must never reach the bank.
-  TPaymentOrderReader reader(ADocument);
   vcl::Integer badRow = 0;
   vcl::String badElement, badText;
   if (reader.FindUnreadableValue(badRow, badElement, badText)) {
@@ -310,14 +333,21 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
 
   const vcl::String text = vcl::String(SPaymentFileCreated) + u"\r\n\r\n" + SPaymentFile + u"\r\n" + vcl::Trim(folder) +
                            vcl::Trim(fileName) + u"\r\n";
-  try {
-    Report(params, visual, DriverName, text, core::mdInformation, false, false);
-  } catch (const std::exception&) {
-    // The file is written: a message box that could not be shown does not undo the run. The user
-    // learns of the file from the properties, as in a run without dialogs.
-    Report(params, false, DriverName, text, core::mdInformation, false, false);
-  }
-  RunProgram(params.ParamAsString(u"RunAfterExport", u""), folder, fileName);
+  // The file is written: a message box that could not be shown does not undo the run. The user
+  // learns of the file from the properties, as in a run without dialogs.
+  const auto tell = [&](vcl::StringView AText, core::TMsgDlgType AType, bool AFailed, bool ANamed) {
+    try {
+      Report(params, visual, DriverName, AText, AType, AFailed, ANamed);
+    } catch (const std::exception&) {
+      Report(params, false, DriverName, AText, AType, AFailed, ANamed);
+    }
+  };
+  tell(text, core::mdInformation, false, false);
+  // How the program run after the export went is told beside the file's name; the file stays.
+  const vcl::Integer limit = ProgramTimeLimit(params);
+  const TQvProgramOutcome outcome = RunProgram(params.ParamAsString(u"RunAfterExport", u""), folder, fileName, limit);
+  if (const vcl::String failure = ProgramOutcomeMessage(u"RunAfterExport", outcome, limit); !failure.empty())
+    tell(failure, core::mdWarning, true, true);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/MixFunc.h"
+#include "hbd/HBDMessages.h"
 #include "os/FileSys.h"
 #include "os/sys/SysFile.h"
 #include "os/sys/SysProcess.h"
@@ -476,7 +477,7 @@ vcl::Integer TQvPaymentFileWriter::RemoveStaleFiles(const vcl::String& AFolder) 
 void TQvPaymentFileWriter::WriteOut(std::string_view ABytes) {
   size_t done = 0;
   if (const int err = os::sys::WriteFile(FStream->Handle(), ABytes.data(), ABytes.size(), done); err != 0)
-    throw vcl::EWriteError(vcl::SysErrorMessage(err));
+    throw vcl::EWriteError(SystemErrorReason(err, vcl::SysErrorMessage(err)));
 }
 
 void TQvPaymentFileWriter::Flush() {
@@ -501,7 +502,7 @@ void TQvPaymentFileWriter::Close() {
   if (FClosed) return;
   Flush();
   if (const int err = os::sys::SyncFile(FStream->Handle()); err != 0 && err != EINVAL && err != EROFS)
-    throw vcl::EWriteError(vcl::SysErrorMessage(err));
+    throw vcl::EWriteError(SystemErrorReason(err, vcl::SysErrorMessage(err)));
   FClosed = true;
 }
 

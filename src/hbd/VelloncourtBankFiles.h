@@ -169,8 +169,8 @@ class TQvPaymentFileWriter {
   TQvPaymentFileWriter(const TQvPaymentFileWriter&) = delete;
   TQvPaymentFileWriter& operator=(const TQvPaymentFileWriter&) = delete;
 
-  /// Appends ABytes to the file. Raises vcl::EWriteError with the system's reason ("No space left
-  /// on device", ...) when the file takes fewer bytes.
+  /// Appends ABytes to the file. Raises vcl::EWriteError with the system's reason in Czech ("Na
+  /// disku není volné místo.", SystemErrorReason) when the file takes fewer bytes.
   void Write(std::string_view ABytes);
   /// Writes what is buffered and flushes to disk; nothing more can be written, but the file stays
   /// held until Publish or the end of the object. Raises as Write.

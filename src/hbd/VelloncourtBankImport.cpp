@@ -37,6 +37,18 @@ constexpr const char16_t* SNoStatementFiles = u"Ve složce %s není žádný sou
 constexpr const char16_t* SFileMissing = u"Soubor %s\r\nneexistuje.";
 constexpr const char16_t* SFileCannotBeRead = u"Soubor %s\r\nnelze načíst.";
 constexpr const char16_t* SFromDay = u"Ze dne:";
+constexpr const char16_t* SImportPathNotSet =
+    u"Není nastaven adresář bankovních výpisů (vlastnost ImportPath), proto nelze v operaci pokračovat.\r\n"
+    u"Nastavte jej ve vlastnostech ovladače, na stránce Bankovní výpisy.";
+constexpr const char16_t* SFileEmpty = u"Soubor %s\r\nneobsahuje žádný řádek výpisu: je prázdný.";
+constexpr const char16_t* SNoStatementLine =
+    u"Soubor %s\r\nnení soubor výpisu: žádný z jeho %d neprázdných řádků nemá 35 polí.\r\n%s";
+constexpr const char16_t* SNoPayment =
+    u"Soubor %s\r\nneobsahuje žádnou platbu: všech %d neprázdných řádků bylo vynecháno.\r\n%s";
+constexpr const char16_t* SFieldCannotBeRead = u"Řádek %d výpisu, pole %d (%s): hodnotu \"%s\" nelze přečíst.";
+
+/// A value is quoted in a message up to this many characters.
+constexpr size_t kQuotedValueLength = 40;
 
 /// The element names of a statement row, in the order they are written, with the index of the
 /// field each comes from.
@@ -280,6 +292,7 @@ class TQvStatementImport {
   void AddLine(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, vcl::String& ALine) {
     LogReplaced(ALineNumber, CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine));
     CFxVelloncourtBankFiles::SplitStatementLine(ALine, fPieces);
+    if (fPieces.size() == static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount)) ++fStatementLines;
     if (!CFxVelloncourtBankFiles::IsTransactionLine(fPieces, fReason)) {
       fDriver.LogStatementLine(fFileName, ALineNumber, u"skipped: " + fReason);
       if (fSkipped++ < KeptSkippedLines) {
@@ -290,8 +303,14 @@ class TQvStatementImport {
     }
     // Convert first, so that a field that fails leaves no half-filled row behind. The texts are
     // views into ALine or fConverted: each is copied once, into the document.
-    for (int f = 0; f < sfCount; ++f)
-      fValues[f] = StatementField(static_cast<TStatementField>(f), fPieces, fConverted[f]);
+    for (int f = 0; f < sfCount; ++f) {
+      try {
+        fValues[f] = StatementField(static_cast<TStatementField>(f), fPieces, fConverted[f]);
+      } catch (const vcl::EConvertError&) {
+        RefuseField(ALineNumber, static_cast<TStatementField>(f),
+                    CFxVelloncourtBankFiles::Unquote(fPieces[kRowFields[f].Index]));
+      }
+    }
     AddRow(ARows);
   }
 
@@ -335,7 +354,10 @@ class TQvStatementImport {
       const size_t lineStart = first;
       first = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
       if (scan.Start < end) scan.Field(end);
-      if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, n, scan, ADecoder)) continue;
+      if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, n, scan, ADecoder)) {
+        ++fStatementLines;
+        continue;
+      }
       const std::string_view text = ALines.substr(lineStart, end - lineStart);
       if (IsBlankLine(text)) continue;
       AEncoding.GetString(text, fLine);
@@ -347,6 +369,8 @@ class TQvStatementImport {
   vcl::Integer RowCount() const { return fRows; }
   /// The non-blank lines skipped.
   vcl::Integer SkippedCount() const { return fSkipped; }
+  /// The lines of the statement's form (35 fields), transactions or not.
+  vcl::Integer StatementLines() const { return fStatementLines; }
   /// The first KeptSkippedLines skipped lines, "line N: reason" each, separated by CR LF.
   const vcl::String& SkippedLines() const { return fSkippedLines; }
 
@@ -393,9 +417,23 @@ class TQvStatementImport {
     out = std::copy(account.begin(), account.end(), out);
     fValues[sfOwnBankAccount] = std::u16string_view(out - kOwnAccountDigits, kOwnAccountDigits);
     fValues[sfCredit] = CFxVelloncourtBankFiles::CreditCode(fValues[sfCredit]);
-    fValues[sfAmount] = CFxVelloncourtBankFiles::FormatAmount(fValues[sfAmount], fAmount);
+    try {
+      fValues[sfAmount] = CFxVelloncourtBankFiles::FormatAmount(fValues[sfAmount], fAmount);
+    } catch (const vcl::EConvertError&) {
+      RefuseField(ALineNumber, sfAmount, fValues[sfAmount]);
+    }
     AddRow(ARows);
     return true;
+  }
+
+  /// Raises vcl::EConvertError naming the line, the field (counted from 1) and its value AText,
+  /// which cannot be converted to the element AField.
+  [[noreturn]] static void RefuseField(vcl::Integer ALineNumber, TStatementField AField, std::u16string_view AText) {
+    vcl::String text(AText.substr(0, kQuotedValueLength));
+    if (AText.size() > kQuotedValueLength) text += u"...";
+    throw vcl::EConvertError(vcl::Format(
+        SFieldCannotBeRead, {ALineNumber, static_cast<vcl::Integer>(kRowFields[AField].Index + 1),
+                             vcl::String(kRowFields[AField].Name), text}));
   }
 
   /// Logs that AReplaced characters of the line were replaced (nothing for none).
@@ -433,6 +471,7 @@ class TQvStatementImport {
   vcl::String fReason;
   vcl::Integer fRows = 0;
   vcl::Integer fSkipped = 0;
+  vcl::Integer fStatementLines = 0;
   vcl::String fSkippedLines;
 };
 
@@ -462,9 +501,16 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   if (visual && !CanRunVisually(params)) return false;
   const vcl::String command = params.ParamAsString(u"RunBeforeImport", u"");
   const vcl::String folder = CFxVelloncourtBankFiles::FolderWithDelimiter(params.ParamAsString(u"ImportPath", u""));
-  RunProgram(command, folder, u"");
+  const vcl::Integer limit = ProgramTimeLimit(params);
+  if (const vcl::String failure = ProgramOutcomeMessage(u"RunBeforeImport", RunProgram(command, folder, u"", limit), limit);
+      !failure.empty())
+    Report(params, visual, DriverName, failure, core::mdWarning, true, true);
 
-  if (folder.empty() || !os::FileSys::DirectoryExists(folder)) {
+  if (folder.empty()) {
+    Report(params, visual, SErrorCaption, SImportPathNotSet, core::mdError, true, false);
+    return false;
+  }
+  if (!os::FileSys::DirectoryExists(folder)) {
     Report(params, visual, SErrorCaption, vcl::Format(SFolderMissing, {folder}), core::mdError, true, false);
     return false;
   }
@@ -543,6 +589,19 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
            core::mdWarning, true, true);
     throw vcl::EAbort(u"Operation aborted");
   }
+  // A file with no line of a statement (empty, or not a statement at all) is no statement: the
+  // host must not book it as a day without payments.
+  if (import.StatementLines() == 0) {
+    Report(params, visual, DriverName,
+           import.SkippedCount() == 0
+               ? vcl::Format(SFileEmpty, {fileName})
+               : vcl::Format(SNoStatementLine, {fileName, import.SkippedCount(), import.SkippedLines()}),
+           core::mdWarning, true, true);
+    return false;
+  }
+  if (import.RowCount() == 0)
+    Report(params, visual, DriverName, vcl::Format(SNoPayment, {fileName, import.SkippedCount(), import.SkippedLines()}),
+           core::mdInformation, false, true);
   if (!visual) {
     // What the host tells its user about the run: how many payments were taken, which lines were
     // not, and where the driver's log is.

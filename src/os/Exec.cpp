@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "os/Environment.h"
 #include "os/OsError.h"
@@ -269,6 +271,29 @@ int32_t Exec::Wait(int32_t pid) {
 }
 
 int32_t Exec::Run(const std::vector<vcl::String>& argv) { return Wait(Start(argv)); }
+
+bool Exec::RunWithin(const std::vector<vcl::String>& argv, int64_t limitMs, int32_t& exitCode) {
+  TStartOptions options;
+  options.EndWithCaller = true;  // a group of its own, so that it can be ended with its children
+  const pid_t pid = StartWith(argv, options);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(limitMs, 0));
+  for (;;) {
+    siginfo_t info{};
+    // Looked at without collecting, so the group leaves the list while its id is the program's.
+    const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (rc != 0 && errno == EINTR) continue;
+    if (rc != 0 || info.si_pid == pid) {
+      exitCode = Wait(pid);  // raises for a program that is not ours to wait for
+      return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(20)));
+  }
+  ::kill(-pid, SIGKILL);
+  Wait(pid);
+  return false;
+}
 
 int32_t Exec::RunCaptured(const std::vector<vcl::String>& argv, std::string& output) {
   output.clear();

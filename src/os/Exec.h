@@ -64,6 +64,12 @@ class Exec {
   /// Start, then Wait: the exit code of the program. Raises as Start.
   static int32_t Run(const std::vector<vcl::String>& argv);
 
+  /// Runs the program as Run does, but for at most `limitMs` milliseconds: True with its exit code
+  /// (as Wait) in `exitCode` when it ended in time. When it runs longer, it and whatever it started
+  /// (its process group) are killed and collected and False is returned. The program is also
+  /// killed when this process ends first (TStartOptions::EndWithCaller). Raises as Start.
+  static bool RunWithin(const std::vector<vcl::String>& argv, int64_t limitMs, int32_t& exitCode);
+
   /// Runs the program with an empty standard input and its standard output and standard error
   /// both going into `output` (the bytes as written, interleaved as they come) until it ends;
   /// returns its exit code (as Wait). Output still written by programs it left running is not

@@ -467,6 +467,8 @@ std::string FileSys::ReadRegularFile(const vcl::String& path) {
   return bytes;
 }
 
+void FileSys::CheckRegularFile(const vcl::String& path) { (void)OpenRegularFile(path); }
+
 void FileSys::ReadRegularFilePieces(const vcl::String& path, const std::function<void(std::string_view)>& consume) {
   const Fd in = OpenRegularFile(path);
   ReadToEnd(in.Get(), [&](const char* data, size_t size) { consume(std::string_view(data, size)); });

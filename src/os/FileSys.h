@@ -121,6 +121,9 @@ class FileSys {
   /// reading a byte: vcl::EOSError with code EINVAL and the text "Not a regular file". Other
   /// failures raise vcl::EOSError as ReadFile.
   static std::string ReadRegularFile(const vcl::String& path);
+  /// Raises as ReadRegularFile would for `path`, without reading a byte: a FIFO, a device, a
+  /// socket or a folder is refused at once, whoever holds its other end.
+  static void CheckRegularFile(const vcl::String& path);
   /// ReadRegularFile in pieces: each piece read (up to 64 KiB) goes to `consume` as it comes, so
   /// the file is never held whole. Refused and failing as ReadRegularFile; an exception of
   /// `consume` ends the reading and goes on to the caller.

@@ -1,5 +1,6 @@
 #include "hbd/HBDMessages.h"
 
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 
@@ -67,7 +68,13 @@ TEST(HBDMessages, AnyTextEntryAndNoList) {
 namespace {
 
 TEST(HBDMessages, EveryFailureHasAReason) {
-  EXPECT_EQ(hbd::FailureReason(vcl::EOSError(u"No space left on device", 28)), u"No space left on device");
+  // A file's system error reads in Czech; one without a Czech text keeps the system's own.
+  EXPECT_EQ(hbd::FailureReason(vcl::EOSError(u"No space left on device", ENOSPC)), u"Na disku není volné místo.");
+  EXPECT_EQ(hbd::FailureReason(vcl::EOSError(u"Permission denied", EACCES)), u"Přístup byl odepřen.");
+  EXPECT_EQ(hbd::FailureReason(vcl::EOSError(u"Not a regular file", EINVAL)),
+            u"Není to obyčejný soubor (je to zařízení, roura nebo soket).");
+  EXPECT_EQ(hbd::FailureReason(vcl::EOSError(u"Invalid argument", EINVAL)), u"Invalid argument");
+  EXPECT_EQ(hbd::FailureReason(vcl::EOSError(u"Broken pipe", EPIPE)), u"Broken pipe");
   EXPECT_EQ(hbd::FailureReason(std::bad_alloc()), u"Nedostatek paměti.");
   EXPECT_EQ(hbd::FailureReason(std::runtime_error("zlý stav")), u"zlý stav");
 }

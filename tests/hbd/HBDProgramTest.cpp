@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/Params.h"
 #include "os/TempFolder.h"
 #include "vcl/Utf.h"
 
@@ -59,14 +62,60 @@ TEST(HBDProgram, RunsTheProgramAndWaitsForIt) {
             dir.Path() + "/out dir/0000030701.EIB\n0000030701\nEIB\n");
 }
 
-TEST(HBDProgram, NothingHappensOrIsReportedWhenNothingCanRun) {
+TEST(HBDProgram, TheOutcomeTellsWhatBefellTheProgram) {
   ostest::TempFolder dir;
-  EXPECT_NO_THROW(hbd::RunProgram(u"   ", u"/", u""));
-  EXPECT_NO_THROW(hbd::RunProgram(u"mirvane-no-such-program %1", vcl::Utf8ToString(dir.Path() + "/"), u"x.EIB"));
-  EXPECT_NO_THROW(hbd::RunProgram(u"/nonexistent/folder/prog", u"", u""));
-  // A program that fails is not reported either.
-  EXPECT_NO_THROW(hbd::RunProgram(u"sh -c \"exit 7\"", u"", u""));
+  using Outcome = hbd::TQvProgramOutcome;
+  const struct {
+    const char16_t* Command;
+    Outcome::TKind Kind;
+    vcl::Integer ExitCode;
+    const char* Message;
+  } cases[] = {
+      {u"   ", Outcome::pkNone, 0, ""},
+      {u"true", Outcome::pkDone, 0, ""},
+      {u"mirvane-no-such-program %1", Outcome::pkNotStarted, 0,
+       "Program mirvane-no-such-program (vlastnost RunAfterExport) nelze spustit:\r\nSoubor nebo adresář neexistuje."},
+      {u"/nonexistent/folder/prog", Outcome::pkNotStarted, 0,
+       "Program /nonexistent/folder/prog (vlastnost RunAfterExport) nelze spustit:\r\nSoubor nebo adresář neexistuje."},
+      {u"sh -c \"exit 7\"", Outcome::pkFailed, 7, "Program sh (vlastnost RunAfterExport) skončil s chybou (návratový kód 7)."},
+      {u"sh -c \"kill -9 $$\"", Outcome::pkFailed, 137,
+       "Program sh (vlastnost RunAfterExport) skončil s chybou (návratový kód 137)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Command));
+    hbd::TQvProgramOutcome outcome;
+    EXPECT_NO_THROW(outcome = hbd::RunProgram(c.Command, vcl::Utf8ToString(dir.Path() + "/"), u"x.EIB"));
+    EXPECT_EQ(outcome.Kind, c.Kind);
+    EXPECT_EQ(outcome.ExitCode, c.ExitCode);
+    EXPECT_EQ(vcl::StringToUtf8(hbd::ProgramOutcomeMessage(u"RunAfterExport", outcome)), c.Message);
+  }
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(HBDProgram, AProgramPastItsLimitIsEndedWithWhatItStarted) {
+  ostest::TempFolder dir;
+  // The program starts another that would write a file after the limit: both are ended.
+  const String command = u"sh -c \"(sleep 3; touch \\\"$0\\\") & sleep 600\" %2late";
+  const auto start = std::chrono::steady_clock::now();
+  const hbd::TQvProgramOutcome outcome = hbd::RunProgram(command, vcl::Utf8ToString(dir.Path() + "/"), u"", 1);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(outcome.Kind, hbd::TQvProgramOutcome::pkTimedOut);
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_EQ(vcl::StringToUtf8(hbd::ProgramOutcomeMessage(u"RunBeforeImport", outcome, 1)),
+            "Program sh (vlastnost RunBeforeImport) neskončil do 1 s, proto byl ukončen.");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/late")) << "what the program started was ended too";
+
+  // Without a limit of its own, the default holds; a program in time is not ended.
+  core::TQvParameters params;
+  EXPECT_EQ(hbd::ProgramTimeLimit(params), hbd::DefaultProgramTimeLimit);
+  params.NewFromDataType(core::dtString, hbd::RunProgramTimeLimitName)->SetAsString(u"soon");
+  EXPECT_EQ(hbd::ProgramTimeLimit(params), hbd::DefaultProgramTimeLimit);
+  params.Clear();
+  params.NewFromDataType(core::dtInteger, hbd::RunProgramTimeLimitName)->SetAsInteger(2);
+  EXPECT_EQ(hbd::ProgramTimeLimit(params), 2);
+  EXPECT_EQ(hbd::RunProgram(u"sleep 0.2", u"", u"", 2).Kind, hbd::TQvProgramOutcome::pkDone);
 }
 
 }  // namespace

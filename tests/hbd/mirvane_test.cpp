@@ -1,9 +1,11 @@
 // The host program mirvane, run as a user runs it: its commands, the properties file it keeps, its
 // messages and its exit codes.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,8 +67,9 @@ class Mirvane : public testing::Test {
   /// Runs mirvane with the properties file of the test and the given arguments; AEnvironment (a
   /// prefix for env(1), "-u DISPLAY" say) changes its environment.
   RunResult Mv(const std::vector<std::string>& AArguments, bool AWithProps = true, const std::string& AEnvironment = "") {
-    std::string command = "cd " + Quote(Dir.string()) + " && " + (AEnvironment.empty() ? "" : "env " + AEnvironment + " ") +
-                          Quote(kMirvaneName);
+    // A run that waits for ever (on a FIFO, on a program) is ended and shows as exit code 124.
+    std::string command = "cd " + Quote(Dir.string()) + " && timeout 120 " +
+                          (AEnvironment.empty() ? "" : "env " + AEnvironment + " ") + Quote(kMirvaneName);
     if (AWithProps) command += " --props " + Quote((Dir / "test.props").string());
     for (const std::string& a : AArguments) command += " " + Quote(a);
     command += " >" + Quote((Dir / "out.txt").string()) + " 2>" + Quote((Dir / "err.txt").string());
@@ -186,7 +189,15 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << "\r\n";
   const RunResult receive = Mv({"receive", (Dir / "import" / "VYPIS.TXT").string()});
   EXPECT_EQ(receive.Code, 1);
-  EXPECT_NE(receive.Err.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << receive.Err;
+  EXPECT_NE(receive.Err.find("Není nastaven adresář bankovních výpisů (vlastnost ImportPath)"), std::string::npos)
+      << receive.Err;
+  EXPECT_NE(receive.Err.find("mirvane props set ImportPath=FOLDER"), std::string::npos) << receive.Err;
+  ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (Dir / "missing").string()}).Code, 0);
+  const RunResult missing = Mv({"receive", (Dir / "import" / "VYPIS.TXT").string()});
+  EXPECT_EQ(missing.Code, 1);
+  EXPECT_NE(missing.Err.find("Adresář " + (Dir / "missing").string() + "/ neexistuje, proto nelze v operaci pokračovat."),
+            std::string::npos)
+      << missing.Err;
 
   SetFolders();
   std::string unreadable = kMirvaneOrder;
@@ -232,8 +243,8 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
 // dialog say so at once instead of waiting for ever on a window nobody sees.
 TEST_F(Mirvane, AnInvisiblePlatformIsNoDisplayForVisualRuns) {
   SetFolders();
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kOrder;
-  const std::string props = ReadFile(Dir / "test.props");
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  const std::string props = MirvaneReadFile(Dir / "test.props");
   // "timeout" ends a run that would wait on the window, so a regression fails instead of hanging.
   const std::string offscreen =
       "-u DISPLAY -u WAYLAND_DISPLAY -u MIRVANE_OFFSCREEN_WINDOWS QT_QPA_PLATFORM=offscreen timeout -s KILL 60";
@@ -250,7 +261,7 @@ TEST_F(Mirvane, AnInvisiblePlatformIsNoDisplayForVisualRuns) {
     EXPECT_EQ(run.Code, 1) << run.Err;
     EXPECT_NE(run.Err.find(r.says), std::string::npos) << run.Err;
     EXPECT_TRUE(fs::is_empty(Dir / "export"));
-    EXPECT_EQ(ReadFile(Dir / "test.props"), props);
+    EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
   }
 }
 
@@ -277,7 +288,7 @@ TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
   EXPECT_EQ(static_cast<unsigned char>(document[0]), 0xFF);
   EXPECT_EQ(static_cast<unsigned char>(document[1]), 0xFE);
 
-  const RunResult show = Mv({"props", "show"});
+  const RunResult show = Mv({"props", "show", "--all"});
   EXPECT_NE(show.Out.find("StatementFileName (dtString) = " + (Dir / "import" / "VYPIS.TXT").string()),
             std::string::npos)
       << show.Out;
@@ -300,6 +311,21 @@ TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
                           " info >" + Quote((Dir / "info.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(run.c_str()), 0) << MirvaneReadFile(Dir / "info.txt");
   EXPECT_NE(MirvaneReadFile(Dir / "info.txt").find("VelloncourtBank"), std::string::npos);
+  if (fs::exists(fs::path(MIRVANE_BUILD_DIR) / "libMirvaneQtWindows.so"))
+    EXPECT_TRUE(fs::exists(prefix / "lib" / "libMirvaneQtWindows.so")) << "the visual runs' plugin goes beside the module";
+#ifdef MIRVANE_NINJA
+  // What scripts/demo.sh builds (the module and mirvane) brings every file the install installs,
+  // so that installing after the demo neither fails nor stops half-way.
+  const std::string inputs = Quote(MIRVANE_NINJA) + " -C " + Quote(MIRVANE_BUILD_DIR) +
+                             " -t inputs VelloncourtBank mirvane >" + Quote((Dir / "inputs.txt").string());
+  ASSERT_EQ(std::system(inputs.c_str()), 0) << inputs;
+  const std::string built = MirvaneReadFile(Dir / "inputs.txt");
+  for (const auto& e : fs::recursive_directory_iterator(prefix)) {
+    if (!e.is_regular_file() || e.path().filename() == "mirvane") continue;
+    EXPECT_NE(built.find(e.path().filename().string()), std::string::npos)
+        << e.path() << " is installed but not built by the demo's targets";
+  }
+#endif
 }
 #endif
 
@@ -329,7 +355,7 @@ TEST_F(Mirvane, PropsSetRefusesANameTheDriverDoesNotKnowUnlessForced) {
   EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << "nothing of a refused command is kept";
 
   ASSERT_EQ(Mv({"--force", "props", "set", "ExportFolder=/srv/out"}).Code, 0);
-  EXPECT_NE(Mv({"props", "show"}).Out.find("ExportFolder (dtString) = /srv/out\n"), std::string::npos);
+  EXPECT_NE(Mv({"props", "show", "--all"}).Out.find("ExportFolder (dtString) = /srv/out\n"), std::string::npos);
 }
 
 TEST_F(Mirvane, ADamagedPropertiesFileIsExitCodeFourForEveryCommand) {
@@ -413,6 +439,273 @@ TEST_F(Mirvane, ReceiveWritesUtf8OnRequest) {
       << document;
   EXPECT_NE(document.find("<Description>\xC3\x9Ahrada</Description>"), std::string::npos) << document;
   EXPECT_EQ(std::system(("xmllint --noout " + Quote((Dir / "VYPIS.xml").string())).c_str()), 0);
+}
+
+// The payment file is told before the properties are saved: when they cannot be, the user still
+// learns the file's name and that it exists, and does not run the job again.
+TEST_F(Mirvane, SendNamesThePaymentFileEvenWhenThePropertiesCannotBeSaved) {
+  SetFolders();
+  // The program run after the export puts a folder where the properties file is.
+  const std::string props = (Dir / "test.props").string();
+  ASSERT_EQ(Mv({"props", "set", "RunAfterExport=/bin/sh -c \"rm -f '" + props + "' && mkdir -p '" + props + "/x'\""}).Code,
+            0);
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  const RunResult send = Mv({"send", "order.xml"});
+  EXPECT_EQ(send.Code, 4) << send.Err;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(Dir / "export")) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(send.Out.find(files[0].string()), std::string::npos) << "the file's name is shown:\n" << send.Out;
+  EXPECT_NE(send.Err.find("was written all the same"), std::string::npos) << send.Err;
+}
+
+// Every path argument that is no regular file is refused with the reason, never read or waited on.
+TEST_F(Mirvane, PathsThatAreNoFilesAreRefusedWithTheReason) {
+  SetFolders();
+  fs::create_directory(Dir / "folder");
+  ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  const std::string props = MirvaneReadFile(Dir / "test.props");
+  struct Case {
+    std::vector<std::string> Arguments;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {{"send", "folder"}, "cannot read the payment order folder: it is a folder"},
+      {{"send", "fifo"}, "cannot read the payment order fifo: it is not a regular file"},
+      {{"send", "/dev/zero"}, "cannot read the payment order /dev/zero: it is not a regular file"},
+      {{"receive", "fifo"}, "cannot read the statement file fifo: it is not a regular file"},
+      {{"receive", "folder"}, "cannot read the statement file folder: it is a folder"},
+      {{"receive", "/dev/zero"}, "cannot read the statement file /dev/zero: it is not a regular file"},
+      {{"-p", "folder", "props", "show"}, "cannot read the properties file folder: it is a folder"},
+      {{"-p", "folder", "send", "order.xml"}, "cannot read the properties file folder: it is a folder"},
+      {{"-p", "fifo", "receive", "import/VYPIS.TXT"}, "cannot read the properties file fifo: it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.Arguments) shown += a + " ";
+    const RunResult run = Mv(c.Arguments);
+    EXPECT_EQ(run.Code, 4) << shown << "\n" << run.Err;
+    EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << shown << "\n" << run.Err;
+  }
+  EXPECT_TRUE(fs::is_empty(Dir / "export"));
+  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
+}
+
+// What is not a payment order, or has no payment, is refused before anything is written or run;
+// a document that does not parse is refused with the parser's reason.
+TEST_F(Mirvane, SendRefusesWhatIsNoPaymentOrderAndSaysWhy) {
+  SetFolders();
+  ASSERT_EQ(Mv({"props", "set", "RunAfterExport=touch " + (Dir / "ran").string()}).Code, 0);
+  struct Case {
+    std::string Document;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"<foo/>", "Dokument není platební příkaz: kořenový element <foo> nemá element Rows s platbami (Row)."},
+      {"<ZEFA-RQ-PaymentOrder><Rows/></ZEFA-RQ-PaymentOrder>",
+       "Platební příkaz neobsahuje žádnou platbu: element Rows je prázdný."},
+      {"<ZEFA-RQ-PaymentOrder><Rows><!-- none --></Rows></ZEFA-RQ-PaymentOrder>",
+       "Platební příkaz neobsahuje žádnou platbu"},
+      {"<ZEFA-RQ-PaymentOrder>\n<Rows><Row></Rows>", "VelloncourtBank: Platební příkaz nelze přečíst.\n"},
+      {"", "VelloncourtBank: Platební příkaz nelze přečíst.\n"},
+      {std::string("\x00\x01\xFF\xFE\x80 binary", 12), "VelloncourtBank: Platební příkaz nelze přečíst.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Document);
+    std::ofstream(Dir / "order.xml", std::ios::binary | std::ios::trunc) << c.Document;
+    const RunResult send = Mv({"send", "order.xml"});
+    EXPECT_EQ(send.Code, 1) << send.Err;
+    EXPECT_NE(send.Err.find(c.Reason), std::string::npos) << send.Err;
+    EXPECT_EQ(send.Out.find("úspěšně"), std::string::npos) << send.Out;
+    EXPECT_TRUE(fs::is_empty(Dir / "export"));
+    EXPECT_FALSE(fs::exists(Dir / "ran"));
+  }
+  // The parser's reason names where the document breaks.
+  std::ofstream(Dir / "order.xml", std::ios::binary | std::ios::trunc) << "<ZEFA-RQ-PaymentOrder>\n<Rows><Row></Rows>";
+  const RunResult broken = Mv({"send", "order.xml"});
+  const size_t at = broken.Err.find("nelze přečíst.\n");
+  ASSERT_NE(at, std::string::npos) << broken.Err;
+  const std::string reason = broken.Err.substr(at + 16);
+  EXPECT_NE(reason.find('2'), std::string::npos) << "line 2 is named: " << reason;
+}
+
+// A statement file without one line of a statement is an error that says so; a statement whose
+// lines were all skipped says how many and why.
+TEST_F(Mirvane, ReceiveRefusesAFileWithoutStatementLinesAndExplainsAnEmptyStatement) {
+  SetFolders();
+  struct Case {
+    std::string Content;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"", "neobsahuje žádný řádek výpisu: je prázdný."},
+      {"\r\n  \r\n", "neobsahuje žádný řádek výpisu: je prázdný."},
+      {std::string("\x7F" "ELF\x02\x01\x01\x00\x00\x00\n\x89PNG\r\n\x1A\n", 19),
+       "není soubor výpisu: žádný z jeho 2 neprázdných řádků nemá 35 polí."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc) << c.Content;
+    const RunResult run = Mv({"receive", "import/VYPIS.TXT"});
+    EXPECT_EQ(run.Code, 1) << run.Out;
+    EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out.find("Imported"), std::string::npos) << run.Out;
+    EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+  }
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
+      << "\"hlavicka\"\r\n" << StatementLine("7") << "\r\n";
+  const RunResult skipped = Mv({"receive", "import/VYPIS.TXT"});
+  ASSERT_EQ(skipped.Code, 0) << skipped.Err;
+  EXPECT_NE(skipped.Out.find("No payment imported from " + (Dir / "import" / "VYPIS.TXT").string() +
+                             ": every non-blank line was skipped.\nSkipped 2 non-blank lines:\n"
+                             "  line 1: 1 fields instead of 35\n  line 2: type \"7\" is not a transaction (1 to 6)\n"),
+            std::string::npos)
+      << skipped.Out;
+  EXPECT_NE(skipped.Out.find("neobsahuje žádnou platbu: všech 2 neprázdných řádků bylo vynecháno."), std::string::npos)
+      << skipped.Out;
+}
+
+// One unreadable amount refuses the statement with the line, the field and the value, in Czech,
+// whichever way the file is read.
+TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
+  SetFolders();
+  std::string bad = StatementLine("1");
+  bad.replace(bad.find("\"+0012345\""), 10, "\"1523X0\"");
+  for (const char* encoding : {"", "1"}) {  // code page 1250 read in pieces; UTF-8 read whole
+    SCOPED_TRACE(encoding);
+    if (*encoding != '\0') ASSERT_EQ(Mv({"props", "set", "SupportEncoding=A", "ImportEncoding=1"}).Code, 0);
+    std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
+        << StatementLine("1") << "\r\n" << bad << "\r\n";
+    const RunResult run = Mv({"receive", "import/VYPIS.TXT"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Err.find("Řádek 2 výpisu, pole 8 (Amount): hodnotu \"1523X0\" nelze přečíst."), std::string::npos)
+        << run.Err;
+    EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+  }
+}
+
+// The programs run before an import and after an export: one that cannot start, fails or runs
+// past its limit is reported, and one that runs too long is ended.
+TEST_F(Mirvane, ProgramsThatFailOrHangAreReportedAndEnded) {
+  SetFolders();
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  ASSERT_EQ(Mv({"props", "set", "RunProgramTimeLimit=1"}).Code, 0);
+  struct Case {
+    std::string Command;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"mirvane-no-such-program %1", "Program mirvane-no-such-program (vlastnost %s) nelze spustit:\nSoubor nebo adresář neexistuje."},
+      {"sh -c \"exit 7\"", "Program sh (vlastnost %s) skončil s chybou (návratový kód 7)."},
+      {"sleep 600", "Program sleep (vlastnost %s) neskončil do 1 s, proto byl ukončen."},
+  };
+  for (const char* setting : {"RunAfterExport", "RunBeforeImport"}) {
+    const bool send = std::string(setting) == "RunAfterExport";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(setting) + " " + c.Command);
+      ASSERT_EQ(Mv({"props", "set", std::string(setting) + "=" + c.Command}).Code, 0);
+      const auto start = std::chrono::steady_clock::now();
+      const RunResult run = send ? Mv({"send", "order.xml"}) : Mv({"receive", "import/VYPIS.TXT"});
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+      EXPECT_EQ(run.Code, 0) << "the job itself is done:\n" << run.Err;
+      std::string reason = c.Reason;
+      reason.replace(reason.find("%s"), 2, setting);
+      EXPECT_NE(run.Err.find("VelloncourtBank: " + reason), std::string::npos) << run.Err;
+    }
+    ASSERT_EQ(Mv({"props", "set", std::string(setting) + "="}).Code, 0);
+  }
+}
+
+TEST_F(Mirvane, PropsSetChecksTheRangeOfEachSetting) {
+  struct Case {
+    const char* Assignment;
+    int Code;
+  };
+  const Case cases[] = {
+      {"ImportEncoding=99", 2}, {"ExportEncoding=-5", 2},  {"StatementFileAfterProcess=7", 2},
+      {"SEPAOrderEncoding=6", 2}, {"ImportEncoding=x", 2}, {"RunProgramTimeLimit=0", 2},
+      {"ImportEncoding=5", 0},  {"ExportEncoding=0", 0},   {"StatementFileAfterProcess=2", 0},
+      {"RunProgramTimeLimit=30", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string before = MirvaneReadFile(Dir / "test.props");
+    const RunResult run = Mv({"props", "set", c.Assignment});
+    EXPECT_EQ(run.Code, c.Code) << c.Assignment << "\n" << run.Err;
+    if (c.Code != 0) EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << c.Assignment;
+  }
+}
+
+// After a successful import the statement file stays, moves or goes, as the settings choose.
+TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
+  SetFolders();
+  fs::create_directory(Dir / "done");
+  const fs::path statement = Dir / "import" / "VYPIS.TXT";
+  const auto write = [&] { std::ofstream(statement, std::ios::binary | std::ios::trunc) << StatementLine("1") << "\r\n"; };
+
+  write();
+  RunResult run = Mv({"receive", "import/VYPIS.TXT"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_TRUE(fs::exists(statement)) << "kept by default";
+
+  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (Dir / "done").string()}).Code, 0);
+  run = Mv({"receive", "import/VYPIS.TXT"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_FALSE(fs::exists(statement));
+  EXPECT_TRUE(fs::exists(Dir / "done" / "VYPIS.TXT"));
+  EXPECT_NE(run.Out.find("Statement file moved to " + (Dir / "done" / "VYPIS.TXT").string() + ".\n"), std::string::npos)
+      << run.Out;
+
+  // An earlier statement of the same name is never replaced: the new one stays, and the user is told.
+  write();
+  run = Mv({"receive", "import/VYPIS.TXT"});
+  EXPECT_EQ(run.Code, 4);
+  EXPECT_TRUE(fs::exists(statement));
+  EXPECT_NE(run.Err.find("stays where it is: it cannot be moved to"), std::string::npos) << run.Err;
+  EXPECT_TRUE(fs::exists(Dir / "VYPIS.xml")) << "the document is written all the same";
+
+  ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory="}).Code, 0);
+  run = Mv({"receive", "import/VYPIS.TXT"});
+  EXPECT_EQ(run.Code, 4);
+  EXPECT_NE(run.Err.find("StatementFileMoveToDirectory names no folder"), std::string::npos) << run.Err;
+  EXPECT_TRUE(fs::exists(statement));
+
+  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=2"}).Code, 0);
+  run = Mv({"receive", "import/VYPIS.TXT"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_FALSE(fs::exists(statement));
+  EXPECT_NE(run.Out.find("Statement file " + statement.string() + " deleted.\n"), std::string::npos) << run.Out;
+
+  // A failed import leaves the file alone.
+  std::ofstream(statement, std::ios::binary) << "";
+  EXPECT_EQ(Mv({"receive", "import/VYPIS.TXT"}).Code, 1);
+  EXPECT_TRUE(fs::exists(statement));
+}
+
+// props show lists the settings; what the driver keeps for itself only with --all.
+TEST_F(Mirvane, PropsShowListsTheSettingsAndTheRestUnderAll) {
+  SetFolders();
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  ASSERT_EQ(Mv({"receive", "import/VYPIS.TXT"}).Code, 0);
+  const RunResult show = Mv({"props", "show"});
+  ASSERT_EQ(show.Code, 0) << show.Err;
+  EXPECT_NE(show.Out.find("ImportPath (dtString) = "), std::string::npos) << show.Out;
+  for (const char* internal : {"ErrorMessage_NV", "StatementRowCount", "SupportNonVisualExecution", "StatementFileName"})
+    EXPECT_EQ(show.Out.find(internal), std::string::npos) << internal << "\n" << show.Out;
+  EXPECT_NE(show.Out.find("more entries that are not a setting"), std::string::npos) << show.Out;
+  const RunResult all = Mv({"props", "show", "--all"});
+  for (const char* internal : {"ImportPath", "StatementRowCount (dtInteger) = 1", "SupportNonVisualExecution"})
+    EXPECT_NE(all.Out.find(internal), std::string::npos) << internal << "\n" << all.Out;
+
+  const RunResult version = Mv({"--version"}, false);
+  EXPECT_EQ(version.Code, 0);
+  EXPECT_EQ(version.Out.rfind("mirvane ", 0), 0u) << version.Out;
+  const RunResult help = Mv({"--help"}, false);
+  for (const char* listed : {"\n  help ", "--version", "--all"})
+    EXPECT_NE(help.Out.find(listed), std::string::npos) << listed;
+  EXPECT_EQ(Mv({"help"}, false).Out, help.Out);
 }
 
 }  // namespace

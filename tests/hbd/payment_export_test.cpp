@@ -431,7 +431,7 @@ TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
   Settings({{u"ExportPath", Path("nowhere")}});
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
-            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nNo such file or directory");
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
@@ -482,7 +482,7 @@ TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
             "Soubor " + tmp.Native("exp/" + std::string(300, 'A') + "030701.EIB") +
-                "\r\nnelze vytvořit.\r\nFile name too long");
+                "\r\nnelze vytvořit.\r\nJméno souboru je příliš dlouhé.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   EXPECT_TRUE(Files().empty()) << "the temporary file is removed";
 }
@@ -504,7 +504,7 @@ TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
   const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
   const bool empty = std::filesystem::is_empty(full);
   ::umount2(full.c_str(), MNT_DETACH);
-  EXPECT_EQ(message, "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNo space left on device");
+  EXPECT_EQ(message, "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNa disku není volné místo.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   EXPECT_TRUE(empty) << "the temporary file is removed";
 }
@@ -519,11 +519,28 @@ TEST_F(PaymentExportTest, SuccessIsReportedToTheHostAndTheProgramRuns) {
   EXPECT_TRUE(std::filesystem::exists(tmp.Native("exp/0000030701.done")));
 }
 
-TEST_F(PaymentExportTest, EmptyOrderGivesAnEmptyFile) {
-  ASSERT_EQ(Send("<PaymentOrder><Rows/></PaymentOrder>"), 1);
-  ASSERT_EQ(Send("<PaymentOrder/>"), 1);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
-  EXPECT_EQ(File("0000030701.EIB"), "");
+// An empty payment file must never reach the bank: an order without payments, or a document that
+// is no order, is refused before anything is written or run.
+TEST_F(PaymentExportTest, AnOrderWithoutPaymentsIsRefusedAndWritesNothing) {
+  const struct {
+    const char* Document;
+    const char* Message;
+  } cases[] = {
+      {"<PaymentOrder><Rows/></PaymentOrder>", "Platební příkaz neobsahuje žádnou platbu: element Rows je prázdný."},
+      {"<PaymentOrder><Rows> <?pi x?> </Rows></PaymentOrder>",
+       "Platební příkaz neobsahuje žádnou platbu: element Rows je prázdný."},
+      {"<PaymentOrder/>", "Dokument není platební příkaz: kořenový element <PaymentOrder> nemá element Rows s platbami (Row)."},
+      {"<foo><Row/></foo>", "Dokument není platební příkaz: kořenový element <foo> nemá element Rows s platbami (Row)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Document);
+    Settings({{u"ExportPath", Path("exp")}, {u"RunAfterExport", u"touch " + Path("ran")}});
+    EXPECT_EQ(Send(c.Document), 0);
+    EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.Message);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  }
+  EXPECT_TRUE(Files().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.Native("ran")));
 }
 
 TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
@@ -599,7 +616,7 @@ TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
-            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nNo such file or directory");
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 

@@ -280,9 +280,12 @@ TEST_F(StatementImportTest, MissingFolderIsReported) {
   EXPECT_EQ(U8(ErrorMessage()), "Adresář " + tmp.Native("nowhere/") + " neexistuje, proto nelze v operaci pokračovat.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 
-  Settings({});  // an empty import path counts as a missing folder
+  Settings({});  // an empty import path is named as not set, with where to set it
   EXPECT_EQ(driver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(U8(ErrorMessage()), "Adresář  neexistuje, proto nelze v operaci pokračovat.");
+  EXPECT_EQ(U8(ErrorMessage()),
+            "Není nastaven adresář bankovních výpisů (vlastnost ImportPath), proto nelze v operaci pokračovat.\r\n"
+            "Nastavte jej ve vlastnostech ovladače, na stránce Bankovní výpisy.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
 TEST_F(StatementImportTest, TheProgramRunsBeforeTheFolderIsChecked) {
@@ -318,7 +321,7 @@ TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
   EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
   EXPECT_EQ(Document(), before);
   EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/v.TXT") +
-                                    "\r\nnelze načíst.\r\n'12x' is not a valid integer value");
+                                    "\r\nnelze načíst.\r\nŘádek 1 výpisu, pole 8 (Amount): hodnotu \"12x\" nelze přečíst.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
@@ -335,7 +338,7 @@ TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
     Extra(u"ImportFile", Path(std::string("in/") + name).c_str());
     EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
     EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native(std::string("in/") + name) +
-                                      "\r\nnelze načíst.\r\nNot a regular file");
+                                      "\r\nnelze načíst.\r\nNení to obyčejný soubor (je to zařízení, roura nebo soket).");
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   }
 }

@@ -6,10 +6,12 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "TempFolder.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Utf.h"
 
 namespace {
 
@@ -67,6 +69,24 @@ TEST(Exec, RunGivesTheExitCode) {
     SCOPED_TRACE(vcl::StringToUtf8(row.argv.back()));
     EXPECT_EQ(os::Exec::Run(row.argv), row.code);
   }
+}
+
+TEST(Exec, RunWithinEndsAProgramPastItsLimitWithWhatItStarted) {
+  ostest::TempFolder dir;
+  const std::string late = dir.Path() + "/late";
+  int32_t code = -1;
+  EXPECT_TRUE(os::Exec::RunWithin({u"sh", u"-c", u"exit 5"}, 5000, code));
+  EXPECT_EQ(code, 5);
+  // The program leaves a child that would write a file after the limit: both are ended.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(os::Exec::RunWithin({u"sh", u"-c", vcl::Utf8ToString("(sleep 2; touch '" + late + "') & sleep 600")}, 300,
+                                   code));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(250));
+  EXPECT_LT(took, std::chrono::seconds(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_FALSE(std::filesystem::exists(late)) << "the program's child was ended too";
+  EXPECT_THROW(os::Exec::RunWithin({u"/nonexistent/prog"}, 1000, code), vcl::EOSError);
 }
 
 TEST(Exec, ProgramsThatCannotStartRaise) {

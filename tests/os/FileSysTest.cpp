@@ -319,7 +319,10 @@ TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {
   for (const char* name : {"fifo", "zero", "dir"}) {  // returns at once, reads nothing
     EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(T / name); }), EINVAL) << name;
     EXPECT_EQ(ErrnoOf([&] { pieces(T / name); }), EINVAL) << name;
+    EXPECT_EQ(ErrnoOf([&] { FileSys::CheckRegularFile(T / name); }), EINVAL) << name;
   }
+  EXPECT_NO_THROW(FileSys::CheckRegularFile(T / "link"));
+  EXPECT_EQ(ErrnoOf([&] { FileSys::CheckRegularFile(T / "missing"); }), ENOENT);
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(T / "missing"); }), ENOENT);
   EXPECT_EQ(ErrnoOf([&] { pieces(T / "missing"); }), ENOENT);
 }

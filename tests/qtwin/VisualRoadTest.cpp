@@ -232,8 +232,12 @@ TEST_F(QtVisualRoad, APaymentExportAsksWithRealKeysAndTellsInAMessageBox) {
 }
 
 TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) {
+  // Each file holds one payment: an empty one would be refused with a message box of its own.
+  std::string payment;
+  for (int field = 0; field < 35; ++field)
+    payment += std::string(field ? ";" : "") + (field == 18 ? "\"1\"" : field == 7 ? "\"+0000100\"" : "\"\"");
   for (const char* name : {"vypis_03.TXT", "Vypis_01.txt", "vypis_02.TXT", "poznamky.doc"})
-    std::ofstream(folder / "in" / name) << "";
+    std::ofstream(folder / "in" / name) << payment << "\r\n";
   std::vector<std::string> listed;
   TRobot robot({
       {"the file-selection dialog",

@@ -14,6 +14,7 @@
 #include "os/FileSys.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
 #include "vcl/Utf.h"
 
 namespace mirvane {
@@ -101,30 +102,36 @@ Blob SaveParams(core::TQvParameters& AParams) {
   return blob;
 }
 
-/// The settings the driver and its properties dialog read and write, with their types and the
-/// values used while they are absent (nullptr: none, the entry's presence alone counts).
+/// The settings the driver and its properties dialog read and write, with their types, the values
+/// used while they are absent (nullptr: none, the entry's presence alone counts) and, for an
+/// integer, the values it may take.
 struct Setting {
   const char16_t* Name;
   core::TQvDataType Type;
   const char16_t* Default;
+  vcl::Integer Min = 0;
+  vcl::Integer Max = 0;
 };
+/// The ordinals of the six encodings a bank file may be in.
+constexpr vcl::Integer kLastEncoding = 5;
 constexpr Setting kSettings[] = {
     {u"ExportPath", core::dtString, u""},
     {u"FileNaming", core::dtString, u"0000"},
     {u"RunAfterExport", core::dtString, u""},
     {u"ImportPath", core::dtString, u""},
     {u"RunBeforeImport", core::dtString, u""},
+    {u"RunProgramTimeLimit", core::dtInteger, u"300", 1, 24 * 60 * 60},
     {u"SupportEncoding", core::dtBoolean, u"N"},
-    {u"ImportEncoding", core::dtInteger, u"0"},
-    {u"ExportEncoding", core::dtInteger, u"0"},
+    {u"ImportEncoding", core::dtInteger, u"0", 0, kLastEncoding},
+    {u"ExportEncoding", core::dtInteger, u"0", 0, kLastEncoding},
     {u"SupportDefaultImportFileName", core::dtBoolean, u"N"},
     {u"DefaultImportFileName", core::dtString, u""},
     {u"SupportExportSignature", core::dtBoolean, u"N"},
-    {u"StatementFileAfterProcess", core::dtInteger, u"0"},
+    {u"StatementFileAfterProcess", core::dtInteger, u"0", 0, 2},
     {u"StatementFileMoveToDirectory", core::dtString, u""},
     {u"TrimZeros", core::dtBoolean, u"A"},
     {u"SEPACheckEncoding", core::dtString, nullptr},
-    {u"SEPAOrderEncoding", core::dtInteger, nullptr},
+    {u"SEPAOrderEncoding", core::dtInteger, nullptr, 0, kLastEncoding},
 };
 
 /// The entries a run leaves for the host.
@@ -166,6 +173,11 @@ void SetFromText(core::TQvParameter& AParameter, const std::string& AName, const
     } else {
       AParameter.SetAsString(vcl::Utf8ToString(AValue));
     }
+    const Setting* setting = FindSetting(AParameter.Name());
+    if (setting != nullptr && setting->Type == core::dtInteger && AParameter.DataType() == core::dtInteger &&
+        (AParameter.AsInteger() < setting->Min || AParameter.AsInteger() > setting->Max))
+      throw std::invalid_argument("the property " + AName + " takes " + std::to_string(setting->Min) + " to " +
+                                  std::to_string(setting->Max) + ", not " + AValue);
   } catch (const vcl::Exception& e) {
     throw std::invalid_argument("the property " + AName + " cannot take the value " + AValue + " (" +
                                 Utf8(e.Message()) + ")");
@@ -187,39 +199,43 @@ std::vector<PropertyText> ListParams(const core::TQvParameters& AParams) {
   return list;
 }
 
+/// The reason the file APath could not be read, as the user can act on it.
+std::string WhyNotReadable(const std::string& APath, const vcl::EOSError& AError) {
+  if (os::FileSys::DirectoryExists(vcl::Utf8ToString(APath))) return "it is a folder";
+  if (AError.ErrorCode == EINVAL && os::FileSys::FileExists(vcl::Utf8ToString(APath)))
+    return "it is not a regular file (a device, a FIFO or a socket)";
+  return Utf8(AError.Message());
+}
+
 }  // namespace
 
-Blob ReadAllBytes(std::istream& AIn) {
+Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMissingIsEmpty) {
+  const vcl::String path = vcl::Utf8ToString(APath);
   Blob bytes;
-  // A file that tells its size is read into a buffer of that size (a large file is not read into a
-  // growing buffer); a pipe, or whatever was appended since the size was taken, is read in blocks.
-  const std::streampos start = AIn.tellg();
-  if (start != std::streampos(-1) && AIn.seekg(0, std::ios::end)) {
-    const std::streampos end = AIn.tellg();
-    AIn.seekg(start);
-    if (end != std::streampos(-1) && end > start) {
-      bytes.resize(static_cast<size_t>(end - start));
-      AIn.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      bytes.resize(static_cast<size_t>(AIn.gcount()));
-    }
+  try {
+    // The size only reserves room; whatever the file holds when it is read is what counts.
+    if (const int64_t size = os::FileSys::FileSize(path); size > 0) bytes.reserve(static_cast<size_t>(size));
+  } catch (const vcl::Exception&) {
   }
-  AIn.clear(AIn.rdstate() & std::ios::badbit);
-  char block[65536];
-  while (!AIn.bad() && (AIn.read(block, sizeof block) || AIn.gcount() > 0))
-    bytes.insert(bytes.end(), block, block + AIn.gcount());
+  try {
+    os::FileSys::ReadRegularFilePieces(path,
+                                       [&](std::string_view APiece) { bytes.insert(bytes.end(), APiece.begin(), APiece.end()); });
+  } catch (const vcl::EOSError& e) {
+    if (AMissingIsEmpty && e.ErrorCode == ENOENT) return {};
+    throw std::runtime_error("cannot read the " + AWhat + " " + APath + ": " + WhyNotReadable(APath, e));
+  }
   return bytes;
 }
 
-Blob ReadBlobFile(const std::string& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return {};
-    throw std::runtime_error("cannot read the properties file " + APath + ": " + std::strerror(errno));
+void CheckInputFile(const std::string& APath, const std::string& AWhat) {
+  try {
+    os::FileSys::CheckRegularFile(vcl::Utf8ToString(APath));
+  } catch (const vcl::EOSError& e) {
+    throw std::runtime_error("cannot read the " + AWhat + " " + APath + ": " + WhyNotReadable(APath, e));
   }
-  Blob bytes = ReadAllBytes(in);
-  if (in.bad()) throw std::runtime_error("cannot read the properties file " + APath);
-  return bytes;
 }
+
+Blob ReadBlobFile(const std::string& APath) { return ReadInputFile(APath, "properties file", true); }
 
 void WriteBlobFile(const std::string& APath, const Blob& ABlob) { WriteBlobFile(APath, ABlob.data(), ABlob.size()); }
 
@@ -275,6 +291,8 @@ RunMessages ReadRunMessages(const Blob& ABlob) {
     run.SkippedCount = params->ParamAsInteger(u"StatementSkippedCount", -1);
     run.SkippedLines = Utf8(params->ParamAsString(u"StatementSkippedLines", u""));
     run.LogFile = Utf8(params->ParamAsString(u"DriverLogFile", u""));
+    run.StatementFileAfterProcess = params->ParamAsInteger(u"StatementFileAfterProcess", 0);
+    run.StatementFileMoveToDirectory = Utf8(vcl::Trim(params->ParamAsString(u"StatementFileMoveToDirectory", u"")));
     return run;
   } catch (const std::exception&) {
     return {};

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,11 +13,14 @@ namespace mirvane {
 
 using Blob = std::vector<uint8_t>;
 
-/// The rest of AIn's bytes, read into a buffer of the size the stream tells (AIn.bad() after a
-/// failure of the device).
-Blob ReadAllBytes(std::istream& AIn);
+/// The bytes of the regular file APath, AWhat naming it in messages ("payment order"). A folder,
+/// a device, a FIFO or a socket is refused without waiting on it; a missing file gives no bytes
+/// when AMissingIsEmpty. Raises std::runtime_error "cannot read the AWhat APath: <reason>".
+Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMissingIsEmpty = false);
+/// Raises as ReadInputFile would when APath cannot be read, without reading it.
+void CheckInputFile(const std::string& APath, const std::string& AWhat);
 /// The bytes of the properties file; empty when the file does not exist. Raises std::runtime_error
-/// when it exists but cannot be read.
+/// when it exists but cannot be read (also when it is a folder or no regular file).
 Blob ReadBlobFile(const std::string& APath);
 /// Writes the blob to APath under a temporary name and renames it into place. Raises
 /// std::runtime_error.
@@ -65,10 +67,14 @@ struct RunMessages {
   int SkippedCount = -1;  ///< non-blank lines skipped; -1 when the run left no count
   std::string SkippedLines;  ///< the first skipped lines, "line N: reason", one per line
   std::string LogFile;       ///< the file of the driver's log; empty when it writes none
+  /// What becomes of the statement file after a successful import, as the settings choose: 0 it
+  /// stays, 1 it moves to StatementFileMoveToDirectory, 2 it is deleted.
+  int StatementFileAfterProcess = 0;
+  std::string StatementFileMoveToDirectory;
 };
 
-/// Reads "ErrorMessage_NV", "Result_State" and the statement import's entries from the blob
-/// (empty or -1 when absent or unreadable).
+/// Reads "ErrorMessage_NV", "Result_State", the statement import's entries and the settings for the
+/// statement file from the blob (empty, -1 or 0 when absent or unreadable).
 RunMessages ReadRunMessages(const Blob& ABlob);
 /// The blob without the entries a run leaves (its messages, result state and import account), so
 /// that what a run reports is its own. An unreadable or empty blob is returned as it is (taken, not

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -44,14 +43,19 @@ const char kHelp[] =
     "                          UTF-16LE unless --utf8); the file may lie in any folder, but the\n"
     "                          property ImportPath must name an existing folder (the driver checks\n"
     "                          it and runs RunBeforeImport there); prints how many payments were\n"
-    "                          imported, which lines were skipped and where the driver's log is\n"
-    "  props show              list the properties: name, type and value (without a properties\n"
-    "                          file, the driver's defaults)\n"
+    "                          imported, which lines were skipped and where the driver's log is;\n"
+    "                          then keeps, moves or deletes the statement file as the property\n"
+    "                          StatementFileAfterProcess chooses (0, 1 or 2) and says so\n"
+    "  props show              list the driver's settings: name, type and value (without a\n"
+    "                          properties file, the driver's defaults); with --all also the\n"
+    "                          entries the driver keeps for itself and names it does not know\n"
     "  props set KEY=VALUE...  change or add properties, e.g. ExportPath=/srv/bank/out; a name the\n"
     "                          driver does not know is refused unless --force\n"
     "  props edit              open the driver's properties dialog; OK writes what was chosen to\n"
     "                          the properties file, Storno changes nothing (needs a display)\n"
     "  info                    the driver's name, identifier and fixed numbers\n"
+    "  help                    this text (also -h, --help)\n"
+    "  version                 the version of mirvane (also --version)\n"
     "\n"
     "Options:\n"
     "  -m, --module PATH       the driver module (default: $MIRVANE_DRIVER_MODULE, else\n"
@@ -67,7 +71,9 @@ const char kHelp[] =
     "  -o, --out FILE          receive: the statement document's file (default: the statement's\n"
     "                          name with the extension .xml, in the current folder)\n"
     "      --utf8              receive: write the statement document as UTF-8 instead of UTF-16LE\n"
-    "      --force             props set: take names the driver does not know, as text\n"    "      --visual            run the driver with its dialogs (extra property RunVisual=A): send\n"
+    "      --force             props set: take names the driver does not know, as text\n"
+    "      --all               props show: list every entry of the properties file\n"
+    "      --visual            run the driver with its dialogs (extra property RunVisual=A): send\n"
     "                          asks for the file's prefix and for domestic or foreign payments and\n"
     "                          tells the result in a message box; receive takes no statement file\n"
     "                          and lets you pick one of the folder ImportPath in a dialog (the\n"
@@ -75,6 +81,7 @@ const char kHelp[] =
     "                          WAYLAND_DISPLAY or QT_QPA_PLATFORM); without one the driver does\n"
     "                          nothing and says why (exit code 1)\n"
     "  -h, --help              this text\n"
+    "      --version           the version of mirvane\n"
     "\n"
     "Without --visual the driver runs without dialogs: its messages are printed. The properties it\n"
     "stores (the chosen statement file, its messages) are written back to the properties file. Before\n"
@@ -87,7 +94,7 @@ const char kHelp[] =
     "  2  wrong usage (also an unknown property name or a value that does not fit)\n"
     "  3  the driver module cannot be loaded or lacks an export\n"
     "  4  a file cannot be read or written, or the properties file is damaged (order, statement,\n"
-    "     properties, output)\n";
+    "     properties, output); after a job that was done, the message says what was written\n";
 
 struct Options {
   std::string Module;
@@ -96,6 +103,7 @@ struct Options {
   bool Utf8 = false;
   bool Force = false;
   bool Visual = false;
+  bool All = false;
   std::vector<std::pair<std::string, std::string>> Extras;
   std::vector<std::string> Arguments;
 };
@@ -148,6 +156,11 @@ Options ParseOptions(int argc, char** argv) {
       options.Extras.emplace_back("ForeignOrLocal", "T");
     } else if (arg == "--utf8") {
       options.Utf8 = true;
+    } else if (arg == "--all") {
+      options.All = true;
+    } else if (arg == "--version") {
+      options.Arguments.assign(1, "version");
+      return options;
     } else if (arg == "--force") {
       options.Force = true;
     } else if (arg == "--visual") {
@@ -207,14 +220,6 @@ std::string AbsolutePath(const std::string& APath) {
   return cwd + "/" + APath;
 }
 
-std::vector<uint8_t> ReadInputFile(const std::string& APath, const char* AWhat) {
-  std::ifstream in(APath, std::ios::binary);
-  if (!in) throw FileError(std::string("cannot read the ") + AWhat + " " + APath);
-  std::vector<uint8_t> bytes = mirvane::ReadAllBytes(in);
-  if (in.bad()) throw FileError(std::string("cannot read the ") + AWhat + " " + APath);
-  return bytes;
-}
-
 std::u16string ToUtf16(const std::string& AText) { return vcl::Utf8ToString(AText); }
 
 /// The folder of APath ("." for a bare name).
@@ -233,12 +238,14 @@ void CheckWritable(const std::string& APath, const char* AWhat) {
   if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
     throw FileError(cannot + ": the folder " + folder + " does not exist");
   // A probe under a name of its own; a name left behind by another run is passed over.
+  std::string reason;
   for (int attempt = 0; attempt < 10; ++attempt) {
     const vcl::String probe = vcl::Utf8ToString(folder + "/.mirvane-write-check-" + std::to_string(getpid()) + "-" +
                                                 std::to_string(attempt));
     try {
       if (!os::FileSys::CreateNewFile(probe)) continue;
-    } catch (const vcl::Exception&) {
+    } catch (const vcl::Exception& e) {
+      reason = " (" + vcl::StringToUtf8(e.Message()) + ")";
       break;
     }
     try {
@@ -247,7 +254,7 @@ void CheckWritable(const std::string& APath, const char* AWhat) {
     }
     return;
   }
-  throw FileError(cannot + ": no file can be made in " + folder);
+  throw FileError(cannot + ": no file can be made in " + folder + reason);
 }
 
 /// The driver's messages of a run, each on its own line.
@@ -260,13 +267,15 @@ void PrintMessages(const mirvane::RunMessages& AMessages, std::ostream& AOut) {
 }
 
 /// Loads the driver, hands it the stored blob (without an earlier run's messages) and the extra
-/// properties and runs AJob. When AJob succeeds, AFinish writes what the run made; then the blob is
-/// written back and the run's messages are printed. Nothing is written when the properties file is
-/// damaged or cannot be written, or when AFinish (which gets the driver) fails. ARun (when given)
-/// receives what the run left in the blob. Returns the exit code.
-template <class Job, class Finish>
+/// properties and runs AJob. When AJob succeeds, AFinish writes what the run made. Then the run's
+/// messages are printed (they name what was made) and the blob is written back. Nothing is written
+/// when the properties file is damaged or cannot be written, or when AFinish (which gets the driver)
+/// fails. When the blob cannot be saved after a successful run, the user is told that AMade() was
+/// made all the same (exit code 4), so that the job is not run twice. ARun (when given) receives
+/// what the run left in the blob. Returns the exit code.
+template <class Job, class Finish, class Made>
 int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::string, std::string>>& AExtras, Job AJob,
-                 Finish AFinish, mirvane::RunMessages* ARun = nullptr) {
+                 Finish AFinish, Made AMade, mirvane::RunMessages* ARun = nullptr) {
   const std::string propsPath = PropsPath(AOptions);
   mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
   mirvane::CheckBlob(stored, propsPath);
@@ -283,10 +292,19 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   const bool done = AJob(driver);
   const mirvane::Blob after = driver.Properties();
   if (done) AFinish(driver);
-  mirvane::WriteBlobFile(propsPath, after);
   const mirvane::RunMessages messages = mirvane::ReadRunMessages(after);
-  PrintMessages(messages, done ? std::cout : std::cerr);
+  // A run that did its job but reports a failure of its own (a program run after it, say) says
+  // so where failures go.
+  PrintMessages(messages, done && messages.ResultState != "N" ? std::cout : std::cerr);
   if (ARun != nullptr) *ARun = messages;
+  try {
+    mirvane::WriteBlobFile(propsPath, after);
+  } catch (const std::exception& e) {
+    if (!done) throw;
+    std::cerr << "mirvane: " << e.what() << "\nmirvane: " << AMade()
+              << " was written all the same; only the properties file was not updated\n";
+    return kFile;
+  }
   return done ? kDone : kDriverFailed;
 }
 
@@ -301,7 +319,7 @@ void FindWindowPlugin(const Options& AOptions) {
 
 int Send(const Options& AOptions) {
   if (AOptions.Arguments.size() != 2) throw UsageError("send takes one payment-order file");
-  const std::vector<uint8_t> order = ReadInputFile(AOptions.Arguments[1], "payment order");
+  const std::vector<uint8_t> order = mirvane::ReadInputFile(AOptions.Arguments[1], "payment order");
   return RunDriverJob(
       AOptions, AOptions.Extras,
       [&](const mirvane::DriverHost& driver) {
@@ -309,7 +327,7 @@ int Send(const Options& AOptions) {
         if (!done) std::cerr << "mirvane: no payment file was written\n";
         return done;
       },
-      [](const mirvane::DriverHost&) {});
+      [](const mirvane::DriverHost&) {}, [] { return std::string("the payment file named above"); });
 }
 
 std::string DefaultStatementOut(const std::string& AStatement) {
@@ -361,7 +379,9 @@ void WriteStatementDocument(const std::string& AOut, bool AUtf8, const mirvane::
 /// What the import did, as the driver left it in the properties.
 void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& AStatement,
                         const std::string& AModule) {
-  if (ARun.RowCount >= 0)
+  if (ARun.RowCount == 0 && ARun.SkippedCount > 0)
+    std::cout << "No payment imported from " << AStatement << ": every non-blank line was skipped.\n";
+  else if (ARun.RowCount >= 0)
     std::cout << "Imported " << ARun.RowCount << (ARun.RowCount == 1 ? " payment" : " payments") << " from "
               << AStatement << ".\n";
   if (ARun.SkippedCount > 0) {
@@ -392,6 +412,55 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
               << "/QORVA.CFG (sections [Client], [Server] and [Log.VelloncourtBank] with Enabled=1)\n";
 }
 
+/// Does with the imported statement file AStatement what the settings of the run choose
+/// (StatementFileAfterProcess: 0 keep, 1 move to StatementFileMoveToDirectory, 2 delete) and says
+/// so. The document is written already: a file that cannot be moved or deleted stays where it is
+/// and the user is told why (exit code 4; 2 for a setting that is none of the three).
+int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& AStatement) {
+  const std::string stays = "mirvane: the statement file " + AStatement + " stays where it is: ";
+  switch (ARun.StatementFileAfterProcess) {
+    case 0:
+      return kDone;
+    case 1: {
+      const std::string& folder = ARun.StatementFileMoveToDirectory;
+      if (folder.empty()) {
+        std::cerr << stays << "StatementFileAfterProcess is 1 (move) but StatementFileMoveToDirectory names no folder "
+                  << "(mirvane props set StatementFileMoveToDirectory=FOLDER)\n";
+        return kFile;
+      }
+      const std::string target = folder + (folder.back() == '/' ? "" : "/") +
+                                 AStatement.substr(AStatement.rfind('/') == std::string::npos ? 0 : AStatement.rfind('/') + 1);
+      try {
+        if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
+          throw std::runtime_error("the folder " + folder + " (StatementFileMoveToDirectory) does not exist");
+        // An earlier statement of the same name in the folder is never replaced.
+        os::FileSys::RenameFile(vcl::Utf8ToString(AStatement), vcl::Utf8ToString(target), false);
+      } catch (const vcl::Exception& e) {
+        std::cerr << stays << "it cannot be moved to " << target << ": " << vcl::StringToUtf8(e.Message()) << '\n';
+        return kFile;
+      } catch (const std::exception& e) {
+        std::cerr << stays << e.what() << '\n';
+        return kFile;
+      }
+      std::cout << "Statement file moved to " << target << ".\n";
+      return kDone;
+    }
+    case 2:
+      try {
+        os::FileSys::DeleteFile(vcl::Utf8ToString(AStatement));
+      } catch (const vcl::Exception& e) {
+        std::cerr << stays << "it cannot be deleted: " << vcl::StringToUtf8(e.Message()) << '\n';
+        return kFile;
+      }
+      std::cout << "Statement file " << AStatement << " deleted.\n";
+      return kDone;
+    default:
+      std::cerr << stays << "StatementFileAfterProcess is " << ARun.StatementFileAfterProcess
+                << ", none of 0 (keep), 1 (move) and 2 (delete)\n";
+      return kUsage;
+  }
+}
+
 /// The statement file the driver chose, as it left it in the blob; empty when none.
 std::string ChosenStatement(const mirvane::Blob& ABlob) {
   for (const mirvane::PropertyText& p : mirvane::ListProperties(ABlob))
@@ -408,6 +477,7 @@ int ReceiveVisually(const Options& AOptions) {
   CheckWritable(AOptions.Out.empty() ? "statement.xml" : AOptions.Out, "statement document");
   size_t documentSize = 0;
   std::string out = AOptions.Out;
+  std::string chosen;
   mirvane::RunMessages run;
   const int code = RunDriverJob(
       AOptions, AOptions.Extras,
@@ -415,15 +485,16 @@ int ReceiveVisually(const Options& AOptions) {
         documentSize = driver.ReceiveBankStatement();
         const bool done = documentSize > 0;
         if (!done) std::cerr << "mirvane: no statement document was made\n";
-        if (done && out.empty()) out = DefaultStatementOut(ChosenStatement(driver.Properties()));
+        if (done) chosen = ChosenStatement(driver.Properties());
+        if (done && out.empty()) out = DefaultStatementOut(chosen);
         return done;
       },
       [&](const mirvane::DriverHost& ADriver) { WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize); },
-      &run);
+      [&] { return "the statement document " + out; }, &run);
   if (code != kDone) return code;
   std::cout << "Statement document: " << out << " (" << documentSize << " bytes, "
             << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE") << ")\n";
-  return kDone;
+  return DisposeOfStatement(run, chosen);
 }
 
 int Receive(const Options& AOptions) {
@@ -433,8 +504,7 @@ int Receive(const Options& AOptions) {
   const std::string out = AOptions.Out.empty() ? DefaultStatementOut(statement) : AOptions.Out;
   // The driver reads the statement itself; what mirvane can tell before is told here, in its own
   // terms (exit code 4, as for a payment order that cannot be read).
-  if (os::FileSys::DirectoryExists(vcl::Utf8ToString(statement)) || !std::ifstream(statement, std::ios::binary))
-    throw FileError("cannot read the statement file " + statement);
+  mirvane::CheckInputFile(statement, "statement file");
   CheckWritable(out, "statement document");
   // The statement file goes to the driver as the extra property ImportFile; options given by the
   // user come first, so their value of it counts.
@@ -453,12 +523,14 @@ int Receive(const Options& AOptions) {
         return done;
       },
       [&](const mirvane::DriverHost& ADriver) { WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize); },
-      &run);
+      [&] { return "the statement document " + out; }, &run);
+  if (code == kDriverFailed && run.Messages.find("(vlastnost ImportPath)") != std::string::npos)
+    std::cerr << "mirvane: the folder of the statements is set with: mirvane props set ImportPath=FOLDER\n";
   if (code != kDone) return code;
   PrintImportSummary(run, AbsolutePath(statement), ModulePath(AOptions));
   std::cout << "Statement document: " << out << " (" << documentSize << " bytes, "
             << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE") << ")\n";
-  return kDone;
+  return DisposeOfStatement(run, AbsolutePath(statement));
 }
 
 /// props edit: the driver's dialog edits the stored properties; the file is written only when the
@@ -497,7 +569,12 @@ int Props(const Options& AOptions) {
     } else {
       list = mirvane::ListProperties(blob);
     }
+    size_t others = 0;
     for (const mirvane::PropertyText& p : list) {
+      if (!AOptions.All && !mirvane::IsKnownSetting(p.Name)) {
+        ++others;
+        continue;
+      }
       // A value of several lines (the driver's messages) goes on, indented, under its name.
       std::string value;
       for (char c : p.Value)
@@ -507,6 +584,9 @@ int Props(const Options& AOptions) {
           value += c;
       std::cout << p.Name << " (" << p.Type << ") = " << value << '\n';
     }
+    if (others > 0)
+      std::cout << "(" << others << (others == 1 ? " more entry that is" : " more entries that are")
+                << " not a setting: the driver's own or unknown; props show --all lists them)\n";
     return kDone;
   }
   if (action == "set") {
@@ -551,6 +631,10 @@ int main(int argc, char** argv) {
     const std::string& command = options.Arguments[0];
     if (command == "help") {
       std::cout << kHelp;
+      return kDone;
+    }
+    if (command == "version") {
+      std::cout << "mirvane " MIRVANE_HOST_VERSION "\n";
       return kDone;
     }
     if (options.Visual) FindWindowPlugin(options);
