@@ -145,12 +145,19 @@ TfsVarType TfsScript::FindType(const vcl::String& ATypeName) const {
 }
 
 void TfsScript::Clear() {
-  FStatement = std::make_unique<TfsStatement>(this, vcl::String(), vcl::String());
+  FStatement->Clear();
+  FCodeLines.clear();
   FreeWhere([](TfsCustomVariable* v) { return v->AddedBy() != RTTIAddedBy; });
   FErrorMsg.clear();
   FErrorPos.clear();
   FErrorUnit.clear();
+}
+
+void TfsScript::ClearItems(const void* AOwner) {
+  // The statements go first: they point at the items.
+  FStatement->Clear();
   FCodeLines.clear();
+  RemoveItems(AOwner);
 }
 
 void TfsScript::ClearRTTI() { FreeWhere([](TfsCustomVariable* v) { return v->AddedBy() == RTTIAddedBy; }); }
@@ -960,14 +967,17 @@ void TfsScript::AddCodeLine(const vcl::String& AUnitName, const vcl::String& APo
   auto colon = APos.find(u':');
   vcl::Integer line = vcl::StrToIntDef(APos.substr(0, colon), -1);
   if (line < 0) return;
-  auto& lines = FCodeLines[AUnitName];
-  if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  FCodeLines[vcl::UpperCase(AUnitName)].insert(line);
 }
 
 bool TfsScript::IsExecutableLine(vcl::Integer ALine, const vcl::String& AUnitName) const {
-  auto it = FCodeLines.find(AUnitName);
-  return it != FCodeLines.end() && std::find(it->second.begin(), it->second.end(), ALine) != it->second.end();
+  auto it = FCodeLines.find(vcl::UpperCase(AUnitName));
+  return it != FCodeLines.end() && it->second.count(ALine) != 0;
 }
+
+void InitializeScriptUnit() { vcl::RegisterClass(TfsScript::StaticClass()); }
+
+void FinalizeScriptUnit() { vcl::UnRegisterClass(TfsScript::StaticClass()); }
 
 qrl::TScriptingContext* TfsScript::ScriptingContext() const {
   for (const TfsScript* s = this; s; s = s->FParent)
