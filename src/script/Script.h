@@ -423,6 +423,8 @@ class TfsScript : public vcl::TComponent {
   vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
   vcl::IPtr<business::IQvQorvaScriptingACe> fScriptingACe;
   bool CompileWithUnits(std::vector<std::pair<vcl::String, vcl::String>>* AUnits);
+  /// CallFunction2, writing the parameters' values after the call into AParamsBack when given.
+  vcl::Variant CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack);
   TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);
 };
 

@@ -313,6 +313,23 @@ TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
   EXPECT_TRUE(vcl::VarIsNull(Prog.CallFunction(u"WriteLn", vcl::VarArrayOf({})))) << "not a script routine";
 }
 
+TEST_F(ScriptFixture, CallFunctionIntoTheRunningRoutineGivesTheInnerCallsVarParametersBack) {
+  std::string inner;
+  Host.AddMethod(u"procedure Again(Depth: Integer)", [&](vcl::TObject*, vcl::TClass, const vcl::String&,
+                                                         script::TfsMethodHelper* c) {
+    vcl::Variant params = vcl::VarArrayOf({vcl::Variant(u"in"), c->Params(0)});
+    Prog.CallFunction1(u"Grow", params);
+    inner = U8(vcl::VarToStr(vcl::VarArrayGet(params, {0})));
+    return vcl::Null();
+  });
+  ASSERT_TRUE(CompileOk("var t: string;\nprocedure Grow(var s: string; depth: Integer);\nbegin\n"
+                        "  if depth > 0 then Again(depth - 1);\n  s := s + IntToStr(depth)\nend;\n"
+                        "begin t := 'out'; Grow(t, 1); WriteLn(t) end."));
+  Prog.Execute();
+  EXPECT_EQ(inner, "in0");
+  EXPECT_EQ(Out, "out1\n") << "the running call keeps its own parameters";
+}
+
 TEST_F(ScriptFixture, VariablesByNameRegisterAFreeName) {
   EXPECT_TRUE(vcl::VarIsNull(Prog.GetVariables(u"Fresh")));
   Prog.SetVariables(u"Fresh", 7);
