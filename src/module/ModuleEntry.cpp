@@ -56,6 +56,7 @@
 #include "qrl/QvLogs.h"
 #include "qrl/QvScriptingContext.h"
 #include "qrl/VariantARC.h"
+#include "script/Script.h"
 #include "vcl/ModuleInit.h"
 
 extern "C" {
@@ -121,6 +122,7 @@ const vcl::TUnitEntry kUnits[] = {
      &business::FinalizeDataProtectionClassDescriptorsUnit},
     {u"aOperations", &business::InitializeOperationsUnit, &business::FinalizeOperationsUnit},
     {u"iScriptEngine", &core::InitializeScriptEngineUnit, &core::FinalizeScriptEngineUnit},
+    {u"fs_iinterpreter", &script::InitializeScriptUnit, &script::FinalizeScriptUnit},
     {u"uQvCustomDataSet", &dynsql::TQvCustomDataSet::InitializeUnit, &dynsql::TQvCustomDataSet::FinalizeUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},

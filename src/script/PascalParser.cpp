@@ -268,7 +268,7 @@ class TParser {
       case fvtInt: case fvtInt64: case fvtFloat: case fvtBool: case fvtString:
         v->SetValue(vcl::Unassigned());
         break;
-      case fvtChar: v->SetValue(vcl::Variant(vcl::String())); break;
+      case fvtChar: v->SetValue(vcl::Variant(vcl::String(1, u'\0'))); break;
       case fvtEnum: v->SetValue(vcl::Variant(0)); break;
       default: break;
     }
@@ -898,20 +898,32 @@ class TParser {
     vcl::String name = ExpectIdent();
     TfsCustomVariable* v = FScript->Find(name);
     if (!v) throw TParseError{u"Undeclared identifier: '" + name + u"'", varAt.Line, varAt.Col};
-    if (!dynamic_cast<TfsVariable*>(v) || v->IsReadOnly() || (v->Typ() != fvtInt && v->Typ() != fvtInt64 && v->Typ() != fvtVariant))
+    // Enumeration values are integers; a Char counts through its character codes.
+    const TfsVarType vt = v->Typ();
+    if (!dynamic_cast<TfsVariable*>(v) || v->IsReadOnly() ||
+        (vt != fvtInt && vt != fvtInt64 && vt != fvtVariant && vt != fvtEnum && vt != fvtChar))
       throw TParseError{u"Ordinal variable expected", varAt.Line, varAt.Col};
     Expect(u":=");
-    std::unique_ptr<TfsCustomExpression> from = ParseOrdinal();
+    std::unique_ptr<TfsCustomExpression> from = vt == fvtChar ? ParseCharBound() : ParseOrdinal();
     bool down = IsKeyword(u"DOWNTO");
     if (!down && !IsKeyword(u"TO")) Fail(u"'TO' expected");
     Next();
-    std::unique_ptr<TfsCustomExpression> to = ParseOrdinal();
+    std::unique_ptr<TfsCustomExpression> to = vt == fvtChar ? ParseCharBound() : ParseOrdinal();
     Expect(u"DO");
     auto* s = NewStmt<TfsForStmt>(AInto, AAt);
     s->SetParts(v, from.release(), to.release(), down);
     ++FLoops;
     ParseStatement(s);
     --FLoops;
+  }
+
+  /// A bound of a loop over a Char: a character (a one-character text at run time).
+  std::unique_ptr<TfsCustomExpression> ParseCharBound() {
+    TToken at = Cur();
+    std::unique_ptr<TfsCustomExpression> e = ParseExpression();
+    TfsVarType t = e->Typ();
+    if (!IsTextType(t) && t != fvtVariant && t != fvtUnknown) throw TParseError{u"Incompatible types", at.Line, at.Col};
+    return e;
   }
 
   std::unique_ptr<TfsCustomExpression> ParseOrdinal() {
@@ -1138,6 +1150,14 @@ class TParser {
         TToken idxAt = Cur();
         auto step = std::make_unique<TfsDesignatorItem>(def, PosText(idxAt));
         ParseArguments(def, step.get(), idxAt, true);
+        steps.push_back(std::move(step));
+      } else if (auto* elements = IsSymbol(u"[") && dynamic_cast<TfsPropertyHelper*>(cur)
+                                      ? dynamic_cast<TfsArrayHelper*>(cur->RefItem())
+                                      : nullptr) {
+        // An element of a property of array type.
+        TToken idxAt = Cur();
+        auto step = std::make_unique<TfsDesignatorItem>(elements, PosText(idxAt));
+        ParseArguments(elements, step.get(), idxAt, true);
         steps.push_back(std::move(step));
       } else if (IsSymbol(u"[") && (IsTextType(cur->Typ()) || cur->Typ() == fvtVariant)) {
         TToken idxAt = Cur();

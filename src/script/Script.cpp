@@ -145,12 +145,19 @@ TfsVarType TfsScript::FindType(const vcl::String& ATypeName) const {
 }
 
 void TfsScript::Clear() {
-  FStatement = std::make_unique<TfsStatement>(this, vcl::String(), vcl::String());
+  FStatement->Clear();
+  FCodeLines.clear();
   FreeWhere([](TfsCustomVariable* v) { return v->AddedBy() != RTTIAddedBy; });
   FErrorMsg.clear();
   FErrorPos.clear();
   FErrorUnit.clear();
+}
+
+void TfsScript::ClearItems(const void* AOwner) {
+  // The statements go first: they point at the items.
+  FStatement->Clear();
   FCodeLines.clear();
+  RemoveItems(AOwner);
 }
 
 void TfsScript::ClearRTTI() { FreeWhere([](TfsCustomVariable* v) { return v->AddedBy() == RTTIAddedBy; }); }
@@ -835,24 +842,34 @@ void SaveLocals(TfsProcVariable* AProc, TQvTempVariables& AList) { SaveProcLocal
 void RestoreLocals(TfsProcVariable* AProc, const TQvTempVariables& AList) { RestoreProcLocals(AProc, AList); }
 
 vcl::Variant TfsScript::CallFunction2(TfsProcVariable* AFunc, const vcl::Variant& AParams) {
+  return CallRoutine(AFunc, AParams, nullptr);
+}
+
+vcl::Variant TfsScript::CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack) {
   if (!AFunc) return vcl::Null();
   TQvTempVariables saved;
   bool wasExecuting = AFunc->Executing();
   if (wasExecuting) SaveProcLocals(AFunc, saved);
+  // A routine called while it runs gets the running call's locals back however this call ends.
+  vcl::TScopeExit restore([&] {
+    if (wasExecuting) RestoreProcLocals(AFunc, saved);
+  });
   if (vcl::VarIsArray(AParams)) {
     vcl::Integer hi = vcl::VarArrayHighBound(AParams, 1);
     for (vcl::Integer i = 0; i <= hi && i < AFunc->Count(); ++i)
       AFunc->GetParam(i)->SetValue(vcl::VarArrayGet(AParams, {i}));
   }
   if (AFunc->SourceUnit().empty()) AFunc->SetSourceUnit(FScriptID);
-  vcl::Variant result;
-  {
-    vcl::TScopeExit clearARC([AFunc] {
-      if (qrl::ARCVariantsEnabled) AFunc->ClearARCVariables(AFunc->SourcePos());
-    });
-    result = AFunc->GetValue();
+  vcl::TScopeExit clearARC([AFunc] {
+    if (qrl::ARCVariantsEnabled) AFunc->ClearARCVariables(AFunc->SourcePos());
+  });
+  vcl::Variant result = AFunc->GetValue();
+  // The parameters are read before the locals are put back: they are among them.
+  if (AParamsBack && vcl::VarIsArray(*AParamsBack)) {
+    vcl::Integer hi = vcl::VarArrayHighBound(*AParamsBack, 1);
+    for (vcl::Integer i = 0; i <= hi && i < AFunc->Count(); ++i)
+      vcl::VarArrayPut(*AParamsBack, AFunc->GetParam(i)->GetValue(), {i});
   }
-  if (wasExecuting) RestoreProcLocals(AFunc, saved);
   return result;
 }
 
@@ -864,13 +881,7 @@ vcl::Variant TfsScript::CallFunction(const vcl::String& AName, const vcl::Varian
 vcl::Variant TfsScript::CallFunction1(const vcl::String& AName, vcl::Variant& AParams, bool AGlobal) {
   auto* proc = dynamic_cast<TfsProcVariable*>(AGlobal ? Find(AName) : FindLocal(AName));
   if (!proc) return vcl::Null();
-  vcl::Variant result = CallFunction2(proc, AParams);
-  if (vcl::VarIsArray(AParams)) {
-    vcl::Integer hi = vcl::VarArrayHighBound(AParams, 1);
-    for (vcl::Integer i = 0; i <= hi && i < proc->Count(); ++i)
-      vcl::VarArrayPut(AParams, proc->GetParam(i)->GetValue(), {i});
-  }
-  return result;
+  return CallRoutine(proc, vcl::Variant(AParams), &AParams);
 }
 
 vcl::Variant TfsScript::GetVariables(const vcl::String& AName) {
@@ -960,14 +971,17 @@ void TfsScript::AddCodeLine(const vcl::String& AUnitName, const vcl::String& APo
   auto colon = APos.find(u':');
   vcl::Integer line = vcl::StrToIntDef(APos.substr(0, colon), -1);
   if (line < 0) return;
-  auto& lines = FCodeLines[AUnitName];
-  if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  FCodeLines[vcl::UpperCase(AUnitName)].insert(line);
 }
 
 bool TfsScript::IsExecutableLine(vcl::Integer ALine, const vcl::String& AUnitName) const {
-  auto it = FCodeLines.find(AUnitName);
-  return it != FCodeLines.end() && std::find(it->second.begin(), it->second.end(), ALine) != it->second.end();
+  auto it = FCodeLines.find(vcl::UpperCase(AUnitName));
+  return it != FCodeLines.end() && it->second.count(ALine) != 0;
 }
+
+void InitializeScriptUnit() { vcl::RegisterClass(TfsScript::StaticClass()); }
+
+void FinalizeScriptUnit() { vcl::UnRegisterClass(TfsScript::StaticClass()); }
 
 qrl::TScriptingContext* TfsScript::ScriptingContext() const {
   for (const TfsScript* s = this; s; s = s->FParent)

@@ -21,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +74,20 @@ using TfsCallStackChangeEvent = std::function<void(TfsScript* Sender, const vcl:
 using TfsCallMethodNewEvent = std::function<vcl::Variant(vcl::TObject* Instance, vcl::TClass ClassType,
                                                          const vcl::String& MethodName, TfsMethodHelper* Caller)>;
 
+/// An old-style method callback: the instance (null for a global function or a Null parent value),
+/// its class, the member's upper-case name and the arguments as a Variant array 0..count-1 (an
+/// indexed property's write: with the value after the indexes); what it leaves in the elements of
+/// var parameters goes back to them.
+using TfsCallMethodEvent = std::function<vcl::Variant(vcl::TObject* Instance, vcl::TClass ClassType,
+                                                      const vcl::String& MethodName, vcl::Variant& Params)>;
+/// Callables of the old-style method callback, told apart from the new style (and from nullptr,
+/// which stands for "no callback") by what they can be called with.
+template <class F>
+concept OldCallMethodEvent =
+    std::is_invocable_r_v<vcl::Variant, F&, vcl::TObject*, vcl::TClass, const vcl::String&, vcl::Variant&>;
+/// Gives AMethod (when not null) the old-style callback; AMethod.
+TfsMethodHelper* WithOldCall(TfsMethodHelper* AMethod, TfsCallMethodEvent ACallEvent);
+
 /// Makes the custom event of an event type for an object and a script procedure (ScriptEvents.h).
 using TfsEventClass = std::function<std::unique_ptr<TfsCustomEvent>(vcl::TObject* AInstance, TfsProcVariable* AHandler)>;
 
@@ -108,13 +124,29 @@ class TfsScript : public vcl::TComponent {
   vcl::Integer Count() const { return static_cast<vcl::Integer>(FItems.size()); }
   TfsCustomVariable* Items(vcl::Integer AIndex) const { return FItems[static_cast<size_t>(AIndex)].Item; }
 
+  /// Walks the items of a script in list order: MoveNext steps to the next item (False past the
+  /// last one), GetCurrent gives it. Items added or removed meanwhile are seen by position.
+  class TfsScriptEnumerator {
+   public:
+    explicit TfsScriptEnumerator(const TfsScript* AScript) : fScript(AScript) {}
+    bool MoveNext() { return ++fIndex < fScript->Count(); }
+    TfsCustomVariable* GetCurrent() const { return fScript->Items(fIndex); }
+
+   private:
+    const TfsScript* fScript;
+    vcl::Integer fIndex = -1;
+  };
+  /// An enumerator before the first item.
+  TfsScriptEnumerator GetEnumerator() const { return TfsScriptEnumerator(this); }
+
   /// Frees the program: the items other than the built-in ones, the statements, the error texts
   /// and the executable-line records.
   void Clear();
   /// Frees the items tagged as built-in too.
   void ClearRTTI();
-  /// Frees every item added by AOwner (RemoveItems).
-  void ClearItems(const void* AOwner) { RemoveItems(AOwner); }
+  /// Frees the main block's statements, the executable-line records and every item added by
+  /// AOwner (RemoveItems): a compiled program may refer to any of those items, so it goes with them.
+  void ClearItems(const void* AOwner);
 
   // ---- registration ----
   /// A global variable. Raises ERegistrationDuplicityError "Globální proměnná %s je již
@@ -139,6 +171,13 @@ class TfsScript : public vcl::TComponent {
   TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
                              const vcl::String& ACategory = vcl::String(),
                              const vcl::String& ADescription = vcl::String());
+  /// AddMethod with an old-style callback (TfsCallMethodEvent).
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddMethod(const vcl::String& ASyntax, F ACallEvent, const vcl::String& ACategory = vcl::String(),
+                             const vcl::String& ADescription = vcl::String()) {
+    return WithOldCall(AddMethod(ASyntax, TfsCallMethodNewEvent(), ACategory, ADescription),
+                       TfsCallMethodEvent(std::move(ACallEvent)));
+  }
   /// The class AClass under its own name with the script ancestor AAncestor (empty: none), its
   /// published properties (vcl/Rtti.h) entered as members. Raises ERegistrationDuplicityError
   /// "Skriptingová třída %s(%s) je již zaregistrovaná." when the name exists and "Skriptingová třída
@@ -177,6 +216,14 @@ class TfsScript : public vcl::TComponent {
   TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
                              TScriptingAttributeList AAttributes, const vcl::String& ACategory = vcl::String(),
                              const vcl::String& ADescription = vcl::String());
+  /// AddMethod with an old-style callback behind the attribute gate.
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddMethod(const vcl::String& ASyntax, F ACallEvent, TScriptingAttributeList AAttributes,
+                             const vcl::String& ACategory = vcl::String(),
+                             const vcl::String& ADescription = vcl::String()) {
+    return WithOldCall(AddMethod(ASyntax, TfsCallMethodNewEvent(), std::move(AAttributes), ACategory, ADescription),
+                       TfsCallMethodEvent(std::move(ACallEvent)));
+  }
   /// AddClass behind the attribute gate. Refused: a placeholder class (kept by the script, in
   /// neither its items nor its native-class list) to which members can be added without effect.
   TfsClassVariable* AddClass(vcl::TClass AClass, const vcl::String& AAncestor, TScriptingAttributeList AAttributes,
@@ -292,9 +339,9 @@ class TfsScript : public vcl::TComponent {
   // ---- events and dispatch up the parent chain ----
   void DoRunLine(const vcl::String& AUnitName, const vcl::String& ASourcePos);
   void DoError(const vcl::String& AUnitName, const vcl::String& ASourcePos, const vcl::String& AErrorMessage);
-  /// Records a statement line of AUnit ("line:column" positions).
+  /// Records a statement line of AUnit ("line:column" positions); unit names compare without case.
   void AddCodeLine(const vcl::String& AUnitName, const vcl::String& APos);
-  /// True when a statement starts on line ALine of AUnit.
+  /// True when a statement starts on line ALine of AUnit (its name compared without case).
   bool IsExecutableLine(vcl::Integer ALine, const vcl::String& AUnitName = vcl::String()) const;
 
   // ---- properties ----
@@ -361,7 +408,7 @@ class TfsScript : public vcl::TComponent {
   bool FEvaluteRiseError = false;
   bool FPendingException = false;
   vcl::String FPendingMessage;
-  std::unordered_map<vcl::String, std::vector<vcl::Integer>> FCodeLines;
+  std::unordered_map<vcl::String, std::set<vcl::Integer>> FCodeLines;  // by upper-case unit name
   qrl::TScriptingContext* FScriptingContext = nullptr;
   std::vector<std::pair<vcl::String, vcl::String>> fUnRegisteredTypes;
   struct TEventClassEntry {
@@ -374,8 +421,15 @@ class TfsScript : public vcl::TComponent {
   vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
   vcl::IPtr<qrl::IQvQorvaScriptingACe> fScriptingACe;
   bool CompileWithUnits(std::vector<std::pair<vcl::String, vcl::String>>* AUnits);
+  /// CallFunction2, writing the parameters' values after the call into AParamsBack when given.
+  vcl::Variant CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack);
   TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);
 };
+
+/// Load-time work of the script unit: enters TfsScript in the class registry, so that streaming
+/// finds it by name. Unload-time work: takes it out again.
+void InitializeScriptUnit();
+void FinalizeScriptUnit();
 
 /// Appends the values of AProc's local variables and parameters to AList (in list order).
 void SaveLocals(TfsProcVariable* AProc, TQvTempVariables& AList);

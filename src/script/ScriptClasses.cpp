@@ -1,9 +1,15 @@
 #include "script/ScriptClasses.h"
 
+#include <typeinfo>
+
 #include "script/PascalParser.h"
 #include "script/ScriptDesignators.h"
 #include "script/ScriptEvents.h"
+#include "script/ScriptTypes.h"
+#include "qrl/QvScriptingContext.h"
+#include "qrl/VariantARC.h"
 #include "vcl/Exceptions.h"
+#include "vcl/Format.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
 
@@ -11,6 +17,7 @@ namespace script {
 
 vcl::TObject* ObjectOf(const vcl::Variant& AValue) {
   if (!IsObjectReference(AValue)) return nullptr;
+  // An ARC value's conversion checks that its instance may still be used.
   return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AValue.AsInt64()));
 }
 
@@ -24,13 +31,32 @@ vcl::String TfsCustomHelper::GetCallstackInfo(const vcl::String& ASourcePos) {
   return (FParentRef ? FParentRef->Name() : FTypeName) + u"." + FName + u" (" + ASourcePos + u")";
 }
 
+vcl::TObject* TfsCustomHelper::Instance() {
+  try {
+    return ObjectOf(FParentValue);
+  } catch (qrl::EVariantARCInvalidUse& e) {
+    vcl::String unit, pos, name, type;
+    if (FParentRef) {
+      unit = FParentRef->SourceUnit();
+      pos = FParentRef->SourcePos();
+      name = FParentRef->Name();
+      type = FParentRef->TypeName();
+    }
+    e.SetMessage(vcl::Format(u"%0:s\r\nunit: %1:s, pos: %2:s, expression: %3:s.%4:s (%5:s)",
+                             {e.Message(), unit, pos, name, FName, type}));
+    throw;
+  }
+}
+
 // ---- TfsPropertyHelper ----
 
 vcl::Variant TfsPropertyHelper::GetValue() {
   vcl::Variant result = vcl::Null();
-  vcl::TObject* instance = ObjectOf(FParentValue);
+  vcl::TObject* instance = Instance();
   if (FIsPublished && instance) {
     if (vcl::GetPropInfo(instance, FName)) result = vcl::GetPropValue(*instance, FName, false);
+  } else if (OnGetValue) {
+    result = OnGetValue(instance, FClassRef, FUppercaseName);
   } else if (OnGetValueNew) {
     result = OnGetValueNew(instance, FClassRef, FUppercaseName, this);
   }
@@ -39,7 +65,7 @@ vcl::Variant TfsPropertyHelper::GetValue() {
 }
 
 void TfsPropertyHelper::SetValue(const vcl::Variant& AValue) {
-  vcl::TObject* instance = ObjectOf(FParentValue);
+  vcl::TObject* instance = Instance();
   if (!instance) throw vcl::Exception(u"Cannot set property " + FName + u" of a nil object");
   if (FIsReadOnly) throw vcl::Exception(u"Property " + FName + u" is read-only");
   if (FIsPublished) {
@@ -50,11 +76,28 @@ void TfsPropertyHelper::SetValue(const vcl::Variant& AValue) {
     else
       vcl::SetPropValue(*instance, FName, AValue);
   }
+  else if (OnSetValue)
+    OnSetValue(instance, FClassRef, FUppercaseName, AValue);
   else if (OnSetValueNew)
     OnSetValueNew(instance, FClassRef, FUppercaseName, AValue, this);
 }
 
+void TfsPropertyHelper::SetArrayElement(TfsVarType AElementType, const vcl::String& AElementTypeName) {
+  FElements = std::make_unique<TfsArrayHelper>(vcl::String(), -1, AElementType, AElementTypeName);
+  FRefItem = FElements.get();
+  FValue = vcl::VarArrayCreate({0, 0}, vcl::varVariant);
+}
+
 // ---- TfsMethodHelper ----
+
+namespace {
+/// A Variant array 0..ACount-1 whose elements are Null.
+vcl::Variant NullArray(vcl::Integer ACount) {
+  vcl::Variant a = vcl::VarArrayCreate({0, ACount - 1}, vcl::varVariant);
+  for (vcl::Integer k = 0; k < ACount; ++k) vcl::VarArrayPut(a, vcl::Null(), {k});
+  return a;
+}
+}  // namespace
 
 namespace {
 TfsMethodSyntax ParseOrRaise(const vcl::String& ASyntax, TfsScript* AProgram) {
@@ -76,23 +119,59 @@ TfsMethodHelper::TfsMethodHelper(const TfsMethodSyntax& AParsed, const vcl::Stri
     item->SetDefValue(p.DefValue);
     Add(item);
   }
+  if (Count() > 0) FVarArray = NullArray(Count());
+}
+
+TfsMethodHelper* WithOldCall(TfsMethodHelper* AMethod, TfsCallMethodEvent ACallEvent) {
+  if (AMethod) AMethod->OnCall = std::move(ACallEvent);
+  return AMethod;
+}
+
+vcl::Variant TfsMethodHelper::CallOld(const vcl::String& AName) {
+  vcl::Integer n = Count();
+  for (vcl::Integer k = 0; k < n; ++k) vcl::VarArrayPut(FVarArray, GetParam(k)->GetValue(), {k});
+  // The array is Null again after the call, whatever the callback did with it.
+  vcl::TScopeExit reset([this, n] { FVarArray = n > 0 ? NullArray(n) : vcl::Variant(); });
+  vcl::Variant r = OnCall(Instance(), FClassRef, AName, FVarArray);
+  bool fits = n > 0 && vcl::VarIsArray(FVarArray) && vcl::VarArrayDimCount(FVarArray) == 1 &&
+              vcl::VarArrayLowBound(FVarArray, 1) == 0 && vcl::VarArrayHighBound(FVarArray, 1) == n - 1;
+  if (fits)
+    for (vcl::Integer k = 0; k < n; ++k)
+      if (GetParam(k)->IsVarParam()) GetParam(k)->SetValue(vcl::VarArrayGet(FVarArray, {k}));
+  return r;
 }
 
 vcl::Variant TfsMethodHelper::GetValue() {
-  if (!OnCallNew) return vcl::Null();
-  vcl::TObject* instance = ObjectOf(FParentValue);
-  vcl::Variant r = FIndexMethod ? OnCallNew(instance, FClassRef, FUppercaseName + u".GET", this)
-                                : OnCallNew(instance, FClassRef, FUppercaseName, this);
+  const vcl::String name = FIndexMethod ? FUppercaseName + u".GET" : FUppercaseName;
+  vcl::Variant r;
+  if (OnCall) {
+    r = CallOld(name);
+  } else if (OnCallNew) {
+    vcl::TObject* instance = Instance();
+    // What the callback wraps into an ARC value is recorded with the type the script knows it by.
+    if (FProgram) FProgram->ScriptingContext()->fLastNewType = FParentRef ? FParentRef->TypeName() : FTypeName;
+    r = OnCallNew(instance, FClassRef, name, this);
+  } else {
+    return vcl::Variant(0);
+  }
   if (FTyp == fvtBool && !vcl::VarIsNull(r) && !vcl::VarIsEmpty(r)) r = vcl::Variant(!(r == vcl::Variant(0)));
   return r;
 }
 
 void TfsMethodHelper::SetValue(const vcl::Variant& AValue) {
-  if (!FIndexMethod || !OnCallNew) return;
+  if (!FIndexMethod || (!OnCall && !OnCallNew)) return;
   if (FIsReadOnly) throw vcl::Exception(u"Property " + FName + u" is read-only");
+  if (OnCall) {
+    vcl::Integer n = Count();
+    vcl::Variant args = NullArray(n + 1);
+    for (vcl::Integer k = 0; k < n; ++k) vcl::VarArrayPut(args, GetParam(k)->GetValue(), {k});
+    vcl::VarArrayPut(args, AValue, {n});
+    OnCall(Instance(), FClassRef, FUppercaseName + u".SET", args);
+    return;
+  }
   FSetValue = AValue;
   vcl::TScopeExit reset([this] { FSetValue = vcl::Null(); });
-  OnCallNew(ObjectOf(FParentValue), FClassRef, FUppercaseName + u".SET", this);
+  OnCallNew(Instance(), FClassRef, FUppercaseName + u".SET", this);
 }
 
 vcl::Variant TfsMethodHelper::Params(vcl::Integer AIndex) const {
@@ -127,8 +206,29 @@ void TfsStringCharHelper::SetValue(const vcl::Variant& AValue) {
 // ---- TfsArrayHelper ----
 
 TfsArrayHelper::TfsArrayHelper(TfsVarType AElementType, const vcl::String& AElementTypeName)
-    : TfsCustomHelper(u"[]", AElementType, AElementTypeName) {
-  Add(new TfsParamItem(u"Index", fvtInt64, u"Int64", false, false));
+    : TfsArrayHelper(u"[]", 1, AElementType, AElementTypeName) {}
+
+TfsArrayHelper::TfsArrayHelper(const vcl::String& AName, vcl::Integer ADimCount, TfsVarType AElementType,
+                               const vcl::String& AElementTypeName)
+    : TfsCustomHelper(AName, AElementType, AElementTypeName) {
+  vcl::Integer n = ADimCount < 0 ? 3 : ADimCount;
+  for (vcl::Integer k = 0; k < n; ++k)
+    Add(new TfsParamItem(k == 0 ? vcl::String(u"Index") : u"Index" + vcl::IntToStr(k + 1), fvtInt64, u"Int64",
+                         ADimCount < 0 && k > 0, false));
+}
+
+vcl::Variant& TfsArrayHelper::Target() { return FParentRef ? FParentRef->Value() : FParentValue; }
+
+bool TfsArrayHelper::Indexes(const vcl::Variant& AArray, std::vector<vcl::Integer>& AIndexes) const {
+  vcl::Integer dims = vcl::VarIsArray(AArray) ? vcl::VarArrayDimCount(AArray) : 1;
+  if (dims < 1 || dims > 3) return false;
+  for (vcl::Integer k = 0; k < dims; ++k) {
+    vcl::Variant index = k < Count() ? GetParam(k)->GetValue() : vcl::Variant();
+    if (vcl::VarIsNull(index) || vcl::VarIsEmpty(index))
+      throw vcl::EVariantBadIndexError(u"Variant or safe array index out of bounds");
+    AIndexes.push_back(index.AsInteger());
+  }
+  return true;
 }
 
 vcl::Variant TfsArrayHelper::Get(const vcl::Variant& AArray, vcl::Integer AIndex) const {
@@ -140,16 +240,28 @@ void TfsArrayHelper::Put(vcl::Variant& AArray, vcl::Integer AIndex, const vcl::V
 }
 
 vcl::Variant TfsArrayHelper::GetValue() {
-  vcl::Integer i = GetParam(0)->GetValue().AsInteger();
-  return Get(FParentRef ? FParentRef->Value() : FParentValue, i);
+  const vcl::Variant& a = Target();
+  std::vector<vcl::Integer> at;
+  if (!Indexes(a, at)) return vcl::Null();
+  switch (at.size()) {
+    case 1: return vcl::VarArrayGet(a, {at[0]});
+    case 2: return vcl::VarArrayGet(a, {at[0], at[1]});
+    default: return vcl::VarArrayGet(a, {at[0], at[1], at[2]});
+  }
 }
 
 void TfsArrayHelper::SetValue(const vcl::Variant& AValue) {
-  vcl::Integer i = GetParam(0)->GetValue().AsInteger();
-  if (FParentRef)
-    Put(FParentRef->Value(), i, AValue);
-  else
-    Put(FParentValue, i, AValue);
+  vcl::Variant& a = Target();
+  std::vector<vcl::Integer> at;
+  if (!Indexes(a, at)) return;
+  vcl::Variant v = CoerceToType(FTyp, AValue);
+  switch (at.size()) {
+    case 1: vcl::VarArrayPut(a, v, {at[0]}); break;
+    case 2: vcl::VarArrayPut(a, v, {at[0], at[1]}); break;
+    default: vcl::VarArrayPut(a, v, {at[0], at[1], at[2]}); break;
+  }
+  // A property's array is a copy of the object's: the changed array goes back through the property.
+  if (auto* prop = dynamic_cast<TfsPropertyHelper*>(FParentRef)) prop->SetValue(a);
 }
 
 // ---- TfsComponentHelper ----
@@ -241,7 +353,25 @@ TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const
                                                  const vcl::String& ADescription) {
   VCL_ASSERT_MSG(!ATyp.empty(), u"Proměnná \"" + AName + u"\" nemá definovaný typ.");
   TfsVarType t = FProgram ? FProgram->FindType(ATyp) : BuiltinType(ATyp);
+  // An array type: a declared one gives its element type; a type name registered as an array gives
+  // the type its item names (Variant when it names itself).
+  TfsCustomVariable* typeItem = FProgram ? FProgram->Find(ATyp) : nullptr;
+  TfsStructType* st = dynamic_cast<TfsStructType*>(typeItem);
+  if (!st && typeItem && typeid(*typeItem) == typeid(TfsCustomVariable))
+    st = dynamic_cast<TfsStructType*>(typeItem->RefItem());
+  if (st && st->IsArray()) t = fvtArray;
   auto* p = new TfsPropertyHelper(AName, t, ATyp, false);
+  if (st && st->IsArray()) {
+    p->SetArrayElement(st->Element().Typ, st->Element().TypeName);
+  } else if (t == fvtArray) {
+    vcl::String element = typeItem ? typeItem->TypeName() : vcl::String();
+    if (element.empty() || vcl::SameText(element, ATyp)) {
+      p->SetArrayElement(fvtVariant, u"Variant");
+    } else {
+      TfsVarType et = FProgram->FindType(element);
+      p->SetArrayElement(et == fvtUnknown ? fvtClass : et, element);
+    }
+  }
   if (t == fvtUnknown && FProgram) FProgram->AddUnRegisteredType(FTypeName + u"." + AName, ATyp);
   p->OnGetValueNew = std::move(AGetEvent);
   p->OnSetValueNew = std::move(ASetEvent);
@@ -250,6 +380,15 @@ TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const
   p->SetDescription(ADescription);
   AddMember(p);
   return p;
+}
+
+TfsPropertyHelper* TfsClassVariable::WithOldAccess(TfsPropertyHelper* AProperty, TfsGetValueEvent AGetEvent,
+                                                  TfsSetValueEvent ASetEvent) {
+  if (!AProperty) return nullptr;
+  AProperty->OnGetValue = std::move(AGetEvent);
+  AProperty->OnSetValue = std::move(ASetEvent);
+  AProperty->SetIsReadOnly(!AProperty->OnSetValue);
+  return AProperty;
 }
 
 TfsEventHelper* TfsClassVariable::AddEvent(const vcl::String& AName, TfsEventClass AEvent,

@@ -5,11 +5,14 @@
 // through their property information, so one declaration beside the class serves both the class's
 // access by name and the scripts.
 //
-// Objects travel through scripts as their reference in an Int64 Variant; 0 or Null is no object.
+// Objects travel through scripts as their reference in an Int64 Variant, or in a reference-counted
+// ARC Variant (qrl/VariantARC.h); 0 or Null is no object.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "script/PascalParser.h"
 #include "script/Script.h"
@@ -26,13 +29,24 @@ class TfsEventHelper;
 /// Makes the custom event of an event type for an object and a script procedure (ScriptEvents.h).
 using TfsEventClass = std::function<std::unique_ptr<TfsCustomEvent>(vcl::TObject* AInstance, TfsProcVariable* AHandler)>;
 
+/// Old-style property callbacks: the instance, its class and the property's upper-case name.
+using TfsGetValueEvent = std::function<vcl::Variant(vcl::TObject* Instance, vcl::TClass ClassType,
+                                                    const vcl::String& PropName)>;
+using TfsSetValueEvent = std::function<void(vcl::TObject* Instance, vcl::TClass ClassType, const vcl::String& PropName,
+                                            const vcl::Variant& Value)>;
+
+/// Callables of the old-style property read callback (see OldCallMethodEvent).
+template <class F>
+concept OldGetValueEvent = std::is_invocable_r_v<vcl::Variant, F&, vcl::TObject*, vcl::TClass, const vcl::String&>;
+
 using TfsGetValueNewEvent = std::function<vcl::Variant(vcl::TObject* Instance, vcl::TClass ClassType,
                                                        const vcl::String& PropName, TfsPropertyHelper* Caller)>;
 using TfsSetValueNewEvent = std::function<void(vcl::TObject* Instance, vcl::TClass ClassType,
                                                const vcl::String& PropName, const vcl::Variant& Value,
                                                TfsPropertyHelper* Caller)>;
 
-/// The object an Int64 reference stands for; null for Null, Empty and 0.
+/// The object an Int64 reference or an ARC value stands for; null for Null, Empty and 0. An ARC
+/// value whose instance was released raises EVariantARCInvalidUse (qrl/VariantARC.h).
 vcl::TObject* ObjectOf(const vcl::Variant& AValue);
 /// The reference of AObject as an Int64 Variant.
 vcl::Variant ObjectRef(const vcl::TObject* AObject);
@@ -53,6 +67,12 @@ class TfsCustomHelper : public TfsCustomVariable {
   void SetClassRef(vcl::TClass AValue) { FClassRef = AValue; }
 
  protected:
+  /// The object ParentValue refers to (a plain reference or an ARC value); null for Null, Empty
+  /// and 0. An ARC value whose instance may not be used any more raises EVariantARCInvalidUse, its
+  /// message extended by "\r\nunit: <unit>, pos: <pos>, expression: <parent>.<member> (<type>)"
+  /// from ParentRef's declaration.
+  vcl::TObject* Instance();
+
   TfsCustomVariable* FParentRef = nullptr;
   vcl::Variant FParentValue;
   TfsScript* FProgram = nullptr;
@@ -64,16 +84,25 @@ class TfsPropertyHelper : public TfsCustomHelper {
  public:
   TfsPropertyHelper(const vcl::String& AName, TfsVarType ATyp, const vcl::String& ATypeName, bool AIsPublished)
       : TfsCustomHelper(AName, ATyp, ATypeName), FIsPublished(AIsPublished) {}
-  /// The property of the parent object (Null without one); Boolean members as Booleans.
+  /// The property of the parent object: the published property (Null without an object), else
+  /// OnGetValue, else OnGetValueNew; Boolean members as Booleans.
   vcl::Variant GetValue() override;
-  /// Writes the property of the parent object; raises EScriptError-like vcl::Exception without one.
+  /// Writes the property of the parent object (the published property, else OnSetValue, else
+  /// OnSetValueNew); raises vcl::Exception without an object and for a read-only property.
   void SetValue(const vcl::Variant& AValue) override;
   bool IsPublished() const { return FIsPublished; }
+  /// Makes the property one of array type: its elements are read and written through an element
+  /// accessor (RefItem, owned) of up to three indexes of the element type, and its stored value
+  /// starts as a one-element array.
+  void SetArrayElement(TfsVarType AElementType, const vcl::String& AElementTypeName);
+  TfsGetValueEvent OnGetValue;
+  TfsSetValueEvent OnSetValue;
   TfsGetValueNewEvent OnGetValueNew;
   TfsSetValueNewEvent OnSetValueNew;
 
  private:
   bool FIsPublished;
+  std::unique_ptr<TfsCustomHelper> FElements;
 };
 
 /// A method, a global function or an indexed property: parameters from a declaration text, a call
@@ -84,11 +113,16 @@ class TfsMethodHelper : public TfsCustomHelper {
   /// "constructor Create") with the types of AProgram. Raises vcl::Exception "<message> in
   /// declaration <ASyntax>" for a text that does not parse.
   TfsMethodHelper(const vcl::String& ASyntax, TfsScript* AProgram);
-  /// Calls OnCallNew with the parent object; the value it answers (Null for a procedure). An
-  /// indexed property's callback hears its name with ".GET".
+  /// The call. With OnCall (old style) the arguments go in the value array, the callback's result
+  /// is the value, the var parameters take back their elements and the elements are Null again
+  /// afterwards (also when the callback raises). With OnCallNew the calling thread's scripting
+  /// context first records the parent item's type name (the member's own without a parent) as
+  /// LastNewType. Without either callback the value is the integer 0. An indexed property's
+  /// callback hears its name with ".GET". The instance is that of Instance().
   vcl::Variant GetValue() override;
-  /// An indexed property's write: calls OnCallNew with the name and ".SET", AValue given as the
-  /// parameter after the indexes; ignored for other methods.
+  /// An indexed property's write: the callback hears the name with ".SET" and AValue after the
+  /// indexes (old style: as the last element of an array 0..count; new style: as the parameter after
+  /// the indexes); ignored for other methods.
   void SetValue(const vcl::Variant& AValue) override;
   /// The argument at AIndex; during an indexed property's write, the value written at the index
   /// after the last parameter.
@@ -103,10 +137,14 @@ class TfsMethodHelper : public TfsCustomHelper {
   /// Drops the reference-counted values left in the parameters after a call (each written to the
   /// log "ARCScripting", ScriptARC.h); failures are swallowed.
   void ClearARCVariables(const vcl::String& ASourcePos) override;
+  TfsCallMethodEvent OnCall;
   TfsCallMethodNewEvent OnCallNew;
 
  private:
   TfsMethodHelper(const TfsMethodSyntax& AParsed, const vcl::String& ASyntax, TfsScript* AProgram);
+  /// The old-style call with the arguments in FVarArray.
+  vcl::Variant CallOld(const vcl::String& AName);
+  vcl::Variant FVarArray;  // the old-style callbacks' arguments, 0..count-1, Null between calls
   vcl::String FSyntax;
   vcl::String FCategory;
   bool FIndexMethod = false;
@@ -122,17 +160,31 @@ class TfsStringCharHelper : public TfsCustomHelper {
   void SetValue(const vcl::Variant& AValue) override;
 };
 
-/// The element of a one-dimensional array at the index given as its one parameter, of the element
-/// type given at creation. Reads and writes the array held by the item before it in place
-/// (ParentRef), else its ParentValue. An index outside the bounds raises EVariantBadIndexError.
+/// The element of an array, of the element type given at creation, at the indexes given as its
+/// parameters. Reads and writes the array held by the item before it in place (ParentRef), else its
+/// ParentValue; an array of 1, 2 or 3 dimensions is indexed by the first 1, 2 or 3 parameters, any
+/// other reads as Null and is not written. An index outside the bounds, or fewer indexes than the
+/// array has dimensions, raises EVariantBadIndexError. When the item before it is a property, a
+/// write goes back through the property (which refuses it when read-only).
 class TfsArrayHelper : public TfsCustomHelper {
  public:
+  /// One index parameter.
   TfsArrayHelper(TfsVarType AElementType, const vcl::String& AElementTypeName);
+  /// ADimCount index parameters of type Int64; -1: three, the first required and the other two
+  /// optional.
+  TfsArrayHelper(const vcl::String& AName, vcl::Integer ADimCount, TfsVarType AElementType,
+                 const vcl::String& AElementTypeName);
   vcl::Variant GetValue() override;
   void SetValue(const vcl::Variant& AValue) override;
   /// The element at AIndex of AArray; writes AValue there, converted to the element type.
   vcl::Variant Get(const vcl::Variant& AArray, vcl::Integer AIndex) const;
   void Put(vcl::Variant& AArray, vcl::Integer AIndex, const vcl::Variant& AValue) const;
+
+ private:
+  /// The array indexed: the parent item's stored value, else ParentValue.
+  vcl::Variant& Target();
+  /// The indexes for AArray's dimensions; false for an array of another number of dimensions.
+  bool Indexes(const vcl::Variant& AArray, std::vector<vcl::Integer>& AIndexes) const;
 };
 
 /// A component owned by a registered form, reached as a member of the form's class by the
@@ -185,6 +237,57 @@ class TfsClassVariable : public TfsCustomVariable {
   TfsMethodHelper* AddDefaultProperty(const vcl::String& AName, const vcl::String& AParams, const vcl::String& ATyp,
                                       TfsCallMethodNewEvent ACallEvent, bool AReadOnly = false,
                                       const vcl::String& ADescription = vcl::String());
+  // The registrations with old-style callbacks (TfsCallMethodEvent, TfsGetValueEvent and
+  // TfsSetValueEvent) do what their new-style twins do.
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddMethod(const vcl::String& ASyntax, F ACallEvent, const vcl::String& ADescription = vcl::String()) {
+    return WithOldCall(AddMethod(ASyntax, TfsCallMethodNewEvent(), ADescription), TfsCallMethodEvent(std::move(ACallEvent)));
+  }
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddMethod(const vcl::String& ASyntax, F ACallEvent, TScriptingAttributeList AAttributes,
+                             const vcl::String& ADescription = vcl::String()) {
+    return WithOldCall(AddMethod(ASyntax, TfsCallMethodNewEvent(), std::move(AAttributes), ADescription),
+                       TfsCallMethodEvent(std::move(ACallEvent)));
+  }
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddConstructor(const vcl::String& ASyntax, F ACallEvent,
+                                  const vcl::String& ADescription = vcl::String()) {
+    return WithOldCall(AddConstructor(ASyntax, TfsCallMethodNewEvent(), ADescription),
+                       TfsCallMethodEvent(std::move(ACallEvent)));
+  }
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddIndexProperty(const vcl::String& AName, const vcl::String& AParams, const vcl::String& ATyp,
+                                    F ACallEvent, bool AReadOnly = false,
+                                    const vcl::String& ADescription = vcl::String()) {
+    return WithOldCall(AddIndexProperty(AName, AParams, ATyp, TfsCallMethodNewEvent(), AReadOnly, ADescription),
+                       TfsCallMethodEvent(std::move(ACallEvent)));
+  }
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddDefaultProperty(const vcl::String& AName, const vcl::String& AParams, const vcl::String& ATyp,
+                                      F ACallEvent, bool AReadOnly = false,
+                                      const vcl::String& ADescription = vcl::String()) {
+    return WithOldCall(AddDefaultProperty(AName, AParams, ATyp, TfsCallMethodNewEvent(), AReadOnly, ADescription),
+                       TfsCallMethodEvent(std::move(ACallEvent)));
+  }
+  /// A property read and written through old-style callbacks (read-only without ASetEvent).
+  template <OldGetValueEvent G>
+  TfsPropertyHelper* AddProperty(const vcl::String& AName, const vcl::String& ATyp, G AGetEvent,
+                                 TfsSetValueEvent ASetEvent = nullptr, const vcl::String& ADescription = vcl::String()) {
+    return WithOldAccess(AddProperty(AName, ATyp, TfsGetValueNewEvent(), TfsSetValueNewEvent(), ADescription),
+                         TfsGetValueEvent(std::move(AGetEvent)), std::move(ASetEvent));
+  }
+  template <OldGetValueEvent G>
+  TfsPropertyHelper* AddProperty(const vcl::String& AName, const vcl::String& ATyp, TScriptingAttributeList AAttributes,
+                                 G AGetEvent, TfsSetValueEvent ASetEvent = nullptr,
+                                 const vcl::String& ADescription = vcl::String()) {
+    return WithOldAccess(
+        AddProperty(AName, ATyp, std::move(AAttributes), TfsGetValueNewEvent(), TfsSetValueNewEvent(), ADescription),
+        TfsGetValueEvent(std::move(AGetEvent)), std::move(ASetEvent));
+  }
+  /// Gives AProperty (when not null) the old-style callbacks, read-only without ASetEvent; AProperty.
+  static TfsPropertyHelper* WithOldAccess(TfsPropertyHelper* AProperty, TfsGetValueEvent AGetEvent,
+                                          TfsSetValueEvent ASetEvent);
+
   /// The default property; null when the class has none (its ancestors may).
   TfsMethodHelper* DefProperty() const { return FDefProperty; }
   /// Members for the published properties of the class itself (not its ancestors).

@@ -1,5 +1,7 @@
 #include "script/ScriptDesignators.h"
 
+#include <algorithm>
+
 #include "qrl/QvScriptingContext.h"
 #include "qrl/VariantARC.h"
 #include "script/Script.h"
@@ -95,12 +97,23 @@ void CalculateItemParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
   }
 }
 
-void CopyBackVarParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
+// The values of AItem's var parameters after its call, in parameter order.
+std::vector<vcl::Variant> TakeVarParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
+  std::vector<vcl::Variant> values;
   vcl::Integer n = std::min(AItem->Count(), AStep->Count());
   for (vcl::Integer k = 0; k < n; ++k) {
     TfsParamItem* p = AItem->GetParam(k);
-    if (p->IsVarParam()) AStep->Arg(k)->SetValue(p->GetValue());
+    if (p->IsVarParam()) values.push_back(p->GetValue());
   }
+  return values;
+}
+
+// Writes the values TakeVarParams took into the argument expressions of the var parameters.
+void CopyBackVarParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep, std::vector<vcl::Variant>& AValues) {
+  vcl::Integer n = std::min(AItem->Count(), AStep->Count());
+  size_t next = 0;
+  for (vcl::Integer k = 0; k < n; ++k)
+    if (AItem->GetParam(k)->IsVarParam()) AStep->Arg(k)->SetValue(AValues[next++]);
 }
 
 }  // namespace
@@ -156,10 +169,20 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
     sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
     auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
     TQvTempVariables temp;
-    if (proc && proc->Executing()) SaveLocals(proc, temp);
-    vcl::TScopeExit endStep([&] {
+    // A routine entered again while it runs: the caller's locals are saved here and put back when
+    // the inner call ends, before its var parameters are copied back, so that what the inner call
+    // gave a var parameter reaches the caller's variable (which may be one of those locals).
+    bool reentered = proc && proc->Executing();
+    if (reentered) SaveLocals(proc, temp);
+    bool callEnded = false;
+    auto endCall = [&] {
+      if (callEnded) return;
+      callEnded = true;
       if (qrl::ARCVariantsEnabled) item->ClearARCVariables(step->SourcePos());
-      if (proc && proc->Executing()) RestoreLocals(proc, temp);
+      if (reentered) RestoreLocals(proc, temp);
+    };
+    vcl::TScopeExit endStep([&] {
+      endCall();
       sc->PopCallstack();
     });
     try {
@@ -186,7 +209,9 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
         }
         val = item->GetValue();
       }
-      CopyBackVarParams(item, step);
+      std::vector<vcl::Variant> varValues = TakeVarParams(item, step);
+      endCall();
+      CopyBackVarParams(item, step, varValues);
     } catch (vcl::Exception& e) {
       if (e.Message().find(kCallstackMark) == vcl::String::npos)
         e.SetMessage(e.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + sc->Callstack());
@@ -369,16 +394,30 @@ vcl::Variant TfsSetExpression::GetValue() {
 
 vcl::Integer SetToMask(const vcl::Variant& AValue) {
   if (vcl::VarIsArray(AValue)) {
-    vcl::UInt64 mask = 0;
-    vcl::Integer hi = vcl::VarArrayHighBound(AValue, 1);
-    for (vcl::Integer i = vcl::VarArrayLowBound(AValue, 1); i <= hi; ++i) {
+    // Elements outside 0..31 do not fit the mask and are left out; an element given twice, or
+    // covered by a range too, is in the set once.
+    auto bits = [](vcl::Int64 ALow, vcl::Int64 AHigh) -> vcl::Cardinal {
+      ALow = std::max<vcl::Int64>(ALow, 0);
+      AHigh = std::min<vcl::Int64>(AHigh, 31);
+      if (ALow > AHigh) return 0;
+      vcl::UInt64 upTo = (vcl::UInt64(1) << (AHigh + 1)) - 1;
+      return static_cast<vcl::Cardinal>(upTo & ~((vcl::UInt64(1) << ALow) - 1));
+    };
+    vcl::Cardinal mask = 0;
+    vcl::Integer lo = vcl::VarArrayLowBound(AValue, 1), hi = vcl::VarArrayHighBound(AValue, 1);
+    for (vcl::Integer i = lo; i <= hi; ++i) {
       vcl::Variant e = vcl::VarArrayGet(AValue, {i});
       if (vcl::VarIsNull(e)) continue;
-      vcl::Integer bit = e.AsInteger();
-      // Elements outside 0..31 do not fit the mask and are left out.
-      if (bit >= 0 && bit < 32) mask += vcl::UInt64(1) << bit;
+      vcl::Int64 first = e.AsInt64();
+      // A Null between two elements makes them the bounds of a range.
+      if (i + 2 <= hi && vcl::VarIsNull(vcl::VarArrayGet(AValue, {i + 1}))) {
+        mask |= bits(first, vcl::VarArrayGet(AValue, {i + 2}).AsInt64());
+        i += 2;
+      } else {
+        mask |= bits(first, first);
+      }
     }
-    return static_cast<vcl::Integer>(static_cast<vcl::Cardinal>(mask));
+    return static_cast<vcl::Integer>(mask);
   }
   if (vcl::VarIsNull(AValue) || vcl::VarIsEmpty(AValue) || vcl::VarIsStr(AValue)) return 0;
   try {
@@ -396,6 +435,7 @@ vcl::Variant MaskToSet(vcl::Integer AMask) {
 }
 
 bool IsObjectReference(const vcl::Variant& AValue) {
+  if (qrl::VarIsARC(AValue)) return AValue.CustomData().VPointer != nullptr;
   return (AValue.VarType() == vcl::varInt64 || AValue.VarType() == vcl::varUInt64) && AValue.AsInt64() != 0;
 }
 

@@ -156,12 +156,15 @@ class TfsSetExpression : public TfsCustomVariable {
   vcl::Variant GetValue() override;
 };
 
-/// The set as a 32-bit mask: the sum of 2^e over an array's elements; a number as itself; else 0.
+/// The set as a 32-bit mask: for an array (as a set constructor gives it), the bits of its elements
+/// and of its ranges (lo, Null, hi) OR-ed together, so that a repeated element counts once and an
+/// empty range adds nothing; elements outside 0..31 are left out. A number as itself; else 0.
 vcl::Integer SetToMask(const vcl::Variant& AValue);
 /// The ascending array of the numbers of the set bits; empty for 0.
 vcl::Variant MaskToSet(vcl::Integer AMask);
 
-/// True for a non-zero Int64 or UInt64 value (an object reference).
+/// True for a non-zero Int64 or UInt64 value, or an ARC value holding an instance (an object
+/// reference).
 bool IsObjectReference(const vcl::Variant& AValue);
 
 }  // namespace script

@@ -137,7 +137,7 @@ void TfsEventHelper::ClearAllCustomEvents() {
 }
 
 void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
-  vcl::TObject* instance = ObjectOf(FParentValue);
+  vcl::TObject* instance = Instance();
   if (!instance) throw vcl::Exception(u"Cannot attach an event handler to a nil object");
   vcl::PPropInfo prop = vcl::GetPropInfo(instance, PropertyName());
   if (!prop) throw vcl::Exception(u"Event " + PropertyName() + u" does not exist");

@@ -153,10 +153,12 @@ bool InArray(const vcl::Variant& L, const vcl::Variant& R) {
   for (vcl::Integer i = vcl::VarArrayLowBound(R, 1); i <= hi; ++i) {
     vcl::Variant e = vcl::VarArrayGet(R, {i});
     if (vcl::VarIsNull(e)) continue;
-    if (L == e) return true;
+    // A range holds its bounds and what lies between; an empty one (5..4) holds nothing.
     if (i < hi - 1 && vcl::VarIsNull(vcl::VarArrayGet(R, {i + 1}))) {
       if (e <= L && L <= vcl::VarArrayGet(R, {i + 2})) return true;
       i += 2;
+    } else if (L == e) {
+      return true;
     }
   }
   return false;

@@ -229,11 +229,20 @@ TfsForStmt::~TfsForStmt() {
 
 void TfsForStmt::Execute() {
   // The bounds are read before the statement's own step; a failure there is raised after the step.
+  // A Char variable counts through the codes of its bounds, which are one-character texts.
+  const bool chars = FVariable->Typ() == fvtChar;
+  auto ordinal = [chars](const vcl::Variant& AValue) {
+    if (chars && vcl::VarIsStr(AValue)) {
+      vcl::String s = AValue.AsString();
+      if (s.size() == 1) return static_cast<vcl::Integer>(s[0]);
+    }
+    return AValue.AsInteger();
+  };
   vcl::Integer from = 0, to = 0;
   std::exception_ptr failure;
   try {
-    from = FBeginValue->GetValue().AsInteger();
-    to = FEndValue->GetValue().AsInteger();
+    from = ordinal(FBeginValue->GetValue());
+    to = ordinal(FEndValue->GetValue());
   } catch (const vcl::Exception&) {
     failure = std::current_exception();
   }
@@ -246,7 +255,7 @@ void TfsForStmt::Execute() {
     vcl::Int64 i = from;
     vcl::Variant& value = FVariable->Value();
     for (vcl::Int64 n = 0; n < passes; ++n) {
-      value = vcl::Variant(static_cast<vcl::Integer>(i));
+      value = chars ? vcl::Variant(vcl::String(1, static_cast<char16_t>(i))) : vcl::Variant(static_cast<vcl::Integer>(i));
       RunBlock();
       if (p->BreakCalled || p->ExitCalled || p->Terminated) break;
       p->ContinueCalled = false;

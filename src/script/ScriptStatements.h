@@ -158,8 +158,9 @@ class TfsWhileStmt : public TfsStatement {
   TfsCustomExpression* FCondition = nullptr;
 };
 
-/// for v := a to/downto b: the pass count is fixed before the first pass; the counter is written
-/// straight into the variable's stored value.
+/// for v := a to/downto b over an integer, enumeration or Char variable (a Char counts through the
+/// character codes of its bounds): the pass count is fixed before the first pass; the counter is
+/// written straight into the variable's stored value.
 class TfsForStmt : public TfsStatement {
  public:
   using TfsStatement::TfsStatement;

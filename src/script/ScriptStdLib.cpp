@@ -143,13 +143,27 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
   add(u"function Odd(I: Int64): Boolean", [](auto, auto, auto&, TfsMethodHelper* c) {
     return Variant((c->Params(0).AsInt64() & 1) != 0);
   });
-  add(u"procedure Inc(var V: Variant; N: Int64 = 1)", [](auto, auto, auto&, TfsMethodHelper* c) {
-    c->SetParams(0, VarOps::Add(c->Params(0), c->Params(1)));
+  // Inc and Dec step a number, and a character (a one-character text, as Char variables hold it)
+  // through its character codes.
+  auto step = [](TfsMethodHelper* c, vcl::Int64 ASign) {
+    Variant v = c->Params(0);
+    if (vcl::VarIsStr(v)) {
+      vcl::String s = v.AsString();
+      if (s.size() == 1) {
+        vcl::Int64 code = static_cast<vcl::Int64>(s[0]) + ASign * c->Params(1).AsInt64();
+        if (code < 0 || code > 0xFFFF) throw vcl::ERangeError(u"Range check error");
+        c->SetParams(0, Variant(vcl::String(1, static_cast<char16_t>(code))));
+        return vcl::Null();
+      }
+    }
+    c->SetParams(0, ASign > 0 ? VarOps::Add(v, c->Params(1)) : VarOps::Sub(v, c->Params(1)));
     return vcl::Null();
+  };
+  add(u"procedure Inc(var V: Variant; N: Int64 = 1)", [step](auto, auto, auto&, TfsMethodHelper* c) {
+    return step(c, 1);
   });
-  add(u"procedure Dec(var V: Variant; N: Int64 = 1)", [](auto, auto, auto&, TfsMethodHelper* c) {
-    c->SetParams(0, VarOps::Sub(c->Params(0), c->Params(1)));
-    return vcl::Null();
+  add(u"procedure Dec(var V: Variant; N: Int64 = 1)", [step](auto, auto, auto&, TfsMethodHelper* c) {
+    return step(c, -1);
   });
   // Include and Exclude keep the form the set has: its elements stay an element array, its bits stay
   // a number.

@@ -1,6 +1,7 @@
 // The standard routines of scripts: text output (Write, WriteLn), conversions (IntToStr, StrToInt,
 // StrToIntDef, FloatToStr, Chr, Ord), texts (Length, Low, High, Copy, Pos, UpperCase, LowerCase, Trim, Delete,
-// Insert, StringOfChar), numbers (Abs, Odd, Inc, Dec), RaiseException, the root class TObject and the
+// Insert, StringOfChar), numbers (Abs, Odd, Inc, Dec: these step a character, a one-character text,
+// through its codes), RaiseException, the root class TObject and the
 // exception classes (ScriptExceptions.h). A host registers them
 // into the script that its programs hang under.
 // Sets: Include and Exclude add an element to a set and take it out.

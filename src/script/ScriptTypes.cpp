@@ -80,7 +80,8 @@ vcl::Variant ZeroOf(const TfsTypeRec& AType, const TfsStructType* AStruct) {
     case fvtInt64: return vcl::Variant(vcl::Int64(0));
     case fvtFloat: return vcl::Variant(0.0);
     case fvtBool: return vcl::Variant(false);
-    case fvtString: case fvtChar: return vcl::Variant(vcl::String());
+    case fvtString: return vcl::Variant(vcl::String());
+    case fvtChar: return vcl::Variant(vcl::String(1, u'\0'));
     default: return vcl::Null();
   }
 }

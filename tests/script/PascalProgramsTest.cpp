@@ -458,6 +458,74 @@ const ProgramCase kPrograms[] = {
      "begin Level(2) end.",
      "level 0\nlevel 1\nlevel 2\n", true},
 
+    {"VarParameterPassedOnThroughRecursion",
+     "type TRow = array[1..8] of Integer;\n"
+     "procedure CountDown(depth: Integer; var n: Integer);\n"
+     "begin if depth = 0 then Exit; CountDown(depth - 1, n); n := n + 1 end;\n"
+     "procedure CountUp(depth: Integer; var n: Integer);\n"
+     "begin if depth = 0 then Exit; n := n + 1; CountUp(depth - 1, n) end;\n"
+     "procedure Sort(var a: TRow; lo, hi: Integer);\n"
+     "var i, j, p, t: Integer;\n"
+     "begin\n"
+     "  i := lo; j := hi; p := a[(lo + hi) div 2];\n"
+     "  repeat\n"
+     "    while a[i] < p do i := i + 1;\n"
+     "    while a[j] > p do j := j - 1;\n"
+     "    if i <= j then begin t := a[i]; a[i] := a[j]; a[j] := t; i := i + 1; j := j - 1 end;\n"
+     "  until i > j;\n"
+     "  if lo < j then Sort(a, lo, j);\n"
+     "  if i < hi then Sort(a, i, hi);\n"
+     "end;\n"
+     "procedure Append(depth: Integer; var s: string);\n"
+     "var mark: string;\n"
+     "begin mark := IntToStr(depth); if depth > 0 then Append(depth - 1, s); s := s + mark end;\n"
+     "var n, m, i: Integer; a: TRow; s: string;\n"
+     "begin\n"
+     "  n := 0; CountDown(8, n); m := 0; CountUp(8, m); WriteLn(n, ' ', m);\n"
+     "  a[1] := 5; a[2] := 3; a[3] := 8; a[4] := 1; a[5] := 9; a[6] := 2; a[7] := 7; a[8] := 4;\n"
+     "  Sort(a, 1, 8);\n"
+     "  for i := 1 to 8 do Write(a[i], ' ');\n"
+     "  WriteLn;\n"
+     "  s := ''; Append(3, s); WriteLn(s);\n"
+     "end.",
+     "8 8\n1 2 3 4 5 7 8 9 \n0123\n", true},
+    {"SetsWithRangesAndRepeatedElements",
+     "type TSmall = set of 0..31;\n"
+     "procedure Show(s: TSmall);\n"
+     "var i: Integer;\n"
+     "begin for i := 0 to 31 do if i in s then Write(i, ' '); WriteLn('.') end;\n"
+     "var d, e, a, b, c: Byte; s: TSmall;\n"
+     "begin\n"
+     "  Show([2..4] + [10]);\n"
+     "  if [1..3] = [1, 2, 3] then WriteLn('equal');\n"
+     "  if [1..3] <> [1, 3] then WriteLn('different');\n"
+     "  d := 13; e := 13;\n"
+     "  Show([d, e] + [13]);\n"
+     "  a := 1; b := 3; c := 2;\n"
+     "  Show([a..b, c, c..d] * [0..4]);\n"
+     "  Show([0..6] - [c..b, b]);\n"
+     "  d := 0; e := 0; a := 30; b := 31; s := [d, e, a..b]; Show(s);\n"
+     "  if 4 in [2..4] then WriteLn('in');\n"
+     "  d := 5; e := 4; Show([d..e]); Show([d..e, a]);\n"
+     "end.",
+     "2 3 4 10 .\nequal\ndifferent\n13 .\n1 2 3 4 .\n0 1 4 5 6 .\n0 30 31 .\nin\n.\n30 .\n", true},
+    {"OrdinalLoopsOverEnumerationsAndChars",
+     "type TColour = (Red, Green, Blue);\n"
+     "var c: TColour; ch, blank: Char; s: string;\n"
+     "begin\n"
+     "  for c := Red to Blue do Write(Ord(c), ' ');\n"
+     "  for c := Blue downto Green do Write(Ord(c), ' ');\n"
+     "  WriteLn;\n"
+     "  s := '';\n"
+     "  for ch := 'a' to 'e' do s := s + ch;\n"
+     "  for ch := 'c' downto 'a' do s := s + ch;\n"
+     "  WriteLn(s, ' ', ch);\n"
+     "  ch := 'a'; Inc(ch); WriteLn(ch); Inc(ch, 3); WriteLn(ch); Dec(ch, 2); WriteLn(ch); Dec(ch); WriteLn(ch);\n"
+     "  WriteLn(Ord(blank), ' ', Length(s + blank));\n"
+     "  if blank = #0 then WriteLn('nul');\n"
+     "end.",
+     "0 1 2 2 1 \nabcdecba a\nb\ne\nc\nb\n0 9\nnul\n", true},
+
     // The forms below belong to the script language only (Free Pascal leaves an unassigned Result
     // undefined; a script routine's Result starts empty on every call).
     {"ResultStartsEmptyOnEveryCall",

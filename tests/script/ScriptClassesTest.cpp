@@ -11,6 +11,7 @@
 #include "ScriptFixture.h"
 #include "script/ScriptClasses.h"
 #include "vcl/Fields.h"
+#include "vcl/SysUtils.h"
 
 namespace {
 
@@ -282,6 +283,137 @@ TEST_F(IndexedProperties, DefaultPropertyOfTheAncestorAndErrors) {
   EXPECT_EQ(RunText("begin WriteLn(Grid.Cells(1, 2)) end."), "ERROR 1:25: '[' expected");
   EXPECT_EQ(RunText("begin WriteLn(Grid.Cells[1]) end."), "ERROR 1:20: Not enough actual parameters");
   EXPECT_EQ(RunText("var s: string;\nbegin s := Grid[0] end."), "ERROR 2:9: Incompatible types");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- old-style callbacks: arguments in a value array ----
+
+class TScriptCounter : public vcl::TObject {
+  VCL_CLASS(TScriptCounter, vcl::TObject)
+ public:
+  vcl::Integer fValue = 0;
+  std::map<vcl::Integer, vcl::String> fSlots;
+};
+
+std::string Joined(const vcl::Variant& AArray) {
+  std::string out;
+  for (vcl::Integer i = vcl::VarArrayLowBound(AArray, 1); i <= vcl::VarArrayHighBound(AArray, 1); ++i)
+    out += (i > 0 ? "," : "") + vcl::StringToUtf8(vcl::VarToStr(vcl::VarArrayGet(AArray, {i})));
+  return out;
+}
+
+class OldStyleCallbacks : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    TfsClassVariable* cls = Host.AddClass(TScriptCounter::StaticClass(), u"TObject");
+    cls->AddMethod(u"function Split(Text: string; var Head: string; var Count: Integer): Boolean",
+                   [this](vcl::TObject* obj, vcl::TClass, const vcl::String& name, vcl::Variant& params) {
+                     Calls.push_back(vcl::StringToUtf8(name) + " " + Joined(params));
+                     SplitArray = &params;
+                     vcl::String text = vcl::VarToStr(vcl::VarArrayGet(params, {0}));
+                     vcl::VarArrayPut(params, vcl::Variant(text.substr(0, 1)), {1});
+                     vcl::VarArrayPut(params, vcl::Variant(static_cast<vcl::Integer>(text.size())), {2});
+                     vcl::VarArrayPut(params, vcl::Variant(u"changed"), {0});  // a value parameter: not given back
+                     return vcl::Variant(obj == &counter);
+                   });
+    cls->AddProperty(
+        u"Value", u"Integer",
+        [](vcl::TObject* obj, vcl::TClass, const vcl::String&) { return vcl::Variant(static_cast<TScriptCounter*>(obj)->fValue); },
+        [](vcl::TObject* obj, vcl::TClass, const vcl::String&, const vcl::Variant& v) {
+          static_cast<TScriptCounter*>(obj)->fValue = v.AsInteger();
+        });
+    cls->AddProperty(u"Label", u"String", [](vcl::TObject*, vcl::TClass, const vcl::String& name) { return vcl::Variant(name); });
+    cls->AddIndexProperty(u"Slots", u"Integer", u"String",
+                          [this](vcl::TObject* obj, vcl::TClass, const vcl::String& name, vcl::Variant& params) {
+                            Calls.push_back(vcl::StringToUtf8(name) + " " + Joined(params));
+                            auto* c = static_cast<TScriptCounter*>(obj);
+                            vcl::Integer slot = vcl::VarArrayGet(params, {0}).AsInteger();
+                            if (name == u"SLOTS.SET") c->fSlots[slot] = vcl::VarToStr(vcl::VarArrayGet(params, {1}));
+                            return vcl::Variant(c->fSlots[slot]);
+                          });
+    cls->AddMethod(u"function Silent(A: Integer): Integer", TfsCallMethodNewEvent());
+    Host.AddObject(u"Counter", &counter);
+  }
+  TScriptCounter counter;
+  std::vector<std::string> Calls;
+  vcl::Variant* SplitArray = nullptr;
+};
+
+TEST_F(OldStyleCallbacks, ArgumentsTravelInTheValueArrayAndVarParametersComeBack) {
+  EXPECT_EQ(RunText("var t, h: string; n: Integer;\nbegin\n  t := 'xyz';\n"
+                    "  if Counter.Split(t, h, n) then WriteLn(h, ' ', n, ' ', t);\n"
+                    "  Counter.Value := Counter.Value + 5;\n  WriteLn(Counter.Value, ' ', Counter.Label);\n"
+                    "  Counter.Slots[3] := 'c';\n  WriteLn(Counter.Slots[3], ' ', Counter.Silent(1))\nend."),
+            "x 3 xyz\n5 LABEL\nc 0\n");
+  EXPECT_EQ(counter.fValue, 5);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"SPLIT xyz,,0", "SLOTS.SET 3,c", "SLOTS.GET 3"}));
+  ASSERT_NE(SplitArray, nullptr);
+  ASSERT_TRUE(vcl::VarIsArray(*SplitArray));
+  for (vcl::Integer i = 0; i <= 2; ++i) EXPECT_TRUE(vcl::VarIsNull(vcl::VarArrayGet(*SplitArray, {i}))) << i;
+  EXPECT_EQ(RunText("begin Counter.Label := 'x' end."), "ERROR 1:7: Cannot assign to a read-only item");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- properties of array type ----
+
+class TScriptSeries : public vcl::TObject {
+  VCL_CLASS(TScriptSeries, vcl::TObject)
+ public:
+  vcl::Variant fValues = vcl::VarArrayOf({vcl::Variant(1), vcl::Variant(2), vcl::Variant(3)});
+  vcl::Variant fGrid = vcl::VarArrayCreate({0, 1, 0, 2}, vcl::varVariant);
+  vcl::Variant fCube = vcl::VarArrayCreate({0, 1, 0, 1, 0, 1}, vcl::varVariant);
+};
+
+class ArrayProperties : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    for (vcl::Integer i = 0; i <= 1; ++i)
+      for (vcl::Integer j = 0; j <= 2; ++j) {
+        vcl::VarArrayPut(series.fGrid, vcl::Variant(i * 10 + j), {i, j});
+        if (j <= 1)
+          for (vcl::Integer k = 0; k <= 1; ++k) vcl::VarArrayPut(series.fCube, vcl::Variant(i * 100 + j * 10 + k), {i, j, k});
+      }
+    Host.AddType(u"TValues", fvtArray);
+    TfsClassVariable* cls = Host.AddClass(TScriptSeries::StaticClass(), u"TObject");
+    auto field = [](const vcl::String& name) {
+      return [name](vcl::TObject* obj, vcl::TClass, const vcl::String& prop) -> vcl::Variant& {
+        auto* s = static_cast<TScriptSeries*>(obj);
+        EXPECT_EQ(prop, vcl::UpperCase(name));
+        return name == u"Values" ? s->fValues : name == u"Grid" ? s->fGrid : s->fCube;
+      };
+    };
+    for (const char16_t* name : {u"Values", u"Grid", u"Cube"})
+      cls->AddProperty(
+          name, u"TValues",
+          [get = field(name)](vcl::TObject* o, vcl::TClass c, const vcl::String& p, TfsPropertyHelper*) { return get(o, c, p); },
+          [get = field(name)](vcl::TObject* o, vcl::TClass c, const vcl::String& p, const vcl::Variant& v,
+                              TfsPropertyHelper*) { get(o, c, p) = v; });
+    cls->AddProperty(u"Fixed", u"TValues", [](vcl::TObject* o, vcl::TClass, const vcl::String&, TfsPropertyHelper*) {
+      return static_cast<TScriptSeries*>(o)->fValues;
+    });
+    Host.AddObject(u"Series", &series);
+  }
+  TScriptSeries series;
+};
+
+TEST_F(ArrayProperties, ElementsOfOneToThreeDimensionsAreReadAndWrittenThroughTheProperty) {
+  EXPECT_EQ(RunText("begin\n  WriteLn(Series.Values[0], Series.Values[2], ' ', Series.Grid[1, 2], ' ', Series.Cube[1, 0, 1]);\n"
+                    "  Series.Values[1] := 7;\n  Series.Grid[0, 1] := 'x';\n  Series.Cube[0, 1, 1] := 5;\n"
+                    "  WriteLn(Series.Values[1], Series.Grid[0, 1], Series.Cube[0, 1, 1], ' ', Series.Fixed[1])\nend."),
+            "13 12 101\n7x5 7\n");
+  EXPECT_EQ(vcl::VarArrayGet(series.fValues, {1}).AsInteger(), 7);
+  EXPECT_EQ(vcl::StringToUtf8(vcl::VarToStr(vcl::VarArrayGet(series.fGrid, {0, 1}))), "x");
+  EXPECT_EQ(vcl::VarArrayGet(series.fCube, {0, 1, 1}).AsInteger(), 5);
+  EXPECT_EQ(RunText("begin Series.Fixed[0] := 1 end."), "RAISED: Property Fixed is read-only");
+  EXPECT_EQ(vcl::VarArrayGet(series.fValues, {0}).AsInteger(), 1);
+  EXPECT_EQ(RunText("begin WriteLn(Series.Values[5]) end."), "RAISED: Variant or safe array index out of bounds");
+  EXPECT_EQ(RunText("begin WriteLn(Series.Grid[1]) end."), "RAISED: Variant or safe array index out of bounds");
 }
 
 }  // namespace

@@ -390,4 +390,28 @@ TEST_F(ScriptARC, ACallFromTheHostClearsTheRoutinesValuesAlsoWhenItFails) {
   EXPECT_EQ(gFreed, 2);
 }
 
+TEST_F(ScriptARC, MembersReachTheInstanceOfAnARCValueAndRefuseAReleasedOne) {
+  TfsClassVariable* cls = Host.AddClass(TThing::StaticClass(), u"TObject");
+  std::string lastNewType;
+  cls->AddMethod(u"function Who: string", [&](vcl::TObject* obj, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
+    lastNewType = U8(Context.fLastNewType);
+    return vcl::Variant(obj ? obj->ClassName() : vcl::String(u"nil"));
+  });
+  TThing gone;
+  vcl::Variant released = qrl::TARCData::New(&gone, [](vcl::TObject*) {});
+  qrl::VarARCInfo(released)->MarkAsReleased();
+  Host.AddMethod(u"function Released: Variant",
+                 [&](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) { return released; });
+  ASSERT_TRUE(Load("var t: TThing;\nbegin\n  t := NewThing;\n  WriteLn(t.Who);\n  t := Released;\n  WriteLn(t.Who)\nend."));
+  try {
+    Prog.Execute();
+    FAIL() << "a released instance reached the method";
+  } catch (const qrl::EVariantARCInvalidUse& e) {
+    std::string m = U8(e.Message());
+    EXPECT_NE(m.find("\r\nunit: Main, pos: 1:5, expression: t.Who (TThing)"), std::string::npos) << m;
+  }
+  EXPECT_EQ(Out, "TThing\n");
+  EXPECT_EQ(lastNewType, "TThing") << "a new-style call records the type its parent has in the script";
+}
+
 }  // namespace

@@ -313,6 +313,23 @@ TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
   EXPECT_TRUE(vcl::VarIsNull(Prog.CallFunction(u"WriteLn", vcl::VarArrayOf({})))) << "not a script routine";
 }
 
+TEST_F(ScriptFixture, CallFunctionIntoTheRunningRoutineGivesTheInnerCallsVarParametersBack) {
+  std::string inner;
+  Host.AddMethod(u"procedure Again(Depth: Integer)", [&](vcl::TObject*, vcl::TClass, const vcl::String&,
+                                                         script::TfsMethodHelper* c) {
+    vcl::Variant params = vcl::VarArrayOf({vcl::Variant(u"in"), c->Params(0)});
+    Prog.CallFunction1(u"Grow", params);
+    inner = U8(vcl::VarToStr(vcl::VarArrayGet(params, {0})));
+    return vcl::Null();
+  });
+  ASSERT_TRUE(CompileOk("var t: string;\nprocedure Grow(var s: string; depth: Integer);\nbegin\n"
+                        "  if depth > 0 then Again(depth - 1);\n  s := s + IntToStr(depth)\nend;\n"
+                        "begin t := 'out'; Grow(t, 1); WriteLn(t) end."));
+  Prog.Execute();
+  EXPECT_EQ(inner, "in0");
+  EXPECT_EQ(Out, "out1\n") << "the running call keeps its own parameters";
+}
+
 TEST_F(ScriptFixture, VariablesByNameRegisterAFreeName) {
   EXPECT_TRUE(vcl::VarIsNull(Prog.GetVariables(u"Fresh")));
   Prog.SetVariables(u"Fresh", 7);
@@ -358,6 +375,24 @@ TEST(ScriptItems, ClearKeepsBuiltInItemsAndRemoveItemsGoesByOwner) {
   EXPECT_EQ(s.Find(u"WriteLn"), nullptr);
 }
 
+TEST(ScriptItems, EnumeratorWalksTheItemsInOrder) {
+  TfsScript s;
+  TfsScript::TfsScriptEnumerator none = s.GetEnumerator();
+  EXPECT_FALSE(none.MoveNext());
+  script::TfsCustomVariable* a = s.AddVariable(u"A", u"Integer", 1);
+  script::TfsCustomVariable* b = s.AddConst(u"B", u"Integer", 2);
+  std::vector<script::TfsCustomVariable*> seen;
+  for (TfsScript::TfsScriptEnumerator e = s.GetEnumerator(); e.MoveNext();) seen.push_back(e.GetCurrent());
+  EXPECT_EQ(seen, (std::vector<script::TfsCustomVariable*>{a, b}));
+}
+
+TEST(ScriptItems, TheUnitRegistersTheScriptClassForStreaming) {
+  script::InitializeScriptUnit();
+  EXPECT_EQ(vcl::GetClass(u"TfsScript"), TfsScript::StaticClass());
+  script::FinalizeScriptUnit();
+  EXPECT_EQ(vcl::GetClass(u"TfsScript"), nullptr);
+}
+
 TEST(ScriptItems, ExecutableLines) {
   TfsScript s;
   s.AddCodeLine(u"U", u"12:5");
@@ -365,6 +400,27 @@ TEST(ScriptItems, ExecutableLines) {
   EXPECT_TRUE(s.IsExecutableLine(12, u"U"));
   EXPECT_FALSE(s.IsExecutableLine(13, u"U"));
   EXPECT_FALSE(s.IsExecutableLine(12, u"Other"));
+  EXPECT_TRUE(s.IsExecutableLine(12, u"u"));
+  s.AddCodeLine(u"u", u"14:1");
+  EXPECT_TRUE(s.IsExecutableLine(14, u"U"));
+}
+
+TEST_F(ScriptFixture, ClearItemsTakesTheCompiledProgramWithTheItems) {
+  int owner = 0;
+  Prog.SetAddedBy(&owner);
+  ASSERT_TRUE(CompileOk("var i: Integer;\nbegin\n  i := 41;\n  i := i + 1;\n  WriteLn(i)\nend."));
+  Prog.SetAddedBy(nullptr);
+  Prog.AddVariable(u"Kept", u"Integer", 7);
+  Prog.Execute();
+  EXPECT_EQ(Out, "42\n");
+  Prog.ClearItems(&owner);
+  EXPECT_EQ(Prog.Find(u"i"), nullptr);
+  EXPECT_NE(Prog.Find(u"Kept"), nullptr);
+  EXPECT_EQ(Prog.Statement()->Count(), 0);
+  EXPECT_FALSE(Prog.IsExecutableLine(3, u"Main"));
+  Out.clear();
+  Prog.Execute();  // nothing left to run, and nothing freed is touched
+  EXPECT_EQ(Out, "");
 }
 
 TEST_F(ScriptFixture, CompiledStatementsRecordTheirLines) {
