@@ -1999,6 +1999,16 @@ void TQVclCustomDBGrid::CMExit(TMessage& M) {
   Inherited<TQVclCustomGrid>(M);
 }
 
+void TQVclCustomDBGrid::CMParentFontChanged(TMessage& M) {
+  Inherited<TQVclCustomGrid>(M);
+  if (ParentFont()) {
+    FSelfChangingTitleFont = true;
+    auto done = TScopeExit([this] { FSelfChangingTitleFont = false; });
+    FTitleFont->Assign(*Font());
+  }
+  LayoutChanged();
+}
+
 void TQVclCustomDBGrid::CMFontChanged(TMessage& M) {
   Inherited<TQVclCustomGrid>(M);
   LayoutChanged();

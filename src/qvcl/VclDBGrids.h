@@ -354,6 +354,7 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   VCL_MESSAGE_HANDLERS(TQVclCustomDBGrid, TQVclCustomGrid, {vcl::WM_VSCROLL, &TQVclCustomDBGrid::WMVScroll},
                        {vcl::WM_SIZE, &TQVclCustomDBGrid::WMSize}, {vcl::CM_EXIT, &TQVclCustomDBGrid::CMExit},
                        {vcl::CM_FONTCHANGED, &TQVclCustomDBGrid::CMFontChanged},
+                       {vcl::CM_PARENTFONTCHANGED, &TQVclCustomDBGrid::CMParentFontChanged},
                        {TQVclCustomDBGrid::CM_DEFERLAYOUT, &TQVclCustomDBGrid::CMDeferLayout})
  public:
   /// Two rows and two columns until laid out; an indicator column of 17 pixels; the default options.
@@ -556,6 +557,8 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   void WMSize(vcl::TMessage& M);
   void CMExit(vcl::TMessage& M);
   void CMFontChanged(vcl::TMessage& M);
+  /// With ParentFont the title font follows the new font too (ParentFont stays on); the grid re-lays.
+  void CMParentFontChanged(vcl::TMessage& M);
   /// Lays out when the layout lock can be taken, else posts again (a held layout level lays out at
   /// its end anyway); nothing when a layout ran since the message was posted.
   void CMDeferLayout(vcl::TMessage& M);

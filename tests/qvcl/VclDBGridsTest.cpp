@@ -452,6 +452,12 @@ TEST_F(DBGridTest, ActionsOnTheDataSourceGoThroughTheLink) {
 TEST_F(DBGridTest, ATitleFontChangeReLaysTheTitles) {
   Fill(3);
   Attach();
+  ASSERT_TRUE(Grid->ParentFont());
+  const Integer first = Grid->RowHeights(0);
+  Form->Font()->SetSize(Form->Font()->Size() * 2);  // the parent's font: titles follow as well
+  EXPECT_EQ(Grid->TitleFont()->Size(), Form->Font()->Size());
+  EXPECT_GT(Grid->RowHeights(0), first);
+  EXPECT_TRUE(Grid->ParentFont());
   const Integer before = Grid->RowHeights(0);
   Grid->TitleFont()->SetSize(Grid->TitleFont()->Size() * 3);
   EXPECT_GT(Grid->RowHeights(0), before);
