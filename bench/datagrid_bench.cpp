@@ -3,6 +3,9 @@
 // repaints the uncovered rows through the headless window system). The baseline is the same grid
 // over 1 000 records; over 1 000 000 records both must cost the same, as the grid reads only the
 // records of its link's window. Time per frame is the benchmark's time per iteration.
+// BM_LoadColumns reads a columns stream into the grid and tears the columns down again: the
+// baseline is 10 000 columns; 100 000 must cost about ten times as much (linear, not quadratic),
+// and the peak memory (the "bytes" counter: the stream's size) stays a small multiple of it.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -14,6 +17,7 @@
 #include "vcl/Forms.h"
 #include "vcl/HeadlessWindows.h"
 #include "vcl/PaintDevices.h"
+#include "vcl/Streams.h"
 #include "vcl/Utf.h"
 
 namespace {
@@ -116,6 +120,33 @@ void BM_ScrollPage(benchmark::State& state) {
   state.counters["page"] = page;
 }
 BENCHMARK(BM_ScrollPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+/// A columns stream of ACount customised columns, each naming its field and titled.
+std::string ColumnsStream(Integer ACount) {
+  qvcl::TDBGridColumns columns(nullptr);
+  for (Integer i = 0; i < ACount; ++i) {
+    qvcl::TColumn* c = columns.Add();
+    c->SetFieldName(i % 2 ? u"N" : u"Name");
+    c->Title()->SetCaption(u"Sloupec " + Utf8ToString(std::to_string(i)));
+  }
+  TMemoryStream m;
+  columns.SaveToStream(m);
+  return std::string(static_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size()));
+}
+
+void BM_LoadColumns(benchmark::State& state) {
+  TScene& s = Scene(1000);
+  const std::string bytes = ColumnsStream(static_cast<Integer>(state.range(0)));
+  for (auto _ : state) {
+    TMemoryStream m;
+    m.Write(bytes.data(), static_cast<Integer>(bytes.size()));
+    m.SetPosition(0);
+    s.Grid->Columns()->LoadFromStream(m);
+    s.Grid->Columns()->Clear();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_LoadColumns)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

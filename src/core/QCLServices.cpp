@@ -2,12 +2,10 @@
 #include "core/QCLServices.h"
 
 #include <atomic>
-#include <map>
-#include <mutex>
-#include <thread>
 
 #include "os/Clock.h"
 #include "qrl/QvDisposable.h"
+#include "vcl/ThreadLocal.h"
 #include "vcl/Utf.h"
 
 namespace core {
@@ -99,16 +97,25 @@ void QCLMessageBox::ShowSimpleMessage(StringView AText, vcl::TCustomForm* AParen
 
 // ---- Wait window
 
+namespace {
+
+// Each thread's manager lives behind a thread key: it goes when its thread ends, so a later thread
+// (which may get the same thread id) starts with an empty stack, and nothing pins the module. The
+// table goes at unload; callers after that (objects destroyed later at unload) share one manager.
+std::atomic<bool> gManagerTableGone{false};
+
+struct TManagerTable {
+  vcl::TThreadLocal<TQvWaitWinManager> Managers;
+  ~TManagerTable() { gManagerTableGone = true; }
+};
+
+}  // namespace
+
 TQvWaitWinManager& WaitWinManager() {
-  // Kept in a process-wide table rather than in thread-local storage: thread-local objects with
-  // destructors would pin the driver module in memory and stop it from ever unloading. The table is
-  // never destroyed, so projects disposed while static objects are destroyed still find it.
-  static std::mutex* lock = new std::mutex;
-  static auto* managers = new std::map<std::thread::id, std::unique_ptr<TQvWaitWinManager>>;
-  std::lock_guard<std::mutex> guard(*lock);
-  std::unique_ptr<TQvWaitWinManager>& manager = (*managers)[std::this_thread::get_id()];
-  if (!manager) manager = std::make_unique<TQvWaitWinManager>();
-  return *manager;
+  static TManagerTable table;
+  if (!gManagerTableGone) return table.Managers.Get();
+  static auto* late = new TQvWaitWinManager;
+  return *late;
 }
 
 namespace {
@@ -253,8 +260,8 @@ void TQvWaitWinManager::Break() {
   if (!FItems.empty()) {
     ++FItems.back().BreakCount;
     DoHide();
-  } else if (FPending == TPending::Show) {
-    StopAll();
+  } else if (FPending != TPending::None) {
+    StopAll();  // a delayed hide pending: the dialog coming up hides the window now
   }
 }
 

@@ -260,7 +260,7 @@ class TQvWaitWinManager {
   /// Hides the window at once and drops every item.
   void StopAll();
   /// With items: the top item's break count rises by one and the window hides (items stay).
-  /// Without items but with a delayed start pending: StopAll.
+  /// Without items but with a delayed start or hide pending: StopAll (the window hides now).
   void Break();
   /// With items: the top item's break count falls by one; at 0 or below the window shows again.
   void UnBreak();
@@ -327,8 +327,9 @@ class TQvWaitWinManager {
   vcl::UInt64 FShowDueTick = 0;  ///< the moment (tick count) of a pending delayed start
 };
 
-/// The calling thread's wait-window manager, created on first use and never freed (usable while
-/// static objects are destroyed).
+/// The calling thread's wait-window manager, created on first use and freed when the thread ends
+/// (a later thread never sees an ended thread's items). Still usable while the module's static
+/// objects are destroyed: callers then share one manager.
 TQvWaitWinManager& WaitWinManager();
 
 }  // namespace core

@@ -18,10 +18,14 @@ TVCLCustomSpeedButton::TVCLCustomSpeedButton(TComponent* AOwner)
   SetParentFont(true);
   SetColor(clBtnFace);
   FGlyph->OnChange = TNotifyEvent(this, &TVCLCustomSpeedButton::GlyphChanged);
+  FImageChangeLink.OnChange = TNotifyEvent(this, &TVCLCustomSpeedButton::ImageListChange);
 }
 
 TVCLCustomSpeedButton::~TVCLCustomSpeedButton() {
   FGlyph->OnChange = nullptr;
+  // The change link leaves its list itself (a list freed first has let go of it already: FImages
+  // may be gone when the owner frees its components).
+  FImageChangeLink.OnChange = nullptr;
   ReleaseGlyphImages();
   ReleaseGlyphCache();
 }
@@ -153,8 +157,29 @@ void TVCLCustomSpeedButton::SetNumGlyphs(Integer AValue) {
 
 void TVCLCustomSpeedButton::SetImages(TCustomImageList* AValue) {
   if (FImages == AValue) return;
+  if (FImages) {
+    FImages->UnRegisterChanges(&FImageChangeLink);
+    FImages->RemoveFreeNotification(this);
+  }
   FImages = AValue;
+  if (FImages) {
+    FImages->RegisterChanges(&FImageChangeLink);
+    FImages->FreeNotification(this);
+  }
   Invalidate();
+}
+
+void TVCLCustomSpeedButton::ImageListChange(TObject*) {
+  if (!Destroying()) Invalidate();
+}
+
+void TVCLCustomSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
+  TGraphicControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && FImages && AComponent == FImages) {
+    // The list is going: no change link to leave, it leaves its links itself.
+    FImages = nullptr;
+    if (!Destroying()) Invalidate();
+  }
 }
 
 void TVCLCustomSpeedButton::SetImageIndex(Integer AValue) {

@@ -123,6 +123,7 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   /// Clamped to 4; 0 is ignored.
   void SetNumGlyphs(Integer AValue);
   vcl::TCustomImageList* Images() const noexcept { return FImages; }
+  /// The button hears the list's changes (and repaints) and its freeing (Images becomes null).
   void SetImages(vcl::TCustomImageList* AValue);
   Integer ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(Integer AValue);
@@ -154,6 +155,8 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
 
   /// Where glyph and caption of the last paint went (client coordinates).
   TRect LastGlyphRect() const noexcept { return FLastGlyphRect; }
+  /// A freed image list is forgotten and the button repaints.
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
   TRect LastCaptionRect() const noexcept { return FLastCaptionRect; }
   /// The image the last paint drew from the image list (-1: none) and the glyph sub-image (-1: none).
   Integer LastImageDrawn() const noexcept { return FLastImage; }
@@ -194,6 +197,7 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   vcl::TSize GlyphSize() const;
   void DrawGlyph(TRect AAt, TButtonState AState);
   void GlyphChanged(vcl::TObject* Sender);
+  void ImageListChange(vcl::TObject* Sender);
   // Gives the prepared images back to the shared list, and the list to the cache.
   void ReleaseGlyphImages() noexcept;
   // The slot of sub-image ASub in the shared list, prepared now when it is not yet.
@@ -213,6 +217,7 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   bool FFlat = false;
   bool FMouseInControl = false;
   vcl::TCustomImageList* FImages = nullptr;
+  vcl::TChangeLink FImageChangeLink;
   Integer FImageIndex = -1, FDisabledImageIndex = -1, FHotImageIndex = -1, FPressedImageIndex = -1,
           FSelectedImageIndex = -1;
   Integer FDrawTextFlags = 0;

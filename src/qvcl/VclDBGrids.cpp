@@ -9,6 +9,7 @@
 #include "vcl/Rtti.h"
 #include "vcl/ScopeGuard.h"
 #include "vcl/SysUtils.h"
+#include "vcl/WindowSystem.h"
 #include "vcl/Utf.h"
 
 namespace qvcl {
@@ -152,6 +153,24 @@ void TColumn::SetIndex(Integer AValue) {
   const Integer old = Index();
   AValue = std::clamp<Integer>(AValue, 0, static_cast<Integer>(v.size()) - 1);
   if (old == AValue) return;
+  // A default column follows its field's place in the dataset: the field moves to the place of
+  // the target column's field (of this column's depth), or the next layout would move it back.
+  TQVclCustomDBGrid* grid = Grid();
+  if (!FStored && grid && grid->DataLink()->Active() && grid->TryLockLayout()) {
+    auto end = TScopeExit([grid] { grid->EndLayout(); });
+    TColumn* target = v[static_cast<size_t>(AValue)];
+    for (Integer d = target->Depth(), mine = Depth(); d > mine && target; --d) target = target->ParentColumn();
+    if (target && target->Field() && Field()) Field()->SetIndex(target->Field()->Index());
+    MoveTo(AValue);
+    return;
+  }
+  MoveTo(AValue);
+}
+
+void TColumn::MoveTo(Integer AValue) {
+  auto& v = FCollection->FItems;
+  const Integer old = Index();
+  if (old == AValue) return;
   v.erase(v.begin() + old);
   v.insert(v.begin() + AValue, this);
   Changed(true);
@@ -173,14 +192,21 @@ TField* TColumn::Field() {
   if (!FField && !FFieldName.empty()) {
     TQVclCustomDBGrid* grid = Grid();
     TDataSet* ds = grid ? grid->DataLink()->DataSet() : nullptr;
-    if (ds && (ds->Active() || !ds->DefaultFields())) FField = ds->FindField(FFieldName);
+    if (ds && (ds->Active() || !ds->DefaultFields())) LinkField(ds->FindField(FFieldName));
   }
   return FField;
 }
 
+void TColumn::LinkField(TField* AValue) {
+  if (AValue && AValue->Destroying()) AValue = nullptr;
+  FField = AValue;
+  if (TQVclCustomDBGrid* grid = AValue ? Grid() : nullptr) grid->FreeNotification(AValue);
+}
+
 void TColumn::SetField(TField* AValue) {
   if (AValue == FField) return;
-  FField = AValue;
+  LinkField(AValue);
+  AValue = FField;
   if (AValue) FFieldName = AValue->FieldName();
   else if (!FStored) {
     FFieldName.clear();
@@ -194,7 +220,7 @@ void TColumn::SetFieldName(StringView AValue) {
   TQVclCustomDBGrid* grid = Grid();
   if (grid && grid->DataLink()->DataSet() && !AValue.empty()) f = grid->DataLink()->DataSet()->FindField(AValue);
   FFieldName = String(AValue);
-  FField = f;
+  LinkField(f);
   Changed();
 }
 
@@ -241,6 +267,15 @@ void TColumn::SetWidth(Integer AValue) {
     return;
   }
   TQVclCustomDBGrid* grid = Grid();
+  // A default column's width goes back into its field as a number of characters, so the columns
+  // built again from the fields keep it.
+  if (!FStored && grid && grid->HandleAllocated() && grid->FUpdateFields)
+    if (TField* f = Field()) {
+      TCanvas* canvas = grid->Canvas();
+      canvas->Font()->Assign(*Font());
+      const Integer digit = std::max<Integer>(canvas->TextWidth(u"0"), 1);
+      f->SetDisplayWidth(std::max<Integer>((AValue - 4) / digit, 1));
+    }
   if (!FStored && grid && grid->FLayoutFromDataset && !(FAssignedValues & cvWidth)) return;
   if ((FAssignedValues & cvWidth) || AValue != DefaultWidth()) {
     FWidth = AValue;
@@ -349,6 +384,11 @@ void TColumn::SetButtonStyle(TColumnButtonStyle AValue) {
   Changed();
 }
 
+void TColumn::SetPopupMenu(TPopupMenu* AValue) {
+  FPopupMenu = AValue;
+  if (TQVclCustomDBGrid* grid = AValue ? Grid() : nullptr) grid->FreeNotification(AValue);
+}
+
 TStrings* TColumn::PickList() {
   if (!FPickList) FPickList = std::make_unique<TStringList>();
   return FPickList.get();
@@ -377,6 +417,7 @@ void TColumn::Assign(TColumn& S) {
   FButtonStyle = S.FButtonStyle;
   if (S.FPickList) PickList()->Assign(*S.FPickList);
   else FPickList.reset();
+  SetPopupMenu(S.FPopupMenu);
   FVisible = S.FVisible;
   FExpanded = S.FExpanded;
   Changed();
@@ -412,7 +453,8 @@ void TDBGridColumns::Added(TColumn* AItem) {
 }
 
 void TDBGridColumns::Removed(TColumn* AItem) {
-  std::erase(FItems, AItem);
+  // From the back: the last column is the one most often freed alone.
+  if (auto it = std::find(FItems.rbegin(), FItems.rend(), AItem); it != FItems.rend()) FItems.erase(std::next(it).base());
   AItem->FCollection = nullptr;
   Update(nullptr);
 }
@@ -432,9 +474,15 @@ TColumn* TDBGridColumns::AddDefaultColumn() {
 }
 
 void TDBGridColumns::Clear() {
+  if (FItems.empty()) return;
   BeginUpdate();
   auto end = TScopeExit([this] { EndUpdate(); });
-  while (!FItems.empty()) delete FItems.back();
+  // The columns leave all at once: none looks itself up in the list on its way out.
+  std::vector<TColumn*> items;
+  items.swap(FItems);
+  for (TColumn* c : items) c->FCollection = nullptr;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
+  Update(nullptr);
 }
 
 void TDBGridColumns::Delete(Integer AIndex) { delete Items(AIndex); }
@@ -666,7 +714,15 @@ void TDBGridColumns::LoadFromStream(TStream& S) {
   TColumnsWrapper wrapper;
   wrapper.Columns = &read;
   ReadComponent(S, wrapper);
-  Assign(read);
+  // Take the read columns over as they are (they hold just what the stream set).
+  if (FGrid) FGrid->BeginLayout();
+  auto end = TScopeExit([this] {
+    if (FGrid) FGrid->EndLayout();
+  });
+  Clear();
+  FItems.swap(read.FItems);
+  for (TColumn* c : FItems) c->FCollection = this;
+  Update(nullptr);
 }
 
 void TDBGridColumns::SaveToFile(StringView AFileName) {
@@ -737,6 +793,15 @@ void TGridDataLink::DataSetScrolled(Integer ADistance) { FGrid->Scroll(ADistance
 
 void TGridDataLink::EditingChanged() { FGrid->EditingChanged(); }
 
+void TGridDataLink::FocusControl(TField** AField) {
+  if (!AField || !*AField) return;
+  FGrid->SetSelectedField(*AField);
+  if (FGrid->SelectedField() == *AField && FGrid->AcquireFocus()) {
+    *AField = nullptr;
+    FGrid->ShowEditor();
+  }
+}
+
 void TGridDataLink::LayoutChanged() {
   {
     const bool was = FGrid->FLayoutFromDataset;
@@ -748,6 +813,16 @@ void TGridDataLink::LayoutChanged() {
 }
 
 void TGridDataLink::RecordChanged(TField* AField) {
+  // Code changed another field of the record being typed into: the typed text goes into its
+  // field first, so the record carries both at Post. Not when the edited field is a lookup field
+  // whose key changed: the new key decides what it shows.
+  TField* selected = FGrid->SelectedField();
+  if (FModified && AField && AField->FieldKind() == fkData && AField != selected && !FInUpdateData) {
+    std::vector<TField*> keys;
+    if (selected && selected->Lookup() && selected->DataSet())
+      selected->DataSet()->GetFieldList(keys, selected->KeyFields());
+    if (std::find(keys.begin(), keys.end(), AField) == keys.end()) UpdateData();
+  }
   FGrid->RecordChanged(AField);
   FModified = false;
 }
@@ -777,9 +852,24 @@ TQVclCustomDBGrid::TQVclCustomDBGrid(TComponent* AOwner)
   SetParentColor(false);
   FSaveCellExtents = false;
   FBookmarks = std::make_unique<TBookmarkList>(this);
+  FTitleFont->OnChange = TNotifyEvent(this, &TQVclCustomDBGrid::TitleFontChanged);
+}
+
+void TQVclCustomDBGrid::TitleFontChanged(TObject*) {
+  if (!FSelfChangingTitleFont && !Destroying()) SetParentFont(false);
+  if (FDBOptions & dgTitles) LayoutChanged();
+}
+
+bool TQVclCustomDBGrid::ExecuteAction(TBasicAction* AAction) {
+  return FDataLink->ExecuteAction(AAction) || TQVclCustomGrid::ExecuteAction(AAction);
+}
+
+bool TQVclCustomDBGrid::UpdateAction(TBasicAction* AAction) {
+  return FDataLink->UpdateAction(AAction) || TQVclCustomGrid::UpdateAction(AAction);
 }
 
 TQVclCustomDBGrid::~TQVclCustomDBGrid() {
+  FTitleFont->OnChange = {};
   FDataLink->SetDataSource(nullptr);
   FColumns.reset();
   FBookmarks.reset();
@@ -864,6 +954,57 @@ void TQVclCustomDBGrid::LayoutChanged() {
   if (TryLockLayout()) EndLayout();
 }
 
+void TQVclCustomDBGrid::PostDeferredLayout() {
+  if (HandleAllocated() && !FLayoutPosted) FLayoutPosted = PostMessage(Handle(), CM_DEFERLAYOUT, 0, 0);
+  AbandonLayout();
+}
+
+void TQVclCustomDBGrid::CMDeferLayout(TMessage&) {
+  if (!FLayoutPosted) return;
+  FLayoutPosted = false;
+  if (TryLockLayout()) EndLayout();
+  else if (FLayoutLock == 0 && HandleAllocated()) FLayoutPosted = PostMessage(Handle(), CM_DEFERLAYOUT, 0, 0);
+}
+
+void TQVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
+  TQVclCustomGrid::Notification(AComponent, Operation);
+  if (Operation != opRemove || !FColumns || !FDataLink) return;
+  if (AComponent == FDataLink->DataSource()) {
+    SetDataSource(nullptr);
+    return;
+  }
+  // Only the pointer is compared: a field may already be past its own destructor here.
+  bool dropped = false;
+  TField* gone = nullptr;
+  BeginLayout();
+  try {
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+      TColumn* c = FColumns->Items(i);
+      if (c->FPopupMenu == AComponent) c->FPopupMenu = nullptr;
+      if (c->FField && static_cast<TComponent*>(c->FField) == AComponent) {
+        gone = c->FField;
+        c->FField = nullptr;
+        if (!c->FStored) {
+          c->FFieldName.clear();
+          c->RestoreDefaults();
+        }
+        dropped = true;
+      }
+    }
+  } catch (...) {
+    AbandonLayout();
+    throw;
+  }
+  // A field freed by Free is still in its dataset's list (it leaves it in its destructor, after
+  // this): the layout waits for the message, when the list no longer has it. Any other field going
+  // away may still move the field map's indices: that lays out later too.
+  TDataSet* ds = FDataLink->DataSet();
+  const bool stillListed = ds && gone && ds->FieldList().IndexOf(gone) >= 0;
+  if (dropped && ds && !stillListed && !ds->Destroying() && !ds->ControlsDisabled() && !Destroying()) EndLayout();
+  else if (dropped || dynamic_cast<TField*>(AComponent)) PostDeferredLayout();
+  else AbandonLayout();
+}
+
 void TQVclCustomDBGrid::BuildFieldMap() {
   TDataSet* ds = FDataLink->DataSet();
   if (FColumns->State() == csCustomized) {
@@ -880,6 +1021,7 @@ void TQVclCustomDBGrid::BuildFieldMap() {
 
 void TQVclCustomDBGrid::PerformLayout() {
   if (Destroying()) return;
+  FLayoutPosted = false;
   // A stored column after a default one: the collection becomes purely customised.
   bool sawDefault = false, mixed = false;
   for (Integer i = 0; i < FColumns->Count(); ++i) {
@@ -911,7 +1053,7 @@ void TQVclCustomDBGrid::PerformLayout() {
         if (FColumns->Items(j)->FField == f) use = FColumns->Items(j);
       if (!use) {
         use = FColumns->AddDefaultColumn();
-        use->FField = f;
+        use->LinkField(f);
         if (f) use->FFieldName = f->FieldName();
       }
       use->SetIndex(i);
@@ -1557,10 +1699,7 @@ void TQVclCustomDBGrid::ColWidthsChanged() {
   for (Integer i = 0; i < FColumns->Count() && i + FIndicatorOffset < ColCount(); ++i) {
     TColumn* c = FColumns->Items(i);
     const Integer w = ColWidths(i + FIndicatorOffset);
-    if (c->Showing() && w != c->Width()) {
-      c->FWidth = w;
-      c->FAssignedValues |= cvWidth;
-    }
+    if (c->Showing() && w != c->Width()) c->SetWidth(w);
   }
 }
 
@@ -1805,6 +1944,17 @@ void TQVclCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer 
   if (state == gsColSizing || state == gsRowSizing) return;
   if (FInplaceEdit && FInplaceEdit->EditorVisible() && FInplaceEdit->BoundsRect().Contains({X, Y})) return;
   const TGridCoord cell = MouseCoord(X, Y);
+  if (Button == mbRight && cell.X >= FIndicatorOffset && cell.Y >= 0) {
+    // The column's own menu, for the grid, at the point of the click.
+    TColumn* c = ColumnOf(cell.X);
+    TPopupMenu* menu = c ? c->PopupMenu() : nullptr;
+    if (!menu) return;
+    Perform(CM_CANCELMODE, 0, 0);
+    menu->SetPopupComponent(this);
+    const TPoint p = ClientToScreen({X, Y});
+    menu->Popup(p.X, p.Y);
+    return;
+  }
   if (Button != mbLeft || cell.X < FIndicatorOffset || cell.Y < 0) return;
   TColumn* c = ColumnOf(cell.X);
   if (!c) return;
@@ -1816,21 +1966,26 @@ void TQVclCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer 
 }
 
 bool TQVclCustomDBGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
-  if (OnMouseWheel) return TCustomControl::DoMouseWheelDown(Shift, MousePos);
-  if (FDataLink->Active()) {
-    FDataLink->MoveBy(1);
-    return true;
-  }
-  return false;
+  if (TCustomControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  if (!FDataLink->Active()) return false;
+  FDataLink->MoveBy(1);
+  return true;
 }
 
 bool TQVclCustomDBGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
-  if (OnMouseWheel) return TCustomControl::DoMouseWheelUp(Shift, MousePos);
+  if (TCustomControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  if (!FDataLink->Active()) return false;
+  FDataLink->MoveBy(-1);
+  return true;
+}
+
+void TQVclCustomDBGrid::AutoScrollStep(Byte Direction) {
   if (FDataLink->Active()) {
-    FDataLink->MoveBy(-1);
-    return true;
+    if (Direction & sdUp) FDataLink->MoveBy(-FDataLink->ActiveRecord() - 1);
+    else if (Direction & sdDown) FDataLink->MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord());
+    Direction &= ~(sdUp | sdDown);
   }
-  return false;
+  TQVclCustomGrid::AutoScrollStep(Direction);
 }
 
 void TQVclCustomDBGrid::CMExit(TMessage& M) {
@@ -1842,6 +1997,16 @@ void TQVclCustomDBGrid::CMExit(TMessage& M) {
       FDataLink->UpdateRecord();
   }
   Inherited<TQVclCustomGrid>(M);
+}
+
+void TQVclCustomDBGrid::CMParentFontChanged(TMessage& M) {
+  Inherited<TQVclCustomGrid>(M);
+  if (ParentFont()) {
+    FSelfChangingTitleFont = true;
+    auto done = TScopeExit([this] { FSelfChangingTitleFont = false; });
+    FTitleFont->Assign(*Font());
+  }
+  LayoutChanged();
 }
 
 void TQVclCustomDBGrid::CMFontChanged(TMessage& M) {
@@ -1921,18 +2086,30 @@ void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
     case SB_TOP: ds->First(); break;
     case SB_BOTTOM: ds->Last(); break;
     case SB_THUMBPOSITION: {
+      // A dataset without record numbers moves a page per thumb drop, at most one drop per two
+      // double-click times (a drop repeated at once is taken as one).
+      IWindowSystem* ws = WindowSystem();
+      const Cardinal now = ws ? ws->TickCount() : 0;
+      if (FScrollTimeStamped && now - FLastScrollTime < 2 * DoubleClickTime) break;
       const Integer pos = SignedHi(M.WParam);
       if (ds->IsSequenced()) {
         if (pos <= 1) ds->First();
         else if (pos < ds->RecordCount()) ds->SetRecNo(pos);
         else ds->Last();
-      } else if (pos == 0) {
-        ds->First();
-      } else if (pos == 4) {
-        ds->Last();
-      } else {
-        FDataLink->MoveBy(pos < 2 ? -VisibleRowCount() : VisibleRowCount());
+        break;
       }
+      auto stamp = TScopeExit([this, ws] {
+        FLastScrollTime = ws ? ws->TickCount() : 0;
+        FScrollTimeStamped = true;
+      });
+      // The bar's three positions: 0 at the first record, 4 at the last, 2 between; the thumb's
+      // move from there gives the direction.
+      const Integer from = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+      const Integer page = VisibleRowCount();
+      if (pos <= 0) ds->First();
+      else if (pos >= 4) ds->Last();
+      else if (pos > from) FDataLink->MoveBy(page);
+      else if (pos < from) FDataLink->MoveBy(-page);
       break;
     }
     default: break;

@@ -20,6 +20,7 @@
 #include "qvcl/VclGrids.h"
 #include "qvcl/VclInplaceEditList.h"
 #include "vcl/DBLinks.h"
+#include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/Streams.h"
 
@@ -84,7 +85,8 @@ class TColumn : public vcl::TObject {
 
   TDBGridColumns* Collection() const noexcept { return FCollection; }
   Integer Index() const;
-  /// Moves the column to AValue within its collection.
+  /// Moves the column to AValue within its collection. A default column of an active grid moves its
+  /// field to the place of the field shown at AValue, so the layout built from the fields keeps it.
   void SetIndex(Integer AValue);
   /// The grid of the owning collection.
   TQVclCustomDBGrid* Grid() const;
@@ -101,6 +103,8 @@ class TColumn : public vcl::TObject {
   void SetColor(TColor AValue);
   /// -1 while the column is not showing.
   Integer Width();
+  /// For a default column of a grid with a window, the field's DisplayWidth follows: the width less
+  /// 4 pixels in widths of the character "0" of the column font.
   void SetWidth(Integer AValue);
   /// The assigned width or the default, whatever the visibility.
   Integer RealWidth() { return (FAssignedValues & cvWidth) ? FWidth : DefaultWidth(); }
@@ -116,6 +120,9 @@ class TColumn : public vcl::TObject {
   bool Showing() const noexcept;
   TColumnButtonStyle ButtonStyle() const noexcept { return FButtonStyle; }
   void SetButtonStyle(TColumnButtonStyle AValue);
+  /// The menu a right click on the column's cells shows (not owned; forgotten when it is freed).
+  vcl::TPopupMenu* PopupMenu() const noexcept { return FPopupMenu; }
+  void SetPopupMenu(vcl::TPopupMenu* AValue);
   vcl::Cardinal DropDownRows() const noexcept { return FDropDownRows; }
   void SetDropDownRows(vcl::Cardinal AValue) { FDropDownRows = AValue; }
   /// The flag, for an expandable column only.
@@ -154,6 +161,10 @@ class TColumn : public vcl::TObject {
   friend class TColumnTitle;
   void Changed(bool AAllItems = false);
   void FontChanged(vcl::TObject*);
+  void MoveTo(Integer AValue);
+  /// Links AValue (a field being destroyed counts as none) and has the grid hear when it goes, so
+  /// the column never keeps a freed field.
+  void LinkField(vcl::TField* AValue);
 
   TDBGridColumns* FCollection = nullptr;
   vcl::TField* FField = nullptr;
@@ -163,6 +174,7 @@ class TColumn : public vcl::TObject {
   std::unique_ptr<TColumnTitle> FTitle;
   std::unique_ptr<vcl::TFont> FFont;
   std::unique_ptr<vcl::TStringList> FPickList;
+  vcl::TPopupMenu* FPopupMenu = nullptr;
   vcl::Cardinal FDropDownRows = 7;
   TColumnButtonStyle FButtonStyle = cbsAuto;
   TAlignment FAlignment = taLeftJustify;
@@ -253,6 +265,9 @@ class TGridDataLink : public vcl::TDataLink {
   void DataSetChanged() override;
   void DataSetScrolled(Integer ADistance) override;
   void EditingChanged() override;
+  /// The grid selects the column of *AField; when it shows the field and takes the focus, *AField
+  /// becomes null (handled) and the editor shows.
+  void FocusControl(vcl::TField** AField) override;
   void LayoutChanged() override;
   void RecordChanged(vcl::TField* AField) override;
   void UpdateData() override;
@@ -338,7 +353,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   VCL_CLASS(TQVclCustomDBGrid, TQVclCustomGrid)
   VCL_MESSAGE_HANDLERS(TQVclCustomDBGrid, TQVclCustomGrid, {vcl::WM_VSCROLL, &TQVclCustomDBGrid::WMVScroll},
                        {vcl::WM_SIZE, &TQVclCustomDBGrid::WMSize}, {vcl::CM_EXIT, &TQVclCustomDBGrid::CMExit},
-                       {vcl::CM_FONTCHANGED, &TQVclCustomDBGrid::CMFontChanged})
+                       {vcl::CM_FONTCHANGED, &TQVclCustomDBGrid::CMFontChanged},
+                       {vcl::CM_PARENTFONTCHANGED, &TQVclCustomDBGrid::CMParentFontChanged},
+                       {TQVclCustomDBGrid::CM_DEFERLAYOUT, &TQVclCustomDBGrid::CMDeferLayout})
  public:
   /// Two rows and two columns until laid out; an indicator column of 17 pixels; the default options.
   explicit TQVclCustomDBGrid(vcl::TComponent* AOwner = nullptr);
@@ -358,7 +375,13 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   void SetOptions(TDBGridOptions AValue);
   bool ReadOnly() const noexcept { return FReadOnly; }
   void SetReadOnly(bool AValue);
+  /// A change of the title font (not by the grid itself) switches ParentFont off and, with
+  /// dgTitles, re-lays the grid.
   vcl::TFont* TitleFont() const noexcept { return FTitleFont.get(); }
+  void SetTitleFont(const vcl::TFont& AValue) { FTitleFont->Assign(AValue); }
+  /// The data link's handling first (actions on the data source), then the control's.
+  bool ExecuteAction(vcl::TBasicAction* AAction) override;
+  bool UpdateAction(vcl::TBasicAction* AAction) override;
   Integer VerticalRowPadding() const noexcept { return FVerticalRowPadding; }
   /// Values below 3 become 3; used by the next layout.
   void SetVerticalRowPadding(Integer AValue) noexcept { FVerticalRowPadding = std::max<Integer>(AValue, 3); }
@@ -409,6 +432,14 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   }
   /// Lays the grid out now unless a layout level is held (then at its end).
   virtual void LayoutChanged();
+  /// The message the grid posts to itself to lay out later (PostDeferredLayout).
+  static constexpr vcl::Cardinal CM_DEFERLAYOUT = vcl::WM_USER + 100;
+  /// Whether a deferred layout is waiting in the message queue.
+  bool LayoutDeferred() const noexcept { return FLayoutPosted; }
+  /// On removal of a field a column shows, the columns drop it: the grid lays out at once, or
+  /// through the posted message while the dataset's controls are disabled or it is going away.
+  /// On removal of the data source the grid leaves it; of a popup menu, the columns forget it.
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
   /// Whether AField may be edited through the grid: not for a read-only grid, link or selected
   /// column, nor for a field that cannot be modified or whose type has no text form (binary,
   /// blob, object and dataset fields) unless it has an OnSetText handler. Otherwise the dataset is
@@ -471,6 +502,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheelDown(vcl::TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(vcl::TShiftState Shift, TPoint MousePos) override;
+  /// Timed scrolling while selecting: up and down move the dataset by a record beyond the rows
+  /// shown (the link's window follows); the base grid scrolls the rest.
+  void AutoScrollStep(vcl::Byte Direction) override;
 
   // Operations of the data grid, neutral here, for the platform's grids built on it.
   virtual TAlignment ColumnAlignment(Integer ACol);
@@ -523,6 +557,14 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   void WMSize(vcl::TMessage& M);
   void CMExit(vcl::TMessage& M);
   void CMFontChanged(vcl::TMessage& M);
+  /// With ParentFont the title font follows the new font too (ParentFont stays on); the grid re-lays.
+  void CMParentFontChanged(vcl::TMessage& M);
+  /// Lays out when the layout lock can be taken, else posts again (a held layout level lays out at
+  /// its end anyway); nothing when a layout ran since the message was posted.
+  void CMDeferLayout(vcl::TMessage& M);
+  /// Posts CM_DEFERLAYOUT (once while one waits, and only with a window) and gives up the layout
+  /// level the caller holds without laying out.
+  void PostDeferredLayout();
 
  private:
   void ClearSelection();
@@ -532,6 +574,7 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   void FillPickList(Integer ACol, Integer ARow, vcl::TStrings* AItems);
   void EditButtonClicked(vcl::TObject* Sender);
   void SetRowHeightsFromFont();
+  void TitleFontChanged(vcl::TObject* Sender);
 
   std::unique_ptr<vcl::TFont> FTitleFont;
   bool FReadOnly = false;
@@ -555,6 +598,10 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   bool FUpdateFields = true;
   bool FInColExit = false;
   bool FIsPopupGrid = false;
+  bool FLayoutPosted = false;
+  bool FSelfChangingTitleFont = false;
+  vcl::Cardinal FLastScrollTime = 0;  ///< tick of the last thumb drop on a dataset without record numbers
+  bool FScrollTimeStamped = false;
 };
 
 /// The data grid as a component.

@@ -18,7 +18,6 @@ using namespace vcl;
 namespace {
 
 constexpr Cardinal GridTimerId = 1;
-constexpr Byte sdLeft = 1, sdRight = 2, sdUp = 4, sdDown = 8;
 
 Cardinal TickCountOfWindowSystem() {
   IWindowSystem* ws = WindowSystem();
@@ -155,6 +154,10 @@ const TTypeInfo& GridOptionInfo() {
                               nullptr};
   return info;
 }
+const TTypeInfo& BorderStyleInfo() {
+  static const TTypeInfo info{tkEnumeration, u"TBorderStyle", {u"bsNone", u"bsSingle"}, nullptr, nullptr};
+  return info;
+}
 const TTypeInfo& GridOptionsInfo() {
   static const TTypeInfo info{tkSet, u"TGridOptions", {}, &GridOptionInfo(), nullptr};
   return info;
@@ -197,6 +200,16 @@ void TQVclCustomGrid::RegisterStoredForm() {
         .Default(ssBoth)
         .Property(u"Color", &TQVclCustomGrid::Color, &TQVclCustomGrid::SetColor)
         .Default(clWindow)
+        .Property(u"BorderStyle", &TQVclCustomGrid::BorderStyle, &TQVclCustomGrid::SetBorderStyle,
+                  &BorderStyleInfo())
+        .Default(bsSingle)
+        .Property(u"GradientEndColor", &TQVclCustomGrid::GradientEndColor, &TQVclCustomGrid::SetGradientEndColor)
+        .Stored([](const TQVclDrawGrid& g) { return g.GradientEndColor() != TQVclCustomGrid::DefaultGradientEndColor(); })
+        .Property(u"GradientStartColor", &TQVclCustomGrid::GradientStartColor,
+                  &TQVclCustomGrid::SetGradientStartColor)
+        .Default(clWhite)
+        .Property(u"ParentColor", &TQVclCustomGrid::ParentColor, &TQVclCustomGrid::SetParentColor)
+        .Default(0)
         .Register();
     TStreamingRules rules;
     rules.DefineProperties = [](TObject& AInstance, TFiler& AFiler) {
@@ -451,6 +464,20 @@ void TQVclCustomGrid::SetDrawingStyle(TGridDrawingStyle AValue) {
 void TQVclCustomGrid::SetFixedColor(TColor AValue) {
   if (AValue == FFixedColor) return;
   FFixedColor = AValue;
+  Invalidate();
+}
+
+TColor TQVclCustomGrid::DefaultGradientEndColor() { return ShadowColor(0xF0F0F0, -25); }
+
+void TQVclCustomGrid::SetGradientStartColor(TColor AValue) {
+  if (AValue == FGradientStartColor) return;
+  FGradientStartColor = AValue;
+  Invalidate();
+}
+
+void TQVclCustomGrid::SetGradientEndColor(TColor AValue) {
+  if (AValue == FGradientEndColor) return;
+  FGradientEndColor = AValue;
   Invalidate();
 }
 
@@ -1524,8 +1551,19 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
     return;
   }
   if (FInternalDrawingStyle == gdsGradient && (AState & gdFixed)) {
-    c.Brush()->SetColor((AState & gdPressed) ? ShadowColor(clWhite, -25) : clWhite);
-    c.FillRect(r);
+    // Top to bottom from the start to the end colour; a pressed cell the other way.
+    const TColorRef top = ColorToRGB((AState & gdPressed) ? FGradientEndColor : FGradientStartColor);
+    const TColorRef bottom = ColorToRGB((AState & gdPressed) ? FGradientStartColor : FGradientEndColor);
+    const Integer h = std::max<Integer>(r.Height() - 1, 1);
+    auto mix = [&](Integer shift, Integer y) {
+      const Integer a = (top >> shift) & 0xFF, b = (bottom >> shift) & 0xFF;
+      return static_cast<TColorRef>((a + (b - a) * y / h) & 0xFF) << shift;
+    };
+    c.Brush()->SetStyle(bsSolid);
+    for (Integer y = 0; y < r.Height(); ++y) {
+      c.Brush()->SetColor(static_cast<TColor>(mix(0, y) | mix(8, y) | mix(16, y)));
+      c.FillRect({r.Left, r.Top + y, r.Right, r.Top + y + 1});
+    }
     c.Brush()->SetStyle(bsClear);
     return;
   }

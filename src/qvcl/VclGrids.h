@@ -226,6 +226,14 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void SetDrawingStyle(TGridDrawingStyle AValue);
   TColor FixedColor() const noexcept { return FFixedColor; }
   void SetFixedColor(TColor AValue);
+  /// The top and bottom colours of the fixed cells in the gradient drawing style (clWhite, and
+  /// 0xF0F0F0 darkened by 25 %); a pressed cell runs the other way.
+  TColor GradientStartColor() const noexcept { return FGradientStartColor; }
+  void SetGradientStartColor(TColor AValue);
+  TColor GradientEndColor() const noexcept { return FGradientEndColor; }
+  void SetGradientEndColor(TColor AValue);
+  /// The gradient end colour a new grid has.
+  static TColor DefaultGradientEndColor();
   bool DefaultDrawing() const noexcept { return FDefaultDrawing; }
   void SetDefaultDrawing(bool AValue);
   vcl::TBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
@@ -339,8 +347,9 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   virtual void RowMoved(Integer FromIndex, Integer ToIndex) {}
   virtual void AfterCountsChanged(Integer OldColCount, Integer OldRowCount) {}
   virtual void TopLeftChanged();
-  /// Directions: 1 left, 2 right, 4 up, 8 down.
+  /// Directions (bits): sdLeft, sdRight, sdUp, sdDown.
   virtual void AutoScrollStep(vcl::Byte Direction);
+  static constexpr vcl::Byte sdLeft = 1, sdRight = 2, sdUp = 4, sdDown = 8;
   virtual void ColWidthsChanged();
   virtual void RowHeightsAdjusted();
   virtual bool MayBeginColumnMove(Integer& Origin, Integer& Destination, const TPoint& MousePt) { return true; }
@@ -455,6 +464,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   Integer FFixedCols = 1;
   Integer FFixedRows = 1;
   TColor FFixedColor = vcl::clBtnFace;
+  TColor FGradientStartColor = vcl::clWhite;
+  TColor FGradientEndColor = DefaultGradientEndColor();
   Integer FGridLineWidth = 1;
   TScrollStyle FScrollBars = ssBoth;
   Integer FSizingIndex = 0, FSizingPos = 0, FSizingOfs = 0;

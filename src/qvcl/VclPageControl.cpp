@@ -13,6 +13,7 @@ using namespace vcl;
 namespace {
 constexpr Integer kTabTextPadding = 6;  // left and right of a tab's caption
 constexpr Integer kStripMargin = 2;     // before the first tab
+constexpr Integer kImageGap = 3;        // between a tab's image and its caption
 
 [[noreturn]] void TabError(const String& AMessage) { throw EListError(AMessage); }
 }  // namespace
@@ -86,9 +87,43 @@ TQVclCustomTabControl::TQVclCustomTabControl(TComponent* AOwner)
   SetBounds(0, 0, 289, 193);
   SetTabStop(true);
   SetControlStyle(csAcceptsControls | csDoubleClicks);
+  FImageChangeLink.OnChange = TNotifyEvent(this, &TQVclCustomTabControl::ImageListChange);
 }
 
-TQVclCustomTabControl::~TQVclCustomTabControl() = default;
+TQVclCustomTabControl::~TQVclCustomTabControl() {
+  // The change link leaves its list itself (FImages may be gone when the owner frees its components).
+  FImageChangeLink.OnChange = nullptr;
+}
+
+void TQVclCustomTabControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && FImages && AComponent == FImages) {
+    FImages = nullptr;  // the list leaves its links itself
+    if (!Destroying()) TabsChanged();
+  }
+}
+
+void TQVclCustomTabControl::ImageListChange(TObject*) {
+  SyncImageNames();
+  TabsChanged();
+}
+
+bool TQVclCustomTabControl::TabShowsImage(Integer AIndex) const {
+  if (!FImages || AIndex < 0 || AIndex >= static_cast<Integer>(FTabItems.size())) return false;
+  const Integer image = FTabItems[static_cast<size_t>(AIndex)].Image;
+  return image >= 0 && image < FImages->Count();
+}
+
+void TQVclCustomTabControl::ShowSelectedTab() {
+  if (FMultiLine || FTabIndex < 0 || FTabIndex >= static_cast<Integer>(FTabItems.size())) return;
+  if (FTabIndex < FFirstVisibleTab) {
+    FFirstVisibleTab = FTabIndex;
+    return;
+  }
+  // Scroll forward one tab at a time until the selected one ends within the client area (or is the
+  // first shown, when it is wider than the control).
+  while (FFirstVisibleTab < FTabIndex && TabRect(FTabIndex).Right > ClientWidth()) ++FFirstVisibleTab;
+}
 
 void TQVclCustomTabControl::TabsChanged() {
   if (FUpdating) return;
@@ -159,8 +194,17 @@ void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
 }
 
 void TQVclCustomTabControl::SetImages(TCustomImageList* AValue) {
+  if (AValue == FImages) return;
+  if (FImages) {
+    FImages->UnRegisterChanges(&FImageChangeLink);
+    FImages->RemoveFreeNotification(this);
+  }
   FImages = AValue;
-  if (AValue) SyncImageNames();
+  if (AValue) {
+    SyncImageNames();
+    AValue->RegisterChanges(&FImageChangeLink);
+    AValue->FreeNotification(this);
+  }
   TabsChanged();
 }
 
@@ -175,6 +219,7 @@ void TQVclCustomTabControl::WriteTabIndex(Integer Value) {
   if (Value < -1 || Value >= static_cast<Integer>(FTabItems.size())) Value = -1;
   if (Value == FTabIndex) return;
   FTabIndex = Value;
+  ShowSelectedTab();
   Invalidate();
 }
 
@@ -197,6 +242,7 @@ void TQVclCustomTabControl::SelectTabByUser(Integer AIndex) {
   if (AIndex < 0 || AIndex >= static_cast<Integer>(FTabItems.size()) || AIndex == FTabIndex) return;
   if (Perform(CN_NOTIFY, static_cast<WPARAM>(static_cast<NativeInt>(TCN_SELCHANGING)), 0) != 0) return;
   FTabIndex = AIndex;
+  ShowSelectedTab();
   Invalidate();
   Perform(CN_NOTIFY, static_cast<WPARAM>(static_cast<NativeInt>(TCN_SELCHANGE)), 0);
 }
@@ -250,8 +296,10 @@ void TQVclCustomTabControl::LayoutTabs(std::vector<TRect>& ARects, Integer& ARow
   const bool side = FTabPosition == tpLeft || FTabPosition == tpRight;
   const Integer room = (side ? client.Height() : client.Width()) - kStripMargin;
   Integer pos = kStripMargin, row = 0;
-  for (const TTab& t : FTabItems) {
-    const Integer w = FTabSize.X > 0 ? FTabSize.X : Canvas()->TextWidth(t.Text) + 2 * kTabTextPadding;
+  for (Integer i = 0; i < static_cast<Integer>(FTabItems.size()); ++i) {
+    const TTab& t = FTabItems[static_cast<size_t>(i)];
+    const Integer image = TabShowsImage(i) ? FImages->Width() + kImageGap : 0;
+    const Integer w = FTabSize.X > 0 ? FTabSize.X : Canvas()->TextWidth(t.Text) + 2 * kTabTextPadding + image;
     if (FMultiLine && pos > kStripMargin && pos + w > room) {
       ++row;
       pos = kStripMargin;
@@ -368,7 +416,17 @@ void TQVclCustomTabControl::Paint() {
     text.erase(std::remove(text.begin(), text.end(), u'&'), text.end());
     c.Brush()->SetStyle(bsClear);
     TRect tr = r;
-    c.TextRect(tr, text, tfCenter | tfVerticalCenter | tfSingleLine);
+    if (TabShowsImage(i)) {
+      // The image at the left of the caption, both centred in the tab as one.
+      const Integer textW = c.TextWidth(text);
+      const Integer left = r.Left + std::max<Integer>((r.Width() - FImages->Width() - kImageGap - textW) / 2, 2);
+      FImages->Draw(&c, left, r.Top + (r.Height() - FImages->Height()) / 2, FTabItems[static_cast<size_t>(i)].Image,
+                    Enabled());
+      tr.Left = left + FImages->Width() + kImageGap;
+      c.TextRect(tr, text, tfVerticalCenter | tfSingleLine);
+    } else {
+      c.TextRect(tr, text, tfCenter | tfVerticalCenter | tfSingleLine);
+    }
     if (active && Focused()) {
       TRect f = r;
       f.Inflate(-3, -3);

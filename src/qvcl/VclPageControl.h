@@ -119,9 +119,14 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   void SetTabWidth(Integer AValue);
   /// Whether TabHeight goes into a stored form: not 0 and no custom style.
   bool IsTabHeightStored() { return !vcl::TStyleManager::IsCustomStyleActive() && TabHeight() != 0; }
+  /// The images tabs show left of their captions (GetImageIndex chooses). The control hears the
+  /// list's changes and its freeing (Images becomes null).
   vcl::TCustomImageList* Images() const noexcept { return FImages; }
   void SetImages(vcl::TCustomImageList* AValue);
   vcl::TCanvas* TabCanvas() const noexcept { return Canvas(); }
+  /// The first tab of a single tab row that is shown (ScrollTabs and the selection move it).
+  Integer FirstVisibleTab() const noexcept { return FFirstVisibleTab; }
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
   vcl::TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;
@@ -173,9 +178,15 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
  private:
   void LayoutTabs(std::vector<TRect>& ARects, Integer& ARows);
   Integer StripExtent();
+  void ImageListChange(vcl::TObject* Sender);
+  /// Whether tab AIndex has an image of the list to show.
+  bool TabShowsImage(Integer AIndex) const;
+  /// A single tab row scrolls so the selected tab lies within the client area.
+  void ShowSelectedTab();
 
   bool FHotTrack = false;
   vcl::TCustomImageList* FImages = nullptr;
+  vcl::TChangeLink FImageChangeLink;
   bool FMultiLine = false;
   bool FMultiSelect = false;
   bool FOwnerDraw = false;

@@ -88,6 +88,7 @@ using TMouseEvent = TMethod<void(TObject* Sender, TMouseButton Button, TShiftSta
 using TMouseMoveEvent = TMethod<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
 using TMouseWheelEvent =
     TMethod<void(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = TMethod<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TKeyEvent = TMethod<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = TMethod<void(TObject* Sender, Char& Key)>;
 using TWndMethod = TMethod<void(TMessage& Message)>;
@@ -285,6 +286,9 @@ class TControl : public TComponent {
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
   TMouseWheelEvent OnMouseWheel;
+  /// One notch of the wheel down (towards the user) or up; the handler sets Handled when it took it.
+  TMouseWheelUpDownEvent OnMouseWheelDown;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
 
@@ -303,8 +307,9 @@ class TControl : public TComponent {
   virtual void MouseMove(TShiftState Shift, Integer X, Integer Y);
   /// OnMouseWheel first; unhandled, whole notches go to DoMouseWheelDown/Up. True: handled.
   virtual bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos);
-  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) { return false; }
-  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) { return false; }
+  /// OnMouseWheelDown (OnMouseWheelUp); true when the handler took the notch.
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
   /// Hands a wheel message to the parent form, which gives it to its focused control.
   virtual void MouseWheelHandler(TMessage& Message);
   virtual void Resize();

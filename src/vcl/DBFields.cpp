@@ -137,6 +137,13 @@ void TField::SetSize(Integer AValue) {
 
 Integer TField::Index() const { return FDataSet ? FDataSet->FFields.IndexOf(this) : -1; }
 
+void TField::SetIndex(Integer AValue) {
+  if (!FDataSet) return;
+  const Integer old = Index();
+  FDataSet->FFields.SetFieldIndex(this, std::clamp<Integer>(AValue, 0, FDataSet->FFields.Count() - 1));
+  if (Index() != old) FDataSet->DataEvent(deLayoutChange, 0);
+}
+
 Integer TField::DisplayWidth() const {
   if (FDisplayWidth > 0) return FDisplayWidth;
   return FSize > 0 ? FSize : 10;

@@ -122,6 +122,9 @@ class TField : public TComponent {
   Integer Offset() const noexcept { return FOffset; }
   /// The position in the dataset's Fields; -1 without a dataset.
   Integer Index() const;
+  /// Moves the field to position AValue of the dataset's Fields (clamped); the dataset's links hear
+  /// a layout change. Nothing without a dataset.
+  void SetIndex(Integer AValue);
 
   /// A read-only data field refuses writes in the edit states.
   bool ReadOnly() const noexcept { return FReadOnly; }

@@ -298,6 +298,18 @@ void TFieldDataLink::EditingChanged() {
   if (OnEditingChange) OnEditingChange(this);
 }
 
+bool TDataLink::ExecuteAction(TBasicAction* AAction) {
+  if (!AAction || !FDataSource || !AAction->HandlesTarget(FDataSource)) return false;
+  AAction->ExecuteTarget(FDataSource);
+  return true;
+}
+
+bool TDataLink::UpdateAction(TBasicAction* AAction) {
+  if (!AAction || !FDataSource || !AAction->HandlesTarget(FDataSource)) return false;
+  AAction->UpdateTarget(FDataSource);
+  return true;
+}
+
 void TFieldDataLink::FocusControl(TField** AField) {
   if (AField && *AField && *AField == FField && FControl) *AField = nullptr;
 }

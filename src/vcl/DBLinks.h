@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "vcl/Actions.h"
 #include "vcl/Component.h"
 #include "vcl/DB.h"
 #include "vcl/Events.h"
@@ -131,6 +132,10 @@ class TDataLink : public TObject {
 
   /// Called by the data source for each data event.
   virtual void DataEvent(TDataEvent AEvent, NativeInt AInfo);
+  /// Runs AAction on the link's data source when the action takes it as a target; true when it did.
+  virtual bool ExecuteAction(TBasicAction* AAction);
+  /// Updates AAction for the link's data source when the action takes it as a target; true when it did.
+  virtual bool UpdateAction(TBasicAction* AAction);
 
  protected:
   /// The dataset opened or closed, or the link joined or left a source.

@@ -39,8 +39,31 @@ TPixelBuffer Cut(const TPixelBuffer& ASource, Integer AX, Integer AWidth, Intege
 
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
+TChangeLink::~TChangeLink() {
+  if (FSender) FSender->UnRegisterChanges(this);
+}
+
 TCustomImageList::~TCustomImageList() {
   std::erase_if(Registry(), [this](const auto& e) { return e.second == this; });
+  for (TChangeLink* link : FChangeLinks) link->FSender = nullptr;
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* ALink) {
+  if (!ALink || ALink->FSender == this) return;
+  if (ALink->FSender) ALink->FSender->UnRegisterChanges(ALink);
+  FChangeLinks.push_back(ALink);
+  ALink->FSender = this;
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* ALink) noexcept {
+  if (!ALink || ALink->FSender != this) return;
+  std::erase(FChangeLinks, ALink);
+  ALink->FSender = nullptr;
+}
+
+void TCustomImageList::Clear() {
+  FImages.clear();
+  Changed();
 }
 
 void TCustomImageList::SetSize(Integer AWidth, Integer AHeight) {
@@ -53,6 +76,12 @@ void TCustomImageList::SetSize(Integer AWidth, Integer AHeight) {
 
 void TCustomImageList::Changed() {
   if (OnChange) OnChange(this);
+  // A listener may leave (or free its link) while it hears the change: walk a copy, skipping
+  // the links gone meanwhile.
+  const std::vector<TChangeLink*> links = FChangeLinks;
+  for (TChangeLink* link : links)
+    if (std::find(FChangeLinks.begin(), FChangeLinks.end(), link) != FChangeLinks.end() && link->OnChange)
+      link->OnChange(this);
 }
 
 void TCustomImageList::CheckIndex(Integer AIndex) const {
@@ -110,7 +139,6 @@ void TCustomImageList::Replace(Integer AIndex, const TBitmap* AImage, const TBit
 void TCustomImageList::Delete(Integer AIndex) {
   if (AIndex == -1) {
     Clear();
-    Changed();
     return;
   }
   CheckIndex(AIndex);

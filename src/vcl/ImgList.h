@@ -15,11 +15,32 @@
 
 namespace vcl {
 
+class TCustomImageList;
+
+/// One listener of an image list's changes: registered with TCustomImageList::RegisterChanges,
+/// OnChange runs (with the list as sender) after each change. The link leaves its list when it
+/// goes, and a list that goes leaves its links.
+class TChangeLink : public TObject {
+  VCL_CLASS(TChangeLink, TObject)
+ public:
+  TChangeLink() = default;
+  TChangeLink(const TChangeLink&) = delete;
+  TChangeLink& operator=(const TChangeLink&) = delete;
+  ~TChangeLink() override;
+  /// The list the link is registered with; null when none.
+  TCustomImageList* Sender() const noexcept { return FSender; }
+  TNotifyEvent OnChange;
+
+ private:
+  friend class TCustomImageList;
+  TCustomImageList* FSender = nullptr;
+};
+
 class TCustomImageList : public TComponent {
   VCL_CLASS(TCustomImageList, TComponent)
  public:
   explicit TCustomImageList(TComponent* AOwner = nullptr);
-  /// Unregisters itself from the registry names it holds.
+  /// Unregisters itself from the registry names it holds; its change links are left unregistered.
   ~TCustomImageList() override;
 
   Integer Width() const noexcept { return FWidth; }
@@ -40,7 +61,8 @@ class TCustomImageList : public TComponent {
   void Replace(Integer AIndex, const TBitmap* AImage, const TBitmap* AMask);
   /// Removes the image at AIndex (-1: all). Raises EInvalidOperation "Invalid image index" outside.
   void Delete(Integer AIndex);
-  void Clear() { FImages.clear(); }
+  /// Removes every image.
+  void Clear();
   /// Draws image AIndex at X, Y on ACanvas; a disabled image is drawn greyed. Nothing for an index
   /// outside the list.
   void Draw(TCanvas* ACanvas, Integer X, Integer Y, Integer AIndex, bool AEnabled = true) const;
@@ -48,10 +70,16 @@ class TCustomImageList : public TComponent {
   /// "Invalid image index" outside.
   void GetBitmap(Integer AIndex, TBitmap* ABitmap) const;
   TNotifyEvent OnChange;
+  /// Has ALink hear every later change (after OnChange); it leaves a list it was registered with
+  /// before. Registering twice registers once.
+  void RegisterChanges(TChangeLink* ALink);
+  /// ALink no longer hears this list; nothing for a link that is not registered here.
+  void UnRegisterChanges(TChangeLink* ALink) noexcept;
 
  private:
   void CheckIndex(Integer AIndex) const;
   void Changed();
+  std::vector<TChangeLink*> FChangeLinks;  // not owned
   Integer FWidth = 16;
   Integer FHeight = 16;
   std::vector<TPixelBuffer> FImages;  // alpha 0 where transparent

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/HeadlessUI.h"
@@ -183,6 +184,35 @@ TEST(WaitWinBoards, AnEmbeddedBoardIsDisposedOfWithItsManager) {
     manager.Stop(0);
   }
   EXPECT_EQ(log, (std::vector<std::string>{"old dispose", "embedded show x 0", "embedded hide", "embedded dispose"}));
+}
+
+TEST(WaitWinThreads, AThreadsManagerGoesWithItsThread) {
+  TQvScopedUIBackend none(nullptr);
+  std::vector<std::string> log;
+  // The first thread leaves an item on its stack and ends.
+  std::thread([&log] {
+    WaitWinManager().SetEmbeddedBoard(vcl::New<TLogBoard>(log, "ended").As<IQvWaitWinBoard>());
+    WaitWinManager().Start(u"", u"left over", -1, 0);
+  }).join();
+  EXPECT_EQ(log, (std::vector<std::string>{"ended show left over 0", "ended dispose"}))
+      << "the manager went with its thread";
+  // Later threads (their ids may be the ended one's) start with nothing.
+  for (int i = 0; i < 5; ++i) {
+    size_t items = 99;
+    std::thread([&items] { items = WaitWinManager().Items().size(); }).join();
+    EXPECT_EQ(items, 0u);
+  }
+}
+
+TEST_F(WaitWin, BreakWithADelayedHidePendingHidesAtOnce) {
+  manager.Start(u"A", u"", 0, 0);
+  manager.Stop(200);
+  ASSERT_TRUE(manager.Shown());
+  Events();
+  manager.Break();  // a message box comes up while the window waits to hide
+  EXPECT_FALSE(manager.Shown());
+  EXPECT_EQ(ui.ArmedTimer(manager), -1);
+  EXPECT_EQ(Events(), (Ev{"disarm", "hide"}));
 }
 
 TEST(WaitWinWithoutBackend, KeepsCountsAndShowsNothing) {

@@ -279,7 +279,39 @@ TEST_F(SpeedButtonTest, LinkLookAndHotAsPressed) {
   A->SetDrawHotAsExclusive(true);
   A->Repaint();
   EXPECT_EQ(A->LastImageDrawn(), 2) << "hot drawn as pressed";
-  A->SetImages(nullptr);
+}
+
+TEST_F(SpeedButtonTest, TheImageListIsHeardWhileItLivesAndForgottenWhenFreed) {
+  auto* list = new vcl::TImageList(Form);
+  list->SetSize(16, 16);
+  vcl::TBitmap img;
+  img.SetSize(16, 16);
+  list->AddMasked(&img, vcl::clFuchsia);
+  A->SetImages(list);
+  A->SetImageIndex(0);
+  B->SetImages(list);
+  Pump();
+  ASSERT_TRUE(vcl::GetUpdateRect(Form->Handle()).IsEmpty());
+  list->AddMasked(&img, vcl::clFuchsia);
+  EXPECT_TRUE(vcl::GetUpdateRect(Form->Handle()).Contains({A->Left() + 1, A->Top() + 1}))
+      << "a change of the list repaints the button";
+  Pump();
+  B->SetImages(nullptr);
+  Pump();
+  list->Clear();
+  EXPECT_FALSE(vcl::GetUpdateRect(Form->Handle()).Contains({B->Left() + 1, B->Top() + 1}))
+      << "a button that left the list does not hear it";
+  list->Free();
+  EXPECT_EQ(A->Images(), nullptr);
+  A->Repaint();
+  EXPECT_EQ(A->LastImageDrawn(), -1);
+  // A list that goes by its destructor alone (no Free) is forgotten as well.
+  {
+    vcl::TImageList scoped(nullptr);
+    A->SetImages(&scoped);
+  }
+  EXPECT_EQ(A->Images(), nullptr);
+  A->Repaint();
 }
 
 // ---- Actions

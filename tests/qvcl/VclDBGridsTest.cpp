@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "cmpl/RxMemDS.h"
 #include "vcl/ComponentStreams.h"
@@ -290,6 +291,79 @@ TEST_F(DBGridTest, ScrollingByOneRecordMovesTheRowsByOneRowAndTheWheelMovesTheDa
   Grid->OnMouseWheel = {};
 }
 
+TEST_F(DBGridTest, AWheelHandlerThatLeavesTheNotchLetsTheRecordMove) {
+  Fill(10);
+  Attach();
+  struct TWheel : vcl::TObject {
+    bool Take = false;
+    int Heard = 0;
+    void Any(vcl::TObject*, vcl::TShiftState, Integer, vcl::TPoint, bool& handled) {
+      ++Heard;
+      handled = Take;
+    }
+    void Notch(vcl::TObject*, vcl::TShiftState, vcl::TPoint, bool& handled) {
+      ++Heard;
+      handled = Take;
+    }
+  } wheel;
+  Grid->OnMouseWheel = {&wheel, &TWheel::Any};
+  WS.Wheel(Grid->Handle(), {50, 50}, -1);
+  Pump();
+  EXPECT_EQ(N(), 2) << "OnMouseWheel heard it and left it";
+  Grid->OnMouseWheel = {};
+  Grid->OnMouseWheelDown = {&wheel, &TWheel::Notch};
+  Grid->OnMouseWheelUp = {&wheel, &TWheel::Notch};
+  WS.Wheel(Grid->Handle(), {50, 50}, -2);
+  WS.Wheel(Grid->Handle(), {50, 50}, 1);
+  Pump();
+  EXPECT_EQ(N(), 3);
+  EXPECT_EQ(wheel.Heard, 4);
+  wheel.Take = true;
+  WS.Wheel(Grid->Handle(), {50, 50}, -1);
+  Pump();
+  EXPECT_EQ(N(), 3) << "a handler that takes the notch keeps the dataset";
+}
+
+TEST_F(DBGridTest, AThumbDropWithoutRecordNumbersMovesAPageTowardsItAtMostOncePerThrottle) {
+  Fill(40);
+  Data.SetFiltered(true);  // no record numbers: the bar has the positions 0, 2 (between) and 4
+  Attach();
+  const Integer page = Grid->VisibleRowCount();
+  ASSERT_GT(page, 1);
+  auto drop = [&](Integer APos) {
+    Grid->Perform(vcl::WM_VSCROLL, static_cast<vcl::WPARAM>((APos << 16) | vcl::SB_THUMBPOSITION), 0);
+    Pump();
+  };
+  auto goTo = [&](Integer AN) {  // First and Last leave the dataset at its beginning and end
+    Data.First();
+    if (AN == 40) Data.Last();
+    else Data.MoveBy(AN - 1);
+    Pump();
+    WS.Advance(2 * vcl::DoubleClickTime);
+  };
+  const struct {
+    Integer From, Pos, Expected;
+  } cases[] = {
+      {1, 1, 1 + page},   {1, 2, 1 + page},   {1, 3, 1 + page}, {1, 4, 40},        {20, 0, 1},
+      {20, 1, 20 - page}, {20, 2, 20},        {20, 3, 20 + page}, {40, 1, 40 - page}, {40, 2, 40 - page},
+      {40, 3, 40 - page}, {40, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("from " + std::to_string(c.From) + " to position " + std::to_string(c.Pos));
+    goTo(c.From);
+    drop(c.Pos);
+    EXPECT_EQ(N(), c.Expected);
+  }
+  goTo(20);
+  drop(3);
+  WS.Advance(2 * vcl::DoubleClickTime - 1);
+  drop(3);
+  EXPECT_EQ(N(), 20 + page) << "the second drop came too soon";
+  WS.Advance(1);
+  drop(3);
+  EXPECT_EQ(N(), 20 + 2 * page);
+}
+
 TEST_F(DBGridTest, ShiftDownSelectsARangeAndShiftUpShrinksIt) {
   Fill(12);
   Grid->SetOptions(Grid->Options() | dgMultiSelect);
@@ -328,6 +402,119 @@ TEST_F(DBGridTest, EditingWritesTheTextToTheField) {
   WS.TypeText(u"x");
   Pump();
   EXPECT_EQ(Data.State(), vcl::dsBrowse) << "a read-only grid does not edit";
+}
+
+TEST_F(DBGridTest, TypedTextSurvivesCodeChangingAnotherFieldOfTheRecord) {
+  Fill(3);
+  Attach();
+  Grid->SetSelectedIndex(1);
+  WS.TypeText(u"typed");
+  Pump();
+  ASSERT_EQ(Data.State(), vcl::dsEdit);
+  Data.FieldByName(u"N").SetAsInteger(99);  // code, while the editor holds the typed text
+  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"typed") << "written before the other change shows";
+  Data.FieldByName(u"Name").SetAsString(u"by code");  // the edited field itself: the code wins
+  Data.Post();
+  Data.First();
+  EXPECT_EQ(N(), 99);
+  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"by code");
+}
+
+TEST_F(DBGridTest, AFieldAskingForTheFocusGetsItsColumnAndTheEditor) {
+  Fill(3);
+  Attach();
+  ASSERT_FALSE(Grid->EditorMode());
+  ASSERT_EQ(Grid->SelectedIndex(), 0);
+  Data.FieldByName(u"Name").FocusControl();
+  Pump();
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  EXPECT_TRUE(Grid->EditorMode());
+}
+
+TEST_F(DBGridTest, ActionsOnTheDataSourceGoThroughTheLink) {
+  Fill(3);
+  Attach();
+  struct TSourceAction : vcl::TBasicAction {
+    vcl::TObject* Executed = nullptr;
+    vcl::TObject* Updated = nullptr;
+    bool HandlesTarget(vcl::TObject* ATarget) override { return dynamic_cast<vcl::TDataSource*>(ATarget) != nullptr; }
+    void ExecuteTarget(vcl::TObject* ATarget) override { Executed = ATarget; }
+    void UpdateTarget(vcl::TObject* ATarget) override { Updated = ATarget; }
+  } action;
+  EXPECT_TRUE(Grid->ExecuteAction(&action));
+  EXPECT_TRUE(Grid->UpdateAction(&action));
+  EXPECT_EQ(action.Executed, &Source);
+  EXPECT_EQ(action.Updated, &Source);
+  vcl::TBasicAction other;  // takes no target: neither link nor grid handles it
+  EXPECT_FALSE(Grid->ExecuteAction(&other));
+}
+
+TEST_F(DBGridTest, ATitleFontChangeReLaysTheTitles) {
+  Fill(3);
+  Attach();
+  ASSERT_TRUE(Grid->ParentFont());
+  const Integer first = Grid->RowHeights(0);
+  Form->Font()->SetSize(Form->Font()->Size() * 2);  // the parent's font: titles follow as well
+  EXPECT_EQ(Grid->TitleFont()->Size(), Form->Font()->Size());
+  EXPECT_GT(Grid->RowHeights(0), first);
+  EXPECT_TRUE(Grid->ParentFont());
+  const Integer before = Grid->RowHeights(0);
+  Grid->TitleFont()->SetSize(Grid->TitleFont()->Size() * 3);
+  EXPECT_GT(Grid->RowHeights(0), before);
+  EXPECT_FALSE(Grid->ParentFont()) << "the grid's own title font no longer follows the parent";
+}
+
+TEST_F(DBGridTest, ADraggedDefaultColumnKeepsItsPlaceAndItsWidthGoesToTheField) {
+  Fill(3);
+  Attach();
+  ASSERT_EQ(Grid->Columns()->State(), csDefault);
+  Grid->Columns()->Items(1)->SetIndex(0);
+  Grid->LayoutChanged();
+  EXPECT_EQ(Grid->Columns()->Items(0)->FieldName(), u"Name");
+  EXPECT_EQ(Data.Fields(0).FieldName(), u"Name") << "the field moved with its column";
+  EXPECT_EQ(Grid->Fields(0), &Data.FieldByName(u"Name")) << "the first data column shows it";
+
+  vcl::TField& n = Data.FieldByName(u"N");
+  Grid->Canvas()->Font()->Assign(*Grid->Columns()->Items(1)->Font());
+  const Integer digit = Grid->Canvas()->TextWidth(u"0");
+  Grid->SetColWidths(2, 4 + 12 * digit);  // as the user sizing the column does
+  EXPECT_EQ(n.DisplayWidth(), 12);
+  Grid->LayoutChanged();
+  EXPECT_EQ(Grid->ColWidths(2), 4 + 12 * digit);
+}
+
+TEST_F(DBGridTest, AColumnsMenuComesUpOnARightClickAndIsForgottenWhenFreed) {
+  Fill(3);
+  Attach();
+  Grid->Columns()->SetState(csCustomized);
+  struct TSink : vcl::TObject {
+    vcl::TComponent* For = nullptr;
+    int Shown = 0;
+    void Popped(vcl::TObject* Sender) {
+      ++Shown;
+      For = static_cast<vcl::TPopupMenu*>(Sender)->PopupComponent();
+    }
+  } sink;
+  auto* menu = new vcl::TPopupMenu(nullptr);  // not the form's: only the free notification tells
+  menu->OnPopup = {&sink, &TSink::Popped};
+  Grid->Columns()->Items(1)->SetPopupMenu(menu);
+  const vcl::TRect other = Grid->CellRect(1, 1), mine = Grid->CellRect(2, 1);
+  WS.Click(Grid->Handle(), {other.Left + 3, other.Top + 3}, vcl::mbRight);
+  Pump();
+  EXPECT_EQ(sink.Shown, 0) << "the first column has no menu";
+  WS.Click(Grid->Handle(), {mine.Left + 3, mine.Top + 3}, vcl::mbRight);
+  Pump();
+  EXPECT_EQ(sink.Shown, 1);
+  EXPECT_EQ(sink.For, Grid);
+  EXPECT_EQ(menu->PopupPoint(), Grid->ClientToScreen({mine.Left + 3, mine.Top + 3}));
+  TQVclDBGrid copy(nullptr);  // Assign takes the menu along
+  copy.Columns()->Assign(*Grid->Columns());
+  EXPECT_EQ(copy.Columns()->Items(1)->PopupMenu(), menu);
+  menu->Free();
+  EXPECT_EQ(Grid->Columns()->Items(1)->PopupMenu(), nullptr);
+  WS.Click(Grid->Handle(), {mine.Left + 3, mine.Top + 3}, vcl::mbRight);
+  Pump();
+  EXPECT_EQ(sink.Shown, 1);
 }
 
 TEST_F(DBGridTest, ClickingADataRowMovesTheDatasetAndTitleClickReportsTheColumn) {
@@ -404,6 +591,30 @@ TEST_F(DBGridTest, ColumnsStreamIsReadBackByASecondGrid) {
   broken.SetPosition(0);
   EXPECT_ANY_THROW(second->Columns()->LoadFromStream(broken));
   EXPECT_EQ(second->Columns()->Count(), 2);
+}
+
+TEST_F(DBGridTest, AHugeColumnsStreamIsReadAndTornDown) {
+  // Far more columns than any form has, as a runaway or hostile stream carries: reading them in
+  // and freeing them again goes column by column, never through the whole list per column.
+  constexpr Integer kMany = 40000;
+  Fill(2);
+  Attach();
+  vcl::TMemoryStream stream;
+  {
+    TDBGridColumns many(nullptr);
+    for (Integer i = 0; i < kMany; ++i) many.Add()->SetFieldName(i % 2 ? u"N" : u"Name");
+    many.SaveToStream(stream);
+    many.Delete(kMany / 2);  // one column from the middle: its neighbours close up
+    EXPECT_EQ(many.Items(kMany / 2)->FieldName(), u"N");
+    EXPECT_EQ(many.Count(), kMany - 1);
+  }
+  stream.SetPosition(0);
+  Grid->Columns()->LoadFromStream(stream);
+  ASSERT_EQ(Grid->Columns()->Count(), kMany);
+  EXPECT_EQ(Grid->ColCount(), kMany + 1);
+  EXPECT_EQ(Grid->Columns()->Items(kMany - 1)->Field(), &Data.FieldByName(u"N"));
+  Grid->Columns()->SetState(csDefault);
+  EXPECT_EQ(Grid->Columns()->Count(), 2);
 }
 
 TEST_F(DBGridTest, TheGridsStoredFormIsReadBackByASecondGrid) {
@@ -903,6 +1114,74 @@ TEST_F(NestedTitlesTest, HidingTheStructuredColumnHidesItsMembers) {
   EXPECT_FALSE(Column(2)->Visible());
   EXPECT_FALSE(Column(3)->Showing());
   EXPECT_EQ(Grid->TitleOffset(), 1);
+}
+
+/// A data grid over a table with persistent fields "N" and "Name" (two records), so a test can
+/// free a field component while the grid shows it.
+class PersistentFieldsTest : public GridFixture {
+ protected:
+  PersistentFieldsTest() : GridFixture(300) {}
+  void DefineData() override {
+    Table.FieldDefs().Add(u"N", vcl::ftInteger);
+    Table.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
+    auto* n = new vcl::TIntegerField(&Table);
+    n->SetFieldName(u"N");
+    n->SetDataSet(&Table);
+    Name = new vcl::TWideStringField(&Table);
+    Name->SetFieldName(u"Name");
+    Name->SetSize(20);
+    Name->SetDataSet(&Table);
+    Table.Open();
+    Table.AppendRecord({1, u"one"});
+    Table.AppendRecord({2, u"two"});
+    Table.First();
+    Source.SetDataSet(&Table);
+  }
+  vcl::TDataSet Table;
+  vcl::TField* Name = nullptr;
+};
+
+/// Whether the columns are customised, and whether the field goes by Free (the notifications run
+/// first) or by delete (they run after the field's own destructor).
+class FreedFieldTest : public PersistentFieldsTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(FreedFieldTest, NoColumnKeepsAFreedField) {
+  const auto [customised, viaFree] = GetParam();
+  Grid->SetDataSource(&Source);
+  Pump();
+  if (customised) Grid->Columns()->SetState(csCustomized);
+  ASSERT_EQ(Grid->Columns()->Count(), 2);
+  ASSERT_EQ(Grid->Columns()->Items(1)->Field(), Name);
+  if (viaFree) Name->Free();
+  else delete Name;
+  Name = nullptr;
+  Pump();
+  if (customised) {
+    ASSERT_EQ(Grid->Columns()->Count(), 2) << "a stored column stays and names its field";
+    EXPECT_EQ(Grid->Columns()->Items(1)->Field(), nullptr);
+    EXPECT_EQ(Grid->Columns()->Items(1)->Title()->Caption(), u"Name");
+    EXPECT_EQ(Grid->Columns()->Items(1)->Alignment(), taLeftJustify);
+  } else {
+    EXPECT_EQ(Grid->Columns()->Count(), 1) << "the default columns follow the fields left";
+  }
+  Grid->Repaint();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FreedFieldTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+TEST_F(PersistentFieldsTest, AFieldFreedWhileTheControlsAreDisabledLaysOutFromTheQueue) {
+  Grid->SetDataSource(&Source);
+  Pump();
+  ASSERT_EQ(Grid->ColCount(), 3);
+  Table.DisableControls();
+  Name->Free();
+  Name = nullptr;
+  EXPECT_TRUE(Grid->LayoutDeferred());
+  EXPECT_EQ(Grid->Columns()->Items(1)->Field(), nullptr);
+  Table.EnableControls();
+  Pump();
+  EXPECT_FALSE(Grid->LayoutDeferred());
+  EXPECT_EQ(Grid->ColCount(), 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "vcl/ComponentStreams.h"
 #include "vcl/HeadlessWindows.h"
 #include "vcl/Forms.h"
 #include "vcl/PaintDevices.h"
@@ -140,6 +141,41 @@ TEST_F(GridTest, StoredExtentsRoundTripAndAShortListFails) {
   stream.SetPosition(0);
   vcl::TReader r(stream, 256);
   EXPECT_THROW(second->ReadExtents(r, TQVclCustomGrid::seColWidths), vcl::EReadError);
+}
+
+TEST_F(GridTest, BorderGradientAndParentColourGoIntoTheStoredFormWhenNotDefault) {
+  auto written = [](TQVclDrawGrid& AGrid) {
+    vcl::TMemoryStream m;
+    vcl::WriteComponent(m, AGrid);
+    return std::string(static_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size()));
+  };
+  TTestGrid fresh(nullptr);
+  const std::string plain = written(fresh);
+  for (const char* name : {"BorderStyle", "GradientEndColor", "GradientStartColor", "ParentColor"})
+    EXPECT_EQ(plain.find(name), std::string::npos) << name << " has its default";
+  Grid->SetGradientStartColor(vcl::clYellow);
+  Grid->SetGradientEndColor(vcl::clNavy);
+  Grid->SetParentColor(true);  // BorderStyle is bsNone here
+  vcl::TMemoryStream stream;
+  vcl::WriteComponent(stream, *Grid);
+  stream.SetPosition(0);
+  vcl::ReadComponent(stream, fresh);
+  EXPECT_EQ(fresh.BorderStyle(), vcl::bsNone);
+  EXPECT_EQ(fresh.GradientStartColor(), vcl::clYellow);
+  EXPECT_EQ(fresh.GradientEndColor(), vcl::clNavy);
+  EXPECT_TRUE(fresh.ParentColor());
+}
+
+TEST_F(GridTest, GradientTitlesRunFromTheStartToTheEndColour) {
+  Grid->SetDrawingStyle(gdsGradient);
+  Grid->SetGradientStartColor(vcl::clWhite);
+  Grid->SetGradientEndColor(vcl::clBlack);
+  Grid->Repaint();
+  const vcl::TRect title = Grid->CellRect(1, 0);
+  const vcl::TColorRef top = WS.PixelAt(Grid->Handle(), {title.Left + 5, title.Top});
+  const vcl::TColorRef bottom = WS.PixelAt(Grid->Handle(), {title.Left + 5, title.Bottom - 2});
+  EXPECT_EQ(top & 0xFF, 0xFFu);
+  EXPECT_LT(bottom & 0xFF, 0x30u);
 }
 
 TEST_F(GridTest, CountsAndFixedCountsKeepTheirInvariants) {

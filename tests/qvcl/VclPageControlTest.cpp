@@ -192,4 +192,86 @@ TEST(TabControl, SetterRulesAndTabStringErrors) {
   EXPECT_TRUE(tabs.IsTabHeightStored());
 }
 
+/// A tab control 289 pixels wide on a shown form.
+class TabRowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(100, 100, 400, 300);
+    Tabs = new TQVclTabControl(Form);
+    Tabs->SetBounds(0, 0, 289, 193);
+    Tabs->SetParent(Form);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Form->Free();
+    Pump();
+  }
+  void Pump() { vcl::Application()->ProcessMessages(); }
+  vcl::THeadlessWindowSystem WS;
+  vcl::TScopedWindowSystem Installed{&WS};
+  vcl::TForm* Form = nullptr;
+  TQVclTabControl* Tabs = nullptr;
+};
+
+TEST_F(TabRowTest, TheSelectedTabOfAnOverflowingRowIsScrolledIntoView) {
+  for (int i = 0; i < 30; ++i) Tabs->Tabs()->Add(u"Záložka " + vcl::Utf8ToString(std::to_string(i)));
+  ASSERT_GT(Tabs->TabRect(29).Right, Tabs->ClientWidth()) << "the row overflows";
+  Tabs->SetFocus();
+  Pump();
+  auto visible = [&](Integer i) {
+    const vcl::TRect r = Tabs->TabRect(i);
+    return r.Left >= 0 && r.Right <= Tabs->ClientWidth();
+  };
+  WS.PressKey(vcl::VK_END);
+  Pump();
+  EXPECT_EQ(Tabs->TabIndex(), 29);
+  EXPECT_TRUE(visible(29)) << "right edge at " << Tabs->TabRect(29).Right;
+  WS.PressKey(vcl::VK_HOME);
+  Pump();
+  EXPECT_TRUE(visible(0));
+  EXPECT_EQ(Tabs->FirstVisibleTab(), 0);
+  Tabs->SetTabIndex(15);  // by code as well
+  EXPECT_TRUE(visible(15));
+  Tabs->SetMultiLine(true);
+  EXPECT_LE(Tabs->TabRect(29).Right, Tabs->ClientWidth()) << "rows wrap instead";
+}
+
+TEST_F(TabRowTest, TabsDrawTheirImagesAndFollowTheImageList) {
+  auto* images = new vcl::TImageList(Form);
+  images->SetSize(8, 8);
+  vcl::TBitmap red;
+  red.SetSize(8, 8);
+  red.Canvas()->Brush()->SetColor(vcl::clRed);
+  red.Canvas()->FillRect({0, 0, 8, 8});
+  images->Add(&red, nullptr);
+  Tabs->Tabs()->Add(u"one");
+  Tabs->Tabs()->Add(u"two");  // image 1: not in the list yet
+  const Integer plain = Tabs->TabRect(0).Width();
+  Tabs->SetImages(images);
+  EXPECT_GT(Tabs->TabRect(0).Width(), plain) << "room for the image";
+  EXPECT_EQ(Tabs->TabRect(1).Width() - Tabs->TabRect(0).Width(),
+            Tabs->TabCanvas()->TextWidth(u"two") - Tabs->TabCanvas()->TextWidth(u"one") - 8 - 3);
+  Tabs->Repaint();
+  auto hasRed = [&](Integer tab) {
+    const vcl::TRect r = Tabs->TabRect(tab);
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x)
+        if (WS.PixelAt(Tabs->Handle(), {x, y}) == 0x0000FFu) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasRed(0));
+  EXPECT_FALSE(hasRed(1));
+  images->Add(&red, nullptr);  // a change of the list lays the tabs out again
+  EXPECT_EQ(Tabs->TabRect(1).Width() - Tabs->TabRect(0).Width(),
+            Tabs->TabCanvas()->TextWidth(u"two") - Tabs->TabCanvas()->TextWidth(u"one"));
+  Tabs->Repaint();
+  EXPECT_TRUE(hasRed(1));
+  images->Free();
+  EXPECT_EQ(Tabs->Images(), nullptr);
+  EXPECT_EQ(Tabs->TabRect(0).Width(), plain);
+  Tabs->Repaint();
+}
+
 }  // namespace

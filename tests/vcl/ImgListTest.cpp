@@ -56,4 +56,40 @@ TEST(ImageList, TheRegistryFindsListsByNameIgnoringCaseAndForgetsFreedOnes) {
   EXPECT_EQ(FindImageList(u"A"), nullptr);
 }
 
+TEST(ImageList, ChangeLinksHearEveryChangeUntilEitherSideGoes) {
+  struct TListener : TObject {
+    Integer Heard = 0;
+    TCustomImageList* From = nullptr;
+    void Changed(TObject* Sender) {
+      ++Heard;
+      From = dynamic_cast<TCustomImageList*>(Sender);
+    }
+  } a, b;
+  TBitmap one;
+  one.SetSize(1, 1);
+  auto* list = new TImageList(nullptr);
+  list->SetSize(1, 1);
+  TChangeLink first;
+  first.OnChange = {&a, &TListener::Changed};
+  list->RegisterChanges(&first);
+  list->RegisterChanges(&first);
+  {
+    TChangeLink second;
+    second.OnChange = {&b, &TListener::Changed};
+    list->RegisterChanges(&second);
+    list->Add(&one, nullptr);
+    EXPECT_EQ(a.Heard, 1) << "registered twice, heard once";
+    EXPECT_EQ(a.From, list);
+    EXPECT_EQ(b.Heard, 1);
+  }  // the second link goes: the list no longer calls it
+  list->Clear();
+  EXPECT_EQ(a.Heard, 2) << "emptying the list is a change";
+  list->UnRegisterChanges(&first);
+  list->Add(&one, nullptr);
+  EXPECT_EQ(a.Heard, 2);
+  list->RegisterChanges(&first);
+  list->Free();
+  EXPECT_EQ(first.Sender(), nullptr) << "the freed list left its link";
+}
+
 }  // namespace
