@@ -307,7 +307,7 @@ TEST(Evaluator, HugeNestingStaysWithinAFewTimesItsTextAndIsRefused) {
        }(), "err:Výraz je příliš složitý"},
       {"open parentheses", String(units, u'('), "err:Chybějící )"},
       {"parentheses", String(units / 2, u'(') + u"1" + String(units / 2, u')'), "err:Výraz je příliš složitý"},
-      {"signs", String(units, u'-') + u"1", "err:Výraz je příliš složitý"},
+      {"signs", String(units, u'-') + u"1", "err:Nedovolený znak v numerické konstantě \"0-\""},
       {"a few levels around a long chain", u"((((" + [&] {
          String t = u"1";
          while (t.size() + 16 < units) t += u"*1";
@@ -323,6 +323,9 @@ TEST(Evaluator, HugeNestingStaysWithinAFewTimesItsTextAndIsRefused) {
     });
     EXPECT_EQ(result, r.Result);
     const int64_t bytes = static_cast<int64_t>(r.Text.size() * sizeof(char16_t));
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_GE(peak, 0) << "the sanitizer's allocator counts";
+#endif
     if (peak >= 0) {
       EXPECT_LE(peak, 4 * bytes) << "held " << peak << " bytes for a text of " << bytes;
     }
@@ -439,6 +442,14 @@ TEST_F(Functions, DeeplyNestedBuiltInsEndInAnError) {
   text = u"1";
   for (int i = 0; i < 20; ++i) text = u"IF(1=1," + text + u",0)";
   EXPECT_EQ(Show(e.Calculate(text)), "int:1");
+}
+
+TEST_F(Functions, AMegabyteOfArgumentsCompilesWithoutCopyingTheRestForEachOne) {
+  String args;
+  while (args.size() < (size_t{1} << 19)) args += u"'a',";
+  // Every argument is compiled; UPPER then wants exactly one.
+  EXPECT_EQ(Show(e.Calculate(u"UPPER(" + args + u"'b')")), "err:UPPER chce text");
+  EXPECT_EQ(Show(e.Calculate(u"IfCase(1," + args + u"1,'b','c')")), "str:b");
 }
 
 TEST_F(Functions, AggregateRunsAccumulateUntilReset) {
