@@ -42,6 +42,7 @@ class TCharFilter {
       : fEncoding(AEncoding), fNonXml(ANonXml) {}
   bool CanHold(char16_t c) {
     if (!fEncoding || c < 0x80) return true;
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
     uint8_t& k = fKnown[c];
     if (k == 0) {
       const char16_t one[1] = {c};
