@@ -49,14 +49,46 @@ constexpr int kMaxBuiltInDepth = 64;
 thread_local int tParseDepth = 0;
 thread_local int tBuiltInDepth = 0;
 
-// Counts one level of compiling for its scope.
+// Each level of compiling scans the text it is given, and a level nested in another scans much of the
+// same text again. The units the levels of one compiling take, together, stay within
+// kParseWorkPerUnit times the expression plus kParseWorkFloor; beyond that the part becomes an error,
+// so the time stays linear in the text however deep it nests. (The floor lets a short text nest as
+// deep as the stack allows.) The levels hand the text on rather than copying it, so what they hold
+// at once stays about the size of the expression.
+constexpr size_t kParseWorkPerUnit = 16;
+constexpr size_t kParseWorkFloor = size_t{4} << 20;
+thread_local size_t tParseWork = 0;
+thread_local size_t tParseWorkLimit = 0;
+
+// Counts one level of compiling, taking a text of AUnits units, for its scope.
 class TParseLevel {
  public:
-  TParseLevel() { ++tParseDepth; }
+  explicit TParseLevel(size_t AUnits) {
+    ++tParseDepth;
+    tParseWork += AUnits;
+  }
   ~TParseLevel() { --tParseDepth; }
   TParseLevel(const TParseLevel&) = delete;
   TParseLevel& operator=(const TParseLevel&) = delete;
-  bool TooDeep() const { return tParseDepth > kMaxParseDepth; }
+  bool TooDeep() const { return tParseDepth > kMaxParseDepth || tParseWork > tParseWorkLimit; }
+};
+
+// The work allowance of compiling a text of AUnits units, for its scope (a compiling started inside
+// another one gets its own on top of what is used so far).
+class TParseWork {
+ public:
+  explicit TParseWork(size_t AUnits) : fSavedWork(tParseWork), fSavedLimit(tParseWorkLimit) {
+    tParseWorkLimit = tParseWork + kParseWorkPerUnit * AUnits + kParseWorkFloor;
+  }
+  ~TParseWork() {
+    tParseWork = fSavedWork;
+    tParseWorkLimit = fSavedLimit;
+  }
+  TParseWork(const TParseWork&) = delete;
+  TParseWork& operator=(const TParseWork&) = delete;
+
+ private:
+  size_t fSavedWork, fSavedLimit;
 };
 
 String Fmt(const char16_t* AFormat, const String& AArg) { return vcl::Format(AFormat, {AArg}); }
@@ -72,11 +104,14 @@ bool IsBlank(const String& AText) {
   return true;
 }
 
-String TrimBlanks(const String& AText) {
-  size_t b = 0, e = AText.size();
+// Removes the blanks at both ends of AText in place.
+void TrimBlanks(String& AText) {
+  size_t e = AText.size();
+  while (e > 0 && AText[e - 1] == u' ') --e;
+  AText.resize(e);
+  size_t b = 0;
   while (b < e && AText[b] == u' ') ++b;
-  while (e > b && AText[e - 1] == u' ') --e;
-  return AText.substr(b, e - b);
+  AText.erase(0, b);
 }
 
 bool IsLetter(Char c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -152,7 +187,7 @@ void SwapOperators(String& AText, Char A, Char B) {
 }
 
 // The first "," outside quotes at depth 0 among all characters but the last; npos when none.
-size_t ArgumentSeparator(const String& AText) {
+size_t ArgumentSeparator(std::u16string_view AText) {
   bool inQuote = false;
   int depth = 0;
   for (size_t i = 0; i + 1 < AText.size(); ++i) {
@@ -543,7 +578,10 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
     FEnvironment->Prepare();
     fPreparedEnvironment = true;
   }
-  ParseRelation(AStrExpr.empty() ? String(u"' '") : AStrExpr);
+  {
+    const TParseWork work(AStrExpr.size());
+    ParseRelation(AStrExpr.empty() ? String(u"' '") : AStrExpr);
+  }
   FPrepared = true;
 }
 
@@ -723,51 +761,59 @@ void TQREvaluator::SetAggregate(bool AValue) {
 void TQREvaluator::Put(std::unique_ptr<TQREvElement> AElement) { FiFo->Put(std::move(AElement)); }
 void TQREvaluator::PutError(const String& AMessage) { Put(std::make_unique<TQREvElementError>(AMessage)); }
 
+// The levels below take their parts of the text over (the left part in the text's own buffer, the
+// right part copied once), so that no level keeps a copy of what a deeper one works on.
+
 void TQREvaluator::ParseRelation(String AText) {
-  const TParseLevel level;
+  const TParseLevel level(AText.size());
   if (level.TooDeep()) return PutError(STooDeep);
   size_t pos = 0, len = 0;
   TQREvOperator op = opErr;
   if (!FindOperator(AText, TLevel::Relation, pos, len, op)) return ParseSum(std::move(AText));
   Put(std::make_unique<TQREvElementOperator>(op));
-  ParseSum(AText.substr(0, pos));
-  ParseSum(AText.substr(pos + len));
+  String right = AText.substr(pos + len);
+  AText.resize(pos);
+  ParseSum(std::move(AText));
+  ParseSum(std::move(right));
 }
 
 void TQREvaluator::ParseSum(String AText) {
-  const TParseLevel level;
+  const TParseLevel level(AText.size());
   if (level.TooDeep()) return PutError(STooDeep);
   size_t pos = 0, len = 0;
   TQREvOperator op = opErr;
   if (!FindOperator(AText, TLevel::Sum, pos, len, op)) return ParseProduct(std::move(AText));
   Put(std::make_unique<TQREvElementOperator>(op));
-  ParseProduct(AText.substr(0, pos));
   String right = AText.substr(pos + len);
+  AText.resize(pos);
+  ParseProduct(std::move(AText));
   if (op == opMinus) SwapOperators(right, u'+', u'-');
   ParseSum(std::move(right));
 }
 
 void TQREvaluator::ParseProduct(String AText) {
-  const TParseLevel level;
+  const TParseLevel level(AText.size());
   if (level.TooDeep()) return PutError(STooDeep);
   size_t pos = 0, len = 0;
   TQREvOperator op = opErr;
   if (!FindOperator(AText, TLevel::Product, pos, len, op)) return ParseFactor(std::move(AText));
   Put(std::make_unique<TQREvElementOperator>(op));
-  ParseFactor(AText.substr(0, pos));
   String right = AText.substr(pos + len);
+  AText.resize(pos);
+  ParseFactor(std::move(AText));
   if (op == opDiv) SwapOperators(right, u'*', u'/');
   ParseProduct(std::move(right));
 }
 
 void TQREvaluator::ParseFactor(String AText) {
-  const TParseLevel level;
+  const TParseLevel level(AText.size());
   if (level.TooDeep()) return PutError(STooDeep);
-  AText = TrimBlanks(AText);
+  TrimBlanks(AText);
   const size_t n = AText.size();
   if (n > 3 && StartsWithCI(AText, 0, u"not") && AText[3] != u'$' && !IsLetter(AText[3])) {
     Put(std::make_unique<TQREvElementNegate>());
-    return ParseFactor(AText.substr(3));
+    AText.erase(0, 3);
+    return ParseFactor(std::move(AText));
   }
   const Char c = n ? AText[0] : Char(0);
   if (c == u'!' || (c >= u'@' && c <= u'Z') || (c >= u'a' && c <= u'z')) return ParseIdentifier(AText);
@@ -777,10 +823,18 @@ void TQREvaluator::ParseFactor(String AText) {
   }
   if (c == u'(') {
     if (AText.back() != u')' || n < 2) return PutError(Fmt(SMissing, u")"));
-    return ParseRelation(AText.substr(1, n - 2));
+    AText.pop_back();
+    AText.erase(0, 1);
+    return ParseRelation(std::move(AText));
   }
-  if (c == u'+') return ParseFactor(AText.substr(1));
-  if (c == u'-') return ParseSum(u"0-" + AText.substr(1));
+  if (c == u'+') {
+    AText.erase(0, 1);
+    return ParseFactor(std::move(AText));
+  }
+  if (c == u'-') {
+    AText.insert(0, 1, u'0');  // "-x" is read as "0-x"
+    return ParseSum(std::move(AText));
+  }
   if (c >= u'0' && c <= u'9') return ParseNumber(AText);
   if (c == u'[') {
     if (AText.back() != u']' || n < 2) return PutError(Fmt(SMissing, u"]"));
@@ -840,15 +894,18 @@ void TQREvaluator::ParseFunctionCall(const String& AName, const String& AArgs) {
     return ParseVariable(name);
   }
   Put(std::move(element));
-  String rest = AArgs;
+  // The arguments are taken in turn from the front of AArgs; the rest is never copied.
+  const std::u16string_view args(AArgs);
+  size_t from = 0;
+  const auto nextSeparator = [&] { return ArgumentSeparator(args.substr(from)); };
   if (textArgs) {
-    for (size_t p; (p = ArgumentSeparator(rest)) != String::npos; rest.erase(0, p + 1))
-      textArgs->fParameters.push_back(rest.substr(0, p));
-    textArgs->fParameters.push_back(rest);
+    for (size_t p; (p = nextSeparator()) != String::npos; from += p + 1)
+      textArgs->fParameters.push_back(String(args.substr(from, p)));
+    textArgs->fParameters.push_back(String(args.substr(from)));
     return;
   }
-  for (size_t p; (p = ArgumentSeparator(rest)) != String::npos; rest.erase(0, p + 1)) ParseRelation(rest.substr(0, p));
-  if (!rest.empty()) ParseRelation(rest);
+  for (size_t p; (p = nextSeparator()) != String::npos; from += p + 1) ParseRelation(String(args.substr(from, p)));
+  if (from < args.size()) ParseRelation(String(args.substr(from)));
   Put(std::make_unique<TQREvElementArgumentEnd>());
 }
 

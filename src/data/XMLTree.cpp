@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "data/XMLEscape.h"
 #include "qrl/QRLEncoding.h"
 #include "vcl/Format.h"
 #include "vcl/Streams.h"
@@ -34,17 +35,12 @@ void AppendAttribute(TQvXMLElement* e, TQvXMLAttribute* a) {
   e->AttribsTail = a;
 }
 
+// Texts and attribute values: & < > " ' escaped, and a character an XML document cannot carry
+// written as a blank, so that the tree always reads back (values are data of the platform's
+// objects, and a save must not fail for one stray control character in them).
 void Escape(vcl::String& out, vcl::StringView s) {
-  for (char16_t c : s) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'\'': out += u"&apos;"; break;
-      default: out += c; break;
-    }
-  }
+  xmlwrite::TCharFilter filter(nullptr, xmlwrite::TNonXml::Replace);
+  xmlwrite::AppendEscaped(out, s, xmlwrite::TEscape::Value, filter);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "core/QvError.h"
 #include "fbdb/FbClient.h"
+#include "os/sys/SysFile.h"
+#include "vcl/Format.h"
 #include "vcl/Utf.h"
 
 namespace fbdb {
@@ -15,6 +17,14 @@ using backend::TQvTransactionType;
 
 const char16_t* const STransactionActive = u"Transakce již probíhá";
 const char16_t* const SNoTransaction = u"Žádná transakce neprobíhá";
+const char16_t* const SDatabaseFileGone =
+    u"Soubor databáze \"%s\" byl smazán nebo nahrazen; změny transakce nelze uložit.";
+
+/// Whether the database name is a path of a file (the embedded engine) rather than a server's
+/// "host:path" or "host/port:path".
+bool IsFilePath(const std::string& AName) {
+  return !AName.empty() && (AName[0] == '/' || AName.find(':') == std::string::npos);
+}
 
 /// The database parameter block: user, password, UTF8 as the connection's character set.
 std::string Dpb(const TFbConnectParams& AParams, bool ACreate) {
@@ -91,6 +101,24 @@ vcl::IPtr<TFbConnection> TFbConnection::Create(const TFbConnectParams& AParams) 
   return vcl::New<TFbConnection>(db, AParams);
 }
 
+TFbConnection::TFbConnection(isc_db_handle ADb, TFbConnectParams AParams) : fDb(ADb), fParams(std::move(AParams)) {
+  const std::string name = vcl::StringToUtf8(fParams.Database);
+  os::sys::FileStat file;
+  if (IsFilePath(name) && os::sys::StatPath(name.c_str(), file) == 0) {
+    fOwnFile = true;
+    fFileDevice = file.Device;
+    fFileInode = file.Inode;
+  }
+}
+
+void TFbConnection::CheckDatabaseFile() const {
+  if (!fOwnFile) return;
+  const std::string name = vcl::StringToUtf8(fParams.Database);
+  os::sys::FileStat file;
+  if (os::sys::StatPath(name.c_str(), file) == 0 && file.Device == fFileDevice && file.Inode == fFileInode) return;
+  throw core::QvError(qeFbDatabaseFileGone, vcl::Format(SDatabaseFileGone, {fParams.Database}), core::esSerious);
+}
+
 TFbConnection::~TFbConnection() {
   const TFbClient& fb = FbClient();
   ISC_STATUS_ARRAY status{};
@@ -120,9 +148,11 @@ void TFbConnection::StartTransaction(TQvTransactionType ATransactionType) {
 
 void TFbConnection::Commit() {
   if (!fTransaction) throw core::QvError(qeFbNoTransaction, SNoTransaction, core::esSerious);
+  CheckDatabaseFile();
   ISC_STATUS_ARRAY status{};
   FbClient().isc_commit_transaction(status, &fTransaction);
   FbCheck(status);
+  CheckDatabaseFile();  // deleted while the commit ran
 }
 
 void TFbConnection::Rollback() {
@@ -153,8 +183,16 @@ void TFbConnection::EndAutoTransaction(isc_tr_handle* AHandle, bool ACommit) {
   if (AHandle != &fAutoTransaction || !fAutoTransaction) return;
   ISC_STATUS_ARRAY status{};
   if (ACommit) {
+    try {
+      CheckDatabaseFile();
+    } catch (...) {
+      ISC_STATUS_ARRAY ignored{};
+      FbClient().isc_rollback_transaction(ignored, &fAutoTransaction);
+      fAutoTransaction = 0;
+      throw;
+    }
     FbClient().isc_commit_transaction(status, &fAutoTransaction);
-    if (FbErrorCode(status) == 0) return;
+    if (FbErrorCode(status) == 0) return CheckDatabaseFile();
     ISC_STATUS_ARRAY ignored{};
     FbClient().isc_rollback_transaction(ignored, &fAutoTransaction);
   } else {
@@ -178,13 +216,22 @@ void TFbConnection::ExecuteImmediate(const vcl::String& ASQL, bool AOwnTransacti
   const bool ok = FbErrorCode(status) == 0;
   if (own) {
     ISC_STATUS_ARRAY endStatus{};
-    if (ok) FbClient().isc_commit_transaction(endStatus, &own);
-    if (!ok || FbErrorCode(endStatus) != 0) {
+    bool fileGone = false;
+    if (ok) {
+      try {
+        CheckDatabaseFile();
+      } catch (const core::QvError&) {
+        fileGone = true;
+      }
+    }
+    if (ok && !fileGone) FbClient().isc_commit_transaction(endStatus, &own);
+    if (!ok || fileGone || FbErrorCode(endStatus) != 0) {
       ISC_STATUS_ARRAY ignored{};
       FbClient().isc_rollback_transaction(ignored, &own);
     }
     FbCheck(status);
     FbCheck(endStatus);
+    CheckDatabaseFile();
     return;
   }
   EndAutoTransaction(tx, ok);

@@ -12,6 +12,7 @@
 
 #include <ibase.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "backend/iPstCon.h"
@@ -28,6 +29,7 @@ enum : vcl::Integer {
   qeFbMissingParam = 12402,         ///< a statement's parameter has no value of that name
   qeFbNotOpened = 12403,            ///< a statement is read that has not been run
   qeFbUnsupportedType = 12404,      ///< a column or parameter of a type the row buffers cannot hold
+  qeFbDatabaseFileGone = 12405,     ///< the file of an embedded database was deleted or replaced
 };
 
 /// Where and as whom to attach.
@@ -58,7 +60,10 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
   /// Starts the explicit transaction of ATransactionType. QvError 12400 when one is open.
   void StartTransaction(backend::TQvTransactionType ATransactionType) override;
   /// Commits the explicit transaction; after a failure it stays open for the caller's rollback.
-  /// QvError 12401 when none is open.
+  /// QvError 12401 when none is open. For a database in a file of its own (the embedded engine),
+  /// QvError 12405 when the path no longer names the file attached to: it was deleted or replaced,
+  /// and what the engine wrote there is lost (before the commit: nothing is committed; after it:
+  /// the commit did not last).
   void Commit() override;
   /// Rolls back the explicit transaction; nothing when none is open. A failure (a lost connection)
   /// is raised and the transaction is forgotten: the engine undoes what it never saw committed.
@@ -81,16 +86,24 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
   /// for AForWrite false, else a new one that the caller ends with EndAutoTransaction.
   isc_tr_handle* WorkTransaction(bool AForWrite);
   /// Commits AHandle (ACommit) or rolls it back when it is an own writing transaction of
-  /// WorkTransaction; nothing for the explicit or the read-only transaction.
+  /// WorkTransaction; nothing for the explicit or the read-only transaction. A commit checks the
+  /// database's file as Commit does and rolls back when it is gone.
   void EndAutoTransaction(isc_tr_handle* AHandle, bool ACommit);
   /// Takes over the attached handle ADb of the database AParams (Open and Create make connections).
-  TFbConnection(isc_db_handle ADb, TFbConnectParams AParams) : fDb(ADb), fParams(std::move(AParams)) {}
+  /// A database named by a file path (the embedded engine) notes the file attached to.
+  TFbConnection(isc_db_handle ADb, TFbConnectParams AParams);
   /// Where and as whom the connection attached.
   const TFbConnectParams& Params() const { return fParams; }
 
  private:
   isc_tr_handle Start(const char* ATpb, short ALength);
+  /// QvError 12405 when the database's file is no longer the one attached to (nothing for a
+  /// server's database).
+  void CheckDatabaseFile() const;
   isc_db_handle fDb = 0;
+  bool fOwnFile = false;  // a file path: fFileDevice and fFileInode name the file attached to
+  uint64_t fFileDevice = 0;
+  uint64_t fFileInode = 0;
   TFbConnectParams fParams;
   isc_tr_handle fTransaction = 0;
   isc_tr_handle fReadTransaction = 0;

@@ -187,7 +187,9 @@ void TQvCustomHBDriver::DoInitDriverProperties(const void* AData, vcl::Integer A
 }
 
 void TQvCustomHBDriver::DoSetExtraProperty(const vcl::String& AName, const vcl::String& AValue) {
-  fExtraParameters->NewFromDataType(core::dtString, AName)->SetAsString(AValue);
+  // A later value of a name replaces the earlier one: the list holds one entry per name, so a
+  // second receive reads the file it was given and repeated calls do not pile up entries.
+  fExtraParameters->GetOrCreateParam(core::dtString, AName)->SetAsString(AValue);
 }
 
 void TQvCustomHBDriver::DoInitPaymentOrderSupportedUFs(qrl::TQRLStringList&) {}

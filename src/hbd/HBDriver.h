@@ -111,8 +111,8 @@ class TQvCustomHBDriver {
   vcl::Integer GetReceivedData(void* ABuffer, vcl::Integer ABufferSize);
   /// The host-facing "who is who" number.
   vcl::Integer GetWhoIsWho();
-  /// Appends the extra property AName = AValue (zero-terminated UTF-16; null reads as empty).
-  /// Returns 1. The first value set for a name stays in force.
+  /// Sets the extra property AName = AValue (zero-terminated UTF-16; null reads as empty); names
+  /// are compared ignoring ASCII case. Returns 1. A later value of a name replaces the earlier one.
   vcl::Integer SetExtraProperty(const char16_t* AName, const char16_t* AValue);
 
   // --- What bank drivers use -----------------------------------------------------------------
@@ -157,7 +157,7 @@ class TQvCustomHBDriver {
   virtual vcl::Integer DoGetWhoIsWho();
   /// Replaces the blob with ASize bytes at AData (nothing for ASize <= 0).
   virtual void DoInitDriverProperties(const void* AData, vcl::Integer ASize);
-  /// Appends a new string entry AName = AValue to the extra properties, also when the name exists.
+  /// Sets the string entry AName of the extra properties to AValue, making it when the name is new.
   virtual void DoSetExtraProperty(const vcl::String& AName, const vcl::String& AValue);
   /// Does nothing.
   virtual void DoInitPaymentOrderSupportedUFs(qrl::TQRLStringList& AList);

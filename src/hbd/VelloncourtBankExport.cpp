@@ -33,6 +33,7 @@ constexpr const char16_t* SExportFileNaming = u"Označení souboru:";
 constexpr const char16_t* SExportKind = u"Tuzemský(T)/Zahraniční(Z):";
 constexpr const char16_t* SFileCannotBeCreated = u"Soubor %s\r\nnelze vytvořit.";
 constexpr const char16_t* SPrefixRefused = u"Označení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\".";
+constexpr const char16_t* SPrefixStart = u"Označení souboru musí začínat písmenem A-Z nebo a-z nebo číslicí.";
 constexpr const char16_t* SAllNamesTaken = u"Soubor plateb nelze vytvořit: všech %d jmen souborů dne (%s až %s) je obsazeno.";
 constexpr const char16_t* SPaymentFileCreated = u"Elektronický platební příkaz byl úspěšně vytvořen.";
 constexpr const char16_t* SPaymentFile = u"Soubor plateb: ";
@@ -300,7 +301,11 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
            core::mdWarning, true, false);
     return 0;
   };
-  if (!CFxVelloncourtBankFiles::IsSafeFilePrefix(prefix)) return cannotCreate(SPrefixRefused);
+  switch (CFxVelloncourtBankFiles::CheckFilePrefix(prefix)) {
+    case CFxVelloncourtBankFiles::TPrefixFault::Character: return cannotCreate(SPrefixRefused);
+    case CFxVelloncourtBankFiles::TPrefixFault::Start: return cannotCreate(SPrefixStart);
+    case CFxVelloncourtBankFiles::TPrefixFault::None: break;
+  }
   if (number > CFxVelloncourtBankFiles::MaxFilesPerDay) return namesTaken();
 
   // Temporary files of exports that were killed go first; those of running exports are held.

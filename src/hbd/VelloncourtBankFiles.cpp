@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/MixFunc.h"
+#include "data/XMLChars.h"
 #include "hbd/HBDMessages.h"
 #include "os/FileSys.h"
 #include "os/sys/SysFile.h"
@@ -235,13 +236,14 @@ vcl::String CFxVelloncourtBankFiles::PaymentFileName(vcl::StringView APrefix, vc
   return s;
 }
 
-bool CFxVelloncourtBankFiles::IsSafeFilePrefix(vcl::StringView APrefix) {
-  for (const char16_t c : APrefix) {
-    const bool allowed = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                         c == u'-' || c == u'_';
-    if (!allowed) return false;
-  }
-  return true;
+CFxVelloncourtBankFiles::TPrefixFault CFxVelloncourtBankFiles::CheckFilePrefix(vcl::StringView APrefix) {
+  const auto alphanumeric = [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+  };
+  for (const char16_t c : APrefix)
+    if (!alphanumeric(c) && c != u'-' && c != u'_') return TPrefixFault::Character;
+  if (!APrefix.empty() && !alphanumeric(APrefix[0])) return TPrefixFault::Start;
+  return TPrefixFault::None;
 }
 
 vcl::String CFxVelloncourtBankFiles::FolderWithDelimiter(vcl::StringView AFolder) {
@@ -344,17 +346,7 @@ size_t CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(vcl::String& AText) {
   size_t first = 0;
   while (first < n && AText[first] >= 0x20 && AText[first] < 0xD800) ++first;
   for (size_t i = first; i < n; ++i) {
-    const char16_t c = AText[i];
-    bool carried;
-    if (c < 0x20)
-      carried = c == u'\t' || c == u'\n' || c == u'\r';
-    else if (c >= 0xD800 && c <= 0xDBFF)
-      carried = i + 1 < n && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF;
-    else if (c >= 0xDC00 && c <= 0xDFFF)
-      carried = i > 0 && AText[i - 1] >= 0xD800 && AText[i - 1] <= 0xDBFF;
-    else
-      carried = c != 0xFFFE && c != 0xFFFF;
-    if (!carried) {
+    if (data::IsNonXmlUnit(AText, i)) {
       AText[i] = u' ';
       ++replaced;
     }

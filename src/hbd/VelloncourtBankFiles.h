@@ -97,11 +97,15 @@ class CFxVelloncourtBankFiles {
 
   /// APrefix + MM + DD + NN + ".EIB" for the month and day of ADate and ANumber (1 to 99).
   static vcl::String PaymentFileName(vcl::StringView APrefix, vcl::TDateTime ADate, vcl::Integer ANumber);
-  /// True when every character of the file-name prefix is an ASCII letter, a digit, "-" or "_" (an
-  /// empty prefix is fine). Anything else is refused: a path delimiter or ".." would leave the export
-  /// folder, and a shell character, a blank, a newline or a control character would reach a program
-  /// that is handed the file's name.
-  static bool IsSafeFilePrefix(vcl::StringView APrefix);
+  /// What CheckFilePrefix finds wrong with a file-name prefix.
+  enum class TPrefixFault { None, Character, Start };
+  /// A file-name prefix is ASCII letters, digits, "-" and "_" (Character otherwise) and starts with
+  /// a letter or a digit (Start otherwise); an empty prefix is fine. A path delimiter or ".." would
+  /// leave the export folder; a shell character, a blank, a newline or a control character, or a
+  /// leading "-" (read as an option), would reach a program that is handed the file's name.
+  static TPrefixFault CheckFilePrefix(vcl::StringView APrefix);
+  /// CheckFilePrefix finds nothing wrong.
+  static bool IsSafeFilePrefix(vcl::StringView APrefix) { return CheckFilePrefix(APrefix) == TPrefixFault::None; }
   /// AFolder trimmed, with "/" added unless it is empty or ends with one.
   static vcl::String FolderWithDelimiter(vcl::StringView AFolder);
 

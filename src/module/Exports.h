@@ -48,7 +48,8 @@ typedef int32_t (*MvReceiveBankStatementFn)(void);
 typedef int32_t (*MvGetReceivedDataFn)(void* ABuffer, int32_t ABufferSize);
 /* The host-facing "who is who" number. */
 typedef int32_t (*MvGetWhoIsWhoFn)(void);
-/* Sets an extra property (zero-terminated UTF-16 name and value); the first value of a name stays. */
+/* Sets an extra property (zero-terminated UTF-16 name and value); a later value of a name replaces the
+   earlier one. */
 typedef int32_t (*MvSetExtraPropertyFn)(const char16_t* AName, const char16_t* AValue);
 
 #ifdef __cplusplus

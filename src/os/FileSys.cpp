@@ -347,28 +347,9 @@ void FileSys::DeleteFile(const vcl::String& path) {
 }
 
 bool FileSys::DeleteFileIfUnlocked(const vcl::String& path) {
-  const std::string n = NativeOrRaise(path);
-  Fd file(::open(n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.Get() < 0) {
-    if (errno == ELOOP) return false;  // a link: not a file of ours
-    RaiseLastOsError();
-  }
-  struct stat held{};
-  if (::fstat(file.Get(), &held) != 0) RaiseLastOsError();
-  if (!S_ISREG(held.st_mode)) return false;
-  int rc;
-  do {
-    rc = ::flock(file.Get(), LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    if (errno == EWOULDBLOCK) return false;
-    RaiseLastOsError();
-  }
-  struct stat named{};
-  if (::lstat(n.c_str(), &named) != 0) RaiseLastOsError();
-  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;
-  if (::unlink(n.c_str()) != 0) RaiseLastOsError();
-  return true;
+  bool removed = false;
+  if (const int err = sys::RemoveFileIfUnlocked(NativeOrRaise(path), removed)) RaiseOsError(err);
+  return removed;
 }
 
 void FileSys::RemoveDir(const vcl::String& path) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <sstream>
 
 #include "business/EvalDoubles.h"
@@ -249,6 +251,87 @@ TEST(Evaluator, DeepNestingBecomesAnErrorInsteadOfExhaustingTheStack) {
   EXPECT_EQ(Show(e.Calculate(nots + u"1")), "err:Výraz je příliš složitý");
 }
 
+// ---- the most memory a piece of code holds at once ----
+// Counted through the sanitizer's allocator hooks; without the sanitizer the count is not taken.
+
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                              void (*)(const volatile void*)) __attribute__((weak));
+size_t __sanitizer_get_allocated_size(const volatile void*) __attribute__((weak));
+}
+
+std::atomic<bool> gCounting{false};
+std::atomic<int64_t> gHeld{0};
+std::atomic<int64_t> gPeak{0};
+
+void CountMalloc(const volatile void*, size_t ASize) {
+  if (!gCounting.load(std::memory_order_relaxed)) return;
+  const int64_t held = gHeld.fetch_add(static_cast<int64_t>(ASize)) + static_cast<int64_t>(ASize);
+  int64_t peak = gPeak.load();
+  while (held > peak && !gPeak.compare_exchange_weak(peak, held)) {
+  }
+}
+void CountFree(const volatile void* APointer) {
+  if (!gCounting.load(std::memory_order_relaxed) || !APointer) return;
+  gHeld.fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(APointer)));
+}
+
+/// The most bytes ARun held at once beyond what was held before it; -1 without the hooks.
+template <class F>
+int64_t PeakHeapGrowth(F&& ARun) {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks && __sanitizer_get_allocated_size &&
+                                __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
+  if (!installed) {
+    ARun();
+    return -1;
+  }
+  gHeld = 0;
+  gPeak = 0;
+  gCounting = true;
+  ARun();
+  gCounting = false;
+  return gPeak.load();
+}
+
+TEST(Evaluator, HugeNestingStaysWithinAFewTimesItsTextAndIsRefused) {
+  const size_t units = size_t{1} << 19;  // 1 MB of UTF-16
+  struct Row {
+    const char* Title;
+    String Text;
+    std::string Result;
+  } rows[] = {
+      {"not", [&] {
+         String t;
+         while (t.size() + 5 < units) t += u"not ";
+         return t + u"1=1";
+       }(), "err:Výraz je příliš složitý"},
+      {"open parentheses", String(units, u'('), "err:Chybějící )"},
+      {"parentheses", String(units / 2, u'(') + u"1" + String(units / 2, u')'), "err:Výraz je příliš složitý"},
+      {"signs", String(units, u'-') + u"1", "err:Nedovolený znak v numerické konstantě \"0-\""},
+      {"a few levels around a long chain", u"((((" + [&] {
+         String t = u"1";
+         while (t.size() + 16 < units) t += u"*1";
+         return t;
+       }() + u"))))", "err:Výraz je příliš složitý"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Title);
+    std::string result;
+    const int64_t peak = PeakHeapGrowth([&] {
+      TQREvaluator e;
+      result = Show(e.Calculate(r.Text));
+    });
+    EXPECT_EQ(result, r.Result);
+    const int64_t bytes = static_cast<int64_t>(r.Text.size() * sizeof(char16_t));
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_GE(peak, 0) << "the sanitizer's allocator counts";
+#endif
+    if (peak >= 0) {
+      EXPECT_LE(peak, 4 * bytes) << "held " << peak << " bytes for a text of " << bytes;
+    }
+  }
+}
+
 TEST(Evaluator, ConditionsAndDisplays) {
   TQREvaluator e;
   struct Row {
@@ -359,6 +442,14 @@ TEST_F(Functions, DeeplyNestedBuiltInsEndInAnError) {
   text = u"1";
   for (int i = 0; i < 20; ++i) text = u"IF(1=1," + text + u",0)";
   EXPECT_EQ(Show(e.Calculate(text)), "int:1");
+}
+
+TEST_F(Functions, AMegabyteOfArgumentsCompilesWithoutCopyingTheRestForEachOne) {
+  String args;
+  while (args.size() < (size_t{1} << 19)) args += u"'a',";
+  // Every argument is compiled; UPPER then wants exactly one.
+  EXPECT_EQ(Show(e.Calculate(u"UPPER(" + args + u"'b')")), "err:UPPER chce text");
+  EXPECT_EQ(Show(e.Calculate(u"IfCase(1," + args + u"1,'b','c')")), "str:b");
 }
 
 TEST_F(Functions, AggregateRunsAccumulateUntilReset) {

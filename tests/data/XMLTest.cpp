@@ -3,10 +3,12 @@
 #include "data/QvDynamicLibrary.h"
 #include "data/QvExpat.h"
 #include "data/QRLXml.h"
+#include "data/XMLChars.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -843,7 +845,10 @@ TEST(XMLDOMDocumentTest, EscapesAtEveryPlaceOfTheBlocksTheWriterTests) {
       {u"\"", u"\"", u"&quot;", 1200},
       {u"\t", u"\t", u"&#9;", 1200},
       {u"&&", u"&amp;&amp;", u"&amp;&amp;", 1200},
-      {u"\u00E9\uFFFF", u"\u00E9\uFFFF", u"\u00E9\uFFFF", 1200},
+      {u"\r", u"\r", u"&#13;", 1200},
+      {u"\u00E9\uFFFD", u"\u00E9\uFFFD", u"\u00E9\uFFFD", 1200},
+      {u"\uD7FF\uE000", u"\uD7FF\uE000", u"\uD7FF\uE000", 1200},
+      {u"\U0001F600", u"\U0001F600", u"\U0001F600", 1200},
       {u"&", u"&amp;", u"&amp;", 1250},
       {u"\u00E9", u"\u00E9", u"\u00E9", 1250},
       {u"\u2192", u"&#8594;", u"&#8594;", 1250},
@@ -894,6 +899,93 @@ TEST(XMLDOMDocumentTest, EscapesAtEveryPlaceOfTheBlocksTheWriterTests) {
       EXPECT_EQ(bytes, expected);
     }
   }
+}
+
+/// Every unit an XML 1.0 document cannot carry, each in a text of its own, and texts whose
+/// surrogates stand in the wrong order or alone.
+std::vector<std::u16string> NonXmlTexts() {
+  std::vector<std::u16string> texts;
+  for (char16_t c = 0; c < 0x20; ++c)
+    if (c != u'\t' && c != u'\n' && c != u'\r') texts.push_back(u"x" + std::u16string(1, c) + u"y");
+  for (char16_t c : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF', u'\xFFFE', u'\xFFFF'})
+    texts.push_back(u"x" + std::u16string(1, c) + u"y");
+  texts.push_back(u"x\xDC00\xD800y");  // a low one before a high one
+  texts.push_back(u"x\xD800");         // a high one at the end
+  texts.push_back(u"\xDC00x");         // a low one at the start
+  texts.push_back(u"0123456789abcdef\x1B[31m0123456789");
+  return texts;
+}
+
+TEST(XMLDOMDocumentTest, CharactersXmlCannotCarryAreRefusedWhereverTheyStandAndHoweverItIsWritten) {
+  const std::pair<const char*, std::function<void(IQvXMLDOMDocument&, const String&)>> places[] = {
+      {"held text", [](IQvXMLDOMDocument& d, const String& v) { d.AddChildElementWithText(u"H", v); }},
+      {"text node",
+       [](IQvXMLDOMDocument& d, const String& v) {
+         d.CreateChildElement(u"N");
+         d.CreateChildTextNode(v);
+       }},
+      {"attribute",
+       [](IQvXMLDOMDocument& d, const String& v) {
+         d.CreateChildElement(u"N");
+         d.SetAttributeValue(u"a", v);
+       }},
+      {"comment", [](IQvXMLDOMDocument& d, const String& v) { d.AddComment(v); }},
+      {"CDATA", [](IQvXMLDOMDocument& d, const String& v) { d.AddCData(v); }},
+  };
+  const std::pair<const char*, std::function<void(IQvXMLDOMDocument&)>> writes[] = {
+      {"UTF-16 in place",
+       [](IQvXMLDOMDocument& d) {
+         vcl::TMemoryStream m;
+         d.SaveToStream(m, 1200);
+       }},
+      {"UTF-16 bytes",
+       [](IQvXMLDOMDocument& d) {
+         TBytes b;
+         d.SaveToBytes(b, 1200);
+       }},
+      {"UTF-8 bytes",
+       [](IQvXMLDOMDocument& d) {
+         TBytes b;
+         d.SaveToBytes(b, 65001);
+       }},
+      {"windows-1250 bytes",
+       [](IQvXMLDOMDocument& d) {
+         TBytes b;
+         d.SaveToBytes(b, 1250);
+       }},
+  };
+  for (const std::u16string& text : NonXmlTexts()) {
+    size_t bad = 0;
+    while (!data::IsNonXmlUnit(text, bad)) ++bad;
+    const std::string unit = "U+" + vcl::StringToUtf8(vcl::IntToHex(text[bad], 4));
+    for (const auto& [place, put] : places) {
+      for (const auto& [write, save] : writes) {
+        SCOPED_TRACE(unit + " in " + place + ", " + write);
+        IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+        doc->CreateEmpty(u"R", u"");
+        put(*doc, text);
+        try {
+          save(*doc);
+          ADD_FAILURE() << "written";
+        } catch (const core::QvError& e) {
+          EXPECT_EQ(e.ErrorCode(), data::kXMLWriteErrorCode);
+          EXPECT_EQ(vcl::StringToUtf8(e.Message()), "Znak " + unit + " nelze zapsat do dokumentu XML.");
+        }
+      }
+    }
+  }
+  // What XML can carry still goes through, and reads back.
+  IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+  doc->CreateEmpty(u"R", u"");
+  const String fine = u"\t\u00E9\uD7FF\uE000\uFFFD\U0001F600\U0010FFFF";
+  doc->AddChildElementWithText(u"H", fine);
+  TBytes bytes;
+  doc->SaveToBytes(bytes, 65001);
+  IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+  ASSERT_TRUE(back->LoadFromBytes(bytes, false));
+  String text;
+  ASSERT_TRUE(back->ReadElement(u"H", text));
+  EXPECT_EQ(text, fine);
 }
 
 // Escapes make a document longer than the room the writer takes ahead from its count: runs of "&"

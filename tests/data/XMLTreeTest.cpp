@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "data/QvExpat.h"
 #include "vcl/Streams.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Utf.h"
 
 namespace {
 
@@ -264,6 +267,36 @@ TEST(XMLTreeTest, AttributeValuesRoundTrip) {
   LoadText(back, out);
   EXPECT_EQ(back.GetAttribute(u"v"), u"a & \"b\" <'c'>");
   EXPECT_EQ(back.GetDocumentEncoding(), u"UTF-8");
+}
+
+TEST(XMLTreeTest, CharactersXmlCannotCarryAreWrittenAsBlanksSoTheTreeReadsBack) {
+  struct Case {
+    std::u16string Value, Back;
+  };
+  std::vector<Case> cases;
+  for (char16_t c = 1; c < 0x20; ++c)
+    if (c != u'\t' && c != u'\n' && c != u'\r') cases.push_back({u"x" + std::u16string(1, c) + u"y", u"x y"});
+  for (char16_t c : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF', u'\xFFFE', u'\xFFFF'})
+    cases.push_back({u"x" + std::u16string(1, c) + u"y", u"x y"});
+  cases.push_back({u"x\xDC00\xD800y", u"x  y"});
+  cases.push_back({u"x\xD800", u"x "});
+  cases.push_back({u"\x1B[31m<&>'\"\x1B[0m", u" [31m<&>'\" [0m"});
+  cases.push_back({u"x\U0001F600\uFFFD\uE000y", u"x\U0001F600\uFFFD\uE000y"});  // all carried
+  cases.push_back({std::u16string(u"x\0y", 3), u"x"});  // the tree's texts end at a NUL
+  for (const Case& c : cases) {
+    for (const String encoding : {u"UTF-8", u"UTF-16"}) {
+      SCOPED_TRACE(vcl::StringToUtf8(vcl::IntToHex(c.Value[1], 4)) + " " + vcl::StringToUtf8(encoding));
+      TQvXMLTree t;
+      t.NewRootElement(u"r");
+      t.AddAttribute(u"v", c.Value);
+      t.IncludeElement(u"t", c.Value);
+      const std::string out = Save(t, encoding);
+      TQvXMLTree back;
+      ASSERT_NO_THROW(LoadText(back, out));
+      EXPECT_EQ(back.GetAttribute(u"v"), c.Back);
+      EXPECT_EQ(back.GetChildElementText(u"t"), c.Back);
+    }
+  }
 }
 
 TEST(XMLTreeTest, Windows1250ThroughTheUnknownEncodingHandler) {

@@ -1,9 +1,14 @@
 // A server that goes away under an open transaction: the statements and the commit fail with the
 // engine's error, nothing is committed, and the connection ends its transaction without hanging.
+// An embedded database whose file is deleted or replaced under the connection: commits fail with
+// their own error instead of reporting success for changes that went nowhere.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "FbFixture.h"
 #include "FbServer.h"
 #include "core/QvError.h"
 #include "fbdb/FbConnection.h"
@@ -60,6 +65,57 @@ TEST(FbLostConnection, FailuresCarryTheEngineErrorAndNothingIsCommitted) {
   again = nullptr;
   server.reset();
   std::filesystem::remove_all(dir);
+}
+
+class FbLostFile : public TFbDatabaseTest {};
+
+TEST_F(FbLostFile, CommitsFailOnceTheDatabaseFileIsDeletedOrReplaced) {
+  Connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  Connection->ExecuteImmediate(u"INSERT INTO T VALUES (1)");  // the file is there: fine
+  const std::filesystem::path file = fDir / "test.fdb";
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::filesystem::path&)> Lose;  // deletes or replaces the file
+  };
+  const TCase losses[] = {
+      {"deleted", [](const std::filesystem::path& f) { std::filesystem::remove(f); }},
+      {"replaced", [](const std::filesystem::path& f) {
+         std::filesystem::copy_file(f, f.string() + ".copy");
+         std::filesystem::rename(f.string() + ".copy", f);
+       }},
+  };
+  for (const TCase& loss : losses) {
+    SCOPED_TRACE(loss.Name);
+    vcl::IPtr<TFbConnection> c = TFbConnection::Open(Params);
+    c->StartTransaction(backend::TQvTransactionType::taReadCommited);
+    c->ExecuteImmediate(u"INSERT INTO T VALUES (2)");
+    loss.Lose(file);
+    const auto code = [](const std::function<void()>& ACall) -> vcl::Integer {
+      try {
+        ACall();
+      } catch (const core::QvError& E) {
+        EXPECT_NE(E.Message().find(u"test.fdb"), vcl::String::npos);
+        return E.ErrorCode();
+      }
+      return 0;
+    };
+    EXPECT_EQ(code([&] { c->Commit(); }), qeFbDatabaseFileGone);
+    EXPECT_TRUE(c->InTransaction()) << "left open for the caller's rollback";
+    EXPECT_NO_THROW(c->Rollback());
+    EXPECT_EQ(code([&] { c->ExecuteImmediate(u"INSERT INTO T VALUES (3)"); }), qeFbDatabaseFileGone)
+        << "a statement in a transaction of its own";
+    c->StartTransaction(backend::TQvTransactionType::taReadCommited);
+    EXPECT_EQ(code([&] { c->ExecuteImmediate(u"INSERT INTO T VALUES (4)", true); }), qeFbDatabaseFileGone)
+        << "a statement committed at once beside the open transaction";
+    c->Rollback();
+    c = nullptr;
+    if (!std::filesystem::exists(file)) {
+      // The first connection still holds the deleted file; a new database takes the name.
+      Connection = nullptr;
+      Connection = TFbConnection::Create(Params);
+      Connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+    }
+  }
 }
 
 }  // namespace

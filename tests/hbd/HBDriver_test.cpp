@@ -231,19 +231,21 @@ TEST(DriverBase, ReceiveBankStatementKeepsTheDocumentAsUtf16AndKeepsTheOldOneOnF
   EXPECT_EQ(driver.GetReceivedData(again.data(), size), size);
 }
 
-TEST(DriverBase, ExtraPropertiesKeepTheFirstValueOfAName) {
+TEST(DriverBase, ExtraPropertiesTakeTheLastValueOfAName) {
   TTestDriver driver;
   EXPECT_EQ(driver.SetExtraProperty(u"FileNaming", u"0042"), 1);
   EXPECT_EQ(driver.SetExtraProperty(u"FILENAMING", u"0077"), 1);
   EXPECT_EQ(driver.SetExtraProperty(nullptr, nullptr), 1);
-  EXPECT_EQ(driver.ExtraProperty(u"filenaming"), u"0042");
+  EXPECT_EQ(driver.ExtraProperty(u"filenaming"), u"0077");
   EXPECT_TRUE(driver.HasExtraProperty(u"FileNaming"));
   EXPECT_FALSE(driver.HasExtraProperty(u"ImportFile"));
   EXPECT_EQ(driver.ExtraProperty(u"ForeignOrLocal", u"T"), u"T");
-  EXPECT_EQ(driver.ExtraParameters().Count(), 3) << "every value is kept as its own entry";
+  for (int i = 0; i < 100; ++i) driver.SetExtraProperty(u"ImportFile", i % 2 ? u"/in/b.txt" : u"/in/a.txt");
+  EXPECT_EQ(driver.ExtraProperty(u"ImportFile"), u"/in/b.txt");
+  EXPECT_EQ(driver.ExtraParameters().Count(), 3) << "one entry per name, however often it is set";
 }
 
-TEST(DriverBase, RunVisualOnlyForTheFirstValueExactlyA) {
+TEST(DriverBase, RunVisualOnlyForTheLastValueExactlyA) {
   struct VisualCase {
     std::vector<std::pair<const char16_t*, const char16_t*>> Extras;
     bool Visual;
@@ -251,8 +253,9 @@ TEST(DriverBase, RunVisualOnlyForTheFirstValueExactlyA) {
   const VisualCase cases[] = {
       {{}, false},
       {{{u"RunVisual", u"A"}}, true},
-      {{{u"RunVisual", u"A"}, {u"RunVisual", u"N"}}, true},
-      {{{u"RunVisual", u"N"}, {u"RunVisual", u"A"}}, false},
+      {{{u"RunVisual", u"A"}, {u"RunVisual", u"N"}}, false},
+      {{{u"RunVisual", u"N"}, {u"RunVisual", u"A"}}, true},
+      {{{u"RunVisual", u"A"}, {u"runvisual", nullptr}}, false},
       {{{u"runvisual", u"A"}}, true},
       {{{u"RunVisual", u"a"}}, false},
       {{{u"RunVisual", u" A"}}, false},

@@ -352,18 +352,25 @@ TEST_F(DriverExports, PaymentOrderBecomesAPaymentFileAndTheMessageGoesToTheBlob)
   EXPECT_TRUE(fs::exists(Export() / ("0000" + Today("%m%d") + "02.EIB")));
 }
 
-TEST_F(DriverExports, ExtraPropertiesChooseNamingAndKindAndTheFirstValueStays) {
+TEST_F(DriverExports, ExtraPropertiesChooseNamingAndKindAndALaterValueReplacesTheEarlier) {
   InitWithFolders();
   EXPECT_EQ(M->Extra(u"filenaming", u"0042"), 1);
   EXPECT_EQ(M->Extra(u"FileNaming", u"0077"), 1);
   EXPECT_EQ(M->Extra(u"ForeignOrLocal", u"z"), 1);
   ASSERT_EQ(M->Send(kOrder), 1);
-  const std::vector<fs::path> files = FilesIn(Export());
+  std::vector<fs::path> files = FilesIn(Export());
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].filename().string().substr(0, 4), "0042");
+  EXPECT_EQ(files[0].filename().string().substr(0, 4), "0077");
   const std::string content = ReadFile(files[0]);
   const std::string first = content.substr(0, content.find("\r\n"));
   EXPECT_EQ(std::count(first.begin(), first.end(), ','), 22) << "a foreign line has 23 fields: " << first;
+
+  // The same loaded module, another prefix for the next order.
+  EXPECT_EQ(M->Extra(u"FILENAMING", u"0099"), 1);
+  ASSERT_EQ(M->Send(kOrder), 1);
+  files = FilesIn(Export());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(fs::exists(Export() / ("0099" + Today("%m%d") + "01.EIB")));
 }
 
 TEST_F(DriverExports, VisualModeOnlyForTheExactValueA) {
@@ -374,10 +381,10 @@ TEST_F(DriverExports, VisualModeOnlyForTheExactValueA) {
     int32_t Result;  // visual runs cannot show their dialogs here, so they give 0
   };
   const VisualCase cases[] = {
-      {u"RunVisual", u"A", u"N", 0},
+      {u"RunVisual", u"A", u"N", 1},
       {u"runvisual", u"A", nullptr, 0},
       {u"RunVisual", u"a", nullptr, 1},
-      {u"RunVisual", u"N", u"A", 1},
+      {u"RunVisual", u"N", u"A", 0},
   };
   for (const VisualCase& c : cases) {
     SCOPED_TRACE(vcl::StringToUtf8(std::u16string(c.Name) + u"=" + c.First));
@@ -458,8 +465,7 @@ TEST_F(DriverExports, StatementBecomesAUtf16DocumentAndAFailedOneKeepsThePreviou
   EXPECT_EQ(rows, 2u);
   EXPECT_EQ(BlobString(u"StatementFileName"), vcl::Utf8ToString(statement.string()));
 
-  // The same file (the first ImportFile stays in force) is gone now: the call fails and the
-  // previous statement is still there.
+  // The file is gone now: the call fails and the previous statement is still there.
   fs::remove(statement);
   EXPECT_EQ(M->ReceiveBankStatement(), 0);
   EXPECT_EQ(M->Received(size), data);
@@ -506,6 +512,25 @@ std::u16string ElementText(const std::u16string& AText, const std::u16string& AN
   if (start == std::u16string::npos) return {};
   const size_t end = AText.find(u"</" + AName + u">", start);
   return AText.substr(start + open.size(), end - start - open.size());
+}
+
+TEST_F(DriverExports, ASecondReceiveReadsTheFileItWasGiven) {
+  InitWithFolders();
+  const fs::path first = Import() / "VYPIS1.TXT";
+  const fs::path second = Import() / "VYPIS2.TXT";
+  WriteCp1250(first, StatementLine("1", "+0000100") + "\r\n");
+  WriteCp1250(second, StatementLine("1", "+0000200") + "\r\n" + StatementLine("2", "+0000300") + "\r\n");
+  ASSERT_EQ(M->Extra(u"ImportFile", vcl::Utf8ToString(first.string()).c_str()), 1);
+  int32_t size = M->ReceiveBankStatement();
+  ASSERT_GT(size, 0);
+  EXPECT_EQ(ElementText(ReceivedText(*M, size), u"Amount"), u"1");
+  ASSERT_EQ(M->Extra(u"ImportFile", vcl::Utf8ToString(second.string()).c_str()), 1);
+  size = M->ReceiveBankStatement();
+  ASSERT_GT(size, 0);
+  const std::u16string text = ReceivedText(*M, size);
+  EXPECT_EQ(ElementText(text, u"Amount"), u"2") << "not the first statement again";
+  EXPECT_NE(text.find(u"<Amount>3</Amount>"), std::u16string::npos);
+  EXPECT_EQ(BlobString(u"StatementFileName"), vcl::Utf8ToString(second.string()));
 }
 
 TEST_F(DriverExports, StatementImportLeavesItsCountsAndTheFirstSkippedLines) {
@@ -641,7 +666,7 @@ TEST_F(DriverExports, ImportEncodingCountsOnlyWhenSupportEncodingIsTrue) {
     line.replace(line.find(u"Úhrada"), 6, description);
     std::string file;
     vcl::TEncoding::Shared(c.FileCodePage).GetBytes(line + u"\r\n" + line + u"\r\n", file);
-    const fs::path statement = Import() / "VYPIS.TXT";  // the first ImportFile stays in force
+    const fs::path statement = Import() / "VYPIS.TXT";
     std::ofstream(statement, std::ios::binary) << file;
     M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
     const int32_t size = M->ReceiveBankStatement();

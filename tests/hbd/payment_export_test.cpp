@@ -166,12 +166,14 @@ TEST(PaymentFileName, MonthDayAndCounter) {
   EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"   ")), "");
 }
 
-TEST(PaymentFileName, PrefixIsLettersDigitsDashAndUnderscore) {
+TEST(PaymentFileName, PrefixIsLettersDigitsDashAndUnderscoreStartingWithALetterOrDigit) {
   struct Case {
     std::u16string prefix;
     bool safe;
   } cases[] = {
-      {u"0000", true},        {u"", true},          {u"AZaz09", true},     {u"-_", true},
+      {u"0000", true},        {u"", true},          {u"AZaz09", true},     {u"-_", false},
+      {u"-rf", false},        {u"_x", false},       {u"-", false},         {u"a-_", true},
+      {u"9_-", true},         {u"--help", false},
       {u"pay-day_2", true},   {u"a.b", false},      {u"../x", false},      {u"..", false},
       {u"a/b", false},        {u"a\\b", false},     {u"/etc/passwd", false}, {u"x..", false},
       {u"a b", false},        {u"a\tb", false},     {u"a\nb", false},      {u"a\rb", false},
@@ -425,6 +427,20 @@ TEST_F(PaymentExportTest, PrefixOutsideTheTableIsRefused) {
   }
   EXPECT_TRUE(Files().empty());
   EXPECT_FALSE(std::filesystem::exists(tmp.Native("evil030701.EIB")));
+}
+
+TEST_F(PaymentExportTest, PrefixThatWouldReadAsAnOptionIsRefused) {
+  for (const char16_t* prefix : {u"-rf", u"--help", u"_x", u" -x"}) {
+    hbdtest::DriverFixture::Reset();
+    Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", prefix}});
+    EXPECT_EQ(Send(kTwoRows), 0) << U8(prefix);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+    EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u""))
+                  .find("nelze vytvořit.\r\nOznačení souboru musí začínat písmenem A-Z nebo a-z nebo číslicí."),
+              std::string::npos)
+        << U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  }
+  EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {

@@ -63,7 +63,7 @@ const char kHelp[] =
     "                          the build)\n"
     "  -p, --props FILE        the properties file (default: $MIRVANE_PROPS, else ./mirvane.props);\n"
     "                          a missing file means no properties yet\n"
-    "  -x, --extra NAME=VALUE  hand the driver an extra property (repeatable; the first value given\n"
+    "  -x, --extra NAME=VALUE  hand the driver an extra property (repeatable; the last value given\n"
     "                          for a name counts), e.g. -x FileNaming=0001\n"
     "      --file-naming TEXT  the prefix of the payment file's name (extra property FileNaming)\n"
     "      --foreign           write foreign payments (extra property ForeignOrLocal=Z)\n"

@@ -1,7 +1,9 @@
 // Writing a file by replacement: a temporary file beside the target, renamed into place.
 #include "os/sys/SysReplacingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +13,40 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace os::sys {
 namespace {
+
+constexpr size_t kTempDigits = 20;  // 16 hexadecimal digits of the random number and 4 of the counter
+constexpr char kTempSuffix[] = ".tmp";
+
+// The folder of `path` with a trailing "/" ("./" for a bare name), and its last component in `name`.
+std::string FolderOf(const std::string& path, std::string* name = nullptr) {
+  std::string n = path;
+  while (n.size() > 1 && n.back() == '/') n.pop_back();
+  const size_t slash = n.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : n.substr(0, slash);
+  if (slash != std::string::npos) n.erase(0, slash + 1);
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  if (name) *name = std::move(n);
+  return folder;
+}
+
+// The same file: the descriptor's and the name's device and inode agree.
+bool NamesFile(int fd, const std::string& path) {
+  struct stat held{}, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+int LockExclusiveNow(int fd) {
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
 
 // A fresh hidden name beside `path`: "<folder>/.<name>.<random><counter>.tmp".
 std::string TempNameBeside(const std::string& path) {
@@ -23,14 +56,10 @@ std::string TempNameBeside(const std::string& path) {
     random = static_cast<uint64_t>(::getpid()) << 32 ^
              static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   char suffix[48];
-  std::snprintf(suffix, sizeof suffix, ".%016llx%04x.tmp", static_cast<unsigned long long>(random),
-                static_cast<unsigned>(counter.fetch_add(1) & 0xFFFF));
-  std::string name = path;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  const size_t slash = name.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, slash);
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  if (folder.empty() || folder.back() != '/') folder += '/';
+  std::snprintf(suffix, sizeof suffix, ".%016llx%04x%s", static_cast<unsigned long long>(random),
+                static_cast<unsigned>(counter.fetch_add(1) & 0xFFFF), kTempSuffix);
+  std::string name;
+  const std::string folder = FolderOf(path, &name);
   return folder + "." + name + suffix;
 }
 
@@ -38,20 +67,72 @@ std::string TempNameBeside(const std::string& path) {
 
 TReplacingFile::~TReplacingFile() {
   Close(false);
+  // Removed while still locked, so no clean-up can take it for a left-over meanwhile.
   if (!FInstalled && !FTempName.empty()) ::unlink(FTempName.c_str());
+  Unlock();
+}
+
+void TReplacingFile::Unlock() {
+  if (FLock >= 0) ::close(FLock);
+  FLock = -1;
+}
+
+bool TReplacingFile::IsTempName(const std::string& Name) {
+  // "." + at least one unit of the target's name + "." + the digits + ".tmp"
+  const size_t suffix = sizeof kTempSuffix - 1;
+  if (Name.size() < 3 + kTempDigits + suffix || Name[0] != '.') return false;
+  if (Name.compare(Name.size() - suffix, suffix, kTempSuffix) != 0) return false;
+  const size_t digits = Name.size() - suffix - kTempDigits;
+  if (Name[digits - 1] != '.') return false;
+  for (size_t i = digits; i < digits + kTempDigits; ++i) {
+    const char c = Name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+int TReplacingFile::RemoveStaleFiles(const std::string& Folder) {
+  const std::string folder = Folder.empty() ? std::string("./") : Folder.back() == '/' ? Folder : Folder + "/";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir))
+    if (IsTempName(entry->d_name)) stale.emplace_back(entry->d_name);
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : stale) {
+    bool gone = false;
+    if (RemoveFileIfUnlocked(folder + name, gone) == 0 && gone) ++removed;
+  }
+  return removed;
 }
 
 int TReplacingFile::Create(const std::string& Target, unsigned Mode) {
   FTarget = Target;
+  RemoveStaleFiles(FolderOf(Target));
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TempNameBeside(Target);
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(Mode));
-    if (fd >= 0) {
+    if (fd < 0) {
+      if (errno != EEXIST) return errno;
+      continue;
+    }
+    // Another writer's clean-up may find the file before it is locked and remove it: then the name
+    // no longer names the locked file, and another name is taken.
+    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int err = lock < 0 ? errno : LockExclusiveNow(lock);
+    if (err == 0 && NamesFile(lock, name)) {
       FHandle = fd;
+      FLock = lock;
       FTempName = std::move(name);
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    if (lock >= 0) ::close(lock);
+    ::close(fd);
+    if (err != 0 && err != EWOULDBLOCK) {
+      ::unlink(name.c_str());
+      return err;
+    }
   }
   return EEXIST;
 }
@@ -74,10 +155,33 @@ int TReplacingFile::Install(bool Replace) {
                   : RenameNoReplace(FTempName, FTarget);
   if (err == 0) {
     FInstalled = true;
+    Unlock();
     return 0;
   }
   ::unlink(FTempName.c_str());
   FTempName.clear();
+  Unlock();
+  return err;
+}
+
+int RemoveFileIfUnlocked(const std::string& path, bool& removed) {
+  removed = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? 0 : errno;  // a link: not a file of ours
+  int err = 0;
+  struct stat held{};
+  if (::fstat(fd, &held) != 0) {
+    err = errno;
+  } else if (S_ISREG(held.st_mode)) {
+    err = LockExclusiveNow(fd);
+    if (err == EWOULDBLOCK) {
+      err = 0;  // held by a live writer
+    } else if (err == 0 && NamesFile(fd, path)) {
+      if (::unlink(path.c_str()) == 0) removed = true;
+      else err = errno;
+    }
+  }
+  ::close(fd);
   return err;
 }
 

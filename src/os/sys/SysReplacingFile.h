@@ -20,6 +20,11 @@ namespace os::sys {
 
 /// A temporary file beside a target that replaces the target when installed. Until Install
 /// succeeds, destroying the object closes and removes the temporary file.
+///
+/// The temporary file is held under an exclusive advisory lock (flock) from its creation until it is
+/// installed or removed, also after Close. A process killed while writing leaves its temporary file
+/// behind unlocked: each Create first removes the temporary files of this kind in the target's folder
+/// that no one holds, so the next write beside it takes the left-over away and a running one's stays.
 class TReplacingFile {
  public:
   TReplacingFile() = default;
@@ -28,29 +33,44 @@ class TReplacingFile {
   /// Closes and removes the temporary file unless it was installed.
   ~TReplacingFile();
 
-  /// Creates a new, empty temporary file with permission bits `Mode` (less the umask) beside
-  /// `Target`, in the same folder so that the rename stays on one file system. Returns 0, or the
-  /// errno value of the failure (EEXIST when no free name was found).
+  /// Removes the unheld temporary files of killed writers from `Target`'s folder, then creates a
+  /// new, empty temporary file with permission bits `Mode` (less the umask) beside `Target`, in the
+  /// same folder so that the rename stays on one file system, and locks it. Returns 0, or the errno
+  /// value of the failure (EEXIST when no free name was found).
   int Create(const std::string& Target, unsigned Mode);
   /// The descriptor of the temporary file, open for reading and writing (so it can be mapped); -1
   /// before Create and after Close.
   int Handle() const noexcept { return FHandle; }
   /// The temporary file's name; empty before Create.
   const std::string& TempName() const noexcept { return FTempName; }
-  /// Flushes the content to the disk first when `Sync`, then closes the descriptor. Returns 0 or
-  /// the errno value of the first failure; the descriptor is closed either way.
+  /// Flushes the content to the disk first when `Sync`, then closes the descriptor (the lock stays
+  /// held). Returns 0 or the errno value of the first failure; the descriptor is closed either way.
   int Close(bool Sync);
   /// Closes the temporary file if still open, then renames it to the target: over an existing
   /// target when `Replace`, otherwise only when no file of that name exists (EEXIST). Returns 0 or
-  /// the errno value of the failure, after which the temporary file is gone.
+  /// the errno value of the failure, after which the temporary file is gone. The lock goes either way.
   int Install(bool Replace);
 
+  /// Whether `Name` (a file name without folder) has the form of this class's temporary files.
+  static bool IsTempName(const std::string& Name);
+  /// Removes the temporary files of this kind in `Folder` that no one holds; returns how many.
+  /// Files that cannot be removed are left for the next time.
+  static int RemoveStaleFiles(const std::string& Folder);
+
  private:
+  void Unlock();
   std::string FTarget;
   std::string FTempName;
   int FHandle = -1;
+  int FLock = -1;  // a second descriptor of the temporary file that holds its lock
   bool FInstalled = false;
 };
+
+/// Removes the regular file `path` only when no one holds an advisory lock on it: it is opened
+/// (a symbolic link is not followed) and locked exclusively without waiting, and unlinked only
+/// while the name still names the locked file. `removed` tells whether it was. Returns 0 (also
+/// when it was held, is a link or is no regular file) or the errno value of the failure.
+int RemoveFileIfUnlocked(const std::string& path, bool& removed);
 
 /// Renames `From` to `To` only when no file is named `To`, atomically where the file system allows
 /// (RENAME_NOREPLACE, else a hard link and an unlink; folders by a plain rename after a check).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +63,43 @@ TEST_F(ReplacingFile, AnAbandonedFileLeavesNothingBehind) {
   }
   EXPECT_EQ(Read("t.txt"), "old");
   EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(ReplacingFile, AKilledWritersFileGoesWithTheNextWriteAndALiveOnesStays) {
+  Put("t.txt", "old");
+  // A writer killed in the middle: the process ends without any clean-up of its own.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* file = new os::sys::TReplacingFile;
+    if (file->Create(Native("t.txt"), 0666) != 0) ::_exit(1);
+    const std::string half(100000, 'x');
+    ::_exit(::write(file->Handle(), half.data(), half.size()) == static_cast<ssize_t>(half.size()) ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(EntryCount(), 2u) << "the killed writer's temporary file is left";
+  // Files that only look alike are no one's temporary files and stay.
+  const std::string alike[] = {".t.txt.tmp", "t.txt.0123456789abcdef0123.tmp", ".t.txt.0123456789abcdef012.tmp",
+                               ".t.txt.0123456789ABCDEF0123.tmp", ".t.txt.0123456789abcdef0123.tmp~"};
+  for (const std::string& name : alike) Put(name, "keep");
+
+  os::sys::TReplacingFile live;
+  ASSERT_EQ(live.Create(Native("u.txt"), 0666), 0);
+  EXPECT_EQ(EntryCount(), 1u + std::size(alike) + 1u) << "the left-over went, the live writer's file is there";
+  ASSERT_EQ(live.Close(true), 0);  // closed but not installed: still held
+
+  os::sys::TReplacingFile next;
+  ASSERT_EQ(next.Create(Native("t.txt"), 0666), 0);
+  EXPECT_TRUE(std::filesystem::exists(live.TempName())) << "a running writer's file stays";
+  Write(next, "new");
+  ASSERT_EQ(next.Install(true), 0);
+  ASSERT_EQ(live.Install(true), 0);
+  EXPECT_EQ(Read("t.txt"), "new");
+  EXPECT_EQ(Read("u.txt"), "");
+  for (const std::string& name : alike) EXPECT_EQ(Read(name), "keep") << name;
+  EXPECT_EQ(EntryCount(), 2u + std::size(alike));
 }
 
 TEST_F(ReplacingFile, WithoutReplaceAnExistingTargetStaysAndTheTemporaryGoes) {
