@@ -390,7 +390,7 @@ Qt::WindowFlags TopLevelFlags(Cardinal AStyle, Cardinal AExStyle) {
   Qt::WindowFlags flags;
   const bool topMost = (AExStyle & WS_EX_TOPMOST) != 0, tool = (AExStyle & WS_EX_TOOLWINDOW) != 0;
   if ((AStyle & WS_CAPTION) != WS_CAPTION) {
-    flags = Qt::ToolTip;
+    flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::CustomizeWindowHint;
   } else {
     const bool sizeable = (AStyle & WS_THICKFRAME) != 0;
     flags = tool ? Qt::Tool : sizeable ? Qt::Window : Qt::Dialog;
