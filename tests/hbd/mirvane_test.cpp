@@ -467,7 +467,7 @@ TEST_F(Mirvane, PathsThatAreNoFilesAreRefusedWithTheReason) {
   fs::create_directory(Dir / "folder");
   ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
   std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   const std::string props = MirvaneReadFile(Dir / "test.props");
   struct Case {
     std::vector<std::string> Arguments;
@@ -557,7 +557,7 @@ TEST_F(Mirvane, ReceiveRefusesAFileWithoutStatementLinesAndExplainsAnEmptyStatem
     EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
   }
   std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
-      << "\"hlavicka\"\r\n" << StatementLine("7") << "\r\n";
+      << "\"hlavicka\"\r\n" << MirvaneStatementLine("7") << "\r\n";
   const RunResult skipped = Mv({"receive", "import/VYPIS.TXT"});
   ASSERT_EQ(skipped.Code, 0) << skipped.Err;
   EXPECT_NE(skipped.Out.find("No payment imported from " + (Dir / "import" / "VYPIS.TXT").string() +
@@ -573,13 +573,13 @@ TEST_F(Mirvane, ReceiveRefusesAFileWithoutStatementLinesAndExplainsAnEmptyStatem
 // whichever way the file is read.
 TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
   SetFolders();
-  std::string bad = StatementLine("1");
+  std::string bad = MirvaneStatementLine("1");
   bad.replace(bad.find("\"+0012345\""), 10, "\"1523X0\"");
   for (const char* encoding : {"", "1"}) {  // code page 1250 read in pieces; UTF-8 read whole
     SCOPED_TRACE(encoding);
     if (*encoding != '\0') ASSERT_EQ(Mv({"props", "set", "SupportEncoding=A", "ImportEncoding=1"}).Code, 0);
     std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
-        << StatementLine("1") << "\r\n" << bad << "\r\n";
+        << MirvaneStatementLine("1") << "\r\n" << bad << "\r\n";
     const RunResult run = Mv({"receive", "import/VYPIS.TXT"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find("Řádek 2 výpisu, pole 8 (Amount): hodnotu \"1523X0\" nelze přečíst."), std::string::npos)
@@ -593,7 +593,7 @@ TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
 TEST_F(Mirvane, ProgramsThatFailOrHangAreReportedAndEnded) {
   SetFolders();
   std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   ASSERT_EQ(Mv({"props", "set", "RunProgramTimeLimit=1"}).Code, 0);
   struct Case {
     std::string Command;
@@ -645,7 +645,7 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   SetFolders();
   fs::create_directory(Dir / "done");
   const fs::path statement = Dir / "import" / "VYPIS.TXT";
-  const auto write = [&] { std::ofstream(statement, std::ios::binary | std::ios::trunc) << StatementLine("1") << "\r\n"; };
+  const auto write = [&] { std::ofstream(statement, std::ios::binary | std::ios::trunc) << MirvaneStatementLine("1") << "\r\n"; };
 
   write();
   RunResult run = Mv({"receive", "import/VYPIS.TXT"});
@@ -689,7 +689,7 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
 // props show lists the settings; what the driver keeps for itself only with --all.
 TEST_F(Mirvane, PropsShowListsTheSettingsAndTheRestUnderAll) {
   SetFolders();
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << StatementLine("1") << "\r\n";
+  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   ASSERT_EQ(Mv({"receive", "import/VYPIS.TXT"}).Code, 0);
   const RunResult show = Mv({"props", "show"});
   ASSERT_EQ(show.Code, 0) << show.Err;

@@ -192,7 +192,8 @@ TEST_F(SaveDialogTest, TheFolderPickerChoosesASubFolder) {
   String folder = Folder();
   ws.PressKey(vcl::VK_DOWN);  // ".."
   ws.PressKey(vcl::VK_DOWN);  // "sub"
-  ws.PressKey(vcl::VK_RETURN);
+  ws.PressKey(vcl::VK_RETURN);  // opens "sub"
+  ws.PressKey(vcl::VK_RETURN);  // nothing selected there: chooses the folder shown
   ASSERT_TRUE(qcl::SelectDirectoryDialog(u"Složka", folder, nullptr));
   EXPECT_EQ(U8(folder), (Dir / "sub").string());
 }
