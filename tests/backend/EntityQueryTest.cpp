@@ -203,10 +203,10 @@ TEST_F(EntityQueryTest, WithoutStructuresOnlyLinksFail) {
 TEST_F(EntityQueryTest, WithoutTheModelNothingIsPrepared) {
   TQvScopedBusinessModel none{TQvBusinessModel{}};
   EXPECT_THROW(Prepare({}), vcl::EIntfCastError);
-  EXPECT_THROW(backend::GetDummyObject(fSpace, kInvoice), vcl::EIntfCastError);
-  EXPECT_THROW(backend::GetPersistClassId(fSpace, kInvoice), vcl::EIntfCastError);
+  EXPECT_THROW(backend::GetDummyObject(fSpace, kEntityQueryInvoice), vcl::EIntfCastError);
+  EXPECT_THROW(backend::GetPersistClassId(fSpace, kEntityQueryInvoice), vcl::EIntfCastError);
   vcl::TGUID linked{};
-  EXPECT_EQ(FindFieldLink(kInvoice, u"Firm", linked), TQvFieldLink::NoFields);
+  EXPECT_EQ(FindFieldLink(kEntityQueryInvoice, u"Firm", linked), TQvFieldLink::NoFields);
   EXPECT_EQ(linked, vcl::TGUID{});
 }
 
@@ -218,12 +218,12 @@ TEST_F(EntityQueryTest, FieldLinksAreThePersistentObjectLinks) {
     TQvFieldLink Expected;
     vcl::TGUID Linked;
   };
-  const TCase cases[] = {{u"Firm", TQvFieldLink::Link, kFirm},     {u"fIRM", TQvFieldLink::Link, kFirm},
+  const TCase cases[] = {{u"Firm", TQvFieldLink::Link, kEntityQueryFirm},     {u"fIRM", TQvFieldLink::Link, kEntityQueryFirm},
                          {u"Amount", TQvFieldLink::NoLink, {}},    {u"Items", TQvFieldLink::NoLink, {}},
                          {u"Draft", TQvFieldLink::NoLink, {}},     {u"Nothing", TQvFieldLink::NoLink, {}}};
   for (const TCase& c : cases) {
     vcl::TGUID linked{};
-    EXPECT_EQ(FindFieldLink(kInvoice, c.Name, linked), c.Expected) << vcl::UTF8Encode(c.Name);
+    EXPECT_EQ(FindFieldLink(kEntityQueryInvoice, c.Name, linked), c.Expected) << vcl::UTF8Encode(c.Name);
     EXPECT_EQ(linked, c.Linked) << vcl::UTF8Encode(c.Name);
   }
 }
