@@ -23,6 +23,8 @@ import pathlib
 import re
 import sys
 
+import marked_findings
+
 # The folders that are no library: their dependencies ("*": every library).
 OUTSIDE_LIBRARIES = {"module": "*", "qtwin": ["vcl"]}
 
@@ -176,11 +178,7 @@ def main():
         return 1 if findings else 0
     expected = marked_lines(root)
     reported = {(relative, number) for relative, number, _ in findings}
-    for relative, number in sorted(expected - reported):
-        print("%s:%d: marked, but not found" % (relative, number))
-    for relative, number in sorted(reported - expected):
-        print("%s:%d: found, but not marked" % (relative, number))
-    return 0 if expected and expected == reported else 1
+    return marked_findings.compare(expected, reported)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,8 @@ import pathlib
 import re
 import sys
 
+import marked_findings
+
 # Headers of the system's interface, by name or by folder.
 SYSTEM_HEADERS = re.compile(
     r"(sys|arpa|netinet|net|linux|asm|bits)/.*"
@@ -120,11 +122,7 @@ def main():
                 for relative, path in sources(root)
                 for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1)
                 if "// found" in line}
-    for relative, number in sorted(expected - reported):
-        print("%s:%d: marked, but not found" % (relative, number))
-    for relative, number in sorted(reported - expected):
-        print("%s:%d: found, but not marked" % (relative, number))
-    return 0 if expected and expected == reported else 1
+    return marked_findings.compare(expected, reported)
 
 
 if __name__ == "__main__":
