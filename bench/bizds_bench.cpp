@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "business/DataCollections.h"
+#include "base/SysUtils.h"
 #include "business/BusinessStructure.h"
+#include "business/DataCollections.h"
+#include "datasets/DBLinks.h"
 #include "dynsql/QvDataDataSet.h"
-#include "vcl/DBLinks.h"
-#include "vcl/SysUtils.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Graphics.h"
-#include "vcl/PaintDevices.h"
-#include "vcl/WindowSystem.h"
+#include "ui/Graphics.h"
+#include "ui/PaintDevices.h"
+#include "ui/WindowSystem.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "qrl/GenericsCollectionsFactory.h"
+#include "runtime/GenericsCollectionsFactory.h"
 
 using qrl::CFxCollectionsFactory;
 using qrl::CFxDictionaryFactory;

@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "cmpl/RxMemDS.h"
-#include "qvcl/VclDBGrids.h"
-#include "vcl/Forms.h"
-#include "vcl/HeadlessWindows.h"
-#include "vcl/PaintDevices.h"
-#include "vcl/Streams.h"
-#include "vcl/Utf.h"
+#include "base/Streams.h"
+#include "base/Utf.h"
+#include "controls/VclDBGrids.h"
+#include "memdata/RxMemDS.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
+#include "ui/PaintDevices.h"
 
 namespace {
 

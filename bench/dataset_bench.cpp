@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "vcl/DB.h"
-#include "vcl/DBLinks.h"
+#include "datasets/DB.h"
+#include "datasets/DBLinks.h"
 
 namespace {
 

@@ -29,14 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteMasks.h"
+#include "base/CodePages.h"
+#include "base/DateUtils.h"
+#include "base/Utf.h"
 #include "core/Params.h"
 #include "data/XML.h"
-#include "hbd/VelloncourtBank.h"
+#include "driver/VelloncourtBank.h"
 #include "os/FileSys.h"
-#include "vcl/ByteMasks.h"
-#include "vcl/CodePages.h"
-#include "vcl/DateUtils.h"
-#include "vcl/Utf.h"
 
 // ---- counting allocator ----
 //

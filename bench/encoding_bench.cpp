@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "vcl/CodePages.h"
+#include "base/CodePages.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "business/QRExpr.h"
-#include "vcl/DB.h"
-#include "vcl/DBFields.h"
+#include "datasets/DB.h"
+#include "datasets/DBFields.h"
 
 namespace {
 

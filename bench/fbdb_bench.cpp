@@ -13,12 +13,12 @@
 
 #include "backend/CommandTypes.h"
 #include "backend/DbCommands.h"
-#include "fbdb/FbClient.h"
-#include "fbdb/FbService.h"
-#include "fbdb/FbSession.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Utf.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "firebird/FbClient.h"
+#include "firebird/FbService.h"
+#include "firebird/FbSession.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "backend/CommandTypes.h"
 #include "backend/DbCommands.h"
 #include "backend/Repos.h"
-#include "vcl/Streams.h"
+#include "base/Streams.h"
 
 namespace {
 

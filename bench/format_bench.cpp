@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "vcl/FloatFormat.h"
-#include "vcl/Format.h"
-#include "vcl/Utf.h"
+#include "base/FloatFormat.h"
+#include "base/Format.h"
+#include "base/Utf.h"
 
 namespace {
 

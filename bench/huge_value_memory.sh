@@ -9,5 +9,5 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/rel}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVANE_TESTS=ON >/dev/null
-cmake --build "$BUILD_DIR" -j "${JOBS:-3}" --target test_hbd
-"$BUILD_DIR/test_hbd" --gtest_filter='HugeValueMemory.*'
+cmake --build "$BUILD_DIR" -j "${JOBS:-3}" --target test_driver
+"$BUILD_DIR/test_driver" --gtest_filter='HugeValueMemory.*'

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/SysUtils.h"
 #include "business/KeyIndexes.h"
-#include "vcl/SysUtils.h"
 
 namespace {
 

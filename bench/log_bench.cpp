@@ -14,10 +14,10 @@
 #include <fstream>
 #include <string>
 
-#include "qrl/QvEventMonitor.h"
-#include "qrl/QvLog.h"
-#include "qrl/QvLogs.h"
-#include "vcl/Utf.h"
+#include "base/Utf.h"
+#include "runtime/QvEventMonitor.h"
+#include "runtime/QvLog.h"
+#include "runtime/QvLogs.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <new>
 #include <vector>
 
-#include "cmpl/RxMemDS.h"
-#include "qrl/QRLString.h"
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
+#include "memdata/RxMemDS.h"
+#include "runtime/QRLString.h"
 
 // The replaced operators below pair malloc with free themselves; the compiler cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Streams.h"
 #include "core/Params.h"
-#include "vcl/Streams.h"
 
 using vcl::String;
 

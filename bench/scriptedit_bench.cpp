@@ -4,11 +4,11 @@
 // fit over the script's length must come out constant.
 #include <benchmark/benchmark.h>
 
-#include "scriptedit/ScriptSynEdit.h"
-#include "synedit/SynEditHighlighter.h"
-#include "vcl/Forms.h"
-#include "vcl/HeadlessWindows.h"
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
+#include "scripteditor/ScriptSynEdit.h"
+#include "texteditor/SynEditHighlighter.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/HierarchicalPersistent.h"
-#include "qrl/QRLStream.h"
-#include "qrl/QRLZLib.h"
+#include "runtime/QRLStream.h"
+#include "runtime/QRLZLib.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qrl/QRLString.h"
-#include "vcl/Classes.h"
+#include "base/Classes.h"
+#include "runtime/QRLString.h"
 
 namespace {
 

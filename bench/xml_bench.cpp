@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/Streams.h"
 #include "data/QvExpat.h"
 #include "data/XML.h"
 #include "data/XMLTree.h"
-#include "vcl/Streams.h"
 
 namespace {
 

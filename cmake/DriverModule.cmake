@@ -58,15 +58,15 @@ endif()
 
 # Wire the driver's test program to the module once every target of the tree exists.
 function(mirvane_wire_driver_module_tests)
-  if(TARGET test_hbd)
-    add_dependencies(test_hbd VelloncourtBank)
-    target_compile_definitions(test_hbd PRIVATE
+  if(TARGET test_driver)
+    add_dependencies(test_driver VelloncourtBank)
+    target_compile_definitions(test_driver PRIVATE
       MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>"
       MIRVANE_NM="${CMAKE_NM}"
       MIRVANE_READELF="${CMAKE_READELF}")
     if(TARGET mirvane)
-      add_dependencies(test_hbd mirvane)
-      target_compile_definitions(test_hbd PRIVATE MIRVANE_HOST_PROGRAM="$<TARGET_FILE:mirvane>")
+      add_dependencies(test_driver mirvane)
+      target_compile_definitions(test_driver PRIVATE MIRVANE_HOST_PROGRAM="$<TARGET_FILE:mirvane>")
     endif()
   endif()
 endfunction()

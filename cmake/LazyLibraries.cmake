@@ -1,4 +1,4 @@
-# Libraries the platform loads on first use (vcl/LazyLibrary.h) rather than links: the Unicode
+# Libraries the platform loads on first use (base/LazyLibrary.h) rather than links: the Unicode
 # libraries, the crypto library, the compression library and the picture libraries. Only their headers are compiled against; the file names to load
 # are the sonames of the libraries found here, passed to the one source that loads each.
 
@@ -34,26 +34,26 @@ mirvane_library_soname(MIRVANE_GIF_SONAME "${GIF_LIBRARY}")
 message(STATUS "Loaded on first use: ${MIRVANE_ICU_UC_SONAME}, ${MIRVANE_ICU_I18N_SONAME}, ${MIRVANE_CRYPTO_SONAME}, "
                "${MIRVANE_ZLIB_SONAME}, ${MIRVANE_PNG_SONAME}, ${MIRVANE_JPEG_SONAME}, ${MIRVANE_GIF_SONAME}")
 
-# The class library's loader of the Unicode functions (vcl/IcuLibrary.cpp); its header includes the
+# The class library's loader of the Unicode functions (base/IcuLibrary.cpp); its header includes the
 # Unicode headers, so every user of the class library sees them.
-target_include_directories(mv_vcl PUBLIC ${ICU_INCLUDE_DIRS})
-target_compile_definitions(mv_vcl PRIVATE
+target_include_directories(mv_base PUBLIC ${ICU_INCLUDE_DIRS})
+target_compile_definitions(mv_base PRIVATE
   MIRVANE_ICU_UC_LIBRARY="${MIRVANE_ICU_UC_SONAME}"
   MIRVANE_ICU_I18N_LIBRARY="${MIRVANE_ICU_I18N_SONAME}")
-# The digests (qrl/QALCrypt.cpp) and the compression library's table (qrl/QRLZLibLibrary.cpp, whose
+# The digests (runtime/QALCrypt.cpp) and the compression library's table (runtime/QRLZLibLibrary.cpp, whose
 # header includes zlib's).
-target_include_directories(mv_qrl PRIVATE ${OPENSSL_INCLUDE_DIR})
-target_include_directories(mv_qrl PUBLIC ${ZLIB_INCLUDE_DIRS})
-target_compile_definitions(mv_qrl PRIVATE
+target_include_directories(mv_runtime PRIVATE ${OPENSSL_INCLUDE_DIR})
+target_include_directories(mv_runtime PUBLIC ${ZLIB_INCLUDE_DIRS})
+target_compile_definitions(mv_runtime PRIVATE
   MIRVANE_CRYPTO_LIBRARY="${MIRVANE_CRYPTO_SONAME}"
   MIRVANE_ZLIB_LIBRARY="${MIRVANE_ZLIB_SONAME}")
-# The driver's certificate stores and certificates (hbd/CryptoLibrary.cpp).
-target_include_directories(mv_hbd PRIVATE ${OPENSSL_INCLUDE_DIR})
-target_compile_definitions(mv_hbd PRIVATE MIRVANE_CRYPTO_LIBRARY="${MIRVANE_CRYPTO_SONAME}")
-# The component library's picture decoders (qcl/ImageLibraries.cpp, whose header includes the three
+# The driver's certificate stores and certificates (driver/CryptoLibrary.cpp).
+target_include_directories(mv_driver PRIVATE ${OPENSSL_INCLUDE_DIR})
+target_compile_definitions(mv_driver PRIVATE MIRVANE_CRYPTO_LIBRARY="${MIRVANE_CRYPTO_SONAME}")
+# The component library's picture decoders (components/ImageLibraries.cpp, whose header includes the three
 # libraries' headers).
-target_include_directories(mv_qcl PUBLIC ${PNG_INCLUDE_DIRS} ${JPEG_INCLUDE_DIRS} ${GIF_INCLUDE_DIRS})
-target_compile_definitions(mv_qcl PRIVATE
+target_include_directories(mv_components PUBLIC ${PNG_INCLUDE_DIRS} ${JPEG_INCLUDE_DIRS} ${GIF_INCLUDE_DIRS})
+target_compile_definitions(mv_components PRIVATE
   MIRVANE_PNG_LIBRARY="${MIRVANE_PNG_SONAME}"
   MIRVANE_JPEG_LIBRARY="${MIRVANE_JPEG_SONAME}"
   MIRVANE_GIF_LIBRARY="${MIRVANE_GIF_SONAME}")

@@ -3,7 +3,7 @@
 #   src/<folder>/*.cpp    -> static library mv_<name>
 #   tests/<folder>/*.cpp  -> test program test_<name> (one ctest entry <name> per program)
 #   bench/*_bench.cpp     -> benchmark program per file
-# <name> is the folder with "/" as "_": src/os/sys is mv_os_sys, tested by tests/os/sys as test_os_sys.
+# <name> is the folder with "/" as "_": src/a/b would be mv_a_b, tested by tests/a/b as test_a_b.
 
 set(MIRVANE_SUBSYSTEMS "" CACHE INTERNAL "")
 

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "backend/DbTypes.h"
-#include "vcl/Streams.h"
+#include "base/Streams.h"
 
 namespace {
 

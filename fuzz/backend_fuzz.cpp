@@ -7,9 +7,9 @@
 #include <exception>
 #include <type_traits>
 
-#include "backend/DbCommands.h"
 #include "backend/CommandTypes.h"
-#include "vcl/Streams.h"
+#include "backend/DbCommands.h"
+#include "base/Streams.h"
 
 namespace {
 

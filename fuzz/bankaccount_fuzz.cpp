@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "hbd/BankAccount.h"
-#include "qrl/QRLString.h"
+#include "driver/BankAccount.h"
+#include "runtime/QRLString.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "hbd/CryptoObjects.h"
+#include "driver/CryptoObjects.h"
 
 namespace {
 

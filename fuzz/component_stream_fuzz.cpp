@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qvcl/VclDBGrids.h"
-#include "qvcl/VclStringGrid.h"
-#include "vcl/ComponentStreams.h"
-#include "vcl/Exceptions.h"
-#include "vcl/HeadlessWindows.h"
+#include "base/ComponentStreams.h"
+#include "base/Exceptions.h"
+#include "controls/VclDBGrids.h"
+#include "controls/VclStringGrid.h"
+#include "ui/HeadlessWindows.h"
 
 namespace {
 

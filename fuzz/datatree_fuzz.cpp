@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "base/Streams.h"
 #include "data/DataTree.h"
-#include "vcl/Streams.h"
 
 namespace {
 

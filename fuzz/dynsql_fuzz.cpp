@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <exception>
 
+#include "base/Exceptions.h"
+#include "base/Utf.h"
 #include "core/Params.h"
 #include "dynsql/FinalSQL.h"
 #include "dynsql/FullTextCondition.h"
 #include "dynsql/SqlTokenizer.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Utf.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/Params.h"
 #include "dynsql/DynamicSQLDescriptors.h"
 #include "dynsql/DynamicSQLProgPoints.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace {
 

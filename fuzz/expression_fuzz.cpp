@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/Exceptions.h"
+#include "base/Utf.h"
 #include "business/QRExpr.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vcl::String text = vcl::Utf8ToString(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <exception>
 
+#include "base/Streams.h"
 #include "data/DataTree.h"
 #include "data/Marshal.h"
 #include "data/MarshalTables.h"
 #include "data/libsqlite3Wrapper.h"
-#include "vcl/DB.h"
-#include "vcl/Streams.h"
+#include "datasets/DB.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   using W = data::CFxSQLite3Wrapper;

@@ -7,7 +7,7 @@
 
 #include "core/HierarchicalPersistent.h"
 #include "core/Persistent.h"
-#include "qrl/QRLStream.h"
+#include "runtime/QRLStream.h"
 
 namespace {
 

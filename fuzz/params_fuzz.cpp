@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "base/Streams.h"
 #include "core/Params.h"
-#include "vcl/Streams.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "base/Streams.h"
 #include "profiler/ProfilerOutputStatistics.h"
-#include "vcl/Streams.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "backend/Data.h"
-#include "vcl/Streams.h"
+#include "base/Streams.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <exception>
 #include <string_view>
 
-#include "qrl/QvScriptingContext.h"
+#include "base/Utf.h"
+#include "runtime/QvScriptingContext.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptStatements.h"
 #include "script/ScriptStdLib.h"
-#include "vcl/Utf.h"
 
 // The sanitizers' count of allocated bytes; absent (null) in a build without them.
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));

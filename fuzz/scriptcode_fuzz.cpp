@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "qrl/QALCrypt.h"
-#include "qrl/QvScriptingContext.h"
+#include "base/Streams.h"
+#include "runtime/QALCrypt.h"
+#include "runtime/QvScriptingContext.h"
 #include "script/Script.h"
 #include "script/ScriptStdLib.h"
-#include "vcl/Streams.h"
 
 namespace {
 

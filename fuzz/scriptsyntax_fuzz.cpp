@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/Utf.h"
 #include "script/Script.h"
 #include "script/ScriptStdLib.h"
 #include "script/ScriptSyntaxes.h"
-#include "vcl/Utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 8192) return 0;

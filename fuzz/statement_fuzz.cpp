@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "hbd/VelloncourtBankFiles.h"
-#include "vcl/CodePages.h"
-#include "vcl/Exceptions.h"
+#include "base/CodePages.h"
+#include "base/Exceptions.h"
+#include "driver/VelloncourtBankFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using hbd::CFxVelloncourtBankFiles;

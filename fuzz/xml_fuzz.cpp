@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include "base/Streams.h"
 #include "data/XML.h"
 #include "data/XMLTree.h"
-#include "vcl/Streams.h"
 
 namespace {
 

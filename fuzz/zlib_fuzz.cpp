@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <exception>
 
-#include "qrl/QRLStream.h"
-#include "qrl/QRLZLib.h"
+#include "runtime/QRLStream.h"
+#include "runtime/QRLZLib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vcl::TBytes bytes(data, data + size);

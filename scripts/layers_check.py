@@ -10,7 +10,7 @@ allowed too. The check fails when
     DEPS already brings (the DEPS say exactly what the folder includes, no more);
   - the DEPS run in a circle, or a folder with C++ files has no layer.
 Two folders are no library of their own: src/module (the driver module's exports and entry, which
-stand on every library) and src/qtwin (the Qt window plugin, which knows only the class library's
+stand on every library) and src/qtwindows (the Qt window plugin, which knows only the class library's
 window-system records). Each finding is printed as "file:line: what", then the count; the exit
 status is 1 when there is any.
 
@@ -26,7 +26,7 @@ import sys
 import marked_findings
 
 # The folders that are no library: their dependencies ("*": every library).
-OUTSIDE_LIBRARIES = {"module": "*", "qtwin": ["vcl"]}
+OUTSIDE_LIBRARIES = {"module": "*", "qtwindows": ["ui"]}
 
 
 SUBSYSTEM = re.compile(r"^\s*mirvane_subsystem\(\s*([\w/]+)((?:[^)#]|#[^\n]*\n)*)\)", re.MULTILINE)

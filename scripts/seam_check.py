@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Checks that only the operating-system seam calls the system.
+"""Checks that only the bottom layers call the system.
 
-Every C++ file under <root>/src outside src/os is read; the check fails when one includes a header
+src/system is the layer that calls the system with plain C++ types; src/os, the operating-system
+services in the base types, still calls it for what src/system does not offer. Every C++ file under
+<root>/src outside these two is read; the check fails when one includes a header
 of the system's interface (POSIX and Linux: <unistd.h>, <sys/...>, <pthread.h>, <dlfcn.h>, ...) or
 calls a function that only the system's interface declares (pthread_..., dlopen, localtime_r,
 ::open, ...), even through a standard header. The C++ run-time's <cxxabi.h> and the standard C++
@@ -19,6 +21,9 @@ import re
 import sys
 
 import marked_findings
+
+# The folders that may call the system.
+SYSTEM_FOLDERS = ("src/system/", "src/os/")
 
 # Headers of the system's interface, by name or by folder.
 SYSTEM_HEADERS = re.compile(
@@ -109,13 +114,13 @@ def main():
     count = 0
     reported = set()
     for relative, path in sources(root):
-        if relative.startswith("src/os/"):
+        if relative.startswith(SYSTEM_FOLDERS):
             continue
         for number, what in uses(path):
             print("%s:%d: %s" % (relative, number, what))
             reported.add((relative, number))
             count += 1
-    print("%d uses of the system outside src/os" % count)
+    print("%d uses of the system outside %s" % (count, " and ".join(f.rstrip("/") for f in SYSTEM_FOLDERS)))
     if not marked:
         return 1 if count else 0
     expected = {(relative, number)

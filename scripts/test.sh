@@ -70,10 +70,10 @@ if [ "${SKIP_RELEASE:-0}" != "1" ]; then
   RELEASE_DIR=${RELEASE_DIR:-build/release}
   stage release-build
   cmake -S . -B "$RELEASE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVANE_TESTS=ON
-  cmake --build "$RELEASE_DIR" -j "$JOBS" --target VelloncourtBank mirvane test_hbd test_project
+  cmake --build "$RELEASE_DIR" -j "$JOBS" --target VelloncourtBank mirvane test_driver test_project
   done_stage release-build
 
   stage release-test
-  ctest --test-dir "$RELEASE_DIR" --output-on-failure -j "$JOBS" -R '^(hbd|project)$'
+  ctest --test-dir "$RELEASE_DIR" --output-on-failure -j "$JOBS" -R '^(driver|project)$'
   done_stage release-test
 fi

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace backend {
 

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "backend/Context.h"
-#include "vcl/ScopeGuard.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/DateUtils.h"
-#include "vcl/Format.h"
-#include "vcl/Rtti.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "base/DateUtils.h"
+#include "base/Format.h"
+#include "base/Rtti.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 

@@ -22,11 +22,11 @@
 #include "backend/Env.h"
 #include "backend/FieldForms.h"
 #include "backend/TCPComm.h"
-#include "qrl/QRLFunctional.h"
-#include "vcl/Interface.h"
-#include "vcl/Object.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/Interface.h"
+#include "base/Object.h"
+#include "base/Types.h"
+#include "base/Variant.h"
+#include "runtime/QRLFunctional.h"
 
 namespace backend {
 

@@ -10,9 +10,9 @@
 #include "backend/Env.h"
 #include "backend/iComServerLock.h"
 #include "backend/iComStorage.h"
-#include "qrl/QvHashSet.h"
-#include "qrl/QvStrings.h"
-#include "vcl/Interface.h"
+#include "base/Interface.h"
+#include "runtime/QvHashSet.h"
+#include "runtime/QvStrings.h"
 
 namespace backend {
 

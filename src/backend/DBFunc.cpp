@@ -1,11 +1,11 @@
 // SQL dialect macros; see DBFunc.h.
 #include "backend/DBFunc.h"
 
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "core/DatabaseLocalization.h"
-#include "qrl/QRLEncoding.h"
-#include "qrl/QRLString.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLString.h"
 
 namespace backend {
 

@@ -17,7 +17,7 @@
 // A misspelt macro or directive stays in the text unchanged. The routines keep no state.
 #pragma once
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace backend {
 

@@ -6,16 +6,16 @@
 #include <limits>
 #include <utility>
 
-#include "vcl/ScopeGuard.h"
+#include "base/Exceptions.h"
+#include "base/FloatFormat.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "core/QvError.h"
-#include "qrl/QALCrypt.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QRLPlatform.h"
-#include "vcl/Exceptions.h"
-#include "vcl/FloatFormat.h"
-#include "vcl/Format.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QALCrypt.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QRLPlatform.h"
 
 namespace backend {
 

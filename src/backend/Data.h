@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "backend/TCPComm.h"
+#include "base/Exceptions.h"
+#include "base/Guid.h"
+#include "base/Types.h"
 #include "core/Params.h"
-#include "qrl/QRLFunctional.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Guid.h"
-#include "vcl/Types.h"
+#include "runtime/QRLFunctional.h"
 
 namespace vcl {
 class TStream;

@@ -9,15 +9,15 @@
 #include "backend/DbCommands.h"
 #include "backend/DbStatements.h"
 #include "backend/Env.h"
-#include "vcl/ScopeGuard.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "core/Placeholders.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QRLString.h"
-#include "qrl/QRLTimers.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QRLString.h"
+#include "runtime/QRLTimers.h"
 
 namespace backend {
 

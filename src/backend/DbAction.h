@@ -13,9 +13,9 @@
 #include "backend/DbSession.h"
 #include "backend/DbTypes.h"
 #include "backend/iPstCon.h"
-#include "qrl/QvLogs.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "runtime/QvLogs.h"
 
 namespace backend {
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "backend/DbStatements.h"
+#include "base/SysUtils.h"
 #include "core/CFxString.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 

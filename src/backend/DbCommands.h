@@ -11,17 +11,17 @@
 #include <exception>
 #include <functional>
 
+#include "backend/CommandTypes.h"
 #include "backend/Context.h"
 #include "backend/Data.h"
 #include "backend/DbSession.h"
 #include "backend/DbTypes.h"
-#include "backend/CommandTypes.h"
-#include "vcl/ScopeGuard.h"
 #include "backend/iPstCon.h"
-#include "qrl/QvRc.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Variant.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/ScopeGuard.h"
+#include "base/Variant.h"
+#include "runtime/QvRc.h"
 
 namespace backend {
 

@@ -1,8 +1,8 @@
 #include "backend/DbLoad.h"
 
+#include "base/Format.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Format.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 

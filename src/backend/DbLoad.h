@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "backend/BusinessModel.h"
+#include "backend/CommandTypes.h"
 #include "backend/DbCommands.h"
 #include "backend/DbTypes.h"
-#include "backend/CommandTypes.h"
+#include "base/Exceptions.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "core/Qorva.h"
-#include "qrl/GenericsCollections.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "runtime/GenericsCollections.h"
 
 namespace backend {
 

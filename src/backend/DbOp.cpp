@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/Exceptions.h"
+#include "base/Variant.h"
 #include "core/Qorva.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Variant.h"
 
 namespace backend {
 

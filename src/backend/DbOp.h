@@ -14,15 +14,15 @@
 // one class. Operations are values; building one sends nothing.
 #pragma once
 
+#include "backend/CommandTypes.h"
 #include "backend/DbCommands.h"
 #include "backend/DbLoad.h"
 #include "backend/DbTypes.h"
-#include "backend/CommandTypes.h"
 #include "backend/iPstCon.h"
-#include "qrl/QvRc.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "runtime/QvRc.h"
 
 namespace core {
 class TQvParameters;

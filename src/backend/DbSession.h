@@ -13,11 +13,11 @@
 #include "backend/Context.h"
 #include "backend/PersistDescriptor.h"
 #include "backend/iPstCon.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
 #include "profiler/ProfilerACe.h"
-#include "qrl/QRLFunctional.h"
-#include "qrl/QvRc.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
+#include "runtime/QRLFunctional.h"
+#include "runtime/QvRc.h"
 
 namespace backend {
 

@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "backend/DbSession.h"
-#include "vcl/ScopeGuard.h"
+#include "base/Classes.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "core/Placeholders.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Classes.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 

@@ -11,10 +11,10 @@
 
 #include "backend/Context.h"
 #include "backend/Data.h"
-#include "qrl/QvRc.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "runtime/QvRc.h"
 
 namespace backend {
 

@@ -1,8 +1,8 @@
 #include "backend/DbTypes.h"
 
-#include "qrl/QRLGuid.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 

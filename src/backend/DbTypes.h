@@ -11,11 +11,11 @@
 #include "backend/Data.h"
 #include "backend/FieldForms.h"
 #include "backend/TCPComm.h"
-#include "qrl/QRLFunctional.h"
-#include "qrl/QvRc.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "runtime/QRLFunctional.h"
+#include "runtime/QvRc.h"
 
 namespace backend {
 

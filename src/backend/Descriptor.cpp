@@ -2,9 +2,9 @@
 #include "backend/Descriptor.h"
 
 #include "backend/NonNativeClient.h"
-#include "vcl/Classes.h"
-#include "vcl/Format.h"
-#include "vcl/Rtti.h"
+#include "base/Classes.h"
+#include "base/Format.h"
+#include "base/Rtti.h"
 
 namespace backend {
 

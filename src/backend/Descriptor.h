@@ -22,9 +22,9 @@
 
 #include "backend/FieldForms.h"
 #include "backend/Repository.h"
+#include "base/Exceptions.h"
 #include "core/Params.h"
 #include "core/Persistent.h"
-#include "vcl/Exceptions.h"
 
 namespace backend {
 

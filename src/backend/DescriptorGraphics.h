@@ -6,9 +6,9 @@
 // through the bitmap conversion; drawing is the graphics layer's business.
 #pragma once
 
-#include "vcl/Object.h"
-#include "vcl/Streams.h"
-#include "vcl/Types.h"
+#include "base/Object.h"
+#include "base/Streams.h"
+#include "base/Types.h"
 
 namespace backend {
 

@@ -1,6 +1,6 @@
 #include "backend/DescriptorIterator.h"
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace backend {
 

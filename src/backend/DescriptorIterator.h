@@ -15,7 +15,7 @@
 
 #include "backend/Descriptor.h"
 #include "backend/Repository.h"
-#include "vcl/Classes.h"
+#include "base/Classes.h"
 
 namespace backend {
 

@@ -5,9 +5,9 @@
 #include <map>
 #include <utility>
 
-#include "qrl/QRLToken.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLToken.h"
 
 namespace backend {
 

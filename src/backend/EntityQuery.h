@@ -15,10 +15,10 @@
 
 #include "backend/BusinessModel.h"
 #include "backend/DbTypes.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "core/Qorva.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
 
 namespace backend {
 

@@ -11,9 +11,9 @@
 // exactly (letter case counts).
 #pragma once
 
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 
 namespace backend {
 

@@ -2,9 +2,9 @@
 #include "backend/FieldForms.h"
 
 #include "backend/CommandTypes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "core/Params.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
 
 namespace backend {
 

@@ -1,4 +1,4 @@
-// The backend's forms of declared fields (vcl/Fields.h): the wire form, in which commands, messages
+// The backend's forms of declared fields (base/Fields.h): the wire form, in which commands, messages
 // and their records travel through IQvTCPWriter/IQvTCPReader, and the stream form, in which
 // descriptors store themselves through the object writer and reader. A class declares its field
 // table once and takes both forms from these templates:
@@ -26,14 +26,14 @@
 #include <vector>
 
 #include "backend/TCPComm.h"
+#include "base/Fields.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 #include "core/Persistent.h"
-#include "qrl/QRLFunctional.h"
-#include "qrl/QvRc.h"
-#include "vcl/Fields.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "runtime/QRLFunctional.h"
+#include "runtime/QvRc.h"
 
 namespace core {
 class TQvParameters;

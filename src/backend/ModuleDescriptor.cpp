@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "qrl/QRLGuid.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 

@@ -17,7 +17,7 @@
 
 #include "backend/DescriptorGraphics.h"
 #include "backend/PersistDescriptor.h"
-#include "vcl/Streams.h"
+#include "base/Streams.h"
 
 namespace backend {
 

@@ -6,15 +6,15 @@
 
 #include "backend/BOSwitches.h"
 #include "backend/Repository.h"
-#include "vcl/ScopeGuard.h"
 #include "backend/uServerLock.h"
+#include "base/DateUtils.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "core/DatabaseLocalization.h"
-#include "qrl/QRLDateTime.h"
-#include "qrl/QRLPlatform.h"
-#include "qrl/QRLSystem.h"
-#include "qrl/QvLog.h"
-#include "vcl/DateUtils.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLDateTime.h"
+#include "runtime/QRLPlatform.h"
+#include "runtime/QRLSystem.h"
+#include "runtime/QvLog.h"
 
 namespace backend {
 

@@ -13,9 +13,9 @@
 // "NonNativeClients".
 #pragma once
 
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Classes.h"
-#include "vcl/Types.h"
+#include "base/Classes.h"
+#include "base/Types.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace backend {
 

@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "base/Format.h"
+#include "base/Rtti.h"
+#include "base/SysUtils.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QRLString.h"
-#include "vcl/Format.h"
-#include "vcl/Rtti.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QRLString.h"
 
 namespace backend {
 

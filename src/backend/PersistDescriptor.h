@@ -20,7 +20,7 @@
 
 #include "backend/Descriptor.h"
 #include "backend/DescriptorIterator.h"
-#include "vcl/Guid.h"
+#include "base/Guid.h"
 
 namespace backend {
 

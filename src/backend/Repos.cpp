@@ -1,12 +1,12 @@
 // Repository commands and messages.
 #include "backend/Repos.h"
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "core/Params.h"
-#include "qrl/QALCrypt.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QALCrypt.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 

@@ -3,15 +3,15 @@
 
 #include <cstring>
 
-#include "vcl/ScopeGuard.h"
 #include "backend/ServiceFactory.h"
+#include "base/Classes.h"
+#include "base/FloatFormat.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "core/QvError.h"
-#include "qrl/QRLDateTime.h"
-#include "qrl/QRLEncoding.h"
-#include "qrl/QRLSystem.h"
-#include "vcl/Classes.h"
-#include "vcl/FloatFormat.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLDateTime.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLSystem.h"
 
 namespace backend {
 

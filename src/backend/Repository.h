@@ -16,12 +16,12 @@
 #include <memory>
 
 #include "backend/iComStorage.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Currency.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Object.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/Currency.h"
+#include "base/Exceptions.h"
+#include "base/Object.h"
+#include "base/Types.h"
+#include "base/Variant.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace backend {
 

@@ -2,8 +2,8 @@
 // casting the context to it creates the object registered under a class identifier.
 #pragma once
 
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
 
 namespace backend {
 

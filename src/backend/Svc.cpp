@@ -1,12 +1,12 @@
 // Running backend commands from the client side.
 #include "backend/Svc.h"
 
-#include "vcl/ScopeGuard.h"
 #include "backend/ServiceFactory.h"
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/ThreadLocal.h"
 #include "profiler/ProfilerACe.h"
-#include "qrl/QRLThreadCleanup.h"
-#include "vcl/Exceptions.h"
-#include "vcl/ThreadLocal.h"
+#include "runtime/QRLThreadCleanup.h"
 
 namespace backend {
 

@@ -16,7 +16,7 @@
 
 #include "backend/CommandTypes.h"
 #include "core/Qorva.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace backend {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <limits>
 
-#include "vcl/ScopeGuard.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "core/Params.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
 
 namespace backend {
 

@@ -24,12 +24,12 @@
 #include <functional>
 #include <type_traits>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Streams.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/Exceptions.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Streams.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 
 namespace vcl {
 class TStream;

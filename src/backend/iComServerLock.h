@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "core/Params.h"
-#include "qrl/QvHashSet.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "runtime/QvHashSet.h"
 
 namespace backend {
 

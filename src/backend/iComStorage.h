@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 
 namespace vcl {
 class TStrings;

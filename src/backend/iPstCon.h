@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "backend/Data.h"
-#include "qrl/QRLFunctional.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "runtime/QRLFunctional.h"
 
 namespace backend {
 

@@ -1,13 +1,13 @@
 // The client-side wrapper of the lock service.
 #include "backend/uServerLock.h"
 
-#include "vcl/ScopeGuard.h"
 #include "backend/ServiceFactory.h"
-#include "qrl/QALJclUtils.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SyncObjs.h"
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/SyncObjs.h"
+#include "runtime/QALJclUtils.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace backend {
 

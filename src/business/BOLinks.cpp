@@ -10,12 +10,12 @@
 
 #include "backend/Repository.h"
 #include "backend/ServiceFactory.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace business {
 

@@ -9,9 +9,9 @@
 // it was when the lookup began.
 #pragma once
 
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace business {
 

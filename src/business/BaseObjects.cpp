@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "base/Contnrs.h"
+#include "base/Exceptions.h"
 #include "core/QvError.h"
-#include "vcl/Contnrs.h"
-#include "vcl/Exceptions.h"
 
 namespace business {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "vcl/Component.h"
-#include "vcl/Types.h"
+#include "base/Component.h"
+#include "base/Types.h"
 
 namespace business {
 

@@ -4,18 +4,18 @@
 
 #include "backend/BusinessModel.h"
 #include "backend/DbOp.h"
+#include "base/Contnrs.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "business/BusinessData.h"
 #include "business/BusinessStructure.h"
 #include "business/IndivisibleQuantity.h"
 #include "business/ObjectSpaces.h"
-#include "qrl/QALCrypt.h"
-#include "qrl/QRLBase64.h"
-#include "qrl/QRLFloat.h"
-#include "vcl/Contnrs.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QALCrypt.h"
+#include "runtime/QRLBase64.h"
+#include "runtime/QRLFloat.h"
 
 namespace business {
 

@@ -19,11 +19,11 @@
 #include <span>
 #include <vector>
 
+#include "base/Interface.h"
 #include "business/BusinessFields.h"
 #include "business/BusinessObjects.h"
 #include "business/MonikerFactory.h"
 #include "core/Params.h"
-#include "vcl/Interface.h"
 
 namespace business {
 

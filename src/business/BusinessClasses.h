@@ -1,10 +1,10 @@
 // A business class of the host: its objects counted, listed and named without loading them.
 #pragma once
 
-#include "vcl/Classes.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Classes.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace business {
 

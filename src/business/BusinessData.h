@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
+#include "base/Classes.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "business/BusinessFields.h"
 #include "core/Params.h"
-#include "qrl/QRLFunctional.h"
-#include "qrl/QvRc.h"
-#include "vcl/Classes.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "runtime/QRLFunctional.h"
+#include "runtime/QvRc.h"
 
 namespace vcl {
 class TStream;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "qrl/QRLFormatSettings.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "runtime/QRLFormatSettings.h"
 
 namespace business {
 

@@ -12,11 +12,11 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/FormatSettings.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "core/Params.h"
-#include "vcl/FormatSettings.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
 
 namespace business {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "backend/DBFunc.h"
-#include "qrl/QRLFloat.h"
-#include "qrl/QRLString.h"
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLFloat.h"
+#include "runtime/QRLString.h"
 
 namespace business {
 

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "qrl/QvKeyStrings.h"
-#include "vcl/Types.h"
+#include "base/Types.h"
+#include "runtime/QvKeyStrings.h"
 
 namespace business {
 

@@ -1,7 +1,7 @@
 // Key values compared by parameter data type.
 #include "business/BusinessKeysTyped.h"
 
-#include "qrl/QRLString.h"
+#include "runtime/QRLString.h"
 
 namespace business {
 

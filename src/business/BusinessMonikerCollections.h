@@ -6,14 +6,14 @@
 
 #include "backend/Data.h"
 #include "backend/DbTypes.h"
+#include "base/Classes.h"
+#include "base/Contnrs.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
 #include "business/BusinessObjects.h"
 #include "core/Params.h"
-#include "qrl/GenericsCollections.h"
-#include "qrl/QRLFunctional.h"
-#include "vcl/Classes.h"
-#include "vcl/Contnrs.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
+#include "runtime/GenericsCollections.h"
+#include "runtime/QRLFunctional.h"
 
 namespace data {
 struct IQvInterfaceList;

@@ -1,8 +1,8 @@
 // The business-object cache.
 #include "business/BusinessObjectCache.h"
 
-#include "qrl/QRLGuid.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "runtime/QRLGuid.h"
 
 namespace business {
 

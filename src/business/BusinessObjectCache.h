@@ -9,10 +9,10 @@
 // Used by one thread at a time.
 #pragma once
 
+#include "base/Object.h"
 #include "business/BusinessObjects.h"
 #include "business/ObjectSpaces.h"
-#include "qrl/QvManagedCache.h"
-#include "vcl/Object.h"
+#include "runtime/QvManagedCache.h"
 
 namespace business {
 

@@ -8,10 +8,10 @@
 // Used by one thread at a time.
 #pragma once
 
+#include "base/Interface.h"
 #include "business/BusinessObjectCache.h"
 #include "business/BusinessObjects.h"
 #include "business/ObjectSpaces.h"
-#include "vcl/Interface.h"
 
 namespace business {
 

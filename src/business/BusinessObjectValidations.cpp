@@ -1,7 +1,7 @@
 // Validation records.
 #include "business/BusinessObjectValidations.h"
 
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace business {
 

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "qrl/QRLFunctional.h"
-#include "vcl/Guid.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Types.h"
+#include "runtime/QRLFunctional.h"
 
 namespace business {
 

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "backend/DbTypes.h"
+#include "base/Classes.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "business/BusinessFields.h"
 #include "core/Params.h"
-#include "qrl/GenericsCollections.h"
-#include "qrl/QALJwt.h"
-#include "qrl/QRLFunctional.h"
-#include "qrl/QvList.h"
-#include "vcl/Classes.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "runtime/GenericsCollections.h"
+#include "runtime/QALJwt.h"
+#include "runtime/QRLFunctional.h"
+#include "runtime/QvList.h"
 
 namespace qrl {
 class TQvCOMObject;

@@ -5,15 +5,15 @@
 #include <mutex>
 
 #include "backend/BusinessModel.h"
+#include "base/Contnrs.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
 #include "business/ObjectSpaces.h"
 #include "core/CFxString.h"
 #include "core/QvError.h"
-#include "qrl/QRLFormatSettings.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QRLRegEx.h"
-#include "vcl/Contnrs.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLFormatSettings.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QRLRegEx.h"
 
 namespace business {
 

@@ -19,14 +19,14 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/FormatSettings.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "business/BusinessFields.h"
 #include "business/BusinessKeys.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/FormatSettings.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
 
 namespace business {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "vcl/Hash.h"
+#include "base/Hash.h"
 
 namespace business {
 

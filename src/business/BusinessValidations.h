@@ -15,13 +15,13 @@
 #include <functional>
 #include <vector>
 
+#include "base/Guid.h"
+#include "base/Interface.h"
 #include "business/BusinessObjects.h"
 #include "core/Params.h"
-#include "qrl/GenericsDefaults.h"
-#include "qrl/QvHashSet.h"
-#include "qrl/QvRc.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
+#include "runtime/GenericsDefaults.h"
+#include "runtime/QvHashSet.h"
+#include "runtime/QvRc.h"
 
 namespace business {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <limits>
 
+#include "base/Contnrs.h"
+#include "base/Exceptions.h"
+#include "base/FloatFormat.h"
+#include "base/SysUtils.h"
 #include "core/QvError.h"
-#include "qrl/QRLSystem.h"
-#include "vcl/Contnrs.h"
-#include "vcl/Exceptions.h"
-#include "vcl/FloatFormat.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLSystem.h"
 
 namespace business {
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "vcl/AnsiString.h"
-#include "vcl/Currency.h"
-#include "vcl/Events.h"
-#include "vcl/Interface.h"
-#include "vcl/Object.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/AnsiString.h"
+#include "base/Currency.h"
+#include "base/Events.h"
+#include "base/Interface.h"
+#include "base/Object.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 
 namespace business {
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "base/Exceptions.h"
+#include "base/Format.h"
 #include "business/KeyDescriptions.h"
 #include "core/QvError.h"
-#include "qrl/QRLSystem.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
+#include "runtime/QRLSystem.h"
 
 namespace business {
 

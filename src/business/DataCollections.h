@@ -23,18 +23,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Events.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "business/BusinessKeys.h"
 #include "business/DataComparers.h"
 #include "business/DataItemSequence.h"
 #include "business/DataItems.h"
 #include "business/KeysDefinition.h"
 #include "core/Params.h"
-#include "qrl/QRLObjects.h"
-#include "qrl/QvKeyStrings.h"
-#include "vcl/Events.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "runtime/QRLObjects.h"
+#include "runtime/QvKeyStrings.h"
 
 namespace vcl {
 class TDataSet;

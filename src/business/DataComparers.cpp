@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qrl/QRLString.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLString.h"
 
 namespace business {
 

@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/Types.h"
 #include "business/BusinessKeys.h"
 #include "business/DataItems.h"
-#include "vcl/Types.h"
 
 namespace business {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "backend/BusinessModel.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "business/BusinessData.h"
 #include "business/DataCollections.h"
 #include "business/ObjectSpaces.h"
-#include "qrl/QvRc.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QvRc.h"
 
 namespace business {
 

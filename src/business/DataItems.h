@@ -19,15 +19,15 @@
 
 #include <cstdint>
 
+#include "base/Events.h"
+#include "base/Exceptions.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "business/BusinessObjects.h"
 #include "core/Params.h"
 #include "profiler/Profiler.h"
-#include "qrl/GenericsCollections.h"
-#include "qrl/QRLObjects.h"
-#include "vcl/Events.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "runtime/GenericsCollections.h"
+#include "runtime/QRLObjects.h"
 
 namespace business {
 

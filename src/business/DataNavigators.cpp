@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/QvError.h"
-#include "qrl/QRLSystem.h"
+#include "runtime/QRLSystem.h"
 
 namespace business {
 

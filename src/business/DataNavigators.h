@@ -16,14 +16,14 @@
 
 #include <cstdint>
 
+#include "base/Events.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
 #include "business/DataCollections.h"
 #include "business/DataItems.h"
-#include "qrl/QRLObjects.h"
-#include "qrl/QvEventHandlers.h"
-#include "vcl/DB.h"
-#include "vcl/Events.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
+#include "datasets/DB.h"
+#include "runtime/QRLObjects.h"
+#include "runtime/QvEventHandlers.h"
 
 namespace business {
 

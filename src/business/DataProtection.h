@@ -5,7 +5,7 @@
 //   throw business::EDataProtection_CannotRead(u"Položka CENA je chráněna.");
 #pragma once
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace business {
 

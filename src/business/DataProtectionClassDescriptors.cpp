@@ -1,8 +1,8 @@
 #include "business/DataProtectionClassDescriptors.h"
 
+#include "base/Format.h"
 #include "core/Persistent.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Format.h"
+#include "runtime/QRLGuid.h"
 
 namespace business {
 

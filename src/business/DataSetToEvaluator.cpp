@@ -1,7 +1,7 @@
 // The typed snapshot of a field for the expression evaluator.
 #include "business/DataSetToEvaluator.h"
 
-#include "vcl/DBFields.h"
+#include "datasets/DBFields.h"
 
 namespace business {
 

@@ -7,9 +7,9 @@
 // A dataset answers the interface without counting references. Not thread-safe.
 #pragma once
 
-#include "vcl/DB.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "datasets/DB.h"
 
 namespace business {
 

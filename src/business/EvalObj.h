@@ -18,14 +18,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/Interface.h"
+#include "base/ScopeGuard.h"
 #include "business/BusinessFields.h"
 #include "business/BusinessObjects.h"
 #include "business/DataSetToEvaluator.h"
 #include "business/ObjectSpaces.h"
 #include "business/QRExpr.h"
 #include "core/Params.h"
-#include "vcl/Interface.h"
-#include "vcl/ScopeGuard.h"
 
 namespace vcl {
 class TStrings;

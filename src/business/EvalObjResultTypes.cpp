@@ -1,11 +1,11 @@
 // The evaluators' result records.
 #include "business/EvalObjResultTypes.h"
 
+#include "base/Format.h"
+#include "base/Math.h"
+#include "base/SysUtils.h"
 #include "core/QvError.h"
-#include "qrl/QRLDateTime.h"
-#include "vcl/Format.h"
-#include "vcl/Math.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLDateTime.h"
 
 namespace business {
 

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <exception>
 
+#include "base/Types.h"
+#include "base/Utf.h"
 #include "business/DataProtection.h"
 #include "core/QvError.h"
-#include "vcl/Types.h"
-#include "vcl/Utf.h"
 
 namespace business {
 

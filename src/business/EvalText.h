@@ -10,7 +10,7 @@
 // Plain functions without state; nothing here fails.
 #pragma once
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace business {
 

@@ -10,9 +10,9 @@
 #include "core/MixFunc.h"
 #include "core/Qorva.h"
 
-#include "vcl/Exceptions.h"
-#include "vcl/FloatFormat.h"
-#include "vcl/Format.h"
+#include "base/Exceptions.h"
+#include "base/FloatFormat.h"
+#include "base/Format.h"
 
 namespace business {
 

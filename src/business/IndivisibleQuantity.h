@@ -11,9 +11,9 @@
 
 #include <vector>
 
+#include "base/Types.h"
 #include "business/BusObjExt.h"
-#include "qrl/QRLFloat.h"
-#include "vcl/Types.h"
+#include "runtime/QRLFloat.h"
 
 namespace business {
 

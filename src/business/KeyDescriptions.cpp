@@ -1,8 +1,8 @@
 // The list of key descriptions.
 #include "business/KeyDescriptions.h"
 
-#include "vcl/Contnrs.h"
-#include "vcl/SysUtils.h"
+#include "base/Contnrs.h"
+#include "base/SysUtils.h"
 
 namespace business {
 

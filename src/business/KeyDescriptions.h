@@ -9,9 +9,9 @@
 
 #include <vector>
 
+#include "base/Object.h"
 #include "business/BusinessKeys.h"
 #include "business/BusinessStructure.h"
-#include "vcl/Object.h"
 
 namespace business {
 

@@ -6,12 +6,12 @@
 #include <climits>
 #include <cmath>
 
-#include "qrl/QRLString.h"
-#include "qrl/QRLTimers.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/FloatFormat.h"
-#include "vcl/SysUtils.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/FloatFormat.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLString.h"
+#include "runtime/QRLTimers.h"
 
 namespace business {
 

@@ -24,10 +24,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Events.h"
+#include "base/Types.h"
 #include "business/BusinessKeys.h"
-#include "qrl/QvKeyStrings.h"
-#include "vcl/Events.h"
-#include "vcl/Types.h"
+#include "runtime/QvKeyStrings.h"
 
 namespace business {
 

@@ -1,8 +1,8 @@
 // Keys definitions.
 #include "business/KeysDefinition.h"
 
-#include "qrl/QRLToken.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "runtime/QRLToken.h"
 
 namespace business {
 

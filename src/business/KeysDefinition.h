@@ -8,10 +8,10 @@
 
 #include <memory>
 
+#include "base/Classes.h"
+#include "base/Interface.h"
 #include "business/KeyDescriptions.h"
 #include "business/ObjectSpaces.h"
-#include "vcl/Classes.h"
-#include "vcl/Interface.h"
 
 namespace business {
 

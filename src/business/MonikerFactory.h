@@ -6,9 +6,9 @@
 //     moniker = factory->NewMonikerByOID(clsid, oid, false);
 #pragma once
 
+#include "base/Interface.h"
 #include "business/BusinessObjects.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Interface.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace business {
 

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "base/Format.h"
+#include "base/SysUtils.h"
 #include "business/KeyDescriptions.h"
 #include "business/PackageDataCollections.h"
 #include "core/QvError.h"
 #include "project/InteractiveACe.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
 
 namespace business {
 

@@ -26,16 +26,16 @@
 
 #include "backend/Data.h"
 #include "backend/DbTypes.h"
+#include "base/Classes.h"
+#include "base/Events.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Object.h"
 #include "business/BusinessObjects.h"
 #include "business/KeyIndexes.h"
 #include "business/KeysDefinition.h"
 #include "business/ObjectSpaces.h"
 #include "core/Params.h"
-#include "vcl/Classes.h"
-#include "vcl/Events.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Object.h"
 
 namespace business {
 

@@ -1,9 +1,9 @@
 // Standalone moniker data items.
 #include "business/MonikerStandaloneData.h"
 
+#include "base/Exceptions.h"
 #include "business/DataCollections.h"
 #include "business/KeyDescriptions.h"
-#include "vcl/Exceptions.h"
 
 namespace business {
 

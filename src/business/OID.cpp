@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "base/Format.h"
 #include "core/CFxString.h"
-#include "qrl/QRLString.h"
-#include "vcl/Format.h"
+#include "runtime/QRLString.h"
 
 namespace business {
 

@@ -11,9 +11,9 @@
 // other OID has the plain layout: the value least significant first from character 1, then the site.
 #pragma once
 
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Types.h"
+#include "base/Exceptions.h"
+#include "base/Types.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace business {
 

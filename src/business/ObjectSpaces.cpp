@@ -2,8 +2,8 @@
 #include "business/ObjectSpaces.h"
 
 #include "backend/PersistDescriptor.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace business {
 

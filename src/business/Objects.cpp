@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <variant>
 
-#include "qrl/QALCrypt.h"
-#include "qrl/QRLEncoding.h"
-#include "qrl/QRLFile.h"
-#include "qrl/QRLPlatform.h"
-#include "qrl/QRLString.h"
-#include "qrl/QRLSystem.h"
-#include "vcl/Exceptions.h"
-#include "vcl/IniFiles.h"
-#include "vcl/SysUtils.h"
+#include "base/Exceptions.h"
+#include "base/IniFiles.h"
+#include "base/SysUtils.h"
+#include "runtime/QALCrypt.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLFile.h"
+#include "runtime/QRLPlatform.h"
+#include "runtime/QRLString.h"
+#include "runtime/QRLSystem.h"
 
 namespace business {
 

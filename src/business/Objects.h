@@ -12,9 +12,9 @@
 
 #include <vector>
 
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace business {
 

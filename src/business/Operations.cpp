@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "backend/TCPComm.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "core/Params.h"
 #include "core/QvError.h"
-#include "qrl/QRLEncoding.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QRLObjects.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QRLObjects.h"
 
 namespace business {
 

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
+#include "base/Guid.h"
+#include "base/Variant.h"
 #include "core/Qorva.h"
-#include "vcl/Guid.h"
-#include "vcl/Variant.h"
 
 namespace business {
 

@@ -4,10 +4,10 @@
 #include "backend/DbLoad.h"
 #include "backend/EntityQuery.h"
 #include "backend/Svc.h"
-#include "qrl/GenericsCollectionsFactory.h"
-#include "vcl/DB.h"
-#include "vcl/DBFields.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "datasets/DB.h"
+#include "datasets/DBFields.h"
+#include "runtime/GenericsCollectionsFactory.h"
 
 namespace business {
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "backend/DbTypes.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
 #include "business/DataCollections.h"
 #include "business/DataItems.h"
 #include "business/MonikerPackages.h"
 #include "business/ObjectSpaces.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
 
 namespace business {
 

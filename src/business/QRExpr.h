@@ -20,10 +20,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 #include "business/EvalObjResultTypes.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
 
 namespace vcl {
 class TDataSet;

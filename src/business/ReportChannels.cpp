@@ -3,18 +3,18 @@
 
 #include <memory>
 
+#include "base/Classes.h"
+#include "base/SysUtils.h"
 #include "business/BusinessData.h"
 #include "business/BusinessObjects.h"
-#include "business/OID.h"
 #include "business/EvalText.h"
+#include "business/OID.h"
 #include "business/QRExpr.h"
 #include "core/Params.h"
-#include "qrl/QRLDateTime.h"
-#include "qrl/QRLFloat.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Classes.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLDateTime.h"
+#include "runtime/QRLFloat.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace business {
 

@@ -11,9 +11,9 @@
 // The channel service, its entries and data contexts are the host's; this module only calls them.
 #pragma once
 
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "business/ObjectSpaces.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
 
 namespace vcl {
 class TStrings;

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/Math.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "core/CFxString.h"
 #include "core/CoreFunc.h"
 #include "data/DataTree.h"
 #include "data/XMLTree.h"
-#include "qrl/QRLBytes.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/Math.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLBytes.h"
+#include "runtime/QRLGuid.h"
 
 namespace business {
 

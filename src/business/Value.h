@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace vcl {
 class TStream;

@@ -1,7 +1,7 @@
 // Business constants and the localized code lists.
 #include "core/BusinessConstants.h"
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace core {
 

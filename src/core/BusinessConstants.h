@@ -11,10 +11,10 @@
 #include <array>
 #include <vector>
 
-#include "qrl/QRLEncoding.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "runtime/QRLEncoding.h"
 
 namespace core {
 

@@ -1,18 +1,18 @@
 // Core-library text helpers and object-identifier text.
 #include "core/CFxString.h"
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
+#include "base/Variant.h"
 #include "os/Paths.h"
-#include "qrl/QALJclUtils.h"
-#include "qrl/QRLEncoding.h"
-#include "qrl/QRLFile.h"
-#include "qrl/QRLPlatform.h"
-#include "qrl/QRLString.h"
-#include "qrl/QRLToken.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Variant.h"
+#include "runtime/QALJclUtils.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLFile.h"
+#include "runtime/QRLPlatform.h"
+#include "runtime/QRLString.h"
+#include "runtime/QRLToken.h"
 
 namespace core {
 

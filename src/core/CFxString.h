@@ -20,7 +20,7 @@
 #include <span>
 #include <utility>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace vcl {
 class TStrings;

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qrl/QRLDateTime.h"
-#include "vcl/DateUtils.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "base/DateUtils.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLDateTime.h"
 
 namespace core {
 

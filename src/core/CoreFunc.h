@@ -20,9 +20,9 @@
 
 #include <vector>
 
-#include "qrl/QRLEncoding.h"
-#include "qrl/QRLFloat.h"
-#include "vcl/Types.h"
+#include "base/Types.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLFloat.h"
 
 namespace core {
 

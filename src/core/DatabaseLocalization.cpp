@@ -1,9 +1,9 @@
 // The database localization table and its SQL routines.
 #include "core/DatabaseLocalization.h"
 
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvQorvaClientACe.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvQorvaClientACe.h"
 
 namespace core {
 

@@ -10,8 +10,8 @@
 // setting is on, the Czech names are used whatever was asked for.
 #pragma once
 
-#include "qrl/QRLEncoding.h"
-#include "vcl/Types.h"
+#include "base/Types.h"
+#include "runtime/QRLEncoding.h"
 
 namespace core {
 

@@ -3,14 +3,14 @@
 
 #include <vector>
 
+#include "base/Format.h"
+#include "base/SysUtils.h"
 #include "core/CFxString.h"
 #include "os/FileSys.h"
 #include "os/Paths.h"
-#include "qrl/QRLFile.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QRLSystem.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLFile.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QRLSystem.h"
 
 namespace core {
 

@@ -10,10 +10,10 @@
 //   // ... the file is gone once `tmp` and its copies are
 #pragma once
 
-#include "vcl/Exceptions.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Exceptions.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace core {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 namespace core {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
 
 namespace core {
 

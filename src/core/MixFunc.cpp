@@ -3,12 +3,12 @@
 
 #include <array>
 
+#include "base/FloatFormat.h"
+#include "base/FormatSettings.h"
+#include "base/Math.h"
+#include "base/SysUtils.h"
 #include "core/CoreFunc.h"
-#include "qrl/QRLFormatSettings.h"
-#include "vcl/FloatFormat.h"
-#include "vcl/Math.h"
-#include "vcl/FormatSettings.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLFormatSettings.h"
 
 namespace core {
 

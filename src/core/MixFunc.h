@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "base/Types.h"
 #include "core/QCLServices.h"
-#include "vcl/Types.h"
 
 namespace core {
 

@@ -32,12 +32,12 @@
 
 #include "core/HierarchicalPersistent.h"
 
-#include "vcl/Currency.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Object.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/Currency.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Object.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 
 namespace vcl {
 class TStream;
@@ -837,7 +837,7 @@ class TQvCursorParameter : public TQvVarBytesParameter {
 /// A reference to an object the parameter does not own (never saved). AsString is its class name.
 ///
 /// The reference is kept in a Variant: while the reference-counted object Variants are registered
-/// (qrl/VariantARC.h), an ARC Variant whose object is expropriated, so that a script reading the
+/// (runtime/VariantARC.h), an ARC Variant whose object is expropriated, so that a script reading the
 /// parameter sees the object without ever freeing it, and a component freed by its owner is
 /// reported instead of being handed out; otherwise a 64-bit integer Variant holding the address.
 class TQvObjectParameter : public TQvParameters {

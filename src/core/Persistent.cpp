@@ -6,8 +6,8 @@
 #include <mutex>
 #include <utility>
 
-#include "vcl/Exceptions.h"
-#include "vcl/ScopeGuard.h"
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 
 namespace core {
 

@@ -27,12 +27,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/Object.h"
+#include "base/Streams.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 #include "core/QvError.h"
-#include "qrl/QRLStream.h"
-#include "vcl/Object.h"
-#include "vcl/Streams.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "runtime/QRLStream.h"
 
 namespace core {
 

@@ -1,16 +1,16 @@
 // Placeholder filling and record-count messages.
 #include "core/Placeholders.h"
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
 #include "core/MixFunc.h"
 #include "core/Params.h"
 #include "core/QRLProperty.h"
 #include "os/Exec.h"
-#include "qrl/QRLString.h"
-#include "vcl/Classes.h"
-#include "vcl/Controls.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLString.h"
+#include "ui/Controls.h"
 
 namespace core {
 

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace vcl {
 class TObject;

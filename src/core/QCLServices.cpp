@@ -3,10 +3,10 @@
 
 #include <atomic>
 
+#include "base/ThreadLocal.h"
+#include "base/Utf.h"
 #include "os/Clock.h"
-#include "qrl/QvDisposable.h"
-#include "vcl/ThreadLocal.h"
-#include "vcl/Utf.h"
+#include "runtime/QvDisposable.h"
 
 namespace core {
 

@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Exceptions.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace vcl {
 /// The class library's form; defined with the component library. The seam only passes it on.

@@ -1,9 +1,9 @@
 // Type information and property access.
 #include "core/QRLProperty.h"
 
-#include "qrl/QRLObjects.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Interface.h"
+#include "base/Exceptions.h"
+#include "base/Interface.h"
+#include "runtime/QRLObjects.h"
 
 namespace core {
 

@@ -2,7 +2,7 @@
 // published properties as Variants, names enumeration values and tests class attributes;
 // QRLProperty reads and writes published properties by name with one operation per kind, a missing
 // property reading as the kind's default and ignoring writes. Both rest on the reflection registry
-// (vcl/Rtti.h), where a class enters its published properties. CFxCOMObjects turns an interface
+// (base/Rtti.h), where a class enters its published properties. CFxCOMObjects turns an interface
 // back into the platform COM object implementing it.
 //
 //   if (core::QRLProperty::HasProperty(control, u"ReadOnly"))
@@ -12,9 +12,9 @@
 
 #include <any>
 
-#include "vcl/Rtti.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/Rtti.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 
 namespace vcl {
 struct IInterface;

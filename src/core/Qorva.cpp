@@ -1,6 +1,6 @@
 #include "core/Qorva.h"
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace core {
 

@@ -17,14 +17,14 @@
 
 #include <functional>
 
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "core/ScriptEngine.h"
 #include "core/SecureX.h"
-#include "qrl/QALJwt.h"
-#include "qrl/QRLFunctional.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "runtime/QALJwt.h"
+#include "runtime/QRLFunctional.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace vcl {
 class TStrings;

@@ -7,7 +7,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "vcl/Utf.h"
+#include "base/Utf.h"
 
 namespace core {
 

@@ -15,9 +15,9 @@
 #include <exception>
 #include <initializer_list>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/Types.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/Types.h"
 
 namespace core {
 

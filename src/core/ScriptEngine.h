@@ -13,12 +13,12 @@
 #include <atomic>
 #include <functional>
 
-#include "qrl/GenericsCollections.h"
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Object.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Object.h"
+#include "base/Types.h"
+#include "base/Variant.h"
+#include "runtime/GenericsCollections.h"
 
 namespace core {
 

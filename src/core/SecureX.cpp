@@ -1,6 +1,6 @@
 #include "core/SecureX.h"
 
-#include "qrl/GenericsCollections.h"
+#include "runtime/GenericsCollections.h"
 
 namespace core {
 

@@ -8,9 +8,9 @@
 // point's operation list (position 0 gives 1).
 #pragma once
 
-#include "vcl/Guid.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Guid.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace vcl {
 class TStrings;

@@ -7,8 +7,8 @@
 //   wait->Stop(0);
 #pragma once
 
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace core {
 

@@ -8,7 +8,7 @@
 
 #include "core/QCLServices.h"
 #include "core/WaitWin.h"
-#include "qrl/QRLObjects.h"
+#include "runtime/QRLObjects.h"
 
 namespace core {
 

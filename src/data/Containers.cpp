@@ -3,9 +3,9 @@
 #include "data/PointerLists.h"
 #include "data/PointerMaps.h"
 
-#include "qrl/QRLGuid.h"
-#include "qrl/QRLHashes.h"
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QRLHashes.h"
 
 namespace data {
 

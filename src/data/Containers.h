@@ -23,10 +23,10 @@
 #include <initializer_list>
 #include <memory>
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/Guid.h"
 #include "data/Marshal.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Guid.h"
 
 namespace qrl {
 class TQRLHashedStringList;

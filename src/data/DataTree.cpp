@@ -6,13 +6,13 @@
 #include <limits>
 #include <utility>
 
+#include "base/Exceptions.h"
+#include "base/Streams.h"
 #include "core/CFxString.h"
 #include "core/CoreFunc.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QRLString.h"
-#include "qrl/QRLSystem.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Streams.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QRLString.h"
+#include "runtime/QRLSystem.h"
 
 namespace data {
 

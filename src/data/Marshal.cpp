@@ -1,9 +1,9 @@
 #include "data/Marshal.h"
 
-#include "qrl/GenericsCollectionsFactory.h"
-#include "qrl/QvStrings.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "runtime/GenericsCollectionsFactory.h"
+#include "runtime/QvStrings.h"
 
 namespace data {
 

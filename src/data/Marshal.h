@@ -26,12 +26,12 @@
 // thread afterwards; nothing here is locked.
 #pragma once
 
+#include "base/Exceptions.h"
+#include "base/Interface.h"
+#include "base/Object.h"
+#include "base/Types.h"
 #include "data/DataTree.h"
-#include "qrl/QvList.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Interface.h"
-#include "vcl/Object.h"
-#include "vcl/Types.h"
+#include "runtime/QvList.h"
 
 namespace qrl {
 template <class T>

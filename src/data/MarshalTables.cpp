@@ -3,17 +3,17 @@
 
 #include <cstring>
 
+#include "base/Classes.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "data/Marshal.h"
 #include "data/libsqlite3Wrapper.h"
-#include "qrl/QRLBase64.h"
-#include "qrl/QRLZLib.h"
-#include "vcl/Classes.h"
-#include "vcl/DB.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Utf.h"
+#include "datasets/DB.h"
+#include "runtime/QRLBase64.h"
+#include "runtime/QRLZLib.h"
 
 namespace data {
 

@@ -7,9 +7,9 @@
 //   data::Marshal()->LoadSQLite3Table(tree, u"Accounts", db, u"accounts");
 #pragma once
 
+#include "base/Exceptions.h"
+#include "base/Types.h"
 #include "data/libsqlite3.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Types.h"
 
 namespace data {
 

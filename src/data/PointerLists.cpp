@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "qrl/QvClasses.h"
-#include "vcl/Contnrs.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
+#include "base/Contnrs.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
+#include "runtime/QvClasses.h"
 
 namespace data {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qrl/QRLHashes.h"
+#include "runtime/QRLHashes.h"
 
 namespace data {
 

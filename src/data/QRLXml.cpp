@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/CodePages.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "core/QvError.h"
 #include "data/QvExpat.h"
 #include "data/XMLEscape.h"
-#include "qrl/QRLEncoding.h"
-#include "vcl/CodePages.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLEncoding.h"
 
 namespace data {
 

@@ -22,10 +22,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "data/QvNodePool.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
-#include "qrl/QRLObjects.h"
+#include "runtime/QRLObjects.h"
 
 namespace vcl {
 class TStream;

@@ -1,7 +1,7 @@
 // The platform's loader of dynamic libraries.
 #include "data/QvDynamicLibrary.h"
 
-#include "vcl/Format.h"
+#include "base/Format.h"
 
 namespace data {
 

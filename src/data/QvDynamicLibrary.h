@@ -7,10 +7,10 @@
 //   void* create = lib.GetProcedure(u"XML_ParserCreate");   // raises EQvDynamicLibrary
 #pragma once
 
+#include "base/Exceptions.h"
+#include "base/Object.h"
+#include "base/Types.h"
 #include "os/Library.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Object.h"
-#include "vcl/Types.h"
 
 namespace data {
 

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <utility>
 
-#include "qrl/QRLEncoding.h"
-#include "vcl/Streams.h"
-#include "vcl/Utf.h"
+#include "base/Streams.h"
+#include "base/Utf.h"
+#include "runtime/QRLEncoding.h"
 
 namespace data {
 

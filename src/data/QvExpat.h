@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Types.h"
 #include "data/QvDynamicLibrary.h"
-#include "vcl/Types.h"
 
 namespace vcl {
 class TStream;

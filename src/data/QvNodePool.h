@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "os/sys/SysMemory.h"
+#include "system/SysMemory.h"
 
 namespace data {
 

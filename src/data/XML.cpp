@@ -3,14 +3,14 @@
 
 #include <vector>
 
+#include "base/FloatFormat.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "core/CFxString.h"
 #include "core/CoreFunc.h"
-#include "qrl/QRLEncoding.h"
-#include "vcl/FloatFormat.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLEncoding.h"
 
 namespace data {
 

@@ -19,10 +19,10 @@
 // <Name>text</Name>, one CR LF after the document element.
 #pragma once
 
+#include "base/Interface.h"
+#include "base/Types.h"
 #include "data/QRLXml.h"
-#include "qrl/QRLObjects.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "runtime/QRLObjects.h"
 
 namespace vcl {
 class TStream;

@@ -17,10 +17,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/CodePages.h"
+#include "base/SysUtils.h"
+#include "base/Types.h"
 #include "data/XMLChars.h"
-#include "vcl/CodePages.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Types.h"
 
 namespace data::xmlwrite {
 

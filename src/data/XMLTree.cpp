@@ -3,11 +3,11 @@
 
 #include <utility>
 
+#include "base/Format.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "data/XMLEscape.h"
-#include "qrl/QRLEncoding.h"
-#include "vcl/Format.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLEncoding.h"
 
 namespace data {
 

@@ -22,11 +22,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/Exceptions.h"
+#include "base/Object.h"
+#include "base/Types.h"
 #include "data/QvExpat.h"
 #include "data/QvNodePool.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Object.h"
-#include "vcl/Types.h"
 
 #include "core/QvError.h"
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/Format.h"
 #include "os/Library.h"
-#include "vcl/Format.h"
 
 namespace data {
 

@@ -20,9 +20,9 @@
 
 #include <cstdarg>
 
+#include "base/Exceptions.h"
+#include "base/Types.h"
 #include "data/libsqlite3.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Types.h"
 
 namespace data {
 

@@ -3,20 +3,22 @@
 
 #include <mutex>
 
+#include "base/Utf.h"
+#include "components/FileSelectionDialog.h"
+#include "components/ImageListACe.h"
+#include "components/InputDialog.h"
+#include "components/QCLDelayedEvent.h"
+#include "components/WindowedUI.h"
 #include "driverui/HBPropertiesDialog.h"
-#include "qcl/FileSelectionDialog.h"
-#include "qcl/ImageListACe.h"
-#include "qcl/InputDialog.h"
-#include "qcl/QCLDelayedEvent.h"
-#include "qcl/WindowedUI.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Utf.h"
-#include "vcl/WindowSystem.h"
+#include "runtime/QvApplicationContext.h"
+#include "ui/WindowSystem.h"
 
-namespace qcl {
+namespace driverui {
 
 using vcl::Integer;
 using vcl::String;
+// The component library's forms, controls and dialogs, on which these are built.
+using namespace qcl;
 
 namespace {
 
@@ -100,4 +102,4 @@ void FinalizeQCLUnit() {
   gDialogs = nullptr;
 }
 
-}  // namespace qcl
+}  // namespace driverui

@@ -1,6 +1,6 @@
 // The driver's dialogs on real windows: the driver's dialog provider (hbd::IQvDriverDialogProvider)
 // served by the component library's forms, and the starter that installs it together with the
-// core's windowed backend (qcl/WindowedUI.h) on whatever window system the visual layer has (the Qt
+// core's windowed backend (components/WindowedUI.h) on whatever window system the visual layer has (the Qt
 // plugin in a real run, the headless one in tests).
 //
 // The module's unit of the component library registers StartWindowedUserInterface as the core's
@@ -9,18 +9,18 @@
 // no display, no plugin or a process that is not interactive, it answers why not, and the visual
 // road stops before it asks anything.
 //
-//   qcl::InitializeQCLUnit();                           // the module's load
+//   driverui::InitializeQCLUnit();                      // the module's load
 //   if (!core::UserInterfaceAvailable(reason)) ...     // a visual run starts the windows here
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "base/Types.h"
 #include "core/Params.h"
-#include "hbd/DriverDialogs.h"
-#include "vcl/Types.h"
+#include "driver/DriverDialogs.h"
 
-namespace qcl {
+namespace driverui {
 
 /// The driver's input query and file selection on the component library's dialogs.
 class TQvWindowedDriverDialogs : public hbd::IQvDriverDialogProvider {
@@ -53,4 +53,4 @@ void InitializeQCLUnit();
 /// back what it installed.
 void FinalizeQCLUnit();
 
-}  // namespace qcl
+}  // namespace driverui

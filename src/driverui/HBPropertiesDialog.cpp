@@ -3,15 +3,17 @@
 
 #include <algorithm>
 
-#include "hbd/HBDEncoding.h"
-#include "vcl/Classes.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
+#include "base/Classes.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
+#include "driver/HBDEncoding.h"
 
-namespace qcl {
+namespace driverui {
 
 using vcl::Integer;
 using vcl::String;
+// The component library's forms, controls and dialogs, on which these are built.
+using namespace qcl;
 
 namespace {
 
@@ -393,4 +395,4 @@ std::unique_ptr<hbd::IQvHBPropertiesDialog> CreateHBPropertiesDialog(vcl::String
   return std::make_unique<TQvHBPropertiesDialogHolder>(new TQvVelloncourtBankPropertiesDialog(nullptr));
 }
 
-}  // namespace qcl
+}  // namespace driverui

@@ -5,7 +5,7 @@
 // they are loaded from and saved into the driver's properties list (LoadingProperties,
 // SavingProperties), and the driver shows them through CreateHBPropertiesDialog.
 //
-//   auto dialog = qcl::CreateHBPropertiesDialog(u"VelloncourtBank");   // null for another driver
+//   auto dialog = driverui::CreateHBPropertiesDialog(u"VelloncourtBank");   // null for another driver
 //   dialog->LoadingProperties(params);
 //   if (core::QCLDialog::ShowModal(dialog->Form(), nullptr) == core::mrOk) dialog->SavingProperties(params);
 #pragma once
@@ -14,17 +14,17 @@
 #include <utility>
 #include <vector>
 
-#include "hbd/CryptoObjects.h"
-#include "hbd/HBDriver.h"
-#include "qcl/ModalDialog.h"
-#include "qcl/QvComboBox.h"
-#include "qcl/QvEdit.h"
-#include "qcl/QvPageControl.h"
+#include "components/ModalDialog.h"
+#include "components/QvComboBox.h"
+#include "components/QvEdit.h"
+#include "components/QvPageControl.h"
+#include "driver/CryptoObjects.h"
+#include "driver/HBDriver.h"
 
-namespace qcl {
+namespace driverui {
 
-class TQvCustomHBPropertiesDialog : public TModalDialog {
-  VCL_CLASS(TQvCustomHBPropertiesDialog, TModalDialog)
+class TQvCustomHBPropertiesDialog : public qcl::TModalDialog {
+  VCL_CLASS(TQvCustomHBPropertiesDialog, qcl::TModalDialog)
  public:
   /// The form with its controls (client area 385 x 388, hints shown); the encoding lists and the
   /// actions after processing are filled and the optional parts shown by FormCreate.
@@ -61,23 +61,23 @@ class TQvCustomHBPropertiesDialog : public TModalDialog {
   /// shows.
   void KeepLabelsClearOfControls();
 
-  TQvPageControl* pgcMain = nullptr;
-  TQvTabSheet* tabExport = nullptr;
-  TQvTabSheet* tabImport = nullptr;
-  TQvTabSheet* tabSignature = nullptr;
-  TQvPageControl* pgcSignature = nullptr;
-  TQvTabSheet* tabExportSignature = nullptr;
-  TQvLabel* lblExportEncoding = nullptr;
-  TQvComboBox* cbExportEncoding = nullptr;
-  TQvLabel* lblImportEncoding = nullptr;
-  TQvComboBox* cbImportEncoding = nullptr;
-  TQvLabel* lblDefaultImportFileName = nullptr;
-  TQvEdit* edDefaultImportFileName = nullptr;
-  TQvLabel* lblFileAfterProcess = nullptr;
-  TQvComboBox* cbStatementFileAfterProcess = nullptr;
-  TQvLabel* lblStatementFileMoveToDirectory = nullptr;
-  TQvDirectoryEdit* edStatementFileMoveToDirectory = nullptr;
-  TQvButton* btnDefault = nullptr;
+  qcl::TQvPageControl* pgcMain = nullptr;
+  qcl::TQvTabSheet* tabExport = nullptr;
+  qcl::TQvTabSheet* tabImport = nullptr;
+  qcl::TQvTabSheet* tabSignature = nullptr;
+  qcl::TQvPageControl* pgcSignature = nullptr;
+  qcl::TQvTabSheet* tabExportSignature = nullptr;
+  qcl::TQvLabel* lblExportEncoding = nullptr;
+  qcl::TQvComboBox* cbExportEncoding = nullptr;
+  qcl::TQvLabel* lblImportEncoding = nullptr;
+  qcl::TQvComboBox* cbImportEncoding = nullptr;
+  qcl::TQvLabel* lblDefaultImportFileName = nullptr;
+  qcl::TQvEdit* edDefaultImportFileName = nullptr;
+  qcl::TQvLabel* lblFileAfterProcess = nullptr;
+  qcl::TQvComboBox* cbStatementFileAfterProcess = nullptr;
+  qcl::TQvLabel* lblStatementFileMoveToDirectory = nullptr;
+  qcl::TQvDirectoryEdit* edStatementFileMoveToDirectory = nullptr;
+  qcl::TQvButton* btnDefault = nullptr;
 
  protected:
   void PropertiesLoaded() override;
@@ -94,7 +94,7 @@ class TQvCustomHBPropertiesDialog : public TModalDialog {
   void DoShow() override;
 
   /// A label at ALeft, ATop on AParent.
-  TQvLabel* MakeLabel(vcl::TWinControl* AParent, vcl::StringView AName, vcl::StringView ACaption,
+  qcl::TQvLabel* MakeLabel(vcl::TWinControl* AParent, vcl::StringView AName, vcl::StringView ACaption,
                       vcl::Integer ALeft, vcl::Integer ATop);
   /// Activates every page between AControl and the form, then focuses AControl.
   void ShowAndFocus(vcl::TWinControl* AControl);
@@ -125,21 +125,21 @@ class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
   std::vector<std::vector<vcl::TControl*>> StatementPageRows() override;
 
  public:
-  TQvLabel* lblExportPath = nullptr;
-  TQvDirectoryEdit* edExportPath = nullptr;
-  TQvLabel* lblRunAfterExport = nullptr;
-  TQvEdit* edRunAfterExport = nullptr;
-  TQvLabel* lblFileNaming = nullptr;
-  TQvEdit* edFileNaming = nullptr;
-  TQvLabel* lblImportPath = nullptr;
-  TQvDirectoryEdit* edImportPath = nullptr;
-  TQvLabel* lblRunBeforeImport = nullptr;
-  TQvEdit* edRunBeforeImport = nullptr;
-  TQvCheckBox* chkTrimZeros = nullptr;
+  qcl::TQvLabel* lblExportPath = nullptr;
+  qcl::TQvDirectoryEdit* edExportPath = nullptr;
+  qcl::TQvLabel* lblRunAfterExport = nullptr;
+  qcl::TQvEdit* edRunAfterExport = nullptr;
+  qcl::TQvLabel* lblFileNaming = nullptr;
+  qcl::TQvEdit* edFileNaming = nullptr;
+  qcl::TQvLabel* lblImportPath = nullptr;
+  qcl::TQvDirectoryEdit* edImportPath = nullptr;
+  qcl::TQvLabel* lblRunBeforeImport = nullptr;
+  qcl::TQvEdit* edRunBeforeImport = nullptr;
+  qcl::TQvCheckBox* chkTrimZeros = nullptr;
 };
 
 /// The properties dialog of the driver named ADriverName ("VelloncourtBank"), as the driver base
 /// shows it; null for a driver without one.
 std::unique_ptr<hbd::IQvHBPropertiesDialog> CreateHBPropertiesDialog(vcl::StringView ADriverName);
 
-}  // namespace qcl
+}  // namespace driverui

@@ -1,10 +1,10 @@
 // The anchored regular expression over the 16-bit engine.
 #include "dynsql/AnchoredRegEx.h"
 
-#include "qrl/QALpcre.h"
-#include "qrl/QRLRegEx.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
+#include "runtime/QALpcre.h"
+#include "runtime/QRLRegEx.h"
 
 namespace dynsql {
 

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "qrl/QALpcre.h"
-#include "vcl/Types.h"
+#include "base/Types.h"
+#include "runtime/QALpcre.h"
 
 
 namespace dynsql {

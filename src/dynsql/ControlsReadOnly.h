@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "vcl/Controls.h"
+#include "ui/Controls.h"
 
 namespace dynsql {
 

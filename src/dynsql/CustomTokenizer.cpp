@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "vcl/Format.h"
+#include "base/Format.h"
 
 namespace dynsql {
 

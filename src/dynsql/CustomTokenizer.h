@@ -17,9 +17,9 @@
 
 #include <vector>
 
-#include "qrl/QRLRegEx.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Types.h"
+#include "base/Exceptions.h"
+#include "base/Types.h"
+#include "runtime/QRLRegEx.h"
 
 namespace dynsql {
 

@@ -1,7 +1,7 @@
 #include "dynsql/DatasetHelpers.h"
 
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 
 namespace dynsql {
 

@@ -8,7 +8,7 @@
 
 #include "backend/Data.h"
 #include "core/Params.h"
-#include "vcl/DB.h"
+#include "datasets/DB.h"
 
 namespace dynsql {
 

@@ -1,8 +1,8 @@
 // The compact dataset over dynamic SQL and its sorter.
 #include "dynsql/DynSQLCompactDataSet.h"
 
+#include "base/SysUtils.h"
 #include "dynsql/QvCustomDataSet.h"
-#include "vcl/SysUtils.h"
 
 namespace dynsql {
 

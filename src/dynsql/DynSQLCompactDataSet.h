@@ -13,12 +13,12 @@
 // data pointer holds that dataset's description (TQvDynamicSQLDatasetDesc).
 #pragma once
 
+#include "base/Events.h"
 #include "business/BusinessKeys.h"
 #include "dynsql/DynamicSQLDataSetFactory.h"
 #include "dynsql/DynamicSQLDescriptors.h"
 #include "dynsql/QvKeysSorter.h"
 #include "dynsql/QvPackageDataSet.h"
-#include "vcl/Events.h"
 
 namespace dynsql {
 

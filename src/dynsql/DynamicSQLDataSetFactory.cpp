@@ -3,8 +3,8 @@
 
 #include "backend/Data.h"
 #include "business/ObjectSpaces.h"
-#include "qrl/QRLFormatSettings.h"
-#include "vcl/DBFields.h"
+#include "datasets/DBFields.h"
+#include "runtime/QRLFormatSettings.h"
 
 namespace dynsql {
 

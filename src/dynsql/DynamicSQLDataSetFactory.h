@@ -10,9 +10,9 @@
 //   TMyFactory f([&](vcl::TObject*) { return engine; });
 #pragma once
 
+#include "base/Format.h"
+#include "base/Interface.h"
 #include "dynsql/DynamicSQLIntf.h"
-#include "vcl/Format.h"
-#include "vcl/Interface.h"
 
 namespace vcl {
 class TField;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "core/CFxString.h"
 #include "dynsql/SqlTokenizer.h"
-#include "qrl/QRLString.h"
-#include "qrl/QvLogs.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLString.h"
+#include "runtime/QvLogs.h"
 
 namespace dynsql {
 

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "backend/PersistDescriptor.h"
+#include "base/Classes.h"
+#include "base/Guid.h"
+#include "base/Object.h"
+#include "base/Types.h"
 #include "core/Params.h"
 #include "dynsql/DynamicSQLIntf.h"
-#include "qrl/QRLEncoding.h"
-#include "vcl/Classes.h"
-#include "vcl/Guid.h"
-#include "vcl/Object.h"
-#include "vcl/Types.h"
+#include "runtime/QRLEncoding.h"
 
 namespace dynsql {
 

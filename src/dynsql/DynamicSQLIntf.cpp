@@ -1,7 +1,7 @@
 // The date-filter captions and the wildcard conversion.
 #include "dynsql/DynamicSQLIntf.h"
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 namespace dynsql {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace vcl {
 class TDataSet;

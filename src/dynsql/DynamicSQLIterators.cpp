@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace dynsql {
 

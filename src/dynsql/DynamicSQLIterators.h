@@ -20,7 +20,7 @@
 #include "backend/DescriptorIterator.h"
 #include "dynsql/DynamicSQLDescriptors.h"
 #include "dynsql/DynamicSQLProgPoints.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace dynsql {
 

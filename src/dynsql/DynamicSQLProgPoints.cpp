@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "qrl/QRLGuid.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLGuid.h"
 
 namespace dynsql {
 

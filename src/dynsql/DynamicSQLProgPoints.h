@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/Classes.h"
+#include "base/Guid.h"
 #include "core/Params.h"
 #include "dynsql/DynamicSQLDescriptors.h"
-#include "vcl/Classes.h"
-#include "vcl/Guid.h"
 
 namespace dynsql {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "qrl/QRLObjects.h"
-#include "vcl/Controls.h"
+#include "runtime/QRLObjects.h"
+#include "ui/Controls.h"
 
 namespace dynsql {
 

@@ -13,9 +13,9 @@
 
 #include <vector>
 
-#include "vcl/Interface.h"
-#include "vcl/Messages.h"
-#include "vcl/Object.h"
+#include "base/Interface.h"
+#include "base/Object.h"
+#include "ui/Messages.h"
 
 namespace dynsql {
 

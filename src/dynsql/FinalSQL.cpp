@@ -1,13 +1,13 @@
 // The final SQL of a condition.
 #include "dynsql/FinalSQL.h"
 
+#include "base/SysUtils.h"
 #include "core/DatabaseLocalization.h"
 #include "core/Params.h"
 #include "core/Placeholders.h"
 #include "core/QvError.h"
 #include "dynsql/FullTextCondition.h"
-#include "qrl/QRLToken.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLToken.h"
 
 namespace dynsql {
 

@@ -16,10 +16,10 @@
 // ";"-separated item, joined with OR and put in parentheses.
 #pragma once
 
+#include "base/Types.h"
 #include "dynsql/DynamicSQLIntf.h"
-#include "qrl/QRLObjects.h"
-#include "qrl/QvSimpleIOC.h"
-#include "vcl/Types.h"
+#include "runtime/QRLObjects.h"
+#include "runtime/QvSimpleIOC.h"
 
 namespace dynsql {
 

@@ -3,10 +3,10 @@
 
 #include <exception>
 
+#include "base/SysUtils.h"
 #include "core/DatabaseLocalization.h"
 #include "core/QvError.h"
 #include "dynsql/WordParser.h"
-#include "vcl/SysUtils.h"
 
 namespace dynsql {
 

@@ -15,10 +15,10 @@
 
 #include <cstdint>
 
+#include "base/Types.h"
 #include "dynsql/DynamicSQLIntf.h"
-#include "qrl/QRLObjects.h"
-#include "qrl/QvSimpleIOC.h"
-#include "vcl/Types.h"
+#include "runtime/QRLObjects.h"
+#include "runtime/QvSimpleIOC.h"
 
 namespace dynsql {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/DateUtils.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "core/QvError.h"
 #include "profiler/ProfilerACe.h"
-#include "qrl/QRLStream.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/DateUtils.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
+#include "runtime/QRLStream.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace dynsql {
 

@@ -19,13 +19,13 @@
 #include <memory>
 #include <vector>
 
-#include "cmpl/CommonDataSet.h"
+#include "base/Streams.h"
 #include "core/Params.h"
+#include "datasets/DBLinks.h"
+#include "memdata/CommonDataSet.h"
 #include "profiler/Profiler.h"
-#include "qrl/QvLogs.h"
-#include "vcl/DBLinks.h"
-#include "vcl/Forms.h"
-#include "vcl/Streams.h"
+#include "runtime/QvLogs.h"
+#include "ui/Forms.h"
 
 namespace dynsql {
 

@@ -5,16 +5,16 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "business/BusinessFields.h"
 #include "core/CFxString.h"
 #include "core/MixFunc.h"
 #include "core/QvError.h"
 #include "dynsql/DatasetHelpers.h"
-#include "qrl/QRLDateTime.h"
-#include "qrl/QRLFormatSettings.h"
-#include "qrl/QRLRegEx.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLDateTime.h"
+#include "runtime/QRLFormatSettings.h"
+#include "runtime/QRLRegEx.h"
 
 namespace dynsql {
 

@@ -17,12 +17,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/Classes.h"
+#include "business/BusinessStructure.h"
 #include "business/DataCollections.h"
 #include "business/DataItems.h"
 #include "business/DataNavigators.h"
-#include "business/BusinessStructure.h"
 #include "dynsql/QvCustomDataSet.h"
-#include "vcl/Classes.h"
 
 namespace dynsql {
 

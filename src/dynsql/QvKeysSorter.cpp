@@ -1,9 +1,9 @@
 #include "dynsql/QvKeysSorter.h"
 
+#include "base/Format.h"
+#include "base/SysUtils.h"
 #include "business/KeysDefinition.h"
 #include "dynsql/QvPackageDataSet.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
 
 namespace dynsql {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "business/BusinessStructure.h"
-#include "cmpl/DataSetSorter.h"
 #include "dynsql/QvObjectDataSet.h"
+#include "memdata/DataSetSorter.h"
 
 namespace dynsql {
 

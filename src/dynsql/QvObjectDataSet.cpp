@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
-#include "core/MixFunc.h"
+#include "base/Rtti.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "business/BusinessStructure.h"
 #include "business/KeysDefinition.h"
 #include "business/MonikerFactory.h"
+#include "core/MixFunc.h"
 #include "core/QRLProperty.h"
 #include "core/QvError.h"
 #include "core/ScriptEngine.h"
 #include "dynsql/ControlsReadOnly.h"
 #include "dynsql/QvKeysSorter.h"
-#include "qrl/QALCrypt.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Rtti.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QALCrypt.h"
+#include "runtime/QRLGuid.h"
 
 namespace dynsql {
 

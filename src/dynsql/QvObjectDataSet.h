@@ -20,10 +20,10 @@
 #include "business/BusinessMonikerCollections.h"
 #include "business/MonikerStandaloneData.h"
 #include "business/ObjectSpaces.h"
-#include "cmpl/DataSetSorterIntf.h"
 #include "core/Qorva.h"
 #include "dynsql/QvDataDataSet.h"
-#include "vcl/Controls.h"
+#include "memdata/DataSetSorterIntf.h"
+#include "ui/Controls.h"
 
 namespace dynsql {
 

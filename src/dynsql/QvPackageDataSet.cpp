@@ -1,11 +1,11 @@
 #include "dynsql/QvPackageDataSet.h"
 
+#include "base/ScopeGuard.h"
 #include "business/BusinessStructure.h"
 #include "business/KeysDefinition.h"
 #include "dynsql/QvKeysSorter.h"
-#include "qrl/QvDisposable.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/ScopeGuard.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QvDisposable.h"
 
 namespace dynsql {
 

@@ -1,8 +1,8 @@
 #include "dynsql/QvRowsDataSet.h"
 
+#include "base/ScopeGuard.h"
 #include "core/QvError.h"
 #include "dynsql/QvKeysSorter.h"
-#include "vcl/ScopeGuard.h"
 
 namespace dynsql {
 

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "business/BusinessMonikerCollections.h"
+#include "datasets/DBLinks.h"
 #include "dynsql/QvObjectDataSet.h"
-#include "vcl/DBLinks.h"
 
 namespace dynsql {
 

@@ -1,6 +1,6 @@
 #include "dynsql/RollInterfaces.h"
 
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace dynsql {
 

@@ -14,15 +14,15 @@
 
 #include <initializer_list>
 
+#include "base/Classes.h"
+#include "base/Contnrs.h"
+#include "base/Format.h"
 #include "business/BusinessObjects.h"
 #include "core/Params.h"
 #include "core/Qorva.h"
-#include "qrl/QRLObjects.h"
-#include "qrl/QvListString.h"
-#include "vcl/Classes.h"
-#include "vcl/Contnrs.h"
-#include "vcl/DB.h"
-#include "vcl/Format.h"
+#include "datasets/DB.h"
+#include "runtime/QRLObjects.h"
+#include "runtime/QvListString.h"
 
 namespace business {
 class TQvMonikerPackage;

@@ -17,8 +17,8 @@
 #include <memory>
 #include <span>
 
+#include "base/Types.h"
 #include "dynsql/Tokenizer.h"
-#include "vcl/Types.h"
 
 namespace dynsql {
 

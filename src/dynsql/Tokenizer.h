@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
+#include "base/Types.h"
 #include "dynsql/AnchoredRegEx.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Types.h"
 
 namespace dynsql {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 namespace dynsql {
 

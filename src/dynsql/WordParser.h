@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace dynsql {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "hbd/HBDriver.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "driver/HBDriver.h"
 
 #define MV_EXPORT extern "C" __attribute__((visibility("default")))
 

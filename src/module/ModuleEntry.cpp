@@ -8,10 +8,7 @@
 // they need what is missing).
 #include <cstdint>
 
-#include "core/BusinessConstants.h"
-#include "core/MixFunc.h"
-#include "core/Params.h"
-#include "data/libsqlite3Wrapper.h"
+#include "backend/CommandTypes.h"
 #include "backend/DbAction.h"
 #include "backend/DbCommands.h"
 #include "backend/Descriptor.h"
@@ -19,22 +16,26 @@
 #include "backend/PersistDescriptor.h"
 #include "backend/Repos.h"
 #include "backend/Svc.h"
-#include "backend/CommandTypes.h"
+#include "backendprofiling/ProfilerAreas.h"
+#include "base/ModuleInit.h"
 #include "business/BOLinks.h"
 #include "business/BusinessStructure.h"
-#include "business/Objects.h"
 #include "business/DataProtectionClassDescriptors.h"
+#include "business/Objects.h"
 #include "business/Operations.h"
+#include "core/BusinessConstants.h"
+#include "core/MixFunc.h"
+#include "core/Params.h"
 #include "core/ScriptEngine.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
-#include "dynsql/QvCustomDataSet.h"
-#include "hbd/Consts.h"
-#include "hbd/HBD.h"
-#include "hbd/HBDConsts.h"
-#include "hbd/VelloncourtBank.h"
-#include "profilerw/ProfilerAreas.h"
+#include "data/libsqlite3Wrapper.h"
+#include "driver/Consts.h"
+#include "driver/HBD.h"
+#include "driver/HBDConsts.h"
+#include "driver/VelloncourtBank.h"
 #include "driverui/DriverWindows.h"
+#include "dynsql/QvCustomDataSet.h"
 #include "project/AppContextExt.h"
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"
@@ -42,22 +43,21 @@
 #include "project/ExceptionHookLog.h"
 #include "project/MirvaneProject.h"
 #include "project/Project.h"
-#include "project/QvThreadPool.h"
 #include "project/QvDebugStack.h"
-#include "qrl/QRLCommandLine.h"
-#include "qrl/QRLDateTime.h"
-#include "qrl/QRLEncoding.h"
-#include "qrl/QRLFormatSettings.h"
-#include "qrl/QRLSystem.h"
-#include "qrl/QRLThreadCleanup.h"
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvEventMonitor.h"
-#include "qrl/QvLog.h"
-#include "qrl/QvLogs.h"
-#include "qrl/QvScriptingContext.h"
-#include "qrl/VariantARC.h"
+#include "project/QvThreadPool.h"
+#include "runtime/QRLCommandLine.h"
+#include "runtime/QRLDateTime.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLFormatSettings.h"
+#include "runtime/QRLSystem.h"
+#include "runtime/QRLThreadCleanup.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvEventMonitor.h"
+#include "runtime/QvLog.h"
+#include "runtime/QvLogs.h"
+#include "runtime/QvScriptingContext.h"
+#include "runtime/VariantARC.h"
 #include "script/Script.h"
-#include "vcl/ModuleInit.h"
 
 extern "C" {
 extern void* __dso_handle;
@@ -130,7 +130,7 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uHBDConsts", &hbd::InitializeHBDConstsUnit, &hbd::FinalizeHBDConstsUnit},
     {u"uVelloncourtBank", &hbd::InitializeVelloncourtBankUnit, &hbd::FinalizeVelloncourtBankUnit},
     // The component library: a visual run starts its windows on demand.
-    {u"uQCLWindows", &qcl::InitializeQCLUnit, &qcl::FinalizeQCLUnit},
+    {u"uQCLWindows", &driverui::InitializeQCLUnit, &driverui::FinalizeQCLUnit},
 };
 
 // Made at the load, freed as the unload's last step (not by static destruction, which may come

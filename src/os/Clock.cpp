@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "vcl/DateUtils.h"
+#include "base/DateUtils.h"
 
 namespace os {
 namespace {

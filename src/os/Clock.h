@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace os {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "vcl/Utf.h"
+#include "base/Utf.h"
 
 extern char** environ;
 

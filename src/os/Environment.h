@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace os {
 

@@ -14,11 +14,11 @@
 #include <mutex>
 #include <thread>
 
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/Utf.h"
 #include "os/Environment.h"
 #include "os/OsError.h"
-#include "vcl/Exceptions.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/Utf.h"
 
 namespace os {
 namespace {

@@ -14,13 +14,13 @@
 #include <limits>
 #include <memory>
 
+#include "base/Exceptions.h"
+#include "base/IcuLibrary.h"
+#include "base/ScopeGuard.h"
+#include "base/Utf.h"
 #include "os/Clock.h"
 #include "os/OsError.h"
-#include "vcl/Exceptions.h"
-#include "vcl/IcuLibrary.h"
-#include "vcl/ScopeGuard.h"
-#include "os/sys/SysReplacingFile.h"
-#include "vcl/Utf.h"
+#include "system/SysReplacingFile.h"
 
 namespace os {
 namespace {

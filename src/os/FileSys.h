@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace os {
 

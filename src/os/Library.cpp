@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "os/sys/SysLibrary.h"
-#include "vcl/ThreadLocal.h"
-#include "vcl/Utf.h"
+#include "base/ThreadLocal.h"
+#include "base/Utf.h"
+#include "system/SysLibrary.h"
 
 namespace os {
 namespace {

@@ -8,7 +8,7 @@
 //   if (!lib) Log(os::Library::LastError());
 #pragma once
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace os {
 

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "vcl/Exceptions.h"
-#include "vcl/SysError.h"
+#include "base/Exceptions.h"
+#include "base/SysError.h"
 
 namespace os {
 

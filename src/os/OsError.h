@@ -5,7 +5,7 @@
 // are the seam's own; code above the seam keeps to the class library's error routines.
 #pragma once
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace os {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf.h"
 #include "os/Environment.h"
-#include "vcl/Utf.h"
 
 namespace os {
 namespace {

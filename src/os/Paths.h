@@ -7,7 +7,7 @@
 // in for); every other folder comes without one.
 #pragma once
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace os {
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/Utf.h"
 #include "os/Environment.h"
-#include "vcl/Utf.h"
 
 namespace os {
 namespace {

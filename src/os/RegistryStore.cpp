@@ -10,14 +10,14 @@
 #include <functional>
 #include <string>
 
+#include "base/Exceptions.h"
+#include "base/IcuLibrary.h"
+#include "base/ScopeGuard.h"
+#include "base/Utf.h"
 #include "os/Environment.h"
 #include "os/FileSys.h"
 #include "os/OsError.h"
 #include "os/Paths.h"
-#include "vcl/Exceptions.h"
-#include "vcl/IcuLibrary.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/Utf.h"
 
 namespace os {
 namespace {

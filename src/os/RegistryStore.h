@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace os {
 

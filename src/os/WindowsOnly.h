@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace os {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "profiler/Profiler.h"
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvDisposable.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvDisposable.h"
 
 namespace profiler {
 

@@ -1,9 +1,9 @@
 // Length-prefixed strings on any stream.
 #include "profiler/HelperTStream.h"
 
-#include "vcl/Exceptions.h"
-#include "vcl/Streams.h"
-#include "vcl/Utf.h"
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "base/Utf.h"
 
 namespace profiler {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace vcl {
 class TStream;

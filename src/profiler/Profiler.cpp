@@ -3,8 +3,8 @@
 
 #include <array>
 
+#include "base/SysUtils.h"
 #include "profiler/ProfilerDataStore.h"
-#include "vcl/SysUtils.h"
 
 namespace profiler {
 

@@ -21,10 +21,10 @@
 #include <span>
 #include <vector>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace vcl {
 class TStream;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "profiler/Profiler.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace profiler {
 

@@ -8,8 +8,8 @@
 
 #include <atomic>
 
+#include "base/Component.h"
 #include "profiler/Profiler.h"
-#include "vcl/Component.h"
 
 namespace profiler {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "qrl/QRLRegEx.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "runtime/QRLRegEx.h"
 
 namespace profiler {
 

@@ -1,15 +1,15 @@
 // The profiler's data store and its event stream.
 #include "profiler/ProfilerDataStore.h"
 
-#include "vcl/ScopeGuard.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "os/FileSys.h"
 #include "profiler/HelperTStream.h"
 #include "profiler/ProfilerMethodCallData.h"
 #include "profiler/WriteBufferedStream.h"
-#include "qrl/QRLFile.h"
-#include "vcl/Format.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLFile.h"
 
 namespace profiler {
 

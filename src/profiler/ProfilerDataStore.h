@@ -24,9 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Streams.h"
 #include "profiler/Profiler.h"
-#include "qrl/QvDisposable.h"
-#include "vcl/Streams.h"
+#include "runtime/QvDisposable.h"
 
 namespace profiler {
 

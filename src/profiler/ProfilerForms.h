@@ -1,4 +1,4 @@
-// The stored form of the profiler's objects, derived from their field tables (vcl/Fields.h): each
+// The stored form of the profiler's objects, derived from their field tables (base/Fields.h): each
 // field is written in the form of its value type, in table order, when the version being written or
 // read holds it (Since).
 //
@@ -11,10 +11,10 @@
 // own stored form (IQvProfilerStream), into the object already present when read.
 #pragma once
 
+#include "base/Fields.h"
+#include "base/Streams.h"
 #include "profiler/HelperTStream.h"
 #include "profiler/Profiler.h"
-#include "vcl/Fields.h"
-#include "vcl/Streams.h"
 
 namespace profiler {
 

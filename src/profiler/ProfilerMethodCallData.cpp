@@ -1,9 +1,9 @@
 // The name of one profiled method on one thread.
 #include "profiler/ProfilerMethodCallData.h"
 
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "profiler/ProfilerForms.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
 
 namespace profiler {
 

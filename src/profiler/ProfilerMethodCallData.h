@@ -6,8 +6,8 @@
 //   data->GetHash(ogbAreaClassMethod);   // its CRC, the method identifier of the event stream
 #pragma once
 
+#include "base/Fields.h"
 #include "profiler/Profiler.h"
-#include "vcl/Fields.h"
 
 namespace profiler {
 

@@ -1,7 +1,7 @@
 // The decoders of the "PA", "SRV" and TCP method texts.
 #include "profiler/ProfilerMethodDecoders.h"
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 namespace profiler {
 

@@ -1,11 +1,11 @@
 // The statistic of the calls of one method.
 #include "profiler/ProfilerMethodStatistics.h"
 
+#include "base/Streams.h"
 #include "profiler/ProfilerForms.h"
 #include "profiler/ProfilerMethods.h"
-#include "qrl/QRLFloat.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Streams.h"
+#include "runtime/QRLFloat.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace profiler {
 

@@ -6,9 +6,9 @@
 //   stat->GetWithChildrenText();          // seconds, "#,##0.000000" in the platform's format
 #pragma once
 
+#include "base/Fields.h"
 #include "profiler/Profiler.h"
-#include "qrl/QvDisposable.h"
-#include "vcl/Fields.h"
+#include "runtime/QvDisposable.h"
 
 namespace profiler {
 

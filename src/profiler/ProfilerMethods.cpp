@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "base/Format.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "profiler/HelperTStream.h"
 #include "profiler/ProfilerMethodCallData.h"
 #include "profiler/ProfilerMethodStatistics.h"
-#include "vcl/Format.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
 
 namespace profiler {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "profiler/Profiler.h"
-#include "qrl/QvDisposable.h"
+#include "runtime/QvDisposable.h"
 
 namespace profiler {
 

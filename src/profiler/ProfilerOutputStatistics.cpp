@@ -1,12 +1,12 @@
 // The statistics output and the profile file.
 #include "profiler/ProfilerOutputStatistics.h"
 
-#include "vcl/ScopeGuard.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
 #include "profiler/HelperTStream.h"
 #include "profiler/ProfilerMethodStatistics.h"
 #include "profiler/ProfilerMethods.h"
-#include "vcl/Format.h"
-#include "vcl/Streams.h"
 
 namespace profiler {
 

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Streams.h"
+#include "base/Exceptions.h"
+#include "base/Streams.h"
 
 namespace profiler {
 

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "qrl/QvLogs.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "runtime/QvLogs.h"
 
 namespace project {
 

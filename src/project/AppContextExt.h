@@ -4,8 +4,8 @@
 //   class TQvMyACe : public project::TQvACeWithLogSupport { ... Log(qrl::llText, u"loaded"); };
 #pragma once
 
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvLog.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvLog.h"
 
 namespace project {
 

@@ -1,10 +1,10 @@
 // The build information add-in.
 #include "project/BuildInfoACe.h"
 
+#include "base/Format.h"
 #include "os/Process.h"
-#include "qrl/QRLEncoding.h"
-#include "qrl/QRLPlatform.h"
-#include "vcl/Format.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLPlatform.h"
 
 namespace project {
 

@@ -3,13 +3,13 @@
 
 #include <mutex>
 
+#include "base/Classes.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "core/MixFunc.h"
 #include "os/FileSys.h"
-#include "qrl/QRLPlatform.h"
-#include "qrl/QvLogs.h"
-#include "vcl/Classes.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
+#include "runtime/QRLPlatform.h"
+#include "runtime/QvLogs.h"
 
 namespace project {
 

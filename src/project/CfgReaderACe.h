@@ -20,10 +20,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/Classes.h"
+#include "base/IniFiles.h"
 #include "project/AppContextExt.h"
-#include "qrl/QvSimpleIOC.h"
-#include "vcl/Classes.h"
-#include "vcl/IniFiles.h"
+#include "runtime/QvSimpleIOC.h"
 
 namespace project {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "project/Project.h"
-#include "qrl/QRLObjects.h"
+#include "runtime/QRLObjects.h"
 
 namespace project {
 

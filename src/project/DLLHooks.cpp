@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "os/Library.h"
-#include "qrl/GenericsCollectionsFactory.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/GenericsCollectionsFactory.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace project {
 

@@ -2,8 +2,8 @@
 // FinalizeApp frees the hook libraries, then disposes of the process-wide application context.
 #pragma once
 
-#include "qrl/QvStrings.h"
-#include "vcl/Types.h"
+#include "base/Types.h"
+#include "runtime/QvStrings.h"
 
 namespace project {
 

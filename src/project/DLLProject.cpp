@@ -3,10 +3,10 @@
 
 #include <mutex>
 
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "project/GUIProject.h"
-#include "qrl/QvLogs.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
+#include "runtime/QvLogs.h"
 
 namespace project {
 

@@ -18,10 +18,10 @@
 
 #include "project/Project.h"
 #include "project/ProjectExtensions.h"
-#include "qrl/QRLObjects.h"
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvDisposable.h"
-#include "qrl/QvSimpleIOC.h"
+#include "runtime/QRLObjects.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvDisposable.h"
+#include "runtime/QvSimpleIOC.h"
 
 namespace project {
 

@@ -1,9 +1,9 @@
 // The error log of the raise hook.
 #include "project/ExceptionHookLog.h"
 
-#include "project/ExceptionProvider.h"
+#include "base/ScopeGuard.h"
 #include "profiler/ProfilerACe.h"
-#include "vcl/ScopeGuard.h"
+#include "project/ExceptionProvider.h"
 
 namespace project {
 

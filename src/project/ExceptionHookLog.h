@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "project/QvDebugStack.h"
-#include "qrl/QvLogs.h"
+#include "runtime/QvLogs.h"
 
 namespace project {
 

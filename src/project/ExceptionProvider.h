@@ -9,8 +9,8 @@
 
 #include <exception>
 
+#include "base/Types.h"
 #include "project/QvDebugStack.h"
-#include "vcl/Types.h"
 
 namespace project {
 

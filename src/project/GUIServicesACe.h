@@ -9,8 +9,8 @@
 // Used from the user-interface thread; no lock.
 #pragma once
 
-#include "qrl/QRLObjects.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QRLObjects.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace vcl {
 class TCustomForm;

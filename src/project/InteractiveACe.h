@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "qrl/QRLTimers.h"
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvDisposable.h"
 #include "project/AppContextExt.h"
+#include "runtime/QRLTimers.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvDisposable.h"
 
 namespace project {
 

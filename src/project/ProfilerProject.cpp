@@ -5,7 +5,7 @@
 
 #include "profiler/ProfilerACe.h"
 #include "profiler/ProfilerDataStore.h"
-#include "qrl/QRLCommandLine.h"
+#include "runtime/QRLCommandLine.h"
 
 namespace project {
 

@@ -3,8 +3,8 @@
 
 #include <mutex>
 
+#include "base/SysUtils.h"
 #include "os/Process.h"
-#include "vcl/SysUtils.h"
 
 namespace project {
 

@@ -8,10 +8,10 @@
 //   vcl::IPtr<project::IQvApplication> app = AProject->GetApplication();
 #pragma once
 
-#include "qrl/QvLog.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Exceptions.h"
+#include "base/Interface.h"
+#include "base/Types.h"
+#include "runtime/QvLog.h"
 
 namespace project {
 

@@ -11,9 +11,9 @@
 
 #include "project/InteractiveACe.h"
 #include "project/Project.h"
-#include "qrl/QRLObjects.h"
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvDisposable.h"
+#include "runtime/QRLObjects.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvDisposable.h"
 
 namespace project {
 

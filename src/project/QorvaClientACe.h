@@ -4,7 +4,7 @@
 #pragma once
 
 #include "project/CfgReaderACe.h"
-#include "qrl/QvQorvaClientACe.h"
+#include "runtime/QvQorvaClientACe.h"
 
 namespace project {
 

@@ -3,13 +3,13 @@
 
 #include <filesystem>
 
+#include "base/Format.h"
+#include "base/StrUtils.h"
+#include "base/Utf.h"
 #include "os/Environment.h"
 #include "os/FileSys.h"
 #include "os/Process.h"
 #include "os/RegistryStore.h"
-#include "vcl/Format.h"
-#include "vcl/StrUtils.h"
-#include "vcl/Utf.h"
 
 namespace project {
 

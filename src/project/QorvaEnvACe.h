@@ -13,7 +13,7 @@
 
 #include <mutex>
 
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace project {
 

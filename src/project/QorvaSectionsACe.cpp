@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "qrl/QvQorvaClientACe.h"
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
+#include "runtime/QvQorvaClientACe.h"
 
 namespace project {
 

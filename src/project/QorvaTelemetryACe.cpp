@@ -1,8 +1,8 @@
 // The telemetry configuration section.
 #include "project/QorvaTelemetryACe.h"
 
+#include "base/Format.h"
 #include "project/BuildInfoACe.h"
-#include "vcl/Format.h"
 
 namespace project {
 

@@ -10,16 +10,16 @@
 #include <mutex>
 #include <typeinfo>
 
-#include "os/sys/SysDebug.h"
-#include "os/sys/SysLibrary.h"
-#include "os/sys/SysThread.h"
-#include "qrl/QRLSystem.h"
-#include "qrl/QRLThreadCleanup.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/SysError.h"
-#include "vcl/ThreadLocal.h"
-#include "vcl/Utf.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/SysError.h"
+#include "base/ThreadLocal.h"
+#include "base/Utf.h"
+#include "runtime/QRLSystem.h"
+#include "runtime/QRLThreadCleanup.h"
+#include "system/SysDebug.h"
+#include "system/SysLibrary.h"
+#include "system/SysThread.h"
 
 namespace __cxxabiv1 {
 extern "C" char* __cxa_demangle(const char* mangled, char* buffer, size_t* length, int* status);

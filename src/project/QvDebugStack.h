@@ -24,8 +24,8 @@
 #include <memory>
 #include <vector>
 
-#include "vcl/Events.h"
-#include "vcl/Types.h"
+#include "base/Events.h"
+#include "base/Types.h"
 
 namespace project {
 

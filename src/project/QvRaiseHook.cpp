@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "os/sys/SysLibrary.h"
+#include "system/SysLibrary.h"
 
 namespace project::debug_detail {
 bool RaiseHookOn() noexcept;

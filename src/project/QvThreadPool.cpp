@@ -5,16 +5,16 @@
 #include <chrono>
 #include <string>
 
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Thread.h"
+#include "base/Utf.h"
 #include "os/Process.h"
-#include "os/sys/SysThread.h"
 #include "project/QorvaSectionsACe.h"
-#include "qrl/QRLTimers.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/Thread.h"
-#include "vcl/Utf.h"
+#include "runtime/QRLTimers.h"
+#include "runtime/QvApplicationContext.h"
+#include "system/SysThread.h"
 
 namespace project {
 

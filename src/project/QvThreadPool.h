@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "vcl/Interface.h"
-#include "vcl/Types.h"
+#include "base/Interface.h"
+#include "base/Types.h"
 
 namespace project {
 

@@ -3,10 +3,10 @@
 
 #include <thread>
 
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "project/QorvaSectionsACe.h"
-#include "qrl/GenericsCollectionsFactory.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "runtime/GenericsCollectionsFactory.h"
 
 namespace project {
 

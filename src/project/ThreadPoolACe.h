@@ -16,7 +16,7 @@
 
 #include "project/AppContextExt.h"
 #include "project/QvThreadPool.h"
-#include "qrl/GenericsCollections.h"
+#include "runtime/GenericsCollections.h"
 
 namespace project {
 

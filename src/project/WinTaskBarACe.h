@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/QCLServices.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace project {
 

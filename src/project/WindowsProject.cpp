@@ -3,7 +3,7 @@
 
 #include "project/ExceptionHookLog.h"
 #include "project/ExceptionProvider.h"
-#include "qrl/QvLogs.h"
+#include "runtime/QvLogs.h"
 
 namespace project {
 

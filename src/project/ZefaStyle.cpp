@@ -4,8 +4,8 @@
 #include <exception>
 #include <vector>
 
-#include "qrl/QRLStream.h"
-#include "vcl/Forms.h"
+#include "runtime/QRLStream.h"
+#include "ui/Forms.h"
 
 namespace project {
 

@@ -1,5 +1,5 @@
 // The platform's visual style: the style object the platform's look is loaded into. It is the
-// visual layer's style (vcl/Styles.h) with a few rules of its own: the details of the defaulted push
+// visual layer's style (ui/Styles.h) with a few rules of its own: the details of the defaulted push
 // button, the explorer bar and the start panel; the sort glyph of header sections (part 16), which
 // it draws itself; window frames whose drawing fails are left undrawn; an element without a content
 // rectangle has its bounds as content; and the colour of label, button, menu, caption and tool-bar
@@ -13,7 +13,7 @@
 // they answer false and draw nothing, and LoadFromFile reads nothing.
 #pragma once
 
-#include "vcl/Styles.h"
+#include "ui/Styles.h"
 
 namespace project {
 

@@ -3,15 +3,15 @@
 
 #include <cstdlib>
 
+#include "base/Classes.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "os/FileSys.h"
 #include "os/RegistryStore.h"
-#include "qrl/QRLPlatform.h"
 #include "project/QorvaEnvACe.h"
-#include "vcl/Classes.h"
-#include "vcl/Format.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Themes.h"
-#include "vcl/Utf.h"
+#include "runtime/QRLPlatform.h"
+#include "ui/Themes.h"
 
 namespace project {
 

@@ -16,9 +16,9 @@
 #include <map>
 #include <memory>
 
+#include "base/Exceptions.h"
 #include "project/AppContextExt.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Graphics.h"
+#include "ui/Graphics.h"
 
 namespace project {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Types.h"
+#include "base/Exceptions.h"
+#include "base/Types.h"
 
 namespace script {
 

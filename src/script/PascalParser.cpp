@@ -5,6 +5,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "script/PascalLexer.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
@@ -13,9 +16,6 @@
 #include "script/ScriptExpressions.h"
 #include "script/ScriptStatements.h"
 #include "script/ScriptTypes.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/SysUtils.h"
 
 namespace script {
 

@@ -5,11 +5,16 @@
 #include <string>
 #include <typeinfo>
 
-#include "qrl/QvScriptingACe.h"
-#include "qrl/QALCrypt.h"
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvScriptingContext.h"
-#include "qrl/VariantARC.h"
+#include "base/Format.h"
+#include "base/Rtti.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "runtime/QALCrypt.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvScriptingACe.h"
+#include "runtime/QvScriptingContext.h"
+#include "runtime/VariantARC.h"
 #include "script/PascalParser.h"
 #include "script/ScriptARC.h"
 #include "script/ScriptClasses.h"
@@ -17,12 +22,7 @@
 #include "script/ScriptEvents.h"
 #include "script/ScriptStatements.h"
 #include "script/ScriptSyntaxes.h"
-#include "vcl/Format.h"
-#include "vcl/Forms.h"
-#include "vcl/Rtti.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
+#include "ui/Forms.h"
 
 namespace script {
 

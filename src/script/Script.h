@@ -26,12 +26,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Classes.h"
+#include "base/Component.h"
+#include "base/Exceptions.h"
+#include "base/Interface.h"
+#include "base/Object.h"
 #include "script/ScriptItems.h"
-#include "vcl/Classes.h"
-#include "vcl/Component.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Interface.h"
-#include "vcl/Object.h"
 
 namespace qrl {
 class TScriptingContext;
@@ -179,7 +179,7 @@ class TfsScript : public vcl::TComponent {
                        TfsCallMethodEvent(std::move(ACallEvent)));
   }
   /// The class AClass under its own name with the script ancestor AAncestor (empty: none), its
-  /// published properties (vcl/Rtti.h) entered as members. Raises ERegistrationDuplicityError
+  /// published properties (base/Rtti.h) entered as members. Raises ERegistrationDuplicityError
   /// "Skriptingová třída %s(%s) je již zaregistrovaná." when the name exists and "Skriptingová třída
   /// %s je definovaná jako potomek sám sebe." when the class names itself as ancestor; an ancestor
   /// that is not registered is an assertion failure.

@@ -4,13 +4,13 @@
 
 #include <exception>
 
-#include "qrl/QvLog.h"
-#include "qrl/QvLogs.h"
-#include "qrl/VariantARC.h"
+#include "base/Format.h"
+#include "runtime/QvLog.h"
+#include "runtime/QvLogs.h"
+#include "runtime/VariantARC.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptItems.h"
-#include "vcl/Format.h"
 
 namespace script {
 

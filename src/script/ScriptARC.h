@@ -1,4 +1,4 @@
-// The clearing of reference-counted values (ARC Variants, qrl/VariantARC.h) that a script leaves in
+// The clearing of reference-counted values (ARC Variants, runtime/VariantARC.h) that a script leaves in
 // its items: when a run ends (TfsScript::Execute), when a script routine's call ends (its locals and
 // value parameters) and after a native method's call (its parameters). Dropping them there frees
 // objects the script made as soon as nothing holds them any more, instead of when the script goes.
@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace script {
 

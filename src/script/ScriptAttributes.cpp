@@ -1,6 +1,6 @@
 #include "script/ScriptAttributes.h"
 
-#include "vcl/Format.h"
+#include "base/Format.h"
 
 namespace script {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
+#include "base/Types.h"
+#include "base/Variant.h"
 
 namespace script {
 

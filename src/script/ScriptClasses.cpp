@@ -2,16 +2,16 @@
 
 #include <typeinfo>
 
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "runtime/QvScriptingContext.h"
+#include "runtime/VariantARC.h"
 #include "script/PascalParser.h"
 #include "script/ScriptDesignators.h"
 #include "script/ScriptEvents.h"
 #include "script/ScriptTypes.h"
-#include "qrl/QvScriptingContext.h"
-#include "qrl/VariantARC.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Format.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/SysUtils.h"
 
 namespace script {
 

@@ -1,12 +1,12 @@
 // Registered classes and their members. A native class that scripts may use is one TfsClassVariable
 // holding the class, the script name of its ancestor and its members; a member computes its value
 // from the object it is applied to (the designator hands it the value of the step before it as
-// ParentValue). Published properties of the reflection registry (vcl/Rtti.h) are read and written
+// ParentValue). Published properties of the reflection registry (base/Rtti.h) are read and written
 // through their property information, so one declaration beside the class serves both the class's
 // access by name and the scripts.
 //
 // Objects travel through scripts as their reference in an Int64 Variant, or in a reference-counted
-// ARC Variant (qrl/VariantARC.h); 0 or Null is no object.
+// ARC Variant (runtime/VariantARC.h); 0 or Null is no object.
 #pragma once
 
 #include <functional>
@@ -14,11 +14,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/Object.h"
+#include "base/Rtti.h"
 #include "script/PascalParser.h"
 #include "script/Script.h"
 #include "script/ScriptItems.h"
-#include "vcl/Object.h"
-#include "vcl/Rtti.h"
 
 namespace script {
 
@@ -46,7 +46,7 @@ using TfsSetValueNewEvent = std::function<void(vcl::TObject* Instance, vcl::TCla
                                                TfsPropertyHelper* Caller)>;
 
 /// The object an Int64 reference or an ARC value stands for; null for Null, Empty and 0. An ARC
-/// value whose instance was released raises EVariantARCInvalidUse (qrl/VariantARC.h).
+/// value whose instance was released raises EVariantARCInvalidUse (runtime/VariantARC.h).
 vcl::TObject* ObjectOf(const vcl::Variant& AValue);
 /// The reference of AObject as an Int64 Variant.
 vcl::Variant ObjectRef(const vcl::TObject* AObject);

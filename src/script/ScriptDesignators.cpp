@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "qrl/QvScriptingContext.h"
-#include "qrl/VariantARC.h"
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "runtime/QvScriptingContext.h"
+#include "runtime/VariantARC.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptTypes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/SysUtils.h"
 
 namespace script {
 

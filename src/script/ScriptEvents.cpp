@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "vcl/Rtti.h"
-#include "vcl/SysUtils.h"
+#include "base/Rtti.h"
+#include "base/SysUtils.h"
 
 namespace script {
 

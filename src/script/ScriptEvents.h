@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/Component.h"
 #include "script/ScriptClasses.h"
-#include "vcl/Component.h"
 
 namespace script {
 

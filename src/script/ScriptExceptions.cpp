@@ -3,9 +3,9 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "base/SysUtils.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
-#include "vcl/SysUtils.h"
 
 namespace script {
 

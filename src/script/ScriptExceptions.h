@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "vcl/Object.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "base/Object.h"
 
 namespace script {
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptDesignators.h"
 #include "script/VariantOps.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
 
 namespace script {
 

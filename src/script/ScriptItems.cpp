@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "qrl/QvScriptingContext.h"
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "runtime/QvScriptingContext.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptStatements.h"
-#include "vcl/Exceptions.h"
-#include "vcl/ScopeGuard.h"
-#include "vcl/SysUtils.h"
 
 namespace script {
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/Types.h"
+#include "base/Variant.h"
 #include "script/ScriptAttributes.h"
-#include "vcl/Types.h"
-#include "vcl/Variant.h"
 
 namespace script {
 

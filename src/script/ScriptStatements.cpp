@@ -6,15 +6,15 @@
 #include <typeinfo>
 #include <utility>
 
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "script/Script.h"
-#include "script/ScriptDesignators.h"
 #include "script/ScriptClasses.h"
+#include "script/ScriptDesignators.h"
 #include "script/ScriptExceptions.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptTypes.h"
 #include "script/VariantOps.h"
-#include "vcl/Exceptions.h"
-#include "vcl/ScopeGuard.h"
 
 namespace script {
 

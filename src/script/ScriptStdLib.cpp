@@ -4,12 +4,12 @@
 
 #include "script/Script.h"
 #include "script/ScriptDesignators.h"  // SetToMask, MaskToSet
+#include "base/Exceptions.h"
+#include "base/FloatFormat.h"
+#include "base/SysUtils.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptExceptions.h"
 #include "script/VariantOps.h"
-#include "vcl/FloatFormat.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
 
 namespace script {
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace script {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 namespace script {
 

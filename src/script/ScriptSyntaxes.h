@@ -26,7 +26,7 @@
 // conditional ?: have no counterpart here and are refused.
 #pragma once
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace script {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 
 namespace script {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace script {
 

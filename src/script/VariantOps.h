@@ -7,7 +7,7 @@
 // zero raise EDivByZero, "/" by zero EZeroDivide.
 #pragma once
 
-#include "vcl/Variant.h"
+#include "base/Variant.h"
 
 namespace script {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "backend/TCPComm.h"
 #include "backend/CommandTypes.h"
-#include "vcl/Streams.h"
-#include "vcl/FloatFormat.h"
-#include "vcl/Guid.h"
-#include "vcl/SysUtils.h"
+#include "backend/TCPComm.h"
+#include "base/FloatFormat.h"
+#include "base/Guid.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
 
 namespace backend::test {
 

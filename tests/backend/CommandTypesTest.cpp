@@ -5,7 +5,7 @@
 
 #include "BackendDoubles.h"
 #include "backend/CommandTypes.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 namespace {

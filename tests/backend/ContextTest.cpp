@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/Context.h"
 #include "backend/CommandTypes.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QvStrings.h"
-#include "vcl/DateUtils.h"
+#include "backend/Context.h"
+#include "base/DateUtils.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QvStrings.h"
 
 namespace backend {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "BackendDoubles.h"
 #include "backend/Data.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 namespace {

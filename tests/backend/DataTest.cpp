@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "BackendDoubles.h"
+#include "base/Exceptions.h"
+#include "base/Streams.h"
 #include "core/QvError.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Streams.h"
 
 namespace backend {
 namespace {

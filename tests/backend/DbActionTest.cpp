@@ -9,9 +9,9 @@
 
 #include "backend/DbCommands.h"
 #include "backend/DbDoubles.h"
+#include "base/Exceptions.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Exceptions.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 namespace {

@@ -10,9 +10,9 @@
 #include "backend/BackendDoubles.h"
 #include "backend/DbDoubles.h"
 #include "backend/DbStatements.h"
+#include "base/Utf.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Utf.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 namespace {

@@ -10,11 +10,11 @@
 
 #include "backend/Context.h"
 #include "backend/DbSession.h"
-#include "qrl/QvApplicationContext.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "core/Params.h"
-#include "qrl/QvHashSet.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvHashSet.h"
 
 namespace backend::test {
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "backend/EntityQuery.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "business/BusinessDoubles.h"
 #include "business/ObjectSpaces.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QvDictionary.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QvDictionary.h"
 
 namespace backend {
 namespace {

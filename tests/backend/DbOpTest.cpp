@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "BackendDoubles.h"
-#include "core/QorvaDoubles.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "base/Variant.h"
 #include "core/Params.h"
 #include "core/Qorva.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Variant.h"
+#include "core/QorvaDoubles.h"
 
 namespace backend {
 namespace {

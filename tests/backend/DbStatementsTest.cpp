@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "backend/DbDoubles.h"
+#include "base/Utf.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Utf.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 namespace {

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "BackendDoubles.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 namespace {

@@ -10,7 +10,7 @@
 #include "backend/NonNativeClient.h"
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
-#include "vcl/Rtti.h"
+#include "base/Rtti.h"
 
 namespace backend {
 namespace {

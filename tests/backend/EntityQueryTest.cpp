@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "business/BusinessDoubles.h"
 #include "business/ObjectSpaces.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
 
 namespace backend {
 namespace {

@@ -14,10 +14,10 @@
 #include "backend/ModuleDescriptor.h"
 #include "backend/PersistDescriptor.h"
 #include "backend/Repos.h"
+#include "base/Rtti.h"
+#include "base/Utf.h"
 #include "core/Params.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Rtti.h"
-#include "vcl/Utf.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace backend {
 namespace {

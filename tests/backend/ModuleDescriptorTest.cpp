@@ -10,7 +10,7 @@
 #include "backend/NonNativeClient.h"
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 namespace {

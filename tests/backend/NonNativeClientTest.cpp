@@ -13,13 +13,13 @@
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
 #include "backend/uServerLock.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QRLSystem.h"
-#include "qrl/QvEventMonitor.h"
-#include "qrl/QvLog.h"
-#include "qrl/QvLogs.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Utf.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QRLSystem.h"
+#include "runtime/QvEventMonitor.h"
+#include "runtime/QvLog.h"
+#include "runtime/QvLogs.h"
 
 namespace backend {
 namespace {

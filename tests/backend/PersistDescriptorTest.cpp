@@ -10,8 +10,8 @@
 #include "backend/PersistDescriptor.h"
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Rtti.h"
+#include "base/Rtti.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 namespace {

@@ -19,10 +19,10 @@
 #include "backend/PersistDescriptor.h"
 #include "backend/ServiceFactory.h"
 #include "backend/iComStorage.h"
+#include "base/Classes.h"
+#include "base/SysUtils.h"
 #include "core/Params.h"
 #include "core/Persistent.h"
-#include "vcl/Classes.h"
-#include "vcl/SysUtils.h"
 
 namespace backend::test {
 

@@ -8,8 +8,8 @@
 #include "backend/Repos.h"
 #include "backend/ReposDoubles.h"
 #include "core/Params.h"
-#include "qrl/QALCrypt.h"
-#include "qrl/QvHashSet.h"
+#include "runtime/QALCrypt.h"
+#include "runtime/QvHashSet.h"
 
 namespace backend {
 namespace {

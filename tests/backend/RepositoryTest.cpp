@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "backend/ReposDoubles.h"
 #include "backend/Repository.h"
 #include "backend/ServiceFactory.h"
-#include "backend/ReposDoubles.h"
+#include "base/DateUtils.h"
 #include "core/QvError.h"
-#include "vcl/DateUtils.h"
 
 namespace backend {
 namespace {

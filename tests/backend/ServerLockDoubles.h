@@ -7,7 +7,7 @@
 
 #include "backend/ServiceFactory.h"
 #include "backend/iComServerLock.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace backend::test {
 

@@ -6,9 +6,9 @@
 
 #include "backend/ServiceFactory.h"
 #include "backend/Svc.h"
+#include "base/Exceptions.h"
 #include "profiler/ProfilerACe.h"
-#include "qrl/QRLThreadCleanup.h"
-#include "vcl/Exceptions.h"
+#include "runtime/QRLThreadCleanup.h"
 
 namespace backend {
 namespace {

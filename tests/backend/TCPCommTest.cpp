@@ -6,7 +6,7 @@
 
 #include "BackendDoubles.h"
 #include "backend/TCPComm.h"
-#include "vcl/Streams.h"
+#include "base/Streams.h"
 
 namespace backend {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "ServerLockDoubles.h"
 #include "backend/uServerLock.h"
-#include "qrl/QALJclUtils.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QALJclUtils.h"
+#include "runtime/QRLGuid.h"
 
 namespace backend {
 namespace {

@@ -7,7 +7,7 @@
 #include "backend/Repository.h"
 #include "business/BusinessDoubles.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "core/QvError.h"
-#include "vcl/Exceptions.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Utf.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "backend/BusinessModel.h"
+#include "base/Streams.h"
 #include "business/BusObjExt.h"
 #include "business/BusinessData.h"
 #include "business/BusinessDataDoubles.h"
@@ -12,7 +13,6 @@
 #include "business/BusinessStructure.h"
 #include "business/IndivisibleQuantity.h"
 #include "core/QorvaDoubles.h"
-#include "vcl/Streams.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "business/BusinessData.h"
 #include "business/BusinessDoubles.h"
 #include "business/BusinessStructure.h"
-#include "qrl/QRLSystem.h"
-#include "qrl/QvRc.h"
+#include "runtime/QRLSystem.h"
+#include "runtime/QvRc.h"
 
 namespace business::test {
 

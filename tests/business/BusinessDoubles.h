@@ -23,14 +23,14 @@
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
 #include "backend/iComStorage.h"
+#include "base/Interface.h"
+#include "base/SysUtils.h"
 #include "business/BusinessObjects.h"
 #include "business/BusinessStructure.h"
 #include "business/KeysDefinition.h"
 #include "business/ObjectSpaces.h"
-#include "qrl/QRLSystem.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Interface.h"
-#include "vcl/SysUtils.h"
+#include "runtime/QRLSystem.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace business::test {
 

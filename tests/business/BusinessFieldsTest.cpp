@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Exceptions.h"
 #include "business/BusinessStructure.h"
-#include "qrl/QRLFormatSettings.h"
-#include "vcl/Exceptions.h"
+#include "runtime/QRLFormatSettings.h"
 
 namespace {
 

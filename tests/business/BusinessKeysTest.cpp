@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "base/Exceptions.h"
 #include "business/BusinessKeysTyped.h"
 #include "business/KeyDescriptions.h"
-#include "vcl/Exceptions.h"
 
 namespace {
 

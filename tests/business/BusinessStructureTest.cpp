@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "backend/BusinessModel.h"
+#include "base/Classes.h"
+#include "base/Contnrs.h"
 #include "core/QvError.h"
-#include "qrl/QRLFormatSettings.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Classes.h"
-#include "vcl/Contnrs.h"
+#include "runtime/QRLFormatSettings.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

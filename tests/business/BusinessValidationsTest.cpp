@@ -6,10 +6,10 @@
 
 #include <cstring>
 
+#include "base/Hash.h"
 #include "business/BusinessDoubles.h"
 #include "business/BusinessObjectValidations.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Hash.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Classes.h"
 #include "business/BusinessDoubles.h"
 #include "business/DataCollections.h"
 #include "business/MonikerPackages.h"
-#include "vcl/Classes.h"
 
 namespace business::test {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vcl/Utf.h"
+#include "base/Utf.h"
 
 #include <optional>
 #include <set>

@@ -8,7 +8,7 @@
 #include "business/DataProtectionClassDescriptors.h"
 #include "core/Params.h"
 #include "core/Persistent.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

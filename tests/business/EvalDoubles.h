@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "backend/TCPComm.h"
+#include "base/Classes.h"
 #include "business/BusinessData.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/BusinessDoubles.h"
@@ -20,8 +21,7 @@
 #include "business/ReportChannels.h"
 #include "core/Params.h"
 #include "core/QvError.h"
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Classes.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace business::test {
 

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Classes.h"
+#include "base/DateUtils.h"
+#include "base/Utf.h"
 #include "business/EvalDoubles.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Classes.h"
-#include "vcl/DateUtils.h"
-#include "vcl/Utf.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Quantities tested against and rounded to the indivisible quantity of their unit.
 #include <gtest/gtest.h>
 
+#include "base/Exceptions.h"
 #include "business/IndivisibleQuantity.h"
-#include "vcl/Exceptions.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "business/BusinessDoubles.h"
 #include "business/MonikerFactory.h"
 #include "business/MonikerPackages.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace business::test {
 

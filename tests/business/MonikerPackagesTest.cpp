@@ -13,7 +13,7 @@
 
 #include "business/CollectionDoubles.h"
 #include "core/QvError.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Exceptions.h"
 #include "business/BusinessDoubles.h"
-#include "vcl/Exceptions.h"
 
 namespace {
 

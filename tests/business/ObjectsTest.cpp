@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "base/Exceptions.h"
 #include "os/TempFolder.h"
-#include "qrl/QALCrypt.h"
-#include "qrl/QRLSystem.h"
-#include "vcl/Exceptions.h"
+#include "runtime/QALCrypt.h"
+#include "runtime/QRLSystem.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "backend/TCPComm.h"
+#include "base/ScopeGuard.h"
 #include "business/Operations.h"
 #include "core/QorvaDoubles.h"
 #include "core/ScriptEngine.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/ScopeGuard.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

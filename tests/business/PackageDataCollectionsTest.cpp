@@ -6,12 +6,12 @@
 
 #include <map>
 
-#include "business/CollectionDoubles.h"
 #include "backend/DbCommands.h"
 #include "backend/Svc.h"
+#include "business/CollectionDoubles.h"
 #include "business/DataNavigators.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <sstream>
 
+#include "base/DateUtils.h"
+#include "base/Utf.h"
 #include "business/EvalDoubles.h"
 #include "business/EvalText.h"
-#include "qrl/QRLGuid.h"
-#include "qrl/QvQorvaClientACe.h"
-#include "vcl/DB.h"
-#include "vcl/DBFields.h"
-#include "vcl/DateUtils.h"
-#include "vcl/Utf.h"
+#include "datasets/DB.h"
+#include "datasets/DBFields.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QvQorvaClientACe.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/DateUtils.h"
+#include "base/Utf.h"
 #include "business/EvalDoubles.h"
 #include "business/QRExpr.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/DateUtils.h"
-#include "vcl/Utf.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

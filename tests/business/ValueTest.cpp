@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "base/Utf.h"
 #include "data/DataTree.h"
 #include "data/XMLTree.h"
 #include "os/Exec.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Streams.h"
-#include "vcl/Utf.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Utf.h"
+#include "base/Exceptions.h"
+#include "base/Utf.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Turning an interface back into the platform COM object behind it.
 #include <gtest/gtest.h>
 
+#include "base/ComObjDoubles.h"
 #include "core/QRLProperty.h"
-#include "qrl/QRLObjects.h"
-#include "vcl/ComObjDoubles.h"
+#include "runtime/QRLObjects.h"
 
 namespace {
 

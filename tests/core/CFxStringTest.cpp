@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/Utf.h"
+#include "base/Variant.h"
 #include "os/FileSys.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Variant.h"
 #include "os/TempFolder.h"
-#include "vcl/Utf.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "vcl/DateTestSupport.h"
-#include "vcl/DateUtils.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Utf.h"
+#include "base/DateTestSupport.h"
+#include "base/DateUtils.h"
+#include "base/Exceptions.h"
+#include "base/Utf.h"
 
 using namespace vcl;
 using namespace core;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvQorvaClientACe.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvQorvaClientACe.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/Utf.h"
 #include "os/FileSys.h"
 #include "os/TempFolder.h"
-#include "vcl/Utf.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "PersistentFixture.h"
-#include "qrl/QRLStream.h"
-#include "vcl/Utf.h"
+#include "base/Utf.h"
+#include "runtime/QRLStream.h"
 
 using namespace vcl;
 using namespace core;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Placeholders.h"
-#include "vcl/Controls.h"
+#include "ui/Controls.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/FormatSettings.h"
+#include "base/Utf.h"
 #include "core/HeadlessUI.h"
-#include "vcl/FormatSettings.h"
-#include "vcl/Utf.h"
 
 using namespace vcl;
 using namespace core;

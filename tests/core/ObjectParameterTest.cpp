@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "QvErrorCode.h"
+#include "base/Component.h"
+#include "base/Interface.h"
+#include "base/Variant.h"
 #include "core/Params.h"
 #include "core/QvError.h"
-#include "qrl/VariantARC.h"
-#include "vcl/Component.h"
-#include "vcl/Interface.h"
-#include "vcl/Variant.h"
+#include "runtime/VariantARC.h"
 
 using namespace core;
 

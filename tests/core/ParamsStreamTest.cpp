@@ -8,12 +8,12 @@
 #include <string>
 
 #include "QvErrorCode.h"
+#include "base/Exceptions.h"
+#include "base/HexBytes.h"
+#include "base/Streams.h"
+#include "base/Utf.h"
 #include "core/Params.h"
 #include "core/QvError.h"
-#include "vcl/Exceptions.h"
-#include "vcl/HexBytes.h"
-#include "vcl/Streams.h"
-#include "vcl/Utf.h"
 
 namespace {
 

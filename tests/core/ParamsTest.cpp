@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "QvErrorCode.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/Hash.h"
+#include "base/Utf.h"
 #include "core/QvError.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Hash.h"
-#include "vcl/Utf.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

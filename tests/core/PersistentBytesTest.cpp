@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "PersistentFixture.h"
+#include "base/Streams.h"
 #include "core/Persistent.h"
-#include "vcl/Streams.h"
 
 using namespace vcl;
 using namespace core;

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "PersistentFixture.h"
-#include "qrl/QRLStream.h"
-#include "qrl/QRLZLib.h"
-#include "vcl/HexBytes.h"
-#include "vcl/Utf.h"
+#include "base/HexBytes.h"
+#include "base/Utf.h"
+#include "runtime/QRLStream.h"
+#include "runtime/QRLZLib.h"
 
 using namespace vcl;
 using namespace core;

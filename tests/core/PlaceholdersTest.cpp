@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/Utf.h"
 #include "core/HeadlessUI.h"
 #include "core/Params.h"
 #include "core/QvError.h"
-#include "vcl/Classes.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Utf.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/Utf.h"
 #include "core/HeadlessUI.h"
-#include "qrl/QvDisposable.h"
-#include "vcl/Utf.h"
+#include "runtime/QvDisposable.h"
 
 using namespace vcl;
 using namespace core;

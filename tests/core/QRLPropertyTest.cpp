@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Interface.h"
+#include "base/Utf.h"
 #include "core/Placeholders.h"
-#include "vcl/Interface.h"
-#include "vcl/Utf.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "base/Interface.h"
 #include "core/Qorva.h"
-#include "vcl/Interface.h"
 
 namespace qorvatest {
 

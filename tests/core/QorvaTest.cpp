@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QorvaDoubles.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 using namespace core;
 using namespace qorvatest;

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "vcl/Utf.h"
+#include "base/Utf.h"
 
 using namespace vcl;
 using namespace core;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf.h"
 #include "core/HeadlessUI.h"
-#include "vcl/Utf.h"
 
 using namespace core;
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "base/Interface.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
-#include "vcl/Interface.h"
 
 namespace datatest {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ContainerFixture.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

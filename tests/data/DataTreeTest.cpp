@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
+#include "base/Streams.h"
 #include "os/TempFolder.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Streams.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

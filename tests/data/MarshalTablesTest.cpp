@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "data/DataTree.h"
 #include "data/Marshal.h"
 #include "data/libsqlite3Wrapper.h"
-#include "qrl/QRLBase64.h"
-#include "qrl/QRLZLib.h"
-#include "vcl/DB.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Utf.h"
+#include "datasets/DB.h"
+#include "runtime/QRLBase64.h"
+#include "runtime/QRLZLib.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace {
 

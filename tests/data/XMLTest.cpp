@@ -1,8 +1,8 @@
 // The XML document with a cursor: loading, walking, building and the exact written form.
-#include "data/XML.h"
+#include "data/QRLXml.h"
 #include "data/QvDynamicLibrary.h"
 #include "data/QvExpat.h"
-#include "data/QRLXml.h"
+#include "data/XML.h"
 #include "data/XMLChars.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/CodePages.h"
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "core/QvError.h"
-#include "vcl/CodePages.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Utf.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "data/QvExpat.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Utf.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "vcl/Utf.h"
+#include "base/Utf.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "qcl/QclTestSupport.h"
+#include "components/QclTestSupport.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ TEST(WindowedUserInterface, WithoutADisplayTheReasonSaysWhyAndNothingIsInstalled
   }
   core::TQvScopedUIBackend none(nullptr);
   vcl::TScopedWindowSystem noSystem(nullptr);
-  qcl::InitializeQCLUnit();
+  driverui::InitializeQCLUnit();
   vcl::String reason;
   EXPECT_FALSE(core::UserInterfaceAvailable(reason));
   EXPECT_NE(U8(reason).find("Okna nelze zobrazit: No display"), std::string::npos) << U8(reason);
   EXPECT_EQ(core::UIBackend(), nullptr);
   EXPECT_EQ(hbd::DriverDialogProvider(), nullptr);
-  qcl::FinalizeQCLUnit();
+  driverui::FinalizeQCLUnit();
   reason.clear();
   EXPECT_FALSE(core::UserInterfaceAvailable(reason)) << "without the unit there is no starter";
   EXPECT_EQ(U8(reason), "Uživatelské rozhraní není k dispozici: dialogy nelze zobrazit.");

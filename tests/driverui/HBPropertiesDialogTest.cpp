@@ -3,11 +3,11 @@
 // EditProperties with scripted input.
 #include "driverui/HBPropertiesDialog.h"
 
+#include "components/QCLMessageBoxForm.h"
+#include "components/QclTestSupport.h"
 #include "core/Params.h"
+#include "driver/VelloncourtBank.h"
 #include "driverui/DriverWindows.h"
-#include "qcl/QclTestSupport.h"
-#include "hbd/VelloncourtBank.h"
-#include "qcl/QCLMessageBoxForm.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class HBPropertiesDialogTest : public QclFixture {
     QclFixture::SetUp();
     core::InitializeParamsUnit();
   }
-  qcl::TQvWindowedDriverDialogs dialogs;
+  driverui::TQvWindowedDriverDialogs dialogs;
   hbd::TQvScopedDriverDialogProvider provider{&dialogs};
 };
 
@@ -65,7 +65,7 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
       {u"edStatementFileMoveToDirectory", u"tabImport", 9, 132, 352, true, nullptr},
       {u"btnDefault", u"pnDefault", 6, -1, 75, true, u"&Výchozí"},
   };
-  qcl::TQvVelloncourtBankPropertiesDialog form(nullptr);
+  driverui::TQvVelloncourtBankPropertiesDialog form(nullptr);
   EXPECT_EQ(U8(form.Caption()), "VelloncourtBank - nastavení parametrů");
   EXPECT_EQ(form.ClientWidth(), 389);
   EXPECT_EQ(form.ClientHeight(), 336);
@@ -141,7 +141,7 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
 // A label wider than designed pushes its control right; the control then gives up width so that
 // it ends where the page's edits end, never past them.
 TEST_F(HBPropertiesDialogTest, AWideLabelKeepsItsControlWithinTheEditsRightEdge) {
-  qcl::TQvVelloncourtBankPropertiesDialog form(nullptr);
+  driverui::TQvVelloncourtBankPropertiesDialog form(nullptr);
   const auto right = [](vcl::TControl* c) { return c->Left() + c->Width(); };
   const Integer editsRight = right(form.edImportPath);
   struct Case {
@@ -216,7 +216,7 @@ TEST_F(HBPropertiesDialogTest, EveryPropertyLoadedIsSavedBackAndMissingOnesTakeT
   };
   for (const Case c : {Case{"every property stored", true}, Case{"an empty list", false}}) {
     SCOPED_TRACE(c.what);
-    qcl::TQvVelloncourtBankPropertiesDialog form(nullptr);
+    driverui::TQvVelloncourtBankPropertiesDialog form(nullptr);
     core::TQvParameters in;
     if (c.fill)
       for (const Property& p : loaded) Put(in, p);
@@ -241,7 +241,7 @@ TEST_F(HBPropertiesDialogTest, EveryPropertyLoadedIsSavedBackAndMissingOnesTakeT
 }
 
 TEST_F(HBPropertiesDialogTest, VychoziResetsEveryControlToItsDefault) {
-  qcl::TQvVelloncourtBankPropertiesDialog form(nullptr);
+  driverui::TQvVelloncourtBankPropertiesDialog form(nullptr);
   core::TQvParameters in;
   for (const Property& p : {Property{u"FileNaming", core::dtString, u"AB12", nullptr},
                             Property{u"ExportPath", core::dtString, u"/out", nullptr},

@@ -1,9 +1,9 @@
 // The windows belong to the main thread: a visual road on another thread stops before it starts.
 #include <thread>
 
-#include "qcl/QclTestSupport.h"
+#include "components/InputDialog.h"
+#include "components/QclTestSupport.h"
 #include "driverui/DriverWindows.h"
-#include "qcl/InputDialog.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TEST_F(WindowedUIThreads, AnotherThreadGetsAReasonAndNoDialog) {
   std::string raised;
   std::thread worker([&] {
     available = core::UserInterfaceAvailable(reason);
-    started = qcl::StartWindowedUserInterface(startReason);
+    started = driverui::StartWindowedUserInterface(startReason);
     vcl::String value = u"0000";
     try {
       qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení souboru:", value);

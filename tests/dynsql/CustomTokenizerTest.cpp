@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Utf.h"
+#include "base/Utf.h"
 
 namespace dynsql {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/Utf.h"
 #include "dynsql/DataRows.h"
-#include "qrl/QvEventMonitor.h"
-#include "qrl/QvLog.h"
-#include "qrl/QvLogs.h"
-#include "vcl/Utf.h"
+#include "runtime/QvEventMonitor.h"
+#include "runtime/QvLog.h"
+#include "runtime/QvLogs.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Format.h"
+#include "base/Utf.h"
 #include "business/BusinessDataDoubles.h"
 #include "dynsql/RowsDataSet.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Format.h"
-#include "vcl/Utf.h"
+#include "runtime/QRLGuid.h"
 
 namespace dynsql {
 namespace {

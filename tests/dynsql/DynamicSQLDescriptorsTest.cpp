@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "RepositoryFixture.h"
-#include "qrl/QRLGuid.h"
-#include "vcl/Utf.h"
+#include "base/Utf.h"
+#include "runtime/QRLGuid.h"
 
 namespace dynsql {
 namespace {

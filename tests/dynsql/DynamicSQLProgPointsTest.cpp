@@ -7,7 +7,7 @@
 
 #include "RepositoryFixture.h"
 #include "dynsql/DynamicSQLIterators.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace dynsql {
 namespace {

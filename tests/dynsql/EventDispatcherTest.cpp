@@ -10,10 +10,10 @@
 
 #include "backend/Data.h"
 #include "business/ObjectSpaces.h"
-#include "cmpl/RxMemDS.h"
+#include "datasets/DBFields.h"
 #include "dynsql/DynamicSQLDataSetFactory.h"
-#include "qrl/QRLObjects.h"
-#include "vcl/DBFields.h"
+#include "memdata/RxMemDS.h"
+#include "runtime/QRLObjects.h"
 
 namespace dynsql {
 namespace {

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Utf.h"
 #include "core/Params.h"
 #include "dynsql/FinalSQL.h"
-#include "fbdb/FbClient.h"
-#include "fbdb/FbConnection.h"
-#include "fbdb/FbSQLCommand.h"
+#include "firebird/FbClient.h"
+#include "firebird/FbConnection.h"
+#include "firebird/FbSQLCommand.h"
 #include "os/Environment.h"
-#include "vcl/Utf.h"
 
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n";

@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "base/Utf.h"
 #include "core/Params.h"
 #include "core/QvError.h"
-#include "vcl/Utf.h"
 
 namespace dynsql {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "base/Utf.h"
 #include "dynsql/WordParser.h"
-#include "vcl/Utf.h"
 
 namespace dynsql {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/DateUtils.h"
+#include "datasets/DBLinks.h"
 #include "dynsql/RowsDataSet.h"
-#include "vcl/DBLinks.h"
-#include "vcl/DateUtils.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "business/BusinessDataDoubles.h"
 #include "business/KeysDefinition.h"
-#include "cmpl/DataSetSorter.h"
 #include "dynsql/QvPackageDataSet.h"
 #include "dynsql/RowsDataSet.h"
-#include "qrl/QRLGuid.h"
+#include "memdata/DataSetSorter.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ScopeGuard.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/CollectionDoubles.h"
 #include "business/MonikerCollectionDoubles.h"
@@ -14,9 +15,8 @@
 #include "core/QorvaDoubles.h"
 #include "core/QvError.h"
 #include "core/ScriptEngine.h"
-#include "vcl/ScopeGuard.h"
 #include "dynsql/RowsDataSet.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

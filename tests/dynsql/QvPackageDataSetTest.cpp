@@ -7,8 +7,8 @@
 #include "business/BusinessDataDoubles.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/RowsDataSet.h"
-#include "qrl/QvDisposable.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
+#include "runtime/QvDisposable.h"
 
 namespace {
 

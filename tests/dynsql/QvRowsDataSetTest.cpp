@@ -11,7 +11,7 @@
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "dynsql/RowsDataSet.h"
-#include "qrl/QRLGuid.h"
+#include "runtime/QRLGuid.h"
 
 namespace {
 

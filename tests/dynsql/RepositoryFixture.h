@@ -12,7 +12,7 @@
 #include "backend/ReposDoubles.h"
 #include "dynsql/DynamicSQLDescriptors.h"
 #include "dynsql/DynamicSQLProgPoints.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace dynsql::test {
 

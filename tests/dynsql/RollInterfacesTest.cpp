@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 namespace {
 

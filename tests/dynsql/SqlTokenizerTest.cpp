@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf.h"
 #include "dynsql/AnchoredRegEx.h"
-#include "qrl/QALpcre.h"
-#include "qrl/QRLRegEx.h"
-#include "vcl/Utf.h"
+#include "runtime/QALpcre.h"
+#include "runtime/QRLRegEx.h"
 
 namespace dynsql {
 namespace {

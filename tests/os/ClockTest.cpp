@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "TempFolder.h"
-#include "vcl/DateUtils.h"
+#include "base/DateUtils.h"
 
 namespace {
 

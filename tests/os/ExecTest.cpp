@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "TempFolder.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Utf.h"
+#include "base/Exceptions.h"
+#include "base/Utf.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <stdexcept>
 
 #include "TempFolder.h"
-#include "vcl/DateUtils.h"
+#include "base/DateUtils.h"
+#include "base/Exceptions.h"
 #include "os/Clock.h"
-#include "vcl/Exceptions.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "vcl/Utf.h"
+#include "base/Utf.h"
 
 namespace {
 

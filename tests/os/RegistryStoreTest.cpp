@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "TempFolder.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace fs = std::filesystem;
 

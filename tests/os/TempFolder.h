@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/Utf.h"
 #include "os/Environment.h"
-#include "vcl/Utf.h"
 
 namespace ostest {
 

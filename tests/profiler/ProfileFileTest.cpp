@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "ProfilerFixture.h"
+#include "base/Utf.h"
 #include "profiler/HelperTStream.h"
-#include "vcl/Utf.h"
 
 namespace profiler {
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "ProfilerFixture.h"
+#include "base/Utf.h"
 #include "os/Process.h"
 #include "profiler/ProfilerArea.h"
-#include "vcl/Utf.h"
 
 namespace profiler {
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "ProfilerFixture.h"
+#include "base/Utf.h"
 #include "profiler/ProfilerMethodStatistics.h"
 #include "profiler/WriteBufferedStream.h"
-#include "vcl/Utf.h"
 
 namespace profiler {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "vcl/Utf.h"
+#include "base/Utf.h"
 
 namespace profiler {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qrl/QRLTimers.h"
+#include "runtime/QRLTimers.h"
 
 namespace {
 

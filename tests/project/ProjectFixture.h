@@ -11,17 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Utf.h"
 #include "os/TempFolder.h"
 #include "project/AppContextExt.h"
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"
 #include "project/DLLProject.h"
 #include "project/Project.h"
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvEventMonitor.h"
-#include "qrl/QvLog.h"
-#include "qrl/QvLogs.h"
-#include "vcl/Utf.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvEventMonitor.h"
+#include "runtime/QvLog.h"
+#include "runtime/QvLogs.h"
 
 namespace projecttest {
 

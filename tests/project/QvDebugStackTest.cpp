@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "StdRegex.h"
-#include "qrl/QRLSystem.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Object.h"
-#include "vcl/Utf.h"
+#include "base/Exceptions.h"
+#include "base/Object.h"
+#include "base/Utf.h"
+#include "runtime/QRLSystem.h"
 
 namespace {
 

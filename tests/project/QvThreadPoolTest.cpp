@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TaskDoubles.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "project/QorvaSectionsACe.h"
 #include "project/QvThreadPool.h"
 #include "project/ThreadPoolACe.h"
-#include "qrl/QvApplicationContext.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace projecttest {
 

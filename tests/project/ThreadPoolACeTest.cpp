@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "TaskDoubles.h"
-#include "qrl/QvApplicationContext.h"
-#include "qrl/QvDisposable.h"
-#include "vcl/Utf.h"
+#include "base/Utf.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvDisposable.h"
 
 namespace {
 

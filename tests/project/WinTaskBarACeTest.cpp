@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf.h"
 #include "core/HeadlessUI.h"
-#include "vcl/Utf.h"
 
 namespace {
 

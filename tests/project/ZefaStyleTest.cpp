@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Utf.h"
+#include "base/Exceptions.h"
+#include "base/Utf.h"
 
 namespace {
 

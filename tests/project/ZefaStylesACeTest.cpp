@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "qrl/QvApplicationContext.h"
-#include "vcl/Utf.h"
+#include "base/Utf.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ScriptFixture.h"
+#include "base/Fields.h"
+#include "base/SysUtils.h"
 #include "script/ScriptClasses.h"
-#include "vcl/Fields.h"
-#include "vcl/SysUtils.h"
 
 namespace {
 

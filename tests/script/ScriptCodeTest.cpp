@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "ScriptFixture.h"
-#include "qrl/LogFixture.h"
-#include "qrl/VariantARC.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "runtime/LogFixture.h"
+#include "runtime/VariantARC.h"
 #include "script/ScriptClasses.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ScriptFixture.h"
+#include "base/Rtti.h"
 #include "script/ScriptEvents.h"
-#include "vcl/Rtti.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ScriptFixture.h"
+#include "base/SysUtils.h"
 #include "script/ScriptDesignators.h"
 #include "script/ScriptExpressions.h"
-#include "vcl/SysUtils.h"
 
 namespace {
 

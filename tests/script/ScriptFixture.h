@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "qrl/QvScriptingContext.h"
+#include "base/Utf.h"
+#include "runtime/QvScriptingContext.h"
 #include "script/Script.h"
 #include "script/ScriptStdLib.h"
-#include "vcl/Utf.h"
 
 namespace scripttest {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/Utf.h"
 #include "script/Script.h"
 #include "script/ScriptAttributes.h"
 #include "script/ScriptItems.h"
-#include "vcl/Utf.h"
 
 namespace {
 

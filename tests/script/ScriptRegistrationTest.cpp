@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "ScriptFixture.h"
-#include "qrl/QvScriptingACe.h"
-#include "qrl/QvApplicationContext.h"
+#include "base/Rtti.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvScriptingACe.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptEnums.h"
 #include "script/ScriptEvents.h"
-#include "vcl/Forms.h"
-#include "vcl/Rtti.h"
+#include "ui/Forms.h"
 
 namespace {
 

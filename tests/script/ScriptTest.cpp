@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ScriptFixture.h"
+#include "base/SysUtils.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptStatements.h"
-#include "vcl/SysUtils.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "core/Params.h"
 #include "os/FileSys.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Streams.h"
-#include "vcl/SysUtils.h"
-#include "vcl/Utf.h"
 
 namespace mirvane {
 

@@ -15,10 +15,10 @@
 
 #include "DriverHost.h"
 #include "Props.h"
+#include "base/Exceptions.h"
+#include "base/Utf.h"
 #include "core/Params.h"
 #include "os/FileSys.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Utf.h"
 
 namespace {
 

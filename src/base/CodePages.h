@@ -1,0 +1,273 @@
+// Code pages and the TEncoding family of the class-library substitute.
+//
+// An encoding turns UTF-16 text into bytes (GetBytes) and bytes into text (GetString), and knows its
+// code page, its preamble (byte-order mark) and whether it is single-byte. The pages the bank files
+// use are built in as tables: 1250 (Windows Central European), 852 (DOS Latin 2), 28592 (ISO-8859-2)
+// and 20127 (US-ASCII); the Unicode pages 1200, 1201, 65000 and 65001 are coded by hand or through
+// the C library; every other code page goes through the C library's iconv.
+//
+// Conversion rules, the same for every page:
+//   - decoding never fails: a byte sequence the page does not define becomes U+FFFD, except the five
+//     bytes that 1250 leaves undefined (81 83 88 90 98), which become U+0081... as Windows reads them;
+//   - encoding never fails: a character the page lacks becomes its best-fit character (the base
+//     letter of its canonical decomposition, "à" -> "a") when the page holds that, else "?";
+//     one "?" per code point, surrogate pairs included.
+//
+//   auto enc = vcl::TEncoding::GetEncoding(1250);      // caller owns it
+//   vcl::TBytes b = enc->GetBytes(u"Čeština");         // C8 65 9A 74 69 6E 61
+//   vcl::String s = vcl::TEncoding::UTF8().GetString(bytes);   // shared, never freed
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+#include <string_view>
+
+#include "base/Types.h"
+
+namespace vcl {
+
+/// The code page the machine reports as its Windows ANSI code page. Linux has none; the platform is
+/// built for Czech Windows, so this is 1250. `TEncoding::GetEncoding(0)` means this page.
+constexpr Word kSystemAnsiCodePage = 1250;
+
+/// The byte the encoders write for a character a page cannot hold and has no best fit for.
+constexpr char kReplacementByte = '?';
+
+class TEncoding {
+ public:
+  virtual ~TEncoding();
+  TEncoding(const TEncoding&) = delete;
+  TEncoding& operator=(const TEncoding&) = delete;
+
+  /// The bytes of `text` in this encoding, without a preamble. Never raises for bad text.
+  TBytes GetBytes(StringView text) const;
+  /// Appends the bytes of `text` to `out` (no preamble); the fast form for 8-bit strings.
+  void GetBytes(StringView text, std::string& out) const;
+  /// The text of `size` bytes at `data`; a leading byte-order mark is decoded like any character.
+  String GetString(const uint8_t* data, size_t size) const;
+  String GetString(const TBytes& bytes) const { return GetString(bytes.data(), bytes.size()); }
+  String GetString(std::string_view bytes) const {
+    return GetString(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  /// The text of `bytes` into `out`, which keeps its memory: decoding many pieces one after the
+  /// other into one string allocates only when a piece is longer than any before.
+  void GetString(std::string_view bytes, String& out) const {
+    out.clear();
+    if (!bytes.empty()) Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+  }
+
+  /// The number of bytes GetBytes would give.
+  Integer GetByteCount(StringView text) const;
+  /// The number of UTF-16 code units GetString would give.
+  Integer GetCharCount(const TBytes& bytes) const;
+  /// Upper bounds for buffer sizing.
+  virtual Integer GetMaxByteCount(Integer charCount) const = 0;
+  virtual Integer GetMaxCharCount(Integer byteCount) const = 0;
+
+  /// The Windows code page number (1250, 65001, ...).
+  virtual Cardinal CodePage() const = 0;
+  /// A human-readable name, as the system names the page.
+  virtual String EncodingName() const = 0;
+  /// The byte-order mark: FF FE for 1200, FE FF for 1201, EF BB BF for 65001, empty otherwise.
+  virtual TBytes GetPreamble() const { return {}; }
+  /// True for pages with one byte per character.
+  virtual bool IsSingleByte() const { return false; }
+  /// A new encoding of the same kind; the caller owns it.
+  virtual std::unique_ptr<TEncoding> Clone() const = 0;
+
+  /// A new encoding for the code page; the caller owns it. 0 means `kSystemAnsiCodePage`.
+  /// Raises EEncodingError when neither the built-in tables nor iconv know the page.
+  static std::unique_ptr<TEncoding> GetEncoding(Integer codePage);
+  /// A new encoding by name ("utf-8", "windows-1250", "ibm852", "iso-8859-2", "us-ascii", ...),
+  /// matched without regard to case. Raises EEncodingError for an unknown name.
+  static std::unique_ptr<TEncoding> GetEncoding(StringView encodingName);
+  /// The code page a name stands for, 0 when the name is unknown.
+  static Integer CodePageOfName(StringView encodingName);
+
+  /// Shared encodings: process-wide, read-only, usable from any thread; never free them.
+  static const TEncoding& ASCII();             ///< 20127
+  static const TEncoding& UTF7();              ///< 65000
+  static const TEncoding& UTF8();              ///< 65001
+  static const TEncoding& Unicode();           ///< 1200, UTF-16LE
+  static const TEncoding& BigEndianUnicode();  ///< 1201, UTF-16BE
+  /// The shared encoding of any code page (0 = `kSystemAnsiCodePage`), created on first use and
+  /// kept for the life of the process. Raises EEncodingError for an unknown page.
+  static const TEncoding& Shared(Integer codePage);
+
+  /// Decodes with `source` and encodes with `destination`; no preamble is added or removed.
+  static TBytes Convert(const TEncoding& source, const TEncoding& destination, const TBytes& bytes);
+
+ protected:
+  TEncoding() = default;
+  /// Appends the bytes of `count` code units at `chars` to `out`.
+  virtual void Encode(const Char* chars, size_t count, std::string& out) const = 0;
+  /// Appends the text of `count` bytes at `bytes` to `out`.
+  virtual void Decode(const uint8_t* bytes, size_t count, String& out) const = 0;
+};
+
+/// A single-byte code page as a pair of tables: byte -> character and character -> byte.
+/// Encoding writes, for a character held at several bytes, the lowest of them.
+class TSingleByteCodec {
+ public:
+  /// `table` gives the character of every byte; it is copied.
+  explicit TSingleByteCodec(const std::array<Char, 256>& table);
+
+  Char CharOf(uint8_t byte) const { return FForward[byte]; }
+  /// The byte holding `codePoint`, or -1 when the page lacks it.
+  int ByteOf(char32_t codePoint) const;
+  /// The best-fit byte for a character the page lacks (the base letter of its canonical
+  /// decomposition when the page holds it), else `kReplacementByte`.
+  uint8_t BestFitByte(char32_t codePoint) const;
+
+  void Decode(const uint8_t* bytes, size_t count, String& out) const;
+  /// Encodes; each code point the page lacks is handed to `fallback` (a surrogate pair as one
+  /// code point, a lone surrogate as itself), which gives the byte to write.
+  template <class Fallback>
+  void Encode(const Char* chars, size_t count, std::string& out, Fallback&& fallback) const;
+  void Encode(const Char* chars, size_t count, std::string& out) const {
+    Encode(chars, count, out, [this](char32_t cp) { return BestFitByte(cp); });
+  }
+
+ private:
+  /// The byte of a character; 0 = not held (except for U+0000).
+  static uint8_t Reverse(const std::array<uint16_t, 256>& pageOf, const std::array<uint8_t, 256>* pages, Char c) {
+    return pages[pageOf[c >> 8]][c & 0xFF];
+  }
+
+  std::array<Char, 256> FForward;
+  // The reverse table in pages of 256 characters: the page of each high byte (0: the empty page,
+  // all zero), then the pages themselves. A page holds its characters in a handful of pages.
+  std::array<uint16_t, 256> FReversePageOf{};
+  std::vector<std::array<uint8_t, 256>> FReversePages;
+  bool FAsciiCompatible = true;  // bytes 00-7F map to U+0000-U+007F
+};
+
+/// The encoding of a code page that is neither UTF-7, UTF-8 nor UTF-16: a built-in table for 1250,
+/// 852, 28592 and 20127, iconv for every other page.
+class TMBCSEncoding : public TEncoding {
+ public:
+  /// Raises EEncodingError when the page is unknown. 0 means `kSystemAnsiCodePage`.
+  explicit TMBCSEncoding(Integer codePage);
+  ~TMBCSEncoding() override;
+
+  Integer GetMaxByteCount(Integer charCount) const override;
+  Integer GetMaxCharCount(Integer byteCount) const override;
+  Cardinal CodePage() const override { return FCodePage; }
+  String EncodingName() const override;
+  bool IsSingleByte() const override { return FCodec != nullptr; }
+  std::unique_ptr<TEncoding> Clone() const override;
+
+ protected:
+  void Encode(const Char* chars, size_t count, std::string& out) const override;
+  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+
+ private:
+  Cardinal FCodePage;
+  const TSingleByteCodec* FCodec = nullptr;  // shared built-in table, or null for iconv
+  std::string FIconvName;
+};
+
+class TUTF8Encoding : public TEncoding {
+ public:
+  Integer GetMaxByteCount(Integer charCount) const override { return (charCount + 1) * 3; }
+  Integer GetMaxCharCount(Integer byteCount) const override { return byteCount + 1; }
+  Cardinal CodePage() const override { return 65001; }
+  String EncodingName() const override { return u"65001  (UTF-8)"; }
+  TBytes GetPreamble() const override { return {0xEF, 0xBB, 0xBF}; }
+  std::unique_ptr<TEncoding> Clone() const override { return std::make_unique<TUTF8Encoding>(); }
+
+ protected:
+  void Encode(const Char* chars, size_t count, std::string& out) const override;
+  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+};
+
+/// UTF-7 through iconv; no preamble.
+class TUTF7Encoding : public TEncoding {
+ public:
+  Integer GetMaxByteCount(Integer charCount) const override { return charCount * 3 + 2; }
+  Integer GetMaxCharCount(Integer byteCount) const override { return byteCount; }
+  Cardinal CodePage() const override { return 65000; }
+  String EncodingName() const override { return u"65000  (UTF-7)"; }
+  std::unique_ptr<TEncoding> Clone() const override { return std::make_unique<TUTF7Encoding>(); }
+
+ protected:
+  void Encode(const Char* chars, size_t count, std::string& out) const override;
+  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+};
+
+/// UTF-16LE (1200). An odd trailing byte decodes as U+FFFD.
+class TUnicodeEncoding : public TEncoding {
+ public:
+  Integer GetMaxByteCount(Integer charCount) const override { return (charCount + 1) * 2; }
+  Integer GetMaxCharCount(Integer byteCount) const override { return byteCount / 2 + 2; }
+  Cardinal CodePage() const override { return 1200; }
+  String EncodingName() const override { return u"1200  (Unicode)"; }
+  TBytes GetPreamble() const override { return {0xFF, 0xFE}; }
+  std::unique_ptr<TEncoding> Clone() const override { return std::make_unique<TUnicodeEncoding>(); }
+
+ protected:
+  void Encode(const Char* chars, size_t count, std::string& out) const override;
+  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+};
+
+/// UTF-16BE (1201). An odd trailing byte decodes as U+FFFD.
+class TBigEndianUnicodeEncoding : public TUnicodeEncoding {
+ public:
+  Cardinal CodePage() const override { return 1201; }
+  String EncodingName() const override { return u"1201  (Unicode - Big-Endian)"; }
+  TBytes GetPreamble() const override { return {0xFE, 0xFF}; }
+  std::unique_ptr<TEncoding> Clone() const override {
+    return std::make_unique<TBigEndianUnicodeEncoding>();
+  }
+
+ protected:
+  void Encode(const Char* chars, size_t count, std::string& out) const override;
+  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+};
+
+/// The character table of a single-byte page whose bytes 00-7F are US-ASCII and whose bytes 80-FF
+/// are `upper`.
+constexpr std::array<Char, 256> AsciiCodePageTable(const std::array<Char, 128>& upper) {
+  std::array<Char, 256> table{};
+  for (size_t b = 0; b < 0x80; ++b) table[b] = static_cast<Char>(b);
+  for (size_t i = 0; i < 0x80; ++i) table[0x80 + i] = upper[i];
+  return table;
+}
+
+/// The built-in character table of a single-byte page (1250, 852, 28592, 20127), null for others.
+const std::array<Char, 256>* BuiltInCodePageTable(Integer codePage);
+
+// ---- template definition ----
+
+template <class Fallback>
+void TSingleByteCodec::Encode(const Char* chars, size_t count, std::string& out,
+                              Fallback&& fallback) const {
+  const size_t start = out.size();
+  out.resize(start + count);
+  char* dst = out.data() + start;
+  size_t written = 0;
+  const std::array<uint8_t, 256>* pages = FReversePages.data();
+  for (size_t i = 0; i < count; ++i) {
+    const Char c = chars[i];
+    if (c < 0x80 && FAsciiCompatible) {
+      dst[written++] = static_cast<char>(c);
+      continue;
+    }
+    const uint8_t b = Reverse(FReversePageOf, pages, c);
+    if (b != 0 || c == 0) {
+      dst[written++] = static_cast<char>(b);
+      continue;
+    }
+    char32_t cp = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
+      ++i;
+    }
+    dst[written++] = static_cast<char>(fallback(cp));
+  }
+  out.resize(start + written);
+}
+
+}  // namespace vcl

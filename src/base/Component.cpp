@@ -1,0 +1,190 @@
+#include "base/Component.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+
+namespace vcl {
+
+namespace {
+
+[[noreturn]] void ListIndexError(Integer AIndex) {
+  const std::string n = std::to_string(AIndex);
+  throw EListError(u"List index out of bounds (" + String(n.begin(), n.end()) + u")");
+}
+
+template <class T>
+void Erase(std::vector<T*>& AList, const T* AItem) {
+  const auto it = std::find(AList.begin(), AList.end(), AItem);
+  if (it != AList.end()) AList.erase(it);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TComponent
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() { RunDestruction(); }
+
+void TComponent::Free() noexcept {
+  RunDestruction();
+  delete this;
+}
+
+void TComponent::RunDestruction() noexcept {
+  if (FDestructionDone) return;
+  FDestructionDone = true;
+  MarkDestroying();
+  RemoveFreeNotifications();
+  DestroyComponents();
+  if (FOwner) {
+    try {
+      FOwner->RemoveComponent(this);
+    } catch (...) {
+      // An owner's override that raises must not stop the freeing; the link goes all the same.
+      Erase(FOwner->FComponents, this);
+      FOwner = nullptr;
+    }
+  }
+}
+
+void TComponent::MarkDestroying() noexcept {
+  if (Destroying()) return;
+  FComponentState |= csDestroying;
+  for (TComponent* c : FComponents) c->MarkDestroying();
+}
+
+void TComponent::RemoveFreeNotifications() noexcept {
+  // Each watcher is unlinked before it hears, so an override that forgets the inherited call
+  // cannot make this loop run forever.
+  while (!FFreeNotifies.empty()) {
+    TComponent* watcher = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    watcher->RemoveNotification(this);
+    try {
+      watcher->Notification(this, opRemove);
+    } catch (...) {
+    }
+  }
+  FComponentState &= static_cast<Word>(~csFreeNotification);
+}
+
+void TComponent::RemoveNotification(TComponent* AComponent) noexcept {
+  Erase(FFreeNotifies, AComponent);
+  if (FFreeNotifies.empty()) FComponentState &= static_cast<Word>(~csFreeNotification);
+}
+
+TComponent* TComponent::Components(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= ComponentCount()) ListIndexError(AIndex);
+  return FComponents[static_cast<size_t>(AIndex)];
+}
+
+Integer TComponent::IndexOfComponent(const TComponent* AComponent) const noexcept {
+  const auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+  return it == FComponents.end() ? -1 : static_cast<Integer>(it - FComponents.begin());
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (!AComponent) return;
+  for (const TComponent* c = this; c; c = c->FOwner)
+    if (c == AComponent) throw EInvalidOperation(u"A component cannot own itself");
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+  Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner != this) return;
+  vcl::TScopeExit detach([&] {
+    Erase(FComponents, AComponent);
+    AComponent->FOwner = nullptr;
+  });
+  Notification(AComponent, opRemove);
+}
+
+void TComponent::DestroyComponents() noexcept {
+  while (!FComponents.empty()) {
+    TComponent* c = FComponents.back();
+    // Taken out without notifications: the owner is going and tells nobody of each one.
+    FComponents.pop_back();
+    c->FOwner = nullptr;
+    c->Free();
+  }
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (!FOwner || AComponent->FOwner != FOwner) {
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+      FFreeNotifies.push_back(AComponent);
+      AComponent->FreeNotification(this);
+    }
+  }
+  FComponentState |= csFreeNotification;
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  RemoveNotification(AComponent);
+  AComponent->RemoveNotification(this);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // Owned components may come and go while they hear: walk from the end and re-check the index.
+  for (size_t i = FComponents.size(); i-- > 0;) {
+    if (i >= FComponents.size()) {
+      if (FComponents.empty()) break;
+      i = FComponents.size() - 1;
+    }
+    FComponents[i]->Notification(AComponent, Operation);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCollectionItem, TCollection
+
+TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
+
+TCollectionItem::~TCollectionItem() {
+  if (FCollection) Erase(FCollection->FItems, this);
+}
+
+void TCollectionItem::SetCollection(TCollection* AValue) {
+  if (FCollection == AValue) return;
+  if (FCollection) Erase(FCollection->FItems, this);
+  FCollection = AValue;
+  if (FCollection) FCollection->FItems.push_back(this);
+}
+
+Integer TCollectionItem::Index() const noexcept {
+  if (!FCollection) return -1;
+  const auto& items = FCollection->FItems;
+  const auto it = std::find(items.begin(), items.end(), this);
+  return it == items.end() ? -1 : static_cast<Integer>(it - items.begin());
+}
+
+TCollection::~TCollection() { Clear(); }
+
+TCollectionItem* TCollection::Items(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  return FItems[static_cast<size_t>(AIndex)];
+}
+
+void TCollection::Clear() noexcept {
+  while (!FItems.empty()) {
+    TCollectionItem* item = FItems.back();
+    FItems.pop_back();
+    item->FCollection = nullptr;
+    delete item;
+  }
+}
+
+}  // namespace vcl

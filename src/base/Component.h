@@ -1,0 +1,151 @@
+// TComponent: the class library's owned component with free notification, and the owned items of
+// a collection (TCollection, TCollectionItem). The user-interface subsystems build their controls
+// on TComponent; the platform's object Variants watch components through free notification.
+//
+//   vcl::TComponent* form = new TMyForm(nullptr);
+//   auto* edit = new TMyEdit(form);            // owned: freed with the form
+//   watcher->Watch(edit);                      // edit->FreeNotification(watcher)
+//   form->Free();                              // watcher->Notification(edit, opRemove), then edit goes
+//
+// Ownership: a component with an owner is freed by its owner (in reverse order of insertion) when
+// the owner is freed. A component is freed with Free(), which tells the watchers while the whole
+// object still exists; a plain delete does the same from the base destructor, when overrides of
+// the dying object can no longer be reached. Likewise a component that its constructor inserts
+// into an owner is still only a TComponent while the owner hears of it. Not thread-safe: a component belongs to one thread.
+#pragma once
+
+#include <vector>
+
+#include "base/Object.h"
+#include "base/Types.h"
+
+namespace vcl {
+
+/// What a Notification reports: a component was inserted into an owner, or is going away.
+enum TOperation { opInsert, opRemove };
+
+/// The state flags of a component that the platform reads.
+enum TComponentStateFlag : Word { csDestroying = 1, csFreeNotification = 2 };
+
+class TComponent : public TObject {
+  VCL_CLASS(TComponent, TObject)
+ public:
+  /// A component owned by AOwner (null: none); AOwner->InsertComponent(this).
+  explicit TComponent(TComponent* AOwner = nullptr);
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+  /// Runs the destruction steps of Free when they have not run yet; never raises.
+  ~TComponent() override;
+
+  /// Frees the component: marks it (and its owned components) as destroying, tells every component
+  /// that asked for a free notification (Notification(this, opRemove)), frees the owned components
+  /// last-first, takes itself out of its owner and deletes itself. Null-safe through the static
+  /// form. Exceptions of watchers' notifications are not allowed to escape (the freeing goes on).
+  void Free() noexcept;
+  static void Free(TComponent* AComponent) noexcept {
+    if (AComponent) AComponent->Free();
+  }
+
+  TComponent* Owner() const noexcept { return FOwner; }
+  const String& Name() const noexcept { return FName; }
+  void SetName(StringView AName) { FName = String(AName); }
+  /// The set of TComponentStateFlag bits.
+  Word ComponentState() const noexcept { return FComponentState; }
+  bool Destroying() const noexcept { return (FComponentState & csDestroying) != 0; }
+
+  Integer ComponentCount() const noexcept { return static_cast<Integer>(FComponents.size()); }
+  /// The owned component at AIndex; raises EListError "List index out of bounds (<i>)" outside.
+  TComponent* Components(Integer AIndex) const;
+  /// The position of AComponent among the owned components; -1 when not owned here.
+  Integer IndexOfComponent(const TComponent* AComponent) const noexcept;
+
+  /// Makes this component the owner of AComponent (taking it from its previous owner first), then
+  /// notifies opInsert. A null component is ignored; inserting itself or an ancestor owner raises
+  /// EInvalidOperation.
+  void InsertComponent(TComponent* AComponent);
+  /// Notifies opRemove, then takes AComponent out of the owned components (it is not freed). A
+  /// component not owned here is ignored.
+  void RemoveComponent(TComponent* AComponent);
+  /// Frees every owned component, last-first.
+  void DestroyComponents() noexcept;
+
+  /// Asks for AComponent->Notification(this, opRemove) when this component goes; the link is mutual
+  /// (this component also hears when AComponent goes). Components of the same owner need no link:
+  /// the owner tells its components anyway. Asking twice links once.
+  void FreeNotification(TComponent* AComponent);
+  /// Drops the link made by FreeNotification, both ways.
+  void RemoveFreeNotification(TComponent* AComponent);
+
+  /// The parent that streams this component (a control's parent control); null here.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  /// True when the component can have such a parent; false here.
+  virtual bool HasParent() const { return false; }
+
+  /// Hears that AComponent was inserted into an owner or is going away. Here: for opRemove the free
+  /// notification link with AComponent is dropped; then every owned component hears the same.
+  /// Overrides call the inherited version.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+
+ protected:
+  /// Marks this component and its owned components as destroying.
+  void MarkDestroying() noexcept;
+
+ private:
+  void RunDestruction() noexcept;
+  void RemoveFreeNotifications() noexcept;
+  void RemoveNotification(TComponent* AComponent) noexcept;
+
+  TComponent* FOwner = nullptr;
+  String FName;
+  std::vector<TComponent*> FComponents;   // owned
+  std::vector<TComponent*> FFreeNotifies; // not owned
+  Word FComponentState = 0;
+  bool FDestructionDone = false;
+};
+
+class TCollection;
+
+/// An item of a TCollection; the collection owns it.
+class TCollectionItem : public TObject {
+  VCL_CLASS(TCollectionItem, TObject)
+ public:
+  /// An item of ACollection (null: none), appended to it.
+  explicit TCollectionItem(TCollection* ACollection = nullptr);
+  TCollectionItem(const TCollectionItem&) = delete;
+  TCollectionItem& operator=(const TCollectionItem&) = delete;
+  /// Takes the item out of its collection.
+  ~TCollectionItem() override;
+
+  TCollection* Collection() const noexcept { return FCollection; }
+  /// Moves the item to another collection (null: none).
+  void SetCollection(TCollection* AValue);
+  /// The position in the collection; -1 without one.
+  Integer Index() const noexcept;
+
+ private:
+  friend class TCollection;
+  TCollection* FCollection = nullptr;
+};
+
+/// An owning list of collection items.
+class TCollection : public TObject {
+  VCL_CLASS(TCollection, TObject)
+ public:
+  TCollection() = default;
+  TCollection(const TCollection&) = delete;
+  TCollection& operator=(const TCollection&) = delete;
+  /// Frees every item.
+  ~TCollection() override;
+
+  Integer Count() const noexcept { return static_cast<Integer>(FItems.size()); }
+  /// The item at AIndex; raises EListError "List index out of bounds (<i>)" outside.
+  TCollectionItem* Items(Integer AIndex) const;
+  /// Frees every item.
+  void Clear() noexcept;
+
+ private:
+  friend class TCollectionItem;
+  std::vector<TCollectionItem*> FItems;
+};
+
+}  // namespace vcl

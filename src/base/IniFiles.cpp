@@ -1,0 +1,266 @@
+// The INI-file classes: parsing, encoding detection and look-up.
+#include "base/IniFiles.h"
+
+#include "base/CodePages.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "system/SysFile.h"
+
+namespace vcl {
+
+// ---- TCustomIniFile ------------------------------------------------------------------------------
+
+Integer TCustomIniFile::ReadInteger(const String& Section, const String& Ident, Integer Default) const {
+  const String text = ReadString(Section, Ident, String());
+  if (text.empty()) return Default;
+  return StrToIntDef(text, Default);
+}
+
+bool TCustomIniFile::ReadBool(const String& Section, const String& Ident, bool Default) const {
+  return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+// ---- TMemIniFile ---------------------------------------------------------------------------------
+
+struct TMemIniFile::TSection {
+  String Name;
+  String Key;  // Name folded for comparison
+  struct Line {
+    bool HasName;
+    String Name;
+    String Key;
+    String Value;
+  };
+  std::vector<Line> Lines;
+};
+
+namespace {
+
+String Fold(StringView s) {
+  String folded(s);
+  for (Char& c : folded) {
+    if (c >= 0x80) return AnsiUpperCase(s);
+    if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - 32);
+  }
+  return folded;
+}
+
+// A name looked up among the folded keys: an ASCII name is compared with them in place, any other
+// is folded once.
+class TFoldedName {
+ public:
+  explicit TFoldedName(StringView AName) : fName(AName) {
+    for (Char c : AName)
+      if (c >= 0x80) {
+        fFolded = Fold(AName);
+        fName = fFolded;
+        fAscii = false;
+        break;
+      }
+  }
+  TFoldedName(const TFoldedName&) = delete;  // the name may view its own folded copy
+  TFoldedName& operator=(const TFoldedName&) = delete;
+  /// Whether the name folds to AKey (a result of Fold).
+  bool Matches(const String& AKey) const noexcept {
+    if (fName.size() != AKey.size()) return false;
+    if (!fAscii) return fName == AKey;
+    for (size_t i = 0; i < fName.size(); ++i) {
+      const Char c = fName[i] >= u'a' && fName[i] <= u'z' ? static_cast<Char>(fName[i] - 32) : fName[i];
+      if (c != AKey[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  StringView fName;
+  String fFolded;
+  bool fAscii = true;
+};
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool IsValidUtf8(const std::string& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    if (p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (size_t k = 2; k < len; ++k)
+      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::vector<String> SplitLines(const String& text) {
+  std::vector<String> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      lines.emplace_back(text, start, i - start);
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text, start, String::npos);
+  return lines;
+}
+
+}  // namespace
+
+String TMemIniFile::DecodeFileText(const std::string& Bytes) {
+  auto starts = [&](std::string_view mark) { return Bytes.compare(0, mark.size(), mark) == 0; };
+  if (starts("\xEF\xBB\xBF")) return TEncoding::UTF8().GetString(std::string_view(Bytes).substr(3));
+  if (starts("\xFF\xFE")) return TEncoding::Unicode().GetString(std::string_view(Bytes).substr(2));
+  if (starts("\xFE\xFF")) return TEncoding::BigEndianUnicode().GetString(std::string_view(Bytes).substr(2));
+  if (IsValidUtf8(Bytes)) return TEncoding::UTF8().GetString(std::string_view(Bytes));
+  return TEncoding::Shared(kSystemAnsiCodePage).GetString(std::string_view(Bytes));
+}
+
+TMemIniFile::TMemIniFile(const String& AFileName) : TCustomIniFile(AFileName) {
+  if (AFileName.empty() || AFileName.find(u'\0') != String::npos) return;
+  os::sys::FileStat st;
+  if (os::sys::StatPath(StringToUtf8(AFileName).c_str(), st) != 0 || st.IsDirectory) return;
+  std::string bytes;
+  {
+    TFileStream stream(AFileName, fmOpenRead | fmShareDenyNone);
+    const Int64 size = stream.Size();
+    bytes.resize(static_cast<size_t>(size > 0 ? size : 0));
+    if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+  }
+  SetStrings(SplitLines(DecodeFileText(bytes)));
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+void TMemIniFile::SetStrings(const std::vector<String>& Lines) {
+  FSections.clear();
+  TSection* current = nullptr;
+  for (const String& raw : Lines) {
+    const String s = Trim(raw);
+    if (s.empty() || s[0] == u';') continue;
+    if (s.front() == u'[' && s.back() == u']' && s.size() >= 2) {
+      const String name = Trim(StringView(s).substr(1, s.size() - 2));
+      const String key = Fold(name);
+      current = nullptr;
+      for (auto& section : FSections)
+        if (section->Key == key) current = section.get();
+      if (!current) {
+        FSections.push_back(std::make_unique<TSection>());
+        current = FSections.back().get();
+        current->Name = name;
+        current->Key = key;
+      }
+      continue;
+    }
+    if (!current) continue;
+    const size_t eq = s.find(u'=');
+    if (eq == String::npos) {
+      current->Lines.push_back({false, String(), String(), s});
+      continue;
+    }
+    String name = Trim(StringView(s).substr(0, eq));
+    String key = Fold(name);
+    bool duplicate = false;
+    for (const auto& line : current->Lines)
+      if (line.HasName && line.Key == key) duplicate = true;
+    if (duplicate) continue;
+    current->Lines.push_back({true, std::move(name), std::move(key), Trim(StringView(s).substr(eq + 1))});
+  }
+}
+
+const TMemIniFile::TSection* TMemIniFile::FindSection(const String& Section) const {
+  const TFoldedName name(Section);
+  for (const auto& section : FSections)
+    if (name.Matches(section->Key)) return section.get();
+  return nullptr;
+}
+
+String TMemIniFile::ReadString(const String& Section, const String& Ident, const String& Default) const {
+  const TSection* section = FindSection(Section);
+  if (!section) return Default;
+  const TFoldedName ident(Ident);
+  for (const auto& line : section->Lines)
+    if (line.HasName && ident.Matches(line.Key)) return line.Value;
+  return Default;
+}
+
+bool TMemIniFile::SectionExists(const String& Section) const { return FindSection(Section) != nullptr; }
+
+bool TMemIniFile::ValueExists(const String& Section, const String& Ident) const {
+  const TSection* section = FindSection(Section);
+  if (!section) return false;
+  const TFoldedName ident(Ident);
+  for (const auto& line : section->Lines)
+    if (line.HasName && ident.Matches(line.Key)) return true;
+  return false;
+}
+
+std::vector<String> TMemIniFile::ReadSections() const {
+  std::vector<String> result;
+  for (const auto& section : FSections) result.push_back(section->Name);
+  return result;
+}
+
+std::vector<String> TMemIniFile::ReadSection(const String& Section) const {
+  std::vector<String> result;
+  if (const TSection* section = FindSection(Section))
+    for (const auto& line : section->Lines)
+      if (line.HasName) result.push_back(line.Name);
+  return result;
+}
+
+std::vector<String> TMemIniFile::ReadSectionValues(const String& Section) const {
+  std::vector<String> result;
+  if (const TSection* section = FindSection(Section))
+    for (const auto& line : section->Lines)
+      result.push_back(line.HasName ? line.Name + u"=" + line.Value : line.Value);
+  return result;
+}
+
+// ---- TIniFile ------------------------------------------------------------------------------------
+
+String TIniFile::ReadString(const String& Section, const String& Ident, const String& Default) const {
+  return TMemIniFile(FileName()).ReadString(Section, Ident, Default);
+}
+
+bool TIniFile::SectionExists(const String& Section) const {
+  return TMemIniFile(FileName()).SectionExists(Section);
+}
+
+bool TIniFile::ValueExists(const String& Section, const String& Ident) const {
+  return TMemIniFile(FileName()).ValueExists(Section, Ident);
+}
+
+std::vector<String> TIniFile::ReadSections() const { return TMemIniFile(FileName()).ReadSections(); }
+
+std::vector<String> TIniFile::ReadSection(const String& Section) const {
+  return TMemIniFile(FileName()).ReadSection(Section);
+}
+
+std::vector<String> TIniFile::ReadSectionValues(const String& Section) const {
+  return TMemIniFile(FileName()).ReadSectionValues(Section);
+}
+
+}  // namespace vcl

@@ -1,0 +1,178 @@
+// The class library's thread object and the thread-end hooks.
+#include "base/Thread.h"
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/SysError.h"
+#include "system/SysThread.h"
+
+namespace vcl {
+
+namespace {
+
+struct ThreadEndHook {
+  Integer Id;
+  std::function<void()> Proc;
+};
+
+std::mutex& HookLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<ThreadEndHook>& Hooks() {
+  static std::vector<ThreadEndHook> hooks;
+  return hooks;
+}
+Integer NextHookId = 1;  // guarded by HookLock
+
+}  // namespace
+
+TThreadID CurrentThreadId() noexcept { return static_cast<TThreadID>(os::sys::CurrentThreadId()); }
+
+Integer AddThreadEndHook(std::function<void()> Hook) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  const Integer id = NextHookId++;
+  Hooks().push_back({id, std::move(Hook)});
+  return id;
+}
+
+void RemoveThreadEndHook(Integer HookId) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  auto& hooks = Hooks();
+  for (auto it = hooks.begin(); it != hooks.end(); ++it)
+    if (it->Id == HookId) {
+      hooks.erase(it);
+      return;
+    }
+}
+
+void RunThreadEndHooks() noexcept {
+  std::vector<ThreadEndHook> snapshot;
+  try {
+    std::lock_guard<std::mutex> guard(HookLock());
+    snapshot = Hooks();
+  } catch (...) {
+    return;
+  }
+  for (const ThreadEndHook& hook : snapshot) {
+    try {
+      if (hook.Proc) hook.Proc();
+    } catch (...) {
+    }
+  }
+}
+
+// ---- TThread -----------------------------------------------------------------------------------
+
+TThread::TThread() = default;
+
+TThread::~TThread() {
+  if (!FThread.joinable()) return;
+  if (FThread.get_id() == std::this_thread::get_id()) {
+    FThread.detach();  // deleted by its own Execute or a hook: nothing to wait for
+    return;
+  }
+  Terminate();
+  FThread.join();
+}
+
+void TThread::Start() {
+  std::unique_lock<std::mutex> guard(FLock);
+  if (FStarted.load()) throw EThread(u"Cannot call Start on a running or suspended thread");
+#if defined(__GNUC__) && !defined(__clang__)
+  // The override is looked up here, where the object is whole. Looked up on the new thread, the
+  // look-up would read the object's type while a destructor right after Start rewrites it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  FExecute = (TExecuteEntry)(this->*(&TThread::Execute));
+#pragma GCC diagnostic pop
+#endif
+  try {
+    FThread = std::thread(&TThread::Run, this);
+  } catch (const std::system_error& e) {
+    throw EThread(u"Thread creation error: " + SysErrorMessage(e.code().value()));
+  }
+  FStarted.store(true);
+  // Run waits for this lock, so FThread is assigned before the thread can end or free itself.
+  FChanged.wait(guard, [this] { return FRunning.load(); });
+  // Notified under the lock: a self-freeing thread waits for this before it deletes the object.
+  FStartDone = true;
+  FChanged.notify_all();
+}
+
+void TThread::Run(TThread* self) {
+  {
+    std::lock_guard<std::mutex> guard(self->FLock);
+    self->FThreadID.store(CurrentThreadId());
+    self->FRunning.store(true);
+  }
+  self->FChanged.notify_all();
+
+  try {
+    if (self->FExecute != nullptr)
+      self->FExecute(self);
+    else
+      self->Execute();
+  } catch (...) {
+    std::lock_guard<std::mutex> guard(self->FLock);
+    self->FFatalException = std::current_exception();
+  }
+  RunThreadEndHooks();
+
+  if (self->FFreeOnTerminate.load()) {
+    {
+      std::unique_lock<std::mutex> guard(self->FLock);
+      self->FChanged.wait(guard, [self] { return self->FStartDone; });
+    }
+    self->FFinished.store(true);
+    self->FThread.detach();
+    delete self;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(self->FLock);
+    self->FFinished.store(true);
+  }
+  self->FChanged.notify_all();
+}
+
+Integer TThread::WaitFor() {
+  if (!FStarted.load()) return ReturnValue();
+  if (FThreadID.load() == CurrentThreadId()) throw EThread(u"Thread cannot wait for itself");
+  {
+    std::unique_lock<std::mutex> guard(FLock);
+    FChanged.wait(guard, [this] { return FFinished.load(); });
+  }
+  return ReturnValue();
+}
+
+TWaitResult TThread::WaitFor(Cardinal Timeout) {
+  if (!FStarted.load()) return wrSignaled;
+  if (FThreadID.load() == CurrentThreadId()) throw EThread(u"Thread cannot wait for itself");
+  std::unique_lock<std::mutex> guard(FLock);
+  auto finished = [this] { return FFinished.load(); };
+  if (Timeout == INFINITE) {
+    FChanged.wait(guard, finished);
+    return wrSignaled;
+  }
+  return FChanged.wait_until(guard, std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout), finished)
+             ? wrSignaled
+             : wrTimeout;
+}
+
+std::exception_ptr TThread::FatalException() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FFatalException;
+}
+
+Cardinal TThread::GetTickCount() noexcept {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<Cardinal>(static_cast<uint64_t>(ms.count()));
+}
+
+}  // namespace vcl

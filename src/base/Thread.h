@@ -1,0 +1,131 @@
+// The class library's thread object, thread identifiers, and the hooks every platform thread runs
+// as its last action.
+//
+//   class TWorker : public vcl::TThread {
+//    protected:
+//     void Execute() override { while (!Terminated()) { ... } }
+//   };
+//   TWorker w;
+//   w.Start();
+//   ...
+//   w.Terminate();
+//   w.WaitFor();
+//
+// Thread-end hooks: units that keep state per thread register a clean-up with AddThreadEndHook; every
+// TThread runs all hooks on its own thread after Execute, and code that runs threads of its own calls
+// RunThreadEndHooks as those threads' last action.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "base/Object.h"
+#include "base/SyncObjs.h"
+#include "base/Types.h"
+
+namespace vcl {
+
+/// A thread identifier: the system's number of the thread, unique among the running threads.
+using TThreadID = Cardinal;
+
+/// The identifier of the calling thread.
+TThreadID CurrentThreadId() noexcept;
+
+/// Registers `Hook` to run at the end of every platform thread and returns a number for
+/// RemoveThreadEndHook. Hooks run in the order they were added, each guarded so that an exception is
+/// swallowed and the next hook still runs. A hook must be harmless on a thread with nothing to free.
+Integer AddThreadEndHook(std::function<void()> Hook);
+
+/// Removes the hook with that number; an unknown number does nothing. A run already under way on
+/// another thread may still call it once.
+void RemoveThreadEndHook(Integer HookId);
+
+/// Runs every registered hook on the calling thread (see AddThreadEndHook). Never raises.
+void RunThreadEndHooks() noexcept;
+
+/// A thread of the class library's kind: a descendant overrides Execute; Start runs it.
+///
+/// Execute runs on the new thread; an exception leaving it is kept as FatalException and ends the
+/// thread quietly. The thread-end hooks run after Execute on the same thread. Destroying the object
+/// while the thread runs terminates it and waits for it; a descendant whose Execute uses the
+/// descendant's own members must do `Terminate(); WaitFor();` in its own destructor, since they are
+/// gone by the time this class's destructor waits.
+class TThread : public TObject {
+  VCL_CLASS(TThread, TObject)
+ public:
+  /// A thread object that does not run yet (Start runs it).
+  TThread();
+  /// Terminates and waits for a running thread (see the class); never raises.
+  ~TThread() override;
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+
+  /// Runs Execute on a new thread and returns once the thread has begun. Raises EThread
+  /// "Cannot call Start on a running or suspended thread" when it was started before, and EThread
+  /// "Thread creation error: <OS text>" when the system refuses a new thread.
+  void Start();
+
+  /// Asks the thread to end: sets Terminated, which Execute is expected to watch.
+  void Terminate() noexcept { FTerminated.store(true); }
+  /// True once Terminate was called.
+  bool Terminated() const noexcept { return FTerminated.load(); }
+
+  /// Waits until the thread has ended (hooks included) and returns ReturnValue. A thread never
+  /// started counts as ended. Raises EThread "Thread cannot wait for itself" on its own thread.
+  Integer WaitFor();
+  /// Waits at most `Timeout` milliseconds: wrSignaled when the thread has ended, wrTimeout otherwise.
+  TWaitResult WaitFor(Cardinal Timeout);
+
+  /// True once Start has run.
+  bool Started() const noexcept { return FStarted.load(); }
+  /// True once Execute and the hooks are done.
+  bool Finished() const noexcept { return FFinished.load(); }
+  /// The identifier of the thread; 0 before Start.
+  TThreadID ThreadID() const noexcept { return FThreadID.load(); }
+  /// The exception that left Execute, or null.
+  std::exception_ptr FatalException() const;
+  /// The value Execute set, 0 by default.
+  Integer ReturnValue() const noexcept { return FReturnValue.load(); }
+
+  /// When set before the thread ends, the object deletes itself after Execute and the hooks; the
+  /// owner must not touch it afterwards (it must have been made with new).
+  bool FreeOnTerminate() const noexcept { return FFreeOnTerminate.load(); }
+  void SetFreeOnTerminate(bool Value) noexcept { FFreeOnTerminate.store(Value); }
+
+  /// Milliseconds since an arbitrary fixed moment, 32 bits (wraps after about 49.7 days).
+  static Cardinal GetTickCount() noexcept;
+
+ protected:
+  /// The thread's work, which every descendant overrides. Runs once on the new thread: the
+  /// override is chosen by Start on the starting thread, so destroying the object right after Start
+  /// never races the new thread's call (the descendant's Execute then runs, see the class). The
+  /// base version does nothing.
+  virtual void Execute() {}
+  void SetReturnValue(Integer Value) noexcept { FReturnValue.store(Value); }
+
+ private:
+  static void Run(TThread* self);
+
+  /// The Execute that Run calls, fixed by Start; null where the compiler cannot fix it beforehand.
+  using TExecuteEntry = void (*)(TThread*);
+  TExecuteEntry FExecute = nullptr;
+
+  std::thread FThread;
+  mutable std::mutex FLock;
+  std::condition_variable FChanged;
+  std::exception_ptr FFatalException;
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FStarted{false};
+  std::atomic<bool> FRunning{false};   // the new thread has begun
+  bool FStartDone = false;             // Start has stopped touching the object (guarded by FLock)
+  std::atomic<bool> FFinished{false};
+  std::atomic<bool> FFreeOnTerminate{false};
+  std::atomic<TThreadID> FThreadID{0};
+  std::atomic<Integer> FReturnValue{0};
+};
+
+}  // namespace vcl

@@ -1,0 +1,20 @@
+// UTF-8 <-> UTF-16 conversion used throughout the class-library substitute.
+//
+// Ill-formed input never raises here: an invalid UTF-8 sequence or a lone surrogate becomes U+FFFD,
+// which is what the class library's own conversions produce.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/Types.h"
+
+namespace vcl {
+
+/// UTF-16 text of UTF-8 bytes; invalid sequences become U+FFFD (one per maximal invalid subpart).
+String Utf8ToString(std::string_view utf8);
+
+/// UTF-8 bytes of UTF-16 text; unpaired surrogates become U+FFFD (EF BF BD).
+std::string StringToUtf8(StringView text);
+
+}  // namespace vcl

@@ -1,0 +1,66 @@
+// Suspended redraw and alignment around a series of changes.
+#include "components/AntiFlicker.h"
+
+#include <unordered_set>
+
+#include "base/ScopeGuard.h"
+#include "business/Objects.h"
+#include "components/QvControlsIntf.h"
+#include "ui/Messages.h"
+#include "ui/WindowHandles.h"
+
+namespace qcl {
+
+namespace {
+
+/// The controls inside a run; main thread only, like the controls.
+std::unordered_set<vcl::TWinControl*>& Running() {
+  static std::unordered_set<vcl::TWinControl*> set;
+  return set;
+}
+
+void SetRedraw(vcl::TWinControl* AControl, bool AOn) {
+  if (AControl->Perform(vcl::WM_SETREDRAW, AOn ? 1 : 0, 0) != 0)
+    throw EQCLSetRedraw(u"Windows zpráva WM_SETREDRAW není podporována.");
+}
+
+void RepaintAll(vcl::HWND AWindow) {
+  vcl::InvalidateRect(AWindow, nullptr, true);
+  for (vcl::HWND child : vcl::GetChildWindows(AWindow)) RepaintAll(child);
+  vcl::UpdateWindow(AWindow);
+}
+
+}  // namespace
+
+bool CFxAntiFlicker::Active() { return !Running().empty(); }
+
+void CFxAntiFlicker::Run(vcl::TWinControl* AControl, const std::function<void()>& AProc, bool AWithDisableRedraw,
+                         bool AWithDisableAlign) {
+  if (AControl == nullptr || Running().contains(AControl)) {
+    AProc();
+    return;
+  }
+  const bool redraw = AWithDisableRedraw && TWinControlHelper::IsOnVisiblePage(AControl) &&
+                      business::BusinessSettings().AntiFlickerRedrawWindow;
+  Running().insert(AControl);
+  if (redraw) SetRedraw(AControl, false);
+  auto* override = dynamic_cast<IQCLControlOverrideAlign*>(AControl);
+  if (AWithDisableAlign) {
+    if (override) override->DisableAlign();
+    AControl->DisableAlign();
+  }
+  vcl::TScopeExit resume([&] {
+    if (AWithDisableAlign) {
+      AControl->EnableAlign();
+      if (override) override->EnableAlign();
+    }
+    if (redraw) {
+      SetRedraw(AControl, true);
+      if (AControl->HandleAllocated()) RepaintAll(AControl->Handle());
+    }
+    Running().erase(AControl);
+  });
+  AProc();
+}
+
+}  // namespace qcl

@@ -1,0 +1,47 @@
+// What a data-aware control offers the outside: whether its data link is active, and switching the
+// link's notifications off and on (IQvDataSetDataLink) without taking the control off its source.
+// Controls implement it by forwarding to TComponentHelper with their own link:
+//
+//   bool IsDataLinkActive() override { return qcl::TComponentHelper::IsDataLinkActive(this, FDataLink); }
+#pragma once
+
+#include <type_traits>
+
+#include "base/Interface.h"
+#include "components/CorrectDataProtectionAccessible.h"
+
+namespace qcl {
+
+/// A data-aware control.
+struct IQvDataLinkControl : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{F4306147-77D5-41D2-B10D-37B0CC5C1368}");
+  /// Whether the control's link is connected (TComponentHelper::IsDataLinkActive).
+  virtual bool IsDataLinkActive() = 0;
+  /// Whether the control hears its link (False for a link that is not active).
+  virtual bool GetDataLinkEnabled() = 0;
+  /// Switches the link's notifications; nothing for a link that is not active.
+  virtual void SetDataLinkEnabled(bool Value) = 0;
+
+ protected:
+  ~IQvDataLinkControl() = default;
+};
+
+/// QueryInterface of a data-aware control that lives as long as its owner: IQvDataLinkControl (also
+/// for IInterface), IQvCorrectDataProtectionAccessible when the control implements it, nothing else.
+template <class TControl>
+vcl::HRESULT QueryDataLinkControl(TControl* AControl, const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == IQvDataLinkControl::IID || AIID == vcl::IInterface::IID) {
+    *AObj = static_cast<IQvDataLinkControl*>(AControl);
+    return vcl::S_OK;
+  }
+  if constexpr (std::is_base_of_v<IQvCorrectDataProtectionAccessible, TControl>) {
+    if (AIID == IQvCorrectDataProtectionAccessible::IID) {
+      *AObj = static_cast<IQvCorrectDataProtectionAccessible*>(AControl);
+      return vcl::S_OK;
+    }
+  }
+  *AObj = nullptr;
+  return vcl::E_NOINTERFACE;
+}
+
+}  // namespace qcl

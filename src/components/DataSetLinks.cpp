@@ -1,0 +1,112 @@
+// The component library's data links.
+#include "components/DataSetLinks.h"
+
+#include "components/QvControlsIntf.h"
+#include "ui/Controls.h"
+
+namespace qcl {
+
+namespace {
+
+template <class TLink>
+vcl::HRESULT QueryLink(TLink* ALink, const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == IQvDataSetDataLink::IID || AIID == vcl::IInterface::IID) {
+    *AObj = static_cast<IQvDataSetDataLink*>(ALink);
+    return vcl::S_OK;
+  }
+  *AObj = nullptr;
+  return vcl::E_NOINTERFACE;
+}
+
+}  // namespace
+
+// ---- TQvDataLink ----------------------------------------------------------------------------------
+
+vcl::HRESULT TQvDataLink::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  return QueryLink(this, AIID, AObj);
+}
+
+void TQvDataLink::SetEnabled(bool Value) {
+  if (Value == fEnabled) return;
+  fEnabled = Value;
+  if (fEnabled) {
+    DataSetChanged();
+    EditingChanged();
+  }
+}
+
+void TQvDataLink::ActiveChanged() {
+  vcl::TDataLink::ActiveChanged();
+  if (fEnabled && fOnActiveChanged) fOnActiveChanged(this);
+}
+
+void TQvDataLink::DataSetChanged() {
+  vcl::TDataLink::DataSetChanged();  // RecordChanged(nullptr): the record event hears it too
+  if (fEnabled && fOnDataSetChanged) fOnDataSetChanged(this);
+}
+
+void TQvDataLink::DataSetScrolled(vcl::Integer Distance) {
+  vcl::TDataLink::DataSetScrolled(Distance);  // DataSetChanged: a scroll is a change of the data set too
+  if (fEnabled && fOnDataSetScrolled) fOnDataSetScrolled(Distance);
+}
+
+void TQvDataLink::EditingChanged() {
+  vcl::TDataLink::EditingChanged();
+  if (fEnabled && fOnEditingChanged) fOnEditingChanged(this);
+}
+
+void TQvDataLink::FocusControl(vcl::TField** Field) {
+  vcl::TDataLink::FocusControl(Field);
+  if (fEnabled && fOnFocusControl) fOnFocusControl(Field);
+}
+
+void TQvDataLink::RecordChanged(vcl::TField* Field) {
+  vcl::TDataLink::RecordChanged(Field);
+  if (fEnabled && fOnRecordChanged) fOnRecordChanged(Field);
+}
+
+void TQvDataLink::UpdateData() {
+  vcl::TDataLink::UpdateData();
+  if (fEnabled && fOnUpdateData) fOnUpdateData(this);
+}
+
+// ---- TQvFieldDataLink -----------------------------------------------------------------------------
+
+vcl::HRESULT TQvFieldDataLink::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  return QueryLink(this, AIID, AObj);
+}
+
+void TQvFieldDataLink::SetEnabled(bool Value) {
+  if (Value == fEnabled) return;
+  fEnabled = Value;
+  if (fEnabled) {
+    Reset();
+    EditingChanged();
+  }
+}
+
+void TQvFieldDataLink::DoDataChange() {
+  if (fEnabled) qvcl::TFieldDataLink::DoDataChange();
+}
+
+void TQvFieldDataLink::DoEditingChange() {
+  if (fEnabled) qvcl::TFieldDataLink::DoEditingChange();
+}
+
+void TQvFieldDataLink::DoUpdateData() {
+  if (fEnabled) qvcl::TFieldDataLink::DoUpdateData();
+}
+
+void TQvFieldDataLink::DoActiveChange() {
+  if (fEnabled) qvcl::TFieldDataLink::DoActiveChange();
+}
+
+void TQvFieldDataLink::FocusControl(vcl::TField** Field) {
+  if (Field == nullptr || *Field == nullptr || *Field != this->Field()) return;
+  auto* control = dynamic_cast<vcl::TWinControl*>(Control());
+  if (control == nullptr) return;
+  TWinControlHelper::ShowAndFocus(control);
+  if (control->Focused()) *Field = nullptr;
+}
+
+}  // namespace qcl

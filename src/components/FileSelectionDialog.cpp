@@ -1,0 +1,216 @@
+// The file-selection dialog.
+#include "components/FileSelectionDialog.h"
+
+#include <algorithm>
+
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "components/QCLDialog.h"
+#include "core/CFxString.h"
+#include "runtime/QRLFile.h"
+
+namespace qcl {
+
+using vcl::Integer;
+using vcl::String;
+
+namespace {
+
+const char16_t kLayoutList[] = u"FileSelDialogForm";
+
+vcl::TWideStringField* AddTextField(cmpl::TQvMemoryDataset* ADataSet, vcl::TComponent* AOwner, const char16_t* AName,
+                                    const char16_t* ALabel) {
+  auto* field = new vcl::TWideStringField(AOwner);
+  field->SetFieldName(AName);
+  field->SetDisplayLabel(ALabel);
+  field->SetSize(100);
+  field->SetDataSet(ADataSet);
+  return field;
+}
+
+}  // namespace
+
+TQvFileSelectionDialog::TQvFileSelectionDialog(vcl::TComponent* AOwner) : TQvMemorySelectionDialog(AOwner) {
+  SetName(u"QvFileSelectionDialog");
+  SetBorderStyle(vcl::bsSizeable);
+  SetClientSize(440, 255);
+  dtMainFileName = AddTextField(dtMain, this, u"FileName", u"Název souboru");
+  dtMainFileName->SetDisplayWidth(30);
+  dtMainDescription = AddTextField(dtMain, this, u"Description", u"Popis");
+  qvcl::TDBGridColumns* columns = grdList->Columns();
+  columns->BeginUpdate();
+  for (const char16_t* name : {u"FileName", u"Description"}) columns->Add()->SetFieldName(name);
+  columns->EndUpdate();
+  grdList->SetTitleButtons(true);
+  FileIterator = new TQCLFileIterator(this);
+  FileIterator->SetOptions(fiPath | fiDetails);
+  FileIterator->OnActivate = vcl::TNotifyEvent(this, &TQvFileSelectionDialog::FileIteratorActivate);
+  FileIterator->OnAddFileQuery = [this](vcl::TObject* ASender, const String& AName, const TQCLFileInfo& AInfo,
+                                        bool& ACanAdd) { FileIteratorAddFileQuery(ASender, AName, AInfo, ACanAdd); };
+  FileIterator->OnAddFile = [this](vcl::TObject* ASender, const String& AName, const TQCLFileInfo& AInfo) {
+    FileIteratorAddFile(ASender, AName, AInfo);
+  };
+  dtMain->Open();
+}
+
+void TQvFileSelectionDialog::FileIteratorActivate(vcl::TObject*) { dtMain->EmptyTable(); }
+
+void TQvFileSelectionDialog::FileIteratorAddFileQuery(vcl::TObject*, const String& FileName, const TQCLFileInfo&,
+                                                      bool& CanAdd) {
+  String name = vcl::AnsiUpperCase(FileName);
+  if (name.find(u'.') == String::npos) name.push_back(u'.');
+  const size_t slash = name.rfind(u'/');
+  const String namePart = slash == String::npos ? name : name.substr(slash + 1);
+  CanAdd = false;
+  for (size_t start = 0; start < fFileMask.size() && !CanAdd;) {
+    size_t end = fFileMask.find(u';', start);
+    if (end == String::npos) end = fFileMask.size();
+    const String mask = vcl::Trim(vcl::StringView(fFileMask).substr(start, end - start));
+    if (mask.empty()) break;  // a blank rest counts as no mask
+    CanAdd = qrl::QRLFile::MatchesMasks(namePart, vcl::AnsiUpperCase(mask));
+    start = end + 1;
+  }
+  vcl::Application()->ProcessMessages();
+}
+
+void TQvFileSelectionDialog::FileIteratorAddFile(vcl::TObject*, const String& FileName, const TQCLFileInfo& FileInfo) {
+  const size_t slash = FileName.rfind(u'/');
+  dtMain->AppendRecord({vcl::Variant(slash == String::npos ? FileName : FileName.substr(slash + 1))});
+  if (fGetDescriptionRountine) {
+    dtMain->Edit();
+    dtMainDescription->SetAsString(fGetDescriptionRountine(FileName, FileInfo));
+    dtMain->Post();
+  }
+}
+
+TQvFileSelectionDialog::~TQvFileSelectionDialog() = default;
+
+void TQvFileSelectionDialog::SetRows(const std::vector<TQvFileSelectionRow>& ARows) {
+  dtMain->DisableControls();
+  vcl::TScopeExit enable([this] { dtMain->EnableControls(); });
+  dtMain->EmptyTable();
+  for (const TQvFileSelectionRow& row : ARows) dtMain->AppendRecord({vcl::Variant(row.FileName), vcl::Variant(row.Description)});
+  dtMain->SortOnFields(u"FileName", true, false);
+  dtMain->First();
+}
+
+void TQvFileSelectionDialog::SetShowDescription(bool AValue) { grdList->Columns()->Items(1)->SetVisible(AValue); }
+
+void TQvFileSelectionDialog::DoShow() {
+  TQvMemorySelectionDialog::DoShow();
+  qvcl::TDBGridColumns* columns = grdList->Columns();
+  if (fParamsEx == nullptr) {
+    FitLastColumn();
+    return;
+  }
+  SetBorderStyle(vcl::bsSizeable);
+  core::TQvParameters* layout = fParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
+  const vcl::TRect work = vcl::Screen()->WorkAreaRect();
+  const Integer width = std::min(layout->ParamAsInteger(u"Width", Width()), work.Width());
+  const Integer height = std::min(layout->ParamAsInteger(u"Height", Height()), work.Height());
+  const Integer left = std::clamp<Integer>(layout->ParamAsInteger(u"Left", Left()), work.Left, work.Right - width);
+  const Integer top = std::clamp<Integer>(layout->ParamAsInteger(u"Top", Top()), work.Top, work.Bottom - height);
+  SetBounds(left, top, width, height);
+  const String widths = layout->ParamAsString(u"GridColumns", u"");
+  // No widths kept yet (the first call): the columns fill the list as without a list.
+  if (widths.empty()) FitLastColumn();
+  size_t start = 0;
+  for (Integer column = 0; start < widths.size(); ++column) {
+    size_t end = widths.find(u';', start);
+    if (end == String::npos) end = widths.size();
+    const Integer columnWidth = vcl::StrToInt(vcl::StringView(widths).substr(start, end - start));
+    if (column < columns->Count()) columns->Items(column)->SetWidth(columnWidth);
+    start = end + 1;
+  }
+}
+
+void TQvFileSelectionDialog::FitLastColumn() {
+  // The last column takes the rest of the list's width; when the others leave it less than 100
+  // pixels, it gets 100.
+  qvcl::TDBGridColumns* columns = grdList->Columns();
+  const Integer last = columns->Count() - 1;
+  if (last < 0) return;
+  Integer others = 0;
+  for (Integer i = 0; i < last; ++i)
+    if (columns->Items(i)->Visible()) others += columns->Items(i)->Width() + grdList->GridLineWidth();
+  const Integer indicator =
+      (grdList->Options() & qvcl::dgIndicator) ? grdList->GetColWidths(0) + grdList->GridLineWidth() : 0;
+  const Integer rest =
+      grdList->ClientWidth() - 2 * grdList->EdgeHorizontal() - indicator - others - grdList->GridLineWidth();
+  columns->Items(last)->SetWidth(std::max<Integer>(100, rest));
+}
+
+void TQvFileSelectionDialog::SaveLayout() {
+  if (fParamsEx == nullptr) return;
+  core::TQvParameters* layout = fParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
+  layout->GetOrCreateParam(core::dtInteger, u"Top")->SetAsInteger(Top());
+  layout->GetOrCreateParam(core::dtInteger, u"Left")->SetAsInteger(Left());
+  layout->GetOrCreateParam(core::dtInteger, u"Width")->SetAsInteger(Width());
+  layout->GetOrCreateParam(core::dtInteger, u"Height")->SetAsInteger(Height());
+  layout->GetOrCreateParam(core::dtInteger, u"State")->SetAsInteger(0);
+  String widths;
+  qvcl::TDBGridColumns* columns = grdList->Columns();
+  for (Integer i = 0; i < columns->Count(); ++i) widths += vcl::IntToStr(columns->Items(i)->RealWidth()) + u";";
+  layout->GetOrCreateParam(core::dtString, u"GridColumns")->SetAsString(widths);
+}
+
+namespace {
+
+/// Runs ABody over a new dialog captioned ACaption that keeps its layout in AParams (main thread
+/// only) and answers what ABody answers; the layout is saved and the dialog freed however ABody ends.
+template <class TBody>
+auto RunFileSelection(vcl::StringView ACaption, core::TQvParameters* AParams, TBody&& ABody) {
+  CheckMainThread(ACaption);
+  auto* form = new TQvFileSelectionDialog(nullptr);
+  vcl::TScopeExit freeForm([&] { form->Free(); });
+  form->fParamsEx = AParams;
+  vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
+  form->SetCaption(ACaption);
+  return ABody(*form);
+}
+
+/// Makes the row of ADefaultFile current (the first row when it is empty or not listed) and shows
+/// the dialog; true when the user chose a row with OK.
+bool ChooseRow(TQvFileSelectionDialog& AForm, vcl::TCustomForm* AParentForm, vcl::StringView ADefaultFile) {
+  if (ADefaultFile.empty() || !AForm.dtMain->Locate(u"FileName", vcl::Variant(String(ADefaultFile)), 0))
+    AForm.dtMain->First();
+  return QCLDialog::ShowModal(&AForm, AParentForm) == vcl::mrOk && !AForm.dtMain->IsEmpty();
+}
+
+}  // namespace
+
+Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView,
+                             const std::vector<TQvFileSelectionRow>& AItems, bool AHasDescriptions,
+                             vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
+  if (AItems.empty()) return -1;
+  return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& form) -> Integer {
+    form.SetShowDescription(AHasDescriptions);
+    form.SetRows(AItems);
+    if (!ChooseRow(form, AParentForm, ADefaultFile)) return -1;
+    const String chosen = form.dtMainFileName->AsString();
+    for (size_t i = 0; i < AItems.size(); ++i)
+      if (AItems[i].FileName == chosen) return static_cast<Integer>(i);
+    return -1;
+  });
+}
+
+String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AFolder,
+                                  vcl::StringView AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
+                                  vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
+  return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& form) -> String {
+    form.FileIterator->SetRootFolder(String(AFolder));
+    form.fFileMask = String(AMask);
+    form.fGetDescriptionRountine = ADescriptionRoutine;
+    form.SetShowDescription(static_cast<bool>(ADescriptionRoutine));
+    {
+      form.dtMain->DisableControls();
+      vcl::TScopeExit enable([&] { form.dtMain->EnableControls(); });
+      form.FileIterator->Iterate();
+      form.dtMain->SortOnFields(u"FileName", true, false);
+    }
+    if (!ChooseRow(form, AParentForm, ADefaultFile)) return {};
+    return core::NormalizeFolder(AFolder) + form.dtMainFileName->AsString();
+  });
+}
+
+}  // namespace qcl

@@ -1,0 +1,242 @@
+// The frame controller.
+#include "components/FrameController.h"
+
+#include <algorithm>
+
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "components/Frame.h"
+
+namespace qcl {
+
+qrl::IQvSimpleIOC* TQvFrameController::Registry() {
+  static const vcl::IPtr<qrl::IQvSimpleIOC> ioc = [] {
+    vcl::IPtr<qrl::IQvSimpleIOC> r = vcl::New<qrl::TQvSimpleIOC>();
+    r->RegisterType(u"FrameController", [] { return vcl::IPtr<vcl::IInterface>(vcl::New<TQvFrameController>()); });
+    r->RegisterType(u"Frame", [] { return vcl::IPtr<vcl::IInterface>(vcl::New<TQvFrame>()); });
+    return r;
+  }();
+  return ioc.get();
+}
+
+vcl::IPtr<IQvFrameController> TQvFrameController::NewController() {
+  return Registry()->New(u"FrameController").As<IQvFrameController>();
+}
+
+TQvFrameController::~TQvFrameController() { TQvFrameController::Dispose(); }
+
+void TQvFrameController::CheckNotDisposed() const {
+  if (fDisposed) throw EFrameController(u"Was disposed!");
+}
+
+/// Calls AOperation with every frame's IQvFrame, then every nested controller's.
+template <class F>
+void TQvFrameController::ForAll(F AOperation) {
+  CheckNotDisposed();
+  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;  // a frame may change the lists
+  for (const vcl::IPtr<IQvFrame>& f : frames) AOperation(f);
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  for (const vcl::IPtr<IQvFrameController>& c : controllers) AOperation(c.As<IQvFrame>());
+}
+
+vcl::IPtr<IQvFrameController> TQvFrameController::New() {
+  CheckNotDisposed();
+  vcl::IPtr<IQvFrameController> child = Registry()->New(u"FrameController").As<IQvFrameController>();
+  child.As<qrl::IQvAppContext2>()->ConnectToAppContext(fAppContext);
+  child.As<IQvFrameControllerInjection>()->SetFrameController(vcl::IPtr<IQvFrameController>(this));
+  fControllers.push_back(child);
+  return child;
+}
+
+vcl::IPtr<IQvFrameController> TQvFrameController::New(const vcl::String& AName) {
+  vcl::IPtr<IQvFrameController> child = New();
+  child.As<IQvFrame>()->SetName(AName);
+  return child;
+}
+
+void TQvFrameController::Remove(const vcl::IPtr<IQvFrameController>& AController) {
+  auto it = std::find(fControllers.begin(), fControllers.end(), AController);
+  if (it != fControllers.end()) fControllers.erase(it);
+}
+
+void TQvFrameController::Remove(const vcl::IPtr<IQvFrame>& AFrame) {
+  auto it = std::find(fFrames.begin(), fFrames.end(), AFrame);
+  if (it != fFrames.end()) fFrames.erase(it);
+}
+
+void TQvFrameController::Add(const vcl::IPtr<IQvFrame>& AFrame) {
+  CheckNotDisposed();
+  if (!AFrame) throw EFrameController(u"Parameter AFrame is nil!");
+  const vcl::String name = AFrame->GetName();
+  if (FindFrame(name))
+    throw EFrameController(
+        vcl::Format(u"Parameter AFrame with name \"%s\" already exists in Frames collection", {name}));
+  fFrames.push_back(AFrame);
+  AFrame.As<qrl::IQvAppContext2>()->ConnectToAppContext(fAppContext);
+  AFrame.As<core::IQvContextualObject2>()->InitContext(fContext);
+  AFrame.As<IQvFrameControllerInjection>()->SetFrameController(vcl::IPtr<IQvFrameController>(this));
+}
+
+vcl::IPtr<IQvFrame> TQvFrameController::Add(const vcl::String& AFrameName, const vcl::IPtr<IQvWinControl>& ADock,
+                                            const vcl::TGUID& ACLSID,
+                                            const std::vector<vcl::IPtr<vcl::IInterface>>& AContexts,
+                                            vcl::TDataSource* ADataSource, const vcl::TGUID& ADataConversionCLSID,
+                                            const vcl::IPtr<IQvFrameDataStamp>& ADataStamp) {
+  vcl::IPtr<IQvFrame> frame = Registry()->New(u"Frame").As<IQvFrame>();
+  frame->SetName(AFrameName);
+  vcl::IPtr<IQvFrameSetup> setup = frame.As<IQvFrameSetup>();
+  setup->SetDock(ADock);
+  setup->SetCLSID(ACLSID);
+  setup->SetDataSource(ADataSource);
+  setup->GetFrameContext()->Add(AContexts);
+  setup->SetDataConversionCLSID(ADataConversionCLSID);
+  setup->SetDataStamp(ADataStamp);
+  // A frame that could not be added is dropped: its cycles are broken before it goes.
+  vcl::TScopeExit dropOnFailure([&] { DisposeNow(frame); });
+  Add(frame);
+  dropOnFailure.Dismiss();
+  return frame;
+}
+
+void TQvFrameController::SetIsInteractive(bool AValue) {
+  CheckNotDisposed();
+  fIsInteractive = AValue;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  for (const vcl::IPtr<IQvFrameController>& c : controllers) c->SetIsInteractive(AValue);
+}
+
+void TQvFrameController::FormShow() {
+  CheckNotDisposed();
+  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+  for (const vcl::IPtr<IQvFrame>& f : frames) {
+    vcl::IPtr<IQvWinControl> dock = f.As<IQvFrameSetup>()->GetDock();
+    if (dock && dock->IsOnVisiblePage() && !f->GetActivated()) f->Activate();
+  }
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  for (const vcl::IPtr<IQvFrameController>& c : controllers) c->FormShow();
+}
+
+vcl::IPtr<IQvFrame> TQvFrameController::FindFrame(const vcl::String& AFrameName) {
+  CheckNotDisposed();
+  for (const vcl::IPtr<IQvFrame>& f : fFrames)
+    if (f->GetName() == AFrameName) return f;
+  return nullptr;
+}
+
+vcl::IPtr<IQvFrame> TQvFrameController::FrameByName(const vcl::String& AFrameName) {
+  vcl::IPtr<IQvFrame> f = FindFrame(AFrameName);
+  if (!f) throw EFrameController(vcl::Format(u"Frame with name \"%s\" not found", {AFrameName}));
+  return f;
+}
+
+void TQvFrameController::Activate() {
+  CheckNotDisposed();
+  if (fIsInteractive) {
+    const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+    for (const vcl::IPtr<IQvFrame>& f : frames) {
+      vcl::IPtr<IQvWinControl> dock = f.As<IQvFrameSetup>()->GetDock();
+      if (dock && dock->IsOnVisiblePage()) f->Activate();
+    }
+  }
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  for (const vcl::IPtr<IQvFrameController>& c : controllers) c.As<IQvFrame>()->Activate();
+}
+
+void TQvFrameController::Deactivate() {
+  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->Deactivate(); });
+}
+
+bool TQvFrameController::GetActivated() { throw EFrame(u"The method is not intended to call."); }
+bool TQvFrameController::GetReadOnly() { throw EFrame(u"The method is not intended to call."); }
+
+void TQvFrameController::Refresh() {
+  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->Refresh(); });
+}
+void TQvFrameController::LoadProperties(core::TQvParameters* ACrate) {
+  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f->LoadProperties(ACrate); });
+}
+void TQvFrameController::SaveProperties(core::TQvParameters* ACrate) {
+  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f->SaveProperties(ACrate); });
+}
+void TQvFrameController::ResetToDefault() {
+  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->ResetToDefault(); });
+}
+void TQvFrameController::SetReadOnly(bool AReadOnly) {
+  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f->SetReadOnly(AReadOnly); });
+}
+void TQvFrameController::Resync() {
+  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->Resync(); });
+}
+void TQvFrameController::SetFirstFocus() {
+  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->SetFirstFocus(); });
+}
+
+void TQvFrameController::FocusControl(vcl::TDataSource* ADataSource, const vcl::String& AFieldName, bool& AFocused) {
+  if (AFocused) return;
+  CheckNotDisposed();
+  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+  for (const vcl::IPtr<IQvFrame>& f : frames) {
+    f->FocusControl(ADataSource, AFieldName, AFocused);
+    if (AFocused) return;
+  }
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  for (const vcl::IPtr<IQvFrameController>& c : controllers) {
+    c.As<IQvFrame>()->FocusControl(ADataSource, AFieldName, AFocused);
+    if (AFocused) return;
+  }
+}
+
+bool TQvFrameController::CanLeave() {
+  CheckNotDisposed();
+  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+  for (const vcl::IPtr<IQvFrame>& f : frames)
+    if (!f->CanLeave()) return false;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  for (const vcl::IPtr<IQvFrameController>& c : controllers)
+    if (!c.As<IQvFrame>()->CanLeave()) return false;
+  return true;
+}
+
+void TQvFrameController::DatasetChangedOn(vcl::TDataSource* ADataSource, const vcl::IPtr<IQvDatasetEvents>& ADataset) {
+  CheckNotDisposed();
+  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+  for (const vcl::IPtr<IQvFrame>& f : frames) f.As<IQvFrame2>()->DatasetChangedOn(ADataSource, ADataset);
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  for (const vcl::IPtr<IQvFrameController>& c : controllers)
+    c.As<IQvFrame2>()->DatasetChangedOn(ADataSource, ADataset);
+}
+
+void TQvFrameController::InitContext(const vcl::IPtr<core::IQvContext>& AContext) {
+  CheckNotDisposed();
+  fContext = AContext;
+  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f.As<core::IQvContextualObject2>()->InitContext(AContext); });
+}
+
+void TQvFrameController::ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
+  CheckNotDisposed();
+  fAppContext = AAppContext;
+  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f.As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext); });
+}
+
+void TQvFrameController::Dispose() {
+  if (fDisposed) return;
+  if (vcl::IPtr<IQvFrameController> parent = std::move(fParentController)) {
+    fParentController = nullptr;
+    parent->Remove(vcl::IPtr<IQvFrameController>(this));
+  }
+  fDisposed = true;
+  while (!fFrames.empty()) {
+    vcl::IPtr<IQvFrame> f = fFrames.front();
+    fFrames.erase(fFrames.begin());
+    DisposeNow(f);
+  }
+  while (!fControllers.empty()) {
+    vcl::IPtr<IQvFrameController> c = fControllers.front();
+    fControllers.erase(fControllers.begin());
+    DisposeNow(c);
+  }
+  fAppContext = nullptr;
+  fContext = nullptr;
+}
+
+}  // namespace qcl

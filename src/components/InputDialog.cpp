@@ -1,0 +1,138 @@
+// The platform's input query.
+#include "components/InputDialog.h"
+
+#include "base/ScopeGuard.h"
+#include "components/QCLDialog.h"
+
+namespace qcl {
+
+using vcl::Integer;
+
+TQvInputDialog::TQvInputDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+  SetName(u"QvInputDialog");
+  SetBorderStyle(vcl::bsDialog);
+  SetColor(vcl::clBtnFace);
+  SetBounds(0, 0, 480, 320);  // a frame to take off first: the client size is exact then
+  SetClientSize(312, 80);
+
+  pnBottom = new TQvPanel(this);
+  pnBottom->SetName(u"pnBottom");
+  pnBottom->SetParent(this);
+  pnBottom->SetCaption(u"");
+  pnBottom->SetBounds(0, 46, 312, 34);
+  pnBottom->SetAlign(vcl::alBottom);
+  pnBottom->SetTabOrder(1);
+  pnBottom->SetBottomInModalDialog(true);
+
+  pnButtons = new TQvPanel(this);
+  pnButtons->SetName(u"pnButtons");
+  pnButtons->SetParent(pnBottom);
+  pnButtons->SetCaption(u"");
+  pnButtons->SetBevelOuter(vcl::bvNone);
+  pnButtons->SetBounds(63, 0, 168, 34);
+  pnButtons->SetAlign(vcl::alRight);
+  btnOK = new TQvButton(this);
+  btnOK->SetName(u"btnOK");
+  btnOK->SetParent(pnButtons);
+  btnOK->SetBounds(6, 4, 75, 25);
+  btnOK->SetCaption(u"OK");
+  btnOK->SetDefault(true);
+  btnOK->SetModalResult(vcl::mrOk);
+  btnCancel = new TQvButton(this);
+  btnCancel->SetName(u"btnCancel");
+  btnCancel->SetParent(pnButtons);
+  btnCancel->SetBounds(87, 4, 75, 25);
+  btnCancel->SetCaption(u"Storno");
+  btnCancel->SetCancel(true);
+  btnCancel->SetModalResult(vcl::mrCancel);
+
+  pnHelp = new TQvPanel(this);
+  pnHelp->SetName(u"pnHelp");
+  pnHelp->SetParent(pnBottom);
+  pnHelp->SetCaption(u"");
+  pnHelp->SetBevelOuter(vcl::bvNone);
+  pnHelp->SetBounds(231, 0, 81, 34);
+  pnHelp->SetAlign(vcl::alRight);
+  btnHelp = new TQvButton(this);
+  btnHelp->SetName(u"btnHelp");
+  btnHelp->SetParent(pnHelp);
+  btnHelp->SetBounds(1, 4, 75, 25);
+  btnHelp->SetCaption(u"Nápověda");
+  btnHelp->OnClick = vcl::TNotifyEvent(this, &TQvInputDialog::btnHelpClick);
+
+  pnInput = new TQvPanel(this);
+  pnInput->SetName(u"pnInput");
+  pnInput->SetParent(this);
+  pnInput->SetCaption(u"");
+  pnInput->SetBevelOuter(vcl::bvNone);
+  pnInput->SetBounds(0, 0, 312, 46);
+  pnInput->SetAlign(vcl::alClient);
+  pnInput->SetTabOrder(0);
+  lblDescription = new TQvLabel(this);
+  lblDescription->SetName(u"lblDescription");
+  lblDescription->SetParent(pnInput);
+  lblDescription->SetAutoSize(false);
+  lblDescription->SetBounds(12, 16, 66, 13);
+  edInput = new TQvEdit(this);
+  edInput->SetName(u"edInput");
+  edInput->SetParent(pnInput);
+  edInput->SetBounds(84, 12, 217, 21);
+  edInput->SetAnchors(vcl::akTop | vcl::akRight);
+  edInput->SetTabOrder(0);
+  SetActiveControl(edInput);
+}
+
+void TQvInputDialog::btnHelpClick(vcl::TObject*) {
+  // The help system belongs to the host application; this module has none to open.
+}
+
+void TQvInputDialog::Prepare(vcl::StringView ACaption, vcl::StringView ADescription, vcl::StringView AValue,
+                             Integer AHelpContext, Integer AWidthAddition, Integer AEditMaxLength,
+                             Integer AHeightAddition, vcl::Char APasswordChar) {
+  SetCaption(ACaption);
+  edInput->SetMaxLength(AEditMaxLength);
+  edInput->SetPasswordChar(APasswordChar);
+  if (AWidthAddition != 0) {
+    SetClientSize(ClientWidth() + AWidthAddition, ClientHeight());
+    edInput->SetWidth(edInput->Width() + AWidthAddition);
+  }
+  if (AHeightAddition != 0) {
+    SetClientSize(ClientWidth(), ClientHeight() + AHeightAddition);
+    lblDescription->SetHeight(lblDescription->Height() + AHeightAddition);
+  }
+  const Integer leftGap = edInput->Left() - (lblDescription->Left() + lblDescription->Width());
+  const Integer rightGap = pnInput->Width() - (edInput->Left() + edInput->Width());
+
+  fHelpContext = AHelpContext;
+  if (fHelpContext <= 0) pnHelp->Hide();
+
+  lblDescription->SetCaption(ADescription);
+  lblDescription->SetAutoSize(true);
+  if (ClientWidth() < lblDescription->Width() + 140) {
+    const Integer oldHeight = lblDescription->Height();
+    lblDescription->SetWidth(ClientWidth() - 140);
+    lblDescription->SetWordWrap(true);
+    lblDescription->AdjustBounds();
+    SetClientSize(ClientWidth(), ClientHeight() + lblDescription->Height() - oldHeight);
+  }
+  const Integer editLeft = lblDescription->Left() + lblDescription->Width() + leftGap;
+  edInput->SetBounds(editLeft, edInput->Top(), pnInput->Width() - rightGap - editLeft, edInput->Height());
+  edInput->SetText(AValue);
+  SetLeft((vcl::Screen()->Width() - Width()) / 2);
+  SetTop((vcl::Screen()->Height() - Height()) / 2);
+}
+
+bool QvInputDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView ADescription,
+                   vcl::String& AValue, Integer AHelpContext, Integer AWidthAddition, Integer AEditMaxLength,
+                   Integer AHeightAddition, vcl::Char APasswordChar) {
+  CheckMainThread(ACaption);
+  auto* form = new TQvInputDialog(nullptr);
+  vcl::TScopeExit freeForm([&] { form->Free(); });
+  form->Prepare(ACaption, ADescription, AValue, AHelpContext, AWidthAddition, AEditMaxLength, AHeightAddition,
+                APasswordChar);
+  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return false;
+  AValue = form->edInput->Text();
+  return true;
+}
+
+}  // namespace qcl

@@ -1,0 +1,235 @@
+// The bases of the platform's modal dialogs.
+#include "components/ModalDialog.h"
+
+#include "components/QCLMessageBox.h"
+#include "core/QvError.h"
+
+namespace qcl {
+
+using vcl::Integer;
+using vcl::String;
+
+// ---- TQvCustomModalDialog --------------------------------------------------------------------------
+
+TQvCustomModalDialog::TQvCustomModalDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+  SetCaption(u"Filtr");
+  SetBounds(0, 0, 480, 320);  // a frame to take off first: the client size is exact then
+  SetClientSize(331, 162);
+  SetColor(vcl::clBtnFace);
+  SetPosition(vcl::poScreenCenter);
+  AfterCreate();
+}
+
+TQvCustomModalDialog::~TQvCustomModalDialog() = default;
+
+void TQvCustomModalDialog::InitContext(const vcl::IPtr<core::IQvContext>& AContext) {
+  fContext = AContext ? core::CloneContextWithClass(AContext) : nullptr;
+  if (!fLoadPars) fLoadPars = std::make_unique<core::TQvParameters>();
+  ContextInitialized();
+}
+
+void TQvCustomModalDialog::DialogLoadProperties() {
+  if (!UsesProperties() || fPropertyLoaded) return;
+  fPropertyLoaded = true;
+  LoadProperties();
+}
+
+void TQvCustomModalDialog::DoShow() {
+  DialogLoadProperties();
+  vcl::TForm::DoShow();
+}
+
+bool TQvCustomModalDialog::CloseQuery() {
+  if (UsesProperties()) SaveProperties();
+  return vcl::TForm::CloseQuery();
+}
+
+vcl::TCustomForm* TQvCustomModalDialog::MessageParentForm() { return Visible() ? this : fParentForm; }
+
+Integer TQvCustomModalDialog::MessageDialog(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
+                                            core::TMsgDlgButtons AButtons, Integer ADefault,
+                                            core::TMsgDlgParams AParams, bool AWithBeep) {
+  return QCLMessageBox::Show(ACaption, AText, AType, AButtons, ADefault, AParams, AWithBeep, MessageParentForm(), 0);
+}
+
+void TQvCustomModalDialog::ShowMessage(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
+                                       bool AWithBeep) {
+  QCLMessageBox::Show(ACaption, AText, AType, core::mdbOk, 0, 0, AWithBeep, MessageParentForm(), 0);
+}
+
+String TQvCustomModalDialog::GetPropertiesKey() { return u"CustModalDlg\\" + GetPropertiesName() + u"\\"; }
+
+String TQvCustomModalDialog::GetPropertiesName() { return Name(); }
+
+bool TQvCustomModalDialog::StoresFormSize() {
+  return BorderStyle() == vcl::bsSizeable || BorderStyle() == vcl::bsSizeToolWin;
+}
+
+bool TQvCustomModalDialog::UsesProperties() { return true; }
+
+void TQvCustomModalDialog::LoadProperties() {
+  if (!fContext) return;
+  core::TQvParameters params;
+  try {
+    vcl::IPtr<core::IQvCompanyCache> cache = fContext->GetCompanyCache();
+    if (cache) cache->LoadProperties(GetPropertiesKey(), &params);
+  } catch (const std::exception&) {
+    // What cannot be read counts as nothing stored.
+    params.Clear();
+  }
+  try {
+    LoadingProperties(params);
+    PropertiesLoaded();
+    if (!fLoadPars) fLoadPars = std::make_unique<core::TQvParameters>();
+    fLoadPars->Assign(&params);
+  } catch (const vcl::Exception&) {
+    ShowMessage(u"Chyba", u"Nepodařilo se načíst parametry nastavení.", core::mdError, false);
+  }
+}
+
+void TQvCustomModalDialog::SaveProperties() {
+  if (!fContext) return;
+  try {
+    core::TQvParameters params;
+    SavingProperties(params);
+    if (fLoadPars && core::SameParameters(&params, fLoadPars.get())) return;
+    if (vcl::IPtr<core::IQvCompanyCache> cache = fContext->GetCompanyCache())
+      cache->SaveProperties(GetPropertiesKey(), &params);
+    if (!fLoadPars) fLoadPars = std::make_unique<core::TQvParameters>();
+    fLoadPars->Assign(&params);
+  } catch (const vcl::Exception&) {
+    ShowMessage(u"Chyba", u"Nepodařilo se uložit parametry nastavení.", core::mdError, false);
+  }
+}
+
+void TQvCustomModalDialog::LoadingProperties(core::TQvParameters& AParams) {
+  if (!StoresFormSize()) return;
+  if (core::TQvParameter* height = AParams.ParamByName(u"FH"); height && height->AsInteger() < vcl::Screen()->Height())
+    SetHeight(height->AsInteger());
+  if (core::TQvParameter* width = AParams.ParamByName(u"FW"); width && width->AsInteger() < vcl::Screen()->Width())
+    SetWidth(width->AsInteger());
+}
+
+void TQvCustomModalDialog::SavingProperties(core::TQvParameters& AParams) {
+  if (StoresFormSize()) {
+    AParams.GetOrCreateParam(core::dtInteger, u"FH")->SetAsInteger(Height());
+    AParams.GetOrCreateParam(core::dtInteger, u"FW")->SetAsInteger(Width());
+  }
+  // The code-list combo edits keep their settings here; this library has none of them yet.
+  AParams.GetOrCreateParam(core::dtList, u"RollComboEdits");
+}
+
+// ---- TModalDialog ----------------------------------------------------------------------------------
+
+TModalDialog::TModalDialog(vcl::TComponent* AOwner) : TQvCustomModalDialog(AOwner) {
+  SetName(u"ModalDialog");
+  SetCaption(u"ModalDialog");
+  SetBorderStyle(vcl::bsDialog);
+  SetClientSize(320, 308);
+  SetKeyPreview(true);
+
+  pnBottom = new TQvPanel(this);
+  pnBottom->SetName(u"pnBottom");
+  pnBottom->SetParent(this);
+  pnBottom->SetCaption(u"");
+  pnBottom->SetBounds(0, 275, 320, 33);
+  pnBottom->SetAlign(vcl::alBottom);
+  pnBottom->SetTabOrder(1);
+  pnBottom->SetBottomInModalDialog(true);
+
+  pnButtons = new TQvPanel(this);
+  pnButtons->SetName(u"pnButtons");
+  pnButtons->SetParent(pnBottom);
+  pnButtons->SetCaption(u"");
+  pnButtons->SetBounds(77, 0, 243, 33);
+  pnButtons->SetAlign(vcl::alRight);
+  btnOK = new TQvButton(this);
+  btnOK->SetName(u"btnOK");
+  btnOK->SetParent(pnButtons);
+  btnOK->SetBounds(0, 5, 75, 23);
+  btnOK->SetCaption(u"&OK");
+  btnOK->SetDefault(true);
+  btnOK->OnClick = vcl::TNotifyEvent(this, &TModalDialog::btnOKClick);
+  btnCancel = new TQvButton(this);
+  btnCancel->SetName(u"btnCancel");
+  btnCancel->SetParent(pnButtons);
+  btnCancel->SetBounds(81, 5, 75, 23);
+  btnCancel->SetCaption(u"Storno");
+  btnCancel->SetCancel(true);
+  btnCancel->SetModalResult(vcl::mrCancel);
+  btnHelp = new TQvButton(this);
+  btnHelp->SetName(u"btnHelp");
+  btnHelp->SetParent(pnButtons);
+  btnHelp->SetBounds(162, 5, 75, 23);
+  btnHelp->SetCaption(u"Nápověda");
+  btnHelp->OnClick = vcl::TNotifyEvent(this, &TModalDialog::btnHelpClick);
+
+  pnClient = new TQvPanel(this);
+  pnClient->SetName(u"pnClient");
+  pnClient->SetParent(this);
+  pnClient->SetCaption(u"");
+  pnClient->SetBevelOuter(vcl::bvNone);
+  pnClient->SetAlign(vcl::alClient);
+  pnClient->SetTabOrder(0);
+
+  SetHelpContext(-1);
+}
+
+void TModalDialog::SetHelpContext(Integer AValue) {
+  if (AValue == fHelpContext) return;
+  fHelpContext = AValue;
+  btnHelp->SetVisible(AValue >= 0);
+  ActualizeButtonsPanel();
+}
+
+void TModalDialog::ActualizeButtonsPanel() { pnBottom->BottomInModalDialogAdjust(); }
+
+void TModalDialog::HideCancel() {
+  btnCancel->Hide();
+  ActualizeButtonsPanel();
+}
+
+void TModalDialog::ShowHelp() {
+  // The help topics belong to the host's help system, which this module does not have.
+}
+
+void TModalDialog::btnHelpClick(vcl::TObject*) { ShowHelp(); }
+
+void TModalDialog::btnOKClick(vcl::TObject*) {
+  // A control that refuses to give up the focus keeps the dialog open.
+  if (btnOK->CanFocus()) btnOK->SetFocus();
+  if (ActiveControl() == btnOK) SetModalResult(vcl::mrOk);
+}
+
+bool TModalDialog::DoValidate() {
+  try {
+    return Validate();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TModalDialog::CloseQuery() {
+  TQvCustomModalDialog::CloseQuery();
+  return !(ModalResult() == vcl::mrOk && !Validate());
+}
+
+void TModalDialog::DoClose(vcl::TCloseAction& Action) {
+  bool keepOpen = false;
+  if (ModalResult() == vcl::mrOk)
+    OKClosing(keepOpen);
+  else
+    CancelClosing(keepOpen);
+  if (keepOpen) Action = vcl::caNone;
+  TQvCustomModalDialog::DoClose(Action);
+}
+
+void TModalDialog::KeyUp(vcl::Word& Key, vcl::TShiftState Shift) {
+  TQvCustomModalDialog::KeyUp(Key, Shift);
+  if (Key == vcl::VK_F1 && (Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt)) == 0) {
+    ShowHelp();
+    Key = 0;
+  }
+}
+
+}  // namespace qcl

@@ -1,0 +1,135 @@
+// The bases of the platform's modal dialogs. TQvCustomModalDialog keeps the dialog's working context
+// and its stored properties: the size of a sizeable dialog ("FH", "FW") and the list
+// "RollComboEdits", kept per user and company in the company cache of the context under
+// "CustModalDlg\<Name>\", loaded once before the dialog is first shown and saved when it closes,
+// only when they changed. TModalDialog adds the client panel, the bottom bar with OK, Storno and
+// Nápověda, F1 help and the closing protocol: OK closes only when the focus can move to the OK
+// button and Validate agrees; OKClosing and CancelClosing may still keep the dialog open.
+//
+//   class TMyDialog : public qcl::TModalDialog {
+//    protected:
+//     bool Validate() override { return !edName->Text().empty(); }
+//   };
+#pragma once
+
+#include <memory>
+
+#include "components/QCLControls.h"
+#include "components/QCLDialog.h"
+#include "core/Params.h"
+#include "core/QCLServices.h"
+#include "core/Qorva.h"
+#include "ui/Forms.h"
+
+namespace qcl {
+
+class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
+  VCL_CLASS(TQvCustomModalDialog, vcl::TForm)
+ public:
+  /// A dialog of client size 331 x 162 at poScreenCenter, without a context; AfterCreate runs last.
+  explicit TQvCustomModalDialog(vcl::TComponent* AOwner = nullptr);
+  ~TQvCustomModalDialog() override;
+
+  /// The dialog's own company-level clone of AContext (null clears it; core::CloneContextWithClass);
+  /// then ContextInitialized.
+  void InitContext(const vcl::IPtr<core::IQvContext>& AContext);
+  vcl::IPtr<core::IQvContext> GetContext() const { return fContext; }
+  /// The form over which the dialog's message boxes appear while the dialog is not visible.
+  vcl::TCustomForm* ParentForm() const noexcept { return fParentForm; }
+  void SetParentForm(vcl::TCustomForm* AValue) noexcept { fParentForm = AValue; }
+
+  /// When UsesProperties and not loaded yet: LoadProperties (once per dialog).
+  void DialogLoadProperties() override;
+  /// The platform's message box over MessageParentForm; the pressed button's modal result.
+  vcl::Integer MessageDialog(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
+                             core::TMsgDlgButtons AButtons, vcl::Integer ADefault, core::TMsgDlgParams AParams,
+                             bool AWithBeep);
+  /// A message box with OK only over MessageParentForm.
+  void ShowMessage(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType, bool AWithBeep);
+  /// The dialog when it is visible, else ParentForm (null when not set).
+  vcl::TCustomForm* MessageParentForm();
+
+  /// "CustModalDlg\" + GetPropertiesName() + "\".
+  virtual vcl::String GetPropertiesKey();
+  /// The dialog's Name.
+  virtual vcl::String GetPropertiesName();
+  /// True for a sizeable border.
+  virtual bool StoresFormSize();
+  /// True: the dialog loads and saves its properties itself.
+  virtual bool UsesProperties();
+  /// Takes the stored list from the company cache (a failed read is an empty list), then
+  /// LoadingProperties and PropertiesLoaded; a failure there shows "Nepodařilo se načíst parametry
+  /// nastavení." (caption "Chyba"). Nothing without a context.
+  virtual void LoadProperties();
+  /// Collects the list with SavingProperties and writes it to the company cache only when it
+  /// differs from what was loaded; a failure shows "Nepodařilo se uložit parametry nastavení.".
+  /// Nothing without a context.
+  virtual void SaveProperties();
+  /// "FH" and "FW" (when StoresFormSize; a size as large as the screen or larger is ignored).
+  virtual void LoadingProperties(core::TQvParameters& AParams);
+  /// "FH" and "FW" (when StoresFormSize) and an empty "RollComboEdits" list.
+  virtual void SavingProperties(core::TQvParameters& AParams);
+
+ protected:
+  virtual void ContextInitialized() {}
+  virtual void AfterCreate() {}
+  virtual void PropertiesLoaded() {}
+  /// Shown: DialogLoadProperties.
+  void DoShow() override;
+  /// Saves the properties when UsesProperties; never refuses.
+  bool CloseQuery() override;
+
+ private:
+  vcl::IPtr<core::IQvContext> fContext;
+  bool fPropertyLoaded = false;
+  std::unique_ptr<core::TQvParameters> fLoadPars;
+  vcl::TCustomForm* fParentForm = nullptr;
+};
+
+class TModalDialog : public TQvCustomModalDialog {
+  VCL_CLASS(TModalDialog, TQvCustomModalDialog)
+ public:
+  /// Client size 320 x 308, bsDialog; pnClient (5 pixels of border), the 33 pixels high bottom bar
+  /// with OK (default), Storno (cancel) and Nápověda, hidden while HelpContext is negative (-1 at
+  /// first).
+  explicit TModalDialog(vcl::TComponent* AOwner = nullptr);
+
+  TQvPanel* pnClient = nullptr;
+  TQvPanel* pnBottom = nullptr;
+  TQvPanel* pnButtons = nullptr;
+  TQvButton* btnOK = nullptr;
+  TQvButton* btnCancel = nullptr;
+  TQvButton* btnHelp = nullptr;
+
+  vcl::Integer HelpContext() const noexcept { return fHelpContext; }
+  /// The Help button shows exactly for a value of 0 or more; the buttons close up.
+  void SetHelpContext(vcl::Integer AValue);
+  /// Lays the buttons out again: the visible ones stand at the right edge.
+  void ActualizeButtonsPanel();
+  /// Hides Storno.
+  void HideCancel();
+  /// The help topic for a HelpContext of 0 or more (the host's help system; nothing here).
+  void ShowHelp();
+
+  /// Validate with any exception taken as False.
+  bool DoValidate();
+
+ protected:
+  /// The base's CloseQuery (properties saved), then a close with modal result OK only when
+  /// Validate agrees; an exception of Validate passes on.
+  bool CloseQuery() override;
+  /// OKClosing for modal result OK, CancelClosing otherwise; a True flag keeps the form open.
+  void DoClose(vcl::TCloseAction& Action) override;
+  void KeyUp(vcl::Word& Key, vcl::TShiftState Shift) override;
+  virtual void CancelClosing(bool& AKeepOpen) { AKeepOpen = false; }
+  virtual void OKClosing(bool& AKeepOpen) { AKeepOpen = false; }
+  /// True: the dialog may close with OK.
+  virtual bool Validate() { return true; }
+
+ private:
+  void btnOKClick(vcl::TObject* Sender);
+  void btnHelpClick(vcl::TObject* Sender);
+  vcl::Integer fHelpContext = 0;
+};
+
+}  // namespace qcl

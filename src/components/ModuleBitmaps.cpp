@@ -1,0 +1,90 @@
+// The message box's pictures, drawn in code.
+#include "components/ModuleBitmaps.h"
+
+#include <algorithm>
+
+namespace qcl {
+
+using vcl::Integer;
+
+void PaintMessageTypeIcon(vcl::TCanvas& c, const vcl::TRect& R, core::TMsgDlgType AType) {
+  const Integer w = R.Width(), h = R.Height();
+  c.Font()->SetName(u"DejaVu Sans");
+  c.Font()->SetStyle(vcl::fsBold);
+  c.Font()->SetHeight(-std::max<Integer>(8, h * 2 / 3));
+  c.Font()->SetColor(vcl::clWhite);
+  vcl::String glyph;
+  switch (AType) {
+    case core::mdError:
+    case core::mdStop: {
+      c.Pen()->SetColor(0x1C1CB0);
+      c.Brush()->SetColor(0x2B2BD9);
+      c.Ellipse(R);
+      // A white cross of three-pixel strokes.
+      c.Pen()->SetColor(vcl::clWhite);
+      const Integer a = w * 3 / 10, b = w - a;
+      for (Integer d = -1; d <= 1; ++d) {
+        c.MoveTo(R.Left + a + d, R.Top + a);
+        c.LineTo(R.Left + b + d, R.Top + b);
+        c.MoveTo(R.Left + b + d, R.Top + a);
+        c.LineTo(R.Left + a + d, R.Top + b);
+      }
+      return;
+    }
+    case core::mdWarning:
+    case core::mdExclamation:
+      c.Pen()->SetColor(0x0080C0);
+      c.Brush()->SetColor(0x00C8FF);
+      c.Polygon({{R.Left + w / 2, R.Top + 1}, {R.Left + w - 1, R.Top + h - 2}, {R.Left, R.Top + h - 2}});
+      c.Font()->SetColor(vcl::clBlack);
+      glyph = u"!";
+      break;
+    case core::mdConfirm:
+    case core::mdInformation:
+      c.Pen()->SetColor(0x9C5A1E);
+      c.Brush()->SetColor(0xD68A3A);
+      c.Ellipse(R);
+      glyph = AType == core::mdConfirm ? u"?" : u"i";
+      break;
+  }
+  c.Brush()->SetStyle(vcl::bsClear);
+  vcl::TRect text = R;
+  text.Top += AType == core::mdWarning || AType == core::mdExclamation ? h / 10 : 0;
+  c.TextRect(text, glyph, vcl::tfCenter | vcl::tfVerticalCenter | vcl::tfSingleLine);
+  c.Brush()->SetStyle(vcl::bsSolid);
+}
+
+void PaintCopyGlyph(vcl::TCanvas& c, Integer X, Integer Y) {
+  c.Pen()->SetColor(vcl::clBtnText);
+  c.Brush()->SetColor(vcl::clWindow);
+  c.Rectangle(X, Y, X + 9, Y + 11);
+  c.Rectangle(X + 4, Y + 4, X + 13, Y + 15);
+  for (Integer y = 7; y <= 12; y += 2) {
+    c.MoveTo(X + 6, Y + y);
+    c.LineTo(X + 11, Y + y);
+  }
+}
+
+namespace {
+
+constexpr vcl::TColor kBitmapMask = 0xFF00FF;
+
+void PaintTypeStrip(vcl::TBitmap& B, Integer ASize, bool AWithCopyGlyph) {
+  const Integer count = AWithCopyGlyph ? kCopyGlyphIndex + 1 : kCopyGlyphIndex;
+  B.SetSize(ASize * count, ASize);
+  vcl::TCanvas& c = *B.Canvas();
+  c.Brush()->SetColor(kBitmapMask);
+  c.FillRect(vcl::TRect{0, 0, B.Width(), B.Height()});
+  for (int t = core::mdError; t <= core::mdStop; ++t)
+    PaintMessageTypeIcon(c, vcl::TRect{t * ASize, 0, (t + 1) * ASize, ASize}, static_cast<core::TMsgDlgType>(t));
+  if (AWithCopyGlyph) PaintCopyGlyph(c, kCopyGlyphIndex * ASize + (ASize - 14) / 2, (ASize - 16) / 2);
+}
+
+}  // namespace
+
+std::vector<std::pair<vcl::String, std::function<void(vcl::TBitmap&)>>> ModuleBitmapResources() {
+  return {{u"MessageBoxTypeImages", [](vcl::TBitmap& B) { PaintTypeStrip(B, 32, false); }},
+          {u"MessageBoxTypeImagesSmall", [](vcl::TBitmap& B) { PaintTypeStrip(B, 24, true); }}};
+}
+
+}  // namespace qcl

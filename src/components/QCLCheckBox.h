@@ -1,0 +1,131 @@
+// The component library's check box: the class library's check box made data-aware through a
+// field data link. A Boolean field is shown directly, an integer field by zero and non-zero (with
+// the default value texts), any other field by comparing its text with the lists ValueChecked and
+// ValueUnchecked (parts separated by ";"); a null field, or one the user may not see, shows the
+// grayed state. A click writes the new value into the field at once; leaving the box writes a
+// pending value. A box whose field is refused by the data protection stays read-only, and a
+// read-only box is a disabled one.
+//
+//   auto* box = new qcl::TQCLCheckBox(form);
+//   box->SetParent(form);
+//   box->SetValueChecked(u"A;ano;1");
+//   box->SetValueUnchecked(u"N;ne;0");
+//   box->SetDataSource(&source);
+//   box->SetDataField(u"Paid");
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "components/DataLinkEventStates.h"
+#include "controls/VclDBCtrls.h"
+#include "ui/StdButtons.h"
+
+namespace vcl {
+class TDataSource;
+}  // namespace vcl
+
+namespace qcl {
+
+class TQCLCustCheckBox : public vcl::TCheckBox {
+  VCL_CLASS(TQCLCustCheckBox, vcl::TCheckBox)
+  VCL_MESSAGE_HANDLERS(TQCLCustCheckBox, vcl::TCheckBox, {vcl::CM_EXIT, &TQCLCustCheckBox::CMExit},
+                       {vcl::CM_GETDATALINK, &TQCLCustCheckBox::CMGetDataLink})
+ public:
+  /// Unchecked, replicatable, transparent; ValueChecked "True", ValueUnchecked "False".
+  explicit TQCLCustCheckBox(vcl::TComponent* AOwner = nullptr);
+  /// Frees the link.
+  ~TQCLCustCheckBox() override;
+
+  /// The link's field name; empty without a link. Setting it makes the link first.
+  vcl::String DataField() const;
+  void SetDataField(vcl::StringView AValue);
+  /// The link's data source; null without a link. Setting it makes the link first; the box hears
+  /// when the source is freed.
+  vcl::TDataSource* DataSource() const;
+  void SetDataSource(vcl::TDataSource* AValue);
+  /// The bound field; null without one.
+  vcl::TField* Field() const;
+  /// The link; null until DataField or DataSource is first set.
+  qvcl::TFieldDataLink* DataLink() const noexcept { return FDataLink.get(); }
+  /// A link with a data source, a field name and an open data set.
+  bool IsDataLinkActive() const;
+
+  /// The link's read-only flag when it has a data source, else the box's own.
+  bool ReadOnly() const;
+  /// Keeps AValue as the requested state; the box becomes read-only (and disabled) when AValue
+  /// is set or the field is refused by the data protection; the link's flag follows.
+  void SetReadOnly(bool AValue);
+  /// Applies the requested read-only state again (after the data protection changed).
+  void CorrectDataProtectionAccessible() { SetReadOnly(fBaseReadOnly); }
+  /// The inherited setter with AValue and-ed with the field's accessibility.
+  void SetEnabled(bool AValue) override;
+
+  /// The texts that mean checked, separated by ";" ("True" at first); setting it shows the field
+  /// again.
+  const vcl::String& ValueChecked() const noexcept { return FValueCheck; }
+  void SetValueChecked(vcl::StringView AValue);
+  /// The texts that mean unchecked ("False" at first).
+  const vcl::String& ValueUnchecked() const noexcept { return FValueUncheck; }
+  void SetValueUnchecked(vcl::StringView AValue);
+  /// The parent's colour shows behind the box (True at first); off, the box paints its Color.
+  bool Transparent() const noexcept { return fTransparent; }
+  void SetTransparent(bool AValue);
+  /// A plain stored value.
+  bool PageHeader() const noexcept { return fPageHeader; }
+  void SetPageHeader(bool AValue) noexcept { fPageHeader = AValue; }
+
+  /// Whether the lists of texts and the check state belong in a form file.
+  bool IsValueCheckedStored() const;
+  bool IsValueUncheckedStored() const;
+  bool IsCheckedStored() const { return !IsDataLinkActive(); }
+
+  /// The unbound or bound toggle: bound, only when the link's Edit succeeds (then the link is
+  /// told the value changed); a data set that cannot edit leaves the box as it is.
+  void Toggle() override;
+  /// The width of the caption (measured with the default font) plus 18 pixels.
+  virtual vcl::Integer GetOptimalWidth();
+  /// Shows the field's state: grayed for a refused field; the field's state while the link is
+  /// active; unchanged otherwise.
+  virtual void ApplyFieldState();
+
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  bool ExecuteAction(vcl::TBasicAction* AAction) override;
+  bool UpdateAction(vcl::TBasicAction* AAction) override;
+
+  /// Whether the link may show the field (no data protection, or one that allows the field).
+  bool FieldAccessible() const;
+
+ protected:
+  /// With an editing link and outside the own data change: the link is told the value changed
+  /// and writes the record's field; then OnClick or the action.
+  void StateClick() override;
+  /// Backspace and Space ask the link to edit; Escape resets it.
+  void KeyPress(vcl::Char& Key) override;
+  /// The action's enabled state reaches the box through SetEnabled.
+  void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
+  vcl::TColor BackgroundColor() override;
+
+  void CMExit(vcl::TMessage& M);
+  void CMGetDataLink(vcl::TMessage& M);
+
+ private:
+  void CreateDataLink();
+  void DataChange(vcl::TObject* Sender);
+  void UpdateData(vcl::TObject* Sender);
+  vcl::TCheckBoxState GetFieldState() const;
+  static bool ValueMatches(const vcl::String& AList, const vcl::String& AText);
+  static vcl::String FirstValue(const vcl::String& AList);
+
+  std::unique_ptr<qvcl::TFieldDataLink> FDataLink;
+  bool FReadOnly = false;
+  vcl::String FValueCheck = u"True";
+  vcl::String FValueUncheck = u"False";
+  bool fBaseReadOnly = false;
+  bool fTransparent = true;
+  bool fPageHeader = false;
+  TQvDataLinkEventStates FInternalState;
+};
+
+}  // namespace qcl

@@ -1,0 +1,823 @@
+// The component library's combo box and its style hook.
+#include "components/QCLComboBox.h"
+
+#include <algorithm>
+
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "components/HelperTComponent.h"
+#include "components/ImageListACe.h"
+#include "components/QCLEdit.h"
+#include "datasets/DBFields.h"
+#include "project/ZefaStylesACe.h"
+#include "ui/Forms.h"
+#include "ui/Graphics.h"
+#include "ui/StdButtons.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
+
+namespace qcl {
+
+using vcl::String;
+using vcl::TMessage;
+
+namespace {
+
+const char16_t* const HiddenText = u"*****";
+/// The thumb's height of a vertical scroll bar, which the automatic list width adds.
+constexpr Integer ThumbHeight = 9;
+
+/// The drop-down list: a top-level window of its own over everything, that never takes the
+/// activation; a click on an item hands it to the box.
+class TQCLComboBoxList : public vcl::TCustomListBox {
+  VCL_CLASS(TQCLComboBoxList, vcl::TCustomListBox)
+ public:
+  explicit TQCLComboBoxList(TQCLCustComboBox* ABox) : vcl::TCustomListBox(ABox), FBox(ABox) {
+    SetVisible(false);
+    SetTabStop(false);
+  }
+
+ protected:
+  void CreateParams(vcl::TCreateParams& P) override {
+    vcl::TCustomListBox::CreateParams(P);
+    P.Style = (P.Style & ~vcl::WS_CHILD) | vcl::WS_POPUP | vcl::WS_BORDER;
+    P.ExStyle = vcl::WS_EX_TOOLWINDOW | vcl::WS_EX_TOPMOST;
+    P.WndParent = 0;
+  }
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override {
+    vcl::TCustomListBox::MouseUp(Button, Shift, X, Y);
+    if (Button == vcl::mbLeft) FBox->CloseUp(X >= 0 && Y >= 0 && X < Width() && Y < Height());
+  }
+
+ private:
+  TQCLCustComboBox* FBox;
+};
+
+/// The edit part of a csDropDown box: a borderless edit inside the box that hands the box's keys,
+/// typed characters, text changes and clipboard messages to the box.
+class TQCLComboEditPart : public vcl::TCustomEdit {
+  VCL_CLASS(TQCLComboEditPart, vcl::TCustomEdit)
+ public:
+  /// Not owned by the box as a component: the box frees it itself, before its link goes.
+  explicit TQCLComboEditPart(TQCLCustComboBox* ABox) : vcl::TCustomEdit(nullptr), FBox(ABox) {
+    SetBorderStyle(vcl::bsNone);
+    SetTabStop(false);
+  }
+  void DefaultHandler(TMessage& M) override {
+    switch (M.Msg) {
+      case vcl::WM_GETDLGCODE:
+        vcl::TCustomEdit::DefaultHandler(M);
+        if (FBox->DroppedDown()) M.Result |= vcl::DLGC_WANTALLKEYS;
+        return;
+      case vcl::WM_CUT:
+      case vcl::WM_PASTE:
+      case vcl::WM_CLEAR:
+      case vcl::WM_UNDO: {
+        const String before = Text();
+        vcl::TCustomEdit::DefaultHandler(M);
+        FBox->EditClipboard(M.Msg, before);
+        return;
+      }
+      default: vcl::TCustomEdit::DefaultHandler(M);
+    }
+  }
+
+ protected:
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override {
+    vcl::TCustomEdit::KeyDown(Key, Shift);
+    if (Key != 0 && FBox->EditKeyDown(Key, Shift)) Key = 0;
+  }
+  void KeyPress(vcl::Char& Key) override {
+    vcl::TCustomEdit::KeyPress(Key);
+    if (Key != 0) FBox->EditKeyPress(Key);
+  }
+  void Change() override {
+    vcl::TCustomEdit::Change();
+    FBox->EditChanged();
+  }
+  bool EditCanModify() override { return FBox->EditAllowed(); }
+
+ private:
+  TQCLCustComboBox* FBox;
+};
+
+bool DataSetEditing(vcl::TDataLink* ALink) {
+  vcl::TDataSet* ds = ALink->DataSet();
+  if (!ds) return false;
+  const vcl::TDataSetState st = ds->State();
+  return st == vcl::dsEdit || st == vcl::dsInsert || st == vcl::dsSetKey;
+}
+
+}  // namespace
+
+// ---- TQCLCustComboBox ------------------------------------------------------------------------------
+
+TQCLCustComboBox::TQCLCustComboBox(vcl::TComponent* AOwner)
+    : vcl::TCustomControl(AOwner),
+      FItems(std::make_unique<vcl::TStringList>()),
+      FValues(std::make_unique<vcl::TStringList>()) {
+  SetControlStyle(ControlStyle() | vcl::csReplicatable);
+  SetBounds(0, 0, 145, 21);
+  SetColor(vcl::clWindow);
+  SetTabStop(true);
+  FItems->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::ItemsChange);
+  FValues->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::ValuesChange);
+  // The edit part joins the box's window when the box has one (see CreateWnd).
+  FEdit = new TQCLComboEditPart(this);
+}
+
+TQCLCustComboBox::~TQCLCustComboBox() {
+  // A box going away tells nobody about its values any more.
+  OnValueChanged = {};
+  OnChange = {};
+  if (vcl::TCustomEdit* edit = FEdit) {
+    FEdit = nullptr;
+    edit->Free();
+  }
+  FValues->OnChange = {};
+  FItems->OnChange = {};
+  if (fDataLink) fDataLink->SetDataSource(nullptr);
+  fDataLink.reset();
+}
+
+String TQCLCustComboBox::Item(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= ItemCount()) throw vcl::EListError(u"Index položky mimo rozsah.");
+  return FItems->Strings(AIndex);
+}
+
+String TQCLCustComboBox::Value(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= ItemCount()) throw vcl::EListError(u"Index položky mimo rozsah.");
+  return AIndex < FValues->Count() ? FValues->Strings(AIndex) : String();
+}
+
+void TQCLCustComboBox::AddItem(vcl::StringView AText) { FItems->Add(AText); }
+
+void TQCLCustComboBox::AddItem(vcl::StringView AText, vcl::StringView AValue) {
+  FItems->Add(AText);
+  FValues->Add(AValue);
+}
+
+void TQCLCustComboBox::ClearItems() {
+  FValues->Clear();
+  FItems->Clear();
+  SetItemIndex(-1);
+}
+
+void TQCLCustComboBox::SortItems() {
+  vcl::TStringList sorted;
+  sorted.Assign(*FItems);
+  sorted.CustomSort([](vcl::TStringList& L, Integer A, Integer B) {
+    return vcl::AnsiCompareText(L.Strings(A), L.Strings(B));
+  });
+  FItems->Assign(sorted);
+}
+
+void TQCLCustComboBox::SetItemIndex(Integer AValue) {
+  if (AValue < 0 || AValue >= ItemCount()) AValue = -1;
+  if (AValue != FItemIndex) {
+    FItemIndex = AValue;
+    ShowText(AValue < 0 ? String() : Item(AValue));
+    Invalidate();
+  }
+  DoValueChanged();
+}
+
+String TQCLCustComboBox::SelectedText() const { return FItemIndex < 0 ? String() : Item(FItemIndex); }
+
+String TQCLCustComboBox::SelectedValue() const { return FItemIndex < 0 ? String() : Value(FItemIndex); }
+
+void TQCLCustComboBox::SetSelectedValue(vcl::StringView AValue) {
+  for (Integer i = 0; i < FValues->Count() && i < ItemCount(); ++i)
+    if (FValues->Strings(i) == AValue) {
+      SetItemIndex(i);
+      return;
+    }
+}
+
+void TQCLCustComboBox::SetStyle(TComboBoxStyle AValue) {
+  if (FStyle != AValue) {
+    FStyle = AValue;
+    if (FStyle == csDropDown && !FEdit) {
+      FEdit = new TQCLComboEditPart(this);
+      if (HandleAllocated()) FEdit->SetParent(this);
+      PlaceEditPart();
+      ShowText(Text());
+    } else if (FStyle != csDropDown && FEdit) {
+      vcl::TCustomEdit* edit = FEdit;
+      FEdit = nullptr;
+      edit->Free();
+    }
+    Invalidate();
+  }
+  if (!fDataProtectionChangingStyle) fOrigComboBoxStyle = AValue;
+}
+
+void TQCLCustComboBox::SetStyleKeepingChoice(TComboBoxStyle AValue) {
+  fDataProtectionChangingStyle = true;
+  vcl::TScopeExit restore([this] { fDataProtectionChangingStyle = false; });
+  SetStyle(AValue);
+}
+
+String TQCLCustComboBox::GetComboValue() const {
+  if ((FStyle == csDropDown || FStyle == csSimple) && !EnableValues()) return const_cast<TQCLCustComboBox*>(this)->Text();
+  // The index can outlive its items for a moment: a cleared list reports its change before the
+  // selection is reset.
+  if (FItemIndex < 0 || FItemIndex >= (EnableValues() ? FValues->Count() : FItems->Count())) return String();
+  return EnableValues() ? FValues->Strings(FItemIndex) : FItems->Strings(FItemIndex);
+}
+
+void TQCLCustComboBox::SetComboValue(const String& AValue, bool AForce) {
+  if (AValue == GetComboValue() && !AForce) return;
+  if (FStyle != csDropDown) {
+    Integer index = -1;
+    if (!AForce && !AValue.empty()) index = EnableValues() ? FValues->IndexOf(AValue) : FItems->IndexOf(AValue);
+    if (index >= ItemCount()) index = -1;
+    SetItemIndex(index);
+    Invalidate();
+    if (index >= 0) return;
+  }
+  if (FStyle == csDropDown || FStyle == csSimple) {
+    const Integer index = AValue.empty() ? -1 : FItems->IndexOf(AValue);
+    SetItemIndex(index);
+    ShowText(AValue);
+    Invalidate();
+    DoValueChanged();
+  }
+}
+
+Integer TQCLCustComboBox::DropDownWidth() {
+  if (fDroppedWidth != -1) return std::max(fDroppedWidth, Width());
+  Canvas()->Font()->Assign(*Font());
+  Integer w = 0;
+  for (Integer i = 0; i < ItemCount(); ++i) w = std::max(w, Canvas()->TextWidth(FItems->Strings(i)));
+  w += ThumbHeight;
+  if (ItemCount() > FDropDownCount) w += vcl::SM_CXVSCROLL;
+  return std::max(w, Width());
+}
+
+void TQCLCustComboBox::WMGetDlgCode(TMessage& M) {
+  M.Result = vcl::DLGC_WANTARROWS | vcl::DLGC_WANTCHARS | (FDroppedDown ? vcl::DLGC_WANTALLKEYS : 0);
+}
+
+void TQCLCustComboBox::CMGetDataLink(TMessage& M) {
+  M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(fDataLink.get()) : 0;
+}
+
+void TQCLCustComboBox::DropDown() {
+  if (FDroppedDown || ItemCount() == 0) return;
+  if (IsDataLinkActive()) fDataLink->Edit();
+  if (!FList) FList = new TQCLComboBoxList(this);
+  FList->Items()->Assign(*FItems);
+  FList->Font()->Assign(*Font());
+  const Integer rows = std::min<Integer>(ItemCount(), FDropDownCount);
+  const vcl::TPoint corner = ClientToScreen({0, 0});
+  const Integer height = rows * FList->ItemHeight() + 4;
+  Integer top = corner.Y + Height();
+  if (top + height > vcl::Screen()->Height()) top = corner.Y - height;
+  FList->SetBounds(corner.X, top, DropDownWidth(), height);
+  FList->SetItemIndex(FItemIndex);
+  FList->SetVisible(true);
+  vcl::ShowWindow(FList->Handle(), true);
+  FDroppedDown = true;
+  Invalidate();
+}
+
+void TQCLCustComboBox::CloseUp(bool AAccept) {
+  if (!FDroppedDown) return;
+  FDroppedDown = false;
+  const Integer chosen = FList->ItemIndex();
+  if (FList->HandleAllocated()) vcl::ShowWindow(FList->Handle(), false);
+  FList->SetVisible(false);
+  Invalidate();
+  if (AAccept && chosen >= 0) SelectByUser(chosen);
+  // A box that could not edit shows the field's value again.
+  if (IsDataLinkActive() && !fDataLink->Editing()) DataChange();
+}
+
+void TQCLCustComboBox::SelectByUser(Integer AIndex) {
+  if (ItemCount() == 0) return;
+  AIndex = std::clamp<Integer>(AIndex, 0, ItemCount() - 1);
+  if (AIndex == FItemIndex) return;
+  if (IsDataLinkActive() && !fDataLink->Edit()) return;
+  SetItemIndex(AIndex);
+  Click();
+  Change();
+}
+
+void TQCLCustComboBox::Click() {
+  if (IsDataLinkActive()) fDataLink->Edit();
+  vcl::TCustomControl::Click();
+  if (IsDataLinkActive() && fDataLink->Editing()) {
+    fDataLink->Modified();
+    fDataLink->UpdateRecord();
+  }
+}
+
+void TQCLCustComboBox::Change() {
+  if (IsDataLinkActive()) fDataLink->Edit();
+  if (OnChange) OnChange(this);
+  if (IsDataLinkActive()) fDataLink->Modified();
+  DoValueChanged();
+}
+
+void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  vcl::TCustomControl::KeyDown(Key, Shift);
+  if (IsDataLinkActive() && (Key == vcl::VK_BACK || (Key >= 32 && Key <= 255)) && !FDroppedDown &&
+      (Shift & vcl::ssAlt) == 0 && Key != vcl::VK_F4) {
+    if (!fDataLink->Edit() && (Key == vcl::VK_UP || Key == vcl::VK_DOWN)) Key = 0;
+  }
+  const bool alt = (Shift & vcl::ssAlt) != 0;
+  if (Key == vcl::VK_F4 || (alt && (Key == vcl::VK_DOWN || Key == vcl::VK_UP))) {
+    if (FDroppedDown) CloseUp(true);
+    else DropDown();
+    Key = 0;
+    return;
+  }
+  if ((Shift & (vcl::ssCtrl | vcl::ssAlt)) != 0) return;
+  const Integer page = FDropDownCount;
+  if (FDroppedDown) {
+    // The keys move in the list; Enter takes its item, Escape leaves the box as it was.
+    const Integer at = FList->ItemIndex(), last = ItemCount() - 1;
+    Integer next = at;
+    switch (Key) {
+      case vcl::VK_RETURN: CloseUp(true); Key = 0; return;
+      case vcl::VK_ESCAPE: CloseUp(false); Key = 0; return;
+      case vcl::VK_UP:
+      case vcl::VK_LEFT: next = at < 0 ? 0 : at - 1; break;
+      case vcl::VK_DOWN:
+      case vcl::VK_RIGHT: next = at + 1; break;
+      case vcl::VK_HOME: next = 0; break;
+      case vcl::VK_END: next = last; break;
+      case vcl::VK_PRIOR: next = at < 0 ? 0 : at - page; break;
+      case vcl::VK_NEXT: next = at + page; break;
+      default: return;
+    }
+    FList->SetItemIndex(std::clamp<Integer>(next, 0, last));
+    Key = 0;
+    return;
+  }
+  switch (Key) {
+    case vcl::VK_UP:
+    case vcl::VK_LEFT: SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1); break;
+    case vcl::VK_DOWN:
+    case vcl::VK_RIGHT: SelectByUser(FItemIndex + 1); break;
+    case vcl::VK_HOME: SelectByUser(0); break;
+    case vcl::VK_END: SelectByUser(ItemCount() - 1); break;
+    case vcl::VK_PRIOR: SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - page); break;
+    case vcl::VK_NEXT: SelectByUser(FItemIndex + page); break;
+    default: return;
+  }
+  Key = 0;
+}
+
+void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
+  vcl::TCustomControl::KeyPress(Key);
+  if (Key == vcl::VK_ESCAPE && IsDataLinkActive()) {
+    fDataLink->Reset();
+    Key = 0;
+    return;
+  }
+  if (Key < u' ') return;
+  if (IsDataLinkActive() && !fDataLink->Edit()) {
+    Key = 0;
+    return;
+  }
+  // The next item after the selected one (in the shown list, else in the box) that starts with the
+  // letter, round the list.
+  const String letter = vcl::AnsiUpperCase(String(1, Key));
+  const Integer from = FDroppedDown ? FList->ItemIndex() : FItemIndex;
+  for (Integer step = 1; step <= ItemCount(); ++step) {
+    const Integer i = (from + step + ItemCount()) % ItemCount();
+    const String text = FItems->Strings(i);
+    if (!text.empty() && vcl::AnsiUpperCase(text.substr(0, 1)) == letter) {
+      if (FDroppedDown) {
+        FList->SetItemIndex(i);
+      } else {
+        SelectByUser(i);
+      }
+      break;
+    }
+  }
+  Key = 0;
+}
+
+void TQCLCustComboBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  if (CanFocus()) SetFocus();
+  vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button != vcl::mbLeft || !HasFocus()) return;
+  if (FDroppedDown) CloseUp(false);
+  else DropDown();
+}
+
+bool TQCLCustComboBox::DoMouseWheelDown(vcl::TShiftState, vcl::TPoint) {
+  SelectByUser(FItemIndex + 1);
+  return true;
+}
+
+bool TQCLCustComboBox::DoMouseWheelUp(vcl::TShiftState, vcl::TPoint) {
+  SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1);
+  return true;
+}
+
+void TQCLCustComboBox::DoEnter() {
+  vcl::TCustomControl::DoEnter();
+  Invalidate();
+}
+
+void TQCLCustComboBox::DoExit() {
+  CloseUp(false);
+  if (IsDataLinkActive() && DataSetEditing(fDataLink.get()) && !ReadOnly()) {
+    try {
+      fDataLink->UpdateRecord();
+    } catch (const vcl::EAbort&) {
+    } catch (...) {
+      if (CanFocus()) SetFocus();
+      throw;
+    }
+  }
+  vcl::TCustomControl::DoExit();
+  Invalidate();
+}
+
+void TQCLCustComboBox::Paint() {
+  const vcl::TRect client = ClientRect();
+  vcl::TCanvas& c = *Canvas();
+  c.Brush()->SetColor(Enabled() ? Color() : vcl::clBtnFace);
+  c.FillRect(client);
+  vcl::DrawButtonFrame(c, client, true);
+  // The drop-down button at the right edge, with its arrow.
+  const Integer button = 17;
+  const vcl::TRect arrowBox{client.Right - 2 - button, client.Top + 2, client.Right - 2, client.Bottom - 2};
+  c.Brush()->SetColor(vcl::clBtnFace);
+  c.FillRect(arrowBox);
+  vcl::DrawButtonFrame(c, arrowBox, false);
+  const Integer cx = (arrowBox.Left + arrowBox.Right) / 2, cy = (arrowBox.Top + arrowBox.Bottom) / 2;
+  c.Pen()->SetColor(Enabled() ? vcl::clBtnText : vcl::clGrayText);
+  c.Brush()->SetColor(Enabled() ? vcl::clBtnText : vcl::clGrayText);
+  c.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+  if (FEdit) return;  // the edit part shows the text
+  // The shown text, highlighted while the box has the focus.
+  vcl::TRect text{client.Left + 3, client.Top + 3, arrowBox.Left - 1, client.Bottom - 3};
+  c.Font()->Assign(*Font());
+  if (Focused()) {
+    c.Brush()->SetColor(vcl::clHighlight);
+    c.FillRect(text);
+    c.Font()->SetColor(vcl::clHighlightText);
+  } else if (!Enabled()) {
+    c.Font()->SetColor(vcl::clGrayText);
+  }
+  c.Brush()->SetStyle(vcl::bsClear);
+  vcl::TRect r{text.Left + 2, text.Top, text.Right - 1, text.Bottom};
+  const String shown = FStyle == csDropDownList ? SelectedText() : Text();
+  c.TextRect(r, shown, vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+  c.Brush()->SetStyle(vcl::bsSolid);
+}
+
+// The data link.
+
+void TQCLCustComboBox::CreateDataLink() {
+  if (fDataLink) return;
+  fDataLink = std::make_unique<TQvFieldDataLink>();
+  fDataLink->SetControl(this);
+  fDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::LinkDataChange);
+  fDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQCLCustComboBox::LinkUpdateData);
+}
+
+bool TQCLCustComboBox::IsDataLinkActive() { return TComponentHelper::IsDataLinkActive(this, fDataLink.get()); }
+
+bool TQCLCustComboBox::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, fDataLink.get()); }
+
+void TQCLCustComboBox::SetDataLinkEnabled(bool Value) {
+  TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), Value);
+}
+
+vcl::HRESULT TQCLCustComboBox::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  return QueryDataLinkControl(this, AIID, AObj);
+}
+
+bool TQCLCustComboBox::FieldAccessible() { return TComponentHelper::FieldAccessible(this, fDataLink.get()); }
+
+vcl::TField* TQCLCustComboBox::Field() const {
+  return TComponentHelper::IsDataLinkActive(this, fDataLink.get()) ? fDataLink->Field() : nullptr;
+}
+
+String TQCLCustComboBox::DataField() const { return fDataLink ? fDataLink->FieldName() : String(); }
+
+void TQCLCustComboBox::SetDataField(vcl::StringView AValue) {
+  CreateDataLink();
+  fDataLink->SetFieldName(AValue);
+}
+
+vcl::TDataSource* TQCLCustComboBox::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
+
+void TQCLCustComboBox::SetDataSource(vcl::TDataSource* AValue) {
+  CreateDataLink();
+  if (vcl::TDataSource* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
+  fDataLink->SetDataSource(AValue);
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TQCLCustComboBox::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  vcl::TCustomControl::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && fDataLink && AComponent == fDataLink->DataSource()) SetDataSource(nullptr);
+}
+
+bool TQCLCustComboBox::ReadOnly() const {
+  return TComponentHelper::GetDataLinkReadOnly(this, fDataLink.get(), FReadOnly);
+}
+
+void TQCLCustComboBox::SetReadOnly(bool AValue) {
+  fBaseReadOnly = AValue;
+  FReadOnly = AValue || !FieldAccessible();
+  SetColor(FReadOnly ? vcl::cl3DLight : vcl::clWindow);
+  if (FEdit) {
+    FEdit->SetReadOnly(FReadOnly);
+    FEdit->SetColor(Color());
+  }
+  SetEnabled(!FReadOnly);
+  SetTabStop(!FReadOnly);
+  TComponentHelper::UpdateDataLinkReadOnly(this, fDataLink.get(), FReadOnly);
+}
+
+void TQCLCustComboBox::LinkUpdateData(vcl::TObject*) {
+  if (IsDataLinkActive() && fDataLink->Field()) fDataLink->Field()->SetTextValue(GetComboValue());
+}
+
+void TQCLCustComboBox::ValuesChange(vcl::TObject*) {
+  if (EnableValues() && IsDataLinkActive()) DataChange();
+}
+
+void TQCLCustComboBox::DataChange() {
+  if (FDroppedDown) return;  // the value shown does not change under an open list
+  if (IsDataLinkActive() && fDataLink->Field()) {
+    if (FieldAccessible()) {
+      if (FStyle != fOrigComboBoxStyle) SetStyleKeepingChoice(fOrigComboBoxStyle);
+      SetComboValue(fDataLink->Field()->Text(), false);
+    } else {
+      // A list-only box has no place for a text: it shows the stars as a drop-down box for a while.
+      if (FStyle == csDropDownList) SetStyleKeepingChoice(csDropDown);
+      SetComboValue(HiddenText, true);
+    }
+    return;
+  }
+  if (FStyle != fOrigComboBoxStyle) SetStyleKeepingChoice(fOrigComboBoxStyle);
+  SetComboValue(String(), false);
+}
+
+// The edit part.
+
+void TQCLCustComboBox::ShowText(const String& AText) {
+  if (Text() != AText) SetText(AText);
+  if (!FEdit || FEdit->Text() == AText) return;
+  FSettingText = true;
+  vcl::TScopeExit restore([this] { FSettingText = false; });
+  FEdit->SetText(AText);
+}
+
+void TQCLCustComboBox::PlaceEditPart() {
+  if (!FEdit || FEdit->Parent() != this) return;
+  constexpr Integer Button = 17;
+  FEdit->SetBounds(4, 3, std::max<Integer>(Width() - 4 - 2 - Button - 2, 1), std::max<Integer>(Height() - 6, 1));
+}
+
+void TQCLCustComboBox::Resize() {
+  vcl::TCustomControl::Resize();
+  PlaceEditPart();
+}
+
+void TQCLCustComboBox::CreateWnd() {
+  vcl::TCustomControl::CreateWnd();
+  if (FEdit && FEdit->Parent() != this) FEdit->SetParent(this);
+  PlaceEditPart();
+}
+
+void TQCLCustComboBox::SetFocus() {
+  if (FEdit && FEdit->Parent() == this && FEdit->CanFocus()) {
+    FEdit->SetFocus();
+    return;
+  }
+  vcl::TCustomControl::SetFocus();
+}
+
+bool TQCLCustComboBox::HasFocus() const { return Focused() || (FEdit && FEdit->Focused()); }
+
+bool TQCLCustComboBox::EditAllowed() { return !ReadOnly() && (!IsDataLinkActive() || fDataLink->Edit()); }
+
+Integer TQCLCustComboBox::FindPrefix(const String& APrefix) const {
+  const String prefix = vcl::AnsiUpperCase(APrefix);
+  for (Integer i = 0; i < ItemCount(); ++i)
+    if (vcl::AnsiUpperCase(FItems->Strings(i)).starts_with(prefix)) return i;
+  return -1;
+}
+
+bool TQCLCustComboBox::EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  const bool alt = (Shift & vcl::ssAlt) != 0;
+  const bool steered = Key == vcl::VK_F4 || Key == vcl::VK_UP || Key == vcl::VK_DOWN || Key == vcl::VK_PRIOR ||
+                       Key == vcl::VK_NEXT || (FDroppedDown && (Key == vcl::VK_RETURN || Key == vcl::VK_ESCAPE));
+  if (!steered || (Shift & vcl::ssCtrl) != 0) return false;
+  (void)alt;
+  KeyDown(Key, Shift);
+  return true;
+}
+
+void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
+  if (Key == vcl::VK_ESCAPE) {
+    if (IsDataLinkActive()) {
+      fDataLink->Reset();
+      FEdit->SelectAll();
+      Key = 0;
+    }
+    return;
+  }
+  if (Key < u' ') return;
+  if (!EditAllowed()) {
+    Key = 0;
+    return;
+  }
+  if (!FAutoComplete) return;
+  // The typed text so far, with the key in place of the selection, completed by the first item
+  // that begins with it; the completed part is selected, so typing on replaces it.
+  const String text = FEdit->Text();
+  const Integer start = FEdit->SelStart(), length = FEdit->SelLength();
+  const String candidate = text.substr(0, static_cast<size_t>(start)) + Key +
+                           text.substr(static_cast<size_t>(std::min<Integer>(start + length, static_cast<Integer>(text.size()))));
+  const Integer found = FindPrefix(candidate);
+  if (found < 0) return;
+  const String item = FItems->Strings(found);
+  const String completed = FCorrectCaseByList ? item : candidate + item.substr(candidate.size());
+  Key = 0;
+  {
+    FSettingText = true;
+    vcl::TScopeExit restore([this] { FSettingText = false; });
+    FEdit->SetText(completed);
+  }
+  SetText(completed);
+  FEdit->SetSelStart(static_cast<Integer>(candidate.size()));
+  FEdit->SetSelLength(static_cast<Integer>(completed.size() - candidate.size()));
+  const bool changed = FItemIndex != found;
+  FItemIndex = found;
+  Invalidate();
+  if (changed) Click();
+  Change();
+}
+
+void TQCLCustComboBox::EditChanged() {
+  if (FSettingText) return;
+  SetText(FEdit->Text());
+  FItemIndex = -1;
+  Invalidate();
+  Change();
+}
+
+void TQCLCustComboBox::BeforeCut() {
+  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustComboBox::BeforePaste() {
+  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustComboBox::BeforeUndo() {
+  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustComboBox::BeforeClear() {
+  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+}
+
+void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) {
+  void (TQCLCustComboBox::*before)() = &TQCLCustComboBox::BeforeClear;
+  void (TQCLCustComboBox::*after)() = &TQCLCustComboBox::AfterClear;
+  switch (AMsg) {
+    case vcl::WM_CUT: before = &TQCLCustComboBox::BeforeCut; after = &TQCLCustComboBox::AfterCut; break;
+    case vcl::WM_PASTE: before = &TQCLCustComboBox::BeforePaste; after = &TQCLCustComboBox::AfterPaste; break;
+    case vcl::WM_UNDO: before = &TQCLCustComboBox::BeforeUndo; after = &TQCLCustComboBox::AfterUndo; break;
+    default: break;
+  }
+  try {
+    (this->*before)();
+  } catch (const vcl::EAbort&) {
+    return;
+  }
+  try {
+    if (!IsDataLinkActive()) AfterUnboundTextChange();
+    else if (fDataLink->Edit()) (this->*after)();
+  } catch (...) {
+    // A failed change leaves the text as it was before the message.
+    FEdit->SetText(ABefore);  // the box's text follows through EditChanged
+    FEdit->SelectAll();
+    if (CanFocus()) SetFocus();
+    ClipboardActionFailed();
+  }
+}
+
+// ---- TQCLCustComboBoxStyleHook ---------------------------------------------------------------------
+
+TQCLCustComboBoxStyleHook::TQCLCustComboBoxStyleHook(vcl::TWinControl* AControl)
+    : FControl(AControl), FOldProc(AControl->WindowProc) {
+  FControl->WindowProc = vcl::TWndMethod(this, &TQCLCustComboBoxStyleHook::WndProc);
+  RefreshColors();
+  if (CustomStyleInForce()) {
+    if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext()) {
+      vcl::IPtr<vcl::IInterface> ext;
+      if (context->TryGetExtension(IQvImageListACe::IID, ext) && ext)
+        fButtonImageList = ext.As<IQvImageListACe>()->GetImageList(u"ComponentImages");
+    }
+  }
+}
+
+TQCLCustComboBoxStyleHook::~TQCLCustComboBoxStyleHook() {
+  fButtonImageList = nullptr;
+  FControl->WindowProc = FOldProc;
+}
+
+bool TQCLCustComboBoxStyleHook::StyleActive() const { return CustomStyleInForce(); }
+
+vcl::TRect TQCLCustComboBoxStyleHook::DropButtonRect() {
+  vcl::TRect r = FControl->ClientRect();
+  r.Inflate(-2, -2);
+  r.Left = r.Right - 15;
+  return r;
+}
+
+Integer TQCLCustComboBoxStyleHook::ButtonStateIndex() {
+  if (!FControl || !FControl->Visible()) return 2;
+  Integer index = !FControl->Enabled() ? 0 : FMouseInControl ? 4 : 2;
+  if (FControl->Focused()) ++index;
+  return index;
+}
+
+void TQCLCustComboBoxStyleHook::RefreshColors() {
+  vcl::TCustomStyleServices* styles = vcl::StyleServices();
+  const bool enabled = FControl->Enabled();
+  FBrushColor = styles->GetStyleColor(enabled ? vcl::scComboBox : vcl::scComboBoxDisabled);
+  FFontColor = styles->GetStyleFontColor(enabled ? vcl::sfEditBoxTextNormal : vcl::sfEditBoxTextDisabled);
+}
+
+void TQCLCustComboBoxStyleHook::FrameColors(String& ABackName, String& AFrameName) {
+  auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
+  if (FControl->Enabled() && !(box && box->ReadOnly())) {
+    if (FControl->Focused()) {
+      ABackName = u"acl_EditBackFocused";
+      AFrameName = u"acl_ControlBasicColorFull";
+    } else {
+      ABackName = u"acl_EditBackEnabled";
+      AFrameName = u"acl_EditFrameUnfocused";
+    }
+  } else {
+    ABackName = u"acl_EditBackDisabled";
+    AFrameName = u"acl_EditFrameDisabled";
+  }
+}
+
+void TQCLCustComboBoxStyleHook::PaintFrame(vcl::TCanvas& ACanvas) {
+  if (!vcl::StyleServices()->Available()) return;
+  vcl::TBitmap bmp;
+  bmp.SetSize(FControl->Width(), FControl->Height());
+  vcl::TCanvas& c = *bmp.Canvas();
+  vcl::TRect r{0, 0, FControl->Width(), FControl->Height()};
+  c.Brush()->SetStyle(vcl::bsSolid);
+  c.Brush()->SetColor(vcl::clWhite);
+  c.FrameRect(r);
+  r.Inflate(-1, -1);
+  c.FrameRect(r);
+  String backName, frameName;
+  FrameColors(backName, frameName);
+  c.Pen()->SetColor(NamedStyleColor(frameName, vcl::clWindowFrame));
+  c.Brush()->SetColor(NamedStyleColor(backName, vcl::clWindow));
+  c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
+  if (StyleActive() && fButtonImageList) {
+    const vcl::TRect b = DropButtonRect();
+    fButtonImageList->Draw(&c, b.Left, b.Top, ButtonStateIndex(), true);
+  }
+  ACanvas.Draw(0, 0, &bmp);
+}
+
+void TQCLCustComboBoxStyleHook::WndProc(TMessage& M) {
+  switch (M.Msg) {
+    case vcl::WM_MOUSEMOVE: {
+      FOldProc(M);
+      FMouseInControl = true;
+      const vcl::TPoint p{vcl::SignedLo(static_cast<vcl::NativeUInt>(M.LParam)),
+                          vcl::SignedLo(static_cast<vcl::NativeUInt>(M.LParam) >> 16)};
+      const bool onButton = DropButtonRect().Contains(p);
+      if (onButton != FMouseOnButton) {
+        FMouseOnButton = onButton;
+        FControl->Invalidate();
+      }
+      return;
+    }
+    case vcl::CM_MOUSELEAVE:
+      FOldProc(M);
+      FMouseInControl = false;
+      if (FMouseOnButton) {
+        FMouseOnButton = false;
+        FControl->Invalidate();
+      }
+      return;
+    case vcl::CM_ENABLEDCHANGED:
+      RefreshColors();
+      FOldProc(M);
+      return;
+    default: FOldProc(M);
+  }
+}
+
+}  // namespace qcl

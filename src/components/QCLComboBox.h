@@ -1,0 +1,309 @@
+// The component library's combo box: a box that shows one of its items and drops the list of items
+// down below itself, with a second list of values parallel to the items (when Values holds lines,
+// the box stands for the value of its item while the user sees the item's text), bound to a
+// dataset field through a field data link. A field the user may not see shows "*****" and keeps
+// the box read-only; a read-only box is greyed out, disabled and out of the tab order.
+//
+// The focused box selects with the keyboard (Up and Down, Home and End, Page Up and Page Down, the
+// first letter of an item) and the mouse wheel; a click, F4 or Alt+Down drops the list down: the
+// keys then move in the list, Enter or a click on an item takes it, Escape or leaving the box
+// closes it without a change. A bound box asks its dataset for edit mode before every change and
+// writes a completed selection to the field at once.
+//
+// Styles: csDropDownList shows the selected item only; csDropDown has an edit part (an inner edit
+// that takes the focus for the box) where the user may type any text, completed from the items
+// while AutoComplete is on (keeping the typed letters, or with CorrectCaseByList in the item's own
+// capitalisation); a value in neither list shows as its text.
+//
+// TQCLCustComboBoxStyleHook is the look of these boxes under a custom visual style.
+//
+//   auto* box = new qcl::TQCLComboBox(form);
+//   box->SetParent(form);
+//   box->SetStyle(qcl::csDropDownList);
+//   box->AddItem(u"Ano", u"Y");
+//   box->AddItem(u"Ne", u"N");
+//   box->SetDataSource(&source);
+//   box->SetDataField(u"Flag");     // shows "Ne" for a field holding N
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "base/Classes.h"
+#include "base/Events.h"
+#include "components/CorrectDataProtectionAccessible.h"
+#include "components/DataLinkControl.h"
+#include "components/DataSetLinks.h"
+#include "datasets/DB.h"
+#include "ui/Controls.h"
+#include "ui/ImgList.h"
+#include "ui/Messages.h"
+#include "ui/StdCtrls.h"
+
+namespace qcl {
+
+using vcl::Integer;
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+
+class TQCLCustComboBox : public vcl::TCustomControl,
+                         public IQvDataLinkControl,
+                         public IQvCorrectDataProtectionAccessible {
+  VCL_CLASS(TQCLCustComboBox, vcl::TCustomControl)
+  VCL_MESSAGE_HANDLERS(TQCLCustComboBox, vcl::TCustomControl,
+                       {vcl::WM_GETDLGCODE, &TQCLCustComboBox::WMGetDlgCode},
+                       {vcl::CM_GETDATALINK, &TQCLCustComboBox::CMGetDataLink})
+ public:
+  /// 145 x 21 pixels, a tab stop in the window colour, no items, no selection, style csDropDown,
+  /// 8 rows in the dropped list, its width automatic.
+  explicit TQCLCustComboBox(vcl::TComponent* AOwner = nullptr);
+  ~TQCLCustComboBox() override;
+
+  /// Number of items.
+  Integer ItemCount() const { return FItems->Count(); }
+  /// The item texts; changing them shows the field's value again.
+  vcl::TStrings* Items() const noexcept { return FItems.get(); }
+  /// The values parallel to the items; a change shows the field's value again.
+  vcl::TStrings* Values() const noexcept { return FValues.get(); }
+  /// Values holds at least one line.
+  bool EnableValues() const { return FValues->Count() > 0; }
+  /// The text of item AIndex; raises EListError outside the items.
+  vcl::String Item(Integer AIndex) const;
+  /// The value of item AIndex (empty past the end of Values); raises EListError outside the items.
+  vcl::String Value(Integer AIndex) const;
+  /// Appends an item without a value.
+  void AddItem(vcl::StringView AText);
+  /// Appends an item and its value.
+  void AddItem(vcl::StringView AText, vcl::StringView AValue);
+  /// Removes every item and value; nothing stays selected.
+  void ClearItems();
+  /// Sorts the items (case ignored) with their objects; Values keep their order.
+  void SortItems();
+  /// The selected item, -1 for none.
+  Integer ItemIndex() const noexcept { return FItemIndex; }
+  /// Selects AValue; an index outside the items (-1 too) selects nothing. OnValueChanged, no OnChange.
+  void SetItemIndex(Integer AValue);
+  /// The selected item's text, empty for none.
+  vcl::String SelectedText() const;
+  /// The selected item's value, empty for none.
+  vcl::String SelectedValue() const;
+  /// Selects the first item whose value is AValue (nothing when none has it). No OnChange.
+  void SetSelectedValue(vcl::StringView AValue);
+  // Text(): the text shown by a csDropDown box: the selected item's, a value in neither list, or
+  // what the user typed (the control's own text).
+  /// The edit part of a csDropDown box; null for the other styles.
+  vcl::TCustomEdit* EditPart() const noexcept { return FEdit; }
+  /// Typing completes the text from the items (True after construction).
+  bool AutoComplete() const noexcept { return FAutoComplete; }
+  void SetAutoComplete(bool AValue) noexcept { FAutoComplete = AValue; }
+  /// The completion shows the matched item in its own capitalisation (False after construction).
+  bool CorrectCaseByList() const noexcept { return FCorrectCaseByList; }
+  void SetCorrectCaseByList(bool AValue) noexcept { FCorrectCaseByList = AValue; }
+  /// A box with an edit part focuses its edit part.
+  void SetFocus() override;
+  /// The box or its edit part has the focus.
+  bool HasFocus() const;
+
+  TComboBoxStyle Style() const noexcept { return FStyle; }
+  /// The style; the one chosen is kept while data protection shows "*****" in csDropDown. (There is
+  /// no control grid, so csSimple is never refused for a replicated box.)
+  void SetStyle(TComboBoxStyle AValue);
+  /// The value the box stands for: the text of a csDropDown box without values; else the selected
+  /// line of Values (with values) or of Items, empty without a selection or past the values.
+  vcl::String GetComboValue() const;
+  /// Shows AValue: unchanged unless AForce or different; selects the item of that value (in
+  /// Values with values, else in Items, case ignored); a csDropDown box without such an item shows
+  /// AValue as its text. AForce or an empty value selects nothing.
+  void SetComboValue(const vcl::String& AValue, bool AForce);
+
+  /// Rows of the dropped list before it scrolls.
+  Integer DropDownCount() const noexcept { return FDropDownCount; }
+  void SetDropDownCount(Integer AValue) noexcept { FDropDownCount = AValue > 0 ? AValue : 1; }
+  /// -1: the dropped list is as wide as its widest item (plus the thumb, plus a scroll bar when it
+  /// scrolls); else its minimum width. Never narrower than the box.
+  Integer DroppedWidth() const noexcept { return fDroppedWidth; }
+  void SetDroppedWidth(Integer AValue) noexcept { fDroppedWidth = AValue; }
+  /// The width the list takes when it drops down.
+  Integer DropDownWidth();
+
+  /// Shows the list of items below the box (nothing without items or while it is shown). A bound
+  /// box asks for edit mode first.
+  void DropDown();
+  /// Hides the list; with AAccept its selected item becomes the box's.
+  void CloseUp(bool AAccept);
+  /// Whether the list is shown.
+  bool DroppedDown() const noexcept { return FDroppedDown; }
+  /// The dropped list; null until it first dropped down.
+  vcl::TCustomListBox* List() const noexcept { return FList; }
+
+  /// The effective read-only state (the link's while it has a data source).
+  bool ReadOnly() const;
+  /// Keeps AValue as requested and applies it or-ed with the field's inaccessibility: a read-only
+  /// box is greyed out (cl3DLight), disabled and no tab stop.
+  void SetReadOnly(bool AValue);
+  void CorrectDataProtectionAccessible() override { SetReadOnly(fBaseReadOnly); }
+  vcl::TField* Field() const;
+  vcl::String DataField() const;
+  /// Creates the link on first use and sets its field name.
+  void SetDataField(vcl::StringView AValue);
+  vcl::TDataSource* DataSource() const;
+  /// Creates the link on first use and binds it to AValue (free notification kept).
+  void SetDataSource(vcl::TDataSource* AValue);
+  TQvFieldDataLink* DataLink() const noexcept { return fDataLink.get(); }
+  bool IsDataLinkActive() override;
+  bool GetDataLinkEnabled() override;
+  void SetDataLinkEnabled(bool Value) override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+  /// After each change of the user's selection (OnClick first).
+  vcl::TNotifyEvent OnChange;
+  /// After every change of the selected item and of the text.
+  vcl::TNotifyEvent OnValueChanged;
+
+ protected:
+  void Paint() override;
+  /// A completed selection: the link into edit mode, OnClick, then the field written.
+  void Click() override;
+  /// The user changed the value: the link into edit mode, OnChange, the link modified, OnValueChanged.
+  virtual void Change();
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  void KeyPress(vcl::Char& Key) override;
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
+  bool DoMouseWheelDown(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
+  bool DoMouseWheelUp(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
+  void DoEnter() override;
+  /// Writes a pending value of a bound box first; a failure keeps the focus and propagates.
+  void DoExit() override;
+  /// Shows the field's value (nothing while the list is dropped down).
+  virtual void DataChange();
+  void DoValueChanged() {
+    if (OnValueChanged) OnValueChanged(this);
+  }
+  void Resize() override;
+  void CreateWnd() override;
+
+  // The guarded clipboard and undo messages of the edit part: the before-hooks raise the silent
+  // abort (EAbort) for a read-only box or a style without edit part; a failure after them puts the
+  // remembered text back and runs ClipboardActionFailed.
+  virtual void ClipboardActionFailed() {}
+  virtual void AfterPaste() {}
+  virtual void AfterCut() {}
+  virtual void AfterUndo() {}
+  virtual void AfterClear() {}
+  virtual void BeforeCut();
+  virtual void BeforePaste();
+  virtual void BeforeUndo();
+  virtual void BeforeClear();
+  virtual void AfterUnboundTextChange() {}
+
+ public:
+  // The edit part's doors into the box.
+  /// The keys the box steers (arrows, pages, F4, Alt+arrows; Enter and Escape while dropped);
+  /// True when the box took the key.
+  bool EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift);
+  /// The completion and the data-aware step of a typed character.
+  void EditKeyPress(vcl::Char& Key);
+  /// The user changed the edit part's text.
+  void EditChanged();
+  /// Whether the user may change the text now (not read-only; a bound box's link edits).
+  bool EditAllowed();
+  /// A clipboard or undo message that the edit part handled, guarded here.
+  void EditClipboard(vcl::Cardinal AMsg, const vcl::String& ABefore);
+
+ private:
+  /// The arrow keys and letters stay with the box; Enter and Escape too while the list is shown.
+  void WMGetDlgCode(vcl::TMessage& M);
+  void CMGetDataLink(vcl::TMessage& M);
+  /// Selects AIndex (kept inside the list) as the user's choice: refused when a bound box cannot
+  /// edit; Click and Change when it changed.
+  void SelectByUser(Integer AIndex);
+  void CreateDataLink();
+  bool FieldAccessible();
+  void LinkDataChange(vcl::TObject*) { DataChange(); }
+  void LinkUpdateData(vcl::TObject*);
+  void ItemsChange(vcl::TObject*) { DataChange(); }
+  void ValuesChange(vcl::TObject*);
+  void SetStyleKeepingChoice(TComboBoxStyle AValue);
+  /// Sets the box's text and shows it in the edit part.
+  void ShowText(const vcl::String& AText);
+  void PlaceEditPart();
+  /// The first item that begins with APrefix (case ignored); -1 for none.
+  Integer FindPrefix(const vcl::String& APrefix) const;
+
+  std::unique_ptr<vcl::TStringList> FItems;
+  std::unique_ptr<vcl::TStringList> FValues;
+  std::unique_ptr<TQvFieldDataLink> fDataLink;
+  Integer FItemIndex = -1;
+  TComboBoxStyle FStyle = csDropDown;
+  TComboBoxStyle fOrigComboBoxStyle = csDropDown;
+  bool fDataProtectionChangingStyle = false;
+  bool FReadOnly = false;
+  bool fBaseReadOnly = false;
+  Integer fDroppedWidth = -1;
+  Integer FDropDownCount = 8;
+  vcl::TCustomListBox* FList = nullptr;  // the drop-down list, made on first use
+  bool FDroppedDown = false;
+  vcl::TCustomEdit* FEdit = nullptr;      // the edit part of csDropDown
+  bool FSettingText = false;
+  bool FAutoComplete = true;
+  bool FCorrectCaseByList = false;
+};
+
+/// The combo box as the forms use it: 30 rows in the dropped list.
+class TQCLComboBox : public TQCLCustComboBox {
+  VCL_CLASS(TQCLComboBox, TQCLCustComboBox)
+ public:
+  explicit TQCLComboBox(vcl::TComponent* AOwner = nullptr) : TQCLCustComboBox(AOwner) { SetDropDownCount(30); }
+};
+
+/// The look of the combo boxes under a custom style: a rounded frame and background in named
+/// colours, the drop-down button as a glyph of "ComponentImages" by state. It takes over the
+/// control's window procedure while it lives (it must not outlive the control).
+class TQCLCustComboBoxStyleHook : public vcl::TObject {
+  VCL_CLASS(TQCLCustComboBoxStyleHook, vcl::TObject)
+ public:
+  /// Hooks AControl; under a custom style the glyphs come from the registry's "ComponentImages".
+  explicit TQCLCustComboBoxStyleHook(vcl::TWinControl* AControl);
+  ~TQCLCustComboBoxStyleHook() override;
+  TQCLCustComboBoxStyleHook(const TQCLCustComboBoxStyleHook&) = delete;
+  TQCLCustComboBoxStyleHook& operator=(const TQCLCustComboBoxStyleHook&) = delete;
+
+  /// The client rectangle inset by 2, its left edge 15 pixels before its right edge.
+  vcl::TRect DropButtonRect();
+  /// The glyph of the button: 2 for a missing or hidden control; else 0 disabled, 4 with the mouse
+  /// inside, 2 otherwise, plus 1 with the focus.
+  Integer ButtonStateIndex();
+  /// The hook's brush and font colours from the style (the disabled ones for a disabled control).
+  void RefreshColors();
+  /// The named background and frame colours for the control's state: focused, unfocused, or
+  /// disabled / read-only.
+  void FrameColors(vcl::String& ABackName, vcl::String& AFrameName);
+  /// The frame, background and (under a custom style) the button glyph, on ACanvas.
+  void PaintFrame(vcl::TCanvas& ACanvas);
+  /// The mouse is over the drop-down button.
+  bool MouseOnButton() const noexcept { return FMouseOnButton; }
+  vcl::TColor BrushColor() const noexcept { return FBrushColor; }
+  vcl::TColor FontColor() const noexcept { return FFontColor; }
+  /// The glyphs of the button; null without a custom style or registry.
+  vcl::TCustomImageList* ButtonImages() const noexcept { return fButtonImageList; }
+  void SetButtonImages(vcl::TCustomImageList* AValue) noexcept { fButtonImageList = AValue; }
+
+ protected:
+  virtual bool StyleActive() const;
+  virtual void WndProc(vcl::TMessage& Message);
+
+ private:
+  vcl::TWinControl* FControl;
+  vcl::TWndMethod FOldProc;
+  vcl::TCustomImageList* fButtonImageList = nullptr;
+  bool FMouseOnButton = false;
+  bool FMouseInControl = false;
+  vcl::TColor FBrushColor = vcl::clWindow;
+  vcl::TColor FFontColor = vcl::clWindowText;
+};
+
+}  // namespace qcl

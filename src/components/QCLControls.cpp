@@ -1,0 +1,151 @@
+// The component library's basic controls.
+#include "components/QCLControls.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "components/DPIScaling.h"
+#include "components/QCLAction.h"
+
+namespace qcl {
+
+using vcl::Integer;
+
+Integer TQCLCustButton::OptimalWidth() {
+  vcl::TCanvas canvas;
+  canvas.Font()->Assign(*Font());
+  return std::max<Integer>(75, canvas.TextWidth(vcl::StripAccelChars(Caption())) + 24);
+}
+
+TQCLCustPanel::TQCLCustPanel(vcl::TComponent* AOwner) : vcl::TCustomPanel(AOwner) {
+  SetBevelOuter(vcl::bvNone);
+  SetBevelInner(vcl::bvNone);
+}
+
+void TQCLCustPanel::SetPanelColorScheme(TQCLPanelColorScheme AValue) {
+  FColorScheme = AValue;
+  SetColor(AValue == pcWizardWhite ? vcl::clWhite : vcl::clBtnFace);
+}
+
+vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
+  if (iid == IQCLOverlappedControlInfo::IID) *obj = static_cast<IQCLOverlappedControlInfo*>(this);
+  else if (iid == IQCLOverlappedControl::IID) *obj = static_cast<IQCLOverlappedControl*>(this);
+  else if (iid == vcl::IInterface::IID) *obj = static_cast<vcl::IInterface*>(static_cast<IQCLOverlappedControl*>(this));
+  else {
+    *obj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  return vcl::S_OK;
+}
+
+void TQCLCustPanel::Paint() {
+  vcl::TCustomPanel::Paint();
+  RequestOverlaps();
+}
+
+namespace {
+
+/// One control of a button bar with its children sorted as they stood when the layout began: by
+/// Left, then left-aligned before others before right-aligned, then by Width.
+struct TBarNode {
+  vcl::TControl* Control;
+  vcl::Integer Left, Width;
+  vcl::TAlign Align;
+  std::vector<TBarNode> Children;
+
+  explicit TBarNode(vcl::TControl* AControl)
+      : Control(AControl), Left(AControl->Left()), Width(AControl->Width()), Align(AControl->Align()) {
+    if (auto* win = dynamic_cast<vcl::TWinControl*>(AControl))
+      for (Integer i = 0; i < win->ControlCount(); ++i) Children.emplace_back(win->Controls(i));
+    const auto rank = [](vcl::TAlign a) { return a == vcl::alLeft ? 0 : a == vcl::alRight ? 2 : 1; };
+    std::stable_sort(Children.begin(), Children.end(), [&](const TBarNode& a, const TBarNode& b) {
+      if (a.Left != b.Left) return a.Left < b.Left;
+      if (rank(a.Align) != rank(b.Align)) return rank(a.Align) < rank(b.Align);
+      return a.Width < b.Width;
+    });
+  }
+  static bool Counted(const vcl::TControl* C) {
+    return C->Visible() && (C->Align() == vcl::alNone || C->Align() == vcl::alLeft || C->Align() == vcl::alRight);
+  }
+  static bool IsPanel(const vcl::TControl* C) { return dynamic_cast<const TQCLCustPanel*>(C) != nullptr; }
+
+  Integer ContentWidth(bool ARoot) const {
+    Integer width = ARoot ? 42 : 0;
+    for (const TBarNode& child : Children)
+      if (Counted(child.Control)) width += child.Control->Width() + (IsPanel(child.Control) ? 0 : 6);
+    return width;
+  }
+  void AdjustSizes(bool ARoot) {
+    for (TBarNode& child : Children) child.AdjustSizes(false);
+    if (auto* panel = dynamic_cast<TQCLCustPanel*>(Control)) {
+      panel->SetBevelOuter(vcl::bvNone);
+      panel->SetBevelInner(vcl::bvNone);
+      if (ARoot) panel->SetHeight(CFxDPIScaling::Scale(33));
+    } else if (auto* button = dynamic_cast<TQCLCustButton*>(Control)) {
+      button->SetBounds(button->Left(), button->Top(), std::max(button->OptimalWidth(), CFxDPIScaling::Scale(75)),
+                        CFxDPIScaling::Scale(25));
+    }
+  }
+  void AdjustPositions(bool ARoot) {
+    if (!IsPanel(Control)) return;
+    for (TBarNode& child : Children) child.AdjustPositions(false);
+    const vcl::TAlign align = Control->Align();
+    if (align == vcl::alNone || align == vcl::alLeft || align == vcl::alRight) Control->SetWidth(ContentWidth(ARoot));
+    if (!ARoot && Control->Align() == vcl::alLeft)
+      PlaceFromLeft();
+    else
+      PlaceFromRight();
+  }
+  void PlaceFromLeft() {
+    Integer x = 0;
+    for (const TBarNode& child : Children)
+      if (child.Control->Visible() && child.Control->Align() == vcl::alLeft) x += child.Control->Width();
+    for (const TBarNode& child : Children) {
+      vcl::TControl* c = child.Control;
+      if (!c->Visible() || c->Align() != vcl::alNone) continue;
+      if (!IsPanel(c)) x += 6;
+      c->SetBounds(x, (Control->Height() - c->Height()) / 2, c->Width(), c->Height());
+      x += c->Width();
+    }
+  }
+  void PlaceFromRight() {
+    Integer x = Control->Width();
+    for (const TBarNode& child : Children)
+      if (child.Control->Visible() && child.Control->Align() == vcl::alRight) x -= child.Control->Width();
+    for (auto it = Children.rbegin(); it != Children.rend(); ++it) {
+      vcl::TControl* c = it->Control;
+      if (!c->Visible() || c->Align() != vcl::alNone) continue;
+      x -= c->Width();
+      if (!IsPanel(c)) x -= 6;
+      c->SetBounds(x, (Control->Height() - c->Height()) / 2, c->Width(), c->Height());
+    }
+  }
+};
+
+}  // namespace
+
+void TQCLCustPanel::BottomInModalDialogAdjust() {
+  if (!FBottomInModalDialog || FAdjusting) return;
+  FAdjusting = true;
+  struct TDone {
+    bool& F;
+    ~TDone() { F = false; }
+  } done{FAdjusting};
+  TBarNode root(this);
+  root.AdjustSizes(true);
+  root.AdjustPositions(true);
+}
+
+Integer TQCLCustPanel::OptimalWidth() {
+  if (!FBottomInModalDialog) return Width();
+  return TBarNode(this).ContentWidth(true);
+}
+
+void TQCLCustPanel::WMSize(vcl::TMessage& M) {
+  Inherited<vcl::TCustomPanel>(M);
+  BottomInModalDialogAdjust();
+}
+
+vcl::TControlActionLinkClass TQvButton::GetActionLinkClass() { return &TQCLActionLink::Create; }
+
+}  // namespace qcl

@@ -1,0 +1,140 @@
+// The component library's basic controls: the push button, panel, label and check box that the
+// platform's forms and dialogs are built from. Each comes in three layers: TQCLCust... holds the
+// behaviour, TQCL... publishes it, and TQv... is the class the platform's forms use.
+//
+// The panel adds the modal-dialog button bar (BottomInModalDialog): laid out when its size changes
+// or on BottomInModalDialogAdjust, the bar becomes 33 pixels high, its push buttons at least 75 x 25,
+// and its controls not aligned stand at its right edge in their left-to-right order, 6 pixels apart
+// and 6 from the edge, centred vertically; a panel on it aligned left packs its own controls from
+// the left, one aligned right from the right, each panel as wide as its content; hidden controls
+// take no room.
+//
+//   auto* bar = new qcl::TQvPanel(form);
+//   bar->SetParent(form);
+//   bar->SetAlign(vcl::alBottom);
+//   bar->SetBottomInModalDialog(true);   // OK and Cancel placed on it line up at the right
+#pragma once
+
+#include <memory>
+
+#include "components/QCLCheckBox.h"
+#include "components/QCLOverlapControl.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdButtons.h"
+#include "ui/StdLabels.h"
+
+namespace qcl {
+
+/// Colour schemes of a panel: the form's face, or the white client area of wizards and message
+/// boxes.
+enum TQCLPanelColorScheme { pcDefault, pcWizardWhite };
+
+class TQCLCustButton : public vcl::TButton {
+  VCL_CLASS(TQCLCustButton, vcl::TButton)
+ public:
+  explicit TQCLCustButton(vcl::TComponent* AOwner = nullptr) : vcl::TButton(AOwner) {}
+  /// The width the caption needs: its text width plus 2 x 12 pixels, at least 75.
+  vcl::Integer OptimalWidth();
+};
+
+class TQCLButton : public TQCLCustButton {
+  VCL_CLASS(TQCLButton, TQCLCustButton)
+ public:
+  explicit TQCLButton(vcl::TComponent* AOwner = nullptr) : TQCLCustButton(AOwner) {}
+};
+
+class TQvButton : public TQCLButton {
+  VCL_CLASS(TQvButton, TQCLButton)
+ public:
+  explicit TQvButton(vcl::TComponent* AOwner = nullptr) : TQCLButton(AOwner) {}
+
+ protected:
+  /// The component library's link (components/QCLAction.h): hints show the action's shortcut.
+  vcl::TControlActionLinkClass GetActionLinkClass() override;
+};
+
+class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer {
+  VCL_CLASS(TQCLCustPanel, vcl::TCustomPanel)
+  VCL_MESSAGE_HANDLERS(TQCLCustPanel, vcl::TCustomPanel, {vcl::WM_SIZE, &TQCLCustPanel::WMSize})
+ public:
+  /// Without bevels.
+  explicit TQCLCustPanel(vcl::TComponent* AOwner = nullptr);
+
+  /// pcWizardWhite paints the panel white; pcDefault in the button face's colour.
+  TQCLPanelColorScheme PanelColorScheme() const noexcept { return FColorScheme; }
+  void SetPanelColorScheme(TQCLPanelColorScheme AValue);
+  /// The panel is the button bar of a modal dialog (see the unit's note). Setting it lays nothing
+  /// out: that happens at the next size change or BottomInModalDialogAdjust.
+  bool BottomInModalDialog() const noexcept { return FBottomInModalDialog; }
+  void SetBottomInModalDialog(bool AValue) noexcept { FBottomInModalDialog = AValue; }
+  /// Lays the button bar out now (nothing unless BottomInModalDialog).
+  void BottomInModalDialogAdjust();
+  /// The width the bar's content needs: the widths of its visible controls not aligned (or aligned
+  /// left or right), 6 more for each that is no panel, plus 42; the panel's Width unless
+  /// BottomInModalDialog. Changes nothing.
+  vcl::Integer OptimalWidth();
+
+  // IInterface: the control's lifetime is its owner's, the interfaces count nothing.
+  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  // IQCLOverlappedControlInfo
+  vcl::TPoint GetScreenOrigin() override { return ScreenOriginOf(this); }
+  vcl::TRect GetOverlapStrip(const vcl::TRect& ARect, TQCLOverlappingDirection ADirection) override {
+    return OverlapStripOf(ARect, ADirection, Width(), Height());
+  }
+  vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
+  vcl::TRect GetClientArea() override { return ClientAreaInWindow(this); }
+  /// The panel's colour.
+  vcl::TColor GetBackgroundColor() override { return Color(); }
+
+ protected:
+  /// The panel, then the overlapping windows are asked to paint their strips again.
+  void Paint() override;
+
+ private:
+  void WMSize(vcl::TMessage& M);
+  TQCLPanelColorScheme FColorScheme = pcDefault;
+  bool FBottomInModalDialog = false;
+  bool FAdjusting = false;
+};
+
+class TQCLPanel : public TQCLCustPanel {
+  VCL_CLASS(TQCLPanel, TQCLCustPanel)
+ public:
+  explicit TQCLPanel(vcl::TComponent* AOwner = nullptr) : TQCLCustPanel(AOwner) {}
+};
+
+class TQvPanel : public TQCLPanel {
+  VCL_CLASS(TQvPanel, TQCLPanel)
+ public:
+  explicit TQvPanel(vcl::TComponent* AOwner = nullptr) : TQCLPanel(AOwner) {}
+};
+
+class TQCLLabel : public vcl::TCustomLabel {
+  VCL_CLASS(TQCLLabel, vcl::TCustomLabel)
+ public:
+  /// Transparent: the label shows the colour of the panel it stands on.
+  explicit TQCLLabel(vcl::TComponent* AOwner = nullptr) : vcl::TCustomLabel(AOwner) { SetTransparent(true); }
+};
+
+class TQvLabel : public TQCLLabel {
+  VCL_CLASS(TQvLabel, TQCLLabel)
+ public:
+  explicit TQvLabel(vcl::TComponent* AOwner = nullptr) : TQCLLabel(AOwner) {}
+};
+
+/// The published data-aware check box (components/QCLCheckBox.h).
+class TQCLCheckBox : public TQCLCustCheckBox {
+  VCL_CLASS(TQCLCheckBox, TQCLCustCheckBox)
+ public:
+  explicit TQCLCheckBox(vcl::TComponent* AOwner = nullptr) : TQCLCustCheckBox(AOwner) {}
+};
+
+class TQvCheckBox : public TQCLCheckBox {
+  VCL_CLASS(TQvCheckBox, TQCLCheckBox)
+ public:
+  explicit TQvCheckBox(vcl::TComponent* AOwner = nullptr) : TQCLCheckBox(AOwner) {}
+};
+
+}  // namespace qcl

@@ -1,0 +1,341 @@
+// The component library's data grid.
+#include "components/QCLDBGrid.h"
+
+#include "base/ScopeGuard.h"
+#include "components/QCLNamedColors.h"
+#include "ui/Forms.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
+
+namespace qcl {
+
+using qvcl::TColumn;
+using qvcl::TDBGridOptions;
+using qvcl::TGridDrawState;
+using vcl::Integer;
+using vcl::String;
+using vcl::TColor;
+
+// ---- TQvDBGridColors ------------------------------------------------------------------------------
+
+void TQvDBGridColors::InitWithSuffix(vcl::StringView ASuffix) {
+  auto named = [&](const char16_t* AName) { return QCLNamedColors::Get(u"acl_" + String(AName) + String(ASuffix)); };
+  fActiveSelectedRecordHavingFocus = named(u"ActiveSelectedRecordHavingFocus");
+  fInactiveSelectedRecordHavingFocus = named(u"InactiveSelectedRecordHavingFocus");
+  fActiveRecordHavingFocus = named(u"ActiveRecordHavingFocus");
+  fInactiveSelectedRecordWithoutFocus = named(u"InactiveSelectedRecordWithoutFocus");
+  fInactiveRecordHavingFocus = named(u"InactiveRecordHavingFocus");
+  fActiveSelectedRecordWithoutFocus = named(u"ActiveSelectedRecordWithoutFocus");
+  fActiveRecordWithoutFocus = named(u"ActiveRecordWithoutFocus");
+}
+
+// ---- TQCLCell -------------------------------------------------------------------------------------
+
+TQCLDBGrid::TQCLCell::TQCLCell(TQCLDBGrid* AGrid)
+    : fGrid(AGrid),
+      fFontColors(std::make_unique<TQvDBGridFontColors>()),
+      fBackgroundColors(std::make_unique<TQvDBGridBackgroundColors>()) {}
+
+void TQCLDBGrid::TQCLCell::InitColors() {
+  if (fColorsInitialized) return;
+  fFontColors->Init();
+  fBackgroundColors->Init();
+  fColorsInitialized = true;
+}
+
+bool TQCLDBGrid::TQCLCell::Greyed() const {
+  return !vcl::TStyleManager::IsCustomStyleActive() && fGrid->GreyIfReadOnly() && fGrid->ReadOnly();
+}
+
+bool TQCLDBGrid::TQCLCell::Highlight(Integer, Integer ADataRow, const String&, TGridDrawState) {
+  if (!fGrid->DataLink()->Active()) return false;
+  InitColors();
+  const bool current = ADataRow == fGrid->Row() - fGrid->TitleOffset();
+  const bool selected = ADataRow >= 0 && fGrid->RowSelected(ADataRow + fGrid->TitleOffset());
+  vcl::TCanvas& c = *fGrid->Canvas();
+  c.Brush()->SetColor(GetHighlightBackgroundColor(current, selected));
+  c.Pen()->SetColor(GetHighlightFontColor(current, selected));
+  c.Font()->SetColor(c.Pen()->Color());
+  return false;
+}
+
+TColor TQCLDBGrid::TQCLCell::GetHighlightBackgroundColor(bool mRowIsActual, bool mRowIsSelected) {
+  InitColors();
+  const TQvDBGridColors& b = *fBackgroundColors;
+  // The system style is the only style here, so a selected row that is not current takes the
+  // colour of unfocused selected rows.
+  const bool systemStyle = !vcl::TStyleManager::IsCustomStyleActive();
+  if (fGrid->GridFocused()) {
+    if (mRowIsSelected)
+      return mRowIsActual ? b.fActiveSelectedRecordHavingFocus
+                          : (systemStyle ? b.fInactiveSelectedRecordWithoutFocus : b.fInactiveSelectedRecordHavingFocus);
+    if (mRowIsActual) return b.fActiveRecordHavingFocus;
+  } else {
+    if (mRowIsSelected) return mRowIsActual ? b.fActiveSelectedRecordWithoutFocus : b.fInactiveSelectedRecordWithoutFocus;
+    if (mRowIsActual) return b.fActiveRecordWithoutFocus;
+  }
+  return Greyed() ? b.fInactiveSelectedRecordWithoutFocus : b.fInactiveRecordHavingFocus;
+}
+
+TColor TQCLDBGrid::TQCLCell::GetHighlightFontColor(bool mRowIsActual, bool mRowIsSelected) {
+  InitColors();
+  const TQvDBGridColors& f = *fFontColors;
+  if (fGrid->GridFocused()) {
+    if (mRowIsSelected) return mRowIsActual ? f.fActiveSelectedRecordHavingFocus : f.fInactiveSelectedRecordHavingFocus;
+    if (mRowIsActual) return f.fActiveRecordHavingFocus;
+  } else {
+    if (mRowIsSelected) return mRowIsActual ? f.fActiveSelectedRecordWithoutFocus : f.fInactiveSelectedRecordWithoutFocus;
+    if (mRowIsActual) return f.fActiveRecordWithoutFocus;
+  }
+  return Greyed() ? f.fInactiveSelectedRecordWithoutFocus : f.fInactiveRecordHavingFocus;
+}
+
+// ---- TQCLDBGrid -----------------------------------------------------------------------------------
+
+TQCLDBGrid::TQCLDBGrid(vcl::TComponent* AOwner) : TQCLCustDBGrid(AOwner) {
+  SetBorderStyle(vcl::bsNone);
+  fCell = CreateCell();
+  SetOptions((Options() & ~qvcl::dgEditing) | qvcl::dgRowSelect | qvcl::dgAlwaysShowSelection);
+}
+
+TQCLDBGrid::~TQCLDBGrid() = default;
+
+TDBGridOptions TQCLDBGrid::Options() const noexcept {
+  const TDBGridOptions base = TQCLCustDBGrid::Options() & ~qvcl::dgMultiSelect;
+  return fMultiSelect ? base | qvcl::dgMultiSelect : base;
+}
+
+void TQCLDBGrid::SetOptions(TDBGridOptions AValue) {
+  TQCLCustDBGrid::SetOptions(AValue & ~qvcl::dgMultiSelect);
+  SetMultiSelect((AValue & qvcl::dgMultiSelect) != 0);
+}
+
+void TQCLDBGrid::SetMultiSelect(bool AValue) {
+  if (fMultiSelect == AValue) return;
+  fMultiSelect = AValue;
+  if (!fMultiSelect) {
+    SelectedRows()->Clear();
+    Invalidate();
+  }
+}
+
+Integer TQCLDBGrid::SelCount() const {
+  return fMultiSelect && DataLink() != nullptr && DataLink()->Active() ? SelectedRows()->Count() : 0;
+}
+
+bool TQCLDBGrid::ActiveRowSelected() {
+  if (!fMultiSelect || !DataLink()->Active() || DataLink()->DataSet()->IsEmpty()) return false;
+  return SelectedRows()->Find(DataLink()->DataSet()->GetBookmark());
+}
+
+void TQCLDBGrid::SetTitleButtons(bool AValue) {
+  if (fTitleButtons == AValue) return;
+  fTitleButtons = AValue;
+  Invalidate();
+  SetOptions(Options());
+  LayoutChanged();
+}
+
+void TQCLDBGrid::SetRowsHeight(Integer AValue) {
+  if (AValue == DefaultRowHeight()) return;
+  SetDefaultRowHeight(AValue);
+  if (Options() & qvcl::dgTitles) SetRowHeights(0, AValue + 2);
+  if (HandleAllocated())
+    Perform(vcl::WM_SIZE, 0, vcl::LPARAM((ClientHeight() << 16) | (ClientWidth() & 0xFFFF)));
+}
+
+void TQCLDBGrid::SetSuppressIndicatorColumn(bool AValue) {
+  fSuppressIndicatorColumn = AValue;
+  SetOptions(AValue ? Options() & ~qvcl::dgIndicator : Options() | qvcl::dgIndicator);
+}
+
+Integer TQCLDBGrid::FixedRowsHeight() {
+  qvcl::TGridDrawInfo d;
+  ComputeDrawInfo(d);
+  return d.Vert.FixedBoundary;
+}
+
+TColumn* TQCLDBGrid::ColumnFromGridCol(Integer ACol, Integer) {
+  if (Options() & qvcl::dgIndicator) ACol -= IndicatorOffset();
+  if (DataLink() == nullptr || !DataLink()->Active() || ACol < 0 || ACol >= Columns()->Count()) return nullptr;
+  return Columns()->Items(ACol);
+}
+
+bool TQCLDBGrid::GridFocused() const { return Focused(); }
+
+bool TQCLDBGrid::Locate(const String& AField, const vcl::Variant& AValue, Integer APosition) {
+  if (DataLink() == nullptr || DataLink()->DataSet() == nullptr) return false;
+  vcl::TDataSet* data = DataLink()->DataSet();
+  const bool found = data->Locate(AField, AValue, 0);
+  if (found) {
+    // Going forward and back again scrolls the found record down to the wanted row.
+    const Integer moved = data->MoveBy(VisibleRowCount() - APosition);
+    data->MoveBy(-moved);
+  }
+  return found;
+}
+
+void TQCLDBGrid::DoDelete() {
+  if (ReadOnly() || !DataLink()->Active()) return;
+  vcl::TDataSet* data = DataLink()->DataSet();
+  if (data->IsEmpty() || !data->CanModify()) return;
+  if (ConfirmDelete(u"Vymazat řádek?")) data->Delete();
+}
+
+void TQCLDBGrid::GetBtnParams(TColumn*, vcl::TFont*, TColor&, TSortMarker&, bool) {}
+
+TSortMarker TQCLDBGrid::SortMarkerOf(TColumn* Column) {
+  TColor scratch = vcl::clWindow;
+  TSortMarker marker = smNone;
+  GetBtnParams(Column, nullptr, scratch, marker, false);
+  return marker;
+}
+
+void TQCLDBGrid::DoGetCellParams(vcl::TField* AField, vcl::TFont* AFont, TColor& ABackground, bool AHighlight) {
+  if (!OnGetCellParams && !OnGetCellProps) return;
+  const TColor background = ABackground;
+  const TColor fontColor = AFont->Color();
+  if (OnGetCellParams)
+    OnGetCellParams(this, AField, AFont, ABackground, AHighlight);
+  else
+    OnGetCellProps(this, AField, AFont, ABackground);
+  if (AHighlight && !fIgnoreRestoreHighlightColor) {
+    ABackground = background;
+    AFont->SetColor(fontColor);
+  }
+}
+
+void TQCLDBGrid::DrawCell(Integer ACol, Integer ARow, vcl::TRect ARect, TGridDrawState AState) {
+  fDrawCellRow = ARow;
+  TQCLCustDBGrid::DrawCell(ACol, ARow, ARect, AState);
+}
+
+bool TQCLDBGrid::IsCellHighlighted(Integer ACol, Integer ARow, const String& AValue, TGridDrawState AState) {
+  return fCell->Highlight(ACol - IndicatorOffset(), ARow - TitleOffset(), AValue, AState);
+}
+
+void TQCLDBGrid::DoDrawColumnCell(const vcl::TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
+  vcl::TCanvas& c = *Canvas();
+  TColor background = c.Brush()->Color();
+  const bool showing = (Options() & qvcl::dgAlwaysShowSelection) || GridFocused();
+  bool highlighted = (State & qvcl::gdSelected) && showing;
+  if (fDrawCellRow == Row() && !(Options() & qvcl::dgRowSelect) && fRowHighlight) highlighted = showing;
+  highlighted = highlighted || ActiveRowSelected();
+  DoGetCellParams(Column ? Column->Field() : nullptr, c.Font(), background, highlighted);
+  c.Brush()->SetColor(background);
+  if (DefaultDrawing()) DefaultDrawColumnCell(Rect, DataCol, Column, State);
+}
+
+void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  TQCLCustDBGrid::MouseDown(Button, Shift, X, Y);
+  const qvcl::TGridCoord cell = MouseCoord(X, Y);
+  fPressedCol = ColumnFromGridCol(cell.X, cell.Y);
+  if ((Options() & qvcl::dgColumnResize) && cell.Y < TitleOffset()) return;
+  if (Button == vcl::mbLeft && fMultiSelect && DataLink()->Active() && (Shift & vcl::ssCtrl) &&
+      !DataLink()->DataSet()->IsEmpty()) {
+    SelectedRows()->SetCurrentRowSelected(!SelectedRows()->CurrentRowSelected());
+    Invalidate();
+  }
+}
+
+void TQCLDBGrid::TopLeftChanged() {
+  TQCLCustDBGrid::TopLeftChanged();
+  if (OnTopLeftChanged) OnTopLeftChanged(this);
+}
+
+bool TQCLDBGrid::CanEditModify() { return TQCLCustDBGrid::CanEditModify() && !ReadOnly(); }
+
+void TQCLDBGrid::GetIndicatorState(Integer ARow, vcl::TRect&, Integer& AIndicator) {
+  // The base knows nothing of this grid's multi-selection: selected rows are marked here.
+  if (!fMultiSelect || !DataLink()->Active()) return;
+  if (RowSelected(ARow + TitleOffset())) AIndicator = ARow == DataLink()->ActiveRecord() ? 4 : 3;
+}
+
+void TQCLDBGrid::DrawRowEdge(const vcl::TRect& ARect, Integer ARow, bool ALeft, Integer ALineWidth) {
+  TQCLCustDBGrid::DrawRowEdge(ARect, ARow, ALeft, ALineWidth);
+  vcl::TCanvas& c = *Canvas();
+  if (DataLink()->Active()) {
+    const bool selected = ARow >= TitleOffset() && RowSelected(ARow);
+    c.Brush()->SetColor(fCell->GetHighlightBackgroundColor(ARow == Row(), selected));
+  } else {
+    c.Brush()->SetColor(GetCellColor());
+  }
+  vcl::TRect r = ARect;
+  r.Top -= ALineWidth;
+  r.Bottom += ALineWidth;
+  c.FillRect(r);
+  c.Brush()->SetColor(QCLNamedColors::Get(u"acl_BlankColor"));
+  if (ALeft)
+    c.FillRect(vcl::TRect{r.Left, r.Top, 5, r.Bottom});
+  else
+    c.FillRect(vcl::TRect{r.Right - 5, r.Top, r.Right, r.Bottom});
+}
+
+TColor TQCLDBGrid::GetSelectionColor() {
+  return fCell->GetHighlightBackgroundColor(true, RowSelected(Row()));
+}
+
+TColor TQCLDBGrid::GetLineColor() { return QCLNamedColors::Get(u"acl_GridLineColor"); }
+
+TColor TQCLDBGrid::GetCellColor() { return QCLNamedColors::Get(u"acl_GridBackgroundColor"); }
+
+TColor TQCLDBGrid::GetFixedLineColor() { return QCLNamedColors::Get(u"acl_GridFixedBorderColor"); }
+
+TColor TQCLDBGrid::GetFixedCellColor() { return QCLNamedColors::Get(u"acl_GridFixedColor"); }
+
+TColor TQCLDBGrid::GetInternalColor() {
+  if (GreyIfReadOnly() && ReadOnly() && vcl::TStyleManager::IsCustomStyleActive())
+    return QCLNamedColors::Get(u"acl_InactiveSelectedRecordWithoutFocusBack");
+  return TQCLCustDBGrid::GetInternalColor();
+}
+
+TColor TQCLDBGrid::GetFocusFrameColor() {
+  return QCLNamedColors::Get(GridFocused() ? u"acl_ActiveFrameAroundRecordHavingFocus"
+                                           : u"acl_InactiveFrameAroundRecordHavingFocus");
+}
+
+TColor TQCLDBGrid::GetTitleFontColor(TColumn* Column) {
+  const TSortMarker marker = SortMarkerOf(Column);
+  return QCLNamedColors::Get(marker == smDown || marker == smUp ? u"acl_SortingColumnTitleFont" : u"acl_StyleFontColor");
+}
+
+TColor TQCLDBGrid::GetTitleColor(TColumn* Column) {
+  const TSortMarker marker = SortMarkerOf(Column);
+  return QCLNamedColors::Get(marker == smDown || marker == smUp ? u"acl_SortingColumnTitleBack" : u"acl_BlankColor");
+}
+
+bool TQCLDBGrid::IsInActiveWindow() {
+  vcl::TCustomForm* form = vcl::GetParentForm(this);
+  return form != nullptr && form->Active();
+}
+
+void TQCLDBGrid::WndProc(vcl::TMessage& Message) {
+  if (Message.Msg == vcl::WM_MOUSEWHEEL) {
+    if (!IsInActiveWindow()) {
+      Message.Msg = 0;
+    } else {
+      const auto delta = static_cast<int16_t>((Message.WParam >> 16) & 0xFFFF);
+      if (Message.WParam & vcl::MK_CONTROL) {
+        if (delta > 0 && LeftCol() > FixedCols()) {
+          SetLeftCol(LeftCol() - 1);
+          Invalidate();
+        } else if (delta < 0 && LeftCol() < ColCount() - 1) {
+          SetLeftCol(LeftCol() + 1);
+          Invalidate();
+        }
+        Message.Msg = 0;
+      } else {
+        // One notch, whatever its size, moves one record.
+        Message.Msg = vcl::WM_KEYDOWN;
+        Message.WParam = delta > 0 ? vcl::VK_UP : vcl::VK_DOWN;
+        Message.LParam = 0;
+      }
+    }
+  } else if (Message.Msg == vcl::CM_MOUSEWHEEL && !IsInActiveWindow()) {
+    Message.Msg = 0;
+  }
+  if (Message.Msg == 0) return;
+  TQCLCustDBGrid::WndProc(Message);
+}
+
+}  // namespace qcl

@@ -1,0 +1,220 @@
+// The component library's data grid: the platform's data grid with row colours by row state
+// (current row, multi-selected row, grid focused or not, greyed read-only) taken from named style
+// colours, named colours for lines, background, fixed cells and sorted titles, its own
+// multi-selection (Ctrl+click toggles a row), the cell-parameter events through which a form
+// colours single cells, the wheel moving one record per notch (Ctrl+wheel: one column), Locate that
+// brings the found record to a chosen visible row, 25-pixel data rows and 30-pixel title rows, and
+// 5-pixel side edges in the blank colour. By default it selects whole rows, always shows the
+// selection, and does not edit.
+//
+//   auto* grid = new qcl::TQCLDBGrid(form);
+//   grid->SetParent(form);
+//   grid->SetDataSource(&source);
+//   grid->OnGetCellParams = {form, &TMyForm::ColourOverdue};   // unhighlighted cells only
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "controls/VclDBGrids.h"
+
+namespace qcl {
+
+class TQCLDBGrid;
+
+/// The sort marker a title shows.
+enum TSortMarker { smNone, smDown, smUp, smNA };
+
+using TGetBtnParamsEvent = vcl::TMethod<void(vcl::TObject* ASender, vcl::TField* AField, vcl::TFont* AFont,
+                                             vcl::TColor& ABackground, TSortMarker& ASortMarker, bool AIsDown)>;
+using TGetCellPropsEvent =
+    vcl::TMethod<void(vcl::TObject* Sender, vcl::TField* Field, vcl::TFont* AFont, vcl::TColor& Background)>;
+using TGetCellParamsEvent = vcl::TMethod<void(vcl::TObject* Sender, vcl::TField* Field, vcl::TFont* AFont,
+                                              vcl::TColor& Background, bool Highlight)>;
+
+/// The seven row colours of one kind (font or background). An active record is the grid's current
+/// record, a selected one belongs to the multi-selection, having focus means the grid has the focus.
+class TQvDBGridColors {
+ public:
+  virtual ~TQvDBGridColors() = default;
+  /// Fills the colours; empty here.
+  virtual void Init() {}
+
+  vcl::TColor fActiveSelectedRecordHavingFocus = vcl::clWindow;
+  vcl::TColor fInactiveSelectedRecordHavingFocus = vcl::clWindow;
+  vcl::TColor fActiveRecordHavingFocus = vcl::clWindow;
+  vcl::TColor fInactiveSelectedRecordWithoutFocus = vcl::clWindow;
+  vcl::TColor fInactiveRecordHavingFocus = vcl::clWindow;
+  vcl::TColor fActiveSelectedRecordWithoutFocus = vcl::clWindow;
+  vcl::TColor fActiveRecordWithoutFocus = vcl::clWindow;
+
+ protected:
+  /// Each colour from the named colour "acl_<field name without f><ASuffix>".
+  void InitWithSuffix(vcl::StringView ASuffix);
+};
+
+/// The font colours: "acl_...Font".
+class TQvDBGridFontColors : public TQvDBGridColors {
+ public:
+  void Init() override { InitWithSuffix(u"Font"); }
+};
+
+/// The background colours: "acl_...Back".
+class TQvDBGridBackgroundColors : public TQvDBGridColors {
+ public:
+  void Init() override { InitWithSuffix(u"Back"); }
+};
+
+class TQCLCustDBGrid : public qvcl::TQVclDBGrid {
+  VCL_CLASS(TQCLCustDBGrid, qvcl::TQVclDBGrid)
+ public:
+  using qvcl::TQVclDBGrid::TQVclDBGrid;
+};
+
+class TQCLDBGrid : public TQCLCustDBGrid {
+  VCL_CLASS(TQCLDBGrid, TQCLCustDBGrid)
+ public:
+  /// The colours of a data cell by its row's state.
+  class TQCLCell {
+   public:
+    explicit TQCLCell(TQCLDBGrid* AGrid);
+    virtual ~TQCLCell() = default;
+    /// Sets the canvas's brush to the row's background and its pen and font to the row's font
+    /// colour (loading both colour sets on the first call); False (the base highlights nothing
+    /// itself). Nothing while the grid's link is not active.
+    virtual bool Highlight(vcl::Integer ADataCol, vcl::Integer ADataRow, const vcl::String& AValue,
+                           qvcl::TGridDrawState AState);
+    /// The row's font colour (see the table in the grid's note).
+    vcl::TColor GetHighlightFontColor(bool mRowIsActual, bool mRowIsSelected);
+    /// The row's background colour.
+    vcl::TColor GetHighlightBackgroundColor(bool mRowIsActual, bool mRowIsSelected);
+    bool ColorsInitialized() const noexcept { return fColorsInitialized; }
+
+   private:
+    void InitColors();
+    bool Greyed() const;
+    TQCLDBGrid* fGrid;
+    std::unique_ptr<TQvDBGridFontColors> fFontColors;
+    std::unique_ptr<TQvDBGridBackgroundColors> fBackgroundColors;
+    bool fColorsInitialized = false;
+  };
+
+  /// No border; whole rows selected and always shown, no editing; row highlight on.
+  explicit TQCLDBGrid(vcl::TComponent* AOwner = nullptr);
+  ~TQCLDBGrid() override;
+
+  /// The base's options with dgMultiSelect exactly when MultiSelect is on.
+  qvcl::TDBGridOptions Options() const noexcept;
+  /// Stores AValue without dgMultiSelect in the base, then MultiSelect from whether it had it.
+  void SetOptions(qvcl::TDBGridOptions AValue);
+  bool MultiSelect() const noexcept { return fMultiSelect; }
+  /// Switching it off empties the selection.
+  virtual void SetMultiSelect(bool AValue);
+  /// The number of selected rows (0 without multi-selection or active link).
+  vcl::Integer SelCount() const;
+  bool TitleButtons() const noexcept { return fTitleButtons; }
+  /// Titles act as buttons; a change re-lays the grid.
+  void SetTitleButtons(bool AValue);
+  /// The default row height.
+  vcl::Integer RowsHeight() const noexcept { return DefaultRowHeight(); }
+  /// Sets the default row height (the title row Value + 2) and lets the grid lay its rows out again.
+  void SetRowsHeight(vcl::Integer AValue);
+  bool SuppressIndicatorColumn() const noexcept { return fSuppressIndicatorColumn; }
+  /// True takes the indicator column away, False brings it back.
+  void SetSuppressIndicatorColumn(bool AValue);
+  bool IgnoreRestoreHighlightColor() const noexcept { return fIgnoreRestoreHighlightColor; }
+  /// With it, OnGetCellParams may also colour highlighted cells.
+  void SetIgnoreRestoreHighlightColor(bool AValue) noexcept { fIgnoreRestoreHighlightColor = AValue; }
+  /// Whether the cells of the current row are painted as highlighted (True from construction).
+  bool RowHighlight() const noexcept { return fRowHighlight; }
+  /// The result of the last search in the grid, kept for the searching code of descendants.
+  bool LastFindingValueInGridSuccessful() const noexcept { return fLastFindingValueInGridSuccessful; }
+  void SetLastFindingValueInGridSuccessful(bool AValue) noexcept { fLastFindingValueInGridSuccessful = AValue; }
+  /// The pixel row where the title rows end.
+  vcl::Integer FixedRowsHeight();
+  /// 5: the blank strip at each side of every row.
+  vcl::Integer EdgeHorizontal() { return GetHorizontalInset(); }
+  /// The base's vertical inset (0).
+  vcl::Integer EdgeVertical() { return GetVerticalInset(); }
+  /// The width of grid column AIndex.
+  vcl::Integer GetColWidths(vcl::Integer AIndex) const { return ColWidths(AIndex); }
+  /// The column shown in grid column ACol (the indicator counted off), or null.
+  virtual qvcl::TColumn* ColumnFromGridCol(vcl::Integer ACol, vcl::Integer ARow);
+  /// The column under the last mouse press (null outside the data columns).
+  qvcl::TColumn* PressedCol() const noexcept { return fPressedCol; }
+  /// The grid's cell object (owned by the grid).
+  TQCLCell* Cell() const noexcept { return fCell.get(); }
+  /// Whether the current record is among the selected rows (with multi-selection on).
+  bool ActiveRowSelected() override;
+
+  /// Finds the first record whose AField equals AValue (Locate without options). When found, the
+  /// grid scrolls so that the record stands at the APosition-th visible row (from 1) or above; it
+  /// stays the current record. False without link or dataset, or when nothing was found.
+  bool Locate(const vcl::String& AField, const vcl::Variant& AValue, vcl::Integer APosition);
+  /// The find command of the navigator's find button. The find dialog is supplied by the host;
+  /// without one this grid has nothing to ask, so nothing happens.
+  virtual void FindValueInGrid() {}
+  /// The delete command of the navigator's delete button: deletes the current record after
+  /// ConfirmDelete("Vymazat řádek?"); nothing for a read-only grid, an inactive link or an empty
+  /// dataset.
+  virtual void DoDelete();
+
+  TGetBtnParamsEvent OnGetBtnParams;
+  TGetCellPropsEvent OnGetCellProps;
+  TGetCellParamsEvent OnGetCellParams;
+  vcl::TNotifyEvent OnTopLeftChanged;
+
+ protected:
+  /// The title parameters of a column; empty here (the marker stays smNone).
+  virtual void GetBtnParams(qvcl::TColumn* Column, vcl::TFont* AFont, vcl::TColor& ABackground,
+                            TSortMarker& ASortMarker, bool AIsDown);
+  /// OnGetCellParams, else OnGetCellProps; a highlighted cell gets its colours back unless
+  /// IgnoreRestoreHighlightColor. Nothing without a handler.
+  virtual void DoGetCellParams(vcl::TField* AField, vcl::TFont* AFont, vcl::TColor& ABackground, bool AHighlight);
+  /// The cell object of this grid.
+  virtual std::unique_ptr<TQCLCell> CreateCell() { return std::make_unique<TQCLCell>(this); }
+
+  void WndProc(vcl::TMessage& Message) override;
+  void DrawCell(vcl::Integer ACol, vcl::Integer ARow, vcl::TRect ARect, qvcl::TGridDrawState AState) override;
+  bool IsCellHighlighted(vcl::Integer ACol, vcl::Integer ARow, const vcl::String& AValue,
+                         qvcl::TGridDrawState AState) override;
+  void DoDrawColumnCell(const vcl::TRect& Rect, vcl::Integer DataCol, qvcl::TColumn* Column,
+                        qvcl::TGridDrawState State) override;
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
+  void TopLeftChanged() override;
+  bool CanEditModify() override;
+  void GetIndicatorState(vcl::Integer ARow, vcl::TRect& ARect, vcl::Integer& AIndicator) override;
+  vcl::Integer GetHorizontalInset() override { return 5; }
+  void DrawRowEdge(const vcl::TRect& ARect, vcl::Integer ARow, bool ALeft, vcl::Integer ALineWidth) override;
+  vcl::TColor GetSelectionColor() override;
+  vcl::TColor GetLineColor() override;
+  vcl::TColor GetCellColor() override;
+  vcl::TColor GetFixedLineColor() override;
+  vcl::TColor GetFixedCellColor() override;
+  vcl::TColor GetInternalColor() override;
+  bool ShowFocusFrame() override { return false; }
+  vcl::TColor GetFocusFrameColor() override;
+  vcl::TColor GetTitleFontColor(qvcl::TColumn* Column) override;
+  vcl::TColor GetTitleColor(qvcl::TColumn* Column) override;
+  vcl::Integer GetMinRowHeight() override { return 25; }
+  vcl::Integer GetMinTitleHeight() override { return 30; }
+
+ private:
+  friend class TQCLCell;
+  bool GridFocused() const;
+  bool IsInActiveWindow();
+  TSortMarker SortMarkerOf(qvcl::TColumn* Column);
+
+  bool fTitleButtons = false;
+  bool fRowHighlight = true;
+  bool fMultiSelect = false;
+  qvcl::TColumn* fPressedCol = nullptr;
+  vcl::Integer fDrawCellRow = 0;
+  bool fLastFindingValueInGridSuccessful = false;
+  std::unique_ptr<TQCLCell> fCell;
+  bool fIgnoreRestoreHighlightColor = false;
+  bool fSuppressIndicatorColumn = false;
+};
+
+}  // namespace qcl

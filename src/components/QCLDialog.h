@@ -1,0 +1,97 @@
+// The modal-dialog service of the component library: every modal window of the platform (message
+// boxes, the input and selection dialogs, the driver's dialogs) is shown through QCLDialog::ShowModal,
+// which refuses in a process that is not interactive, resolves the parent form, gives the dialog the
+// platform's border and position, suspends the calling thread's wait window while the dialog is open
+// and runs the form's own modal loop. Everything it changes on the form (the border style) is back
+// when it returns or raises.
+//
+//   auto* dialog = new TMyDialog(nullptr);
+//   vcl::TScopeExit freeDialog([&] { dialog->Free(); });
+//   if (qcl::QCLDialog::ShowModal(dialog, parentForm) == vcl::mrOk) ...
+#pragma once
+
+#include <cstdint>
+
+#include "components/ShowWindows.h"
+#include "ui/Forms.h"
+
+namespace qcl {
+
+/// Reserved parent values: no popup parent (the dialog gets a taskbar button of its own), and a
+/// top-most dialog owned by the desktop. Accepted wherever a parent form is passed to the service
+/// or the message boxes; never dereferenced (they count as no parent).
+inline vcl::TCustomForm* const ShowWithoutPopupFormParent = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xEFFFFFFF});
+inline vcl::TCustomForm* const ShowTopMostFormParent = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xDFFFFFFF});
+
+/// A dialog that restores its stored size and settings before it is first shown; the modal-dialog
+/// service calls DialogLoadProperties before it shows a form that implements it.
+class IQvCutomModalDialog {
+ public:
+  virtual void DialogLoadProperties() = 0;
+
+ protected:
+  ~IQvCutomModalDialog() = default;
+};
+
+/// A form hosted inside another one: dialogs over it take the hosting form as their parent.
+class IQvHostedForm {
+ public:
+  /// The form that really hosts this one (ATopMost: the outermost), or null.
+  virtual vcl::TCustomForm* GetHostForm(bool ATopMost) = 0;
+
+ protected:
+  ~IQvHostedForm() = default;
+};
+
+/// Marks a dialog that is shown without the veil over its parent.
+class IQvWithoutModalVeil {
+ protected:
+  virtual ~IQvWithoutModalVeil() = default;
+};
+
+/// True for the reserved parent values above.
+bool IsReservedParent(const vcl::TCustomForm* AParent) noexcept;
+
+/// Whether the process may show windows: the interactivity add-in of the process-wide application
+/// context says so (a context without one counts as interactive).
+bool ProcessIsInteractive();
+
+/// Raises project::ECannotShowWindow "Okno <AWindowInfo> nelze modálně zobrazit" in a process that is
+/// not interactive; nothing otherwise.
+void CheckCanShowWindow(vcl::StringView AWindowInfo);
+
+/// Raises EInvalidOperation "Okno <AWindowCaption> lze zobrazit jen v hlavním vlákně procesu." on
+/// any thread but the process's main one, the thread of the windows. The dialogs call it before
+/// they make their forms.
+void CheckMainThread(vcl::StringView AWindowCaption);
+
+class QCLDialog {
+ public:
+  QCLDialog() = delete;
+
+  /// Shows AForm modally over AParentForm (null, a reserved value or a form) and returns its modal
+  /// result. In this order: the interactivity check (raises ECannotShowWindow naming the form's
+  /// caption and class, before the form's window exists); a form implementing
+  /// IQvShowWithoutPopupForm or IQvShowTopMostForm is told whether AParentForm is that reserved
+  /// value (both then count as no parent); a parent implementing IQvHostedForm is replaced by its
+  /// hosting form; an invisible parent form that owns
+  /// controls standing on another form is replaced by that form; a form that implements
+  /// IQvCutomModalDialog loads its properties; bsSingle and bsToolWindow borders
+  /// become bsDialog and bsSizeToolWin bsSizeable for the time the dialog is open; a form at
+  /// poScreenCenter or poDefaultPosOnly is centred on the work area and reads poDesigned
+  /// afterwards; the calling thread's wait window breaks; unless the form implements
+  /// IQvWithoutModalVeil, the parent gets the veil (TBluringForm::BlurDialog) until the loop ends;
+  /// the form's modal loop runs. Raises
+  /// EAssertionFailed for a null form or a parent that is the form itself, EInvalidOperation on any
+  /// thread but the process's main one (the windows' thread; no loop is run for another thread,
+  /// whose caller would wait for ever on a main thread that may itself be waiting); exceptions of
+  /// the dialog pass through after everything is restored.
+  static vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm);
+  /// ShowModal over the form AParentControl stands on.
+  static vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TControl* AParentControl);
+  /// AControl when it is a form, else the form among its parents. Raises EAssertionFailed for null
+  /// or for a control outside any form (never null).
+  static vcl::TCustomForm* GetParentForm(vcl::TControl* AControl);
+};
+
+}  // namespace qcl

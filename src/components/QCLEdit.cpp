@@ -1,0 +1,958 @@
+// The component library's single-line edits, their button and their style hook.
+#include "components/QCLEdit.h"
+
+#include <algorithm>
+
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "components/HelperTComponent.h"
+#include "components/ImageListACe.h"
+#include "components/QCLFunc.h"
+#include "components/QCLNamedColors.h"
+#include "components/QvControlsIntf.h"
+#include "datasets/DBFields.h"
+#include "project/ZefaStylesACe.h"
+#include "runtime/QvApplicationContext.h"
+#include "ui/Forms.h"
+#include "ui/StdCtrls.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
+
+namespace qcl {
+
+using vcl::Char;
+using vcl::String;
+using vcl::TMessage;
+
+namespace {
+
+const char16_t* const HiddenText = u"*****";
+
+bool DataSetEditing(const TQvFieldDataLink* ALink) {
+  vcl::TDataSet* ds = ALink->DataSet();
+  if (!ds) return false;
+  const vcl::TDataSetState st = ds->State();
+  return st == vcl::dsEdit || st == vcl::dsInsert || st == vcl::dsSetKey;
+}
+
+template <class T>
+vcl::IPtr<T> GlobalExtension() {
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  if (!context) return nullptr;
+  vcl::IPtr<vcl::IInterface> ext;
+  if (!context->TryGetExtension(T::IID, ext) || !ext) return nullptr;
+  return ext.As<T>();
+}
+
+}  // namespace
+
+bool CustomStyleInForce() {
+  return vcl::StyleServices()->Enabled() && vcl::StyleServices()->Available() &&
+         !vcl::StyleServices()->IsSystemStyle();
+}
+
+vcl::TColor NamedStyleColor(const String& AName, vcl::TColor AFallback) {
+  if (!GlobalExtension<project::IQvZefaStyleManagerACe>()) return AFallback;
+  return QCLNamedColors::Get(AName);
+}
+
+// ---- TQCLCustEdit ----------------------------------------------------------------------------------
+
+TQCLCustEdit::TQCLCustEdit(vcl::TComponent* AOwner) : vcl::TCustomMaskEdit(AOwner) {
+  SetControlStyle(ControlStyle() | vcl::csReplicatable);
+}
+
+TQCLCustEdit::~TQCLCustEdit() {
+  OnChange = {};  // an edit going away reports no change of its text
+  if (fDataLink) fDataLink->SetDataSource(nullptr);
+  fDataLink.reset();
+  // A popup the edit owns goes with the edit's components (freed with the edit, never twice).
+  if (fPopupOwned) fPopup = nullptr;
+  FreePopup();
+}
+
+void TQCLCustEdit::CreateDataLink() {
+  if (fDataLink) return;
+  fDataLink = std::make_unique<TQvFieldDataLink>();
+  fDataLink->SetControl(this);
+  fDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkUpdateData);
+  fDataLink->OnActiveChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkActiveChange);
+  fDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkDataChange);
+  fDataLink->OnEditingChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkEditingChange);
+}
+
+bool TQCLCustEdit::IsDataLinkActive() const { return TComponentHelper::IsDataLinkActive(this, fDataLink.get()); }
+
+bool TQCLCustEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, fDataLink.get()); }
+
+void TQCLCustEdit::SetDataLinkEnabled(bool Value) { TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), Value); }
+
+vcl::HRESULT TQCLCustEdit::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  return QueryDataLinkControl(this, AIID, AObj);
+}
+
+bool TQCLCustEdit::FieldAccessible() const {
+  return TComponentHelper::FieldAccessible(this, fDataLink.get());
+}
+
+bool TQCLCustEdit::ReadOnly() const {
+  return TComponentHelper::GetDataLinkReadOnly(this, fDataLink.get(), vcl::TCustomMaskEdit::ReadOnly());
+}
+
+void TQCLCustEdit::SetReadOnly(bool AValue) {
+  fBaseReadOnly = AValue;
+  const bool effective = AValue || !FieldAccessible();
+  SetEditReadOnly(effective);
+  TComponentHelper::UpdateDataLinkReadOnly(this, fDataLink.get(), effective);
+}
+
+void TQCLCustEdit::SetEditReadOnly(bool AValue) {
+  if (HandleAllocated()) Perform(vcl::EM_SETREADONLY, AValue ? 1 : 0, 0);
+  else vcl::TCustomMaskEdit::SetReadOnly(AValue);
+}
+
+void TQCLCustEdit::SetEnabled(bool AValue) { vcl::TCustomMaskEdit::SetEnabled(AValue && FieldAccessible()); }
+
+vcl::TField* TQCLCustEdit::Field() const { return IsDataLinkActive() ? fDataLink->Field() : nullptr; }
+
+String TQCLCustEdit::DataField() const { return fDataLink ? fDataLink->FieldName() : String(); }
+
+void TQCLCustEdit::SetDataField(vcl::StringView AValue) {
+  CreateDataLink();
+  fDataLink->SetFieldName(AValue);
+  DataFieldChanged();
+}
+
+vcl::TDataSource* TQCLCustEdit::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
+
+void TQCLCustEdit::SetDataSource(vcl::TDataSource* AValue) {
+  CreateDataLink();
+  if (vcl::TDataSource* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
+  fDataLink->SetDataSource(AValue);
+  if (AValue) AValue->FreeNotification(this);
+  DataSourceChanged();
+}
+
+void TQCLCustEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  vcl::TCustomMaskEdit::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && fDataLink && AComponent == fDataLink->DataSource()) SetDataSource(nullptr);
+  if (Operation == vcl::opRemove && AComponent == fPopup) fPopup = nullptr;
+}
+
+bool TQCLCustEdit::IsTextStored() {
+  if (IsDataLinkActive()) return false;
+  const String t = Text();
+  return !t.empty() && !vcl::SameText(t, Name());
+}
+
+Integer TQCLCustEdit::GetFontHeight() {
+  vcl::TBitmap b;
+  b.SetSize(1, 1);
+  b.Canvas()->Font()->Assign(*Font());
+  return b.Canvas()->TextHeight(u"Wg");
+}
+
+// Link events.
+
+void TQCLCustEdit::LinkUpdateData(vcl::TObject*) {
+  VCL_ASSERT(IsDataLinkActive());
+  ValidateBeforeUpdate();
+  UpdateFieldText();
+}
+
+void TQCLCustEdit::UpdateFieldText() {
+  VCL_ASSERT(IsDataLinkActive() && fDataLink->Field());
+  fDataLink->Field()->SetTextValue(Text());
+}
+
+void TQCLCustEdit::LinkActiveChange(vcl::TObject*) {
+  BeforeActiveChange();
+  if (IsDataLinkActive() && fDataLink->DataSet() && fDataLink->DataSet()->Active()) ActiveChanged();
+}
+
+void TQCLCustEdit::LinkDataChange(vcl::TObject* Sender) {
+  BeforeDataChange(Sender);
+  if (IsDataLinkActive()) ShowFieldValue();
+}
+
+void TQCLCustEdit::LinkEditingChange(vcl::TObject*) {
+  BeforeEditingChange();
+  if (IsDataLinkActive()) EditingChanged();
+}
+
+void TQCLCustEdit::EditingChanged() { SetEditReadOnly(fDataLink->ReadOnly()); }
+
+void TQCLCustEdit::ShowFieldValue() {
+  vcl::TField* field = fDataLink->Field();
+  if (!field) {
+    SetEditMask(u"");
+    SetText(u"");
+    return;
+  }
+  if (!FieldAccessible()) {
+    SetText(HiddenText);
+    return;
+  }
+  if ((field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) && MaxLength() == 0)
+    SetMaxLength(field->Size());
+  if (fFocused && fDataLink->CanModify()) {
+    SetText(field->Text());
+  } else {
+    SetText(field->DisplayText());
+    if (fDataLink->Editing()) SetModified(true);
+  }
+}
+
+bool TQCLCustEdit::IsValidChar(Char Key) {
+  // The field layer has no character check of its own: every character suits a field.
+  (void)Key;
+  return true;
+}
+
+bool TQCLCustEdit::EditCanModify() {
+  if (IsDataLinkActive()) return fDataLink->Edit();
+  return vcl::TCustomMaskEdit::EditCanModify();
+}
+
+void TQCLCustEdit::Reset() {
+  if (!IsDataLinkActive()) return;
+  fDataLink->Reset();
+  SelectAll();
+}
+
+void TQCLCustEdit::Change() {
+  if (IsDataLinkActive()) fDataLink->Modified();
+  vcl::TCustomMaskEdit::Change();
+}
+
+// Keys.
+
+void DataAwareKeyDown(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Word& Key, vcl::TShiftState Shift) {
+  if (!AEdit->IsDataLinkActive()) return;
+  if (Key == vcl::VK_DELETE || (Key == vcl::VK_INSERT && (Shift & vcl::ssShift) != 0)) ALink->Edit();
+}
+
+void DataAwareKeyPress(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, Char& Key, bool AIsValid) {
+  if (!AEdit->IsDataLinkActive()) return;
+  if (Key >= 32 && !AIsValid) {
+    vcl::MessageBeep(0);
+    Key = 0;
+  }
+  const Char k = Key;
+  if (k <= 7 || (k >= 9 && k <= 21) || k == 23 || k == 25 || k == 26 || (k >= 28 && k <= 31)) return;
+  if (k == vcl::VK_ESCAPE) {
+    ALink->Reset();
+    AEdit->SelectAll();
+    Key = 0;
+    return;
+  }
+  if (!ALink->Edit()) Key = 0;
+}
+
+void TQCLCustEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  if (GetPopupVisible()) {
+    fPopup->Perform(vcl::WM_KEYDOWN, Key, 0);
+    Key = 0;
+    return;
+  }
+  DataAwareKeyDown(this, fDataLink.get(), Key, Shift);
+  vcl::TCustomMaskEdit::KeyDown(Key, Shift);
+}
+
+bool TQCLCustEdit::HandleEnterEscape(Char Key) {
+  if (GetPopupVisible()) {
+    PopupCloseUp(Key != vcl::VK_ESCAPE);
+    return true;
+  }
+  if (Key == vcl::VK_RETURN && !ReadOnly()) {
+    (void)CanExitEdit();
+    if (IsDataLinkActive() && DataSetEditing(fDataLink.get())) fDataLink->UpdateRecord();
+  }
+  return false;
+}
+
+void TQCLCustEdit::CNKeyDown(TMessage& M) {
+  // Key messages reach the form as dialog keys here (the edit does not claim Enter and Escape), so
+  // the edit's own part of those keys runs first: closing the popup (the key then stops here),
+  // writing the record on Enter, resetting a bound edit on Escape.
+  const vcl::TShiftState shift = vcl::KeyDataToShiftState(M.LParam);
+  const bool plain = (shift & (vcl::ssAlt | vcl::ssCtrl)) == 0;
+  if (plain && (M.WParam == vcl::VK_RETURN || M.WParam == vcl::VK_ESCAPE)) {
+    if (HandleEnterEscape(static_cast<Char>(M.WParam))) {
+      M.Result = 1;
+      return;
+    }
+    if (M.WParam == vcl::VK_ESCAPE && IsDataLinkActive()) {
+      fDataLink->Reset();
+      SelectAll();
+    }
+  }
+  Inherited<vcl::TCustomMaskEdit>(M);
+}
+
+void TQCLCustEdit::KeyPress(Char& Key) {
+  if (Key == vcl::VK_RETURN || Key == vcl::VK_ESCAPE || (Key == 10 && GetPopupVisible())) {
+    if (HandleEnterEscape(Key)) {
+      Key = 0;
+    } else if (Key != vcl::VK_ESCAPE) {
+      // The form had the key as a dialog key already; the character itself types nothing.
+      vcl::TCustomMaskEdit::KeyPress(Key);
+      Key = 0;
+    }
+  }
+  const bool valid = IsValidChar(Key);
+  DataAwareKeyPress(this, fDataLink.get(), Key, valid);
+  vcl::TCustomMaskEdit::KeyPress(Key);
+}
+
+void TQCLCustEdit::WMGetDlgCode(TMessage& M) {
+  // Arrows and characters; Enter and Escape go the dialog-key way to the form (see CNKeyDown).
+  M.Result = vcl::DLGC_WANTARROWS | vcl::DLGC_WANTCHARS | vcl::DLGC_HASSETSEL;
+}
+
+void TQCLCustEdit::CMGetDataLink(TMessage& M) {
+  M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(fDataLink.get()) : 0;
+}
+
+// Focus.
+
+void TQCLCustEdit::SetFocused(bool AValue) {
+  if (fFocused == AValue) return;
+  fFocused = AValue;
+  if (!IsMasked()) Invalidate();
+}
+
+void TQCLCustEdit::CMEnter(TMessage& M) {
+  SetFocused(true);
+  EditStateChanged();
+  Inherited<vcl::TCustomMaskEdit>(M);
+  if (IsDataLinkActive() && !fDataLink->CanModify()) SetEditReadOnly(true);
+  if (fAutoSelectOnEnter && !ReadOnly() && HandleAllocated())
+    vcl::PostMessage(Handle(), vcl::EM_SETSEL, 0, static_cast<vcl::LPARAM>(-1));
+}
+
+void TQCLCustEdit::CMExit(TMessage& M) {
+  if (ReadOnly()) return;
+  bool canExit = true;
+  try {
+    canExit = CanExitEdit();
+    DoExitEdit();
+    if (IsDataLinkActive() && DataSetEditing(fDataLink.get()) && !ReadOnly()) {
+      try {
+        fDataLink->UpdateRecord();
+      } catch (const vcl::EAbort&) {
+      }
+    }
+  } catch (...) {
+    SelectAll();
+    if (CanFocus()) SetFocus();
+    throw;
+  }
+  if (canExit) {
+    SetFocused(false);
+    DoCheckCursor();
+    EditStateChanged();
+    Inherited<vcl::TCustomMaskEdit>(M);
+  } else {
+    SelectAll();
+    if (CanFocus()) SetFocus();
+  }
+}
+
+void TQCLCustEdit::WMKillFocus(TMessage& M) {
+  Inherited<vcl::TCustomMaskEdit>(M);
+  ValidateEdit();
+  fForcedFocusOnPopupClose = false;
+  PopupCloseUp(AcceptOnFocusLoss());
+}
+
+void TQCLCustEdit::CMCancelMode(TMessage& M) {
+  Inherited<vcl::TCustomMaskEdit>(M);
+  auto* sender = reinterpret_cast<vcl::TControl*>(M.LParam);
+  const bool fromChild = sender && sender != this && ContainsControl(sender);
+  const bool fromPopup = sender && fPopup && (sender == fPopup || fPopup->ContainsControl(sender));
+  if (GetPopupVisible() && !fromChild && !fromPopup) PopupCloseUp(AcceptOnFocusLoss());
+}
+
+// Clipboard and undo.
+
+void TQCLCustEdit::BeforeCut() {
+  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustEdit::BeforePaste() {
+  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustEdit::BeforeUndo() {
+  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustEdit::BeforeClear() {
+  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+}
+
+void TQCLCustEdit::GuardedClipboard(TMessage& M, void (TQCLCustEdit::*ABefore)(), void (TQCLCustEdit::*AAfter)(),
+                                    bool AUnboundChange) {
+  try {
+    (this->*ABefore)();
+  } catch (const vcl::EAbort&) {
+    return;  // a read-only edit drops the message without a word
+  }
+  const String before = Text();
+  try {
+    if (!IsDataLinkActive()) {
+      Inherited<vcl::TCustomMaskEdit>(M);
+      if (AUnboundChange) {
+        AfterUnboundTextChange();
+        EditStateChanged();
+      }
+    } else if (fDataLink->Edit()) {
+      Inherited<vcl::TCustomMaskEdit>(M);
+      (this->*AAfter)();
+    }
+  } catch (...) {
+    SetText(before);
+    SelectAll();
+    if (CanFocus()) SetFocus();
+    ClipboardActionFailed();
+  }
+}
+
+void TQCLCustEdit::WMCut(TMessage& M) { GuardedClipboard(M, &TQCLCustEdit::BeforeCut, &TQCLCustEdit::AfterCut, false); }
+void TQCLCustEdit::WMPaste(TMessage& M) {
+  GuardedClipboard(M, &TQCLCustEdit::BeforePaste, &TQCLCustEdit::AfterPaste, true);
+}
+void TQCLCustEdit::WMClear(TMessage& M) {
+  GuardedClipboard(M, &TQCLCustEdit::BeforeClear, &TQCLCustEdit::AfterClear, true);
+}
+void TQCLCustEdit::WMUndo(TMessage& M) { GuardedClipboard(M, &TQCLCustEdit::BeforeUndo, &TQCLCustEdit::AfterUndo, true); }
+
+// Popup.
+
+TQCLPopupWindow* TQCLCustEdit::GetPopup() {
+  if (!fPopup) {
+    if (TQCLPopupWindow* p = CreatePopup()) {
+      fPopup = p;
+      fPopupOwned = p->Owner() == this;
+      fPopup->FreeNotification(this);
+      fPopup->OnCloseUp = TCloseUpEvent(this, &TQCLCustEdit::PopupCloseUp);
+    }
+  }
+  return fPopup;
+}
+
+void TQCLCustEdit::FreePopup() {
+  TQCLPopupWindow* p = fPopup;
+  fPopup = nullptr;
+  if (p) p->Free();
+}
+
+bool TQCLCustEdit::GetPopupVisible() { return fPopup && fPopup->Visible(); }
+
+void TQCLCustEdit::PopupDropDown(bool ADisableEdit) {
+  if (IsDataLinkActive()) fDataLink->Edit();
+  fDisableEditOnPopup = ADisableEdit;
+  TQCLPopupWindow* popup = GetPopup();
+  if (!popup || ReadOnly() || !Enabled() || popup->Visible() || !Focused()) return;
+  BeforePopupDropDown();
+  if (CanFocus()) SetFocus();
+  const vcl::TPoint origin = ClientToScreen({0, 0});
+  const vcl::TPoint corner = ClientToScreen({Width(), Height()});
+  const vcl::TPoint at = QCLRect::GetHappyPosition(vcl::TRect{origin.X, origin.Y, corner.X, corner.Y},
+                                                   popup->Width(), popup->Height(), false);
+  popup->Show(at);
+  if (fDisableEditOnPopup) SetEditReadOnly(true);
+}
+
+void TQCLCustEdit::PopupCloseUp(bool AAccept) {
+  if (GetPopupVisible()) {
+    if (vcl::HWND capture = vcl::GetCapture()) vcl::SendMessage(capture, vcl::WM_CANCELMODE, 0, 0);
+    BeforePopupCloseUp();
+    fPopup->Hide();
+    if (CanFocus() && fForcedFocusOnPopupClose) {
+      try {
+        SetFocus();
+      } catch (const vcl::Exception&) {
+      }
+    }
+    fForcedFocusOnPopupClose = true;
+    SetReadOnly(false);
+    Invalidate();
+    fDisableWhispererWindowUpdate = true;
+    vcl::TScopeExit restore([this] { fDisableWhispererWindowUpdate = false; });
+    if (AAccept && EditCanModify() && AcceptPopupValue() && Focused()) SelectAll();
+  } else if (AcceptValueWithoutPopup() && AAccept && EditCanModify() && AcceptPopupValue() && Focused()) {
+    SelectAll();
+  }
+}
+
+bool TQCLCustEdit::AcceptPopupValue() {
+  const bool has = PopupHasValue();
+  if (has) {
+    if (IsDataLinkActive()) fDataLink->Edit();
+    ApplyPopupValue();
+    SelectAll();
+  }
+  return has;
+}
+
+// ---- TQCLEditButton --------------------------------------------------------------------------------
+
+TQCLEditButton::TGlyph::TGlyph(TQCLEditButton* AButton) : vcl::TCustomControl(nullptr), fButton(AButton) {
+  SetVisible(false);
+  SetTabStop(false);
+  SetParentColor(true);
+  fBitMap.SetTransparentColor(vcl::clFuchsia);
+}
+
+void TQCLEditButton::TGlyph::CreateParams(vcl::TCreateParams& Params) {
+  vcl::TCustomControl::CreateParams(Params);
+  Params.Style &= ~vcl::WS_TABSTOP;
+  Params.ExStyle |= 0x02000000;  // composited
+}
+
+void TQCLEditButton::TGlyph::CreateWnd() {
+  vcl::TCustomControl::CreateWnd();
+  if (Visible()) {
+    fButton->EditControl()->UpdateEditMargins();
+    if (!fButton->EditControl()->ReadOnly()) fButton->SetEnabled(true);
+  }
+}
+
+void TQCLEditButton::TGlyph::SetState(TButtonState AValue) {
+  if (fState == AValue) return;
+  fState = AValue;
+  Invalidate();
+}
+
+Integer TQCLEditButton::TGlyph::ImageIndexNow() {
+  vcl::TCustomImageList* images = fButton->EditControl()->GetImages();
+  if (!images || !Visible()) return -1;
+  Integer index = fButton->ImageIndex();
+  if (!Enabled()) {
+    if (fButton->DisabledImageIndex() != -1) index = fButton->DisabledImageIndex();
+  } else if (fState == bsHot) {
+    if (fButton->HotImageIndex() != -1) index = fButton->HotImageIndex();
+  } else if (fState == bsPushed) {
+    if (fButton->PressedImageIndex() != -1) index = fButton->PressedImageIndex();
+  }
+  // The component images hold each picture twice: the disabled form, then the enabled one.
+  if (Enabled()) ++index;
+  return index;
+}
+
+void TQCLEditButton::TGlyph::UpdateBitmap() {
+  const Integer index = ImageIndexNow();
+  if (index < 0 || index == fBitMapIndexLoaded) return;
+  vcl::TCustomImageList* images = fButton->EditControl()->GetImages();
+  const vcl::TRect client = ClientRect();
+  fBitMap.SetSize(client.Width(), client.Height());
+  vcl::TCanvas* c = fBitMap.Canvas();
+  c->Brush()->SetStyle(vcl::bsSolid);
+  c->Brush()->SetColor(index >= images->Count() ? vcl::clRed : vcl::clFuchsia);
+  c->FillRect(vcl::TRect{0, 0, client.Width(), client.Height()});
+  fBitMap.SetTransparent(true);
+  if (index < images->Count())
+    images->Draw(c, (client.Width() - images->Width()) / 2, (client.Height() - images->Height()) / 2, index, true);
+  fBitMapIndexLoaded = index;
+}
+
+vcl::TColor TQCLEditButton::TGlyph::BackgroundColor() {
+  TQCLCustButtonedEdit* edit = fButton->EditControl();
+  if (edit->ReadOnly() || !edit->Enabled()) return edit->EditButtonDisabledColor();
+  if (fState == bsHot || edit->IsMouseOverGlyph(this)) return edit->EditButtonHotColor();
+  if (edit->Focused()) return edit->EditButtonFocusedColor();
+  return edit->EditButtonNormalColor();
+}
+
+void TQCLEditButton::TGlyph::Paint() {
+  vcl::TCustomControl::Paint();
+  if (!Visible()) return;
+  TQCLCustButtonedEdit* edit = fButton->EditControl();
+  const vcl::TRect r = ClientRect();
+  if (CustomStyleInForce()) {
+    vcl::TColor font = vcl::clWindowText, back = vcl::clWindow;
+    TQCLCustEditStyleHook::GetEditColors(edit, font, back);
+    SetColor(back);
+  }
+  const vcl::TColor back = BackgroundColor();
+  if (back != vcl::clFuchsia) {
+    Canvas()->Brush()->SetStyle(vcl::bsSolid);
+    Canvas()->Brush()->SetColor(back);
+    Canvas()->FillRect(r);
+  }
+  if (edit->GetImages()) {
+    UpdateBitmap();
+    if (fBitMapIndexLoaded >= 0) Canvas()->Draw(r.Left, r.Top, &fBitMap);
+  } else {
+    edit->PaintGlyphWithoutImage(*Canvas(), r, Enabled());
+  }
+}
+
+void TQCLEditButton::TGlyph::WndProc(TMessage& M) {
+  TQCLCustButtonedEdit* edit = fButton->EditControl();
+  if (M.Msg == vcl::WM_CONTEXTMENU) return;  // the edits have no context menus
+  vcl::TCustomControl::WndProc(M);
+  switch (M.Msg) {
+    case vcl::WM_LBUTTONDOWN:
+      if (vcl::TPopupMenu* menu = fButton->DropDownMenu()) {
+        // The menu opens under the edit, its left edge at the glyph's.
+        const vcl::TPoint at = ClientToScreen({0, edit->Height()});
+        menu->SetPopupComponent(edit);
+        menu->Popup(at.X, at.Y);
+        break;
+      }
+      SetState(bsPushed);
+      break;
+    case vcl::WM_LBUTTONUP:
+    case vcl::CM_MOUSELEAVE: SetState(bsNormal); break;
+    case vcl::CM_MOUSEENTER: SetState(bsHot); break;
+    case vcl::CM_VISIBLECHANGED: fButton->UpdateBounds(); break;
+    case vcl::CM_STYLECHANGED: ResetBitmapIndex(); break;
+    default: return;
+  }
+  Invalidate();
+}
+
+TQCLEditButton::TQCLEditButton(TQCLCustButtonedEdit* AEditControl) : FEditControl(AEditControl) {
+  FGlyph = new TGlyph(this);
+}
+
+TQCLEditButton::~TQCLEditButton() {
+  TGlyph* g = FGlyph;
+  FGlyph = nullptr;
+  if (g) {
+    g->SetParent(nullptr);
+    g->Free();
+  }
+}
+
+void TQCLEditButton::SetDropDownMenu(vcl::TPopupMenu* AValue) {
+  if (FDropDownMenu == AValue) return;
+  if (FDropDownMenu) FDropDownMenu->RemoveFreeNotification(FEditControl);
+  FDropDownMenu = AValue;
+  if (AValue) AValue->FreeNotification(FEditControl);
+}
+
+void TQCLEditButton::Assign(const TQCLEditButton& ASource) {
+  SetImageIndex(ASource.FImageIndex);
+  SetDisabledImageIndex(ASource.FDisabledImageIndex);
+  SetHotImageIndex(ASource.FHotImageIndex);
+  SetPressedImageIndex(ASource.FPressedImageIndex);
+  SetImageWidth(ASource.fImageWidth);
+  SetHint(ASource.Hint());
+  SetEnabled(ASource.Enabled());
+  SetVisible(ASource.Visible());
+}
+
+Integer TQCLEditButton::Width() const { return FGlyph && FGlyph->Visible() ? FGlyph->Width() : 0; }
+
+void TQCLEditButton::SetImageIndex(Integer AValue) {
+  if (AValue == FImageIndex) return;
+  FImageIndex = AValue;
+  if (FGlyph->State() == bsNormal) FGlyph->Invalidate();
+}
+
+void TQCLEditButton::SetDisabledImageIndex(Integer AValue) {
+  if (AValue == FDisabledImageIndex) return;
+  FDisabledImageIndex = AValue;
+  if (!FGlyph->Enabled()) FGlyph->Invalidate();
+}
+
+void TQCLEditButton::SetHotImageIndex(Integer AValue) {
+  if (AValue == FHotImageIndex) return;
+  FHotImageIndex = AValue;
+  if (FGlyph->State() == bsHot) FGlyph->Invalidate();
+}
+
+void TQCLEditButton::SetPressedImageIndex(Integer AValue) {
+  if (AValue == FPressedImageIndex) return;
+  FPressedImageIndex = AValue;
+  if (FGlyph->State() == bsPushed) FGlyph->Invalidate();
+}
+
+void TQCLEditButton::SetImageWidth(Integer AValue) {
+  if (AValue == fImageWidth) return;
+  fImageWidth = AValue;
+  UpdateBounds();
+}
+
+void TQCLEditButton::SetEnabled(bool AValue) {
+  if (AValue == FGlyph->Enabled()) return;
+  FGlyph->SetEnabled(AValue);
+  FGlyph->Invalidate();
+}
+
+void TQCLEditButton::SetVisible(bool AValue) {
+  if (AValue == FGlyph->Visible()) return;
+  FGlyph->SetVisible(AValue);
+  UpdateBounds();
+  FEditControl->UpdateEditMargins();
+}
+
+void TQCLEditButton::UpdateBounds() {
+  if (!FGlyph) return;
+  TQCLCustButtonedEdit* edit = FEditControl;
+  const Integer width = fImageWidth;
+  Integer height = edit->Height() - 2;
+  Integer left = edit->Width() - width - 3;
+  if (edit->BorderStyle() == vcl::bsSingle) {
+    left -= 1;
+    height -= 2;
+  }
+  FGlyph->SetBounds(left, 0, width, std::max<Integer>(height, 0));
+  FGlyph->ResetBitmapIndex();
+}
+
+// ---- TQCLCustButtonedEdit --------------------------------------------------------------------------
+
+TQCLCustButtonedEdit::TQCLCustButtonedEdit(vcl::TComponent* AOwner) : TQCLCustEdit(AOwner) {
+  FButton = std::make_unique<TQCLEditButton>(this);
+  FButton->Glyph()->OnClick = vcl::TNotifyEvent(this, &TQCLCustButtonedEdit::GlyphClick);
+  InitButtonColors();
+}
+
+TQCLCustButtonedEdit::~TQCLCustButtonedEdit() {
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FButton.reset();
+}
+
+void TQCLCustButtonedEdit::CreateWnd() {
+  TQCLCustEdit::CreateWnd();
+  // The glyph joins the edit's window as its child once the edit has one.
+  if (FButton && FButton->Glyph()->Parent() != this) FButton->Glyph()->SetParent(this);
+  if (FButton) {
+    FButton->UpdateBounds();
+    FButton->SetEnabled(!vcl::TCustomMaskEdit::ReadOnly());
+  }
+  UpdateEditMargins();
+}
+
+vcl::TCustomImageList* TQCLCustButtonedEdit::GetImages() {
+  if (!FImages && CustomStyleInForce()) {
+    if (auto registry = GlobalExtension<IQvImageListACe>()) {
+      if (vcl::TCustomImageList* list = registry->GetImageList(u"ComponentImages")) {
+        FImages = list;
+        FImages->FreeNotification(this);
+        SetButtonImages(FImages);
+        FButton->SetImageWidth(FImages->Width());
+      }
+    }
+  }
+  return FImages;
+}
+
+void TQCLCustButtonedEdit::SetImages(vcl::TCustomImageList* AList) {
+  if (AList == FImages) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = AList;
+  if (FImages) {
+    FImages->FreeNotification(this);
+    FButton->SetImageWidth(FImages->Width());
+  }
+  FButton->UpdateBounds();
+  UpdateEditMargins();
+}
+
+void TQCLCustButtonedEdit::SetButtonImages(vcl::TCustomImageList*) {
+  FButton->SetImageIndex(2);
+  FButton->SetDisabledImageIndex(0);
+  FButton->SetHotImageIndex(4);
+  FButton->SetPressedImageIndex(4);
+}
+
+void TQCLCustButtonedEdit::InitButtonColors() {
+  if (!CustomStyleInForce()) {
+    fEditButtonNormalColor = vcl::clFuchsia;
+    fEditButtonDisabledColor = vcl::clFuchsia;
+    fEditButtonHotColor = NamedStyleColor(u"acl_EditButtonHot", vcl::clFuchsia);
+    return;
+  }
+  fEditButtonNormalColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+  fEditButtonDisabledColor = NamedStyleColor(u"acl_EditBackDisabled", vcl::clBtnFace);
+  fEditButtonHotColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+  fEditButtonFocusedColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+}
+
+bool TQCLCustButtonedEdit::IsMouseOverGlyph(vcl::TControl* AGlyph) {
+  auto* glyph = dynamic_cast<vcl::TWinControl*>(AGlyph);
+  if (!glyph || !glyph->HandleAllocated()) return false;
+  const vcl::TPoint p = glyph->ScreenToClient(vcl::GetCursorPos());
+  return glyph->ClientRect().Contains(p);
+}
+
+void TQCLCustButtonedEdit::UpdateEditMargins() {
+  if (!HandleAllocated()) return;
+  const Integer right = FButton && FButton->Visible() ? FButton->Width() + 1 : 0;
+  Perform(vcl::EM_SETMARGINS, vcl::EC_LEFTMARGIN | vcl::EC_RIGHTMARGIN, static_cast<vcl::LPARAM>(right) << 16);
+  Invalidate();
+}
+
+void TQCLCustButtonedEdit::PaintGlyphWithoutImage(vcl::TCanvas& ACanvas, const vcl::TRect& ARect, bool AEnabled) {
+  // Three dots in the middle, 2 x 2 pixels each, 2 pixels apart.
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+  ACanvas.Brush()->SetColor(AEnabled ? vcl::clWindowText : vcl::clGrayText);
+  const Integer cx = (ARect.Left + ARect.Right) / 2, cy = (ARect.Top + ARect.Bottom) / 2;
+  for (Integer i = -1; i <= 1; ++i) ACanvas.FillRect(vcl::TRect{cx + i * 4 - 1, cy, cx + i * 4 + 1, cy + 2});
+}
+
+void TQCLCustButtonedEdit::GlyphClick(vcl::TObject*) {
+  TWinControlHelper::ShowAndFocus(this);
+  ButtonClick();
+}
+
+void TQCLCustButtonedEdit::ButtonClick() {
+  if (IsDataLinkActive()) DataLink()->Edit();
+  if (OnButtonClick) OnButtonClick(this);
+  else DoDefaultButtonClick();
+}
+
+void TQCLCustButtonedEdit::DoDefaultButtonClick() {
+  if (GetPopupVisible()) PopupCloseUp(true);
+  else PopupDropDown(true);
+}
+
+void TQCLCustButtonedEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  if (FButton->Visible()) {
+    vcl::Word shortcut = Key;
+    if (Shift & vcl::ssShift) shortcut |= 0x2000;
+    if (Shift & vcl::ssCtrl) shortcut |= 0x4000;
+    if (Shift & vcl::ssAlt) shortcut |= 0x8000;
+    if (shortcut == fClickKey) {
+      Key = 0;
+      FButton->Click();
+      return;
+    }
+  }
+  TQCLCustEdit::KeyDown(Key, Shift);
+}
+
+void TQCLCustButtonedEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  TQCLCustEdit::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && AComponent == FImages) {
+    FImages = nullptr;
+    if (FButton) FButton->UpdateBounds();
+    UpdateEditMargins();
+  }
+  if (Operation == vcl::opRemove && FButton && AComponent == FButton->FDropDownMenu) FButton->FDropDownMenu = nullptr;
+}
+
+void TQCLCustButtonedEdit::WMSize(TMessage& M) {
+  Inherited<TQCLCustEdit>(M);
+  if (FButton) FButton->UpdateBounds();
+}
+
+void TQCLCustButtonedEdit::CMFontChanged(TMessage& M) {
+  Inherited<TQCLCustEdit>(M);
+  UpdateEditMargins();
+}
+
+void TQCLCustButtonedEdit::CMBorderChanged(TMessage& M) {
+  Inherited<TQCLCustEdit>(M);
+  if (FButton) FButton->UpdateBounds();
+}
+
+void TQCLCustButtonedEdit::CMMouseEnterLeave(TMessage& M) {
+  Inherited<TQCLCustEdit>(M);
+  Invalidate();
+  if (FButton) FButton->Glyph()->Invalidate();
+}
+
+void TQCLCustButtonedEdit::EMSetReadOnly(TMessage& M) {
+  Inherited<TQCLCustEdit>(M);
+  if (FButton) FButton->SetEnabled(M.WParam == 0);
+}
+
+void TQCLCustButtonedEdit::CMStyleChanged(TMessage& M) {
+  Inherited<TQCLCustEdit>(M);
+  SetImages(nullptr);
+}
+
+// ---- TQCLCustEditStyleHook -------------------------------------------------------------------------
+
+TQCLCustEditStyleHook::TQCLCustEditStyleHook(vcl::TWinControl* AControl)
+    : FControl(AControl), FOldProc(AControl->WindowProc) {
+  FControl->WindowProc = vcl::TWndMethod(this, &TQCLCustEditStyleHook::WndProc);
+  RefreshColors();
+}
+
+TQCLCustEditStyleHook::~TQCLCustEditStyleHook() { FControl->WindowProc = FOldProc; }
+
+void TQCLCustEditStyleHook::GetEditColors(vcl::TControl* AControl, vcl::TColor& AFontColor, vcl::TColor& ABackColor) {
+  vcl::TCustomStyleServices* styles = vcl::StyleServices();
+  auto* edit = dynamic_cast<TQCLCustEdit*>(AControl);
+  const bool disabled = !AControl->Enabled() || (edit && edit->ReadOnly());
+  if (disabled) {
+    ABackColor = styles->GetStyleColor(vcl::scEditDisabled);
+    AFontColor = styles->GetStyleFontColor(vcl::sfEditBoxTextDisabled);
+  } else if (edit) {
+    ABackColor = edit->Color() >= 0 ? edit->Color() : styles->GetStyleColor(vcl::scEdit);
+    AFontColor = edit->Font()->Color() >= 0 ? edit->Font()->Color() : styles->GetStyleFontColor(vcl::sfEditBoxTextNormal);
+  } else {
+    ABackColor = styles->GetStyleColor(vcl::scEdit);
+    AFontColor = styles->GetStyleFontColor(vcl::sfEditBoxTextNormal);
+  }
+}
+
+String TQCLCustEditStyleHook::FrameColorName(vcl::TWinControl* AControl) {
+  auto* edit = dynamic_cast<TQCLCustEdit*>(AControl);
+  const bool blocked = !AControl->Enabled() || (edit && edit->ReadOnly());
+  if (AControl->Focused() && edit) {
+    // A focused edit without ShowFrameOnFocus keeps the disabled frame whatever its state.
+    if (edit->ShowFrameOnFocus() && !blocked) return u"acl_EditFocusFrame";
+    return u"acl_EditFrameDisabled";
+  }
+  if (edit && blocked) return u"acl_EditFrameDisabled";
+  return u"acl_EditFrameUnfocused";
+}
+
+void TQCLCustEditStyleHook::PaintBackground(vcl::TCanvas& ACanvas) {
+  if (!StyleActive()) return;
+  vcl::TRect client = FControl->ClientRect();
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+  ACanvas.Brush()->SetColor(FBrushColor);
+  auto* edit = dynamic_cast<TQCLCustButtonedEdit*>(FControl);
+  if (edit && edit->Button()->Visible()) {
+    // The glyph's place is left to the glyph: the strips around it are filled, not its rectangle.
+    const vcl::TRect g = edit->Button()->Glyph()->BoundsRect();
+    ACanvas.FillRect(vcl::TRect{client.Left, client.Top, g.Left, client.Bottom});
+    ACanvas.FillRect(vcl::TRect{g.Right, client.Top, client.Right, client.Bottom});
+    ACanvas.FillRect(vcl::TRect{g.Left, client.Top, g.Right, g.Top});
+    ACanvas.FillRect(vcl::TRect{g.Left, g.Bottom, g.Right, client.Bottom});
+    return;
+  }
+  ACanvas.FillRect(client);
+}
+
+void TQCLCustEditStyleHook::PaintNC(vcl::TCanvas& ACanvas) {
+  if (!StyleActive()) return;
+  RefreshColors();
+  vcl::TRect r{0, 0, FControl->Width(), FControl->Height()};
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+  ACanvas.Brush()->SetColor(vcl::clWhite);
+  ACanvas.FrameRect(r);
+  r.Inflate(-1, -1);
+  ACanvas.FrameRect(r);
+  const vcl::TColor frame = NamedStyleColor(FrameColorName(FControl), vcl::clWindowFrame);
+  ACanvas.Pen()->SetColor(frame);
+  ACanvas.Brush()->SetStyle(vcl::bsClear);
+  ACanvas.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+}
+
+void TQCLCustEditStyleHook::WndProc(TMessage& M) {
+  if (StyleActive()) {
+    const vcl::Cardinal m = M.Msg;
+    const bool colours = m == vcl::EM_SETREADONLY || m == 0x14E || (m >= 0x132 && m <= 0x138) ||
+                         m == vcl::CM_ENABLEDCHANGED || m == vcl::CM_COLORCHANGED || m == vcl::CM_FONTCHANGED ||
+                         (m >= 0xBD32 && m <= 0xBD38);
+    if (colours) {
+      RefreshColors();
+      FOldProc(M);  // the control handles the message itself
+      return;
+    }
+  }
+  FOldProc(M);
+  if (M.Msg == vcl::WM_ERASEBKGND) FControl->Invalidate();
+}
+
+}  // namespace qcl

@@ -1,0 +1,93 @@
+// The file iterator.
+#include "components/QCLFileIterator.h"
+
+#include "base/DateUtils.h"
+#include "base/ScopeGuard.h"
+#include "os/FileSys.h"
+
+namespace qcl {
+
+namespace {
+
+vcl::Integer PackFileTime(vcl::TDateTime ATime) {
+  vcl::Word y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+  vcl::DecodeDateTime(ATime, y, mo, d, h, mi, s, ms);
+  if (y < 1980) return 0;
+  const uint32_t packed = (static_cast<uint32_t>(y - 1980) << 25) | (static_cast<uint32_t>(mo) << 21) |
+                          (static_cast<uint32_t>(d) << 16) | (static_cast<uint32_t>(h) << 11) |
+                          (static_cast<uint32_t>(mi) << 5) | (static_cast<uint32_t>(s) / 2);
+  return static_cast<vcl::Integer>(packed);
+}
+
+}  // namespace
+
+void TQCLCustFileIterator::CheckIdle() const {
+  if (FStatus != fsIdle)
+    throw EQCLFileIteratorError(u"Nelze měnit nastavení v průběhu vyhledávání, zkuste změnu provést později.");
+}
+
+void TQCLCustFileIterator::SetOptions(TQCLFileIteratorOptions AValue) {
+  CheckIdle();
+  FOptions = AValue;
+}
+
+void TQCLCustFileIterator::SetRootFolder(const vcl::String& AValue) {
+  CheckIdle();
+  FRootFolder = AValue;
+}
+
+void TQCLCustFileIterator::Iterate() {
+  if (FStatus != fsIdle)
+    throw EQCLFileIteratorError(u"Vyhledávání souborů není v této chvíli dostupné, zkuste je spustit později.");
+  if (!OnAddFile && !OnAddFileQuery) return;
+  FStatus = fsActive;
+  vcl::TScopeExit idle([&] { FStatus = fsIdle; });
+  vcl::TScopeExit terminate([&] { DoTerminate(); });
+  DoActivate();
+  SearchFolder(FRootFolder);
+}
+
+void TQCLCustFileIterator::Cancel() {
+  if (FStatus == fsActive) FStatus = fsTerminated;
+}
+
+void TQCLCustFileIterator::SearchFolder(const vcl::String& AFolder) {
+  vcl::String folder = AFolder;
+  if (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  const vcl::String prefix = folder == u"/" ? folder : folder + u"/";
+  for (const os::FileInfo& entry : os::FileSys::FindFiles(folder, u"*")) {
+    if (FStatus == fsTerminated) return;
+    if (entry.Attr & os::FileSys::faDirectory) {
+      if ((FOptions & fiRecurseFolders) && !entry.Name.starts_with(u".")) SearchFolder(prefix + entry.Name);
+      continue;
+    }
+    TQCLFileInfo info;
+    if (FOptions & fiDetails) {
+      info.Size = static_cast<vcl::Integer>(static_cast<uint32_t>(entry.Size));
+      info.Time = PackFileTime(entry.Time);
+      info.Attr = static_cast<vcl::Integer>(entry.Attr);
+    }
+    const vcl::String name = (FOptions & fiPath) ? prefix + entry.Name : entry.Name;
+    bool canAdd = true;
+    DoAddFileQuery(name, info, canAdd);
+    if (canAdd) DoAddFile(name, info);
+  }
+}
+
+void TQCLCustFileIterator::DoAddFile(const vcl::String& AFileName, const TQCLFileInfo& AFileInfo) {
+  if (OnAddFile) OnAddFile(this, AFileName, AFileInfo);
+}
+
+void TQCLCustFileIterator::DoAddFileQuery(const vcl::String& AFileName, const TQCLFileInfo& AFileInfo, bool& ACanAdd) {
+  if (OnAddFileQuery) OnAddFileQuery(this, AFileName, AFileInfo, ACanAdd);
+}
+
+void TQCLCustFileIterator::DoActivate() {
+  if (OnActivate) OnActivate(this);
+}
+
+void TQCLCustFileIterator::DoTerminate() {
+  if (OnTerminate) OnTerminate(this);
+}
+
+}  // namespace qcl

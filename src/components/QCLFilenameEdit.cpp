@@ -1,0 +1,52 @@
+// An edit of a path with a selection dialog behind its button.
+#include "components/QCLFilenameEdit.h"
+
+#include "runtime/QRLFile.h"
+
+namespace qcl {
+
+TQCLCustFileNameEdit::TQCLCustFileNameEdit(vcl::TComponent* AOwner) : TQCLCustButtonedEdit(AOwner) {
+  Button()->SetVisible(true);
+  Button()->SetEnabled(true);
+  InitButtonColors();
+}
+
+void TQCLCustFileNameEdit::SetButtonImages(vcl::TCustomImageList* AImages) {
+  TQCLCustButtonedEdit::SetButtonImages(AImages);
+  Button()->SetImageIndex(32);
+  Button()->SetDisabledImageIndex(30);
+  Button()->SetHotImageIndex(34);
+  Button()->SetPressedImageIndex(32);
+}
+
+void TQCLCustFileNameEdit::InitButtonColors() {
+  TQCLCustButtonedEdit::InitButtonColors();
+  if (CustomStyleInForce()) {
+    fEditButtonNormalColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+    fEditButtonDisabledColor = NamedStyleColor(u"acl_EditBackDisabled", vcl::clBtnFace);
+    fEditButtonHotColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+    fEditButtonFocusedColor = NamedStyleColor(u"acl_EditBackFocused", vcl::clWindow);
+  }
+}
+
+void TQCLCustFileNameEdit::PopupDropDown(bool ADisableEdit) {
+  TQCLCustButtonedEdit::PopupDropDown(ADisableEdit);
+  if (!ReadOnly() && Enabled() && !GetPopupVisible()) RunFileDialog();
+}
+
+void TQCLCustFileNameEdit::RunFileDialog() {
+  vcl::String name = Text();
+  if (name.empty()) name = fInitialDir;
+  if (name.empty()) name = qrl::QRLFile::GetSpecialFolderLocation(qrl::QRLFile::CSIDL_PERSONAL);
+  bool action = true;
+  if (OnBeforeDialog) OnBeforeDialog(this, name, action);
+  if (!action) return;
+  if (!ExecuteFileDialog(name)) return;
+  if (OnAfterDialog) OnAfterDialog(this, name, action);
+  if (!action) return;
+  if (IsDataLinkActive()) DataLink()->Edit();
+  SetText(name);
+  SetModified(true);
+}
+
+}  // namespace qcl

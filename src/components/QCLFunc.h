@@ -1,0 +1,135 @@
+// Geometry and colour helpers shared by the component library's controls: rectangle arithmetic,
+// the placement rule for pop-up windows next to a control (QCLRect::GetHappyPosition), colour
+// arithmetic (CFxColor), theme measurements and tab captions (CFxTheme) and condensed text
+// (CFxCanvas). Static operations; only CFxTheme keeps the measured tab-sheet colour.
+//
+//   vcl::TPoint at = qcl::QCLRect::GetHappyPosition(qcl::QCLRect::AbsoluteBoundsRect(edit), 200, 150, false);
+//   vcl::TColor text = qcl::CFxColor::GetVisibleContrastColor(panel->Color());
+//
+// The window layer knows one monitor: the screen, whose work area is Screen()->WorkAreaRect().
+#pragma once
+
+#include "ui/Controls.h"
+#include "ui/Geometry.h"
+#include "ui/Graphics.h"
+#include "ui/Styles.h"
+
+namespace project {
+struct IQvZefaStyleManagerACe;
+}
+namespace qvcl {
+class TQVclPageControl;
+}
+
+namespace qcl {
+
+class QCLRect {
+ public:
+  QCLRect() = delete;
+
+  /// P2 - P1.
+  static vcl::TPoint Shift(vcl::TPoint P1, vcl::TPoint P2) noexcept { return {P2.X - P1.X, P2.Y - P1.Y}; }
+  /// Left and Top decrease, Right and Bottom increase by Delta.
+  static void Grow(vcl::TRect& R, vcl::Integer Delta) noexcept;
+  /// All four coordinates offset.
+  static void MoveBy(vcl::TRect& R, vcl::Integer DeltaX, vcl::Integer DeltaY) noexcept;
+  /// The top-left corner moved to X, Y; the size kept.
+  static void MoveTo(vcl::TRect& R, vcl::Integer X, vcl::Integer Y) noexcept;
+  /// P lies strictly inside R (a point on an edge does not).
+  static bool Point(const vcl::TRect& R, vcl::TPoint P) noexcept;
+  /// All four coordinates 0.
+  static bool IsNull(const vcl::TRect& R) noexcept { return R == vcl::TRect{}; }
+  /// Right >= Left and Bottom >= Top.
+  static bool IsValid(const vcl::TRect& R) noexcept { return R.Right >= R.Left && R.Bottom >= R.Top; }
+  /// R1 lies within R2; edges may coincide.
+  static bool Include(const vcl::TRect& R1, const vcl::TRect& R2) noexcept;
+  /// The common part (max Left, max Top, min Right, min Bottom); the null rectangle when that is
+  /// not valid.
+  static vcl::TRect Intersection(const vcl::TRect& R1, const vcl::TRect& R2) noexcept;
+  /// The intersection is not the null rectangle: rectangles sharing only an edge intersect.
+  static bool IsIntersection(const vcl::TRect& R1, const vcl::TRect& R2) noexcept;
+  /// (Left + Width div 2, Top + Height div 2).
+  static vcl::TPoint CentralPoint(const vcl::TRect& R) noexcept;
+  /// AControl's bounds in screen coordinates (through its parent). Raises EAssertionFailed for a
+  /// control without parent.
+  static vcl::TRect AbsoluteBoundsRect(vcl::TControl* AControl);
+  /// R lies within the work area of a monitor.
+  static bool IsRectInAnyMonitor(const vcl::TRect& R);
+  /// The work area of the active form's monitor (the screen's work area).
+  static vcl::TRect GetScreenBounds();
+  /// Left and top of the active form's monitor; (0, 0) without an active form.
+  static vcl::TPoint GetMonitorLeftTopPoint();
+  /// The top-left corner for a pop-up of AWidth x AHeight next to AControlRect: the first of
+  /// twelve places that lies on a monitor's work area (below, right, below right-aligned, left,
+  /// above, right bottom-aligned, above right-aligned, left bottom-aligned, then below, above,
+  /// right and left centred on the work area), moved by the work area's offset within its monitor
+  /// when AShifted; the work area's centre for the null rectangle or when nothing fits.
+  static vcl::TPoint GetHappyPosition(const vcl::TRect& AControlRect, vcl::Integer AWidth, vcl::Integer AHeight,
+                                      bool AShifted);
+};
+
+class CFxColor {
+ public:
+  CFxColor() = delete;
+
+  /// Red, green and blue from bits 0-7, 8-15, 16-23 (system colours are not resolved).
+  static void DecodeColor(vcl::TColor AColor, vcl::Byte& ARed, vcl::Byte& ABlue, vcl::Byte& AGreen) noexcept;
+  /// The colour of the components; a component of 255 or more counts as 255.
+  static vcl::Integer EncodeColor(vcl::Integer ARed, vcl::Integer ABlue, vcl::Integer AGreen) noexcept;
+  /// White for a dark AColor ((red + blue + green * 1.5) / 3 below 86), else black.
+  static vcl::Integer FontColorForBackColor(vcl::TColor AColor) noexcept;
+  /// APercent of AColor1 over AColor2, per component c2 + floor((c1 - c2) / 100 * APercent) in
+  /// 0..255; exactly 50 gives (c1 + c2) div 2. System colours are resolved.
+  static vcl::TColor BlendColors(vcl::TColor AColor1, vcl::TColor AColor2, vcl::Integer APercent) noexcept;
+  /// Hue, saturation and luminance as fractions 0..1 (hue = angle / 360).
+  static void ConvertRGB2HSL(vcl::Byte ARed, vcl::Byte AGreen, vcl::Byte ABlue, double& AHue, double& ASaturation,
+                             double& ALuminance) noexcept;
+  /// The inverse of ConvertRGB2HSL, components rounded.
+  static void ConvertHSL2RGB(double AHue, double ASaturation, double ALuminance, vcl::Byte& ARed, vcl::Byte& AGreen,
+                             vcl::Byte& ABlue) noexcept;
+  /// Black on light colours (luminance 0.3 R + 0.59 G + 0.11 B above 127.5) and on clDefault,
+  /// white on dark ones.
+  static vcl::TColor GetVisibleContrastColor(vcl::TColor ABackGroundColor) noexcept;
+};
+
+/// Measurements under the style in use. The visual layer draws the system look (vcl::TCustomStyle):
+/// texts are measured in the canvas font and the tab body is the face colour.
+class CFxTheme {
+ public:
+  CFxTheme() = delete;
+
+  /// TextHeightEx of "Wg" on a single line. Raises EAssertionFailed when styles are off.
+  static vcl::Integer TextHeight(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails);
+  /// The height of AText with ATextFlags as the style measures it for ADetails on ACanvas.
+  /// Raises EAssertionFailed when the measurement fails.
+  static vcl::Integer TextHeightEx(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails,
+                                   vcl::StringView AText, vcl::TTextFormat ATextFlags);
+  /// The colour of the style's tab body, measured once on a bitmap and kept until ResetTabSheetColor.
+  static vcl::TColor GetTabSheetColor();
+  /// Drops the kept tab-sheet colour (after a change of style).
+  static void ResetTabSheetColor() noexcept;
+  /// Whether a parent of AControl, walking up from its parent, is a tab sheet whose tab is visible.
+  /// Raises EAssertionFailed for null.
+  static bool CheckTabSheetParent(vcl::TWinControl* AControl);
+  /// Under the system look on a system that gives tab captions too little room (Windows Vista and
+  /// later: QRLSystem::GetWindowsVersion), with styles on, every caption of APageControl ends in two
+  /// no-break spaces (added once); otherwise captions ending in a no-break space lose their last
+  /// two characters. Raises EAssertionFailed for a null page control.
+  static void UpdateTabsCaption(project::IQvZefaStyleManagerACe* AStylesManager, qvcl::TQVclPageControl* APageControl);
+};
+
+/// Condensed text: a lighter copy drawn one pixel to the right of the text (35 % of the font colour
+/// over the pixel at the text's origin) makes small text look fuller. Bold text gets no copy. The
+/// text itself is drawn transparently; the canvas's brush and font are as before afterwards.
+class CFxCanvas {
+ public:
+  CFxCanvas() = delete;
+
+  static void TextOutCondens(vcl::TCanvas* ACanvas, vcl::Integer AX, vcl::Integer AY, vcl::StringView AText);
+  /// The same in ARect by ATextFormat (the copy in ARect moved one pixel right); the pixel at
+  /// ARect's top-left gives the copy's colour.
+  static void TextRectCondens(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, vcl::StringView AText,
+                              vcl::TTextFormat ATextFormat);
+};
+
+}  // namespace qcl

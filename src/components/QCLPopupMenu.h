@@ -1,0 +1,53 @@
+// The component library's popup menu: the visual layer's popup menu with the platform's rules on
+// top. Before it shows, the top-level entries' actions update themselves; a caption that ends in
+// " .." shows without those three characters and as a radio entry; a sub-menu's item is clicked
+// just before the sub-menu opens, so code can fill it on demand; OnExitMenu runs once the menu's
+// windows are gone, before the chosen entry is clicked.
+//
+//   auto* menu = new qcl::TQCLPopupMenu(form);
+//   menu->Items()->Add(item);
+//   menu->Popup(p.X, p.Y);
+//
+// Main thread only.
+#pragma once
+
+#include "base/Events.h"
+#include "ui/Menus.h"
+
+namespace qcl {
+
+class TQCLCustPopupMenu : public vcl::TPopupMenu {
+  VCL_CLASS(TQCLCustPopupMenu, vcl::TPopupMenu)
+ public:
+  explicit TQCLCustPopupMenu(vcl::TComponent* AOwner = nullptr) : vcl::TPopupMenu(AOwner) {}
+
+  /// The menu's window while it is shown, null otherwise.
+  vcl::TWinControl* PopupMenu() const noexcept { return LevelWindow(0); }
+
+  /// Runs after the menu loop has ended and its windows are gone (sender: the menu).
+  vcl::TNotifyEvent OnExitMenu;
+
+  /// The caption an entry shows: AItem's caption without a trailing " ..".
+  static vcl::String ShownCaption(const vcl::TMenuItem* AItem);
+
+ protected:
+  /// OnPopup, then every top-level entry's action updates itself.
+  void DoPopup(vcl::TObject* Sender) override;
+  /// Clicks AItem (its OnClick only), which may fill its children before they show.
+  void SubMenuOpening(vcl::TMenuItem* AItem) override;
+  vcl::String EntryCaption(vcl::TMenuItem* AItem) override;
+  /// A radio item, an item in a group above 0, an item whose caption ends in " .." or whose
+  /// action is in a group above 0.
+  bool EntryIsRadio(vcl::TMenuItem* AItem) override;
+  /// Runs OnExitMenu.
+  void MenuLoopEnded() override;
+};
+
+/// The published form of the component library's popup menu.
+class TQCLPopupMenu : public TQCLCustPopupMenu {
+  VCL_CLASS(TQCLPopupMenu, TQCLCustPopupMenu)
+ public:
+  using TQCLCustPopupMenu::TQCLCustPopupMenu;
+};
+
+}  // namespace qcl

@@ -1,0 +1,130 @@
+// The style hook of the platform's scrolling controls.
+#include "components/QCLScrollingStyleHook.h"
+
+#include "base/SysUtils.h"
+#include "components/QCLEdit.h"
+#include "runtime/QvLogs.h"
+#include "ui/Graphics.h"
+#include "ui/Messages.h"
+#include "ui/WindowHandles.h"
+
+namespace qcl {
+
+using vcl::Integer;
+using vcl::String;
+
+TQCLScrollingStyleHook::TQCLScrollingStyleHook(vcl::TWinControl* AControl, qrl::TQvCustomLog* ALog)
+    : FControl(AControl), FOldProc(AControl->WindowProc), FLog(ALog ? ALog : qrl::GridPaintMsg) {
+  FControl->WindowProc = vcl::TWndMethod(this, &TQCLScrollingStyleHook::WndProc);
+}
+
+TQCLScrollingStyleHook::~TQCLScrollingStyleHook() { FControl->WindowProc = FOldProc; }
+
+bool TQCLScrollingStyleHook::IsValidScrollRect(const vcl::TRect& R) noexcept {
+  constexpr Integer Limit = 0x100000;
+  const Integer w = R.Right - R.Left, h = R.Bottom - R.Top;
+  return w >= 0 && h >= 0 && w <= Limit && h <= Limit;
+}
+
+vcl::TColor TQCLScrollingStyleHook::CornerColor() { return NamedStyleColor(u"acl_ScrollBarBetweenColor", vcl::clBtnFace); }
+
+void TQCLScrollingStyleHook::PaintCorner(vcl::TCanvas& ACanvas, const vcl::TRect& ACorner) {
+  if (ACorner.Right - ACorner.Left <= 0 || ACorner.Bottom - ACorner.Top <= 0) return;
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+  ACanvas.Brush()->SetColor(CornerColor());
+  ACanvas.FillRect(ACorner);
+}
+
+bool TQCLScrollingStyleHook::Tracing() const { return FLog && FLog->Active(); }
+
+String TQCLScrollingStyleHook::Suffix(Integer ANumber) const {
+  return FControl->Name() + u"_" + vcl::IntToStr(ANumber);
+}
+
+void TQCLScrollingStyleHook::TraceMessage(const String& AText, const vcl::TMessage& M) {
+  FLog->WriteWndMessage(AText, qrl::TMessage{M.Msg, static_cast<vcl::Int64>(M.WParam),
+                                             static_cast<vcl::Int64>(M.LParam), static_cast<vcl::Int64>(M.Result)},
+                        qrl::logDebug);
+}
+
+void TQCLScrollingStyleHook::TracedStep(const char16_t* AName, const std::function<void()>& AStep) {
+  if (!Tracing()) {
+    AStep();
+    return;
+  }
+  // The step's name is padded to 14 characters, as the traces of one message line up.
+  String name(AName);
+  String padded = name.substr(0, 14);
+  padded.resize(14, u' ');
+  const String prefix = u"TQCLScrollingStyleHook.";
+  FLog->WriteEvent(qrl::logDebug, prefix + padded + u"_Before:" + Suffix(FNumberMessage));
+  try {
+    AStep();
+  } catch (const std::exception& E) {
+    FLog->WriteException(prefix + padded.substr(0, padded.find_last_not_of(u' ') + 1) + u".Exception:" +
+                             Suffix(FNumberMessage),
+                         E, qrl::logError);
+    throw;
+  }
+  FLog->WriteEvent(qrl::logDebug, prefix + padded + u"_After :" + Suffix(FNumberMessage));
+}
+
+bool TQCLScrollingStyleHook::HoldThumb(vcl::TMessage& M) {
+  const bool vert = M.Msg == vcl::WM_VSCROLL;
+  bool& pressed = vert ? FVertThumb : FHorzThumb;
+  Integer& pos = vert ? FVertPos : FHorzPos;
+  const vcl::Word code = vcl::LoWord(static_cast<vcl::NativeUInt>(M.WParam));
+  const Integer at = vcl::SignedLo(static_cast<vcl::NativeUInt>(M.WParam) >> 16);
+  if (code == vcl::SB_THUMBTRACK) {
+    // The drag moves the thumb only; the control keeps still until the release.
+    pressed = true;
+    pos = at;
+    M.Result = 0;
+    return true;
+  }
+  if (code == vcl::SB_THUMBPOSITION && pressed) {
+    // The release of the drag: the one scroll to the final position.
+    pressed = false;
+    return false;
+  }
+  return false;
+}
+
+void TQCLScrollingStyleHook::ReleaseThumbs() {
+  if (!FControl->HandleAllocated()) return;
+  if (FVertThumb) {
+    FVertThumb = false;
+    vcl::PostMessage(FControl->Handle(), vcl::WM_VSCROLL,
+                     vcl::SB_THUMBPOSITION | (static_cast<vcl::WPARAM>(static_cast<vcl::Word>(FVertPos)) << 16), 0);
+  }
+  if (FHorzThumb) {
+    FHorzThumb = false;
+    vcl::PostMessage(FControl->Handle(), vcl::WM_HSCROLL,
+                     vcl::SB_THUMBPOSITION | (static_cast<vcl::WPARAM>(static_cast<vcl::Word>(FHorzPos)) << 16), 0);
+  }
+}
+
+void TQCLScrollingStyleHook::WndProc(vcl::TMessage& M) {
+  Integer number = -1;
+  if (Tracing()) {
+    number = FNumberMessage++;
+    TraceMessage(u"TQCLScrollingStyleHook.WndProc_Before:" + Suffix(number), M);
+  }
+  try {
+    if ((M.Msg == vcl::WM_VSCROLL || M.Msg == vcl::WM_HSCROLL) && HoldThumb(M)) {
+      // answered here
+    } else {
+      if (M.Msg == vcl::WM_LBUTTONUP || M.Msg == 0x00A2) ReleaseThumbs();
+      FOldProc(M);
+    }
+  } catch (const std::exception& E) {
+    if (number >= 0) {
+      TraceMessage(u"TQCLScrollingStyleHook.WndProc.ExceptMessage:" + Suffix(number), M);
+      FLog->WriteException(u"TQCLScrollingStyleHook.WndProc.Exception:" + Suffix(number), E, qrl::logError);
+    }
+    throw;
+  }
+  if (number >= 0) TraceMessage(u"TQCLScrollingStyleHook.WndProc_After :" + Suffix(number), M);
+}
+
+}  // namespace qcl

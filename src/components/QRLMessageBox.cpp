@@ -1,0 +1,301 @@
+// The system message box.
+#include "components/QRLMessageBox.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "components/ModuleBitmaps.h"
+#include "components/QCLDialog.h"
+#include "runtime/QvLogs.h"
+#include "ui/Clipbrd.h"
+
+namespace qcl {
+
+using vcl::Cardinal;
+using vcl::Integer;
+using vcl::String;
+
+namespace {
+
+const char16_t* const kCopyTip = u"Tip: Víte, že text hlášení je možné zkopírovat do schránky pomocí Ctrl+C?";
+const String kSeparator = String(27, u'-') + u"\r\n";
+constexpr Integer kIconSize = 32, kMargin = 16, kMaxTextWidth = 400, kButtonWidth = 75, kButtonHeight = 23,
+                  kButtonGap = 8, kBarHeight = 42;
+
+std::atomic<Cardinal> gBeeps{0};
+
+struct TButtonSpec {
+  const char16_t* Caption;
+  Integer Id;
+};
+
+std::vector<TButtonSpec> ButtonsOf(Cardinal AFlags, bool AYesYesAllCancel) {
+  switch (AFlags & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{u"OK", IDOK}, {u"Storno", IDCANCEL}};
+    case MB_ABORTRETRYIGNORE: return {{u"&Přerušit", IDABORT}, {u"&Opakovat", IDRETRY}, {u"&Ignorovat", IDIGNORE}};
+    case MB_YESNOCANCEL:
+      if (AYesYesAllCancel) return {{u"Ano", IDYES}, {u"Ano vše", IDNO}, {u"Přerušit", IDCANCEL}};
+      return {{u"&Ano", IDYES}, {u"&Ne", IDNO}, {u"Storno", IDCANCEL}};
+    case MB_YESNO: return {{u"&Ano", IDYES}, {u"&Ne", IDNO}};
+    case MB_RETRYCANCEL: return {{u"&Opakovat", IDRETRY}, {u"Storno", IDCANCEL}};
+    default: return {{u"OK", IDOK}};
+  }
+}
+
+// The type of the picture a box of AFlags shows; false without one.
+bool IconType(Cardinal AFlags, core::TMsgDlgType& AType) {
+  switch (AFlags & MB_ICONMASK) {
+    case MB_ICONHAND: AType = core::mdError; return true;
+    case MB_ICONEXCLAMATION: AType = core::mdWarning; return true;
+    case MB_ICONQUESTION: AType = core::mdConfirm; return true;
+    case MB_ICONASTERISK: AType = core::mdInformation; return true;
+    default: return false;
+  }
+}
+
+qrl::TQvCustomLog* ActiveLog() {
+  qrl::TQvCustomLog* log = qrl::ModalWindows;
+  return log && log->Active() ? log : nullptr;
+}
+
+}  // namespace
+
+// ---- TQRLMessageBoxForm
+
+TQRLMessageBoxForm::TQRLMessageBoxForm(vcl::StringView ACaption, vcl::StringView AText, Cardinal AFlags,
+                                       bool AYesYesAllCancel)
+    : vcl::TForm(nullptr), FFlags(AFlags) {
+  SetName(u"QRLMessageBox");
+  SetCaption(ACaption);
+  SetBorderStyle(vcl::bsDialog);
+  SetColor(vcl::clBtnFace);
+  SetKeyPreview(true);
+
+  core::TMsgDlgType type;
+  const bool icon = IconType(AFlags, type);
+  const Integer textLeft = icon ? kMargin + kIconSize + 12 : kMargin;
+
+  // The text's width: its longest line, at most kMaxTextWidth (longer lines wrap).
+  vcl::TCanvas measure;
+  Integer textWidth = 0;
+  String text(AText);
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(u'\n', start);
+    if (end == String::npos) end = text.size();
+    String line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == u'\r') line.pop_back();
+    textWidth = std::max(textWidth, measure.TextWidth(line));
+    start = end + 1;
+  }
+  textWidth = std::min(textWidth + 2, kMaxTextWidth);
+
+  FLabel = new vcl::TLabel(this);
+  FLabel->SetName(u"lblText");
+  FLabel->SetParent(this);
+  FLabel->SetTransparent(true);
+  FLabel->SetWordWrap(true);
+  FLabel->SetBounds(textLeft, kMargin + (icon ? 8 : 0), textWidth, 13);
+  FLabel->SetAutoSize(true);
+  FLabel->SetCaption(AText);
+
+  const std::vector<TButtonSpec> specs = ButtonsOf(AFlags, AYesYesAllCancel);
+  const bool help = (AFlags & MB_HELP) != 0;
+  const Integer buttonCount = static_cast<Integer>(specs.size()) + (help ? 1 : 0);
+  const Integer buttonsWidth = buttonCount * kButtonWidth + (buttonCount - 1) * kButtonGap;
+  const Integer textBottom = std::max(FLabel->Top() + FLabel->Height(), icon ? kMargin + kIconSize : 0);
+  const Integer clientWidth = std::max(textLeft + textWidth + kMargin, buttonsWidth + 2 * kMargin);
+  const Integer clientHeight = textBottom + kMargin + kBarHeight;
+  SetClientSize(clientWidth, clientHeight);
+
+  Integer defaultIndex = 0;
+  switch (AFlags & MB_DEFMASK) {
+    case MB_DEFBUTTON2: defaultIndex = 1; break;
+    case MB_DEFBUTTON3: defaultIndex = 2; break;
+    case MB_DEFBUTTON4: defaultIndex = 3; break;
+    default: break;
+  }
+  if (defaultIndex >= buttonCount) defaultIndex = 0;
+  bool hasCancel = false;
+  Integer left = clientWidth - kMargin - buttonsWidth;
+  const Integer top = clientHeight - kBarHeight + (kBarHeight - kButtonHeight) / 2;
+  for (Integer i = 0; i < buttonCount; ++i) {
+    auto* b = new vcl::TButton(this);
+    b->SetName(u"btn" + vcl::IntToStr(i));
+    b->SetParent(this);
+    b->SetBounds(left, top, kButtonWidth, kButtonHeight);
+    if (i < static_cast<Integer>(specs.size())) {
+      b->SetCaption(specs[i].Caption);
+      b->SetModalResult(specs[i].Id);
+      if (specs[i].Id == IDCANCEL) {
+        b->SetCancel(true);
+        hasCancel = true;
+      }
+    } else {
+      b->SetCaption(u"Nápověda");  // the host's help system is not there: the button opens nothing
+    }
+    b->SetTabOrder(i);
+    FButtons.push_back(b);
+    left += kButtonWidth + kButtonGap;
+  }
+  // A single OK answers Escape and the close button too.
+  if (specs.size() == 1) FButtons[0]->SetCancel(true);
+  FClosable = hasCancel || specs.size() == 1;
+  FButtons[static_cast<size_t>(defaultIndex)]->SetDefault(true);
+  SetActiveControl(FButtons[static_cast<size_t>(defaultIndex)]);
+}
+
+void TQRLMessageBoxForm::SetShowTopMostForm(bool AValue) {
+  if (FTopMost == AValue) return;
+  FTopMost = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQRLMessageBoxForm::CreateParams(vcl::TCreateParams& Params) {
+  vcl::TForm::CreateParams(Params);
+  if (FTopMost) CFxShowWindows::CreateModalFormTopMostForm(this, Params);
+}
+
+void TQRLMessageBoxForm::Paint() {
+  // The message on the window's colour, the buttons on a bar in the face colour below it.
+  const vcl::TRect client = ClientRect();
+  Canvas()->Brush()->SetColor(vcl::clWindow);
+  Canvas()->FillRect({0, 0, client.Right, client.Bottom - kBarHeight});
+  Canvas()->Brush()->SetColor(vcl::clBtnFace);
+  Canvas()->FillRect({0, client.Bottom - kBarHeight, client.Right, client.Bottom});
+  core::TMsgDlgType type;
+  if (IconType(FFlags, type))
+    PaintMessageTypeIcon(*Canvas(), vcl::Bounds(kMargin, kMargin, kIconSize, kIconSize), type);
+  vcl::TForm::Paint();
+}
+
+String TQRLMessageBoxForm::GetClipboardText() {
+  String text = kSeparator + Caption() + u"\r\n" + kSeparator + FLabel->Caption() + u"\r\n" + kSeparator;
+  for (vcl::TButton* button : FButtons) text += vcl::StripAccelChars(button->Caption()) + u"   ";
+  return text + u"\r\n" + kSeparator;
+}
+
+bool TQRLMessageBoxForm::CloseQuery() {
+  // Only the buttons answer a box without Cancel (the system's box has no working close button).
+  if (!FClosable && ModalResult() == IDCANCEL) {
+    SetModalResult(vcl::mrNone);
+    return false;
+  }
+  return vcl::TForm::CloseQuery();
+}
+
+void TQRLMessageBoxForm::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  if (Key == u'C' && (Shift & vcl::ssCtrl) != 0) {
+    vcl::Clipboard()->SetAsText(GetClipboardText());
+    Key = 0;
+    return;
+  }
+  vcl::TForm::KeyDown(Key, Shift);
+}
+
+// ---- QRLMessageBox
+
+Cardinal QRLMessageBox::Flags(core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, Integer ADefault,
+                              core::TMsgDlgParams AParams) {
+  Cardinal flags = 0;
+  switch (AType) {
+    case core::mdError:
+    case core::mdStop: flags |= MB_ICONHAND; break;
+    case core::mdWarning:
+    case core::mdExclamation: flags |= MB_ICONEXCLAMATION; break;
+    case core::mdConfirm: flags |= MB_ICONQUESTION; break;
+    case core::mdInformation: flags |= MB_ICONASTERISK; break;
+  }
+  switch (AButtons) {
+    case core::mdbOk: flags |= MB_OK; break;
+    case core::mdbOkCancel: flags |= MB_OKCANCEL; break;
+    case core::mdbRetryCancel: flags |= MB_RETRYCANCEL; break;
+    case core::mdbYesNo: flags |= MB_YESNO; break;
+    case core::mdbYesNoCancel:
+    case core::mdbYesYesAllCancel: flags |= MB_YESNOCANCEL; break;
+    case core::mdbAbortRetryIgnore: flags |= MB_ABORTRETRYIGNORE; break;
+  }
+  switch (ADefault) {
+    case 2: flags |= MB_DEFBUTTON2; break;
+    case 3: flags |= MB_DEFBUTTON3; break;
+    case 4: flags |= MB_DEFBUTTON4; break;
+    default: break;
+  }
+  if (AParams & core::mdpHelp) flags |= MB_HELP;
+  if (AParams & core::mdpSystemModal) flags |= MB_SYSTEMMODAL;
+  return flags;
+}
+
+String QRLMessageBox::TextWithTip(core::TMsgDlgType AType, vcl::StringView AText) {
+  String text(AText);
+  if (AType != core::mdError && AType != core::mdStop) return text;
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, u"\r\n") != 0) text += u"\r\n";
+  return text + u"\r\n" + kCopyTip;
+}
+
+Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
+                            core::TMsgDlgButtons AButtons, Integer ADefault, core::TMsgDlgParams AParams,
+                            bool AWithBeep, vcl::TCustomForm* AParentForm) {
+  qrl::TQvCustomLog* log = ActiveLog();
+  if (log) log->EnterSection(u"QRLMessageBox.Show", qrl::logInfo);
+  vcl::TScopeExit leave([&] {
+    if (log) log->LeaveSection(u"QRLMessageBox.Show", qrl::logInfo);
+  });
+
+  vcl::TCustomForm* parent = AParentForm;
+  if (parent && !IsReservedParent(parent))
+    if (auto* hosted = dynamic_cast<IQvHostedForm*>(parent))
+      if (vcl::TCustomForm* host = hosted->GetHostForm(true)) parent = host;
+  if (log && parent && !IsReservedParent(parent))
+    log->WriteEventFmt(qrl::logInfo, u"ParentFormClass: %s", {parent->ClassName()});
+
+  CheckCanShowWindow(String(ACaption) + u" " + String(AText));
+  CheckMainThread(ACaption);
+  const String text = TextWithTip(AType, AText);
+  const Cardinal flags = Flags(AType, AButtons, ADefault, AParams);
+  if (AWithBeep) ++gBeeps;
+  if (log) {
+    log->WriteEventFmt(qrl::logInfo, u"Caption: %s", {String(ACaption)});
+    log->WriteEventFmt(qrl::logInfo, u"Text: %s", {text});
+  }
+
+  // The owner: the given form, or the form the user works in; none for the reserved values.
+  vcl::TCustomForm* owner = parent == nullptr            ? CFxShowWindows::ActiveForm()
+                            : IsReservedParent(parent) ? nullptr
+                                                       : parent;
+  auto* form = new TQRLMessageBoxForm(ACaption, text, flags, AButtons == core::mdbYesYesAllCancel);
+  vcl::TScopeExit freeForm([&] { form->Free(); });
+  form->SetShowTopMostForm(parent == ShowTopMostFormParent);
+  const vcl::TRect area =
+      owner ? owner->BoundsRect() : vcl::Bounds(0, 0, vcl::Screen()->Width(), vcl::Screen()->Height());
+  form->SetLeft(area.Left + (area.Width() - form->Width()) / 2);
+  form->SetTop(area.Top + (area.Height() - form->Height()) / 2);
+
+  const vcl::HWND popup = owner && owner->HandleAllocated() ? owner->Handle() : 0;
+  CFxShowWindows::MessageBoxHandler(popup, true);
+  vcl::TScopeExit resume([&] { CFxShowWindows::MessageBoxHandler(popup, false); });
+  Integer result = form->ShowModal();
+  if (AButtons == core::mdbOk && result == IDCANCEL) result = IDOK;
+  if (log) log->WriteEventFmt(qrl::logInfo, u"Result: %d", {result});
+  return result;
+}
+
+Integer QRLMessageBox::ShowFmt(vcl::StringView ACaption, vcl::StringView AText,
+                               std::initializer_list<vcl::TVarRec> AArgs, core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, Integer ADefault,
+                               core::TMsgDlgParams AParams, bool AWithBeep, vcl::TCustomForm* AParentForm) {
+  return Show(ACaption, vcl::Format(AText, AArgs), AType, AButtons, ADefault, AParams, AWithBeep, AParentForm);
+}
+
+Integer QRLMessageBox::ShowMessage(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
+                                   bool AWithBeep, vcl::TCustomForm* AParentForm) {
+  return Show(ACaption, AText, AType, core::mdbOk, 0, 0, AWithBeep, AParentForm);
+}
+
+Integer QRLMessageBox::ShowSimpleMessage(vcl::StringView AText, vcl::TCustomForm* AParentForm) {
+  return ShowMessage(vcl::Application()->Title(), AText, core::mdInformation, false, AParentForm);
+}
+
+Cardinal QRLMessageBox::BeepCount() noexcept { return gBeeps.load(); }
+
+}  // namespace qcl

@@ -1,0 +1,203 @@
+#include "controls/BookmarkList.h"
+
+#include <algorithm>
+
+#include "base/ScopeGuard.h"
+#include "controls/VclDBGrids.h"
+
+namespace qvcl {
+
+using namespace vcl;
+
+size_t TBookmarkHash::operator()(const TBookmark& B) const noexcept {
+  // FNV-1a over the bytes.
+  uint64_t h = 14695981039346656037ull;
+  for (uint8_t b : B) h = (h ^ b) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+TBookmarkList::TEnumerator::TEnumerator(const TBookmarkList& AList) : FList(AList) { ++FList.FIterating; }
+
+TBookmarkList::TEnumerator::~TEnumerator() { --FList.FIterating; }
+
+TBookmarkList::TBookmarkList(TQVclCustomDBGrid* AGrid) : FGrid(AGrid) {}
+
+TBookmarkList::~TBookmarkList() {
+  try {
+    Clear();
+  } catch (...) {
+    // A change handler that raises while the list goes: nothing is left to report to.
+  }
+}
+
+void TBookmarkList::CheckNotIterating() const {
+  if (FIterating > 0) AssertFailed(u"The set is being enumerated", __FILE__, __LINE__);
+}
+
+void TBookmarkList::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+TDataSet* TBookmarkList::DataSet() const {
+  return FGrid && FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
+}
+
+void TBookmarkList::InvalidateGrid() {
+  if (FGrid) FGrid->Invalidate();
+}
+
+void TBookmarkList::InvalidateCurrentRow() {
+  if (FGrid) FGrid->InvalidateRow(FGrid->Row());
+}
+
+TBookmark TBookmarkList::CurrentRow() const {
+  if (!FLinkActive) throw EInvalidGridOperation(u"Cannot perform this operation on a closed dataset");
+  return DataSet()->GetBookmark();
+}
+
+void TBookmarkList::Add(const TBookmark& B) {
+  CheckNotIterating();
+  FList.insert(B);
+  if (fUpdates == 0) Changed();
+  FTempValid = false;
+}
+
+void TBookmarkList::Remove(const TBookmark& B) {
+  CheckNotIterating();
+  auto it = FList.find(B);
+  if (it == FList.end()) throw EListError(u"List index out of bounds (%d)");
+  FList.erase(it);
+  Changed();
+  FTempValid = false;
+}
+
+void TBookmarkList::Clear() {
+  if (FList.empty()) return;
+  CheckNotIterating();
+  FList.clear();
+  FTempValid = false;
+  if (fUpdates > 0) return;
+  InvalidateGrid();
+  Changed();
+}
+
+void TBookmarkList::EndUpdate() {
+  if (fUpdates <= 0) return;
+  if (--fUpdates == 0) {
+    Changed();
+    InvalidateGrid();
+  }
+}
+
+void TBookmarkList::SetSelected(const TBookmark& B, bool AValue) {
+  if (B.empty() || Find(B) == AValue) return;
+  if (AValue) Add(B);
+  else Remove(B);
+  if (fUpdates == 0) InvalidateCurrentRow();
+}
+
+bool TBookmarkList::CurrentRowSelected() const { return Find(CurrentRow()); }
+
+void TBookmarkList::SetCurrentRowSelected(bool AValue) {
+  const TBookmark b = CurrentRow();
+  if (b.empty() || Find(b) == AValue) return;
+  if (AValue) Add(b);
+  else Remove(b);
+  InvalidateCurrentRow();
+}
+
+const std::vector<TBookmark>& TBookmarkList::ToArray() const {
+  if (!FTempValid) {
+    FTempArray.assign(FList.begin(), FList.end());
+    FTempValid = true;
+  }
+  return FTempArray;
+}
+
+TBookmark TBookmarkList::SomeOne() const {
+  VCL_ASSERT(Count() > 0);
+  TEnumerator e(*this);
+  return *e.begin();
+}
+
+bool TBookmarkList::FindInArray(const TBookmark& AItem, Integer& Index) const {
+  const auto& all = ToArray();
+  TDataSet* ds = DataSet();
+  for (Integer n = 0; n < Count(); ++n) {
+    Index = n;
+    if (ds ? ds->CompareBookmarks(all[static_cast<size_t>(n)], AItem) == 0 : all[static_cast<size_t>(n)] == AItem)
+      return true;
+  }
+  return false;
+}
+
+Integer TBookmarkList::IndexOfInArray(const TBookmark& AItem) const {
+  Integer i = -1;
+  return FindInArray(AItem, i) ? i : -1;
+}
+
+void TBookmarkList::Delete() {
+  TDataSet* ds = DataSet();
+  if (!ds) return;
+  ds->DisableControls();
+  auto enable = TScopeExit([ds] { ds->EnableControls(); });
+  const std::vector<TBookmark> snapshot = ToArray();
+  for (const TBookmark& b : snapshot) {
+    ds->GotoBookmark(b);
+    ds->Delete();
+    Remove(b);
+  }
+}
+
+bool TBookmarkList::Refresh() {
+  bool result = false;
+  TDataSet* ds = DataSet();
+  if (!ds) return false;
+  auto* own = dynamic_cast<IQvOwnGetInvalidBookmaks*>(ds);
+  auto done = TScopeExit([&] {
+    ds->UpdateCursorPos();
+    if (result) InvalidateGrid();
+  });
+  ds->CheckBrowseMode();
+  if (Count() != 1 && own) {
+    const TBookmarkSet invalid = own->GetInvalidBookmarks(*this);
+    for (const TBookmark& b : invalid) {
+      result = true;
+      Remove(b);
+    }
+  } else {
+    const std::vector<TBookmark> snapshot = ToArray();
+    for (const TBookmark& b : snapshot)
+      if (!ds->BookmarkValid(b)) {
+        result = true;
+        Remove(b);
+      }
+  }
+  return result;
+}
+
+void TBookmarkList::SetLinkActive(bool AValue) {
+  Clear();
+  FLinkActive = AValue;
+}
+
+void TBookmarkList::SelectBookmark(const TBookmark& B) {
+  if (!B.empty() && !Find(B)) Add(B);
+}
+
+void TBookmarkList::UnselectBookmark(const TBookmark& B) {
+  if (!B.empty() && Find(B)) Remove(B);
+}
+
+void TBookmarkList::ToggleBookmark(const TBookmark& B) {
+  if (B.empty()) return;
+  if (Find(B)) Remove(B);
+  else Add(B);
+}
+
+void TBookmarkList::AddBookmarks(const TBookmarkList& AList) {
+  TEnumerator e(AList);
+  for (const TBookmark& b : e) Add(b);
+}
+
+}  // namespace qvcl

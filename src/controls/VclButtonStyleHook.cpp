@@ -1,0 +1,171 @@
+#include "controls/VclButtonStyleHook.h"
+
+namespace qvcl {
+
+using namespace vcl;
+
+TVclButtonStyleHook::TVclButtonStyleHook(TWinControl* AControl) : FControl(AControl) {
+  FOldProc = FControl->WindowProc;
+  FControl->WindowProc = TWndMethod(this, &TVclButtonStyleHook::WndProc);
+}
+
+TVclButtonStyleHook::~TVclButtonStyleHook() {
+  if (FControl) FControl->WindowProc = FOldProc;
+}
+
+void TVclButtonStyleHook::CallDefaultProc(TMessage& M) {
+  if (FOldProc) FOldProc(M);
+}
+
+void TVclButtonStyleHook::Invalidate() {
+  ++FInvalidations;
+  FControl->Invalidate();
+}
+
+void TVclButtonStyleHook::Paint(TCanvas& ACanvas) {
+  PaintBackground(ACanvas);
+  DrawButton(ACanvas, FMouseInControl);
+}
+
+void TVclButtonStyleHook::MouseEnter() {
+  FMouseInControl = true;
+  Invalidate();
+}
+
+void TVclButtonStyleHook::MouseLeave() {
+  FMouseInControl = false;
+  Invalidate();
+}
+
+bool TVclButtonStyleHook::PressCounts(TMessage& M) {
+  // A press on the arrow part of a split button with a drop-down menu is the menu's.
+  if (!FHasDropDownMenu || !FControl->HandleAllocated()) return true;
+  if ((GetStyle(FControl->Handle()) & BS_SPLITBUTTON) != BS_SPLITBUTTON) return true;
+  const Integer x = SignedLo(static_cast<NativeUInt>(M.LParam));
+  return x < FControl->ClientWidth() - FSplitWidth;
+}
+
+void TVclButtonStyleHook::HandlePress(TMessage& M) {
+  if (FAutomaticDrag) {
+    SetRedraw(FControl->Handle(), false);
+    CallDefaultProc(M);
+    SetRedraw(FControl->Handle(), true);
+    return;
+  }
+  if (PressCounts(M)) {
+    if (FControl->CanFocus()) FControl->SetFocus();
+    SetCapture(FControl->Handle());
+    FPressed = true;
+    FMouseDown = true;
+  }
+  CallDefaultProc(M);
+  Invalidate();
+}
+
+void TVclButtonStyleHook::WndProc(TMessage& M) {
+  switch (M.Msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      SetRedraw(FControl->Handle(), false);
+      CallDefaultProc(M);
+      SetRedraw(FControl->Handle(), true);
+      Invalidate();
+      return;
+    case WM_KEYDOWN:
+      if (M.WParam == VK_SPACE) {
+        FPressed = true;
+        FMouseInControl = true;
+        Invalidate();
+      }
+      CallDefaultProc(M);
+      return;
+    case WM_KEYUP:
+      if (M.WParam == VK_SPACE) {
+        FPressed = false;
+        FMouseInControl = WindowFromPoint(GetCursorPos()) == FControl->Handle();
+        Invalidate();
+      }
+      CallDefaultProc(M);
+      return;
+    case CN_NOTIFY:
+      if (static_cast<Integer>(M.WParam) == BCN_DROPDOWN) {
+        FDropDown = true;
+        FControl->Repaint();
+        SetRedraw(FControl->Handle(), false);
+        CallDefaultProc(M);
+        SetRedraw(FControl->Handle(), true);
+        FDropDown = false;
+        Invalidate();
+        return;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      HandlePress(M);
+      return;
+    case WM_LBUTTONDBLCLK:
+      HandlePress(M);
+      return;
+    case WM_LBUTTONUP: {
+      if (!FAutomaticDrag && GetCapture() == FControl->Handle()) ReleaseCapture();
+      FMouseDown = false;
+      CallDefaultProc(M);
+      if (FPressed) {
+        FPressed = false;
+        Invalidate();
+        if (FControl->Parent() && FControl->Parent()->HandleAllocated())
+          SendMessage(FControl->Parent()->Handle(), WM_COMMAND, static_cast<WPARAM>(BN_CLICKED) << 16,
+                      static_cast<LPARAM>(FControl->Handle()));
+      }
+      return;
+    }
+    case WM_MOUSEMOVE:
+      CallDefaultProc(M);
+      if (FMouseDown) {
+        const TPoint local{SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))};
+        const TPoint screen = vcl::ClientToScreen(FControl->Handle(), local);
+        const TRect bounds{0, 0, FControl->ClientWidth(), FControl->ClientHeight()};
+        FMouseInControl = bounds.Contains(local) && WindowFromPoint(screen) == FControl->Handle();
+        if (FPressed != FMouseInControl) {
+          FPressed = FMouseInControl;
+          Invalidate();
+        }
+      }
+      return;
+    case CM_MOUSEENTER:
+      CallDefaultProc(M);
+      MouseEnter();
+      return;
+    case CM_MOUSELEAVE:
+      CallDefaultProc(M);
+      MouseLeave();
+      return;
+    case WM_PAINT: {
+      TPaintStruct ps;
+      IPaintDevice* device = reinterpret_cast<IPaintDevice*>(M.WParam);
+      if (!device) {
+        ps = BeginPaint(FControl->Handle());
+        device = ps.Device;
+      }
+      if (device) {
+        TCanvas canvas;
+        canvas.SetDevice(device);
+        canvas.Font()->Assign(*FControl->Font());
+        Paint(canvas);
+      }
+      if (ps.Device) EndPaint(FControl->Handle(), ps);
+      return;
+    }
+    case WM_ERASEBKGND:
+      M.Result = 1;
+      return;
+    default: break;
+  }
+  CallDefaultProc(M);
+  if ((M.Msg == CM_ENABLEDCHANGED || M.Msg == CM_TEXTCHANGED) && FControl->HandleAllocated() &&
+      IsWindowVisible(FControl->Handle())) {
+    Invalidate();
+    FControl->Update();
+  }
+}
+
+}  // namespace qvcl

@@ -1,0 +1,2253 @@
+#include "controls/VclDBGrids.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/ComponentStreams.h"
+#include "base/Format.h"
+#include "base/Rtti.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "ui/Forms.h"
+#include "ui/WindowSystem.h"
+
+namespace qvcl {
+
+using namespace vcl;
+
+TAlignment FieldAlignment(const TField* AField) {
+  if (!AField) return taLeftJustify;
+  switch (AField->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd: return taRightJustify;
+    default: return taLeftJustify;
+  }
+}
+
+namespace {
+
+/// Whether AField of ADataSet gets a column of its own: without the object view a structured
+/// field is no column, its members are plain columns.
+bool IsColumnField(const TDataSet& ADataSet, const TField& AField) {
+  return ADataSet.ObjectView() || !dynamic_cast<const TObjectField*>(&AField);
+}
+
+}  // namespace
+
+// ---- TColumnTitle --------------------------------------------------------------------------------
+
+TColumnTitle::TColumnTitle(TColumn* AColumn) : FColumn(AColumn), FFont(std::make_unique<TFont>()) {
+  FFont->OnChange = TNotifyEvent(this, &TColumnTitle::FontChanged);
+}
+
+TColumnTitle::~TColumnTitle() { FFont->OnChange = {}; }
+
+void TColumnTitle::FontChanged(TObject*) {
+  if (FFilling) return;
+  FColumn->FAssignedValues |= cvTitleFont;
+  FColumn->Changed();
+}
+
+String TColumnTitle::DefaultCaption() const {
+  if (TField* f = FColumn->Field()) return f->DisplayName();
+  return FColumn->FieldName();
+}
+
+String TColumnTitle::Caption() const {
+  return (FColumn->FAssignedValues & cvTitleCaption) ? FCaption : DefaultCaption();
+}
+
+void TColumnTitle::SetCaption(StringView AValue) {
+  TQVclCustomDBGrid* grid = FColumn->Grid();
+  if (!FColumn->Stored() && grid && grid->DataLink()->Active()) {
+    if (TField* f = FColumn->Field()) f->SetDisplayLabel(String(AValue));
+    return;
+  }
+  if ((FColumn->FAssignedValues & cvTitleCaption) && FCaption == AValue) return;
+  FCaption = String(AValue);
+  FColumn->FAssignedValues |= cvTitleCaption;
+  FColumn->Changed();
+}
+
+TAlignment TColumnTitle::Alignment() const {
+  return (FColumn->FAssignedValues & cvTitleAlignment) ? FAlignment : taLeftJustify;
+}
+
+void TColumnTitle::SetAlignment(TAlignment AValue) {
+  if ((FColumn->FAssignedValues & cvTitleAlignment) && FAlignment == AValue) return;
+  FAlignment = AValue;
+  FColumn->FAssignedValues |= cvTitleAlignment;
+  FColumn->Changed();
+}
+
+TColor TColumnTitle::Color() const {
+  if (FColumn->FAssignedValues & cvTitleColor) return FColor;
+  TQVclCustomDBGrid* grid = FColumn->Grid();
+  return grid ? grid->FixedColor() : clBtnFace;
+}
+
+void TColumnTitle::SetColor(TColor AValue) {
+  if ((FColumn->FAssignedValues & cvTitleColor) && FColor == AValue) return;
+  FColor = AValue;
+  FColumn->FAssignedValues |= cvTitleColor;
+  FColumn->Changed();
+}
+
+TFont* TColumnTitle::Font() {
+  if (!(FColumn->FAssignedValues & cvTitleFont)) {
+    TQVclCustomDBGrid* grid = FColumn->Grid();
+    const TFont& def = grid ? *grid->TitleFont() : *FColumn->Font();
+    FFilling = true;
+    FFont->Assign(def);
+    FFilling = false;
+  }
+  return FFont.get();
+}
+
+void TColumnTitle::SetFont(const TFont& AValue) { FFont->Assign(AValue); }
+
+void TColumnTitle::Assign(const TColumnTitle& S) {
+  const TColumnValues v = S.FColumn->FAssignedValues;
+  if (v & cvTitleAlignment) SetAlignment(S.FAlignment);
+  if (v & cvTitleColor) SetColor(S.FColor);
+  if (v & cvTitleCaption) SetCaption(S.FCaption);
+  if (v & cvTitleFont) SetFont(*S.FFont);
+}
+
+void TColumnTitle::RestoreDefaults() {
+  FColumn->FAssignedValues &= ~(cvTitleAlignment | cvTitleColor | cvTitleCaption | cvTitleFont);
+  FCaption.clear();
+  FColumn->Changed();
+}
+
+// ---- TColumn -------------------------------------------------------------------------------------
+
+TColumn::TColumn(TDBGridColumns* ACollection)
+    : FTitle(std::make_unique<TColumnTitle>(this)), FFont(std::make_unique<TFont>()) {
+  FFont->OnChange = TNotifyEvent(this, &TColumn::FontChanged);
+  if (ACollection) ACollection->Added(this);
+}
+
+TColumn::~TColumn() {
+  FFont->OnChange = {};
+  if (FCollection) FCollection->Removed(this);
+}
+
+Integer TColumn::Index() const {
+  if (!FCollection) return -1;
+  const auto& v = FCollection->FItems;
+  return static_cast<Integer>(std::find(v.begin(), v.end(), this) - v.begin());
+}
+
+void TColumn::SetIndex(Integer AValue) {
+  if (!FCollection) return;
+  auto& v = FCollection->FItems;
+  const Integer old = Index();
+  AValue = std::clamp<Integer>(AValue, 0, static_cast<Integer>(v.size()) - 1);
+  if (old == AValue) return;
+  // A default column follows its field's place in the dataset: the field moves to the place of
+  // the target column's field (of this column's depth), or the next layout would move it back.
+  TQVclCustomDBGrid* grid = Grid();
+  if (!FStored && grid && grid->DataLink()->Active() && grid->TryLockLayout()) {
+    auto end = TScopeExit([grid] { grid->EndLayout(); });
+    TColumn* target = v[static_cast<size_t>(AValue)];
+    for (Integer d = target->Depth(), mine = Depth(); d > mine && target; --d) target = target->ParentColumn();
+    if (target && target->Field() && Field()) Field()->SetIndex(target->Field()->Index());
+    MoveTo(AValue);
+    return;
+  }
+  MoveTo(AValue);
+}
+
+void TColumn::MoveTo(Integer AValue) {
+  auto& v = FCollection->FItems;
+  const Integer old = Index();
+  if (old == AValue) return;
+  v.erase(v.begin() + old);
+  v.insert(v.begin() + AValue, this);
+  Changed(true);
+}
+
+TQVclCustomDBGrid* TColumn::Grid() const { return FCollection ? FCollection->Grid() : nullptr; }
+
+void TColumn::Changed(bool AAllItems) {
+  if (FCollection) FCollection->Update(AAllItems ? nullptr : this);
+}
+
+void TColumn::FontChanged(TObject*) {
+  if (FFillingFont) return;
+  FAssignedValues |= cvFont;
+  Changed();
+}
+
+TField* TColumn::Field() {
+  if (!FField && !FFieldName.empty()) {
+    TQVclCustomDBGrid* grid = Grid();
+    TDataSet* ds = grid ? grid->DataLink()->DataSet() : nullptr;
+    if (ds && (ds->Active() || !ds->DefaultFields())) LinkField(ds->FindField(FFieldName));
+  }
+  return FField;
+}
+
+void TColumn::LinkField(TField* AValue) {
+  if (AValue && AValue->Destroying()) AValue = nullptr;
+  FField = AValue;
+  if (TQVclCustomDBGrid* grid = AValue ? Grid() : nullptr) grid->FreeNotification(AValue);
+}
+
+void TColumn::SetField(TField* AValue) {
+  if (AValue == FField) return;
+  LinkField(AValue);
+  AValue = FField;
+  if (AValue) FFieldName = AValue->FieldName();
+  else if (!FStored) {
+    FFieldName.clear();
+    RestoreDefaults();
+  }
+  Changed();
+}
+
+void TColumn::SetFieldName(StringView AValue) {
+  TField* f = nullptr;
+  TQVclCustomDBGrid* grid = Grid();
+  if (grid && grid->DataLink()->DataSet() && !AValue.empty()) f = grid->DataLink()->DataSet()->FindField(AValue);
+  FFieldName = String(AValue);
+  LinkField(f);
+  Changed();
+}
+
+TAlignment TColumn::DefaultAlignment() { return FieldAlignment(Field()); }
+
+TAlignment TColumn::Alignment() { return (FAssignedValues & cvAlignment) ? FAlignment : DefaultAlignment(); }
+
+void TColumn::SetAlignment(TAlignment AValue) {
+  if ((FAssignedValues & cvAlignment) && FAlignment == AValue) return;
+  FAlignment = AValue;
+  FAssignedValues |= cvAlignment;
+  Changed();
+}
+
+TColor TColumn::DefaultColor() {
+  TQVclCustomDBGrid* grid = Grid();
+  return grid ? grid->Color() : clWindow;
+}
+
+TColor TColumn::Color() { return (FAssignedValues & cvColor) ? FColor : DefaultColor(); }
+
+void TColumn::SetColor(TColor AValue) {
+  if ((FAssignedValues & cvColor) && FColor == AValue) return;
+  FColor = AValue;
+  FAssignedValues |= cvColor;
+  Changed();
+}
+
+Integer TColumn::DefaultWidth() {
+  TQVclCustomDBGrid* grid = Grid();
+  if (!grid) return 64;
+  if (TField* f = Field()) return grid->TextWidthToColWidth(f->DisplayWidth(), FTitle->Caption(), this);
+  return grid->DefaultColWidth();
+}
+
+Integer TColumn::Width() {
+  if (!Showing()) return -1;
+  return (FAssignedValues & cvWidth) ? FWidth : DefaultWidth();
+}
+
+void TColumn::SetWidth(Integer AValue) {
+  if (AValue == -1) {
+    Changed();
+    return;
+  }
+  TQVclCustomDBGrid* grid = Grid();
+  // A default column's width goes back into its field as a number of characters, so the columns
+  // built again from the fields keep it.
+  if (!FStored && grid && grid->HandleAllocated() && grid->FUpdateFields)
+    if (TField* f = Field()) {
+      TCanvas* canvas = grid->Canvas();
+      canvas->Font()->Assign(*Font());
+      const Integer digit = std::max<Integer>(canvas->TextWidth(u"0"), 1);
+      f->SetDisplayWidth(std::max<Integer>((AValue - 4) / digit, 1));
+    }
+  if (!FStored && grid && grid->FLayoutFromDataset && !(FAssignedValues & cvWidth)) return;
+  if ((FAssignedValues & cvWidth) || AValue != DefaultWidth()) {
+    FWidth = AValue;
+    FAssignedValues |= cvWidth;
+  }
+  Changed();
+}
+
+bool TColumn::DefaultReadOnly() {
+  TQVclCustomDBGrid* grid = Grid();
+  if (grid && grid->ReadOnly()) return true;
+  TField* f = Field();
+  return f ? f->ReadOnly() : false;
+}
+
+bool TColumn::ReadOnly() { return (FAssignedValues & cvReadOnly) ? FReadOnly : DefaultReadOnly(); }
+
+void TColumn::SetReadOnly(bool AValue) {
+  TQVclCustomDBGrid* grid = Grid();
+  if (!FStored && grid && grid->DataLink()->Active() && Field()) {
+    Field()->SetReadOnly(AValue);
+    return;
+  }
+  if ((FAssignedValues & cvReadOnly) && FReadOnly == AValue) return;
+  FReadOnly = AValue;
+  FAssignedValues |= cvReadOnly;
+  Changed();
+}
+
+TFont* TColumn::Font() {
+  if (!(FAssignedValues & cvFont)) {
+    if (TQVclCustomDBGrid* grid = Grid()) {
+      FFillingFont = true;
+      FFont->Assign(*grid->Font());
+      FFillingFont = false;
+    }
+  }
+  return FFont.get();
+}
+
+void TColumn::SetFont(const TFont& AValue) { FFont->Assign(AValue); }
+
+void TColumn::SetVisible(bool AValue) {
+  if (AValue == FVisible) return;
+  FVisible = AValue;
+  Changed(true);
+}
+
+TColumn* TColumn::ParentColumn() const noexcept {
+  if (!FCollection) return nullptr;
+  TField* f = const_cast<TColumn*>(this)->Field();
+  TField* parent = f ? f->ParentField() : nullptr;
+  if (!parent) return nullptr;
+  for (Integer i = Index() - 1; i >= 0; --i) {
+    TColumn* c = FCollection->FItems[static_cast<size_t>(i)];
+    if (c->Field() == parent) return c;
+  }
+  return nullptr;
+}
+
+Integer TColumn::Depth() const noexcept {
+  Integer d = 0;
+  for (TColumn* c = ParentColumn(); c; c = c->ParentColumn()) ++d;
+  return d;
+}
+
+bool TColumn::Expandable() const noexcept {
+  TField* f = const_cast<TColumn*>(this)->Field();
+  return f && (f->DataType() == ftADT || f->DataType() == ftArray);
+}
+
+bool TColumn::Expanded() const noexcept { return FExpanded && Expandable(); }
+
+bool TColumn::Visible() const noexcept {
+  if (!FVisible) return false;
+  TColumn* parent = ParentColumn();
+  return !parent || parent->Visible();
+}
+
+bool TColumn::Showing() const noexcept {
+  if (Expanded() || !Visible()) return false;
+  for (TColumn* c = ParentColumn(); c; c = c->ParentColumn())
+    if (!c->Expanded()) return false;
+  return true;
+}
+
+void TColumn::SetExpanded(bool AValue) {
+  if (AValue == FExpanded) return;
+  TQVclCustomDBGrid* grid = Grid();
+  if (!grid) {
+    FExpanded = AValue;
+    return;
+  }
+  const Integer current = grid->SelectedIndex();
+  if (current < 0) return;
+  TColumn* cur = current < FCollection->Count() ? FCollection->Items(current) : nullptr;
+  const bool wasShowing = cur && cur->Showing();
+  FExpanded = AValue;
+  Changed(true);
+  if (wasShowing && !cur->Showing()) grid->GoToColumn(current, AValue ? 1 : -1);
+}
+
+void TColumn::SetButtonStyle(TColumnButtonStyle AValue) {
+  if (AValue == FButtonStyle) return;
+  FButtonStyle = AValue;
+  Changed();
+}
+
+void TColumn::SetPopupMenu(TPopupMenu* AValue) {
+  FPopupMenu = AValue;
+  if (TQVclCustomDBGrid* grid = AValue ? Grid() : nullptr) grid->FreeNotification(AValue);
+}
+
+TStrings* TColumn::PickList() {
+  if (!FPickList) FPickList = std::make_unique<TStringList>();
+  return FPickList.get();
+}
+
+void TColumn::Assign(TColumn& S) {
+  if (FCollection) FCollection->BeginUpdate();
+  auto end = TScopeExit([this] {
+    if (FCollection) FCollection->EndUpdate();
+  });
+  RestoreDefaults();
+  SetFieldName(S.FFieldName);
+  if (S.FAssignedValues & cvColor) SetColor(S.FColor);
+  if (S.FAssignedValues & cvWidth) {
+    FWidth = S.FWidth;
+    FAssignedValues |= cvWidth;
+  }
+  if (S.FAssignedValues & cvFont) SetFont(*S.FFont);
+  if (S.FAssignedValues & cvAlignment) SetAlignment(S.FAlignment);
+  if (S.FAssignedValues & cvReadOnly) {
+    FReadOnly = S.FReadOnly;
+    FAssignedValues |= cvReadOnly;
+  }
+  FTitle->Assign(*S.FTitle);
+  FDropDownRows = S.FDropDownRows;
+  FButtonStyle = S.FButtonStyle;
+  if (S.FPickList) PickList()->Assign(*S.FPickList);
+  else FPickList.reset();
+  SetPopupMenu(S.FPopupMenu);
+  FVisible = S.FVisible;
+  FExpanded = S.FExpanded;
+  Changed();
+}
+
+void TColumn::RestoreDefaults() {
+  const bool hadFont = FAssignedValues & cvFont;
+  FTitle->RestoreDefaults();
+  FAssignedValues = 0;
+  FPickList.reset();
+  FButtonStyle = cbsAuto;
+  Changed(hadFont);
+}
+
+// ---- TDBGridColumns ------------------------------------------------------------------------------
+
+TDBGridColumns::TDBGridColumns(TQVclCustomDBGrid* AGrid) : FGrid(AGrid) { RegisterStoredForm(); }
+
+TDBGridColumns::~TDBGridColumns() {
+  FGrid = nullptr;
+  Clear();
+}
+
+TColumn* TDBGridColumns::Items(Integer I) const {
+  if (I < 0 || I >= Count()) throw EListError(Format(u"List index out of bounds (%d)", {I}));
+  return FItems[static_cast<size_t>(I)];
+}
+
+void TDBGridColumns::Added(TColumn* AItem) {
+  AItem->FCollection = this;
+  FItems.push_back(AItem);
+  Update(nullptr);
+}
+
+void TDBGridColumns::Removed(TColumn* AItem) {
+  // From the back: the last column is the one most often freed alone.
+  if (auto it = std::find(FItems.rbegin(), FItems.rend(), AItem); it != FItems.rend()) FItems.erase(std::next(it).base());
+  AItem->FCollection = nullptr;
+  Update(nullptr);
+}
+
+TColumn* TDBGridColumns::Add() {
+  if (FGrid) FGrid->BeginLayout();
+  auto end = TScopeExit([this] {
+    if (FGrid) FGrid->EndLayout();
+  });
+  return new TColumn(this);
+}
+
+TColumn* TDBGridColumns::AddDefaultColumn() {
+  auto* c = new TColumn(this);
+  c->FStored = false;
+  return c;
+}
+
+void TDBGridColumns::Clear() {
+  if (FItems.empty()) return;
+  BeginUpdate();
+  auto end = TScopeExit([this] { EndUpdate(); });
+  // The columns leave all at once: none looks itself up in the list on its way out.
+  std::vector<TColumn*> items;
+  items.swap(FItems);
+  for (TColumn* c : items) c->FCollection = nullptr;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
+  Update(nullptr);
+}
+
+void TDBGridColumns::Delete(Integer AIndex) { delete Items(AIndex); }
+
+TDBGridColumnsState TDBGridColumns::State() const {
+  return !FItems.empty() && FItems.front()->Stored() ? csCustomized : csDefault;
+}
+
+void TDBGridColumns::SetState(TDBGridColumnsState AValue) {
+  if (AValue == State()) return;
+  if (AValue == csCustomized) RebuildColumns();
+  else Clear();
+}
+
+void TDBGridColumns::RestoreDefaults() {
+  BeginUpdate();
+  auto end = TScopeExit([this] { EndUpdate(); });
+  for (TColumn* c : FItems) c->RestoreDefaults();
+}
+
+void TDBGridColumns::RebuildColumns() {
+  TDataSet* ds = FGrid ? FGrid->DataLink()->DataSet() : nullptr;
+  if (!ds) {
+    Clear();
+    return;
+  }
+  FGrid->BeginLayout();
+  auto end = TScopeExit([this] { FGrid->EndLayout(); });
+  Clear();
+  // Every field in order, so the members of a structured field follow it; without the object
+  // view only the members.
+  for (Integer i = 0; i < ds->FieldCount(); ++i) {
+    if (!IsColumnField(*ds, ds->Fields(i))) continue;
+    auto* c = new TColumn(this);
+    c->SetFieldName(ds->Fields(i).FullName());
+  }
+}
+
+void TDBGridColumns::Assign(TDBGridColumns& A) {
+  if (FGrid) FGrid->BeginLayout();
+  auto end = TScopeExit([this] {
+    if (FGrid) FGrid->EndLayout();
+  });
+  Clear();
+  for (TColumn* src : A.FItems) {
+    auto* c = new TColumn(this);
+    c->Assign(*src);
+    c->FStored = src->FStored;
+  }
+}
+
+void TDBGridColumns::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0 && FChangedWhileUpdating) {
+    FChangedWhileUpdating = false;
+    Update(nullptr);
+  }
+}
+
+void TDBGridColumns::Update(TColumn* AItem) {
+  if (FUpdateCount > 0) {
+    FChangedWhileUpdating = true;
+    return;
+  }
+  if (!FGrid || FGrid->Destroying()) return;
+  if (AItem) {
+    const Integer raw = AItem->Index() + FGrid->FIndicatorOffset;
+    if (raw < FGrid->ColCount()) {
+      FGrid->InvalidateCol(raw);
+      FGrid->SetColWidths(raw, AItem->Width());
+    }
+  } else {
+    FGrid->LayoutChanged();
+  }
+}
+
+// The stream form of the columns: the binary component stream of a wrapper object.
+namespace {
+
+const TTypeInfo& ButtonStyleInfo() {
+  static const TTypeInfo info{tkEnumeration, u"TColumnButtonStyle", {u"cbsAuto", u"cbsEllipsis", u"cbsNone"}, nullptr,
+                              nullptr};
+  return info;
+}
+const TTypeInfo& DBGridOptionInfo() {
+  static const TTypeInfo info{tkEnumeration,
+                              u"TDBGridOption",
+                              {u"dgEditing", u"dgAlwaysShowEditor", u"dgTitles", u"dgIndicator", u"dgColumnResize",
+                               u"dgColLines", u"dgRowLines", u"dgTabs", u"dgRowSelect", u"dgAlwaysShowSelection",
+                               u"dgConfirmDelete", u"dgCancelOnExit", u"dgMultiSelect", u"dgTitleClick",
+                               u"dgTitleHotTrack", u"dgDisableColumnEditing", u"dgDisableSorting"},
+                              nullptr,
+                              nullptr};
+  return info;
+}
+const TTypeInfo& DBGridOptionsInfo() {
+  static const TTypeInfo info{tkSet, u"TDBGridOptions", {}, &DBGridOptionInfo(), nullptr};
+  return info;
+}
+
+/// The carrier of a column collection in a stream of its own: one published property "Columns".
+class TColumnsWrapper : public TComponent {
+  VCL_CLASS(TColumnsWrapper, TComponent)
+ public:
+  TColumnsWrapper() : TComponent(nullptr) {}
+  TDBGridColumns* Columns = nullptr;
+  TDBGridColumns* GetColumns() const { return Columns; }
+};
+
+}  // namespace
+
+void TDBGridColumns::RegisterStoredForm() {
+  static const bool done = [] {
+    // A column's properties are written only when set and not the default; they are read into
+    // the column as set, whatever its collection's defaults.
+    TPublished<TColumn>()
+        .Property(
+            u"Alignment", [](const TColumn& c) { return c.FAlignment; }, &TColumn::SetAlignment,
+            &AlignmentTypeInfo())
+        .Stored([](const TColumn& c) {
+          return (c.FAssignedValues & cvAlignment) && c.FAlignment != const_cast<TColumn&>(c).DefaultAlignment();
+        })
+        .Field(u"ButtonStyle", &TColumn::FButtonStyle, &ButtonStyleInfo())
+        .Default(cbsAuto)
+        .Property(
+            u"Color", [](const TColumn& c) { return c.FColor; }, &TColumn::SetColor)
+        .Stored([](const TColumn& c) {
+          return (c.FAssignedValues & cvColor) && c.FColor != const_cast<TColumn&>(c).DefaultColor();
+        })
+        .Field(u"DropDownRows", &TColumn::FDropDownRows)
+        .Default(7)
+        .Field(u"Expanded", &TColumn::FExpanded)
+        .Default(1)
+        .Field(u"FieldName", &TColumn::FFieldName)
+        .ReadOnly(u"Font", [](const TColumn& c) { return c.FFont.get(); })
+        .Stored([](const TColumn& c) { return (c.FAssignedValues & cvFont) != 0; })
+        .ReadOnly(u"PickList", [](const TColumn& c) { return const_cast<TColumn&>(c).PickList(); })
+        .Stored(&TColumn::HasPickList)
+        .Property(
+            u"ReadOnly", [](const TColumn& c) { return c.FReadOnly; },
+            [](TColumn& c, bool v) {
+              c.FReadOnly = v;
+              c.FAssignedValues |= cvReadOnly;
+            })
+        .Stored([](const TColumn& c) {
+          return (c.FAssignedValues & cvReadOnly) && c.FReadOnly != const_cast<TColumn&>(c).DefaultReadOnly();
+        })
+        .ReadOnly(u"Title", [](const TColumn& c) { return c.FTitle.get(); })
+        .Property(
+            u"Width", [](const TColumn& c) { return c.FWidth; },
+            [](TColumn& c, Integer v) {
+              c.FWidth = v;
+              c.FAssignedValues |= cvWidth;
+            })
+        .Stored([](const TColumn& c) {
+          return (c.FAssignedValues & cvWidth) && c.FWidth != const_cast<TColumn&>(c).DefaultWidth();
+        })
+        .Field(u"Visible", &TColumn::FVisible)
+        .Register();
+    TPublished<TColumnTitle>()
+        .Property(
+            u"Alignment", [](const TColumnTitle& t) { return t.FAlignment; }, &TColumnTitle::SetAlignment,
+            &AlignmentTypeInfo())
+        .Stored([](const TColumnTitle& t) {
+          return (t.FColumn->FAssignedValues & cvTitleAlignment) && t.FAlignment != taLeftJustify;
+        })
+        .Property(
+            u"Caption", [](const TColumnTitle& t) { return t.FCaption; },
+            [](TColumnTitle& t, const String& v) {
+              t.FCaption = v;
+              t.FColumn->FAssignedValues |= cvTitleCaption;
+            })
+        .Stored([](const TColumnTitle& t) {
+          return (t.FColumn->FAssignedValues & cvTitleCaption) && t.FCaption != t.DefaultCaption();
+        })
+        .Property(
+            u"Color", [](const TColumnTitle& t) { return t.FColor; }, &TColumnTitle::SetColor)
+        .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleColor) != 0; })
+        .ReadOnly(u"Font", [](const TColumnTitle& t) { return t.FFont.get(); })
+        .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleFont) != 0; })
+        .Register();
+    TStreamingRules columns;
+    columns.ItemCount = [](const TObject& c) { return static_cast<const TDBGridColumns&>(c).Count(); };
+    columns.Item = [](const TObject& c, Integer i) -> TObject* { return static_cast<const TDBGridColumns&>(c).Items(i); };
+    columns.ClearItems = [](TObject& c) { static_cast<TDBGridColumns&>(c).Clear(); };
+    columns.AddItem = [](TObject& c) -> TObject* { return static_cast<TDBGridColumns&>(c).Add(); };
+    RegisterStreaming(TDBGridColumns::StaticClass(), std::move(columns));
+    TPublished<TColumnsWrapper>().ReadOnly(u"Columns", &TColumnsWrapper::GetColumns).Register();
+    // The data grid: its options and colours, then its columns, written only when customised.
+    TPublished<TQVclDBGrid>()
+        .Property(u"Color", &TQVclCustomDBGrid::Color, &TQVclCustomDBGrid::SetColor)
+        .Default(clWindow)
+        .Property(u"DefaultDrawing", &TQVclCustomDBGrid::DefaultDrawing, &TQVclCustomDBGrid::SetDefaultDrawing)
+        .Default(1)
+        .Property(u"FixedColor", &TQVclCustomDBGrid::FixedColor, &TQVclCustomDBGrid::SetFixedColor)
+        .Default(clBtnFace)
+        .Property(u"Options", &TQVclCustomDBGrid::Options, &TQVclCustomDBGrid::SetOptions, &DBGridOptionsInfo())
+        .Default(DefaultDBGridOptions)
+        .Property(u"ReadOnly", &TQVclCustomDBGrid::ReadOnly, &TQVclCustomDBGrid::SetReadOnly)
+        .Default(0)
+        .ReadOnly(u"TitleFont", &TQVclCustomDBGrid::TitleFont)
+        .Register();
+    TStreamingRules grid;
+    grid.DefineProperties = [](TObject& AInstance, TFiler& AFiler) {
+      auto& g = static_cast<TQVclCustomDBGrid&>(AInstance);
+      AFiler.DefineProperty(
+          u"Columns",
+          [&g](TReader& R) {
+            g.BeginLayout();
+            TScopeExit end([&g] { g.EndLayout(); });
+            ReadCollection(R, *g.Columns());
+          },
+          [&g](TWriter& W) { WriteCollection(W, *g.Columns()); }, g.Columns()->State() == csCustomized);
+    };
+    grid.Loaded = [](TObject& AInstance) { static_cast<TQVclCustomDBGrid&>(AInstance).LayoutChanged(); };
+    RegisterStreaming(TQVclCustomDBGrid::StaticClass(), std::move(grid));
+    return true;
+  }();
+  (void)done;
+}
+
+void TDBGridColumns::SaveToStream(TStream& S) {
+  TColumnsWrapper wrapper;
+  wrapper.Columns = this;
+  WriteComponent(S, wrapper);
+}
+
+void TDBGridColumns::LoadFromStream(TStream& S) {
+  TDBGridColumns read(nullptr);
+  TColumnsWrapper wrapper;
+  wrapper.Columns = &read;
+  ReadComponent(S, wrapper);
+  // Take the read columns over as they are (they hold just what the stream set).
+  if (FGrid) FGrid->BeginLayout();
+  auto end = TScopeExit([this] {
+    if (FGrid) FGrid->EndLayout();
+  });
+  Clear();
+  FItems.swap(read.FItems);
+  for (TColumn* c : FItems) c->FCollection = this;
+  Update(nullptr);
+}
+
+void TDBGridColumns::SaveToFile(StringView AFileName) {
+  TFileStream f(String(AFileName), fmCreate);
+  SaveToStream(f);
+}
+
+void TDBGridColumns::LoadFromFile(StringView AFileName) {
+  TFileStream f(String(AFileName), fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(f);
+}
+
+// ---- TGridDataLink -------------------------------------------------------------------------------
+
+bool TGridDataLink::AddMapping(StringView AFieldName) {
+  if (FieldCount() >= 0x0FFFFFFF) throw EInvalidGridOperation(u"Grid requested to display more than 256 columns");
+  TDataSet* ds = DataSet();
+  TField* f = FSparseMap ? ds->FindField(AFieldName) : &ds->FieldByName(AFieldName);
+  FFieldMap.push_back(f ? f->Index() : -1);
+  return true;
+}
+
+void TGridDataLink::ClearMapping() { FFieldMap.clear(); }
+
+TField* TGridDataLink::Fields(Integer I) const {
+  if (I < 0 || I >= FieldCount() || FFieldMap[static_cast<size_t>(I)] < 0 || !DataSet()) return nullptr;
+  const Integer fi = FFieldMap[static_cast<size_t>(I)];
+  return fi < DataSet()->FieldCount() ? &DataSet()->Fields(fi) : nullptr;
+}
+
+bool TGridDataLink::DefaultFields() const {
+  TDataSet* ds = DataSet();
+  if (!ds || ds->DefaultFields()) {
+    if (FSparseMap)
+      for (Integer i : FFieldMap)
+        if (i < 0) return false;
+    return true;
+  }
+  return false;
+}
+
+void TGridDataLink::Reset() {
+  if (FModified) RecordChanged(nullptr);
+  else if (DataSet()) DataSet()->Cancel();
+}
+
+namespace {
+
+// A grid scrolls back through its records, which a forward-only dataset cannot do.
+void CheckBiDirectional(const TDataSet* ADataSet) {
+  if (ADataSet && ADataSet->IsUniDirectional()) vcl::DatabaseError(u"Operation not allowed on a unidirectional dataset");
+}
+
+}  // namespace
+
+void TGridDataLink::ActiveChanged() {
+  if (Active() && DataSource()) CheckBiDirectional(DataSource()->DataSet());
+  FGrid->LinkActive(Active());
+  FModified = false;
+}
+
+void TGridDataLink::DataSetChanged() {
+  FGrid->DataChanged();
+  FModified = false;
+}
+
+void TGridDataLink::DataSetScrolled(Integer ADistance) { FGrid->Scroll(ADistance); }
+
+void TGridDataLink::EditingChanged() { FGrid->EditingChanged(); }
+
+void TGridDataLink::FocusControl(TField** AField) {
+  if (!AField || !*AField) return;
+  FGrid->SetSelectedField(*AField);
+  if (FGrid->SelectedField() == *AField && FGrid->AcquireFocus()) {
+    *AField = nullptr;
+    FGrid->ShowEditor();
+  }
+}
+
+void TGridDataLink::LayoutChanged() {
+  {
+    const bool was = FGrid->FLayoutFromDataset;
+    FGrid->FLayoutFromDataset = true;
+    auto restore = TScopeExit([&] { FGrid->FLayoutFromDataset = was; });
+    FGrid->LayoutChanged();
+  }
+  TDataLink::LayoutChanged();
+}
+
+void TGridDataLink::RecordChanged(TField* AField) {
+  // Code changed another field of the record being typed into: the typed text goes into its
+  // field first, so the record carries both at Post. Not when the edited field is a lookup field
+  // whose key changed: the new key decides what it shows.
+  TField* selected = FGrid->SelectedField();
+  if (FModified && AField && AField->FieldKind() == fkData && AField != selected && !FInUpdateData) {
+    std::vector<TField*> keys;
+    if (selected && selected->Lookup() && selected->DataSet())
+      selected->DataSet()->GetFieldList(keys, selected->KeyFields());
+    if (std::find(keys.begin(), keys.end(), AField) == keys.end()) UpdateData();
+  }
+  FGrid->RecordChanged(AField);
+  FModified = false;
+}
+
+void TGridDataLink::UpdateData() {
+  FInUpdateData = true;
+  auto done = TScopeExit([this] { FInUpdateData = false; });
+  if (FModified) FGrid->UpdateData();
+  FModified = false;
+}
+
+// ---- TQVclCustomDBGrid: life cycle and layout ----------------------------------------------------
+
+TQVclCustomDBGrid::TQVclCustomDBGrid(TComponent* AOwner)
+    : TQVclCustomGrid(AOwner), FTitleFont(std::make_unique<TFont>()) {
+  FDefaultDrawing = false;  // the base grid's: this grid paints its cells itself
+  DesignOptionsBoost = goColSizing;
+  VirtualView = true;
+  SetScrollBars(ssHorizontal);
+  TQVclCustomGrid::SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing |
+                              goColMoving | goEditing | goTabs | goFixedColClick | goFixedHotTrack);
+  FColumns = std::make_unique<TDBGridColumns>(this);
+  SetRowCount(2);
+  SetColCount(2);
+  FDataLink = std::make_unique<TGridDataLink>(this);
+  SetColor(clWindow);
+  SetParentColor(false);
+  FSaveCellExtents = false;
+  FBookmarks = std::make_unique<TBookmarkList>(this);
+  FTitleFont->OnChange = TNotifyEvent(this, &TQVclCustomDBGrid::TitleFontChanged);
+}
+
+void TQVclCustomDBGrid::TitleFontChanged(TObject*) {
+  if (!FSelfChangingTitleFont && !Destroying()) SetParentFont(false);
+  if (FDBOptions & dgTitles) LayoutChanged();
+}
+
+bool TQVclCustomDBGrid::ExecuteAction(TBasicAction* AAction) {
+  return FDataLink->ExecuteAction(AAction) || TQVclCustomGrid::ExecuteAction(AAction);
+}
+
+bool TQVclCustomDBGrid::UpdateAction(TBasicAction* AAction) {
+  return FDataLink->UpdateAction(AAction) || TQVclCustomGrid::UpdateAction(AAction);
+}
+
+TQVclCustomDBGrid::~TQVclCustomDBGrid() {
+  FTitleFont->OnChange = {};
+  FDataLink->SetDataSource(nullptr);
+  FColumns.reset();
+  FBookmarks.reset();
+}
+
+void TQVclCustomDBGrid::SetDataSource(TDataSource* AValue) {
+  if (AValue == FDataLink->DataSource()) return;
+  if (AValue) CheckBiDirectional(AValue->DataSet());
+  ClearSelection();
+  FDataLink->SetDataSource(AValue);
+  LayoutChanged();
+}
+
+void TQVclCustomDBGrid::SetOptions(TDBGridOptions AValue) {
+  if (AValue == FDBOptions) return;
+  if (AValue & dgRowSelect) AValue &= ~(dgEditing | dgAlwaysShowEditor);
+  TGridOptions base = TQVclCustomGrid::Options();
+  auto setIf = [&](bool on, TGridOptions bits) { base = on ? (base | bits) : (base & ~bits); };
+  setIf(AValue & dgEditing, goEditing);
+  setIf(AValue & dgAlwaysShowEditor, goAlwaysShowEditor);
+  setIf(AValue & dgColumnResize, goColSizing | goColMoving);
+  setIf(AValue & dgColLines, goFixedVertLine | goVertLine);
+  setIf(AValue & dgRowLines, goFixedHorzLine | goHorzLine);
+  setIf(AValue & dgTabs, goTabs);
+  setIf(AValue & dgRowSelect, goRowSelect);
+  setIf(AValue & dgTitleClick, goFixedColClick);
+  setIf(AValue & dgTitleHotTrack, goFixedHotTrack);
+  if ((FDBOptions & dgMultiSelect) && !(AValue & dgMultiSelect)) ClearSelection();
+  constexpr TDBGridOptions layoutOpts = dgEditing | dgAlwaysShowEditor | dgTitles | dgIndicator | dgColLines |
+                                        dgRowLines | dgRowSelect | dgAlwaysShowSelection;
+  const bool relayout = ((FDBOptions ^ AValue) & layoutOpts) != 0;
+  FDBOptions = AValue;
+  TQVclCustomGrid::SetOptions(base);
+  if (relayout) LayoutChanged();
+}
+
+void TQVclCustomDBGrid::SetReadOnly(bool AValue) {
+  FReadOnly = AValue;
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::SetDefaultDrawing(bool AValue) {
+  FDBDefaultDrawing = AValue;
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::ClearSelection() {
+  if (FBookmarks) FBookmarks->Clear();
+  FSelecting = false;
+}
+
+void TQVclCustomDBGrid::BeginLayout() {
+  BeginDBUpdate();
+  if (FLayoutLock == 0) FColumns->BeginUpdate();
+  ++FLayoutLock;
+}
+
+void TQVclCustomDBGrid::EndLayout() {
+  if (FLayoutLock <= 0) return;
+  auto end = TScopeExit([this] {
+    if (FLayoutLock == 1) FColumns->EndUpdate();
+    --FLayoutLock;
+    EndDBUpdate();
+  });
+  if (FLayoutLock == 1) PerformLayout();
+}
+
+void TQVclCustomDBGrid::AbandonLayout() {
+  if (FLayoutLock <= 0) return;
+  if (FLayoutLock == 1) FColumns->EndUpdate();
+  --FLayoutLock;
+  EndDBUpdate();
+}
+
+bool TQVclCustomDBGrid::TryLockLayout() {
+  if (FLayoutLock != 0 || FUpdateLock != 0) return false;
+  BeginLayout();
+  return true;
+}
+
+void TQVclCustomDBGrid::LayoutChanged() {
+  if (TryLockLayout()) EndLayout();
+}
+
+void TQVclCustomDBGrid::PostDeferredLayout() {
+  if (HandleAllocated() && !FLayoutPosted) FLayoutPosted = PostMessage(Handle(), CM_DEFERLAYOUT, 0, 0);
+  AbandonLayout();
+}
+
+void TQVclCustomDBGrid::CMDeferLayout(TMessage&) {
+  if (!FLayoutPosted) return;
+  FLayoutPosted = false;
+  if (TryLockLayout()) EndLayout();
+  else if (FLayoutLock == 0 && HandleAllocated()) FLayoutPosted = PostMessage(Handle(), CM_DEFERLAYOUT, 0, 0);
+}
+
+void TQVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
+  TQVclCustomGrid::Notification(AComponent, Operation);
+  if (Operation != opRemove || !FColumns || !FDataLink) return;
+  if (AComponent == FDataLink->DataSource()) {
+    SetDataSource(nullptr);
+    return;
+  }
+  // Only the pointer is compared: a field may already be past its own destructor here.
+  bool dropped = false;
+  TField* gone = nullptr;
+  BeginLayout();
+  try {
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+      TColumn* c = FColumns->Items(i);
+      if (c->FPopupMenu == AComponent) c->FPopupMenu = nullptr;
+      if (c->FField && static_cast<TComponent*>(c->FField) == AComponent) {
+        gone = c->FField;
+        c->FField = nullptr;
+        if (!c->FStored) {
+          c->FFieldName.clear();
+          c->RestoreDefaults();
+        }
+        dropped = true;
+      }
+    }
+  } catch (...) {
+    AbandonLayout();
+    throw;
+  }
+  // A field freed by Free is still in its dataset's list (it leaves it in its destructor, after
+  // this): the layout waits for the message, when the list no longer has it. Any other field going
+  // away may still move the field map's indices: that lays out later too.
+  TDataSet* ds = FDataLink->DataSet();
+  const bool stillListed = ds && gone && ds->FieldList().IndexOf(gone) >= 0;
+  if (dropped && ds && !stillListed && !ds->Destroying() && !ds->ControlsDisabled() && !Destroying()) EndLayout();
+  else if (dropped || dynamic_cast<TField*>(AComponent)) PostDeferredLayout();
+  else AbandonLayout();
+}
+
+void TQVclCustomDBGrid::BuildFieldMap() {
+  TDataSet* ds = FDataLink->DataSet();
+  if (FColumns->State() == csCustomized) {
+    FDataLink->SetSparseMap(true);
+    for (Integer i = 0; i < FColumns->Count(); ++i) FDataLink->AddMapping(FColumns->Items(i)->FieldName());
+  } else {
+    FDataLink->SetSparseMap(false);
+    for (Integer i = 0; i < ds->FieldCount(); ++i) {
+      TField& f = ds->Fields(i);
+      if (f.Visible() && IsColumnField(*ds, f)) FDataLink->AddMapping(f.FieldName());
+    }
+  }
+}
+
+void TQVclCustomDBGrid::PerformLayout() {
+  if (Destroying()) return;
+  FLayoutPosted = false;
+  // A stored column after a default one: the collection becomes purely customised.
+  bool sawDefault = false, mixed = false;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    if (!FColumns->Items(i)->Stored()) sawDefault = true;
+    else if (sawDefault) mixed = true;
+  }
+  if (mixed)
+    for (Integer i = FColumns->Count() - 1; i >= 0; --i)
+      if (!FColumns->Items(i)->Stored()) FColumns->Delete(i);
+  FIndicatorOffset = (FDBOptions & dgIndicator) ? 1 : 0;
+  FDataLink->ClearMapping();
+  if (FDataLink->Active()) BuildFieldMap();
+  if (FColumns->State() == csCustomized) {
+    for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->FField = nullptr;
+  } else {
+    if (!FDataLink->Active() && FDataLink->DefaultFields()) FColumns->Clear();
+    for (Integer i = FColumns->Count() - 1; i >= 0; --i) {
+      TColumn* c = FColumns->Items(i);
+      bool inMap = false;
+      for (Integer j = 0; j < FDataLink->FieldCount(); ++j) inMap = inMap || FDataLink->Fields(j) == c->FField;
+      if ((!c->FField && FDataLink->FieldCount() > 0) || (c->FField && !inMap)) FColumns->Delete(i);
+    }
+    // At least one column: a grid without fields shows one empty column.
+    const Integer passes = std::max<Integer>(FDataLink->FieldCount(), FColumns->Count() == 0 ? 1 : 0);
+    for (Integer i = 0; i < passes; ++i) {
+      TField* f = FDataLink->Fields(i);
+      TColumn* use = nullptr;
+      for (Integer j = i; j < FColumns->Count() && !use; ++j)
+        if (FColumns->Items(j)->FField == f) use = FColumns->Items(j);
+      if (!use) {
+        use = FColumns->AddDefaultColumn();
+        use->LinkField(f);
+        if (f) use->FFieldName = f->FieldName();
+      }
+      use->SetIndex(i);
+    }
+  }
+  FVisibleColumns.clear();
+  for (Integer i = 0; i < FColumns->Count(); ++i)
+    if (FColumns->Items(i)->Showing()) FVisibleColumns.push_back(FColumns->Items(i));
+  TQVclCustomGrid::BeginUpdate();
+  auto end = TScopeExit([this] { TQVclCustomGrid::EndUpdate(); });
+  SetColCount(FColumns->Count() + FIndicatorOffset);
+  SetFixedCols(FIndicatorOffset);
+  FTitleOffset = (FDBOptions & dgTitles) ? 1 : 0;
+  if ((FDBOptions & dgTitles) && ShowsObjects()) {
+    Integer depth = 0;
+    for (TColumn* c : FVisibleColumns) depth = std::max(depth, c->Depth());
+    FTitleOffset += depth;
+  }
+  RecalcRowCount();
+  SetRowHeightsFromFont();
+  ApplyColumnLayout();
+  UpdateActive();
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::SetRowHeightsFromFont() {
+  Canvas()->Font()->Assign(*Font());
+  Integer h = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding;
+  if (FDBOptions & dgRowLines) h += GridLineWidth();
+  // DefaultRowHeight discards the individual heights; the titles get theirs again below. The
+  // minimum is asked after the new height is in place (here it answers that height).
+  if (h != DefaultRowHeight()) SetDefaultRowHeight(h);
+  if (const Integer minH = GetMinRowHeight(); h < minH) SetDefaultRowHeight(minH);
+  if (FDBOptions & dgTitles) {
+    // Per title row: the tallest title of the columns at that depth; an expandable column's row
+    // is at least as tall as its expand button.
+    std::vector<Integer> heights(static_cast<size_t>(std::max<Integer>(FTitleOffset, 1)), 0);
+    const bool nested = FTitleOffset > 1;
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+      TColumn* c = FColumns->Items(i);
+      if (!nested && !c->Showing()) continue;
+      const Integer depth = nested ? c->Depth() : 0;
+      if (depth >= static_cast<Integer>(heights.size())) continue;
+      Canvas()->Font()->Assign(*c->Title()->Font());
+      Integer th = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
+      if (c->Expandable()) th = std::max(th, kExpandButtonSize);
+      heights[static_cast<size_t>(depth)] = std::max(heights[static_cast<size_t>(depth)], th);
+    }
+    Canvas()->Font()->Assign(*FTitleFont);
+    if (heights[0] == 0) heights[0] = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
+    heights[0] = std::max(heights[0], GetMinTitleHeight());
+    for (size_t r = 0; r < heights.size(); ++r)
+      if (heights[r] > 0) SetRowHeights(static_cast<Integer>(r), heights[r]);
+  }
+}
+
+bool TQVclCustomDBGrid::ShowsObjects() const {
+  TDataSet* ds = FDataLink->DataSet();
+  return ds && ds->ObjectView();
+}
+
+namespace {
+
+/// The ancestor of AColumn at depth ADepth (the column itself at its own depth); null above it.
+TColumn* AncestorAt(TColumn* AColumn, Integer ADepth) {
+  Integer d = AColumn->Depth();
+  if (ADepth > d) return nullptr;
+  TColumn* c = AColumn;
+  for (; d > ADepth && c; --d) c = c->ParentColumn();
+  return c;
+}
+
+}  // namespace
+
+TRect TQVclCustomDBGrid::TitleCellRect(TColumn* AColumn, Integer ARow, TColumn*& AMasterCol) {
+  const Integer gridCol = AColumn->Index() + FIndicatorOffset;
+  TRect r = CellRect(gridCol, ARow);
+  AMasterCol = AncestorAt(AColumn, ARow);
+  if (!AMasterCol) return r;
+  // The master's columns: the master and every following column under it at this row.
+  const Integer first = AMasterCol->Index();
+  Integer last = first;
+  while (last + 1 < FColumns->Count() && AncestorAt(FColumns->Items(last + 1), ARow) == AMasterCol) ++last;
+  const Integer depth = AColumn->Depth();
+  const Integer bottomRow = (ARow >= depth && depth < FTitleOffset - 1) ? FTitleOffset - 1 : ARow;
+  bool any = false;
+  for (Integer i = first; i <= last; ++i) {
+    if (!FColumns->Items(i)->Showing()) continue;
+    const TRect cell = CellRangeRect(i + FIndicatorOffset, ARow, i + FIndicatorOffset, bottomRow);
+    if (cell.IsEmpty()) continue;
+    if (!any) {
+      r = cell;
+      any = true;
+    } else {
+      r.Left = std::min(r.Left, cell.Left);
+      r.Right = std::max(r.Right, cell.Right);
+    }
+  }
+  r.Right = std::min<Integer>(r.Right, ClientWidth());
+  return r;
+}
+
+bool TQVclCustomDBGrid::IsOnExpandButton(Integer X, Integer Y, TColumn*& AMasterCol) {
+  AMasterCol = nullptr;
+  if (!FDataLink->Active()) return false;
+  const TGridCoord cell = MouseCoord(X, Y);
+  if (cell.Y < 0 || cell.Y >= FTitleOffset) return false;
+  TColumn* col = ColumnOf(cell.X);
+  if (!col) return false;
+  TColumn* master = nullptr;
+  const TRect r = TitleCellRect(col, cell.Y, master);
+  if (!master || !master->Expandable() || r.Width() <= kExpandButtonSize) return false;
+  if (X < r.Right - kExpandButtonSize || X >= r.Right || Y < r.Top || Y >= r.Bottom) return false;
+  AMasterCol = master;
+  return true;
+}
+
+void TQVclCustomDBGrid::ApplyColumnLayout() {
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumn* c = FColumns->Items(i);
+    const Integer raw = i + FIndicatorOffset;
+    TField* f = c->Field();
+    SetTabStops(raw, c->Showing() && !c->ReadOnly() && FDataLink->Active() && f && !f->Calculated() &&
+                         !f->ReadOnly());
+    SetColWidths(raw, c->Width());
+  }
+  if (FDBOptions & dgIndicator) SetColWidths(0, FIndicatorWidth);
+}
+
+void TQVclCustomDBGrid::RecalcRowCount() {
+  if (RowCount() < FTitleOffset + 1) SetRowCount(FTitleOffset + 1);
+  SetFixedRows(FTitleOffset);
+  const Integer old = RowCount();
+  if (FDataLink->Active() && FDataLink->RecordCount() > 0 && HandleAllocated()) {
+    SetRowCount(1000);
+    FDataLink->SetBufferCount(std::max(1, VisibleRowCount()));
+    SetRowCount(FDataLink->RecordCount() + FTitleOffset);
+    if (FDBOptions & dgRowSelect) SetTopRow(FixedRows());
+    UpdateActive();
+  } else {
+    SetRowCount(FTitleOffset + 1);
+  }
+  if (RowCount() != old) Invalidate();
+}
+
+void TQVclCustomDBGrid::UpdateActive() {
+  if (!FDataLink->Active() || !HandleAllocated()) return;
+  const Integer newRow = FDataLink->ActiveRecord() + FTitleOffset;
+  if (newRow != Row() && newRow < RowCount()) {
+    if (!(FDBOptions & dgAlwaysShowEditor)) StoreAndHideEditor();
+    SetCurrentCell(Col(), newRow, false, false);
+    RequestEditorRefill();
+  }
+  if (!KeepsEditorText() && SelectedField() && SelectedField()->Text() != FEditText) InvalidateEditor();
+}
+
+void TQVclCustomDBGrid::InvalidateEditor() {
+  FInplaceCol = FInplaceRow = -1;
+  PrepareEditor();
+}
+
+void TQVclCustomDBGrid::LinkActive(bool AValue) {
+  if (!AValue) StoreAndHideEditor();
+  FBookmarks->SetLinkActive(AValue);
+  LayoutChanged();
+  FreePopupGrids();
+  UpdateScrollBar();
+  if (AValue && (FDBOptions & dgAlwaysShowEditor)) ShowEditor();
+}
+
+void TQVclCustomDBGrid::DataChanged() {
+  if (!HandleAllocated()) return;
+  RecalcRowCount();
+  UpdateScrollBar();
+  UpdateActive();
+  InvalidateEditor();
+  ValidateRect(Handle(), nullptr);
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::RecordChanged(TField* AField) {
+  if (!HandleAllocated()) return;
+  if (!AField) {
+    Invalidate();
+  } else {
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+      if (FColumns->Items(i)->Field() == AField) InvalidateCol(i + FIndicatorOffset);
+  }
+  TField* sel = SelectedField();
+  if (!KeepsEditorText() && (!AField || AField == sel) && sel && sel->Text() != FEditText) {
+    InvalidateEditor();
+    if (FInplaceEdit) FInplaceEdit->Deselect();
+  }
+}
+
+void TQVclCustomDBGrid::UpdateData() {
+  TField* f = SelectedField();
+  if (f && f->Text() != FEditText) f->SetTextValue(FEditText);
+}
+
+void TQVclCustomDBGrid::EditingChanged() {
+  if (FDBOptions & dgIndicator) InvalidateOneCell(0, FSelRow);
+}
+
+void TQVclCustomDBGrid::CreateWnd() {
+  BeginDBUpdate();
+  {
+    auto end = TScopeExit([this] { EndDBUpdate(); });
+    TQVclCustomGrid::CreateWnd();
+  }
+  LayoutChanged();
+  RecalcRowCount();
+  UpdateActive();
+  UpdateScrollBar();
+}
+
+TColumn* TQVclCustomDBGrid::ColumnOf(Integer AGridCol) const {
+  const Integer i = AGridCol - FIndicatorOffset;
+  return i >= 0 && i < FColumns->Count() ? FColumns->Items(i) : nullptr;
+}
+
+TField* TQVclCustomDBGrid::SelectedField() {
+  TColumn* c = ColumnOf(Col());
+  return c ? c->Field() : nullptr;
+}
+
+void TQVclCustomDBGrid::SetSelectedField(TField* AValue) {
+  for (Integer i = 0; i < FColumns->Count(); ++i)
+    if (FColumns->Items(i)->Field() == AValue) GoToColumn(i, 0);
+}
+
+void TQVclCustomDBGrid::SetSelectedIndex(Integer AValue) { GoToColumn(AValue, 0); }
+
+void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
+  Integer raw = ADataCol + FIndicatorOffset;
+  if (raw < FixedCols() || raw >= ColCount()) return;
+  if (ADirection != 0)
+    while (raw >= FixedCols() && raw < ColCount() && !TabStops(raw)) raw += ADirection;
+  if (raw < FixedCols() || raw >= ColCount() || raw == Col()) return;
+  ColExit();
+  SetCol(raw);
+  ColEnter();
+}
+
+void TQVclCustomDBGrid::ColEnter() {
+  if (OnColEnter) OnColEnter(this);
+}
+
+void TQVclCustomDBGrid::ColExit() {
+  if (OnColExit) OnColExit(this);
+}
+
+bool TQVclCustomDBGrid::AcquireFocus() {
+  if (HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
+  return true;
+}
+
+String TQVclCustomDBGrid::GetFieldText(TField* AField) {
+  if (!AField) return {};
+  try {
+    return GetFieldDisplayText(AField);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+}
+
+String TQVclCustomDBGrid::GetCellText(Integer ARow, Integer ACol) {
+  TColumn* c = ColumnOf(ACol);
+  if (!c) return {};
+  if (ARow >= FTitleOffset) return c->Field() ? GetFieldText(c->Field()) : String();
+  return c->Title()->Caption();
+}
+
+TAlignment TQVclCustomDBGrid::ColumnAlignment(Integer ACol) {
+  TColumn* c = ColumnOf(ACol + FIndicatorOffset);
+  return c ? c->Alignment() : taLeftJustify;
+}
+
+Integer TQVclCustomDBGrid::CalcTextColWidth(Integer ATextLength, StringView ACaption, TObject* AColumnObj) {
+  Integer w = TQVclCustomGrid::CalcTextColWidth(ATextLength, {}, AColumnObj);
+  if ((FDBOptions & dgTitles) && !ACaption.empty()) {
+    Canvas()->Font()->Assign(*FTitleFont);
+    w = std::max(w, Canvas()->TextWidth(ACaption) + 4);
+  }
+  return w;
+}
+
+// ---- painting ------------------------------------------------------------------------------------
+
+void TQVclCustomDBGrid::WriteCellText(TCanvas& C, TRect R, Integer DX, Integer DY, StringView AText,
+                                      TAlignment AAlignment, Integer ARightLimit) {
+  C.Brush()->SetStyle(bsSolid);
+  C.FillRect(R);
+  const Integer w = C.TextWidth(AText);
+  Integer left;
+  switch (AAlignment) {
+    case taRightJustify: left = R.Right - w - 3; break;
+    case taCenter: left = R.Left + (R.Right - R.Left) / 2 - w / 2; break;
+    default: left = R.Left + DX; break;
+  }
+  TRect clip = R;
+  clip.Right = std::min(clip.Right - (AAlignment == taLeftJustify ? 0 : 0), ARightLimit);
+  C.Brush()->SetStyle(bsClear);
+  C.TextRect(clip, left, R.Top + DY, AText);
+  C.Brush()->SetStyle(bsSolid);
+}
+
+void TQVclCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState) {
+  TCanvas& c = *Canvas();
+  const String text = Column && Column->Field() ? GetFieldText(Column->Field()) : String();
+  const Integer dy = (Rect.Height() - c.TextHeight(text.empty() ? StringView(u"Wg") : StringView(text))) / 2;
+  WriteCellText(c, Rect, c.TextWidth(u" ") + 2, dy, text, Column ? Column->Alignment() : taLeftJustify,
+                ClientWidth() - GetHorizontalInset());
+}
+
+void TQVclCustomDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
+  DoDrawColumnCell(Rect, DataCol, Column, State);
+  if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
+}
+
+TColor TQVclCustomDBGrid::GetInternalColor() {
+  if (GreyIfReadOnly() && FReadOnly) return static_cast<TColor>(ColorToRGB(cl3DLight));
+  return TQVclCustomGrid::GetInternalColor();
+}
+
+bool TQVclCustomDBGrid::IsCellHighlighted(Integer ACol, Integer ARow, const String&, TGridDrawState AState) {
+  if ((FDBOptions & dgMultiSelect) && FDataLink->Active() && FDataLink->DataSet())
+    return FBookmarks->Find(FDataLink->DataSet()->GetBookmark());
+  const bool focused = HandleAllocated() && GetFocus() == Handle();
+  return (AState & gdSelected) && ((FDBOptions & dgAlwaysShowSelection) || focused) &&
+         (FUpdateLock == 0 || (FDBOptions & dgRowSelect));
+}
+
+bool TQVclCustomDBGrid::RowSelected(Integer ARow) {
+  if (!FDataLink->Active()) return false;
+  const Integer old = FDataLink->ActiveRecord();
+  auto restore = TScopeExit([&] { FDataLink->SetActiveRecord(old); });
+  FDataLink->SetActiveRecord(ARow - FTitleOffset);
+  return ActiveRowSelected();
+}
+
+void TQVclCustomDBGrid::DrawIndicatorImage(const TRect& R, Integer AImage, Integer ALeft) {
+  // The indicator glyphs, 13 x 13 pixels: an arrow (current), a pencil bar (edit), an asterisk
+  // (insert), a dot (selected), an arrow with a dot (selected current).
+  TCanvas& c = *Canvas();
+  const Integer top = (R.Top + R.Bottom - 13) / 2;
+  const Integer x = ALeft, y = top;
+  c.Pen()->SetColor(clBlack);
+  c.Brush()->SetColor(clBlack);
+  c.Brush()->SetStyle(bsSolid);
+  switch (AImage) {
+    case 1:
+      c.FillRect({x + 5, y + 2, x + 7, y + 11});
+      c.FillRect({x + 3, y + 2, x + 9, y + 3});
+      c.FillRect({x + 3, y + 10, x + 9, y + 11});
+      break;
+    case 2:
+      c.FillRect({x + 5, y + 3, x + 7, y + 10});
+      c.FillRect({x + 2, y + 5, x + 10, y + 7});
+      break;
+    case 3: c.Ellipse(x + 4, y + 4, x + 9, y + 9); break;
+    case 4:
+      c.Polygon({{x + 2, y + 2}, {x + 7, y + 6}, {x + 2, y + 10}});
+      c.Ellipse(x + 8, y + 4, x + 12, y + 8);
+      break;
+    default: c.Polygon({{x + 4, y + 2}, {x + 9, y + 6}, {x + 4, y + 10}}); break;
+  }
+}
+
+void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState, TQvSortState) {
+  TCanvas& c = *Canvas();
+  const Integer dataCol = ACol - FIndicatorOffset;
+  const Integer dataRow = ARow - FTitleOffset;
+  const bool fixed = AState & gdFixed;
+  if (fixed && dataCol < 0) {
+    PaintCellBackground(ARect, FixedColor(), AState, ACol, ARow, sstQvNone);
+    if (dataRow >= 0 && FDataLink->Active()) {
+      Integer state = -1;
+      GetIndicatorState(dataRow, ARect, state);
+      const bool current = dataRow == FDataLink->ActiveRecord();
+      if (current || state >= 3) {
+        Integer image = 0;
+        if (current && state < 1) {
+          const TDataSetState ds = FDataLink->DataSet()->State();
+          if (ds == dsEdit) image = 1;
+          else if (ds == dsInsert) image = 2;
+        } else if (state >= 1 && state <= 4) {
+          image = state;
+        }
+        DrawIndicatorImage(ARect, image, ARect.Right - 13);
+      }
+      AfterDrawIndicator(ARect);
+      if (current) FSelRow = ARow;
+    }
+    return;
+  }
+  TColumn* col = ColumnOf(ACol);
+  if (!col || !col->Showing()) return;
+  if (dataRow < 0) {
+    // A title cell: the title of the column's ancestor at this row (the column itself in a flat
+    // grid), spread over every column under that ancestor.
+    TColumn* master = nullptr;
+    TRect r = TitleCellRect(col, ARow, master);
+    if (ARow > 0 || !master) {
+      c.Brush()->SetColor(FixedColor());
+      c.FillRect(ARect);
+    }
+    if (!master) return;
+    c.Font()->Assign(*master->Title()->Font());
+    if (master->Expandable() && r.Width() > kExpandButtonSize) {
+      // The expand button: an arrow to the right on a collapsed column, to the left on an
+      // expanded one.
+      TRect button = r;
+      button.Left = r.Right - kExpandButtonSize;
+      r.Right = button.Left;
+      c.Brush()->SetColor(FixedColor());
+      c.FillRect(button);
+      const Integer cx = (button.Left + button.Right) / 2, cy = (button.Top + button.Bottom) / 2;
+      c.Brush()->SetColor(clBtnText);
+      c.Pen()->SetColor(clBtnText);
+      if (master->Expanded())
+        c.Polygon({{cx + 2, cy - 4}, {cx - 2, cy}, {cx + 2, cy + 4}});
+      else
+        c.Polygon({{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}});
+    }
+    PaintCellBackground(r, master->Title()->Color(), AState, ACol, ARow, sstQvNone);
+    const Integer off = (AState & gdPressed) ? 1 : 0;
+    c.Brush()->SetColor(master->Title()->Color());
+    c.Brush()->SetStyle(bsClear);
+    const String caption = master->Title()->Caption();
+    const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
+    const Integer w = c.TextWidth(caption);
+    Integer left = r.Left + c.TextWidth(u" ") + off;
+    if (master->Title()->Alignment() == taRightJustify) left = r.Right - w - 3;
+    else if (master->Title()->Alignment() == taCenter) left = r.Left + (r.Width() - w) / 2;
+    c.TextRect(r, left, r.Top + dy + off, caption);
+    return;
+  }
+  c.Font()->Assign(*col->Font());
+  c.Brush()->SetColor(col->Color() == Color() ? GetInternalColor() : col->Color());
+  if (!FDataLink->Active()) {
+    c.FillRect(ARect);
+    return;
+  }
+  const Integer old = FDataLink->ActiveRecord();
+  auto restore = TScopeExit([&] { FDataLink->SetActiveRecord(old); });
+  if (dataRow >= FDataLink->RecordCount()) {
+    c.FillRect(ARect);
+    return;
+  }
+  FDataLink->SetActiveRecord(dataRow);
+  const String text = col->Field() ? GetCellText(ARow, ACol) : String();
+  if (IsCellHighlighted(ACol, ARow, text, AState) && FDBDefaultDrawing) {
+    c.Brush()->SetColor(clHighlight);
+    c.Font()->SetColor(clHighlightText);
+  }
+  if (!Enabled()) c.Font()->SetColor(clGrayText);
+  if (FDBDefaultDrawing) {
+    const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
+    WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, col->Alignment(), ClientWidth() - GetHorizontalInset());
+  }
+  DrawColumnCell(ARect, dataCol, col, AState);
+  c.Brush()->SetStyle(bsSolid);
+  const bool focused = HandleAllocated() && GetFocus() == Handle();
+  if (FDBDefaultDrawing && (AState & gdSelected) && ((FDBOptions & dgAlwaysShowSelection) || focused) &&
+      !(FDBOptions & dgRowSelect) && FUpdateLock == 0 && (AState & gdFocused)) {
+    TRect f = ARect;
+    c.Brush()->SetColor(clBlack);
+    c.FrameRect(f);
+  }
+}
+
+void TQVclCustomDBGrid::SelectionFocusChanged(bool AFocused) {
+  TGridRect s = Selection();
+  s.Left = 0;
+  InvalidateGridRect(s);
+}
+
+// ---- editing -------------------------------------------------------------------------------------
+
+TQVclInplaceEdit* TQVclCustomDBGrid::CreateEditor() {
+  auto* e = new TDBGridInplaceEdit(this);
+  e->OnGetPickListitems = TOnGetPickListItems(this, &TQVclCustomDBGrid::FillPickList);
+  e->OnEditButtonClick = TNotifyEvent(this, &TQVclCustomDBGrid::EditButtonClicked);
+  return e;
+}
+
+void TQVclCustomDBGrid::FillPickList(Integer ACol, Integer, TStrings* AItems) {
+  AItems->Clear();
+  if (TColumn* c = ColumnOf(ACol); c && c->HasPickList()) AItems->Assign(*c->PickList());
+}
+
+void TQVclCustomDBGrid::EditButtonClicked(TObject*) { EditButtonClick(); }
+
+void TQVclCustomDBGrid::EditButtonClick() {
+  if (OnEditButtonClick) OnEditButtonClick(this);
+  else if (TColumn* c = ColumnOf(Col())) ShowPopupEditor(c);
+}
+
+TEditStyle TQVclCustomDBGrid::CellEditorStyle(Integer ACol, Integer) {
+  auto* editor = dynamic_cast<TDBGridInplaceEdit*>(InplaceEditor());
+  if (editor) editor->SetUseDataList(false);
+  TColumn* c = ColumnOf(ACol);
+  if (!c || c->ButtonStyle() == cbsNone) return esSimple;
+  if (c->ButtonStyle() == cbsEllipsis) return esEllipsis;
+  TField* f = c->Field();
+  if (!f) return esSimple;
+  if (f->Lookup()) {
+    TField* key = f->DataSet() ? f->DataSet()->FindField(f->KeyFields()) : nullptr;
+    if (!key || !key->CanModify() || c->ReadOnly() || f->ReadOnly() || !FDataLink->Active() || FDataLink->ReadOnly())
+      return esSimple;
+    if (editor) editor->SetUseDataList(true);
+    return esPickList;
+  }
+  if (c->HasPickList() && !c->ReadOnly()) return esPickList;
+  if (f->DataType() == ftDataSet || f->DataType() == ftReference) return esEllipsis;
+  return esSimple;
+}
+
+bool TQVclCustomDBGrid::CanEditModifyField(TField* AField) {
+  TColumn* c = ColumnOf(Col());
+  if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly() || (c && c->ReadOnly()) || !AField ||
+      !AField->CanModify())
+    return false;
+  switch (AField->DataType()) {
+    case ftBytes: case ftVarBytes: case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle:
+    case ftDBaseOle: case ftTypedBinary: case ftCursor: case ftADT: case ftArray: case ftReference: case ftDataSet:
+      if (!AField->OnSetText) return false;
+      break;
+    default: break;
+  }
+  if (!FDataLink->Editing() && !FDataLink->Edit()) return false;
+  if (FDataLink->Editing()) FDataLink->Modified();
+  return FDataLink->Editing();
+}
+
+void TQVclCustomDBGrid::FreePopupGrids() {
+  // A popup grid goes with its window, whose child it is.
+  for (Integer i = ComponentCount() - 1; i >= 0; --i) {
+    if (i >= ComponentCount()) continue;
+    auto* g = dynamic_cast<TQVclCustomDBGrid*>(Components(i));
+    if (!g || !g->FIsPopupGrid) continue;
+    if (TWinControl* host = g->Parent()) host->Free();
+    else g->Free();
+  }
+}
+
+TQVclCustomDBGrid* TQVclCustomDBGrid::ShowPopupEditor(TColumn* AColumn, Integer X, Integer Y) {
+  auto* field = AColumn ? dynamic_cast<TDataSetField*>(AColumn->Field()) : nullptr;
+  if (!field || !field->NestedDataSet()) return nullptr;
+  TDataSet* nested = field->NestedDataSet();
+  for (Integer i = 0; i < ComponentCount(); ++i) {
+    auto* g = dynamic_cast<TQVclCustomDBGrid*>(Components(i));
+    if (g && g->FIsPopupGrid && g->DataSource() && g->DataSource()->DataSet() == nested) {
+      if (!g->Parent() || !g->Parent()->CanFocus()) continue;
+      static_cast<TForm*>(g->Parent())->Show();
+      g->SetFocus();
+      return g;
+    }
+  }
+  // The grid and its window both belong to this grid; freeing the window frees the grid in it.
+  TQVclCustomDBGrid* grid = CreatePopupGrid(this);
+  TForm* host = nullptr;
+  TScopeExit freeOnError([&] {
+    const bool inHost = host && grid->Parent() == host;
+    if (host) host->Free();
+    if (!inHost) grid->Free();
+  });
+  grid->FIsPopupGrid = true;
+  auto* source = new TDataSource(grid);
+  source->SetDataSet(nested);
+  nested->CheckBrowseMode();
+  // The window floats at the current cell's corner (or at X, Y), a quarter of the screen high.
+  host = new TForm(this);
+  host->SetBorderStyle(bsSizeToolWin);
+  host->SetCaption(field->DisplayName());
+  TPoint at = ClientToScreen(CellRect(Col(), Row()).TopLeft());
+  if (X != kNoPosition) at.X = X;
+  if (Y != kNoPosition) at.Y = Y;
+  grid->SetVisible(false);
+  grid->SetColor(Color());
+  grid->SetEnabled(Enabled());
+  grid->SetFixedColor(FixedColor());
+  grid->Font()->Assign(*Font());
+  grid->SetOptions(FDBOptions);
+  grid->TitleFont()->Assign(*FTitleFont);
+  grid->SetAlign(alClient);
+  grid->SetParent(host);
+  grid->SetDataSource(source);
+  Integer right = 0;
+  for (Integer i = 0; i < grid->ColCount(); ++i) right += grid->ColWidths(i) + grid->GridLineWidth();
+  const Integer screenW = Screen()->Width(), screenH = Screen()->Height();
+  host->SetBounds(at.X, at.Y, Width(), Height());
+  host->SetWidth((right > 0 && right < screenW / 2 ? right : screenW / 4) + host->Width() - host->ClientWidth());
+  host->SetHeight(screenH / 4);
+  grid->SetVisible(true);
+  host->Show();
+  freeOnError.Dismiss();
+  return grid;
+}
+
+bool TQVclCustomDBGrid::MayShowEditor() { return FLayoutLock == 0 && TQVclCustomGrid::MayShowEditor(); }
+
+bool TQVclCustomDBGrid::EditorAcceptsKey(Char) { return FDataLink->Active() && SelectedField() != nullptr; }
+
+bool TQVclCustomDBGrid::CanEditModify() {
+  TColumn* c = ColumnOf(Col());
+  return CanEditModifyField(c ? c->Field() : nullptr);
+}
+
+String TQVclCustomDBGrid::GetEditText(Integer ACol, Integer ARow) {
+  FEditText.clear();
+  TColumn* c = ColumnOf(ACol);
+  if (c && c->Field() && FDataLink->Active()) FEditText = c->Field()->Text();
+  return FEditText;
+}
+
+void TQVclCustomDBGrid::SetEditText(Integer ACol, Integer ARow, const String& Value) {
+  if (Value == FEditText) return;
+  FEditText = Value;
+  if (FDataLink->Editing()) FDataLink->Modified();
+}
+
+Integer TQVclCustomDBGrid::GetEditLimit() {
+  TField* f = SelectedField();
+  return f && (f->DataType() == ftString || f->DataType() == ftWideString) ? f->Size() : 0;
+}
+
+void TQVclCustomDBGrid::ColumnMoved(Integer FromIndex, Integer ToIndex) {
+  const Integer from = FromIndex - FIndicatorOffset, to = ToIndex - FIndicatorOffset;
+  if (from >= 0 && from < FColumns->Count() && to >= 0 && to < FColumns->Count()) {
+    BeginLayout();
+    auto end = TScopeExit([this] { EndLayout(); });
+    FColumns->Items(from)->SetIndex(to);
+  }
+  if (OnColumnMoved) OnColumnMoved(this, FromIndex, ToIndex);
+}
+
+void TQVclCustomDBGrid::ColWidthsChanged() {
+  TQVclCustomGrid::ColWidthsChanged();
+  if (!FColumns || (!FDataLink->Active() && FColumns->State() != csCustomized) || !TryLockLayout()) return;
+  auto end = TScopeExit([this] { AbandonLayout(); });
+  for (Integer i = 0; i < FColumns->Count() && i + FIndicatorOffset < ColCount(); ++i) {
+    TColumn* c = FColumns->Items(i);
+    const Integer w = ColWidths(i + FIndicatorOffset);
+    if (c->Showing() && w != c->Width()) c->SetWidth(w);
+  }
+}
+
+void TQVclCustomDBGrid::TopLeftChanged() {
+  if ((FDBOptions & dgTitles) && HandleAllocated()) InvalidateGridRect({0, 0, ColCount() - 1, 0});
+  TQVclCustomGrid::TopLeftChanged();
+}
+
+void TQVclCustomDBGrid::CellClick(TColumn* Column) {
+  if (OnCellClick) OnCellClick(Column);
+}
+
+void TQVclCustomDBGrid::TitleClick(TColumn* Column) {
+  if (OnTitleClick) OnTitleClick(Column);
+}
+
+// ---- keyboard and mouse --------------------------------------------------------------------------
+
+void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (!(FDBOptions & dgMultiSelect) || !ds) {
+    FDataLink->MoveBy(ADirection);
+    return;
+  }
+  if (!ASelect) {
+    FBookmarks->Clear();
+    FSelecting = false;
+    FDataLink->MoveBy(ADirection);
+    return;
+  }
+  if (!FSelecting) {
+    FSelectionAnchor = ds->GetBookmark();
+    FBookmarks->SetCurrentRowSelected(true);
+    FSelecting = true;
+  }
+  const TBookmark before = ds->GetBookmark();
+  const bool beforeSelected = FBookmarks->Find(before);
+  FDataLink->MoveBy(ADirection);
+  const TBookmark after = ds->GetBookmark();
+  if (after == before) return;
+  if (FBookmarks->Find(after) && beforeSelected && before != FSelectionAnchor) {
+    FBookmarks->SetSelected(before, false);  // moving back over the range shrinks it
+  } else {
+    FBookmarks->SetCurrentRowSelected(true);
+  }
+  Invalidate();
+}
+
+void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  if (Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) {
+    TQVclCustomGrid::KeyDown(Key, Shift);
+    return;
+  }
+  TDataSet* ds = FDataLink->DataSet();
+  const bool ctrl = Shift & ssCtrl;
+  const bool shift = Shift & ssShift;
+  auto untouchedInsert = [&] { return ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified(); };
+  auto leaveEditor = [&] {
+    if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
+  };
+  switch (Key) {
+    case VK_UP:
+      FDataLink->UpdateRecord();
+      if (untouchedInsert() && ds->Eof()) {
+        ds->Cancel();
+      } else {
+        leaveEditor();
+        DoSelection(shift, -1);
+      }
+      Key = 0;
+      return;
+    case VK_DOWN:
+      FDataLink->UpdateRecord();
+      if (untouchedInsert()) {
+        Key = 0;
+        return;
+      }
+      leaveEditor();
+      DoSelection(shift, 1);
+      if (ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly && !shift) ds->Append();
+      Key = 0;
+      return;
+    case VK_PRIOR:
+      FDataLink->UpdateRecord();
+      ClearSelection();
+      leaveEditor();
+      FDataLink->MoveBy(-VisibleRowCount());
+      Key = 0;
+      return;
+    case VK_NEXT:
+      FDataLink->UpdateRecord();
+      ClearSelection();
+      leaveEditor();
+      FDataLink->MoveBy(VisibleRowCount());
+      Key = 0;
+      return;
+    case VK_HOME:
+    case VK_END:
+      // With Ctrl, and in a grid that selects whole rows (or has one data column), the keys go to
+      // the first and last record; otherwise they go to the first and last column.
+      if (ctrl || (FDBOptions & dgRowSelect) || ColCount() == FIndicatorOffset + 1) {
+        FDataLink->UpdateRecord();
+        ClearSelection();
+        leaveEditor();
+        if (Key == VK_HOME) ds->First();
+        else ds->Last();
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_INSERT:
+      if (!ctrl && !shift && ds->CanModify() && !FReadOnly) {
+        ClearSelection();
+        ds->Insert();
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_DELETE:
+      if (ctrl && ds->CanModify() && !FReadOnly && !(ds->Bof() && ds->Eof())) {
+        if (FBookmarks->Count() > 1) {
+          if (!(FDBOptions & dgConfirmDelete) || ConfirmDelete(u"Delete all selected records?")) FBookmarks->Delete();
+        } else if (!(FDBOptions & dgConfirmDelete) || ConfirmDelete(u"Delete record?")) {
+          if (FBookmarks->Count() == 1) ds->GotoBookmark(FBookmarks->SomeOne());
+          ds->Delete();
+          FBookmarks->Clear();
+        }
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_ESCAPE:
+      FDataLink->Reset();
+      ClearSelection();
+      if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
+      Key = 0;
+      return;
+    case VK_TAB:
+      if (!(Shift & ssAlt) && (FDBOptions & dgTabs)) {
+        const Integer dir = shift ? -1 : 1;
+        Integer next = Col() + dir;
+        while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
+        if (next < FixedCols() || next >= ColCount()) {
+          // Past the last (first) column: the next (previous) record, at its first (last) column.
+          FDataLink->UpdateRecord();
+          FDataLink->MoveBy(dir);
+          if (dir > 0 && ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly) ds->Append();
+          next = dir > 0 ? FixedCols() : ColCount() - 1;
+          while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
+          if (next >= FixedCols() && next < ColCount()) GoToColumn(next - FIndicatorOffset, 0);
+        } else {
+          GoToColumn(next - FIndicatorOffset, 0);
+        }
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!(FDBOptions & dgRowSelect) && !ctrl) {
+        const Integer dir = Key == VK_LEFT ? -1 : 1;
+        GoToColumn(Col() - FIndicatorOffset + dir, dir);
+        Key = 0;
+        return;
+      }
+      break;
+    default: break;
+  }
+  // The rest (F2, Home, End within the row): the base grid; its row moves are the link's own.
+  const Integer oldRow = Row();
+  const TKeyEvent handler = OnKeyDown;  // it ran already
+  OnKeyDown = {};
+  auto restore = TScopeExit([&] { OnKeyDown = handler; });
+  TQVclCustomGrid::KeyDown(Key, Shift);
+  if (Row() != oldRow && FDataLink->Active()) FDataLink->MoveBy(Row() - oldRow);
+}
+
+void TQVclCustomDBGrid::KeyPress(Char& Key) {
+  if (Key == VK_RETURN && !(FDBOptions & dgAlwaysShowEditor) && FEditorMode) {
+    // Enter writes the edited text to the field.
+    UpdateText();
+    FDataLink->UpdateRecord();
+  }
+  TQVclCustomGrid::KeyPress(Key);
+}
+
+void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (!AcquireFocus()) return;
+  if (Button == mbLeft && (Shift & ssDouble)) {
+    DblClick();
+    return;
+  }
+  if (Sizing(X, Y) || !FDataLink->Active()) {
+    FDataLink->UpdateRecord();
+    TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  const TGridCoord cell = MouseCoord(X, Y);
+  if (cell.X < 0 && cell.Y < 0) {
+    FDataLink->UpdateRecord();
+    TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  if (TColumn* master = nullptr; Button == mbLeft && IsOnExpandButton(X, Y, master)) {
+    master->SetExpanded(!master->Expanded());
+    ReleaseCapture();
+    return;
+  }
+  if (cell.Y < FTitleOffset) {
+    FDataLink->UpdateRecord();
+    TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  BeginDBUpdate();
+  auto end = TScopeExit([this] { EndDBUpdate(); });
+  FDataLink->UpdateRecord();
+  StoreAndHideEditor();
+  const Integer target = cell.Y - FTitleOffset;
+  const Integer distance = target - FDataLink->ActiveRecord();
+  if (distance != 0) FDataLink->MoveBy(distance);
+  if (cell.X >= FIndicatorOffset && !(FDBOptions & dgRowSelect)) GoToColumn(cell.X - FIndicatorOffset, 0);
+  if (Button == mbLeft && (FDBOptions & dgMultiSelect)) {
+    FSelecting = false;
+    if (Shift & ssCtrl) {
+      FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
+    } else {
+      FBookmarks->Clear();
+      FBookmarks->SetCurrentRowSelected(true);
+    }
+  }
+  if (Button == mbLeft && distance == 0 && cell.X == Col() && (FDBOptions & dgEditing) && !FEditorMode) {
+    // A press on the current cell opens the editor.
+    ShowEditor();
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TQVclCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  const TGridState state = GridState();
+  TQVclCustomGrid::MouseUp(Button, Shift, X, Y);
+  if (state == gsColSizing || state == gsRowSizing) return;
+  if (FInplaceEdit && FInplaceEdit->EditorVisible() && FInplaceEdit->BoundsRect().Contains({X, Y})) return;
+  const TGridCoord cell = MouseCoord(X, Y);
+  if (Button == mbRight && cell.X >= FIndicatorOffset && cell.Y >= 0) {
+    // The column's own menu, for the grid, at the point of the click.
+    TColumn* c = ColumnOf(cell.X);
+    TPopupMenu* menu = c ? c->PopupMenu() : nullptr;
+    if (!menu) return;
+    Perform(CM_CANCELMODE, 0, 0);
+    menu->SetPopupComponent(this);
+    const TPoint p = ClientToScreen({X, Y});
+    menu->Popup(p.X, p.Y);
+    return;
+  }
+  if (Button != mbLeft || cell.X < FIndicatorOffset || cell.Y < 0) return;
+  TColumn* c = ColumnOf(cell.X);
+  if (!c) return;
+  if (cell.Y < FTitleOffset) {
+    TitleClick(c);
+  } else {
+    CellClick(c);
+  }
+}
+
+bool TQVclCustomDBGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  if (TCustomControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  if (!FDataLink->Active()) return false;
+  FDataLink->MoveBy(1);
+  return true;
+}
+
+bool TQVclCustomDBGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+  if (TCustomControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  if (!FDataLink->Active()) return false;
+  FDataLink->MoveBy(-1);
+  return true;
+}
+
+void TQVclCustomDBGrid::AutoScrollStep(Byte Direction) {
+  if (FDataLink->Active()) {
+    if (Direction & sdUp) FDataLink->MoveBy(-FDataLink->ActiveRecord() - 1);
+    else if (Direction & sdDown) FDataLink->MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord());
+    Direction &= ~(sdUp | sdDown);
+  }
+  TQVclCustomGrid::AutoScrollStep(Direction);
+}
+
+void TQVclCustomDBGrid::CMExit(TMessage& M) {
+  if (!FReadOnly && FDataLink->Active()) {
+    TDataSet* ds = FDataLink->DataSet();
+    if ((FDBOptions & dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified())
+      ds->Cancel();
+    else
+      FDataLink->UpdateRecord();
+  }
+  Inherited<TQVclCustomGrid>(M);
+}
+
+void TQVclCustomDBGrid::CMParentFontChanged(TMessage& M) {
+  Inherited<TQVclCustomGrid>(M);
+  if (ParentFont()) {
+    FSelfChangingTitleFont = true;
+    auto done = TScopeExit([this] { FSelfChangingTitleFont = false; });
+    FTitleFont->Assign(*Font());
+  }
+  LayoutChanged();
+}
+
+void TQVclCustomDBGrid::CMFontChanged(TMessage& M) {
+  Inherited<TQVclCustomGrid>(M);
+  LayoutChanged();
+}
+
+// ---- scrolling -----------------------------------------------------------------------------------
+
+void TQVclCustomDBGrid::Scroll(Integer Distance) {
+  if (!HandleAllocated()) return;
+  const Integer oldRow = Row();
+  if (FDataLink->ActiveRecord() >= RowCount() - FTitleOffset) RecalcRowCount();
+  UpdateScrollBar();
+  UpdateActive();
+  InvalidateRow(oldRow);
+  InvalidateRow(Row());
+  if (Distance != 0) {
+    StoreAndHideEditor();
+    if (std::abs(Distance) > VisibleRowCount()) {
+      Invalidate();
+    } else {
+      if (FDBOptions & dgIndicator) InvalidateRow(FSelRow);
+      TGridDrawInfo d;
+      ComputeDrawInfo(d);
+      const Integer rowH = DefaultRowHeight() + ((FDBOptions & dgRowLines) ? GridLineWidth() : 0);
+      const TRect area{0, d.Vert.FixedBoundary, ClientWidth(), d.Vert.GridBoundary};
+      ScrollWindowEx(Handle(), 0, -Distance * rowH, &area, &area, nullptr, SW_INVALIDATE);
+      if (FDBOptions & dgIndicator) InvalidateRow(Row());
+    }
+    if (FDBOptions & dgAlwaysShowEditor) ShowEditor();
+  }
+  if (FUpdateLock == 0) Update();
+}
+
+void TQVclCustomDBGrid::UpdateScrollBar() {
+  if (!HandleAllocated()) return;
+  TScrollInfo si;
+  si.fMask = SIF_ALL;
+  if (!FDataLink->Active()) {
+    si.nMin = 0;
+    si.nMax = 0;
+    si.nPage = 0;
+    SetScrollInfo(Handle(), SB_VERT, si, true);
+    return;
+  }
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds->IsSequenced()) {
+    const Integer page = std::max(1, VisibleRowCount());
+    si.nMin = 1;
+    si.nPage = static_cast<Cardinal>(page);
+    si.nMax = std::max(ds->RecordCount() + page - 1, 1);
+    const TDataSetState st = ds->State();
+    si.nPos = (st == dsInactive || st == dsBrowse || st == dsEdit) ? ds->RecNo() : GetScrollPos(Handle(), SB_VERT);
+    if (ds->RecordCount() <= page) {
+      si.nMax = 0;
+      si.nPage = 0;
+      si.nMin = 0;
+    }
+  } else {
+    si.nMin = 0;
+    si.nMax = 4;
+    si.nPage = 0;
+    si.nPos = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+  }
+  SetScrollInfo(Handle(), SB_VERT, si, true);
+}
+
+void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
+  if (!AcquireFocus() || !FDataLink->Active()) return;
+  TDataSet* ds = FDataLink->DataSet();
+  switch (LoWord(M.WParam)) {
+    case SB_LINEUP: FDataLink->MoveBy(-FDataLink->ActiveRecord() - 1); break;
+    case SB_LINEDOWN: FDataLink->MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord()); break;
+    case SB_PAGEUP: FDataLink->MoveBy(-VisibleRowCount()); break;
+    case SB_PAGEDOWN: FDataLink->MoveBy(VisibleRowCount()); break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+    case SB_THUMBPOSITION: {
+      // A dataset without record numbers moves a page per thumb drop, at most one drop per two
+      // double-click times (a drop repeated at once is taken as one).
+      IWindowSystem* ws = WindowSystem();
+      const Cardinal now = ws ? ws->TickCount() : 0;
+      if (FScrollTimeStamped && now - FLastScrollTime < 2 * DoubleClickTime) break;
+      const Integer pos = SignedHi(M.WParam);
+      if (ds->IsSequenced()) {
+        if (pos <= 1) ds->First();
+        else if (pos < ds->RecordCount()) ds->SetRecNo(pos);
+        else ds->Last();
+        break;
+      }
+      auto stamp = TScopeExit([this, ws] {
+        FLastScrollTime = ws ? ws->TickCount() : 0;
+        FScrollTimeStamped = true;
+      });
+      // The bar's three positions: 0 at the first record, 4 at the last, 2 between; the thumb's
+      // move from there gives the direction.
+      const Integer from = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+      const Integer page = VisibleRowCount();
+      if (pos <= 0) ds->First();
+      else if (pos >= 4) ds->Last();
+      else if (pos > from) FDataLink->MoveBy(page);
+      else if (pos < from) FDataLink->MoveBy(-page);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TQVclCustomDBGrid::WMSize(TMessage& M) {
+  Inherited<TQVclCustomGrid>(M);
+  if (FUpdateLock == 0) RecalcRowCount();
+  UpdateScrollBar();
+}
+
+// ---- the lookup list and the data grid's editor -------------------------------------------------
+
+namespace {
+
+// The fields named in ANames (";"-separated); FieldByName raises for an unknown one.
+std::vector<TField*> NamedFields(const TDataSet& ADataSet, const String& ANames) {
+  std::vector<TField*> fields;
+  size_t start = 0;
+  while (start <= ANames.size()) {
+    const size_t end = std::min(ANames.find(u';', start), ANames.size());
+    const String name = Trim(StringView(ANames).substr(start, end - start));
+    if (!name.empty()) fields.push_back(&ADataSet.FieldByName(name));
+    start = end + 1;
+  }
+  return fields;
+}
+
+Variant FieldsValue(const std::vector<TField*>& AFields) {
+  if (AFields.size() == 1) return AFields.front()->AsVariant();
+  std::vector<Variant> values;
+  for (TField* f : AFields) values.push_back(f->AsVariant());
+  return VarArrayOf(values);
+}
+
+}  // namespace
+
+void TDBGridLookupList::Fill(TDataSet* ADataSet, const String& AKeyFields, const String& AListField) {
+  ClearKeys();
+  if (!ADataSet || !ADataSet->Active()) return;
+  const std::vector<TField*> keys = NamedFields(*ADataSet, AKeyFields);
+  TField& text = ADataSet->FieldByName(AListField);
+  ADataSet->DisableControls();
+  TScopeExit enable([&] { ADataSet->EnableControls(); });
+  const TBookmark here = ADataSet->GetBookmark();
+  TScopeExit back([&] {
+    if (!here.empty() && ADataSet->BookmarkValid(here)) ADataSet->GotoBookmark(here);
+  });
+  Items()->BeginUpdate();
+  TScopeExit endUpdate([&] { Items()->EndUpdate(); });
+  for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next()) {
+    Items()->Add(text.DisplayText());
+    FKeys.push_back(FieldsValue(keys));
+  }
+}
+
+void TDBGridLookupList::ClearKeys() {
+  Items()->Clear();
+  FKeys.clear();
+}
+
+Variant TDBGridLookupList::KeyValue() const {
+  const Integer i = ItemIndex();
+  return i >= 0 && i < static_cast<Integer>(FKeys.size()) ? FKeys[static_cast<size_t>(i)] : Null();
+}
+
+void TDBGridLookupList::SetKeyValue(const Variant& AValue) {
+  Integer found = -1;
+  if (!VarIsNull(AValue))
+    for (size_t i = 0; i < FKeys.size() && found < 0; ++i)
+      if (FKeys[i] == AValue) found = static_cast<Integer>(i);
+  SetItemIndex(found);
+}
+
+TDBGridInplaceEdit::TDBGridInplaceEdit(TComponent* AOwner)
+    : TQVclInplaceEditList(AOwner), FLookupSource(std::make_unique<TDataSource>()) {}
+
+TDBGridInplaceEdit::~TDBGridInplaceEdit() = default;
+
+TQVclCustomDBGrid* TDBGridInplaceEdit::DBGrid() const { return dynamic_cast<TQVclCustomDBGrid*>(Grid()); }
+
+void TDBGridInplaceEdit::RefillEditorContents() {
+  TQVclInplaceEditList::RefillEditorContents();
+  if (FUseDataList) {
+    if (!FDataList) FDataList = new TDBGridLookupList(this);
+    SetActiveList(FDataList);
+  }
+  TQVclCustomDBGrid* grid = DBGrid();
+  if (TColumn* c = grid ? grid->ColumnOf(grid->Col()) : nullptr) {
+    SetReadOnly(c->ReadOnly());
+    Font()->Assign(*c->Font());
+  }
+}
+
+void TDBGridInplaceEdit::DropDown() {
+  TQVclCustomDBGrid* grid = DBGrid();
+  TColumn* c = grid ? grid->ColumnOf(grid->Col()) : nullptr;
+  if (!ListVisible() && c) {
+    if (ActiveList() && ActiveList() == FDataList) {
+      TField* f = c->Field();
+      FDataList->SetColor(Color());
+      FDataList->Font()->Assign(*Font());
+      FLookupSource->SetDataSet(f->LookupDataSet());
+      TScopeExit detachOnError([&] { FLookupSource->SetDataSet(nullptr); });
+      FDataList->Fill(f->LookupDataSet(), f->LookupKeyFields(), f->LookupResultField());
+      const Integer n = FDataList->Count(), wanted = static_cast<Integer>(c->DropDownRows());
+      FDataList->SetHeight((wanted > 0 && n >= wanted ? wanted : n) * FDataList->ItemHeight() + 4);
+      FDataList->SetKeyValue(FieldsValue(NamedFields(*f->DataSet(), f->KeyFields())));
+      detachOnError.Dismiss();
+    } else {
+      PickList()->Items()->Assign(*c->PickList());
+      SetDropDownRows(static_cast<Integer>(c->DropDownRows()));
+    }
+  }
+  TQVclInplaceEditList::DropDown();
+}
+
+void TDBGridInplaceEdit::CloseUp(bool AAccept) {
+  if (!ListVisible() || !FDataList || ActiveList() != FDataList) {
+    TQVclInplaceEditList::CloseUp(AAccept);
+    return;
+  }
+  if (const HWND cap = GetCapture()) SendMessage(cap, WM_CANCELMODE, 0, 0);
+  const Variant chosen = FDataList->KeyValue();
+  HideList();
+  FDataList->ClearKeys();
+  FLookupSource->SetDataSet(nullptr);
+  TQVclCustomDBGrid* grid = DBGrid();
+  TColumn* c = grid ? grid->ColumnOf(grid->Col()) : nullptr;
+  TField* f = c ? c->Field() : nullptr;
+  if (!AAccept || !f || !f->DataSet()) return;
+  TField* key = f->DataSet()->FindField(f->KeyFields());
+  if (!grid->CanEditModifyField(key)) return;
+  key->SetAsVariant(chosen);
+  // The lookup field now answers the new key's text; the editor shows it.
+  SetText(grid->GetEditText(grid->Col(), grid->Row()));
+  Invalidate();
+}
+
+}  // namespace qvcl

@@ -1,0 +1,748 @@
+#include "controls/VclPageControl.h"
+
+#include <algorithm>
+
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "ui/Forms.h"
+
+namespace qvcl {
+
+using namespace vcl;
+
+namespace {
+constexpr Integer kTabTextPadding = 6;  // left and right of a tab's caption
+constexpr Integer kStripMargin = 2;     // before the first tab
+constexpr Integer kImageGap = 3;        // between a tab's image and its caption
+
+[[noreturn]] void TabError(const String& AMessage) { throw EListError(AMessage); }
+}  // namespace
+
+// ---- TTabStrings ---------------------------------------------------------------------------------
+
+String TTabStrings::Get(Integer Index) const {
+  if (Index < 0 || Index >= GetCount()) TabError(Format(u"Failed to retrieve tab at index %d", {Index}));
+  return FTabControl->FTabItems[static_cast<size_t>(Index)].Text;
+}
+
+Integer TTabStrings::GetCount() const { return static_cast<Integer>(FTabControl->FTabItems.size()); }
+
+TObject* TTabStrings::GetObject(Integer Index) const {
+  if (Index < 0 || Index >= GetCount()) TabError(Format(u"Failed to get object at index %d", {Index}));
+  return FTabControl->FTabItems[static_cast<size_t>(Index)].Object;
+}
+
+void TTabStrings::Put(Integer Index, StringView S) {
+  if (Index < 0 || Index >= GetCount()) TabError(Format(u"Failed to set tab \"%s\" at index %d", {String(S), Index}));
+  auto& t = FTabControl->FTabItems[static_cast<size_t>(Index)];
+  t.Text = String(S);
+  t.Image = FTabControl->GetImageIndex(Index);
+  FTabControl->TabsChanged();
+}
+
+void TTabStrings::PutObject(Integer Index, TObject* AObject) {
+  if (Index < 0 || Index >= GetCount()) TabError(Format(u"Failed to set object at index %d", {Index}));
+  FTabControl->FTabItems[static_cast<size_t>(Index)].Object = AObject;
+}
+
+void TTabStrings::Insert(Integer Index, StringView S) {
+  if (Index < 0 || Index > GetCount()) TabError(Format(u"Failed to set tab \"%s\" at index %d", {String(S), Index}));
+  const Integer image = FTabControl->GetImageIndex(Index);
+  auto& items = FTabControl->FTabItems;
+  items.insert(items.begin() + Index, {String(S), nullptr, image});
+  // The selection stays on its tab.
+  if (FTabControl->FTabIndex >= Index && FTabControl->FTabIndex >= 0 && GetCount() > 1) ++FTabControl->FTabIndex;
+  if (FTabControl->FTabIndex < 0 && GetCount() == 1) FTabControl->FTabIndex = 0;
+  FTabControl->TabsChanged();
+}
+
+void TTabStrings::Delete(Integer Index) {
+  if (Index < 0 || Index >= GetCount()) TabError(Format(u"Failed to delete tab at index %d", {Index}));
+  auto& items = FTabControl->FTabItems;
+  items.erase(items.begin() + Index);
+  Integer& sel = FTabControl->FTabIndex;
+  if (sel == Index) sel = -1;
+  else if (sel > Index) --sel;
+  FTabControl->TabsChanged();
+}
+
+void TTabStrings::Clear() {
+  FTabControl->FTabItems.clear();
+  FTabControl->FTabIndex = -1;
+  FTabControl->TabsChanged();
+}
+
+void TTabStrings::SetUpdateState(bool Updating) {
+  FTabControl->FUpdating = Updating;
+  if (!Updating) {
+    FTabControl->Invalidate();
+    FTabControl->TabsChanged();
+  }
+}
+
+// ---- TQVclCustomTabControl -----------------------------------------------------------------------
+
+TQVclCustomTabControl::TQVclCustomTabControl(TComponent* AOwner)
+    : TCustomControl(AOwner), FTabs(std::make_unique<TTabStrings>(this)) {
+  SetBounds(0, 0, 289, 193);
+  SetTabStop(true);
+  SetControlStyle(csAcceptsControls | csDoubleClicks);
+  FImageChangeLink.OnChange = TNotifyEvent(this, &TQVclCustomTabControl::ImageListChange);
+}
+
+TQVclCustomTabControl::~TQVclCustomTabControl() {
+  // The change link leaves its list itself (FImages may be gone when the owner frees its components).
+  FImageChangeLink.OnChange = nullptr;
+}
+
+void TQVclCustomTabControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && FImages && AComponent == FImages) {
+    FImages = nullptr;  // the list leaves its links itself
+    if (!Destroying()) TabsChanged();
+  }
+}
+
+void TQVclCustomTabControl::ImageListChange(TObject*) {
+  SyncImageNames();
+  TabsChanged();
+}
+
+bool TQVclCustomTabControl::TabShowsImage(Integer AIndex) const {
+  if (!FImages || AIndex < 0 || AIndex >= static_cast<Integer>(FTabItems.size())) return false;
+  const Integer image = FTabItems[static_cast<size_t>(AIndex)].Image;
+  return image >= 0 && image < FImages->Count();
+}
+
+void TQVclCustomTabControl::ShowSelectedTab() {
+  if (FMultiLine || FTabIndex < 0 || FTabIndex >= static_cast<Integer>(FTabItems.size())) return;
+  if (FTabIndex < FFirstVisibleTab) {
+    FFirstVisibleTab = FTabIndex;
+    return;
+  }
+  // Scroll forward one tab at a time until the selected one ends within the client area (or is the
+  // first shown, when it is wider than the control).
+  while (FFirstVisibleTab < FTabIndex && TabRect(FTabIndex).Right > ClientWidth()) ++FFirstVisibleTab;
+}
+
+void TQVclCustomTabControl::TabsChanged() {
+  if (FUpdating) return;
+  Realign();
+  Invalidate();
+}
+
+void TQVclCustomTabControl::UpdateTabSize() { TabsChanged(); }
+
+void TQVclCustomTabControl::SetHotTrack(bool AValue) {
+  if (FHotTrack == AValue) return;
+  FHotTrack = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQVclCustomTabControl::SetOwnerDraw(bool AValue) {
+  if (FOwnerDraw == AValue) return;
+  FOwnerDraw = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQVclCustomTabControl::SetRaggedRight(bool AValue) {
+  FRaggedRight = AValue;
+  Invalidate();
+}
+
+void TQVclCustomTabControl::SetScrollOpposite(bool AValue) {
+  FScrollOpposite = AValue;
+  if (AValue) FMultiLine = true;
+  TabsChanged();
+}
+
+void TQVclCustomTabControl::SetMultiLine(bool AValue) {
+  if (!AValue && (FTabPosition == tpLeft || FTabPosition == tpRight))
+    throw EListError(u"MultiLine must be True when TabPosition is tpLeft or tpRight");
+  if (!AValue) FScrollOpposite = false;
+  if (FMultiLine == AValue) return;
+  FMultiLine = AValue;
+  TabsChanged();
+}
+
+void TQVclCustomTabControl::SetStyle(TTabStyle AValue) {
+  if (AValue != tsTabs && FTabPosition != tpTop)
+    throw EInvalidOperation(u"Tab style incompatible with current tab position");
+  FStyle = AValue;
+  TabsChanged();
+}
+
+void TQVclCustomTabControl::SetTabPosition(TTabPosition AValue) {
+  if (AValue != tpTop && FStyle != tsTabs) throw EInvalidOperation(u"Tab position incompatible with current tab style");
+  FTabPosition = AValue;
+  if (AValue == tpLeft || AValue == tpRight) FMultiLine = true;
+  TabsChanged();
+}
+
+void TQVclCustomTabControl::SetTabHeight(Integer AValue) {
+  if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+  if (FTabSize.Y == AValue) return;
+  FTabSize.Y = AValue;
+  UpdateTabSize();
+}
+
+void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
+  if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+  if (FTabSize.X == AValue) return;
+  FTabSize.X = AValue;
+  UpdateTabSize();
+}
+
+void TQVclCustomTabControl::SetImages(TCustomImageList* AValue) {
+  if (AValue == FImages) return;
+  if (FImages) {
+    FImages->UnRegisterChanges(&FImageChangeLink);
+    FImages->RemoveFreeNotification(this);
+  }
+  FImages = AValue;
+  if (AValue) {
+    SyncImageNames();
+    AValue->RegisterChanges(&FImageChangeLink);
+    AValue->FreeNotification(this);
+  }
+  TabsChanged();
+}
+
+Integer TQVclCustomTabControl::GetImageIndex(Integer TabIndex) {
+  Integer index = TabIndex;
+  if (OnGetImageIndex) OnGetImageIndex(this, TabIndex, index);
+  return index;
+}
+
+void TQVclCustomTabControl::WriteTabIndex(Integer Value) {
+  if (Destroying()) return;
+  if (Value < -1 || Value >= static_cast<Integer>(FTabItems.size())) Value = -1;
+  if (Value == FTabIndex) return;
+  FTabIndex = Value;
+  ShowSelectedTab();
+  Invalidate();
+}
+
+bool TQVclCustomTabControl::CanChange() {
+  bool allow = true;
+  if (OnChanging) OnChanging(this, allow);
+  return allow;
+}
+
+void TQVclCustomTabControl::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TQVclCustomTabControl::PerformTabChange() {
+  Change();
+  AfterChange();
+}
+
+void TQVclCustomTabControl::SelectTabByUser(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= static_cast<Integer>(FTabItems.size()) || AIndex == FTabIndex) return;
+  if (Perform(CN_NOTIFY, static_cast<WPARAM>(static_cast<NativeInt>(TCN_SELCHANGING)), 0) != 0) return;
+  FTabIndex = AIndex;
+  ShowSelectedTab();
+  Invalidate();
+  Perform(CN_NOTIFY, static_cast<WPARAM>(static_cast<NativeInt>(TCN_SELCHANGE)), 0);
+}
+
+void TQVclCustomTabControl::CNNotify(TMessage& M) {
+  switch (static_cast<Integer>(static_cast<NativeInt>(M.WParam))) {
+    case TCN_SELCHANGING: M.Result = CanChange() ? 0 : 1; break;
+    case TCN_SELCHANGE: PerformTabChange(); break;
+    default: break;
+  }
+}
+
+void TQVclCustomTabControl::CMDialogChar(TMessage& M) {
+  const Char key = static_cast<Char>(M.WParam);
+  for (Integer i = 0; i < static_cast<Integer>(FTabItems.size()); ++i) {
+    if (!vcl::IsAccel(key, FTabItems[static_cast<size_t>(i)].Text)) continue;
+    if (!IsTabSelectable(i) || !CanFocus()) continue;
+    M.Result = 1;
+    if (CanChange()) {
+      WriteTabIndex(i);
+      PerformTabChange();
+    }
+    return;
+  }
+  Inherited<TCustomControl>(M);
+}
+
+void TQVclCustomTabControl::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARROWS; }
+
+void TQVclCustomTabControl::WMSize(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  Invalidate();
+}
+
+Integer TQVclCustomTabControl::StripExtent() {
+  std::vector<TRect> rects;
+  Integer rows = 0;
+  LayoutTabs(rects, rows);
+  if (FTabItems.empty()) return 0;
+  Integer extent = 0;
+  for (const TRect& r : rects) extent = std::max(extent, (FTabPosition == tpLeft || FTabPosition == tpRight) ? r.Right : r.Bottom);
+  return extent;
+}
+
+void TQVclCustomTabControl::LayoutTabs(std::vector<TRect>& ARects, Integer& ARows) {
+  ARects.clear();
+  ARows = FTabItems.empty() ? 0 : 1;
+  Canvas()->Font()->Assign(*Font());
+  const Integer h = DetermineTabHeight() > 0 ? DetermineTabHeight() : Canvas()->TextHeight(u"Wg") + 6;
+  const TRect client = ClientRect();
+  const bool side = FTabPosition == tpLeft || FTabPosition == tpRight;
+  const Integer room = (side ? client.Height() : client.Width()) - kStripMargin;
+  Integer pos = kStripMargin, row = 0;
+  for (Integer i = 0; i < static_cast<Integer>(FTabItems.size()); ++i) {
+    const TTab& t = FTabItems[static_cast<size_t>(i)];
+    const Integer image = TabShowsImage(i) ? FImages->Width() + kImageGap : 0;
+    const Integer w = FTabSize.X > 0 ? FTabSize.X : Canvas()->TextWidth(t.Text) + 2 * kTabTextPadding + image;
+    if (FMultiLine && pos > kStripMargin && pos + w > room) {
+      ++row;
+      pos = kStripMargin;
+    }
+    TRect r = side ? Rect(row * h, pos, (row + 1) * h, pos + w) : Rect(pos, kStripMargin + row * h, pos + w,
+                                                                        kStripMargin + (row + 1) * h);
+    ARects.push_back(r);
+    pos += w;
+  }
+  ARows = FTabItems.empty() ? 0 : row + 1;
+  if (FTabPosition == tpBottom)
+    for (TRect& r : ARects) r.Offset(0, client.Height() - (kStripMargin + ARows * h) - kStripMargin + kStripMargin);
+  if (FTabPosition == tpRight)
+    for (TRect& r : ARects) r.Offset(client.Width() - ARows * h, 0);
+  // Without MultiLine the row scrolls to show the first visible tab.
+  if (!FMultiLine && FFirstVisibleTab > 0 && FFirstVisibleTab < static_cast<Integer>(ARects.size())) {
+    const Integer shift = ARects[static_cast<size_t>(FFirstVisibleTab)].Left - kStripMargin;
+    for (TRect& r : ARects) r.Offset(-shift, 0);
+  }
+}
+
+TRect TQVclCustomTabControl::TabRect(Integer Index) {
+  std::vector<TRect> rects;
+  Integer rows = 0;
+  LayoutTabs(rects, rows);
+  if (Index < 0 || Index >= static_cast<Integer>(rects.size())) return {};
+  return rects[static_cast<size_t>(Index)];
+}
+
+Integer TQVclCustomTabControl::RowCount() {
+  std::vector<TRect> rects;
+  Integer rows = 0;
+  LayoutTabs(rects, rows);
+  return rows;
+}
+
+Integer TQVclCustomTabControl::IndexOfTabAt(Integer X, Integer Y) {
+  if (!ClientRect().Contains({X, Y})) return -1;
+  std::vector<TRect> rects;
+  Integer rows = 0;
+  LayoutTabs(rects, rows);
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (rects[i].Contains({X, Y})) return static_cast<Integer>(i);
+  return -1;
+}
+
+THitTests TQVclCustomTabControl::GetHitTestInfoAt(Integer X, Integer Y) {
+  if (!ClientRect().Contains({X, Y})) return 0;
+  return IndexOfTabAt(X, Y) < 0 ? htAbove : htOnItem;
+}
+
+void TQVclCustomTabControl::ScrollTabs(Integer Delta) {
+  if (FMultiLine || FTabItems.empty()) return;
+  FFirstVisibleTab = std::clamp<Integer>(FFirstVisibleTab + Delta, 0, static_cast<Integer>(FTabItems.size()) - 1);
+  Invalidate();
+}
+
+TRect TQVclCustomTabControl::DisplayRect() {
+  TRect r = ClientRect();
+  const Integer strip = StripExtent();
+  switch (FTabPosition) {
+    case tpTop: r.Top += strip + 2; break;
+    case tpBottom: r.Bottom = std::max(r.Top, r.Bottom - (r.Bottom - TabRect(0).Top)); break;
+    case tpLeft: r.Left += strip; break;
+    case tpRight: r.Right -= r.Right - TabRect(0).Left; break;
+  }
+  r.Inflate(-2, -2);
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  return r;
+}
+
+void TQVclCustomTabControl::AlignControls(TControl* AControl, TRect& ARect) {
+  ARect = DisplayRect();
+  TCustomControl::AlignControls(AControl, ARect);
+}
+
+void TQVclCustomTabControl::DrawTab(Integer TabIndex, const TRect& Rect, bool Active) {
+  if (OnDrawTab) {
+    OnDrawTab(this, TabIndex, Rect, Active);
+    return;
+  }
+  Canvas()->FillRect(Rect);
+}
+
+void TQVclCustomTabControl::Paint() {
+  TCanvas& c = *Canvas();
+  const TRect client = ClientRect();
+  c.Brush()->SetColor(Color());
+  c.FillRect(client);
+  // The page frame around the display area.
+  TRect frame = DisplayRect();
+  frame.Inflate(2, 2);
+  c.Pen()->SetColor(clBtnShadow);
+  c.Brush()->SetStyle(bsClear);
+  c.Rectangle(frame);
+  std::vector<TRect> rects;
+  Integer rows = 0;
+  LayoutTabs(rects, rows);
+  for (Integer i = 0; i < static_cast<Integer>(rects.size()); ++i) {
+    TRect r = rects[static_cast<size_t>(i)];
+    const bool active = i == FTabIndex;
+    if (active) r.Inflate(2, 2);
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(active ? clWindow : clBtnFace);
+    c.Pen()->SetColor(clBtnShadow);
+    if (FOwnerDraw) {
+      DrawTab(i, r, active);
+      continue;
+    }
+    c.Rectangle(r);
+    c.Font()->Assign(*Font());
+    String text = FTabItems[static_cast<size_t>(i)].Text;
+    text.erase(std::remove(text.begin(), text.end(), u'&'), text.end());
+    c.Brush()->SetStyle(bsClear);
+    TRect tr = r;
+    if (TabShowsImage(i)) {
+      // The image at the left of the caption, both centred in the tab as one.
+      const Integer textW = c.TextWidth(text);
+      const Integer left = r.Left + std::max<Integer>((r.Width() - FImages->Width() - kImageGap - textW) / 2, 2);
+      FImages->Draw(&c, left, r.Top + (r.Height() - FImages->Height()) / 2, FTabItems[static_cast<size_t>(i)].Image,
+                    Enabled());
+      tr.Left = left + FImages->Width() + kImageGap;
+      c.TextRect(tr, text, tfVerticalCenter | tfSingleLine);
+    } else {
+      c.TextRect(tr, text, tfCenter | tfVerticalCenter | tfSingleLine);
+    }
+    if (active && Focused()) {
+      TRect f = r;
+      f.Inflate(-3, -3);
+      c.Brush()->SetColor(clBlack);
+      c.FrameRect(f);
+    }
+  }
+}
+
+void TQVclCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbLeft) {
+    const Integer i = IndexOfTabAt(X, Y);
+    if (i >= 0 && IsTabSelectable(i)) {
+      if (TabStop() && CanFocus() && !Focused()) SetFocus();
+      SelectTabByUser(i);
+    }
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TQVclCustomTabControl::KeyDown(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  const Integer n = static_cast<Integer>(FTabItems.size());
+  if (n == 0) return;
+  Integer next = FTabIndex;
+  if (Key == VK_LEFT || Key == VK_UP) next = std::max(0, FTabIndex - 1);
+  else if (Key == VK_RIGHT || Key == VK_DOWN) next = std::min(n - 1, FTabIndex + 1);
+  else if (Key == VK_HOME) next = 0;
+  else if (Key == VK_END) next = n - 1;
+  else return;
+  if (next != FTabIndex && IsTabSelectable(next)) SelectTabByUser(next);
+  Key = 0;
+}
+
+// ---- TQvclTabSheet -------------------------------------------------------------------------------
+
+TQvclTabSheet::TQvclTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
+  SetAlign(alClient);
+  SetControlStyle(ControlStyle() | csAcceptsControls | csParentBackground);
+  SetVisible(false);
+}
+
+TQvclTabSheet::~TQvclTabSheet() {
+  if (FPageControl) FPageControl->DetachPage(this);
+}
+
+Integer TQvclTabSheet::PageIndex() const {
+  if (!FPageControl) return -1;
+  const auto& p = FPageControl->FPages;
+  return static_cast<Integer>(std::find(p.begin(), p.end(), this) - p.begin());
+}
+
+void TQvclTabSheet::SetPageIndex(Integer AValue) {
+  if (!FPageControl) return;
+  const Integer last = FPageControl->PageCount() - 1;
+  if (AValue < 0 || AValue > last)
+    throw EListError(Format(u"%d is an invalid PageIndex value.  PageIndex must be between 0 and %d", {AValue, last}));
+  const Integer oldTab = TabIndex();
+  auto& p = FPageControl->FPages;
+  p.erase(p.begin() + PageIndex());
+  p.insert(p.begin() + AValue, this);
+  if (FTabShowing) FPageControl->RelocateTab(oldTab, TabIndex());
+}
+
+Integer TQvclTabSheet::TabIndex() const {
+  if (!FTabShowing) return -1;
+  Integer n = 0;
+  for (TQvclTabSheet* s : FPageControl->FPages) {
+    if (s == this) break;
+    if (s->FTabShowing) ++n;
+  }
+  return n;
+}
+
+void TQvclTabSheet::SetPageControl(TQVclPageControl* AValue) {
+  if (FPageControl == AValue) return;
+  if (FPageControl) FPageControl->DetachPage(this);
+  SetParent(AValue);
+  if (AValue) AValue->AttachPage(this);
+}
+
+void TQvclTabSheet::SetTabVisible(bool AValue) {
+  if (FTabVisible == AValue) return;
+  FTabVisible = AValue;
+  RecheckTabShowing();
+}
+
+void TQvclTabSheet::RecheckTabShowing() { ShowOrHideTab(FPageControl && FTabVisible); }
+
+void TQvclTabSheet::ShowOrHideTab(bool AShow) {
+  if (AShow == FTabShowing) return;
+  if (AShow) {
+    FTabShowing = true;
+    FPageControl->AddSheetTab(this);
+  } else {
+    const Integer index = TabIndex();
+    FTabShowing = false;
+    FPageControl->DeleteTab(this, index);
+  }
+}
+
+void TQvclTabSheet::SetHighlighted(bool AValue) {
+  FHighlighted = AValue;
+  if (!FPageControl) throw EInvalidOperation(u"PageControl must first be assigned");
+  FPageControl->Invalidate();
+}
+
+void TQvclTabSheet::SetImageIndex(Integer AValue) {
+  FImageIndex = AValue;
+  if (FTabShowing) FPageControl->UpdateTab(this);
+}
+
+void TQvclTabSheet::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TQvclTabSheet::FireHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TQvclTabSheet::CMTextChanged(TMessage&) {
+  if (FTabShowing) FPageControl->UpdateTab(this);
+}
+
+void TQvclTabSheet::CMShowingChanged(TMessage& M) {
+  Inherited<TWinControl>(M);
+  try {
+    if (Showing()) DoShow();
+    else FireHide();
+  } catch (...) {
+    Application()->HandleException(this);
+  }
+}
+
+// ---- TQVclPageControl ----------------------------------------------------------------------------
+
+TQVclPageControl::TQVclPageControl(TComponent* AOwner) : TQVclCustomTabControl(AOwner) {
+  SetControlStyle(csOpaque | csDoubleClicks | csAcceptsControls);
+}
+
+TQVclPageControl::~TQVclPageControl() {
+  for (TQvclTabSheet* s : FPages) {
+    s->FPageControl = nullptr;
+    s->FTabShowing = false;
+  }
+  FPages.clear();
+}
+
+void TQVclPageControl::AttachPage(TQvclTabSheet* Page) {
+  FPages.push_back(Page);
+  Page->FPageControl = this;
+  Page->RecheckTabShowing();
+}
+
+void TQVclPageControl::DetachPage(TQvclTabSheet* Page) {
+  TQvclTabSheet* next = nullptr;
+  const bool wasActive = Page == FActivePage;
+  if (wasActive) {
+    next = FindNextPage(Page, true, true, false);
+    if (next == Page) next = nullptr;
+  }
+  Page->ShowOrHideTab(false);
+  Page->FPageControl = nullptr;
+  FPages.erase(std::remove(FPages.begin(), FPages.end(), Page), FPages.end());
+  if (wasActive) {
+    FActivePage = nullptr;
+    SetActivePage(next);
+  }
+}
+
+void TQVclPageControl::AddSheetTab(TQvclTabSheet* Page) {
+  Tabs()->InsertObject(Page->TabIndex(), Page->Text(), Page);
+  fLastInsertedPage = Page;
+  UpdateActivePage();
+}
+
+void TQVclPageControl::DeleteTab(TQvclTabSheet* Page, Integer Index) {
+  const bool active = Page == FActivePage;
+  Tabs()->Delete(Index);
+  if (active) {
+    const Integer count = Tabs()->Count();
+    FTabIndex = count == 0 ? -1 : std::min(Index, count - 1);
+  }
+  UpdateActivePage();
+}
+
+void TQVclPageControl::RelocateTab(Integer From, Integer To) {
+  if (From == To) return;
+  auto t = FTabItems[static_cast<size_t>(From)];
+  FTabItems.erase(FTabItems.begin() + From);
+  FTabItems.insert(FTabItems.begin() + To, t);
+  // The selection stays on its tab.
+  if (FTabIndex == From) FTabIndex = To;
+  else if (From < FTabIndex && FTabIndex <= To) --FTabIndex;
+  else if (To <= FTabIndex && FTabIndex < From) ++FTabIndex;
+  TabsChanged();
+}
+
+void TQVclPageControl::UpdateTab(TQvclTabSheet* Page) { Tabs()->SetStrings(Page->TabIndex(), Page->Text()); }
+
+void TQVclPageControl::UpdateActivePage() {
+  if (FTabIndex >= 0 && FTabIndex < Tabs()->Count()) SetActivePage(static_cast<TQvclTabSheet*>(Tabs()->Objects(FTabIndex)));
+  else SetActivePage(nullptr);
+}
+
+void TQVclPageControl::SetActivePage(TQvclTabSheet* AValue) {
+  if (AValue && AValue->FPageControl != this) return;
+  FInSetActivePage = true;
+  auto done = TScopeExit([this] { FInSetActivePage = false; });
+  ChangeActivePage(AValue);
+  if (!AValue) FTabIndex = -1;
+  else if (AValue == FActivePage) FTabIndex = AValue->TabIndex();
+  Invalidate();
+}
+
+void TQVclPageControl::SetActivePageIndex(Integer AValue) {
+  SetActivePage(AValue >= 0 && AValue < PageCount() ? FPages[static_cast<size_t>(AValue)] : nullptr);
+}
+
+void TQVclPageControl::ChangeActivePage(TQvclTabSheet* Page) {
+  if (Page == FActivePage) return;
+  TCustomForm* form = GetParentForm(this);
+  if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl())) {
+    form->SetActiveControl(FActivePage);
+    if (form->ActiveControl() != FActivePage) {
+      FTabIndex = FActivePage->TabIndex();
+      return;
+    }
+  }
+  if (auto* fc = dynamic_cast<IQvFrameControllerTabSheet*>(FActivePage)) fc->DeactivatePage();
+  if (Page) {
+    Page->BringToFront();
+    Page->SetVisible(true);
+    if (form && FActivePage && form->ActiveControl() == FActivePage)
+      form->SetActiveControl(Page->CanFocus() ? static_cast<TWinControl*>(Page) : this);
+  }
+  if (FActivePage) FActivePage->SetVisible(false);
+  FActivePage = Page;
+  if (form && Page && form->ActiveControl() == Page) Page->SelectNext(Page, true, true);
+}
+
+Integer TQVclPageControl::TabIndexToPageIndex(Integer TabIndex) {
+  if (TabIndex < 0 || TabIndex >= PageCount()) return -1;
+  Integer seen = -1;
+  for (Integer i = 0; i < PageCount(); ++i)
+    if (FPages[static_cast<size_t>(i)]->TabVisible() && ++seen == TabIndex) return i;
+  return -1;
+}
+
+bool TQVclPageControl::IsTabSelectable(Integer TabIndex) {
+  const Integer p = TabIndexToPageIndex(TabIndex);
+  return p >= 0 && FPages[static_cast<size_t>(p)]->Enabled();
+}
+
+Integer TQVclPageControl::GetImageIndex(Integer TabIndex) {
+  if (OnGetImageIndex) return TQVclCustomTabControl::GetImageIndex(TabIndex);
+  const Integer p = TabIndexToPageIndex(TabIndex);
+  return p >= 0 ? FPages[static_cast<size_t>(p)]->ImageIndex() : TabIndex;
+}
+
+void TQVclPageControl::WriteTabIndex(Integer Value) {
+  TQVclCustomTabControl::WriteTabIndex(Value);
+  if (!FInSetActivePage && Value >= 0 && Value < PageCount()) {
+    const Integer p = TabIndexToPageIndex(Value);
+    if (p >= 0) SetActivePage(FPages[static_cast<size_t>(p)]);
+  }
+}
+
+void TQVclPageControl::AfterChange() {
+  TQVclCustomTabControl::AfterChange();
+  if (auto* fc = dynamic_cast<IQvFrameControllerTabSheet*>(FActivePage)) fc->ActivatePage();
+}
+
+bool TQVclPageControl::CanChangePage() {
+  auto* fc = dynamic_cast<IQvFrameControllerTabSheet*>(FActivePage);
+  return fc ? fc->CanChange() : true;
+}
+
+void TQVclPageControl::Change() {
+  if (FTabIndex >= 0) UpdateActivePage();
+  TQVclCustomTabControl::Change();
+}
+
+TQvclTabSheet* TQVclPageControl::FindNextPage(TQvclTabSheet* Cur, bool AGoForward, bool ACheckTabVisible,
+                                              bool ACheckTabEnabled) {
+  if (FPages.empty()) return nullptr;
+  const Integer n = PageCount();
+  Integer start = -1;
+  for (Integer i = 0; i < n; ++i)
+    if (FPages[static_cast<size_t>(i)] == Cur) start = i;
+  if (start < 0) start = AGoForward ? n - 1 : 0;
+  Integer i = start;
+  do {
+    i = AGoForward ? (i + 1) % n : (i - 1 + n) % n;
+    TQvclTabSheet* p = FPages[static_cast<size_t>(i)];
+    if ((!ACheckTabVisible || p->TabVisible()) && (!ACheckTabEnabled || p->Enabled())) return p;
+  } while (i != start);
+  return nullptr;
+}
+
+void TQVclPageControl::SelectNextPage(bool AGoForward, bool ACheckTabVisible) {
+  TQvclTabSheet* p = FindNextPage(FActivePage, AGoForward, ACheckTabVisible, false);
+  if (p && p != FActivePage && CanChange()) {
+    SetActivePage(p);
+    PerformTabChange();
+  }
+}
+
+void TQVclPageControl::CMDialogKey(TMessage& M) {
+  const bool inside = HandleAllocated() && (Focused() || (GetFocus() && ContainsControl(FindControlOf(GetFocus()))));
+  if (inside && M.WParam == VK_TAB && (KeyboardShiftState() & ssCtrl)) {
+    SelectNextPage(!(KeyboardShiftState() & ssShift), true);
+    M.Result = 1;
+    return;
+  }
+  Inherited<TQVclCustomTabControl>(M);
+}
+
+}  // namespace qvcl

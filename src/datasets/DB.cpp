@@ -1,0 +1,1588 @@
+#include "datasets/DB.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "base/Rtti.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "datasets/DBLinks.h"
+#include "datasets/RecordStore.h"
+
+namespace vcl {
+
+namespace {
+
+bool InEditModes(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
+
+// The tail of a record buffer of the in-memory record list, after the calculated area: the blob
+// values (a pointer to one TBytes per blob field), the record id, the position hint and the flag.
+constexpr Integer kTailBlobs = 0;
+constexpr Integer kTailId = 8;
+constexpr Integer kTailHint = 12;
+constexpr Integer kTailFlag = 16;
+constexpr Integer kTailSize = 24;
+
+template <class T>
+T ReadAt(const Byte* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+void WriteAt(Byte* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+std::vector<String> SplitNames(const String& ANames) {
+  std::vector<String> names;
+  String cur;
+  for (char16_t c : ANames) {
+    if (c == u';') {
+      names.push_back(Trim(cur));
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!Trim(cur).empty() || !names.empty()) names.push_back(Trim(cur));
+  return names;
+}
+
+/// Every definition, each parent before its children, children named "<parent>.<child>".
+void Flatten(TFieldDefs& ADefs, const String& APrefix, std::vector<std::pair<String, TFieldDef*>>& AOut) {
+  for (Integer i = 0; i < ADefs.Count(); ++i) {
+    TFieldDef& d = ADefs.Items(i);
+    const String name = APrefix.empty() ? d.Name : APrefix + u"." + d.Name;
+    AOut.emplace_back(name, &d);
+    d.FieldNo = static_cast<Integer>(AOut.size());
+    if (d.HasChildDefs()) Flatten(d.ChildDefs(), name, AOut);
+  }
+}
+
+bool MatchValue(const Variant& AFieldValue, const Variant& AKey, TLocateOptions AOptions) {
+  if (VarIsNull(AKey) || AKey.VarType() == varEmpty) return VarIsNull(AFieldValue);
+  if (VarIsNull(AFieldValue)) return false;
+  if (AOptions & (loCaseInsensitive | loPartialKey)) {
+    String f = AFieldValue.AsString();
+    String k = AKey.AsString();
+    if (AOptions & loCaseInsensitive) {
+      f = AnsiUpperCase(f);
+      k = AnsiUpperCase(k);
+    }
+    if (AOptions & loPartialKey) return f.compare(0, k.size(), k) == 0;
+    return f == k;
+  }
+  return AFieldValue == AKey;
+}
+
+Variant KeyAt(const Variant& AKeyValues, size_t AIndex, size_t ACount) {
+  if (ACount == 1 && !VarIsArray(AKeyValues)) return AKeyValues;
+  if (!VarIsArray(AKeyValues)) throw EDatabaseError(u"Wrong number of key values");
+  const Integer low = VarArrayLowBound(AKeyValues, 1);
+  if (VarArrayHighBound(AKeyValues, 1) - low + 1 != static_cast<Integer>(ACount))
+    throw EDatabaseError(u"Wrong number of key values");
+  return VarArrayGet(AKeyValues, {low + static_cast<Integer>(AIndex)});
+}
+
+void RegisterDataSetClass() {
+  TPublished<TDataSet>()
+      .Property(u"Active", &TDataSet::Active, &TDataSet::SetActive)
+      .Property(u"AutoCalcFields", &TDataSet::AutoCalcFields, &TDataSet::SetAutoCalcFields)
+      .Property(u"Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered)
+      .Field(u"BeforeOpen", &TDataSet::BeforeOpen)
+      .Field(u"AfterOpen", &TDataSet::AfterOpen)
+      .Field(u"BeforeClose", &TDataSet::BeforeClose)
+      .Field(u"AfterClose", &TDataSet::AfterClose)
+      .Field(u"BeforeInsert", &TDataSet::BeforeInsert)
+      .Field(u"AfterInsert", &TDataSet::AfterInsert)
+      .Field(u"BeforeEdit", &TDataSet::BeforeEdit)
+      .Field(u"AfterEdit", &TDataSet::AfterEdit)
+      .Field(u"BeforePost", &TDataSet::BeforePost)
+      .Field(u"AfterPost", &TDataSet::AfterPost)
+      .Field(u"BeforeCancel", &TDataSet::BeforeCancel)
+      .Field(u"AfterCancel", &TDataSet::AfterCancel)
+      .Field(u"BeforeDelete", &TDataSet::BeforeDelete)
+      .Field(u"AfterDelete", &TDataSet::AfterDelete)
+      .Field(u"BeforeScroll", &TDataSet::BeforeScroll)
+      .Field(u"AfterScroll", &TDataSet::AfterScroll)
+      .Field(u"BeforeRefresh", &TDataSet::BeforeRefresh)
+      .Field(u"AfterRefresh", &TDataSet::AfterRefresh)
+      .Field(u"OnCalcFields", &TDataSet::OnCalcFields)
+      .Field(u"OnNewRecord", &TDataSet::OnNewRecord)
+      .Field(u"OnFilterRecord", &TDataSet::OnFilterRecord)
+      .Field(u"OnPostError", &TDataSet::OnPostError)
+      .Field(u"OnEditError", &TDataSet::OnEditError)
+      .Field(u"OnDeleteError", &TDataSet::OnDeleteError)
+      .Register();
+}
+
+}  // namespace
+
+// ---- field definitions
+
+TFieldDef::TFieldDef() = default;
+TFieldDef::~TFieldDef() = default;
+
+TFieldDef::TFieldDef(const TFieldDef& AOther) { *this = AOther; }
+
+TFieldDef& TFieldDef::operator=(const TFieldDef& AOther) {
+  if (this == &AOther) return *this;
+  Name = AOther.Name;
+  DataType = AOther.DataType;
+  Size = AOther.Size;
+  Required = AOther.Required;
+  Precision = AOther.Precision;
+  InternalCalcField = AOther.InternalCalcField;
+  FieldNo = AOther.FieldNo;
+  FChildDefs = AOther.FChildDefs ? std::make_unique<TFieldDefs>(*AOther.FChildDefs) : nullptr;
+  return *this;
+}
+
+TFieldDefs& TFieldDef::ChildDefs() {
+  if (!FChildDefs) FChildDefs = std::make_unique<TFieldDefs>();
+  return *FChildDefs;
+}
+
+bool TFieldDef::HasChildDefs() const { return FChildDefs && FChildDefs->Count() > 0; }
+
+TFieldDefs::TFieldDefs(const TFieldDefs& AOther) { *this = AOther; }
+
+TFieldDefs& TFieldDefs::operator=(const TFieldDefs& AOther) {
+  if (this == &AOther) return *this;
+  FItems.clear();
+  for (const auto& d : AOther.FItems) FItems.push_back(std::make_unique<TFieldDef>(*d));
+  Updated = AOther.Updated;
+  return *this;
+}
+
+TFieldDef& TFieldDefs::Add(const String& AName, TFieldType ADataType, Integer ASize, bool ARequired) {
+  auto d = std::make_unique<TFieldDef>();
+  d->Name = AName;
+  d->DataType = ADataType;
+  d->Size = ASize;
+  d->Required = ARequired;
+  FItems.push_back(std::move(d));
+  return *FItems.back();
+}
+
+const TFieldDef& TFieldDefs::Items(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  return *FItems[static_cast<size_t>(AIndex)];
+}
+
+TFieldDef& TFieldDefs::Items(Integer AIndex) {
+  return const_cast<TFieldDef&>(static_cast<const TFieldDefs*>(this)->Items(AIndex));
+}
+
+Integer TFieldDefs::IndexOf(StringView AName) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (SameText(FItems[i]->Name, AName)) return static_cast<Integer>(i);
+  return -1;
+}
+
+const TFieldDef* TFieldDefs::Find(StringView AName) const {
+  const Integer i = IndexOf(AName);
+  return i < 0 ? nullptr : FItems[static_cast<size_t>(i)].get();
+}
+
+// ---- construction
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFields(this), FStore(std::make_unique<TRecordStore>()) {
+  static const bool registered = (RegisterDataSetClass(), true);
+  (void)registered;
+}
+
+TDataSet::~TDataSet() {
+  if (FState != dsInactive) {
+    // Overrides can no longer be reached: the base closes what it opened itself.
+    FState = dsInactive;
+    try {
+      CloseCursor();
+    } catch (...) {  // a destructor never raises; the buffers are gone either way
+    }
+  }
+  if (FDataSetField) FDataSetField->FNestedDataSet = nullptr;
+  while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
+  std::vector<TField*> fields(FFields.begin(), FFields.end());
+  FFields.Clear();
+  for (TField* f : fields) {
+    f->FDataSet = nullptr;
+    if (f->Owner() == this) TComponent::Free(f);
+  }
+}
+
+// ---- structure
+
+void TDataSet::InitFieldDefs() {
+  if (IsCursorOpen() || FFieldDefs.Updated) return;
+  InternalInitFieldDefs();
+  FFieldDefs.Updated = true;
+}
+
+void TDataSet::CreateFields() {
+  std::vector<std::pair<String, TFieldDef*>> flat;
+  Flatten(FFieldDefs, String(), flat);
+  for (size_t i = 0; i < flat.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (SameText(flat[i].first, flat[j].first)) DatabaseError(u"Duplicate field name '" + flat[i].first + u"'", this);
+  for (auto& [name, def] : flat) {
+    if (FindField(name)) continue;
+    TField* f = CreateFieldOfType(def->DataType, this);
+    if (!f) DatabaseError(u"Field '" + name + u"' is of an unknown type", this);
+    f->FFieldName = name;
+    if (def->Size > 0) f->FSize = def->Size;
+    f->FRequired = def->Required;
+    if (def->InternalCalcField) f->FFieldKind = fkInternalCalc;
+    if (auto* ff = dynamic_cast<TFloatField*>(f); ff && def->Precision > 0) ff->SetPrecision(def->Precision);
+    // Until the field is in the list, nobody else frees it.
+    TScopeExit freeField([f] { TComponent::Free(f); });
+    f->SetDataSet(this);
+    freeField.Dismiss();
+    // A member of a structured definition joins its parent field (made just before it).
+    if (const size_t dot = name.rfind(u'.'); dot != String::npos)
+      if (auto* parent = dynamic_cast<TObjectField*>(FindField(name.substr(0, dot)))) parent->AddField(f);
+  }
+}
+
+void TDataSet::SetObjectView(bool AValue) {
+  CheckInactive();
+  FObjectView = AValue;
+}
+
+void TDataSet::DestroyFields() {
+  std::vector<TField*> fields(FFields.begin(), FFields.end());
+  FFields.Clear();
+  for (TField* f : fields) {
+    f->FDataSet = nullptr;
+    if (f->Owner() == this) TComponent::Free(f);
+  }
+  DataEvent(deFieldListChange, 0);
+}
+
+void TDataSet::BindFields(bool ABinding) {
+  FCalcFieldsSize = 0;
+  FBlobFieldCount = 0;
+  FInternalCalcFields = false;
+  std::vector<std::pair<String, TFieldDef*>> flat;
+  Flatten(FFieldDefs, String(), flat);
+  for (TField* f : FFields) {
+    if (!ABinding) {
+      f->FFieldNo = 0;
+      f->FOffset = 0;
+      continue;
+    }
+    if (f->FFieldKind == fkCalculated || f->FFieldKind == fkLookup) {
+      f->FFieldNo = -1;
+      f->FOffset = FCalcFieldsSize;
+      FCalcFieldsSize += f->DataSize() + 1;
+      continue;
+    }
+    auto it = std::find_if(flat.begin(), flat.end(), [&](const auto& p) { return SameText(p.first, f->FieldName()); });
+    if (it == flat.end()) DatabaseError(u"Field '" + f->FieldName() + u"' not found", this);
+    f->FFieldNo = it->second->FieldNo;
+    if (it->second->InternalCalcField) FInternalCalcFields = true;
+    if (f->IsBlob()) f->FOffset = FBlobFieldCount++;
+  }
+}
+
+std::vector<TField*> TDataSet::FieldsByNames(const String& AFieldNames) const {
+  std::vector<TField*> fields;
+  for (const String& n : SplitNames(AFieldNames)) fields.push_back(FFields.FieldByName(n));
+  return fields;
+}
+
+// ---- opening and closing
+
+void TDataSet::SetActive(bool AValue) {
+  if (AValue && FState == dsInactive) {
+    DoBeforeOpen();
+    FEnableEvent = deLayoutChange;
+    FInternalCalcFields = false;
+    {
+      TScopeExit complete([this] {
+        if (FState != dsOpening) OpenCursorComplete();
+      });
+      OpenCursor(false);
+    }
+    FModified = false;
+  } else if (!AValue && FState != dsInactive) {
+    if (!Destroying()) DoBeforeClose();
+    SetState(dsInactive);
+    CloseCursor();
+    if (!Destroying()) DoAfterClose();
+    FModified = false;
+  }
+}
+
+void TDataSet::OpenCursor(bool AInfoQuery) {
+  if (AInfoQuery) InternalInitFieldDefs();
+  else if (FState != dsOpening) DoInternalOpen();
+}
+
+void TDataSet::DoInternalOpen() {
+  FDefaultFields = FieldCount() == 0;
+  InternalOpen();
+  FInternalOpenComplete = true;
+  FCalcBuffer = AllocRecordBuffer();
+  FScanBuffer = AllocRecordBuffer();
+  FKeyBuffer = AllocRecordBuffer();
+  InternalInitRecord(FKeyBuffer);
+  ClearCalcFields(FKeyBuffer);
+  ClearBuffers();
+  UpdateBufferCount();
+  FBOF = true;
+}
+
+void TDataSet::OpenCursorComplete() {
+  TScopeExit finish([this] {
+    if (FInternalOpenComplete) {
+      SetState(dsBrowse);
+      DoAfterOpen();
+      if (!IsEmpty()) DoAfterScroll();
+    } else {
+      SetState(dsInactive);
+      CloseCursor();
+    }
+  });
+  if (FState == dsOpening) DoInternalOpen();
+}
+
+void TDataSet::CloseCursor() {
+  FInternalOpenComplete = false;
+  SetBufListSize(0);
+  if (FCalcBuffer) FreeRecordBuffer(FCalcBuffer);
+  if (FScanBuffer) FreeRecordBuffer(FScanBuffer);
+  if (FKeyBuffer) FreeRecordBuffer(FKeyBuffer);
+  FCalcBuffer = nullptr;
+  FScanBuffer = nullptr;
+  FKeyBuffer = nullptr;
+  FSavedKey.clear();
+  ClearBuffers();
+  InternalClose();  // also after a failed open: what it made is undone
+}
+
+// ---- state
+
+void TDataSet::SetState(TDataSetState AValue) {
+  if (FState == AValue) return;
+  FState = AValue;
+  FModified = false;
+  DataEvent(deUpdateState, 0);
+}
+
+TDataSetState TDataSet::SetTempState(TDataSetState AValue) {
+  const TDataSetState old = FState;
+  FState = AValue;
+  ++FDisableCount;
+  return old;
+}
+
+void TDataSet::RestoreState(TDataSetState AValue) {
+  FState = AValue;
+  --FDisableCount;
+}
+
+void TDataSet::CheckActive() const {
+  if (!Active()) DatabaseError(u"Cannot perform this operation on a closed dataset", this);
+}
+
+void TDataSet::CheckInactive() const {
+  if (Active()) DatabaseError(u"Cannot perform this operation on an open dataset", this);
+}
+
+void TDataSet::SetFiltered(bool AValue) {
+  if (!Active()) {
+    FFiltered = AValue;
+    return;
+  }
+  CheckBrowseMode();
+  if (FFiltered == AValue) return;
+  FFiltered = AValue;
+  First();
+}
+
+bool TDataSet::IsEmpty() const { return !Active() || FRecordCount == 0; }
+
+bool TDataSet::IsLinkedTo(TDataSource* ADataSource) const {
+  for (TDataSource* s = ADataSource; s != nullptr;) {
+    TDataSet* ds = s->DataSet();
+    if (ds == nullptr) return false;
+    if (ds == this) return true;
+    s = ds->GetDataSource();
+  }
+  return false;
+}
+
+// ---- data events and controls
+
+void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
+  switch (AEvent) {
+    case deFieldChange: {
+      TField* field = reinterpret_cast<TField*>(AInfo);
+      if (field->FFieldKind == fkData || field->FFieldKind == fkInternalCalc) FModified = true;
+      if (FState != dsSetKey) {
+        if (field->FFieldKind == fkData && FAutoCalcFields && FCalcFieldsSize != 0 && ActiveBuffer())
+          CalculateFields(ActiveBuffer());
+        field->Change();
+      }
+      break;
+    }
+    case deLayoutChange:
+      FEnableEvent = deLayoutChange;
+      break;
+    default:
+      break;
+  }
+  if (!ControlsDisabled() && FState != dsBlockRead) {
+    // By index: a handler may take a source away meanwhile.
+    for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(AEvent, AInfo);
+    if (AEvent == deDataSetScroll || AEvent == deDataSetChange)
+      for (Integer i = 0; i < FFields.Count(); ++i) {
+        // The type test first: a move must not pay for a class test of every field.
+        TField* field = FFields.Fields(i);
+        if (field->DataType() != ftDataSet) continue;
+        if (auto* f = dynamic_cast<TDataSetField*>(field); f && f->FNestedDataSet && f->FNestedDataSet->Active())
+          f->FNestedDataSet->DataEvent(deParentScroll, 0);
+      }
+  } else if ((AEvent == deUpdateState && FState == dsInactive) || AEvent == deLayoutChange) {
+    FEnableEvent = deLayoutChange;
+  }
+}
+
+void TDataSet::DisableControls() {
+  if (FDisableCount == 0) {
+    FDisableState = FState;
+    FEnableEvent = deDataSetChange;
+  }
+  ++FDisableCount;
+  if (FDisableCount == 1) NotifyDisabledState(false);
+}
+
+void TDataSet::EnableControls() {
+  if (FDisableCount == 0) return;
+  --FDisableCount;
+  if (FDisableCount != 0) return;
+  NotifyDisabledState(true);
+  if (FState != FDisableState) DataEvent(deUpdateState, 0);
+  if (FState != dsInactive && FDisableState != dsInactive) DataEvent(FEnableEvent, 0);
+}
+
+void TDataSet::NotifyDisabledState(bool AEnabled) {
+  // Past the disabled check of DataEvent: this is the one event the links hear while disabled.
+  for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(deDisabledStateChange, AEnabled ? 1 : 0);
+}
+
+void TDataSet::RegisterDataSource(TDataSource* ADataSource) {
+  FDataSources.push_back(ADataSource);
+  UpdateBufferCount();
+}
+
+void TDataSet::UnRegisterDataSource(TDataSource* ADataSource) {
+  FDataSources.erase(std::remove(FDataSources.begin(), FDataSources.end(), ADataSource), FDataSources.end());
+}
+
+// ---- the buffer window
+
+TRecordBuffer TDataSet::ActiveBuffer() const {
+  if (FBuffers.empty()) return nullptr;
+  return FBuffers[static_cast<size_t>(FActiveRecord)];
+}
+
+void TDataSet::ClearBuffers() {
+  FRecordCount = 0;
+  FActiveRecord = 0;
+  FCurrentRecord = -1;
+  FBOF = true;
+  FEOF = true;
+}
+
+void TDataSet::ActivateBuffers() {
+  FRecordCount = 1;
+  FActiveRecord = 0;
+  FCurrentRecord = 0;
+  FBOF = false;
+  FEOF = false;
+}
+
+void TDataSet::SetBufListSize(Integer AValue) {
+  if (AValue <= 0) {
+    for (TRecordBuffer& b : FBuffers) FreeRecordBuffer(b);
+    FBuffers.clear();
+    FBufferCount = 0;
+    ClearBuffers();
+    return;
+  }
+  if (AValue == FBufferCount && !FBuffers.empty()) return;
+  if (AValue > FBufferCount) {
+    FBuffers.reserve(static_cast<size_t>(AValue) + 1);
+    while (FBuffers.size() < static_cast<size_t>(AValue) + 1) FBuffers.push_back(AllocRecordBuffer());
+  } else {
+    // The active record stays in the smaller window: records before it leave first.
+    if (FActiveRecord > AValue - 1) {
+      const Integer drop = FActiveRecord - (AValue - 1);
+      std::rotate(FBuffers.begin(), FBuffers.begin() + drop, FBuffers.begin() + FRecordCount);
+      FRecordCount -= drop;
+      FActiveRecord -= drop;
+      FCurrentRecord = FCurrentRecord >= drop ? FCurrentRecord - drop : -1;
+    }
+    if (FRecordCount > AValue) {
+      if (FCurrentRecord >= AValue) FCurrentRecord = -1;
+      FRecordCount = AValue;
+    }
+    while (FBuffers.size() > static_cast<size_t>(AValue) + 1) {
+      FreeRecordBuffer(FBuffers.back());
+      FBuffers.pop_back();
+    }
+  }
+  FBufferCount = AValue;
+}
+
+void TDataSet::UpdateBufferCount() {
+  if (!IsCursorOpen() || !FCalcBuffer) return;
+  Integer count = 1;
+  for (TDataSource* s : FDataSources)
+    for (TDataLink* l : s->FDataLinks) count = std::max(count, l->FBufferCount);
+  if (count == FBufferCount) return;
+  SetBufListSize(count);
+  GetNextRecords();
+  if (FRecordCount > 0 && FRecordCount < FBufferCount) {
+    GetPriorRecords();  // room left at the end: records before the first fill it
+    CursorPosChanged();
+  }
+  for (TDataSource* s : FDataSources)
+    for (TDataLink* l : s->FDataLinks) l->UpdateRange();
+}
+
+void TDataSet::SetCurrentRecord(Integer AIndex) {
+  if (FCurrentRecord == AIndex) return;
+  TRecordBuffer b = FBuffers[static_cast<size_t>(AIndex)];
+  switch (GetBookmarkFlag(b)) {
+    case bfCurrent: case bfInserted: InternalSetToRecord(b); break;
+    case bfBOF: InternalFirst(); break;
+    case bfEOF: InternalLast(); break;
+  }
+  FCurrentRecord = AIndex;
+}
+
+void TDataSet::UpdateCursorPos() {
+  if (FRecordCount > 0) SetCurrentRecord(FActiveRecord);
+}
+
+bool TDataSet::GetNextRecord() {
+  TGetMode mode = gmNext;
+  if (FRecordCount > 0) {
+    SetCurrentRecord(FRecordCount - 1);
+    if (FState == dsInsert && FCurrentRecord == FActiveRecord && GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
+      mode = gmCurrent;
+  }
+  const bool ok = GetRecord(FBuffers[static_cast<size_t>(FRecordCount)], mode, true) == grOK;
+  if (!ok) {
+    CursorPosChanged();
+    return false;
+  }
+  if (FRecordCount == 0) {
+    ActivateBuffers();
+  } else if (FRecordCount < FBufferCount) {
+    ++FRecordCount;
+  } else {
+    // The window is full: the first buffer becomes the spare.
+    std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.begin() + FRecordCount + 1);
+  }
+  FCurrentRecord = FRecordCount - 1;
+  return true;
+}
+
+bool TDataSet::GetPriorRecord() {
+  if (FRecordCount > 0) SetCurrentRecord(0);
+  const bool ok = GetRecord(FBuffers[static_cast<size_t>(FRecordCount)], gmPrior, true) == grOK;
+  if (!ok) {
+    CursorPosChanged();
+    return false;
+  }
+  if (FRecordCount == 0) {
+    ActivateBuffers();
+  } else {
+    // The spare moves to the front; a full window drops its last record into the spare's place.
+    std::rotate(FBuffers.begin(), FBuffers.begin() + FRecordCount, FBuffers.begin() + FRecordCount + 1);
+    if (FRecordCount < FBufferCount) {
+      ++FRecordCount;
+      ++FActiveRecord;
+    }
+  }
+  FCurrentRecord = 0;
+  return true;
+}
+
+Integer TDataSet::GetNextRecords() {
+  Integer n = 0;
+  while (FRecordCount < FBufferCount && GetNextRecord()) ++n;
+  return n;
+}
+
+Integer TDataSet::GetPriorRecords() {
+  Integer n = 0;
+  while (FRecordCount < FBufferCount && GetPriorRecord()) ++n;
+  return n;
+}
+
+void TDataSet::Resync(TResyncMode AMode) {
+  if (FBuffers.empty()) return;  // no window: nothing to re-read
+  TRecordBuffer spare = FBuffers[static_cast<size_t>(FRecordCount)];
+  if (AMode & rmExact) {
+    CursorPosChanged();
+    if (GetRecord(spare, gmCurrent, true) != grOK) DatabaseError(u"Record not found", this);
+  } else if (GetRecord(spare, gmCurrent, false) != grOK && GetRecord(spare, gmNext, false) != grOK &&
+             GetRecord(spare, gmPrior, false) != grOK) {
+    ClearBuffers();
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
+  Integer count = (AMode & rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
+  // The record just read becomes the only one of the window, then the window is filled around it.
+  std::swap(FBuffers[0], FBuffers[static_cast<size_t>(FRecordCount)]);
+  ActivateBuffers();
+  TScopeExit changed([this] { DataEvent(deDataSetChange, 0); });
+  while (count > 0 && GetPriorRecord()) --count;
+  GetNextRecords();
+  GetPriorRecords();
+}
+
+bool TDataSet::GetCurrentRecord(TRecordBuffer ABuffer) {
+  if (IsEmpty() || !ActiveBuffer()) return false;
+  UpdateCursorPos();
+  return GetRecord(ABuffer, gmCurrent, false) == grOK;
+}
+
+TRecordBuffer TDataSet::GetActiveRecBuf() const {
+  switch (FState) {
+    case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit: case dsInsert: case dsNewValue: case dsOldValue: case dsCurValue: return ActiveBuffer();
+    case dsCalcFields: case dsInternalCalc: return FCalcBuffer;
+    case dsFilter: return FFilterBuffer;
+    case dsSetKey: return FKeyBuffer;
+    default: return nullptr;
+  }
+}
+
+// ---- calculated fields and filtering
+
+void TDataSet::GetCalcFields(TRecordBuffer ABuffer) {
+  if (FCalcFieldsSize > 0 || FInternalCalcFields) CalculateFields(ABuffer);
+}
+
+void TDataSet::CalculateFields(TRecordBuffer ABuffer) {
+  const TRecordBuffer oldCalc = FCalcBuffer;
+  FCalcBuffer = ABuffer;
+  if (FState == dsInternalCalc) return;
+  const TDataSetState old = SetTempState(dsCalcFields);
+  TScopeExit restore([this, old, oldCalc] {
+    RestoreState(old);
+    if (oldCalc) FCalcBuffer = oldCalc;
+  });
+  ClearCalcFields(ABuffer);
+  for (TField* f : FFields)
+    if (f->FFieldKind == fkLookup) f->CalcLookupValue();
+  DoOnCalcFields();
+}
+
+bool TDataSet::RecordFilterAccepts(TRecordBuffer ABuffer) {
+  if (!FFiltered || !OnFilterRecord) return true;
+  const bool modified = FModified;
+  const TRecordBuffer oldFilter = FFilterBuffer;
+  FFilterBuffer = ABuffer;
+  const TDataSetState old = SetTempState(dsFilter);
+  TScopeExit restore([this, old, oldFilter, modified] {
+    RestoreState(old);
+    FFilterBuffer = oldFilter;
+    if (modified) FModified = true;
+  });
+  bool accept = true;
+  OnFilterRecord(this, accept);
+  return accept;
+}
+
+// ---- navigation
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  ClearBuffers();
+  TScopeExit done([this] {
+    FBOF = true;
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
+  });
+  InternalFirst();
+  GetNextRecords();
+}
+
+void TDataSet::Last() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  ClearBuffers();
+  TScopeExit done([this] {
+    FEOF = true;
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
+  });
+  InternalLast();
+  GetPriorRecords();
+}
+
+Integer TDataSet::MoveBy(Integer ADistance) {
+  CheckBrowseMode();
+  Integer result = 0;
+  DoBeforeScroll();
+  if ((ADistance > 0 && !FEOF) || (ADistance < 0 && !FBOF)) {
+    FBOF = false;
+    FEOF = false;
+    const Integer oldRecordCount = FRecordCount;
+    Integer scrolled = 0;  // how far the records moved inside the window (negative: towards its start)
+    TScopeExit done([&] {
+      if (FRecordCount != oldRecordCount) DataEvent(deDataSetChange, 0);
+      else DataEvent(deDataSetScroll, scrolled);
+      DoAfterScroll();
+    });
+    for (; ADistance > 0; --ADistance, ++result) {
+      if (FActiveRecord < FRecordCount - 1) {
+        ++FActiveRecord;
+      } else {
+        const Integer shift = FRecordCount < FBufferCount ? 0 : 1;
+        if (!GetNextRecord()) {
+          FEOF = true;
+          break;
+        }
+        scrolled -= shift;
+        FActiveRecord = FRecordCount - 1;
+      }
+    }
+    for (; ADistance < 0; ++ADistance, --result) {
+      if (FActiveRecord > 0) {
+        --FActiveRecord;
+      } else {
+        const Integer shift = FRecordCount < FBufferCount ? 0 : 1;
+        if (!GetPriorRecord()) {
+          FBOF = true;
+          break;
+        }
+        scrolled += shift;
+        FActiveRecord = 0;
+      }
+    }
+  }
+  return result;
+}
+
+// ---- bookmarks and searching
+
+bool TDataSet::BookmarkAvailable() {
+  return (FState == dsBrowse || FState == dsEdit || FState == dsInsert) && !IsEmpty() &&
+         GetBookmarkFlag(ActiveBuffer()) == bfCurrent;
+}
+
+TBookmark TDataSet::GetBookmark() const {
+  auto* self = const_cast<TDataSet*>(this);
+  if (!self->BookmarkAvailable() || FBookmarkSize <= 0) return {};
+  TBookmark b(static_cast<size_t>(FBookmarkSize));
+  self->GetBookmarkData(ActiveBuffer(), b.data());
+  return b;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
+  if (ABookmark.empty()) return;
+  CheckBrowseMode();
+  DoBeforeScroll();
+  InternalGotoBookmark(ABookmark.data());
+  Resync(rmExact | rmCenter);
+  DoAfterScroll();
+}
+
+Integer TDataSet::FindRecordWhere(const std::function<bool()>& AMatch) {
+  // Reads the records through the protocol into the scan buffer, leaving the window alone.
+  CursorPosChanged();
+  InternalFirst();
+  Integer index = 0;
+  while (GetRecord(FScanBuffer, gmNext, false) == grOK) {
+    bool match = true;
+    {
+      const TRecordBuffer oldFilter = FFilterBuffer;
+      FFilterBuffer = FScanBuffer;
+      const TDataSetState old = SetTempState(dsFilter);
+      TScopeExit restore([this, old, oldFilter] {
+        RestoreState(old);
+        FFilterBuffer = oldFilter;
+      });
+      match = AMatch();
+    }
+    if (match) return index;
+    ++index;
+  }
+  CursorPosChanged();
+  return -1;
+}
+
+Integer TDataSet::FindRecordByKeys(const std::vector<TField*>& AKeys, const Variant& AValues, TLocateOptions AOptions) {
+  return FindRecordWhere([&] {
+    for (size_t k = 0; k < AKeys.size(); ++k)
+      if (!MatchValue(AKeys[k]->AsVariant(), KeyAt(AValues, k, AKeys.size()), AOptions)) return false;
+    return true;
+  });
+}
+
+void TDataSet::GotoScanRecord() {
+  TBookmark b(static_cast<size_t>(FBookmarkSize));
+  GetBookmarkData(FScanBuffer, b.data());
+  DoBeforeScroll();
+  InternalGotoBookmark(b.data());
+  Resync(rmExact | rmCenter);
+  DoAfterScroll();
+}
+
+bool TDataSet::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
+  CheckBrowseMode();
+  const std::vector<TField*> keys = FieldsByNames(AKeyFields);
+  if (FindRecordByKeys(keys, AKeyValues, AOptions) < 0) return false;
+  GotoScanRecord();
+  return true;
+}
+
+// ---- searching by key
+
+void TDataSet::BeginKeyEntry(bool AClear) {
+  CheckBrowseMode();
+  if (AClear) {
+    InternalInitRecord(FKeyBuffer);
+    ClearCalcFields(FKeyBuffer);
+  }
+  // Remember the key as it stands: Cancel puts it back.
+  FSavedKey.clear();
+  const TDataSetState old = SetTempState(dsSetKey);
+  {
+    TScopeExit restore([this, old] { RestoreState(old); });
+    for (TField* f : FFields) {
+      if (f->FieldNo() <= 0 || f->IsBlob()) continue;
+      TValueBuffer v;
+      if (!GetFieldData(f, v)) v.clear();
+      FSavedKey.emplace_back(f, std::move(v));
+    }
+  }
+  SetState(dsSetKey);
+  DataEvent(deDataSetChange, 0);
+}
+
+void TDataSet::SetKey() { BeginKeyEntry(true); }
+
+void TDataSet::EditKey() { BeginKeyEntry(false); }
+
+void TDataSet::KeyValues(std::vector<TField*>& AFields, std::vector<Variant>& AValues) {
+  const TDataSetState old = SetTempState(dsSetKey);
+  TScopeExit restore([this, old] { RestoreState(old); });
+  for (TField* f : FFields) {
+    if (f->FieldNo() <= 0 || f->IsBlob() || f->IsNull()) continue;
+    AFields.push_back(f);
+    AValues.push_back(f->AsVariant());
+  }
+}
+
+bool TDataSet::GotoKey() {
+  CheckBrowseMode();
+  std::vector<TField*> fields;
+  std::vector<Variant> values;
+  KeyValues(fields, values);
+  if (fields.empty()) DatabaseError(u"No key values given", this);
+  const Variant key = values.size() == 1 ? values[0] : VarArrayOf(values);
+  if (FindRecordByKeys(fields, key, 0) < 0) return false;
+  GotoScanRecord();
+  return true;
+}
+
+void TDataSet::GotoNearest() {
+  CheckBrowseMode();
+  std::vector<TField*> fields;
+  std::vector<Variant> values;
+  KeyValues(fields, values);
+  if (fields.empty()) DatabaseError(u"No key values given", this);
+  const Integer found = FindRecordWhere([&] {
+    // The record's values against the key, field by field: the first difference decides.
+    for (size_t k = 0; k < fields.size(); ++k) {
+      const Variant v = fields[k]->AsVariant();
+      if (VarIsNull(v)) return false;  // no value sorts first
+      const TVariantRelationship r = VarCompareValue(v, values[k]);
+      if (r == vrGreaterThan) return true;
+      if (r != vrEqual) return false;
+    }
+    return true;
+  });
+  if (found >= 0) GotoScanRecord();
+  else Last();
+}
+
+void TDataSet::GetDetailDataSets(std::vector<TDataSet*>& AList) const {
+  for (TDataSource* s : FDataSources)
+    for (TDataLink* l : s->FDataLinks)
+      if (auto* d = dynamic_cast<TDetailDataLink*>(l))
+        if (TDataSet* ds = d->DetailDataSet(); ds && std::find(AList.begin(), AList.end(), ds) == AList.end())
+          AList.push_back(ds);
+}
+
+void TDataSet::SetDataSetField(TDataSetField* AField) {
+  if (AField == FDataSetField) return;
+  CheckInactive();
+  if (AField) {
+    if (AField->DataSet() == this) DatabaseError(u"Circular references are not permitted", this);
+    if (AField->FNestedDataSet) DatabaseError(u"Field '" + AField->DisplayName() + u"' shows another dataset", this);
+  }
+  if (FDataSetField) FDataSetField->FNestedDataSet = nullptr;
+  FDataSetField = AField;
+  if (AField) AField->FNestedDataSet = this;
+}
+
+void TDataSet::GetFieldList(std::vector<TField*>& AList, const String& AFieldNames) const {
+  AList.clear();
+  AList = FieldsByNames(AFieldNames);
+}
+
+Variant TDataSet::Lookup(const String& AKeyFields, const Variant& AKeyValues, const String& AResultFields) {
+  CheckBrowseMode();
+  const std::vector<TField*> keys = FieldsByNames(AKeyFields);
+  const std::vector<TField*> results = FieldsByNames(AResultFields);
+  if (FindRecordByKeys(keys, AKeyValues, 0) < 0) return Null();
+  CursorPosChanged();
+  const TRecordBuffer oldFilter = FFilterBuffer;
+  FFilterBuffer = FScanBuffer;
+  const TDataSetState old = SetTempState(dsFilter);
+  TScopeExit restore([this, old, oldFilter] {
+    RestoreState(old);
+    FFilterBuffer = oldFilter;
+  });
+  if (results.size() == 1) return results[0]->AsVariant();
+  std::vector<Variant> values;
+  for (TField* f : results) values.push_back(f->AsVariant());
+  return VarArrayOf(values);
+}
+
+Variant TDataSet::FieldValues(const String& AFieldNames) const {
+  const std::vector<TField*> fields = FieldsByNames(AFieldNames);
+  if (fields.size() == 1) return fields[0]->AsVariant();
+  std::vector<Variant> values;
+  for (TField* f : fields) values.push_back(f->AsVariant());
+  return VarArrayOf(values);
+}
+
+void TDataSet::SetFieldValues(const String& AFieldNames, const Variant& AValue) {
+  const std::vector<TField*> fields = FieldsByNames(AFieldNames);
+  for (size_t i = 0; i < fields.size(); ++i) fields[i]->SetAsVariant(KeyAt(AValue, i, fields.size()));
+}
+
+// ---- editing
+
+void TDataSet::Edit() {
+  if (FState == dsEdit || FState == dsInsert) return;
+  CheckBrowseMode();
+  if (!CanModify()) DatabaseError(u"Cannot modify a read-only dataset", this);
+  if (FRecordCount == 0) {
+    Append();
+    return;
+  }
+  UpdateCursorPos();
+  DoBeforeEdit();
+  CheckOperation([this] { InternalEdit(); }, OnEditError);
+  GetCalcFields(ActiveBuffer());
+  SetState(dsEdit);
+  DataEvent(deRecordChange, 0);
+  DoAfterEdit();
+}
+
+void TDataSet::DoInsertAppend(bool AAppend) {
+  CheckBrowseMode();
+  if (!CanModify()) DatabaseError(u"Cannot modify a read-only dataset", this);
+  DoBeforeInsert();
+  DoBeforeScroll();
+  if (!AAppend) {
+    TBookmark before;
+    if (FRecordCount > 0) {
+      UpdateCursorPos();
+      before.resize(static_cast<size_t>(FBookmarkSize));
+      GetBookmarkData(ActiveBuffer(), before.data());
+      // The spare takes the active slot; the records from there on move one down (a full window
+      // drops its last one).
+      std::rotate(FBuffers.begin() + FActiveRecord, FBuffers.begin() + FRecordCount,
+                  FBuffers.begin() + FRecordCount + 1);
+    }
+    InitRecord(ActiveBuffer());
+    if (FRecordCount == 0) {
+      SetBookmarkFlag(ActiveBuffer(), bfBOF);
+    } else {
+      SetBookmarkData(ActiveBuffer(), before.data());
+      FBOF = false;
+    }
+    if (FRecordCount < FBufferCount) ++FRecordCount;
+  } else {
+    ClearBuffers();
+    InternalLast();
+    GetPriorRecords();
+    if (FRecordCount == 0) {
+      FRecordCount = 1;
+      FActiveRecord = 0;
+    } else if (FRecordCount == FBufferCount) {
+      std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.begin() + FRecordCount + 1);
+      FActiveRecord = FRecordCount - 1;
+    } else {
+      FActiveRecord = FRecordCount;
+      ++FRecordCount;
+    }
+    InitRecord(ActiveBuffer());
+    SetBookmarkFlag(ActiveBuffer(), bfEOF);
+    FBOF = false;
+    FEOF = true;
+  }
+  CursorPosChanged();
+  InternalInsert();
+  SetState(dsInsert);
+  {
+    TScopeExit undo([this] {
+      // OnNewRecord failed: the window shows the stored records again; the state stays dsInsert
+      // with the new record, as a cancel would otherwise lose what the handler did.
+      UpdateCursorPos();
+      Resync(0);
+    });
+    DoOnNewRecord();
+    undo.Dismiss();
+  }
+  FModified = false;
+  DataEvent(deDataSetChange, 0);
+  DoAfterInsert();
+  DoAfterScroll();
+}
+
+void TDataSet::DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AAppend) {
+  // The values are set on a new record in the edit states and posted through InternalAddRecord.
+  DoInsertAppend(AAppend);
+  SetFields(AValues);
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforePost();
+  CheckRequiredFields();
+  CheckOperation([this, AAppend] { InternalAddRecord(ActiveBuffer(), AAppend); }, OnPostError);
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterPost();
+}
+
+void TDataSet::SetFields(const std::vector<Variant>& AValues) {
+  if (!InEditModes(FState)) DatabaseError(u"Dataset not in edit or insert mode", this);
+  for (size_t i = 0; i < AValues.size() && i < static_cast<size_t>(FieldCount()); ++i)
+    if (AValues[i].VarType() != varEmpty) Fields(static_cast<Integer>(i)).SetAsVariant(AValues[i]);
+}
+
+void TDataSet::ClearFields() {
+  if (!InEditModes(FState)) DatabaseError(u"Dataset not in edit or insert mode", this);
+  DataEvent(deCheckBrowseMode, 0);
+  for (TField* f : FFields)
+    if (f->FFieldKind == fkData && !f->ReadOnly()) f->Clear();
+}
+
+void TDataSet::CheckRequiredFields() {
+  for (TField* f : FFields)
+    if (f->Required() && !f->ReadOnly() && f->FFieldKind == fkData && f->IsNull())
+      DatabaseError(u"Field '" + f->DisplayName() + u"' must have a value", this);
+}
+
+void TDataSet::Post() {
+  UpdateRecord();
+  if (FState == dsSetKey) {
+    // The key entered stays for GotoKey and GotoNearest.
+    DataEvent(deCheckBrowseMode, 0);
+    SetState(dsBrowse);
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
+  if (FState != dsEdit && FState != dsInsert) return;
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforePost();
+  CheckRequiredFields();
+  CheckOperation([this] { InternalPost(); }, OnPostError);
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterPost();
+}
+
+void TDataSet::Cancel() {
+  if (FState == dsSetKey) {
+    // The key goes back to what it was when the entry started.
+    {
+      const TDataSetState old = SetTempState(dsSetKey);
+      TScopeExit restore([this, old] { RestoreState(old); });
+      // Only what was changed is written back: a source that takes no key values is never asked to.
+      for (auto& [f, v] : FSavedKey) {
+        TValueBuffer now;
+        if (!GetFieldData(f, now)) now.clear();
+        if (now != v) SetFieldData(f, v);
+      }
+    }
+    SetState(dsBrowse);
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
+  if (FState != dsEdit && FState != dsInsert) return;
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforeCancel();
+  UpdateCursorPos();
+  InternalCancel();
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterCancel();
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (FState == dsInsert || FState == dsSetKey) {
+    Cancel();
+    return;
+  }
+  if (!CanModify()) DatabaseError(u"Cannot modify a read-only dataset", this);
+  if (FRecordCount == 0) DatabaseError(u"Cannot perform this operation on an empty dataset", this);
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforeDelete();
+  DoBeforeScroll();
+  UpdateCursorPos();
+  CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterDelete();
+  DoAfterScroll();
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  DataEvent(deCheckBrowseMode, 0);
+  switch (FState) {
+    case dsEdit: case dsInsert:
+      UpdateRecord();
+      if (FModified) Post();
+      else Cancel();
+      break;
+    case dsSetKey:
+      Post();
+      break;
+    default:
+      break;
+  }
+}
+
+void TDataSet::UpdateRecord() {
+  if (!InEditModes(FState)) DatabaseError(u"Dataset not in edit or insert mode", this);
+  DataEvent(deUpdateRecord, 0);
+}
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  DoBeforeRefresh();
+  UpdateCursorPos();
+  InternalRefresh();
+  Resync(0);
+  DoAfterRefresh();
+}
+
+void TDataSet::InitRecord(TRecordBuffer ABuffer) {
+  InternalInitRecord(ABuffer);
+  ClearCalcFields(ABuffer);
+  SetBookmarkFlag(ABuffer, bfInserted);
+}
+
+void TDataSet::ClearCalcFields(TRecordBuffer ABuffer) {
+  if (FCalcFieldsSize > 0) std::memset(ABuffer + GetRecordSize(), 0, static_cast<size_t>(FCalcFieldsSize));
+}
+
+// ---- the in-memory record list: the default overridables
+
+Byte* TDataSet::StoreTail(TRecordBuffer ABuffer) const { return ABuffer + FStoreRecordSize + FCalcFieldsSize; }
+
+TRecordBuffer TDataSet::AllocRecordBuffer() {
+  auto* b = new Byte[static_cast<size_t>(FStoreBufSize)]();
+  auto* blobs = new std::vector<TBytes>(static_cast<size_t>(FBlobFieldCount));
+  WriteAt(StoreTail(b) + kTailBlobs, blobs);
+  WriteAt<Integer>(StoreTail(b) + kTailHint, -1);
+  return b;
+}
+
+void TDataSet::FreeRecordBuffer(TRecordBuffer& ABuffer) {
+  if (!ABuffer) return;
+  delete ReadAt<std::vector<TBytes>*>(StoreTail(ABuffer) + kTailBlobs);
+  delete[] ABuffer;
+  ABuffer = nullptr;
+}
+
+Integer TDataSet::GetRecordSize() { return FStoreRecordSize; }
+
+void TDataSet::GetBookmarkData(TRecordBuffer ABuffer, void* AData) {
+  std::memcpy(AData, StoreTail(ABuffer) + kTailId, sizeof(Integer));
+}
+
+void TDataSet::SetBookmarkData(TRecordBuffer ABuffer, const void* AData) {
+  std::memcpy(StoreTail(ABuffer) + kTailId, AData, sizeof(Integer));
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailHint, -1);
+}
+
+TBookmarkFlag TDataSet::GetBookmarkFlag(TRecordBuffer ABuffer) {
+  return static_cast<TBookmarkFlag>(StoreTail(ABuffer)[kTailFlag]);
+}
+
+void TDataSet::SetBookmarkFlag(TRecordBuffer ABuffer, TBookmarkFlag AValue) {
+  StoreTail(ABuffer)[kTailFlag] = static_cast<Byte>(AValue);
+}
+
+void TDataSet::InternalFirst() { FStore->Position = -1; }
+
+void TDataSet::InternalLast() { FStore->Position = FStore->Count(); }
+
+void TDataSet::InternalGotoBookmark(const void* ABookmark) {
+  const Integer i = FStore->IndexOfId(ReadAt<Integer>(static_cast<const Byte*>(ABookmark)), -1);
+  if (i < 0) DatabaseError(u"Record not found", this);
+  FStore->Position = i;
+}
+
+void TDataSet::InternalSetToRecord(TRecordBuffer ABuffer) {
+  const Byte* tail = StoreTail(ABuffer);
+  const Integer i = FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint));
+  if (i >= 0) FStore->Position = i;
+}
+
+void TDataSet::InternalOpen() {
+  InternalInitFieldDefs();
+  if (FDefaultFields) CreateFields();
+  BindFields(true);
+  std::vector<std::pair<String, TFieldDef*>> flat;
+  Flatten(FFieldDefs, String(), flat);
+  FStoreOffsets.assign(flat.size(), -1);
+  FStoreRecordSize = 0;
+  for (TField* f : FFields) {
+    if (f->FieldNo() <= 0 || f->IsBlob()) continue;
+    FStoreOffsets[static_cast<size_t>(f->FieldNo() - 1)] = FStoreRecordSize;
+    FStoreRecordSize += 1 + f->DataSize();
+  }
+  FStoreBufSize = FStoreRecordSize + FCalcFieldsSize + kTailSize;
+  SetBookmarkSize(sizeof(Integer));
+  FStore->Clear();
+  FStoreOpen = true;
+}
+
+void TDataSet::InternalClose() {
+  FStore->Clear();
+  FStoreOpen = false;
+  BindFields(false);
+  if (FDefaultFields) DestroyFields();
+}
+
+bool TDataSet::IsCursorOpen() { return FStoreOpen; }
+
+void TDataSet::InternalInitFieldDefs() {}
+
+void TDataSet::InternalInitRecord(TRecordBuffer ABuffer) {
+  std::memset(ABuffer, 0, static_cast<size_t>(FStoreRecordSize));
+  for (TBytes& b : *ReadAt<std::vector<TBytes>*>(StoreTail(ABuffer) + kTailBlobs)) b.clear();
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailId, 0);
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailHint, -1);
+}
+
+void TDataSet::FillFromStore(TRecordBuffer ABuffer, Integer AIndex) {
+  const TStoredRecord& r = FStore->At(AIndex);
+  if (FStoreRecordSize > 0) std::memcpy(ABuffer, r.Data.data(), static_cast<size_t>(FStoreRecordSize));
+  *ReadAt<std::vector<TBytes>*>(StoreTail(ABuffer) + kTailBlobs) = r.Blobs;
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailId, r.Id);
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailHint, AIndex);
+  SetBookmarkFlag(ABuffer, bfCurrent);
+}
+
+void TDataSet::StoreFromBuffer(TRecordBuffer ABuffer, Integer AIndex) {
+  TStoredRecord& r = FStore->At(AIndex);
+  r.Data.assign(ABuffer, ABuffer + FStoreRecordSize);
+  r.Blobs = *ReadAt<std::vector<TBytes>*>(StoreTail(ABuffer) + kTailBlobs);
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailId, r.Id);
+  WriteAt<Integer>(StoreTail(ABuffer) + kTailHint, AIndex);
+}
+
+TGetResult TDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) {
+  TRecordStore& s = *FStore;
+  for (;;) {
+    TGetResult result = grOK;
+    switch (AGetMode) {
+      case gmNext:
+        if (s.Position < s.Count() - 1) ++s.Position;
+        else {
+          s.Position = s.Count();
+          result = grEOF;
+        }
+        break;
+      case gmPrior:
+        if (s.Position > s.Count()) s.Position = s.Count();
+        if (s.Position > 0) --s.Position;
+        else {
+          s.Position = -1;
+          result = grBOF;
+        }
+        break;
+      case gmCurrent:
+        if (s.Position < 0) result = grBOF;
+        else if (s.Position >= s.Count()) result = grEOF;
+        break;
+    }
+    if (result != grOK) return result;
+    FillFromStore(ABuffer, s.Position);
+    GetCalcFields(ABuffer);
+    if (RecordFilterAccepts(ABuffer)) return grOK;
+    if (AGetMode == gmCurrent) {
+      if (ADoCheck) DatabaseError(u"Record not found", this);
+      return grError;
+    }
+  }
+}
+
+void TDataSet::InternalPost() {
+  TRecordBuffer b = ActiveBuffer();
+  Integer i;
+  if (FState == dsEdit) {
+    const Byte* tail = StoreTail(b);
+    i = FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint));
+    if (i < 0) DatabaseError(u"Record not found", this);
+  } else {
+    i = FStore->Count();
+    if (GetBookmarkFlag(b) == bfInserted) {
+      const Integer before = FStore->IndexOfId(ReadAt<Integer>(StoreTail(b) + kTailId), -1);
+      if (before >= 0) i = before;
+    }
+    FStore->Insert(i);
+  }
+  StoreFromBuffer(b, i);
+  FStore->Position = i;
+}
+
+void TDataSet::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
+  Integer i = FStore->Count();
+  if (!AAppend && GetBookmarkFlag(ABuffer) == bfInserted) {
+    const Integer before = FStore->IndexOfId(ReadAt<Integer>(StoreTail(ABuffer) + kTailId), -1);
+    if (before >= 0) i = before;
+  }
+  FStore->Insert(i);
+  StoreFromBuffer(ABuffer, i);
+  FStore->Position = i;
+}
+
+void TDataSet::InternalDelete() {
+  const Byte* tail = StoreTail(ActiveBuffer());
+  const Integer i = FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint));
+  if (i < 0) DatabaseError(u"Record not found", this);
+  FStore->Delete(i);
+  FStore->Position = std::min(i, FStore->Count() - 1);
+}
+
+void TDataSet::InternalRefresh() {}
+
+Integer TDataSet::GetRecordCount() const { return FStore->Count(); }
+
+Integer TDataSet::GetRecNo() const {
+  if (FState == dsInsert || IsEmpty() || !ActiveBuffer()) return 0;
+  const Byte* tail = StoreTail(ActiveBuffer());
+  return FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint)) + 1;
+}
+
+void TDataSet::SetRecNoValue(Integer AValue) {
+  CheckBrowseMode();
+  if (AValue < 1 || AValue > FStore->Count()) DatabaseError(u"Record not found", this);
+  DoBeforeScroll();
+  FStore->Position = AValue - 1;
+  TScopeExit done([this] { DoAfterScroll(); });
+  Resync(rmCenter);
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& ABookmark) {
+  return ABookmark.size() == sizeof(Integer) && FStore->IndexOfId(ReadAt<Integer>(ABookmark.data()), -1) >= 0;
+}
+
+Integer TDataSet::CompareBookmarks(const TBookmark& ABookmark1, const TBookmark& ABookmark2) {
+  if (ABookmark1.empty() || ABookmark2.empty()) {
+    if (ABookmark1.empty() && ABookmark2.empty()) return 0;
+    return ABookmark1.empty() ? 1 : -1;
+  }
+  const Integer a = BookmarkValid(ABookmark1) ? FStore->IndexOfId(ReadAt<Integer>(ABookmark1.data()), -1) : -1;
+  const Integer b = BookmarkValid(ABookmark2) ? FStore->IndexOfId(ReadAt<Integer>(ABookmark2.data()), -1) : -1;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool TDataSet::GetFieldData(const TField* AField, void* ABuffer) {
+  TRecordBuffer b = GetActiveRecBuf();
+  if (!b) return false;
+  if (FState == dsOldValue && AField->FieldNo() > 0) {
+    // The stored record, as it was before the pending change (nothing for a new record).
+    const Byte* tail = StoreTail(b);
+    const Integer i = FStore->IndexOfId(ReadAt<Integer>(tail + kTailId), ReadAt<Integer>(tail + kTailHint));
+    if (i < 0 || GetBookmarkFlag(b) != bfCurrent) return false;
+    FillFromStore(FScanBuffer, i);
+    b = FScanBuffer;
+  }
+  const Byte* p;
+  if (AField->FieldNo() <= 0) {
+    p = b + GetRecordSize() + AField->Offset();
+  } else {
+    const size_t no = static_cast<size_t>(AField->FieldNo() - 1);
+    if (AField->IsBlob() || no >= FStoreOffsets.size() || FStoreOffsets[no] < 0) return false;
+    p = b + FStoreOffsets[no];
+  }
+  if (!p[0]) return false;
+  if (ABuffer) std::memcpy(ABuffer, p + 1, static_cast<size_t>(AField->DataSize()));
+  return true;
+}
+
+void TDataSet::SetFieldData(TField* AField, const void* ABuffer) {
+  switch (FState) {
+    case dsEdit: case dsInsert: case dsSetKey: case dsCalcFields: case dsFilter: case dsNewValue:
+    case dsInternalCalc:
+      break;
+    default:
+      DatabaseError(u"Dataset not in edit or insert mode", this);
+  }
+  TRecordBuffer b = GetActiveRecBuf();
+  if (!b) DatabaseError(u"Dataset not in edit or insert mode", this);
+  Byte* p;
+  if (AField->FieldNo() <= 0) {
+    p = b + GetRecordSize() + AField->Offset();
+  } else {
+    if (FState == dsCalcFields) DatabaseError(u"Dataset not in edit or insert mode", this);
+    if (AField->ReadOnly() && FState != dsSetKey && FState != dsFilter)
+      DatabaseError(u"Field '" + AField->DisplayName() + u"' cannot be modified", this);
+    const size_t no = static_cast<size_t>(AField->FieldNo() - 1);
+    if (no >= FStoreOffsets.size() || FStoreOffsets[no] < 0) DatabaseError(u"Field '" + AField->DisplayName() + u"' not found", this);
+    AField->Validate(ABuffer);
+    p = b + FStoreOffsets[no];
+  }
+  const size_t size = static_cast<size_t>(AField->DataSize());
+  p[0] = ABuffer ? 1 : 0;
+  if (ABuffer) std::memcpy(p + 1, ABuffer, size);
+  else std::memset(p + 1, 0, size);
+  if (FState != dsCalcFields && FState != dsFilter && FState != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<NativeInt>(AField));
+}
+
+bool TDataSet::GetFieldData(const TField* AField, TValueBuffer& ABuffer) {
+  const size_t size = static_cast<size_t>(std::max<Integer>(AField->DataSize(), 0));
+  if (ABuffer.size() < size) ABuffer.resize(size);
+  return GetFieldData(AField, static_cast<void*>(ABuffer.data()));
+}
+
+void TDataSet::SetFieldData(TField* AField, const TValueBuffer& ABuffer) {
+  if (ABuffer.empty()) {
+    SetFieldData(AField, static_cast<const void*>(nullptr));
+    return;
+  }
+  if (ABuffer.size() < static_cast<size_t>(AField->DataSize()))
+    DatabaseError(u"Value of field '" + AField->DisplayName() + u"' is too short", this);
+  SetFieldData(AField, static_cast<const void*>(ABuffer.data()));
+}
+
+void TDataSet::GetBookmarkData(TRecordBuffer ABuffer, TBookmark& AData) {
+  AData.assign(static_cast<size_t>(FBookmarkSize), 0);
+  if (!AData.empty()) GetBookmarkData(ABuffer, static_cast<void*>(AData.data()));
+}
+
+void TDataSet::SetBookmarkData(TRecordBuffer ABuffer, const TBookmark& AData) {
+  if (AData.size() != static_cast<size_t>(FBookmarkSize)) DatabaseError(u"Invalid bookmark", this);
+  if (!AData.empty()) SetBookmarkData(ABuffer, static_cast<const void*>(AData.data()));
+}
+
+Integer BlobRead(const TBytes& AValue, Int64& APos, void* ABuffer, Integer ACount) {
+  const Int64 n = std::max<Int64>(0, std::min<Int64>(ACount, static_cast<Int64>(AValue.size()) - APos));
+  if (n > 0) std::memcpy(ABuffer, AValue.data() + APos, static_cast<size_t>(n));
+  APos += n;
+  return static_cast<Integer>(n);
+}
+
+Integer BlobWrite(TBytes& AValue, Int64& APos, const void* ABuffer, Integer ACount) {
+  if (ACount <= 0) return 0;
+  if (AValue.size() < static_cast<size_t>(APos + ACount)) AValue.resize(static_cast<size_t>(APos + ACount));
+  std::memcpy(AValue.data() + APos, ABuffer, static_cast<size_t>(ACount));
+  APos += ACount;
+  return ACount;
+}
+
+Int64 BlobSeek(Int64 ASize, Int64& APos, Int64 AOffset, TSeekOrigin AOrigin) {
+  switch (AOrigin) {
+    case soBeginning: APos = AOffset; break;
+    case soCurrent: APos += AOffset; break;
+    case soEnd: APos = ASize + AOffset; break;
+  }
+  if (APos < 0) APos = 0;
+  return APos;
+}
+
+namespace {
+
+/// A stream over one blob value of a record buffer of the in-memory record list. Writing marks the
+/// field changed when the stream goes.
+class TBufferBlobStream : public TStream {
+ public:
+  TBufferBlobStream(TDataSet& ADataSet, TField& AField, TBytes& AValue, TBlobStreamMode AMode)
+      : FDataSet(ADataSet), FField(AField), FValue(AValue), FMode(AMode) {
+    if (AMode == bmWrite) FValue.clear();
+    FModified = AMode == bmWrite;
+  }
+  ~TBufferBlobStream() override {
+    if (!FModified) return;
+    try {
+      FDataSet.DataEvent(deFieldChange, reinterpret_cast<NativeInt>(&FField));
+    } catch (...) {  // a destructor never raises: the value is stored, only the notification failed
+    }
+  }
+  Integer Read(void* Buffer, Integer Count) override {
+    if (FMode == bmWrite) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be read", &FDataSet);
+    return BlobRead(FValue, FPos, Buffer, Count);
+  }
+  Integer Write(const void* Buffer, Integer Count) override {
+    if (FMode == bmRead) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);
+    if (Count <= 0) return 0;
+    FModified = true;
+    return BlobWrite(FValue, FPos, Buffer, Count);
+  }
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+    return BlobSeek(static_cast<Int64>(FValue.size()), FPos, Offset, Origin);
+  }
+  void SetSize(Int64 NewSize) override {
+    if (FMode == bmRead) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);
+    FValue.resize(static_cast<size_t>(std::max<Int64>(0, NewSize)));
+    FModified = true;
+  }
+
+ private:
+  TDataSet& FDataSet;
+  TField& FField;
+  TBytes& FValue;
+  TBlobStreamMode FMode;
+  Int64 FPos = 0;
+  bool FModified = false;
+};
+
+/// A blob stream that reads nothing: a record without buffer.
+class TEmptyBlobStream : public TStream {
+ public:
+  Integer Read(void*, Integer) override { return 0; }
+  Integer Write(const void*, Integer) override { return 0; }
+  Int64 Seek(Int64, TSeekOrigin) override { return 0; }
+};
+
+}  // namespace
+
+std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
+  if (!AField->IsBlob()) DatabaseError(u"Field '" + AField->DisplayName() + u"' is not a blob field", this);
+  if (AMode != bmRead) {
+    if (!InEditModes(FState)) DatabaseError(u"Dataset not in edit or insert mode", this);
+    if (AField->ReadOnly()) DatabaseError(u"Field '" + AField->DisplayName() + u"' cannot be modified", this);
+  }
+  TRecordBuffer b = GetActiveRecBuf();
+  if (!b) return std::make_unique<TEmptyBlobStream>();
+  auto& blobs = *ReadAt<std::vector<TBytes>*>(StoreTail(b) + kTailBlobs);
+  if (AField->Offset() < 0 || static_cast<size_t>(AField->Offset()) >= blobs.size()) return std::make_unique<TEmptyBlobStream>();
+  return std::make_unique<TBufferBlobStream>(*this, *AField, blobs[static_cast<size_t>(AField->Offset())], AMode);
+}
+
+}  // namespace vcl

@@ -1,0 +1,910 @@
+#include "datasets/DBFields.h"
+
+#include <algorithm>
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "base/Currency.h"
+#include "base/DateUtils.h"
+#include "base/FloatFormat.h"
+#include "base/FormatSettings.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "datasets/DB.h"
+
+namespace vcl {
+
+void DatabaseError(const String& AMessage, const TComponent* AComponent) {
+  if (AComponent && !AComponent->Name().empty()) throw EDatabaseError(AComponent->Name() + u": " + AMessage);
+  throw EDatabaseError(AMessage);
+}
+
+bool IsBlobFieldType(TFieldType AType) noexcept {
+  switch (AType) {
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
+    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+template <class T>
+T Load(const std::vector<Byte>& ABuffer) {
+  T v;
+  std::memcpy(&v, ABuffer.data(), sizeof v);
+  return v;
+}
+
+template <class T>
+std::vector<Byte> Bytes(T AValue) {
+  std::vector<Byte> b(sizeof AValue);
+  std::memcpy(b.data(), &AValue, sizeof AValue);
+  return b;
+}
+
+double ParseFloat(const String& AText) {
+  Extended e = 0;
+  if (!TryStrToFloat(AText, e)) throw EConvertError(u"'" + AText + u"' is not a valid floating point value");
+  return static_cast<double>(e);
+}
+
+// Native date and time values: day 1 is 0001-01-01; a TDateTime's day 0 is day DateDelta.
+struct TStamp {
+  Int64 Day = 0;
+  Int64 MSec = 0;
+};
+
+TStamp ToStamp(TDateTime AValue) {
+  TStamp s;
+  double day = std::trunc(AValue);
+  Int64 ms = std::llround(std::fabs(AValue - day) * MSecsPerDay);
+  if (ms >= MSecsPerDay) {
+    ms -= MSecsPerDay;
+    day += AValue < 0 ? -1 : 1;
+  }
+  s.Day = static_cast<Int64>(day) + DateDelta;
+  s.MSec = ms;
+  return s;
+}
+
+TDateTime FromStamp(Int64 ADay, Int64 AMSec) {
+  const double day = static_cast<double>(ADay - DateDelta);
+  const double frac = static_cast<double>(AMSec) / MSecsPerDay;
+  return day >= 0 ? day + frac : day - frac;
+}
+
+}  // namespace
+
+// ---- TField
+
+TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
+
+TField::~TField() {
+  if (FParentField) {
+    auto& members = FParentField->FFields;
+    std::erase(members, this);
+  }
+  if (FDataSet) FDataSet->FFields.Remove(this);
+}
+
+void TField::SetDataSet(TDataSet* ADataSet) {
+  if (ADataSet == FDataSet) return;
+  if (FDataSet) FDataSet->CheckInactive();
+  if (ADataSet) {
+    ADataSet->CheckInactive();
+    ADataSet->FFields.Add(this);
+  }
+  if (FDataSet) FDataSet->FFields.Remove(this);
+  FDataSet = ADataSet;
+}
+
+void TField::SetFieldName(const String& AName) {
+  if (FDataSet) {
+    FDataSet->CheckInactive();
+    if (TField* other = FDataSet->FindField(AName); other && other != this)
+      DatabaseError(u"Duplicate field name '" + AName + u"'", FDataSet);
+  }
+  FFieldName = AName;
+}
+
+String TField::DisplayName() const {
+  if (!FDisplayLabel.empty()) return FDisplayLabel;
+  if (FParentField && FDataSet && FDataSet->ObjectView()) {
+    const String& parent = FParentField->FFieldName;
+    if (FFieldName.size() > parent.size() + 1 && FFieldName.compare(0, parent.size(), parent) == 0 &&
+        FFieldName[parent.size()] == u'.')
+      return FFieldName.substr(parent.size() + 1);
+  }
+  return FFieldName;
+}
+
+void TField::SetFieldKind(TFieldKind AValue) {
+  if (FDataSet) FDataSet->CheckInactive();
+  FFieldKind = AValue;
+}
+
+void TField::SetSize(Integer AValue) {
+  if (FDataSet) FDataSet->CheckInactive();
+  if (AValue < 0) DatabaseError(u"Invalid field size " + IntToStr(AValue) + u" for field '" + DisplayName() + u"'");
+  FSize = AValue;
+}
+
+Integer TField::Index() const { return FDataSet ? FDataSet->FFields.IndexOf(this) : -1; }
+
+void TField::SetIndex(Integer AValue) {
+  if (!FDataSet) return;
+  const Integer old = Index();
+  FDataSet->FFields.SetFieldIndex(this, std::clamp<Integer>(AValue, 0, FDataSet->FFields.Count() - 1));
+  if (Index() != old) FDataSet->DataEvent(deLayoutChange, 0);
+}
+
+Integer TField::DisplayWidth() const {
+  if (FDisplayWidth > 0) return FDisplayWidth;
+  return FSize > 0 ? FSize : 10;
+}
+
+bool TField::CanModify() const {
+  return !FReadOnly && FDataSet && FDataSet->Active() && FDataSet->CanModify() &&
+         (FFieldKind == fkData || FFieldKind == fkInternalCalc);
+}
+
+bool TField::GetData(void* Buffer) const {
+  if (FValidating) {
+    if (!FValidateBuffer) return false;
+    if (Buffer) std::memcpy(Buffer, FValidateBuffer, static_cast<size_t>(DataSize()));
+    return true;
+  }
+  if (!FDataSet) DatabaseError(u"Missing dataset for field '" + DisplayName() + u"'");
+  return FDataSet->GetFieldData(this, Buffer);
+}
+
+void TField::SetData(const void* Buffer) {
+  if (!FDataSet) DatabaseError(u"Missing dataset for field '" + DisplayName() + u"'");
+  FDataSet->SetFieldData(this, Buffer);
+}
+
+bool TField::ReadNative(std::vector<Byte>& ABuffer) const {
+  ABuffer.assign(static_cast<size_t>(DataSize()), 0);
+  return GetData(ABuffer.data());
+}
+
+bool TField::IsNull() const { return !GetData(nullptr); }
+
+void TField::AccessError(const char16_t* ATypeName) const {
+  DatabaseError(u"Cannot access field '" + DisplayName() + u"' as type " + ATypeName);
+}
+
+void TField::InvalidValue() const { DatabaseError(u"Invalid value for field '" + DisplayName() + u"'"); }
+
+String TField::GetAsString() const { AccessError(u"String"); }
+Integer TField::GetAsInteger() const { AccessError(u"Integer"); }
+Int64 TField::GetAsLargeInt() const { AccessError(u"LargeInt"); }
+bool TField::GetAsBoolean() const { AccessError(u"Boolean"); }
+double TField::GetAsFloat() const { AccessError(u"Float"); }
+Int64 TField::GetAsCurrency() const { return std::llround(GetAsFloat() * 10000); }
+TDateTime TField::GetAsDateTime() const { AccessError(u"DateTime"); }
+TBytes TField::GetAsBytes() const { AccessError(u"Bytes"); }
+Variant TField::GetAsVariant() const { AccessError(u"Variant"); }
+void TField::SetAsStringValue(const String&) { AccessError(u"String"); }
+void TField::SetAsIntegerValue(Integer) { AccessError(u"Integer"); }
+void TField::SetAsLargeIntValue(Int64) { AccessError(u"LargeInt"); }
+void TField::SetAsBooleanValue(bool) { AccessError(u"Boolean"); }
+void TField::SetAsFloatValue(double) { AccessError(u"Float"); }
+void TField::SetAsCurrencyValue(Int64 AUnits) { SetAsFloatValue(static_cast<double>(AUnits) / 10000); }
+void TField::SetAsDateTimeValue(TDateTime) { AccessError(u"DateTime"); }
+void TField::SetAsBytesValue(const TBytes&) { AccessError(u"Bytes"); }
+
+void TField::SetAsVariantValue(const Variant& AValue) {
+  const TVarType t = AValue.VarType();
+  if (t == varEmpty || t == varNull) {
+    Clear();
+    return;
+  }
+  if (VarIsArray(AValue)) {
+    TBytes bytes;
+    for (Integer i = VarArrayLowBound(AValue, 1); i <= VarArrayHighBound(AValue, 1); ++i)
+      bytes.push_back(static_cast<Byte>(VarArrayGet(AValue, {i}).AsInteger()));
+    SetAsBytesValue(bytes);
+    return;
+  }
+  switch (t) {
+    case varBoolean: SetAsBooleanValue(AValue.AsBoolean()); break;
+    case varShortInt: case varByte: case varSmallint: case varWord: case varInteger: case varLongWord:
+    case varInt64: case varUInt64:
+      SetAsLargeIntValue(AValue.AsInt64());
+      break;
+    case varSingle: case varDouble: SetAsFloatValue(AValue.AsDouble()); break;
+    case varCurrency: SetAsCurrencyValue(AValue.AsCurrency()); break;
+    case varDate: SetAsDateTimeValue(AValue.AsDateTime()); break;
+    default: SetAsStringValue(AValue.AsString()); break;
+  }
+}
+
+void TField::GetText(String& AText, bool) const { AText = GetAsString(); }
+
+void TField::SetText(const String& AText) { SetAsStringValue(AText); }
+
+String TField::DisplayText() const {
+  String s;
+  if (OnGetText) OnGetText(const_cast<TField*>(this), s, true);
+  else GetText(s, true);
+  return s;
+}
+
+String TField::Text() const {
+  String s;
+  if (OnGetText) OnGetText(const_cast<TField*>(this), s, false);
+  else GetText(s, false);
+  return s;
+}
+
+void TField::SetTextValue(const String& AValue) {
+  if (OnSetText) OnSetText(this, AValue);
+  else SetText(AValue);
+}
+
+void TField::Validate(const void* Buffer) {
+  if (!OnValidate) return;
+  FValidating = true;
+  FValidateBuffer = Buffer;
+  struct TReset {
+    TField* F;
+    ~TReset() {
+      F->FValidating = false;
+      F->FValidateBuffer = nullptr;
+    }
+  } reset{this};
+  OnValidate(this);
+}
+
+void TField::Change() {
+  if (OnChange) OnChange(this);
+}
+
+Variant TField::OldValue() const { return ValueInState(dsOldValue); }
+Variant TField::NewValue() const { return ValueInState(dsNewValue); }
+
+Variant TField::ValueInState(TDataSetState AState) const {
+  if (!FDataSet || !FDataSet->Active()) return Null();
+  const TDataSetState old = FDataSet->SetTempState(AState);
+  struct TRestore {
+    TDataSet* D;
+    TDataSetState S;
+    ~TRestore() { D->RestoreState(S); }
+  } restore{FDataSet, old};
+  return GetAsVariant();
+}
+
+void TField::FocusControl() {
+  if (!FDataSet || !FDataSet->Active()) return;
+  TField* field = this;
+  FDataSet->DataEvent(deFocusControl, reinterpret_cast<NativeInt>(&field));
+}
+
+void TField::CalcLookupValue() {
+  if (!FLookupDataSet || !FLookupDataSet->Active() || !FDataSet || FKeyFields.empty()) return;
+  const Variant keys = FDataSet->FieldValues(FKeyFields);
+  SetAsVariantValue(FLookupDataSet->Lookup(FLookupKeyFields, keys, FLookupResultField));
+}
+
+// ---- text fields
+
+TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
+  SetDataType(ftString);
+  SetSize(20);
+}
+
+String TStringField::IntToText(Int64 AValue) { return IntToStr(AValue); }
+
+String TStringField::GetAsString() const {
+  std::vector<Byte> b;
+  if (!ReadNative(b)) return String();
+  const auto* p = reinterpret_cast<const char*>(b.data());
+  return Utf8ToString(std::string_view(p, strnlen(p, b.size())));
+}
+
+void TStringField::SetAsStringValue(const String& AValue) {
+  std::string utf8 = StringToUtf8(AValue);
+  size_t n = std::min(utf8.size(), static_cast<size_t>(Size()));
+  while (n > 0 && n < utf8.size() && (static_cast<Byte>(utf8[n]) & 0xC0) == 0x80) --n;  // whole characters only
+  std::vector<Byte> b(static_cast<size_t>(DataSize()), 0);
+  std::memcpy(b.data(), utf8.data(), n);
+  SetData(b.data());
+}
+
+Integer TStringField::GetAsInteger() const { return static_cast<Integer>(GetAsLargeInt()); }
+
+Int64 TStringField::GetAsLargeInt() const {
+  if (IsNull()) return 0;
+  return StrToInt64(GetAsString());
+}
+
+bool TStringField::GetAsBoolean() const {
+  const String s = GetAsString();
+  if (s.empty()) return false;
+  const char16_t c = static_cast<char16_t>(s[0] >= u'a' && s[0] <= u'z' ? s[0] - 32 : s[0]);
+  if (c == u'T' || c == u'Y') return true;
+  if (c == u'F' || c == u'N') return false;
+  throw EConvertError(u"'" + s + u"' is not a valid boolean value");
+}
+
+double TStringField::GetAsFloat() const {
+  if (IsNull()) return 0;
+  return ParseFloat(GetAsString());
+}
+
+TDateTime TStringField::GetAsDateTime() const {
+  if (IsNull()) return 0;
+  return StrToDateTime(GetAsString());
+}
+
+Variant TStringField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsString()); }
+
+void TStringField::SetAsFloatValue(double AValue) { SetAsStringValue(FloatToStr(AValue)); }
+
+TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) { SetDataType(ftWideString); }
+
+String TWideStringField::GetAsString() const {
+  std::vector<Byte> b;
+  if (!ReadNative(b)) return String();
+  String s;
+  for (size_t i = 0; i + 1 < b.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(b[i] | (b[i + 1] << 8));
+    if (c == 0) break;
+    s.push_back(c);
+  }
+  return s;
+}
+
+void TWideStringField::SetAsStringValue(const String& AValue) {
+  size_t n = std::min(AValue.size(), static_cast<size_t>(Size()));
+  if (n > 0 && n < AValue.size() && AValue[n - 1] >= 0xD800 && AValue[n - 1] <= 0xDBFF) --n;  // no half pair
+  std::vector<Byte> b(static_cast<size_t>(DataSize()), 0);
+  for (size_t i = 0; i < n; ++i) {
+    b[2 * i] = static_cast<Byte>(AValue[i] & 0xFF);
+    b[2 * i + 1] = static_cast<Byte>(AValue[i] >> 8);
+  }
+  SetData(b.data());
+}
+
+TGuidField::TGuidField(TComponent* AOwner) : TStringField(AOwner) {
+  SetDataType(ftGuid);
+  SetSize(38);
+}
+
+// ---- numbers
+
+void TNumericField::GetText(String& AText, bool ADisplayText) const {
+  if (IsNull()) {
+    AText.clear();
+    return;
+  }
+  const String& format = ADisplayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
+  if (format.empty() || (!ADisplayText && FEditFormat.empty())) AText = GetAsString();
+  else AText = FormatFloat(format, GetAsFloat());
+}
+
+TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftInteger); }
+
+Integer TIntegerField::DataSize() const {
+  switch (DataType()) {
+    case ftSmallint: case ftWord: return 2;
+    case ftLargeint: return 8;
+    default: return 4;
+  }
+}
+
+Int64 TIntegerField::GetAsLargeInt() const {
+  union {
+    int16_t I16;
+    uint16_t U16;
+    int32_t I32;
+    Int64 I64;
+  } v{};
+  if (!GetData(&v)) return 0;
+  switch (DataType()) {
+    case ftSmallint: return v.I16;
+    case ftWord: return v.U16;
+    case ftLargeint: return v.I64;
+    default: return v.I32;
+  }
+}
+
+Integer TIntegerField::GetAsInteger() const { return static_cast<Integer>(GetAsLargeInt()); }
+
+String TIntegerField::GetAsString() const { return IsNull() ? String() : IntToStr(GetAsLargeInt()); }
+
+Variant TIntegerField::GetAsVariant() const {
+  if (IsNull()) return Null();
+  if (DataType() == ftLargeint) return Variant(GetAsLargeInt());
+  return Variant(static_cast<Integer>(GetAsLargeInt()));
+}
+
+void TIntegerField::SetAsStringValue(const String& AValue) {
+  if (Trim(AValue).empty()) {
+    Clear();
+    return;
+  }
+  Int64 v = 0;
+  if (!TryStrToInt64(Trim(AValue), v)) throw EConvertError(u"'" + AValue + u"' is not a valid integer value");
+  SetAsLargeIntValue(v);
+}
+
+void TIntegerField::SetAsLargeIntValue(Int64 AValue) {
+  Int64 low, high;
+  switch (DataType()) {
+    case ftSmallint: low = INT16_MIN; high = INT16_MAX; break;
+    case ftWord: low = 0; high = UINT16_MAX; break;
+    case ftLargeint: low = INT64_MIN; high = INT64_MAX; break;
+    default: low = INT32_MIN; high = INT32_MAX; break;
+  }
+  if (FMinValue != 0 || FMaxValue != 0) {
+    low = FMinValue;
+    high = FMaxValue;
+  }
+  if (AValue < low || AValue > high)
+    DatabaseError(IntToStr(AValue) + u" is not a valid value for field '" + DisplayName() + u"'. The allowed range is " +
+                  IntToStr(low) + u" to " + IntToStr(high));
+  std::vector<Byte> b;
+  switch (DataType()) {
+    case ftSmallint: b = Bytes(static_cast<int16_t>(AValue)); break;
+    case ftWord: b = Bytes(static_cast<uint16_t>(AValue)); break;
+    case ftLargeint: b = Bytes(AValue); break;
+    default: b = Bytes(static_cast<int32_t>(AValue)); break;
+  }
+  SetData(b.data());
+}
+
+void TIntegerField::SetAsFloatValue(double AValue) {
+  if (!std::isfinite(AValue) || std::fabs(AValue) > 9.2e18) InvalidValue();
+  SetAsLargeIntValue(std::llround(AValue));
+}
+
+TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftSmallint); }
+TWordField::TWordField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftWord); }
+TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftAutoInc); }
+TLargeintField::TLargeintField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftLargeint); }
+
+TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
+
+double TFloatField::GetAsFloat() const {
+  double v = 0;
+  return GetData(&v) ? v : 0;
+}
+
+String TFloatField::GetAsString() const { return IsNull() ? String() : FloatToStrF(GetAsFloat(), ffGeneral, FPrecision, 0); }
+Integer TFloatField::GetAsInteger() const { return static_cast<Integer>(std::llround(GetAsFloat())); }
+Int64 TFloatField::GetAsLargeInt() const { return std::llround(GetAsFloat()); }
+Int64 TFloatField::GetAsCurrency() const { return std::llround(GetAsFloat() * 10000); }
+Variant TFloatField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsFloat()); }
+
+void TFloatField::SetAsStringValue(const String& AValue) {
+  if (Trim(AValue).empty()) Clear();
+  else SetAsFloatValue(ParseFloat(Trim(AValue)));
+}
+
+void TFloatField::SetAsFloatValue(double AValue) {
+  if (!std::isfinite(AValue)) InvalidValue();
+  SetData(Bytes(AValue).data());
+}
+
+void TFloatField::GetText(String& AText, bool ADisplayText) const {
+  if (IsNull()) {
+    AText.clear();
+    return;
+  }
+  const String& format = ADisplayText ? DisplayFormat() : EditFormat();
+  if (!format.empty()) AText = FormatFloat(format, GetAsFloat());
+  else if (ADisplayText && FCurrency) AText = FloatToStrF(GetAsFloat(), ffCurrency, FPrecision, FormatSettings().CurrencyDecimals);
+  else AText = FloatToStrF(GetAsFloat(), ffGeneral, FPrecision, 0);
+}
+
+TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
+  SetDataType(ftCurrency);
+  SetCurrency(true);
+}
+
+TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftBCD); }
+
+Int64 TBCDField::GetAsCurrency() const {
+  Int64 v = 0;
+  return GetData(&v) ? v : 0;
+}
+
+String TBCDField::GetAsString() const { return IsNull() ? String() : CurrToStr(Currency::FromScaled(GetAsCurrency())); }
+Variant TBCDField::GetAsVariant() const { return IsNull() ? Null() : Variant::FromCurrency(GetAsCurrency()); }
+
+void TBCDField::SetAsStringValue(const String& AValue) {
+  if (Trim(AValue).empty()) Clear();
+  else SetAsCurrencyValue(StrToCurr(Trim(AValue)).Scaled());
+}
+
+void TBCDField::SetAsFloatValue(double AValue) { SetAsCurrencyValue(Currency(AValue).Scaled()); }
+
+void TBCDField::SetAsCurrencyValue(Int64 AUnits) { SetData(Bytes(AUnits).data()); }
+
+// ---- Boolean
+
+TBooleanField::TBooleanField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBoolean); }
+
+void TBooleanField::SetDisplayValues(const String& AValue) {
+  FDisplayValues = AValue;
+  const size_t sep = AValue.find(u';');
+  FTrueText = sep == String::npos ? AValue : AValue.substr(0, sep);
+  FFalseText = sep == String::npos ? String() : AValue.substr(sep + 1);
+  if (AValue.empty()) {
+    FTrueText = u"True";
+    FFalseText = u"False";
+  }
+}
+
+bool TBooleanField::GetAsBoolean() const {
+  int16_t v = 0;
+  return GetData(&v) && v != 0;
+}
+
+String TBooleanField::GetAsString() const {
+  if (IsNull()) return String();
+  return GetAsBoolean() ? FTrueText : FFalseText;
+}
+
+Variant TBooleanField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsBoolean()); }
+
+void TBooleanField::SetAsStringValue(const String& AValue) {
+  const String s = Trim(AValue);
+  if (s.empty()) Clear();
+  else if (SameText(s, FTrueText) || SameText(s, u"True")) SetAsBooleanValue(true);
+  else if (SameText(s, FFalseText) || SameText(s, u"False")) SetAsBooleanValue(false);
+  else DatabaseError(u"'" + AValue + u"' is not a valid boolean value for field '" + DisplayName() + u"'");
+}
+
+void TBooleanField::SetAsBooleanValue(bool AValue) { SetData(Bytes(static_cast<int16_t>(AValue ? 1 : 0)).data()); }
+
+// ---- date and time
+
+TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDateTime); }
+TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
+TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftTime); }
+
+Integer TDateTimeField::DataSize() const { return DataType() == ftDate || DataType() == ftTime ? 4 : 8; }
+
+TDateTime TDateTimeField::GetAsDateTime() const {
+  std::vector<Byte> b;
+  if (!ReadNative(b)) return 0;
+  switch (DataType()) {
+    case ftDate: return FromStamp(Load<int32_t>(b), 0);
+    case ftTime: return FromStamp(DateDelta, Load<int32_t>(b));
+    default: {
+      const double total = Load<double>(b);
+      const double day = std::floor(total / MSecsPerDay);
+      return FromStamp(static_cast<Int64>(day), static_cast<Int64>(total - day * MSecsPerDay));
+    }
+  }
+}
+
+void TDateTimeField::SetAsDateTimeValue(TDateTime AValue) {
+  if (!std::isfinite(AValue)) InvalidValue();
+  const TStamp s = ToStamp(AValue);
+  switch (DataType()) {
+    case ftDate:
+      if (s.Day < 1 || s.Day > INT32_MAX) InvalidValue();
+      SetData(Bytes(static_cast<int32_t>(s.Day)).data());
+      break;
+    case ftTime:
+      SetData(Bytes(static_cast<int32_t>(s.MSec)).data());
+      break;
+    default:
+      if (s.Day < 1) InvalidValue();
+      SetData(Bytes(static_cast<double>(s.Day) * MSecsPerDay + static_cast<double>(s.MSec)).data());
+      break;
+  }
+}
+
+String TDateTimeField::GetAsString() const {
+  if (IsNull()) return String();
+  switch (DataType()) {
+    case ftDate: return DateToStr(GetAsDateTime());
+    case ftTime: return TimeToStr(GetAsDateTime());
+    default: return DateTimeToStr(GetAsDateTime());
+  }
+}
+
+Variant TDateTimeField::GetAsVariant() const { return IsNull() ? Null() : Variant::FromDateTime(GetAsDateTime()); }
+
+void TDateTimeField::SetAsStringValue(const String& AValue) {
+  const String s = Trim(AValue);
+  if (s.empty()) {
+    Clear();
+    return;
+  }
+  TDateTime d = 0;
+  bool ok;
+  switch (DataType()) {
+    case ftDate: ok = TryStrToDate(s, d); break;
+    case ftTime: ok = TryStrToTime(s, d); break;
+    default: ok = TryStrToDateTime(s, d); break;
+  }
+  if (!ok) throw EConvertError(u"'" + AValue + u"' is not a valid date and time");
+  SetAsDateTimeValue(d);
+}
+
+void TDateTimeField::GetText(String& AText, bool ADisplayText) const {
+  if (IsNull()) AText.clear();
+  else if (ADisplayText && !FDisplayFormat.empty()) AText = FormatDateTime(FDisplayFormat, GetAsDateTime());
+  else AText = GetAsString();
+}
+
+// ---- bytes
+
+TBytesField::TBytesField(TComponent* AOwner) : TField(AOwner) {
+  SetDataType(ftBytes);
+  SetSize(16);
+}
+
+TVarBytesField::TVarBytesField(TComponent* AOwner) : TBytesField(AOwner) { SetDataType(ftVarBytes); }
+
+Integer TBytesField::DataSize() const { return DataType() == ftVarBytes ? Size() + 2 : Size(); }
+
+TBytes TBytesField::GetAsBytes() const {
+  std::vector<Byte> b;
+  if (!ReadNative(b)) return {};
+  if (DataType() != ftVarBytes) return b;
+  const size_t n = std::min<size_t>(Load<uint16_t>(b), static_cast<size_t>(Size()));
+  return TBytes(b.begin() + 2, b.begin() + 2 + static_cast<std::ptrdiff_t>(n));
+}
+
+void TBytesField::SetAsBytesValue(const TBytes& AValue) {
+  std::vector<Byte> b(static_cast<size_t>(DataSize()), 0);
+  const size_t n = std::min(AValue.size(), static_cast<size_t>(Size()));
+  if (DataType() == ftVarBytes) {
+    const auto len = static_cast<uint16_t>(n);
+    std::memcpy(b.data(), &len, 2);
+    if (n > 0) std::memcpy(b.data() + 2, AValue.data(), n);
+  } else {
+    if (n > 0) std::memcpy(b.data(), AValue.data(), n);
+  }
+  SetData(b.data());
+}
+
+String TBytesField::GetAsString() const {
+  const TBytes b = GetAsBytes();
+  return String(b.begin(), b.end());
+}
+
+void TBytesField::SetAsStringValue(const String& AValue) {
+  TBytes b;
+  for (char16_t c : AValue) b.push_back(static_cast<Byte>(c));
+  SetAsBytesValue(b);
+}
+
+namespace {
+Variant ByteArray(const TBytes& ABytes) {
+  std::vector<Variant> values(ABytes.begin(), ABytes.end());
+  return VarArrayOf(values);
+}
+}  // namespace
+
+Variant TBytesField::GetAsVariant() const { return IsNull() ? Null() : ByteArray(GetAsBytes()); }
+
+// ---- blobs
+
+TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }
+TGraphicField::TGraphicField(TComponent* AOwner) : TBlobField(AOwner) { SetDataType(ftGraphic); }
+TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) { SetDataType(ftMemo); }
+TWideMemoField::TWideMemoField(TComponent* AOwner) : TMemoField(AOwner) { SetDataType(ftWideMemo); }
+
+TBytes TBlobField::GetAsBytes() const {
+  if (!DataSet()) DatabaseError(u"Missing dataset for field '" + DisplayName() + u"'");
+  std::unique_ptr<TStream> s = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
+  TBytes b;
+  Byte chunk[4096];
+  for (Integer n; (n = s->Read(chunk, sizeof chunk)) > 0;) b.insert(b.end(), chunk, chunk + n);
+  return b;
+}
+
+void TBlobField::SetAsBytesValue(const TBytes& AValue) {
+  if (!DataSet()) DatabaseError(u"Missing dataset for field '" + DisplayName() + u"'");
+  std::unique_ptr<TStream> s = DataSet()->CreateBlobStream(this, bmWrite);
+  if (!AValue.empty()) s->WriteBuffer(AValue.data(), static_cast<Int64>(AValue.size()));
+}
+
+Int64 TBlobField::BlobSize() const {
+  if (!DataSet()) return 0;
+  std::unique_ptr<TStream> s = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
+  return s->Seek(0, soEnd);
+}
+
+bool TBlobField::IsNull() const { return BlobSize() == 0; }
+
+void TBlobField::Clear() { SetAsBytesValue({}); }
+
+void TBlobField::SaveToStream(TStream& AStream) const {
+  const TBytes b = GetAsBytes();
+  if (!b.empty()) AStream.WriteBuffer(b.data(), static_cast<Int64>(b.size()));
+}
+
+void TBlobField::LoadFromStream(TStream& AStream) {
+  TBytes b;
+  Byte chunk[4096];
+  for (Integer n; (n = AStream.Read(chunk, sizeof chunk)) > 0;) b.insert(b.end(), chunk, chunk + n);
+  SetAsBytesValue(b);
+}
+
+String TBlobField::GetAsString() const {
+  const TBytes b = GetAsBytes();
+  return String(b.begin(), b.end());
+}
+
+void TBlobField::SetAsStringValue(const String& AValue) {
+  TBytes b;
+  for (char16_t c : AValue) b.push_back(static_cast<Byte>(c));
+  SetAsBytesValue(b);
+}
+
+Variant TBlobField::GetAsVariant() const { return IsNull() ? Null() : ByteArray(GetAsBytes()); }
+
+void TBlobField::GetText(String& AText, bool) const { AText = IsNull() ? u"(blob)" : u"(BLOB)"; }
+
+String TMemoField::GetAsString() const {
+  const TBytes b = GetAsBytes();
+  return Utf8ToString(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
+void TMemoField::SetAsStringValue(const String& AValue) {
+  const std::string utf8 = StringToUtf8(AValue);
+  SetAsBytesValue(TBytes(utf8.begin(), utf8.end()));
+}
+
+void TMemoField::GetText(String& AText, bool ADisplayText) const {
+  if (ADisplayText) AText = IsNull() ? u"(memo)" : u"(MEMO)";
+  else AText = GetAsString();
+}
+
+String TWideMemoField::GetAsString() const {
+  const TBytes b = GetAsBytes();
+  String s;
+  for (size_t i = 0; i + 1 < b.size(); i += 2) s.push_back(static_cast<char16_t>(b[i] | (b[i + 1] << 8)));
+  return s;
+}
+
+void TWideMemoField::SetAsStringValue(const String& AValue) {
+  TBytes b;
+  for (char16_t c : AValue) {
+    b.push_back(static_cast<Byte>(c & 0xFF));
+    b.push_back(static_cast<Byte>(c >> 8));
+  }
+  SetAsBytesValue(b);
+}
+
+// ---- field classes by type
+
+// ---- TDataSetField
+
+TDataSetField::TDataSetField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDataSet); }
+
+TDataSetField::~TDataSetField() {
+  if (FNestedDataSet) FNestedDataSet->FDataSetField = nullptr;
+}
+
+void TDataSetField::GetText(String& AText, bool /*ADisplayText*/) const { AText = u"(DATASET)"; }
+
+// ---- TObjectField
+
+TObjectField::TObjectField(TComponent* AOwner) : TField(AOwner) {}
+
+TObjectField::~TObjectField() {
+  for (TField* f : FFields) f->FParentField = nullptr;
+}
+
+TField* TObjectField::Fields(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= FieldCount()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  return FFields[static_cast<size_t>(AIndex)];
+}
+
+void TObjectField::AddField(TField* AField) {
+  if (!AField || AField == this || AField->FParentField == this) return;
+  if (TObjectField* old = AField->FParentField)
+    std::erase(old->FFields, AField);
+  AField->FParentField = this;
+  FFields.push_back(AField);
+}
+
+bool TObjectField::IsNull() const {
+  for (const TField* f : FFields)
+    if (!f->IsNull()) return false;
+  return true;
+}
+
+void TObjectField::GetText(String& AText, bool) const { AText = u"(ADT)"; }
+
+TADTField::TADTField(TComponent* AOwner) : TObjectField(AOwner) { SetDataType(ftADT); }
+
+TField* CreateFieldOfType(TFieldType AType, TComponent* AOwner) {
+  TField* f = nullptr;
+  switch (AType) {
+    case ftString: case ftFixedChar: f = new TStringField(AOwner); break;
+    case ftWideString: case ftFixedWideChar: f = new TWideStringField(AOwner); break;
+    case ftGuid: f = new TGuidField(AOwner); break;
+    case ftSmallint: f = new TSmallintField(AOwner); break;
+    case ftInteger: f = new TIntegerField(AOwner); break;
+    case ftWord: f = new TWordField(AOwner); break;
+    case ftAutoInc: f = new TAutoIncField(AOwner); break;
+    case ftLargeint: f = new TLargeintField(AOwner); break;
+    case ftBoolean: f = new TBooleanField(AOwner); break;
+    case ftFloat: f = new TFloatField(AOwner); break;
+    case ftCurrency: f = new TCurrencyField(AOwner); break;
+    case ftBCD: case ftFMTBcd: f = new TBCDField(AOwner); break;
+    case ftDate: f = new TDateField(AOwner); break;
+    case ftTime: f = new TTimeField(AOwner); break;
+    case ftDateTime: case ftTimeStamp: f = new TDateTimeField(AOwner); break;
+    case ftBytes: f = new TBytesField(AOwner); break;
+    case ftVarBytes: f = new TVarBytesField(AOwner); break;
+    case ftBlob: case ftTypedBinary: case ftParadoxOle: case ftDBaseOle: case ftOraBlob: f = new TBlobField(AOwner); break;
+    case ftGraphic: f = new TGraphicField(AOwner); break;
+    case ftMemo: case ftFmtMemo: case ftOraClob: f = new TMemoField(AOwner); break;
+    case ftWideMemo: f = new TWideMemoField(AOwner); break;
+    case ftDataSet: f = new TDataSetField(AOwner); break;
+    case ftADT: f = new TADTField(AOwner); break;
+    default: return nullptr;
+  }
+  f->SetDataType(AType);
+  return f;
+}
+
+// ---- TFields
+
+TField* TFields::Fields(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  return FList[static_cast<size_t>(AIndex)];
+}
+
+TField* TFields::FindField(StringView AName) const {
+  for (TField* f : FList)
+    if (SameText(f->FieldName(), AName)) return f;
+  return nullptr;
+}
+
+TField* TFields::FieldByName(StringView AName) const {
+  TField* f = FindField(AName);
+  if (!f) DatabaseError(u"Field '" + String(AName) + u"' not found", FDataSet);
+  return f;
+}
+
+TField* TFields::FieldByNumber(Integer AFieldNo) const {
+  for (TField* f : FList)
+    if (f->FieldNo() == AFieldNo) return f;
+  return nullptr;
+}
+
+Integer TFields::IndexOf(const TField* AField) const {
+  for (size_t i = 0; i < FList.size(); ++i)
+    if (FList[i] == AField) return static_cast<Integer>(i);
+  return -1;
+}
+
+void TFields::Add(TField* AField) {
+  if (AField->FieldName().empty()) DatabaseError(u"Field name missing", FDataSet);
+  if (FindField(AField->FieldName())) DatabaseError(u"Duplicate field name '" + AField->FieldName() + u"'", FDataSet);
+  FList.push_back(AField);
+}
+
+void TFields::Remove(TField* AField) {
+  const Integer i = IndexOf(AField);
+  if (i >= 0) FList.erase(FList.begin() + i);
+}
+
+void TFields::SetFieldIndex(TField* AField, Integer ANewIndex) {
+  const Integer i = IndexOf(AField);
+  if (i < 0) return;
+  FList.erase(FList.begin() + i);
+  ANewIndex = std::clamp(ANewIndex, 0, Count());
+  FList.insert(FList.begin() + ANewIndex, AField);
+}
+
+}  // namespace vcl

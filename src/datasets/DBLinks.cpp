@@ -1,0 +1,331 @@
+#include "datasets/DBLinks.h"
+
+#include <algorithm>
+
+#include "base/SysUtils.h"
+
+namespace vcl {
+
+namespace {
+bool LinkInEditModes(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
+}  // namespace
+
+// ---- TDataSource
+
+TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSource::~TDataSource() {
+  while (!FDataLinks.empty()) FDataLinks.back()->SetDataSource(nullptr);
+  if (FDataSet) FDataSet->UnRegisterDataSource(this);
+  FDataSet = nullptr;
+}
+
+bool TDataSource::IsLinkedTo(TDataSet* ADataSet) const {
+  for (TDataSet* ds = ADataSet; ds != nullptr;) {
+    TDataSource* s = ds->GetDataSource();
+    if (s == nullptr) return false;
+    if (s == this) return true;
+    ds = s->DataSet();
+  }
+  return false;
+}
+
+void TDataSource::SetDataSet(TDataSet* ADataSet) {
+  if (ADataSet == FDataSet) return;
+  if (IsLinkedTo(ADataSet)) DatabaseError(u"Circular datalinks are not allowed", this);
+  if (FDataSet) FDataSet->UnRegisterDataSource(this);
+  FDataSet = ADataSet;
+  if (FDataSet) FDataSet->RegisterDataSource(this);
+  NotifyState();
+}
+
+void TDataSource::SetEnabled(bool AValue) {
+  FEnabled = AValue;
+  NotifyState();
+}
+
+void TDataSource::NotifyState() {
+  const TDataSetState state = FEnabled && FDataSet ? FDataSet->State() : dsInactive;
+  if (state == FState) return;
+  FState = state;
+  const std::vector<TDataLink*> links = FDataLinks;
+  for (TDataLink* l : links) l->UpdateState();
+  if (OnStateChange) OnStateChange(this);
+}
+
+void TDataSource::Edit() {
+  if (FAutoEdit && FState == dsBrowse) FDataSet->Edit();
+}
+
+void TDataSource::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
+  if (AEvent == deUpdateState) {
+    NotifyState();
+    return;
+  }
+  if (FState == dsInactive) return;
+  // By index: a link may leave the source while it handles the event.
+  for (size_t i = 0; i < FDataLinks.size(); ++i) FDataLinks[i]->DataEvent(AEvent, AInfo);
+  switch (AEvent) {
+    case deFieldChange: case deRecordChange: case deDataSetChange: case deDataSetScroll: case deLayoutChange:
+      if (OnDataChange) OnDataChange(this, AEvent == deFieldChange ? reinterpret_cast<TField*>(AInfo) : nullptr);
+      break;
+    case deUpdateRecord:
+      if (OnUpdateData) OnUpdateData(this);
+      break;
+    default:
+      break;
+  }
+}
+
+void TDataSource::Notification(TComponent* AComponent, TOperation AOperation) {
+  TComponent::Notification(AComponent, AOperation);
+}
+
+void TDataSource::AddDataLink(TDataLink* ALink) {
+  FDataLinks.push_back(ALink);
+  ALink->FDataSource = this;
+  if (FDataSet) FDataSet->UpdateBufferCount();
+  ALink->UpdateState();
+}
+
+void TDataSource::RemoveDataLink(TDataLink* ALink) {
+  FDataLinks.erase(std::remove(FDataLinks.begin(), FDataLinks.end(), ALink), FDataLinks.end());
+  ALink->FDataSource = nullptr;
+  if (FDataSet) FDataSet->UpdateBufferCount();
+}
+
+// ---- TMasterDataLink
+
+void TMasterDataLink::SetFieldNames(const String& AValue) {
+  if (FFieldNames == AValue) return;
+  FFieldNames = AValue;
+  ActiveChanged();
+}
+
+void TMasterDataLink::ActiveChanged() {
+  FFields.clear();
+  if (Active() && !FFieldNames.empty()) DataSet()->GetFieldList(FFields, FFieldNames);
+  if (!FDetailDataSet || !FDetailDataSet->Active() || FDetailDataSet->Destroying()) return;
+  if (Active() && !FFields.empty()) DoMasterChange();
+  else DoMasterDisable();
+}
+
+void TMasterDataLink::CheckBrowseMode() {
+  if (FDetailDataSet && FDetailDataSet->Active()) FDetailDataSet->CheckBrowseMode();
+}
+
+void TMasterDataLink::RecordChanged(TField* AField) {
+  if (DataSource()->State() == dsSetKey || !FDetailDataSet || !FDetailDataSet->Active() || FFields.empty()) return;
+  if (AField && std::find(FFields.begin(), FFields.end(), AField) == FFields.end()) return;
+  DoMasterChange();
+}
+
+// ---- TDataLink
+
+TDataLink::~TDataLink() {
+  if (FDataSource) FDataSource->RemoveDataLink(this);
+}
+
+void TDataLink::SetDataSource(TDataSource* ADataSource) {
+  if (ADataSource == FDataSource) return;
+  if (FDataSource) {
+    FDataSource->RemoveDataLink(this);
+    UpdateState();
+  }
+  if (ADataSource) ADataSource->AddDataLink(this);
+}
+
+TDataSet* TDataLink::DataSet() const { return FDataSource ? FDataSource->DataSet() : nullptr; }
+
+void TDataLink::UpdateState() {
+  SetActive(FDataSource && FDataSource->State() != dsInactive);
+  SetEditing(FDataSource && LinkInEditModes(FDataSource->State()) && !FReadOnly);
+}
+
+void TDataLink::SetActive(bool AValue) {
+  if (FActive == AValue) return;
+  FActive = AValue;
+  if (AValue) UpdateRange();
+  else FFirstRecord = 0;
+  ActiveChanged();
+}
+
+void TDataLink::SetEditing(bool AValue) {
+  if (FEditing == AValue) return;
+  FEditing = AValue;
+  EditingChanged();
+}
+
+void TDataLink::SetReadOnly(bool AValue) {
+  if (FReadOnly == AValue) return;
+  FReadOnly = AValue;
+  UpdateState();
+}
+
+void TDataLink::SetBufferCount(Integer AValue) {
+  if (AValue < 1) DatabaseError(u"Invalid buffer count " + IntToStr(AValue));
+  if (FBufferCount == AValue) return;
+  FBufferCount = AValue;
+  if (FActive) {
+    DataSet()->UpdateBufferCount();
+    UpdateRange();
+  }
+}
+
+void TDataLink::UpdateRange() {
+  TDataSet* ds = DataSet();
+  if (!ds) return;
+  const Integer active = ds->FActiveRecord;
+  const Integer low = std::max(0, active - FBufferCount + 1);
+  // As far back as the dataset's window allows, but never leaving room a record could fill.
+  Integer high = std::min(std::max(0, ds->FBufferCount - FBufferCount), active);
+  high = std::min(high, std::max(low, ds->FRecordCount - FBufferCount));
+  FFirstRecord = std::clamp(FFirstRecord, low, std::max(low, high));
+}
+
+Integer TDataLink::ActiveRecord() const {
+  TDataSet* ds = DataSet();
+  if (!ds || FDataSource->State() == dsSetKey) return 0;
+  return ds->FActiveRecord - FFirstRecord;
+}
+
+void TDataLink::SetActiveRecord(Integer AValue) {
+  TDataSet* ds = DataSet();
+  if (!ds || FDataSource->State() == dsSetKey) return;
+  const Integer index = AValue + FFirstRecord;
+  if (index < 0 || index >= std::max(1, ds->FBufferCount))
+    DatabaseError(u"Record index " + IntToStr(AValue) + u" is outside the link's window");
+  ds->FActiveRecord = index;
+}
+
+Integer TDataLink::RecordCount() const {
+  TDataSet* ds = DataSet();
+  if (!ds) return 0;
+  if (FDataSource->State() == dsSetKey) return 1;
+  return std::min(FBufferCount, std::max(0, ds->FRecordCount - FFirstRecord));
+}
+
+bool TDataLink::Edit() {
+  if (!FEditing && FDataSource) FDataSource->Edit();
+  return FEditing;
+}
+
+void TDataLink::UpdateRecord() {
+  if (FUpdating) return;
+  FUpdating = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FUpdating};
+  UpdateData();
+}
+
+Integer TDataLink::MoveBy(Integer ADistance) { return DataSet()->MoveBy(ADistance); }
+
+void TDataLink::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
+  if (AEvent == deUpdateState) {
+    UpdateState();
+    return;
+  }
+  if (!FActive) return;
+  switch (AEvent) {
+    case deFieldChange: case deRecordChange:
+      if (!FUpdating) RecordChanged(reinterpret_cast<TField*>(AInfo));
+      break;
+    case deDataSetChange: case deDataSetScroll: case deLayoutChange: {
+      Integer moved = 0;
+      if (FDataSource->State() != dsSetKey) {
+        // The dataset's records moved AInfo places inside its window; the link follows them, then
+        // keeps the active record in view: how far that moved the link's window is the distance.
+        const Integer followed = FFirstRecord + (AEvent == deDataSetScroll ? static_cast<Integer>(AInfo) : 0);
+        FFirstRecord = followed;
+        UpdateRange();
+        moved = FFirstRecord - followed;
+      }
+      if (AEvent == deDataSetChange) DataSetChanged();
+      else if (AEvent == deDataSetScroll) DataSetScrolled(moved);
+      else LayoutChanged();
+      break;
+    }
+    case deUpdateRecord:
+      UpdateRecord();
+      break;
+    case deCheckBrowseMode:
+      CheckBrowseMode();
+      break;
+    case deFocusControl:
+      FocusControl(reinterpret_cast<TField**>(AInfo));
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- TFieldDataLink
+
+void TFieldDataLink::SetFieldName(const String& AValue) {
+  if (FFieldName == AValue) return;
+  FFieldName = AValue;
+  UpdateField();
+}
+
+void TFieldDataLink::UpdateField() {
+  if (Active() && !FFieldName.empty()) SetField(&DataSet()->FieldByName(FFieldName));
+  else SetField(nullptr);
+}
+
+void TFieldDataLink::SetField(TField* AValue) {
+  if (FField == AValue) return;
+  FField = AValue;
+  EditingChanged();
+  RecordChanged(nullptr);
+}
+
+bool TFieldDataLink::CanModify() const { return !ReadOnly() && FField && FField->CanModify(); }
+
+void TFieldDataLink::Reset() { RecordChanged(nullptr); }
+
+void TFieldDataLink::ActiveChanged() {
+  UpdateField();
+  if (OnActiveChange) OnActiveChange(this);
+}
+
+void TFieldDataLink::EditingChanged() {
+  const bool editing = TDataLink::Editing() && CanModify();
+  if (FEditing == editing) return;
+  FEditing = editing;
+  FModified = false;
+  if (OnEditingChange) OnEditingChange(this);
+}
+
+bool TDataLink::ExecuteAction(TBasicAction* AAction) {
+  if (!AAction || !FDataSource || !AAction->HandlesTarget(FDataSource)) return false;
+  AAction->ExecuteTarget(FDataSource);
+  return true;
+}
+
+bool TDataLink::UpdateAction(TBasicAction* AAction) {
+  if (!AAction || !FDataSource || !AAction->HandlesTarget(FDataSource)) return false;
+  AAction->UpdateTarget(FDataSource);
+  return true;
+}
+
+void TFieldDataLink::FocusControl(TField** AField) {
+  if (AField && *AField && *AField == FField && FControl) *AField = nullptr;
+}
+
+void TFieldDataLink::LayoutChanged() { UpdateField(); }
+
+void TFieldDataLink::RecordChanged(TField* AField) {
+  if (AField != nullptr && AField != FField) return;
+  if (OnDataChange) OnDataChange(this);
+  FModified = false;
+}
+
+void TFieldDataLink::UpdateData() {
+  if (!FModified) return;
+  if (FField && OnUpdateData) OnUpdateData(this);
+  FModified = false;
+}
+
+}  // namespace vcl

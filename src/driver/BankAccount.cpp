@@ -1,0 +1,286 @@
+// Bank accounts and IBANs.
+#include "driver/BankAccount.h"
+
+#include <array>
+
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "runtime/QRLString.h"
+
+namespace hbd {
+
+namespace {
+
+struct TIBANCountry {
+  const char16_t* Code;
+  const char16_t* Layout;
+};
+
+// The countries whose IBANs are known, with the national layout of each. Entry 0 is a placeholder
+// that never counts as found.
+constexpr std::array<TIBANCountry, IBANCountryCount> kIBANCountries = {{
+    {u"--", u""},
+    {u"AL", u"LLXXBBBEEEEYNNNNNNNNNNNNNNNN"},
+    {u"AN", u"LLXXBBBBEEEENNNNNNNNNNNN"},
+    {u"AZ", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNN"},
+    {u"BH", u"LLXXBBBBNNNNNNNNNNNNNN"},
+    {u"BE", u"LLXXBBBNNNNNNNYY"},
+    {u"BY", u"LLXXBBBBEEEENNNNNNNNNNNNNNNN"},
+    {u"BA", u"LLXXBBBEEENNNNNNNNYY"},
+    {u"BR", u"LLXXBBBBBBBBEEENNNNNNNNNNNNNN"},
+    {u"VG", u"LLXXBBBBNNNNNNNNNNNNNNNN"},
+    {u"BG", u"LLXXBBBBEEEENNNNNNNNNN"},
+    {u"ME", u"LLXXBBBNNNNNNNNNNNNNYY"},
+    {u"CZ", u"LLXXBBBBFFFFFFNNNNNNNNNN"},
+    {u"DK", u"LLXXBBBBNNNNNNNNNY"},
+    {u"DO", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNN"},
+    {u"EE", u"LLXXBBNNNNNNNNNNNNNN"},
+    {u"FI", u"LLXXBBBBBBNNNNNNNY"},
+    {u"FR", u"LLXXBBBBBEEEEENNNNNNNNNNNYY"},
+    {u"GI", u"LLXXBBBBNNNNNNNNNNNNNNN"},
+    {u"GE", u"LLXXBBNNNNNNNNNNNNNNNN"},
+    {u"GT", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNN"},
+    {u"HR", u"LLXXBBBBBBBNNNNNNNNNN"},
+    {u"IQ", u"LLXXBBBBEEENNNNNNNNNNNN"},
+    {u"IE", u"LLXXBBBBEEEEEENNNNNNNN"},
+    {u"IS", u"LLXXBBBBEENNNNNNOOOOOOOOOO"},
+    {u"IT", u"LLXXYBBBBBEEEEENNNNNNNNNNNN"},
+    {u"IL", u"LLXXBBBEEENNNNNNNNNNNNN"},
+    {u"JO", u"LLXXBBBBEEEENNNNNNNNNNNNNNNNNN"},
+    {u"QA", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNN"},
+    {u"KZ", u"LLXXBBBNNNNNNNNNNNNN"},
+    {u"XK", u"LLXXBBEENNNNNNNNNNYY"},
+    {u"CR", u"LLXXRBBBNNNNNNNNNNNNNN"},
+    {u"KW", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNNN"},
+    {u"CY", u"LLXXBBBEEEEENNNNNNNNNNNNNNNN"},
+    {u"LB", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNN"},
+    {u"LI", u"LLXXBBBBBNNNNNNNNNNNN"},
+    {u"LT", u"LLXXBBBBBNNNNNNNNNNN"},
+    {u"LV", u"LLXXBBBBNNNNNNNNNNNNN"},
+    {u"LU", u"LLXXBBBNNNNNNNNNNNNN"},
+    {u"HU", u"LLXXBBBEEEEYNNNNNNNNNNNNNNNZ"},
+    {u"MK", u"LLXXBBBNNNNNNNNNNYY"},
+    {u"MT", u"LLXXBBBBEEEEENNNNNNNNNNNNNNNNNN"},
+    {u"MU", u"LLXXBBBBBBEENNNNNNNNNNNNRRRCCC"},
+    {u"MR", u"LL13BBBBBEEEEENNNNNNNNNNNYY"},
+    {u"MD", u"LLXXBBNNNNNNNNNNNNNNNNNN"},
+    {u"MC", u"LLXXBBBBBEEEEENNNNNNNNNNNYY"},
+    {u"DE", u"LLXXBBBBBBBBNNNNNNNNNN"},
+    {u"NL", u"LLXXBBBBNNNNNNNNNN"},
+    {u"NO", u"LLXXBBBBNNNNNNY"},
+    {u"PK", u"LLXXBBBBNNNNNNNNNNNNNNNN"},
+    {u"PS", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNN"},
+    {u"PL", u"LLXXBBBBBBBBNNNNNNNNNNNNNNNN"},
+    {u"PT", u"LL50BBBBEEEENNNNNNNNNNNYY"},
+    {u"AT", u"LLXXBBBBBNNNNNNNNNNN"},
+    {u"RO", u"LLXXBBBBNNNNNNNNNNNNNNNN"},
+    {u"GR", u"LLXXBBBEEEENNNNNNNNNNNNNNNN"},
+    {u"SV", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNN"},
+    {u"SM", u"LLXXYBBBBBEEEEENNNNNNNNNNNN"},
+    {u"SA", u"LLXXBBNNNNNNNNNNNNNNNNNN"},
+    {u"SC", u"LLXXBBBBEEEENNNNNNNNNNNNNNNNCCC"},
+    {u"SK", u"LLXXBBBBFFFFFFNNNNNNNNNN"},
+    {u"SI", u"LLXXBBEEENNNNNNNNYY"},
+    {u"AE", u"LLXXBBBNNNNNNNNNNNNNNNN"},
+    {u"RS", u"LLXXBBBNNNNNNNNNNNNNYY"},
+    {u"LC", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNNNNN"},
+    {u"ST", u"LLXXBBBBEEEENNNNNNNNNNNNN"},
+    {u"ES", u"LLXXBBBBEEEEYYNNNNNNNNNN"},
+    {u"SE", u"LLXXBBBNNNNNNNNNNNNNNNNY"},
+    {u"CH", u"LLXXBBBBBNNNNNNNNNNNN"},
+    {u"TN", u"LL59BBEEENNNNNNNNNNNNNYY"},
+    {u"TR", u"LLXXBBBBBRNNNNNNNNNNNNNNNN"},
+    {u"UA", u"LLXXBBBBBBNNNNNNNNNNNNNNNNNNN"},
+    {u"GB", u"LLXXBBBBEEEEEENNNNNNNN"},
+    {u"TL", u"LL38BBBNNNNNNNNNNNNNNYY"},
+}};
+
+// The layout letter of each part code 0..12; 0 where the part has no letter.
+constexpr std::array<char16_t, 13> kPartLetters = {u'F', u'N', u'B', 0,    u'L', u'X', u'Y',
+                                                   u'Z', u'O', u'E', u'C', u'R', 0};
+
+const TIBANCountry& CountryAt(vcl::Integer AIndex) {
+  if (AIndex < 0 || AIndex >= IBANCountryCount)
+    throw vcl::EArgumentOutOfRangeException(vcl::Format(u"Index země IBAN mimo rozsah: %d", {AIndex}));
+  return kIBANCountries[static_cast<size_t>(AIndex)];
+}
+
+vcl::String WithoutSpaces(vcl::StringView AText) {
+  vcl::String s;
+  s.reserve(AText.size());
+  for (char16_t c : AText)
+    if (c != u' ') s.push_back(c);
+  return s;
+}
+
+// Upper case of the ASCII letters only: a letter outside A-Z must not become one (the long s would
+// turn into "S" under the locale's mapping and count as a letter of the IBAN alphabet).
+vcl::String AsciiUpper(vcl::StringView AText) {
+  vcl::String s(AText);
+  for (char16_t& c : s)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return s;
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The domestic form: prefix-number/bank code.
+vcl::String DomesticPart(vcl::String s, vcl::Byte APart) {
+  if (APart == bapCountry || APart == bapCheckDigits || APart == bapNationalCheck ||
+      (APart >= bapNationalO && APart <= bapFixedDigits))
+    return vcl::String();
+  // Positions are 1-based, 0 = absent.
+  auto posOf = [](const vcl::String& text, char16_t c) -> vcl::Integer {
+    const size_t p = text.find(c);
+    return p == vcl::String::npos ? 0 : static_cast<vcl::Integer>(p) + 1;
+  };
+  vcl::Integer slash = posOf(s, u'/');
+  vcl::Integer dash = posOf(s, u'-');
+  // A dash three characters before the slash ("123-456/0100") separates digits of the number, not
+  // the prefix: it goes. The test needs a character four places before the slash; without one,
+  // nothing is deleted and the positions stay as they are, so the slash is still found where it is.
+  if (slash - 4 >= 1 && s[static_cast<size_t>(slash - 4 - 1)] == u'-') {
+    s.erase(static_cast<size_t>(slash - 4 - 1), 1);
+    if (dash == slash - 4) dash = 0;
+    --slash;
+  }
+  if (qrl::QRLString::IsBlank(s)) return vcl::String();
+  const auto len = static_cast<vcl::Integer>(s.size());
+  // Copy(s, from, count) with the class library's cutting rules.
+  auto copy = [&s, len](vcl::Integer from, vcl::Integer count) -> vcl::String {
+    if (from < 1) from = 1;
+    if (count <= 0 || from > len) return vcl::String();
+    return s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+  };
+  switch (APart) {
+    case bapPrefix: {
+      vcl::String prefix;
+      if (dash > 0)
+        prefix = copy(1, dash - 1);
+      else if (slash >= 12)
+        prefix = copy(1, slash - 11);
+      else if (slash == 0 && len > 10)
+        prefix = copy(1, len - 10);
+      return qrl::QRLString::PadL(prefix, 6, u'0');
+    }
+    case bapNumber: {
+      vcl::String number;
+      if (dash > 0)
+        number = slash > 0 ? copy(dash + 1, slash - dash - 1) : copy(dash + 1, len);
+      else if (slash > 0)
+        number = copy(slash - 10, slash - std::max<vcl::Integer>(1, slash - 10));
+      else
+        number = copy(len - 9, 10);
+      return qrl::QRLString::PadL(number, 10, u'0');
+    }
+    case bapBankCode:
+      return qrl::QRLString::PadL(slash > 0 ? copy(slash + 1, 4) : vcl::String(), 4, u'0');
+    case bapAccount:
+      return slash > 0 ? copy(1, slash - 1) : s;
+    default:
+      return vcl::String();
+  }
+}
+
+}  // namespace
+
+vcl::String IBANCountryCode(vcl::Integer AIndex) { return CountryAt(AIndex).Code; }
+
+vcl::String IBANCountryLayout(vcl::Integer AIndex) { return CountryAt(AIndex).Layout; }
+
+vcl::Integer IBANCountryIndex(vcl::StringView AText) {
+  if (AText.size() < 2) return 0;
+  const vcl::StringView code = AText.substr(0, 2);
+  for (vcl::Integer i = 1; i < IBANCountryCount; ++i)
+    if (code == kIBANCountries[static_cast<size_t>(i)].Code) return i;
+  return 0;
+}
+
+vcl::String IBANToDigits(vcl::StringView AText) {
+  vcl::String digits;
+  digits.reserve(AText.size() * 2);
+  for (char16_t c : AText) {
+    if (IsDigit(c)) {
+      digits.push_back(c);
+    } else if (c >= u'A' && c <= u'Z') {
+      const int value = c - u'A' + 10;
+      digits.push_back(static_cast<char16_t>(u'0' + value / 10));
+      digits.push_back(static_cast<char16_t>(u'0' + value % 10));
+    } else {
+      digits.append(u"00");
+    }
+  }
+  return digits;
+}
+
+vcl::Integer Modulo97(vcl::StringView ADigits) {
+  // Chunks of six digits: the previous remainder (below 97) followed by six digits stays far below
+  // the range of 32 bits.
+  vcl::Integer remainder = 0;
+  for (size_t start = 0; start < ADigits.size(); start += 6) {
+    const vcl::StringView chunk = ADigits.substr(start, 6);
+    vcl::Integer value = remainder;
+    for (char16_t c : chunk) {
+      if (!IsDigit(c))
+        throw vcl::EConvertError(vcl::Format(u"'%s' is not a valid integer value", {vcl::String(ADigits)}));
+      value = value * 10 + (c - u'0');
+    }
+    remainder = value % 97;
+  }
+  return remainder;
+}
+
+vcl::String IBANCheckDigits(vcl::StringView AText) {
+  const vcl::Integer check = 98 - Modulo97(IBANToDigits(AText));
+  return vcl::String{static_cast<char16_t>(u'0' + check / 10), static_cast<char16_t>(u'0' + check % 10)};
+}
+
+bool IsIBAN(vcl::StringView AText) {
+  const vcl::String s = WithoutSpaces(AText);
+  if (qrl::QRLString::IsBlank(s) || s.size() < 5 || s.size() > 35 || IBANCountryIndex(s) == 0) return false;
+  const vcl::String check = AsciiUpper(vcl::StringView(s).substr(2, 2));
+  const vcl::String rest = AsciiUpper(vcl::StringView(s).substr(4));
+  return IBANCheckDigits(rest + AsciiUpper(vcl::StringView(s).substr(0, 2)) + u"00") == check;
+}
+
+vcl::String GetIBANPart(vcl::StringView AIBAN, vcl::Byte APart) {
+  const vcl::Integer index = IBANCountryIndex(AIBAN);
+  if (index == 0 || APart >= kPartLetters.size()) return vcl::String();
+  const vcl::StringView layout = kIBANCountries[static_cast<size_t>(index)].Layout;
+  const char16_t letter = kPartLetters[APart];
+  if (APart != bapFixedDigits && letter == 0) return vcl::String();
+  size_t start = 0;
+  if (letter != 0) {
+    start = layout.find(letter);
+    if (start == vcl::StringView::npos) return vcl::String();
+  }
+  vcl::String result;
+  bool inRun = false;
+  for (size_t i = start; i < AIBAN.size(); ++i) {
+    const bool matches =
+        i < layout.size() && (APart == bapFixedDigits ? IsDigit(layout[i]) : layout[i] == letter);
+    if (matches) {
+      result.push_back(AIBAN[i]);
+      inRun = true;
+    } else if (inRun) {
+      break;
+    }
+  }
+  return result;
+}
+
+vcl::String GetBankAccountPart(vcl::StringView AAccount, vcl::Byte APart) {
+  const vcl::String s = WithoutSpaces(AAccount);
+  if (IsIBAN(AAccount)) {
+    if (APart == bapAccount) {
+      const vcl::String prefix = GetIBANPart(s, bapPrefix);
+      const vcl::String number = GetIBANPart(s, bapNumber);
+      const bool onlyZeros = prefix.find_first_not_of(u'0') == vcl::String::npos;
+      return onlyZeros ? number : prefix + number;
+    }
+    return GetIBANPart(s, APart);
+  }
+  return DomesticPart(s, APart);
+}
+
+}  // namespace hbd

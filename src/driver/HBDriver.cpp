@@ -1,0 +1,206 @@
+#include "driver/HBDriver.h"
+
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "core/Params.h"
+#include "core/QCLServices.h"
+#include "data/XML.h"
+#include "driver/HBDEncoding.h"
+#include "driver/HBDMessages.h"
+#include "driver/QRLPCharBuffers.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLStringList.h"
+
+namespace hbd {
+
+TQvCustomHBDriver* HBDriver = nullptr;
+
+void TQvCustomHBDriver::TParametersDeleter::operator()(core::TQvParameters* AParams) const {
+  delete AParams;
+}
+
+TQvCustomHBDriver::TQvCustomHBDriver()
+    : fProperties(std::make_unique<vcl::TMemoryStream>()),
+      fReceivedData(std::make_unique<vcl::TMemoryStream>()),
+      fPaymentOrderSupportedUFs(std::make_unique<qrl::TQRLStringList>()) {
+  DoInitPaymentOrderSupportedUFs(*fPaymentOrderSupportedUFs);
+  fExtraParameters.reset(new core::TQvParameters());
+}
+
+TQvCustomHBDriver::~TQvCustomHBDriver() {
+  fPaymentOrderSupportedUFs.reset();
+  fReceivedData.reset();
+  fProperties.reset();
+  fExtraParameters.reset();
+}
+
+vcl::Integer TQvCustomHBDriver::GetDriverName(char16_t* ABuffer, vcl::Integer ABufferSize) {
+  VCL_ASSERT_MSG(ABufferSize % 2 == 0, u"Špatná velikost bufferu.");
+  const vcl::Integer chars = ABufferSize / 2;
+  try {
+    return QRLPCharStringBuff::CopyStringToBuffer(DoGetDriverName(), ABuffer, chars);
+  } catch (...) {
+    return 0;
+  }
+}
+
+vcl::TGUID TQvCustomHBDriver::GetDriverID() { return DoGetDriverID(); }
+vcl::Integer TQvCustomHBDriver::GetBankInfo() { return DoGetBankInfo(); }
+vcl::Integer TQvCustomHBDriver::GetSupportedStructureID() { return DoGetSupportedStructureID(); }
+vcl::Integer TQvCustomHBDriver::GetWhoIsWho() { return DoGetWhoIsWho(); }
+
+vcl::Integer TQvCustomHBDriver::InitDriverProperties(const void* AData, vcl::Integer ASize) {
+  DoInitDriverProperties(AData, ASize);
+  return 1;
+}
+
+vcl::Integer TQvCustomHBDriver::EditProperties(vcl::Integer) {
+  std::unique_ptr<IQvHBPropertiesDialog> dialog = DoCreatePropertiesDialog();
+  if (!dialog) throw vcl::EInvalidOperation(u"Ovladač nemá dialog vlastností.");
+  core::TQvParameters params;
+  LoadProperties(params);
+  dialog->LoadingProperties(params);
+  if (core::QCLDialog::ShowModal(dialog->Form(), nullptr) == core::mrOk) {
+    params.Clear();
+    dialog->SavingProperties(params);
+    SaveProperties(params);
+  }
+  return 1;
+}
+
+vcl::Integer TQvCustomHBDriver::GetPropertiesSize() {
+  return static_cast<vcl::Integer>(fProperties->Size());
+}
+
+namespace {
+
+vcl::Integer ReadFromStart(vcl::TMemoryStream& AStream, void* ABuffer, vcl::Integer ABufferSize) {
+  if (ABufferSize <= 0 || ABuffer == nullptr) return 0;
+  AStream.SetPosition(0);
+  return AStream.Read(ABuffer, ABufferSize);
+}
+
+}  // namespace
+
+vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer ABufferSize) {
+  return ReadFromStart(*fProperties, ABuffer, ABufferSize);
+}
+
+vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
+  if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(u"Data platebního příkazu nejsou zadána.");
+  // The order is parsed where the host holds it.
+  TQvHostBytesStream order(ASize > 0 ? AData : nullptr, ASize > 0 ? ASize : 0);
+  vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
+  try {
+    document->LoadFromStream(order, true);
+  } catch (const std::exception& e) {
+    // The host learns why nothing was written: the parser's reason names the line and column.
+    RecordFailure(u"Platební příkaz nelze přečíst.\r\n" + FailureReason(e));
+    throw;
+  }
+  return DoSendPaymentOrder(document);
+}
+
+vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
+  vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
+  document->CreateEmpty(u"ZEFA-RQ-BankStatement", u"");
+  if (!DoReceiveBankStatement(document)) return 0;
+  // The document is written once, straight into a stream of its own; the new statement replaces
+  // the previous one only once it is complete.
+  auto received = std::make_unique<vcl::TMemoryStream>();
+  vcl::String failure;
+  try {
+    document->SaveToStream(*received, 1200);
+    if (received->Size() > static_cast<vcl::Int64>(INT32_MAX))
+      throw vcl::EStreamError(u"Dokument výpisu je příliš velký.");
+  } catch (const std::exception& e) {
+    failure = FailureReason(e);
+  }
+  document = nullptr;
+  if (!failure.empty()) {
+    // The memory of the half-written stream goes back before the message is recorded.
+    received.reset();
+    RecordFailure(u"Dokument výpisu nelze uložit.\r\n" + failure);
+    return 0;
+  }
+  fReceivedData.swap(received);
+  return static_cast<vcl::Integer>(fReceivedData->Size());
+}
+
+void TQvCustomHBDriver::RecordFailure(vcl::StringView AText) {
+  core::TQvParameters params;
+  LoadProperties(params);
+  AddErrorMessage(&params, DoGetDriverName() + u": " + vcl::String(AText));
+  SetResultState(&params, ResultStateFailed);
+  SaveProperties(params);
+}
+
+vcl::Integer TQvCustomHBDriver::GetReceivedData(void* ABuffer, vcl::Integer ABufferSize) {
+  return ReadFromStart(*fReceivedData, ABuffer, ABufferSize);
+}
+
+vcl::Integer TQvCustomHBDriver::SetExtraProperty(const char16_t* AName, const char16_t* AValue) {
+  DoSetExtraProperty(QRLPCharStringBuff::GetStringFormBuffer(AName),
+                     QRLPCharStringBuff::GetStringFormBuffer(AValue));
+  return 1;
+}
+
+void TQvCustomHBDriver::LoadProperties(core::TQvParameters& AParams) {
+  if (fProperties->Size() == 0) {
+    AParams.Clear();
+    return;
+  }
+  fProperties->SetPosition(0);
+  AParams.LoadFromStream(*fProperties);
+}
+
+void TQvCustomHBDriver::SaveProperties(core::TQvParameters& AParams) {
+  // The list is written aside first, so that a failure leaves the blob as it was; then it takes
+  // the old blob's place (no copy).
+  auto written = std::make_unique<vcl::TMemoryStream>();
+  AParams.SaveToStream(*written);
+  fProperties.swap(written);
+}
+
+bool TQvCustomHBDriver::RunVisual() { return ExtraProperty(u"RunVisual") == u"A"; }
+
+void TQvCustomHBDriver::FileWriteString(int AHandle, vcl::StringView AString) {
+  core::TQvParameters params;
+  LoadProperties(params);
+  CFxHBDriver::FileWriteString(AHandle, AString, &params);
+}
+
+vcl::String TQvCustomHBDriver::ExtraProperty(vcl::StringView AName, vcl::StringView ADefault) {
+  return fExtraParameters->ParamAsString(AName, ADefault);
+}
+
+bool TQvCustomHBDriver::HasExtraProperty(vcl::StringView AName) { return fExtraParameters->ParamExist(AName); }
+
+vcl::Integer TQvCustomHBDriver::DoGetSupportedStructureID() { return 1; }
+vcl::Integer TQvCustomHBDriver::DoGetWhoIsWho() { return 37004; }
+
+void TQvCustomHBDriver::DoInitDriverProperties(const void* AData, vcl::Integer ASize) {
+  if (ASize > 0 && AData == nullptr)
+    throw vcl::EArgumentNilException(u"Data vlastností nejsou zadána.");
+  fProperties->SetSize(0);
+  if (ASize > 0) fProperties->WriteBuffer(AData, ASize);
+}
+
+void TQvCustomHBDriver::DoSetExtraProperty(const vcl::String& AName, const vcl::String& AValue) {
+  // A later value of a name replaces the earlier one: the list holds one entry per name, so a
+  // second receive reads the file it was given and repeated calls do not pile up entries.
+  fExtraParameters->GetOrCreateParam(core::dtString, AName)->SetAsString(AValue);
+}
+
+void TQvCustomHBDriver::DoInitPaymentOrderSupportedUFs(qrl::TQRLStringList&) {}
+
+void CFxHBDriver::FileWriteString(int AHandle, vcl::StringView AString, core::TQvParameters* AHBDParams) {
+  const vcl::TBytes bytes = qrl::QRLEncoding::Convert(AString, 1200);
+  if (AHBDParams == nullptr) return;
+  const vcl::TBytes converted = CFxHBDEncoding::PaymentOrderConvertCharSet(bytes, AHBDParams);
+  // Every byte must reach the file: a full disk or a closed handle raises EWriteError.
+  vcl::THandleStream file(AHandle);
+  file.WriteBuffer(converted.data(), static_cast<vcl::Int64>(converted.size()));
+}
+
+}  // namespace hbd

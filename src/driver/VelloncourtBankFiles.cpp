@@ -1,0 +1,516 @@
+// The Velloncourt Bank payment-file and statement-file formats.
+#include "driver/VelloncourtBankFiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <random>
+#include <type_traits>
+
+#include "base/DateUtils.h"
+#include "base/Exceptions.h"
+#include "base/Math.h"
+#include "base/SysError.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "core/MixFunc.h"
+#include "data/XMLChars.h"
+#include "driver/HBDMessages.h"
+#include "os/FileSys.h"
+#include "runtime/QRLEncoding.h"
+#include "system/SysFile.h"
+#include "system/SysProcess.h"
+
+namespace hbd {
+
+namespace {
+
+/// Appends AValue in decimal, padded on the left with "0" to ADigits characters (a longer text
+/// keeps its first ADigits characters, as the padding routine of the bank files does).
+void AppendPadded(vcl::String& AOut, vcl::StringView AValue, size_t ADigits) {
+  if (AValue.size() >= ADigits) {
+    AOut.append(AValue.substr(0, ADigits));
+  } else {
+    AOut.append(ADigits - AValue.size(), u'0');
+    AOut.append(AValue);
+  }
+}
+
+vcl::String Padded(vcl::StringView AValue, size_t ADigits) {
+  vcl::String s;
+  AppendPadded(s, AValue, ADigits);
+  return s;
+}
+
+void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
+  AOut.push_back(static_cast<char16_t>(u'0' + (AValue / 10) % 10));
+  AOut.push_back(static_cast<char16_t>(u'0' + AValue % 10));
+}
+
+/// A field's text is written in pieces of about this many characters.
+constexpr size_t kFieldPiece = 16 * 1024;
+
+/// Replaces in place what would end a quoted field early or break its line.
+void CleanInPlace(char16_t* AText, size_t ACount) {
+  for (size_t i = 0; i < ACount; ++i) {
+    char16_t& c = AText[i];
+    if (c == u'"')
+      c = u'\'';
+    else if (c == u'\r' || c == u'\n' || c == u'\t')
+      c = u' ';
+  }
+}
+
+/// The end of the piece of AText that starts at AStart: about kFieldPiece characters on, moved back
+/// to a character below U+0300. Such a character never belongs to the character before it (it is
+/// no combining mark and no half of a surrogate pair), so the diacritics of each piece are
+/// removed as those of the whole text would be. A run without one is taken whole.
+size_t PieceEnd(vcl::StringView AText, size_t AStart) {
+  if (AText.size() - AStart <= kFieldPiece) return AText.size();
+  size_t end = AStart + kFieldPiece;
+  while (end > AStart && AText[end] >= 0x300) --end;
+  if (end > AStart) return end;
+  end = AStart + kFieldPiece;
+  while (end < AText.size() && AText[end] >= 0x300) ++end;
+  return end;
+}
+
+/// Writes the fields of one line to a sink.
+class TLineWriter {
+ public:
+  TLineWriter(IQvPaymentLineSink& ASink, bool AFirst) : fSink(ASink), fFirst(AFirst) {}
+
+  /// The line number, as the first field.
+  void Number(vcl::Integer ALineNumber) {
+    vcl::String s;
+    AppendPadded(s, vcl::IntToStr(ALineNumber), 10);
+    Field(s, false);
+  }
+  /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
+  void Field(vcl::StringView AText, bool AStrip = true) {
+    fSink.Put(fFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
+    fFirst = false;
+    for (size_t start = 0; start < AText.size();) {
+      const size_t end = PieceEnd(AText, start);
+      const vcl::StringView piece = AText.substr(start, end - start);
+      bool plain = true;
+      for (char16_t c : piece)
+        if (c >= 0x80) {
+          plain = false;
+          break;
+        }
+      fPiece = AStrip && !plain ? qrl::QRLEncoding::RemoveDiacritics(piece) : vcl::String(piece);
+      CleanInPlace(fPiece.data(), fPiece.size());
+      fSink.Put(fPiece);
+      start = end;
+    }
+    fSink.Put(u"\"");
+  }
+  void EmptyFields(int ACount) {
+    for (int i = 0; i < ACount; ++i) Field({}, false);
+  }
+  void End() { fSink.Put(u"\r\n"); }
+
+ private:
+  IQvPaymentLineSink& fSink;
+  bool fFirst;
+  vcl::String fPiece;
+};
+
+/// A sink that appends to a text.
+class TStringSink : public IQvPaymentLineSink {
+ public:
+  explicit TStringSink(vcl::String& AText) : fText(AText) {}
+  void Put(vcl::StringView AText) override { fText.append(AText); }
+
+ private:
+  vcl::String& fText;
+};
+
+}  // namespace
+
+// ---- payment file ----
+
+vcl::String CFxVelloncourtBankFiles::CleanField(vcl::StringView AText) {
+  vcl::String s(AText);
+  for (char16_t& c : s) {
+    if (c == u'"')
+      c = u'\'';
+    else if (c == u'\r' || c == u'\n' || c == u'\t')
+      c = u' ';
+  }
+  return s;
+}
+
+void CFxVelloncourtBankFiles::AppendField(vcl::String& ALine, vcl::StringView AText) {
+  if (!ALine.empty() && ALine.back() != u'\n') ALine.push_back(u',');
+  ALine.push_back(u'"');
+  const size_t start = ALine.size();
+  ALine.append(AText);
+  for (size_t i = start; i < ALine.size(); ++i) {
+    char16_t& c = ALine[i];
+    if (c == u'"')
+      c = u'\'';
+    else if (c == u'\r' || c == u'\n' || c == u'\t')
+      c = u' ';
+  }
+  ALine.push_back(u'"');
+}
+
+vcl::Int64 CFxVelloncourtBankFiles::AmountToHundredths(vcl::Extended AAmount) {
+  return vcl::Round(AAmount * 100);
+}
+
+vcl::String CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::TDateTime ADate) {
+  vcl::Word y = 0, m = 0, d = 0;
+  vcl::DecodeDate(ADate, y, m, d);
+  vcl::String s = Padded(vcl::IntToStr(static_cast<vcl::Integer>(y)), 4);
+  AppendTwoDigits(s, m);
+  AppendTwoDigits(s, d);
+  return s;
+}
+
+void CFxVelloncourtBankFiles::AppendDomesticLine(IQvPaymentLineSink& ASink, vcl::Integer ALineNumber,
+                                                 const TQvVelloncourtPayment& P) {
+  TLineWriter line(ASink, true);
+  line.Number(ALineNumber);                                // 1
+  line.Field(P.OrderingNumber);                            // 2
+  line.Field(vcl::IntToStr(P.Hundredths));                 // 3
+  line.Field(P.TargetBankCode);                            // 4
+  line.Field(P.ConstSymbolCode);                           // 5
+  line.Field(P.VarSymbol);                                 // 6
+  line.Field(P.TargetBankName);                            // 7
+  line.Field(P.TargetPrefix);                              // 8
+  line.Field(P.TargetNumber);                              // 9
+  line.EmptyFields(5);                                     // 10-14
+  line.Field(DateYYYYMMDD(P.SentDate));                    // 15
+  line.End();
+}
+
+void CFxVelloncourtBankFiles::AppendDomesticLine(vcl::String& ALine, vcl::Integer ALineNumber,
+                                                 const TQvVelloncourtPayment& APayment) {
+  TStringSink sink(ALine);
+  AppendDomesticLine(sink, ALineNumber, APayment);
+}
+
+void CFxVelloncourtBankFiles::AppendForeignLine(IQvPaymentLineSink& ASink, vcl::Integer ALineNumber,
+                                                const TQvVelloncourtPayment& P) {
+  TLineWriter line(ASink, true);
+  line.Number(ALineNumber);                                             // 1
+  line.Field(Padded(P.OrderingPrefix, 6) + Padded(P.OrderingNumber, 10));  // 2
+  line.Field(vcl::IntToStr(P.Hundredths));                              // 3
+  line.Field(core::NumberToWords(P.Hundredths, 0), false);              // 4
+  line.Field(P.CurrencyCode);                                           // 5
+  line.Field(P.CompanyName);                                            // 6
+  line.Field(P.CompanyStreet);                                          // 7
+  line.Field(P.CompanyCity);                                            // 8
+  line.Field(P.TargetBankAccount);                                      // 9
+  line.Field(P.TargetBankName);                                         // 10
+  line.EmptyFields(3);                                                  // 11-13
+  line.Field(P.ForeignIssue);                                           // 14
+  line.Field(P.ForeignIssue);                                           // 15
+  line.EmptyFields(1);                                                  // 16
+  line.Field(P.CompanyCountry);                                         // 17
+  line.EmptyFields(5);                                                  // 18-22
+  line.Field(DateYYYYMMDD(P.SentDate));                                 // 23
+  line.End();
+}
+
+void CFxVelloncourtBankFiles::AppendForeignLine(vcl::String& ALine, vcl::Integer ALineNumber,
+                                                const TQvVelloncourtPayment& APayment) {
+  TStringSink sink(ALine);
+  AppendForeignLine(sink, ALineNumber, APayment);
+}
+
+bool CFxVelloncourtBankFiles::IsForeignKind(vcl::StringView AKind) { return vcl::AnsiUpperCase(AKind) == u"Z"; }
+
+vcl::String CFxVelloncourtBankFiles::PaymentFileName(vcl::StringView APrefix, vcl::TDateTime ADate,
+                                                     vcl::Integer ANumber) {
+  vcl::Word y = 0, m = 0, d = 0;
+  vcl::DecodeDate(ADate, y, m, d);
+  vcl::String s(APrefix);
+  AppendTwoDigits(s, m);
+  AppendTwoDigits(s, d);
+  AppendTwoDigits(s, static_cast<unsigned>(ANumber));
+  s.append(u".EIB");
+  return s;
+}
+
+CFxVelloncourtBankFiles::TPrefixFault CFxVelloncourtBankFiles::CheckFilePrefix(vcl::StringView APrefix) {
+  const auto alphanumeric = [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+  };
+  for (const char16_t c : APrefix)
+    if (!alphanumeric(c) && c != u'-' && c != u'_') return TPrefixFault::Character;
+  if (!APrefix.empty() && !alphanumeric(APrefix[0])) return TPrefixFault::Start;
+  return TPrefixFault::None;
+}
+
+vcl::String CFxVelloncourtBankFiles::FolderWithDelimiter(vcl::StringView AFolder) {
+  vcl::String s = vcl::Trim(AFolder);
+  if (!s.empty() && s.back() != u'/') s.push_back(u'/');
+  return s;
+}
+
+// ---- statement file ----
+
+void CFxVelloncourtBankFiles::SplitStatementLine(std::u16string_view ALine, TQvStatementPieces& APieces) {
+  APieces.clear();
+  if (ALine.empty()) return;
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i < ALine.size(); ++i) {
+    const char16_t c = ALine[i];
+    if (c == u'"') {
+      quoted = !quoted;
+    } else if (c == u';' && !quoted) {
+      APieces.push_back(ALine.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (start < ALine.size()) APieces.push_back(ALine.substr(start));
+}
+
+std::u16string_view CFxVelloncourtBankFiles::Unquote(std::u16string_view APiece) {
+  if (APiece.size() < 2) return {};
+  return APiece.substr(1, APiece.size() - 2);
+}
+
+vcl::String CFxVelloncourtBankFiles::OwnBankAccount(std::u16string_view AField) { return Padded(AField, 20); }
+
+vcl::String CFxVelloncourtBankFiles::Credit(std::u16string_view AField) { return vcl::String(CreditCode(AField)); }
+
+std::u16string_view CFxVelloncourtBankFiles::CreditCode(std::u16string_view AField) {
+  return (AField == u"D" || AField == u"RD") ? u"N" : u"A";
+}
+
+vcl::String CFxVelloncourtBankFiles::Amount(std::u16string_view AField) {
+  char16_t units[AmountUnits];
+  return vcl::String(FormatAmount(AField, units));
+}
+
+std::u16string_view CFxVelloncourtBankFiles::FormatAmount(std::u16string_view AField, char16_t (&AOut)[AmountUnits]) {
+  size_t i = 0;
+  while (i < AField.size() && (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0')) ++i;
+  const std::u16string_view digits(AField.data() + i, AField.size() - i);
+  const auto refuse = [digits] {
+    throw vcl::EConvertError(u"'" + vcl::String(digits) + u"' is not a valid integer value");
+  };
+  vcl::UInt64 value = 0;
+  // Eighteen digits always fit in 63 bits; from the nineteenth on the sum is checked.
+  const size_t unchecked = std::min<size_t>(digits.size(), 18);
+  size_t k = 0;
+  for (; k < unchecked; ++k) {
+    const unsigned digit = static_cast<unsigned>(digits[k]) - u'0';
+    if (digit > 9) refuse();
+    value = value * 10 + digit;
+  }
+  for (; k < digits.size(); ++k) {
+    const unsigned digit = static_cast<unsigned>(digits[k]) - u'0';
+    if (digit > 9 || value > (UINT64_C(0x7FFFFFFFFFFFFFFF) - digit) / 10) refuse();
+    value = value * 10 + digit;
+  }
+  // The whole units written from their last digit back, at the place their count gives.
+  vcl::UInt64 units = value / 100;
+  size_t count = 1;
+  for (vcl::UInt64 power = 10; count < 17 && units >= power; power *= 10) ++count;
+  char16_t* out = AOut + count;
+  for (char16_t* w = out; w != AOut; units /= 10) *--w = static_cast<char16_t>(u'0' + units % 10);
+  const unsigned cents = static_cast<unsigned>(value % 100);
+  if (cents != 0) {
+    *out++ = u'.';
+    *out++ = static_cast<char16_t>(u'0' + cents / 10);
+    if (cents % 10 != 0) *out++ = static_cast<char16_t>(u'0' + cents % 10);
+  }
+  return std::u16string_view(AOut, static_cast<size_t>(out - AOut));
+}
+
+bool CFxVelloncourtBankFiles::IsTransactionLine(const TQvStatementPieces& APieces, vcl::String& AReason) {
+  if (APieces.size() != static_cast<size_t>(StatementFieldCount)) {
+    AReason = vcl::IntToStr(static_cast<vcl::Integer>(APieces.size())) + u" fields instead of 35";
+    return false;
+  }
+  const std::u16string_view type = Unquote(APieces[StatementTypeIndex]);
+  if (type.size() != 1 || type[0] < u'1' || type[0] > u'6') {
+    AReason = u"type \"" + vcl::String(type) + u"\" is not a transaction (1 to 6)";
+    return false;
+  }
+  return true;
+}
+
+size_t CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(vcl::String& AText) {
+  size_t replaced = 0;
+  const size_t n = AText.size();
+  // Most texts hold nothing to look at: the characters below U+0020 and from U+D800 up are found
+  // first, in a scan the compiler can vectorise.
+  size_t first = 0;
+  while (first < n && AText[first] >= 0x20 && AText[first] < 0xD800) ++first;
+  for (size_t i = first; i < n; ++i) {
+    if (data::IsNonXmlUnit(AText, i)) {
+      AText[i] = u' ';
+      ++replaced;
+    }
+  }
+  return replaced;
+}
+
+namespace {
+
+template <class TChar>
+void SplitLinesOf(std::basic_string_view<TChar> AText, std::vector<std::basic_string_view<TChar>>& ALines) {
+  ALines.clear();
+  size_t start = 0;
+  const size_t n = AText.size();
+  size_t i = 0;
+  while (i < n) {
+    // Most characters lie above CR: they are passed over in a tight loop.
+    while (i < n && static_cast<std::make_unsigned_t<TChar>>(AText[i]) > '\r') ++i;
+    if (i == n) break;
+    const TChar c = AText[i];
+    if (c == TChar('\r') || c == TChar('\n')) {
+      ALines.push_back(AText.substr(start, i - start));
+      i += (c == TChar('\r') && i + 1 < n && AText[i + 1] == TChar('\n')) ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) ALines.push_back(AText.substr(start));
+}
+
+}  // namespace
+
+void CFxVelloncourtBankFiles::SplitLines(std::string_view ABytes, std::vector<std::string_view>& ALines) {
+  SplitLinesOf(ABytes, ALines);
+}
+
+void CFxVelloncourtBankFiles::SplitLines(std::u16string_view AText, std::vector<std::u16string_view>& ALines) {
+  SplitLinesOf(AText, ALines);
+}
+
+// ---- the payment file writer ----
+
+namespace {
+
+constexpr size_t kWriteBufferSize = 64 * 1024;
+
+vcl::String RandomSuffix() {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(os::sys::ProcessId())};
+  const uint64_t value = random() ^ counter.fetch_add(1, std::memory_order_relaxed);
+  vcl::String s;
+  static constexpr char16_t kDigits[] = u"0123456789abcdefghijklmnopqrstuvwxyz";
+  uint64_t v = value;
+  for (int i = 0; i < 10; ++i) {
+    s.push_back(kDigits[v % 36]);
+    v /= 36;
+  }
+  return s;
+}
+
+}  // namespace
+
+TQvPaymentFileWriter::TQvPaymentFileWriter(const vcl::String& AFolder) : FFolder(AFolder) {
+  // The file is created, then opened and locked. Between the two an export cleaning up may find it
+  // unlocked and remove it: the open fails, or the lock is taken on a file that has no name any
+  // more, so the name is checked against the locked file and another name is tried.
+  for (int attempt = 0; !FStream; ++attempt) {
+    if (attempt >= 100) throw vcl::EFCreateError(u"Cannot create a temporary file in \"" + FFolder + u"\"");
+    vcl::String name = FFolder + TempPrefix + RandomSuffix() + TempSuffix;
+    if (!os::FileSys::CreateNewFile(name)) continue;
+    std::unique_ptr<vcl::TFileStream> stream;
+    try {
+      stream = std::make_unique<vcl::TFileStream>(name, vcl::fmOpenWrite | vcl::fmShareExclusive);
+    } catch (const vcl::EFOpenError&) {
+      // Removed or held by a clean-up, which then removes it; or it cannot be opened at all, and
+      // then it goes here.
+      try {
+        os::FileSys::DeleteFileIfUnlocked(name);
+      } catch (const vcl::Exception&) {
+      }
+      continue;
+    }
+    os::sys::FileStat held, named;
+    const std::string path = vcl::StringToUtf8(name);
+    if (os::sys::StatFile(stream->Handle(), held) != 0 || os::sys::StatPath(path.c_str(), named) != 0 ||
+        held.Device != named.Device || held.Inode != named.Inode)
+      continue;
+    FTempName = std::move(name);
+    FStream = std::move(stream);
+  }
+  FBuffer.reserve(kWriteBufferSize);
+}
+
+TQvPaymentFileWriter::~TQvPaymentFileWriter() {
+  // Removed while still locked, so no clean-up can take it for a stale file meanwhile.
+  if (!FPublished && !FTempName.empty()) {
+    try {
+      os::FileSys::DeleteFile(FTempName);
+    } catch (const vcl::Exception&) {
+    }
+  }
+  FStream.reset();
+}
+
+vcl::Integer TQvPaymentFileWriter::RemoveStaleFiles(const vcl::String& AFolder) {
+  vcl::Integer removed = 0;
+  const vcl::String folder = AFolder.empty() ? vcl::String(u"./") : AFolder;
+  for (const os::FileInfo& info : os::FileSys::FindFiles(folder, vcl::String(TempPrefix) + u"*" + TempSuffix)) {
+    if (info.Attr & os::FileSys::faDirectory) continue;
+    try {
+      if (os::FileSys::DeleteFileIfUnlocked(folder + info.Name)) ++removed;
+    } catch (const vcl::Exception&) {
+      // One that cannot be removed now is tried again by the next export.
+    }
+  }
+  return removed;
+}
+
+void TQvPaymentFileWriter::WriteOut(std::string_view ABytes) {
+  size_t done = 0;
+  if (const int err = os::sys::WriteFile(FStream->Handle(), ABytes.data(), ABytes.size(), done); err != 0)
+    throw vcl::EWriteError(SystemErrorReason(err, vcl::SysErrorMessage(err)));
+}
+
+void TQvPaymentFileWriter::Flush() {
+  if (FBuffer.empty()) return;
+  WriteOut(FBuffer);
+  FBuffer.clear();
+}
+
+void TQvPaymentFileWriter::Write(std::string_view ABytes) {
+  if (FClosed) throw vcl::EWriteError(u"The payment file is closed");
+  if (FBuffer.size() + ABytes.size() > kWriteBufferSize) {
+    Flush();
+    if (ABytes.size() >= kWriteBufferSize) {
+      WriteOut(ABytes);
+      return;
+    }
+  }
+  FBuffer.append(ABytes);
+}
+
+void TQvPaymentFileWriter::Close() {
+  if (FClosed) return;
+  Flush();
+  if (const int err = os::sys::SyncFile(FStream->Handle()); err != 0 && err != EINVAL && err != EROFS)
+    throw vcl::EWriteError(SystemErrorReason(err, vcl::SysErrorMessage(err)));
+  FClosed = true;
+}
+
+bool TQvPaymentFileWriter::Publish(const vcl::String& AFileName) {
+  Close();
+  try {
+    os::FileSys::RenameFile(FTempName, FFolder + AFileName, false);
+  } catch (const vcl::EOSError& e) {
+    if (e.ErrorCode == EEXIST) return false;
+    throw;
+  }
+  FPublished = true;
+  FStream.reset();  // the lock goes with the temporary name
+  // The new name is an entry of the folder: only a synced folder keeps it through a power loss.
+  os::FileSys::SyncDirectory(FFolder.empty() ? vcl::String(u".") : FFolder);
+  return true;
+}
+
+}  // namespace hbd

@@ -1,0 +1,617 @@
+// The statement import of the Velloncourt Bank driver: the chosen statement file ("*.TXT", code
+// page 1250 unless the settings choose the import encoding; lines of 35 ";"-separated quoted
+// fields) becomes one Row under Rows of the statement document for each transaction line.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "base/ByteMasks.h"
+#include "base/CodePages.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
+#include "core/CoreFunc.h"
+#include "core/Params.h"
+#include "data/XML.h"
+#include "driver/DriverDialogs.h"
+#include "driver/HBDEncoding.h"
+#include "driver/HBDMessages.h"
+#include "driver/HBDProgram.h"
+#include "driver/VelloncourtBank.h"
+#include "driver/VelloncourtBankFiles.h"
+#include "os/FileSys.h"
+#include "runtime/QvLog.h"
+#include "runtime/QvLogs.h"
+
+namespace hbd {
+
+namespace {
+
+constexpr const char16_t* SErrorCaption = u"CHYBA";
+constexpr const char16_t* SFolderMissing = u"Adresář %s neexistuje, proto nelze v operaci pokračovat.";
+constexpr const char16_t* SSelectStatement = u"Vyberte prosím soubor výpisu";
+constexpr const char16_t* SNoStatementFiles = u"Ve složce %s není žádný soubor výpisu (*.TXT).";
+constexpr const char16_t* SFileMissing = u"Soubor %s\r\nneexistuje.";
+constexpr const char16_t* SFileCannotBeRead = u"Soubor %s\r\nnelze načíst.";
+constexpr const char16_t* SFromDay = u"Ze dne:";
+constexpr const char16_t* SImportPathNotSet =
+    u"Není nastaven adresář bankovních výpisů (vlastnost ImportPath), proto nelze v operaci pokračovat.\r\n"
+    u"Nastavte jej ve vlastnostech ovladače, na stránce Bankovní výpisy.";
+constexpr const char16_t* SFileEmpty = u"Soubor %s\r\nneobsahuje žádný řádek výpisu: je prázdný.";
+constexpr const char16_t* SNoStatementLine =
+    u"Soubor %s\r\nnení soubor výpisu: žádný z jeho %d neprázdných řádků nemá 35 polí.\r\n%s";
+constexpr const char16_t* SNoPayment =
+    u"Soubor %s\r\nneobsahuje žádnou platbu: všech %d neprázdných řádků bylo vynecháno.\r\n%s";
+constexpr const char16_t* SFieldCannotBeRead = u"Řádek %d výpisu, pole %d (%s): hodnotu \"%s\" nelze přečíst.";
+
+/// A value is quoted in a message up to this many characters.
+constexpr size_t kQuotedValueLength = 40;
+
+/// The element names of a statement row, in the order they are written, with the index of the
+/// field each comes from.
+enum TStatementField { sfDocDate, sfCredit, sfAmount, sfCurrencyCode, sfOwnBankAccount, sfDescription,
+                       sfExternalNumber, sfVarSymbol, sfSpecSymbol, sfConstSymbolCode, sfCount };
+constexpr struct {
+  const char16_t* Name;
+  int Index;
+} kRowFields[sfCount] = {
+    {u"DocDate", 11},      {u"Credit", 6},         {u"Amount", 7},     {u"CurrencyCode", 23},
+    {u"OwnBankAccount", 1}, {u"Description", 10}, {u"ExternalNumber", 19}, {u"VarSymbol", 8},
+    {u"SpecSymbol", 12},   {u"ConstSymbolCode", 9},
+};
+
+/// The length of the own account in a row (CFxVelloncourtBankFiles::OwnBankAccount).
+constexpr size_t kOwnAccountDigits = 20;
+
+/// The text of one row element from the pieces of a transaction line: a view into the line for a
+/// field taken as it is, else the converted text kept in AConverted (whose buffer is reused).
+std::u16string_view StatementField(TStatementField AField, const TQvStatementPieces& APieces,
+                                   vcl::String& AConverted) {
+  const std::u16string_view field = CFxVelloncourtBankFiles::Unquote(APieces[kRowFields[AField].Index]);
+  switch (AField) {
+    case sfCredit: AConverted = CFxVelloncourtBankFiles::Credit(field); break;
+    case sfAmount: AConverted = CFxVelloncourtBankFiles::Amount(field); break;
+    case sfOwnBankAccount: AConverted = CFxVelloncourtBankFiles::OwnBankAccount(field); break;
+    default: return field;
+  }
+  return AConverted;
+}
+
+/// A single-byte code page as a table: each byte's UTF-16 unit, already a blank where XML cannot
+/// carry the character, and what the byte means to the splitting of a statement line. Exact is
+/// False for a code page whose bytes do not each give one unit of their own (the table is then
+/// not used).
+struct TQvByteDecoder {
+  enum TKind : uint8_t { bkPlain, bkQuote, bkSeparator, bkReplaced, bkLineEnd };
+  char16_t Unit[256];
+  TKind Kind[256];
+  bool Exact = true;
+  /// Whether the kinds are those of ASCII: CR and LF end a line, '"' and ';' quote and separate,
+  /// the control characters but tab are replaced, every other byte is plain (ScanBlocks may be used).
+  bool AsciiKinds = true;
+  /// Whether every byte from the blank to 0x7F is its own unit (DecodeBytes may widen them).
+  bool AsciiUnits = true;
+
+  explicit TQvByteDecoder(const vcl::TEncoding& AEncoding) {
+    vcl::String one;
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      AEncoding.GetString(std::string_view(&byte, 1), one);
+      const char16_t c = one.size() == 1 ? one[0] : u'\0';
+      if (one.size() != 1 || (c >= 0xD800 && c <= 0xDFFF)) Exact = false;
+      // The rule of ReplaceNonXmlCharacters for a character on its own.
+      const bool carried = c < 0x20 ? c == u'\t' || c == u'\n' || c == u'\r' : c != 0xFFFE && c != 0xFFFF;
+      Unit[b] = carried ? c : u' ';
+      Kind[b] = b == '\r' || b == '\n' ? bkLineEnd
+                : !carried              ? bkReplaced
+                : c == u'"'             ? bkQuote
+                : c == u';'             ? bkSeparator
+                                        : bkPlain;
+      const TKind ascii = b == '\r' || b == '\n'   ? bkLineEnd
+                          : b == '"'               ? bkQuote
+                          : b == ';'               ? bkSeparator
+                          : b < 0x20 && b != '\t' ? bkReplaced
+                                                   : bkPlain;
+      if (Kind[b] != ascii) AsciiKinds = false;
+      if (b >= 0x20 && b <= 0x7F && Unit[b] != b) AsciiUnits = false;
+    }
+  }
+};
+
+/// The fields of a transaction line that its row is made of: those before this one.
+constexpr size_t kRowFieldsEnd = [] {
+  size_t end = CFxVelloncourtBankFiles::StatementTypeIndex + 1;
+  for (const auto& f : kRowFields) end = std::max(end, static_cast<size_t>(f.Index) + 1);
+  return end;
+}();
+
+/// The bytes AText[AFrom, ATo) decoded by ADecoder's table into AOut; answers the end of the units
+/// written. Where the decoder has AsciiUnits, sixteen bytes are widened at once and only those
+/// below the blank or above 0x7F looked up: the bytes of AText up to ALimit (at least ATo) may be
+/// read, and up to 16 units after the end may be written.
+char16_t* DecodeBytes(const unsigned char* AText, size_t AFrom, size_t ATo, size_t ALimit,
+                      const TQvByteDecoder& ADecoder, char16_t* AOut) noexcept {
+  size_t k = AFrom;
+#if defined(__SSE2__)
+  if (ADecoder.AsciiUnits) {
+    const __m128i blank = _mm_set1_epi8(0x20);
+    const __m128i zero = _mm_setzero_si128();
+    while (k < ATo && ALimit - k >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText + k));
+      const size_t n = std::min<size_t>(ATo - k, 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + 8), _mm_unpackhi_epi8(v, zero));
+      // As signed bytes, those below the blank and those above 0x7F are both less than it: the
+      // table decodes them one by one.
+      for (unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, blank))) & ((1u << n) - 1);
+           other != 0; other &= other - 1) {
+        const unsigned i = static_cast<unsigned>(__builtin_ctz(other));
+        AOut[i] = ADecoder.Unit[AText[k + i]];
+      }
+      AOut += n;
+      k += n;
+    }
+  }
+#endif
+  for (; k < ATo; ++k) *AOut++ = ADecoder.Unit[AText[k]];
+  return AOut;
+}
+
+/// Where a scan of a statement line stands: the fields found so far (their number, and the bounds,
+/// quotes included, of the first kKept of them), where the next one starts, whether a quote is
+/// open, and the characters to be replaced met so far.
+struct TQvLineScan {
+  static constexpr size_t kKept = kRowFieldsEnd;
+  size_t From[kKept];
+  size_t To[kKept];
+  size_t Count = 0;
+  size_t Start = 0;
+  size_t Replaced = 0;
+  bool Quoted = false;
+
+  void Field(size_t AEnd) noexcept {
+    if (Count < kKept) {
+      From[Count] = Start;
+      To[Count] = AEnd;
+    }
+    ++Count;
+  }
+};
+
+#if defined(__SSE2__)
+/// Scans the line from AAt on, 64 bytes at a time, for a decoder of AsciiKinds, as the byte-by-byte
+/// scan of TQvStatementImport::AddLines would: stops at the line end (answered; AText[result] is CR or LF)
+/// or where fewer than 64 bytes of AText are left (answered; the rest is for the byte-by-byte scan).
+/// Within the 64 bytes, the bits of the quotes give by a running exclusive or which bytes stand
+/// inside quotes, so that only the separators outside them are visited; the bytes below the blank
+/// (the line end, tabs, characters to replace) are looked at one by one.
+size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineScan& AScan) noexcept {
+  while (ASize - AAt >= 64) {
+    const unsigned char* const block = AText + AAt;
+    const vcl::TFieldMasks masks = vcl::FieldMasks(block, '"', ';');
+    // The bytes below the blank in turn, up to the line end: a tab, or a character to replace.
+    unsigned endAt = 64;
+    for (uint64_t below = masks.BelowBlank; below != 0; below &= below - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(below));
+      if (block[at] == '\r' || block[at] == '\n') {
+        endAt = at;
+        break;
+      }
+      if (block[at] != '\t') ++AScan.Replaced;
+    }
+    const uint64_t line = endAt == 64 ? ~uint64_t(0) : (uint64_t(1) << endAt) - 1;
+    const uint64_t quotes = masks.Quotes & line;
+    uint64_t inside = vcl::InsideQuotes(quotes);
+    if (AScan.Quoted) inside = ~inside;
+    AScan.Quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
+    uint64_t separators = masks.Separators & line & ~inside;
+    for (; separators && AScan.Count < TQvLineScan::kKept; separators &= separators - 1) {
+      const size_t at = AAt + static_cast<size_t>(__builtin_ctzll(separators));
+      AScan.Field(at);
+      AScan.Start = at + 1;
+    }
+    if (separators) {  // fields past the kept ones are only counted
+      AScan.Count += static_cast<size_t>(__builtin_popcountll(separators));
+      AScan.Start = AAt + static_cast<size_t>(63 - __builtin_clzll(separators)) + 1;
+    }
+    AAt += endAt;
+    if (endAt < 64) break;
+  }
+  return AAt;
+}
+#endif
+
+/// A file read in pieces handed on as runs of whole lines: a line cut by the end of a piece waits
+/// for the rest of it (a CR at the very end of a piece, for the LF that may follow).
+class TQvLineRuns {
+ public:
+  /// Hands the whole lines the next piece completes to AConsume: the line the carry begins, then
+  /// the rest in place (a run each).
+  template <class Consume>
+  void Feed(std::string_view APiece, Consume&& AConsume) {
+    const size_t limit = !APiece.empty() && APiece.back() == '\r' ? APiece.size() - 1 : APiece.size();
+    size_t cut = limit == 0 ? std::string_view::npos : APiece.find_last_of("\r\n", limit - 1);
+    if (cut == std::string_view::npos) {
+      fCarry.append(APiece);
+      return;
+    }
+    ++cut;
+    size_t from = 0;
+    if (!fCarry.empty()) {
+      // Only the line the carry begins is completed in it; the rest is handed on where it stands.
+      if (fCarry.back() == '\r') {
+        from = APiece[0] == '\n' ? 1 : 0;  // the LF of a CR LF, or a line that ended with the CR
+      } else {
+        from = APiece.find_first_of("\r\n");  // before cut: there is a line end before it
+        from += APiece[from] == '\r' && APiece[from + 1] == '\n' ? 2 : 1;
+      }
+      fCarry.append(APiece.substr(0, from));
+      AConsume(std::string_view(fCarry));
+      fCarry.clear();
+    }
+    if (from < cut) AConsume(APiece.substr(from, cut - from));
+    fCarry.append(APiece.substr(cut));
+  }
+  /// Hands the rest to AConsume (nothing when there is none).
+  template <class Consume>
+  void Finish(Consume&& AConsume) {
+    if (!fCarry.empty()) AConsume(std::string_view(fCarry));
+    fCarry.clear();
+  }
+
+ private:
+  std::string fCarry;
+};
+
+template <class TChar>
+bool IsBlankLine(std::basic_string_view<TChar> ALine) {
+  for (TChar c : ALine)
+    if (static_cast<std::make_unsigned_t<TChar>>(c) > ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+/// One statement file read into the statement document: its lines turned into rows, with the
+/// account of what was skipped or mended kept for the log and the host.
+class TQvStatementImport {
+ public:
+  /// The skipped lines a run keeps for the host, with their reasons; the log names every one.
+  static constexpr vcl::Integer KeptSkippedLines = 5;
+
+  TQvStatementImport(TQvVelloncourtBankHBDriver& ADriver, const vcl::String& AFileName)
+      : fDriver(ADriver), fFileName(AFileName) {}
+
+  /// Adds the non-blank line ALineNumber (its text in ALine, which may be changed) as a Row under
+  /// ARows when it is a transaction line; otherwise counts and logs it as skipped. Characters an XML
+  /// document cannot carry are replaced by blanks first, and the line is logged. Raises when a
+  /// field cannot be converted.
+  void AddLine(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, vcl::String& ALine) {
+    LogReplaced(ALineNumber, CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine));
+    CFxVelloncourtBankFiles::SplitStatementLine(ALine, fPieces);
+    if (fPieces.size() == static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount)) ++fStatementLines;
+    if (!CFxVelloncourtBankFiles::IsTransactionLine(fPieces, fReason)) {
+      fDriver.LogStatementLine(fFileName, ALineNumber, u"skipped: " + fReason);
+      if (fSkipped++ < KeptSkippedLines) {
+        if (!fSkippedLines.empty()) fSkippedLines += u"\r\n";
+        fSkippedLines += vcl::Format(u"line %d: %s", {ALineNumber, fReason});
+      }
+      return;
+    }
+    // Convert first, so that a field that fails leaves no half-filled row behind. The texts are
+    // views into ALine or fConverted: each is copied once, into the document.
+    for (int f = 0; f < sfCount; ++f) {
+      try {
+        fValues[f] = StatementField(static_cast<TStatementField>(f), fPieces, fConverted[f]);
+      } catch (const vcl::EConvertError&) {
+        RefuseField(ALineNumber, static_cast<TStatementField>(f),
+                    CFxVelloncourtBankFiles::Unquote(fPieces[kRowFields[f].Index]));
+      }
+    }
+    AddRow(ARows);
+  }
+
+  /// Adds the lines of a file in a single-byte code page whose table ADecoder is Exact (AEncoding the
+  /// code page itself), as AddLine would for each non-blank line decoded. ALines is the next run of
+  /// whole lines of the file, in the order of the file (CR LF, CR or LF end a line; the run is the
+  /// rest of the file or ends with a line end that is not the CR of a CR LF); the lines are numbered
+  /// on from the run before. One pass over the bytes finds the lines and the fields of each; a
+  /// transaction line has only the fields of its row decoded, by table; any other non-blank line is
+  /// decoded whole for AddLine.
+  void AddLines(data::IQvXMLDOMDocument& ARows, std::string_view ALines, const TQvByteDecoder& ADecoder,
+                const vcl::TEncoding& AEncoding) {
+    constexpr size_t kFields = CFxVelloncourtBankFiles::StatementFieldCount;
+    static_assert(TQvLineScan::kKept <= kFields);
+    const auto* const p = reinterpret_cast<const unsigned char*>(ALines.data());
+    const size_t n = ALines.size();
+    TQvLineScan scan;
+    for (size_t first = 0; first < n;) {
+      const vcl::Integer number = ++fLineNumber;
+      scan.Count = 0;
+      scan.Start = first;
+      scan.Replaced = 0;
+      scan.Quoted = false;
+      size_t end = first;
+#if defined(__SSE2__)
+      if (ADecoder.AsciiKinds) end = ScanBlocks(p, n, end, scan);
+#endif
+      for (; end < n; ++end) {
+        const TQvByteDecoder::TKind kind = ADecoder.Kind[p[end]];
+        if (kind == TQvByteDecoder::bkPlain) continue;
+        if (kind == TQvByteDecoder::bkLineEnd) break;
+        if (kind == TQvByteDecoder::bkQuote) {
+          scan.Quoted = !scan.Quoted;
+        } else if (kind == TQvByteDecoder::bkReplaced) {
+          ++scan.Replaced;
+        } else if (!scan.Quoted) {  // a separator
+          scan.Field(end);
+          scan.Start = end + 1;
+        }
+      }
+      const size_t lineStart = first;
+      first = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
+      if (scan.Start < end) scan.Field(end);
+      if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, n, scan, ADecoder)) {
+        ++fStatementLines;
+        continue;
+      }
+      const std::string_view text = ALines.substr(lineStart, end - lineStart);
+      if (IsBlankLine(text)) continue;
+      AEncoding.GetString(text, fLine);
+      AddLine(ARows, number, fLine);
+    }
+  }
+
+  /// The rows added.
+  vcl::Integer RowCount() const { return fRows; }
+  /// The non-blank lines skipped.
+  vcl::Integer SkippedCount() const { return fSkipped; }
+  /// The lines of the statement's form (35 fields), transactions or not.
+  vcl::Integer StatementLines() const { return fStatementLines; }
+  /// The first KeptSkippedLines skipped lines, "line N: reason" each, separated by CR LF.
+  const vcl::String& SkippedLines() const { return fSkippedLines; }
+
+ private:
+  /// The row of a line of 35 fields (AScan, bounds into AText of ASize bytes, quotes included, of the
+  /// fields the row is made of) when it is a transaction line; False, having done nothing, when it
+  /// is not.
+  bool AddTransactionBytes(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, const unsigned char* AText,
+                           size_t ASize, const TQvLineScan& AScan, const TQvByteDecoder& ADecoder) {
+    // The quotes go (Unquote): a field is read without its first and last character.
+    const auto unquoted = [&AScan](size_t AField, size_t& AFrom, size_t& ATo) {
+      AFrom = AScan.From[AField];
+      ATo = AScan.To[AField];
+      if (ATo - AFrom < 2) {
+        ATo = AFrom;
+      } else {
+        ++AFrom;
+        --ATo;
+      }
+    };
+    size_t from, to;
+    unquoted(CFxVelloncourtBankFiles::StatementTypeIndex, from, to);
+    if (to - from != 1) return false;
+    if (const char16_t t = ADecoder.Unit[AText[from]]; t < u'1' || t > u'6') return false;
+    LogReplaced(ALineNumber, AScan.Replaced);
+    // The fields of the row decoded one after the other into one buffer; the values view into it.
+    // The own account comes after them, padded (OwnBankAccount) in place.
+    size_t bounds[sfCount][2];
+    size_t units = kOwnAccountDigits;
+    for (int f = 0; f < sfCount; ++f) {
+      unquoted(static_cast<size_t>(kRowFields[f].Index), bounds[f][0], bounds[f][1]);
+      units += bounds[f][1] - bounds[f][0];
+    }
+    if (fDecoded.size() < units + 16) fDecoded.resize(units + units / 2 + 16);  // DecodeBytes writes ahead
+    char16_t* out = fDecoded.data();
+    for (int f = 0; f < sfCount; ++f) {
+      char16_t* const begin = out;
+      out = DecodeBytes(AText, bounds[f][0], bounds[f][1], ASize, ADecoder, out);
+      fValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
+    }
+    const std::u16string_view account(fValues[sfOwnBankAccount].data(),
+                                      std::min(fValues[sfOwnBankAccount].size(), kOwnAccountDigits));
+    out = std::fill_n(out, kOwnAccountDigits - account.size(), u'0');
+    out = std::copy(account.begin(), account.end(), out);
+    fValues[sfOwnBankAccount] = std::u16string_view(out - kOwnAccountDigits, kOwnAccountDigits);
+    fValues[sfCredit] = CFxVelloncourtBankFiles::CreditCode(fValues[sfCredit]);
+    try {
+      fValues[sfAmount] = CFxVelloncourtBankFiles::FormatAmount(fValues[sfAmount], fAmount);
+    } catch (const vcl::EConvertError&) {
+      RefuseField(ALineNumber, sfAmount, fValues[sfAmount]);
+    }
+    AddRow(ARows);
+    return true;
+  }
+
+  /// Raises vcl::EConvertError naming the line, the field (counted from 1) and its value AText,
+  /// which cannot be converted to the element AField.
+  [[noreturn]] static void RefuseField(vcl::Integer ALineNumber, TStatementField AField, std::u16string_view AText) {
+    vcl::String text(AText.substr(0, kQuotedValueLength));
+    if (AText.size() > kQuotedValueLength) text += u"...";
+    throw vcl::EConvertError(vcl::Format(
+        SFieldCannotBeRead, {ALineNumber, static_cast<vcl::Integer>(kRowFields[AField].Index + 1),
+                             vcl::String(kRowFields[AField].Name), text}));
+  }
+
+  /// Logs that AReplaced characters of the line were replaced (nothing for none).
+  void LogReplaced(vcl::Integer ALineNumber, size_t AReplaced) {
+    if (AReplaced == 1)
+      fDriver.LogStatementLine(fFileName, ALineNumber, u"has 1 character that XML cannot carry; it was replaced by a blank");
+    else if (AReplaced > 1)
+      fDriver.LogStatementLine(fFileName, ALineNumber,
+                               vcl::Format(u"has %d characters that XML cannot carry; they were replaced by blanks",
+                                           {static_cast<vcl::Integer>(AReplaced)}));
+  }
+  /// Adds the row of fValues under ARows.
+  void AddRow(data::IQvXMLDOMDocument& ARows) {
+    if (fRowName == nullptr) {
+      // The names are checked and looked up once per import, not at every row.
+      for (int f = 0; f < sfCount; ++f) fNames[f] = ARows.ElementName(kRowFields[f].Name);
+      fRowName = ARows.ElementName(u"Row");
+    }
+    ARows.AddChildElementWithTexts(fRowName, fNames, fValues, sfCount);
+    ++fRows;
+  }
+
+  TQvVelloncourtBankHBDriver& fDriver;
+  const vcl::String fFileName;
+  // The element names in the document's tree (IQvXMLDOMDocument::ElementName), from the first row on.
+  const data::TQvDOMName* fRowName = nullptr;
+  const data::TQvDOMName* fNames[sfCount] = {};
+  vcl::String fConverted[sfCount];
+  char16_t fAmount[CFxVelloncourtBankFiles::AmountUnits];  // the amount of a line read as bytes
+  std::u16string_view fValues[sfCount];
+  std::vector<char16_t> fDecoded;  // the decoded fields of a line read as bytes
+  vcl::String fLine;               // a line read as bytes, decoded whole
+  vcl::Integer fLineNumber = 0;    // the lines AddLines went through
+  TQvStatementPieces fPieces;
+  vcl::String fReason;
+  vcl::Integer fRows = 0;
+  vcl::Integer fSkipped = 0;
+  vcl::Integer fStatementLines = 0;
+  vcl::String fSkippedLines;
+};
+
+vcl::String TQvVelloncourtBankHBDriver::GetStatementFileDescription(const vcl::String&, const os::FileInfo& AInfo) {
+  return vcl::String(SFromDay) + u" " + core::CFxDate::DateToStr(AInfo.Time);
+}
+
+void TQvVelloncourtBankHBDriver::LogStatementLine(const vcl::String& AFileName, vcl::Integer ALineNumber,
+                                                  vcl::StringView AText) {
+  if (fLog == nullptr || !fLog->Active()) return;
+  qrl::CFxLog::Log(fLog, qrl::llWarning,
+                   vcl::Format(u"Statement %s: line %d %s", {AFileName, ALineNumber, vcl::String(AText)}));
+}
+
+vcl::String TQvVelloncourtBankHBDriver::LogFileName() const {
+  if (fLog == nullptr || !fLog->Active() || !fLog->Targets().Contains(qrl::ltFile) ||
+      fLog->Level() < qrl::logWarning)
+    return vcl::String();
+  return qrl::TQvLogSettings::LogFilePath();
+}
+
+bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) {
+  vcl::IPtr<data::IQvXMLDOMDocument> cursor = ADocument->Clone();
+  core::TQvParameters params;
+  LoadProperties(params);
+  const bool visual = RunVisual();
+  if (visual && !CanRunVisually(params)) return false;
+  const vcl::String command = params.ParamAsString(u"RunBeforeImport", u"");
+  const vcl::String folder = CFxVelloncourtBankFiles::FolderWithDelimiter(params.ParamAsString(u"ImportPath", u""));
+  const vcl::Integer limit = ProgramTimeLimit(params);
+  if (const vcl::String failure = ProgramOutcomeMessage(u"RunBeforeImport", RunProgram(command, folder, u"", limit), limit);
+      !failure.empty())
+    Report(params, visual, DriverName, failure, core::mdWarning, true, true);
+
+  if (folder.empty()) {
+    Report(params, visual, SErrorCaption, SImportPathNotSet, core::mdError, true, false);
+    return false;
+  }
+  if (!os::FileSys::DirectoryExists(folder)) {
+    Report(params, visual, SErrorCaption, vcl::Format(SFolderMissing, {folder}), core::mdError, true, false);
+    return false;
+  }
+
+  vcl::String fileName;
+  if (visual) {
+    bool noFiles = false;
+    fileName = ExecuteFileSelectionDialog(nullptr, SSelectStatement, folder, u"*.TXT", &GetStatementFileDescription,
+                                          vcl::String(), &params, &noFiles);
+    if (noFiles) {
+      // Nothing to choose from: the user is told instead of seeing nothing happen.
+      Report(params, visual, DriverName, vcl::Format(SNoStatementFiles, {folder}), core::mdInformation, true, true);
+      return false;
+    }
+  } else {
+    fileName = ExtraProperty(u"ImportFile");
+  }
+  params.GetOrCreateParam(core::dtString, u"StatementFileName")->SetAsString(fileName);
+  SaveProperties(params);
+  if (vcl::Trim(fileName).empty()) return false;
+
+  if (!os::FileSys::FileExists(fileName)) {
+    Report(params, visual, DriverName, vcl::Format(SFileMissing, {fileName}), core::mdWarning, true, true);
+    return false;
+  }
+
+  TQvStatementImport import(*this, fileName);
+  try {
+    // Only a regular file is read: a FIFO would wait for a writer for ever and a device such as
+    // /dev/zero never ends.
+    vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
+    rows->CreateChildElement(u"Rows");
+    const bool singleByte = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250;
+    const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
+    static const TQvByteDecoder decoder(cp1250);
+    if (singleByte && decoder.Exact) {
+      // A single-byte code page whose CR and LF are the ASCII bytes: the file is read in pieces and
+      // its lines go to the document as they come, so the file is never held whole.
+      TQvLineRuns runs;
+      const auto add = [&](std::string_view ALines) { import.AddLines(*rows, ALines, decoder, cp1250); };
+      os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) { runs.Feed(APiece, add); });
+      runs.Finish(add);
+    } else {
+      const std::string bytes = os::FileSys::ReadRegularFile(fileName);
+      if (singleByte) {
+        // The file is cut into lines first and each line decoded on its own, so the file is never
+        // held twice.
+        std::vector<std::string_view> lines;
+        CFxVelloncourtBankFiles::SplitLines(bytes, lines);
+        vcl::String line;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          if (IsBlankLine(lines[i])) continue;
+          cp1250.GetString(lines[i], line);
+          import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+        }
+      } else {
+        const vcl::TBytes utf16 = CFxHBDEncoding::BankStatementConvertCharSet(vcl::TBytes(bytes.begin(), bytes.end()),
+                                                                             &params, hbdWINDOWS_1250);
+        vcl::String text(utf16.size() / 2, u'\0');
+        for (size_t i = 0; i < text.size(); ++i)
+          text[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
+        std::u16string_view view(text);
+        if (!view.empty() && view.front() == 0xFEFF) view.remove_prefix(1);  // the byte-order mark
+        std::vector<std::u16string_view> lines;
+        CFxVelloncourtBankFiles::SplitLines(view, lines);
+        vcl::String line;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          if (IsBlankLine(lines[i])) continue;
+          line.assign(lines[i]);
+          import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    Report(params, visual, DriverName, vcl::Format(SFileCannotBeRead, {fileName}) + u"\r\n" + FailureReason(e),
+           core::mdWarning, true, true);
+    throw vcl::EAbort(u"Operation aborted");
+  }
+  // A file with no line of a statement (empty, or not a statement at all) is no statement: the
+  // host must not book it as a day without payments.
+  if (import.StatementLines() == 0) {
+    Report(params, visual, DriverName,
+           import.SkippedCount() == 0
+               ? vcl::Format(SFileEmpty, {fileName})
+               : vcl::Format(SNoStatementLine, {fileName, import.SkippedCount(), import.SkippedLines()}),
+           core::mdWarning, true, true);
+    return false;
+  }
+  if (import.RowCount() == 0)
+    Report(params, visual, DriverName, vcl::Format(SNoPayment, {fileName, import.SkippedCount(), import.SkippedLines()}),
+           core::mdInformation, false, true);
+  if (!visual) {
+    // What the host tells its user about the run: how many payments were taken, which lines were
+    // not, and where the driver's log is.
+    params.GetOrCreateParam(core::dtInteger, StatementRowCountName)->SetAsInteger(import.RowCount());
+    params.GetOrCreateParam(core::dtInteger, StatementSkippedCountName)->SetAsInteger(import.SkippedCount());
+    params.GetOrCreateParam(core::dtString, StatementSkippedLinesName)->SetAsString(import.SkippedLines());
+    params.GetOrCreateParam(core::dtString, DriverLogFileName)->SetAsString(LogFileName());
+    SaveProperties(params);
+  }
+  return true;
+}
+
+}  // namespace hbd

@@ -1,0 +1,629 @@
+#include "firebird/FbSQLCommand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "core/QvError.h"
+#include "firebird/FbClient.h"
+
+namespace fbdb {
+
+namespace {
+
+using backend::TMaybe;
+using backend::TQvCustomRowBuffer;
+using backend::TQvRowBufferStructure;
+using vcl::String;
+
+const char16_t* const SMissingParam = u"Chybí hodnota parametru %s příkazu SQL";
+const char16_t* const SNotOpened = u"Příkaz SQL nemá žádný aktuální řádek";
+const char16_t* const SUnsupportedType = u"Nepodporovaný typ sloupce %s (%d)";
+const char16_t* const STextTooLong = u"Hodnota parametru %s je příliš dlouhá";
+
+constexpr short kUtf8 = 4;
+constexpr short kOctets = 1;
+/// Days from the engine's day zero (17 November 1858) to the platform's (30 December 1899).
+constexpr int kDayShift = 15018;
+constexpr double kTimeUnitsPerDay = 86400.0 * 10000.0;
+
+int BaseType(const XSQLVAR& AVar) { return AVar.sqltype & ~1; }
+bool IsText(const XSQLVAR& AVar) { return BaseType(AVar) == SQL_TEXT || BaseType(AVar) == SQL_VARYING; }
+
+template <class T>
+T Read(const char* AData) {
+  T v;
+  std::memcpy(&v, AData, sizeof v);
+  return v;
+}
+
+double Scaled(ISC_INT64 AValue, short AScale) { return static_cast<double>(AValue) * std::pow(10.0, AScale); }
+
+double DateTimeOf(ISC_DATE ADate, ISC_TIME ATime) {
+  return static_cast<double>(ADate - kDayShift) + static_cast<double>(ATime) / kTimeUnitsPerDay;
+}
+
+ISC_TIMESTAMP StampOf(double ADateTime) {
+  double days = std::floor(ADateTime);
+  double units = std::round((ADateTime - days) * kTimeUnitsPerDay);
+  if (units >= kTimeUnitsPerDay) {
+    days += 1;
+    units = 0;
+  }
+  ISC_TIMESTAMP stamp;
+  stamp.timestamp_date = static_cast<ISC_DATE>(days) + kDayShift;
+  stamp.timestamp_time = static_cast<ISC_TIME>(units);
+  return stamp;
+}
+
+/// The bytes an output column's value takes.
+short DataSize(const XSQLVAR& AVar) {
+  switch (BaseType(AVar)) {
+    case SQL_VARYING: return static_cast<short>(AVar.sqllen + 2);
+    case SQL_BLOB: case SQL_QUAD: return sizeof(ISC_QUAD);
+    default: return AVar.sqllen;
+  }
+}
+
+String ColumnName(const XSQLVAR& AVar) {
+  const bool alias = AVar.aliasname_length > 0;
+  const char* name = alias ? AVar.aliasname : AVar.sqlname;
+  const short length = alias ? AVar.aliasname_length : AVar.sqlname_length;
+  return vcl::Utf8ToString(std::string_view(name, static_cast<size_t>(std::clamp<short>(length, 0, 31))));
+}
+
+/// The row-buffer type and string capacity of an output column.
+core::TQvDataType ColumnType(const XSQLVAR& AVar, vcl::Integer& ACapacity) {
+  ACapacity = 0;
+  switch (BaseType(AVar)) {
+    case SQL_TEXT: case SQL_VARYING:
+      // UTF-16 code units never outnumber UTF-8 bytes, and a UTF8 column of n characters holds at
+      // most 2n units.
+      ACapacity = std::max<vcl::Integer>(1, (AVar.sqlsubtype & 0xFF) == kUtf8 ? AVar.sqllen / 2 : AVar.sqllen);
+      return core::dtString;
+    case SQL_SHORT: case SQL_LONG:
+      return AVar.sqlscale == 0 ? core::dtInteger : core::dtFloat;
+    case SQL_INT64:
+      return AVar.sqlscale == 0 ? core::dtInt64 : core::dtFloat;
+    case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: return core::dtFloat;
+    case SQL_TIMESTAMP: return core::dtDateTime;
+    case SQL_TYPE_DATE: return core::dtDate;
+    case SQL_TYPE_TIME: return core::dtTime;
+    case SQL_BOOLEAN: return core::dtInteger;
+    case SQL_BLOB: return AVar.sqlsubtype == 1 ? core::dtMemo : core::dtVarBytes;
+    default:
+      throw core::QvError::CreateFmt(qeFbUnsupportedType, SUnsupportedType, core::esSerious,
+                                     {ColumnName(AVar), static_cast<vcl::Integer>(BaseType(AVar))});
+  }
+}
+
+bool IsNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
+bool IsNamePart(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'$'; }
+
+}  // namespace
+
+TFbSQLCommand::TFbSQLCommand(vcl::IPtr<TFbConnection> AConnection, String ASQL, vcl::Integer AId)
+    : fConnection(std::move(AConnection)), fSQL(std::move(ASQL)), fId(AId) {}
+
+TFbSQLCommand::~TFbSQLCommand() { Unprepare(); }
+
+std::string TFbSQLCommand::EngineSQL(const String& ASQL, std::vector<String>& ANames) {
+  String out;
+  out.reserve(ASQL.size());
+  const size_t n = ASQL.size();
+  size_t i = 0;
+  while (i < n) {
+    const char16_t c = ASQL[i];
+    if (c == u'\'' || c == u'"') {  // a literal or a quoted name, doubled quotes inside
+      size_t j = i + 1;
+      while (j < n && !(ASQL[j] == c && (j + 1 >= n || ASQL[j + 1] != c))) j += ASQL[j] == c ? 2 : 1;
+      j = std::min(j + 1, n);
+      out.append(ASQL, i, j - i);
+      i = j;
+    } else if (c == u'-' && i + 1 < n && ASQL[i + 1] == u'-') {
+      size_t j = ASQL.find(u'\n', i);
+      j = j == String::npos ? n : j;
+      out.append(ASQL, i, j - i);
+      i = j;
+    } else if (c == u'/' && i + 1 < n && ASQL[i + 1] == u'*') {
+      size_t j = ASQL.find(u"*/", i + 2);
+      j = j == String::npos ? n : j + 2;
+      out.append(ASQL, i, j - i);
+      i = j;
+    } else if (c == u':' && i + 1 < n && IsNameStart(ASQL[i + 1])) {
+      size_t j = i + 1;
+      while (j < n && IsNamePart(ASQL[j])) ++j;
+      ANames.push_back(ASQL.substr(i + 1, j - i - 1));
+      out += u'?';
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return vcl::StringToUtf8(out);
+}
+
+void TFbSQLCommand::SetSQL(const String& AValue) {
+  Unprepare();
+  fSQL = AValue;
+}
+
+void TFbSQLCommand::Unprepare() noexcept {
+  if (fStatement) {
+    ISC_STATUS_ARRAY status{};
+    FbClient().isc_dsql_free_statement(status, &fStatement, DSQL_drop);
+  }
+  fStatement = 0;
+  fPrepared = false;
+  fCursorOpen = false;
+  fEOF = true;
+  fParamNames.clear();
+  fParamFields.clear();
+}
+
+void TFbSQLCommand::Prepare() {
+  if (fPrepared) return;
+  const TFbClient& fb = FbClient();
+  ISC_STATUS_ARRAY status{};
+  std::vector<String> names;
+  const std::string sql = EngineSQL(fSQL, names);
+  if (!fStatement) {
+    fb.isc_dsql_allocate_statement(status, fConnection->Handle(), &fStatement);
+    FbCheck(status);
+  }
+  const auto allocate = [](std::vector<char>& AStorage, short ACount) {
+    AStorage.assign(XSQLDA_LENGTH(std::max<short>(ACount, 1)), 0);
+    XSQLDA* da = reinterpret_cast<XSQLDA*>(AStorage.data());
+    da->version = SQLDA_VERSION1;
+    da->sqln = std::max<short>(ACount, 1);
+    return da;
+  };
+  XSQLDA* out = allocate(fOutDa, 8);
+  fb.isc_dsql_prepare(status, fConnection->WorkTransaction(false), &fStatement, 0, sql.c_str(), SQL_DIALECT_V6, out);
+  FbCheck(status);
+  if (out->sqld > out->sqln) {
+    out = allocate(fOutDa, out->sqld);
+    fb.isc_dsql_describe(status, &fStatement, SQLDA_VERSION1, out);
+    FbCheck(status);
+  }
+  XSQLDA* in = allocate(fInDa, 8);
+  fb.isc_dsql_describe_bind(status, &fStatement, SQLDA_VERSION1, in);
+  FbCheck(status);
+  if (in->sqld > in->sqln) {
+    in = allocate(fInDa, in->sqld);
+    fb.isc_dsql_describe_bind(status, &fStatement, SQLDA_VERSION1, in);
+    FbCheck(status);
+  }
+  // The statement's kind decides its transaction and how its rows come.
+  const char items[] = {isc_info_sql_stmt_type, isc_info_end};
+  char answer[16]{};
+  fb.isc_dsql_sql_info(status, &fStatement, sizeof items, items, sizeof answer, answer);
+  FbCheck(status);
+  const short length = static_cast<short>(fb.isc_vax_integer(answer + 1, 2));
+  fStatementType = static_cast<int>(fb.isc_vax_integer(answer + 3, std::clamp<short>(length, 0, 4)));
+
+  fOutData.assign(static_cast<size_t>(out->sqld), {});
+  fOutNull.assign(static_cast<size_t>(out->sqld), 0);
+  for (short i = 0; i < out->sqld; ++i) {
+    XSQLVAR& v = out->sqlvar[i];
+    fOutData[i].assign(static_cast<size_t>(std::max<short>(DataSize(v), 1)), 0);
+    v.sqldata = fOutData[i].data();
+    v.sqlind = &fOutNull[i];
+    v.sqltype = static_cast<short>(v.sqltype | 1);
+  }
+  fInDescribed.assign(in->sqlvar, in->sqlvar + in->sqld);
+  fInValues.assign(static_cast<size_t>(in->sqld), {});
+  // A statement written with "?" has no names; its parameters are bound by position only.
+  names.resize(static_cast<size_t>(in->sqld));
+  fParamNames = std::move(names);
+  fParamFields.clear();
+  fPrepared = true;
+}
+
+bool TFbSQLCommand::GetIsSelectSQL() {
+  Prepare();
+  return fStatementType == isc_info_sql_stmt_select || fStatementType == isc_info_sql_stmt_select_for_upd;
+}
+
+void TFbSQLCommand::Close() {
+  if (fCursorOpen) {
+    ISC_STATUS_ARRAY status{};
+    FbClient().isc_dsql_free_statement(status, &fStatement, DSQL_close);
+  }
+  fCursorOpen = false;
+  fEOF = true;
+}
+
+template <class TBind>
+void TFbSQLCommand::Run(TBind&& ABind) {
+  Prepare();
+  Close();
+  const bool select = GetIsSelectSQL();
+  const bool procedure = fStatementType == isc_info_sql_stmt_exec_procedure && Out()->sqld > 0;
+  fRowsAffected = 0;
+  fChangesPending = false;
+  fTransaction = fConnection->WorkTransaction(!select);
+  ISC_STATUS_ARRAY status{};
+  {
+    // A failure of binding or of the engine undoes an own writing transaction.
+    vcl::TScopeExit undo([&] { fConnection->EndAutoTransaction(fTransaction, false); });
+    ABind();
+    FbClient().isc_dsql_execute2(status, fTransaction, &fStatement, SQLDA_VERSION1, In(), procedure ? Out() : nullptr);
+    FbCheck(status);
+    // The engine counts the changed rows only while the statement is still there to ask.
+    fChangesPending = !select;
+    undo.Dismiss();
+  }
+  if (select) {
+    fCursorOpen = true;
+    FetchRow();
+  } else {
+    fEOF = !procedure;
+    fConnection->EndAutoTransaction(fTransaction, true);
+  }
+}
+
+void TFbSQLCommand::FetchRow() {
+  ISC_STATUS_ARRAY status{};
+  const ISC_STATUS result = FbClient().isc_dsql_fetch(status, &fStatement, SQLDA_VERSION1, Out());
+  if (result == 100) {
+    fEOF = true;
+    return;
+  }
+  FbCheck(status);
+  fEOF = false;
+  ++fRowsAffected;
+}
+
+vcl::Integer TFbSQLCommand::CountChanges() {
+  const char items[] = {isc_info_sql_records, isc_info_end};
+  char answer[128]{};
+  ISC_STATUS_ARRAY status{};
+  const TFbClient& fb = FbClient();
+  fb.isc_dsql_sql_info(status, &fStatement, sizeof items, items, sizeof answer, answer);
+  FbCheck(status);
+  if (answer[0] != isc_info_sql_records) return 0;
+  const int length = static_cast<int>(fb.isc_vax_integer(answer + 1, 2));
+  vcl::Int64 total = 0;
+  for (int p = 3; p + 3 <= 3 + length && p + 3 <= static_cast<int>(sizeof answer);) {
+    const char item = answer[p];
+    if (item == isc_info_end) break;
+    const short size = static_cast<short>(fb.isc_vax_integer(answer + p + 1, 2));
+    if (size < 0 || p + 3 + size > static_cast<int>(sizeof answer)) break;
+    const vcl::Int64 count = fb.isc_vax_integer(answer + p + 3, size);
+    if (item == isc_info_req_insert_count || item == isc_info_req_update_count || item == isc_info_req_delete_count)
+      total += count;
+    p += 3 + size;
+  }
+  return static_cast<vcl::Integer>(total);
+}
+
+void TFbSQLCommand::BindText(int AParam, const TMaybe<std::string>& AValue, bool AOctets) {
+  XSQLVAR& v = In()->sqlvar[AParam];
+  TInValue& value = fInValues[static_cast<size_t>(AParam)];
+  const XSQLVAR& described = fInDescribed[static_cast<size_t>(AParam)];
+  value.Null = AValue.IsJust() ? 0 : -1;
+  value.Bytes = AValue.fValue;
+  if (BaseType(described) == SQL_BLOB) {
+    value.Blob = {};
+    if (AValue.IsJust()) WriteBlob(value.Blob, value.Bytes);
+    v.sqltype = SQL_BLOB | 1;
+    v.sqldata = reinterpret_cast<ISC_SCHAR*>(&value.Blob);
+    v.sqllen = sizeof(ISC_QUAD);
+  } else {
+    if (value.Bytes.size() > 32765)
+      throw core::QvError::CreateFmt(qeFbUnsupportedType, STextTooLong, core::esSerious,
+                                     {fParamNames[static_cast<size_t>(AParam)]});
+    v.sqltype = SQL_TEXT | 1;
+    v.sqlsubtype = AOctets ? kOctets : IsText(described) ? described.sqlsubtype : kUtf8;
+    v.sqldata = value.Bytes.data();
+    v.sqllen = static_cast<short>(value.Bytes.size());
+  }
+  v.sqlscale = 0;
+  v.sqlind = &value.Null;
+}
+
+void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Integer AField) {
+  XSQLVAR& v = In()->sqlvar[AParam];
+  TInValue& value = fInValues[static_cast<size_t>(AParam)];
+  const auto number = [&](short AType, short ALength, bool ANull, void* AData) {
+    v.sqltype = static_cast<short>(AType | 1);
+    v.sqlscale = 0;
+    v.sqlsubtype = 0;
+    v.sqllen = ALength;
+    v.sqldata = static_cast<ISC_SCHAR*>(AData);
+    value.Null = ANull ? -1 : 0;
+    v.sqlind = &value.Null;
+  };
+  const auto utf8 = [](const TMaybe<String>& AValue) {
+    return TMaybe<std::string>::Create(AValue.IsNothing(), vcl::StringToUtf8(AValue.fValue));
+  };
+  switch (ABuffer.Structure().GetField(AField)->fDataType) {
+    case core::dtString:
+      BindText(AParam, utf8(ABuffer.GetStrDataN(AField)), false);
+      break;
+    case core::dtMemo:
+      BindText(AParam, utf8(ABuffer.GetMemoDataN(AField)), false);
+      break;
+    case core::dtVarBytes: {
+      const TMaybe<vcl::TBytes> bytes = ABuffer.GetBlobDataN(AField);
+      BindText(AParam, TMaybe<std::string>::Create(bytes.IsNothing(), std::string(bytes.fValue.begin(), bytes.fValue.end())),
+               true);
+      break;
+    }
+    case core::dtInteger: {
+      const TMaybe<vcl::Integer> n = ABuffer.GetIntDataN(AField);
+      value.Number = n.fValue;
+      number(SQL_INT64, 8, n.IsNothing(), &value.Number);
+      break;
+    }
+    case core::dtInt64: {
+      const TMaybe<vcl::Int64> n = ABuffer.GetInt64DataN(AField);
+      value.Number = n.fValue;
+      number(SQL_INT64, 8, n.IsNothing(), &value.Number);
+      break;
+    }
+    case core::dtFloat: {
+      const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
+      value.Float = f.fValue;
+      number(SQL_DOUBLE, 8, f.IsNothing(), &value.Float);
+      break;
+    }
+    case core::dtDate: case core::dtDateTime: case core::dtTime: {
+      const bool time = ABuffer.Structure().GetField(AField)->fDataType == core::dtTime;
+      const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
+      value.Stamp = StampOf(f.fValue);
+      if (time) number(SQL_TYPE_TIME, 4, f.IsNothing(), &value.Stamp.timestamp_time);
+      else number(SQL_TIMESTAMP, 8, f.IsNothing(), &value.Stamp);
+      break;
+    }
+    default:
+      throw core::QvError::CreateFmt(
+          qeFbUnsupportedType, SUnsupportedType, core::esSerious,
+          {fParamNames[static_cast<size_t>(AParam)],
+           static_cast<vcl::Integer>(ABuffer.Structure().GetField(AField)->fDataType)});
+  }
+}
+
+vcl::Integer TFbSQLCommand::ParamField(int AParam, TQvCustomRowBuffer& AParams) {
+  const String& name = fParamNames[static_cast<size_t>(AParam)];
+  const TQvRowBufferStructure& s = AParams.Structure();
+  if (fParamFields.size() != fParamNames.size()) fParamFields.assign(fParamNames.size(), -1);
+  vcl::Integer& cached = fParamFields[static_cast<size_t>(AParam)];
+  // The cache is only a hint: a buffer of another shape is looked up again.
+  if (cached < 0 || cached >= s.FieldCount() || !vcl::SameText(s.GetField(cached).fFieldName, name))
+    cached = name.empty() ? -1 : s.FindField(name);
+  if (cached < 0)
+    throw core::QvError::CreateFmt(qeFbMissingParam, SMissingParam, core::esSerious,
+                                   {name.empty() ? u"?" + vcl::IntToStr(AParam + 1) : name});
+  return cached;
+}
+
+void TFbSQLCommand::BindByName(TQvCustomRowBuffer& AParams) {
+  for (int i = 0; i < In()->sqld; ++i) BindField(i, AParams, ParamField(i, AParams));
+}
+
+void TFbSQLCommand::BindByPosition(const String& AOID, const vcl::Integer* AVersion) {
+  const int needed = AVersion ? 2 : 1;
+  if (In()->sqld < needed)
+    throw core::QvError::CreateFmt(qeFbMissingParam, SMissingParam, core::esSerious, {vcl::IntToStr(needed)});
+  if (In()->sqld > needed)
+    throw core::QvError::CreateFmt(qeFbMissingParam, SMissingParam, core::esSerious,
+                                   {fParamNames[static_cast<size_t>(needed)]});
+  BindText(0, TMaybe<std::string>::Create(false, vcl::StringToUtf8(AOID)), false);
+  if (AVersion) {
+    TInValue& value = fInValues[1];
+    XSQLVAR& v = In()->sqlvar[1];
+    value.Number = *AVersion;
+    value.Null = 0;
+    v.sqltype = SQL_INT64 | 1;
+    v.sqlscale = 0;
+    v.sqlsubtype = 0;
+    v.sqllen = 8;
+    v.sqldata = reinterpret_cast<ISC_SCHAR*>(&value.Number);
+    v.sqlind = &value.Null;
+  }
+}
+
+void TFbSQLCommand::DescribeInto(TQvRowBufferStructure& AStructure) {
+  AStructure.BeginUpdate();
+  AStructure.Clear();
+  for (short i = 0; i < Out()->sqld; ++i) {
+    vcl::Integer capacity = 0;
+    const XSQLVAR& v = Out()->sqlvar[i];
+    const core::TQvDataType type = ColumnType(v, capacity);
+    AStructure.AddNewField()->Init(ColumnName(v), type, capacity);
+  }
+  AStructure.EndUpdate();
+  AStructure.CalculateRecordSize();
+}
+
+void TFbSQLCommand::CopyRow(TQvCustomRowBuffer& ABuffer) {
+  for (short i = 0; i < Out()->sqld; ++i) {
+    const XSQLVAR& v = Out()->sqlvar[i];
+    const bool null = fOutNull[static_cast<size_t>(i)] < 0;
+    const char* d = v.sqldata;
+    const vcl::Integer f = i;
+    switch (BaseType(v)) {
+      case SQL_TEXT: case SQL_VARYING: {
+        std::string_view bytes = BaseType(v) == SQL_VARYING
+                                     ? std::string_view(d + 2, std::min<size_t>(Read<uint16_t>(d), size_t(v.sqllen)))
+                                     : std::string_view(d, size_t(v.sqllen));
+        if (BaseType(v) == SQL_TEXT)
+          while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+        String text = vcl::Utf8ToString(bytes);
+        const vcl::Integer capacity = ABuffer.Structure().GetField(f)->GetCharLength();
+        if (static_cast<vcl::Integer>(text.size()) > capacity) text.resize(static_cast<size_t>(capacity));
+        ABuffer.SetStrDataN(f, TMaybe<String>::Create(null, std::move(text)));
+        break;
+      }
+      case SQL_SHORT: case SQL_LONG: case SQL_INT64: {
+        const ISC_INT64 n = BaseType(v) == SQL_SHORT ? Read<ISC_SHORT>(d)
+                            : BaseType(v) == SQL_LONG ? Read<ISC_LONG>(d)
+                                                      : Read<ISC_INT64>(d);
+        if (v.sqlscale != 0) ABuffer.SetFloatDataN(f, TMaybe<double>::Create(null, Scaled(n, v.sqlscale)));
+        else if (BaseType(v) == SQL_INT64) ABuffer.SetIntDataN(f, TMaybe<vcl::Int64>::Create(null, n));
+        else ABuffer.SetIntDataN(f, TMaybe<vcl::Integer>::Create(null, static_cast<vcl::Integer>(n)));
+        break;
+      }
+      case SQL_FLOAT:
+        ABuffer.SetFloatDataN(f, TMaybe<double>::Create(null, Read<float>(d)));
+        break;
+      case SQL_DOUBLE: case SQL_D_FLOAT:
+        ABuffer.SetFloatDataN(f, TMaybe<double>::Create(null, Read<double>(d)));
+        break;
+      case SQL_TIMESTAMP: {
+        const ISC_TIMESTAMP t = Read<ISC_TIMESTAMP>(d);
+        ABuffer.SetFloatDataN(f, TMaybe<double>::Create(null, DateTimeOf(t.timestamp_date, t.timestamp_time)));
+        break;
+      }
+      case SQL_TYPE_DATE:
+        ABuffer.SetFloatDataN(f, TMaybe<double>::Create(null, DateTimeOf(Read<ISC_DATE>(d), 0)));
+        break;
+      case SQL_TYPE_TIME:
+        ABuffer.SetFloatDataN(f, TMaybe<double>::Create(null, DateTimeOf(kDayShift, Read<ISC_TIME>(d))));
+        break;
+      case SQL_BOOLEAN:
+        ABuffer.SetIntDataN(f, TMaybe<vcl::Integer>::Create(null, d[0] ? 1 : 0));
+        break;
+      case SQL_BLOB: {
+        const std::string bytes = null ? std::string() : ReadBlob(Read<ISC_QUAD>(d));
+        if (v.sqlsubtype == 1)
+          ABuffer.SetMemoDataN(f, TMaybe<String>::Create(null, vcl::Utf8ToString(bytes)));
+        else
+          ABuffer.SetBlobDataN(f, TMaybe<vcl::TBytes>::Create(null, vcl::TBytes(bytes.begin(), bytes.end())));
+        break;
+      }
+      default:
+        break;  // refused by DescribeInto
+    }
+  }
+}
+
+std::string TFbSQLCommand::ReadBlob(const ISC_QUAD& AId) {
+  const TFbClient& fb = FbClient();
+  ISC_STATUS_ARRAY status{};
+  isc_blob_handle blob = 0;
+  ISC_QUAD id = AId;
+  fb.isc_open_blob2(status, fConnection->Handle(), fTransaction, &blob, &id, 0, nullptr);
+  FbCheck(status);
+  std::string bytes;
+  char segment[32768];
+  for (;;) {
+    unsigned short got = 0;
+    const ISC_STATUS r = fb.isc_get_segment(status, &blob, &got, sizeof segment, segment);
+    if (r != 0 && r != isc_segment) break;
+    bytes.append(segment, got);
+  }
+  const bool ended = FbErrorCode(status) == isc_segstr_eof;
+  ISC_STATUS_ARRAY closeStatus{};
+  fb.isc_close_blob(closeStatus, &blob);
+  if (!ended) FbCheck(status);
+  return bytes;
+}
+
+void TFbSQLCommand::WriteBlob(ISC_QUAD& AId, const std::string& ABytes) {
+  const TFbClient& fb = FbClient();
+  ISC_STATUS_ARRAY status{};
+  isc_blob_handle blob = 0;
+  fb.isc_create_blob2(status, fConnection->Handle(), fTransaction, &blob, &AId, 0, nullptr);
+  FbCheck(status);
+  for (size_t at = 0; at < ABytes.size() && FbErrorCode(status) == 0; at += 32768) {
+    const size_t n = std::min<size_t>(32768, ABytes.size() - at);
+    fb.isc_put_segment(status, &blob, static_cast<unsigned short>(n), ABytes.data() + at);
+  }
+  if (FbErrorCode(status) != 0) {
+    ISC_STATUS_ARRAY ignored{};
+    fb.isc_cancel_blob(ignored, &blob);
+    FbCheck(status);
+  }
+  fb.isc_close_blob(status, &blob);
+  FbCheck(status);
+}
+
+bool TFbSQLCommand::Load(const String& AOID, backend::TQvRowBuffer& AResult) {
+  Run([&] { BindByPosition(AOID, nullptr); });
+  const bool found = !fEOF;
+  if (found) {
+    DescribeInto(AResult.Structure());
+    CopyRow(AResult);
+  }
+  Close();
+  return found;
+}
+
+bool TFbSQLCommand::Test(const String& AOID) {
+  Run([&] { BindByPosition(AOID, nullptr); });
+  const bool found = !fEOF;
+  Close();
+  return found;
+}
+
+void TFbSQLCommand::Execute(backend::TQvRowBuffer& AParams, backend::TQvMultiRowsBuffer& AResultRows) {
+  Run([&] { BindByName(AParams); });
+  if (Out()->sqld > 0) DescribeInto(AResultRows.Structure());
+}
+
+void TFbSQLCommand::PrepareStructure(TQvRowBufferStructure& AStructure, backend::TQvRowBuffer&) {
+  Prepare();
+  DescribeInto(AStructure);
+}
+
+void TFbSQLCommand::Fetch(backend::TQvMultiRowsBuffer& ARowsBuffer) {
+  if (fEOF) throw core::QvError(qeFbNotOpened, SNotOpened, core::esSerious);
+  CopyRow(ARowsBuffer);
+}
+
+bool TFbSQLCommand::Next() {
+  if (!fCursorOpen) {
+    fEOF = true;
+    return false;
+  }
+  FetchRow();
+  return !fEOF;
+}
+
+void TFbSQLCommand::BindServerInputParams(backend::TQvInputRowBuffer&) { Prepare(); }
+
+vcl::Integer TFbSQLCommand::RowsAffected() {
+  if (fChangesPending) {
+    fRowsAffected = CountChanges();
+    fChangesPending = false;
+  }
+  return fRowsAffected;
+}
+
+bool TFbSQLCommand::Delete(const String& AOID, vcl::Integer AVersion) {
+  Run([&] { BindByPosition(AOID, &AVersion); });
+  return RowsAffected() > 0;
+}
+
+void TFbSQLCommand::Insert(backend::TQvRowBuffer& AParams) {
+  Run([&] { BindByName(AParams); });
+}
+
+bool TFbSQLCommand::Save(backend::TQvRowBuffer& AParams) {
+  Run([&] { BindByName(AParams); });
+  return RowsAffected() > 0;
+}
+
+vcl::Integer TFbSQLCommand::GetObjectCount() {
+  backend::TQvRowBuffer none;
+  Run([&] { BindByName(none); });
+  vcl::Integer result = 0;
+  if (!fEOF && Out()->sqld > 0) {
+    backend::TQvRowBuffer row;
+    DescribeInto(row.Structure());
+    CopyRow(row);
+    result = row.Structure().GetField(0)->fDataType == core::dtInt64 ? static_cast<vcl::Integer>(row.GetInt64Data(0))
+                                                                    : row.GetIntData(0);
+  }
+  Close();
+  return result;
+}
+
+}  // namespace fbdb

@@ -1,0 +1,99 @@
+#include "memdata/QALMemoryData.h"
+
+namespace cmpl {
+
+using namespace vcl;
+
+// ---- the sorter
+
+bool TQALMemoryDataset::TQALSorter::DoSortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) {
+  // Only the first entry's direction counts, for every field.
+  const bool descending = ADataCrate->GetItems(0)->GetSortingType() == dssDescending;
+  fDataSet->SortOnFields(FieldNamesFromCrate(ADataCrate), true, descending);
+  if (fDataSet->OnDatasetSorted) fDataSet->OnDatasetSorted(this);
+  return true;
+}
+
+bool TQALMemoryDataset::TQALSorter::DoCanSortField(const String& AFieldName) {
+  return TQRLCustomFieldListDataSetSorter::DoCanSortField(AFieldName) || fDataSet->IsSortableField(AFieldName);
+}
+
+void TQALMemoryDataset::TQALSorter::DoActualizeSortingInfo() {
+  IPtr<IQRLFieldsSortCrate> crate = NewFieldsSortCrate();
+  const TQRLDatasetSorting direction = fDataSet->DescendingSort() ? dssDescending : dssAscending;
+  for (Integer i = 0; i < fDataSet->IndexFieldCount(); ++i) crate->Add(fDataSet->GetIndexField(i), direction, String());
+  RefreshSortingItems(crate);
+}
+
+void TQALMemoryDataset::TQALSorter::DoAfterSort() {
+  if (fDataSet->OnAfterSort) fDataSet->OnAfterSort(fDataSet);
+}
+
+// ---- the dataset
+
+TQALMemoryDataset::TQALMemoryDataset(TComponent* AOwner) : TRxMemoryData(AOwner) {}
+
+TQALMemoryDataset::~TQALMemoryDataset() {
+  // The sorter goes with the dataset; it must not outlive the object it sorts.
+  fSorter = nullptr;
+}
+
+IPtr<IQRLSorter> TQALMemoryDataset::CreateSorter() { return vcl::New<TQALSorter>(this); }
+
+IPtr<IQRLSorter> TQALMemoryDataset::Sorter() {
+  if (!fSorter) fSorter = CreateSorter();
+  return fSorter;
+}
+
+HRESULT TQALMemoryDataset::QueryInterface(const TGUID& AIID, void** AObj) noexcept {
+  if (vcl::detail::QueryList<TQALMemoryDataset, IQRLDataSetSort, IQRLSort, IQvDatasetFields, IQvMoveRecord>(
+          this, AIID, AObj))
+    return S_OK;
+  if (AIID == IInterface::IID) {
+    *AObj = static_cast<IInterface*>(static_cast<IQRLDataSetSort*>(this));
+    return S_OK;
+  }
+  *AObj = nullptr;
+  return E_NOINTERFACE;
+}
+
+void TQALMemoryDataset::SortOnFields(const String& AFieldNames, bool ACaseInsensitive, bool ADescending) {
+  TRxMemoryData::SortOnFields(AFieldNames, ACaseInsensitive, ADescending);
+  Sorter()->ActualizeSortingInfo();
+}
+
+void TQALMemoryDataset::DoAfterOpen() {
+  TRxMemoryData::DoAfterOpen();
+  Sorter()->ActualizeSortingInfo();
+}
+
+void TQALMemoryDataset::DoBeforeSort(String& AFieldNames, bool& ACaseInsensitive, bool& ADescending) {
+  if (OnBeforeSort) OnBeforeSort(this, AFieldNames, ACaseInsensitive, ADescending);
+}
+
+void TQALMemoryDataset::DoBeforeLoad() {
+  if (!fDisableRequiredFields) return;
+  for (TField* f : FieldList()) f->SetRequired(false);
+}
+
+bool TQALMemoryDataset::HasUnicodeData(const String& AFieldName) {
+  bool isUnicode = true;
+  if (OnGetHasUnicodeData) OnGetHasUnicodeData(this, AFieldName, isUnicode);
+  return isUnicode;
+}
+
+void TQALMemoryDataset::MoveRecord(Integer ADirection) {
+  if (!Active() || State() == dsEdit || State() == dsInsert || IsEmpty()) return;
+  const Integer recNo = RecNo();
+  const Integer target = recNo + ADirection;
+  if (target < 1 || target > RecordCount()) return;
+  const TBookmark saved = GetBookmark();
+  ExchangeRecords(recNo - 1, target - 1);
+  // The window still shows the old order: step over, re-read, and return to the moved record.
+  MoveBy(ADirection);
+  UpdateCursorPos();
+  Resync(0);
+  GotoBookmark(saved);
+}
+
+}  // namespace cmpl

@@ -1,0 +1,58 @@
+#include "memdata/QvMemoryData.h"
+
+#include "memdata/ProtectedField.h"
+
+namespace cmpl {
+
+using namespace vcl;
+
+const StringView QvMemoryRecordTooLargeText =
+    u"Byla překročena max. velikost alokované paměti pro řádek datasetu.\r\n"
+    u"K této situaci může dojít, pokud select dotaz vrací víc sloupců s text. výrazy.\r\n"
+    u"Pokud byla použita konstrukce pro vrácení všech sloupců (select * from ...), je vhodné vrátit jen "
+    u"sloupce, které jsou skutečně potřeba.\r\n"
+    u"Pokud se vracejí jen sloupce, které jsou potřeba, přetypujte sloupce pomocí CAST funkce na text. typ "
+    u"s určenou délkou.";
+
+String TQvMemoryDataset::GetCLSIDForField(const String& AFieldName) {
+  String clsid;
+  if (OnGetCLSIDForField) OnGetCLSIDForField(this, AFieldName, clsid);
+  return clsid;
+}
+
+String TQvMemoryDataset::IndexFields() const {
+  String names;
+  for (Integer i = 0; i < IndexFieldCount(); ++i) names += GetIndexField(i) + u";";
+  return names;
+}
+
+TFieldToEvaluatorData TQvMemoryDataset::GetFieldToEvaluatorData(const String& AFieldName) {
+  return TFieldToEvaluatorData::Create(FindField(AFieldName));
+}
+
+String TQvMemoryDataset::GetFieldDisplayText(const String& AFieldName) {
+  const TField* f = FindField(AFieldName);
+  return f ? GetProtectedDisplayText(*f) : String();
+}
+
+HRESULT TQvMemoryDataset::QueryInterface(const TGUID& AIID, void** AObj) noexcept {
+  if (AIID == IQvDataSetToEvaluator::IID) {
+    *AObj = static_cast<IQvDataSetToEvaluator*>(this);
+    return S_OK;
+  }
+  return TQALMemoryDataset::QueryInterface(AIID, AObj);
+}
+
+void TQvMemoryDataset::OpenCursor(bool AInfoQuery) {
+  try {
+    TQALMemoryDataset::OpenCursor(AInfoQuery);
+  } catch (const ERxMemDSRecordSizeOverflow&) {
+    throw EQvDataSetException(String(QvMemoryRecordTooLargeText));
+  } catch (const Exception&) {
+    // What the failed attempt made is undone before the second one.
+    CloseCursor();
+    TQALMemoryDataset::OpenCursor(AInfoQuery);
+  }
+}
+
+}  // namespace cmpl

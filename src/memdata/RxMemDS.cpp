@@ -1,0 +1,1147 @@
+#include "memdata/RxMemDS.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <utility>
+
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "core/QCLServices.h"
+#include "runtime/QRLString.h"
+#include "runtime/QRLTimers.h"
+
+namespace cmpl {
+
+using namespace vcl;
+
+namespace {
+
+constexpr Integer kNoId = INT32_MIN;
+
+template <class T>
+T ReadAt(const Byte* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+void WriteAt(Byte* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+template <class F>
+vcl::TScopeExit<F> OnExit(F AStep) {
+  return vcl::TScopeExit<F>(std::move(AStep));
+}
+
+/// The names of a ";"-separated list; empty parts are skipped.
+std::vector<String> SplitNames(const String& ANames) {
+  std::vector<String> names;
+  size_t start = 0;
+  while (start <= ANames.size()) {
+    size_t end = ANames.find(u';', start);
+    if (end == String::npos) end = ANames.size();
+    String name = Trim(ANames.substr(start, end - start));
+    if (!name.empty()) names.push_back(std::move(name));
+    start = end + 1;
+  }
+  return names;
+}
+
+/// Every definition, each before its members, as the dataset layer numbers them.
+void Flatten(const TFieldDefs& ADefs, std::vector<const TFieldDef*>& AOut) {
+  for (Integer i = 0; i < ADefs.Count(); ++i) {
+    const TFieldDef& d = ADefs.Items(i);
+    AOut.push_back(&d);
+    if (const TFieldDefs* children = d.ChildDefsOrNull()) Flatten(*children, AOut);
+  }
+}
+
+/// Drops the definitions of types the table does not keep, from the last to the first.
+void RemoveUnaccepted(TFieldDefs& ADefs) {
+  TFieldDefs kept;
+  for (Integer i = 0; i < ADefs.Count(); ++i) {
+    TFieldDef& d = ADefs.Items(i);
+    if (!IsAcceptedMemoryFieldType(d.DataType)) continue;
+    if (d.HasChildDefs()) RemoveUnaccepted(d.ChildDefs());
+    kept.Add(d.Name, d.DataType, d.Size, d.Required) = d;
+  }
+  ADefs = kept;
+}
+
+String TextOf(const Byte* AData, TFieldType AType) {
+  if (AType == ftWideString) {
+    const auto* p = reinterpret_cast<const char16_t*>(AData);
+    size_t n = 0;
+    while (ReadAt<char16_t>(AData + 2 * n) != 0) ++n;
+    String s(n, u'\0');
+    std::memcpy(s.data(), p, 2 * n);
+    return s;
+  }
+  return Utf8ToString(reinterpret_cast<const char*>(AData));
+}
+
+/// The code units of a zero-terminated UTF-16 value, counting at most ALimit of them.
+size_t WideLength(const Byte* AData, size_t ALimit) {
+  size_t n = 0;
+  while (n < ALimit && ReadAt<char16_t>(AData + 2 * n) != 0) ++n;
+  return n;
+}
+
+template <class T>
+Integer Order(T A, T B) {
+  return A < B ? -1 : (B < A ? 1 : 0);
+}
+
+}  // namespace
+
+// ---- field types
+
+bool IsStoredMemoryFieldType(TFieldType AType) noexcept {
+  switch (AType) {
+    case ftString: case ftSmallint: case ftInteger: case ftWord: case ftBoolean: case ftFloat:
+    case ftCurrency: case ftBCD: case ftDate: case ftTime: case ftDateTime: case ftBytes:
+    case ftVarBytes: case ftAutoInc: case ftFixedChar: case ftWideString: case ftLargeint: case ftADT:
+    case ftGuid:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsAcceptedMemoryFieldType(TFieldType AType) noexcept {
+  if (IsStoredMemoryFieldType(AType)) return true;
+  switch (AType) {
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
+    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Integer MemoryFieldDataLength(TFieldType AType, Integer ASize) noexcept {
+  switch (AType) {
+    case ftString: case ftFixedChar: return (ASize > 0 ? ASize : 20) + 1;
+    case ftWideString: return ((ASize > 0 ? ASize : 20) + 1) * 2;
+    case ftSmallint: case ftWord: case ftBoolean: return 2;
+    case ftInteger: case ftDate: case ftTime: case ftAutoInc: return 4;
+    case ftFloat: case ftCurrency: case ftDateTime: case ftLargeint: return 8;
+    case ftBCD: return 8;  // the dataset layer's exact decimal: a count of 1/10 000
+    case ftBytes: return ASize > 0 ? ASize : 16;
+    case ftVarBytes: return (ASize > 0 ? ASize : 16) + 2;
+    case ftADT: return 0;
+    case ftGuid: return 39;
+    default: return 0;
+  }
+}
+
+String BuildFloatDisplayFormat(Integer ADisplayWidth, Byte ADecimalPlaces, Byte AMandatory) {
+  if (ADecimalPlaces < AMandatory) throw EAssertionFailed(u"Fewer decimal places than mandatory ones");
+  String f(static_cast<size_t>(std::max(0, ADisplayWidth - ADecimalPlaces - 1)), u'#');
+  f += u"0,";
+  if (ADecimalPlaces > 0) {
+    f += u'.';
+    f.append(AMandatory, u'0');
+    f.append(static_cast<size_t>(std::max(ADecimalPlaces - AMandatory, 9)), u'#');
+  }
+  return f;
+}
+
+// ---- shared blob values
+
+struct TMemoryBlob::TData {
+  Integer Refs = 1;
+  TBytes Bytes;
+};
+
+TMemoryBlob::TMemoryBlob(TBytes ABytes) {
+  if (!ABytes.empty()) FData = new TData{1, std::move(ABytes)};
+}
+
+TMemoryBlob::TMemoryBlob(const TMemoryBlob& AOther) noexcept : FData(AOther.FData) {
+  if (FData) ++FData->Refs;
+}
+
+TMemoryBlob& TMemoryBlob::operator=(const TMemoryBlob& AOther) noexcept {
+  if (AOther.FData) ++AOther.FData->Refs;
+  Release(FData);
+  FData = AOther.FData;
+  return *this;
+}
+
+TMemoryBlob::~TMemoryBlob() { Release(FData); }
+
+const TBytes& TMemoryBlob::Bytes() const noexcept {
+  static const TBytes empty;
+  return FData ? FData->Bytes : empty;
+}
+
+TBytes& TMemoryBlob::Mutable() {
+  if (!FData) {
+    FData = new TData;
+  } else if (FData->Refs > 1) {
+    auto* copy = new TData{1, FData->Bytes};
+    --FData->Refs;
+    FData = copy;
+  }
+  return FData->Bytes;
+}
+
+void* TMemoryBlob::Retain() const noexcept {
+  if (FData) ++FData->Refs;
+  return FData;
+}
+
+TMemoryBlob TMemoryBlob::Adopt(void* ARef) noexcept {
+  TMemoryBlob b;
+  b.FData = static_cast<TData*>(ARef);
+  return b;
+}
+
+TMemoryBlob TMemoryBlob::Peek(void* ARef) noexcept {
+  TMemoryBlob b;
+  b.FData = static_cast<TData*>(ARef);
+  if (b.FData) ++b.FData->Refs;
+  return b;
+}
+
+void TMemoryBlob::Release(void* ARef) noexcept {
+  auto* d = static_cast<TData*>(ARef);
+  if (d && --d->Refs == 0) delete d;
+}
+
+// ---- the table
+
+TRxMemoryData::TRxMemoryData(TComponent* AOwner) : TDataSet(AOwner) {}
+
+TRxMemoryData::~TRxMemoryData() {
+  // The base destructor can no longer reach the overridables: close while they are there.
+  try {
+    if (Active()) {
+      SetState(dsInactive);
+      CloseCursor();
+    }
+  } catch (...) {  // a destructor never raises; the records go below in any case
+  }
+  FIndexList.clear();
+  ClearRecords();
+}
+
+void TRxMemoryData::SetCapacity(Integer AValue) {
+  if (AValue > 0) FRecords.reserve(static_cast<size_t>(AValue));
+}
+
+Integer TRxMemoryData::FieldDataOffset(Integer AFieldNo) const noexcept {
+  if (AFieldNo <= 0 || static_cast<size_t>(AFieldNo) > FOffsets.size()) return -1;
+  return FOffsets[static_cast<size_t>(AFieldNo - 1)];
+}
+
+Integer TRxMemoryData::IndexOfId(Integer AId) const noexcept {
+  // The record asked for is nearly always at or near the cursor (a record of the buffer window):
+  // search outwards from it, so that the cost follows the distance, not the table's size.
+  const Integer n = GetRecordCount();
+  const Integer from = std::clamp<Integer>(FRecordPos, 0, std::max<Integer>(n - 1, 0));
+  for (Integer d = 0; from - d >= 0 || from + d < n; ++d) {
+    if (from + d < n && Record(from + d).Id == AId) return from + d;
+    if (d > 0 && from - d >= 0 && Record(from - d).Id == AId) return from - d;
+  }
+  return -1;
+}
+
+void TRxMemoryData::ExchangeRecords(Integer AIndex1, Integer AIndex2) {
+  for (Integer i : {AIndex1, AIndex2})
+    if (i < 0 || i >= GetRecordCount()) throw EListError(u"List index out of bounds (" + IntToStr(i) + u")");
+  std::swap(FRecords[static_cast<size_t>(AIndex1)], FRecords[static_cast<size_t>(AIndex2)]);
+}
+
+void TRxMemoryData::ClearRecords() {
+  FRecords.clear();
+  FLastID = kNoId;
+  FRecordPos = -1;
+}
+
+TMemoryRecord& TRxMemoryData::NewRecord(Integer AIndex) {
+  auto r = std::make_unique<TMemoryRecord>();
+  r->Data.reset(new Byte[static_cast<size_t>(std::max(FRecordSize, 1))]);
+  r->Blobs.resize(static_cast<size_t>(FBlobCount));
+  TMemoryRecord& result = *r;
+  FRecords.insert(FRecords.begin() + AIndex, std::move(r));
+  result.Id = ++FLastID;
+  return result;
+}
+
+// ---- structure and opening
+
+Integer TRxMemoryData::ComputeRecordSize() const {
+  std::vector<const TFieldDef*> flat;
+  Flatten(FieldDefs(), flat);
+  Int64 size = 0;
+  for (const TFieldDef* d : flat)
+    if (IsStoredMemoryFieldType(d->DataType)) size += MemoryFieldDataLength(d->DataType, d->Size) + 1;
+  return static_cast<Integer>(std::min<Int64>(size, INT32_MAX));
+}
+
+void TRxMemoryData::PrepareFieldDefs() {
+  if (FieldDefs().Count() == 0) {
+    for (TField* f : FieldList())
+      if (f->FieldKind() == fkData && !IsAcceptedMemoryFieldType(f->DataType()))
+        DatabaseError(u"Field '" + f->DisplayName() + u"' is of an unknown type", this);
+    // The definitions follow the persistent data fields.
+    for (TField* f : FieldList())
+      if (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) {
+        TFieldDef& d = FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+        d.InternalCalcField = f->FieldKind() == fkInternalCalc;
+      }
+  }
+  const Integer size = ComputeRecordSize();
+  if (size > MaxMemoryRecordSize)
+    throw ERxMemDSRecordSizeOverflow(Format(
+        u"Byla překročena velikost paměti pro řádek datasetu (max. možná velikost %0:d, aktuální velikost %1:d).",
+        {MaxMemoryRecordSize, size}));
+  std::vector<const TFieldDef*> flat;
+  Flatten(FieldDefs(), flat);
+  FOffsets.assign(flat.size(), -1);
+  FDefLengths.assign(flat.size(), 0);
+  Integer offset = 0;
+  for (size_t i = 0; i < flat.size(); ++i) {
+    if (!IsStoredMemoryFieldType(flat[i]->DataType)) continue;
+    FOffsets[i] = offset;
+    FDefLengths[i] = MemoryFieldDataLength(flat[i]->DataType, flat[i]->Size);
+    offset += FDefLengths[i] + 1;
+  }
+}
+
+void TRxMemoryData::LayoutRecordBuffer(bool AComputeSize) {
+  if (AComputeSize) FRecordSize = ComputeRecordSize();
+  FBookmarkOfs = FRecordSize + CalcFieldsSize();
+  FBlobOfs = FBookmarkOfs + 5;
+  FBlobCount = BlobFieldCount();
+  FRecBufSize = FBlobOfs + 8 * FBlobCount;
+}
+
+void TRxMemoryData::OpenCursor(bool AInfoQuery) {
+  if (!AInfoQuery) {
+    // Fields that outlive a close are persistent: the definitions follow them. Said before the
+    // definitions are checked, so a failed open never frees persistent fields as its own.
+    SetDefaultFields(FieldCount() == 0);
+    if (FieldCount() > 0) FieldDefs().Clear();
+    PrepareFieldDefs();
+    FActive = true;
+  }
+  TDataSet::OpenCursor(AInfoQuery);
+}
+
+void TRxMemoryData::InternalInitFieldDefs() {
+  InitFloatDisplayFormats();
+}
+
+void TRxMemoryData::InitFloatDisplayFormats() {
+  if (!OnGetFieldFormatDecimalPlaces) return;
+  for (TField* f : FieldList()) {
+    auto* ff = dynamic_cast<TFloatField*>(f);
+    if (!ff || !ff->DisplayFormat().empty()) continue;
+    Byte places = 0;
+    Byte mandatory = 0;
+    if (OnGetFieldFormatDecimalPlaces(this, f, places, mandatory))
+      ff->SetDisplayFormat(BuildFloatDisplayFormat(ff->DisplayWidth(), places, mandatory));
+  }
+}
+
+void TRxMemoryData::InternalOpen() {
+  SetBookmarkSize(4);
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  InternalInitFieldDefs();
+  // A field whose native value does not fit its slot (a persistent field bigger than its
+  // definition) would read and write past it: refuse to open.
+  for (TField* f : FieldList()) {
+    if (f->FieldNo() <= 0 || f->IsBlob()) continue;
+    const size_t no = static_cast<size_t>(f->FieldNo() - 1);
+    if (no < FDefLengths.size() && FOffsets[no] >= 0 && f->DataSize() > FDefLengths[no])
+      DatabaseError(u"Field '" + f->DisplayName() + u"' does not fit its definition", this);
+  }
+  LayoutRecordBuffer(true);
+  InternalFirst();
+}
+
+void TRxMemoryData::InternalClose() {
+  ClearRecords();
+  FAutoInc = 1;
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+  FIndexList.clear();
+  FActive = false;
+}
+
+void TRxMemoryData::CopyStructure(TDataSet* ASource) {
+  CheckInactive();
+  for (Integer i = FieldCount() - 1; i >= 0; --i) {
+    TField* f = &Fields(i);
+    f->SetDataSet(nullptr);
+    if (f->Owner() == this || f->Owner() == nullptr) TComponent::Free(f);
+  }
+  FieldDefs().Clear();
+  if (!ASource) return;
+  ASource->InitFieldDefs();
+  FieldDefs() = ASource->FieldDefs();
+  if (FieldDefs().Count() == 0) {
+    // A source without definitions describes itself through its fields.
+    for (TField* f : ASource->FieldList())
+      if (f->FieldKind() == fkData) FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+  }
+  RemoveUnaccepted(FieldDefs());
+  CreateFields();
+}
+
+void TRxMemoryData::EmptyTable() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  ClearRecords();
+  ClearBuffers();
+  DataEvent(deDataSetChange, 0);
+}
+
+// ---- record buffers
+
+TRecordBuffer TRxMemoryData::AllocRecordBuffer() { return new Byte[static_cast<size_t>(FRecBufSize)](); }
+
+void TRxMemoryData::FreeRecordBuffer(TRecordBuffer& ABuffer) {
+  if (!ABuffer) return;
+  for (Integer i = 0; i < FBlobCount; ++i) TMemoryBlob::Release(ReadAt<void*>(BlobRefAt(ABuffer, i)));
+  delete[] ABuffer;
+  ABuffer = nullptr;
+}
+
+void TRxMemoryData::GetBookmarkData(TRecordBuffer ABuffer, void* AData) {
+  std::memcpy(AData, ABuffer + FBookmarkOfs, 4);
+}
+
+void TRxMemoryData::SetBookmarkData(TRecordBuffer ABuffer, const void* AData) {
+  std::memcpy(ABuffer + FBookmarkOfs, AData, 4);
+}
+
+TBookmarkFlag TRxMemoryData::GetBookmarkFlag(TRecordBuffer ABuffer) {
+  return static_cast<TBookmarkFlag>(ABuffer[FBookmarkOfs + 4]);
+}
+
+void TRxMemoryData::SetBookmarkFlag(TRecordBuffer ABuffer, TBookmarkFlag AValue) {
+  ABuffer[FBookmarkOfs + 4] = static_cast<Byte>(AValue);
+}
+
+void TRxMemoryData::ClearCalcFields(TRecordBuffer ABuffer) {
+  if (CalcFieldsSize() > 0) std::memset(ABuffer + FRecordSize, 0, static_cast<size_t>(CalcFieldsSize()));
+}
+
+void TRxMemoryData::InternalInitRecord(TRecordBuffer ABuffer) {
+  for (Integer i = 0; i < FBlobCount; ++i) {
+    TMemoryBlob::Release(ReadAt<void*>(BlobRefAt(ABuffer, i)));
+    WriteAt<void*>(BlobRefAt(ABuffer, i), nullptr);
+  }
+  std::memset(ABuffer, 0, static_cast<size_t>(FBlobOfs));
+}
+
+void TRxMemoryData::InitRecord(TRecordBuffer ABuffer) {
+  TDataSet::InitRecord(ABuffer);
+  WriteAt<Integer>(ABuffer + FBookmarkOfs, kNoId);
+  SetBookmarkFlag(ABuffer, bfInserted);
+}
+
+void TRxMemoryData::LoadRecordIntoBuffer(const TMemoryRecord& ARecord, TRecordBuffer ABuffer) {
+  if (FRecordSize > 0) std::memcpy(ABuffer, ARecord.Data.get(), static_cast<size_t>(FRecordSize));
+  WriteAt<Integer>(ABuffer + FBookmarkOfs, ARecord.Id);
+  SetBookmarkFlag(ABuffer, bfCurrent);
+  for (Integer i = 0; i < FBlobCount; ++i) {
+    void* fresh = ARecord.Blobs[static_cast<size_t>(i)].Retain();
+    TMemoryBlob::Release(ReadAt<void*>(BlobRefAt(ABuffer, i)));
+    WriteAt<void*>(BlobRefAt(ABuffer, i), fresh);
+  }
+  GetCalcFields(ABuffer);
+}
+
+void TRxMemoryData::StoreBuffer(TRecordBuffer ABuffer, TMemoryRecord& ARecord) {
+  if (State() == dsFilter) DatabaseError(u"Dataset not in edit or insert mode", this);
+  if (FRecordSize > 0) std::memcpy(ARecord.Data.get(), ABuffer, static_cast<size_t>(FRecordSize));
+  for (Integer i = 0; i < FBlobCount; ++i)
+    ARecord.Blobs[static_cast<size_t>(i)] = TMemoryBlob::Peek(ReadAt<void*>(BlobRefAt(ABuffer, i)));
+}
+
+void TRxMemoryData::AssignAutoIncValues(TRecordBuffer ABuffer) {
+  bool assigned = false;
+  for (TField* f : FieldList()) {
+    if (f->FieldKind() != fkData || f->DataType() != ftAutoInc) continue;
+    const Integer ofs = FieldDataOffset(f->FieldNo());
+    if (ofs < 0) continue;
+    ABuffer[ofs] = 1;
+    WriteAt<Integer>(ABuffer + ofs + 1, FAutoInc);
+    assigned = true;
+  }
+  if (assigned) ++FAutoInc;
+}
+
+// ---- navigation
+
+bool TRxMemoryData::AcceptRecord(Integer AIndex, TRecordBuffer ABuffer) {
+  if (!Filtered() || !OnFilterRecord) return true;
+  if (AIndex < 0 || AIndex >= GetRecordCount()) return false;
+  LoadRecordIntoBuffer(Record(AIndex), ABuffer);
+  try {
+    return RecordFilterAccepts(ABuffer);
+  } catch (const Exception&) {
+    InternalHandleException();
+    return true;  // the handler's Accept was preset to true
+  }
+}
+
+TGetResult TRxMemoryData::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) {
+  const Integer count = GetRecordCount();
+  TGetResult result = grOK;
+  switch (AGetMode) {
+    case gmCurrent:
+      if (FRecordPos < 0 || FRecordPos >= count || !AcceptRecord(FRecordPos, ABuffer)) result = grError;
+      break;
+    case gmNext:
+      if (FRecordPos >= count - 1) {
+        result = grEOF;
+      } else {
+        bool accepted = false;
+        while (!accepted && FRecordPos < count - 1) {
+          ++FRecordPos;
+          accepted = AcceptRecord(FRecordPos, ABuffer);
+        }
+        if (!accepted) {
+          result = grEOF;
+          FRecordPos = count - 1;
+        }
+      }
+      break;
+    case gmPrior:
+      if (FRecordPos <= 0) {
+        result = grBOF;
+        FRecordPos = -1;
+      } else {
+        if (FRecordPos > count) FRecordPos = count;
+        bool accepted = false;
+        while (!accepted && FRecordPos > 0) {
+          --FRecordPos;
+          accepted = AcceptRecord(FRecordPos, ABuffer);
+        }
+        if (!accepted) {
+          result = grBOF;
+          FRecordPos = -1;
+        }
+      }
+      break;
+  }
+  if (result == grOK) LoadRecordIntoBuffer(Record(FRecordPos), ABuffer);
+  else if (result == grError && ADoCheck) DatabaseError(u"No data found", this);
+  return result;
+}
+
+void TRxMemoryData::InternalGotoBookmark(const void* ABookmark) {
+  const Integer i = IndexOfId(ReadAt<Integer>(static_cast<const Byte*>(ABookmark)));
+  // A bookmark whose record is gone is refused rather than read.
+  if (i < 0) DatabaseError(u"Record not found", this);
+  const Integer old = FRecordPos;
+  FRecordPos = i;
+  if (Filtered() && OnFilterRecord && !AcceptRecord(i, Buffers(BufferCount()))) FRecordPos = old;
+}
+
+void TRxMemoryData::InternalSetToRecord(TRecordBuffer ABuffer) {
+  const Integer i = IndexOfId(ReadAt<Integer>(ABuffer + FBookmarkOfs));
+  if (i >= 0) FRecordPos = i;
+}
+
+Integer TRxMemoryData::GetRecNo() const {
+  CheckActive();
+  const_cast<TRxMemoryData*>(this)->UpdateCursorPos();
+  if (FRecordPos == -1 && GetRecordCount() > 0) return 1;
+  return FRecordPos + 1;
+}
+
+void TRxMemoryData::SetRecNoValue(Integer AValue) {
+  if (AValue < 1 || AValue > GetRecordCount()) return;
+  DoBeforeScroll();
+  FRecordPos = AValue - 1;
+  auto after = OnExit([this] { DoAfterScroll(); });
+  Resync(0);
+}
+
+bool TRxMemoryData::BookmarkValid(const TBookmark& ABookmark) {
+  if (ABookmark.size() != 4 || !FActive) return false;
+  const Integer id = ReadAt<Integer>(ABookmark.data());
+  return id != kNoId && id <= FLastID && IndexOfId(id) >= 0;
+}
+
+Integer TRxMemoryData::CompareBookmarks(const TBookmark& ABookmark1, const TBookmark& ABookmark2) {
+  if (ABookmark1.empty() || ABookmark2.empty()) {
+    if (ABookmark1.empty() && ABookmark2.empty()) return 0;
+    return ABookmark1.empty() ? -1 : 1;
+  }
+  return Order(ReadAt<Integer>(ABookmark1.data()), ReadAt<Integer>(ABookmark2.data()));
+}
+
+bool TRxMemoryData::GetCurrentRecord(TRecordBuffer ABuffer) {
+  if (IsEmpty() || !ActiveBuffer() || GetBookmarkFlag(ActiveBuffer()) != bfCurrent) return false;
+  UpdateCursorPos();
+  if (FRecordPos < 0 || FRecordPos >= GetRecordCount()) return false;
+  if (FRecordSize > 0) std::memcpy(ABuffer, Record(FRecordPos).Data.get(), static_cast<size_t>(FRecordSize));
+  return true;
+}
+
+void TRxMemoryData::SetFiltered(bool AValue) {
+  if (!Active()) {
+    TDataSet::SetFiltered(AValue);
+    return;
+  }
+  CheckBrowseMode();
+  if (Filtered() == AValue) return;
+  TDataSet::SetFiltered(AValue);  // goes to the first record
+}
+
+// ---- editing
+
+void TRxMemoryData::InternalPost() {
+  TRecordBuffer b = ActiveBuffer();
+  if (State() == dsEdit) {
+    if (FRecordPos < 0 || FRecordPos >= GetRecordCount()) DatabaseError(u"Record not found", this);
+    StoreBuffer(b, Record(FRecordPos));
+    return;
+  }
+  if (State() == dsInsert) AssignAutoIncValues(b);
+  const Integer count = GetRecordCount();
+  Integer at = count;
+  if (GetBookmarkFlag(b) != bfEOF && FRecordPos < count) at = std::max(FRecordPos, 0);
+  TMemoryRecord& r = NewRecord(at);
+  StoreBuffer(b, r);
+  FRecordPos = at;
+}
+
+void TRxMemoryData::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
+  const Integer at = AAppend ? GetRecordCount() : std::max(FRecordPos, 0);
+  TMemoryRecord& r = NewRecord(std::min(at, GetRecordCount()));
+  FRecordPos = std::min(at, GetRecordCount() - 1);
+  AssignAutoIncValues(ABuffer);
+  StoreBuffer(ABuffer, r);
+}
+
+void TRxMemoryData::InternalDelete() {
+  if (FRecordPos < 0 || FRecordPos >= GetRecordCount()) DatabaseError(u"Record not found", this);
+  FRecords.erase(FRecords.begin() + FRecordPos);
+  if (FRecordPos >= GetRecordCount()) --FRecordPos;
+  if (Filtered() && OnFilterRecord) {
+    TRecordBuffer spare = Buffers(BufferCount());
+    while (FRecordPos >= 0 && !AcceptRecord(FRecordPos, spare)) --FRecordPos;
+  }
+  if (FRecords.empty()) FLastID = kNoId;
+}
+
+// ---- field data
+
+TRecordBuffer TRxMemoryData::GetAccessBuffer() const {
+  if (FScanBuffer) return FScanBuffer;
+  switch (State()) {
+    case dsBrowse:
+      if (IsEmpty()) return nullptr;
+      return ActiveBuffer();
+    case dsEdit: case dsInsert: return ActiveBuffer();
+    case dsCalcFields: return CalcBuffer();
+    case dsFilter: return FilterBuffer();
+    default: return nullptr;
+  }
+}
+
+const Byte* TRxMemoryData::FieldSlot(const TField* AField, TRecordBuffer ABuffer) const {
+  const Integer ofs = FieldDataOffset(AField->FieldNo());
+  return ofs < 0 ? nullptr : ABuffer + ofs;
+}
+
+bool TRxMemoryData::GetFieldData(const TField* AField, void* ABuffer) {
+  TRecordBuffer b = GetAccessBuffer();
+  if (!b) return false;
+  if (AField->FieldNo() <= 0) {
+    switch (State()) {
+      case dsBrowse: case dsEdit: case dsInsert: case dsCalcFields: break;
+      default:
+        if (!FScanBuffer) return false;
+    }
+    const Byte* p = b + FRecordSize + AField->Offset();
+    if (!p[0]) return false;
+    if (ABuffer) std::memcpy(ABuffer, p + 1, static_cast<size_t>(AField->DataSize()));
+    return true;
+  }
+  if (AField->IsBlob()) {
+    if (AField->Offset() < 0 || AField->Offset() >= FBlobCount) return false;
+    return ReadAt<void*>(BlobRefAt(b, AField->Offset())) != nullptr;
+  }
+  const Byte* p = FieldSlot(AField, b);
+  if (!p || !p[0]) return false;
+  if (ABuffer) std::memcpy(ABuffer, p + 1, static_cast<size_t>(AField->DataSize()));
+  return true;
+}
+
+void TRxMemoryData::SetFieldData(TField* AField, const void* ABuffer) {
+  switch (State()) {
+    case dsEdit: case dsInsert: case dsSetKey: case dsCalcFields: case dsFilter: case dsNewValue:
+    case dsInternalCalc:
+      break;
+    default:
+      DatabaseError(u"Dataset not in edit or insert mode", this);
+  }
+  TRecordBuffer b = GetAccessBuffer();
+  if (!b) DatabaseError(u"Dataset not in edit or insert mode", this);
+  if (AField->FieldNo() <= 0) {
+    Byte* p = b + FRecordSize + AField->Offset();
+    p[0] = ABuffer ? 1 : 0;
+    if (ABuffer) std::memcpy(p + 1, ABuffer, static_cast<size_t>(AField->DataSize()));
+  } else {
+    if (State() == dsCalcFields || State() == dsFilter) DatabaseError(u"Dataset not in edit or insert mode", this);
+    if (AField->ReadOnly() && State() != dsSetKey)
+      DatabaseError(u"Field '" + AField->DisplayName() + u"' cannot be modified", this);
+    AField->Validate(ABuffer);
+    if (AField->FieldKind() != fkInternalCalc) {
+      Byte* p = const_cast<Byte*>(FieldSlot(AField, b));
+      if (p) {
+        const size_t size = static_cast<size_t>(AField->DataSize());
+        p[0] = ABuffer ? 1 : 0;
+        if (ABuffer) std::memcpy(p + 1, ABuffer, size);
+        else std::memset(p + 1, 0, size);
+      }
+    }
+  }
+  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<NativeInt>(AField));
+}
+
+// ---- blob streams
+
+const TMemoryRecord* TRxMemoryData::StoredRecordForBlob() const {
+  const Integer count = GetRecordCount();
+  if (count == 0) return nullptr;
+  if (FRecordPos < 0) return &Record(0);
+  if (FRecordPos >= count) return &Record(count - 1);
+  return &Record(FRecordPos);
+}
+
+/// A stream over one blob value of the table. A cached stream works on the active buffer's value
+/// (taking its own copy on the first write when the value is shared); an uncached one reads the
+/// stored record's value. Closing a written stream marks the field changed.
+class TMemBlobStream : public TStream {
+ public:
+  TMemBlobStream(TRxMemoryData& ADataSet, TField& AField, TBlobStreamMode AMode)
+      : FDataSet(ADataSet), FField(AField), FMode(AMode) {
+    FBuffer = ADataSet.GetAccessBuffer();
+    if (!FBuffer) return;
+    if (AMode == bmRead) {
+      FCached = FBuffer == ADataSet.ActiveBuffer();
+    } else {
+      if (AField.ReadOnly()) DatabaseError(u"Field '" + AField.DisplayName() + u"' cannot be modified", &ADataSet);
+      if (ADataSet.State() != dsEdit && ADataSet.State() != dsInsert)
+        DatabaseError(u"Dataset not in edit or insert mode", &ADataSet);
+      FCached = true;
+    }
+    FOpened = true;
+    if (AMode == bmWrite) Truncate();
+  }
+  ~TMemBlobStream() override {
+    if (!FModified) return;
+    try {
+      FDataSet.DataEvent(deFieldChange, reinterpret_cast<NativeInt>(&FField));
+    } catch (const Exception&) {  // a destructor never raises: the value is stored already
+    }
+  }
+  Integer Read(void* Buffer, Integer Count) override {
+    if (!FOpened || Count <= 0) return 0;
+    return BlobRead(Value(), FPosition, Buffer, Count);
+  }
+  Integer Write(const void* Buffer, Integer Count) override {
+    if (!FOpened || !FCached || FMode == bmRead || Count <= 0) return 0;
+    TMemoryBlob blob = TMemoryBlob::Adopt(ReadAt<void*>(SlotRef()));
+    WriteAt<void*>(SlotRef(), nullptr);
+    auto restore = OnExit([&] { WriteAt<void*>(SlotRef(), blob.Retain()); });
+    FModified = true;
+    return BlobWrite(blob.Mutable(), FPosition, Buffer, Count);
+  }
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+    return BlobSeek(static_cast<Int64>(Value().size()), FPosition, Offset, Origin);
+  }
+  void SetSize(Int64 NewSize) override {
+    if (!FOpened || !FCached || FMode == bmRead) return;
+    TMemoryBlob blob = TMemoryBlob::Adopt(ReadAt<void*>(SlotRef()));
+    WriteAt<void*>(SlotRef(), nullptr);
+    auto restore = OnExit([&] { WriteAt<void*>(SlotRef(), blob.Retain()); });
+    blob.Mutable().resize(static_cast<size_t>(std::max<Int64>(0, NewSize)));
+    FModified = true;
+  }
+  /// Empties the value.
+  void Truncate() {
+    if (!FOpened || !FCached || FMode == bmRead) return;
+    TMemoryBlob::Release(ReadAt<void*>(SlotRef()));
+    WriteAt<void*>(SlotRef(), nullptr);
+    FModified = true;
+  }
+
+ private:
+  Byte* SlotRef() const { return FDataSet.BlobRefAt(FBuffer, FField.Offset()); }
+  const TBytes& Value() {
+    if (FCached) {
+      FPeek = TMemoryBlob::Peek(ReadAt<void*>(SlotRef()));
+      return FPeek.Bytes();
+    }
+    const TMemoryRecord* r = FDataSet.StoredRecordForBlob();
+    static const TBytes empty;
+    return r ? r->Blobs[static_cast<size_t>(FField.Offset())].Bytes() : empty;
+  }
+
+  TRxMemoryData& FDataSet;
+  TField& FField;
+  TBlobStreamMode FMode;
+  TRecordBuffer FBuffer = nullptr;
+  TMemoryBlob FPeek;
+  Int64 FPosition = 0;
+  bool FOpened = false;
+  bool FCached = false;
+  bool FModified = false;
+};
+
+std::unique_ptr<TStream> TRxMemoryData::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
+  if (!AField->IsBlob() || AField->DataSet() != this)
+    DatabaseError(u"Field '" + AField->DisplayName() + u"' is not a blob field", this);
+  if (AField->Offset() < 0 || AField->Offset() >= FBlobCount)
+    DatabaseError(u"Field '" + AField->DisplayName() + u"' is not a blob field", this);
+  return std::make_unique<TMemBlobStream>(*this, *AField, AMode);
+}
+
+void TRxMemoryData::CloseBlob(TField* AField) {
+  TRecordBuffer b = ActiveBuffer();
+  if (!b || !AField->IsBlob() || AField->Offset() < 0 || AField->Offset() >= FBlobCount) return;
+  Byte* ref = BlobRefAt(b, AField->Offset());
+  void* fresh = nullptr;
+  if (State() == dsEdit && FRecordPos >= 0 && FRecordPos < GetRecordCount())
+    fresh = Record(FRecordPos).Blobs[static_cast<size_t>(AField->Offset())].Retain();
+  TMemoryBlob::Release(ReadAt<void*>(ref));
+  WriteAt<void*>(ref, fresh);
+}
+
+// ---- sorting
+
+bool TRxMemoryData::IsSortableField(const String& AFieldName) const {
+  const TField* f = FindField(AFieldName);
+  return f && f->FieldKind() == fkData && IsStoredMemoryFieldType(f->DataType());
+}
+
+String TRxMemoryData::GetIndexField(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= IndexFieldCount())
+    throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  return FIndexList[static_cast<size_t>(AIndex)]->FieldName();
+}
+
+bool TRxMemoryData::GetIsIndexField(const TField* AField) const {
+  return std::find(FIndexList.begin(), FIndexList.end(), AField) != FIndexList.end();
+}
+
+Integer TRxMemoryData::CompareFieldValues(const Byte* AData1, const Byte* AData2, TFieldType AFieldType,
+                                          bool ACaseInsensitive) {
+  switch (AFieldType) {
+    case ftWideString: {
+      // Short values are compared from copies on the stack (the stored UTF-16 may be unaligned).
+      char16_t a[128];
+      char16_t b[128];
+      const size_t na = WideLength(AData1, std::size(a));
+      const size_t nb = WideLength(AData2, std::size(b));
+      if (na < std::size(a) && nb < std::size(b)) {
+        std::memcpy(a, AData1, na * 2);
+        std::memcpy(b, AData2, nb * 2);
+        const StringView va(a, na);
+        const StringView vb(b, nb);
+        return ACaseInsensitive ? qrl::QRLString::CompareTextWithStringSort(va, vb, true)
+                                : qrl::QRLString::CompareStrWithStringSort(va, vb, true);
+      }
+      [[fallthrough]];
+    }
+    case ftString: case ftFixedChar: {
+      const String a = TextOf(AData1, AFieldType);
+      const String b = TextOf(AData2, AFieldType);
+      return ACaseInsensitive ? qrl::QRLString::CompareTextWithStringSort(a, b, true)
+                              : qrl::QRLString::CompareStrWithStringSort(a, b, true);
+    }
+    case ftGuid:
+      return qrl::QRLString::CompareTextWithStringSort(TextOf(AData1, ftString), TextOf(AData2, ftString), true);
+    case ftSmallint: return Order(ReadAt<int16_t>(AData1), ReadAt<int16_t>(AData2));
+    case ftInteger: case ftDate: case ftTime: case ftAutoInc:
+      return Order(ReadAt<int32_t>(AData1), ReadAt<int32_t>(AData2));
+    case ftWord: return Order(ReadAt<uint16_t>(AData1), ReadAt<uint16_t>(AData2));
+    case ftBoolean: return Order(ReadAt<uint16_t>(AData1) != 0, ReadAt<uint16_t>(AData2) != 0);
+    case ftFloat: case ftCurrency: case ftDateTime: return Order(ReadAt<double>(AData1), ReadAt<double>(AData2));
+    case ftLargeint: return Order(ReadAt<int64_t>(AData1), ReadAt<int64_t>(AData2));
+    default: return 0;
+  }
+}
+
+Integer TRxMemoryData::CompareMemoryRecords(const TMemoryRecord& AItem1, const TMemoryRecord& AItem2) const {
+  for (const TField* f : FIndexList) {
+    const Integer ofs = FieldDataOffset(f->FieldNo());
+    if (ofs < 0) continue;
+    const Byte* a = AItem1.Data.get() + ofs;
+    const Byte* b = AItem2.Data.get() + ofs;
+    Integer r;
+    if (a[0] && b[0]) r = CompareFieldValues(a + 1, b + 1, f->DataType(), FCaseInsensitiveSort);
+    else if (a[0]) r = 1;
+    else if (b[0]) r = -1;
+    else r = 0;
+    if (FDescendingSort) r = -r;
+    if (r != 0) return r;
+  }
+  const Integer r = Order(AItem1.Id, AItem2.Id);
+  return FDescendingSort ? -r : r;
+}
+
+void TRxMemoryData::SortOnFields(const String& AFieldNames, bool ACaseInsensitive, bool ADescending) {
+  String names = AFieldNames;
+  DoBeforeSort(names, ACaseInsensitive, ADescending);
+  FIndexList.clear();
+  auto forget = OnExit([this] { FIndexList.clear(); });
+  for (const String& name : SplitNames(names)) {
+    TField& f = FieldByName(name);
+    if (!IsSortableField(name))
+      DatabaseError(u"Field '" + f.DisplayName() + u"' is not sortable due to its FieldKind and DataType", this);
+    FIndexList.push_back(&f);
+  }
+  FCaseInsensitiveSort = ACaseInsensitive;
+  FDescendingSort = ADescending;
+  SortRecords();
+  forget.Dismiss();
+}
+
+void TRxMemoryData::SortRecords() {
+  if (!Active() || FRecords.empty()) return;
+  CheckBrowseMode();
+  const TBookmark saved = GetBookmark();
+  // Quicksort over list positions (the middle record is the pivot); the smaller part is sorted
+  // recursively, so the depth stays logarithmic. The order is total (ties by id), so the result is
+  // the one order of the keys.
+  auto less = [this](const TMemoryRecord& a, const TMemoryRecord& b) { return CompareMemoryRecords(a, b); };
+  std::function<void(Integer, Integer)> sort = [&](Integer L, Integer R) {
+    while (L < R) {
+      Integer I = L;
+      Integer J = R;
+      const TMemoryRecord* pivot = FRecords[static_cast<size_t>((L + R) / 2)].get();
+      do {
+        while (less(*FRecords[static_cast<size_t>(I)], *pivot) < 0) ++I;
+        while (less(*FRecords[static_cast<size_t>(J)], *pivot) > 0) --J;
+        if (I <= J) {
+          std::swap(FRecords[static_cast<size_t>(I)], FRecords[static_cast<size_t>(J)]);
+          ++I;
+          --J;
+        }
+      } while (I <= J);
+      if (J - L < R - I) {
+        if (L < J) sort(L, J);
+        L = I;
+      } else {
+        if (I < R) sort(I, R);
+        R = J;
+      }
+    }
+  };
+  sort(0, GetRecordCount() - 1);
+  // The cursor stays on the record it was on.
+  FRecordPos = saved.empty() ? -1 : IndexOfId(ReadAt<Integer>(saved.data()));
+  CursorPosChanged();
+  Resync(0);
+}
+
+// ---- locating
+
+bool TRxMemoryData::RecordMatches(const std::vector<TField*>& AKeys, const Variant& AKeyValues, TLocateOptions AOptions) {
+  const bool partial = (AOptions & loPartialKey) != 0;
+  const bool noCase = (AOptions & loCaseInsensitive) != 0;
+  for (size_t k = 0; k < AKeys.size(); ++k) {
+    const TField* f = AKeys[k];
+    Variant key = AKeyValues;
+    if (AKeys.size() > 1 || VarIsArray(AKeyValues)) {
+      if (!VarIsArray(AKeyValues) ||
+          VarArrayHighBound(AKeyValues, 1) - VarArrayLowBound(AKeyValues, 1) + 1 != static_cast<Integer>(AKeys.size()))
+        DatabaseError(u"Wrong number of key values", this);
+      key = VarArrayGet(AKeyValues, {VarArrayLowBound(AKeyValues, 1) + static_cast<Integer>(k)});
+    }
+    if (f->DataType() == ftString || f->DataType() == ftFixedChar || f->DataType() == ftWideString) {
+      const String k1 = VarIsNull(key) || key.VarType() == varEmpty ? String() : key.AsString();
+      String text = f->AsString();
+      if (partial && text.size() > k1.size()) text.resize(k1.size());
+      Integer r;
+      if (f->DataType() == ftWideString)
+        r = noCase ? qrl::QRLString::CompareTextWithStringSort(text, k1, true)
+                   : qrl::QRLString::CompareStrWithStringSort(text, k1, true);
+      else
+        r = noCase ? AnsiCompareText(text, k1) : AnsiCompareStr(text, k1);
+      if (r != 0) return false;
+    } else {
+      const Variant v = f->AsVariant();
+      const bool keyNull = VarIsNull(key) || key.VarType() == varEmpty;
+      if (keyNull || VarIsNull(v)) {
+        if (keyNull != VarIsNull(v)) return false;
+      } else if (!(v == key)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool TRxMemoryData::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
+  DoBeforeScroll();
+  CheckBrowseMode();
+  if (IsEmpty()) return false;
+  std::vector<TField*> keys;
+  for (const String& name : SplitNames(AKeyFields)) keys.push_back(&FieldByName(name));
+  bool found = RecordMatches(keys, AKeyValues, AOptions);
+  if (!found) {
+    DisableControls();
+    auto enable = OnExit([this] { EnableControls(); });
+    TRecordBuffer scan = AllocRecordBuffer();
+    auto release = OnExit([this, &scan] {
+      FScanBuffer = nullptr;
+      FreeRecordBuffer(scan);
+    });
+    FScanBuffer = scan;
+    for (Integer i = 0; i < GetRecordCount() && !found; ++i) {
+      if (Filtered() && OnFilterRecord && !AcceptRecord(i, scan)) continue;
+      LoadRecordIntoBuffer(Record(i), scan);
+      if (RecordMatches(keys, AKeyValues, AOptions)) {
+        found = true;
+        FScanBuffer = nullptr;
+        FRecordPos = i;
+        CursorPosChanged();
+        Resync(rmCenter);
+      }
+    }
+  }
+  if (!found) return false;
+  DataEvent(deDataSetChange, 0);
+  DoAfterScroll();
+  return true;
+}
+
+// ---- copying records
+
+Cardinal TRxMemoryData::LoadTickCount() { return qrl::CFxPerformance::GetTickCount(); }
+
+namespace {
+
+/// Copies every field of ASource into the field of the same name of ADest (fields without a
+/// namesake are skipped).
+void CopyFieldValues(TDataSet& ASource, TDataSet& ADest) {
+  for (TField* from : ASource.FieldList()) {
+    if (TField* to = ADest.FindField(from->FieldName())) to->SetAsVariant(from->AsVariant());
+  }
+}
+
+}  // namespace
+
+Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, TLoadMode AMode, bool AShowWaitWin,
+                                       bool AShowInteruptDlg) {
+  if (!ASource || ASource == this) return 0;
+  const bool sourceActive = ASource->Active();
+  ASource->DisableControls();
+  DisableControls();
+  auto restore = OnExit([&] {
+    EnableControls();
+    if (!sourceActive) ASource->Close();
+    ASource->EnableControls();
+  });
+  SetFiltered(false);
+  ASource->Open();
+  ASource->CheckBrowseMode();
+  ASource->UpdateCursorPos();
+  if (AMode == TLoadMode::lmCopy) {
+    Close();
+    CopyStructure(ASource);
+  }
+  FIndexList.clear();
+  if (!Active()) Open();
+  CheckBrowseMode();
+  const bool limited = ARecordCount > 0;
+  if (!limited) ASource->First();
+  Integer copied = 0;
+  auto toFirst = OnExit([this] {
+    if (!Active()) return;
+    if (State() == dsInsert || State() == dsEdit) Cancel();  // a record that failed to post
+    First();
+  });
+  DoBeforeLoad();
+  bool waitShown = false;
+  Cardinal start = 0;
+  if (AShowWaitWin) {
+    core::WaitWinManager().Start(u"Nahrávám", u"Nahrávají se data", -1, 0);
+    waitShown = true;
+    start = LoadTickCount();
+  }
+  auto stopWait = OnExit([&waitShown] {
+    if (waitShown) core::WaitWinManager().Stop(100);
+  });
+  bool keepGoing = false;  // the user already chose to continue
+  while (!ASource->Eof()) {
+    Append();
+    CopyFieldValues(*ASource, *this);
+    Post();
+    ++copied;
+    if (AShowWaitWin && copied % 500 == 0) {
+      constexpr Integer limitSeconds = 10;
+      if (AShowInteruptDlg && !keepGoing && static_cast<Cardinal>(LoadTickCount() - start) > limitSeconds * 1000) {
+        const Integer answer = core::QCLMessageBox::Show(
+            u"Potvrzení", Format(u"Nahrávání probíhá déle než %d vteřin, chcete pokračovat?", {limitSeconds}),
+            core::mdConfirm, core::mdbYesNo, 2, 0, false, nullptr, 0);
+        if (answer != core::mrYes) {
+          core::QCLMessageBox::Show(u"Potvrzení", u"Z důvodu přerušení nebude zobrazený obsah úplný",
+                                    core::mdInformation, core::mdbOk, 1, 0, false, nullptr, 0);
+          throw EAbort(u"Operation aborted");
+        }
+        keepGoing = true;
+      }
+      core::WaitWinManager().SetText(Format(u"Nahráno %d záznamů", {copied / 500 * 500}));
+    }
+    if (limited && copied >= ARecordCount) break;
+    ASource->Next();
+  }
+  return copied;
+}
+
+Integer TRxMemoryData::SaveToDataSet(TDataSet* ADest, Integer ARecordCount) {
+  if (!ADest || ADest == this) return 0;
+  CheckBrowseMode();
+  UpdateCursorPos();
+  DisableControls();
+  ADest->DisableControls();
+  auto restore = OnExit([&] {
+    EnableControls();
+    ADest->EnableControls();
+  });
+  if (ADest->Active()) ADest->CheckBrowseMode();
+  else ADest->Open();
+  const bool limited = ARecordCount > 0;
+  if (!limited) First();
+  Integer copied = 0;
+  auto toFirst = OnExit([ADest] {
+    if (!ADest->Active()) return;
+    if (ADest->State() == dsInsert || ADest->State() == dsEdit) ADest->Cancel();  // a record that failed to post
+    ADest->First();
+  });
+  while (!Eof()) {
+    ADest->Append();
+    CopyFieldValues(*this, *ADest);
+    ADest->Post();
+    ++copied;
+    if (limited && copied >= ARecordCount) break;
+    Next();
+  }
+  return copied;
+}
+
+}  // namespace cmpl

@@ -1,0 +1,661 @@
+// The Qt 6 Widgets window system: a plugin library loaded with dlopen by LoadNativeWindowSystem
+// (WindowSystem.h) when a display exists. Each window handle of the visual layer is a plain
+// QWidget: a top-level window's widget is its client area, a child window's widget covers the whole
+// window (the controls paint its frame and scroll bars themselves). The widget's paint event runs
+// the controls' painting through a QPainter device; Qt's mouse, key, resize and close events become
+// the input the controls turn into messages; fonts, the clipboard and the screen come from Qt.
+//
+// The plugin uses nothing of the platform but the seam's records and interfaces, which are all
+// header-only: it links Qt alone and exports only MirvaneCreateWindowSystem.
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "ui/LinePixels.h"
+#include "ui/WindowSystem.h"
+
+namespace {
+
+using namespace vcl;
+
+QColor ToQColor(TColorRef C) { return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
+
+QString ToQString(StringView S) { return QString::fromUtf16(S.data(), static_cast<qsizetype>(S.size())); }
+
+String FromQString(const QString& S) { return String(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())); }
+
+QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }
+
+QFont ToQFont(const TFontSpec& F) {
+  QFont f(ToQString(F.Name));
+  f.setPixelSize(std::max<Integer>(1, F.PixelHeight));
+  f.setBold((F.Style & fsBold) != 0);
+  f.setItalic((F.Style & fsItalic) != 0);
+  f.setUnderline((F.Style & fsUnderline) != 0);
+  f.setStrikeOut((F.Style & fsStrikeOut) != 0);
+  f.setStyleStrategy(QFont::NoAntialias);
+  return f;
+}
+
+Qt::BrushStyle ToQBrushStyle(TBrushStyle S) {
+  switch (S) {
+    case bsClear: return Qt::NoBrush;
+    case bsHorizontal: return Qt::HorPattern;
+    case bsVertical: return Qt::VerPattern;
+    case bsFDiagonal: return Qt::FDiagPattern;
+    case bsBDiagonal: return Qt::BDiagPattern;
+    case bsCross: return Qt::CrossPattern;
+    case bsDiagCross: return Qt::DiagCrossPattern;
+    default: return Qt::SolidPattern;
+  }
+}
+
+QPainter::CompositionMode ToComposition(TPenMode M) {
+  switch (M) {
+    case pmXor: return QPainter::RasterOp_SourceXorDestination;
+    case pmNot: return QPainter::RasterOp_NotDestination;
+    case pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+    case pmMask: return QPainter::RasterOp_SourceAndDestination;
+    case pmMerge: return QPainter::RasterOp_SourceOrDestination;
+    case pmNotCopy: return QPainter::RasterOp_NotSource;
+    default: return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+/// Paints through a QPainter; the clip is kept as a region in device coordinates.
+class TPainterDevice : public IPaintDevice {
+ public:
+  TPainterDevice(QPainter& APainter, QRect ABounds, bool AReadable)
+      : FPainter(APainter), FClip(ABounds), FBounds(ABounds), FReadable(AReadable) {
+    FPainter.setRenderHint(QPainter::Antialiasing, false);
+    FPainter.setRenderHint(QPainter::TextAntialiasing, false);
+    ApplyClip();
+  }
+
+  void SetOrigin(TPoint AOrigin) override { FOrigin = AOrigin; }
+  TPoint Origin() const override { return FOrigin; }
+  void SetClipRect(const TRect& R) override {
+    FClip = QRegion(Physical(R)).intersected(FBounds);
+    ApplyClip();
+  }
+  void ExcludeClipRect(const TRect& R) override {
+    FClip = FClip.subtracted(QRegion(Physical(R)));
+    ApplyClip();
+  }
+  void IntersectClipRect(const TRect& R) override {
+    FClip = FClip.intersected(QRegion(Physical(R)));
+    ApplyClip();
+  }
+  TRect ClipBox() const override {
+    const QRect b = FClip.boundingRect();
+    return {b.left() - FOrigin.X, b.top() - FOrigin.Y, b.left() + b.width() - FOrigin.X, b.top() + b.height() - FOrigin.Y};
+  }
+  void SaveState() override { FSaved.push_back({FOrigin, FClip}); }
+  void RestoreState() override {
+    if (FSaved.empty()) return;
+    FOrigin = FSaved.back().first;
+    FClip = FSaved.back().second;
+    FSaved.pop_back();
+    ApplyClip();
+  }
+
+  void FillRect(const TRect& R, const TBrushSpec& B) override {
+    if (B.Style == bsClear || R.IsEmpty()) return;
+    FPainter.fillRect(Physical(R), QBrush(ToQColor(B.Color), ToQBrushStyle(B.Style)));
+  }
+
+  void Line(TPoint A, TPoint B, const TPenSpec& P) override {
+    if (P.Style == psClear || A == B) return;
+    SetPen(P);
+    FPainter.setBrush(Qt::NoBrush);
+    if (P.Width > 1) {
+      // A wide pen with flat caps ends at the end point itself.
+      FPainter.drawLine(QPoint(A.X + FOrigin.X, A.Y + FOrigin.Y), QPoint(B.X + FOrigin.X, B.Y + FOrigin.Y));
+    } else {
+      // A thin line: the platform's one line rule, each pixel set once (so that XOR pens stay
+      // exact), the dashes as the class library lays them out.
+      QPen solid = FPainter.pen();
+      solid.setStyle(Qt::SolidLine);
+      FPainter.setPen(solid);
+      QPolygon points;
+      ForEachLinePixel(A, B, P.Style, [&](Integer x, Integer y) { points << QPoint(x + FOrigin.X, y + FOrigin.Y); });
+      FPainter.drawPoints(points);
+    }
+    FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+
+  void Rectangle(const TRect& R, const TPenSpec& P, const TBrushSpec& B) override {
+    if (R.Width() <= 0 || R.Height() <= 0) return;
+    if (P.Style == psClear) {
+      FillRect({R.Left, R.Top, R.Right - 1, R.Bottom - 1}, B);
+      return;
+    }
+    FillRect({R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1}, B);
+    SetPen(P);
+    FPainter.setBrush(Qt::NoBrush);
+    FPainter.drawRect(QRect(R.Left + FOrigin.X, R.Top + FOrigin.Y, R.Width() - 1, R.Height() - 1));
+    FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+
+  void RoundRect(const TRect& R, Integer RX, Integer RY, const TPenSpec& P, const TBrushSpec& B) override {
+    Shape(P, B);
+    FPainter.drawRoundedRect(QRect(R.Left + FOrigin.X, R.Top + FOrigin.Y, R.Width() - 1, R.Height() - 1), RX / 2.0, RY / 2.0);
+    FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+
+  void Ellipse(const TRect& R, const TPenSpec& P, const TBrushSpec& B) override {
+    Shape(P, B);
+    FPainter.drawEllipse(QRect(R.Left + FOrigin.X, R.Top + FOrigin.Y, R.Width() - 1, R.Height() - 1));
+    FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+
+  void Polygon(const std::vector<TPoint>& Points, const TPenSpec& P, const TBrushSpec& B) override {
+    QPolygon poly;
+    for (const TPoint& p : Points) poly << QPoint(p.X + FOrigin.X, p.Y + FOrigin.Y);
+    Shape(P, B);
+    FPainter.drawPolygon(poly, Qt::OddEvenFill);
+    FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+
+  void Text(TPoint At, StringView AText, const TFontSpec& F, const TBrushSpec* AOpaque, const TRect* AClip) override {
+    if (AClip) FPainter.setClipRegion(FClip.intersected(Physical(*AClip)));
+    const QFontMetrics& m = FontFor(F);
+    const QString text = ToQString(AText);
+    if (AOpaque && AOpaque->Style != bsClear)
+      FPainter.fillRect(QRect(At.X + FOrigin.X, At.Y + FOrigin.Y, m.horizontalAdvance(text), m.height()), ToQColor(AOpaque->Color));
+    FPainter.setFont(*FFont);
+    FPainter.setPen(ToQColor(F.Color));
+    FPainter.drawText(At.X + FOrigin.X, At.Y + FOrigin.Y + m.ascent(), text);
+    if (AClip) ApplyClip();
+  }
+
+  void DrawImage(const TRect& ADest, const TPixelBuffer& AImage, const TRect& ASource) override {
+    if (AImage.Width <= 0 || AImage.Height <= 0) return;
+    const QImage img(AImage.Pixels.data(), AImage.Width, AImage.Height, AImage.Width * 4, QImage::Format_RGBA8888);
+    FPainter.drawImage(Physical(ADest), img, ToQRect(ASource));
+  }
+
+  bool ReadPixels(const TRect& ASource, TPixelBuffer& AImage) override {
+    auto* image = FReadable ? dynamic_cast<QImage*>(FPainter.device()) : nullptr;
+    if (!image) return false;
+    const QImage part = image->copy(Physical(ASource)).convertToFormat(QImage::Format_RGBA8888);
+    AImage.Resize(part.width(), part.height(), 0);
+    for (int y = 0; y < part.height(); ++y)
+      std::memcpy(&AImage.Pixels[static_cast<size_t>(y) * part.width() * 4], part.constScanLine(y), static_cast<size_t>(part.width()) * 4);
+    return true;
+  }
+
+  TSize TextExtent(const TFontSpec& F, StringView AText) override {
+    const QFontMetrics& m = FontFor(F);
+    return {m.horizontalAdvance(ToQString(AText)), m.height()};
+  }
+
+  TFontMetrics Metrics(const TFontSpec& F) override {
+    const QFontMetrics& m = FontFor(F);
+    TFontMetrics r;
+    r.Ascent = m.ascent();
+    r.Descent = m.descent();
+    r.Height = m.height();
+    r.AveCharWidth = m.averageCharWidth();
+    r.InternalLeading = std::max(0, m.height() - F.PixelHeight);
+    r.ExternalLeading = m.leading();
+    return r;
+  }
+
+ private:
+  /// The Qt font and metrics of F, kept while the same font is asked for again.
+  const QFontMetrics& FontFor(const TFontSpec& F) {
+    if (!FFont || F.Name != FFontSpec.Name || F.PixelHeight != FFontSpec.PixelHeight || F.Style != FFontSpec.Style) {
+      FFontSpec = F;
+      FFont = std::make_unique<QFont>(ToQFont(F));
+      FMetrics = std::make_unique<QFontMetrics>(*FFont);
+    }
+    return *FMetrics;
+  }
+  QRect Physical(const TRect& R) const { return QRect(R.Left + FOrigin.X, R.Top + FOrigin.Y, R.Width(), R.Height()); }
+  void ApplyClip() { FPainter.setClipRegion(FClip); }
+  void SetPen(const TPenSpec& P) {
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine,
+                                          Qt::NoPen, Qt::SolidLine};
+    QPen pen(ToQColor(P.Color));
+    pen.setWidth(P.Width <= 1 ? 0 : P.Width);
+    pen.setStyle(styles[P.Style]);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    FPainter.setPen(pen);
+    FPainter.setCompositionMode(ToComposition(P.Mode));
+  }
+  void Shape(const TPenSpec& P, const TBrushSpec& B) {
+    if (P.Style == psClear) FPainter.setPen(Qt::NoPen);
+    else SetPen(P);
+    FPainter.setBrush(B.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(B.Color), ToQBrushStyle(B.Style)));
+  }
+
+  QPainter& FPainter;
+  TPoint FOrigin;
+  QRegion FClip;
+  QRect FBounds;
+  bool FReadable;
+  std::vector<std::pair<TPoint, QRegion>> FSaved;
+  TFontSpec FFontSpec;
+  std::unique_ptr<QFont> FFont;
+  std::unique_ptr<QFontMetrics> FMetrics;
+};
+
+/// A paint device over a pixel buffer of the platform (a bitmap), painted by Qt.
+class TImageDevice : public TPainterDevice {
+ public:
+  static std::unique_ptr<TImageDevice> Over(TPixelBuffer& AImage) {
+    auto image = std::make_unique<QImage>(AImage.Pixels.empty() ? nullptr : AImage.Pixels.data(), AImage.Width,
+                                          AImage.Height, AImage.Width * 4, QImage::Format_RGBA8888);
+    auto painter = std::make_unique<QPainter>();
+    if (!image->isNull()) painter->begin(image.get());
+    return std::unique_ptr<TImageDevice>(new TImageDevice(std::move(image), std::move(painter)));
+  }
+  ~TImageDevice() override {
+    if (FPainterOwned->isActive()) FPainterOwned->end();
+  }
+
+ private:
+  TImageDevice(std::unique_ptr<QImage> AImage, std::unique_ptr<QPainter> APainter)
+      : TPainterDevice(*APainter, AImage->rect(), true), FImage(std::move(AImage)), FPainterOwned(std::move(APainter)) {}
+  std::unique_ptr<QImage> FImage;
+  std::unique_ptr<QPainter> FPainterOwned;
+};
+
+class TQtWindowSystem;
+
+/// One window of the visual layer.
+class TQtWindow : public QWidget {
+ public:
+  TQtWindow(TQtWindowSystem& AOwner, HWND AHandle, QWidget* AParent) : QWidget(AParent), Handle(AHandle), FOwner(AOwner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+  bool TopLevel() const { return parentWidget() == nullptr; }
+  /// From widget coordinates to the window's coordinates, and to its client coordinates.
+  TPoint WidgetToWindow(QPoint P) const {
+    return TopLevel() ? TPoint{P.x() + Client.Left, P.y() + Client.Top} : TPoint{P.x(), P.y()};
+  }
+  TPoint WidgetToClient(QPoint P) const {
+    const TPoint w = WidgetToWindow(P);
+    return {w.X - Client.Left, w.Y - Client.Top};
+  }
+  QRect WindowToWidget(const TRect& R) const {
+    return TopLevel() ? QRect(R.Left - Client.Left, R.Top - Client.Top, R.Width(), R.Height()) : ToQRect(R);
+  }
+
+  HWND Handle;
+  Cardinal Style = 0;  ///< WS_ bits the window was made with
+  TRect Bounds;
+  TRect Client;
+  TRect Caret;
+  bool CaretShown = false;
+
+ protected:
+  void paintEvent(QPaintEvent* E) override;
+  void mousePressEvent(QMouseEvent* E) override { Mouse(E, TMouseAction::Down); }
+  void mouseReleaseEvent(QMouseEvent* E) override { Mouse(E, TMouseAction::Up); }
+  void mouseDoubleClickEvent(QMouseEvent* E) override { Mouse(E, TMouseAction::Down); }
+  void mouseMoveEvent(QMouseEvent* E) override { Mouse(E, TMouseAction::Move); }
+  void wheelEvent(QWheelEvent* E) override;
+  void keyPressEvent(QKeyEvent* E) override { Key(E, true); }
+  void keyReleaseEvent(QKeyEvent* E) override { Key(E, false); }
+  void leaveEvent(QEvent* E) override;
+  void resizeEvent(QResizeEvent* E) override;
+  void closeEvent(QCloseEvent* E) override;
+  bool focusNextPrevChild(bool) override { return false; }  // Tab is the controls' key
+
+ private:
+  void Mouse(QMouseEvent* E, TMouseAction AAction);
+  void Key(QKeyEvent* E, bool ADown);
+  TQtWindowSystem& FOwner;
+};
+
+TShiftState ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons B) {
+  TShiftState s = 0;
+  if (M & Qt::ShiftModifier) s |= ssShift;
+  if (M & Qt::ControlModifier) s |= ssCtrl;
+  if (M & Qt::AltModifier) s |= ssAlt;
+  if (B & Qt::LeftButton) s |= ssLeft;
+  if (B & Qt::RightButton) s |= ssRight;
+  if (B & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+/// The virtual-key code of a Qt key; 0 for one without.
+Word VirtualKey(int K) {
+  if (K >= Qt::Key_A && K <= Qt::Key_Z) return static_cast<Word>('A' + (K - Qt::Key_A));
+  if (K >= Qt::Key_0 && K <= Qt::Key_9) return static_cast<Word>('0' + (K - Qt::Key_0));
+  if (K >= Qt::Key_F1 && K <= Qt::Key_F12) return static_cast<Word>(VK_F1 + (K - Qt::Key_F1));
+  switch (K) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    default: return 0;
+  }
+}
+
+/// The Qt window kind and frame of a top-level window with the style bits AStyle and AExStyle: a
+/// window without a caption is a pop-up (drop-down lists, menus, pickers: placed exactly where the
+/// controls put it, never framed, moved or activated by the window manager); one with a caption
+/// has a title, a system menu and a close button, minimise and maximise only with a sizeable frame,
+/// and is a dialog unless sizeable.
+Qt::WindowFlags TopLevelFlags(Cardinal AStyle, Cardinal AExStyle) {
+  Qt::WindowFlags flags;
+  const bool topMost = (AExStyle & WS_EX_TOPMOST) != 0, tool = (AExStyle & WS_EX_TOOLWINDOW) != 0;
+  if ((AStyle & WS_CAPTION) != WS_CAPTION) {
+    flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::CustomizeWindowHint;
+  } else {
+    const bool sizeable = (AStyle & WS_THICKFRAME) != 0;
+    flags = tool ? Qt::Tool : sizeable ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (sizeable && !tool) flags |= Qt::WindowMinMaxButtonsHint;
+  }
+  if (topMost) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
+class TQtWindowSystem : public IWindowSystem {
+ public:
+  TQtWindowSystem() {
+    FWake.setSingleShot(true);
+    QObject::connect(&FWake, &QTimer::timeout, [this] {
+      if (FHost) FHost->Wake();
+    });
+    FMeasureImage.Resize(1, 1);
+    FMeasure = TImageDevice::Over(FMeasureImage);
+  }
+  ~TQtWindowSystem() override = default;
+
+  IWindowHost* Host() const { return FHost; }
+
+  String Name() const override { return u"qt"; }
+  void SetHost(IWindowHost* AHost) override { FHost = AHost; }
+
+  void CreateWindow(HWND AWindow, const TWindowSpec& S) override {
+    TQtWindow* parent = Find(S.Parent);
+    auto* w = new TQtWindow(*this, AWindow, parent);
+    w->setObjectName(ToQString(S.Name));
+    w->Style = S.Style;
+    w->Client = S.ClientRect;
+    if (!parent) {
+      w->setWindowFlags(TopLevelFlags(S.Style, S.ExStyle));
+      w->setWindowTitle(ToQString(S.Caption));
+    }
+    // A child stays hidden until the visual layer shows it: Qt would otherwise show every child
+    // not hidden explicitly together with its parent, a hidden control's too.
+    if (parent) w->hide();
+    FWindows[AWindow] = w;
+    Place(*w, S.Bounds, S.ClientRect);
+  }
+
+  void DestroyWindow(HWND AWindow) override {
+    TQtWindow* w = Find(AWindow);
+    if (!w) return;
+    // Children's widgets go with their parent's: forget them first.
+    for (auto it = FWindows.begin(); it != FWindows.end();)
+      it = (it->second != w && w->isAncestorOf(it->second)) ? FWindows.erase(it) : std::next(it);
+    FWindows.erase(AWindow);
+    delete w;
+  }
+
+  void SetWindowBounds(HWND AWindow, const TRect& ABounds, const TRect& AClient) override {
+    if (TQtWindow* w = Find(AWindow)) Place(*w, ABounds, AClient);
+  }
+
+  void ShowWindow(HWND AWindow, bool AVisible) override {
+    if (TQtWindow* w = Find(AWindow)) w->setVisible(AVisible);
+  }
+
+  void SetWindowText(HWND AWindow, StringView AText) override {
+    if (TQtWindow* w = Find(AWindow); w && w->TopLevel()) w->setWindowTitle(ToQString(AText));
+  }
+
+  void SetFocus(HWND AWindow) override {
+    if (TQtWindow* w = Find(AWindow)) {
+      w->window()->activateWindow();
+      w->setFocus(Qt::OtherFocusReason);
+    }
+  }
+
+  void InvalidateRect(HWND AWindow, const TRect& R) override {
+    if (TQtWindow* w = Find(AWindow)) w->update(w->WindowToWidget(R));
+  }
+
+  void UpdateWindow(HWND AWindow, const TRect& R) override {
+    if (TQtWindow* w = Find(AWindow); w && w->isVisible()) w->repaint(w->WindowToWidget(R));
+  }
+
+  void ScrollWindow(HWND AWindow, Integer ADX, Integer ADY, const TRect& AScroll, const TRect& AClip) override {
+    if (TQtWindow* w = Find(AWindow)) w->scroll(ADX, ADY, w->WindowToWidget(IntersectRect(AScroll, AClip)));
+  }
+
+  void SetCaret(HWND AWindow, const TRect& R, bool AVisible) override {
+    TQtWindow* w = Find(AWindow);
+    if (!w) return;
+    TRect old = w->Caret;
+    old.Offset(w->Client.Left, w->Client.Top);
+    w->update(w->WindowToWidget(old));
+    w->Caret = R;
+    w->CaretShown = AVisible && !R.IsEmpty();
+    TRect now = R;
+    now.Offset(w->Client.Left, w->Client.Top);
+    w->update(w->WindowToWidget(now));
+  }
+
+  void ShowHint(TPoint APos, StringView AText) override {
+    if (AText.empty()) QToolTip::hideText();
+    else QToolTip::showText(QPoint(APos.X, APos.Y), ToQString(AText));
+  }
+
+  Cardinal TickCount() override { return static_cast<Cardinal>(FClock.elapsed()); }
+
+  void WakeAfter(Cardinal AMilliseconds) override {
+    if (!FWake.isActive() || static_cast<Cardinal>(FWake.remainingTime()) > AMilliseconds)
+      FWake.start(static_cast<int>(std::min<Cardinal>(AMilliseconds, 0x7FFFFFFF)));
+  }
+
+  bool ProcessEvents(bool AWait) override {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(AWait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    return AWait;
+  }
+
+  String ClipboardText() override { return FromQString(QGuiApplication::clipboard()->text()); }
+  bool HasClipboardText() override { return !QGuiApplication::clipboard()->text().isEmpty(); }
+  void SetClipboardText(StringView AText) override { QGuiApplication::clipboard()->setText(ToQString(AText)); }
+
+  TRect ScreenRect() override { return FromQRect(QGuiApplication::primaryScreen()->geometry()); }
+  TRect WorkArea() override { return FromQRect(QGuiApplication::primaryScreen()->availableGeometry()); }
+  Integer PixelsPerInch() override { return static_cast<Integer>(QGuiApplication::primaryScreen()->logicalDotsPerInch()); }
+  /// The window manager's frame lies outside the window: a form's bounds are its client area.
+  TRect FrameInsets() override { return {}; }
+  IPaintDevice& MeasureDevice() override { return *FMeasure; }
+  std::unique_ptr<IPaintDevice> NewImageDevice(TPixelBuffer& AImage) override { return TImageDevice::Over(AImage); }
+
+
+ private:
+  static TRect FromQRect(const QRect& R) { return {R.left(), R.top(), R.left() + R.width(), R.top() + R.height()}; }
+  TQtWindow* Find(HWND AWindow) {
+    auto it = FWindows.find(AWindow);
+    return it == FWindows.end() ? nullptr : it->second;
+  }
+  void Place(TQtWindow& W, const TRect& ABounds, const TRect& AClient) {
+    W.Bounds = ABounds;
+    W.Client = AClient;
+    if (W.TopLevel()) {
+      W.setGeometry(ABounds.Left + AClient.Left, ABounds.Top + AClient.Top, AClient.Width(), AClient.Height());
+      // Only a sizeable frame lets the user change the size (and maximise); the window manager
+      // sees the others as fixed.
+      if (W.Style & WS_THICKFRAME) {
+        W.setMinimumSize(0, 0);
+        W.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      } else {
+        W.setFixedSize(AClient.Width(), AClient.Height());
+      }
+    } else {
+      const auto* parent = static_cast<TQtWindow*>(W.parentWidget());
+      const QPoint at = parent->TopLevel() ? QPoint(ABounds.Left, ABounds.Top)
+                                           : QPoint(ABounds.Left + parent->Client.Left, ABounds.Top + parent->Client.Top);
+      W.setGeometry(at.x(), at.y(), ABounds.Width(), ABounds.Height());
+    }
+  }
+
+  IWindowHost* FHost = nullptr;
+  std::map<HWND, TQtWindow*> FWindows;
+  QTimer FWake;
+  QElapsedTimer FClock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  TPixelBuffer FMeasureImage;
+  std::unique_ptr<TImageDevice> FMeasure;
+};
+
+void TQtWindow::paintEvent(QPaintEvent* E) {
+  IWindowHost* host = FOwner.Host();
+  QPainter painter(this);
+  if (!host) {
+    painter.fillRect(E->rect(), Qt::white);
+    return;
+  }
+  TPainterDevice device(painter, E->rect(), false);
+  const TPoint origin = TopLevel() ? TPoint{-Client.Left, -Client.Top} : TPoint{0, 0};
+  device.SetOrigin(origin);
+  const QRect r = E->rect();
+  const TPoint tl = WidgetToWindow(r.topLeft());
+  host->PaintWindow(Handle, device, {tl.X, tl.Y, tl.X + r.width(), tl.Y + r.height()});
+  if (CaretShown) {
+    painter.setClipping(false);
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    TRect c = Caret;
+    c.Offset(Client.Left, Client.Top);
+    painter.fillRect(WindowToWidget(c), Qt::black);
+  }
+}
+
+void TQtWindow::Mouse(QMouseEvent* E, TMouseAction AAction) {
+  IWindowHost* host = FOwner.Host();
+  if (!host) return;
+  TMouseInput in;
+  in.Action = AAction;
+  in.Button = E->button() == Qt::RightButton ? mbRight : E->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
+  in.Pos = WidgetToClient(E->position().toPoint());
+  in.Shift = ShiftOf(E->modifiers(), E->buttons());
+  host->MouseInput(Handle, in);
+  E->accept();
+}
+
+void TQtWindow::wheelEvent(QWheelEvent* E) {
+  IWindowHost* host = FOwner.Host();
+  if (!host) return;
+  TMouseInput in;
+  in.Action = TMouseAction::Wheel;
+  in.Pos = WidgetToClient(E->position().toPoint());
+  in.Shift = ShiftOf(E->modifiers(), E->buttons());
+  in.WheelDelta = E->angleDelta().y();
+  host->MouseInput(Handle, in);
+  E->accept();
+}
+
+void TQtWindow::Key(QKeyEvent* E, bool ADown) {
+  IWindowHost* host = FOwner.Host();
+  if (!host) return;
+  TShiftState shift = ShiftOf(E->modifiers(), Qt::NoButton);
+  if (E->key() == Qt::Key_Backtab) shift |= ssShift;
+  if (const Word vk = VirtualKey(E->key())) host->KeyInput(Handle, vk, ADown, shift);
+  if (ADown)
+    for (QChar c : E->text()) host->CharInput(Handle, static_cast<Char>(c.unicode()));
+  E->accept();
+}
+
+void TQtWindow::leaveEvent(QEvent* E) {
+  QWidget::leaveEvent(E);
+  // Leaving one child for another is a move; only leaving the whole window is news.
+  if (!TopLevel()) return;
+  if (IWindowHost* host = FOwner.Host()) {
+    TMouseInput in;
+    in.Action = TMouseAction::Leave;
+    host->MouseInput(Handle, in);
+  }
+}
+
+void TQtWindow::resizeEvent(QResizeEvent* E) {
+  QWidget::resizeEvent(E);
+  // Only a size the user chose is news to the controls.
+  if (TopLevel() && E->spontaneous())
+    if (IWindowHost* host = FOwner.Host()) host->WindowResized(Handle, {width(), height()});
+}
+
+void TQtWindow::closeEvent(QCloseEvent* E) {
+  E->ignore();
+  if (IWindowHost* host = FOwner.Host()) host->CloseRequested(Handle);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) vcl::IWindowSystem* MirvaneCreateWindowSystem(char* AError,
+                                                                                                 int AErrorSize) {
+  try {
+    if (!QCoreApplication::instance()) {
+      // The application object lives to the end of the process, like the plugin.
+      static int argc = 1;
+      static char name[] = "mirvane";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
+    return new TQtWindowSystem();
+  } catch (const std::exception& e) {
+    if (AError && AErrorSize > 0) std::snprintf(AError, static_cast<size_t>(AErrorSize), "%s", e.what());
+  } catch (...) {
+    if (AError && AErrorSize > 0) std::snprintf(AError, static_cast<size_t>(AErrorSize), "%s", "unknown error");
+  }
+  return nullptr;
+}

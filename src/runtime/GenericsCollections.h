@@ -1,0 +1,585 @@
+// The platform's generic collection interfaces and their error class.
+//
+// Callers create collections through the factories (GenericsCollectionsFactory.h) and keep them as
+// reference-counted interfaces:
+//
+//   vcl::IPtr<qrl::IQvList<int>> list = qrl::CFxCollectionsFactory<int>::NewList();
+//   list->Add(7);
+//   for (int v : *list) ...
+//
+// IQvList<T> is a sealed interface: its operations are fixed (every list is a TQvList<T> or derives
+// from it) and run inline over the list's own array, so adding, reading, deleting and enumerating
+// cost no virtual call. What derived lists may change is virtual: Notify, which hears of every item
+// that is added, extracted or removed, and GetComparer, the list's order and equality.
+//
+// Interface identifiers: every instance of a generic interface has an identifier of its own, made
+// from the family's identifier (FamilyIID, shared by all element types) and the element types, so a
+// query never confuses IQvList<A> with IQvList<B>.
+//
+// Not thread-safe, except the thread list wrappers (IQvThreadList, IQvThreadObjectList), which lock
+// internally.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/Interface.h"
+#include "runtime/GenericsDefaults.h"
+#include "runtime/QvHashTable.h"
+
+namespace qrl {
+
+/// The error of the thread-safe collections' policies.
+class EQRLGenericsCollectionsException : public vcl::Exception {
+ public:
+  using Exception::Exception;
+  vcl::String ClassName() const override { return u"EQRLGenericsCollectionsException"; }
+};
+
+/// "Attempt to add a duplicate item": arguments the collection's class name and the element type.
+inline constexpr vcl::StringView SQvCollectionsDuplicateItem =
+    u"Pokus o přidání duplicitní položky do %s<%s> seznamu.";
+/// "Attempt to free a locked list": arguments the collection's class name and the element type.
+inline constexpr vcl::StringView SQvCollectionsFreeLocked =
+    u"Pokus o uvolnění zamknutého %s<%s> seznamu.";
+
+/// The text of one of the messages above with its two "%s" filled by AClassName and ATypeName.
+vcl::String FormatCollectionsMessage(vcl::StringView ATemplate, const vcl::String& AClassName,
+                                     const vcl::String& ATypeName);
+
+/// Raises EListError "Duplicates not allowed".
+[[noreturn]] void RaiseDuplicateItem();
+/// Raises EListError "Item not found".
+[[noreturn]] void RaiseItemNotFound();
+/// Raises ENotImplemented "not implemented".
+[[noreturn]] void RaiseNotImplemented();
+
+template <class T>
+class TQvListEnumerator;
+
+/// An ordered, index-addressed sequence of T in one contiguous array.
+///
+/// Errors: an index outside the list (0..Count-1, or 0..Count where inserting) raises
+/// EArgumentOutOfRangeException "Argument out of range" and leaves the list unchanged. An error
+/// raised by a Notify override reaches the caller after the item was stored or removed.
+template <class T>
+struct IQvList : vcl::IInterface {
+  static_assert(!std::is_same_v<T, bool>, "a list of Boolean is kept as a list of Byte");
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{CBE541FE-5F31-49DD-997F-7C1760A4B866}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvList<T>>(FamilyIID);
+  using TEnumerator = TQvListEnumerator<T>;
+
+  IQvList(const IQvList&) = delete;
+  IQvList& operator=(const IQvList&) = delete;
+
+  /// Appends Value; returns its index.
+  Integer Add(const T& Value) {
+    fInternalList.push_back(Value);
+    const Integer index = static_cast<Integer>(fInternalList.size()) - 1;
+    if (fNotifying) NotifyCopy(fInternalList.back(), cnAdded);
+    return index;
+  }
+  /// Appends List's items 0..n-1, n being List's count when the call starts (a list appended to
+  /// itself ends up with each item twice). A null List is an assertion failure.
+  void AddList(const vcl::IPtr<IQvList<T>>& List) {
+    VCL_ASSERT(List);
+    const size_t n = List->fInternalList.size();
+    const size_t first = fInternalList.size();
+    fInternalList.reserve(first + n);  // no reallocation below, so appending itself is safe
+    for (size_t i = 0; i < n; ++i) fInternalList.push_back(List->fInternalList[i]);
+    NotifyAdded(first, n);
+  }
+  /// Appends the values in order.
+  void AddRange(std::span<const T> Values) { InsertRange(GetCount(), Values); }
+  void AddRange(std::initializer_list<T> Values) { InsertRange(GetCount(), Values); }
+  /// Appends what the enumeration yields, in order. A null Collection is an assertion failure.
+  void AddRange(const vcl::IPtr<IEnumerable<T>>& Collection) { InsertRange(GetCount(), Collection); }
+  /// Appends the items of a collection object (a dictionary's keys or values), in order.
+  void AddRange(const TEnumerable<T>& Collection) { InsertRange(GetCount(), Collection); }
+
+  /// Inserts Value before Index (0 <= Index <= Count).
+  void Insert(Integer Index, const T& Value) {
+    CheckInsertIndex(Index);
+    fInternalList.insert(fInternalList.begin() + Index, Value);
+    if (fNotifying) NotifyCopy(fInternalList[static_cast<size_t>(Index)], cnAdded);
+  }
+  /// Inserts the values, in order, starting at Index (0 <= Index <= Count).
+  void InsertRange(Integer Index, std::span<const T> Values) {
+    CheckInsertIndex(Index);
+    if (Values.empty()) return;
+    const T* data = fInternalList.data();
+    if (Values.data() < data + fInternalList.size() && data < Values.data() + Values.size()) {
+      const std::vector<T> copy(Values.begin(), Values.end());  // the values lie in this list
+      InsertRange(Index, std::span<const T>(copy));
+      return;
+    }
+    fInternalList.insert(fInternalList.begin() + Index, Values.begin(), Values.end());
+    NotifyAdded(static_cast<size_t>(Index), Values.size());
+  }
+  void InsertRange(Integer Index, std::initializer_list<T> Values) {
+    InsertRange(Index, std::span<const T>(Values.begin(), Values.size()));
+  }
+  /// Inserts what the enumeration yields at Index. A null Collection is an assertion failure.
+  void InsertRange(Integer Index, const vcl::IPtr<IEnumerable<T>>& Collection) {
+    VCL_ASSERT(Collection);
+    CheckInsertIndex(Index);
+    std::vector<T> values;
+    vcl::IPtr<IEnumerator<T>> e = Collection->GetEnumerator();
+    while (e->MoveNext()) values.push_back(e->GetCurrent());
+    InsertRange(Index, std::span<const T>(values));
+  }
+  /// Inserts the items of a collection object at Index.
+  void InsertRange(Integer Index, const TEnumerable<T>& Collection) {
+    CheckInsertIndex(Index);
+    const TArray<T> values = Collection.ToArray();
+    InsertRange(Index, std::span<const T>(values));
+  }
+
+  /// Deletes the first item equal to Value; returns its former index, or -1 when there is none.
+  Integer Remove(const T& Value) {
+    const Integer index = IndexOf(Value);
+    if (index >= 0) Delete(index);
+    return index;
+  }
+  /// Deletes the item at Index (0..Count-1).
+  void Delete(Integer Index) {
+    CheckIndex(Index);
+    const auto pos = fInternalList.begin() + Index;
+    if (!fNotifying) {
+      if (pos + 1 == fInternalList.end())
+        fInternalList.pop_back();
+      else
+        fInternalList.erase(pos);
+      return;
+    }
+    T old = std::move(*pos);
+    fInternalList.erase(pos);
+    Notify(old, cnRemoved);
+  }
+  /// Deletes ACount items from AIndex; the range must lie within the list.
+  void DeleteRange(Integer AIndex, Integer ACount) {
+    if (AIndex < 0 || ACount < 0 || static_cast<size_t>(AIndex) + static_cast<size_t>(ACount) >
+                                        fInternalList.size())
+      RaiseArgumentOutOfRange();
+    RemoveTail(static_cast<size_t>(AIndex), static_cast<size_t>(ACount));
+  }
+  /// Takes the first item equal to Value out of the list (reported as extracted, never freed) and
+  /// returns it; when there is none, returns the empty value of T and changes nothing.
+  T Extract(const T& Value) {
+    const Integer index = IndexOf(Value);
+    if (index < 0) return T{};
+    const auto pos = fInternalList.begin() + index;
+    T item = std::move(*pos);
+    fInternalList.erase(pos);
+    if (fNotifying) Notify(item, cnExtracted);
+    return item;
+  }
+  /// Swaps two items; both indexes must lie in 0..Count-1.
+  void Exchange(Integer Index1, Integer Index2) {
+    CheckIndex(Index1);
+    CheckIndex(Index2);
+    std::swap(fInternalList[static_cast<size_t>(Index1)], fInternalList[static_cast<size_t>(Index2)]);
+  }
+  /// Moves the item at CurIndex to NewIndex, shifting those between; equal indexes do nothing.
+  void Move(Integer CurIndex, Integer NewIndex) {
+    if (CurIndex == NewIndex) return;
+    CheckIndex(CurIndex);
+    CheckIndex(NewIndex);
+    const auto b = fInternalList.begin();
+    if (CurIndex < NewIndex)
+      std::rotate(b + CurIndex, b + CurIndex + 1, b + NewIndex + 1);
+    else
+      std::rotate(b + NewIndex, b + CurIndex, b + CurIndex + 1);
+  }
+  /// The item at 0; an empty list raises "Argument out of range".
+  T First() const {
+    CheckIndex(0);
+    return fInternalList.front();
+  }
+  /// The item at Count-1; an empty list raises "Argument out of range".
+  T Last() const {
+    CheckIndex(0);
+    return fInternalList.back();
+  }
+  /// Deletes all items (each reported as removed) and releases the storage.
+  void Clear() {
+    SetCount(0);
+    std::vector<T>().swap(fInternalList);
+  }
+  /// True when an item equals Value.
+  Boolean Contains(const T& Value) const { return IndexOf(Value) >= 0; }
+  /// The first index whose item equals Value (by the list's comparer), or -1.
+  Integer IndexOf(const T& Value) const {
+    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>) {
+      if (!fComparer) {
+        const auto it = std::find(fInternalList.begin(), fInternalList.end(), Value);
+        return it == fInternalList.end() ? -1 : static_cast<Integer>(it - fInternalList.begin());
+      }
+    }
+    for (size_t i = 0; i < fInternalList.size(); ++i)
+      if (ItemEquals(fInternalList[i], Value)) return static_cast<Integer>(i);
+    return -1;
+  }
+  /// The last index whose item equals Value, or -1.
+  Integer LastIndexOf(const T& Value) const {
+    for (size_t i = fInternalList.size(); i-- > 0;)
+      if (ItemEquals(fInternalList[i], Value)) return static_cast<Integer>(i);
+    return -1;
+  }
+  /// Reverses the order of the items.
+  void Reverse() { std::reverse(fInternalList.begin(), fInternalList.end()); }
+  /// Sorts by the list's comparer (not stable).
+  void Sort() { Sort(fComparer); }
+  /// Sorts by AComparer (null: the list's comparer). A comparer that is not a consistent order
+  /// leaves the items in some order, never out of the list.
+  void Sort(const vcl::IPtr<IComparer<T>>& AComparer) {
+    const vcl::IPtr<IComparer<T>>& c = AComparer ? AComparer : fComparer;
+    if (c)
+      std::stable_sort(fInternalList.begin(), fInternalList.end(),
+                       [&](const T& a, const T& b) { return c->Compare(a, b) < 0; });
+    else
+      std::sort(fInternalList.begin(), fInternalList.end(),
+                [](const T& a, const T& b) { return DefaultCompare(a, b) < 0; });
+  }
+  /// On a list sorted by the list's comparer: True with the lowest index whose item compares equal
+  /// to Item; otherwise False with the index where Item would be inserted.
+  Boolean BinarySearch(const T& Item, Integer& Index) const { return BinarySearch(Item, Index, fComparer); }
+  /// The same by AComparer (null: the list's comparer).
+  Boolean BinarySearch(const T& Item, Integer& Index, const vcl::IPtr<IComparer<T>>& AComparer) const {
+    const vcl::IPtr<IComparer<T>>& c = AComparer ? AComparer : fComparer;
+    size_t lo = 0, hi = fInternalList.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      const int r = c ? c->Compare(fInternalList[mid], Item) : DefaultCompare(fInternalList[mid], Item);
+      if (r < 0) lo = mid + 1; else hi = mid;
+    }
+    Index = static_cast<Integer>(lo);
+    if (lo == fInternalList.size()) return false;
+    return (c ? c->Compare(fInternalList[lo], Item) : DefaultCompare(fInternalList[lo], Item)) == 0;
+  }
+  /// Capacity := Count.
+  void TrimExcess() { Reallocate(fInternalList.size()); }
+  /// A copy of the items in order.
+  TArray<T> ToArray() const { return fInternalList; }
+
+  /// The number of item places reserved.
+  Integer GetCapacity() const { return static_cast<Integer>(fInternalList.capacity()); }
+  /// Below Count first deletes the items from AValue on (SetCount); then reserves exactly AValue
+  /// places. A negative value raises "Argument out of range".
+  void SetCapacity(Integer AValue) {
+    if (AValue < GetCount()) SetCount(AValue);
+    Reallocate(static_cast<size_t>(AValue));
+  }
+  /// The number of items.
+  Integer GetCount() const { return static_cast<Integer>(fInternalList.size()); }
+  /// Growing fills the new places with the empty value of T and reports nothing; shrinking deletes
+  /// the items from AValue on, reported as removed in ascending order. Negative: "Argument out of
+  /// range".
+  void SetCount(Integer AValue) {
+    if (AValue < 0) RaiseArgumentOutOfRange();
+    const size_t n = static_cast<size_t>(AValue);
+    if (n > fInternalList.capacity()) fInternalList.reserve(n);
+    if (n >= fInternalList.size())
+      fInternalList.resize(n);
+    else
+      RemoveTail(n, fInternalList.size() - n);
+  }
+  /// A new enumerator over the items, from index 0 upward; it keeps the list alive.
+  TEnumerator GetEnumerator() { return TEnumerator(this); }
+  /// The item at AIndex (0..Count-1).
+  T GetItem(Integer AIndex) const {
+    CheckIndex(AIndex);
+    return fInternalList[static_cast<size_t>(AIndex)];
+  }
+  /// Replaces the item at AIndex; reports the old value as removed, then the new one as added.
+  void SetItem(Integer AIndex, const T& AValue) {
+    CheckIndex(AIndex);
+    T value = AValue;  // AValue may be the item itself
+    T old = std::exchange(fInternalList[static_cast<size_t>(AIndex)], std::move(value));
+    if (fNotifying) {
+      Notify(old, cnRemoved);
+      NotifyCopy(fInternalList[static_cast<size_t>(AIndex)], cnAdded);
+    }
+  }
+
+  /// Range-for support: `for (const T& item : *list)`.
+  TEnumIterator<TEnumerator> begin() { return TEnumIterator<TEnumerator>(GetEnumerator()); }
+  TEnumEnd end() { return {}; }
+
+ protected:
+  IQvList() = default;
+  ~IQvList() = default;
+
+  /// Hears of every item added (cnAdded), extracted (cnExtracted) or removed (cnRemoved), after the
+  /// storage has changed. Does nothing here.
+  virtual void Notify(const T& Value, TCollectionNotification Action) {}
+  /// The list's order and equality; null means the default rules for T. Read once, when the list
+  /// is created.
+  virtual vcl::IPtr<IComparer<T>> GetComparer() { return nullptr; }
+
+  /// Removes every item, reporting each as removed; errors of Notify are swallowed. For destructors
+  /// of lists whose Notify must hear the items go.
+  void ReleaseAll() noexcept {
+    std::vector<T> items;
+    items.swap(fInternalList);
+    for (const T& item : items) {
+      try {
+        Notify(item, cnRemoved);
+      } catch (...) {
+      }
+    }
+  }
+
+  std::vector<T> fInternalList;
+  vcl::IPtr<IComparer<T>> fComparer;  ///< null: the default rules
+  bool fNotifying = true;             ///< false when Notify is known to do nothing
+
+ private:
+  friend class TQvListEnumerator<T>;
+
+  void CheckIndex(Integer AIndex) const {
+    if (static_cast<size_t>(AIndex) >= fInternalList.size()) RaiseArgumentOutOfRange();
+  }
+  void CheckInsertIndex(Integer AIndex) const {
+    if (static_cast<size_t>(AIndex) > fInternalList.size()) RaiseArgumentOutOfRange();
+  }
+  bool ItemEquals(const T& A, const T& B) const {
+    return fComparer ? fComparer->Compare(A, B) == 0 : DefaultEquals(A, B);
+  }
+  void NotifyCopy(const T& AItem, TCollectionNotification AAction) {
+    const T item = AItem;  // Notify may change the list
+    Notify(item, AAction);
+  }
+  void NotifyAdded(size_t AFirst, size_t ACount) {
+    if (!fNotifying) return;
+    for (size_t i = 0; i < ACount; ++i) NotifyCopy(fInternalList[AFirst + i], cnAdded);
+  }
+  /// Removes ACount items from AFirst as a whole, then reports them in ascending order.
+  void RemoveTail(size_t AFirst, size_t ACount) {
+    if (ACount == 0) return;
+    const auto b = fInternalList.begin() + static_cast<ptrdiff_t>(AFirst);
+    const auto e = b + static_cast<ptrdiff_t>(ACount);
+    if (!fNotifying) {
+      fInternalList.erase(b, e);
+      return;
+    }
+    std::vector<T> removed(std::make_move_iterator(b), std::make_move_iterator(e));
+    fInternalList.erase(b, e);
+    for (const T& item : removed) Notify(item, cnRemoved);
+  }
+  /// Storage of exactly ACapacity places (never below Count).
+  void Reallocate(size_t ACapacity) {
+    if (ACapacity == fInternalList.capacity()) return;
+    if (ACapacity > fInternalList.capacity()) {
+      fInternalList.reserve(ACapacity);
+      return;
+    }
+    std::vector<T> items;
+    items.reserve(ACapacity);
+    items.insert(items.end(), std::make_move_iterator(fInternalList.begin()),
+                 std::make_move_iterator(fInternalList.end()));
+    fInternalList.swap(items);
+  }
+};
+
+/// Enumerates a list from index 0 upward without virtual calls; holds a reference to the list. The
+/// count is read on every step, so items deleted during the enumeration end it early.
+template <class T>
+class TQvListEnumerator {
+ public:
+  explicit TQvListEnumerator(IQvList<T>* AList) : FList(AList), FItems(&AList->fInternalList) {}
+  /// Moves to the next item; False (staying put) after the last.
+  Boolean MoveNext() {
+    if (FIndex + 1 < static_cast<ptrdiff_t>(FItems->size())) {
+      ++FIndex;
+      return true;
+    }
+    return false;
+  }
+  /// The current item; valid until the list changes.
+  const T& GetCurrent() const { return (*FItems)[static_cast<size_t>(FIndex)]; }
+
+ private:
+  vcl::IPtr<IQvList<T>> FList;
+  const std::vector<T>* FItems;
+  ptrdiff_t FIndex = -1;
+};
+
+/// A list of class instances that may own them: an owning list frees an instance when it leaves by
+/// removal (Delete, Remove, DeleteRange, Clear, shrinking the count, being replaced by SetItem, the
+/// list's destruction), never when it is extracted.
+template <class T>
+struct IQvObjectList : virtual IQvList<T*> {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{426838EE-DBDB-4C18-8F3E-5191C0285481}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvObjectList<T>>(FamilyIID);
+
+  Boolean GetOwnsObjects() const { return fOwnsObjects; }
+  /// Affects later removals only.
+  void SetOwnsObjects(Boolean AValue) { fOwnsObjects = AValue; }
+  /// Deletes every item that holds no instance, walking from the end.
+  void Pack() {
+    for (Integer i = this->GetCount() - 1; i >= 0; --i)
+      if (this->fInternalList[static_cast<size_t>(i)] == nullptr) this->Delete(i);
+  }
+
+ protected:
+  IQvObjectList() = default;
+  ~IQvObjectList() = default;
+  bool fOwnsObjects = true;
+};
+
+/// A list behind a re-entrant lock. Add, Clear and Remove lock by themselves; anything else is done
+/// on the list LockList returns, until the matching UnlockList on the same thread. The wrapper stays
+/// alive while it is locked.
+template <class T>
+struct IQvThreadList : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{1CE6184E-9947-45BA-8214-83CBFFFF9B70}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvThreadList<T>>(FamilyIID);
+  /// Adds Value under the duplicates policy: dupAccept adds; a present value is skipped under
+  /// dupIgnore (returning its index) and raises EQRLGenericsCollectionsException under dupError.
+  virtual Integer Add(const T& Value) = 0;
+  /// Deletes all items under the lock.
+  virtual void Clear() = 0;
+  /// Deletes the first item equal to Value under the lock; its former index or -1.
+  virtual Integer Remove(const T& Value) = 0;
+  /// Takes the lock (waiting for another thread; re-entrant) and returns the inner list.
+  virtual vcl::IPtr<IQvList<T>> LockList() = 0;
+  /// Gives the lock back once; without a matching LockList on this thread, an assertion failure.
+  virtual void UnlockList() = 0;
+
+ protected:
+  ~IQvThreadList() = default;
+};
+
+/// An object list behind a re-entrant lock, without a duplicates policy.
+template <class T>
+struct IQvThreadObjectList : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{639744E2-ED10-4F8E-8495-BF0E4B5BD347}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvThreadObjectList<T>>(FamilyIID);
+  /// Appends Value under the lock; returns its index.
+  virtual Integer Add(T* const& Value) = 0;
+  /// Deletes all items under the lock (an owning list frees them).
+  virtual void Clear() = 0;
+  /// Deletes the first item equal to Value under the lock; its former index or -1.
+  virtual Integer Remove(T* const& Value) = 0;
+  /// Takes the lock and returns the inner object list.
+  virtual vcl::IPtr<IQvObjectList<T>> LockList() = 0;
+  /// Gives the lock back once.
+  virtual void UnlockList() = 0;
+
+ protected:
+  ~IQvThreadObjectList() = default;
+};
+
+/// Enumerates the entries of a hash table (APart 0: pairs, 1: keys, 2: values) without virtual
+/// calls; holds a reference to the owning collection. Changing the collection during an enumeration
+/// may skip or repeat entries, never reads outside it.
+template <class K, class V, int APart>
+class TQvHashEnumerator {
+ public:
+  TQvHashEnumerator(const TQvHashTable<K, V>* ATable, vcl::IPtr<vcl::IInterface> AOwner)
+      : FOwner(std::move(AOwner)), FTable(ATable) {}
+  Boolean MoveNext() {
+    if (FIndex >= FTable->SlotCount()) return false;
+    const Integer next = FTable->NextUsed(FIndex + 1);
+    if (next >= FTable->SlotCount()) return false;
+    FIndex = next;
+    return true;
+  }
+  /// The current pair, key or value; valid until the collection changes.
+  const auto& GetCurrent() const {
+    const TPair<K, V>& item = FTable->At(FIndex);
+    if constexpr (APart == 0) return item;
+    else if constexpr (APart == 1) return item.Key;
+    else return item.Value;
+  }
+
+ private:
+  vcl::IPtr<vcl::IInterface> FOwner;
+  const TQvHashTable<K, V>* FTable;
+  Integer FIndex = -1;
+};
+
+/// The keys (APart 1) or values (APart 2) of a dictionary as a collection; reads the dictionary
+/// directly and keeps it alive.
+template <class K, class V, int APart>
+class TQvHashCollection : public TEnumerable<std::conditional_t<APart == 1, K, V>> {
+ public:
+  using TElement = std::conditional_t<APart == 1, K, V>;
+  using TEnumerator = TQvHashEnumerator<K, V, APart>;
+  TQvHashCollection(const TQvHashTable<K, V>* ATable, vcl::IPtr<vcl::IInterface> AOwner)
+      : FOwner(std::move(AOwner)), FTable(ATable) {}
+
+  Integer Count() const { return FTable->Count(); }
+  TArray<TElement> ToArray() const override {
+    TArray<TElement> result;
+    result.reserve(static_cast<size_t>(FTable->Count()));
+    for (Integer i = FTable->NextUsed(0); i < FTable->SlotCount(); i = FTable->NextUsed(i + 1)) {
+      if constexpr (APart == 1) result.push_back(FTable->At(i).Key);
+      else result.push_back(FTable->At(i).Value);
+    }
+    return result;
+  }
+  TEnumerator GetEnumerator() const { return TEnumerator(FTable, FOwner); }
+  TEnumIterator<TEnumerator> begin() const { return TEnumIterator<TEnumerator>(GetEnumerator()); }
+  TEnumEnd end() const { return {}; }
+
+ private:
+  vcl::IPtr<vcl::IInterface> FOwner;
+  const TQvHashTable<K, V>* FTable;
+};
+
+/// A map from keys K to values V (hash table). Enumeration order is not defined.
+template <class K, class V>
+struct IQvDictionary : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{159D94F0-E6BE-4CF6-8AB9-F72C57529DD9}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvDictionary<K, V>>(FamilyIID);
+  using TPairEnumerator = TQvHashEnumerator<K, V, 0>;
+  using TKeyCollection = TQvHashCollection<K, V, 1>;
+  using TValueCollection = TQvHashCollection<K, V, 2>;
+
+  /// Adds a new key; a present key raises EListError "Duplicates not allowed".
+  virtual void Add(const K& Key, const V& Value) = 0;
+  /// Removes the key when present.
+  virtual void Remove(const K& Key) = 0;
+  /// Removes the key and returns (Key, its value); absent: (Key, empty value), nothing removed.
+  virtual TPair<K, V> ExtractPair(const K& Key) = 0;
+  /// Removes all entries.
+  virtual void Clear() = 0;
+  /// Shrinks the storage to fit the current count.
+  virtual void TrimExcess() = 0;
+  /// True with the key's value; absent: False with the empty value of V.
+  virtual Boolean TryGetValue(const K& Key, V& Value) = 0;
+  /// Adds the key, or replaces the value of a present key.
+  virtual void AddOrSetValue(const K& Key, const V& Value) = 0;
+  virtual Boolean ContainsKey(const K& Key) = 0;
+  /// Linear search by the default equality of V.
+  virtual Boolean ContainsValue(const V& Value) = 0;
+  /// A new enumerator of (key, value) pairs; it keeps the dictionary alive.
+  virtual TPairEnumerator GetEnumerator() = 0;
+  /// The key's value; an absent key raises EListError "Item not found".
+  virtual V GetItem(const K& Key) = 0;
+  /// Replaces the value of a present key; an absent key raises EListError "Item not found" (it
+  /// does not add).
+  virtual void SetItem(const K& Key, const V& Value) = 0;
+  virtual Integer GetCount() = 0;
+  /// The keys, read from the dictionary itself.
+  virtual TKeyCollection GetKeys() = 0;
+  /// The values, read from the dictionary itself.
+  virtual TValueCollection GetValues() = 0;
+
+  /// Range-for support over the pairs: `for (const auto& pair : *dict)`.
+  TEnumIterator<TPairEnumerator> begin() { return TEnumIterator<TPairEnumerator>(GetEnumerator()); }
+  TEnumEnd end() { return {}; }
+
+ protected:
+  ~IQvDictionary() = default;
+};
+
+}  // namespace qrl

@@ -1,0 +1,162 @@
+// Binding to the 16-bit regular-expression library, loaded by name through the library seam.
+#include "runtime/QALpcre.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "base/Format.h"
+#include "os/Library.h"
+
+namespace qrl {
+
+namespace {
+
+std::mutex gLoadLock;
+void* gHandle = nullptr;
+vcl::String gLibraryName = kPCRELibraryName;
+TPCREEntries gEntries{};
+std::atomic<bool> gLoaded{false};
+std::atomic<TPCRECallout> gCallout{nullptr};
+
+template <class F>
+void Resolve(void* handle, F& entry, const char16_t* name) {
+  entry = reinterpret_cast<F>(os::Library::GetProcAddress(handle, name));
+}
+
+void ResolveAll(void* h, TPCREEntries& e) {
+  Resolve(h, e.compile, u"pcre2_compile_16");
+  Resolve(h, e.code_free, u"pcre2_code_free_16");
+  Resolve(h, e.compile_context_create, u"pcre2_compile_context_create_16");
+  Resolve(h, e.compile_context_free, u"pcre2_compile_context_free_16");
+  Resolve(h, e.set_newline, u"pcre2_set_newline_16");
+  Resolve(h, e.match, u"pcre2_match_16");
+  Resolve(h, e.match_data_create_from_pattern, u"pcre2_match_data_create_from_pattern_16");
+  Resolve(h, e.match_data_free, u"pcre2_match_data_free_16");
+  Resolve(h, e.get_ovector_pointer, u"pcre2_get_ovector_pointer_16");
+  Resolve(h, e.get_ovector_count, u"pcre2_get_ovector_count_16");
+  Resolve(h, e.match_context_create, u"pcre2_match_context_create_16");
+  Resolve(h, e.match_context_free, u"pcre2_match_context_free_16");
+  Resolve(h, e.set_match_limit, u"pcre2_set_match_limit_16");
+  Resolve(h, e.set_depth_limit, u"pcre2_set_depth_limit_16");
+  Resolve(h, e.set_callout, u"pcre2_set_callout_16");
+  Resolve(h, e.pattern_info, u"pcre2_pattern_info_16");
+  Resolve(h, e.substring_number_from_name, u"pcre2_substring_number_from_name_16");
+  Resolve(h, e.get_error_message, u"pcre2_get_error_message_16");
+}
+
+// The entries without which nothing can be compiled or matched.
+bool Complete(const TPCREEntries& e) {
+  return e.compile && e.code_free && e.compile_context_create && e.compile_context_free && e.set_newline &&
+         e.match && e.match_data_create_from_pattern && e.match_data_free && e.get_ovector_pointer &&
+         e.get_ovector_count && e.match_context_create && e.match_context_free && e.set_match_limit &&
+         e.set_depth_limit && e.pattern_info && e.substring_number_from_name && e.get_error_message;
+}
+
+[[noreturn]] void RaiseNotLoaded() { throw EPCREError(u"PCRE library not loaded"); }
+
+}  // namespace
+
+bool LoadPCRELibrary() {
+  if (gLoaded.load(std::memory_order_acquire)) return true;
+  std::lock_guard<std::mutex> lock(gLoadLock);
+  if (gHandle) return true;
+  void* h = os::Library::LoadLibrary(gLibraryName);
+  if (!h) return false;
+  TPCREEntries e{};
+  ResolveAll(h, e);
+  gEntries = e;
+  gHandle = h;
+  gLoaded.store(true, std::memory_order_release);
+  return true;
+}
+
+void UnloadPCRELibrary() {
+  std::lock_guard<std::mutex> lock(gLoadLock);
+  if (!gHandle) return;
+  gLoaded.store(false, std::memory_order_release);
+  gEntries = TPCREEntries{};
+  os::Library::FreeLibrary(gHandle);
+  gHandle = nullptr;
+}
+
+void SetPCRELibraryName(const vcl::String& AFileName) {
+  std::lock_guard<std::mutex> lock(gLoadLock);
+  gLibraryName = AFileName.empty() ? vcl::String(kPCRELibraryName) : AFileName;
+}
+
+bool PCRELibraryLoaded() { return gLoaded.load(std::memory_order_acquire); }
+
+const TPCREEntries& PCREEntries() {
+  if (!LoadPCRELibrary() || !Complete(gEntries)) RaiseNotLoaded();
+  return gEntries;
+}
+
+void SetPCRECallout(TPCRECallout ACallout) {
+  if (!LoadPCRELibrary() || !gEntries.set_callout) RaiseNotLoaded();
+  gCallout.store(ACallout);
+}
+
+TPCRECallout PCRECallout() { return gCallout.load(); }
+
+vcl::String PCREErrorMessage(int AErrorCode) {
+  if (!LoadPCRELibrary() || !gEntries.get_error_message) return vcl::String();
+  uint16_t buffer[256];
+  const int n = gEntries.get_error_message(AErrorCode, buffer, sizeof buffer / sizeof buffer[0]);
+  if (n < 0) return vcl::String();
+  return vcl::String(reinterpret_cast<const char16_t*>(buffer), static_cast<size_t>(n));
+}
+
+namespace {
+const uint16_t* Units(const vcl::String& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
+}  // namespace
+
+void TPCREPattern::Compile(const vcl::String& APattern, uint32_t AOptions, bool ANewLineAny) {
+  const TPCREEntries& api = PCREEntries();
+  Free();
+  pcre2_compile_context_16* cc = api.compile_context_create(nullptr);
+  if (!cc) throw vcl::EOutOfMemory(u"Out of memory");
+  if (ANewLineAny) api.set_newline(cc, pcre2::PCRE2_NEWLINE_ANY);
+  int error = 0;
+  size_t offset = 0;
+  fCode = api.compile(Units(APattern), APattern.size(), AOptions, &error, &offset, cc);
+  api.compile_context_free(cc);
+  if (!fCode)
+    throw EPCREError(vcl::Format(u"Error in regular expression at offset %d: %s",
+                                 {static_cast<vcl::Int64>(offset), PCREErrorMessage(error)}));
+  fData = api.match_data_create_from_pattern(fCode, nullptr);
+  fContext = api.match_context_create(nullptr);
+  if (!fData || !fContext) {
+    Free();
+    throw vcl::EOutOfMemory(u"Out of memory");
+  }
+  api.set_match_limit(fContext, kMatchLimit);
+  api.set_depth_limit(fContext, kDepthLimit);
+}
+
+int TPCREPattern::Match(const vcl::String& AText, size_t AOffset, uint32_t AOptions, bool ACallout) {
+  const TPCREEntries& api = PCREEntries();
+  if (ACallout && api.set_callout) api.set_callout(fContext, PCRECallout(), nullptr);
+  return api.match(fCode, Units(AText), AText.size(), AOffset, AOptions, fData, fContext);
+}
+
+const size_t* TPCREPattern::OVector() const { return gEntries.get_ovector_pointer(fData); }
+
+size_t TPCREPattern::OVectorCount() const { return gEntries.get_ovector_count(fData); }
+
+void TPCREPattern::Free() noexcept {
+  if (fCode || fData || fContext) {
+    // A library unloaded under a live expression leaves its memory behind: it can only be dropped.
+    if (PCRELibraryLoaded()) {
+      const TPCREEntries& api = gEntries;  // complete: something was compiled with it
+      if (fContext) api.match_context_free(fContext);
+      if (fData) api.match_data_free(fData);
+      if (fCode) api.code_free(fCode);
+    }
+  }
+  fCode = nullptr;
+  fData = nullptr;
+  fContext = nullptr;
+}
+
+}  // namespace qrl

@@ -1,0 +1,235 @@
+// The hash index over a string list and the hashed string list.
+#include "runtime/QRLHashes.h"
+
+#include <utility>
+
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+
+namespace qrl {
+
+using vcl::Cardinal;
+using vcl::Integer;
+using vcl::String;
+using vcl::StringView;
+
+// =================================================================================================
+// TQvSLHash
+// =================================================================================================
+
+TQvSLHash::TQvSLHash(vcl::TStringList* AStringList, Cardinal ASize) : fStringList(AStringList) {
+  VCL_ASSERT(AStringList != nullptr);
+  SetBucketSize(ASize == 0 ? 1 : ASize);
+}
+
+TQvSLHash::~TQvSLHash() { Clear(); }
+
+Cardinal TQvSLHash::HashOf(StringView AText, bool ACaseSensitive) {
+  String upper;
+  if (!ACaseSensitive) {
+    upper = vcl::AnsiUpperCase(AText);
+    AText = upper;
+  }
+  uint32_t h = 0;
+  for (char16_t c : AText) h = ((h << 2) | (h >> 30)) ^ c;
+  return h;
+}
+
+size_t TQvSLHash::BucketOf(StringView text) const { return HashOf(text, fCaseSensitive) % fBuckets.size(); }
+
+bool TQvSLHash::SameText(StringView line, StringView keyCased) const {
+  if (fCaseSensitive) return line == keyCased;
+  return line.size() == keyCased.size() && vcl::AnsiUpperCase(line) == keyCased;
+}
+
+TQvSLHash::TEntry** TQvSLHash::FindLink(StringView key, Integer index) const {
+  const String keyCased = fCaseSensitive ? String(key) : vcl::AnsiUpperCase(key);
+  const Integer count = fStringList->Count();
+  TEntry** link = const_cast<TEntry**>(&fBuckets[BucketOf(key)]);
+  for (; *link; link = &(*link)->Next) {
+    const TEntry* e = *link;
+    VCL_ASSERT(e->Index < count);
+    if (index >= 0 && e->Index != index) continue;
+    if (SameText(fStringList->Strings(e->Index), keyCased)) return link;
+  }
+  return nullptr;
+}
+
+void TQvSLHash::Add(Integer AIndex) {
+  TEntry*& head = fBuckets[BucketOf(fStringList->Strings(AIndex))];
+  head = new TEntry{AIndex, head};
+}
+
+void TQvSLHash::Remove(Integer AIndex) {
+  VCL_ASSERT(AIndex >= 0 && AIndex < fStringList->Count());
+  if (TEntry** link = FindLink(fStringList->Strings(AIndex), AIndex)) {
+    TEntry* e = *link;
+    *link = e->Next;
+    delete e;
+  }
+}
+
+void TQvSLHash::Modify(Integer AOldIndex, Integer ANewIndex) {
+  VCL_ASSERT(AOldIndex >= 0 && AOldIndex < fStringList->Count());
+  TEntry** link = FindLink(fStringList->Strings(AOldIndex), AOldIndex);
+  VCL_ASSERT(link != nullptr);
+  (*link)->Index = ANewIndex;
+}
+
+void TQvSLHash::Exchange(Integer AIndex1, Integer AIndex2) {
+  const Integer count = fStringList->Count();
+  VCL_ASSERT(AIndex1 >= 0 && AIndex1 < count && AIndex2 >= 0 && AIndex2 < count);
+  if (AIndex1 == AIndex2) return;
+  TEntry** l1 = FindLink(fStringList->Strings(AIndex1), AIndex1);
+  TEntry** l2 = FindLink(fStringList->Strings(AIndex2), AIndex2);
+  VCL_ASSERT(l1 != nullptr && l2 != nullptr);
+  TEntry* e1 = *l1;
+  TEntry* e2 = *l2;
+  e1->Index = AIndex2;
+  e2->Index = AIndex1;
+}
+
+void TQvSLHash::Shift(Integer AFrom, Integer ADelta) {
+  for (TEntry* head : fBuckets)
+    for (TEntry* e = head; e; e = e->Next)
+      if (e->Index >= AFrom) e->Index += ADelta;
+}
+
+Integer TQvSLHash::IndexOf(StringView Key) const {
+  TEntry** link = FindLink(Key, -1);
+  return link ? (*link)->Index : -1;
+}
+
+void TQvSLHash::Clear() {
+  for (TEntry*& head : fBuckets) {
+    while (head) delete std::exchange(head, head->Next);
+  }
+}
+
+void TQvSLHash::ResetHash() {
+  Clear();
+  const Integer count = fStringList->Count();
+  for (Integer i = 0; i < count; ++i) Add(i);
+}
+
+void TQvSLHash::Grow() {
+  const Integer n = fStringList->Count();
+  SetBucketSize(n <= 100 ? 37 : n <= 1000 ? 151 : n <= 10000 ? 1031 : 2017);
+}
+
+void TQvSLHash::SetBucketSize(Cardinal Value) {
+  if (Value == 0 || Value == fBuckets.size()) return;
+  Clear();
+  fBuckets.assign(Value, nullptr);
+  ResetHash();
+}
+
+void TQvSLHash::SetCaseSensitive(bool Value) {
+  if (Value == fCaseSensitive) return;
+  fCaseSensitive = Value;
+  ResetHash();
+}
+
+// =================================================================================================
+// TQRLHashedStringList
+// =================================================================================================
+
+TQRLHashedStringList::TQRLHashedStringList() = default;
+
+TQRLHashedStringList::~TQRLHashedStringList() { fHash.reset(); }
+
+TQvSLHash* TQRLHashedStringList::GetHash() const {
+  if (Sorted()) {
+    fHash.reset();
+    return nullptr;
+  }
+  auto* self = const_cast<TQRLHashedStringList*>(this);
+  if (!fHash)
+    fHash = std::make_unique<TQvSLHash>(self, 37);
+  fHash->SetCaseSensitive(CaseSensitive());
+  return fHash.get();
+}
+
+Integer TQRLHashedStringList::IndexOf(StringView S) const {
+  if (TQvSLHash* hash = GetHash()) return hash->IndexOf(S);
+  return TQRLStringList::IndexOf(S);
+}
+
+Integer TQRLHashedStringList::AddObject(StringView S, vcl::TObject* AObject) {
+  if (Sorted()) return TQRLStringList::AddObject(S, AObject);
+  const Integer present = IndexOf(S);
+  if (present >= 0) {
+    if (Duplicates() == vcl::dupIgnore) return present;
+    if (Duplicates() == vcl::dupError) ErrorDuplicate();
+  }
+  const Integer r = Count();
+  InsertItem(r, S, AObject);
+  return r;
+}
+
+template <class F>
+void TQRLHashedStringList::WithIndexAside(F&& f) {
+  // While the lines change, change handlers may look lines up: they get an index made from the
+  // lines as they are then, and the kept one, already updated, comes back afterwards.
+  std::unique_ptr<TQvSLHash> held = std::move(fHash);
+  vcl::TScopeExit dropIndex([&] { fHash.reset(); });  // after a failure, rebuilt from the lines on the next use
+  f();
+  dropIndex.Dismiss();
+  fHash = std::move(held);
+}
+
+void TQRLHashedStringList::InsertItem(Integer Index, StringView S, vcl::TObject* AObject) {
+  TQvSLHash* hash = GetHash();
+  if (!hash) {
+    TQRLStringList::InsertItem(Index, S, AObject);
+    return;
+  }
+  // The entries of the later lines move up in one pass. (Moving them one by one, each found by its
+  // text and index, would take an entry already moved for the next line when two lines are equal.)
+  if (Index < Count()) hash->Shift(Index, 1);
+  WithIndexAside([&] { TQRLStringList::InsertItem(Index, S, AObject); });
+  hash->Add(Index);
+  hash->Grow();
+}
+
+void TQRLHashedStringList::Delete(Integer Index) {
+  if (Index < 0 || Index >= Count()) ErrorIndex(Index);
+  TQvSLHash* hash = GetHash();
+  if (!hash) {
+    TQRLStringList::Delete(Index);
+    return;
+  }
+  hash->Remove(Index);
+  hash->Shift(Index + 1, -1);
+  WithIndexAside([&] { TQRLStringList::Delete(Index); });
+}
+
+void TQRLHashedStringList::Exchange(Integer Index1, Integer Index2) {
+  if (Index1 < 0 || Index1 >= Count()) ErrorIndex(Index1);
+  if (Index2 < 0 || Index2 >= Count()) ErrorIndex(Index2);
+  if (TQvSLHash* hash = GetHash()) hash->Exchange(Index1, Index2);
+  WithIndexAside([&] { TQRLStringList::Exchange(Index1, Index2); });
+}
+
+void TQRLHashedStringList::Put(Integer Index, StringView S) {
+  if (Sorted()) ErrorSorted();
+  if (Index < 0 || Index >= Count()) ErrorIndex(Index);
+  const String text(S);  // S may view the line being replaced
+  TQvSLHash* hash = GetHash();
+  if (hash) hash->Remove(Index);
+  WithIndexAside([&] { TQRLStringList::Put(Index, text); });
+  if (hash && fHash.get() == hash) hash->Add(Index);
+}
+
+void TQRLHashedStringList::Clear() {
+  if (fHash) fHash->Clear();
+  TQRLStringList::Clear();
+}
+
+void TQRLHashedStringList::CustomSort(const vcl::TStringListSortCompare& Compare) {
+  fHash.reset();
+  TQRLStringList::CustomSort(Compare);
+}
+
+}  // namespace qrl

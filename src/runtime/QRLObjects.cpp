@@ -1,0 +1,181 @@
+// The bases of the platform's reference-counted objects.
+#include "runtime/QRLObjects.h"
+
+#include <atomic>
+
+#include "base/Format.h"
+#include "base/Utf.h"
+#include "runtime/QRLSystem.h"
+
+namespace qrl {
+
+namespace {
+
+void ReportReleaseError(const vcl::TObject& obj, const std::exception& e) noexcept {
+  try {
+    const auto* ve = dynamic_cast<const vcl::Exception*>(&e);
+    QRLSystem::ODS(u"Error in %s.ObjRelease()\r\n%s",
+                   {obj.ClassName(), ve ? ve->Message() : vcl::Utf8ToString(e.what())});
+  } catch (...) {
+  }
+}
+
+// Runs the last release's BeforeDestruction. A release never raises: an error goes to the debugger
+// output, and the object is destroyed all the same.
+template <class T>
+void RunBeforeDestruction(T& obj) noexcept {
+  try {
+    obj.BeforeDestruction();
+  } catch (const std::exception& e) {
+    ReportReleaseError(obj, e);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+// ---- TQRLInterfacedObject ----
+
+int32_t TQRLInterfacedObject::Release() noexcept {
+  if (fDestroying.load(std::memory_order_acquire)) return 0;
+  // True exactly when this release destroys the object. A concurrent release can only lower the
+  // count further, and then this one is not the last.
+  const bool last = RefCount() == 1;
+  fDestroying.store(last, std::memory_order_release);
+  if (last) RunBeforeDestruction(*this);
+  return vcl::TInterfacedObject::Release();
+}
+
+vcl::String TQRLInterfacedObject::GetDebugDescription() {
+  return vcl::Format(u"%s (%p)", {ClassName(), static_cast<const void*>(this)});
+}
+
+bool TQRLInterfacedObject::IsValidObject() { return true; }
+
+void TQRLInterfacedObject::BeforeDestruction() {}
+
+// ---- TQRLInterfacedObject2 ----
+
+TQRLInterfacedObject2::~TQRLInterfacedObject2() { fAppContext = nullptr; }
+
+void TQRLInterfacedObject2::BeforeDestruction() { Dispose(); }
+
+void TQRLInterfacedObject2::ConnectToAppContext(const vcl::IPtr<IQvApplicationContext>& AAppContext) {
+  fAppContext = AAppContext;
+  AfterConnect();
+}
+
+vcl::IPtr<IQvApplicationContext> TQRLInterfacedObject2::GetAppContext() { return fAppContext; }
+
+void TQRLInterfacedObject2::Dispose() {
+  DoDispose();
+  fAppContext = nullptr;
+}
+
+void TQRLInterfacedObject2::DoDispose() {}
+
+void TQRLInterfacedObject2::AfterConnect() {}
+
+// ---- TQvRefCountImplementation ----
+
+void TQvRefCountImplementation::MyNewInstance(int32_t& fRefCount) noexcept {
+  std::atomic_ref<int32_t>(fRefCount).store(1);
+}
+
+void TQvRefCountImplementation::MyAfterConstruction(int32_t& fRefCount) noexcept {
+  std::atomic_ref<int32_t>(fRefCount).fetch_sub(1);
+}
+
+int32_t TQvRefCountImplementation::AddRef(int32_t& fRefCount) noexcept {
+  return std::atomic_ref<int32_t>(fRefCount).fetch_add(1) + 1;
+}
+
+int32_t TQvRefCountImplementation::Release(vcl::TObject* AObject, int32_t& fRefCount) noexcept {
+  const int32_t r = std::atomic_ref<int32_t>(fRefCount).fetch_sub(1) - 1;
+  if (r == 0) delete AObject;
+  return r;
+}
+
+// ---- TQvNoRefCountObject ----
+
+vcl::HRESULT TQvNoRefCountObject::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
+  return TQvNoRefCountImplementation::QueryInterface<TQvNoRefCountObject>(this, iid, obj);
+}
+
+// ---- TQvInterfacedObject ----
+
+TQvInterfacedObject::~TQvInterfacedObject() {
+  // Freed directly while held: the holder's release must not destroy this object again.
+  fDestroying.store(true);
+  delete std::exchange(fHolder, nullptr);
+}
+
+void TQvInterfacedObject::Hold() {
+  vcl::IPtr<vcl::IInterface> self(vcl::Identity(this));
+  TQvInterfaceHolder* previous = fHolder;
+  fHolder = new TQvInterfaceHolder(std::move(self));
+  delete previous;
+}
+
+void TQvInterfacedObject::Unhold() {
+  // Taken out first: when the holder's reference is the last, this object is gone after the delete.
+  delete std::exchange(fHolder, nullptr);
+}
+
+// ---- TQRLCOMObject ----
+
+int32_t TQRLCOMObject::ObjAddRef() noexcept { return vcl::TComObject::ObjAddRef(); }
+
+int32_t TQRLCOMObject::ObjRelease() noexcept {
+  if (fDestroying.load(std::memory_order_acquire)) return 0;
+  // The COM count is compared whole: true exactly when this release destroys the object.
+  const bool last = FRefCount.load() == 1;
+  fDestroying.store(last, std::memory_order_release);
+  if (last) RunBeforeDestruction(*this);
+  return vcl::TComObject::ObjRelease();
+}
+
+vcl::String TQRLCOMObject::GetDebugDescription() {
+  return vcl::Format(u"%s (%p)", {ClassName(), static_cast<const void*>(this)});
+}
+
+bool TQRLCOMObject::IsValidObject() { return true; }
+
+bool TQRLCOMObject::FastClassNameIs(vcl::TClass AClass, std::string_view AClassName) noexcept {
+  if (AClass == nullptr) return false;
+  const std::u16string_view own(AClass->Name);
+  if (own.size() != AClassName.size()) return false;
+  for (size_t i = 0; i < own.size(); ++i)
+    if (own[i] != static_cast<unsigned char>(AClassName[i])) return false;
+  return true;
+}
+
+void TQRLCOMObject::BeforeDestruction() {}
+
+// ---- TQvCOMObject ----
+
+TQvCOMObject::~TQvCOMObject() {
+  // Freed directly while held: the holder's release must not destroy this object again.
+  fDestroying.store(true);
+  delete std::exchange(fHolder, nullptr);
+}
+
+void TQvCOMObject::Hold() {
+  void* identity = nullptr;
+  ObjQueryInterface(vcl::IInterface::IID, &identity);  // the COM identity, counted on the COM count
+  auto self = vcl::IPtr<vcl::IInterface>::Adopt(static_cast<vcl::IInterface*>(identity));
+  TQvInterfaceHolder* previous = fHolder;
+  fHolder = new TQvInterfaceHolder(std::move(self));
+  delete previous;
+}
+
+void TQvCOMObject::Unhold() {
+  // Taken out first: when the holder's reference is the last, this object is gone after the delete.
+  delete std::exchange(fHolder, nullptr);
+}
+
+vcl::TGUID TQvCOMObject::GetCOMCLSID() {
+  return Factory() != nullptr ? Factory()->ClassID() : vcl::GUID_NULL;
+}
+
+}  // namespace qrl

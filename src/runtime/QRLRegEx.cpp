@@ -1,0 +1,453 @@
+// The regular-expression object over the 16-bit engine.
+#include "runtime/QRLRegEx.h"
+
+#include <limits>
+
+#include "base/Format.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "runtime/QALpcre.h"
+
+namespace qrl {
+
+namespace {
+
+using namespace qrl::pcre2;
+
+}  // namespace
+
+// The compiled pattern and the state of the last match. Group positions are 1-based: FirstPos is the
+// first code unit, LastPos the last one (FirstPos - 1 for an empty group), both 0 for a group that did
+// not take part.
+class TQvRegExEngine {
+ public:
+  TQvRegExEngine() = default;
+  TQvRegExEngine(const TQvRegExEngine&) = delete;
+  TQvRegExEngine& operator=(const TQvRegExEngine&) = delete;
+  ~TQvRegExEngine() { Free(); }
+
+  void Compile(const vcl::String& APattern, TRegExEngineOptions AOptions) {
+    Free();
+    uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (AOptions & roIgnoreCase) flags |= PCRE2_CASELESS;
+    if (AOptions & roMultiLine) flags |= PCRE2_MULTILINE;
+    if (AOptions & roDotAll) flags |= PCRE2_DOTALL;
+    if (AOptions & roExtended) flags |= PCRE2_EXTENDED;
+    if (AOptions & roAnchored) flags |= PCRE2_ANCHORED;
+    if (AOptions & roUnGreedy) flags |= PCRE2_UNGREEDY;
+    if (AOptions & roNoAutoCapture) flags |= PCRE2_NO_AUTO_CAPTURE;
+    if (AOptions & roUCP) flags |= PCRE2_UCP;
+    fMatchFlags = (AOptions & roNotEmpty) ? PCRE2_NOTEMPTY : 0;
+    fPattern.Compile(APattern, flags, (AOptions & roNewLineAny) != 0);
+  }
+
+  /// Matches ASubject from the 1-based position AStart. False when nothing matches or AStart lies past
+  /// the end; raises EPCREError for a failure of the engine. Either way the previous match is gone.
+  bool Match(const vcl::String& ASubject, vcl::Integer AStart) {
+    fCaptureCount = 0;
+    fGroups.clear();
+    fSubject = ASubject;
+    const size_t offset = AStart < 1 ? 0 : static_cast<size_t>(AStart) - 1;
+    if (offset > fSubject.size()) return false;
+    const int rc = fPattern.Match(fSubject, offset, fMatchFlags, true);
+    if (rc == PCRE2_ERROR_NOMATCH) return false;
+    if (rc < 0) throw EPCREError(PCREErrorMessage(rc));
+    const size_t* ov = fPattern.OVector();
+    const size_t pairs = fPattern.OVectorCount();
+    // rc 0 means the vector was too small, which a vector sized from the pattern never is.
+    const size_t set = rc == 0 ? pairs : static_cast<size_t>(rc);
+    fGroups.assign(ov, ov + 2 * set);
+    fCaptureCount = static_cast<vcl::Integer>(set);
+    return true;
+  }
+
+  /// The number of groups the last match set, the whole match included; 0 without a match.
+  vcl::Integer CaptureCount() const { return fCaptureCount; }
+
+  vcl::Integer FirstPos(vcl::Integer i) const {
+    if (!Set(i)) return 0;
+    return static_cast<vcl::Integer>(fGroups[2 * static_cast<size_t>(i)]) + 1;
+  }
+  vcl::Integer LastPos(vcl::Integer i) const {
+    if (!Set(i)) return 0;
+    return static_cast<vcl::Integer>(fGroups[2 * static_cast<size_t>(i) + 1]);
+  }
+  vcl::String Capture(vcl::Integer i) const {
+    if (!Set(i)) return vcl::String();
+    const size_t b = fGroups[2 * static_cast<size_t>(i)], e = fGroups[2 * static_cast<size_t>(i) + 1];
+    return e > b ? fSubject.substr(b, e - b) : vcl::String();
+  }
+
+  /// The number of the group named AName, -1 when the pattern has no such (unique) name.
+  vcl::Integer IndexOfName(const vcl::String& AName) const {
+    if (!fPattern.Code()) return -1;
+    const int n = PCREEntries().substring_number_from_name(fPattern.Code(), reinterpret_cast<const uint16_t*>(AName.c_str()));
+    return n < 0 ? -1 : n;
+  }
+
+ private:
+  bool Set(vcl::Integer i) const {
+    if (i < 0 || i >= fCaptureCount) return false;
+    const size_t b = fGroups[2 * static_cast<size_t>(i)], e = fGroups[2 * static_cast<size_t>(i) + 1];
+    // With \K a match may end before it starts; such a group is treated as empty at its start.
+    return b != PCRE2_UNSET && e != PCRE2_UNSET && b <= fSubject.size() && e <= fSubject.size() && b <= e;
+  }
+
+  void Free() {
+    fCaptureCount = 0;
+    fGroups.clear();
+    fPattern.Free();
+  }
+
+  TPCREPattern fPattern;
+  uint32_t fMatchFlags = 0;
+  vcl::String fSubject;
+  std::vector<size_t> fGroups;
+  vcl::Integer fCaptureCount = 0;
+};
+
+namespace {
+
+struct TOptionPair {
+  TQvRegEx::TQvPerlRegExOptions Platform;
+  TRegExEngineOptions Engine;
+};
+
+constexpr TOptionPair kOptionMap[] = {
+    {TQvRegEx::preCaseLess, roIgnoreCase},   {TQvRegEx::preMultiLine, roMultiLine},
+    {TQvRegEx::preSingleLine, roDotAll},     {TQvRegEx::preExtended, roExtended},
+    {TQvRegEx::preAnchored, roAnchored},     {TQvRegEx::preUnGreedy, roUnGreedy},
+    {TQvRegEx::preNoAutoCapture, roNoAutoCapture},
+};
+
+bool IsDigit(vcl::Char c) { return c >= u'0' && c <= u'9'; }
+bool IsNameStart(vcl::Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
+bool IsNameChar(vcl::Char c) { return IsNameStart(c) || IsDigit(c); }
+
+// Characters after which initial capitals start a new word; the apostrophe is not among them.
+bool EndsWord(vcl::Char c) {
+  if (c <= 0x26) return true;
+  switch (c) {
+    case u'(': case u'*': case u'+': case u',': case u'-': case u'.': case u'<': case u'?': case u'[':
+    case u'{': case 0x00B7:
+      return true;
+    default:
+      return false;
+  }
+}
+
+vcl::String UpperChar(vcl::Char c) { return vcl::AnsiUpperCase(vcl::StringView(&c, 1)); }
+
+vcl::String InitialCapitals(const vcl::String& s) {
+  vcl::String r = vcl::AnsiLowerCase(s);
+  bool wait = true;
+  for (auto& c : r) {
+    if (EndsWord(c)) {
+      wait = true;
+    } else if (wait && c != u'\'') {
+      c = UpperChar(c)[0];
+      wait = false;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TQvRegEx
+// ---------------------------------------------------------------------------------------------
+
+TQvRegEx::TQvRegEx() : fRE(std::make_unique<TQvRegExEngine>()) {}
+
+TQvRegEx::~TQvRegEx() = default;
+
+void TQvRegEx::SetRegEx(const vcl::String& AValue) {
+  if (AValue == fRegEx) return;
+  fRegEx = AValue;
+  fRE = std::make_unique<TQvRegExEngine>();
+  fCompiled = false;
+}
+
+void TQvRegEx::SetSubject(const vcl::String& AValue) {
+  fSubject = AValue;
+  fStart = 1;
+}
+
+TQvRegEx::TQvPerlRegExOption TQvRegEx::Options() const {
+  TQvPerlRegExOption r;
+  for (const auto& m : kOptionMap)
+    if (fOptions & m.Engine) r.Include(m.Platform);
+  return r;
+}
+
+void TQvRegEx::SetOptions(TQvPerlRegExOption AValue) {
+  TRegExEngineOptions o = 0;
+  for (const auto& m : kOptionMap)
+    if (AValue.Contains(m.Platform)) o |= m.Engine;
+  fOptions = o;
+}
+
+void TQvRegEx::PrepareOptions(TRegExEngineOptions& AOptions) {
+  AOptions = (AOptions | roUCP | roNewLineAny | roNotEmpty) & ~roUTF8;
+}
+
+void TQvRegEx::Study() {
+  if (vcl::Trim(fRegEx).empty()) throw EQvRegex(u"Není zadaný regulární výraz");
+  if (fCompiled) return;
+  TRegExEngineOptions options = fOptions;
+  PrepareOptions(options);
+  fRE->Compile(fRegEx, options);
+  fCompiled = true;
+}
+
+bool TQvRegEx::DoMatch(vcl::Integer AFrom) {
+  Study();
+  try {
+    const bool found = fRE->Match(fSubject, AFrom);
+    if (found) UpdateStart();
+    return found;
+  } catch (const vcl::Exception& e) {
+    throw EQvRegex(vcl::Format(u"Chyba při provádění regulárního výrazu (%s)", {e.Message()}));
+  } catch (const std::exception& e) {
+    throw EQvRegex(vcl::Format(u"Chyba při provádění regulárního výrazu (%s)", {vcl::Utf8ToString(e.what())}));
+  }
+}
+
+bool TQvRegEx::Match() { return DoMatch(1); }
+
+bool TQvRegEx::MatchAgain() { return DoMatch(fStart); }
+
+void TQvRegEx::UpdateStart() {
+  if (!FoundMatch())
+    throw EQvRegex(u"Aktualizace nového počátku vyhledávání je možná jen po předchozím nalezení shody");
+  const vcl::Integer first = fRE->FirstPos(0), last = fRE->LastPos(0);
+  fStart = last + 1;
+  if (first == last + 1) ++fStart;  // an empty match: step over it
+}
+
+bool TQvRegEx::FoundMatch() const { return fCompiled && fRE->CaptureCount() > 0; }
+
+vcl::Integer TQvRegEx::SubExpressionCount() const {
+  if (!FoundMatch())
+    throw EQvRegex(u"Zjištění počtu nalezených skupin je možné po předchozím nalezení shody");
+  return fRE->CaptureCount() - 1;
+}
+
+vcl::String TQvRegEx::MatchedExpression() const { return fRE->Capture(0); }
+
+vcl::Integer TQvRegEx::MatchedOffset() const { return fRE->FirstPos(0); }
+
+vcl::Integer TQvRegEx::MatchedLength() const {
+  if (fRE->CaptureCount() == 0) return 0;
+  return fRE->LastPos(0) - fRE->FirstPos(0) + 1;
+}
+
+vcl::String TQvRegEx::GetSubExpressions(vcl::Integer AIndex) const { return fRE->Capture(AIndex); }
+
+vcl::Integer TQvRegEx::GetSubExpressionOffsets(vcl::Integer AIndex) const { return fRE->FirstPos(AIndex); }
+
+vcl::String TQvRegEx::ExpandTemplate() const {
+  const vcl::String& t = fReplacement;
+  const size_t len = t.size();
+  const vcl::Integer count = SubExpressionCount();
+  auto group = [&](vcl::Integer n) { return n >= 0 && n <= count ? fRE->Capture(n) : vcl::String(); };
+  // A group number at p: one digit 1-9, and a second digit when that number exists. Returns the
+  // characters taken (0: no number there).
+  auto number = [&](size_t p, vcl::Integer& n) -> size_t {
+    if (p >= len || t[p] < u'1' || t[p] > u'9') return 0;
+    n = t[p] - u'0';
+    if (p + 1 < len && IsDigit(t[p + 1])) {
+      const vcl::Integer two = n * 10 + (t[p + 1] - u'0');
+      if (two <= count) {
+        n = two;
+        return 2;
+      }
+    }
+    return 1;
+  };
+  auto named = [&](const vcl::String& name) {
+    const vcl::Integer n = fRE->IndexOfName(name);
+    return n >= 0 ? group(n) : vcl::String();
+  };
+
+  const vcl::Integer matchOffset = MatchedOffset(), matchLength = MatchedLength();
+  vcl::String r;
+  size_t i = 0;
+  while (i < len) {
+    const vcl::Char c = t[i];
+    if ((c != u'\\' && c != u'$') || i + 1 >= len) {
+      r += c;
+      ++i;
+      continue;
+    }
+    const vcl::Char d = t[i + 1];
+    size_t used = 0;  // characters of the template taken by the sequence; 0 leaves c as it is
+    vcl::Integer n = 0;
+    if (c == u'\\' && (d == u'\\' || d == u'$')) {
+      r += d;
+      used = 2;
+    } else if (c == u'$' && d == u'$') {
+      r += u'$';
+      used = 2;
+    } else if (size_t k = number(i + 1, n)) {
+      r += group(n);
+      used = 1 + k;
+    } else if (d == u'&') {
+      r += group(0);
+      used = 2;
+    } else if (d == u'+') {
+      r += group(count);
+      used = 2;
+    } else if (c == u'$' && d == u'_') {
+      r += fSubject;
+      used = 2;
+    } else if (d == u'`') {
+      r += vcl::Copy(fSubject, 1, matchOffset - 1);
+      used = 2;
+    } else if (d == u'\'') {
+      r += vcl::Copy(fSubject, matchOffset + matchLength);
+      used = 2;
+    } else if (c == u'$' && d == u'{') {
+      const size_t close = t.find(u'}', i + 2);
+      if (close != vcl::String::npos && close > i + 2) {
+        const vcl::String inner = t.substr(i + 2, close - i - 2);
+        bool digits = true, name = IsNameStart(inner[0]);
+        for (vcl::Char ch : inner) {
+          digits = digits && IsDigit(ch);
+          name = name && IsNameChar(ch);
+        }
+        if (digits) {
+          // A number beyond the groups expands to nothing, however long it is.
+          vcl::Int64 value = 0;
+          for (vcl::Char ch : inner) value = value > count ? value : value * 10 + (ch - u'0');
+          r += value <= count ? group(static_cast<vcl::Integer>(value)) : vcl::String();
+          used = close - i + 1;
+        } else if (name) {
+          r += named(inner);
+          used = close - i + 1;
+        }
+      }
+    } else if (c == u'\\' && d == u'g' && i + 2 < len && t[i + 2] == u'<') {
+      size_t e = i + 3;
+      while (e < len && IsNameChar(t[e])) ++e;
+      if (e < len && t[e] == u'>') {
+        r += named(t.substr(i + 3, e - i - 3));
+        used = e - i + 1;
+      }
+    } else if (c == u'\\') {
+      const vcl::Char k = d | 0x20;  // the case letters in either case
+      if (k == u'u' || k == u'l' || k == u'f' || k == u'i') {
+        if (size_t digits = number(i + 2, n)) {
+          const vcl::String g = group(n);
+          switch (k) {
+            case u'u': r += vcl::AnsiUpperCase(g); break;
+            case u'l': r += vcl::AnsiLowerCase(g); break;
+            case u'f': {
+              vcl::String f = vcl::AnsiLowerCase(g);
+              if (!f.empty()) f[0] = UpperChar(f[0])[0];
+              r += f;
+              break;
+            }
+            default: r += InitialCapitals(g); break;
+          }
+          used = 2 + digits;
+        }
+      }
+    }
+    if (used == 0) {
+      r += c;
+      ++i;
+    } else {
+      i += used;
+    }
+  }
+  return r;
+}
+
+vcl::String TQvRegEx::Replace() {
+  if (!FoundMatch()) throw EQvRegex(u"Pro nahrazení je vyžadováno předchozí nalezení shody");
+  const vcl::String r = ExpandTemplate();
+  const vcl::Integer offset = MatchedOffset(), length = MatchedLength();
+  vcl::Delete(fSubject, offset, length);
+  vcl::Insert(r, fSubject, offset);
+  fStart = fStart + static_cast<vcl::Integer>(r.size()) - length;
+  fCompiled = false;
+  return r;
+}
+
+bool TQvRegEx::ReplaceAll() {
+  if (!Match()) return false;
+  do {
+    Replace();
+  } while (MatchAgain());
+  return true;
+}
+
+vcl::String TQvRegEx::EscapeRegExChars(vcl::StringView S) {
+  vcl::String r;
+  r.reserve(S.size() + S.size() / 4);
+  for (size_t i = 0; i < S.size(); ++i) {
+    const vcl::Char c = S[i];
+    switch (c) {
+      case u'$': case u'(': case u')': case u'*': case u'+': case u'.': case u'?': case u'[':
+      case u'\\': case u']': case u'^': case u'{': case u'|': case u'}':
+        r += u'\\';
+        r += c;
+        break;
+      case 0:
+        // "\0" takes up to two further octal digits with it, so it cannot stand before one.
+        r += (i + 1 < S.size() && S[i + 1] >= u'0' && S[i + 1] <= u'7') ? u"\\x{0}" : u"\\0";
+        break;
+      default:
+        r += c;
+    }
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// QRLRegEx
+// ---------------------------------------------------------------------------------------------
+
+bool QRLRegEx::Match(const vcl::String& ASubject, const vcl::String& ARegExpression) {
+  TQvRegEx r;
+  r.SetRegEx(ARegExpression);
+  r.SetSubject(ASubject);
+  return r.Match();
+}
+
+TQvRegExFuncFindResult QRLRegEx::FindAll(const vcl::String& ASubject, const vcl::String& ARegEx) {
+  TQvRegEx r;
+  r.SetRegEx(ARegEx);
+  r.SetSubject(ASubject);
+  TQvRegExFuncFindResult result;
+  if (r.Match()) {
+    const vcl::Integer count = r.SubExpressionCount();
+    result.reserve(static_cast<size_t>(count));
+    for (vcl::Integer i = 1; i <= count; ++i) result.push_back(r.GetSubExpressions(i));
+  }
+  return result;
+}
+
+vcl::String QRLRegEx::FindFirst(const vcl::String& ASubject, const vcl::String& ARegEx) {
+  TQvRegEx r;
+  r.SetRegEx(ARegEx);
+  r.SetSubject(ASubject);
+  if (r.Match() && r.SubExpressionCount() >= 1) return r.GetSubExpressions(1);
+  return vcl::String();
+}
+
+bool QRLRegEx::Replace(vcl::String& ASubject, const vcl::String& AFrom, const vcl::String& ATo,
+                       TQvRegEx::TQvPerlRegExOption AOptions) {
+  TQvRegEx r;
+  if (!AOptions.Empty()) r.SetOptions(AOptions);
+  r.SetRegEx(AFrom);
+  r.SetReplacement(ATo);
+  r.SetSubject(ASubject);
+  if (!r.ReplaceAll()) return false;
+  ASubject = r.Subject();
+  return true;
+}
+
+}  // namespace qrl

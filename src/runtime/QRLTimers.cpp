@@ -1,0 +1,181 @@
+// Thread timers and tick counters.
+#include "runtime/QRLTimers.h"
+
+#include <mutex>
+
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Thread.h"
+#include "runtime/QRLSystem.h"
+
+namespace qrl {
+
+// ---- TQvTimerAllPlatforms ------------------------------------------------------------------------
+
+TQvTimerAllPlatforms::TQvTimerAllPlatforms(const vcl::String& AName) : fName(AName) {}
+
+TQvTimerAllPlatforms::~TQvTimerAllPlatforms() = default;
+
+void TQvTimerAllPlatforms::StartTimer(const vcl::TNotifyEvent& ATimerProc) {
+  VCL_ASSERT(static_cast<bool>(ATimerProc));
+  VCL_ASSERT(!Started());
+  {
+    std::lock_guard lock(fDisposeLock);
+    fOnTimer = ATimerProc;
+  }
+  fTerminated.store(false);
+  // Marked started before the thread runs, so that a stop asked for by the very first tick counts.
+  fStarted.store(true);
+  vcl::TScopeExit notStarted([&] { fStarted.store(false); });
+  StartThread();
+  notStarted.Dismiss();
+}
+
+void TQvTimerAllPlatforms::StopTimer(bool AFromOnTrimer) {
+  if (!Started()) return;
+  fTerminated.store(true);
+  if (AFromOnTrimer) return;
+  StopThread();
+  fStarted.store(false);
+}
+
+void TQvTimerAllPlatforms::Dispose() {
+  std::lock_guard lock(fDisposeLock);
+  fOnTimer = nullptr;
+}
+
+void TQvTimerAllPlatforms::SetInterval(vcl::Cardinal Value) {
+  if (Value == fInterval.load()) return;
+  std::lock_guard lock(fTimerLock);
+  fInterval.store(Value);
+}
+
+void TQvTimerAllPlatforms::TimerLoop() noexcept {
+  try {
+    while (!Terminated()) {
+      vcl::Cardinal remaining;
+      {
+        std::lock_guard lock(fTimerLock);
+        remaining = fInterval.load();
+      }
+      while (!Terminated()) {
+        if (remaining < 500) {
+          if (remaining > 0) vcl::Sleep(remaining);
+          break;
+        }
+        vcl::Sleep(500);
+        remaining -= 500;
+      }
+      if (Terminated()) break;
+      std::lock_guard lock(fDisposeLock);
+      try {
+        if (fOnTimer) fOnTimer(this);
+      } catch (...) {
+        // A failing tick does not end the timer.
+      }
+    }
+  } catch (...) {
+    // Anything else ends the loop quietly.
+  }
+}
+
+// ---- TQvTimer ------------------------------------------------------------------------------------
+
+class TQvTimer::TTimerThread : public vcl::TThread {
+ public:
+  explicit TTimerThread(TQvTimer* owner) : fOwner(owner) {}
+  ~TTimerThread() override {
+    // The loop watches the owner's Terminated flag, which the owner has set; wait here, while this
+    // object is whole.
+    try {
+      WaitFor();
+    } catch (...) {
+      // Destroyed on its own thread: the thread is ending anyway.
+    }
+  }
+
+ protected:
+  // The thread-end hooks (the per-thread clean-up procedures among them) run after this.
+  void Execute() override { fOwner->TimerLoop(); }
+
+ private:
+  TQvTimer* fOwner;
+};
+
+TQvTimer::TQvTimer(const vcl::String& AName) : TQvTimerAllPlatforms(AName) {}
+
+TQvTimer::~TQvTimer() {
+  if (Started()) {
+    try {
+      StopTimer(false);
+    } catch (...) {
+      // A timed-out stop is finished below.
+    }
+  }
+  if (fThread) {
+    // Terminated is set by every stop; the thread sees it within one sleep slice after the running
+    // event returns. The thread is joined here, before the locks of the base class go.
+    try {
+      fThread.reset();
+    } catch (...) {
+    }
+  }
+}
+
+void TQvTimer::StartThread() {
+  fThread.reset();  // a thread of an earlier run that has ended
+  // Kept before it runs: the first tick may already ask to stop the timer.
+  fThread = std::make_unique<TTimerThread>(this);
+  vcl::TScopeExit dropThread([&] { fThread.reset(); });
+  fThread->Start();
+  dropThread.Dismiss();
+  fThreadID.store(fThread->ThreadID());
+}
+
+void TQvTimer::StopThread() {
+  if (!fThread) return;
+  const vcl::TWaitResult result =
+      fThread->WaitFor(fWaitTimeout < 0 ? vcl::Cardinal(0) : static_cast<vcl::Cardinal>(fWaitTimeout));
+  switch (result) {
+    case vcl::wrSignaled:
+      fThread.reset();
+      return;
+    case vcl::wrTimeout:
+      vcl::AssertFailed(vcl::Format(u"Timer (%s): TIMEOUT", {Name()}), __FILE__, __LINE__);
+    case vcl::wrAbandoned:
+      vcl::AssertFailed(vcl::Format(u"Timer (%s): ABANDONED", {Name()}), __FILE__, __LINE__);
+    default:
+      vcl::AssertFailed(u"Timer: " + Name(), __FILE__, __LINE__);
+  }
+}
+
+// ---- CFxPerformance ------------------------------------------------------------------------------
+
+vcl::Cardinal CFxPerformance::GetTickCount() { return QRLSystem::GetTickCount(); }
+
+vcl::UInt64 CFxPerformance::GetTickCount64() { return QRLSystem::GetTickCount64(); }
+
+vcl::Cardinal CFxPerformance::Span(vcl::Cardinal ATick, vcl::Cardinal ANow) {
+  if (ANow >= ATick) return ANow - ATick;
+  return (vcl::Cardinal(0xFFFFFFFFu) - ATick) + ANow;
+}
+
+vcl::UInt64 CFxPerformance::Span(vcl::UInt64 ATick, vcl::UInt64 ANow) {
+  if (ANow >= ATick) return ANow - ATick;
+  return (~vcl::UInt64(0) - ATick) + ANow;
+}
+
+bool CFxPerformance::isLess(vcl::Cardinal ATick, vcl::Cardinal AOf) { return Span(ATick, GetTickCount()) < AOf; }
+
+bool CFxPerformance::isLess(vcl::UInt64 ATick, vcl::UInt64 AOf) { return Span(ATick, GetTickCount64()) < AOf; }
+
+bool CFxPerformance::isLess(vcl::UInt64 ATick, vcl::UInt64 AEndTick, vcl::UInt64 AOf) {
+  return Span(ATick, AEndTick) < AOf;
+}
+
+bool CFxPerformance::CheckInterval(vcl::Cardinal AStart, vcl::Cardinal AInterval) {
+  return !isLess(AStart, AInterval);
+}
+
+}  // namespace qrl

@@ -1,0 +1,283 @@
+// The application context and the base of its add-ins.
+#include "runtime/QvApplicationContext.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+
+namespace qrl {
+
+namespace {
+
+const char16_t* const SDisposed = u"Operace není proveditelná, protože instance již uvolnila své zdroje!";
+const char16_t* const SNotRegistered = u"Doplněk %s není zaregistrovaný.";
+const char16_t* const SAlreadyRegistered = u"Doplněk %s je již zaregistrovaný.";
+const char16_t* const SInParent = u"Doplněk %s obsahuje rodičovský kontext.";
+const char16_t* const SDependence = u"Inicializace vyžaduje doplněk %s.";
+const char16_t* const SCycle = u"Inicializace doplňku %s vyžaduje jej samotný (kruhová závislost).";
+
+vcl::String Msg(const char16_t* fmt, const vcl::TGUID& guid) {
+  return vcl::Format(fmt, {vcl::GUIDToString(guid)});
+}
+
+// Disposes of one add-in; what its Dispose raises is swallowed (the caller goes on with the next).
+void DisposeQuietly(const vcl::IPtr<vcl::IInterface>& AExtension) noexcept {
+  try {
+    vcl::IPtr<IQvDisposable> disposable;
+    if (vcl::Supports(AExtension, disposable)) disposable->Dispose();
+  } catch (...) {
+  }
+}
+
+// The add-in's identity, for telling whether two entries are the same object.
+vcl::IInterface* Identity(vcl::IInterface* p) noexcept {
+  if (!p) return nullptr;
+  vcl::IPtr<vcl::IInterface> unk;
+  vcl::Supports(p, unk);
+  return unk.get();
+}
+
+}  // namespace
+
+// ---- TQvApplicationContextExtension ----
+
+bool TQvApplicationContextExtension::GetInitialized() {
+  std::lock_guard guard(fLock);
+  return fIntialized;
+}
+
+bool TQvApplicationContextExtension::Init(const vcl::IPtr<IQvApplicationContext>& AAppContext) {
+  // Under the add-in's own lock, which is always taken before the context's: the context calls
+  // into an add-in only while it holds no lock of its own.
+  std::lock_guard guard(fLock);
+  if (fIntialized) return false;
+  if (fInitializing) throw EApplicationContext(vcl::Format(SCycle, {ClassName()}));
+  fInitializing = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{fInitializing};
+
+  fAppContext = AAppContext;
+  std::vector<vcl::String> required;
+  AddRequiredExtensions(required);
+  for (const vcl::String& line : required) {
+    const vcl::TGUID iid = vcl::StringToGUID(line);
+    vcl::IPtr<vcl::IInterface> found;
+    if (!fAppContext || !fAppContext->TryGetExtension(iid, found))
+      throw EApplicationContextDependenceNotFound(Msg(SDependence, iid));
+  }
+  DoInit();
+  fIntialized = true;
+  return true;
+}
+
+void TQvApplicationContextExtension::Dispose() {
+  std::lock_guard guard(fLock);
+  DoDispose();
+  fAppContext = nullptr;
+}
+
+void TQvApplicationContextExtension::DoInit() {}
+
+void TQvApplicationContextExtension::DoDispose() {}
+
+void TQvApplicationContextExtension::AddRequiredExtensions(std::vector<vcl::String>&) {}
+
+// ---- TQvApplicationContext ----
+
+TQvApplicationContext::TQvApplicationContext(vcl::IPtr<IQvApplicationContext> AParent)
+    : fParent(std::move(AParent)) {
+  if (fParent) vcl::Supports(fParent, fParentInternals);
+}
+
+TQvApplicationContext::~TQvApplicationContext() { Dispose(); }
+
+vcl::HRESULT TQvApplicationContext::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
+  if (vcl::detail::QueryList<TQvApplicationContext, IQvDisposable, IQvApplicationContextInternals,
+                             IQvApplicationContext>(this, iid, obj)) {
+    AddRef();
+    return vcl::S_OK;
+  }
+  if (vcl::TInterfacedObject::QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
+  // Any other interface is an add-in's.
+  *obj = nullptr;
+  try {
+    if (vcl::IPtr<vcl::IInterface> addin = FindLocal(iid)) return addin->QueryInterface(iid, obj);
+    if (vcl::IPtr<IQvApplicationContext> parent = Parent()) return parent->QueryInterface(iid, obj);
+  } catch (...) {
+    // The add-in failed to initialise: to a cast it is not there; the next query tries again.
+    *obj = nullptr;
+  }
+  return vcl::E_NOINTERFACE;
+}
+
+vcl::IPtr<vcl::IInterface> TQvApplicationContext::FindLocal(const vcl::TGUID& AIID) {
+  vcl::IPtr<vcl::IInterface> addin;
+  {
+    std::lock_guard guard(fLock);
+    auto it = fIIDs.find(AIID);
+    if (it == fIIDs.end()) return nullptr;
+    addin = fExtensions[static_cast<size_t>(it->second)];
+  }
+  // Initialised outside the context's lock: the add-in takes its own lock, and an add-in holding
+  // its lock may ask the context for others, so the context's lock always comes second.
+  vcl::IPtr<IQvApplicationContextExtensionInternals> internals;
+  if (vcl::Supports(addin, internals) && internals->Init(vcl::IPtr<IQvApplicationContext>(this))) {
+    std::lock_guard guard(fLock);
+    fInitOrder.push_back(internals);
+  }
+  return addin;
+}
+
+vcl::IPtr<IQvApplicationContext> TQvApplicationContext::Parent() {
+  std::lock_guard guard(fLock);
+  return fParent;
+}
+
+vcl::HRESULT TQvApplicationContext::QueryExtension(const vcl::TGUID& AIID,
+                                                   vcl::IPtr<vcl::IInterface>& AExtension) {
+  AExtension = nullptr;
+  if (vcl::IPtr<vcl::IInterface> addin = FindLocal(AIID)) {
+    void* typed = nullptr;
+    const vcl::HRESULT hr = addin->QueryInterface(AIID, &typed);
+    if (hr != vcl::S_OK) return vcl::E_NOINTERFACE;
+    // The typed reference counts on the same object: hand the add-in out and drop that count
+    // through the add-in's own identity.
+    AExtension = addin;
+    addin->Release();
+    return vcl::S_OK;
+  }
+  if (vcl::IPtr<IQvApplicationContext> parent = Parent()) return parent->QueryExtension(AIID, AExtension);
+  return vcl::E_NOINTERFACE;
+}
+
+bool TQvApplicationContext::TryGetExtension(const vcl::TGUID& AIID, vcl::IPtr<vcl::IInterface>& AExtension) {
+  return QueryExtension(AIID, AExtension) == vcl::S_OK;
+}
+
+void TQvApplicationContext::GetExtension(const vcl::TGUID& AIID, vcl::IPtr<vcl::IInterface>& AExtension) {
+  if (QueryExtension(AIID, AExtension) != vcl::S_OK) throw EApplicationContext(Msg(SNotRegistered, AIID));
+}
+
+void TQvApplicationContext::RegisterExtension(const vcl::TGUID& AIID,
+                                              const vcl::IPtr<vcl::IInterface>& AExtension) {
+  if (fDisposed) throw EApplicationContext(SDisposed);
+  if (!AExtension) throw vcl::EArgumentNilException(u"AExtension");
+  vcl::IPtr<IQvApplicationContextInternals> parentInternals;
+  {
+    std::lock_guard guard(fLock);
+    parentInternals = fParentInternals;
+  }
+  if (parentInternals) parentInternals->CheckNotRegistered(AIID);
+  std::lock_guard guard(fLock);
+  if (fDisposed) throw EApplicationContext(SDisposed);
+  if (fIIDs.contains(AIID)) throw EApplicationContext(Msg(SAlreadyRegistered, AIID));
+  fExtensions.push_back(AExtension);
+  vcl::TScopeExit dropExtension([&] { fExtensions.pop_back(); });
+  fIIDs.emplace(AIID, static_cast<int>(fExtensions.size() - 1));
+  dropExtension.Dismiss();
+}
+
+void TQvApplicationContext::CheckNotRegistered(const vcl::TGUID& AIID) {
+  vcl::IPtr<IQvApplicationContextInternals> parentInternals;
+  {
+    std::lock_guard guard(fLock);
+    parentInternals = fParentInternals;
+  }
+  if (parentInternals) parentInternals->CheckNotRegistered(AIID);
+  std::lock_guard guard(fLock);
+  if (fIIDs.contains(AIID)) throw EApplicationContext(Msg(SInParent, AIID));
+}
+
+void TQvApplicationContext::UnregisterExtension(const vcl::TGUID& AIID, bool ADispose) {
+  if (fDisposed) throw EApplicationContext(SDisposed);
+  vcl::IPtr<vcl::IInterface> removed;
+  {
+    std::lock_guard guard(fLock);
+    auto it = fIIDs.find(AIID);
+    if (it == fIIDs.end()) return;
+    const size_t pos = static_cast<size_t>(it->second);
+    fIIDs.erase(it);
+    removed = std::move(fExtensions[pos]);
+    fExtensions[pos] = nullptr;  // positions never move until disposal
+    vcl::IPtr<IQvApplicationContextExtensionInternals> internals;
+    if (vcl::Supports(removed, internals))
+      std::erase_if(fInitOrder, [&](const auto& e) { return e.get() == internals.get(); });
+  }
+  if (ADispose && removed) {
+    vcl::IPtr<IQvDisposable> disposable;
+    if (vcl::Supports(removed, disposable)) disposable->Dispose();
+  }
+}
+
+vcl::IPtr<IQvApplicationContext> TQvApplicationContext::NewChildContext() {
+  return vcl::New<TQvApplicationContext>(vcl::IPtr<IQvApplicationContext>(this));
+}
+
+void TQvApplicationContext::Dispose() {
+  vcl::IPtr<IQvApplicationContext> parent;
+  vcl::IPtr<IQvApplicationContextInternals> parentInternals;
+  std::vector<vcl::IPtr<IQvApplicationContextExtensionInternals>> initOrder;
+  std::vector<vcl::IPtr<vcl::IInterface>> extensions;
+  {
+    std::lock_guard guard(fLock);
+    fDisposed = true;
+    initOrder = std::move(fInitOrder);
+    fInitOrder.clear();
+    fIIDs.clear();
+    extensions = std::move(fExtensions);
+    fExtensions.clear();
+    parent = std::move(fParent);
+    parentInternals = std::move(fParentInternals);
+    fParent = nullptr;
+    fParentInternals = nullptr;
+  }
+  // The add-ins are disposed outside the context's lock: each takes its own lock, and an add-in
+  // holding it may be asking the context for another add-in meanwhile.
+  // First the initialised add-ins, the last initialised first; then the registered ones, the last
+  // registered first. An add-in reached by both passes (or registered twice) is disposed once.
+  std::unordered_set<vcl::IInterface*> done;
+  for (auto it = initOrder.rbegin(); it != initOrder.rend(); ++it) {
+    vcl::IPtr<vcl::IInterface> addin = it->template As<vcl::IInterface>();
+    if (done.insert(Identity(addin.get())).second) DisposeQuietly(addin);
+  }
+  for (auto it = extensions.rbegin(); it != extensions.rend(); ++it) {
+    if (!*it) continue;
+    if (done.insert(Identity(it->get())).second) DisposeQuietly(*it);
+  }
+  // The lists and the parent are released here, outside the lock.
+}
+
+// ---- the process-wide context ----
+
+namespace {
+std::mutex gGlobalLock;
+vcl::IPtr<IQvApplicationContext> gGlobalAppContext;
+}  // namespace
+
+vcl::IPtr<IQvApplicationContext> GetGlobalAppContext() {
+  std::lock_guard guard(gGlobalLock);
+  return gGlobalAppContext;
+}
+
+void DisposeGlobalAppContext() {
+  vcl::IPtr<IQvApplicationContext> ctx = GetGlobalAppContext();
+  if (!ctx) return;
+  // Disposed while still reachable, as add-ins may ask for it while they dispose of themselves.
+  vcl::IPtr<IQvDisposable> disposable;
+  if (vcl::Supports(ctx, disposable)) disposable->Dispose();
+  std::lock_guard guard(gGlobalLock);
+  if (gGlobalAppContext == ctx) gGlobalAppContext = nullptr;
+}
+
+void InitializeAppContextUnit() {
+  std::lock_guard guard(gGlobalLock);
+  if (!gGlobalAppContext) gGlobalAppContext = vcl::New<TQvApplicationContext>();
+}
+
+void FinalizeAppContextUnit() { DisposeGlobalAppContext(); }
+
+}  // namespace qrl

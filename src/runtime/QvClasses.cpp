@@ -1,0 +1,192 @@
+#include "runtime/QvClasses.h"
+
+#include <cstdint>
+
+#include "base/QuickSort.h"
+
+namespace qrl {
+
+using vcl::Integer;
+
+// ---------------------------------------------------------------------------------------------
+// Scripting casts
+
+vcl::NativeInt ObjectToNativeInt(const vcl::TObject* AObject) noexcept {
+  return reinterpret_cast<vcl::NativeInt>(AObject);
+}
+
+vcl::NativeInt ObjectToScriptingInstance(const vcl::TObject* AObject) noexcept { return ObjectToNativeInt(AObject); }
+
+void* ObjectToPointer(const vcl::TObject* AObject) noexcept { return const_cast<vcl::TObject*>(AObject); }
+
+vcl::Variant ObjectToARCScriptingInstance(vcl::TObject* AObject) { return TARCData::New(AObject); }
+
+vcl::Variant ObjectToARCScriptingInstance(vcl::TObject* AObject, TARCFreeProc AFreeProc) {
+  return TARCData::New(AObject, std::move(AFreeProc));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Working lists
+
+std::unique_ptr<TQRLStringList> CreateStringList() { return std::make_unique<TQRLStringList>(); }
+
+std::unique_ptr<vcl::TList> CreateList() { return std::make_unique<vcl::TList>(); }
+
+std::unique_ptr<vcl::TObjectList> CreateObjectList(vcl::Boolean AOwnsObjects) {
+  return std::make_unique<vcl::TObjectList>(AOwnsObjects);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting and searching
+
+namespace {
+
+/// (L + R) div 2 with the sum taken as unsigned, as the platform halves.
+Integer Middle(Integer L, Integer R) noexcept {
+  return static_cast<Integer>((static_cast<uint32_t>(L) + static_cast<uint32_t>(R)) >> 1);
+}
+
+// Every exchange is reported, also of a position with itself, as callers may count them.
+template <class Compare>
+void QuickSortImpl(Integer L, Integer R, void* AData, TQvSortExchangeProc AExchange, const Compare& ACompare) {
+  vcl::QuickSortRange(
+      L, R, [&](Integer I, Integer J) { return ACompare(AData, I, J); },
+      [&](Integer I, Integer J) { AExchange(AData, I, J); }, true);
+}
+
+}  // namespace
+
+void QuickSort(Integer L, Integer R, void* AData, TQvSortExchangeProc AExchange, TQvSortCompareFunc ACompare) {
+  VCL_ASSERT(AExchange && ACompare);
+  QuickSortImpl(L, R, AData, AExchange, ACompare);
+}
+
+void QuickSort(Integer L, Integer R, void* AData, TQvSortExchangeProc AExchange, const TQvSortCompareMethod& ACompare) {
+  VCL_ASSERT(AExchange && ACompare);
+  QuickSortImpl(L, R, AData, AExchange, ACompare);
+}
+
+Integer BinarySearch(void* AData, void* AKey, Integer ACount, TQvSearchGetItemFunc AGetItem,
+                     TQvSearchCompareFunc ACompare, vcl::Boolean& AFound) {
+  VCL_ASSERT(AGetItem && ACompare);
+  Integer lo = 0, hi = ACount - 1;
+  AFound = false;
+  while (lo <= hi) {
+    const Integer m = Middle(lo, hi);
+    const Integer c = ACompare(AGetItem(AData, m), AKey);
+    if (c < 0) {
+      lo = m + 1;
+    } else {
+      hi = m - 1;
+      if (c == 0) {
+        AFound = true;
+        lo = m;
+      }
+    }
+  }
+  return lo;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvObjectStringList
+
+TQvObjectStringList::~TQvObjectStringList() {
+  OnChange = nullptr;
+  OnChanging = nullptr;
+  try {
+    Clear();
+  } catch (...) {
+    // No exception leaves a destructor; the lines go with the base list.
+  }
+}
+
+void TQvObjectStringList::PutObject(Integer Index, vcl::TObject* AObject) {
+  vcl::TObject* old = GetObject(Index);  // the index error comes before any change
+  if (old == AObject) return;
+  // Stored first, freed after: a change handler never sees the freed object in the list.
+  TQRLStringList::PutObject(Index, AObject);
+  delete old;
+}
+
+void TQvObjectStringList::Delete(Integer Index) {
+  PutObject(Index, nullptr);
+  TQRLStringList::Delete(Index);
+}
+
+void TQvObjectStringList::Clear() {
+  for (Integer i = 0; i < GetCount(); ++i) PutObject(i, nullptr);
+  TQRLStringList::Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQvSortedInterfaceList
+
+TQvSortedInterfaceList::TQvSortedInterfaceList() : TQvSortedInterfaceList(vcl::dupError) {}
+
+TQvSortedInterfaceList::TQvSortedInterfaceList(vcl::TDuplicates ADuplicates)
+    : fValues(CFxCollectionsFactory<Integer>::NewStrings()) {
+  fValues->SetSorted(true);
+  fValues->SetDuplicates(ADuplicates);
+}
+
+TQvSortedInterfaceList::~TQvSortedInterfaceList() = default;
+
+Integer TQvSortedInterfaceList::Add(const vcl::String& AValue, const vcl::IPtr<vcl::IInterface>& AObject) {
+  const Integer index = fObjects.Add(AObject);
+  fValues->AddData(AValue, index);
+  return index;
+}
+
+void TQvSortedInterfaceList::Delete(const vcl::String& AValue) {
+  const Integer i = fValues->IndexOf(AValue);
+  if (i >= 0) Delete(i);
+}
+
+void TQvSortedInterfaceList::Delete(Integer AIndex) {
+  const Integer slot = fValues->GetDataValue(AIndex);
+  fObjects.Put(slot, nullptr);
+  fValues->Delete(AIndex);
+}
+
+void TQvSortedInterfaceList::Clear() {
+  fValues->Clear();
+  fObjects.Clear();
+}
+
+Integer TQvSortedInterfaceList::Count() { return fValues->GetCount(); }
+
+Integer TQvSortedInterfaceList::IndexOf(const vcl::String& AValue) { return fValues->IndexOf(AValue); }
+
+vcl::Boolean TQvSortedInterfaceList::Find(const vcl::String& AValue, Integer& AIndex) {
+  AIndex = IndexOf(AValue);
+  return AIndex != -1;
+}
+
+vcl::String TQvSortedInterfaceList::Items(Integer AIndex) { return fValues->GetString(AIndex); }
+
+vcl::IPtr<vcl::IInterface> TQvSortedInterfaceList::Objects(Integer AIndex) {
+  return fObjects.Items(fValues->GetDataValue(AIndex));
+}
+
+void TQvSortedInterfaceList::SetObjects(Integer AIndex, const vcl::IPtr<vcl::IInterface>& AValue) {
+  fObjects.Put(fValues->GetDataValue(AIndex), AValue);
+}
+
+vcl::IPtr<vcl::IInterface> TQvSortedInterfaceList::FindObject(const vcl::String& AValue) {
+  const Integer i = IndexOf(AValue);
+  return i < 0 ? nullptr : Objects(i);
+}
+
+vcl::IPtr<vcl::IInterface> TQvSortedInterfaceList::FindObjectByKey(Integer AnIndex) {
+  return FindObject(Items(AnIndex));
+}
+
+vcl::IPtr<vcl::IInterface> TQvSortedInterfaceList::GetObjectByObjectIndex(Integer AIndex) {
+  return fObjects.Items(AIndex);
+}
+
+Integer TQvSortedInterfaceList::GetObjectIndexOf(const vcl::String& AValue) {
+  return fValues->GetDataValue(fValues->IndexOf(AValue));
+}
+
+}  // namespace qrl

@@ -1,0 +1,61 @@
+// The platform's general-purpose list and its owning object list, the implementations behind
+// IQvList<T> and IQvObjectList<T>. Callers normally obtain them from the factories
+// (GenericsCollectionsFactory.h); derived lists override Notify and GetComparer.
+#pragma once
+
+#include <typeinfo>
+
+#include "base/Interface.h"
+#include "runtime/GenericsCollections.h"
+
+namespace qrl {
+
+/// The list. Its comparer is fixed when it is created (New), from the most derived GetComparer.
+/// Destroying it simply drops the remaining items: TQvList<T>::Notify does nothing, and a derived
+/// list whose Notify must hear them go calls ReleaseAll in its own destructor.
+template <class T>
+class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
+  VCL_CLASS(TQvList, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvList<T>)
+
+ public:
+  TQvList() = default;
+  ~TQvList() override = default;
+
+  /// Ends construction: fixes the comparer and whether notifications need reporting.
+  void AfterConstruction() override {
+    this->fComparer = this->GetComparer();
+    // A plain TQvList has nothing to notify: its hot paths skip the call.
+    this->fNotifying = typeid(*this) != typeid(TQvList<T>);
+    vcl::TInterfacedObject::AfterConstruction();
+  }
+
+  using IQvList<T>::IndexOf;
+  /// The first index whose item AComparer compares as 0 with Value, searching from 0; -1 if none.
+  Integer IndexOf(const T& Value, const vcl::IPtr<IComparer<T>>& AComparer) const {
+    if (!AComparer) return IndexOf(Value);
+    for (size_t i = 0; i < this->fInternalList.size(); ++i)
+      if (AComparer->Compare(this->fInternalList[i], Value) == 0) return static_cast<Integer>(i);
+    return -1;
+  }
+};
+
+/// The list of class instances; with OwnsObjects (the default) it deletes each instance that leaves
+/// by removal, including those still held when the list is destroyed.
+template <class T>
+class TQvObjectList : public TQvList<T*>, public IQvObjectList<T> {
+  VCL_CLASS(TQvObjectList, TQvList<T*>)
+  VCL_INTERFACES(TQvList<T*>, IQvObjectList<T>)
+
+ public:
+  explicit TQvObjectList(Boolean AOwnsObjects = true) { this->fOwnsObjects = AOwnsObjects; }
+  ~TQvObjectList() override { this->ReleaseAll(); }
+
+ protected:
+  void Notify(T* const& Value, TCollectionNotification Action) override {
+    TQvList<T*>::Notify(Value, Action);
+    if (this->fOwnsObjects && Action == cnRemoved) delete Value;
+  }
+};
+
+}  // namespace qrl

@@ -1,0 +1,218 @@
+// A keyed cache that forgets entries by age, by count, or both, under a rule object.
+//
+// Entries sit in a dictionary for lookup and in a chain in insertion order for forgetting. With only a
+// count limit a lookup moves the entry to the young end, so the cache forgets the least recently used
+// entry; with an age limit entries leave in the order they were added.
+//
+//   vcl::IPtr<qrl::IQvManagedCache<vcl::String, int>> cache =
+//       vcl::New<qrl::TQvManagedCache<vcl::String, int>>(0, 10000);   // no age limit, 10000 entries
+//   cache->Add(u"a", 1);
+//   int v;
+//   if (cache->Find(u"a", v)) ...
+//
+// A cache belongs to one thread at a time.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "base/Exceptions.h"
+#include "base/Interface.h"
+#include "base/Object.h"
+#include "os/Clock.h"
+#include "runtime/GenericsCollectionsFactory.h"
+
+namespace qrl {
+
+/// The forgetting rules of a managed cache.
+class TQvManagedCacheForgetWhen : public vcl::TObject {
+  VCL_CLASS(TQvManagedCacheForgetWhen, vcl::TObject)
+ public:
+  /// Milliseconds an entry may live; 0 or less: no age limit.
+  vcl::Integer AgeGreater = 0;
+  /// The most entries kept; negative: no count limit.
+  vcl::Integer MaxItems = 0;
+
+  /// Copies both limits from AValue; null changes nothing.
+  void Assign(const TQvManagedCacheForgetWhen* AValue) {
+    if (!AValue) return;
+    AgeGreater = AValue->AgeGreater;
+    MaxItems = AValue->MaxItems;
+  }
+};
+
+template <class K, class V>
+struct IQvManagedCache : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{5B0E7C36-2D4F-4E7A-9C61-0F3A8B2D91E4}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvManagedCache<K, V>>(FamilyIID);
+
+  /// Empties this cache, then adds every pair of ASource (it must also be an IQvManagedCacheItems), from
+  /// its oldest to its youngest, under this cache's rule: the pairs get new ages and ASource's rule is
+  /// not copied. A null ASource only empties. A source without the items interface raises
+  /// EIntfCastError.
+  virtual void Assign(const vcl::IPtr<IQvManagedCache<K, V>>& ASource) = 0;
+  /// Empties the cache, releasing every value.
+  virtual void Clear() = 0;
+  /// A new key joins at the young end; an existing key only gets the new value (its age and place
+  /// stay). Then the forgetting pass runs.
+  virtual void Add(const K& AKey, const V& AValue) = 0;
+  /// Runs the forgetting pass, then looks the key up. When found, AValue receives the value, and with a
+  /// count limit and no age limit the entry becomes the youngest (with a new age). AValue is untouched
+  /// when the key is absent.
+  virtual bool Find(const K& AKey, V& AValue) = 0;
+  /// The cache's own rule object (owned by the cache); changing its fields changes the rule, which
+  /// takes effect at the next Add or Find.
+  virtual TQvManagedCacheForgetWhen* GetForgetWhen() = 0;
+  /// Copies both limits from AValue (null changes nothing); they take effect at the next Add or Find.
+  virtual void SetForgetWhen(const TQvManagedCacheForgetWhen* AValue) = 0;
+  /// Forgets the key; nothing when it is absent.
+  virtual void Remove(const K& AKey) = 0;
+  /// The number of entries.
+  virtual vcl::Integer GetCount() = 0;
+};
+
+template <class K, class V>
+struct IQvManagedCacheItems : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{A4C81F27-6B3E-4D95-8E02-7D5C3F19B6A8}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvManagedCacheItems<K, V>>(FamilyIID);
+
+  /// Every pair from the oldest to the youngest entry.
+  virtual TArray<TPair<K, V>> GetAllItems() = 0;
+};
+
+/// The managed cache.
+template <class K, class V>
+class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K, V>, public IQvManagedCacheItems<K, V> {
+  using ICache = IQvManagedCache<K, V>;
+  using IItems = IQvManagedCacheItems<K, V>;
+  VCL_CLASS(TQvManagedCache, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, ICache, IItems)
+
+ public:
+  /// A cache whose rule has AgeGreater = AMaxAge (milliseconds) and MaxItems = AMaxItems; AComparer
+  /// decides which keys are the same (null: the default rules for K).
+  TQvManagedCache(vcl::Integer AMaxAge, vcl::Integer AMaxItems,
+                  const vcl::IPtr<IEqualityComparer<K>>& AComparer = nullptr)
+      : fItems(CFxDictionaryFactory<K, TQvChainEye*>::New(AComparer)) {
+    fForgetWhen.AgeGreater = AMaxAge;
+    fForgetWhen.MaxItems = AMaxItems;
+  }
+  ~TQvManagedCache() override { Clear(); }
+
+  void Assign(const vcl::IPtr<ICache>& ASource) override {
+    Clear();
+    if (!ASource) return;
+    vcl::IPtr<IItems> items;
+    if (!vcl::Supports<IItems>(ASource, items)) throw vcl::EIntfCastError(u"Interface not supported");
+    for (const TPair<K, V>& pair : items->GetAllItems()) Add(pair.Key, pair.Value);
+  }
+
+  void Clear() override {
+    fItems->Clear();
+    TQvChainEye* e = fHead;
+    fHead = fTail = nullptr;
+    while (e) {
+      TQvChainEye* next = e->fNext;
+      delete e;
+      e = next;
+    }
+  }
+
+  void Add(const K& AKey, const V& AValue) override {
+    TQvChainEye* e = nullptr;
+    if (fItems->TryGetValue(AKey, e)) {
+      e->fValue = AValue;
+    } else {
+      Append(AKey, AValue);
+    }
+    Forget();
+  }
+
+  bool Find(const K& AKey, V& AValue) override {
+    Forget();
+    TQvChainEye* e = nullptr;
+    if (!fItems->TryGetValue(AKey, e)) return false;
+    AValue = e->fValue;
+    if (fForgetWhen.MaxItems >= 0 && fForgetWhen.AgeGreater == 0 && e != fTail) {
+      // Becomes the youngest, with a new age.
+      const V value = e->fValue;
+      const K key = e->fKey;
+      Remove(key);
+      Append(key, value);
+    }
+    return true;
+  }
+
+  TQvManagedCacheForgetWhen* GetForgetWhen() override { return &fForgetWhen; }
+  void SetForgetWhen(const TQvManagedCacheForgetWhen* AValue) override { fForgetWhen.Assign(AValue); }
+
+  void Remove(const K& AKey) override {
+    TQvChainEye* e = nullptr;
+    if (!fItems->TryGetValue(AKey, e)) return;
+    fItems->Remove(AKey);
+    Unlink(e);
+    delete e;
+  }
+
+  vcl::Integer GetCount() override { return fItems->GetCount(); }
+
+  TArray<TPair<K, V>> GetAllItems() override {
+    TArray<TPair<K, V>> all;
+    all.reserve(static_cast<size_t>(fItems->GetCount()));
+    for (TQvChainEye* e = fHead; e; e = e->fNext) all.emplace_back(e->fKey, e->fValue);
+    VCL_ASSERT(all.size() == static_cast<size_t>(fItems->GetCount()));
+    return all;
+  }
+
+ protected:
+  /// Milliseconds since system start: the clock of the entries' ages.
+  virtual vcl::UInt64 TickCount64() { return os::Clock::GetTickCount64(); }
+
+ private:
+  // One entry: its key, value, creation time and neighbours in the chain (older, younger).
+  struct TQvChainEye {
+    vcl::UInt64 fCreateTime;
+    K fKey;
+    V fValue;
+    TQvChainEye* fPrevious = nullptr;
+    TQvChainEye* fNext = nullptr;
+  };
+
+  void Append(const K& AKey, const V& AValue) {
+    auto e = std::make_unique<TQvChainEye>(TQvChainEye{TickCount64(), AKey, AValue});
+    fItems->Add(AKey, e.get());  // may raise; the chain is not touched yet
+    TQvChainEye* p = e.release();
+    p->fPrevious = fTail;
+    if (fTail)
+      fTail->fNext = p;
+    else
+      fHead = p;
+    fTail = p;
+  }
+
+  void Unlink(TQvChainEye* e) {
+    (e->fPrevious ? e->fPrevious->fNext : fHead) = e->fNext;
+    (e->fNext ? e->fNext->fPrevious : fTail) = e->fPrevious;
+  }
+
+  // Forgets from the old end while the oldest entry is too old or the cache holds too many; stops at
+  // the first oldest entry that is neither, so a younger entry past its age waits until it is oldest.
+  void Forget() {
+    const vcl::Integer age = fForgetWhen.AgeGreater, max = fForgetWhen.MaxItems;
+    if (age == 0 && max < 0) return;
+    const vcl::UInt64 now = TickCount64();
+    while (fHead) {
+      const bool tooOld = age > 0 && now - fHead->fCreateTime > static_cast<vcl::UInt64>(age);
+      const bool tooMany = max >= 0 && fItems->GetCount() > max;
+      if (!tooOld && !tooMany) break;
+      Remove(fHead->fKey);
+    }
+  }
+
+  TQvManagedCacheForgetWhen fForgetWhen;
+  vcl::IPtr<IQvDictionary<K, TQvChainEye*>> fItems;  // key -> its entry in the chain
+  TQvChainEye* fHead = nullptr;
+  TQvChainEye* fTail = nullptr;
+};
+
+}  // namespace qrl

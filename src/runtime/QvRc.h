@@ -1,0 +1,65 @@
+// TRc<T>: a reference-counted owner of one object, with a chosen way of disposing of it when the
+// last reference goes (the given dispose procedure, otherwise delete).
+//
+//   vcl::IPtr<qrl::IRc<TQvParameters>> rc = qrl::TRc<TQvParameters>::New(new TQvParameters());
+//   rc->Get()->...;
+#pragma once
+
+#include <functional>
+#include <utility>
+
+#include "base/Interface.h"
+#include "runtime/GenericsDefaults.h"
+
+namespace qrl {
+
+template <class T>
+struct IRc : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{FEFC8275-FC58-405E-88CF-D22F45F5CBCF}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IRc<T>>(FamilyIID);
+  /// The held object, still owned by the holder.
+  virtual T* Get() = 0;
+  /// Calls AProc with the held object.
+  virtual void Use(const std::function<void(T*)>& AProc) = 0;
+
+ protected:
+  ~IRc() = default;
+};
+
+template <class T>
+class TRc : public vcl::TInterfacedObject, public IRc<T> {
+  VCL_CLASS(TRc, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IRc<T>)
+
+ public:
+  using TDispose = std::function<void(T*)>;
+
+  /// A new holder of AValue (taking ownership). When the last reference goes, ADispose is called
+  /// with the object when given (and then the holder frees nothing), otherwise the object is
+  /// deleted. An error of ADispose is swallowed.
+  static vcl::IPtr<IRc<T>> New(T* AValue, TDispose ADispose = nullptr) {
+    return vcl::New<TRc>(AValue, std::move(ADispose));
+  }
+
+  TRc(T* AValue, TDispose ADispose) : fValue(AValue), fDispose(std::move(ADispose)) {}
+  ~TRc() override {
+    if (fDispose) {
+      TDispose dispose = std::exchange(fDispose, nullptr);
+      try {
+        dispose(fValue);
+      } catch (...) {
+      }
+    } else {
+      delete fValue;
+    }
+  }
+
+  T* Get() override { return fValue; }
+  void Use(const std::function<void(T*)>& AProc) override { AProc(fValue); }
+
+ private:
+  T* fValue;
+  TDispose fDispose;
+};
+
+}  // namespace qrl

@@ -1,0 +1,106 @@
+// The per-thread scripting call-stack context.
+#include "runtime/QvScriptingContext.h"
+
+#include "base/ThreadLocal.h"
+
+#include <memory>
+
+#include "base/Format.h"
+#include "base/Interface.h"
+#include "runtime/QRLThreadCleanup.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvQorvaClientACe.h"
+
+namespace qrl {
+
+namespace {
+constexpr vcl::Integer kInitialSlots = 100;
+constexpr vcl::Integer kGrowth = 9;
+}  // namespace
+
+TScriptingContext::TScriptingContext(vcl::Integer AScriptingStackCount)
+    : fScriptingStackCount(AScriptingStackCount), fCallstack(kInitialSlots), fFrameStack(kInitialSlots) {}
+
+void TScriptingContext::PushFrame(const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc) {
+  ++fFrameStackTop;
+  // The top is checked after it is raised and is not lowered again on failure: limit + 1 frames fit.
+  if (fFrameStackTop > fScriptingStackCount)
+    throw EScriptingStackOverflow(
+        vcl::Format(u"Scripting callstack overflow(max %:0d)", {fScriptingStackCount}));
+  if (FrameStackLength() - 1 < fFrameStackTop) fFrameStack.resize(fFrameStack.size() + kGrowth);
+  fFrameStack[static_cast<size_t>(fFrameStackTop)] = TFrame::New(ASource, APos, AFunc);
+}
+
+void TScriptingContext::PopFrame() {
+  if (fFrameStackTop >= 0) --fFrameStackTop;
+}
+
+void TScriptingContext::PushCallstack(TCallstackInfo AInfo) {
+  ++fCallstackTop;
+  if (CallstackLength() - 1 < fCallstackTop) fCallstack.resize(fCallstack.size() + kGrowth);
+  fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::New(std::move(AInfo), fFrameStackTop);
+}
+
+void TScriptingContext::PopCallstack() {
+  if (fCallstackTop >= 0) {
+    fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::Empty();
+    --fCallstackTop;
+  }
+}
+
+vcl::String TScriptingContext::FrameText(vcl::Integer AIndex) {
+  // A frame index left behind by a failed push may name a slot that was never made.
+  if (AIndex < 0 || AIndex >= FrameStackLength()) return vcl::String();
+  const TFrame& f = fFrameStack[static_cast<size_t>(AIndex)];
+  return vcl::Format(u"%s (%s): ", {f.Func, f.Source});
+}
+
+vcl::String TScriptingContext::Callstack() {
+  vcl::String result;
+  for (vcl::Integer i = 0; i <= fCallstackTop; ++i) {
+    vcl::String line;
+    try {
+      const TCallstack& entry = fCallstack[static_cast<size_t>(i)];
+      line = u"\r\n" + FrameText(entry.FrameIndex) + u" " +
+             (entry.CallstackInfo ? entry.CallstackInfo() : vcl::String());
+    } catch (const vcl::Exception& e) {
+      line = u"\r\n" + vcl::Format(u"Exception: %s", {e.Message()});
+    }
+    result.insert(0, line);  // newest first
+  }
+  return result;
+}
+
+// ---- the thread's context ----
+
+namespace {
+
+vcl::TThreadLocal<std::unique_ptr<TScriptingContext>> gScriptingContext;  // per thread
+
+}  // namespace
+
+TScriptingContext* CurrentScriptingContext() {
+  std::unique_ptr<TScriptingContext>& tScriptingContext = gScriptingContext.Get();
+  if (!tScriptingContext) {
+    vcl::IPtr<IQvApplicationContext> ctx = GetGlobalAppContext();
+    if (!ctx) vcl::RaiseIntfCastError();
+    vcl::IPtr<vcl::IInterface> found;
+    if (ctx->QueryExtension(IQvQorvaClientACe::IID, found) != vcl::S_OK) vcl::RaiseIntfCastError();
+    const vcl::Integer limit = found.As<IQvQorvaClientACe>()->ScriptingStackCount();
+    tScriptingContext = std::make_unique<TScriptingContext>(limit);
+  }
+  return tScriptingContext.get();
+}
+
+void FreeThreadScriptingContext() { gScriptingContext.Reset(); }
+
+void InitializeScriptingContextUnit() { RegisterFinalizeProc(&FreeThreadScriptingContext); }
+
+void FinalizeScriptingContextUnit() {
+  // Takes the procedure off the list and runs it once for this thread; when the unit never started,
+  // this thread's context is freed all the same.
+  UnregisterFinalizeProc(&FreeThreadScriptingContext);
+  FreeThreadScriptingContext();
+}
+
+}  // namespace qrl

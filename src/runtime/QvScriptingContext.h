@@ -1,0 +1,121 @@
+// The scripting call-stack context: per thread, the stack of script frames (which function of which
+// source is running) with a depth limit, and a stack of call-stack entries whose texts are made only
+// when a readable call stack is asked for (diagnostics of script errors, wrapped script objects).
+//
+// The script interpreter pushes a frame on entering a script procedure and pops it in a finally
+// block; it pushes a call-stack entry around calls it can describe:
+//
+//   TScriptingContext* sc = qrl::CurrentScriptingContext();
+//   sc->PushFrame(u"Unit1", u"12:5", u"Compute");
+//   sc->PushCallstack([] { return vcl::String(u"TQvThing.Run"); });
+//   ... sc->Callstack() ...
+//   sc->PopCallstack();
+//   sc->PopFrame();
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/Object.h"
+#include "base/Types.h"
+
+namespace qrl {
+
+/// The frame stack of a thread went deeper than its limit.
+class EScriptingStackOverflow : public vcl::Exception {
+ public:
+  using vcl::Exception::Exception;
+  vcl::String ClassName() const override { return u"EScriptingStackOverflow"; }
+};
+
+/// One thread's script frames and call-stack entries. Used only by its own thread; no locks.
+class TScriptingContext : public vcl::TObject {
+  VCL_CLASS(TScriptingContext, vcl::TObject)
+ public:
+  /// A script frame: the source (unit or script name), the position in it and the function.
+  struct TFrame {
+    vcl::String Source;
+    vcl::String Pos;
+    vcl::String Func;
+    static TFrame New(const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc) {
+      return TFrame{ASource, APos, AFunc};
+    }
+  };
+
+  /// Makes the text of a call-stack entry when a call stack is built.
+  using TCallstackInfo = std::function<vcl::String()>;
+
+  /// A call-stack entry: its text function and the frame-stack top when it was pushed (-1: none).
+  struct TCallstack {
+    TCallstackInfo CallstackInfo;
+    vcl::Integer FrameIndex = -1;
+    static TCallstack New(TCallstackInfo ACallstackInfo, vcl::Integer AFrameIndex) {
+      return TCallstack{std::move(ACallstackInfo), AFrameIndex};
+    }
+    static TCallstack Empty() { return TCallstack{}; }
+  };
+
+  /// Both stacks empty, each with 100 slots; AScriptingStackCount is the frame-depth limit.
+  explicit TScriptingContext(vcl::Integer AScriptingStackCount);
+
+  /// Raises the frame-stack top by one and stores the frame there. When the new top exceeds the limit,
+  /// raises EScriptingStackOverflow "Scripting callstack overflow(max <limit>)" and stores nothing;
+  /// the top stays raised (at most limit + 1 frames fit). The slots grow by 9 when full.
+  void PushFrame(const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc);
+  /// Lowers the frame-stack top by one; nothing on an empty stack. The frame's texts stay in their
+  /// slot until overwritten.
+  void PopFrame();
+  /// Pushes a call-stack entry for AInfo, tied to the current frame-stack top. No depth limit.
+  void PushCallstack(TCallstackInfo AInfo);
+  /// Drops the top entry (releasing its function); nothing on an empty stack.
+  void PopCallstack();
+
+  /// The entries, newest first, each as "\r\n" + FrameText(its frame) + " " + its text; empty text
+  /// when there are none. An entry whose text (or frame text) raises an exception of the
+  /// vcl::Exception family gives "\r\nException: <message>" instead; other exceptions propagate. An
+  /// entry without a text function contributes an empty text.
+  vcl::String Callstack();
+  /// "<Func> (<Source>): " of the frame in slot AIndex; empty for a negative index or a slot that
+  /// was never made.
+  vcl::String FrameText(vcl::Integer AIndex);
+
+  /// The frame-depth limit, fixed at creation.
+  vcl::Integer ScriptingStackCount() const { return fScriptingStackCount; }
+  /// The index of the top frame; -1 when empty.
+  vcl::Integer FrameStackTop() const { return fFrameStackTop; }
+  /// The index of the top call-stack entry; -1 when empty.
+  vcl::Integer CallstackTop() const { return fCallstackTop; }
+  /// The number of frame slots (100, then grown by 9 at a time; never shrinks).
+  vcl::Integer FrameStackLength() const { return static_cast<vcl::Integer>(fFrameStack.size()); }
+  /// The number of call-stack slots (100, then grown by 9 at a time; never shrinks).
+  vcl::Integer CallstackLength() const { return static_cast<vcl::Integer>(fCallstack.size()); }
+
+  /// The type name of the object the script interpreter created last (written by the interpreter).
+  vcl::String fLastNewType;
+
+ private:
+  vcl::Integer fScriptingStackCount;
+  vcl::Integer fCallstackTop = -1;
+  std::vector<TCallstack> fCallstack;
+  std::vector<TFrame> fFrameStack;
+  vcl::Integer fFrameStackTop = -1;
+};
+
+/// The calling thread's context, created on its first use with the depth limit that the
+/// client-configuration add-in of the process-wide application context gives. Raises
+/// EIntfCastError "Interface not supported" when there is no process-wide context or it has no such
+/// add-in (no context is created then); errors of the add-in's initialisation pass through.
+TScriptingContext* CurrentScriptingContext();
+
+/// Frees the calling thread's context (the next CurrentScriptingContext makes a new one). Harmless
+/// on a thread without one.
+void FreeThreadScriptingContext();
+
+/// Load-time work of this unit: registers FreeThreadScriptingContext with the per-thread clean-up
+/// registry, so every platform thread frees its context when it ends. Call it once.
+void InitializeScriptingContextUnit();
+/// Unload-time work: takes that procedure off the registry and frees the finalising thread's context.
+void FinalizeScriptingContextUnit();
+
+}  // namespace qrl

@@ -1,0 +1,52 @@
+// The named factory registry.
+#include "runtime/QvSimpleIOC.h"
+
+#include "base/Format.h"
+#include "base/SysUtils.h"
+
+namespace qrl {
+
+namespace {
+
+void Validate(const vcl::String& AName, const TIOCFunc& AProc) {
+  if (AName.empty()) throw ESimpleIOC_EmptyTypeName(u"Název musí být vyplněn!");
+  if (!AProc) throw ESimpleIOC_NilProc(vcl::Format(u"Proc pro typ %s musí být předána!", {AName}));
+}
+
+}  // namespace
+
+bool TQvDeprecatedIOC::TNameLess::operator()(const vcl::String& a, const vcl::String& b) const {
+  return vcl::AnsiCompareText(a, b) < 0;
+}
+
+void TQvDeprecatedIOC::RegisterType(const vcl::String& AName, const TIOCFunc& AProc) {
+  Validate(AName, AProc);
+  if (fList.contains(AName))
+    throw ESimpleIOC_AlreadyRegistered(vcl::Format(u"Druhá registrace třídy %s!", {AName}));
+  fList.emplace(AName, std::make_unique<TItem>(AProc));
+}
+
+vcl::IPtr<vcl::IInterface> TQvDeprecatedIOC::New(const vcl::String& AName) {
+  auto it = fList.find(AName);
+  if (it == fList.end())
+    throw ESimpleIOC_HaveNotBeenRegistered(vcl::Format(u"Třída %s nebyla registrována!", {AName}));
+  const TItem& item = *it->second;
+  // A copy, so that a factory that exchanges its own name does not pull the function from under us.
+  TIOCFunc proc = item.OverrideProc ? item.OverrideProc : item.Proc;
+  return proc();
+}
+
+void TQvDeprecatedIOC::Exchange(const vcl::String& AName, const TIOCFunc& AProc) {
+  Validate(AName, AProc);
+  auto it = fList.find(AName);
+  if (it != fList.end())
+    it->second->OverrideProc = AProc;
+  else
+    RegisterType(AName, AProc);
+}
+
+void TQvDeprecatedIOC::RestoreAll() {
+  for (auto& [name, item] : fList) item->OverrideProc = nullptr;
+}
+
+}  // namespace qrl

@@ -1,0 +1,596 @@
+// The platform's string list with one data value of type T per string, and its thread-safe wrapper.
+//
+// TQvStrings<T> offers everything the platform's string list offers (sorting, duplicates, case,
+// name=value lines, the text forms, loading and saving) and carries a T with every string through
+// adding, moving, sorting and exchanging. It is handed out as IQvStrings<T>; single entries as
+// detached IQvStringsPair<T> copies.
+//
+//   auto list = qrl::CFxCollectionsFactory<int>::NewStrings();
+//   list->AddData(u"b", 1);
+//   list->AddData(u"a", 2);
+//   list->SetSorted(true);                 // a(2), b(1)
+//   list->IndexOfData(1);                  // 1
+//
+// Storage: the strings live in a TQRLStringList whose object slot of each string holds the position
+// of its value in a separate array of values; deleting renumbers the positions so that they stay
+// dense. Not thread-safe; TQvThreadStrings<T> wraps a list in a re-entrant lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "base/Classes.h"
+#include "base/Events.h"
+#include "base/Interface.h"
+#include "base/QuickSort.h"
+#include "base/ScopeGuard.h"
+#include "runtime/GenericsCollections.h"
+#include "runtime/GenericsCollectionsFactory.h"
+#include "runtime/QRLStringList.h"
+#include "runtime/QvThreadList.h"
+
+namespace qrl {
+
+/// A detached copy of one entry of a string list with data values.
+template <class T>
+struct IQvStringsPair : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{63F67397-9CFD-43C4-92A5-4B9239261F8A}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvStringsPair<T>>(FamilyIID);
+  virtual vcl::String GetStr() = 0;
+  virtual T GetData() = 0;
+  virtual void SetStr(const vcl::String& Value) = 0;
+  virtual void SetData(const T& Value) = 0;
+};
+
+/// Enumerates the entries of a list as pairs; the caller keeps the list alive meanwhile.
+template <class T>
+struct IQvStringsPairEnumerator : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{FBBE6962-7B0B-4EAA-823C-8072D8803595}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvStringsPairEnumerator<T>>(FamilyIID);
+  /// A new pair of the current entry. The list's index error before the first MoveNext and after
+  /// MoveNext has returned False.
+  virtual vcl::IPtr<IQvStringsPair<T>> GetCurrent() = 0;
+  virtual vcl::Boolean MoveNext() = 0;
+};
+
+/// Orders entries by string and value together: negative, 0 or positive.
+template <class T>
+struct IQvStringsComparer : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{E37927F1-C9AD-4F31-9428-395B1B29C504}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvStringsComparer<T>>(FamilyIID);
+  virtual Integer Compare(const vcl::String& LeftString, const vcl::String& RightString, const T& LeftData,
+                          const T& RightData) = 0;
+};
+
+/// The string list with data values. Index errors are the string list's EStringListError; a sorted
+/// list refuses SetString, Insert, InsertData and Move with "Operation not allowed on sorted list".
+template <class T>
+struct IQvStrings : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{9CAFFDE3-9AA7-443C-9849-8C1EC877A2AC}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvStrings<T>>(FamilyIID);
+
+  // item access
+  virtual vcl::String GetString(Integer AIndex) = 0;
+  /// Replaces the string, keeping its data value.
+  virtual void SetString(Integer AIndex, const vcl::String& Value) = 0;
+  virtual T GetDataValue(Integer AIndex) = 0;
+  /// Replaces the value of string AIndex; raises no change event.
+  virtual void SetDataValue(Integer AIndex, const T& Value) = 0;
+
+  // the string list's properties
+  virtual Integer GetCount() = 0;
+  virtual vcl::TDuplicates GetDuplicates() = 0;
+  virtual void SetDuplicates(vcl::TDuplicates AValue) = 0;
+  virtual vcl::Boolean GetSorted() = 0;
+  virtual void SetSorted(vcl::Boolean AValue) = 0;
+  virtual vcl::Boolean GetCaseSensitive() = 0;
+  virtual void SetCaseSensitive(vcl::Boolean AValue) = 0;
+  virtual Integer GetCapacity() = 0;
+  virtual void SetCapacity(Integer AValue) = 0;
+  virtual vcl::String GetCommaText() = 0;
+  /// Replaces every string (each gets the empty value).
+  virtual void SetCommaText(const vcl::String& AValue) = 0;
+  virtual const vcl::TEncoding& GetDefaultEncoding() = 0;
+  virtual void SetDefaultEncoding(const vcl::TEncoding& AValue) = 0;
+  virtual vcl::Char GetDelimiter() = 0;
+  virtual void SetDelimiter(vcl::Char AValue) = 0;
+  virtual vcl::String GetDelimitedText() = 0;
+  /// Replaces every string (each gets the empty value).
+  virtual void SetDelimitedText(const vcl::String& AValue) = 0;
+  virtual const vcl::TEncoding* GetEncoding() = 0;
+  virtual vcl::String GetLineBreak() = 0;
+  virtual void SetLineBreak(const vcl::String& AValue) = 0;
+  virtual vcl::Char GetQuoteChar() = 0;
+  virtual void SetQuoteChar(vcl::Char AValue) = 0;
+  virtual vcl::String GetValue(const vcl::String& AName) = 0;
+  /// A non-empty value replaces the line's value (its data value stays) or adds a line with the
+  /// empty data value; an empty one deletes the line with its data value.
+  virtual void SetValue(const vcl::String& AName, const vcl::String& AValue) = 0;
+  virtual vcl::String GetName(Integer AIndex) = 0;
+  virtual vcl::String GetValueFromIndex(Integer AIndex) = 0;
+  virtual void SetValueFromIndex(Integer AIndex, const vcl::String& AValue) = 0;
+  virtual vcl::Char GetNameValueSeparator() = 0;
+  virtual void SetNameValueSeparator(vcl::Char AValue) = 0;
+  virtual vcl::Boolean GetStrictDelimiter() = 0;
+  virtual void SetStrictDelimiter(vcl::Boolean AValue) = 0;
+  virtual vcl::String GetTextStr() = 0;
+  /// Replaces every string (each gets the empty value).
+  virtual void SetTextStr(const vcl::String& AValue) = 0;
+  virtual vcl::IPtr<vcl::IStringsAdapter> GetStringAdapter() = 0;
+  virtual void SetStringsAdapter(const vcl::IPtr<vcl::IStringsAdapter>& AValue) = 0;
+  virtual vcl::Boolean GetWriteBOM() = 0;
+  virtual void SetWriteBOM(vcl::Boolean AValue) = 0;
+  virtual vcl::TNotifyEvent GetOnChange() = 0;
+  virtual vcl::TNotifyEvent GetOnChanging() = 0;
+  virtual void SetOnChange(const vcl::TNotifyEvent& AValue) = 0;
+  virtual void SetOnChanging(const vcl::TNotifyEvent& AValue) = 0;
+
+  // operations
+  /// AddData(AStr, the empty value).
+  virtual Integer Add(const vcl::String& AStr) = 0;
+  /// Adds the string with its value and returns the string's index (its sorted place on a sorted
+  /// list). A string the list does not take leaves no value behind: on a sorted list that ignores
+  /// duplicates the present string's index comes back with its value unchanged; one that refuses
+  /// them raises "String list does not allow duplicates".
+  virtual Integer AddData(const vcl::String& AStr, const T& AData) = 0;
+  virtual void Append(const vcl::String& AStr) = 0;
+  /// Appends every entry of ACollection (inside one update).
+  virtual void AddGenericStrings(const vcl::IPtr<IQvStrings<T>>& ACollection) = 0;
+  /// Appends every line of a plain string list, the value of each made by DataFromObject.
+  virtual void AddStrings(const vcl::TStrings& AStrings) = 0;
+  /// Clear, then AddGenericStrings(ASource); sorting, duplicates, case and separators stay.
+  virtual void Assign(const vcl::IPtr<IQvStrings<T>>& ASource) = 0;
+  virtual void Clear() = 0;
+  virtual void Delete(Integer AIndex) = 0;
+  /// Equal counts, equal strings (ordinal) and equal values, entry by entry.
+  virtual vcl::Boolean Equals(const vcl::IPtr<IQvStrings<T>>& ACollection) = 0;
+  virtual vcl::Boolean Equals(const vcl::IPtr<IQvStrings<T>>& ACollection,
+                              const vcl::IPtr<IEqualityComparer<T>>& AComparer) = 0;
+  virtual void Exchange(Integer AIndex1, Integer AIndex2) = 0;
+  virtual vcl::IPtr<IQvStringsPairEnumerator<T>> GetEnumerator() = 0;
+  virtual vcl::Boolean Find(const vcl::String& S, Integer& Index) = 0;
+  virtual vcl::Boolean Find(const vcl::String& S, Integer& Index, IComparerString* AComparer) = 0;
+  /// True and Value set when S is present; False and Value untouched otherwise.
+  virtual vcl::Boolean TryGetValue(const vcl::String& S, T& Value) = 0;
+  virtual Integer IndexOf(const vcl::String& AStr) = 0;
+  virtual Integer IndexOfName(const vcl::String& AName) = 0;
+  /// The string holding the earliest stored value equal to AValue; -1 when none.
+  virtual Integer IndexOfData(const T& AValue) = 0;
+  virtual void Insert(Integer AIndex, const vcl::String& AStr) = 0;
+  virtual void InsertData(Integer AIndex, const vcl::String& AStr, const T& AData) = 0;
+  virtual void Sort() = 0;
+  /// Quicksort of all entries with AComparer, on sorted lists too (not stable).
+  virtual void CustomSort(const vcl::IPtr<IQvStringsComparer<T>>& AComparer) = 0;
+  virtual void LoadFromFile(const vcl::String& AFileName) = 0;
+  virtual void LoadFromFile(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) = 0;
+  virtual void LoadFromStream(vcl::TStream& AStream) = 0;
+  virtual void LoadFromStream(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) = 0;
+  virtual void Move(Integer ACurIndex, Integer ANewIndex) = 0;
+  virtual void SaveToFile(const vcl::String& AFileName) = 0;
+  virtual void SaveToFile(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) = 0;
+  virtual void SaveToStream(vcl::TStream& AStream) = 0;
+  virtual void SaveToStream(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) = 0;
+  virtual TArray<vcl::String> ToStringArray() = 0;
+  virtual TArray<T> ToDataValuesArray() = 0;
+};
+
+/// A detached copy of one entry.
+template <class T>
+class TQvStringsPair : public vcl::TInterfacedObject, public IQvStringsPair<T> {
+  VCL_CLASS(TQvStringsPair, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvStringsPair<T>)
+ public:
+  TQvStringsPair(vcl::String AStr, T AData) : fStr(std::move(AStr)), fData(std::move(AData)) {}
+  vcl::String GetStr() override { return fStr; }
+  T GetData() override { return fData; }
+  void SetStr(const vcl::String& Value) override { fStr = Value; }
+  void SetData(const T& Value) override { fData = Value; }
+
+ private:
+  vcl::String fStr;
+  T fData;
+};
+
+template <class T>
+class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
+  VCL_CLASS(TQvStrings, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvStrings<T>)
+
+ public:
+  TQvStrings() = default;
+  ~TQvStrings() override = default;
+
+  /// A new empty list handed out as its interface.
+  static vcl::IPtr<IQvStrings<T>> New() { return vcl::New<TQvStrings<T>>(); }
+
+  /// Creates the inner string list on first use (the constructor cannot call a derived override).
+  void AfterConstruction() override {
+    fItems = CreateItems();
+    vcl::TInterfacedObject::AfterConstruction();
+  }
+
+  // ---- item access ----
+  vcl::String GetString(Integer AIndex) override { return fItems->Get(AIndex); }
+  void SetString(Integer AIndex, const vcl::String& Value) override { fItems->Put(AIndex, Value); }
+  T GetDataValue(Integer AIndex) override { return fDatavalues[Pos(AIndex)]; }
+  void SetDataValue(Integer AIndex, const T& Value) override { fDatavalues[Pos(AIndex)] = Value; }
+
+  // ---- properties ----
+  Integer GetCount() override { return fItems->Count(); }
+  vcl::TDuplicates GetDuplicates() override { return fItems->Duplicates(); }
+  void SetDuplicates(vcl::TDuplicates AValue) override { fItems->SetDuplicates(AValue); }
+  vcl::Boolean GetSorted() override { return fItems->Sorted(); }
+  void SetSorted(vcl::Boolean AValue) override { fItems->SetSorted(AValue); }
+  vcl::Boolean GetCaseSensitive() override { return fItems->CaseSensitive(); }
+  void SetCaseSensitive(vcl::Boolean AValue) override { fItems->SetCaseSensitive(AValue); }
+  Integer GetCapacity() override { return fItems->Capacity(); }
+  void SetCapacity(Integer AValue) override {
+    fItems->SetCapacity(AValue);
+    if (AValue > 0) fDatavalues.reserve(static_cast<size_t>(AValue));
+  }
+  vcl::String GetCommaText() override { return fItems->CommaText(); }
+  void SetCommaText(const vcl::String& AValue) override {
+    ReplaceAll([&] { fItems->SetCommaText(AValue); });
+  }
+  const vcl::TEncoding& GetDefaultEncoding() override { return fItems->DefaultEncoding(); }
+  void SetDefaultEncoding(const vcl::TEncoding& AValue) override { fItems->SetDefaultEncoding(AValue); }
+  vcl::Char GetDelimiter() override { return fItems->Delimiter(); }
+  void SetDelimiter(vcl::Char AValue) override { fItems->SetDelimiter(AValue); }
+  vcl::String GetDelimitedText() override { return fItems->DelimitedText(); }
+  void SetDelimitedText(const vcl::String& AValue) override {
+    ReplaceAll([&] { fItems->SetDelimitedText(AValue); });
+  }
+  const vcl::TEncoding* GetEncoding() override { return fItems->Encoding(); }
+  vcl::String GetLineBreak() override { return fItems->LineBreak(); }
+  void SetLineBreak(const vcl::String& AValue) override { fItems->SetLineBreak(AValue); }
+  vcl::Char GetQuoteChar() override { return fItems->QuoteChar(); }
+  void SetQuoteChar(vcl::Char AValue) override { fItems->SetQuoteChar(AValue); }
+  vcl::String GetValue(const vcl::String& AName) override { return fItems->Values(AName); }
+  void SetValue(const vcl::String& AName, const vcl::String& AValue) override {
+    const Integer i = fItems->IndexOfName(AName);
+    if (!AValue.empty()) {
+      vcl::String line = AName;
+      line.push_back(fItems->NameValueSeparator());
+      line += AValue;
+      if (i < 0)
+        Add(line);
+      else
+        fItems->Put(i, line);
+    } else if (i >= 0) {
+      Delete(i);
+    }
+  }
+  vcl::String GetName(Integer AIndex) override { return fItems->Names(AIndex); }
+  vcl::String GetValueFromIndex(Integer AIndex) override { return fItems->ValueFromIndex(AIndex); }
+  void SetValueFromIndex(Integer AIndex, const vcl::String& AValue) override {
+    if (!AValue.empty()) {
+      vcl::String line = AIndex < 0 ? vcl::String() : fItems->Names(AIndex);
+      line.push_back(fItems->NameValueSeparator());
+      line += AValue;
+      if (AIndex < 0)
+        Add(line);
+      else
+        fItems->Put(AIndex, line);
+    } else if (AIndex >= 0) {
+      Delete(AIndex);
+    }
+  }
+  vcl::Char GetNameValueSeparator() override { return fItems->NameValueSeparator(); }
+  void SetNameValueSeparator(vcl::Char AValue) override { fItems->SetNameValueSeparator(AValue); }
+  vcl::Boolean GetStrictDelimiter() override { return fItems->StrictDelimiter(); }
+  void SetStrictDelimiter(vcl::Boolean AValue) override { fItems->SetStrictDelimiter(AValue); }
+  vcl::String GetTextStr() override { return fItems->Text(); }
+  void SetTextStr(const vcl::String& AValue) override {
+    ReplaceAll([&] { fItems->SetText(AValue); });
+  }
+  vcl::IPtr<vcl::IStringsAdapter> GetStringAdapter() override { return fItems->StringsAdapter(); }
+  void SetStringsAdapter(const vcl::IPtr<vcl::IStringsAdapter>& AValue) override {
+    fItems->SetStringsAdapter(AValue);
+  }
+  vcl::Boolean GetWriteBOM() override { return fItems->WriteBOM(); }
+  void SetWriteBOM(vcl::Boolean AValue) override { fItems->SetWriteBOM(AValue); }
+  vcl::TNotifyEvent GetOnChange() override { return fItems->OnChange; }
+  vcl::TNotifyEvent GetOnChanging() override { return fItems->OnChanging; }
+  void SetOnChange(const vcl::TNotifyEvent& AValue) override { fItems->OnChange = AValue; }
+  void SetOnChanging(const vcl::TNotifyEvent& AValue) override { fItems->OnChanging = AValue; }
+
+  // ---- operations ----
+  Integer Add(const vcl::String& AStr) override { return AddData(AStr, T{}); }
+
+  Integer AddData(const vcl::String& AStr, const T& AData) override {
+    const size_t p = fDatavalues.size();
+    fDatavalues.push_back(AData);
+    vcl::TScopeExit dropValue([&] { fDatavalues.pop_back(); });
+    const Integer r = fItems->AddObject(AStr, Slot(p));
+    if (Pos(r) == p) dropValue.Dismiss();  // else the list kept the string it already had
+    return r;
+  }
+
+  void Append(const vcl::String& AStr) override { Add(AStr); }
+
+  void AddGenericStrings(const vcl::IPtr<IQvStrings<T>>& ACollection) override {
+    VCL_ASSERT(ACollection);
+    UpdateBlock([&] {
+      vcl::IPtr<IQvStringsPairEnumerator<T>> e = ACollection->GetEnumerator();
+      while (e->MoveNext()) {
+        vcl::IPtr<IQvStringsPair<T>> pair = e->GetCurrent();
+        AddData(pair->GetStr(), pair->GetData());
+      }
+    });
+  }
+
+  void AddStrings(const vcl::TStrings& AStrings) override {
+    UpdateBlock([&] {
+      const Integer n = AStrings.Count();
+      for (Integer i = 0; i < n; ++i) AddData(AStrings.Strings(i), DataFromObject(AStrings.Objects(i)));
+    });
+  }
+
+  void Assign(const vcl::IPtr<IQvStrings<T>>& ASource) override {
+    if (ASource.get() == static_cast<IQvStrings<T>*>(this)) return;
+    Clear();
+    AddGenericStrings(ASource);
+  }
+
+  void Clear() override {
+    fItems->Clear();
+    fDatavalues.clear();
+  }
+
+  void Delete(Integer AIndex) override {
+    const size_t p = Pos(AIndex);  // the index error comes before any change
+    fItems->Delete(AIndex);
+    fDatavalues.erase(fDatavalues.begin() + static_cast<std::ptrdiff_t>(p));
+    const Integer n = fItems->Count();
+    for (Integer i = 0; i < n; ++i) {
+      const size_t q = Pos(i);
+      if (q > p) fItems->SetObjects(i, Slot(q - 1));
+    }
+  }
+
+  vcl::Boolean Equals(const vcl::IPtr<IQvStrings<T>>& ACollection) override {
+    return EqualsBy(ACollection, [](const T& a, const T& b) { return DefaultEquals(a, b); });
+  }
+
+  vcl::Boolean Equals(const vcl::IPtr<IQvStrings<T>>& ACollection,
+                      const vcl::IPtr<IEqualityComparer<T>>& AComparer) override {
+    VCL_ASSERT(AComparer);
+    return EqualsBy(ACollection, [&](const T& a, const T& b) { return AComparer->Equals(a, b); });
+  }
+
+  void Exchange(Integer AIndex1, Integer AIndex2) override { fItems->Exchange(AIndex1, AIndex2); }
+
+  vcl::IPtr<IQvStringsPairEnumerator<T>> GetEnumerator() override {
+    return vcl::New<TQvStringsPairEnumerator>(this);
+  }
+
+  vcl::Boolean Find(const vcl::String& S, Integer& Index) override { return fItems->Find(S, Index); }
+  vcl::Boolean Find(const vcl::String& S, Integer& Index, IComparerString* AComparer) override {
+    return fItems->FindComparer(S, Index, AComparer);
+  }
+
+  vcl::Boolean TryGetValue(const vcl::String& S, T& Value) override {
+    const Integer i = IndexOf(S);
+    if (i < 0) return false;
+    Value = GetDataValue(i);
+    return true;
+  }
+
+  Integer IndexOf(const vcl::String& AStr) override { return fItems->IndexOf(AStr); }
+  Integer IndexOfName(const vcl::String& AName) override { return fItems->IndexOfName(AName); }
+
+  Integer IndexOfData(const T& AValue) override {
+    for (size_t p = 0; p < fDatavalues.size(); ++p) {
+      if (DefaultEquals(fDatavalues[p], AValue)) return fItems->IndexOfObject(Slot(p));
+    }
+    return -1;
+  }
+
+  void Insert(Integer AIndex, const vcl::String& AStr) override { InsertData(AIndex, AStr, T{}); }
+
+  void InsertData(Integer AIndex, const vcl::String& AStr, const T& AData) override {
+    const size_t p = fDatavalues.size();
+    fDatavalues.push_back(AData);
+    vcl::TScopeExit dropValue([&] { fDatavalues.pop_back(); });
+    fItems->InsertObject(AIndex, AStr, Slot(p));
+    dropValue.Dismiss();
+  }
+
+  void Sort() override { fItems->Sort(); }
+
+  void CustomSort(const vcl::IPtr<IQvStringsComparer<T>>& AComparer) override {
+    VCL_ASSERT(AComparer);
+    if (GetCount() > 1) QuickSort(0, GetCount() - 1, *AComparer);
+  }
+
+  void LoadFromFile(const vcl::String& AFileName) override { LoadFromFile(AFileName, nullptr); }
+  void LoadFromFile(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) override {
+    ReplaceAll([&] { fItems->LoadFromFile(AFileName, AEncoding); });
+  }
+  void LoadFromStream(vcl::TStream& AStream) override { LoadFromStream(AStream, nullptr); }
+  void LoadFromStream(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) override {
+    ReplaceAll([&] { fItems->LoadFromStream(AStream, AEncoding); });
+  }
+
+  /// On a sorted list a move between two places raises before anything changes.
+  void Move(Integer ACurIndex, Integer ANewIndex) override { fItems->Move(ACurIndex, ANewIndex); }
+
+  void SaveToFile(const vcl::String& AFileName) override { SaveToFileAs(AFileName, nullptr); }
+  void SaveToFile(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) override {
+    SaveToFileAs(AFileName, AEncoding);
+  }
+  void SaveToStream(vcl::TStream& AStream) override { SaveToStreamAs(AStream, nullptr); }
+  void SaveToStream(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) override {
+    SaveToStreamAs(AStream, AEncoding);
+  }
+
+  TArray<vcl::String> ToStringArray() override { return fItems->ToStringArray(); }
+
+  TArray<T> ToDataValuesArray() override {
+    TArray<T> r;
+    r.reserve(fDatavalues.size());
+    for (Integer i = 0; i < GetCount(); ++i) r.push_back(fDatavalues[Pos(i)]);
+    return r;
+  }
+
+ protected:
+  /// Makes the inner string list; a subclass may make a derived one.
+  virtual std::unique_ptr<TQRLStringList> CreateItems() { return std::make_unique<TQRLStringList>(); }
+  /// The value for a line taken over from a plain string list with its object: the empty value.
+  virtual T DataFromObject(vcl::TObject* AObject) { return T{}; }
+  /// Saving writes the strings only; data values are never saved.
+  virtual void SaveToFileAs(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) {
+    fItems->SaveToFile(AFileName, AEncoding);
+  }
+  virtual void SaveToStreamAs(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) {
+    fItems->SaveToStream(AStream, AEncoding);
+  }
+
+  TQRLStringList& Items() { return *fItems; }
+
+ private:
+  class TQvStringsPairEnumerator : public vcl::TInterfacedObject, public IQvStringsPairEnumerator<T> {
+    VCL_INTERFACES(vcl::TInterfacedObject, IQvStringsPairEnumerator<T>)
+   public:
+    explicit TQvStringsPairEnumerator(TQvStrings<T>* AList) : FList(AList) {}
+    vcl::IPtr<IQvStringsPair<T>> GetCurrent() override {
+      return vcl::New<TQvStringsPair<T>>(FList->GetString(FIndex), FList->GetDataValue(FIndex));
+    }
+    vcl::Boolean MoveNext() override {
+      if (FIndex >= FList->GetCount() - 1) return false;
+      ++FIndex;
+      return true;
+    }
+
+   private:
+    TQvStrings<T>* FList;  // not kept alive: the caller holds the list while enumerating
+    Integer FIndex = -1;
+  };
+
+  static vcl::TObject* Slot(size_t p) noexcept { return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(p)); }
+  /// The data position of string AIndex (the list's index error for a bad index).
+  size_t Pos(Integer AIndex) const { return static_cast<size_t>(reinterpret_cast<intptr_t>(fItems->Objects(AIndex))); }
+
+  template <class Eq>
+  vcl::Boolean EqualsBy(const vcl::IPtr<IQvStrings<T>>& ACollection, Eq&& equal) {
+    if (!ACollection || GetCount() != ACollection->GetCount()) return false;
+    for (Integer i = 0; i < GetCount(); ++i) {
+      if (GetString(i) != ACollection->GetString(i)) return false;
+      if (!equal(GetDataValue(i), ACollection->GetDataValue(i))) return false;
+    }
+    return true;
+  }
+
+  template <class F>
+  void UpdateBlock(F&& f) {
+    fItems->BeginUpdate();
+    vcl::TScopeExit endUpdate([&] { fItems->EndUpdate(); });
+    f();
+  }
+
+  /// Lets the string list replace its lines, then gives every line a new empty value whose
+  /// position is the line's index. A replacement that fails before the lines change changes nothing.
+  template <class F>
+  void ReplaceAll(F&& replace) {
+    replace();
+    const Integer n = fItems->Count();
+    fDatavalues.assign(static_cast<size_t>(n), T{});
+    for (Integer i = 0; i < n; ++i) fItems->SetObjects(i, Slot(static_cast<size_t>(i)));
+  }
+
+  void QuickSort(Integer L, Integer R, IQvStringsComparer<T>& C) {
+    vcl::QuickSortRange(
+        L, R,
+        [&](Integer I, Integer J) { return C.Compare(GetString(I), GetString(J), GetDataValue(I), GetDataValue(J)); },
+        [&](Integer I, Integer J) { Exchange(I, J); });
+  }
+
+  std::unique_ptr<TQRLStringList> fItems;
+  std::vector<T> fDatavalues;
+};
+
+/// The thread-safe string list with data values: Add, AddData, Clear and Remove lock by themselves,
+/// everything else runs between LockList and UnlockList.
+template <class T>
+struct IQvThreadStrings : vcl::IInterface {
+  static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{9F55708D-E01C-43BF-8766-9A2A04629CD9}");
+  static constexpr vcl::TGUID IID = detail::InstanceIID<IQvThreadStrings<T>>(FamilyIID);
+  /// By the duplicates policy (the inner list's IndexOf, case-blind by default): added, ignored (the
+  /// present string's index comes back) or refused with EQRLGenericsCollectionsException.
+  virtual Integer Add(const vcl::String& AStr) = 0;
+  virtual Integer AddData(const vcl::String& AStr, const T& AData) = 0;
+  virtual void Clear() = 0;
+  /// Deletes the string and returns its former index; an absent string raises the string list's
+  /// index error (the lock is released).
+  virtual Integer Remove(const vcl::String& AStr) = 0;
+  /// Takes the lock (re-entrant) and returns the inner list; each call needs one UnlockList on the
+  /// same thread. The wrapper stays alive until then.
+  virtual vcl::IPtr<IQvStrings<T>> LockList() = 0;
+  virtual void UnlockList() = 0;
+  /// Sorted of the inner list, without the lock: set it before sharing the wrapper.
+  virtual vcl::Boolean GetSorted() = 0;
+  virtual void SetSorted(vcl::Boolean AValue) = 0;
+};
+
+template <class T>
+class TQvThreadStrings : public vcl::TInterfacedObject, public IQvThreadStrings<T> {
+  VCL_CLASS(TQvThreadStrings, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvThreadStrings<T>)
+
+ public:
+  explicit TQvThreadStrings(TDuplicates ADuplicates)
+      : fInnerList(TQvStrings<T>::New()), fDuplicates(ADuplicates) {}
+  /// Another thread holding the lock is reported (message 65037) and waited for; see QvThreadList.h.
+  ~TQvThreadStrings() override { fLock.CheckFreeUnlocked(u"TQvThreadStrings", &TypeInfoName<T>); }
+
+  Integer Add(const vcl::String& AStr) override { return AddData(AStr, T{}); }
+  Integer AddData(const vcl::String& AStr, const T& AData) override {
+    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
+    if (fDuplicates == dupAccept) return fInnerList->AddData(AStr, AData);
+    const Integer present = fInnerList->IndexOf(AStr);
+    if (present < 0) return fInnerList->AddData(AStr, AData);
+    if (fDuplicates == dupError)
+      throw EQRLGenericsCollectionsException(
+          FormatCollectionsMessage(SQvCollectionsDuplicateItem, u"TQvThreadStrings", TypeInfoName<T>()));
+    return present;
+  }
+  void Clear() override {
+    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
+    fInnerList->Clear();
+  }
+  Integer Remove(const vcl::String& AStr) override {
+    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
+    const Integer i = fInnerList->IndexOf(AStr);
+    fInnerList->Delete(i);
+    return i;
+  }
+  vcl::IPtr<IQvStrings<T>> LockList() override {
+    fLock.LockFor(this);
+    return fInnerList;
+  }
+  void UnlockList() override {
+    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
+  }
+  vcl::Boolean GetSorted() override { return fInnerList->GetSorted(); }
+  void SetSorted(vcl::Boolean AValue) override { fInnerList->SetSorted(AValue); }
+
+ private:
+  detail::TQvOwnedLock fLock;
+  vcl::IPtr<IQvStrings<T>> fInnerList;
+  TDuplicates fDuplicates;
+};
+
+template <class T>
+vcl::IPtr<IQvStrings<T>> CFxCollectionsFactory<T>::NewStrings() {
+  return TQvStrings<T>::New();
+}
+
+template <class T>
+vcl::IPtr<IQvThreadStrings<T>> CFxCollectionsFactory<T>::NewThreadStrings(TDuplicates ADuplicates) {
+  return vcl::New<TQvThreadStrings<T>>(ADuplicates);
+}
+
+}  // namespace qrl

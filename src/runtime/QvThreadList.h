@@ -1,0 +1,159 @@
+// Thread-safe wrappers around a list and an object list: one re-entrant lock and one inner
+// collection each. Add, Clear and Remove lock by themselves; anything else runs between LockList
+// and UnlockList. LockList also holds a reference to the wrapper, so a wrapper is never destroyed
+// while a thread is between LockList and UnlockList: it goes when the last of those ends. Should a
+// wrapper still be destroyed while another thread holds its lock (a caller working through a
+// pointer it holds no reference for), the destructor, which cannot raise, reports the platform's
+// "free a locked list" error through the assertion reporter and waits for the lock before the
+// collection goes.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "base/Interface.h"
+#include "runtime/GenericsCollections.h"
+#include "runtime/QRLAssertReport.h"
+#include "runtime/QvList.h"
+
+namespace qrl {
+
+namespace detail {
+
+/// A re-entrant lock that knows its owner, so that an unmatched unlock is refused instead of
+/// corrupting the lock.
+class TQvOwnedLock {
+ public:
+  void Enter() {
+    FLock.lock();
+    if (FDepth++ == 0) FOwner.store(std::this_thread::get_id());
+  }
+  /// False (changing nothing) when the calling thread does not hold the lock.
+  bool Leave() {
+    if (FOwner.load() != std::this_thread::get_id() || FDepth == 0) return false;
+    if (--FDepth == 0) FOwner.store(std::thread::id());
+    FLock.unlock();
+    return true;
+  }
+  std::recursive_mutex& Mutex() { return FLock; }
+
+  /// LockList of a wrapper: takes the lock and a reference on `owner` for the caller; UnlockFor
+  /// gives both back.
+  template <class TOwner>
+  void LockFor(TOwner* owner) {
+    Enter();
+    owner->AddRef();
+  }
+  /// UnlockList of a wrapper: asserts that the calling thread holds the lock, leaves it and gives
+  /// back the reference, which may destroy `owner`: the caller does nothing after this.
+  template <class TOwner>
+  void UnlockFor(TOwner* owner) {
+    VCL_ASSERT_MSG(Leave(), u"UnlockList without LockList");
+    owner->Release();
+  }
+
+  /// For destructors: when another thread holds the lock, reports message 65037 (the list's class
+  /// and element type) through the assertion reporter and waits until the lock is free.
+  void CheckFreeUnlocked(vcl::StringView AClassName, vcl::String (*ATypeName)()) noexcept {
+    if (FLock.try_lock()) {
+      FLock.unlock();
+      return;
+    }
+    try {
+      ReportAssertion(FormatCollectionsMessage(SQvCollectionsFreeLocked, vcl::String(AClassName), ATypeName()),
+                      __FILE__, __LINE__);
+    } catch (...) {
+    }
+    FLock.lock();  // the holder ends its work before the collection goes
+    FLock.unlock();
+  }
+
+ private:
+  std::recursive_mutex FLock;
+  std::atomic<std::thread::id> FOwner{};
+  int FDepth = 0;  // LockList depth of the owner; touched only by the owner
+};
+
+}  // namespace detail
+
+/// The thread-safe list with a duplicates policy.
+template <class T>
+class TQvThreadList : public vcl::TInterfacedObject, public IQvThreadList<T> {
+  VCL_CLASS(TQvThreadList, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvThreadList<T>)
+
+ public:
+  explicit TQvThreadList(TDuplicates ADuplicates)
+      : fInnerList(vcl::New<TQvList<T>>()), fDuplicates(ADuplicates) {}
+  ~TQvThreadList() override { fLock.CheckFreeUnlocked(u"TQvThreadList", &TypeInfoName<T>); }
+
+  Integer Add(const T& Value) override {
+    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
+    if (fDuplicates == dupAccept) return fInnerList->Add(Value);
+    const Integer present = fInnerList->IndexOf(Value);
+    if (present < 0) return fInnerList->Add(Value);
+    if (fDuplicates == dupError)
+      throw EQRLGenericsCollectionsException(
+          FormatCollectionsMessage(SQvCollectionsDuplicateItem, this->ClassName(), TypeInfoName<T>()));
+    return present;
+  }
+  void Clear() override {
+    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
+    fInnerList->Clear();
+  }
+  Integer Remove(const T& Value) override {
+    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
+    return fInnerList->Remove(Value);
+  }
+  vcl::IPtr<IQvList<T>> LockList() override {
+    fLock.LockFor(this);
+    return fInnerList;
+  }
+  void UnlockList() override {
+    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
+  }
+
+ private:
+  detail::TQvOwnedLock fLock;
+  vcl::IPtr<IQvList<T>> fInnerList;
+  TDuplicates fDuplicates;
+};
+
+/// The thread-safe object list; its inner list owns the instances when created so.
+template <class T>
+class TQvThreadObjectList : public vcl::TInterfacedObject, public IQvThreadObjectList<T> {
+  VCL_CLASS(TQvThreadObjectList, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvThreadObjectList<T>)
+
+ public:
+  explicit TQvThreadObjectList(Boolean AOwnsObjects)
+      : fInnerList(vcl::New<TQvObjectList<T>>(AOwnsObjects)) {}
+  ~TQvThreadObjectList() override { fLock.CheckFreeUnlocked(u"TQvThreadObjectList", &TypeInfoName<T>); }
+
+  Integer Add(T* const& Value) override {
+    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
+    return fInnerList->Add(Value);
+  }
+  void Clear() override {
+    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
+    fInnerList->Clear();
+  }
+  Integer Remove(T* const& Value) override {
+    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
+    return fInnerList->Remove(Value);
+  }
+  vcl::IPtr<IQvObjectList<T>> LockList() override {
+    fLock.LockFor(this);
+    return fInnerList;
+  }
+  void UnlockList() override {
+    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
+  }
+
+ private:
+  detail::TQvOwnedLock fLock;
+  vcl::IPtr<IQvObjectList<T>> fInnerList;
+};
+
+}  // namespace qrl

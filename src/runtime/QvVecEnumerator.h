@@ -1,0 +1,33 @@
+// The enumerator of the immutable vector: walks a shared item array from index 0 upward. The
+// vector (which shares its array rather than copying it) hands it out from GetEnumerator.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "runtime/GenericsDefaults.h"
+
+namespace qrl {
+
+template <class T>
+class TVecEnumerator {
+ public:
+  /// Keeps a reference to AItems; a null array enumerates nothing.
+  explicit TVecEnumerator(std::shared_ptr<std::vector<T>> AItems) : fItems(std::move(AItems)) {}
+  /// Advances when another item follows and returns True; otherwise False, staying put.
+  Boolean MoveNext() {
+    if (fItems && fIndex + 1 < static_cast<Integer>(fItems->size())) {
+      ++fIndex;
+      return true;
+    }
+    return false;
+  }
+  /// The item at the current index; only after MoveNext returned True.
+  const T& GetCurrent() const { return (*fItems)[static_cast<size_t>(fIndex)]; }
+
+ private:
+  std::shared_ptr<std::vector<T>> fItems;
+  Integer fIndex = -1;
+};
+
+}  // namespace qrl

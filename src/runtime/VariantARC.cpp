@@ -1,0 +1,383 @@
+#include "runtime/VariantARC.h"
+
+#include <algorithm>
+
+#include "base/Format.h"
+#include "base/Interface.h"
+#include "runtime/QRLSystem.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvLog.h"
+#include "runtime/QvLogs.h"
+#include "runtime/QvQorvaClientACe.h"
+#include "runtime/QvScriptingContext.h"
+#include "system/SysThread.h"
+
+namespace qrl {
+
+namespace {
+
+TARCDataVariantType* gVariantType = nullptr;
+
+constexpr vcl::StringView SUseAfterScriptingFree =
+    u"Objekt je použit poté, co se na něm ve skriptingu zavolala metoda Free";
+constexpr vcl::StringView SUseAfterRelease = u"Objekt je použit po svém uvolnění";
+constexpr vcl::StringView SUnsupportedCastTo =
+    u"Konverze z variant ARC typu do variant typu %0:d není podporovaná";
+
+/// Writes to "ARCScripting" at ALevel; the text is made only when the log takes the level. A
+/// failing log never disturbs the bookkeeping.
+template <class F>
+void ArcLog(TQvFineLogLevel ALevel, F&& AMakeText) noexcept {
+  try {
+    CFxLog::Log(ARCScripting, ALevel, std::function<vcl::String()>(std::forward<F>(AMakeText)));
+  } catch (...) {
+  }
+}
+
+vcl::String ComponentText(const vcl::TObject* AComponent) {
+  if (!AComponent) return u"nil";
+  return vcl::Format(u"instance %0:x of type %1:s",
+                     {static_cast<vcl::UInt64>(reinterpret_cast<uintptr_t>(AComponent)), AComponent->ClassName()});
+}
+
+PARCInfo InfoOf(const vcl::TVarData& V) noexcept { return static_cast<PARCInfo>(V.VPointer2); }
+
+bool ClientLogsCallstack() {
+  vcl::IPtr<IQvApplicationContext> ctx = GetGlobalAppContext();
+  if (!ctx) return false;
+  vcl::IPtr<IQvQorvaClientACe> client = ctx->TryGetExtension<IQvQorvaClientACe>();
+  return client && client->GetScriptingARCELogCallstackWhenCreated();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Observers
+
+TARCObserver::TARCObserver(TARCObservers* AOwner, TARCObserverNotify AOnNotify)
+    : fOwner(AOwner), fOnNotify(std::move(AOnNotify)) {
+  if (fOwner) fOwner->Attach(this);
+}
+
+TARCObserver::~TARCObserver() {
+  if (fOwner) fOwner->Detach(this);
+}
+
+void TARCObserver::Notify(vcl::TObject* AInstance) noexcept {
+  try {
+    if (fOnNotify) fOnNotify(AInstance);
+  } catch (...) {
+  }
+}
+
+TARCObservers::~TARCObservers() {
+  std::vector<TARCObserver*> observers;
+  observers.swap(fObservers);
+  for (TARCObserver* o : observers) o->fOwner = nullptr;
+  for (TARCObserver* o : observers) delete o;
+}
+
+TARCObserver* TARCObservers::New(TARCObserverNotify AOnNotify) { return new TARCObserver(this, std::move(AOnNotify)); }
+
+void TARCObservers::Attach(TARCObserver* AObserver) {
+  if (!AObserver) return;
+  if (std::find(fObservers.begin(), fObservers.end(), AObserver) == fObservers.end()) fObservers.push_back(AObserver);
+}
+
+void TARCObservers::Detach(TARCObserver* AObserver) {
+  const auto it = std::find(fObservers.begin(), fObservers.end(), AObserver);
+  if (it != fObservers.end()) fObservers.erase(it);
+}
+
+void TARCObservers::Notify(vcl::TObject* AInstance) noexcept {
+  // A copy: a handler may free its own observer (detaching it) while the others are told.
+  const std::vector<TARCObserver*> observers = fObservers;
+  for (TARCObserver* o : observers)
+    if (std::find(fObservers.begin(), fObservers.end(), o) != fObservers.end()) o->Notify(AInstance);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Guard
+
+TARCGuardComponent::TARCGuardComponent(vcl::TComponent* AGuardedComponent, PARCInfo ARCInfo)
+    : vcl::TComponent(nullptr), fARCInfo(ARCInfo), fGuardedComponent(AGuardedComponent) {
+  if (fGuardedComponent) fGuardedComponent->FreeNotification(this);
+  ArcLog(llSeriousText, [&] { return vcl::Format(u"create guard for %0:s", {ComponentText(AGuardedComponent)}); });
+}
+
+TARCGuardComponent::~TARCGuardComponent() {
+  ArcLog(llSeriousText, [&] { return vcl::Format(u"guard destroyed %0:s", {ComponentText(this)}); });
+}
+
+bool TARCGuardComponent::IsOwned() const {
+  return fGuardedComponent && (fGuardedComponent->Owner() || fGuardedComponent->GetParentComponent());
+}
+
+void TARCGuardComponent::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  ArcLog(llSeriousText, [&] {
+    return vcl::Format(u"guard notification for %0:s, operation %1:s",
+                       {ComponentText(AComponent), Operation == vcl::opInsert ? u"opInsert" : u"opRemove"});
+  });
+  vcl::TComponent::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && AComponent == fGuardedComponent && fARCInfo) {
+    PARCInfo info = fARCInfo;
+    fARCInfo = nullptr;  // the record may be released below
+    fGuardedComponent = nullptr;
+    info->ReleasedByARCGuard(AComponent);
+    AComponent->InsertComponent(this);  // the dying component frees its guard with its own
+    ArcLog(llSeriousText, [&] { return vcl::Format(u"guard notified of freeing %0:s", {ComponentText(AComponent)}); });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TARCInfo
+
+PARCInfo TARCInfo::New(vcl::TObject* AInstance, TARCFreeProc AFreeProc) {
+  std::unique_ptr<TARCInfo> info(new TARCInfo);
+  info->fRefCounter = 1;
+  info->fARCFreeProc = std::move(AFreeProc);
+  info->fInstance = reinterpret_cast<vcl::NativeInt>(AInstance);
+  try {
+    TScriptingContext* sc = CurrentScriptingContext();
+    info->fScriptingCallstack = sc->Callstack();
+    info->fScriptingType = sc->fLastNewType;
+  } catch (const vcl::EIntfCastError&) {
+    // No process-wide context or client add-in: nothing scripted runs, so there is no script stack.
+  }
+  if (ClientLogsCallstack())
+    info->fCallstack = QRLSystem::GetCallstack(static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle()));
+  if (auto* component = dynamic_cast<vcl::TComponent*>(AInstance))
+    info->fARCGuard = new TARCGuardComponent(component, info.get());
+  if (AInstance) {
+    info->fClassName = AInstance->ClassName();
+    if (dynamic_cast<vcl::TCollectionItem*>(AInstance)) info->fExpropriated = true;
+  }
+  return info.release();
+}
+
+void TARCInfo::IncRefCounter() noexcept {
+  for (PARCInfo i = this; i; i = i->fGroupInfo) ++i->fRefCounter;
+}
+
+void TARCInfo::DecRefCounter() noexcept {
+  for (PARCInfo i = this; i; i = i->fGroupInfo) --i->fRefCounter;
+}
+
+vcl::Integer TARCInfo::GroupRefCount() const noexcept {
+  const TARCInfo* root = this;
+  while (root->fGroupInfo) root = root->fGroupInfo;
+  return root->fRefCounter;
+}
+
+void TARCInfo::Drop() noexcept {
+  if (fGroupInfo) {
+    fGroupInfo->Drop();
+    DropInfo();
+    return;
+  }
+  bool owned = false;
+  try {
+    owned = fARCGuard && fARCGuard->IsOwned();
+  } catch (...) {
+  }
+  if (owned) return;  // the owner frees the component; the guard reports it
+  if (fInstance) FreeInstance();
+  DropInfo();
+}
+
+void TARCInfo::DropInfo() noexcept {
+  fClassName.clear();
+  delete fFreeObservers;
+  fFreeObservers = nullptr;
+  if (TARCGuardComponent* guard = fARCGuard) {
+    fARCGuard = nullptr;
+    guard->fARCInfo = nullptr;
+    guard->Free();
+  }
+  delete this;
+}
+
+void TARCInfo::FreeInstance() noexcept {
+  if (fInstanceIsReleased) {
+    ArcLog(llText, [&] { return vcl::Format(u"instance of type %0:s already released", {fClassName}); });
+    return;
+  }
+  if (fExpropriated) {
+    ArcLog(llText, [&] { return vcl::Format(u"instance of type %0:s is expropriated from freeing by ARC", {fClassName}); });
+    return;
+  }
+  vcl::TObject* instance = Instance();
+  NotifyFree(instance);
+  if (fARCGuard) fARCGuard->fARCInfo = nullptr;  // it must ignore the coming destruction
+  try {
+    ArcLog(llText, [&] {
+      return vcl::Format(u"arc free instance %0:x: %1:s",
+                         {static_cast<vcl::UInt64>(static_cast<uintptr_t>(fInstance)), fClassName});
+    });
+    if (fARCFreeProc) fARCFreeProc(instance);
+  } catch (...) {
+  }
+}
+
+void TARCInfo::NotifyFree(vcl::TObject* AInstance) noexcept {
+  if (fFreeObservers) fFreeObservers->Notify(AInstance);
+}
+
+void TARCInfo::ReleasedByARCGuard(vcl::TComponent* AComponent) noexcept {
+  fARCGuard = nullptr;
+  NotifyFree(AComponent);
+  if (GroupRefCount() != 0) {
+    MarkAsReleased();
+    return;
+  }
+  DropInfo();  // the guard is already gone from the record: only the record goes
+}
+
+void TARCInfo::CheckUse() const {
+  auto raise = [this](vcl::StringView AText, auto* ATag) {
+    using E = std::remove_pointer_t<decltype(ATag)>;
+    throw E(vcl::String(AText) + u"\r\n\r\n" + ScriptingInfo() + u"\r\n\r\n" + DebugInfo());
+  };
+  if (ARCCheckScriptingFree && fScriptingFreeCalled)
+    raise(SUseAfterScriptingFree, static_cast<EVariantARCUseAfterScriptingFreeCall*>(nullptr));
+  if (fInstanceIsReleased)
+    raise(SUseAfterRelease, static_cast<EVariantARCUseAfterInstanceRelease*>(nullptr));
+}
+
+vcl::String TARCInfo::DebugInfo() const {
+  // The owned value is the True of the original's numeric form, whatever the ownership.
+  vcl::String s = vcl::Format(u"ARC: class: %0:s, rc: %1:d, owned: %2:s", {fClassName, fRefCounter, u"-1"});
+  if (fExpropriated) s += u", ownership expropriated";
+  if (fInstanceIsReleased) s += u", already released !!!";
+  if (!fCallstack.empty()) s += u"\r\ncallstack when created:\r\n" + fCallstack;
+  return s;
+}
+
+vcl::String TARCInfo::ScriptingInfo() const {
+  return vcl::Format(u"Scripting type: %0:s", {fScriptingType}) + u"\r\nScripting callstack when created:\r\n" +
+         fScriptingCallstack;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Variant type
+
+bool TARCDataVariantType::LeftPromotion(const vcl::Variant& V, vcl::TVarOp, vcl::TVarType& RequiredVarType) {
+  if (V.VarType() != VarType() && V.VarType() != vcl::varByte) return false;
+  RequiredVarType = V.VarType();
+  return true;
+}
+
+bool TARCDataVariantType::RightPromotion(const vcl::Variant& V, vcl::TVarOp Operator, vcl::TVarType& RequiredVarType) {
+  return LeftPromotion(V, Operator, RequiredVarType);
+}
+
+void TARCDataVariantType::CastTo(vcl::Variant& Dest, const vcl::Variant& Source, vcl::TVarType AVarType) {
+  if (Source.VarType() != VarType()) vcl::TCustomVariantType::CastTo(Dest, Source, AVarType);
+  const vcl::TVarData data = Source.CustomData();
+  if (PARCInfo info = InfoOf(data)) info->CheckUse();
+  if (AVarType != vcl::varInt64)
+    throw EVariantARCUnsupportedCastTo(vcl::Format(SUnsupportedCastTo, {static_cast<vcl::Integer>(AVarType)}));
+  Dest = vcl::Variant(static_cast<vcl::Int64>(reinterpret_cast<intptr_t>(data.VPointer)));
+}
+
+void TARCDataVariantType::Clear(vcl::TVarData& V) noexcept {
+  PARCInfo info = InfoOf(V);
+  V.VPointer = nullptr;
+  V.VPointer2 = nullptr;
+  if (!info) return;
+  info->DecRefCounter();
+  if (info->GroupRefCount() == 0)
+    info->Drop();
+  else if (info->fRefCounter == 0 && info->fGroupInfo)
+    info->DropInfo();
+}
+
+void TARCDataVariantType::Copy(vcl::TVarData& Dest, const vcl::TVarData& Source, bool) {
+  Dest.VType = Source.VType;
+  Dest.VPointer = Source.VPointer;
+  Dest.VPointer2 = Source.VPointer2;
+  if (PARCInfo info = InfoOf(Source)) info->IncRefCounter();
+}
+
+bool TARCDataVariantType::CompareOp(const vcl::Variant& Left, const vcl::Variant& Right, vcl::TVarOp Operator) {
+  if (Operator != vcl::opCmpEQ && Operator != vcl::opCmpNE)
+    return vcl::TCustomVariantType::CompareOp(Left, Right, Operator);
+  const bool leftArc = Left.VarType() == VarType(), rightArc = Right.VarType() == VarType();
+  bool equal;
+  if (leftArc && rightArc) {
+    equal = Left.CustomData().VPointer == Right.CustomData().VPointer;
+  } else if (leftArc && Right.VarType() == vcl::varByte) {
+    equal = reinterpret_cast<uintptr_t>(Left.CustomData().VPointer) == Right.AsUInt64();
+  } else if (rightArc && Left.VarType() == vcl::varByte) {
+    equal = reinterpret_cast<uintptr_t>(Right.CustomData().VPointer) == Left.AsUInt64();
+  } else {
+    return vcl::TCustomVariantType::CompareOp(Left, Right, Operator);
+  }
+  return Operator == vcl::opCmpEQ ? equal : !equal;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wrapping and queries
+
+void TARCData::DefaultFree(vcl::TObject* AObject) {
+  if (!AObject) return;
+  if (auto* counted = dynamic_cast<vcl::TInterfacedObject*>(AObject)) {
+    if (counted->RefCount() != 0) return;  // interface references keep it alive
+  }
+  if (auto* component = dynamic_cast<vcl::TComponent*>(AObject)) {
+    component->Free();
+    return;
+  }
+  delete AObject;
+}
+
+vcl::Variant TARCData::New(vcl::TObject* AObject) { return New(AObject, &TARCData::DefaultFree); }
+
+vcl::Variant TARCData::New(vcl::TObject* AObject, TARCFreeProc AFreeProc) {
+  if constexpr (!ARCVariantsEnabled) {
+    return vcl::Variant(static_cast<vcl::Int64>(reinterpret_cast<intptr_t>(AObject)));
+  } else {
+    VCL_ASSERT_MSG(gVariantType, u"The ARC Variant type is not registered");
+    const PARCInfo info = TARCInfo::New(AObject, std::move(AFreeProc));
+    vcl::Variant temp = vcl::Variant::FromCustom(vcl::TVarData{gVariantType->VarType(), AObject, info});
+    vcl::Variant result = temp;
+    return result;
+  }
+}
+
+vcl::Word VarARCType() noexcept { return gVariantType ? gVariantType->VarType() : 0; }
+
+bool VarIsARC(const vcl::Variant& V) noexcept { return gVariantType && V.VarType() == gVariantType->VarType(); }
+
+PARCInfo VarARCInfo(const vcl::Variant& V) noexcept {
+  if (!VarIsARC(V)) return nullptr;
+  return InfoOf(V.CustomData());
+}
+
+vcl::Integer VarARCRefCount(const vcl::Variant& V) {
+  PARCInfo info = VarARCInfo(V);
+  VCL_ASSERT_MSG(info, u"Not an ARC Variant");
+  return info->GroupRefCount();
+}
+
+TARCObserver* VarARCAttachObserver(const vcl::Variant& V, TARCObserverNotify AOnNotify) {
+  PARCInfo info = VarARCInfo(V);
+  VCL_ASSERT_MSG(info, u"Not an ARC Variant");
+  if (!info->fFreeObservers) info->fFreeObservers = new TARCObservers;
+  return info->fFreeObservers->New(std::move(AOnNotify));
+}
+
+void VarARCExpropriate(const vcl::Variant& V) noexcept {
+  if (PARCInfo info = VarARCInfo(V)) info->Expropriate();
+}
+
+void InitializeVariantARCUnit() {
+  if (!gVariantType) gVariantType = new TARCDataVariantType;
+}
+
+void FinalizeVariantARCUnit() {
+  delete gVariantType;
+  gVariantType = nullptr;
+}
+
+}  // namespace qrl

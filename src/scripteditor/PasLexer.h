@@ -1,0 +1,54 @@
+// The token reader of the script language's declaration parser: splits a Pascal-like script text
+// into identifiers, keywords, numbers, strings and symbols, skipping blanks and the three comment
+// forms ({ }, (* *) and //). Each token knows its text, its line (from 1) and its column (from 0).
+//
+//   TPasLexer lex(u"var a: Integer;");
+//   while (lex.Kind() != tkEof) { use(lex.Token(), lex.LineNumber()); lex.Next(); }
+#pragma once
+
+#include "base/Types.h"
+
+namespace scriptedit {
+
+using vcl::Integer;
+using vcl::String;
+using vcl::StringView;
+
+enum TPasTokenKind { tkEof, tkIdentifier, tkKeyword, tkNumber, tkString, tkSymbol };
+
+class TPasLexer {
+ public:
+  /// Reads from AText (kept by reference: it must outlive the lexer) and stands on the first token.
+  explicit TPasLexer(StringView AText);
+
+  /// Moves to the next token; at the end it stays on tkEof.
+  void Next();
+  TPasTokenKind Kind() const noexcept { return fKind; }
+  /// The token's text as written (a string token with its quotes).
+  StringView Token() const noexcept { return fText.substr(fStart, fEnd - fStart); }
+  /// The token upper-cased (ASCII), the form keywords and symbols are compared in.
+  const String& UpperToken() const noexcept { return fUpper; }
+  /// Whether the token is the keyword or symbol AUpper (given upper-cased).
+  bool Is(StringView AUpper) const noexcept { return fKind != tkEof && fUpper == AUpper; }
+  /// The token's line, from 1.
+  Integer LineNumber() const noexcept { return fLine; }
+  /// The token's column, from 0.
+  Integer TokenColumn() const noexcept { return fColumn; }
+  /// The token's offset in the text: a different value for every token.
+  Integer TokenPos() const noexcept { return static_cast<Integer>(fStart); }
+
+ private:
+  void SkipBlanksAndComments();
+  void Advance();  // one character, counting lines
+
+  StringView fText;
+  size_t fPos = 0, fStart = 0, fEnd = 0;
+  Integer fLine = 1, fLineStart = 0, fColumn = 0;
+  TPasTokenKind fKind = tkEof;
+  String fUpper;
+};
+
+/// Whether AUpper (upper-cased) is a reserved word of the script language.
+bool IsPasKeyword(StringView AUpper);
+
+}  // namespace scriptedit

@@ -1,0 +1,507 @@
+#include "scripteditor/ScriptSynEdit.h"
+
+#include <cmath>
+
+#include "base/SysUtils.h"
+#include "ui/Graphics.h"
+#include "ui/WindowHandles.h"
+
+namespace scriptedit {
+
+namespace {
+
+constexpr vcl::Word kVkF3 = 0x72, kVkE = u'E', kVkPeriod = 190;
+constexpr Integer kSearchPanelHeight = 27;
+
+// The name and line of the last parameter hint: one pair for the whole process.
+String gLastHintName;
+Integer gLastHintLine = -1;
+
+bool IsHintNameChar(vcl::Char C) {
+  return synedit::IsIdentChar(C) || C == u'.' || C == u'<' || C == u'>' || C == u'[' || C == u']';
+}
+
+bool CtrlAlone(vcl::TShiftState Shift) { return Shift == vcl::ssCtrl; }
+
+}  // namespace
+
+// ---- the search panel ----
+
+TQvSynEditSearchPanel::TQvSynEditSearchPanel(vcl::TComponent* AOwner) : qcl::TQvPanel(AOwner) {
+  SetHeight(0);
+  SetAlign(vcl::alBottom);
+}
+
+void TQvSynEditSearchPanel::EnsureChildren() {
+  if (fSearchEdit || !Parent()) return;
+  fFind = new qcl::TQvLabel(this);
+  fFind->SetParent(this);
+  fFind->SetBounds(16, 8, 50, 13);
+  fFind->SetCaption(u"Vyhledat:");
+  fDescription = new qcl::TQvLabel(this);
+  fDescription->SetParent(this);
+  fDescription->SetBounds(180, 8, 258, 13);
+  fDescription->SetCaption(u"(Esc - ukončit hledání, Ctrl+F3 - přejít na další výskyt)");
+  fSearchEdit = new qcl::TQvEdit(this);
+  fSearchEdit->SetParent(this);
+  fSearchEdit->SetBounds(70, 4, 100, 21);
+  fSearchEdit->SetTabStop(false);
+  fSearchEdit->SetEnabled(false);
+  fSearchEdit->SetText(fText);
+}
+
+void TQvSynEditSearchPanel::ShowSearchText(vcl::StringView ASearchText) {
+  fText = ASearchText;
+  if (fSearchEdit) fSearchEdit->SetText(fText);
+}
+
+// ---- the editor ----
+
+TQvCustomSynEdit::TQvCustomSynEdit(vcl::TComponent* AOwner) : TQALSynEdit(AOwner) {
+  fISComplProp = new synedit::TSynCompletionProposal(this);
+  fISComplProp->SetEditor(this);
+  fISComplProp->OnExecute = synedit::TSynCompletionExecute(this, &TQvCustomSynEdit::ExecuteParamCompletion);
+  fISComplProp->DefaultType = synedit::ctParams;
+  fISComplProp->Options = synedit::scoLimitToMatchedText | synedit::scoUseBuiltInTimer;
+  fISComplProp->EndOfTokenChr = u"()[]. ";
+  fISComplProp->TriggerChars = u"(";
+  fISComplProp->ShortCutKey = vcl::VK_SPACE;
+  fISComplProp->ShortCutShift = vcl::ssCtrl | vcl::ssShift;
+  fCodeCompletionForm = new TQvCodeComplForm(this);
+  fCodeCompletionForm->OnCompletion = TCompletionEvent(this, &TQvCustomSynEdit::CompletionDone);
+  fCodeCompletionForm->Parser()->OnGetUsesStreamEvent =
+      TSDGetUsesStreamEvent(this, &TQvCustomSynEdit::GetUsesStream);
+  fSearchPanel = new TQvSynEditSearchPanel(this);
+}
+
+// The owned completion form, proposal and panel are freed (with the editor's other components)
+// before this body runs: it touches none of them.
+TQvCustomSynEdit::~TQvCustomSynEdit() {
+  if (fTimerId) vcl::KillTimerProc(fTimerId);
+  fTimerId = 0;
+}
+
+void TQvCustomSynEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  TQALSynEdit::Notification(AComponent, Operation);
+  if (Operation != vcl::opRemove) return;
+  if (AComponent == fCodeCompletionForm) fCodeCompletionForm = nullptr;
+  if (AComponent == fISComplProp) fISComplProp = nullptr;
+  if (AComponent == fSearchPanel) fSearchPanel = nullptr;
+}
+
+void TQvCustomSynEdit::SetCompletionEnabled(bool AValue) {
+  fCompletionEnabled = AValue;
+  StopInsightTimer();
+}
+
+void TQvCustomSynEdit::SetCodeCompletion(bool AValue) {
+  fCodeCompletion = AValue;
+  StopInsightTimer();
+}
+
+void TQvCustomSynEdit::SetParamCompletion(bool AValue) {
+  fParamCompletion = AValue;
+  StopInsightTimer();
+}
+
+void TQvCustomSynEdit::SetISenceDelay(Integer AValue) {
+  fISenceDelay = AValue;
+  StopInsightTimer();
+}
+
+void TQvCustomSynEdit::SetBracketHighlight(bool AValue) {
+  fBracketHighlight = AValue;
+  Invalidate();
+}
+
+bool TQvCustomSynEdit::CompletionShowing() const {
+  return !Destroying() && fCodeCompletionForm && fCodeCompletionForm->Visible();
+}
+
+void TQvCustomSynEdit::GetUsesStream(const String& AModuleName, vcl::TStrings* AStream) {
+  if (OnGetUsesStreamEvent) OnGetUsesStreamEvent(fCodeCompletionForm, AModuleName, AStream);
+}
+
+// ---- words at the caret ----
+
+String TQvCustomSynEdit::WordAtCaret() const {
+  const auto caret = CaretXY();
+  if (caret.Line < 1 || caret.Line > const_cast<TQvCustomSynEdit*>(this)->Lines().Count()) return {};
+  const String line = const_cast<TQvCustomSynEdit*>(this)->Lines().Strings(caret.Line - 1);
+  const Integer before = caret.Char - 2;  // index of the character before the caret
+  if (before < 0 || before >= static_cast<Integer>(line.size()) || !synedit::IsIdentChar(line[before])) return {};
+  Integer start = before, end = before;
+  while (start > 0 && synedit::IsIdentChar(line[start - 1])) --start;
+  while (end + 1 < static_cast<Integer>(line.size()) && synedit::IsIdentChar(line[end + 1])) ++end;
+  return line.substr(start, end - start + 1);
+}
+
+void TQvCustomSynEdit::QualifierBeforeWord(vcl::StringView ALine, Integer APos, String& AParent) {
+  Integer p = APos - 1;  // index of the word's first character
+  const Integer n = static_cast<Integer>(ALine.size());
+  while (p >= 1 && p - 1 < n && ALine[p - 1] == u'.') {
+    Integer q = p - 2;
+    auto skipGroup = [&](vcl::Char AOpen, vcl::Char AClose) {
+      if (q < 0 || ALine[q] != AClose) return;
+      Integer depth = 0;
+      for (; q >= 0; --q) {
+        if (ALine[q] == AClose) ++depth;
+        else if (ALine[q] == AOpen && --depth == 0) {
+          --q;
+          return;
+        }
+      }
+    };
+    skipGroup(u'(', u')');
+    skipGroup(u'[', u']');
+    Integer start = q;
+    while (start >= 0 && synedit::IsIdentChar(ALine[start])) --start;
+    if (start == q) return;
+    const String word(ALine.substr(start + 1, q - start));
+    AParent = AParent.empty() ? word : word + u"." + AParent;
+    p = start + 1;
+  }
+}
+
+// ---- completion ----
+
+void TQvCustomSynEdit::ShowCompletion() {
+  if (!fCodeCompletionForm) return;
+  if (!CompletionShowing() && OnFilliSense) OnFilliSense(fCodeCompletionForm);
+  const auto caret = CaretXY();
+  const String line = caret.Line <= Lines().Count() ? Lines().Strings(caret.Line - 1) : String();
+  // The word up to the caret and where it starts.
+  Integer start = std::min<Integer>(caret.Char - 1, static_cast<Integer>(line.size()));
+  while (start > 0 && synedit::IsIdentChar(line[start - 1])) --start;
+  const Integer caretIndex = std::min<Integer>(caret.Char - 1, static_cast<Integer>(line.size()));
+  const String part = line.substr(start, caretIndex - start);
+  fCodeCompletionForm->SetPosition(this, RowColumnToPixels(caret));
+  fParent.clear();
+  QualifierBeforeWord(line, start + 1, fParent);
+  const vcl::Char before = caret.Char > 1 && caret.Char - 2 < static_cast<Integer>(line.size()) ? line[caret.Char - 2] : u' ';
+  const bool goesOn = (before >= u'A' && before <= u'Z') || (before >= u'a' && before <= u'z') || before == u'.' ||
+                      before == u'_' || before == u'(' || before == u'[' || before == u' ';
+  if (!goesOn) {
+    HideCompletion();
+    return;
+  }
+  fCodeCompletionForm->SetRequiredWidth(100);
+  fCodeCompletionForm->CorrrectCompletion(part, fParent, fModuleName, caret.Line);
+  const bool rows = fCodeCompletionForm->ListBox()->Count() > 0;
+  if (CompletionShowing()) {
+    if (!rows && fParent.empty()) HideCompletion();
+  } else if (rows) {
+    fCodeCompletionForm->ShowList();
+    if (CanFocus()) SetFocus();
+  }
+}
+
+void TQvCustomSynEdit::HideCompletion() {
+  if (!Destroying() && fCodeCompletionForm) fCodeCompletionForm->HideList();
+}
+
+void TQvCustomSynEdit::CompletionDone(vcl::TObject*, TSDParEntity* AParEntity, Integer) {
+  if (!AParEntity) return;
+  if (!WordAtCaret().empty()) {
+    const auto caret = CaretXY();
+    const String line = Lines().Strings(caret.Line - 1);
+    Integer start = std::min<Integer>(caret.Char - 1, static_cast<Integer>(line.size()));
+    while (start > 0 && synedit::IsIdentChar(line[start - 1])) --start;
+    synedit::TBufferCoord at{start + 1, caret.Line};
+    CommandProcessor(synedit::ecGotoXY, 0, &at);
+    CommandProcessor(synedit::ecDeleteWord, 0, nullptr);
+  }
+  const String text = AParEntity->ResultText();
+  CommandProcessor(synedit::ecImeStr, 0, const_cast<String*>(&text));
+}
+
+// ---- insight timer ----
+
+void TQvCustomSynEdit::StartInsightTimer() {
+  if (!fCompletionEnabled || !(fCodeCompletion || fParamCompletion)) return;
+  if (fTimerId) vcl::KillTimerProc(fTimerId);
+  fTimerId = vcl::SetTimerProc(static_cast<vcl::Cardinal>(std::max(fISenceDelay, 10)), [this] { InsightTimerFired(); });
+}
+
+void TQvCustomSynEdit::StopInsightTimer() {
+  if (fTimerId) vcl::KillTimerProc(fTimerId);
+  fTimerId = 0;
+}
+
+void TQvCustomSynEdit::InsightTimerFired() {
+  StopInsightTimer();
+  if (fCodeCompletion) ShowCompletion();
+}
+
+// ---- parameter hints ----
+
+void TQvCustomSynEdit::ExecuteParamCompletion(synedit::TSynCompletionType, vcl::TObject*, String&, Integer&, Integer&,
+                                              bool& CanExecute) {
+  if (!fCompletionEnabled) {
+    CanExecute = false;
+    return;
+  }
+  const auto caret = CaretXY();
+  const String line = caret.Line <= Lines().Count() ? Lines().Strings(caret.Line - 1) : String();
+  Integer i = std::min<Integer>(caret.Char - 1, static_cast<Integer>(line.size())) - 1;
+  Integer count = 0;
+  String name;
+  while (i >= 0) {
+    const vcl::Char c = line[i];
+    if (c == u',') {
+      ++count;
+    } else if (c == u')') {
+      Integer depth = 0;
+      for (; i >= 0; --i) {
+        if (line[i] == u')') ++depth;
+        else if (line[i] == u'(' && --depth == 0) break;
+      }
+    } else if (c == u'(') {
+      Integer j = i - 1;
+      while (j >= 0 && line[j] == u' ') --j;
+      Integer s = j;
+      while (s >= 0 && IsHintNameChar(line[s])) --s;
+      name = vcl::UpperCase(vcl::StringView(line).substr(s + 1, j - s));
+      break;
+    }
+    --i;
+  }
+  if (name != gLastHintName || caret.Line != gLastHintLine) {
+    if (!CompletionShowing() && OnFilliSense) OnFilliSense(fCodeCompletionForm);
+    gLastHintName = name;
+    gLastHintLine = caret.Line;
+  }
+  String text = fCodeCompletionForm->Parser()->GetParameters(name, caret.Line);
+  fISComplProp->ItemList()->Clear();
+  if (!text.empty()) {
+    text = vcl::StringReplace(text, u": ", u":", vcl::rfReplaceAll | vcl::rfIgnoreCase);
+    fISComplProp->ItemList()->Add(text);
+    fISComplProp->SetCurrentIndex(count);
+  }
+}
+
+// ---- keys and mouse ----
+
+void TQvCustomSynEdit::EndSearch() {
+  fIncrementalSearching = false;
+  fSearchPanel->SetHeight(0);
+  fSearchPanel->SetParent(nullptr);
+}
+
+void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  StopInsightTimer();
+  // A key that types nothing (Ctrl+Space on a window system that sends no character for it) must
+  // not leave the next typed character swallowed.
+  if (Key != vcl::VK_SHIFT && Key != vcl::VK_CONTROL && Key != vcl::VK_MENU) fClearKey = false;
+  if (fCompletionEnabled && CompletionShowing()) {
+    auto* list = fCodeCompletionForm->ListBox();
+    const Integer page = static_cast<Integer>(std::lround(list->Height() / 16.0));
+    const Integer count = list->Count();
+    auto moveBy = [&](Integer ADelta) {
+      if (count > 0) list->SetItemIndex(std::clamp(list->ItemIndex() + ADelta, 0, count - 1));
+    };
+    bool consumed = true;
+    switch (Key) {
+      case vcl::VK_DOWN: moveBy(1); break;
+      case vcl::VK_NEXT: moveBy(page); break;
+      case vcl::VK_UP:
+        if (list->ItemIndex() <= 0) HideCompletion();
+        else moveBy(-1);
+        break;
+      case vcl::VK_PRIOR: moveBy(-page); break;
+      case vcl::VK_RETURN:
+        fCodeCompletionForm->DoCompletion();
+        HideCompletion();
+        break;
+      case vcl::VK_ESCAPE: HideCompletion(); break;
+      default: consumed = false;
+    }
+    if (consumed) {
+      Key = 0;
+      return;
+    }
+  }
+  if (CtrlAlone(Shift) && Key == vcl::VK_SPACE) fClearKey = true;
+  if (fParamCompletion && fCompletionEnabled && fISComplProp->IsShortCut(Key, Shift)) {
+    fISComplProp->ActivateCompletion();
+    Key = 0;
+    return;
+  }
+  if (fFastSearch) {
+    const bool ctrl = (Shift & vcl::ssCtrl) != 0;
+    if (fIncrementalSearching &&
+        (Key == vcl::VK_CANCEL || Key == vcl::VK_RETURN || Key == vcl::VK_ESCAPE || Key == vcl::VK_END ||
+         Key == vcl::VK_HOME || Key == vcl::VK_LEFT || Key == vcl::VK_UP || Key == vcl::VK_RIGHT ||
+         Key == vcl::VK_DOWN)) {
+      EndSearch();
+      if (Key == vcl::VK_ESCAPE) {
+        Key = 0;
+        return;
+      }
+    }
+    if ((ctrl && Key == kVkF3 && !fSearchText.empty()) || (fIncrementalSearching && !(ctrl && Key == kVkE))) {
+      fSearchPanel->SetHeight(kSearchPanelHeight);
+      fIncrementalSearching = true;
+    }
+    if (fIncrementalSearching && (Key == vcl::VK_BACK || Key == kVkF3)) {
+      if (Key == kVkF3) SearchStep(1);
+      Key = 0;
+      return;
+    }
+    if (ctrl && Key == kVkE) {
+      fSearchPanel->SetParent(Parent());
+      fSearchPanel->EnsureChildren();
+      fSearchPanel->SetHeight(kSearchPanelHeight);
+      fIncrementalSearching = true;
+      fSearchText.clear();
+      fSearchPanel->ShowSearchText(fSearchText);
+      Key = 0;
+      return;
+    }
+  }
+  TQALSynEdit::KeyDown(Key, Shift);
+}
+
+void TQvCustomSynEdit::SearchStep(vcl::Char AKey) {
+  const bool findNext = AKey == 1;
+  if (AKey == vcl::VK_BACK) {
+    if (!fSearchText.empty()) fSearchText.pop_back();
+  } else if (!findNext) {
+    fSearchText += AKey;
+  }
+  try {
+    if (!fSearchText.empty()) {
+      // The whole text and the search text compare in upper case; the search starts one character
+      // after the selection's start (two for the next hit).
+      const String text = vcl::AnsiUpperCase(Text());
+      const String what = vcl::AnsiUpperCase(fSearchText);
+      const auto begin = BlockBegin();
+      size_t offset = 0;
+      for (Integer l = 1; l < begin.Line; ++l) offset += Lines().Strings(l - 1).size() + 2;
+      offset += static_cast<size_t>(begin.Char - 1);
+      if (findNext) ++offset;
+      const size_t hit = offset <= text.size() ? text.find(what, offset) : String::npos;
+      if (hit != String::npos) {
+        synedit::TBufferCoord from{1, 1};
+        size_t rest = hit;
+        while (from.Line <= Lines().Count()) {
+          const size_t len = Lines().Strings(from.Line - 1).size();
+          if (rest <= len) break;
+          rest -= len + 2;
+          ++from.Line;
+        }
+        from.Char = static_cast<Integer>(rest) + 1;
+        SetSelection(from, {from.Char + static_cast<Integer>(fSearchText.size()), from.Line});
+      } else if (!findNext && AKey != vcl::VK_BACK) {
+        fSearchText.pop_back();
+      }
+    }
+  } catch (const vcl::Exception&) {
+    // a failed search leaves the text and the selection as they were
+  }
+  fClearKey = true;
+  fSearchPanel->ShowSearchText(fSearchText);
+}
+
+void TQvCustomSynEdit::KeyPress(vcl::Char& Key) {
+  if (fFastSearch && fIncrementalSearching) SearchStep(Key);
+  if (fClearKey) {
+    fClearKey = false;
+    Key = 0;
+    return;
+  }
+  if (Key == 27) {
+    Key = 0;
+    return;
+  }
+  const vcl::Char typed = Key;
+  TQALSynEdit::KeyPress(Key);
+  if (fParamCompletion && fCompletionEnabled &&
+      (fISComplProp->IsTriggerChar(typed) || fISComplProp->Active()))
+    fISComplProp->ActivateCompletion();
+}
+
+void TQvCustomSynEdit::KeyUp(vcl::Word& Key, vcl::TShiftState Shift) {
+  if (fCompletionEnabled && !fIncrementalSearching && Key != vcl::VK_PRIOR && Key != vcl::VK_NEXT &&
+      Key != vcl::VK_UP && Key != vcl::VK_DOWN) {
+    StopInsightTimer();
+    if (Key == kVkPeriod || Key == vcl::VK_BACK || (Key > 64 && Shift == 0)) StartInsightTimer();
+    if ((CtrlAlone(Shift) && Key == vcl::VK_SPACE) || CompletionShowing()) {
+      ShowCompletion();
+      Key = 0;
+      return;
+    }
+  }
+  TQALSynEdit::KeyUp(Key, Shift);
+}
+
+void TQvCustomSynEdit::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  TQALSynEdit::MouseDown(Button, Shift, X, Y);
+  HideCompletion();
+}
+
+void TQvCustomSynEdit::CMVisibleChanged(vcl::TMessage& M) {
+  HideCompletion();
+  vcl::TWinControl::CMVisibleChanged(M);
+}
+
+// ---- brackets ----
+
+void TQvCustomSynEdit::DoOnPaintTransient(synedit::TTransientType ATransientType) {
+  TQALSynEdit::DoOnPaintTransient(ATransientType);
+  if (fBracketHighlight) PaintBracketHighlight(ATransientType);
+}
+
+void TQvCustomSynEdit::PaintBracketHighlight(synedit::TTransientType ATransientType) {
+  static constexpr vcl::StringView kOpenChars = u"({[", kCloseChars = u")}]";
+  static constexpr vcl::StringView kAll = u"()[]{}<>";
+  auto* hl = Highlighter();
+  if (SelAvail() || Lines().Count() == 0 || !hl || !Canvas()) return;
+  auto caret = CaretXY();
+  if (caret.Line > Lines().Count()) return;
+  const String line = Lines().Strings(caret.Line - 1);
+  auto charAt = [&](Integer AChar) -> vcl::Char {
+    return AChar >= 1 && AChar <= static_cast<Integer>(line.size()) ? line[AChar - 1] : 0;
+  };
+  synedit::TBufferCoord at = caret;
+  vcl::Char c = charAt(at.Char);
+  if (!c || kAll.find(c) == vcl::StringView::npos) {
+    at.Char -= 1;
+    c = charAt(at.Char);
+    if (!c || kAll.find(c) == vcl::StringView::npos) return;
+  }
+  // The token and its attribute at the bracket.
+  hl->SetLine(line, at.Line);
+  while (!hl->GetEol() && hl->GetTokenPos() + static_cast<Integer>(hl->GetToken().size()) < at.Char) hl->Next();
+  if (hl->GetEol() || hl->GetTokenAttribute() != hl->SymbolAttri()) return;
+  const String token = hl->GetToken();
+  auto* attr = hl->SymbolAttri();
+  vcl::TCanvas* cv = Canvas();
+  for (size_t pair = 0; pair < kOpenChars.size(); ++pair) {
+    const vcl::Char open = kOpenChars[pair], close = kCloseChars[pair];
+    if (token != String(1, open) && token != String(1, close)) continue;
+    vcl::TColor fg, bg;
+    if (ATransientType == synedit::ttAfter) {
+      fg = fBracketFG;
+      bg = fBracketBG;
+    } else {
+      fg = attr->Foreground == vcl::clNone ? Font()->Color() : attr->Foreground;
+      bg = attr->Background == vcl::clNone ? Color() : attr->Background;
+    }
+    cv->Font()->SetStyle(attr->Style);
+    cv->Font()->SetColor(fg);
+    cv->Brush()->SetColor(bg);
+    const vcl::TPoint p = RowColumnToPixels(at);
+    cv->TextOut(p.X, p.Y, token);
+    const auto match = GetMatchingBracket(at);
+    if (match.Line > 0) {
+      const vcl::TPoint q = RowColumnToPixels(match);
+      if (q.X >= GutterWidth()) {
+        const vcl::Char other = token[0] == open ? close : open;
+        cv->TextOut(q.X, q.Y, String(1, other));
+      }
+    }
+  }
+}
+
+}  // namespace scriptedit

@@ -1,0 +1,35 @@
+// Threads as the system sees them.
+#include "system/SysThread.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace os::sys {
+
+uint32_t CurrentThreadId() noexcept { return static_cast<uint32_t>(::gettid()); }
+
+int SetCurrentThreadName(const char* name) noexcept {
+  char shortName[16] = {};
+  std::memcpy(shortName, name, std::min<size_t>(std::strlen(name), sizeof shortName - 1));
+  return ::pthread_setname_np(::pthread_self(), shortName);
+}
+
+int CurrentThreadStackTop(const void*& top) noexcept {
+  top = nullptr;
+  pthread_attr_t attr;
+  int rc = ::pthread_getattr_np(::pthread_self(), &attr);
+  if (rc != 0) return rc;
+  void* base = nullptr;
+  size_t size = 0;
+  rc = ::pthread_attr_getstack(&attr, &base, &size);
+  ::pthread_attr_destroy(&attr);
+  if (rc != 0) return rc;
+  top = static_cast<const char*>(base) + size;
+  return 0;
+}
+
+void ExitCurrentThread(void* result) { ::pthread_exit(result); }
+
+}  // namespace os::sys

@@ -1,0 +1,1082 @@
+#include "texteditor/SynEdit.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "ui/Clipbrd.h"
+#include "ui/Messages.h"
+#include "ui/WindowHandles.h"
+
+namespace synedit {
+
+/// One recorded change of the text: an insertion of Text from From to To, or the deletion of Text
+/// that stood from From to To; with the caret and anchor before the command.
+struct TCustomSynEdit::TChange {
+  bool Insert;
+  TBufferCoord From, To;
+  String Text;
+  TBufferCoord CaretBefore, AnchorBefore;
+};
+
+/// The lines: a string list that tells the editor when someone else changes it.
+class TCustomSynEdit::TLines : public vcl::TStringList {
+ public:
+  explicit TLines(TCustomSynEdit* AEditor) : fEditor(AEditor) {}
+
+ protected:
+  void Changed() override {
+    vcl::TStringList::Changed();
+    // Inside an update of the list (loading a text) the editor hears the change once, at its end.
+    if (!fEditor->fInternalEdit && UpdateCount() == 0) fEditor->LinesChangedOutside();
+  }
+
+ private:
+  TCustomSynEdit* fEditor;
+};
+
+namespace {
+
+bool IsBlank(vcl::Char C) { return C == u' ' || C == u'\t'; }
+
+// The pieces of a text between its line breaks (CR LF, LF or CR).
+std::vector<String> SplitLines(vcl::StringView AText) {
+  std::vector<String> pieces(1);
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const vcl::Char c = AText[i];
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n') ++i;
+      pieces.emplace_back();
+    } else {
+      pieces.back() += c;
+    }
+  }
+  return pieces;
+}
+
+constexpr vcl::StringView kLineBreak = u"\r\n";
+
+}  // namespace
+
+TCustomSynEdit::TCustomSynEdit(vcl::TComponent* AOwner)
+    : vcl::TCustomControl(AOwner), fLines(std::make_unique<TLines>(this)) {
+  SetTabStop(true);
+  SetColor(vcl::clWindow);
+  Font()->SetName(u"Courier New");
+  Font()->SetHeight(-13);
+  SetBounds(Left(), Top(), 200, 150);
+}
+
+TCustomSynEdit::~TCustomSynEdit() {
+  if (fHighlighter) fHighlighter->RemoveFreeNotification(this);
+}
+
+// ---- lines and positions ----
+
+String TCustomSynEdit::LineText(Integer ALine) const {
+  return ALine >= 1 && ALine <= fLines->Count() ? fLines->Strings(ALine - 1) : String();
+}
+
+TBufferCoord TCustomSynEdit::Clamp(TBufferCoord APos, bool APastEol) const {
+  const Integer count = std::max<Integer>(1, fLines->Count());
+  APos.Line = std::clamp<Integer>(APos.Line, 1, count);
+  APos.Char = std::max<Integer>(1, APos.Char);
+  if (!APastEol) APos.Char = std::min<Integer>(APos.Char, static_cast<Integer>(LineText(APos.Line).size()) + 1);
+  return APos;
+}
+
+String TCustomSynEdit::TextRange(TBufferCoord AFrom, TBufferCoord ATo) const {
+  if (ATo < AFrom) std::swap(AFrom, ATo);
+  AFrom = Clamp(AFrom, false);
+  ATo = Clamp(ATo, false);
+  if (AFrom.Line == ATo.Line) return LineText(AFrom.Line).substr(AFrom.Char - 1, ATo.Char - AFrom.Char);
+  String result = LineText(AFrom.Line).substr(AFrom.Char - 1);
+  for (Integer l = AFrom.Line + 1; l < ATo.Line; ++l) result += String(kLineBreak) + LineText(l);
+  result += String(kLineBreak) + LineText(ATo.Line).substr(0, ATo.Char - 1);
+  return result;
+}
+
+String TCustomSynEdit::SelText() const { return TextRange(BlockBegin(), BlockEnd()); }
+
+String TCustomSynEdit::GetWordAtRowCol(TBufferCoord APos) const {
+  const String line = LineText(APos.Line);
+  Integer i = std::min<Integer>(APos.Char - 1, static_cast<Integer>(line.size()));
+  // At an identifier, or right after one.
+  if (!(i < static_cast<Integer>(line.size()) && IsIdentChar(line[i])) && !(i > 0 && IsIdentChar(line[i - 1])))
+    return {};
+  Integer b = i, e = i;
+  while (b > 0 && IsIdentChar(line[b - 1])) --b;
+  while (e < static_cast<Integer>(line.size()) && IsIdentChar(line[e])) ++e;
+  return line.substr(b, e - b);
+}
+
+TBufferCoord TCustomSynEdit::WordStart(TBufferCoord APos) const {
+  const String line = LineText(APos.Line);
+  Integer i = std::min<Integer>(APos.Char - 1, static_cast<Integer>(line.size()));
+  if (i == 0) return APos.Line > 1 ? TBufferCoord{static_cast<Integer>(LineText(APos.Line - 1).size()) + 1, APos.Line - 1} : APos;
+  while (i > 0 && IsBlank(line[i - 1])) --i;
+  if (i > 0 && IsIdentChar(line[i - 1])) {
+    while (i > 0 && IsIdentChar(line[i - 1])) --i;
+  } else if (i > 0) {
+    --i;
+  }
+  return {i + 1, APos.Line};
+}
+
+TBufferCoord TCustomSynEdit::WordEnd(TBufferCoord APos) const {
+  const String line = LineText(APos.Line);
+  const Integer n = static_cast<Integer>(line.size());
+  Integer i = APos.Char - 1;
+  if (i >= n) return APos.Line < fLines->Count() ? TBufferCoord{1, APos.Line + 1} : TBufferCoord{n + 1, APos.Line};
+  if (IsIdentChar(line[i])) {
+    while (i < n && IsIdentChar(line[i])) ++i;
+  } else if (!IsBlank(line[i])) {
+    ++i;
+  }
+  while (i < n && IsBlank(line[i])) ++i;
+  return {i + 1, APos.Line};
+}
+
+// ---- the text primitives ----
+
+void TCustomSynEdit::BeginChange() {
+  if (fChangeDepth++ == 0) {
+    fUndo.emplace_back();
+    fCurrentChange = &fUndo.back();
+  }
+}
+
+void TCustomSynEdit::EndChange() {
+  if (--fChangeDepth > 0) return;
+  const bool changed = !fUndo.back().empty();
+  if (!changed) fUndo.pop_back();
+  fCurrentChange = nullptr;
+  if (!changed) return;
+  fRedo.clear();
+  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.erase(fUndo.begin());
+  fModified = true;
+  DoLinesChanged();
+  DoChange();
+}
+
+TBufferCoord TCustomSynEdit::InsertText(TBufferCoord APos, vcl::StringView AText) {
+  fInternalEdit = true;
+  vcl::TScopeExit internal([this] { fInternalEdit = false; });
+  if (fLines->Count() == 0) fLines->Add(u"");
+  APos = Clamp(APos, true);
+  String line = fLines->Strings(APos.Line - 1);
+  String text(AText);
+  if (APos.Char - 1 > static_cast<Integer>(line.size())) {
+    // After the end of the line: the blanks up to the caret become part of the insertion.
+    text.insert(0, String(APos.Char - 1 - line.size(), u' '));
+    APos.Char = static_cast<Integer>(line.size()) + 1;
+  }
+  InvalidateRanges(APos.Line);
+  const std::vector<String> pieces = SplitLines(text);
+  const String head = line.substr(0, APos.Char - 1), tail = line.substr(APos.Char - 1);
+  TBufferCoord end;
+  fLines->BeginUpdate();
+  if (pieces.size() == 1) {
+    fLines->SetStrings(APos.Line - 1, head + pieces[0] + tail);
+    end = {APos.Char + static_cast<Integer>(pieces[0].size()), APos.Line};
+  } else {
+    fLines->SetStrings(APos.Line - 1, head + pieces[0]);
+    for (size_t i = 1; i + 1 < pieces.size(); ++i) fLines->Insert(APos.Line - 1 + static_cast<Integer>(i), pieces[i]);
+    const Integer last = APos.Line + static_cast<Integer>(pieces.size()) - 1;
+    fLines->Insert(last - 1, pieces.back() + tail);
+    end = {static_cast<Integer>(pieces.back().size()) + 1, last};
+  }
+  fLines->EndUpdate();
+  // An insertion only lengthens lines: the longest can only grow.
+  if (fLongestValid)
+    for (Integer l = APos.Line; l <= end.Line; ++l)
+      fLongest = std::max<Integer>(fLongest, static_cast<Integer>(LineText(l).size()));
+  if (fCurrentChange) fCurrentChange->push_back({true, APos, end, text, fCaret, fSelAnchor});
+  return end;
+}
+
+String TCustomSynEdit::DeleteText(TBufferCoord AFrom, TBufferCoord ATo) {
+  if (ATo < AFrom) std::swap(AFrom, ATo);
+  AFrom = Clamp(AFrom, false);
+  ATo = Clamp(ATo, false);
+  if (AFrom == ATo || fLines->Count() == 0) return {};
+  fInternalEdit = true;
+  vcl::TScopeExit internal([this] { fInternalEdit = false; });
+  InvalidateRanges(AFrom.Line);
+  const String text = TextRange(AFrom, ATo);
+  const String joined = LineText(AFrom.Line).substr(0, AFrom.Char - 1) + LineText(ATo.Line).substr(ATo.Char - 1);
+  // Shortening the longest line leaves the longest unknown until the scroll bars need it.
+  for (Integer l = AFrom.Line; fLongestValid && l <= ATo.Line; ++l)
+    if (static_cast<Integer>(LineText(l).size()) >= fLongest) fLongestValid = false;
+  if (fLongestValid) fLongest = std::max<Integer>(fLongest, static_cast<Integer>(joined.size()));
+  fLines->BeginUpdate();
+  for (Integer l = ATo.Line; l > AFrom.Line; --l) fLines->Delete(l - 1);
+  fLines->SetStrings(AFrom.Line - 1, joined);
+  fLines->EndUpdate();
+  if (fCurrentChange) fCurrentChange->push_back({false, AFrom, ATo, text, fCaret, fSelAnchor});
+  return text;
+}
+
+void TCustomSynEdit::ReplaceSelection(vcl::StringView AText) {
+  TBufferCoord at = fCaret;
+  if (SelAvail()) {
+    at = BlockBegin();
+    DeleteText(BlockBegin(), BlockEnd());
+  }
+  TBufferCoord end = AText.empty() ? at : InsertText(at, AText);
+  fCaret = fSelAnchor = end;
+  fLastCaretX = end.Char;
+}
+
+void TCustomSynEdit::SetSelText(vcl::StringView AValue) {
+  BeginChange();
+  {
+    vcl::TScopeExit done([this] { EndChange(); });
+    ReplaceSelection(AValue);
+  }
+  EnsureCursorPosVisible();
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomSynEdit::LinesChangedOutside() {
+  fLongestValid = false;
+  ClearUndo();
+  InvalidateRanges(0);
+  fCaret = Clamp(fCaret, (fOptions & eoScrollPastEol) != 0);
+  fSelAnchor = fCaret;
+  fTopLine = std::clamp<Integer>(fTopLine, 1, std::max<Integer>(1, fLines->Count()));
+  if (fUpdateCount > 0) {
+    fChangedInUpdate = true;
+    return;
+  }
+  DoLinesChanged();
+  DoChange();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomSynEdit::BeginUpdate() {
+  ++fUpdateCount;
+  fLines->BeginUpdate();
+}
+
+void TCustomSynEdit::EndUpdate() {
+  fLines->EndUpdate();
+  if (--fUpdateCount > 0 || !fChangedInUpdate) return;
+  fChangedInUpdate = false;
+  DoLinesChanged();
+  DoChange();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomSynEdit::SetModified(bool AValue) {
+  if (fModified == AValue) return;
+  fModified = AValue;
+  StatusChanged();
+}
+
+// ---- undo ----
+
+void TCustomSynEdit::Undo() {
+  if (fUndo.empty()) return;
+  std::vector<TChange> group = std::move(fUndo.back());
+  fUndo.pop_back();
+  // Replayed outside any change, so nothing is recorded again.
+  for (auto it = group.rbegin(); it != group.rend(); ++it) {
+    if (it->Insert) DeleteText(it->From, it->To);
+    else InsertText(it->From, it->Text);
+  }
+  fCaret = group.front().CaretBefore;
+  fSelAnchor = group.front().AnchorBefore;
+  fRedo.push_back(std::move(group));
+  fModified = !fUndo.empty();
+  TextRestored();
+}
+
+void TCustomSynEdit::Redo() {
+  if (fRedo.empty()) return;
+  std::vector<TChange> group = std::move(fRedo.back());
+  fRedo.pop_back();
+  TBufferCoord caret = fCaret;
+  for (const TChange& c : group) {
+    if (c.Insert) {
+      caret = InsertText(c.From, c.Text);
+    } else {
+      DeleteText(c.From, c.To);
+      caret = c.From;
+    }
+  }
+  fUndo.push_back(std::move(group));
+  fCaret = fSelAnchor = caret;
+  fModified = true;
+  TextRestored();
+}
+
+void TCustomSynEdit::TextRestored() {
+  DoLinesChanged();
+  DoChange();
+  EnsureCursorPosVisible();
+  UpdateCaret();
+  StatusChanged();
+  Invalidate();
+}
+
+void TCustomSynEdit::ClearUndo() {
+  fUndo.clear();
+  fRedo.clear();
+}
+
+void TCustomSynEdit::SetMaxUndo(Integer AValue) {
+  fMaxUndo = std::max<Integer>(0, AValue);
+  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.erase(fUndo.begin());
+}
+
+// ---- caret and selection ----
+
+void TCustomSynEdit::MoveCaret(TBufferCoord APos, bool ASelect) {
+  fCaret = Clamp(APos, (fOptions & eoScrollPastEol) != 0);
+  if (!ASelect) fSelAnchor = fCaret;
+  EnsureCursorPosVisible();
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomSynEdit::SetCaretXY(TBufferCoord AValue) {
+  MoveCaret(AValue, false);
+  fLastCaretX = fCaret.Char;
+  StatusChanged();
+}
+
+void TCustomSynEdit::SetSelection(TBufferCoord ABegin, TBufferCoord AEnd) {
+  fSelAnchor = Clamp(ABegin, false);
+  MoveCaret(AEnd, true);
+  StatusChanged();
+}
+
+void TCustomSynEdit::SelectAll() {
+  const Integer last = std::max<Integer>(1, fLines->Count());
+  SetSelection({1, 1}, {static_cast<Integer>(LineText(last).size()) + 1, last});
+}
+
+// ---- commands ----
+
+void TCustomSynEdit::CommandProcessor(TSynEditorCommand ACommand, vcl::Char AChar, void* AData) {
+  if (ACommand >= ecUserFirst) {
+    if (OnProcessUserCommand) OnProcessUserCommand(this, ACommand, AChar, AData);
+  } else if (OnProcessCommand) {
+    OnProcessCommand(this, ACommand, AChar, AData);
+  }
+  if (ACommand == ecNone) return;
+  ExecuteCommand(ACommand, AChar, AData);
+  if (OnCommandProcessed) OnCommandProcessed(this, ACommand, AChar, AData);
+}
+
+void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar, void* AData) {
+  const bool select = ACommand > ecSelection && ACommand < ecSelectAll;
+  const TSynEditorCommand move = select ? static_cast<TSynEditorCommand>(ACommand - ecSelection) : ACommand;
+  const String line = LineText(fCaret.Line);
+  const Integer len = static_cast<Integer>(line.size());
+  const Integer lines = std::max<Integer>(1, fLines->Count());
+  const bool pastEol = (fOptions & eoScrollPastEol) != 0;
+  auto vertical = [&](Integer ALine) {
+    Integer x = (fOptions & eoKeepCaretX) ? fLastCaretX : fCaret.Char;
+    TBufferCoord to = Clamp({x, ALine}, pastEol);
+    MoveCaret(to, select);
+  };
+  auto horizontal = [&](TBufferCoord ATo) {
+    MoveCaret(ATo, select);
+    fLastCaretX = fCaret.Char;
+  };
+
+  if (move >= ecLeft && move <= ecGotoXY) {
+    switch (move) {
+      case ecLeft:
+        if (fCaret.Char > 1) horizontal({fCaret.Char - 1, fCaret.Line});
+        else if (fCaret.Line > 1) horizontal({static_cast<Integer>(LineText(fCaret.Line - 1).size()) + 1, fCaret.Line - 1});
+        break;
+      case ecRight:
+        if (fCaret.Char <= len || pastEol) horizontal({fCaret.Char + 1, fCaret.Line});
+        else if (fCaret.Line < lines) horizontal({1, fCaret.Line + 1});
+        break;
+      case ecUp: vertical(fCaret.Line - 1); break;
+      case ecDown: vertical(fCaret.Line + 1); break;
+      case ecWordLeft: horizontal(WordStart(fCaret)); break;
+      case ecWordRight: horizontal(WordEnd(fCaret)); break;
+      case ecLineStart: horizontal({1, fCaret.Line}); break;
+      case ecLineEnd: horizontal({len + 1, fCaret.Line}); break;
+      case ecPageUp:
+        SetTopLine(fTopLine - LinesInWindow());
+        vertical(fCaret.Line - LinesInWindow());
+        break;
+      case ecPageDown:
+        SetTopLine(fTopLine + LinesInWindow());
+        vertical(fCaret.Line + LinesInWindow());
+        break;
+      case ecPageTop: vertical(fTopLine); break;
+      case ecPageBottom: vertical(fTopLine + LinesInWindow() - 1); break;
+      case ecEditorTop: horizontal({1, 1}); break;
+      case ecEditorBottom: horizontal({static_cast<Integer>(LineText(lines).size()) + 1, lines}); break;
+      case ecGotoXY:
+        if (AData) horizontal(*static_cast<const TBufferCoord*>(AData));
+        break;
+      default: break;
+    }
+    StatusChanged();
+    return;
+  }
+  switch (ACommand) {
+    case ecSelectAll: SelectAll(); return;
+    case ecScrollUp: SetTopLine(fTopLine - 1); return;
+    case ecScrollDown: SetTopLine(fTopLine + 1); return;
+    case ecInsertMode: fInsertMode = true; StatusChanged(); return;
+    case ecOverwriteMode: fInsertMode = false; StatusChanged(); return;
+    case ecToggleMode: fInsertMode = !fInsertMode; StatusChanged(); return;
+    case ecCopy:
+      if (SelAvail()) vcl::Clipboard()->SetAsText(SelText());
+      return;
+    case ecUndo:
+      if (!GetReadOnly()) Undo();
+      return;
+    case ecRedo:
+      if (!GetReadOnly()) Redo();
+      return;
+    default: break;
+  }
+  if (!IsEditingCommand(ACommand) || GetReadOnly()) return;
+
+  BeginChange();
+  {
+    vcl::TScopeExit done([this] { EndChange(); });
+    switch (ACommand) {
+      case ecDeleteLastChar:
+        if (SelAvail()) ReplaceSelection({});
+        else if (fCaret.Char > len + 1) fCaret.Char--;  // in the blank space after the line
+        else if (fCaret.Char > 1) {
+          DeleteText({fCaret.Char - 1, fCaret.Line}, fCaret);
+          fCaret.Char--;
+        }
+        else if (fCaret.Line > 1) {
+          const TBufferCoord joint{static_cast<Integer>(LineText(fCaret.Line - 1).size()) + 1, fCaret.Line - 1};
+          DeleteText(joint, {1, fCaret.Line});
+          fCaret = joint;
+        }
+        break;
+      case ecDeleteChar:
+        if (SelAvail()) ReplaceSelection({});
+        else if (fCaret.Char <= len) DeleteText(fCaret, {fCaret.Char + 1, fCaret.Line});
+        else if (fCaret.Line < lines) {
+          if (fCaret.Char > len + 1) InsertText({len + 1, fCaret.Line}, String(fCaret.Char - len - 1, u' '));
+          DeleteText({static_cast<Integer>(LineText(fCaret.Line).size()) + 1, fCaret.Line}, {1, fCaret.Line + 1});
+        }
+        break;
+      case ecDeleteWord:
+        if (SelAvail()) ReplaceSelection({});
+        else {
+          TBufferCoord to = WordEnd(fCaret);
+          if (to.Line != fCaret.Line) to = {len + 1, fCaret.Line};
+          if (to == fCaret && fCaret.Line < lines) to = {1, fCaret.Line + 1};
+          DeleteText(fCaret, to);
+        }
+        break;
+      case ecDeleteLastWord:
+        if (SelAvail()) ReplaceSelection({});
+        else {
+          const TBufferCoord from = WordStart(fCaret);
+          DeleteText(from, fCaret);
+          fCaret = from;
+        }
+        break;
+      case ecDeleteBOL:
+        DeleteText({1, fCaret.Line}, fCaret);
+        fCaret.Char = 1;
+        break;
+      case ecDeleteEOL: DeleteText(fCaret, {len + 1, fCaret.Line}); break;
+      case ecDeleteLine:
+        if (fCaret.Line < lines) DeleteText({1, fCaret.Line}, {1, fCaret.Line + 1});
+        else if (fCaret.Line > 1)
+          DeleteText({static_cast<Integer>(LineText(fCaret.Line - 1).size()) + 1, fCaret.Line - 1}, {len + 1, fCaret.Line});
+        else DeleteText({1, 1}, {len + 1, 1});
+        fCaret = Clamp({1, fCaret.Line}, false);
+        break;
+      case ecClearAll:
+        DeleteText({1, 1}, {static_cast<Integer>(LineText(lines).size()) + 1, lines});
+        fCaret = {1, 1};
+        break;
+      case ecLineBreak:
+      case ecInsertLine: {
+        String indent;
+        if (fOptions & eoAutoIndent) {
+          Integer i = 0;
+          while (i < len && i < fCaret.Char - 1 && IsBlank(line[i])) ++i;
+          indent = line.substr(0, i);
+        }
+        const TBufferCoord before = SelAvail() ? BlockBegin() : fCaret;
+        ReplaceSelection(String(kLineBreak) + indent);
+        if (ACommand == ecInsertLine) fCaret = before;
+        break;
+      }
+      case ecChar:
+        if (AChar < u' ' && AChar != u'\t') break;
+        if (!fInsertMode && !SelAvail() && fCaret.Char <= len) DeleteText(fCaret, {fCaret.Char + 1, fCaret.Line});
+        ReplaceSelection(String(1, AChar));
+        break;
+      case ecImeStr:
+        if (AData) ReplaceSelection(*static_cast<const String*>(AData));
+        break;
+      case ecTab:
+        if (fOptions & eoTabsToSpaces) {
+          const Integer column = (SelAvail() ? BlockBegin() : fCaret).Char;
+          ReplaceSelection(String(fTabWidth - (column - 1) % fTabWidth, u' '));
+        } else {
+          ReplaceSelection(u"\t");
+        }
+        break;
+      case ecShiftTab: {
+        Integer blanks = 0;
+        while (blanks < len && blanks < fTabWidth && line[blanks] == u' ') ++blanks;
+        if (blanks > 0) {
+          DeleteText({1, fCaret.Line}, {blanks + 1, fCaret.Line});
+          fCaret.Char = std::max<Integer>(1, fCaret.Char - blanks);
+        }
+        break;
+      }
+      case ecCut:
+        if (SelAvail()) {
+          vcl::Clipboard()->SetAsText(SelText());
+          ReplaceSelection({});
+        }
+        break;
+      case ecPaste: ReplaceSelection(vcl::Clipboard()->AsText()); break;
+      default: break;
+    }
+    fCaret = Clamp(fCaret, true);
+    fSelAnchor = fCaret;
+    fLastCaretX = fCaret.Char;
+  }
+  EnsureCursorPosVisible();
+  UpdateCaret();
+  StatusChanged();
+  Invalidate();
+}
+
+// ---- search ----
+
+bool TCustomSynEdit::Find(const String& ASearch, TSynSearchOptions AOptions, TBufferCoord AFrom, TBufferCoord& ABegin,
+                          TBufferCoord& AEnd) const {
+  const bool matchCase = (AOptions & ssoMatchCase) != 0;
+  const bool whole = (AOptions & ssoWholeWord) != 0;
+  const bool back = (AOptions & ssoBackwards) != 0;
+  const String needle = matchCase ? ASearch : vcl::AnsiUpperCase(ASearch);
+  const Integer count = fLines->Count();
+  auto matchesAt = [&](const String& AHay, const String& ALine, size_t AAt) {
+    if (!whole) return true;
+    const bool startOk = AAt == 0 || !IsIdentChar(ALine[AAt - 1]);
+    const size_t after = AAt + needle.size();
+    return startOk && (after >= ALine.size() || !IsIdentChar(ALine[after]));
+  };
+  if (!back) {
+    for (Integer l = AFrom.Line; l <= count; ++l) {
+      const String line = LineText(l);
+      const String hay = matchCase ? line : vcl::AnsiUpperCase(line);
+      size_t at = l == AFrom.Line ? static_cast<size_t>(std::max<Integer>(0, AFrom.Char - 1)) : 0;
+      while ((at = hay.find(needle, at)) != String::npos) {
+        if (matchesAt(hay, line, at)) {
+          ABegin = {static_cast<Integer>(at) + 1, l};
+          AEnd = {static_cast<Integer>(at + needle.size()) + 1, l};
+          return true;
+        }
+        ++at;
+      }
+    }
+  } else {
+    for (Integer l = AFrom.Line; l >= 1; --l) {
+      const String line = LineText(l);
+      const String hay = matchCase ? line : vcl::AnsiUpperCase(line);
+      Integer limit = l == AFrom.Line ? AFrom.Char - 1 - static_cast<Integer>(needle.size()) : static_cast<Integer>(hay.size());
+      while (limit >= 0) {
+        const size_t at = hay.rfind(needle, static_cast<size_t>(limit));
+        if (at == String::npos) break;
+        if (matchesAt(hay, line, at)) {
+          ABegin = {static_cast<Integer>(at) + 1, l};
+          AEnd = {static_cast<Integer>(at + needle.size()) + 1, l};
+          return true;
+        }
+        limit = static_cast<Integer>(at) - 1;
+      }
+    }
+  }
+  return false;
+}
+
+Integer TCustomSynEdit::SearchReplace(const String& ASearch, const String& AReplace, TSynSearchOptions AOptions) {
+  if (ASearch.empty()) return 0;
+  const bool back = (AOptions & ssoBackwards) != 0;
+  const Integer lines = std::max<Integer>(1, fLines->Count());
+  TBufferCoord from = back ? BlockBegin() : BlockEnd();
+  if (AOptions & ssoEntireScope) from = back ? TBufferCoord{static_cast<Integer>(LineText(lines).size()) + 1, lines} : TBufferCoord{1, 1};
+  const bool replace = (AOptions & (ssoReplace | ssoReplaceAll)) != 0;
+  if (replace && GetReadOnly()) return 0;
+  Integer found = 0;
+  TBufferCoord b, e;
+  if (!replace) {
+    if (Find(ASearch, AOptions, from, b, e)) {
+      SetSelection(back ? e : b, back ? b : e);
+      return 1;
+    }
+    return 0;
+  }
+  BeginChange();
+  {
+    vcl::TScopeExit done([this] { EndChange(); });
+    while (Find(ASearch, AOptions, from, b, e)) {
+      ++found;
+      DeleteText(b, e);
+      const TBufferCoord end = AReplace.empty() ? b : InsertText(b, AReplace);
+      fSelAnchor = b;
+      fCaret = end;
+      from = back ? b : end;
+      if (!(AOptions & ssoReplaceAll)) break;
+    }
+  }
+  EnsureCursorPosVisible();
+  UpdateCaret();
+  Invalidate();
+  return found;
+}
+
+// ---- settings and view ----
+
+void TCustomSynEdit::SetHighlighter(TSynCustomHighlighter* AValue) {
+  if (fHighlighter == AValue) return;
+  if (fHighlighter) fHighlighter->RemoveFreeNotification(this);
+  fHighlighter = AValue;
+  if (fHighlighter) fHighlighter->FreeNotification(this);
+  InvalidateRanges(0);
+  Invalidate();
+}
+
+void TCustomSynEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  vcl::TCustomControl::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && AComponent == fHighlighter) {
+    fHighlighter = nullptr;
+    Invalidate();
+  }
+}
+
+void TCustomSynEdit::SetActiveLineColor(vcl::TColor AValue) {
+  fActiveLineColor = AValue;
+  Invalidate();
+}
+
+Integer TCustomSynEdit::CharWidth() const {
+  if (fCharWidth == 0) {
+    vcl::TCanvas* canvas = Canvas();
+    canvas->Font()->Assign(*Font());
+    fCharWidth = std::max<Integer>(1, canvas->TextWidth(u"M"));
+  }
+  return fCharWidth;
+}
+
+Integer TCustomSynEdit::LineHeight() const {
+  if (fLineHeight == 0) {
+    vcl::TCanvas* canvas = Canvas();
+    canvas->Font()->Assign(*Font());
+    fLineHeight = std::max<Integer>(1, canvas->TextHeight(u"Mg"));
+  }
+  return fLineHeight;
+}
+
+void TCustomSynEdit::FontChanged(vcl::TObject* Sender) {
+  fCharWidth = fLineHeight = 0;
+  vcl::TCustomControl::FontChanged(Sender);
+}
+
+void TCustomSynEdit::CreateWnd() {
+  fCharWidth = fLineHeight = 0;
+  vcl::TCustomControl::CreateWnd();
+}
+
+Integer TCustomSynEdit::GutterWidth() const {
+  if (!fGutter.Visible) return 0;
+  if (!fGutter.ShowLineNumbers) return 16;
+  const Integer digits = std::max<Integer>(fGutter.DigitCount,
+                                           static_cast<Integer>(vcl::IntToStr(std::max<Integer>(1, fLines->Count())).size()));
+  return (digits + 1) * CharWidth() + 4;
+}
+
+Integer TCustomSynEdit::LinesInWindow() const {
+  return std::max<Integer>(1, const_cast<TCustomSynEdit*>(this)->ClientRect().Height() / LineHeight());
+}
+
+Integer TCustomSynEdit::CharsInWindow() const {
+  return std::max<Integer>(1, (const_cast<TCustomSynEdit*>(this)->ClientRect().Width() - GutterWidth()) / CharWidth());
+}
+
+void TCustomSynEdit::SetTopLine(Integer AValue) {
+  const Integer maxTop = std::max<Integer>(1, fLines->Count() - LinesInWindow() + 1);
+  AValue = std::clamp<Integer>(AValue, 1, maxTop);
+  if (AValue == fTopLine) return;
+  fTopLine = AValue;
+  UpdateScrollBars();
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomSynEdit::SetLeftChar(Integer AValue) {
+  AValue = std::max<Integer>(1, AValue);
+  if (AValue == fLeftChar) return;
+  fLeftChar = AValue;
+  UpdateScrollBars();
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomSynEdit::EnsureCursorPosVisible() {
+  const Integer rows = LinesInWindow();
+  if (fCaret.Line < fTopLine) SetTopLine(fCaret.Line);
+  else if (fCaret.Line >= fTopLine + rows) SetTopLine(fCaret.Line - rows + 1);
+  const Integer cols = CharsInWindow();
+  if (fCaret.Char < fLeftChar) SetLeftChar(fCaret.Char);
+  else if (fCaret.Char >= fLeftChar + cols) SetLeftChar(fCaret.Char - cols + 1);
+}
+
+TBufferCoord TCustomSynEdit::PixelsToRowColumn(Integer X, Integer Y) const {
+  const Integer cw = CharWidth();
+  const Integer col = fLeftChar + std::max<Integer>(0, (X - GutterWidth() + cw / 2) / cw);
+  const Integer row = fTopLine + std::max<Integer>(0, Y) / LineHeight();
+  return Clamp({col, row}, (fOptions & eoScrollPastEol) != 0);
+}
+
+vcl::TPoint TCustomSynEdit::RowColumnToPixels(TBufferCoord APos) const {
+  return {GutterWidth() + (APos.Char - fLeftChar) * CharWidth(), (APos.Line - fTopLine) * LineHeight()};
+}
+
+void TCustomSynEdit::UpdateScrollBars() {
+  if (!HandleAllocated()) return;
+  vcl::TScrollInfo v;
+  v.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+  v.nMax = std::max<Integer>(0, fLines->Count() - 1);
+  v.nPage = static_cast<vcl::Cardinal>(LinesInWindow());
+  v.nPos = fTopLine - 1;
+  vcl::SetScrollInfo(Handle(), vcl::SB_VERT, v, true);
+  if (!fLongestValid) {
+    fLongest = 0;
+    for (Integer i = 0; i < fLines->Count(); ++i)
+      fLongest = std::max<Integer>(fLongest, static_cast<Integer>(fLines->Strings(i).size()));
+    fLongestValid = true;
+  }
+  vcl::TScrollInfo h;
+  h.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+  h.nMax = fLongest;
+  h.nPage = static_cast<vcl::Cardinal>(CharsInWindow());
+  h.nPos = fLeftChar - 1;
+  vcl::SetScrollInfo(Handle(), vcl::SB_HORZ, h, true);
+}
+
+void TCustomSynEdit::UpdateCaret() {
+  if (!HandleAllocated() || !Focused()) return;
+  const vcl::TPoint p = RowColumnToPixels(fCaret);
+  vcl::SetCaretPos(p.X, p.Y);
+}
+
+void TCustomSynEdit::StatusChanged() {
+  if (OnStatusChange) OnStatusChange(this);
+}
+
+void TCustomSynEdit::DoChange() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomSynEdit::DoLinesChanged() { UpdateScrollBars(); }
+
+void TCustomSynEdit::DoOnPaintTransient(TTransientType ATransientType) {
+  if (OnPaintTransient) OnPaintTransient(this, Canvas(), ATransientType);
+}
+
+// ---- painting ----
+
+void TCustomSynEdit::PrepareRanges() {
+  if (!fHighlighter) return;
+  // Only the lines above the view whose ranges are not known yet are scanned: an edit in view
+  // costs nothing here, however long the text.
+  if (fRangesValid < 1) {
+    fRanges.assign(1, 0);
+    fRangesValid = 1;
+  }
+  if (static_cast<Integer>(fRanges.size()) < fTopLine) fRanges.resize(fTopLine);
+  for (Integer i = fRangesValid; i < fTopLine; ++i) {
+    fHighlighter->SetRange(fRanges[i - 1]);
+    fHighlighter->SetLine(LineText(i), i);
+    while (!fHighlighter->GetEol()) fHighlighter->Next();
+    fRanges[i] = fHighlighter->GetRange();
+  }
+  fRangesValid = std::max(fRangesValid, fTopLine);
+  fHighlighter->SetRange(fRanges[fTopLine - 1]);
+}
+
+void TCustomSynEdit::Paint() {
+  vcl::TCanvas* canvas = Canvas();
+  canvas->Font()->Assign(*Font());
+  const vcl::TRect client = ClientRect();
+  const Integer cw = CharWidth(), lh = LineHeight(), gw = GutterWidth();
+  DoOnPaintTransient(ttBefore);
+
+  const Integer last = std::min<Integer>(fLines->Count(), fTopLine + LinesInWindow());
+  if (gw > 0) {
+    canvas->Brush()->SetColor(fGutter.Color);
+    canvas->FillRect({0, 0, gw, client.Bottom});
+    if (fGutter.ShowLineNumbers) {
+      canvas->Font()->SetColor(vcl::clWindowText);
+      for (Integer l = fTopLine; l <= last; ++l) {
+        const String number = vcl::IntToStr(l);
+        canvas->TextOut(gw - 4 - static_cast<Integer>(number.size()) * cw, (l - fTopLine) * lh, number);
+      }
+    }
+  }
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect({gw, 0, client.Right, client.Bottom});
+
+  PrepareRanges();
+  const TBufferCoord selBegin = BlockBegin(), selEnd = BlockEnd();
+  // Whether a run of ten characters of the style takes exactly ten cells (known per style, per paint).
+  std::array<int, 16> advanceKnown{};
+  auto evenAdvance = [&](vcl::Byte AStyle) {
+    int& known = advanceKnown[AStyle & 15];
+    if (known == 0) {
+      canvas->Font()->SetStyle(AStyle);
+      const bool even = canvas->TextWidth(u"MMMMMMMMMM") == 10 * cw && canvas->TextWidth(u"i.i,i:i;il") == 10 * cw;
+      known = even ? 1 : 2;
+    }
+    return known == 1;
+  };
+  for (Integer l = fTopLine; l <= last; ++l) {
+    const Integer y = (l - fTopLine) * lh;
+    const String line = LineText(l);
+    vcl::TColor background = Color(), special = vcl::clNone;
+    if (l == fCaret.Line && fActiveLineColor != vcl::clNone) background = fActiveLineColor;
+    bool isSpecial = false;
+    vcl::TColor fg = vcl::clNone;
+    if (OnSpecialLineColors) OnSpecialLineColors(this, l, isSpecial, fg, special);
+    if (isSpecial && special != vcl::clNone) background = special;
+    if (background != Color()) {
+      canvas->Brush()->SetColor(background);
+      canvas->FillRect({gw, y, client.Right, y + lh});
+    }
+    auto drawRun = [&](Integer AFrom, const String& AText, vcl::TColor AColor, vcl::Byte AStyle) {
+      const Integer x = gw + (AFrom - (fLeftChar - 1)) * cw;
+      if (x + static_cast<Integer>(AText.size()) * cw < gw || x > client.Right) return;
+      canvas->Font()->SetColor(isSpecial && fg != vcl::clNone ? fg : AColor);
+      canvas->Font()->SetStyle(AStyle);
+      canvas->Brush()->SetStyle(vcl::bsClear);
+      if (evenAdvance(AStyle)) {
+        canvas->TextOut(x, y, AText);
+      } else {
+        // A font whose characters do not all advance by the cell width (fractional advances, a bold
+        // face wider than the regular one) is drawn one cell at a time, so columns stay in line.
+        for (size_t i = 0; i < AText.size(); ++i)
+          canvas->TextOut(x + static_cast<Integer>(i) * cw, y, vcl::StringView(AText).substr(i, 1));
+      }
+      canvas->Brush()->SetStyle(vcl::bsSolid);
+    };
+    if (fHighlighter) {
+      fHighlighter->SetLine(line, l);
+      for (; !fHighlighter->GetEol(); fHighlighter->Next()) {
+        TSynHighlighterAttributes* attr = fHighlighter->GetTokenAttribute();
+        if (fHighlighter->GetTokenKind() == tkSpace) continue;
+        drawRun(fHighlighter->GetTokenPos(), fHighlighter->GetToken(), attr ? attr->Foreground : Font()->Color(),
+                attr ? attr->Style : 0);
+      }
+    } else {
+      drawRun(0, line, Font()->Color(), Font()->Style());
+    }
+    // The selection over the text: its own colours.
+    if (selBegin < selEnd && l >= selBegin.Line && l <= selEnd.Line) {
+      const Integer from = l == selBegin.Line ? selBegin.Char - 1 : 0;
+      const Integer to = l == selEnd.Line ? selEnd.Char - 1 : static_cast<Integer>(line.size()) + 1;
+      if (to > from) {
+        const Integer x0 = gw + (from - (fLeftChar - 1)) * cw, x1 = gw + (to - (fLeftChar - 1)) * cw;
+        canvas->Brush()->SetColor(vcl::clHighlight);
+        canvas->FillRect({std::max(x0, gw), y, x1, y + lh});
+        const String text = from < static_cast<Integer>(line.size()) ? line.substr(from, to - from) : String();
+        if (!text.empty()) drawRun(from, text, vcl::clHighlightText, 0);
+      }
+    }
+  }
+  if (fRightEdge > 0) {
+    const Integer x = gw + (fRightEdge - (fLeftChar - 1)) * cw;
+    if (x > gw && x < client.Right) {
+      canvas->Pen()->SetColor(vcl::clSilver);
+      canvas->MoveTo(x, 0);
+      canvas->LineTo(x, client.Bottom);
+    }
+  }
+  DoOnPaintTransient(ttAfter);
+}
+
+// ---- input ----
+
+void TCustomSynEdit::WMGetDlgCode(vcl::TMessage& Message) {
+  Message.Result = vcl::DLGC_WANTARROWS | vcl::DLGC_WANTCHARS | (fWantTabs ? vcl::DLGC_WANTTAB : 0);
+}
+
+namespace {
+Integer ScrollTarget(const vcl::TMessage& Message, Integer ACurrent, Integer APage) {
+  switch (vcl::LoWord(Message.WParam)) {
+    case vcl::SB_LINEUP: return ACurrent - 1;
+    case vcl::SB_LINEDOWN: return ACurrent + 1;
+    case vcl::SB_PAGEUP: return ACurrent - APage;
+    case vcl::SB_PAGEDOWN: return ACurrent + APage;
+    case vcl::SB_THUMBPOSITION:
+    case vcl::SB_THUMBTRACK: return static_cast<Integer>(vcl::HiWord(Message.WParam)) + 1;
+    case vcl::SB_TOP: return 1;
+    case vcl::SB_BOTTOM: return 1 << 30;
+    default: return ACurrent;
+  }
+}
+}  // namespace
+
+void TCustomSynEdit::WMVScroll(vcl::TMessage& Message) {
+  SetTopLine(ScrollTarget(Message, fTopLine, LinesInWindow()));
+  Message.Result = 0;
+}
+
+void TCustomSynEdit::WMHScroll(vcl::TMessage& Message) {
+  SetLeftChar(ScrollTarget(Message, fLeftChar, CharsInWindow()));
+  Message.Result = 0;
+}
+
+void TCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  vcl::TCustomControl::KeyDown(Key, Shift);
+  const bool shift = (Shift & vcl::ssShift) != 0, ctrl = (Shift & vcl::ssCtrl) != 0;
+  const TSynEditorCommand sel = shift ? ecSelection : 0;
+  TSynEditorCommand command = ecNone;
+  switch (Key) {
+    case vcl::VK_LEFT: command = (ctrl ? ecWordLeft : ecLeft) + sel; break;
+    case vcl::VK_RIGHT: command = (ctrl ? ecWordRight : ecRight) + sel; break;
+    case vcl::VK_UP: command = ctrl ? ecScrollUp : ecUp + sel; break;
+    case vcl::VK_DOWN: command = ctrl ? ecScrollDown : ecDown + sel; break;
+    case vcl::VK_HOME: command = (ctrl ? ecEditorTop : ecLineStart) + sel; break;
+    case vcl::VK_END: command = (ctrl ? ecEditorBottom : ecLineEnd) + sel; break;
+    case vcl::VK_PRIOR: command = (ctrl ? ecPageTop : ecPageUp) + sel; break;
+    case vcl::VK_NEXT: command = (ctrl ? ecPageBottom : ecPageDown) + sel; break;
+    case vcl::VK_BACK: command = ctrl ? ecDeleteLastWord : ecDeleteLastChar; break;
+    case vcl::VK_DELETE: command = shift ? ecCut : ctrl ? ecDeleteWord : ecDeleteChar; break;
+    case vcl::VK_INSERT: command = shift ? ecPaste : ctrl ? ecCopy : ecToggleMode; break;
+    case vcl::VK_RETURN: command = ctrl ? ecInsertLine : ecLineBreak; break;
+    case vcl::VK_TAB:
+      if (fWantTabs && !ctrl) command = shift ? ecShiftTab : ecTab;
+      break;
+    default:
+      if (ctrl) {
+        switch (Key) {
+          case 'A': command = ecSelectAll; break;
+          case 'C': command = ecCopy; break;
+          case 'X': command = ecCut; break;
+          case 'V': command = ecPaste; break;
+          case 'Z': command = shift ? ecRedo : ecUndo; break;
+          case 'Y': command = ecDeleteLine; break;
+          default: break;
+        }
+      }
+  }
+  if (command == ecNone) return;
+  Key = 0;
+  CommandProcessor(command, u'\0', nullptr);
+}
+
+void TCustomSynEdit::KeyPress(vcl::Char& Key) {
+  vcl::TCustomControl::KeyPress(Key);
+  if (Key < u' ') return;  // control characters come as commands from KeyDown
+  const vcl::Char c = Key;
+  Key = 0;
+  CommandProcessor(ecChar, c, nullptr);
+}
+
+void TCustomSynEdit::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button != vcl::mbLeft) return;
+  if (CanFocus() && !Focused()) SetFocus();
+  const TBufferCoord pos = PixelsToRowColumn(X, Y);
+  if (Shift & vcl::ssDouble) {
+    const String line = LineText(pos.Line);
+    Integer b = pos.Char - 1, e = pos.Char - 1;
+    while (b > 0 && b <= static_cast<Integer>(line.size()) && IsIdentChar(line[b - 1])) --b;
+    while (e < static_cast<Integer>(line.size()) && IsIdentChar(line[e])) ++e;
+    SetSelection({b + 1, pos.Line}, {e + 1, pos.Line});
+    return;
+  }
+  MoveCaret(pos, (Shift & vcl::ssShift) != 0);
+  fLastCaretX = fCaret.Char;
+  fMouseSelecting = true;
+  StatusChanged();
+}
+
+void TCustomSynEdit::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {
+  vcl::TCustomControl::MouseMove(Shift, X, Y);
+  if (fMouseSelecting && (Shift & vcl::ssLeft)) MoveCaret(PixelsToRowColumn(X, Y), true);
+}
+
+void TCustomSynEdit::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  vcl::TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (Button == vcl::mbLeft) fMouseSelecting = false;
+}
+
+bool TCustomSynEdit::DoMouseWheel(vcl::TShiftState Shift, Integer WheelDelta, vcl::TPoint MousePos) {
+  if (vcl::TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  SetTopLine(fTopLine - WheelDelta / 120 * 3);
+  return true;
+}
+
+void TCustomSynEdit::Resize() {
+  vcl::TCustomControl::Resize();
+  UpdateScrollBars();
+}
+
+void TCustomSynEdit::DoEnter() {
+  vcl::TCustomControl::DoEnter();
+  if (!HandleAllocated()) return;
+  vcl::CreateCaret(Handle(), 2, LineHeight());
+  UpdateCaret();
+  vcl::ShowCaret(Handle());
+}
+
+void TCustomSynEdit::DoExit() {
+  if (HandleAllocated()) {
+    vcl::HideCaret(Handle());
+    vcl::DestroyCaret();
+  }
+  vcl::TCustomControl::DoExit();
+}
+
+TBufferCoord TCustomSynEdit::GetMatchingBracket(TBufferCoord APos) const {
+  static constexpr vcl::StringView kOpen = u"([{<", kClose = u")]}>";
+  const TBufferCoord none{0, 0};
+  if (APos.Line < 1 || APos.Line > fLines->Count()) return none;
+  const String first = LineText(APos.Line);
+  if (APos.Char < 1 || APos.Char > static_cast<Integer>(first.size())) return none;
+  const vcl::Char c = first[static_cast<size_t>(APos.Char - 1)];
+  const auto o = kOpen.find(c), cl = kClose.find(c);
+  if (o == vcl::StringView::npos && cl == vcl::StringView::npos) return none;
+  const bool forward = o != vcl::StringView::npos;
+  const vcl::Char self = c, partner = forward ? kClose[o] : kOpen[cl];
+  Integer depth = 0;
+  Integer line = APos.Line, ch = APos.Char;
+  String text = first;
+  for (;;) {
+    ch += forward ? 1 : -1;
+    while (ch < 1 || ch > static_cast<Integer>(text.size())) {
+      line += forward ? 1 : -1;
+      if (line < 1 || line > fLines->Count()) return none;
+      text = LineText(line);
+      ch = forward ? 1 : static_cast<Integer>(text.size());
+    }
+    const vcl::Char x = text[static_cast<size_t>(ch - 1)];
+    if (x == self) ++depth;
+    else if (x == partner && depth-- == 0) return {ch, line};
+  }
+}
+
+}  // namespace synedit

@@ -1,0 +1,256 @@
+// The text editing control: a scrolling view of lines with a caret, a selection, undo and redo,
+// syntax highlighting, a gutter with line numbers and search and replace. Every change of the text
+// runs as an editor command (ExecuteCommand), which descendants may watch or refuse; keys are
+// turned into commands (arrows, Home/End, Page Up/Down with Shift to select and Ctrl for words and
+// the whole text; Backspace, Delete, Enter, Tab; Ctrl+A, C, X, V, Z and Ctrl+Shift+Z).
+//
+//   auto* ed = new synedit::TSynEdit(form);
+//   ed->SetParent(form);
+//   ed->SetHighlighter(&pascal);
+//   ed->Lines().SetText(u"begin\n  x := 1;\nend.");
+//   ed->SetCaretXY({3, 2});
+//   ed->CommandProcessor(synedit::ecChar, u'y', nullptr);     // as if typed
+//   ed->Undo();
+//
+// Positions are buffer coordinates (character and line from 1). The editor draws with a fixed-pitch
+// font: every character takes the width of "M". Main thread only.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "base/Classes.h"
+#include "base/Events.h"
+#include "texteditor/SynEditHighlighter.h"
+#include "texteditor/SynEditTypes.h"
+#include "ui/Controls.h"
+
+namespace synedit {
+
+class TCustomSynEdit;
+
+using TProcessCommandEvent =
+    vcl::TMethod<void(vcl::TObject* Sender, TSynEditorCommand& Command, vcl::Char& AChar, void* Data)>;
+using TPaintTransient = vcl::TMethod<void(vcl::TObject* Sender, vcl::TCanvas* Canvas, TTransientType TransientType)>;
+using TSpecialLineColorsEvent =
+    vcl::TMethod<void(vcl::TObject* Sender, Integer Line, bool& Special, vcl::TColor& FG, vcl::TColor& BG)>;
+
+/// The gutter: the band at the left with the line numbers.
+struct TSynGutter {
+  bool Visible = true;
+  bool ShowLineNumbers = true;
+  /// The least number of digits the numbers take room for.
+  Integer DigitCount = 4;
+  vcl::TColor Color = vcl::clBtnFace;
+};
+
+class TCustomSynEdit : public vcl::TCustomControl {
+  VCL_CLASS(TCustomSynEdit, vcl::TCustomControl)
+  VCL_MESSAGE_HANDLERS(TCustomSynEdit, vcl::TCustomControl, {vcl::WM_GETDLGCODE, &TCustomSynEdit::WMGetDlgCode},
+                       {vcl::WM_VSCROLL, &TCustomSynEdit::WMVScroll}, {vcl::WM_HSCROLL, &TCustomSynEdit::WMHScroll})
+ public:
+  explicit TCustomSynEdit(vcl::TComponent* AOwner = nullptr);
+  ~TCustomSynEdit() override;
+
+  // ---- text ----
+  /// The lines; changing them directly clears the undo list.
+  vcl::TStrings& Lines() noexcept { return *fLines; }
+  String Text() const { return fLines->Text(); }
+  void SetText(vcl::StringView AValue) { fLines->SetText(AValue); }
+  bool Modified() const noexcept { return fModified; }
+  void SetModified(bool AValue);
+  void BeginUpdate();
+  void EndUpdate();
+
+  // ---- caret and selection ----
+  TBufferCoord CaretXY() const noexcept { return fCaret; }
+  /// Moves the caret (kept within the lines; past the end of a line only with eoScrollPastEol) and
+  /// drops the selection.
+  void SetCaretXY(TBufferCoord AValue);
+  Integer CaretX() const noexcept { return fCaret.Char; }
+  Integer CaretY() const noexcept { return fCaret.Line; }
+  /// The selection's start and end, in text order.
+  TBufferCoord BlockBegin() const { return fSelAnchor < fCaret ? fSelAnchor : fCaret; }
+  TBufferCoord BlockEnd() const { return fSelAnchor < fCaret ? fCaret : fSelAnchor; }
+  /// Selects from ABegin to AEnd; the caret goes to AEnd.
+  void SetSelection(TBufferCoord ABegin, TBufferCoord AEnd);
+  bool SelAvail() const { return !(fSelAnchor == fCaret); }
+  String SelText() const;
+  /// Replaces the selection (or inserts at the caret) as one undoable change.
+  void SetSelText(vcl::StringView AValue);
+  void SelectAll();
+  /// The identifier at or just before the caret; empty when there is none.
+  String WordAtCursor() const { return GetWordAtRowCol(fCaret); }
+  String GetWordAtRowCol(TBufferCoord APos) const;
+  /// The bracket matching the one at APos (one of ( ) [ ] { } < >), counting nested pairs of the
+  /// same kind across lines; {0, 0} when APos holds no bracket or its partner is missing.
+  TBufferCoord GetMatchingBracket(TBufferCoord APos) const;
+  /// The text between two positions (in any order).
+  String TextRange(TBufferCoord AFrom, TBufferCoord ATo) const;
+
+  // ---- commands ----
+  /// OnProcessCommand (or OnProcessUserCommand for user commands) may change or cancel (ecNone) the
+  /// command; then ExecuteCommand; then OnCommandProcessed.
+  void CommandProcessor(TSynEditorCommand ACommand, vcl::Char AChar, void* AData);
+  /// Runs one command. ecGotoXY and ecImeStr take a TBufferCoord* and a const String* as AData.
+  virtual void ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar, void* AData);
+  bool CanUndo() const noexcept { return !fUndo.empty(); }
+  bool CanRedo() const noexcept { return !fRedo.empty(); }
+  void Undo();
+  void Redo();
+  void ClearUndo();
+  Integer MaxUndo() const noexcept { return fMaxUndo; }
+  void SetMaxUndo(Integer AValue);
+
+  // ---- settings ----
+  virtual bool GetReadOnly() const { return fReadOnly; }
+  virtual void SetReadOnly(bool AValue) { fReadOnly = AValue; }
+  bool InsertMode() const noexcept { return fInsertMode; }
+  void SetInsertMode(bool AValue) { fInsertMode = AValue; }
+  Integer TabWidth() const noexcept { return fTabWidth; }
+  void SetTabWidth(Integer AValue) { fTabWidth = AValue < 1 ? 1 : AValue; }
+  TSynEditorOptions Options() const noexcept { return fOptions; }
+  void SetOptions(TSynEditorOptions AValue) { fOptions = AValue; }
+  TSynCustomHighlighter* Highlighter() const noexcept { return fHighlighter; }
+  /// The highlighter (not owned; the editor forgets it when it is freed).
+  void SetHighlighter(TSynCustomHighlighter* AValue);
+  TSynGutter& Gutter() noexcept { return fGutter; }
+  vcl::TColor ActiveLineColor() const noexcept { return fActiveLineColor; }
+  void SetActiveLineColor(vcl::TColor AValue);
+  /// The column after which a thin line is drawn; 0: none.
+  Integer RightEdge() const noexcept { return fRightEdge; }
+  void SetRightEdge(Integer AValue) { fRightEdge = AValue; Invalidate(); }
+  bool WantTabs() const noexcept { return fWantTabs; }
+  void SetWantTabs(bool AValue) { fWantTabs = AValue; }
+
+  // ---- view ----
+  Integer TopLine() const noexcept { return fTopLine; }
+  void SetTopLine(Integer AValue);
+  Integer LeftChar() const noexcept { return fLeftChar; }
+  void SetLeftChar(Integer AValue);
+  Integer LinesInWindow() const;
+  Integer CharsInWindow() const;
+  Integer LineHeight() const;
+  Integer CharWidth() const;
+  /// The pixel width of the gutter (0 when hidden).
+  Integer GutterWidth() const;
+  /// Scrolls so that the caret is visible.
+  void EnsureCursorPosVisible();
+  /// The buffer position under a client pixel (clamped to the text).
+  TBufferCoord PixelsToRowColumn(Integer X, Integer Y) const;
+  /// The client pixel of a position's top left corner.
+  vcl::TPoint RowColumnToPixels(TBufferCoord APos) const;
+
+  // ---- search ----
+  /// Finds ASearch from the caret (or from the start, or the end going backwards, with
+  /// ssoEntireScope) and selects the first match; with ssoReplace replaces it, with ssoReplaceAll
+  /// replaces every match (one undoable change). The number of matches found (replaced).
+  Integer SearchReplace(const String& ASearch, const String& AReplace, TSynSearchOptions AOptions);
+
+  // ---- events ----
+  vcl::TNotifyEvent OnChange;
+  vcl::TNotifyEvent OnStatusChange;
+  TProcessCommandEvent OnProcessCommand;
+  TProcessCommandEvent OnProcessUserCommand;
+  TProcessCommandEvent OnCommandProcessed;
+  TPaintTransient OnPaintTransient;
+  TSpecialLineColorsEvent OnSpecialLineColors;
+
+ protected:
+  /// Fires OnChange after every change of the text.
+  virtual void DoChange();
+  /// Runs when the lines were changed, by a command or directly.
+  virtual void DoLinesChanged();
+  /// Fires OnPaintTransient.
+  virtual void DoOnPaintTransient(TTransientType ATransientType);
+  void Paint() override;
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  void KeyPress(vcl::Char& Key) override;
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
+  bool DoMouseWheel(vcl::TShiftState Shift, Integer WheelDelta, vcl::TPoint MousePos) override;
+  void Resize() override;
+  /// The character cell's metrics are measured again after the font or the window changes.
+  void FontChanged(vcl::TObject* Sender) override;
+  void CreateWnd() override;
+  void DoEnter() override;
+  void DoExit() override;
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+ private:
+  struct TChange;
+  class TLines;
+  void WMGetDlgCode(vcl::TMessage& Message);
+  void WMVScroll(vcl::TMessage& Message);
+  void WMHScroll(vcl::TMessage& Message);
+
+  // The text primitives: every change of the text goes through these two and is recorded.
+  TBufferCoord InsertText(TBufferCoord APos, vcl::StringView AText);
+  String DeleteText(TBufferCoord AFrom, TBufferCoord ATo);
+  void BeginChange();
+  void EndChange();
+  void ReplaceSelection(vcl::StringView AText);
+  void MoveCaret(TBufferCoord APos, bool ASelect);
+  TBufferCoord Clamp(TBufferCoord APos, bool APastEol) const;
+  String LineText(Integer ALine) const;
+  TBufferCoord WordStart(TBufferCoord APos) const;
+  TBufferCoord WordEnd(TBufferCoord APos) const;
+  void LinesChangedOutside();
+  /// After undo or redo: the notifications and the view of a changed text.
+  void TextRestored();
+  void UpdateScrollBars();
+  void UpdateCaret();
+  void StatusChanged();
+  bool Find(const String& ASearch, TSynSearchOptions AOptions, TBufferCoord AFrom, TBufferCoord& ABegin,
+            TBufferCoord& AEnd) const;
+
+  std::unique_ptr<vcl::TStringList> fLines;  // a TLines
+  TBufferCoord fCaret;
+  TBufferCoord fSelAnchor;
+  Integer fLastCaretX = 1;
+  bool fModified = false;
+  bool fReadOnly = false;
+  bool fInsertMode = true;
+  bool fWantTabs = true;
+  bool fMouseSelecting = false;
+  Integer fTabWidth = 8;
+  TSynEditorOptions fOptions = eoAutoIndent | eoKeepCaretX | eoTabsToSpaces;
+  TSynCustomHighlighter* fHighlighter = nullptr;
+  TSynGutter fGutter;
+  vcl::TColor fActiveLineColor = vcl::clNone;
+  Integer fRightEdge = 80;
+  Integer fTopLine = 1;
+  Integer fLeftChar = 1;
+  Integer fUpdateCount = 0;
+  bool fChangedInUpdate = false;
+  // Undo: each entry is one command's changes, undone together.
+  std::vector<std::vector<TChange>> fUndo, fRedo;
+  std::vector<TChange>* fCurrentChange = nullptr;
+  Integer fChangeDepth = 0;
+  bool fInternalEdit = false;
+  Integer fMaxUndo = 1024;
+  // The character cell, measured on first use after a change of font or window (0: not measured).
+  mutable Integer fCharWidth = 0;
+  mutable Integer fLineHeight = 0;
+  // The length of the longest line (the horizontal scroll range), kept up to date by the edits and
+  // counted again only after the longest line was shortened or the lines were changed from outside.
+  Integer fLongest = 0;
+  bool fLongestValid = false;
+  // The highlighter's range at the start of each line: fRanges[i] for line i + 1; the first
+  // fRangesValid entries are up to date.
+  std::vector<Integer> fRanges;
+  Integer fRangesValid = 0;
+  void InvalidateRanges(Integer AFromLine) { fRangesValid = std::min(fRangesValid, AFromLine); }
+  void PrepareRanges();
+};
+
+/// The editor with its properties published.
+class TSynEdit : public TCustomSynEdit {
+  VCL_CLASS(TSynEdit, TCustomSynEdit)
+ public:
+  using TCustomSynEdit::TCustomSynEdit;
+};
+
+}  // namespace synedit

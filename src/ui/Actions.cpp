@@ -1,0 +1,250 @@
+#include "ui/Actions.h"
+
+#include <algorithm>
+
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+#include "ui/ImgList.h"
+
+namespace vcl {
+
+namespace {
+
+// The active form's controls as targets: the focused control, the form, then the form's visible
+// controls depth first.
+bool DispatchToControls(TWinControl* AParent, TBasicAction* AAction, bool AExecute) {
+  for (Integer i = 0; i < AParent->ControlCount(); ++i) {
+    TControl* c = AParent->Controls(i);
+    if (!c->Visible()) continue;
+    if (AExecute ? c->ExecuteAction(AAction) : c->UpdateAction(AAction)) return true;
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && DispatchToControls(w, AAction, AExecute)) return true;
+  }
+  return false;
+}
+
+bool DispatchToActiveForm(TBasicAction* AAction, bool AExecute) {
+  TCustomForm* form = Screen()->ActiveCustomForm();
+  if (!form) return false;
+  auto handles = [&](TControl* c) { return AExecute ? c->ExecuteAction(AAction) : c->UpdateAction(AAction); };
+  TWinControl* active = Screen()->ActiveControl();
+  if (active && form->ContainsControl(active) && handles(active)) return true;
+  if (handles(form)) return true;
+  return DispatchToControls(form, AAction, AExecute);
+}
+
+}  // namespace
+
+// ---- TContainedAction
+
+TContainedAction::~TContainedAction() {
+  if (FActionList) SetActionList(nullptr);
+}
+
+void TContainedAction::SetActionList(TCustomActionList* AValue) {
+  if (FActionList == AValue) return;
+  if (FActionList) {
+    auto& v = FActionList->FActions;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  FActionList = AValue;
+  if (FActionList) FActionList->FActions.push_back(this);
+}
+
+Integer TContainedAction::Index() const {
+  if (!FActionList) return -1;
+  const auto& v = FActionList->FActions;
+  return static_cast<Integer>(std::find(v.begin(), v.end(), this) - v.begin());
+}
+
+TComponent* TContainedAction::GetParentComponent() const { return FActionList; }
+
+bool TContainedAction::Execute() {
+  if (FActionList && FActionList->ExecuteAction(this)) return true;
+  if (TActionEvent& app = Application()->OnActionExecute) {
+    bool handled = false;
+    app(this, handled);
+    if (handled) return true;
+  }
+  if (TBasicAction::Execute()) return true;
+  return DispatchToActiveForm(this, true);
+}
+
+bool TContainedAction::Update() {
+  if (FActionList && FActionList->UpdateAction(this)) return true;
+  if (TActionEvent& app = Application()->OnActionUpdate) {
+    bool handled = false;
+    app(this, handled);
+    if (handled) return true;
+  }
+  if (TBasicAction::Update()) return true;
+  return DispatchToActiveForm(this, false);
+}
+
+// ---- TCustomAction
+
+namespace {
+// Runs F on every client link that is a TActionLink (a copy of the list: a client may leave).
+template <class F>
+void ForLinks(const std::vector<TBasicActionLink*>& AClients, F f) {
+  for (TBasicActionLink* link : std::vector<TBasicActionLink*>(AClients))
+    if (auto* l = dynamic_cast<TActionLink*>(link)) f(*l);
+}
+}  // namespace
+
+void TCustomAction::SetCaption(StringView AValue) {
+  if (FCaption == AValue) return;
+  const String v(AValue);
+  ForLinks(FClients, [&](TActionLink& l) { l.SetCaption(v); });
+  FCaption = v;
+  Change();
+}
+
+void TCustomAction::SetChecked(bool AValue) {
+  if (FChecking) return;
+  FChecking = true;
+  TScopeExit done([&] { FChecking = false; });
+  if (FChecked == AValue) return;
+  ForLinks(FClients, [&](TActionLink& l) { l.SetChecked(AValue); });
+  FChecked = AValue;
+  if (AValue && FGroupIndex > 0 && ActionList()) {
+    for (Integer i = 0; i < ActionList()->ActionCount(); ++i) {
+      auto* other = dynamic_cast<TCustomAction*>(ActionList()->Actions(i));
+      if (other && other != this && other->FGroupIndex == FGroupIndex) other->SetChecked(false);
+    }
+  }
+  Change();
+}
+
+void TCustomAction::SetEnabled(bool AValue) {
+  if (FEnabled == AValue) return;
+  ForLinks(FClients, [&](TActionLink& l) { l.SetEnabled(AValue); });
+  FEnabled = AValue;
+  Change();
+}
+
+void TCustomAction::SetGroupIndex(Integer AValue) {
+  if (FGroupIndex == AValue) return;
+  ForLinks(FClients, [&](TActionLink& l) { l.SetGroupIndex(AValue); });
+  FGroupIndex = AValue;
+  // A checked action joining a group unchecks the others checked there.
+  if (FChecked && FGroupIndex > 0 && ActionList()) {
+    for (Integer i = 0; i < ActionList()->ActionCount(); ++i) {
+      auto* other = dynamic_cast<TCustomAction*>(ActionList()->Actions(i));
+      if (other && other != this && other->FGroupIndex == FGroupIndex) other->SetChecked(false);
+    }
+  }
+  Change();
+}
+
+void TCustomAction::SetHelpContext(Integer AValue) {
+  if (FHelpContext == AValue) return;
+  ForLinks(FClients, [&](TActionLink& l) { l.SetHelpContext(AValue); });
+  FHelpContext = AValue;
+  Change();
+}
+
+void TCustomAction::SetHint(StringView AValue) {
+  if (FHint == AValue) return;
+  const String v(AValue);
+  ForLinks(FClients, [&](TActionLink& l) { l.SetHint(v); });
+  FHint = v;
+  Change();
+}
+
+void TCustomAction::SetImageIndex(Integer AValue) {
+  if (FImageIndex == AValue) return;
+  ForLinks(FClients, [&](TActionLink& l) { l.SetImageIndex(AValue); });
+  FImageIndex = AValue;
+  Change();
+}
+
+void TCustomAction::SetShortCut(TShortCut AValue) {
+  if (FShortCut == AValue) return;
+  ForLinks(FClients, [&](TActionLink& l) { l.SetShortCut(AValue); });
+  FShortCut = AValue;
+  Change();
+}
+
+void TCustomAction::SetVisible(bool AValue) {
+  if (FVisible == AValue) return;
+  ForLinks(FClients, [&](TActionLink& l) { l.SetVisible(AValue); });
+  FVisible = AValue;
+  Change();
+}
+
+void TCustomAction::SetAutoCheck(bool AValue) {
+  if (FAutoCheck == AValue) return;
+  ForLinks(FClients, [&](TActionLink& l) { l.SetAutoCheck(AValue); });
+  FAutoCheck = AValue;
+  Change();
+}
+
+bool TCustomAction::DoHint(String& HintStr) {
+  bool result = true;
+  if (OnHint) OnHint(HintStr, result);
+  return result;
+}
+
+bool TCustomAction::Suspended() const { return ActionList() && ActionList()->State() != asNormal; }
+
+bool TCustomAction::Execute() {
+  if (Suspended()) return false;
+  Update();
+  if (FEnabled && FAutoCheck && (!FChecked || FGroupIndex == 0)) SetChecked(!FChecked);
+  return FEnabled && TContainedAction::Execute();
+}
+
+// ---- TActionLink
+
+TCustomAction* TActionLink::CustomAction() const { return dynamic_cast<TCustomAction*>(Action()); }
+
+bool TActionLink::IsCaptionLinked() { return CustomAction() != nullptr; }
+bool TActionLink::IsCheckedLinked() { return CustomAction() != nullptr; }
+bool TActionLink::IsEnabledLinked() { return CustomAction() != nullptr; }
+bool TActionLink::IsGroupIndexLinked() { return CustomAction() != nullptr; }
+bool TActionLink::IsHelpContextLinked() { return CustomAction() != nullptr; }
+bool TActionLink::IsHintLinked() { return CustomAction() != nullptr; }
+bool TActionLink::IsImageIndexLinked() { return CustomAction() != nullptr; }
+bool TActionLink::IsShortCutLinked() { return CustomAction() != nullptr; }
+bool TActionLink::IsVisibleLinked() { return CustomAction() != nullptr; }
+
+// ---- TCustomActionList
+
+TCustomActionList::~TCustomActionList() {
+  while (!FActions.empty()) FActions.back()->SetActionList(nullptr);
+}
+
+TContainedAction* TCustomActionList::Actions(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= ActionCount())
+    throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  return FActions[static_cast<size_t>(AIndex)];
+}
+
+bool TCustomActionList::ExecuteAction(TBasicAction* AAction) {
+  bool handled = false;
+  if (FState == asNormal && OnExecute) OnExecute(AAction, handled);
+  return handled;
+}
+
+bool TCustomActionList::UpdateAction(TBasicAction* AAction) {
+  bool handled = false;
+  if (FState == asNormal && OnUpdate) OnUpdate(AAction, handled);
+  return handled;
+}
+
+void TCustomActionList::SetImages(TCustomImageList* AValue) {
+  if (FImages == AValue) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = AValue;
+  if (FImages) FImages->FreeNotification(this);
+}
+
+void TCustomActionList::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FImages) FImages = nullptr;
+}
+
+}  // namespace vcl

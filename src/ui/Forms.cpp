@@ -1,0 +1,551 @@
+#include "ui/Forms.h"
+
+#include <algorithm>
+
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+
+namespace vcl {
+
+namespace {
+
+/// Counts focus moves, so that a handler of a focus message can be seen moving the focus itself.
+Integer GFocusCount = 0;
+
+bool SendFocusMessage(HWND AWindow, Cardinal AMsg) {
+  const Integer saved = GFocusCount;
+  SendMessage(AWindow, AMsg, 0, 0);
+  return GFocusCount == saved;
+}
+
+bool Same(const void* A, const void* B) { return A == B; }
+
+String ShortHint(const String& AHint) {
+  const size_t bar = AHint.find(u'|');
+  return bar == String::npos ? AHint : AHint.substr(0, bar);
+}
+
+String LongHint(const String& AHint) {
+  const size_t bar = AHint.find(u'|');
+  return bar == String::npos ? AHint : AHint.substr(bar + 1);
+}
+
+TPoint MsgPoint(LPARAM L) {
+  return {SignedLo(static_cast<NativeUInt>(L)), SignedHi(static_cast<NativeUInt>(L))};
+}
+
+}  // namespace
+
+// ---- TCustomForm -------------------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {
+  SetControlStyle(csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks);
+  SetVisible(false);
+  SetColor(clBtnFace);
+  Screen()->FForms.push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+  if (HandleAllocated()) DestroyHandle();
+  TScreen* screen = Screen();
+  std::erase(screen->FForms, this);
+  if (screen->FActiveCustomForm == this) screen->FActiveCustomForm = nullptr;
+  if (screen->FFocusedForm == this) screen->FFocusedForm = nullptr;
+  if (Application()->MainForm() == this) Application()->SetMainForm(nullptr);
+}
+
+void TCustomForm::CreateParams(TCreateParams& P) {
+  TWinControl::CreateParams(P);
+  P.Style &= ~(WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP);
+  P.WndParent = 0;
+  switch (FBorderStyle) {
+    case bsNone: P.Style |= WS_POPUP; break;
+    case bsSingle:
+    case bsToolWindow: P.Style |= WS_CAPTION | WS_BORDER | WS_SYSMENU; break;
+    case bsDialog: P.Style |= WS_POPUP | WS_CAPTION | WS_DLGFRAME | WS_SYSMENU; break;
+    default: P.Style |= WS_CAPTION | WS_THICKFRAME | WS_SYSMENU; break;
+  }
+  if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) P.ExStyle |= WS_EX_TOOLWINDOW;
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle AValue) {
+  if (FBorderStyle == AValue) return;
+  FBorderStyle = AValue;
+  RecreateWnd();
+}
+
+void TCustomForm::PaintWindow(IPaintDevice& ADevice) {
+  FCanvas->Font()->Assign(*Font());
+  FCanvas->Brush()->SetColor(Color());
+  FCanvas->SetDevice(&ADevice);
+  struct TDone {
+    TCanvas& C;
+    ~TDone() { C.SetDevice(nullptr); }
+  } done{*FCanvas};
+  Paint();
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::SetActiveControl(TWinControl* AControl) {
+  if (FActiveControl == AControl) return;
+  if (AControl && (static_cast<TControl*>(AControl) == this || GetParentForm(AControl) != this || !AControl->CanFocus()))
+    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  FActiveControl = AControl;
+  if (FActive) SetWindowFocus();
+}
+
+void TCustomForm::FocusControl(TWinControl* AControl) {
+  const bool wasActive = FActive;
+  SetActiveControl(AControl);
+  if (!wasActive) SetFocus();
+}
+
+void TCustomForm::SetWindowFocus() {
+  if (!Showing()) return;
+  const HWND h = FActiveControl ? FActiveControl->Handle() : Handle();
+  vcl::SetFocus(h);
+}
+
+void TCustomForm::SetFocus() {
+  if (!Visible() || !Enabled()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  SetActive(true);
+}
+
+void TCustomForm::SetActive(bool AValue) {
+  FActive = AValue;
+  if (!AValue) return;
+  if (!FActiveControl) FActiveControl = FindNextControl(nullptr, true, true, false);
+  SetWindowFocus();
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* AControl) {
+  ++GFocusCount;
+  FActiveControl = static_cast<TControl*>(AControl) != this ? AControl : nullptr;
+  TScreen* screen = Screen();
+  screen->FActiveControl = AControl;
+  screen->FActiveCustomForm = this;
+  std::erase(screen->FForms, this);
+  screen->FForms.insert(screen->FForms.begin(), this);
+  if (AControl->ControlState() & csFocusing) return false;
+  AControl->SetControlState(AControl->ControlState() | csFocusing);
+  struct TDone {
+    TWinControl* C;
+    ~TDone() {
+      if (C) C->SetControlState(C->ControlState() & ~csFocusing);
+    }
+  } done{AControl};
+  if (screen->FFocusedForm != this) {
+    if (TCustomForm* old = screen->FFocusedForm) {
+      screen->FFocusedForm = nullptr;
+      if (!SendFocusMessage(old->Handle(), CM_DEACTIVATE)) return false;
+    }
+    screen->FFocusedForm = this;
+    if (!SendFocusMessage(Handle(), CM_ACTIVATE)) return false;
+  }
+  if (!FFocusedControl) FFocusedControl = this;
+  if (FFocusedControl != AControl) {
+    while (FFocusedControl && !FFocusedControl->ContainsControl(AControl)) {
+      const HWND h = FFocusedControl->Handle();
+      FFocusedControl = FFocusedControl->Parent();
+      if (!SendFocusMessage(h, CM_EXIT)) return false;
+    }
+    while (FFocusedControl != AControl) {
+      TWinControl* step = AControl;
+      while (step->Parent() != FFocusedControl) step = step->Parent();
+      FFocusedControl = step;
+      if (!SendFocusMessage(step->Handle(), CM_ENTER)) return false;
+    }
+    Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(AControl));
+  }
+  if (screen->OnActiveControlChange) screen->OnActiveControlChange(screen);
+  return true;
+}
+
+void TCustomForm::DefocusControl(TWinControl* AControl, bool ARemoving) {
+  if (ARemoving && FFocusedControl && AControl->ContainsControl(FFocusedControl)) FFocusedControl = AControl->Parent();
+  if (FActiveControl && AControl->ContainsControl(FActiveControl)) SetActiveControl(nullptr);
+}
+
+void TCustomForm::CMActivate(TMessage&) {
+  FActive = true;
+  Activate();
+}
+
+void TCustomForm::CMDeactivate(TMessage&) {
+  FActive = false;
+  Deactivate();
+}
+
+void TCustomForm::Activate() {
+  if (OnActivate) OnActivate(this);
+  if (Screen()->OnActiveFormChange) Screen()->OnActiveFormChange(Screen());
+}
+
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+
+void TCustomForm::CMDialogKey(TMessage& M) {
+  const TShiftState shift = KeyboardShiftState();
+  if (!(shift & ssAlt)) {
+    switch (M.WParam) {
+      case VK_TAB:
+        if (!(shift & ssCtrl)) {
+          SelectNext(FActiveControl, !(shift & ssShift), true);
+          M.Result = 1;
+          return;
+        }
+        break;
+      case VK_LEFT:
+      case VK_RIGHT:
+      case VK_UP:
+      case VK_DOWN:
+        if (FActiveControl && FActiveControl->Parent()) {
+          FActiveControl->Parent()->SelectNext(FActiveControl, M.WParam == VK_RIGHT || M.WParam == VK_DOWN, false);
+          M.Result = 1;
+        }
+        return;
+      default: break;
+    }
+  }
+  Inherited<TWinControl>(M);
+}
+
+void TCustomForm::MouseWheelHandler(TMessage& M) {
+  if (FFocusedControl && static_cast<TControl*>(FFocusedControl) != this)
+    M.Result = FFocusedControl->Perform(CM_MOUSEWHEEL, M.WParam, M.LParam);
+  else
+    M.Result = Perform(CM_MOUSEWHEEL, M.WParam, M.LParam);
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::CMShowingChanged(TMessage& M) {
+  if (Showing()) {
+    DoShow();
+    Inherited<TWinControl>(M);
+    for (TCustomForm* f : Screen()->FForms)
+      if (f != this) f->FActive = false;
+    SetActive(true);
+  } else {
+    if (OnHide) OnHide(this);
+    const bool hadFocus = Screen()->FFocusedForm == this;
+    Inherited<TWinControl>(M);
+    FActive = false;
+    if (hadFocus) {
+      Screen()->FFocusedForm = nullptr;
+      for (TCustomForm* f : Screen()->FForms)
+        if (f != this && f->Showing() && f->Enabled()) {
+          f->SetActive(true);
+          break;
+        }
+    }
+  }
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  if (Showing() && !FActive) SetActive(true);
+}
+
+Integer TCustomForm::ShowModal() {
+  if (Visible() || !Enabled() || FModal) throw EInvalidOperation(u"Cannot make a visible window modal");
+  ReleaseCapture();
+  FModal = true;
+  // The other forms take no input while this one is modal.
+  std::vector<TCustomForm*> disabled;
+  for (TCustomForm* f : Screen()->FForms)
+    if (f != this && f->Enabled()) {
+      f->SetEnabled(false);
+      disabled.push_back(f);
+    }
+  struct TRestore {
+    TCustomForm* Self;
+    std::vector<TCustomForm*>& Forms;
+    ~TRestore() {
+      Self->FModal = false;
+      for (TCustomForm* f : Forms)
+        if (std::find(Screen()->FForms.begin(), Screen()->FForms.end(), f) != Screen()->FForms.end()) f->SetEnabled(true);
+    }
+  } restore{this, disabled};
+  Show();
+  FModalResult = mrNone;
+  do {
+    if (!Application()->HandleMessage()) {
+      FModalResult = mrCancel;
+      break;
+    }
+    if (Application()->Terminated()) {
+      FModalResult = mrCancel;
+    } else if (FModalResult != mrNone) {
+      TCloseAction action = caNone;
+      if (CloseQuery()) {
+        action = caHide;
+        DoClose(action);
+      }
+      if (action == caNone) FModalResult = mrNone;
+    }
+  } while (FModalResult == mrNone);
+  Hide();
+  return FModalResult;
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::Close() {
+  if (FModal) {
+    FModalResult = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone) return;
+  if (Application()->MainForm() == this) Application()->Terminate();
+  if (action == caFree) Release();
+  else Hide();
+}
+
+void TCustomForm::Release() {
+  if (HandleAllocated()) PostMessage(Handle(), CM_RELEASE, 0, 0);
+  else Free();
+}
+
+void TCustomForm::WMClose(TMessage&) { Close(); }
+
+void TCustomForm::CMRelease(TMessage&) { Free(); }
+
+// ---- TFrame ------------------------------------------------------------------------------------
+
+TFrame::TFrame(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetControlStyle(csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks);
+}
+
+// ---- TApplication ------------------------------------------------------------------------------
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+  SetMessageHook(nullptr);
+  SetExceptionReporter(nullptr);
+  StopHintTimer();
+}
+
+void TApplication::ProcessMessages() { PumpMessages(); }
+
+bool TApplication::HandleMessage() {
+  TMsg msg;
+  if (PeekMessage(msg, true)) {
+    try {
+      if (!ProcessMessage(msg)) DispatchMessage(msg);
+    } catch (...) {
+      HandleException(this);
+    }
+    return true;
+  }
+  IWindowSystem* ws = WindowSystem();
+  return ws != nullptr && ws->ProcessEvents(true);
+}
+
+void TApplication::Run() {
+  while (!FTerminated && HandleMessage()) {
+  }
+}
+
+void TApplication::HandleException(TObject* Sender) {
+  try {
+    throw;
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
+    if (OnException) OnException(Sender, e);
+    else FLastExceptionText = e.Message();
+  } catch (const std::exception& e) {
+    FLastExceptionText = String(e.what(), e.what() + std::char_traits<char>::length(e.what()));
+  } catch (...) {
+    FLastExceptionText = u"Unknown exception";
+  }
+}
+
+bool TApplication::ProcessMessage(TMsg& Msg) {
+  bool handled = false;
+  if (OnMessage) OnMessage(Msg, handled);
+  if (handled) return true;
+  const Cardinal m = Msg.message;
+  const bool keyDown = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
+  const bool buttonDown = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN ||
+                          m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK;
+  if (keyDown || buttonDown) CancelHint();
+  if (m == WM_MOUSEMOVE) TrackMouse(Msg);
+  if (m == WM_MOUSELEAVE && FMouseControl) {
+    // Out of the window: the control under the mouse and any pending hint are left.
+    TControl* old = FMouseControl;
+    FMouseControl = nullptr;
+    CancelHint();
+    old->Perform(CM_MOUSELEAVE, 0, 0);
+  }
+  if (buttonDown) {
+    // A press in an inactive form activates it first.
+    if (auto* form = dynamic_cast<TCustomForm*>(FindControl(GetTopLevel(Msg.hwnd)));
+        form && !form->Active() && form->Enabled() && form->Showing())
+      form->SetActive(true);
+  }
+  return IsKeyMsg(Msg);
+}
+
+bool TApplication::IsKeyMsg(TMsg& Msg) {
+  if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
+  const HWND target = GetCapture() ? GetCapture() : Msg.hwnd;
+  return SendMessage(target, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+}
+
+void TApplication::TrackMouse(TMsg& Msg) {
+  // While a control holds the mouse, it stays the one under it.
+  if (GetCapture()) return;
+  TWinControl* w = FindControl(Msg.hwnd);
+  TControl* c = w;
+  if (w)
+    if (TControl* g = w->ControlAtPos(MsgPoint(Msg.lParam), true)) c = g;
+  if (c == FMouseControl) return;
+  TControl* old = FMouseControl;
+  FMouseControl = c;
+  if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+  if (c && FMouseControl == c) {
+    c->Perform(CM_MOUSEENTER, 0, 0);
+    FHint = LongHint(c->Hint());
+    if (OnHint) OnHint(this);
+  }
+}
+
+void TApplication::SetShowHint(bool AValue) {
+  FShowHint = AValue;
+  if (!AValue) CancelHint();
+}
+
+void TApplication::StopHintTimer() {
+  if (FHintTimer) KillTimerProc(FHintTimer);
+  FHintTimer = 0;
+}
+
+void TApplication::CancelHint() {
+  StopHintTimer();
+  if (!FActiveHint.empty()) {
+    FActiveHint.clear();
+    if (IWindowSystem* ws = WindowSystem()) ws->ShowHint({}, u"");
+  }
+  FHintControl = nullptr;
+}
+
+void TApplication::HintMouseMessage(TControl* AControl, TMessage& M) {
+  if (!FShowHint) return;
+  TControl* hc = AControl;
+  while (hc && !hc->ShowHint()) hc = hc->Parent();
+  if (hc && ShortHint(hc->Hint()).empty()) hc = nullptr;
+  if (hc == FHintControl) return;
+  const bool wasShowing = !FActiveHint.empty();
+  CancelHint();
+  if (!hc) return;
+  FHintControl = hc;
+  FHintTimer = SetTimerProc(static_cast<Cardinal>(wasShowing ? FHintShortPause : FHintPause), [this] { ShowHintNow(); });
+}
+
+void TApplication::ShowHintNow() {
+  StopHintTimer();
+  TControl* control = FHintControl;
+  if (!control) return;
+  THintInfo info;
+  info.HintControl = control;
+  const TPoint cursor = GetCursorPos();
+  info.CursorPos = control->ScreenToClient(cursor);
+  info.HintPos = {cursor.X, cursor.Y + 20};
+  info.HintStr = ShortHint(control->Hint());
+  info.HideTimeout = FHintHidePause;
+  info.CursorRect = control->ClientRect();
+  bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
+  if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  if (!canShow || info.HintStr.empty()) return;
+  FActiveHint = info.HintStr;
+  if (IWindowSystem* ws = WindowSystem()) ws->ShowHint(info.HintPos, FActiveHint);
+  // The hint hides after its time; the control keeps it from showing again until the mouse leaves.
+  FHintTimer = SetTimerProc(static_cast<Cardinal>(std::max<Integer>(info.HideTimeout, 1)), [this] {
+    StopHintTimer();
+    if (!FActiveHint.empty()) {
+      FActiveHint.clear();
+      if (IWindowSystem* ws = WindowSystem()) ws->ShowHint({}, u"");
+    }
+  });
+}
+
+void TApplication::ControlDestroyed(TControl* AControl) {
+  if (Same(FMouseControl, AControl)) FMouseControl = nullptr;
+  if (Same(FHintControl, AControl)) CancelHint();
+  if (Same(FMainForm, AControl)) FMainForm = nullptr;
+  TScreen* screen = Screen();
+  if (Same(screen->FActiveControl, AControl)) screen->FActiveControl = nullptr;
+  for (TCustomForm* f : screen->FForms) {
+    if (Same(f->FActiveControl, AControl)) f->FActiveControl = nullptr;
+    if (Same(f->FFocusedControl, AControl)) f->FFocusedControl = nullptr;
+  }
+}
+
+// ---- TScreen -----------------------------------------------------------------------------------
+
+Integer TScreen::Width() const {
+  IWindowSystem* ws = WindowSystem();
+  return ws ? ws->ScreenRect().Width() : 1920;
+}
+
+Integer TScreen::Height() const {
+  IWindowSystem* ws = WindowSystem();
+  return ws ? ws->ScreenRect().Height() : 1080;
+}
+
+TRect TScreen::WorkAreaRect() const {
+  IWindowSystem* ws = WindowSystem();
+  return ws ? ws->WorkArea() : TRect{0, 0, 1920, 1080};
+}
+
+Integer TScreen::PixelsPerInch() const {
+  IWindowSystem* ws = WindowSystem();
+  return ws ? ws->PixelsPerInch() : 96;
+}
+
+TCustomForm* TScreen::CustomForms(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= CustomFormCount()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  return FForms[static_cast<size_t>(AIndex)];
+}
+
+// ---- The process's objects ---------------------------------------------------------------------
+
+TApplication* Application() {
+  static std::unique_ptr<TApplication> application = [] {
+    auto app = std::make_unique<TApplication>();
+    SetMessageHook([](TMsg& m) { return Application()->ProcessMessage(m); });
+    SetExceptionReporter([] { Application()->HandleException(nullptr); });
+    return app;
+  }();
+  return application.get();
+}
+
+TScreen* Screen() {
+  static std::unique_ptr<TScreen> screen = std::make_unique<TScreen>();
+  return screen.get();
+}
+
+void ControlDestroyed(TControl* AControl) { Application()->ControlDestroyed(AControl); }
+
+void HintMouseMessage(TControl* AControl, TMessage& M) { Application()->HintMouseMessage(AControl, M); }
+
+}  // namespace vcl

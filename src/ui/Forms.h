@@ -1,0 +1,293 @@
+// Forms, frames, the application object and the screen of the visual layer. A form is a top-level
+// windowed control: it keeps its active control and moves the focus through enter and exit
+// notifications, handles the dialog keys (Tab, arrows), runs modal message loops and closes through
+// OnCloseQuery and OnClose. The application object owns the message loop (ProcessMessages,
+// HandleMessage), turns key messages into the class library's CN_ and CM_ messages first, tracks
+// the control under the mouse (enter and leave) and shows hints after a pause.
+//
+//   vcl::THeadlessWindowSystem ws;
+//   vcl::TScopedWindowSystem installed(&ws);
+//   auto* form = new vcl::TForm(nullptr);
+//   form->SetBounds(0, 0, 400, 300);
+//   form->Show();
+//   vcl::Application()->ProcessMessages();   // queued input, timers and paints
+//   form->Free();
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/Controls.h"
+
+namespace vcl {
+
+class TApplication;
+TApplication* Application();
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+/// Where a form asks to be placed when shown. The form itself keeps only the request; the services
+/// that show it (the platform's modal-dialog service) act on it.
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+                 poMainFormCenter, poOwnerFormCenter };
+using TCloseEvent = TMethod<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = TMethod<void(TObject* Sender, bool& CanClose)>;
+
+class TCustomForm : public TWinControl {
+  VCL_CLASS(TCustomForm, TWinControl)
+  VCL_MESSAGE_HANDLERS(TCustomForm, TWinControl, {CM_ACTIVATE, &TCustomForm::CMActivate},
+                       {CM_DEACTIVATE, &TCustomForm::CMDeactivate}, {CM_DIALOGKEY, &TCustomForm::CMDialogKey},
+                       {WM_CLOSE, &TCustomForm::WMClose}, {CM_RELEASE, &TCustomForm::CMRelease},
+                       {CM_SHOWINGCHANGED, &TCustomForm::CMShowingChanged})
+ public:
+  /// A hidden form, Color clBtnFace, entered in the screen's forms.
+  explicit TCustomForm(TComponent* AOwner = nullptr);
+  ~TCustomForm() override;
+
+  /// The canvas of the form's client area; it draws only while the form paints (OnPaint).
+  TCanvas* Canvas() const noexcept { return FCanvas.get(); }
+
+  /// The control that has (or gets, when the form is activated) the focus; null: the form itself.
+  TWinControl* ActiveControl() const noexcept { return FActiveControl; }
+  /// Raises EInvalidOperation "Cannot focus a disabled or invisible window" for a control of
+  /// another form or one that cannot take the focus; an active form moves the focus at once.
+  void SetActiveControl(TWinControl* AControl);
+  /// Makes AControl the active control and activates the form.
+  void FocusControl(TWinControl* AControl);
+  /// Moves the form's focus to AControl (already focused by the window functions): CM_DEACTIVATE
+  /// and CM_ACTIVATE between forms, CM_EXIT up from the control that had it, CM_ENTER down to the
+  /// new one, CM_FOCUSCHANGED. False when a handler moved the focus elsewhere meanwhile.
+  bool SetFocusedControl(TWinControl* AControl);
+  /// AControl goes away or cannot keep the focus: the form's focus moves off it.
+  void DefocusControl(TWinControl* AControl, bool ARemoving);
+  /// Whether the form is the active one.
+  bool Active() const noexcept { return FActive; }
+  bool KeyPreview() const noexcept { return FKeyPreview; }
+  void SetKeyPreview(bool AValue) noexcept { FKeyPreview = AValue; }
+  Integer ModalResult() const noexcept { return FModalResult; }
+  void SetModalResult(Integer AValue) noexcept { FModalResult = AValue; }
+  bool Modal() const noexcept { return FModal; }
+  TFormBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle AValue);
+  TPosition Position() const noexcept { return FPosition; }
+  void SetPosition(TPosition AValue) noexcept { FPosition = AValue; }
+
+  /// Shows the form and activates it.
+  void Show();
+  void Hide() { SetVisible(false); }
+  /// Shows the form and runs the message loop until ModalResult becomes non-zero (and closing
+  /// allows it), then hides it; returns ModalResult. Raises EInvalidOperation "Cannot make a visible
+  /// window modal" for a visible or disabled form; when nothing can arrive any more (a window system
+  /// without input) the loop ends with mrCancel instead of waiting forever.
+  Integer ShowModal();
+  /// Closes: a modal form gets ModalResult mrCancel; otherwise OnCloseQuery, then OnClose with
+  /// caHide (the main form ends the application; caFree releases the form).
+  void Close();
+  /// True when OnCloseQuery allows closing.
+  virtual bool CloseQuery();
+  /// Frees the form once the messages being handled are done (CM_RELEASE posted).
+  void Release();
+  /// Activates the form; raises EInvalidOperation "Cannot focus a disabled or invisible window"
+  /// when it is hidden or disabled.
+  void SetFocus() override;
+  bool CanFocus() override { return Visible() && Enabled(); }
+  bool Showing() const override { return TWinControl::Showing(); }
+  void MouseWheelHandler(TMessage& Message) override;
+
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TNotifyEvent OnPaint;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void PaintWindow(IPaintDevice& ADevice) override;
+  /// Paints the client area: OnPaint here.
+  virtual void Paint();
+  virtual void Activate();
+  virtual void Deactivate();
+  virtual void DoClose(TCloseAction& Action);
+  /// The form is being shown: OnShow here.
+  virtual void DoShow();
+  /// Makes the form the active one and puts the keyboard focus on its active control (the first
+  /// tab stop when it has none).
+  void SetActive(bool AValue);
+  void SetWindowFocus();
+
+  void CMActivate(TMessage& M);
+  void CMDeactivate(TMessage& M);
+  void CMDialogKey(TMessage& M);
+  void WMClose(TMessage& M);
+  void CMRelease(TMessage& M);
+  void CMShowingChanged(TMessage& M);
+
+ private:
+  friend class TApplication;
+  std::unique_ptr<TCanvas> FCanvas;
+  TWinControl* FActiveControl = nullptr;
+  TWinControl* FFocusedControl = nullptr;
+  bool FActive = false;
+  bool FKeyPreview = false;
+  bool FModal = false;
+  Integer FModalResult = mrNone;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TPosition FPosition = poDesigned;
+};
+
+class TForm : public TCustomForm {
+  VCL_CLASS(TForm, TCustomForm)
+ public:
+  explicit TForm(TComponent* AOwner = nullptr) : TCustomForm(AOwner) {}
+};
+
+/// A container of controls placed inside a form or another container as one piece.
+class TFrame : public TCustomControl {
+  VCL_CLASS(TFrame, TCustomControl)
+ public:
+  explicit TFrame(TComponent* AOwner = nullptr);
+};
+
+using TMessageEvent = TMethod<void(TMsg& Msg, bool& Handled)>;
+using TShowHintEvent = TMethod<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
+using TExceptionEvent = TMethod<void(TObject* Sender, const Exception& E)>;
+
+class TApplication : public TComponent {
+  VCL_CLASS(TApplication, TComponent)
+ public:
+  explicit TApplication(TComponent* AOwner = nullptr);
+  ~TApplication() override;
+
+  const String& Title() const noexcept { return FTitle; }
+  void SetTitle(StringView AValue) { FTitle = String(AValue); }
+  /// The first form made by CreateForm (or the one set); closing it terminates the application.
+  TCustomForm* MainForm() const noexcept { return FMainForm; }
+  void SetMainForm(TCustomForm* AValue) noexcept { FMainForm = AValue; }
+  /// A new form of class T owned by the application; the first becomes the main form.
+  template <class T>
+  T* CreateForm() {
+    T* form = new T(this);
+    if (!FMainForm) FMainForm = form;
+    return form;
+  }
+
+  /// Handles every queued message (timers that are due included), then lets the window system
+  /// deliver input and paints; returns when nothing waits. Never blocks.
+  void ProcessMessages();
+  /// Handles one message, waiting for one when none is there. Returns False without handling
+  /// anything when nothing can arrive any more.
+  bool HandleMessage();
+  /// Runs the message loop until Terminate (or the main form closes); returns at once when nothing
+  /// can arrive any more.
+  void Run();
+  void Terminate() noexcept { FTerminated = true; }
+  bool Terminated() const noexcept { return FTerminated; }
+
+  /// Reports an exception of a handler: OnException when assigned, else its text is kept in
+  /// LastExceptionText (no dialog: the platform's dialogs go through the user-interface seam).
+  void HandleException(TObject* Sender);
+  const String& LastExceptionText() const noexcept { return FLastExceptionText; }
+
+  bool ShowHint() const noexcept { return FShowHint; }
+  void SetShowHint(bool AValue);
+  /// Milliseconds of rest before a hint shows, before the next one shows while one is showing, and
+  /// before a shown hint hides.
+  Integer HintPause() const noexcept { return FHintPause; }
+  void SetHintPause(Integer AValue) noexcept { FHintPause = AValue; }
+  Integer HintShortPause() const noexcept { return FHintShortPause; }
+  Integer HintHidePause() const noexcept { return FHintHidePause; }
+  void SetHintHidePause(Integer AValue) noexcept { FHintHidePause = AValue; }
+  /// The long hint (after "|") of the control under the mouse.
+  const String& Hint() const noexcept { return FHint; }
+  /// The hint text showing now; empty when none.
+  const String& ActiveHint() const noexcept { return FActiveHint; }
+  void CancelHint();
+  /// The control under the mouse (entered last).
+  TControl* MouseControl() const noexcept { return FMouseControl; }
+
+  /// Whether hints of controls with an action show the action's shortcut (True at first).
+  bool HintShortCuts() const noexcept { return FHintShortCuts; }
+  void SetHintShortCuts(bool AValue) noexcept { FHintShortCuts = AValue; }
+
+  TMessageEvent OnMessage;
+  /// Asked for every action's execution and update after its action list (Handled: taken).
+  TActionEvent OnActionExecute;
+  TActionEvent OnActionUpdate;
+  TShowHintEvent OnShowHint;
+  TNotifyEvent OnHint;
+  TExceptionEvent OnException;
+
+  /// Called by controls: a mouse move over AControl (hint timing).
+  void HintMouseMessage(TControl* AControl, TMessage& M);
+  /// Called by controls going away.
+  void ControlDestroyed(TControl* AControl);
+
+ private:
+  friend TApplication* Application();
+  bool ProcessMessage(TMsg& Msg);
+  bool IsKeyMsg(TMsg& Msg);
+  void TrackMouse(TMsg& Msg);
+  void ShowHintNow();
+  void StopHintTimer();
+
+  String FTitle;
+  TCustomForm* FMainForm = nullptr;
+  bool FTerminated = false;
+  String FLastExceptionText;
+  bool FShowHint = true;
+  bool FHintShortCuts = true;
+  Integer FHintPause = 500;
+  Integer FHintShortPause = 50;
+  Integer FHintHidePause = 2500;
+  String FHint;
+  String FActiveHint;
+  TControl* FHintControl = nullptr;
+  TControl* FMouseControl = nullptr;
+  Cardinal FHintTimer = 0;
+};
+
+class TScreen : public TComponent {
+  VCL_CLASS(TScreen, TComponent)
+ public:
+  explicit TScreen(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+  Integer Width() const;
+  Integer Height() const;
+  TRect WorkAreaRect() const;
+  Integer PixelsPerInch() const;
+  Integer MonitorCount() const noexcept { return 1; }
+  /// The forms, most recently active first.
+  Integer CustomFormCount() const noexcept { return static_cast<Integer>(FForms.size()); }
+  TCustomForm* CustomForms(Integer AIndex) const;
+  Integer FormCount() const noexcept { return CustomFormCount(); }
+  TCustomForm* Forms(Integer AIndex) const { return CustomForms(AIndex); }
+  TCustomForm* ActiveCustomForm() const noexcept { return FActiveCustomForm; }
+  TCustomForm* ActiveForm() const noexcept { return FActiveCustomForm; }
+  TWinControl* ActiveControl() const noexcept { return FActiveControl; }
+  /// The form holding the keyboard focus.
+  TCustomForm* FocusedForm() const noexcept { return FFocusedForm; }
+
+  TNotifyEvent OnActiveControlChange;
+  TNotifyEvent OnActiveFormChange;
+
+ private:
+  friend class TCustomForm;
+  friend class TApplication;
+  std::vector<TCustomForm*> FForms;
+  TCustomForm* FActiveCustomForm = nullptr;
+  TCustomForm* FFocusedForm = nullptr;
+  TWinControl* FActiveControl = nullptr;
+};
+
+/// The process's application object and screen, made on first use.
+TApplication* Application();
+TScreen* Screen();
+
+/// For the controls: AControl goes away (the application, screen and forms forget it).
+void ControlDestroyed(TControl* AControl);
+/// For the controls: a mouse move over AControl.
+void HintMouseMessage(TControl* AControl, TMessage& M);
+
+}  // namespace vcl

@@ -1,0 +1,125 @@
+#include "ui/Mask.h"
+
+#include <cwctype>
+
+namespace vcl {
+
+namespace {
+bool IsDigit(Char C) noexcept { return C >= u'0' && C <= u'9'; }
+bool IsLetter(Char C) noexcept { return std::iswalpha(static_cast<wint_t>(C)) != 0; }
+}  // namespace
+
+TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+
+void TCustomMaskEdit::SetEditMask(StringView AValue) {
+  FEditMask = String(AValue);
+  FPositions.clear();
+  const StringView mask = AValue.substr(0, AValue.find(u';'));
+  for (size_t i = 0; i < mask.size(); ++i) {
+    TPosition p;
+    const Char m = mask[i];
+    if (m == u'\\' && i + 1 < mask.size()) {
+      p.Literal = mask[++i];
+    } else if (String(u"09LlAaCc").find(m) != String::npos) {
+      p.MaskChar = m;
+      p.Required = m == u'0' || m == u'L' || m == u'A' || m == u'C';
+    } else {
+      p.Literal = m;
+    }
+    FPositions.push_back(p);
+  }
+  SetMaxLength(static_cast<Integer>(FPositions.size()));
+  if (!IsMasked()) return;
+  // Lay the text into the mask: literals in place, the text's other characters where they fit.
+  const String old = Text();
+  String laid;
+  size_t from = 0;
+  for (size_t i = 0; i < FPositions.size(); ++i) {
+    if (FPositions[i].MaskChar == 0) {
+      laid += FPositions[i].Literal;
+      if (from < old.size() && old[from] == FPositions[i].Literal) ++from;
+      continue;
+    }
+    Char c = u' ';
+    while (from < old.size()) {
+      const Char t = old[from++];
+      if (CharAllowed(static_cast<Integer>(i), t)) {
+        c = t;
+        break;
+      }
+    }
+    laid += c;
+  }
+  SetText(laid);
+}
+
+bool TCustomMaskEdit::CharAllowed(Integer APos, Char AChar) const {
+  if (!IsMasked()) return true;
+  if (APos < 0 || APos >= static_cast<Integer>(FPositions.size())) return false;
+  const TPosition& p = FPositions[static_cast<size_t>(APos)];
+  switch (p.MaskChar) {
+    case 0: return AChar == p.Literal;
+    case u'0':
+    case u'9': return IsDigit(AChar) || (AChar == u' ' && !p.Required);
+    case u'L':
+    case u'l': return IsLetter(AChar) || (AChar == u' ' && !p.Required);
+    case u'A':
+    case u'a': return IsDigit(AChar) || IsLetter(AChar) || (AChar == u' ' && !p.Required);
+    default: return AChar >= 32;
+  }
+}
+
+void TCustomMaskEdit::ValidateEdit() {
+  if (!IsMasked()) return;
+  const String t = Text();
+  for (size_t i = 0; i < FPositions.size(); ++i)
+    if (FPositions[i].Required && (i >= t.size() || t[i] == u' '))
+      throw EConvertError(u"Invalid input value. Use escape key to abandon changes");
+}
+
+void TCustomMaskEdit::TypeChar(Char AChar) {
+  Integer pos = CaretIndex();
+  const Integer n = static_cast<Integer>(FPositions.size());
+  while (pos < n && FPositions[static_cast<size_t>(pos)].MaskChar == 0) ++pos;
+  if (pos >= n || !CharAllowed(pos, AChar)) {
+    MessageBeep(0);
+    return;
+  }
+  String t = Text();
+  t.resize(static_cast<size_t>(n), u' ');
+  t[static_cast<size_t>(pos)] = AChar;
+  Integer next = pos + 1;
+  while (next < n && FPositions[static_cast<size_t>(next)].MaskChar == 0) ++next;
+  SetSelection(0, static_cast<Integer>(Text().size()));
+  ReplaceSelection(t);
+  SetSelection(next, next);
+}
+
+void TCustomMaskEdit::DefaultHandler(TMessage& M) {
+  if (!IsMasked()) {
+    TCustomEdit::DefaultHandler(M);
+    return;
+  }
+  if (M.Msg == WM_CHAR && static_cast<Char>(M.WParam) >= 32) {
+    if (EditCanModify()) TypeChar(static_cast<Char>(M.WParam));
+    else MessageBeep(0);
+    return;
+  }
+  if (M.Msg == WM_CHAR && static_cast<Char>(M.WParam) == VK_BACK) {
+    // Backspace blanks the placeholder before the caret and keeps the literals.
+    if (!EditCanModify()) return;
+    Integer pos = CaretIndex() - 1;
+    while (pos >= 0 && FPositions[static_cast<size_t>(pos)].MaskChar == 0) --pos;
+    if (pos < 0) return;
+    String t = Text();
+    t.resize(FPositions.size(), u' ');
+    t[static_cast<size_t>(pos)] = u' ';
+    SetSelection(0, static_cast<Integer>(Text().size()));
+    ReplaceSelection(t);
+    SetSelection(pos, pos);
+    return;
+  }
+  TCustomEdit::DefaultHandler(M);
+}
+
+}  // namespace vcl

@@ -1,0 +1,762 @@
+#include "ui/Menus.h"
+
+#include <algorithm>
+
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/StrUtils.h"
+#include "base/SysUtils.h"
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+#include "ui/Graphics.h"
+#include "ui/Messages.h"
+#include "ui/WindowHandles.h"
+#include "ui/WindowSystem.h"
+
+namespace vcl {
+
+namespace {
+
+struct TKeyName {
+  Word Key;
+  const char16_t* Name;
+};
+
+constexpr TKeyName kKeyNames[] = {
+    {0x08, u"BkSp"}, {0x09, u"Tab"},   {0x0D, u"Enter"}, {0x1B, u"Esc"},  {0x20, u"Space"},
+    {0x21, u"PgUp"}, {0x22, u"PgDn"},  {0x23, u"End"},   {0x24, u"Home"}, {0x25, u"Left"},
+    {0x26, u"Up"},   {0x27, u"Right"}, {0x28, u"Down"},  {0x2D, u"Ins"},  {0x2E, u"Del"},
+};
+
+constexpr const char16_t* kShift = u"Shift+";
+constexpr const char16_t* kCtrl = u"Ctrl+";
+constexpr const char16_t* kAlt = u"Alt+";
+
+String KeyName(Word AKey) {
+  if ((AKey >= u'A' && AKey <= u'Z') || (AKey >= u'0' && AKey <= u'9')) return String(1, static_cast<Char>(AKey));
+  if (AKey >= 0x70 && AKey <= 0x87) return u"F" + IntToStr(static_cast<Integer>(AKey - 0x70 + 1));
+  for (const TKeyName& k : kKeyNames)
+    if (k.Key == AKey) return k.Name;
+  return {};
+}
+
+}  // namespace
+
+TShortCut ShortCut(Word AKey, Word AShift) {
+  if (AKey & 0xFF00) return 0;
+  TShortCut result = AKey;
+  if (AShift & ssShift) result |= scShift;
+  if (AShift & ssCtrl) result |= scCtrl;
+  if (AShift & ssAlt) result |= scAlt;
+  return result;
+}
+
+String ShortCutToText(TShortCut AShortCut) {
+  const String name = KeyName(static_cast<Word>(AShortCut & 0xFF));
+  if (name.empty()) return {};
+  String result;
+  if (AShortCut & scShift) result += kShift;
+  if (AShortCut & scCtrl) result += kCtrl;
+  if (AShortCut & scAlt) result += kAlt;
+  return result + name;
+}
+
+TShortCut TextToShortCut(StringView AText) {
+  TShortCut shift = 0;
+  for (;;) {
+    if (StartsText(kShift, AText)) {
+      shift |= scShift;
+      AText.remove_prefix(6);
+    } else if (StartsText(kCtrl, AText)) {
+      shift |= scCtrl;
+      AText.remove_prefix(5);
+    } else if (StartsText(kAlt, AText)) {
+      shift |= scAlt;
+      AText.remove_prefix(4);
+    } else {
+      break;
+    }
+  }
+  if (AText.empty()) return 0;
+  for (Word key = 0x08; key <= 0xFF; ++key) {
+    const String name = KeyName(key);
+    if (!name.empty() && SameText(name, AText)) return static_cast<TShortCut>(key | shift);
+  }
+  return 0;
+}
+
+// ---- TMenuActionLink
+
+namespace {
+TCustomAction* AsCustom(TBasicAction* A) { return dynamic_cast<TCustomAction*>(A); }
+}  // namespace
+
+bool TMenuActionLink::IsCaptionLinked() {
+  return TActionLink::IsCaptionLinked() && FClient->Caption() == AsCustom(Action())->Caption();
+}
+bool TMenuActionLink::IsCheckedLinked() {
+  return TActionLink::IsCheckedLinked() && FClient->Checked() == AsCustom(Action())->Checked();
+}
+bool TMenuActionLink::IsEnabledLinked() {
+  return TActionLink::IsEnabledLinked() && FClient->Enabled() == AsCustom(Action())->Enabled();
+}
+bool TMenuActionLink::IsHintLinked() {
+  return TActionLink::IsHintLinked() && FClient->Hint() == AsCustom(Action())->Hint();
+}
+bool TMenuActionLink::IsShortCutLinked() {
+  return TActionLink::IsShortCutLinked() && FClient->ShortCut() == AsCustom(Action())->ShortCut();
+}
+bool TMenuActionLink::IsVisibleLinked() {
+  return TActionLink::IsVisibleLinked() && FClient->Visible() == AsCustom(Action())->Visible();
+}
+bool TMenuActionLink::IsOnExecuteLinked() { return Action() && FClient->OnClick == Action()->OnExecute; }
+void TMenuActionLink::SetCaption(const String& AValue) {
+  if (IsCaptionLinked()) FClient->SetCaption(AValue);
+}
+void TMenuActionLink::SetChecked(bool AValue) {
+  if (IsCheckedLinked()) FClient->SetChecked(AValue);
+}
+void TMenuActionLink::SetEnabled(bool AValue) {
+  if (IsEnabledLinked()) FClient->SetEnabled(AValue);
+}
+void TMenuActionLink::SetHint(const String& AValue) {
+  if (IsHintLinked()) FClient->SetHint(AValue);
+}
+void TMenuActionLink::SetShortCut(TShortCut AValue) {
+  if (IsShortCutLinked()) FClient->SetShortCut(AValue);
+}
+void TMenuActionLink::SetVisible(bool AValue) {
+  if (IsVisibleLinked()) FClient->SetVisible(AValue);
+}
+void TMenuActionLink::SetOnExecute(const TNotifyEvent& AValue) {
+  if (IsOnExecuteLinked()) FClient->OnClick = AValue;
+}
+
+// ---- TMenuItem
+
+TMenuItem::~TMenuItem() {
+  if (FParent) FParent->Remove(this);
+  while (!FItems.empty()) {
+    TMenuItem* child = FItems.back();
+    Remove(child);
+    child->Free();
+  }
+  FActionLink.reset();
+}
+
+TMenuItem* TMenuItem::Items(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  return FItems[static_cast<size_t>(AIndex)];
+}
+
+void TMenuItem::Add(TMenuItem* AItem) { Insert(Count(), AItem); }
+
+void TMenuItem::Insert(Integer AIndex, TMenuItem* AItem) {
+  if (!AItem) return;
+  for (TMenuItem* p = this; p; p = p->FParent)
+    if (p == AItem) throw EInvalidOperation(u"Menu inserted twice");
+  if (AItem->FParent) AItem->FParent->Remove(AItem);
+  AIndex = std::clamp<Integer>(AIndex, 0, Count());
+  FItems.insert(FItems.begin() + AIndex, AItem);
+  AItem->FParent = this;
+}
+
+void TMenuItem::Remove(TMenuItem* AItem) {
+  auto it = std::find(FItems.begin(), FItems.end(), AItem);
+  if (it == FItems.end()) return;
+  FItems.erase(it);
+  AItem->FParent = nullptr;
+}
+
+Integer TMenuItem::IndexOf(const TMenuItem* AItem) const {
+  auto it = std::find(FItems.begin(), FItems.end(), AItem);
+  return it == FItems.end() ? -1 : static_cast<Integer>(it - FItems.begin());
+}
+
+void TMenuItem::SetAction(TBasicAction* AValue) {
+  if (!AValue) {
+    if (FActionLink && FActionLink->Action()) FActionLink->Action()->RemoveFreeNotification(this);
+    FActionLink.reset();
+    return;
+  }
+  if (!FActionLink) FActionLink = std::make_unique<TMenuActionLink>(this);
+  if (FActionLink->Action() && FActionLink->Action() != AValue) FActionLink->Action()->RemoveFreeNotification(this);
+  FActionLink->SetAction(AValue);
+  FActionLink->OnChange = TNotifyEvent(this, &TMenuItem::DoActionChange);
+  ActionChange(AValue, false);
+  AValue->FreeNotification(this);
+}
+
+void TMenuItem::Click() {
+  if (!FEnabled) return;
+  TBasicAction* action = Action();
+  if (OnClick && action && !(OnClick == action->OnExecute))
+    OnClick(this);
+  else if (FActionLink)
+    FActionLink->Execute(this);
+  else if (OnClick)
+    OnClick(this);
+}
+
+void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && FActionLink && AComponent == FActionLink->Action()) FActionLink.reset();
+}
+
+void TMenuItem::ActionChange(TObject* Sender, bool CheckDefaults) {
+  auto* a = dynamic_cast<TCustomAction*>(Sender);
+  if (!a) return;
+  if (!CheckDefaults || FCaption.empty()) SetCaption(a->Caption());
+  if (!CheckDefaults || !FChecked) SetChecked(a->Checked());
+  if (!CheckDefaults || FEnabled) SetEnabled(a->Enabled());
+  if (!CheckDefaults || FHint.empty()) SetHint(a->Hint());
+  if (!CheckDefaults || FShortCut == 0) SetShortCut(a->ShortCut());
+  if (!CheckDefaults || FVisible) SetVisible(a->Visible());
+  if (!CheckDefaults || !OnClick) OnClick = a->OnExecute;
+}
+
+void TMenuItem::DoActionChange(TObject* Sender) {
+  if (FActionLink && Sender == FActionLink->Action()) ActionChange(Sender, false);
+}
+
+// ---- TPopupMenuWindow
+
+/// One open level of a popup menu: a bordered top-level window that never takes the focus or the
+/// activation and paints its entries through the menu.
+class TPopupMenuWindow : public TCustomControl {
+  VCL_CLASS(TPopupMenuWindow, TCustomControl)
+ public:
+  TPopupMenuWindow(TPopupMenu* AMenu, Integer ALevel) : TCustomControl(nullptr), FMenu(AMenu), FLevel(ALevel) {
+    SetVisible(false);
+    SetName(u"PopupMenuLevel" + IntToStr(ALevel));
+  }
+
+ protected:
+  void CreateParams(TCreateParams& Params) override {
+    TCustomControl::CreateParams(Params);
+    // The menu paints its own frame, the same on every window system.
+    Params.Style = WS_POPUP;
+    Params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+  }
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_SETFOCUS) return;
+    if (Message.Msg == WM_MOUSEACTIVATE) {
+      Message.Result = 3;  // no activation
+      return;
+    }
+    TCustomControl::WndProc(Message);
+  }
+  void Paint() override { FMenu->PaintLevel(FLevel, *Canvas()); }
+
+ private:
+  TPopupMenu* FMenu;
+  Integer FLevel;
+};
+
+// ---- TPopupMenu
+
+namespace {
+
+/// The caption without its "&" marks ("&&" gives one "&"), and the position of the accelerator
+/// character in it (-1: none).
+String StripAmpersands(StringView ACaption, Integer& AAccel) {
+  String out;
+  AAccel = -1;
+  for (size_t i = 0; i < ACaption.size(); ++i) {
+    if (ACaption[i] == u'&' && i + 1 < ACaption.size()) {
+      ++i;
+      if (ACaption[i] != u'&' && AAccel < 0) AAccel = static_cast<Integer>(out.size());
+    }
+    out += ACaption[i];
+  }
+  return out;
+}
+
+Char UpperChar(Char C) {
+  const String s = AnsiUpperCase(String(1, C));
+  return s.empty() ? C : s[0];
+}
+
+constexpr Integer kBorder = 2;      // padding inside the window's border
+constexpr Integer kShortCutGap = 24;
+constexpr Integer kArrowColumn = 18;
+constexpr Integer kSubMenuOverlap = 3;
+
+}  // namespace
+
+struct TPopupMenu::TLoop {
+  struct TEntry {
+    TMenuItem* Item;
+    TRect R;
+  };
+  struct TLevel {
+    TMenuItem* Parent = nullptr;
+    TPopupMenuWindow* Window = nullptr;
+    std::vector<TEntry> Entries;
+    Integer Selected = -1;
+  };
+  std::vector<TLevel> Levels;
+  bool Done = false;
+  TMenuItem* Chosen = nullptr;
+  TPopupMenu* Menu = nullptr;  ///< null once the menu was freed inside its own loop
+};
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
+
+TPopupMenu::~TPopupMenu() {
+  if (FLoop) {
+    // Freed by a handler inside its own loop: the loop ends without touching the menu again.
+    FLoop->Done = true;
+    FLoop->Menu = nullptr;
+    FLoop->Chosen = nullptr;
+    if (!FLoop->Levels.empty() && FLoop->Levels[0].Window->HandleAllocated() &&
+        GetCapture() == FLoop->Levels[0].Window->Handle())
+      ReleaseCapture();
+    for (auto& level : FLoop->Levels) level.Window->Free();
+    FLoop->Levels.clear();
+    FLoop.reset();
+  }
+  FItems->Free();
+}
+
+void TPopupMenu::SetPopupComponent(TComponent* AValue) {
+  if (FPopupComponent == AValue) return;
+  if (FPopupComponent) FPopupComponent->RemoveFreeNotification(this);
+  FPopupComponent = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
+  if (Operation == opRemove && AComponent == FPendingClick) FPendingClick = nullptr;
+}
+
+void TPopupMenu::DoPopup(TObject* Sender) {
+  if (OnPopup) OnPopup(Sender);
+}
+void TPopupMenu::SubMenuOpening(TMenuItem*) {}
+String TPopupMenu::EntryCaption(TMenuItem* AItem) { return AItem->Caption(); }
+bool TPopupMenu::EntryIsRadio(TMenuItem* AItem) { return AItem->RadioItem(); }
+void TPopupMenu::MenuLoopEnded() {}
+
+void TPopupMenu::CloseMenu() noexcept {
+  if (FLoop) FLoop->Done = true;
+}
+
+Integer TPopupMenu::OpenLevels() const noexcept { return FLoop ? static_cast<Integer>(FLoop->Levels.size()) : 0; }
+
+TWinControl* TPopupMenu::LevelWindow(Integer ALevel) const noexcept {
+  return ALevel >= 0 && ALevel < OpenLevels() ? FLoop->Levels[static_cast<size_t>(ALevel)].Window : nullptr;
+}
+
+Integer TPopupMenu::SelectedIndex(Integer ALevel) const noexcept {
+  return ALevel >= 0 && ALevel < OpenLevels() ? FLoop->Levels[static_cast<size_t>(ALevel)].Selected : -1;
+}
+
+TMenuItem* TPopupMenu::EntryItem(Integer ALevel, Integer AIndex) const noexcept {
+  if (ALevel < 0 || ALevel >= OpenLevels()) return nullptr;
+  const auto& e = FLoop->Levels[static_cast<size_t>(ALevel)].Entries;
+  return AIndex >= 0 && AIndex < static_cast<Integer>(e.size()) ? e[static_cast<size_t>(AIndex)].Item : nullptr;
+}
+
+TRect TPopupMenu::EntryRect(Integer ALevel, Integer AIndex) const noexcept {
+  if (ALevel < 0 || ALevel >= OpenLevels()) return {};
+  const auto& e = FLoop->Levels[static_cast<size_t>(ALevel)].Entries;
+  return AIndex >= 0 && AIndex < static_cast<Integer>(e.size()) ? e[static_cast<size_t>(AIndex)].R : TRect{};
+}
+
+namespace {
+
+bool HasVisibleChild(const TMenuItem* AItem) {
+  for (Integer i = 0; i < AItem->Count(); ++i)
+    if (AItem->Items(i)->Visible()) return true;
+  return false;
+}
+
+bool Selectable(const TMenuItem* AItem) { return !AItem->IsLine() && AItem->Enabled(); }
+
+}  // namespace
+
+// The menu loop's steps. They live in a helper with access to the menu, so the header shows only
+// the loop's state.
+class TPopupMenuLoop {
+ public:
+  using TLoop = TPopupMenu::TLoop;
+
+  explicit TPopupMenuLoop(TPopupMenu* AMenu) : M(AMenu), L(*AMenu->FLoop) {}
+
+  /// Opens a level for AParent's visible children beside AAnchor (screen rectangle of the entry
+  /// that opens it; for the first level an empty rectangle at the popup point).
+  bool Open(TMenuItem* AParent, const TRect& AAnchor, bool AFirstLevel) {
+    if (!AFirstLevel) M->SubMenuOpening(AParent);
+    TLoop::TLevel level;
+    level.Parent = AParent;
+    for (Integer i = 0; i < AParent->Count(); ++i)
+      if (AParent->Items(i)->Visible()) level.Entries.push_back({AParent->Items(i), {}});
+    if (level.Entries.empty()) return false;
+    auto* window = new TPopupMenuWindow(M, static_cast<Integer>(L.Levels.size()));
+    level.Window = window;
+    TCanvas* canvas = window->Canvas();
+    canvas->Font()->Assign(*window->Font());
+    Integer captionW = 0, shortcutW = 0;
+    for (auto& e : level.Entries) {
+      Integer accel = -1;
+      captionW = std::max(captionW, canvas->TextWidth(StripAmpersands(M->EntryCaption(e.Item), accel)));
+      if (e.Item->ShortCut()) shortcutW = std::max(shortcutW, canvas->TextWidth(ShortCutToText(e.Item->ShortCut())));
+    }
+    const Integer innerW = TPopupMenu::kCheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) + kArrowColumn;
+    // Entries one under the other; one that would pass the work area's height starts a new column
+    // (so the menu fits between the task bars as well).
+    const Integer screenH = Screen()->WorkAreaRect().Height();
+    Integer x = kBorder, y = kBorder, bottom = kBorder;
+    for (auto& e : level.Entries) {
+      const Integer h = e.Item->IsLine() ? TPopupMenu::kSeparatorHeight : TPopupMenu::kItemHeight;
+      if (y > kBorder && y + h + kBorder > screenH) {
+        x += innerW;
+        y = kBorder;
+      }
+      e.R = {x, y, x + innerW, y + h};
+      y += h;
+      bottom = std::max(bottom, y);
+    }
+    // The frame is painted inside the client area: kBorder is the frame with its padding.
+    const Integer w = x + innerW + kBorder, h = bottom + kBorder;
+    const TRect work = Screen()->WorkAreaRect();
+    Integer left, top;
+    if (AFirstLevel) {
+      left = AAnchor.Left;
+      top = AAnchor.Top;
+      if (left + w > work.Right) left -= w;  // flip left
+      if (top + h > work.Bottom) top -= h;   // flip up
+    } else {
+      left = AAnchor.Right - kSubMenuOverlap;
+      top = AAnchor.Top - kBorder;
+      if (left + w > work.Right) left = AAnchor.Left - w + kSubMenuOverlap;
+      if (top + h > work.Bottom) top = work.Bottom - h;
+    }
+    left = std::max(work.Left, std::min(left, work.Right - w));
+    top = std::max(work.Top, std::min(top, work.Bottom - h));
+    L.Levels.push_back(std::move(level));
+    window->SetBounds(left, top, w, h);
+    window->SetVisible(true);
+    ShowWindow(window->Handle(), true);
+    return true;
+  }
+
+  /// Closes the levels above ALevel.
+  void CloseAbove(Integer ALevel) {
+    while (static_cast<Integer>(L.Levels.size()) > ALevel + 1) {
+      TPopupMenuWindow* w = L.Levels.back().Window;
+      L.Levels.pop_back();
+      if (w) w->Free();
+    }
+  }
+
+  void Select(Integer ALevel, Integer AIndex) {
+    auto& level = L.Levels[static_cast<size_t>(ALevel)];
+    if (level.Selected == AIndex) return;
+    level.Selected = AIndex;
+    level.Window->Invalidate();
+  }
+
+  /// The next selectable entry after (ADir 1) or before (ADir -1) the selection, round the end.
+  void Step(Integer ADir) {
+    auto& level = L.Levels.back();
+    const Integer n = static_cast<Integer>(level.Entries.size());
+    Integer i = level.Selected;
+    for (Integer k = 0; k < n; ++k) {
+      i = i < 0 ? (ADir > 0 ? 0 : n - 1) : (i + ADir + n) % n;
+      if (Selectable(level.Entries[static_cast<size_t>(i)].Item)) {
+        Select(static_cast<Integer>(L.Levels.size()) - 1, i);
+        return;
+      }
+    }
+  }
+
+  /// Opens the sub-menu of the selected entry of ALevel; with ASelectFirst its first entry is selected.
+  bool OpenSelected(Integer ALevel, bool ASelectFirst) {
+    auto& level = L.Levels[static_cast<size_t>(ALevel)];
+    if (level.Selected < 0) return false;
+    const auto& e = level.Entries[static_cast<size_t>(level.Selected)];
+    if (!e.Item->Enabled() || !HasVisibleChild(e.Item)) return false;
+    CloseAbove(ALevel);
+    const TPoint tl = level.Window->ClientToScreen({e.R.Left, e.R.Top});
+    const TPoint br = level.Window->ClientToScreen({e.R.Right, e.R.Bottom});
+    TMenuItem* item = e.Item;
+    if (!Open(item, {tl.X - kBorder, tl.Y, br.X + kBorder, br.Y}, false)) return false;
+    if (ASelectFirst) Step(1);
+    return true;
+  }
+
+  /// Chooses the selected entry of the deepest level: opens its sub-menu or ends the loop with it.
+  void Choose(Integer ALevel) {
+    auto& level = L.Levels[static_cast<size_t>(ALevel)];
+    if (level.Selected < 0) return;
+    TMenuItem* item = level.Entries[static_cast<size_t>(level.Selected)].Item;
+    if (!Selectable(item)) return;
+    if (HasVisibleChild(item)) {
+      OpenSelected(ALevel, true);
+      return;
+    }
+    L.Chosen = item;
+    L.Done = true;
+  }
+
+  void Key(Word AKey) {
+    const Integer deepest = static_cast<Integer>(L.Levels.size()) - 1;
+    switch (AKey) {
+      case VK_DOWN: Step(1); break;
+      case VK_UP: Step(-1); break;
+      case VK_RETURN:
+      case VK_SPACE: Choose(deepest); break;
+      case VK_ESCAPE:
+        if (deepest == 0) L.Done = true;
+        else CloseAbove(deepest - 1);
+        break;
+      case VK_LEFT:
+        if (!Column(-1) && deepest > 0) CloseAbove(deepest - 1);
+        break;
+      case VK_RIGHT:
+        if (!OpenSelected(deepest, true)) Column(1);
+        break;
+      default: break;
+    }
+  }
+
+  /// Moves the selection of the deepest level to the selectable entry of the next column left
+  /// (ADir -1) or right (1) at the selected entry's height; False when there is none.
+  bool Column(Integer ADir) {
+    auto& level = L.Levels.back();
+    if (level.Selected < 0) return false;
+    const TRect cur = level.Entries[static_cast<size_t>(level.Selected)].R;
+    const TPoint probe{ADir < 0 ? cur.Left - 1 : cur.Right + 1, cur.Top};
+    for (size_t i = 0; i < level.Entries.size(); ++i) {
+      const TRect& r = level.Entries[i].R;
+      if (r.Left <= probe.X && probe.X < r.Right && r.Top <= probe.Y && probe.Y < r.Bottom) {
+        if (!Selectable(level.Entries[i].Item)) return false;
+        Select(static_cast<Integer>(L.Levels.size()) - 1, static_cast<Integer>(i));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  /// An accelerator letter: the only entry with it is chosen; several are selected in turn.
+  void Accelerator(vcl::Char C) {
+    const Integer deepest = static_cast<Integer>(L.Levels.size()) - 1;
+    auto& level = L.Levels.back();
+    const vcl::Char want = UpperChar(C);
+    std::vector<Integer> hits;
+    for (size_t i = 0; i < level.Entries.size(); ++i) {
+      TMenuItem* item = level.Entries[i].Item;
+      if (!Selectable(item)) continue;
+      Integer accel = -1;
+      const String text = StripAmpersands(M->EntryCaption(item), accel);
+      if (accel >= 0 && UpperChar(text[static_cast<size_t>(accel)]) == want) hits.push_back(static_cast<Integer>(i));
+    }
+    if (hits.empty()) return;
+    if (hits.size() == 1) {
+      Select(deepest, hits[0]);
+      Choose(deepest);
+      return;
+    }
+    auto next = std::upper_bound(hits.begin(), hits.end(), level.Selected);
+    Select(deepest, next == hits.end() ? hits[0] : *next);
+  }
+
+  /// The level and entry under the screen point; level -1 when outside every menu window.
+  std::pair<Integer, Integer> HitTest(TPoint AScreen) {
+    for (Integer lv = static_cast<Integer>(L.Levels.size()) - 1; lv >= 0; --lv) {
+      auto& level = L.Levels[static_cast<size_t>(lv)];
+      const TRect b = level.Window->BoundsRect();
+      if (!b.Contains(AScreen)) continue;
+      const TPoint p = level.Window->ScreenToClient(AScreen);
+      for (size_t i = 0; i < level.Entries.size(); ++i)
+        if (level.Entries[i].R.Contains(p)) return {lv, static_cast<Integer>(i)};
+      return {lv, -1};
+    }
+    return {-1, -1};
+  }
+
+  void Mouse(const TMsg& AMsg) {
+    const TPoint screen = ClientToScreen(AMsg.hwnd, {SignedLo(static_cast<NativeUInt>(AMsg.lParam)),
+                                                     SignedHi(static_cast<NativeUInt>(AMsg.lParam))});
+    const auto [lv, index] = HitTest(screen);
+    const Cardinal m = AMsg.message;
+    const bool press = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN ||
+                       m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK;
+    const bool release = m == WM_LBUTTONUP || m == WM_RBUTTONUP;
+    if (lv < 0) {
+      if (press) L.Done = true;  // a press outside cancels the menu
+      return;
+    }
+    if (m == WM_MOUSEMOVE || press) {
+      if (index < 0) return;
+      Select(lv, index);
+      TMenuItem* item = L.Levels[static_cast<size_t>(lv)].Entries[static_cast<size_t>(index)].Item;
+      const bool opensThis = static_cast<Integer>(L.Levels.size()) > lv + 1 && L.Levels[static_cast<size_t>(lv) + 1].Parent == item;
+      if (!opensThis) {
+        CloseAbove(lv);
+        if (Selectable(item) && HasVisibleChild(item)) OpenSelected(lv, false);
+      }
+      return;
+    }
+    if (release && index >= 0) {
+      Select(lv, index);
+      TMenuItem* item = L.Levels[static_cast<size_t>(lv)].Entries[static_cast<size_t>(index)].Item;
+      if (Selectable(item) && !HasVisibleChild(item)) {
+        L.Chosen = item;
+        L.Done = true;
+      }
+    }
+  }
+
+  /// The loop's own handling of a queued message; False: dispatch it as usual.
+  bool Filter(const TMsg& AMsg) {
+    const Cardinal m = AMsg.message;
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
+      Key(static_cast<Word>(AMsg.wParam));
+      return true;
+    }
+    if (m == WM_CHAR || m == WM_SYSCHAR) {
+      Accelerator(static_cast<vcl::Char>(AMsg.wParam));
+      return true;
+    }
+    if (m >= WM_KEYFIRST && m <= WM_KEYLAST) return true;
+    if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) {
+      Mouse(AMsg);
+      return true;
+    }
+    if (m == WM_MOUSELEAVE) return true;
+    return false;
+  }
+
+ private:
+  TPopupMenu* M;
+  TLoop& L;
+};
+
+void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
+  if (ALevel < 0 || ALevel >= OpenLevels()) return;
+  const auto& level = FLoop->Levels[static_cast<size_t>(ALevel)];
+  const TRect client = level.Window->ClientRect();
+  C.Brush()->SetStyle(bsSolid);
+  C.Brush()->SetColor(clMenu);
+  C.FillRect(client);
+  C.Pen()->SetColor(clBtnShadow);
+  C.Polyline({{0, 0}, {client.Right - 1, 0}, {client.Right - 1, client.Bottom - 1}, {0, client.Bottom - 1}, {0, 0}});
+  const Integer textH = C.TextHeight(u"Wg");
+  for (size_t i = 0; i < level.Entries.size(); ++i) {
+    const auto& e = level.Entries[i];
+    const TRect r = e.R;
+    if (e.Item->IsLine()) {
+      const Integer y = (r.Top + r.Bottom) / 2 - 1;
+      C.Pen()->SetColor(clBtnShadow);
+      C.MoveTo(r.Left + 1, y);
+      C.LineTo(r.Right - 1, y);
+      C.Pen()->SetColor(clBtnHighlight);
+      C.MoveTo(r.Left + 1, y + 1);
+      C.LineTo(r.Right - 1, y + 1);
+      continue;
+    }
+    const bool selected = static_cast<Integer>(i) == level.Selected;
+    const bool enabled = e.Item->Enabled();
+    if (selected) {
+      C.Brush()->SetColor(clHighlight);
+      C.FillRect(r);
+    }
+    const TColor ink = !enabled ? clGrayText : selected ? clHighlightText : clMenuText;
+    // Marks are filled with the ink; the text goes over the entry's background.
+    C.Font()->SetColor(ink);
+    C.Pen()->SetColor(ink);
+    C.Brush()->SetColor(ink);
+    C.Brush()->SetStyle(bsSolid);
+    const Integer midY = (r.Top + r.Bottom) / 2;
+    if (e.Item->Checked()) {
+      const Integer cx = r.Left + kCheckColumn / 2;
+      if (EntryIsRadio(e.Item)) {
+        C.Ellipse(cx - 3, midY - 3, cx + 4, midY + 4);
+      } else {
+        for (Integer d = 0; d < 2; ++d) {
+          C.MoveTo(cx - 4, midY - 1 + d);
+          C.LineTo(cx - 1, midY + 2 + d);
+          C.LineTo(cx + 5, midY - 4 + d);
+        }
+      }
+    }
+    if (HasVisibleChild(e.Item)) {
+      const Integer ax = r.Right - kArrowColumn / 2 - 2;
+      C.Polygon({{ax, midY - 4}, {ax + 4, midY}, {ax, midY + 4}});
+    }
+    C.Brush()->SetStyle(bsClear);
+    Integer accel = -1;
+    const String text = StripAmpersands(EntryCaption(e.Item), accel);
+    const Integer tx = r.Left + kCheckColumn, ty = r.Top + (r.Height() - textH) / 2;
+    C.TextOut(tx, ty, text);
+    if (accel >= 0) {
+      const Integer ux = tx + C.TextWidth(StringView(text).substr(0, static_cast<size_t>(accel)));
+      const Integer uw = C.TextWidth(StringView(text).substr(static_cast<size_t>(accel), 1));
+      C.MoveTo(ux, ty + textH - 1);
+      C.LineTo(ux + uw, ty + textH - 1);
+    }
+    if (e.Item->ShortCut()) {
+      const String sc = ShortCutToText(e.Item->ShortCut());
+      C.TextOut(r.Right - kArrowColumn - C.TextWidth(sc), ty, sc);
+    }
+    C.Brush()->SetStyle(bsSolid);
+  }
+}
+
+void TPopupMenu::Popup(Integer X, Integer Y) {
+  if (FLoop) return;
+  FPopupPoint = {X, Y};
+  DoPopup(this);
+  if (FLoop || !HasVisibleChild(FItems)) return;
+  auto loopState = std::make_shared<TLoop>();
+  loopState->Menu = this;
+  FLoop = loopState;
+  TMenuItem* chosen = nullptr;
+  {
+    TScopeExit end([this, &chosen, loopState] {
+      if (!loopState->Menu) return;  // the menu is gone, and its windows with it
+      chosen = loopState->Chosen;
+      if (!loopState->Levels.empty() && loopState->Levels[0].Window->HandleAllocated() &&
+          GetCapture() == loopState->Levels[0].Window->Handle())
+        ReleaseCapture();
+      TPopupMenuLoop(this).CloseAbove(-1);
+      FLoop.reset();
+    });
+    TPopupMenuLoop loop(this);
+    if (!loop.Open(FItems, {X, Y, X, Y}, true)) return;
+    // The first window holds the mouse: presses anywhere reach the loop, which cancels on a press
+    // outside every menu window.
+    SetCapture(loopState->Levels[0].Window->Handle());
+    while (!loopState->Done) {
+      TMsg msg;
+      if (PeekMessage(msg, true)) {
+        try {
+          if (!loop.Filter(msg)) DispatchMessage(msg);
+        } catch (...) {
+          Application()->HandleException(Application());
+        }
+        continue;
+      }
+      IWindowSystem* ws = WindowSystem();
+      if (ws == nullptr || !ws->ProcessEvents(true)) break;  // nothing can arrive any more
+    }
+  }
+  if (!loopState->Menu) return;
+  // The chosen item may go away in the handlers that run before its click.
+  FPendingClick = chosen;
+  if (chosen) chosen->FreeNotification(this);
+  MenuLoopEnded();
+  TMenuItem* click = FPendingClick;
+  FPendingClick = nullptr;
+  if (click) {
+    click->RemoveFreeNotification(this);
+    click->Click();
+  }
+}
+
+}  // namespace vcl

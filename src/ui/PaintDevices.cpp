@@ -1,0 +1,508 @@
+#include "ui/PaintDevices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ui/LinePixels.h"
+
+namespace vcl {
+
+namespace {
+
+String DeviceNum(Integer V) {
+  const std::string s = std::to_string(V);
+  return String(s.begin(), s.end());
+}
+
+String RectText(const TRect& R) {
+  return DeviceNum(R.Left) + u"," + DeviceNum(R.Top) + u"," + DeviceNum(R.Right) + u"," + DeviceNum(R.Bottom);
+}
+
+String BrushText(const TBrushSpec& B) { return B.Style == bsClear ? String(u"clear") : ColorText(B.Color); }
+
+String PenText(const TPenSpec& P) {
+  return P.Style == psClear ? String(u"clear") : ColorText(P.Color) + u" w" + DeviceNum(P.Width);
+}
+
+bool IsSpaceChar(Char C) { return C == u' ' || C == u'\t' || C == 0xA0; }
+
+}  // namespace
+
+String ColorText(TColorRef AColor) {
+  static const char16_t digits[] = u"0123456789ABCDEF";
+  const uint32_t rgb = ((AColor & 0xFF) << 16) | (AColor & 0xFF00) | ((AColor >> 16) & 0xFF);
+  String s = u"#";
+  for (int shift = 20; shift >= 0; shift -= 4) s += digits[(rgb >> shift) & 0xF];
+  return s;
+}
+
+TFontMetrics DeterministicFontMetrics(const TFontSpec& Font) noexcept {
+  const Integer h = std::max<Integer>(1, Font.PixelHeight);
+  TFontMetrics m;
+  m.Ascent = h;
+  m.Descent = std::max<Integer>(1, (h + 3) / 5);
+  m.Height = m.Ascent + m.Descent;
+  m.InternalLeading = m.Descent;
+  m.AveCharWidth = std::max<Integer>(1, (h * 6 + 5) / 11) + ((Font.Style & fsBold) ? 1 : 0);
+  return m;
+}
+
+Integer DeterministicTextWidth(const TFontSpec& Font, StringView AText) noexcept {
+  Integer count = 0;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AText[i] >= 0xDC00 && AText[i] <= 0xDFFF && i > 0 && AText[i - 1] >= 0xD800 && AText[i - 1] <= 0xDBFF)
+      continue;
+    ++count;
+  }
+  return count * DeterministicFontMetrics(Font).AveCharWidth;
+}
+
+TColorRef CombinePixel(TColorRef P, TColorRef D, TPenMode AMode) noexcept {
+  TColorRef r = P;
+  switch (AMode) {
+    case pmBlack: r = 0; break;
+    case pmWhite: r = 0xFFFFFF; break;
+    case pmNop: r = D; break;
+    case pmNot: r = ~D; break;
+    case pmCopy: r = P; break;
+    case pmNotCopy: r = ~P; break;
+    case pmMergePenNot: r = P | ~D; break;
+    case pmMaskPenNot: r = P & ~D; break;
+    case pmMergeNotPen: r = ~P | D; break;
+    case pmMaskNotPen: r = ~P & D; break;
+    case pmMerge: r = P | D; break;
+    case pmNotMerge: r = ~(P | D); break;
+    case pmMask: r = P & D; break;
+    case pmNotMask: r = ~(P & D); break;
+    case pmXor: r = P ^ D; break;
+    case pmNotXor: r = ~(P ^ D); break;
+  }
+  return r & 0xFFFFFF;
+}
+
+// ---- TRasterDevice -------------------------------------------------------------------------------
+
+TRasterDevice::TRasterDevice(TPixelBuffer& AImage) : FImage(AImage), FClip{0, 0, AImage.Width, AImage.Height} {}
+
+void TRasterDevice::SetClipRect(const TRect& R) {
+  TRect p = R;
+  p.Offset(FOrigin.X, FOrigin.Y);
+  FClip = IntersectRect(p, {0, 0, FImage.Width, FImage.Height});
+  FExcluded.clear();
+}
+
+void TRasterDevice::ExcludeClipRect(const TRect& R) {
+  TRect p = R;
+  p.Offset(FOrigin.X, FOrigin.Y);
+  if (!p.IsEmpty()) FExcluded.push_back(p);
+}
+
+void TRasterDevice::IntersectClipRect(const TRect& R) {
+  TRect p = R;
+  p.Offset(FOrigin.X, FOrigin.Y);
+  FClip = IntersectRect(FClip, p);
+}
+
+void TRasterDevice::SaveState() { FSaved.push_back({FOrigin, FClip, FExcluded}); }
+
+void TRasterDevice::RestoreState() {
+  if (FSaved.empty()) return;
+  FOrigin = FSaved.back().Origin;
+  FClip = FSaved.back().Clip;
+  FExcluded = std::move(FSaved.back().Excluded);
+  FSaved.pop_back();
+}
+
+TRect TRasterDevice::ClipBox() const {
+  TRect r = FClip;
+  r.Offset(-FOrigin.X, -FOrigin.Y);
+  return r;
+}
+
+bool TRasterDevice::Visible(Integer X, Integer Y) const noexcept {
+  if (!FClip.Contains({X, Y})) return false;
+  for (const TRect& e : FExcluded)
+    if (e.Contains({X, Y})) return false;
+  return true;
+}
+
+void TRasterDevice::Plot(Integer X, Integer Y, TColorRef AColor, TPenMode AMode) noexcept {
+  if (!Visible(X, Y)) return;
+  uint8_t* p = &FImage.Pixels[(static_cast<size_t>(Y) * FImage.Width + X) * 4];
+  const TColorRef old = p[0] | (p[1] << 8) | (static_cast<TColorRef>(p[2]) << 16);
+  const TColorRef c = AMode == pmCopy ? (AColor & 0xFFFFFF) : CombinePixel(AColor, old, AMode);
+  p[0] = c & 0xFF;
+  p[1] = (c >> 8) & 0xFF;
+  p[2] = (c >> 16) & 0xFF;
+  p[3] = 0xFF;
+}
+
+void TRasterDevice::PenDot(Integer X, Integer Y, const TPenSpec& Pen) noexcept {
+  const Integer w = std::max<Integer>(1, Pen.Width);
+  const Integer lo = -(w - 1) / 2;
+  for (Integer dy = lo; dy < lo + w; ++dy)
+    for (Integer dx = lo; dx < lo + w; ++dx) Plot(X + dx + FOrigin.X, Y + dy + FOrigin.Y, Pen.Color, Pen.Mode);
+}
+
+void TRasterDevice::FillSpan(Integer Y, Integer X1, Integer X2, const TBrushSpec& Brush) noexcept {
+  if (Brush.Style == bsClear) return;
+  const Integer py = Y + FOrigin.Y;
+  if (Brush.Style == bsSolid) {
+    // The common case in one pass: the span cut to the clip, then around the excluded rectangles.
+    if (py < FClip.Top || py >= FClip.Bottom) return;
+    Integer from = std::max(X1 + FOrigin.X, FClip.Left);
+    const Integer to = std::min(X2 + FOrigin.X, FClip.Right - 1);
+    const uint8_t rgba[4] = {static_cast<uint8_t>(Brush.Color & 0xFF), static_cast<uint8_t>((Brush.Color >> 8) & 0xFF),
+                             static_cast<uint8_t>((Brush.Color >> 16) & 0xFF), 0xFF};
+    uint8_t* row = &FImage.Pixels[static_cast<size_t>(py) * FImage.Width * 4];
+    while (from <= to) {
+      Integer runEnd = to;
+      bool hidden = false;
+      for (const TRect& e : FExcluded) {
+        if (py < e.Top || py >= e.Bottom) continue;
+        if (from >= e.Left && from < e.Right) {
+          hidden = true;
+          runEnd = std::min(runEnd, e.Right - 1);
+        } else if (e.Left > from) {
+          runEnd = std::min(runEnd, e.Left - 1);
+        }
+      }
+      if (!hidden)
+        for (Integer x = from; x <= runEnd; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, rgba, 4);
+      from = runEnd + 1;
+    }
+    return;
+  }
+  for (Integer x = X1; x <= X2; ++x) {
+    const Integer px = x + FOrigin.X;
+    bool on = true;
+    switch (Brush.Style) {
+      case bsHorizontal: on = py % 8 == 0; break;
+      case bsVertical: on = px % 8 == 0; break;
+      case bsFDiagonal: on = (px - py) % 8 == 0; break;
+      case bsBDiagonal: on = (px + py) % 8 == 0; break;
+      case bsCross: on = px % 8 == 0 || py % 8 == 0; break;
+      case bsDiagCross: on = (px - py) % 8 == 0 || (px + py) % 8 == 0; break;
+      default: break;
+    }
+    if (on) Plot(px, py, Brush.Color, pmCopy);
+  }
+}
+
+void TRasterDevice::FillRect(const TRect& R, const TBrushSpec& Brush) {
+  for (Integer y = R.Top; y < R.Bottom; ++y) FillSpan(y, R.Left, R.Right - 1, Brush);
+}
+
+void TRasterDevice::Line(TPoint AFrom, TPoint ATo, const TPenSpec& Pen) {
+  if (Pen.Style == psClear) return;
+  if (Pen.Width <= 1 && Pen.Mode == pmCopy && (Pen.Style == psSolid || Pen.Style == psInsideFrame) &&
+      (AFrom.X == ATo.X || AFrom.Y == ATo.Y)) {
+    // A plain horizontal or vertical line is a one-pixel fill without its end point.
+    const TBrushSpec ink{Pen.Color, bsSolid};
+    if (AFrom.Y == ATo.Y) {
+      if (AFrom.X != ATo.X) FillSpan(AFrom.Y, std::min(AFrom.X, ATo.X + (ATo.X < AFrom.X ? 1 : 0)),
+                                     std::max(AFrom.X, ATo.X + (ATo.X < AFrom.X ? 1 : 0)) - (ATo.X > AFrom.X ? 1 : 0), ink);
+    } else {
+      const Integer step = ATo.Y > AFrom.Y ? 1 : -1;
+      for (Integer y = AFrom.Y; y != ATo.Y; y += step) FillSpan(y, AFrom.X, AFrom.X, ink);
+    }
+    return;
+  }
+  // A wide pen is solid: each of its points a square of the pen's width.
+  ForEachLinePixel(AFrom, ATo, Pen.Width <= 1 ? Pen.Style : psSolid, [&](Integer x, Integer y) { PenDot(x, y, Pen); });
+}
+
+void TRasterDevice::Rectangle(const TRect& R, const TPenSpec& Pen, const TBrushSpec& Brush) {
+  if (Pen.Style == psClear) {
+    FillRect({R.Left, R.Top, R.Right - 1, R.Bottom - 1}, Brush);
+    return;
+  }
+  const Integer w = std::max<Integer>(1, Pen.Width);
+  // A wide pen lies inside the rectangle.
+  const Integer in = w / 2;
+  TRect frame{R.Left + in, R.Top + in, R.Right - (w - 1 - in), R.Bottom - (w - 1 - in)};
+  FillRect({R.Left + w, R.Top + w, R.Right - w, R.Bottom - w}, Brush);
+  if (frame.Right - 1 < frame.Left || frame.Bottom - 1 < frame.Top) return;
+  const TPoint tl{frame.Left, frame.Top}, tr{frame.Right - 1, frame.Top}, br{frame.Right - 1, frame.Bottom - 1},
+      bl{frame.Left, frame.Bottom - 1};
+  Line(tl, tr, Pen);
+  Line(tr, br, Pen);
+  Line(br, bl, Pen);
+  Line(bl, tl, Pen);
+  if (tl == br) PenDot(tl.X, tl.Y, Pen);
+}
+
+void TRasterDevice::RoundShape(const TRect& R, Integer RX, Integer RY, const TPenSpec& Pen, const TBrushSpec& Brush) {
+  const Integer w = R.Width(), h = R.Height();
+  if (w <= 0 || h <= 0) return;
+  const double rx = std::clamp<double>(RX, 0, w) / 2.0, ry = std::clamp<double>(RY, 0, h) / 2.0;
+  // For each row: the span inside the shape, the corners being quarter ellipses of radii rx, ry.
+  std::vector<std::pair<Integer, Integer>> spans(static_cast<size_t>(h));
+  for (Integer row = 0; row < h; ++row) {
+    const double yc = row + 0.5;
+    double inset = 0;
+    if (ry > 0 && rx > 0) {
+      double d = 0;
+      if (yc < ry) d = (ry - yc) / ry;
+      else if (yc > h - ry) d = (yc - (h - ry)) / ry;
+      if (d > 0) inset = rx - rx * std::sqrt(std::max(0.0, 1 - d * d));
+    }
+    const Integer l = R.Left + static_cast<Integer>(std::lround(inset));
+    const Integer r = R.Right - 1 - static_cast<Integer>(std::lround(inset));
+    spans[static_cast<size_t>(row)] = {l, std::max(l, r)};
+  }
+  for (Integer row = 0; row < h; ++row) {
+    auto [l, r] = spans[static_cast<size_t>(row)];
+    FillSpan(R.Top + row, l, r, Brush);
+  }
+  if (Pen.Style == psClear) return;
+  for (Integer row = 0; row < h; ++row) {
+    auto [l, r] = spans[static_cast<size_t>(row)];
+    const Integer y = R.Top + row;
+    if (row == 0 || row == h - 1) {
+      for (Integer x = l; x <= r; ++x) PenDot(x, y, Pen);
+      continue;
+    }
+    // Join to the neighbouring rows so the outline has no gaps.
+    const auto [pl, pr] = spans[static_cast<size_t>(row + (row < h / 2 ? -1 : 1))];
+    for (Integer x = std::min(l, pl); x <= std::max(l, pl); ++x) PenDot(x, y, Pen);
+    for (Integer x = std::min(r, pr); x <= std::max(r, pr); ++x) PenDot(x, y, Pen);
+  }
+}
+
+void TRasterDevice::RoundRect(const TRect& R, Integer RX, Integer RY, const TPenSpec& Pen, const TBrushSpec& Brush) {
+  RoundShape(R, RX, RY, Pen, Brush);
+}
+
+void TRasterDevice::Ellipse(const TRect& R, const TPenSpec& Pen, const TBrushSpec& Brush) {
+  RoundShape(R, R.Width(), R.Height(), Pen, Brush);
+}
+
+void TRasterDevice::Polygon(const std::vector<TPoint>& Points, const TPenSpec& Pen, const TBrushSpec& Brush) {
+  if (Points.empty()) return;
+  if (Brush.Style != bsClear && Points.size() >= 3) {
+    Integer top = Points[0].Y, bottom = Points[0].Y;
+    for (const TPoint& p : Points) {
+      top = std::min(top, p.Y);
+      bottom = std::max(bottom, p.Y);
+    }
+    std::vector<double> xs;
+    for (Integer y = top; y < bottom; ++y) {
+      const double yc = y + 0.5;
+      xs.clear();
+      for (size_t i = 0; i < Points.size(); ++i) {
+        const TPoint a = Points[i], b = Points[(i + 1) % Points.size()];
+        if ((a.Y <= yc && b.Y > yc) || (b.Y <= yc && a.Y > yc))
+          xs.push_back(a.X + (yc - a.Y) * (b.X - a.X) / static_cast<double>(b.Y - a.Y));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+        const Integer x1 = static_cast<Integer>(std::ceil(xs[i] - 0.5));
+        const Integer x2 = static_cast<Integer>(std::ceil(xs[i + 1] - 0.5)) - 1;
+        if (x2 >= x1) FillSpan(y, x1, x2, Brush);
+      }
+    }
+  }
+  if (Pen.Style == psClear) return;
+  for (size_t i = 0; i < Points.size(); ++i) Line(Points[i], Points[(i + 1) % Points.size()], Pen);
+  if (Points.size() == 1) PenDot(Points[0].X, Points[0].Y, Pen);
+}
+
+TSize TRasterDevice::TextExtent(const TFontSpec& Font, StringView AText) {
+  return {DeterministicTextWidth(Font, AText), DeterministicFontMetrics(Font).Height};
+}
+
+void TRasterDevice::Text(TPoint At, StringView AText, const TFontSpec& Font, const TBrushSpec* AOpaque,
+                         const TRect* AClip) {
+  const TFontMetrics m = DeterministicFontMetrics(Font);
+  const TRect savedClip = FClip;
+  if (AClip) {
+    TRect c = *AClip;
+    c.Offset(FOrigin.X, FOrigin.Y);
+    FClip = IntersectRect(FClip, c);
+  }
+  const TSize extent = TextExtent(Font, AText);
+  if (AOpaque) FillRect({At.X, At.Y, At.X + extent.cx, At.Y + extent.cy}, *AOpaque);
+  const TBrushSpec ink{Font.Color, bsSolid};
+  Integer x = At.X;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const Char c = AText[i];
+    if (c >= 0xDC00 && c <= 0xDFFF && i > 0 && AText[i - 1] >= 0xD800 && AText[i - 1] <= 0xDBFF) continue;
+    if (!IsSpaceChar(c)) {
+      const Integer right = x + m.AveCharWidth - 1;
+      FillRect({x + 1, At.Y + m.InternalLeading, std::max(x + 2, right), At.Y + m.Ascent}, ink);
+    }
+    x += m.AveCharWidth;
+  }
+  if (Font.Style & (fsUnderline | fsStrikeOut)) {
+    const TPenSpec pen{Font.Color, 1, psSolid, pmCopy};
+    if (Font.Style & fsUnderline) Line({At.X, At.Y + m.Ascent + 1}, {x, At.Y + m.Ascent + 1}, pen);
+    if (Font.Style & fsStrikeOut) {
+      const Integer y = At.Y + (m.InternalLeading + m.Ascent) / 2;
+      Line({At.X, y}, {x, y}, pen);
+    }
+  }
+  FClip = savedClip;
+}
+
+void TRasterDevice::DrawImage(const TRect& ADest, const TPixelBuffer& AImage, const TRect& ASource) {
+  const Integer dw = ADest.Width(), dh = ADest.Height(), sw = ASource.Width(), sh = ASource.Height();
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  for (Integer y = 0; y < dh; ++y) {
+    const Integer sy = ASource.Top + static_cast<Integer>(static_cast<int64_t>(y) * sh / dh);
+    for (Integer x = 0; x < dw; ++x) {
+      const Integer sx = ASource.Left + static_cast<Integer>(static_cast<int64_t>(x) * sw / dw);
+      if (sx < 0 || sy < 0 || sx >= AImage.Width || sy >= AImage.Height) continue;
+      const uint8_t* s = &AImage.Pixels[(static_cast<size_t>(sy) * AImage.Width + sx) * 4];
+      const Integer px = ADest.Left + x + FOrigin.X, py = ADest.Top + y + FOrigin.Y;
+      if (s[3] == 0 || !Visible(px, py)) continue;
+      uint8_t* d = &FImage.Pixels[(static_cast<size_t>(py) * FImage.Width + px) * 4];
+      for (int b = 0; b < 3; ++b) d[b] = static_cast<uint8_t>((s[b] * s[3] + d[b] * (255 - s[3]) + 127) / 255);
+      d[3] = 0xFF;
+    }
+  }
+}
+
+bool TRasterDevice::ReadPixels(const TRect& ASource, TPixelBuffer& AImage) {
+  AImage.Resize(ASource.Width(), ASource.Height(), 0);
+  for (Integer y = 0; y < AImage.Height; ++y)
+    for (Integer x = 0; x < AImage.Width; ++x) {
+      const Integer px = ASource.Left + x + FOrigin.X, py = ASource.Top + y + FOrigin.Y;
+      if (px < 0 || py < 0 || px >= FImage.Width || py >= FImage.Height) continue;
+      std::copy_n(&FImage.Pixels[(static_cast<size_t>(py) * FImage.Width + px) * 4], 4,
+                  &AImage.Pixels[(static_cast<size_t>(y) * AImage.Width + x) * 4]);
+    }
+  return true;
+}
+
+void TRasterDevice::ScrollPixels(Integer ADX, Integer ADY, const TRect& AScroll, const TRect& AClip) {
+  TPixelBuffer copy;
+  ReadPixels(AScroll, copy);
+  const TRect savedClip = FClip;
+  const std::vector<TRect> savedExcluded = FExcluded;
+  TRect c = IntersectRect(AClip, AScroll);
+  c.Offset(FOrigin.X, FOrigin.Y);
+  FClip = IntersectRect(FClip, c);
+  TRect dest = AScroll;
+  dest.Offset(ADX, ADY);
+  for (Integer y = 0; y < copy.Height; ++y)
+    for (Integer x = 0; x < copy.Width; ++x) {
+      const Integer px = dest.Left + x + FOrigin.X, py = dest.Top + y + FOrigin.Y;
+      if (!Visible(px, py)) continue;
+      std::copy_n(&copy.Pixels[(static_cast<size_t>(y) * copy.Width + x) * 4], 4,
+                  &FImage.Pixels[(static_cast<size_t>(py) * FImage.Width + px) * 4]);
+    }
+  FClip = savedClip;
+  FExcluded = savedExcluded;
+}
+
+// ---- TRecordingDevice ----------------------------------------------------------------------------
+
+TRecordingDevice::TRecordingDevice(std::vector<String>& ALog, IPaintDevice* AInner, String APrefix)
+    : FLog(ALog), FInner(AInner), FPrefix(std::move(APrefix)) {
+  if (FInner) FOrigin = FInner->Origin();
+}
+
+void TRecordingDevice::Log(const String& ALine) { FLog.push_back(FPrefix + ALine); }
+
+void TRecordingDevice::SetOrigin(TPoint AOrigin) {
+  FOrigin = AOrigin;
+  if (FInner) FInner->SetOrigin(AOrigin);
+}
+
+void TRecordingDevice::SetClipRect(const TRect& R) {
+  FClip = R;
+  if (FInner) FInner->SetClipRect(R);
+}
+
+void TRecordingDevice::ExcludeClipRect(const TRect& R) {
+  if (FInner) FInner->ExcludeClipRect(R);
+}
+
+void TRecordingDevice::IntersectClipRect(const TRect& R) {
+  FClip = IntersectRect(FClip, R);
+  if (FInner) FInner->IntersectClipRect(R);
+}
+
+void TRecordingDevice::SaveState() {
+  FSaved.push_back({FOrigin, FClip});
+  if (FInner) FInner->SaveState();
+}
+
+void TRecordingDevice::RestoreState() {
+  if (!FSaved.empty()) {
+    FOrigin = FSaved.back().first;
+    FClip = FSaved.back().second;
+    FSaved.pop_back();
+  }
+  if (FInner) FInner->RestoreState();
+}
+
+TRect TRecordingDevice::ClipBox() const { return FInner ? FInner->ClipBox() : FClip; }
+
+void TRecordingDevice::FillRect(const TRect& R, const TBrushSpec& Brush) {
+  Log(u"FillRect " + RectText(R) + u" " + BrushText(Brush));
+  if (FInner) FInner->FillRect(R, Brush);
+}
+
+void TRecordingDevice::Line(TPoint AFrom, TPoint ATo, const TPenSpec& Pen) {
+  Log(u"Line " + DeviceNum(AFrom.X) + u"," + DeviceNum(AFrom.Y) + u"-" + DeviceNum(ATo.X) + u"," + DeviceNum(ATo.Y) + u" " + PenText(Pen));
+  if (FInner) FInner->Line(AFrom, ATo, Pen);
+}
+
+void TRecordingDevice::Rectangle(const TRect& R, const TPenSpec& Pen, const TBrushSpec& Brush) {
+  Log(u"Rectangle " + RectText(R) + u" pen " + PenText(Pen) + u" brush " + BrushText(Brush));
+  if (FInner) FInner->Rectangle(R, Pen, Brush);
+}
+
+void TRecordingDevice::RoundRect(const TRect& R, Integer RX, Integer RY, const TPenSpec& Pen, const TBrushSpec& Brush) {
+  Log(u"RoundRect " + RectText(R) + u" " + DeviceNum(RX) + u"," + DeviceNum(RY) + u" pen " + PenText(Pen) + u" brush " +
+      BrushText(Brush));
+  if (FInner) FInner->RoundRect(R, RX, RY, Pen, Brush);
+}
+
+void TRecordingDevice::Ellipse(const TRect& R, const TPenSpec& Pen, const TBrushSpec& Brush) {
+  Log(u"Ellipse " + RectText(R) + u" pen " + PenText(Pen) + u" brush " + BrushText(Brush));
+  if (FInner) FInner->Ellipse(R, Pen, Brush);
+}
+
+void TRecordingDevice::Polygon(const std::vector<TPoint>& Points, const TPenSpec& Pen, const TBrushSpec& Brush) {
+  String line = u"Polygon";
+  for (const TPoint& p : Points) {
+    line += u' ';
+    line += DeviceNum(p.X);
+    line += u',';
+    line += DeviceNum(p.Y);
+  }
+  Log(line + u" pen " + PenText(Pen) + u" brush " + BrushText(Brush));
+  if (FInner) FInner->Polygon(Points, Pen, Brush);
+}
+
+void TRecordingDevice::Text(TPoint At, StringView AText, const TFontSpec& Font, const TBrushSpec* AOpaque,
+                            const TRect* AClip) {
+  Log(u"Text " + DeviceNum(At.X) + u"," + DeviceNum(At.Y) + u" \"" + String(AText) + u"\" " + ColorText(Font.Color));
+  if (FInner) FInner->Text(At, AText, Font, AOpaque, AClip);
+}
+
+void TRecordingDevice::DrawImage(const TRect& ADest, const TPixelBuffer& AImage, const TRect& ASource) {
+  Log(u"Image " + RectText(ADest) + u" from " + RectText(ASource));
+  if (FInner) FInner->DrawImage(ADest, AImage, ASource);
+}
+
+bool TRecordingDevice::ReadPixels(const TRect& ASource, TPixelBuffer& AImage) {
+  return FInner != nullptr && FInner->ReadPixels(ASource, AImage);
+}
+
+TSize TRecordingDevice::TextExtent(const TFontSpec& Font, StringView AText) {
+  if (FInner) return FInner->TextExtent(Font, AText);
+  return {DeterministicTextWidth(Font, AText), DeterministicFontMetrics(Font).Height};
+}
+
+TFontMetrics TRecordingDevice::Metrics(const TFontSpec& Font) {
+  return FInner ? FInner->Metrics(Font) : DeterministicFontMetrics(Font);
+}
+
+}  // namespace vcl

@@ -1,0 +1,252 @@
+// Push buttons and check boxes of the visual layer.
+#include "ui/StdButtons.h"
+
+#include <algorithm>
+
+#include "base/ScopeGuard.h"
+#include "ui/Forms.h"
+
+namespace vcl {
+
+String StripAccelChars(StringView ACaption) {
+  String out;
+  out.reserve(ACaption.size());
+  for (size_t i = 0; i < ACaption.size(); ++i) {
+    if (ACaption[i] == u'&') {
+      if (i + 1 < ACaption.size() && ACaption[i + 1] == u'&') out.push_back(u'&'), ++i;
+      continue;
+    }
+    out.push_back(ACaption[i]);
+  }
+  return out;
+}
+
+void DrawButtonFrame(TCanvas& ACanvas, const TRect& R, bool ASunken) {
+  const TColor outerLight = ASunken ? cl3DDkShadow : cl3DLight, outerDark = ASunken ? cl3DLight : cl3DDkShadow;
+  const TColor innerLight = ASunken ? clBtnShadow : clBtnHighlight, innerDark = ASunken ? clBtnHighlight : clBtnShadow;
+  const auto edge = [&](TRect E, TColor ALight, TColor ADark) {
+    ACanvas.Pen()->SetColor(ALight);
+    ACanvas.MoveTo(E.Left, E.Bottom - 1);
+    ACanvas.LineTo(E.Left, E.Top);
+    ACanvas.LineTo(E.Right - 1, E.Top);
+    ACanvas.Pen()->SetColor(ADark);
+    ACanvas.LineTo(E.Right - 1, E.Bottom - 1);
+    ACanvas.LineTo(E.Left - 1, E.Bottom - 1);
+  };
+  edge(R, outerLight, outerDark);
+  edge(TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1}, innerLight, innerDark);
+}
+
+// ---- TButtonControl --------------------------------------------------------------------------------
+
+TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetTabStop(true);
+  SetParentColor(false);
+  SetColor(clBtnFace);
+}
+
+void TButtonControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbLeft && CanFocus() && !Focused()) SetFocus();
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TButtonControl::KeyDown(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key == VK_SPACE && !(Shift & (ssCtrl | ssAlt))) {
+    FSpacePressed = true;
+    Invalidate();
+    Key = 0;
+  }
+}
+
+void TButtonControl::KeyUp(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyUp(Key, Shift);
+  if (Key == VK_SPACE && FSpacePressed) {
+    FSpacePressed = false;
+    Invalidate();
+    Key = 0;
+    Click();
+  }
+}
+
+void TButtonControl::PaintCaption(const TRect& R, TTextFormat AFormat) {
+  Canvas()->Font()->Assign(*Font());
+  if (!Enabled()) Canvas()->Font()->SetColor(clGrayText);
+  Canvas()->Brush()->SetStyle(bsClear);
+  TRect r = R;
+  Canvas()->TextRect(r, StripAccelChars(Caption()), AFormat | tfSingleLine | tfVerticalCenter);
+  Canvas()->Brush()->SetStyle(bsSolid);
+}
+
+void TButtonControl::WMFocus(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  if (M.Msg == WM_KILLFOCUS) FSpacePressed = false;
+  Invalidate();
+}
+
+void TButtonControl::CMTextChanged(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  Invalidate();
+}
+
+// ---- TButton ---------------------------------------------------------------------------------------
+
+TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 75, 25); }
+
+void TButton::SetDefault(bool AValue) {
+  FDefault = AValue;
+  TCustomForm* form = GetParentForm(this);
+  FActive = AValue && (form == nullptr || form->ActiveControl() == nullptr ||
+                       !form->ActiveControl()->InheritsFrom(TButton::StaticClass()));
+  Invalidate();
+}
+
+void TButton::Click() {
+  TCustomForm* form = GetParentForm(this);
+  TButtonControl::Click();
+  if (form != nullptr && FModalResult != 0) form->SetModalResult(FModalResult);
+}
+
+void TButton::CMDialogKey(TMessage& M) {
+  const bool enter = M.WParam == VK_RETURN && FActive;
+  const bool escape = M.WParam == VK_ESCAPE && FCancel;
+  if ((enter || escape) && (KeyboardShiftState() & (ssAlt | ssCtrl)) == 0 && CanFocus()) {
+    Click();
+    M.Result = 1;
+    return;
+  }
+  Inherited<TButtonControl>(M);
+}
+
+void TButton::CMDialogChar(TMessage& M) {
+  if (IsAccel(static_cast<Char>(M.WParam), Caption()) && CanFocus()) {
+    Click();
+    M.Result = 1;
+    return;
+  }
+  Inherited<TButtonControl>(M);
+}
+
+void TButton::CMFocusChanged(TMessage& M) {
+  // LParam: the control that now has the focus.
+  auto* focused = reinterpret_cast<TWinControl*>(M.LParam);
+  const bool wasActive = FActive;
+  if (focused != nullptr && focused->InheritsFrom(TButton::StaticClass()))
+    FActive = focused == this;
+  else
+    FActive = FDefault;
+  if (FActive != wasActive) Invalidate();
+  Inherited<TButtonControl>(M);
+}
+
+void TButton::Paint() {
+  TRect r = ClientRect();
+  const bool pressed = SpacePressed() || (MouseCapture() && (ControlState() & csClicked));
+  Canvas()->Brush()->SetColor(Color());
+  Canvas()->FillRect(r);
+  if (FActive || Focused()) {
+    // The button that answers Enter has a dark outline around its face.
+    Canvas()->Brush()->SetColor(cl3DDkShadow);
+    Canvas()->FrameRect(r);
+    r.Inflate(-1, -1);
+  }
+  DrawButtonFrame(*Canvas(), r, pressed);
+  TRect text = r;
+  if (pressed) text.Offset(1, 1);
+  PaintCaption(text, tfCenter);
+  if (Focused()) {
+    TRect focus = r;
+    focus.Inflate(-4, -4);
+    Canvas()->Pen()->SetColor(clBtnText);
+    Canvas()->Pen()->SetStyle(psDot);
+    Canvas()->Brush()->SetStyle(bsClear);
+    Canvas()->Rectangle(focus);
+    Canvas()->Pen()->SetStyle(psSolid);
+    Canvas()->Brush()->SetStyle(bsSolid);
+  }
+}
+
+// ---- TCheckBox -------------------------------------------------------------------------------------
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
+  SetBounds(0, 0, 97, 17);
+  SetParentColor(true);
+}
+
+void TCheckBox::SetState(TCheckBoxState AValue) {
+  if (FState == AValue) return;
+  FState = AValue;
+  Invalidate();
+  if (!ClicksDisabled()) StateClick();
+}
+
+void TCheckBox::StateClick() { TButtonControl::Click(); }
+
+void TCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
+  TButtonControl::ActionChange(Sender, CheckDefaults);
+  if (auto* a = dynamic_cast<TCustomAction*>(Sender); a && (!CheckDefaults || !Checked())) {
+    SetClicksDisabled(true);
+    TScopeExit enable([&] { SetClicksDisabled(false); });
+    SetChecked(a->Checked());
+  }
+}
+
+// ---- TButtonActionLink
+
+bool TButtonActionLink::IsCheckedLinked() {
+  auto* box = dynamic_cast<TCheckBox*>(FClient);
+  return TControlActionLink::IsCheckedLinked() && box && box->Checked() == CustomAction()->Checked();
+}
+
+void TButtonActionLink::SetChecked(bool AValue) {
+  if (!IsCheckedLinked()) return;
+  auto* box = static_cast<TCheckBox*>(FClient);
+  box->SetClicksDisabled(true);
+  TScopeExit enable([&] { box->SetClicksDisabled(false); });
+  box->SetChecked(AValue);
+}
+
+void TCheckBox::Toggle() {
+  switch (FState) {
+    case cbUnchecked: SetState(FAllowGrayed ? cbGrayed : cbChecked); break;
+    case cbChecked: SetState(cbUnchecked); break;
+    case cbGrayed: SetState(cbChecked); break;
+  }
+}
+
+void TCheckBox::Click() { Toggle(); }
+
+void TCheckBox::Paint() {
+  const TRect client = ClientRect();
+  Canvas()->Brush()->SetColor(BackgroundColor());
+  Canvas()->FillRect(client);
+  const Integer size = 13;
+  const Integer top = (client.Height() - size) / 2;
+  const TRect box{0, top, size, top + size};
+  Canvas()->Brush()->SetColor(Enabled() && FState != cbGrayed ? clWindow : clBtnFace);
+  Canvas()->FillRect(box);
+  DrawButtonFrame(*Canvas(), box, true);
+  if (FState != cbUnchecked) {
+    // A tick of three-pixel-thick strokes.
+    Canvas()->Pen()->SetColor(Enabled() && FState == cbChecked ? clWindowText : clGrayText);
+    for (Integer d = 0; d < 3; ++d) {
+      Canvas()->MoveTo(3, top + 5 + d);
+      Canvas()->LineTo(5, top + 7 + d);
+      Canvas()->LineTo(10, top + 2 + d);
+    }
+  }
+  const TRect text{size + 4, 0, client.Right, client.Bottom};
+  PaintCaption(text, tfLeft);
+  if (Focused()) {
+    const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
+    TRect focus{text.Left - 1, 1, std::min(text.Left + w + 1, client.Right), client.Bottom - 1};
+    Canvas()->Pen()->SetColor(clWindowText);
+    Canvas()->Pen()->SetStyle(psDot);
+    Canvas()->Brush()->SetStyle(bsClear);
+    Canvas()->Rectangle(focus);
+    Canvas()->Pen()->SetStyle(psSolid);
+    Canvas()->Brush()->SetStyle(bsSolid);
+  }
+}
+
+}  // namespace vcl

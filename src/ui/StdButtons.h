@@ -1,0 +1,146 @@
+// Push buttons and check boxes of the visual layer. Both paint themselves on their canvas (a raised
+// face, the caption with its accelerator marks hidden, a dotted focus frame) and answer the keyboard
+// the class library's way: Space presses the focused one; Enter clicks the focused push button, or
+// the form's default button when no push button has the focus; Escape clicks the cancel button. A
+// push button with a modal result hands it to its form when clicked, which ends a modal form's loop.
+//
+//   auto* ok = new vcl::TButton(form);
+//   ok->SetParent(form);
+//   ok->SetCaption(u"OK");
+//   ok->SetDefault(true);
+//   ok->SetModalResult(vcl::mrOk);
+#pragma once
+
+#include "ui/Controls.h"
+
+namespace vcl {
+
+/// A caption without its accelerator marks: "&&" becomes "&", a single "&" goes.
+String StripAccelChars(StringView ACaption);
+
+/// Paints a raised 3-D frame inside R (light top-left, shadow bottom-right; two pixels deep), or a
+/// sunken one with ASunken.
+void DrawButtonFrame(TCanvas& ACanvas, const TRect& R, bool ASunken);
+
+class TButtonControl : public TCustomControl {
+  VCL_CLASS(TButtonControl, TCustomControl)
+  VCL_MESSAGE_HANDLERS(TButtonControl, TCustomControl, {WM_SETFOCUS, &TButtonControl::WMFocus},
+                       {WM_KILLFOCUS, &TButtonControl::WMFocus}, {CM_TEXTCHANGED, &TButtonControl::CMTextChanged},
+                       {CM_ENABLEDCHANGED, &TButtonControl::CMTextChanged})
+ public:
+  /// A tab stop in the button face's colour.
+  explicit TButtonControl(TComponent* AOwner = nullptr);
+
+ protected:
+  /// Takes the focus on a press (when it can).
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  /// Space pressed and released on the focused control clicks it.
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  /// The area of the caption and the text colour (grey when disabled), shared by the descendants.
+  void PaintCaption(const TRect& R, TTextFormat AFormat);
+  bool SpacePressed() const noexcept { return FSpacePressed; }
+
+ public:
+  /// While set, a state change made by the program fires no click (an action setting the check
+  /// mark of its check box uses it).
+  bool ClicksDisabled() const noexcept { return FClicksDisabled; }
+  void SetClicksDisabled(bool AValue) noexcept { FClicksDisabled = AValue; }
+
+ private:
+  void WMFocus(TMessage& M);
+  void CMTextChanged(TMessage& M);
+  bool FSpacePressed = false;
+  bool FClicksDisabled = false;
+};
+
+/// The link of a button control to its action: beyond the control's link, the check mark of a
+/// check box follows the action's Checked while the two are equal.
+class TButtonActionLink : public TControlActionLink {
+  VCL_CLASS(TButtonActionLink, TControlActionLink)
+ public:
+  using TControlActionLink::TControlActionLink;
+  static TControlActionLink* Create(TControl* AClient) { return new TButtonActionLink(AClient); }
+  bool IsCheckedLinked() override;
+  /// Sets the check box's Checked without a click when linked.
+  void SetChecked(bool AValue) override;
+};
+
+class TButton : public TButtonControl {
+  VCL_CLASS(TButton, TButtonControl)
+  VCL_MESSAGE_HANDLERS(TButton, TButtonControl, {CM_DIALOGKEY, &TButton::CMDialogKey},
+                       {CM_DIALOGCHAR, &TButton::CMDialogChar}, {CM_FOCUSCHANGED, &TButton::CMFocusChanged})
+ public:
+  /// 75 x 25 pixels.
+  explicit TButton(TComponent* AOwner = nullptr);
+
+  /// The default button answers Enter when no other push button has the focus.
+  bool Default() const noexcept { return FDefault; }
+  void SetDefault(bool AValue);
+  /// The cancel button answers Escape.
+  bool Cancel() const noexcept { return FCancel; }
+  void SetCancel(bool AValue) noexcept { FCancel = AValue; }
+  /// Handed to the form when clicked (mrNone: nothing).
+  Integer ModalResult() const noexcept { return FModalResult; }
+  void SetModalResult(Integer AValue) noexcept { FModalResult = AValue; }
+  /// Whether the button answers Enter now: it has the focus, or it is the default button and the
+  /// focus is on no other push button.
+  bool Active() const noexcept { return FActive; }
+
+  /// OnClick, then the modal result to the form.
+  void Click() override;
+
+ protected:
+  void Paint() override;
+
+ private:
+  void CMDialogKey(TMessage& M);
+  /// The caption's accelerator clicks the button.
+  void CMDialogChar(TMessage& M);
+  void CMFocusChanged(TMessage& M);
+  bool FDefault = false;
+  bool FCancel = false;
+  bool FActive = false;
+  Integer FModalResult = 0;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+class TCheckBox : public TButtonControl {
+  VCL_CLASS(TCheckBox, TButtonControl)
+ public:
+  /// 97 x 17 pixels, unchecked, parent's colour.
+  explicit TCheckBox(TComponent* AOwner = nullptr);
+
+  bool Checked() const noexcept { return FState == cbChecked; }
+  void SetChecked(bool AValue) { SetState(AValue ? cbChecked : cbUnchecked); }
+  TCheckBoxState State() const noexcept { return FState; }
+  /// Repaints and runs OnClick when the state changes.
+  void SetState(TCheckBoxState AValue);
+  bool AllowGrayed() const noexcept { return FAllowGrayed; }
+  void SetAllowGrayed(bool AValue) noexcept { FAllowGrayed = AValue; }
+
+  /// The next state: unchecked to grayed when allowed, else checked; grayed to checked; checked
+  /// to unchecked.
+  virtual void Toggle();
+  /// A click by the user toggles.
+  void Click() override;
+
+ protected:
+  void Paint() override;
+  /// The click that every state change fires (unless ClicksDisabled): OnClick, or the action's
+  /// execution (TControl::Click).
+  virtual void StateClick();
+  /// The colour the box's background is painted in; the control's Color here.
+  virtual TColor BackgroundColor() { return Color(); }
+  /// Beyond the control's properties, the action's Checked (with CheckDefaults only onto an
+  /// unchecked box).
+  void ActionChange(TObject* Sender, bool CheckDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return &TButtonActionLink::Create; }
+
+ private:
+  TCheckBoxState FState = cbUnchecked;
+  bool FAllowGrayed = false;
+};
+
+}  // namespace vcl

@@ -1,0 +1,785 @@
+#include "ui/StdCtrls.h"
+
+#include <algorithm>
+
+#include "base/SysUtils.h"
+#include "ui/Clipbrd.h"
+#include "ui/Forms.h"
+
+namespace vcl {
+
+namespace {
+Cardinal GBeeps = 0;
+
+bool IsWordChar(Char C) noexcept { return C != u' ' && C != u'\t'; }
+
+LPARAM PackSel(Integer A, Integer B) noexcept { return MakeLParam(A, B); }
+}  // namespace
+
+void MessageBeep(Cardinal) noexcept { ++GBeeps; }
+Cardinal MessageBeepCount() noexcept { return GBeeps; }
+
+// ---- TCustomEdit ---------------------------------------------------------------------------------
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetControlStyle(csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks | csFixedHeight);
+  SetBounds(0, 0, 121, 21);
+  SetTabStop(true);
+  SetParentColor(false);
+  SetColor(clWindow);
+}
+
+TCustomEdit::~TCustomEdit() = default;
+
+void TCustomEdit::CreateParams(TCreateParams& P) {
+  TCustomControl::CreateParams(P);
+  if (FBorderStyle == bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomEdit::CreateWnd() {
+  TCustomControl::CreateWnd();
+  ScrollCaretIntoView();
+}
+
+Integer TCustomEdit::SelStart() const noexcept { return std::min(FAnchor, FCaret); }
+
+Integer TCustomEdit::SelLength() const noexcept { return std::abs(FCaret - FAnchor); }
+
+void TCustomEdit::SetSelStart(Integer AValue) {
+  const Integer len = static_cast<Integer>(const_cast<TCustomEdit*>(this)->Text().size());
+  AValue = std::clamp(AValue, 0, len);
+  SetSelection(AValue, AValue);
+}
+
+void TCustomEdit::SetSelLength(Integer AValue) {
+  const Integer len = static_cast<Integer>(Text().size());
+  const Integer start = SelStart();
+  SetSelection(start, std::clamp(start + AValue, 0, len));
+}
+
+String TCustomEdit::SelText() const {
+  const String t = const_cast<TCustomEdit*>(this)->Text();
+  return t.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()));
+}
+
+void TCustomEdit::SetSelText(StringView AValue) {
+  String t = Text();
+  const Integer start = SelStart();
+  String insert(AValue);
+  if (FMaxLength > 0) {
+    const Integer room = FMaxLength - (static_cast<Integer>(t.size()) - SelLength());
+    insert.resize(static_cast<size_t>(std::clamp<Integer>(room, 0, static_cast<Integer>(insert.size()))));
+  }
+  t.replace(static_cast<size_t>(start), static_cast<size_t>(SelLength()), insert);
+  SetTextByUser(t, start + static_cast<Integer>(insert.size()));
+}
+
+void TCustomEdit::SelectAll() { SetSelection(0, static_cast<Integer>(Text().size())); }
+
+void TCustomEdit::ClearSelection() {
+  if (SelLength() > 0 && EditCanModify()) ReplaceSelection(u"");
+}
+
+void TCustomEdit::CopyToClipboard() {
+  if (SelLength() > 0 && FPasswordChar == 0) Clipboard()->SetAsText(SelText());
+}
+
+void TCustomEdit::CutToClipboard() {
+  if (SelLength() == 0 || FPasswordChar != 0) return;
+  CopyToClipboard();
+  ClearSelection();
+}
+
+void TCustomEdit::PasteFromClipboard() {
+  if (!EditCanModify()) return;
+  String text = Clipboard()->AsText();
+  // A single-line edit takes the clipboard's first line.
+  const size_t eol = text.find_first_of(u"\r\n");
+  if (eol != String::npos) text.resize(eol);
+  ReplaceSelection(text);
+}
+
+void TCustomEdit::Undo() {
+  if (!FCanUndo) return;
+  const String old = Text();
+  const Integer oldCaret = FCaret;
+  SetTextByUser(FUndoText, FUndoCaret);
+  FUndoText = old;
+  FUndoCaret = oldCaret;
+  FCanUndo = true;
+}
+
+void TCustomEdit::SetMaxLength(Integer AValue) { FMaxLength = std::max<Integer>(AValue, 0); }
+
+void TCustomEdit::SetHideSelection(bool AValue) {
+  FHideSelection = AValue;
+  Invalidate();
+}
+
+void TCustomEdit::SetPasswordChar(Char AValue) {
+  if (FPasswordChar == AValue) return;
+  FPasswordChar = AValue;
+  Invalidate();
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase AValue) {
+  if (FCharCase == AValue) return;
+  FCharCase = AValue;
+  if (AValue == ecUpperCase) SetText(AnsiUpperCase(Text()));
+  if (AValue == ecLowerCase) SetText(AnsiLowerCase(Text()));
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle AValue) {
+  if (FBorderStyle == AValue) return;
+  FBorderStyle = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+TRect TCustomEdit::FormattingRect() {
+  if (FHasFormatRect) return FFormatRect;
+  const TRect c = ClientRect();
+  const Integer left = 1 + FLeftMargin;
+  return Rect(left, 1, std::max(left, c.Right - 1 - FRightMargin), c.Bottom);
+}
+
+String TCustomEdit::DisplayText() {
+  String t = Text();
+  if (FPasswordChar != 0) std::fill(t.begin(), t.end(), FPasswordChar);
+  return t;
+}
+
+TPoint TCustomEdit::PosFromChar(Integer AIndex) {
+  const String t = DisplayText();
+  AIndex = std::clamp<Integer>(AIndex, 0, static_cast<Integer>(t.size()));
+  Canvas()->Font()->Assign(*Font());
+  const TRect r = FormattingRect();
+  const Integer first = std::min<Integer>(FFirstVisible, static_cast<Integer>(t.size()));
+  const StringView all(t);
+  const Integer x0 = Canvas()->TextWidth(all.substr(0, static_cast<size_t>(first)));
+  const Integer x = Canvas()->TextWidth(all.substr(0, static_cast<size_t>(AIndex)));
+  return {r.Left + x - x0, r.Top};
+}
+
+Integer TCustomEdit::CharFromPos(Integer X) {
+  const String t = DisplayText();
+  const Integer n = static_cast<Integer>(t.size());
+  Integer best = 0;
+  Integer bestDist = -1;
+  for (Integer i = 0; i <= n; ++i) {
+    const Integer d = std::abs(PosFromChar(i).X - X);
+    if (bestDist < 0 || d < bestDist) {
+      best = i;
+      bestDist = d;
+    }
+  }
+  return best;
+}
+
+void TCustomEdit::ScrollCaretIntoView() {
+  const String t = DisplayText();
+  const Integer n = static_cast<Integer>(t.size());
+  FFirstVisible = std::clamp<Integer>(FFirstVisible, 0, n);
+  const TRect r = FormattingRect();
+  if (FCaret < FFirstVisible) FFirstVisible = FCaret;
+  Canvas()->Font()->Assign(*Font());
+  while (FFirstVisible < FCaret && PosFromChar(FCaret).X > r.Right - 1) ++FFirstVisible;
+  // Nothing hidden on the left while the whole rest fits.
+  while (FFirstVisible > 0 && PosFromChar(n).X + Canvas()->TextWidth(StringView(t).substr(
+                                                          static_cast<size_t>(FFirstVisible - 1), 1)) <= r.Right - 1)
+    --FFirstVisible;
+  PlaceCaret();
+}
+
+void TCustomEdit::PlaceCaret() {
+  if (!HandleAllocated() || GetFocus() != Handle()) return;
+  const TPoint p = PosFromChar(FCaret);
+  SetCaretPos(p.X, p.Y);
+}
+
+void TCustomEdit::SetSelection(Integer AAnchor, Integer ACaret) {
+  const Integer len = static_cast<Integer>(Text().size());
+  AAnchor = std::clamp(AAnchor, 0, len);
+  ACaret = std::clamp(ACaret, 0, len);
+  if (AAnchor == FAnchor && ACaret == FCaret) {
+    ScrollCaretIntoView();
+    return;
+  }
+  FAnchor = AAnchor;
+  FCaret = ACaret;
+  ScrollCaretIntoView();
+  Invalidate();
+}
+
+void TCustomEdit::SetTextByUser(const String& AText, Integer ACaret) {
+  FSettingByUser = true;
+  struct TDone {
+    bool& F;
+    ~TDone() { F = false; }
+  } done{FSettingByUser};
+  FAnchor = FCaret = std::clamp<Integer>(ACaret, 0, static_cast<Integer>(AText.size()));
+  if (Text() == AText) {
+    ScrollCaretIntoView();
+    Invalidate();
+    return;
+  }
+  FModified = true;
+  SetText(AText);
+}
+
+bool TCustomEdit::ReplaceSelection(StringView AText) {
+  String insert(AText);
+  if (FCharCase == ecUpperCase) insert = AnsiUpperCase(insert);
+  if (FCharCase == ecLowerCase) insert = AnsiLowerCase(insert);
+  const String old = Text();
+  if (FMaxLength > 0) {
+    const Integer room = FMaxLength - (static_cast<Integer>(old.size()) - SelLength());
+    if (room < static_cast<Integer>(insert.size())) {
+      insert.resize(static_cast<size_t>(std::max<Integer>(room, 0)));
+      if (insert.empty() && SelLength() == 0) {
+        MessageBeep(0);
+        return false;
+      }
+    }
+  }
+  if (insert.empty() && SelLength() == 0) return false;
+  FUndoText = old;
+  FUndoCaret = FCaret;
+  FCanUndo = true;
+  String t = old;
+  const Integer start = SelStart();
+  t.replace(static_cast<size_t>(start), static_cast<size_t>(SelLength()), insert);
+  SetTextByUser(t, start + static_cast<Integer>(insert.size()));
+  return true;
+}
+
+void TCustomEdit::CMTextChanged(TMessage&) {
+  const Integer len = static_cast<Integer>(Text().size());
+  if (!FSettingByUser) {
+    // Text set in code: the caret goes to the start, nothing selected, not modified.
+    FAnchor = FCaret = 0;
+    FFirstVisible = 0;
+    FModified = false;
+    FCanUndo = false;
+  }
+  FAnchor = std::min(FAnchor, len);
+  FCaret = std::min(FCaret, len);
+  ScrollCaretIntoView();
+  Invalidate();
+  if (HandleAllocated() && Parent() && Parent()->HandleAllocated())
+    SendMessage(Parent()->Handle(), WM_COMMAND, static_cast<WPARAM>(static_cast<Cardinal>(EN_CHANGE) << 16),
+                static_cast<LPARAM>(Handle()));
+  Change();
+}
+
+void TCustomEdit::CMEnter(TMessage& M) {
+  if (FAutoSelect && !(ControlState() & csLButtonDown)) SelectAll();
+  Inherited<TCustomControl>(M);
+}
+
+void TCustomEdit::CMFontChanged(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  if (HandleAllocated() && GetFocus() == Handle()) {
+    CreateCaret(Handle(), 1, Canvas()->TextHeight(u"Wg"));
+    PlaceCaret();
+    ShowCaret(Handle());
+  }
+}
+
+void TCustomEdit::WMSize(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  ScrollCaretIntoView();
+}
+
+void TCustomEdit::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::Paint() {
+  TCanvas& c = *Canvas();
+  const TRect client = ClientRect();
+  c.Brush()->SetColor(Color());
+  c.FillRect(client);
+  c.Font()->Assign(*Font());
+  if (!Enabled()) c.Font()->SetColor(clGrayText);
+  const String t = DisplayText();
+  const TRect r = FormattingRect();
+  const StringView all(t);
+  const Integer first = std::min<Integer>(FFirstVisible, static_cast<Integer>(t.size()));
+  const bool showSel = SelLength() > 0 && (!FHideSelection || (HandleAllocated() && GetFocus() == Handle()));
+  c.Brush()->SetStyle(bsClear);
+  c.TextRect(r, r.Left, r.Top, all.substr(static_cast<size_t>(first)));
+  if (showSel) {
+    const Integer s = std::max(SelStart(), first);
+    const Integer e = SelStart() + SelLength();
+    if (e > s) {
+      const TPoint p = PosFromChar(s);
+      c.Brush()->SetColor(clHighlight);
+      c.Font()->SetColor(clHighlightText);
+      TRect sel = Rect(p.X, r.Top, PosFromChar(e).X, r.Top + c.TextHeight(u"Wg"));
+      sel = IntersectRect(sel, r);
+      c.TextRect(sel, p.X, r.Top, all.substr(static_cast<size_t>(s), static_cast<size_t>(e - s)));
+    }
+  }
+}
+
+void TCustomEdit::HandleKey(TMessage& M) {
+  const Word key = static_cast<Word>(M.WParam);
+  const TShiftState shift = KeyDataToShiftState(M.LParam);
+  const bool ext = (shift & ssShift) != 0;
+  const bool ctrl = (shift & ssCtrl) != 0;
+  const String t = Text();
+  const Integer n = static_cast<Integer>(t.size());
+  auto moveTo = [&](Integer pos) { SetSelection(ext ? FAnchor : pos, pos); };
+  auto wordLeft = [&](Integer p) {
+    while (p > 0 && !IsWordChar(t[static_cast<size_t>(p - 1)])) --p;
+    while (p > 0 && IsWordChar(t[static_cast<size_t>(p - 1)])) --p;
+    return p;
+  };
+  auto wordRight = [&](Integer p) {
+    while (p < n && IsWordChar(t[static_cast<size_t>(p)])) ++p;
+    while (p < n && !IsWordChar(t[static_cast<size_t>(p)])) ++p;
+    return p;
+  };
+  switch (key) {
+    case VK_LEFT:
+      if (!ext && SelLength() > 0 && !ctrl) moveTo(SelStart());
+      else moveTo(ctrl ? wordLeft(FCaret) : std::max(FCaret - 1, 0));
+      break;
+    case VK_RIGHT:
+      if (!ext && SelLength() > 0 && !ctrl) moveTo(SelStart() + SelLength());
+      else moveTo(ctrl ? wordRight(FCaret) : std::min(FCaret + 1, n));
+      break;
+    case VK_HOME: moveTo(0); break;
+    case VK_END: moveTo(n); break;
+    case VK_DELETE:
+      if (shift & ssShift) {
+        CutToClipboard();
+      } else if (EditCanModify()) {
+        if (SelLength() == 0 && FCaret < n) FCaret = ctrl ? wordRight(FCaret) : FCaret + 1;
+        ReplaceSelection(u"");
+      }
+      break;
+    case VK_INSERT:
+      if (shift & ssShift) PasteFromClipboard();
+      else if (ctrl) CopyToClipboard();
+      break;
+    default: break;
+  }
+}
+
+void TCustomEdit::HandleChar(TMessage& M) {
+  const Char ch = static_cast<Char>(M.WParam);
+  switch (ch) {
+    case 1: SelectAll(); return;               // Ctrl+A
+    case 3: CopyToClipboard(); return;         // Ctrl+C
+    case 22: PasteFromClipboard(); return;     // Ctrl+V
+    case 24: CutToClipboard(); return;         // Ctrl+X
+    case 26: Undo(); return;                   // Ctrl+Z
+    case VK_BACK:
+      if (!EditCanModify()) return;
+      if (SelLength() == 0 && FCaret > 0) FAnchor = FCaret - 1;
+      ReplaceSelection(u"");
+      return;
+    default: break;
+  }
+  if (ch < 32) return;
+  if (!EditCanModify()) {
+    MessageBeep(0);
+    return;
+  }
+  ReplaceSelection(StringView(&ch, 1));
+}
+
+void TCustomEdit::DefaultHandler(TMessage& M) {
+  switch (M.Msg) {
+    case WM_KEYDOWN: HandleKey(M); return;
+    case WM_CHAR: HandleChar(M); return;
+    case WM_GETDLGCODE: M.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; return;
+    case WM_SETFOCUS:
+      CreateCaret(Handle(), 1, Canvas()->TextHeight(u"Wg"));
+      PlaceCaret();
+      ShowCaret(Handle());
+      Invalidate();
+      return;
+    case WM_KILLFOCUS:
+      DestroyCaret();
+      Invalidate();
+      return;
+    case WM_LBUTTONDOWN: {
+      const Integer i = CharFromPos(SignedLo(static_cast<NativeUInt>(M.LParam)));
+      const bool ext = (M.WParam & MK_SHIFT) != 0;
+      if (HandleAllocated() && GetFocus() != Handle() && CanFocus()) SetFocus();
+      SetSelection(ext ? FAnchor : i, i);
+      FSelectingByMouse = true;
+      return;
+    }
+    case WM_MOUSEMOVE:
+      if (FSelectingByMouse && (M.WParam & MK_LBUTTON))
+        SetSelection(FAnchor, CharFromPos(SignedLo(static_cast<NativeUInt>(M.LParam))));
+      return;
+    case WM_LBUTTONUP: FSelectingByMouse = false; return;
+    case WM_LBUTTONDBLCLK: {
+      const String t = Text();
+      Integer s = CharFromPos(SignedLo(static_cast<NativeUInt>(M.LParam)));
+      Integer e = s;
+      while (s > 0 && IsWordChar(t[static_cast<size_t>(s - 1)])) --s;
+      while (e < static_cast<Integer>(t.size()) && IsWordChar(t[static_cast<size_t>(e)])) ++e;
+      SetSelection(s, e);
+      return;
+    }
+    case EM_GETSEL:
+      if (M.WParam) *reinterpret_cast<Integer*>(M.WParam) = SelStart();
+      if (M.LParam) *reinterpret_cast<Integer*>(M.LParam) = SelStart() + SelLength();
+      M.Result = PackSel(SelStart(), SelStart() + SelLength());
+      return;
+    case EM_SETSEL: {
+      const Integer len = static_cast<Integer>(Text().size());
+      Integer s = static_cast<Integer>(M.WParam);
+      Integer e = static_cast<Integer>(M.LParam);
+      if (s == -1) {
+        SetSelection(FCaret, FCaret);
+        return;
+      }
+      if (e < 0 || e > len) e = len;
+      s = std::clamp(s, 0, len);
+      SetSelection(s, e);
+      return;
+    }
+    case EM_GETRECT:
+      if (M.LParam) *reinterpret_cast<TRect*>(M.LParam) = FormattingRect();
+      return;
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+      if (M.LParam) SetFormattingRect(*reinterpret_cast<const TRect*>(M.LParam));
+      else FHasFormatRect = false;
+      if (M.Msg == EM_SETRECT) Invalidate();
+      return;
+    case EM_SETMARGINS:
+      if (M.WParam & EC_LEFTMARGIN) FLeftMargin = std::max<Integer>(0, SignedLo(static_cast<NativeUInt>(M.LParam)));
+      if (M.WParam & EC_RIGHTMARGIN)
+        FRightMargin = std::max<Integer>(0, SignedLo(static_cast<NativeUInt>(M.LParam) >> 16));
+      ScrollCaretIntoView();
+      Invalidate();
+      return;
+    case EM_GETMARGINS:
+      M.Result = static_cast<LRESULT>((static_cast<Cardinal>(FRightMargin) << 16) | static_cast<Word>(FLeftMargin));
+      return;
+    case EM_SCROLLCARET: ScrollCaretIntoView(); return;
+    case EM_GETMODIFY: M.Result = FModified ? 1 : 0; return;
+    case EM_SETMODIFY: FModified = M.WParam != 0; return;
+    case EM_LIMITTEXT: SetMaxLength(static_cast<Integer>(M.WParam)); return;
+    case EM_GETLIMITTEXT: M.Result = FMaxLength; return;
+    case EM_SETREADONLY: FReadOnly = M.WParam != 0; M.Result = 1; return;
+    case EM_CANUNDO: M.Result = FCanUndo ? 1 : 0; return;
+    case EM_UNDO:
+    case WM_UNDO: Undo(); M.Result = 1; return;
+    case EM_POSFROMCHAR: {
+      const TPoint p = PosFromChar(static_cast<Integer>(M.WParam));
+      M.Result = MakeLParam(p.X, p.Y);
+      return;
+    }
+    case EM_CHARFROMPOS: M.Result = CharFromPos(SignedLo(static_cast<NativeUInt>(M.LParam))); return;
+    case WM_CUT: CutToClipboard(); return;
+    case WM_COPY: CopyToClipboard(); return;
+    case WM_PASTE: PasteFromClipboard(); return;
+    case WM_CLEAR: ClearSelection(); return;
+    default: TCustomControl::DefaultHandler(M); return;
+  }
+}
+
+// ---- TCustomListBox ------------------------------------------------------------------------------
+
+TCustomListBox::TCustomListBox(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()) {
+  // Click comes from a change of the selection, not from every press and release.
+  SetControlStyle(csCaptureMouse | csSetCaption | csDoubleClicks);
+  SetBounds(0, 0, 121, 97);
+  SetTabStop(true);
+  SetParentColor(false);
+  SetColor(clWindow);
+  FItems->OnChange = TNotifyEvent(this, &TCustomListBox::ItemsChanged);
+}
+
+TCustomListBox::~TCustomListBox() { FItems->OnChange = {}; }
+
+void TCustomListBox::CreateParams(TCreateParams& P) {
+  TCustomControl::CreateParams(P);
+  P.Style |= WS_VSCROLL;
+  if (FBorderStyle == bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomListBox::CreateWnd() {
+  TCustomControl::CreateWnd();
+  UpdateScrollBar();
+}
+
+void TCustomListBox::DestroyWnd() {
+  FMarks.clear();
+  FAnchor = -1;
+  TCustomControl::DestroyWnd();
+}
+
+void TCustomListBox::SetMultiSelect(bool AValue) {
+  if (FMultiSelect == AValue) return;
+  FMultiSelect = AValue;
+  FMarks.clear();
+  FAnchor = -1;
+  if (HandleAllocated()) RecreateWnd();
+  Invalidate();
+}
+
+bool TCustomListBox::Selected(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) return false;
+  if (!FMultiSelect) return AIndex == FItemIndex;
+  return static_cast<size_t>(AIndex) < FMarks.size() && FMarks[static_cast<size_t>(AIndex)];
+}
+
+void TCustomListBox::SetSelected(Integer AIndex, bool AValue) {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  if (!FMultiSelect) {
+    if (AValue) SetItemIndex(AIndex);
+    else if (AIndex == FItemIndex) SetItemIndex(-1);
+    return;
+  }
+  if (FMarks.size() < static_cast<size_t>(Count())) FMarks.resize(static_cast<size_t>(Count()), false);
+  if (FMarks[static_cast<size_t>(AIndex)] == AValue) return;
+  FMarks[static_cast<size_t>(AIndex)] = AValue;
+  Invalidate();
+}
+
+Integer TCustomListBox::SelCount() const {
+  if (!FMultiSelect) return FItemIndex >= 0 ? 1 : 0;
+  Integer n = 0;
+  for (Integer i = 0; i < Count() && static_cast<size_t>(i) < FMarks.size(); ++i) n += FMarks[static_cast<size_t>(i)] ? 1 : 0;
+  return n;
+}
+
+void TCustomListBox::SelectByUserMulti(Integer AIndex, TShiftState AShift, bool AToggle) {
+  if (Count() == 0) return;
+  AIndex = std::clamp(AIndex, 0, Count() - 1);
+  FMarks.resize(static_cast<size_t>(Count()), false);
+  if ((AShift & ssShift) && FAnchor >= 0 && FAnchor < Count()) {
+    if (!(AShift & ssCtrl)) std::fill(FMarks.begin(), FMarks.end(), false);
+    for (Integer i = std::min(FAnchor, AIndex); i <= std::max(FAnchor, AIndex); ++i) FMarks[static_cast<size_t>(i)] = true;
+  } else if ((AShift & ssCtrl) && AToggle) {
+    FMarks[static_cast<size_t>(AIndex)] = !FMarks[static_cast<size_t>(AIndex)];
+    FAnchor = AIndex;
+  } else if (!(AShift & ssCtrl)) {
+    std::fill(FMarks.begin(), FMarks.end(), false);
+    FMarks[static_cast<size_t>(AIndex)] = true;
+    FAnchor = AIndex;
+  }
+  SetItemIndex(AIndex);
+  Invalidate();
+  Click();
+}
+
+void TCustomListBox::SetItems(TStrings* AValue) {
+  if (AValue) FItems->Assign(*AValue);
+  else FItems->Clear();
+}
+
+void TCustomListBox::ItemsChanged(TObject*) {
+  if (FItemIndex >= Count()) FItemIndex = -1;
+  if (FMarks.size() > static_cast<size_t>(Count())) FMarks.resize(static_cast<size_t>(Count()));
+  if (FAnchor >= Count()) FAnchor = -1;
+  FTopIndex = std::clamp(FTopIndex, 0, std::max(0, Count() - 1));
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void TCustomListBox::Clear() { FItems->Clear(); }
+
+void TCustomListBox::SetSorted(bool AValue) {
+  FSorted = AValue;
+  FItems->SetSorted(AValue);
+}
+
+void TCustomListBox::SetBorderStyle(TBorderStyle AValue) {
+  if (FBorderStyle == AValue) return;
+  FBorderStyle = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomListBox::SetItemHeight(Integer AValue) {
+  FItemHeight = std::max(AValue, 1);
+  UpdateScrollBar();
+  Invalidate();
+}
+
+Integer TCustomListBox::VisibleItemCount() { return std::max(1, ClientHeight() / FItemHeight); }
+
+void TCustomListBox::SetTopIndex(Integer AValue) {
+  const Integer maxTop = std::max(0, Count() - VisibleItemCount());
+  AValue = std::clamp(AValue, 0, maxTop);
+  if (AValue == FTopIndex) return;
+  FTopIndex = AValue;
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void TCustomListBox::SetItemIndex(Integer AValue) {
+  if (AValue < 0 || AValue >= Count()) AValue = -1;
+  if (AValue != FItemIndex) {
+    FItemIndex = AValue;
+    Invalidate();
+  }
+  if (AValue >= 0) {
+    if (AValue < FTopIndex) SetTopIndex(AValue);
+    else if (AValue >= FTopIndex + VisibleItemCount()) SetTopIndex(AValue - VisibleItemCount() + 1);
+  }
+}
+
+void TCustomListBox::SelectByUser(Integer AIndex) {
+  if (Count() == 0) return;
+  AIndex = std::clamp(AIndex, 0, Count() - 1);
+  const bool changed = AIndex != FItemIndex;
+  SetItemIndex(AIndex);
+  if (changed) Click();
+}
+
+TRect TCustomListBox::ItemRect(Integer AIndex) {
+  const Integer top = (AIndex - FTopIndex) * FItemHeight;
+  return Rect(0, top, ClientWidth(), top + FItemHeight);
+}
+
+Integer TCustomListBox::ItemAtPos(TPoint APos, bool AExisting) {
+  if (APos.Y < 0) return AExisting ? -1 : FTopIndex;
+  const Integer i = FTopIndex + APos.Y / FItemHeight;
+  if (i >= Count()) return AExisting ? -1 : Count();
+  return i;
+}
+
+void TCustomListBox::UpdateScrollBar() {
+  if (!HandleAllocated()) return;
+  TScrollInfo si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = std::max(0, Count() - 1);
+  si.nPage = static_cast<Cardinal>(std::max(1, ClientHeight() / FItemHeight));
+  si.nPos = FTopIndex;
+  SetScrollInfo(Handle(), SB_VERT, si, true);
+}
+
+void TCustomListBox::Paint() {
+  TCanvas& c = *Canvas();
+  c.Brush()->SetColor(Color());
+  c.FillRect(ClientRect());
+  const Integer last = std::min(Count(), FTopIndex + VisibleItemCount() + 1);
+  for (Integer i = FTopIndex; i < last; ++i) DrawItem(i, ItemRect(i), Selected(i));
+}
+
+void TCustomListBox::DrawItem(Integer AIndex, const TRect& ARect, bool ASelected) {
+  TCanvas& c = *Canvas();
+  c.Font()->Assign(*Font());
+  if (ASelected) {
+    c.Brush()->SetColor(clHighlight);
+    c.Font()->SetColor(clHighlightText);
+  } else {
+    c.Brush()->SetColor(Color());
+  }
+  c.TextRect(ARect, ARect.Left + 2, ARect.Top + (ARect.Height() - c.TextHeight(u"Wg")) / 2, FItems->Strings(AIndex));
+  if ((FMultiSelect ? AIndex == FItemIndex : ASelected) && HandleAllocated() && GetFocus() == Handle()) {
+    c.Brush()->SetColor(clBlack);
+    c.FrameRect(ARect);
+  }
+}
+
+void TCustomListBox::KeyDown(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  const Integer page = std::max(1, VisibleItemCount() - 1);
+  if (FMultiSelect) {
+    Integer target = 0;
+    switch (Key) {
+      case VK_UP: target = FItemIndex < 0 ? 0 : FItemIndex - 1; break;
+      case VK_DOWN: target = FItemIndex + 1; break;
+      case VK_PRIOR: target = FItemIndex - page; break;
+      case VK_NEXT: target = FItemIndex + page; break;
+      case VK_HOME: target = 0; break;
+      case VK_END: target = Count() - 1; break;
+      case VK_SPACE:
+        if (FItemIndex >= 0) SelectByUserMulti(FItemIndex, static_cast<TShiftState>(Shift | ssCtrl), true);
+        return;
+      default: return;
+    }
+    // Ctrl moves the focus only.
+    if ((Shift & ssCtrl) && !(Shift & ssShift)) {
+      if (Count() > 0) SetItemIndex(std::clamp(target, 0, Count() - 1));
+      Invalidate();
+    } else {
+      SelectByUserMulti(target, Shift, false);
+    }
+    return;
+  }
+  switch (Key) {
+    case VK_UP: SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1); break;
+    case VK_DOWN: SelectByUser(FItemIndex + 1); break;
+    case VK_PRIOR: SelectByUser(FItemIndex - page); break;
+    case VK_NEXT: SelectByUser(FItemIndex + page); break;
+    case VK_HOME: SelectByUser(0); break;
+    case VK_END: SelectByUser(Count() - 1); break;
+    default: return;
+  }
+}
+
+void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbLeft) {
+    if (HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
+    const Integer i = ItemAtPos({X, Y});
+    if (i >= 0 && FMultiSelect) SelectByUserMulti(i, Shift, true);
+    else if (i >= 0) SelectByUser(i);
+    // The system's list box reports the second press of a double click (LBN_DBLCLK).
+    if (Shift & ssDouble) DblClick();
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if ((Shift & ssLeft) && MouseCapture() && !FMultiSelect) {
+    const Integer i = ItemAtPos({X, Y}, false);
+    if (Count() > 0) SelectByUser(std::min(i, Count() - 1));
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TCustomListBox::WMVScroll(TMessage& M) {
+  switch (LoWord(M.WParam)) {
+    case SB_LINEUP: SetTopIndex(FTopIndex - 1); break;
+    case SB_LINEDOWN: SetTopIndex(FTopIndex + 1); break;
+    case SB_PAGEUP: SetTopIndex(FTopIndex - VisibleItemCount()); break;
+    case SB_PAGEDOWN: SetTopIndex(FTopIndex + VisibleItemCount()); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: SetTopIndex(static_cast<Integer>(SignedHi(M.WParam))); break;
+    case SB_TOP: SetTopIndex(0); break;
+    case SB_BOTTOM: SetTopIndex(Count()); break;
+    default: break;
+  }
+}
+
+void TCustomListBox::WMSize(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  SetTopIndex(FTopIndex);
+  UpdateScrollBar();
+}
+
+void TCustomListBox::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+void TCustomListBox::DefaultHandler(TMessage& M) {
+  switch (M.Msg) {
+    case LB_GETCURSEL: M.Result = FItemIndex; return;
+    case LB_SETCURSEL: SetItemIndex(static_cast<Integer>(M.WParam)); M.Result = FItemIndex; return;
+    case LB_GETTOPINDEX: M.Result = FTopIndex; return;
+    case LB_SETTOPINDEX: SetTopIndex(static_cast<Integer>(M.WParam)); return;
+    case LB_GETCOUNT: M.Result = Count(); return;
+    case LB_GETITEMHEIGHT: M.Result = FItemHeight; return;
+    case LB_ITEMFROMPOINT: {
+      const Integer i = ItemAtPos({SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))}, false);
+      M.Result = i >= Count() ? MakeLParam(std::max(0, Count() - 1), 1) : i;
+      return;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: Invalidate(); return;
+    default: TCustomControl::DefaultHandler(M); return;
+  }
+}
+
+}  // namespace vcl

@@ -1,0 +1,286 @@
+// Standard controls of the visual layer that edit and pick text: the single-line edit
+// (TCustomEdit, TEdit) and the list box (TCustomListBox, TListBox). Both paint themselves on their
+// canvas and keep their whole state here; what the system's edit and list windows do in their own
+// window procedure (caret, selection, keys, clipboard, the EM_ and LB_ messages) is done in their
+// DefaultHandler, so a descendant sees the class library's order: its own handlers and the events
+// first, the control's standard behaviour after.
+//
+//   auto* edit = new vcl::TEdit(form);
+//   edit->SetParent(form);
+//   edit->SetText(u"Příliš");
+//   edit->SelectAll();
+//   edit->OnChange = {&handler, &THandler::Changed};
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/Classes.h"
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+
+namespace vcl {
+
+// Messages of the edit control: selection, formatting rectangle, limits, positions.
+constexpr Cardinal EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETRECT = 0x00B2, EM_SETRECT = 0x00B3,
+                   EM_SETRECTNP = 0x00B4, EM_SCROLLCARET = 0x00B7, EM_GETMODIFY = 0x00B8,
+                   EM_SETMODIFY = 0x00B9, EM_LIMITTEXT = 0x00C5, EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7,
+                   EM_SETREADONLY = 0x00CF, EM_GETLIMITTEXT = 0x00D5, EM_POSFROMCHAR = 0x00D6,
+                   EM_CHARFROMPOS = 0x00D7, EM_SETMARGINS = 0x00D3, EM_GETMARGINS = 0x00D4;
+/// Which margins EM_SETMARGINS sets (WParam); LParam holds the left margin in its low word and the
+/// right one in its high word. EM_GETMARGINS answers both in the same form.
+constexpr WPARAM EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2;
+/// The notification an edit sends its parent as WM_COMMAND (high word of WParam) when its text
+/// changed; LParam is the edit's window.
+constexpr Word EN_CHANGE = 0x0300;
+/// WM_GETDLGCODE answer bit of controls that take EM_SETSEL.
+constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+
+/// A control's border: bsNone or bsSingle (the first two values of the form's border styles).
+using TBorderStyle = TFormBorderStyle;
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+/// The system's warning sound. Here it only counts (MessageBeepCount), so tests can see it.
+void MessageBeep(Cardinal AType) noexcept;
+/// How often MessageBeep was called in this process.
+Cardinal MessageBeepCount() noexcept;
+
+/// A single-line text editor: caret, selection with keys and mouse, clipboard, a length limit and
+/// a read-only mode. Text positions (SelStart, EM_ messages) are 0-based character indices.
+class TCustomEdit : public TCustomControl {
+  VCL_CLASS(TCustomEdit, TCustomControl)
+  VCL_MESSAGE_HANDLERS(TCustomEdit, TCustomControl, {CM_TEXTCHANGED, &TCustomEdit::CMTextChanged},
+                       {CM_ENTER, &TCustomEdit::CMEnter}, {CM_FONTCHANGED, &TCustomEdit::CMFontChanged},
+                       {WM_SIZE, &TCustomEdit::WMSize})
+ public:
+  /// 121 x 21 pixels, a single border, the window colour, a tab stop, AutoSelect on.
+  explicit TCustomEdit(TComponent* AOwner = nullptr);
+  ~TCustomEdit() override;
+
+  /// 0-based start of the selection (the caret when nothing is selected).
+  Integer SelStart() const noexcept;
+  /// Moves the caret to AValue (cut to the text) with nothing selected.
+  void SetSelStart(Integer AValue);
+  Integer SelLength() const noexcept;
+  /// Selects AValue characters from SelStart (cut to the text).
+  void SetSelLength(Integer AValue);
+  String SelText() const;
+  /// Replaces the selection with AValue (the caret after it); not refused by ReadOnly, but cut to MaxLength.
+  void SetSelText(StringView AValue);
+  void SelectAll();
+  /// Deletes the selected text unless ReadOnly.
+  void ClearSelection();
+  void CopyToClipboard();
+  /// Copies, then deletes the selection unless ReadOnly.
+  void CutToClipboard();
+  /// Replaces the selection with the clipboard's text unless ReadOnly.
+  void PasteFromClipboard();
+  /// Puts back the text as it was before the last change made through typing or the clipboard.
+  void Undo();
+  bool CanUndo() const noexcept { return FCanUndo; }
+  void ClearUndo() noexcept { FCanUndo = false; }
+
+  /// Longest text the user can type or paste; 0: unlimited. Setting text in code is not cut.
+  Integer MaxLength() const noexcept { return FMaxLength; }
+  void SetMaxLength(Integer AValue);
+  bool ReadOnly() const noexcept { return FReadOnly; }
+  void SetReadOnly(bool AValue) { FReadOnly = AValue; }
+  /// Set by changes the user makes; cleared when the text is set in code.
+  bool Modified() const noexcept { return FModified; }
+  void SetModified(bool AValue) noexcept { FModified = AValue; }
+  /// Select the whole text when the edit gets the focus by the keyboard.
+  bool AutoSelect() const noexcept { return FAutoSelect; }
+  void SetAutoSelect(bool AValue) noexcept { FAutoSelect = AValue; }
+  /// Keep the selection painted while the edit has no focus.
+  bool HideSelection() const noexcept { return FHideSelection; }
+  void SetHideSelection(bool AValue);
+  Char PasswordChar() const noexcept { return FPasswordChar; }
+  void SetPasswordChar(Char AValue);
+  TEditCharCase CharCase() const noexcept { return FCharCase; }
+  /// Typed and pasted characters are turned to that case; setting it converts the text now.
+  void SetCharCase(TEditCharCase AValue);
+  TBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
+  /// The window is made again with or without its client edge.
+  void SetBorderStyle(TBorderStyle AValue);
+
+  /// The text's first visible character (the edit scrolls sideways to keep the caret in view).
+  Integer FirstVisibleChar() const noexcept { return FFirstVisible; }
+  /// Where character AIndex (0-based, up to the length) starts, in client coordinates.
+  TPoint PosFromChar(Integer AIndex);
+  /// The character index nearest to the client point X (the caret position a click there gives).
+  Integer CharFromPos(Integer X);
+
+  /// Fired after every change of the text (typed, pasted, set in code).
+  TNotifyEvent OnChange;
+
+  void DefaultHandler(TMessage& Message) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void Paint() override;
+  /// Fires OnChange.
+  virtual void Change();
+  /// Whether a change by the user may go ahead; here: not ReadOnly.
+  virtual bool EditCanModify() { return !FReadOnly; }
+
+  void CMTextChanged(TMessage& M);
+  void CMEnter(TMessage& M);
+  void CMFontChanged(TMessage& M);
+  void WMSize(TMessage& M);
+
+  /// The rectangle the text is laid out in (client coordinates).
+  TRect FormattingRect();
+  void SetFormattingRect(const TRect& R) noexcept { FFormatRect = R; FHasFormatRect = true; }
+  /// Sets the selection (AAnchor stays, the caret moves to ACaret), scrolls the caret into view,
+  /// repaints.
+  void SetSelection(Integer AAnchor, Integer ACaret);
+  /// Replaces the selection with AText as the user does (MaxLength, CharCase, Undo, Modified);
+  /// False when nothing changed.
+  bool ReplaceSelection(StringView AText);
+  /// The caret's index and the selection's other end.
+  Integer CaretIndex() const noexcept { return FCaret; }
+  Integer AnchorIndex() const noexcept { return FAnchor; }
+
+ private:
+  String DisplayText();
+  void ScrollCaretIntoView();
+  void PlaceCaret();
+  void SetTextByUser(const String& AText, Integer ACaret);
+  void HandleKey(TMessage& M);
+  void HandleChar(TMessage& M);
+
+  Integer FAnchor = 0;
+  Integer FCaret = 0;
+  Integer FFirstVisible = 0;
+  Integer FMaxLength = 0;
+  bool FReadOnly = false;
+  bool FModified = false;
+  bool FAutoSelect = true;
+  bool FHideSelection = true;
+  bool FCanUndo = false;
+  bool FSettingByUser = false;
+  bool FSelectingByMouse = false;
+  bool FHasFormatRect = false;
+  Char FPasswordChar = 0;
+  TEditCharCase FCharCase = ecNormal;
+  TBorderStyle FBorderStyle = bsSingle;
+  TRect FFormatRect;
+  Integer FLeftMargin = 0;   // EM_SETMARGINS: pixels kept free inside the default formatting rectangle
+  Integer FRightMargin = 0;
+  String FUndoText;
+  Integer FUndoCaret = 0;
+};
+
+/// The edit as a component.
+class TEdit : public TCustomEdit {
+  VCL_CLASS(TEdit, TCustomEdit)
+ public:
+  using TCustomEdit::TCustomEdit;
+};
+
+// Messages of the list box.
+constexpr Cardinal LB_GETCURSEL = 0x0188, LB_SETCURSEL = 0x0186, LB_GETTOPINDEX = 0x018E,
+                   LB_SETTOPINDEX = 0x0197, LB_GETCOUNT = 0x018B, LB_GETITEMHEIGHT = 0x01A1,
+                   LB_ITEMFROMPOINT = 0x01A9;
+
+/// A list of text items, one a row, with one selected item (ItemIndex), a vertical scroll bar when
+/// the items do not fit, and the keys and clicks of the system's list box (a double click with
+/// the left button fires OnDblClick after selecting the row under it). With MultiSelect, rows
+/// are marked selected each on its own (a click marks one row, Ctrl+click toggles one, Shift+click
+/// and Shift with the arrow keys mark the rows from the anchor), and ItemIndex is the row with the
+/// focus. The marks are held by the window, as the system's list box holds them: destroying the
+/// window drops them.
+class TCustomListBox : public TCustomControl {
+  VCL_CLASS(TCustomListBox, TCustomControl)
+  VCL_MESSAGE_HANDLERS(TCustomListBox, TCustomControl, {WM_VSCROLL, &TCustomListBox::WMVScroll},
+                       {WM_SIZE, &TCustomListBox::WMSize}, {WM_GETDLGCODE, &TCustomListBox::WMGetDlgCode})
+ public:
+  /// 121 x 97 pixels, a single border, the window colour, a tab stop, item height 16.
+  explicit TCustomListBox(TComponent* AOwner = nullptr);
+  ~TCustomListBox() override;
+
+  /// The items; changing them repaints and fixes the scroll range.
+  TStrings* Items() const noexcept { return FItems.get(); }
+  /// Copies AValue's strings.
+  void SetItems(TStrings* AValue);
+  Integer Count() const { return FItems->Count(); }
+  /// The selected item; -1: none.
+  Integer ItemIndex() const noexcept { return FItemIndex; }
+  /// Selects AValue (-1 or an index outside the items: none) and scrolls it into view.
+  void SetItemIndex(Integer AValue);
+  Integer ItemHeight() const noexcept { return FItemHeight; }
+  /// Heights below 1 count as 1.
+  void SetItemHeight(Integer AValue);
+  /// The first item shown.
+  Integer TopIndex() const noexcept { return FTopIndex; }
+  void SetTopIndex(Integer AValue);
+  /// How many whole items the client area shows (at least 1).
+  Integer VisibleItemCount();
+  /// The item at the client point; -1 outside the items.
+  Integer ItemAtPos(TPoint APos, bool AExisting = true);
+  /// The rectangle of item AIndex in client coordinates (may lie outside the client area).
+  TRect ItemRect(Integer AIndex);
+  TBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle AValue);
+  bool Sorted() const noexcept { return FSorted; }
+  void SetSorted(bool AValue);
+  void Clear();
+  bool MultiSelect() const noexcept { return FMultiSelect; }
+  /// Switching makes a new window (the marks are dropped).
+  void SetMultiSelect(bool AValue);
+  /// Whether row AIndex is selected: its mark with MultiSelect, else whether it is ItemIndex. False
+  /// for an index outside the items.
+  bool Selected(Integer AIndex) const;
+  /// Marks or unmarks row AIndex with MultiSelect; without it, true selects the row and false
+  /// unselects it when it is ItemIndex. Raises EListError for an index outside the items.
+  void SetSelected(Integer AIndex, bool AValue);
+  /// How many rows are selected.
+  Integer SelCount() const;
+
+  void DefaultHandler(TMessage& Message) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Paint() override;
+  /// Paints one item on Canvas; the selected one in the highlight colours.
+  virtual void DrawItem(Integer AIndex, const TRect& ARect, bool ASelected);
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+
+  void WMVScroll(TMessage& M);
+  void WMSize(TMessage& M);
+  void WMGetDlgCode(TMessage& M);
+
+ private:
+  void ItemsChanged(TObject* Sender);
+  void UpdateScrollBar();
+  void SelectByUser(Integer AIndex);
+  // With MultiSelect: the focus moves to AIndex, and the marks follow the keys held (Ctrl: toggle
+  // the row; Shift: the rows from the anchor; neither: that row alone).
+  void SelectByUserMulti(Integer AIndex, TShiftState AShift, bool AToggle);
+
+  std::unique_ptr<TStringList> FItems;
+  Integer FItemIndex = -1;
+  Integer FItemHeight = 16;
+  Integer FTopIndex = 0;
+  TBorderStyle FBorderStyle = bsSingle;
+  bool FSorted = false;
+  bool FMultiSelect = false;
+  std::vector<bool> FMarks;  // with MultiSelect, one a row (rows beyond its size are unmarked)
+  Integer FAnchor = -1;
+};
+
+/// The list box as a component.
+class TListBox : public TCustomListBox {
+  VCL_CLASS(TListBox, TCustomListBox)
+ public:
+  using TCustomListBox::TCustomListBox;
+};
+
+}  // namespace vcl

@@ -1,0 +1,135 @@
+// Labels of the visual layer.
+#include "ui/StdLabels.h"
+
+#include <algorithm>
+
+#include "ui/StdButtons.h"
+
+namespace vcl {
+
+std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AWidth) {
+  std::vector<String> lines;
+  size_t start = 0;
+  while (true) {
+    size_t end = start;
+    while (end < AText.size() && AText[end] != u'\r' && AText[end] != u'\n') ++end;
+    const StringView paragraph = AText.substr(start, end - start);
+    if (AWidth <= 0 || ACanvas.TextWidth(paragraph) <= AWidth) {
+      lines.emplace_back(paragraph);
+    } else {
+      // Greedy: as many words as fit; a word wider than the line stands alone.
+      String line;
+      size_t i = 0;
+      while (i < paragraph.size()) {
+        size_t wordEnd = i;
+        while (wordEnd < paragraph.size() && paragraph[wordEnd] != u' ') ++wordEnd;
+        const String candidate = line.empty() ? String(paragraph.substr(i, wordEnd - i))
+                                              : line + u' ' + String(paragraph.substr(i, wordEnd - i));
+        if (!line.empty() && ACanvas.TextWidth(candidate) > AWidth) {
+          lines.push_back(line);
+          line = String(paragraph.substr(i, wordEnd - i));
+        } else {
+          line = candidate;
+        }
+        i = wordEnd;
+        while (i < paragraph.size() && paragraph[i] == u' ') ++i;
+      }
+      lines.push_back(line);
+    }
+    if (end >= AText.size()) break;
+    start = end + ((AText[end] == u'\r' && end + 1 < AText.size() && AText[end + 1] == u'\n') ? 2 : 1);
+  }
+  return lines;
+}
+
+TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetControlStyle(ControlStyle() | csOpaque);
+  SetBounds(0, 0, 65, 17);
+}
+
+void TCustomLabel::SetAutoSize(bool AValue) {
+  FAutoSize = AValue;
+  AdjustBounds();
+}
+
+void TCustomLabel::SetWordWrap(bool AValue) {
+  if (FWordWrap == AValue) return;
+  FWordWrap = AValue;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TCustomLabel::SetAlignment(TAlignment AValue) {
+  FAlignment = AValue;
+  Invalidate();
+}
+
+void TCustomLabel::SetShowAccelChar(bool AValue) {
+  FShowAccelChar = AValue;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TCustomLabel::SetTransparent(bool AValue) {
+  FTransparent = AValue;
+  SetControlStyle(AValue ? ControlStyle() & ~csOpaque : ControlStyle() | csOpaque);
+  Invalidate();
+}
+
+String TCustomLabel::DisplayText() { return FShowAccelChar ? StripAccelChars(Caption()) : Caption(); }
+
+void TCustomLabel::PrepareCanvas(TCanvas& ACanvas) { ACanvas.Font()->Assign(*Font()); }
+
+std::vector<String> TCustomLabel::DisplayLines() {
+  TCanvas canvas;
+  PrepareCanvas(canvas);
+  return WrapTextLines(canvas, DisplayText(), FWordWrap ? Width() : 0);
+}
+
+void TCustomLabel::AdjustBounds() {
+  if (!FAutoSize) return;
+  TCanvas canvas;
+  PrepareCanvas(canvas);
+  const std::vector<String> lines = WrapTextLines(canvas, DisplayText(), FWordWrap ? Width() : 0);
+  Integer width = 0;
+  for (const String& line : lines) width = std::max(width, canvas.TextWidth(line));
+  const Integer lineHeight = canvas.TextHeight(u"Žy");
+  const Integer height = lineHeight * static_cast<Integer>(lines.size());
+  if (FWordWrap)
+    SetBounds(Left(), Top(), Width(), height);
+  else
+    SetBounds(Left(), Top(), width, height);
+}
+
+void TCustomLabel::SetParent(TWinControl* AParent) {
+  TGraphicControl::SetParent(AParent);
+  AdjustBounds();
+}
+
+void TCustomLabel::Paint() {
+  const TRect client = ClientRect();
+  if (!FTransparent) {
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(client);
+  }
+  PrepareCanvas(*Canvas());
+  if (!Enabled()) Canvas()->Font()->SetColor(clGrayText);
+  Canvas()->Brush()->SetStyle(bsClear);
+  const Integer lineHeight = Canvas()->TextHeight(u"Žy");
+  Integer y = 0;
+  for (const String& line : WrapTextLines(*Canvas(), DisplayText(), FWordWrap ? client.Width() : 0)) {
+    TRect r{0, y, client.Right, y + lineHeight};
+    const TTextFormat align = FAlignment == taCenter ? tfCenter : FAlignment == taRightJustify ? tfRight : tfLeft;
+    Canvas()->TextRect(r, line, align | tfSingleLine);
+    y += lineHeight;
+  }
+  Canvas()->Brush()->SetStyle(bsSolid);
+}
+
+void TCustomLabel::CMTextChanged(TMessage& M) {
+  Inherited<TGraphicControl>(M);
+  AdjustBounds();
+  Invalidate();
+}
+
+}  // namespace vcl

@@ -1,0 +1,75 @@
+// Labels of the visual layer: a caption painted on the parent's window, one line or word-wrapped,
+// left, centred or right, with its accelerator marks hidden (ShowAccelChar), optionally sizing itself
+// to its text (AutoSize). The word wrap breaks at blanks where a line would run past the width, keeps
+// a word longer than the width whole, and honours CR LF (or a lone CR or LF) as a line end.
+//
+//   auto* prompt = new vcl::TLabel(form);
+//   prompt->SetParent(form);
+//   prompt->SetCaption(u"Označení souboru:");   // AutoSize: the label is as large as its text
+#pragma once
+
+#include <vector>
+
+#include "ui/Controls.h"
+
+namespace vcl {
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+/// The lines AText takes in AWidth pixels of ACanvas's font (AWidth <= 0: no wrapping, only the
+/// line ends of the text count). An empty text is one empty line.
+std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AWidth);
+
+class TCustomLabel : public TGraphicControl {
+  VCL_CLASS(TCustomLabel, TGraphicControl)
+  VCL_MESSAGE_HANDLERS(TCustomLabel, TGraphicControl, {CM_TEXTCHANGED, &TCustomLabel::CMTextChanged},
+                       {CM_FONTCHANGED, &TCustomLabel::CMTextChanged})
+ public:
+  /// 65 x 17 pixels, AutoSize, parent's colour, not transparent.
+  explicit TCustomLabel(TComponent* AOwner = nullptr);
+
+  bool AutoSize() const noexcept { return FAutoSize; }
+  void SetAutoSize(bool AValue);
+  /// Wrapped lines; AutoSize then keeps the width and sets the height.
+  bool WordWrap() const noexcept { return FWordWrap; }
+  void SetWordWrap(bool AValue);
+  TAlignment Alignment() const noexcept { return FAlignment; }
+  void SetAlignment(TAlignment AValue);
+  bool ShowAccelChar() const noexcept { return FShowAccelChar; }
+  void SetShowAccelChar(bool AValue);
+  bool Transparent() const noexcept { return FTransparent; }
+  void SetTransparent(bool AValue);
+  /// The control focused when the label's accelerator is pressed; not owned.
+  TWinControl* FocusControl() const noexcept { return FFocusControl; }
+  void SetFocusControl(TWinControl* AValue) noexcept { FFocusControl = AValue; }
+
+  /// The caption as shown: accelerator marks removed when ShowAccelChar.
+  String DisplayText();
+  /// The lines shown in the present width.
+  std::vector<String> DisplayLines();
+  /// Sizes the label to its text when AutoSize (the width too unless WordWrap).
+  void AdjustBounds();
+  /// Takes the parent's font, then sizes to the text.
+  void SetParent(TWinControl* AParent) override;
+
+ protected:
+  void Paint() override;
+
+ private:
+  void CMTextChanged(TMessage& M);
+  void PrepareCanvas(TCanvas& ACanvas);
+  bool FAutoSize = true;
+  bool FWordWrap = false;
+  TAlignment FAlignment = taLeftJustify;
+  bool FShowAccelChar = true;
+  bool FTransparent = false;
+  TWinControl* FFocusControl = nullptr;
+};
+
+class TLabel : public TCustomLabel {
+  VCL_CLASS(TLabel, TCustomLabel)
+ public:
+  explicit TLabel(TComponent* AOwner = nullptr) : TCustomLabel(AOwner) {}
+};
+
+}  // namespace vcl

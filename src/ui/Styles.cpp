@@ -1,0 +1,104 @@
+// The style seam: element details and the system look.
+#include "ui/Styles.h"
+
+#include "base/Exceptions.h"
+
+namespace vcl {
+
+TThemedElementDetails TCustomStyle::GetElementDetails(TThemedButton ADetail) const {
+  const Integer d = static_cast<Integer>(ADetail);
+  if (ADetail <= tbPushButtonDefaulted) return {teButton, 1, d - tbPushButtonNormal + 1};
+  if (ADetail <= tbRadioButtonCheckedDisabled) return {teButton, 2, d - tbRadioButtonUncheckedNormal + 1};
+  if (ADetail <= tbCheckBoxCheckedDisabled) return {teButton, 3, d - tbCheckBoxUncheckedNormal + 1};
+  return {teButton, 4, d - tbGroupBoxNormal + 1};
+}
+
+TThemedElementDetails TCustomStyle::GetElementDetails(TThemedExplorerBar ADetail) const {
+  return {teExplorerBar, static_cast<Integer>(ADetail) + 1, 1};
+}
+
+TThemedElementDetails TCustomStyle::GetElementDetails(TThemedStartPanel ADetail) const {
+  return {teStartPanel, static_cast<Integer>(ADetail) + 1, 0};
+}
+
+TColor TCustomStyle::GetStyleFontColor(TStyleFont AFont) const { return StyleServices()->GetStyleFontColor(AFont); }
+
+bool TCustomStyle::DrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
+                               const TRect* AClipRect, Integer ADpi) {
+  return DoDrawElement(ACanvas, ADetails, R, AClipRect, ADpi);
+}
+
+bool TCustomStyle::DrawText(TCanvas* ACanvas, const TThemedElementDetails& ADetails, StringView AText, TRect& R,
+                            TTextFormat AFlags, const TStyleTextOptions& AOptions, Integer ADpi) {
+  return DoDrawText(ACanvas, ADetails, AText, R, AFlags, AOptions, ADpi);
+}
+
+bool TCustomStyle::GetElementContentRect(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& ABounds,
+                                         TRect& AContentRect, Integer ADpi) {
+  return DoGetElementContentRect(ACanvas, ADetails, ABounds, AContentRect, ADpi);
+}
+
+bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
+                                 const TRect*, Integer) {
+  VCL_ASSERT(ACanvas != nullptr);
+  switch (ADetails.Element) {
+    case teButton:
+      if (ADetails.Part != 1) return false;
+      ACanvas->Brush()->SetColor(clBtnFace);
+      ACanvas->FillRect(R);
+      ACanvas->Brush()->SetColor(ADetails.State == 5 || ADetails.State == 2 ? clHighlight : clBtnShadow);
+      ACanvas->FrameRect(R);
+      return true;
+    case teHeader:
+    case teTab:
+    case tePanel:
+    case teToolBar:
+    case teMenu:
+    case teStatus:
+      ACanvas->Brush()->SetColor(clBtnFace);
+      ACanvas->FillRect(R);
+      return true;
+    case teEdit:
+    case teComboBox:
+    case teListView:
+      ACanvas->Brush()->SetColor(clWindow);
+      ACanvas->FillRect(R);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TCustomStyle::DoDrawText(TCanvas* ACanvas, const TThemedElementDetails&, StringView AText, TRect& R,
+                              TTextFormat AFlags, const TStyleTextOptions& AOptions, Integer) {
+  VCL_ASSERT(ACanvas != nullptr);
+  if (AFlags & tfCalcRect) {
+    const TSize size = ACanvas->TextExtent(AText);
+    R.Right = R.Left + size.cx;
+    R.Bottom = R.Top + size.cy;
+    return true;
+  }
+  const TColor saved = ACanvas->Font()->Color();
+  if (AOptions.TextColor != clNone) ACanvas->Font()->SetColor(AOptions.TextColor);
+  const TBrushStyle brush = ACanvas->Brush()->Style();
+  ACanvas->Brush()->SetStyle(bsClear);
+  ACanvas->TextRect(R, AText, AFlags & (tfCenter | tfRight | tfVerticalCenter | tfBottom | tfSingleLine | tfNoClip | tfEndEllipsis));
+  ACanvas->Brush()->SetStyle(brush);
+  ACanvas->Font()->SetColor(saved);
+  return true;
+}
+
+bool TCustomStyle::DoGetElementContentRect(TCanvas*, const TThemedElementDetails& ADetails, const TRect& ABounds,
+                                           TRect& AContentRect, Integer) {
+  Integer margin = -1;
+  if (ADetails.Element == teButton && ADetails.Part >= 1 && ADetails.Part <= 4) margin = 3;
+  else if (ADetails.Element == teEdit || ADetails.Element == teComboBox) margin = 2;
+  if (margin < 0) {
+    AContentRect = TRect();
+    return false;
+  }
+  AContentRect = Rect(ABounds.Left + margin, ABounds.Top + margin, ABounds.Right - margin, ABounds.Bottom - margin);
+  return true;
+}
+
+}  // namespace vcl

@@ -1,0 +1,104 @@
+// The seam of a style engine in the visual layer: a style answers the details (element, part,
+// state) of themed parts, draws elements and element texts and tells an element's content
+// rectangle. TCustomStyle draws the system look the controls paint anyway; a descendant changes
+// single rules by overriding the Do... operations and the details. There is no engine for style
+// files here: a style has no style source unless a descendant brings one (HasStyleSource).
+//
+//   vcl::TCustomStyle style;
+//   auto d = style.GetElementDetails(vcl::tbPushButtonHot);   // teButton, part 1, state 2
+//   style.DrawText(canvas, d, u"OK", r, vcl::tfCenter | vcl::tfSingleLine, {});
+#pragma once
+
+#include "base/Streams.h"
+#include "ui/Graphics.h"
+#include "ui/Themes.h"
+
+namespace vcl {
+
+/// Text format flags beyond those of Graphics.h, with the system's values: break lines at words,
+/// only measure (the rectangle receives the text's size), right-to-left reading.
+constexpr TTextFormat tfWordBreak = 0x10, tfCalcRect = 0x400, tfRtlReading = 0x20000;
+
+/// The themed elements (classes of parts) a style draws.
+enum TThemedElement {
+  teButton, teComboBox, teEdit, teExplorerBar, teHeader, teListView, teMenu, tePanel, teScrollBar, teStartPanel,
+  teStatus, teTab, teTextLabel, teToolBar, teWindow
+};
+
+/// One themed part in one state; Part and State are the system's numbers within the element.
+struct TThemedElementDetails {
+  TThemedElement Element = teButton;
+  Integer Part = 0;
+  Integer State = 0;
+  friend bool operator==(const TThemedElementDetails&, const TThemedElementDetails&) = default;
+};
+
+/// Buttons: push buttons (part 1, states 1-5), radio buttons (part 2, states 1-8), check boxes
+/// (part 3, states 1-12) and group boxes (part 4, states 1-2).
+enum TThemedButton {
+  tbPushButtonNormal, tbPushButtonHot, tbPushButtonPressed, tbPushButtonDisabled, tbPushButtonDefaulted,
+  tbRadioButtonUncheckedNormal, tbRadioButtonUncheckedHot, tbRadioButtonUncheckedPressed,
+  tbRadioButtonUncheckedDisabled, tbRadioButtonCheckedNormal, tbRadioButtonCheckedHot, tbRadioButtonCheckedPressed,
+  tbRadioButtonCheckedDisabled, tbCheckBoxUncheckedNormal, tbCheckBoxUncheckedHot, tbCheckBoxUncheckedPressed,
+  tbCheckBoxUncheckedDisabled, tbCheckBoxCheckedNormal, tbCheckBoxCheckedHot, tbCheckBoxCheckedPressed,
+  tbCheckBoxCheckedDisabled, tbGroupBoxNormal, tbGroupBoxDisabled
+};
+/// Parts of the explorer bar (the system's parts 1-12, first state each).
+enum TThemedExplorerBar {
+  tebHeaderBackgroundNormal, tebHeaderCloseNormal, tebHeaderPinNormal, tebIEBarMenuNormal, tebNormalGroupBackground,
+  tebNormalGroupCollapseNormal, tebNormalGroupExpandNormal, tebNormalGroupHead, tebSpecialGroupBackground,
+  tebSpecialGroupCollapseNormal, tebSpecialGroupExpandNormal, tebSpecialGroupHead
+};
+/// Parts of the start panel (the system's parts 1-14, first state each).
+enum TThemedStartPanel {
+  tspUserPane, tspMorePrograms, tspMoreProgramsArrowNormal, tspProgList, tspProgListSeparator, tspPlacesList,
+  tspPlacesListSeparator, tspLogOff, tspLogOffButtonsNormal, tspUserPicture, tspPreview
+};
+
+/// How a text is drawn: the colour when TextColor is not clNone (else the canvas font's).
+struct TStyleTextOptions {
+  TColor TextColor = clNone;
+};
+
+class TCustomStyle : public TObject {
+  VCL_CLASS(TCustomStyle, TObject)
+ public:
+  /// The system's element, part and state of the detail.
+  virtual TThemedElementDetails GetElementDetails(TThemedButton ADetail) const;
+  virtual TThemedElementDetails GetElementDetails(TThemedExplorerBar ADetail) const;
+  virtual TThemedElementDetails GetElementDetails(TThemedStartPanel ADetail) const;
+  /// The style's font colour of an element text (StyleServices' colours here).
+  virtual TColor GetStyleFontColor(TStyleFont AFont) const;
+  /// Whether the style has its own source (the objects of a style file); the system look has none.
+  virtual bool HasStyleSource() const { return false; }
+
+  /// Draws ADetails in R; whether it was drawn. Raises what the drawing raises (EAssertionFailed for
+  /// a null canvas).
+  bool DrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
+                   const TRect* AClipRect = nullptr, Integer ADpi = 0);
+  /// Draws AText of ADetails in R by AFlags (with tfCalcRect: R receives the text's extent and
+  /// nothing is drawn); whether it was drawn.
+  bool DrawText(TCanvas* ACanvas, const TThemedElementDetails& ADetails, StringView AText, TRect& R,
+                TTextFormat AFlags, const TStyleTextOptions& AOptions, Integer ADpi = 0);
+  /// The content rectangle of ADetails within ABounds; false (and an empty rectangle) when the style
+  /// knows none.
+  bool GetElementContentRect(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& ABounds,
+                             TRect& AContentRect, Integer ADpi = 0);
+
+ protected:
+  /// The system look: push buttons (face and frame), headers, tabs, panels, tool bars, menus and
+  /// status bars as face colour; edits, combo boxes and lists as window colour; window frames and
+  /// other elements are drawn by the window layer (false).
+  virtual bool DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
+                             const TRect* AClipRect, Integer ADpi);
+  /// The text in the canvas font (in AOptions' colour when given), laid out by the single-line flags
+  /// of TCanvas::TextRect; tfCalcRect measures only.
+  virtual bool DoDrawText(TCanvas* ACanvas, const TThemedElementDetails& ADetails, StringView AText, TRect& R,
+                          TTextFormat AFlags, const TStyleTextOptions& AOptions, Integer ADpi);
+  /// Buttons (parts 1-4), edits and combo boxes: the bounds less their frame (3 pixels for
+  /// buttons, 2 for the others); every other element has none.
+  virtual bool DoGetElementContentRect(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& ABounds,
+                                       TRect& AContentRect, Integer ADpi);
+};
+
+}  // namespace vcl

@@ -1,0 +1,30 @@
+// Test doubles of the COM-object classes: an outer object that aggregates the object a factory
+// makes, for the tests of aggregation in every layer that builds on base/ComObj.h.
+#pragma once
+
+#include "base/ComObj.h"
+
+namespace vcltest {
+
+/// An outer object that aggregates the object `factory` makes: it answers for the inner object's
+/// interfaces and keeps its own identity. Counts its destruction in `*destroyed` when given one.
+class TAggregatingOuter : public vcl::TInterfacedObject {
+  VCL_CLASS(TAggregatingOuter, vcl::TInterfacedObject)
+ public:
+  explicit TAggregatingOuter(vcl::TComObjectFactory& factory, int* destroyed = nullptr) : fDestroyed(destroyed) {
+    fInner = factory.CreateComObject(static_cast<vcl::IInterface*>(this));
+  }
+  ~TAggregatingOuter() override {
+    if (fDestroyed) ++*fDestroyed;
+  }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
+    if (vcl::TInterfacedObject::QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
+    return fInner->QueryInterface(iid, obj);
+  }
+  vcl::IPtr<vcl::IInterface> fInner;
+
+ private:
+  int* fDestroyed;
+};
+
+}  // namespace vcltest

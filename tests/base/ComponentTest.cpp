@@ -1,0 +1,168 @@
+#include "base/Component.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/Utf.h"
+
+using namespace vcl;
+
+namespace {
+
+// A component that writes what happens to it into a shared journal.
+class TProbe : public TComponent {
+  VCL_CLASS(TProbe, TComponent)
+ public:
+  TProbe(TComponent* AOwner, std::string AName, std::vector<std::string>& AJournal)
+      : TComponent(AOwner), FTag(std::move(AName)), FJournal(AJournal) {}
+  ~TProbe() override { FJournal.push_back("destroy " + FTag); }
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    std::string what = AComponent ? StringToUtf8(AComponent->ClassName()) : "nil";
+    if (auto* probe = dynamic_cast<TProbe*>(AComponent)) what = probe->FTag;
+    FJournal.push_back(FTag + (Operation == opInsert ? " +" : " -") + what);
+    TComponent::Notification(AComponent, Operation);
+  }
+  std::string FTag;
+
+ private:
+  std::vector<std::string>& FJournal;
+};
+
+using Journal = std::vector<std::string>;
+
+TEST(Component, OwnerFreesItsComponentsLastFirstAndTellsNobodyOfEach) {
+  Journal j;
+  auto* owner = new TProbe(nullptr, "owner", j);
+  auto* a = new TProbe(owner, "a", j);
+  new TProbe(owner, "b", j);
+  EXPECT_EQ(owner->ComponentCount(), 2);
+  EXPECT_EQ(owner->Components(0), a);
+  EXPECT_EQ(a->Owner(), owner);
+  EXPECT_EQ(owner->IndexOfComponent(a), 0);
+  EXPECT_THROW(owner->Components(2), EListError);
+  EXPECT_EQ(j, (Journal{"owner +TComponent", "owner +TComponent", "a +TComponent"}))
+      << "an insertion is heard by the owner and all it owns; a component inserted by its "
+         "constructor is still only a TComponent then";
+  auto* late = new TProbe(nullptr, "late", j);
+  j.clear();
+  owner->InsertComponent(late);
+  EXPECT_EQ(j, (Journal{"owner +late", "late +late", "b +late", "a +late"})) << "owned ones hear last-first";
+  owner->RemoveComponent(late);
+  late->Free();
+  j.clear();
+  owner->Free();
+  EXPECT_EQ(j, (Journal{"destroy b", "destroy a", "destroy owner"}));
+}
+
+TEST(Component, FreeingAnOwnedComponentTellsItsOwnerAndSiblings) {
+  Journal j;
+  auto* owner = new TProbe(nullptr, "owner", j);
+  auto* a = new TProbe(owner, "a", j);
+  auto* b = new TProbe(owner, "b", j);
+  j.clear();
+  a->Free();
+  EXPECT_EQ(j, (Journal{"owner -a", "b -a", "a -a", "destroy a"}))
+      << "Free tells the owner and all it owns while the component is whole";
+  EXPECT_EQ(owner->ComponentCount(), 1);
+  EXPECT_EQ(owner->Components(0), b);
+  j.clear();
+  owner->RemoveComponent(b);
+  EXPECT_EQ(b->Owner(), nullptr);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  owner->Free();
+  b->Free();
+}
+
+TEST(Component, FreeNotificationIsMutualAndHeardWhileTheDyingObjectIsWhole) {
+  Journal j;
+  auto* watched = new TProbe(nullptr, "watched", j);
+  auto* watcher = new TProbe(nullptr, "watcher", j);
+  watched->FreeNotification(watcher);
+  watched->FreeNotification(watcher);  // linked once
+  EXPECT_NE(watched->ComponentState() & csFreeNotification, 0);
+  watched->Free();
+  EXPECT_EQ(j, (Journal{"watcher -watched", "destroy watched"}))
+      << "Free tells the watcher before the destructors run";
+  j.clear();
+  watcher->Free();
+  EXPECT_EQ(j, (Journal{"destroy watcher"})) << "the link went both ways with the watched one";
+
+  // The other direction, and an explicit removal of the link.
+  auto* x = new TProbe(nullptr, "x", j);
+  auto* y = new TProbe(nullptr, "y", j);
+  auto* z = new TProbe(nullptr, "z", j);
+  x->FreeNotification(y);
+  x->FreeNotification(z);
+  x->RemoveFreeNotification(z);
+  j.clear();
+  y->Free();
+  EXPECT_EQ(j, (Journal{"x -y", "destroy y"})) << "x hears of y: the link is mutual";
+  j.clear();
+  x->Free();
+  z->Free();
+  EXPECT_EQ(j, (Journal{"destroy x", "destroy z"}));
+}
+
+TEST(Component, ComponentsOfOneOwnerNeedNoLinkAndAPlainDeleteStillTells) {
+  Journal j;
+  auto* owner = new TProbe(nullptr, "owner", j);
+  auto* a = new TProbe(owner, "a", j);
+  auto* b = new TProbe(owner, "b", j);
+  a->FreeNotification(b);
+  EXPECT_EQ(a->ComponentState() & csFreeNotification, csFreeNotification);
+  j.clear();
+  delete a;  // not through Free: the base destructor tells the others
+  EXPECT_EQ(j, (Journal{"destroy a", "owner -TComponent", "b -TComponent"}))
+      << "b hears once, through the owner";
+  owner->Free();
+  (void)b;
+}
+
+TEST(Component, OwnershipMovesAndCannotLoop) {
+  Journal j;
+  auto* first = new TProbe(nullptr, "first", j);
+  auto* second = new TProbe(nullptr, "second", j);
+  auto* c = new TProbe(first, "c", j);
+  second->InsertComponent(c);
+  EXPECT_EQ(c->Owner(), second);
+  EXPECT_EQ(first->ComponentCount(), 0);
+  EXPECT_THROW(c->InsertComponent(second), EInvalidOperation);
+  EXPECT_THROW(c->InsertComponent(c), EInvalidOperation);
+  first->Free();
+  j.clear();
+  second->Free();
+  EXPECT_EQ(j, (Journal{"destroy c", "destroy second"}));
+}
+
+class TItem : public TCollectionItem {
+ public:
+  TItem(TCollection* ACollection, int& ACount) : TCollectionItem(ACollection), FCount(ACount) { ++FCount; }
+  ~TItem() override { --FCount; }
+
+ private:
+  int& FCount;
+};
+
+TEST(Collection, OwnsItsItemsAndAnItemLeavesWhenFreed) {
+  int alive = 0;
+  auto* c = new TCollection;
+  auto* a = new TItem(c, alive);
+  auto* b = new TItem(c, alive);
+  EXPECT_EQ(c->Count(), 2);
+  EXPECT_EQ(b->Index(), 1);
+  delete a;
+  EXPECT_EQ(c->Count(), 1);
+  EXPECT_EQ(b->Index(), 0);
+  b->SetCollection(nullptr);
+  EXPECT_EQ(c->Count(), 0);
+  EXPECT_EQ(b->Index(), -1);
+  b->SetCollection(c);
+  new TItem(c, alive);
+  delete c;
+  EXPECT_EQ(alive, 0);
+}
+
+}  // namespace

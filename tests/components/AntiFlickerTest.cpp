@@ -1,0 +1,128 @@
+// Suspended redraw and alignment around a series of changes, and the DPI conversions.
+#include "components/AntiFlicker.h"
+
+#include <gtest/gtest.h>
+
+#include "QclTestSupport.h"
+#include "components/DPIScaling.h"
+#include "runtime/QvQorvaClientACe.h"
+#include "ui/Messages.h"
+#include "ui/WindowHandles.h"
+
+namespace {
+
+using namespace qcltest;
+
+/// A control that logs the WM_SETREDRAW it gets and each layout of its children.
+class TLoggingControl : public vcl::TCustomControl, public qcl::IQCLControlOverrideAlign {
+  VCL_CLASS(TLoggingControl, vcl::TCustomControl)
+ public:
+  explicit TLoggingControl(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {}
+  std::vector<std::string> log;
+  void DefaultHandler(vcl::TMessage& M) override {
+    if (M.Msg == vcl::WM_SETREDRAW) log.push_back(M.WParam ? "redraw on" : "redraw off");
+    vcl::TCustomControl::DefaultHandler(M);
+  }
+  void DisableAlign() override { log.push_back("override disable"); }
+  void EnableAlign() override { log.push_back("override enable"); }
+
+ protected:
+  void AlignControls(vcl::TControl* AControl, vcl::TRect& ARect) override {
+    log.push_back("align");
+    vcl::TCustomControl::AlignControls(AControl, ARect);
+  }
+};
+
+class AntiFlickerTest : public QclFixture {
+ protected:
+  vcl::TForm form{nullptr};
+  TLoggingControl* control = nullptr;
+  void SetUp() override {
+    QclFixture::SetUp();
+    form.SetBounds(0, 0, 300, 200);
+    control = new TLoggingControl(&form);
+    control->SetParent(&form);
+    control->SetBounds(0, 0, 100, 100);
+    form.Show();
+    control->HandleNeeded();
+    control->log.clear();
+  }
+};
+
+TEST_F(AntiFlickerTest, NestedRunsSuspendOnceAndRealignOnce) {
+  bool redrawOffInside = false;
+  qcl::CFxAntiFlicker::Run(control, [&] {
+    EXPECT_TRUE(qcl::CFxAntiFlicker::Active());
+    qcl::CFxAntiFlicker::Run(control, [&] { redrawOffInside = !vcl::IsRedrawOn(control->Handle()); }, true, true);
+  }, true, true);
+  EXPECT_TRUE(redrawOffInside);
+  EXPECT_EQ(control->log, (std::vector<std::string>{"redraw off", "override disable", "align", "override enable",
+                                                    "redraw on"}));
+  EXPECT_FALSE(qcl::CFxAntiFlicker::Active());
+  EXPECT_TRUE(vcl::IsRedrawOn(control->Handle()));
+}
+
+TEST_F(AntiFlickerTest, AHiddenControlKeepsItsRedrawAndAFailingProcStillResumes) {
+  control->Hide();
+  qcl::CFxAntiFlicker::Run(control, [] {}, true, false);
+  EXPECT_TRUE(control->log.empty()) << "not on a visible page: redraw untouched";
+  control->Show();
+  EXPECT_THROW(qcl::CFxAntiFlicker::Run(control, [] { throw vcl::Exception(u"failed"); }, true, true),
+               vcl::Exception);
+  EXPECT_EQ(control->log.back(), "redraw on");
+  EXPECT_FALSE(qcl::CFxAntiFlicker::Active());
+  bool ran = false;
+  qcl::CFxAntiFlicker::Run(nullptr, [&] { ran = true; }, true, true);
+  EXPECT_TRUE(ran);
+}
+
+/// The headless screen at a chosen resolution.
+class TDpiWindows : public vcl::THeadlessWindowSystem {
+ public:
+  vcl::Integer ppi = 96;
+  vcl::Integer PixelsPerInch() override { return ppi; }
+};
+
+/// The client configuration with scaling switched off.
+class TNoScaleClientACe : public qrl::TQvQorvaClientDefaultsACe {
+  VCL_CLASS(TNoScaleClientACe, qrl::TQvQorvaClientDefaultsACe)
+ public:
+  bool GetScaleUI() override { return false; }
+};
+
+struct DpiRow {
+  vcl::Integer ppi;
+  vcl::Integer fontHeight, scale25, scale10, unscale31, byFont100, unbyFont127;
+};
+
+TEST(DPIScaling, ConvertsByResolutionAndByFont) {
+  const DpiRow rows[] = {
+      {96, -11, 25, 10, 31, 100, 127},
+      {120, -14, 31, 13, 25, 127, 100},
+      {144, -17, 38, 15, 21, 155, 82},
+      {192, -22, 50, 20, 16, 200, 64},
+  };
+  TDpiWindows ws;
+  vcl::TScopedWindowSystem installed(&ws);
+  qrl::InitializeAppContextUnit();
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  for (const DpiRow& r : rows) {
+    ws.ppi = r.ppi;
+    EXPECT_EQ(qcl::CFxDPIScaling::FontHeight(), r.fontHeight) << r.ppi;
+    EXPECT_EQ(qcl::CFxDPIScaling::Scale(25), r.scale25) << r.ppi;
+    EXPECT_EQ(qcl::CFxDPIScaling::Scale(10), r.scale10) << r.ppi << ": halves round away from zero";
+    EXPECT_EQ(qcl::CFxDPIScaling::Unscale(31), r.unscale31) << r.ppi;
+    EXPECT_EQ(qcl::CFxDPIScaling::ScaleByFont(100), r.byFont100) << r.ppi;
+    EXPECT_EQ(qcl::CFxDPIScaling::UnscaleByFont(127), r.unbyFont127) << r.ppi;
+    EXPECT_EQ(qcl::CFxDPIScaling::IsDefaultPPI(), r.ppi == 96);
+    EXPECT_EQ(qcl::CFxDPIScaling::ScaleUI(context), r.ppi != 96) << "no client configuration: scale";
+  }
+  context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qrl::IQvQorvaClientACe::IID, vcl::New<TNoScaleClientACe>().As<vcl::IInterface>());
+  EXPECT_FALSE(qcl::CFxDPIScaling::ScaleUI(context));
+  EXPECT_THROW(qcl::CFxDPIScaling::ScaleUI(nullptr), vcl::EAssertionFailed);
+  context = nullptr;
+  qrl::FinalizeAppContextUnit();
+}
+
+}  // namespace

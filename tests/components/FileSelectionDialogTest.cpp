@@ -1,0 +1,288 @@
+// The file-selection dialog on the headless window system: its data grid over the in-memory dataset
+// and the navigator below it.
+#include "components/FileSelectionDialog.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "QclTestSupport.h"
+#include "base/SysUtils.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::Integer;
+using vcl::String;
+
+class FileSelectionTest : public QclFixture {
+ protected:
+  // Deliberately out of order and in mixed case: the dialog sorts by name, case ignored.
+  const std::vector<qcl::TQvFileSelectionRow> items = {
+      {u"c.TXT", u"Ze dne: 03.03.2024"}, {u"A.txt", u"Ze dne: 01.03.2024"}, {u"b.TXT", u"Ze dne: 02.03.2024"}};
+
+
+ public:
+  /// The list of the dialog being shown.
+  qcl::TQCLDBGrid* List() {
+    auto* dialog = Shown<qcl::TQvFileSelectionDialog>();
+    return dialog ? dialog->grdList : nullptr;
+  }
+};
+
+TEST_F(FileSelectionTest, KeysAndClicksPickAFileAndTheIndexIsTheCallers) {
+  struct Case {
+    const char* what;
+    const char16_t* defaultFile;
+    void (*script)(vcl::THeadlessWindowSystem&);
+    Integer result;  // index into items
+  };
+  const Case cases[] = {
+      {"Enter takes the first in name order", u"",
+       [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_RETURN); }, 1},
+      {"Down and Enter take the second", u"",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_DOWN);
+         ws.PressKey(vcl::VK_RETURN);
+       },
+       2},
+      {"the default file is selected at first", u"c.TXT",
+       [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_RETURN); }, 0},
+      {"a default that matches only without case is not taken", u"C.TXT",
+       [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_RETURN); }, 1},
+      {"End goes to the last, Home back to the first", u"",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_END);
+         ws.PressKey(vcl::VK_HOME);
+         ws.PressKey(vcl::VK_DOWN);
+         ws.PressKey(vcl::VK_RETURN);
+       },
+       2},
+      {"Escape cancels even with a row selected", u"",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_DOWN);
+         ws.PressKey(vcl::VK_ESCAPE);
+       },
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.script(ws);
+    EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Vyberte prosím soubor výpisu", u"/in/", items, true, c.defaultFile),
+              c.result);
+    vcl::Application()->ProcessMessages();
+  }
+}
+
+TEST_F(FileSelectionTest, ADoubleClickOnARowConfirmsIt) {
+  struct TClicker : vcl::TObject {
+    vcl::THeadlessWindowSystem* Ws = nullptr;
+    FileSelectionTest* Test = nullptr;
+    void Activated(vcl::TObject*) {
+      qcl::TQCLDBGrid* list = Test->List();
+      // The third row in name order (c.TXT), below the title row.
+      const vcl::TRect cell = list->CellRect(1, 3);
+      Ws->DoubleClick(list->Handle(), {cell.Left + 5, cell.Top + 5});
+    }
+  } clicker;
+  clicker.Ws = &ws;
+  clicker.Test = this;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&clicker, &TClicker::Activated);
+  const Integer chosen = qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"");
+  vcl::Screen()->OnActiveFormChange = nullptr;
+  EXPECT_EQ(chosen, 0);
+}
+
+TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
+  struct TUser : vcl::TObject {
+    FileSelectionTest* Test = nullptr;
+    bool Resize = false;
+    vcl::TRect Seen;
+    Integer SeenNameWidth = 0;
+    Integer SeenDescriptionWidth = 0;
+    bool SeenFilled = false;
+    void Activated(vcl::TObject*) {
+      auto* dialog = Test->Shown<qcl::TQvFileSelectionDialog>();
+      if (!dialog) return;
+      Seen = dialog->BoundsRect();
+      SeenNameWidth = dialog->grdList->Columns()->Items(0)->Width();
+      SeenDescriptionWidth = dialog->grdList->Columns()->Items(1)->Width();
+      // Indicator, both columns and their lines fill the list between its 5-pixel edges.
+      SeenFilled = 17 + SeenNameWidth + SeenDescriptionWidth + 3 == dialog->grdList->ClientWidth() - 10;
+      if (Resize) {
+        dialog->SetBounds(100, 80, 600, 400);
+        dialog->grdList->Columns()->Items(0)->SetWidth(250);
+        dialog->grdList->Columns()->Items(1)->SetWidth(310);
+      }
+    }
+  } user;
+  user.Test = this;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&user, &TUser::Activated);
+  core::TQvParameters params;
+  user.Resize = true;
+  ws.PressKey(vcl::VK_ESCAPE);  // a cancelled dialog keeps its layout too
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params), -1);
+  EXPECT_TRUE(user.SeenFilled) << "with no widths kept yet the columns fill the list";
+  core::TQvParameter* layout = params.ParamByName(u"FileSelDialogForm");
+  ASSERT_NE(layout, nullptr);
+  const core::TQvParameters* list = layout->AsList();
+  EXPECT_EQ(list->ParamAsInteger(u"Left", -1), 100);
+  EXPECT_EQ(list->ParamAsInteger(u"Top", -1), 80);
+  EXPECT_EQ(list->ParamAsInteger(u"Width", -1), 600);
+  EXPECT_EQ(list->ParamAsInteger(u"Height", -1), 400);
+  EXPECT_EQ(list->ParamAsInteger(u"State", -1), 0);
+  EXPECT_EQ(U8(list->ParamAsString(u"GridColumns", u"")), "250;310;");
+
+  user.Resize = false;
+  vcl::Application()->ProcessMessages();
+  ws.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params), 1);
+  EXPECT_EQ(user.Seen, vcl::Bounds(100, 80, 600, 400)) << "the second call opens where the first closed";
+  EXPECT_EQ(user.SeenNameWidth, 250);
+  EXPECT_EQ(user.SeenDescriptionWidth, 310);
+
+  // A layout that puts the dialog off the screen is brought back onto the work area.
+  layout->AsList()->ParamByName(u"Left")->SetAsInteger(5000);
+  vcl::Application()->ProcessMessages();
+  ws.PressKey(vcl::VK_RETURN);
+  qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params);
+  EXPECT_EQ(user.Seen.Right, ws.WorkArea().Right);
+  vcl::Screen()->OnActiveFormChange = nullptr;
+}
+
+TEST_F(FileSelectionTest, AnEmptyListIsNotShownAndTheDescriptionColumnIsOptional) {
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", {}, true, u""), -1);
+  EXPECT_TRUE(ws.WindowEvents().empty()) << "no window for an empty list";
+
+  auto painted = [&](const char16_t* text) {
+    bool found = false;
+    for (const String& op : ws.PaintLog()) found = found || op.find(text) != String::npos;
+    return found;
+  };
+  for (bool described : {false, true}) {
+    SCOPED_TRACE(described ? "with descriptions" : "without descriptions");
+    ws.ClearPaintLog();
+    qcl::TQvFileSelectionDialog dialog(nullptr);
+    dialog.SetRows(items);
+    dialog.SetShowDescription(described);
+    dialog.Show();
+    vcl::Application()->ProcessMessages();
+    // Without descriptions the title row has one column: no "Popis" is painted.
+    EXPECT_TRUE(painted(u"Název souboru"));
+    EXPECT_EQ(painted(u"Popis"), described);
+    EXPECT_EQ(painted(u"Ze dne: 01.03.2024"), described);
+    dialog.Hide();
+  }
+}
+
+TEST_F(FileSelectionTest, TheRowsAreTheDatasetsInNameOrderAndTheCurrentOneStaysInView) {
+  std::vector<qcl::TQvFileSelectionRow> many;
+  for (int i = 39; i >= 0; --i) many.push_back({u"f" + vcl::IntToStr(100 + i) + u".TXT", u""});
+  qcl::TQvFileSelectionDialog dialog(nullptr);
+  dialog.SetRows(many);
+  dialog.Show();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(dialog.dtMainFileName->AsString()), "f100.TXT") << "sorted, the first current";
+  const Integer visible = dialog.grdList->VisibleRowCount();
+  ASSERT_LT(visible, 40);
+  auto painted = [&](const char16_t* text) {
+    bool found = false;
+    for (const String& op : ws.PaintLog()) found = found || op.find(text) != String::npos;
+    return found;
+  };
+  EXPECT_TRUE(painted(u"f100.TXT"));
+  EXPECT_FALSE(painted(u"f139.TXT")) << "only the rows in view are drawn";
+  ws.ClearPaintLog();
+  dialog.dtMain->Last();
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(painted(u"f139.TXT"));
+  EXPECT_EQ(dialog.grdList->Row(), visible) << "the last record in the last visible row";
+  dialog.Hide();
+}
+
+/// A folder of files for the folder listing: a.TXT, b.txt, c.txt.bak, d.csv, README and a
+/// sub-folder with e.TXT.
+class FolderSelectionTest : public QclFixture {
+ protected:
+  void SetUp() override {
+    QclFixture::SetUp();
+    Root = std::filesystem::temp_directory_path() / ("mv-fsel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Root / "sub");
+    for (const char* name : {"a.TXT", "b.txt", "c.txt.bak", "d.csv", "README", "sub/e.TXT"})
+      std::ofstream(Root / name) << "x";
+    vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(this, &FolderSelectionTest::Activated);
+  }
+  void TearDown() override {
+    vcl::Screen()->OnActiveFormChange = nullptr;
+    std::filesystem::remove_all(Root);
+    QclFixture::TearDown();
+  }
+  /// Notes the listed names and whether the description column shows.
+  void Activated(vcl::TObject*) {
+    auto* dialog = Shown<qcl::TQvFileSelectionDialog>();
+    if (!dialog || vcl::Screen()->ActiveCustomForm() != dialog) return;
+    Listed.clear();
+    const bool empty = dialog->dtMain->IsEmpty();
+    const vcl::TBookmark current = empty ? vcl::TBookmark() : dialog->dtMain->GetBookmark();
+    for (dialog->dtMain->First(); !dialog->dtMain->Eof(); dialog->dtMain->Next()) {
+      Listed += U8(dialog->dtMainFileName->AsString()) + " ";
+      Described = U8(dialog->dtMainDescription->AsString());
+    }
+    if (!empty) dialog->dtMain->GotoBookmark(current);
+    DescriptionShown = dialog->grdList->Columns()->Items(1)->Visible();
+    for (vcl::Word key : Keys) ws.PressKey(key);
+  }
+  String Folder() const { return vcl::Utf8ToString(Root.string()); }
+
+  std::filesystem::path Root;
+  std::string Listed, Described;
+  bool DescriptionShown = false;
+  /// Typed once the dialog shows (the listing itself lets waiting input through).
+  std::vector<vcl::Word> Keys = {vcl::VK_ESCAPE};
+};
+
+TEST_F(FolderSelectionTest, TheMasksChooseTheFilesOfTheFolderItself) {
+  struct Case {
+    const char16_t* mask;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {u"*.TXT", "a.TXT b.txt "},
+      {u"*.txt; *.CSV", "a.TXT b.txt d.csv "},
+      {u"*.*", "a.TXT b.txt c.txt.bak d.csv README "},
+      {u"*.csv;;*.txt", "d.csv "},  // a blank mask ends the list
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.mask));
+    EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder(), c.mask, nullptr, u"", nullptr)), "");
+    EXPECT_EQ(Listed, c.listed);
+    vcl::Application()->ProcessMessages();
+  }
+}
+
+TEST_F(FolderSelectionTest, TheChosenFileComesBackWithItsFolderAndTheRoutineDescribesEachFile) {
+  qcl::TQvGetFileDescriptionRoutine describe = [](const String& AName, const qcl::TQCLFileInfo& AInfo) -> String {
+    return u"Ze dne " + vcl::IntToStr(AInfo.Size) + u" " + AName.substr(AName.rfind(u'/') + 1);
+  };
+  Keys = {vcl::VK_DOWN, vcl::VK_RETURN};
+  EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder(), u"*.TXT", describe, u"", nullptr)),
+            (Root / "b.txt").string());
+  EXPECT_TRUE(DescriptionShown);
+  EXPECT_EQ(Described, "Ze dne 1 b.txt");
+  vcl::Application()->ProcessMessages();
+
+  Keys = {vcl::VK_RETURN};
+  EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder() + u"/", u"*.TXT", nullptr, u"b.txt", nullptr)),
+            (Root / "b.txt").string())
+      << "the default file is current; the folder keeps one delimiter";
+  EXPECT_FALSE(DescriptionShown);
+  vcl::Application()->ProcessMessages();
+
+  EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder() + u"/none", u"*.TXT", nullptr, u"", nullptr)),
+            "")
+      << "a missing folder lists nothing, and OK on nothing chooses nothing";
+  EXPECT_EQ(Listed, "");
+}
+
+}  // namespace

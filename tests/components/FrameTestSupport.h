@@ -1,0 +1,229 @@
+// Test doubles of the frame machinery: a frame form that logs every call it gets, a class-id factory
+// registered in an application context of its own, docks with a settable page visibility and path,
+// a data conversion and a data set's event list.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "base/Utf.h"
+#include "components/Frame.h"
+#include "components/FrameController.h"
+
+namespace frametest {
+
+using Log = std::vector<std::string>;
+
+inline std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+
+/// A frame form that appends "<tag>.<operation>[ argument]" to a shared log for every call.
+class TFakeFrameForm : public vcl::TInterfacedObject,
+                       public qcl::IQvFrameForm,
+                       public qcl::IQvFrame,
+                       public qrl::IQvDisposable,
+                       public qcl::IQvFrameControllerInjection,
+                       public qrl::IQvAppContext2,
+                       public core::IQvContextualObject2 {
+  VCL_CLASS(TFakeFrameForm, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvFrameForm, qcl::IQvFrame, qrl::IQvDisposable,
+                 qcl::IQvFrameControllerInjection, qrl::IQvAppContext2, core::IQvContextualObject2)
+ public:
+  TFakeFrameForm(Log* ALog, std::string ATag) : fLog(ALog), fTag(std::move(ATag)) {}
+
+  bool canLeave = true;
+  bool readOnly = false;
+  bool placesFocus = false;       // FocusControl sets AFocused
+  bool raiseOnFocus = false;      // FocusControl raises
+  vcl::TWinControl* focusTarget = nullptr;  // FocusControl focuses it (the screen's active control moves)
+  vcl::String name;
+  vcl::IPtr<qcl::IQvFrameContextContainer> frameContext;
+  vcl::IPtr<qcl::IQvFrameController> controller;
+  vcl::IPtr<qcl::IQvWinControl> dock;
+  bool disposed = false;
+
+  void ParentVisible(bool) override { Put("ParentVisible"); }
+  void Dock(const vcl::IPtr<qcl::IQvWinControl>& AParent) override {
+    dock = AParent;
+    Put("Dock");
+  }
+  void AfterDocked() override { Put("AfterDocked"); }
+  vcl::TDataSource* GetDataSource() override { return nullptr; }
+  void SetDataSource(vcl::TDataSource*) override { Put("SetDataSource"); }
+  void ActivateDataSource() override { Put("ActivateDataSource"); }
+  void SetFrameContext(const vcl::IPtr<qcl::IQvFrameContextContainer>& AValue) override {
+    frameContext = AValue;
+    Put("SetFrameContext");
+  }
+
+  void Activate() override { Put("Activate"); }
+  void Deactivate() override { Put("Deactivate"); }
+  bool GetActivated() override { return false; }
+  void Refresh() override { Put("Refresh"); }
+  vcl::String GetName() override { return name; }
+  void SetName(const vcl::String& AValue) override {
+    name = AValue;
+    Put("SetName " + U8(AValue));
+  }
+  void LoadProperties(core::TQvParameters* ACrate) override {
+    Put(std::string("LoadProperties ") +
+        (ACrate ? (ACrate->ParamByName(u"Width") ? U8(ACrate->ParamByName(u"Width")->AsString()) : "-") : "nil"));
+  }
+  void SaveProperties(core::TQvParameters* ACrate) override {
+    ACrate->GetOrCreateParam(core::dtString, u"Width")->SetAsString(u"saved-" + vcl::Utf8ToString(fTag));
+    Put("SaveProperties");
+  }
+  void ResetToDefault() override { Put("ResetToDefault"); }
+  bool GetReadOnly() override { return readOnly; }
+  void SetReadOnly(bool AReadOnly) override {
+    readOnly = AReadOnly;
+    Put(std::string("SetReadOnly ") + (AReadOnly ? "1" : "0"));
+  }
+  void FocusControl(vcl::TDataSource*, const vcl::String& AFieldName, bool& AFocused) override {
+    Put("FocusControl " + U8(AFieldName));
+    if (raiseOnFocus) throw vcl::Exception(u"focus failed");
+    if (focusTarget) focusTarget->SetFocus();
+    if (placesFocus) AFocused = true;
+  }
+  bool CanLeave() override {
+    Put("CanLeave");
+    return canLeave;
+  }
+  void Resync() override { Put("Resync"); }
+  void SetFirstFocus() override { Put("SetFirstFocus"); }
+  void Dispose() override {
+    disposed = true;
+    controller = nullptr;
+    Put("Dispose");
+  }
+  void SetFrameController(const vcl::IPtr<qcl::IQvFrameController>& AValue) override {
+    controller = AValue;
+    Put("SetFrameController");
+  }
+  void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>&) override { Put("ConnectToAppContext"); }
+  void InitContext(const vcl::IPtr<core::IQvContext>&) override { Put("InitContext"); }
+
+ private:
+  void Put(const std::string& AWhat) { fLog->push_back(fTag + "." + AWhat); }
+  Log* fLog;
+  std::string fTag;
+};
+
+/// A conversion of stored properties that writes "Converted" into the new entry and logs the call.
+class TFakeConversion : public vcl::TInterfacedObject, public qcl::IQvFrameDataConversion {
+  VCL_CLASS(TFakeConversion, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvFrameDataConversion)
+ public:
+  explicit TFakeConversion(Log* ALog) : fLog(ALog) {}
+  void Convert(core::TQvParameters* ACrate, core::TQvParameters* AFrameCrate) override {
+    fLog->push_back("Convert " + U8(ACrate->ParamByName(u"Old") ? ACrate->ParamByName(u"Old")->AsString() : u"-"));
+    AFrameCrate->GetOrCreateParam(core::dtString, u"Width")->SetAsString(u"converted");
+  }
+
+ private:
+  Log* fLog;
+};
+
+/// A class-id factory: makes a TFakeFrameForm tagged by the class id's registered tag, or a
+/// conversion for kConversion. Keeps every form it made.
+class TFakeFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactory {
+  VCL_CLASS(TFakeFactory, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvClassIdFactory)
+ public:
+  static constexpr vcl::TGUID kConversion = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
+
+  explicit TFakeFactory(Log* ALog) : fLog(ALog) {}
+  std::unordered_map<vcl::TGUID, std::string> tags;
+  std::vector<vcl::IPtr<TFakeFrameForm>> made;
+
+  vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& ACLSID) override {
+    if (ACLSID == kConversion) return vcl::IPtr<vcl::IInterface>(vcl::New<TFakeConversion>(fLog));
+    auto tag = tags.find(ACLSID);
+    if (tag == tags.end()) throw vcl::Exception(u"unknown class id");
+    vcl::IPtr<TFakeFrameForm> form = vcl::New<TFakeFrameForm>(fLog, tag->second);
+    made.push_back(form);
+    return vcl::IPtr<vcl::IInterface>(form);
+  }
+
+ private:
+  Log* fLog;
+};
+
+/// A dock whose page visibility and path the test sets.
+class TFakeDock : public vcl::TInterfacedObject, public qcl::IQvWinControl {
+  VCL_CLASS(TFakeDock, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvWinControl)
+ public:
+  explicit TFakeDock(vcl::String APath = {}, bool AVisible = true) : path(std::move(APath)), visible(AVisible) {}
+  vcl::String path;
+  bool visible;
+  vcl::TWinControl* GetParent() override { return nullptr; }
+  void SetParent(vcl::TWinControl*) override {}
+  vcl::TWinControl* GetControl() override { return nullptr; }
+  vcl::String TabbedParentPath() override { return path; }
+  bool IsOnVisiblePage() override { return visible; }
+};
+
+/// A data set's event list: counts the subscriptions of each handler.
+class TFakeDatasetEvents : public vcl::TInterfacedObject, public qcl::IQvDatasetEvents {
+  VCL_CLASS(TFakeDatasetEvents, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvDatasetEvents)
+ public:
+  std::vector<vcl::IPtr<business::IQvDataSetNotifyEventHandler>> handlers;
+  void AddEvent(const vcl::IPtr<business::IQvDataSetNotifyEventHandler>& AEvent) override {
+    for (auto& h : handlers)
+      if (h == AEvent) return;
+    handlers.push_back(AEvent);
+  }
+  void RemoveEvent(const vcl::IPtr<business::IQvDataSetNotifyEventHandler>& AEvent) override {
+    std::erase(handlers, AEvent);
+  }
+  /// Fires an after-scroll to every active handler.
+  void Scroll() {
+    for (auto& h : std::vector(handlers))
+      if (h->GetActive()) h->Invoke(nullptr);
+  }
+};
+
+/// An application context whose class-id factory is a TFakeFactory, and a log.
+class FrameFixture : public ::testing::Test {
+ protected:
+  static constexpr vcl::TGUID kFormA = vcl::GuidOf("{AAAAAAAA-0000-0000-0000-000000000001}");
+  static constexpr vcl::TGUID kFormB = vcl::GuidOf("{BBBBBBBB-0000-0000-0000-000000000002}");
+
+  Log log;
+  vcl::IPtr<TFakeFactory> factory = vcl::New<TFakeFactory>(&log);
+  vcl::IPtr<qrl::TQvApplicationContext> appContext = vcl::New<qrl::TQvApplicationContext>();
+
+  void SetUp() override {
+    factory->tags[kFormA] = "A";
+    factory->tags[kFormB] = "B";
+    appContext->RegisterExtension(qcl::IQvClassIdFactory::IID, vcl::IPtr<vcl::IInterface>(factory));
+  }
+  void TearDown() override {
+    appContext->Dispose();
+    for (auto& f : factory->made) f->controller = nullptr;
+  }
+
+  /// A new frame connected to the context, docked into ADock, with class id ACLSID.
+  vcl::IPtr<qcl::IQvFrame> NewFrame(const vcl::IPtr<qcl::IQvWinControl>& ADock, const vcl::TGUID& ACLSID = kFormA) {
+    vcl::IPtr<qcl::IQvFrame> frame = vcl::New<qcl::TQvFrame>();
+    frame.As<qrl::IQvAppContext2>()->ConnectToAppContext(vcl::IPtr<qrl::IQvApplicationContext>(appContext));
+    frame.As<qcl::IQvFrameSetup>()->SetDock(ADock);
+    frame.As<qcl::IQvFrameSetup>()->SetCLSID(ACLSID);
+    frames.push_back(frame);
+    return frame;
+  }
+  /// The log since the last call, then cleared.
+  Log Take() { return std::exchange(log, {}); }
+
+  std::vector<vcl::IPtr<qcl::IQvFrame>> frames;  // disposed after the test
+  ~FrameFixture() override {
+    for (auto& f : frames) f.As<qrl::IQvDisposable>()->Dispose();
+  }
+};
+
+}  // namespace frametest

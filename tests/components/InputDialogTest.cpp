@@ -1,0 +1,122 @@
+// The input query on the headless window system, driven by scripted keys and clicks.
+#include "components/InputDialog.h"
+
+#include "QclTestSupport.h"
+#include "project/InteractiveACe.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::String;
+
+class InputDialogTest : public QclFixture {};
+
+TEST_F(InputDialogTest, TheUserEditsConfirmsOrCancels) {
+  struct Case {
+    const char* what;
+    void (*script)(vcl::THeadlessWindowSystem&);
+    bool result;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"typing replaces the selected proposal, Enter confirms",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.TypeText(u"AB12");
+         ws.PressKey(vcl::VK_RETURN);
+       },
+       true, "AB12"},
+      {"End, Backspace and typing edit the proposal",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_END);
+         ws.KeyDown(vcl::VK_BACK);
+         ws.TypeText(u"\b");  // a keyboard gives Backspace as a key and a character
+         ws.KeyUp(vcl::VK_BACK);
+         ws.TypeText(u"9ž");
+         ws.PressKey(vcl::VK_RETURN);
+       },
+       true, "0009ž"},
+      {"Escape cancels and keeps the value",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.TypeText(u"XY");
+         ws.PressKey(vcl::VK_ESCAPE);
+       },
+       false, "0000"},
+      {"Tab to Storno and Space cancels",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.TypeText(u"XY");
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_SPACE);
+       },
+       false, "0000"},
+      {"Enter on a focused Storno cancels: the focused push button answers Enter",
+       [](vcl::THeadlessWindowSystem& ws) {
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_RETURN);
+       },
+       false, "0000"},
+      {"a loop with nothing more to come cancels",
+       [](vcl::THeadlessWindowSystem& ws) { ws.Wait(1); },
+       false, "0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.script(ws);
+    String value = u"0000";
+    EXPECT_EQ(qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení souboru:", value), c.result);
+    EXPECT_EQ(U8(value), c.value);
+    vcl::Application()->ProcessMessages();  // the last key's release, after the dialog closed
+  }
+}
+
+TEST_F(InputDialogTest, APromptWiderThanTheFormWrapsAndTheFormGrowsByTheAddedLines) {
+  qcl::TQvInputDialog narrow(nullptr), wide(nullptr);
+  narrow.Prepare(u"C", u"Krátký:", u"", 0, 0, 0, 0, 0);
+  const String longPrompt =
+      u"Zadejte prosím označení souboru, pod kterým bude platební příkaz uložen ve složce exportu:";
+  wide.Prepare(u"C", longPrompt, u"", 0, 0, 0, 0, 0);
+  EXPECT_FALSE(narrow.lblDescription->WordWrap());
+  ASSERT_TRUE(wide.lblDescription->WordWrap());
+  EXPECT_EQ(wide.lblDescription->Width(), wide.ClientWidth() - 140);
+  EXPECT_GT(wide.lblDescription->DisplayLines().size(), 1u);
+  EXPECT_EQ(wide.ClientHeight() - narrow.ClientHeight(), wide.lblDescription->Height() - narrow.lblDescription->Height());
+  for (qcl::TQvInputDialog* d : {&narrow, &wide}) {
+    // The edit keeps the designed gaps: 6 pixels after the prompt, 11 to the right edge.
+    EXPECT_EQ(d->edInput->Left() - (d->lblDescription->Left() + d->lblDescription->Width()), 6);
+    EXPECT_EQ(d->pnInput->Width() - (d->edInput->Left() + d->edInput->Width()), 11);
+  }
+}
+
+TEST_F(InputDialogTest, HelpShowsOnlyForAPositiveContextAndLimitsApply) {
+  qcl::TQvInputDialog none(nullptr), help(nullptr);
+  none.Prepare(u"C", u"P:", u"", 0, 0, 0, 0, 0);
+  help.Prepare(u"C", u"P:", u"", 1, 40, 3, 0, u'*');
+  EXPECT_FALSE(none.pnHelp->Visible());
+  EXPECT_TRUE(help.pnHelp->Visible());
+  EXPECT_EQ(help.ClientWidth(), none.ClientWidth() + 40);
+  EXPECT_EQ(help.edInput->MaxLength(), 3);
+  EXPECT_EQ(help.edInput->PasswordChar(), u'*');
+
+  ws.TypeText(u"abcdef");
+  ws.PressKey(vcl::VK_RETURN);
+  String value;
+  ASSERT_TRUE(qcl::QvInputDialog(nullptr, u"Heslo", u"Heslo:", value, 0, 0, 3, 0, u'*'));
+  EXPECT_EQ(U8(value), "abc") << "typing stops at MaxLength";
+}
+
+// The one rule of the visual road: a process that is not interactive is refused before the dialog's
+// window exists, instead of the query answering by itself.
+TEST_F(InputDialogTest, ANonInteractiveProcessIsRefusedBeforeAnyWindowExists) {
+  interactive->SetToNonInteractive();
+  String value = u"0000";
+  EXPECT_THROW(qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení souboru:", value),
+               project::ECannotShowWindow);
+  EXPECT_EQ(U8(value), "0000");
+  for (const String& e : ws.WindowEvents()) EXPECT_EQ(e.rfind(u"show", 0), String::npos) << U8(e);
+  String reason;
+  EXPECT_FALSE(ui.CanShowDialogs(reason));
+  EXPECT_EQ(U8(reason), "Proces není interaktivní: okna nelze zobrazit.");
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The modal dialog bases: stored properties through the company cache, the closing protocol, Help.
+#include "components/ModalDialog.h"
+
+#include <map>
+
+#include "QclTestSupport.h"
+#include "core/QorvaDoubles.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::Integer;
+using vcl::String;
+
+/// A company cache that keeps the lists it is given, by key, and counts the writes.
+class TStoringCompanyCache : public qorvatest::TCompanyCacheDouble {
+ public:
+  std::map<String, std::unique_ptr<core::TQvParameters>> Stored;
+  int Saves = 0;
+  void SaveProperties(const String& ASubKey, core::TQvParameters* AParams) override {
+    ++Saves;
+    auto& slot = Stored[ASubKey];
+    slot = std::make_unique<core::TQvParameters>();
+    slot->Assign(AParams);
+  }
+  void LoadProperties(const String& ASubKey, core::TQvParameters* AParams) override {
+    if (auto it = Stored.find(ASubKey); it != Stored.end()) AParams->Assign(it->second.get());
+  }
+};
+
+/// A context whose clones share its company cache.
+class TCacheContext : public qorvatest::TContextDouble {
+ public:
+  vcl::IPtr<core::IQvContext> Clone(core::TQvContextLevel) override {
+    auto clone = vcl::New<TCacheContext>();
+    clone->fCompany = fCompany;
+    return clone;
+  }
+};
+
+/// A dialog whose validation, closing veto and size can be set by the test.
+class TTestDialog : public qcl::TModalDialog {
+  VCL_CLASS(TTestDialog, qcl::TModalDialog)
+ public:
+  explicit TTestDialog(bool ASizeable = false) : qcl::TModalDialog(nullptr) {
+    SetName(u"TestDialog");
+    if (ASizeable) SetBorderStyle(vcl::bsSizeable);
+  }
+  int Validations = 0;
+  bool Valid = true;
+  bool KeepOpenOnOK = false;
+
+ protected:
+  bool Validate() override {
+    ++Validations;
+    return Valid;
+  }
+  void OKClosing(bool& AKeepOpen) override { AKeepOpen = KeepOpenOnOK; }
+};
+
+class ModalDialogTest : public QclFixture {
+ protected:
+  vcl::IPtr<TStoringCompanyCache> cache = vcl::New<TStoringCompanyCache>();
+  vcl::IPtr<TCacheContext> context = vcl::New<TCacheContext>();
+  void SetUp() override {
+    QclFixture::SetUp();
+    context->fCompany = cache.As<core::IQvCompanyCache>();
+  }
+  Integer Show(TTestDialog& ADialog) { return qcl::QCLDialog::ShowModal(&ADialog, static_cast<vcl::TCustomForm*>(nullptr)); }
+};
+
+TEST_F(ModalDialogTest, OkClosesOnlyWhenValidAndNotKeptOpen) {
+  struct Case {
+    const char* what;
+    bool valid, keepOpen;
+    Integer result;
+    int validations;
+  };
+  const Case cases[] = {
+      {"valid: OK closes", true, false, vcl::mrOk, 1},
+      // Invalid (or kept open): Enter again does not close either; Escape ends it without validating.
+      {"invalid: stays open until Escape", false, false, vcl::mrCancel, 2},
+      {"OKClosing keeps it open", true, true, vcl::mrCancel, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestDialog dialog;
+    dialog.Valid = c.valid;
+    dialog.KeepOpenOnOK = c.keepOpen;
+    ws.PressKey(vcl::VK_RETURN);
+    ws.PressKey(vcl::VK_RETURN);
+    ws.PressKey(vcl::VK_ESCAPE);
+    EXPECT_EQ(Show(dialog), c.result);
+    EXPECT_EQ(dialog.Validations, c.validations);
+    while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  }
+}
+
+TEST_F(ModalDialogTest, HelpShowsForANonNegativeContextAndTheButtonsCloseUp) {
+  TTestDialog dialog;
+  // In the bottom bar's coordinates (the buttons stand on a panel of their own at its right).
+  const auto rightEdge = [&](qcl::TQvButton* b) { return b->Parent()->Left() + b->Left() + b->Width(); };
+  const auto left = [&](qcl::TQvButton* b) { return b->Parent()->Left() + b->Left(); };
+  const Integer edge = dialog.pnBottom->Width() - 6;
+  EXPECT_FALSE(dialog.btnHelp->Visible());
+  EXPECT_EQ(rightEdge(dialog.btnCancel), edge);
+  dialog.SetHelpContext(0);
+  EXPECT_TRUE(dialog.btnHelp->Visible());
+  EXPECT_EQ(rightEdge(dialog.btnHelp), edge);
+  EXPECT_LT(rightEdge(dialog.btnOK), left(dialog.btnCancel));
+  EXPECT_LT(rightEdge(dialog.btnCancel), left(dialog.btnHelp));
+  EXPECT_EQ(dialog.pnBottom->Height(), 33);
+  dialog.SetHelpContext(-1);
+  EXPECT_EQ(rightEdge(dialog.btnCancel), edge);
+  dialog.HideCancel();
+  EXPECT_EQ(rightEdge(dialog.btnOK), edge);
+}
+
+TEST_F(ModalDialogTest, ASizeableDialogKeepsItsSizeInTheCompanyCacheAndSavesOnlyChanges) {
+  {
+    TTestDialog dialog(true);
+    dialog.InitContext(context.As<core::IQvContext>());
+    ws.PressKey(vcl::VK_RETURN);
+    ASSERT_EQ(Show(dialog), vcl::mrOk);
+    ASSERT_EQ(cache->Saves, 1);
+    const core::TQvParameters& stored = *cache->Stored.at(u"CustModalDlg\\TestDialog\\");
+    EXPECT_EQ(stored.ParamAsInteger(u"FH", 0), dialog.Height());
+    EXPECT_EQ(stored.ParamAsInteger(u"FW", 0), dialog.Width());
+    EXPECT_TRUE(stored.ParamExist(u"RollComboEdits"));
+  }
+  // The stored size comes back; a size as large as the screen is ignored.
+  cache->Stored.at(u"CustModalDlg\\TestDialog\\")->ParamByName(u"FW")->SetAsInteger(500);
+  cache->Stored.at(u"CustModalDlg\\TestDialog\\")->ParamByName(u"FH")->SetAsInteger(ws.ScreenRect().Height());
+  TTestDialog again(true);
+  const Integer designedHeight = again.Height();
+  again.InitContext(context.As<core::IQvContext>());
+  ws.PressKey(vcl::VK_RETURN);
+  ws.PressKey(vcl::VK_ESCAPE);
+  ASSERT_EQ(Show(again), vcl::mrOk);
+  EXPECT_EQ(again.Width(), 500);
+  EXPECT_EQ(again.Height(), designedHeight);
+  EXPECT_EQ(cache->Saves, 2) << "the height changed from what was loaded";
+  while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  ws.PressKey(vcl::VK_RETURN);
+  ASSERT_EQ(Show(again), vcl::mrOk);
+  EXPECT_EQ(cache->Saves, 2) << "nothing changed: nothing is written";
+}
+
+TEST_F(ModalDialogTest, AFixedDialogStoresNoSizeAndOneWithoutContextNothing) {
+  TTestDialog fixed;
+  fixed.InitContext(context.As<core::IQvContext>());
+  ws.PressKey(vcl::VK_RETURN);
+  ASSERT_EQ(Show(fixed), vcl::mrOk);
+  const core::TQvParameters& stored = *cache->Stored.at(u"CustModalDlg\\TestDialog\\");
+  EXPECT_FALSE(stored.ParamExist(u"FH"));
+  EXPECT_FALSE(stored.ParamExist(u"FW"));
+  EXPECT_TRUE(stored.ParamExist(u"RollComboEdits"));
+
+  cache->Saves = 0;
+  TTestDialog alone;
+  while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  ws.PressKey(vcl::VK_RETURN);
+  ASSERT_EQ(Show(alone), vcl::mrOk);
+  EXPECT_EQ(cache->Saves, 0);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The component library's data grid on the headless window system over the in-memory dataset: the
+// multi-selection kept outside the base's options, Ctrl+click, the wheel, the row colours of the
+// system look, the cell-parameter events, Locate and the indicator column.
+#include "components/QCLDBGrid.h"
+
+#include <string>
+
+#include "DataLinkControlDoubles.h"
+#include "QclTestSupport.h"
+#include "base/SysUtils.h"
+#include "components/QCLNamedColors.h"
+#include "memdata/QvMemoryData.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::Integer;
+using vcl::String;
+
+/// A grid on a form over 30 records "N" 1..30 and "Name", the cursor on the first.
+class QCLDBGridTest : public DataFormFixture {
+ protected:
+  void SetUp() override {
+    DataFormFixture::SetUp();
+    OpenNumbers(30, true);
+    NewForm(400, 300);
+    Grid = new qcl::TQCLDBGrid(Form);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 300, 230);
+    Grid->SetDataSource(&Source);
+    Form->Show();
+    Pump();
+  }
+  /// The colour at the middle of the data cell in column 1 of grid row ARow.
+  vcl::TColorRef RowColour(Integer ARow) {
+    const vcl::TRect r = Grid->CellRect(1, ARow);
+    return ws.PixelAt(Grid->Handle(), {r.Right - 3, (r.Top + r.Bottom) / 2});
+  }
+  void Wheel(int16_t ADelta, bool ACtrl = false) {
+    const vcl::WPARAM keys = ACtrl ? vcl::MK_CONTROL : 0;
+    Grid->Perform(vcl::WM_MOUSEWHEEL, (vcl::WPARAM(uint16_t(ADelta)) << 16) | keys, 0);
+    Pump();
+  }
+
+  qcl::TQCLDBGrid* Grid = nullptr;
+};
+
+TEST_F(QCLDBGridTest, MultiSelectIsTheGridsOwnAndTheBaseNeverSeesIt) {
+  EXPECT_TRUE(Grid->Options() & qvcl::dgRowSelect);
+  EXPECT_TRUE(Grid->Options() & qvcl::dgAlwaysShowSelection);
+  EXPECT_FALSE(Grid->Options() & qvcl::dgEditing);
+  Grid->SetOptions(Grid->Options() | qvcl::dgMultiSelect);
+  EXPECT_TRUE(Grid->MultiSelect());
+  EXPECT_TRUE(Grid->Options() & qvcl::dgMultiSelect);
+  EXPECT_FALSE(Grid->qvcl::TQVclCustomDBGrid::Options() & qvcl::dgMultiSelect) << "kept out of the base";
+
+  // Ctrl+click toggles the clicked row; a plain click only moves.
+  const vcl::TRect third = Grid->CellRect(1, 3);
+  ws.Click(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft);
+  Pump();
+  EXPECT_EQ(Grid->SelCount(), 0);
+  ws.MouseDown(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  ws.MouseUp(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  Pump();
+  EXPECT_EQ(N(), 3);
+  EXPECT_EQ(Grid->SelCount(), 1);
+  EXPECT_TRUE(Grid->ActiveRowSelected());
+  // A Ctrl+click on the title row with resizable columns selects nothing.
+  const vcl::TRect title = Grid->CellRect(1, 0);
+  ws.MouseDown(Grid->Handle(), {title.Left + 20, title.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  ws.MouseUp(Grid->Handle(), {title.Left + 20, title.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  Pump();
+  EXPECT_EQ(Grid->SelCount(), 1);
+  ws.MouseDown(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  ws.MouseUp(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  Pump();
+  EXPECT_EQ(Grid->SelCount(), 0) << "the second Ctrl+click takes it back";
+
+  ws.MouseDown(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  ws.MouseUp(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  Pump();
+  Grid->SetMultiSelect(false);
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 0) << "switching it off empties the selection";
+  EXPECT_FALSE(Grid->Options() & qvcl::dgMultiSelect);
+}
+
+TEST_F(QCLDBGridTest, ANotchOfAnySizeMovesOneRecordAndCtrlScrollsColumnsWithinTheirBounds) {
+  Grid->SetFocus();
+  Pump();
+  Wheel(-360);
+  EXPECT_EQ(N(), 2);
+  Wheel(-1);
+  EXPECT_EQ(N(), 3);
+  Wheel(120);
+  EXPECT_EQ(N(), 2);
+  const Integer left = Grid->LeftCol();
+  Wheel(120, true);
+  EXPECT_EQ(Grid->LeftCol(), left) << "the first data column never scrolls away below FixedCols";
+  EXPECT_EQ(N(), 2);
+  Wheel(-120, true);
+  EXPECT_EQ(Grid->LeftCol(), left + 1);
+  Wheel(120, true);
+  EXPECT_EQ(Grid->LeftCol(), left);
+
+  // Another window is active: the wheel is ignored.
+  auto* other = new vcl::TForm(nullptr);
+  other->SetBounds(500, 0, 100, 100);
+  other->Show();
+  Pump();
+  ASSERT_FALSE(Form->Active());
+  Wheel(-120);
+  EXPECT_EQ(N(), 2);
+  other->Free();
+}
+
+TEST_F(QCLDBGridTest, TheCurrentRowAndTheOthersTakeTheirNamedColours) {
+  using qcl::QCLNamedColors;
+  const auto rgb = [](const char16_t* name) { return vcl::ColorToRGB(QCLNamedColors::Get(name)); };
+  Form->SetActiveControl(nullptr);
+  Pump();
+  ASSERT_FALSE(Grid->Focused());
+  EXPECT_EQ(RowColour(1), rgb(u"acl_ActiveRecordWithoutFocusBack"));
+  EXPECT_EQ(RowColour(2), rgb(u"acl_InactiveRecordHavingFocusBack"));
+  Grid->SetFocus();
+  Pump();
+  EXPECT_EQ(RowColour(1), rgb(u"acl_ActiveRecordHavingFocusBack"));
+  EXPECT_EQ(RowColour(2), rgb(u"acl_InactiveRecordHavingFocusBack"));
+  Grid->SetMultiSelect(true);
+  Data.Next();
+  Grid->SelectedRows()->SetCurrentRowSelected(true);
+  Data.Next();
+  Pump();
+  EXPECT_EQ(RowColour(2), rgb(u"acl_InactiveSelectedRecordWithoutFocusBack")) << "selected, not current";
+  EXPECT_EQ(RowColour(3), rgb(u"acl_ActiveRecordHavingFocusBack"));
+  // The 5-pixel edges at both sides show the blank colour.
+  const vcl::TRect first = Grid->CellRect(0, 1);
+  EXPECT_EQ(ws.PixelAt(Grid->Handle(), {2, first.Top + 3}), rgb(u"acl_BlankColor"));
+  EXPECT_EQ(Grid->EdgeHorizontal(), 5);
+  EXPECT_EQ(first.Left, 5);
+}
+
+/// Colours the background of every cell it is asked about red.
+struct TRedCells : vcl::TObject {
+  void Params(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor& Background, bool) { Background = vcl::clRed; }
+};
+
+TEST_F(QCLDBGridTest, ACellHandlerColoursHighlightedCellsOnlyWhenRestoringIsSwitchedOff) {
+  TRedCells red;
+  Grid->OnGetCellParams = {&red, &TRedCells::Params};
+  Grid->Invalidate();
+  Pump();
+  EXPECT_EQ(RowColour(2), vcl::ColorToRGB(vcl::clRed)) << "an ordinary cell takes the handler's colour";
+  EXPECT_NE(RowColour(1), vcl::ColorToRGB(vcl::clRed)) << "the current row keeps its highlight";
+  Grid->SetIgnoreRestoreHighlightColor(true);
+  Grid->Invalidate();
+  Pump();
+  EXPECT_EQ(RowColour(1), vcl::ColorToRGB(vcl::clRed));
+}
+
+TEST_F(QCLDBGridTest, LocateBringsTheFoundRecordIntoTheWantedRowAndKeepsItCurrent) {
+  qcl::TQCLDBGrid lonely(nullptr);
+  EXPECT_FALSE(lonely.Locate(u"N", vcl::Variant(3), 1)) << "no dataset";
+  EXPECT_TRUE(Grid->Locate(u"N", vcl::Variant(20), 2));
+  EXPECT_EQ(N(), 20);
+  Pump();
+  EXPECT_LE(Grid->Row(), 2);
+  EXPECT_GE(Grid->Row(), 1);
+  EXPECT_FALSE(Grid->Locate(u"N", vcl::Variant(99), 2));
+  EXPECT_EQ(N(), 20);
+}
+
+TEST_F(QCLDBGridTest, RowsAreAtLeast25PixelsAndTheIndicatorColumnCanBeSuppressed) {
+  EXPECT_GE(Grid->CellRect(1, 1).Height(), 25);
+  EXPECT_GE(Grid->CellRect(1, 0).Height(), 30);
+  EXPECT_GT(Grid->IndicatorOffset(), 0);
+  Grid->SetSuppressIndicatorColumn(true);
+  EXPECT_FALSE(Grid->Options() & qvcl::dgIndicator);
+  EXPECT_EQ(Grid->IndicatorOffset(), 0);
+  EXPECT_EQ(Grid->ColumnFromGridCol(0, 1), Grid->Columns()->Items(0));
+  Grid->SetSuppressIndicatorColumn(false);
+  EXPECT_EQ(Grid->ColumnFromGridCol(1, 1), Grid->Columns()->Items(0));
+  EXPECT_EQ(Grid->ColumnFromGridCol(5, 1), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,729 @@
+// The component library's edits on the headless window system: the data-aware edit base bound to a
+// memory dataset, the buttoned edit's button, the combo, file-name and directory edits, and the
+// colour and frame rules of the edit style hook.
+#include "components/QCLEdit.h"
+
+#include <string>
+#include <vector>
+
+#include "DataLinkControlDoubles.h"
+#include "QclTestSupport.h"
+#include "components/QCLComboEdit.h"
+#include "components/QCLDirectoryEdit.h"
+#include "components/QCLFilenameEdit.h"
+#include "components/QCLPopupMenu.h"
+#include "datasets/DBFields.h"
+#include "memdata/DataSetIntf.h"
+#include "memdata/RxMemDS.h"
+#include "project/ZefaStylesACe.h"
+#include "runtime/QRLFile.h"
+#include "ui/Clipbrd.h"
+#include "ui/PaintDevices.h"
+#include "ui/StdButtons.h"
+#include "ui/StdCtrls.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::Integer;
+using vcl::String;
+
+/// A form with an OK (default) and a Storno (cancel) button, and a dataset of two records.
+class EditTest : public QclFixture {
+ protected:
+  vcl::TForm* form = nullptr;
+  vcl::TButton* ok = nullptr;
+  vcl::TButton* cancel = nullptr;
+  TProtectedDataDouble data{u"Secret"};
+  vcl::TDataSource source;
+  int okClicks = 0, cancelClicks = 0, buttonClicks = 0;
+
+  void SetUp() override {
+    QclFixture::SetUp();
+    data.FieldDefs().Add(u"Name", vcl::ftString, 20);
+    data.FieldDefs().Add(u"Secret", vcl::ftString, 20);
+    data.Open();
+    data.AppendRecord({vcl::Variant(u"Nováková"), vcl::Variant(u"heslo")});
+    data.AppendRecord({vcl::Variant(u"Dvořák"), vcl::Variant(u"tajné")});
+    data.First();
+    source.SetDataSet(&data);
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    ok = new vcl::TButton(form);
+    ok->SetParent(form);
+    ok->SetBounds(200, 250, 75, 25);
+    ok->SetDefault(true);
+    ok->OnClick = vcl::TNotifyEvent(this, &EditTest::OkClick);
+    cancel = new vcl::TButton(form);
+    cancel->SetParent(form);
+    cancel->SetBounds(290, 250, 75, 25);
+    cancel->SetCancel(true);
+    cancel->OnClick = vcl::TNotifyEvent(this, &EditTest::CancelClick);
+  }
+  void TearDown() override {
+    form->Free();
+    data.Close();
+    QclFixture::TearDown();
+  }
+
+  template <class T>
+  T* MakeEdit(Integer ATop = 8) {
+    auto* edit = new T(form);
+    edit->SetParent(form);
+    edit->SetBounds(8, ATop, 200, 21);
+    return edit;
+  }
+  void ShowFocused(vcl::TWinControl* AControl) {
+    form->Show();
+    AControl->SetFocus();
+    vcl::Application()->ProcessMessages();
+  }
+  void Run() { vcl::Application()->ProcessMessages(); }
+
+ public:
+  void OkClick(vcl::TObject*) { ++okClicks; }
+  void CancelClick(vcl::TObject*) { ++cancelClicks; }
+  void ButtonClick(vcl::TObject*) { ++buttonClicks; }
+};
+
+// ---- the data-aware edit base ----------------------------------------------------------------------
+
+TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetDataSource(&source);
+  edit->SetDataField(u"Name");
+  EXPECT_EQ(edit->Text(), u"Nováková");
+  EXPECT_EQ(edit->MaxLength(), 20) << "an unlimited edit takes the string field's size";
+  ASSERT_NE(edit->Field(), nullptr);
+  data.Next();
+  EXPECT_EQ(edit->Text(), u"Dvořák") << "a scroll shows the next record";
+  ShowFocused(edit);
+  ws.PressKey(vcl::VK_END);
+  ws.TypeText(u"ová");
+  Run();
+  EXPECT_EQ(data.State(), vcl::dsEdit) << "typing puts the dataset into edit mode";
+  other->SetFocus();
+  Run();
+  EXPECT_EQ(data.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
+}
+
+
+TEST_F(EditTest, AnEditWhoseLinkIsSwitchedOffKeepsStillUntilItIsSwitchedOnAgain) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  vcl::IPtr<qcl::IQvDataLinkControl> control;
+  ASSERT_EQ(edit->QueryInterface(qcl::IQvDataLinkControl::IID, reinterpret_cast<void**>(&control)), vcl::S_OK);
+  EXPECT_FALSE(control->GetDataLinkEnabled()) << "no link yet";
+  edit->SetDataSource(&source);
+  EXPECT_FALSE(control->IsDataLinkActive()) << "a data source without a field name";
+  edit->SetDataField(u"Name");
+  EXPECT_TRUE(control->IsDataLinkActive());
+  control->SetDataLinkEnabled(false);
+  data.Next();
+  EXPECT_EQ(edit->Text(), u"Nováková") << "a switched-off link does not show the scroll";
+  control->SetDataLinkEnabled(true);
+  EXPECT_EQ(edit->Text(), u"Dvořák") << "switched on, the edit shows the record it stands on";
+}
+
+TEST_F(EditTest, EnterAndEscapeReachTheFormsButtonsAndActOnTheRecordFirst) {
+  struct Case {
+    const char* what;
+    bool bound;
+    vcl::Word key;
+    int ok, cancel;
+    const char16_t* field;  // the field's value afterwards
+    const char16_t* text;   // the edit's text afterwards
+  };
+  const Case cases[] = {
+      {"Enter in an unbound edit presses OK", false, vcl::VK_RETURN, 1, 0, u"Nováková", u"Novákovák"},
+      {"Escape in an unbound edit presses Storno", false, vcl::VK_ESCAPE, 0, 1, u"Nováková", u"Novákovák"},
+      {"Enter in a bound edit writes the record, then presses OK", true, vcl::VK_RETURN, 1, 0, u"Novákovák",
+       u"Novákovák"},
+      {"Escape in a bound edit takes the field's value back, then presses Storno", true, vcl::VK_ESCAPE, 0, 1,
+       u"Nováková", u"Nováková"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    edit->SetText(u"Nováková");
+    if (c.bound) {
+      edit->SetDataSource(&source);
+      edit->SetDataField(u"Name");
+    }
+    ShowFocused(edit);
+    okClicks = cancelClicks = 0;
+    ws.PressKey(vcl::VK_END);
+    ws.TypeText(u"k");
+    ws.PressKey(c.key);
+    Run();
+    EXPECT_EQ(okClicks, c.ok);
+    EXPECT_EQ(cancelClicks, c.cancel);
+    EXPECT_EQ(data.FieldByName(u"Name").AsString(), c.field);
+    EXPECT_EQ(edit->Text(), c.text);
+    data.Cancel();
+    edit->Free();
+  }
+}
+
+TEST_F(EditTest, AProtectedFieldShowsStarsAndKeepsTheEditReadOnlyAndDisabled) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  edit->SetDataSource(&source);
+  edit->SetDataField(u"Secret");
+  EXPECT_EQ(edit->Text(), u"*****");
+  edit->SetReadOnly(false);
+  edit->SetEnabled(true);
+  EXPECT_TRUE(edit->ReadOnly()) << "whatever is assigned, a hidden field stays read-only";
+  EXPECT_FALSE(edit->Enabled());
+  edit->SetDataField(u"Name");
+  edit->CorrectDataProtectionAccessible();
+  edit->SetEnabled(true);
+  EXPECT_EQ(edit->Text(), u"Nováková");
+  EXPECT_FALSE(edit->ReadOnly()) << "the requested state comes back with an accessible field";
+  EXPECT_TRUE(edit->Enabled());
+}
+
+TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBackOnFailure) {
+  vcl::Clipboard()->SetAsText(u"vloženo");
+  struct Case {
+    const char* what;
+    bool readOnly, bound, failing;
+    vcl::Cardinal msg;
+    const char16_t* text;
+    int failures;
+  };
+  const Case cases[] = {
+      {"paste into a writable edit", false, false, false, vcl::WM_PASTE, u"vloženo", 0},
+      {"paste into a read-only edit does nothing", true, false, false, vcl::WM_PASTE, u"Nováková", 0},
+      {"cut from a read-only edit does nothing", true, false, false, vcl::WM_CUT, u"Nováková", 0},
+      {"clear in a bound edit empties it and edits the record", false, true, false, vcl::WM_CLEAR, u"", 0},
+      {"a failing paste puts the text back", false, false, true, vcl::WM_PASTE, u"Nováková", 1},
+  };
+  struct TFailingEdit : qcl::TQCLEdit {
+    using qcl::TQCLEdit::TQCLEdit;
+    bool fail = false;
+    int failures = 0;
+    void AfterUnboundTextChange() override {
+      if (fail) throw vcl::Exception(u"failed");
+    }
+    void ClipboardActionFailed() override { ++failures; }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<TFailingEdit>();
+    if (c.bound) {
+      edit->SetDataSource(&source);
+      edit->SetDataField(u"Name");
+    } else {
+      edit->SetText(u"Nováková");
+    }
+    edit->fail = c.failing;
+    edit->SetReadOnly(c.readOnly);
+    ShowFocused(edit);
+    edit->SelectAll();
+    edit->Perform(c.msg, 0, 0);
+    EXPECT_EQ(edit->Text(), c.text);
+    EXPECT_EQ(edit->failures, c.failures);
+    EXPECT_EQ(data.State(), c.bound ? vcl::dsEdit : vcl::dsBrowse);
+    data.Cancel();
+    edit->Free();
+  }
+}
+
+TEST_F(EditTest, AReadOnlyEditNeverFiresOnExitNorWritesTheRecord) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  TNotifyCounter exits;
+  edit->OnExit = exits.Event();
+  ShowFocused(edit);
+  other->SetFocus();
+  Run();
+  EXPECT_EQ(exits.Count, 1);
+  edit->SetFocus();
+  edit->SetReadOnly(true);
+  other->SetFocus();
+  Run();
+  EXPECT_EQ(exits.Count, 1) << "the read-only edit ignored the focus exit";
+}
+
+/// A popup that offers the value "z popupu" and notes the keys it is given.
+class TNotingPopup : public qcl::TQCLPopupWindow {
+ public:
+  explicit TNotingPopup(vcl::TWinControl* AOwner) : qcl::TQCLPopupWindow(AOwner) { SetBounds(0, 0, 120, 80); }
+  std::vector<vcl::Word> keys;
+  vcl::IPtr<vcl::IInterface> GetValue() override { return nullptr; }
+  void SetValue(const vcl::IPtr<vcl::IInterface>&) override {}
+
+ protected:
+  void KeyDown(vcl::Word& Key, vcl::TShiftState) override { keys.push_back(Key); }
+};
+
+/// An edit whose button drops TNotingPopup down and takes its value.
+class TPopupEdit : public qcl::TQCLEdit {
+ public:
+  using qcl::TQCLEdit::TQCLEdit;
+  TNotingPopup* popup() { return static_cast<TNotingPopup*>(fPopup); }
+
+ protected:
+  qcl::TQCLPopupWindow* CreatePopup() override { return new TNotingPopup(this); }
+  bool PopupHasValue() override { return true; }
+  void ApplyPopupValue() override { SetText(u"z popupu"); }
+};
+
+TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss) {
+  struct Case {
+    const char* what;
+    vcl::Word key;  // 0: the focus moves to another control
+    const char16_t* text;
+    int ok, cancel;
+  };
+  const Case cases[] = {
+      {"Enter accepts and stays in the edit", vcl::VK_RETURN, u"z popupu", 0, 0},
+      {"Escape closes without the value", vcl::VK_ESCAPE, u"Nováková", 0, 0},
+      {"leaving the edit closes without the value", 0, u"Nováková", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<TPopupEdit>();
+    auto* other = MakeEdit<qcl::TQCLEdit>(40);
+    edit->SetText(u"Nováková");
+    edit->Button()->SetVisible(true);
+    ShowFocused(edit);
+    okClicks = cancelClicks = 0;
+    ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    ASSERT_NE(edit->popup(), nullptr);
+    EXPECT_TRUE(edit->IsPopupVisible());
+    EXPECT_TRUE(edit->vcl::TCustomMaskEdit::ReadOnly()) << "the text is locked while the popup shows";
+    ws.PressKey(vcl::VK_DOWN);
+    ws.TypeText(u"x");
+    Run();
+    EXPECT_EQ(edit->popup()->keys, std::vector<vcl::Word>{vcl::VK_DOWN}) << "the arrow went to the popup";
+    EXPECT_EQ(edit->Text(), u"Nováková");
+    if (c.key) {
+      ws.PressKey(c.key);
+      Run();
+    } else {
+      other->SetFocus();
+      Run();
+    }
+    EXPECT_FALSE(edit->IsPopupVisible());
+    EXPECT_EQ(edit->Text(), c.text);
+    EXPECT_EQ(okClicks, c.ok) << "a key that closed the popup does not reach the form";
+    EXPECT_EQ(cancelClicks, c.cancel);
+    EXPECT_FALSE(edit->ReadOnly()) << "the text is writable again";
+    EXPECT_EQ(edit->Focused(), c.key != 0);
+    other->Free();
+    edit->Free();
+  }
+}
+
+// ---- the buttoned edit -----------------------------------------------------------------------------
+
+TEST_F(EditTest, TheButtonIsHiddenUntilShownAndKeepsTheTextClearOfItself) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  form->Show();
+  Run();
+  EXPECT_FALSE(edit->Button()->Visible());
+  EXPECT_EQ(edit->Button()->Width(), 0);
+  EXPECT_EQ(edit->Perform(vcl::EM_GETMARGINS, 0, 0), 0);
+  edit->Button()->SetVisible(true);
+  EXPECT_EQ(edit->Button()->Width(), 16);
+  EXPECT_EQ(edit->Perform(vcl::EM_GETMARGINS, 0, 0), 17 << 16) << "left 0, right the glyph's width + 1";
+  const vcl::TRect g = edit->Button()->Glyph()->BoundsRect();
+  EXPECT_EQ(g, (vcl::TRect{edit->Width() - 20, 0, edit->Width() - 4, edit->Height() - 4}));
+  edit->SetWidth(300);
+  EXPECT_EQ(edit->Button()->Glyph()->Left(), 280) << "the glyph follows the edit's size";
+  edit->Button()->SetVisible(false);
+  EXPECT_EQ(edit->Perform(vcl::EM_GETMARGINS, 0, 0), 0);
+}
+
+TEST_F(EditTest, AltDownAndAClickOnTheGlyphClickTheButtonOnlyWhileItShows) {
+  struct Case {
+    const char* what;
+    bool visible, readOnly;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"a visible button: the key and the click", true, false, 2},
+      {"a hidden button: the key goes to the edit", false, false, 0},
+      {"a read-only edit's button is disabled: only the key clicks it", true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
+    edit->Button()->SetVisible(c.visible);
+    edit->SetReadOnly(c.readOnly);
+    ShowFocused(edit);
+    buttonClicks = 0;
+    ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    if (c.visible) ws.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+    Run();
+    EXPECT_EQ(buttonClicks, c.clicks);
+    EXPECT_EQ(edit->Button()->Enabled(), !c.readOnly);
+    edit->SetReadOnly(false);
+    EXPECT_TRUE(edit->Button()->Enabled()) << "a writable edit enables its button again";
+    edit->Free();
+  }
+}
+
+TEST_F(EditTest, ADropDownMenuOpensUnderTheEditOnAPressInsteadOfPushingTheButton) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>(40);
+  edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
+  edit->Button()->SetVisible(true);
+  auto* menu = new qcl::TQCLPopupMenu(form);
+  auto* item = new vcl::TMenuItem(menu);
+  item->SetCaption(u"Vymazat");
+  item->OnClick = vcl::TNotifyEvent(this, &EditTest::OkClick);
+  menu->Items()->Add(item);
+  edit->Button()->SetDropDownMenu(menu);
+  ShowFocused(edit);
+  qcl::TQCLEditButton::TGlyph* glyph = edit->Button()->Glyph();
+  vcl::TRect bounds;
+  qcl::TQCLEditButton::TButtonState state = qcl::TQCLEditButton::bsPushed;
+  Later([&] {
+    bounds = menu->PopupMenu()->BoundsRect();
+    state = glyph->State();
+    ws.PressKey(vcl::VK_DOWN);
+    ws.PressKey(vcl::VK_RETURN);
+  });
+  ws.Click(glyph->Handle(), vcl::TPoint{3, 3});
+  Run();
+  const vcl::TPoint under = glyph->ClientToScreen({0, edit->Height()});
+  EXPECT_EQ(bounds.Left, under.X);
+  EXPECT_EQ(bounds.Top, under.Y);
+  EXPECT_NE(state, qcl::TQCLEditButton::bsPushed);
+  EXPECT_EQ(okClicks, 1) << "the entry was chosen";
+  EXPECT_EQ(buttonClicks, 0) << "the button itself was not clicked";
+  EXPECT_EQ(menu->PopupComponent(), edit);
+  // A freed menu is forgotten; the glyph clicks the button again.
+  menu->Free();
+  EXPECT_EQ(edit->Button()->DropDownMenu(), nullptr);
+  ws.Click(glyph->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(buttonClicks, 1);
+}
+
+TEST_F(EditTest, TheGlyphShowsTheEnabledImageOfItsStateAndRedPastTheList) {
+  vcl::TImageList images(nullptr);
+  images.SetSize(16, 16);
+  vcl::TBitmap strip;
+  strip.SetSize(16 * 6, 16);
+  strip.Canvas()->Brush()->SetColor(vcl::clBlue);
+  strip.Canvas()->FillRect(vcl::TRect{0, 0, 16 * 6, 16});
+  images.Add(&strip, nullptr);
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  edit->SetImages(&images);
+  edit->Button()->SetVisible(true);
+  form->Show();
+  Run();
+  qcl::TQCLEditButton::TGlyph* glyph = edit->Button()->Glyph();
+  EXPECT_EQ(glyph->ImageIndexNow(), 0) << "no indexes set: -1, + 1 for the enabled glyph";
+  edit->Button()->SetImageIndex(2);
+  edit->Button()->SetDisabledImageIndex(0);
+  edit->Button()->SetHotImageIndex(4);
+  edit->Button()->SetPressedImageIndex(4);
+  struct Case {
+    const char* what;
+    qcl::TQCLEditButton::TButtonState state;
+    bool readOnly;
+    Integer index;
+  };
+  const Case cases[] = {
+      {"normal", qcl::TQCLEditButton::bsNormal, false, 3},
+      {"hot", qcl::TQCLEditButton::bsHot, false, 5},
+      {"pushed", qcl::TQCLEditButton::bsPushed, false, 5},
+      {"read-only edit: disabled", qcl::TQCLEditButton::bsNormal, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetReadOnly(c.readOnly);
+    glyph->SetState(c.state);
+    EXPECT_EQ(glyph->ImageIndexNow(), c.index);
+  }
+  edit->SetReadOnly(false);
+  glyph->SetState(qcl::TQCLEditButton::bsNormal);
+  ws.MouseMove(glyph->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(glyph->State(), qcl::TQCLEditButton::bsHot) << "the mouse over the glyph makes it hot";
+  EXPECT_EQ(glyph->ImageIndexNow(), 5);
+  ws.MouseMove(form->Handle(), vcl::TPoint{300, 200});
+  Run();
+  EXPECT_EQ(glyph->State(), qcl::TQCLEditButton::bsNormal);
+  edit->Button()->SetImageIndex(6);  // image 7 does not exist
+  glyph->Repaint();
+  EXPECT_EQ(static_cast<vcl::TColor>(glyph->Bitmap()->DrawPixels().Pixel(8, 8)), vcl::clRed);
+  edit->SetImages(nullptr);
+}
+
+// ---- combo, file-name and directory edits ----------------------------------------------------------
+
+TEST_F(EditTest, AComboEditSelectsAllWhenEnteredByTheKeyboardOnly) {
+  auto* first = MakeEdit<qcl::TQCLEdit>();
+  auto* combo = MakeEdit<qcl::TQCLCustComboEdit>(40);
+  combo->SetText(u"Praha");
+  EXPECT_TRUE(combo->Button()->Visible()) << "a combo edit shows its button from the start";
+  ShowFocused(first);
+  ws.PressKey(vcl::VK_TAB);
+  Run();
+  ASSERT_TRUE(combo->Focused());
+  EXPECT_EQ(combo->SelLength(), 5);
+  first->SetFocus();
+  ws.Click(combo->Handle(), vcl::TPoint{60, 5});
+  Run();
+  ASSERT_TRUE(combo->Focused());
+  EXPECT_EQ(combo->SelLength(), 0) << "a click places the caret instead";
+}
+
+/// A file-name edit whose dialog answers from a script: the folder it was started in is noted.
+class TScriptedFileEdit : public qcl::TQCLCustFileNameEdit {
+ public:
+  using qcl::TQCLCustFileNameEdit::TQCLCustFileNameEdit;
+  std::vector<String> started;
+  bool answer = true;
+  String choice = u"/data/chosen";
+
+ protected:
+  bool ExecuteFileDialog(String& Name) override {
+    started.push_back(Name);
+    if (answer) Name = choice;
+    return answer;
+  }
+};
+
+struct TDialogEvents : vcl::TObject {
+  String beforeName, afterName;
+  bool vetoBefore = false, vetoAfter = false;
+  void Before(vcl::TObject*, String& Name, bool& Action) {
+    if (!beforeName.empty()) Name = beforeName;
+    Action = !vetoBefore;
+  }
+  void After(vcl::TObject*, String& Name, bool& Action) {
+    if (!afterName.empty()) Name = afterName;
+    Action = !vetoAfter;
+  }
+};
+
+TEST_F(EditTest, TheFileDialogStartsFromTheTextAndItsEventsMayChangeOrVetoIt) {
+  const String documents = qrl::QRLFile::GetSpecialFolderLocation(qrl::QRLFile::CSIDL_PERSONAL);
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    const char16_t* initialDir;
+    const char16_t* beforeName;
+    bool vetoBefore, answer;
+    const char16_t* afterName;
+    bool vetoAfter;
+    std::vector<String> started;
+    const char16_t* result;
+    bool modified;
+  };
+  const Case cases[] = {
+      {"the text is the start", u"/in", u"/init", u"", false, true, u"", false, {u"/in"}, u"/data/chosen", true},
+      {"an empty edit starts in InitialDir", u"", u"/init", u"", false, true, u"", false, {u"/init"},
+       u"/data/chosen", true},
+      {"without InitialDir in the documents folder", u"", u"", u"", false, true, u"", false, {documents},
+       u"/data/chosen", true},
+      {"OnBeforeDialog changes the start", u"/in", u"", u"/other", false, true, u"", false, {u"/other"},
+       u"/data/chosen", true},
+      {"OnBeforeDialog vetoes the dialog", u"/in", u"", u"", true, true, u"", false, {}, u"/in", false},
+      {"a cancelled dialog changes nothing", u"/in", u"", u"", false, false, u"", false, {u"/in"}, u"/in", false},
+      {"OnAfterDialog changes the choice", u"/in", u"", u"", false, true, u"/after", false, {u"/in"}, u"/after",
+       true},
+      {"OnAfterDialog vetoes taking it", u"/in", u"", u"", false, true, u"", true, {u"/in"}, u"/in", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<TScriptedFileEdit>();
+    TDialogEvents events;
+    events.beforeName = c.beforeName;
+    events.vetoBefore = c.vetoBefore;
+    events.afterName = c.afterName;
+    events.vetoAfter = c.vetoAfter;
+    edit->OnBeforeDialog = qcl::TQCLFileEditDialogEvent(&events, &TDialogEvents::Before);
+    edit->OnAfterDialog = qcl::TQCLFileEditDialogEvent(&events, &TDialogEvents::After);
+    edit->SetText(c.text);
+    edit->SetInitialDir(c.initialDir);
+    edit->answer = c.answer;
+    ShowFocused(edit);
+    ws.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+    Run();
+    EXPECT_EQ(edit->started, c.started);
+    EXPECT_EQ(edit->Text(), c.result);
+    EXPECT_EQ(edit->Modified(), c.modified);
+    edit->Free();
+  }
+}
+
+TEST_F(EditTest, ABoundDirectoryEditWritesTheChosenFolderIntoTheRecord) {
+  auto* edit = MakeEdit<TScriptedFileEdit>();
+  edit->SetDataSource(&source);
+  edit->SetDataField(u"Name");
+  ShowFocused(edit);
+  ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+  ws.PressKey(vcl::VK_RETURN);
+  Run();
+  EXPECT_EQ(data.FieldByName(u"Name").AsString(), u"/data/chosen");
+  EXPECT_EQ(okClicks, 1);
+}
+
+/// Notes the caption of every form that becomes active.
+struct TActiveForms : vcl::TObject {
+  std::vector<String> captions;
+  void Changed(vcl::TObject*) {
+    if (vcl::TCustomForm* f = vcl::Screen()->ActiveCustomForm()) captions.push_back(f->Caption());
+  }
+};
+
+TEST_F(EditTest, TheDirectoryEditOpensTheFolderPickerWithItsCaption) {
+  auto* edit = MakeEdit<qcl::TQCLDirectoryEdit>();
+  edit->SetText(u"/");
+  ShowFocused(edit);
+  TActiveForms active;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&active, &TActiveForms::Changed);
+  ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+  ws.PressKey(vcl::VK_ESCAPE);  // the picker's Storno
+  Run();
+  vcl::Screen()->OnActiveFormChange = {};
+  ASSERT_FALSE(active.captions.empty());
+  EXPECT_EQ(active.captions.front(), u"Zvolte příslušný adresář:");
+  EXPECT_EQ(edit->Text(), u"/") << "Storno keeps the text";
+  EXPECT_FALSE(edit->Modified());
+}
+
+// ---- the edit style hook ---------------------------------------------------------------------------
+
+vcl::TColor Px(vcl::TBitmap& ABitmap, Integer X, Integer Y) {
+  return static_cast<vcl::TColor>(ABitmap.DrawPixels().Pixel(X, Y));
+}
+
+/// The style hook as under a custom style.
+class TStyledHook : public qcl::TQCLCustEditStyleHook {
+ public:
+  using qcl::TQCLCustEditStyleHook::TQCLCustEditStyleHook;
+
+ protected:
+  bool StyleActive() const override { return true; }
+};
+
+/// Answers every named colour from a fixed table.
+class TTableStyles : public project::TQvZefaStyleManagerACe {
+ public:
+  vcl::TColor GetZEFAColor(const String& AName) override {
+    if (AName == u"acl_EditFocusFrame") return 0x0000FF;
+    if (AName == u"acl_EditFrameDisabled") return 0x00FF00;
+    if (AName == u"acl_EditFrameUnfocused") return 0xFF0000;
+    return 0x123456;
+  }
+};
+
+TEST_F(EditTest, TheStyleHookColoursFollowTheEditsStateAndOwnColours) {
+  vcl::TCustomStyleServices* styles = vcl::StyleServices();
+  const vcl::TColor edit = styles->GetStyleColor(vcl::scEdit), editOff = styles->GetStyleColor(vcl::scEditDisabled);
+  const vcl::TColor text = styles->GetStyleFontColor(vcl::sfEditBoxTextNormal),
+                    textOff = styles->GetStyleFontColor(vcl::sfEditBoxTextDisabled);
+  struct Case {
+    const char* what;
+    bool plainEdit, enabled, readOnly;
+    vcl::TColor color, fontColor;
+    vcl::TColor back, font;
+  };
+  const Case cases[] = {
+      {"a system colour takes the style's", false, true, false, vcl::clWindow, vcl::clWindowText, edit, text},
+      {"a plain colour stays", false, true, false, vcl::clYellow, vcl::clMaroon, vcl::clYellow, vcl::clMaroon},
+      {"read-only though enabled takes the disabled colours", false, true, true, vcl::clYellow, vcl::clMaroon,
+       editOff, textOff},
+      {"disabled", false, false, false, vcl::clYellow, vcl::clMaroon, editOff, textOff},
+      {"another control keeps the style's", true, true, false, vcl::clYellow, vcl::clMaroon, edit, text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::TWinControl* control = nullptr;
+    if (c.plainEdit) {
+      control = new vcl::TEdit(form);
+    } else {
+      auto* e = new qcl::TQCLEdit(form);
+      e->SetReadOnly(c.readOnly);
+      control = e;
+    }
+    control->SetParent(form);
+    control->SetEnabled(c.enabled);
+    control->SetColor(c.color);
+    control->Font()->SetColor(c.fontColor);
+    vcl::TColor font = 0, back = 0;
+    qcl::TQCLCustEditStyleHook::GetEditColors(control, font, back);
+    EXPECT_EQ(back, c.back);
+    EXPECT_EQ(font, c.font);
+    control->Free();
+  }
+}
+
+TEST_F(EditTest, TheStyleHookFramesTheEditInTheNamedColourOfItsFocusAndState) {
+  auto manager = vcl::New<TTableStyles>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      project::IQvZefaStyleManagerACe::IID, manager.As<vcl::IInterface>());
+  struct Case {
+    const char* what;
+    bool focused, readOnly, enabled, frameOnFocus;
+    const char16_t* name;
+    vcl::TColor frame;
+  };
+  const Case cases[] = {
+      {"focused and writable", true, false, true, true, u"acl_EditFocusFrame", 0x0000FF},
+      {"focused but read-only", true, true, true, true, u"acl_EditFrameDisabled", 0x00FF00},
+      {"focused without the focus frame", true, false, true, false, u"acl_EditFrameDisabled", 0x00FF00},
+      {"unfocused", false, false, true, true, u"acl_EditFrameUnfocused", 0xFF0000},
+      {"unfocused read-only", false, true, true, true, u"acl_EditFrameDisabled", 0x00FF00},
+      {"disabled", false, false, false, true, u"acl_EditFrameDisabled", 0x00FF00},
+  };
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    edit->SetShowFrameOnFocus(c.frameOnFocus);
+    ShowFocused(c.focused ? static_cast<vcl::TWinControl*>(edit) : other);
+    edit->SetReadOnly(c.readOnly);
+    edit->SetEnabled(c.enabled);
+    EXPECT_EQ(qcl::TQCLCustEditStyleHook::FrameColorName(edit), c.name);
+    {
+      TStyledHook hook(edit);
+      vcl::TBitmap nc;
+      nc.SetSize(edit->Width(), edit->Height());
+      nc.Canvas()->Brush()->SetColor(vcl::clBlack);
+      nc.Canvas()->FillRect(vcl::TRect{0, 0, edit->Width(), edit->Height()});
+      hook.PaintNC(*nc.Canvas());
+      EXPECT_EQ(Px(nc, 0, 10), vcl::clWhite) << "the outer ring is white";
+      EXPECT_EQ(Px(nc, 1, 10), c.frame) << "the rounded frame covers the second white ring";
+      EXPECT_EQ(Px(nc, 100, 1), c.frame);
+      EXPECT_EQ(Px(nc, edit->Width() - 2, 10), c.frame);
+      EXPECT_EQ(Px(nc, 2, 10), vcl::clBlack) << "the inside is left alone";
+    }
+    edit->Free();
+  }
+}
+
+TEST_F(EditTest, TheStyleHookFollowsStateChangesAndLeavesTheGlyphOutOfTheBackground) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  edit->Button()->SetVisible(true);
+  edit->SetColor(vcl::clYellow);
+  form->Show();
+  vcl::Application()->ProcessMessages();
+  TStyledHook hook(edit);
+  EXPECT_EQ(hook.BrushColor(), vcl::clYellow);
+  edit->SetEnabled(false);  // CM_ENABLEDCHANGED passes the hook
+  EXPECT_EQ(hook.BrushColor(), vcl::StyleServices()->GetStyleColor(vcl::scEditDisabled));
+  edit->SetEnabled(true);
+  EXPECT_EQ(hook.BrushColor(), vcl::clYellow);
+  vcl::TBitmap client;
+  client.SetSize(edit->ClientWidth(), edit->ClientHeight());
+  client.Canvas()->Brush()->SetColor(vcl::clBlack);
+  client.Canvas()->FillRect(vcl::TRect{0, 0, edit->ClientWidth(), edit->ClientHeight()});
+  hook.PaintBackground(*client.Canvas());
+  const vcl::TRect g = edit->Button()->Glyph()->BoundsRect();
+  EXPECT_EQ(Px(client, 2, 2), vcl::clYellow);
+  EXPECT_EQ(Px(client, (g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2), vcl::clBlack) << "the glyph's place is left";
+}
+
+}  // namespace

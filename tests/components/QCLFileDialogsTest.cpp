@@ -1,0 +1,210 @@
+// The save dialog and the folder picker on the headless window system, driven by scripted keys.
+#include "components/QCLFileDialogs.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
+#include "components/Bluring.h"
+#include "project/InteractiveACe.h"
+#include "runtime/QvQorvaClientACe.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::String;
+namespace fs = std::filesystem;
+
+class SaveDialogTest : public QclFixture {
+ protected:
+  void SetUp() override {
+    QclFixture::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "savedlg.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    Dir = pattern;
+    std::ofstream(Dir / "a.xml") << "x";
+    std::ofstream(Dir / "b.txt") << "x";
+    fs::create_directory(Dir / "sub");
+  }
+  void TearDown() override {
+    fs::remove_all(Dir);
+    QclFixture::TearDown();
+  }
+  String Path(const std::string& ARelative) const { return vcl::Utf8ToString((Dir / ARelative).string()); }
+  String Folder() const { return vcl::Utf8ToString(Dir.string()); }
+  void Settle() {
+    while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  }
+  fs::path Dir;
+};
+
+TEST_F(SaveDialogTest, TheFormListsFoldersAndTheFilesOfTheChosenType) {
+  qcl::TQvSaveDialogForm form(nullptr);
+  form.SetFilter(qcl::GetFileDialogFilter(qcl::fdfRTFEditor), 2);  // rtf, then txt
+  form.SetFolder(Folder() + u"/");
+  EXPECT_EQ(U8(form.Folder()), Dir.string());
+  EXPECT_EQ(form.FilterIndex(), 2);
+  std::vector<std::string> entries;
+  for (vcl::Integer i = 0; i < form.lbEntries->Count(); ++i) entries.push_back(U8(form.lbEntries->Items()->Strings(i)));
+  EXPECT_EQ(entries, (std::vector<std::string>{"..", "sub/", "b.txt"}));
+
+  form.SetFilter(qcl::GetFileDialogFilter(qcl::fdfAll), 7);  // outside the types: the first
+  EXPECT_EQ(form.FilterIndex(), 1);
+  EXPECT_EQ(form.lbEntries->Count(), 4);  // .., sub/, a.xml, b.txt
+  form.SetFolder(Path("missing/deeper"));  // the nearest existing folder
+  EXPECT_EQ(U8(form.Folder()), Dir.string());
+}
+
+struct TSaveCase {
+  const char* What;
+  std::function<void(vcl::THeadlessWindowSystem&)> Script;
+  bool Result;
+  std::string File;  // relative to the folder; "" = unchanged
+  vcl::Integer FilterIndex;
+};
+
+TEST_F(SaveDialogTest, TheUserNamesConfirmsOrCancels) {
+  const TSaveCase cases[] = {
+      {"a name without extension gets the type's", [](auto& ws) {
+         ws.TypeText(u"výpis");
+         ws.PressKey(vcl::VK_RETURN);
+       }, true, "výpis.xml", 1},
+      {"a name with its own extension keeps it", [](auto& ws) {
+         ws.TypeText(u"data.dat");
+         ws.PressKey(vcl::VK_RETURN);
+       }, true, "data.dat", 1},
+      {"a folder name opens the folder; the next name goes there", [](auto& ws) {
+         ws.TypeText(u"sub");
+         ws.PressKey(vcl::VK_RETURN);
+         ws.TypeText(u"x");
+         ws.PressKey(vcl::VK_RETURN);
+       }, true, "sub/x.xml", 1},
+      {"an existing file needs a confirmation: No keeps the dialog, Escape cancels", [](auto& ws) {
+         ws.TypeText(u"a");
+         ws.PressKey(vcl::VK_RETURN);
+         ws.PressKey(vcl::VK_RETURN);  // the box's default button: Ne
+         ws.PressKey(vcl::VK_ESCAPE);
+       }, false, "", 1},
+      {"an existing file replaced on Ano", [](auto& ws) {
+         ws.TypeText(u"a.xml");
+         ws.PressKey(vcl::VK_RETURN);
+         ws.PressKey(vcl::VK_TAB);
+         ws.PressKey(vcl::VK_SPACE);
+       }, true, "a.xml", 1},
+      {"a missing folder is refused with a message", [](auto& ws) {
+         ws.TypeText(u"nic/x");
+         ws.PressKey(vcl::VK_RETURN);
+         ws.PressKey(vcl::VK_RETURN);  // OK of the message
+         ws.PressKey(vcl::VK_ESCAPE);
+       }, false, "", 1},
+  };
+  for (const TSaveCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(Dir / "sub" / "x.xml");
+    c.Script(ws);
+    String file = u"návrh";
+    vcl::Integer index = 1;
+    const bool result = qcl::TQCLSaveDialog::ExecuteDialog(qcl::GetFileDialogFilter(qcl::fdfXML), u"xml", Folder(),
+                                                           u"Uložit výpis", qcl::ofOverwritePrompt, index, file, nullptr);
+    Settle();
+    EXPECT_EQ(result, c.Result);
+    EXPECT_EQ(U8(file), c.File.empty() ? "návrh" : (Dir / c.File).string());
+    EXPECT_EQ(index, c.FilterIndex);
+  }
+}
+
+TEST_F(SaveDialogTest, TheChosenTypeIsReturnedAndGivesItsExtension) {
+  qcl::TQCLSaveDialog dialog(nullptr);
+  dialog.Filter = qcl::GetFileDialogFilter(qcl::fdfCFGandTXT);
+  dialog.InitialDir = Folder();
+  dialog.FilterIndex = 2;
+  dialog.FileName = u"nastaveni";
+  String caption;
+  dialog.OnShowForm = [&](qcl::TQvSaveDialogForm& f) { caption = f.Caption(); };
+  ws.PressKey(vcl::VK_RETURN);
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(U8(dialog.FileName), (Dir / "nastaveni.txt").string());
+  EXPECT_EQ(dialog.FilterIndex, 2);
+  EXPECT_EQ(U8(caption), "Uložit jako");
+}
+
+// The veil over a form: a child control named "_blurer".
+bool Veiled(vcl::TWinControl* AForm) {
+  for (vcl::Integer i = 0; i < AForm->ControlCount(); ++i)
+    if (AForm->Controls(i)->Name() == u"_blurer") return true;
+  return false;
+}
+
+struct TVeilSpy : vcl::TObject {
+  vcl::TForm* Parent = nullptr;
+  std::vector<bool> Seen;  // whether the parent was veiled whenever a save dialog became active
+  void ActiveFormChanged(vcl::TObject*) {
+    if (dynamic_cast<qcl::TQvSaveDialogForm*>(vcl::Screen()->ActiveCustomForm())) Seen.push_back(Veiled(Parent));
+  }
+};
+
+TEST_F(SaveDialogTest, OwnerVeilAndReservedParent) {
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qrl::IQvQorvaClientACe::IID, vcl::New<qrl::TQvQorvaClientDefaultsACe>().As<vcl::IInterface>());
+  vcl::TForm parent(nullptr);
+  parent.SetBounds(50, 50, 400, 300);
+  parent.Show();
+  vcl::Application()->ProcessMessages();
+  TVeilSpy spy;
+  spy.Parent = &parent;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&spy, &TVeilSpy::ActiveFormChanged);
+  vcl::TScopeExit unhook([] { vcl::Screen()->OnActiveFormChange = {}; });
+
+  // Execute owned by the parent's window lays no veil of its own.
+  qcl::TQCLSaveDialog dialog(nullptr);
+  dialog.InitialDir = Folder();
+  ws.PressKey(vcl::VK_ESCAPE);
+  EXPECT_FALSE(dialog.Execute(&parent));
+  EXPECT_EQ(dialog.ParentWnd(), parent.Handle());
+  EXPECT_EQ(spy.Seen, (std::vector<bool>{false}));
+
+  // ExecuteDialog veils the parent while the dialog is open and takes the veil away afterwards.
+  String file;
+  vcl::Integer index = 1;
+  ws.PressKey(vcl::VK_ESCAPE);
+  EXPECT_FALSE(qcl::TQCLSaveDialog::ExecuteDialog(u"", u"", Folder(), u"", 0, index, file, &parent));
+  EXPECT_EQ(spy.Seen, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(Veiled(&parent));
+
+  // The reserved parent counts as none: no owner, no veil.
+  ws.PressKey(vcl::VK_ESCAPE);
+  EXPECT_FALSE(qcl::TQCLSaveDialog::ExecuteDialog(u"", u"", Folder(), u"", 0, index, file, qcl::ShowTopMostFormParent));
+  EXPECT_EQ(spy.Seen, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(SaveDialogTest, ANonInteractiveProcessIsRefusedBeforeAnyWindow) {
+  interactive->SetToNonInteractive();
+  const vcl::Integer forms = vcl::Screen()->CustomFormCount();
+  String file = u"f";
+  EXPECT_THROW(qcl::TQCLSaveDialog::ExecuteSimpleDialog(qcl::fdfXML, Folder(), u"xml", u"T", file, nullptr),
+               project::ECannotShowWindow);
+  EXPECT_EQ(vcl::Screen()->CustomFormCount(), forms);
+  EXPECT_EQ(U8(file), "f");
+}
+
+TEST_F(SaveDialogTest, TheFolderPickerChoosesASubFolder) {
+  String folder = Folder();
+  ws.PressKey(vcl::VK_DOWN);  // ".."
+  ws.PressKey(vcl::VK_DOWN);  // "sub"
+  ws.PressKey(vcl::VK_RETURN);  // opens "sub"
+  ws.PressKey(vcl::VK_RETURN);  // nothing selected there: chooses the folder shown
+  ASSERT_TRUE(qcl::SelectDirectoryDialog(u"Složka", folder, nullptr));
+  EXPECT_EQ(U8(folder), (Dir / "sub").string());
+}
+
+TEST(SystemDialogs, TheOwnerIsSetOnlyForAWindow) {
+  qcl::TQvDialogData data;
+  data.OwnerWnd = 7;
+  qcl::QCLSystemDialogs::SetDialogDataParentWnd(0, data);
+  EXPECT_EQ(data.OwnerWnd, 7u);
+  qcl::QCLSystemDialogs::SetDialogDataParentWnd(9, data);
+  EXPECT_EQ(data.OwnerWnd, 9u);
+}
+
+}  // namespace

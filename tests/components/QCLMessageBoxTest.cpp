@@ -1,0 +1,196 @@
+// The message-box form and service on the headless window system.
+#include "components/QCLMessageBox.h"
+
+#include "QclTestSupport.h"
+#include "components/QCLMessageBoxForm.h"
+#include "ui/Clipbrd.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::String;
+
+class MessageBoxTest : public QclFixture {};
+
+TEST_F(MessageBoxTest, ButtonSetsCaptionsResultsAndTheDefault) {
+  struct Case {
+    core::TMsgDlgButtons buttons;
+    core::TMsgDlgParams params;
+    vcl::Integer defaultButton;
+    std::vector<std::string> captions;
+    std::vector<vcl::Integer> results;
+    int defaultIndex;  // -1: none
+  };
+  const Case cases[] = {
+      {core::mdbOk, 0, 0, {"OK"}, {vcl::mrOk}, -1},
+      {core::mdbOkCancel, 0, 2, {"OK", "&Storno"}, {vcl::mrOk, vcl::mrCancel}, 1},
+      {core::mdbYesNo, 0, 0, {"&Ano", "&Ne"}, {vcl::mrYes, vcl::mrNo}, 0},
+      {core::mdbYesNo, 0, 2, {"&Ano", "&Ne"}, {vcl::mrYes, vcl::mrNo}, 1},
+      {core::mdbYesNo, 0, 3, {"&Ano", "&Ne"}, {vcl::mrYes, vcl::mrNo}, 0},
+      {core::mdbYesNoCancel, 0, 0, {"&Ano", "&Ne", "&Storno"}, {vcl::mrYes, vcl::mrNo, vcl::mrCancel}, 0},
+      {core::mdbRetryCancel, 0, 0, {"&Opakovat", "&Storno"}, {vcl::mrRetry, vcl::mrCancel}, -1},
+      {core::mdbAbortRetryIgnore, 0, 3, {"&Přerušit", "&Opakovat", "&Ignorovat"}, {3, 4, 5}, 2},
+      {core::mdbYesYesAllCancel, 0, 0, {"&Ano", "Ano &vše", "&Storno"}, {6, 14, 2}, 0},
+      {core::mdbOk, core::mdpHelp, 0, {"OK", "Nápověda"}, {vcl::mrOk, 0}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "set " << c.buttons << ", default " << c.defaultButton);
+    qcl::TQCLMessageBoxForm box(u"Dotaz", u"Text", u"", core::mdConfirm, c.buttons, c.defaultButton, c.params, 0);
+    ASSERT_EQ(box.Buttons().size(), c.captions.size());
+    for (size_t i = 0; i < c.captions.size(); ++i) {
+      qcl::TQCLButton* b = box.ButtonOf(box.Buttons()[i]);
+      EXPECT_EQ(U8(b->Name()), "btn" + std::to_string(i));
+      EXPECT_EQ(U8(b->Caption()), c.captions[i]);
+      EXPECT_EQ(b->ModalResult(), c.results[i]);
+      EXPECT_EQ(b->Default(), static_cast<int>(i) == c.defaultIndex);
+    }
+    // The row stands at the right of the bottom panel, in order, with the copy button at the left.
+    for (size_t i = 1; i < box.Buttons().size(); ++i)
+      EXPECT_LT(box.ButtonOf(box.Buttons()[i - 1])->Left(), box.ButtonOf(box.Buttons()[i])->Left());
+    qcl::TQCLButton* last = box.ButtonOf(box.Buttons().back());
+    EXPECT_EQ(last->Left() + last->Width(), box.BottomPanel()->Width() - 6);
+  }
+}
+
+TEST_F(MessageBoxTest, EscapeAndTheCloseButtonAnswerOnlyWhereOkOrCancelIsThere) {
+  struct Case {
+    core::TMsgDlgButtons buttons;
+    vcl::Integer escape;  // the answer after Escape; 0: Escape does nothing and Yes is clicked after it
+  };
+  const Case cases[] = {
+      {core::mdbOk, vcl::mrOk}, {core::mdbOkCancel, vcl::mrCancel}, {core::mdbYesNoCancel, vcl::mrCancel},
+      {core::mdbYesNo, 0}, {core::mdbAbortRetryIgnore, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons);
+    ws.PressKey(vcl::VK_ESCAPE);
+    ws.PressKey(vcl::VK_F4, vcl::ssAlt);
+    ws.Wait(1);
+    // Escape and Alt+F4 are ignored by a box without OK and Cancel: then its first button answers.
+    ws.PressKey(vcl::VK_RETURN);
+    const vcl::Integer answer =
+        qcl::QCLMessageBox::Show(u"Dotaz", u"Smazat?", core::mdConfirm, c.buttons, 1, 0, false, nullptr, 0);
+    vcl::Application()->ProcessMessages();
+    while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    if (c.escape != 0)
+      EXPECT_EQ(answer, c.escape);
+    else
+      EXPECT_EQ(answer, qcl::MsgDlgButtonModalResult(qcl::MsgDlgButtonsOf(c.buttons, 0)[0]));
+  }
+}
+
+TEST_F(MessageBoxTest, CtrlCCopiesTheBoxInTheCopyLayout) {
+  ws.PressKey('C', vcl::ssCtrl);
+  ws.PressKey(vcl::VK_TAB);
+  ws.PressKey(vcl::VK_SPACE);  // the second button, "Ne"
+  EXPECT_EQ(qcl::QCLMessageBox::Show(u"Dotaz\r\n", u"Uložit A&B?\r\n\r\n", core::mdConfirm, core::mdbYesNo, 0, 0,
+                                     false, nullptr, 0),
+            vcl::mrNo);
+  const std::string dashes(27, '-');
+  EXPECT_EQ(U8(vcl::Clipboard()->AsText()), dashes + "\r\nDotaz\r\n" + dashes + "\r\nUložit A&&B?\r\n\r\n" + dashes +
+                                                "\r\nAno   Ne   \r\n" + dashes + "\r\n");
+}
+
+TEST_F(MessageBoxTest, LayoutGrowsWithTheTextAndKeepsItBesideTheIcon) {
+  qcl::TQCLMessageBoxForm small(u"C", u"Krátce.", u"", core::mdInformation, core::mdbOk, 0, 0, 0);
+  String longText;
+  for (int i = 0; i < 12; ++i) longText += u"Elektronický platební příkaz byl úspěšně vytvořen. ";
+  qcl::TQCLMessageBoxForm large(u"C", longText, u"", core::mdError, core::mdbOk, 0, 0, 0);
+  // The narrowest box is 140 wide and 82 above the bottom panel.
+  EXPECT_GE(small.ClientWidth(), 140);
+  EXPECT_EQ(small.ClientHeight(), 82 + small.BottomPanel()->Height());
+  // A long text wraps at 482 - 25 - 10 - 40 - 32 pixels and the box grows downwards, not wider.
+  EXPECT_LE(large.MessageLabel()->Width(), 482 - 25 - 10 - 40 - 32 + 1);
+  EXPECT_LE(large.ClientWidth(), 482);
+  EXPECT_GT(large.MessageLabel()->DisplayLines().size(), 3u);
+  EXPECT_EQ(large.ClientHeight(), 25 + large.MessageLabel()->Height() + 25 + large.BottomPanel()->Height());
+  for (qcl::TQCLMessageBoxForm* box : {&small, &large}) {
+    EXPECT_EQ(box->Icon()->Left(), 25);
+    EXPECT_EQ(box->MessageLabel()->Left(), 25 + 32 + 10);
+    EXPECT_GE(box->MessageLabel()->Top(), 25);
+  }
+}
+
+TEST_F(MessageBoxTest, MoreShowsTheAdditionalText) {
+  qcl::TQCLMessageBoxForm box(u"Chyba", u"Soubor nelze načíst.", u"Disk je plný.", core::mdError, core::mdbOk, 0, 0, 0);
+  qcl::TQCLButton* more = nullptr;
+  for (vcl::Integer i = 0; i < box.ComponentCount(); ++i)
+    if (box.Components(i)->Name() == u"btn2") more = dynamic_cast<qcl::TQCLButton*>(box.Components(i));
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(U8(more->Caption()), "Více");
+  const vcl::Integer before = box.ClientHeight();
+  more->Click();
+  EXPECT_FALSE(more->Visible());
+  EXPECT_EQ(U8(box.MessageLabel()->Caption()), "Soubor nelze načíst.\r\n\r\nDoplňující informace:\r\nDisk je plný.");
+  EXPECT_GT(box.ClientHeight(), before);
+}
+
+TEST_F(MessageBoxTest, TrailingLineBreaksLoseOnlyOne) {
+  const std::pair<const char16_t*, const char*> cases[] = {
+      {u"a\r\n\r\n", "a\r\n"}, {u"a\r", "a"}, {u"a\n", "a"}, {u"a\n\r", "a\n"}, {u"a", "a"}, {u"", ""}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(U8(qcl::WithoutTrailingLineBreak(in)), out) << U8(in);
+}
+
+TEST_F(MessageBoxTest, TheSeamShowsTheFormAndANonInteractiveProcessIsRefused) {
+  ws.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(core::QCLMessageBox::Show(u"VelloncourtBank", u"Hotovo.", core::mdInformation, core::mdbOk, 0, 0, false,
+                                      nullptr, 0),
+            vcl::mrOk);
+  EXPECT_NE(std::find(ws.WindowEvents().begin(), ws.WindowEvents().end(), u"show MessageForm"), ws.WindowEvents().end());
+
+  interactive->SetToNonInteractive();
+  const size_t events = ws.WindowEvents().size();
+  try {
+    qcl::QCLMessageBox::Show(u"VelloncourtBank", u"Hotovo.", core::mdInformation, core::mdbOk, 0, 0, false, nullptr, 0);
+    FAIL() << "no box in a process that is not interactive";
+  } catch (const project::ECannotShowWindow& e) {
+    EXPECT_EQ(U8(e.Message()), "Okno VelloncourtBank: Hotovo.\r\n nelze modálně zobrazit");
+  }
+  EXPECT_EQ(ws.WindowEvents().size(), events) << "no window was made";
+}
+
+// A parent form object that answers No for every box it is asked to show.
+struct TNoParent : vcl::TInterfacedObject, project::IQvParentForm {
+  VCL_INTERFACES(vcl::TInterfacedObject, project::IQvParentForm)
+  int Shown = 0;
+  vcl::Integer ShowModalOnMe(vcl::TCustomForm* ADialog) override {
+    ++Shown;
+    EXPECT_NE(dynamic_cast<qcl::TQCLMessageBoxForm*>(ADialog), nullptr);
+    return vcl::mrNo;
+  }
+  vcl::TCustomForm* GetParentForm() override { return nullptr; }
+};
+
+TEST_F(MessageBoxTest, EveryTypeButAConfirmationBeepsAndTheParentCanShowTheBox) {
+  struct TRow {
+    core::TMsgDlgType Type;
+    bool WithBeep;
+    int Beeps;
+  };
+  const TRow rows[] = {{core::mdConfirm, false, 0}, {core::mdConfirm, true, 1}, {core::mdInformation, false, 1},
+                       {core::mdError, false, 1}, {core::mdWarning, true, 1}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Type);
+    const auto before = vcl::MessageBeepCount();
+    ws.PressKey(vcl::VK_RETURN);
+    qcl::QCLMessageBox::ShowMessage(u"C", u"T", row.Type, row.WithBeep, nullptr, 0);
+    EXPECT_EQ(vcl::MessageBeepCount() - before, static_cast<vcl::Cardinal>(row.Beeps));
+  }
+
+  // A parent form object shows the box itself.
+  auto parent = vcl::New<TNoParent>();
+  EXPECT_EQ(qcl::QCLMessageBox::Show(u"C", u"T", core::mdConfirm, core::mdbYesNo, 0, 0,
+                                     parent.As<project::IQvParentForm>(), false, 0),
+            vcl::mrNo);
+  EXPECT_EQ(parent->Shown, 1);
+
+  ws.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::QCLMessageBox::ShowFmt(u"C", u"Soubor %s\r\nnelze načíst.", {vcl::String(u"a.txt")}, core::mdError,
+                                        core::mdbOk, 0, 0, false, nullptr, 0),
+            vcl::mrOk);
+  auto icon = qcl::QCLMessageBox::CreateIcon(core::mdInformation);
+  EXPECT_EQ(icon->Width(), 32);
+  EXPECT_TRUE(icon->Transparent());
+}
+
+}  // namespace

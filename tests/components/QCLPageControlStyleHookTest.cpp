@@ -1,0 +1,219 @@
+// The page control's style hook under a custom style on the headless window system: the element
+// states, the marker's length, the background's colours and bands painted onto a bitmap, the marker
+// and highlight of the selected tab, and the band announced to a bordered container.
+#include <memory>
+
+#include "QclTestSupport.h"
+#include "components/QCLControls.h"
+#include "components/QCLPageControlStyleHook.h"
+
+namespace {
+
+using namespace qcltest;
+using qcl::TQCLPageControlStyleHook;
+using vcl::Integer;
+using vcl::TRect;
+
+constexpr vcl::TColor Light = 0x00E0C0A0, Blank = 0x00FAFAFA, Marker = 0x000000C0, FocusDark = 0x00404040,
+                      FocusLight = 0x00B0B0B0, Normal = 0x00123456, Special = 0x00336699;
+
+/// A hook with a custom style in force and a colour of its own for each name.
+class THook : public TQCLPageControlStyleHook {
+  VCL_CLASS(THook, TQCLPageControlStyleHook)
+ public:
+  using TQCLPageControlStyleHook::TQCLPageControlStyleHook;
+
+ protected:
+  bool StyleActive() const override { return true; }
+  vcl::TColor NamedColor(const vcl::String& AName) const override {
+    if (AName == u"acl_UnfocusedControlHighlightLight") return Light;
+    if (AName == u"acl_BlankColor") return Blank;
+    if (AName == u"acl_PageControlMarker") return Marker;
+    if (AName == u"acl_PageControlFocusDark") return FocusDark;
+    if (AName == u"acl_PageControlFocusLight") return FocusLight;
+    if (AName == u"acl_TabControlFontColorNormal") return Normal;
+    return vcl::clFuchsia;
+  }
+};
+
+class PageStyleHookTest : public QclFormFixture {
+ protected:
+  qcl::TQCLPageControl* MakePages(vcl::TWinControl* AParent, TRect ABounds, int ASheets = 2) {
+    auto* pages = new qcl::TQCLPageControl(form);
+    pages->SetParent(AParent);
+    pages->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
+    for (int i = 0; i < ASheets; ++i) {
+      auto* s = new qcl::TQCLTabSheet(form);
+      s->SetPageControl(pages);
+      s->SetCaption(i == 0 ? u"&General" : u"Advanced");
+    }
+    pages->SetActivePageIndex(0);
+    return pages;
+  }
+  /// The hook's background on a bitmap of the control's size.
+  vcl::TPixelBuffer Background(TQCLPageControlStyleHook& AHook) {
+    vcl::TPixelBuffer image;
+    image.Resize(AHook.Control()->Width(), AHook.Control()->Height());
+    std::unique_ptr<vcl::IPaintDevice> device = ws.NewImageDevice(image);
+    vcl::TCanvas canvas;
+    canvas.SetDevice(device.get());
+    AHook.PaintBackground(canvas);
+    return image;
+  }
+};
+
+TEST(PageStyleHookRules, ElementStateByPositionAndState) {
+  struct TRow {
+    qvcl::TTabPosition pos;
+    qcl::TQCLThemedTab focusedSelected, selected, hot, normal;
+  };
+  const TRow rows[] = {
+      {qvcl::tpTop, qcl::ttTabItemHot, qcl::ttTabItemSelected, qcl::ttTabItemHot, qcl::ttTabItemFocused},
+      {qvcl::tpBottom, qcl::ttTabItemBothEdgeHot, qcl::ttTabItemBothEdgeSelected, qcl::ttTabItemBothEdgeHot,
+       qcl::ttTabItemBothEdgeFocused},
+      {qvcl::tpLeft, qcl::ttTabItemLeftEdgeHot, qcl::ttTabItemLeftEdgeSelected, qcl::ttTabItemLeftEdgeHot,
+       qcl::ttTabItemLeftEdgeFocused},
+      {qvcl::tpRight, qcl::ttTabItemRightEdgeHot, qcl::ttTabItemRightEdgeSelected, qcl::ttTabItemRightEdgeHot,
+       qcl::ttTabItemRightEdgeFocused},
+  };
+  for (const TRow& r : rows) {
+    EXPECT_EQ(TQCLPageControlStyleHook::TabElement(r.pos, true, true, false), r.focusedSelected) << r.pos;
+    EXPECT_EQ(TQCLPageControlStyleHook::TabElement(r.pos, true, false, true), r.selected) << r.pos;
+    EXPECT_EQ(TQCLPageControlStyleHook::TabElement(r.pos, false, true, true), r.hot) << r.pos;
+    EXPECT_EQ(TQCLPageControlStyleHook::TabElement(r.pos, false, true, false), r.normal) << r.pos;
+  }
+}
+
+TEST(PageStyleHookRules, MarkerReachesBeyondTheCaptionButNeverBeyondTheTab) {
+  EXPECT_EQ(TQCLPageControlStyleHook::MarkerLength(100, 20, 300), 120);
+  EXPECT_EQ(TQCLPageControlStyleHook::MarkerLength(37, 20, 300), 44) << "44.4 rounds down";
+  EXPECT_EQ(TQCLPageControlStyleHook::MarkerLength(100, 20, 90), 90);
+  EXPECT_EQ(TQCLPageControlStyleHook::MarkerLength(100, 0, 300), 100);
+}
+
+TEST_F(PageStyleHookTest, BackgroundColoursForTopLevelNestedHiddenAndSpecial) {
+  auto* top = MakePages(form, {0, 0, 300, 200});
+  vcl::Application()->ProcessMessages();
+  THook hook(top);
+  EXPECT_EQ(hook.TabStripRect(), (TRect{0, 0, 300, 45}));
+  EXPECT_EQ(hook.PageRect(), (TRect{0, 45, 300, 200}));
+  // The ends of the join band: 4 pixels plus the active sheet's margins (6 on a top-level control).
+  EXPECT_EQ(hook.JoinBand(), (TRect{10, 45, 290, 51}));
+  {
+    const vcl::TPixelBuffer img = Background(hook);
+    EXPECT_EQ(img.Pixel(150, 20), vcl::ColorToRGB(Light)) << "top level: strip in the page colour";
+    EXPECT_EQ(img.Pixel(150, 47), vcl::ColorToRGB(Blank)) << "the join band";
+    EXPECT_EQ(img.Pixel(2, 47), vcl::ColorToRGB(Light)) << "the join band keeps off the ends";
+    EXPECT_EQ(img.Pixel(150, 120), vcl::ColorToRGB(Light));
+  }
+  // Special colour: everything in it but the join band.
+  top->SetTabSpecialColor(Special);
+  {
+    const vcl::TPixelBuffer img = Background(hook);
+    EXPECT_EQ(img.Pixel(150, 20), vcl::ColorToRGB(Special));
+    EXPECT_EQ(img.Pixel(150, 120), vcl::ColorToRGB(Special));
+    EXPECT_EQ(img.Pixel(150, 48), vcl::ColorToRGB(Blank));
+  }
+  top->SetTabSpecialColor(0);
+  // Hidden active tab: the page colour is blank, the strip not painted.
+  auto* second = static_cast<qcl::TQCLTabSheet*>(top->Pages(1));
+  second->SetTabVisible(false);
+  top->SetActivePage(second);
+  ASSERT_TRUE(top->HiddenActiveTab());
+  {
+    const vcl::TPixelBuffer img = Background(hook);
+    EXPECT_EQ(img.Pixel(150, 20), vcl::ColorToRGB(Blank));
+    EXPECT_EQ(img.Pixel(150, 120), vcl::ColorToRGB(Blank));
+  }
+  second->SetTabVisible(true);
+  top->SetActivePageIndex(0);
+
+  // Nested: the strip in the strip colour, the rest blank; forced borders from 2 x TH down.
+  auto* nested = MakePages(top->ActivePage(), {0, 0, 250, 150});
+  nested->SetForcedBorderLeft(true);
+  nested->SetForcedBorderBottom(true);
+  vcl::Application()->ProcessMessages();
+  THook inner(nested);
+  const vcl::TPixelBuffer img = Background(inner);
+  EXPECT_EQ(img.Pixel(100, 20), vcl::ColorToRGB(Light));
+  EXPECT_EQ(img.Pixel(100, 48), vcl::ColorToRGB(Blank)) << "no join band: the page colour";
+  EXPECT_EQ(img.Pixel(100, 120), vcl::ColorToRGB(Blank));
+  EXPECT_EQ(img.Pixel(1, 100), vcl::ColorToRGB(Light)) << "forced left border";
+  EXPECT_EQ(img.Pixel(1, 80), vcl::ColorToRGB(Blank)) << "it starts 2 x TH below the top";
+  EXPECT_EQ(img.Pixel(100, 148), vcl::ColorToRGB(Light)) << "forced bottom border";
+  EXPECT_EQ(img.Pixel(100, 140), vcl::ColorToRGB(Blank));
+}
+
+TEST_F(PageStyleHookTest, SelectedTabCarriesTheMarkerAndTheHighlightOnlyWithFocus) {
+  auto* pages = MakePages(form, {10, 10, 400, 300});
+  pages->SetStyledTabTextTopOffset(41);  // the caption in the tab's lowest 4 pixels, below the marker
+  THook hook(pages);
+  pages->Invalidate();
+  vcl::Application()->ProcessMessages();
+  const vcl::HWND h = pages->Handle();
+  const TRect tab = pages->TabRect(0);
+  // The marker: three lines from 10 pixels above the tab's bottom, centred under the caption.
+  const Integer midX = (tab.Left + tab.Right + 2) / 2;
+  for (Integer k = 10; k < 13; ++k) EXPECT_EQ(ws.PixelAt(h, {midX, tab.Bottom - k}), vcl::ColorToRGB(Marker)) << k;
+  EXPECT_NE(ws.PixelAt(h, {midX, tab.Bottom - 13}), vcl::ColorToRGB(Marker));
+  EXPECT_NE(ws.PixelAt(h, {midX, tab.Bottom - 14}), vcl::ColorToRGB(FocusDark)) << "no highlight without focus";
+  // The other tab has no marker.
+  const TRect other = pages->TabRect(1);
+  EXPECT_NE(ws.PixelAt(h, {(other.Left + other.Right) / 2, other.Bottom - 10}), vcl::ColorToRGB(Marker));
+
+  pages->SetFocus();
+  pages->Invalidate();
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(pages->Focused());
+  EXPECT_EQ(ws.PixelAt(h, {midX, tab.Bottom - 14}), vcl::ColorToRGB(FocusDark)) << "the rounded highlight";
+  EXPECT_EQ(ws.PixelAt(h, {midX, tab.Bottom - 10}), vcl::ColorToRGB(Marker)) << "the marker lies over it";
+}
+
+TEST_F(PageStyleHookTest, PaintingAnnouncesTheBandToTheContainersUnlessTheActiveTabIsHidden) {
+  auto* panel = new TBorderPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 300, 250);
+  auto* pages = MakePages(panel, {0, 0, 298, 200});
+  THook hook(pages);
+  vcl::Application()->ProcessMessages();
+  qcl::TQCLOverlappedExecutor& ex = panel->OverlappedExecutor();
+  const vcl::HWND h = pages->Handle();
+  // The band's left strip is the panel's border column beside it; the right one reaches the
+  // panel's right border only when the page control fills the client width.
+  EXPECT_EQ(ex.StripOf(h, qcl::odLeft), (TRect{0, 1, 1, 46}));
+  EXPECT_EQ(ex.StripOf(h, qcl::odRight), (TRect{299, 1, 300, 46}));
+  EXPECT_EQ(ex.Fills().front().Color, Light);
+
+
+  // A page control whose active tab is hidden announces nothing.
+  auto* panel2 = new TBorderPanel(form);
+  panel2->SetParent(form);
+  panel2->SetBounds(10, 270, 300, 120);
+  auto* hidden = MakePages(panel2, {0, 0, 298, 100});
+  auto* sheet = static_cast<qcl::TQCLTabSheet*>(hidden->Pages(1));
+  sheet->SetTabVisible(false);
+  hidden->SetActivePage(sheet);
+  THook hook2(hidden);
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(panel2->OverlappedExecutor().StripOf(hidden->Handle(), qcl::odLeft).IsEmpty());
+  EXPECT_TRUE(panel2->OverlappedExecutor().Fills().empty());
+}
+
+TEST_F(PageStyleHookTest, WithoutACustomStyleTheControlPaintsItself) {
+  auto* pages = MakePages(form, {0, 0, 300, 200});
+  vcl::Application()->ProcessMessages();
+  const vcl::TColorRef before = ws.PixelAt(pages->Handle(), {150, 5});
+  {
+    TQCLPageControlStyleHook hook(pages);  // the real switch: no custom style in force
+    pages->Invalidate();
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(ws.PixelAt(pages->Handle(), {150, 5}), before);
+  }
+  auto* panel = new qcl::TQCLPanel(form);  // another control is left to its own painting
+  panel->SetParent(form);
+  THook other(panel);
+  EXPECT_EQ(other.Pages(), nullptr);
+  EXPECT_EQ(other.Images(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// The styled page control on the headless window system: the tab-to-page mapping, activation with
+// the change events, the frame hooks of the sheets, the sheet margins and the wheel over the tabs.
+#include <string>
+#include <vector>
+
+#include "QclTestSupport.h"
+#include "components/ModalDialog.h"
+#include "components/QCLPageControl.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::Integer;
+using vcl::TRect;
+
+std::vector<std::string>* GLog = nullptr;
+
+/// A sheet that notes its frame hooks and may refuse to be left.
+class TLogSheet : public qcl::TQCLTabSheet {
+  VCL_CLASS(TLogSheet, qcl::TQCLTabSheet)
+ public:
+  using qcl::TQCLTabSheet::TQCLTabSheet;
+  bool mayLeave = true;
+
+ protected:
+  void DoDeactivatePage() override { GLog->push_back("deactivate " + U8(Name())); }
+  void DoActivatePage() override { GLog->push_back("activate " + U8(Name())); }
+  bool DoCanChange() override { return mayLeave; }
+};
+
+/// Opens the mapping from a tab index to a page index.
+class TMapPages : public qcl::TQCLPageControl {
+  VCL_CLASS(TMapPages, qcl::TQCLPageControl)
+ public:
+  using qcl::TQCLPageControl::TQCLPageControl;
+  Integer PageOfTab(Integer ATab) { return TabIndexToPageIndex(ATab); }
+};
+
+class PageControlTest : public QclFixture {
+ protected:
+  std::vector<std::string> log;
+  vcl::TForm* form = nullptr;
+  int changing = 0, changed = 0;
+  bool allow = true;
+
+  void SetUp() override {
+    QclFixture::SetUp();
+    GLog = &log;
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+  }
+  void TearDown() override {
+    form->Free();
+    GLog = nullptr;
+    QclFixture::TearDown();
+  }
+  /// A page control filling AParent with sheets "a", "b", ...; the events counted.
+  TMapPages* MakePages(vcl::TWinControl* AParent, int ACount, std::vector<TLogSheet*>& ASheets) {
+    auto* pages = new TMapPages(form);
+    pages->SetParent(AParent);
+    pages->SetAlign(vcl::alClient);
+    for (int i = 0; i < ACount; ++i) {
+      auto* s = new TLogSheet(form);
+      s->SetName(vcl::String(1, static_cast<char16_t>(u'a' + i)));
+      s->SetPageControl(pages);
+      s->SetCaption(s->Name());
+      ASheets.push_back(s);
+    }
+    pages->OnChanging = qvcl::TTabChangingEvent(this, &PageControlTest::Changing);
+    pages->OnChange = vcl::TNotifyEvent(this, &PageControlTest::Changed);
+    return pages;
+  }
+
+ public:
+  void Changing(vcl::TObject*, bool& AAllow) {
+    ++changing;
+    AAllow = allow;
+  }
+  void Changed(vcl::TObject*) { ++changed; }
+  int parentWheel = 0;
+  void Wheel(vcl::TObject*, vcl::TShiftState, Integer, vcl::TPoint, bool& AHandled) {
+    ++parentWheel;
+    AHandled = true;
+  }
+};
+
+TEST_F(PageControlTest, ATabIndexNamesThePageShowingThatVisibleTab) {
+  struct Case {
+    const char* what;
+    std::vector<bool> visible;
+    Integer tab, page;
+  };
+  const Case cases[] = {
+      {"all tabs shown", {true, true, true}, 1, 1},
+      {"a hidden tab before is skipped", {false, true, true}, 0, 1},
+      {"two hidden in a row", {true, false, false, true}, 1, 3},
+      {"a hidden tab after changes nothing", {true, true, false}, 1, 1},
+      {"no tab", {true, true}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TLogSheet*> sheets;
+    auto* pages = MakePages(form, static_cast<int>(c.visible.size()), sheets);
+    for (size_t i = 0; i < c.visible.size(); ++i) sheets[i]->SetTabVisible(c.visible[i]);
+    EXPECT_EQ(pages->PageOfTab(c.tab), c.page);
+    for (auto* s : sheets) s->Free();
+    pages->Free();
+  }
+}
+
+TEST_F(PageControlTest, SettingTheActivePageAsksOnChangingAndLeavesTheNewFramesToTheCaller) {
+  std::vector<TLogSheet*> s;
+  auto* pages = MakePages(form, 3, s);
+  form->Show();
+  ASSERT_EQ(pages->ActivePage(), s[0]);
+
+  EXPECT_TRUE(pages->QvSetActivePage(s[0])) << "the active page is taken as it is";
+  EXPECT_EQ(changing + changed, 0);
+
+  allow = false;
+  EXPECT_FALSE(pages->QvSetActivePage(s[1]));
+  EXPECT_EQ(pages->ActivePage(), s[0]);
+  EXPECT_EQ(changing, 1);
+  EXPECT_EQ(changed, 0);
+  EXPECT_TRUE(log.empty());
+
+  allow = true;
+  std::vector<TLogSheet*> others;
+  auto* other = MakePages(form, 1, others);
+  const int before = changing + changed;
+  EXPECT_FALSE(pages->QvSetActivePage(others[0])) << "a page of another page control";
+  EXPECT_EQ(pages->ActivePage(), s[0]);
+  EXPECT_EQ(changing + changed, before);
+  others[0]->Free();
+  other->Free();
+  log.clear();
+
+  EXPECT_TRUE(pages->QvSetActivePage(s[1]));
+  EXPECT_EQ(pages->ActivePage(), s[1]);
+  EXPECT_TRUE(s[1]->Visible());
+  EXPECT_FALSE(s[0]->Visible());
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(log, std::vector<std::string>{"deactivate a"}) << "the new sheet's frames are not activated";
+
+  // The same through the control interfaces.
+  qcl::IQCLPageControl* intf = qcl::QueryControl<qcl::IQCLPageControl>(pages);
+  ASSERT_NE(intf, nullptr);
+  EXPECT_EQ(intf->GetActivePage(), static_cast<qcl::IQCLTabSheet*>(s[1]));
+  EXPECT_TRUE(intf->QvSetActivePage(s[2]));
+  EXPECT_EQ(pages->ActivePage(), s[2]);
+  EXPECT_FALSE(intf->QvSetActivePage(nullptr));
+  EXPECT_EQ(s[0]->GetPageControl(), intf);
+  const int events = changing + changed;
+  intf->SetActivePage(s[0]);
+  EXPECT_EQ(pages->ActivePage(), s[0]);
+  EXPECT_EQ(changing + changed, events) << "the interface's setter fires no events";
+  intf->SetActivePage(nullptr);
+  EXPECT_EQ(pages->ActivePage(), nullptr);
+}
+
+TEST_F(PageControlTest, AChangedActivePageIndexActivatesTheNewFramesOnce) {
+  std::vector<TLogSheet*> s;
+  auto* pages = MakePages(form, 2, s);
+  form->Show();
+  pages->SetActivePageIndex(0);
+  EXPECT_TRUE(log.empty()) << "the index it already has reactivates nothing";
+  pages->SetActivePageIndex(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"deactivate a", "activate b"}));
+}
+
+TEST_F(PageControlTest, AUserChangeTellsTheFramesOfBothSheetsAndOnChangingMayRefuseIt) {
+  std::vector<TLogSheet*> s;
+  auto* pages = MakePages(form, 2, s);
+  form->Show();
+  pages->SetFocus();
+  vcl::Application()->ProcessMessages();
+  allow = false;
+  ws.PressKey(vcl::VK_RIGHT);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(pages->ActivePage(), s[0]);
+  EXPECT_TRUE(log.empty());
+  allow = true;
+  const TRect tab = pages->TabRect(1);
+  ws.Click(pages->Handle(), vcl::TPoint{(tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(pages->ActivePage(), s[1]);
+  EXPECT_EQ(log, (std::vector<std::string>{"deactivate a", "activate b"}));
+  // A sheet being destroyed runs none of its hooks.
+  log.clear();
+  s[1]->Free();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PageControlTest, TheShownSheetKeepsSixPixelsOffTheEdgesOnlyInAPlainTopLevelPageControl) {
+  struct Case {
+    const char* what;
+    qvcl::TTabPosition position;
+    enum { plain, nested, dialog, hiddenTab } place;
+    bool margins;
+    TRect expected;
+  };
+  const Case cases[] = {
+      {"tabs on top", qvcl::tpTop, Case::plain, true, {6, 0, 6, 6}},
+      {"tabs at the bottom", qvcl::tpBottom, Case::plain, true, {6, 6, 6, 0}},
+      {"tabs at the left", qvcl::tpLeft, Case::plain, true, {0, 6, 6, 6}},
+      {"tabs at the right", qvcl::tpRight, Case::plain, true, {6, 6, 0, 6}},
+      {"on a sheet of another page control", qvcl::tpTop, Case::nested, false, {}},
+      {"in a modal dialog", qvcl::tpTop, Case::dialog, false, {}},
+      {"the active page's tab hidden", qvcl::tpTop, Case::hiddenTab, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TLogSheet*> outerSheets, sheets;
+    vcl::TForm* host = form;
+    qcl::TModalDialog* dialog = nullptr;
+    TMapPages* outer = nullptr;
+    if (c.place == Case::dialog) host = dialog = new qcl::TModalDialog(nullptr);
+    vcl::TWinControl* parent = dialog ? static_cast<vcl::TWinControl*>(dialog->pnClient) : host;
+    if (c.place == Case::nested) {
+      outer = MakePages(form, 1, outerSheets);
+      parent = outerSheets[0];
+    }
+    auto* pages = MakePages(parent, 2, sheets);
+    pages->SetTabPosition(c.position);
+    if (c.place == Case::hiddenTab) {
+      sheets[1]->SetTabVisible(false);
+      pages->SetActivePage(sheets[1]);
+    }
+    host->Show();
+    vcl::Application()->ProcessMessages();
+    auto* shown = static_cast<TLogSheet*>(pages->ActivePage());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(pages->IsNested(), c.place == Case::nested);
+    EXPECT_EQ(pages->InDialog(), c.place == Case::dialog);
+    EXPECT_EQ(shown->AlignWithMargins(), c.margins);
+    TRect area = pages->DisplayRect();
+    if (c.margins) {
+      EXPECT_EQ(shown->Margins(), c.expected);
+      area = TRect{area.Left + c.expected.Left, area.Top + c.expected.Top, area.Right - c.expected.Right,
+                   area.Bottom - c.expected.Bottom};
+    }
+    EXPECT_EQ(shown->BoundsRect(), area);
+    if (outer) {
+      EXPECT_FALSE(outer->Uppermost()) << "a page control lies on its active page";
+    }
+    EXPECT_TRUE(pages->Uppermost());
+    host->Hide();
+    for (auto* s : sheets) s->Free();
+    pages->Free();
+    for (auto* s : outerSheets) s->Free();
+    if (outer) outer->Free();
+    if (dialog) dialog->Free();
+  }
+}
+
+TEST_F(PageControlTest, TheWheelScrollsOverflowingTabsOnlyOverTheTabBandAndGoesNoFurther) {
+  struct Case {
+    const char* what;
+    int tabs;
+    bool multiLine;
+    Integer y;
+    short delta;
+    Integer firstShift;  // how far the second tab moves left
+  };
+  const Case cases[] = {
+      {"down over overflowing tabs", 12, false, 10, -120, 1},
+      {"up at the start stays", 12, false, 10, 120, 0},
+      {"below the band", 12, false, 120, -120, 0},
+      {"all tabs fit", 2, false, 10, -120, 0},
+      {"several rows", 12, true, 10, -120, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TLogSheet*> sheets;
+    auto* pages = MakePages(form, c.tabs, sheets);
+    for (auto* s : sheets) s->SetCaption(u"Dlouhý popis " + s->Name());
+    pages->SetMultiLine(c.multiLine);
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    const Integer before = pages->TabRect(1).Left;
+    const vcl::TPoint screen = pages->ClientToScreen({20, c.y});
+    const auto lparam = static_cast<vcl::LPARAM>(
+        (static_cast<uint32_t>(static_cast<uint16_t>(screen.Y)) << 16) | static_cast<uint16_t>(screen.X));
+    const auto wparam = static_cast<vcl::WPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(c.delta)) << 16);
+    parentWheel = 0;
+    form->OnMouseWheel = vcl::TMouseWheelEvent(this, &PageControlTest::Wheel);
+    EXPECT_EQ(pages->Perform(vcl::CM_MOUSEWHEEL, wparam, lparam), 1);
+    EXPECT_EQ(parentWheel, 0) << "the wheel stays with the page control";
+    const Integer after = pages->TabRect(1).Left;
+    if (c.firstShift) {
+      EXPECT_LT(after, before);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+    form->OnMouseWheel = {};
+    for (auto* s : sheets) s->Free();
+    pages->Free();
+  }
+}
+
+TEST_F(PageControlTest, TheSheetAndPageControlAnswerTheirInterfacesAndThePathOfPages) {
+  std::vector<TLogSheet*> s;
+  auto* pages = MakePages(form, 2, s);
+  pages->SetName(u"pgc");
+  form->Show();
+  auto* sheet = qcl::QueryControl<qcl::IQCLTabSheet>(s[1]);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_FALSE(sheet->IsOnVisiblePage());
+  EXPECT_TRUE(qcl::TWinControlHelper::ShowControlPages(s[1]));
+  EXPECT_EQ(pages->ActivePage(), s[1]);
+  EXPECT_TRUE(sheet->IsOnVisiblePage());
+  void* frames = nullptr;
+  EXPECT_EQ(s[1]->QueryInterface(qvcl::IQvFrameControllerTabSheet::IID, &frames), vcl::S_OK);
+  EXPECT_EQ(frames, static_cast<qvcl::IQvFrameControllerTabSheet*>(s[1]));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The scrolling style hook on a list box of the headless window system: the held-back thumb drag,
+// the message trace of its log, and its rules for scroll-bar rectangles and the corner colour.
+#include "components/QCLScrollingStyleHook.h"
+
+#include <string>
+#include <vector>
+
+#include "QclTestSupport.h"
+#include "base/SysUtils.h"
+#include "project/ZefaStylesACe.h"
+#include "runtime/QvEventMonitor.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::Integer;
+using vcl::String;
+
+/// A log that keeps every line it is given while it is switched on.
+class TRecordingLog : public qrl::TQvCustomLog {
+ public:
+  TRecordingLog() : qrl::TQvCustomLog(u"GridPaintMsgTest", false) {}
+  bool On = false;
+  std::vector<std::string> Lines;
+  bool GetActive() const override { return On; }
+  void WriteEvent(qrl::TQvLogLevel, vcl::StringView AText) override { Lines.push_back(U8(String(AText))); }
+  void WriteWndMessage(vcl::StringView AText, const qrl::TMessage& M, qrl::TQvLogLevel) override {
+    Lines.push_back(U8(String(AText)) + " #" + std::to_string(M.Msg));
+  }
+  void WriteException(vcl::StringView AText, const std::exception&, qrl::TQvLogLevel ALevel) override {
+    Lines.push_back(U8(String(AText)) + " level " + std::to_string(ALevel));
+  }
+};
+
+class ScrollingHookTest : public QclFixture {
+ protected:
+  vcl::TForm* form = nullptr;
+  vcl::TListBox* list = nullptr;
+  TRecordingLog* log = nullptr;
+  void SetUp() override {
+    QclFixture::SetUp();
+    qrl::InitializeEventMonitorUnit();
+    qrl::InitializeLogUnit();
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 300, 300);
+    list = new vcl::TListBox(form);
+    list->SetName(u"grid");
+    list->SetParent(form);
+    list->SetBounds(8, 8, 150, 100);
+    for (int i = 0; i < 40; ++i) list->Items()->Add(u"řádek " + vcl::IntToStr(i));
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    log = new TRecordingLog();  // not registered: no configuration reaches it
+  }
+  void TearDown() override {
+    form->Free();
+    log->Free();
+    qrl::FinalizeLogUnit();
+    qrl::FinalizeEventMonitorUnit();
+    QclFixture::TearDown();
+  }
+  void Scroll(vcl::Word ACode, Integer APos) {
+    list->Perform(vcl::WM_VSCROLL, ACode | (static_cast<vcl::WPARAM>(APos) << 16), 0);
+  }
+};
+
+TEST_F(ScrollingHookTest, ADraggedThumbScrollsOnlyWhenItIsReleased) {
+  qcl::TQCLScrollingStyleHook hook(list, log);
+  Scroll(vcl::SB_THUMBTRACK, 5);
+  Scroll(vcl::SB_THUMBTRACK, 9);
+  EXPECT_EQ(list->TopIndex(), 0) << "the drag does not scroll";
+  EXPECT_TRUE(hook.VertThumbPressed());
+  Scroll(vcl::SB_THUMBPOSITION, 9);
+  EXPECT_EQ(list->TopIndex(), 9) << "the release scrolls once, to the final position";
+  EXPECT_FALSE(hook.VertThumbPressed());
+  // A release that comes as a button release posts the last position.
+  Scroll(vcl::SB_THUMBTRACK, 3);
+  list->Perform(vcl::WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(list->TopIndex(), 9);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(list->TopIndex(), 3);
+  Scroll(vcl::SB_LINEDOWN, 0);
+  EXPECT_EQ(list->TopIndex(), 4) << "other scroll requests pass at once";
+}
+
+TEST_F(ScrollingHookTest, AnActiveLogNumbersEachMessageAndTracesItBeforeAndAfter) {
+  qcl::TQCLScrollingStyleHook hook(list, log);
+  list->Perform(vcl::WM_NULL, 0, 0);
+  EXPECT_TRUE(log->Lines.empty()) << "an inactive log: no trace, no number";
+  EXPECT_EQ(hook.NumberMessage(), 0);
+  log->On = true;
+  list->Perform(vcl::WM_NULL, 0, 0);
+  list->Perform(vcl::WM_NULL, 0, 0);
+  hook.TracedStep(u"PaintBackground", [] {});
+  const std::vector<std::string> expected = {
+      "TQCLScrollingStyleHook.WndProc_Before:grid_0 #0", "TQCLScrollingStyleHook.WndProc_After :grid_0 #0",
+      "TQCLScrollingStyleHook.WndProc_Before:grid_1 #0", "TQCLScrollingStyleHook.WndProc_After :grid_1 #0",
+      "TQCLScrollingStyleHook.PaintBackgroun_Before:grid_2", "TQCLScrollingStyleHook.PaintBackgroun_After :grid_2"};
+  EXPECT_EQ(log->Lines, expected);
+  log->Lines.clear();
+  EXPECT_THROW(hook.TracedStep(u"Paint", [] { throw vcl::Exception(u"broken"); }), vcl::Exception);
+  EXPECT_EQ(log->Lines, (std::vector<std::string>{"TQCLScrollingStyleHook.Paint         _Before:grid_2",
+                                                  "TQCLScrollingStyleHook.Paint.Exception:grid_2 level 2"}));
+}
+
+TEST_F(ScrollingHookTest, AFailingMessageIsTracedAndPassesOn) {
+  struct TFailing : vcl::TObject {
+    void Proc(vcl::TMessage&) { throw vcl::Exception(u"broken"); }
+  } failing;
+  list->WindowProc = vcl::TWndMethod(&failing, &TFailing::Proc);
+  {
+    qcl::TQCLScrollingStyleHook hook(list, log);
+    log->On = true;
+    EXPECT_THROW(list->Perform(vcl::WM_NULL, 0, 0), vcl::Exception);
+  }
+  list->WindowProc = vcl::TWndMethod(list, &vcl::TListBox::WndProc);
+  EXPECT_EQ(log->Lines, (std::vector<std::string>{"TQCLScrollingStyleHook.WndProc_Before:grid_0 #0",
+                                                  "TQCLScrollingStyleHook.WndProc.ExceptMessage:grid_0 #0",
+                                                  "TQCLScrollingStyleHook.WndProc.Exception:grid_0 level 2"}));
+}
+
+TEST_F(ScrollingHookTest, ScrollRectanglesOfAbsurdSizeAreRefusedAndTheCornerTakesTheNamedColour) {
+  struct Case {
+    vcl::TRect r;
+    bool valid;
+  };
+  const Case cases[] = {{{0, 0, 17, 200}, true},
+                        {{0, 0, 0, 0}, true},
+                        {{10, 0, 5, 20}, false},
+                        {{0, 0, 17, 0x100000}, true},
+                        {{0, 0, 17, 0x100001}, false}};
+  for (const Case& c : cases) EXPECT_EQ(qcl::TQCLScrollingStyleHook::IsValidScrollRect(c.r), c.valid);
+  EXPECT_EQ(qcl::TQCLScrollingStyleHook::CornerColor(), vcl::clBtnFace) << "no style manager";
+  struct TStyles : project::TQvZefaStyleManagerACe {
+    vcl::TColor GetZEFAColor(const String& AName) override { return AName == u"acl_ScrollBarBetweenColor" ? 0x00AA00 : 0; }
+  };
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      project::IQvZefaStyleManagerACe::IID, vcl::New<TStyles>().As<vcl::IInterface>());
+  vcl::TBitmap b;
+  b.SetSize(30, 30);
+  qcl::TQCLScrollingStyleHook::PaintCorner(*b.Canvas(), vcl::TRect{10, 10, 27, 27});
+  EXPECT_EQ(static_cast<vcl::TColor>(b.DrawPixels().Pixel(15, 15)), 0x00AA00);
+  EXPECT_EQ(static_cast<vcl::TColor>(b.DrawPixels().Pixel(5, 5)), vcl::clWhite);
+}
+
+}  // namespace

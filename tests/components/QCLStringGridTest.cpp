@@ -1,0 +1,463 @@
+// The component library's string grid on the headless window system: sorting by a click on a
+// header (direction, detected column types, several keys, the current cell following its data),
+// inserting and deleting rows, captions, column fitting, the painted header, sort marker and cursor
+// glyph, and the platform-wide heights and lines of TQvStringGrid.
+#include "components/QCLStringGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/FormatSettings.h"
+#include "base/Utf.h"
+#include "components/QvStringGrid.h"
+#include "project/ZefaStylesACe.h"
+#include "runtime/QvApplicationContext.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
+#include "ui/StdButtons.h"
+
+namespace {
+
+using namespace qcl;
+using vcl::Integer;
+using vcl::String;
+
+std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+
+/// The grid with its protected hooks open to the tests.
+class TTestStringGrid : public TQvStringGrid {
+  VCL_CLASS(TTestStringGrid, TQvStringGrid)
+ public:
+  using TQvStringGrid::TQvStringGrid;
+  bool VerticalLines() { return ShowVerticalLines(); }
+};
+
+class StringGrid : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(100, 100, 516, 339);  // client 500 x 300
+    Grid = new TTestStringGrid(Form);
+    Grid->SetScrollBars(qvcl::ssNone);
+    Grid->SetBounds(0, 0, 480, 280);
+    Grid->SetParent(Form);
+    Grid->SetColCount(3);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Form->Free();
+    vcl::Application()->ProcessMessages();
+    SetGridRowHeightMode(0);
+    SetGridHorizontalLines(false);
+  }
+  void Pump() { vcl::Application()->ProcessMessages(); }
+
+  /// Rows of data under a header row: each text is one row, cells separated by "|".
+  void Fill(const std::vector<std::string>& ARows) {
+    Grid->SetRowCount(static_cast<Integer>(ARows.size()) + 1);
+    for (size_t r = 0; r < ARows.size(); ++r) {
+      Integer c = 0;
+      std::string rest = ARows[r];
+      for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1))
+        Grid->SetCells(c++, static_cast<Integer>(r) + 1, vcl::Utf8ToString(rest.substr(0, bar)));
+      Grid->SetCells(c, static_cast<Integer>(r) + 1, vcl::Utf8ToString(rest));
+    }
+  }
+  /// The data rows' cells of column ACol, top to bottom, joined by ",".
+  std::string Column(Integer ACol) {
+    std::string s;
+    for (Integer r = Grid->FixedRows(); r < Grid->RowCount(); ++r)
+      s += (r > Grid->FixedRows() ? "," : "") + U8(Grid->Cells(ACol, r));
+    return s;
+  }
+  void ClickHeader(Integer ACol) {
+    const vcl::TRect r = Grid->CellRect(ACol, 0);
+    WS.Click(Grid->Handle(), {r.Left + 5, r.Top + 5});
+    Pump();
+  }
+  TQCLColumnOptions* Options(Integer ACol) { return Grid->ColumnsOptions()->GetColumnOptions(ACol); }
+
+  vcl::THeadlessWindowSystem WS;
+  vcl::TScopedWindowSystem Installed{&WS};
+  vcl::TForm* Form = nullptr;
+  TTestStringGrid* Grid = nullptr;
+};
+
+TEST_F(StringGrid, ClickOnASortableHeaderSortsAscendingThenDescendingAndKeepsTheCurrentData) {
+  Fill({"b|2", "c|3", "a|1"});
+  Options(0)->SetCaption(u"Name");
+  Options(0)->SetEnableSort(true);
+  Grid->SetClickSort(true);
+  struct TSink {
+    std::vector<Integer> Cols;
+    void Clicked(vcl::TObject*, Integer ACol, Integer) { Cols.push_back(ACol); }
+  } sink;
+  Grid->OnClickSort = {&sink, &TSink::Clicked};
+  Grid->SetFocus();
+  Grid->MoveTo(1, 2);  // "c|3"
+  ClickHeader(0);
+  EXPECT_EQ(Column(0), "a,b,c");
+  EXPECT_EQ(Column(1), "1,2,3") << "whole rows move";
+  EXPECT_EQ(Options(0)->OrderSorted(), 0);
+  EXPECT_EQ(Grid->Row(), 3) << "the current cell follows its data";
+  EXPECT_EQ(Grid->Col(), 1);
+  ClickHeader(0);
+  EXPECT_EQ(Column(0), "c,b,a");
+  EXPECT_EQ(Options(0)->SortDirection(), sdDescending);
+  EXPECT_EQ(Grid->Row(), 1);
+  EXPECT_EQ(sink.Cols, (std::vector<Integer>{0, 0}));
+  EXPECT_EQ(U8(Grid->Cells(0, 0)), "Name") << "the caption stays in the header";
+
+  ClickHeader(1);  // a column without EnableSort
+  EXPECT_EQ(Column(0), "c,b,a");
+  Grid->SetClickSort(false);
+  ClickHeader(0);
+  EXPECT_EQ(Column(0), "c,b,a") << "no sorting without ClickSort";
+}
+
+TEST_F(StringGrid, ClickingAnotherColumnMakesItTheOnlyKey) {
+  Fill({"b|1", "a|3", "c|2"});
+  Options(0)->SetEnableSort(true);
+  Options(1)->SetEnableSort(true);
+  Grid->SetClickSort(true);
+  Grid->SetFocus();
+  ClickHeader(0);
+  ClickHeader(1);
+  EXPECT_EQ(Column(1), "1,2,3");
+  EXPECT_EQ(Options(0)->OrderSorted(), -1);
+  EXPECT_EQ(Options(1)->OrderSorted(), 0);
+  EXPECT_EQ(Options(1)->SortDirection(), sdAscending) << "a new key starts ascending";
+}
+
+struct TypeRow {
+  const char* name;
+  std::vector<std::string> cells;
+  TQCLStringGridSortType type;
+  std::string sorted;
+};
+
+class SortTypes : public StringGrid, public ::testing::WithParamInterface<TypeRow> {};
+
+TEST_P(SortTypes, DetectTheColumnTypeOnceAndSortByIt) {
+  std::vector<std::string> rows;
+  const std::string sep = U8(String(1, vcl::FormatSettings().ThousandSeparator));
+  for (std::string c : GetParam().cells) {
+    for (size_t at; (at = c.find('_')) != std::string::npos;) c.replace(at, 1, sep);
+    rows.push_back(c);
+  }
+  Fill(rows);
+  Options(0)->SetOrderSorted(0);
+  Grid->SortByOptions();
+  EXPECT_EQ(Options(0)->SortType(), GetParam().type);
+  std::string expected = GetParam().sorted;
+  for (size_t at; (at = expected.find('_')) != std::string::npos;) expected.replace(at, 1, sep);
+  EXPECT_EQ(Column(0), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, SortTypes,
+    ::testing::Values(
+        TypeRow{"ThousandsAreNumbers", {"1_200", "300", "25"}, gsNumeric, "25,300,1_200"},
+        TypeRow{"DecimalComma", {"2,5", "10", "-1"}, gsNumeric, "-1,2,5,10"},
+        TypeRow{"AnEmptyCellMakesText", {"1_200", "", "300"}, gsString, ",1_200,300"},
+        TypeRow{"Dates", {"3.1.2024", "1.2.2023", "15.12.2023"}, gsDateTime, "1.2.2023,15.12.2023,3.1.2024"},
+        TypeRow{"TextIgnoresCase", {"b", "C", "a"}, gsString, "a,b,C"}),
+    [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+
+TEST_F(StringGrid, SeveralKeysSortInKeyOrderAndAKeptTypeIsNotDetectedAgain) {
+  Fill({"x|2", "y|1", "x|1", "y|2"});
+  Options(1)->SetOrderSorted(1);
+  Options(1)->SetSortDirection(sdDescending);
+  Options(0)->SetOrderSorted(0);
+  Grid->SortByOptions();
+  EXPECT_EQ(Column(0), "x,x,y,y");
+  EXPECT_EQ(Column(1), "2,1,2,1");
+  Options(1)->SetSortType(gsString);
+  Grid->SetCells(1, 1, u"10");
+  Grid->SetCells(1, 2, u"9");
+  Grid->SortByOptions();
+  EXPECT_EQ(Column(1), "9,10,2,1") << "text order: \"9\" before \"10\" descending";
+}
+
+TEST_F(StringGrid, SortingNeedsTwoDataRowsAKeyAndNoOpenEditor) {
+  Fill({"b"});
+  Options(0)->SetOrderSorted(0);
+  Grid->SortByOptions();
+  EXPECT_EQ(Options(0)->SortType(), gsAutomatic) << "one data row: nothing is detected";
+  Fill({"b", "a"});
+  Options(0)->SetOrderSorted(-1);
+  Grid->SortByOptions();
+  EXPECT_EQ(Column(0), "b,a");
+  Options(0)->SetOrderSorted(0);
+  Grid->SetOptions(Grid->Options() | qvcl::goEditing);
+  Grid->SetFocus();
+  Grid->SetEditorMode(true);
+  Grid->SortByOptions();
+  EXPECT_EQ(Column(0), "b,a");
+  Grid->SetEditorMode(false);
+  Grid->SortByOptions();
+  EXPECT_EQ(Column(0), "a,b");
+}
+
+TEST_F(StringGrid, InsertAndDeleteRowsMoveTheFollowingRows) {
+  Fill({"a", "b", "c"});
+  vcl::TStringList row;
+  row.Add(u"n0");
+  row.Add(u"n1");
+  Grid->InsertRow(-1, &row);
+  EXPECT_EQ(Grid->RowCount(), 5);
+  EXPECT_EQ(Column(0), "a,b,c,n0") << "-1 appends";
+  EXPECT_EQ(U8(Grid->Cells(1, 4)), "n1");
+  Grid->InsertRow(2, nullptr);
+  EXPECT_EQ(Column(0), "a,,b,c,n0");
+  EXPECT_EQ(U8(Grid->Cells(1, 2)), "");
+  Grid->DeleteRow(Grid->RowCount());
+  EXPECT_EQ(Grid->RowCount(), 6) << "an index past the end deletes nothing";
+  Grid->DeleteRow(2);
+  EXPECT_EQ(Column(0), "a,b,c,n0");
+  Grid->DeleteRow(4);
+  EXPECT_EQ(Column(0), "a,b,c");
+  Grid->SetRowCount(5);
+  EXPECT_EQ(Column(0), "a,b,c,") << "a deleted last row leaves nothing behind";
+}
+
+TEST_F(StringGrid, ACaptionIsWrittenIntoTheHeaderCellOfItsColumn) {
+  TQCLColumnOptions loose;
+  loose.SetCaption(u"nowhere");  // no column, no list: only kept
+  EXPECT_EQ(U8(loose.Caption()), "nowhere");
+  Options(2)->SetCaption(u"Částka");
+  EXPECT_EQ(U8(Grid->Cells(2, 0)), "Částka");
+  EXPECT_EQ(Grid->ColumnsOptions()->FindColumnOptions(1), nullptr) << "options are made on request only";
+  Grid->ColumnsOptions()->DeleteColumnOptions(2);
+  EXPECT_EQ(Grid->ColumnsOptions()->Count(), 0);
+}
+
+struct FitRow {
+  const char* name;
+  Integer min0, min1;
+  Integer width0, width1;
+};
+
+class ColumnFitting : public StringGrid, public ::testing::WithParamInterface<FitRow> {};
+
+TEST_P(ColumnFitting, SharesTheClientWidthByTheColumnsWidths) {
+  Grid->SetColCount(2);
+  Grid->SetColWidths(0, 100);
+  Grid->SetColWidths(1, 300);
+  Options(0)->SetEnableResize(true);
+  Options(0)->SetMinResize(GetParam().min0);
+  Options(1)->SetEnableResize(true);
+  Options(1)->SetMinResize(GetParam().min1);
+  Grid->SetResizeCol(true);
+  Grid->SetWidth(506);  // borderless: the client is 506 wide
+  Pump();
+  EXPECT_EQ(Grid->ColWidths(0), GetParam().width0);
+  EXPECT_EQ(Grid->ColWidths(1), GetParam().width1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ColumnFitting,
+                         ::testing::Values(FitRow{"Proportional", 0, 0, 125, 375},
+                                           FitRow{"AtLeastTheMinimum", 150, 0, 150, 375}),
+                         [](const ::testing::TestParamInfo<FitRow>& info) { return std::string(info.param.name); });
+
+TEST_F(StringGrid, FittingSkipsColumnsWithoutEnableResize) {
+  Grid->SetColCount(2);
+  Grid->SetColWidths(0, 100);
+  Grid->SetColWidths(1, 300);
+  Options(1)->SetEnableResize(true);
+  Grid->SetResizeCol(true);
+  Grid->SetWidth(506);
+  Pump();
+  EXPECT_EQ(Grid->ColWidths(0), 100);
+  EXPECT_EQ(Grid->ColWidths(1), 506 - 2 - 100 - 4);
+}
+
+TEST_F(StringGrid, PaintsTheHeaderTextTheSortMarkerAfterItAndTheCursorGlyph) {
+  Fill({"b|2", "a|1"});
+  Options(0)->SetCaption(u"Name");
+  Options(0)->SetEnableSort(true);
+  Options(0)->SetOrderSorted(0);
+  Options(1)->SetCaption(u"Value");
+  Grid->SetClickSort(true);
+  Grid->SetVisibleCursor(true);
+  Grid->MoveTo(1, 2);
+  Pump();
+  WS.ClearPaintLog();
+  Grid->Repaint();
+  const vcl::TRect name = Grid->CellRect(0, 0);
+  const vcl::TRect value = Grid->CellRect(1, 0);
+  const Integer nameWidth = Grid->GetCanvas()->TextWidth(u"Name");
+  std::string nameText, valueText;
+  Integer markerLines = 0, glyphLines = 0;
+  const vcl::TRect row2 = Grid->CellRect(0, 2);
+  const Integer markerLeft = name.Left + 3 + nameWidth + 3 + 1;
+  for (const String& l : WS.PaintLog()) {
+    const std::string s = U8(l);
+    if (s.find("\"Name\"") != std::string::npos) nameText = s;
+    if (s.find("\"Value\"") != std::string::npos) valueText = s;
+    // The marker: lines inside 3..13 pixels right of the text's end.
+    for (Integer x = markerLeft; x < markerLeft + 13; ++x)
+      if (s.find(": Line " + std::to_string(x) + ",") != std::string::npos && s.find("#A0A0A0") != std::string::npos)
+        ++markerLines;
+    // The glyph: five vertical lines around the middle of column 0 in the current row.
+    const Integer centre = row2.Left + row2.Width() / 2;
+    for (Integer x = centre - 1; x <= centre + 3; ++x)
+      if (s.find(": Line " + std::to_string(x) + ",") != std::string::npos &&
+          s.find("-" + std::to_string(x) + ",") != std::string::npos && s.find("#000000") != std::string::npos)
+        ++glyphLines;
+  }
+  EXPECT_NE(nameText.find("Text " + std::to_string(name.Left + 4) + ","), std::string::npos)
+      << "a left header text starts 4 pixels in: " << nameText;
+  EXPECT_NE(valueText.find("Text " + std::to_string(value.Left + 4) + ","), std::string::npos) << valueText;
+  EXPECT_EQ(markerLines, 7) << "a marker of seven lines on the sorted column only";
+  EXPECT_EQ(glyphLines, 5);
+}
+
+TEST_F(StringGrid, ADataCellIsIndentedByItsLevelAndAlignedByTheEvent) {
+  Fill({"abc|x"});
+  Options(0)->ColOptions()->Level = 7;
+  struct TAlign {
+    TQVclAlignHoriz Align(vcl::TObject*, Integer ACol, Integer) { return ACol == 1 ? ahRight : ahLeft; }
+  } align;
+  Grid->OnAlignHoriz = {&align, &TAlign::Align};
+  Pump();
+  WS.ClearPaintLog();
+  Grid->Repaint();
+  const vcl::TRect a = Grid->CellRect(0, 1);
+  const vcl::TRect x = Grid->CellRect(1, 1);
+  const Integer xWidth = Grid->GetCanvas()->TextWidth(u"x");
+  bool left = false, right = false;
+  for (const String& l : WS.PaintLog()) {
+    const std::string s = U8(l);
+    // Without vertical lines the cell is widened by a pixel on each side.
+    left = left || s.find("Text " + std::to_string(a.Left - 1 + 7 + 2) + ",") != std::string::npos;
+    right = right || s.find("Text " + std::to_string(x.Right + 1 - xWidth - 2) + ",") != std::string::npos;
+  }
+  EXPECT_TRUE(left);
+  EXPECT_TRUE(right);
+}
+
+/// The platform's style applied in the process-wide context, with a colour of its own for every
+/// named colour the grid asks for.
+class StyledStringGrid : public StringGrid {
+ protected:
+  void SetUp() override {
+    qrl::InitializeAppContextUnit();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "default.acl") << "[colors]\n"
+                                             "acl_SortingColumnTitleFont=#010203\n"
+                                             "acl_SortingColumnTitleBack=#112233\n"
+                                             "acl_StyleFontColor=#040506\n"
+                                             "acl_BlankColor=#445566\n"
+                                             "acl_ActiveRecordHavingFocusBack=#101010\n"
+                                             "acl_ActiveRecordWithoutFocusBack=#202020\n"
+                                             "acl_ActiveRecordHavingFocusFont=#303030\n"
+                                             "acl_ActiveRecordWithoutFocusFont=#404040\n"
+                                             "acl_InactiveRecordHavingFocusBack=#505050\n"
+                                             "acl_InactiveRecordWithoutFocusBack=#606060\n"
+                                             "acl_ActiveFrameAroundRecordHavingFocus=#707070\n"
+                                             "acl_InactiveFrameAroundRecordHavingFocus=#808081\n"
+                                             "acl_GridLineColor=#778899\n"
+                                             "acl_GridBackgroundColor=#FEFEFE\n"
+                                             "acl_GridFixedBorderColor=#AABBCC\n"
+                                             "acl_GridFixedColor=#DDEEFF\n";
+    std::ofstream(folder / "ZEFA_Lux.acl") << "[colors]\n";
+    std::ofstream(folder / "ZEFA_Lux.vsf") << "style";
+    auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
+    manager->SetStylesFolder(vcl::Utf8ToString(folder.string() + "/"));
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        project::IQvZefaStyleManagerACe::IID, manager.As<vcl::IInterface>());
+    qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>()->SetStyleFromRegistry(project::ssZefa);
+    StringGrid::SetUp();
+  }
+  void TearDown() override {
+    StringGrid::TearDown();
+    qrl::FinalizeAppContextUnit();
+    std::filesystem::remove_all(folder);
+  }
+  /// Whether a paint operation of that kind used the colour.
+  bool Painted(const std::string& AKind, const std::string& AColor) {
+    for (const String& l : WS.PaintLog()) {
+      const std::string s = U8(l);
+      if (s.find(": " + AKind + " ") != std::string::npos && s.find(AColor) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("mv-grid-styles-" + std::to_string(::getpid()));
+};
+
+TEST_F(StyledStringGrid, AsksTheStyleManagerForItsColours) {
+  Fill({"b|2", "a|1", "c|3"});
+  Options(0)->SetCaption(u"Name");
+  Options(0)->SetEnableSort(true);
+  Options(0)->SetOrderSorted(0);
+  Options(1)->SetCaption(u"Value");
+  Grid->SetClickSort(true);
+  Grid->MoveTo(1, 2);
+  Pump();
+  WS.ClearPaintLog();
+  Grid->Repaint();
+  EXPECT_TRUE(Painted("FillRect", "#112233")) << "the sorted column's header";
+  EXPECT_TRUE(Painted("Text", "\"Name\" #010203"));
+  EXPECT_TRUE(Painted("FillRect", "#445566")) << "another column's header";
+  EXPECT_TRUE(Painted("Text", "\"Value\" #040506"));
+  EXPECT_TRUE(Painted("Line", "#778899")) << "grid lines";
+  Grid->SetFocus();
+  Pump();
+  WS.ClearPaintLog();
+  Grid->Repaint();
+  EXPECT_TRUE(Painted("FillRect", "#101010")) << "the current row's edges, the grid focused";
+  EXPECT_TRUE(Painted("FillRect", "#505050")) << "the other rows' edges";
+  auto* other = new vcl::TButton(Form);
+  other->SetParent(Form);
+  other->SetBounds(0, 285, 80, 10);
+  other->SetFocus();
+  Pump();
+  WS.ClearPaintLog();
+  Grid->Repaint();
+  EXPECT_TRUE(Painted("FillRect", "#202020")) << "the current row's edges, the grid not focused";
+  EXPECT_TRUE(Painted("FillRect", "#606060"));
+}
+
+struct ModeRow {
+  const char* name;
+  vcl::Byte mode;
+  Integer row, header;
+};
+
+class RowHeightModes : public ::testing::TestWithParam<ModeRow> {};
+
+TEST_P(RowHeightModes, GiveTheDefaultHeights) {
+  SetGridRowHeightMode(GetParam().mode);
+  TTestStringGrid grid;
+  SetGridRowHeightMode(0);
+  EXPECT_EQ(grid.DefaultRowHeight(), GetParam().row);
+  EXPECT_EQ(grid.DefaultHeaderHeight(), GetParam().header);
+  EXPECT_EQ(grid.RowHeights(0), GetParam().header);
+  grid.SetRowCount(8);
+  EXPECT_EQ(grid.RowHeights(0), GetParam().header) << "the header height survives a count change";
+  EXPECT_EQ(grid.RowHeights(7), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RowHeightModes,
+                         ::testing::Values(ModeRow{"Normal", 0, 25, 30}, ModeRow{"Compact", 1, 20, 25},
+                                           ModeRow{"Other", 2, 25, 30}),
+                         [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
+
+TEST(QvStringGrid, VerticalLinesFollowThePlatformsHorizontalLinesSwitch) {
+  TTestStringGrid grid;
+  EXPECT_FALSE(grid.VerticalLines());
+  SetGridHorizontalLines(true);
+  EXPECT_TRUE(grid.VerticalLines());
+  SetGridHorizontalLines(false);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The system message box on the headless window system: its flags, the copy tip, its buttons and
+// keys, its owner and the refusal of a process that may not show windows.
+#include "components/QRLMessageBox.h"
+
+#include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
+#include "components/QCLDialog.h"
+#include "ui/Clipbrd.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::Cardinal;
+
+struct TFlagRow {
+  core::TMsgDlgType Type;
+  core::TMsgDlgButtons Buttons;
+  vcl::Integer Default;
+  core::TMsgDlgParams Params;
+  Cardinal Flags;
+};
+
+class QRLMessageBoxFlags : public ::testing::TestWithParam<TFlagRow> {};
+
+TEST_P(QRLMessageBoxFlags, FollowTheSystemsTable) {
+  const TFlagRow& r = GetParam();
+  EXPECT_EQ(qcl::QRLMessageBox::Flags(r.Type, r.Buttons, r.Default, r.Params), r.Flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, QRLMessageBoxFlags,
+    ::testing::Values(TFlagRow{core::mdError, core::mdbOk, 0, 0, 0x10}, TFlagRow{core::mdStop, core::mdbOkCancel, 1, 0, 0x11},
+                      TFlagRow{core::mdWarning, core::mdbRetryCancel, 2, 0, 0x135},
+                      TFlagRow{core::mdExclamation, core::mdbYesNo, 3, 0, 0x234},
+                      TFlagRow{core::mdConfirm, core::mdbYesNoCancel, 4, core::mdpHelp, 0x4323},
+                      TFlagRow{core::mdInformation, core::mdbYesYesAllCancel, 5, core::mdpSystemModal, 0x1043},
+                      TFlagRow{core::mdInformation, core::mdbAbortRetryIgnore, 0, 0, 0x42}));
+
+TEST(QRLMessageBoxText, ErrorsGetTheCopyTipAfterOneEmptyLine) {
+  const std::string tip = "Tip: Víte, že text hlášení je možné zkopírovat do schránky pomocí Ctrl+C?";
+  EXPECT_EQ(U8(qcl::QRLMessageBox::TextWithTip(core::mdError, u"Chyba\r\n")), "Chyba\r\n\r\n" + tip);
+  EXPECT_EQ(U8(qcl::QRLMessageBox::TextWithTip(core::mdStop, u"Chyba")), "Chyba\r\n\r\n" + tip);
+  EXPECT_EQ(U8(qcl::QRLMessageBox::TextWithTip(core::mdWarning, u"Pozor")), "Pozor");
+}
+
+// Keeps the system box that became active, with what it showed.
+struct TBoxSpy : vcl::TObject {
+  qcl::TQRLMessageBoxForm* Box = nullptr;
+  std::vector<std::string> Captions;
+  std::string Caption, Text;
+  bool TopMost = false;
+  vcl::TPoint Centre;
+  void ActiveFormChanged(vcl::TObject*) {
+    auto* box = dynamic_cast<qcl::TQRLMessageBoxForm*>(vcl::Screen()->ActiveCustomForm());
+    if (!box || box == Box) return;
+    Box = box;
+    Captions.clear();
+    for (vcl::TButton* b : box->Buttons()) Captions.push_back(U8(b->Caption()));
+    Caption = U8(box->Caption());
+    Text = U8(box->Text());
+    TopMost = (vcl::GetExStyle(box->Handle()) & vcl::WS_EX_TOPMOST) != 0;
+    const vcl::TRect r = box->BoundsRect();
+    Centre = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+};
+
+class QRLMessageBoxTest : public QclFixture {
+ protected:
+  void SetUp() override {
+    QclFixture::SetUp();
+    vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&Spy, &TBoxSpy::ActiveFormChanged);
+  }
+  void TearDown() override {
+    vcl::Screen()->OnActiveFormChange = {};
+    QclFixture::TearDown();
+  }
+  vcl::Integer Show(core::TMsgDlgButtons AButtons, vcl::Integer ADefault = 0, vcl::TCustomForm* AParent = nullptr) {
+    Spy.Box = nullptr;
+    return qcl::QRLMessageBox::Show(u"Dotaz", u"Pokračovat?", core::mdConfirm, AButtons, ADefault, 0, false, AParent);
+  }
+  TBoxSpy Spy;
+};
+
+struct TKeyRow {
+  const char* What;
+  core::TMsgDlgButtons Buttons;
+  vcl::Integer Default;
+  std::vector<vcl::Word> Keys;
+  vcl::Integer Result;
+};
+
+TEST_F(QRLMessageBoxTest, ButtonsAndKeysAnswerTheSystemsIdentifiers) {
+  const TKeyRow rows[] = {
+      {"Enter on OK", core::mdbOk, 0, {vcl::VK_RETURN}, qcl::IDOK},
+      {"Escape on a single OK", core::mdbOk, 0, {vcl::VK_ESCAPE}, qcl::IDOK},
+      {"Escape cancels", core::mdbOkCancel, 0, {vcl::VK_ESCAPE}, qcl::IDCANCEL},
+      {"Escape does nothing without Cancel", core::mdbYesNo, 0, {vcl::VK_ESCAPE, vcl::VK_RETURN}, qcl::IDYES},
+      {"the second button is the default", core::mdbYesNo, 2, {vcl::VK_RETURN}, qcl::IDNO},
+      {"a default past the buttons is the first", core::mdbRetryCancel, 4, {vcl::VK_RETURN}, qcl::IDRETRY},
+      {"Ano vše answers No", core::mdbYesYesAllCancel, 0, {vcl::VK_TAB, vcl::VK_SPACE}, qcl::IDNO},
+      {"the third of abort, retry, ignore", core::mdbAbortRetryIgnore, 3, {vcl::VK_RETURN}, qcl::IDIGNORE},
+  };
+  for (const TKeyRow& row : rows) {
+    SCOPED_TRACE(row.What);
+    for (vcl::Word key : row.Keys) ws.PressKey(key);
+    EXPECT_EQ(Show(row.Buttons, row.Default), row.Result);
+  }
+  ws.PressKey(vcl::VK_RETURN);
+  Show(core::mdbYesYesAllCancel);
+  EXPECT_EQ(Spy.Captions, (std::vector<std::string>{"Ano", "Ano vše", "Přerušit"}));
+  ws.PressKey(vcl::VK_RETURN);
+  Show(core::mdbYesNoCancel);
+  EXPECT_EQ(Spy.Captions, (std::vector<std::string>{"&Ano", "&Ne", "Storno"}));
+}
+
+TEST_F(QRLMessageBoxTest, CtrlCCopiesTheBox) {
+  ws.PressKey('C', vcl::ssCtrl);
+  ws.PressKey(vcl::VK_RETURN);
+  Show(core::mdbOkCancel);
+  const std::string dashes(27, '-');
+  EXPECT_EQ(U8(vcl::Clipboard()->AsText()),
+            dashes + "\r\nDotaz\r\n" + dashes + "\r\nPokračovat?\r\n" + dashes + "\r\nOK   Storno   \r\n" + dashes + "\r\n");
+}
+
+TEST_F(QRLMessageBoxTest, TheOwnerIsTheActiveFormOrNoneAndTopMostOnRequest) {
+  vcl::TForm main(nullptr);
+  main.SetBounds(400, 300, 300, 200);
+  main.Show();
+  vcl::Application()->ProcessMessages();
+  ws.PressKey(vcl::VK_RETURN);
+  Show(core::mdbOk);
+  EXPECT_EQ(Spy.Centre.X, 550);  // centred over the active form
+  EXPECT_EQ(Spy.Centre.Y, 400);
+  EXPECT_FALSE(Spy.TopMost);
+
+  ws.PressKey(vcl::VK_RETURN);
+  Show(core::mdbOk, 0, qcl::ShowTopMostFormParent);
+  EXPECT_TRUE(Spy.TopMost);
+  EXPECT_NE(Spy.Centre.X, 550);  // no owner: centred on the screen
+}
+
+TEST_F(QRLMessageBoxTest, ANonInteractiveProcessIsRefusedBeforeAnyWindowOrBeep) {
+  interactive->SetToNonInteractive();
+  const size_t events = ws.WindowEvents().size();
+  const Cardinal beeps = qcl::QRLMessageBox::BeepCount();
+  EXPECT_THROW(qcl::QRLMessageBox::Show(u"C", u"T", core::mdError, core::mdbOk, 0, 0, true, nullptr),
+               project::ECannotShowWindow);
+  EXPECT_EQ(ws.WindowEvents().size(), events);
+  EXPECT_EQ(qcl::QRLMessageBox::BeepCount(), beeps);
+}
+
+TEST_F(QRLMessageBoxTest, SimpleAndFormattedMessages) {
+  vcl::Application()->SetTitle(u"Mirvane");
+  const Cardinal beeps = qcl::QRLMessageBox::BeepCount();
+  ws.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::QRLMessageBox::ShowSimpleMessage(u"Hotovo.", nullptr), qcl::IDOK);
+  EXPECT_EQ(Spy.Caption, "Mirvane");
+  EXPECT_EQ(Spy.Text, "Hotovo.");
+  // The first box is freed: the second may well be made at its address, which the spy would take for
+  // the box it has already seen.
+  Spy.Box = nullptr;
+  ws.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::QRLMessageBox::ShowFmt(u"Chyba", u"Soubor %s nelze načíst.", {vcl::String(u"a.txt")}, core::mdError,
+                                        core::mdbOk, 0, 0, true, nullptr),
+            qcl::IDOK);
+  EXPECT_EQ(Spy.Text.substr(0, 35), "Soubor a.txt nelze načíst.\r\n\r\nTip");
+  EXPECT_EQ(qcl::QRLMessageBox::BeepCount(), beeps + 1);
+}
+
+}  // namespace

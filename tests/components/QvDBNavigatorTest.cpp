@@ -1,0 +1,376 @@
+// The data navigator on the headless window system over the in-memory dataset: the buttons'
+// enabled states per dataset state, what a click does, the delete confirmation, the overflow into
+// the "Více" menu, the repeating step, the keyboard and moving records.
+#include "components/QvDBNavigator.h"
+
+#include <string>
+#include <vector>
+
+#include "DataLinkControlDoubles.h"
+#include "QclTestSupport.h"
+#include "components/QCLComboBox.h"
+#include "components/QCLDBGrid.h"
+#include "components/QCLEdit.h"
+#include "memdata/QvMemoryData.h"
+#include "ui/WindowHandles.h"
+
+namespace {
+
+using namespace qcltest;
+using qcl::TQvNavigateBtn;
+using vcl::Integer;
+
+/// A navigator on a form over five records "N" 1..5, the cursor on the first.
+class NavigatorTest : public DataFormFixture {
+ protected:
+  void SetUp() override {
+    DataFormFixture::SetUp();
+    OpenNumbers(5, false);
+    NewForm(600, 200);
+    Nav = new qcl::TQvDBNavigator(Form);
+    Nav->SetParent(Form);
+    Nav->SetBounds(0, 0, 560, 25);
+    Nav->SetDataSource(&Source);
+    Nav->OnClick = {this, &NavigatorTest::Clicked};
+    Nav->OnBeforeClick = {this, &NavigatorTest::BeforeClicked};
+    Form->Show();
+    Pump();
+  }
+ public:
+  /// Five records again, the cursor on the first, the navigator as made.
+  void Reset() {
+    Data.Close();
+    Data.Open();
+    for (Integer i = 1; i <= 5; ++i) Data.AppendRecord({vcl::Variant(i)});
+    Data.First();
+    Nav->SetEnabled(true);
+    Nav->SetReadOnly(false);
+    Nav->SetQvDBGrid(nullptr);
+    Nav->SetDataSource(&Source);
+  }
+  /// The enabled buttons among First .. Delete as a string of their initials (F P N L U D S I A X).
+  std::string Enabled() {
+    static const char kInitial[] = "FPNLUDSIAX";
+    std::string s;
+    for (int b = qcl::qvnbFirst; b <= qcl::qvnbDelete; ++b)
+      if (Nav->GetButton(TQvNavigateBtn(b))->Enabled()) s += kInitial[b];
+    return s;
+  }
+  void Clicked(vcl::TObject*, TQvNavigateBtn B) { Log.push_back("click " + std::to_string(B)); }
+  void BeforeClicked(vcl::TObject*, TQvNavigateBtn B) { Log.push_back("before " + std::to_string(B)); }
+  void Disallow(vcl::TObject*, TQvNavigateBtn, bool& Allow) { Allow = false; }
+  /// A press and release on the button, through the navigator's window.
+  void Press(TQvNavigateBtn B) {
+    qvcl::TVCLSpeedButton* b = Nav->GetButton(B);
+    ws.Click(Nav->Handle(), {b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
+    Pump();
+  }
+
+  qcl::TQvDBNavigator* Nav = nullptr;
+  std::vector<std::string> Log;
+};
+
+TEST_F(NavigatorTest, TheButtonsFollowTheDatasetsState) {
+  struct Case {
+    const char* what;
+    void (*arrange)(NavigatorTest&);
+    const char* enabled;
+  };
+  const Case cases[] = {
+      {"on the first record", [](NavigatorTest&) {}, "NLDIAX"},
+      {"in the middle", [](NavigatorTest& t) { t.Data.MoveBy(2); }, "FPNLUDIAX"},
+      {"on the last record", [](NavigatorTest& t) { t.Data.Last(); }, "FPUIAX"},
+      {"read-only", [](NavigatorTest& t) { t.Data.MoveBy(2); t.Nav->SetReadOnly(true); }, "FPNL"},
+      {"with a grid attached, find too",
+       [](NavigatorTest& t) {
+         auto* grid = new qcl::TQCLDBGrid(t.Form);
+         t.Nav->SetQvDBGrid(grid);
+       },
+       "NLDSIAX"},
+      {"empty", [](NavigatorTest& t) { t.Data.EmptyTable(); }, "IA"},
+      {"closed", [](NavigatorTest& t) { t.Data.Close(); }, ""},
+      {"without a source", [](NavigatorTest& t) { t.Nav->SetDataSource(nullptr); }, ""},
+      {"the navigator disabled", [](NavigatorTest& t) { t.Nav->SetEnabled(false); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    c.arrange(*this);
+    EXPECT_EQ(Enabled(), c.enabled);
+  }
+}
+
+TEST_F(NavigatorTest, ApplicationButtonsAreEnabledOnlyWhenAskedAndTheDropDownAlways) {
+  Nav->SetAllwaysEnabledUser(qcl::qvnbUser3, true);
+  Nav->SetDataSource(nullptr);
+  EXPECT_TRUE(Nav->GetButton(qcl::qvnbUser3)->Enabled());
+  Nav->GetButton(qcl::qvnbUser4)->SetEnabled(false);
+  Nav->SetDataSource(&Source);
+  EXPECT_FALSE(Nav->GetButton(qcl::qvnbUser4)->Enabled()) << "the navigator leaves the other user buttons alone";
+  EXPECT_TRUE(Nav->DropDownButton()->Enabled());
+}
+
+TEST_F(NavigatorTest, ClicksMoveTheDatasetAndRunTheEventsAroundTheAction) {
+  Press(qcl::qvnbLast);
+  EXPECT_EQ(N(), 5);
+  Press(qcl::qvnbPrior);
+  EXPECT_EQ(N(), 4);
+  Press(qcl::qvnbFirst);
+  EXPECT_EQ(N(), 1);
+  Press(qcl::qvnbNext);
+  EXPECT_EQ(N(), 2);
+  EXPECT_EQ(Log, (std::vector<std::string>{"before 3", "click 3", "before 1", "click 1", "before 0", "click 0",
+                                           "before 2", "click 2"}));
+  Log.clear();
+  Nav->BeforeAction = {this, &NavigatorTest::Disallow};
+  Nav->BtnClick(qcl::qvnbNext);
+  EXPECT_EQ(N(), 2) << "BeforeAction answered no: no step";
+  EXPECT_EQ(Log, (std::vector<std::string>{"before 2"})) << "and no OnClick";
+}
+
+TEST_F(NavigatorTest, WithoutAnOpenDatasetAClickRunsOnlyTheEvents) {
+  Data.Close();
+  bool asked = false;
+  struct TAsker : vcl::TObject {
+    bool* Asked;
+    void Ask(vcl::TObject*, TQvNavigateBtn, bool& Allow) { *Asked = true; }
+  } asker;
+  asker.Asked = &asked;
+  Nav->BeforeAction = {&asker, &TAsker::Ask};
+  Nav->BtnClick(qcl::qvnbNext);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(Log, (std::vector<std::string>{"before 2", "click 2"}));
+  Data.Open();
+  Log.clear();
+  Nav->BtnClick(qcl::qvnbUser1);  // the application's button: its events only, the dataset stays
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Log, (std::vector<std::string>{"before 10", "click 10"}));
+}
+
+TEST_F(NavigatorTest, DeleteAsksFirstAndCancelKeepsTheRecord) {
+  Data.MoveBy(1);
+  ws.PressKey(vcl::VK_ESCAPE);
+  Nav->BtnClick(qcl::qvnbDelete);
+  EXPECT_EQ(Data.RecordCount(), 5);
+  ws.PressKey(vcl::VK_RETURN);
+  Nav->BtnClick(qcl::qvnbDelete);
+  EXPECT_EQ(Data.RecordCount(), 4);
+  EXPECT_EQ(N(), 3);
+  Nav->SetConfirmDelete(false);
+  Nav->BtnClick(qcl::qvnbDelete);  // no question
+  EXPECT_EQ(Data.RecordCount(), 3);
+}
+
+TEST_F(NavigatorTest, WithAGridAttachedTheGridDeletesAndTheNavigatorAsksNothing) {
+  struct TGrid : qcl::TQCLDBGrid {
+    using qcl::TQCLDBGrid::TQCLDBGrid;
+    int Deletes = 0;
+    void DoDelete() override { ++Deletes; }
+  };
+  auto* grid = new TGrid(Form);
+  Nav->SetQvDBGrid(grid);
+  Nav->BtnClick(qcl::qvnbDelete);
+  EXPECT_EQ(grid->Deletes, 1);
+  EXPECT_EQ(Data.RecordCount(), 5);
+  grid->Free();
+  EXPECT_EQ(Nav->QvDBGrid(), nullptr) << "a freed grid is let go";
+}
+
+TEST_F(NavigatorTest, ActionButtonsThatDoNotFitGoIntoTheMenuInOrderAndComeBackWhenThereIsRoom) {
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButton(qcl::qvnbUser1));
+  Nav->SetButtonCaption(qcl::qvnbUser1, u"Tisk");
+  Nav->SetWidth(260);
+  Pump();
+  std::vector<std::string> menu;
+  for (const auto& item : Nav->DropDownMenu()) menu.push_back(U8(item->Caption()));
+  ASSERT_FALSE(menu.empty());
+  EXPECT_EQ(menu.back(), "Tisk");
+  EXPECT_TRUE(Nav->DropDownButton()->Visible());
+  EXPECT_LE(Nav->DropDownButton()->Left() + Nav->DropDownButton()->Width(), Nav->Width());
+  for (const auto& item : Nav->DropDownMenu()) EXPECT_FALSE(item->NavButton()->Visible()) << U8(item->Caption());
+  // The entries follow their buttons' enabled state and click them.
+  qcl::TQvNavMenuItem* deleteItem = nullptr;
+  for (const auto& item : Nav->DropDownMenu())
+    if (item->Tag() == qcl::qvnbDelete) deleteItem = item.get();
+  ASSERT_NE(deleteItem, nullptr);
+  EXPECT_TRUE(deleteItem->Enabled());
+  Nav->SetReadOnly(true);
+  EXPECT_FALSE(deleteItem->Enabled());
+  Nav->SetReadOnly(false);
+  Nav->SetConfirmDelete(false);
+  deleteItem->Click();
+  EXPECT_EQ(Data.RecordCount(), 4);
+
+  Nav->SetWidth(700);
+  Pump();
+  EXPECT_FALSE(Nav->DropDownButton()->Visible());
+  for (TQvNavigateBtn b : {qcl::qvnbInsert, qcl::qvnbAppend, qcl::qvnbDelete, qcl::qvnbUser1}) {
+    qvcl::TVCLSpeedButton* button = Nav->GetButton(b);
+    EXPECT_TRUE(button->Visible()) << int(b);
+    EXPECT_LE(button->Left() + button->Width(), 700) << int(b);
+  }
+  // The move buttons come first, BtnMoveWidth each, the actions 35 pixels after them.
+  EXPECT_EQ(Nav->GetButton(qcl::qvnbPrior)->Left(), 0);
+  EXPECT_EQ(Nav->GetButton(qcl::qvnbNext)->Left(), 24);
+  EXPECT_EQ(Nav->GetButton(qcl::qvnbInsert)->Left(), 7 * 24 + 35);
+}
+
+TEST_F(NavigatorTest, TheMoreButtonOpensItsMenuUnderItselfWithTheEntriesStatesAndAnEntryClicksItsButton) {
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButton(qcl::qvnbUser1));
+  Nav->SetButtonCaption(qcl::qvnbUser1, u"Tisk");
+  Nav->SetWidth(260);
+  Nav->SetReadOnly(true);  // the edit buttons in the menu are disabled, the user button is not
+  Pump();
+  ASSERT_TRUE(Nav->DropDownButton()->Visible());
+  qcl::TQvNavButton* more = Nav->DropDownButton();
+  std::vector<std::string> shown;
+  vcl::TRect bounds;
+  // Once the menu is open: its entries, then Up (the last, enabled entry) and Enter.
+  Later([&] {
+    qcl::TQCLPopupMenu* menu = Nav->DropDownPopup();
+    bounds = menu->PopupMenu()->BoundsRect();
+    for (Integer i = 0; menu->EntryItem(0, i); ++i)
+      shown.push_back(U8(menu->EntryItem(0, i)->Caption()) + (menu->EntryItem(0, i)->Enabled() ? "" : " (disabled)"));
+    ws.PressKey(vcl::VK_DOWN);
+    ws.PressKey(vcl::VK_RETURN);
+  });
+  Log.clear();
+  ws.Click(Nav->Handle(), {more->Left() + 5, more->Top() + 5});
+  Pump();
+  std::vector<std::string> expected;
+  for (const auto& entry : Nav->DropDownMenu())
+    expected.push_back(U8(entry->Caption()) + (entry->Enabled() ? "" : " (disabled)"));
+  EXPECT_EQ(shown, expected);
+  ASSERT_GE(expected.size(), 2u);
+  EXPECT_NE(expected.front().find("(disabled)"), std::string::npos);
+  EXPECT_EQ(expected.back(), "Tisk");
+  const vcl::TPoint under = more->ClientToScreen({0, more->Height()});
+  EXPECT_EQ(bounds.Left, under.X);
+  EXPECT_EQ(bounds.Top, under.Y);
+  // Down skips the disabled entries: the user button was clicked.
+  EXPECT_EQ(Log, (std::vector<std::string>{"before " + std::to_string(qcl::qvnbUser1), "click " + std::to_string(qcl::qvnbUser1)}));
+  EXPECT_FALSE(Nav->DropDownPopup()->MenuActive());
+}
+
+TEST_F(NavigatorTest, MoveButtonsShowGlyphsAndActionButtonsTextUntilTheCaptionTypesChange) {
+  qvcl::TVCLSpeedButton* first = Nav->GetButton(qcl::qvnbFirst);
+  qvcl::TVCLSpeedButton* insert = Nav->GetButton(qcl::qvnbInsert);
+  EXPECT_EQ(U8(Nav->GetButton(qcl::qvnbFind)->Hint()), "Hledat (Ctrl+F)");
+  EXPECT_TRUE(first->Caption().empty());
+  EXPECT_EQ(first->Glyph()->Width(), 64);
+  EXPECT_EQ(first->NumGlyphs(), 4);
+  EXPECT_EQ(U8(insert->Caption()), "Vložit");
+  EXPECT_TRUE(insert->DrawAsLink());
+  Nav->SetButtonCaption(qcl::qvnbInsert, u"Nový");
+  Nav->SetButtonHint(qcl::qvnbInsert, u"Nový záznam");
+  EXPECT_EQ(U8(insert->Caption()), "Nový");
+  EXPECT_EQ(U8(insert->Hint()), "Nový záznam");
+  Nav->SetBtnMoveCaptionType(qcl::qvnbtText);
+  EXPECT_EQ(U8(first->Caption()), "První");
+  EXPECT_EQ(first->Glyph()->Width(), 0);
+}
+
+TEST_F(NavigatorTest, HoldingNextRepeatsAfter400MsAndThenEvery100) {
+  qvcl::TVCLSpeedButton* next = Nav->GetButton(qcl::qvnbNext);
+  const vcl::TPoint at{next->Left() + 5, next->Top() + 5};
+  ws.MouseDown(Nav->Handle(), at);
+  Pump();
+  EXPECT_EQ(N(), 1);
+  ws.Advance(399);
+  Pump();
+  EXPECT_EQ(N(), 1);
+  ws.Advance(1);
+  Pump();
+  EXPECT_EQ(N(), 2);
+  ws.Advance(100);
+  Pump();
+  EXPECT_EQ(N(), 3);
+  ws.MouseUp(Nav->Handle(), at);
+  Pump();
+  EXPECT_EQ(N(), 4) << "the release clicks once more";
+  ws.Advance(1000);
+  Pump();
+  EXPECT_EQ(N(), 4) << "the repeating stopped";
+}
+
+TEST_F(NavigatorTest, ArrowsMoveTheKeyboardsButtonAndSpaceClicksIt) {
+  Nav->SetTabStop(true);
+  Nav->SetFocus();
+  Pump();
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbFirst);
+  for (int i = 0; i < 2; ++i) ws.PressKey(vcl::VK_RIGHT);
+  Pump();
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbNext);
+  ws.PressKey(vcl::VK_SPACE);
+  Pump();
+  EXPECT_EQ(N(), 2);
+  for (int i = 0; i < 5; ++i) ws.PressKey(vcl::VK_LEFT);
+  Pump();
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbFirst) << "stops at the first";
+  ws.PressKey(vcl::VK_SPACE);
+  Pump();
+  EXPECT_EQ(N(), 1);
+}
+
+TEST_F(NavigatorTest, UpAndDownMoveTheCurrentRecordOrCallTheirEvents) {
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons);
+  Data.MoveBy(1);  // on 2
+  Nav->BtnClick(qcl::qvnbDown);
+  EXPECT_EQ(N(), 2) << "the cursor stays on the moved record";
+  Data.First();
+  std::vector<Integer> order;
+  for (; !Data.Eof(); Data.Next()) order.push_back(N());
+  EXPECT_EQ(order, (std::vector<Integer>{1, 3, 2, 4, 5}));
+  TNotifyCounter ups;
+  Nav->OnMoveUp = ups.Event();
+  Data.Last();
+  Nav->BtnClick(qcl::qvnbUp);
+  EXPECT_EQ(ups.Count, 1);
+  EXPECT_EQ(N(), 5) << "the event instead of the move";
+}
+
+TEST_F(NavigatorTest, TheDataAwareControlsAnswerTheirInterfacesAndNoOther) {
+  auto* edit = new qcl::TQCLEdit(Form);
+  auto* box = new qcl::TQCLComboBox(Form);
+  struct Row {
+    const char* Name;
+    vcl::IInterface* Control;
+    void* Self;
+    bool CorrectsProtection;
+  };
+  const Row rows[] = {
+      {"navigator", static_cast<qcl::IQvDataLinkControl*>(Nav), static_cast<qcl::IQvDataLinkControl*>(Nav), false},
+      {"edit", static_cast<qcl::IQvDataLinkControl*>(edit), static_cast<qcl::IQvDataLinkControl*>(edit), true},
+      {"combo box", static_cast<qcl::IQvDataLinkControl*>(box), static_cast<qcl::IQvDataLinkControl*>(box), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    void* p = nullptr;
+    EXPECT_EQ(row.Control->QueryInterface(qcl::IQvDataLinkControl::IID, &p), vcl::S_OK);
+    EXPECT_EQ(p, row.Self);
+    p = nullptr;
+    EXPECT_EQ(row.Control->QueryInterface(vcl::IInterface::IID, &p), vcl::S_OK);
+    EXPECT_EQ(p, row.Self) << "IInterface is the data link control";
+    p = &p;
+    EXPECT_EQ(row.Control->QueryInterface(qcl::IQvCorrectDataProtectionAccessible::IID, &p) == vcl::S_OK,
+              row.CorrectsProtection);
+    EXPECT_EQ(p != nullptr, row.CorrectsProtection);
+    p = &p;
+    EXPECT_EQ(row.Control->QueryInterface(qcl::IQvDataSetDataLink::IID, &p), vcl::E_NOINTERFACE);
+    EXPECT_EQ(p, nullptr) << "a refusal clears the answer";
+  }
+}
+
+TEST_F(NavigatorTest, ItSwitchesItsLinkThroughTheDataLinkControlInterface) {
+  void* p = nullptr;
+  ASSERT_EQ(Nav->QueryInterface(qcl::IQvDataLinkControl::IID, &p), vcl::S_OK);
+  auto* control = static_cast<qcl::IQvDataLinkControl*>(p);
+  EXPECT_TRUE(control->IsDataLinkActive());
+  control->SetDataLinkEnabled(false);
+  Data.Last();
+  EXPECT_EQ(Enabled(), "NLDIAX") << "a switched-off link leaves the buttons as they were";
+  control->SetDataLinkEnabled(true);
+  EXPECT_EQ(Enabled(), "FPUIAX");
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The wait-window boards: the dialog's caption, the embedded label and progress bar, the null board.
+#include "components/DialogWaitWinBoard.h"
+#include "components/WaitWinBoards.h"
+
+#include <thread>
+
+#include "QclTestSupport.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::String;
+
+core::TQvWaitItem Item(const char16_t* ACaption, const char16_t* AText, vcl::Integer AMax = -1, vcl::Integer APos = 0) {
+  core::TQvWaitItem item;
+  item.Caption = ACaption;
+  item.Text = AText;
+  item.Max = AMax;
+  item.Position = APos;
+  return item;
+}
+
+TEST(DialogWaitWinBoard, WritesTheItemIntoTheCaptionAndGivesTheCaptionBack) {
+  struct TRow {
+    const char16_t* Caption;
+    const char16_t* Text;
+    const char* Expected;
+  };
+  const TRow rows[] = {{u"A", u"T", "C - A - T"}, {u"", u"T", "C - T"}, {u"A", u"", "C - A"}, {u"", u"", "C"}};
+  vcl::TForm form(nullptr);
+  form.SetCaption(u"C");
+  auto board = vcl::New<qcl::TQvDialogWaitWinBoard>(&form);
+  board->Hide();  // nothing kept yet: nothing to give back
+  EXPECT_EQ(U8(form.Caption()), "C");
+  for (const TRow& row : rows) {
+    board->Show(Item(row.Caption, row.Text));
+    EXPECT_EQ(U8(form.Caption()), row.Expected);
+  }
+  board->Hide();
+  EXPECT_EQ(U8(form.Caption()), "C");
+  board->Dispose();  // the form is forgotten
+  board->Show(Item(u"A", u"T"));
+  EXPECT_EQ(U8(form.Caption()), "C");
+}
+
+TEST(DialogWaitWinBoard, ShowsTheManagersItemsWhileSet) {
+  vcl::TForm form(nullptr);
+  form.SetCaption(u"Import výpisů");
+  core::TQvWaitWinManager manager;
+  manager.SetBoard(vcl::New<qcl::TQvDialogWaitWinBoard>(&form).As<core::IQvWaitWinBoard>());
+  manager.Start(u"Načítání", u"Soubor 1", -1, 0);
+  manager.Start(u"Kontrola", u"Řádek 3", -1, 0);
+  EXPECT_EQ(U8(form.Caption()), "Import výpisů - Kontrola - Řádek 3");
+  manager.Stop(0);  // the outer item's texts come back
+  EXPECT_EQ(U8(form.Caption()), "Import výpisů - Načítání - Soubor 1");
+  manager.Stop(0);
+  EXPECT_EQ(U8(form.Caption()), "Import výpisů");
+}
+
+// A label that counts its paints.
+class TCountingLabel : public vcl::TLabel {
+ public:
+  using vcl::TLabel::TLabel;
+  int Paints = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    vcl::TLabel::Paint();
+  }
+};
+
+class EmbeddedBoardTest : public QclFixture {
+ protected:
+  void SetUp() override {
+    QclFixture::SetUp();
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(100, 100, 300, 120);
+    Label = new TCountingLabel(Form);
+    Label->SetParent(Form);
+    Label->SetBounds(8, 8, 200, 16);
+    Bar = new vcl::TProgressBar(Form);
+    Bar->SetParent(Form);
+    Bar->SetBounds(8, 30, 200, 16);
+    Form->Show();
+    vcl::Application()->ProcessMessages();
+  }
+  void TearDown() override {
+    Form->Free();
+    QclFixture::TearDown();
+  }
+  vcl::TForm* Form = nullptr;
+  TCountingLabel* Label = nullptr;
+  vcl::TProgressBar* Bar = nullptr;
+};
+
+TEST_F(EmbeddedBoardTest, WritesTextAndProgressAndRepaintsAtOnce) {
+  auto board = vcl::New<qcl::TQvEmbeddedWaitWinBoard>(Label, Bar);
+  board->Show(Item(u"Nezobrazí se", u"Načítám", 200, 50));
+  EXPECT_EQ(U8(Label->Caption()), "Načítám");
+  EXPECT_EQ(Bar->Max(), 200);
+  EXPECT_EQ(Bar->Position(), 50);
+  EXPECT_EQ(Bar->FilledWidth(), 49);  // a quarter of the 196 pixels inside the frame
+  const int paints = Label->Paints;
+  EXPECT_GT(paints, 0);  // painted at once, without a message loop
+
+  board->Show(Item(u"", u"Načítám", -1, 0));  // same text, no progress: nothing repainted or moved
+  EXPECT_EQ(Label->Paints, paints);
+  EXPECT_EQ(Bar->Position(), 50);
+  EXPECT_EQ(Bar->Max(), 200);
+
+  board->Hide();
+  EXPECT_EQ(U8(Label->Caption()), "");
+  EXPECT_EQ(Bar->Position(), 0);
+  board->Dispose();
+  EXPECT_EQ(board->Label(), nullptr);
+  EXPECT_EQ(board->Progress(), nullptr);
+}
+
+TEST_F(EmbeddedBoardTest, AManagerOfItsOwnShowsOnTheFormAndTheNullBoardSilences) {
+  core::WaitWinManager().fProcessFormsMessages = true;
+  auto manager = qcl::NewEmbeddedWaitWinManager(core::WaitWinManager(), Label, Bar);
+  EXPECT_TRUE(manager->fProcessFormsMessages);
+  manager->Start(u"", u"Řádek 1", 10, 0);
+  manager->StepIt();
+  manager->SetText(u"Řádek 2");
+  EXPECT_EQ(U8(Label->Caption()), "Řádek 2");
+  EXPECT_EQ(Bar->Position(), 1);
+  manager->SetBoard(qcl::WaitWinNullBoard());  // the label is cleared, the null board shows nothing
+  EXPECT_EQ(U8(Label->Caption()), "");
+  manager->SetText(u"Řádek 3");
+  EXPECT_EQ(U8(Label->Caption()), "");
+  manager.reset();
+  core::WaitWinManager().fProcessFormsMessages = false;
+
+  // One null board per thread.
+  EXPECT_EQ(qcl::WaitWinNullBoard(), qcl::WaitWinNullBoard());
+  vcl::IPtr<core::IQvWaitWinBoard> other;
+  std::thread([&] { other = qcl::WaitWinNullBoard(); }).join();
+  EXPECT_FALSE(other == qcl::WaitWinNullBoard());
+}
+
+}  // namespace

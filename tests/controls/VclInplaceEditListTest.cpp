@@ -1,0 +1,193 @@
+// The pick-list editor on the headless window system: the button's style per cell, dropping the
+// list down (selection, height, above or below), accepting and cancelling, double-click cycling,
+// type-ahead and the ellipsis button.
+#include "controls/VclInplaceEditList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Utf.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
+
+namespace {
+
+using namespace qvcl;
+using vcl::Integer;
+using vcl::String;
+
+/// Column 1 has a pick list, column 2 an ellipsis button, the rest none.
+class TListGrid : public TQVclDrawGrid {
+ public:
+  using TQVclDrawGrid::TQVclDrawGrid;
+  std::vector<String> Items{u"A", u"B", u"abc", u"abd"};
+  std::vector<std::string> Edits;
+  int Fills = 0;
+  String Text = u"B";
+
+ protected:
+  TEditStyle CellEditorStyle(Integer ACol, Integer) override {
+    return ACol == 1 ? esPickList : ACol == 2 ? esEllipsis : esSimple;
+  }
+  TQVclInplaceEdit* CreateEditor() override {
+    auto* e = new TQVclInplaceEditList(this);
+    e->OnGetPickListitems = {this, &TListGrid::Fill};
+    return e;
+  }
+  String GetEditText(Integer, Integer) override { return Text; }
+  void SetEditText(Integer ACol, Integer ARow, const String& V) override {
+    Edits.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + vcl::StringToUtf8(V));
+  }
+  void Fill(Integer, Integer, vcl::TStrings* AItems) {
+    ++Fills;
+    AItems->Clear();
+    for (const String& s : Items) AItems->Add(s);
+  }
+};
+
+class EditListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(100, 100, 416, 339);
+    Grid = new TListGrid(Form);
+    Grid->SetBounds(0, 0, 400, 200);
+    Grid->SetOptions(Grid->Options() | goEditing);
+    Grid->SetParent(Form);
+    Form->Show();
+    Grid->SetFocus();
+    Pump();
+  }
+  void TearDown() override {
+    Form->Free();
+    vcl::Application()->ProcessMessages();
+  }
+  void Pump() { vcl::Application()->ProcessMessages(); }
+  TQVclInplaceEditList* Open(Integer ACol) {
+    Grid->SetCol(ACol);
+    Grid->SetEditorMode(true);
+    Pump();
+    return static_cast<TQVclInplaceEditList*>(Grid->InplaceEditor());
+  }
+  void Key(vcl::Word k, vcl::TShiftState s = 0) {
+    WS.PressKey(k, s);
+    Pump();
+  }
+
+  vcl::THeadlessWindowSystem WS;
+  vcl::TScopedWindowSystem Installed{&WS};
+  vcl::TForm* Form = nullptr;
+  TListGrid* Grid = nullptr;
+};
+
+TEST_F(EditListTest, DropDownSelectsTheTextAndSizesToTheItems) {
+  TQVclInplaceEditList* e = Open(1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->EditStyle(), esPickList);
+  e->SetDropDownRows(0);
+  e->DropDown();
+  ASSERT_TRUE(e->ListVisible());
+  EXPECT_EQ(e->PickList()->ItemIndex(), 1) << "the text B";
+  EXPECT_EQ(e->PickList()->Height(), 4 * 11 + 4);
+  const vcl::TPoint corner = e->ClientToScreen({0, 0});
+  EXPECT_EQ(e->PickList()->Top(), corner.Y + e->Height()) << "below the cell";
+  e->CloseUp(false);
+  Grid->Text = u"X";
+  Grid->SetCol(3);
+  e = Open(1);
+  e->DropDown();
+  EXPECT_EQ(e->PickList()->ItemIndex(), -1) << "a text not in the list selects nothing";
+  e->CloseUp(true);
+  EXPECT_TRUE(Grid->Edits.empty() || Grid->Edits.back().find("=A") == std::string::npos);
+}
+
+TEST_F(EditListTest, KeysOpenAcceptAndCancel) {
+  TQVclInplaceEditList* e = Open(1);
+  Key(vcl::VK_DOWN, vcl::ssAlt);
+  ASSERT_TRUE(e->ListVisible());
+  Key(vcl::VK_DOWN);  // forwarded to the list: the next item
+  EXPECT_EQ(e->PickList()->ItemIndex(), 2);
+  WS.TypeText(u"\r");
+  Pump();
+  EXPECT_FALSE(e->ListVisible());
+  EXPECT_EQ(e->Text(), u"abc");
+  ASSERT_FALSE(Grid->Edits.empty());
+  EXPECT_EQ(Grid->Edits.back(), "1,1=abc");
+  const size_t edits = Grid->Edits.size();
+  Key(vcl::VK_DOWN, vcl::ssAlt);
+  Key(vcl::VK_DOWN, vcl::ssAlt);  // closes accepting the same text: nothing written
+  EXPECT_FALSE(e->ListVisible());
+  EXPECT_EQ(Grid->Edits.size(), edits);
+  Key(vcl::VK_DOWN, vcl::ssAlt);
+  Key(vcl::VK_UP);
+  WS.TypeText(u"\x1b");
+  Pump();
+  EXPECT_FALSE(e->ListVisible());
+  EXPECT_EQ(e->Text(), u"abc") << "Escape cancels";
+}
+
+TEST_F(EditListTest, TypeAheadSearchesWithinTwoSeconds) {
+  TQVclInplaceEditList* e = Open(1);
+  e->DropDown();
+  WS.TypeText(u"ab");
+  Pump();
+  EXPECT_EQ(e->PickList()->ItemIndex(), 2);
+  WS.Advance(2500);
+  WS.TypeText(u"b");
+  Pump();
+  EXPECT_EQ(e->PickList()->SearchText(), u"b");
+  EXPECT_EQ(e->PickList()->ItemIndex(), 1);
+}
+
+TEST_F(EditListTest, DoubleClicksCycleThroughTheItems) {
+  TQVclInplaceEditList* e = Open(1);
+  Grid->Items = {u"x", u"y"};
+  e->SetPickListLoaded(false);
+  e->SetText(u"y");
+  e->Perform(vcl::WM_LBUTTONDBLCLK, 0, vcl::MakeLParam(3, 3));
+  EXPECT_EQ(e->Text(), u"x") << "after the last item, the first";
+  e->Perform(vcl::WM_LBUTTONDBLCLK, 0, vcl::MakeLParam(3, 3));
+  EXPECT_EQ(e->Text(), u"y");
+}
+
+TEST_F(EditListTest, EmptyFillIsAskedAgain) {
+  Grid->Items.clear();
+  TQVclInplaceEditList* e = Open(1);
+  e->DropDown();
+  e->CloseUp(false);
+  e->DropDown();
+  EXPECT_EQ(Grid->Fills, 2);
+}
+
+TEST_F(EditListTest, EllipsisButtonFiresOnReleaseOverItAndFromTheKeyboard) {
+  TQVclInplaceEditList* e = Open(2);
+  ASSERT_EQ(e->EditStyle(), esEllipsis);
+  int clicks = 0;
+  struct TSink : vcl::TObject {
+    int* N;
+    void Clicked(vcl::TObject*) { ++*N; }
+  } sink;
+  sink.N = &clicks;
+  e->OnEditButtonClick = {&sink, &TSink::Clicked};
+  const vcl::TRect b = e->ButtonRect();
+  WS.MouseDown(e->Handle(), {b.Left + 3, 5});
+  Pump();
+  EXPECT_TRUE(e->Pressed());
+  WS.MouseMove(e->Handle(), {2, 5}, vcl::ssLeft);
+  WS.MouseUp(e->Handle(), {2, 5});
+  Pump();
+  EXPECT_EQ(clicks, 0) << "released off the button";
+  WS.Advance(1000);  // not a double click
+  WS.Click(e->Handle(), {b.Left + 3, 5});
+  Pump();
+  EXPECT_EQ(clicks, 1);
+  Key(vcl::VK_RETURN, vcl::ssCtrl);
+  EXPECT_EQ(clicks, 2);
+  Key(vcl::VK_DOWN, vcl::ssAlt);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(Open(3)->EditStyle(), esSimple);
+}
+
+}  // namespace

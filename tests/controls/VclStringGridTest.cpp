@@ -1,0 +1,270 @@
+// The sparse structures and the string grid: sections made only where written, the list's count
+// rules, the string list's stored form, row and column views, and update batching.
+#include "controls/VclStringGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/ComponentStreams.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
+
+namespace {
+
+using namespace qvcl;
+using vcl::Integer;
+
+TEST(SparsePointerArray, SectionsAreMadeOnlyWhereWritten) {
+  TSparsePointerArray a(SPASmall);
+  EXPECT_EQ(a.HighBound(), -1);
+  EXPECT_EQ(a.GetAt(0), nullptr);
+  a.PutAt(5, nullptr);
+  EXPECT_EQ(a.DirectorySize(), 0) << "a null where nothing is stored allocates nothing";
+  int item = 0;
+  a.PutAt(1000, &item);
+  EXPECT_EQ(a.DirectorySize(), 63);
+  EXPECT_EQ(a.SectionCount(), 1);
+  EXPECT_EQ(a.GetAt(1000), &item);
+  EXPECT_EQ(a.GetAt(-1), nullptr);
+  a.PutAt(1000, nullptr);
+  EXPECT_EQ(a.HighBound(), -1);
+  EXPECT_EQ(a.SectionCount(), 1) << "sections stay";
+  TSparsePointerArray large(SPALarge);
+  large.PutAt(1000, &item);
+  EXPECT_EQ(large.DirectorySize(), 4);
+  EXPECT_EQ(large.SectionSize(), 256);
+}
+
+TEST(SparseList, CountFollowsInsertsAndTheLastItem) {
+  TSparseList l(SPASmall);
+  int a = 0, b = 0;
+  l.Insert(10, &a);
+  EXPECT_EQ(l.Count(), 11);
+  l.Insert(0, &b);
+  EXPECT_EQ(l.Count(), 12);
+  EXPECT_EQ(l.Get(11), &a);
+  l.Delete(l.Count());  // ignored
+  EXPECT_EQ(l.Count(), 12);
+  l.Put(11, nullptr);
+  EXPECT_EQ(l.Count(), 1) << "Put: the count follows the last stored item";
+  try {
+    l.Get(-1);
+    FAIL();
+  } catch (const vcl::EListError& e) {
+    EXPECT_EQ(std::string(e.what()), "List index out of bounds (-1)");
+  }
+}
+
+TEST(StringSparseList, EmptyCellsKeepNoItemsAndTheStoredFormRoundTrips) {
+  TStringSparseList s(SPASmall);
+  s.Put(3, u"a");
+  s.Put(700, u"b");
+  s.Put(5, u"");
+  EXPECT_EQ(s.List().Array().GetAt(5), nullptr);
+  vcl::TObject obj;
+  s.PutObject(6, &obj);
+  s.Put(6, u"");
+  EXPECT_NE(s.List().Array().GetAt(6), nullptr) << "an object keeps its item";
+  s.PutObject(6, nullptr);
+  s.Put(6, u"");
+  vcl::TMemoryStream stream;
+  {
+    vcl::TWriter w(stream, 1024);
+    s.WriteData(w);
+    w.FlushBuffer();
+  }
+  stream.SetPosition(0);
+  {
+    vcl::TReader r(stream, 1024);
+    EXPECT_EQ(r.ReadInteger(), 2);
+    EXPECT_EQ(r.ReadInteger(), 3);
+    EXPECT_EQ(r.ReadString(), u"a");
+    EXPECT_EQ(r.ReadInteger(), 700);
+    EXPECT_EQ(r.ReadString(), u"b");
+  }
+  stream.SetPosition(0);
+  TStringSparseList back(SPASmall);
+  {
+    vcl::TReader r(stream, 1024);
+    back.ReadData(r);
+  }
+  EXPECT_EQ(back.Get(3), u"a");
+  EXPECT_EQ(back.Get(700), u"b");
+}
+
+/// The string grid with its column move opened to the tests.
+class TOpenStringGrid : public TQVclStringGrid {
+ public:
+  using TQVclStringGrid::TQVclStringGrid;
+  using TQVclCustomGrid::RelocateGridColumn;
+};
+
+class StringGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Form = new vcl::TForm(nullptr);
+    Form->SetBounds(100, 100, 416, 339);
+    Grid = new TOpenStringGrid(Form);
+    Grid->SetBounds(0, 0, 340, 130);
+    Grid->SetParent(Form);
+    Form->Show();
+    vcl::Application()->ProcessMessages();
+  }
+  void TearDown() override {
+    Form->Free();
+    vcl::Application()->ProcessMessages();
+  }
+  vcl::THeadlessWindowSystem WS;
+  vcl::TScopedWindowSystem Installed{&WS};
+  vcl::TForm* Form = nullptr;
+  TOpenStringGrid* Grid = nullptr;
+};
+
+TEST_F(StringGridTest, CellsAndViews) {
+  EXPECT_EQ(Grid->Cells(2, 3), u"");
+  EXPECT_FALSE(Grid->HasRowData(3)) << "reading creates nothing";
+  Grid->Rows(3);
+  EXPECT_FALSE(Grid->HasRowData(3)) << "a view does not make the row's list";
+  Grid->SetCells(2, 3, u"x");
+  EXPECT_EQ(Grid->Rows(3)->Strings(2), u"x");
+  EXPECT_EQ(Grid->Cols(2)->Strings(3), u"x");
+  EXPECT_EQ(Grid->Rows(3)->Count(), Grid->ColCount());
+  EXPECT_EQ(Grid->Rows(3)->Add(u""), 0) << "an empty cell takes a blank";
+  EXPECT_EQ(Grid->Cells(0, 3), u" ");
+  for (Integer c = 0; c < Grid->ColCount(); ++c) Grid->SetCells(c, 1, u"full");
+  EXPECT_EQ(Grid->Rows(1)->Add(u"more"), -1);
+  EXPECT_THROW(Grid->Rows(1)->Insert(0, u"y"), vcl::EInvalidOperation);
+  EXPECT_THROW(Grid->Cols(1)->Delete(0), vcl::EInvalidOperation);
+  vcl::TStringList src;
+  src.Add(u"p");
+  src.Add(u"q");
+  Grid->SetRows(4, src);
+  EXPECT_EQ(Grid->Cells(1, 4), u"q");
+  Grid->Rows(4)->Clear();
+  EXPECT_EQ(Grid->Cells(1, 4), u"");
+}
+
+TEST_F(StringGridTest, MovingColumnsShiftsTheCells) {
+  Grid->SetCells(1, 1, u"one");
+  Grid->SetCells(3, 1, u"three");
+  Grid->SetOptions(Grid->Options() | goColMoving);
+  Grid->RelocateGridColumn(1, 3);  // as a drag of its title does
+  EXPECT_EQ(Grid->Cells(3, 1), u"one");
+  EXPECT_EQ(Grid->Cells(2, 1), u"three");
+}
+
+TEST_F(StringGridTest, ChangesInsideAnUpdatePaintOnceAtTheEnd) {
+  Grid->Repaint();
+  WS.ClearPaintLog();
+  Grid->Rows(2)->BeginUpdate();
+  for (Integer c = 0; c < 5; ++c) Grid->SetCells(c, 2, u"v");
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(WS.PaintLog().empty()) << "nothing painted while updating";
+  Grid->Rows(2)->EndUpdate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(WS.PaintLog().empty());
+  const vcl::TRect r = Grid->CellRect(1, 2);
+  bool text = false;
+  for (const vcl::String& l : WS.PaintLog()) text = text || l.find(u"\"v\"") != vcl::String::npos;
+  EXPECT_TRUE(text) << r.Left;
+}
+
+}  // namespace
+
+namespace {
+
+/// The paint log of AGrid repainted alone.
+std::vector<vcl::String> PaintOf(vcl::THeadlessWindowSystem& AWS, TQVclStringGrid& AGrid) {
+  vcl::Application()->ProcessMessages();
+  AWS.ClearPaintLog();
+  AGrid.Repaint();
+  return AWS.PaintLog();
+}
+
+TEST_F(StringGridTest, TheStoredFormIsReadBackByASecondGrid) {
+  Grid->SetColCount(6);
+  Grid->SetRowCount(8);
+  Grid->SetFixedRows(2);
+  Grid->SetColWidths(1, 90);
+  Grid->SetRowHeights(3, 40);
+  Grid->SetColAlignments(2, taCenter);
+  Grid->SetOptions(Grid->Options() | goEditing);
+  Grid->SetCells(0, 0, u"Účet");
+  Grid->SetCells(2, 3, u"střed");
+  Grid->SetCells(5, 7, u"last");
+  vcl::TMemoryStream m;
+  vcl::WriteComponent(m, *Grid);
+
+  auto* second = new TQVclStringGrid(Form);
+  second->SetBounds(0, 0, 340, 130);
+  second->SetParent(Form);
+  m.SetPosition(0);
+  vcl::ReadComponent(m, *second);
+  EXPECT_EQ(second->ColCount(), 6);
+  EXPECT_EQ(second->RowCount(), 8);
+  EXPECT_EQ(second->FixedRows(), 2);
+  EXPECT_EQ(second->ColWidths(1), 90);
+  EXPECT_EQ(second->RowHeights(3), 40);
+  EXPECT_EQ(second->ColAlignments(2), taCenter);
+  EXPECT_EQ(second->Options(), Grid->Options());
+  EXPECT_EQ(second->Cells(2, 3), u"střed");
+  EXPECT_EQ(second->Cells(5, 7), u"last");
+  EXPECT_FALSE(second->HasRowData(1)) << "rows without cells stay without a list";
+
+  Grid->SetVisible(false);
+  const auto shown = PaintOf(WS, *second);
+  ASSERT_FALSE(shown.empty());
+  second->SetVisible(false);
+  Grid->SetVisible(true);
+  EXPECT_EQ(PaintOf(WS, *Grid), shown) << "both grids paint the same";
+}
+
+TEST_F(StringGridTest, AGridOfDefaultsStoresNothing) {
+  vcl::TMemoryStream m;
+  vcl::WriteComponent(m, *Grid);
+  // "TPF0", the class name, an empty name and the two list ends.
+  EXPECT_EQ(m.Size(), 4 + 1 + 15 + 1 + 2);
+}
+
+/// The stream of a string grid of 5 x 5 cells with one "Cells" property of the given value bytes.
+void CellsStream(vcl::TMemoryStream& m, std::initializer_list<vcl::Byte> AValue) {
+  const std::string head = std::string("TPF0") + char(15) + "TQVclStringGrid" + char(0) + char(5) + "Cells";
+  m.WriteBuffer(head.data(), static_cast<vcl::Int64>(head.size()));
+  for (vcl::Byte b : AValue) m.WriteBuffer(&b, 1);
+  const vcl::Byte ends[2] = {0, 0};
+  m.WriteBuffer(ends, 2);
+  m.SetPosition(0);
+}
+
+TEST_F(StringGridTest, CellsOutsideTheGridOrOutOfOrderAreRefused) {
+  struct Row {
+    const char* Name;
+    std::initializer_list<vcl::Byte> Value;
+  };
+  // list, row, count, then index and text pairs
+  const Row rows[] = {
+      {"RowPastRowCount", {0x01, 0x02, 5, 0x02, 1, 0x02, 0, 0x06, 1, 'a', 0x00}},
+      {"ColumnPastColCount", {0x01, 0x02, 1, 0x02, 1, 0x02, 5, 0x06, 1, 'a', 0x00}},
+      {"RowsOutOfOrder", {0x01, 0x02, 2, 0x02, 0, 0x02, 1, 0x02, 0, 0x02, 0, 0x00}},
+      {"CellsOutOfOrder", {0x01, 0x02, 1, 0x02, 2, 0x02, 3, 0x06, 1, 'a', 0x02, 1, 0x06, 1, 'b', 0x00}},
+      {"CountPastTheEnd", {0x01, 0x02, 1, 0x04, 0xFF, 0xFF, 0xFF, 0x0F, 0x00}},
+  };
+  for (const Row& r : rows) {
+    auto* target = new TQVclStringGrid(Form);
+    vcl::TMemoryStream m;
+    CellsStream(m, r.Value);
+    EXPECT_THROW(vcl::ReadComponent(m, *target), vcl::EReadError) << r.Name;
+    target->Free();
+  }
+  auto* target = new TQVclStringGrid(Form);
+  vcl::TMemoryStream good;
+  CellsStream(good, {0x01, 0x02, 4, 0x02, 1, 0x02, 4, 0x06, 1, 'z', 0x00});
+  vcl::ReadComponent(good, *target);
+  EXPECT_EQ(target->Cells(4, 4), u"z");
+  target->Free();
+}
+
+}  // namespace

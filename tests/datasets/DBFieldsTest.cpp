@@ -1,0 +1,227 @@
+// The typed fields: native values in the record, the As* conversions, display and edit text, text
+// handlers and blob streams, on an in-memory dataset.
+#include "datasets/DBFields.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "base/FloatFormat.h"
+#include "base/Streams.h"
+#include "datasets/DB.h"
+
+namespace {
+
+using vcl::String;
+using vcl::TField;
+
+/// An open dataset with one field of AType (size ASize) and one record being appended.
+struct TOneField {
+  vcl::TDataSet DataSet;
+  TField* Field = nullptr;
+  TOneField(vcl::TFieldType AType, vcl::Integer ASize = 0) {
+    DataSet.FieldDefs().Add(u"F", AType, ASize);
+    DataSet.Open();
+    DataSet.Append();
+    Field = &DataSet.Fields(0);
+  }
+};
+
+struct TConversion {
+  const char* Name;
+  vcl::TFieldType Type;
+  vcl::Integer Size;
+  std::function<void(TField&)> Write;
+  const char16_t* AsString;  // read back after Post
+  double AsFloat;            // NAN: reading as a number raises
+  vcl::Integer DataSize;
+};
+
+const TConversion kConversions[] = {
+    {"IntegerFromText", vcl::ftInteger, 0, [](TField& f) { f.SetAsString(u" 42 "); }, u"42", 42, 4},
+    {"SmallintFromFloatRounds", vcl::ftSmallint, 0, [](TField& f) { f.SetAsFloat(-7.6); }, u"-8", -8, 2},
+    {"WordFromInteger", vcl::ftWord, 0, [](TField& f) { f.SetAsInteger(65535); }, u"65535", 65535, 2},
+    {"LargeintKeepsAllBits", vcl::ftLargeint, 0, [](TField& f) { f.SetAsLargeInt(int64_t(1) << 50); },
+     u"1125899906842624", 1125899906842624.0, 8},
+    {"BooleanFromText", vcl::ftBoolean, 0, [](TField& f) { f.SetAsString(u"true"); }, u"True", 1, 2},
+    {"FloatFromInteger", vcl::ftFloat, 0, [](TField& f) { f.SetAsInteger(3); }, u"3", 3, 8},
+    {"BcdIsExact", vcl::ftBCD, 0, [](TField& f) { f.SetAsCurrency(123456); }, nullptr, 12.3456, 8},
+    {"WideStringIsCutAtItsSize", vcl::ftWideString, 4, [](TField& f) { f.SetAsString(u"Čeněk"); }, u"Čeně", NAN, 10},
+    {"StringKeepsWholeCharacters", vcl::ftString, 3, [](TField& f) { f.SetAsString(u"aČb"); }, u"aČ", NAN, 4},
+    {"StringOfDigitsReadsAsNumber", vcl::ftString, 10, [](TField& f) { f.SetAsInteger(-7); }, u"-7", -7, 11},
+    {"DateTimeKeepsMilliseconds", vcl::ftDateTime, 0, [](TField& f) { f.SetAsFloat(46000.75); }, nullptr, 46000.75, 8},
+    {"DateDropsTheTime", vcl::ftDate, 0, [](TField& f) { f.SetAsDateTime(46000.75); }, nullptr, 46000, 4},
+    {"TimeDropsTheDate", vcl::ftTime, 0, [](TField& f) { f.SetAsDateTime(46000.25); }, nullptr, 0.25, 4},
+    {"BytesArePadded", vcl::ftBytes, 3, [](TField& f) { f.SetAsBytes({1, 2}); }, nullptr, NAN, 3},
+    {"VarBytesKeepTheirLength", vcl::ftVarBytes, 3, [](TField& f) { f.SetAsBytes({1, 2}); }, nullptr, NAN, 5},
+    {"MemoHoldsAnyLength", vcl::ftMemo, 0, [](TField& f) { f.SetAsString(String(5000, u'ž')); }, nullptr, NAN, 0},
+};
+
+class FieldConversion : public testing::TestWithParam<TConversion> {};
+
+TEST_P(FieldConversion, WritesAndReadsBackAfterPost) {
+  const TConversion& c = GetParam();
+  TOneField t(c.Type, c.Size);
+  EXPECT_TRUE(t.Field->IsNull());
+  c.Write(*t.Field);
+  t.DataSet.Post();
+  t.DataSet.First();
+  TField& f = *t.Field;
+  EXPECT_FALSE(f.IsNull());
+  EXPECT_EQ(f.DataSize(), c.DataSize);
+  if (c.AsString) {
+    EXPECT_EQ(f.AsString(), c.AsString);
+  }
+  if (std::isnan(c.AsFloat)) {
+    if (!f.IsBlob() && c.Type != vcl::ftBytes && c.Type != vcl::ftVarBytes) {
+      EXPECT_ANY_THROW(f.AsFloat());
+    }
+  } else {
+    EXPECT_DOUBLE_EQ(f.AsFloat(), c.AsFloat);
+  }
+  // Null again after Clear, and through a Variant round trip.
+  const vcl::Variant v = f.AsVariant();
+  t.DataSet.Edit();
+  f.Clear();
+  EXPECT_TRUE(f.IsNull());
+  EXPECT_TRUE(vcl::VarIsNull(f.AsVariant()));
+  f.SetAsVariant(v);
+  EXPECT_FALSE(f.IsNull());
+  if (c.AsString) {
+    EXPECT_EQ(f.AsString(), c.AsString);
+  }
+  t.DataSet.Cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FieldConversion, testing::ValuesIn(kConversions),
+                         [](const testing::TestParamInfo<TConversion>& i) { return std::string(i.param.Name); });
+
+TEST(Field, OutOfRangeAndUnconvertibleValuesAreRefused) {
+  TOneField small(vcl::ftSmallint);
+  EXPECT_THROW(small.Field->SetAsInteger(40000), vcl::EDatabaseError);
+  EXPECT_THROW(small.Field->SetAsString(u"x"), vcl::EConvertError);
+  EXPECT_TRUE(small.Field->IsNull());
+  auto* range = static_cast<vcl::TIntegerField*>(small.Field);
+  range->SetMinValue(1);
+  range->SetMaxValue(9);
+  EXPECT_THROW(range->SetAsInteger(10), vcl::EDatabaseError);
+  range->SetAsInteger(9);
+
+  TOneField flag(vcl::ftBoolean);
+  EXPECT_THROW(flag.Field->SetAsString(u"perhaps"), vcl::EDatabaseError);
+  TOneField when(vcl::ftDate);
+  EXPECT_THROW(when.Field->SetAsFloat(-700000), vcl::EDatabaseError);  // before day 1
+  EXPECT_THROW(when.Field->SetAsBytes({1}), vcl::EDatabaseError);
+  TOneField text(vcl::ftWideString, 5);
+  text.Field->SetAsString(u"abc");
+  EXPECT_THROW(text.Field->AsInteger(), vcl::EConvertError);
+  // Empty text clears a number.
+  TOneField number(vcl::ftFloat);
+  number.Field->SetAsFloat(1);
+  number.Field->SetAsString(u"");
+  EXPECT_TRUE(number.Field->IsNull());
+}
+
+TEST(Field, DisplayAndEditText) {
+  TOneField t(vcl::ftFloat);
+  auto& f = static_cast<vcl::TFloatField&>(*t.Field);
+  EXPECT_EQ(f.DisplayText(), u"");
+  f.SetAsFloat(1234.5);
+  f.SetDisplayFormat(u"0.00");
+  f.SetEditFormat(u"0.0000");
+  EXPECT_EQ(f.DisplayText(), vcl::FormatFloat(u"0.00", 1234.5));
+  EXPECT_EQ(f.Text(), vcl::FormatFloat(u"0.0000", 1234.5));
+
+  TOneField b(vcl::ftBoolean);
+  auto& flag = static_cast<vcl::TBooleanField&>(*b.Field);
+  flag.SetDisplayValues(u"Ano;Ne");
+  flag.SetTextValue(u"ne");
+  EXPECT_FALSE(flag.AsBoolean());
+  EXPECT_EQ(flag.DisplayText(), u"Ne");
+
+  TOneField m(vcl::ftMemo);
+  EXPECT_EQ(m.Field->DisplayText(), u"(memo)");
+  m.Field->SetAsString(u"long text");
+  EXPECT_EQ(m.Field->DisplayText(), u"(MEMO)");
+  EXPECT_EQ(m.Field->Text(), u"long text");
+
+  // Handlers replace the field's own text in both directions.
+  struct THandlers {
+    void Get(TField* F, String& Text, bool Display) { Text = (Display ? u"show " : u"edit ") + F->AsString(); }
+    void Set(TField* F, const String& Text) { F->SetAsString(u"<" + Text + u">"); }
+  } h;
+  TOneField s(vcl::ftWideString, 20);
+  s.Field->OnGetText = {&h, &THandlers::Get};
+  s.Field->OnSetText = {&h, &THandlers::Set};
+  s.Field->SetTextValue(u"x");
+  EXPECT_EQ(s.Field->AsString(), u"<x>");
+  EXPECT_EQ(s.Field->DisplayText(), u"show <x>");
+  EXPECT_EQ(s.Field->Text(), u"edit <x>");
+}
+
+TEST(Field, BlobStreamsReadAndWriteTheRecordsValue) {
+  TOneField t(vcl::ftBlob);
+  auto& blob = static_cast<vcl::TBlobField&>(*t.Field);
+  {
+    std::unique_ptr<vcl::TStream> w = t.DataSet.CreateBlobStream(&blob, vcl::bmWrite);
+    const vcl::Byte data[] = {1, 2, 3, 4, 5};
+    w->WriteBuffer(data, 5);
+    w->Seek(1, vcl::soBeginning);
+    w->WriteBuffer(data, 1);
+  }
+  EXPECT_EQ(blob.AsBytes(), (vcl::TBytes{1, 1, 3, 4, 5}));
+  EXPECT_TRUE(t.DataSet.Modified());
+  t.DataSet.Post();
+  EXPECT_EQ(blob.BlobSize(), 5);
+  EXPECT_THROW(t.DataSet.CreateBlobStream(&blob, vcl::bmWrite), vcl::EDatabaseError);  // browsing
+  std::unique_ptr<vcl::TStream> r = t.DataSet.CreateBlobStream(&blob, vcl::bmRead);
+  vcl::Byte b[2];
+  EXPECT_EQ(r->Read(b, 2), 2);
+  EXPECT_THROW(r->WriteBuffer(b, 1), vcl::EDatabaseError);
+
+  // Each record keeps its own value; a cancelled edit keeps the stored one.
+  t.DataSet.Append();
+  vcl::TMemoryStream source;
+  source.WriteBuffer("xyz", 3);
+  source.SetPosition(0);
+  blob.LoadFromStream(source);
+  t.DataSet.Post();
+  t.DataSet.First();
+  EXPECT_EQ(blob.AsBytes().size(), 5u);
+  t.DataSet.Edit();
+  blob.Clear();
+  EXPECT_TRUE(blob.IsNull());
+  t.DataSet.Cancel();
+  EXPECT_EQ(blob.BlobSize(), 5);
+  t.DataSet.Last();
+  vcl::TMemoryStream out;
+  blob.SaveToStream(out);
+  EXPECT_EQ(out.Size(), 3);
+  TOneField number(vcl::ftInteger);
+  EXPECT_THROW(number.DataSet.CreateBlobStream(number.Field, vcl::bmRead), vcl::EDatabaseError);
+}
+
+TEST(Field, BelongsToOneDataSetAndRenamesOnlyWhileClosed) {
+  vcl::TDataSet a, b;
+  auto* f = new vcl::TIntegerField(&a);
+  f->SetFieldName(u"N");
+  f->SetDataSet(&a);
+  EXPECT_EQ(f->Index(), 0);
+  a.FieldDefs().Add(u"N", vcl::ftInteger);
+  a.Open();
+  EXPECT_THROW(f->SetFieldName(u"M"), vcl::EDatabaseError);
+  EXPECT_THROW(f->SetDataSet(&b), vcl::EDatabaseError);
+  a.Close();
+  f->SetDataSet(&b);
+  EXPECT_EQ(a.FieldCount(), 0);
+  EXPECT_EQ(b.FindField(u"n"), f);
+  auto* g = new vcl::TIntegerField(&b);
+  g->SetFieldName(u"N");
+  EXPECT_THROW(g->SetDataSet(&b), vcl::EDatabaseError);  // a name used twice
+  vcl::TComponent::Free(g);
+  EXPECT_EQ(vcl::CreateFieldOfType(vcl::ftCursor, nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// Datasets that follow others: a detail dataset follows the record of its master through a
+// TMasterDataLink, posts its pending edit before the master moves, and the master lists it among its
+// details; a nested dataset is tied to a dataset field and hears each move of the field's dataset.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "VectorDataSet.h"
+#include "datasets/DB.h"
+#include "datasets/DBLinks.h"
+
+namespace {
+
+using vcl::Integer;
+using vcl::String;
+using vcl::TDataSet;
+
+std::string Narrow(const String& AValue) { return std::string(AValue.begin(), AValue.end()); }
+
+/// A master of orders: "Id" and "Name", records 1 A, 2 B, 3 C.
+void FillOrders(TDataSet& AOrders) {
+  if (AOrders.FieldDefs().Count() == 0) {
+    AOrders.FieldDefs().Add(u"Id", vcl::ftInteger);
+    AOrders.FieldDefs().Add(u"Name", vcl::ftWideString, 10);
+  }
+  AOrders.Open();
+  AOrders.AppendRecord({1, u"A"});
+  AOrders.AppendRecord({2, u"B"});
+  AOrders.AppendRecord({3, u"C"});
+  AOrders.First();
+}
+
+/// A detail of order lines ("Order", "Line") that shows the lines of its master's current order: it
+/// filters on the master fields and goes to its first line when the master changes.
+class TOrderLines : public TDataSet {
+ public:
+  dbtest::TEventLog Log;
+  vcl::TMasterDataLink MasterLink{this};
+
+  TOrderLines() {
+    FieldDefs().Add(u"Order", vcl::ftInteger);
+    FieldDefs().Add(u"Line", vcl::ftWideString, 10);
+    MasterLink.OnMasterChange = {this, &TOrderLines::MasterChanged};
+    MasterLink.OnMasterDisable = {this, &TOrderLines::MasterDisabled};
+    OnFilterRecord = {this, &TOrderLines::Filter};
+    SetFiltered(true);
+  }
+  ~TOrderLines() override { Close(); }
+
+  vcl::TDataSource* GetDataSource() const override { return MasterLink.DataSource(); }
+
+  /// The lines shown, as "Line" texts joined.
+  std::string Lines() {
+    std::string s;
+    for (First(); !Eof(); Next()) s += Narrow(FieldByName(u"Line").AsString());
+    First();
+    Log.Lines.clear();
+    return s;
+  }
+
+ private:
+  void MasterChanged(vcl::TObject*) {
+    const auto& f = MasterLink.Fields();
+    Log.Lines.push_back("MasterChange " + std::to_string(f[0]->AsInteger()));
+    if (Active()) First();
+  }
+  void MasterDisabled(vcl::TObject*) { Log.Lines.push_back("MasterDisable"); }
+  void Filter(TDataSet*, bool& Accept) {
+    const auto& f = MasterLink.Fields();
+    Accept = f.empty() || FieldByName(u"Order").AsInteger() == f[0]->AsInteger();
+  }
+};
+
+class MasterDetail : public testing::Test {
+ protected:
+  TDataSet Orders;
+  vcl::TDataSource OrdersSource;
+  TOrderLines Lines;
+
+  void SetUp() override {
+    FillOrders(Orders);
+    OrdersSource.SetDataSet(&Orders);
+    Lines.Open();
+    for (auto [order, line] : {std::pair{1, u"a"}, {2, u"b"}, {1, u"c"}, {3, u"d"}, {2, u"e"}})
+      Lines.AppendRecord({order, String(line)});
+    Lines.MasterLink.SetFieldNames(u"Id");
+    Lines.MasterLink.SetDataSource(&OrdersSource);
+    Lines.Log.Attach(Lines);
+    Lines.Log.Lines.clear();
+  }
+};
+
+TEST_F(MasterDetail, TheDetailFollowsTheMastersRecord) {
+  EXPECT_EQ(Lines.Lines(), "ac");
+  Orders.Next();
+  EXPECT_EQ(Lines.Log.Lines, (std::vector<std::string>{"MasterChange 2", "BeforeScroll:Browse", "AfterScroll:Browse"}));
+  EXPECT_EQ(Lines.Lines(), "be");
+  Orders.Last();
+  EXPECT_EQ(Lines.Lines(), "d");
+
+  // Editing re-reads the master record; then a change of a field that is not a master field leaves
+  // the detail alone, a master field's moves it.
+  Orders.Edit();
+  EXPECT_EQ(Lines.Log.Lines.front(), "MasterChange 3");
+  Lines.Log.Lines.clear();
+  Orders.FieldByName(u"Name").SetAsString(u"X");
+  EXPECT_TRUE(Lines.Log.Lines.empty());
+  Orders.FieldByName(u"Id").SetAsInteger(1);
+  EXPECT_EQ(Lines.Log.Lines.front(), "MasterChange 1");
+  EXPECT_EQ(Lines.Lines(), "ac");
+  Orders.Cancel();
+  EXPECT_EQ(Lines.Lines(), "d");
+}
+
+TEST_F(MasterDetail, APendingDetailEditIsPostedBeforeTheMasterMoves) {
+  Lines.Edit();
+  Lines.FieldByName(u"Line").SetAsString(u"z");
+  Orders.Next();
+  EXPECT_EQ(Lines.Log.Lines, (std::vector<std::string>{"BeforeEdit:Browse", "AfterEdit:Edit", "BeforePost:Edit",
+                                                        "AfterPost:Browse", "MasterChange 2", "BeforeScroll:Browse",
+                                                        "AfterScroll:Browse"}));
+  Orders.First();
+  EXPECT_EQ(Lines.Lines(), "zc");
+
+  // An unmodified edit is cancelled instead.
+  Lines.Edit();
+  Orders.Next();
+  EXPECT_EQ(Lines.Log.Lines[2], "BeforeCancel:Edit");
+  EXPECT_EQ(Lines.State(), vcl::dsBrowse);
+}
+
+TEST_F(MasterDetail, ClosingOrLeavingTheMasterDisablesTheLink) {
+  Orders.Close();
+  EXPECT_EQ(Lines.Log.Lines, (std::vector<std::string>{"MasterDisable"}));
+  EXPECT_TRUE(Lines.MasterLink.Fields().empty());
+  EXPECT_EQ(Lines.Lines(), "abcde");  // without master values the detail filters nothing
+
+  FillOrders(Orders);
+  EXPECT_EQ(Lines.MasterLink.Fields().size(), 1u);
+  Lines.MasterLink.SetDataSource(nullptr);
+  EXPECT_EQ(Lines.Log.Lines.back(), "MasterDisable");
+  EXPECT_EQ(Lines.DataSource(), nullptr);
+  std::vector<TDataSet*> details;
+  Orders.GetDetailDataSets(details);
+  EXPECT_TRUE(details.empty());
+}
+
+TEST_F(MasterDetail, AMasterEnteringAKeyDoesNotMoveTheDetail) {
+  Orders.SetKey();
+  Orders.FieldByName(u"Id").SetAsInteger(3);
+  EXPECT_TRUE(Lines.Log.Lines.empty());
+  EXPECT_TRUE(Orders.GotoKey());
+  // Ending the key entry shows the master's record again, then the master moves.
+  EXPECT_EQ(Lines.Log.Lines, (std::vector<std::string>{"MasterChange 1", "BeforeScroll:Browse", "AfterScroll:Browse",
+                                                        "MasterChange 3", "BeforeScroll:Browse",
+                                                        "AfterScroll:Browse"}));
+  EXPECT_EQ(Lines.Lines(), "d");
+}
+
+TEST_F(MasterDetail, TheMasterListsItsDetailsAndLinksStayAcyclic) {
+  EXPECT_EQ(Lines.DataSource(), &OrdersSource);
+  std::vector<TDataSet*> details;
+  Orders.GetDetailDataSets(details);
+  EXPECT_EQ(details, (std::vector<TDataSet*>{&Lines}));
+  EXPECT_TRUE(Orders.IsLinkedTo(&OrdersSource));
+
+  // A second detail follows the first: the source of the first can no longer show the second.
+  vcl::TDataSource linesSource;
+  linesSource.SetDataSet(&Lines);
+  TOrderLines sub;
+  sub.MasterLink.SetDataSource(&linesSource);
+  EXPECT_TRUE(Orders.IsLinkedTo(sub.DataSource()));
+  EXPECT_THROW(linesSource.SetDataSet(&sub), vcl::EDatabaseError);
+  EXPECT_EQ(linesSource.DataSet(), &Lines);
+}
+
+TEST_F(MasterDetail, AMissingMasterFieldRaisesAndLeavesNoFields) {
+  EXPECT_THROW(Lines.MasterLink.SetFieldNames(u"Id;Nope"), vcl::EDatabaseError);
+  EXPECT_TRUE(Lines.MasterLink.Fields().empty());
+  Lines.MasterLink.SetFieldNames(u"Id");
+  EXPECT_EQ(Lines.MasterLink.Fields().size(), 1u);
+  EXPECT_EQ(Lines.Lines(), "ac");
+}
+
+/// A nested dataset that records the parent moves it hears.
+class TNested : public TDataSet {
+ public:
+  int ParentScrolls = 0;
+  TNested() { FieldDefs().Add(u"X", vcl::ftInteger); }
+  ~TNested() override { Close(); }
+  void DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) override {
+    if (AEvent == vcl::deParentScroll) ++ParentScrolls;
+    TDataSet::DataEvent(AEvent, AInfo);
+  }
+};
+
+TEST(NestedDataSet, IsTiedToItsFieldAndHearsTheParentMove) {
+  TDataSet parent;
+  parent.FieldDefs().Add(u"Id", vcl::ftInteger);
+  parent.FieldDefs().Add(u"Items", vcl::ftDataSet);
+  parent.Open();
+  parent.AppendRecord({1});
+  parent.AppendRecord({2});
+  auto* items = dynamic_cast<vcl::TDataSetField*>(&parent.FieldByName(u"Items"));
+  ASSERT_NE(items, nullptr);
+  EXPECT_TRUE(items->IsNull());
+  EXPECT_EQ(items->DisplayText(), u"(DATASET)");
+
+  TNested nested;
+  nested.SetDataSetField(items);
+  EXPECT_EQ(items->NestedDataSet(), &nested);
+  EXPECT_EQ(nested.DataSetField(), items);
+  parent.First();
+  EXPECT_EQ(nested.ParentScrolls, 0);  // a closed nested dataset hears nothing
+  nested.Open();
+  parent.Next();
+  parent.Next();  // finds the end: the window is told once more
+  parent.Next();  // past the end already: nothing moves, nothing is told
+  parent.First();
+  EXPECT_EQ(nested.ParentScrolls, 3);
+
+  // One nested dataset per field, never a field of its own, and only while closed.
+  TNested other;
+  EXPECT_THROW(other.SetDataSetField(items), vcl::EDatabaseError);
+  EXPECT_THROW(nested.SetDataSetField(nullptr), vcl::EDatabaseError);
+  nested.Close();
+  TNested self;
+  auto* own = new vcl::TDataSetField(&self);  // a field of its own, owned and freed by the dataset
+  own->SetFieldName(u"Own");
+  own->SetDataSet(&self);
+  EXPECT_THROW(self.SetDataSetField(own), vcl::EDatabaseError);
+  EXPECT_EQ(own->NestedDataSet(), nullptr);
+
+  // Closing the parent frees its default fields: the nested dataset is untied.
+  parent.Close();
+  EXPECT_EQ(nested.DataSetField(), nullptr);
+  nested.SetDataSetField(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,686 @@
+// The dataset: the in-memory records of a plain TDataSet (states, navigation, editing, field
+// conversions), and the record-buffer protocol run by a descendant over a vector of rows against
+// golden sequences of events and states.
+#include "datasets/DB.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "VectorDataSet.h"
+#include "base/Rtti.h"
+#include "datasets/DBLinks.h"
+
+namespace {
+
+using vcl::Integer;
+using vcl::String;
+using vcl::TDataSet;
+
+void Numbers(TDataSet& ADataSet, std::vector<int> AValues) {
+  ADataSet.FieldDefs().Add(u"N", vcl::ftInteger, 0, false);
+  ADataSet.FieldDefs().Add(u"S", vcl::ftString, 10, false);
+  ADataSet.Open();
+  for (int v : AValues) {
+    ADataSet.Append();
+    ADataSet.Fields(0).SetAsInteger(v);
+    ADataSet.Post();
+  }
+}
+
+std::vector<int> Values(TDataSet& ADataSet) {
+  std::vector<int> r;
+  for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next()) r.push_back(ADataSet.Fields(0).AsInteger());
+  return r;
+}
+
+TEST(DataSet, NavigationVisitsRecordsInOrder) {
+  TDataSet ds;
+  Numbers(ds, {1, 2, 3});
+  EXPECT_EQ(Values(ds), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(ds.RecNo(), 3);
+  ds.First();
+  EXPECT_TRUE(ds.Bof());
+  EXPECT_FALSE(ds.Eof());
+  ds.Last();
+  ds.Prior();
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 2);
+  ds.SetRecNo(1);
+  EXPECT_EQ(ds.FieldByName(u"n").AsInteger(), 1);
+  EXPECT_THROW(ds.SetRecNo(4), vcl::EDatabaseError);
+
+  TDataSet empty;
+  Numbers(empty, {});
+  EXPECT_TRUE(empty.Eof());
+  EXPECT_TRUE(empty.Bof());
+  EXPECT_EQ(empty.RecNo(), 0);
+  EXPECT_TRUE(empty.Fields(0).IsNull());
+}
+
+TEST(DataSet, EditPostCancelAndDelete) {
+  TDataSet ds;
+  Numbers(ds, {1, 2, 3});
+  ds.SetRecNo(2);
+  ds.Edit();
+  ds.Fields(0).SetAsInteger(20);
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 20);
+  ds.Cancel();
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 2);
+  ds.Edit();
+  ds.Fields(1).SetAsString(u"two");
+  ds.Next();  // leaving the record posts the change
+  EXPECT_EQ(ds.State(), vcl::dsBrowse);
+  ds.SetRecNo(2);
+  EXPECT_EQ(ds.Fields(1).AsString(), u"two");
+
+  ds.Delete();
+  EXPECT_EQ(Values(ds), (std::vector<int>{1, 3}));
+  ds.Last();
+  ds.Delete();
+  EXPECT_EQ(ds.RecNo(), 1);
+  ds.Delete();
+  EXPECT_TRUE(ds.IsEmpty());
+  EXPECT_THROW(ds.Delete(), vcl::EDatabaseError);
+
+  // An appended record nobody wrote to is dropped when another is started.
+  ds.Append();
+  ds.Append();
+  ds.Fields(0).SetAsInteger(5);
+  ds.Post();
+  EXPECT_EQ(Values(ds), (std::vector<int>{5}));
+}
+
+TEST(DataSet, MisuseRaises) {
+  TDataSet ds;
+  EXPECT_THROW(ds.First(), vcl::EDatabaseError);
+  EXPECT_THROW(ds.Append(), vcl::EDatabaseError);
+  Numbers(ds, {1});
+  EXPECT_THROW(ds.Fields(0).SetAsInteger(2), vcl::EDatabaseError);  // browse state
+  EXPECT_THROW(ds.FieldByName(u"missing"), vcl::EDatabaseError);
+  EXPECT_THROW(ds.Fields(2), vcl::EListError);
+  ds.Close();
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(ds.FieldCount(), 0);
+
+  TDataSet bad;
+  bad.FieldDefs().Add(u"A", vcl::ftUnknown, 0, false);
+  EXPECT_THROW(bad.Open(), vcl::EDatabaseError);
+  TDataSet partly;  // a failure after some fields were made leaves none behind
+  partly.FieldDefs().Add(u"A", vcl::ftInteger, 0, false);
+  partly.FieldDefs().Add(u"B", vcl::ftCursor, 0, false);
+  EXPECT_THROW(partly.Open(), vcl::EDatabaseError);
+  EXPECT_EQ(partly.FieldCount(), 0);
+  partly.FieldDefs().Items(1).DataType = vcl::ftString;
+  partly.Open();
+  EXPECT_EQ(partly.FieldCount(), 2);
+  TDataSet twice;
+  twice.FieldDefs().Add(u"A", vcl::ftInteger, 0, false);
+  twice.FieldDefs().Add(u"a", vcl::ftString, 0, false);
+  EXPECT_THROW(twice.Open(), vcl::EDatabaseError);
+  EXPECT_FALSE(twice.Active());
+}
+
+TEST(DataSet, FieldsConvertBetweenKinds) {
+  TDataSet ds;
+  auto& d = ds.FieldDefs();
+  d.Add(u"I", vcl::ftInteger, 0, false);
+  d.Add(u"B", vcl::ftBoolean, 0, false);
+  d.Add(u"F", vcl::ftFloat, 0, false);
+  d.Add(u"S", vcl::ftString, 0, false);
+  d.Add(u"L", vcl::ftLargeint, 0, false);
+  ds.Open();
+  ds.Append();
+  ds.Fields(0).SetAsString(u"42");
+  ds.Fields(1).SetAsString(u"true");
+  ds.Fields(2).SetAsInteger(3);
+  ds.Fields(3).SetAsInteger(-7);
+  ds.Fields(4).SetAsLargeInt(int64_t(1) << 40);
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 42);
+  EXPECT_EQ(ds.Fields(0).AsString(), u"42");
+  EXPECT_TRUE(ds.Fields(1).AsBoolean());
+  EXPECT_EQ(ds.Fields(2).AsFloat(), 3.0);
+  EXPECT_EQ(ds.Fields(3).AsInteger(), -7);
+  EXPECT_EQ(ds.Fields(4).AsLargeInt(), int64_t(1) << 40);
+  EXPECT_THROW(ds.Fields(0).SetAsString(u"x"), vcl::EConvertError);
+  ds.Fields(3).SetAsString(u"abc");
+  EXPECT_THROW(ds.Fields(3).AsInteger(), vcl::EConvertError);
+  ds.Fields(0).Clear();
+  EXPECT_TRUE(ds.Fields(0).IsNull());
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 0);
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+TEST(DataSet, InsertRecordLocateAndLookupInTheRecordList) {
+  TDataSet ds;
+  Numbers(ds, {1, 2, 3});
+  ds.SetRecNo(2);
+  ds.InsertRecord({10, u"ten"});
+  EXPECT_EQ(ds.RecNo(), 2);
+  ds.AppendRecord({20});
+  EXPECT_EQ(Values(ds), (std::vector<int>{1, 10, 2, 3, 20}));
+  ds.SetRecNo(4);
+  EXPECT_TRUE(ds.Locate(u"S", vcl::Variant(u"TE"), vcl::loCaseInsensitive | vcl::loPartialKey));
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_FALSE(ds.Locate(u"S", vcl::Variant(u"TE"), 0));
+  EXPECT_EQ(ds.Lookup(u"N", vcl::Variant(10), u"S").AsString(), u"ten");
+  EXPECT_TRUE(vcl::VarIsNull(ds.Lookup(u"N", vcl::Variant(3), u"S")));  // no value
+  EXPECT_TRUE(vcl::VarIsNull(ds.Lookup(u"N", vcl::Variant(99), u"S")));  // no record
+  EXPECT_EQ(ds.RecNo(), 2);                                              // Lookup does not move
+  EXPECT_THROW(ds.Locate(u"Missing", vcl::Variant(1), 0), vcl::EDatabaseError);
+
+  const vcl::TBookmark b = ds.GetBookmark();
+  ds.Last();
+  EXPECT_LT(ds.CompareBookmarks(b, ds.GetBookmark()), 0);
+  EXPECT_GT(ds.CompareBookmarks(vcl::TBookmark(), b), 0);  // no bookmark sorts last
+  ds.GotoBookmark(b);
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 10);
+  ds.Delete();
+  EXPECT_FALSE(ds.BookmarkValid(b));
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 2);
+
+  // While editing, the old value is the stored one; a new record has none.
+  ds.Edit();
+  ds.Fields(0).SetAsInteger(7);
+  EXPECT_EQ(ds.Fields(0).OldValue().AsInteger(), 2);
+  EXPECT_EQ(ds.Fields(0).NewValue().AsInteger(), 7);
+  EXPECT_EQ(ds.State(), vcl::dsEdit);
+  ds.Cancel();
+  ds.Append();
+  EXPECT_TRUE(vcl::VarIsNull(ds.Fields(0).OldValue()));
+  ds.Cancel();
+}
+
+// ---- the record-buffer protocol over a vector of rows -------------------------------------------
+
+using dbtest::TEventLog;
+using dbtest::TVectorDataSet;
+using Events = std::vector<std::string>;
+
+/// The names of the rows in their stored order, joined.
+std::string Names(const TVectorDataSet& ADataSet) {
+  std::string s;
+  for (const auto& r : ADataSet.Rows) s += std::string(r.Name.begin(), r.Name.end());
+  return s;
+}
+
+std::string Current(TVectorDataSet& ADataSet) {
+  const String n = ADataSet.FieldByName(u"Name").AsString();
+  return std::string(n.begin(), n.end());
+}
+
+struct TGoldenCase {
+  const char* Name;
+  void (*Prepare)(TVectorDataSet&);  // before the log starts
+  void (*Run)(TVectorDataSet&);
+  Events Expected;
+  const char* RowsAfter;     // the stored names afterwards
+  const char* CurrentAfter;  // the current record's name afterwards
+  vcl::TDataSetState StateAfter;
+};
+
+void Nothing(TVectorDataSet&) {}
+void SetName(TVectorDataSet& D, const char16_t* AName) { D.FieldByName(u"Name").SetAsString(AName); }
+
+const TGoldenCase kGolden[] = {
+    {"Next", Nothing, [](TVectorDataSet& D) { D.Next(); },
+     {"BeforeScroll:Browse", "AfterScroll:Browse"}, "ABCDE", "B", vcl::dsBrowse},
+    {"PriorAtTheStartOnlyAsksToScroll", Nothing, [](TVectorDataSet& D) { D.Prior(); },
+     {"BeforeScroll:Browse"}, "ABCDE", "A", vcl::dsBrowse},
+    {"LastThenNextPastTheEnd", Nothing, [](TVectorDataSet& D) { D.Last(); D.Next(); },
+     {"BeforeScroll:Browse", "AfterScroll:Browse", "BeforeScroll:Browse"}, "ABCDE", "E", vcl::dsBrowse},
+    {"EditPost", Nothing, [](TVectorDataSet& D) { D.Edit(); SetName(D, u"Q"); D.Post(); },
+     {"BeforeEdit:Browse", "AfterEdit:Edit", "BeforePost:Edit", "AfterPost:Browse"}, "QBCDE", "Q", vcl::dsBrowse},
+    {"EditCancel", Nothing, [](TVectorDataSet& D) { D.Edit(); SetName(D, u"Q"); D.Cancel(); },
+     {"BeforeEdit:Browse", "AfterEdit:Edit", "BeforeCancel:Edit", "AfterCancel:Browse"}, "ABCDE", "A", vcl::dsBrowse},
+    {"ScrollingPostsAModifiedRecord", Nothing, [](TVectorDataSet& D) { D.Edit(); SetName(D, u"Q"); D.Next(); },
+     {"BeforeEdit:Browse", "AfterEdit:Edit", "BeforePost:Edit", "AfterPost:Browse", "BeforeScroll:Browse",
+      "AfterScroll:Browse"}, "QBCDE", "B", vcl::dsBrowse},
+    {"ScrollingCancelsAnUnmodifiedRecord", Nothing, [](TVectorDataSet& D) { D.Edit(); D.Next(); },
+     {"BeforeEdit:Browse", "AfterEdit:Edit", "BeforeCancel:Edit", "AfterCancel:Browse", "BeforeScroll:Browse",
+      "AfterScroll:Browse"}, "ABCDE", "B", vcl::dsBrowse},
+    {"InsertPostBeforeTheActiveRecord", [](TVectorDataSet& D) { D.Next(); },
+     [](TVectorDataSet& D) { D.Insert(); SetName(D, u"X"); D.Post(); },
+     {"BeforeInsert:Browse", "BeforeScroll:Browse", "OnNewRecord:Insert", "AfterInsert:Insert", "AfterScroll:Insert",
+      "BeforePost:Insert", "AfterPost:Browse"}, "AXBCDE", "X", vcl::dsBrowse},
+    {"InsertCancelReturnsToTheActiveRecord", [](TVectorDataSet& D) { D.Next(); },
+     [](TVectorDataSet& D) { D.Insert(); SetName(D, u"X"); D.Cancel(); },
+     {"BeforeInsert:Browse", "BeforeScroll:Browse", "OnNewRecord:Insert", "AfterInsert:Insert", "AfterScroll:Insert",
+      "BeforeCancel:Insert", "AfterCancel:Browse"}, "ABCDE", "B", vcl::dsBrowse},
+    {"AppendPostAtTheEnd", Nothing, [](TVectorDataSet& D) { D.Append(); SetName(D, u"F"); D.Post(); },
+     {"BeforeInsert:Browse", "BeforeScroll:Browse", "OnNewRecord:Insert", "AfterInsert:Insert", "AfterScroll:Insert",
+      "BeforePost:Insert", "AfterPost:Browse"}, "ABCDEF", "F", vcl::dsBrowse},
+    {"AppendCancelLeavesTheLastRecordActive", Nothing, [](TVectorDataSet& D) { D.Append(); D.Cancel(); },
+     {"BeforeInsert:Browse", "BeforeScroll:Browse", "OnNewRecord:Insert", "AfterInsert:Insert", "AfterScroll:Insert",
+      "BeforeCancel:Insert", "AfterCancel:Browse"}, "ABCDE", "E", vcl::dsBrowse},
+    {"AppendWhileEditingPostsFirst", [](TVectorDataSet& D) { D.Edit(); SetName(D, u"Q"); },
+     [](TVectorDataSet& D) { D.Append(); },
+     {"BeforePost:Edit", "AfterPost:Browse", "BeforeInsert:Browse", "BeforeScroll:Browse", "OnNewRecord:Insert",
+      "AfterInsert:Insert", "AfterScroll:Insert"}, "QBCDE", "", vcl::dsInsert},
+    {"DeleteTheFirstRecord", Nothing, [](TVectorDataSet& D) { D.Delete(); },
+     {"BeforeDelete:Browse", "BeforeScroll:Browse", "AfterDelete:Browse", "AfterScroll:Browse"}, "BCDE", "B",
+     vcl::dsBrowse},
+    {"DeleteTheLastRecord", [](TVectorDataSet& D) { D.Last(); }, [](TVectorDataSet& D) { D.Delete(); },
+     {"BeforeDelete:Browse", "BeforeScroll:Browse", "AfterDelete:Browse", "AfterScroll:Browse"}, "ABCD", "D",
+     vcl::dsBrowse},
+    {"DeleteWhileInsertingCancels", [](TVectorDataSet& D) { D.Append(); }, [](TVectorDataSet& D) { D.Delete(); },
+     {"BeforeCancel:Insert", "AfterCancel:Browse"}, "ABCDE", "E", vcl::dsBrowse},
+    {"LocateFound", Nothing, [](TVectorDataSet& D) { EXPECT_TRUE(D.Locate(u"Name", vcl::Variant(u"D"), 0)); },
+     {"BeforeScroll:Browse", "AfterScroll:Browse"}, "ABCDE", "D", vcl::dsBrowse},
+    {"LocateMissingMovesNothing", [](TVectorDataSet& D) { D.Next(); },
+     [](TVectorDataSet& D) { EXPECT_FALSE(D.Locate(u"Name", vcl::Variant(u"Z"), 0)); }, {}, "ABCDE", "B",
+     vcl::dsBrowse},
+    {"LocateByTwoKeysWithOptions", Nothing,
+     [](TVectorDataSet& D) {
+       EXPECT_TRUE(D.Locate(u"Name;Amount", vcl::VarArrayOf({u"c", 30.0}), vcl::loCaseInsensitive | vcl::loPartialKey));
+     },
+     {"BeforeScroll:Browse", "AfterScroll:Browse"}, "ABCDE", "C", vcl::dsBrowse},
+    {"GotoBookmark",
+     [](TVectorDataSet& D) {
+       D.MoveBy(3);
+     },
+     [](TVectorDataSet& D) {
+       const vcl::TBookmark b = D.GetBookmark();
+       D.First();
+       D.GotoBookmark(b);
+     },
+     {"BeforeScroll:Browse", "AfterScroll:Browse", "BeforeScroll:Browse", "AfterScroll:Browse"}, "ABCDE", "D",
+     vcl::dsBrowse},
+    {"SetRecNo", Nothing, [](TVectorDataSet& D) { D.SetRecNo(4); },
+     {"BeforeScroll:Browse", "AfterScroll:Browse"}, "ABCDE", "D", vcl::dsBrowse},
+    {"Refresh", [](TVectorDataSet& D) { D.Next(); }, [](TVectorDataSet& D) { D.Refresh(); },
+     {"BeforeRefresh:Browse", "AfterRefresh:Browse"}, "ABCDE", "B", vcl::dsBrowse},
+};
+
+class DataSetGolden : public testing::TestWithParam<TGoldenCase> {};
+
+TEST_P(DataSetGolden, EventsAndStates) {
+  const TGoldenCase& c = GetParam();
+  TEventLog log;  // outlives the dataset, whose destruction closes it
+  TVectorDataSet ds(dbtest::FiveRows());
+  log.Attach(ds);
+  ds.Open();
+  c.Prepare(ds);
+  log.Lines.clear();
+  c.Run(ds);
+  EXPECT_EQ(log.Lines, c.Expected);
+  EXPECT_EQ(Names(ds), c.RowsAfter);
+  EXPECT_EQ(ds.State(), c.StateAfter);
+  EXPECT_EQ(Current(ds), c.CurrentAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocol, DataSetGolden, testing::ValuesIn(kGolden),
+                         [](const testing::TestParamInfo<TGoldenCase>& i) { return std::string(i.param.Name); });
+
+TEST(DataSetProtocol, OpenAndCloseSequences) {
+  TEventLog log;  // outlives the dataset, whose destruction closes it
+  TVectorDataSet ds(dbtest::FiveRows());
+  log.Attach(ds);
+  ds.Open();
+  EXPECT_EQ(log.Lines, (Events{"BeforeOpen:Inactive", "AfterOpen:Browse", "AfterScroll:Browse"}));
+  EXPECT_TRUE(ds.Bof());
+  EXPECT_FALSE(ds.Eof());
+  EXPECT_EQ(ds.RecordCount(), 5);
+  EXPECT_EQ(ds.FieldCount(), 3);
+  EXPECT_TRUE(ds.DefaultFields());
+
+  // Closing drops a pending insert without the cancel events; the fields made on opening go.
+  log.Lines.clear();
+  ds.Append();
+  SetName(ds, u"F");
+  log.Lines.clear();
+  ds.Close();
+  EXPECT_EQ(log.Lines, (Events{"BeforeClose:Insert", "AfterClose:Inactive"}));
+  EXPECT_EQ(Names(ds), "ABCDE");
+  EXPECT_EQ(ds.FieldCount(), 0);
+
+  // An empty source opens without AfterScroll; Edit on it appends.
+  TEventLog elog;
+  TVectorDataSet empty;
+  elog.Attach(empty);
+  empty.Open();
+  EXPECT_EQ(elog.Lines, (Events{"BeforeOpen:Inactive", "AfterOpen:Browse"}));
+  EXPECT_TRUE(empty.Bof() && empty.Eof() && empty.IsEmpty());
+  elog.Lines.clear();
+  empty.Edit();
+  EXPECT_EQ(elog.Lines, (Events{"BeforeInsert:Browse", "BeforeScroll:Browse", "OnNewRecord:Insert",
+                                "AfterInsert:Insert", "AfterScroll:Insert"}));
+  empty.Cancel();
+  EXPECT_TRUE(empty.IsEmpty());
+  EXPECT_EQ(empty.State(), vcl::dsBrowse);
+}
+
+TEST(DataSetProtocol, WalksForwardAndBackThroughASmallWindow) {
+  TVectorDataSet ds(dbtest::FiveRows());
+  ds.Open();
+  std::string forward, back;
+  for (ds.First(); !ds.Eof(); ds.Next()) forward += Current(ds);
+  for (ds.Last(); !ds.Bof(); ds.Prior()) back += Current(ds);
+  EXPECT_EQ(forward, "ABCDE");
+  EXPECT_EQ(back, "EDCBA");
+  EXPECT_EQ(ds.MoveBy(3), 3);
+  EXPECT_EQ(Current(ds), "D");
+  EXPECT_EQ(ds.MoveBy(10), 1);
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(ds.MoveBy(-10), -4);
+  EXPECT_TRUE(ds.Bof());
+  EXPECT_EQ(ds.RecNo(), 1);
+}
+
+TEST(DataSetProtocol, ErrorsLeaveTheDataSetUsable) {
+  TVectorDataSet ds(dbtest::FiveRows());
+  EXPECT_THROW(ds.Next(), vcl::EDatabaseError);  // closed
+  ds.Open();
+  EXPECT_THROW(ds.Post(), vcl::EDatabaseError);  // not editing
+  EXPECT_THROW(SetName(ds, u"Q"), vcl::EDatabaseError);
+  EXPECT_THROW(ds.FieldByName(u"Nope"), vcl::EDatabaseError);
+
+  // OnNewRecord failing: the new record stays pending, the window shows the stored records.
+  struct TFail {
+    void Raise(vcl::TDataSet*) { throw vcl::EDatabaseError(u"no"); }
+  } fail;
+  ds.OnNewRecord = {&fail, &TFail::Raise};
+  EXPECT_THROW(ds.Append(), vcl::EDatabaseError);
+  ds.Cancel();
+  ds.OnNewRecord = nullptr;
+  EXPECT_EQ(ds.State(), vcl::dsBrowse);
+  EXPECT_EQ(ds.RecordCount(), 5);
+
+  // A required field without value stops the post; the record stays in insert state.
+  ds.FieldByName(u"Name").SetRequired(true);
+  ds.Append();
+  EXPECT_THROW(ds.Post(), vcl::EDatabaseError);
+  EXPECT_EQ(ds.State(), vcl::dsInsert);
+  SetName(ds, u"F");
+  ds.Post();
+  EXPECT_EQ(Names(ds), "ABCDEF");
+
+}
+
+TEST(DataSetProtocol, FilterSkipsRejectedRecordsBothWays) {
+  TEventLog log;
+  TVectorDataSet ds(dbtest::FiveRows());
+  struct TOver25 {
+    void Filter(vcl::TDataSet* D, bool& Accept) {
+      EXPECT_EQ(D->State(), vcl::dsFilter);
+      Accept = D->FieldByName(u"Amount").AsFloat() > 25 && D->FieldByName(u"Name").AsString() != u"D";
+    }
+  } f;
+  ds.OnFilterRecord = {&f, &TOver25::Filter};
+  ds.Open();
+  log.Attach(ds);
+  ds.SetFiltered(true);
+  EXPECT_EQ(log.Lines, (Events{"BeforeScroll:Browse", "AfterScroll:Browse"}));
+  log.Lines.clear();
+  std::string seen, back;
+  for (ds.First(); !ds.Eof(); ds.Next()) seen += Current(ds);
+  for (ds.Last(); !ds.Bof(); ds.Prior()) back += Current(ds);
+  EXPECT_EQ(seen, "CE");
+  EXPECT_EQ(back, "EC");
+  EXPECT_FALSE(ds.Locate(u"Name", vcl::Variant(u"A"), 0));
+  ds.SetFiltered(false);
+  EXPECT_EQ(Current(ds), "A");
+}
+
+TEST(DataSetProtocol, BookmarksIdentifyRecordsUntilTheyGo) {
+  TVectorDataSet ds(dbtest::FiveRows());
+  ds.Open();
+  ds.Next();
+  const vcl::TBookmark b = ds.GetBookmark();
+  ds.Last();
+  const vcl::TBookmark e = ds.Bookmark();
+  EXPECT_EQ(b.size(), sizeof(Integer));
+  EXPECT_LT(ds.CompareBookmarks(b, e), 0);
+  EXPECT_GT(ds.CompareBookmarks(e, b), 0);
+  EXPECT_EQ(ds.CompareBookmarks(b, b), 0);
+  ds.GotoBookmark(b);
+  EXPECT_EQ(Current(ds), "B");
+  ds.Delete();
+  EXPECT_FALSE(ds.BookmarkValid(b));
+  EXPECT_THROW(ds.GotoBookmark(b), vcl::EDatabaseError);
+  EXPECT_EQ(Current(ds), "C");  // the failed move left the window as it was
+  ds.Append();
+  EXPECT_TRUE(ds.GetBookmark().empty());  // a new record has no bookmark yet
+  ds.Cancel();
+}
+
+// ---- calculated and lookup fields
+
+struct TCalc {
+  int Calls = 0;
+  void Calc(vcl::TDataSet* D) {
+    ++Calls;
+    EXPECT_EQ(D->State(), vcl::dsCalcFields);
+    D->FieldByName(u"Double").SetAsFloat(D->FieldByName(u"Amount").AsFloat() * 2);
+  }
+};
+
+/// Persistent fields: the three data fields, a calculated "Double" and a lookup "Code" into Codes.
+void AddFields(vcl::TDataSet& ADataSet, vcl::TDataSet* ACodes) {
+  for (auto [name, type] : {std::pair{u"Id", vcl::ftInteger}, {u"Name", vcl::ftWideString}, {u"Amount", vcl::ftFloat}}) {
+    vcl::TField* f = vcl::CreateFieldOfType(type, &ADataSet);
+    f->SetFieldName(name);
+    if (type == vcl::ftWideString) f->SetSize(20);
+    f->SetDataSet(&ADataSet);
+  }
+  auto* d = new vcl::TFloatField(&ADataSet);
+  d->SetFieldName(u"Double");
+  d->SetFieldKind(vcl::fkCalculated);
+  d->SetDataSet(&ADataSet);
+  if (!ACodes) return;
+  auto* code = new vcl::TWideStringField(&ADataSet);
+  code->SetFieldName(u"Code");
+  code->SetSize(10);
+  code->SetFieldKind(vcl::fkLookup);
+  code->SetLookupDataSet(ACodes);
+  code->SetKeyFields(u"Name");
+  code->SetLookupKeyFields(u"Key");
+  code->SetLookupResultField(u"Code");
+  code->SetDataSet(&ADataSet);
+}
+
+TEST(DataSetFields, BindingNumbersFieldsAndLaysOutTheCalculatedArea) {
+  TDataSet codes;
+  TVectorDataSet ds(dbtest::FiveRows());
+  AddFields(ds, &codes);
+  ds.Open();
+  EXPECT_FALSE(ds.DefaultFields());
+  EXPECT_EQ(ds.FieldByName(u"Id").FieldNo(), 1);
+  EXPECT_EQ(ds.FieldByName(u"Amount").FieldNo(), 3);
+  EXPECT_EQ(ds.FieldByName(u"Double").FieldNo(), -1);
+  EXPECT_EQ(ds.FieldByName(u"Double").Offset(), 0);
+  EXPECT_EQ(ds.FieldByName(u"Code").Offset(), 9);         // after the 8 bytes and flag of Double
+  EXPECT_EQ(ds.CalcFieldsSize(), 9 + 22 + 1);               // Code: 11 UTF-16 units and a flag
+  ds.Close();
+  EXPECT_EQ(ds.FieldCount(), 5);  // persistent fields stay
+  EXPECT_EQ(ds.FieldByName(u"Id").FieldNo(), 0);
+
+  // A data field without definition cannot be bound.
+  TVectorDataSet bad;
+  auto* f = new vcl::TIntegerField(&bad);
+  f->SetFieldName(u"Missing");
+  f->SetDataSet(&bad);
+  EXPECT_THROW(bad.Open(), vcl::EDatabaseError);
+  EXPECT_FALSE(bad.Active());
+
+  // Child definitions are numbered after their parent and named "parent.child".
+  TDataSet nested;
+  nested.FieldDefs().Add(u"A", vcl::ftInteger);
+  vcl::TFieldDef& adt = nested.FieldDefs().Add(u"Addr", vcl::ftADT);
+  adt.ChildDefs().Add(u"Street", vcl::ftWideString, 30);
+  adt.ChildDefs().Add(u"Zip", vcl::ftInteger);
+  nested.FieldDefs().Add(u"B", vcl::ftInteger);
+  nested.Open();
+  EXPECT_EQ(nested.FieldCount(), 5) << "the structured field and its two members";
+  EXPECT_EQ(nested.FieldByName(u"Addr.Zip").FieldNo(), 4);
+  EXPECT_EQ(nested.FieldByName(u"B").FieldNo(), 5);
+  // The structured field holds its members; they know their parent and show their own name.
+  auto* addr = dynamic_cast<vcl::TADTField*>(&nested.FieldByName(u"Addr"));
+  ASSERT_NE(addr, nullptr);
+  EXPECT_EQ(addr->Index(), 1);
+  ASSERT_EQ(addr->FieldCount(), 2);
+  vcl::TField& zip = nested.FieldByName(u"Addr.Zip");
+  EXPECT_EQ(addr->Fields(1), &zip);
+  EXPECT_EQ(zip.ParentField(), addr);
+  EXPECT_EQ(zip.FullName(), u"Addr.Zip");
+  EXPECT_EQ(zip.DisplayName(), u"Addr.Zip") << "the full name while the dataset shows no objects";
+  EXPECT_EQ(addr->ParentField(), nullptr);
+  nested.Append();
+  EXPECT_TRUE(addr->IsNull()) << "null while every member is";
+  nested.FieldByName(u"Addr.Street").SetAsString(u"Main");
+  EXPECT_FALSE(addr->IsNull());
+  nested.Post();
+  EXPECT_EQ(nested.FieldByName(u"Addr.Street").AsString(), u"Main");
+  EXPECT_EQ(addr->DisplayText(), u"(ADT)");
+  EXPECT_THROW(nested.SetObjectView(true), vcl::EDatabaseError) << "only while closed";
+  nested.Close();
+  nested.SetObjectView(true);
+  EXPECT_TRUE(nested.ObjectView());
+  nested.Open();
+  EXPECT_EQ(nested.FieldByName(u"Addr.Zip").DisplayName(), u"Zip") << "the member's own name under its parent";
+}
+
+TEST(DataSetFields, CalculatedAndLookupValuesFollowEveryRecord) {
+  TDataSet codes;
+  codes.FieldDefs().Add(u"Key", vcl::ftWideString, 5);
+  codes.FieldDefs().Add(u"Code", vcl::ftWideString, 10);
+  codes.Open();
+  codes.AppendRecord({u"B", u"bee"});
+  codes.AppendRecord({u"D", u"dee"});
+
+  TVectorDataSet ds(dbtest::FiveRows());
+  AddFields(ds, &codes);
+  TCalc calc;
+  ds.OnCalcFields = {&calc, &TCalc::Calc};
+  ds.Open();
+  std::vector<std::string> seen;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    const String code = ds.FieldByName(u"Code").IsNull() ? u"-" : ds.FieldByName(u"Code").AsString();
+    seen.push_back(Current(ds) + std::to_string(static_cast<int>(ds.FieldByName(u"Double").AsFloat())) +
+                   std::string(code.begin(), code.end()));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"A20-", "B40bee", "C60-", "D80dee", "E100-"}));
+  EXPECT_GE(calc.Calls, 5);
+
+  // Editing a data field recomputes the calculated ones at once (AutoCalcFields).
+  ds.First();
+  ds.Edit();
+  ds.FieldByName(u"Amount").SetAsFloat(7);
+  EXPECT_EQ(ds.FieldByName(u"Double").AsFloat(), 14);
+  ds.FieldByName(u"Name").SetAsString(u"D");
+  EXPECT_EQ(ds.FieldByName(u"Code").AsString(), u"dee");
+  // A calculated field cannot be written outside the calculation by a data write.
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName(u"Double").AsFloat(), 20);
+  // The codes dataset did not move while it was looked up.
+  EXPECT_EQ(codes.RecNo(), 2);
+}
+
+TEST(DataSetFields, ValidateAndChangeSeeTheNewValue) {
+  TVectorDataSet ds(dbtest::FiveRows());
+  ds.Open();
+  struct THandlers {
+    std::vector<std::string> Log;
+    void Validate(vcl::TField* F) {
+      const String v = F->AsString();
+      Log.push_back("validate " + std::string(v.begin(), v.end()));
+      if (v == u"bad") throw vcl::EDatabaseError(u"refused");
+    }
+    void Change(vcl::TField* F) {
+      const String v = F->AsString();
+      Log.push_back("change " + std::string(v.begin(), v.end()));
+    }
+  } h;
+  vcl::TField& name = ds.FieldByName(u"Name");
+  name.OnValidate = {&h, &THandlers::Validate};
+  name.OnChange = {&h, &THandlers::Change};
+  ds.Edit();
+  name.SetAsString(u"ok");
+  EXPECT_THROW(name.SetAsString(u"bad"), vcl::EDatabaseError);
+  EXPECT_EQ(name.AsString(), u"ok");
+  EXPECT_TRUE(ds.Modified());
+  EXPECT_EQ(h.Log, (std::vector<std::string>{"validate ok", "change ok", "validate bad"}));
+  ds.Cancel();
+}
+
+// ---- controls and events by name
+
+TEST(DataSetEvents, DisableControlsNestsAndReportsOnce) {
+  TVectorDataSet ds(dbtest::FiveRows());
+  vcl::TDataSource src;
+  src.SetDataSet(&ds);
+  struct TCount {
+    int Changes = 0;
+    void Data(vcl::TObject*, vcl::TField*) { ++Changes; }
+  } count;
+  src.OnDataChange = {&count, &TCount::Data};
+  ds.Open();
+  count.Changes = 0;
+  ds.DisableControls();
+  ds.DisableControls();
+  EXPECT_TRUE(ds.ControlsDisabled());
+  ds.Next();
+  ds.Next();
+  ds.EnableControls();
+  EXPECT_EQ(count.Changes, 0);
+  ds.EnableControls();
+  EXPECT_FALSE(ds.ControlsDisabled());
+  EXPECT_EQ(count.Changes, 1);  // one dataset change for everything meanwhile
+}
+
+// The one event links hear while controls are disabled: that they are, and that they are no more.
+TEST(DataSetEvents, LinksHearTheDisabledStateAtTheOutermostCallsOnly) {
+  struct TLoggingLink : vcl::TDataLink {
+    std::vector<std::string> Log;
+    void DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) override {
+      if (AEvent == vcl::deDisabledStateChange) Log.push_back(AInfo ? "enabled" : "disabled");
+      else if (AEvent == vcl::deDataSetChange) Log.push_back("change");
+      vcl::TDataLink::DataEvent(AEvent, AInfo);
+    }
+  };
+  TVectorDataSet ds(dbtest::FiveRows());
+  vcl::TDataSource src;
+  src.SetDataSet(&ds);
+  TLoggingLink link;
+  link.SetDataSource(&src);
+  ds.Open();
+  link.Log.clear();
+  ds.EnableControls();  // not disabled: nothing to end
+  EXPECT_TRUE(link.Log.empty());
+  ds.DisableControls();
+  ds.DisableControls();
+  ds.Next();
+  ds.EnableControls();
+  EXPECT_EQ(link.Log, std::vector<std::string>{"disabled"});
+  ds.EnableControls();
+  EXPECT_EQ(link.Log, (std::vector<std::string>{"disabled", "enabled", "change"}))
+      << "enabled before the change, so links resolve their fields before they refresh";
+  ds.EnableControls();
+  EXPECT_EQ(link.Log.size(), 3u) << "an unmatched call changes nothing";
+}
+
+TEST(DataSetEvents, HandlersAreCopiedByName) {
+  TEventLog log;
+  TVectorDataSet source(dbtest::FiveRows());
+  log.Attach(source);
+  TDataSet target;
+  target.FieldDefs().Add(u"N", vcl::ftInteger);
+  int copied = 0;
+  for (const char16_t* name : {u"BeforeOpen", u"AfterOpen", u"AfterScroll", u"BeforeInsert", u"OnNewRecord"}) {
+    vcl::PPropInfo p = vcl::GetPropInfo(&source, name);
+    ASSERT_NE(p, nullptr);
+    vcl::SetMethodProp(target, vcl::GetPropInfo(&target, name), vcl::GetMethodProp(source, p));
+    ++copied;
+  }
+  EXPECT_EQ(copied, 5);
+  target.Open();
+  target.Append();
+  EXPECT_EQ(log.Lines, (Events{"BeforeOpen:Inactive", "AfterOpen:Browse", "BeforeInsert:Browse",
+                               "OnNewRecord:Insert", "AfterScroll:Insert"}));
+  EXPECT_TRUE(vcl::GetPropInfo(&target, u"OnCalcFields") != nullptr);
+  EXPECT_TRUE(vcl::GetPropInfo(&target, u"OnFilterRecord") != nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,737 @@
+// The driver module as a host sees it: loaded with dlopen and driven only through its exports.
+// Each test loads its own copy of the module, so that the extra properties (which a driver never
+// forgets) and the blob of one test do not reach the next. The copies stay loaded until the test
+// program ends, as with a host that never unloads its driver: the platform keeps a few objects for
+// the life of the process, which an unload would leave behind.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/CodePages.h"
+#include "base/Streams.h"
+#include "base/Utf.h"
+#include "core/Params.h"
+#include "module/Exports.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ModulePath() {
+  if (const char* env = std::getenv("MIRVANE_DRIVER_MODULE"); env != nullptr && *env != '\0') return env;
+#ifdef MIRVANE_DRIVER_MODULE
+  return MIRVANE_DRIVER_MODULE;
+#else
+  return "libVelloncourtBank.so";
+#endif
+}
+
+const std::set<std::string>& ExportNames() {
+  static const std::set<std::string> names = {
+      "GetDriverName",        "GetDriverID",          "GetBankInfo",       "GetSupportedStructureID",
+      "InitDriverProperties", "EditProperties",       "GetPropertiesSize", "GetPropertiesData",
+      "SendPaymentOrder",     "ReceiveBankStatement", "GetReceivedData",   "GetWhoIsWho",
+      "SetExtraProperty"};
+  return names;
+}
+
+/// The dynamic symbols the module defines, as nm lists them.
+std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+#ifdef MIRVANE_NM
+  const std::string nm = MIRVANE_NM;
+#else
+  const std::string nm = "nm";
+#endif
+  const std::string command = "'" + nm + "' -D --defined-only '" + path + "'";
+  std::set<std::string> symbols;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return symbols;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream fields(line);
+    std::string address, kind, name;
+    if (fields >> address >> kind >> name) symbols.insert(name);
+  }
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return symbols;
+}
+
+TEST(DriverModule, DefinesExactlyTheThirteenExportsAndNoOtherSymbol) {
+  EXPECT_EQ(DefinedDynamicSymbols(ModulePath()), ExportNames());
+}
+
+/// The shared libraries the module needs (its NEEDED entries), as readelf lists them.
+std::set<std::string> NeededLibraries(const std::string& path) {
+#ifdef MIRVANE_READELF
+  const std::string readelf = MIRVANE_READELF;
+#else
+  const std::string readelf = "readelf";
+#endif
+  const std::string command = "'" + readelf + "' -d '" + path + "'";
+  std::set<std::string> needed;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return needed;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    const std::string text(line);
+    if (text.find("(NEEDED)") == std::string::npos) continue;
+    const size_t open = text.find('['), close = text.find(']');
+    if (open != std::string::npos && close > open) needed.insert(text.substr(open + 1, close - open - 1));
+  }
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return needed;
+}
+
+// The module needs the C and C++ run-times alone: the window toolkit, ICU, OpenSSL and zlib are
+// loaded at run time (the sanitizers' run-times of the test build are left aside). The C run-time's
+// loader counts as part of it: thread-local data of a shared library is reached through its
+// __tls_get_addr, which the address sanitizer's run-time supplies in the test build instead.
+TEST(DriverModule, NeedsOnlyTheRunTimeLibraries) {
+  std::set<std::string> needed = NeededLibraries(ModulePath());
+  std::erase_if(needed, [](const std::string& name) {
+    return name.rfind("libasan", 0) == 0 || name.rfind("libubsan", 0) == 0 || name.rfind("ld-linux", 0) == 0;
+  });
+  EXPECT_EQ(needed, (std::set<std::string>{"libc.so.6", "libgcc_s.so.1", "libm.so.6", "libstdc++.so.6"}));
+}
+
+/// A scratch folder of one test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "mv-exports-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    FPath = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(FPath, ec);
+  }
+  const fs::path& Path() const { return FPath; }
+
+ private:
+  fs::path FPath;
+};
+
+/// One loaded copy of the module with its exports.
+class Module {
+ public:
+  explicit Module(const fs::path& ACopyFolder) {
+    FPath = ACopyFolder / "libVelloncourtBank.so";
+    fs::copy_file(ModulePath(), FPath);
+    FHandle = dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (FHandle == nullptr) throw std::runtime_error(dlerror());
+    GetDriverName = Sym<MvGetDriverNameFn>("GetDriverName");
+    GetDriverID = Sym<MvGetDriverIDFn>("GetDriverID");
+    GetBankInfo = Sym<MvGetBankInfoFn>("GetBankInfo");
+    GetSupportedStructureID = Sym<MvGetSupportedStructureIDFn>("GetSupportedStructureID");
+    InitDriverProperties = Sym<MvInitDriverPropertiesFn>("InitDriverProperties");
+    EditProperties = Sym<MvEditPropertiesFn>("EditProperties");
+    GetPropertiesSize = Sym<MvGetPropertiesSizeFn>("GetPropertiesSize");
+    GetPropertiesData = Sym<MvGetPropertiesDataFn>("GetPropertiesData");
+    SendPaymentOrder = Sym<MvSendPaymentOrderFn>("SendPaymentOrder");
+    ReceiveBankStatement = Sym<MvReceiveBankStatementFn>("ReceiveBankStatement");
+    GetReceivedData = Sym<MvGetReceivedDataFn>("GetReceivedData");
+    GetWhoIsWho = Sym<MvGetWhoIsWhoFn>("GetWhoIsWho");
+    SetExtraProperty = Sym<MvSetExtraPropertyFn>("SetExtraProperty");
+  }
+  ~Module() = default;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  MvGetDriverNameFn GetDriverName;
+  MvGetDriverIDFn GetDriverID;
+  MvGetBankInfoFn GetBankInfo;
+  MvGetSupportedStructureIDFn GetSupportedStructureID;
+  MvInitDriverPropertiesFn InitDriverProperties;
+  MvEditPropertiesFn EditProperties;
+  MvGetPropertiesSizeFn GetPropertiesSize;
+  MvGetPropertiesDataFn GetPropertiesData;
+  MvSendPaymentOrderFn SendPaymentOrder;
+  MvReceiveBankStatementFn ReceiveBankStatement;
+  MvGetReceivedDataFn GetReceivedData;
+  MvGetWhoIsWhoFn GetWhoIsWho;
+  MvSetExtraPropertyFn SetExtraProperty;
+
+  // Host-side helpers over the exports.
+  std::vector<uint8_t> Blob() const {
+    std::vector<uint8_t> blob(static_cast<size_t>(std::max(GetPropertiesSize(), 0)));
+    blob.resize(static_cast<size_t>(GetPropertiesData(blob.data(), static_cast<int32_t>(blob.size()))));
+    return blob;
+  }
+  std::vector<uint8_t> Received(int32_t ASize) const {
+    std::vector<uint8_t> data(static_cast<size_t>(ASize));
+    data.resize(static_cast<size_t>(GetReceivedData(data.data(), ASize)));
+    return data;
+  }
+  int32_t Extra(const char16_t* AName, const char16_t* AValue) const { return SetExtraProperty(AName, AValue); }
+  int32_t Send(const std::string& ADocument) const {
+    return SendPaymentOrder(ADocument.data(), static_cast<int32_t>(ADocument.size()));
+  }
+
+ private:
+  template <class F>
+  F Sym(const char* AName) {
+    void* symbol = dlsym(FHandle, AName);
+    if (symbol == nullptr) throw std::runtime_error(AName);
+    return reinterpret_cast<F>(symbol);
+  }
+  fs::path FPath;
+  void* FHandle = nullptr;
+};
+
+/// A properties blob made by the host from name/value texts.
+std::vector<uint8_t> MakeBlob(const std::vector<std::pair<vcl::String, vcl::String>>& AEntries) {
+  core::TQvParameters params;
+  for (const auto& [name, value] : AEntries) params.NewFromDataType(core::dtString, name)->SetAsString(value);
+  vcl::TMemoryStream stream;
+  params.SaveToStream(stream);
+  const auto* first = static_cast<const uint8_t*>(stream.Memory());
+  return std::vector<uint8_t>(first, first + stream.Size());
+}
+
+std::unique_ptr<core::TQvParameters> ReadBlob(const std::vector<uint8_t>& ABlob) {
+  auto params = std::make_unique<core::TQvParameters>();
+  vcl::TMemoryStream stream;
+  stream.WriteBuffer(ABlob.data(), static_cast<vcl::Int64>(ABlob.size()));
+  stream.SetPosition(0);
+  params->LoadFromStream(stream);
+  return params;
+}
+
+std::string ReadFile(const fs::path& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const char kOrder[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<ZEFA-RQ-PaymentOrder>\n"
+    "  <BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount>\n"
+    "  <Rows>\n"
+    "    <Row><Amount>1234.565</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
+    "<TargetBankName>Komerční banka</TargetBankName><ConstSymbolCode>0308</ConstSymbolCode>"
+    "<VarSymbol>2026000123</VarSymbol><SentDate>20261214</SentDate></Row>\n"
+    "    <Row><Amount>10</Amount><TargetBankAccount>2400123456/2010</TargetBankAccount>"
+    "<SentDate>20261215</SentDate></Row>\n"
+    "  </Rows>\n"
+    "</ZEFA-RQ-PaymentOrder>\n";
+
+std::string Today(const char* AFormat) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, AFormat, &local);
+  return text;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& AFolder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(AFolder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class DriverExports : public testing::Test {
+ protected:
+  TempDir Dir;
+  std::unique_ptr<Module> M = std::make_unique<Module>(Dir.Path());
+  fs::path Export() const { return Dir.Path() / "export"; }
+  fs::path Import() const { return Dir.Path() / "import"; }
+  void SetUp() override {
+    fs::create_directory(Export());
+    fs::create_directory(Import());
+  }
+  /// Hands the driver a blob with the export and import folders and the given extra entries.
+  void InitWithFolders(std::vector<std::pair<vcl::String, vcl::String>> AEntries = {}) {
+    AEntries.emplace_back(u"ExportPath", vcl::Utf8ToString(Export().string()));
+    AEntries.emplace_back(u"ImportPath", vcl::Utf8ToString(Import().string()));
+    const std::vector<uint8_t> blob = MakeBlob(AEntries);
+    ASSERT_EQ(M->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+  }
+  vcl::String BlobString(const char16_t* AName) const {
+    return ReadBlob(M->Blob())->ParamAsString(AName, u"<none>");
+  }
+};
+
+TEST_F(DriverExports, IdentityAndFixedNumbers) {
+  struct NameCase {
+    int32_t Size;
+    int32_t Expected;
+  };
+  for (const NameCase& c : {NameCase{32, 15}, NameCase{30, 15}, NameCase{28, 0}, NameCase{31, 0},
+                            NameCase{-2, 0}, NameCase{0, 0}}) {
+    SCOPED_TRACE(c.Size);
+    std::array<char16_t, 20> buffer;
+    buffer.fill(u'#');
+    EXPECT_EQ(M->GetDriverName(buffer.data(), c.Size), c.Expected);
+    if (c.Expected > 0) {
+      EXPECT_EQ(std::u16string(buffer.data(), 15), u"VelloncourtBank");
+      EXPECT_EQ(buffer[15], u'#');
+    }
+  }
+  EXPECT_EQ(M->GetDriverName(nullptr, 32), 0);
+
+  MvDriverGuid id;
+  std::memset(&id, 0xAB, sizeof id);
+  M->GetDriverID(&id);
+  const uint8_t expected[16] = {0x6B, 0x30, 0x4E, 0xAA, 0x32, 0xBA, 0xC9, 0x49,
+                                0xA5, 0xF0, 0xAD, 0x53, 0x62, 0x6A, 0x25, 0x11};
+  EXPECT_EQ(std::memcmp(&id, expected, 16), 0);
+  M->GetDriverID(nullptr);  // nothing to fill, nothing happens
+
+  EXPECT_EQ(M->GetBankInfo(), 6);
+  EXPECT_EQ(M->GetSupportedStructureID(), 1);
+  EXPECT_EQ(M->GetWhoIsWho(), 37004);
+}
+
+TEST_F(DriverExports, EmptyPropertiesGetTheNonVisualMarkOnly) {
+  EXPECT_EQ(M->GetPropertiesSize(), 0);
+  ASSERT_EQ(M->InitDriverProperties(nullptr, 0), 1);
+  ASSERT_GT(M->GetPropertiesSize(), 0);
+  const std::vector<uint8_t> blob = M->Blob();
+  EXPECT_EQ(M->Blob(), blob) << "reading the blob does not consume it";
+  std::vector<uint8_t> larger(blob.size() + 10, 0);
+  EXPECT_EQ(M->GetPropertiesData(larger.data(), static_cast<int32_t>(larger.size())),
+            static_cast<int32_t>(blob.size()));
+  auto params = ReadBlob(blob);
+  ASSERT_EQ(params->Count(), 1);
+  EXPECT_EQ(params->GetParam(0)->Name(), u"SupportNonVisualExecution");
+  EXPECT_EQ(params->GetParam(0)->DataType(), core::dtInteger);
+  EXPECT_EQ(params->GetParam(0)->AsInteger(), 11);
+}
+
+TEST_F(DriverExports, UnreadablePropertiesFailButAreKept) {
+  const uint8_t garbage[] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0x03};
+  EXPECT_EQ(M->InitDriverProperties(garbage, sizeof garbage), 0);
+  EXPECT_EQ(M->Blob(), std::vector<uint8_t>(std::begin(garbage), std::end(garbage)));
+  EXPECT_EQ(M->InitDriverProperties(nullptr, 5), 0);
+  uint8_t buffer[4];
+  EXPECT_EQ(M->GetPropertiesData(nullptr, 4), 0);
+  EXPECT_EQ(M->GetPropertiesData(buffer, -4), 0);
+}
+
+TEST_F(DriverExports, EditPropertiesWithoutAUserInterfaceFailsAndKeepsTheBlob) {
+  InitWithFolders();
+  const std::vector<uint8_t> before = M->Blob();
+  EXPECT_EQ(M->EditProperties(0), 0);
+  EXPECT_EQ(M->Blob(), before);
+}
+
+TEST_F(DriverExports, PaymentOrderBecomesAPaymentFileAndTheMessageGoesToTheBlob) {
+  InitWithFolders();
+  ASSERT_EQ(M->Send(kOrder), 1);
+  const std::vector<fs::path> files = FilesIn(Export());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string(), "0000" + Today("%m%d") + "01.EIB");
+  const std::string content = ReadFile(files[0]);
+  EXPECT_EQ(content.substr(0, 41), "\"0000000001\",\"2000145399\",\"123456\",\"0100\"");
+  EXPECT_NE(content.find("\r\n\"0000000002\""), std::string::npos);
+  EXPECT_NE(content.find("Komercni banka"), std::string::npos) << "diacritics are removed";
+  const vcl::String message = BlobString(u"ErrorMessage_NV");
+  EXPECT_EQ(message.rfind(u"Elektronický platební příkaz byl úspěšně vytvořen.", 0), 0u) << vcl::StringToUtf8(message);
+  EXPECT_NE(message.find(vcl::Utf8ToString(files[0].filename().string())), vcl::String::npos);
+
+  ASSERT_EQ(M->Send(kOrder), 1);
+  EXPECT_EQ(FilesIn(Export()).size(), 2u);
+  EXPECT_TRUE(fs::exists(Export() / ("0000" + Today("%m%d") + "02.EIB")));
+}
+
+TEST_F(DriverExports, ExtraPropertiesChooseNamingAndKindAndALaterValueReplacesTheEarlier) {
+  InitWithFolders();
+  EXPECT_EQ(M->Extra(u"filenaming", u"0042"), 1);
+  EXPECT_EQ(M->Extra(u"FileNaming", u"0077"), 1);
+  EXPECT_EQ(M->Extra(u"ForeignOrLocal", u"z"), 1);
+  ASSERT_EQ(M->Send(kOrder), 1);
+  std::vector<fs::path> files = FilesIn(Export());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string().substr(0, 4), "0077");
+  const std::string content = ReadFile(files[0]);
+  const std::string first = content.substr(0, content.find("\r\n"));
+  EXPECT_EQ(std::count(first.begin(), first.end(), ','), 22) << "a foreign line has 23 fields: " << first;
+
+  // The same loaded module, another prefix for the next order.
+  EXPECT_EQ(M->Extra(u"FILENAMING", u"0099"), 1);
+  ASSERT_EQ(M->Send(kOrder), 1);
+  files = FilesIn(Export());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(fs::exists(Export() / ("0099" + Today("%m%d") + "01.EIB")));
+}
+
+TEST_F(DriverExports, VisualModeOnlyForTheExactValueA) {
+  struct VisualCase {
+    const char16_t* Name;
+    const char16_t* First;
+    const char16_t* Second;
+    int32_t Result;  // visual runs cannot show their dialogs here, so they give 0
+  };
+  const VisualCase cases[] = {
+      {u"RunVisual", u"A", u"N", 1},
+      {u"runvisual", u"A", nullptr, 0},
+      {u"RunVisual", u"a", nullptr, 1},
+      {u"RunVisual", u"N", u"A", 0},
+  };
+  for (const VisualCase& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(std::u16string(c.Name) + u"=" + c.First));
+    TempDir dir;
+    Module module(dir.Path());
+    const std::vector<uint8_t> blob = MakeBlob({{u"ExportPath", vcl::Utf8ToString(dir.Path().string())}});
+    ASSERT_EQ(module.InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+    module.Extra(c.Name, c.First);
+    if (c.Second != nullptr) module.Extra(u"RunVisual", c.Second);
+    EXPECT_EQ(module.Send(kOrder), c.Result);
+  }
+}
+
+TEST_F(DriverExports, PaymentOrderFailuresGiveZero) {
+  InitWithFolders();
+  EXPECT_EQ(M->Send("<ZEFA-RQ-PaymentOrder><Rows>"), 0);
+  EXPECT_EQ(M->Send(""), 0);
+  EXPECT_EQ(M->SendPaymentOrder(nullptr, 100), 0);
+  EXPECT_TRUE(FilesIn(Export()).empty());
+
+  const std::vector<uint8_t> blob = MakeBlob({{u"ExportPath", vcl::Utf8ToString((Dir.Path() / "missing").string())}});
+  ASSERT_EQ(M->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+  EXPECT_EQ(M->Send(kOrder), 0);
+  EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"nelze vytvořit."), vcl::String::npos);
+  EXPECT_EQ(BlobString(u"Result_State"), u"N");
+}
+
+std::string StatementLine(const std::string& AType, const std::string& AAmount) {
+  std::vector<std::string> fields(35, "\"\"");
+  fields[1] = "\"2000145399\"";
+  fields[6] = "\"C\"";
+  fields[7] = "\"" + AAmount + "\"";
+  fields[10] = "\"Úhrada\"";
+  fields[11] = "\"11.12.2026\"";
+  fields[18] = "\"" + AType + "\"";
+  fields[23] = "\"CZK\"";
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) line += (i ? ";" : "") + fields[i];
+  return line;
+}
+
+void WriteCp1250(const fs::path& APath, const std::string& AUtf8) {
+  // The only non-ASCII letter of these lines is "Ú" (0xDA in code page 1250).
+  std::string bytes;
+  for (size_t i = 0; i < AUtf8.size(); ++i) {
+    if (AUtf8.compare(i, 2, "\xC3\x9A") == 0) {
+      bytes += '\xDA';
+      ++i;
+    } else {
+      bytes += AUtf8[i];
+    }
+  }
+  std::ofstream(APath, std::ios::binary) << bytes;
+}
+
+TEST_F(DriverExports, StatementBecomesAUtf16DocumentAndAFailedOneKeepsThePrevious) {
+  InitWithFolders();
+  const fs::path statement = Import() / "VYPIS.TXT";
+  WriteCp1250(statement, "\"hlavicka\";\"x\"\r\n" + StatementLine("1", "+0012345") + "\r\n" +
+                             StatementLine("7", "+1") + "\r\n" + StatementLine("2", "-500") + "\r\n");
+  ASSERT_EQ(M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
+  const int32_t size = M->ReceiveBankStatement();
+  ASSERT_GT(size, 0);
+  const std::vector<uint8_t> data = M->Received(size + 8);
+  ASSERT_EQ(data.size(), static_cast<size_t>(size));
+  ASSERT_GE(data.size(), 2u);
+  EXPECT_EQ(data[0], 0xFF);
+  EXPECT_EQ(data[1], 0xFE);
+  const std::u16string text(reinterpret_cast<const char16_t*>(data.data() + 2), (data.size() - 2) / 2);
+  EXPECT_NE(text.find(u"<ZEFA-RQ-BankStatement><Rows><Row><DocDate>11.12.2026</DocDate><Credit>A</Credit>"
+                      u"<Amount>123.45</Amount>"),
+            std::u16string::npos)
+      << vcl::StringToUtf8(text);
+  EXPECT_NE(text.find(u"<Amount>5</Amount>"), std::u16string::npos);
+  EXPECT_NE(text.find(u"<Description>Úhrada</Description>"), std::u16string::npos);
+  size_t rows = 0;
+  for (size_t at = text.find(u"<Row>"); at != std::u16string::npos; at = text.find(u"<Row>", at + 1)) ++rows;
+  EXPECT_EQ(rows, 2u);
+  EXPECT_EQ(BlobString(u"StatementFileName"), vcl::Utf8ToString(statement.string()));
+
+  // The file is gone now: the call fails and the previous statement is still there.
+  fs::remove(statement);
+  EXPECT_EQ(M->ReceiveBankStatement(), 0);
+  EXPECT_EQ(M->Received(size), data);
+  EXPECT_EQ(BlobString(u"Result_State"), u"N");
+  EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"VelloncourtBank: Soubor "), vcl::String::npos);
+}
+
+/// A properties blob with typed entries: each value is a string, a Boolean or an integer.
+struct TypedEntry {
+  vcl::String Name;
+  core::TQvDataType Type;
+  vcl::String Text;
+  bool Flag = false;
+  int32_t Number = 0;
+};
+std::vector<uint8_t> MakeTypedBlob(const std::vector<TypedEntry>& AEntries) {
+  core::TQvParameters params;
+  for (const TypedEntry& e : AEntries) {
+    core::TQvParameter* p = params.NewFromDataType(e.Type, e.Name);
+    if (e.Type == core::dtBoolean)
+      p->SetAsBoolean(e.Flag);
+    else if (e.Type == core::dtInteger)
+      p->SetAsInteger(e.Number);
+    else
+      p->SetAsString(e.Text);
+  }
+  vcl::TMemoryStream stream;
+  params.SaveToStream(stream);
+  const auto* first = static_cast<const uint8_t*>(stream.Memory());
+  return std::vector<uint8_t>(first, first + stream.Size());
+}
+
+/// The received statement document as text (without its byte-order mark).
+std::u16string ReceivedText(const Module& AModule, int32_t ASize) {
+  const std::vector<uint8_t> data = AModule.Received(ASize);
+  if (data.size() < 2) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(data.data() + 2), (data.size() - 2) / 2);
+}
+
+/// The text of the first element AName in AText (empty when there is none).
+std::u16string ElementText(const std::u16string& AText, const std::u16string& AName) {
+  const std::u16string open = u"<" + AName + u">";
+  const size_t start = AText.find(open);
+  if (start == std::u16string::npos) return {};
+  const size_t end = AText.find(u"</" + AName + u">", start);
+  return AText.substr(start + open.size(), end - start - open.size());
+}
+
+TEST_F(DriverExports, ASecondReceiveReadsTheFileItWasGiven) {
+  InitWithFolders();
+  const fs::path first = Import() / "VYPIS1.TXT";
+  const fs::path second = Import() / "VYPIS2.TXT";
+  WriteCp1250(first, StatementLine("1", "+0000100") + "\r\n");
+  WriteCp1250(second, StatementLine("1", "+0000200") + "\r\n" + StatementLine("2", "+0000300") + "\r\n");
+  ASSERT_EQ(M->Extra(u"ImportFile", vcl::Utf8ToString(first.string()).c_str()), 1);
+  int32_t size = M->ReceiveBankStatement();
+  ASSERT_GT(size, 0);
+  EXPECT_EQ(ElementText(ReceivedText(*M, size), u"Amount"), u"1");
+  ASSERT_EQ(M->Extra(u"ImportFile", vcl::Utf8ToString(second.string()).c_str()), 1);
+  size = M->ReceiveBankStatement();
+  ASSERT_GT(size, 0);
+  const std::u16string text = ReceivedText(*M, size);
+  EXPECT_EQ(ElementText(text, u"Amount"), u"2") << "not the first statement again";
+  EXPECT_NE(text.find(u"<Amount>3</Amount>"), std::u16string::npos);
+  EXPECT_EQ(BlobString(u"StatementFileName"), vcl::Utf8ToString(second.string()));
+}
+
+TEST_F(DriverExports, StatementImportLeavesItsCountsAndTheFirstSkippedLines) {
+  InitWithFolders();
+  const fs::path statement = Import() / "VYPIS.TXT";
+  std::string text = "\"hlavicka\";\"x\"\r\n\r\n   \r\n" + StatementLine("1", "+100") + "\r\n";
+  for (int i = 0; i < 6; ++i) text += StatementLine("7", "+1") + "\r\n";
+  text += StatementLine("2", "-500") + "\r\n";
+  WriteCp1250(statement, text);
+  M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
+  ASSERT_GT(M->ReceiveBankStatement(), 0);
+  auto params = ReadBlob(M->Blob());
+  EXPECT_EQ(params->ParamAsInteger(u"StatementRowCount", -1), 2);
+  EXPECT_EQ(params->ParamAsInteger(u"StatementSkippedCount", -1), 7) << "blank lines are not counted";
+  EXPECT_EQ(vcl::StringToUtf8(params->ParamAsString(u"StatementSkippedLines", u"")),
+            "line 1: 2 fields instead of 35\r\n"
+            "line 5: type \"7\" is not a transaction (1 to 6)\r\n"
+            "line 6: type \"7\" is not a transaction (1 to 6)\r\n"
+            "line 7: type \"7\" is not a transaction (1 to 6)\r\n"
+            "line 8: type \"7\" is not a transaction (1 to 6)");
+  EXPECT_EQ(params->ParamAsString(u"DriverLogFile", u"<none>"), u"") << "no configuration switches the log on";
+  EXPECT_FALSE(params->ParamExist(u"Result_State"));
+}
+
+/// A module copy whose configuration beside it sends the driver's warnings to a log file in
+/// ALogFolder.
+std::unique_ptr<Module> ModuleWithLog(const fs::path& AFolder, const fs::path& ALogFolder) {
+  fs::create_directories(ALogFolder);
+  std::ofstream(AFolder / "QORVA.CFG") << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << ALogFolder.string()
+                                      << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
+  return std::make_unique<Module>(AFolder);
+}
+
+TEST_F(DriverExports, CharactersXmlCannotCarryBecomeBlanksAndTheLogNamesTheLine) {
+  struct Case {
+    const char* Title;
+    std::string Bytes;      // the statement line's description field as the file has it
+    int32_t Encoding;       // ImportEncoding (with SupportEncoding True); -1: no encoding settings
+    std::u16string Description;
+    int Replaced;
+  };
+  auto utf16 = [](std::u16string AText) {
+    return std::string(reinterpret_cast<const char*>(AText.data()), AText.size() * 2);
+  };
+  const Case cases[] = {
+      {"NUL and control characters, code page 1250", std::string("a\0b\x01" "c\x1F" "d\te", 9), -1,
+       u"a b c d\te", 3},
+      {"a lone surrogate and U+FFFF, UTF-16", "", 5, u"x y z", 2},
+      {"nothing to replace", "plain", -1, u"plain", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    TempDir dir;
+    fs::create_directory(dir.Path() / "import");
+    const fs::path logs = dir.Path() / "logs";
+    std::unique_ptr<Module> module = ModuleWithLog(dir.Path(), logs);
+    std::vector<TypedEntry> entries = {
+        {u"ImportPath", core::dtString, vcl::Utf8ToString((dir.Path() / "import").string())}};
+    if (c.Encoding >= 0) {
+      entries.push_back({u"SupportEncoding", core::dtBoolean, u"", true});
+      entries.push_back({u"ImportEncoding", core::dtInteger, u"", false, c.Encoding});
+    }
+    const std::vector<uint8_t> blob = MakeTypedBlob(entries);
+    ASSERT_EQ(module->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+
+    std::string file;
+    if (c.Encoding == 5) {
+      std::u16string line = vcl::Utf8ToString(StatementLine("3", "+100"));
+      line.replace(line.find(u"Úhrada"), 6, std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xFFFF) + u"z");
+      file = utf16(u"\"first\";\"line\"\r\n" + line + u"\r\n");
+    } else {
+      std::string line = StatementLine("3", "+100");
+      line.replace(line.find("\xC3\x9A" "hrada"), 7, c.Bytes);
+      file = "\"first\";\"line\"\r\n" + line + "\r\n";
+    }
+    const fs::path statement = dir.Path() / "import" / "VYPIS.TXT";
+    std::ofstream(statement, std::ios::binary) << file;
+    module->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
+    const int32_t size = module->ReceiveBankStatement();
+    ASSERT_GT(size, 0);
+    const std::u16string text = ReceivedText(*module, size);
+    EXPECT_EQ(ElementText(text, u"Description"), c.Description) << vcl::StringToUtf8(text);
+
+    // The platform's XML parser takes the document.
+    const fs::path document = dir.Path() / "statement.xml";
+    const std::vector<uint8_t> bytes = module->Received(size);
+    std::ofstream(document, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(std::system(("xmllint --noout '" + document.string() + "' 2>/dev/null").c_str()), 0);
+
+    auto params = ReadBlob(module->Blob());
+    EXPECT_EQ(params->ParamAsInteger(u"StatementRowCount", -1), 1);
+    const std::string logFile = vcl::StringToUtf8(params->ParamAsString(u"DriverLogFile", u""));
+    ASSERT_EQ(fs::path(logFile).parent_path(), logs);
+    const std::string log = ReadFile(logFile);
+    const std::string note = "Statement " + statement.string() + ": line 2 has " + std::to_string(c.Replaced) +
+                             " characters that XML cannot carry; they were replaced by blanks";
+    EXPECT_EQ(log.find(note) != std::string::npos, c.Replaced != 0) << log;
+    EXPECT_NE(log.find("Statement " + statement.string() + ": line 1 skipped: 2 fields instead of 35"),
+              std::string::npos)
+        << log;
+  }
+}
+
+TEST_F(DriverExports, ImportEncodingCountsOnlyWhenSupportEncodingIsTrue) {
+  const std::u16string description = u"Příliš žluťoučký kůň";
+  struct Case {
+    const char* Title;
+    int Support;     // -1: no SupportEncoding, 0: False, 1: True
+    int32_t Import;  // ImportEncoding; -1: none
+    uint16_t FileCodePage;
+    bool Readable;   // the description comes out as written
+  };
+  const Case cases[] = {
+      {"no settings: code page 1250", -1, -1, 1250, true},
+      {"UTF-8 chosen", 1, 1, 65001, true},
+      {"UTF-16 chosen", 1, 5, 1200, true},
+      {"ISO 8859-2 chosen", 1, 2, 28592, true},
+      {"code page 852 chosen", 1, 3, 852, true},
+      {"windows-1250 chosen", 1, 0, 1250, true},
+      {"UTF-8 chosen but not switched on", 0, 1, 1250, true},
+      {"a UTF-8 file read while the choice is off", 0, 1, 65001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    std::vector<TypedEntry> entries = {{u"ImportPath", core::dtString, vcl::Utf8ToString(Import().string())}};
+    if (c.Support >= 0) entries.push_back({u"SupportEncoding", core::dtBoolean, u"", c.Support == 1});
+    if (c.Import >= 0) entries.push_back({u"ImportEncoding", core::dtInteger, u"", false, c.Import});
+    const std::vector<uint8_t> blob = MakeTypedBlob(entries);
+    ASSERT_EQ(M->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+
+    std::u16string line = vcl::Utf8ToString(StatementLine("1", "+100"));
+    line.replace(line.find(u"Úhrada"), 6, description);
+    std::string file;
+    vcl::TEncoding::Shared(c.FileCodePage).GetBytes(line + u"\r\n" + line + u"\r\n", file);
+    const fs::path statement = Import() / "VYPIS.TXT";
+    std::ofstream(statement, std::ios::binary) << file;
+    M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
+    const int32_t size = M->ReceiveBankStatement();
+    ASSERT_GT(size, 0);
+    const std::u16string text = ReceivedText(*M, size);
+    EXPECT_EQ(ElementText(text, u"Description") == description, c.Readable) << vcl::StringToUtf8(text);
+    EXPECT_EQ(ReadBlob(M->Blob())->ParamAsInteger(u"StatementRowCount", -1), 2);
+  }
+}
+
+TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* Element;  // Amount or SentDate; the value goes into the second row
+    const char* Value;    // nullptr: the element is missing
+    const char* Field;    // what the line of the payment file holds; nullptr: refused
+  };
+  const Case cases[] = {
+      {"Amount", "10.5", "1050"},         {"Amount", "10,5", "1050"},     {"Amount", " 7 ", "700"},
+      {"Amount", "-2.25", "-225"},        {"Amount", "1e3", "100000"},    {"Amount", "", "0"},
+      {"Amount", nullptr, "0"},           {"Amount", "1 234,56", nullptr}, {"Amount", "12a4", nullptr},
+      {"Amount", "1.5.5", nullptr},       {"Amount", "1e300", nullptr},   {"Amount", "NaN", nullptr},
+      {"SentDate", "20261214", "20261214"}, {"SentDate", "", "18991230"}, {"SentDate", nullptr, "18991230"},
+      {"SentDate", "2026-12-14", nullptr}, {"SentDate", "2026121", nullptr}, {"SentDate", "20261332", nullptr},
+      {"SentDate", "14.12.20", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Element) + "=" + (c.Value ? c.Value : "(missing)"));
+    InitWithFolders();
+    std::string second = "<TargetBankAccount>2400123456/2010</TargetBankAccount>";
+    if (c.Value != nullptr) second += std::string("<") + c.Element + ">" + c.Value + "</" + c.Element + ">";
+    if (std::string(c.Element) != "Amount") second += "<Amount>1</Amount>";
+    if (std::string(c.Element) != "SentDate") second += "<SentDate>20261215</SentDate>";
+    const std::string order = "<ZEFA-RQ-PaymentOrder><Rows><Row><Amount>5</Amount><SentDate>20261214</SentDate></Row>"
+                              "<Row>" + second + "</Row></Rows></ZEFA-RQ-PaymentOrder>";
+    const int32_t result = M->Send(order);
+    const std::vector<fs::path> files = FilesIn(Export());
+    if (c.Field == nullptr) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(files.empty()) << "not even a temporary file";
+      EXPECT_EQ(BlobString(u"Result_State"), u"N");
+      EXPECT_EQ(vcl::StringToUtf8(BlobString(u"ErrorMessage_NV")),
+                std::string("Řádek 2 platebního příkazu:\r\nhodnotu \"") + c.Value + "\" elementu " + c.Element +
+                    " nelze přečíst.");
+      continue;
+    }
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string content = ReadFile(files[0]);
+    std::string line = content.substr(content.find("\r\n") + 2);
+    line = line.substr(0, line.find("\r\n"));
+    const size_t field = std::string(c.Element) == "Amount" ? 2 : 14;
+    std::vector<std::string> fields;  // no field of these lines holds a comma
+    std::stringstream split(line);
+    for (std::string f; std::getline(split, f, ',');) fields.push_back(f.substr(1, f.size() - 2));
+    ASSERT_EQ(fields.size(), 15u) << line;
+    EXPECT_EQ(fields[field], c.Field) << line;
+    fs::remove(files[0]);
+  }
+}
+
+TEST_F(DriverExports, NullTextsAreEmpty) {
+  EXPECT_EQ(M->SetExtraProperty(nullptr, nullptr), 1);
+  EXPECT_EQ(M->SetExtraProperty(u"RunVisual", nullptr), 1);
+  InitWithFolders();
+  EXPECT_EQ(M->Send(kOrder), 1) << "an empty RunVisual is not visual";
+}
+
+}  // namespace

@@ -1,0 +1,692 @@
+// The payment file of the Velloncourt Bank driver: the line formats, the file name and its safe
+// publication (this part), and the whole export through the driver object (below).
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/DateUtils.h"
+#include "base/Exceptions.h"
+#include "base/Utf.h"
+#include "core/HeadlessUI.h"
+#include "core/Params.h"
+#include "driver/DriverDialogs.h"
+#include "driver/DriverTestSupport.h"
+#include "driver/VelloncourtBank.h"
+#include "driver/VelloncourtBankFiles.h"
+#include "os/FileSys.h"
+#include "os/TempFolder.h"
+#include "runtime/QRLEncoding.h"
+
+namespace {
+
+using hbd::CFxVelloncourtBankFiles;
+using hbd::TQvVelloncourtPayment;
+
+std::string PaymentU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+
+std::string PaymentReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TQvVelloncourtPayment SamplePayment() {
+  TQvVelloncourtPayment p;
+  p.Hundredths = 123456;
+  p.OrderingPrefix = u"000035";
+  p.OrderingNumber = u"1234567890";
+  p.TargetPrefix = u"000019";
+  p.TargetNumber = u"2000145399";
+  p.TargetBankCode = u"0800";
+  p.TargetBankAccount = u"19-2000145399/0800";
+  p.TargetBankName = u"Ceska sporitelna";
+  p.ConstSymbolCode = u"0308";
+  p.VarSymbol = u"20240001";
+  p.CurrencyCode = u"EUR";
+  p.CompanyName = u"Acme GmbH";
+  p.CompanyStreet = u"Hauptstrasse 1";
+  p.CompanyCity = u"Wien";
+  p.CompanyCountry = u"AT";
+  p.ForeignIssue = u"1";
+  p.SentDate = vcl::EncodeDate(2024, 3, 7);
+  return p;
+}
+
+TEST(PaymentLines, DomesticLineHasFifteenFieldsInTheBanksOrder) {
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, SamplePayment());
+  EXPECT_EQ(PaymentU8(line),
+            "\"0000000001\",\"1234567890\",\"123456\",\"0800\",\"0308\",\"20240001\",\"Ceska sporitelna\","
+            "\"000019\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"20240307\"\r\n");
+}
+
+TEST(PaymentLines, ForeignLineHasTwentyThreeFieldsWithTheAmountInWords) {
+  TQvVelloncourtPayment p = SamplePayment();
+  p.Hundredths = 21;
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendForeignLine(line, 12, p);
+  EXPECT_EQ(PaymentU8(line),
+            "\"0000000012\",\"0000351234567890\",\"21\",\"dvacetjedna\",\"EUR\",\"Acme GmbH\",\"Hauptstrasse 1\","
+            "\"Wien\",\"19-2000145399/0800\",\"Ceska sporitelna\",\"\",\"\",\"\",\"1\",\"1\",\"\",\"AT\","
+            "\"\",\"\",\"\",\"\",\"\",\"20240307\"\r\n");
+}
+
+TEST(PaymentLines, LinesFollowEachOtherInOneBuffer) {
+  vcl::String text;
+  for (int i = 1; i <= 3; ++i) CFxVelloncourtBankFiles::AppendDomesticLine(text, i, SamplePayment());
+  const std::string s = PaymentU8(text);
+  EXPECT_EQ(s.substr(0, 13), "\"0000000001\",");
+  EXPECT_NE(s.find("\r\n\"0000000002\",\"1234567890\""), std::string::npos);
+  EXPECT_NE(s.find("\r\n\"0000000003\","), std::string::npos);
+  EXPECT_EQ(s.find(",,"), std::string::npos);
+}
+
+TEST(PaymentLines, AFieldNeverBreaksItsLine) {
+  struct Case {
+    const char16_t* in;
+    const char* out;
+  } cases[] = {
+      {u"plain", "plain"},
+      {u"say \"hi\"", "say 'hi'"},
+      {u"two\r\nlines", "two  lines"},
+      {u"tab\there", "tab here"},
+      {u"\"", "'"},
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::CleanField(c.in)), c.out);
+    vcl::String line;
+    CFxVelloncourtBankFiles::AppendField(line, c.in);
+    EXPECT_EQ(PaymentU8(line), std::string("\"") + c.out + "\"");
+  }
+  TQvVelloncourtPayment p = SamplePayment();
+  p.TargetBankName = u"Bank \"X\"\r\nline";
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
+  EXPECT_NE(PaymentU8(line).find("\"Bank 'X'  line\""), std::string::npos);
+  EXPECT_EQ(PaymentU8(line).find("\r\n"), PaymentU8(line).size() - 2);
+}
+
+TEST(PaymentLines, ALongTextLosesItsDiacriticsAcrossThePiecesItIsWrittenIn) {
+  // Longer than the pieces a field is written in; a pattern of odd length puts composed letters,
+  // decomposed ones (a letter and its combining mark), quotes and line breaks at every offset of
+  // a piece's end.
+  const std::u16string unit = u"Žlu\x0165ou\x010Dk\x00FD ke\x0301\"\r\nn";
+  std::u16string name;
+  while (name.size() < 70000) name += unit;
+  TQvVelloncourtPayment p = SamplePayment();
+  p.TargetBankName = name;
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
+  const vcl::String expected =
+      u"\"" + CFxVelloncourtBankFiles::CleanField(qrl::QRLEncoding::RemoveDiacritics(name)) + u"\"";
+  EXPECT_NE(line.find(expected), vcl::String::npos);
+  EXPECT_EQ(line.find(u"\r\n"), line.size() - 2);
+  for (char16_t c : line) ASSERT_LT(c, 0x80) << "a diacritic was left";
+}
+
+TEST(PaymentLines, AmountsInHundredthsRoundHalvesToEven) {
+  struct Case {
+    double amount;
+    long long hundredths;
+  } cases[] = {
+      {1234.565, 123456}, {0, 0}, {12.5, 1250}, {0.125, 12}, {0.135, 14}, {-3.005, -300}, {1e12, 100000000000000LL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CFxVelloncourtBankFiles::AmountToHundredths(c.amount), c.hundredths) << c.amount;
+  EXPECT_THROW(CFxVelloncourtBankFiles::AmountToHundredths(1e300), vcl::EInvalidOp);
+}
+
+TEST(PaymentLines, DatesAndKinds) {
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(0)), "18991230");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::EncodeDate(2025, 12, 31))), "20251231");
+  EXPECT_TRUE(CFxVelloncourtBankFiles::IsForeignKind(u"Z"));
+  EXPECT_TRUE(CFxVelloncourtBankFiles::IsForeignKind(u"z"));
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"X"));
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"T"));
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u""));
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"ZZ"));
+}
+
+TEST(PaymentFileName, MonthDayAndCounter) {
+  const vcl::TDateTime march7 = vcl::EncodeDate(2024, 3, 7);
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::PaymentFileName(u"0000", march7, 1)), "0000030701.EIB");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::PaymentFileName(u"AB", vcl::EncodeDate(2024, 12, 31), 99)), "AB123199.EIB");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"  /tmp/exp ")), "/tmp/exp/");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"/tmp/exp/")), "/tmp/exp/");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::FolderWithDelimiter(u"   ")), "");
+}
+
+TEST(PaymentFileName, PrefixIsLettersDigitsDashAndUnderscoreStartingWithALetterOrDigit) {
+  struct Case {
+    std::u16string prefix;
+    bool safe;
+  } cases[] = {
+      {u"0000", true},        {u"", true},          {u"AZaz09", true},     {u"-_", false},
+      {u"-rf", false},        {u"_x", false},       {u"-", false},         {u"a-_", true},
+      {u"9_-", true},         {u"--help", false},
+      {u"pay-day_2", true},   {u"a.b", false},      {u"../x", false},      {u"..", false},
+      {u"a/b", false},        {u"a\\b", false},     {u"/etc/passwd", false}, {u"x..", false},
+      {u"a b", false},        {u"a\tb", false},     {u"a\nb", false},      {u"a\rb", false},
+      {u"$(rm -rf x)", false}, {u"`id`", false},     {u"a;b", false},       {u"a|b", false},
+      {u"a&b", false},        {u"a>b", false},      {u"a<b", false},       {u"a*", false},
+      {u"a?", false},         {u"'a'", false},      {u"\"a\"", false},     {u"~a", false},
+      {u"a#b", false},        {u"a%3", false},      {u"a!", false},        {u"{a,b}", false},
+      {u"\x7F", false},       {u"\x1B[31m", false}, {u"Č", false},         {u"\xFF21", false},  // full-width A
+      {std::u16string(u"a\0b", 3), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CFxVelloncourtBankFiles::IsSafeFilePrefix(c.prefix), c.safe) << PaymentU8(c.prefix);
+}
+
+// ---- the writer: nothing half-written, nothing overwritten ----
+
+class PaymentFileWriterTest : public ::testing::Test {
+ protected:
+  ostest::TempFolder tmp;
+  vcl::String Folder() const { return vcl::Utf8ToString(tmp.Path() + "/"); }
+  size_t EntryCount() const {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.Path())) ++n;
+    return n;
+  }
+};
+
+TEST_F(PaymentFileWriterTest, PublishesTheCompleteFileUnderItsName) {
+  {
+    hbd::TQvPaymentFileWriter w(Folder());
+    w.Write("line 1\r\n");
+    std::string big(200000, 'x');
+    w.Write(big);
+    w.Write("end");
+    EXPECT_FALSE(os::FileSys::FileExists(Folder() + u"A.EIB"));
+    EXPECT_TRUE(w.Publish(u"A.EIB"));
+  }
+  const std::string content = PaymentReadAll(tmp.Native("A.EIB"));
+  EXPECT_EQ(content.size(), 8u + 200000u + 3u);
+  EXPECT_EQ(content.substr(0, 8), "line 1\r\n");
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(PaymentFileWriterTest, TheFolderIsSyncedAfterTheLink) {
+  // The publication above, run again in a child under strace: the folder's fsync must follow the
+  // system call that gives the file its name. (The leak checker cannot run under a tracer.)
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string trace = tmp.Native("trace");
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -y -qq -e trace=link,linkat,rename,renameat,renameat2,fsync -o '" + trace +
+                              "' /proc/" + std::to_string(::getpid()) +
+                              "/exe --gtest_filter=PaymentFileWriterTest.PublishesTheCompleteFileUnderItsName "
+                              ">/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::istringstream lines(PaymentReadAll(trace));
+  bool named = false, synced = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("A.EIB") != std::string::npos && line.find(" = 0") != std::string::npos) named = true;
+    // The folder's descriptor shows its path, which ends with the folder's own name, not a file's.
+    if (named && line.find("fsync(") != std::string::npos && line.find(".payment-") == std::string::npos &&
+        line.find("mv-os-test-") != std::string::npos && line.find(" = 0") != std::string::npos)
+      synced = true;
+  }
+  EXPECT_TRUE(named) << PaymentReadAll(trace);
+  EXPECT_TRUE(synced) << PaymentReadAll(trace);
+}
+
+TEST_F(PaymentFileWriterTest, ATakenNameIsNeverOverwritten) {
+  std::ofstream(tmp.Native("A.EIB")) << "someone else's";
+  {
+    hbd::TQvPaymentFileWriter w(Folder());
+    w.Write("mine");
+    EXPECT_FALSE(w.Publish(u"A.EIB"));
+    EXPECT_TRUE(w.Publish(u"B.EIB"));
+  }
+  EXPECT_EQ(PaymentReadAll(tmp.Native("A.EIB")), "someone else's");
+  EXPECT_EQ(PaymentReadAll(tmp.Native("B.EIB")), "mine");
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(PaymentFileWriterTest, AnUnpublishedFileLeavesNothingBehind) {
+  {
+    hbd::TQvPaymentFileWriter w(Folder());
+    w.Write("half");
+    EXPECT_TRUE(os::FileSys::FileExists(w.TempName()));
+  }
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(PaymentFileWriterTest, AMissingFolderCannotBeCreated) {
+  EXPECT_ANY_THROW(hbd::TQvPaymentFileWriter w(Folder() + u"missing/"));
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(PaymentFileWriterTest, AFolderWithoutRightsCannotBeCreated) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  std::filesystem::create_directory(tmp.Native("ro"));
+  ::chmod(tmp.Native("ro").c_str(), 0500);
+  EXPECT_ANY_THROW(hbd::TQvPaymentFileWriter w(vcl::Utf8ToString(tmp.Native("ro/"))));
+  ::chmod(tmp.Native("ro").c_str(), 0700);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.Native("ro")));
+}
+
+TEST_F(PaymentFileWriterTest, AShortWriteRaisesAndRemovesTheFile) {
+  // A file size limit makes the system take fewer bytes than given, as a full disk does.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = old;
+  low.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  bool raised = false;
+  {
+    hbd::TQvPaymentFileWriter w(Folder());
+    try {
+      w.Write(std::string(300000, 'x'));
+      w.Close();
+    } catch (const vcl::EWriteError&) {
+      raised = true;
+    }
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+// ---- the export through the driver object ----
+
+class PaymentExportTest : public hbdtest::DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    std::filesystem::create_directory(tmp.Native("exp"));
+    Settings({{u"ExportPath", Path("exp")}});
+  }
+  /// The names in the export folder, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Native("exp"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string File(const std::string& name) const { return PaymentReadAll(tmp.Native("exp/" + name)); }
+};
+
+const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
+<PaymentOrder>
+  <BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>
+  <Rows>
+    <Row>
+      <Amount>1234.565</Amount>
+      <TargetBankAccount>19-2000145399/0800</TargetBankAccount>
+      <TargetBankName>Česká spořitelna</TargetBankName>
+      <ConstSymbolCode>0308</ConstSymbolCode>
+      <VarSymbol>2024001</VarSymbol>
+      <SentDate>20240308</SentDate>
+      <TargetCompany><Name>Žluťoučký "kůň"</Name><Street>Na Příkopě 1</Street><City>Praha</City><Country>CZ</Country></TargetCompany>
+      <CurrencyCode>CZK</CurrencyCode>
+      <ForeignIssue>0</ForeignIssue>
+    </Row>
+    <!-- a comment between the payments is no payment -->
+    <?note neither is this?>
+    <Row>
+      <TargetBankAccount>2000145399/0800</TargetBankAccount>
+    </Row>
+  </Rows>
+</PaymentOrder>
+)";
+
+TEST_F(PaymentExportTest, DomesticFileIsWrittenLineByLine) {
+  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(Files(), std::vector<std::string>{"0000030701.EIB"});
+  EXPECT_EQ(File("0000030701.EIB"),
+            "\"0000000001\",\"1234567890\",\"123456\",\"0800\",\"0308\",\"2024001\",\"Ceska sporitelna\",\"000019\","
+            "\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"20240308\"\r\n"
+            "\"0000000002\",\"1234567890\",\"0\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\","
+            "\"\",\"18991230\"\r\n");
+}
+
+TEST_F(PaymentExportTest, ForeignFileForKindZInAnyCase) {
+  Extra(u"ForeignOrLocal", u"z");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  // The file is in code page 1250: the amount in words keeps its Czech letters.
+  EXPECT_EQ(File("0000030701.EIB"),
+            hbdtest::Cp1250(
+                u"\"0000000001\",\"0000351234567890\",\"123456\",\"jednostodvacettřitisícečtyřistapadesátšest\","
+                u"\"CZK\",\"Zlutoucky 'kun'\",\"Na Prikope 1\",\"Praha\",\"19-2000145399/0800\",\"Ceska sporitelna\","
+                u"\"\",\"\",\"\",\"0\",\"0\",\"\",\"CZ\",\"\",\"\",\"\",\"\",\"\",\"20240308\"\r\n"
+                u"\"0000000002\",\"0000351234567890\",\"0\",\"nula\",\"\",\"\",\"\",\"\",\"2000145399/0800\",\"\","
+                u"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n"));
+}
+
+TEST_F(PaymentExportTest, KindOtherThanZWritesDomesticLines) {
+  Extra(u"ForeignOrLocal", u"X");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(File("0000030701.EIB").substr(0, 27), "\"0000000001\",\"1234567890\",\"");
+}
+
+TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
+  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
+  for (int n = 3; n <= 98; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "00000307%02d.EIB", n);
+    std::ofstream(tmp.Native(std::string("exp/") + name)) << "taken";
+  }
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(File("0000030799.EIB").substr(0, 12), "\"0000000001\"");
+  EXPECT_EQ(File("0000030798.EIB"), "taken");
+
+  // All 99 names taken: nothing written, the host is told so, and no existing file is named as one
+  // that "cannot be created".
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(Files().size(), 99u);
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  const std::string last = "\r\nSoubor plateb nelze vytvořit: všech 99 jmen souborů dne (" +
+                           tmp.Native("exp/0000030701.EIB") + " až " + tmp.Native("exp/0000030799.EIB") +
+                           ") je obsazeno.";
+  EXPECT_TRUE(message.ends_with(last)) << message;
+}
+
+TEST_F(PaymentExportTest, ANameTakenWhileWritingMovesToTheNextNumber) {
+  // A folder of the first name is no file, so the search takes that name; publishing finds it
+  // taken, as when another process wins the name meanwhile, and the file gets the next number.
+  std::filesystem::create_directory(tmp.Native("exp/0000030701.EIB"));
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.Native("exp/0000030701.EIB")));
+  EXPECT_EQ(File("0000030702.EIB").substr(0, 12), "\"0000000001\"");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
+  EXPECT_NE(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030702.EIB"), std::string::npos);
+}
+
+TEST_F(PaymentExportTest, PrefixComesTrimmedFromTheSettingsOrTheExtraProperty) {
+  Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", u"  AB "}});
+  ASSERT_EQ(Send(kTwoRows), 1);
+  Extra(u"FileNaming", u" CD");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"AB030701.EIB", "CD030701.EIB"}));
+}
+
+TEST_F(PaymentExportTest, PrefixOutsideTheTableIsRefused) {
+  for (const char16_t* prefix : {u"../evil", u"sub/x", u"a\\b", u"..", u"x;touch evil", u"a\nb", u"$(id)"}) {
+    hbdtest::DriverFixture::Reset();
+    Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", prefix}});
+    EXPECT_EQ(Send(kTwoRows), 0) << PaymentU8(prefix);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+    EXPECT_NE(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""))
+                  .find("nelze vytvořit.\r\nOznačení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\"."),
+              std::string::npos);
+  }
+  EXPECT_TRUE(Files().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.Native("evil030701.EIB")));
+}
+
+TEST_F(PaymentExportTest, PrefixThatWouldReadAsAnOptionIsRefused) {
+  for (const char16_t* prefix : {u"-rf", u"--help", u"_x", u" -x"}) {
+    hbdtest::DriverFixture::Reset();
+    Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", prefix}});
+    EXPECT_EQ(Send(kTwoRows), 0) << U8(prefix);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+    EXPECT_NE(U8(Blob().ParamAsString(u"ErrorMessage_NV", u""))
+                  .find("nelze vytvořit.\r\nOznačení souboru musí začínat písmenem A-Z nebo a-z nebo číslicí."),
+              std::string::npos)
+        << U8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
+  Settings({{u"ExportPath", Path("nowhere")}});
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(PaymentExportTest, StaleTemporaryFilesGoAndHeldOnesStay) {
+  // A writer that was killed leaves its temporary file without a lock; a running one holds its own.
+  std::ofstream(tmp.Native("exp/.payment-killed0001.tmp")) << std::string(100000, 'x');
+  std::ofstream(tmp.Native("exp/.other.tmp")) << "not ours";
+  hbd::TQvPaymentFileWriter running(Path("exp/"));
+  running.Write("half a file");
+  ASSERT_EQ(Send(kTwoRows), 1);
+  const std::string live = vcl::StringToUtf8(running.TempName());
+  EXPECT_EQ(Files(), (std::vector<std::string>{".other.tmp", live.substr(live.rfind('/') + 1), "0000030701.EIB"}));
+  EXPECT_TRUE(running.Publish(u"B.EIB"));
+  EXPECT_EQ(File("B.EIB"), "half a file");
+}
+
+TEST_F(PaymentFileWriterTest, AClosedFileStaysHeldUntilPublished) {
+  hbd::TQvPaymentFileWriter w(Folder());
+  w.Write("complete");
+  w.Close();
+  EXPECT_THROW(w.Write("more"), vcl::EWriteError);
+  EXPECT_EQ(hbd::TQvPaymentFileWriter::RemoveStaleFiles(Folder()), 0);
+  EXPECT_TRUE(w.Publish(u"A.EIB"));
+  EXPECT_EQ(PaymentReadAll(tmp.Native("A.EIB")), "complete");
+}
+
+TEST_F(PaymentExportTest, AHugeValueIsEncodedInPiecesWithoutCuttingACharacter) {
+  // One value longer than the encoder's piece, with a character outside the basic plane (a
+  // surrogate pair in UTF-16) at every position around the first cut: each export must write the
+  // value whole, the pair as one character ("?" in code page 1250), never as two.
+  for (size_t before = 16300; before < 16400; ++before) {
+    SCOPED_TRACE(before);
+    hbdtest::DriverFixture::Reset();
+    Settings({{u"ExportPath", Path("exp")}});
+    const std::string name = std::string(before, 'a') + "\xF0\x9F\x98\x80" + std::string(20000, 'b');
+    ASSERT_EQ(Send("<PaymentOrder><Rows><Row><TargetBankName>" + name + "</TargetBankName></Row></Rows></PaymentOrder>"),
+              1);
+    const std::string file = File("0000030701.EIB");
+    std::filesystem::remove(tmp.Native("exp/0000030701.EIB"));
+    const std::string expected = "\"" + std::string(before, 'a') + "?" + std::string(20000, 'b') + "\"";
+    ASSERT_NE(file.find(expected), std::string::npos) << file.substr(0, 100);
+  }
+}
+
+TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
+  const std::u16string prefix(300, u'A');  // a legal prefix, but the name exceeds the file system's limit
+  Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", vcl::String(prefix)}});
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+            "Soubor " + tmp.Native("exp/" + std::string(300, 'A') + "030701.EIB") +
+                "\r\nnelze vytvořit.\r\nJméno souboru je příliš dlouhé.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  EXPECT_TRUE(Files().empty()) << "the temporary file is removed";
+}
+
+/// One payment whose line takes about 150 bytes.
+const char* const kOneRow = "<Row><Amount>12.5</Amount><TargetBankAccount>19-2000145399/0800</TargetBankAccount>"
+                            "<TargetBankName>Ceska sporitelna, pobocka Praha 1, Na Prikope 29</TargetBankName></Row>";
+
+TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
+  // A file system of 64 KiB of its own takes the first chunk of the file and refuses the rest.
+  const std::string full = tmp.Native("full");
+  std::filesystem::create_directory(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  std::string rows;
+  for (int i = 0; i < 2000; ++i) rows += kOneRow;
+  Settings({{u"ExportPath", vcl::Utf8ToString(full)}});
+  EXPECT_EQ(Send("<PaymentOrder><Rows>" + rows + "</Rows></PaymentOrder>"), 0);
+  const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  const bool empty = std::filesystem::is_empty(full);
+  ::umount2(full.c_str(), MNT_DETACH);
+  EXPECT_EQ(message, "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNa disku není volné místo.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  EXPECT_TRUE(empty) << "the temporary file is removed";
+}
+
+TEST_F(PaymentExportTest, SuccessIsReportedToTheHostAndTheProgramRuns) {
+  Settings({{u"ExportPath", Path("exp") + u"/"}, {u"RunAfterExport", u"touch %2%4.done"}});
+  ASSERT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
+            "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
+                tmp.Native("exp/0000030701.EIB") + "\r\n");
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
+  EXPECT_TRUE(std::filesystem::exists(tmp.Native("exp/0000030701.done")));
+}
+
+// An empty payment file must never reach the bank: an order without payments, or a document that
+// is no order, is refused before anything is written or run.
+TEST_F(PaymentExportTest, AnOrderWithoutPaymentsIsRefusedAndWritesNothing) {
+  const struct {
+    const char* Document;
+    const char* Message;
+  } cases[] = {
+      {"<PaymentOrder><Rows/></PaymentOrder>", "Platební příkaz neobsahuje žádnou platbu: element Rows je prázdný."},
+      {"<PaymentOrder><Rows> <?pi x?> </Rows></PaymentOrder>",
+       "Platební příkaz neobsahuje žádnou platbu: element Rows je prázdný."},
+      {"<PaymentOrder/>", "Dokument není platební příkaz: kořenový element <PaymentOrder> nemá element Rows s platbami (Row)."},
+      {"<foo><Row/></foo>", "Dokument není platební příkaz: kořenový element <foo> nemá element Rows s platbami (Row)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Document);
+    Settings({{u"ExportPath", Path("exp")}, {u"RunAfterExport", u"touch " + Path("ran")}});
+    EXPECT_EQ(Send(c.Document), 0);
+    EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.Message);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  }
+  EXPECT_TRUE(Files().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.Native("ran")));
+}
+
+TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
+  // An export encoding that does not exist fails when the first lines are encoded.
+  core::TQvParameters params;
+  params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(Path("exp"));
+  params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+  params.NewFromDataType(core::dtInteger, u"ExportEncoding")->SetAsInteger(9);
+  driver->SaveProperties(params);
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_TRUE(Files().empty());
+  const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  EXPECT_EQ(message.rfind("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n", 0), 0u) << message;
+  EXPECT_GT(message.size(), ("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n").size())
+      << "the reason follows";
+}
+
+TEST_F(PaymentExportTest, VisualRunRefusesAnUnreadableValueBeforeAsking) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  EXPECT_EQ(Send("<PaymentOrder><Rows><Row><Amount>12a4</Amount></Row></Rows></PaymentOrder>"), 0);
+  EXPECT_TRUE(dialogs.prompts.empty());
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text), "Řádek 1 platebního příkazu:\r\nhodnotu \"12a4\" elementu Amount nelze přečíst.");
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+
+  dialogs.inputs = {{true, u" XY "}, {true, u"Z"}};
+  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_EQ(PaymentU8(dialogs.prompts[0]), "Parametry výstupu|Označení souboru:|0000");
+  EXPECT_EQ(PaymentU8(dialogs.prompts[1]), "Parametry výstupu|Tuzemský(T)/Zahraniční(Z):|");
+  EXPECT_EQ(File("XY030701.EIB").substr(0, 32), "\"0000000001\",\"0000351234567890\",");
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdInformation);
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
+            "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
+                tmp.Native("exp/XY030701.EIB") + "\r\n");
+  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
+
+  // Cancel in either query: nothing written, nothing said.
+  dialogs.inputs = {{false, u""}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  dialogs.inputs = {{true, u"QQ"}, {false, u""}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"XY030701.EIB"});
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+}
+
+TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  Settings({{u"ExportPath", Path("nowhere")}});
+  dialogs.inputs = {{true, u"0000"}, {true, u"T"}};
+  EXPECT_EQ(Send(kTwoRows), 0);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
+            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
+}
+
+// One rule for the whole visual road: when dialogs cannot be shown (no user interface at all, or
+// one in a process that is not interactive) nothing is asked, written or run, and the reason is in
+// the properties, not a silent answer to the first question and a failure at the last.
+TEST_F(PaymentExportTest, VisualRunThatCannotShowDialogsAsksWritesAndRunsNothing) {
+  struct Case {
+    const char* what;
+    bool withBackend;
+    const char16_t* cannotShow;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no user interface", false, nullptr,
+       "VelloncourtBank: Uživatelské rozhraní není k dispozici: dialogy nelze zobrazit."},
+      {"not interactive", true, u"Proces není interaktivní.", "VelloncourtBank: Proces není interaktivní."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings({{u"ExportPath", Path("exp")}, {u"RunAfterExport", u"touch " + Path("exp/ran")}});
+    hbdtest::ScriptedDialogs dialogs;
+    core::TQvHeadlessUIBackend ui;
+    if (c.cannotShow) ui.SetCannotShowDialogs(c.cannotShow);
+    core::TQvScopedUIBackend installedUi(c.withBackend ? &ui : nullptr);
+    hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+    Extra(u"RunVisual", u"A");
+    EXPECT_EQ(Send(kTwoRows), 0);
+    EXPECT_TRUE(dialogs.prompts.empty()) << "no question is answered silently";
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_TRUE(Files().empty()) << "neither a payment file nor the after-export program's mark";
+    EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.message);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  }
+}
+
+// A written payment file stays a success when its message box fails after all: the result is 1,
+// the after-export program runs and the message reaches the properties.
+TEST_F(PaymentExportTest, VisualRunWhoseSuccessMessageFailsStillReportsTheFile) {
+  struct TFailingBox : core::TQvHeadlessUIBackend {
+    vcl::Integer ShowMessageBox(const core::TQvMessageBoxRequest&) override {
+      throw core::EQvNoUserInterface(u"Okno nelze zobrazit.");
+    }
+  } ui;
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  Settings({{u"ExportPath", Path("exp")}, {u"RunAfterExport", u"touch " + Path("exp/ran")}});
+  dialogs.inputs = {{true, u"AB"}, {true, u"T"}};
+  EXPECT_EQ(Send(kTwoRows), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"AB030701.EIB", "ran"}));
+  EXPECT_NE(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("AB030701.EIB"), std::string::npos);
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
+}
+
+}  // namespace

@@ -1,0 +1,616 @@
+// The statement file of the Velloncourt Bank driver: cutting lines and fields and converting them
+// (this part), and the whole import through the driver object (below).
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "base/Exceptions.h"
+#include "base/Utf.h"
+#include "core/HeadlessUI.h"
+#include "driver/Consts.h"
+#include "driver/DriverTestSupport.h"
+#include "driver/HBDMessages.h"
+#include "driver/VelloncourtBankFiles.h"
+#include "os/FileSys.h"
+#include "runtime/QvEventMonitor.h"
+#include "runtime/QvLog.h"
+#include "runtime/QvLogs.h"
+
+namespace {
+
+using hbd::CFxVelloncourtBankFiles;
+
+std::string U8(std::u16string_view s) { return vcl::StringToUtf8(vcl::String(s)); }
+
+/// A statement line of 35 quoted fields; `fields` sets some of them by index.
+std::u16string StatementLine(std::vector<std::pair<int, std::u16string>> fields, bool trailingSeparator = false) {
+  std::vector<std::u16string> all(35, u"\"\"");
+  all[18] = u"\"1\"";
+  for (auto& [i, v] : fields) all[i] = v;
+  std::u16string line;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (i) line.push_back(u';');
+    line += all[i];
+  }
+  if (trailingSeparator) line.push_back(u';');
+  return line;
+}
+
+TEST(StatementLines, SeparatorsInsideQuotesDoNotSplit) {
+  struct Case {
+    const char16_t* line;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {u"\"a\";\"b\"", {"\"a\"", "\"b\""}},
+      {u"\"a;b\";\"c\"", {"\"a;b\"", "\"c\""}},
+      {u"\"a\";\"b\";", {"\"a\"", "\"b\""}},
+      {u"\"a\";;\"c\"", {"\"a\"", "", "\"c\""}},
+      {u";", {""}},
+      {u"", {}},
+      {u"x", {"x"}},
+      {u"\"it\"\"s;\";z", {"\"it\"\"s;\"", "z"}},
+      {u"\"open;never closed", {"\"open;never closed"}},
+  };
+  hbd::TQvStatementPieces pieces;
+  for (const Case& c : cases) {
+    CFxVelloncourtBankFiles::SplitStatementLine(c.line, pieces);
+    std::vector<std::string> got;
+    for (auto p : pieces) got.push_back(U8(p));
+    EXPECT_EQ(got, c.pieces) << U8(c.line);
+  }
+}
+
+TEST(StatementLines, ThirtyFiveFieldsWithOrWithoutATrailingSeparator) {
+  hbd::TQvStatementPieces pieces;
+  vcl::String reason;
+  const std::u16string plain = StatementLine({}), trailing = StatementLine({}, true);
+  CFxVelloncourtBankFiles::SplitStatementLine(plain, pieces);
+  EXPECT_TRUE(CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason));
+  CFxVelloncourtBankFiles::SplitStatementLine(trailing, pieces);
+  EXPECT_TRUE(CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason));
+
+  // The 35th field empty, so the line ends with the separator before it: only 34 pieces.
+  std::u16string line = StatementLine({{34, u""}});
+  CFxVelloncourtBankFiles::SplitStatementLine(line, pieces);
+  EXPECT_EQ(pieces.size(), 34u);
+  EXPECT_FALSE(CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason));
+  EXPECT_EQ(U8(reason), "34 fields instead of 35");
+
+  // A description with a semicolon inside its quotes keeps the line whole.
+  const std::u16string withSemicolon = StatementLine({{10, u"\"rent; March\""}});
+  CFxVelloncourtBankFiles::SplitStatementLine(withSemicolon, pieces);
+  ASSERT_TRUE(CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason));
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(pieces[10])), "rent; March");
+}
+
+TEST(StatementLines, OnlyTypesOneToSixAreTransactions) {
+  struct Case {
+    const char16_t* type;
+    bool taken;
+  } cases[] = {{u"\"1\"", true}, {u"\"6\"", true},  {u"\"7\"", false}, {u"\"0\"", false},
+               {u"\"01\"", false}, {u"\"\"", false}, {u"3", false},     {u"x3x", true}};
+  hbd::TQvStatementPieces pieces;
+  vcl::String reason;
+  for (const Case& c : cases) {
+    const std::u16string line = StatementLine({{18, c.type}});
+    CFxVelloncourtBankFiles::SplitStatementLine(line, pieces);
+    EXPECT_EQ(CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason), c.taken) << U8(c.type);
+  }
+  const std::u16string seven = StatementLine({{18, u"\"7\""}});
+  CFxVelloncourtBankFiles::SplitStatementLine(seven, pieces);
+  CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason);
+  EXPECT_EQ(U8(reason), "type \"7\" is not a transaction (1 to 6)");
+}
+
+TEST(StatementLines, CharactersXmlCannotCarryBecomeBlanks) {
+  struct Case {
+    std::u16string text;
+    std::u16string expected;
+    size_t replaced;
+  } cases[] = {
+      {u"plain \"text\";Úhrada", u"plain \"text\";Úhrada", 0},
+      {std::u16string(u"a\0b", 3), u"a b", 1},
+      {u"\x01\x1F\x7F", u"  \x7F", 2},              // DEL is allowed in XML 1.0
+      {u"tab\tcr\rlf\n", u"tab\tcr\rlf\n", 0},
+      {u"\xFFFE\xFFFF\xFFFD", u"  \xFFFD", 2},
+      {u"\xD83D\xDE00", u"\xD83D\xDE00", 0},          // a pair stays
+      {u"x\xD83D", u"x ", 1},                         // a high surrogate at the end
+      {u"\xDE00y", u" y", 1},                         // a low surrogate at the start
+      {u"\xD83D\xD83D\xDE00", u" \xD83D\xDE00", 1},    // the first high surrogate has no partner
+      {u"\xDE00\xDE00", u"  ", 2},
+  };
+  for (const Case& c : cases) {
+    vcl::String text = c.text;
+    EXPECT_EQ(CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(text), c.replaced) << U8(c.expected);
+    EXPECT_EQ(text, c.expected) << U8(c.expected);
+  }
+}
+
+TEST(StatementFields, QuotesAreCutOff) {
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"\"AB\"")), "AB");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"x")), "");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"")), "");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"\"\"")), "");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"abc")), "b");
+}
+
+TEST(StatementFields, AmountsAreExactHundredths) {
+  struct Case {
+    const char16_t* field;
+    const char* text;
+  } cases[] = {
+      {u"+0012345", "123.45"},
+      {u"-500", "5"},
+      {u"12300", "123"},
+      {u"5", "0.05"},
+      {u"12310", "123.1"},
+      {u"101", "1.01"},
+      {u"+000", "0"},
+      {u"", "0"},
+      {u"9223372036854775807", "92233720368547758.07"},
+      {u"123456789012345678", "1234567890123456.78"},
+  };
+  char16_t room[CFxVelloncourtBankFiles::AmountUnits];
+  for (const Case& c : cases) {
+    EXPECT_EQ(U8(CFxVelloncourtBankFiles::Amount(c.field)), c.text) << U8(c.field);
+    const std::u16string_view written = CFxVelloncourtBankFiles::FormatAmount(c.field, room);
+    EXPECT_EQ(written.data(), room);
+    EXPECT_EQ(U8(written), c.text) << U8(c.field);
+  }
+  for (const char16_t* bad : {u"12a", u"1 2", u"9223372036854775808", u"1.5", u"+-1x"}) {
+    EXPECT_THROW(CFxVelloncourtBankFiles::Amount(bad), vcl::EConvertError) << U8(bad);
+    EXPECT_THROW(CFxVelloncourtBankFiles::FormatAmount(bad, room), vcl::EConvertError) << U8(bad);
+  }
+}
+
+TEST(StatementFields, CreditAndOwnAccount) {
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"D")), "N");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"RD")), "N");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"C")), "A");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"d")), "A");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"")), "A");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::OwnBankAccount(u"1234567890")), "00000000001234567890");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::OwnBankAccount(u"123456789012345678901234")), "12345678901234567890");
+  EXPECT_EQ(U8(CFxVelloncourtBankFiles::OwnBankAccount(u"")), "00000000000000000000");
+}
+
+TEST(StatementLines, LineEndsOfEveryKind) {
+  std::vector<std::u16string_view> lines;
+  CFxVelloncourtBankFiles::SplitLines(u"a\r\nb\rc\nd", lines);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(U8(lines[3]), "d");
+  CFxVelloncourtBankFiles::SplitLines(u"a\r\n\r\nb\r\n", lines);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(U8(lines[1]), "");
+  EXPECT_EQ(U8(lines[2]), "b");
+  CFxVelloncourtBankFiles::SplitLines(u"", lines);
+  EXPECT_TRUE(lines.empty());
+  // The bytes of a file: control characters below CR inside a line are text.
+  std::vector<std::string_view> bytes;
+  CFxVelloncourtBankFiles::SplitLines(std::string_view("a\tb\r\nc\x0B\x0C\nd\re"), bytes);
+  ASSERT_EQ(bytes.size(), 4u);
+  EXPECT_EQ(bytes[0], "a\tb");
+  EXPECT_EQ(bytes[1], "c\x0B\x0C");
+  EXPECT_EQ(bytes[2], "d");
+  EXPECT_EQ(bytes[3], "e");
+}
+
+// ---- the import through the driver object ----
+
+class StatementImportTest : public hbdtest::DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    std::filesystem::create_directory(tmp.Native("in"));
+    Settings({{u"ImportPath", Path("in")}});
+  }
+  /// Writes the statement file `name` in the import folder from UTF-16 text, in code page 1250.
+  vcl::String Statement(const std::string& name, std::u16string_view text) {
+    std::ofstream(tmp.Native("in/" + name), std::ios::binary) << hbdtest::Cp1250(text);
+    return Path("in/" + name);
+  }
+  /// The statement document the driver holds, as text (without the byte-order mark and the CR LF
+  /// at the end, which are checked separately).
+  std::string Document() {
+    vcl::TMemoryStream& s = driver->ReceivedDataStream();
+    const auto* p = static_cast<const uint8_t*>(s.Memory());
+    std::u16string text;
+    for (vcl::Int64 i = 2; i + 1 < s.Size(); i += 2) text.push_back(static_cast<char16_t>(p[i] | (p[i + 1] << 8)));
+    EXPECT_GE(s.Size(), 2);
+    if (s.Size() >= 2) {
+      EXPECT_TRUE(p[0] == 0xFF && p[1] == 0xFE);
+    }
+    EXPECT_EQ(text.substr(text.size() >= 2 ? text.size() - 2 : 0), u"\r\n");
+    if (text.size() >= 2) text.resize(text.size() - 2);
+    return vcl::StringToUtf8(text);
+  }
+  vcl::String ErrorMessage() { return Blob().ParamAsString(u"ErrorMessage_NV", u""); }
+};
+
+const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>";
+
+TEST_F(StatementImportTest, TransactionLinesBecomeRows) {
+  std::u16string text = u"\"HEADER\";\"5940\"\r\n";  // not 35 fields
+  text += StatementLine({{1, u"\"1234567890\""}, {6, u"\"D\""}, {7, u"\"+0012345\""}, {8, u"\"111\""},
+                         {9, u"\"0308\""}, {10, u"\"Nájem; březen\""}, {11, u"\"07.03.2024\""}, {12, u"\"9\""},
+                         {19, u"\"EXT-1\""}, {23, u"\"CZK\""}});
+  text += u"\r\n\r\n   \r\n";
+  text += StatementLine({{18, u"\"7\""}}) + u"\n";
+  text += StatementLine({{6, u"\"C\""}, {7, u"\"-500\""}, {18, u"\"6\""}}) + u"\r";
+  Extra(u"ImportFile", Statement("v1.TXT", text).c_str());
+  const vcl::Integer size = driver->ReceiveBankStatement();
+  ASSERT_GT(size, 0);
+  EXPECT_EQ(size, driver->ReceivedDataStream().Size());
+  EXPECT_EQ(Document(),
+            std::string(kDeclaration) +
+                "<ZEFA-RQ-BankStatement><Rows>"
+                "<Row><DocDate>07.03.2024</DocDate><Credit>N</Credit><Amount>123.45</Amount>"
+                "<CurrencyCode>CZK</CurrencyCode><OwnBankAccount>00000000001234567890</OwnBankAccount>"
+                "<Description>Nájem; březen</Description><ExternalNumber>EXT-1</ExternalNumber>"
+                "<VarSymbol>111</VarSymbol><SpecSymbol>9</SpecSymbol><ConstSymbolCode>0308</ConstSymbolCode></Row>"
+                "<Row><DocDate></DocDate><Credit>A</Credit><Amount>5</Amount><CurrencyCode></CurrencyCode>"
+                "<OwnBankAccount>00000000000000000000</OwnBankAccount><Description></Description>"
+                "<ExternalNumber></ExternalNumber><VarSymbol></VarSymbol><SpecSymbol></SpecSymbol>"
+                "<ConstSymbolCode></ConstSymbolCode></Row>"
+                "</Rows></ZEFA-RQ-BankStatement>");
+  EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/v1.TXT"));
+  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
+}
+
+TEST_F(StatementImportTest, NoTransactionGivesEmptyRows) {
+  Extra(u"ImportFile", Statement("empty.TXT", u"\"HEADER\"\r\n" + StatementLine({{18, u"\"01\""}})).c_str());
+  const vcl::Integer size = driver->ReceiveBankStatement();
+  ASSERT_GT(size, 0);
+  const std::string doc = Document();
+  EXPECT_TRUE(doc == std::string(kDeclaration) + "<ZEFA-RQ-BankStatement><Rows/></ZEFA-RQ-BankStatement>" ||
+              doc == std::string(kDeclaration) + "<ZEFA-RQ-BankStatement><Rows></Rows></ZEFA-RQ-BankStatement>")
+      << doc;
+}
+
+TEST_F(StatementImportTest, MissingFolderIsReported) {
+  Settings({{u"ImportPath", Path("nowhere")}});
+  Extra(u"ImportFile", Statement("v.TXT", StatementLine({})).c_str());
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(U8(ErrorMessage()), "Adresář " + tmp.Native("nowhere/") + " neexistuje, proto nelze v operaci pokračovat.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+
+  Settings({});  // an empty import path is named as not set, with where to set it
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(U8(ErrorMessage()),
+            "Není nastaven adresář bankovních výpisů (vlastnost ImportPath), proto nelze v operaci pokračovat.\r\n"
+            "Nastavte jej ve vlastnostech ovladače, na stránce Bankovní výpisy.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(StatementImportTest, TheProgramRunsBeforeTheFolderIsChecked) {
+  Settings({{u"ImportPath", Path("made")}, {u"RunBeforeImport", u"mkdir %2"}});
+  Extra(u"ImportFile", u"");
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.Native("made")));
+  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
+}
+
+TEST_F(StatementImportTest, NoFileChosenEndsQuietly) {
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(Blob().ParamExist(u"StatementFileName"));
+  EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u"x"), u"");
+  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
+}
+
+TEST_F(StatementImportTest, MissingFileIsReportedAndRemembered) {
+  Extra(u"ImportFile", Path("in/gone.TXT").c_str());
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/gone.TXT") + "\r\nneexistuje.");
+  EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/gone.TXT"));
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
+  Extra(u"ImportFile", Statement("v.TXT", StatementLine({{7, u"\"100\""}})).c_str());
+  const vcl::Integer size = driver->ReceiveBankStatement();
+  ASSERT_GT(size, 0);
+  const std::string before = Document();
+  Statement("v.TXT", StatementLine({{7, u"\"12x\""}}));
+  EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
+  EXPECT_EQ(Document(), before);
+  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/v.TXT") +
+                                    "\r\nnelze načíst.\r\nŘádek 1 výpisu, pole 8 (Amount): hodnotu \"12x\" nelze přečíst.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
+  // A FIFO with no writer would block the open for ever, a link to an endless device would grow
+  // memory until the machine gives out, a folder reads nothing: each is refused with the reason.
+  ASSERT_EQ(::mkfifo(tmp.Native("in/fifo.TXT").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", tmp.Native("in/zero.TXT"));
+  std::filesystem::create_symlink(tmp.Native("in/fifo.TXT"), tmp.Native("in/link.TXT"));
+  for (const char* name : {"fifo.TXT", "zero.TXT", "link.TXT"}) {
+    SCOPED_TRACE(name);
+    Reset();
+    Settings({{u"ImportPath", Path("in")}});
+    Extra(u"ImportFile", Path(std::string("in/") + name).c_str());
+    EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
+    EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native(std::string("in/") + name) +
+                                      "\r\nnelze načíst.\r\nNení to obyčejný soubor (je to zařízení, roura nebo soket).");
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  }
+}
+
+TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
+  Extra(u"ImportFile", Path("in/gone.TXT").c_str());
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  const std::string one = "VelloncourtBank: Soubor " + tmp.Native("in/gone.TXT") + "\r\nneexistuje.";
+  EXPECT_EQ(U8(ErrorMessage()), one + "\r\n" + one);
+}
+
+TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  Statement("b.TXT", StatementLine({}));
+  Statement("a.TXT", StatementLine({}));
+  std::ofstream(tmp.Native("in/notes.doc")) << "x";
+
+  dialogs.files = {1};
+  ASSERT_GT(driver->ReceiveBankStatement(), 0);
+  ASSERT_EQ(dialogs.listed.size(), 1u);
+  ASSERT_EQ(dialogs.listed[0].size(), 2u);
+  EXPECT_EQ(U8(dialogs.listed[0][0].Name), "a.TXT");
+  EXPECT_EQ(U8(dialogs.listed[0][1].Name), "b.TXT");
+  EXPECT_EQ(U8(dialogs.listed[0][0].Description).substr(0, 8), "Ze dne: ");
+  EXPECT_EQ(U8(dialogs.prompts[0]), "Vyberte prosím soubor výpisu|" + tmp.Native("in/"));
+  EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/b.TXT"));
+
+  dialogs.files = {-1};  // cancel
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+
+  Settings({{u"ImportPath", Path("nowhere")}});
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "CHYBA");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdError);
+  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
+}
+
+TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNothing) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  ui.SetCannotShowDialogs(u"Proces není interaktivní.");
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Settings({{u"ImportPath", Path("in")}, {u"RunBeforeImport", u"touch " + Path("in/ran")}});
+  Extra(u"RunVisual", u"A");
+  Statement("a.TXT", StatementLine({}));
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(dialogs.prompts.empty());
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.Native("in/ran"))) << "the program before the import is not run";
+  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Proces není interaktivní.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+TEST_F(StatementImportTest, TheFileSelectionListsEveryMaskOfTheListOnce) {
+  hbdtest::ScriptedDialogs dialogs;
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  for (const char* name : {"a.txt", "b.TXT", "c.csv", "d.txt.bak", "e.doc"}) std::ofstream(tmp.Native("in/") + name) << "x";
+  struct Case {
+    const char16_t* mask;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {u"*.TXT", {"a.txt", "b.TXT"}},
+      {u"*.TXT;*.CSV", {"a.txt", "b.TXT", "c.csv"}},
+      {u"*.txt; *.TXT ;", {"a.txt", "b.TXT"}},
+  };
+  for (const Case& c : cases) {
+    dialogs.files = {-1};
+    dialogs.listed.clear();
+    EXPECT_EQ(hbd::ExecuteFileSelectionDialog(nullptr, u"Výpis", Path("in"), c.mask, {}, u"", nullptr), u"");
+    ASSERT_EQ(dialogs.listed.size(), 1u) << U8(c.mask);
+    std::vector<std::string> names;
+    for (const hbd::TQvFileSelectionItem& item : dialogs.listed[0]) names.push_back(U8(item.Name));
+    EXPECT_EQ(names, c.listed) << U8(c.mask);
+  }
+}
+
+TEST(StatementFileDescription, DateOfTheFile) {
+  os::FileInfo info;
+  info.Time = vcl::EncodeDate(2024, 3, 7) + 0.75;
+  EXPECT_EQ(vcl::StringToUtf8(hbd::TQvVelloncourtBankHBDriver::GetStatementFileDescription(u"x.TXT", info)),
+            "Ze dne: 07.03.2024");
+}
+
+/// The driver's log with a memory target on the test's thread.
+class StatementLogTest : public StatementImportTest {
+ protected:
+  qrl::TQvCustomLog* log = nullptr;
+  void SetUp() override {
+    qrl::SetLogsConfigurationFile(tmp / "QORVA.CFG");
+    qrl::InitializeEventMonitorUnit();
+    qrl::InitializeLogUnit();
+    log = qrl::NewLog<qrl::TQvCustomLog>(u"VelloncourtBank", false);
+    log->SetEnabled(true);
+    log->SetLevel(qrl::logDebug);
+    log->SetTargets({qrl::ltMemory});
+    log->SetLineFormat(u"%3:s");
+    StatementImportTest::SetUp();
+    driver->SetLog(log);
+  }
+  void TearDown() override {
+    StatementImportTest::TearDown();
+    log->Free();
+    qrl::FinalizeLogUnit();
+    qrl::FinalizeEventMonitorUnit();
+    qrl::SetLogsConfigurationFile(vcl::String());
+  }
+};
+
+TEST_F(StatementLogTest, EverySkippedLineIsLoggedWithItsNumberAndReason) {
+  std::u16string text = u"\"HEADER\"\r\n\r\n";
+  text += StatementLine({}) + u"\r\n";
+  text += StatementLine({{18, u"\"7\""}}) + u"\r\n";
+  text += StatementLine({{34, u""}}) + u"\r\n";
+  const vcl::String file = Statement("log.TXT", text);
+  Extra(u"ImportFile", file.c_str());
+  qrl::GetMonitorList()->Get()->Clear();
+  ASSERT_GT(driver->ReceiveBankStatement(), 0);
+  const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+  const std::string name = vcl::StringToUtf8(file);
+  EXPECT_NE(memory.find("Statement " + name + ": line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 4 skipped: type \"7\" is not a transaction (1 to 6)"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 5 skipped: 34 fields instead of 35"), std::string::npos) << memory;
+  EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
+  EXPECT_EQ(memory.find("line 3 "), std::string::npos) << memory;
+}
+
+// A transaction line is cut and decoded as bytes: every byte a line can hold comes out as the code
+// page and the rule for characters XML cannot carry make it, and is counted in the log once.
+TEST_F(StatementLogTest, EveryByteOfAFieldIsDecodedAndControlCharactersBecomeBlanks) {
+  std::string description;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\r' && b != '\n' && b != '"') description.push_back(static_cast<char>(b));
+  const std::string line =
+      hbdtest::Cp1250(StatementLine({{1, u"\"123456789012345678901234\""}, {10, u"\"@\""}, {19, u"\"\x01x\""}}));
+  const size_t at = line.find('@');
+  ASSERT_NE(at, std::string::npos);
+  // Line 1 a row with every byte, line 2 a line of 34 fields whose control character is only logged
+  // with the line, then the same row once more after a CR alone.
+  const std::string row = line.substr(0, at) + description + line.substr(at + 1);
+  const std::string file = row + "\r\n\x02\"a;b\"" + std::string(34, ';') + "\n" + row + "\r";
+  std::ofstream(tmp.Native("in/bytes.TXT"), std::ios::binary) << file;
+  Extra(u"ImportFile", Path("in/bytes.TXT").c_str());
+  qrl::GetMonitorList()->Get()->Clear();
+  ASSERT_GT(driver->ReceiveBankStatement(), 0);
+
+  vcl::String expected = vcl::TEncoding::Shared(1250).GetString(description);
+  const size_t replaced = CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(expected);
+  EXPECT_EQ(replaced, 29u);  // NUL and the controls below the blank but tab, CR and LF
+  std::u16string escaped;
+  for (char16_t c : expected) escaped += c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : std::u16string(1, c);
+  const std::string rowXml = "<OwnBankAccount>12345678901234567890</OwnBankAccount><Description>" + U8(escaped) +
+                             "</Description><ExternalNumber> x</ExternalNumber>";
+  const std::string doc = Document();
+  const size_t first = doc.find(rowXml);
+  ASSERT_NE(first, std::string::npos) << doc;
+  EXPECT_NE(doc.find(rowXml, first + 1), std::string::npos);
+  EXPECT_EQ(Blob().ParamAsInteger(hbd::StatementRowCountName, 0), 2);
+
+  const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+  EXPECT_NE(memory.find("line 1 has 30 characters that XML cannot carry"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 2 has 1 character that XML cannot carry"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 2 skipped: 34 fields instead of 35"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("line 3 has 30 characters that XML cannot carry"), std::string::npos) << memory;
+}
+
+// The file is read in pieces of 64 KiB: a line end (CR LF, or CR alone) and a line cut by the end
+// of a piece stay one line end and one line, and the lines keep their numbers.
+TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
+  constexpr size_t kPiece = 65536;
+  for (const char* boundary : {"\r\n", "\r"}) {
+    SCOPED_TRACE(boundary[1] ? "CR LF" : "CR");
+    std::string file = "HEADER" + std::string(kPiece - 1 - 6, 'x') + boundary;  // CR the last byte of the first piece
+    ASSERT_EQ(file[kPiece - 1], '\r');
+    file += hbdtest::Cp1250(StatementLine({{10, u"\"first\""}})) + "\r\n";
+    file += hbdtest::Cp1250(StatementLine({{18, u"\"7\""}})) + "\r\n";
+    const std::string longText = "\"" + std::string(kPiece, 'd') + "\"";  // across the end of the second piece
+    file += hbdtest::Cp1250(StatementLine({{10, u"@"}}));
+    file.replace(file.find('@'), 1, longText);
+    file += "\n" + hbdtest::Cp1250(StatementLine({{18, u"\"7\""}}));
+    ASSERT_GT(file.size(), 2 * kPiece);
+    std::ofstream(tmp.Native("in/pieces.TXT"), std::ios::binary) << file;
+    Extra(u"ImportFile", Path("in/pieces.TXT").c_str());
+    qrl::GetMonitorList()->Get()->Clear();
+    ASSERT_GT(driver->ReceiveBankStatement(), 0);
+    EXPECT_EQ(Blob().ParamAsInteger(hbd::StatementRowCountName, 0), 2);
+    EXPECT_NE(Document().find("<Description>first</Description>"), std::string::npos);
+    EXPECT_NE(Document().find("<Description>" + std::string(kPiece, 'd') + "</Description>"), std::string::npos);
+    const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+    EXPECT_NE(memory.find("line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
+    EXPECT_NE(memory.find("line 3 skipped: type"), std::string::npos) << memory;
+    EXPECT_NE(memory.find("line 5 skipped: type"), std::string::npos) << memory;
+    EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
+    EXPECT_EQ(memory.find("line 4 "), std::string::npos) << memory;
+    EXPECT_EQ(memory.find("line 6"), std::string::npos) << memory;
+  }
+}
+
+// The lines of a file in code page 1250 are cut 64 bytes at a time where the machine allows it; a
+// file of ASCII bytes read as UTF-8 takes the general way of decoding whole lines first. Both give
+// the same rows, the same log and the same counts for lines of every length, with quotes, separators
+// inside quotes and control characters anywhere, and every kind of line end.
+TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
+  std::mt19937 random(20240307);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  // Separators and quotes only inside quotes, where they cut nothing.
+  const auto text = [&](size_t length, bool quoted) {
+    static const char kUnits[] = "aZ09 .,\t\x01\x1F&<-;;\"\"";
+    std::string t;
+    for (size_t i = 0; i < length; ++i) {
+      const char c = kUnits[pick(sizeof kUnits - (quoted ? 1 : 5))];
+      t.push_back(c);
+      if (c == '"') t.push_back(c);  // a quote doubled closes and opens again: the field stays one
+    }
+    return t;
+  };
+  std::string file;
+  for (int line = 0; line < 600; ++line) {
+    if (pick(20) == 0) file += std::string(pick(3), ' ');  // a blank line
+    const size_t fields = 34 + pick(3);
+    for (size_t f = 0; f < fields; ++f) {
+      if (f) file += ';';
+      if (f == 7) {
+        file += "\"+" + std::to_string(random() % 1000000) + "\"";
+      } else if (f == 18) {
+        file += "\"" + std::to_string(1 + pick(7)) + "\"";
+      } else if (f == 1 || f == 6) {
+        file += "\"" + std::to_string(random() % 100) + "\"";
+      } else {
+        const size_t length = pick(10) == 0 ? 40 + pick(150) : pick(12);
+        file += pick(8) == 0 ? text(length, false) : "\"" + text(length, true) + "\"";
+      }
+    }
+    if (pick(10) == 0) file += ';';
+    static const char* const kEnds[] = {"\r\n", "\n", "\r"};
+    file += kEnds[pick(3)];
+  }
+  std::ofstream(tmp.Native("in/blocks.TXT"), std::ios::binary) << file;
+  Extra(u"ImportFile", Path("in/blocks.TXT").c_str());
+  std::string documents[2], logs[2];
+  vcl::Integer rows[2], skipped[2];
+  for (int run = 0; run < 2; ++run) {
+    if (run == 1) {  // UTF-8 chosen for the import
+      core::TQvParameters params;
+      driver->LoadProperties(params);
+      params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+      params.NewFromDataType(core::dtInteger, u"ImportEncoding")->SetAsInteger(hbd::hbdUTF_8);
+      driver->SaveProperties(params);
+    }
+    qrl::GetMonitorList()->Get()->Clear();
+    ASSERT_GT(driver->ReceiveBankStatement(), 0) << run;
+    documents[run] = Document();
+    logs[run] = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+    rows[run] = Blob().ParamAsInteger(hbd::StatementRowCountName, 0);
+    skipped[run] = Blob().ParamAsInteger(hbd::StatementSkippedCountName, 0);
+  }
+  EXPECT_EQ(documents[0], documents[1]);
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_EQ(rows[0], rows[1]);
+  EXPECT_EQ(skipped[0], skipped[1]);
+  // The file holds rows, skipped lines and replaced characters, so the comparison shows something.
+  EXPECT_GT(rows[0], 100) << logs[0].substr(0, 2000);
+  EXPECT_GT(skipped[0], 100);
+  EXPECT_NE(logs[0].find("characters that XML cannot carry"), std::string::npos);
+}
+
+}  // namespace

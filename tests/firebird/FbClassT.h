@@ -1,0 +1,69 @@
+// The persistence class T of the database tests: its table, its descriptors with the statements
+// of the entity commands and of two actions, and object ids by number.
+#pragma once
+
+#include <memory>
+
+#include "backend/PersistDescriptor.h"
+#include "base/SysUtils.h"
+#include "firebird/FbConnection.h"
+#include "firebird/FbSession.h"
+#include "runtime/QvApplicationContext.h"
+
+namespace fbdb::test {
+
+using vcl::String;
+
+/// Creates the table of T on AConnection.
+inline void CreateTableT(TFbConnection& AConnection) {
+  AConnection.ExecuteImmediate(
+      u"CREATE TABLE T (ID VARCHAR(10) NOT NULL PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), "
+      u"X_A VARCHAR(20))");
+}
+
+inline const vcl::TGUID kClass = vcl::GuidOf("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+
+/// The object id of number AN: ten digits.
+inline String Id(int AN) {
+  String digits = vcl::IntToStr(AN);
+  return String(10 - digits.size(), u'0') + digits;
+}
+
+/// The persistence descriptors of the class T (with the extra field X_A) and the statements of its
+/// actions: class action 1 lists the rows, object action 2 renames one.
+class TClassT {
+ public:
+  TClassT() {
+    fAppContext = vcl::New<qrl::TQvApplicationContext>();
+    const backend::TQvCustomDescriptor::TAppContext ctx = vcl::IPtr<qrl::IQvApplicationContext>(fAppContext);
+    fDescriptor = std::make_unique<backend::TQvPersistSQLClassDescriptor>(ctx);
+    fFields = std::make_unique<backend::TQvBOExtraFieldsDescriptor>(ctx);
+    auto& d = *fDescriptor;
+    d.SetCmdSelect(u"SELECT ID, VER, NAME{FieldNames} FROM T WHERE ID=:ID");
+    d.SetCmdInsert(u"INSERT INTO T (ID, VER, NAME{FieldNames}) VALUES (:ID, :VER, :NAME{FieldValues})");
+    d.SetCmdUpdate(u"UPDATE T SET VER=VER+1, NAME=:NAME{FieldsAssignment} WHERE ID=:ID AND VER=:VER");
+    d.SetCmdDelete(u"DELETE FROM T WHERE ID=:ID AND VER=:VER");
+    d.SetCmdAllIDs(u"SELECT COUNT(*) FROM T");
+    d.SetCmdClassAction(1, u"SELECT ID, NAME FROM T ORDER BY ID");
+    d.SetCmdObjectAction(2, u"UPDATE T SET NAME=:NAME WHERE ID=:OBJID");
+    fFields->BOExtraFields().Add(core::TQvParameter::CreateFromDataType(core::dtString, u"X_A"));
+  }
+  ~TClassT() {
+    fDescriptor.reset();
+    fFields.reset();
+    vcl::IPtr<qrl::IQvApplicationContext>(fAppContext).As<qrl::IQvDisposable>()->Dispose();
+  }
+  void AddTo(TFbDbSession& ASession) {
+    ASession.AddPersistClass(
+        kClass,
+        qrl::TRc<backend::TQvPersistSQLClassDescriptor>::New(fDescriptor.get(), [](backend::TQvPersistSQLClassDescriptor*) {}),
+        qrl::TRc<backend::TQvBOExtraFieldsDescriptor>::New(fFields.get(), [](backend::TQvBOExtraFieldsDescriptor*) {}));
+  }
+
+ private:
+  vcl::IPtr<qrl::TQvApplicationContext> fAppContext;
+  std::unique_ptr<backend::TQvPersistSQLClassDescriptor> fDescriptor;
+  std::unique_ptr<backend::TQvBOExtraFieldsDescriptor> fFields;
+};
+
+}  // namespace fbdb::test

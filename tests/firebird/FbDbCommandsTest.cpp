@@ -1,0 +1,279 @@
+// The database commands of the backend running on a real embedded database through TFbDbSession:
+// the entity commands, the lost-update check between two sessions, transactions, actions read in
+// chunks, batch actions with their rollback, the service commands, and the engine's errors.
+#include "firebird/FbSession.h"
+
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "FbClassT.h"
+#include "FbFixture.h"
+#include "backend/DbAction.h"
+#include "backend/DbCommands.h"
+#include "backend/DbDoubles.h"
+#include "backend/DbStatements.h"
+#include "base/SysUtils.h"
+#include "base/Variant.h"
+#include "core/CFxString.h"
+#include "core/QvError.h"
+
+namespace fbdb::test {
+namespace {
+
+using namespace backend;
+using vcl::IPtr;
+using vcl::String;
+
+class FbDbCommands : public TFbDatabaseTest, public ::testing::WithParamInterface<TWhere> {
+ protected:
+  FbDbCommands() : TFbDatabaseTest(GetParam()) {}
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    InitializeBackendTypesUnit();
+    InitializeBackendDbUnit();
+    InitializeBackendDbActionUnit();
+  }
+  static void TearDownTestSuite() {
+    FinalizeBackendDbActionUnit();
+    FinalizeBackendDbUnit();
+    FinalizeBackendTypesUnit();
+    StopServer();
+  }
+  void SetUp() override {
+    TFbDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
+    CreateTableT(*Connection);
+    Context = ContextOn(Connection);
+  }
+  void TearDown() override {
+    Context = nullptr;
+    TFbDatabaseTest::TearDown();
+  }
+  /// A context whose session works on AConnection.
+  IPtr<IContext> ContextOn(const IPtr<TFbConnection>& AConnection) {
+    auto session = vcl::New<TFbDbSession>(AConnection);
+    fClass.AddTo(*session);
+    return vcl::New<backend::test::TDbContextDouble>(IPtr<ISession>(session), nullptr);
+  }
+  static IPtr<qrl::IRc<TQvInputRowBuffer>> Row(const String& AId, vcl::Integer AVer, const String& AName) {
+    auto* p = new TQvInputRowBuffer();
+    p->NewStrData(u"ID", AId);
+    p->NewIntData(u"VER", AVer);
+    p->NewStrData(u"NAME", AName);
+    p->NewStrData(u"X_A", u"x" + AName);
+    return qrl::TRc<TQvInputRowBuffer>::New(p);
+  }
+  static vcl::Variant Value(const IPtr<IMsg>& AMsg) { return AMsg.As<IValueMsg>()->Value(); }
+  vcl::Integer Count(const IPtr<IContext>& AContext) {
+    return Value(TEntityCountCmd::New(kClass)->Run(AContext)).AsInteger();
+  }
+  void Insert(const String& AId, vcl::Integer AVer, const String& AName) {
+    TInsertEntityCmd::New(kClass, Row(AId, AVer, AName))->Run(Context);
+  }
+  /// The NAME of the object AId as a load finds it, "-" when there is none.
+  String NameOf(const IPtr<IContext>& AContext, const String& AId) {
+    IPtr<ILoadEntityMsg> msg;
+    if (!vcl::Supports(TLoadEntityCmd::New(kClass, AId, false)->Run(AContext), msg)) return u"-";
+    return vcl::VarToStr(msg->NewEnv()->Apply(u"NAME"));
+  }
+  bool InTransaction(const IPtr<IContext>& AContext) {
+    return AContext->Session()->PersistConnection().As<IQvPersistConnection>()->InTransaction();
+  }
+
+  TClassT fClass;
+  IPtr<IContext> Context;
+};
+
+TEST_P(FbDbCommands, EntityCommandsInsertLoadUpdateDeleteAndCount) {
+  Insert(u"0000000001", 1, u"Novák");
+  Insert(u"0000000002", 1, u"Dvořák");
+  EXPECT_EQ(Count(Context), 2);
+
+  const IPtr<ILoadEntityMsg> loaded = TLoadEntityCmd::New(kClass, u"0000000001", false)->Run(Context).As<ILoadEntityMsg>();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(vcl::VarToStr(loaded->NewEnv()->Apply(u"NAME")), u"Novák");
+  EXPECT_EQ(vcl::VarToStr(loaded->NewEnv()->Apply(u"X_A")), u"xNovák");  // the extra field
+  EXPECT_EQ(loaded->NewEnv()->Apply(u"VER").AsInteger(), 1);
+  EXPECT_TRUE(Value(TEntityExistsCmd::New(kClass, u"0000000002")->Run(Context)).AsBoolean());
+  EXPECT_FALSE(Value(TEntityExistsCmd::New(kClass, u"0000000003")->Run(Context)).AsBoolean());
+  EXPECT_EQ(NameOf(Context, u"0000000003"), u"-");
+
+  TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"Novotný"))->Run(Context);
+  EXPECT_EQ(NameOf(Context, u"0000000001"), u"Novotný");
+  TDeleteEntityCmd::New(kClass, u"0000000001", 2)->Run(Context);
+  EXPECT_EQ(Count(Context), 1);
+  EXPECT_FALSE(InTransaction(Context));
+}
+
+TEST_P(FbDbCommands, SaveOverAnotherSessionsChangeIsRefusedAsLostUpdate) {
+  Insert(u"0000000001", 1, u"Původní");
+  const IPtr<IContext> other = ContextOn(Attach());
+  // Both have read version 1; the other session saves first.
+  EXPECT_EQ(NameOf(other, u"0000000001"), u"Původní");
+  TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"Druhý"))->Run(other);
+  try {
+    TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"První"))->Run(Context);
+    FAIL() << "the stale save went through";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), qeDbRowChanged);
+  }
+  EXPECT_THROW(TDeleteEntityCmd::New(kClass, u"0000000001", 1)->Run(Context), core::QvError);
+  EXPECT_EQ(NameOf(Context, u"0000000001"), u"Druhý");
+  EXPECT_FALSE(InTransaction(Context));
+}
+
+TEST_P(FbDbCommands, TransactionCommandsCommitAndRollBackTogether) {
+  TStartTransactionCmd::New(TQvTransactionType::taRepeatableRead)->Run(Context);
+  Insert(u"0000000001", 1, u"A");
+  Insert(u"0000000002", 1, u"B");
+  TRollbackTransactionCmd::New()->Run(Context);
+  EXPECT_EQ(Count(Context), 0);
+
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(Context);
+  Insert(u"0000000001", 1, u"A");
+  const IPtr<IContext> other = ContextOn(Attach());
+  EXPECT_EQ(Count(other), 0);
+  TCommitTransactionCmd::New()->Run(Context);
+  EXPECT_EQ(Count(other), 1);
+}
+
+TEST_P(FbDbCommands, ConstraintViolationCarriesTheEngineErrorAndLeavesNothingBehind) {
+  Insert(u"0000000001", 1, u"A");
+  try {
+    Insert(u"0000000001", 1, u"B");
+    FAIL() << "duplicate key accepted";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), isc_unique_key_violation);
+    EXPECT_NE(E.Message().find(u"PRIMARY"), String::npos) << vcl::StringToUtf8(E.Message());
+  }
+  EXPECT_FALSE(InTransaction(Context));
+  EXPECT_EQ(NameOf(Context, u"0000000001"), u"A");
+  // The session goes on working after the failure.
+  Insert(u"0000000002", 1, u"C");
+  EXPECT_EQ(Count(Context), 2);
+}
+
+TEST_P(FbDbCommands, RowHeldByAnotherTransactionFailsWithTheEngineErrorAndRollsBack) {
+  Insert(u"0000000001", 1, u"A");
+  TFbConnectParams impatient = Params;
+  impatient.LockTimeout = 1;
+  const IPtr<IContext> other = ContextOn(TFbConnection::Open(impatient));
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(Context);
+  TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"B"))->Run(Context);
+  // The other session's save fails on the held row; its owner rolls its transaction back, the
+  // insert before the save with it.
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(other);
+  TInsertEntityCmd::New(kClass, Row(u"0000000002", 1, u"C"))->Run(other);
+  try {
+    TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"D"))->Run(other);
+    FAIL() << "the held row was saved";
+  } catch (const core::QvError& E) {
+    EXPECT_TRUE(E.ErrorCode() == isc_deadlock || E.ErrorCode() == isc_lock_conflict ||
+                E.ErrorCode() == isc_update_conflict)
+        << E.ErrorCode() << " " << vcl::StringToUtf8(E.Message());
+    EXPECT_FALSE(E.Message().empty());
+  }
+  EXPECT_TRUE(InTransaction(other));  // an explicit transaction is its owner's to end
+  TRollbackTransactionCmd::New()->Run(other);
+  TCommitTransactionCmd::New()->Run(Context);
+  EXPECT_EQ(NameOf(other, u"0000000001"), u"B");
+  EXPECT_EQ(Count(other), 1);
+}
+
+TEST_P(FbDbCommands, ActionRowsComeInChunksThroughHeldStatements) {
+  for (int i = 0; i < 30; ++i) Insert(Id(i), 1, u"Jméno " + vcl::IntToStr(i));
+  TActionItem item = TActionItem::Create(kClass, 1, true);
+  item.DataSizeLimit = 500;
+  TActionResult r = TExecuteActionCmd::New(item)->Run(Context).As<IExecuteActionMsg>()->Result();
+  std::vector<String> ids;
+  int chunks = 0;
+  for (;;) {
+    ++chunks;
+    r.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { ids.push_back(ARows.GetStrData(0)); });
+    if (r.HoldSQLCommandID.empty()) break;
+    ASSERT_LT(chunks, 100);
+    r = TExecuteActionNextDataCmd::New(r)->Run(Context).As<IExecuteActionMsg>()->Result();
+  }
+  EXPECT_GT(chunks, 2);
+  ASSERT_EQ(ids.size(), 30u);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(ids[static_cast<size_t>(i)], Id(i));
+}
+
+TEST_P(FbDbCommands, PreparedActionTellsItsColumns) {
+  const TActionResult r =
+      TPrepareActionCmd::New(TActionItem::Create(kClass, 1, true))->Run(Context).As<IPrepareActionMsg>()->Result();
+  const TQvRowBufferStructure& s = r.Rows->Get()->Structure();
+  ASSERT_EQ(s.FieldCount(), 2);
+  EXPECT_EQ(s.GetField(0).fFieldName, u"ID");
+  EXPECT_EQ(s.GetField(1).fFieldName, u"NAME");
+}
+
+/// A batch of object action 2 renaming the objects AIds, each to be changed exactly once.
+TActionItem RenameBatch(std::initializer_list<const char16_t*> AIds) {
+  TActionItem item = TActionItem::Create(kClass, 2, true);
+  item.ObjId = TMaybe<String>::Create(false, String());
+  for (const char16_t* id : AIds) {
+    core::TQvParameters p;
+    p.NewFromDataType(core::dtString, u"OBJID")->SetAsString(id);
+    p.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"nové " + String(id));
+    item.AppendBatchRow(&p);
+  }
+  item.CheckOneRowAffected = true;
+  return item;
+}
+
+TEST_P(FbDbCommands, BatchActionChangesEveryRowOrNone) {
+  Insert(u"0000000001", 1, u"A");
+  Insert(u"0000000002", 1, u"B");
+  TExecuteActionCmd::New(RenameBatch({u"0000000001", u"0000000002"}))->Run(Context);
+  EXPECT_EQ(NameOf(Context, u"0000000002"), u"nové 0000000002");
+
+  // The third row matches nothing: the whole batch is rolled back.
+  try {
+    TExecuteActionCmd::New(RenameBatch({u"0000000002", u"0000000001", u"0000000009"}))->Run(Context);
+    FAIL() << "a batch row that changed nothing went through";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), qeDbActionRowsAffected);
+  }
+  EXPECT_FALSE(InTransaction(Context));
+  EXPECT_EQ(NameOf(Context, u"0000000001"), u"nové 0000000001");
+  EXPECT_EQ(NameOf(Context, u"0000000002"), u"nové 0000000002");
+}
+
+TEST_P(FbDbCommands, ServiceCommands) {
+  // The first id made inside a transaction that is then rolled back leaves a working sequence.
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(Context);
+  std::set<String> ids{vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(Context)))};
+  TRollbackTransactionCmd::New()->Run(Context);
+  for (int i = 0; i < 5; ++i) {
+    const String id = vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(Context)));
+    EXPECT_EQ(id.size(), 10u);
+    EXPECT_FALSE(core::IsEmptyOID(id));
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), 6u);
+  EXPECT_NE(vcl::VarToStr(Value(TGetDBVersionCmd::New()->Run(Context))).find(u"Firebird"), String::npos);
+  EXPECT_EQ(vcl::VarToStr(Value(TTestConnectionCmd::New(Params.Database)->Run(Context))), u"OK");
+  EXPECT_NE(vcl::VarToStr(Value(TTestConnectionCmd::New(Params.Database + u".none")->Run(Context))), u"OK");
+  TSetClientIdentifierCmd::New(u"pokladna 1")->Run(Context);
+
+  // Create and drop a database the session knows by its connection id.
+  const vcl::TGUID kOther = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
+  const TFbConnectParams other = At(fDir / "other.fdb");
+  auto session = Context->Session().As<IDbSession>();
+  EXPECT_THROW(TCreateDatabaseCmd::New(kOther)->Run(Context), core::QvError);  // not named yet
+  dynamic_cast<TFbDbSession&>(*session).AddDatabase(kOther, other);
+  TCreateDatabaseCmd::New(kOther)->Run(Context);
+  EXPECT_TRUE(std::filesystem::exists(fDir / "other.fdb"));
+  EXPECT_THROW(TCreateDatabaseCmd::New(kOther)->Run(Context), core::QvError);  // exists
+  TDropDatabaseCmd::New(kOther)->Run(Context);
+  EXPECT_FALSE(std::filesystem::exists(fDir / "other.fdb"));
+}
+
+// Every command runs on the embedded engine and once more through the tests' own server.
+INSTANTIATE_TEST_SUITE_P(Engines, FbDbCommands, ::testing::Values(TWhere::Embedded, TWhere::Server), WhereName);
+
+}  // namespace
+}  // namespace fbdb::test

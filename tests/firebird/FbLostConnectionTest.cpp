@@ -1,0 +1,122 @@
+// A server that goes away under an open transaction: the statements and the commit fail with the
+// engine's error, nothing is committed, and the connection ends its transaction without hanging.
+// An embedded database whose file is deleted or replaced under the connection: commits fail with
+// their own error instead of reporting success for changes that went nowhere.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "FbFixture.h"
+#include "FbServer.h"
+#include "core/QvError.h"
+#include "firebird/FbConnection.h"
+#include "firebird/FbSQLCommand.h"
+
+namespace fbdb::test {
+namespace {
+
+TEST(FbLostConnection, FailuresCarryTheEngineErrorAndNothingIsCommitted) {
+  std::unique_ptr<TFbServer> server;
+  ASSERT_NO_THROW(server = std::make_unique<TFbServer>());
+  std::string pattern = (std::filesystem::temp_directory_path() / "fblost.XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  const TFbConnectParams params = server->Database(dir / "lost.fdb");
+  vcl::IPtr<TFbConnection> connection = TFbConnection::Create(params);
+  connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  connection->StartTransaction(backend::TQvTransactionType::taReadCommited);
+  backend::TQvInputRowBuffer row;
+  row.NewIntData(u"ID", 1);
+  auto insert = vcl::New<TFbSQLCommand>(connection, u"INSERT INTO T VALUES (:ID)", 1);
+  insert->Insert(row);
+
+  server.reset();  // the server stops with the transaction open
+  struct TCase {
+    const char* Name;
+    std::function<void()> Call;
+  };
+  const TCase cases[] = {{"statement", [&] { insert->Insert(row); }}, {"commit", [&] { connection->Commit(); }}};
+  for (const TCase& c : cases) {
+    try {
+      c.Call();
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const core::QvError& E) {
+      EXPECT_GT(E.ErrorCode(), 335544320) << c.Name;  // the engine's own codes
+      EXPECT_FALSE(E.Message().empty()) << c.Name;
+    }
+  }
+  // The rollback cannot reach the server either (the client library may or may not say so); the
+  // transaction is forgotten all the same.
+  try {
+    connection->Rollback();
+  } catch (const core::QvError& E) {
+    EXPECT_GT(E.ErrorCode(), 335544320);
+  }
+  EXPECT_FALSE(connection->InTransaction());
+
+  // A new server on the same file finds nothing of the lost transaction.
+  insert = nullptr;
+  connection = nullptr;
+  ASSERT_NO_THROW(server = std::make_unique<TFbServer>());
+  auto again = TFbConnection::Open(server->Database(dir / "lost.fdb"));
+  EXPECT_EQ(vcl::New<TFbSQLCommand>(again, u"SELECT COUNT(*) FROM T", 1)->GetObjectCount(), 0);
+  again = nullptr;
+  server.reset();
+  std::filesystem::remove_all(dir);
+}
+
+class FbLostFile : public TFbDatabaseTest {};
+
+TEST_F(FbLostFile, CommitsFailOnceTheDatabaseFileIsDeletedOrReplaced) {
+  Connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  Connection->ExecuteImmediate(u"INSERT INTO T VALUES (1)");  // the file is there: fine
+  const std::filesystem::path file = fDir / "test.fdb";
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::filesystem::path&)> Lose;  // deletes or replaces the file
+  };
+  const TCase losses[] = {
+      {"deleted", [](const std::filesystem::path& f) { std::filesystem::remove(f); }},
+      {"replaced", [](const std::filesystem::path& f) {
+         std::filesystem::copy_file(f, f.string() + ".copy");
+         std::filesystem::rename(f.string() + ".copy", f);
+       }},
+  };
+  for (const TCase& loss : losses) {
+    SCOPED_TRACE(loss.Name);
+    vcl::IPtr<TFbConnection> c = TFbConnection::Open(Params);
+    c->StartTransaction(backend::TQvTransactionType::taReadCommited);
+    c->ExecuteImmediate(u"INSERT INTO T VALUES (2)");
+    loss.Lose(file);
+    const auto code = [](const std::function<void()>& ACall) -> vcl::Integer {
+      try {
+        ACall();
+      } catch (const core::QvError& E) {
+        EXPECT_NE(E.Message().find(u"test.fdb"), vcl::String::npos);
+        return E.ErrorCode();
+      }
+      return 0;
+    };
+    EXPECT_EQ(code([&] { c->Commit(); }), qeFbDatabaseFileGone);
+    EXPECT_TRUE(c->InTransaction()) << "left open for the caller's rollback";
+    EXPECT_NO_THROW(c->Rollback());
+    EXPECT_EQ(code([&] { c->ExecuteImmediate(u"INSERT INTO T VALUES (3)"); }), qeFbDatabaseFileGone)
+        << "a statement in a transaction of its own";
+    c->StartTransaction(backend::TQvTransactionType::taReadCommited);
+    EXPECT_EQ(code([&] { c->ExecuteImmediate(u"INSERT INTO T VALUES (4)", true); }), qeFbDatabaseFileGone)
+        << "a statement committed at once beside the open transaction";
+    c->Rollback();
+    c = nullptr;
+    if (!std::filesystem::exists(file)) {
+      // The first connection still holds the deleted file; a new database takes the name.
+      Connection = nullptr;
+      Connection = TFbConnection::Create(Params);
+      Connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fbdb::test

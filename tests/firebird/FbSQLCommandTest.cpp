@@ -1,0 +1,265 @@
+// The statements of a Firebird connection on a real embedded database: parameters by name, types
+// both ways, cursors, transactions, and the engine's errors.
+#include "firebird/FbSQLCommand.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "FbFixture.h"
+#include "base/SysUtils.h"
+#include "core/QvError.h"
+#include "firebird/FbClient.h"
+
+namespace fbdb::test {
+namespace {
+
+using backend::TQvInputRowBuffer;
+using backend::TQvMultiRowsBuffer;
+using backend::TQvRowBuffer;
+using vcl::String;
+
+class FbSQLCommandTest : public TFbDatabaseTest {
+ protected:
+  void SetUp() override {
+    TFbDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
+    Connection->ExecuteImmediate(
+        u"CREATE TABLE T (ID VARCHAR(10) NOT NULL PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), "
+        u"AMOUNT NUMERIC(15,2), BIG BIGINT, F DOUBLE PRECISION, D DATE, TS TIMESTAMP, TM TIME, OK BOOLEAN, "
+        u"NOTE BLOB SUB_TYPE TEXT, RAW BLOB SUB_TYPE BINARY)");
+  }
+  vcl::IPtr<TFbSQLCommand> Command(const String& ASQL) { return vcl::New<TFbSQLCommand>(Connection, ASQL, 1); }
+  void Insert(const String& AId, vcl::Integer AVer, const String& AName) {
+    TQvInputRowBuffer p;
+    p.NewStrData(u"ID", AId);
+    p.NewIntData(u"VER", AVer);
+    p.NewStrData(u"NAME", AName);
+    Command(u"INSERT INTO T (ID, VER, NAME) VALUES (:ID, :VER, :NAME)")->Insert(p);
+  }
+  vcl::Integer Count(const vcl::IPtr<TFbConnection>& AConnection) {
+    return vcl::New<TFbSQLCommand>(AConnection, u"SELECT COUNT(*) FROM T", 2)->GetObjectCount();
+  }
+};
+
+TEST(FbSQLCommandText, NamedParametersBecomeMarksOutsideQuotesAndComments) {
+  struct TRow {
+    const char16_t* SQL;
+    const char* Engine;
+    std::vector<String> Names;
+  };
+  const TRow rows[] = {
+      {u"SELECT * FROM T WHERE ID=:ID AND VER = :VER", "SELECT * FROM T WHERE ID=? AND VER = ?", {u"ID", u"VER"}},
+      {u"SELECT ':X', \":Y\" FROM T WHERE A=:A", "SELECT ':X', \":Y\" FROM T WHERE A=?", {u"A"}},
+      {u"SELECT 'it''s :no' FROM T -- :C\nWHERE B=:B_1$", "SELECT 'it''s :no' FROM T -- :C\nWHERE B=?", {u"B_1$"}},
+      {u"SELECT 1 /* :D */ FROM T WHERE E=:e", "SELECT 1 /* :D */ FROM T WHERE E=?", {u"e"}},
+      {u"SELECT 'unclosed :F", "SELECT 'unclosed :F", {}},
+      {u"UPDATE T SET X=:X WHERE Y=:X", "UPDATE T SET X=? WHERE Y=?", {u"X", u"X"}},
+  };
+  for (const TRow& row : rows) {
+    std::vector<String> names;
+    EXPECT_EQ(TFbSQLCommand::EngineSQL(row.SQL, names), row.Engine);
+    EXPECT_EQ(names, row.Names) << row.Engine;
+  }
+}
+
+TEST_F(FbSQLCommandTest, ValuesTravelBothWaysWithTheirTypes) {
+  TQvInputRowBuffer p;
+  p.NewStrData(u"ID", u"0000000001");
+  p.NewIntData(u"VER", 7);
+  p.NewStrData(u"NAME", u"Žluťoučký kůň");
+  p.NewFloatData(u"AMOUNT", 1234.56);
+  p.NewInt64Data(u"BIG", 9000000000LL);
+  p.NewFloatData(u"F", 0.125);
+  p.NewFloatData(u"D", 45000.0, core::dtDate);
+  p.NewFloatData(u"TS", 45000.75, core::dtDateTime);
+  p.NewFloatData(u"TM", 0.5, core::dtTime);
+  p.NewStrData(u"OK", u"TRUE");
+  p.NewMemoData(u"NOTE", String(40000, u'é'));
+  p.NewBlobData(u"RAW", vcl::TBytes{0, 1, 2, 255});
+  Command(u"INSERT INTO T VALUES (:ID, :VER, :NAME, :AMOUNT, :BIG, :F, :D, :TS, :TM, :OK, :NOTE, :RAW)")->Insert(p);
+
+  TQvRowBuffer row;
+  ASSERT_TRUE(Command(u"SELECT * FROM T WHERE ID=:ID")->Load(u"0000000001", row));
+  const auto& s = row.Structure();
+  ASSERT_EQ(s.FieldCount(), 12);
+  EXPECT_EQ(row.GetStrData(s.FindField(u"ID")), u"0000000001");
+  EXPECT_EQ(row.GetIntData(s.FindField(u"VER")), 7);
+  EXPECT_EQ(row.GetStrData(s.FindField(u"NAME")), u"Žluťoučký kůň");
+  EXPECT_DOUBLE_EQ(row.GetFloatData(s.FindField(u"AMOUNT")), 1234.56);
+  EXPECT_EQ(row.GetInt64Data(s.FindField(u"BIG")), 9000000000LL);
+  EXPECT_DOUBLE_EQ(row.GetFloatData(s.FindField(u"F")), 0.125);
+  EXPECT_DOUBLE_EQ(row.GetFloatData(s.FindField(u"D")), 45000.0);
+  EXPECT_DOUBLE_EQ(row.GetFloatData(s.FindField(u"TS")), 45000.75);
+  EXPECT_DOUBLE_EQ(row.GetFloatData(s.FindField(u"TM")), 0.5);
+  EXPECT_EQ(row.GetIntData(s.FindField(u"OK")), 1);
+  EXPECT_EQ(row.GetMemoData(s.FindField(u"NOTE")), String(40000, u'é'));
+  EXPECT_EQ(row.GetBlobData(s.FindField(u"RAW")), (vcl::TBytes{0, 1, 2, 255}));
+  EXPECT_EQ(s.GetField(s.FindField(u"BIG")).fDataType, core::dtInt64);
+  EXPECT_EQ(s.GetField(s.FindField(u"D")).fDataType, core::dtDate);
+
+  EXPECT_FALSE(Command(u"SELECT * FROM T WHERE ID=:ID")->Load(u"0000000002", row));
+}
+
+TEST_F(FbSQLCommandTest, NullsTravelBothWays) {
+  TQvInputRowBuffer p;
+  p.NewStrData(u"ID", u"0000000001");
+  p.NewIntData(u"VER", 1);
+  p.NewStrDataN(u"NAME", {});
+  p.NewFloatDataN(u"AMOUNT", {});
+  p.NewMemoDataN(u"NOTE", {});
+  Command(u"INSERT INTO T (ID, VER, NAME, AMOUNT, NOTE) VALUES (:ID, :VER, :NAME, :AMOUNT, :NOTE)")->Insert(p);
+  TQvRowBuffer row;
+  ASSERT_TRUE(Command(u"SELECT NAME, AMOUNT, NOTE, BIG FROM T WHERE ID=:ID")->Load(u"0000000001", row));
+  EXPECT_TRUE(row.GetStrDataN(0).IsNothing());
+  EXPECT_TRUE(row.GetFloatDataN(1).IsNothing());
+  EXPECT_TRUE(row.GetMemoDataN(2).IsNothing());
+  EXPECT_TRUE(row.GetInt64DataN(3).IsNothing());
+}
+
+TEST_F(FbSQLCommandTest, SelectReadsRowByRowAndCountsThem) {
+  for (int i = 1; i <= 5; ++i) Insert(u"000000000" + vcl::IntToStr(i), i, u"N" + vcl::IntToStr(i));
+  auto c = Command(u"SELECT ID, VER FROM T WHERE VER >= :LOW ORDER BY ID");
+  EXPECT_TRUE(c->GetIsSelectSQL());
+  TQvInputRowBuffer p;
+  p.NewIntData(u"low", 2);  // names are matched ignoring case
+  TQvMultiRowsBuffer rows;
+  c->BindServerInputParams(p);
+  c->Execute(p, rows);
+  ASSERT_EQ(rows.Structure().FieldCount(), 2);
+  std::vector<vcl::Integer> seen;
+  while (!c->GetEOF()) {
+    rows.NewRow();
+    c->Fetch(rows);
+    seen.push_back(rows.GetIntData(1));
+    c->Next();
+  }
+  EXPECT_EQ(seen, (std::vector<vcl::Integer>{2, 3, 4, 5}));
+  EXPECT_EQ(c->RowsAffected(), 4);
+  EXPECT_THROW(c->Fetch(rows), core::QvError);
+  c->Close();
+  EXPECT_FALSE(c->GetOpened());
+}
+
+TEST_F(FbSQLCommandTest, SaveAndDeleteTellWhetherTheyChangedARow) {
+  Insert(u"0000000001", 1, u"A");
+  TQvInputRowBuffer p;
+  p.NewStrData(u"NAME", u"B");
+  p.NewStrData(u"ID", u"0000000001");
+  p.NewIntData(u"VER", 1);
+  auto save = Command(u"UPDATE T SET NAME=:NAME, VER=VER+1 WHERE ID=:ID AND VER=:VER");
+  EXPECT_TRUE(save->Save(p));
+  EXPECT_EQ(save->RowsAffected(), 1);
+  EXPECT_FALSE(save->Save(p));  // the version moved on
+  auto del = Command(u"DELETE FROM T WHERE ID=:ID AND VER=:VER");
+  EXPECT_FALSE(del->Delete(u"0000000001", 1));
+  EXPECT_TRUE(del->Delete(u"0000000001", 2));
+  EXPECT_EQ(Count(Connection), 0);
+}
+
+TEST_F(FbSQLCommandTest, MissingParameterIsRefusedBeforeAnythingRuns) {
+  TQvInputRowBuffer p;
+  p.NewStrData(u"ID", u"0000000001");
+  auto c = Command(u"INSERT INTO T (ID, VER) VALUES (:ID, :VER)");
+  try {
+    c->Insert(p);
+    FAIL() << "no error";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), qeFbMissingParam);
+    EXPECT_NE(E.Message().find(u"VER"), String::npos);
+  }
+  EXPECT_EQ(Count(Connection), 0);
+}
+
+TEST_F(FbSQLCommandTest, EngineErrorsCarryItsCodeAndTextAndUndoTheWrite) {
+  Insert(u"0000000001", 1, u"A");
+  struct TRow {
+    const char* Name;
+    const char16_t* SQL;
+    vcl::Integer Code;
+  };
+  const TRow rows[] = {
+      {"syntax", u"INSERT INTO T VALUS (1)", isc_dsql_error},
+      {"unknown table", u"INSERT INTO NOWHERE (ID) VALUES (:ID)", isc_dsql_error},
+      {"duplicate key", u"INSERT INTO T (ID, VER) VALUES (:ID, 1)", isc_unique_key_violation},
+      {"not null", u"INSERT INTO T (ID, VER) VALUES ('000000000N', NULL)", isc_not_valid},
+      {"too long", u"INSERT INTO T (ID, VER) VALUES (:ID || 'x', 1)", isc_arith_except},
+  };
+  for (const TRow& row : rows) {
+    TQvInputRowBuffer p;
+    p.NewStrData(u"ID", u"0000000001");
+    try {
+      Command(row.SQL)->Insert(p);
+      ADD_FAILURE() << row.Name << ": no error";
+    } catch (const core::QvError& E) {
+      EXPECT_EQ(E.ErrorCode(), row.Code) << row.Name << ": " << vcl::StringToUtf8(E.Message());
+      EXPECT_FALSE(E.Message().empty());
+    }
+  }
+  EXPECT_EQ(Count(Connection), 1);
+  EXPECT_FALSE(Connection->InTransaction());
+}
+
+TEST_F(FbSQLCommandTest, ExplicitTransactionKeepsWritesUntilCommitAndDropsThemOnRollback) {
+  auto other = Attach();
+  Connection->StartTransaction(backend::TQvTransactionType::taReadCommited);
+  Insert(u"0000000001", 1, u"A");
+  EXPECT_EQ(Count(Connection), 1);
+  EXPECT_EQ(Count(other), 0);  // not yet committed
+  Connection->Rollback();
+  EXPECT_EQ(Count(Connection), 0);
+
+  Connection->StartTransaction(backend::TQvTransactionType::taSerializable);
+  EXPECT_THROW(Connection->StartTransaction(backend::TQvTransactionType::taReadCommited), core::QvError);
+  Insert(u"0000000002", 1, u"B");
+  Connection->Commit();
+  EXPECT_FALSE(Connection->InTransaction());
+  EXPECT_EQ(Count(other), 1);
+  EXPECT_THROW(Connection->Commit(), core::QvError);
+}
+
+TEST_F(FbSQLCommandTest, EveryTransactionTypeStartsAndReadOnlyOnesRefuseWrites) {
+  using backend::TQvTransactionType;
+  const struct {
+    TQvTransactionType Type;
+    bool Writes;
+  } rows[] = {{TQvTransactionType::taReadCommited, true},       {TQvTransactionType::taReadCommitedReadonly, false},
+              {TQvTransactionType::taRepeatableRead, true},     {TQvTransactionType::taRepeatableReadReadOnly, false},
+              {TQvTransactionType::taSerializable, true},       {TQvTransactionType::taBackup, false}};
+  int n = 0;
+  for (const auto& row : rows) {
+    Connection->StartTransaction(row.Type);
+    if (row.Writes) {
+      Insert(u"000000000" + vcl::IntToStr(++n), 1, u"A");
+    } else {
+      EXPECT_THROW(Insert(u"0000000099", 1, u"A"), core::QvError) << static_cast<int>(row.Type);
+    }
+    Connection->Commit();
+  }
+  EXPECT_EQ(Count(Connection), 3);
+}
+
+TEST_F(FbSQLCommandTest, VersionAndClientIdentifier) {
+  EXPECT_NE(Connection->GetDBVersion().find(u"Firebird"), String::npos);
+  Connection->SetClientIdentifier(u"kasa 'A'");
+  TQvRowBuffer row;
+  ASSERT_TRUE(Command(u"SELECT RDB$GET_CONTEXT('USER_SESSION', 'CLIENT_IDENTIFIER') FROM RDB$DATABASE "
+                      u"WHERE :X IS NOT NULL")
+                  ->Load(u"x", row));
+  EXPECT_EQ(row.GetStrData(0), u"kasa 'A'");
+}
+
+TEST(FbConnectionErrors, OpeningAMissingFileRaisesTheEngineError) {
+  TFbConnectParams params;
+  params.Database = u"/nonexistent/folder/none.fdb";
+  try {
+    TFbConnection::Open(params);
+    FAIL() << "no error";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), isc_io_error);
+    EXPECT_NE(E.Message().find(u"none.fdb"), String::npos);
+  }
+}
+
+}  // namespace
+}  // namespace fbdb::test

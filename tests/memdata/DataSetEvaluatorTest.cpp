@@ -1,0 +1,55 @@
+// The object evaluator over the current row of a memory dataset: fields read by the dataset's
+// snapshot, dates as day numbers or as their display texts, and names the dataset lacks.
+#include <gtest/gtest.h>
+
+#include "base/DateUtils.h"
+#include "base/Utf.h"
+#include "base/Variant.h"
+#include "business/EvalObj.h"
+#include "memdata/QvMemoryData.h"
+
+namespace {
+
+using namespace vcl;
+
+TEST(DataSetEvaluator, ReadsTheCurrentRowThroughTheSnapshot) {
+  cmpl::TQvMemoryDataset md;
+  md.FieldDefs().Add(u"NAME", ftWideString, 20);
+  md.FieldDefs().Add(u"PRICE", ftFloat);
+  md.FieldDefs().Add(u"COUNT", ftInteger);
+  md.FieldDefs().Add(u"PAID", ftBoolean);
+  md.FieldDefs().Add(u"DAY", ftDate);
+  md.Open();
+  md.AppendRecord({Variant(u"první"), Variant(2.5), Variant(4), Variant(true), Variant(EncodeDate(2023, 12, 24))});
+  md.AppendRecord({Variant(u"druhý"), Variant(1.0), Variant(3), Variant(false), Variant(EncodeDate(2024, 1, 2))});
+  auto* dataset = static_cast<business::IQvDataSetToEvaluator*>(&md);
+
+  business::TQvObjectEvaluator e;
+  core::TQvParameters params;
+  params.NewFromDataType(core::dtInteger, u"COUNT")->SetAsInteger(100);
+  struct Row {
+    const char16_t* expr;
+    const char16_t* text;
+  } rows[] = {
+      {u"[PRICE]*[COUNT]", u"10"},
+      {u"[NAME]+'!'", u"první!"},
+      {u"[PAID]", u"Ano"},
+      {u"[DAY]", u"45284"},
+      {u"[NOPE]", u"Neznámá proměnná: NOPE"},
+  };
+  md.First();
+  for (auto& r : rows) {
+    String text;
+    e.EvalDisplay(dataset, nullptr, r.expr, u"").ResultString(text);
+    EXPECT_EQ(text, r.text) << StringToUtf8(r.expr);
+  }
+  String text;
+  e.EvalDisplayWithDateTimeOption(dataset, nullptr, u"[DAY]", u"").ResultString(text);
+  EXPECT_EQ(text, u"24.12.2023");
+  e.EvalDisplay(dataset, &params, u"[PRICE]*[COUNT]", u"").ResultString(text);
+  EXPECT_EQ(text, u"250") << "a parameter hides the field of the same name";
+  md.Next();
+  EXPECT_TRUE(e.EvalCondition(dataset, nullptr, u"([COUNT]=3) and ([PAID]=(1=2))").Data);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The memory datasets: sorting through the sorting interfaces with mappings and events, the sort
+// fields as text, moving records, optional fields while loading, the Unicode, class-id and
+// evaluator questions, protected field texts, and the failure of a too large record.
+#include <gtest/gtest.h>
+
+#include "datasets/DBLinks.h"
+#include "memdata/ProtectedField.h"
+#include "memdata/QvMemoryData.h"
+
+namespace {
+
+using namespace cmpl;
+using namespace vcl;
+
+/// The file list of the statement import's file dialog.
+struct TFileList : ::testing::Test {
+  TQvMemoryDataset md;
+  void SetUp() override {
+    md.FieldDefs().Add(u"FileName", ftWideString, 100);
+    md.FieldDefs().Add(u"Description", ftWideString, 100);
+    md.Mappings().Add(u"Nazev=Description");
+    md.Open();
+    for (auto [f, d] : {std::pair{u"b.gpc", u"druhý"}, std::pair{u"a.gpc", u"první"}, std::pair{u"c.gpc", u"třetí"},
+                        std::pair{u"a.gpc", u"čtvrtý"}})
+      md.AppendRecord({Variant(String(f)), Variant(String(d))});
+  }
+  std::vector<String> Column(const char16_t* AName) {
+    std::vector<String> out;
+    for (md.First(); !md.Eof(); md.Next()) out.push_back(md.FieldByName(AName).AsString());
+    return out;
+  }
+  IQRLDataSetSort& Sort() { return md; }
+};
+
+struct TSortEvents {
+  std::vector<String> Log;
+  TObject* AfterSortSender = nullptr;
+  void Before(TObject*, String& AFieldNames, bool& ACaseSensitive, bool& ADescending) {
+    Log.push_back(u"before " + AFieldNames + (ACaseSensitive ? u" ci" : u" cs") + (ADescending ? u" desc" : u" asc"));
+  }
+  void Sorted(TObject*) { Log.push_back(u"sorted"); }
+  void After(TObject* ASender) {
+    Log.push_back(u"after");
+    AfterSortSender = ASender;
+  }
+};
+
+TEST_F(TFileList, SortDataSortsAllFieldsInTheFirstEntrysDirection) {
+  TSortEvents e;
+  md.OnBeforeSort = {&e, &TSortEvents::Before};
+  md.OnDatasetSorted = {&e, &TSortEvents::Sorted};
+  Sort().SetOnAfterSort({&e, &TSortEvents::After});
+  IPtr<IQRLFieldsSortCrate> crate = NewFieldsSortCrate();
+  crate->Add(u"FileName", dssDescending, u"Soubor");
+  crate->Add(u"Nazev", dssAscending, u"Popis");
+  EXPECT_TRUE(Sort().SortData(crate));
+  EXPECT_EQ((std::vector<String>{u"c.gpc", u"b.gpc", u"a.gpc", u"a.gpc"}), Column(u"FileName"));
+  EXPECT_EQ(u"první", Column(u"Description")[2]);  // both fields descending: "první" before "čtvrtý"
+  EXPECT_EQ((std::vector<String>{u"before FileName;Description; ci desc", u"sorted", u"after"}), e.Log);
+  EXPECT_EQ(&md, e.AfterSortSender);
+  EXPECT_EQ(u"FileName;Description;", md.IndexFields());
+  ASSERT_EQ(2, Sort().GetSortingItemsCount());
+  EXPECT_EQ(u"Nazev", Sort().GetSortingItems(1)->GetName());  // the crate's own names and titles
+  EXPECT_EQ(u"Popis", Sort().GetSortingItems(1)->GetTitle());
+}
+
+TEST_F(TFileList, DirectSortsAndOpeningReportTheSortFieldsWithoutTitles) {
+  Sort().SortByField(u"Nazev", dssAscending);
+  md.SortOnFields(u"FileName", true, true);
+  ASSERT_EQ(1, Sort().GetSortingItemsCount());
+  EXPECT_EQ(u"FileName", Sort().GetSortingItems(0)->GetName());
+  EXPECT_EQ(dssDescending, Sort().GetSortingItems(0)->GetSortingType());
+  EXPECT_EQ(u"", Sort().GetSortingItems(0)->GetTitle());
+  md.Close();
+  EXPECT_EQ(1, Sort().GetSortingItemsCount());  // closing leaves the items
+  EXPECT_EQ(u"", md.IndexFields());
+  md.Open();
+  EXPECT_EQ(0, Sort().GetSortingItemsCount());
+}
+
+TEST_F(TFileList, CanSortFieldTakesMappedNamesAndSortableFields) {
+  EXPECT_TRUE(Sort().CanSortField(u"Nazev"));
+  EXPECT_TRUE(Sort().CanSortField(u"FileName"));
+  EXPECT_FALSE(Sort().CanSortField(u"Missing"));
+  Sort().SortByField(u"FileName", dssAscending);
+  EXPECT_THROW(Sort().SortByField(u"Missing", dssAscending), EDatabaseError);
+  EXPECT_EQ(u"FileName", Sort().GetSortingItems(0)->GetName());
+  EXPECT_FALSE(Sort().SortData(NewFieldsSortCrate()));
+  EXPECT_THROW(Sort().SortData(nullptr), EQRLDataSetSorterException);
+}
+
+TEST_F(TFileList, MoveRecordSwapsWithTheNeighbourAndKeepsItCurrent) {
+  IQvMoveRecord& move = md;
+  md.First();
+  move.MoveRecordUp();  // the first: nothing
+  EXPECT_EQ((std::vector<String>{u"b.gpc", u"a.gpc", u"c.gpc", u"a.gpc"}), Column(u"FileName"));
+  md.First();
+  md.Next();  // "a.gpc" (první)
+  move.MoveRecordDown();
+  EXPECT_EQ(u"první", md.FieldByName(u"Description").AsString());
+  EXPECT_EQ(3, md.RecNo());
+  move.MoveRecordUp();
+  move.MoveRecordUp();
+  EXPECT_EQ(1, md.RecNo());
+  EXPECT_EQ(u"první", md.FieldByName(u"Description").AsString());
+  md.Last();
+  move.MoveRecordDown();  // the last: nothing
+  EXPECT_EQ(4, md.RecNo());
+  md.Edit();
+  move.MoveRecordUp();  // while editing: nothing
+  EXPECT_EQ(dsEdit, md.State());
+  md.Cancel();
+  EXPECT_EQ((std::vector<String>{u"první", u"druhý", u"třetí", u"čtvrtý"}), Column(u"Description"));
+}
+
+TEST_F(TFileList, MoveRecordUnderAGridWindowShowsTheNewOrder) {
+  TDataSource source;
+  source.SetDataSet(&md);
+  TDataLink grid;
+  grid.SetBufferCount(3);
+  grid.SetDataSource(&source);
+  md.First();
+  md.Next();
+  md.Next();  // "c.gpc", all four records fit the window but one
+  static_cast<IQvMoveRecord&>(md).MoveRecordUp();
+  EXPECT_EQ(u"c.gpc", md.FieldByName(u"FileName").AsString());
+  EXPECT_EQ(2, md.RecNo());
+  md.Prior();
+  EXPECT_EQ(u"b.gpc", md.FieldByName(u"FileName").AsString());
+  md.Next();
+  md.Next();
+  EXPECT_EQ(u"a.gpc", md.FieldByName(u"FileName").AsString());
+  EXPECT_EQ(u"první", md.FieldByName(u"Description").AsString());
+  grid.SetDataSource(nullptr);
+}
+
+struct TAnswers {
+  void Unicode(TObject*, const String& AFieldName, bool& AIsUnicode) { AIsUnicode = AFieldName != u"FileName"; }
+  void Clsid(TObject*, const String& AFieldName, String& ACLSID) { ACLSID = u"{" + AFieldName + u"}"; }
+};
+
+TEST_F(TFileList, UnicodeAndClassIdQuestions) {
+  IQvDatasetFields& fields = md;
+  EXPECT_TRUE(fields.HasUnicodeData(u"NoSuchField"));
+  EXPECT_EQ(u"", md.GetCLSIDForField(u"FileName"));
+  TAnswers a;
+  md.OnGetHasUnicodeData = {&a, &TAnswers::Unicode};
+  md.OnGetCLSIDForField = {&a, &TAnswers::Clsid};
+  EXPECT_FALSE(fields.HasUnicodeData(u"FileName"));
+  EXPECT_TRUE(fields.HasUnicodeData(u"Description"));
+  EXPECT_EQ(u"{Firm}", md.GetCLSIDForField(u"Firm"));
+}
+
+TEST_F(TFileList, InterfacesAreFoundWithoutCounting) {
+  IInterface& self = static_cast<IQRLDataSetSort&>(md);
+  IPtr<IQvDataSetToEvaluator> eval;
+  IPtr<IQvMoveRecord> move;
+  EXPECT_TRUE(Supports(&self, eval));
+  EXPECT_TRUE(Supports(&self, move));
+  IPtr<IQvDatasetDataProtection> protection;
+  EXPECT_FALSE(Supports(&self, protection));
+  EXPECT_EQ(-1, self.AddRef());
+}
+
+TEST_F(TFileList, EvaluatorSnapshotsAndDisplayTexts) {
+  md.First();
+  const TFieldToEvaluatorData d = static_cast<IQvDataSetToEvaluator&>(md).GetFieldToEvaluatorData(u"FileName");
+  EXPECT_EQ(ftWideString, d.DataType);
+  EXPECT_EQ(u"b.gpc", d.DataString);
+  EXPECT_EQ(ftUnknown, md.GetFieldToEvaluatorData(u"Nope").DataType);
+  EXPECT_EQ(u"druhý", md.GetFieldDisplayText(u"Description"));
+  EXPECT_EQ(u"", md.GetFieldDisplayText(u"Nope"));
+}
+
+TEST(FieldToEvaluatorData, TypesFillTheirPart) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"I", ftInteger);
+  md.FieldDefs().Add(u"F", ftFloat);
+  md.FieldDefs().Add(u"B", ftBoolean);
+  md.FieldDefs().Add(u"D", ftDate);
+  md.FieldDefs().Add(u"L", ftLargeint);
+  md.Open();
+  md.AppendRecord({Variant(7), Variant(2.5), Variant(true), Variant(), Variant(Int64(9))});
+  EXPECT_EQ(7, TFieldToEvaluatorData::Create(&md.FieldByName(u"I")).DataInt);
+  EXPECT_EQ(2.5, TFieldToEvaluatorData::Create(&md.FieldByName(u"F")).DataDouble);
+  EXPECT_TRUE(TFieldToEvaluatorData::Create(&md.FieldByName(u"B")).DataBoolean);
+  EXPECT_EQ(ftDate, TFieldToEvaluatorData::Create(&md.FieldByName(u"D")).DataType);
+  EXPECT_EQ(ftUnknown, TFieldToEvaluatorData::Create(&md.FieldByName(u"L")).DataType);
+  EXPECT_EQ(ftUnknown, TFieldToEvaluatorData::Create(nullptr).DataType);
+}
+
+/// A memory dataset that hides one field.
+class TProtectedDataset : public TRxMemoryData, public IQvDatasetDataProtection {
+ public:
+  bool Accessible(const String& AFieldName, const String&) override { return AFieldName != u"Secret"; }
+  bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), String()); }
+  HRESULT QueryInterface(const TGUID&, void** AObj) noexcept override {
+    *AObj = nullptr;
+    return E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+};
+
+TEST(ProtectedField, HiddenFieldsShowStarsAndIgnoreWrites) {
+  TProtectedDataset md;
+  md.FieldDefs().Add(u"Secret", ftInteger);
+  md.FieldDefs().Add(u"Open", ftInteger);
+  md.Open();
+  md.AppendRecord({Variant(42), Variant(7)});
+  TField& secret = md.FieldByName(u"Secret");
+  TField& open = md.FieldByName(u"Open");
+  EXPECT_EQ(u"*****", GetProtectedAsString(secret));
+  EXPECT_EQ(u"*****", GetProtectedDisplayText(secret));
+  EXPECT_EQ(u"*****", GetProtectedText(secret));
+  EXPECT_EQ(u"7", GetProtectedDisplayText(open));
+  md.Edit();
+  SetProtectedText(secret, u"1");
+  SetProtectedText(open, u"8");
+  md.Post();
+  EXPECT_EQ(42, secret.AsInteger());
+  EXPECT_EQ(8, open.AsInteger());
+  EXPECT_TRUE(Accessible(nullptr, u"Secret", u""));
+  EXPECT_TRUE(HasDefaultFields(md));
+}
+
+TEST(QvMemoryDataset, TooLargeRecordExplainsItself) {
+  TQvMemoryDataset md;
+  md.FieldDefs().Add(u"A", ftWideString, 20000);
+  md.FieldDefs().Add(u"B", ftWideString, 20000);
+  try {
+    md.Open();
+    FAIL();
+  } catch (const EQvDataSetException& e) {
+    EXPECT_EQ(String(QvMemoryRecordTooLargeText), e.Message());
+    EXPECT_NE(String::npos, e.Message().find(u"CAST funkce"));
+  }
+  EXPECT_FALSE(md.Active());
+  md.FieldDefs().Clear();
+  md.FieldDefs().Add(u"A", ftWideString, 20);
+  md.Open();
+  EXPECT_TRUE(md.Active());
+}
+
+/// A display-format handler that fails a given number of times.
+struct TFlakyFormats {
+  int Failures = 0;
+  int Calls = 0;
+  bool Places(TObject*, TField*, Byte&, Byte&) {
+    ++Calls;
+    if (Failures-- > 0) throw EConvertError(u"not yet");
+    return false;
+  }
+};
+
+TEST(QvMemoryDataset, AnyOtherOpenFailureIsTriedOnceMore) {
+  struct TRow {
+    int Failures;
+    bool Opens;
+  };
+  for (const TRow& r : {TRow{1, true}, TRow{2, false}}) {
+    TQvMemoryDataset md;
+    md.FieldDefs().Add(u"F", ftFloat);
+    TFlakyFormats flaky{r.Failures};
+    md.OnGetFieldFormatDecimalPlaces = {&flaky, &TFlakyFormats::Places};
+    if (r.Opens) {
+      md.Open();
+      EXPECT_TRUE(md.Active());
+      md.AppendRecord({Variant(1.5)});
+      EXPECT_EQ(1, md.RecordCount());
+    } else {
+      EXPECT_THROW(md.Open(), EConvertError);
+      EXPECT_FALSE(md.Active());
+    }
+    EXPECT_EQ(2, flaky.Calls);
+  }
+}
+
+struct TRequiredLoad : ::testing::Test {
+  TRxMemoryData src;
+  TQALMemoryDataset md;
+  void SetUp() override {
+    src.FieldDefs().Add(u"N", ftInteger);
+    src.Open();
+    src.AppendRecord({Variant()});
+    md.FieldDefs().Add(u"N", ftInteger, 0, true);
+    md.Open();
+  }
+};
+
+TEST_F(TRequiredLoad, DisableRequiredFieldsLetsEmptyValuesLoad) {
+  EXPECT_THROW(md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmAppend), EDatabaseError);
+  EXPECT_EQ(dsBrowse, md.State());  // the refused record is dropped, not left pending
+  EXPECT_EQ(0, md.RecordCount());
+  md.SetDisableRequiredFields(true);
+  EXPECT_EQ(1, md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmAppend));
+  EXPECT_FALSE(md.FieldByName(u"N").Required());
+}
+
+}  // namespace

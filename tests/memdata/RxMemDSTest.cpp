@@ -1,0 +1,413 @@
+// The in-memory table: record layout, ids and bookmarks, auto-increment, editing and navigation,
+// filtering, calculated fields, blob streams and the structure operations.
+#include "memdata/RxMemDS.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/Streams.h"
+
+namespace {
+
+using namespace vcl;
+using cmpl::TRxMemoryData;
+
+Integer IdOf(const TBookmark& b) {
+  Integer id;
+  std::memcpy(&id, b.data(), 4);
+  return id;
+}
+
+/// A table with an integer "N" and a text "S" of 10 characters.
+struct TTable : ::testing::Test {
+  TRxMemoryData md;
+  void SetUp() override {
+    md.FieldDefs().Add(u"N", ftInteger);
+    md.FieldDefs().Add(u"S", ftString, 10);
+    md.Open();
+  }
+  void Add(Integer n, const String& s) { md.AppendRecord({Variant(n), Variant(s)}); }
+  std::vector<Integer> Ns() {
+    std::vector<Integer> out;
+    for (md.First(); !md.Eof(); md.Next()) out.push_back(md.FieldByName(u"N").AsInteger());
+    return out;
+  }
+};
+
+TEST(RxMemDSLayout, RecordSizeAndOffsetsFollowTheDefinitions) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"FileName", ftWideString, 100);
+  md.FieldDefs().Add(u"Description", ftWideString, 100);
+  md.Open();
+  EXPECT_EQ(406, md.RecordSize());
+  EXPECT_EQ(0, md.FieldDataOffset(1));
+  EXPECT_EQ(203, md.FieldDataOffset(2));
+  // data, no calculated area, id, flag, no blobs
+  EXPECT_EQ(406 + 4 + 1, md.RecordBufferSize());
+}
+
+TEST(RxMemDSLayout, BlobsTakeNoRecordBytesAndAReferenceEachInTheBuffer) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"A", ftSmallint);
+  md.FieldDefs().Add(u"B", ftBlob);
+  md.FieldDefs().Add(u"C", ftMemo);
+  md.FieldDefs().Add(u"D", ftGuid);
+  md.Open();
+  EXPECT_EQ(3 + 40, md.RecordSize());
+  EXPECT_EQ(-1, md.FieldDataOffset(2));
+  EXPECT_EQ(3, md.FieldDataOffset(4));
+  EXPECT_EQ(43 + 5 + 16, md.RecordBufferSize());
+}
+
+TEST(RxMemDSLayout, RecordOver65535BytesDoesNotOpen) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"A", ftString, 40000);
+  md.FieldDefs().Add(u"B", ftString, 30000);
+  try {
+    md.Open();
+    FAIL() << "opened";
+  } catch (const cmpl::ERxMemDSRecordSizeOverflow& e) {
+    EXPECT_EQ(u"Byla překročena velikost paměti pro řádek datasetu (max. možná velikost 65535, aktuální velikost 70004).",
+              e.Message());
+  }
+  EXPECT_FALSE(md.Active());
+}
+
+TEST(RxMemDSLayout, PersistentFieldOfUnacceptedTypeRefusesToOpen) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"N", ftInteger);
+  md.Open();  // default fields, freed again on close
+  md.Close();
+  md.FieldDefs().Clear();
+  auto* f = CreateFieldOfType(ftTimeStamp, &md);
+  f->SetFieldName(u"T");
+  f->SetDataSet(&md);
+  EXPECT_THROW(md.Open(), EDatabaseError);
+  EXPECT_FALSE(md.Active());
+  EXPECT_EQ(1, md.FieldCount());  // the failed open kept the persistent field
+}
+
+TEST(RxMemDSLayout, PersistentFieldsMakeTheDefinitionsAndSurviveClose) {
+  TRxMemoryData md;
+  auto* f = CreateFieldOfType(ftWideString, &md);
+  f->SetFieldName(u"Name");
+  f->SetSize(30);
+  f->SetDataSet(&md);
+  md.Open();
+  md.AppendRecord({Variant(u"Žluťoučký")});
+  EXPECT_EQ(u"Žluťoučký", md.FieldByName(u"Name").AsString());
+  EXPECT_EQ(62, md.RecordSize() - 1);
+  md.Close();
+  EXPECT_EQ(1, md.FieldCount());
+  md.Open();
+  EXPECT_EQ(0, md.RecordCount());  // the records went with the close
+}
+
+TEST_F(TTable, IdsStartAtLowestPlusOneAndRestartAfterEmptyTable) {
+  Add(1, u"a");
+  EXPECT_EQ(-2147483647, IdOf(md.GetBookmark()));
+  Add(2, u"b");
+  EXPECT_EQ(-2147483646, IdOf(md.GetBookmark()));
+  md.EmptyTable();
+  EXPECT_EQ(0, md.RecordCount());
+  EXPECT_TRUE(md.Eof());
+  Add(3, u"c");
+  EXPECT_EQ(-2147483647, IdOf(md.GetBookmark()));
+}
+
+TEST_F(TTable, DeletingTheLastRecordRestartsTheIds) {
+  Add(1, u"a");
+  md.Delete();
+  Add(2, u"b");
+  EXPECT_EQ(-2147483647, IdOf(md.GetBookmark()));
+}
+
+TEST_F(TTable, BookmarkOfADeletedRecordIsRefusedNotRead) {
+  Add(1, u"a");
+  const TBookmark first = md.GetBookmark();
+  Add(2, u"b");
+  const TBookmark second = md.GetBookmark();
+  md.GotoBookmark(first);
+  md.Delete();
+  EXPECT_FALSE(md.BookmarkValid(first));
+  EXPECT_TRUE(md.BookmarkValid(second));
+  EXPECT_THROW(md.GotoBookmark(first), EDatabaseError);
+  EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+  md.GotoBookmark(second);
+  EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+}
+
+TEST_F(TTable, BookmarksCompareByIdWithEmptyFirst) {
+  Add(1, u"a");
+  const TBookmark a = md.GetBookmark();
+  Add(2, u"b");
+  const TBookmark b = md.GetBookmark();
+  EXPECT_LT(md.CompareBookmarks(a, b), 0);
+  EXPECT_GT(md.CompareBookmarks(b, a), 0);
+  EXPECT_EQ(0, md.CompareBookmarks(a, a));
+  EXPECT_LT(md.CompareBookmarks({}, a), 0);
+  EXPECT_EQ(0, md.CompareBookmarks({}, {}));
+}
+
+TEST_F(TTable, InsertGoesBeforeTheCurrentRecordAppendAtTheEnd) {
+  Add(1, u"a");
+  Add(3, u"c");
+  md.First();
+  md.Next();
+  md.Insert();
+  md.FieldByName(u"N").SetAsInteger(2);
+  md.Post();
+  EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+  EXPECT_EQ(2, md.RecNo());
+  md.Append();
+  md.FieldByName(u"N").SetAsInteger(4);
+  md.Post();
+  md.First();
+  md.Insert();
+  md.FieldByName(u"N").SetAsInteger(0);
+  md.Post();
+  EXPECT_EQ((std::vector<Integer>{0, 1, 2, 3, 4}), Ns());
+  md.RecNo();
+  md.SetRecNo(3);
+  EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+  md.SetRecNo(99);  // ignored
+  EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+}
+
+TEST_F(TTable, EditCancelAndNullValues) {
+  Add(1, u"abc");
+  md.Edit();
+  md.FieldByName(u"S").SetAsString(u"xyz");
+  md.FieldByName(u"N").Clear();
+  md.Cancel();
+  EXPECT_EQ(u"abc", md.FieldByName(u"S").AsString());
+  md.Edit();
+  md.FieldByName(u"N").Clear();
+  md.Post();
+  EXPECT_TRUE(md.FieldByName(u"N").IsNull());
+  EXPECT_FALSE(md.FieldByName(u"S").IsNull());
+  EXPECT_THROW(md.FieldByName(u"S").SetAsString(u"q"), EDatabaseError);  // browse state
+}
+
+TEST_F(TTable, ReadOnlyFieldRefusesWrites) {
+  md.FieldByName(u"S").SetReadOnly(true);
+  md.Append();
+  try {
+    md.FieldByName(u"S").SetAsString(u"x");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(String::npos, e.Message().find(u"Field 'S' cannot be modified"));
+  }
+  md.Cancel();
+}
+
+TEST(RxMemDSAutoInc, NumbersNewRecordsAndRestartsOnClose) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"Id", ftAutoInc);
+  md.FieldDefs().Add(u"S", ftString, 5);
+  md.Open();
+  for (int i = 0; i < 3; ++i) {
+    md.Append();
+    md.FieldByName(u"Id").SetAsInteger(100);  // overwritten by the numbering
+    md.FieldByName(u"S").SetAsString(u"x");
+    md.Post();
+    EXPECT_EQ(i + 1, md.FieldByName(u"Id").AsInteger());
+  }
+  md.AppendRecord({Variant(77), Variant(u"y")});
+  EXPECT_EQ(4, md.FieldByName(u"Id").AsInteger());
+  md.Close();
+  md.Open();
+  md.AppendRecord({Variant(), Variant(u"z")});
+  EXPECT_EQ(1, md.FieldByName(u"Id").AsInteger());
+}
+
+struct TFilterAll {
+  int Calls = 0;
+  void Filter(TDataSet*, bool& Accept) {
+    ++Calls;
+    Accept = false;
+  }
+};
+
+struct TOddOnly {
+  void Filter(TDataSet* D, bool& Accept) { Accept = D->FieldByName(u"N").AsInteger() % 2 == 1; }
+};
+
+TEST_F(TTable, FilterRejectingAllEndsFirstAtEofButCountsAllRecords) {
+  for (int i = 1; i <= 3; ++i) Add(i, u"x");
+  TFilterAll f;
+  md.OnFilterRecord = {&f, &TFilterAll::Filter};
+  md.SetFiltered(true);
+  EXPECT_TRUE(md.Eof());
+  EXPECT_TRUE(md.IsEmpty());
+  EXPECT_EQ(3, md.RecordCount());
+  EXPECT_GT(f.Calls, 0);
+  EXPECT_FALSE(md.IsSequenced());
+}
+
+TEST_F(TTable, FilterShowsAcceptedRecordsAndDeleteStepsBackToOne) {
+  for (int i = 1; i <= 5; ++i) Add(i, u"x");
+  TOddOnly f;
+  md.OnFilterRecord = {&f, &TOddOnly::Filter};
+  md.SetFiltered(true);
+  EXPECT_EQ((std::vector<Integer>{1, 3, 5}), Ns());
+  md.Last();
+  md.Delete();
+  EXPECT_EQ(3, md.FieldByName(u"N").AsInteger());
+  md.SetFiltered(false);
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4}), Ns());
+}
+
+struct TCalc {
+  void Calc(TDataSet* D) { D->FieldByName(u"Twice").SetAsInteger(D->FieldByName(u"N").AsInteger() * 2); }
+  Variant Seen;
+  void Filter(TDataSet* D, bool& Accept) {
+    Seen = D->FieldByName(u"Twice").AsVariant();
+    Accept = true;
+  }
+};
+
+TEST(RxMemDSCalc, CalculatedFieldIsComputedAndReadsNullWhileFiltering) {
+  TRxMemoryData md;
+  auto* n = CreateFieldOfType(ftInteger, &md);
+  n->SetFieldName(u"N");
+  n->SetDataSet(&md);
+  auto* c = CreateFieldOfType(ftInteger, &md);
+  c->SetFieldName(u"Twice");
+  c->SetFieldKind(fkCalculated);
+  c->SetDataSet(&md);
+  TCalc calc;
+  md.OnCalcFields = {&calc, &TCalc::Calc};
+  md.Open();
+  md.AppendRecord({Variant(21)});
+  EXPECT_EQ(42, md.FieldByName(u"Twice").AsInteger());
+  md.OnFilterRecord = {&calc, &TCalc::Filter};
+  md.SetFiltered(true);
+  EXPECT_TRUE(VarIsNull(calc.Seen));
+}
+
+struct TBlobTable : ::testing::Test {
+  TRxMemoryData md;
+  void SetUp() override {
+    md.FieldDefs().Add(u"N", ftInteger);
+    md.FieldDefs().Add(u"B", ftBlob);
+    md.FieldDefs().Add(u"M", ftMemo);
+    md.Open();
+  }
+  TBytes ReadAll(TBlobStreamMode AMode = bmRead) {
+    auto s = md.CreateBlobStream(&md.FieldByName(u"B"), AMode);
+    TBytes b(static_cast<size_t>(s->Seek(Int64(0), soEnd)));
+    s->Seek(Int64(0), soBeginning);
+    if (!b.empty()) s->ReadBuffer(b.data(), static_cast<Int64>(b.size()));
+    return b;
+  }
+};
+
+TEST_F(TBlobTable, WriteReadAndReadWriteStreams) {
+  md.Append();
+  {
+    auto s = md.CreateBlobStream(&md.FieldByName(u"B"), bmWrite);
+    const Byte data[] = {1, 2, 3, 4};
+    EXPECT_EQ(4, s->Write(data, 4));
+  }
+  md.FieldByName(u"M").SetAsString(u"poznámka");
+  md.Post();
+  EXPECT_EQ((TBytes{1, 2, 3, 4}), ReadAll());
+  EXPECT_EQ(u"poznámka", md.FieldByName(u"M").AsString());
+  md.Edit();
+  {
+    auto s = md.CreateBlobStream(&md.FieldByName(u"B"), bmReadWrite);
+    s->Seek(Int64(2), soBeginning);
+    const Byte data[] = {9, 9, 9};
+    s->Write(data, 3);
+  }
+  md.Post();
+  EXPECT_EQ((TBytes{1, 2, 9, 9, 9}), ReadAll());
+  md.Edit();
+  { auto s = md.CreateBlobStream(&md.FieldByName(u"B"), bmWrite); }  // truncates
+  EXPECT_TRUE(md.FieldByName(u"B").IsNull());
+  md.Cancel();
+  EXPECT_EQ((TBytes{1, 2, 9, 9, 9}), ReadAll());
+}
+
+TEST_F(TBlobTable, AValueSharedWithACopiedRecordIsCopiedOnWrite) {
+  md.Append();
+  md.FieldByName(u"B").SetAsBytes({5, 6});
+  md.Post();
+  const TBookmark first = md.GetBookmark();
+  md.Append();
+  md.FieldByName(u"B").SetAsBytes({7});
+  md.Post();
+  md.GotoBookmark(first);
+  md.Edit();
+  {
+    auto s = md.CreateBlobStream(&md.FieldByName(u"B"), bmReadWrite);
+    s->Seek(Int64(0), soEnd);
+    const Byte b = 8;
+    s->Write(&b, 1);
+    // a reader in the edit sees the buffer's value
+    EXPECT_EQ(3, md.CreateBlobStream(&md.FieldByName(u"B"), bmRead)->Seek(Int64(0), soEnd));
+  }
+  md.Cancel();  // the stored value was never written to
+  EXPECT_EQ((TBytes{5, 6}), md.FieldByName(u"B").AsBytes());
+}
+
+TEST_F(TBlobTable, WriteStreamOutsideEditAndOnReadOnlyFieldIsRefused) {
+  md.Append();
+  md.Post();
+  EXPECT_THROW(md.CreateBlobStream(&md.FieldByName(u"B"), bmWrite), EDatabaseError);
+  md.Edit();
+  md.FieldByName(u"B").SetReadOnly(true);
+  EXPECT_THROW(md.CreateBlobStream(&md.FieldByName(u"B"), bmWrite), EDatabaseError);
+  EXPECT_THROW(md.CreateBlobStream(&md.FieldByName(u"N"), bmRead), EDatabaseError);
+  md.Cancel();
+}
+
+TEST_F(TBlobTable, ReadStreamOnAnEmptyTableReadsNothing) {
+  auto s = md.CreateBlobStream(&md.FieldByName(u"B"), bmRead);
+  Byte b[4];
+  EXPECT_EQ(0, s->Read(b, 4));
+  EXPECT_EQ(0, s->Write(b, 4));
+}
+
+TEST(RxMemDSStructure, CopyStructureKeepsAcceptedTypesOnly) {
+  TDataSet src;
+  src.FieldDefs().Add(u"A", ftInteger);
+  src.FieldDefs().Add(u"T", ftTimeStamp);
+  src.FieldDefs().Add(u"W", ftWideMemo);
+  src.FieldDefs().Add(u"G", ftGuid);
+  TRxMemoryData md;
+  md.CopyStructure(&src);
+  ASSERT_EQ(3, md.FieldCount());
+  EXPECT_EQ(u"A", md.Fields(0).FieldName());
+  EXPECT_EQ(u"W", md.Fields(1).FieldName());
+  EXPECT_EQ(u"G", md.Fields(2).FieldName());
+  md.CopyStructure(nullptr);
+  EXPECT_EQ(0, md.FieldCount());
+  md.CopyStructure(&src);
+  md.Open();
+  EXPECT_THROW(md.CopyStructure(&src), EDatabaseError);
+}
+
+struct TDecimals {
+  bool Places(TObject*, TField*, Byte& APlaces, Byte& AMandatory) {
+    APlaces = 2;
+    AMandatory = 2;
+    return true;
+  }
+};
+
+TEST(RxMemDSStructure, FloatDisplayFormatFromTheHandler) {
+  EXPECT_EQ(u"#######0,.00#########", cmpl::BuildFloatDisplayFormat(10, 2, 2));
+  EXPECT_EQ(u"0,", cmpl::BuildFloatDisplayFormat(1, 0, 0));
+  EXPECT_THROW(cmpl::BuildFloatDisplayFormat(10, 1, 2), EAssertionFailed);
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"F", ftFloat);
+  TDecimals d;
+  md.OnGetFieldFormatDecimalPlaces = {&d, &TDecimals::Places};
+  md.Open();
+  EXPECT_EQ(u"#######0,.00#########", dynamic_cast<TFloatField&>(md.FieldByName(u"F")).DisplayFormat());
+}
+
+}  // namespace

@@ -1,0 +1,460 @@
+// The Qt window plugin on Qt's offscreen platform: a form with an edit, a button and a custom
+// painted grid (Czech text) is rendered to a PNG under the build folder and compared with the
+// expected picture; real Qt input events reach the controls as their messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+
+#include "QtTestSupport.h"
+#include "base/Utf.h"
+#include "ui/Clipbrd.h"
+#include "ui/Forms.h"
+#include "ui/WindowSystem.h"
+
+namespace {
+
+using namespace vcl;
+
+/// A one-line edit: sunken frame, its text, a caret at the end while focused; typed characters
+/// are appended, Backspace removes the last.
+class TTestEdit : public TCustomControl {
+  VCL_CLASS(TTestEdit, TCustomControl)
+  VCL_MESSAGE_HANDLERS(TTestEdit, TCustomControl, {WM_CHAR, &TTestEdit::WMChar},
+                       {WM_SETFOCUS, &TTestEdit::WMSetFocus}, {WM_KILLFOCUS, &TTestEdit::WMKillFocus},
+                       {WM_GETDLGCODE, &TTestEdit::WMGetDlgCode})
+ public:
+  explicit TTestEdit(TComponent* AOwner) : TCustomControl(AOwner) {
+    SetTabStop(true);
+    SetColor(clWindow);
+  }
+  std::vector<Cardinal> Messages;
+
+ protected:
+  void CreateParams(TCreateParams& P) override {
+    TCustomControl::CreateParams(P);
+    P.ExStyle |= WS_EX_CLIENTEDGE;
+  }
+  void Paint() override {
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(ClientRect());
+    Canvas()->TextOut(2, 2, Text());
+  }
+  void MouseDown(TMouseButton B, TShiftState S, Integer X, Integer Y) override {
+    Messages.push_back(WM_LBUTTONDOWN);
+    SetFocus();
+    TCustomControl::MouseDown(B, S, X, Y);
+  }
+  void WMChar(TMessage& M) {
+    Messages.push_back(WM_CHAR);
+    Inherited<TCustomControl>(M);
+    const Char c = static_cast<Char>(M.WParam);
+    if (c == VK_BACK) {
+      String t = Text();
+      if (!t.empty()) t.pop_back();
+      SetText(t);
+    } else if (c >= 32) {
+      SetText(Text() + c);
+    }
+    Invalidate();
+    PlaceCaret();
+  }
+  void WMSetFocus(TMessage& M) {
+    Inherited<TCustomControl>(M);
+    CreateCaret(Handle(), 1, Canvas()->TextHeight(u"Ž"));
+    PlaceCaret();
+    ShowCaret(Handle());
+  }
+  void WMKillFocus(TMessage& M) {
+    Inherited<TCustomControl>(M);
+    DestroyCaret();
+  }
+  void WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTCHARS | DLGC_WANTARROWS; }
+  void PlaceCaret() {
+    Canvas()->Font()->Assign(*Font());
+    SetCaretPos(2 + Canvas()->TextWidth(Text()), 2);
+  }
+};
+
+/// A push button: raised frame, centred caption, a click on release over it.
+class TTestButton : public TCustomControl {
+  VCL_CLASS(TTestButton, TCustomControl)
+ public:
+  explicit TTestButton(TComponent* AOwner) : TCustomControl(AOwner) {
+    SetTabStop(true);
+    SetColor(clBtnFace);
+  }
+
+ protected:
+  void Paint() override {
+    TRect r = ClientRect();
+    Canvas()->Pen()->SetColor(clBtnShadow);
+    Canvas()->Brush()->SetColor(clBtnFace);
+    Canvas()->Rectangle(r);
+    Canvas()->Pen()->SetColor(clBtnHighlight);
+    Canvas()->MoveTo(1, r.Bottom - 2);
+    Canvas()->LineTo(1, 1);
+    Canvas()->LineTo(r.Right - 1, 1);
+    Canvas()->Brush()->SetStyle(bsClear);
+    Canvas()->TextRect(r, Text(), tfCenter | tfVerticalCenter | tfSingleLine);
+  }
+  void MouseDown(TMouseButton B, TShiftState S, Integer X, Integer Y) override {
+    SetFocus();
+    TCustomControl::MouseDown(B, S, X, Y);
+  }
+};
+
+/// A grid painted cell by cell: a grey title row, white cells, grid lines, Czech text.
+class TTestGrid : public TCustomControl {
+  VCL_CLASS(TTestGrid, TCustomControl)
+ public:
+  explicit TTestGrid(TComponent* AOwner) : TCustomControl(AOwner) { SetColor(clWindow); }
+  static constexpr Integer ColWidth = 120, RowHeight = 20;
+  std::vector<std::vector<String>> Cells = {{u"Účet", u"Název", u"Částka"},
+                                            {u"123-456", u"Příliš žluťoučký kůň", u"1 250,00"},
+                                            {u"789-012", u"úpěl ďábelské ódy", u"-30,50"},
+                                            {u"345-678", u"Čeřovka škeble", u"0,00"}};
+
+ protected:
+  void CreateParams(TCreateParams& P) override {
+    TCustomControl::CreateParams(P);
+    P.Style |= WS_BORDER;
+  }
+  void Paint() override {
+    for (size_t row = 0; row < Cells.size(); ++row)
+      for (size_t col = 0; col < Cells[row].size(); ++col) {
+        const TRect cell = Bounds(static_cast<Integer>(col) * ColWidth, static_cast<Integer>(row) * RowHeight, ColWidth, RowHeight);
+        Canvas()->Brush()->SetColor(row == 0 ? clBtnFace : (row % 2 ? clWindow : TColor(0xF8F0E8)));
+        Canvas()->FillRect(cell);
+        Canvas()->Pen()->SetColor(clSilver);
+        Canvas()->MoveTo(cell.Right - 1, cell.Top);
+        Canvas()->LineTo(cell.Right - 1, cell.Bottom);
+        Canvas()->MoveTo(cell.Left, cell.Bottom - 1);
+        Canvas()->LineTo(cell.Right, cell.Bottom - 1);
+        Canvas()->Font()->SetStyle(row == 0 ? fsBold : 0);
+        Canvas()->Brush()->SetStyle(bsClear);
+        TRect text = cell;
+        text.Inflate(-3, 0);
+        Canvas()->TextRect(text, Cells[row][col], tfVerticalCenter | tfSingleLine | (col == 2 && row ? tfRight : tfLeft));
+      }
+  }
+};
+
+struct TClickCounter : TObject {
+  int Clicks = 0;
+  void Click(TObject*) { ++Clicks; }
+};
+
+/// The share of pixels that differ by more than ATolerance in a channel; 1 when the sizes differ.
+double DifferentShare(const QImage& A, const QImage& B, int ATolerance) {
+  if (A.size() != B.size()) return 1;
+  const QImage a = A.convertToFormat(QImage::Format_RGB32), b = B.convertToFormat(QImage::Format_RGB32);
+  long long differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > ATolerance || std::abs(qGreen(p) - qGreen(q)) > ATolerance ||
+          std::abs(qBlue(p) - qBlue(q)) > ATolerance)
+        ++differing;
+    }
+  return static_cast<double>(differing) / (static_cast<double>(a.width()) * a.height());
+}
+
+using qttest::Env;
+using qttest::FindWidget;
+using qttest::ShotDir;
+
+// First of all tests: the plugin must not be loaded without a display (the toolkit would abort).
+TEST(QtWindowSystem, WithoutADisplayThePluginIsNotLoadedAndTheErrorSaysWhy) {
+  const std::string platform = Env("QT_QPA_PLATFORM"), display = Env("DISPLAY"), wayland = Env("WAYLAND_DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  String error;
+  EXPECT_EQ(LoadNativeWindowSystem(error), nullptr);
+  EXPECT_NE(StringToUtf8(error).find("No display"), std::string::npos) << StringToUtf8(error);
+  if (!platform.empty()) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+}
+
+class QtForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    String error;
+    System = LoadNativeWindowSystem(error);
+    ASSERT_NE(System, nullptr) << StringToUtf8(error);
+    ASSERT_EQ(System->Name(), u"qt");
+    Installed = std::make_unique<TScopedWindowSystem>(System);
+    Form = new TForm(nullptr);
+    Form->SetName(u"MainForm");
+    Form->SetCaption(u"Příkaz k úhradě");
+    Form->SetBounds(40, 40, 400, 200);
+    Edit = new TTestEdit(Form);
+    Edit->SetName(u"Edit");
+    Edit->SetBounds(10, 10, 250, 22);
+    Edit->SetText(u"Příliš žluťoučký kůň");
+    Edit->SetParent(Form);
+    Button = new TTestButton(Form);
+    Button->SetName(u"Button");
+    Button->SetBounds(280, 9, 100, 24);
+    Button->SetText(u"Uložit");
+    Button->OnClick = TNotifyEvent(&Counter, &TClickCounter::Click);
+    Button->SetParent(Form);
+    Grid = new TTestGrid(Form);
+    Grid->SetName(u"Grid");
+    Grid->SetBounds(10, 44, 370, 146);
+    Grid->SetParent(Form);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    if (Form) Form->Free();
+    Installed.reset();
+  }
+  void Pump() {
+    for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+  }
+
+  IWindowSystem* System = nullptr;
+  std::unique_ptr<TScopedWindowSystem> Installed;
+  TClickCounter Counter;
+  TForm* Form = nullptr;
+  TTestEdit* Edit = nullptr;
+  TTestButton* Button = nullptr;
+  TTestGrid* Grid = nullptr;
+};
+
+TEST_F(QtForm, RendersLikeTheExpectedPicture) {
+  QWidget* top = FindWidget("MainForm");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->windowTitle(), QString::fromUtf8("Příkaz k úhradě"));
+  EXPECT_EQ(top->size(), QSize(400, 200));
+  const QImage shot = top->grab().toImage();
+  const std::string actual = (ShotDir() / "qt_form.png").string();
+  ASSERT_TRUE(shot.save(QString::fromStdString(actual)));
+  const std::string expectedPath = Env("MIRVANE_TEST_DATA") + "/qtwin/qt_form.png";
+  const QImage expected(QString::fromStdString(expectedPath));
+  ASSERT_FALSE(expected.isNull()) << "no expected picture at " << expectedPath << "; this run's is " << actual;
+  EXPECT_LT(DifferentShare(shot, expected, 48), 0.02) << "compare " << actual << " with " << expectedPath;
+  // The grid's cells are where its painting put them: the title row grey, the first row white.
+  const QPoint gridAt = FindWidget("Grid")->mapTo(top, QPoint(0, 0));
+  EXPECT_EQ(shot.pixelColor(gridAt + QPoint(1 + 60, 1 + 2)), QColor(0xF0, 0xF0, 0xF0));
+  EXPECT_EQ(shot.pixelColor(gridAt + QPoint(1 + 60, 1 + 22)), QColor(0xFF, 0xFF, 0xFF));
+  // Text was painted in the edit (dark pixels in its first characters' cells).
+  int dark = 0;
+  const QPoint editAt = FindWidget("Edit")->mapTo(top, QPoint(2, 2));
+  for (int y = 2; y < 15; ++y)
+    for (int x = 2; x < 60; ++x) dark += shot.pixelColor(editAt + QPoint(x, y)).lightness() < 100 ? 1 : 0;
+  EXPECT_GT(dark, 20);
+}
+
+TEST_F(QtForm, QtInputReachesTheControlsAsMessages) {
+  QWidget* button = FindWidget("Button");
+  QWidget* edit = FindWidget("Edit");
+  ASSERT_TRUE(button && edit);
+  const QPointF inButton(20, 10);
+  QMouseEvent press(QEvent::MouseButtonPress, inButton, button->mapToGlobal(inButton), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inButton, button->mapToGlobal(inButton), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &press);
+  QCoreApplication::sendEvent(button, &release);
+  Pump();
+  EXPECT_EQ(Counter.Clicks, 1);
+  EXPECT_TRUE(Button->Focused());
+  // A click in the edit focuses it; typed text arrives as WM_CHAR; Tab moves on to the button.
+  const QPointF inEdit(30, 8);
+  QMouseEvent press2(QEvent::MouseButtonPress, inEdit, edit->mapToGlobal(inEdit), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release2(QEvent::MouseButtonRelease, inEdit, edit->mapToGlobal(inEdit), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(edit, &press2);
+  QCoreApplication::sendEvent(edit, &release2);
+  Pump();
+  EXPECT_TRUE(Edit->Focused());
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString("\b"));
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("ě"));
+  QCoreApplication::sendEvent(edit, &back);
+  QCoreApplication::sendEvent(edit, &typed);
+  Pump();
+  EXPECT_EQ(StringToUtf8(Edit->Text()), "Příliš žluťoučký kůě");
+  EXPECT_NE(std::find(Edit->Messages.begin(), Edit->Messages.end(), WM_CHAR), Edit->Messages.end());
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QString("\t"));
+  QCoreApplication::sendEvent(edit, &tab);
+  Pump();
+  EXPECT_TRUE(Button->Focused());
+  EXPECT_EQ(StringToUtf8(Edit->Text()), "Příliš žluťoučký kůě");
+}
+
+TEST_F(QtForm, AModalLoopWaitsOnQtsEventLoopUntilATimerEndsIt) {
+  struct Ender : TObject {
+    TForm* Dialog = nullptr;
+    int Timers = 0;
+    void Seen(TMsg& msg, bool& handled) {
+      if (msg.message != WM_TIMER || !Dialog || msg.hwnd != Dialog->Handle()) return;
+      ++Timers;
+      KillTimer(msg.hwnd, static_cast<Cardinal>(msg.wParam));
+      Dialog->SetModalResult(mrOk);
+      handled = true;
+    }
+  } ender;
+  auto* dialog = new TForm(nullptr);
+  dialog->SetName(u"Dialog");
+  dialog->SetBounds(100, 100, 200, 100);
+  ender.Dialog = dialog;
+  Application()->OnMessage = TMessageEvent(&ender, &Ender::Seen);
+  SetTimer(dialog->Handle(), 1, 30);
+  const Cardinal start = System->TickCount();
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_GE(System->TickCount() - start, 25u);
+  EXPECT_EQ(ender.Timers, 1);
+  Application()->OnMessage = nullptr;
+  dialog->Free();
+}
+
+TEST_F(QtForm, TheClipboardIsQts) {
+  Clipboard()->SetAsText(u"Příliš žluťoučký kůň");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Příliš žluťoučký kůň"));
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_UNICODETEXT));
+}
+
+TEST_F(QtForm, QtsCanvasKeepsTheClassLibrarysPixelRules) {
+  struct Row {
+    const char* what;
+    void (*paint)(TCanvas&);
+    std::vector<std::pair<TPoint, bool>> pixels;  // painted (true) or left white
+  };
+  const Row rows[] = {
+      {"a line leaves out its end point",
+       [](TCanvas& c) {
+         c.MoveTo(0, 0);
+         c.LineTo(4, 0);
+       },
+       {{{0, 0}, true}, {{3, 0}, true}, {{4, 0}, false}}},
+      {"leftwards too",
+       [](TCanvas& c) {
+         c.MoveTo(4, 2);
+         c.LineTo(1, 2);
+       },
+       {{{4, 2}, true}, {{2, 2}, true}, {{1, 2}, false}}},
+      {"an XOR pen drawn twice restores what was there",
+       [](TCanvas& c) {
+         c.Pen()->SetColor(clWhite);
+         c.Pen()->SetMode(pmXor);
+         for (int i = 0; i < 2; ++i) {
+           c.MoveTo(0, 0);
+           c.LineTo(4, 0);
+         }
+         c.MoveTo(0, 1);
+         c.LineTo(4, 1);
+       },
+       {{{0, 0}, false}, {{3, 0}, false}, {{0, 1}, true}, {{3, 1}, true}, {{4, 1}, false}}},
+      {"a rectangle's right and bottom edges lie outside",
+       [](TCanvas& c) {
+         c.Brush()->SetStyle(bsClear);
+         c.Rectangle(1, 1, 5, 4);
+       },
+       {{{1, 1}, true}, {{4, 3}, true}, {{5, 3}, false}, {{4, 4}, false}, {{2, 2}, false}}},
+      {"fill covers left to right - 1",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clBlack);
+         c.FillRect(Rect(1, 1, 3, 3));
+       },
+       {{{1, 1}, true}, {{2, 2}, true}, {{3, 2}, false}, {{2, 3}, false}}},
+      {"a frame is one pixel inside",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clBlack);
+         c.FrameRect(Rect(0, 0, 5, 5));
+       },
+       {{{0, 0}, true}, {{4, 4}, true}, {{2, 2}, false}, {{5, 5}, false}}},
+  };
+  for (const Row& r : rows) {
+    TPixelBuffer img;
+    img.Resize(8, 8);
+    auto device = System->NewImageDevice(img);
+    TCanvas canvas;
+    canvas.SetDevice(device.get());
+    r.paint(canvas);
+    device.reset();
+    for (const auto& [at, painted] : r.pixels)
+      EXPECT_EQ(img.Pixel(at.X, at.Y) != 0xFFFFFF, painted) << r.what << " at " << at.X << "," << at.Y;
+  }
+  // Text is measured with the real font: wider text is wider, a line is as high as the font says.
+  TCanvas measure;
+  EXPECT_GT(measure.TextWidth(u"Příliš žluťoučký kůň"), measure.TextWidth(u"kůň"));
+  EXPECT_EQ(measure.TextHeight(u"Ž"), measure.FontMetrics().Height);
+}
+
+TEST_F(QtForm, QtsWheelReachesTheFocusedControl) {
+  struct Wheel : TObject {
+    std::vector<Integer> Deltas;
+    void OnWheel(TObject*, TShiftState, Integer delta, TPoint, bool& handled) {
+      Deltas.push_back(delta);
+      handled = true;
+    }
+  } wheel;
+  Grid->OnMouseWheel = TMouseWheelEvent(&wheel, &Wheel::OnWheel);
+  Grid->SetTabStop(true);
+  Grid->SetFocus();
+  Pump();
+  QWidget* grid = FindWidget("Grid");
+  ASSERT_NE(grid, nullptr);
+  const QPointF at(30, 30);
+  QWheelEvent event(at, grid->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(grid, &event);
+  Pump();
+  EXPECT_EQ(wheel.Deltas, (std::vector<Integer>{-120}));
+}
+
+}  // namespace
+
+// The window manager sees each form's kind: only a sizeable form can be resized and maximised; a
+// form without a caption is a pop-up that the window manager neither frames nor moves.
+TEST_F(QtForm, TheWindowKindFollowsTheBorderStyle) {
+  struct Case {
+    const char* what;
+    TFormBorderStyle border;
+    Qt::WindowType type;
+    bool sizeable;
+  };
+  const Case cases[] = {
+      {"dialog", bsDialog, Qt::Dialog, false},
+      {"single", bsSingle, Qt::Dialog, false},
+      {"tool window", bsToolWindow, Qt::Tool, false},
+      {"sizeable", bsSizeable, Qt::Window, true},
+      {"sizeable tool window", bsSizeToolWin, Qt::Tool, true},
+      {"no border", bsNone, Qt::ToolTip, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TForm form(nullptr);
+    form.SetName(u"KindForm");
+    form.SetBorderStyle(c.border);
+    form.SetBounds(60, 60, 240, 120);
+    form.Show();
+    Pump();
+    QWidget* top = FindWidget("KindForm");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->windowType(), c.type);
+    EXPECT_EQ(top->minimumSize() == top->maximumSize(), !c.sizeable) << "a fixed size for the window manager";
+    EXPECT_EQ((top->windowFlags() & Qt::WindowMaximizeButtonHint) != 0, c.sizeable && c.type == Qt::Window);
+    if (c.type != Qt::ToolTip) {
+      EXPECT_TRUE(top->windowFlags() & Qt::WindowCloseButtonHint);
+      EXPECT_TRUE(top->windowFlags() & Qt::WindowTitleHint);
+    }
+    EXPECT_EQ(top->size(), QSize(form.ClientWidth(), form.ClientHeight()));
+    // The controls may still size a fixed window.
+    form.SetBounds(60, 60, 260, 140);
+    Pump();
+    EXPECT_EQ(top->size(), QSize(form.ClientWidth(), form.ClientHeight()));
+  }
+}

@@ -1,0 +1,91 @@
+// Pictures of what the component library shows on real Qt windows (Qt's offscreen platform): a
+// parent form under the veil while a message box is open over it, and a message box whose text is
+// taller than the screen and scrolls. Kept as PNGs in the screenshot folder under the build folder.
+#include <gtest/gtest.h>
+
+#include "qtwindows/QtPictures.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "components/QCLDialog.h"
+#include "components/QCLMessageBoxForm.h"
+#include "components/QCLScrollBox.h"
+#include "components/WindowedUI.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvQorvaClientACe.h"
+#include "ui/Forms.h"
+#include "ui/StdLabels.h"
+
+namespace {
+
+using qtpictures::Settle;
+using qtpictures::Shot;
+using qtpictures::ShotDir;
+using qtpictures::TopWidget;
+
+/// While ABox is open: AAct runs once it is shown, then Enter closes it; Escape after 30 s.
+void WhileOpen(qcl::TQCLMessageBoxForm& ABox, vcl::TCustomForm* AParent, const std::function<void()>& AAct) {
+  bool acted = false;
+  const auto start = std::chrono::steady_clock::now();
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = TopWidget(ABox.Name());
+    if (!w) return;
+    if (!acted) {
+      acted = true;
+      AAct();
+    }
+    const bool late = std::chrono::steady_clock::now() - start > std::chrono::seconds(30);
+    QKeyEvent press(QEvent::KeyPress, late ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier, late ? "\x1b" : "\r");
+    QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &press);
+  });
+  timer.start(50);
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(&ABox, AParent), vcl::mrOk);
+  EXPECT_TRUE(acted);
+}
+
+class QtComponentPictures : public qtpictures::TQtPicturesTest {};
+
+TEST_F(QtComponentPictures, TheParentIsVeiledWhileAMessageBoxIsOpenOverIt) {
+  vcl::TForm parent(nullptr);
+  parent.SetName(u"VeilParent");
+  parent.SetCaption(u"Příkazy k úhradě");
+  parent.SetBounds(100, 100, 480, 300);
+  auto* label = new vcl::TLabel(&parent);
+  label->SetParent(&parent);
+  label->SetBounds(20, 20, 400, 20);
+  label->SetCaption(u"Tento text zakrývá závoj, dokud je dialog otevřený.");
+  parent.Show();
+  qcl::TQCLMessageBoxForm box(u"Dotaz", u"Pokračovat?", u"", core::mdConfirm, core::mdbOk, 0, 0, 0);
+  WhileOpen(box, &parent, [&] {
+    EXPECT_TRUE(Shot(u"VeilParent", "veiled_parent.png"));
+    EXPECT_TRUE(Shot(box.Name(), "veil_dialog.png"));
+  });
+  EXPECT_TRUE(Shot(u"VeilParent", "unveiled_parent.png"));
+}
+
+TEST_F(QtComponentPictures, ATextTallerThanTheScreenScrolls) {
+  vcl::String tall;
+  for (int i = 1; i <= 120; ++i) tall += u"Řádek " + vcl::IntToStr(i) + u" dlouhé zprávy o chybě\r\n";
+  qcl::TQCLMessageBoxForm box(u"Chyba", tall, u"", core::mdError, core::mdbOk, 0, 0, 0);
+  ASSERT_NE(box.ScrollBox(), nullptr);
+  WhileOpen(box, nullptr, [&] {
+    EXPECT_TRUE(Shot(box.Name(), "tall_message_box.png"));
+    box.ScrollBox()->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
+    box.ScrollBox()->Update();
+    EXPECT_TRUE(Shot(box.Name(), "tall_message_box_scrolled.png"));
+  });
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Pictures of the component library's edits and combo box on real Qt windows (Qt's offscreen
+// platform), kept as PNGs in the screenshot folder under the build folder: the buttoned, combo,
+// folder and read-only edits, a combo box showing a value in neither list, and a dropped list. A
+// real click on a glyph clicks the edit's button; a real Alt+Down clicks it too.
+#include <gtest/gtest.h>
+
+#include "qtwindows/QtPictures.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "components/QCLComboBox.h"
+#include "components/QCLComboEdit.h"
+#include "components/QvEdit.h"
+#include "ui/Forms.h"
+#include "ui/StdLabels.h"
+
+namespace {
+
+using qtpictures::Settle;
+using qtpictures::Shot;
+using qtpictures::TopWidget;
+
+class QtEdits : public qtpictures::TQtPicturesTest {
+ public:
+  int clicks = 0;
+  void ButtonClick(vcl::TObject*) { ++clicks; }
+};
+
+/// Sends a real left click to the point APoint of AControl's client area on the form AForm.
+void ClickAt(vcl::TWinControl* AForm, vcl::TControl* AControl, vcl::TPoint APoint) {
+  QWidget* top = TopWidget(AForm->Name());
+  ASSERT_NE(top, nullptr);
+  const vcl::TPoint screen = AControl->ClientToScreen(APoint);
+  const vcl::TPoint formOrigin = AForm->ClientToScreen({0, 0});
+  const QPoint inTop(screen.X - formOrigin.X, screen.Y - formOrigin.Y);
+  QWidget* target = top->childAt(inTop);
+  if (!target) target = top;
+  const QPoint at = target->mapFrom(top, inTop);
+  const QPoint global = target->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &release);
+  Settle();
+}
+
+TEST_F(QtEdits, TheEditsAndTheComboBoxPaintAndTheirButtonsTakeRealInput) {
+  vcl::TForm form(nullptr);
+  form.SetName(u"EditsPicture");
+  form.SetCaption(u"Editační prvky");
+  form.SetBounds(100, 100, 360, 250);
+  auto label = [&](const char16_t* ACaption, vcl::Integer ATop) {
+    auto* l = new vcl::TLabel(&form);
+    l->SetParent(&form);
+    l->SetBounds(8, ATop + 3, 110, 16);
+    l->SetCaption(ACaption);
+  };
+  label(u"Prostá:", 8);
+  auto* plain = new qcl::TQvEdit(&form);
+  plain->SetParent(&form);
+  plain->SetBounds(120, 8, 220, 21);
+  plain->SetText(u"Příliš žluťoučký kůň");
+  label(u"S tlačítkem:", 36);
+  auto* buttoned = new qcl::TQvEdit(&form);
+  buttoned->SetParent(&form);
+  buttoned->SetBounds(120, 36, 220, 21);
+  buttoned->SetText(u"Nováková");
+  buttoned->Button()->SetVisible(true);
+  buttoned->OnButtonClick = vcl::TNotifyEvent(this, &QtEdits::ButtonClick);
+  label(u"Výběr:", 64);
+  auto* combo = new qcl::TQCLCustComboEdit(&form);
+  combo->SetParent(&form);
+  combo->SetBounds(120, 64, 220, 21);
+  combo->SetText(u"Praha");
+  label(u"Složka:", 92);
+  auto* folder = new qcl::TQvDirectoryEdit(&form);
+  folder->SetParent(&form);
+  folder->SetBounds(120, 92, 220, 21);
+  folder->SetText(u"/tmp");
+  label(u"Jen ke čtení:", 120);
+  auto* readOnly = new qcl::TQvDirectoryEdit(&form);
+  readOnly->SetParent(&form);
+  readOnly->SetBounds(120, 120, 220, 21);
+  readOnly->SetText(u"/var/log");
+  readOnly->SetReadOnly(true);
+  label(u"Hodnota mimo:", 148);
+  auto* unknown = new qcl::TQCLComboBox(&form);
+  unknown->SetParent(&form);
+  unknown->SetBounds(120, 148, 220, 21);
+  unknown->AddItem(u"Ano");
+  unknown->AddItem(u"Ne");
+  unknown->SetComboValue(u"Možná", false);
+  label(u"Seznam:", 176);
+  auto* list = new qcl::TQCLComboBox(&form);
+  list->SetParent(&form);
+  list->SetBounds(120, 176, 150, 21);
+  list->SetStyle(qcl::csDropDownList);
+  for (const char16_t* t : {u"Ponechat v původní složce", u"Přesunout do vybrané složky", u"Smazat"}) list->AddItem(t);
+  list->SetItemIndex(1);
+  form.Show();
+  plain->SetFocus();
+  Settle();
+  ASSERT_TRUE(Shot(u"EditsPicture", "edits.png"));
+
+  // A real click on the glyph clicks the button and leaves the focus in its edit.
+  ClickAt(&form, buttoned->Button()->Glyph(), {8, 8});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(buttoned->Focused());
+  // A real Alt+Down clicks it too.
+  QWidget* top = TopWidget(u"EditsPicture");
+  QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : top;
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::AltModifier);
+  QApplication::sendEvent(focused, &down);
+  QApplication::sendEvent(focused, &up);
+  Settle();
+  EXPECT_EQ(clicks, 2);
+
+  // The dropped list is as wide as its widest item.
+  list->SetFocus();
+  list->DropDown();
+  Settle();
+  ASSERT_NE(list->List(), nullptr);
+  EXPECT_GT(list->List()->Width(), list->Width());
+  ASSERT_TRUE(Shot(u"EditsPicture", "edits_combo_dropped_form.png"));
+  QWidget* dropped = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != top) dropped = w;
+  ASSERT_NE(dropped, nullptr);
+  ASSERT_TRUE(Shot(dropped, "edits_combo_dropped_list.png"));
+  list->CloseUp(false);
+  Settle();
+}
+
+}  // namespace

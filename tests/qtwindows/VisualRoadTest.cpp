@@ -1,0 +1,526 @@
+// The driver's visual road on real Qt windows (Qt's offscreen platform): a payment export whose two
+// input queries are answered with real key events and whose success message box is confirmed with
+// Enter, and a statement import whose file is picked in the file-selection dialog. Pictures of the
+// input dialog, the message box and the file-selection dialog are kept as PNGs in the screenshot
+// folder under the build folder. The driver's properties dialog is edited with real mouse and key
+// events (its drop-down list included), and each of its pages is kept as a PNG too.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "QtTestSupport.h"
+#include "base/DateUtils.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "components/FileSelectionDialog.h"
+#include "components/FolderDialog.h"
+#include "components/InputDialog.h"
+#include "components/QCLMessageBoxForm.h"
+#include "components/WindowedUI.h"
+#include "core/Params.h"
+#include "driver/VelloncourtBank.h"
+#include "driverui/DriverWindows.h"
+#include "driverui/HBPropertiesDialog.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvQorvaClientACe.h"
+#include "ui/Forms.h"
+#include "ui/WindowSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qttest::ShotDir;
+using vcl::String;
+
+std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+
+QWidget* Widget(const String& AName) {
+  const QString name = QString::fromUtf16(AName.data(), static_cast<qsizetype>(AName.size()));
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == name && top->isVisible()) return top;
+    if (auto* w = top->findChild<QWidget*>(name); w && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+/// A real key press and release on AWidget, with its text.
+void Key(QWidget* AWidget, int AKey, const QString& AText = {}, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
+  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
+  QCoreApplication::sendEvent(AWidget, &press);
+  QCoreApplication::sendEvent(AWidget, &release);
+}
+
+/// A real left click on AWidget at APos (its client coordinates).
+void Click(QWidget* AWidget, QPoint APos) {
+  const QPointF local(APos), global(AWidget->mapToGlobal(APos));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(AWidget, &press);
+  QCoreApplication::sendEvent(AWidget, &release);
+}
+
+/// A real left double click on AWidget at APos: press, release, the double-click press, release.
+void DoubleClick(QWidget* AWidget, QPoint APos) {
+  Click(AWidget, APos);
+  const QPointF local(APos), global(AWidget->mapToGlobal(APos));
+  QMouseEvent again(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(AWidget, &again);
+  QCoreApplication::sendEvent(AWidget, &release);
+}
+
+/// The window of the control that has the focus; null when none.
+QWidget* FocusedWidget() {
+  vcl::TWinControl* focused = vcl::Screen()->ActiveControl();
+  return focused ? Widget(focused->Name()) : nullptr;
+}
+
+void TypeText(QWidget* AWidget, const QString& AText) {
+  for (QChar c : AText) {
+    const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0') : 0;
+    Key(AWidget, key, QString(c));
+  }
+}
+
+/// Works through its steps while the driver waits in a modal loop: each step looks at the form the
+/// user would see and acts on it when it is the one the step expects. A step that never comes ends
+/// the test's dialogs with Escape after the deadline, so nothing hangs.
+class TRobot {
+ public:
+  struct TStep {
+    const char* What;
+    std::function<bool()> Act;  ///< True when done
+  };
+  explicit TRobot(std::vector<TStep> ASteps) : FSteps(std::move(ASteps)) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    FTimer.start(20);
+    FStart = std::chrono::steady_clock::now();
+  }
+  bool Done() const { return FNext == FSteps.size(); }
+  std::string Stuck() const { return Done() ? std::string() : FSteps[FNext].What; }
+
+ private:
+  void Tick() {
+    if (Done()) return;
+    if (std::chrono::steady_clock::now() - FStart > std::chrono::seconds(30)) {
+      if (vcl::TCustomForm* form = vcl::Screen()->ActiveCustomForm())
+        if (QWidget* w = Widget(form->Name()) ? Widget(form->Name()) : FocusedWidget()) Key(w, Qt::Key_Escape, "\x1b");
+      return;
+    }
+    if (FSteps[FNext].Act()) ++FNext;
+  }
+  std::vector<TStep> FSteps;
+  size_t FNext = 0;
+  QTimer FTimer;
+  std::chrono::steady_clock::time_point FStart;
+};
+
+/// The active form when it is of class T and shown; null otherwise.
+template <class T>
+T* Active() {
+  auto* form = dynamic_cast<T*>(vcl::Screen()->ActiveCustomForm());
+  return form && form->Showing() && Widget(form->Name()) ? form : nullptr;
+}
+
+bool Save(const String& AFormName, const char* AFile) {
+  QWidget* top = Widget(AFormName);
+  return top && top->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
+}
+
+const char kOrder[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<PaymentOrder>
+  <BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>
+  <Rows>
+    <Row>
+      <Amount>1234.50</Amount>
+      <TargetBankAccount>19-2000145399/0800</TargetBankAccount>
+      <VarSymbol>2024001</VarSymbol>
+      <SentDate>20240308</SentDate>
+      <TargetCompany><Name>Žluťoučký kůň</Name></TargetCompany>
+      <CurrencyCode>CZK</CurrencyCode>
+    </Row>
+  </Rows>
+</PaymentOrder>)";
+
+class QtVisualRoad : public ::testing::Test {
+ protected:
+  fs::path folder;
+  std::unique_ptr<hbd::TQvVelloncourtBankHBDriver> driver;
+
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("mirvane-visual-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "exp");
+    fs::create_directories(folder / "in");
+    core::InitializeParamsUnit();
+    vcl::SetNowProvider([] { return vcl::EncodeDate(2024, 3, 7) + 0.5; });
+    driverui::InitializeQCLUnit();
+    driver = std::make_unique<hbd::TQvVelloncourtBankHBDriver>();
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(vcl::Utf8ToString((folder / "exp").string()));
+    params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(vcl::Utf8ToString((folder / "in").string()));
+    driver->SaveProperties(params);
+    driver->SetExtraProperty(u"RunVisual", u"A");
+  }
+  void TearDown() override {
+    driver.reset();
+    driverui::FinalizeQCLUnit();
+    vcl::SetWindowSystem(nullptr);
+    vcl::SetNowProvider({});
+    fs::remove_all(folder);
+  }
+};
+
+TEST_F(QtVisualRoad, APaymentExportAsksWithRealKeysAndTellsInAMessageBox) {
+  std::string secondPrompt, message, caption;
+  TRobot robot({
+      {"the prefix query",
+       [] {
+         auto* dialog = Active<qcl::TQvInputDialog>();
+         if (!dialog || dialog->lblDescription->Caption() != u"Označení souboru:") return false;
+         EXPECT_EQ(U8(dialog->Caption()), "Parametry výstupu");
+         EXPECT_EQ(U8(dialog->edInput->Text()), "0000");
+         EXPECT_TRUE(Save(dialog->Name(), "input_dialog.png"));
+         QWidget* edit = Widget(u"edInput");
+         TypeText(edit, "AB12");  // replaces the selected proposal
+         Key(edit, Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the domestic or foreign query",
+       [&] {
+         auto* dialog = Active<qcl::TQvInputDialog>();
+         if (!dialog || dialog->lblDescription->Caption() == u"Označení souboru:") return false;
+         secondPrompt = U8(dialog->lblDescription->Caption());
+         QWidget* edit = Widget(u"edInput");
+         TypeText(edit, "T");
+         Key(edit, Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the success message box",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         caption = U8(box->Caption());
+         message = U8(box->MessageLabel()->Caption());
+         EXPECT_TRUE(Save(box->Name(), "message_box.png"));
+         Key(Widget(u"btn0"), Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->SendPaymentOrder(kOrder, static_cast<vcl::Integer>(sizeof kOrder - 1)), 1);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(secondPrompt, "Tuzemský(T)/Zahraniční(Z):");
+  EXPECT_EQ(caption, "VelloncourtBank");
+  const fs::path file = folder / "exp" / "AB12030701.EIB";
+  EXPECT_TRUE(fs::exists(file)) << "the payment file is under the typed prefix";
+  EXPECT_NE(message.find("Elektronický platební příkaz byl úspěšně vytvořen."), std::string::npos) << message;
+  EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+}
+
+TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) {
+  // Each file holds one payment: an empty one would be refused with a message box of its own.
+  std::string payment;
+  for (int field = 0; field < 35; ++field)
+    payment += std::string(field ? ";" : "") + (field == 18 ? "\"1\"" : field == 7 ? "\"+0000100\"" : "\"\"");
+  for (const char* name : {"vypis_03.TXT", "Vypis_01.txt", "vypis_02.TXT", "poznamky.doc"})
+    std::ofstream(folder / "in" / name) << payment << "\r\n";
+  std::vector<std::string> listed;
+  TRobot robot({
+      {"the file-selection dialog",
+       [&] {
+         auto* dialog = Active<qcl::TQvFileSelectionDialog>();
+         if (!dialog) return false;
+         EXPECT_EQ(U8(dialog->Caption()), "Vyberte prosím soubor výpisu");
+         for (dialog->dtMain->First(); !dialog->dtMain->Eof(); dialog->dtMain->Next())
+           listed.push_back(U8(dialog->dtMainFileName->AsString()));
+         dialog->dtMain->First();
+         EXPECT_TRUE(Save(dialog->Name(), "file_selection_dialog.png"));
+         QWidget* list = Widget(u"grdList");
+         Key(list, Qt::Key_Down);
+         Key(list, Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  driver->ReceiveBankStatement();
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(listed, (std::vector<std::string>{"Vypis_01.txt", "vypis_02.TXT", "vypis_03.TXT"}));
+  core::TQvParameters params;
+  driver->LoadProperties(params);
+  EXPECT_EQ(U8(params.ParamAsString(u"StatementFileName", u"")), (folder / "in" / "vypis_02.TXT").string());
+  EXPECT_TRUE(params.ParamExist(u"FileSelDialogForm")) << "the dialog's layout is kept in the driver's properties";
+}
+
+TEST_F(QtVisualRoad, AnImportFromAMissingFolderSaysSoInAnErrorBox) {
+  fs::remove_all(folder / "in");
+  std::string caption, message;
+  core::TMsgDlgType kind = core::mdInformation;
+  TRobot robot({
+      {"the error box",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         caption = U8(box->Caption());
+         message = U8(box->MessageLabel()->Caption());
+         kind = box->Icon()->Kind();
+         EXPECT_TRUE(Save(box->Name(), "error_message_box.png"));
+         Key(Widget(u"btn0"), Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(caption, "CHYBA");
+  EXPECT_EQ(kind, core::mdError);
+  EXPECT_NE(message.find("neexistuje, proto nelze v operaci pokračovat."), std::string::npos) << message;
+}
+
+/// The properties dialog when it is the active form and shown, with its window (which the form
+/// made before it was named, so it is found through its page control).
+driverui::TQvVelloncourtBankPropertiesDialog* ActivePropertiesDialog(QWidget*& AWindow) {
+  auto* form = dynamic_cast<driverui::TQvVelloncourtBankPropertiesDialog*>(vcl::Screen()->ActiveCustomForm());
+  QWidget* pages = form && form->Showing() ? Widget(u"pgcMain") : nullptr;
+  AWindow = pages ? pages->window() : nullptr;
+  return AWindow ? form : nullptr;
+}
+
+bool SaveWindow(QWidget* AWindow, const char* AFile) {
+  return AWindow->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
+}
+
+TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenActionOnOK) {
+  const std::string newFolder = (folder / "orders").string();
+  // Input goes to the control that has the focus when it is posted, so each step waits for the
+  // focus its keys need.
+  driverui::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
+  QWidget* window = nullptr;
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         dialog = ActivePropertiesDialog(window);
+         if (!dialog) return false;
+         EXPECT_EQ(U8(dialog->Caption()), "VelloncourtBank - nastavení parametrů");
+         EXPECT_EQ(dialog->pgcMain->ActivePage(), dialog->tabImport);
+         EXPECT_TRUE(SaveWindow(window, "properties_statements.png"));
+         Click(Widget(u"cbStatementFileAfterProcess"), QPoint(10, 10));
+         return true;
+       }},
+      {"the action list dropped down",
+       [&] {
+         auto* box = dialog->cbStatementFileAfterProcess;
+         if (!box->Focused() || !box->DroppedDown()) return false;
+         QWidget* widget = Widget(u"cbStatementFileAfterProcess");
+         Key(widget, Qt::Key_End);  // "Smazat", the last action
+         Key(widget, Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the action chosen",
+       [&] {
+         if (dialog->cbStatementFileAfterProcess->ItemIndex() != 2) return false;
+         const vcl::TRect tab = dialog->pgcMain->TabRect(dialog->tabExport);
+         Click(Widget(u"pgcMain"), QPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
+         return true;
+       }},
+      {"the payment-orders page",
+       [&] {
+         if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
+         QApplication::processEvents();
+         EXPECT_TRUE(SaveWindow(window, "properties_payment_orders.png"));
+         Click(Widget(u"edExportPath"), QPoint(10, 10));
+         return true;
+       }},
+      {"the export folder focused",
+       [&] {
+         if (!dialog->edExportPath->Focused()) return false;
+         QWidget* edit = Widget(u"edExportPath");
+         // End and Backspace over the old folder, as a user clears it.
+         Key(edit, Qt::Key_End);
+         for (size_t i = 0; i < dialog->edExportPath->Text().size(); ++i) Key(edit, Qt::Key_Backspace, "\b");
+         // Qt's key codes of the printable ASCII characters are their upper-case codes.
+         for (QChar c : QString::fromStdString(newFolder)) Key(edit, c.toUpper().unicode(), QString(c));
+         Key(edit, Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->EditProperties(0), 1);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  core::TQvParameters params;
+  driver->LoadProperties(params);
+  EXPECT_EQ(U8(params.ParamAsString(u"ExportPath", u"")), newFolder);
+  EXPECT_EQ(params.ParamAsInteger(u"StatementFileAfterProcess", -1), 2);
+  EXPECT_EQ(U8(params.ParamAsString(u"ImportPath", u"")), (folder / "in").string()) << "what was not touched stays";
+  EXPECT_EQ(U8(params.ParamAsString(u"FileNaming", u"")), "0000");
+  EXPECT_FALSE(params.ParamAsBoolean(u"SupportEncoding", true));
+}
+
+// The dialog opens on its first field, not on the tabs; Alt with a tab's letter switches pages and
+// types nothing; the statements page has no blank band where its hidden rows stand and its combo
+// box ends where the edits end.
+TEST_F(QtVisualRoad, ThePropertiesDialogStartsOnTheFirstFieldAndAltSwitchesPages) {
+  driverui::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
+  QWidget* window = nullptr;
+  String importPath;
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         dialog = ActivePropertiesDialog(window);
+         if (!dialog) return false;
+         EXPECT_EQ(vcl::Screen()->ActiveControl(), dialog->edImportPath) << "the first field has the focus";
+         importPath = dialog->edImportPath->Text();
+         const auto right = [](vcl::TControl* c) { return c->Left() + c->Width(); };
+         EXPECT_LE(right(dialog->cbStatementFileAfterProcess), right(dialog->edImportPath) + 1);
+         EXPECT_LE(dialog->lblFileAfterProcess->Top() - (dialog->edRunBeforeImport->Top() + dialog->edRunBeforeImport->Height()),
+                   16)
+             << "no blank band where the hidden rows stand";
+         Key(FocusedWidget(), Qt::Key_P, "p", Qt::AltModifier);
+         return true;
+       }},
+      {"the payment-orders page by Alt+P",
+       [&] {
+         if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
+         EXPECT_EQ(dialog->edImportPath->Text(), importPath) << "Alt+P typed nothing";
+         QWidget* focused = FocusedWidget();
+         Key(focused ? focused : window, Qt::Key_B, "b", Qt::AltModifier);
+         return true;
+       }},
+      {"back on the statements page by Alt+B",
+       [&] {
+         if (dialog->pgcMain->ActivePage() != dialog->tabImport) return false;
+         EXPECT_EQ(dialog->edImportPath->Text(), importPath);
+         QWidget* focused = FocusedWidget();
+         Key(focused ? focused : window, Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+  });
+  driver->EditProperties(0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+}
+
+/// The share of pixels of AImage inside ARect that differ from its top-left pixel.
+double ShareNotLikeTheCorner(const QImage& AImage, const QRect& ARect) {
+  const QRgb corner = AImage.pixel(ARect.topLeft());
+  long differing = 0;
+  for (int y = ARect.top(); y <= ARect.bottom(); ++y)
+    for (int x = ARect.left(); x <= ARect.right(); ++x) differing += AImage.pixel(x, y) != corner;
+  return static_cast<double>(differing) / (static_cast<double>(ARect.width()) * ARect.height());
+}
+
+// The folder picker opens at the edit's folder, lists no hidden folders, shows the path and opens a
+// folder on a double click; a warning over the dialog leaves its fields in sight under the veil.
+// The pictures of the picker, the warning and the veiled dialog are kept.
+// Disabled: a step waits for ever on the offscreen platform (to be found); the folder picker and the
+// veil are covered on the headless window system (FolderDialog, Bluring tests).
+TEST_F(QtVisualRoad, DISABLED_TheFolderPickerAndAWarningOverThePropertiesDialog) {
+  qrl::InitializeAppContextUnit();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qrl::IQvQorvaClientACe::IID, vcl::New<qrl::TQvQorvaClientDefaultsACe>().As<vcl::IInterface>());
+  fs::create_directories(folder / "in" / "2024");
+  fs::create_directories(folder / "in" / ".cache");
+  driverui::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
+  QWidget* window = nullptr;
+  std::vector<std::string> listed;
+  std::string warning;
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         dialog = ActivePropertiesDialog(window);
+         if (!dialog || vcl::Screen()->ActiveControl() != dialog->edImportPath) return false;
+         Key(Widget(u"edImportPath"), Qt::Key_Down, "", Qt::AltModifier);
+         return true;
+       }},
+      {"the folder picker",
+       [&] {
+         auto* picker = Active<qcl::TQvFolderDialog>();
+         if (!picker) return false;
+         EXPECT_EQ(U8(picker->Folder()), (folder / "in").string()) << "starts at the edit's folder";
+         EXPECT_EQ(U8(picker->edFolder->Text()), (folder / "in").string()) << "the path is shown";
+         for (vcl::Integer i = 0; i < picker->lbFolders->Count(); ++i)
+           listed.push_back(U8(picker->lbFolders->Items()->Strings(i)));
+         QApplication::processEvents();
+         EXPECT_TRUE(Save(picker->Name(), "folder_picker.png"));
+         EXPECT_TRUE(SaveWindow(window, "properties_under_folder_picker.png"));
+         const vcl::TRect row = picker->lbFolders->ItemRect(1);
+         const vcl::TRect client = vcl::GetClientInWindow(picker->lbFolders->Handle());
+         DoubleClick(Widget(u"lbFolders"), QPoint(client.Left + row.Left + 10, client.Top + row.Top + 4));
+         return true;
+       }},
+      {"the sub-folder opened by the double click",
+       [&] {
+         auto* picker = Active<qcl::TQvFolderDialog>();
+         if (!picker || picker->Folder() != vcl::Utf8ToString((folder / "in" / "2024").string())) return false;
+         Key(Widget(u"lbFolders"), Qt::Key_Return, "\r");  // nothing selected: OK
+         return true;
+       }},
+      {"the folder taken, the move chosen without a folder, OK",
+       [&] {
+         if (!ActivePropertiesDialog(window)) return false;
+         EXPECT_EQ(U8(dialog->edImportPath->Text()), (folder / "in" / "2024").string());
+         dialog->cbStatementFileAfterProcess->SetItemIndex(1);
+         dialog->UpdateMoveToDirectory();
+         Key(FocusedWidget(), Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the warning over the dialog",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         warning = U8(box->MessageLabel()->Caption());
+         QApplication::processEvents();
+         EXPECT_TRUE(Save(box->Name(), "properties_warning.png"));
+         EXPECT_TRUE(SaveWindow(window, "properties_under_warning.png"));
+         // The veil shows the dialog's fields, dimmed: the edits' frames and texts are there.
+         const QImage veiled = window->grab().toImage();
+         const QWidget* pages = Widget(u"pgcMain");
+         EXPECT_GT(ShareNotLikeTheCorner(veiled, QRect(pages->mapTo(window, QPoint(0, 0)), pages->size())), 0.02);
+         Key(Widget(u"btn0"), Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the dialog again, cancelled",
+       [&] {
+         if (!ActivePropertiesDialog(window)) return false;
+         EXPECT_TRUE(dialog->edStatementFileMoveToDirectory->Focused()) << "the field the warning is about";
+         Key(FocusedWidget(), Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+  });
+  driver->EditProperties(0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(listed, (std::vector<std::string>{"..", "2024"})) << "hidden folders are left out";
+  EXPECT_NE(warning.find("Není vyplněna složka"), std::string::npos) << warning;
+  qrl::FinalizeAppContextUnit();
+}
+
+TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox) {
+  std::ofstream(folder / "in" / "notes.doc") << "";
+  std::string message;
+  TRobot robot({
+      {"the message box",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         message = U8(box->MessageLabel()->Caption());
+         EXPECT_TRUE(Save(box->Name(), "no_statement_files.png"));
+         Key(Widget(u"btn0"), Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_NE(message.find("není žádný soubor výpisu (*.TXT)"), std::string::npos) << message;
+  EXPECT_NE(message.find((folder / "in").string()), std::string::npos) << message;
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+#include "runtime/QRLRegEx.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "base/Utf.h"
+#include "runtime/QALpcre.h"
+
+namespace qrl {
+namespace {
+
+using vcl::String;
+using Opt = TQvRegEx::TQvPerlRegExOption;
+
+std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+
+// ---------------------------------------------------------------------------------------------
+// Replacement templates
+// ---------------------------------------------------------------------------------------------
+
+struct ReplaceRow {
+  const char16_t* subject;
+  const char16_t* pattern;
+  const char16_t* templ;
+  const char16_t* expected;
+};
+
+class RegExReplaceTest : public ::testing::TestWithParam<ReplaceRow> {};
+
+TEST_P(RegExReplaceTest, RewritesEveryMatch) {
+  const ReplaceRow& row = GetParam();
+  String subject = row.subject;
+  EXPECT_TRUE(QRLRegEx::Replace(subject, row.pattern, row.templ));
+  EXPECT_EQ(U8(subject), U8(row.expected)) << U8(row.pattern) << " -> " << U8(row.templ);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, RegExReplaceTest,
+    ::testing::Values(
+        ReplaceRow{u"2024-03-01", u"(\\d+)-(\\d+)-(\\d+)", u"$3.$2.$1", u"01.03.2024"},
+        ReplaceRow{u"2024-03-01", u"(\\d+)-(\\d+)-(\\d+)", u"\\3/\\2/\\1", u"01/03/2024"},
+        ReplaceRow{u"xabcx", u"(abc)", u"\\U1", u"xABCx"},
+        ReplaceRow{u"xabcx", u"(abc)", u"\\u1", u"xABCx"},
+        ReplaceRow{u"xabcx", u"(abc)", u"$$1", u"x$1x"},
+        ReplaceRow{u"aaa", u"a", u"aa", u"aaaaaa"},
+        ReplaceRow{u"a-b", u"-", u"\\\\", u"a\\b"},
+        ReplaceRow{u"a-b", u"-", u"\\$", u"a$b"},
+        ReplaceRow{u"a-b", u"-", u"x$", u"ax$b"},          // a special last character stays
+        ReplaceRow{u"a-b", u"-", u"x\\", u"ax\\b"},
+        ReplaceRow{u"ab", u"(a)(b)", u"${2}${1}", u"ba"},
+        ReplaceRow{u"ab", u"(a)(b)", u"${0}", u"ab"},
+        ReplaceRow{u"ab", u"(a)(b)", u"[${99999999999999999999}]", u"[]"},
+        ReplaceRow{u"d=42", u"(?<val>\\d+)", u"<${val}>", u"d=<42>"},
+        ReplaceRow{u"d=42", u"(?<val>\\d+)", u"<\\g<val>>", u"d=<42>"},
+        ReplaceRow{u"d=42", u"(?<val>\\d+)", u"<${nope}>", u"d=<>"},
+        ReplaceRow{u"d=42", u"(?<val>\\d+)", u"<\\g<nope>>", u"d=<>"},
+        ReplaceRow{u"d=42", u"(?<val>\\d+)", u"<\\g<val", u"d=<\\g<val"},
+        ReplaceRow{u"d=42", u"(?<val>\\d+)", u"<${}>", u"d=<${}>"},
+        ReplaceRow{u"d=42", u"(?<val>\\d+)", u"<${1", u"d=<${1"},
+        ReplaceRow{u"d=42", u"(?<val>\\d+)", u"<${a-b}>", u"d=<${a-b}>"},
+        ReplaceRow{u"abc", u"b", u"[$&|\\&]", u"a[b|b]c"},
+        ReplaceRow{u"abc", u"(a)|(b)", u"[$+]", u"[a][b]c"},  // the last group the match set
+        ReplaceRow{u"abc", u"b", u"[$_]", u"a[abc]c"},
+        ReplaceRow{u"abc", u"b", u"[$`|\\`]", u"a[a|a]c"},
+        ReplaceRow{u"abc", u"b", u"[$'|\\']", u"a[c|c]c"},
+        ReplaceRow{u"ab", u"(a)(b)", u"$9|\\0|$0", u"|\\0|$0"},  // no group 9; 0 is not a number here
+        ReplaceRow{u"ab", u"(a)(b)", u"\\12", u"a2"},           // no group 12: one digit only
+        ReplaceRow{u"abcdefghijkl", u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", u"\\12$11", u"lk"},
+        ReplaceRow{u"x ŽLUŤOUČKÝ x", u"(\\w+)", u"\\L1", u"x žluťoučký x"},
+        ReplaceRow{u"x žluťoučký x", u"(\\w+)", u"\\U1", u"X ŽLUŤOUČKÝ X"},
+        ReplaceRow{u"jAN nOVÁK", u"^(.*)$", u"\\F1", u"Jan novák"},
+        ReplaceRow{u"jAN nOVÁK-o'neil (čech)", u"^(.*)$", u"\\I1", u"Jan Novák-O'neil (Čech)"},
+        ReplaceRow{u"'abc", u"^(.*)$", u"\\i1", u"'Abc"},       // an apostrophe keeps waiting
+        ReplaceRow{u"abc", u"(b)", u"\\U", u"a\\Uc"},           // no number: left as it is
+        ReplaceRow{u"abc", u"(b)", u"\\Ux", u"a\\Uxc"},
+        ReplaceRow{u"abc", u"(b)", u"\\q$q", u"a\\q$qc"}));
+
+TEST(RegExReplace, NoMatchLeavesTheSubject) {
+  String subject = u"abc";
+  EXPECT_FALSE(QRLRegEx::Replace(subject, u"x", u"y"));
+  EXPECT_EQ(subject, u"abc");
+}
+
+TEST(RegExReplace, OptionsApply) {
+  String subject = u"ABC\nabc";
+  EXPECT_TRUE(QRLRegEx::Replace(subject, u"^b|c$", u"-", Opt{TQvRegEx::preCaseLess}));
+  EXPECT_EQ(subject, u"ABC\nab-");  // not multi-line: ^ and $ only at the ends
+  subject = u"ABC\nabc";
+  EXPECT_TRUE(QRLRegEx::Replace(subject, u"c$", u"-", Opt{TQvRegEx::preCaseLess, TQvRegEx::preMultiLine}));
+  EXPECT_EQ(subject, u"AB-\nab-");
+  subject = u"a\nb";
+  EXPECT_TRUE(QRLRegEx::Replace(subject, u"a.b", u"-", Opt{TQvRegEx::preSingleLine}));
+  EXPECT_EQ(subject, u"-");
+  subject = u"aaa";
+  EXPECT_TRUE(QRLRegEx::Replace(subject, u"a+", u"-", Opt{TQvRegEx::preUnGreedy}));
+  EXPECT_EQ(subject, u"---");
+  subject = u"ab";
+  EXPECT_TRUE(QRLRegEx::Replace(subject, u"a b # comment", u"-", Opt{TQvRegEx::preExtended}));
+  EXPECT_EQ(subject, u"-");
+  subject = u"ab";
+  EXPECT_TRUE(QRLRegEx::Replace(subject, u"(a)(?<n>b)", u"[$1]", Opt{TQvRegEx::preNoAutoCapture}));
+  EXPECT_EQ(subject, u"[b]");
+}
+
+TEST(RegExReplace, ReplaceReturnsTheInsertedTextAndMovesStart) {
+  TQvRegEx r;
+  r.SetRegEx(u"(\\d+)");
+  r.SetSubject(u"a12b345c");
+  r.SetReplacement(u"<$1>");
+  ASSERT_TRUE(r.Match());
+  EXPECT_EQ(r.MatchedOffset(), 2);
+  EXPECT_EQ(r.MatchedLength(), 2);
+  EXPECT_EQ(r.Start(), 4);
+  EXPECT_EQ(r.Replace(), u"<12>");
+  EXPECT_EQ(r.Subject(), u"a<12>b345c");
+  EXPECT_EQ(r.Start(), 6);  // behind the inserted text
+  EXPECT_FALSE(r.FoundMatch());
+  ASSERT_TRUE(r.MatchAgain());
+  EXPECT_EQ(r.MatchedExpression(), u"345");
+  EXPECT_EQ(r.MatchedOffset(), 7);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding
+// ---------------------------------------------------------------------------------------------
+
+TEST(RegExFind, FindAllAndFindFirst) {
+  EXPECT_EQ(QRLRegEx::FindAll(u"a1b22", u"(\\d)(\\d)?"), TQvRegExFuncFindResult{u"1"});
+  EXPECT_EQ(QRLRegEx::FindAll(u"x", u"(a)|(x)"), (TQvRegExFuncFindResult{u"", u"x"}));
+  EXPECT_EQ(QRLRegEx::FindAll(u"k=v", u"(\\w)=(\\w)"), (TQvRegExFuncFindResult{u"k", u"v"}));
+  EXPECT_TRUE(QRLRegEx::FindAll(u"abc", u"(\\d)").empty());
+  EXPECT_TRUE(QRLRegEx::FindAll(u"abc", u"b").empty());
+  EXPECT_EQ(QRLRegEx::FindFirst(u"abc", u"b"), u"");
+  EXPECT_EQ(QRLRegEx::FindFirst(u"abc", u"(b)(c)"), u"b");
+  EXPECT_EQ(QRLRegEx::FindFirst(u"abc", u"(x)"), u"");
+}
+
+struct MatchRow {
+  const char16_t* subject;
+  const char16_t* pattern;
+  bool matches;
+};
+
+class RegExMatchTest : public ::testing::TestWithParam<MatchRow> {};
+
+TEST_P(RegExMatchTest, Matches) {
+  const MatchRow& row = GetParam();
+  EXPECT_EQ(QRLRegEx::Match(row.subject, row.pattern), row.matches) << U8(row.pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, RegExMatchTest,
+    ::testing::Values(MatchRow{u"žluťoučký", u"^\\w+$", true},           // Unicode word characters
+                      MatchRow{u"١٢", u"^\\d+$", true},                 // Unicode digits
+                      MatchRow{u"a\u2028b", u"(?m)^b", true},            // any line break ends a line
+                      MatchRow{u"a\u0085b", u"(?m)a$", true},
+                      MatchRow{u"abc", u"x*", false},                    // never an empty match
+                      MatchRow{u"", u"a?", false},
+                      MatchRow{u"ab😀c", u"b.c", true},                 // a surrogate pair is one character
+                      MatchRow{u"a\xD800" u"b", u"b", true},            // a lone surrogate does not stop matching
+                      MatchRow{u"ABC", u"abc", false},
+                      MatchRow{u"ABC", u"(?i)abc", true}));
+
+TEST(RegExCursor, WalksThroughTheMatches) {
+  TQvRegEx r;
+  r.SetRegEx(u"\\d+");
+  r.SetSubject(u"1 22 333");
+  std::vector<std::pair<int, int>> found;
+  bool ok = r.Match();
+  while (ok) {
+    found.emplace_back(r.MatchedOffset(), r.MatchedLength());
+    ok = r.MatchAgain();
+  }
+  EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {6, 3}}));
+  EXPECT_EQ(r.Start(), 9);  // the last match ended at the last character: MatchAgain found nothing
+  r.SetStart(100);
+  EXPECT_FALSE(r.MatchAgain());  // past the end: nothing, no error
+}
+
+TEST(RegExCursor, StartAndSubject) {
+  TQvRegEx r;
+  EXPECT_EQ(r.Start(), 0);
+  r.SetSubject(u"abc");
+  EXPECT_EQ(r.Start(), 1);
+  r.SetStart(0);
+  EXPECT_EQ(r.Start(), 1);
+  r.SetStart(-5);
+  EXPECT_EQ(r.Start(), 1);
+  r.SetStart(3);
+  r.SetSubject(u"xyz");
+  EXPECT_EQ(r.Start(), 1);
+}
+
+TEST(RegExCursor, GroupsOfTheLastMatch) {
+  TQvRegEx r;
+  r.SetRegEx(u"(a)(x)?(b)");
+  r.SetSubject(u"--ab--");
+  ASSERT_TRUE(r.Match());
+  EXPECT_EQ(r.SubExpressionCount(), 3);
+  EXPECT_EQ(r.GetSubExpressions(0), u"ab");
+  EXPECT_EQ(r.GetSubExpressionOffsets(0), 3);
+  EXPECT_EQ(r.GetSubExpressions(2), u"");
+  EXPECT_EQ(r.GetSubExpressionOffsets(2), 0);
+  EXPECT_EQ(r.GetSubExpressions(3), u"b");
+  EXPECT_EQ(r.GetSubExpressionOffsets(3), 4);
+  EXPECT_EQ(r.GetSubExpressions(4), u"");
+  EXPECT_EQ(r.GetSubExpressions(-1), u"");
+  EXPECT_FALSE(r.MatchAgain());
+  EXPECT_FALSE(r.FoundMatch());
+  EXPECT_EQ(r.MatchedLength(), 0);
+}
+
+TEST(RegExCursor, OptionsTakeEffectAtTheNextCompilation) {
+  TQvRegEx r;
+  r.SetRegEx(u"b");
+  r.SetSubject(u"abc");
+  ASSERT_TRUE(r.Match());
+  r.SetOptions(Opt{TQvRegEx::preCaseLess});
+  EXPECT_EQ(r.Options(), Opt{TQvRegEx::preCaseLess});
+  r.SetSubject(u"ABC");
+  EXPECT_FALSE(r.Match());  // still compiled without the option
+  r.SetRegEx(u"B");
+  r.SetSubject(u"abc");
+  EXPECT_TRUE(r.Match());   // the new pattern is compiled with it
+  // A replacement recompiles too.
+  r.SetRegEx(u"x");
+  r.SetOptions({});
+  r.SetSubject(u"xX");
+  r.SetReplacement(u"-");
+  ASSERT_TRUE(r.Match());
+  r.SetOptions(Opt{TQvRegEx::preCaseLess});
+  r.Replace();
+  EXPECT_TRUE(r.MatchAgain());
+  EXPECT_EQ(r.MatchedExpression(), u"X");
+}
+
+TEST(RegExCursor, AnchoredMatchesOnlyAtTheStart) {
+  TQvRegEx r;
+  r.SetOptions(Opt{TQvRegEx::preAnchored});
+  r.SetRegEx(u"b");
+  r.SetSubject(u"abb");
+  EXPECT_FALSE(r.Match());
+  r.SetStart(2);
+  EXPECT_TRUE(r.MatchAgain());
+  EXPECT_TRUE(r.MatchAgain());
+  EXPECT_FALSE(r.MatchAgain());
+}
+
+// Without the not-empty rule an empty match is possible; the cursor must still advance over it.
+class TEmptyAllowedRegEx : public TQvRegEx {
+ protected:
+  void PrepareOptions(TRegExEngineOptions& AOptions) override {
+    TQvRegEx::PrepareOptions(AOptions);
+    AOptions &= ~roNotEmpty;
+  }
+};
+
+TEST(RegExCursor, AnEmptyMatchStillAdvances) {
+  TEmptyAllowedRegEx r;
+  r.SetRegEx(u"x*");
+  r.SetSubject(u"ab");
+  std::vector<int> starts;
+  for (bool ok = r.Match(); ok; ok = r.MatchAgain()) {
+    EXPECT_EQ(r.MatchedLength(), 0);
+    starts.push_back(r.Start());
+    ASSERT_LT(starts.size(), 10u);
+  }
+  EXPECT_EQ(starts, (std::vector<int>{2, 3, 4}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures
+// ---------------------------------------------------------------------------------------------
+
+template <class E, class F>
+String MessageOf(F f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.Message();
+  }
+  return u"<nothing raised>";
+}
+
+TEST(RegExErrors, MessagesOfTheObject) {
+  TQvRegEx r;
+  r.SetSubject(u"abc");
+  EXPECT_EQ(MessageOf<EQvRegex>([&] { r.Match(); }), u"Není zadaný regulární výraz");
+  r.SetRegEx(u" \t\r\n");
+  EXPECT_EQ(MessageOf<EQvRegex>([&] { r.Study(); }), u"Není zadaný regulární výraz");
+  r.SetRegEx(u"x");
+  EXPECT_EQ(MessageOf<EQvRegex>([&] { r.SubExpressionCount(); }),
+            u"Zjištění počtu nalezených skupin je možné po předchozím nalezení shody");
+  EXPECT_EQ(MessageOf<EQvRegex>([&] { r.Replace(); }), u"Pro nahrazení je vyžadováno předchozí nalezení shody");
+  EXPECT_FALSE(r.Match());
+  EXPECT_EQ(MessageOf<EQvRegex>([&] { r.Replace(); }), u"Pro nahrazení je vyžadováno předchozí nalezení shody");
+  EXPECT_FALSE(r.ReplaceAll());
+}
+
+TEST(RegExErrors, ABadPatternIsTheEnginesError) {
+  const String msg = MessageOf<EPCREError>([] { QRLRegEx::Match(u"abc", u"a(b"); });
+  EXPECT_NE(msg.find(u"offset 3"), String::npos) << U8(msg);
+  EXPECT_NE(MessageOf<EPCREError>([] { QRLRegEx::Match(u"abc", u"${name}(?<"); }), u"<nothing raised>");
+}
+
+TEST(RegExErrors, CatastrophicBacktrackingStopsQuickly) {
+  const String subject = String(40, u'a') + u"!";
+  const auto t0 = std::chrono::steady_clock::now();
+  const String msg = MessageOf<EQvRegex>([&] { QRLRegEx::Match(subject, u"^(a+)+$"); });
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(U8(msg), "Chyba při provádění regulárního výrazu (match limit exceeded)");
+  EXPECT_LT(ms, 3000);
+  // Nested repetition that only looks dangerous still runs to its end.
+  EXPECT_TRUE(QRLRegEx::Match(String(100000, u'a'), u"^(a|b)*$"));
+}
+
+TEST(RegExErrors, MissingLibrary) {
+  UnloadPCRELibrary();
+  SetPCRELibraryName(u"libmissing-regex-engine.so.0");
+  EXPECT_FALSE(LoadPCRELibrary());
+  EXPECT_EQ(MessageOf<EPCREError>([] { QRLRegEx::Match(u"abc", u"b"); }), u"PCRE library not loaded");
+  EXPECT_EQ(MessageOf<EPCREError>([] { SetPCRECallout(nullptr); }), u"PCRE library not loaded");
+  SetPCRELibraryName(u"");
+  EXPECT_TRUE(LoadPCRELibrary());
+  EXPECT_TRUE(QRLRegEx::Match(u"abc", u"b"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Escaping
+// ---------------------------------------------------------------------------------------------
+
+TEST(RegExEscape, EscapedTextMatchesItselfLiterally) {
+  static const struct {
+    String text;
+    String escaped;
+  } kRows[] = {
+      {u"a.b*c", u"a\\.b\\*c"},
+      {u"$()*+.?[\\]^{|}", u"\\$\\(\\)\\*\\+\\.\\?\\[\\\\\\]\\^\\{\\|\\}"},
+      {u"-#/ ", u"-#/ "},
+      {String(u"a\0b", 3), u"a\\0b"},
+      {String(u"a\0" u"1", 3), u"a\\x{0}1"},  // "\01" would be a different character
+      {String(u"\0" u"8", 2), u"\\08"},
+      {u"", u""},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(U8(TQvRegEx::EscapeRegExChars(row.text)), U8(row.escaped));
+    if (row.text.empty()) continue;
+    TQvRegEx r;
+    r.SetRegEx(u"^" + TQvRegEx::EscapeRegExChars(row.text) + u"$");
+    r.SetSubject(row.text);
+    EXPECT_TRUE(r.Match()) << U8(row.escaped);
+    EXPECT_EQ(r.MatchedLength(), static_cast<int>(row.text.size()));
+  }
+}
+
+}  // namespace
+}  // namespace qrl

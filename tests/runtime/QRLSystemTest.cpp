@@ -1,0 +1,490 @@
+#include "runtime/QRLSystem.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "base/Utf.h"
+#include "os/Environment.h"
+#include "os/Process.h"
+#include "runtime/QRLThreadCleanup.h"
+
+namespace {
+
+using qrl::QRLSystem;
+using qrl::PROCESS_INFORMATION;
+using vcl::String;
+
+// Sets (or, with nullopt, removes) a variable for the life of the object.
+class ScopedVar {
+ public:
+  ScopedVar(const String& name, std::optional<String> value) : FName(name) {
+    String old;
+    if (os::Environment::Get(name, old)) FOld = old;
+    if (value)
+      os::Environment::Set(name, *value);
+    else
+      os::Environment::Unset(name);
+  }
+  ~ScopedVar() {
+    if (FOld)
+      os::Environment::Set(FName, *FOld);
+    else
+      os::Environment::Unset(FName);
+  }
+
+ private:
+  String FName;
+  std::optional<String> FOld;
+};
+
+TEST(QRLSystem, AppIdleTimeIsZeroUntilReset) {
+  EXPECT_EQ(QRLSystem::GetAppIdleTime(), 0u);
+  QRLSystem::ResetAppIdleTime();
+  EXPECT_EQ(QRLSystem::GetAppIdleTime(), 0u);
+}
+
+TEST(QRLSystem, ThreadIDToHex) {
+  EXPECT_EQ(QRLSystem::ThreadIDToHex(255, 4), u"000000FF");
+  EXPECT_EQ(QRLSystem::ThreadIDToHex(255, 8), u"00000000000000FF");
+  EXPECT_EQ(QRLSystem::ThreadIDToHex(0xDEADBEEF12345678ull, 8), u"DEADBEEF12345678");
+  for (int size : {2, 0, 16}) {
+    try {
+      QRLSystem::ThreadIDToHex(255, size);
+      FAIL() << size;
+    } catch (const vcl::EArgumentOutOfRangeException& e) {
+      EXPECT_EQ(e.Message(), u"ASize must be 4 or 8");
+    }
+  }
+}
+
+TEST(QRLSystem, WorkingSetSizeHuman) {
+  const std::pair<vcl::Cardinal, String> rows[] = {
+      {0, u"0 bytes"},          {1023, u"1023 bytes"},   {1024, u"1,00 KB"},
+      {1536, u"1,50 KB"},       {1048576, u"1,00 MB"},   {1073741823, u"1024,00 MB"},
+      {1073741824, u"1,00 GB"}, {4294967295u, u"4,00 GB"},
+  };
+  for (const auto& [n, text] : rows) EXPECT_EQ(QRLSystem::WorkingSetSizeHuman(n), text) << n;
+  EXPECT_GT(QRLSystem::WorkingSetSize(), 0u);
+}
+
+struct SessionRow {
+  std::optional<String> net, session, client;
+  bool remoteName;      // machine name is host + "." + client
+  String machineOverride;
+  String clientName;
+};
+
+// Each row runs on a new thread, because the machine name is kept per thread.
+TEST(QRLSystem, MachineAndClientNames) {
+  const String host = os::Process::GetHostName();
+  const SessionRow rows[] = {
+      {u"PC7", u"RDP-Tcp#3", u"HOME", false, u"PC7", u"PC7"},
+      {std::nullopt, u"RDP-Tcp#3", u"HOME", true, u"", u"HOME"},
+      {u"", u"RDP-Tcp#3", u"HOME", true, u"", u"HOME"},
+      {std::nullopt, u"console", u"HOME", false, u"", u""},
+      {std::nullopt, std::nullopt, u"HOME", false, u"", u""},
+      {std::nullopt, u"RDP-Tcp#3", std::nullopt, false, u"", u""},
+      {std::nullopt, u"", u"HOME", false, u"", u"HOME"},  // empty session: no remote name, yet a client
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    const SessionRow& row = rows[i];
+    ScopedVar a(u"ZEFA_NET", row.net), b(u"SESSIONNAME", row.session), c(u"CLIENTNAME", row.client);
+    String machine, client;
+    std::thread([&] {
+      machine = QRLSystem::GetMachineName();
+      client = QRLSystem::GetSessionClientName();
+    }).join();
+    const String expected = !row.machineOverride.empty() ? row.machineOverride
+                            : row.remoteName              ? host + u"." + *row.client
+                                                          : host;
+    EXPECT_EQ(machine, expected);
+    EXPECT_EQ(client, row.clientName);
+  }
+}
+
+TEST(QRLSystem, NamesAreKeptPerThreadUntilItsCleanUp) {
+  qrl::InitializeSystemUnit();
+  std::thread([] {
+    {
+      ScopedVar net(u"ZEFA_NET", String(u"FIRST"));
+      EXPECT_EQ(QRLSystem::GetMachineName(), u"FIRST");
+    }
+    ScopedVar net(u"ZEFA_NET", String(u"SECOND"));
+    EXPECT_EQ(QRLSystem::GetMachineName(), u"FIRST");
+    EXPECT_EQ(QRLSystem::GetSessionClientName(), u"SECOND");  // not cached
+    qrl::RunFinalizeProcs();
+    EXPECT_EQ(QRLSystem::GetMachineName(), u"SECOND");
+  }).join();
+  qrl::FinalizeSystemUnit();
+}
+
+TEST(QRLSystem, WindowsFactsHaveFixedAnswers) {
+  EXPECT_EQ(QRLSystem::GetWindowsVersion(), qrl::wvUnknown);
+  EXPECT_EQ(QRLSystem::GetWindowsVersionStr(), u"");
+  EXPECT_FALSE(QRLSystem::WindowsVersionHigherThanVista());
+  EXPECT_FALSE(QRLSystem::RunningOnNT());
+  EXPECT_TRUE(QRLSystem::IsWindows64bit());
+  EXPECT_EQ(QRLSystem::PlatformName(), u"Linux");
+  String user = u"x", domain = u"x", id = u"x";
+  EXPECT_FALSE(QRLSystem::GetDomainAndUser(user, domain, id));
+  EXPECT_TRUE(user.empty() && domain.empty() && id.empty());
+  EXPECT_FALSE(QRLSystem::IsLoggedInDomain());
+  EXPECT_EQ(QRLSystem::GetAccessToken(), 0u);
+  EXPECT_EQ(QRLSystem::GetIdleTime(), 0u);
+  EXPECT_FALSE(QRLSystem::ForceForegroundWindow(1));
+  EXPECT_EQ(QRLSystem::OperationSystemVersionName().rfind(u"Linux ", 0), 0u);
+  EXPECT_NE(QRLSystem::OperationSystemVersion().find(u" Build: "), String::npos);
+  EXPECT_TRUE(QRLSystem::ODS(u"ignored"));
+  EXPECT_TRUE(QRLSystem::ODSD(1));
+  EXPECT_TRUE(QRLSystem::ODS(u"%d files", {3}));
+  EXPECT_TRUE(QRLSystem::ODSD(u"%s", {u"x"}));
+  EXPECT_THROW(QRLSystem::ODSD(u"%d", {u"not a number"}), vcl::EConvertError);
+}
+
+TEST(QRLSystem, CallstackOnlyOfTheCallingThread) {
+  const auto self = static_cast<vcl::NativeUInt>(pthread_self());
+  EXPECT_EQ(QRLSystem::GetCallstack(self), u"");  // no provider
+  QRLSystem::SetRetrieveCallstack([](vcl::NativeUInt) { return String(u"frames"); });
+  EXPECT_EQ(QRLSystem::GetCallstack(self), u"frames");
+  vcl::NativeUInt other = 0;
+  std::thread t([&] { other = static_cast<vcl::NativeUInt>(pthread_self()); });
+  t.join();
+  EXPECT_EQ(QRLSystem::GetCallstack(other), u"");
+  QRLSystem::SetRetrieveCallstack(nullptr);
+  EXPECT_EQ(QRLSystem::GetCallstack(self), u"");
+}
+
+TEST(QRLSystem, EnvironmentAndFolders) {
+  ScopedVar a(u"QRL_TEST_A", String(u"x")), b(u"QRL_TEST_B", String(u"%QRL_TEST_A%y%QRL_NONE%"));
+  EXPECT_EQ(QRLSystem::GetEnvironmentVariable(u"QRL_TEST_B"), u"xy%QRL_NONE%");
+  EXPECT_EQ(QRLSystem::GetEnvironmentVariable(u"QRL_TEST_MISSING"), u"");
+  EXPECT_TRUE(QRLSystem::SetEnvironmentVar(u"QRL_TEST_A", u"z"));
+  EXPECT_EQ(QRLSystem::GetEnvironmentVariable(u"QRL_TEST_B"), u"zy%QRL_NONE%");
+  EXPECT_FALSE(QRLSystem::SetEnvironmentVar(u"BAD=NAME", u"z"));
+
+  ScopedVar data(u"XDG_DATA_HOME", String(u"/data/home"));
+  EXPECT_EQ(QRLSystem::GetUserZefaAppDataPath(), u"/data/home/Zefa Software");
+  EXPECT_EQ(QRLSystem::GetTempDir().back(), u'/');
+
+  EXPECT_EQ(QRLSystem::GetDefaultBrowser(), u"");
+}
+
+TEST(QRLSystem, TextToFloatReadsABareSeparatorAsZero) {
+  const vcl::TFormatSettings fs = vcl::TFormatSettings::Czech();
+  struct Row {
+    const char16_t* text;
+    bool ok;
+    double value;
+  };
+  const Row rows[] = {
+      {u",", true, 0}, {u"-,", true, 0}, {u"1,5", true, 1.5}, {u"-2,25", true, -2.25},
+      {u"x", false, 7}, {u".", false, 7}, {u"--,", false, 7}, {u", ", false, 7}, {u"", false, 7},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.text, row.text + std::char_traits<char16_t>::length(row.text)));
+    double v = 7;
+    EXPECT_EQ(QRLSystem::TextToFloat(row.text, v, fs), row.ok);
+    EXPECT_EQ(v, row.value);
+    vcl::Currency c = vcl::Currency::FromScaled(70000);
+    EXPECT_EQ(QRLSystem::TextToFloat(row.text, c, fs), row.ok);
+    if (row.ok) {
+      EXPECT_EQ(c.ToDouble(), row.value);
+    }
+  }
+  double v = 7;
+  EXPECT_FALSE(QRLSystem::TextToFloat(nullptr, v, fs));
+}
+
+TEST(QRLSystem, IdentityAndNotImplemented) {
+  EXPECT_EQ(QRLSystem::GetCurrentProcessId(), static_cast<vcl::NativeUInt>(getpid()));
+  EXPECT_TRUE(QRLSystem::IsMainThread());
+  bool inOther = true;
+  std::thread([&] { inOther = QRLSystem::IsMainThread(); }).join();
+  EXPECT_FALSE(inOther);
+  EXPECT_NE(QRLSystem::GetDLLName(reinterpret_cast<const void*>(&QRLSystem::NotImplemented)), u"");
+  try {
+    QRLSystem::NotImplemented();
+  } catch (const vcl::ENotImplemented& e) {
+    EXPECT_EQ(e.Message(), u"not implemented");
+  }
+}
+
+// ---- running programs ----
+
+// A private folder under /tmp, removed with its contents at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = "/tmp/mv-qrl-exec-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) FPath = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  std::string File(const char* name) const { return FPath + "/" + name; }
+  String FileW(const char* name) const { return vcl::Utf8ToString(File(name)); }
+
+ private:
+  std::string FPath;
+};
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// True once the process is gone or has ended (a zombie nobody collected yet).
+bool ProcessEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    ::usleep(20000);
+  }
+  return condition();
+}
+
+TEST(QRLSystemExec, ExecFileTellsWhetherTheProgramStarted) {
+  static const struct {
+    const char16_t* cmdLine;
+    bool started;
+  } rows[] = {
+      {u"true", true},
+      {u"sh -c \"exit 3\"", true},  // the exit code is not looked at
+      {u"mirvane-no-such-program --help", false},
+      {u"/nonexistent/folder/prog", false},
+      {u"", false},
+      {u"   ", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.cmdLine));
+    EXPECT_EQ(QRLSystem::ExecFile(row.cmdLine, false, true), row.started);
+    EXPECT_EQ(QRLSystem::ExecFile(row.cmdLine, true, false), row.started);
+  }
+  EXPECT_FALSE(QRLSystem::ExecFile(std::vector<String>{}, false, true));
+  EXPECT_FALSE(QRLSystem::ExecFile(std::vector<String>{u"true", String(u"a\0b", 3)}, false, true));
+}
+
+TEST(QRLSystemExec, WaitingReturnsAfterTheEndAndArgumentsStayWhole) {
+  ScratchFolder dir;
+  // The quoted argument holds blanks and shell characters; no shell reads the command line, so it
+  // reaches the program as one argument.
+  const String cmd = u"sh -c \"sleep 0.2; printf '[%s]' \\\"$1\\\" > \\\"$2\\\"\" sh \"a b; echo x|y $HOME\" \"" +
+                     dir.FileW("out") + u"\"";
+  PROCESS_INFORMATION info;
+  info.dwProcessId = 99;
+  ASSERT_TRUE(QRLSystem::ExecFile(cmd, false, true, info, false));
+  EXPECT_GT(info.dwProcessId, 0u);
+  EXPECT_EQ(ReadAll(dir.File("out")), "[a b; echo x|y $HOME]");
+
+  // The argument-vector form passes the arguments as they are.
+  ASSERT_TRUE(QRLSystem::ExecFile(std::vector<String>{u"sh", u"-c", u"printf '%s' \"$1\" > \"$2\"", u"sh",
+                                                      u"\"quoted\" and `ticked`", dir.FileW("out2")},
+                                  false, true));
+  EXPECT_EQ(ReadAll(dir.File("out2")), "\"quoted\" and `ticked`");
+}
+
+TEST(QRLSystemExec, NotWaitingReturnsAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  PROCESS_INFORMATION info;
+  ASSERT_TRUE(QRLSystem::ExecFile(u"sleep 2", true, false, info, false));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  ASSERT_GT(info.dwProcessId, 0u);
+  EXPECT_FALSE(ProcessEnded(static_cast<pid_t>(info.dwProcessId)));
+  ::kill(static_cast<pid_t>(info.dwProcessId), SIGKILL);
+}
+
+// Runs `body` in a child process that then ends normally; returns what the child wrote to the pipe.
+std::string InChildProcess(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const std::string text = body();
+    if (::write(fds[1], text.data(), text.size()) < 0) ::_exit(2);
+    ::close(fds[1]);
+    ::exit(0);  // a normal end: the process's clean-up runs
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return text;
+}
+
+TEST(QRLSystemExec, ProgramsTiedToTheCallerEndWithIt) {
+  ScratchFolder dir;
+  const std::string pidFile = dir.File("grandchild");
+  for (bool tied : {true, false}) {
+    SCOPED_TRACE(tied ? "tied" : "not tied");
+    ::unlink(pidFile.c_str());
+    // The started shell starts a program of its own: both belong to what the caller ends.
+    const std::string text = InChildProcess([&] {
+      PROCESS_INFORMATION info;
+      const std::vector<String> args{u"sh", u"-c", u"sleep 30 & echo $! > \"$1\"; wait", u"sh",
+                                     vcl::Utf8ToString(pidFile)};
+      if (!QRLSystem::ExecFile(args, true, false, info, tied)) return std::string();
+      WaitUntil([&] { return !ReadAll(pidFile).empty(); }, std::chrono::seconds(5));
+      return std::to_string(info.dwProcessId);
+    });
+    ASSERT_FALSE(text.empty());
+    const pid_t shell = static_cast<pid_t>(std::stol(text));
+    ASSERT_TRUE(WaitUntil([&] { return !ReadAll(pidFile).empty(); }, std::chrono::seconds(5)));
+    const pid_t grandchild = static_cast<pid_t>(std::stol(ReadAll(pidFile)));
+    if (tied) {
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(shell); }, std::chrono::seconds(5)));
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(grandchild); }, std::chrono::seconds(5)));
+    } else {
+      ::usleep(200000);
+      EXPECT_FALSE(ProcessEnded(shell));
+      EXPECT_FALSE(ProcessEnded(grandchild));
+      ::kill(grandchild, SIGKILL);
+      ::kill(shell, SIGKILL);
+    }
+  }
+}
+
+TEST(QRLSystemExec, RunConsoleAppTakesOutputAndErrors) {
+  static const struct {
+    const char16_t* cmdLine;
+    const char16_t* output;
+  } rows[] = {
+      {u"sh -c \"echo one; echo two >&2; exit 5\"", u"one\ntwo\n"},
+      {u"true", u""},
+      {u"cat", u""},  // an empty input: cat ends at once
+      {u"printf \"%s|\" \"žluťoučký kůň\" \"a b\"", u"žluťoučký kůň|a b|"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.cmdLine));
+    String out = u"stale";
+    QRLSystem::RunConsoleApp(row.cmdLine, out, false);
+    EXPECT_EQ(out, row.output);
+  }
+  // More than a pipe holds, into a stream and into no stream at all.
+  vcl::TMemoryStream stream;
+  QRLSystem::RunConsoleApp(u"head -c 300000 /dev/zero", &stream, true);
+  EXPECT_EQ(stream.Size(), 300000);
+  QRLSystem::RunConsoleApp(u"head -c 300000 /dev/zero", nullptr, true);
+}
+
+TEST(QRLSystemExec, RunConsoleAppOfAProgramThatCannotStartNamesTheCommandLine) {
+  for (const char16_t* cmd : {u"mirvane-no-such-program -x \"a b\"", u""}) {
+    String out;
+    try {
+      QRLSystem::RunConsoleApp(cmd, out, false);
+      FAIL() << "no exception";
+    } catch (const vcl::Exception& e) {
+      EXPECT_EQ(e.Message(), u"Create process \"" + String(cmd) + u"\" failed.");
+    }
+  }
+}
+
+TEST(QRLSystemExec, TheGuardStartsOnceFromTheModuleFolder) {
+  const String guard = QRLSystem::ZefaGuardFileName();
+  const std::string exe = vcl::StringToUtf8(os::Process::GetExeName());
+  ASSERT_EQ(vcl::StringToUtf8(guard), exe.substr(0, exe.rfind('/') + 1) + "ZefaGuard.exe");
+
+  ScratchFolder dir;
+  const std::string log = dir.File("guard.log");
+  const std::string script = vcl::StringToUtf8(guard);
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+  }
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  QRLSystem::TerminateAppByZefaGuard(4242, 1500, 7);
+  QRLSystem::TerminateAppByZefaGuard(30, 1);
+  EXPECT_TRUE(WaitUntil([&] { return !ReadAll(log).empty(); }, std::chrono::seconds(5)));
+  ::usleep(300000);  // time for a second guard, if one had started
+  ::unlink(script.c_str());
+  EXPECT_EQ(ReadAll(log), "-KillProcess 4242 -ExitCode 7 -Timeout 1500\n");
+}
+
+TEST(QRLSystemExec, RegisterAxLib) {
+  static const struct {
+    const char16_t* path;
+    bool silent;
+    const char16_t* result;  // null: raises
+    const char16_t* message;
+  } rows[] = {
+      {u"/nonexistent/lib.so", true, u"", nullptr},
+      {u"/nonexistent/lib.so", false, nullptr, u"Nelze načíst \"/nonexistent/lib.so\" - "},
+      {u"libc.so.6", false, nullptr, u"DllRegisterServer procedura nenalezena v \"libc.so.6\""},
+      {u"libc.so.6", true, u"Vyvolání DllRegisterServer bylo úspěšné!", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.path));
+    if (row.result != nullptr) {
+      EXPECT_EQ(QRLSystem::RegisterAxLib(row.path, qrl::raReg, row.silent), row.result);
+      continue;
+    }
+    try {
+      QRLSystem::RegisterAxLib(row.path, qrl::raReg, row.silent);
+      FAIL() << "no exception";
+    } catch (const vcl::Exception& e) {
+      EXPECT_EQ(e.Message().substr(0, std::char_traits<char16_t>::length(row.message)), row.message);
+    }
+  }
+  EXPECT_EQ(QRLSystem::RegisterAxLib(u"libc.so.6", qrl::raUnreg, true), u"Vyvolání DllUnregisterServer bylo úspěšné!");
+  EXPECT_FALSE(QRLSystem::IsNTServiceRunning(u"sshd"));
+  EXPECT_FALSE(QRLSystem::StartNTService(u"sshd"));
+}
+
+TEST(QRLSystemExec, ProcInfoOfABusyProcessAndOfNone) {
+  std::atomic<bool> stop{false};
+  std::thread spinner([&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+    }
+  });
+  const qrl::TProcInfo own = QRLSystem::GetProcInfo(getpid());
+  const qrl::TProcInfo none = QRLSystem::GetProcInfo(0x7FFFFFF0);
+  stop = true;
+  spinner.join();
+  EXPECT_GE(own.ThreadCount, 2);
+  EXPECT_GT(own.WorkingSet, 0);
+  EXPECT_GE(own.WorkingSetPeak, own.WorkingSet);
+  EXPECT_GE(own.CPU, 10);  // one thread spinning through the whole window
+  EXPECT_GE(own.ProcessorTime, 7 * own.CPU);
+  EXPECT_GT(own.CPUTotal, 0);
+  EXPECT_EQ(none.CPU, 0);
+  EXPECT_EQ(none.WorkingSet, 0);
+  EXPECT_EQ(none.WorkingSetPeak, 0);
+  EXPECT_EQ(none.ThreadCount, 0);
+  EXPECT_EQ(none.ProcessorTime, 0);
+  EXPECT_GT(none.CPUTotal, 0);  // still filled: the spinner kept the machine busy
+  EXPECT_THROW(qrl::TQvWMIHelper().WMISelectProperties(u"SELECT x FROM y", {u"x"}), vcl::ENotSupportedException);
+}
+
+}  // namespace

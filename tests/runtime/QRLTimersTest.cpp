@@ -1,0 +1,200 @@
+#include "runtime/QRLTimers.h"
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "base/Exceptions.h"
+
+namespace {
+
+using namespace std::chrono;
+using qrl::CFxPerformance;
+using qrl::TQvTimer;
+
+// An owner whose tick counts, optionally sleeps and raises.
+struct TOwner : vcl::TObject {
+  std::atomic<int> ticks{0};
+  std::atomic<int> sleepMs{0};
+  std::atomic<bool> raise{false};
+  std::atomic<bool> stopFromTick{false};
+  std::atomic<bool> inTick{false};
+  void Tick(vcl::TObject* Sender) {
+    inTick = true;
+    ++ticks;
+    if (sleepMs) std::this_thread::sleep_for(milliseconds(sleepMs.load()));
+    if (stopFromTick) static_cast<TQvTimer*>(Sender)->StopTimer(true);
+    inTick = false;
+    if (raise) throw std::runtime_error("tick failed");
+  }
+  vcl::TNotifyEvent Event() { return vcl::TNotifyEvent(this, &TOwner::Tick); }
+};
+
+template <class F>
+bool WaitUntil(F done, int ms = 3000) {
+  const auto end = steady_clock::now() + milliseconds(ms);
+  while (!done()) {
+    if (steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return true;
+}
+
+TEST(Timers, TicksUntilStoppedAndSurvivesFailingEvents) {
+  TOwner owner;
+  owner.raise = true;
+  TQvTimer timer(u"T");
+  EXPECT_EQ(timer.Interval(), 1000u);
+  EXPECT_EQ(timer.WaitTimeout(), 2500);
+  timer.SetInterval(0);
+  timer.StartTimer(owner.Event());
+  EXPECT_TRUE(timer.Started());
+  EXPECT_NE(timer.ThreadID(), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return owner.ticks >= 5; }));
+  timer.StopTimer(false);
+  EXPECT_FALSE(timer.Started());
+  EXPECT_TRUE(timer.Terminated());
+  const int after = owner.ticks;
+  std::this_thread::sleep_for(milliseconds(30));
+  EXPECT_EQ(owner.ticks, after);
+
+  // A stopped timer starts again.
+  owner.raise = false;
+  timer.StartTimer(owner.Event());
+  ASSERT_TRUE(WaitUntil([&] { return owner.ticks > after; }));
+}
+
+TEST(Timers, StopIsSeenWithinOneSleepSlice) {
+  TOwner owner;
+  TQvTimer timer(u"T");
+  timer.SetInterval(60000);
+  timer.StartTimer(owner.Event());
+  std::this_thread::sleep_for(milliseconds(20));
+  const auto start = steady_clock::now();
+  timer.StopTimer(false);
+  EXPECT_LT(steady_clock::now() - start, milliseconds(900));
+  EXPECT_EQ(owner.ticks, 0);
+}
+
+TEST(Timers, IntervalChangeIsTakenAtTheNextCycle) {
+  TOwner owner;
+  TQvTimer timer(u"T");
+  timer.SetInterval(300);
+  timer.StartTimer(owner.Event());
+  std::this_thread::sleep_for(milliseconds(50));  // the cycle has read its 300 ms by now
+  timer.SetInterval(0);                           // and still sleeps them
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(owner.ticks, 0);
+  ASSERT_TRUE(WaitUntil([&] { return owner.ticks >= 10; }));
+}
+
+TEST(Timers, StartNeedsAnEventAndAStoppedTimer) {
+  TOwner owner;
+  TQvTimer timer(u"T");
+  EXPECT_THROW(timer.StartTimer(vcl::TNotifyEvent()), vcl::EAssertionFailed);
+  timer.StartTimer(owner.Event());
+  EXPECT_THROW(timer.StartTimer(owner.Event()), vcl::EAssertionFailed);
+  timer.StopTimer(false);
+  timer.StopTimer(false);  // not started: nothing
+}
+
+TEST(Timers, StopFromTheEventLeavesTheTimerStartedUntilWaitedFor) {
+  TOwner owner;
+  owner.stopFromTick = true;
+  TQvTimer timer(u"T");
+  timer.SetInterval(0);
+  timer.StartTimer(owner.Event());
+  ASSERT_TRUE(WaitUntil([&] { return timer.Terminated(); }));
+  std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_EQ(owner.ticks, 1);
+  EXPECT_TRUE(timer.Started());
+  timer.StopTimer(false);
+  EXPECT_FALSE(timer.Started());
+}
+
+TEST(Timers, DisposeWaitsForTheRunningTickAndStopsFurtherTicks) {
+  TOwner owner;
+  owner.sleepMs = 100;
+  TQvTimer timer(u"T");
+  timer.SetInterval(0);
+  timer.StartTimer(owner.Event());
+  ASSERT_TRUE(WaitUntil([&] { return owner.inTick.load(); }));
+  timer.Dispose();
+  EXPECT_FALSE(owner.inTick);
+  const int ticks = owner.ticks;
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_EQ(owner.ticks, ticks);
+  timer.StopTimer(false);
+}
+
+// A stop that times out raises; the timer keeps its thread and joins it before its locks go.
+TEST(Timers, TimedOutStopRaisesAndTheTimerStillOutlivesItsThread) {
+  auto owner = std::make_unique<TOwner>();
+  owner->sleepMs = 600;
+  auto timer = std::make_unique<TQvTimer>(u"Slow");
+  timer->SetWaitTimeout(50);
+  timer->SetInterval(0);
+  timer->StartTimer(owner->Event());
+  ASSERT_TRUE(WaitUntil([&] { return owner->inTick.load(); }));
+  try {
+    timer->StopTimer(false);
+    FAIL() << "no time-out";
+  } catch (const vcl::EAssertionFailed& e) {
+    EXPECT_EQ(e.Message().substr(0, 21), u"Timer (Slow): TIMEOUT");
+  }
+  EXPECT_TRUE(timer->Started());
+  timer.reset();  // waits for the thread, which is still in the event
+  EXPECT_FALSE(owner->inTick);
+  EXPECT_EQ(owner->ticks, 1);
+}
+
+TEST(Timers, StopFromInsideTheEventWithWaitingFails) {
+  struct TSelfStopper : vcl::TObject {
+    TQvTimer* timer = nullptr;
+    std::atomic<int> failures{0};
+    void Tick(vcl::TObject*) {
+      try {
+        timer->StopTimer(false);
+      } catch (const vcl::EThread&) {
+        ++failures;
+        timer->StopTimer(true);
+      }
+    }
+  } owner;
+  TQvTimer timer(u"T");
+  owner.timer = &timer;
+  timer.SetInterval(0);
+  timer.StartTimer(vcl::TNotifyEvent(&owner, &TSelfStopper::Tick));
+  ASSERT_TRUE(WaitUntil([&] { return owner.failures > 0; }));
+}
+
+TEST(Performance, SpansAcrossTheWrap) {
+  struct Row {
+    vcl::UInt64 tick, end, of;
+    bool less;
+  };
+  const vcl::UInt64 t = 1'000'000;
+  const Row rows[] = {
+      {t, t + 99, 100, true},
+      {t, t + 100, 100, false},
+      {t, t + 5, 10, true},
+      {~vcl::UInt64(0) - 3, 2, 6, true},   // wrapped: span 5
+      {~vcl::UInt64(0) - 3, 2, 5, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(CFxPerformance::isLess(row.tick, row.end, row.of), row.less) << row.end;
+  EXPECT_EQ(CFxPerformance::Span(vcl::Cardinal(4294967290u), vcl::Cardinal(5)), 10u);
+  EXPECT_EQ(CFxPerformance::Span(vcl::Cardinal(7), vcl::Cardinal(9)), 2u);
+
+  const vcl::UInt64 now64 = CFxPerformance::GetTickCount64();
+  EXPECT_TRUE(CFxPerformance::isLess(now64, vcl::UInt64(60000)));
+  EXPECT_FALSE(CFxPerformance::isLess(now64 - 5000, vcl::UInt64(100)));
+  const vcl::Cardinal now32 = CFxPerformance::GetTickCount();
+  EXPECT_TRUE(CFxPerformance::isLess(now32, vcl::Cardinal(60000)));
+  EXPECT_TRUE(CFxPerformance::CheckInterval(now32 - 5000, 100));
+  EXPECT_FALSE(CFxPerformance::CheckInterval(now32, 60000));
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+#include "runtime/QvClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/Utf.h"
+#include "runtime/VariantARC.h"
+
+namespace {
+
+using vcl::Integer;
+using vcl::IPtr;
+using vcl::IInterface;
+
+class TMarker : public vcl::TObject {
+  VCL_CLASS(TMarker, vcl::TObject)
+ public:
+  explicit TMarker(int& ADead) : FDead(ADead) {}
+  ~TMarker() override { ++FDead; }
+
+ private:
+  int& FDead;
+};
+
+class TToken : public vcl::TInterfacedObject {
+  VCL_CLASS(TToken, vcl::TInterfacedObject)
+};
+
+// ---- sorting and searching by callbacks ----
+
+struct Sortable {
+  std::vector<int> items;
+  int exchanges = 0;
+};
+
+void ExchangeItems(void* d, Integer i, Integer j) {
+  auto* s = static_cast<Sortable*>(d);
+  std::swap(s->items.at(static_cast<size_t>(i)), s->items.at(static_cast<size_t>(j)));
+  ++s->exchanges;
+}
+Integer CompareItems(void* d, Integer i, Integer j) {
+  auto* s = static_cast<Sortable*>(d);
+  const int a = s->items.at(static_cast<size_t>(i)), b = s->items.at(static_cast<size_t>(j));
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+TEST(QvClassesSort, QuickSortOrdersTheRangeWithEitherCompareForm) {
+  static const std::vector<std::vector<int>> inputs = {
+      {}, {1}, {2, 1}, {3, 1, 2}, {5, 5, 5, 5}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 1, 4, 2, 8, 0, 8, 3, 1}};
+  for (const auto& input : inputs) {
+    Sortable s{input};
+    qrl::QuickSort(0, static_cast<Integer>(input.size()) - 1, &s, ExchangeItems, CompareItems);
+    EXPECT_TRUE(std::is_sorted(s.items.begin(), s.items.end())) << input.size();
+
+    Sortable m{input};
+    int calls = 0;
+    qrl::QuickSort(0, static_cast<Integer>(input.size()) - 1, &m, ExchangeItems,
+                   qrl::TQvSortCompareMethod([&](void* d, Integer i, Integer j) {
+                     ++calls;
+                     return CompareItems(d, i, j);
+                   }));
+    EXPECT_EQ(m.items, s.items);
+    if (input.empty()) {
+      EXPECT_EQ(calls, 0) << "an empty range probes nothing";
+    }
+  }
+}
+
+TEST(QvClassesSort, QuickSortTouchesOnlyItsRange) {
+  Sortable s{{9, 3, 2, 1, 0}};
+  qrl::QuickSort(1, 3, &s, ExchangeItems, CompareItems);
+  EXPECT_EQ(s.items, (std::vector<int>{9, 1, 2, 3, 0}));
+  Sortable one{{7}};
+  qrl::QuickSort(0, 0, &one, ExchangeItems, CompareItems);
+  EXPECT_EQ(one.exchanges, 1) << "a position is exchanged with itself too";
+}
+
+void* GetItem(void* d, Integer i) { return &static_cast<std::vector<int>*>(d)->at(static_cast<size_t>(i)); }
+Integer CompareKey(void* item, void* key) {
+  const int a = *static_cast<int*>(item), b = *static_cast<int*>(key);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+TEST(QvClassesSort, BinarySearchFindsOrGivesTheInsertionPlace) {
+  std::vector<int> items = {10, 20, 20, 30, 40};
+  struct Row {
+    int key;
+    Integer result;
+    bool found;
+  };
+  static const Row rows[] = {{5, 0, false}, {10, 0, true}, {25, 3, false}, {30, 3, true}, {40, 4, true}, {99, 5, false}};
+  for (const Row& row : rows) {
+    int key = row.key;
+    vcl::Boolean found = !row.found;
+    EXPECT_EQ(qrl::BinarySearch(&items, &key, static_cast<Integer>(items.size()), GetItem, CompareKey, found), row.result)
+        << row.key;
+    EXPECT_EQ(found, row.found) << row.key;
+  }
+  int key = 20;
+  vcl::Boolean found = false;
+  const Integer hit = qrl::BinarySearch(&items, &key, 5, GetItem, CompareKey, found);
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(hit == 1 || hit == 2);
+  std::vector<int> none;
+  found = true;
+  EXPECT_EQ(qrl::BinarySearch(&none, &key, 0, GetItem, CompareKey, found), 0);
+  EXPECT_FALSE(found);
+}
+
+// ---- the owning string list ----
+
+class TWatcher : public vcl::TObject {
+ public:
+  void Changed(vcl::TObject*) { ++calls; }
+  int calls = 0;
+};
+
+TEST(QvObjectStringList, FreesEveryObjectThatLeaves) {
+  int dead = 0;
+  TWatcher watcher;
+  {
+    qrl::TQvObjectStringList list;
+    list.AddObject(u"a", new TMarker(dead));
+    list.AddObject(u"b", new TMarker(dead));
+    list.AddObject(u"c", new TMarker(dead));
+    list.AddObject(u"d", nullptr);
+    auto* kept = list.GetObject(0);
+    list.PutObject(0, kept);
+    EXPECT_EQ(dead, 0) << "storing the object already there keeps it alive";
+    list.PutObject(0, new TMarker(dead));
+    EXPECT_EQ(dead, 1) << "the replaced one is freed";
+    list.Delete(1);
+    EXPECT_EQ(dead, 2);
+    list.Delete(2);  // a line without object
+    EXPECT_EQ(dead, 2);
+    EXPECT_THROW(list.PutObject(5, nullptr), vcl::EStringListError);
+    list.Clear();
+    EXPECT_EQ(dead, 4);
+    list.AddObject(u"e", new TMarker(dead));
+    list.OnChange = vcl::TNotifyEvent(&watcher, &TWatcher::Changed);
+    list.OnChanging = vcl::TNotifyEvent(&watcher, &TWatcher::Changed);
+    list.PutObject(0, nullptr);
+    EXPECT_EQ(watcher.calls, 2);
+    list.PutObject(0, new TMarker(dead));
+  }
+  EXPECT_EQ(dead, 6) << "what is left goes with the list";
+  EXPECT_EQ(watcher.calls, 4) << "the handlers are dropped before the list frees its objects";
+}
+
+// ---- the sorted interface list ----
+
+TEST(QvSortedInterfaceList, KeysSortWhileObjectIndexesStayPut) {
+  qrl::TQvSortedInterfaceList list;
+  IPtr<IInterface> x = vcl::New<TToken>().As<IInterface>(), y = vcl::New<TToken>().As<IInterface>(),
+                   z = vcl::New<TToken>().As<IInterface>();
+  EXPECT_EQ(list.Add(u"b", x), 0);
+  EXPECT_EQ(list.Add(u"a", y), 1);
+  EXPECT_EQ(list.Items(0), u"a");
+  EXPECT_EQ(list.Objects(0), y);
+  EXPECT_EQ(list.GetObjectByObjectIndex(0), x);
+  EXPECT_EQ(list.FindObject(u"b"), x);
+  EXPECT_EQ(list.FindObject(u"B"), x) << "keys compare as the string list does (case-blind)";
+  EXPECT_EQ(list.FindObject(u"q"), nullptr);
+  EXPECT_EQ(list.FindObjectByKey(1), x);
+  EXPECT_EQ(list.GetObjectIndexOf(u"a"), 1);
+  Integer at = -5;
+  EXPECT_TRUE(list.Find(u"b", at));
+  EXPECT_EQ(at, 1);
+  EXPECT_FALSE(list.Find(u"c", at));
+  EXPECT_EQ(at, -1);
+
+  list.Delete(u"a");
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.GetObjectByObjectIndex(1), nullptr) << "the slot is emptied, not removed";
+  EXPECT_EQ(list.Add(u"c", z), 2);
+  list.Delete(u"absent");
+  EXPECT_EQ(list.Count(), 2);
+  list.SetObjects(0, y);
+  EXPECT_EQ(list.GetObjectByObjectIndex(0), y);
+  list.Delete(0);
+  EXPECT_EQ(list.Items(0), u"c");
+  EXPECT_THROW(list.GetObjectIndexOf(u"b"), vcl::EStringListError);
+  EXPECT_THROW(list.GetObjectByObjectIndex(3), vcl::EListError);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_THROW(list.GetObjectByObjectIndex(0), vcl::EListError);
+}
+
+TEST(QvSortedInterfaceList, DuplicatesFollowTheChosenPolicy) {
+  IPtr<IInterface> x = vcl::New<TToken>().As<IInterface>(), y = vcl::New<TToken>().As<IInterface>();
+  {
+    qrl::TQvSortedInterfaceList list;  // dupError
+    list.Add(u"k", x);
+    EXPECT_THROW(list.Add(u"k", y), vcl::EStringListError);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetObjectByObjectIndex(1), y) << "the refused key leaves its interface in a slot";
+  }
+  {
+    qrl::TQvSortedInterfaceList list(vcl::dupAccept);
+    list.Add(u"k", x);
+    list.Add(u"k", y);
+    EXPECT_EQ(list.Count(), 2);
+    // A sorted list puts an accepted duplicate before the equal keys: the first match is y.
+    EXPECT_EQ(list.FindObject(u"k"), y) << "the first match";
+    list.Delete(u"k");
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetObjectByObjectIndex(1), nullptr);
+    EXPECT_EQ(list.FindObject(u"k"), x);
+  }
+  {
+    qrl::TQvSortedInterfaceList list(vcl::dupIgnore);
+    list.Add(u"k", x);
+    EXPECT_EQ(list.Add(u"k", y), 1) << "the slot is taken all the same";
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.FindObject(u"k"), x);
+  }
+}
+
+TEST(QvSortedInterfaceList, ReleasesItsInterfacesAndCastsItself) {
+  IPtr<IInterface> x = vcl::New<TToken>().As<IInterface>();
+  auto* counted = dynamic_cast<vcl::TInterfacedObject*>(x.get());
+  {
+    qrl::TQvSortedInterfaceList list;
+    list.Add(u"a", x);
+    EXPECT_EQ(counted->RefCount(), 2);
+    EXPECT_EQ(list.QvToNativeInt(), reinterpret_cast<vcl::NativeInt>(&list));
+    EXPECT_EQ(list.ToScriptingInstance(), list.QvToNativeInt());
+    EXPECT_EQ(list.ToPointer(), static_cast<void*>(&list));
+  }
+  EXPECT_EQ(counted->RefCount(), 1);
+
+  qrl::InitializeVariantARCUnit();
+  auto* owned = new qrl::TQvSortedInterfaceList;
+  owned->Add(u"a", x);
+  vcl::Variant v = owned->ToARCScriptingInstance();
+  EXPECT_EQ(vcl::VarAsType(v, vcl::varInt64).AsInt64(), reinterpret_cast<intptr_t>(owned));
+  v.Clear();  // the script owned it: freed, releasing its interface
+  EXPECT_EQ(counted->RefCount(), 1);
+  qrl::TQvSortedInterfaceList local;
+  bool freed = false;
+  vcl::Variant w = local.ToARCScriptingInstance([&](vcl::TObject* o) { freed = o == &local; });
+  w.Clear();
+  EXPECT_TRUE(freed);
+  qrl::FinalizeVariantARCUnit();
+}
+
+TEST(QvClassesLists, CreationFunctionsGiveFreshListsWithTheAskedOwnership) {
+  auto strings = qrl::CreateStringList();
+  EXPECT_EQ(strings->GetCount(), 0);
+  auto list = qrl::CreateList();
+  int x = 0;
+  list->Add(&x);
+  EXPECT_EQ(list->Items(0), &x);
+  int dead = 0;
+  {
+    auto owning = qrl::CreateObjectList(true);
+    owning->Add(new TMarker(dead));
+    owning->Add(new TMarker(dead));
+    owning->Delete(0);
+    EXPECT_EQ(dead, 1);
+  }
+  EXPECT_EQ(dead, 2);
+  TMarker stay(dead);
+  {
+    auto borrowing = qrl::CreateObjectList(false);
+    borrowing->Add(&stay);
+  }
+  EXPECT_EQ(dead, 2);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "runtime/QvDictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "runtime/GenericsCollectionsFactory.h"
+
+using namespace qrl;
+using vcl::IPtr;
+using vcl::String;
+
+namespace {
+
+struct TDictCase {
+  const char* Name;
+  std::function<void(IQvDictionary<String, int>&)> Action;
+  const char16_t* Error;  // null: no error
+  std::map<String, int> After;
+};
+
+class QvDictionaryOps : public testing::TestWithParam<TDictCase> {};
+
+TEST_P(QvDictionaryOps, BehaveAsDocumented) {
+  const TDictCase& c = GetParam();
+  auto dict = CFxDictionaryFactory<String, int>::New();
+  dict->Add(u"one", 1);
+  dict->Add(u"two", 2);
+  if (c.Error) {
+    try {
+      c.Action(*dict);
+      FAIL() << "no error";
+    } catch (const vcl::EListError& e) {
+      EXPECT_EQ(e.Message(), c.Error);
+    }
+  } else {
+    c.Action(*dict);
+  }
+  std::map<String, int> after;
+  for (const auto& pair : *dict) after[pair.Key] = pair.Value;
+  EXPECT_EQ(after, c.After);
+  EXPECT_EQ(dict->GetCount(), static_cast<int>(c.After.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, QvDictionaryOps,
+    testing::Values(
+        TDictCase{"AddNew", [](auto& d) { d.Add(u"three", 3); }, nullptr, {{u"one", 1}, {u"two", 2}, {u"three", 3}}},
+        TDictCase{"AddPresent", [](auto& d) { d.Add(u"one", 9); }, u"Duplicates not allowed", {{u"one", 1}, {u"two", 2}}},
+        TDictCase{"AddDiffersInCase", [](auto& d) { d.Add(u"One", 9); }, nullptr,
+                  {{u"one", 1}, {u"One", 9}, {u"two", 2}}},
+        TDictCase{"SetItemPresent", [](auto& d) { d.SetItem(u"two", 22); }, nullptr, {{u"one", 1}, {u"two", 22}}},
+        TDictCase{"SetItemAbsentDoesNotAdd", [](auto& d) { d.SetItem(u"six", 6); }, u"Item not found",
+                  {{u"one", 1}, {u"two", 2}}},
+        TDictCase{"GetItemAbsent", [](auto& d) { d.GetItem(u"six"); }, u"Item not found", {{u"one", 1}, {u"two", 2}}},
+        TDictCase{"AddOrSetValueAdds", [](auto& d) { d.AddOrSetValue(u"six", 6); }, nullptr,
+                  {{u"one", 1}, {u"two", 2}, {u"six", 6}}},
+        TDictCase{"AddOrSetValueReplaces", [](auto& d) { d.AddOrSetValue(u"one", 11); }, nullptr,
+                  {{u"one", 11}, {u"two", 2}}},
+        TDictCase{"RemovePresent", [](auto& d) { d.Remove(u"one"); }, nullptr, {{u"two", 2}}},
+        TDictCase{"RemoveAbsent", [](auto& d) { d.Remove(u"zzz"); }, nullptr, {{u"one", 1}, {u"two", 2}}},
+        TDictCase{"ExtractPresent",
+                  [](auto& d) {
+                    const auto p = d.ExtractPair(u"two");
+                    EXPECT_EQ(p.Key, u"two");
+                    EXPECT_EQ(p.Value, 2);
+                  },
+                  nullptr, {{u"one", 1}}},
+        TDictCase{"ExtractAbsent",
+                  [](auto& d) {
+                    const auto p = d.ExtractPair(u"six");
+                    EXPECT_EQ(p.Key, u"six");
+                    EXPECT_EQ(p.Value, 0);
+                  },
+                  nullptr, {{u"one", 1}, {u"two", 2}}},
+        TDictCase{"ClearAndReuse",
+                  [](auto& d) {
+                    d.Clear();
+                    d.TrimExcess();
+                    d.Add(u"new", 5);
+                  },
+                  nullptr, {{u"new", 5}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(QvDictionary, LookUps) {
+  auto dict = CFxDictionaryFactory<String, int>::New(nullptr, 100);
+  dict->Add(u"a", 1);
+  int value = -1;
+  EXPECT_TRUE(dict->TryGetValue(u"a", value));
+  EXPECT_EQ(value, 1);
+  EXPECT_FALSE(dict->TryGetValue(u"b", value));
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(dict->ContainsKey(u"a"));
+  EXPECT_FALSE(dict->ContainsKey(u"A"));
+  EXPECT_TRUE(dict->ContainsValue(1));
+  EXPECT_FALSE(dict->ContainsValue(2));
+  EXPECT_EQ(dict->GetItem(u"a"), 1);
+}
+
+TEST(QvDictionary, GuidKeysDifferingInOneByteAreDifferentKeys) {
+  auto dict = CFxDictionaryFactory<vcl::TGUID, int>::New();
+  vcl::TGUID a = vcl::GuidOf("{159D94F0-E6BE-4CF6-8AB9-F72C57529DD9}");
+  vcl::TGUID b = a;
+  b.D4[7] ^= 1;
+  dict->Add(a, 1);
+  dict->Add(b, 2);
+  EXPECT_EQ(dict->GetItem(a), 1);
+  EXPECT_EQ(dict->GetItem(b), 2);
+}
+
+TEST(QvDictionary, KeyComparerDecidesEqualityAndHashing) {
+  auto caseless = TEqualityComparer<String>::Construct(
+      [](const String& a, const String& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+          if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+        return true;
+      },
+      [](const String& s) {
+        String low = s;
+        for (auto& c : low) c = static_cast<char16_t>(c | 0x20);
+        return static_cast<int>(DefaultHash(low));
+      });
+  auto dict = CFxDictionaryFactory<String, int>::New(caseless, 0);
+  dict->Add(u"Key", 1);
+  EXPECT_THROW(dict->Add(u"KEY", 2), vcl::EListError);
+  EXPECT_EQ(dict->GetItem(u"kEy"), 1);
+}
+
+/// A derived dictionary whose key operations see keys in lower case.
+class TLowerKeyDictionary : public TQvDictionary<String, int> {
+  static String Low(String s) {
+    for (auto& c : s)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    return s;
+  }
+
+ public:
+  void Add(const String& Key, const int& Value) override { TQvDictionary::Add(Low(Key), Value); }
+  int GetItem(const String& Key) override { return TQvDictionary::GetItem(Low(Key)); }
+};
+
+TEST(QvDictionary, DerivedKeyOperationsApplyThroughTheInterface) {
+  IPtr<IQvDictionary<String, int>> dict = vcl::New<TLowerKeyDictionary>();
+  dict->Add(u"ABC", 1);
+  EXPECT_EQ(dict->GetItem(u"aBc"), 1);
+  EXPECT_TRUE(dict->ContainsKey(u"abc"));
+}
+
+TEST(QvDictionary, KeysValuesAndEnumeratorsOutliveTheLastReference) {
+  auto dict = CFxDictionaryFactory<int, String>::New();
+  for (int i = 0; i < 5; ++i) dict->Add(i, String(1, static_cast<char16_t>(u'a' + i)));
+  auto keys = dict->GetKeys();
+  auto values = dict->GetValues();
+  auto pairs = dict->GetEnumerator();
+  dict = nullptr;
+  EXPECT_EQ(keys.Count(), 5);
+  int sum = 0;
+  for (int k : keys) sum += k;
+  EXPECT_EQ(sum, 10);
+  auto v = values.ToArray();
+  std::sort(v.begin(), v.end());
+  EXPECT_EQ(v, (std::vector<String>{u"a", u"b", u"c", u"d", u"e"}));
+  int n = 0;
+  while (pairs.MoveNext()) {
+    EXPECT_EQ(pairs.GetCurrent().Value, String(1, static_cast<char16_t>(u'a' + pairs.GetCurrent().Key)));
+    ++n;
+  }
+  EXPECT_EQ(n, 5);
+}
+
+}  // namespace

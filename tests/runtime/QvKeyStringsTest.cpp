@@ -1,0 +1,147 @@
+#include "runtime/QvKeyStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/Utf.h"
+
+namespace {
+
+using qrl::TQvKeyStrings;
+using vcl::Integer;
+using vcl::String;
+using Keys = vcl::IPtr<qrl::IQvKeyStrings<vcl::NativeInt>>;
+
+Keys Make(qrl::TQvKeyDataType AType, std::initializer_list<const char16_t*> AKeys, bool ASorted = true) {
+  Keys k = TQvKeyStrings<vcl::NativeInt>::New();
+  k->SetKeyDataType(AType);
+  vcl::NativeInt n = 0;
+  for (const char16_t* key : AKeys) k->AddData(key, n++);
+  k->SetSorted(ASorted);
+  return k;
+}
+
+TEST(KeyStrings, SortingComparesKeysByTheirType) {
+  struct Row {
+    qrl::TQvKeyDataType type;
+    std::initializer_list<const char16_t*> keys;
+    std::vector<String> sorted;
+  };
+  const Row rows[] = {
+      {qrl::ktInteger, {u"10", u"9", u"abc", u"-3"}, {u"-3", u"9", u"10", u"abc"}},
+      {qrl::ktInteger, {u"", u"5", u"1"}, {u"1", u"5", u""}},
+      {qrl::ktFloat, {u"2,5", u"10", u"x", u"-0,5"}, {u"-0,5", u"2,5", u"10", u"x"}},
+      {qrl::ktString, {u"cukr", u"čaj", u"chléb", u"hrách"}, {u"cukr", u"čaj", u"hrách", u"chléb"}},
+      {qrl::ktASCIIString, {u"b", u"C", u"a"}, {u"a", u"b", u"C"}},  // ordinal, case-blind by default
+  };
+  for (const Row& row : rows) {
+    Keys k = Make(row.type, row.keys);
+    EXPECT_EQ(k->ToStringArray(), row.sorted) << row.type;
+    // The data values travel with their keys.
+    for (Integer i = 0; i < k->GetCount(); ++i) {
+      size_t original = 0;
+      for (const char16_t* key : row.keys) {
+        if (k->GetString(i) == key) break;
+        ++original;
+      }
+      EXPECT_EQ(k->GetDataValue(i), static_cast<vcl::NativeInt>(original));
+    }
+  }
+  Keys k = Make(qrl::ktInteger, {u"3", u"1", u"2"});
+  EXPECT_EQ(k->KeyCompare(u"9", u"10"), -1);
+  k->SetSorted(true);  // the same value: nothing
+  EXPECT_EQ(k->ToStringArray(), (std::vector<String>{u"1", u"2", u"3"}));
+}
+
+TEST(KeyStrings, UnsupportedKeyTypesAreRefused) {
+  Keys k = Make(qrl::ktInteger, {}, false);
+  EXPECT_THROW(k->SetKeyDataType(qrl::ktCurrency), vcl::EAssertionFailed);
+  EXPECT_THROW(k->SetKeyDataType(qrl::ktUnknown), vcl::EAssertionFailed);
+  EXPECT_EQ(k->GetKeyDataType(), qrl::ktInteger) << "the previous type stays";
+  EXPECT_EQ(k->KeyCompare(u"9", u"10"), -1);
+}
+
+TEST(KeyStrings, FindAndFindExNeedASortedList) {
+  Keys k = Make(qrl::ktString, {u"b", u"a"}, false);
+  Integer i = 0;
+  EXPECT_THROW(k->Find(u"a", i), vcl::EAssertionFailed);
+  EXPECT_THROW(k->FindEx(u"a", i, 0), vcl::EAssertionFailed);
+}
+
+TEST(KeyStrings, FindExMatchesPrefixesAndNearestPositions) {
+  struct Row {
+    qrl::TQvKeyDataType type;
+    std::initializer_list<const char16_t*> keys;
+    const char16_t* key;
+    qrl::TQvSeekFlags flags;
+    bool result;
+    Integer index;
+  };
+  const Row rows[] = {
+      {qrl::ktString, {u"Abc", u"Abd", u"B"}, u"Ab", qrl::sfPartial, true, 0},
+      {qrl::ktString, {u"Abc", u"Abd", u"B"}, u"Ab", 0, false, -1},
+      {qrl::ktString, {u"Abc", u"Abd", u"B"}, u"B", 0, true, 2},
+      {qrl::ktString, {u"Abc", u"Abd", u"B"}, u"Abz", qrl::sfApprox, true, 2},
+      {qrl::ktInteger, {u"1", u"3", u"7"}, u"5", qrl::sfApprox, true, 2},
+      {qrl::ktInteger, {u"1", u"3", u"7"}, u"9", qrl::sfApprox, false, -1},
+      {qrl::ktInteger, {u"1", u"3", u"7"}, u"0", qrl::sfApprox, true, 0},
+      {qrl::ktInteger, {u"1", u"3", u"7"}, u"3", qrl::sfApprox, true, 1},
+      {qrl::ktInteger, {u"10", u"12"}, u"1", qrl::sfPartial, false, -1},  // whole keys for numbers
+      {qrl::ktString, {}, u"x", qrl::sfApprox, false, -1},
+  };
+  for (const Row& row : rows) {
+    Keys k = Make(row.type, row.keys);
+    Integer i = 99;
+    EXPECT_EQ(k->FindEx(row.key, i, row.flags), row.result) << vcl::StringToUtf8(row.key);
+    EXPECT_EQ(i, row.index) << vcl::StringToUtf8(row.key);
+  }
+  // The leftmost of equal keys.
+  Keys dup = TQvKeyStrings<vcl::NativeInt>::New();
+  dup->SetDuplicates(vcl::dupAccept);
+  for (const char16_t* key : {u"b", u"a", u"b", u"b", u"c"}) dup->Add(key);
+  dup->SetSorted(true);
+  Integer i = -1;
+  EXPECT_TRUE(dup->FindEx(u"b", i, 0));
+  EXPECT_EQ(i, 1);
+  EXPECT_TRUE(dup->Find(u"b", i));
+  EXPECT_EQ(i, 1);
+}
+
+TEST(KeyStrings, AddingToASortedListUsesTheKeyOrder) {
+  Keys k = Make(qrl::ktInteger, {u"10", u"2"});
+  k->AddData(u"7", 5);
+  EXPECT_EQ(k->ToStringArray(), (std::vector<String>{u"2", u"7", u"10"}));
+  EXPECT_EQ(k->IndexOf(u"10"), 2);
+  EXPECT_EQ(k->IndexOf(u"010"), 2) << "integer keys compare by value";
+}
+
+// Equal keys ordered by their data values.
+class TByData : public vcl::TInterfacedObject, public qrl::IQvKeyStringsDataComparer {
+  VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvKeyStringsDataComparer)
+ public:
+  explicit TByData(qrl::IQvKeyStrings<vcl::NativeInt>* AList) : FList(AList) {}
+  Integer Compare(Integer I, Integer J) override {
+    const auto a = FList->GetDataValue(I), b = FList->GetDataValue(J);
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
+
+ private:
+  qrl::IQvKeyStrings<vcl::NativeInt>* FList;
+};
+
+TEST(KeyStrings, EqualKeysFollowTheDataComparerWhenDuplicatesAreAccepted) {
+  Keys k = TQvKeyStrings<vcl::NativeInt>::New();
+  k->SetKeyDataType(qrl::ktInteger);
+  const std::pair<const char16_t*, vcl::NativeInt> entries[] = {{u"2", 9}, {u"1", 5}, {u"2", 3}, {u"2", 7}, {u"1", 1}};
+  for (const auto& e : entries) k->AddData(e.first, e.second);
+  k->SetDuplicates(vcl::dupAccept);
+  k->Sort(vcl::New<TByData>(k.get()));
+  EXPECT_EQ(k->ToStringArray(), (std::vector<String>{u"1", u"1", u"2", u"2", u"2"}));
+  EXPECT_EQ(k->ToDataValuesArray(), (std::vector<vcl::NativeInt>{1, 5, 3, 7, 9}));
+  EXPECT_FALSE(k->GetSorted()) << "sorting does not mark the list sorted";
+}
+
+}  // namespace

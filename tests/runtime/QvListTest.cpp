@@ -1,0 +1,426 @@
+#include "runtime/QvList.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Utf.h"
+#include "runtime/GenericsCollectionsFactory.h"
+
+using namespace qrl;
+using vcl::IPtr;
+using vcl::String;
+
+namespace {
+
+struct TNote {
+  String Value;
+  TCollectionNotification Action;
+  friend bool operator==(const TNote&, const TNote&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const TNote& n) {
+  return os << vcl::StringToUtf8(n.Value) << "/" << n.Action;
+}
+
+/// A list that records every notification it hears.
+class TRecordingList : public TQvList<String> {
+ public:
+  std::vector<TNote> Notes;
+  bool ThrowOnAdd = false;
+
+ protected:
+  void Notify(const String& Value, TCollectionNotification Action) override {
+    Notes.push_back({Value, Action});
+    if (ThrowOnAdd && Action == cnAdded) throw vcl::EListError(u"refused");
+  }
+};
+
+/// A list whose order ignores ASCII letter case.
+class TCaseInsensitiveList : public TQvList<String> {
+ protected:
+  IPtr<IComparer<String>> GetComparer() override {
+    return TComparer<String>::Construct([](const String& a, const String& b) {
+      auto low = [](String s) {
+        for (auto& c : s)
+          if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        return s;
+      };
+      return DefaultCompare(low(a), low(b));
+    });
+  }
+};
+
+std::vector<String> Items(IQvList<String>& AList) {
+  std::vector<String> out;
+  for (const String& s : AList) out.push_back(s);
+  return out;
+}
+
+struct TNotifyCase {
+  const char* Name;
+  std::vector<String> Initial;
+  std::function<void(IQvList<String>&)> Action;
+  std::vector<String> After;
+  std::vector<TNote> Notes;
+};
+
+class QvListNotify : public testing::TestWithParam<TNotifyCase> {};
+
+TEST_P(QvListNotify, ReportsInOrder) {
+  const TNotifyCase& c = GetParam();
+  IPtr<TRecordingList> list = vcl::New<TRecordingList>();
+  for (const String& s : c.Initial) list->Add(s);
+  list->Notes.clear();
+  c.Action(*list);
+  EXPECT_EQ(Items(*list), c.After);
+  EXPECT_EQ(list->Notes, c.Notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, QvListNotify,
+    testing::Values(
+        TNotifyCase{"Add", {u"a"}, [](auto& l) { EXPECT_EQ(l.Add(u"b"), 1); }, {u"a", u"b"}, {{u"b", cnAdded}}},
+        TNotifyCase{"SetItemRemovedThenAdded", {u"a", u"x"}, [](auto& l) { l.SetItem(0, u"b"); },
+                    {u"b", u"x"}, {{u"a", cnRemoved}, {u"b", cnAdded}}},
+        TNotifyCase{"SetItemWithItself", {u"a"}, [](auto& l) { l.SetItem(0, l.GetItem(0)); },
+                    {u"a"}, {{u"a", cnRemoved}, {u"a", cnAdded}}},
+        TNotifyCase{"SetCountShrinkAscending", {u"a", u"b", u"c", u"d", u"e"}, [](auto& l) { l.SetCount(2); },
+                    {u"a", u"b"}, {{u"c", cnRemoved}, {u"d", cnRemoved}, {u"e", cnRemoved}}},
+        TNotifyCase{"SetCountGrowSilent", {u"a"}, [](auto& l) { l.SetCount(3); }, {u"a", u"", u""}, {}},
+        TNotifyCase{"SetCapacityBelowCount", {u"a", u"b", u"c"}, [](auto& l) { l.SetCapacity(1); },
+                    {u"a"}, {{u"b", cnRemoved}, {u"c", cnRemoved}}},
+        TNotifyCase{"DeleteRange", {u"a", u"b", u"c", u"d"}, [](auto& l) { l.DeleteRange(1, 2); },
+                    {u"a", u"d"}, {{u"b", cnRemoved}, {u"c", cnRemoved}}},
+        TNotifyCase{"Clear", {u"a", u"b"}, [](auto& l) { l.Clear(); }, {}, {{u"a", cnRemoved}, {u"b", cnRemoved}}},
+        TNotifyCase{"RemoveFirstOfTwo", {u"a", u"b", u"a"}, [](auto& l) { EXPECT_EQ(l.Remove(u"a"), 0); },
+                    {u"b", u"a"}, {{u"a", cnRemoved}}},
+        TNotifyCase{"RemoveSecondOfTwo", {u"b", u"a"}, [](auto& l) { EXPECT_EQ(l.Remove(u"a"), 1); },
+                    {u"b"}, {{u"a", cnRemoved}}},
+        TNotifyCase{"RemoveAbsent", {u"a"}, [](auto& l) { EXPECT_EQ(l.Remove(u"z"), -1); }, {u"a"}, {}},
+        TNotifyCase{"Extract", {u"a", u"b"}, [](auto& l) { EXPECT_EQ(l.Extract(u"b"), u"b"); },
+                    {u"a"}, {{u"b", cnExtracted}}},
+        TNotifyCase{"ExtractAbsent", {u"a"}, [](auto& l) { EXPECT_EQ(l.Extract(u"z"), u""); }, {u"a"}, {}},
+        TNotifyCase{"InsertRange", {u"a", u"d"}, [](auto& l) { l.InsertRange(1, {u"b", u"c"}); },
+                    {u"a", u"b", u"c", u"d"}, {{u"b", cnAdded}, {u"c", cnAdded}}},
+        TNotifyCase{"AddListOfItself", {u"a", u"b"}, [](auto& l) { l.AddList(IPtr<IQvList<String>>(&l)); },
+                    {u"a", u"b", u"a", u"b"}, {{u"a", cnAdded}, {u"b", cnAdded}}},
+        TNotifyCase{"AddRangeOfItsOwnItems", {u"a", u"b"},
+                    [](auto& l) { l.AddRange(std::span<const String>(&*l.begin(), 2)); },
+                    {u"a", u"b", u"a", u"b"}, {{u"a", cnAdded}, {u"b", cnAdded}}},
+        TNotifyCase{"ReorderingIsSilent", {u"c", u"a", u"b"},
+                    [](auto& l) {
+                      l.Exchange(0, 2);
+                      l.Move(0, 2);
+                      l.Reverse();
+                      l.Sort();
+                    },
+                    {u"a", u"b", u"c"}, {}},
+        TNotifyCase{"MoveForwardAndBack", {u"a", u"b", u"c", u"d"},
+                    [](auto& l) {
+                      l.Move(0, 2);  // b c a d
+                      l.Move(3, 1);  // b d c a
+                    },
+                    {u"b", u"d", u"c", u"a"}, {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(QvList, NotifyErrorReachesCallerAfterStoring) {
+  IPtr<TRecordingList> list = vcl::New<TRecordingList>();
+  list->ThrowOnAdd = true;
+  EXPECT_THROW(list->Add(u"a"), vcl::EListError);
+  EXPECT_EQ(list->GetCount(), 1);
+}
+
+struct TRangeCase {
+  const char* Name;
+  std::function<void(IQvList<String>&)> Action;
+};
+
+class QvListRange : public testing::TestWithParam<TRangeCase> {};
+
+TEST_P(QvListRange, RaisesArgumentOutOfRangeAndChangesNothing) {
+  IPtr<TRecordingList> list = vcl::New<TRecordingList>();
+  for (const char16_t* s : {u"a", u"b", u"c"}) list->Add(s);
+  list->Notes.clear();
+  try {
+    GetParam().Action(*list);
+    FAIL() << "no error";
+  } catch (const vcl::EArgumentOutOfRangeException& e) {
+    EXPECT_EQ(e.Message(), u"Argument out of range");
+  }
+  EXPECT_EQ(Items(*list), (std::vector<String>{u"a", u"b", u"c"}));
+  EXPECT_TRUE(list->Notes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadIndexes, QvListRange,
+    testing::Values(TRangeCase{"GetItemNegative", [](auto& l) { l.GetItem(-1); }},
+                    TRangeCase{"GetItemAtCount", [](auto& l) { l.GetItem(3); }},
+                    TRangeCase{"SetItemAtCount", [](auto& l) { l.SetItem(3, u"x"); }},
+                    TRangeCase{"DeleteAtCount", [](auto& l) { l.Delete(3); }},
+                    TRangeCase{"InsertPastCount", [](auto& l) { l.Insert(4, u"x"); }},
+                    TRangeCase{"InsertNegative", [](auto& l) { l.Insert(-1, u"x"); }},
+                    TRangeCase{"InsertRangePastCount", [](auto& l) { l.InsertRange(4, {u"x"}); }},
+                    TRangeCase{"DeleteRangeNegativeIndex", [](auto& l) { l.DeleteRange(-1, 1); }},
+                    TRangeCase{"DeleteRangeNegativeCount", [](auto& l) { l.DeleteRange(0, -1); }},
+                    TRangeCase{"DeleteRangePastEnd", [](auto& l) { l.DeleteRange(2, 2); }},
+                    TRangeCase{"MoveToCount", [](auto& l) { l.Move(0, 3); }},
+                    TRangeCase{"MoveFromNegative", [](auto& l) { l.Move(-1, 0); }},
+                    TRangeCase{"ExchangeOutside", [](auto& l) { l.Exchange(0, 5); }},
+                    TRangeCase{"SetCountNegative", [](auto& l) { l.SetCount(-1); }},
+                    TRangeCase{"SetCapacityNegative", [](auto& l) { l.SetCapacity(-1); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(QvList, FirstAndLastOfEmptyListFail) {
+  auto list = CFxCollectionsFactory<int>::NewList();
+  EXPECT_THROW(list->First(), vcl::EArgumentOutOfRangeException);
+  EXPECT_THROW(list->Last(), vcl::EArgumentOutOfRangeException);
+  list->AddRange({4, 5});
+  EXPECT_EQ(list->First(), 4);
+  EXPECT_EQ(list->Last(), 5);
+  EXPECT_NO_THROW(list->Move(7, 7));  // equal indexes: nothing to move, nothing checked
+}
+
+TEST(QvList, AddListWithoutListIsAnAssertion) {
+  auto list = CFxCollectionsFactory<int>::NewList();
+  EXPECT_THROW(list->AddList(nullptr), vcl::EAssertionFailed);
+}
+
+struct TSearchCase {
+  std::vector<int> Items;
+  int Item;
+  bool Found;
+  int Index;
+};
+
+class QvListBinarySearch : public testing::TestWithParam<TSearchCase> {};
+
+TEST_P(QvListBinarySearch, FindsLowestIndexOrInsertionPoint) {
+  const TSearchCase& c = GetParam();
+  auto list = CFxCollectionsFactory<int>::NewList();
+  list->AddRange(c.Items);
+  Integer index = -99;
+  EXPECT_EQ(list->BinarySearch(c.Item, index), c.Found);
+  EXPECT_EQ(index, c.Index);
+  // The same through an outside comparer with the reverse order on the reversed list.
+  list->Reverse();
+  auto desc = TComparer<int>::Construct([](const int& a, const int& b) { return DefaultCompare(b, a); });
+  index = -99;
+  const bool found = list->BinarySearch(c.Item, index, desc);
+  EXPECT_EQ(found, c.Found);
+  if (found) {
+    // Lowest index among the equal items in descending order.
+    EXPECT_EQ(index, list->IndexOf(c.Item));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QvListBinarySearch,
+                         testing::Values(TSearchCase{{1, 2, 3, 5, 5, 5, 8}, 5, true, 3},
+                                         TSearchCase{{1, 2, 3, 5, 5, 5, 8}, 4, false, 3},
+                                         TSearchCase{{1, 2, 3, 5, 5, 5, 8}, 9, false, 7},
+                                         TSearchCase{{1, 2, 3, 5, 5, 5, 8}, 0, false, 0},
+                                         TSearchCase{{5, 5, 5, 5}, 5, true, 0},
+                                         TSearchCase{{}, 1, false, 0}));
+
+TEST(QvList, GuidListGrowsWithEmptyGuidsAndSortsByBytes) {
+  auto list = CFxCollectionsFactory<vcl::TGUID>::NewList();
+  list->SetCount(5);
+  ASSERT_EQ(list->GetCount(), 5);
+  for (const vcl::TGUID& g : *list) EXPECT_TRUE(g.IsEmpty());
+  EXPECT_EQ(list->Extract(vcl::GuidOf("{00000001-0000-0000-0000-000000000000}")), vcl::GUID_NULL);
+  list->Clear();
+  // D1 = 1 is stored 01 00 00 00, D1 = 0x100 is stored 00 01 00 00: by bytes 0x100 comes first.
+  const vcl::TGUID one = vcl::GuidOf("{00000001-0000-0000-0000-000000000000}");
+  const vcl::TGUID big = vcl::GuidOf("{00000100-0000-0000-0000-000000000000}");
+  list->AddRange({one, big});
+  list->Sort();
+  EXPECT_EQ(list->GetItem(0), big);
+  vcl::TGUID other = one;
+  other.D4[7] = 1;
+  EXPECT_EQ(list->IndexOf(other), -1);  // one byte differs: not equal
+}
+
+TEST(QvList, RecordsHoldingStringsCompareByText) {
+  auto list = CFxCollectionsFactory<TPair<String, int>>::NewList();
+  String a(u"caption-of-some-length");
+  list->Add(TPair<String, int>(a, 1));
+  String b(u"caption-of-some");
+  b += u"-length";  // the same text in another buffer
+  EXPECT_EQ(list->IndexOf(TPair<String, int>(b, 1)), 0);
+  EXPECT_EQ(list->IndexOf(TPair<String, int>(b, 2)), -1);
+}
+
+TEST(QvList, DerivedComparerRulesEqualityAndOrder) {
+  IPtr<IQvList<String>> list = vcl::New<TCaseInsensitiveList>();
+  list->AddRange({u"b", u"A", u"c"});
+  EXPECT_EQ(list->IndexOf(u"a"), 1);
+  EXPECT_TRUE(list->Contains(u"C"));
+  list->Sort();
+  EXPECT_EQ(Items(*list), (std::vector<String>{u"A", u"b", u"c"}));
+  EXPECT_EQ(list->Remove(u"B"), 1);
+  auto exact = TComparer<String>::Default();
+  IPtr<TQvList<String>> plain = vcl::New<TQvList<String>>();
+  plain->AddRange({u"x", u"X"});
+  EXPECT_EQ(plain->IndexOf(u"X", exact), 1);
+}
+
+TEST(QvList, InconsistentComparerNeverLeavesTheList) {
+  auto list = CFxCollectionsFactory<int>::NewList();
+  for (int i = 0; i < 200; ++i) list->Add(i * 7919 % 211);
+  std::vector<int> items = list->ToArray();
+  int calls = 0;
+  list->Sort(TComparer<int>::Construct([&](const int&, const int&) { return (++calls % 3) - 1; }));
+  std::vector<int> after = list->ToArray();
+  std::sort(items.begin(), items.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(items, after);
+}
+
+TEST(QvList, CapacityFollowsSetCapacityTrimExcessAndClear) {
+  auto list = CFxCollectionsFactory<int>::NewList();
+  list->SetCapacity(10);
+  EXPECT_EQ(list->GetCapacity(), 10);
+  list->AddRange({1, 2, 3});
+  list->TrimExcess();
+  EXPECT_EQ(list->GetCapacity(), 3);
+  list->SetCount(8);
+  EXPECT_GE(list->GetCapacity(), 8);
+  EXPECT_EQ(list->GetItem(7), 0);
+  list->Clear();
+  EXPECT_EQ(list->GetCapacity(), 0);
+}
+
+TEST(QvList, EnumeratorKeepsListAliveAndStopsWhenItemsGo) {
+  auto list = CFxCollectionsFactory<String>::NewList();
+  list->AddRange({u"a", u"b", u"c", u"d"});
+  std::vector<String> seen;
+  for (const String& s : *list) {
+    seen.push_back(s);
+    if (s == u"b") list->DeleteRange(1, 3);
+  }
+  EXPECT_EQ(seen, (std::vector<String>{u"a", u"b"}));
+
+  list->AddRange({u"x", u"y"});
+  auto e = list->GetEnumerator();
+  list = nullptr;  // the enumerator still holds it
+  ASSERT_TRUE(e.MoveNext());
+  EXPECT_EQ(e.GetCurrent(), u"a");
+  ASSERT_TRUE(e.MoveNext());
+  ASSERT_TRUE(e.MoveNext());
+  EXPECT_EQ(e.GetCurrent(), u"y");
+  EXPECT_FALSE(e.MoveNext());
+  EXPECT_FALSE(e.MoveNext());
+}
+
+/// An outside enumerable over a fixed array.
+class TArrayEnumerable : public vcl::TInterfacedObject, public IEnumerable<int> {
+  VCL_INTERFACES(vcl::TInterfacedObject, IEnumerable<int>)
+ public:
+  explicit TArrayEnumerable(std::vector<int> AItems) : FItems(std::move(AItems)) {}
+  IPtr<IEnumerator<int>> GetEnumerator() override { return vcl::New<TEnum>(FItems); }
+
+ private:
+  class TEnum : public vcl::TInterfacedObject, public IEnumerator<int> {
+    VCL_INTERFACES(vcl::TInterfacedObject, IEnumerator<int>)
+   public:
+    explicit TEnum(const std::vector<int>& AItems) : FItems(AItems) {}
+    int GetCurrent() override { return FItems[FIndex]; }
+    bool MoveNext() override { return ++FIndex < FItems.size(); }
+    void Reset() override { FIndex = static_cast<size_t>(-1); }
+
+   private:
+    const std::vector<int>& FItems;
+    size_t FIndex = static_cast<size_t>(-1);
+  };
+  std::vector<int> FItems;
+};
+
+TEST(QvList, RangesFromEnumerablesAndCollections) {
+  auto list = CFxCollectionsFactory<int>::NewList();
+  list->AddRange({1, 5});
+  list->InsertRange(1, IPtr<IEnumerable<int>>(vcl::New<TArrayEnumerable>(std::vector<int>{2, 3, 4})));
+  auto dict = CFxDictionaryFactory<int, int>::New();
+  dict->Add(6, 60);
+  list->AddRange(dict->GetKeys());
+  list->AddRange(dict->GetValues());
+  EXPECT_EQ(list->ToArray(), (std::vector<int>{1, 2, 3, 4, 5, 6, 60}));
+  EXPECT_THROW(list->AddRange(IPtr<IEnumerable<int>>()), vcl::EAssertionFailed);
+}
+
+/// Instances that record their own destruction.
+struct TTracked : vcl::TObject {
+  VCL_CLASS(TTracked, vcl::TObject)
+  explicit TTracked(std::set<const TTracked*>* AFreed = nullptr) : Freed(AFreed) {}
+  ~TTracked() override {
+    if (Freed) Freed->insert(this);
+  }
+  std::set<const TTracked*>* Freed;
+};
+
+class QvObjectList : public testing::Test {
+ protected:
+  std::set<const TTracked*> freed;
+  TTracked* Make() { return new TTracked(&freed); }
+};
+
+TEST_F(QvObjectList, OwningListFreesWhatLeavesButNotWhatIsExtracted) {
+  auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+  TTracked *a = Make(), *b = Make(), *c = Make(), *d = Make(), *e = Make();
+  list->AddRange({a, b, c});
+  list->Delete(0);
+  EXPECT_EQ(freed, (std::set<const TTracked*>{a}));
+  list->SetItem(0, d);  // replaces b
+  EXPECT_TRUE(freed.count(b));
+  EXPECT_EQ(list->Extract(c), c);
+  EXPECT_FALSE(freed.count(c));
+  list->Add(e);
+  list->Remove(e);
+  EXPECT_TRUE(freed.count(e));
+  list->Add(c);
+  list = nullptr;  // destruction frees d and c
+  EXPECT_EQ(freed.size(), 5u);
+}
+
+TEST_F(QvObjectList, ClearAndShrinkFree) {
+  auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+  list->AddRange({Make(), Make(), Make()});
+  list->SetCount(1);
+  EXPECT_EQ(freed.size(), 2u);
+  list->Clear();
+  EXPECT_EQ(freed.size(), 3u);
+}
+
+TEST_F(QvObjectList, NonOwningListFreesNothing) {
+  TTracked a(&freed), b(&freed);
+  {
+    auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(false);
+    EXPECT_FALSE(list->GetOwnsObjects());
+    list->AddRange({&a, &b});
+    list->Delete(0);
+    list->Clear();
+    list->Add(&a);
+  }
+  EXPECT_TRUE(freed.empty());
+}
+
+TEST_F(QvObjectList, OwnershipChangeAffectsLaterRemovalsOnly) {
+  auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+  TTracked keep(&freed);
+  list->Add(&keep);
+  list->SetOwnsObjects(false);
+  list->Clear();
+  EXPECT_TRUE(freed.empty());
+}
+
+TEST_F(QvObjectList, PackDropsEmptyPlaces) {
+  auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+  TTracked *a = Make(), *b = Make();
+  list->AddRange({a, nullptr, b, nullptr});
+  list->Pack();
+  EXPECT_EQ(list->ToArray(), (std::vector<TTracked*>{a, b}));
+  EXPECT_TRUE(freed.empty());
+}
+
+}  // namespace

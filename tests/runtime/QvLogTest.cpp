@@ -1,0 +1,409 @@
+#include "runtime/QvLog.h"
+
+#include <thread>
+
+#include "LogFixture.h"
+#include "StdRegex.h"
+#include "base/DateUtils.h"
+#include "base/Exceptions.h"
+#include "base/IniFiles.h"
+#include "base/SysUtils.h"
+#include "runtime/QRLTimers.h"
+
+namespace {
+
+using logtest::LogFixture;
+using qrl::NewLog;
+using qrl::TQvCustomLog;
+using qrl::TQvLogSettings;
+using vcl::String;
+
+// Frees the log at the end of the scope.
+struct LogPtr {
+  TQvCustomLog* log;
+  ~LogPtr() { log->Free(); }
+  TQvCustomLog* operator->() const { return log; }
+};
+
+LogPtr MakeLog(const String& name) { return LogPtr{NewLog<TQvCustomLog>(name, true)}; }
+
+class Log : public LogFixture {};
+
+TEST_F(Log, NameIsCheckedAndTheLogRegisters) {
+  EXPECT_THROW(NewLog<TQvCustomLog>(String(), true), vcl::EAssertionFailed);
+  EXPECT_THROW(NewLog<TQvCustomLog>(String(u"a.b"), true), vcl::EAssertionFailed);
+  EXPECT_THROW(NewLog<TQvCustomLog>(String(u"a:b"), true), vcl::EAssertionFailed);
+  {
+    LogPtr log = MakeLog(u"Mine");
+    EXPECT_EQ(TQvLogSettings::FindLog(u"Mine"), log.log);
+    EXPECT_FALSE(log->Active());  // no configuration: disabled, no targets, logSystem
+    EXPECT_EQ(log->Level(), qrl::logSystem);
+    EXPECT_TRUE(log->Targets().Empty());
+  }
+  EXPECT_EQ(TQvLogSettings::FindLog(u"Mine"), nullptr);
+}
+
+TEST_F(Log, LineFormatAndStamp) {
+  Config("Enabled=1\nLevel=6\n");
+  LogPtr log = MakeLog(u"LogsManager");
+  vcl::SetNowProvider([] { return vcl::EncodeDateTime(2024, 2, 9, 13, 5, 7, 42); });
+  log->WriteEvent(qrl::logInfo, u"text");
+  vcl::SetNowProvider(nullptr);
+  const std::string thread = vcl::StringToUtf8(qrl::QRLSystem::ThreadIDToHex(qrl::QRLSystem::GetCurrentThreadId(), 4));
+  EXPECT_EQ(LogText(), "09.02.2024 13:05:07.042 [5] " + thread + " (LogsManager) text\r\n");
+}
+
+TEST_F(Log, LevelThresholdAdmitsEqualAndMoreSevere) {
+  Config("Enabled=1\nLevel=3\nTarget=memory\n");
+  LogPtr log = MakeLog(u"L");
+  log->SetLineFormat(u"%1:s");
+  for (int level = qrl::logSystem; level <= qrl::logDebug; ++level)
+    log->WriteEvent(static_cast<qrl::TQvLogLevel>(level), u"x");
+  EXPECT_EQ(Memory(), u"0 x\r\n1 x\r\n2 x\r\n3 x\r\n");
+  // The write operations ignore the enabled flag.
+  log->SetEnabled(false);
+  log->WriteEvent(qrl::logWarning, u"y");
+  EXPECT_EQ(Memory().substr(Memory().size() - 5), u"3 y\r\n");
+}
+
+TEST_F(Log, TextIndentAlignsTheTexts) {
+  struct Row {
+    int indent;
+    size_t nameLength;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {40, 30, std::string(30, 'n') + " ......... t"},
+      {40, 39, std::string(39, 'n') + "  t"},
+      {40, 40, std::string(40, 'n') + "  t"},
+      {-1, 30, std::string(30, 'n') + " t"},
+  };
+  for (const Row& row : rows) {
+    Config("Enabled=1\nLineFormat=%3:s\nCanFormatText=0\nTarget=memory\nTextIndent=" + std::to_string(row.indent) + "\n");
+    LogPtr log = MakeLog(String(row.nameLength, u'n'));
+    qrl::GetMonitorList()->Get()->Clear();
+    log->WriteEvent(qrl::logSystem, u"t");
+    EXPECT_EQ(vcl::StringToUtf8(Memory()), row.expected) << row.indent << "/" << row.nameLength;
+  }
+}
+
+TEST_F(Log, ContinuationLinesAreIndented) {
+  Config("Enabled=1\nLineFormat=%3:s\n");
+  LogPtr log = MakeLog(u"L");
+  log->WriteEvent(qrl::logSystem, u"a\r\nb\r\nc");
+  EXPECT_EQ(LogText(), "L a\r\n  b\r\n  c\r\n");
+  log->SetCanFormatText(false);
+  log->SetTargets({qrl::ltMemory});
+  log->WriteEvent(qrl::logSystem, u"a\r\nb");
+  EXPECT_EQ(Memory(), u"L a\r\nb");  // no line break added
+}
+
+TEST_F(Log, FormattedWritesAndTheirFailures) {
+  Config("Enabled=1\nLineFormat=%3:s\nTarget=memory\nCanFormatText=0\n");
+  LogPtr log = MakeLog(u"L");
+  struct Row {
+    String format;
+    String expected;
+  };
+  const Row rows[] = {
+      {u"%d rows of %s", u"L 3 rows of x"},
+      {u"%d %d %d", u"L %d %d %d (FmtError!)"},
+      {u"%s", u"L %s (FmtError!)"},
+  };
+  for (const Row& row : rows) {
+    qrl::GetMonitorList()->Get()->Clear();
+    log->WriteEventFmt(qrl::logSystem, row.format, {3, u"x"});
+    EXPECT_EQ(Memory(), row.expected) << vcl::StringToUtf8(row.format);
+  }
+  // A filtered event is not formatted at all (a bad format would show otherwise).
+  qrl::GetMonitorList()->Get()->Clear();
+  log->WriteEventFmt(qrl::logDebug, u"%d", {u"not a number"});
+  EXPECT_EQ(Memory(), u"");
+}
+
+TEST_F(Log, EventAndData) {
+  Config("Enabled=1\nLineFormat=%3:s\n");
+  LogPtr log = MakeLog(u"L");
+  const String data = u"d1\r\nd2";
+  log->WriteEventAndData(qrl::logSystem, u"none", data.data(), 0);
+  log->WriteEventAndData(qrl::logSystem, u"raw", data.data(), static_cast<int>(data.size()));
+  log->WriteEventAndData(qrl::logSystem, u"text", data);
+  log->WriteEventAndDataFmt(qrl::logSystem, u"%s!", {u"fmt"}, String(u"x\r\n"));
+  EXPECT_EQ(LogText(),
+            "L none\r\n"
+            "L raw\r\nd1\r\nd2\r\n"
+            "L text\r\n  d1\r\n  d2\r\n"
+            "L fmt!\r\n  x\r\n  \r\n");
+}
+
+TEST_F(Log, ExceptionsMessagesAndSections) {
+  Config("Enabled=1\nLineFormat=%3:s\nCanFormatText=0\nTarget=memory\n");
+  LogPtr log = MakeLog(u"L");
+  auto take = [] {
+    String s = Memory();
+    qrl::GetMonitorList()->Get()->Clear();
+    return s;
+  };
+  log->WriteException(u"Load", vcl::EConvertError(u"bad"), qrl::logSystem);
+  EXPECT_EQ(take(), u"L Error in Load (EConvertError):\r\nbad");
+  log->WriteWndMessage(u"Src", qrl::TMessage{0x10, 2, -3, 4}, qrl::logSystem);
+  EXPECT_EQ(take(), u"L Src M-$10(16) LP--3 WP-2 Res-4");
+  log->EnterSection(u"100%", qrl::logSystem);
+  EXPECT_EQ(take(), u"L 100%L -->");
+  log->LeaveSection(u"Load", qrl::logSystem);
+  log->LeaveSection(u"", qrl::logSystem);
+  log->LeaveSection(u"%d", {7}, qrl::logSystem);
+  EXPECT_EQ(take(), u"L <-- (Load)L <--L <-- (7)");
+}
+
+TEST_F(Log, FineEventsFallBackToTheSystemLogForSevereLevels) {
+  Config("[Log.SysLog]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n[Log.Quiet]\nLevel=6\nLineFormat=%3:s\n");
+  qrl::InitializeLogsUnit();
+  LogPtr quiet = MakeLog(u"Quiet");
+  quiet->ExceptionEvent(u"error");
+  quiet->WarningEvent(u"warning");
+  quiet->CriticalEvent(u"%s!", {u"critical"});
+  EXPECT_EQ(Texts("SysLog"), (std::vector<std::string>{"error", "critical!"}));
+  EXPECT_TRUE(Texts("Quiet").empty());
+}
+
+TEST_F(Log, FineEnterAndLeaveEntries) {
+  Config("Enabled=1\nLevel=6\nLineFormat=%3:s\n");
+  LogPtr log = MakeLog(u"L");
+  log->EnterSectionEvent(u"Open");
+  log->EnterSectionEvent(u"Open()");
+  log->EnterSectionEvent(u"Go %d", {1});
+  log->LeaveSectionEvent(u"Open");
+  log->LeaveSectionEvent(u"");
+  log->LeaveSectionEvent(u"Go %d", {1});
+  EXPECT_EQ(Texts("L"), (std::vector<std::string>{"", "Open()", "-->", "", "Open()", "-->", "", "Go 1", "-->",
+                                                   "<-- (Open)", "", "<--", "", "<--", ""}));
+}
+
+TEST_F(Log, GroupLogSwitchesAndLevelsItsMembers) {
+  Config("[Log.Group]\nLevel=2\n[Log.Member]\nLevel=6\nTarget=memory\nLineFormat=%3:s\nCanFormatText=0\n");
+  LogPtr group = MakeLog(u"Group");
+  TQvCustomLog* raw = new TQvCustomLog(u"Member", true);
+  raw->SetSupperiorLog(group.log);
+  raw->AfterConstruction();
+  LogPtr member{raw};
+  EXPECT_TRUE(member->GetEnabled());  // a member is enabled by default
+  EXPECT_FALSE(member->Active());     // but the group is not
+  EXPECT_EQ(member->Level(), qrl::logDebug);
+  group->SetEnabled(true);
+  EXPECT_TRUE(member->Active());
+  EXPECT_EQ(member->Level(), qrl::logError);
+  member->TextEvent(u"info");
+  member->ExceptionEvent(u"error");
+  EXPECT_EQ(Memory(), u"Member error");
+}
+
+TEST_F(Log, ConfigurationNeedsClientAndServer) {
+  Config("Enabled=1\nLevel=6\n", /*withServer=*/false);
+  LogPtr log = MakeLog(u"L");
+  EXPECT_FALSE(log->GetEnabled());
+  EXPECT_TRUE(log->Targets().Empty());
+  EXPECT_EQ(TQvLogSettings::LogsDirectory(), u"");
+}
+
+TEST_F(Log, PerLogKeysAndTheirOverrides) {
+  struct Row {
+    const char* name;
+    std::string config;
+    bool enabled;
+    int level;
+    qrl::TQvLogTargets targets;
+  };
+  const std::string m = Machine();
+  const Row rows[] = {
+      {"defaults", "", false, 0, {qrl::ltFile}},
+      {"log section", "[Log.L]\nEnabled=1\n", true, 0, {qrl::ltFile}},
+      {"word is no number", "[Log.L]\nEnabled=True\n", false, 0, {qrl::ltFile}},
+      {"other log", "[Log.Other]\nEnabled=1\n", false, 0, {qrl::ltFile}},
+      {"level cut", "Level=9\n", false, 6, {qrl::ltFile}},
+      {"level negative", "Level=-1\n", false, 255, {qrl::ltFile}},
+      {"targets", "Target= memory ; debugstring\n", false, 0, {qrl::ltMemory, qrl::ltDebugString}},
+      {"targets unknown", "Target=disk,screen\n", false, 0, {}},
+      {"targets empty", "Target=  \n", false, 0, {qrl::ltFile}},
+      {"machine logs", "Level=1\n[" + m + "Logs]\nLevel=2\n", false, 2, {qrl::ltFile}},
+      {"order", "[" + m + "Log.L]\nLevel=4\n[Log.L]\nLevel=3\n[" + m + "L]\nLevel=5\n", false, 4, {qrl::ltFile}},
+      {"allowed here", "Enabled=1\nAllowedApps=Other;" + vcl::StringToUtf8(vcl::UpperCase(qrl::HostProgramName())) + "\n",
+       true, 0, {qrl::ltFile}},
+      {"allowed elsewhere", "Enabled=1\nAllowedApps=Other;Host\n", false, 0, {qrl::ltFile}},
+  };
+  for (const Row& row : rows) {
+    Config(row.config);
+    LogPtr log = MakeLog(u"L");
+    EXPECT_EQ(log->GetEnabled(), row.enabled) << row.name;
+    EXPECT_EQ(static_cast<int>(log->Level()), row.level) << row.name;
+    EXPECT_EQ(log->Targets().Bits, row.targets.Bits) << row.name;
+  }
+}
+
+TEST_F(Log, GlobalKeysAndTheMachineSection) {
+  Config("MaxLogSize=0x100\nMaxLogFileParts=3\nTextIndent=20\nRefreshConfigurationInterval=5\n"
+         "FileNameFormat=%1:s-%2:s.txt\n[" + Machine() + "Logs]\nMaxLogSize=$200\n");
+  LogPtr log = MakeLog(u"L");
+  EXPECT_EQ(TQvLogSettings::MaxLogSize(), 0x200);
+  EXPECT_EQ(TQvLogSettings::MaxLogFileParts(), 3);
+  EXPECT_EQ(TQvLogSettings::TextIndent(), 20);
+  EXPECT_EQ(TQvLogSettings::LogsDirectory(), tmp / "logs/");
+  EXPECT_EQ(TQvLogSettings::LogFileName(),
+            qrl::HostProgramName() + u"-" + vcl::IntToStr(static_cast<int>(::getpid())) + u".txt");
+
+  // Removed keys return to their defaults at the next read.
+  Config("");
+  LogPtr other = MakeLog(u"Other");
+  EXPECT_EQ(TQvLogSettings::MaxLogSize(), 0x40000000);
+  EXPECT_EQ(TQvLogSettings::MaxLogFileParts(), 5);
+  EXPECT_EQ(TQvLogSettings::TextIndent(), -1);
+  EXPECT_EQ(TQvLogSettings::LogFileName().substr(TQvLogSettings::LogFileName().size() - 4), u".log");
+}
+
+TEST_F(Log, DefaultFileNameCarriesStampProgramProcessMachineAndEdition) {
+  Config("");
+  LogPtr log = MakeLog(u"L");
+  const std::string name = vcl::StringToUtf8(TQvLogSettings::LogFileName());
+  const std::string expected = "^\\d\\d-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{3} " +
+                               vcl::StringToUtf8(qrl::HostProgramName()) + " " + std::to_string(::getpid()) + " .+ ZEFALux\\.log$";
+  EXPECT_TRUE(std::regex_match(name, std::regex(expected))) << name;
+  // A file-name format that does not fit its arguments falls back to the default.
+  Config("FileNameFormat=%d.log\n");
+  LogPtr other = MakeLog(u"Other");
+  EXPECT_EQ(TQvLogSettings::LogFileName(), vcl::Utf8ToString(name));
+}
+
+TEST_F(Log, ChangedFileNameFormatSwitchesTheFile) {
+  Config("Enabled=1\nFileNameFormat=a.log\n");
+  LogPtr log = MakeLog(u"L");
+  log->WriteEvent(qrl::logSystem, u"first");
+  Config("Enabled=1\nFileNameFormat=b.log\n");
+  LogPtr other = MakeLog(u"Other");
+  log->WriteEvent(qrl::logSystem, u"second");
+  EXPECT_NE(FileText(tmp.Native("logs/a.log")).find("first"), std::string::npos);
+  EXPECT_EQ(FileText(tmp.Native("logs/a.log")).find("second"), std::string::npos);
+  EXPECT_NE(FileText(tmp.Native("logs/b.log")).find("second"), std::string::npos);
+}
+
+TEST_F(Log, RotationKeepsTheEntryThatCrossedTheLimit) {
+  Config("Enabled=1\nLineFormat=%3:s\nFileNameFormat=r.log\nMaxLogSize=10\nMaxLogFileParts=2\n");
+  LogPtr log = MakeLog(u"L");
+  const std::string base = tmp.Native("logs/r.log");
+  log->WriteEvent(qrl::logSystem, u"e1 padding");  // 15 bytes: no rotation yet (size before was 0)
+  log->WriteEvent(qrl::logSystem, u"e2");          // size before 15 > 10: written, then rotated
+  EXPECT_EQ(FileText(base + ".1"), "L e1 padding\r\nL e2\r\n");
+  EXPECT_FALSE(std::filesystem::exists(base));
+  log->WriteEvent(qrl::logSystem, u"e3");  // a new file
+  EXPECT_EQ(FileText(base), "L e3\r\n");
+  for (int i = 4; i <= 9; ++i) log->WriteEvent(qrl::logSystem, vcl::String(u"e").append(vcl::IntToStr(i)));
+  // Besides the current file at most two parts, the newest first.
+  EXPECT_TRUE(std::filesystem::exists(base + ".1"));
+  EXPECT_TRUE(std::filesystem::exists(base + ".2"));
+  EXPECT_FALSE(std::filesystem::exists(base + ".3"));
+  EXPECT_EQ(FileText(base + ".1"), "L e6\r\nL e7\r\nL e8\r\n");
+  EXPECT_EQ(FileText(base + ".2"), "L e3\r\nL e4\r\nL e5\r\n");
+  EXPECT_EQ(FileText(base), "L e9\r\n");
+}
+
+TEST_F(Log, MissingFolderSwitchesFileOutputOffUntilFoundAgain) {
+  Config("Enabled=1\nTarget=file;memory\nLineFormat=%3:s\nCanFormatText=0\nFileNameFormat=f.log\n");
+  LogPtr log = MakeLog(u"L");
+  EXPECT_TRUE(TQvLogSettings::FolderAccessible());
+  std::filesystem::remove_all(tmp.Native("logs"));
+  log->WriteEvent(qrl::logSystem, u"lost");
+  EXPECT_FALSE(TQvLogSettings::FolderAccessible());
+  EXPECT_EQ(Memory(), u"L lost");  // memory goes on
+  std::filesystem::create_directory(tmp.Native("logs"));
+  log->WriteEvent(qrl::logSystem, u"still off");
+  EXPECT_FALSE(std::filesystem::exists(tmp.Native("logs/f.log")));
+  LogPtr other = MakeLog(u"Other");  // a configuration read finds the folder again
+  EXPECT_TRUE(TQvLogSettings::FolderAccessible());
+  log->WriteEvent(qrl::logSystem, u"back");
+  EXPECT_EQ(FileText(tmp.Native("logs/f.log")), "L back");
+}
+
+TEST_F(Log, LogsManagerRefreshInterval) {
+  struct Row {
+    int seconds;
+    vcl::Cardinal interval;
+  };
+  const Row rows[] = {{5, 10000}, {10, 10000}, {120, 120000}};
+  qrl::TQvLogsManager* manager = qrl::GetLogsManager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->Timer(), nullptr);  // not started in this module
+  manager->StartRefreshThread();
+  EXPECT_EQ(manager->Timer()->Interval(), 10000u);
+  for (const Row& row : rows) {
+    Config("RefreshConfigurationInterval=" + std::to_string(row.seconds) + "\n");
+    qrl::ReadLogsConfiguration(String());
+    EXPECT_EQ(manager->Timer()->Interval(), row.interval) << row.seconds;
+  }
+}
+
+TEST_F(Log, RefreshReportsAFolderThatBecameAccessible) {
+  Config("[Log.LogsManager]\nEnabled=1\nLevel=6\nTarget=memory\nLineFormat=%3:s\nCanFormatText=0\n", true, "later");
+  qrl::InitializeLogsUnit();
+  EXPECT_FALSE(TQvLogSettings::FolderAccessible());
+  std::filesystem::create_directory(tmp.Native("later"));
+  qrl::GetMonitorList()->Get()->Clear();
+  qrl::GetLogsManager()->RefreshConfiguration(nullptr);
+  EXPECT_EQ(Memory(), u"LogsManager Reading configuration...LogsManager Configuration was read.LogsManager LogsPath " +
+                          (tmp / "later/") + u" was not accessible up till now, part of log could be missing");
+}
+
+TEST_F(Log, ConcurrentWritersKeepTheirLinesWhole) {
+  Config("Enabled=1\nLineFormat=%3:s\nFileNameFormat=c.log\n");
+  LogPtr log = MakeLog(u"L");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) log->WriteEventFmt(qrl::logSystem, u"thread %d entry %d", {t, i});
+    });
+  // Reconfiguration meanwhile must not tear the formats.
+  for (int i = 0; i < 20; ++i) qrl::ReadLogsConfiguration(u"L");
+  for (auto& th : threads) th.join();
+  const auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 1600u);
+  for (const std::string& line : lines) ASSERT_TRUE(std::regex_match(line, std::regex("L thread \\d entry \\d+")));
+}
+
+// The configuration read made in the constructor already reaches the derived class's reader.
+TEST_F(Log, ABatchOfNewLogsLooksForAMissingConfigurationOnce) {
+  {
+    // Missing as the batch begins: its logs stay unconfigured, even by a file written meanwhile.
+    const qrl::TQvLogsConfigurationBatch batch;
+    Config("Enabled=1\n");
+    LogPtr log = MakeLog(u"L");
+    EXPECT_FALSE(log->GetEnabled());
+  }
+  LogPtr after = MakeLog(u"After");  // the batch is over: reads look again
+  EXPECT_TRUE(after->GetEnabled());
+  {
+    // Present as the batch begins: the reads inside read it.
+    const qrl::TQvLogsConfigurationBatch batch;
+    LogPtr inside = MakeLog(u"Inside");
+    EXPECT_TRUE(inside->GetEnabled());
+  }
+}
+
+TEST_F(Log, ConstructionReadsTheConfigurationOfTheMostDerivedClass) {
+  struct TMine : TQvCustomLog {
+    using TQvCustomLog::TQvCustomLog;
+    int reads = 0;
+    void ReadConfiguration(const vcl::TCustomIniFile& AIni) override {
+      TQvCustomLog::ReadConfiguration(AIni);
+      ++reads;
+    }
+  };
+  Config("");
+  auto* mine = NewLog<TMine>(String(u"Mine"), true);
+  EXPECT_EQ(mine->reads, 1);
+  LogPtr other = MakeLog(u"Other");
+  EXPECT_EQ(mine->reads, 2);  // every later log reconfigures the earlier ones
+  auto* silent = NewLog<TMine>(String(u"Silent"), false);
+  EXPECT_EQ(silent->reads, 0);
+  mine->Free();
+  silent->Free();
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "runtime/QvManagedCache.h"
+
+#include <gtest/gtest.h>
+
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+
+namespace qrl {
+namespace {
+
+using vcl::String;
+
+// A cache on a clock the test moves by hand.
+class TTestCache : public TQvManagedCache<String, int> {
+ public:
+  using TQvManagedCache::TQvManagedCache;
+  vcl::UInt64 Now = 1000000;
+
+ protected:
+  vcl::UInt64 TickCount64() override { return Now; }
+};
+
+class ManagedCacheTest : public ::testing::Test {
+ protected:
+  vcl::IPtr<TTestCache> Make(int maxAge, int maxItems) { return vcl::New<TTestCache>(maxAge, maxItems); }
+
+  static std::string Keys(TTestCache& c) {
+    std::string r;
+    const auto all = c.GetAllItems();
+    for (const auto& pair : all) {
+      if (!r.empty()) r += ",";
+      r += vcl::StringToUtf8(pair.Key) + "=" + std::to_string(pair.Value);
+    }
+    return r;
+  }
+};
+
+TEST_F(ManagedCacheTest, CountLimitForgetsTheLeastRecentlyUsed) {
+  auto c = Make(0, 2);
+  c->Add(u"a", 1);
+  c->Add(u"b", 2);
+  int v = 0;
+  ASSERT_TRUE(c->Find(u"a", v));
+  EXPECT_EQ(v, 1);
+  c->Add(u"c", 3);
+  EXPECT_FALSE(c->Find(u"b", v));
+  EXPECT_EQ(Keys(*c), "a=1,c=3");
+  EXPECT_EQ(c->GetCount(), 2);
+  // Finding the youngest changes nothing.
+  ASSERT_TRUE(c->Find(u"c", v));
+  EXPECT_EQ(Keys(*c), "a=1,c=3");
+}
+
+TEST_F(ManagedCacheTest, AgeLimitForgetsBeforeTheLookup) {
+  auto c = Make(1000, -1);
+  c->Add(u"a", 1);
+  c->Now += 600;
+  c->Add(u"b", 2);
+  int v = 0;
+  c->Now += 500;  // a is 1100 ms old, b 500 ms
+  ASSERT_TRUE(c->Find(u"b", v));
+  EXPECT_EQ(Keys(*c), "b=2");
+  c->Now += 400;  // exactly 900: not greater than 1000
+  ASSERT_TRUE(c->Find(u"b", v));  // a lookup does not refresh the age
+  c->Now += 100;
+  ASSERT_TRUE(c->Find(u"b", v));  // 1000: not greater
+  c->Now += 1;
+  v = 42;
+  EXPECT_FALSE(c->Find(u"b", v));
+  EXPECT_EQ(v, 42);
+  EXPECT_EQ(c->GetCount(), 0);
+}
+
+TEST_F(ManagedCacheTest, ReplacingAValueKeepsItsAgeAndPlace) {
+  auto c = Make(1000, -1);
+  c->Add(u"a", 1);
+  c->Now += 10;
+  c->Add(u"b", 2);
+  c->Add(u"a", 11);  // replaces the value; a keeps its age and place
+  EXPECT_EQ(Keys(*c), "a=11,b=2");
+  c->Now += 995;     // a 1005 ms old, b 995 ms
+  int v = 0;
+  EXPECT_FALSE(c->Find(u"a", v));
+  EXPECT_EQ(Keys(*c), "b=2");
+}
+
+TEST_F(ManagedCacheTest, BothLimits) {
+  auto c = Make(1000, 2);
+  c->Add(u"a", 1);
+  c->Add(u"b", 2);
+  int v = 0;
+  ASSERT_TRUE(c->Find(u"a", v));  // with an age limit a lookup does not reorder
+  c->Add(u"c", 3);
+  EXPECT_EQ(Keys(*c), "b=2,c=3");
+  c->Now += 2000;
+  c->Add(u"d", 4);
+  EXPECT_EQ(Keys(*c), "d=4");
+}
+
+TEST_F(ManagedCacheTest, ZeroItemsKeepsNothing) {
+  auto c = Make(0, 0);
+  c->Add(u"a", 1);
+  EXPECT_EQ(c->GetCount(), 0);
+  int v = 0;
+  EXPECT_FALSE(c->Find(u"a", v));
+}
+
+TEST_F(ManagedCacheTest, NoLimits) {
+  auto c = Make(0, -1);
+  for (int i = 0; i < 100; ++i) c->Add(vcl::Utf8ToString(std::to_string(i)), i);
+  c->Now += 1000000;
+  int v = 0;
+  ASSERT_TRUE(c->Find(u"0", v));
+  EXPECT_EQ(c->GetCount(), 100);
+  EXPECT_EQ(c->GetAllItems()[0].Key, u"0");  // no reordering without a count limit
+}
+
+TEST_F(ManagedCacheTest, RuleChangesTakeEffectAtTheNextAddOrFind) {
+  auto c = Make(0, -1);
+  for (const char16_t* k : {u"a", u"b", u"c"}) c->Add(k, 0);
+  TQvManagedCacheForgetWhen rule;
+  rule.AgeGreater = 0;
+  rule.MaxItems = 1;
+  c->SetForgetWhen(&rule);
+  EXPECT_EQ(c->GetCount(), 3);
+  EXPECT_EQ(c->GetForgetWhen()->MaxItems, 1);
+  int v = 0;
+  EXPECT_TRUE(c->Find(u"c", v));
+  EXPECT_EQ(c->GetCount(), 1);
+  c->SetForgetWhen(nullptr);  // changes nothing
+  EXPECT_EQ(c->GetForgetWhen()->MaxItems, 1);
+  c->GetForgetWhen()->MaxItems = -1;  // the caller may change the cache's own rule
+  c->Add(u"d", 0);
+  EXPECT_EQ(c->GetCount(), 2);
+}
+
+TEST_F(ManagedCacheTest, AssignAddsUnderTheTargetsRule) {
+  auto source = Make(0, -1);
+  source->Add(u"a", 1);
+  source->Add(u"b", 2);
+  source->Add(u"c", 3);
+  auto target = Make(0, 2);
+  target->Add(u"x", 9);
+  target->Assign(vcl::IPtr<IQvManagedCache<String, int>>(source.get()));
+  EXPECT_EQ(Keys(*target), "b=2,c=3");
+  EXPECT_EQ(target->GetForgetWhen()->MaxItems, 2);
+  EXPECT_EQ(Keys(*source), "a=1,b=2,c=3");
+  target->Assign(nullptr);
+  EXPECT_EQ(target->GetCount(), 0);
+}
+
+TEST_F(ManagedCacheTest, RemoveAndClearReleaseTheValues) {
+  struct TValue : vcl::TInterfacedObject {};
+  auto c = vcl::New<TQvManagedCache<int, vcl::IPtr<vcl::IInterface>>>(0, -1);
+  vcl::IPtr<vcl::IInterface> v1 = vcl::New<TValue>(), v2 = vcl::New<TValue>(), v3 = vcl::New<TValue>();
+  c->Add(1, v1);
+  c->Add(2, v2);
+  c->Add(3, v3);
+  c->Remove(2);
+  c->Remove(7);  // absent: nothing
+  EXPECT_EQ(c->GetCount(), 2);
+  vcl::IPtr<vcl::IInterface> found;
+  EXPECT_FALSE(c->Find(2, found));
+  ASSERT_TRUE(c->Find(3, found));
+  EXPECT_EQ(found.get(), v3.get());
+  found = nullptr;
+  c->Clear();
+  EXPECT_EQ(c->GetCount(), 0);
+  EXPECT_TRUE(c->GetAllItems().empty());
+  // The cache held references: the values live on only through the test's own.
+  c->Add(4, v1);
+  c = nullptr;  // the destructor releases the rest
+}
+
+TEST_F(ManagedCacheTest, TheComparerDecidesWhichKeysAreTheSame) {
+  auto comparer = TEqualityComparer<String>::Construct(
+      [](const String& a, const String& b) { return vcl::SameText(a, b); },
+      [](const String& v) { return static_cast<vcl::Integer>(DefaultHash(vcl::UpperCase(v))); });
+  auto c = vcl::New<TQvManagedCache<String, int>>(0, -1, comparer);
+  c->Add(u"Abc", 1);
+  c->Add(u"ABC", 2);  // the same key: only the value changes
+  int v = 0;
+  ASSERT_TRUE(c->Find(u"aBc", v));
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(c->GetCount(), 1);
+  EXPECT_EQ(c->GetAllItems()[0].Key, u"Abc");
+}
+
+TEST_F(ManagedCacheTest, InterfacesAreFoundByTheirInstanceIdentifiers) {
+  vcl::IPtr<IQvManagedCache<String, int>> c = vcl::New<TQvManagedCache<String, int>>(0, 5);
+  EXPECT_TRUE((vcl::Supports<IQvManagedCacheItems<String, int>>(c)));
+  EXPECT_FALSE((vcl::Supports<IQvManagedCache<String, double>>(c)));
+  EXPECT_NE((IQvManagedCache<String, int>::IID), (IQvManagedCache<String, double>::IID));
+}
+
+}  // namespace
+}  // namespace qrl

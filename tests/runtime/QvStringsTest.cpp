@@ -1,0 +1,236 @@
+// Tests of the string list with data values and its thread-safe wrapper (QvStrings).
+#include "runtime/QvStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "base/CodePages.h"
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+
+namespace qrl {
+namespace {
+
+using vcl::IPtr;
+using vcl::String;
+using V = std::vector<Integer>;
+using S = std::vector<String>;
+
+IPtr<IQvStrings<Integer>> Make(std::initializer_list<std::pair<const char16_t*, Integer>> entries) {
+  auto list = CFxCollectionsFactory<Integer>::NewStrings();
+  for (const auto& [s, v] : entries) list->AddData(s, v);
+  return list;
+}
+
+TEST(QvStringsTest, ValuesFollowTheirStringsThroughSortExchangeAndMove) {
+  auto list = Make({{u"b", 1}, {u"a", 2}});
+  list->SetSorted(true);
+  EXPECT_EQ(list->ToStringArray(), (S{u"a", u"b"}));
+  EXPECT_EQ(list->ToDataValuesArray(), (V{2, 1}));
+  EXPECT_EQ(list->IndexOfData(1), 1);
+  list->SetSorted(false);
+  list->AddData(u"c", 3);
+  list->Exchange(0, 2);
+  EXPECT_EQ(list->ToDataValuesArray(), (V{3, 1, 2}));
+  list->Move(0, 1);
+  EXPECT_EQ(list->ToStringArray(), (S{u"b", u"c", u"a"}));
+  EXPECT_EQ(list->ToDataValuesArray(), (V{1, 3, 2}));
+  list->SetDataValue(0, 9);
+  EXPECT_EQ(list->GetDataValue(0), 9);
+}
+
+TEST(QvStringsTest, AStringTheListDoesNotTakeLeavesNoValue) {
+  auto list = Make({{u"a", 2}});
+  list->SetSorted(true);
+  EXPECT_EQ(list->AddData(u"A", 9), 0);  // ignored: case-blind duplicate
+  EXPECT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(list->GetDataValue(0), 2);
+  EXPECT_EQ(list->IndexOfData(9), -1);
+  list->SetDuplicates(vcl::dupError);
+  EXPECT_THROW(list->AddData(u"a", 7), vcl::EStringListError);
+  EXPECT_THROW(list->InsertData(0, u"z", 8), vcl::EStringListError);
+  EXPECT_THROW(list->SetString(0, u"z"), vcl::EStringListError);
+  EXPECT_EQ(list->IndexOfData(7), -1);
+  EXPECT_EQ(list->IndexOfData(8), -1);
+  list->AddData(u"b", 5);  // positions stay dense: the new value is found
+  EXPECT_EQ(list->IndexOfData(5), 1);
+}
+
+TEST(QvStringsTest, DeleteRenumbersTheRemainingValues) {
+  auto list = Make({{u"x", 1}, {u"y", 2}, {u"z", 3}});
+  list->Delete(0);
+  EXPECT_EQ(list->ToDataValuesArray(), (V{2, 3}));
+  list->AddData(u"w", 4);
+  list->Delete(1);
+  EXPECT_EQ(list->ToStringArray(), (S{u"y", u"w"}));
+  EXPECT_EQ(list->ToDataValuesArray(), (V{2, 4}));
+  EXPECT_THROW(list->Delete(2), vcl::EStringListError);
+  EXPECT_THROW(list->GetDataValue(-1), vcl::EStringListError);
+  EXPECT_EQ(list->GetCount(), 2);
+}
+
+TEST(QvStringsTest, ReplacingTheTextGivesEveryStringTheEmptyValue) {
+  auto list = Make({{u"a", 5}, {u"b", 6}});
+  list->SetTextStr(u"x\r\ny\r\n");
+  EXPECT_EQ(list->ToDataValuesArray(), (V{0, 0}));
+  list->SetCommaText(u"p,q,r");
+  EXPECT_EQ(list->ToDataValuesArray(), (V{0, 0, 0}));
+  vcl::TBytesStream stream(vcl::TBytes{'1', '\n', '2', '\n', '3'});
+  list->SetDataValue(2, 4);
+  list->LoadFromStream(stream);
+  EXPECT_EQ(list->ToStringArray(), (S{u"1", u"2", u"3"}));
+  EXPECT_EQ(list->IndexOfData(0), 0);
+  list->AddData(u"4", 4);
+  EXPECT_EQ(list->IndexOfData(4), 3);
+}
+
+TEST(QvStringsTest, NameValueFormsKeepOrDropValues) {
+  auto list = Make({{u"k=1", 10}, {u"m=2", 20}});
+  list->SetValue(u"k", u"5");
+  EXPECT_EQ(list->GetString(0), u"k=5");
+  EXPECT_EQ(list->GetDataValue(0), 10);
+  list->SetValue(u"n", u"3");
+  EXPECT_EQ(list->GetDataValue(2), 0);
+  list->SetValue(u"k", u"");
+  EXPECT_EQ(list->ToDataValuesArray(), (V{20, 0}));
+  list->SetValueFromIndex(0, u"");
+  EXPECT_EQ(list->ToStringArray(), (S{u"n=3"}));
+  EXPECT_EQ(list->GetValue(u"N"), u"3");
+}
+
+TEST(QvStringsTest, EqualsComparesStringsExactly) {
+  auto a = Make({{u"A", 1}});
+  auto b = Make({{u"a", 1}});
+  EXPECT_FALSE(a->Equals(b));
+  EXPECT_TRUE(Make({})->Equals(Make({})));
+  EXPECT_TRUE(Make({{u"a", 1}})->Equals(b));
+  EXPECT_FALSE(Make({{u"a", 2}})->Equals(b));
+  auto always = TEqualityComparer<Integer>::Construct([](const Integer&, const Integer&) { return true; },
+                                                      [](const Integer&) { return 0; });
+  EXPECT_TRUE(Make({{u"a", 2}})->Equals(b, always));
+}
+
+TEST(QvStringsTest, LookupsAndEnumeration) {
+  auto list = Make({{u"b", 1}, {u"a", 2}});
+  Integer v = -1;
+  EXPECT_FALSE(list->TryGetValue(u"z", v));
+  EXPECT_EQ(v, -1);
+  EXPECT_TRUE(list->TryGetValue(u"A", v));
+  EXPECT_EQ(v, 2);
+
+  auto empty = Make({});  // the enumerator does not keep its list alive
+  auto e = empty->GetEnumerator();
+  EXPECT_FALSE(e->MoveNext());
+  EXPECT_THROW(e->GetCurrent(), vcl::EStringListError);
+  auto one = Make({{u"x", 7}});
+  auto e1 = one->GetEnumerator();
+  EXPECT_THROW(e1->GetCurrent(), vcl::EStringListError);
+  EXPECT_TRUE(e1->MoveNext());
+  auto pair = e1->GetCurrent();
+  EXPECT_EQ(pair->GetStr(), u"x");
+  EXPECT_EQ(pair->GetData(), 7);
+  pair->SetData(8);  // a detached copy
+  EXPECT_EQ(one->GetDataValue(0), 7);
+  EXPECT_FALSE(e1->MoveNext());
+}
+
+class ByValue : public vcl::TInterfacedObject, public IQvStringsComparer<Integer> {
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvStringsComparer<Integer>)
+ public:
+  Integer Compare(const String&, const String&, const Integer& l, const Integer& r) override {
+    return l < r ? -1 : (l > r ? 1 : 0);
+  }
+};
+
+TEST(QvStringsTest, CustomSortOrdersByTheComparerEvenOnASortedList) {
+  auto list = Make({{u"a", 3}, {u"b", 1}, {u"c", 2}, {u"d", 0}});
+  list->CustomSort(vcl::New<ByValue>());
+  EXPECT_EQ(list->ToStringArray(), (S{u"d", u"b", u"c", u"a"}));
+  list->SetSorted(true);
+  list->CustomSort(vcl::New<ByValue>());
+  EXPECT_EQ(list->ToDataValuesArray(), (V{0, 1, 2, 3}));
+}
+
+TEST(QvStringsTest, AddStringsAssignAndAddGenericStrings) {
+  vcl::TStringList plain;
+  plain.AddObject(u"p", reinterpret_cast<vcl::TObject*>(intptr_t{5}));
+  auto list = Make({{u"a", 1}});
+  list->AddStrings(plain);
+  EXPECT_EQ(list->ToDataValuesArray(), (V{1, 0}));  // the empty value for a plain list's line
+
+  auto target = Make({{u"old", 9}});
+  target->SetSorted(true);
+  target->Assign(Make({{u"b", 2}, {u"a", 1}, {u"A", 3}}));
+  EXPECT_EQ(target->ToStringArray(), (S{u"a", u"b"}));  // sorted, repeated strings dropped
+  EXPECT_EQ(target->ToDataValuesArray(), (V{1, 2}));
+}
+
+TEST(QvStringsTest, SavingWritesTheStringsOnly) {
+  auto list = Make({{u"a", 1}, {u"b", 2}});
+  list->SetWriteBOM(false);
+  vcl::TBytesStream out;
+  list->SaveToStream(out, &vcl::TEncoding::UTF8());
+  EXPECT_EQ(out.Bytes(), (vcl::TBytes{'a', '\r', '\n', 'b', '\r', '\n'}));
+}
+
+// ---- the thread-safe wrapper ----
+
+TEST(QvThreadStringsTest, DuplicatesPolicy) {
+  auto ignore = CFxCollectionsFactory<Integer>::NewThreadStrings(dupIgnore);
+  ignore->AddData(u"x", 1);
+  EXPECT_EQ(ignore->AddData(u"X", 2), 0);
+  auto accept = CFxCollectionsFactory<Integer>::NewThreadStrings(dupAccept);
+  accept->Add(u"x");
+  accept->Add(u"x");
+  auto error = CFxCollectionsFactory<Integer>::NewThreadStrings(dupError);
+  error->Add(u"x");
+  try {
+    error->Add(u"X");
+    FAIL();
+  } catch (const EQRLGenericsCollectionsException& e) {
+    EXPECT_EQ(e.Message(), u"Pokus o přidání duplicitní položky do TQvThreadStrings<Integer> seznamu.");
+  }
+  auto l = ignore->LockList();
+  EXPECT_EQ(l->GetCount(), 1);
+  ignore->UnlockList();
+  l = accept->LockList();
+  EXPECT_EQ(l->GetCount(), 2);
+  accept->UnlockList();
+  l = nullptr;
+}
+
+TEST(QvThreadStringsTest, RemoveOfAnAbsentStringRaisesAndReleasesTheLock) {
+  auto list = CFxCollectionsFactory<Integer>::NewThreadStrings(dupIgnore);
+  list->Add(u"a");
+  EXPECT_THROW(list->Remove(u"zz"), vcl::EStringListError);
+  std::thread other([&] { EXPECT_EQ(list->Remove(u"A"), 0); });  // would block if still locked
+  other.join();
+  list->LockList();
+  list->LockList();
+  list->UnlockList();
+  list->UnlockList();
+  std::thread again([&] { list->Add(u"b"); });
+  again.join();
+  EXPECT_THROW(list->UnlockList(), vcl::EAssertionFailed);  // no matching LockList
+}
+
+TEST(QvThreadStringsTest, ConcurrentAddsKeepEveryDistinctString) {
+  auto list = CFxCollectionsFactory<Integer>::NewThreadStrings(dupIgnore);
+  list->SetSorted(true);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) list->AddData(vcl::IntToStr(i), t);
+    });
+  for (auto& th : threads) th.join();
+  auto inner = list->LockList();
+  EXPECT_EQ(inner->GetCount(), 200);
+  list->UnlockList();
+}
+
+}  // namespace
+}  // namespace qrl

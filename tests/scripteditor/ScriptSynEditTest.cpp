@@ -1,0 +1,434 @@
+// The script editor on the headless window system: completion by keys and by the insight timer,
+// parameter hints, the incremental search and the painting of brackets; and the completion list.
+#include "scripteditor/ScriptSynEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/Fields.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "script/Script.h"
+#include "script/ScriptClasses.h"
+#include "texteditor/SynEditHighlighter.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
+#include "ui/Messages.h"
+
+namespace scriptedit {
+namespace {
+
+constexpr const char16_t* kScript =
+    u"type\n"                                        // 1
+    u"  TBar = class\n"                              // 2
+    u"    procedure BarRun;\n"                       // 3
+    u"  end;\n"                                      // 4
+    u"  TFoo = class(TBar)\n"                        // 5
+    u"    function Sum(a: Integer; b: String): Boolean;\n"  // 6
+    u"  end;\n"                                      // 7
+    u"var obj: TFoo; Counter: Integer;\n"            // 8
+    u"procedure Foo(x: Integer; y: String; z: Boolean);\n"  // 9
+    u"begin end;\n"                                  // 10
+    u"begin\n"                                       // 11
+    u"\n"                                            // 12
+    u"end.";                                         // 13
+
+class ScriptEditor : public ::testing::Test {
+ protected:
+  ScriptEditor() {
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 500, 300);
+    ed = new TQvSynEdit(form);
+    ed->SetParent(form);
+    ed->SetBounds(0, 0, 500, 300);
+    ed->SetHighlighter(&pascal);
+    ed->SetCompletionEnabled(true);
+    ed->SetCodeCompletion(true);
+    ed->SetParamCompletion(true);
+    ed->SetModuleName(u"-loc-");
+    ed->OnFilliSense = TOnFilliSense(this, &ScriptEditor::Fill);
+    ed->Lines().SetText(kScript);
+    form->Show();
+    ed->SetFocus();
+    vcl::Application()->ProcessMessages();
+  }
+  ~ScriptEditor() override { delete form; }
+  void Fill(TQvCodeComplForm* AForm) {
+    ++fills;
+    AForm->ParseSS(&ed->Lines(), false, ed->ModuleName(), true, true);
+    AForm->AddReserved();
+  }
+  void At(Integer AChar, Integer ALine) {
+    ed->SetCaretXY({AChar, ALine});
+    vcl::Application()->ProcessMessages();
+  }
+  void Type(vcl::StringView AText) {
+    ws.TypeText(AText);
+    vcl::Application()->ProcessMessages();
+  }
+  void Press(vcl::Word AKey, vcl::TShiftState AShift = 0) {
+    ws.PressKey(AKey, AShift);
+    vcl::Application()->ProcessMessages();
+  }
+  String Line(Integer ALine) { return ed->Lines().Strings(ALine - 1); }
+  std::vector<String> Rows() {
+    std::vector<String> rows;
+    auto* items = ed->CodeCompletionForm()->ListBox()->Items();
+    for (Integer i = 0; i < items->Count(); ++i) rows.push_back(items->Strings(i));
+    return rows;
+  }
+  bool ListShowing() { return ed->CodeCompletionForm()->Visible(); }
+
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem installed{&ws};
+  synedit::TSynPasSyn pascal;
+  vcl::TForm* form;
+  TQvSynEdit* ed;
+  int fills = 0;
+};
+
+TEST_F(ScriptEditor, CtrlSpaceOpensTheListAndEnterInsertsTheChosenName) {
+  At(1, 12);
+  Type(u"Cou");
+  Press(vcl::VK_SPACE, vcl::ssCtrl);
+  ASSERT_TRUE(ListShowing());
+  EXPECT_EQ(Rows(), (std::vector<String>{u"Counter"}));
+  EXPECT_EQ(Line(12), u"Cou");  // no blank typed
+  EXPECT_EQ(fills, 1);
+  Press(vcl::VK_RETURN);
+  EXPECT_FALSE(ListShowing());
+  EXPECT_EQ(Line(12), u"Counter");
+}
+
+TEST_F(ScriptEditor, MembersAfterAQualifierAndTheListFollowsTyping) {
+  At(1, 12);
+  Type(u"obj.");
+  Press(vcl::VK_SPACE, vcl::ssCtrl);
+  ASSERT_TRUE(ListShowing());
+  EXPECT_EQ(Rows(), (std::vector<String>{u"00Sum", u"01BarRun"}));
+  Press(vcl::VK_DOWN);  // the list's own keys do not reach the text
+  EXPECT_EQ(ed->CodeCompletionForm()->ListBox()->ItemIndex(), 1);
+  EXPECT_EQ(ed->CaretXY(), (synedit::TBufferCoord{5, 12}));
+  ws.KeyDown('S');
+  ws.TypeText(u"S");
+  ws.KeyUp('S');
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(Rows(), (std::vector<String>{u"00Sum"}));
+  Press(vcl::VK_ESCAPE);
+  EXPECT_FALSE(ListShowing());
+  EXPECT_EQ(Line(12), u"obj.S");
+  Press(vcl::VK_SPACE, vcl::ssCtrl);
+  Press(vcl::VK_RETURN);
+  EXPECT_EQ(Line(12), u"obj.Sum");
+}
+
+TEST_F(ScriptEditor, APauseAfterALetterOpensTheListADigitDoesNot) {
+  At(1, 12);
+  ws.KeyDown('1');
+  ws.TypeText(u"1");
+  ws.KeyUp('1');
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(ed->InsightTimerRunning());
+  Press(vcl::VK_BACK);
+  ws.KeyDown('O');
+  ws.TypeText(u"o");
+  ws.KeyUp('O');
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(ed->InsightTimerRunning());
+  ws.Advance(ed->ISenceDelay() - 100);
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(ListShowing());
+  ws.Advance(200);
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(ListShowing());
+  EXPECT_EQ(Rows(), (std::vector<String>{u"obj", u"of", u"on", u"or"}));
+  // A click into the editor hides it.
+  ws.Click(ed->Handle(), {100, 100});
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(ListShowing());
+}
+
+TEST_F(ScriptEditor, ParameterHintsMarkTheArgumentBeingTyped) {
+  struct Row { const char16_t* Text; Integer Index; };
+  const Row rows[] = {
+      {u"Foo(1, 2, ", 2},
+      {u"Foo(Sum(1, 2), ", 1},
+      {u"Foo(", 0},
+      {u"obj.Sum(1, ", 1},
+  };
+  for (const auto& r : rows) {
+    ed->Lines().SetStrings(11, r.Text);
+    At(static_cast<Integer>(std::u16string_view(r.Text).size()) + 1, 12);
+    ed->ParamProposal()->ActivateCompletion();
+    ASSERT_TRUE(ed->ParamProposal()->Active()) << vcl::UTF8Encode(r.Text);
+    EXPECT_EQ(ed->ParamProposal()->CurrentIndex(), r.Index) << vcl::UTF8Encode(r.Text);
+  }
+  EXPECT_EQ(ed->ParamProposal()->ItemList()->Strings(0), u"(a:Integer; b:String):Boolean");
+  // Typing the opening bracket of a call opens the hint.
+  ed->Lines().SetStrings(11, u"");
+  At(1, 12);
+  Type(u"Foo(");
+  EXPECT_TRUE(ed->ParamProposal()->Active());
+  EXPECT_EQ(ed->ParamProposal()->ItemList()->Strings(0), u"(x:Integer; y:String; z:Boolean)");
+}
+
+TEST_F(ScriptEditor, IncrementalSearchSelectsHitsAndEndsOnEscape) {
+  At(1, 1);
+  Press('E', vcl::ssCtrl);
+  EXPECT_TRUE(ed->IncrementalSearching());
+  EXPECT_EQ(ed->SearchPanel()->Parent(), form);
+  EXPECT_EQ(ed->SearchPanel()->Height(), 27);
+  Type(u"bar");
+  EXPECT_EQ(ed->SelText(), u"Bar");
+  EXPECT_EQ(ed->BlockBegin(), (synedit::TBufferCoord{4, 2}));
+  Type(u"q");  // no hit: the character is dropped
+  EXPECT_EQ(ed->SearchText(), u"bar");
+  EXPECT_EQ(ed->SearchPanel()->SearchText(), u"bar");
+  ASSERT_NE(ed->SearchPanel()->SearchEdit(), nullptr);
+  EXPECT_EQ(ed->SearchPanel()->SearchEdit()->Text(), u"bar");
+  Press(0x72);  // F3: the next hit
+  EXPECT_EQ(ed->BlockBegin(), (synedit::TBufferCoord{15, 3}));
+  const String before = ed->Text();
+  Press(vcl::VK_ESCAPE);
+  EXPECT_FALSE(ed->IncrementalSearching());
+  EXPECT_EQ(ed->SearchPanel()->Height(), 0);
+  EXPECT_EQ(ed->SearchPanel()->Parent(), nullptr);
+  EXPECT_EQ(ed->Text(), before);
+  // Ctrl+F3 resumes with the kept text.
+  Press(0x72, vcl::ssCtrl);
+  EXPECT_TRUE(ed->IncrementalSearching());
+  EXPECT_EQ(ed->SearchText(), u"bar");
+}
+
+TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
+  ed->Lines().SetStrings(11, u"x := (1 + 2);");
+  const std::string colour = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(ed->BracketFG())));
+  // How often each bracket is painted in the bracket colour during one repaint.
+  auto painted = [&](const std::string& AText) {
+    ws.ClearPaintLog();
+    ed->Repaint();
+    vcl::Application()->ProcessMessages();
+    int n = 0;
+    for (const String& line : ws.PaintLog())
+      if (vcl::StringToUtf8(line).find("\"" + AText + "\" " + colour) != std::string::npos) ++n;
+    return n;
+  };
+  auto extra = [&](const std::string& AText) {
+    ed->SetBracketHighlight(false);
+    const int plain = painted(AText);
+    ed->SetBracketHighlight(true);
+    return painted(AText) - plain;
+  };
+  for (Integer caret : {6, 12, 13}) {  // before "(", before ")", after ")"
+    At(caret, 12);
+    EXPECT_GT(extra("("), 0) << caret;
+    EXPECT_GT(extra(")"), 0) << caret;
+  }
+  At(9, 12);  // no bracket at the caret
+  EXPECT_EQ(extra("("), 0);
+  ed->SetSelection({1, 12}, {6, 12});  // nor with a selection
+  EXPECT_EQ(extra("("), 0);
+}
+
+// ---- the completion list ----
+
+class ComplList : public ::testing::Test {
+ protected:
+  ComplList() : form(new TQvCodeComplForm(nullptr)) {}
+  ~ComplList() override { delete form; }
+  std::vector<TQvComplRowPart> Layout(StringView AFilter, Integer ARow = 0) {
+    form->CorrrectCompletion(AFilter, u"", u"-loc-", 1);
+    // Every character 10 pixels wide.
+    return form->LayoutRow(ARow, false, 16, [](StringView s, vcl::Byte) { return static_cast<Integer>(s.size()) * 10; });
+  }
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem installed{&ws};
+  TQvCodeComplForm* form;
+};
+
+TEST_F(ComplList, TheTypedPartOfTheNameIsRed) {
+  auto* e = new TSDParEntity(form->Parser()->RootEntity());
+  e->SetStatementKind(stVar);
+  e->SetNameEnt(u"TabControl");
+  e->ModuleName = u"-sys-";
+  form->SetFindFromBegin(false);
+  const auto parts = Layout(u"ab");
+  ASSERT_TRUE(parts.empty());  // "ab" does not begin the name
+  auto* f = new TSDParEntity(form->Parser()->RootEntity());
+  f->SetStatementKind(stVar);
+  f->SetNameEnt(u"AbTab");
+  f->ModuleName = u"MyUnit";
+  const auto row = Layout(u"ab");
+  std::vector<std::pair<String, vcl::TColor>> drawn;
+  for (const auto& p : row)
+    if (!p.Text.empty()) drawn.emplace_back(p.Text, p.Color);
+  EXPECT_EQ(drawn, (std::vector<std::pair<String, vcl::TColor>>{{u"var", vcl::clBlue},
+                                                                 {u"Ab", vcl::clRed},
+                                                                 {u"Tab", vcl::clWindowText},
+                                                                 {u" (MyUnit)", vcl::clGray}}));
+  // The caption column is 60 pixels wide after the icon cell.
+  EXPECT_EQ(row[0].X, 16 + 8);
+  EXPECT_EQ(row[1].X, 16 + 68 + 10 + 1);
+}
+
+TEST_F(ComplList, AFilterInsideTheNameIsMarkedWhereItStands) {
+  auto* e = new TSDParEntity(form->Parser()->RootEntity());
+  e->SetStatementKind(stFunction);
+  e->SetNameEnt(u"TabControl");
+  e->ModuleName = u"-sys-";
+  form->Parser()->CorrrectCompletion(u"ab", u"", u"", u"-loc-", 1, false, form->ListBox()->Items());
+  form->CorrrectCompletion(u"ab", u"", u"-loc-", 1);  // from the start: the row goes
+  EXPECT_EQ(form->ListBox()->Count(), 0);
+  form->ListBox()->Items()->AddObject(u"TabControl", e);
+  // Draw the row kept in the list with the filter of the last fill.
+  const auto row = form->LayoutRow(0, true, 16, [](StringView s, vcl::Byte) { return static_cast<Integer>(s.size()) * 10; });
+  std::vector<String> texts;
+  for (const auto& p : row)
+    if (!p.Text.empty()) texts.push_back(p.Text);
+  EXPECT_EQ(texts, (std::vector<String>{u"function", u"T", u"ab", u"Control"}));
+  // A long row is capped at 1000 pixels.
+  e->Param = u"function TabControl(" + String(200, u'x') + u")";
+  const auto wide = form->LayoutRow(0, true, 16, [](StringView s, vcl::Byte) { return static_cast<Integer>(s.size()) * 10; });
+  EXPECT_EQ(wide.back().X, 1000);
+}
+
+TEST_F(ComplList, PlacementKeepsTheListOnTheScreen) {
+  struct Row { vcl::TPoint In, Out; };
+  const Row rows[] = {
+      {{800, 100}, {480, 100}},
+      {{100, 700}, {100, 444}},
+      {{100, 100}, {100, 100}},
+  };
+  for (const auto& r : rows) {
+    const auto at = TQvCodeComplForm::PlaceOnScreen(r.In, 1024, 768);
+    EXPECT_EQ(at.X, r.Out.X);
+    EXPECT_EQ(at.Y, r.Out.Y);
+  }
+}
+
+TEST_F(ComplList, KeysOfTheListAndParsingIntoModules) {
+  vcl::TStringList lines;
+  lines.SetText(u"var Alpha: Integer;\nbegin end.");
+  form->ParseSS(&lines, false, u"", true, false);
+  ASSERT_EQ(form->Parser()->RootEntity()->KindPars().size(), 1u);
+  EXPECT_EQ(form->Parser()->RootEntity()->KindPars()[0]->ModuleName, u"-loc-");
+  form->AddReserved();
+  EXPECT_EQ(form->Parser()->RootEntity()->KindPars().size(), 42u);
+  struct Done {
+    std::vector<String> names;
+    void On(vcl::TObject*, TSDParEntity* e, Integer) { names.push_back(e->NameEnt()); }
+  } done;
+  form->OnCompletion = TCompletionEvent(&done, &Done::On);
+  form->CorrrectCompletion(u"al", u"", u"-loc-", 2);
+  ASSERT_EQ(form->ListBox()->Count(), 1);
+  for (vcl::Word key : {vcl::VK_ESCAPE, vcl::VK_TAB, vcl::VK_RETURN}) {
+    form->ShowList();
+    vcl::Word k = key;
+    form->ListBox()->Perform(vcl::WM_KEYDOWN, key, 0);
+    (void)k;
+    EXPECT_FALSE(form->Visible());
+  }
+  EXPECT_EQ(done.names, (std::vector<String>{u"Alpha", u"Alpha"}));
+  // Appending a module replaces only that module's entities.
+  lines.SetText(u"var Beta: Integer;\nbegin end.");
+  form->ParseSS(&lines, true, u"Other", true, false);
+  form->ParseSS(&lines, true, u"Other", true, false);
+  EXPECT_EQ(form->Parser()->RootEntity()->KindPars().size(), 43u);
+}
+
+// ---- the items of a compiled script ----
+
+class TScriptedThing : public vcl::TObject {
+  VCL_CLASS(TScriptedThing, vcl::TObject)
+ public:
+  vcl::String fCaption;
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Caption", &TScriptedThing::fCaption).Published());
+};
+
+const TSDParEntity* Child(const TSDParEntity* AParent, StringView AName) {
+  for (const TSDParEntity* e : AParent->KindPars())
+    if (e->NameEnt() == AName) return e;
+  return nullptr;
+}
+
+TEST_F(ComplList, TheItemsOfAScriptAndOfItsParentsBecomeSystemEntities) {
+  vcl::PublishFields<TScriptedThing>(TScriptedThing::Fields);
+  vcl::TScopeExit unpublish([] { vcl::UnregisterPublished(TScriptedThing::StaticClass()); });
+  const script::TfsCallMethodNewEvent nothing = [](vcl::TObject*, vcl::TClass, const vcl::String&,
+                                                   script::TfsMethodHelper*) { return vcl::Variant(); };
+  script::TfsScript base, program;
+  program.SetParent(&base);
+  base.AddClass(vcl::TObject::StaticClass(), u"");
+  script::TfsClassVariable* cls = base.AddClass(TScriptedThing::StaticClass(), u"TObject");
+  cls->AddMethod(u"function Describe(Prefix: string): string", nothing);
+  cls->AddConstructor(u"constructor Create(AName: string)", nothing);
+  program.AddVariable(u"Total", u"Integer", vcl::Variant(0));
+  program.AddMethod(u"procedure Beep", nothing);
+  form->ReadFromScript(&program);
+
+  const TSDParEntity* root = form->Parser()->RootEntity();
+  const TSDParEntity* total = Child(root, u"Total");
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->StatementKind(), stVar);
+  EXPECT_EQ(total->ModuleName, u"-sys-");
+  ASSERT_NE(Child(root, u"Beep"), nullptr);
+  EXPECT_EQ(Child(root, u"Beep")->StatementKind(), stProcedure);
+  const TSDParEntity* thing = Child(root, u"TScriptedThing");
+  ASSERT_NE(thing, nullptr);  // the parent script's class, with its members
+  EXPECT_EQ(thing->StatementKind(), stClass);
+  EXPECT_EQ(thing->TypeEnt, u"TObject");
+  const TSDParEntity* describe = Child(thing, u"Describe");
+  ASSERT_NE(describe, nullptr);
+  EXPECT_EQ(describe->StatementKind(), stFunction);
+  EXPECT_EQ(describe->TypeEnt, u"string");
+  const TSDParEntity* create = Child(thing, u"Create");
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->StatementKind(), stConstructor);
+  EXPECT_EQ(create->Param.find(u": Constructor"), String::npos);
+}
+
+TEST(ComplListBox, KeepsItsSelectedRowsOnlyAcrossANewWindow) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem installed{&ws};
+  std::unique_ptr<vcl::TForm> host(new vcl::TForm(nullptr));
+  auto* list = new TQvListBox(host.get());
+  list->SetParent(host.get());
+  for (int i = 0; i < 6; ++i) list->Items()->Add(u"row " + vcl::IntToStr(i));
+  host->Show();
+  auto marked = [&] {
+    std::vector<Integer> rows;
+    for (Integer i = 0; i < list->Count(); ++i)
+      if (list->Selected(i)) rows.push_back(i);
+    return rows;
+  };
+  struct {
+    const char* what;
+    bool multi;
+    std::vector<Integer> select;
+    std::function<void()> renew;
+    std::vector<Integer> after;
+  } rows[] = {
+      {"recreated, several rows", true, {1, 4, 5}, [&] { list->RecreateWnd(); }, {1, 4, 5}},
+      {"recreated, no row", true, {}, [&] { list->RecreateWnd(); }, {}},
+      {"destroyed and made again", true, {2}, [&] { list->DestroyHandle(); list->HandleNeeded(); }, {}},
+      {"recreated, one selection only", false, {3}, [&] { list->RecreateWnd(); }, {3}},
+  };
+  for (const auto& r : rows) {
+    list->SetMultiSelect(r.multi);
+    vcl::Application()->ProcessMessages();
+    for (Integer i = 0; i < list->Count(); ++i) list->SetSelected(i, false);
+    for (Integer i : r.select) list->SetSelected(i, true);
+    const vcl::HWND before = list->Handle();
+    r.renew();
+    vcl::Application()->ProcessMessages();
+    EXPECT_NE(list->Handle(), before) << r.what;
+    EXPECT_EQ(marked(), r.after) << r.what;
+  }
+}
+
+}  // namespace
+}  // namespace scriptedit

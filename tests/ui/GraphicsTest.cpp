@@ -1,0 +1,143 @@
+#include "ui/Graphics.h"
+
+#include <gtest/gtest.h>
+
+#include "base/Exceptions.h"
+#include "ui/PaintDevices.h"
+
+namespace {
+
+using namespace vcl;
+
+TEST(Graphics, SystemColoursResolveAndPlainColoursStay) {
+  EXPECT_EQ(ColorToRGB(clBtnFace), 0xF0F0F0u);
+  EXPECT_EQ(ColorToRGB(clWindow), 0xFFFFFFu);
+  EXPECT_EQ(ColorToRGB(clHighlight), 0xD77800u);
+  EXPECT_EQ(ColorToRGB(clRed), 0x0000FFu);
+  EXPECT_EQ(ColorToRGB(RGB(1, 2, 3)), 0x030201u);
+  EXPECT_EQ(GetSysColor(99), 0u);
+}
+
+TEST(Graphics, FontSizeAndHeightConvertAtTheScreensPixelsPerInch) {
+  TFont f;
+  EXPECT_EQ(f.Height(), -11);
+  EXPECT_EQ(f.Size(), 8);
+  f.SetSize(10);
+  EXPECT_EQ(f.Height(), -13);
+  EXPECT_EQ(f.Spec().PixelHeight, 13);
+  struct Counter : TObject {
+    int n = 0;
+    void Changed(TObject*) { ++n; }
+  } counter;
+  f.OnChange = TNotifyEvent(&counter, &Counter::Changed);
+  f.SetSize(10);
+  f.SetStyle(fsBold | fsItalic);
+  f.SetColor(clRed);
+  EXPECT_EQ(counter.n, 2);
+}
+
+TEST(Graphics, BrushColourMakesAClearBrushSolidAndClNoneMakesItClear) {
+  TBrush b;
+  b.SetStyle(bsClear);
+  b.SetColor(clRed);
+  EXPECT_EQ(b.Style(), bsSolid);
+  b.SetColor(clNone);
+  EXPECT_EQ(b.Style(), bsClear);
+}
+
+class CanvasOnBitmap : public ::testing::Test {
+ protected:
+  void SetUp() override { Bmp.SetSize(40, 20); }
+  TBitmap Bmp;
+  TCanvas& C() { return *Bmp.Canvas(); }
+  TColorRef At(Integer x, Integer y) { return Bmp.Image().Pixel(x, y); }
+};
+
+TEST_F(CanvasOnBitmap, LineToMovesThePenAndLeavesOutTheEnd) {
+  C().MoveTo(0, 0);
+  C().LineTo(5, 0);
+  EXPECT_EQ(C().PenPos(), (TPoint{5, 0}));
+  EXPECT_EQ(At(4, 0), 0u);
+  EXPECT_EQ(At(5, 0), 0xFFFFFFu);
+  C().Polyline({{0, 2}, {3, 2}, {3, 5}});
+  EXPECT_EQ(At(3, 2), 0u);
+  EXPECT_EQ(At(3, 5), 0xFFFFFFu);
+}
+
+TEST_F(CanvasOnBitmap, TextOutIsOpaqueUnlessTheBrushIsClearAndMovesThePen) {
+  C().Brush()->SetColor(clYellow);
+  C().TextOut(2, 2, u"ab");
+  const TSize ext = C().TextExtent(u"ab");
+  EXPECT_EQ(ext, (TSize{12, 13}));
+  EXPECT_EQ(C().PenPos(), (TPoint{14, 2}));
+  EXPECT_EQ(At(2, 2), ColorToRGB(clYellow));  // the cell's corner is background
+  C().Brush()->SetStyle(bsClear);
+  C().TextOut(20, 2, u"ab");
+  EXPECT_EQ(At(20, 2), 0xFFFFFFu);
+  EXPECT_EQ(At(21, 6), 0u);
+}
+
+TEST_F(CanvasOnBitmap, TextRectAlignsAndCutsWithAnEllipsis) {
+  C().Brush()->SetStyle(bsClear);
+  TRect r{0, 0, 40, 20};
+  C().TextRect(r, u"ab", tfCenter | tfVerticalCenter | tfSingleLine);
+  // 12 wide, 13 high centred in 40 x 20: from x 14, y 3; the first box from x 15.
+  EXPECT_EQ(At(14, 10), 0xFFFFFFu);
+  EXPECT_EQ(At(15, 10), 0u);
+  std::vector<String> log;
+  TRecordingDevice rec(log);
+  TCanvas c;
+  c.SetDevice(&rec);
+  TRect narrow{0, 0, 30, 20};
+  c.TextRect(narrow, u"abcdefghij", tfEndEllipsis);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], u"Text 0,0 \"ab...\" #000000");
+}
+
+TEST_F(CanvasOnBitmap, DrawStretchDrawAndCopyRectMovePixels) {
+  TBitmap red;
+  red.SetSize(2, 2);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 2, 2});
+  C().Draw(1, 1, &red);
+  EXPECT_EQ(At(1, 1), 0x0000FFu);
+  EXPECT_EQ(At(3, 3), 0xFFFFFFu);
+  C().StretchDraw({10, 0, 20, 10}, &red);
+  EXPECT_EQ(At(19, 9), 0x0000FFu);
+  TBitmap copy;
+  copy.SetSize(4, 4);
+  copy.Canvas()->CopyRect({0, 0, 4, 4}, &C(), {0, 0, 4, 4});
+  EXPECT_EQ(copy.Image().Pixel(2, 2), 0x0000FFu);
+  // A transparent bitmap leaves its transparent colour's pixels alone.
+  TBitmap masked;
+  masked.SetSize(2, 1);
+  masked.Canvas()->SetPixel(0, 0, clLime);
+  masked.SetTransparent(true);
+  masked.SetTransparentColor(clWhite);
+  C().Draw(30, 10, &masked);
+  EXPECT_EQ(At(30, 10), 0x00FF00u);
+  EXPECT_EQ(At(31, 10), 0xFFFFFFu);
+}
+
+TEST(Canvas, DrawingWithoutADeviceRaisesButMeasuringWorks) {
+  TCanvas c;
+  EXPECT_THROW(c.FillRect({0, 0, 1, 1}), EInvalidOperation);
+  EXPECT_THROW(c.LineTo(1, 1), EInvalidOperation);
+  EXPECT_EQ(c.TextWidth(u"abc"), 18);
+  EXPECT_EQ(c.TextHeight(u"abc"), 13);
+}
+
+TEST(Picture, HoldsACopyOfOneGraphic) {
+  TPicture p;
+  EXPECT_EQ(p.Graphic(), nullptr);
+  TBitmap b;
+  b.SetSize(3, 2);
+  p.SetGraphic(&b);
+  EXPECT_EQ(p.Width(), 3);
+  EXPECT_NE(p.Graphic(), &b);
+  TIcon* icon = p.Icon();
+  EXPECT_TRUE(icon->Empty());
+  EXPECT_EQ(p.Width(), 0);
+}
+
+}  // namespace

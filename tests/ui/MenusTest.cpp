@@ -1,0 +1,457 @@
+// The popup menu on the headless window system: which entries are painted where, the keys and the
+// mouse inside its menu loop, what runs after it closed, and its placement near the screen's edges.
+// Input is scripted while the loop runs: a timer procedure started before Popup fires at the loop's
+// first wait and queues the steps against the menu's own windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "VisualTestSupport.h"
+#include "base/SysUtils.h"
+#include "ui/Actions.h"
+#include "ui/Menus.h"
+#include "ui/PaintDevices.h"
+#include "ui/WindowHandles.h"
+
+namespace {
+
+using vcl::Integer;
+using vcl::String;
+using vcltest::U8;
+
+class MenusTest : public vcltest::VisualTest {
+ public:
+  void SetUp() override {
+    VisualTest::SetUp();
+    Form->Show();
+    Focus = Probe(u"Focus", {10, 10, 60, 30});
+    Focus->SetFocus();
+    Pump();
+    Menu = new vcl::TPopupMenu(Form);
+  }
+
+  /// A new entry under AParent (the menu's root when null), logging "click <caption>" when clicked.
+  vcl::TMenuItem* Add(const char16_t* ACaption, vcl::TMenuItem* AParent = nullptr, vcl::TShortCut AShortCut = 0) {
+    auto* item = new vcl::TMenuItem(Form);
+    item->SetCaption(ACaption);
+    item->SetShortCut(AShortCut);
+    item->OnClick = vcl::TNotifyEvent(this, &MenusTest::ItemClick);
+    (AParent ? AParent : Menu->Items())->Add(item);
+    return item;
+  }
+  void ItemClick(vcl::TObject* Sender) {
+    String caption = static_cast<vcl::TMenuItem*>(Sender)->Caption();
+    std::erase(caption, u'&');
+    Clicks.push_back(U8(caption) + (Menu->MenuActive() ? " (open)" : ""));
+  }
+
+  /// Runs AStep once the menu loop waits for the first time (or, inside a step, at the next wait).
+  void Later(std::function<void()> AStep) {
+    auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(1, [id, AStep] {
+      vcl::KillTimerProc(*id);
+      AStep();
+    });
+  }
+  /// The centre of entry AIndex of level ALevel, in the client area of that level's window.
+  vcl::TPoint Centre(Integer ALevel, Integer AIndex) {
+    const vcl::TRect r = Menu->EntryRect(ALevel, AIndex);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  vcl::HWND Window(Integer ALevel) { return Menu->LevelWindow(ALevel)->Handle(); }
+  /// The paint operations of the menu windows whose text contains APart.
+  std::vector<std::string> MenuPaints(const std::string& APart) {
+    std::vector<std::string> out;
+    for (const String& line : WS.PaintLog()) {
+      const std::string s = U8(line);
+      if (s.rfind("PopupMenuLevel", 0) == 0 && s.find(APart) != std::string::npos) out.push_back(s.substr(s.find(": ") + 2));
+    }
+    return out;
+  }
+
+  /// OnPopup and an action's OnExecute: whether the menu loop ran at that moment.
+  void PopupRan(vcl::TObject* Sender) { Events.push_back(std::string(Sender == Menu ? "popup" : "popup?") + (Menu->MenuActive() ? " (open)" : "")); }
+  void ActionRan(vcl::TObject*) { Events.push_back(std::string("action") + (Menu->MenuActive() ? " (open)" : "")); }
+
+  vcltest::TProbe* Focus = nullptr;
+  vcl::TPopupMenu* Menu = nullptr;
+  std::vector<std::string> Clicks;
+  std::vector<std::string> Events;
+};
+
+TEST_F(MenusTest, EntriesArePaintedInTheSystemLook) {
+  auto* open = Add(u"&Otevřít", nullptr, vcl::TextToShortCut(u"Ctrl+O"));
+  Add(u"-");
+  auto* checked = Add(u"Zobrazit &mřížku");
+  checked->SetChecked(true);
+  auto* radio = Add(u"Řadit podle &data");
+  radio->SetChecked(true);
+  radio->SetRadioItem(true);
+  auto* disabled = Add(u"&Smazat", nullptr, vcl::TextToShortCut(u"Del"));
+  disabled->SetEnabled(false);
+  auto* more = Add(u"&Další");
+  Add(u"Vnořená", more);
+  auto* hidden = Add(u"Skrytá");
+  hidden->SetVisible(false);
+  (void)open;
+  WS.ClearPaintLog();
+  std::vector<vcl::TRect> rects;
+  vcl::TRect bounds;
+  Later([&] {
+    Pump();
+    bounds = Menu->LevelWindow(0)->BoundsRect();
+    for (Integer i = 0; i < 6; ++i) rects.push_back(Menu->EntryRect(0, i));
+    EXPECT_EQ(Menu->EntryItem(0, 6), nullptr);  // the hidden entry has no place
+    // The menu's colour, its frame, the greyed text of the disabled entry.
+    EXPECT_EQ(WS.PixelAt(Window(0), {rects[0].Left + 2, rects[0].Top + 1}), vcl::ColorToRGB(vcl::clMenu));
+    EXPECT_EQ(WS.PixelAt(Window(0), {0, 5}), vcl::ColorToRGB(vcl::clBtnShadow));
+    // Text goes over the entry's background, not over a box of its own: most of the caption's
+    // area keeps the menu's colour.
+    const vcl::TRect r0 = Menu->EntryRect(0, 0);
+    int ink = 0, all = 0;
+    for (Integer x = r0.Left + vcl::TPopupMenu::kCheckColumn; x < r0.Left + vcl::TPopupMenu::kCheckColumn + 30; ++x)
+      for (Integer y = r0.Top; y < r0.Bottom; ++y, ++all) ink += WS.PixelAt(Window(0), {x, y}) == vcl::ColorToRGB(vcl::clMenuText);
+    EXPECT_GT(ink, 0);
+    EXPECT_LT(ink * 2, all);
+    Menu->CloseMenu();
+  });
+  Menu->Popup(150, 160);
+  EXPECT_EQ(bounds.Left, 150);
+  EXPECT_EQ(bounds.Top, 160);
+  ASSERT_EQ(rects.size(), 6u);
+  // Entries one under the other; the separator is lower than the others.
+  EXPECT_EQ(rects[0].Height(), vcl::TPopupMenu::kItemHeight);
+  EXPECT_EQ(rects[1].Height(), vcl::TPopupMenu::kSeparatorHeight);
+  for (size_t i = 1; i < rects.size(); ++i) EXPECT_EQ(rects[i].Top, rects[i - 1].Bottom);
+  // Captions without "&" after the check column; the accelerator underlined under its letter.
+  const Integer tx = rects[0].Left + vcl::TPopupMenu::kCheckColumn;
+  const auto caption = MenuPaints("\"Otevřít\"");
+  ASSERT_EQ(caption.size(), 1u);
+  EXPECT_EQ(caption[0].rfind("Text " + std::to_string(tx) + ",", 0), 0u) << caption[0];
+  EXPECT_FALSE(MenuPaints("\"Zobrazit mřížku\"").empty());
+  // The shortcut text ends before the arrow column; the disabled entry is grey.
+  const auto shortcut = MenuPaints("\"Ctrl+O\"");
+  ASSERT_EQ(shortcut.size(), 1u);
+  const auto del = MenuPaints("\"Del\"");
+  ASSERT_EQ(del.size(), 1u);
+  const auto xOf = [](const std::string& s) { return std::stoi(s.substr(5)); };
+  EXPECT_GT(xOf(shortcut[0]), tx + 60);
+  EXPECT_LT(xOf(shortcut[0]), xOf(del[0]));  // right-aligned: the longer text starts further left
+  EXPECT_NE(MenuPaints("\"Smazat\"")[0].find(U8(vcl::ColorText(vcl::ColorToRGB(vcl::clGrayText)))), std::string::npos)
+      << MenuPaints("\"Smazat\"")[0];
+  // A check mark for the check entry, a dot for the radio entry, an arrow for the sub-menu, two
+  // lines for the separator.
+  const auto lineAt = [&](const vcl::TRect& r) {
+    int n = 0;
+    for (const auto& s : MenuPaints("Line "))
+      if (const auto comma = s.find(','); comma != std::string::npos) {
+        const int y = std::stoi(s.substr(comma + 1));
+        const int x = std::stoi(s.substr(5));
+        n += y >= r.Top && y < r.Bottom && x < r.Left + vcl::TPopupMenu::kCheckColumn;
+      }
+    return n;
+  };
+  EXPECT_GE(lineAt(rects[2]), 2);  // the check mark
+  EXPECT_EQ(lineAt(rects[0]), 0);
+  EXPECT_EQ(MenuPaints("Ellipse ").size(), 1u);
+  EXPECT_EQ(MenuPaints("Polygon ").size(), 1u);
+  EXPECT_EQ(lineAt(rects[1]), 2);
+  EXPECT_TRUE(Clicks.empty());
+  EXPECT_FALSE(Menu->MenuActive());
+}
+
+// Keys inside the loop: each row types its keys once the menu is open and names the entry clicked
+// after it closed (empty: none).
+struct TKeyCase {
+  const char* Name;
+  std::vector<vcl::Word> Keys;
+  const char16_t* Typed;
+  const char* Clicked;
+};
+
+class MenuKeysTest : public MenusTest, public ::testing::WithParamInterface<TKeyCase> {};
+
+TEST_P(MenuKeysTest, KeysMoveChooseAndClose) {
+  Add(u"&První");
+  Add(u"-");
+  Add(u"&Druhá")->SetEnabled(false);
+  Add(u"&Třetí");
+  auto* sub = Add(u"&Vnořené");
+  Add(u"&Alfa", sub);
+  Add(u"&Beta", sub);
+  Add(u"&Tisk");
+  const TKeyCase& c = GetParam();
+  Later([&] {
+    for (vcl::Word k : c.Keys) WS.PressKey(k);
+    if (c.Typed) WS.TypeText(c.Typed);
+  });
+  Menu->Popup(200, 200);
+  if (*c.Clicked) {
+    ASSERT_EQ(Clicks.size(), 1u);
+    EXPECT_EQ(Clicks[0], c.Clicked);  // clicked after the menu closed
+  } else {
+    EXPECT_TRUE(Clicks.empty());
+  }
+  EXPECT_FALSE(Menu->MenuActive());
+  EXPECT_EQ(vcl::GetCapture(), 0u);
+  EXPECT_EQ(vcl::GetFocus(), Focus->Handle());  // the menu never takes the focus
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MenuKeysTest,
+    ::testing::Values(
+        TKeyCase{"DownSelectsTheFirst", {vcl::VK_DOWN, vcl::VK_RETURN}, nullptr, "První"},
+        TKeyCase{"DownSkipsSeparatorAndDisabled", {vcl::VK_DOWN, vcl::VK_DOWN, vcl::VK_RETURN}, nullptr, "Třetí"},
+        TKeyCase{"UpWrapsToTheLast", {vcl::VK_UP, vcl::VK_RETURN}, nullptr, "Tisk"},
+        TKeyCase{"UpFromFirstWraps", {vcl::VK_DOWN, vcl::VK_UP, vcl::VK_UP, vcl::VK_UP, vcl::VK_RETURN}, nullptr, "Třetí"},
+        TKeyCase{"EnterWithoutSelectionDoesNothing", {vcl::VK_RETURN, vcl::VK_ESCAPE}, nullptr, ""},
+        TKeyCase{"EscapeCloses", {vcl::VK_DOWN, vcl::VK_ESCAPE}, nullptr, ""},
+        TKeyCase{"RightOpensTheSubMenuAtItsFirst", {vcl::VK_UP, vcl::VK_UP, vcl::VK_RIGHT, vcl::VK_RETURN}, nullptr, "Alfa"},
+        TKeyCase{"EnterOpensTheSubMenu", {vcl::VK_UP, vcl::VK_UP, vcl::VK_RETURN, vcl::VK_DOWN, vcl::VK_RETURN}, nullptr, "Beta"},
+        TKeyCase{"LeftClosesOnlyTheSubMenu", {vcl::VK_UP, vcl::VK_UP, vcl::VK_RIGHT, vcl::VK_LEFT, vcl::VK_DOWN, vcl::VK_RETURN}, nullptr, "Tisk"},
+        TKeyCase{"EscapeClosesOnlyTheSubMenu", {vcl::VK_UP, vcl::VK_UP, vcl::VK_RIGHT, vcl::VK_ESCAPE, vcl::VK_DOWN, vcl::VK_RETURN}, nullptr, "Tisk"},
+        TKeyCase{"AcceleratorChoosesAtOnce", {}, u"p", "První"},
+        TKeyCase{"AcceleratorOfADisabledEntryDoesNothing", {}, u"d", ""},
+        TKeyCase{"AcceleratorOpensTheSubMenu", {}, u"vb", "Beta"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MenusTest, SharedAcceleratorsAreSelectedInTurn) {
+  Add(u"&Třetí");
+  Add(u"&Tisk");
+  Add(u"&Konec");
+  std::vector<Integer> seen;
+  Later([&] {
+    WS.TypeText(u"t");
+    Later([&] {
+      seen.push_back(Menu->SelectedIndex(0));
+      WS.TypeText(u"t");
+      Later([&] {
+        seen.push_back(Menu->SelectedIndex(0));
+        WS.TypeText(u"t");
+        Later([&] {
+          seen.push_back(Menu->SelectedIndex(0));
+          WS.PressKey(vcl::VK_RETURN);
+        });
+      });
+    });
+  });
+  Menu->Popup(10, 10);
+  EXPECT_EQ(seen, (std::vector<Integer>{0, 1, 0}));
+  EXPECT_EQ(Clicks, std::vector<std::string>{"Třetí"});
+}
+
+TEST_F(MenusTest, TheMouseHighlightsOpensSubMenusAndChooses) {
+  Add(u"První");
+  auto* sub = Add(u"Vnořené");
+  Add(u"Alfa", sub);
+  Add(u"Beta", sub);
+  Add(u"Zakázaná")->SetEnabled(false);
+  Integer selected = -2, levels = 0;
+  vcl::TRect subBounds, parentBounds;
+  vcl::TColorRef highlight = 0;
+  Later([&] {
+    WS.MouseMove(Window(0), Centre(0, 0));
+    Later([&] {
+      Pump();
+      selected = Menu->SelectedIndex(0);
+      highlight = WS.PixelAt(Window(0), {Menu->EntryRect(0, 0).Left + 1, Centre(0, 0).Y});
+      // A click on a disabled entry does nothing; hovering the sub-menu entry opens it beside.
+      WS.Click(Window(0), Centre(0, 2));
+      WS.MouseMove(Window(0), Centre(0, 1));
+      Later([&] {
+        levels = Menu->OpenLevels();
+        parentBounds = Menu->LevelWindow(0)->BoundsRect();
+        subBounds = Menu->LevelWindow(1)->BoundsRect();
+        WS.Click(Window(1), Centre(1, 1));
+      });
+    });
+  });
+  Menu->Popup(300, 300);
+  EXPECT_EQ(selected, 0);
+  EXPECT_EQ(highlight, vcl::ColorToRGB(vcl::clHighlight));
+  EXPECT_EQ(levels, 2);
+  EXPECT_LT(subBounds.Left, parentBounds.Right);  // overlaps its parent a little
+  EXPECT_GT(subBounds.Left, parentBounds.Right - 10);
+  EXPECT_EQ(Clicks, std::vector<std::string>{"Beta"});
+}
+
+TEST_F(MenusTest, APressOutsideCancelsAndReachesNothing) {
+  Add(u"První");
+  Log.Clear();
+  Later([&] {
+    // Over the probe, outside the menu.
+    WS.Click(Focus->Handle(), {5, 5});
+  });
+  Menu->Popup(300, 300);
+  EXPECT_TRUE(Clicks.empty());
+  EXPECT_FALSE(Menu->MenuActive());
+  for (const auto& line : Log.Lines) EXPECT_EQ(line.rfind("down", 0), std::string::npos) << line;
+}
+
+TEST_F(MenusTest, TheLoopEndsWhenNothingCanArriveAndOtherMessagesStillRun) {
+  Add(u"První");
+  bool timerRan = false;
+  Menu->OnPopup = vcl::TNotifyEvent(this, &MenusTest::PopupRan);
+  Later([&] { timerRan = true; });
+  Menu->Popup(300, 300);
+  EXPECT_EQ(Events, std::vector<std::string>{"popup"});
+  EXPECT_TRUE(timerRan);
+  EXPECT_FALSE(Menu->MenuActive());
+  EXPECT_EQ(Menu->PopupPoint(), (vcl::TPoint{300, 300}));
+}
+
+TEST_F(MenusTest, AnEmptyMenuShowsNothingAndAPopupInsideTheLoopIsIgnored) {
+  auto* only = Add(u"Skrytá");
+  only->SetVisible(false);
+  Menu->Popup(10, 10);
+  EXPECT_EQ(WS.WindowEvents().end(),
+            std::find_if(WS.WindowEvents().begin(), WS.WindowEvents().end(),
+                         [](const String& e) { return U8(e).find("PopupMenuLevel") != std::string::npos; }));
+  only->SetVisible(true);
+  Integer levels = 0;
+  Later([&] {
+    Menu->Popup(50, 50);  // ignored: the loop runs already
+    levels = Menu->OpenLevels();
+    WS.PressKey(vcl::VK_DOWN);
+    WS.PressKey(vcl::VK_RETURN);
+  });
+  Menu->Popup(10, 10);
+  EXPECT_EQ(levels, 1);
+  EXPECT_EQ(Clicks, std::vector<std::string>{"Skrytá"});
+}
+
+TEST_F(MenusTest, AnActionRunsAfterTheMenuClosedAndAnItemFreedMeanwhileIsNotClicked) {
+  auto* item = Add(u"Akce");
+  item->OnClick = {};
+  vcl::TCustomAction action(Form);
+  action.SetCaption(u"Akce");
+  action.OnExecute = vcl::TNotifyEvent(this, &MenusTest::ActionRan);
+  item->SetAction(&action);
+  Later([&] {
+    WS.PressKey(vcl::VK_DOWN);
+    WS.PressKey(vcl::VK_RETURN);
+  });
+  Menu->Popup(10, 10);
+  EXPECT_EQ(Events, std::vector<std::string>{"action"});
+
+  // A menu whose chosen entry is freed before its click runs: nothing is clicked.
+  class TFreeingMenu : public vcl::TPopupMenu {
+   public:
+    using vcl::TPopupMenu::TPopupMenu;
+    vcl::TMenuItem* Victim = nullptr;
+
+   protected:
+    void MenuLoopEnded() override { Victim->Free(); }
+  };
+  auto* freeing = new TFreeingMenu(Form);
+  auto* victim = new vcl::TMenuItem(Form);
+  victim->SetCaption(u"Oběť");
+  victim->OnClick = vcl::TNotifyEvent(this, &MenusTest::ItemClick);
+  freeing->Items()->Add(victim);
+  freeing->Victim = victim;
+  Later([&] {
+    WS.PressKey(vcl::VK_DOWN);
+    WS.PressKey(vcl::VK_RETURN);
+  });
+  freeing->Popup(10, 10);
+  EXPECT_TRUE(Clicks.empty());
+}
+
+TEST_F(MenusTest, AMenuFreedInsideItsLoopEndsIt) {
+  auto* item = Add(u"První");
+  (void)item;
+  Later([&] {
+    Menu->Free();
+    Menu = nullptr;
+  });
+  vcl::TPopupMenu* menu = Menu;
+  menu->Popup(10, 10);
+  EXPECT_EQ(Menu, nullptr);
+  EXPECT_EQ(vcl::GetCapture(), 0u);
+}
+
+TEST_F(MenusTest, AMenuTallerThanTheScreenBreaksIntoColumnsAndLeftRightMoveBetweenThem) {
+  for (int i = 0; i < 60; ++i) Add(vcl::IntToStr(i).c_str());
+  std::vector<Integer> seen;
+  vcl::TRect first, second, bounds;
+  Later([&] {
+    first = Menu->EntryRect(0, 0);
+    bounds = Menu->LevelWindow(0)->BoundsRect();
+    for (Integer i = 1; i < 60 && second.IsEmpty(); ++i)
+      if (Menu->EntryRect(0, i).Top == first.Top) second = Menu->EntryRect(0, i);
+    WS.PressKey(vcl::VK_DOWN);
+    WS.PressKey(vcl::VK_DOWN);
+    WS.PressKey(vcl::VK_RIGHT);
+    Later([&] {
+      seen.push_back(Menu->SelectedIndex(0));
+      WS.PressKey(vcl::VK_LEFT);
+      Later([&] {
+        seen.push_back(Menu->SelectedIndex(0));
+        Menu->CloseMenu();
+      });
+    });
+  });
+  Menu->Popup(100, 500);
+  const Integer perColumn = (1040 - 4) / vcl::TPopupMenu::kItemHeight;
+  EXPECT_EQ(second.Left, first.Right);
+  EXPECT_LE(bounds.Height(), 1040);
+  EXPECT_EQ(seen, (std::vector<Integer>{perColumn + 1, 1}));
+}
+
+// Placement: the work area is 0, 0, 1920, 1040 on the headless system.
+struct TPlaceCase {
+  const char* Name;
+  vcl::TPoint At;
+  bool FlipsLeft, FlipsUp;
+};
+
+class MenuPlacementTest : public MenusTest, public ::testing::WithParamInterface<TPlaceCase> {};
+
+TEST_P(MenuPlacementTest, TheMenuStaysOnTheWorkArea) {
+  for (const char16_t* c : {u"První", u"Druhá", u"Třetí"}) Add(c);
+  vcl::TRect b;
+  Later([&] {
+    b = Menu->LevelWindow(0)->BoundsRect();
+    Menu->CloseMenu();
+  });
+  const TPlaceCase& c = GetParam();
+  Menu->Popup(c.At.X, c.At.Y);
+  EXPECT_EQ(c.FlipsLeft ? b.Right : b.Left, c.At.X);
+  EXPECT_EQ(c.FlipsUp ? b.Bottom : b.Top, c.At.Y);
+  EXPECT_GE(b.Left, 0);
+  EXPECT_GE(b.Top, 0);
+  EXPECT_LE(b.Right, 1920);
+  EXPECT_LE(b.Bottom, 1040);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MenuPlacementTest,
+                         ::testing::Values(TPlaceCase{"Fits", {100, 100}, false, false},
+                                           TPlaceCase{"RightEdge", {1900, 100}, true, false},
+                                           TPlaceCase{"BottomEdge", {100, 1030}, false, true},
+                                           TPlaceCase{"Corner", {1919, 1039}, true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MenusTest, ASubMenuAtTheRightEdgeOpensToTheLeftAndStaysAboveTheBottom) {
+  Add(u"První");
+  auto* sub = Add(u"Vnořené");
+  for (const char16_t* c : {u"Alfa", u"Beta", u"Gama", u"Delta", u"Epsilon"}) Add(c, sub);
+  vcl::TRect parent, child;
+  Later([&] {
+    WS.PressKey(vcl::VK_UP);
+    WS.PressKey(vcl::VK_RIGHT);
+    Later([&] {
+      parent = Menu->LevelWindow(0)->BoundsRect();
+      child = Menu->LevelWindow(1)->BoundsRect();
+      Menu->CloseMenu();
+    });
+  });
+  Menu->Popup(1800, 1000);
+  EXPECT_LE(child.Right, parent.Left + 10);
+  EXPECT_GT(child.Right, parent.Left);
+  EXPECT_LE(child.Bottom, 1040);
+}
+
+}  // namespace

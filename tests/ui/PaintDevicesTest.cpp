@@ -1,0 +1,240 @@
+#include "ui/PaintDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/Utf.h"
+#include "ui/LinePixels.h"
+
+namespace {
+
+using namespace vcl;
+
+/// The pixels set (not white) of a small image as rows of '#' and '.'.
+std::vector<std::string> Picture(const TPixelBuffer& img) {
+  std::vector<std::string> rows;
+  for (Integer y = 0; y < img.Height; ++y) {
+    std::string r;
+    for (Integer x = 0; x < img.Width; ++x) r += img.Pixel(x, y) == 0xFFFFFF ? '.' : '#';
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+struct PaintCase {
+  const char* what;
+  void (*paint)(IPaintDevice&);
+  std::vector<std::string> expected;
+};
+
+const TPenSpec kPen{0, 1, psSolid, pmCopy};
+const TBrushSpec kClear{0xFFFFFF, bsClear};
+const TBrushSpec kBlack{0, bsSolid};
+
+class RasterRules : public ::testing::TestWithParam<PaintCase> {};
+
+TEST_P(RasterRules, PaintsExactlyThesePixels) {
+  TPixelBuffer img;
+  img.Resize(6, 5);
+  TRasterDevice d(img);
+  GetParam().paint(d);
+  EXPECT_EQ(Picture(img), GetParam().expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Canvas, RasterRules,
+    ::testing::Values(
+        PaintCase{"a line leaves out its end point",
+                  [](IPaintDevice& d) { d.Line({0, 0}, {4, 0}, kPen); },
+                  {"####..", "......", "......", "......", "......"}},
+        PaintCase{"drawn leftwards it leaves out its end point too",
+                  [](IPaintDevice& d) { d.Line({4, 1}, {1, 1}, kPen); },
+                  {"......", "..###.", "......", "......", "......"}},
+        PaintCase{"and upwards",
+                  [](IPaintDevice& d) { d.Line({0, 4}, {0, 1}, kPen); },
+                  {"......", "......", "#.....", "#.....", "#....."}},
+        PaintCase{"a diagonal line too",
+                  [](IPaintDevice& d) { d.Line({0, 0}, {3, 3}, kPen); },
+                  {"#.....", ".#....", "..#...", "......", "......"}},
+        PaintCase{"a rectangle's right and bottom edges lie outside",
+                  [](IPaintDevice& d) { d.Rectangle({1, 1, 5, 4}, kPen, kClear); },
+                  {"......", ".####.", ".#..#.", ".####.", "......"}},
+        PaintCase{"fill covers left..right-1",
+                  [](IPaintDevice& d) { d.FillRect({1, 1, 3, 3}, kBlack); },
+                  {"......", ".##...", ".##...", "......", "......"}},
+        PaintCase{"a clear brush fills nothing",
+                  [](IPaintDevice& d) { d.FillRect({0, 0, 6, 5}, kClear); },
+                  {"......", "......", "......", "......", "......"}},
+        PaintCase{"clipping keeps painting inside",
+                  [](IPaintDevice& d) {
+                    d.SetClipRect({2, 0, 4, 5});
+                    d.FillRect({0, 0, 6, 2}, kBlack);
+                  },
+                  {"..##..", "..##..", "......", "......", "......"}},
+        PaintCase{"an excluded rectangle is left alone",
+                  [](IPaintDevice& d) {
+                    d.ExcludeClipRect({1, 0, 5, 1});
+                    d.FillRect({0, 0, 6, 2}, kBlack);
+                  },
+                  {"#....#", "######", "......", "......", "......"}},
+        PaintCase{"the origin moves everything",
+                  [](IPaintDevice& d) {
+                    d.SetOrigin({2, 1});
+                    d.FillRect({0, 0, 1, 1}, kBlack);
+                  },
+                  {"......", "..#...", "......", "......", "......"}},
+        PaintCase{"a polygon is filled and outlined",
+                  [](IPaintDevice& d) { d.Polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, kPen, kBlack); },
+                  {"#####.", "#####.", "#####.", "#####.", "#####."}},
+        PaintCase{"a polyline through a triangle's points leaves the start open only at the end",
+                  [](IPaintDevice& d) { d.Polygon({{0, 0}, {3, 0}, {0, 3}}, kPen, kClear); },
+                  {"####..", "#.#...", "##....", "#.....", "......"}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(RasterDevice, EllipsesAndRoundRectsStayInsideTheirRectangleAndAreSymmetric) {
+  struct Row {
+    const char* what;
+    bool ellipse;
+    TRect r;
+  };
+  const Row rows[] = {{"ellipse", true, {2, 3, 17, 12}}, {"round rect", false, {1, 1, 19, 14}}};
+  for (const Row& row : rows) {
+    TPixelBuffer img;
+    img.Resize(20, 15);
+    TRasterDevice d(img);
+    if (row.ellipse) d.Ellipse(row.r, kPen, kClear);
+    else d.RoundRect(row.r, 8, 6, kPen, kClear);
+    const auto pic = Picture(img);
+    for (Integer y = 0; y < img.Height; ++y)
+      for (Integer x = 0; x < img.Width; ++x) {
+        if (pic[static_cast<size_t>(y)][static_cast<size_t>(x)] != '#') continue;
+        EXPECT_TRUE(row.r.Contains({x, y})) << row.what << " " << x << "," << y;
+        // Mirrored about the rectangle's centre lines.
+        const Integer mx = row.r.Left + row.r.Right - 1 - x, my = row.r.Top + row.r.Bottom - 1 - y;
+        EXPECT_EQ(pic[static_cast<size_t>(my)][static_cast<size_t>(mx)], '#') << row.what << " " << x << "," << y;
+      }
+    // The outline touches all four sides; the corners stay clear.
+    EXPECT_EQ(pic[static_cast<size_t>(row.r.Top)][static_cast<size_t>((row.r.Left + row.r.Right) / 2)], '#') << row.what;
+    EXPECT_EQ(pic[static_cast<size_t>((row.r.Top + row.r.Bottom) / 2)][static_cast<size_t>(row.r.Left)], '#') << row.what;
+    EXPECT_EQ(pic[static_cast<size_t>(row.r.Top)][static_cast<size_t>(row.r.Left)], '.') << row.what;
+    EXPECT_EQ(pic[static_cast<size_t>(row.r.Bottom - 1)][static_cast<size_t>(row.r.Right - 1)], '.') << row.what;
+    // Inside is left alone with a clear brush.
+    EXPECT_EQ(pic[static_cast<size_t>((row.r.Top + row.r.Bottom) / 2)][static_cast<size_t>((row.r.Left + row.r.Right) / 2)], '.');
+  }
+}
+
+TEST(RasterDevice, PenModesCombineWithWhatIsThere) {
+  struct Row {
+    TPenMode mode;
+    TColorRef pen, dest, expected;
+  };
+  const Row rows[] = {{pmCopy, 0x123456, 0xFFFFFF, 0x123456}, {pmXor, 0x00FF00, 0x00FFFF, 0x0000FF},
+                      {pmNot, 0x000000, 0x0000FF, 0xFFFF00}, {pmMask, 0x0F0F0F, 0xFF00FF, 0x0F000F},
+                      {pmMerge, 0x0000F0, 0x00000F, 0x0000FF}, {pmNotXor, 0xFFFFFF, 0x000000, 0x000000},
+                      {pmBlack, 0xFFFFFF, 0xFFFFFF, 0x000000}, {pmNop, 0x000000, 0x123456, 0x123456}};
+  for (const Row& r : rows) EXPECT_EQ(CombinePixel(r.pen, r.dest, r.mode), r.expected) << r.mode;
+  // Drawing twice in pmXor restores the picture: the classic rubber band.
+  TPixelBuffer img;
+  img.Resize(4, 1);
+  TRasterDevice d(img);
+  const TPenSpec xorPen{0xFFFFFF, 1, psSolid, pmXor};
+  d.Line({0, 0}, {4, 0}, xorPen);
+  EXPECT_EQ(img.Pixel(1, 0), 0u);
+  d.Line({0, 0}, {4, 0}, xorPen);
+  EXPECT_EQ(img.Pixel(1, 0), 0xFFFFFFu);
+}
+
+// The one line rule of every paint device: the end point left out, each pixel once, the same pixels
+// whichever way the line runs (but the end), and the dashes in the class library's layout.
+TEST(LinePixels, EveryDeviceSetsTheseForAThinLine) {
+  struct TCase {
+    TPoint From, To;
+    TPenStyle Style;
+    const char* Pixels;  // "x,y " for each pixel, in order
+  };
+  const TCase cases[] = {
+      {{0, 0}, {4, 0}, psSolid, "0,0 1,0 2,0 3,0 "},
+      {{4, 0}, {0, 0}, psSolid, "4,0 3,0 2,0 1,0 "},
+      {{0, 0}, {3, 3}, psInsideFrame, "0,0 1,1 2,2 "},
+      {{0, 0}, {1, 3}, psSolid, "0,0 0,1 1,2 "},
+      {{2, 2}, {2, 2}, psSolid, ""},
+      {{0, 0}, {8, 0}, psDot, "0,0 1,0 2,0 6,0 7,0 "},
+      {{0, 0}, {0, 8}, psDot, "0,0 0,1 0,2 0,6 0,7 "},
+  };
+  for (const TCase& c : cases) {
+    std::string seen;
+    ForEachLinePixel(c.From, c.To, c.Style,
+                     [&](Integer x, Integer y) { seen += std::to_string(x) + "," + std::to_string(y) + " "; });
+    EXPECT_EQ(seen, c.Pixels) << c.From.X << "," << c.From.Y << " to " << c.To.X << "," << c.To.Y;
+  }
+  // The dash layouts over a long run: on and off lengths, starting with the first dash.
+  const std::pair<TPenStyle, std::string> dashes[] = {
+      {psDash, std::string(18, '#') + std::string(6, '.') + std::string(18, '#') + std::string(6, '.')},
+      {psDashDot, "#########......###......#########......###......"},
+      {psDashDotDot, "#########...###...###...#########...###...###..."},
+  };
+  for (const auto& [style, expected] : dashes) {
+    std::string line(expected.size(), '.');
+    ForEachLinePixel({0, 0}, {static_cast<Integer>(expected.size()), 0}, style,
+                     [&](Integer x, Integer) { line[static_cast<size_t>(x)] = '#'; });
+    EXPECT_EQ(line, expected) << style;
+  }
+}
+
+TEST(RasterDevice, DashedPensLeaveGapsAndWidePensCoverTheirWidth) {
+  TPixelBuffer img;
+  img.Resize(30, 5);
+  TRasterDevice d(img);
+  d.Line({0, 0}, {30, 0}, {0, 1, psDot, pmCopy});
+  EXPECT_EQ(Picture(img)[0], "###...###...###...###...###...");
+  d.Line({0, 3}, {5, 3}, {0, 3, psSolid, pmCopy});
+  EXPECT_EQ(Picture(img)[2].substr(0, 8), "######..");  // points 0..4, each 3 wide: x -1..5
+}
+
+TEST(DeterministicFont, MetricsFollowTheHeightAndTextWidthCountsCharacters) {
+  TFontSpec f;
+  f.PixelHeight = 11;
+  const TFontMetrics m = DeterministicFontMetrics(f);
+  EXPECT_EQ(m.Ascent, 11);
+  EXPECT_EQ(m.Descent, 2);
+  EXPECT_EQ(m.Height, 13);
+  EXPECT_EQ(m.AveCharWidth, 6);
+  EXPECT_EQ(DeterministicTextWidth(f, u"Kůň"), 18);
+  EXPECT_EQ(DeterministicTextWidth(f, u"\U0001F600a"), 12);  // a surrogate pair is one character
+  f.Style = fsBold;
+  EXPECT_EQ(DeterministicTextWidth(f, u"ab"), 14);
+}
+
+TEST(DeterministicFont, TextPaintsBoxesClippedToItsRectangle) {
+  TPixelBuffer img;
+  img.Resize(20, 14);
+  TRasterDevice d(img);
+  TFontSpec f;
+  f.PixelHeight = 11;
+  const TRect clip{0, 0, 8, 14};
+  d.Text({0, 0}, u"a b", f, nullptr, &clip);
+  EXPECT_EQ(img.Pixel(1, 5), 0u);         // inside the box of "a"
+  EXPECT_EQ(img.Pixel(0, 5), 0xFFFFFFu);  // the gap before it
+  EXPECT_EQ(img.Pixel(7, 5), 0xFFFFFFu);  // the space
+  EXPECT_EQ(img.Pixel(13, 5), 0xFFFFFFu); // "b" lies outside the clip
+}
+
+TEST(RecordingDevice, LogsEveryOperationAndPassesItOn) {
+  std::vector<String> log;
+  TPixelBuffer img;
+  img.Resize(10, 10);
+  TRasterDevice raster(img);
+  TRecordingDevice rec(log, &raster, u"Grid: ");
+  rec.FillRect({0, 0, 2, 2}, {0x0000FF, bsSolid});
+  rec.Line({0, 5}, {3, 5}, {0x00FF00, 2, psSolid, pmCopy});
+  TFontSpec f;
+  rec.Text({1, 1}, u"Kůň", f, nullptr, nullptr);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(StringToUtf8(log[0]), "Grid: FillRect 0,0,2,2 #FF0000");
+  EXPECT_EQ(StringToUtf8(log[1]), "Grid: Line 0,5-3,5 #00FF00 w2");
+  EXPECT_EQ(StringToUtf8(log[2]), "Grid: Text 1,1 \"Kůň\" #000000");
+  EXPECT_EQ(img.Pixel(0, 0), 0x0000FFu);
+}
+
+}  // namespace
