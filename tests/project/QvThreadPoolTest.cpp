@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TaskDoubles.h"
+#include "os/Process.h"
 #include "runtime/QvApplicationContext.h"
 
 namespace {
@@ -24,7 +25,7 @@ vcl::IPtr<TTestTask> NewTask(TThreadPool& APool, TTestTask::TBody ABody) {
 
 TEST(ThreadPoolBounds, DefaultsAndRefusedValues) {
   TThreadPool pool;
-  const int cpus = std::max(1u, std::thread::hardware_concurrency());
+  const int cpus = os::Process::UsableProcessorCount();
   EXPECT_EQ(pool.GetMaxWorkerThreads(), 2 * cpus);
   EXPECT_EQ(pool.GetMinWorkerThreads(), cpus > 7 ? cpus / 4 : 2);
   EXPECT_EQ(pool.GetWorkerCount(), 0) << "creating a pool starts no thread";

@@ -7,6 +7,7 @@
 
 #include "TaskDoubles.h"
 #include "base/Utf.h"
+#include "os/Process.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvDisposable.h"
 
@@ -69,7 +70,7 @@ TEST_F(ThreadPoolService, PoolsAreMadeOncePerContextAndTypeWithConfiguredBounds)
   project::TThreadPool* executing = service->GetThreadPool(u"Import", ptExecuting);
   EXPECT_NE(executing, main);
   EXPECT_EQ(executing->GetMinWorkerThreads(), 0);
-  EXPECT_EQ(executing->GetMaxWorkerThreads(), 2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+  EXPECT_EQ(executing->GetMaxWorkerThreads(), 2 * os::Process::UsableProcessorCount())
       << "a refused upper bound keeps the default";
 }
 
