@@ -5,8 +5,9 @@
 # the static archives are all made local); the C++ run-time stays a shared dependency, whose symbols
 # the module uses but does not define.
 #
-# Tests of the driver subsystem reach the built module through the compile definition
-# MIRVANE_DRIVER_MODULE (its full path); the environment variable of the same name overrides it.
+# Tests of the driver subsystem reach the built module through the compile definition, given to the
+# sources that use it (mirvane_test_definitions), MIRVANE_DRIVER_MODULE (its full path); the
+# environment variable of the same name overrides it.
 
 file(GLOB MIRVANE_MODULE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/module/*.cpp)
 set(MIRVANE_MODULE_MAP ${PROJECT_SOURCE_DIR}/src/module/VelloncourtBank.map)
@@ -60,13 +61,13 @@ endif()
 function(mirvane_wire_driver_module_tests)
   if(TARGET test_driver)
     add_dependencies(test_driver VelloncourtBank)
-    target_compile_definitions(test_driver PRIVATE
+    mirvane_test_definitions(driver
       MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>"
       MIRVANE_NM="${CMAKE_NM}"
       MIRVANE_READELF="${CMAKE_READELF}")
     if(TARGET mirvane)
       add_dependencies(test_driver mirvane)
-      target_compile_definitions(test_driver PRIVATE MIRVANE_HOST_PROGRAM="$<TARGET_FILE:mirvane>")
+      mirvane_test_definitions(driver MIRVANE_HOST_PROGRAM="$<TARGET_FILE:mirvane>")
     endif()
   endif()
 endfunction()

@@ -1,7 +1,7 @@
 # What the tests and the benchmark of the module's start-up need beyond the usual targets: the path
 # of the driver module, and an empty shared library as the baseline of loading and unloading.
 #
-#   test_project  gets MIRVANE_DRIVER_MODULE (the module's full path)
+#   test_project  its sources that use it get MIRVANE_DRIVER_MODULE (the module's full path)
 #   module_bench  gets MIRVANE_DRIVER_MODULE and MIRVANE_EMPTY_MODULE (the baseline library)
 
 set(_mv_empty_source ${CMAKE_BINARY_DIR}/generated/mirvane_empty_module.c)
@@ -17,7 +17,7 @@ function(mirvane_wire_project_tests)
   endif()
   if(TARGET test_project)
     add_dependencies(test_project VelloncourtBank)
-    target_compile_definitions(test_project PRIVATE MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>")
+    mirvane_test_definitions(project MIRVANE_DRIVER_MODULE="$<TARGET_FILE:VelloncourtBank>")
   endif()
   if(TARGET module_bench)
     add_dependencies(module_bench VelloncourtBank mirvane_empty_module)

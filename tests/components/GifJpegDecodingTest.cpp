@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "TestPaths.h"
 #include "base/Utf.h"
 #include "components/ImageDecoders.h"
 #include "components/QCLGraphic.h"
@@ -20,7 +21,7 @@ namespace {
 using Bytes = vcl::TBytes;
 
 Bytes ReadFixture(const std::string& AName) {
-  std::ifstream in(std::string(MIRVANE_SOURCE_DIR) + "/tests/components/images/" + AName, std::ios::binary);
+  std::ifstream in(std::string(mirvanetest::SourceDir()) + "/tests/components/images/" + AName, std::ios::binary);
   EXPECT_TRUE(in.good()) << AName;
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

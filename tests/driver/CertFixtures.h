@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "TestPaths.h"
+
 namespace hbdtest {
 
 /// The folder of the certificate fixtures: PEM and DER certificates, a private key, the issuer.
 inline std::filesystem::path CertFixtures() {
-  return std::filesystem::path(MIRVANE_SOURCE_DIR) / "tests" / "driver" / "certs";
+  return std::filesystem::path(mirvanetest::SourceDir()) / "tests" / "driver" / "certs";
 }
 
 }  // namespace hbdtest
