@@ -1,7 +1,15 @@
 // The custom selection dialog.
 #include "components/CustomSelectionDialog.h"
 
+#include <atomic>
+
 namespace qcl {
+
+namespace {
+std::atomic<TQvSelectionGridFactory> gSelectionGridFactory{nullptr};
+}  // namespace
+
+void SetSelectionGridFactory(TQvSelectionGridFactory AFactory) noexcept { gSelectionGridFactory = AFactory; }
 
 TQvCustomSelectionDialog::TQvCustomSelectionDialog(vcl::TComponent* AOwner) : TModalDialog(AOwner) {
   SetName(u"QvCustomSelectionDialog");
@@ -12,7 +20,8 @@ TQvCustomSelectionDialog::TQvCustomSelectionDialog(vcl::TComponent* AOwner) : TM
 
   const vcl::Integer width = pnClient->ClientWidth(), height = pnClient->ClientHeight();
   constexpr vcl::Integer kNavigatorHeight = 28;
-  grdList = new TQCLDBGrid(this);
+  const TQvSelectionGridFactory factory = gSelectionGridFactory;
+  grdList = factory ? factory(this) : new TQCLDBGrid(this);
   grdList->SetName(u"grdList");
   grdList->SetParent(pnClient);
   grdList->SetBounds(5, 5, width - 10, height - 10 - kNavigatorHeight);

@@ -17,6 +17,12 @@
 
 namespace qcl {
 
+/// Makes the list grid of the selection dialogs for AOwner (not yet parented). A layer above the
+/// component library (the business user interface) registers its data grid here.
+using TQvSelectionGridFactory = TQCLDBGrid* (*)(vcl::TComponent* AOwner);
+/// Registers the factory of the selection dialogs' list grid; null: the component library's grid.
+void SetSelectionGridFactory(TQvSelectionGridFactory AFactory) noexcept;
+
 class TQvCustomSelectionDialog : public TModalDialog {
   VCL_CLASS(TQvCustomSelectionDialog, TModalDialog)
  public:

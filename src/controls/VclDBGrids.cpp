@@ -464,11 +464,11 @@ TColumn* TDBGridColumns::Add() {
   auto end = TScopeExit([this] {
     if (FGrid) FGrid->EndLayout();
   });
-  return new TColumn(this);
+  return NewColumn();
 }
 
 TColumn* TDBGridColumns::AddDefaultColumn() {
-  auto* c = new TColumn(this);
+  auto* c = NewColumn();
   c->FStored = false;
   return c;
 }
@@ -516,7 +516,7 @@ void TDBGridColumns::RebuildColumns() {
   // view only the members.
   for (Integer i = 0; i < ds->FieldCount(); ++i) {
     if (!IsColumnField(*ds, ds->Fields(i))) continue;
-    auto* c = new TColumn(this);
+    auto* c = NewColumn();
     c->SetFieldName(ds->Fields(i).FullName());
   }
 }
@@ -528,7 +528,7 @@ void TDBGridColumns::Assign(TDBGridColumns& A) {
   });
   Clear();
   for (TColumn* src : A.FItems) {
-    auto* c = new TColumn(this);
+    auto* c = NewColumn();
     c->Assign(*src);
     c->FStored = src->FStored;
   }
@@ -866,6 +866,12 @@ bool TQVclCustomDBGrid::ExecuteAction(TBasicAction* AAction) {
 
 bool TQVclCustomDBGrid::UpdateAction(TBasicAction* AAction) {
   return FDataLink->UpdateAction(AAction) || TQVclCustomGrid::UpdateAction(AAction);
+}
+
+void TQVclCustomDBGrid::ReplaceColumnsAndLink(std::unique_ptr<TDBGridColumns> AColumns,
+                                              std::unique_ptr<TGridDataLink> ALink) {
+  FColumns = std::move(AColumns);
+  FDataLink = std::move(ALink);
 }
 
 TQVclCustomDBGrid::~TQVclCustomDBGrid() {

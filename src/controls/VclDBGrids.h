@@ -151,7 +151,8 @@ class TColumn : public vcl::TObject {
   bool DefaultReadOnly();
 
   /// Copies ASource: its field name, the properties it has set, its title and the plain properties.
-  void Assign(TColumn& ASource);
+  /// A descendant also copies what it adds.
+  virtual void Assign(TColumn& ASource);
   /// Forgets every set property.
   void RestoreDefaults();
 
@@ -223,6 +224,10 @@ class TDBGridColumns : public vcl::TObject {
   void LoadFromFile(StringView AFileName);
   void BeginUpdate() noexcept { ++FUpdateCount; }
   void EndUpdate();
+
+ protected:
+  /// A new column of this collection's kind, added at the end.
+  virtual TColumn* NewColumn() { return new TColumn(this); }
 
  private:
   friend class TColumn;
@@ -538,6 +543,10 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   virtual void DoDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {}
   /// Asks before records are deleted; here always yes (a grid on real windows asks the user).
   virtual bool ConfirmDelete(StringView AQuestion) { return true; }
+
+  /// For a descendant's constructor: its own (still empty) column collection and data link in place
+  /// of the base's.
+  void ReplaceColumnsAndLink(std::unique_ptr<TDBGridColumns> AColumns, std::unique_ptr<TGridDataLink> ALink);
 
   void PerformLayout();
   void RecalcRowCount();

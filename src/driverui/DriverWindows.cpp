@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/Utf.h"
+#include "businessui/QvDBGrid.h"
 #include "components/FileSelectionDialog.h"
 #include "components/ImageListACe.h"
 #include "components/InputDialog.h"
@@ -56,6 +57,8 @@ Integer TQvWindowedDriverDialogs::SelectFileKeepingLayout(const String& ACaption
                                                           const std::vector<hbd::TQvFileSelectionItem>& AItems,
                                                           bool AHasDescriptions, const String& ADefaultFile,
                                                           core::TQvParameters* AParams) {
+  // The statement files are listed in the platform data grid.
+  businessui::UsePlatformGridInSelectionDialogs();
   std::vector<TQvFileSelectionRow> rows;
   rows.reserve(AItems.size());
   for (const hbd::TQvFileSelectionItem& item : AItems) rows.push_back({item.Name, item.Description});

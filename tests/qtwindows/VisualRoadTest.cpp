@@ -25,6 +25,7 @@
 #include "base/DateUtils.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "businessui/QvDBGrid.h"
 #include "components/FileSelectionDialog.h"
 #include "components/FolderDialog.h"
 #include "components/InputDialog.h"
@@ -245,6 +246,7 @@ TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) {
          auto* dialog = Active<qcl::TQvFileSelectionDialog>();
          if (!dialog) return false;
          EXPECT_EQ(U8(dialog->Caption()), "Vyberte prosím soubor výpisu");
+         EXPECT_NE(dynamic_cast<businessui::TQvDBGrid*>(dialog->grdList), nullptr) << "the platform data grid";
          for (dialog->dtMain->First(); !dialog->dtMain->Eof(); dialog->dtMain->Next())
            listed.push_back(U8(dialog->dtMainFileName->AsString()));
          dialog->dtMain->First();

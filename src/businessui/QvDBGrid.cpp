@@ -1,0 +1,833 @@
+// The platform data grid: columns and their extenders, the data link, the grid's kinds of dataset,
+// painting of extender cells and the title click. Selection, copy/export, delete and keys are in
+// QvDBGridSelection.cpp, QvDBGridCopy.cpp, QvDBGridDelete.cpp and QvDBGridKeys.cpp.
+#include "businessui/QvDBGrid.h"
+
+#include "businessui/QvInfoGridPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/DateUtils.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "business/BusinessObjects.h"
+#include "components/CustomSelectionDialog.h"
+#include "components/HelperTComponent.h"
+#include "components/QCLNamedColors.h"
+#include "core/CoreFunc.h"
+#include "core/MixFunc.h"
+#include "core/QvError.h"
+#include "dynsql/QvCustomDataSet.h"
+#include "dynsql/QvDataDataSet.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "memdata/DataSetSorter.h"
+#include "memdata/QvMemoryData.h"
+#include "runtime/QRLFloat.h"
+#include "runtime/QRLGuid.h"
+#include "ui/Forms.h"
+
+namespace businessui {
+
+using business::TQvEvalDisplayResult;
+using vcl::TField;
+using vcl::TRect;
+
+Integer TQvColExtender::CacheCapacity = 150;
+
+namespace {
+
+bool IsEditState(vcl::TDataSet* ADataSet) {
+  const vcl::TDataSetState s = ADataSet->State();
+  return s == vcl::dsEdit || s == vcl::dsInsert || s == vcl::dsSetKey;
+}
+
+bool IsIntegerField(const TField* AField) {
+  switch (AField->DataType()) {
+    case vcl::ftSmallint: case vcl::ftInteger: case vcl::ftWord: case vcl::ftAutoInc: case vcl::ftLargeint:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsNumericField(const TField* AField) {
+  switch (AField->DataType()) {
+    case vcl::ftSmallint: case vcl::ftInteger: case vcl::ftWord: case vcl::ftFloat: case vcl::ftCurrency:
+    case vcl::ftBCD: case vcl::ftLargeint: case vcl::ftAutoInc: case vcl::ftFMTBcd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDateTimeField(const TField* AField) {
+  const vcl::TFieldType t = AField->DataType();
+  return t == vcl::ftDate || t == vcl::ftTime || t == vcl::ftDateTime || t == vcl::ftTimeStamp;
+}
+
+// The cache key of a row without an object: "#" and its bookmark's bytes in hexadecimal.
+String BookmarkKey(const vcl::TBookmark& ABookmark) {
+  if (ABookmark.empty()) return {};
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  String key(1 + 2 * ABookmark.size(), u'#');
+  for (size_t i = 0; i < ABookmark.size(); ++i) {
+    key[1 + 2 * i] = kHex[ABookmark[i] >> 4];
+    key[2 + 2 * i] = kHex[ABookmark[i] & 15];
+  }
+  return key;
+}
+
+// A signal colour of the style; the system look without such a colour takes the plain one.
+vcl::TColor SignalColor(const char16_t* AName, vcl::TColor APlain) {
+  const vcl::TColor c = qcl::QCLNamedColors::Get(AName);
+  return c == vcl::clWindow ? APlain : c;
+}
+
+// The text of a field for a cell: empty for a null date, a blob's value, else the display text.
+String FieldText(TField* AField) {
+  if ((AField->DataType() == vcl::ftDate || AField->DataType() == vcl::ftDateTime) && !AField->IsNull() &&
+      AField->AsDateTime() == 0)
+    return {};
+  if (AField->DataType() == vcl::ftBlob || AField->DataType() == vcl::ftMemo || AField->DataType() == vcl::ftWideMemo)
+    return AField->AsString();
+  return AField->DisplayText();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// TQvColExtender
+
+TQvColExtender::TQvColExtender(TQvColumn* AColumn) : fColumn(AColumn) {}
+TQvColExtender::~TQvColExtender() = default;
+
+TQvDBGrid* TQvColExtender::Grid() const { return fColumn ? fColumn->QvGrid() : nullptr; }
+
+void TQvColExtender::SetActive(bool AValue) {
+  if (AValue && !Props.Active) {
+    Props.Active = true;
+    if (fColumn) fColumn->SetFieldName(u"");
+    Props.IsDesign = true;
+    return;
+  }
+  Props.Active = AValue;
+}
+
+void TQvColExtender::SetActiveOnSystem(bool AValue) {
+  if (!Props.Active) Props.ActiveOnSystem = AValue;
+}
+
+void TQvColExtender::SetExpression(const String& AValue) {
+  if (AValue == Props.Expression) return;
+  Props.Expression = AValue;
+  fHiddenList.clear();
+  fHiddenState = 0;
+}
+
+void TQvColExtender::Assign(const TQvColExtender& ASource) {
+  // Through the setters in the property order: Active first (a newly active extender clears its
+  // column's field name), ActiveOnSystem only while not active, a new expression drops the
+  // enumeration texts; every plain property is then the source's.
+  const TQvColExtenderProps p = ASource.Props;
+  const bool activeOnSystem = Props.ActiveOnSystem;
+  SetActive(p.Active);
+  SetExpression(p.Expression);
+  Props = p;
+  if (p.Active) Props.ActiveOnSystem = activeOnSystem;
+}
+
+String TQvColExtender::GetProperDBMeaning() const {
+  String base = Props.ColumnType == udtLinked ? Props.FieldName : Props.Expression;
+  if (Props.DisplayType == uddtRol) base += u"." + Props.DisplayLinkedField;
+  return base;
+}
+
+TQvQREvResultCache* TQvColExtender::EnsureCache() {
+  if (!fCache && CacheCapacity > 0) fCache = std::make_unique<TQvQREvResultCache>(CacheCapacity);
+  return fCache.get();
+}
+
+void TQvColExtender::ClearCache() {
+  if (fCache) fCache->Clear();
+}
+
+void TQvColExtender::ClearCacheOnCurrentRow() {
+  if (!fCache) return;
+  TQvDBGrid* grid = Grid();
+  auto* ods = grid ? grid->ObjectDataSet() : nullptr;
+  if (!ods) throw vcl::Exception(SCannotEvaluate);
+  vcl::IPtr<business::IQvBusinessObject> object = ods->ActiveObject();
+  if (!object) {
+    fCache->Clear();
+    return;
+  }
+  const String oid = object->GetOID();
+  const Integer version = object->GetVersion();
+  for (Integer sub = 0; sub <= 2; ++sub) fCache->SetIsValid(oid, version, sub, false);
+}
+
+void TQvColExtender::SetEnumerationTexts(const std::vector<String>& ATexts, Integer AStartValue) {
+  fHiddenList = ATexts;
+  fHiddenStartValue = AStartValue;
+  fHiddenState = fHiddenList.empty() ? 1 : 2;
+}
+
+void TQvColExtender::LoadEnumerationTexts() {
+  // The texts come from the business class's field description; a grid without an object space or
+  // over another dataset has none to offer, and an expression that is no plain field path names none.
+  fHiddenState = 1;
+  TQvDBGrid* grid = Grid();
+  if (!grid || !grid->ObjectDataSet() || !grid->GetObjectSpace()) return;
+  const String& e = Props.Expression;
+  if (e.size() >= 32 || e.find_first_of(u" +-()*/") != String::npos) return;
+}
+
+String TQvColExtender::TranslateEnumeration(const String& AText) {
+  if (Props.ColumnType != udtCounted) return AText;
+  if (fHiddenState == 0) LoadEnumerationTexts();
+  if (fHiddenState != 2 || AText.empty()) return AText;
+  Integer n = 0;
+  if (!vcl::TryStrToInt(AText, n)) return vcl::Format(SEnumItemNotFound, {AText});
+  if (n == 0 && fHiddenStartValue != 0) return {};
+  const Integer count = static_cast<Integer>(fHiddenList.size());
+  if (n >= fHiddenStartValue && n < fHiddenStartValue + count)
+    return fHiddenList[static_cast<size_t>(n - fHiddenStartValue)];
+  return vcl::Format(SEnumItemNotFound, {vcl::IntToStr(n)});
+}
+
+TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
+  TQvEvalDisplayResult r;
+  r.Data = u"?????";
+  TQvDBGrid* grid = Grid();
+  vcl::TDataSet* ds = ADataset ? ADataset : grid ? grid->DataSet() : nullptr;
+  if (!ds) return r;
+  const String name = GetProperDBMeaning();
+  if (Props.ColumnType != udtLinked) {
+    r = Evaluate(name, 0, ds);
+  } else if (TField* f = ds->FindField(name); !f) {
+    r = Evaluate(name, 0, ds);
+  } else {
+    if (!qcl::TComponentHelper::AccessibleByField(grid, ds, f)) {
+      r.Data = business::SDataProtectionMask;
+      return r;
+    }
+    switch (Props.DisplayType) {
+      case uddtDefault:
+      case uddtRol:
+        if (!Props.DisplayMask.empty() && IsNumericField(f) && f->DataType() != vcl::ftAutoInc)
+          r.Data = f->IsNull() ? String() : qrl::QRLFloat::FormatFloat(Props.DisplayMask, f->AsFloat(), u"");
+        else
+          r.Data = FieldText(f);
+        break;
+      case uddtCheck:
+        r.Data = u"Ne";
+        // A large integer is read whole: its low 32 bits alone may be zero for a value that is not.
+        if (f->DataType() == vcl::ftBoolean) r.DataBool = f->AsBoolean();
+        else if (IsIntegerField(f)) r.DataBool = f->AsLargeInt() != 0;
+        break;
+      case uddtPercent:
+        if (IsNumericField(f)) {
+          r.DataExt = f->AsFloat();
+          r.Data = vcl::Trim(vcl::Format(u"%10.0f%%", {r.DataExt * 100}));
+        }
+        break;
+      case uddtDateTime:
+        if (IsDateTimeField(f)) {
+          r.DataExt = f->AsDateTime();
+          r.Data = vcl::FormatDateTime(Props.DisplayMask, r.DataExt);
+        }
+        break;
+      case uddtDifferenceInQuantity:
+        if (f->DataType() == vcl::ftFloat || f->DataType() == vcl::ftCurrency) {
+          r.DataExt = f->AsFloat();
+          r.Data = f->DisplayText();
+        }
+        break;
+    }
+  }
+  if (r.ExceptionType == business::QvEvETDataProtection) r.Data = business::SDataProtectionMask;
+  else if (Props.DisplayType == uddtCheck) r.Data = r.DataBool ? u"Ano" : u"Ne";
+  else r.Data = TranslateEnumeration(r.Data);
+  return r;
+}
+
+// The shared frame of Evaluate and EvalCondition: the source of values (an object, an in-memory
+// dataset, or the fields as parameters), the cache, and the conversion of failures.
+template <class TEval>
+TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Integer ASubKey, vcl::TDataSet* ADataset,
+                                                  TEval&& AEvaluate) {
+  TQvEvalDisplayResult r;
+  TQvDBGrid* grid = Grid();
+  vcl::TDataSet* ds = ADataset ? ADataset : grid ? grid->DataSet() : nullptr;
+  if (!grid || !ds) return r;
+  core::TQvParameters params;
+  vcl::IPtr<business::IQvBusinessObject> object;
+  auto* memory = dynamic_cast<cmpl::TQvMemoryDataset*>(ds);
+  if (Props.ColumnType != udtExpression) {
+    auto* ods = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(ds);
+    if (!ods) throw vcl::Exception(SCannotEvaluate);
+    object = ods->ActiveObject();
+    if (!object) return r;
+  } else if (!memory) {
+    for (Integer i = 0; i < ds->FieldCount(); ++i) params.Add(dynsql::FieldToParameter(ds->Fields(i)).release());
+  }
+  // Rows with an object are cached by its identifier and version; other rows, while the dataset
+  // browses, by their bookmark (the grid's data link clears such entries whenever the data change).
+  TQvQREvResultCache* cache = nullptr;
+  String oid;
+  Integer version = 0;
+  if (object) {
+    oid = object->GetOID();
+    version = object->GetVersion();
+    cache = EnsureCache();
+  } else if (!IsEditState(ds) && ds->Active() && !ds->IsEmpty()) {
+    oid = BookmarkKey(ds->GetBookmark());
+    cache = oid.empty() ? nullptr : EnsureCache();
+  }
+  TQREvResultCacheFoundState found = cfsNotFound;
+  if (cache) {
+    if (IsEditState(ds) && (fGridDrawState & qvcl::gdSelected)) cache->SetIsValid(oid, version, ASubKey, false);
+    r = cache->ValueResultOf(oid, version, ASubKey, found);
+    if (found == cfsValid) return r;
+  }
+  try {
+    ++grid->fEvaluationCount;
+    r = AEvaluate(object, memory, &params);
+  } catch (const vcl::Exception& E) {
+    if (E.ClassName() == u"ETCPDisconnected") throw;
+    r = TQvEvalDisplayResult{};
+    r.Data = vcl::Format(SEvaluationError, {E.Message()});
+  }
+  if (cache) {
+    if (found == cfsNotValid) cache->ChangeValueResult(oid, version, ASubKey, r);
+    else cache->AddResult(oid, version, ASubKey, r);
+  }
+  return r;
+}
+
+TQvEvalDisplayResult TQvColExtender::Evaluate(const String& AExpression, Integer ASubKey, vcl::TDataSet* ADataset) {
+  TQvDBGrid* grid = Grid();
+  return EvaluateWith(AExpression, ASubKey, ADataset,
+                      [&](const vcl::IPtr<business::IQvBusinessObject>& AObject, cmpl::TQvMemoryDataset* AMemory,
+                          core::TQvParameters* AParams) {
+                        business::TQvObjectEvaluator* ev = grid->Evaluator();
+                        TQvEvalDisplayResult raw, out;
+                        const bool plain = Props.DisplayType == uddtDefault || Props.DisplayType == uddtRol;
+                        if (AMemory)
+                          raw = plain ? ev->EvalDisplayWithDateTimeOption(AMemory, AParams, AExpression, Props.DisplayMask)
+                                      : ev->EvalDisplay(AMemory, AParams, AExpression, u"");
+                        else
+                          raw = plain ? ev->EvalDisplayWithDateTimeOption(AObject, AParams, AExpression, Props.DisplayMask)
+                                      : ev->EvalDisplay(AObject, AParams, AExpression, u"");
+                        switch (Props.DisplayType) {
+                          case uddtPercent: raw.ResultPercent(out); break;
+                          case uddtDateTime: raw.ResultDateTime(out, Props.DisplayMask); break;
+                          default: raw.Result(out); break;
+                        }
+                        return out;
+                      });
+}
+
+bool TQvColExtender::EvalCondition() {
+  TQvDBGrid* grid = Grid();
+  try {
+    TQvEvalDisplayResult r =
+        EvaluateWith(Props.Condition, 1, nullptr,
+                     [&](const vcl::IPtr<business::IQvBusinessObject>& AObject, cmpl::TQvMemoryDataset* AMemory,
+                         core::TQvParameters* AParams) {
+                       business::TQvObjectEvaluator* ev = grid->Evaluator();
+                       business::TQvEvalConditionResult c = AMemory ? ev->EvalCondition(AMemory, AParams, Props.Condition)
+                                                                    : ev->EvalCondition(AObject, AParams, Props.Condition);
+                       business::TQvEvaluationConditionResult state = business::QvECRFalse;
+                       c.Result(state);
+                       TQvEvalDisplayResult out;
+                       out.DataBool = state == business::QvECRTrue;
+                       return out;
+                     });
+    return r.DataBool;
+  } catch (...) {
+    return false;
+  }
+}
+
+Integer TQvColExtender::EvalExpressionBackColor() {
+  Integer colour = 0xFFFFFF;
+  TQvEvalDisplayResult r = Evaluate(Props.ExpressionBackColor, 2);
+  if (r.Data.rfind(u"Chyba (", 0) == 0) return 0xFFFFFF;
+  r.ResultBackColor(colour);
+  return colour;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Columns
+
+TQvColumn::TQvColumn(qvcl::TDBGridColumns* ACollection)
+    : qvcl::TColumn(ACollection), fColExtender(std::make_unique<TQvColExtender>(this)) {}
+
+TQvColumn::~TQvColumn() = default;
+
+TQvDBGrid* TQvColumn::QvGrid() const { return dynamic_cast<TQvDBGrid*>(Grid()); }
+
+String TQvColumn::GetIdentificator() {
+  if (fColExtender->Active()) return fColExtender->Props.ColumnID;
+  if (!FieldName().empty()) return FieldName();
+  String caption = Title()->Caption();
+  std::replace(caption.begin(), caption.end(), u'=', u'^');
+  return u"^" + caption;
+}
+
+String TQvColumn::CookFieldName() {
+  return fColExtender->Active() ? fColExtender->GetProperDBMeaning() : FieldName();
+}
+
+bool TQvColumn::IsSystem() const { return !fColExtender->Active() || fColExtender->Props.IsSystem; }
+
+void TQvColumn::Assign(qvcl::TColumn& ASource) {
+  qvcl::TColumn::Assign(ASource);
+  if (auto* src = dynamic_cast<TQvColumn*>(&ASource)) {
+    fColExtender->Assign(*src->fColExtender);
+    Hint = src->Hint;
+  }
+}
+
+TQvColumn* TQvDBGridColumns::GetColumnByIdentificator(const String& AIdentificator) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (QvItems(i)->GetIdentificator() == AIdentificator) return QvItems(i);
+  return nullptr;
+}
+
+void TQvDBGridColumns::ClearCacheOnColumns() {
+  for (Integer i = 0; i < Count(); ++i) QvItems(i)->ColExtender()->ClearCache();
+}
+
+void TQvDBGridColumns::ClearCacheOnCurrentRow() {
+  for (Integer i = 0; i < Count(); ++i) QvItems(i)->ColExtender()->ClearCacheOnCurrentRow();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Data link
+
+void TQvDBGridDataLink::DataSetChanged() {
+  qvcl::TGridDataLink::DataSetChanged();
+  auto* grid = dynamic_cast<TQvDBGrid*>(Grid());
+  // Rows without objects are cached by bookmark, which says nothing of their values.
+  if (grid && !grid->ObjectDataSet()) grid->QvColumns()->ClearCacheOnColumns();
+  vcl::TDataSet* ds = DataSet();
+  if (!grid || !ds || IsEditState(ds) || grid->SelectedRows()->Count() == 0) return;
+  const TQvDbGridAfterSelectionChangedEvent saved = grid->AfterSelectionChanged;
+  grid->AfterSelectionChanged = {};
+  vcl::TScopeExit restore([&] { grid->AfterSelectionChanged = saved; });
+  if (!grid->IsPagingDataSet()) grid->SelectedRows()->Refresh();
+}
+
+void TQvDBGridDataLink::RecordChanged(vcl::TField* AField) {
+  qvcl::TGridDataLink::RecordChanged(AField);
+  auto* grid = dynamic_cast<TQvDBGrid*>(Grid());
+  if (grid && !grid->ObjectDataSet()) grid->QvColumns()->ClearCacheOnColumns();
+}
+
+void TQvDBGridDataLink::DataSetScrolled(Integer ADistance) {
+  qvcl::TGridDataLink::DataSetScrolled(ADistance);
+  if (auto* grid = dynamic_cast<TQvDBGrid*>(Grid())) grid->UpdateInfoGridPanel();
+}
+
+void TQvDBGridDataLink::EditingChanged() {
+  qvcl::TGridDataLink::EditingChanged();
+  auto* grid = dynamic_cast<TQvDBGrid*>(Grid());
+  vcl::TDataSet* ds = DataSet();
+  if (!grid || !ds || grid->Columns()->Count() == 0 || IsEditState(ds)) return;
+  if (grid->ObjectDataSet()) grid->QvColumns()->ClearCacheOnCurrentRow();
+  else grid->QvColumns()->ClearCacheOnColumns();
+}
+
+void TQvDBGridDataLink::FocusControl(vcl::TField** AField) {
+  if (IsModified()) qvcl::TGridDataLink::FocusControl(AField);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The grid
+
+TQvDBGrid::TQvDBGrid(vcl::TComponent* AOwner) : qcl::TQCLDBGrid(AOwner) {
+  ReplaceColumnsAndLink(std::make_unique<TQvDBGridColumns>(this), std::make_unique<TQvDBGridDataLink>(this));
+  fOldOnSelectedRowsChange = SelectedRows()->OnChange;
+  SelectedRows()->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::SelectedRowsChanged);
+}
+
+TQvDBGrid::~TQvDBGrid() {
+  SelectedRows()->OnChange = fOldOnSelectedRowsChange;
+  SetInfoGridPanel(nullptr);
+}
+
+void TQvDBGrid::SetInfoGridPanel(TQvInfoGridPanel* AValue) {
+  if (fInfoGridPanel == AValue) return;
+  if (fInfoGridPanel) {
+    fInfoGridPanel->OnIsPagingDataSet = nullptr;
+    fInfoGridPanel->OnRecordCount = nullptr;
+    fInfoGridPanel->OnRecordPosition = nullptr;
+    fInfoGridPanel->OnFreed = nullptr;
+  }
+  fInfoGridPanel = AValue;
+  if (!AValue) return;
+  AValue->SetMultiSelect(MultiSelect());
+  // Either may go first: the panel tells the grid, the grid's destructor lets go of the panel.
+  AValue->OnFreed = [this] { fInfoGridPanel = nullptr; };
+  AValue->OnIsPagingDataSet = [this] { return IsPagingDataSet(); };
+  AValue->OnRecordCount = [this] {
+    vcl::TDataSet* ds = DataSet();
+    return ds && ds->Active() ? ds->RecordCount() : 0;
+  };
+  AValue->OnRecordPosition = [this] {
+    vcl::TDataSet* ds = DataSet();
+    return ds && ds->Active() ? ds->RecNo() : 0;
+  };
+  Invalidate();
+}
+
+void TQvDBGrid::Invalidate() {
+  qcl::TQCLDBGrid::Invalidate();
+  UpdateInfoGridPanel();
+}
+
+void TQvDBGrid::UpdateInfoGridPanel() {
+  if (!fInfoGridPanel || Destroying()) return;
+  vcl::TDataSet* ds = DataSet();
+  if (ds) {
+    if (IsSequenced()) {
+      fInfoGridPanel->SetFiltered(static_cast<bool>(ds->OnFilterRecord));
+      if (!ds->Active()) {
+        fInfoGridPanel->SetAllCount(0);
+      } else {
+        if (fInfoGridPanel->AllCount() != ds->RecordCount()) fInfoGridPanel->SetAllCount(ds->RecordCount());
+        if (fInfoGridPanel->Actual() != ds->RecNo()) fInfoGridPanel->SetActual(ds->RecNo());
+      }
+    } else {
+      fInfoGridPanel->SetFiltered(static_cast<bool>(ds->OnFilterRecord));
+      fInfoGridPanel->SetAllCount(0);
+      fInfoGridPanel->InitRecordCountButtonCaption();
+    }
+  }
+  if (!fSuppressSelectedCountRefresh && fInfoGridPanel->SelectedCount() != SelectedRows()->Count())
+    fInfoGridPanel->SetSelectedCount(SelectedRows()->Count());
+}
+
+vcl::TDataSet* TQvDBGrid::DataSet() const { return DataSource() ? DataSource()->DataSet() : nullptr; }
+
+dynsql::TQvDataDataSet* TQvDBGrid::DataDataSet() const { return dynamic_cast<dynsql::TQvDataDataSet*>(DataSet()); }
+
+dynsql::TQvCustomObjectDataSet* TQvDBGrid::ObjectDataSet() const {
+  return dynamic_cast<dynsql::TQvCustomObjectDataSet*>(DataSet());
+}
+
+bool TQvDBGrid::IsDataDataSetDriven() const { return DataDataSet() != nullptr; }
+bool TQvDBGrid::IsDataSetDriven() const { return DataSet() != nullptr; }
+
+bool TQvDBGrid::IsPagingDataSet() const {
+  vcl::TDataSet* ds = DataSet();
+  return dynamic_cast<IQvPagingDataSet*>(ds) != nullptr;
+}
+
+bool TQvDBGrid::IsSequenced() {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds)
+    throw core::QvError(1, u"Checking if dataset is sequenced requires DataSource and DataSource.DataSet to be assigned.",
+                        core::esSerious);
+  bool result = ds->IsSequenced();
+  if (!result && !IsPagingDataSet()) result = !ds->OnFilterRecord;
+  // A dataset that filters its records through a handler knows no record numbers of its visible rows.
+  if (result && ds->OnFilterRecord && !IsPagingDataSet()) result = false;
+  return result;
+}
+
+vcl::IPtr<business::IQvObjectSpace> TQvDBGrid::GetObjectSpace() {
+  if (OnGetObjectSpace) return OnGetObjectSpace();
+  if (auto* ods = ObjectDataSet()) return ods->ObjectSpace();
+  return nullptr;
+}
+
+business::TQvObjectEvaluator* TQvDBGrid::Evaluator() {
+  if (!fEvaluator) fEvaluator = std::make_unique<business::TQvObjectEvaluator>();
+  return fEvaluator.get();
+}
+
+void TQvDBGrid::EnablePaint() {
+  if (fPaintCounter > 0) --fPaintCounter;
+  Invalidate();
+}
+
+void TQvDBGrid::Paint() {
+  if (fPaintCounter > 0) return;
+  qcl::TQCLDBGrid::Paint();
+}
+
+void TQvDBGrid::LayoutChanged() {
+  qcl::TQCLDBGrid::LayoutChanged();
+  if (QvColumns()) QvColumns()->ClearCacheOnColumns();
+}
+
+String TQvDBGrid::GetFieldDisplayText(TField* AField) {
+  if (!qcl::TComponentHelper::AccessibleByField(this, DataSet(), AField)) return business::SDataProtectionMask;
+  if (AField->DataType() == vcl::ftDateTime && !AField->IsNull() && AField->AsDateTime() == core::CFxDate::NullDate())
+    return {};
+  if (AField->DataType() == vcl::ftBlob) return AField->AsString();
+  return qcl::TQCLDBGrid::GetFieldDisplayText(AField);
+}
+
+void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn* Column, qvcl::TGridDrawState State) {
+  auto* c = dynamic_cast<TQvColumn*>(Column);
+  const bool own = c && !(State & qvcl::gdFixed) && (c->ColExtender()->Active() || c->ColExtender()->Props.ActiveOnSystem);
+  if (!own) {
+    qcl::TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
+    return;
+  }
+  // The base sets the row's colours (its default text, if any, is painted over), then the extender
+  // paints the whole cell.
+  qcl::TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
+  c->ColExtender()->Draw(Rect, State);
+}
+
+bool TQvDBGrid::ActiveRowSelected() { return qcl::TQCLDBGrid::ActiveRowSelected(); }
+
+// ---------------------------------------------------------------------------------------------------
+// Extender painting
+
+void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
+  fGridDrawState = AState;
+  TQvDBGrid* grid = Grid();
+  if (!grid) return;
+  vcl::TCanvas& cv = *grid->Canvas();
+  const bool focused = grid->Focused();
+  const bool current = grid->DataLink()->ActiveRecord() + grid->TitleOffset() == grid->Row();
+  const bool highlighted = focused && ((AState & (qvcl::gdSelected | qvcl::gdFocused)) || current);
+  const bool plain = focused || (!(AState & (qvcl::gdSelected | qvcl::gdFocused)) && !current);
+  const bool rowSelected = grid->ActiveRowSelected();
+  const Integer height = ARect.Bottom - ARect.Top;
+  const Integer space = cv.TextWidth(u" ");
+
+  TQvEvalDisplayResult value = GetDisplayValue();
+  const bool hidden = value.Data == business::SDataProtectionMask;
+
+  const auto textCell = [&](const String& T) {
+    vcl::TColor back = cv.Brush()->Color();
+    bool backFound = false;
+    if (!highlighted && !rowSelected) {
+      const bool cond = Props.ConditionalFormat && EvalCondition();
+      vcl::Byte style = cv.Font()->Style();
+      if (cond ? Props.CondBold : Props.Bold) style |= vcl::fsBold;
+      if (cond ? Props.CondItalic : Props.Italic) style |= vcl::fsItalic;
+      cv.Font()->SetStyle(style);
+      if (plain && (cond ? Props.IsCondForeColor : Props.IsForeColor))
+        cv.Font()->SetColor(cond ? Props.CondForeColor : Props.ForeColor);
+      if (cond ? Props.IsCondBackColor : Props.IsBackColor) {
+        back = cond ? Props.CondBackColor : Props.BackColor;
+        backFound = true;
+      }
+      if (!Props.ExpressionBackColor.empty()) {
+        back = EvalExpressionBackColor();
+        backFound = true;
+      }
+      if (backFound && plain) cv.Brush()->SetColor(back);
+    }
+    const Integer y = (height - cv.TextHeight(T)) / 2;
+    Integer x = ARect.Left + space;
+    const qvcl::TAlignment align = fColumn->Alignment();
+    if (align == qvcl::taRightJustify) x = ARect.Right - cv.TextWidth(T) - space;
+    else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - cv.TextWidth(T) / 2;
+    cv.TextRect(ARect, x, ARect.Top + y, T);
+  };
+
+  const auto checkBox = [&](bool AChecked, bool AEnabled) {
+    if (plain && !rowSelected) {
+      vcl::TColor fill = grid->Color();
+      if (Props.IsBackColor) fill = Props.BackColor;
+      cv.Brush()->SetColor(fill);
+    }
+    cv.FillRect(ARect);
+    const Integer size = 14;
+    Integer bx = ARect.Left + (ARect.Right - ARect.Left - size) / 2;
+    if (fColumn->Alignment() == qvcl::taLeftJustify) bx = ARect.Left + space;
+    else if (fColumn->Alignment() == qvcl::taRightJustify) bx = ARect.Right - size - space;
+    if (ARect.Right - ARect.Left < size) bx = ARect.Left;
+    const Integer by = height >= size ? ARect.Top + (height - size) / 2 : ARect.Top;
+    const TRect box{bx, by, bx + size, by + size};
+    cv.Brush()->SetColor(AEnabled ? vcl::clWindow : vcl::clBtnFace);
+    cv.FillRect(box);
+    cv.Brush()->SetColor(AEnabled ? vcl::clWindowText : vcl::clGrayText);
+    cv.FrameRect(box);
+    if (AChecked && AEnabled) {
+      cv.Pen()->SetColor(vcl::clWindowText);
+      cv.Polyline({{bx + 3, by + 7}, {bx + 6, by + 10}, {bx + 11, by + 4}});
+      cv.Polyline({{bx + 3, by + 8}, {bx + 6, by + 11}, {bx + 11, by + 5}});
+    }
+  };
+
+  if (hidden) {
+    if (Props.DisplayType == uddtCheck) checkBox(false, false);
+    else textCell(business::SDataProtectionMask);
+    return;
+  }
+  switch (Props.DisplayType) {
+    case uddtCheck:
+      checkBox(value.DataBool, true);
+      break;
+    case uddtPercent: {
+      cv.Brush()->SetColor(grid->Color());
+      cv.FillRect(ARect);
+      const double f = value.DataExt;
+      const Integer e = static_cast<Integer>(std::lround((ARect.Right - ARect.Left) * (1 - f)));
+      Integer barRight = ARect.Right - e;
+      const bool over = barRight > ARect.Right;
+      if (over) barRight = ARect.Right;
+      TRect bar{ARect.Left + 1, ARect.Top + 1, std::max(ARect.Left + 1, barRight - 1), ARect.Bottom - 1};
+      vcl::TColor colour;
+      if (over) colour = Props.IsOver100Color ? Props.Over100Color : SignalColor(u"acl_SignalColor_Red", vcl::TColor(0x3C3CD8));
+      else if (Props.ConditionalFormat && Props.IsCondForeColor && EvalCondition()) colour = Props.CondForeColor;
+      else if (Props.IsForeColor) colour = Props.ForeColor;
+      else colour = SignalColor(u"acl_SignalColor_Green", vcl::TColor(0x50B050));
+      if (bar.Right > bar.Left) {
+        cv.Brush()->SetColor(colour);
+        cv.FillRect(bar);
+      }
+      if (Props.IsBackColor && bar.Right < ARect.Right - 1) {
+        cv.Brush()->SetColor(Props.BackColor);
+        cv.FillRect({bar.Right, bar.Top, ARect.Right - 1, bar.Bottom});
+      }
+      if (over) {
+        const Integer x = ARect.Right - 1, t = bar.Top, b = bar.Bottom;
+        cv.Pen()->SetColor(vcl::clWindow);
+        cv.Polygon({{x - 5, t}, {x - 1, t}, {x - 1, b - 1}, {x - 5, b - 1}, {x - 1, t + (b - t - 1) / 2}});
+      }
+      if (Props.DisplayPercent) {
+        const vcl::TBrushStyle saved = cv.Brush()->Style();
+        cv.Brush()->SetStyle(vcl::bsClear);
+        cv.Font()->SetColor(vcl::clWindowText);
+        cv.TextOut(ARect.Left + (ARect.Right - ARect.Left - cv.TextWidth(value.Data)) / 2 + 1,
+                   ARect.Top + (height - cv.TextHeight(value.Data)) / 2, value.Data);
+        cv.Brush()->SetStyle(saved);
+      }
+      break;
+    }
+    case uddtDifferenceInQuantity: {
+      String t = value.Data;
+      const bool negative = t.find(u'-') != String::npos;
+      const bool positive = t.find_first_of(u"123456789") != String::npos;
+      if (negative) t.erase(t.find(u'-'), 1);
+      textCell(t);
+      const String sign = negative ? u"-" : positive ? u"+" : u"";
+      if (!sign.empty()) cv.TextOut(ARect.Left + space, ARect.Top + 2, sign);
+      break;
+    }
+    default:
+      textCell(value.Data);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sorting by a title click
+
+namespace {
+
+inline constexpr const char16_t* SCannotSort = u"Za \"%s\" nelze momentálně třídit.";
+
+bool SameSortField(const String& ASortName, const String& AField) {
+  return vcl::SameText(ASortName, AField) || cmpl::CQRLSorterLegacy::CompareField(AField, ASortName);
+}
+
+}  // namespace
+
+String TQvDBGrid::SortFieldOf(qvcl::TColumn* AColumn) {
+  if (!AColumn) return {};
+  if (!AColumn->FieldName().empty()) return AColumn->FieldName();
+  if (auto* c = dynamic_cast<TQvColumn*>(AColumn); c && c->ColExtender()->Active())
+    return c->ColExtender()->GetProperDBMeaning();
+  return {};
+}
+
+void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
+  vcl::TDataSet* ds = DataSet();
+  auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(ds);
+  if (!ds || !sorter || (Options() & qvcl::dgDisableSorting) || (PressedCol() && PressedCol() != Column)) {
+    qcl::TQCLDBGrid::TitleClick(Column);
+    return;
+  }
+  if (IsEditState(ds)) ds->Post();
+  const String field = SortFieldOf(Column);
+  if (field.empty() || !sorter->CanSortField(field)) return;
+  cmpl::TQRLDatasetSorting direction = cmpl::dssAscending;
+  for (Integer i = 0; i < sorter->GetSortingItemsCount(); ++i) {
+    vcl::IPtr<cmpl::IQRLFldSortProps> item = sorter->GetSortingItems(i);
+    if (SameSortField(item->GetName(), field)) {
+      if (item->GetSortingType() == cmpl::dssAscending) direction = cmpl::dssDescending;
+      break;
+    }
+  }
+  const Integer left = LeftCol();
+  DisablePaint();
+  {
+    vcl::TScopeExit enable([&] {
+      if (LeftCol() != left && left < ColCount()) SetLeftCol(left);
+      EnablePaint();
+    });
+    auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
+    crate->Add(field, direction, Column->Title()->Caption());
+    if (!sorter->SortData(crate))
+      core::ShowMessageEx(u"Informační sdělení", vcl::Format(SCannotSort, {Column->Title()->Caption()}),
+                          core::mdInformation, vcl::GetParentForm(this), false, 0);
+  }
+  qcl::TQCLDBGrid::TitleClick(Column);
+}
+
+void TQvDBGrid::GetBtnParams(qvcl::TColumn* Column, vcl::TFont* AFont, vcl::TColor& ABackground,
+                             qcl::TSortMarker& ASortMarker, bool AIsDown) {
+  auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(DataSet());
+  const String field = SortFieldOf(Column);
+  if (sorter && !field.empty() && sorter->CanSortField(field)) {
+    ASortMarker = qcl::smNone;
+    for (Integer i = 0; i < sorter->GetSortingItemsCount(); ++i) {
+      vcl::IPtr<cmpl::IQRLFldSortProps> item = sorter->GetSortingItems(i);
+      if (SameSortField(item->GetName(), field)) {
+        ASortMarker = item->GetSortingType() == cmpl::dssDescending ? qcl::smDown : qcl::smUp;
+        break;
+      }
+    }
+  }
+  qcl::TQCLDBGrid::GetBtnParams(Column, AFont, ABackground, ASortMarker, AIsDown);
+}
+
+void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDrawState AState) {
+  qcl::TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState);
+  if (ARow != 0 || !(Options() & qvcl::dgTitles) || !TitleButtons() || (Options() & qvcl::dgDisableSorting)) return;
+  const Integer dataCol = ACol - IndicatorOffset();
+  if (dataCol < 0 || dataCol >= Columns()->Count()) return;
+  qvcl::TColumn* column = Columns()->Items(dataCol);
+  qcl::TSortMarker marker = qcl::smNA;
+  vcl::TColor scratch = 0;
+  GetBtnParams(column, nullptr, scratch, marker, false);
+  if (marker == qcl::smNA) return;
+  // The marker: a 7 x 7 picture at the title's right end, vertically centred.
+  vcl::TCanvas& cv = *Canvas();
+  const Integer x0 = ARect.Right - 12, y0 = ARect.Top + (ARect.Bottom - ARect.Top - 7) / 2;
+  const vcl::TColor colour = marker == qcl::smNone ? vcl::clGrayText : vcl::clWindowText;
+  const auto row = [&](Integer y, Integer from, Integer to) {
+    for (Integer x = from; x <= to; ++x) cv.SetPixel(x0 + x, y0 + y, colour);
+  };
+  if (marker == qcl::smNone) {
+    row(0, 0, 6);
+    row(6, 0, 6);
+    for (Integer y = 1; y < 6; ++y) {
+      cv.SetPixel(x0, y0 + y, colour);
+      cv.SetPixel(x0 + 6, y0 + y, colour);
+    }
+  } else {
+    const bool down = marker == qcl::smDown;
+    for (Integer k = 0; k < 4; ++k) row(down ? 1 + k : 4 - k, k, 6 - k);
+  }
+}
+
+void UsePlatformGridInSelectionDialogs() noexcept {
+  qcl::SetSelectionGridFactory([](vcl::TComponent* AOwner) -> qcl::TQCLDBGrid* { return new TQvDBGrid(AOwner); });
+}
+
+}  // namespace businessui

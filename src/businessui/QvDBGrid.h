@@ -1,0 +1,500 @@
+// The platform data grid over business datasets, TQvDBGrid, with its columns and their extenders.
+//
+// Columns (TQvColumn) own an extender (TQvColExtender) that can turn a column into a user-defined
+// one: a field shown with a display type (check box, percentage bar, date/time mask, signed
+// quantity), an enumeration, or an expression over the row's business object or field values,
+// with fixed and conditional formatting. The grid adds to the component library's grid:
+//  - multi-row selection of the whole dataset, also of rows not loaded on screen (by object ID,
+//    all, inverted, Shift ranges), listed as IDs, bookmarks or data items;
+//  - copy of the selected rows (or the current one) as tab-separated text, export to the user's
+//    spreadsheet program, mass delete with one confirmation and a result dialog;
+//  - sorting by a title click, sort markers, values hidden by data protection shown as "*****".
+//
+//   auto* grid = new businessui::TQvDBGrid(form);
+//   grid->SetParent(form);
+//   grid->SetDataSource(&source);                         // a business dataset
+//   auto* c = grid->QvColumns()->AddColumn();
+//   c->ColExtender()->SetActive(true);
+//   c->ColExtender()->Props.ColumnType = businessui::udtExpression;
+//   c->ColExtender()->SetExpression(u"AMOUNT*1.21");
+//   grid->SetMultiSelect(true);
+//   grid->SelectRows(u"ID1;ID7");                          // by object ID
+//   grid->SaveDataToClipboard2(false, 0);
+//
+// Every row operation distinguishes a sequenced dataset (record numbers and counts) from one that
+// is not (a filtered one: bookmarks and stepping); see IsSequenced. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/Classes.h"
+#include "business/EvalObj.h"
+#include "businessui/QREvResultCache.h"
+#include "components/QCLDBGrid.h"
+#include "core/FileUtils.h"
+#include "core/Params.h"
+
+namespace dynsql {
+class TQvDataDataSet;
+class TQvCustomObjectDataSet;
+}  // namespace dynsql
+
+namespace businessui {
+
+class TQvInfoGridPanel;
+using vcl::Integer;
+using vcl::String;
+
+class TQvDBGrid;
+class TQvColumn;
+
+/// The kind of a user-defined column.
+enum TQvUserDefColType { udtLinked, udtCounted, udtExpression };
+/// How a user-defined column shows its value.
+enum TQvUserDefColDisplayType { uddtDefault, uddtCheck, uddtPercent, uddtRol, uddtDateTime, uddtDifferenceInQuantity };
+
+/// "Výraz nelze vyhodnotit": a linked or counted column over a dataset that is not an object dataset.
+inline constexpr const char16_t* SCannotEvaluate = u"Výraz nelze vyhodnotit";
+/// "Chyba (%s)": the cell text of an expression that raised.
+inline constexpr const char16_t* SEvaluationError = u"Chyba (%s)";
+/// The cell text of an enumeration number that has no text.
+inline constexpr const char16_t* SEnumItemNotFound = u"Položka výčtu (%s) nebyla nalezena";
+
+/// The stored properties of an extender, listed once: Assign copies them all, the layout manager
+/// reads them.
+struct TQvColExtenderProps {
+  bool Active = false;
+  bool ActiveOnSystem = false;
+  bool IsSystem = false;
+  bool IsDesign = false;
+  String ColumnID;
+  TQvUserDefColType ColumnType = udtLinked;
+  TQvUserDefColDisplayType DisplayType = uddtDefault;
+  String FieldName;
+  String Expression;
+  String DisplayLinkedField;
+  bool ConditionalFormat = false;
+  String Condition;
+  bool IsCondForeColor = false;
+  Integer CondForeColor = 0;
+  bool IsCondBackColor = false;
+  Integer CondBackColor = 0;
+  String ExpressionBackColor;
+  bool BackFillRectangle = false;
+  bool CondBold = false;
+  bool CondItalic = false;
+  bool IsForeColor = false;
+  Integer ForeColor = 0;
+  bool IsBackColor = false;
+  Integer BackColor = 0;
+  bool Bold = false;
+  bool Italic = false;
+  String DisplayMask;
+  bool DisplayPercent = false;
+  bool IsOver100Color = false;
+  Integer Over100Color = 0;
+  String BusinessObjectCLSID;
+};
+
+/// The part of a column that makes it user-defined. Owned by its column.
+class TQvColExtender {
+ public:
+  explicit TQvColExtender(TQvColumn* AColumn);
+  ~TQvColExtender();
+
+  /// The plain properties; the three with side effects go through their setters.
+  TQvColExtenderProps Props;
+  /// Turning it on clears the column's field name, sets IsDesign and, while the grid is designed,
+  /// gives an empty ColumnID a new packed GUID. Turning it off only stores.
+  void SetActive(bool AValue);
+  bool Active() const noexcept { return Props.Active; }
+  /// Stored only while Active is off.
+  void SetActiveOnSystem(bool AValue);
+  /// A different expression makes the enumeration texts be looked for again.
+  void SetExpression(const String& AValue);
+  /// Copies every property (through the setters).
+  void Assign(const TQvColExtender& ASource);
+
+  TQvColumn* Column() const noexcept { return fColumn; }
+  /// The name the extender evaluates: the expression (counted, expression) or the field name
+  /// (linked), followed by "." and DisplayLinkedField for the roll display.
+  String GetProperDBMeaning() const;
+  /// The value of the current row of ADataset (null: the grid's dataset). See the class note.
+  business::TQvEvalDisplayResult GetDisplayValue(vcl::TDataSet* ADataset = nullptr);
+  /// Data of GetDisplayValue.
+  String GetDisplayValueAsString(vcl::TDataSet* ADataset = nullptr) { return GetDisplayValue(ADataset).Data; }
+  /// Evaluates AExpression for the current row (cached per object and sub-key when the row has an
+  /// object). Errors other than a lost backend connection become the text "Chyba (%s)".
+  business::TQvEvalDisplayResult Evaluate(const String& AExpression, Integer ASubKey, vcl::TDataSet* ADataset = nullptr);
+  /// The condition of the current row; False on any error.
+  bool EvalCondition();
+  /// The background colour the expression computes (white on failure).
+  Integer EvalExpressionBackColor();
+  /// Paints the cell (see the grid's painting).
+  void Draw(const vcl::TRect& ARect, qvcl::TGridDrawState AState);
+  void ClearCache();
+  /// Marks the current row's three cached values invalid (clears all without a current object).
+  /// Raises "Výraz nelze vyhodnotit" over a dataset that is not an object dataset.
+  void ClearCacheOnCurrentRow();
+  /// The enumeration texts of a counted column and the number the first stands for; filled on
+  /// first use from the business class's field description.
+  void SetEnumerationTexts(const std::vector<String>& ATexts, Integer AStartValue);
+  /// A counted column's cell text through its enumeration: empty stays empty, a number within the
+  /// texts gives its text, 0 gives nothing (unless the texts start at 0), any other text or number
+  /// "Položka výčtu (%s) nebyla nalezena". Other columns' texts pass unchanged.
+  String TranslateEnumeration(const String& AText);
+  /// The cache (null until first needed or with caching off).
+  TQvQREvResultCache* Cache() const noexcept { return fCache.get(); }
+  /// The capacity of new caches (the client configuration's "UserDefinedColumnsCache"; 150 by
+  /// default; 0 or less: no caching).
+  static Integer CacheCapacity;
+
+ private:
+  void LoadEnumerationTexts();
+  TQvDBGrid* Grid() const;
+  TQvQREvResultCache* EnsureCache();
+  template <class TEval>
+  business::TQvEvalDisplayResult EvaluateWith(const String& AExpression, Integer ASubKey, vcl::TDataSet* ADataset,
+                                              TEval&& AEvaluate);
+
+  TQvColumn* fColumn;
+  std::vector<String> fHiddenList;
+  Integer fHiddenState = 0;  ///< 0 not yet looked for, 1 looked for without result, 2 loaded
+  Integer fHiddenStartValue = 1;
+  std::unique_ptr<TQvQREvResultCache> fCache;
+  qvcl::TGridDrawState fGridDrawState = 0;
+};
+
+/// A column of the platform grid: the base column with its extender and a hint.
+class TQvColumn : public qvcl::TColumn {
+  VCL_CLASS(TQvColumn, qvcl::TColumn)
+ public:
+  explicit TQvColumn(qvcl::TDBGridColumns* ACollection);
+  ~TQvColumn() override;
+  TQvColExtender* ColExtender() const noexcept { return fColExtender.get(); }
+  /// Copies AValue's properties into the owned extender.
+  void SetColExtender(const TQvColExtender& AValue) { fColExtender->Assign(AValue); }
+  String Hint;
+  /// The grid (null outside one).
+  TQvDBGrid* QvGrid() const;
+  /// The extender's ColumnID when it is active; else the field name; else "^" and the title caption
+  /// with every "=" replaced by "^".
+  String GetIdentificator();
+  /// The field expression when the extender is active, else the field name.
+  String CookFieldName();
+  /// True unless the extender is active, then its IsSystem.
+  bool IsSystem() const;
+  /// The base's copy; from another TQvColumn also its extender and hint.
+  void Assign(qvcl::TColumn& ASource) override;
+
+ private:
+  std::unique_ptr<TQvColExtender> fColExtender;
+};
+
+/// The columns of the platform grid.
+class TQvDBGridColumns : public qvcl::TDBGridColumns {
+  VCL_CLASS(TQvDBGridColumns, qvcl::TDBGridColumns)
+ public:
+  using qvcl::TDBGridColumns::TDBGridColumns;
+  TQvColumn* QvItems(Integer AIndex) const { return static_cast<TQvColumn*>(Items(AIndex)); }
+  TQvColumn* AddColumn() { return static_cast<TQvColumn*>(Add()); }
+  /// The first column whose identificator equals AIdentificator exactly; null when none.
+  TQvColumn* GetColumnByIdentificator(const String& AIdentificator) const;
+  void ClearCacheOnColumns();
+  void ClearCacheOnCurrentRow();
+
+ protected:
+  qvcl::TColumn* NewColumn() override { return new TQvColumn(this); }
+};
+
+/// The grid's data link: ending an edit invalidates the current row's cached expression values; a
+/// changed dataset drops the selected bookmarks that no longer name a record.
+class TQvDBGridDataLink : public qvcl::TGridDataLink {
+  VCL_CLASS(TQvDBGridDataLink, qvcl::TGridDataLink)
+ public:
+  using qvcl::TGridDataLink::TGridDataLink;
+
+ protected:
+  void DataSetChanged() override;
+  void DataSetScrolled(Integer ADistance) override;
+  void RecordChanged(vcl::TField* AField) override;
+  void EditingChanged() override;
+  void FocusControl(vcl::TField** AField) override;
+};
+
+/// How SelectRowsInCommonDataSet marks: all (a listed subset with a list) or inverted.
+enum TQvHowToSelectCommonDataSet { hsAll, hsInverse };
+/// Options of the platform grid.
+enum TQvDBGridOption { qgoAllowDelete };
+using TQvDBGridOptions = vcl::Cardinal;
+constexpr TQvDBGridOptions QvOption(TQvDBGridOption AOption) { return 1u << AOption; }
+
+using TQvDbGridAfterSelectionChangedEvent = vcl::TMethod<void(vcl::TObject* Sender, vcl::TStrings* List)>;
+using TQvOnAcceptKeyEvent = vcl::TMethod<void(vcl::Word Key, vcl::TShiftState Shift, bool& AResult)>;
+
+/// A dataset that loads its rows page by page (a marker).
+struct IQvPagingDataSet : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{9669380A-9FEE-4F91-BBCA-FA16D9287982}");
+
+ protected:
+  ~IQvPagingDataSet() = default;
+};
+
+/// A dataset that marks rows by ID in a grid's bookmark list itself.
+struct IQvDataSetRowsMarker : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{69AF6C13-CF5F-4003-8A3F-894E94DF4472}");
+  /// Marks the rows of the IDs in AIDs.
+  virtual void MarkRows(qvcl::TBookmarkList* ABookmarks, vcl::TStrings* AIDs) = 0;
+  /// Inverts the marks of every row.
+  virtual void InvertMarks(qvcl::TBookmarkList* ABookmarks) = 0;
+
+ protected:
+  ~IQvDataSetRowsMarker() = default;
+};
+
+/// Confirmation question of long copies and exports; %d is the number of selected rows.
+inline constexpr const char16_t* SCopyQuestion =
+    u"Je označeno %d záznamů. Operace kopírování může trvat i delší dobu.\r\nOpravdu si přejete pokračovat?";
+inline constexpr const char16_t* SCopyCaption = u"Kopírování";
+
+/// Where an export's spreadsheet file goes and how it is opened; the default writes a temporary
+/// file and starts the user's spreadsheet program (see ExportData). Tests replace it.
+struct TQvExportTarget {
+  /// Opens AFileName (a UTF-8 tab-separated file); ATextColumns: per exported column whether it is
+  /// text (keeps leading zeros). Answers whether a program took the file.
+  std::function<bool(const String& AFileName, const std::vector<bool>& ATextColumns)> Open;
+};
+
+class TQvDBGrid : public qcl::TQCLDBGrid {
+  VCL_CLASS(TQvDBGrid, qcl::TQCLDBGrid)
+ public:
+  explicit TQvDBGrid(vcl::TComponent* AOwner = nullptr);
+  ~TQvDBGrid() override;
+
+  TQvDBGridColumns* QvColumns() const noexcept { return static_cast<TQvDBGridColumns*>(Columns()); }
+
+  // --- kinds of dataset ------------------------------------------------------------------------
+  /// Whether rows are addressed by record number: the dataset's own IsSequenced, or, for a dataset
+  /// that is not paging, having no OnFilterRecord handler. Raises QvError (code 1) without a data
+  /// source or dataset.
+  bool IsSequenced();
+  /// The dataset is a data dataset (false without data source or dataset).
+  bool IsDataDataSetDriven() const;
+  /// A data source with a dataset is assigned.
+  bool IsDataSetDriven() const;
+  bool IsPagingDataSet() const;
+  vcl::TDataSet* DataSet() const;
+  dynsql::TQvDataDataSet* DataDataSet() const;
+  dynsql::TQvCustomObjectDataSet* ObjectDataSet() const;
+
+  TQvDBGridOptions QvOptions() const noexcept { return fQvOptions; }
+  void SetQvOptions(TQvDBGridOptions AValue) noexcept { fQvOptions = AValue; }
+  const String& ImageFieldName() const noexcept { return fImageFieldName; }
+  /// The object space of the grid's business data (OnGetObjectSpace, else the dataset's).
+  vcl::IPtr<business::IQvObjectSpace> GetObjectSpace();
+  std::function<vcl::IPtr<business::IQvObjectSpace>()> OnGetObjectSpace;
+  /// The grid's evaluator, created on first use.
+  business::TQvObjectEvaluator* Evaluator();
+
+  // --- information panel -------------------------------------------------------------------------
+  TQvInfoGridPanel* InfoGridPanel() const noexcept { return fInfoGridPanel; }
+  /// The panel under the grid (not owned; null: none); it is told the grid's multi-selection and
+  /// asks the grid for the paging state, count and position.
+  void SetInfoGridPanel(TQvInfoGridPanel* AValue);
+  /// The panel's record number, total and selected count from the dataset (nothing without a panel).
+  void UpdateInfoGridPanel();
+  /// Keeps the panel's selected count as it is (while rows are marked in bulk by the caller).
+  void SetSuppressSelectedCountRefresh(bool AValue) noexcept { fSuppressSelectedCountRefresh = AValue; }
+  /// Invalidates, then refreshes the information panel.
+  void Invalidate() override;
+
+  // --- painting guard ----------------------------------------------------------------------------
+  void DisablePaint() noexcept { ++fPaintCounter; }
+  /// Never below 0; paints.
+  void EnablePaint();
+  /// Evaluations of expression cells since creation (how much painting cost).
+  Integer EvaluationCount() const noexcept { return fEvaluationCount; }
+
+  // --- multi-row selection -----------------------------------------------------------------------
+  /// Marks the rows whose IDs ARows lists (";"-separated); an empty text marks all rows.
+  Integer SelectRows(const String& ARows);
+  /// Marks the rows whose IDs are listed; an empty list marks all. The number of selected rows.
+  Integer SelectRows(vcl::TStrings* ARows);
+  /// Null marks all; a list without children answers 0; otherwise the children's values are IDs
+  /// (QvError 1 "Selecting rows based on params works only for IDs" for a non-string key type).
+  Integer SelectRowsFromParams(core::TQvParameters* AParams);
+  void SelectAll() { SelectRowsFromParams(nullptr); }
+  /// Unmarks the rows whose IDs are the children's values; null unmarks all. Always answers the
+  /// number of rows selected afterwards.
+  Integer UnSelectRows(core::TQvParameters* AParams);
+  void UnselectAll() { UnSelectRows(nullptr); }
+  void InvertSelectedRows();
+  /// Marks by walking the dataset: all (with a non-empty list over a data dataset only the listed
+  /// IDs; rows already marked stay) or inverted. The current record is kept (first record when it is
+  /// gone). The number of selected rows.
+  Integer SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow, vcl::TStrings* AList);
+  /// Moves to the next / previous selected row in dataset order; whether it moved.
+  bool GotoNextBookmark();
+  bool GotoPrevBookmark();
+  /// Whether at least one row is selected.
+  bool CheckSelectedRows() { return SelectedRows()->Count() > 0; }
+  /// The ID of a row's bookmark (object or data dataset); empty for another dataset.
+  String GetID(const vcl::TBookmark& ABookmark);
+  /// The IDs of the selected rows in bookmark order (the current row's with AUseRowSelect and
+  /// nothing selected). Cleared first.
+  void FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect);
+  /// The selected bookmarks (the current one with AUseRowSelect and nothing selected).
+  std::vector<vcl::TBookmark> SelectedBookmarks(bool AUseRowSelect);
+  /// The selected rows' bookmarks in dataset order (the current one when nothing is selected and
+  /// the dataset is not empty).
+  std::vector<vcl::TBookmark> FillSortedListFromSelectedRows();
+  /// The selected rows' IDs in dataset order (the current row's when nothing is selected).
+  void FillSortedStringsFromSelectedRows(vcl::TStrings* AList);
+  /// The record numbers of the selected rows in dataset order (the current one's when nothing is
+  /// selected), for a data dataset without a filter handler, whose rows a record number reaches at
+  /// once; empty for other datasets (they are reached by bookmark).
+  std::vector<Integer> SelectedRecNos();
+  /// The IDs of FillListFromSelectedRows joined by ";".
+  String FillStringFromSelectedRows(bool AUseRowSelect);
+  /// Appends one string child per selected row holding its ID.
+  void SelectedToParam(core::TQvParameter* AParam);
+  void BeginSelectedRowsChange() noexcept { ++fBeginEndSelectedRowsChangeCounter; }
+  /// The outermost end fires AfterSelectionChanged once when anything changed.
+  void EndSelectedRowsChange();
+  TQvDbGridAfterSelectionChangedEvent AfterSelectionChanged;
+  /// The multi-selection; switching it off empties the selection.
+  void SetMultiSelect(bool AValue) override;
+
+  // --- copy and export ---------------------------------------------------------------------------
+  /// Copies the selected rows (the current one when none) of a data dataset, found by ID, with a
+  /// heading to the clipboard. With AWithQuestion and more than ALimit selected rows the user is
+  /// asked first. The rights check of GridCopyRights.h applies.
+  void SaveDataToClipboard(bool AWithQuestion, Integer ALimit);
+  /// The same for any dataset, the rows reached by bookmark.
+  void SaveDataToClipboard2(bool AWithQuestion, Integer ALimit);
+  /// The same text into AList as one entry (AWithColumnHeading 0 without the heading, 2: the
+  /// identifiers only, one entry each). With ASelectRowsAgain the copied rows are selected after.
+  void SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain, bool AShowWaitWin,
+                         Integer ALimit, vcl::TStrings* AList);
+  /// The pressed (else the selected) column's value of the current row to the clipboard, without
+  /// quotes; "*****" for a value data protection hides.
+  void CopyCellContentToClipboard();
+  /// Writes the selected rows (the current one when none) with a heading into a UTF-8 file with a
+  /// byte-order mark and opens it in the user's spreadsheet program; see TQvExportTarget.
+  void ExportData(bool AWithQuestion, Integer ALimit);
+  /// The spreadsheet number format of a field's display format or a column's display mask.
+  static String iConvertNativeFormatToExcelFormat(const String& ANativeFormat);
+  /// Where exports go (the default: a temporary file opened by the spreadsheet program).
+  TQvExportTarget ExportTarget;
+  /// The text of the last export file written (for the caller that wants to keep it).
+  String LastExportFileName;
+
+  // --- text of rows (shared by copy and export) --------------------------------------------------
+  /// The heading (titles of the visible columns, tab-separated) and the identifier of each exported
+  /// column (field name or column identificator; a "$A$B" column gives two).
+  void BuildHeadingLine(String& AHeading, std::vector<String>& AIdentifiers);
+  /// The current row's cells for AIdentifiers, tab-separated. AForFile keeps a cell's line breaks
+  /// inside its quotes (the spreadsheet puts them back into the cell); otherwise each line break
+  /// and tab inside a cell becomes a space.
+  String BuildRowLine(const std::vector<String>& AIdentifiers, bool AForFile);
+  /// One field's cell text (see the copy rules).
+  String FieldValueText(vcl::TField* AField);
+
+  // --- delete ------------------------------------------------------------------------------------
+  /// Deletes the selected rows after one confirmation (errors collected, a result dialog), or the
+  /// current record after its own confirmation. Nothing for a read-only grid or without
+  /// qgoAllowDelete.
+  void DoDelete() override;
+
+  // --- keys --------------------------------------------------------------------------------------
+  /// The key table of a sequenced dataset; True lets the base grid see the key.
+  bool KeyDownSequenced(vcl::Word& AKey, vcl::TShiftState AShift);
+  bool KeyDownNotSequenced(vcl::Word& AKey, vcl::TShiftState AShift);
+  TQvOnAcceptKeyEvent OnAcceptKey;
+
+  /// Whether the current record is selected.
+  bool ActiveRowSelected() override;
+
+ protected:
+  String GetFieldDisplayText(vcl::TField* AField) override;
+  void DrawColumnCell(const vcl::TRect& Rect, Integer DataCol, qvcl::TColumn* Column,
+                      qvcl::TGridDrawState State) override;
+  void Paint() override;
+  void LayoutChanged() override;
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// Sorts by the column (ascending; the sorted column toggles its direction) through the dataset's
+  /// sorter, then the title-click event. A dataset without a sorter only fires the event; one that
+  /// cannot sort the column fires nothing.
+  void TitleClick(qvcl::TColumn* Column) override;
+  /// The sort marker of a column the sorter can sort: smUp / smDown for the sorted field, else smNone.
+  void GetBtnParams(qvcl::TColumn* Column, vcl::TFont* AFont, vcl::TColor& ABackground, qcl::TSortMarker& ASortMarker,
+                    bool AIsDown) override;
+  /// The base's cell, then on a title of a sortable column its 7 x 7 sort marker.
+  void DrawCell(Integer ACol, Integer ARow, vcl::TRect ARect, qvcl::TGridDrawState AState) override;
+
+ private:
+  friend class TQvColExtender;
+  friend class TQvDBGridDataLink;
+  /// Runs AWork with the grid detached from its data source and the position, the left column
+  /// and (with AReselect) the selection restored afterwards, also when AWork raises.
+  template <class F>
+  void Detached(F&& AWork);
+  /// Runs AOnRow on every row of ARecNos (when given) or of ABookmarks (invalid ones are dropped),
+  /// the dataset positioned there; one wait-window step per row.
+  void WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& ARecNos, std::vector<vcl::TBookmark>& ABookmarks,
+                const String& AWaitText, const std::function<void()>& AOnRow);
+  void SelectedRowsChanged(vcl::TObject* Sender);
+  bool AskCopyQuestion(bool AWithQuestion, Integer ALimit);
+  /// Selects ABookmarks again (after the grid was detached from its data source).
+  void ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks);
+  bool CheckCopyRight();
+  Integer SelectRowsSequenced(vcl::TStrings* ARows);
+  bool GotoSelected(Integer ADirection);
+  void CollectionScan(const std::function<void(Integer, const vcl::TBookmark&)>& AOnFound);
+  void SelectIDs(const std::vector<String>& AIDs);
+  void MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift);
+  void MoveWithoutMarking(Integer ACount, Integer AKind);
+  bool KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASequenced);
+  String CellTextOf(const String& AIdentifier, bool AForFile);
+  void WriteExport(const String& AText, const std::vector<bool>& ATextColumns);
+  /// The name the dataset's sorter knows a column by: its field name, else its extender's field
+  /// expression when active.
+  static String SortFieldOf(qvcl::TColumn* AColumn);
+  void DeleteSelected();
+  void DeleteCurrent();
+  void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);
+
+  TQvInfoGridPanel* fInfoGridPanel = nullptr;
+  bool fSuppressSelectedCountRefresh = false;
+  vcl::TNotifyEvent fOldOnSelectedRowsChange;
+  Integer fBeginEndSelectedRowsChangeCounter = 0;
+  Integer fSelectedRowsChangeCounter = 0;
+  TQvDBGridOptions fQvOptions = QvOption(qgoAllowDelete);
+  String fImageFieldName;
+  Integer fPaintCounter = 0;
+  Integer fEvaluationCount = 0;
+  std::unique_ptr<business::TQvObjectEvaluator> fEvaluator;
+  // Range state of Shift moves.
+  Integer fAnchorRecNo = 0;
+  bool fLastSelection = false;
+  Integer fLastSelectionDirection = 0;
+  vcl::TBookmark fLastSelectionBookmark;
+  vcl::TShiftState fLastShift = 0;
+  bool fRangeStarted = false;
+  // Mass delete.
+  String fActualConfirmationObjectName;
+  bool fCancelDeleteSelected = false;
+  std::vector<std::pair<String, Integer>> fRememberedAnswers;
+  bool fApplyToAll = false;
+  // Copy and export.
+  vcl::TDataSet* fDetachedDataSet = nullptr;  ///< the dataset walked while the grid is detached
+  std::vector<vcl::IPtr<core::IQvTempFile>> fExportFiles;
+};
+
+/// Makes the component library's selection dialogs (the file selection among them) list their
+/// rows in the platform data grid. Idempotent.
+void UsePlatformGridInSelectionDialogs() noexcept;
+
+}  // namespace businessui

@@ -1,0 +1,419 @@
+// The platform data grid's copy of rows as tab-separated text (clipboard, strings) and its export
+// to the user's spreadsheet program.
+#include <algorithm>
+
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "businessui/GridCopyRights.h"
+#include "businessui/GridWaitWindow.h"
+#include "businessui/QvDBGrid.h"
+#include "components/HelperTComponent.h"
+#include "core/FileUtils.h"
+#include "core/MixFunc.h"
+#include "core/Qorva.h"
+#include "dynsql/QvDataDataSet.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "os/Exec.h"
+#include "runtime/QRLFloat.h"
+#include "ui/Clipbrd.h"
+
+namespace businessui {
+
+namespace {
+
+inline constexpr const char16_t* SCopyWaitText = u"Doplňuji data do clipboardu";
+inline constexpr const char16_t* SExportWaitText = u"Načítám data";
+inline constexpr const char16_t* SNoSpreadsheet = u"Nebyl nalezen žádný tabulkový procesor.";
+
+String RemoveCommas(String S) {
+  S.erase(std::remove(S.begin(), S.end(), u','), S.end());
+  return S;
+}
+
+String Quoted(const String& S) {
+  String out = u"\"";
+  for (char16_t c : S) {
+    out += c;
+    if (c == u'"') out += c;
+  }
+  return out + u"\"";
+}
+
+bool HasBreak(const String& S) { return S.find_first_of(u"\r\n") != String::npos; }
+
+// A cell's text on one line: every line break (CR LF, CR or LF) and tab becomes one space.
+String OneLine(const String& S) {
+  String out;
+  out.reserve(S.size());
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == u'\r' && i + 1 < S.size() && S[i + 1] == u'\n') ++i;
+    out += (S[i] == u'\r' || S[i] == u'\n' || S[i] == u'\t') ? u' ' : S[i];
+  }
+  return out;
+}
+
+// A cell's text for the export file: tabs become spaces; a cell with line breaks stays one quoted
+// field holding them (each as CR LF), which the spreadsheet's import puts back into one cell.
+String ForFile(const String& S, bool AQuoted) {
+  String text;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == u'\t') text += u' ';
+    else if (S[i] == u'\r' || S[i] == u'\n') {
+      if (S[i] == u'\r' && i + 1 < S.size() && S[i + 1] == u'\n') ++i;
+      text += u"\r\n";
+    } else text += S[i];
+  }
+  if (AQuoted || !HasBreak(text)) return text;
+  return Quoted(text);
+}
+
+void TrimTrailingTabs(String& S) {
+  while (!S.empty() && S.back() == u'\t') S.pop_back();
+}
+
+bool IsNumeric(const vcl::TField* F) { return dynamic_cast<const vcl::TNumericField*>(F) != nullptr; }
+bool IsIntegerType(vcl::TFieldType T) {
+  return T == vcl::ftSmallint || T == vcl::ftInteger || T == vcl::ftWord || T == vcl::ftAutoInc || T == vcl::ftLargeint;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Cell and row texts
+
+String TQvDBGrid::FieldValueText(vcl::TField* AField) {
+  vcl::TDataSet* ds = AField->DataSet();
+  if (!qcl::TComponentHelper::AccessibleByField(this, ds, AField)) return Quoted(business::SDataProtectionMask);
+  const vcl::TFieldType t = AField->DataType();
+  if (t == vcl::ftDateTime && !AField->IsNull() && AField->AsDateTime() == 0) return {};
+  if (IsNumeric(AField)) {
+    if (AField->IsNull()) return {};
+    const String format = RemoveCommas(static_cast<vcl::TNumericField*>(AField)->DisplayFormat());
+    // Integers without a format are written whole: a 64-bit value does not pass through a double.
+    if (format.empty() && IsIntegerType(t)) return vcl::IntToStr(AField->AsLargeInt());
+    return qrl::QRLFloat::FormatFloat(format, AField->AsFloat(), u"");
+  }
+  // Every quoted cell doubles its inner quotes, so the text reads back as it was.
+  return Quoted(AField->Text());
+}
+
+void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentifiers) {
+  AHeading.clear();
+  AIdentifiers.clear();
+  vcl::TDataSet* ds = DataLink()->DataSet();
+  const Integer first = !fImageFieldName.empty() ? 1 : 0;
+  for (Integer i = first; i < QvColumns()->Count(); ++i) {
+    TQvColumn* c = QvColumns()->QvItems(i);
+    if (!c->Visible()) continue;
+    String id;
+    AHeading += c->Title()->Caption() + u"\t";
+    const String& name = c->FieldName();
+    if (!name.empty()) {
+      id = name;
+      if (name[0] == u'$') {
+        const String rest = name.substr(1);
+        const size_t sep = rest.find(u'$');
+        const String a = rest.substr(0, sep), b = sep == String::npos ? String() : rest.substr(sep + 1);
+        AIdentifiers.push_back(a);
+        if (vcl::TField* fb = ds ? ds->FindField(b) : nullptr) AHeading += fb->DisplayLabel();
+        AHeading += u"\t";
+        id = b;
+      }
+    } else {
+      // A column with neither a field nor an active extender names itself by its identificator too
+      // (its cells stay empty), so every heading has its own column.
+      id = c->GetIdentificator();
+    }
+    AIdentifiers.push_back(id);
+  }
+  TrimTrailingTabs(AHeading);
+}
+
+String TQvDBGrid::CellTextOf(const String& AIdentifier, bool AForFile) {
+  vcl::TDataSet* ds = fDetachedDataSet ? fDetachedDataSet : DataLink()->DataSet();
+  if (!ds) return {};
+  if (vcl::TField* f = ds->FindField(AIdentifier)) {
+    const String text = FieldValueText(f);
+    return AForFile ? ForFile(text, !text.empty() && text[0] == u'"') : OneLine(text);
+  }
+  TQvColumn* c = QvColumns()->GetColumnByIdentificator(AIdentifier);
+  if (!c || !c->ColExtender()->Active()) return {};
+  TQvColExtender* e = c->ColExtender();
+  const String mask = e->Props.DisplayMask;
+  e->Props.DisplayMask = RemoveCommas(mask);
+  vcl::TScopeExit back([&] { e->Props.DisplayMask = mask; });
+  const String text = e->GetDisplayValueAsString(ds);
+  return AForFile ? ForFile(text, false) : OneLine(text);
+}
+
+String TQvDBGrid::BuildRowLine(const std::vector<String>& AIdentifiers, bool AForFile) {
+  String line;
+  for (const String& id : AIdentifiers) line += CellTextOf(id, AForFile) + u"\t";
+  TrimTrailingTabs(line);
+  return line;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Detaching and asking
+
+template <class F>
+void TQvDBGrid::Detached(F&& AWork) {
+  vcl::TDataSource* source = DataSource();
+  vcl::TDataSet* ds = source->DataSet();
+  const vcl::TBookmark position = ds->Active() ? ds->GetBookmark() : vcl::TBookmark();
+  const Integer left = LeftCol();
+  BeginDBUpdate();
+  vcl::TScopeExit restore([&] {
+    SetDataSource(source);
+    if (!position.empty() && ds->BookmarkValid(position)) ds->GotoBookmark(position);
+    if (LeftCol() != left && left < ColCount()) SetLeftCol(left);
+    EndDBUpdate();
+  });
+  // The grid neither paints nor scrolls per row while the rows are walked.
+  SetDataSource(nullptr);
+  fDetachedDataSet = ds;
+  vcl::TScopeExit unlink([&] { fDetachedDataSet = nullptr; });
+  AWork(ds);
+}
+
+void TQvDBGrid::WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& ARecNos,
+                         std::vector<vcl::TBookmark>& ABookmarks, const String& AWaitText,
+                         const std::function<void()>& AOnRow) {
+  std::unique_ptr<TGridWaitWindow> wait;
+  const size_t count = ARecNos.empty() ? ABookmarks.size() : ARecNos.size();
+  if (!AWaitText.empty()) wait = std::make_unique<TGridWaitWindow>(u"", AWaitText, static_cast<Integer>(count));
+  if (!ARecNos.empty()) {
+    for (Integer recNo : ARecNos) {
+      ADataSet->SetRecNo(recNo);
+      AOnRow();
+      if (wait) wait->Step();
+    }
+    return;
+  }
+  for (size_t i = 0; i < ABookmarks.size();) {
+    if (ADataSet->BookmarkValid(ABookmarks[i])) {
+      ADataSet->GotoBookmark(ABookmarks[i]);
+      AOnRow();
+      ++i;
+    } else {
+      ABookmarks.erase(ABookmarks.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (wait) wait->Step();
+  }
+}
+
+void TQvDBGrid::ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks) {
+  qvcl::TBookmarkList* marks = SelectedRows();
+  marks->BeginUpdate();
+  vcl::TScopeExit end([marks] { marks->EndUpdate(); });
+  for (const vcl::TBookmark& b : ABookmarks) marks->Add(b);
+}
+
+bool TQvDBGrid::AskCopyQuestion(bool AWithQuestion, Integer ALimit) {
+  const Integer selected = SelectedRows()->Count();
+  if (!AWithQuestion || ALimit >= selected) return true;
+  return core::MessageBoxEx(SCopyCaption, vcl::Format(SCopyQuestion, {selected}), core::mdConfirm, core::mdbYesNo, 0, 0,
+                            vcl::GetParentForm(this), false, 0) == core::mrYes;
+}
+
+bool TQvDBGrid::CheckCopyRight() {
+  vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
+  vcl::IPtr<core::IQvContext> context = space ? core::CreateContextFromCache(space) : nullptr;
+  return CheckGridCopyRight(context, vcl::GetParentForm(this));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Clipboard and strings
+
+void TQvDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
+  if (!IsDataDataSetDriven()) return;
+  vcl::TStringList text;
+  // The rows are selected again only when there was a selection.
+  SaveDataToStrings(AWithQuestion, 1, SelectedRows()->Count() > 0, true, ALimit, &text);
+  if (text.Count() > 0) vcl::Clipboard()->SetAsText(text.Strings(0));
+}
+
+void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain,
+                                  bool AShowWaitWin, Integer ALimit, vcl::TStrings* AList) {
+  if (!AList) return;
+  AList->Clear();
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (!data || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
+  std::vector<vcl::TBookmark> rows = FillSortedListFromSelectedRows();
+  const std::vector<Integer> recNos = SelectedRecNos();
+  std::vector<String> ids;
+  ids.reserve(rows.size());
+  for (const vcl::TBookmark& b : rows) ids.push_back(GetID(b));
+  String heading;
+  std::vector<String> identifiers;
+  BuildHeadingLine(heading, identifiers);
+  if (AWithColumnHeading == 2) {
+    for (const String& id : identifiers) AList->Add(id);
+    return;
+  }
+  String text = AWithColumnHeading != 0 ? heading + u"\r\n" : String();
+  vcl::TScopeExit reselect([&] {
+    if (ASelectRowsAgain) SelectIDs(ids);
+  });
+  Detached([&](vcl::TDataSet* AData) {
+    WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
+             [&] { text += BuildRowLine(identifiers, false) + u"\r\n"; });
+  });
+  AList->Add(text);
+}
+
+void TQvDBGrid::SelectIDs(const std::vector<String>& AIDs) {
+  if (AIDs.empty()) return;
+  vcl::TStringList rows;
+  for (const String& id : AIDs) rows.Add(id);
+  SelectRows(&rows);
+}
+
+void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
+  const bool hadSelection = SelectedRows()->Count() > 0;
+  std::vector<vcl::TBookmark> rows = FillSortedListFromSelectedRows();
+  const std::vector<Integer> recNos = SelectedRecNos();
+  String heading;
+  std::vector<String> identifiers;
+  BuildHeadingLine(heading, identifiers);
+  String text = heading + u"\r\n";
+  vcl::TScopeExit reselect([&] {
+    if (hadSelection) ReselectBookmarks(rows);
+  });
+  Detached([&](vcl::TDataSet* AData) {
+    WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text += BuildRowLine(identifiers, false) + u"\r\n"; });
+  });
+  vcl::Clipboard()->SetAsText(text);
+}
+
+void TQvDBGrid::CopyCellContentToClipboard() {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds) return;
+  auto* c = dynamic_cast<TQvColumn*>(PressedCol() ? PressedCol()
+                                                  : (SelectedIndex() >= 0 && SelectedIndex() < Columns()->Count()
+                                                         ? Columns()->Items(SelectedIndex())
+                                                         : nullptr));
+  if (!c) return;
+  String name = c->FieldName();
+  if (!name.empty() && name[0] == u'$') name = name.substr(1, name.find(u'$', 1) == String::npos ? String::npos
+                                                                                              : name.find(u'$', 1) - 1);
+  if (name.empty() && c->ColExtender()->Active()) name = c->GetIdentificator();
+  if (name.empty()) return;
+  String text;
+  if (vcl::TField* f = ds->FindField(name)) {
+    // The single cell hides what data protection hides, as the row copy does.
+    if (!qcl::TComponentHelper::AccessibleByField(this, ds, f)) text = business::SDataProtectionMask;
+    else if (IsNumeric(f) && !f->IsNull())
+      text = qrl::QRLFloat::FormatFloat(RemoveCommas(static_cast<vcl::TNumericField*>(f)->DisplayFormat()), f->AsFloat(), u"");
+    else text = f->Text();
+  } else {
+    text = CellTextOf(name, false);
+  }
+  vcl::Clipboard()->SetAsText(text);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Export
+
+String TQvDBGrid::iConvertNativeFormatToExcelFormat(const String& ANativeFormat) {
+  if (ANativeFormat.empty()) return u"@";
+  const String part = ANativeFormat.substr(0, ANativeFormat.find(u';'));
+  String out = part.find(u',') != String::npos ? u"# ##0" : u"0";
+  if (const size_t dot = part.find(u'.'); dot != String::npos) {
+    const auto zeros = std::count(part.begin() + static_cast<std::ptrdiff_t>(dot) + 1, part.end(), u'0');
+    if (zeros > 0) out += u"," + String(static_cast<size_t>(zeros), u'0');
+  }
+  return out;
+}
+
+void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
+  const bool hadSelection = SelectedRows()->Count() > 0;
+  std::vector<vcl::TBookmark> rows = FillSortedListFromSelectedRows();
+  const std::vector<Integer> recNos = SelectedRecNos();
+  String heading;
+  std::vector<String> identifiers;
+  BuildHeadingLine(heading, identifiers);
+  // Text columns keep their leading zeros: string fields, and expression columns that give no date
+  // and have no number mask.
+  std::vector<bool> textColumns;
+  for (const String& id : identifiers) {
+    bool text = false;
+    if (vcl::TField* f = ds->FindField(id)) {
+      text = f->DataType() == vcl::ftString || f->DataType() == vcl::ftWideString ||
+             f->DataType() == vcl::ftFixedChar || f->DataType() == vcl::ftFixedWideChar;
+    } else if (TQvColumn* c = QvColumns()->GetColumnByIdentificator(id)) {
+      const TQvColExtenderProps& p = c->ColExtender()->Props;
+      text = vcl::UpperCase(p.Expression).find(u"$DATE") == String::npos && vcl::Trim(p.DisplayMask).empty() &&
+             p.DisplayType == uddtDefault;
+    }
+    textColumns.push_back(text);
+  }
+  String text = heading + u"\r\n";
+  vcl::TScopeExit reselect([&] {
+    if (hadSelection) ReselectBookmarks(rows);
+  });
+  const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
+  ds->AfterScroll = {};
+  vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
+  Detached([&](vcl::TDataSet* AData) {
+    WalkRows(AData, recNos, rows, SExportWaitText, [&] { text += BuildRowLine(identifiers, true) + u"\r\n"; });
+  });
+  WriteExport(text, textColumns);
+}
+
+namespace {
+
+// The filter options of the spreadsheet's text import: tab-separated, quoted by '"', UTF-8, from
+// line 1, and per column its kind (1 standard, 2 text).
+String ImportFilterOptions(const std::vector<bool>& ATextColumns) {
+  String columns;
+  for (size_t i = 0; i < ATextColumns.size(); ++i)
+    columns += (i ? u"/" : u"") + vcl::IntToStr(static_cast<Integer>(i + 1)) + (ATextColumns[i] ? u"/2" : u"/1");
+  return u"9,34,76,1," + columns;
+}
+
+// The user's spreadsheet program: LibreOffice Calc where installed (told the kind of each
+// column), otherwise the desktop's handler of the file; both started from an argument vector.
+bool OpenInSpreadsheet(const String& AFileName, const std::vector<bool>& ATextColumns) {
+  const std::vector<std::vector<String>> candidates = {
+      {u"libreoffice", u"--calc", u"--infilter=Text - txt - csv (StarCalc):" + ImportFilterOptions(ATextColumns),
+       AFileName},
+      {u"xdg-open", AFileName}};
+  for (const std::vector<String>& argv : candidates) {
+    try {
+      os::Exec::StartDetached(argv);
+      return true;
+    } catch (const vcl::EOSError&) {
+      // Not installed: the next one.
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void TQvDBGrid::WriteExport(const String& AText, const std::vector<bool>& ATextColumns) {
+  vcl::IPtr<core::IQvTempFile> file = core::CFxTempFile::NewWithExt(u"tsv");
+  const String name = file->GetFullName();
+  {
+    vcl::TFileStream out(name, vcl::fmCreate);
+    static constexpr unsigned char bom[] = {0xEF, 0xBB, 0xBF};
+    out.WriteBuffer(bom, 3);
+    const std::string bytes = vcl::StringToUtf8(AText);
+    out.WriteBuffer(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
+  }
+  LastExportFileName = name;
+  // The file stays while the grid lives: the program may read it well after it was started.
+  fExportFiles.push_back(file);
+  const bool opened = ExportTarget.Open ? ExportTarget.Open(name, ATextColumns) : OpenInSpreadsheet(name, ATextColumns);
+  if (!opened) core::ShowMessageEx(u"Chyba", SNoSpreadsheet, core::mdError, vcl::GetParentForm(this), false, 0);
+}
+
+}  // namespace businessui

@@ -1,0 +1,466 @@
+// The platform data grid's multi-row selection: marking by ID lists or all at once, unmarking,
+// inverting, stepping to the next or previous marked row, Shift ranges, the change notification
+// and the lists of marked rows.
+#include <algorithm>
+
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "businessui/GridWaitWindow.h"
+#include "businessui/QvDBGrid.h"
+#include "businessui/QvInfoGridPanel.h"
+#include "core/QvError.h"
+#include "dynsql/QvDataDataSet.h"
+#include "runtime/QRLString.h"
+
+namespace businessui {
+
+namespace {
+
+inline constexpr const char16_t* SMarkCaption = u"Označování záznamů";
+inline constexpr const char16_t* SMarkText = u"Označování záznamů v gridu";
+inline constexpr const char16_t* SMarkProgress = u"Označování záznamů v gridu: %s";
+inline constexpr const char16_t* SUnmarkCaption = u"Odznačování záznamů";
+inline constexpr const char16_t* SUnmarkText = u"Odznačování záznamů v gridu";
+inline constexpr const char16_t* SUnmarkProgress = u"Odznačování záznamů v gridu: %s";
+
+// The IDs of a collection, sorted for binary search (case of letters ignored: object IDs are
+// ASCII), each with its item's index.
+struct TSortedIDs {
+  std::vector<std::pair<String, Integer>> Items;
+  explicit TSortedIDs(business::IQvCustomDataCollection* ACollection) {
+    const Integer n = ACollection->GetCount();
+    Items.reserve(static_cast<size_t>(n));
+    for (Integer i = 0; i < n; ++i) Items.emplace_back(vcl::UpperCase(ACollection->GetItem(i)->GetID()), i);
+    std::sort(Items.begin(), Items.end());
+  }
+  /// The index of the first item of AID; -1 when none.
+  Integer Find(const String& AID) const {
+    const String key = vcl::UpperCase(AID);
+    auto it = std::lower_bound(Items.begin(), Items.end(), std::make_pair(key, Integer{-1}));
+    return it != Items.end() && it->first == key ? it->second : -1;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Change notification
+
+void TQvDBGrid::SelectedRowsChanged(vcl::TObject* Sender) {
+  BeginSelectedRowsChange();
+  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  if (fOldOnSelectedRowsChange) fOldOnSelectedRowsChange(Sender);
+  ++fSelectedRowsChangeCounter;
+  UpdateInfoGridPanel();
+}
+
+void TQvDBGrid::EndSelectedRowsChange() {
+  VCL_ASSERT(fBeginEndSelectedRowsChangeCounter > 0);
+  if (--fBeginEndSelectedRowsChangeCounter > 0) return;
+  const bool changed = fSelectedRowsChangeCounter > 0;
+  fSelectedRowsChangeCounter = 0;
+  if (!changed || !AfterSelectionChanged) return;
+  vcl::TStringList ids;
+  FillListFromSelectedRows(&ids, false);
+  AfterSelectionChanged(this, &ids);
+}
+
+void TQvDBGrid::SetMultiSelect(bool AValue) {
+  qcl::TQCLDBGrid::SetMultiSelect(AValue);
+  if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(AValue);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Marking
+
+Integer TQvDBGrid::SelectRows(const String& ARows) {
+  vcl::TStringList rows;
+  if (!ARows.empty()) qrl::QRLString::Split(ARows, u";", &rows);
+  return SelectRows(&rows);
+}
+
+Integer TQvDBGrid::SelectRows(vcl::TStrings* ARows) {
+  if (!DataSet()) return 0;
+  if (IsSequenced()) return SelectRowsSequenced(ARows);
+  BeginSelectedRowsChange();
+  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  auto* marker = dynamic_cast<IQvDataSetRowsMarker*>(DataSet());
+  if (!marker || !ARows || ARows->Count() == 0)
+    return SelectRowsInCommonDataSet(hsAll, ARows);
+  TGridWaitWindow wait(SMarkCaption, SMarkText);
+  vcl::TDataSet* ds = DataSet();
+  ds->DisableControls();
+  vcl::TScopeExit enable([ds] { ds->EnableControls(); });
+  const vcl::TBookmark saved = ds->GetBookmark();
+  marker->MarkRows(SelectedRows(), ARows);
+  if (!saved.empty() && ds->BookmarkValid(saved) && ds->CompareBookmarks(saved, ds->GetBookmark()) != 0)
+    ds->GotoBookmark(saved);
+  return SelectedRows()->Count();
+}
+
+Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
+  dynsql::TQvDataDataSet* ds = DataDataSet();
+  if (!ds || ds->OnFilterRecord) return SelectRowsInCommonDataSet(hsAll, ARows);
+  BeginSelectedRowsChange();
+  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  TGridWaitWindow wait(SMarkCaption, SMarkText);
+  qvcl::TBookmarkList* marks = SelectedRows();
+  marks->BeginUpdate();
+  vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
+  business::IQvCustomDataCollection* items = ds->Collection();
+  if (!ARows || ARows->Count() == 0) {
+    const Integer n = items->GetCount();
+    for (Integer i = 0; i < n; ++i) {
+      marks->Add(items->GetItem(i)->AsDataBookmark());
+      wait.Progress(i, SMarkProgress, marks->Count());
+    }
+  } else {
+    const TSortedIDs sorted(items);
+    for (Integer i = 0; i < ARows->Count(); ++i) {
+      const Integer index = sorted.Find(ARows->Strings(i));
+      if (index >= 0) marks->Add(items->GetItem(index)->AsDataBookmark());
+      wait.Progress(i, SMarkProgress, marks->Count());
+    }
+  }
+  Invalidate();
+  return marks->Count();
+}
+
+Integer TQvDBGrid::SelectRowsFromParams(core::TQvParameters* AParams) {
+  if (AParams && AParams->Count() == 0) return 0;
+  vcl::TStringList rows;
+  if (AParams) {
+    const core::TQvDataType t = AParams->GetParam(0)->DataType();
+    if (t != core::dtString && t != core::dtMemo && t != core::dtGuid)
+      throw core::QvError(1, u"Selecting rows based on params works only for IDs", core::esSerious);
+    for (Integer i = 0; i < AParams->Count(); ++i) rows.Add(AParams->GetParam(i)->AsString());
+  }
+  return SelectRows(&rows);
+}
+
+Integer TQvDBGrid::SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow, vcl::TStrings* AList) {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds) return 0;
+  TGridWaitWindow wait(SMarkCaption, SMarkText);
+  qvcl::TBookmarkList* marks = SelectedRows();
+  BeginSelectedRowsChange();
+  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  ds->DisableControls();
+  vcl::TScopeExit enable([ds] { ds->EnableControls(); });
+  marks->BeginUpdate();
+  vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
+  const vcl::TBookmark saved = ds->GetBookmark();
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  const bool useList = data && AList && AList->Count() > 0;
+  std::vector<String> listed;
+  if (useList) {
+    for (Integer i = 0; i < AList->Count(); ++i) listed.push_back(vcl::UpperCase(AList->Strings(i)));
+    std::sort(listed.begin(), listed.end());
+  }
+  Integer n = 0;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    const vcl::TBookmark b = ds->GetBookmark();
+    if (AHow == hsInverse) {
+      marks->SetSelected(b, !marks->Find(b));
+    } else if (!marks->Find(b)) {
+      if (!useList) marks->Add(b);
+      else if (business::TQvDataItem* item = data->CurrentItem();
+               item && std::binary_search(listed.begin(), listed.end(), vcl::UpperCase(item->GetID())))
+        marks->Add(b);
+    }
+    if (++n % 100 == 0) wait.Progress(0, SMarkProgress, marks->Count());
+  }
+  if (!saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
+  else ds->First();
+  return marks->Count();
+}
+
+Integer TQvDBGrid::UnSelectRows(core::TQvParameters* AParams) {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds || (AParams && AParams->Count() == 0)) return 0;
+  qvcl::TBookmarkList* marks = SelectedRows();
+  BeginSelectedRowsChange();
+  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  if (!AParams) {
+    // Every row leaves the selection; the answer is what is selected now (nothing), whatever the
+    // kind of dataset.
+    marks->Clear();
+    Invalidate();
+    return 0;
+  }
+  TGridWaitWindow wait(SUnmarkCaption, SUnmarkText);
+  marks->BeginUpdate();
+  vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
+  std::vector<String> listed;
+  for (Integer i = 0; i < AParams->Count(); ++i) listed.push_back(vcl::UpperCase(AParams->GetParam(i)->AsString()));
+  std::sort(listed.begin(), listed.end());
+  // Any dataset: each selected row's ID is looked up among the listed ones (no walk, no move).
+  const std::vector<vcl::TBookmark> selected = marks->ToArray();
+  Integer i = 0;
+  for (const vcl::TBookmark& b : selected) {
+    if (std::binary_search(listed.begin(), listed.end(), vcl::UpperCase(GetID(b)))) marks->SetSelected(b, false);
+    wait.Progress(i++, SUnmarkProgress, marks->Count());
+  }
+  Invalidate();
+  return marks->Count();
+}
+
+void TQvDBGrid::InvertSelectedRows() {
+  if (!DataSet()) return;
+  dynsql::TQvDataDataSet* ds = DataDataSet();
+  if (!ds || ds->OnFilterRecord) {
+    SelectRowsInCommonDataSet(hsInverse, nullptr);
+    return;
+  }
+  // The complement of the selection by collection index: one pass over the items.
+  BeginSelectedRowsChange();
+  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  TGridWaitWindow wait(SMarkCaption, SMarkText);
+  qvcl::TBookmarkList* marks = SelectedRows();
+  business::IQvCustomDataCollection* items = ds->Collection();
+  std::vector<vcl::TBookmark> inverted;
+  const Integer n = items->GetCount();
+  for (Integer i = 0; i < n; ++i) {
+    vcl::TBookmark b = items->GetItem(i)->AsDataBookmark();
+    if (!marks->Find(b)) inverted.push_back(std::move(b));
+  }
+  marks->BeginUpdate();
+  vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
+  marks->Clear();
+  for (Integer i = 0; i < static_cast<Integer>(inverted.size()); ++i) {
+    marks->Add(inverted[static_cast<size_t>(i)]);
+    wait.Progress(i, SMarkProgress, marks->Count());
+  }
+  Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reading the selection
+
+String TQvDBGrid::GetID(const vcl::TBookmark& ABookmark) {
+  dynsql::TQvDataDataSet* ds = DataDataSet();
+  if (!ds || ABookmark.empty()) return {};
+  business::TQvDataItem* item = nullptr;
+  try {
+    ds->Collection()->GetDataItemByBookmark(ABookmark, item);
+  } catch (const vcl::Exception&) {
+    return {};
+  }
+  return item ? item->GetID() : String();
+}
+
+std::vector<vcl::TBookmark> TQvDBGrid::SelectedBookmarks(bool AUseRowSelect) {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds) return {};
+  if (SelectedRows()->Count() == 0) {
+    if (AUseRowSelect && ds->Active() && !ds->IsEmpty()) return {ds->GetBookmark()};
+    return {};
+  }
+  return SelectedRows()->ToArray();
+}
+
+void TQvDBGrid::FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect) {
+  VCL_ASSERT(AList);
+  AList->Clear();
+  for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
+}
+
+std::vector<vcl::TBookmark> TQvDBGrid::FillSortedListFromSelectedRows() {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return {};
+  qvcl::TBookmarkList* marks = SelectedRows();
+  if (marks->Count() == 0) {
+    if (ds->IsEmpty()) return {};
+    return {ds->GetBookmark()};
+  }
+  std::vector<vcl::TBookmark> out;
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (data && !data->OnFilterRecord) {
+    CollectionScan([&](Integer, const vcl::TBookmark& b) { out.push_back(b); });
+    return out;
+  }
+  if (data) return data->SortBookmarkList(marks->ToArray());
+  // Any other dataset: walked in its order.
+  const vcl::TBookmark saved = ds->GetBookmark();
+  ds->DisableControls();
+  vcl::TScopeExit back([&] {
+    if (!saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
+    ds->EnableControls();
+  });
+  for (ds->First(); !ds->Eof() && static_cast<Integer>(out.size()) < marks->Count(); ds->Next())
+    if (vcl::TBookmark b = ds->GetBookmark(); marks->Find(b)) out.push_back(std::move(b));
+  return out;
+}
+
+void TQvDBGrid::CollectionScan(const std::function<void(Integer, const vcl::TBookmark&)>& AOnFound) {
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  business::IQvCustomDataCollection* items = data->Collection();
+  qvcl::TBookmarkList* marks = SelectedRows();
+  const Integer want = marks->Count(), n = items->GetCount();
+  Integer found = 0;
+  for (Integer i = 0; i < n && found < want; ++i) {
+    vcl::TBookmark b = items->GetItem(i)->AsDataBookmark();
+    if (marks->Find(b)) {
+      AOnFound(i, b);
+      ++found;
+    }
+  }
+}
+
+std::vector<Integer> TQvDBGrid::SelectedRecNos() {
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (!data || data->OnFilterRecord || !data->Active()) return {};
+  if (SelectedRows()->Count() == 0) {
+    if (data->IsEmpty()) return {};
+    return {data->RecNo()};
+  }
+  std::vector<Integer> out;
+  out.reserve(static_cast<size_t>(SelectedRows()->Count()));
+  CollectionScan([&](Integer AIndex, const vcl::TBookmark&) { out.push_back(AIndex + 1); });
+  return out;
+}
+
+void TQvDBGrid::FillSortedStringsFromSelectedRows(vcl::TStrings* AList) {
+  VCL_ASSERT(AList);
+  AList->Clear();
+  for (const vcl::TBookmark& b : FillSortedListFromSelectedRows()) AList->Add(GetID(b));
+}
+
+String TQvDBGrid::FillStringFromSelectedRows(bool AUseRowSelect) {
+  vcl::TStringList ids;
+  FillListFromSelectedRows(&ids, AUseRowSelect);
+  String out;
+  for (Integer i = 0; i < ids.Count(); ++i) out += (i ? u";" : u"") + ids.Strings(i);
+  return out;
+}
+
+void TQvDBGrid::SelectedToParam(core::TQvParameter* AParam) {
+  VCL_ASSERT(AParam);
+  for (const vcl::TBookmark& b : SelectedRows()->ToArray())
+    AParam->AsList()->NewFromDataType(core::dtString, u"")->SetAsString(GetID(b));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Next and previous selected row
+
+bool TQvDBGrid::GotoNextBookmark() { return GotoSelected(1); }
+bool TQvDBGrid::GotoPrevBookmark() { return GotoSelected(-1); }
+
+// The selected rows in dataset order, with the current one among them when it is not selected; the
+// dataset moves to the neighbour in ADirection.
+bool TQvDBGrid::GotoSelected(Integer ADirection) {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds || !ds->Active() || SelectedRows()->Count() == 0) return false;
+  const vcl::TBookmark current = ds->GetBookmark();
+  std::vector<vcl::TBookmark> rows = FillSortedListFromSelectedRows();
+  if (!SelectedRows()->Find(current)) {
+    dynsql::TQvDataDataSet* data = DataDataSet();
+    if (!data) return false;
+    rows.push_back(current);
+    rows = data->SortBookmarkList(rows);
+  }
+  const auto it = std::find(rows.begin(), rows.end(), current);
+  if (it == rows.end()) return false;
+  const std::ptrdiff_t at = (it - rows.begin()) + ADirection;
+  if (at < 0 || at >= static_cast<std::ptrdiff_t>(rows.size())) return false;
+  ds->GotoBookmark(rows[static_cast<size_t>(at)]);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Range moves
+
+void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift) {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return;
+  qvcl::TBookmarkList* marks = SelectedRows();
+  BeginSelectedRowsChange();
+  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  vcl::TScopeExit after([&] {
+    fLastShift = AShift;
+    Invalidate();
+  });
+  const bool marking = MultiSelect() && DataLink()->Active();
+  // A new range starts with another shift state: its anchor is the current row, whose mark flips.
+  if (fLastShift != AShift || AShift != vcl::ssShift || !fRangeStarted) {
+    fRangeStarted = true;
+    fLastSelectionBookmark = ds->GetBookmark();
+    fAnchorRecNo = ds->RecNo();
+    if (marking) marks->SetSelected(fLastSelectionBookmark, !marks->Find(fLastSelectionBookmark));
+    fLastSelection = marks->Find(fLastSelectionBookmark);
+    fLastSelectionDirection = ACount;
+  } else if (ds->CompareBookmarks(ds->GetBookmark(), fLastSelectionBookmark) == 0) {
+    fLastSelectionDirection = ACount;
+  }
+  if (ACount == 0) return;
+  const bool extend = marking && AExtend;
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (data && !data->OnFilterRecord) {
+    // Sequenced data dataset: move at once, then mark the range by collection index.
+    business::IQvCustomDataCollection* items = data->Collection();
+    business::TQvDataItem* cur = data->CurrentItem();
+    const Integer S = cur ? items->IndexOf(cur) : 0;
+    const Integer R = ds->RecNo(), N = ds->RecordCount();
+    if (R + ACount < 1) ACount = 1 - R;
+    if (R + ACount > N) ACount = N - R;
+    if (std::abs(ACount) <= DataLink()->BufferCount()) ds->MoveBy(ACount);
+    else ds->SetRecNo(R + ACount);
+    if (!extend) return;
+    business::TQvDataItem* anchorItem = nullptr;
+    items->GetDataItemByBookmark(fLastSelectionBookmark, anchorItem);
+    const Integer A = anchorItem ? items->IndexOf(anchorItem) : S;
+    cur = data->CurrentItem();
+    const Integer E = cur ? items->IndexOf(cur) : S;
+    marks->BeginUpdate();
+    vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
+    for (Integer G = std::min(S, E); G <= std::max(S, E); ++G) {
+      if (G == A) continue;
+      const bool away = (ACount > 0 && A < G) || (ACount < 0 && G < A);
+      if (!away && G == E) continue;
+      const vcl::TBookmark b = items->GetItem(G)->AsDataBookmark();
+      if (AToggle) marks->SetSelected(b, !marks->Find(b));
+      else marks->SetSelected(b, away ? fLastSelection : !fLastSelection);
+    }
+    return;
+  }
+  // Any other dataset: step record by record, marking as it goes.
+  ds->DisableControls();
+  vcl::TScopeExit enable([ds] { ds->EnableControls(); });
+  for (;;) {
+    if (extend) {
+      const vcl::TBookmark b = ds->GetBookmark();
+      if (AToggle) {
+        if (std::abs(ACount) > 0 && ds->CompareBookmarks(b, fLastSelectionBookmark) != 0)
+          marks->SetSelected(b, !marks->Find(b));
+      } else {
+        const bool reverse = (ACount > 0 && fLastSelectionDirection < 0) || (ACount < 0 && fLastSelectionDirection > 0);
+        marks->SetSelected(b, fLastSelection && !reverse);
+      }
+    }
+    if (ACount == 0) break;
+    if (ACount < 0) {
+      ds->Prior();
+      if (ds->Bof()) break;
+      ++ACount;
+    } else {
+      ds->Next();
+      if (ds->Eof()) break;
+      --ACount;
+    }
+  }
+}
+
+void TQvDBGrid::MoveWithoutMarking(Integer ACount, Integer AKind) {
+  vcl::TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return;
+  vcl::TScopeExit after([&] {
+    fLastShift = 0;
+    fRangeStarted = false;
+  });
+  if (AKind == 1) ds->First();
+  else if (AKind == 2) ds->Last();
+  else if (ACount != 0) ds->MoveBy(ACount);
+}
+
+}  // namespace businessui

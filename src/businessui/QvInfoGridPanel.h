@@ -1,0 +1,98 @@
+// The small status panel under the platform data grid: the current record number and the number of
+// records ("Záznam: 5 z 120"), the number of marked records when multi-selection is on
+// ("Označeno: 3"), and for datasets that load their rows page by page (and so do not know their
+// total) a button that asks for the count on demand. The grid feeds it (TQvDBGrid::SetInfoGridPanel).
+//
+//   auto* info = new businessui::TQvInfoGridPanel(form);
+//   info->SetParent(form);
+//   grid->SetInfoGridPanel(info);
+//
+// Main thread only.
+#pragma once
+
+#include <functional>
+
+#include "components/QCLControls.h"
+
+namespace businessui {
+
+inline constexpr const char16_t* SInfoRecord = u"Záznam: ";
+inline constexpr const char16_t* SInfoNoRecords = u"Žádné záznamy";
+inline constexpr const char16_t* SInfoTotal = u"Celkem: ";
+inline constexpr const char16_t* SInfoOf = u"z ";
+inline constexpr const char16_t* SInfoSelected = u"Označeno: ";
+inline constexpr const char16_t* SInfoFilteredHint =
+    u"Způsob filtrování seznamu neumožňuje zobrazit\r\npočet záznamů a aktuální pozici.";
+inline constexpr const char16_t* SInfoRecordCount = u"Počet záznamů";
+inline constexpr const char16_t* SInfoRecordCountHint = u"Zobrazí počet záznamů v databázi vyhovujících vybranému filtru.";
+
+class TQvInfoGridPanel : public qcl::TQCLPanel {
+  VCL_CLASS(TQvInfoGridPanel, qcl::TQCLPanel)
+ public:
+  /// 269 x 25 pixels, no records, no selected part.
+  explicit TQvInfoGridPanel(vcl::TComponent* AOwner = nullptr);
+  /// Tells OnFreed (the grid that shows the panel lets go of it).
+  ~TQvInfoGridPanel() override;
+
+  vcl::Integer AllCount() const noexcept { return fAllCount; }
+  /// The total: "Záznam: <actual> z <total>", or "Žádné záznamy" (Actual back to 0) for 0. In
+  /// paging mode the count stays 0 and the record-count button replaces the summary.
+  void SetAllCount(vcl::Integer AValue);
+  vcl::Integer Actual() const noexcept { return fActual; }
+  /// The current record number; 0 while the total is 0.
+  void SetActual(vcl::Integer AValue);
+  vcl::Integer SelectedCount() const noexcept { return fSelectedCount; }
+  /// "Označeno: <n>" right of the summary; 0 or less hides it.
+  void SetSelectedCount(vcl::Integer AValue);
+  bool MultiSelect() const noexcept { return fMultiSelect; }
+  /// Off hides the selected part.
+  void SetMultiSelect(bool AValue);
+  bool Filtered() const noexcept { return fFiltered; }
+  /// Takes effect at the next summary update: "???" with an explaining hint.
+  void SetFiltered(bool AValue) noexcept { fFiltered = AValue; }
+  /// The record-count button's caption back to "Počet záznamů".
+  void InitRecordCountButtonCaption();
+  /// Clicks the record-count button when it is shown.
+  void UpdateRecordCount();
+  /// The texts shown, left to right (for tests and hints): the visible labels' captions joined.
+  vcl::String Text() const;
+  /// The record-count button (shown in paging mode).
+  qcl::TQvButton* RecordCountButton() const noexcept { return fRecordCountButton; }
+  /// Makes the parts when the panel first gets a parent.
+  void SetParent(vcl::TWinControl* AParent) override;
+
+  std::function<bool()> OnIsPagingDataSet;
+  std::function<vcl::Integer()> OnRecordCount;
+  std::function<vcl::Integer()> OnRecordPosition;
+  /// Runs when the panel goes.
+  std::function<void()> OnFreed;
+
+ private:
+  enum class TSummary { Records, NoRecords };
+  bool Paging() const { return OnIsPagingDataSet && OnIsPagingDataSet(); }
+  void ShowSummary(TSummary AState);
+  void LayoutPart(qcl::TQvPanel* APart);
+  void AutoWidth();
+  void FitButton();
+  void RecordCountClick(vcl::TObject* Sender);
+  qcl::TQvLabel* NewLabel(qcl::TQvPanel* AParent, const vcl::String& ACaption, bool ABold);
+
+  qcl::TQvPanel* fSummaryPanel = nullptr;
+  qcl::TQvPanel* fSpacePanel = nullptr;
+  qcl::TQvPanel* fSelectedPanel = nullptr;
+  qcl::TQvLabel* fLabelSummaryDesc = nullptr;
+  qcl::TQvLabel* fActualLabel = nullptr;
+  qcl::TQvLabel* fLabelSummaryDividerDesc = nullptr;
+  qcl::TQvLabel* fAllLabel = nullptr;
+  qcl::TQvLabel* fLabelSelectedDesc = nullptr;
+  qcl::TQvLabel* fSelectedLabel = nullptr;
+  qcl::TQvButton* fRecordCountButton = nullptr;
+  bool fMultiSelect = false;
+  bool fFiltered = false;
+  vcl::Integer fAllCount = 0;
+  vcl::Integer fSelectedCount = -1;
+  vcl::Integer fActual = 0;
+  vcl::Integer fLeftTextSpace = 5;
+};
+
+}  // namespace businessui

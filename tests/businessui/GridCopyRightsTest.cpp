@@ -1,0 +1,74 @@
+// The one copy rule of both grids: nothing to ask without a context, the base security check with
+// one, and the refusal shown over the grid's form.
+#include "businessui/GridCopyRights.h"
+
+#include <gtest/gtest.h>
+
+#include "business/Operations.h"
+#include "core/HeadlessUI.h"
+#include "core/QorvaDoubles.h"
+
+namespace {
+
+// A definition manager that cannot be reached: the security layer fails, which must deny.
+class TUnreachableDefinitions : public vcl::TInterfacedObject, public core::IQvSecurityDefinitionManager {
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvSecurityDefinitionManager)
+ public:
+  void EnumClasses(core::TQvSecurityEnumFuncClass, const vcl::IPtr<vcl::IInterface>&) override {}
+  void EnumPoints(core::TQvSecurityEnumFuncClass, const vcl::IPtr<vcl::IInterface>&) override {}
+  void EnumPrivileges(core::TQvSecurityEnumFuncClass, const vcl::IPtr<vcl::IInterface>&) override {}
+  vcl::IPtr<core::IQvSecurityClass> CreateClass(const vcl::String&) override { return {}; }
+  vcl::IPtr<core::IQvSecurityClass> GetClass(const vcl::String&) override { return {}; }
+  void GetMaskedOperations(const vcl::String&, vcl::Integer, vcl::TStrings*) override {}
+  vcl::IPtr<core::IQvSecurityPoint> CreatePoint(const vcl::String&) override { return {}; }
+  vcl::IPtr<core::IQvSecurityPoint> GetPoint(const vcl::String&) override {
+    if (Fail) throw vcl::Exception(u"repository unreachable");
+    return nullptr;  // the point does not exist: it guards nothing
+  }
+  void GetPointMaskedOperations(const vcl::String&, vcl::Integer, vcl::TStrings*) override {}
+  vcl::IPtr<core::IQvSecurityPrivilege> CreatePrivilege(const vcl::String&) override { return {}; }
+  vcl::IPtr<core::IQvSecurityPrivilege> GetPrivilege(const vcl::String&) override { return {}; }
+  bool Fail = true;
+};
+
+class TCentral : public qorvatest::TCentralCacheDouble {
+ public:
+  vcl::IPtr<TUnreachableDefinitions> Defs = vcl::New<TUnreachableDefinitions>();
+  vcl::IPtr<core::IQvSecurityDefinitionManager> GetSecurityDefinitionManager() override { return Defs; }
+};
+
+class GridCopyRights : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    business::InitializeOperationsUnit();
+    Context->fCentral = Central;
+  }
+  void TearDown() override { business::FinalizeOperationsUnit(); }
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed{&ui};
+  vcl::IPtr<TCentral> Central = vcl::New<TCentral>();
+  vcl::IPtr<qorvatest::TContextDouble> Context = vcl::New<qorvatest::TContextDouble>();
+};
+
+TEST_F(GridCopyRights, WithoutAContextThereIsNobodyToAsk) {
+  EXPECT_TRUE(businessui::CheckGridCopyRight(nullptr, nullptr));
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+TEST_F(GridCopyRights, AnUnguardedPointAllowsAndAFailingSecurityLayerDeniesWithAMessage) {
+  Central->Defs->Fail = false;
+  EXPECT_TRUE(businessui::CheckGridCopyRight(Context, nullptr));
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+
+  Central->Defs->Fail = true;
+  auto* parent = reinterpret_cast<vcl::TCustomForm*>(0x10);
+  EXPECT_FALSE(businessui::CheckGridCopyRight(Context, parent));
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const core::TQvMessageBoxRequest& box = ui.MessageBoxes()[0];
+  EXPECT_EQ(box.Caption, u"Neoprávněný přístup");
+  EXPECT_EQ(box.Type, core::mdExclamation);
+  EXPECT_EQ(box.ParentForm, parent);
+  EXPECT_NE(box.Text.find(u"Kopírovat seznam do schránky / exportovat seznam"), vcl::String::npos);
+}
+
+}  // namespace

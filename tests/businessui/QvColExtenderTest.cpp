@@ -1,0 +1,154 @@
+// The column extender's cell values over an in-memory dataset: linked fields by display type,
+// enumerations, expressions with their masks, the identificator, and the copy of a 64-bit integer.
+#include "GridTestSupport.h"
+#include "businessui/QvDBGrid.h"
+#include "memdata/QvMemoryData.h"
+#include "ui/Clipbrd.h"
+
+namespace {
+
+using namespace gridtest;
+using businessui::TQvColumn;
+using vcl::Integer;
+using vcl::String;
+using vcl::Variant;
+
+class QvColExtenderTest : public GridFixture {
+ protected:
+  cmpl::TQvMemoryDataset Memory;
+  void SetUp() override {
+    GridFixture::SetUp();
+    Memory.FieldDefs().Add(u"AMOUNT", vcl::ftFloat);
+    Memory.FieldDefs().Add(u"PCT", vcl::ftFloat);
+    Memory.FieldDefs().Add(u"PAID", vcl::ftLargeint);
+    Memory.FieldDefs().Add(u"KIND", vcl::ftWideString, 10);
+    Memory.FieldDefs().Add(u"QTY", vcl::ftFloat);
+    Memory.Open();
+    Memory.AppendRecord({Variant(1000.0), Variant(0.256), Variant(int64_t(4294967296)), Variant(u"2"), Variant(-5.0)});
+    Memory.AppendRecord({Variant(10.0), Variant(1.5), Variant(int64_t(0)), Variant(u"x"), Variant(3.0)});
+    Memory.First();
+    Source.SetDataSet(&Memory);
+    ShowGrid();
+  }
+  void TearDown() override {
+    if (Form) Form->Free();
+    Form = nullptr;
+    Pump();
+    Memory.Close();
+    GridFixture::TearDown();
+  }
+  TQvColumn* Column(businessui::TQvUserDefColType AType, businessui::TQvUserDefColDisplayType ADisplay,
+                    const String& ANameOrExpression, const String& AMask = {}) {
+    TQvColumn* c = Grid->QvColumns()->AddColumn();
+    c->ColExtender()->SetActive(true);
+    c->ColExtender()->Props.ColumnType = AType;
+    c->ColExtender()->Props.DisplayType = ADisplay;
+    c->ColExtender()->Props.DisplayMask = AMask;
+    if (AType == businessui::udtLinked) c->ColExtender()->Props.FieldName = ANameOrExpression;
+    else c->ColExtender()->SetExpression(ANameOrExpression);
+    return c;
+  }
+  std::string Value(TQvColumn* AColumn) { return U8(AColumn->ColExtender()->GetDisplayValueAsString()); }
+};
+
+TEST_F(QvColExtenderTest, LinkedColumnsByDisplayType) {
+  using namespace businessui;
+  TQvColumn* check = Column(udtLinked, uddtCheck, u"PAID");
+  TQvColumn* percent = Column(udtLinked, uddtPercent, u"PCT");
+  TQvColumn* masked = Column(udtLinked, uddtDefault, u"AMOUNT", u"#,##0.00");
+  TQvColumn* quantity = Column(udtLinked, uddtDifferenceInQuantity, u"QTY");
+  TQvColumn* wrongKind = Column(udtLinked, uddtPercent, u"KIND");
+  EXPECT_EQ(Value(check), "Ano") << "2^32 is not zero: the whole 64 bits count";
+  EXPECT_EQ(Value(percent), "26%");
+  EXPECT_EQ(Value(masked), "1\xC2\xA0" "000,00");
+  EXPECT_EQ(Value(quantity), "-5");
+  EXPECT_EQ(Value(wrongKind), "?????");
+  Memory.Next();
+  EXPECT_EQ(Value(check), "Ne");
+  EXPECT_EQ(Value(percent), "150%");
+}
+
+TEST_F(QvColExtenderTest, ExpressionsAndEnumerations) {
+  using namespace businessui;
+  TQvColumn* vat = Column(udtExpression, uddtDefault, u"[AMOUNT]*1.21", u"0.00");
+  TQvColumn* broken = Column(udtExpression, uddtDefault, u"[NOPE]+1");
+  EXPECT_EQ(Value(vat), "1210,00");
+  EXPECT_EQ(Value(broken), "Neznámá proměnná: NOPE") << "the evaluator's error text";
+  // A counted column translates numbers into the texts of its enumeration.
+  TQvColumn* kind = Grid->QvColumns()->AddColumn();
+  kind->ColExtender()->SetActive(true);
+  kind->ColExtender()->Props.ColumnType = udtCounted;
+  const struct {
+    const char16_t* Text;
+    const char* Shown;
+  } rows[] = {{u"2", "b"}, {u"4", "Položka výčtu (4) nebyla nalezena"}, {u"x", "Položka výčtu (x) nebyla nalezena"},
+              {u"0", ""}, {u"", ""}};
+  for (const auto& r : rows) {
+    kind->ColExtender()->SetExpression(u"");
+    kind->ColExtender()->SetEnumerationTexts({u"a", u"b", u"c"}, 1);
+    EXPECT_EQ(U8(kind->ColExtender()->TranslateEnumeration(r.Text)), r.Shown) << U8(r.Text);
+  }
+  kind->ColExtender()->SetEnumerationTexts({u"a", u"b", u"c"}, 0);
+  EXPECT_EQ(U8(kind->ColExtender()->TranslateEnumeration(u"0")), "a");
+}
+
+TEST_F(QvColExtenderTest, RepaintingAnUnchangedScreenEvaluatesNothingAndAnEditEvaluatesAgain) {
+  using namespace businessui;
+  Column(udtExpression, uddtDefault, u"[AMOUNT]*1.21", u"0.00");
+  Grid->Invalidate();
+  Grid->Update();
+  const Integer first = Grid->EvaluationCount();
+  ASSERT_GT(first, 0);
+  Grid->Invalidate();
+  Grid->Update();
+  EXPECT_EQ(Grid->EvaluationCount(), first) << "an unchanged screen";
+  Memory.Edit();
+  Memory.FieldByName(u"AMOUNT").SetAsFloat(2000);
+  Memory.Post();
+  Grid->Invalidate();
+  Grid->Update();
+  EXPECT_GT(Grid->EvaluationCount(), first);
+  Grid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  EXPECT_EQ(U8(Grid->QvColumns()->QvItems(0)->ColExtender()->GetDisplayValueAsString()), "2420,00");
+}
+
+TEST_F(QvColExtenderTest, ATitleClickSortsAndTheNextOneTurnsTheDirection) {
+  Grid->SetTitleButtons(true);
+  Grid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  Grid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  Pump();
+  const vcl::TRect title = Grid->CellRect(Grid->IndicatorOffset() + 1, 0);
+  const auto clickTitle = [&] {
+    ws.Click(Grid->Handle(), {title.Left + 5, title.Top + 5});
+    Pump();
+    Memory.First();
+    return Memory.FieldByName(u"AMOUNT").AsFloat();
+  };
+  EXPECT_EQ(clickTitle(), 10.0) << "ascending first";
+  EXPECT_EQ(clickTitle(), 1000.0) << "then descending";
+  EXPECT_EQ(clickTitle(), 10.0);
+  Grid->SetOptions(Grid->Options() | qvcl::dgDisableSorting);
+  EXPECT_EQ(clickTitle(), 10.0) << "sorting switched off";
+}
+
+TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {
+  TQvColumn* plain = Grid->QvColumns()->AddColumn();
+  plain->Title()->SetCaption(u"A=B");
+  EXPECT_EQ(U8(plain->GetIdentificator()), "^A^B");
+  plain->SetFieldName(u"PAID");
+  EXPECT_EQ(U8(plain->GetIdentificator()), "PAID");
+  plain->ColExtender()->Props.ColumnID = u"COL1";
+  plain->ColExtender()->SetActive(true);
+  EXPECT_EQ(U8(plain->GetIdentificator()), "COL1");
+  EXPECT_EQ(U8(plain->FieldName()), "") << "an active extender takes the column's field";
+
+  Grid->QvColumns()->Clear();
+  Grid->QvColumns()->AddColumn()->SetFieldName(u"PAID");
+  Memory.Edit();
+  Memory.FieldByName(u"PAID").SetAsLargeInt(9007199254740993);
+  Memory.Post();
+  Grid->SaveDataToClipboard2(false, 0);
+  EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "PAID\r\n9007199254740993\r\n");
+}
+
+}  // namespace
