@@ -1,0 +1,1799 @@
+#include "businessui/QvMultiGrid.h"
+
+#include <algorithm>
+
+#include "businessui/QvMultiGridColumns.h"
+#include "core/QCLServices.h"
+#include "dynsql/DatasetHelpers.h"
+#include "components/QCLNamedColors.h"
+#include "components/QvStringGrid.h"
+#include "runtime/QvLogs.h"
+#include "base/Exceptions.h"
+#include "ui/Forms.h"
+#include "base/Format.h"
+#include "ui/Menus.h"
+#include "ui/Messages.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
+
+namespace businessui {
+
+using namespace vcl;
+
+namespace {
+
+constexpr const char16_t* SMgMarkingCaption = u"Označování záznamů";
+constexpr const char16_t* SMgMarkingText = u"Označování záznamů v gridu";
+
+/// The modifier keys of a key table row: exactly these, or any.
+constexpr TShiftState kMgModifiers = ssShift | ssCtrl | ssAlt;
+
+/// A scroll message being handled (a nested vertical one is ignored).
+Integer gMgScrollDepth = 0;
+
+/// The marking wait window for the scope of a mass marking.
+class TMgMarkingWait {
+ public:
+  TMgMarkingWait() { core::WaitWinManager().Start(SMgMarkingCaption, SMgMarkingText, -1, 0); }
+  ~TMgMarkingWait() { core::WaitWinManager().Stop(100); }
+  TMgMarkingWait(const TMgMarkingWait&) = delete;
+  TMgMarkingWait& operator=(const TMgMarkingWait&) = delete;
+};
+
+}  // namespace
+
+// ---- the link -------------------------------------------------------------------------------------
+
+TQvGridLink::TQvGridLink(TQvMultiGrid* AGrid) : FGrid(AGrid) {}
+
+void TQvGridLink::Reset() {
+  if (FModified) RecordChanged(nullptr);
+  else if (TDataSet* ds = DataSet()) ds->Cancel();
+}
+
+// The grid hears each event once: a scroll is not also a change of the whole data set, so the
+// rows already rendered scroll instead of all being drawn again.
+void TQvGridLink::ActiveChanged() {
+  if (fEnabled) FGrid->LinkActive();
+}
+void TQvGridLink::DataSetChanged() {
+  if (fEnabled) FGrid->DataSetChanged();
+}
+void TQvGridLink::DataSetScrolled(Integer ADistance) {
+  if (fEnabled) FGrid->DataSetScrolled(ADistance);
+}
+void TQvGridLink::EditingChanged() {
+  if (fEnabled) FGrid->EditingChanged();
+}
+void TQvGridLink::FocusControl(TField** AField) {
+  if (fEnabled) FGrid->FocusField(AField);
+}
+void TQvGridLink::RecordChanged(TField* AField) {
+  if (fEnabled) FGrid->RecordChanged(AField);
+}
+void TQvGridLink::UpdateData() {
+  FInUpdateData = true;
+  TScopeExit done([&] { FInUpdateData = false; });
+  FModified = false;
+}
+
+// ---- construction ---------------------------------------------------------------------------------
+
+TQvMultiGrid::TQvMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
+  FRowHeight = DefaultRowHeight();
+  FGridLink = std::make_unique<TQvGridLink>(this);
+  FActiveRows = std::make_unique<TQvActiveRows>(this);
+  FActiveRows->SetHeight(FRowHeight);
+  SetControlStyle(csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks | csReplicatable);
+  FPaintCanvas = std::make_unique<TCanvas>();
+  SetBounds(Left(), Top(), 100, 100);
+  SetParentColor(false);
+  SetColor(clWindow);
+  FBookmarks = std::make_unique<TQvMultiGridBookmarkList>(this);
+  SetTabStop(true);
+}
+
+TQvMultiGrid::~TQvMultiGrid() {
+  FGridLink->SetEnabled(false);
+  while (!fHiddenColumns.empty()) delete fHiddenColumns.back();  // each leaves the list as it goes
+  fSinks.clear();
+  fDestroying = true;
+  ClearColums();
+  if (OnLayoutsChange) OnLayoutsChange(this);
+  FLayouts.clear();
+  FGridLink->SetDataSource(nullptr);
+}
+
+Integer TQvMultiGrid::DefaultRowHeight() { return qcl::GetGridRowHeightMode() == 1 ? 17 : 22; }
+
+Integer TQvMultiGrid::TextHeightByFont() {
+  if (fDefaultTextHeightByFont == 0) {
+    TBitmap probe;
+    probe.SetSize(1, 1);
+    probe.Canvas()->Font()->Assign(*Font());
+    fDefaultTextHeightByFont = probe.Canvas()->TextHeight(u"W") + 4;
+  }
+  return fDefaultTextHeightByFont;
+}
+
+TDataSource* TQvMultiGrid::DataSource() const { return FGridLink->DataSource(); }
+
+TDataSet* TQvMultiGrid::DataSet() const { return FGridLink->DataSet(); }
+
+bool TQvMultiGrid::Sequenced() const {
+  TDataSet* ds = DataSet();
+  return ds && ds->IsSequenced();
+}
+
+void TQvMultiGrid::SetDataSource(TDataSource* ASource) {
+  if (ASource == DataSource()) return;
+  FBookmarks->Clear();
+  FGridLink->SetDataSource(ASource);
+  for (TQvMultiGridCustomColumn* c : FColumns) c->UpdateDataSource();
+  ClearMaxTextWidths();
+}
+
+void TQvMultiGrid::SetOptions(TQvMultiGridOptions AValue) {
+  if (AValue == FOptions) return;
+  const TQvMultiGridOptions changed = AValue ^ FOptions;
+  FOptions = AValue;
+  constexpr TQvMultiGridOptions kVisual = goHeaders | goGap | goFixRowLines | goFixColLines | goRowLines | goColLines |
+                                          goAlwaysShowEditor | goAlwaysShowSelection | goMultiSelect;
+  if (changed & kVisual) {
+    if (changed & goMultiSelect) {
+      FBookmarks->Clear();
+      if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(MultiSelect());
+    }
+    if (changed & (goGap | goRowLines | goColLines)) UpdateLayoutGeometry();
+    if (changed & (goHeaders | goRowLines)) CalculateRowCount();
+    if ((changed & goHeaders) && DataSource()) DataSetChanged();
+    if (changed & goAlwaysShowEditor) {
+      if (!(FOptions & goAlwaysShowEditor) || FEditMode) SetEditMode(false);
+      else SetEditMode(true);
+      ResetCell();
+    }
+    RepaintGrid();
+  }
+}
+
+void TQvMultiGrid::SetGapSize(Integer AValue) {
+  if (AValue == FGapSize) return;
+  FGapSize = AValue;
+  UpdateLayoutGeometry();
+  RepaintGrid();
+}
+
+void TQvMultiGrid::SetReadOnly(bool AValue) {
+  FReadOnly = AValue;
+  if (AValue) SetEditMode(false);
+  else if (FOptions & goAlwaysShowEditor) SetEditMode(true);
+  RepaintGrid();
+}
+
+void TQvMultiGrid::SetDefaultLayout(Integer AValue) {
+  if (AValue == FDefaultLayout) return;
+  FDefaultLayout = AValue;
+  FActiveRows->Refresh();
+  RepaintGrid();
+}
+
+void TQvMultiGrid::SetBorderStyle(TBorderStyle AValue) {
+  if (AValue == FBorderStyle) return;
+  FBorderStyle = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQvMultiGrid::SetImages(TCustomImageList* AValue) {
+  if (AValue == fImages) return;
+  if (fImages) fImages->RemoveFreeNotification(this);
+  fImages = AValue;
+  if (fImages) fImages->FreeNotification(this);
+  UpdateLayoutGeometry();
+  RepaintGrid();
+}
+
+void TQvMultiGrid::SetImageFieldName(const String& AValue) {
+  if (AValue == fImageFieldName) return;
+  fImageFieldName = AValue;
+  UpdateLayoutGeometry();
+  RepaintGrid();
+}
+
+void TQvMultiGrid::SetInfoGridPanel(IQvGridInfoPanel* AValue) {
+  fInfoGridPanel = AValue;
+  if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(MultiSelect());
+  Invalidate();
+}
+
+void TQvMultiGrid::Notification(TComponent* AComponent, TOperation AOperation) {
+  TCustomControl::Notification(AComponent, AOperation);
+  if (AOperation != opRemove) return;
+  if (AComponent == fImages) {
+    fImages = nullptr;
+    UpdateLayoutGeometry();
+  }
+  if (DataSource() && AComponent == DataSource()) SetDataSource(nullptr);
+}
+
+const std::vector<TQvMultiGridCustomColumn*>* TQvMultiGrid::Layouts(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= LayoutCount()) return nullptr;
+  return &FLayouts[static_cast<size_t>(AIndex)];
+}
+
+// ---- columns and layouts --------------------------------------------------------------------------
+
+void TQvMultiGrid::AddColumn(TQvMultiGridCustomColumn* AColumn) {
+  if (fVisibleLine == -1 || fVisibleLine == AColumn->Line()) {
+    AColumn->SetParentComponent(this);
+  } else if (std::find(fHiddenColumns.begin(), fHiddenColumns.end(), AColumn) == fHiddenColumns.end()) {
+    fHiddenColumns.push_back(AColumn);
+    AColumn->SetHiddenBy(this);
+  }
+}
+
+void TQvMultiGrid::InsertColumn(TQvMultiGridCustomColumn* AColumn) {
+  IncrementOrders(AColumn->Layout(), AColumn->Line(), AColumn->Order());
+  AddColumn(AColumn);
+}
+
+void TQvMultiGrid::IncrementOrders(Integer ALayout, Integer ALine, Integer AFrom) {
+  BeginLayout();
+  TScopeExit done([&] { EndLayout(); });
+  for (auto it = FColumns.rbegin(); it != FColumns.rend(); ++it)
+    if ((*it)->Layout() == ALayout && (*it)->Line() == ALine && (*it)->Order() >= AFrom)
+      (*it)->SetOrder((*it)->Order() + 1);
+}
+
+void TQvMultiGrid::RemoveColumn(TQvMultiGridCustomColumn* AColumn) {
+  HiddenColumnFreed(AColumn);
+  AColumn->SetParentComponent(nullptr);
+}
+
+void TQvMultiGrid::ClearColums() {
+  FLastSelectedColumn = nullptr;
+  FSelectedColumn = nullptr;
+  BeginLayout();
+  {
+    TScopeExit done([&] { --FLayoutSupressCount; });
+    while (!FColumns.empty()) delete FColumns.back();  // each column leaves the list as it goes
+  }
+  LayoutChanged();
+}
+
+TQvMultiGridCustomColumn* TQvMultiGrid::ColumnByName(StringView AName) const {
+  for (TQvMultiGridCustomColumn* c : FColumns)
+    if (c->Name() == AName) return c;
+  return nullptr;
+}
+
+void TQvMultiGrid::RelocateColumns(const std::vector<TQvMultiGridCustomColumn*>& AColumns, Integer ANewLine,
+                                   Integer ANewOrder, Integer ANewWidth, bool ANewReadonly, bool ANewElastic) {
+  BeginLayout();
+  TScopeExit done([&] { EndLayout(); });
+  for (TQvMultiGridCustomColumn* c : AColumns) {
+    c->SetLine(ANewLine);
+    c->SetOrder(ANewOrder);
+    c->SetElastic(ANewElastic);
+    c->SetReadOnly(ANewReadonly);
+    if (ANewWidth > 3) c->SetWidth(ANewWidth);
+  }
+}
+
+void TQvMultiGrid::EndLayout() {
+  if (FLayoutSupressCount > 0 && --FLayoutSupressCount == 0) LayoutChanged();
+}
+
+void TQvMultiGrid::AddSink(TQvGridEventCustomSink* ASink) { fSinks.push_back(ASink); }
+
+void TQvMultiGrid::RemoveSink(TQvGridEventCustomSink* ASink) { std::erase(fSinks, ASink); }
+
+void TQvMultiGrid::ColumnJoined(TQvMultiGridCustomColumn* AColumn) {
+  VCL_ASSERT(AColumn != nullptr);
+  if (std::find(FColumns.begin(), FColumns.end(), AColumn) == FColumns.end()) FColumns.push_back(AColumn);
+  LayoutChanged();
+}
+
+void TQvMultiGrid::ColumnLeft(TQvMultiGridCustomColumn* AColumn) {
+  VCL_ASSERT(AColumn != nullptr);
+  std::erase(FColumns, AColumn);
+  if (FLastSelectedColumn == AColumn) FLastSelectedColumn = nullptr;
+  if (FSelectedColumn == AColumn) FSelectedColumn = nullptr;
+  if (fSizingColumn == AColumn) fSizingColumn = nullptr, fGridState = gsNormal;
+  if (fHintColumn == AColumn) fHintColumn = nullptr;
+  LayoutChanged();
+}
+
+void TQvMultiGrid::HiddenColumnFreed(TQvMultiGridCustomColumn* AColumn) {
+  std::erase(fHiddenColumns, AColumn);
+  AColumn->SetHiddenBy(nullptr);
+}
+
+void TQvMultiGrid::ColumnChanged(TQvMultiGridCustomColumn*) { LayoutChanged(); }
+
+void TQvMultiGrid::LayoutChanged() {
+  if (FLayoutSupressCount > 0 || fDestroying || Destroying()) return;
+  RebuildLayouts();
+}
+
+void TQvMultiGrid::RebuildLayouts() {
+  ++fLayoutRebuilds;
+  std::stable_sort(FColumns.begin(), FColumns.end(),
+                   [](const TQvMultiGridCustomColumn* A, const TQvMultiGridCustomColumn* B) { return CompareColumns(A, B) < 0; });
+  if (OnLayoutsChange) OnLayoutsChange(this);
+  FLayouts.clear();
+  LeaveCell(true);
+  FLayouts.emplace_back();
+  for (TQvMultiGridCustomColumn* c : FColumns) {
+    const size_t layout = static_cast<size_t>(std::max(c->Layout(), 0));
+    while (FLayouts.size() <= layout) FLayouts.emplace_back();
+    FLayouts[layout].push_back(c);
+  }
+  FActiveRows->Clear();
+  UpdateLayoutGeometry();
+  if (OnLayoutsChanged) OnLayoutsChanged(this);
+  for (TQvGridEventCustomSink* sink : std::vector<TQvGridEventCustomSink*>(fSinks)) sink->ColumnLayoutChanged();
+  RepaintGrid();
+}
+
+Integer TQvMultiGrid::RowWidth() {
+  return (GetParentForm(this) ? ClientWidth() : Width()) - EdgeLeft() - EdgeRight();
+}
+
+Integer TQvMultiGrid::ImagesWidth() const noexcept { return ImagesShown() ? fImages->Width() + 3 : 0; }
+
+void TQvMultiGrid::UpdateLayoutGeometry() {
+  if (Destroying() || fDestroying) return;
+  const bool rowLines = FOptions & goRowLines, colLines = FOptions & goColLines;
+  Integer largest = 0;
+  const Integer rowWidth = RowWidth();
+  for (auto& layout : FLayouts) {
+    Integer lastLine = 0;
+    for (TQvMultiGridCustomColumn* c : layout) lastLine = std::max(lastLine, c->Line());
+    std::vector<Integer> lineHeight(static_cast<size_t>(lastLine) + 1, 0);
+    for (TQvMultiGridCustomColumn* c : layout)
+      if (c->Visible() && c->Line() >= 0) {
+        Integer& h = lineHeight[static_cast<size_t>(c->Line())];
+        h = std::max(h, c->Height());
+      }
+    Integer height = 0;
+    for (Integer line = 0; line <= lastLine; ++line) {
+      height += lineHeight[static_cast<size_t>(line)];
+      if (rowLines && line < lastLine) ++height;
+    }
+    largest = std::max(largest, height);
+    if (largest < 1) largest = DefaultRowHeight();
+    Integer top = 0;
+    for (Integer line = 0; line <= lastLine; ++line) {
+      // The first elastic column of the line takes what the others leave; later ones are not elastic.
+      TQvMultiGridCustomColumn* elastic = nullptr;
+      Integer others = 0;
+      for (TQvMultiGridCustomColumn* c : layout) {
+        if (c->Line() != line || !c->Visible()) continue;
+        if (c->Elastic() && !elastic) {
+          elastic = c;
+        } else {
+          if (c->Elastic()) c->SetElastic(false);
+          others += c->Width();
+        }
+        if (colLines) ++others;
+      }
+      if (elastic) {
+        Integer w = rowWidth - others - GapSize() - ImagesWidth();
+        if (w < 3) w = 3;
+        if (w != elastic->Width()) elastic->SetWidthSilently(w);
+      }
+      Integer left = 0;
+      for (TQvMultiGridCustomColumn* c : layout) {
+        if (c->Line() != line || !c->Visible()) continue;
+        c->SetPlace(left, top);
+        left += c->Width() + (colLines ? 1 : 0);
+      }
+      const Integer h = lineHeight[static_cast<size_t>(line)];
+      top += h + (rowLines && h > 0 ? 1 : 0);
+    }
+  }
+  if (FLayouts.empty()) largest = DefaultRowHeight();
+  SetRowHeight(largest);
+  FActiveRows->Refresh();
+}
+
+void TQvMultiGrid::SetRowHeight(Integer AValue) {
+  if (AValue == FRowHeight) return;
+  FRowHeight = std::max(AValue, DefaultRowHeight());
+  FActiveRows->SetHeight(FRowHeight);
+  CalculateRowCount();
+}
+
+void TQvMultiGrid::SetVisibleLine(Integer AValue) {
+  if (AValue == fVisibleLine) return;
+  fEnableCalculateRowCount = false;
+  {
+    TScopeExit enable([&] { fEnableCalculateRowCount = true; });
+    BeginLayout();
+    TScopeExit end([&] { --FLayoutSupressCount; });
+    for (TQvMultiGridCustomColumn* c : std::vector<TQvMultiGridCustomColumn*>(fHiddenColumns))
+      if (AValue < 0 || c->Line() == AValue) {
+        std::erase(fHiddenColumns, c);
+        c->SetHiddenBy(nullptr);
+        c->SetParentComponent(this);
+      }
+    if (AValue >= 0)
+      for (TQvMultiGridCustomColumn* c : std::vector<TQvMultiGridCustomColumn*>(FColumns))
+        if (c->Line() != AValue) {
+          c->SetParentComponent(nullptr);
+          fHiddenColumns.push_back(c);
+          c->SetHiddenBy(this);
+        }
+    fVisibleLine = AValue;
+  }
+  CalculateRowCount();
+  SyncRow();
+  RebuildLayouts();
+}
+
+String TQvMultiGrid::ColumnWidthsText() const {
+  String text;
+  auto add = [&](const TQvMultiGridCustomColumn* c) {
+    if (c->Elastic()) return;
+    const Integer width = c->Visible() ? c->Width() : c->SaveWidth();
+    text += c->Name() + u"=" + IntToStr(width) + u";";
+  };
+  for (const TQvMultiGridCustomColumn* c : FColumns) add(c);
+  for (const TQvMultiGridCustomColumn* c : fHiddenColumns) add(c);
+  return text;
+}
+
+void TQvMultiGrid::RestoreFromDefaultSetting() { RestoreColumnWidths(fDefaultSetting); }
+
+void TQvMultiGrid::RestoreColumnWidths(const String& AText) {
+  BeginLayout();
+  TScopeExit done([&] { EndLayout(); });
+  size_t start = 0;
+  while (start < AText.size()) {
+    size_t end = AText.find(u';', start);
+    if (end == String::npos) end = AText.size();
+    const String piece = AText.substr(start, end - start);
+    start = end + 1;
+    const size_t eq = piece.find(u'=');
+    const String name = piece.substr(0, eq);
+    if (name.empty()) continue;
+    const String value = eq == String::npos ? String() : piece.substr(eq + 1);
+    for (TQvMultiGridCustomColumn* c : FColumns)
+      if (SameText(c->Name(), name)) {
+        c->SetWidth(StrToInt(value));
+        break;
+      }
+  }
+}
+
+void TQvMultiGrid::Loaded() {
+  LayoutChanged();
+  SetEditMode(FOptions & goAlwaysShowEditor);
+  ResetCell();
+  fDefaultSetting = ColumnWidthsText();
+}
+
+void TQvMultiGrid::ClearMaxTextWidths() {
+  for (TQvMultiGridCustomColumn* c : FColumns) c->SetMaxTextWidth(c->AutoSize() ? c->MeasureCaption() : 0);
+}
+
+void TQvMultiGrid::ApplyAutoSizeWidths() {
+  bool changed = false;
+  BeginLayout();
+  {
+    TScopeExit done([&] { --FLayoutSupressCount; });
+    for (TQvMultiGridCustomColumn* c : FColumns)
+      if (c->AutoSize() && c->MaxTextWidth() > 0 && c->Width() != c->MaxTextWidth()) {
+        c->SetWidth(c->MaxTextWidth());
+        changed = true;
+      }
+  }
+  if (changed) LayoutChanged();
+}
+
+// ---- geometry and rows ----------------------------------------------------------------------------
+
+TRect TQvMultiGrid::RowRect(Integer AVisualRow) {
+  const Integer top = AVisualRow * FRowHeight + ((FOptions & goRowLines) ? AVisualRow : 0);
+  return TRect{EdgeLeft(), top, EdgeLeft() + RowWidth(), top + FRowHeight};
+}
+
+TRect TQvMultiGrid::CellAreaRect(Integer AVisualRow) {
+  TRect r = RowRect(AVisualRow);
+  r.Left += GapSize() + ImagesWidth();
+  return r;
+}
+
+TRect TQvMultiGrid::FullWidthRect(Integer AVisualRow) {
+  TRect r = RowRect(AVisualRow);
+  return TRect{0, r.Top - 1, ClientWidth(), r.Bottom + 1};
+}
+
+void TQvMultiGrid::CalculateRowCount() {
+  if (!fEnableCalculateRowCount) return;
+  const Integer height = GetParentForm(this) ? ClientHeight() : Height();
+  Integer rows = height / (FRowHeight + ((FOptions & goRowLines) ? 1 : 0)) - ((FOptions & goHeaders) ? 1 : 0);
+  if (rows < 0) rows = 0;
+  if (rows == FRowCount) return;
+  FRowCount = rows;
+  FGridLink->SetBufferCount(std::max<Integer>(1, FRowCount));
+  UpdateDataRowCount();
+  LinkActive();
+}
+
+void TQvMultiGrid::UpdateDataRowCount() {
+  const Integer count = FGridLink->Active() ? FGridLink->RecordCount() : 0;
+  SetDataRowCount(count > 0 ? count : 1);
+}
+
+void TQvMultiGrid::SetDataRowCount(Integer AValue) {
+  if (AValue == FDataRowCount) return;
+  FDataRowCount = AValue;
+  FActiveRows->SetCount(FDataRowCount + 1);
+  Invalidate();
+}
+
+void TQvMultiGrid::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  const Integer oldW = Width(), oldH = Height();
+  TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (!Parent() || !FActiveRows) return;
+  if (oldH != Height()) CalculateRowCount();
+  if (oldW != Width()) {
+    UpdateLayoutGeometry();
+    Invalidate();
+  }
+}
+
+void TQvMultiGrid::SetParent(TWinControl* AParent) {
+  TCustomControl::SetParent(AParent);
+  if (!AParent) return;
+  CalculateRowCount();
+  UpdateLayoutGeometry();
+  if (FOptions & goAlwaysShowEditor) SetEditMode(true);
+}
+
+void TQvMultiGrid::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style |= WS_CLIPCHILDREN;
+  if (FBorderStyle == bsSingle) Params.Style |= WS_BORDER;
+}
+
+void TQvMultiGrid::CreateWnd() {
+  TCustomControl::CreateWnd();
+  SetScrollRange(Handle(), SB_VERT, 0, 4, false);
+  UpdateScrollBar();
+}
+
+void TQvMultiGrid::DestroyWnd() {
+  TCustomControl::DestroyWnd();
+  FActiveRows->Clear();
+}
+
+// ---- following the dataset ------------------------------------------------------------------------
+
+template <class F>
+auto TQvMultiGrid::WithActiveRecord(Integer ARow, F&& AProc) {
+  TQvGridLink& link = *FGridLink;
+  const bool active = link.Active();
+  const Integer saved = active ? link.ActiveRecord() : 0;
+  if (active && ARow != saved) link.SetActiveRecord(ARow);
+  TScopeExit restore([&] {
+    if (active && link.ActiveRecord() != saved) link.SetActiveRecord(saved);
+  });
+  return AProc();
+}
+
+void TQvMultiGrid::LinkActive() {
+  FBookmarks->SetLinkActive(FGridLink->Active());
+  Integer row = 0;
+  if (FGridLink->Active()) {
+    row = FGridLink->ActiveRecord();
+    fOldRecordCount = DataSet()->RecordCount();
+  } else {
+    SetEditMode(false);
+    fOldRecordCount = 0;
+  }
+  UpdateDataRowCount();
+  SetRowIndex(row);
+  UpdateScrollBar();
+  if (FGridLink->Active()) SetEditMode(FOptions & goAlwaysShowEditor);
+  FActiveRows->Clear();
+  RepaintGrid();
+}
+
+void TQvMultiGrid::DataSetChanged() {
+  UpdateDataRowCount();
+  if (FRecordChanged) {
+    if (FActiveRows->Exists(FRowIndex)) FActiveRows->Rows(FRowIndex).SetDirty(true);
+    Invalidate();
+  } else {
+    FActiveRows->Clear();
+    RepaintGrid();
+  }
+  FRecordChanged = false;
+  SyncRow();
+  if (TDataSet* ds = DataSet()) fOldRecordCount = ds->RecordCount();
+}
+
+void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
+  if (ADistance != 0) {
+    FActiveRows->Scroll(ADistance);
+    Invalidate();
+  }
+  SyncRow();
+}
+
+void TQvMultiGrid::SyncRow() {
+  SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0);
+  if (FWrapFlag == 0) ResetCell();
+  if (FSelectedColumn) LeaveCell(false);
+  UpdateScrollBar();
+}
+
+void TQvMultiGrid::SetRowIndex(Integer ARow) {
+  InvalidateRow(VisualRow(FRowIndex));
+  if (FRowIndex >= 0 && FActiveRows->Exists(FRowIndex)) FActiveRows->Rows(FRowIndex).SetDirty(true);
+  FRowIndex = ARow;
+  ResetCell();
+  FInplaceRow = ARow;
+  InvalidateRow(0);
+  InvalidateRow(VisualRow(ARow));
+}
+
+void TQvMultiGrid::RefreshRow(Integer ARow) {
+  if (ARow >= 0 && FActiveRows->Exists(ARow)) FActiveRows->Rows(ARow).SetDirty(true);
+  InvalidateRow(VisualRow(ARow));
+}
+
+void TQvMultiGrid::EditingChanged() {
+  TDataSet* ds = DataSet();
+  if (FGridLink->Editing() && Focused()) SetEditMode(true);
+  else if (!FGridLink->Editing() && !(FOptions & goAlwaysShowEditor)) SetEditMode(false);
+  bool repainted = false;
+  if (FInserting) {
+    FActiveRows->Clear();
+    RepaintGrid();
+    repainted = true;
+  }
+  FInserting = ds && ds->State() == dsInsert;
+  FRecordChanged = !FGridLink->Editing();
+  if (FRecordChanged && !repainted && ds && ds->RecordCount() != fOldRecordCount) FRecordChanged = false;
+  if (!FGridLink->Editing() && fHideLinesAfterEdit >= 0) {
+    const Integer line = fHideLinesAfterEdit;
+    fHideLinesAfterEdit = -1;
+    SetVisibleLine(line);
+  }
+  RepaintCurrentRow();
+}
+
+void TQvMultiGrid::FocusField(TField** AField) {
+  if (!AField || !*AField || !FEditMode) return;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Integer layoutIndex = FActiveRows->Exists(FRowIndex) ? FActiveRows->Rows(FRowIndex).Layout() : FDefaultLayout;
+    if (const auto* layout = Layouts(layoutIndex)) {
+      for (size_t i = 0; i < layout->size(); ++i) {
+        TQvMultiGridCustomColumn* c = (*layout)[i];
+        if (c->Visible() && !c->ReadOnly() && c->Field() == *AField) {
+          LeaveCell(true);
+          if (CanFocus()) SetFocus();
+          FInplaceCol = static_cast<Integer>(i);
+          FWrapFlag = 0;
+          *AField = nullptr;
+          return;
+        }
+      }
+    }
+    FWrapFlag = 0;
+    if (fVisibleLine < 0) return;
+    fHideLinesAfterEdit = fVisibleLine;
+    SetVisibleLine(-1);
+  }
+}
+
+void TQvMultiGrid::RecordChanged(TField* AField) {
+  if (FEditMode && (!AField || (FSelectedColumn && FSelectedColumn->Field() == AField))) {
+    if (FOptions & goRepaintAllLines) {
+      FActiveRows->Clear();
+      RepaintGrid();
+    } else {
+      RepaintCurrentRow();
+    }
+  }
+  if (TDataSet* ds = DataSet()) fOldRecordCount = ds->RecordCount();
+}
+
+// ---- editing state (the in-place editor lies over the cell; here the grid's side) ---------------------
+
+bool TQvMultiGrid::CanEditGrid() {
+  TDataSet* ds = DataSet();
+  if (!FGridLink->Active() || FReadOnly || !ds || !ds->CanModify()) return false;
+  Integer readOnly = 0;
+  for (TQvMultiGridCustomColumn* c : FColumns)
+    if (c->ReadOnly()) ++readOnly;
+  return readOnly < ColumnCount();
+}
+
+bool TQvMultiGrid::CanEditShow() { return LayoutCount() > 0 && (FOptions & goAllowEdit) && CanEditGrid(); }
+
+void TQvMultiGrid::SetEditMode(bool AValue) {
+  if (AValue == FEditMode) return;
+  if (!AValue) {
+    FEditMode = false;
+    LeaveCell(true);
+  } else if (CanEditShow()) {
+    RepaintCurrentRow();
+    FEditMode = true;
+  }
+}
+
+void TQvMultiGrid::LeaveCell(bool AClearLast) {
+  if (AClearLast) FLastSelectedColumn = nullptr;
+  FSelectedColumn = nullptr;
+  if (FActiveRows && FRowIndex >= 0) InvalidateRow(VisualRow(FRowIndex));
+}
+
+void TQvMultiGrid::ResetCell() {
+  if (FEditMode && FClicking) return;
+  LeaveCell(false);
+  FInplaceCol = -1;
+  FInplaceRow = -1;
+}
+
+void TQvMultiGrid::SetFirstColumn() {
+  FInplaceCol = 0;
+  const Integer layoutIndex = FActiveRows->Exists(FRowIndex) ? FActiveRows->Rows(FRowIndex).Layout() : FDefaultLayout;
+  if (const auto* layout = Layouts(layoutIndex)) {
+    for (size_t i = 0; i < layout->size(); ++i)
+      if ((*layout)[i]->Visible() && !(*layout)[i]->ReadOnly() && (*layout)[i]->Width() > 0) {
+        FInplaceCol = static_cast<Integer>(i);
+        break;
+      }
+    if (OnSelectFirstColumn) {
+      TQvMultiGridCustomColumn* chosen = nullptr;
+      OnSelectFirstColumn(this, chosen);
+      for (size_t i = 0; i < layout->size(); ++i)
+        if ((*layout)[i] == chosen && chosen->Visible() && !chosen->ReadOnly()) FInplaceCol = static_cast<Integer>(i);
+    }
+  }
+  LeaveCell(true);
+}
+
+bool TQvMultiGrid::GetColumnReadOnlyByEvent(TQvMultiGridCustomColumn* AColumn) {
+  if (!AColumn) throw EMultiGridNilColumn(String(u"Column must not be nil!"));
+  bool readOnly = false;
+  if (OnGetColumnReadOnly) OnGetColumnReadOnly(AColumn, readOnly);
+  return readOnly;
+}
+
+// ---- moving ---------------------------------------------------------------------------------------
+
+void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
+  TDataSet* ds = DataSet();
+  if (!FGridLink->Active() || !ds || ADistance == 0) return;
+  if (ds->State() == dsInsert) {
+    ds->UpdateRecord();
+    if (!ds->Modified() && !FGridLink->IsModified()) {
+      // An empty new record: going back (or from inside the data) drops it; going on past the end
+      // keeps it, so a repeated "next" does not append another one.
+      if (ADistance < 0 || !ds->Eof()) {
+        ds->Cancel();
+        LeaveCell(true);
+        ResetCell();
+      }
+      return;
+    }
+    ds->Post();
+  } else {
+    ds->CheckBrowseMode();
+  }
+  RefreshRow(FRowIndex);
+  Integer r = FRowIndex;
+  const Integer buffer = FGridLink->BufferCount();
+  if (AScrollOnly) {
+    const Integer first = ADistance < 1 ? ADistance - r : ADistance + buffer - r - 1;
+    const Integer achieved = ds->MoveBy(first);
+    if (achieved != 0 || first == 0) ds->MoveBy(ADistance - achieved);
+  } else {
+    r += ADistance;
+    const Integer achieved = ds->MoveBy(ADistance);
+    if ((r < 0 || r >= buffer) && achieved == ADistance) {
+      ds->MoveBy(0);
+      ds->MoveBy(0);
+    }
+  }
+  if (ADistance == 1 && ds->Eof() && !AScrollOnly && (FOptions & goAllowAppend) && CanEditShow() && !FReadOnly) {
+    dynsql::CFxDataset::Append(ds);
+    SetEditMode(true);
+    SetFirstColumn();
+  }
+  r = FRowIndex;
+  if (r >= 0 && r < buffer) RefreshRow(r);
+}
+
+void TQvMultiGrid::MoveToRow(Integer ARow) {
+  RefreshRow(FRowIndex);
+  TDataSet* ds = DataSet();
+  if (FGridLink->Active() && ds && ARow < FDataRowCount) {
+    Integer base = FRowIndex;
+    if (FGridLink->Editing() && !ds->Modified() && FRowIndex == FDataRowCount - 1 && ds->State() == dsInsert) --base;
+    ds->MoveBy(ARow - base);
+    ResetSelectionAnchor();
+  }
+  RefreshRow(ARow);
+}
+
+void TQvMultiGrid::ExecuteGridAction(TQvGridAction AAction) {
+  TDataSet* ds = DataSet();
+  if (!FGridLink->Active() || !ds) return;
+  const Integer page = FGridLink->BufferCount();
+  auto move = [&](Integer ADistance, bool AScrollOnly) {
+    MoveBy(ADistance, AScrollOnly);
+    ResetSelectionAnchor();
+  };
+  switch (AAction) {
+    case TQvGridAction::ToggleEditMode: SetEditMode(!FEditMode); break;
+    case TQvGridAction::PrevCell:
+    case TQvGridAction::NextCell: break;  // the cell cursor belongs to the in-place editor
+    case TQvGridAction::PrevRecord: move(-1, false); break;
+    case TQvGridAction::NextRecord: move(1, false); break;
+    case TQvGridAction::LineUp: move(-1, true); break;
+    case TQvGridAction::LineDown: move(1, true); break;
+    case TQvGridAction::PageUp: move(-page, false); break;
+    case TQvGridAction::PageDown: move(page, false); break;
+    case TQvGridAction::FirstRecord: ds->First(); ResetSelectionAnchor(); break;
+    case TQvGridAction::LastRecord: ds->Last(); ResetSelectionAnchor(); break;
+    case TQvGridAction::InsertRecord:
+    case TQvGridAction::AppendRecord: {
+      const bool insert = AAction == TQvGridAction::InsertRecord;
+      if (!(FOptions & (insert ? goAllowInsert : goAllowAppend)) || !CanEditShow() || FReadOnly) break;
+      if (insert) ds->Insert();
+      else dynsql::CFxDataset::Append(ds);
+      SetEditMode(true);
+      SetFirstColumn();
+      break;
+    }
+    case TQvGridAction::Cancel:
+      FGridLink->Reset();
+      if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+      if (!(FOptions & goAlwaysShowEditor)) SetEditMode(false);
+      break;
+    case TQvGridAction::ExtendUp: ExtendSelection(true, -1, 0, true, 1); break;
+    case TQvGridAction::ExtendDown: ExtendSelection(true, 1, 0, true, 1); break;
+    case TQvGridAction::ExtendPageUp: ExtendSelection(true, -page, 0, true, 1); Invalidate(); break;
+    case TQvGridAction::ExtendPageDown: ExtendSelection(true, page, 0, true, 1); Invalidate(); break;
+    case TQvGridAction::ToggleUp: ExtendSelection(true, -1, 1, false, 5); break;
+    case TQvGridAction::ToggleDown: ExtendSelection(true, 1, 1, false, 5); break;
+    case TQvGridAction::TogglePageUp: ExtendSelection(true, -page, 1, true, 5); Invalidate(); break;
+    case TQvGridAction::TogglePageDown: ExtendSelection(true, page, 1, true, 5); Invalidate(); break;
+    case TQvGridAction::ToggleAndDown: ExtendSelection(true, 1, 1, false, 0); break;
+    case TQvGridAction::MarkAll: SelectAll(); break;
+    case TQvGridAction::UnmarkAll: UnselectAll(); break;
+  }
+}
+
+void TQvMultiGrid::UpdateScrollBar() {
+  TDataSet* ds = DataSet();
+  if (!FGridLink->Active() || !ds || !HandleAllocated()) return;
+  TScrollInfo old;
+  old.fMask = SIF_ALL;
+  GetScrollInfo(Handle(), SB_VERT, old);
+  TScrollInfo info = old;
+  info.fMask = SIF_ALL;
+  if (Sequenced()) {
+    info.nMin = 1;
+    info.nPage = static_cast<Cardinal>(FRowCount);
+    info.nMax = ds->RecordCount() + FRowCount - 1;
+    if (FRowCount >= info.nMax) info.nMax = FRowCount + 1;
+    const TDataSetState state = ds->State();
+    if (state == dsInactive || state == dsBrowse || state == dsEdit) info.nPos = ds->RecNo();
+  } else {
+    info.nMin = 0;
+    info.nPage = 0;
+    info.nMax = 4;
+    info.nPos = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+  }
+  if (info.nMin != old.nMin || info.nMax != old.nMax || info.nPage != old.nPage || info.nPos != old.nPos)
+    SetScrollInfo(Handle(), SB_VERT, info, true);
+}
+
+bool TQvMultiGrid::TryFocusGrid() {
+  if (Focused()) return true;
+  if (!CanFocus()) return true;
+  SetFocus();
+  return Focused();
+}
+
+void TQvMultiGrid::WMScroll(TMessage& M) {
+  if (M.Msg == WM_VSCROLL && gMgScrollDepth > 0) return;
+  ++gMgScrollDepth;
+  TScopeExit done([&] { --gMgScrollDepth; });
+  if (!FEditMode && !TryFocusGrid()) return;
+  TDataSet* ds = DataSet();
+  if (!ds || !FGridLink->Active()) return;
+  switch (LoWord(M.WParam)) {
+    case SB_LINEUP: ExecuteGridAction(TQvGridAction::LineUp); break;
+    case SB_LINEDOWN: ExecuteGridAction(TQvGridAction::LineDown); break;
+    case SB_PAGEUP: ExecuteGridAction(TQvGridAction::PageUp); break;
+    case SB_PAGEDOWN: ExecuteGridAction(TQvGridAction::PageDown); break;
+    case SB_TOP: ExecuteGridAction(TQvGridAction::FirstRecord); break;
+    case SB_BOTTOM: ExecuteGridAction(TQvGridAction::LastRecord); break;
+    case SB_THUMBPOSITION: {
+      const Integer pos = SignedHi(M.WParam);
+      if (!Sequenced()) {
+        switch (pos) {
+          case 0: ExecuteGridAction(TQvGridAction::FirstRecord); break;
+          case 1: ExecuteGridAction(TQvGridAction::PageUp); break;
+          case 3: ExecuteGridAction(TQvGridAction::PageDown); break;
+          case 4: ExecuteGridAction(TQvGridAction::LastRecord); break;
+          default: break;
+        }
+      } else if (pos > 1) {
+        if (pos >= ds->RecordCount()) {
+          ExecuteGridAction(TQvGridAction::LastRecord);
+        } else {
+          ds->SetRecNo(pos);
+          ResetSelectionAnchor();
+        }
+      } else {
+        ExecuteGridAction(TQvGridAction::FirstRecord);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+bool TQvMultiGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  if (TCustomControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  ExecuteGridAction(TQvGridAction::NextRecord);
+  return true;
+}
+
+bool TQvMultiGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+  if (TCustomControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  ExecuteGridAction(TQvGridAction::PrevRecord);
+  return true;
+}
+
+// ---- invalidation ---------------------------------------------------------------------------------
+
+void TQvMultiGrid::InvalidateRow(Integer AIndex) {
+  if (!HandleAllocated()) return;
+  const TRect r = FullWidthRect(AIndex);
+  InvalidateRect(Handle(), &r, false);
+  if (FOptions & goHeaders) {
+    const TRect h = FullWidthRect(0);
+    InvalidateRect(Handle(), &h, false);
+  }
+}
+
+void TQvMultiGrid::RepaintGrid() {
+  FActiveRows->Refresh();
+  Invalidate();
+}
+
+void TQvMultiGrid::Invalidate() {
+  TCustomControl::Invalidate();
+  UpdateInfoPanel();
+}
+
+void TQvMultiGrid::RepaintSelectedRows() {
+  TDataSet* ds = DataSet();
+  if (!MultiSelect() || !ds || ds->IsEmpty()) return;
+  for (Integer i = 0; i < FDataRowCount; ++i)
+    if (IsRowSelected(i)) RefreshRow(i);
+}
+
+bool TQvMultiGrid::IsGridFocused() {
+  if (Focused()) return true;
+  // The in-place editor is a child of the grid.
+  for (Integer i = 0; i < ControlCount(); ++i)
+    if (auto* w = dynamic_cast<TWinControl*>(Controls(i)); w && w->Focused()) return true;
+  return false;
+}
+
+// ---- marking --------------------------------------------------------------------------------------
+
+bool TQvMultiGrid::IsRowSelected(Integer ARow) {
+  if (!FGridLink->Active()) return false;
+  return WithActiveRecord(ARow, [&] {
+    TDataSet* ds = DataSet();
+    return MultiSelect() && ds && FBookmarks->Count() > 0 && FBookmarks->IndexOf(ds->GetBookmark()) >= 0;
+  });
+}
+
+void TQvMultiGrid::EndSelectedRowsChange() {
+  if (fBeginEndSelectedRowsChangeCounter <= 0) AssertFailed(u"", __FILE__, __LINE__);
+  if (--fBeginEndSelectedRowsChangeCounter > 0) return;
+  if (fSelectedRowsChangeCounter > 0) DoSelectedRowsChange();
+  fSelectedRowsChangeCounter = 0;
+  if (HandleAllocated()) Update();
+}
+
+void TQvMultiGrid::UpdateInfoPanel() {
+  if (fDestroying || Destroying() || !fInfoGridPanel || !FGridLink) return;
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return;
+  fInfoGridPanel->SetCounts(ds->RecordCount(), ds->RecNo(), FBookmarks->Count());
+}
+
+void TQvMultiGrid::SelectAll() {
+  TDataSet* ds = DataSet();
+  if (!MultiSelect() || !ds || !FGridLink->Active()) return;
+  BeginSelectedRowsChange();
+  {
+    TScopeExit end([&] { EndSelectedRowsChange(); });
+    TMgMarkingWait wait;
+    if (!ds->IsEmpty()) {
+      ds->DisableControls();
+      const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
+      ds->AfterScroll = {};
+      TScopeExit restore([&] {
+        ds->AfterScroll = afterScroll;
+        ds->EnableControls();
+      });
+      const TBookmark current = ds->GetBookmark();
+      std::vector<TBookmark> all;
+      all.reserve(static_cast<size_t>(std::max<Integer>(ds->RecordCount(), 0)));
+      for (ds->First(); !ds->Eof(); ds->Next()) all.push_back(ds->GetBookmark());
+      FBookmarks->AddSorted(std::move(all));
+      ds->GotoBookmark(current);
+      ++fSelectedRowsChangeCounter;
+    }
+  }
+  RepaintGrid();
+  UpdateInfoPanel();
+}
+
+void TQvMultiGrid::UnselectAll() {
+  if (!MultiSelect()) return;
+  BeginSelectedRowsChange();
+  {
+    TScopeExit end([&] { EndSelectedRowsChange(); });
+    if (FBookmarks->Count() > 0) ++fSelectedRowsChangeCounter;
+    FBookmarks->Clear();
+  }
+  RepaintGrid();
+  UpdateInfoPanel();
+}
+
+void TQvMultiGrid::InvertSelectedRows() {
+  TDataSet* ds = DataSet();
+  if (!MultiSelect() || !ds || !FGridLink->Active()) return;
+  BeginSelectedRowsChange();
+  {
+    TScopeExit end([&] { EndSelectedRowsChange(); });
+    if (!ds->IsEmpty()) {
+      std::vector<TBookmark> before;
+      before.reserve(static_cast<size_t>(FBookmarks->Count()));
+      for (Integer i = 0; i < FBookmarks->Count(); ++i) before.push_back(FBookmarks->Items(i));
+      FBookmarks->Clear();
+      SelectAll();
+      FBookmarks->RemoveSorted(before);
+      ++fSelectedRowsChangeCounter;
+    }
+  }
+  RepaintGrid();
+  UpdateInfoPanel();
+}
+
+void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMode, bool ARange, Integer AShiftKind) {
+  BeginSelectedRowsChange();
+  TScopeExit end([&] { EndSelectedRowsChange(); });
+  TDataSet* ds = DataSet();
+  if (!ds || !FGridLink->Active()) return;
+  const Integer recNo = ds->RecNo(), count = ds->RecordCount();
+  // A new record not yet posted has no place among the records (nor a bookmark): nothing to mark.
+  if (recNo < 1 || count <= 0 || recNo > count || ds->State() == dsInsert) return;
+  if (recNo + ADistance > count) ADistance = count - recNo;
+  if (recNo + ADistance < 1) ADistance = 1 - recNo;
+  if (fAnchorRecNo == 0) fAnchorRecNo = 1;
+  auto apply = [&](bool ABeyond) {
+    const TBookmark bm = ds->GetBookmark();
+    if (AMode == 1) FBookmarks->InvertItem(bm);
+    else if (ABeyond == fLastSelection) FBookmarks->AddItem(bm);
+    else FBookmarks->DeleteItem(bm);
+    ++fSelectedRowsChangeCounter;
+  };
+  if (!(fLastShift == AShiftKind && AShiftKind == 1)) {
+    fAnchorRecNo = recNo;
+    fAnchorBookmark = ds->GetBookmark();
+    if (MultiSelect() && AToggle) {
+      FBookmarks->InvertItem(fAnchorBookmark);
+      ++fSelectedRowsChangeCounter;
+    }
+    fLastSelection = FBookmarks->IndexOf(fAnchorBookmark) >= 0;
+  }
+  if (ADistance == 0) {
+    RepaintCurrentRow();
+  } else if (!(MultiSelect() && AToggle && ARange)) {
+    MoveBy(ADistance);
+  } else {
+    // Walk record by record towards the distance, marking by the anchor rule.
+    const Integer step = ADistance > 0 ? 1 : -1;
+    Integer remaining = ADistance;
+    for (;;) {
+      const Integer cur = ds->RecNo();
+      if (cur != fAnchorRecNo) {
+        const bool beyond = (ADistance > 0 && fAnchorRecNo < cur) || (ADistance < 0 && cur < fAnchorRecNo);
+        if (beyond || remaining != 0) apply(beyond);
+      }
+      if (remaining == 0) break;
+      MoveBy(step);
+      remaining -= step;
+    }
+    RepaintSelectedRows();
+  }
+  fLastShift = AShiftKind;
+  UpdateInfoPanel();
+}
+
+// ---- keyboard and mouse ---------------------------------------------------------------------------
+
+void TQvMultiGrid::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+void TQvMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key == 0) return;
+  const TShiftState mods = Shift & kMgModifiers;
+  if (mods == (ssShift | ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT) && FSelectedColumn) {
+    ResizeColumn(FSelectedColumn, FSelectedColumn->Width() + (Key == VK_LEFT ? -2 : 2), false);
+    Key = 0;
+    return;
+  }
+  auto pick = [&](TQvGridAction AShift, TQvGridAction AShiftCtrl, TQvGridAction AOther) {
+    return mods == ssShift ? AShift : mods == (ssShift | ssCtrl) ? AShiftCtrl : AOther;
+  };
+  bool handled = true;
+  switch (Key) {
+    case VK_ESCAPE: ExecuteGridAction(TQvGridAction::Cancel); break;
+    case VK_SPACE:
+      if (mods == ssCtrl) ToggleLineDisplay();
+      else if (mods == (ssShift | ssCtrl)) ShowLinePopup(0, 0);
+      else handled = false;
+      break;
+    case VK_PRIOR:
+      ExecuteGridAction(pick(TQvGridAction::ExtendPageUp, TQvGridAction::TogglePageUp, TQvGridAction::PageUp));
+      break;
+    case VK_NEXT:
+      ExecuteGridAction(pick(TQvGridAction::ExtendPageDown, TQvGridAction::TogglePageDown, TQvGridAction::PageDown));
+      break;
+    case VK_END: ExecuteGridAction(TQvGridAction::LastRecord); break;
+    case VK_HOME: ExecuteGridAction(TQvGridAction::FirstRecord); break;
+    case VK_LEFT: ExecuteGridAction(TQvGridAction::PrevRecord); break;
+    case VK_RIGHT: ExecuteGridAction(TQvGridAction::NextRecord); break;
+    case VK_UP: ExecuteGridAction(pick(TQvGridAction::ExtendUp, TQvGridAction::ToggleUp, TQvGridAction::PrevRecord)); break;
+    case VK_DOWN:
+      ExecuteGridAction(pick(TQvGridAction::ExtendDown, TQvGridAction::ToggleDown, TQvGridAction::NextRecord));
+      break;
+    case VK_INSERT:
+      if (mods == 0) ExecuteGridAction(TQvGridAction::ToggleAndDown);
+      else if (mods == ssAlt) ExecuteGridAction(TQvGridAction::InsertRecord);
+      else if (mods == ssCtrl) ExecuteGridAction(TQvGridAction::MarkAll);
+      else if (mods == (ssAlt | ssCtrl)) ExecuteGridAction(TQvGridAction::AppendRecord);
+      else handled = false;
+      break;
+    case VK_DELETE:
+      if (mods == ssCtrl) ExecuteGridAction(TQvGridAction::UnmarkAll);
+      else handled = false;
+      break;
+    case u'A':
+      if (mods == ssCtrl) ExecuteGridAction(TQvGridAction::MarkAll);
+      else if (mods == (ssShift | ssCtrl)) ExecuteGridAction(TQvGridAction::UnmarkAll);
+      else handled = false;
+      break;
+    case VK_F2: ExecuteGridAction(TQvGridAction::ToggleEditMode); break;
+    default: handled = false; break;
+  }
+  if (handled) Key = 0;
+}
+
+TQvMultiGridCustomColumn* TQvMultiGrid::ColumnAtPoint(Integer ARow, Integer X, Integer Y) {
+  const TRect area = CellAreaRect(VisualRow(ARow));
+  const Integer layoutIndex = FActiveRows->Exists(ARow) || ARow < FActiveRows->Count()
+                                  ? FActiveRows->Rows(ARow).Layout()
+                                  : FDefaultLayout;
+  const auto* layout = Layouts(layoutIndex);
+  if (!layout) return nullptr;
+  const TPoint p{X - area.Left, Y - area.Top};
+  for (TQvMultiGridCustomColumn* c : *layout)
+    if (c->Visible() && c->GetBoundsRect().Contains(p)) return c;
+  return nullptr;
+}
+
+TQvMultiGridCustomColumn* TQvMultiGrid::HeaderColumnAtPoint(Integer X, Integer Y) {
+  const TRect area = CellAreaRect(0);
+  const Integer layoutIndex = FActiveRows->Count() > FRowIndex ? FActiveRows->Rows(FRowIndex).Layout() : FDefaultLayout;
+  const auto* layout = Layouts(layoutIndex);
+  if (!layout) return nullptr;
+  const TPoint p{X - area.Left, Y - area.Top};
+  for (TQvMultiGridCustomColumn* c : *layout)
+    if (c->Visible() && c->GetBoundsRect().Contains(p)) return c;
+  return nullptr;
+}
+
+bool TQvMultiGrid::HasSeveralLines() const {
+  for (const TQvMultiGridCustomColumn* c : FColumns)
+    if (c->Line() > 0) return true;
+  for (const TQvMultiGridCustomColumn* c : fHiddenColumns)
+    if (c->Line() > 0) return true;
+  return false;
+}
+
+bool TQvMultiGrid::LineToggleAvailable() { return (FOptions & goHeaders) && HasSeveralLines(); }
+
+bool TQvMultiGrid::ColumnSizingHitTest(Integer X, Integer Y, bool AStart) {
+  if (!(FOptions & goHeaders)) return false;
+  const TRect header = CellAreaRect(0);
+  if (!header.Contains(TPoint{X, Y})) return false;
+  const Integer layoutIndex = FActiveRows->Count() > FRowIndex ? FActiveRows->Rows(FRowIndex).Layout() : FDefaultLayout;
+  const auto* layout = Layouts(layoutIndex);
+  if (!layout) return false;
+  for (TQvMultiGridCustomColumn* c : *layout) {
+    if (!c->Visible()) continue;
+    TRect border{c->Left() + c->Width(), c->Top(), c->Left() + c->Width() + 1, c->Top() + c->Height()};
+    border.Offset(header.Left, 0);
+    if ((FOptions & goFixColLines) && (FOptions & goColLines)) ++border.Right;
+    if (!(FOptions & goRowLines)) --border.Bottom;
+    border.Left -= 3;
+    border.Right += 3;
+    if (border.Contains(TPoint{X, Y})) {
+      if (AStart) {
+        fGridState = gsColSizing;
+        fSizingColumn = c;
+        fSizingPos = X;
+        fOriginalSize = c->Width();
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+void TQvMultiGrid::ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewWidth, bool ASameLayoutOnly) {
+  if (fResizing || !AColumn) return;
+  fResizing = true;
+  TScopeExit done([&] { fResizing = false; });
+  const Integer change = ANewWidth - AColumn->Width();
+  if (change == 0) return;
+  TQvMultiGridCustomColumn *last = nullptr, *elastic = nullptr, *neighbour = nullptr;
+  for (TQvMultiGridCustomColumn* c : FColumns) {
+    if (!c->Visible() || c->Line() != AColumn->Line() || c->Layout() != AColumn->Layout()) continue;
+    last = c;
+    if (c->Elastic()) elastic = c;
+    if (c->Left() == AColumn->Left() + AColumn->Width() + 1) neighbour = c;
+  }
+  if (!elastic && change > 0 && last) {
+    const Integer limit = Width() - SM_CXVSCROLL - 11 - GapSize() - (ImagesShown() ? fImages->Width() : 0);
+    if (limit < last->Left() + last->Width()) return;
+  }
+  int kind = 0;
+  if (!elastic || AColumn->Left() < elastic->Left()) kind = 1;
+  else if (AColumn == elastic && neighbour) kind = 2;
+  else if (elastic->Left() < AColumn->Left() && neighbour) kind = 3;
+  if (kind == 0) return;
+  if (AColumn->Width() + change < 3) return;
+  if (elastic && elastic->Width() - change < 3) return;
+  if (kind == 1 && change < 0 && elastic && elastic->Width() - change < 3) return;
+  if (kind == 2 && neighbour->Width() - change < 3) return;
+  if (kind == 3 && change > 0 && (neighbour->Width() - change < 3 || elastic->Width() - change < 3)) return;
+  const Integer oldLeft = AColumn->Left(), oldWidth = AColumn->Width();
+  const Integer neighbourLeft = neighbour ? neighbour->Left() : -1;
+  BeginLayout();
+  TScopeExit end([&] { EndLayout(); });
+  for (TQvMultiGridCustomColumn* c : std::vector<TQvMultiGridCustomColumn*>(FColumns)) {
+    if (!c->Visible() || c->Line() != AColumn->Line()) continue;
+    if (ASameLayoutOnly && c->Layout() != AColumn->Layout()) continue;
+    if ((kind == 1 || kind == 3) && c->Left() == oldLeft && c->Width() == oldWidth) c->SetWidth(c->Width() + change);
+    else if ((kind == 2 || kind == 3) && neighbour && c->Left() == neighbourLeft) c->SetWidth(c->Width() - change);
+  }
+}
+
+vcl::TPopupMenu* TQvMultiGrid::FillLinePopup() {
+  if (!fVisibleLinePopupMenu) fVisibleLinePopupMenu = std::make_unique<TPopupMenu>(nullptr);
+  TMenuItem* items = fVisibleLinePopupMenu->Items();
+  while (items->Count() > 0) delete items->Items(items->Count() - 1);
+  Integer largest = 0;
+  for (const TQvMultiGridCustomColumn* c : FColumns) largest = std::max(largest, c->Line());
+  for (const TQvMultiGridCustomColumn* c : fHiddenColumns) largest = std::max(largest, c->Line());
+  auto add = [&](const String& ACaption, Integer ATag, bool AChecked) {
+    auto* item = new TMenuItem(fVisibleLinePopupMenu.get());
+    item->SetCaption(ACaption);
+    item->SetTag(ATag);
+    item->SetGroupIndex(1);
+    item->SetRadioItem(true);
+    item->SetChecked(AChecked);
+    item->OnClick = {this, &TQvMultiGrid::LinePopupClick};
+    items->Add(item);
+  };
+  if (largest > 0) {
+    for (Integer i = 0; i <= largest; ++i) add(Format(u"%d. část řádku", {i + 1}), i + 1, fVisibleLine == i);
+    add(u"Celý řádek", 0, fVisibleLine < 0);
+  }
+  return fVisibleLinePopupMenu.get();
+}
+
+void TQvMultiGrid::LinePopupClick(TObject* Sender) { SetVisibleLine(static_cast<Integer>(static_cast<TMenuItem*>(Sender)->Tag()) - 1); }
+
+void TQvMultiGrid::ShowLinePopup(Integer X, Integer Y) {
+  TPopupMenu* menu = FillLinePopup();
+  if (menu->Items()->Count() == 0) return;
+  const TPoint p = ClientToScreen(TPoint{X, Y});
+  menu->Popup(p.X, p.Y);
+}
+
+void TQvMultiGrid::WMLButtonDown(TMessage& M) {
+  const Integer X = SignedLo(static_cast<NativeUInt>(M.LParam)), Y = SignedHi(static_cast<NativeUInt>(M.LParam));
+  const TShiftState shift = KeysToShiftState(M.WParam);
+  if (FGridLink->Active()) {
+    const TRect toggle{0, 0, GapSize(), FRowHeight};
+    if (LineToggleAvailable() && toggle.Contains(TPoint{X, Y})) {
+      fVisibleLineClick = true;
+    } else if ((FOptions & goHeaders) && X >= GapSize() && Y >= 0 && Y <= FRowHeight) {
+      Inherited<TCustomControl>(M);
+      return;
+    } else {
+      TQvMultiGridCustomColumn* before = FSelectedColumn;
+      for (Integer i = 0; i < FDataRowCount; ++i) {
+        TRect r = RowRect(VisualRow(i));
+        r.Left -= EdgeLeft();
+        r.Right += EdgeRight();
+        if (!r.Contains(TPoint{X, Y})) continue;
+        FClicking = true;
+        TScopeExit clicked([&] { FClicking = false; });
+        if (i != FRowIndex) MoveToRow(i);
+        if (MultiSelect() && (shift & kMgModifiers) == ssCtrl) ExtendSelection(true, 0, 1, false, 0);
+        break;
+      }
+      if (before != FSelectedColumn && OnCellChange) OnCellChange(before, FSelectedColumn);
+    }
+  }
+  if (TryFocusGrid()) Inherited<TCustomControl>(M);
+}
+
+void TQvMultiGrid::WMLButtonUp(TMessage& M) {
+  if (fVisibleLineClick) {
+    fVisibleLineClick = false;
+    const Integer X = SignedLo(static_cast<NativeUInt>(M.LParam)), Y = SignedHi(static_cast<NativeUInt>(M.LParam));
+    const TRect toggle{0, 0, GapSize(), FRowHeight};
+    if (LineToggleAvailable() && toggle.Contains(TPoint{X, Y})) ToggleLineDisplay();
+  }
+  Inherited<TCustomControl>(M);
+}
+
+void TQvMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbRight && HasSeveralLines() && X <= GapSize() && Y <= FRowHeight) {
+    ShowLinePopup(X, Y);
+    return;
+  }
+  if (Button == mbLeft && ColumnSizingHitTest(X, Y)) return;
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TQvMultiGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if (fGridState == gsColSizing && fSizingColumn)
+    ResizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & ssCtrl) != 0);
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TQvMultiGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (fGridState == gsColSizing && fSizingColumn)
+    ResizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & ssCtrl) != 0);
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  fGridState = gsNormal;
+  fSizingColumn = nullptr;
+}
+
+void TQvMultiGrid::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_MOUSEMOVE) {
+    const Integer X = SignedLo(static_cast<NativeUInt>(Message.LParam)), Y = SignedHi(static_cast<NativeUInt>(Message.LParam));
+    if (!(FOptions & goHeaders) || Y > FRowHeight) {
+      SetShowHint(false);
+      fHintColumn = nullptr;
+    } else if (X < GapSize() && HasSeveralLines()) {
+      const String hint = u"Přepne zobrazení řádku (Ctrl+Space)\r\nOtevře nabídku (Shift+Ctrl+Space)";
+      if (hint != Hint()) SetHint(hint);
+      SetShowHint(true);
+    } else if (TQvMultiGridCustomColumn* c = HeaderColumnAtPoint(X, Y)) {
+      if (c != fHintColumn) {
+        fHintColumn = c;
+        SetHint(Trim(c->Hint()).empty() ? c->Caption() : c->Hint());
+        SetShowHint(true);
+      }
+    } else {
+      SetShowHint(false);
+      fHintColumn = nullptr;
+    }
+  }
+  TCustomControl::WndProc(Message);
+}
+
+void TQvMultiGrid::WMSetFocus(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  RepaintCurrentRow();
+  RepaintGrid();
+}
+
+void TQvMultiGrid::WMKillFocus(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  if (FOptions & goClearHighlightRowOnLostFocus) FActiveRows->Refresh();
+  RepaintCurrentRow();
+  RepaintSelectedRows();
+}
+
+void TQvMultiGrid::CMFontChanged(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  fDefaultTextHeightByFont = 0;
+}
+
+void TQvMultiGrid::WMSetReadOnly(TMessage& M) {
+  SetReadOnly(M.WParam != 0);
+  M.Result = 1;
+}
+
+void TQvMultiGrid::WMReleaseRowImages(TMessage&) {
+  FActiveRows->Clear();
+}
+
+// ---- painting -------------------------------------------------------------------------------------
+
+TQvRowColors TQvMultiGrid::GetRowColors(Integer ARow, bool AHeader, bool AForcedRO, bool AIsGap) {
+  TDataSet* ds = DataSet();
+  const bool marked = !AHeader && MultiSelect() && ds && !ds->IsEmpty() && IsRowSelected(ARow);
+  TQvRowColors c{};
+  TQvMultiGridColors::GetColorsForRow(FReadOnly, IsGridFocused(), ARow == FRowIndex, marked, AForcedRO, AIsGap, c.Brush,
+                                      c.Pen, c.Font);
+  if (AHeader) c.Brush = TQvMultiGridColors::GetBackgroundColor();
+  return c;
+}
+
+void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
+  FPaintRect = ADevice.ClipBox();
+  FPaintRect.Right -= EdgeLeft() + EdgeRight();
+  FPaintRect.Left = EdgeLeft();
+  if (FPaintRect.Right < FPaintRect.Left) FPaintRect.Right = FPaintRect.Left;
+  FPaintCanvas->SetDevice(&ADevice);
+  FCanvas = FPaintCanvas.get();
+  TScopeExit detach([&] {
+    FPaintCanvas->SetDevice(nullptr);
+    FCanvas = nullptr;
+  });
+  FCanvas->Font()->Assign(*Font());
+  const Integer clientW = ClientWidth(), clientH = ClientHeight();
+  // The rows: each rendered into its bitmap when it changed (or is current), then copied.
+  if (FGridLink->Active()) {
+    const Integer saved = FGridLink->ActiveRecord();
+    TScopeExit restore([&] {
+      if (FGridLink->Active() && FGridLink->ActiveRecord() != saved) FGridLink->SetActiveRecord(saved);
+    });
+    for (Integer i = 0; i < FDataRowCount; ++i) {
+      if (FGridLink->ActiveRecord() != i) FGridLink->SetActiveRecord(i);
+      TRect band = RowRect(VisualRow(i));
+      band.Left = 0;
+      band.Right = clientW;
+      if (!IntersectRect(band, ADevice.ClipBox()).IsEmpty()) PaintBand(ADevice, i, false);
+    }
+  }
+  // The header band is copied whole; the gap and images cells are drawn over the copied bands.
+  if (FOptions & goHeaders) PaintBand(ADevice, FRowIndex, true);
+  if (FOptions & goGap) {
+    if (FOptions & goHeaders) PaintIndicatorCell(0);
+    for (Integer i = 0; i < FDataRowCount; ++i) PaintIndicatorCell(VisualRow(i));
+  }
+  if (ImagesShown()) {
+    if (FOptions & goHeaders) PaintImageCell(0);
+    for (Integer i = 0; i < FDataRowCount && FGridLink->Active(); ++i) PaintImageCell(VisualRow(i));
+  }
+  const TColor line = TQvMultiGridColors::GetColorForHorizontalLineRow(1);
+  FCanvas->Pen()->SetColor(line);
+  FCanvas->Pen()->SetWidth(1);
+  if ((FOptions & goHeaders) && (FOptions & (goRowLines | goFixRowLines))) {
+    const TRect h = CellAreaRect(0);
+    const Integer y = (FOptions & goRowLines) ? h.Bottom : h.Bottom - 1;
+    FCanvas->MoveTo(EdgeLeft(), y);
+    FCanvas->LineTo(EdgeLeft() + RowWidth(), y);
+    DrawEdgeLines(h, 0, true);
+  }
+  if (FOptions & goRowLines) {
+    for (Integer i = 0; i < FDataRowCount; ++i) {
+      const TRect r = CellAreaRect(VisualRow(i));
+      FCanvas->Pen()->SetColor(line);
+      FCanvas->MoveTo(StyleServices()->Enabled() ? EdgeLeft() : r.Left, r.Bottom);
+      FCanvas->LineTo(EdgeLeft() + RowWidth(), r.Bottom);
+      DrawEdgeLines(r, i, false);
+    }
+  }
+  DrawFocusFrame();
+  TRect below{0, RowRect(VisualRow(FDataRowCount)).Top, clientW, clientH};
+  if (below.Top < below.Bottom && !IntersectRect(below, ADevice.ClipBox()).IsEmpty()) {
+    FCanvas->Brush()->SetStyle(bsSolid);
+    FCanvas->Brush()->SetColor(qcl::QCLNamedColors::Get(u"acl_InactiveRecordWithoutFocusBack"));
+    FCanvas->FillRect(below);
+  }
+  UpdateScrollBar();
+  ApplyAutoSizeWidths();
+}
+
+void TQvMultiGrid::PaintBand(IPaintDevice& ADevice, Integer ARow, bool AHeader) {
+  // The row is drawn with its band's top-left as the origin and clipped to the band.
+  const TRect r = RowRect(AHeader ? 0 : VisualRow(ARow));
+  ADevice.SaveState();
+  TScopeExit restore([&] { ADevice.RestoreState(); });
+  const TPoint origin = ADevice.Origin();
+  ADevice.SetOrigin(TPoint{origin.X, origin.Y + r.Top});
+  ADevice.IntersectClipRect(TRect{0, 0, ClientWidth(), FRowHeight});
+  RenderRow(ARow, AHeader, !AHeader && ARow == FRowIndex);
+}
+
+void TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
+  TCanvas* canvas = FCanvas;
+  canvas->Font()->Assign(*Font());
+  TRect band{EdgeLeft() + GapSize() + ImagesWidth(), 0, EdgeLeft() + RowWidth(), FRowHeight};
+  const TQvRowColors colors = GetRowColors(ARow, AHeader, false, false);
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(colors.Brush);
+  canvas->FillRect(band);
+  TQvActiveRow* row = ARow >= 0 && ARow < FActiveRows->Count() ? &FActiveRows->Rows(ARow) : nullptr;
+  const auto* layout = Layouts(row ? row->Layout() : FDefaultLayout);
+  bool marked = false;
+  TDataSet* ds = DataSet();
+  if (!AHeader && MultiSelect() && ds && !ds->IsEmpty()) marked = IsRowSelected(ARow);
+  if (layout) {
+    const TRect area = CellAreaRect(AHeader ? 0 : VisualRow(ARow));
+    bool first = true;
+    for (TQvMultiGridCustomColumn* c : *layout) {
+      if (!c->Visible()) continue;
+      const TRect cell{band.Left + c->Left(), band.Top + c->Top(), band.Left + c->Left() + c->Width(),
+                       band.Top + c->Top() + c->Height()};
+      TRect onScreen = cell;
+      onScreen.Offset(area.Left - band.Left, area.Top);
+      if (IntersectRect(onScreen, FPaintRect).IsEmpty() && !AHeader) continue;
+      if (AHeader) DrawHeaderCell(canvas, c, first, band, cell);
+      else DrawDataCell(canvas, c, ARow, cell, marked, ACurrent);
+      first = false;
+    }
+  }
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(AHeader ? TQvMultiGridColors::GetBackgroundColor() : colors.Brush);
+  canvas->FillRect(TRect{EdgeLeft(), 0, EdgeLeft() + GapSize() + ImagesWidth(), FRowHeight});
+  canvas->FillRect(TRect{0, 0, EdgeLeft(), FRowHeight});
+  canvas->FillRect(TRect{band.Right, 0, ClientWidth(), FRowHeight});
+  if (row && !AHeader) row->SetDirty(false);
+}
+
+void TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, Integer ARow, TRect ARect,
+                                bool AMarked, bool ACurrent) {
+  VCL_ASSERT(ACanvas != nullptr);
+  VCL_ASSERT(AColumn != nullptr);
+  const bool lines = qcl::GetGridHorizontalLines();
+  if (!lines) ++ARect.Right;
+  // The row's colours with the cell's read-only state; the mark is the row's, known already.
+  TQvRowColors colors{};
+  TQvMultiGridColors::GetColorsForRow(FReadOnly, IsGridFocused(), ARow == FRowIndex, AMarked, AColumn->ReadOnly(),
+                                      false, colors.Brush, colors.Pen, colors.Font);
+  TColor brush = colors.Brush;
+  if (OnGetBackgroundCellColor) OnGetBackgroundCellColor(this, AColumn, ARow, AMarked, ACurrent, brush);
+  ACanvas->Brush()->SetStyle(bsSolid);
+  ACanvas->Brush()->SetColor(brush);
+  ACanvas->FillRect(ARect);
+  if (lines) {
+    ACanvas->Pen()->SetColor(TQvMultiGridColors::GetColorForHorizontalLineRow(0));
+    ACanvas->MoveTo(ARect.Left, ARect.Bottom - 1);
+    ACanvas->LineTo(ARect.Right - 1, ARect.Bottom - 1);
+    ACanvas->LineTo(ARect.Right - 1, ARect.Top - 1);
+    ACanvas->Pen()->SetColor(colors.Pen);
+  }
+  if (OnGetBackgroundColor) {
+    OnGetBackgroundColor(this, AColumn, ARow, AMarked, ACurrent, brush);
+    ACanvas->Brush()->SetColor(brush);
+  }
+  ACanvas->Font()->SetColor(colors.Font);
+  const Byte style = ACanvas->Font()->Style();
+  TQvMultiGridCustomColumn* column = AColumn;
+  if (OnGetCellFontProps) OnGetCellFontProps(this, column, ACanvas->Font());
+  TAlignment alignment = taLeftJustify;
+  bool toUse = false;
+  if (OnGetCellAlignment) OnGetCellAlignment(this, column, alignment, toUse);
+  if (!toUse && column->Field()) {
+    alignment = column->GetAlignment();
+    toUse = true;
+  }
+  const String text = column->GetDisplayText();
+  Integer offset = 2;
+  if (toUse) {
+    const Integer space = ACanvas->TextWidth(u" ");
+    switch (alignment) {
+      case taLeftJustify: offset = space; break;
+      case taRightJustify: offset = ARect.Width() - ACanvas->TextWidth(text) - space; break;
+      case taCenter: offset = (ARect.Width() - ACanvas->TextWidth(text)) / 2; break;
+    }
+  }
+  const Integer vOffset = (ARect.Height() - ACanvas->TextHeight(u"W")) / 2;
+  ACanvas->Brush()->SetStyle(bsClear);
+  ACanvas->TextRect(ARect, ARect.Left + offset, ARect.Top + vOffset, text);
+  ACanvas->Font()->SetStyle(style);
+}
+
+void TQvMultiGrid::DrawHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, bool AFirst, const TRect& ABand,
+                                  TRect ARect) {
+  VCL_ASSERT(ACanvas != nullptr);
+  if (AFirst) {
+    ACanvas->Brush()->SetStyle(bsSolid);
+    ACanvas->Brush()->SetColor(clBtnFace);
+    ACanvas->FillRect(ABand);
+  }
+  if ((FOptions & goFixColLines) && (FOptions & goColLines)) ++ARect.Right;
+  if (!(FOptions & goRowLines)) --ARect.Bottom;
+  const bool hot = FEditMode && AColumn == FSelectedColumn;
+  ACanvas->Brush()->SetStyle(bsSolid);
+  ACanvas->Brush()->SetColor(hot ? clHighlight : clBtnFace);
+  ACanvas->Font()->SetColor(hot ? clHighlightText : clWindowText);
+  ACanvas->FillRect(ARect);
+  ACanvas->Pen()->SetColor(TQvMultiGridColors::GetColorForHorizontalLineRow(0));
+  if (FOptions & goFixRowLines) {
+    ACanvas->MoveTo(ARect.Left, ARect.Bottom - 1);
+    ACanvas->LineTo(ARect.Right, ARect.Bottom - 1);
+  }
+  if (FOptions & goFixColLines) {
+    ACanvas->MoveTo(ARect.Right - 1, ARect.Top);
+    ACanvas->LineTo(ARect.Right - 1, ARect.Bottom);
+  }
+  const Byte style = ACanvas->Font()->Style();
+  ACanvas->Font()->SetStyle(static_cast<Byte>(style & ~fsBold));
+  const Integer top = ARect.Top + ((FOptions & goRowLines) ? 2 : (FOptions & goFixRowLines) ? 1 : 2);
+  ACanvas->Brush()->SetStyle(bsClear);
+  TRect clip{ARect.Left, ARect.Top, ARect.Right - 1, ARect.Bottom - 1};
+  ACanvas->TextRect(clip, ARect.Left + ACanvas->TextWidth(u" "), top, AColumn->Caption());
+  ACanvas->Font()->SetStyle(style);
+}
+
+void TQvMultiGrid::DrawFixedCell(TRect ARect, Integer AVisualRow) {
+  TCanvas* c = FCanvas;
+  if (FOptions & goFixRowLines) {
+    if (!(FOptions & goFixColLines)) ++ARect.Right;
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(ARect);
+  } else {
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(ARect);
+  }
+  const TColor line = TQvMultiGridColors::GetColorForHorizontalLineRow(1);
+  c->Pen()->SetColor(line);
+  const bool header = (FOptions & goHeaders) && AVisualRow == 0;
+  if (!header && (FOptions & goFixRowLines)) {
+    c->MoveTo(ARect.Left, ARect.Top);
+    c->LineTo(ARect.Right, ARect.Top);
+  }
+  if (FOptions & goFixColLines) {
+    c->MoveTo(ARect.Right - 1, ARect.Top);
+    c->LineTo(ARect.Right - 1, ARect.Bottom);
+  }
+}
+
+void TQvMultiGrid::PaintIndicatorCell(Integer AVisualRow) {
+  const bool header = (FOptions & goHeaders) && AVisualRow == 0;
+  bool marked = false;
+  TDataSet* ds = DataSet();
+  if (!header && MultiSelect() && ds && FGridLink->Active()) {
+    const Integer row = (FOptions & goHeaders) ? AVisualRow - 1 : AVisualRow;
+    marked = IsRowSelected(row);
+  }
+  TRect r = RowRect(AVisualRow);
+  r.Right = r.Left + GapSize();
+  if (r.Left > 0) --r.Left;
+  DrawIndicator(r, AVisualRow, marked);
+  if (header && LineToggleAvailable()) DrawLineToggle();
+}
+
+void TQvMultiGrid::DrawIndicator(TRect ARect, Integer AVisualRow, bool AMarked) {
+  if (FOptions & goRowLines) ++ARect.Bottom;
+  --ARect.Top;
+  DrawFixedCell(ARect, AVisualRow);
+  TDataSet* ds = DataSet();
+  if (!ds || !FGridLink->Active()) return;
+  const bool header = (FOptions & goHeaders) && AVisualRow == 0;
+  if (header) return;
+  const Integer row = (FOptions & goHeaders) ? AVisualRow - 1 : AVisualRow;
+  enum { gNone, gArrow, gIBeam, gAsterisk, gDot, gMarkedCurrent } glyph = gNone;
+  if (row == FRowIndex) {
+    switch (ds->State()) {
+      case dsBrowse: glyph = gArrow; break;
+      case dsEdit: glyph = gIBeam; break;
+      case dsInsert: glyph = gAsterisk; break;
+      default: break;
+    }
+  }
+  if (AMarked && (glyph == gNone || glyph == gArrow)) glyph = row == FRowIndex ? gMarkedCurrent : gDot;
+  if (glyph == gNone) return;
+  TCanvas* c = FCanvas;
+  c->Pen()->SetColor(clBtnText);
+  c->Pen()->SetStyle(psSolid);
+  c->Pen()->SetMode(pmCopy);
+  const Integer X = ARect.Left + ARect.Width() / 2 + 1, Y = ARect.Top + ARect.Height() / 2 + 1;
+  auto seg = [&](Integer x1, Integer y1, Integer x2, Integer y2) {
+    c->MoveTo(X + x1, Y + y1);
+    c->LineTo(X + x2, Y + y2);
+  };
+  switch (glyph) {
+    case gArrow:
+      for (Integer i = 0; i <= 4; ++i) seg(-2 + i, -5 + i, -2 + i, 4 - i);
+      break;
+    case gIBeam:
+      seg(-4, -5, -2, -5), seg(-4, 3, -2, 3), seg(-1, -5, 1, -5), seg(-1, 3, 1, 3), seg(-2, -4, -2, 3);
+      break;
+    case gAsterisk: seg(-5, -1, 2, -1), seg(-2, -4, -2, 3), seg(-4, -3, 1, 2), seg(-4, 1, 1, -4); break;
+    case gDot:
+      seg(-3, -3, -1, -3), seg(-4, -2, 0, -2), seg(-5, -1, 1, -1), seg(-5, 0, 1, 0), seg(-4, 1, 0, 1),
+          seg(-3, 2, -1, 2);
+      break;
+    case gMarkedCurrent:
+      c->Polyline({{X - 3, Y - 5}, {X + 2, Y}, {X - 4, Y + 6}});
+      c->Polyline({{X - 3, Y - 2}, {X - 5, Y}, {X - 1, Y}, {X - 4, Y + 3}});
+      seg(-4, -1, -1, -1), seg(-4, 1, -1, 1);
+      break;
+    default: break;
+  }
+}
+
+void TQvMultiGrid::PaintImageCell(Integer AVisualRow) {
+  const TRect area = CellAreaRect(AVisualRow);
+  TRect r{area.Left - ImagesWidth() - 1, area.Top - 1, area.Left, area.Bottom};
+  if (FOptions & goRowLines) ++r.Bottom;
+  DrawFixedCell(r, AVisualRow);
+  const bool header = (FOptions & goHeaders) && AVisualRow == 0;
+  if (header || !fImages || fImages->Count() == 0) return;
+  const Integer row = (FOptions & goHeaders) ? AVisualRow - 1 : AVisualRow;
+  if (row >= FActiveRows->Count()) return;
+  const Integer index = FActiveRows->Rows(row).ImageIndex() - 1;  // 1-based; 0 shows none
+  if (index < 0) return;
+  const Integer image = std::min(index, fImages->Count() - 1);
+  fImages->Draw(FCanvas, r.Right - fImages->Width(), r.Top + (r.Height() - fImages->Height()) / 2, image, true);
+}
+
+void TQvMultiGrid::DrawLineToggle() {
+  TCanvas* c = FCanvas;
+  const Integer oldWidth = c->Pen()->Width();
+  const TColor oldColor = c->Pen()->Color();
+  c->Pen()->SetColor(clBlack);
+  c->Pen()->SetWidth(oldWidth + 1);
+  const Integer w = GapSize() + 1;
+  const Integer x = EdgeLeft() + w / 2 - 1;
+  if (fVisibleLine < 0) {
+    c->Polyline({{x - 3, 5}, {x, 2}, {x + 3, 5}});
+    c->Polyline({{x - 3, 9}, {x, 6}, {x + 3, 9}});
+  } else {
+    c->Polyline({{x - 3, 2}, {x, 5}, {x + 3, 2}});
+    c->Polyline({{x - 3, 6}, {x, 9}, {x + 3, 6}});
+  }
+  c->Pen()->SetColor(oldColor);
+  c->Pen()->SetWidth(oldWidth);
+}
+
+void TQvMultiGrid::DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader) {
+  const TQvRowColors colors = GetRowColors(AHeader ? 0 : ARow, false, false, false);
+  FCanvas->Pen()->SetColor(colors.Brush);
+  const Integer right = EdgeLeft() + RowWidth();
+  auto over = [&](Integer y) {
+    FCanvas->MoveTo(0, y);
+    FCanvas->LineTo(EdgeLeft(), y);
+    FCanvas->MoveTo(right, y);
+    FCanvas->LineTo(ClientWidth(), y);
+  };
+  if (!AHeader) over(ARect.Top);
+  over(ARect.Bottom);
+}
+
+void TQvMultiGrid::DrawFocusFrame() {
+  if (!FGridLink->Active()) return;
+  const TRect r = FullWidthRect(VisualRow(FRowIndex));
+  FCanvas->Brush()->SetStyle(bsClear);
+  FCanvas->Pen()->SetWidth(1);
+  FCanvas->Pen()->SetColor(TQvMultiGridColors::GetFocusedRowFrameColor(IsGridFocused()));
+  FCanvas->RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
+}
+
+}  // namespace businessui

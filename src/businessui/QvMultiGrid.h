@@ -1,0 +1,490 @@
+// The multi-grid: a data-aware grid that shows the records of a data source one record per row,
+// where a row may hold several lines of cells. Columns (QvMultiGridColumns.h) are components that
+// join the grid as its children and say where they lie: Layout (which arrangement), Line (which
+// line of the row) and Order (the place on the line). Every visible row picks its layout
+// (DefaultLayout, or OnLayoutIndexNeeded with the row's record made current), so records of
+// different kinds look different in one grid, e.g. domestic payments on one line and foreign ones
+// on two with IBAN and BIC.
+//
+//   auto* grid = new businessui::TQvMultiGrid(form);
+//   grid->SetParent(form);
+//   grid->SetDataSource(&source);
+//   grid->BeginLayout();
+//   auto* amount = new businessui::TQvMultiGridColumn(form);
+//   amount->SetFieldName(u"Amount");
+//   amount->SetParentComponent(grid);            // the grid rebuilds its layouts at EndLayout
+//   grid->EndLayout();
+//   grid->SetOptions(grid->Options() | businessui::goMultiSelect);
+//
+// The grid paints itself in the system look: a left and right edge of 10 pixels, the gap column with
+// the record indicator, the header (the captions of the current row's layout), the rows (each
+// rendered into its own bitmap and rendered again only when it is the current row or changed), the
+// lines and a rounded frame around the current row. Keys, the scroll bar and the wheel move through
+// the dataset; with goMultiSelect the user marks records (Shift+arrows ranges, Insert or Ctrl+click
+// toggles, Ctrl+A all), and the marks are dataset bookmarks (SelectedRows). Main thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "businessui/QvMultiGridColors.h"
+#include "businessui/QvMultiGridRows.h"
+#include "components/DataSetLinks.h"
+#include "ui/Controls.h"
+#include "datasets/DBLinks.h"
+#include "base/Exceptions.h"
+#include "ui/ImgList.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
+#include "ui/StdLabels.h"
+
+namespace businessui {
+
+using vcl::String;
+using vcl::TColor;
+using vcl::TRect;
+
+class TQvMultiGrid;
+class TQvMultiGridCustomColumn;
+
+/// The grid's own errors; EMultiGridNilColumn: a column was asked for that is null.
+using vcl::Exception;
+VCL_DECLARE_EXCEPTION(EMultiGrid, Exception);
+VCL_DECLARE_EXCEPTION(EMultiGridNilColumn, EMultiGrid);
+
+/// What the grid is doing with the mouse.
+enum TQvGridState { gsNormal, gsColSizing };
+
+/// The options (bits of a 16-bit set).
+using TQvMultiGridOptions = vcl::Word;
+constexpr TQvMultiGridOptions goHeaders = 1u << 0, goGap = 1u << 1, goFixRowLines = 1u << 2,
+                              goFixColLines = 1u << 3, goRowLines = 1u << 4, goColLines = 1u << 5,
+                              goAllowDelete = 1u << 6, goAllowInsert = 1u << 7, goAllowAppend = 1u << 8,
+                              goAllowEdit = 1u << 9, goAlwaysShowEditor = 1u << 10,
+                              goAlwaysShowSelection = 1u << 11, goCancelOnExit = 1u << 12,
+                              goMultiSelect = 1u << 13, goRepaintAllLines = 1u << 14,
+                              goClearHighlightRowOnLostFocus = 1u << 15;
+/// goHeaders .. goAllowEdit (1023).
+constexpr TQvMultiGridOptions DefaultMultiGridOptions = 1023;
+
+/// The grid actions that keys, the scroll bar and the wheel trigger.
+enum class TQvGridAction {
+  ToggleEditMode, PrevCell, NextCell, PrevRecord, NextRecord, LineUp, LineDown, PageUp, PageDown,
+  FirstRecord, LastRecord, InsertRecord, AppendRecord, Cancel, ExtendUp, ExtendDown,
+  ExtendPageUp, ExtendPageDown, ToggleUp, ToggleDown, TogglePageUp, TogglePageDown, ToggleAndDown,
+  MarkAll, UnmarkAll,
+};
+
+using TQvOnCellChangeEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* AOldColumn, TQvMultiGridCustomColumn* ANewColumn)>;
+using TQvGetLayoutIndexEvent = vcl::TMethod<void(vcl::TObject* Sender, Integer& Layout)>;
+using TQvGetCellFontPropsEvent =
+    vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn*& AActColumn, vcl::TFont* AFont)>;
+using TQvGetCellAlignmentEvent = vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn*& AActColumn,
+                                                   vcl::TAlignment& AAlignment, bool& AToUse)>;
+using TQvOnGetColumnReadOnlyEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender, bool& AReadOnly)>;
+using TQvSelectFirstColumnEvent = vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn*& Column)>;
+using TQvGetBackgroundColorEvent =
+    vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn* AColumn, Integer AIndex, bool AMultiSelect,
+                      bool ASelectedActiveRow, TColor& ABckColor)>;
+
+/// A listener told after the grid rebuilt its layouts.
+class TQvGridEventCustomSink {
+ public:
+  virtual ~TQvGridEventCustomSink() = default;
+  virtual void ColumnLayoutChanged() = 0;
+};
+
+/// The status panel a grid keeps current: record N of M and the number of marks.
+class IQvGridInfoPanel {
+ public:
+  virtual ~IQvGridInfoPanel() = default;
+  virtual void SetMultiSelect(bool AValue) = 0;
+  /// AAllCount records, the current one AActual (its RecNo), ASelectedCount marked.
+  virtual void SetCounts(Integer AAllCount, Integer AActual, Integer ASelectedCount) = 0;
+};
+
+/// The grid's data link: the dataset's events go to the grid's handlers.
+class TQvGridLink : public qcl::TQvDataLink {
+  VCL_CLASS(TQvGridLink, qcl::TQvDataLink)
+ public:
+  explicit TQvGridLink(TQvMultiGrid* AGrid);
+  /// A cell may change: the next update-data writes the grid's edit text.
+  void Modified() noexcept { FModified = true; }
+  bool IsModified() const noexcept { return FModified; }
+  /// With a pending change the record is read again (record changed for no field); without one
+  /// the dataset cancels its edit.
+  void Reset();
+  bool InUpdateData() const noexcept { return FInUpdateData; }
+
+ protected:
+  void ActiveChanged() override;
+  void DataSetChanged() override;
+  void DataSetScrolled(Integer ADistance) override;
+  void EditingChanged() override;
+  void FocusControl(vcl::TField** AField) override;
+  void RecordChanged(vcl::TField* AField) override;
+  void UpdateData() override;
+
+ private:
+  TQvMultiGrid* FGrid;
+  bool FModified = false;
+  bool FInUpdateData = false;
+};
+
+class TQvMultiGrid : public vcl::TCustomControl {
+  VCL_CLASS(TQvMultiGrid, vcl::TCustomControl)
+  VCL_MESSAGE_HANDLERS(TQvMultiGrid, vcl::TCustomControl, {vcl::WM_VSCROLL, &TQvMultiGrid::WMScroll},
+                       {vcl::WM_HSCROLL, &TQvMultiGrid::WMScroll}, {vcl::WM_GETDLGCODE, &TQvMultiGrid::WMGetDlgCode},
+                       {vcl::WM_ERASEBKGND, &TQvMultiGrid::WMEraseBkgnd},
+                       {vcl::WM_LBUTTONDOWN, &TQvMultiGrid::WMLButtonDown},
+                       {vcl::WM_LBUTTONUP, &TQvMultiGrid::WMLButtonUp},
+                       {vcl::WM_SETFOCUS, &TQvMultiGrid::WMSetFocus},
+                       {vcl::WM_KILLFOCUS, &TQvMultiGrid::WMKillFocus},
+                       {vcl::CM_FONTCHANGED, &TQvMultiGrid::CMFontChanged},
+                       {MsgSetReadOnly, &TQvMultiGrid::WMSetReadOnly},
+                       {MsgReleaseRowImages, &TQvMultiGrid::WMReleaseRowImages})
+ public:
+  /// Sent by the read-only switch of containers: WParam 1 read-only, 0 editable; answered 1.
+  static constexpr vcl::Cardinal MsgSetReadOnly = 0x2B0E;
+  /// Sent through a container after a pinned control went back to it: the row images are released.
+  static constexpr vcl::Cardinal MsgReleaseRowImages = 0x2B0F;
+
+  /// The options DefaultMultiGridOptions, GapSize 12, 100 x 100, TabStop, clWindow.
+  explicit TQvMultiGrid(vcl::TComponent* AOwner = nullptr);
+  /// Frees the columns still parented to it and the hidden ones.
+  ~TQvMultiGrid() override;
+
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+  void SetParent(vcl::TWinControl* AParent) override;
+  /// Header hints on mouse moves, then the inherited window procedure.
+  void WndProc(vcl::TMessage& Message) override;
+
+  // --- properties
+  vcl::TDataSource* DataSource() const;
+  /// Clears the marks, follows ASource (null: none) and lets every column bind its field again.
+  void SetDataSource(vcl::TDataSource* ASource);
+  TQvMultiGridOptions Options() const noexcept { return FOptions; }
+  /// A change of goMultiSelect clears the marks; goGap, goRowLines, goColLines recompute the geometry;
+  /// goHeaders, goRowLines the row count; the grid repaints.
+  void SetOptions(TQvMultiGridOptions AValue);
+  bool MultiSelect() const noexcept { return (FOptions & goMultiSelect) != 0; }
+  /// The gap column's width; 0 while goGap is off (the stored width is kept).
+  Integer GapSize() const noexcept { return (FOptions & goGap) ? FGapSize : 0; }
+  void SetGapSize(Integer AValue);
+  bool ReadOnly() const noexcept { return FReadOnly; }
+  void SetReadOnly(bool AValue);
+  Integer DefaultLayout() const noexcept { return FDefaultLayout; }
+  void SetDefaultLayout(Integer AValue);
+  vcl::TBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
+  void SetBorderStyle(vcl::TBorderStyle AValue);
+  vcl::TCustomImageList* Images() const noexcept { return fImages; }
+  void SetImages(vcl::TCustomImageList* AValue);
+  const String& ImageFieldName() const noexcept { return fImageFieldName; }
+  void SetImageFieldName(const String& AValue);
+  IQvGridInfoPanel* InfoGridPanel() const noexcept { return fInfoGridPanel; }
+  /// The panel (not owned; null: none) gets MultiSelect and is kept current.
+  void SetInfoGridPanel(IQvGridInfoPanel* AValue);
+
+  Integer ColumnCount() const noexcept { return static_cast<Integer>(FColumns.size()); }
+  TQvMultiGridCustomColumn* Columns(Integer AIndex) const { return FColumns.at(static_cast<size_t>(AIndex)); }
+  Integer LayoutCount() const noexcept { return static_cast<Integer>(FLayouts.size()); }
+  /// The columns of layout AIndex in layout order; null outside.
+  const std::vector<TQvMultiGridCustomColumn*>* Layouts(Integer AIndex) const;
+  /// Data rows that fit the client height.
+  Integer RowCount() const noexcept { return FRowCount; }
+  /// Rows holding a record now (at least 1).
+  Integer DataRowCount() const noexcept { return FDataRowCount; }
+  void SetDataRowCount(Integer AValue);
+  Integer RowIndex() const noexcept { return FRowIndex; }
+  /// Client width minus both edges.
+  Integer RowWidth();
+  Integer RowHeight() const noexcept { return FRowHeight; }
+  /// Raised to the default row height; the row count follows.
+  void SetRowHeight(Integer AValue);
+  bool EditMode() const noexcept { return FEditMode; }
+  void SetEditMode(bool AValue);
+  TQvMultiGridCustomColumn* SelectedColumn() const noexcept { return FSelectedColumn; }
+  TQvGridLink* DataLink() noexcept { return FGridLink.get(); }
+  TQvMultiGridBookmarkList* SelectedRows() noexcept { return FBookmarks.get(); }
+  TQvActiveRows* ActiveRows() noexcept { return FActiveRows.get(); }
+  Integer VisibleLine() const noexcept { return fVisibleLine; }
+  /// Shows only line AValue of every layout (-1: all lines): the other lines' columns leave the grid
+  /// for the hidden list and come back with -1.
+  void SetVisibleLine(Integer AValue);
+  const String& DefaultSetting() const noexcept { return fDefaultSetting; }
+  bool LastFindingValueInGridSuccessful() const noexcept { return fLastFindingValueInGridSuccessful; }
+  void SetLastFindingValueInGridSuccessful(bool AValue) noexcept { fLastFindingValueInGridSuccessful = AValue; }
+  TQvGridState GridState() const noexcept { return fGridState; }
+  static constexpr Integer EdgeLeft() noexcept { return 10; }
+  static constexpr Integer EdgeRight() noexcept { return 10; }
+  /// 17 in the compact row-height mode, else 22 (scaled by the font when the UI is scaled).
+  static Integer DefaultRowHeight();
+  /// The height of "W" in the grid's font plus 4; cached until the font changes.
+  Integer TextHeightByFont();
+
+  // --- columns
+  /// Parents AColumn to the grid when every line is shown or it lies on the shown line; else keeps
+  /// it in the hidden list.
+  void AddColumn(TQvMultiGridCustomColumn* AColumn);
+  /// Shifts the orders at and after AColumn's place on its line, then AddColumn.
+  void InsertColumn(TQvMultiGridCustomColumn* AColumn);
+  /// Every column of layout ALayout on line ALine whose Order is at least AFrom moves one on.
+  void IncrementOrders(Integer ALayout, Integer ALine, Integer AFrom);
+  /// Takes AColumn out of the grid (and the hidden list).
+  void RemoveColumn(TQvMultiGridCustomColumn* AColumn);
+  /// Frees every column of the grid.
+  void ClearColums();
+  /// The first column whose component name is AName (exact); null for none.
+  TQvMultiGridCustomColumn* ColumnByName(vcl::StringView AName) const;
+  /// Sets Line, Order, Elastic and ReadOnly of the columns, and Width when ANewWidth is above 3.
+  void RelocateColumns(const std::vector<TQvMultiGridCustomColumn*>& AColumns, Integer ANewLine, Integer ANewOrder,
+                       Integer ANewWidth, bool ANewReadonly, bool ANewElastic);
+  /// Layout changes inside a Begin/End pair rebuild once, at the outermost EndLayout.
+  void BeginLayout() noexcept { ++FLayoutSupressCount; }
+  void EndLayout();
+  void AddSink(TQvGridEventCustomSink* ASink);
+  void RemoveSink(TQvGridEventCustomSink* ASink);
+  /// How many times the layouts were rebuilt (for callers that batch changes).
+  Integer LayoutRebuildCount() const noexcept { return fLayoutRebuilds; }
+  /// "name=width;" for every non-elastic column, shown then hidden (widths unscaled).
+  String ColumnWidthsText() const;
+  /// Applies DefaultSetting as column-width text.
+  void RestoreFromDefaultSetting();
+  /// Applies a column-width text to the shown columns (names ignoring case). A width that is no
+  /// number raises EConvertError.
+  void RestoreColumnWidths(const String& AText);
+  /// After loading: rebuild the layouts and take the column-width text into DefaultSetting.
+  void Loaded();
+
+  // --- geometry
+  /// The row rectangle of visual row AVisualRow (the header is visual row 0 with goHeaders).
+  TRect RowRect(Integer AVisualRow);
+  /// The row rectangle without the gap and images columns.
+  TRect CellAreaRect(Integer AVisualRow);
+  /// The row rectangle over the whole client width, a pixel more above and below.
+  TRect FullWidthRect(Integer AVisualRow);
+  /// Whether an images column is shown (Images and ImageFieldName set).
+  bool ImagesShown() const noexcept { return fImages && !fImageFieldName.empty(); }
+  /// The images column's width (images width plus 3) when shown, else 0.
+  Integer ImagesWidth() const noexcept;
+  /// The visual row of data row ADataRow.
+  Integer VisualRow(Integer ADataRow) const noexcept { return (FOptions & goHeaders) ? ADataRow + 1 : ADataRow; }
+  /// Recomputes the columns' places and the row height from the layouts.
+  void UpdateLayoutGeometry();
+
+  // --- moving and painting
+  /// Moves the dataset ADistance records (AScrollOnly: scrolls the window, the current record keeps
+  /// its place on screen); posts or cancels an inserted record first, and appends past the end when
+  /// appending is allowed.
+  void MoveBy(Integer ADistance, bool AScrollOnly = false);
+  /// A click on data row ARow.
+  void MoveToRow(Integer ARow);
+  void ExecuteGridAction(TQvGridAction AAction);
+  void UpdateScrollBar();
+  /// Invalidates visual row AIndex over the client width (and the header).
+  void InvalidateRow(Integer AIndex);
+  void RepaintGrid();
+  void RepaintCurrentRow() { RefreshRow(FRowIndex); }
+  void RepaintSelectedRows();
+  void Invalidate() override;
+  /// The grid or its editor has the focus.
+  bool IsGridFocused();
+  /// The row's brush, pen and font colours (a header row takes the background as brush).
+  TQvRowColors GetRowColors(Integer ARow, bool AHeader, bool AForcedRO, bool AIsGap);
+
+  // --- marking
+  bool IsRowSelected(Integer ARow);
+  void BeginSelectedRowsChange() noexcept { ++fBeginEndSelectedRowsChangeCounter; }
+  /// The outermost end runs DoSelectedRowsChange when anything changed; an unbalanced end raises
+  /// EAssertionFailed.
+  void EndSelectedRowsChange();
+  virtual void DoSelectedRowsChange() {}
+  /// Marks every record (one walk of the dataset, its controls disabled).
+  void SelectAll();
+  void UnselectAll();
+  void InvertSelectedRows();
+  /// Keyboard and click marking (see the grid actions).
+  void ExtendSelection(bool AToggle, Integer ADistance, Integer AMode, bool ARange, Integer AShiftKind);
+  void ResetSelectionAnchor() { ExtendSelection(false, 0, 0, false, 0); }
+  void UpdateInfoPanel();
+
+  // --- keyboard and mouse
+  /// The column under client point (X, Y) in data row ARow's layout; null for none.
+  TQvMultiGridCustomColumn* ColumnAtPoint(Integer ARow, Integer X, Integer Y);
+  /// The column of the current row's layout under the header point; null for none.
+  TQvMultiGridCustomColumn* HeaderColumnAtPoint(Integer X, Integer Y);
+  /// Starts column sizing when (X, Y) lies on a header column's right border (3 pixels either side).
+  bool ColumnSizingHitTest(Integer X, Integer Y, bool AStart = true);
+  /// Resizes AColumn to ANewWidth, taking the change from its neighbour or the elastic column; no
+  /// column becomes narrower than 3 pixels.
+  void ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewWidth, bool ASameLayoutOnly);
+  /// Whether some column (shown or hidden) lies on a line above 0.
+  bool HasSeveralLines() const;
+  bool LineToggleAvailable();
+  /// The line menu, filled: one radio item "n. část řádku" per line and "Celý řádek" (none when every
+  /// column lies on line 0); clicking an item shows that line (or all).
+  vcl::TPopupMenu* FillLinePopup();
+  /// Pops the line menu up at client point (X, Y).
+  void ShowLinePopup(Integer X, Integer Y);
+  /// Toggles between all lines and line 0.
+  void ToggleLineDisplay() { SetVisibleLine(fVisibleLine >= 0 ? -1 : 0); }
+
+  // --- events
+  vcl::TNotifyEvent OnLayoutsChange;
+  vcl::TNotifyEvent OnLayoutsChanged;
+  TQvOnCellChangeEvent OnCellChange;
+  TQvGetLayoutIndexEvent OnLayoutIndexNeeded;
+  TQvGetCellFontPropsEvent OnGetCellFontProps;
+  TQvGetCellAlignmentEvent OnGetCellAlignment;
+  TQvOnGetColumnReadOnlyEvent OnGetColumnReadOnly;
+  TQvSelectFirstColumnEvent OnSelectFirstColumn;
+  TQvGetBackgroundColorEvent OnGetBackgroundCellColor;
+  TQvGetBackgroundColorEvent OnGetBackgroundColor;
+  vcl::TNotifyEvent OnAfterDelete;
+  virtual void DoAfterDelete() {
+    if (OnAfterDelete) OnAfterDelete(this);
+  }
+
+  /// The read-only state a column gets from OnGetColumnReadOnly; EMultiGridNilColumn for null.
+  bool GetColumnReadOnlyByEvent(TQvMultiGridCustomColumn* AColumn);
+
+  // The columns' calls back (TQvMultiGridCustomColumn::SetParentComponent and its setters).
+  void ColumnJoined(TQvMultiGridCustomColumn* AColumn);
+  void ColumnLeft(TQvMultiGridCustomColumn* AColumn);
+  void ColumnChanged(TQvMultiGridCustomColumn* AColumn);
+  /// A column kept hidden (VisibleLine) is going: the grid forgets it.
+  void HiddenColumnFreed(TQvMultiGridCustomColumn* AColumn);
+  /// Rebuilds the layouts (skipped while loading, destroying or inside BeginLayout).
+  void LayoutChanged();
+
+ protected:
+  void PaintWindow(vcl::IPaintDevice& ADevice) override;
+  void CreateParams(vcl::TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
+  bool DoMouseWheelDown(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
+  bool DoMouseWheelUp(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override;
+
+  // The link's handlers.
+  friend class TQvGridLink;
+  void LinkActive();
+  void DataSetChanged();
+  void DataSetScrolled(Integer ADistance);
+  void EditingChanged();
+  void FocusField(vcl::TField** AField);
+  void RecordChanged(vcl::TField* AField);
+
+ private:
+  friend class TQvActiveRow;
+  void WMScroll(vcl::TMessage& M);
+  void WMGetDlgCode(vcl::TMessage& M);
+  void WMEraseBkgnd(vcl::TMessage& M) { M.Result = 1; }
+  void WMLButtonDown(vcl::TMessage& M);
+  void WMLButtonUp(vcl::TMessage& M);
+  void WMSetFocus(vcl::TMessage& M);
+  void WMKillFocus(vcl::TMessage& M);
+  void CMFontChanged(vcl::TMessage& M);
+  void WMSetReadOnly(vcl::TMessage& M);
+  void WMReleaseRowImages(vcl::TMessage& M);
+
+  void RebuildLayouts();
+  void CalculateRowCount();
+  void UpdateDataRowCount();
+  void SetRowIndex(Integer ARow);
+  void RefreshRow(Integer ARow);
+  void SyncRow();
+  bool TryFocusGrid();
+  bool CanEditShow();
+  bool CanEditGrid();
+  void ResetCell();
+  void LeaveCell(bool AClearLast);
+  void SetFirstColumn();
+  vcl::TDataSet* DataSet() const;
+  /// The dataset is sequenced for the scroll bar: it says so itself.
+  bool Sequenced() const;
+  /// Runs AProc with the link's active record set to ARow (restored afterwards).
+  template <class F>
+  auto WithActiveRecord(Integer ARow, F&& AProc);
+
+  // painting
+  /// Renders data row ARow (or the header with ARow's layout) in its band of ADevice.
+  void PaintBand(vcl::IPaintDevice& ADevice, Integer ARow, bool AHeader);
+  void RenderRow(Integer ARow, bool AHeader, bool ACurrent);
+  void DrawDataCell(vcl::TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, Integer ARow, TRect ARect, bool AMarked,
+                    bool ACurrent);
+  void DrawHeaderCell(vcl::TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, bool AFirst, const TRect& ABand,
+                      TRect ARect);
+  void PaintIndicatorCell(Integer AVisualRow);
+  void DrawIndicator(TRect ARect, Integer AVisualRow, bool AMarked);
+  void DrawFixedCell(TRect ARect, Integer AVisualRow);
+  void PaintImageCell(Integer AVisualRow);
+  void DrawLineToggle();
+  void DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader);
+  void DrawFocusFrame();
+  void ApplyAutoSizeWidths();
+  void ClearMaxTextWidths();
+  void LinePopupClick(vcl::TObject* Sender);
+
+  std::vector<TQvGridEventCustomSink*> fSinks;
+  Integer FDefaultLayout = 0;
+  bool FReadOnly = false;
+  Integer FLayoutSupressCount = 0;
+  std::unique_ptr<TQvGridLink> FGridLink;
+  TQvMultiGridOptions FOptions = DefaultMultiGridOptions;
+  vcl::TBorderStyle FBorderStyle = vcl::bsNone;
+  Integer FDataRowCount = 1;
+  Integer FRowCount = 0;
+  Integer FRowHeight = 0;
+  Integer FRowIndex = 0;
+  Integer FGapSize = 12;
+  std::vector<std::vector<TQvMultiGridCustomColumn*>> FLayouts;
+  std::unique_ptr<TQvActiveRows> FActiveRows;
+  TRect FPaintRect;
+  Integer FInplaceCol = -1;
+  Integer FInplaceRow = -1;
+  Integer FWrapFlag = 0;
+  bool FEditMode = false;
+  bool FInserting = false;
+  bool FRecordChanged = false;
+  bool FClicking = false;
+  std::vector<TQvMultiGridCustomColumn*> FColumns;
+  vcl::TCanvas* FCanvas = nullptr;  ///< the paint canvas while painting
+  TQvMultiGridCustomColumn* FLastSelectedColumn = nullptr;
+  TQvMultiGridCustomColumn* FSelectedColumn = nullptr;
+  Integer fOldRecordCount = 0;
+  vcl::TCustomImageList* fImages = nullptr;
+  String fImageFieldName;
+  std::unique_ptr<TQvMultiGridBookmarkList> FBookmarks;
+  Integer fAnchorRecNo = 0;
+  vcl::TBookmark fAnchorBookmark;
+  bool fLastSelection = false;
+  Integer fLastShift = -1;
+  Integer fBeginEndSelectedRowsChangeCounter = 0;
+  Integer fSelectedRowsChangeCounter = 0;
+  IQvGridInfoPanel* fInfoGridPanel = nullptr;
+  Integer fVisibleLine = -1;
+  std::vector<TQvMultiGridCustomColumn*> fHiddenColumns;
+  Integer fHideLinesAfterEdit = -1;
+  bool fEnableCalculateRowCount = true;
+  bool fVisibleLineClick = false;
+  bool fLastFindingValueInGridSuccessful = false;
+  TQvGridState fGridState = gsNormal;
+  TQvMultiGridCustomColumn* fSizingColumn = nullptr;
+  Integer fSizingPos = 0;
+  Integer fOriginalSize = 0;
+  String fDefaultSetting;
+  TQvMultiGridCustomColumn* fHintColumn = nullptr;
+  Integer fDefaultTextHeightByFont = 0;
+  Integer fLayoutRebuilds = 0;
+  bool fDestroying = false;
+  bool fResizing = false;
+  std::unique_ptr<vcl::TCanvas> FPaintCanvas;
+  std::unique_ptr<vcl::TPopupMenu> fVisibleLinePopupMenu;
+};
+
+}  // namespace businessui

@@ -1,0 +1,328 @@
+#include "businessui/QvMultiGridColumns.h"
+
+#include "core/MixFunc.h"
+#include "core/QvError.h"
+#include "components/HelperTComponent.h"
+#include "runtime/QRLFormatSettings.h"
+#include "datasets/DBFields.h"
+#include "base/Exceptions.h"
+#include "base/FloatFormat.h"
+#include "base/Format.h"
+#include "ui/Forms.h"
+#include "base/SysUtils.h"
+
+namespace businessui {
+
+using namespace vcl;
+
+namespace {
+
+constexpr const char16_t* SGridIsNotMultiGrid = u"Grid is not TQvMultiGrid";
+constexpr const char16_t* SMgValueNotAllowed = u"Tato hodnota není povolena: %s";
+constexpr const char16_t* SMgNotADate = u"Hodnota \"%s\" není platné datum";
+constexpr const char16_t* SMgNo = u"Ne";
+constexpr const char16_t* SMgYes = u"Ano";
+constexpr const char16_t* SMgProtected = u"*****";
+
+/// Reports a refused text in an error box captioned with the field's name, then ends silently.
+[[noreturn]] void MgRefuse(TQvMultiGridCustomColumn* AColumn, TField* AField, const String& AText) {
+  TCustomForm* form = AColumn->Grid() ? GetParentForm(AColumn->Grid()) : nullptr;
+  try {
+    core::ShowMessageEx(AField->DisplayName(), AText, core::mdError, form, false, 0);
+  } catch (const Exception&) {
+    // Without a user interface the refusal still stops the write.
+  }
+  throw EAbort(u"Operation aborted");
+}
+
+bool MgProtected(const TQvMultiGridCustomColumn* AColumn, TField* AField) {
+  return !qcl::TComponentHelper::Accessible(AColumn, AField->DataSet(), AField->FieldName(), u"");
+}
+
+}  // namespace
+
+String NormalizeNumberText(const String& AText) {
+  const TFormatSettings fs = qrl::QRLFormatSettings::New();
+  String text = Trim(AText);
+  if (fs.DecimalSeparator != fs.ThousandSeparator) std::erase(text, fs.ThousandSeparator);
+  for (Char& c : text) {
+    if (c == u'.' && fs.DecimalSeparator != u'.' && fs.ThousandSeparator != u'.') c = fs.DecimalSeparator;
+    if (c == u',' && fs.DecimalSeparator != u',' && fs.ThousandSeparator != u',') c = fs.DecimalSeparator;
+  }
+  if (text.empty()) return u"0";
+  if (text == u"-") return u"-0";
+  return text;
+}
+
+// ---- TQvMultiGridCustomColumn ---------------------------------------------------------------------
+
+TQvMultiGridCustomColumn::TQvMultiGridCustomColumn(TComponent* AOwner)
+    : TComponent(AOwner), FColumnLink(std::make_unique<qcl::TQvFieldDataLink>()) {
+  FColumnLink->OnDataChange = {this, &TQvMultiGridCustomColumn::DataChange};
+}
+
+TQvMultiGridCustomColumn::~TQvMultiGridCustomColumn() {
+  if (fHiddenBy) fHiddenBy->HiddenColumnFreed(this);
+  if (FGrid) {
+    TQvMultiGrid* grid = FGrid;
+    FGrid = nullptr;
+    grid->ColumnLeft(this);
+  }
+  FColumnLink->SetDataSource(nullptr);
+}
+
+void TQvMultiGridCustomColumn::SetParentComponent(TComponent* AParent) {
+  auto* grid = dynamic_cast<TQvMultiGrid*>(AParent);
+  if (AParent && !grid) throw core::QvError(5400, SGridIsNotMultiGrid, core::esFatal);
+  if (grid != FGrid) {
+    if (TQvMultiGrid* old = FGrid) {
+      FGrid = nullptr;
+      old->ColumnLeft(this);
+    }
+    FGrid = grid;
+    if (FGrid) FGrid->ColumnJoined(this);
+  }
+  UpdateDataSource();
+}
+
+TComponent* TQvMultiGridCustomColumn::GetParentComponent() const { return FGrid; }
+
+void TQvMultiGridCustomColumn::UpdateDataSource() {
+  if (FGrid) {
+    FColumnLink->SetDataSource(FGrid->DataSource());
+    FColumnLink->SetFieldName(FFieldName);
+  } else {
+    FColumnLink->SetDataSource(nullptr);
+  }
+}
+
+void TQvMultiGridCustomColumn::Changed() {
+  if (FGrid) FGrid->ColumnChanged(this);
+}
+
+void TQvMultiGridCustomColumn::SetCaption(const String& AValue) {
+  if (AValue == FCaption) return;
+  FCaption = AValue;
+  if (FAutoSize) fMaxTextWidth = MeasureText(FCaption);
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetHint(const String& AValue) {
+  if (AValue == fHint) return;
+  fHint = AValue;
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetWidth(Integer AValue) {
+  if (AValue == FWidth) return;
+  FWidth = AValue;
+  if (!FVisible) FSaveWidth = AValue;
+  Changed();
+}
+
+Integer TQvMultiGridCustomColumn::Height() const {
+  if (!FGrid || !FGrid->HandleAllocated()) return FHeight;
+  const Integer h = FHeight == 19 ? TQvMultiGrid::DefaultRowHeight() : FHeight;
+  return std::max(h, FGrid->TextHeightByFont());
+}
+
+void TQvMultiGridCustomColumn::SetHeight(Integer AValue) {
+  if (AValue == FHeight) return;
+  FHeight = AValue;
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetLayout(Integer AValue) {
+  if (AValue == FLayout) return;
+  FLayout = AValue;
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetLine(Integer AValue) {
+  if (AValue == FLine) return;
+  FLine = AValue;
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetOrder(Integer AValue) {
+  if (AValue == FOrder) return;
+  FOrder = AValue;
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetElastic(bool AValue) {
+  if (AValue == FElastic) return;
+  FElastic = AValue;
+  if (AValue) FAutoSize = false;
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetAutoSize(bool AValue) {
+  const bool value = FElastic ? false : AValue;
+  if (value == FAutoSize) return;
+  FAutoSize = value;
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetVisible(bool AValue) {
+  if (AValue == FVisible) return;
+  FVisible = AValue;
+  if (AValue) {
+    FWidth = FSaveWidth;
+  } else {
+    FSaveWidth = FWidth;
+    FWidth = 0;
+  }
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetFieldName(const String& AValue) {
+  if (AValue == FFieldName) return;
+  FFieldName = AValue;
+  if (FColumnLink->Active()) FColumnLink->SetFieldName(FFieldName);
+  Changed();
+}
+
+void TQvMultiGridCustomColumn::SetKind(TQvGridColumtKind AValue) {
+  if (AValue == FKind) return;
+  FKind = AValue;
+  Changed();
+}
+
+bool TQvMultiGridCustomColumn::ReadOnly() const {
+  if (TField* f = Field()) return FReadOnly || f->ReadOnly();
+  return FReadOnly;
+}
+
+TStrings* TQvMultiGridCustomColumn::PickList() {
+  if (!FPickList) FPickList = std::make_unique<TStringList>();
+  return FPickList.get();
+}
+
+TField* TQvMultiGridCustomColumn::Field() const { return FColumnLink->Active() ? FColumnLink->Field() : nullptr; }
+
+TRect TQvMultiGridCustomColumn::GetBoundsRect() const { return TRect{FLeft, FTop, FLeft + FWidth, FTop + Height()}; }
+
+void TQvMultiGridCustomColumn::LoadFieldDefaults() {
+  TDataSource* source = FColumnLink->DataSource();
+  TDataSet* ds = source ? source->DataSet() : nullptr;
+  TField* f = ds ? ds->FindField(FFieldName) : nullptr;
+  if (!f) return;
+  SetCaption(f->DisplayName());
+  // The display width in digits of the grid's font, plus the margins.
+  Integer width = 100;
+  if (FGrid) {
+    TBitmap probe;
+    probe.SetSize(1, 1);
+    probe.Canvas()->Font()->Assign(*FGrid->Font());
+    width = (FKind != ckText ? SM_CXVSCROLL + 4 : 0) + f->DisplayWidth() * probe.Canvas()->TextWidth(u"0") + 4;
+    if (FGrid->Options() & goHeaders) width = std::max(width, probe.Canvas()->TextWidth(FCaption) + 4);
+  } else {
+    width = 64;
+  }
+  SetWidth(width);
+}
+
+Integer TQvMultiGridCustomColumn::MeasureText(const String& AText) const {
+  if (!FGrid) return 0;
+  TBitmap probe;
+  probe.SetSize(1, 1);
+  probe.Canvas()->Font()->Assign(*FGrid->Font());
+  return probe.Canvas()->TextWidth(AText) + std::max<Integer>(10, probe.Canvas()->TextWidth(u"X"));
+}
+
+String TQvMultiGridCustomColumn::GetText() {
+  String text;
+  if (TField* f = Field()) {
+    if (MgProtected(this, f)) return SMgProtected;
+    text = dynamic_cast<TBlobField*>(f) ? f->AsString() : f->DisplayText();
+  }
+  if (OnGetTextEvent) OnGetTextEvent(this, text);
+  if (FAutoSize) fMaxTextWidth = std::max(fMaxTextWidth, MeasureText(Trim(text)));
+  return text;
+}
+
+void TQvMultiGridCustomColumn::SetText(const String& AText) {
+  String text = AText;
+  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  TField* f = Field();
+  if (!f) return;
+  if (MgProtected(this, f)) return;
+  switch (f->DataType()) {
+    case ftInteger:
+    case ftSmallint:
+    case ftWord:
+    case ftLargeint: {
+      const TFormatSettings fs = qrl::QRLFormatSettings::New();
+      std::erase(text, fs.ThousandSeparator);
+      text = Trim(text);
+      Integer value = 0;
+      if (!TryStrToInt(text, value)) MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
+      break;
+    }
+    case ftFloat:
+    case ftCurrency: {
+      text = NormalizeNumberText(text);
+      Extended value = 0;
+      if (!TryStrToFloat(text, value, FormatSettings())) MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
+      break;
+    }
+    case ftDateTime:
+    case ftDate: {
+      try {
+        f->SetTextValue(text);
+      } catch (const Exception&) {
+        MgRefuse(this, f, Format(SMgNotADate, {text}));
+      }
+      return;
+    }
+    default: break;
+  }
+  f->SetTextValue(text);
+}
+
+void TQvMultiGridCustomColumn::DataChange(TObject*) {
+  if (Destroying()) return;
+  if (OnDataChangeEvent) OnDataChangeEvent(this);
+}
+
+TAlignment TQvMultiGridColumn::GetAlignment() const {
+  TField* f = Field();
+  return f && dynamic_cast<TNumericField*>(f) ? taRightJustify : taLeftJustify;
+}
+
+// ---- TQvMultiGridBooleanColumn --------------------------------------------------------------------
+
+TQvMultiGridBooleanColumn::TQvMultiGridBooleanColumn(TComponent* AOwner) : TQvMultiGridCustomColumn(AOwner) {
+  FKind = ckLookup;
+  FWidth = 50;
+  FDropDownRows = 2;
+  PickList()->Add(SMgNo);
+  PickList()->Add(SMgYes);
+}
+
+String TQvMultiGridBooleanColumn::GetText() {
+  TField* f = Field();
+  if (!f) return {};
+  if (MgProtected(this, f)) return SMgProtected;
+  if (f->DataType() != ftBoolean) return TQvMultiGridCustomColumn::GetText();
+  String text = f->IsNull() ? String() : PickList()->Strings(f->AsBoolean() ? 1 : 0);
+  if (OnGetTextEvent) OnGetTextEvent(this, text);
+  return text;
+}
+
+void TQvMultiGridBooleanColumn::SetText(const String& AText) {
+  String text = AText;
+  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  TField* f = Field();
+  if (!f) return;
+  if (f->DataType() != ftBoolean) {
+    f->SetTextValue(text);
+    return;
+  }
+  if (MgProtected(this, f)) return;
+  const Integer index = PickList()->IndexOf(text);
+  if (index >= 0) f->SetAsBoolean(index == 1);
+}
+
+}  // namespace businessui

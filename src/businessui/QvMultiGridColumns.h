@@ -1,0 +1,182 @@
+// The multi-grid's columns: a column is a component that joins a TQvMultiGrid as its child
+// (SetParentComponent), binds one field of the grid's data source through its own field link,
+// turns the field's value into the cell's text and text typed by the user back into the value, and
+// says where its cell lies in the row: Layout, Line, Order, Width and Height, or Elastic (the column
+// takes what its line leaves).
+//
+//   auto* iban = new businessui::TQvMultiGridColumn(form);
+//   iban->SetFieldName(u"IBAN");
+//   iban->SetLayout(1);  iban->SetLine(1);  iban->SetElastic(true);
+//   iban->SetParentComponent(grid);
+//
+// TQvMultiGridColumn shows any field (numbers aligned right); TQvMultiGridBooleanColumn shows a
+// Boolean field as "Ano"/"Ne". Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "businessui/QvMultiGrid.h"
+#include "components/DataSetLinks.h"
+#include "base/Classes.h"
+#include "ui/StdLabels.h"
+
+namespace businessui {
+
+/// How the editor of a column offers its values.
+enum TQvGridColumtKind { ckText, ckLookup, ckCombo, ckUser };
+enum TQvColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+
+using TQvColumnTextEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender, String& AText)>;
+using TQvColumnEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender)>;
+
+class TQvMultiGridCustomColumn : public vcl::TComponent {
+  VCL_CLASS(TQvMultiGridCustomColumn, vcl::TComponent)
+ public:
+  /// Width 100, Height 19, visible, DropDownRows 7.
+  explicit TQvMultiGridCustomColumn(vcl::TComponent* AOwner = nullptr);
+  /// Leaves its grid first.
+  ~TQvMultiGridCustomColumn() override;
+
+  /// Joins AParent, which must be a TQvMultiGrid (else core::QvError 5400 "Grid is not TQvMultiGrid");
+  /// null leaves the grid. Both grids rebuild their layouts; the field is bound again.
+  void SetParentComponent(vcl::TComponent* AParent);
+  vcl::TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return FGrid != nullptr; }
+  TQvMultiGrid* Grid() const noexcept { return FGrid; }
+  /// The grid that keeps this column hidden while it shows another line (null: none).
+  void SetHiddenBy(TQvMultiGrid* AGrid) noexcept { fHiddenBy = AGrid; }
+
+  const String& Caption() const noexcept { return FCaption; }
+  void SetCaption(const String& AValue);
+  const String& Hint() const noexcept { return fHint; }
+  void SetHint(const String& AValue);
+  Integer Width() const noexcept { return FWidth; }
+  /// Stores the width (also the saved width while hidden) and asks the grid to rebuild.
+  void SetWidth(Integer AValue);
+  /// Stores the width the grid's layout gives an elastic column (no rebuild).
+  void SetWidthSilently(Integer AValue) noexcept { FWidth = AValue; }
+  /// The stored height while the grid has no window; else 19 becomes the grid's default row height,
+  /// and never less than the grid's text height.
+  Integer Height() const;
+  void SetHeight(Integer AValue);
+  Integer Layout() const noexcept { return FLayout; }
+  void SetLayout(Integer AValue);
+  Integer Line() const noexcept { return FLine; }
+  void SetLine(Integer AValue);
+  Integer Order() const noexcept { return FOrder; }
+  void SetOrder(Integer AValue);
+  bool Elastic() const noexcept { return FElastic; }
+  /// Switching on also switches AutoSize off.
+  void SetElastic(bool AValue);
+  bool AutoSize() const noexcept { return FAutoSize; }
+  /// Stays off while the column is elastic.
+  void SetAutoSize(bool AValue);
+  Integer MaxTextWidth() const noexcept { return fMaxTextWidth; }
+  void SetMaxTextWidth(Integer AValue) noexcept { fMaxTextWidth = AValue; }
+  bool Visible() const noexcept { return FVisible; }
+  /// Hiding keeps the width in SaveWidth and makes it 0; showing brings it back.
+  void SetVisible(bool AValue);
+  Integer SaveWidth() const noexcept { return FSaveWidth; }
+  const String& FieldName() const noexcept { return FFieldName; }
+  virtual void SetFieldName(const String& AValue);
+  TQvGridColumtKind Kind() const noexcept { return FKind; }
+  void SetKind(TQvGridColumtKind AValue);
+  /// With a field: the column's flag or the field's; without one the column's flag.
+  bool ReadOnly() const;
+  void SetReadOnly(bool AValue) noexcept { FReadOnly = AValue; }
+  TQvColumnButtonStyle ButtonStyle() const noexcept { return FButtonStyle; }
+  void SetButtonStyle(TQvColumnButtonStyle AValue) noexcept { FButtonStyle = AValue; }
+  vcl::Cardinal DropDownRows() const noexcept { return FDropDownRows; }
+  void SetDropDownRows(vcl::Cardinal AValue) noexcept { FDropDownRows = AValue; }
+  /// The pick list, made empty on first use.
+  vcl::TStrings* PickList();
+  /// The linked field; null while the link is inactive or the field is missing.
+  vcl::TField* Field() const;
+  qcl::TQvFieldDataLink* ColumnLink() const noexcept { return FColumnLink.get(); }
+  /// The cell's rectangle inside the row's cell area.
+  TRect GetBoundsRect() const;
+  /// Cell position set by the grid's layout.
+  Integer Left() const noexcept { return FLeft; }
+  Integer Top() const noexcept { return FTop; }
+  void SetPlace(Integer ALeft, Integer ATop) noexcept { FLeft = ALeft; FTop = ATop; }
+  /// The caption's measure (MeasureText) when AutoSize is on, else 0.
+  Integer MeasureCaption() const { return FAutoSize ? MeasureText(FCaption) : 0; }
+  /// Caption from the field's display name and the width from its display width.
+  void LoadFieldDefaults();
+
+  /// The text of the cell for the current record: "*****" for a protected field.
+  virtual String GetText();
+  /// The text shown (here GetText).
+  virtual String GetDisplayText() { return GetText(); }
+  /// Stores typed text into the field: numbers are checked and normalised (thousand separators
+  /// dropped, "." and "," taken as the decimal separator); a refused text is reported in an error
+  /// message box captioned with the field's name and ends in EAbort.
+  virtual void SetText(const String& AText);
+  /// taLeftJustify.
+  virtual vcl::TAlignment GetAlignment() const { return vcl::taLeftJustify; }
+  /// Binds the link to the grid's data source and the field name.
+  virtual void UpdateDataSource();
+
+  TQvColumnTextEvent OnGetTextEvent;
+  TQvColumnTextEvent OnSetTextEvent;
+  TQvColumnEvent OnDataChangeEvent;
+
+ protected:
+  /// Fires OnDataChangeEvent and repaints the cell's row.
+  virtual void DataChange(vcl::TObject* Sender);
+  /// Asks the grid to rebuild its layouts.
+  void Changed();
+  /// The measure of AText for auto-sizing: its width plus the larger of 10 and the width of "X".
+  Integer MeasureText(const String& AText) const;
+
+  TQvMultiGrid* FGrid = nullptr;
+  TQvMultiGrid* fHiddenBy = nullptr;
+  Integer FTop = 0;
+  Integer FLeft = 0;
+  bool FVisible = true;
+  String FCaption;
+  std::unique_ptr<vcl::TStringList> FPickList;
+  Integer FSaveWidth = 0;
+  Integer FWidth = 100;
+  Integer FHeight = 19;
+  Integer FLayout = 0;
+  Integer FLine = 0;
+  Integer FOrder = 0;
+  bool FReadOnly = false;
+  bool FElastic = false;
+  String FFieldName;
+  TQvGridColumtKind FKind = ckText;
+  std::unique_ptr<qcl::TQvFieldDataLink> FColumnLink;
+  vcl::Cardinal FDropDownRows = 7;
+  TQvColumnButtonStyle FButtonStyle = cbsAuto;
+  bool fReadOnlyBackup = false;
+  bool FAutoSize = false;
+  Integer fMaxTextWidth = 0;
+  String fHint;
+};
+
+/// The plain column: the field's text, numbers right-aligned.
+class TQvMultiGridColumn : public TQvMultiGridCustomColumn {
+  VCL_CLASS(TQvMultiGridColumn, TQvMultiGridCustomColumn)
+ public:
+  using TQvMultiGridCustomColumn::TQvMultiGridCustomColumn;
+  /// Right for numeric fields, else left.
+  vcl::TAlignment GetAlignment() const override;
+};
+
+/// A yes/no column: a Boolean field shows as "Ano" or "Ne" (the pick list).
+class TQvMultiGridBooleanColumn : public TQvMultiGridCustomColumn {
+  VCL_CLASS(TQvMultiGridBooleanColumn, TQvMultiGridCustomColumn)
+ public:
+  /// Kind ckLookup, Width 50, DropDownRows 2, pick list "Ne", "Ano".
+  explicit TQvMultiGridBooleanColumn(vcl::TComponent* AOwner = nullptr);
+  String GetText() override;
+  /// For a Boolean field the text's index in the pick list decides (1 True); other texts change nothing.
+  void SetText(const String& AText) override;
+};
+
+/// Normalises a typed number: trimmed, thousand separators dropped, "." and "," made the decimal
+/// separator; "" gives "0" and "-" gives "-0".
+String NormalizeNumberText(const String& AText);
+
+}  // namespace businessui

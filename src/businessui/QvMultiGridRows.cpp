@@ -1,0 +1,297 @@
+#include "businessui/QvMultiGridRows.h"
+
+#include <algorithm>
+
+#include "businessui/QvMultiGrid.h"
+#include "businessui/QvMultiGridColumns.h"
+#include "core/QvError.h"
+#include "runtime/QvLogs.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+
+namespace businessui {
+
+using namespace vcl;
+
+namespace {
+
+/// Runs AProc with the grid link's active record on ARow when the link is active (restored after).
+template <class F>
+void MgAtRecord(TQvMultiGrid* AGrid, Integer ARow, F&& AProc) {
+  TDataLink* link = AGrid->DataLink();
+  if (!link->Active() || ARow >= link->RecordCount()) {
+    AProc(false);
+    return;
+  }
+  const Integer saved = link->ActiveRecord();
+  if (saved != ARow) link->SetActiveRecord(ARow);
+  TScopeExit restore([&] {
+    if (link->Active() && link->ActiveRecord() != saved) link->SetActiveRecord(saved);
+  });
+  AProc(true);
+}
+
+}  // namespace
+
+// ---- TQvActiveRow ---------------------------------------------------------------------------------
+
+void TQvActiveRow::SetDirty(bool AValue) noexcept {
+  FDirty = AValue;
+  if (AValue) {
+    FLayout = -1;
+    fImageIndex = -1;
+  }
+}
+
+Integer TQvActiveRow::Index() const {
+  const auto& rows = FActiveRows->FRows;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].get() == this) return static_cast<Integer>(i);
+  return -1;
+}
+
+Integer TQvActiveRow::Layout() {
+  if (FLayout >= 0) return FLayout;
+  TQvMultiGrid* grid = FActiveRows->Grid();
+  FLayout = grid->DefaultLayout() < grid->LayoutCount() ? grid->DefaultLayout() : -1;
+  if (grid->OnLayoutIndexNeeded) {
+    MgAtRecord(grid, Index(), [&](bool) {
+      try {
+        grid->OnLayoutIndexNeeded(grid, FLayout);
+      } catch (const std::exception& E) {
+        // A failing event must not stop the painting: the row shows layout 0 and the error is logged.
+        if (qrl::GridPaintMsg) qrl::GridPaintMsg->WriteException(u"OnLayoutIndexNeeded", E, qrl::logError);
+        FLayout = 0;
+      }
+    });
+  }
+  if (FLayout >= grid->LayoutCount() || FLayout < 0) FLayout = grid->LayoutCount() > 0 ? 0 : -1;
+  return FLayout;
+}
+
+Integer TQvActiveRow::ImageIndex() {
+  if (fImageIndex >= 0) return fImageIndex;
+  TQvMultiGrid* grid = FActiveRows->Grid();
+  fImageIndex = 0;
+  MgAtRecord(grid, Index(), [&](bool AActive) {
+    if (!AActive) return;
+    if (TDataSet* ds = grid->DataLink()->DataSet())
+      if (TField* f = ds->FindField(grid->ImageFieldName()); f && !f->IsNull()) fImageIndex = f->AsInteger();
+  });
+  return fImageIndex;
+}
+
+// ---- TQvActiveRows --------------------------------------------------------------------------------
+
+TQvActiveRows::TQvActiveRows(TQvMultiGrid* AGrid) : FGrid(AGrid) {}
+
+TQvActiveRows::~TQvActiveRows() { Clear(); }
+
+void TQvActiveRows::SetCount(Integer AValue) {
+  if (AValue < 0) AValue = 0;
+  if (AValue == FCount) return;
+  FCount = AValue;
+  while (Held() > FCount) FRows.pop_back();
+}
+
+void TQvActiveRows::SetHeight(Integer AValue) {
+  if (AValue == FHeight) return;
+  Clear();
+  FHeight = AValue;
+}
+
+void TQvActiveRows::Ensure(Integer AIndex) {
+  while (Held() <= AIndex) FRows.push_back(std::make_unique<TQvActiveRow>(this));
+}
+
+TQvActiveRow& TQvActiveRows::Rows(Integer AIndex) {
+  Ensure(AIndex);
+  return *FRows[static_cast<size_t>(AIndex)];
+}
+
+void TQvActiveRows::Clear() {
+  while (!FRows.empty()) FRows.pop_back();
+}
+
+void TQvActiveRows::Refresh() {
+  for (auto& row : FRows) row->SetDirty(true);
+}
+
+void TQvActiveRows::Scroll(Integer ACount) {
+  if (ACount > 0) {
+    const size_t n = std::min(static_cast<size_t>(ACount), FRows.size());
+    FRows.erase(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(n));
+  } else if (ACount < 0) {
+    for (Integer i = 0; i < -ACount; ++i) FRows.insert(FRows.begin(), std::make_unique<TQvActiveRow>(this));
+    while (Held() > FCount) FRows.pop_back();
+  }
+  Refresh();
+}
+
+// ---- TQvMultiGridBookmarkList ---------------------------------------------------------------------
+
+TDataSet* TQvMultiGridBookmarkList::DataSet() const { return FGrid->DataLink()->DataSet(); }
+
+Integer TQvMultiGridBookmarkList::Compare(const TBookmark& A, const TBookmark& B) const {
+  return DataSet()->CompareBookmarks(A, B);
+}
+
+const TBookmark& TQvMultiGridBookmarkList::Items(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError(Format(u"List index out of bounds (%d)", {AIndex}));
+  return FList[static_cast<size_t>(AIndex)];
+}
+
+void TQvMultiGridBookmarkList::Clear() {
+  if (FList.empty()) return;
+  FList.clear();
+  FCacheIndex = -1;
+  FGrid->Invalidate();
+}
+
+void TQvMultiGridBookmarkList::SetLinkActive(bool AValue) {
+  if (AValue == FLinkActive) return;
+  Clear();
+  FLinkActive = AValue;
+}
+
+bool TQvMultiGridBookmarkList::Find(const TBookmark& AItem, Integer& AIndex) {
+  // The cache holds the bookmark's bytes, not its address: a bookmark freed and another made in its
+  // place must not answer for the old one.
+  if (FCacheIndex >= 0 && AItem == FCache) {
+    AIndex = FCacheIndex;
+    return FCacheFind;
+  }
+  Integer low = 0, high = Count() - 1;
+  bool found = false;
+  while (low <= high) {
+    const Integer middle = (low + high) / 2;
+    const Integer c = Compare(FList[static_cast<size_t>(middle)], AItem);
+    if (c < 0) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+      if (c == 0) {
+        found = true;
+        low = middle;
+      }
+    }
+  }
+  AIndex = low;
+  FCache = AItem;
+  FCacheIndex = low;
+  FCacheFind = found;
+  return found;
+}
+
+Integer TQvMultiGridBookmarkList::IndexOf(const TBookmark& AItem) {
+  Integer index = -1;
+  return Find(AItem, index) ? index : -1;
+}
+
+void TQvMultiGridBookmarkList::InsertAt(Integer AIndex, const TBookmark& AItem) {
+  if (AIndex < 0 || AIndex > Count()) throw EListError(Format(u"List index out of bounds (%d)", {AIndex}));
+  FList.insert(FList.begin() + AIndex, AItem);
+  FCacheIndex = -1;
+}
+
+void TQvMultiGridBookmarkList::RemoveAt(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError(Format(u"List index out of bounds (%d)", {AIndex}));
+  FList.erase(FList.begin() + AIndex);
+  FCacheIndex = -1;
+}
+
+void TQvMultiGridBookmarkList::AddItem(const TBookmark& AItem) {
+  Integer index = 0;
+  if (!AItem.empty() && !Find(AItem, index)) InsertAt(index, AItem);
+}
+
+void TQvMultiGridBookmarkList::DeleteItem(const TBookmark& AItem) {
+  Integer index = 0;
+  if (!AItem.empty() && Find(AItem, index)) RemoveAt(index);
+}
+
+void TQvMultiGridBookmarkList::InvertItem(const TBookmark& AItem) {
+  Integer index = 0;
+  if (AItem.empty()) return;
+  if (Find(AItem, index)) RemoveAt(index);
+  else InsertAt(index, AItem);
+}
+
+TBookmark TQvMultiGridBookmarkList::CurrentBookmark() const {
+  if (!FGrid->DataLink()->Active()) throw core::QvError(5401, u"Dataset is closed", core::esSerious);
+  return DataSet()->GetBookmark();
+}
+
+bool TQvMultiGridBookmarkList::CurrentRowSelected() { return IndexOf(CurrentBookmark()) >= 0; }
+
+void TQvMultiGridBookmarkList::SetCurrentRowSelected(bool AValue) {
+  const TBookmark current = CurrentBookmark();
+  if (current.empty()) return;
+  Integer index = 0;
+  if (Find(current, index) == AValue) return;
+  if (AValue) InsertAt(index, current);
+  else RemoveAt(index);
+  FGrid->InvalidateRow(FGrid->VisualRow(FGrid->RowIndex()));
+}
+
+void TQvMultiGridBookmarkList::Delete() {
+  TDataSet* ds = DataSet();
+  ds->DisableControls();
+  TScopeExit enable([&] { ds->EnableControls(); });
+  for (Integer i = Count() - 1; i >= 0; --i) {
+    ds->GotoBookmark(FList[static_cast<size_t>(i)]);
+    ds->Delete();
+    RemoveAt(i);
+  }
+}
+
+bool TQvMultiGridBookmarkList::Refresh() {
+  TDataSet* ds = DataSet();
+  ds->CheckBrowseMode();
+  bool removed = false;
+  for (Integer i = Count() - 1; i >= 0; --i)
+    if (!ds->BookmarkValid(FList[static_cast<size_t>(i)])) {
+      RemoveAt(i);
+      removed = true;
+    }
+  if (removed) FGrid->Invalidate();
+  return removed;
+}
+
+void TQvMultiGridBookmarkList::AddSorted(std::vector<TBookmark>&& ABookmarks) {
+  std::erase_if(ABookmarks, [](const TBookmark& b) { return b.empty(); });
+  auto less = [this](const TBookmark& A, const TBookmark& B) { return Compare(A, B) < 0; };
+  if (!std::is_sorted(ABookmarks.begin(), ABookmarks.end(), less)) std::sort(ABookmarks.begin(), ABookmarks.end(), less);
+  std::vector<TBookmark> merged;
+  merged.reserve(FList.size() + ABookmarks.size());
+  std::merge(std::make_move_iterator(FList.begin()), std::make_move_iterator(FList.end()),
+             std::make_move_iterator(ABookmarks.begin()), std::make_move_iterator(ABookmarks.end()),
+             std::back_inserter(merged), less);
+  merged.erase(std::unique(merged.begin(), merged.end(),
+                           [this](const TBookmark& A, const TBookmark& B) { return Compare(A, B) == 0; }),
+               merged.end());
+  FList = std::move(merged);
+  FCacheIndex = -1;
+}
+
+void TQvMultiGridBookmarkList::RemoveSorted(std::vector<TBookmark> ABookmarks) {
+  auto less = [this](const TBookmark& A, const TBookmark& B) { return Compare(A, B) < 0; };
+  std::sort(ABookmarks.begin(), ABookmarks.end(), less);
+  std::vector<TBookmark> kept;
+  kept.reserve(FList.size());
+  std::set_difference(std::make_move_iterator(FList.begin()), std::make_move_iterator(FList.end()), ABookmarks.begin(),
+                      ABookmarks.end(), std::back_inserter(kept), less);
+  FList = std::move(kept);
+  FCacheIndex = -1;
+}
+
+// ---- column order ---------------------------------------------------------------------------------
+
+Integer CompareColumns(const TQvMultiGridCustomColumn* A, const TQvMultiGridCustomColumn* B) noexcept {
+  if (A->Layout() != B->Layout()) return A->Layout() - B->Layout();
+  if (A->Line() != B->Line()) return A->Line() - B->Line();
+  return A->Order() - B->Order();
+}
+
+}  // namespace businessui

@@ -1,0 +1,114 @@
+// The multi-grid on the Qt window plugin (Qt's offscreen platform): an imported statement with
+// domestic rows on one line and foreign rows on two (IBAN, BIC), then marked rows with the info
+// panel's count, then the one-line display; each is rendered to a PNG under the build folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+
+#include "../MultiGridTestSupport.h"
+#include "QtTestSupport.h"
+#include "ui/StdLabels.h"
+#include "ui/WindowSystem.h"
+
+namespace multigrid_test {
+
+/// The status line under the grid: "Záznam: N z M" and "Označeno: K".
+class TStatusLabel : public IQvGridInfoPanel {
+ public:
+  explicit TStatusLabel(TLabel* ALabel) : FLabel(ALabel) {}
+  void SetMultiSelect(bool AValue) override { FMultiSelect = AValue; }
+  void SetCounts(Integer AAllCount, Integer AActual, Integer ASelectedCount) override {
+    String text = u"Záznam: " + Utf8ToString(std::to_string(AActual)) + u" z " + Utf8ToString(std::to_string(AAllCount));
+    if (FMultiSelect) text += u"    Označeno: " + Utf8ToString(std::to_string(ASelectedCount));
+    FLabel->SetCaption(text);
+  }
+
+ private:
+  TLabel* FLabel;
+  bool FMultiSelect = false;
+};
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+}
+
+bool Shoot(const char* AFormName, const char* AFile) {
+  QWidget* top = qttest::FindWidget(AFormName);
+  if (!top) return false;
+  return top->grab().toImage().save(QString::fromStdString((qttest::ShotDir() / AFile).string()));
+}
+
+TEST(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
+  String error;
+  IWindowSystem* system = LoadNativeWindowSystem(error);
+  ASSERT_NE(system, nullptr) << StringToUtf8(error);
+  TScopedWindowSystem installed(system);
+  cmpl::TRxMemoryData data;
+  DefineStatementFields(data);
+  data.Open();
+  FillStatement(data, 200);
+  TDataSource source;
+  source.SetDataSet(&data);
+
+  auto* form = new TForm(nullptr);
+  form->SetName(u"StatementForm");
+  form->SetCaption(u"Výpis z účtu");
+  form->SetBounds(40, 40, 760, 460);
+  auto* grid = new TQvMultiGrid(form);
+  grid->SetName(u"MultiGrid");
+  grid->SetBounds(8, 8, 744, 400);
+  grid->SetParent(form);
+  auto* status = new TLabel(form);
+  status->SetBounds(12, 416, 600, 20);
+  status->SetParent(form);
+  TStatusLabel panel(status);
+  AddStatementColumns(grid, form);
+  TStatementLayouts layouts;
+  grid->OnLayoutIndexNeeded = {&layouts, &TStatementLayouts::LayoutIndexNeeded};
+  grid->SetOptions(grid->Options() | goMultiSelect | goRowLines | goColLines);
+  grid->SetInfoGridPanel(&panel);
+  grid->SetDataSource(&source);
+  form->Show();
+  Pump();
+  grid->SetFocus();
+  grid->ExecuteGridAction(TQvGridAction::NextRecord);  // record 2, the window stays at record 1
+  Pump();
+  EXPECT_EQ(grid->ActiveRows()->Rows(2).Layout(), 1) << "the third record is foreign";
+  ASSERT_TRUE(Shoot("StatementForm", "multigrid_statement.png"));
+
+  // Marked rows: a Shift range of three and two more with Insert.
+  grid->ResetSelectionAnchor();
+  grid->ExecuteGridAction(TQvGridAction::ExtendDown);
+  grid->ExecuteGridAction(TQvGridAction::ExtendDown);
+  grid->ExecuteGridAction(TQvGridAction::NextRecord);
+  grid->ExecuteGridAction(TQvGridAction::NextRecord);
+  grid->ExecuteGridAction(TQvGridAction::ToggleAndDown);
+  grid->ExecuteGridAction(TQvGridAction::ToggleAndDown);
+  Pump();
+  EXPECT_EQ(grid->SelectedRows()->Count(), 5);
+  EXPECT_NE(StringToUtf8(status->Caption()).find("Označeno: 5"), std::string::npos) << StringToUtf8(status->Caption());
+  ASSERT_TRUE(Shoot("StatementForm", "multigrid_marked.png"));
+  // A marked row that is not current shows the marked colour.
+  QWidget* top = qttest::FindWidget("StatementForm");
+  const QPoint at = qttest::FindWidget("MultiGrid")->mapTo(top, QPoint(0, 0));
+  const TRect r = grid->CellAreaRect(grid->VisualRow(grid->RowIndex() - 5));
+  const QImage shot = top->grab().toImage();
+  const TColorRef marked = ColorToRGB(clInactiveCaption);
+  EXPECT_EQ(shot.pixelColor(at + QPoint(r.Left + 78, r.Top + 2)),
+            QColor::fromRgb(marked & 0xFF, (marked >> 8) & 0xFF, (marked >> 16) & 0xFF));
+
+  // One line of every layout.
+  grid->ToggleLineDisplay();
+  Pump();
+  EXPECT_EQ(grid->VisibleLine(), 0);
+  ASSERT_TRUE(Shoot("StatementForm", "multigrid_one_line.png"));
+  grid->SetInfoGridPanel(nullptr);
+  grid->OnLayoutIndexNeeded = {};
+  form->Free();
+}
+
+}  // namespace multigrid_test
