@@ -26,7 +26,7 @@ namespace {
 
 using hbd::CFxVelloncourtBankFiles;
 
-std::string U8(std::u16string_view s) { return vcl::StringToUtf8(vcl::String(s)); }
+std::string ImportU8(std::u16string_view s) { return vcl::StringToUtf8(vcl::String(s)); }
 
 /// A statement line of 35 quoted fields; `fields` sets some of them by index.
 std::u16string StatementLine(std::vector<std::pair<int, std::u16string>> fields, bool trailingSeparator = false) {
@@ -61,8 +61,8 @@ TEST(StatementLines, SeparatorsInsideQuotesDoNotSplit) {
   for (const Case& c : cases) {
     CFxVelloncourtBankFiles::SplitStatementLine(c.line, pieces);
     std::vector<std::string> got;
-    for (auto p : pieces) got.push_back(U8(p));
-    EXPECT_EQ(got, c.pieces) << U8(c.line);
+    for (auto p : pieces) got.push_back(ImportU8(p));
+    EXPECT_EQ(got, c.pieces) << ImportU8(c.line);
   }
 }
 
@@ -80,13 +80,13 @@ TEST(StatementLines, ThirtyFiveFieldsWithOrWithoutATrailingSeparator) {
   CFxVelloncourtBankFiles::SplitStatementLine(line, pieces);
   EXPECT_EQ(pieces.size(), 34u);
   EXPECT_FALSE(CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason));
-  EXPECT_EQ(U8(reason), "34 fields instead of 35");
+  EXPECT_EQ(ImportU8(reason), "34 fields instead of 35");
 
   // A description with a semicolon inside its quotes keeps the line whole.
   const std::u16string withSemicolon = StatementLine({{10, u"\"rent; March\""}});
   CFxVelloncourtBankFiles::SplitStatementLine(withSemicolon, pieces);
   ASSERT_TRUE(CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason));
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(pieces[10])), "rent; March");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Unquote(pieces[10])), "rent; March");
 }
 
 TEST(StatementLines, OnlyTypesOneToSixAreTransactions) {
@@ -100,12 +100,12 @@ TEST(StatementLines, OnlyTypesOneToSixAreTransactions) {
   for (const Case& c : cases) {
     const std::u16string line = StatementLine({{18, c.type}});
     CFxVelloncourtBankFiles::SplitStatementLine(line, pieces);
-    EXPECT_EQ(CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason), c.taken) << U8(c.type);
+    EXPECT_EQ(CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason), c.taken) << ImportU8(c.type);
   }
   const std::u16string seven = StatementLine({{18, u"\"7\""}});
   CFxVelloncourtBankFiles::SplitStatementLine(seven, pieces);
   CFxVelloncourtBankFiles::IsTransactionLine(pieces, reason);
-  EXPECT_EQ(U8(reason), "type \"7\" is not a transaction (1 to 6)");
+  EXPECT_EQ(ImportU8(reason), "type \"7\" is not a transaction (1 to 6)");
 }
 
 TEST(StatementLines, CharactersXmlCannotCarryBecomeBlanks) {
@@ -127,17 +127,17 @@ TEST(StatementLines, CharactersXmlCannotCarryBecomeBlanks) {
   };
   for (const Case& c : cases) {
     vcl::String text = c.text;
-    EXPECT_EQ(CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(text), c.replaced) << U8(c.expected);
-    EXPECT_EQ(text, c.expected) << U8(c.expected);
+    EXPECT_EQ(CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(text), c.replaced) << ImportU8(c.expected);
+    EXPECT_EQ(text, c.expected) << ImportU8(c.expected);
   }
 }
 
 TEST(StatementFields, QuotesAreCutOff) {
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"\"AB\"")), "AB");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"x")), "");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"")), "");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"\"\"")), "");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Unquote(u"abc")), "b");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Unquote(u"\"AB\"")), "AB");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Unquote(u"x")), "");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Unquote(u"")), "");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Unquote(u"\"\"")), "");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Unquote(u"abc")), "b");
 }
 
 TEST(StatementFields, AmountsAreExactHundredths) {
@@ -158,37 +158,37 @@ TEST(StatementFields, AmountsAreExactHundredths) {
   };
   char16_t room[CFxVelloncourtBankFiles::AmountUnits];
   for (const Case& c : cases) {
-    EXPECT_EQ(U8(CFxVelloncourtBankFiles::Amount(c.field)), c.text) << U8(c.field);
+    EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Amount(c.field)), c.text) << ImportU8(c.field);
     const std::u16string_view written = CFxVelloncourtBankFiles::FormatAmount(c.field, room);
     EXPECT_EQ(written.data(), room);
-    EXPECT_EQ(U8(written), c.text) << U8(c.field);
+    EXPECT_EQ(ImportU8(written), c.text) << ImportU8(c.field);
   }
   for (const char16_t* bad : {u"12a", u"1 2", u"9223372036854775808", u"1.5", u"+-1x"}) {
-    EXPECT_THROW(CFxVelloncourtBankFiles::Amount(bad), vcl::EConvertError) << U8(bad);
-    EXPECT_THROW(CFxVelloncourtBankFiles::FormatAmount(bad, room), vcl::EConvertError) << U8(bad);
+    EXPECT_THROW(CFxVelloncourtBankFiles::Amount(bad), vcl::EConvertError) << ImportU8(bad);
+    EXPECT_THROW(CFxVelloncourtBankFiles::FormatAmount(bad, room), vcl::EConvertError) << ImportU8(bad);
   }
 }
 
 TEST(StatementFields, CreditAndOwnAccount) {
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"D")), "N");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"RD")), "N");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"C")), "A");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"d")), "A");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::Credit(u"")), "A");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::OwnBankAccount(u"1234567890")), "00000000001234567890");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::OwnBankAccount(u"123456789012345678901234")), "12345678901234567890");
-  EXPECT_EQ(U8(CFxVelloncourtBankFiles::OwnBankAccount(u"")), "00000000000000000000");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Credit(u"D")), "N");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Credit(u"RD")), "N");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Credit(u"C")), "A");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Credit(u"d")), "A");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::Credit(u"")), "A");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::OwnBankAccount(u"1234567890")), "00000000001234567890");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::OwnBankAccount(u"123456789012345678901234")), "12345678901234567890");
+  EXPECT_EQ(ImportU8(CFxVelloncourtBankFiles::OwnBankAccount(u"")), "00000000000000000000");
 }
 
 TEST(StatementLines, LineEndsOfEveryKind) {
   std::vector<std::u16string_view> lines;
   CFxVelloncourtBankFiles::SplitLines(u"a\r\nb\rc\nd", lines);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(U8(lines[3]), "d");
+  EXPECT_EQ(ImportU8(lines[3]), "d");
   CFxVelloncourtBankFiles::SplitLines(u"a\r\n\r\nb\r\n", lines);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(U8(lines[1]), "");
-  EXPECT_EQ(U8(lines[2]), "b");
+  EXPECT_EQ(ImportU8(lines[1]), "");
+  EXPECT_EQ(ImportU8(lines[2]), "b");
   CFxVelloncourtBankFiles::SplitLines(u"", lines);
   EXPECT_TRUE(lines.empty());
   // The bytes of a file: control characters below CR inside a line are text.
@@ -277,12 +277,12 @@ TEST_F(StatementImportTest, MissingFolderIsReported) {
   Settings({{u"ImportPath", Path("nowhere")}});
   Extra(u"ImportFile", Statement("v.TXT", StatementLine({})).c_str());
   EXPECT_EQ(driver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(U8(ErrorMessage()), "Adresář " + tmp.Native("nowhere/") + " neexistuje, proto nelze v operaci pokračovat.");
+  EXPECT_EQ(ImportU8(ErrorMessage()), "Adresář " + tmp.Native("nowhere/") + " neexistuje, proto nelze v operaci pokračovat.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 
   Settings({});  // an empty import path is named as not set, with where to set it
   EXPECT_EQ(driver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(U8(ErrorMessage()),
+  EXPECT_EQ(ImportU8(ErrorMessage()),
             "Není nastaven adresář bankovních výpisů (vlastnost ImportPath), proto nelze v operaci pokračovat.\r\n"
             "Nastavte jej ve vlastnostech ovladače, na stránce Bankovní výpisy.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
@@ -307,7 +307,7 @@ TEST_F(StatementImportTest, NoFileChosenEndsQuietly) {
 TEST_F(StatementImportTest, MissingFileIsReportedAndRemembered) {
   Extra(u"ImportFile", Path("in/gone.TXT").c_str());
   EXPECT_EQ(driver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/gone.TXT") + "\r\nneexistuje.");
+  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/gone.TXT") + "\r\nneexistuje.");
   EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/gone.TXT"));
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
@@ -320,7 +320,7 @@ TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
   Statement("v.TXT", StatementLine({{7, u"\"12x\""}}));
   EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
   EXPECT_EQ(Document(), before);
-  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/v.TXT") +
+  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/v.TXT") +
                                     "\r\nnelze načíst.\r\nŘádek 1 výpisu, pole 8 (Amount): hodnotu \"12x\" nelze přečíst.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
@@ -337,7 +337,7 @@ TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
     Settings({{u"ImportPath", Path("in")}});
     Extra(u"ImportFile", Path(std::string("in/") + name).c_str());
     EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
-    EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native(std::string("in/") + name) +
+    EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native(std::string("in/") + name) +
                                       "\r\nnelze načíst.\r\nNení to obyčejný soubor (je to zařízení, roura nebo soket).");
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   }
@@ -348,7 +348,7 @@ TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
   EXPECT_EQ(driver->ReceiveBankStatement(), 0);
   EXPECT_EQ(driver->ReceiveBankStatement(), 0);
   const std::string one = "VelloncourtBank: Soubor " + tmp.Native("in/gone.TXT") + "\r\nneexistuje.";
-  EXPECT_EQ(U8(ErrorMessage()), one + "\r\n" + one);
+  EXPECT_EQ(ImportU8(ErrorMessage()), one + "\r\n" + one);
 }
 
 TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
@@ -365,10 +365,10 @@ TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
   ASSERT_GT(driver->ReceiveBankStatement(), 0);
   ASSERT_EQ(dialogs.listed.size(), 1u);
   ASSERT_EQ(dialogs.listed[0].size(), 2u);
-  EXPECT_EQ(U8(dialogs.listed[0][0].Name), "a.TXT");
-  EXPECT_EQ(U8(dialogs.listed[0][1].Name), "b.TXT");
-  EXPECT_EQ(U8(dialogs.listed[0][0].Description).substr(0, 8), "Ze dne: ");
-  EXPECT_EQ(U8(dialogs.prompts[0]), "Vyberte prosím soubor výpisu|" + tmp.Native("in/"));
+  EXPECT_EQ(ImportU8(dialogs.listed[0][0].Name), "a.TXT");
+  EXPECT_EQ(ImportU8(dialogs.listed[0][1].Name), "b.TXT");
+  EXPECT_EQ(ImportU8(dialogs.listed[0][0].Description).substr(0, 8), "Ze dne: ");
+  EXPECT_EQ(ImportU8(dialogs.prompts[0]), "Vyberte prosím soubor výpisu|" + tmp.Native("in/"));
   EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/b.TXT"));
 
   dialogs.files = {-1};  // cancel
@@ -378,7 +378,7 @@ TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
   Settings({{u"ImportPath", Path("nowhere")}});
   EXPECT_EQ(driver->ReceiveBankStatement(), 0);
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-  EXPECT_EQ(U8(ui.MessageBoxes()[0].Caption), "CHYBA");
+  EXPECT_EQ(ImportU8(ui.MessageBoxes()[0].Caption), "CHYBA");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdError);
   EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
 }
@@ -396,7 +396,7 @@ TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNo
   EXPECT_TRUE(dialogs.prompts.empty());
   EXPECT_TRUE(ui.MessageBoxes().empty());
   EXPECT_FALSE(std::filesystem::exists(tmp.Native("in/ran"))) << "the program before the import is not run";
-  EXPECT_EQ(U8(ErrorMessage()), "VelloncourtBank: Proces není interaktivní.");
+  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Proces není interaktivní.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
@@ -417,10 +417,10 @@ TEST_F(StatementImportTest, TheFileSelectionListsEveryMaskOfTheListOnce) {
     dialogs.files = {-1};
     dialogs.listed.clear();
     EXPECT_EQ(hbd::ExecuteFileSelectionDialog(nullptr, u"Výpis", Path("in"), c.mask, {}, u"", nullptr), u"");
-    ASSERT_EQ(dialogs.listed.size(), 1u) << U8(c.mask);
+    ASSERT_EQ(dialogs.listed.size(), 1u) << ImportU8(c.mask);
     std::vector<std::string> names;
-    for (const hbd::TQvFileSelectionItem& item : dialogs.listed[0]) names.push_back(U8(item.Name));
-    EXPECT_EQ(names, c.listed) << U8(c.mask);
+    for (const hbd::TQvFileSelectionItem& item : dialogs.listed[0]) names.push_back(ImportU8(item.Name));
+    EXPECT_EQ(names, c.listed) << ImportU8(c.mask);
   }
 }
 
@@ -498,7 +498,7 @@ TEST_F(StatementLogTest, EveryByteOfAFieldIsDecodedAndControlCharactersBecomeBla
   EXPECT_EQ(replaced, 29u);  // NUL and the controls below the blank but tab, CR and LF
   std::u16string escaped;
   for (char16_t c : expected) escaped += c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : std::u16string(1, c);
-  const std::string rowXml = "<OwnBankAccount>12345678901234567890</OwnBankAccount><Description>" + U8(escaped) +
+  const std::string rowXml = "<OwnBankAccount>12345678901234567890</OwnBankAccount><Description>" + ImportU8(escaped) +
                              "</Description><ExternalNumber> x</ExternalNumber>";
   const std::string doc = Document();
   const size_t first = doc.find(rowXml);
