@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
@@ -481,6 +482,8 @@ TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
          auto* box = Active<qcl::TQCLMessageBoxForm>();
          if (!box) return false;
          warning = U8(box->MessageLabel()->Caption());
+         EXPECT_EQ(Widget(box->Name())->windowHandle()->transientParent(), window->windowHandle())
+             << "the box belongs to the dialog";
          QApplication::processEvents();
          EXPECT_TRUE(Save(box->Name(), "properties_warning.png"));
          EXPECT_TRUE(SaveWindow(window, "properties_under_warning.png"));
