@@ -4,9 +4,15 @@
 // over 1 000 records; over 1 000 000 records both must cost the same, as the grid reads only the
 // records of its link's window. Time per frame is the benchmark's time per iteration.
 // BM_LoadColumns reads a columns stream into the grid and tears the columns down again: the
-// baseline is 10 000 columns; 100 000 must cost about ten times as much (linear, not quadratic),
-// and the peak memory (the "bytes" counter: the stream's size) stays a small multiple of it.
+// baseline is 10 000 columns; 100 000 must cost about ten times as much (linear, not quadratic).
+// Its memory is measured against the stream's own size (the "bytes" counter, the baseline):
+// "held_per_byte" is what the grid holds for the columns it read, laid out, per byte of the stream,
+// for columns named and titled (Arg 1), only named (2) and with nothing set (3); it must stay a
+// small multiple (about 5, 6 and 13; it was 9, 18 and 41 while every column made its title and two
+// fonts up front). The heap is read from the C library's counters.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <map>
 #include <memory>
@@ -121,13 +127,14 @@ void BM_ScrollPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-/// A columns stream of ACount customised columns, each naming its field and titled.
-std::string ColumnsStream(Integer ACount) {
+/// A columns stream of ACount customised columns: each naming its field and titled (AForm 1),
+/// only naming it (2) or with nothing set (3).
+std::string ColumnsStream(Integer ACount, int AForm = 1) {
   qvcl::TDBGridColumns columns(nullptr);
   for (Integer i = 0; i < ACount; ++i) {
     qvcl::TColumn* c = columns.Add();
-    c->SetFieldName(i % 2 ? u"N" : u"Name");
-    c->Title()->SetCaption(u"Sloupec " + Utf8ToString(std::to_string(i)));
+    if (AForm <= 2) c->SetFieldName(i % 2 ? u"N" : u"Name");
+    if (AForm == 1) c->Title()->SetCaption(u"Sloupec " + Utf8ToString(std::to_string(i)));
   }
   TMemoryStream m;
   columns.SaveToStream(m);
@@ -147,6 +154,29 @@ void BM_LoadColumns(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_LoadColumns)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The bytes the C library's heap holds in use now.
+double HeapInUse() { return static_cast<double>(::mallinfo2().uordblks); }
+
+void BM_LoadColumnsMemory(benchmark::State& state) {
+  constexpr Integer kColumns = 20000;
+  TScene& s = Scene(1000);
+  const std::string bytes = ColumnsStream(kColumns, static_cast<int>(state.range(0)));
+  double held = 0;
+  for (auto _ : state) {
+    TMemoryStream m;
+    m.Write(bytes.data(), static_cast<Integer>(bytes.size()));
+    m.SetPosition(0);
+    const double before = HeapInUse();
+    s.Grid->Columns()->LoadFromStream(m);
+    s.Grid->Repaint();
+    held = HeapInUse() - before;
+    s.Grid->Columns()->Clear();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["held_per_byte"] = held / static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_LoadColumnsMemory)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The database commands on the embedded engine against the same SQL run directly through the client
 // library, on 100 000 entities: inserting them all in one transaction, and loading them one by one.
 // Each pair differs only in the path the statement takes; the target is at most 1.5 times the
-// baseline's time.
+// baseline's time. The table is made anew on a fresh attachment, so nothing an earlier benchmark
+// left keeps it in use: they run in any order (--benchmark_enable_random_interleaving).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -39,6 +40,7 @@ std::string IdOf(int AN) {
 /// One database with the table T, the session, the service and the descriptor of T.
 struct TBench {
   std::filesystem::path Dir;
+  fbdb::TFbConnectParams Params;
   IPtr<fbdb::TFbConnection> Connection;
   IPtr<fbdb::TFbDbSession> Session;
   IPtr<fbdb::TFbService> Service;
@@ -52,18 +54,14 @@ struct TBench {
     std::string pattern = (std::filesystem::temp_directory_path() / "fbdb_bench.XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw vcl::Exception(u"no temporary folder");
     Dir = pattern;
-    fbdb::TFbConnectParams params;
-    params.Database = vcl::Utf8ToString((Dir / "bench.fdb").string());
-    Connection = fbdb::TFbConnection::Create(params);
-    Clear();
+    Params.Database = vcl::Utf8ToString((Dir / "bench.fdb").string());
+    fbdb::TFbConnection::Create(Params);  // detached again at once: Clear attaches
     AppContext = vcl::New<qrl::TQvApplicationContext>();
     Descriptor = std::make_unique<TQvPersistSQLClassDescriptor>(vcl::IPtr<qrl::IQvApplicationContext>(AppContext));
     Descriptor->SetCmdSelect(u"SELECT ID, VER, NAME FROM T WHERE ID=:ID");
     Descriptor->SetCmdInsert(u"INSERT INTO T (ID, VER, NAME) VALUES (:ID, :VER, :NAME)");
     Descriptor->SetCmdAllIDs(u"SELECT COUNT(*) FROM T");
-    Session = vcl::New<fbdb::TFbDbSession>(Connection);
-    AddClass();
-    Service = vcl::New<fbdb::TFbService>(Session);
+    Clear();
   }
   void AddClass() {
     Session->AddPersistClass(
@@ -78,11 +76,19 @@ struct TBench {
     vcl::IPtr<qrl::IQvApplicationContext>(AppContext).As<qrl::IQvDisposable>()->Dispose();
     std::filesystem::remove_all(Dir);
   }
-  /// A new, empty table T (the old rows leave no garbage for the next run to collect).
+  /// A new, empty table T (the old rows leave no garbage for the next run to collect) on a fresh
+  /// attachment with a fresh session and service: nothing an earlier benchmark left (the session's
+  /// statements, the connection's reading transaction) keeps T in use, whichever ran before.
   void Clear() {
-    if (Session) AddClass();  // drops the statements the session keeps on the old table
+    Service = nullptr;
+    Session = nullptr;
+    Connection = nullptr;
+    Connection = fbdb::TFbConnection::Open(Params);
     Connection->ExecuteImmediate(u"RECREATE TABLE T (ID VARCHAR(10) NOT NULL PRIMARY KEY, VER INTEGER NOT NULL, "
                                  u"NAME VARCHAR(40))");
+    Session = vcl::New<fbdb::TFbDbSession>(Connection);
+    AddClass();
+    Service = vcl::New<fbdb::TFbService>(Session);
   }
   IPtr<IMsg> Run(const IPtr<ICmd>& ACmd) { return Service->Execute(ACmd, {}); }
 };
@@ -153,10 +159,10 @@ void EnsureFilled() {
 
 void BM_Direct_Insert(benchmark::State& state) {
   TBench& b = Bench();
-  isc_db_handle* db = b.Connection->Handle();
   for (auto _ : state) {
     state.PauseTiming();
     b.Clear();
+    isc_db_handle* db = b.Connection->Handle();
     state.ResumeTiming();
     isc_tr_handle tx = StartDirect(db, true);
     {

@@ -44,11 +44,19 @@ bool IsColumnField(const TDataSet& ADataSet, const TField& AField) {
 
 // ---- TColumnTitle --------------------------------------------------------------------------------
 
-TColumnTitle::TColumnTitle(TColumn* AColumn) : FColumn(AColumn), FFont(std::make_unique<TFont>()) {
-  FFont->OnChange = TNotifyEvent(this, &TColumnTitle::FontChanged);
+TColumnTitle::TColumnTitle(TColumn* AColumn) : FColumn(AColumn) {}
+
+TColumnTitle::~TColumnTitle() {
+  if (FFont) FFont->OnChange = {};
 }
 
-TColumnTitle::~TColumnTitle() { FFont->OnChange = {}; }
+TFont& TColumnTitle::OwnFont() {
+  if (!FFont) {
+    FFont = std::make_unique<TFont>();
+    FFont->OnChange = TNotifyEvent(this, &TColumnTitle::FontChanged);
+  }
+  return *FFont;
+}
 
 void TColumnTitle::FontChanged(TObject*) {
   if (FFilling) return;
@@ -56,14 +64,9 @@ void TColumnTitle::FontChanged(TObject*) {
   FColumn->Changed();
 }
 
-String TColumnTitle::DefaultCaption() const {
-  if (TField* f = FColumn->Field()) return f->DisplayName();
-  return FColumn->FieldName();
-}
+String TColumnTitle::DefaultCaption() const { return FColumn->DefaultTitleCaption(); }
 
-String TColumnTitle::Caption() const {
-  return (FColumn->FAssignedValues & cvTitleCaption) ? FCaption : DefaultCaption();
-}
+String TColumnTitle::Caption() const { return FColumn->TitleCaption(); }
 
 void TColumnTitle::SetCaption(StringView AValue) {
   TQVclCustomDBGrid* grid = FColumn->Grid();
@@ -102,17 +105,16 @@ void TColumnTitle::SetColor(TColor AValue) {
 }
 
 TFont* TColumnTitle::Font() {
+  TFont& own = OwnFont();
   if (!(FColumn->FAssignedValues & cvTitleFont)) {
-    TQVclCustomDBGrid* grid = FColumn->Grid();
-    const TFont& def = grid ? *grid->TitleFont() : *FColumn->Font();
     FFilling = true;
-    FFont->Assign(def);
+    own.Assign(FColumn->TitleFontInUse());
     FFilling = false;
   }
-  return FFont.get();
+  return &own;
 }
 
-void TColumnTitle::SetFont(const TFont& AValue) { FFont->Assign(AValue); }
+void TColumnTitle::SetFont(const TFont& AValue) { OwnFont().Assign(AValue); }
 
 void TColumnTitle::Assign(const TColumnTitle& S) {
   const TColumnValues v = S.FColumn->FAssignedValues;
@@ -130,15 +132,57 @@ void TColumnTitle::RestoreDefaults() {
 
 // ---- TColumn -------------------------------------------------------------------------------------
 
-TColumn::TColumn(TDBGridColumns* ACollection)
-    : FTitle(std::make_unique<TColumnTitle>(this)), FFont(std::make_unique<TFont>()) {
-  FFont->OnChange = TNotifyEvent(this, &TColumn::FontChanged);
+TColumn::TColumn(TDBGridColumns* ACollection) {
   if (ACollection) ACollection->Added(this);
 }
 
 TColumn::~TColumn() {
-  FFont->OnChange = {};
+  if (FFont) FFont->OnChange = {};
   if (FCollection) FCollection->Removed(this);
+}
+
+TColumnTitle* TColumn::Title() const {
+  if (!FTitle) FTitle = std::make_unique<TColumnTitle>(const_cast<TColumn*>(this));
+  return FTitle.get();
+}
+
+TFont& TColumn::OwnFont() {
+  if (!FFont) {
+    FFont = std::make_unique<TFont>();
+    FFont->OnChange = TNotifyEvent(this, &TColumn::FontChanged);
+  }
+  return *FFont;
+}
+
+namespace {
+
+/// The font of a column without a grid that never had one of its own: shared by all of them.
+const TFont& UnsetColumnFont() {
+  static const TFont font;
+  return font;
+}
+
+}  // namespace
+
+const TFont& TColumn::FontInUse() const {
+  if (FAssignedValues & cvFont) return *FFont;
+  if (const TQVclCustomDBGrid* grid = Grid()) return *grid->Font();
+  return FFont ? *FFont : UnsetColumnFont();
+}
+
+const TFont& TColumn::TitleFontInUse() const {
+  if (FAssignedValues & cvTitleFont) return *FTitle->FFont;
+  if (const TQVclCustomDBGrid* grid = Grid()) return *grid->TitleFont();
+  return FontInUse();
+}
+
+String TColumn::DefaultTitleCaption() const {
+  if (TField* f = const_cast<TColumn*>(this)->Field()) return f->DisplayName();
+  return FFieldName;
+}
+
+String TColumn::TitleCaption() const {
+  return (FAssignedValues & cvTitleCaption) ? FTitle->FCaption : DefaultTitleCaption();
 }
 
 Integer TColumn::Index() const {
@@ -252,7 +296,7 @@ void TColumn::SetColor(TColor AValue) {
 Integer TColumn::DefaultWidth() {
   TQVclCustomDBGrid* grid = Grid();
   if (!grid) return 64;
-  if (TField* f = Field()) return grid->TextWidthToColWidth(f->DisplayWidth(), FTitle->Caption(), this);
+  if (TField* f = Field()) return grid->TextWidthToColWidth(f->DisplayWidth(), TitleCaption(), this);
   return grid->DefaultColWidth();
 }
 
@@ -272,7 +316,7 @@ void TColumn::SetWidth(Integer AValue) {
   if (!FStored && grid && grid->HandleAllocated() && grid->FUpdateFields)
     if (TField* f = Field()) {
       TCanvas* canvas = grid->Canvas();
-      canvas->Font()->Assign(*Font());
+      canvas->Font()->Assign(FontInUse());
       const Integer digit = std::max<Integer>(canvas->TextWidth(u"0"), 1);
       f->SetDisplayWidth(std::max<Integer>((AValue - 4) / digit, 1));
     }
@@ -306,17 +350,18 @@ void TColumn::SetReadOnly(bool AValue) {
 }
 
 TFont* TColumn::Font() {
+  TFont& own = OwnFont();
   if (!(FAssignedValues & cvFont)) {
     if (TQVclCustomDBGrid* grid = Grid()) {
       FFillingFont = true;
-      FFont->Assign(*grid->Font());
+      own.Assign(*grid->Font());
       FFillingFont = false;
     }
   }
-  return FFont.get();
+  return &own;
 }
 
-void TColumn::SetFont(const TFont& AValue) { FFont->Assign(AValue); }
+void TColumn::SetFont(const TFont& AValue) { OwnFont().Assign(AValue); }
 
 void TColumn::SetVisible(bool AValue) {
   if (AValue == FVisible) return;
@@ -412,7 +457,7 @@ void TColumn::Assign(TColumn& S) {
     FReadOnly = S.FReadOnly;
     FAssignedValues |= cvReadOnly;
   }
-  FTitle->Assign(*S.FTitle);
+  if (S.FTitle) Title()->Assign(*S.FTitle);
   FDropDownRows = S.FDropDownRows;
   FButtonStyle = S.FButtonStyle;
   if (S.FPickList) PickList()->Assign(*S.FPickList);
@@ -425,7 +470,7 @@ void TColumn::Assign(TColumn& S) {
 
 void TColumn::RestoreDefaults() {
   const bool hadFont = FAssignedValues & cvFont;
-  FTitle->RestoreDefaults();
+  if (FTitle) FTitle->RestoreDefaults();
   FAssignedValues = 0;
   FPickList.reset();
   FButtonStyle = cbsAuto;
@@ -616,7 +661,7 @@ void TDBGridColumns::RegisterStoredForm() {
         .Field(u"Expanded", &TColumn::FExpanded)
         .Default(1)
         .Field(u"FieldName", &TColumn::FFieldName)
-        .ReadOnly(u"Font", [](const TColumn& c) { return c.FFont.get(); })
+        .ReadOnly(u"Font", [](const TColumn& c) { return const_cast<TColumn&>(c).Font(); })
         .Stored([](const TColumn& c) { return (c.FAssignedValues & cvFont) != 0; })
         .ReadOnly(u"PickList", [](const TColumn& c) { return const_cast<TColumn&>(c).PickList(); })
         .Stored(&TColumn::HasPickList)
@@ -629,7 +674,9 @@ void TDBGridColumns::RegisterStoredForm() {
         .Stored([](const TColumn& c) {
           return (c.FAssignedValues & cvReadOnly) && c.FReadOnly != const_cast<TColumn&>(c).DefaultReadOnly();
         })
-        .ReadOnly(u"Title", [](const TColumn& c) { return c.FTitle.get(); })
+        // A column that never made its title has nothing in it to write.
+        .ReadOnly(u"Title", [](const TColumn& c) { return c.Title(); })
+        .Stored([](const TColumn& c) { return c.FTitle != nullptr; })
         .Property(
             u"Width", [](const TColumn& c) { return c.FWidth; },
             [](TColumn& c, Integer v) {
@@ -660,14 +707,19 @@ void TDBGridColumns::RegisterStoredForm() {
         .Property(
             u"Color", [](const TColumnTitle& t) { return t.FColor; }, &TColumnTitle::SetColor)
         .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleColor) != 0; })
-        .ReadOnly(u"Font", [](const TColumnTitle& t) { return t.FFont.get(); })
+        .ReadOnly(u"Font", [](const TColumnTitle& t) { return const_cast<TColumnTitle&>(t).Font(); })
         .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleFont) != 0; })
         .Register();
     TStreamingRules columns;
     columns.ItemCount = [](const TObject& c) { return static_cast<const TDBGridColumns&>(c).Count(); };
     columns.Item = [](const TObject& c, Integer i) -> TObject* { return static_cast<const TDBGridColumns&>(c).Items(i); };
     columns.ClearItems = [](TObject& c) { static_cast<TDBGridColumns&>(c).Clear(); };
-    columns.AddItem = [](TObject& c) -> TObject* { return static_cast<TDBGridColumns&>(c).Add(); };
+    columns.AddItem = [](TObject& c) -> TObject* {
+      auto& items = static_cast<TDBGridColumns&>(c);
+      if (items.Count() >= MaxStreamedColumns)
+        throw EReadError(Format(u"A columns stream may hold at most %d columns", {MaxStreamedColumns}));
+      return items.Add();
+    };
     RegisterStreaming(TDBGridColumns::StaticClass(), std::move(columns));
     TPublished<TColumnsWrapper>().ReadOnly(u"Columns", &TColumnsWrapper::GetColumns).Register();
     // The data grid: its options and colours, then its columns, written only when customised.
@@ -1103,7 +1155,7 @@ void TQVclCustomDBGrid::SetRowHeightsFromFont() {
       if (!nested && !c->Showing()) continue;
       const Integer depth = nested ? c->Depth() : 0;
       if (depth >= static_cast<Integer>(heights.size())) continue;
-      Canvas()->Font()->Assign(*c->Title()->Font());
+      Canvas()->Font()->Assign(c->TitleFontInUse());
       Integer th = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding + 1;
       if (c->Expandable()) th = std::max(th, kExpandButtonSize);
       heights[static_cast<size_t>(depth)] = std::max(heights[static_cast<size_t>(depth)], th);
@@ -1330,7 +1382,7 @@ String TQVclCustomDBGrid::GetCellText(Integer ARow, Integer ACol) {
   TColumn* c = ColumnOf(ACol);
   if (!c) return {};
   if (ARow >= FTitleOffset) return c->Field() ? GetFieldText(c->Field()) : String();
-  return c->Title()->Caption();
+  return c->TitleCaption();
 }
 
 TAlignment TQVclCustomDBGrid::ColumnAlignment(Integer ACol) {
@@ -1468,7 +1520,7 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
       c.FillRect(ARect);
     }
     if (!master) return;
-    c.Font()->Assign(*master->Title()->Font());
+    c.Font()->Assign(master->TitleFontInUse());
     if (master->Expandable() && r.Width() > kExpandButtonSize) {
       // The expand button: an arrow to the right on a collapsed column, to the left on an
       // expanded one.
@@ -1489,7 +1541,7 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
     const Integer off = (AState & gdPressed) ? 1 : 0;
     c.Brush()->SetColor(master->Title()->Color());
     c.Brush()->SetStyle(bsClear);
-    const String caption = master->Title()->Caption();
+    const String caption = master->TitleCaption();
     const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
     const Integer w = c.TextWidth(caption);
     Integer left = r.Left + c.TextWidth(u" ") + off;
@@ -1498,7 +1550,7 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
     c.TextRect(r, left, r.Top + dy + off, caption);
     return;
   }
-  c.Font()->Assign(*col->Font());
+  c.Font()->Assign(col->FontInUse());
   c.Brush()->SetColor(col->Color() == Color() ? GetInternalColor() : col->Color());
   if (!FDataLink->Active()) {
     c.FillRect(ARect);

@@ -39,6 +39,8 @@ class TDBGridColumns;
 class TQVclCustomDBGrid;
 
 /// The title of a column: caption, alignment, colour and font, each following its default until set.
+/// A column makes its title, and a title its font, on first use: a column nobody customised holds
+/// neither, so a grid of many columns costs little more than its columns.
 class TColumnTitle : public vcl::TObject {
   VCL_CLASS(TColumnTitle, vcl::TObject)
  public:
@@ -54,7 +56,8 @@ class TColumnTitle : public vcl::TObject {
   /// The grid's FixedColor (clBtnFace without a grid) until set.
   TColor Color() const;
   void SetColor(TColor AValue);
-  /// The grid's title font until set.
+  /// The grid's title font until set: the title's own font, made on first use and filled from the
+  /// default on every read while not set; changing it sets it.
   vcl::TFont* Font();
   void SetFont(const vcl::TFont& AValue);
   /// Copies the properties ASource's column has set.
@@ -67,9 +70,11 @@ class TColumnTitle : public vcl::TObject {
   friend class TColumn;
   friend class TDBGridColumns;
   void FontChanged(vcl::TObject*);
+  /// The title's own font, made with its change handler.
+  vcl::TFont& OwnFont();
   TColumn* FColumn;
   String FCaption;
-  std::unique_ptr<vcl::TFont> FFont;
+  std::unique_ptr<vcl::TFont> FFont;  // made on first use
   TColor FColor = vcl::clBtnFace;
   TAlignment FAlignment = taLeftJustify;
   bool FFilling = false;
@@ -110,6 +115,8 @@ class TColumn : public vcl::TObject {
   Integer RealWidth() { return (FAssignedValues & cvWidth) ? FWidth : DefaultWidth(); }
   bool ReadOnly();
   void SetReadOnly(bool AValue);
+  /// The grid's font until set (a default font without a grid): the column's own font, made on
+  /// first use and filled from the default on every read while not set; changing it sets it.
   vcl::TFont* Font();
   void SetFont(const vcl::TFont& AValue);
   /// The column's own flag, and false while its parent column is not visible.
@@ -141,7 +148,8 @@ class TColumn : public vcl::TObject {
   /// The pick list (made on first use).
   vcl::TStrings* PickList();
   bool HasPickList() const noexcept { return FPickList && FPickList->Count() > 0; }
-  TColumnTitle* Title() const noexcept { return FTitle.get(); }
+  /// The title (made on first use).
+  TColumnTitle* Title() const;
   /// False only for the default columns a grid builds from its dataset.
   bool Stored() const noexcept { return FStored; }
 
@@ -162,6 +170,15 @@ class TColumn : public vcl::TObject {
   friend class TColumnTitle;
   void Changed(bool AAllItems = false);
   void FontChanged(vcl::TObject*);
+  /// The column's own font, made with its change handler.
+  vcl::TFont& OwnFont();
+  /// The font the column's cells show, read without making the column's own font.
+  const vcl::TFont& FontInUse() const;
+  /// The font the column's title shows, read without making the title or its font.
+  const vcl::TFont& TitleFontInUse() const;
+  /// The title's caption, read without making the title, and the caption it follows until set.
+  String TitleCaption() const;
+  String DefaultTitleCaption() const;
   void MoveTo(Integer AValue);
   /// Links AValue (a field being destroyed counts as none) and has the grid hear when it goes, so
   /// the column never keeps a freed field.
@@ -172,8 +189,8 @@ class TColumn : public vcl::TObject {
   String FFieldName;
   TColor FColor = vcl::clWindow;
   Integer FWidth = 64;
-  std::unique_ptr<TColumnTitle> FTitle;
-  std::unique_ptr<vcl::TFont> FFont;
+  mutable std::unique_ptr<TColumnTitle> FTitle;  // made on first use
+  std::unique_ptr<vcl::TFont> FFont;               // made on first use
   std::unique_ptr<vcl::TStringList> FPickList;
   vcl::TPopupMenu* FPopupMenu = nullptr;
   vcl::Cardinal FDropDownRows = 7;
@@ -218,8 +235,12 @@ class TDBGridColumns : public vcl::TObject {
   /// one collection property "Columns"); each property only when it was set.
   void SaveToStream(vcl::TStream& S);
   /// Reads a stream of SaveToStream into a fresh collection and then takes it over, so a malformed
-  /// stream (EReadError) leaves the columns as they were.
+  /// stream (EReadError) leaves the columns as they were. A stream of more than MaxStreamedColumns
+  /// columns is malformed too.
   void LoadFromStream(vcl::TStream& S);
+  /// The most columns a stream may carry (this one's or the grid's stored form): far more than any
+  /// form shows, few enough that a runaway or hostile stream cannot take more than a few megabytes.
+  static constexpr Integer MaxStreamedColumns = 65536;
   void SaveToFile(StringView AFileName);
   void LoadFromFile(StringView AFileName);
   void BeginUpdate() noexcept { ++FUpdateCount; }

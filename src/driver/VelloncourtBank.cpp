@@ -48,12 +48,13 @@ vcl::TGUID TQvVelloncourtBankHBDriver::DoGetDriverID() {
 vcl::Integer TQvVelloncourtBankHBDriver::DoGetBankInfo() { return static_cast<vcl::Integer>(hbbVelloncourt_CZ); }
 
 std::unique_ptr<IQvHBPropertiesDialog> TQvVelloncourtBankHBDriver::DoCreatePropertiesDialog() {
-  // The windows start here when they can; the form comes from the provider they installed. Without
-  // one the settings stay as they were loaded, and showing the dialog fails for want of a backend.
-  vcl::String reason;
-  if (core::UserInterfaceAvailable(reason))
-    if (IQvDriverDialogProvider* provider = DriverDialogProvider())
-      if (auto dialog = provider->CreatePropertiesDialog(DriverName)) return dialog;
+  // The windows start here when they can; the form comes from the provider they installed. When
+  // they cannot, the host learns why from the blob, as after a run without dialogs.
+  core::TQvParameters params;
+  LoadProperties(params);
+  if (!CanRunVisually(params)) throw core::EQvNoUserInterface(u"Dialog vlastností nelze zobrazit.");
+  if (IQvDriverDialogProvider* provider = DriverDialogProvider())
+    if (auto dialog = provider->CreatePropertiesDialog(DriverName)) return dialog;
   return std::make_unique<TQvVelloncourtBankPropertiesDialog>();
 }
 

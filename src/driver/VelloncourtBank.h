@@ -63,7 +63,9 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
   /// False when the folder or the file is missing or no file was chosen. A file that cannot be read
   /// or decoded raises vcl::EAbort after the message.
   bool DoReceiveBankStatement(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override;
-  /// The driver's properties dialog.
+  /// The driver's properties dialog. When the user interface cannot show it, its reason is left in
+  /// the blob as in a run without dialogs (ErrorMessage_NV, Result_State "N"; the settings as they
+  /// were) and core::EQvNoUserInterface is raised.
   std::unique_ptr<IQvHBPropertiesDialog> DoCreatePropertiesDialog() override;
   /// The base's replacement of the blob, then SupportNonVisualExecution (Integer) := 11.
   void DoInitDriverProperties(const void* AData, vcl::Integer ASize) override;

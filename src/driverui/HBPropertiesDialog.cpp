@@ -7,6 +7,7 @@
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "driver/HBDEncoding.h"
+#include "driver/HBDProgram.h"
 
 namespace driverui {
 
@@ -378,6 +379,8 @@ void TQvVelloncourtBankPropertiesDialog::LoadingProperties(core::TQvParameters& 
   edImportPath->SetText(AParams.ParamAsString(u"ImportPath", u""));
   edRunBeforeImport->SetText(AParams.ParamAsString(u"RunBeforeImport", u""));
   chkTrimZeros->SetChecked(AParams.ParamAsBoolean(u"TrimZeros", true));
+  const core::TQvParameter* limit = AParams.ParamByName(hbd::RunProgramTimeLimitName);
+  fRunProgramTimeLimit.reset(limit ? limit->Clone() : nullptr);
 }
 
 void TQvVelloncourtBankPropertiesDialog::SavingProperties(core::TQvParameters& AParams) {
@@ -388,6 +391,12 @@ void TQvVelloncourtBankPropertiesDialog::SavingProperties(core::TQvParameters& A
   AParams.GetOrCreateParam(core::dtString, u"ImportPath")->SetAsString(edImportPath->Text());
   AParams.GetOrCreateParam(core::dtString, u"RunBeforeImport")->SetAsString(edRunBeforeImport->Text());
   AParams.GetOrCreateParam(core::dtBoolean, u"TrimZeros")->SetAsBoolean(chkTrimZeros->Checked());
+  if (fRunProgramTimeLimit) {
+    if (core::TQvParameter* limit = AParams.ParamByName(hbd::RunProgramTimeLimitName))
+      limit->Assign(fRunProgramTimeLimit.get());
+    else
+      AParams.Add(fRunProgramTimeLimit->Clone());
+  }
 }
 
 std::unique_ptr<hbd::IQvHBPropertiesDialog> CreateHBPropertiesDialog(vcl::StringView ADriverName) {

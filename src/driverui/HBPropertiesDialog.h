@@ -112,9 +112,11 @@ class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
   /// The common form with the bank's controls (client area 389 x 336), created and captioned.
   explicit TQvVelloncourtBankPropertiesDialog(vcl::TComponent* AOwner = nullptr);
 
-  /// The common entries, then the folders, programs, file naming ("0000") and TrimZeros (True).
+  /// The common entries, then the folders, programs, file naming ("0000") and TrimZeros (True); the
+  /// time limit of the programs is kept as it was given (none: the programs' default).
   void LoadingProperties(core::TQvParameters& AParams) override;
-  /// The common entries, then the folders, programs and file naming as typed, and TrimZeros.
+  /// The common entries, then the folders, programs and file naming as typed, TrimZeros, and the
+  /// programs' time limit as it was loaded, so that OK keeps a limit the form does not show.
   void SavingProperties(core::TQvParameters& AParams) override;
   void FormCreate() override;
 
@@ -136,6 +138,10 @@ class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
   qcl::TQvLabel* lblRunBeforeImport = nullptr;
   qcl::TQvEdit* edRunBeforeImport = nullptr;
   qcl::TQvCheckBox* chkTrimZeros = nullptr;
+
+ private:
+  /// The loaded entry of the programs' time limit (null when there was none).
+  std::unique_ptr<core::TQvParameter> fRunProgramTimeLimit;
 };
 
 /// The properties dialog of the driver named ADriverName ("VelloncourtBank"), as the driver base

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -450,7 +451,10 @@ class TQtWindowSystem : public IWindowSystem {
   }
 
   void ShowWindow(HWND AWindow, bool AVisible) override {
-    if (TQtWindow* w = Find(AWindow)) w->setVisible(AVisible);
+    TQtWindow* w = Find(AWindow);
+    if (!w) return;
+    if (AVisible && w->TopLevel() && (w->Style & WS_CAPTION) == WS_CAPTION) OwnByActiveWindow(*w);
+    w->setVisible(AVisible);
   }
 
   void SetWindowText(HWND AWindow, StringView AText) override {
@@ -522,6 +526,19 @@ class TQtWindowSystem : public IWindowSystem {
 
  private:
   static TRect FromQRect(const QRect& R) { return {R.left(), R.top(), R.left() + R.width(), R.top() + R.height()}; }
+  /// A captioned window that shows while another window of the application is active belongs to
+  /// that one, as a dialog opened from a dialog does on the desktop: the window manager keeps it
+  /// above its owner and treats it as the owner's dialog (transient for it), not as a window of its
+  /// own. Shown with no window active, it belongs to none.
+  static void OwnByActiveWindow(TQtWindow& W) {
+    QWidget* active = QApplication::activeWindow();
+    W.winId();  // the native window the relation is set on
+    QWindow* own = W.windowHandle();
+    if (!own) return;
+    QWindow* owner = active && active != &W ? active->windowHandle() : nullptr;
+    own->setTransientParent(owner != own ? owner : nullptr);
+  }
+
   TQtWindow* Find(HWND AWindow) {
     auto it = FWindows.find(AWindow);
     return it == FWindows.end() ? nullptr : it->second;

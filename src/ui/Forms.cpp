@@ -264,15 +264,28 @@ Integer TCustomForm::ShowModal() {
       f->SetEnabled(false);
       disabled.push_back(f);
     }
+  // The form that had the keyboard gets it back at the end, at the control it had: nothing else
+  // gives it back where no window manager activates a window by itself.
   struct TRestore {
     TCustomForm* Self;
     std::vector<TCustomForm*>& Forms;
+    TCustomForm* Active;
     ~TRestore() {
       Self->FModal = false;
+      const auto alive = [](TCustomForm* f) {
+        return std::find(Screen()->FForms.begin(), Screen()->FForms.end(), f) != Screen()->FForms.end();
+      };
       for (TCustomForm* f : Forms)
-        if (std::find(Screen()->FForms.begin(), Screen()->FForms.end(), f) != Screen()->FForms.end()) f->SetEnabled(true);
+        if (alive(f)) f->SetEnabled(true);
+      if (Active && Active != Self && alive(Active) && Active->Visible() && Active->Enabled()) {
+        try {
+          Active->SetFocus();
+        } catch (const Exception&) {
+          // A form that cannot take the focus now keeps it from nobody.
+        }
+      }
     }
-  } restore{this, disabled};
+  } restore{this, disabled, Screen()->ActiveCustomForm()};
   Show();
   FModalResult = mrNone;
   do {

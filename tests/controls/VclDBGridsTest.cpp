@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <tuple>
 
@@ -13,6 +14,19 @@
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+
+// The address sanitizer's allocator counts the bytes the program holds (its own header is not
+// always installed; the runtime always has the entry).
+#if defined(__SANITIZE_ADDRESS__)
+#define MIRVANE_HEAP_COUNTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIRVANE_HEAP_COUNTED 1
+#endif
+#endif
+#ifdef MIRVANE_HEAP_COUNTED
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -615,6 +629,73 @@ TEST_F(DBGridTest, AHugeColumnsStreamIsReadAndTornDown) {
   EXPECT_EQ(Grid->Columns()->Items(kMany - 1)->Field(), &Data.FieldByName(u"N"));
   Grid->Columns()->SetState(csDefault);
   EXPECT_EQ(Grid->Columns()->Count(), 2);
+}
+
+/// A columns stream of ACount columns, each set up by AColumn (given the column's number).
+void WriteColumns(vcl::TStream& AStream, Integer ACount, void (*AColumn)(TColumn&, Integer)) {
+  TDBGridColumns columns(nullptr);
+  for (Integer i = 0; i < ACount; ++i) AColumn(*columns.Add(), i);
+  columns.SaveToStream(AStream);
+  AStream.SetPosition(0);
+}
+
+// What a grid holds for the columns it read, against the stream they came from: a column costs a
+// small multiple of its bytes in the stream, however little the stream says of it (a column that
+// is only named, or nothing at all but the visibility every column writes).
+TEST_F(DBGridTest, ReadColumnsHoldASmallMultipleOfTheirStream) {
+#ifndef MIRVANE_HEAP_COUNTED
+  GTEST_SKIP() << "the heap is counted by the address sanitizer's allocator";
+#else
+  struct Case {
+    const char* what;
+    void (*column)(TColumn&, Integer);
+    double mostPerByte;
+  };
+  const Case cases[] = {
+      {"named and titled",
+       [](TColumn& c, Integer i) {
+         c.SetFieldName(i % 2 ? u"N" : u"Name");
+         c.Title()->SetCaption(u"Sloupec " + vcl::Utf8ToString(std::to_string(i)));
+       },
+       6},
+      {"named", [](TColumn& c, Integer i) { c.SetFieldName(i % 2 ? u"N" : u"Name"); }, 6},
+      {"nothing set", [](TColumn&, Integer) {}, 16},
+  };
+  constexpr Integer kColumns = 5000;
+  Fill(2);
+  Attach();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::TMemoryStream stream;
+    WriteColumns(stream, kColumns, c.column);
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    Grid->Columns()->LoadFromStream(stream);
+    Grid->Repaint();  // laid out and painted: the columns shown make what they show with
+    Pump();
+    const size_t after = __sanitizer_get_current_allocated_bytes();
+    ASSERT_EQ(Grid->Columns()->Count(), kColumns);
+    const double perByte =
+        (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(stream.Size());
+    EXPECT_LE(perByte, c.mostPerByte) << stream.Size() << " bytes of stream";
+    RecordProperty(c.what, std::to_string(perByte));
+    Grid->Columns()->Clear();
+  }
+#endif
+}
+
+TEST_F(DBGridTest, AStreamOfMoreColumnsThanAnyGridShowsIsRefused) {
+  Fill(2);
+  Attach();
+  Grid->Columns()->SetState(csCustomized);
+  vcl::TMemoryStream stream;
+  WriteColumns(stream, TDBGridColumns::MaxStreamedColumns + 1, [](TColumn&, Integer) {});
+  try {
+    Grid->Columns()->LoadFromStream(stream);
+    ADD_FAILURE() << "read";
+  } catch (const vcl::EReadError& e) {
+    EXPECT_NE(U8(e.Message()).find("at most 65536 columns"), std::string::npos) << U8(e.Message());
+  }
+  EXPECT_EQ(Grid->Columns()->Count(), 2) << "the columns stay as they were";
 }
 
 TEST_F(DBGridTest, TheGridsStoredFormIsReadBackByASecondGrid) {

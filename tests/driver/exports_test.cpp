@@ -326,11 +326,18 @@ TEST_F(DriverExports, UnreadablePropertiesFailButAreKept) {
   EXPECT_EQ(M->GetPropertiesData(buffer, -4), 0);
 }
 
-TEST_F(DriverExports, EditPropertiesWithoutAUserInterfaceFailsAndKeepsTheBlob) {
+TEST_F(DriverExports, EditPropertiesWithoutAUserInterfaceFailsKeepsTheSettingsAndSaysWhy) {
   InitWithFolders();
-  const std::vector<uint8_t> before = M->Blob();
+  const auto was = ReadBlob(M->Blob());
   EXPECT_EQ(M->EditProperties(0), 0);
-  EXPECT_EQ(M->Blob(), before);
+  const auto now = ReadBlob(M->Blob());
+  for (vcl::Integer i = 0; i < was->Count(); ++i) {
+    const core::TQvParameter* p = was->GetParam(i);
+    EXPECT_EQ(now->ParamAsString(p->Name(), u"<missing>"), p->AsString()) << vcl::StringToUtf8(p->Name());
+  }
+  EXPECT_NE(vcl::StringToUtf8(now->ParamAsString(u"ErrorMessage_NV", u"")).find("VelloncourtBank: "), std::string::npos)
+      << "the reason is the driver's message";
+  EXPECT_EQ(now->ParamAsString(u"Result_State", u""), u"N");
 }
 
 TEST_F(DriverExports, PaymentOrderBecomesAPaymentFileAndTheMessageGoesToTheBlob) {

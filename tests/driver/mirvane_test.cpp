@@ -231,11 +231,13 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   EXPECT_EQ(withFile.Code, 2);
   EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
   EXPECT_NE(Mv({"--help"}, false).Out.find("--visual"), std::string::npos);
-  // The properties dialog too: nothing shown, the properties file as it was.
+  // The properties dialog too: nothing shown, the reason given, the properties file as it was.
   const std::string props = MirvaneReadFile(Dir / "test.props");
   const RunResult edit = Mv({"props", "edit"}, true, noDisplay);
   EXPECT_EQ(edit.Code, 1) << edit.Err;
-  EXPECT_NE(edit.Err.find("could not be shown"), std::string::npos) << edit.Err;
+  EXPECT_NE(edit.Err.find("the properties dialog could not be shown: VelloncourtBank: Okna nelze zobrazit: No display"),
+            std::string::npos)
+      << edit.Err;
   EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
 }
 
@@ -253,7 +255,8 @@ TEST_F(Mirvane, AnInvisiblePlatformIsNoDisplayForVisualRuns) {
     std::string says;
   } runs[] = {{{"--visual", "send", "order.xml"}, why},
               {{"--visual", "receive"}, why},
-              {{"props", "edit"}, "the properties dialog could not be shown"}};
+              {{"props", "edit"}, "the properties dialog could not be shown: VelloncourtBank: Okna nelze zobrazit"},
+              {{"props", "edit"}, why}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r.arguments[0] + " " + r.arguments[1]);
     const std::string props = MirvaneReadFile(Dir / "test.props");

@@ -193,6 +193,7 @@ TEST_F(HBPropertiesDialogTest, EveryPropertyLoadedIsSavedBackAndMissingOnesTakeT
       {u"DefaultImportFileName", core::dtString, u"  vypis.txt ", u"vypis.txt"},
       {u"StatementFileAfterProcess", core::dtInteger, u"1", u"1"},
       {u"StatementFileMoveToDirectory", core::dtString, u" /srv/done ", u"/srv/done"},
+      {u"RunProgramTimeLimit", core::dtInteger, u"45", u"45"},  // not on the form, kept all the same
   };
   const Property defaults[] = {
       {u"ExportPath", core::dtString, nullptr, u""},
@@ -234,6 +235,9 @@ TEST_F(HBPropertiesDialogTest, EveryPropertyLoadedIsSavedBackAndMissingOnesTakeT
       ASSERT_NE(entry, nullptr);
       EXPECT_EQ(entry->DataType(), p.type);
       EXPECT_EQ(U8(entry->AsString()), U8(p.saved));
+    }
+    if (!c.fill) {
+      EXPECT_EQ(out.ParamByName(u"RunProgramTimeLimit"), nullptr) << "the programs' default limit applies";
     }
     // The folder edit is writable exactly while the action moves the file.
     EXPECT_EQ(form.edStatementFileMoveToDirectory->ReadOnly(), !c.fill);
@@ -324,11 +328,13 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr}});
+    auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr},
+                              {u"RunProgramTimeLimit", core::dtInteger, u"30", nullptr}});
     c.script(ws);
     EXPECT_EQ(driver->EditProperties(0), 1);
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(U8(Saved(*driver, u"FileNaming")), "AB12");
+    EXPECT_EQ(U8(Saved(*driver, u"RunProgramTimeLimit")), "30") << "a setting the form does not show is kept";
     EXPECT_EQ(U8(Saved(*driver, u"StatementFileAfterProcess")), c.action);
     EXPECT_EQ(U8(Saved(*driver, u"StatementFileMoveToDirectory")), c.folder);
   }

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "components/QCLMessageBoxForm.h"
 #include "components/WindowedUI.h"
 #include "core/Params.h"
+#include "core/QCLServices.h"
 #include "driver/VelloncourtBank.h"
 #include "driverui/DriverWindows.h"
 #include "driverui/HBPropertiesDialog.h"
@@ -107,6 +109,10 @@ class TRobot {
     std::function<bool()> Act;  ///< True when done
   };
   explicit TRobot(std::vector<TStep> ASteps) : FSteps(std::move(ASteps)) {
+    // The robot's timer runs in the application's event loop, which the windows bring: start them
+    // now, as the driver's first dialog would (a test run on its own finds none yet).
+    String reason;
+    if (!core::UserInterfaceAvailable(reason)) ADD_FAILURE() << "no windows: " << U8(reason);
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
     FTimer.start(20);
     FStart = std::chrono::steady_clock::now();
@@ -423,9 +429,7 @@ double ShareNotLikeTheCorner(const QImage& AImage, const QRect& ARect) {
 // The folder picker opens at the edit's folder, lists no hidden folders, shows the path and opens a
 // folder on a double click; a warning over the dialog leaves its fields in sight under the veil.
 // The pictures of the picker, the warning and the veiled dialog are kept.
-// Disabled: a step waits for ever on the offscreen platform (to be found); the folder picker and the
-// veil are covered on the headless window system (FolderDialog, Bluring tests).
-TEST_F(QtVisualRoad, DISABLED_TheFolderPickerAndAWarningOverThePropertiesDialog) {
+TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
   qrl::InitializeAppContextUnit();
   qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       qrl::IQvQorvaClientACe::IID, vcl::New<qrl::TQvQorvaClientDefaultsACe>().As<vcl::IInterface>());
@@ -480,6 +484,8 @@ TEST_F(QtVisualRoad, DISABLED_TheFolderPickerAndAWarningOverThePropertiesDialog)
          auto* box = Active<qcl::TQCLMessageBoxForm>();
          if (!box) return false;
          warning = U8(box->MessageLabel()->Caption());
+         EXPECT_EQ(Widget(box->Name())->windowHandle()->transientParent(), window->windowHandle())
+             << "the box belongs to the dialog";
          QApplication::processEvents();
          EXPECT_TRUE(Save(box->Name(), "properties_warning.png"));
          EXPECT_TRUE(SaveWindow(window, "properties_under_warning.png"));

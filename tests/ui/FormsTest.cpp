@@ -199,6 +199,35 @@ TEST_F(Forms, WhileAFormIsModalTheOthersTakeNoInput) {
   dialog->Free();
 }
 
+// Closing a modal form gives the keyboard back to the form that had it, at the control it had:
+// nothing else would (a desktop without a window manager activates no window by itself).
+TEST_F(Forms, AfterAModalFormTheFormBeforeItHasTheFocusAgain) {
+  struct Closer : TObject {
+    TForm* dialog = nullptr;
+    void Click(TObject*) { dialog->SetModalResult(mrOk); }
+  } closer;
+  Probe(u"A", Bounds(10, 10, 60, 20));
+  auto* b = Probe(u"B", Bounds(10, 40, 60, 20));
+  Form->Show();
+  b->SetFocus();
+  auto* dialog = new TForm(nullptr);
+  dialog->SetName(u"Dialog");
+  dialog->SetBounds(500, 100, 216, 139);
+  closer.dialog = dialog;
+  auto* ok = new TProbe(dialog, &Log);
+  ok->SetName(u"Ok");
+  ok->SetBounds(10, 10, 60, 20);
+  ok->SetParent(dialog);
+  ok->OnClick = TNotifyEvent(&closer, &Closer::Click);
+  dialog->HandleNeeded();
+  WS.Click(ok->Handle(), {5, 5});
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(Screen()->ActiveCustomForm(), Form);
+  EXPECT_EQ(Screen()->ActiveControl(), b);
+  EXPECT_EQ(WS.SystemFocus(), b->Handle());
+  dialog->Free();
+}
+
 TEST_F(Forms, CloseAsksCloseQueryAndOnClose) {
   struct Guard : TObject {
     bool allow = false;

@@ -257,13 +257,18 @@ void CheckWritable(const std::string& APath, const char* AWhat) {
   throw FileError(cannot + ": no file can be made in " + folder + reason);
 }
 
-/// The driver's messages of a run, each on its own line.
-void PrintMessages(const mirvane::RunMessages& AMessages, std::ostream& AOut) {
+/// The driver's messages of a run, each on its own line, without a line end after the last.
+std::string MessageLines(const mirvane::RunMessages& AMessages) {
   std::string text;
   for (char c : AMessages.Messages)
     if (c != '\r') text += c;
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!text.empty()) AOut << text << '\n';
+  return text;
+}
+
+/// The driver's messages of a run, each on its own line.
+void PrintMessages(const mirvane::RunMessages& AMessages, std::ostream& AOut) {
+  if (const std::string text = MessageLines(AMessages); !text.empty()) AOut << text << '\n';
 }
 
 /// Loads the driver, hands it the stored blob (without an earlier run's messages) and the extra
@@ -546,7 +551,10 @@ int EditProps(const Options& AOptions) {
     throw FileError("the driver does not accept the properties in " + propsPath);
   const mirvane::Blob before = driver.Properties();
   if (!driver.EditProperties()) {
-    std::cerr << "mirvane: the properties dialog could not be shown (is there a display?)\n";
+    // The driver says why in its messages; the properties file stays as it was.
+    const std::string why = MessageLines(mirvane::ReadRunMessages(driver.Properties()));
+    std::cerr << "mirvane: the properties dialog could not be shown: "
+              << (why.empty() ? std::string("the driver gave no reason") : why) << '\n';
     return kDriverFailed;
   }
   const mirvane::Blob after = driver.Properties();
