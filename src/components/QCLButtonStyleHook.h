@@ -1,8 +1,8 @@
 // The look of the component library's push buttons under a custom style: the parent's background
-// around the face, the face drawn by the active style in the button's state, a rounded frame in the named colour
-// "acl_ControlSecondaryColorFull" around the default or focused button, and the link look of a
-// button whose PaintStyle is bpsLinkStyle (an underlined caption in a named colour, framed while
-// it is default, focused or under the mouse).
+// around the face, the face drawn by the active style in the button's state, a rounded frame in
+// the named colour "acl_ControlSecondaryColorFull" around the default or focused button, and the
+// link look of a button whose PaintStyle is bpsLinkStyle (an underlined caption in a named colour,
+// framed while it is default, focused or under the mouse).
 //
 //   vcl::TStyleManager::RegisterStyleHook(qcl::TQCLButton::StaticClass(),
 //                                         &vcl::MakeStyleHook<qcl::TQCLButtonStyleHook>);

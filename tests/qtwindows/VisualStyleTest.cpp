@@ -5,7 +5,7 @@
 // colours where the style puts them, and the system look where it does not.
 #include <gtest/gtest.h>
 
-#include "qtwin/QtPictures.h"
+#include "qtwindows/QtPictures.h"
 
 #include <QApplication>
 #include <QImage>
