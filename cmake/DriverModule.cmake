@@ -13,6 +13,20 @@ file(GLOB MIRVANE_MODULE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/mod
 set(MIRVANE_MODULE_MAP ${PROJECT_SOURCE_DIR}/src/module/VelloncourtBank.map)
 
 add_library(VelloncourtBank SHARED ${MIRVANE_MODULE_SOURCES})
+
+# The style files of the platform's look (the style manager reads them from "Styles/" beside the
+# module) are copied there whenever they change.
+file(GLOB MIRVANE_STYLE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/project/Styles/*)
+set(_mv_styles_out "")
+foreach(_file IN LISTS MIRVANE_STYLE_FILES)
+  get_filename_component(_base ${_file} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Styles/${_base}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_file} ${CMAKE_BINARY_DIR}/Styles/${_base}
+    DEPENDS ${_file} VERBATIM)
+  list(APPEND _mv_styles_out ${CMAKE_BINARY_DIR}/Styles/${_base})
+endforeach()
+add_custom_target(mirvane_styles DEPENDS ${_mv_styles_out})
+add_dependencies(VelloncourtBank mirvane_styles)
 set_target_properties(VelloncourtBank PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON

@@ -57,6 +57,7 @@ void TComponent::RunDestruction() noexcept {
 void TComponent::MarkDestroying() noexcept {
   if (Destroying()) return;
   FComponentState |= csDestroying;
+  DestroyingStarted();
   for (TComponent* c : FComponents) c->MarkDestroying();
 }
 

@@ -87,8 +87,11 @@ class TComponent : public TObject {
   virtual void Notification(TComponent* AComponent, TOperation Operation);
 
  protected:
-  /// Marks this component and its owned components as destroying.
+  /// Marks this component and its owned components as destroying; each hears DestroyingStarted.
   void MarkDestroying() noexcept;
+  /// The component has just been marked as destroying (while the whole object still lives, when
+  /// it is freed with Free). Here: nothing.
+  virtual void DestroyingStarted() noexcept {}
 
  private:
   void RunDestruction() noexcept;

@@ -442,23 +442,38 @@ void TQCLCustComboBox::DoExit() {
 void TQCLCustComboBox::Paint() {
   const vcl::TRect client = ClientRect();
   vcl::TCanvas& c = *Canvas();
-  c.Brush()->SetColor(Enabled() ? Color() : vcl::clBtnFace);
-  c.FillRect(client);
-  vcl::DrawButtonFrame(c, client, true);
-  // The drop-down button at the right edge, with its arrow.
-  const Integer button = 17;
-  const vcl::TRect arrowBox{client.Right - 2 - button, client.Top + 2, client.Right - 2, client.Bottom - 2};
-  c.Brush()->SetColor(vcl::clBtnFace);
-  c.FillRect(arrowBox);
-  vcl::DrawButtonFrame(c, arrowBox, false);
-  const Integer cx = (arrowBox.Left + arrowBox.Right) / 2, cy = (arrowBox.Top + arrowBox.Bottom) / 2;
-  c.Pen()->SetColor(Enabled() ? vcl::clBtnText : vcl::clGrayText);
-  c.Brush()->SetColor(Enabled() ? vcl::clBtnText : vcl::clGrayText);
-  c.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+  auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this) : nullptr;
+  vcl::TRect arrowBox;
+  vcl::TColor ink = Enabled() ? vcl::clBtnText : vcl::clGrayText;
+  if (hook) {
+    // The style's look: the hook's rounded frame on the named background, the arrow in the text
+    // colour unless the hook drew the button's glyph.
+    hook->RefreshColors();
+    hook->PaintFrame(c);
+    arrowBox = hook->DropButtonRect();
+    ink = hook->FontColor();
+  } else {
+    c.Brush()->SetColor(Enabled() ? Color() : vcl::clBtnFace);
+    c.FillRect(client);
+    vcl::DrawButtonFrame(c, client, true);
+    // The drop-down button at the right edge.
+    const Integer button = 17;
+    arrowBox = {client.Right - 2 - button, client.Top + 2, client.Right - 2, client.Bottom - 2};
+    c.Brush()->SetColor(vcl::clBtnFace);
+    c.FillRect(arrowBox);
+    vcl::DrawButtonFrame(c, arrowBox, false);
+  }
+  if (!hook || !hook->HasButtonGlyph()) {
+    const Integer cx = (arrowBox.Left + arrowBox.Right) / 2, cy = (arrowBox.Top + arrowBox.Bottom) / 2;
+    c.Pen()->SetColor(ink);
+    c.Brush()->SetColor(ink);
+    c.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+  }
   if (FEdit) return;  // the edit part shows the text
   // The shown text, highlighted while the box has the focus.
   vcl::TRect text{client.Left + 3, client.Top + 3, arrowBox.Left - 1, client.Bottom - 3};
   c.Font()->Assign(*Font());
+  if (hook) c.Font()->SetColor(hook->FontColor());
   if (Focused()) {
     c.Brush()->SetColor(vcl::clHighlight);
     c.FillRect(text);
@@ -730,6 +745,10 @@ TQCLCustComboBoxStyleHook::~TQCLCustComboBoxStyleHook() {
 
 bool TQCLCustComboBoxStyleHook::StyleActive() const { return CustomStyleInForce(); }
 
+bool TQCLCustComboBoxStyleHook::HasButtonGlyph() {
+  return fButtonImageList && ButtonStateIndex() < fButtonImageList->Count();
+}
+
 vcl::TRect TQCLCustComboBoxStyleHook::DropButtonRect() {
   vcl::TRect r = FControl->ClientRect();
   r.Inflate(-2, -2);
@@ -783,7 +802,7 @@ void TQCLCustComboBoxStyleHook::PaintFrame(vcl::TCanvas& ACanvas) {
   c.Pen()->SetColor(NamedStyleColor(frameName, vcl::clWindowFrame));
   c.Brush()->SetColor(NamedStyleColor(backName, vcl::clWindow));
   c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
-  if (StyleActive() && fButtonImageList) {
+  if (StyleActive() && HasButtonGlyph()) {
     const vcl::TRect b = DropButtonRect();
     fButtonImageList->Draw(&c, b.Left, b.Top, ButtonStateIndex(), true);
   }

@@ -290,6 +290,8 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   vcl::TColor FontColor() const noexcept { return FFontColor; }
   /// The glyphs of the button; null without a custom style or registry.
   vcl::TCustomImageList* ButtonImages() const noexcept { return fButtonImageList; }
+  /// The glyphs hold one for the button's state (otherwise the box draws its arrow itself).
+  bool HasButtonGlyph();
   void SetButtonImages(vcl::TCustomImageList* AValue) noexcept { fButtonImageList = AValue; }
 
  protected:

@@ -6,6 +6,8 @@
 
 #include "components/DPIScaling.h"
 #include "components/QCLAction.h"
+#include "components/QCLEdit.h"
+#include "ui/Themes.h"
 
 namespace qcl {
 
@@ -36,6 +38,25 @@ vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& iid, void** obj) no
     return vcl::E_NOINTERFACE;
   }
   return vcl::S_OK;
+}
+
+void TQCLCustButton::SetPaintStyle(TQCLPaintStyle AValue) { fPaintStyle = AValue; }
+
+void TQCLCustButton::SetDrawTransparentBorder(bool AValue) {
+  if (fDrawTransparentBorder == AValue) return;
+  fDrawTransparentBorder = AValue;
+  Invalidate();
+}
+
+vcl::TColor TQCLCustPanel::GetBackgroundColor() {
+  const vcl::TColor plain = FColorScheme == pcWizardWhite ? vcl::clWhite : Color();
+  if (!vcl::StyleServices()->Enabled()) return plain;
+  if (!vcl::TStyleManager::IsCustomStyleActive()) {
+    // Panels here have no custom scheme: a pcDefault panel keeps the Color it was given.
+    return FColorScheme == pcWizardWhite ? NamedStyleColor(u"acl_PanelColorWizardWhite", plain) : plain;
+  }
+  if (FBottomInModalDialog) return NamedStyleColor(u"acl_PanelBottomInModalDialog", plain);
+  return NamedStyleColor(FColorScheme == pcWizardWhite ? u"acl_PanelColorWizardWhite" : u"acl_PanelColorDefault", plain);
 }
 
 void TQCLCustPanel::Paint() {

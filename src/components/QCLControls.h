@@ -29,12 +29,29 @@ namespace qcl {
 /// boxes.
 enum TQCLPanelColorScheme { pcDefault, pcWizardWhite };
 
+/// How a button looks: a push button, or an underlined caption in a named colour (a link).
+enum TQCLPaintStyle { bpsButtonStyle, bpsLinkStyle };
+
 class TQCLCustButton : public vcl::TButton {
   VCL_CLASS(TQCLCustButton, vcl::TButton)
  public:
   explicit TQCLCustButton(vcl::TComponent* AOwner = nullptr) : vcl::TButton(AOwner) {}
   /// The width the caption needs: its text width plus 2 x 12 pixels, at least 75.
   vcl::Integer OptimalWidth();
+  /// The look under a custom style (the button style hook paints it); a push button at first.
+  TQCLPaintStyle PaintStyle() const noexcept { return fPaintStyle; }
+  void SetPaintStyle(TQCLPaintStyle AValue);
+  /// Under a custom style a 1-pixel margin around the face is left in the parent's colour (True
+  /// at first); setting it repaints.
+  bool DrawTransparentBorder() const noexcept { return fDrawTransparentBorder; }
+  void SetDrawTransparentBorder(bool AValue);
+  /// The caption's area: from 2 pixels after the left edge to 2 pixels before the right edge.
+  vcl::Integer CaptionLeft() const { return 2; }
+  vcl::Integer CaptionRight() const { return Width() - 2; }
+
+ private:
+  TQCLPaintStyle fPaintStyle = bpsButtonStyle;
+  bool fDrawTransparentBorder = true;
 };
 
 class TQCLButton : public TQCLCustButton {
@@ -85,12 +102,17 @@ class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer {
   }
   vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
   vcl::TRect GetClientArea() override { return ClientAreaInWindow(this); }
-  /// The panel's colour.
-  vcl::TColor GetBackgroundColor() override { return Color(); }
+  /// The panel's effective background. Styles off: white for pcWizardWhite, otherwise Color.
+  /// Under the system style: "acl_PanelColorWizardWhite" for pcWizardWhite, otherwise Color.
+  /// Under a custom style: "acl_PanelBottomInModalDialog" for a modal dialog's button bar, else
+  /// "acl_PanelColorWizardWhite" or "acl_PanelColorDefault" by the scheme. Named colours come from
+  /// the style manager (NamedStyleColor: the styles-off colour without one).
+  vcl::TColor GetBackgroundColor() override;
 
  protected:
   /// The panel, then the overlapping windows are asked to paint their strips again.
   void Paint() override;
+  vcl::TColor PaintColor() override { return GetBackgroundColor(); }
 
  private:
   void WMSize(vcl::TMessage& M);

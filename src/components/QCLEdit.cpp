@@ -952,7 +952,9 @@ void TQCLCustEditStyleHook::WndProc(TMessage& M) {
     }
   }
   FOldProc(M);
-  if (M.Msg == vcl::WM_ERASEBKGND) FControl->Invalidate();
+  // The window layer paints the frame with every paint of the window and then hands the hook the
+  // window's canvas.
+  if (M.Msg == vcl::WM_NCPAINT && M.LParam && StyleActive()) PaintNC(*reinterpret_cast<vcl::TCanvas*>(M.LParam));
 }
 
 }  // namespace qcl

@@ -90,6 +90,11 @@ class CFxColor {
   /// Black on light colours (luminance 0.3 R + 0.59 G + 0.11 B above 127.5) and on clDefault,
   /// white on dark ones.
   static vcl::TColor GetVisibleContrastColor(vcl::TColor ABackGroundColor) noexcept;
+  /// The style colour whose name without the "sc" prefix is AColorStr, case ignored ("panel" or
+  /// "Panel" give scPanel); scEdit for any other text (vcl::StyleColorFromName).
+  static vcl::TStyleColor StringToStyleColor(vcl::StringView AColorStr) noexcept {
+    return vcl::StyleColorFromName(AColorStr);
+  }
 };
 
 /// Measurements under the style in use. The visual layer draws the system look (vcl::TCustomStyle):

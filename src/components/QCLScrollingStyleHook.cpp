@@ -35,6 +35,13 @@ void TQCLScrollingStyleHook::PaintCorner(vcl::TCanvas& ACanvas, const vcl::TRect
   ACanvas.FillRect(ACorner);
 }
 
+vcl::TRect TQCLScrollingStyleHook::CornerRect(vcl::HWND AWindow) {
+  const vcl::Cardinal style = vcl::GetStyle(AWindow);
+  if (!(style & vcl::WS_VSCROLL) || !(style & vcl::WS_HSCROLL)) return {};
+  const vcl::TRect c = vcl::GetClientInWindow(AWindow);
+  return {c.Right, c.Bottom, c.Right + vcl::SM_CXVSCROLL, c.Bottom + vcl::SM_CYHSCROLL};
+}
+
 bool TQCLScrollingStyleHook::Tracing() const { return FLog && FLog->Active(); }
 
 String TQCLScrollingStyleHook::Suffix(Integer ANumber) const {
@@ -116,6 +123,11 @@ void TQCLScrollingStyleHook::WndProc(vcl::TMessage& M) {
     } else {
       if (M.Msg == vcl::WM_LBUTTONUP || M.Msg == 0x00A2) ReleaseThumbs();
       FOldProc(M);
+      if (M.Msg == vcl::WM_NCPAINT && M.LParam && FControl->HandleAllocated()) {
+        // The window layer painted the frame and the bars; the corner between them is the hook's.
+        vcl::TCanvas& canvas = *reinterpret_cast<vcl::TCanvas*>(M.LParam);
+        TracedStep(u"PaintNC", [&] { PaintCorner(canvas, CornerRect(FControl->Handle())); });
+      }
     }
   } catch (const std::exception& E) {
     if (number >= 0) {

@@ -39,6 +39,9 @@ class TQCLScrollingStyleHook : public vcl::TObject {
   static vcl::TColor CornerColor();
   /// Fills ACorner (when both sides are positive) in the corner colour.
   static void PaintCorner(vcl::TCanvas& ACanvas, const vcl::TRect& ACorner);
+  /// The square where AWindow's two scroll bars meet, in window coordinates; empty unless both
+  /// bars are shown. The hook fills it whenever the window layer has painted the frame.
+  static vcl::TRect CornerRect(vcl::HWND AWindow);
   /// Runs AStep (the painting step AName) with the before, after and exception traces.
   void TracedStep(const char16_t* AName, const std::function<void()>& AStep);
 

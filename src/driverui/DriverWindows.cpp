@@ -9,6 +9,7 @@
 #include "components/ImageListACe.h"
 #include "components/InputDialog.h"
 #include "components/QCLDelayedEvent.h"
+#include "components/QCLStyleHooks.h"
 #include "components/WindowedUI.h"
 #include "driverui/HBPropertiesDialog.h"
 #include "runtime/QvApplicationContext.h"
@@ -90,9 +91,13 @@ bool StartWindowedUserInterface(String& AReason) {
   }
 }
 
-void InitializeQCLUnit() { core::SetUIBackendStarter(&StartWindowedUserInterface); }
+void InitializeQCLUnit() {
+  core::SetUIBackendStarter(&StartWindowedUserInterface);
+  RegisterQCLStyleHooks();
+}
 
 void FinalizeQCLUnit() {
+  UnRegisterQCLStyleHooks();
   // The delayed-event windows of actions go while the window system is still there.
   FreeDelayedEvents();
   core::SetUIBackendStarter(nullptr);

@@ -47,10 +47,11 @@ class TQvWindowedDriverDialogs : public hbd::IQvDriverDialogProvider {
 /// not interactive or no window system can be loaded. Never raises.
 bool StartWindowedUserInterface(vcl::String& AReason);
 
-/// The unit's start: registers StartWindowedUserInterface with the core.
+/// The unit's start: registers StartWindowedUserInterface with the core and the component
+/// library's style hooks (QCLStyleHooks.h).
 void InitializeQCLUnit();
-/// The unit's end: frees the actions' delayed-event windows, unregisters the starter and takes
-/// back what it installed.
+/// The unit's end: unregisters the style hooks, frees the actions' delayed-event windows,
+/// unregisters the starter and takes back what it installed.
 void FinalizeQCLUnit();
 
 }  // namespace driverui

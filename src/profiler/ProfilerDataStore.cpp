@@ -5,6 +5,7 @@
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "base/ThreadLocal.h"
 #include "os/FileSys.h"
 #include "profiler/HelperTStream.h"
 #include "profiler/ProfilerMethodCallData.h"
@@ -111,8 +112,10 @@ void TQvMethodData::ReadFromStream(vcl::TStream& AStream) {
 uint32_t TQvMethodHashList::GetMethodID(const vcl::String& AArea, const vcl::String& AClass,
                                         const vcl::String& AMethod, uint32_t AThreadID) {
   // The identity key keeps methods apart whose plain keys run together ("BO"+"TX" and "BOT"+"X").
-  // Built in a buffer of the thread, so that a known method costs no allocation.
-  thread_local vcl::String key;
+  // Built in a buffer of the thread, so that a known method costs no allocation (behind a thread
+  // key: a C++ thread_local with a destructor would keep the module from unloading).
+  static vcl::TThreadLocal<vcl::String> tKey;
+  vcl::String& key = tKey.Get();
   key.clear();
   TQvProfilerMathodCallData::AppendKey(key, AThreadID, AArea, AClass, AMethod, ogbAreaClassMethod);
   std::lock_guard<std::mutex> lock(fCriticalSection);

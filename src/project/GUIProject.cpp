@@ -7,6 +7,7 @@
 #include "project/GUIServicesACe.h"
 #include "project/ThreadPoolACe.h"
 #include "project/WinTaskBarACe.h"
+#include "runtime/QvLogs.h"
 
 namespace project {
 
@@ -42,6 +43,13 @@ void TQvCustomGUIProject::DoDispose() {
   TQvProjectExtension::DoDispose();
 }
 
+void TQvCustomGUIProjectWithStyle::DoRegisterAplicationContextExtensions(const TProjectPtr& AProject,
+                                                                         const TContextPtr& ATopAppContext) {
+  TQvCustomGUIProject::DoRegisterAplicationContextExtensions(AProject, ATopAppContext);
+  ATopAppContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      IQvZefaStyleManagerACe::IID, vcl::New<TQvZefaStyleManagerACe>().As<vcl::IInterface>());
+}
+
 void TQvCustomGUIProjectWithStyle::DoRunPreparation(const TProjectPtr& AProject) {
   TQvCustomGUIProject::DoRunPreparation(AProject);
   ApplyStyle(AProject);
@@ -50,7 +58,15 @@ void TQvCustomGUIProjectWithStyle::DoRunPreparation(const TProjectPtr& AProject)
 void TQvGUIProject::ApplyStyle(const TProjectPtr& AProject) {
   vcl::IPtr<qrl::IQvApplicationContext> context = AProject.As<qrl::IQvAppContext>()->GetAppContext();
   vcl::IPtr<IQvZefaStyleManagerACe> styles;
-  if (vcl::Supports(context, styles)) styles->SetStyleFromRegistry(ssZefa);
+  if (!vcl::Supports(context, styles)) return;
+  try {
+    styles->SetStyleFromRegistry(ssZefa);
+  } catch (const EZefaStyles& E) {
+    // Style files that are missing leave the system look; the module starts all the same.
+    if (qrl::Styles) qrl::CFxLog::Log(qrl::Styles, qrl::llWarning, E.Message());
+  } catch (const vcl::EAbort&) {
+    // A style file that cannot be read was reported to the user; the system look stays.
+  }
 }
 
 void TQvMessageBoxWhenErrorProject::DoOnError(const TProjectPtr& AProject, const std::exception* E,

@@ -2,10 +2,10 @@
 // the taskbar, image-list, dialog-service, thread-pool and style add-ins and applies the user's
 // style, and the extension that shows an error reaching the project as a stop message box.
 //
-// In this module the GUI project registers the taskbar and dialog-service add-ins; the image-list
-// add-in is not part of the module yet, and the style manager (ZefaStylesACe.h) is not registered:
-// the module ships no style files, and applying the platform's style without them would stop the
-// start-up. The project applies the style when some add-in offers the style manager.
+// In this module the GUI project registers the taskbar, dialog-service, thread-pool and style
+// add-ins (the image-list add-in is not part of the module yet) and applies the style the user's
+// store names, the platform's by default. Its style files ship in "Styles/" beside the module;
+// when they are missing or broken the system look stays and the module starts all the same.
 #pragma once
 
 #include "project/ProjectExtension.h"
@@ -32,6 +32,8 @@ class TQvCustomGUIProject : public TQvProjectExtension {
 class TQvCustomGUIProjectWithStyle : public TQvCustomGUIProject {
   VCL_CLASS(TQvCustomGUIProjectWithStyle, TQvCustomGUIProject)
  protected:
+  /// Inherited, then a new style manager in ATopAppContext under IQvZefaStyleManagerACe.
+  void DoRegisterAplicationContextExtensions(const TProjectPtr& AProject, const TContextPtr& ATopAppContext) override;
   /// Inherited, then ApplyStyle.
   void DoRunPreparation(const TProjectPtr& AProject) override;
   virtual void ApplyStyle(const TProjectPtr& AProject) = 0;
@@ -41,7 +43,8 @@ class TQvGUIProject : public TQvCustomGUIProjectWithStyle {
   VCL_CLASS(TQvGUIProject, TQvCustomGUIProjectWithStyle)
  protected:
   /// SetStyleFromRegistry(ssZefa) on the style manager of the project's context, when one is
-  /// registered.
+  /// registered. Missing style files (EZefaStyles, logged to "Styles") and a style file that could
+  /// not be read (EAbort, already reported) leave the system look and raise nothing.
   void ApplyStyle(const TProjectPtr& AProject) override;
 };
 

@@ -4,6 +4,11 @@
 #include <exception>
 #include <vector>
 
+#include "base/Classes.h"
+#include "base/Format.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "project/ZefaStylesACe.h"
 #include "runtime/QRLStream.h"
 #include "ui/Forms.h"
 
@@ -24,6 +29,73 @@ void TQvZefaStyle::LoadFromFile(const vcl::String& AFileName) {
   if (!HasStyleSource()) return;
   qrl::TQvFileStream file(AFileName, vcl::fmOpenRead | vcl::fmShareDenyNone);
   LoadStyleSource(&file);
+}
+
+std::array<vcl::TColorRef, vcl::kSysColorCount> TQvZefaStyle::SystemDefaults() {
+  std::array<vcl::TColorRef, vcl::kSysColorCount> table{};
+  for (vcl::Integer i = 0; i < vcl::kSysColorCount; ++i) table[i] = vcl::GetDefaultSysColor(i);
+  return table;
+}
+
+vcl::TColor TQvZefaStyle::GetStyleColor(vcl::TStyleColor AColor) const {
+  const vcl::TColor c = fStyleColors[static_cast<size_t>(AColor)];
+  return c != vcl::clNone ? c : vcl::TCustomStyle::GetStyleColor(AColor);
+}
+
+vcl::TColor TQvZefaStyle::GetStyleFontColor(vcl::TStyleFont AFont) const {
+  const vcl::TColor c = fFontColors[static_cast<size_t>(AFont)];
+  return c != vcl::clNone ? c : vcl::TCustomStyle::GetStyleFontColor(AFont);
+}
+
+void TQvZefaStyle::LoadStyleSource(vcl::TStream* AStream) {
+  std::string bytes(static_cast<size_t>(AStream->Size() - AStream->Position()), '\0');
+  if (!bytes.empty()) AStream->ReadBuffer(bytes.data(), static_cast<vcl::Integer>(bytes.size()));
+  vcl::TStringList lines;
+  lines.SetText(vcl::Utf8ToString(bytes));
+  vcl::String name = u"ZEFA_Lux";
+  auto styleColors = Unset<vcl::kStyleColorCount>();
+  auto fontColors = Unset<vcl::kStyleFontCount>();
+  auto systemColors = SystemDefaults();
+  vcl::String section;
+  for (vcl::Integer i = 0; i < lines.Count(); ++i) {
+    vcl::String line = lines.Strings(i);
+    if (const size_t comment = line.find(u"//"); comment != vcl::String::npos) line.resize(comment);
+    line = vcl::Trim(line);
+    if (line.empty()) continue;
+    auto bad = [&] {
+      return vcl::Exception(vcl::Format(u"Chybný řádek %d stylu: %s", {i + 1, lines.Strings(i)}));
+    };
+    if (line.front() == u'[') {
+      if (line.back() != u']') throw bad();
+      section = vcl::AnsiLowerCase(vcl::Trim(vcl::StringView(line).substr(1, line.size() - 2)));
+      continue;
+    }
+    const size_t eq = line.find(u'=');
+    if (eq == vcl::String::npos || eq == 0) throw bad();
+    const vcl::String key = vcl::Trim(vcl::StringView(line).substr(0, eq));
+    const vcl::String value = vcl::AnsiLowerCase(vcl::Trim(vcl::StringView(line).substr(eq + 1)));
+    if (section == u"style" && vcl::SameText(key, u"name")) {
+      name = vcl::Trim(vcl::StringView(line).substr(eq + 1));
+      continue;
+    }
+    const bool rgb = !value.empty() && (value[0] == u'#' ? value.size() == 7 : value.find(u',') != vcl::String::npos);
+    if (!rgb) throw bad();
+    const vcl::TColor color = ParseColorValue(value);
+    vcl::TColor ident = 0;
+    vcl::TStyleFont font{};
+    if (section == u"systemcolors" && vcl::IdentToColor(key, ident) && ident < 0 && (ident & 0xFF) < vcl::kSysColorCount)
+      systemColors[static_cast<size_t>(ident & 0xFF)] = static_cast<vcl::TColorRef>(color);
+    else if (section == u"stylecolors" && vcl::SameText(vcl::StyleColorName(vcl::StyleColorFromName(key)), key))
+      styleColors[static_cast<size_t>(vcl::StyleColorFromName(key))] = color;
+    else if (section == u"stylefonts" && vcl::StyleFontFromName(key, font))
+      fontColors[static_cast<size_t>(font)] = color;
+    else
+      throw bad();
+  }
+  fName = name;
+  fStyleColors = styleColors;
+  fFontColors = fontColors;
+  fSystemColors = systemColors;
 }
 
 vcl::TRect TQvZefaStyle::CaptionTextRect(vcl::TRect ACaptionRect, const vcl::TRect& ATextRect, vcl::Integer APart,

@@ -11,7 +11,20 @@
 // The texts of buttons, menus, captions and the other elements the style engine paints with its own
 // text objects are painted only by a style that has a style source (HasStyleSource); without one
 // they answer false and draw nothing, and LoadFromFile reads nothing.
+//
+// The style source is a text file (".vsf", UTF-8) with the style's name and colours; "//" starts a
+// comment, every other line is a section or a "key = value" line of the current section:
+//
+//   [Style]          Name = ZEFA_Lux
+//   [SystemColors]   clBtnFace = #F3F4F6        the system colours while the style is active
+//   [StyleColors]    Edit = #FFFFFF             element colours (TStyleColor without "sc")
+//   [StyleFonts]     EditBoxTextNormal = #1E1E1E  text colours (TStyleFont without "sf")
+//
+// Values are "#RRGGBB" or "R,G,B"; a system colour, element or text colour the file leaves out
+// keeps the system look's.
 #pragma once
+
+#include <array>
 
 #include "ui/Styles.h"
 
@@ -32,6 +45,16 @@ class TQvZefaStyle : public vcl::TCustomStyle {
   /// loaded by LoadStyleSource. Without one nothing happens, also for a missing file.
   void LoadFromFile(const vcl::String& AFileName);
 
+  /// The platform's style always has its style source (the colours of its style file).
+  bool HasStyleSource() const override { return true; }
+  /// The name the style file gives ("ZEFA_Lux" before one is loaded).
+  vcl::String Name() const override { return fName; }
+  /// The file's colour of the element; the system look's when the file gives none.
+  vcl::TColor GetStyleColor(vcl::TStyleColor AColor) const override;
+  vcl::TColor GetStyleFontColor(vcl::TStyleFont AFont) const override;
+  /// The system colours: the file's, the system's defaults for those it leaves out.
+  const vcl::TColorRef* SystemColorTable() const noexcept override { return fSystemColors.data(); }
+
   /// The caption's text rectangle: ACaptionRect (as the engine lays the caption out) takes the text
   /// rectangle's left and right edges, except that for the small caption (part 78) the left edge
   /// moves only when it lies left of ATextRect's; a negative ATextRect.Top moves the caption down by
@@ -41,8 +64,10 @@ class TQvZefaStyle : public vcl::TCustomStyle {
                                     vcl::Integer AScreenPixelsPerInch, vcl::Integer ADpi);
 
  protected:
-  /// Reads the style source from AStream (a style with a source overrides it).
-  virtual void LoadStyleSource(vcl::TStream* AStream) {}
+  /// Reads the style source from AStream (the text form above): the colours it gives replace all
+  /// earlier ones. Raises vcl::Exception naming the line for a line that is not a section, a
+  /// known key with a colour value, or a comment; then the style keeps its earlier colours.
+  virtual void LoadStyleSource(vcl::TStream* AStream);
   /// Header part 16: the sort glyph (state 0 up, state 1 down, other states nothing), true. Window
   /// frames: the inherited drawing, false when it raises. Others: inherited, exceptions included.
   bool DoDrawElement(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, const vcl::TRect& R,
@@ -65,6 +90,20 @@ class TQvZefaStyle : public vcl::TCustomStyle {
   /// elements and for menus (whose text is not drawn when R's left and top are both at most 0).
   bool PaintColoredText(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, vcl::StringView AText,
                         vcl::TRect& R, vcl::TTextFormat AFlags, vcl::TColor AColor, vcl::Integer ADpi);
+
+ private:
+  vcl::String fName = u"ZEFA_Lux";
+  std::array<vcl::TColor, vcl::kStyleColorCount> fStyleColors = Unset<vcl::kStyleColorCount>();
+  std::array<vcl::TColor, vcl::kStyleFontCount> fFontColors = Unset<vcl::kStyleFontCount>();
+  std::array<vcl::TColorRef, vcl::kSysColorCount> fSystemColors = SystemDefaults();
+
+  template <size_t N>
+  static std::array<vcl::TColor, N> Unset() {
+    std::array<vcl::TColor, N> a;
+    a.fill(vcl::clNone);
+    return a;
+  }
+  static std::array<vcl::TColorRef, vcl::kSysColorCount> SystemDefaults();
 };
 
 }  // namespace project

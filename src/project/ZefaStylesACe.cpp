@@ -7,10 +7,13 @@
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "core/MixFunc.h"
 #include "os/FileSys.h"
 #include "os/RegistryStore.h"
 #include "project/QorvaEnvACe.h"
 #include "runtime/QRLPlatform.h"
+#include "runtime/QvLogs.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 
 namespace project {
@@ -22,39 +25,6 @@ using vcl::TColor;
 namespace {
 
 const char16_t kStyleName[] = u"ZEFA_Lux";
-
-struct TNamedColor {
-  const char16_t* Name;  // lower case
-  TColor Color;
-};
-
-// The colour identifiers a colour file may name after "systemcolor:".
-constexpr TNamedColor kColorIdents[] = {
-    {u"clscrollbar", vcl::clScrollBar}, {u"clbackground", vcl::clBackground},
-    {u"clactivecaption", vcl::clActiveCaption}, {u"clinactivecaption", vcl::clInactiveCaption},
-    {u"clmenu", vcl::clMenu}, {u"clwindow", vcl::clWindow}, {u"clwindowframe", vcl::clWindowFrame},
-    {u"clmenutext", vcl::clMenuText}, {u"clwindowtext", vcl::clWindowText}, {u"clcaptiontext", vcl::clCaptionText},
-    {u"clactiveborder", vcl::clActiveBorder}, {u"clinactiveborder", vcl::clInactiveBorder},
-    {u"clappworkspace", vcl::clAppWorkSpace}, {u"clhighlight", vcl::clHighlight},
-    {u"clhighlighttext", vcl::clHighlightText}, {u"clbtnface", vcl::clBtnFace}, {u"clbtnshadow", vcl::clBtnShadow},
-    {u"clgraytext", vcl::clGrayText}, {u"clbtntext", vcl::clBtnText},
-    {u"clinactivecaptiontext", vcl::clInactiveCaptionText}, {u"clbtnhighlight", vcl::clBtnHighlight},
-    {u"cl3ddkshadow", vcl::cl3DDkShadow}, {u"cl3dlight", vcl::cl3DLight}, {u"clinfotext", vcl::clInfoText},
-    {u"clinfobk", vcl::clInfoBk}, {u"clhotlight", vcl::clHotLight}, {u"clmenuhighlight", vcl::clMenuHighlight},
-    {u"clmenubar", vcl::clMenuBar}, {u"clblack", vcl::clBlack}, {u"clmaroon", vcl::clMaroon},
-    {u"clgreen", vcl::clGreen}, {u"clolive", vcl::clOlive}, {u"clnavy", vcl::clNavy}, {u"clpurple", vcl::clPurple},
-    {u"clteal", vcl::clTeal}, {u"clgray", vcl::clGray}, {u"clsilver", vcl::clSilver}, {u"clred", vcl::clRed},
-    {u"cllime", vcl::clLime}, {u"clyellow", vcl::clYellow}, {u"clblue", vcl::clBlue}, {u"clfuchsia", vcl::clFuchsia},
-    {u"claqua", vcl::clAqua}, {u"clwhite", vcl::clWhite}};
-
-// The style colours a colour file may name after "stylecolor:", in the order of their enumeration.
-constexpr const char16_t* kStyleColors[] = {
-    u"scborder", u"scbuttondisabled", u"scbuttonfocused", u"scbuttonhot", u"scbuttonnormal", u"scbuttonpressed",
-    u"sccategorybuttons", u"sccategorybuttonsgradientbase", u"sccategorybuttonsgradientend",
-    u"sccategorypanelgroup", u"sccombobox", u"sccomboboxdisabled", u"scedit", u"sceditdisabled", u"scgrid",
-    u"scgenericbackground", u"scgenericgradientbase", u"scgenericgradientend", u"schintgradientbase",
-    u"schintgradientend", u"sclistbox", u"sclistboxdisabled", u"sclistview", u"scpanel", u"scpaneldisabled",
-    u"scsplitter", u"sctoolbargradientbase", u"sctoolbargradientend", u"sctreeview", u"scwindow"};
 
 /// The text after AMarker in AValue, trimmed; False when AMarker is not there.
 bool After(vcl::StringView AValue, vcl::StringView AMarker, String& ARest) {
@@ -78,21 +48,11 @@ TColor ParseColorValue(vcl::StringView AValue) {
   String rest;
   if (After(AValue, u"systemcolor:", rest)) {
     TColor color = 0;
-    bool found = false;
-    for (const TNamedColor& c : kColorIdents)
-      if (rest == c.Name) {
-        color = c.Color;
-        found = true;
-      }
-    if (!found && !vcl::TryStrToInt(rest, color)) return 0;
+    if (!vcl::IdentToColor(rest, color) && !vcl::TryStrToInt(rest, color)) return 0;
     return vcl::StyleServices()->GetSystemColor(color);
   }
-  if (After(AValue, u"stylecolor:", rest)) {
-    Integer index = 12;  // an unknown name gives the edit's colour
-    for (Integer i = 0; i < static_cast<Integer>(std::size(kStyleColors)); ++i)
-      if (rest == kStyleColors[i]) index = i;
-    return vcl::StyleServices()->GetStyleColor(static_cast<vcl::TStyleColor>(index));
-  }
+  if (After(AValue, u"stylecolor:", rest))
+    return vcl::StyleServices()->GetStyleColor(vcl::StyleColorFromName(rest));
   if (!AValue.empty() && AValue[0] == u'#') {
     if (AValue.size() < 7) return 0;
     bool ok = true;
@@ -119,16 +79,55 @@ TColor ParseColorValue(vcl::StringView AValue) {
   return color;
 }
 
+namespace {
+
+TQvStyleImagesHook& ImagesHook() {
+  static TQvStyleImagesHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetStyleImagesHook(TQvStyleImagesHook AHook) { ImagesHook() = std::move(AHook); }
+
 void TQvZefaStyleManagerACe::DoInit() {
   TQvACeWithLogSupport::DoInit();
+  fZefaStyle = std::make_unique<TQvZefaStyle>();
   fColorNames.clear();
   fSelectedStyle = ssZefa;
   fStyleLoaded = false;
 }
 
 void TQvZefaStyleManagerACe::DoDispose() {
+  if (fZefaStyle && vcl::TStyleManager::ActiveStyle() == fZefaStyle.get()) vcl::TStyleManager::SetStyle(nullptr);
+  fZefaStyle.reset();
   fColorNames.clear();
   TQvACeWithLogSupport::DoDispose();
+}
+
+qrl::TQvCustomLog* TQvZefaStyleManagerACe::GetLog() {
+  return qrl::Styles ? qrl::Styles : TQvACeWithLogSupport::GetLog();
+}
+
+void TQvZefaStyleManagerACe::Trace(vcl::StringView AText) {
+  if (GetLog()) Log(qrl::llDebug, AText);
+}
+
+void TQvZefaStyleManagerACe::ReportAndAbort(vcl::StringView AText, const std::exception& E) {
+  const auto* own = dynamic_cast<const vcl::Exception*>(&E);
+  const String text = String(AText) + u"\r\n" + (own ? own->Message() : vcl::Utf8ToString(E.what()));
+  Trace(text);
+  try {
+    core::ShowSimpleMessage(text, nullptr);
+  } catch (const std::exception&) {
+    // Without a user interface the log keeps the report; the operation stops all the same.
+  }
+  throw vcl::EAbort(u"");
+}
+
+void TQvZefaStyleManagerACe::ReloadImages(Integer AColorForACL, bool AReload) {
+  if (const TQvStyleImagesHook& hook = ImagesHook())
+    if (vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext()) hook(context.get(), AColorForACL, AReload);
 }
 
 String TQvZefaStyleManagerACe::GetStylesFolder() {
@@ -141,8 +140,27 @@ String TQvZefaStyleManagerACe::StyleFile(vcl::StringView AExtension) {
   return GetStylesFolder() + kStyleName + String(AExtension);
 }
 
+namespace {
+
+constexpr vcl::Char FoldAscii(vcl::Char C) noexcept { return C >= u'A' && C <= u'Z' ? static_cast<vcl::Char>(C + 32) : C; }
+
+}  // namespace
+
+size_t TQvZefaStyleManagerACe::TNameHash::operator()(vcl::StringView AName) const noexcept {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded code units
+  for (vcl::Char c : AName) h = (h ^ FoldAscii(c)) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+bool TQvZefaStyleManagerACe::TNameEqual::operator()(vcl::StringView A, vcl::StringView B) const noexcept {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (FoldAscii(A[i]) != FoldAscii(B[i])) return false;
+  return true;
+}
+
 TColor TQvZefaStyleManagerACe::GetZEFAColor(const String& AColorName) {
-  const auto it = fColorNames.find(vcl::AnsiLowerCase(AColorName));
+  const auto it = fColorNames.find(vcl::StringView(AColorName));
   if (it != fColorNames.end()) return it->second;
   if (!fStyleLoaded) return vcl::clWhite;
   throw EQvZEFAColorNotDefined(vcl::Format(
@@ -208,35 +226,48 @@ void TQvZefaStyleManagerACe::LoadZefaStyleFiles() {
   const String styleFile = StyleFile(u".vsf");
   if (!os::FileSys::FileExists(styleFile))
     throw ECannotLoadVSF(vcl::Format(u"Nemohu nahrát VSF soubor %s", {styleFile}));
-  // The visual layer paints the system's look only: the style file must be readable, its drawing
-  // is not interpreted.
+  Trace(vcl::Format(u"Loading the file %s.", {styleFile}));
+  if (!fZefaStyle) fZefaStyle = std::make_unique<TQvZefaStyle>();
   try {
-    (void)os::FileSys::ReadRegularFile(styleFile);
+    fZefaStyle->LoadFromFile(styleFile);
   } catch (const std::exception& e) {
-    throw ECannotLoadVSF(vcl::Format(u"Při načítání stylu %s došlo k chybě.", {styleFile}) + u"\r\n" +
-                         vcl::Utf8ToString(e.what()));
+    ReportAndAbort(vcl::Format(u"Při načítání stylu %s došlo k chybě.", {styleFile}), e);
+  }
+  try {
+    vcl::TStyleManager::SetStyle(fZefaStyle.get());
+  } catch (const std::exception& e) {
+    ReportAndAbort(u"Při nastavování vizuálního stylu došlo k chybě.", e);
   }
   LoadACLColors(StyleFile(u".acl"), 0);
 }
 
 void TQvZefaStyleManagerACe::SetZefaStyle() {
+  Trace(u"Setting the ZEFA style.");
+  Trace(vcl::Format(u"Setting the %s style.", {String(kStyleName)}));
   fSelectedStyle = ssZefa;
   LoadZefaStyleFiles();
+  ReloadImages(-1, true);
   fStyleLoaded = true;
 }
 
 void TQvZefaStyleManagerACe::SetSystemStyle(bool AForcedZefa) {
+  Trace(vcl::Format(u"Setting System Style, Forcing Zefa style: %s.", {String(AForcedZefa ? u"True" : u"False")}));
   if (AForcedZefa)
     fSelectedStyle = ssSystemForcedZefa;
   else
     fSelectedStyle = vcl::StyleServices()->Enabled() ? ssSystem : ssSystemForcedZefa;
   fColorNames.clear();
+  Trace(vcl::Format(u"Styles are enabled: %s.", {String(vcl::StyleServices()->Enabled() ? u"True" : u"False")}));
   if (fSelectedStyle == ssSystemForcedZefa) {
+    Trace(u"Setting style Zefa.");
     LoadZefaStyleFiles();
   } else {
+    Trace(u"Setting style using graphics from API Windows.");
+    vcl::TStyleManager::SetStyle(nullptr);
     LoadEditButtonColors();
     LoadColorFile(GetDefaultColorsFileName());
   }
+  ReloadImages(-1, true);
   fStyleLoaded = true;
 }
 
@@ -254,24 +285,55 @@ void TQvZefaStyleManagerACe::SetSelectedStyle(TSelectedStyle ASelectedStyle, TSe
   }
 }
 
+namespace {
+
+const char16_t kSelectedStyleKey[] = u"\\Software\\Zefa Software\\Qorva\\SelectedStyle";
+
+}  // namespace
+
 void TQvZefaStyleManagerACe::SaveStyleToRegistry(TSelectedStyle ASelectedStyle) {
   os::RegistryStore store(os::RegistryStore::DefaultPath());
-  const String key = u"\\Software\\Zefa Software\\Qorva\\SelectedStyle";
-  store.CreateKey(key);
-  store.WriteString(key, u"SelectedStyleIndex", vcl::IntToStr(static_cast<Integer>(ASelectedStyle)));
+  store.CreateKey(kSelectedStyleKey);
+  store.WriteString(kSelectedStyleKey, u"SelectedStyleIndex", vcl::IntToStr(static_cast<Integer>(ASelectedStyle)));
 }
 
-void TQvZefaStyleManagerACe::SetStyleFromRegistry(TSelectedStyle) { SetSelectedStyle(ssZefa, ssZefa); }
+void TQvZefaStyleManagerACe::SetStyleFromRegistry(TSelectedStyle ADefaultStyle) {
+  // The stored choice (the decimal text SaveStyleToRegistry writes, or a number); ADefaultStyle
+  // when there is none or the store cannot be read.
+  Integer stored = static_cast<Integer>(ADefaultStyle);
+  try {
+    const String path = os::RegistryStore::DefaultPath();
+    if (!path.empty()) {
+      os::RegistryStore store(path);
+      String text;
+      uint32_t number = 0;
+      if (store.ReadString(kSelectedStyleKey, u"SelectedStyleIndex", text)) {
+        if (!vcl::TryStrToInt(vcl::Trim(text), stored)) stored = static_cast<Integer>(ADefaultStyle);
+      } else if (store.ReadInteger(kSelectedStyleKey, u"SelectedStyleIndex", number)) {
+        stored = static_cast<Integer>(number);
+      }
+    }
+  } catch (const vcl::EOSError&) {
+    stored = static_cast<Integer>(ADefaultStyle);
+  }
+  const bool known = stored >= ssSystem && stored <= ssZefa;
+  SetSelectedStyle(known ? static_cast<TSelectedStyle>(stored) : ADefaultStyle, ssZefa);
+}
 
 void TQvZefaStyleManagerACe::ReloadColorForZefaStyle(Integer AColorForACL) {
   if (fSelectedStyle != ssZefa || AColorForACL == fColorForACL) return;
+  Trace(u"Reloading colors for current ZEFA style.");
   fColorForACL = AColorForACL;
+  ReloadImages(AColorForACL, false);
   LoadACLColors(StyleFile(u".acl"), 0);
 }
 
 void TQvZefaStyleManagerACe::ReloadColorAndBitmapsForZefaStyle(Integer AColorForACL) {
-  // There are no image lists whose pictures would follow the colour variant: the colours only.
-  ReloadColorForZefaStyle(AColorForACL);
+  if (fSelectedStyle != ssZefa || AColorForACL == fColorForACL) return;
+  Trace(u"Reloading colors and bitmaps for current ZEFA style.");
+  fColorForACL = AColorForACL;
+  LoadACLColors(StyleFile(u".acl"), 0);
+  ReloadImages(AColorForACL, true);
 }
 
 }  // namespace project

@@ -6,18 +6,26 @@
 //
 // Colour file: text lines; "//" starts a comment; lines before "[colors]" are ignored; in the
 // section "name = value" (names without regard to case), the value "#RRGGBB", "R,G,B", a reference
-// "@other_name", "systemcolor: clBtnFace" or "stylecolor: scEdit"; a line may begin with a variant
-// prefix "N|" and then counts only while the colour variant N is selected (0 at first).
+// "@other_name", "systemcolor: clBtnFace" or "stylecolor: panel" (a style colour named without its
+// "sc"); a line may begin with a variant prefix "N|" and then counts only while the colour variant N
+// is selected (0 at first).
+//
+// The platform's look: SetZefaStyle loads the style file "ZEFA_Lux.vsf" (ZefaStyle.h) into the
+// manager's style object and makes it the visual layer's active style, so the controls' style
+// hooks attach and the system colours follow the style; the system look makes the system style
+// active again. What the manager does goes to the named log "Styles".
 //
 //   auto styles = context->GetExtension<project::IQvZefaStyleManagerACe>();
 //   vcl::TColor face = styles->GetZEFAColor(u"acl_PanelFace");
 #pragma once
 
-#include <map>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "base/Exceptions.h"
 #include "project/AppContextExt.h"
+#include "project/ZefaStyle.h"
 #include "ui/Graphics.h"
 
 namespace project {
@@ -60,7 +68,8 @@ struct IQvZefaStyleManagerACe : virtual qrl::IQvApplicationContextExtension {
   /// Writes "SelectedStyleIndex" (the style's number as text) under
   /// "\Software\Zefa Software\Qorva\SelectedStyle" of the user's store.
   virtual void SaveStyleToRegistry(TSelectedStyle ASelectedStyle) = 0;
-  /// Applies the platform's style (the store is not read; ADefaultStyle is not used).
+  /// Applies the selection stored by SaveStyleToRegistry in the user's store; ADefaultStyle when
+  /// nothing (or no selection) is stored there or the store cannot be read.
   virtual void SetStyleFromRegistry(TSelectedStyle ADefaultStyle) = 0;
   /// With the platform's style selected and AColorForACL new: the colour files again with that
   /// colour variant.
@@ -86,6 +95,15 @@ struct IQvZefaStyleManagerACeInternals : vcl::IInterface {
 /// that does not parse.
 vcl::TColor ParseColorValue(vcl::StringView AValue);
 
+/// What the style manager asks of the image-list registry of its context (which lives in the
+/// component library above this layer): AColorForACL >= 0 sets the colour variant the next
+/// reload uses; AReload reloads the component images. The component library installs it when it
+/// loads; without it the manager reloads nothing.
+using TQvStyleImagesHook = std::function<void(qrl::IQvApplicationContext* AContext, vcl::Integer AColorForACL,
+                                              bool AReload)>;
+/// Installs (or, with an empty function, removes) the image-list hook of every style manager.
+void SetStyleImagesHook(TQvStyleImagesHook AHook);
+
 class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
                                public IQvZefaStyleManagerACe,
                                public IQvZefaStyleManagerACeInternals {
@@ -110,20 +128,40 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
   void SetStylesFolder(vcl::StringView AFolder) { fStylesFolder = vcl::String(AFolder); }
   /// GetStylesFolder() + "default.acl".
   virtual vcl::String GetDefaultColorsFileName();
+  /// The named log "Styles" (the add-ins' log when the log unit has not made it).
+  qrl::TQvCustomLog* GetLog() override;
+  /// The platform's style object (active in the visual layer while the platform's look is in force).
+  TQvZefaStyle* ZefaStyle() const noexcept { return fZefaStyle.get(); }
 
  protected:
   /// Inherited; the platform's style selected, no colours, no style applied yet.
   void DoInit() override;
-  /// Drops the colours, then inherited.
+  /// The system look again when the platform's style is active, then the colours go; inherited.
   void DoDispose() override;
 
  private:
   void LoadColorFile(const vcl::String& AFileName);
   void LoadZefaStyleFiles();
   void LoadEditButtonColors();
+  void ReloadImages(vcl::Integer AColorForACL, bool AReload);
+  /// Shows AText, a line break and E's message in a simple message box (logged when none can be
+  /// shown), then raises EAbort.
+  [[noreturn]] void ReportAndAbort(vcl::StringView AText, const std::exception& E);
+  void Trace(vcl::StringView AText);
   vcl::String StyleFile(vcl::StringView AExtension);
 
-  std::map<vcl::String, vcl::TColor> fColorNames;  ///< keys in lower case
+  /// ASCII case folding for the names' table (names are ASCII identifiers).
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(vcl::StringView AName) const noexcept;
+  };
+  struct TNameEqual {
+    using is_transparent = void;
+    bool operator()(vcl::StringView A, vcl::StringView B) const noexcept;
+  };
+
+  std::unique_ptr<TQvZefaStyle> fZefaStyle;
+  std::unordered_map<vcl::String, vcl::TColor, TNameHash, TNameEqual> fColorNames;
   TSelectedStyle fSelectedStyle = ssZefa;
   bool fStyleLoaded = false;
   vcl::Integer fColorForACL = 0;

@@ -6,6 +6,7 @@
 #include "base/SysUtils.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
+#include "ui/Themes.h"
 
 namespace vcl {
 
@@ -705,6 +706,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 TWinControl::~TWinControl() {
   // Also when deleted without Free: nothing may make a window for this control any more.
   MarkDestroying();
+  TStyleManager::ControlDestroying(this);
   if (FParent) {
     RemoveFocus(true);
     SetParent(nullptr);
@@ -761,6 +763,12 @@ void TWinControl::CreateHandle() {
   // The children were laid out in the bounds alone; now the client area is known.
   const TRect c = GetClientRect(FHandle);
   if (TSize{c.Width(), c.Height()} != FClientSizeSeen) Realign();
+  TStyleManager::ControlCreated(this);
+}
+
+void TWinControl::DestroyingStarted() noexcept {
+  TControl::DestroyingStarted();
+  TStyleManager::ControlDestroying(this);
 }
 
 void TWinControl::DestroyWnd() {

@@ -485,8 +485,11 @@ class TWinControl : public TControl {
   /// Makes the window (AllocateWindow with CreateParams) and applies the text and scroll state.
   virtual void CreateWnd();
   virtual void DestroyWnd();
-  /// Makes the window and those of the showing children.
+  /// Makes the window and those of the showing children; under a custom style the control gets
+  /// the style hook registered for its class.
   void CreateHandle();
+  /// Frees the control's style hook.
+  void DestroyingStarted() noexcept override;
   /// Paints on ADevice: here only the graphic children; TCustomControl paints itself first.
   virtual void PaintWindow(IPaintDevice& ADevice);
   void PaintHandler(TMessage& M);

@@ -41,7 +41,7 @@ void TCustomPanel::AlignControls(TControl* AControl, TRect& ARect) {
 
 void TCustomPanel::Paint() {
   TRect r = ClientRect();
-  Canvas()->Brush()->SetColor(Color());
+  Canvas()->Brush()->SetColor(PaintColor());
   Canvas()->FillRect(r);
   const auto bevel = [&](TBevelCut ACut) {
     if (ACut == bvNone) return;

@@ -33,6 +33,8 @@ class TCustomPanel : public TCustomControl {
 
  protected:
   void Paint() override;
+  /// The colour Paint fills the panel with: Color here.
+  virtual TColor PaintColor() { return Color(); }
   /// Children are laid out inside the bevels.
   void AlignControls(TControl* AControl, TRect& ARect) override;
 

@@ -1,10 +1,12 @@
 #include "ui/Graphics.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/ComponentStreams.h"
 #include "base/Exceptions.h"
 #include "base/Rtti.h"
+#include "base/SysUtils.h"
 #include "ui/PaintDevices.h"
 
 namespace vcl {
@@ -40,7 +42,7 @@ TFont::TFont() {
 namespace {
 
 // The system's default colours, COLOR_SCROLLBAR .. COLOR_MENUBAR, as 0x00BBGGRR.
-constexpr TColorRef kSysColors[31] = {
+constexpr TColorRef kSysColors[kSysColorCount] = {
     0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000, 0xB4B4B4,
     0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969,
     0xE3E3E3, 0x000000, 0xE1FFFF, 0xB5B5B5, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0};
@@ -53,8 +55,55 @@ TRasterDevice& FallbackMeasureDevice() {
 
 }  // namespace
 
+namespace {
+std::atomic<const TColorRef*> gStyleSysColors{nullptr};
+}  // namespace
+
 TColorRef GetSysColor(Integer AIndex) noexcept {
-  return AIndex >= 0 && AIndex < 31 ? kSysColors[AIndex] : 0;
+  if (AIndex < 0 || AIndex >= kSysColorCount) return 0;
+  const TColorRef* style = gStyleSysColors.load(std::memory_order_acquire);
+  return style ? style[AIndex] : kSysColors[AIndex];
+}
+
+TColorRef GetDefaultSysColor(Integer AIndex) noexcept {
+  return AIndex >= 0 && AIndex < kSysColorCount ? kSysColors[AIndex] : 0;
+}
+
+void SetStyleSysColors(const TColorRef* ATable) noexcept { gStyleSysColors.store(ATable, std::memory_order_release); }
+
+namespace {
+
+struct TColorIdent {
+  const char16_t* Name;  // lower case
+  TColor Color;
+};
+
+constexpr TColorIdent kColorIdents[] = {
+    {u"clscrollbar", clScrollBar}, {u"clbackground", clBackground}, {u"clactivecaption", clActiveCaption},
+    {u"clinactivecaption", clInactiveCaption}, {u"clmenu", clMenu}, {u"clwindow", clWindow},
+    {u"clwindowframe", clWindowFrame}, {u"clmenutext", clMenuText}, {u"clwindowtext", clWindowText},
+    {u"clcaptiontext", clCaptionText}, {u"clactiveborder", clActiveBorder}, {u"clinactiveborder", clInactiveBorder},
+    {u"clappworkspace", clAppWorkSpace}, {u"clhighlight", clHighlight}, {u"clhighlighttext", clHighlightText},
+    {u"clbtnface", clBtnFace}, {u"clbtnshadow", clBtnShadow}, {u"clgraytext", clGrayText}, {u"clbtntext", clBtnText},
+    {u"clinactivecaptiontext", clInactiveCaptionText}, {u"clbtnhighlight", clBtnHighlight},
+    {u"cl3ddkshadow", cl3DDkShadow}, {u"cl3dlight", cl3DLight}, {u"clinfotext", clInfoText}, {u"clinfobk", clInfoBk},
+    {u"clhotlight", clHotLight}, {u"clgradientactivecaption", clGradientActiveCaption},
+    {u"clgradientinactivecaption", clGradientInactiveCaption}, {u"clmenuhighlight", clMenuHighlight},
+    {u"clmenubar", clMenuBar}, {u"clblack", clBlack}, {u"clmaroon", clMaroon}, {u"clgreen", clGreen},
+    {u"clolive", clOlive}, {u"clnavy", clNavy}, {u"clpurple", clPurple}, {u"clteal", clTeal}, {u"clgray", clGray},
+    {u"clsilver", clSilver}, {u"clred", clRed}, {u"cllime", clLime}, {u"clyellow", clYellow}, {u"clblue", clBlue},
+    {u"clfuchsia", clFuchsia}, {u"claqua", clAqua}, {u"clwhite", clWhite}, {u"clnone", clNone},
+    {u"cldefault", clDefault}};
+
+}  // namespace
+
+bool IdentToColor(StringView AIdent, TColor& AColor) noexcept {
+  for (const TColorIdent& c : kColorIdents)
+    if (SameText(AIdent, c.Name)) {
+      AColor = c.Color;
+      return true;
+    }
+  return false;
 }
 
 TColorRef ColorToRGB(TColor AColor) noexcept {

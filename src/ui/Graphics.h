@@ -49,7 +49,18 @@ constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, cl
 
 /// The value of system colour AIndex (COLOR_ index 0..30) as the system shows it by default;
 /// 0 for an index outside.
+/// The number of system colours (COLOR_SCROLLBAR .. COLOR_MENUBAR).
+constexpr Integer kSysColorCount = 31;
+/// The system colour of that index as the active style shows it (the system's default without a
+/// custom style); 0 for an index out of range.
 TColorRef GetSysColor(Integer AIndex) noexcept;
+/// The system's own default of that system colour, whatever style is active.
+TColorRef GetDefaultSysColor(Integer AIndex) noexcept;
+/// The system colours of the active custom style: kSysColorCount entries that stay valid until
+/// the next call, or null for the system's defaults. Set by the style manager only.
+void SetStyleSysColors(const TColorRef* ATable) noexcept;
+/// The colour named by AIdent ("clBtnFace", "clRed"..., case ignored); False when no colour has that name.
+bool IdentToColor(StringView AIdent, TColor& AColor) noexcept;
 /// The colour as 0x00BBGGRR: system colours looked up, clNone white, clDefault black.
 TColorRef ColorToRGB(TColor AColor) noexcept;
 constexpr TColor RGB(Byte R, Byte G, Byte B) noexcept { return R | (G << 8) | (B << 16); }

@@ -21,7 +21,50 @@ TThemedElementDetails TCustomStyle::GetElementDetails(TThemedStartPanel ADetail)
   return {teStartPanel, static_cast<Integer>(ADetail) + 1, 0};
 }
 
-TColor TCustomStyle::GetStyleFontColor(TStyleFont AFont) const { return StyleServices()->GetStyleFontColor(AFont); }
+TColor TCustomStyle::GetStyleColor(TStyleColor AColor) const {
+  switch (AColor) {
+    case scBorder: return static_cast<TColor>(ColorToRGB(clWindowFrame));
+    case scButtonNormal:
+    case scButtonHot:
+    case scButtonPressed:
+    case scButtonFocused:
+    case scButtonDisabled:
+    case scPanel:
+    case scPanelDisabled:
+    case scGenericBackground:
+    case scSplitter:
+    case scCategoryPanelGroup: return static_cast<TColor>(ColorToRGB(clBtnFace));
+    case scEdit:
+    case scComboBox:
+    case scListBox:
+    case scListView:
+    case scTreeView:
+    case scGrid:
+    case scWindow: return static_cast<TColor>(ColorToRGB(clWindow));
+    case scEditDisabled:
+    case scComboBoxDisabled:
+    case scListBoxDisabled: return static_cast<TColor>(ColorToRGB(clBtnFace));
+    default: return clNone;
+  }
+}
+
+TColor TCustomStyle::GetStyleFontColor(TStyleFont AFont) const {
+  switch (AFont) {
+    case sfButtonTextDisabled:
+    case sfEditBoxTextDisabled:
+    case sfPanelTextDisabled:
+    case sfWindowTextDisabled: return static_cast<TColor>(ColorToRGB(clGrayText));
+    case sfGridItemSelected:
+    case sfToolItemTextSelected: return static_cast<TColor>(ColorToRGB(clHighlightText));
+    case sfButtonTextNormal:
+    case sfButtonTextHot:
+    case sfButtonTextPressed:
+    case sfButtonTextFocused:
+    case sfHeaderSectionTextNormal:
+    case sfToolItemTextNormal: return static_cast<TColor>(ColorToRGB(clBtnText));
+    default: return static_cast<TColor>(ColorToRGB(clWindowText));
+  }
+}
 
 bool TCustomStyle::DrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
                                const TRect* AClipRect, Integer ADpi) {
@@ -42,13 +85,17 @@ bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& 
                                  const TRect*, Integer) {
   VCL_ASSERT(ACanvas != nullptr);
   switch (ADetails.Element) {
-    case teButton:
+    case teButton: {
       if (ADetails.Part != 1) return false;
-      ACanvas->Brush()->SetColor(clBtnFace);
+      // States 1-5: normal, hot, pressed, disabled, defaulted.
+      constexpr TStyleColor kFaces[] = {scButtonNormal, scButtonHot, scButtonPressed, scButtonDisabled, scButtonFocused};
+      const TColor face = ADetails.State >= 1 && ADetails.State <= 5 ? GetStyleColor(kFaces[ADetails.State - 1]) : clNone;
+      ACanvas->Brush()->SetColor(face != clNone ? face : clBtnFace);
       ACanvas->FillRect(R);
       ACanvas->Brush()->SetColor(ADetails.State == 5 || ADetails.State == 2 ? clHighlight : clBtnShadow);
       ACanvas->FrameRect(R);
       return true;
+    }
     case teHeader:
     case teTab:
     case tePanel:

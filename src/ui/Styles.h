@@ -67,8 +67,16 @@ class TCustomStyle : public TObject {
   virtual TThemedElementDetails GetElementDetails(TThemedButton ADetail) const;
   virtual TThemedElementDetails GetElementDetails(TThemedExplorerBar ADetail) const;
   virtual TThemedElementDetails GetElementDetails(TThemedStartPanel ADetail) const;
-  /// The style's font colour of an element text (StyleServices' colours here).
+  /// The style's name ("Windows" for the system look).
+  virtual String Name() const { return u"Windows"; }
+  /// The style's colour of an element: the system look's (system colours as the active style shows
+  /// them); clNone for an element it does not colour.
+  virtual TColor GetStyleColor(TStyleColor AColor) const;
+  /// The style's font colour of an element text (the system look's text colours here).
   virtual TColor GetStyleFontColor(TStyleFont AFont) const;
+  /// The style's system colours (kSysColorCount entries, alive as long as the style) or null for
+  /// the system's own. The style manager installs them while the style is active.
+  virtual const TColorRef* SystemColorTable() const noexcept { return nullptr; }
   /// Whether the style has its own source (the objects of a style file); the system look has none.
   virtual bool HasStyleSource() const { return false; }
 

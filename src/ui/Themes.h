@@ -1,14 +1,25 @@
 // Style services of the visual layer: whether visual styles are on, whether the system style or a
-// custom one is active, and the colours a style gives to the parts the controls paint. The port
-// runs the system style: controls paint with the system colours of Graphics.h.
+// custom one is active, and the colours a style gives to the parts the controls paint; and the
+// style manager that makes a style active and attaches the style hooks registered for control
+// classes to the windowed controls while a custom style is in force.
 //
 //   if (vcl::StyleServices()->Enabled() && (grid->StyleElements() & vcl::seClient)) ...
 //   color = vcl::StyleServices()->GetSystemColor(vcl::clBtnFace);
+//   vcl::TStyleManager::RegisterStyleHook(TQCLEdit::StaticClass(), &vcl::MakeStyleHook<TQCLCustEditStyleHook>);
+//   vcl::TStyleManager::SetStyle(&platformStyle);   // hooks attached, every window repainted
+//   vcl::TStyleManager::SetStyle(nullptr);          // the system style again, hooks detached
+//
+// Main thread only.
 #pragma once
+
+#include <memory>
 
 #include "ui/Graphics.h"
 
 namespace vcl {
+
+class TCustomStyle;
+class TWinControl;
 
 /// Colours of style elements.
 enum TStyleColor { scBorder, scButtonDisabled, scButtonFocused, scButtonHot, scButtonNormal, scButtonPressed,
@@ -22,6 +33,20 @@ enum TStyleFont { sfButtonTextDisabled, sfButtonTextFocused, sfButtonTextHot, sf
   sfPanelTextNormal, sfPanelTextDisabled, sfWindowTextNormal, sfWindowTextDisabled, sfHeaderSectionTextNormal,
   sfToolItemTextNormal, sfToolItemTextSelected };
 
+constexpr Integer kStyleColorCount = scWindow + 1;
+constexpr Integer kStyleFontCount = sfToolItemTextSelected + 1;
+
+/// The name of a style colour without its "sc" prefix ("panel" for scPanel), in lower case.
+const char16_t* StyleColorName(TStyleColor AColor) noexcept;
+/// The style colour whose name without the "sc" prefix equals AName, case ignored ("Panel" gives
+/// scPanel, "ListBox" scListBox); scEdit for any other text (also for "scPanel").
+TStyleColor StyleColorFromName(StringView AName) noexcept;
+/// The name of a style font colour without its "sf" prefix ("edittextnormal"... as declared, lower case).
+const char16_t* StyleFontName(TStyleFont AFont) noexcept;
+/// The style font colour whose name without the "sf" prefix equals AName (case ignored); False
+/// when none does.
+bool StyleFontFromName(StringView AName, TStyleFont& AFont) noexcept;
+
 class TCustomStyleServices : public TObject {
   VCL_CLASS(TCustomStyleServices, TObject)
  public:
@@ -29,28 +54,76 @@ class TCustomStyleServices : public TObject {
   bool Enabled() const noexcept { return FEnabled; }
   void SetEnabled(bool AValue) noexcept { FEnabled = AValue; }
   bool Available() const noexcept { return true; }
-  /// The style in use is the system's own (always here).
-  bool IsSystemStyle() const noexcept { return true; }
-  const String& Name() const noexcept { return FName; }
-  /// The colour the style shows for AColor: a system colour as the system shows it, others as they are.
-  TColor GetSystemColor(TColor AColor) const noexcept { return AColor < 0 ? static_cast<TColor>(ColorToRGB(AColor)) : AColor; }
-  /// The colour of a style element; clNone for one the system style does not colour.
-  TColor GetStyleColor(TStyleColor AColor) const noexcept;
-  TColor GetStyleFontColor(TStyleFont AFont) const noexcept;
+  /// The style in use is the system's own (no custom style made active by TStyleManager).
+  bool IsSystemStyle() const noexcept;
+  /// The active style's name ("Windows" for the system style).
+  String Name() const;
+  /// The colour the style shows for AColor: a system colour as the active style shows it, others
+  /// as they are.
+  TColor GetSystemColor(TColor AColor) const noexcept {
+    return AColor < 0 ? static_cast<TColor>(ColorToRGB(AColor)) : AColor;
+  }
+  /// The colour of a style element in the active style; clNone for one it does not colour.
+  TColor GetStyleColor(TStyleColor AColor) const;
+  TColor GetStyleFontColor(TStyleFont AFont) const;
 
  private:
   bool FEnabled = true;
-  String FName = u"Windows";
 };
 
 /// The process's style services.
 TCustomStyleServices* StyleServices();
 
-/// The style manager's question whether a custom (not the system) style is active: never here.
+/// Makes a style hook of class THook for AControl (the hook's constructor takes the control).
+template <class THook>
+std::unique_ptr<TObject> MakeStyleHook(TWinControl* AControl) {
+  return std::make_unique<THook>(AControl);
+}
+
+/// The style manager: the active style and the style hooks by control class.
+///
+/// A hook is an object that takes over its control's window procedure while it lives. While a
+/// custom style is active (and the style services are enabled) every windowed control that has a
+/// window gets the hook registered for its class or, failing that, for its nearest ancestor class
+/// (the most derived registration wins); a control whose window is made later gets it then. When
+/// the style goes back to the system style, when the services are switched off (SetStyle again),
+/// or when the registration goes, the hooks are freed and the controls paint in the system look.
+/// A control's hook is freed at the latest when the control starts to be destroyed.
 class TStyleManager {
  public:
   TStyleManager() = delete;
-  static bool IsCustomStyleActive() noexcept { return false; }
+  using THookFactory = std::unique_ptr<TObject> (*)(TWinControl* AControl);
+
+  /// A custom (not the system) style is active and the style services are enabled.
+  static bool IsCustomStyleActive() noexcept;
+  /// The active style: the system style object unless a custom style was set.
+  static TCustomStyle* ActiveStyle() noexcept;
+  /// The style object of the system look (owned by the manager).
+  static TCustomStyle* SystemStyle();
+  /// Makes AStyle the active style (null or SystemStyle(): the system look). The caller keeps
+  /// ownership and must set another style before it frees AStyle. The system colours follow the
+  /// style, hooks are attached or detached, every window is repainted.
+  static void SetStyle(TCustomStyle* AStyle);
+
+  /// Registers AFactory as the hook of AControlClass (a later registration of the same class
+  /// replaces the earlier one) and attaches it where it now applies.
+  static void RegisterStyleHook(TClass AControlClass, THookFactory AFactory);
+  /// Removes the registration of AControlClass when it is AFactory's; the hooks it made go.
+  static void UnRegisterStyleHook(TClass AControlClass, THookFactory AFactory);
+  /// The hook registered for AClass or its nearest registered ancestor; null when none.
+  static THookFactory FindStyleHook(TClass AClass) noexcept;
+  /// The hook attached to AControl now; null when none.
+  static TObject* HookOf(const TWinControl* AControl) noexcept;
+  /// The hook attached to AControl when it is a THook.
+  template <class THook>
+  static THook* HookOf(const TWinControl* AControl) noexcept {
+    return dynamic_cast<THook*>(HookOf(AControl));
+  }
+
+  /// Called by the visual layer when AControl's window was made (attaches its hook under a custom
+  /// style) and when AControl starts to be destroyed (frees its hook).
+  static void ControlCreated(TWinControl* AControl);
+  static void ControlDestroying(TWinControl* AControl) noexcept;
 };
 
 }  // namespace vcl

@@ -342,6 +342,14 @@ class THost : public IWindowHost {
     for (TWindow* up = w; up; up = Find(up->Parent))
       if (up->RedrawOff) return;
     PaintNonClient(*w, device);
+    if (w->Style & WS_CHILD) {
+      // A style hook may paint over the frame and the scroll bars (origin at the window's corner).
+      TCanvas frame;
+      frame.SetDevice(&device);
+      SendMessage(h, WM_NCPAINT, 0, reinterpret_cast<LPARAM>(&frame));
+      w = Find(h);
+      if (!w) return;
+    }
     const TRect ciw = ClientInWindow(*w);
     const TPoint origin = device.Origin();
     TRect client{0, 0, ciw.Width(), ciw.Height()};
@@ -601,6 +609,13 @@ TWinControl* FindControl(HWND AWindow) noexcept {
 HWND GetParent(HWND AWindow) noexcept {
   TWindow* w = Find(AWindow);
   return w ? w->Parent : 0;
+}
+
+std::vector<HWND> GetAllWindows() {
+  std::vector<HWND> all;
+  all.reserve(S().Windows.size());
+  for (const auto& [h, w] : S().Windows) all.push_back(h);
+  return all;
 }
 
 std::vector<HWND> GetChildWindows(HWND AWindow) {

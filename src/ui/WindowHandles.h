@@ -76,6 +76,8 @@ TWinControl* FindControl(HWND AWindow) noexcept;
 HWND GetParent(HWND AWindow) noexcept;
 /// The child windows in creation order.
 std::vector<HWND> GetChildWindows(HWND AWindow);
+/// Every window alive, in the order they were made (a parent before its children).
+std::vector<HWND> GetAllWindows();
 
 /// Calls the window's control's window procedure now; 0 for no window.
 LRESULT SendMessage(HWND AWindow, Cardinal AMsg, WPARAM AWParam, LPARAM ALParam);

@@ -66,12 +66,18 @@ TEST_F(FileSelectionTest, KeysAndClicksPickAFileAndTheIndexIsTheCallers) {
        },
        -1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.script(ws);
-    EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Vyberte prosím soubor výpisu", u"/in/", items, true, c.defaultFile),
-              c.result);
-    vcl::Application()->ProcessMessages();
+  // Both looks: the system look and the platform's style with its hooks.
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    std::optional<TScopedPlatformStyle> look;
+    if (styled) look.emplace();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      c.script(ws);
+      EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Vyberte prosím soubor výpisu", u"/in/", items, true, c.defaultFile),
+                c.result);
+      vcl::Application()->ProcessMessages();
+    }
   }
 }
 

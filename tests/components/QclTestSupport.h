@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/Utf.h"
 #include "components/QCLControls.h"
+#include "components/QCLStyleHooks.h"
 #include "components/WindowedUI.h"
 #include "project/InteractiveACe.h"
+#include "project/ZefaStylesACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
@@ -31,6 +35,37 @@ inline void Later(std::function<void()> AStep) {
     AStep();
   });
 }
+
+/// The platform's style for the life of the object: a style manager in the process-wide context
+/// (which must exist) reading the style files that ship with the module, the component library's
+/// hooks registered, the style applied; the system look and no hooks again afterwards.
+class TScopedPlatformStyle {
+ public:
+  TScopedPlatformStyle() {
+    qcl::RegisterQCLStyleHooks();
+    auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
+    const std::filesystem::path shipped =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "src" / "project" / "Styles";
+    manager->SetStylesFolder(vcl::Utf8ToString(shipped.lexically_normal().string() + "/"));
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        project::IQvZefaStyleManagerACe::IID, manager.As<vcl::IInterface>());
+    FStyles = qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>();
+    FStyles->SetZefaStyle();
+  }
+  ~TScopedPlatformStyle() {
+    FStyles->SetSystemStyle(false);
+    FStyles = nullptr;
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+        project::IQvZefaStyleManagerACe::IID, true);
+    qcl::UnRegisterQCLStyleHooks();
+  }
+  TScopedPlatformStyle(const TScopedPlatformStyle&) = delete;
+  TScopedPlatformStyle& operator=(const TScopedPlatformStyle&) = delete;
+  project::IQvZefaStyleManagerACe* Styles() const noexcept { return FStyles.get(); }
+
+ private:
+  vcl::IPtr<project::IQvZefaStyleManagerACe> FStyles;
+};
 
 class QclFixture : public ::testing::Test {
  protected:

@@ -326,17 +326,23 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
        },
        "<missing>", "<missing>"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr},
-                              {u"RunProgramTimeLimit", core::dtInteger, u"30", nullptr}});
-    c.script(ws);
-    EXPECT_EQ(driver->EditProperties(0), 1);
-    vcl::Application()->ProcessMessages();
-    EXPECT_EQ(U8(Saved(*driver, u"FileNaming")), "AB12");
-    EXPECT_EQ(U8(Saved(*driver, u"RunProgramTimeLimit")), "30") << "a setting the form does not show is kept";
-    EXPECT_EQ(U8(Saved(*driver, u"StatementFileAfterProcess")), c.action);
-    EXPECT_EQ(U8(Saved(*driver, u"StatementFileMoveToDirectory")), c.folder);
+  // Both looks: the system look and the platform's style with its hooks.
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    std::optional<TScopedPlatformStyle> look;
+    if (styled) look.emplace();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr},
+                                {u"RunProgramTimeLimit", core::dtInteger, u"30", nullptr}});
+      c.script(ws);
+      EXPECT_EQ(driver->EditProperties(0), 1);
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(U8(Saved(*driver, u"FileNaming")), "AB12");
+      EXPECT_EQ(U8(Saved(*driver, u"RunProgramTimeLimit")), "30") << "a setting the form does not show is kept";
+      EXPECT_EQ(U8(Saved(*driver, u"StatementFileAfterProcess")), c.action);
+      EXPECT_EQ(U8(Saved(*driver, u"StatementFileMoveToDirectory")), c.folder);
+    }
   }
 }
 

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "base/Exceptions.h"
 #include "base/Utf.h"
 #include "runtime/QvApplicationContext.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ TEST_F(StyleManager, TheStylesColoursOverrideTheDefaultsWhichOverrideTheSampledO
         "acl_Broken\n"
         "=#FFFFFF\n");
   Write("ZEFA_Lux.acl", "[colors]\nacl_Shared=#0A0B0C\nacl_Ref=@acl_A extra\n");
-  Write("ZEFA_Lux.vsf", "style");
+  Write("ZEFA_Lux.vsf", "[Style]\nName = ZEFA_Lux\n");
   EXPECT_EQ(Color(u"acl_anything"), 0xFFFFFF) << "white before any style is applied";
   styles->SetStyleFromRegistry(project::ssZefa);
   EXPECT_EQ(styles->GetSelectedStyle(), project::ssZefa);
@@ -88,7 +90,7 @@ TEST_F(StyleManager, TheStylesColoursOverrideTheDefaultsWhichOverrideTheSampledO
 
 TEST_F(StyleManager, MissingFilesAndAReferenceBeforeItsDefinition) {
   EXPECT_THROW(styles->SetZefaStyle(), project::ECannotLoadVSF);
-  Write("ZEFA_Lux.vsf", "style");
+  Write("ZEFA_Lux.vsf", "[Style]\nName = ZEFA_Lux\n");
   EXPECT_THROW(styles->SetZefaStyle(), project::ECannotLoadACL);
   Write("default.acl", "[colors]\nacl_X=@acl_Y\nacl_Y=#000001\n");
   Write("ZEFA_Lux.acl", "[colors]\n");
@@ -99,6 +101,19 @@ TEST_F(StyleManager, MissingFilesAndAReferenceBeforeItsDefinition) {
   EXPECT_THROW(styles->SetZefaStyle(), project::EQvZEFAColorNotDefined);
 }
 
+TEST(ColorValues, StyleColoursAreNamedWithoutTheirPrefix) {
+  // Under the system look: "stylecolor: panel" is the panel's face, not the edit's white.
+  const struct {
+    const char16_t* Value;
+    vcl::TColor Color;
+  } rows[] = {{u"stylecolor: panel", 0xF0F0F0},        {u"stylecolor:panel", 0xF0F0F0},
+              {u"stylecolor: buttonnormal", 0xF0F0F0}, {u"stylecolor: editdisabled", 0xF0F0F0},
+              {u"stylecolor: edit", 0xFFFFFF},         {u"stylecolor: listbox", 0xFFFFFF},
+              {u"stylecolor: border", 0x646464},       {u"stylecolor: scpanel", 0xFFFFFF},
+              {u"stylecolor: nothing", 0xFFFFFF}};
+  for (const auto& r : rows) EXPECT_EQ(project::ParseColorValue(r.Value), r.Color) << vcl::StringToUtf8(r.Value);
+}
+
 TEST_F(StyleManager, TheSystemLookReadsOnlyTheDefaults) {
   Write("default.acl", "[colors]\nacl_A=#000001\n");
   Write("ZEFA_Lux.acl", "[colors]\nacl_B=#000002\n");
@@ -106,6 +121,105 @@ TEST_F(StyleManager, TheSystemLookReadsOnlyTheDefaults) {
   EXPECT_EQ(styles->GetSelectedStyle(), project::ssSystem);
   EXPECT_EQ(Color(u"acl_A"), 0x010000);
   EXPECT_THROW(Color(u"acl_B"), project::EQvZEFAColorNotDefined);
+}
+
+TEST_F(StyleManager, TheStyleFileMakesThePlatformsLookActiveUntilTheSystemLookComesBack) {
+  Write("default.acl", "[colors]\nacl_Face = stylecolor: panel\nacl_Sys = systemcolor: clBtnFace\n");
+  Write("ZEFA_Lux.acl", "[colors]\n");
+  Write("ZEFA_Lux.vsf",
+        "// the style\n[Style]\nName = Lux\n[SystemColors]\nclBtnFace = #102030\n[StyleColors]\nPanel = 1,2,3\n"
+        "[StyleFonts]\nEditBoxTextNormal = #010203\n");
+  const vcl::TColorRef face = vcl::ColorToRGB(vcl::clBtnFace);
+  styles->SetZefaStyle();
+  EXPECT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  EXPECT_EQ(vcl::StyleServices()->Name(), u"Lux");
+  EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), 0x302010u);
+  EXPECT_EQ(vcl::StyleServices()->GetStyleFontColor(vcl::sfEditBoxTextNormal), 0x030201);
+  EXPECT_EQ(Color(u"acl_Face"), 0x030201) << "the active style's panel colour";
+  EXPECT_EQ(Color(u"acl_Sys"), 0x302010);
+  styles->SetSystemStyle(false);
+  EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive());
+  EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
+  EXPECT_EQ(Color(u"acl_Face"), 0xF0F0F0);
+  styles->SetZefaStyle();
+  context.As<qrl::IQvDisposable>()->Dispose();
+  EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive()) << "the manager's style goes with it";
+  EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
+}
+
+TEST_F(StyleManager, AStyleFileThatDoesNotReadStopsTheOperationAndKeepsTheSystemLook) {
+  Write("default.acl", "[colors]\n");
+  Write("ZEFA_Lux.acl", "[colors]\n");
+  const char* broken[] = {"[StyleColors]\nPanel = #10203\n", "[StyleColors]\nNoSuchElement = #102030\n",
+                          "[SystemColors]\nclNothing = #102030\n", "[StyleColors\n", "Panel\n"};
+  for (const char* text : broken) {
+    Write("ZEFA_Lux.vsf", text);
+    EXPECT_THROW(styles->SetZefaStyle(), vcl::EAbort) << text;
+    EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive()) << text;
+  }
+}
+
+TEST_F(StyleManager, TheStoredSelectionIsAppliedAtStartUp) {
+  const std::string store = (folder / "registry.ini").string();
+  ::setenv("QORVA_REGISTRY", store.c_str(), 1);
+  Write("default.acl", "[colors]\nacl_A=#000001\n");
+  Write("ZEFA_Lux.acl", "[colors]\n");
+  Write("ZEFA_Lux.vsf", "[Style]\n");
+  styles->SetStyleFromRegistry(project::ssZefa);
+  EXPECT_EQ(styles->GetSelectedStyle(), project::ssZefa) << "nothing stored: the default";
+  styles->SaveStyleToRegistry(project::ssSystem);
+  styles->SetStyleFromRegistry(project::ssZefa);
+  EXPECT_EQ(styles->GetSelectedStyle(), project::ssSystem);
+  EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive());
+  styles->SaveStyleToRegistry(project::ssZefa);
+  styles->SetStyleFromRegistry(project::ssSystem);
+  EXPECT_EQ(styles->GetSelectedStyle(), project::ssZefa);
+  EXPECT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  std::ofstream(store) << "[Software\\Zefa Software\\Qorva\\SelectedStyle]\n\"SelectedStyleIndex\"=\"7\"\n";
+  styles->SetStyleFromRegistry(project::ssSystem);
+  EXPECT_EQ(styles->GetSelectedStyle(), project::ssSystem) << "an unknown stored value: the default";
+  ::unsetenv("QORVA_REGISTRY");
+}
+
+TEST(ShippedStyleFiles, DefineEveryNameTheControlsAskFor) {
+  vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
+  auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
+  const fs::path shipped = fs::path(__FILE__).parent_path() / ".." / ".." / "src" / "project" / "Styles";
+  manager->SetStylesFolder(vcl::Utf8ToString(shipped.lexically_normal().string() + "/"));
+  context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(project::IQvZefaStyleManagerACe::IID,
+                                                                         manager.As<vcl::IInterface>());
+  auto styles = context->GetExtension<project::IQvZefaStyleManagerACe>();
+  const char16_t* names[] = {
+      u"acl_ActiveEditedComponentBackgroundColor", u"acl_ActiveFrameAroundRecordHavingFocus",
+      u"acl_ActiveRecordHavingFocusBack", u"acl_ActiveRecordHavingFocusFont", u"acl_ActiveRecordWithoutFocusBack",
+      u"acl_ActiveRecordWithoutFocusFont", u"acl_ActiveSelectedRecordWithoutFocusBack", u"acl_BevelPosColorLowered",
+      u"acl_BevelPosColorRaised", u"acl_BlankColor", u"acl_ControlBasicColorFull", u"acl_ControlSecondaryColorFull",
+      u"acl_ControlSecondaryColorLight", u"acl_EditBackDisabled", u"acl_EditBackEnabled", u"acl_EditBackFocused",
+      u"acl_EditButtonHot", u"acl_EditFocusFrame", u"acl_EditFrameDisabled", u"acl_EditFrameUnfocused",
+      u"acl_GlyphFaceEnabled", u"acl_GridBackgroundColor", u"acl_GridDynamicGroupingColor",
+      u"acl_GridFixedBorderColor", u"acl_GridFixedColor", u"acl_GridGroupingColor", u"acl_GridLineColor",
+      u"acl_InactiveFrameAroundRecordHavingFocus", u"acl_InactiveRecordHavingFocusBack",
+      u"acl_InactiveRecordWithoutFocusBack", u"acl_InactiveSelectedRecordHavingFocusBack",
+      u"acl_InactiveSelectedRecordHavingFocusFont", u"acl_LabelLink", u"acl_PageControlFocusDark",
+      u"acl_PageControlFocusLight", u"acl_PageControlMarker", u"acl_PanelBottomInModalDialog",
+      u"acl_PanelColorDefault", u"acl_PanelColorWizardWhite", u"acl_PanelTabSheetGrayColor",
+      u"acl_ScrollBarBetweenColor", u"acl_SignalColor_Green", u"acl_SignalColor_Red", u"acl_SignalColor_Yellow",
+      u"acl_SortingColumnTitleBack", u"acl_SortingColumnTitleFont", u"acl_SplitterBackColor",
+      u"acl_SplitterLineColor", u"acl_SplitterLineColorOver", u"acl_SplitterPaperBackColor",
+      u"acl_SplitterPaperLineColor", u"acl_SplitterPaperLineColorOver", u"acl_StyleFontColor",
+      u"acl_TabControlFontColorNormal", u"acl_UnfocusedControlHighlightLight"};
+  for (const project::TSelectedStyle look : {project::ssSystem, project::ssZefa}) {
+    styles->SetSelectedStyle(look, project::ssZefa);
+    for (const char16_t* name : names) EXPECT_NO_THROW(styles->GetZEFAColor(name)) << vcl::StringToUtf8(name);
+  }
+  // The platform's variant names its own colours; colour variant 1 changes a few.
+  EXPECT_EQ(styles->GetZEFAColor(u"acl_PanelColorDefault"), vcl::StyleServices()->GetStyleColor(vcl::scPanel));
+  EXPECT_EQ(styles->GetZEFAColor(u"acl_ControlSecondaryColorFull"), 0x667C0E);
+  styles->ReloadColorForZefaStyle(1);
+  EXPECT_EQ(styles->GetZEFAColor(u"acl_ControlSecondaryColorFull"), 0x1E5CB3);
+  EXPECT_EQ(styles->GetZEFAColor(u"acl_LabelLink"), 0x1E5CB3) << "a reference follows the variant";
+  styles = nullptr;
+  context.As<qrl::IQvDisposable>()->Dispose();
 }
 
 }  // namespace

@@ -37,9 +37,11 @@
 #include "driver/VelloncourtBank.h"
 #include "driverui/DriverWindows.h"
 #include "driverui/HBPropertiesDialog.h"
+#include "project/ZefaStylesACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvQorvaClientACe.h"
 #include "ui/Forms.h"
+#include "ui/Themes.h"
 #include "ui/WindowSystem.h"
 
 namespace {
@@ -190,6 +192,38 @@ class QtVisualRoad : public ::testing::Test {
     vcl::SetNowProvider({});
     fs::remove_all(folder);
   }
+  /// The picture's file name: AFile, after the look's prefix.
+  std::string ShotName(const char* AFile) const { return fShotPrefix + AFile; }
+  void StatementImportPicksTheFileInTheDialog();
+  void PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction();
+
+  std::string fShotPrefix;
+};
+
+/// The same road in the platform's style: the style manager of the process-wide context applies
+/// the style files that ship with the module.
+class QtVisualRoadStyled : public QtVisualRoad {
+ protected:
+  vcl::IPtr<project::IQvZefaStyleManagerACe> styles;
+  void SetUp() override {
+    QtVisualRoad::SetUp();
+    fShotPrefix = "zefa_";
+    qrl::InitializeAppContextUnit();
+    auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
+    const fs::path shipped = fs::path(__FILE__).parent_path() / ".." / ".." / "src" / "project" / "Styles";
+    manager->SetStylesFolder(vcl::Utf8ToString(shipped.lexically_normal().string() + "/"));
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        project::IQvZefaStyleManagerACe::IID, manager.As<vcl::IInterface>());
+    styles = qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>();
+    styles->SetZefaStyle();
+    ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  }
+  void TearDown() override {
+    styles->SetSystemStyle(false);
+    styles = nullptr;
+    QtVisualRoad::TearDown();
+    qrl::FinalizeAppContextUnit();
+  }
 };
 
 TEST_F(QtVisualRoad, APaymentExportAsksWithRealKeysAndTellsInAMessageBox) {
@@ -238,39 +272,9 @@ TEST_F(QtVisualRoad, APaymentExportAsksWithRealKeysAndTellsInAMessageBox) {
   EXPECT_NE(message.find(file.string()), std::string::npos) << message;
 }
 
-TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) {
-  // Each file holds one payment: an empty one would be refused with a message box of its own.
-  std::string payment;
-  for (int field = 0; field < 35; ++field)
-    payment += std::string(field ? ";" : "") + (field == 18 ? "\"1\"" : field == 7 ? "\"+0000100\"" : "\"\"");
-  for (const char* name : {"vypis_03.TXT", "Vypis_01.txt", "vypis_02.TXT", "poznamky.doc"})
-    std::ofstream(folder / "in" / name) << payment << "\r\n";
-  std::vector<std::string> listed;
-  TRobot robot({
-      {"the file-selection dialog",
-       [&] {
-         auto* dialog = Active<qcl::TQvFileSelectionDialog>();
-         if (!dialog) return false;
-         EXPECT_EQ(U8(dialog->Caption()), "Vyberte prosím soubor výpisu");
-         EXPECT_NE(dynamic_cast<businessui::TQvDBGrid*>(dialog->grdList), nullptr) << "the platform data grid";
-         for (dialog->dtMain->First(); !dialog->dtMain->Eof(); dialog->dtMain->Next())
-           listed.push_back(U8(dialog->dtMainFileName->AsString()));
-         dialog->dtMain->First();
-         EXPECT_TRUE(Save(dialog->Name(), "file_selection_dialog.png"));
-         QWidget* list = Widget(u"grdList");
-         Key(list, Qt::Key_Down);
-         Key(list, Qt::Key_Return, "\r");
-         return true;
-       }},
-  });
-  driver->ReceiveBankStatement();
-  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
-  EXPECT_EQ(listed, (std::vector<std::string>{"Vypis_01.txt", "vypis_02.TXT", "vypis_03.TXT"}));
-  core::TQvParameters params;
-  driver->LoadProperties(params);
-  EXPECT_EQ(U8(params.ParamAsString(u"StatementFileName", u"")), (folder / "in" / "vypis_02.TXT").string());
-  EXPECT_TRUE(params.ParamExist(u"FileSelDialogForm")) << "the dialog's layout is kept in the driver's properties";
-}
+TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) { StatementImportPicksTheFileInTheDialog(); }
+
+TEST_F(QtVisualRoadStyled, AStatementImportPicksTheFileInTheDialog) { StatementImportPicksTheFileInTheDialog(); }
 
 TEST_F(QtVisualRoad, AnImportFromAMissingFolderSaysSoInAnErrorBox) {
   fs::remove_all(folder / "in");
@@ -309,7 +313,41 @@ bool SaveWindow(QWidget* AWindow, const char* AFile) {
   return AWindow->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
 }
 
-TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenActionOnOK) {
+void QtVisualRoad::StatementImportPicksTheFileInTheDialog() {
+  // Each file holds one payment: an empty one would be refused with a message box of its own.
+  std::string payment;
+  for (int field = 0; field < 35; ++field)
+    payment += std::string(field ? ";" : "") + (field == 18 ? "\"1\"" : field == 7 ? "\"+0000100\"" : "\"\"");
+  for (const char* name : {"vypis_03.TXT", "Vypis_01.txt", "vypis_02.TXT", "poznamky.doc"})
+    std::ofstream(folder / "in" / name) << payment << "\r\n";
+  std::vector<std::string> listed;
+  TRobot robot({
+      {"the file-selection dialog",
+       [&] {
+         auto* dialog = Active<qcl::TQvFileSelectionDialog>();
+         if (!dialog) return false;
+         EXPECT_EQ(U8(dialog->Caption()), "Vyberte prosím soubor výpisu");
+         EXPECT_NE(dynamic_cast<businessui::TQvDBGrid*>(dialog->grdList), nullptr) << "the platform data grid";
+         for (dialog->dtMain->First(); !dialog->dtMain->Eof(); dialog->dtMain->Next())
+           listed.push_back(U8(dialog->dtMainFileName->AsString()));
+         dialog->dtMain->First();
+         EXPECT_TRUE(Save(dialog->Name(), ShotName("file_selection_dialog.png").c_str()));
+         QWidget* list = Widget(u"grdList");
+         Key(list, Qt::Key_Down);
+         Key(list, Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  driver->ReceiveBankStatement();
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(listed, (std::vector<std::string>{"Vypis_01.txt", "vypis_02.TXT", "vypis_03.TXT"}));
+  core::TQvParameters params;
+  driver->LoadProperties(params);
+  EXPECT_EQ(U8(params.ParamAsString(u"StatementFileName", u"")), (folder / "in" / "vypis_02.TXT").string());
+  EXPECT_TRUE(params.ParamExist(u"FileSelDialogForm")) << "the dialog's layout is kept in the driver's properties";
+}
+
+void QtVisualRoad::PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction() {
   const std::string newFolder = (folder / "orders").string();
   // Input goes to the control that has the focus when it is posted, so each step waits for the
   // focus its keys need.
@@ -322,7 +360,7 @@ TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenAct
          if (!dialog) return false;
          EXPECT_EQ(U8(dialog->Caption()), "VelloncourtBank - nastavení parametrů");
          EXPECT_EQ(dialog->pgcMain->ActivePage(), dialog->tabImport);
-         EXPECT_TRUE(SaveWindow(window, "properties_statements.png"));
+         EXPECT_TRUE(SaveWindow(window, ShotName("properties_statements.png").c_str()));
          Click(Widget(u"cbStatementFileAfterProcess"), QPoint(10, 10));
          return true;
        }},
@@ -346,7 +384,7 @@ TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenAct
        [&] {
          if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
          QApplication::processEvents();
-         EXPECT_TRUE(SaveWindow(window, "properties_payment_orders.png"));
+         EXPECT_TRUE(SaveWindow(window, ShotName("properties_payment_orders.png").c_str()));
          Click(Widget(u"edExportPath"), QPoint(10, 10));
          return true;
        }},
@@ -371,7 +409,15 @@ TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenAct
   EXPECT_EQ(params.ParamAsInteger(u"StatementFileAfterProcess", -1), 2);
   EXPECT_EQ(U8(params.ParamAsString(u"ImportPath", u"")), (folder / "in").string()) << "what was not touched stays";
   EXPECT_EQ(U8(params.ParamAsString(u"FileNaming", u"")), "0000");
-  EXPECT_FALSE(params.ParamAsBoolean(u"SupportEncoding", true));
+  EXPECT_FALSE(params.ParamAsBoolean(u"SupportEncoding", true));}
+
+
+TEST_F(QtVisualRoad, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenActionOnOK) {
+  PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction();
+}
+
+TEST_F(QtVisualRoadStyled, ThePropertiesDialogTakesTheTypedExportFolderAndTheChosenActionOnOK) {
+  PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction();
 }
 
 // The dialog opens on its first field, not on the tabs; Alt with a tab's letter switches pages and

@@ -1,0 +1,132 @@
+// The push button's style hook.
+#include "components/QCLButtonStyleHook.h"
+
+#include "components/QCLControls.h"
+#include "components/QCLEdit.h"
+#include "ui/StdButtons.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
+
+namespace qcl {
+
+using vcl::TColor;
+using vcl::TRect;
+
+namespace {
+
+constexpr vcl::Cardinal BM_SETSTYLE = 0x00F4;
+
+}  // namespace
+
+TQCLButtonStyleHook::TQCLButtonStyleHook(vcl::TWinControl* AControl) : qvcl::TVclButtonStyleHook(AControl) {}
+
+bool TQCLButtonStyleHook::IsDefault() const {
+  if (fDefaultByStyle >= 0) return fDefaultByStyle == 1;
+  auto* button = dynamic_cast<vcl::TButton*>(Control());
+  return button && button->Default();
+}
+
+bool TQCLButtonStyleHook::IsLink() const {
+  auto* button = dynamic_cast<TQCLCustButton*>(Control());
+  return button && button->PaintStyle() == bpsLinkStyle;
+}
+
+void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
+  vcl::TWinControl* control = Control();
+  auto* button = dynamic_cast<TQCLCustButton*>(control);
+  const bool link = IsLink(), isDefault = IsDefault(), focused = control->Focused(), enabled = control->Enabled();
+  TRect r = control->ClientRect();
+  // What lies around the face, and behind a link, is the parent's background.
+  TColor parent = vcl::clBtnFace;
+  if (auto* panel = dynamic_cast<TQCLCustPanel*>(control->Parent())) parent = panel->GetBackgroundColor();
+  else if (control->Parent()) parent = control->Parent()->Color();
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+  ACanvas.Brush()->SetColor(parent);
+  ACanvas.FillRect(r);
+  if (!link) {
+    const vcl::TThemedButton state = fDown && fMouseIn ? vcl::tbPushButtonPressed
+                                     : fMouseIn        ? vcl::tbPushButtonHot
+                                     : focused         ? vcl::tbPushButtonDefaulted
+                                     : enabled         ? vcl::tbPushButtonNormal
+                                                       : vcl::tbPushButtonDisabled;
+    if (button && button->DrawTransparentBorder() && !vcl::StyleServices()->IsSystemStyle()) r.Inflate(-1, -1);
+    vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+    style->DrawElement(&ACanvas, style->GetElementDetails(state), r);
+  }
+  const bool marked = (button && enabled && isDefault) || focused;
+  if (link) {
+    if (marked || fMouseIn) {
+      ACanvas.Pen()->SetColor(NamedStyleColor(marked ? u"acl_ControlSecondaryColorFull" : u"acl_BlankColor",
+                                              vcl::clHighlight));
+      ACanvas.Brush()->SetColor(NamedStyleColor(u"acl_BlankColor", vcl::clWindow));
+      ACanvas.RoundRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1, 2, 2);
+    }
+  } else if (marked) {
+    ACanvas.Pen()->SetColor(NamedStyleColor(u"acl_ControlSecondaryColorFull", vcl::clHighlight));
+    ACanvas.Brush()->SetStyle(vcl::bsClear);
+    ACanvas.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
+    ACanvas.Brush()->SetStyle(vcl::bsSolid);
+  }
+  // The caption.
+  TRect text = control->ClientRect();
+  if (button) {
+    text.Left = button->CaptionLeft();
+    text.Right = button->CaptionRight();
+  }
+  ACanvas.Font()->Assign(*control->Font());
+  if (link) {
+    ACanvas.Font()->SetColor(NamedStyleColor(enabled ? u"acl_ControlSecondaryColorFull" : u"acl_ControlSecondaryColorLight",
+                                             enabled ? vcl::clHotLight : vcl::clGrayText));
+    ACanvas.Font()->SetStyle(ACanvas.Font()->Style() | vcl::fsUnderline);
+  } else {
+    ACanvas.Font()->SetColor(
+        vcl::StyleServices()->GetStyleFontColor(enabled ? vcl::sfButtonTextNormal : vcl::sfButtonTextDisabled));
+  }
+  ACanvas.Brush()->SetStyle(vcl::bsClear);
+  ACanvas.TextRect(text, vcl::StripAccelChars(control->Caption()),
+                   vcl::tfCenter | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+}
+
+void TQCLButtonStyleHook::WndProc(vcl::TMessage& M) {
+  switch (M.Msg) {
+    case vcl::WM_PAINT:
+    case vcl::WM_ERASEBKGND:
+      qvcl::TVclButtonStyleHook::WndProc(M);
+      return;
+    case BM_SETSTYLE: {
+      CallDefaultProc(M);
+      const auto style = static_cast<vcl::Integer>(M.WParam);
+      const vcl::Integer byStyle = style == 1 || style == 13 || style == 15   ? 1
+                                   : style == 0 || style == 12 || style == 14 ? 0
+                                                                              : -1;
+      if (byStyle != fDefaultByStyle) Control()->Invalidate();
+      fDefaultByStyle = byStyle;
+      return;
+    }
+    case vcl::CM_MOUSEENTER:
+    case vcl::CM_MOUSELEAVE:
+      CallDefaultProc(M);
+      fMouseIn = M.Msg == vcl::CM_MOUSEENTER;
+      Control()->Invalidate();
+      return;
+    case vcl::WM_LBUTTONDOWN:
+    case vcl::WM_LBUTTONUP:
+      fDown = M.Msg == vcl::WM_LBUTTONDOWN;
+      CallDefaultProc(M);
+      Control()->Invalidate();
+      return;
+    case vcl::WM_SETFOCUS:
+    case vcl::WM_KILLFOCUS:
+    case vcl::CM_ENABLEDCHANGED:
+    case vcl::CM_TEXTCHANGED:
+      CallDefaultProc(M);
+      Control()->Invalidate();
+      return;
+    default:
+      CallDefaultProc(M);
+  }
+}
+
+}  // namespace qcl

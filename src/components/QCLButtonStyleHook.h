@@ -1,0 +1,43 @@
+// The look of the component library's push buttons under a custom style: the parent's background
+// around the face, the face drawn by the active style in the button's state, a rounded frame in
+// the named colour "acl_ControlSecondaryColorFull" around the default or focused button, and the
+// link look of a button whose PaintStyle is bpsLinkStyle (an underlined caption in a named colour,
+// framed while it is default, focused or under the mouse).
+//
+//   vcl::TStyleManager::RegisterStyleHook(qcl::TQCLButton::StaticClass(),
+//                                         &vcl::MakeStyleHook<qcl::TQCLButtonStyleHook>);
+//
+// The style manager attaches the hook while a custom style is in force. It takes over the button's
+// painting only; input stays the button's own. Main thread only.
+#pragma once
+
+#include "controls/VclButtonStyleHook.h"
+#include "ui/Graphics.h"
+
+namespace qcl {
+
+class TQCLButtonStyleHook : public qvcl::TVclButtonStyleHook {
+  VCL_CLASS(TQCLButtonStyleHook, qvcl::TVclButtonStyleHook)
+ public:
+  explicit TQCLButtonStyleHook(vcl::TWinControl* AControl);
+
+  /// The button is shown as default: its Default property, unless BM_SETSTYLE marked it as a
+  /// (default or plain) push button since.
+  bool IsDefault() const;
+  /// The button is painted as a link.
+  bool IsLink() const;
+  /// Paints the button on ACanvas (its client area): steps of the unit's note.
+  void Paint(vcl::TCanvas& ACanvas) override;
+
+ protected:
+  /// Paint, erase and BM_SETSTYLE are the hook's; the mouse state is followed; everything else is
+  /// the button's own.
+  void WndProc(vcl::TMessage& Message) override;
+
+ private:
+  vcl::Integer fDefaultByStyle = -1;
+  bool fMouseIn = false;
+  bool fDown = false;
+};
+
+}  // namespace qcl

@@ -1,0 +1,185 @@
+// Pictures of one form in the system look and in the platform's style ("ZEFA_Lux", from the style
+// files that ship with the module), on Qt's offscreen platform, kept as PNGs in the screenshot
+// folder: edits, a combo box with its list dropped, buttons (the default one and a link), the button
+// bar of a dialog, a page control and a grid with both scroll bars. Pixel checks find the named
+// colours where the style puts them, and the system look where it does not.
+#include <gtest/gtest.h>
+
+#include "qtwindows/QtPictures.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <filesystem>
+
+#include "components/QCLComboBox.h"
+#include "components/QCLControls.h"
+#include "components/QCLPageControlStyleHook.h"
+#include "components/QCLScrollingStyleHook.h"
+#include "components/QvEdit.h"
+#include "components/QvPageControl.h"
+#include "components/QvStringGrid.h"
+#include "project/ZefaStylesACe.h"
+#include "ui/Forms.h"
+#include "ui/Themes.h"
+
+namespace {
+
+using qtpictures::Settle;
+using qtpictures::Shot;
+using qtpictures::TopWidget;
+using vcl::TColor;
+
+class QtStyle : public qtpictures::TQtPicturesTest {
+ protected:
+  vcl::IPtr<project::IQvZefaStyleManagerACe> styles;
+
+  void SetUp() override {
+    qtpictures::TQtPicturesTest::SetUp();
+    auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
+    const std::filesystem::path shipped =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "src" / "project" / "Styles";
+    manager->SetStylesFolder(vcl::Utf8ToString(shipped.lexically_normal().string() + "/"));
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        project::IQvZefaStyleManagerACe::IID, manager.As<vcl::IInterface>());
+    styles = qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>();
+  }
+  void TearDown() override {
+    if (styles) styles->SetSystemStyle(false);
+    styles = nullptr;
+    qtpictures::TQtPicturesTest::TearDown();
+  }
+  TColor Named(const char16_t* AName) { return static_cast<TColor>(vcl::ColorToRGB(styles->GetZEFAColor(AName))); }
+};
+
+/// The colour (0x00BBGGRR) of APicture at the point APoint of AControl's window (its top-left
+/// corner at 0, 0) on the form AForm.
+TColor PixelAt(const QImage& APicture, vcl::TWinControl* AForm, vcl::TWinControl* AControl, vcl::TPoint APoint) {
+  const vcl::TRect inWindow = vcl::GetClientInWindow(AControl->Handle());
+  const vcl::TPoint screen = AControl->ClientToScreen({APoint.X - inWindow.Left, APoint.Y - inWindow.Top});
+  const vcl::TPoint origin = AForm->ClientToScreen({0, 0});
+  const QRgb rgb = APicture.pixel(screen.X - origin.X, screen.Y - origin.Y);
+  return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+}
+
+struct TStyleForm {
+  vcl::TForm Form{nullptr};
+  qcl::TQvEdit* Edit;
+  qcl::TQCLComboBox* Combo;
+  qcl::TQvButton* Default;
+  qcl::TQvButton* Link;
+  qcl::TQvPanel* Bar;
+  qcl::TQvPageControl* Pages;
+  qcl::TQvStringGrid* Grid;
+
+  TStyleForm() {
+    Form.SetName(u"StylePicture");
+    Form.SetCaption(u"Vzhled");
+    Form.SetBounds(100, 100, 420, 330);
+    Edit = new qcl::TQvEdit(&Form);
+    Edit->SetParent(&Form);
+    Edit->SetBounds(10, 10, 180, 21);
+    Edit->SetText(u"Příliš žluťoučký kůň");
+    Combo = new qcl::TQCLComboBox(&Form);
+    Combo->SetParent(&Form);
+    Combo->SetBounds(10, 40, 180, 21);
+    Combo->SetStyle(qcl::csDropDownList);
+    for (const char16_t* t : {u"Tuzemský", u"Zahraniční", u"SEPA"}) Combo->AddItem(t);
+    Combo->SetItemIndex(0);
+    Pages = new qcl::TQvPageControl(&Form);
+    Pages->SetParent(&Form);
+    Pages->SetBounds(200, 10, 200, 120);
+    for (const char16_t* caption : {u"Obecné", u"Složky"}) {
+      auto* sheet = new qcl::TQvTabSheet(&Form);
+      sheet->SetPageControl(Pages);
+      sheet->SetCaption(caption);
+    }
+    Grid = new qcl::TQvStringGrid(&Form);
+    Grid->SetParent(&Form);
+    Grid->SetBounds(10, 140, 200, 110);
+    Grid->SetColCount(8);
+    Grid->SetRowCount(30);
+    Bar = new qcl::TQvPanel(&Form);
+    Bar->SetParent(&Form);
+    Bar->SetAlign(vcl::alBottom);
+    Bar->SetHeight(40);
+    Bar->SetBottomInModalDialog(true);
+    Default = new qcl::TQvButton(&Form);
+    Default->SetParent(Bar);
+    Default->SetCaption(u"OK");
+    Default->SetDefault(true);
+    Link = new qcl::TQvButton(&Form);
+    Link->SetParent(Bar);
+    Link->SetCaption(u"Nápověda");
+    Link->SetPaintStyle(qcl::bpsLinkStyle);
+    Form.Show();
+    Bar->BottomInModalDialogAdjust();
+    Combo->SetFocus();
+    Settle();
+  }
+};
+
+TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
+  // The system look: no hooks, the system's colours.
+  styles->SetSystemStyle(false);
+  {
+    TStyleForm f;
+    ASSERT_TRUE(Shot(u"StylePicture", "style_system.png"));
+    const QImage picture = TopWidget(u"StylePicture")->grab().toImage();
+    EXPECT_EQ(PixelAt(picture, &f.Form, &f.Form, {395, 200}), 0xF0F0F0) << "the form's face";
+    EXPECT_EQ(vcl::TStyleManager::HookOf(f.Edit), nullptr);
+    EXPECT_NE(PixelAt(picture, &f.Form, f.Edit, {1, 10}), Named(u"acl_EditFrameUnfocused"));
+    EXPECT_EQ(PixelAt(picture, &f.Form, f.Bar, {2, 2}), 0xF0F0F0) << "the button bar in the face colour";
+    f.Combo->DropDown();
+    Settle();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w != TopWidget(u"StylePicture")) EXPECT_TRUE(Shot(w, "style_system_combo_list.png"));
+    f.Combo->CloseUp(false);
+    Settle();
+  }
+
+  // The platform's style: the hooks paint in the named colours.
+  styles->SetZefaStyle();
+  ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  TStyleForm f;
+  ASSERT_TRUE(Shot(u"StylePicture", "style_zefa.png"));
+  const QImage picture = TopWidget(u"StylePicture")->grab().toImage();
+  const TColor face = static_cast<TColor>(vcl::ColorToRGB(vcl::clBtnFace));
+  EXPECT_EQ(face, 0xF8F6F4) << "the style's face colour";
+  EXPECT_EQ(PixelAt(picture, &f.Form, &f.Form, {395, 200}), face) << "the form's face";
+  // Edit: two white rings, then the rounded frame in the unfocused colour; the style's edit colour inside.
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Edit, {0, 10}), 0xFFFFFF);
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Edit, {1, 10}), Named(u"acl_EditFrameUnfocused"));
+  // The focused combo box: its frame in the focused colour on the focused background.
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Combo, {1, 10}), Named(u"acl_ControlBasicColorFull"));
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Combo, {f.Combo->Width() - 10, 3}), Named(u"acl_EditBackFocused"));
+  // The dialog's button bar and its default button's rounded frame.
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Bar, {2, 2}), Named(u"acl_PanelBottomInModalDialog"));
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Default, {1, f.Default->Height() / 2}), Named(u"acl_ControlSecondaryColorFull"));
+  // The grid's scroll bars meet in the named corner colour; the bars take the style's colour.
+  const vcl::TRect corner = qcl::TQCLScrollingStyleHook::CornerRect(f.Grid->Handle());
+  ASSERT_FALSE(corner.IsEmpty());
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Grid, {corner.Left + 3, corner.Top + 3}), Named(u"acl_ScrollBarBetweenColor"));
+  // The page control's flat strip.
+  auto* pagesHook = vcl::TStyleManager::HookOf<qcl::TQCLPageControlStyleHook>(f.Pages);
+  ASSERT_NE(pagesHook, nullptr);
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Pages, {f.Pages->Width() - 4, 4}),
+            static_cast<TColor>(vcl::ColorToRGB(pagesHook->StripColor())));
+  f.Combo->DropDown();
+  Settle();
+  ASSERT_TRUE(Shot(u"StylePicture", "style_zefa_combo_dropped_form.png"));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != TopWidget(u"StylePicture")) EXPECT_TRUE(Shot(w, "style_zefa_combo_list.png"));
+  f.Combo->CloseUp(false);
+  Settle();
+
+  // Back to the system look: the hooks go, the system's colours come back.
+  styles->SetSystemStyle(false);
+  Settle();
+  EXPECT_EQ(vcl::TStyleManager::HookOf(f.Edit), nullptr);
+  const QImage after = TopWidget(u"StylePicture")->grab().toImage();
+  EXPECT_EQ(PixelAt(after, &f.Form, &f.Form, {395, 200}), 0xF0F0F0);
+}
+
+}  // namespace

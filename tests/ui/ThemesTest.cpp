@@ -1,0 +1,139 @@
+// The style services' names of style colours, and the style manager: the active style's system
+// colours and the style hooks it attaches by control class.
+#include "ui/Themes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "VisualTestSupport.h"
+#include "ui/Styles.h"
+
+namespace {
+
+using vcl::TStyleManager;
+
+TEST(StyleColorNames, NamesWithoutTheirPrefixCaseIgnored) {
+  const struct {
+    const char16_t* Name;
+    vcl::TStyleColor Color;
+  } rows[] = {{u"panel", vcl::scPanel},       {u"Panel", vcl::scPanel},       {u"ListBox", vcl::scListBox},
+              {u"EDIT", vcl::scEdit},         {u"window", vcl::scWindow},     {u"border", vcl::scBorder},
+              {u"treeview", vcl::scTreeView}, {u"scPanel", vcl::scEdit},      {u"", vcl::scEdit},
+              {u"panel ", vcl::scEdit},       {u"nothing", vcl::scEdit},      {u"splitter", vcl::scSplitter}};
+  for (const auto& r : rows) EXPECT_EQ(vcl::StyleColorFromName(r.Name), r.Color) << vcltest::U8(r.Name);
+  // Every style colour is found by its own name.
+  for (vcl::Integer i = 0; i < vcl::kStyleColorCount; ++i) {
+    const auto c = static_cast<vcl::TStyleColor>(i);
+    EXPECT_EQ(vcl::StyleColorFromName(vcl::StyleColorName(c)), c) << i;
+  }
+  vcl::TStyleFont font{};
+  EXPECT_TRUE(vcl::StyleFontFromName(u"EditBoxTextNormal", font));
+  EXPECT_EQ(font, vcl::sfEditBoxTextNormal);
+  EXPECT_FALSE(vcl::StyleFontFromName(u"sfEditBoxTextNormal", font));
+}
+
+/// A style whose button face is red and whose system face colour is green.
+class TRedStyle : public vcl::TCustomStyle {
+ public:
+  TRedStyle() {
+    for (vcl::Integer i = 0; i < vcl::kSysColorCount; ++i) Table[i] = vcl::GetDefaultSysColor(i);
+    Table[vcl::clBtnFace & 0xFF] = 0x00FF00;
+  }
+  vcl::String Name() const override { return u"Red"; }
+  vcl::TColor GetStyleColor(vcl::TStyleColor AColor) const override {
+    return AColor == vcl::scButtonNormal ? vcl::clRed : vcl::TCustomStyle::GetStyleColor(AColor);
+  }
+  const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
+  vcl::TColorRef Table[vcl::kSysColorCount];
+};
+
+/// Hooks that note which control they were made for and when they go.
+std::vector<std::string> gHookLog;
+class TBaseHook : public vcl::TObject {
+ public:
+  explicit TBaseHook(vcl::TWinControl* AControl) : Control(AControl) { gHookLog.push_back("base+" + Name()); }
+  ~TBaseHook() override { gHookLog.push_back("base-" + Name()); }
+  std::string Name() const { return vcltest::U8(Control->Name()); }
+  vcl::TWinControl* Control;
+};
+class TEditHook : public vcl::TObject {
+ public:
+  explicit TEditHook(vcl::TWinControl* AControl) : Control(AControl) { gHookLog.push_back("edit+" + vcltest::U8(AControl->Name())); }
+  ~TEditHook() override { gHookLog.push_back("edit-" + vcltest::U8(Control->Name())); }
+  vcl::TWinControl* Control;
+};
+
+class StyleManagerTest : public vcltest::VisualTest {
+ protected:
+  TRedStyle Red;
+  void SetUp() override {
+    vcltest::VisualTest::SetUp();
+    gHookLog.clear();
+  }
+  void TearDown() override {
+    TStyleManager::SetStyle(nullptr);
+    TStyleManager::UnRegisterStyleHook(vcl::TCustomControl::StaticClass(), &vcl::MakeStyleHook<TBaseHook>);
+    TStyleManager::UnRegisterStyleHook(vcl::TCustomEdit::StaticClass(), &vcl::MakeStyleHook<TEditHook>);
+    vcltest::VisualTest::TearDown();
+  }
+};
+
+TEST_F(StyleManagerTest, TheActiveStyleGivesItsColoursAndTheSystemLookComesBack) {
+  const vcl::TColorRef face = vcl::ColorToRGB(vcl::clBtnFace);
+  EXPECT_FALSE(TStyleManager::IsCustomStyleActive());
+  EXPECT_TRUE(vcl::StyleServices()->IsSystemStyle());
+  TStyleManager::SetStyle(&Red);
+  EXPECT_TRUE(TStyleManager::IsCustomStyleActive());
+  EXPECT_FALSE(vcl::StyleServices()->IsSystemStyle());
+  EXPECT_EQ(vcl::StyleServices()->Name(), u"Red");
+  EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), 0x00FF00u);
+  EXPECT_EQ(vcl::StyleServices()->GetStyleColor(vcl::scButtonNormal), vcl::clRed);
+  EXPECT_EQ(vcl::StyleServices()->GetStyleColor(vcl::scPanel), 0x00FF00) << "the system look over the style's colours";
+  // Switched off, the services answer the system look although the style stays active.
+  vcl::StyleServices()->SetEnabled(false);
+  EXPECT_FALSE(TStyleManager::IsCustomStyleActive());
+  vcl::StyleServices()->SetEnabled(true);
+  TStyleManager::SetStyle(TStyleManager::SystemStyle());
+  EXPECT_FALSE(TStyleManager::IsCustomStyleActive());
+  EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
+  EXPECT_EQ(vcl::StyleServices()->Name(), u"Windows");
+}
+
+TEST_F(StyleManagerTest, HooksFollowTheStyleTheMostDerivedRegistrationAndTheControlsLife) {
+  TStyleManager::RegisterStyleHook(vcl::TCustomControl::StaticClass(), &vcl::MakeStyleHook<TBaseHook>);
+  TStyleManager::RegisterStyleHook(vcl::TCustomEdit::StaticClass(), &vcl::MakeStyleHook<TEditHook>);
+  EXPECT_EQ(TStyleManager::FindStyleHook(vcl::TEdit::StaticClass()), &vcl::MakeStyleHook<TEditHook>);
+  EXPECT_EQ(TStyleManager::FindStyleHook(vcl::TForm::StaticClass()), nullptr);
+  auto* probe = Probe(u"P", {0, 0, 20, 20});
+  auto* edit = new vcl::TEdit(Form);
+  edit->SetName(u"E");
+  edit->SetParent(Form);
+  Form->Show();
+  EXPECT_TRUE(gHookLog.empty()) << "no hooks under the system style";
+  EXPECT_EQ(TStyleManager::HookOf(probe), nullptr);
+
+  TStyleManager::SetStyle(&Red);
+  EXPECT_NE(TStyleManager::HookOf<TBaseHook>(probe), nullptr);
+  EXPECT_NE(TStyleManager::HookOf<TEditHook>(edit), nullptr) << "the edit's own registration wins over its ancestor's";
+  EXPECT_EQ(TStyleManager::HookOf(Form), nullptr);
+
+  // A control whose window is made under the style gets its hook then.
+  auto* late = Probe(u"L", {30, 0, 50, 20});
+  late->HandleNeeded();
+  EXPECT_NE(TStyleManager::HookOf<TBaseHook>(late), nullptr);
+  // A control that goes takes its hook with it, while it is still whole.
+  gHookLog.clear();
+  late->Free();
+  EXPECT_EQ(gHookLog, std::vector<std::string>{"base-L"});
+
+  // The registration going takes its hooks; the system style takes them all.
+  gHookLog.clear();
+  TStyleManager::UnRegisterStyleHook(vcl::TCustomEdit::StaticClass(), &vcl::MakeStyleHook<TEditHook>);
+  EXPECT_NE(TStyleManager::HookOf<TBaseHook>(edit), nullptr) << "the ancestor's registration applies now";
+  TStyleManager::SetStyle(nullptr);
+  EXPECT_EQ(TStyleManager::HookOf(probe), nullptr);
+  EXPECT_EQ(TStyleManager::HookOf(edit), nullptr);
+}
+
+}  // namespace
