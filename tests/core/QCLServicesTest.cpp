@@ -117,7 +117,7 @@ TEST_F(WaitWin, BreakHidesAndUnBreakShowsAgain) {
   EXPECT_EQ(manager.Items().size(), 1u);
 }
 
-TEST_F(WaitWin, BreakWithOnlyAPendingStartStopsAll) {
+TEST_F(WaitWin, BreakOnAnIdleManagerLeavesTheNextStartAlone) {
   manager.Start(u"A", u"", 0, 300);
   manager.Stop(0);
   manager.Break();  // no item, nothing pending: nothing happens

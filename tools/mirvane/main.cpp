@@ -511,8 +511,8 @@ int Receive(const Options& AOptions) {
   // terms (exit code 4, as for a payment order that cannot be read).
   mirvane::CheckInputFile(statement, "statement file");
   CheckWritable(out, "statement document");
-  // The statement file goes to the driver as the extra property ImportFile; options given by the
-  // user come first, so their value of it counts.
+  // The statement file goes to the driver as the extra property ImportFile, after the user's
+  // options: the last value of a name counts, so the driver reads the file checked above.
   auto extras = AOptions.Extras;
   extras.emplace_back("ImportFile", AbsolutePath(statement));
   // The driver copies the document straight into its file: no other copy is made (but for the UTF-8
