@@ -1,9 +1,9 @@
 // The component library's group box.
 #include "components/QCLGroupBox.h"
 
+#include "base/SysUtils.h"
 #include "components/QCLListBox.h"
 #include "components/QCLNamedColors.h"
-#include "base/SysUtils.h"
 #include "ui/StdButtons.h"
 #include "ui/Themes.h"
 

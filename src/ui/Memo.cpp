@@ -537,7 +537,8 @@ void TCustomMemo::Paint() {
     const Integer y = kMemoMarginY + (r - FTopRow) * rh;
     // The selected part of the row, as columns a .. b (a == b: none).
     Integer a = row.End, b = row.End;
-    if (showSel && !(TMemoPos{row.Line, row.End} < from) && TMemoPos{row.Line, row.Start} < to) {
+    const bool inSel = showSel && !(TMemoPos{row.Line, row.End} < from) && TMemoPos{row.Line, row.Start} < to;
+    if (inSel) {
       a = from.Line == row.Line ? std::max(from.Col, row.Start) : row.Start;
       b = to.Line == row.Line ? std::min(to.Col, row.End) : row.End;
     }
@@ -545,10 +546,11 @@ void TCustomMemo::Paint() {
     c.Brush()->SetStyle(bsClear);
     c.Font()->SetColor(Font()->Color());
     c.TextOut(kMemoMarginX - FLeftOffset, y, part(row.Start, a));
-    if (a < b || (showSel && to.Line > row.Line && b == row.End && row.End == static_cast<Integer>(line.size()))) {
+    // A selected line break shows as a little room after the line's text.
+    const bool breakSelected = inSel && to.Line > row.Line && b == static_cast<Integer>(line.size());
+    if (a < b || breakSelected) {
       const Integer xa = XInRow(row, a), xb = XInRow(row, b);
-      // A selected line break shows as a little room after the line's text.
-      const Integer extra = (to.Line > row.Line && b == static_cast<Integer>(line.size())) ? c.TextWidth(u" ") : 0;
+      const Integer extra = breakSelected ? c.TextWidth(u" ") : 0;
       c.Brush()->SetStyle(bsSolid);
       c.Brush()->SetColor(focused ? clHighlight : clBtnFace);
       c.FillRect(Rect(xa, y, xb + extra, y + rh));

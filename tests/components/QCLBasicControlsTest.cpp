@@ -138,7 +138,8 @@ TEST_F(QCLBasicControlsTest, TheExpandGlyphIsATriangle) {
   const Integer x0 = (17 - 9) / 2 - 1, y0 = (19 - 9) / 2;
   EXPECT_EQ(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 8, y0 + 4)), pen);
   EXPECT_EQ(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 4, y0)), pen);
-  EXPECT_EQ(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 4, y0 + 9)), pen);
+  EXPECT_EQ(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 4, y0 + 8)), pen);
+  EXPECT_NE(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 4, y0 + 9)), pen);
   EXPECT_NE(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 8, y0)), pen);
 }
 

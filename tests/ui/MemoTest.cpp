@@ -205,4 +205,22 @@ TEST_F(MemoTest, PaintingTouchesOnlyTheRowsShown) {
   EXPECT_TRUE(shows4000);
 }
 
+TEST_F(MemoTest, TheSelectionIsPaintedOnItsRowsOnly) {
+  vcl::TMemo* m = NewMemo();
+  m->SetText(u"ab\r\ncd\r\nef\r\ngh");
+  m->SetFocus();
+  m->SetSelStart(m->IndexOf({2, 1}));
+  m->SetSelLength(4);  // "f", the line break, "g"
+  m->Repaint();
+  Pump();
+  const auto pixelAfter = [&](vcl::TMemoPos p, Integer dx) {
+    const vcl::TPoint at = m->PointFromPos(p);
+    return WS.PixelAt(m->Handle(), {at.X + dx, at.Y + m->RowHeight() / 2});
+  };
+  const vcl::TColorRef highlight = vcl::ColorToRGB(vcl::clHighlight), window = vcl::ColorToRGB(vcl::clWindow);
+  EXPECT_EQ(pixelAfter({0, 2}, 2), window);   // a line before the selection
+  EXPECT_EQ(pixelAfter({2, 2}, 2), highlight);  // the selected line break
+  EXPECT_EQ(pixelAfter({3, 1}, 2), window);   // after the selection's end
+}
+
 }  // namespace
