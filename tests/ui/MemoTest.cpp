@@ -220,7 +220,7 @@ TEST_F(MemoTest, TheSelectionIsPaintedOnItsRowsOnly) {
   const vcl::TColorRef highlight = vcl::ColorToRGB(vcl::clHighlight), window = vcl::ColorToRGB(vcl::clWindow);
   EXPECT_EQ(pixelAfter({0, 2}, 2), window);   // a line before the selection
   EXPECT_EQ(pixelAfter({2, 2}, 2), highlight);  // the selected line break
-  EXPECT_EQ(pixelAfter({3, 1}, 2), window);   // after the selection's end
+  EXPECT_EQ(pixelAfter({3, 2}, 3), window);   // after the line the selection ends in
 }
 
 }  // namespace
