@@ -23,8 +23,8 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb MIRVANE_WINDOW_PLUGIN=$plugin ASAN_O
 export MIRVANE_HOLD_MS=2500
 "$program" --gtest_filter='QtWindowKinds.*' &
 tests=$!
-for round in 1 2 3; do
-  sleep 2
+for round in 1 2 3 4 5 6 7 8; do
+  sleep 1.2
   echo "=== look $round"
   for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
     echo "--- window $id: $(xdotool getwindowname "$id" 2>/dev/null)"

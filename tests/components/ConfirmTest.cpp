@@ -9,7 +9,6 @@
 namespace {
 
 using qcltest::Later;
-using qcltest::U8;
 using vcl::Integer;
 
 class ConfirmTest : public qcltest::QclFormFixture {
@@ -21,7 +20,7 @@ class ConfirmTest : public qcltest::QclFormFixture {
       auto* f = Shown<qcl::TQvConfirmationMessageForm>();
       ASSERT_NE(f, nullptr);
       ++Forms;
-      Texts.push_back(U8(f->MessageLabel()->Caption()));
+      Texts.push_back(qcltest::U8(f->MessageLabel()->Caption()));
       BoxEnabled = f->CheckBoxAllInOne()->Enabled();
       WarnVisible = f->CheckBoxWarnAtEnd()->Visible();
       f->CheckBoxAllInOne()->SetChecked(AApplyToAll);
@@ -95,10 +94,10 @@ TEST_F(ConfirmTest, TheResultShowsCollectedErrorsOneALine) {
   Later([&] {
     auto* f = Shown<qcl::TQvConfirmationResultMessageForm>();
     ASSERT_NE(f, nullptr);
-    memo = U8(f->WarningsMemo()->Text());
-    EXPECT_EQ(U8(f->Caption()), "Mazání");
-    EXPECT_EQ(U8(f->ResultLabel()->Caption()), "Hotovo.");
-    EXPECT_EQ(U8(f->WarningsLabel()->Caption()), "Chyby nastalé během operace:");
+    memo = qcltest::U8(f->WarningsMemo()->Text());
+    EXPECT_EQ(qcltest::U8(f->Caption()), "Mazání");
+    EXPECT_EQ(qcltest::U8(f->ResultLabel()->Caption()), "Hotovo.");
+    EXPECT_EQ(qcltest::U8(f->WarningsLabel()->Caption()), "Chyby nastalé během operace:");
     EXPECT_TRUE(f->WarningsMemo()->ReadOnly());
     f->SetModalResult(vcl::mrOk);
   });
@@ -116,7 +115,7 @@ TEST_F(ConfirmTest, WithoutErrorsTheResultIsASimpleMessage) {
   Later([&] {
     resultForm = Shown<qcl::TQvConfirmationResultMessageForm>() != nullptr;
     if (auto* box = Shown<qcl::TQCLMessageBoxForm>()) {
-      text = U8(box->MessageLabel()->Caption());
+      text = qcltest::U8(box->MessageLabel()->Caption());
       box->SetModalResult(vcl::mrOk);
     }
   });

@@ -13,7 +13,6 @@
 
 namespace {
 
-using qcltest::U8;
 using vcl::Integer;
 
 class QCLBasicControlsTest : public qcltest::QclFormFixture {

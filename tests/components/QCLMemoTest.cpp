@@ -10,7 +10,6 @@
 
 namespace {
 
-using qcltest::U8;
 using vcl::Variant;
 
 class QCLMemoTest : public qcltest::QclFormFixture {
@@ -46,22 +45,22 @@ class QCLMemoTest : public qcltest::QclFormFixture {
 TEST_F(QCLMemoTest, ABlobShowsOnRequestWhenAutoDisplayIsOff) {
   Memo->SetAutoDisplay(false);
   Bind(u"Note");
-  EXPECT_EQ(U8(Memo->Text()), "(Poznámka)");
+  EXPECT_EQ(qcltest::U8(Memo->Text()), "(Poznámka)");
   EXPECT_FALSE(Memo->MemoLoaded());
   Memo->SetFocus();
   ws.TypeText(u"x");  // any key but Enter does nothing yet
   Pump();
-  EXPECT_EQ(U8(Memo->Text()), "(Poznámka)");
+  EXPECT_EQ(qcltest::U8(Memo->Text()), "(Poznámka)");
   ws.TypeText(u"\r");
   Pump();
-  EXPECT_EQ(U8(Memo->Text()), "první řádek\r\ndruhý řádek");
+  EXPECT_EQ(qcltest::U8(Memo->Text()), "první řádek\r\ndruhý řádek");
   EXPECT_TRUE(Memo->MemoLoaded());
   // Switched on at run time, the blob loads at once.
   Other->SetAutoDisplay(false);
   Other->SetDataSource(&Source);
   Other->SetDataField(u"Note");
   Other->SetAutoDisplay(true);
-  EXPECT_EQ(U8(Other->Lines()->Strings(1)), "druhý řádek");
+  EXPECT_EQ(qcltest::U8(Other->Lines()->Strings(1)), "druhý řádek");
 }
 
 TEST_F(QCLMemoTest, EscapeIsDroppedAndCtrlAAloneSelectsAll) {
@@ -91,13 +90,13 @@ TEST_F(QCLMemoTest, ATextFieldShowsItsEditTextOnlyWhileFocused) {
   } brackets;
   Data.FieldByName(u"Name").OnGetText = {&brackets, &TBrackets::GetText};
   Bind(u"Name");
-  EXPECT_EQ(U8(Memo->Text()), "[Novák]");
+  EXPECT_EQ(qcltest::U8(Memo->Text()), "[Novák]");
   Memo->SetFocus();
   Pump();
-  EXPECT_EQ(U8(Memo->Text()), "Novák");
+  EXPECT_EQ(qcltest::U8(Memo->Text()), "Novák");
   Other->SetFocus();
   Pump();
-  EXPECT_EQ(U8(Memo->Text()), "[Novák]");
+  EXPECT_EQ(qcltest::U8(Memo->Text()), "[Novák]");
 }
 
 TEST_F(QCLMemoTest, AReadOnlyMemoRefusesTheClipboardSilentlyAndStaysEnabled) {
@@ -108,9 +107,9 @@ TEST_F(QCLMemoTest, AReadOnlyMemoRefusesTheClipboardSilentlyAndStaysEnabled) {
   Memo->PasteFromClipboard();
   Memo->CutToClipboard();
   Memo->ClearSelection();
-  EXPECT_EQ(U8(Memo->Text()), "beze změny");
+  EXPECT_EQ(qcltest::U8(Memo->Text()), "beze změny");
   EXPECT_TRUE(Memo->Enabled());
-  EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "vloženo");
+  EXPECT_EQ(qcltest::U8(vcl::Clipboard()->AsText()), "vloženo");
 }
 
 TEST_F(QCLMemoTest, PasteTextReplacesTheSelectionAndLeavesTheCaretAfterIt) {
@@ -118,7 +117,7 @@ TEST_F(QCLMemoTest, PasteTextReplacesTheSelectionAndLeavesTheCaretAfterIt) {
   Memo->SetSelStart(6);
   Memo->SetSelLength(3);
   Memo->PasteText(u"večer");
-  EXPECT_EQ(U8(Memo->Text()), "Dobrý večer");
+  EXPECT_EQ(qcltest::U8(Memo->Text()), "Dobrý večer");
   EXPECT_EQ(Memo->SelStart(), 11);
   EXPECT_EQ(Memo->SelLength(), 0);
 }

@@ -8,10 +8,9 @@
 
 namespace {
 
-using qcltest::U8;
 using vcl::Integer;
 
-core::TQvWaitItem Item(const char16_t* ACaption, const char16_t* AText, Integer AMax = -1, Integer APos = 0) {
+core::TQvWaitItem WaitItem(const char16_t* ACaption, const char16_t* AText, Integer AMax = -1, Integer APos = 0) {
   core::TQvWaitItem item;
   item.Caption = ACaption;
   item.Text = AText;
@@ -31,16 +30,16 @@ class WaitWinFormTest : public qcltest::QclFixture {
 };
 
 TEST_F(WaitWinFormTest, TheProgressBarTakesItsRoomOnlyWhenThereIsProgress) {
-  Board->Show(Item(u"Import", u"Načítám...", -1));
+  Board->Show(WaitItem(u"Import", u"Načítám...", -1));
   qcl::TWaitWinForm* form = Board->Form();
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->Visible());
-  EXPECT_EQ(U8(form->Caption()), "Import");
-  EXPECT_EQ(U8(form->lblText()->Caption()), "Načítám...");
+  EXPECT_EQ(qcltest::U8(form->Caption()), "Import");
+  EXPECT_EQ(qcltest::U8(form->lblText()->Caption()), "Načítám...");
   EXPECT_FALSE(form->barProgress()->Visible());
   qcl::TWaitWinForm designed(nullptr);
   EXPECT_EQ(form->Height(), designed.Height() - 24);
-  Board->Show(Item(u"Import", u"Řádek 3", 10, 3));
+  Board->Show(WaitItem(u"Import", u"Řádek 3", 10, 3));
   EXPECT_EQ(Board->Form(), form);
   EXPECT_TRUE(form->barProgress()->Visible());
   EXPECT_EQ(form->barProgress()->Max(), 10);
@@ -54,25 +53,25 @@ TEST_F(WaitWinFormTest, TheProgressBarTakesItsRoomOnlyWhenThereIsProgress) {
 }
 
 TEST_F(WaitWinFormTest, UpdatingOnlyTheTextRepaintsTheLabelNotTheForm) {
-  Board->Show(Item(u"Import", u"jedna", -1));
+  Board->Show(WaitItem(u"Import", u"jedna", -1));
   vcl::Application()->ProcessMessages();
   ws.ClearPaintLog();
-  Board->Show(Item(u"Import", u"dvě", -1));
+  Board->Show(WaitItem(u"Import", u"dvě", -1));
   bool label = false;
   for (const vcl::String& line : ws.PaintLog()) label = label || line.find(u"dvě") != vcl::String::npos;
   EXPECT_TRUE(label);
-  EXPECT_EQ(U8(Board->Form()->lblText()->Caption()), "dvě");
+  EXPECT_EQ(qcltest::U8(Board->Form()->lblText()->Caption()), "dvě");
 }
 
 TEST_F(WaitWinFormTest, AFormClosedByTheUserIsFreedAndTheNextUpdateMakesANewOne) {
-  Board->Show(Item(u"Import", u"jedna"));
+  Board->Show(WaitItem(u"Import", u"jedna"));
   qcl::TWaitWinForm* first = Board->Form();
   ws.RequestClose(first->Handle());
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(Board->Form(), nullptr);
-  Board->Show(Item(u"Import", u"dvě"));
+  Board->Show(WaitItem(u"Import", u"dvě"));
   ASSERT_NE(Board->Form(), nullptr);
-  EXPECT_EQ(U8(Board->Form()->lblText()->Caption()), "dvě");
+  EXPECT_EQ(qcltest::U8(Board->Form()->lblText()->Caption()), "dvě");
   // WM_USER + 1 closes it too.
   vcl::PostMessage(Board->Form()->Handle(), qcl::WM_WAITWIN_CLOSE, 0, 0);
   vcl::Application()->ProcessMessages();
@@ -86,10 +85,10 @@ TEST_F(WaitWinFormTest, AHideWhileTheFormIsBeingShownTakesTheFormAwayAfterTheSho
   } hider;
   hider.Board = Board.get();
   // The first show makes the form; the hook is put on it before the second show shows it again.
-  Board->Show(Item(u"Import", u"jedna"));
+  Board->Show(WaitItem(u"Import", u"jedna"));
   Board->Form()->Hide();
   Board->Form()->OnShow = {&hider, &THider::Shown};
-  Board->Show(Item(u"Import", u"dvě"));
+  Board->Show(WaitItem(u"Import", u"dvě"));
   EXPECT_EQ(Board->Form(), nullptr);
 }
 
@@ -101,9 +100,9 @@ TEST_F(WaitWinFormTest, TheManagersDefaultBoardShowsTheFormUntilTheLastStop) {
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crHourGlass);
   manager.Start(u"Import", u"Vnitřní", 5, 0);
-  EXPECT_EQ(U8(form->lblText()->Caption()), "Vnitřní");
+  EXPECT_EQ(qcltest::U8(form->lblText()->Caption()), "Vnitřní");
   manager.Stop(0);
-  EXPECT_EQ(U8(form->lblText()->Caption()), "Načítám...");
+  EXPECT_EQ(qcltest::U8(form->lblText()->Caption()), "Načítám...");
   manager.Stop(0);
   EXPECT_EQ(Shown<qcl::TWaitWinForm>(), nullptr);
   EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crDefault);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -94,6 +95,18 @@ class QtWindowKinds : public ::testing::Test {
       vcl::Application()->ProcessMessages();
     }
   }
+  /// Pumps until ADone holds (a window manager answers a request later), at most two seconds.
+  template <class F>
+  bool PumpUntil(F ADone) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ADone() && clock.elapsed() < 2000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      vcl::Application()->ProcessMessages();
+    }
+    Pump();
+    return ADone();
+  }
   vcl::IWindowSystem* System = nullptr;
   std::unique_ptr<vcl::TScopedWindowSystem> Installed;
   vcl::TForm* Main = nullptr;
@@ -145,17 +158,15 @@ TEST_F(QtWindowKinds, AFormIsMaximisedMinimisedAndRestoredAndItsControlsFollow) 
   ASSERT_NE(w, nullptr);
   const QSize normal = w->size();
   Main->SetWindowState(vcl::wsMaximized);
-  Pump();
-  EXPECT_TRUE(w->isMaximized());
+  EXPECT_TRUE(PumpUntil([&] { return w->isMaximized() && w->width() > normal.width(); }));
   EXPECT_EQ(Main->WindowState(), vcl::wsMaximized);
   EXPECT_EQ(QSize(Main->ClientWidth(), Main->ClientHeight()), w->size());
   EXPECT_EQ(panel->Width(), Main->ClientWidth());
   EXPECT_GT(w->width(), normal.width());
   Main->SetWindowState(vcl::wsMinimized);
-  Pump();
-  EXPECT_TRUE(w->isMinimized());
+  EXPECT_TRUE(PumpUntil([&] { return w->isMinimized(); }));
   Main->SetWindowState(vcl::wsNormal);
-  Pump();
+  PumpUntil([&] { return !w->isMinimized() && !w->isMaximized() && w->size() == normal; });
   EXPECT_FALSE(w->isMaximized());
   EXPECT_FALSE(w->isMinimized());
   EXPECT_EQ(w->size(), normal);
