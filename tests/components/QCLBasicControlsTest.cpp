@@ -131,8 +131,10 @@ TEST_F(QCLBasicControlsTest, UnderTheSystemStyleTheTreeKeepsItsLinesAndButtons) 
 TEST_F(QCLBasicControlsTest, TheExpandGlyphIsATriangle) {
   vcl::TBitmap bitmap;
   bitmap.SetSize(19, 17);
-  qcl::DrawTreeExpandGlyph(bitmap, false, false, false);
-  const vcl::TColorRef pen = vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_GlyphFaceEnabled"));
+  // Selected: drawn in the active record's colours, which differ in the system look too.
+  qcl::DrawTreeExpandGlyph(bitmap, false, true, false);
+  const vcl::TColorRef pen = vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_ActiveRecordHavingFocusFont"));
+  ASSERT_NE(pen, vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_ActiveRecordHavingFocusBack")));
   // Collapsed: a triangle pointing right, its tip at column x0 + 8 - 0 = (17 - 9) / 2 - 1 + 8.
   const Integer x0 = (17 - 9) / 2 - 1, y0 = (19 - 9) / 2;
   EXPECT_EQ(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 8, y0 + 4)), pen);
