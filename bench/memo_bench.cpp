@@ -78,3 +78,5 @@ void BM_MemoPaintScreen(benchmark::State& state) {
 BENCHMARK(BM_MemoPaintScreen)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
