@@ -16,6 +16,7 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libgif-dev
   libxml2-utils python3 pkg-config gdb
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libgl-dev
+  xvfb openbox xdotool x11-utils
   firebird3.0-server-core firebird3.0-server firebird-dev firebird3.0-utils
   fp-compiler
 )

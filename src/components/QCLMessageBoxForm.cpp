@@ -241,7 +241,7 @@ void TQCLMessageBoxForm::Layout() {
     FScrollBox = nullptr;
   }
   const Integer iconWidth = FImage->Width();
-  const Integer bottom = FBottomPanel->Height();
+  const Integer bottom = BottomPanelHeight();
   vcl::TCanvas canvas;
   canvas.Font()->Assign(*FLabel->Font());
   const Integer limit = CFxDPIScaling::Scale(482) - CFxDPIScaling::Scale(25) - CFxDPIScaling::Scale(10) - CFxDPIScaling::Scale(40) - iconWidth;
@@ -277,6 +277,8 @@ void TQCLMessageBoxForm::Layout() {
     FScrollBox->ContentChanged();
   }
 }
+
+vcl::Integer TQCLMessageBoxForm::BottomPanelHeight() { return FBottomPanel->Height(); }
 
 void TQCLMessageBoxForm::MoreClick(vcl::TObject* Sender) {
   static_cast<vcl::TControl*>(Sender)->Hide();

@@ -114,10 +114,14 @@ class TQCLMessageBoxForm : public vcl::TForm,
   /// The form's parameters, then the show-window hooks for the flags.
   void CreateParams(vcl::TCreateParams& Params) override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// The height below the text that the box keeps free: the bottom (buttons) panel's here. A box
+  /// with more controls at the bottom adds theirs and lays the box out again.
+  virtual vcl::Integer BottomPanelHeight();
+  /// Sizes the box for its text and places the text beside the icon.
+  void Layout();
 
  private:
   void CreateControls();
-  void Layout();
   void MoreClick(vcl::TObject* Sender);
   void CopyClick(vcl::TObject* Sender);
   void HelpClick(vcl::TObject* Sender);

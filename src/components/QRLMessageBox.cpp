@@ -20,7 +20,7 @@ using vcl::String;
 namespace {
 
 const char16_t* const kCopyTip = u"Tip: Víte, že text hlášení je možné zkopírovat do schránky pomocí Ctrl+C?";
-const String kSeparator = String(27, u'-') + u"\r\n";
+const String kSystemBoxSeparator = String(27, u'-') + u"\r\n";
 constexpr Integer kIconSize = 32, kMargin = 16, kMaxTextWidth = 400, kButtonWidth = 75, kButtonHeight = 23,
                   kButtonGap = 8, kBarHeight = 42;
 
@@ -171,9 +171,9 @@ void TQRLMessageBoxForm::Paint() {
 }
 
 String TQRLMessageBoxForm::GetClipboardText() {
-  String text = kSeparator + Caption() + u"\r\n" + kSeparator + FLabel->Caption() + u"\r\n" + kSeparator;
+  String text = kSystemBoxSeparator + Caption() + u"\r\n" + kSystemBoxSeparator + FLabel->Caption() + u"\r\n" + kSystemBoxSeparator;
   for (vcl::TButton* button : FButtons) text += vcl::StripAccelChars(button->Caption()) + u"   ";
-  return text + u"\r\n" + kSeparator;
+  return text + u"\r\n" + kSystemBoxSeparator;
 }
 
 bool TQRLMessageBoxForm::CloseQuery() {

@@ -20,6 +20,17 @@
 
 namespace qcl {
 
+/// A form that lets the wait-window manager repaint it while its thread is busy.
+struct IQvWaitWinProcessMessages : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{B2CE539B-DA5F-4ED6-A978-0E950199E66A}");
+  /// Paints what is invalid in the form's windows now; input for them waiting in the queue is
+  /// dropped (the user cannot act on a busy window); other messages stay queued.
+  virtual void ProcessPaintMessages() = 0;
+
+ protected:
+  ~IQvWaitWinProcessMessages() = default;
+};
+
 /// The base of every board: shows and hides nothing.
 class TQvWaitWinBoard : public qrl::TQRLInterfacedObject2, public core::IQvWaitWinBoard {
   VCL_CLASS(TQvWaitWinBoard, qrl::TQRLInterfacedObject2)

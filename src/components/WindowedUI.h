@@ -9,6 +9,8 @@
 //   core::TQvScopedUIBackend installed(&ui);
 #pragma once
 
+#include <map>
+
 #include "core/QCLServices.h"
 
 namespace qcl {
@@ -25,14 +27,24 @@ class TQvWindowedUIBackend : public core::IQvUIBackend {
   /// interactive, or when no window system is installed.
   bool CanShowDialogs(vcl::String& AReason) override;
 
-  /// The wait window has no window of its own yet: its state stays with the manager and a modal
-  /// dialog breaks it as the service's contract says; these requests show nothing.
+  ~TQvWindowedUIBackend() override;
+
+  /// The wait window shows on the manager's boards (the wait form is the default board of the
+  /// thread that loads the module, WaitWinForm.h); without a board these requests show nothing.
   void ShowWaitWindow(const core::TQvWaitWinManager&) override {}
   void HideWaitWindow(const core::TQvWaitWinManager&) override {}
   void UpdateWaitBoard(const core::TQvWaitWinManager&, bool) override {}
-  void ResetCursor() override {}
-  void ArmWaitTimer(core::TQvWaitWinManager&, vcl::Integer) override {}
-  void DisarmWaitTimer(core::TQvWaitWinManager&) override {}
+  /// The screen's pointer back to the default, or the hourglass while a wait window shows.
+  void ResetCursor() override;
+  void ShowWaitCursor() override;
+  /// Every visible form of the calling thread that supports IQvWaitWinProcessMessages repaints.
+  void ProcessFormsPaintMessages() override;
+  /// A one-shot timer of the visual layer: it fires when the thread handles its messages.
+  void ArmWaitTimer(core::TQvWaitWinManager& AManager, vcl::Integer AMilliseconds) override;
+  void DisarmWaitTimer(core::TQvWaitWinManager& AManager) override;
+
+ private:
+  std::map<core::TQvWaitWinManager*, vcl::Cardinal> FWaitTimers;
 };
 
 /// True where windows may be opened at all: on the main thread of an interactive process. False

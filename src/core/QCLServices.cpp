@@ -118,9 +118,7 @@ TQvWaitWinManager& WaitWinManager() {
   return *late;
 }
 
-namespace {
-// Makes ABoard drop the controls it writes to (boards implement qrl::IQvDisposable).
-void DisposeBoard(vcl::IPtr<IQvWaitWinBoard>& ABoard) noexcept {
+void DisposeWaitWinBoard(vcl::IPtr<IQvWaitWinBoard>& ABoard) noexcept {
   vcl::IPtr<IQvWaitWinBoard> board = std::move(ABoard);
   ABoard = nullptr;
   if (!board) return;
@@ -133,16 +131,16 @@ void DisposeBoard(vcl::IPtr<IQvWaitWinBoard>& ABoard) noexcept {
     }
   }
 }
-}  // namespace
 
 TQvWaitWinManager::~TQvWaitWinManager() {
   if (FPending != TPending::None)
     if (IQvUIBackend* backend = gBackend.load()) backend->DisarmWaitTimer(*this);
-  DisposeBoard(FEmbeddedBoard);
+  DisposeWaitWinBoard(FEmbeddedBoard);
 }
 
 void TQvWaitWinManager::DoShow() {
   FShown = true;
+  if (IQvUIBackend* backend = gBackend.load()) backend->ShowWaitCursor();
   if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
     if (!FItems.empty()) board->Show(FItems.back());
     FBoardShownTick = os::Clock::GetTickCount64();
@@ -154,6 +152,7 @@ void TQvWaitWinManager::DoShow() {
 void TQvWaitWinManager::DoHide() {
   if (!FShown) return;
   FShown = false;
+  if (IQvUIBackend* backend = gBackend.load()) backend->ResetCursor();
   if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
     board->Hide();
     return;
@@ -163,6 +162,8 @@ void TQvWaitWinManager::DoHide() {
 
 void TQvWaitWinManager::Update(bool ADebounced) {
   if (!FShown) return;
+  if (fProcessFormsMessages)
+    if (IQvUIBackend* backend = gBackend.load()) backend->ProcessFormsPaintMessages();
   if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
     const vcl::UInt64 now = os::Clock::GetTickCount64();
     if (ADebounced && now - FBoardShownTick < 1000) return;
@@ -198,7 +199,7 @@ void TQvWaitWinManager::SetBoard(const vcl::IPtr<IQvWaitWinBoard>& ABoard, bool 
 
 void TQvWaitWinManager::SetEmbeddedBoard(const vcl::IPtr<IQvWaitWinBoard>& ABoard) {
   if (ABoard == FEmbeddedBoard) return;
-  DisposeBoard(FEmbeddedBoard);
+  DisposeWaitWinBoard(FEmbeddedBoard);
   FEmbeddedBoard = ABoard;
 }
 

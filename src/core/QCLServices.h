@@ -141,6 +141,12 @@ class IQvUIBackend {
   virtual void UpdateWaitBoard(const TQvWaitWinManager& AManager, bool ADebounced) = 0;
   /// The screen cursor is to return to the default.
   virtual void ResetCursor() = 0;
+  /// The screen cursor is to become the hourglass while a wait window shows; the default does
+  /// nothing.
+  virtual void ShowWaitCursor() {}
+  /// The calling thread's forms that can repaint while the thread is busy are to do so now (a
+  /// manager with fProcessFormsMessages asks on every update); the default does nothing.
+  virtual void ProcessFormsPaintMessages() {}
   /// Arms AManager's timer for AMilliseconds (replacing an armed one); when it fires, the backend
   /// calls AManager.TimerFired() on the manager's thread.
   virtual void ArmWaitTimer(TQvWaitWinManager& AManager, vcl::Integer AMilliseconds) = 0;
@@ -274,6 +280,9 @@ class TQvWaitWinManager {
   /// With items and a maximum of 0 or more: the position returns to 0 and the board is updated.
   void Reset();
 
+  /// Shows the top item again on the board (or the backend's window) when the window is shown.
+  void Update() { Update(false); }
+
   /// The backend calls this when the armed timer fires: a pending delayed start shows the window
   /// (when items remain), a pending delayed stop hides it (when none remain).
   void TimerFired();
@@ -326,6 +335,10 @@ class TQvWaitWinManager {
   TPending FPending = TPending::None;
   vcl::UInt64 FShowDueTick = 0;  ///< the moment (tick count) of a pending delayed start
 };
+
+/// Makes ABoard drop the controls it writes to (boards implement qrl::IQvDisposable) and clears
+/// ABoard; a board that fails to let go is dropped all the same. Nothing for null.
+void DisposeWaitWinBoard(vcl::IPtr<IQvWaitWinBoard>& ABoard) noexcept;
 
 /// The calling thread's wait-window manager, created on first use and freed when the thread ends
 /// (a later thread never sees an ended thread's items). Still usable while the module's static

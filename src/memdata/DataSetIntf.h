@@ -49,6 +49,16 @@ struct IQvDatasetFields : vcl::IInterface {
   ~IQvDatasetFields() = default;
 };
 
+/// A dataset that tells which characters may be typed into each of its fields.
+struct IQvValidationCharObject : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{31EE3889-B63C-49E7-ADBA-B9BD440AFAE1}");
+  /// Whether AKey may be typed into the field named AFieldName.
+  virtual bool IsValidChar(const vcl::String& AFieldName, vcl::Char AKey) = 0;
+
+ protected:
+  ~IQvValidationCharObject() = default;
+};
+
 /// A dataset whose current record can change places with its neighbour.
 struct IQvMoveRecord : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{C14638E8-E9B9-4F1B-963D-BBE0510D34F6}");

@@ -34,6 +34,7 @@
 #include "driver/HBD.h"
 #include "driver/HBDConsts.h"
 #include "driver/VelloncourtBank.h"
+#include "components/WaitWinForm.h"
 #include "driverui/DriverWindows.h"
 #include "dynsql/QvCustomDataSet.h"
 #include "project/AppContextExt.h"
@@ -131,6 +132,8 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uVelloncourtBank", &hbd::InitializeVelloncourtBankUnit, &hbd::FinalizeVelloncourtBankUnit},
     // The component library: a visual run starts its windows on demand.
     {u"uQCLWindows", &driverui::InitializeQCLUnit, &driverui::FinalizeQCLUnit},
+    // The wait form becomes the default board of the loading thread's wait window.
+    {u"fWaitWin", &qcl::InitializeWaitWinFormUnit, &qcl::FinalizeWaitWinFormUnit},
 };
 
 // Made at the load, freed as the unload's last step (not by static destruction, which may come

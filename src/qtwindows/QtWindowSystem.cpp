@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -386,12 +387,13 @@ Word VirtualKey(int K) {
 /// window without a caption is a pop-up (drop-down lists, menus, pickers: placed exactly where the
 /// controls put it, never framed, moved or activated by the window manager); one with a caption
 /// has a title, a system menu and a close button, minimise and maximise only with a sizeable frame,
-/// and is a dialog unless sizeable.
+/// and is a dialog unless sizeable. A pop-up never takes the focus: the keyboard stays with the
+/// window that opened it, which hands the keys on.
 Qt::WindowFlags TopLevelFlags(Cardinal AStyle, Cardinal AExStyle) {
   Qt::WindowFlags flags;
   const bool topMost = (AExStyle & WS_EX_TOPMOST) != 0, tool = (AExStyle & WS_EX_TOOLWINDOW) != 0;
   if ((AStyle & WS_CAPTION) != WS_CAPTION) {
-    flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::CustomizeWindowHint;
+    flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowDoesNotAcceptFocus;
   } else {
     const bool sizeable = (AStyle & WS_THICKFRAME) != 0;
     flags = tool ? Qt::Tool : sizeable ? Qt::Window : Qt::Dialog;
@@ -428,6 +430,15 @@ class TQtWindowSystem : public IWindowSystem {
     if (!parent) {
       w->setWindowFlags(TopLevelFlags(S.Style, S.ExStyle));
       w->setWindowTitle(ToQString(S.Caption));
+      // A pop-up is shown without taking the activation from its owner's window.
+      if ((S.Style & WS_CAPTION) != WS_CAPTION) w->setAttribute(Qt::WA_ShowWithoutActivating);
+      // An owned window stays above its owner and goes with it (the window manager's transient).
+      if (TQtWindow* owner = Find(S.Owner)) {
+        w->winId();
+        owner->window()->winId();
+        if (w->windowHandle() && owner->window()->windowHandle())
+          w->windowHandle()->setTransientParent(owner->window()->windowHandle());
+      }
     }
     // A child stays hidden until the visual layer shows it: Qt would otherwise show every child
     // not hidden explicitly together with its parent, a hidden control's too.
@@ -493,6 +504,24 @@ class TQtWindowSystem : public IWindowSystem {
     w->update(w->WindowToWidget(now));
   }
 
+  void SetScreenCursor(Integer ACursor) override {
+    // The hourglass over every window while the application is busy; any other pointer gives each
+    // window its own back.
+    const bool wait = ACursor == -11;
+    if (wait == FWaitCursor) return;
+    FWaitCursor = wait;
+    if (wait) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+  }
+
+  void SetWindowState(HWND AWindow, Integer AState) override {
+    TQtWindow* w = Find(AWindow);
+    if (!w || !w->TopLevel()) return;
+    if (AState == 1) w->showMinimized();
+    else if (AState == 2) w->showMaximized();
+    else w->showNormal();
+  }
+
   void ShowHint(TPoint APos, StringView AText) override {
     if (AText.empty()) QToolTip::hideText();
     else QToolTip::showText(QPoint(APos.X, APos.Y), ToQString(AText));
@@ -525,6 +554,7 @@ class TQtWindowSystem : public IWindowSystem {
 
 
  private:
+  bool FWaitCursor = false;
   static TRect FromQRect(const QRect& R) { return {R.left(), R.top(), R.left() + R.width(), R.top() + R.height()}; }
   /// A captioned window that shows while another window of the application is active belongs to
   /// that one, as a dialog opened from a dialog does on the desktop: the window manager keeps it

@@ -64,6 +64,9 @@ class TControlActionLink;
 using TControlActionLinkClass = TControlActionLink* (*)(TControl* AClient);
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+/// Mouse pointers, numbered as the class library numbers them.
+using TCursor = SmallInt;
+constexpr TCursor crDefault = 0, crArrow = -2, crHourGlass = -11, crHSplit = -14, crVSplit = -15;
 /// Anchor bits: which edges of the parent a control keeps its distance to.
 constexpr Byte akLeft = 1, akTop = 2, akRight = 4, akBottom = 8;
 using TAnchors = Byte;
@@ -201,8 +204,9 @@ class TControl : public TComponent {
   virtual void SetEnabled(bool AValue);
 
   /// The caption or text (WM_GETTEXT of a windowed control).
-  String Text();
-  void SetText(StringView AValue);
+  /// (A control that keeps its text in another form, the memo, answers it itself.)
+  virtual String Text();
+  virtual void SetText(StringView AValue);
   String Caption() { return Text(); }
   void SetCaption(StringView AValue) { SetText(AValue); }
   TColor Color() const noexcept { return FColor; }

@@ -1,4 +1,6 @@
-// Panels of the visual layer.
+// Panels, bevels, splitters and timers of the visual layer.
+#include <algorithm>
+
 #include "ui/ExtCtrls.h"
 
 #include "ui/StdButtons.h"
@@ -72,6 +74,196 @@ void TCustomPanel::Paint() {
 void TCustomPanel::CMTextChanged(TMessage& M) {
   Inherited<TCustomControl>(M);
   Invalidate();
+}
+
+// ---- TBevel
+
+TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetControlStyle(ControlStyle() & ~csCaptureMouse);
+  SetBounds(0, 0, 50, 50);
+}
+
+void TBevel::SetShape(TBevelShape AValue) {
+  if (FShape == AValue) return;
+  FShape = AValue;
+  Invalidate();
+}
+
+void TBevel::SetStyle(TBevelStyle AValue) {
+  if (FStyle == AValue) return;
+  FStyle = AValue;
+  Invalidate();
+}
+
+void TBevel::Paint() {
+  TCanvas& c = *Canvas();
+  const Integer w = Width(), h = Height();
+  TColor color1 = FStyle == bsLowered ? clBtnShadow : clBtnHighlight;
+  TColor color2 = FStyle == bsLowered ? clBtnHighlight : clBtnShadow;
+  c.Pen()->SetWidth(1);
+  c.Pen()->SetStyle(psSolid);
+  const auto line = [&](TColor AColor, Integer X1, Integer Y1, Integer X2, Integer Y2) {
+    c.Pen()->SetColor(AColor);
+    c.MoveTo(X1, Y1);
+    c.LineTo(X2, Y2);
+  };
+  // The top and left edges in the first colour, the bottom and right ones in the second.
+  const auto box = [&](Integer L, Integer T, Integer R, Integer B) {
+    c.Pen()->SetColor(color1);
+    c.Polyline({{L, B}, {L, T}, {R, T}});
+    c.Pen()->SetColor(color2);
+    c.Polyline({{R, T}, {R, B}, {L, B}});
+  };
+  switch (FShape) {
+    case bsBox: box(0, 0, w - 1, h - 1); break;
+    case bsFrame: {
+      const TColor first = color1;
+      color1 = color2;
+      box(1, 1, w - 1, h - 1);
+      color1 = color2 = first;
+      box(0, 0, w - 2, h - 2);
+      break;
+    }
+    case bsTopLine: line(color1, 0, 0, w, 0); line(color2, 0, 1, w, 1); break;
+    case bsBottomLine: line(color1, 0, h - 2, w, h - 2); line(color2, 0, h - 1, w, h - 1); break;
+    case bsLeftLine: line(color1, 0, 0, 0, h); line(color2, 1, 0, 1, h); break;
+    case bsRightLine: line(color1, w - 2, 0, w - 2, h); line(color2, w - 1, 0, w - 1, h); break;
+    case bsSpacer: break;
+  }
+}
+
+// ---- TSplitter
+
+TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetAlign(alLeft);
+  SetBounds(0, 0, 3, 100);
+  SetParentColor(true);
+}
+
+void TSplitter::SetBeveled(bool AValue) {
+  FBeveled = AValue;
+  Invalidate();
+}
+
+TControl* TSplitter::ResizeControl() {
+  TWinControl* parent = Parent();
+  if (!parent) return nullptr;
+  for (Integer i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (c == this || !c->Visible() || c->Align() != Align()) continue;
+    const bool next = (Align() == alLeft && c->Left() + c->Width() == Left()) ||
+                      (Align() == alRight && c->Left() == Left() + Width()) ||
+                      (Align() == alTop && c->Top() + c->Height() == Top()) ||
+                      (Align() == alBottom && c->Top() == Top() + Height());
+    if (next) return c;
+  }
+  return nullptr;
+}
+
+void TSplitter::Paint() {
+  TCanvas& c = *Canvas();
+  c.Brush()->SetColor(Color());
+  c.FillRect(ClientRect());
+  if (FBeveled) {
+    c.Pen()->SetColor(clBtnHighlight);
+    const bool vertical = Align() == alLeft || Align() == alRight;
+    c.MoveTo(0, 0);
+    if (vertical) c.LineTo(0, Height());
+    else c.LineTo(Width(), 0);
+    c.Pen()->SetColor(clBtnShadow);
+    if (vertical) {
+      c.MoveTo(Width() - 1, 0);
+      c.LineTo(Width() - 1, Height());
+    } else {
+      c.MoveTo(0, Height() - 1);
+      c.LineTo(Width(), Height() - 1);
+    }
+  }
+  if (OnPaint) OnPaint(this);
+}
+
+bool TSplitter::CanResize(Integer& NewSize) {
+  bool accept = true;
+  if (OnCanResize) OnCanResize(this, NewSize, accept);
+  return accept;
+}
+
+void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft || FResizeStyle == rsNone) return;
+  FControl = ResizeControl();
+  if (!FControl) return;
+  FDownPos = ClientToScreen({X, Y});
+  const bool vertical = Align() == alLeft || Align() == alRight;
+  FOldSize = vertical ? FControl->Width() : FControl->Height();
+  // The room: what the parent's client area leaves after the other aligned controls on this
+  // axis, less the minimum of the client-aligned one.
+  TWinControl* parent = Parent();
+  Integer rest = vertical ? parent->ClientWidth() : parent->ClientHeight();
+  for (Integer i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (c == FControl || !c->Visible()) continue;
+    const bool onAxis = vertical ? (c->Align() == alLeft || c->Align() == alRight)
+                                 : (c->Align() == alTop || c->Align() == alBottom);
+    if (onAxis) rest -= vertical ? c->Width() : c->Height();
+  }
+  FMaxSize = std::max(FMinSize, rest - FMinSize);
+}
+
+Integer TSplitter::ResizeBy(Integer ADelta) {
+  Integer size = FOldSize + ((Align() == alRight || Align() == alBottom) ? -ADelta : ADelta);
+  if (size < FMinSize) size = (FAutoSnap && size < FMinSize / 2) ? 0 : FMinSize;
+  return std::min(size, FMaxSize);
+}
+
+void TSplitter::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  TGraphicControl::MouseMove(Shift, X, Y);
+  if (!FControl) return;
+  const bool vertical = Align() == alLeft || Align() == alRight;
+  // Counted in screen coordinates: the splitter moves with the control it resizes.
+  const TPoint p = ClientToScreen({X, Y});
+  Integer size = ResizeBy(vertical ? p.X - FDownPos.X : p.Y - FDownPos.Y);
+  const Integer now = vertical ? FControl->Width() : FControl->Height();
+  if (size == now || !CanResize(size)) return;
+  if (vertical) FControl->SetWidth(size);
+  else FControl->SetHeight(size);
+}
+
+void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  const bool moved = FControl != nullptr;
+  FControl = nullptr;
+  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  if (moved && OnMoved) OnMoved(this);
+}
+
+// ---- TTimer
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { UpdateTimer(); }
+
+TTimer::~TTimer() {
+  if (FTimerId) KillTimerProc(FTimerId);
+}
+
+void TTimer::SetEnabled(bool AValue) {
+  if (FEnabled == AValue) return;
+  FEnabled = AValue;
+  UpdateTimer();
+}
+
+void TTimer::SetInterval(Cardinal AValue) {
+  if (FInterval == AValue) return;
+  FInterval = AValue;
+  UpdateTimer();
+}
+
+void TTimer::UpdateTimer() {
+  if (FTimerId) KillTimerProc(FTimerId);
+  FTimerId = 0;
+  if (FEnabled && FInterval > 0) FTimerId = SetTimerProc(FInterval, [this] { Timer(); });
+}
+
+void TTimer::Timer() {
+  if (OnTimer) OnTimer(this);
 }
 
 }  // namespace vcl

@@ -1,5 +1,6 @@
-// Panels of the visual layer: a container that paints its face in its colour, an outer and an inner
-// bevel (raised or lowered, one pixel each) and an optional caption, and holds child controls.
+// Panels, bevels, splitters and timers of the visual layer. A panel is a container that paints its
+// face in its colour, an outer and an inner bevel (raised or lowered, one pixel each) and an
+// optional caption, and holds child controls.
 //
 //   auto* bottom = new vcl::TPanel(form);
 //   bottom->SetParent(form);
@@ -49,6 +50,110 @@ class TPanel : public TCustomPanel {
   VCL_CLASS(TPanel, TCustomPanel)
  public:
   explicit TPanel(TComponent* AOwner = nullptr) : TCustomPanel(AOwner) {}
+};
+
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum TBevelStyle { bsLowered, bsRaised };
+
+/// A bevel: a box, a frame or a line in two shades (lowered or raised) over its parent. A spacer
+/// shows nothing.
+class TBevel : public TGraphicControl {
+  VCL_CLASS(TBevel, TGraphicControl)
+ public:
+  /// 50 x 50 pixels, a lowered box.
+  explicit TBevel(TComponent* AOwner = nullptr);
+  TBevelShape Shape() const noexcept { return FShape; }
+  void SetShape(TBevelShape AValue);
+  TBevelStyle Style() const noexcept { return FStyle; }
+  void SetStyle(TBevelStyle AValue);
+
+ protected:
+  /// The class library's two-tone bevel: the lowered one dark at the top and left.
+  void Paint() override;
+
+ private:
+  TBevelShape FShape = bsBox;
+  TBevelStyle FStyle = bsLowered;
+};
+
+enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
+using TCanResizeEvent = TMethod<void(TObject* Sender, Integer& NewSize, bool& Accept)>;
+
+/// A bar between two aligned controls that the user drags to share the room between them: it
+/// resizes the control it stands next to on its aligned side (the one before it in the
+/// alignment), keeping that control at least MinSize and the client-aligned one at least MinSize.
+/// The control follows the mouse while dragging.
+class TSplitter : public TGraphicControl {
+  VCL_CLASS(TSplitter, TGraphicControl)
+ public:
+  /// Aligned left, 3 pixels wide, MinSize 30, AutoSnap on, ResizeStyle rsPattern.
+  explicit TSplitter(TComponent* AOwner = nullptr);
+
+  Integer MinSize() const noexcept { return FMinSize; }
+  void SetMinSize(Integer AValue) noexcept { FMinSize = AValue < 1 ? 1 : AValue; }
+  /// A drag below half of MinSize shrinks the control to nothing.
+  bool AutoSnap() const noexcept { return FAutoSnap; }
+  void SetAutoSnap(bool AValue) noexcept { FAutoSnap = AValue; }
+  TResizeStyle ResizeStyle() const noexcept { return FResizeStyle; }
+  void SetResizeStyle(TResizeStyle AValue) noexcept { FResizeStyle = AValue; }
+  bool Beveled() const noexcept { return FBeveled; }
+  void SetBeveled(bool AValue);
+  /// The control the splitter resizes now; null when none stands next to it.
+  TControl* ResizeControl();
+  /// Whether a drag is going on.
+  bool Dragging() const noexcept { return FControl != nullptr; }
+
+  /// Asked with the new size; Accept false keeps the old one.
+  TCanResizeEvent OnCanResize;
+  /// Fired after a drag changed the size.
+  TNotifyEvent OnMoved;
+  TNotifyEvent OnPaint;
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  /// OnCanResize; True lets NewSize stand.
+  virtual bool CanResize(Integer& NewSize);
+
+ private:
+  Integer ResizeBy(Integer ADelta);
+  TControl* FControl = nullptr;
+  TPoint FDownPos;
+  Integer FOldSize = 0;
+  Integer FMaxSize = 0;
+  Integer FMinSize = 30;
+  bool FAutoSnap = true;
+  bool FBeveled = false;
+  TResizeStyle FResizeStyle = rsPattern;
+};
+
+/// A component that fires OnTimer every Interval milliseconds while Enabled (and the application
+/// handles its messages).
+class TTimer : public TComponent {
+  VCL_CLASS(TTimer, TComponent)
+ public:
+  /// Enabled, 1000 ms.
+  explicit TTimer(TComponent* AOwner = nullptr);
+  ~TTimer() override;
+  bool Enabled() const noexcept { return FEnabled; }
+  void SetEnabled(bool AValue);
+  Cardinal Interval() const noexcept { return FInterval; }
+  /// 0 stops the timer.
+  void SetInterval(Cardinal AValue);
+  /// Fired every Interval; assign it before the first interval ends.
+  TNotifyEvent OnTimer;
+
+ protected:
+  /// Fires OnTimer.
+  virtual void Timer();
+
+ private:
+  void UpdateTimer();
+  bool FEnabled = true;
+  Cardinal FInterval = 1000;
+  Cardinal FTimerId = 0;
 };
 
 }  // namespace vcl

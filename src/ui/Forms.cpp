@@ -229,6 +229,8 @@ void TCustomForm::CMShowingChanged(TMessage& M) {
   if (Showing()) {
     DoShow();
     Inherited<TWinControl>(M);
+    if (FWindowState != wsNormal && HandleAllocated())
+      if (IWindowSystem* ws = WindowSystem()) ws->SetWindowState(Handle(), FWindowState);
     for (TCustomForm* f : Screen()->FForms)
       if (f != this) f->FActive = false;
     SetActive(true);
@@ -316,6 +318,13 @@ bool TCustomForm::CloseQuery() {
 
 void TCustomForm::DoClose(TCloseAction& Action) {
   if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::SetWindowState(TWindowState AValue) {
+  if (FWindowState == AValue) return;
+  FWindowState = AValue;
+  if (HandleAllocated() && Showing())
+    if (IWindowSystem* ws = WindowSystem()) ws->SetWindowState(Handle(), AValue);
 }
 
 void TCustomForm::Close() {
@@ -528,6 +537,11 @@ Integer TScreen::Height() const {
 TRect TScreen::WorkAreaRect() const {
   IWindowSystem* ws = WindowSystem();
   return ws ? ws->WorkArea() : TRect{0, 0, 1920, 1080};
+}
+
+void TScreen::SetCursor(TCursor AValue) {
+  FCursor = AValue;
+  if (IWindowSystem* ws = WindowSystem()) ws->SetScreenCursor(AValue);
 }
 
 Integer TScreen::PixelsPerInch() const {

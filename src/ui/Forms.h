@@ -26,6 +26,8 @@ class TApplication;
 TApplication* Application();
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+/// How a top-level window is shown: normal, minimised or maximised (the window system's numbers).
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 /// Where a form asks to be placed when shown. The form itself keeps only the request; the services
 /// that show it (the platform's modal-dialog service) act on it.
@@ -71,6 +73,10 @@ class TCustomForm : public TWinControl {
   TFormBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle AValue);
   TPosition Position() const noexcept { return FPosition; }
+  TWindowState WindowState() const noexcept { return FWindowState; }
+  /// Minimises, maximises or restores the window (at once when shown, else when it shows); the
+  /// window system resizes it, and the form follows.
+  void SetWindowState(TWindowState AValue);
   void SetPosition(TPosition AValue) noexcept { FPosition = AValue; }
 
   /// Shows the form and activates it.
@@ -136,6 +142,7 @@ class TCustomForm : public TWinControl {
   Integer FModalResult = mrNone;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TPosition FPosition = poDesigned;
+  TWindowState FWindowState = wsNormal;
 };
 
 class TForm : public TCustomForm {
@@ -257,6 +264,10 @@ class TScreen : public TComponent {
   Integer Height() const;
   TRect WorkAreaRect() const;
   Integer PixelsPerInch() const;
+  /// The pointer over every window of the application (crDefault: each window's own).
+  TCursor Cursor() const noexcept { return FCursor; }
+  /// Tells the window system at once.
+  void SetCursor(TCursor AValue);
   Integer MonitorCount() const noexcept { return 1; }
   /// The forms, most recently active first.
   Integer CustomFormCount() const noexcept { return static_cast<Integer>(FForms.size()); }
@@ -276,6 +287,7 @@ class TScreen : public TComponent {
   friend class TCustomForm;
   friend class TApplication;
   std::vector<TCustomForm*> FForms;
+  TCursor FCursor = crDefault;
   TCustomForm* FActiveCustomForm = nullptr;
   TCustomForm* FFocusedForm = nullptr;
   TWinControl* FActiveControl = nullptr;

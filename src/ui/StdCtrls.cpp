@@ -1,5 +1,7 @@
 #include "ui/StdCtrls.h"
 
+#include "ui/StdButtons.h"
+
 #include <algorithm>
 
 #include "base/SysUtils.h"
@@ -665,18 +667,18 @@ void TCustomListBox::Paint() {
   c.Brush()->SetColor(Color());
   c.FillRect(ClientRect());
   const Integer last = std::min(Count(), FTopIndex + VisibleItemCount() + 1);
-  for (Integer i = FTopIndex; i < last; ++i) DrawItem(i, ItemRect(i), Selected(i));
+  for (Integer i = FTopIndex; i < last; ++i) {
+    // The item's colours first, as the system prepares them; DrawItem paints with them.
+    const bool selected = Selected(i);
+    c.Font()->Assign(*Font());
+    c.Brush()->SetColor(selected ? clHighlight : Color());
+    if (selected) c.Font()->SetColor(clHighlightText);
+    DrawItem(i, ItemRect(i), selected);
+  }
 }
 
 void TCustomListBox::DrawItem(Integer AIndex, const TRect& ARect, bool ASelected) {
   TCanvas& c = *Canvas();
-  c.Font()->Assign(*Font());
-  if (ASelected) {
-    c.Brush()->SetColor(clHighlight);
-    c.Font()->SetColor(clHighlightText);
-  } else {
-    c.Brush()->SetColor(Color());
-  }
   c.TextRect(ARect, ARect.Left + 2, ARect.Top + (ARect.Height() - c.TextHeight(u"Wg")) / 2, FItems->Strings(AIndex));
   if ((FMultiSelect ? AIndex == FItemIndex : ASelected) && HandleAllocated() && GetFocus() == Handle()) {
     c.Brush()->SetColor(clBlack);
@@ -780,6 +782,61 @@ void TCustomListBox::DefaultHandler(TMessage& M) {
     case WM_KILLFOCUS: Invalidate(); return;
     default: TCustomControl::DefaultHandler(M); return;
   }
+}
+
+// ---- TCustomGroupBox
+
+TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetControlStyle(ControlStyle() | csAcceptsControls);
+  SetBounds(0, 0, 185, 105);
+}
+
+TRect TCustomGroupBox::CaptionRect() {
+  TCanvas& c = *Canvas();
+  c.Font()->Assign(*Font());
+  const String caption = StripAccelChars(Caption());
+  const Integer h = c.TextHeight(caption.empty() ? StringView(u"Wy") : StringView(caption));
+  const Integer w = caption.empty() ? 0 : c.TextWidth(caption);
+  return Rect(8, 0, 8 + w, h);
+}
+
+void TCustomGroupBox::AlignControls(TControl* AControl, TRect& ARect) {
+  Canvas()->Font()->Assign(*Font());
+  ARect.Top += Canvas()->TextHeight(u"Wy");
+  ARect.Inflate(-2, -2);
+  TCustomControl::AlignControls(AControl, ARect);
+}
+
+void TCustomGroupBox::Paint() {
+  TCanvas& c = *Canvas();
+  c.Brush()->SetColor(Color());
+  c.Brush()->SetStyle(bsSolid);
+  c.FillRect(ClientRect());
+  const TRect caption = CaptionRect();
+  const Integer top = caption.Height() / 2;
+  const String text = StripAccelChars(Caption());
+  const Integer w = Width(), h = Height();
+  // The etched frame: a shadow line with a highlight line inside and below it, leaving the gap.
+  const auto frame = [&](Integer AOffset, TColor AColor) {
+    c.Pen()->SetColor(AColor);
+    const Integer l = AOffset, t = top + AOffset, r = w - 2 + AOffset, b = h - 2 + AOffset;
+    const Integer gapFrom = text.empty() ? l : caption.Left - 2, gapTo = text.empty() ? l : caption.Right + 2;
+    c.Polyline({{gapFrom, t}, {l, t}, {l, b}, {r, b}, {r, t}, {gapTo, t}});
+  };
+  frame(1, clBtnHighlight);
+  frame(0, clBtnShadow);
+  if (!text.empty()) {
+    c.Brush()->SetStyle(bsClear);
+    c.Font()->SetColor(Enabled() ? Font()->Color() : clGrayText);
+    c.TextOut(caption.Left, caption.Top, text);
+    c.Brush()->SetStyle(bsSolid);
+  }
+}
+
+void TCustomGroupBox::CMTextChanged(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  Realign();
+  Invalidate();
 }
 
 }  // namespace vcl

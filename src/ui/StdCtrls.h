@@ -247,7 +247,8 @@ class TCustomListBox : public TCustomControl {
   void CreateWnd() override;
   void DestroyWnd() override;
   void Paint() override;
-  /// Paints one item on Canvas; the selected one in the highlight colours.
+  /// Paints one item on Canvas in the canvas's brush and font colours, which Paint sets before
+  /// (the highlight colours for a selected item).
   virtual void DrawItem(Integer AIndex, const TRect& ARect, bool ASelected);
   void KeyDown(Word& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
@@ -281,6 +282,34 @@ class TListBox : public TCustomListBox {
   VCL_CLASS(TListBox, TCustomListBox)
  public:
   using TCustomListBox::TCustomListBox;
+};
+
+/// A frame with a caption around a group of controls. The caption sits on the frame's top line,
+/// which leaves a gap for it; the children are laid out inside the frame, below the caption.
+class TCustomGroupBox : public TCustomControl {
+  VCL_CLASS(TCustomGroupBox, TCustomControl)
+  VCL_MESSAGE_HANDLERS(TCustomGroupBox, TCustomControl, {CM_TEXTCHANGED, &TCustomGroupBox::CMTextChanged})
+ public:
+  /// 185 x 105 pixels, the parent's colour; accepts child controls.
+  explicit TCustomGroupBox(TComponent* AOwner = nullptr);
+
+  /// Where the caption is drawn (client coordinates): 8 pixels from the left (from the right when
+  /// reading right to left does not apply: always left here), the text's height.
+  virtual TRect CaptionRect();
+
+ protected:
+  /// The etched frame from the middle of the caption's line down, with a gap for the caption,
+  /// and the caption in the control's font.
+  void Paint() override;
+  /// Children are laid out inside the frame, below the caption.
+  void AlignControls(TControl* AControl, TRect& ARect) override;
+  void CMTextChanged(TMessage& M);
+};
+
+class TGroupBox : public TCustomGroupBox {
+  VCL_CLASS(TGroupBox, TCustomGroupBox)
+ public:
+  using TCustomGroupBox::TCustomGroupBox;
 };
 
 }  // namespace vcl

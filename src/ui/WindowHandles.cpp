@@ -1,6 +1,7 @@
 #include "ui/WindowHandles.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@ struct TWindow {
   HWND Handle = 0;
   TWinControl* Control = nullptr;
   HWND Parent = 0;
+  HWND Owner = 0;  // a top-level window's owner
   std::vector<HWND> Children;
   Cardinal Style = 0, ExStyle = 0, ClassStyle = 0;
   TRect Bounds;
@@ -60,6 +62,7 @@ struct TState {
   HWND Focus = 0, Capture = 0;
   TPoint Cursor;
   TShiftState Shift = 0;
+  std::array<bool, 256> KeysDown{};  // virtual keys held, as the input reported them
   // caret
   HWND CaretWindow = 0;
   TSize CaretSize;
@@ -124,6 +127,7 @@ TRect ClientRectOf(const TWindow& w) {
 TWindowSpec SpecOf(const TWindow& w) {
   TWindowSpec s;
   s.Parent = w.Parent;
+  s.Owner = w.Owner;
   s.Bounds = w.Bounds;
   s.ClientRect = ClientInWindow(w);
   s.Style = w.Style;
@@ -299,6 +303,7 @@ class THost : public IWindowHost {
     const TShiftState bit = key == VK_SHIFT ? ssShift : key == VK_CONTROL ? ssCtrl : key == VK_MENU ? ssAlt : 0;
     held = down ? (held | bit) : (held & ~bit);
     S().Shift = held;
+    S().KeysDown[key & 0xFF] = down;
     const HWND target = S().Focus;
     if (!target) return;
     const bool alt = (shift & ssAlt) != 0;
@@ -392,6 +397,10 @@ class THost : public IWindowHost {
     const TPoint screen = ClientToScreen(h, in.Pos);
     s.Cursor = screen;
     s.Shift = in.Shift & (ssShift | ssAlt | ssCtrl);
+    if (in.Action == TMouseAction::Down || in.Action == TMouseAction::Up) {
+      const Word button = in.Button == mbLeft ? VK_LBUTTON : in.Button == mbRight ? VK_RBUTTON : VK_MBUTTON;
+      s.KeysDown[button] = in.Action == TMouseAction::Down;
+    }
     if (in.Action == TMouseAction::Leave) {
       // The mouse left the top-level window: whoever holds it keeps it, else it is nobody's.
       if (!s.Capture) PostInput(GetTopLevel(h), WM_MOUSELEAVE, 0, 0);
@@ -549,6 +558,7 @@ HWND AllocateWindow(TWinControl* AControl, const TCreateParams& P) {
   w->Handle = s.NextHandle++;
   w->Control = AControl;
   w->Parent = (P.Style & WS_CHILD) ? P.WndParent : 0;
+  w->Owner = (P.Style & WS_CHILD) ? 0 : GetTopLevel(P.WndParent);
   w->Style = P.Style & ~WS_VISIBLE;
   w->ExStyle = P.ExStyle;
   w->ClassStyle = P.ClassStyle;
@@ -658,6 +668,18 @@ bool PeekMessage(TMsg& AMsg, bool ARemove) {
     AMsg = {t.Window, WM_TIMER, t.Id, 0, static_cast<Cardinal>(now), s.Cursor};
     if (ARemove) t.Due = now + t.Elapse;
     ScheduleWake();
+    return true;
+  }
+  return false;
+}
+
+bool PeekMessage(TMsg& AMsg, HWND AWindow, Cardinal AFilterMin, Cardinal AFilterMax, bool ARemove) {
+  TState& s = S();
+  for (auto it = s.Queue.begin(); it != s.Queue.end(); ++it) {
+    if (it->hwnd != AWindow) continue;
+    if ((AFilterMin != 0 || AFilterMax != 0) && (it->message < AFilterMin || it->message > AFilterMax)) continue;
+    AMsg = *it;
+    if (ARemove) s.Queue.erase(it);
     return true;
   }
   return false;
@@ -967,6 +989,17 @@ HWND GetCapture() noexcept { return S().Capture; }
 TPoint GetCursorPos() noexcept { return S().Cursor; }
 
 TShiftState KeyboardShiftState() noexcept { return S().Shift; }
+
+SmallInt GetKeyState(Integer AVirtualKey) noexcept {
+  if (AVirtualKey < 0 || AVirtualKey > 0xFF) return 0;
+  const TState& s = S();
+  bool down = s.KeysDown[static_cast<size_t>(AVirtualKey)];
+  // The shift keys as the last input reported them (a key event may carry them without a press).
+  if (AVirtualKey == VK_SHIFT) down = (s.Shift & ssShift) != 0;
+  else if (AVirtualKey == VK_CONTROL) down = (s.Shift & ssCtrl) != 0;
+  else if (AVirtualKey == VK_MENU) down = (s.Shift & ssAlt) != 0;
+  return down ? static_cast<SmallInt>(0x8000) : 0;
+}
 
 namespace {
 void PushCaret() {

@@ -86,6 +86,9 @@ bool PostMessage(HWND AWindow, Cardinal AMsg, WPARAM AWParam, LPARAM ALParam);
 /// Takes the next message for any window into AMsg: first the queued ones in order, then WM_TIMER
 /// of a due timer. With ARemove False the message stays queued. False when nothing waits.
 bool PeekMessage(TMsg& AMsg, bool ARemove = true);
+/// Takes the next queued message for AWindow alone (not its child windows) whose number lies in
+/// AFilterMin .. AFilterMax (both 0: any); timers are not looked at. False when none waits.
+bool PeekMessage(TMsg& AMsg, HWND AWindow, Cardinal AFilterMin, Cardinal AFilterMax, bool ARemove);
 /// Sends AMsg to its window's control.
 LRESULT DispatchMessage(const TMsg& AMsg);
 /// How many messages wait in the queue (timers not counted).
@@ -168,6 +171,9 @@ HWND GetCapture() noexcept;
 TPoint GetCursorPos() noexcept;
 /// The Shift, Ctrl and Alt keys held, as the last input reported them (ssShift | ssCtrl | ssAlt).
 TShiftState KeyboardShiftState() noexcept;
+/// Whether the key (a VK_ code; the mouse buttons VK_LBUTTON, VK_RBUTTON, VK_MBUTTON too) is held,
+/// as the last input reported it: the high bit set (a negative answer) when it is, else 0.
+SmallInt GetKeyState(Integer AVirtualKey) noexcept;
 
 /// The caret: one for the thread, owned by a window; hidden until ShowCaret is called as often as
 /// HideCaret and once more.

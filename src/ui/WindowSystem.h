@@ -142,6 +142,7 @@ class IPaintDevice {
 /// A window as the controls ask for it.
 struct TWindowSpec {
   HWND Parent = 0;        ///< 0: a top-level window
+  HWND Owner = 0;         ///< a top-level window's owner (stays above it, goes with it); 0: none
   TRect Bounds;           ///< in the parent's client coordinates (screen coordinates at top level)
   TRect ClientRect;       ///< the client area inside Bounds, in window coordinates
   Cardinal Style = 0;     ///< WS_ bits
@@ -216,6 +217,11 @@ class IWindowSystem {
   virtual void SetCaret(HWND AWindow, const TRect& R, bool AVisible) = 0;
   /// Shows a hint text at APos (screen coordinates); an empty text hides it.
   virtual void ShowHint(TPoint APos, StringView AText) = 0;
+  /// The mouse pointer over every window of the application: a TCursor value of the controls
+  /// (0 the system's own, -11 the hourglass). A system without pointers ignores it.
+  virtual void SetScreenCursor(Integer ACursor) {}
+  /// A top-level window is shown normal (0), minimised (1) or maximised (2).
+  virtual void SetWindowState(HWND AWindow, Integer AState) {}
 
   /// Milliseconds of a steady clock.
   virtual Cardinal TickCount() = 0;

@@ -12,6 +12,9 @@
 #include "components/QvComboBox.h"
 #include "components/QvEdit.h"
 #include "components/QvPageControl.h"
+#include "datasets/DBLinks.h"
+#include "memdata/DataSetIntf.h"
+#include "memdata/RxMemDS.h"
 
 namespace {
 
@@ -325,6 +328,58 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
   EXPECT_EQ(U8(dialog.edFolder->Text()), (root / "bank" / "in").string());
   EXPECT_TRUE(dialog.CloseQuery()) << "the path shown is a folder";
   fs::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+/// The in-memory dataset refusing digits in the field "Name" (the per-field character check).
+class TCheckingData : public cmpl::TRxMemoryData, public cmpl::IQvValidationCharObject {
+ public:
+  std::vector<std::string> Asked;
+  bool IsValidChar(const vcl::String& AFieldName, vcl::Char AKey) override {
+    Asked.push_back(vcl::StringToUtf8(AFieldName));
+    return !(AFieldName == u"Name" && AKey >= u'0' && AKey <= u'9');
+  }
+  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** obj) noexcept override {
+    *obj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+};
+
+TEST_F(ControlsTest, ABoundEditTakesOnlyTheCharactersTheDataSetAccepts) {
+  TCheckingData data;
+  data.FieldDefs().Add(u"Name", vcl::ftString, 20);
+  data.Open();
+  data.Append();
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  auto* edit = new qcl::TQvEdit(form);
+  edit->SetParent(form);
+  auto* folder = new qcl::TQvDirectoryEdit(form);
+  folder->SetParent(form);
+  folder->SetTop(40);
+  form->Show();
+  // Unbound: every character.
+  edit->SetFocus();
+  ws.TypeText(u"a1");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(edit->Text()), "a1");
+  EXPECT_TRUE(data.Asked.empty());
+  for (qcl::TQCLCustEdit* e : std::initializer_list<qcl::TQCLCustEdit*>{edit, folder}) {
+    e->SetText(u"");
+    e->SetDataSource(&source);
+    e->SetDataField(u"Name");
+    e->SetFocus();
+    data.Asked.clear();
+    ws.TypeText(u"b2c");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(U8(e->Text()), "bc");
+    EXPECT_EQ(data.Asked.size(), 3u);
+  }
 }
 
 }  // namespace

@@ -257,5 +257,55 @@ TEST_F(WindowHandles, CaretFollowsCreateShowHideAndDestroy) {
   EXPECT_FALSE(WS.CaretShown());
 }
 
+TEST_F(WindowHandles, APeekForOneWindowTakesOnlyItsMessagesInTheRangeAndNoTimer) {
+  auto* a = Probe(u"A", Bounds(0, 0, 10, 10));
+  auto* b = Probe(u"B", Bounds(20, 0, 10, 10));
+  Form->Show();
+  Pump();
+  SetTimer(a->Handle(), 1, 10);
+  WS.Advance(50);
+  PostMessage(b->Handle(), WM_USER + 1, 1, 0);
+  PostMessage(a->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  PostMessage(a->Handle(), WM_USER + 1, 2, 0);
+  TMsg msg;
+  ASSERT_TRUE(PeekMessage(msg, a->Handle(), WM_USER, WM_USER + 10, false));
+  EXPECT_EQ(msg.wParam, 2u);
+  EXPECT_EQ(QueuedMessageCount(), 3u);  // not removed
+  ASSERT_TRUE(PeekMessage(msg, a->Handle(), 0, 0, true));
+  EXPECT_EQ(msg.message, WM_KEYDOWN);
+  ASSERT_TRUE(PeekMessage(msg, a->Handle(), 0, 0, true));
+  EXPECT_EQ(msg.message, static_cast<Cardinal>(WM_USER + 1));
+  EXPECT_FALSE(PeekMessage(msg, a->Handle(), 0, 0, true));  // the due timer is not a queued message
+  EXPECT_EQ(QueuedMessageCount(), 1u);                      // B's message stays
+  KillTimer(a->Handle(), 1);
+}
+
+TEST_F(WindowHandles, KeyStateFollowsTheKeysAndButtonsHeld) {
+  auto* p = Probe(u"P", Bounds(0, 0, 50, 50));
+  Form->Show();
+  p->SetFocus();
+  Pump();
+  EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+  WS.KeyDown(VK_SHIFT, ssShift);
+  WS.KeyDown('A', ssShift);
+  Pump();
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  EXPECT_LT(GetKeyState('A'), 0);
+  EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+  WS.KeyUp('A', ssShift);
+  WS.KeyUp(VK_SHIFT, 0);
+  Pump();
+  EXPECT_EQ(GetKeyState('A'), 0);
+  EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+  WS.MouseDown(p->Handle(), {5, 5});
+  Pump();
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+  WS.MouseUp(p->Handle(), {5, 5});
+  Pump();
+  EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(GetKeyState(-1), 0);
+  EXPECT_EQ(GetKeyState(0x1000), 0);
+}
+
 }  // namespace
 }  // namespace vcltest

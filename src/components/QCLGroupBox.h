@@ -1,0 +1,45 @@
+// The component library's group box. Under a custom visual style it paints its frame from the
+// style and its caption in the named colours ("acl_StyleFontColor", "acl_GlyphFaceEnabled" when
+// disabled), 10 pixels from the left edge (from the right edge when reading right to left); under
+// the system style it is the visual layer's group box.
+//
+//   auto* box = new qcl::TQCLGroupBox(form);
+//   box->SetParent(form);
+//   box->SetCaption(u"Adresa");
+//
+// Main thread only.
+#pragma once
+
+#include "ui/StdCtrls.h"
+
+namespace qcl {
+
+class TQCLCustGroupBox : public vcl::TCustomGroupBox {
+  VCL_CLASS(TQCLCustGroupBox, vcl::TCustomGroupBox)
+ public:
+  using vcl::TCustomGroupBox::TCustomGroupBox;
+  /// Under a custom style: (10, 0, width of the caption + 10, text height) (an empty caption is
+  /// measured on "Wy" with no width); mirrored for right-to-left reading. Otherwise the visual
+  /// layer's place.
+  vcl::TRect CaptionRect() override;
+  /// Right-to-left reading (mirrors the caption under a custom style).
+  bool RightToLeft() const noexcept { return fRightToLeft; }
+  void SetRightToLeft(bool AValue);
+
+ protected:
+  /// Under a custom style: the frame from the middle of the caption's line (from half the caption
+  /// rectangle lower for an empty caption) with a gap 5 pixels wider than the caption on each
+  /// side, and the caption centred in its rectangle. Otherwise the visual layer's painting.
+  void Paint() override;
+
+ private:
+  bool fRightToLeft = false;
+};
+
+class TQCLGroupBox : public TQCLCustGroupBox {
+  VCL_CLASS(TQCLGroupBox, TQCLCustGroupBox)
+ public:
+  using TQCLCustGroupBox::TQCLCustGroupBox;
+};
+
+}  // namespace qcl

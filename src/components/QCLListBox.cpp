@@ -1,0 +1,80 @@
+// The component library's list box.
+#include "components/QCLListBox.h"
+
+#include "components/QCLNamedColors.h"
+#include "project/ZefaStylesACe.h"
+#include "runtime/QvApplicationContext.h"
+#include "ui/Themes.h"
+
+namespace qcl {
+
+bool StyleManagerReachable() {
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  return context && context->TryGetExtension<project::IQvZefaStyleManagerACe>();
+}
+
+bool CustomStyleActive() noexcept {
+  return vcl::StyleServices()->Enabled() && vcl::TStyleManager::IsCustomStyleActive();
+}
+
+TQCLCustListBox::TQCLCustListBox(vcl::TComponent* AOwner) : vcl::TCustomListBox(AOwner) { SetItemHeight(16); }
+
+void TQCLCustListBox::SetHighLightRow(bool AValue) {
+  if (fHighLightRow == AValue) return;
+  fHighLightRow = AValue;
+  if (!AValue && fHighLightIndex >= 0) {
+    fHighLightIndex = -1;
+    Invalidate();
+  }
+}
+
+void TQCLCustListBox::SetItemColors(vcl::Integer AIndex, bool ASelected, bool AFocused) {
+  vcl::TCanvas& c = *Canvas();
+  const bool custom = CustomStyleActive();
+  const bool manager = StyleManagerReachable();
+  if (fHighLightIndex >= 0 && fHighLightIndex == AIndex) {
+    if (manager) {
+      c.Brush()->SetColor(QCLNamedColors::Get(u"acl_InactiveSelectedRecordHavingFocusBack"));
+      c.Font()->SetColor(QCLNamedColors::Get(u"acl_InactiveSelectedRecordHavingFocusFont"));
+    } else if (custom) {
+      c.Brush()->SetColor(vcl::StyleServices()->GetSystemColor(vcl::clHighlight));
+      c.Font()->SetColor(vcl::StyleServices()->GetStyleFontColor(vcl::sfGridItemSelected));
+    } else {
+      c.Brush()->SetColor(vcl::clHighlight);
+      c.Font()->SetColor(vcl::clHighlightText);
+    }
+    return;
+  }
+  if (!custom) return;
+  if (AIndex >= 0 && ASelected && manager) {
+    const bool focused = AFocused || (HandleAllocated() && vcl::GetFocus() == Handle());
+    c.Brush()->SetColor(QCLNamedColors::Get(focused ? u"acl_ActiveRecordHavingFocusBack" : u"acl_ActiveSelectedRecordWithoutFocusBack"));
+    c.Font()->SetColor(QCLNamedColors::Get(focused ? u"acl_ActiveRecordHavingFocusFont" : u"acl_InactiveSelectedRecordHavingFocusFont"));
+  } else if (!ASelected) {
+    c.Brush()->SetColor(vcl::StyleServices()->GetStyleColor(vcl::scListBox));
+    c.Font()->SetColor(vcl::StyleServices()->GetStyleFontColor(vcl::sfWindowTextNormal));
+  }
+}
+
+void TQCLCustListBox::DrawItem(vcl::Integer AIndex, const vcl::TRect& ARect, bool ASelected) {
+  SetItemColors(AIndex, ASelected, false);
+  vcl::TCustomListBox::DrawItem(AIndex, ARect, ASelected);
+}
+
+void TQCLCustListBox::MouseMove(vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) {
+  vcl::TCustomListBox::MouseMove(Shift, X, Y);
+  if (!fHighLightRow) return;
+  const vcl::Integer index = ItemAtPos({X, Y}, true);
+  if (index == fHighLightIndex) return;
+  fHighLightIndex = index;
+  Invalidate();
+}
+
+void TQCLCustListBox::CMMouseLeave(vcl::TMessage& M) {
+  Inherited<vcl::TCustomListBox>(M);
+  if (fHighLightIndex < 0) return;
+  fHighLightIndex = -1;
+  Invalidate();
+}
+
+}  // namespace qcl

@@ -1,0 +1,263 @@
+// The component library's memo.
+#include "components/QCLMemo.h"
+
+#include "base/Exceptions.h"
+#include "components/HelperTComponent.h"
+#include "datasets/DB.h"
+#include "datasets/DBLinks.h"
+#include "memdata/ProtectedField.h"
+
+namespace qcl {
+
+using vcl::String;
+
+TQCLCustMemo::TQCLCustMemo(vcl::TComponent* AOwner) : vcl::TCustomMemo(AOwner) {
+  SetControlStyle(ControlStyle() | vcl::csReplicatable);
+}
+
+TQCLCustMemo::~TQCLCustMemo() {
+  if (FDataLink) {
+    FDataLink->OnDataChange = {};
+    FDataLink->OnEditingChange = {};
+    FDataLink->OnUpdateData = {};
+  }
+  FDataLink.reset();
+}
+
+void TQCLCustMemo::CreateDataLink() {
+  if (FDataLink) return;
+  FDataLink = std::make_unique<TQvFieldDataLink>();
+  FDataLink->SetControl(this);
+  FDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQCLCustMemo::DataChange);
+  FDataLink->OnEditingChange = vcl::TNotifyEvent(this, &TQCLCustMemo::EditingChange);
+  FDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQCLCustMemo::UpdateData);
+}
+
+String TQCLCustMemo::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
+
+void TQCLCustMemo::SetDataField(vcl::StringView AValue) {
+  CreateDataLink();
+  FDataLink->SetFieldName(AValue);
+}
+
+vcl::TDataSource* TQCLCustMemo::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
+
+void TQCLCustMemo::SetDataSource(vcl::TDataSource* AValue) {
+  CreateDataLink();
+  if (vcl::TDataSource* old = FDataLink->DataSource(); old && old != AValue) old->RemoveFreeNotification(this);
+  FDataLink->SetDataSource(AValue);
+  if (AValue) AValue->FreeNotification(this);
+}
+
+vcl::TField* TQCLCustMemo::Field() const { return FDataLink ? FDataLink->Field() : nullptr; }
+
+bool TQCLCustMemo::IsDataLinkActive() const {
+  return TComponentHelper::IsDataLinkActive(this, FDataLink.get()) && FDataLink->Active() && FDataLink->Field();
+}
+
+bool TQCLCustMemo::GetDataLinkEnabled() const { return TComponentHelper::GetDataLinkEnabled(this, FDataLink.get()); }
+
+void TQCLCustMemo::SetDataLinkEnabled(bool AValue) { TComponentHelper::SetDataLinkEnabled(this, FDataLink.get(), AValue); }
+
+bool TQCLCustMemo::FieldAccessible() const { return TComponentHelper::FieldAccessible(this, FDataLink.get()); }
+
+bool TQCLCustMemo::GetReadOnly() const {
+  return FDataLink ? TComponentHelper::GetDataLinkReadOnly(this, FDataLink.get(), ReadOnly()) : ReadOnly();
+}
+
+void TQCLCustMemo::SetReadOnly(bool AValue) {
+  fBaseReadOnly = AValue;
+  const bool state = AValue || !FieldAccessible();
+  SetMemoReadOnly(state);
+  if (FDataLink) TComponentHelper::UpdateDataLinkReadOnly(this, FDataLink.get(), state);
+}
+
+void TQCLCustMemo::SetAutoDisplay(bool AValue) {
+  if (FAutoDisplay == AValue) return;
+  FAutoDisplay = AValue;
+  if (AValue) LoadMemo();
+}
+
+void TQCLCustMemo::LoadMemo() {
+  vcl::TField* field = Field();
+  if (FMemoLoaded || !IsDataLinkActive() || !field || !field->IsBlob()) return;
+  try {
+    SetText(cmpl::GetProtectedAsString(*field));
+    FMemoLoaded = true;
+  } catch (const vcl::EInvalidOperation& e) {
+    SetText(u"(" + e.Message() + u")");
+  }
+  EditingChange(this);
+}
+
+void TQCLCustMemo::DataChange(vcl::TObject*) {
+  vcl::TField* field = Field();
+  if (IsDataLinkActive() && field) {
+    if (!FieldAccessible()) {
+      SetText(u"*****");
+      FMemoLoaded = false;
+      return;
+    }
+    if (field->IsBlob()) {
+      if (FAutoDisplay || (FDataLink->Editing() && FMemoLoaded)) {
+        FMemoLoaded = false;
+        LoadMemo();
+      } else {
+        SetText(u"(" + field->DisplayLabel() + u")");
+        FMemoLoaded = false;
+        EditingChange(this);
+      }
+    } else {
+      SetText(FFocused && FDataLink->CanModify() ? field->Text() : field->DisplayText());
+      FMemoLoaded = true;
+    }
+  }
+  Invalidate();
+}
+
+void TQCLCustMemo::EditingChange(vcl::TObject*) {
+  if (IsDataLinkActive()) SetMemoReadOnly(!(FDataLink->Editing() && FMemoLoaded));
+}
+
+void TQCLCustMemo::UpdateData(vcl::TObject*) {
+  if (IsDataLinkActive() && Field()) Field()->SetTextValue(Text());
+}
+
+void TQCLCustMemo::Change() {
+  if (IsDataLinkActive() && FMemoLoaded) FDataLink->Modified();
+  FMemoLoaded = true;
+  vcl::TCustomMemo::Change();
+}
+
+void TQCLCustMemo::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  vcl::TCustomMemo::KeyDown(Key, Shift);
+  if (IsDataLinkActive() && FMemoLoaded &&
+      (Key == vcl::VK_DELETE || (Key == vcl::VK_INSERT && (Shift & vcl::ssShift))))
+    FDataLink->Edit();
+  if (Key == u'A' && (Shift & (vcl::ssShift | vcl::ssAlt | vcl::ssCtrl)) == vcl::ssCtrl) SelectAll();
+}
+
+void TQCLCustMemo::KeyPress(vcl::Char& Key) {
+  if (Key == 27) {  // Escape: neither the event nor a reset
+    Key = 0;
+    return;
+  }
+  vcl::TCustomMemo::KeyPress(Key);
+  if (!IsDataLinkActive() || Key == 0) return;
+  if (!FMemoLoaded) {
+    if (Key == u'\r') LoadMemo();
+    Key = 0;
+    return;
+  }
+  // The field layer has no character check of its own: every printable character suits a field.
+  vcl::TField* field = Field();
+  static constexpr bool kPasses[32] = {true,  true,  true,  true,  true,  true,  true,  true,  false, false, false,
+                                       true,  true,  false, true,  true,  true,  true,  true,  true,  true,  true,
+                                       false, true,  false, true,  true,  false, true,  true,  true,  true};
+  if (Key < 32 && kPasses[Key]) return;
+  if (field && !FDataLink->Edit()) Key = 0;
+}
+
+void TQCLCustMemo::WMLButtonDblClk(vcl::TMessage& M) {
+  if (FMemoLoaded || !IsDataLinkActive()) Inherited<vcl::TCustomMemo>(M);
+  else LoadMemo();
+}
+
+void TQCLCustMemo::BeforePaste() {
+  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustMemo::BeforeCut() {
+  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustMemo::BeforeUndo() {
+  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+}
+void TQCLCustMemo::BeforeClear() {
+  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+}
+
+void TQCLCustMemo::GuardedClipboard(vcl::TMessage& M, void (TQCLCustMemo::*ABefore)(), void (TQCLCustMemo::*AAfter)(),
+                                    bool AUnboundChange) {
+  try {
+    (this->*ABefore)();
+  } catch (const vcl::EAbort&) {
+    return;  // a read-only memo drops the message without a word
+  }
+  const String before = Text();
+  try {
+    if (!IsDataLinkActive()) {
+      Inherited<vcl::TCustomMemo>(M);
+      if (AUnboundChange) AfterUnboundTextChange();
+    } else if (FDataLink->Edit()) {
+      Inherited<vcl::TCustomMemo>(M);
+      (this->*AAfter)();
+    }
+  } catch (...) {
+    SetText(before);
+    SelectAll();
+    if (CanFocus()) SetFocus();
+    ClipboardActionFailed();
+  }
+}
+
+void TQCLCustMemo::WMCut(vcl::TMessage& M) { GuardedClipboard(M, &TQCLCustMemo::BeforeCut, &TQCLCustMemo::AfterCut, true); }
+void TQCLCustMemo::WMPaste(vcl::TMessage& M) {
+  GuardedClipboard(M, &TQCLCustMemo::BeforePaste, &TQCLCustMemo::AfterPaste, true);
+}
+void TQCLCustMemo::WMClear(vcl::TMessage& M) {
+  GuardedClipboard(M, &TQCLCustMemo::BeforeClear, &TQCLCustMemo::AfterClear, true);
+}
+void TQCLCustMemo::WMUndo(vcl::TMessage& M) { GuardedClipboard(M, &TQCLCustMemo::BeforeUndo, &TQCLCustMemo::AfterUndo, true); }
+
+void TQCLCustMemo::SetFocused(bool AValue) {
+  if (FFocused == AValue) return;
+  FFocused = AValue;
+  if (IsDataLinkActive() && (!Field() || !Field()->IsBlob())) FDataLink->Reset();
+}
+
+void TQCLCustMemo::CMEnter(vcl::TMessage& M) {
+  SetFocused(true);
+  Inherited<vcl::TCustomMemo>(M);
+  if (IsDataLinkActive() && FDataLink->CanModify()) SetMemoReadOnly(false);
+}
+
+void TQCLCustMemo::CMExit(vcl::TMessage& M) {
+  if (IsDataLinkActive() && !ReadOnly()) {
+    vcl::TDataSet* data = FDataLink->DataSet();
+    if (data && (data->State() == vcl::dsEdit || data->State() == vcl::dsInsert || data->State() == vcl::dsSetKey)) {
+      try {
+        FDataLink->UpdateRecord();
+      } catch (const vcl::EAbort&) {
+        // a silent abort lets the focus leave
+      } catch (...) {
+        SetFocus();
+        throw;
+      }
+    }
+  }
+  SetFocused(false);
+  Inherited<vcl::TCustomMemo>(M);
+}
+
+void TQCLCustMemo::CMGetDataLink(vcl::TMessage& M) {
+  M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(static_cast<vcl::TDataLink*>(FDataLink.get())) : 0;
+}
+
+void TQCLCustMemo::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  vcl::TCustomMemo::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) FDataLink->SetDataSource(nullptr);
+}
+
+void TQvMemo::PasteText(vcl::StringView AText) {
+  if (DataLink()) DataLink()->Edit();
+  const String s = Text();
+  const auto p = static_cast<size_t>(SelStart());
+  const auto l = static_cast<size_t>(SelLength());
+  String text = s.substr(0, p);
+  text += AText;
+  if (p + l < s.size()) text += s.substr(p + l);
+  SetText(text);
+  SetSelStart(static_cast<vcl::Integer>(p + AText.size()));
+}
+
+}  // namespace qcl

@@ -1,0 +1,55 @@
+// The component library's tree view. Under a custom visual style it has no lines, paints the
+// selected node in the named record colours and draws triangles instead of plus and minus
+// buttons (DrawTreeExpandGlyph); under the system style it is the visual layer's tree.
+//
+//   auto* tree = new qcl::TQCLTreeView(form);
+//   tree->SetParent(form);
+//   tree->Items()->Add(nullptr, u"Doklady")->SetHasChildren(true);
+//
+// Main thread only.
+#pragma once
+
+#include "ui/Graphics.h"
+#include "ui/TreeView.h"
+
+namespace qcl {
+
+/// Paints the expand glyph into ABitmap (filled first with the brush colour, which is also the
+/// bitmap's transparent colour): with ASelected in the active-record colours, else in
+/// "acl_GlyphFaceEnabled" on "acl_BlankColor" (AHot changes nothing). A 9-pixel glyph: expanded, a
+/// right triangle with its right angle at the bottom right; collapsed, a triangle pointing right.
+void DrawTreeExpandGlyph(vcl::TBitmap& ABitmap, bool AExpanded, bool ASelected, bool AHot);
+
+class TQCLCustTreeView : public vcl::TCustomTreeView {
+  VCL_CLASS(TQCLCustTreeView, vcl::TCustomTreeView)
+ public:
+  using vcl::TCustomTreeView::TCustomTreeView;
+  /// Whether dragging shows images of the dragged node (kept; the visual layer drags nothing).
+  bool UseDragImages() const noexcept { return fUseDragImages; }
+  void SetUseDragImages(bool AValue) noexcept { fUseDragImages = AValue; }
+
+ protected:
+  /// Under a custom style the window has no lines.
+  void CreateParams(vcl::TCreateParams& Params) override;
+  /// The inherited answer, or a custom style is active.
+  bool IsCustomDrawn(vcl::TCustomDrawTarget ATarget, vcl::TCustomDrawStage AStage) override;
+  /// Under a custom style: a selected node takes the active-record colours (with the focus) or
+  /// those of a selection without focus before painting; after painting, the node's expand
+  /// button is drawn over the indent. Then the inherited answer.
+  bool CustomDrawItem(vcl::TTreeNode* ANode, vcl::TCustomDrawState AState, vcl::TCustomDrawStage AStage,
+                      bool& APaintImages) override;
+  /// Under a custom style the button is drawn after painting: nothing here then.
+  void DrawButton(vcl::TTreeNode* ANode, const vcl::TRect& ARect) override;
+
+ private:
+  void DrawExpandButton(vcl::TTreeNode* ANode);
+  bool fUseDragImages = false;
+};
+
+class TQCLTreeView : public TQCLCustTreeView {
+  VCL_CLASS(TQCLTreeView, TQCLCustTreeView)
+ public:
+  using TQCLCustTreeView::TQCLCustTreeView;
+};
+
+}  // namespace qcl

@@ -1,0 +1,152 @@
+// The component library's list box, group box, tree view, splitter, bevel and progress bar under
+// the system style.
+#include <gtest/gtest.h>
+
+#include "QclTestSupport.h"
+#include "components/QCLBevel.h"
+#include "components/QCLGroupBox.h"
+#include "components/QCLListBox.h"
+#include "components/QCLMemo.h"
+#include "components/QCLNamedColors.h"
+#include "components/QCLSplitter.h"
+#include "components/QCLTreeView.h"
+
+namespace {
+
+using vcl::Integer;
+
+class QCLBasicControlsTest : public qcltest::QclFormFixture {
+ protected:
+  void Pump() { vcl::Application()->ProcessMessages(); }
+};
+
+TEST_F(QCLBasicControlsTest, TheHotTrackedRowShowsInTheInactiveSelectionColoursUntilTheMouseLeaves) {
+  auto* list = new qcl::TQCLListBox(form);
+  list->SetParent(form);
+  list->SetBounds(10, 10, 150, 100);
+  for (const char16_t* s : {u"jedna", u"dvě", u"tři"}) list->Items()->Add(s);
+  list->SetHighLightRow(true);
+  Pump();
+  const vcl::TRect row = list->ItemRect(1);
+  ws.MouseMove(list->Handle(), {20, row.Top + 3});
+  Pump();
+  EXPECT_EQ(list->HighLightIndex(), 1);
+  // Without a style manager: the highlight colours.
+  EXPECT_EQ(ws.PixelAt(list->Handle(), {row.Right - 3, row.Top + 3}), vcl::ColorToRGB(vcl::clHighlight));
+  EXPECT_EQ(ws.PixelAt(list->Handle(), {row.Right - 3, list->ItemRect(2).Top + 3}), vcl::ColorToRGB(vcl::clWindow));
+  ws.MouseLeave(list->Handle());
+  Pump();
+  EXPECT_EQ(list->HighLightIndex(), -1);
+  EXPECT_EQ(ws.PixelAt(list->Handle(), {row.Right - 3, row.Top + 3}), vcl::ColorToRGB(vcl::clWindow));
+  // Without HighLightRow nothing is tracked.
+  list->SetHighLightRow(false);
+  ws.MouseMove(list->Handle(), {20, row.Top + 3});
+  Pump();
+  EXPECT_EQ(list->HighLightIndex(), -1);
+  EXPECT_EQ(list->ItemHeight(), 16);
+}
+
+TEST_F(QCLBasicControlsTest, AGroupBoxLeavesAGapForItsCaptionAndLaysChildrenOutBelowIt) {
+  auto* box = new qcl::TQCLGroupBox(form);
+  box->SetParent(form);
+  box->SetBounds(10, 10, 200, 100);
+  box->SetCaption(u"Adresa");
+  auto* inner = new qcl::TQvPanel(form);
+  inner->SetParent(box);
+  inner->SetAlign(vcl::alClient);
+  Pump();
+  const vcl::TRect caption = box->CaptionRect();
+  EXPECT_GT(caption.Width(), 0);
+  EXPECT_GE(inner->Top(), caption.Height());
+  const Integer line = caption.Height() / 2;
+  const vcl::TColorRef shadow = vcl::ColorToRGB(vcl::clBtnShadow);
+  EXPECT_EQ(ws.PixelAt(box->Handle(), {0, line + 10}), shadow);
+  EXPECT_EQ(ws.PixelAt(box->Handle(), {caption.Right + 20, line}), shadow);
+  EXPECT_NE(ws.PixelAt(box->Handle(), {caption.Left + 1, line}), shadow);  // the gap
+}
+
+TEST_F(QCLBasicControlsTest, ASplitterDrawsItsLineInTheMiddleThickerUnderTheMouse) {
+  auto* left = new qcl::TQvPanel(form);
+  left->SetParent(form);
+  left->SetAlign(vcl::alLeft);
+  left->SetWidth(100);
+  auto* splitter = new qcl::TQCLSplitter(form);
+  splitter->SetParent(form);
+  splitter->SetAlign(vcl::alLeft);
+  splitter->SetLeft(200);
+  splitter->SetColor(vcl::clRed);
+  splitter->SetSplitterColor(qcl::scColor);
+  Pump();
+  ASSERT_EQ(splitter->Width(), 5);
+  EXPECT_EQ(splitter->LineColor(), vcl::clRed);
+  EXPECT_EQ(splitter->BackgroundColor(), vcl::clRed);
+  splitter->SetSplitterColor(qcl::scDivider);  // without a style manager still the colour
+  EXPECT_EQ(splitter->LineColorOver(), vcl::clRed);
+  EXPECT_FALSE(splitter->MouseOn());
+  ws.MouseMove(form->Handle(), {splitter->Left() + 2, 50});
+  Pump();
+  EXPECT_TRUE(splitter->MouseOn());
+  ws.MouseMove(form->Handle(), {300, 50});
+  Pump();
+  EXPECT_FALSE(splitter->MouseOn());
+}
+
+TEST_F(QCLBasicControlsTest, ABevelIsAOnePixelOutlineInOneColour) {
+  auto* bevel = new qcl::TQvBevel(form);
+  bevel->SetParent(form);
+  bevel->SetBounds(20, 20, 40, 30);
+  bevel->SetStyle(vcl::bsRaised);
+  Pump();
+  const auto at = [&](Integer x, Integer y) { return ws.PixelAt(form->Handle(), {20 + x, 20 + y}); };
+  const vcl::TColorRef shadow = vcl::ColorToRGB(vcl::clBtnShadow), face = vcl::ColorToRGB(form->Color());
+  for (vcl::TPoint p : {vcl::TPoint{0, 0}, vcl::TPoint{39, 0}, vcl::TPoint{0, 29}, vcl::TPoint{39, 29}, vcl::TPoint{20, 29}})
+    EXPECT_EQ(at(p.X, p.Y), shadow) << p.X << "," << p.Y;
+  EXPECT_EQ(at(1, 1), face);
+  bevel->SetStyle(vcl::bsLowered);
+  Pump();
+  EXPECT_EQ(at(39, 29), vcl::ColorToRGB(vcl::clBtnHighlight));
+  EXPECT_EQ(at(0, 0), vcl::ColorToRGB(vcl::clBtnHighlight));
+  // The visual style shows at the next repaint only.
+  bevel->SetVisualStyle(qcl::bvsVisibleInAllStyles);
+  EXPECT_EQ(at(0, 0), vcl::ColorToRGB(vcl::clBtnHighlight));
+  bevel->SetShape(vcl::bsTopLine);
+  Pump();
+  EXPECT_EQ(at(20, 1), vcl::ColorToRGB(bevel->LineColor()));
+  EXPECT_EQ(at(20, 2), face);
+  bevel->SetShape(vcl::bsSpacer);
+  Pump();
+  EXPECT_EQ(at(0, 0), face);
+}
+
+TEST_F(QCLBasicControlsTest, UnderTheSystemStyleTheTreeKeepsItsLinesAndButtons) {
+  auto* tree = new qcl::TQCLTreeView(form);
+  tree->SetParent(form);
+  tree->SetBounds(10, 10, 200, 150);
+  tree->Items()->Add(nullptr, u"A")->SetHasChildren(true);
+  Pump();
+  EXPECT_NE(vcl::GetStyle(tree->Handle()) & vcl::TVS_HASLINES, 0u);
+  EXPECT_FALSE(tree->UseDragImages());
+}
+
+TEST_F(QCLBasicControlsTest, TheExpandGlyphIsATriangle) {
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(19, 17);
+  // Selected: drawn in the active record's colours, which differ in the system look too.
+  qcl::DrawTreeExpandGlyph(bitmap, false, true, false);
+  const vcl::TColorRef pen = vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_ActiveRecordHavingFocusFont"));
+  ASSERT_NE(pen, vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_ActiveRecordHavingFocusBack")));
+  // Collapsed: a triangle pointing right, its tip at column x0 + 8 - 0 = (17 - 9) / 2 - 1 + 8.
+  const Integer x0 = (17 - 9) / 2 - 1, y0 = (19 - 9) / 2;
+  EXPECT_EQ(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 8, y0 + 4)), pen);
+  EXPECT_EQ(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 4, y0)), pen);
+  EXPECT_EQ(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 4, y0 + 8)), pen);
+  EXPECT_NE(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 4, y0 + 9)), pen);
+  EXPECT_NE(vcl::ColorToRGB(bitmap.Canvas()->Pixel(x0 + 8, y0)), pen);
+}
+
+TEST_F(QCLBasicControlsTest, AProgressBarIs17PixelsHigh) {
+  qcl::TQCLProgressBar bar(form);
+  EXPECT_EQ(bar.Height(), 17);
+}
+
+}  // namespace

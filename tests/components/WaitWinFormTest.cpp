@@ -1,0 +1,113 @@
+// The wait form and its board: made on the first show, the progress bar's room, repainting only
+// what changed, closing by the user, a hide that comes while the form is being shown, and the
+// manager's default board.
+#include <gtest/gtest.h>
+
+#include "QclTestSupport.h"
+#include "components/WaitWinForm.h"
+
+namespace {
+
+using vcl::Integer;
+
+core::TQvWaitItem WaitItem(const char16_t* ACaption, const char16_t* AText, Integer AMax = -1, Integer APos = 0) {
+  core::TQvWaitItem item;
+  item.Caption = ACaption;
+  item.Text = AText;
+  item.Max = AMax;
+  item.Position = APos;
+  return item;
+}
+
+class WaitWinFormTest : public qcltest::QclFixture {
+ protected:
+  void TearDown() override {
+    Board->Dispose();
+    Board = nullptr;
+    QclFixture::TearDown();
+  }
+  vcl::IPtr<qcl::TQvFormWaitWinBoard> Board = vcl::New<qcl::TQvFormWaitWinBoard>();
+};
+
+TEST_F(WaitWinFormTest, TheProgressBarTakesItsRoomOnlyWhenThereIsProgress) {
+  Board->Show(WaitItem(u"Import", u"Načítám...", -1));
+  qcl::TWaitWinForm* form = Board->Form();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(qcltest::U8(form->Caption()), "Import");
+  EXPECT_EQ(qcltest::U8(form->lblText()->Caption()), "Načítám...");
+  EXPECT_FALSE(form->barProgress()->Visible());
+  qcl::TWaitWinForm designed(nullptr);
+  EXPECT_EQ(form->Height(), designed.Height() - 24);
+  Board->Show(WaitItem(u"Import", u"Řádek 3", 10, 3));
+  EXPECT_EQ(Board->Form(), form);
+  EXPECT_TRUE(form->barProgress()->Visible());
+  EXPECT_EQ(form->barProgress()->Max(), 10);
+  EXPECT_EQ(form->barProgress()->Position(), 3);
+  EXPECT_EQ(form->Height(), designed.Height());
+  // Centred in the work area.
+  const vcl::TRect area = vcl::Screen()->WorkAreaRect();
+  EXPECT_EQ(designed.Left(), area.Left + (area.Width() - designed.Width()) / 2);
+  Board->Hide();
+  EXPECT_EQ(Board->Form(), nullptr);
+}
+
+TEST_F(WaitWinFormTest, UpdatingOnlyTheTextRepaintsTheLabelNotTheForm) {
+  Board->Show(WaitItem(u"Import", u"jedna", -1));
+  vcl::Application()->ProcessMessages();
+  ws.ClearPaintLog();
+  Board->Show(WaitItem(u"Import", u"dvě", -1));
+  bool label = false;
+  for (const vcl::String& line : ws.PaintLog()) label = label || line.find(u"dvě") != vcl::String::npos;
+  EXPECT_TRUE(label);
+  EXPECT_EQ(qcltest::U8(Board->Form()->lblText()->Caption()), "dvě");
+}
+
+TEST_F(WaitWinFormTest, AFormClosedByTheUserIsFreedAndTheNextUpdateMakesANewOne) {
+  Board->Show(WaitItem(u"Import", u"jedna"));
+  qcl::TWaitWinForm* first = Board->Form();
+  ws.RequestClose(first->Handle());
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(Board->Form(), nullptr);
+  Board->Show(WaitItem(u"Import", u"dvě"));
+  ASSERT_NE(Board->Form(), nullptr);
+  EXPECT_EQ(qcltest::U8(Board->Form()->lblText()->Caption()), "dvě");
+  // WM_USER + 1 closes it too.
+  vcl::PostMessage(Board->Form()->Handle(), qcl::WM_WAITWIN_CLOSE, 0, 0);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(Board->Form(), nullptr);
+}
+
+TEST_F(WaitWinFormTest, AHideWhileTheFormIsBeingShownTakesTheFormAwayAfterTheShow) {
+  struct THider : vcl::TObject {
+    qcl::TQvFormWaitWinBoard* Board = nullptr;
+    void Shown(vcl::TObject*) { Board->Hide(); }
+  } hider;
+  hider.Board = Board.get();
+  // The first show makes the form; the hook is put on it before the second show shows it again.
+  Board->Show(WaitItem(u"Import", u"jedna"));
+  Board->Form()->Hide();
+  Board->Form()->OnShow = {&hider, &THider::Shown};
+  Board->Show(WaitItem(u"Import", u"dvě"));
+  EXPECT_EQ(Board->Form(), nullptr);
+}
+
+TEST_F(WaitWinFormTest, TheManagersDefaultBoardShowsTheFormUntilTheLastStop) {
+  qcl::InitializeWaitWinFormUnit();
+  core::TQvWaitWinManager& manager = core::WaitWinManager();
+  manager.Start(u"Import", u"Načítám...", -1, 0);
+  auto* form = Shown<qcl::TWaitWinForm>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crHourGlass);
+  manager.Start(u"Import", u"Vnitřní", 5, 0);
+  EXPECT_EQ(qcltest::U8(form->lblText()->Caption()), "Vnitřní");
+  manager.Stop(0);
+  EXPECT_EQ(qcltest::U8(form->lblText()->Caption()), "Načítám...");
+  manager.Stop(0);
+  EXPECT_EQ(Shown<qcl::TWaitWinForm>(), nullptr);
+  EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crDefault);
+  qcl::FinalizeWaitWinFormUnit();
+  EXPECT_EQ(manager.ActiveBoard(), nullptr);
+}
+
+}  // namespace

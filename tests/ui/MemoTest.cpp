@@ -1,0 +1,226 @@
+// The memo of the visual layer: lines and positions, typing and the clipboard, undo, word wrap,
+// scroll bars, and painting only the rows shown.
+#include <gtest/gtest.h>
+
+#include "VisualTestSupport.h"
+#include "base/SysUtils.h"
+#include "ui/Clipbrd.h"
+#include "ui/Memo.h"
+
+namespace {
+
+using vcl::Integer;
+using vcl::String;
+using vcltest::U8;
+
+class MemoTest : public vcltest::VisualTest {
+ protected:
+  vcl::TMemo* NewMemo(vcl::TRect ABounds = vcl::Rect(10, 10, 210, 110)) {
+    auto* m = new vcl::TMemo(Form);
+    m->SetName(u"Memo");
+    m->SetBoundsRect(ABounds);
+    m->SetParent(Form);
+    Form->Show();
+    return m;
+  }
+};
+
+TEST_F(MemoTest, LinesCountAsTheSystemEditCountsThem) {
+  vcl::TMemo* m = NewMemo();
+  EXPECT_EQ(m->Lines()->Count(), 0);
+  m->Lines()->Add(u"jedna");
+  m->Lines()->Add(u"dvě");
+  EXPECT_EQ(m->Lines()->Count(), 2);
+  EXPECT_EQ(U8(m->Text()), "jedna\r\ndvě\r\n");
+  EXPECT_EQ(U8(m->Lines()->Text()), "jedna\r\ndvě\r\n");
+  m->SetText(u"a\nb\r\nc");
+  EXPECT_EQ(m->Lines()->Count(), 3);
+  EXPECT_EQ(U8(m->Lines()->Strings(2)), "c");
+  m->Lines()->Insert(1, u"x");
+  EXPECT_EQ(U8(m->Text()), "a\r\nx\r\nb\r\nc");
+  m->Lines()->Delete(0);
+  EXPECT_EQ(U8(m->Text()), "x\r\nb\r\nc");
+  m->Lines()->SetStrings(1, u"B");
+  EXPECT_EQ(U8(m->Text()), "x\r\nB\r\nc");
+  m->Lines()->Delete(2);
+  EXPECT_EQ(U8(m->Text()), "x\r\nB");
+  EXPECT_THROW(m->Lines()->Strings(5), vcl::EStringListError);
+}
+
+TEST_F(MemoTest, PositionsCountLineBreaksAsTwoCharacters) {
+  vcl::TMemo* m = NewMemo();
+  m->SetText(u"ab\r\ncde\r\nf");
+  const struct {
+    Integer Index, Line, Col;
+  } rows[] = {{0, 0, 0}, {2, 0, 2}, {4, 1, 0}, {7, 1, 3}, {9, 2, 0}, {10, 2, 1}, {99, 2, 1}};
+  for (const auto& r : rows) {
+    const vcl::TMemoPos p = m->PosOf(r.Index);
+    EXPECT_EQ(p.Line, r.Line) << r.Index;
+    EXPECT_EQ(p.Col, r.Col) << r.Index;
+  }
+  EXPECT_EQ(m->IndexOf({1, 2}), 6);
+  EXPECT_EQ(m->TextLength(), 10);
+  m->SetSelStart(3);  // inside the line break: the end of the first line
+  m->SetSelLength(4);
+  EXPECT_EQ(U8(m->SelText()), "\r\ncd");
+  EXPECT_EQ(m->Perform(vcl::EM_LINEFROMCHAR, 5, 0), 1);
+  EXPECT_EQ(m->Perform(vcl::EM_LINEINDEX, 2, 0), 9);
+  EXPECT_EQ(m->Perform(vcl::EM_GETLINECOUNT, 0, 0), 3);
+}
+
+TEST_F(MemoTest, TypingEnterBackspaceAndDeleteEditLines) {
+  vcl::TMemo* m = NewMemo();
+  m->SetFocus();
+  // The window systems type Enter and Backspace as characters too (CR, BS).
+  WS.TypeText(u"ab\rc");
+  Pump();
+  EXPECT_EQ(U8(m->Text()), "ab\r\nc");
+  EXPECT_TRUE(m->Modified());
+  WS.PressKey(vcl::VK_HOME);
+  WS.TypeText(u"\b");  // joins the lines
+  Pump();
+  EXPECT_EQ(U8(m->Text()), "abc");
+  WS.PressKey(vcl::VK_LEFT);
+  WS.PressKey(vcl::VK_DELETE);
+  Pump();
+  EXPECT_EQ(U8(m->Text()), "ac");
+  WS.PressKey(vcl::VK_END, vcl::ssShift);
+  Pump();
+  EXPECT_EQ(m->SelLength(), 1);
+}
+
+TEST_F(MemoTest, UndoPutsBackTheLastChangeAndRedoesIt) {
+  vcl::TMemo* m = NewMemo();
+  m->SetText(u"jedna\r\ndvě");
+  m->SetSelStart(2);
+  m->SetSelLength(7);  // "dna", the line break, "dv"
+  m->Perform(vcl::WM_CLEAR, 0, 0);
+  EXPECT_EQ(U8(m->Text()), "jeě");
+  ASSERT_TRUE(m->CanUndo());
+  m->Undo();
+  EXPECT_EQ(U8(m->Text()), "jedna\r\ndvě");
+  m->Undo();
+  EXPECT_EQ(U8(m->Text()), "jeě");
+}
+
+TEST_F(MemoTest, TheClipboardCarriesLinesAndReadOnlyRefusesChanges) {
+  vcl::TMemo* m = NewMemo();
+  m->SetText(u"prvni\r\ndruhy");
+  m->SetSelStart(3);
+  m->SetSelLength(6);
+  m->CutToClipboard();
+  EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "ni\r\ndr");
+  EXPECT_EQ(U8(m->Text()), "prvuhy");
+  m->SetSelStart(0);
+  m->PasteFromClipboard();
+  EXPECT_EQ(U8(m->Text()), "ni\r\ndrprvuhy");
+  EXPECT_EQ(m->CaretPos().Y, 1);
+  m->SetReadOnly(true);
+  m->SelectAll();
+  m->ClearSelection();
+  m->PasteFromClipboard();
+  EXPECT_EQ(U8(m->Text()), "ni\r\ndrprvuhy");
+  m->CopyToClipboard();
+  EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "ni\r\ndrprvuhy");
+}
+
+TEST_F(MemoTest, MaxLengthCutsTypedAndPastedText) {
+  vcl::TMemo* m = NewMemo();
+  m->SetMaxLength(5);
+  m->SetFocus();
+  vcl::Clipboard()->SetAsText(u"123456789");
+  m->PasteFromClipboard();
+  EXPECT_EQ(U8(m->Text()), "12345");
+  WS.TypeText(u"x");
+  Pump();
+  EXPECT_EQ(U8(m->Text()), "12345");
+}
+
+TEST_F(MemoTest, WordWrapBreaksAtBlanksAndFollowsTheWidth) {
+  vcl::TMemo* m = NewMemo(vcl::Rect(10, 10, 110, 110));
+  m->SetText(u"slovo slovo slovo slovo slovo slovo");
+  const Integer wrapped = m->RowCount();
+  EXPECT_GT(wrapped, 1);
+  // Every row starts after a blank: the words are whole.
+  const String line = m->Lines()->Strings(0);
+  for (Integer r = 1; r < wrapped; ++r) {
+    const vcl::TMemoPos p = m->PosFromPoint({0, 1 + r * m->RowHeight() + 1});
+    ASSERT_GT(p.Col, 0) << r;
+    EXPECT_EQ(line[static_cast<size_t>(p.Col - 1)], u' ') << r;
+  }
+  m->SetWidth(400);
+  EXPECT_LT(m->RowCount(), wrapped);
+  m->SetWordWrap(false);
+  EXPECT_EQ(m->RowCount(), 1);
+}
+
+TEST_F(MemoTest, ScrollBarsShowTheRowsAndTheCaretStaysInView) {
+  vcl::TMemo* m = NewMemo();
+  m->SetScrollBars(vcl::ssVertical);
+  String text;
+  for (int i = 0; i < 100; ++i) text += u"řádek " + vcl::IntToStr(i) + u"\r\n";
+  m->SetText(text);
+  vcl::TScrollInfo si;
+  ASSERT_TRUE(vcl::GetScrollInfo(m->Handle(), vcl::SB_VERT, si));
+  EXPECT_EQ(si.nMax, 100);
+  EXPECT_EQ(static_cast<Integer>(si.nPage), m->VisibleRowCount());
+  m->SetSelStart(m->IndexOf({80, 0}));
+  EXPECT_LE(m->TopRow(), 80);
+  EXPECT_GT(m->TopRow() + m->VisibleRowCount(), 80);
+  m->Perform(vcl::WM_VSCROLL, vcl::SB_TOP, 0);
+  EXPECT_EQ(m->TopRow(), 0);
+  EXPECT_EQ(m->Perform(vcl::EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(MemoTest, AClickPlacesTheCaretOnTheRowUnderIt) {
+  vcl::TMemo* m = NewMemo();
+  m->SetText(u"první\r\ndruhý\r\ntřetí");
+  Pump();
+  const vcl::TPoint at = m->PointFromPos({2, 3});
+  WS.Click(m->Handle(), {at.X + 1, at.Y + 2});
+  Pump();
+  EXPECT_EQ(m->CaretPos().Y, 2);
+  EXPECT_EQ(m->CaretPos().X, 3);
+  WS.PressKey(vcl::VK_UP);
+  Pump();
+  EXPECT_EQ(m->CaretPos().Y, 1);
+}
+
+TEST_F(MemoTest, PaintingTouchesOnlyTheRowsShown) {
+  vcl::TMemo* m = NewMemo();
+  String text;
+  for (int i = 0; i < 5000; ++i) text += u"řádek " + vcl::IntToStr(i) + u"\r\n";
+  m->SetText(text);
+  m->SetTopRow(4000);
+  Pump();
+  WS.ClearPaintLog();
+  m->Repaint();
+  size_t texts = 0;
+  for (const String& line : WS.PaintLog())
+    if (line.find(u"řádek") != String::npos) ++texts;
+  EXPECT_GT(texts, 0u);
+  EXPECT_LE(texts, static_cast<size_t>(m->VisibleRowCount() + 1) * 3);
+  bool shows4000 = false;
+  for (const String& line : WS.PaintLog()) shows4000 = shows4000 || line.find(u"řádek 4000") != String::npos;
+  EXPECT_TRUE(shows4000);
+}
+
+TEST_F(MemoTest, TheSelectionIsPaintedOnItsRowsOnly) {
+  vcl::TMemo* m = NewMemo();
+  m->SetText(u"ab\r\ncd\r\nef\r\ngh");
+  m->SetFocus();
+  m->SetSelStart(m->IndexOf({2, 1}));
+  m->SetSelLength(4);  // "f", the line break, "g"
+  m->Repaint();
+  Pump();
+  const auto pixelAfter = [&](vcl::TMemoPos p, Integer dx) {
+    const vcl::TPoint at = m->PointFromPos(p);
+    return WS.PixelAt(m->Handle(), {at.X + dx, at.Y + m->RowHeight() / 2});
+  };
+  const vcl::TColorRef highlight = vcl::ColorToRGB(vcl::clHighlight), window = vcl::ColorToRGB(vcl::clWindow);
+  EXPECT_EQ(pixelAfter({0, 2}, 2), window);   // a line before the selection
+  EXPECT_EQ(pixelAfter({2, 2}, 2), highlight);  // the selected line break
+  EXPECT_EQ(pixelAfter({3, 2}, 3), window);   // after the line the selection ends in
+}
+
+}  // namespace
