@@ -23,6 +23,9 @@
 #include "business/DataProtectionClassDescriptors.h"
 #include "business/Objects.h"
 #include "business/Operations.h"
+#include "businessui/CtlFunc.h"
+#include "businessui/MenuMerger.h"
+#include "components/WaitWinForm.h"
 #include "core/BusinessConstants.h"
 #include "core/MixFunc.h"
 #include "core/Params.h"
@@ -34,7 +37,6 @@
 #include "driver/HBD.h"
 #include "driver/HBDConsts.h"
 #include "driver/VelloncourtBank.h"
-#include "components/WaitWinForm.h"
 #include "driverui/DriverWindows.h"
 #include "dynsql/QvCustomDataSet.h"
 #include "project/AppContextExt.h"
@@ -125,6 +127,9 @@ const vcl::TUnitEntry kUnits[] = {
     {u"iScriptEngine", &core::InitializeScriptEngineUnit, &core::FinalizeScriptEngineUnit},
     {u"fs_iinterpreter", &script::InitializeScriptUnit, &script::FinalizeScriptUnit},
     {u"uQvCustomDataSet", &dynsql::TQvCustomDataSet::InitializeUnit, &dynsql::TQvCustomDataSet::FinalizeUnit},
+    // The business controls: the object datasets' read-only switch and the main menus' merger.
+    {u"uCtlFunc", &businessui::InitializeCtlFuncUnit, &businessui::FinalizeCtlFuncUnit},
+    {u"uMenuMerger", &businessui::InitializeMenuMergerUnit, &businessui::FinalizeMenuMergerUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},

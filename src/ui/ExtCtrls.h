@@ -8,7 +8,11 @@
 //   bottom->SetBevelOuter(vcl::bvNone);
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "ui/Controls.h"
+#include "ui/StdButtons.h"
 #include "ui/StdLabels.h"
 
 namespace vcl {
@@ -154,6 +158,55 @@ class TTimer : public TComponent {
   bool FEnabled = true;
   Cardinal FInterval = 1000;
   Cardinal FTimerId = 0;
+
+class TStrings;
+class TStringList;
+
+/// A group of radio buttons, one per line of Items, in a frame with the caption at its top-left;
+/// ItemIndex is the checked one (-1: none). The buttons are the group's own: they are made again
+/// whenever Items change.
+class TCustomRadioGroup : public TCustomControl {
+  VCL_CLASS(TCustomRadioGroup, TCustomControl)
+ public:
+  /// 185 x 105 pixels, one column, no item.
+  explicit TCustomRadioGroup(TComponent* AOwner = nullptr);
+  ~TCustomRadioGroup() override;
+
+  /// The captions of the buttons; assigning copies.
+  TStringList* Items() const noexcept { return FItems.get(); }
+  void SetItems(const TStrings& AValue);
+  Integer ItemIndex() const noexcept { return FItemIndex; }
+  /// Checks button AValue (-1 or an index outside the items: none).
+  void SetItemIndex(Integer AValue);
+  Integer Columns() const noexcept { return FColumns; }
+  void SetColumns(Integer AValue);
+  /// The radio button of item AIndex; null outside the items.
+  TRadioButton* Buttons(Integer AIndex) const;
+  Integer ButtonCount() const noexcept { return static_cast<Integer>(FButtons.size()); }
+
+ protected:
+  /// Whether the user may change the selection now; True here.
+  virtual bool CanModify() { return true; }
+  /// The buttons were made again (after a change of Items).
+  virtual void ButtonsRebuilt() {}
+  void Paint() override;
+  void AlignControls(TControl* AControl, TRect& ARect) override;
+
+ private:
+  void ItemsChanged(TObject* Sender);
+  void ButtonClick(TObject* Sender);
+  void UpdateButtons();
+  std::unique_ptr<TStringList> FItems;
+  std::vector<TRadioButton*> FButtons;
+  Integer FItemIndex = -1;
+  Integer FColumns = 1;
+  bool FUpdating = false;
+};
+
+class TRadioGroup : public TCustomRadioGroup {
+  VCL_CLASS(TRadioGroup, TCustomRadioGroup)
+ public:
+  explicit TRadioGroup(TComponent* AOwner = nullptr) : TCustomRadioGroup(AOwner) {}
 };
 
 }  // namespace vcl

@@ -45,6 +45,36 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std:
   Screen()->FForms.push_back(this);
 }
 
+TRect TCustomForm::NormalBounds() const { return FWindowState == wsNormal ? BoundsRect() : FNormalBounds; }
+
+void TCustomForm::SetNormalBounds(const TRect& AValue) {
+  FNormalBounds = AValue;
+  if (FWindowState == wsNormal) SetBounds(AValue.Left, AValue.Top, AValue.Width(), AValue.Height());
+}
+
+void TCustomForm::SetWindowState(TWindowState AValue) {
+  if (AValue == FWindowState) return;
+  const TRect normal = NormalBounds();
+  FWindowState = AValue;
+  FNormalBounds = normal;
+  switch (AValue) {
+    case wsNormal:
+      SetBounds(normal.Left, normal.Top, normal.Width(), normal.Height());
+      break;
+    case wsMaximized: {
+      const TRect work = Screen()->MonitorFromRect(normal).WorkareaRect;
+      SetBounds(work.Left, work.Top, work.Width(), work.Height());
+      break;
+    }
+    case wsMinimized:
+      break;
+  }
+  // A shown window is minimised, maximised or restored by the window system at once; a hidden one
+  // when it shows.
+  if (HandleAllocated() && Showing())
+    if (IWindowSystem* ws = WindowSystem()) ws->SetWindowState(Handle(), AValue);
+}
+
 TCustomForm::~TCustomForm() {
   if (HandleAllocated()) DestroyHandle();
   TScreen* screen = Screen();
@@ -320,13 +350,6 @@ void TCustomForm::DoClose(TCloseAction& Action) {
   if (OnClose) OnClose(this, Action);
 }
 
-void TCustomForm::SetWindowState(TWindowState AValue) {
-  if (FWindowState == AValue) return;
-  FWindowState = AValue;
-  if (HandleAllocated() && Showing())
-    if (IWindowSystem* ws = WindowSystem()) ws->SetWindowState(Handle(), AValue);
-}
-
 void TCustomForm::Close() {
   if (FModal) {
     FModalResult = mrCancel;
@@ -532,6 +555,56 @@ Integer TScreen::Width() const {
 Integer TScreen::Height() const {
   IWindowSystem* ws = WindowSystem();
   return ws ? ws->ScreenRect().Height() : 1080;
+}
+
+Integer TScreen::MonitorCount() const {
+  IWindowSystem* ws = WindowSystem();
+  return ws ? std::max<Integer>(1, ws->MonitorCount()) : 1;
+}
+
+TMonitor TScreen::Monitors(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= MonitorCount()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  IWindowSystem* ws = WindowSystem();
+  if (!ws) return TMonitor{0, TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1080}};
+  return TMonitor{AIndex, ws->MonitorBounds(AIndex), ws->MonitorWorkArea(AIndex)};
+}
+
+namespace {
+/// The squared distance from APoint to R (0 inside).
+int64_t DistanceSquared(const TRect& R, TPoint APoint) {
+  const int64_t dx = APoint.X < R.Left ? R.Left - APoint.X : (APoint.X >= R.Right ? APoint.X - R.Right + 1 : 0);
+  const int64_t dy = APoint.Y < R.Top ? R.Top - APoint.Y : (APoint.Y >= R.Bottom ? APoint.Y - R.Bottom + 1 : 0);
+  return dx * dx + dy * dy;
+}
+}  // namespace
+
+TMonitor TScreen::MonitorFromPoint(TPoint APoint) const {
+  TMonitor best = Monitors(0);
+  int64_t bestDistance = DistanceSquared(best.BoundsRect, APoint);
+  for (Integer i = 1; i < MonitorCount() && bestDistance > 0; ++i) {
+    const TMonitor m = Monitors(i);
+    if (const int64_t d = DistanceSquared(m.BoundsRect, APoint); d < bestDistance) {
+      best = m;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+TMonitor TScreen::MonitorFromRect(const TRect& ARect) const {
+  int64_t bestArea = 0;
+  Integer best = -1;
+  for (Integer i = 0; i < MonitorCount(); ++i) {
+    const TRect b = Monitors(i).BoundsRect;
+    const int64_t w = std::min(b.Right, ARect.Right) - std::max(b.Left, ARect.Left);
+    const int64_t h = std::min(b.Bottom, ARect.Bottom) - std::max(b.Top, ARect.Top);
+    if (w > 0 && h > 0 && w * h > bestArea) {
+      bestArea = w * h;
+      best = i;
+    }
+  }
+  if (best >= 0) return Monitors(best);
+  return MonitorFromPoint({(ARect.Left + ARect.Right) / 2, (ARect.Top + ARect.Bottom) / 2});
 }
 
 TRect TScreen::WorkAreaRect() const {

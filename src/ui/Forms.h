@@ -36,6 +36,9 @@ enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poS
 using TCloseEvent = TMethod<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TMethod<void(TObject* Sender, bool& CanClose)>;
 
+/// How a top-level form shows: in its normal bounds, minimized, or covering its monitor's work area.
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
 class TCustomForm : public TWinControl {
   VCL_CLASS(TCustomForm, TWinControl)
   VCL_MESSAGE_HANDLERS(TCustomForm, TWinControl, {CM_ACTIVATE, &TCustomForm::CMActivate},
@@ -73,11 +76,16 @@ class TCustomForm : public TWinControl {
   TFormBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle AValue);
   TPosition Position() const noexcept { return FPosition; }
-  TWindowState WindowState() const noexcept { return FWindowState; }
-  /// Minimises, maximises or restores the window (at once when shown, else when it shows); the
-  /// window system resizes it, and the form follows.
-  void SetWindowState(TWindowState AValue);
   void SetPosition(TPosition AValue) noexcept { FPosition = AValue; }
+  /// wsMaximized makes the form cover the work area of the monitor nearest to its normal bounds,
+  /// keeping those; wsNormal gives them back; wsMinimized keeps the bounds. The window system
+  /// minimises, maximises or restores the window at once when it is shown, else when it shows.
+  TWindowState WindowState() const noexcept { return FWindowState; }
+  void SetWindowState(TWindowState AValue);
+  /// The bounds of the form in the normal state (screen coordinates); its bounds while normal.
+  TRect NormalBounds() const;
+  /// Sets the normal bounds; a normal form moves there at once, a maximized one when restored.
+  void SetNormalBounds(const TRect& AValue);
 
   /// Shows the form and activates it.
   void Show();
@@ -143,6 +151,7 @@ class TCustomForm : public TWinControl {
   TFormBorderStyle FBorderStyle = bsSizeable;
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
+  TRect FNormalBounds;  ///< kept while not normal
 };
 
 class TForm : public TCustomForm {
@@ -256,6 +265,15 @@ class TApplication : public TComponent {
   Cardinal FHintTimer = 0;
 };
 
+/// A monitor of the desktop: its number (0 is the primary one), bounds and work area in desktop
+/// coordinates.
+struct TMonitor {
+  Integer MonitorNum = 0;
+  TRect BoundsRect;
+  TRect WorkareaRect;
+  bool Primary() const noexcept { return MonitorNum == 0; }
+};
+
 class TScreen : public TComponent {
   VCL_CLASS(TScreen, TComponent)
  public:
@@ -268,7 +286,15 @@ class TScreen : public TComponent {
   TCursor Cursor() const noexcept { return FCursor; }
   /// Tells the window system at once.
   void SetCursor(TCursor AValue);
-  Integer MonitorCount() const noexcept { return 1; }
+  /// The monitors of the window system (one 1920 x 1080 monitor without a window system).
+  Integer MonitorCount() const;
+  /// Monitor AIndex; raises EListError outside 0 .. MonitorCount - 1.
+  TMonitor Monitors(Integer AIndex) const;
+  TMonitor PrimaryMonitor() const { return Monitors(0); }
+  /// The monitor that holds APoint; else the nearest one.
+  TMonitor MonitorFromPoint(TPoint APoint) const;
+  /// The monitor that shares the largest part with ARect; else the one nearest to its centre.
+  TMonitor MonitorFromRect(const TRect& ARect) const;
   /// The forms, most recently active first.
   Integer CustomFormCount() const noexcept { return static_cast<Integer>(FForms.size()); }
   TCustomForm* CustomForms(Integer AIndex) const;

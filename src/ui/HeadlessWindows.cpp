@@ -324,4 +324,17 @@ std::unique_ptr<IPaintDevice> THeadlessWindowSystem::NewImageDevice(TPixelBuffer
   return std::make_unique<TRasterDevice>(AImage);
 }
 
+TRect THeadlessWindowSystem::MonitorBounds(Integer AIndex) {
+  return AIndex >= 0 && AIndex < MonitorCount() ? FMonitors[static_cast<size_t>(AIndex)].Bounds : TRect{};
+}
+
+TRect THeadlessWindowSystem::MonitorWorkArea(Integer AIndex) {
+  return AIndex >= 0 && AIndex < MonitorCount() ? FMonitors[static_cast<size_t>(AIndex)].WorkArea : TRect{};
+}
+
+void THeadlessWindowSystem::SetMonitors(std::vector<TMonitorSpec> AMonitors) {
+  if (AMonitors.empty()) AMonitors = {{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}}};
+  FMonitors = std::move(AMonitors);
+}
+
 }  // namespace vcl

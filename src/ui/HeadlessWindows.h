@@ -109,14 +109,26 @@ class THeadlessWindowSystem : public IWindowSystem {
   String ClipboardText() override { return FClipboard; }
   bool HasClipboardText() override { return FHasClipboard; }
   void SetClipboardText(StringView AText) override;
-  TRect ScreenRect() override { return {0, 0, 1920, 1080}; }
-  TRect WorkArea() override { return {0, 0, 1920, 1040}; }
+  TRect ScreenRect() override { return FMonitors[0].Bounds; }
+  TRect WorkArea() override { return FMonitors[0].WorkArea; }
+  Integer MonitorCount() override { return static_cast<Integer>(FMonitors.size()); }
+  TRect MonitorBounds(Integer AIndex) override;
+  TRect MonitorWorkArea(Integer AIndex) override;
+  /// A monitor of the headless desktop: its bounds and work area in desktop coordinates.
+  struct TMonitorSpec {
+    TRect Bounds;
+    TRect WorkArea;
+  };
+  /// Replaces the monitors (the first is the primary one); an empty list keeps the one 1920 x 1080
+  /// monitor with a 40-pixel panel at the bottom that the system starts with.
+  void SetMonitors(std::vector<TMonitorSpec> AMonitors);
   Integer PixelsPerInch() override { return 96; }
   TRect FrameInsets() override { return FFrame; }
   IPaintDevice& MeasureDevice() override { return FMeasure; }
   std::unique_ptr<IPaintDevice> NewImageDevice(TPixelBuffer& AImage) override;
 
  private:
+  std::vector<TMonitorSpec> FMonitors{{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}}};
   struct TWin {
     HWND Parent = 0;
     TRect Bounds;

@@ -9,6 +9,7 @@
 #include "ui/Controls.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
+#include "ui/ImgList.h"
 #include "ui/Messages.h"
 #include "ui/WindowHandles.h"
 #include "ui/WindowSystem.h"
@@ -138,10 +139,77 @@ TMenuItem::~TMenuItem() {
   if (FParent) FParent->Remove(this);
   while (!FItems.empty()) {
     TMenuItem* child = FItems.back();
-    Remove(child);
+    FItems.pop_back();
+    child->FParent = nullptr;
     child->Free();
   }
   FActionLink.reset();
+}
+
+namespace {
+/// Stores AValue into AField and reports a look change of AItem when it differs.
+template <class T, class V>
+bool Assign(T& AField, V&& AValue) {
+  if (AField == AValue) return false;
+  AField = std::forward<V>(AValue);
+  return true;
+}
+}  // namespace
+
+void TMenuItem::SetCaption(StringView AValue) {
+  if (FCaption == AValue) return;
+  FCaption = String(AValue);
+  Changed(false);
+}
+void TMenuItem::SetChecked(bool AValue) {
+  if (Assign(FChecked, AValue)) Changed(false);
+}
+void TMenuItem::SetEnabled(bool AValue) {
+  if (Assign(FEnabled, AValue)) Changed(false);
+}
+void TMenuItem::SetVisible(bool AValue) {
+  if (Assign(FVisible, AValue)) Changed(true);
+}
+void TMenuItem::SetHint(StringView AValue) {
+  if (FHint == AValue) return;
+  FHint = String(AValue);
+  Changed(false);
+}
+void TMenuItem::SetShortCut(TShortCut AValue) {
+  if (Assign(FShortCut, AValue)) Changed(false);
+}
+void TMenuItem::SetGroupIndex(Integer AValue) {
+  if (Assign(FGroupIndex, AValue)) Changed(false);
+}
+void TMenuItem::SetRadioItem(bool AValue) {
+  if (Assign(FRadioItem, AValue)) Changed(false);
+}
+void TMenuItem::SetBreak(TMenuBreak AValue) {
+  if (Assign(FBreak, AValue)) Changed(true);
+}
+void TMenuItem::SetDefault(bool AValue) {
+  if (!Assign(FDefault, AValue)) return;
+  // One default entry per level.
+  if (AValue && FParent)
+    for (TMenuItem* sibling : FParent->FItems)
+      if (sibling != this && sibling->FDefault) {
+        sibling->FDefault = false;
+        sibling->Changed(false);
+      }
+  Changed(false);
+}
+void TMenuItem::SetImageIndex(Integer AValue) {
+  if (Assign(FImageIndex, AValue)) Changed(false);
+}
+
+TMenu* TMenuItem::GetParentMenu() const noexcept {
+  const TMenuItem* root = this;
+  while (root->FParent) root = root->FParent;
+  return root->FMenu;
+}
+
+void TMenuItem::Changed(bool ARebuild) {
+  if (TMenu* menu = GetParentMenu(); menu && !(menu->ComponentState() & csDestroying)) menu->MenuChanged(this, ARebuild);
 }
 
 TMenuItem* TMenuItem::Items(Integer AIndex) const {
@@ -159,6 +227,7 @@ void TMenuItem::Insert(Integer AIndex, TMenuItem* AItem) {
   AIndex = std::clamp<Integer>(AIndex, 0, Count());
   FItems.insert(FItems.begin() + AIndex, AItem);
   AItem->FParent = this;
+  Changed(true);
 }
 
 void TMenuItem::Remove(TMenuItem* AItem) {
@@ -166,11 +235,48 @@ void TMenuItem::Remove(TMenuItem* AItem) {
   if (it == FItems.end()) return;
   FItems.erase(it);
   AItem->FParent = nullptr;
+  Changed(true);
+}
+
+void TMenuItem::Clear() {
+  while (!FItems.empty()) FItems.back()->Free();
 }
 
 Integer TMenuItem::IndexOf(const TMenuItem* AItem) const {
   auto it = std::find(FItems.begin(), FItems.end(), AItem);
   return it == FItems.end() ? -1 : static_cast<Integer>(it - FItems.begin());
+}
+
+Integer TMenuItem::MenuIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
+
+void TMenuItem::SetMenuIndex(Integer AValue) {
+  if (!FParent) return;
+  std::vector<TMenuItem*>& siblings = FParent->FItems;
+  const Integer from = FParent->IndexOf(this);
+  const Integer to = std::clamp<Integer>(AValue, 0, static_cast<Integer>(siblings.size()) - 1);
+  if (from == to) return;
+  siblings.erase(siblings.begin() + from);
+  siblings.insert(siblings.begin() + to, this);
+  FParent->Changed(true);
+}
+
+namespace {
+/// ACaption without its "&" marks ("&&" stays one "&").
+String WithoutHotkey(StringView ACaption) {
+  String out;
+  for (size_t i = 0; i < ACaption.size(); ++i) {
+    if (ACaption[i] == u'&' && i + 1 < ACaption.size()) ++i;
+    out += ACaption[i];
+  }
+  return out;
+}
+}  // namespace
+
+TMenuItem* TMenuItem::Find(StringView ACaption) const {
+  const String wanted = WithoutHotkey(ACaption);
+  for (TMenuItem* item : FItems)
+    if (SameText(WithoutHotkey(item->FCaption), wanted)) return item;
+  return nullptr;
 }
 
 void TMenuItem::SetAction(TBasicAction* AValue) {
@@ -190,6 +296,9 @@ void TMenuItem::SetAction(TBasicAction* AValue) {
 void TMenuItem::Click() {
   if (!FEnabled) return;
   TBasicAction* action = Action();
+  // An item with an AutoCheck action leaves the toggling to the action's execution.
+  auto* custom = dynamic_cast<TCustomAction*>(action);
+  if (FAutoCheck && !(custom && custom->AutoCheck())) SetChecked(!FChecked);
   if (OnClick && action && !(OnClick == action->OnExecute))
     OnClick(this);
   else if (FActionLink)
@@ -301,7 +410,43 @@ struct TPopupMenu::TLoop {
   TPopupMenu* Menu = nullptr;  ///< null once the menu was freed inside its own loop
 };
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
+TMenuItem* TMenuItem::FindByName(StringView AName) const {
+  for (TMenuItem* item : FItems) {
+    if (SameText(item->Name(), AName)) return item;
+    if (TMenuItem* found = item->FindByName(AName)) return found;
+  }
+  return nullptr;
+}
+
+// ---- TMenu
+
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) { FItems->FMenu = this; }
+
+TMenu::~TMenu() {
+  FItems->FMenu = nullptr;
+  FItems->Free();
+}
+
+void TMenu::SetImages(TCustomImageList* AValue) {
+  if (FImages == AValue) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = AValue;
+  if (AValue) AValue->FreeNotification(this);
+  MenuChanged(nullptr, false);
+}
+
+void TMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FImages) FImages = nullptr;
+}
+
+void TMenu::MenuChanged(TMenuItem* ASource, bool ARebuild) {
+  if (OnChange) OnChange(this, ASource, ARebuild);
+}
+
+// ---- TPopupMenu
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
 TPopupMenu::~TPopupMenu() {
   if (FLoop) {
@@ -316,7 +461,6 @@ TPopupMenu::~TPopupMenu() {
     FLoop->Levels.clear();
     FLoop.reset();
   }
-  FItems->Free();
 }
 
 void TPopupMenu::SetPopupComponent(TComponent* AValue) {
@@ -327,7 +471,7 @@ void TPopupMenu::SetPopupComponent(TComponent* AValue) {
 }
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
-  TComponent::Notification(AComponent, Operation);
+  TMenu::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
   if (Operation == opRemove && AComponent == FPendingClick) FPendingClick = nullptr;
 }
@@ -712,7 +856,7 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
   if (FLoop) return;
   FPopupPoint = {X, Y};
   DoPopup(this);
-  if (FLoop || !HasVisibleChild(FItems)) return;
+  if (FLoop || !HasVisibleChild(Items())) return;
   auto loopState = std::make_shared<TLoop>();
   loopState->Menu = this;
   FLoop = loopState;
@@ -728,7 +872,7 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
       FLoop.reset();
     });
     TPopupMenuLoop loop(this);
-    if (!loop.Open(FItems, {X, Y, X, Y}, true)) return;
+    if (!loop.Open(Items(), {X, Y, X, Y}, true)) return;
     // The first window holds the mouse: presses anywhere reach the loop, which cancels on a press
     // outside every menu window.
     SetCapture(loopState->Levels[0].Window->Handle());

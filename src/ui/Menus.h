@@ -36,6 +36,11 @@ String ShortCutToText(TShortCut AShortCut);
 TShortCut TextToShortCut(StringView AText);
 
 class TMenuItem;
+class TMenu;
+
+/// How an item starts a new column of its menu: not at all, as a plain new column, or as a new
+/// column with a dividing bar.
+enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
 
 /// The link of a menu item to its action: caption, check mark, enabled state, hint, shortcut and
 /// visibility follow the action while they equal its values.
@@ -64,7 +69,9 @@ class TMenuActionLink : public TActionLink {
 };
 
 /// A menu item; "-" as its caption makes it a separator. Child items are owned by their parent
-/// item in the menu tree (an item freed leaves its parent) besides their owner component.
+/// item in the menu tree (an item freed leaves its parent) besides their owner component. Every
+/// change of an item's look or of the tree is reported to the menu the item belongs to (TMenu's
+/// OnChange).
 class TMenuItem : public TComponent {
   VCL_CLASS(TMenuItem, TComponent)
  public:
@@ -73,30 +80,46 @@ class TMenuItem : public TComponent {
   ~TMenuItem() override;
 
   const String& Caption() const noexcept { return FCaption; }
-  void SetCaption(StringView AValue) { FCaption = String(AValue); }
+  void SetCaption(StringView AValue);
   bool Checked() const noexcept { return FChecked; }
-  void SetChecked(bool AValue) noexcept { FChecked = AValue; }
+  void SetChecked(bool AValue);
   bool Enabled() const noexcept { return FEnabled; }
-  void SetEnabled(bool AValue) noexcept { FEnabled = AValue; }
+  void SetEnabled(bool AValue);
   bool Visible() const noexcept { return FVisible; }
-  void SetVisible(bool AValue) noexcept { FVisible = AValue; }
+  void SetVisible(bool AValue);
   const String& Hint() const noexcept { return FHint; }
-  void SetHint(StringView AValue) { FHint = String(AValue); }
+  void SetHint(StringView AValue);
   TShortCut ShortCut() const noexcept { return FShortCut; }
-  void SetShortCut(TShortCut AValue) noexcept { FShortCut = AValue; }
+  void SetShortCut(TShortCut AValue);
   Integer GroupIndex() const noexcept { return FGroupIndex; }
-  void SetGroupIndex(Integer AValue) noexcept { FGroupIndex = AValue; }
+  void SetGroupIndex(Integer AValue);
   /// A number for the item's owner.
   NativeInt Tag() const noexcept { return FTag; }
   void SetTag(NativeInt AValue) noexcept { FTag = AValue; }
   /// A checked radio item shows a dot instead of a check mark.
   bool RadioItem() const noexcept { return FRadioItem; }
-  void SetRadioItem(bool AValue) noexcept { FRadioItem = AValue; }
+  void SetRadioItem(bool AValue);
+  /// The item starts a new column of its menu (mbBarBreak: with a dividing bar).
+  TMenuBreak Break() const noexcept { return FBreak; }
+  void SetBreak(TMenuBreak AValue);
+  /// The default entry of its menu: shown in bold, run by a double click on the menu's owner.
+  bool Default() const noexcept { return FDefault; }
+  void SetDefault(bool AValue);
+  /// A click toggles Checked before OnClick runs.
+  bool AutoCheck() const noexcept { return FAutoCheck; }
+  void SetAutoCheck(bool AValue) noexcept { FAutoCheck = AValue; }
+  /// The image of the entry in its menu's image list; -1 for none.
+  Integer ImageIndex() const noexcept { return FImageIndex; }
+  void SetImageIndex(Integer AValue);
+  Integer HelpContext() const noexcept { return FHelpContext; }
+  void SetHelpContext(Integer AValue) noexcept { FHelpContext = AValue; }
   /// True for a separator line (caption "-").
   bool IsLine() const { return FCaption == u"-"; }
 
   /// The parent item; null at the top.
   TMenuItem* Parent() const noexcept { return FParent; }
+  /// The menu whose tree holds the item; null for an item outside any menu.
+  TMenu* GetParentMenu() const noexcept;
   Integer Count() const noexcept { return static_cast<Integer>(FItems.size()); }
   /// The child at AIndex; raises EListError "List index out of bounds (<i>)" outside.
   TMenuItem* Items(Integer AIndex) const;
@@ -107,15 +130,28 @@ class TMenuItem : public TComponent {
   void Insert(Integer AIndex, TMenuItem* AItem);
   /// Takes AItem out of the children (not freed); nothing when it is not a child.
   void Remove(TMenuItem* AItem);
+  /// Frees every child item.
+  void Clear();
   Integer IndexOf(const TMenuItem* AItem) const;
+  /// The item's position among its parent's children; -1 without a parent.
+  Integer MenuIndex() const;
+  /// Moves the item to AValue among its siblings, clamped into 0 .. Count - 1 (a large value moves
+  /// it to the end). Nothing without a parent.
+  void SetMenuIndex(Integer AValue);
+  /// The first child whose caption equals ACaption, "&" marks and case ignored; null when none.
+  TMenuItem* Find(StringView ACaption) const;
+  /// The first item below this one (depth-first: a child's own items before its next sibling)
+  /// whose Name equals AName, case ignored; this item itself is not compared. Null when none.
+  TMenuItem* FindByName(StringView AName) const;
 
   /// The action the item shows and executes (null: none); linked as controls link theirs.
   TBasicAction* Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
   void SetAction(TBasicAction* AValue);
   TMenuActionLink* ActionLink() const noexcept { return FActionLink.get(); }
 
-  /// OnClick, or the action's execution when the item has an action and OnClick is the action's
-  /// own handler (or none). A disabled item does nothing.
+  /// Toggles Checked for an AutoCheck item (when no action does it), then OnClick, or the action's
+  /// execution when the item has an action and OnClick is the action's own handler (or none). A
+  /// disabled item does nothing.
   virtual void Click();
 
   TNotifyEvent OnClick;
@@ -126,8 +162,11 @@ class TMenuItem : public TComponent {
   /// The action changed: a TCustomAction gives caption, check mark, enabled state, hint,
   /// shortcut, visibility and execute handler.
   virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+  /// Reports a change of this item to its menu (ARebuild: the tree changed, not only a look).
+  void Changed(bool ARebuild);
 
  private:
+  friend class TMenu;
   void DoActionChange(TObject* Sender);
 
   String FCaption;
@@ -138,10 +177,58 @@ class TMenuItem : public TComponent {
   TShortCut FShortCut = 0;
   Integer FGroupIndex = 0;
   bool FRadioItem = false;
+  TMenuBreak FBreak = mbNone;
+  bool FDefault = false;
+  bool FAutoCheck = false;
+  Integer FImageIndex = -1;
+  Integer FHelpContext = 0;
   NativeInt FTag = 0;
   TMenuItem* FParent = nullptr;
+  TMenu* FMenu = nullptr;  ///< set on a menu's root item only
   std::vector<TMenuItem*> FItems;
   std::unique_ptr<TMenuActionLink> FActionLink;
+};
+
+class TCustomImageList;
+
+/// A menu changed: ASource is the item that changed (null: the menu itself), ARebuild tells that
+/// the tree of items changed and not only an item's look.
+using TMenuChangeEvent = TMethod<void(TObject* Sender, TMenuItem* ASource, bool ARebuild)>;
+
+/// The base of popup and main menus: a root item whose children are the menu's entries, an image
+/// list for the entries' images and the change notification.
+class TMenu : public TComponent {
+  VCL_CLASS(TMenu, TComponent)
+ public:
+  explicit TMenu(TComponent* AOwner = nullptr);
+  /// Frees the items.
+  ~TMenu() override;
+
+  /// The root item; its children are the menu's entries. Owned by the menu.
+  TMenuItem* Items() const noexcept { return FItems; }
+  /// The images of the entries (not owned; cleared when it is freed).
+  TCustomImageList* Images() const noexcept { return FImages; }
+  void SetImages(TCustomImageList* AValue);
+  /// Runs after any item of the menu changed (see TMenuChangeEvent).
+  TMenuChangeEvent OnChange;
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  /// Runs OnChange.
+  virtual void MenuChanged(TMenuItem* ASource, bool ARebuild);
+
+ private:
+  friend class TMenuItem;
+  TMenuItem* FItems;
+  TCustomImageList* FImages = nullptr;
+};
+
+/// A form's menu bar: its entries are the top-level items.
+class TMainMenu : public TMenu {
+  VCL_CLASS(TMainMenu, TMenu)
+ public:
+  explicit TMainMenu(TComponent* AOwner = nullptr) : TMenu(AOwner) {}
 };
 
 class TCanvas;
@@ -154,8 +241,8 @@ class TWinControl;
 /// Escape, the "&" accelerator letters) and the mouse (hover selects, a release on an entry chooses
 /// it, a press outside every menu window cancels) are the menu's while it is open, other messages
 /// (timers, paints, posted messages) are dispatched as usual.
-class TPopupMenu : public TComponent {
-  VCL_CLASS(TPopupMenu, TComponent)
+class TPopupMenu : public TMenu {
+  VCL_CLASS(TPopupMenu, TMenu)
  public:
   /// Height of an entry and of a separator line, and the width of the check-mark column, in pixels.
   static constexpr Integer kItemHeight = 22;
@@ -163,11 +250,8 @@ class TPopupMenu : public TComponent {
   static constexpr Integer kCheckColumn = 22;
 
   explicit TPopupMenu(TComponent* AOwner = nullptr);
-  /// Ends a menu loop that is running (nothing chosen) and frees the items.
+  /// Ends a menu loop that is running (nothing chosen); the menu then frees the items.
   ~TPopupMenu() override;
-
-  /// The root item; its children are the menu's entries. Owned by the menu.
-  TMenuItem* Items() const noexcept { return FItems; }
 
   /// Runs OnPopup, shows the visible entries with their top-left corner at (X, Y) (screen
   /// coordinates; flipped up or left when the menu does not fit the screen's work area below or
@@ -218,7 +302,6 @@ class TPopupMenu : public TComponent {
   struct TLoop;
   void PaintLevel(Integer ALevel, TCanvas& ACanvas);
 
-  TMenuItem* FItems;
   TPoint FPopupPoint;
   TComponent* FPopupComponent = nullptr;
   std::shared_ptr<TLoop> FLoop;

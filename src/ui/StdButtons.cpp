@@ -249,4 +249,53 @@ void TCheckBox::Paint() {
   }
 }
 
+// ---- TRadioButton
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
+  SetBounds(0, 0, 113, 17);
+  SetParentColor(true);
+}
+
+void TRadioButton::SetChecked(bool AValue) {
+  if (FChecked == AValue) return;
+  FChecked = AValue;
+  Invalidate();
+  if (!AValue) return;
+  if (TWinControl* parent = Parent())
+    for (Integer i = 0; i < parent->ControlCount(); ++i)
+      if (auto* other = dynamic_cast<TRadioButton*>(parent->Controls(i)); other && other != this) other->SetChecked(false);
+  if (!ClicksDisabled()) TButtonControl::Click();
+}
+
+void TRadioButton::Click() { SetChecked(true); }
+
+void TRadioButton::Paint() {
+  const TRect client = ClientRect();
+  Canvas()->Brush()->SetColor(Color());
+  Canvas()->FillRect(client);
+  const Integer size = 12;
+  const Integer top = (client.Height() - size) / 2;
+  const TRect ring{0, top, size, top + size};
+  Canvas()->Pen()->SetColor(clBtnShadow);
+  Canvas()->Brush()->SetColor(Enabled() ? clWindow : clBtnFace);
+  Canvas()->Ellipse(ring);
+  if (FChecked) {
+    Canvas()->Pen()->SetColor(Enabled() ? clWindowText : clGrayText);
+    Canvas()->Brush()->SetColor(Enabled() ? clWindowText : clGrayText);
+    Canvas()->Ellipse(TRect{ring.Left + 4, ring.Top + 4, ring.Right - 4, ring.Bottom - 4});
+  }
+  const TRect text{size + 4, 0, client.Right, client.Bottom};
+  PaintCaption(text, tfLeft);
+  if (Focused()) {
+    const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
+    TRect focus{text.Left - 1, 1, std::min(text.Left + w + 1, client.Right), client.Bottom - 1};
+    Canvas()->Pen()->SetColor(clWindowText);
+    Canvas()->Pen()->SetStyle(psDot);
+    Canvas()->Brush()->SetStyle(bsClear);
+    Canvas()->Rectangle(focus);
+    Canvas()->Pen()->SetStyle(psSolid);
+    Canvas()->Brush()->SetStyle(bsSolid);
+  }
+}
+
 }  // namespace vcl

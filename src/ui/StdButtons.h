@@ -143,4 +143,26 @@ class TCheckBox : public TButtonControl {
   bool FAllowGrayed = false;
 };
 
+/// A radio button: checking it unchecks the other radio buttons of its parent. A click by the user
+/// checks it (a checked one stays checked).
+class TRadioButton : public TButtonControl {
+  VCL_CLASS(TRadioButton, TButtonControl)
+ public:
+  /// 113 x 17 pixels, unchecked, parent's colour.
+  explicit TRadioButton(TComponent* AOwner = nullptr);
+
+  bool Checked() const noexcept { return FChecked; }
+  /// Checking unchecks the siblings that are radio buttons, repaints and clicks (unless
+  /// ClicksDisabled); unchecking only repaints.
+  void SetChecked(bool AValue);
+  /// A click by the user checks the button.
+  void Click() override;
+
+ protected:
+  void Paint() override;
+
+ private:
+  bool FChecked = false;
+};
+
 }  // namespace vcl

@@ -239,6 +239,12 @@ class IWindowSystem {
   /// The whole screen and the part of it free for windows (without panels).
   virtual TRect ScreenRect() = 0;
   virtual TRect WorkArea() = 0;
+  /// The monitors: their number (at least 1), and monitor AIndex's bounds and work area in the
+  /// coordinates of the whole desktop; monitor 0 is the primary one. A system that knows one
+  /// screen answers with ScreenRect and WorkArea.
+  virtual Integer MonitorCount() { return 1; }
+  virtual TRect MonitorBounds(Integer AIndex) { return AIndex == 0 ? ScreenRect() : TRect{}; }
+  virtual TRect MonitorWorkArea(Integer AIndex) { return AIndex == 0 ? WorkArea() : TRect{}; }
   virtual Integer PixelsPerInch() = 0;
   /// The frame around a top-level window's client area: left, top (with the caption), right, bottom.
   virtual TRect FrameInsets() = 0;

@@ -1,0 +1,298 @@
+#include "businessui/CtlFunc.h"
+
+#include <algorithm>
+
+#include "base/Rtti.h"
+#include "base/SysUtils.h"
+#include "components/QCLComboBox.h"
+#include "components/QvPageControl.h"
+#include "controls/VCLSpeedButton.h"
+#include "controls/VclDBGrids.h"
+#include "controls/VclGrids.h"
+#include "core/Params.h"
+#include "core/QRLProperty.h"
+#include "dynsql/ControlsReadOnly.h"
+#include "ui/Forms.h"
+#include "ui/Graphics.h"
+#include "ui/Menus.h"
+#include "ui/StdButtons.h"
+#include "ui/StdCtrls.h"
+
+namespace businessui {
+
+using vcl::Integer;
+using vcl::String;
+using vcl::TControl;
+using vcl::TRect;
+
+// ---- CFxCtrls --------------------------------------------------------------------------------------
+
+namespace {
+
+/// Whether AControl publishes AName (a class without published properties has none).
+bool HasProp(const TControl* AControl, vcl::StringView AName) {
+  return vcl::HasTypeInfo(AControl->ClassType()) && core::QRLProperty::HasProperty(AControl, AName);
+}
+
+/// Sets a published Boolean property when the control has it; whether it had it.
+bool SetPublishedBool(TControl* AControl, vcl::StringView AName, bool AValue) {
+  if (!HasProp(AControl, AName)) return false;
+  core::QRLProperty::SetBooleanProp(AControl, AName, AValue);
+  return true;
+}
+
+/// The editable colour: clWindow while editable, cl3DLight while read-only.
+void SetEditableColor(TControl* AControl, bool AReadOnly) { AControl->SetColor(AReadOnly ? vcl::cl3DLight : vcl::clWindow); }
+
+void SetTabStop(TControl* AControl, bool AValue) {
+  if (auto* win = dynamic_cast<vcl::TWinControl*>(AControl)) win->SetTabStop(AValue);
+}
+
+/// Edits, lists, grids: a ReadOnly of their own, else Enabled; then the editable colour.
+bool SetReadOnlyOfEditor(TControl* AControl, bool AReadOnly, bool AKeepTabStopWhileReadOnly) {
+  bool result = false;
+  auto* edit = dynamic_cast<vcl::TCustomEdit*>(AControl);
+  if (edit || HasProp(AControl, u"ReadOnly")) {
+    if (edit)
+      edit->SetReadOnly(AReadOnly);
+    else
+      SetPublishedBool(AControl, u"ReadOnly", AReadOnly);
+    // Lists and grids stay reachable by the Tab key while read-only.
+    if (!AKeepTabStopWhileReadOnly || !AReadOnly) SetTabStop(AControl, !AReadOnly);
+    result = true;
+  } else {
+    AControl->SetEnabled(!AReadOnly);
+  }
+  SetEditableColor(AControl, AReadOnly);
+  return result;
+}
+
+/// Whether AControl's class is, or derives from, the class named AClassName. Used for the kinds of
+/// controls that other libraries of the system declare (group boxes, up-downs).
+bool InheritsFromName(const TControl* AControl, vcl::StringView AClassName) {
+  for (vcl::TClass c = AControl->ClassType(); c; c = c->Parent)
+    if (vcl::StringView(c->Name) == AClassName) return true;
+  return false;
+}
+
+bool IsGroupBox(const TControl* AControl) {
+  return InheritsFromName(AControl, u"TCustomGroupBox") || InheritsFromName(AControl, u"TCustomUpDown");
+}
+
+/// A plain group box (not a radio group): it keeps its children reachable while read-only.
+bool IsPlainGroupBox(const TControl* AControl) {
+  return InheritsFromName(AControl, u"TGroupBox") || InheritsFromName(AControl, u"TQCLCustGroupBox");
+}
+
+bool IsRadioGroup(const TControl* AControl) { return InheritsFromName(AControl, u"TQCLRadioGroup"); }
+
+}  // namespace
+
+bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
+  if (!AControl) return false;
+  if (dynamic_cast<vcl::TCustomEdit*>(AControl)) return SetReadOnlyOfEditor(AControl, AReadOnly, false);
+  if (dynamic_cast<vcl::TCustomListBox*>(AControl) || dynamic_cast<qvcl::TQVclCustomGrid*>(AControl))
+    return SetReadOnlyOfEditor(AControl, AReadOnly, true);
+  if (auto* combo = dynamic_cast<qcl::TQCLCustComboBox*>(AControl)) {
+    combo->SetReadOnly(AReadOnly);
+    return false;
+  }
+  if (dynamic_cast<qvcl::TVCLCustomSpeedButton*>(AControl)) {
+    if (AControl->ClassName() == u"TQvDBHistoryEditButton") {
+      SetPublishedBool(AControl, u"ReadOnly", AReadOnly);
+      return true;
+    }
+    AControl->SetEnabled(!AReadOnly);
+    return true;
+  }
+  if (dynamic_cast<vcl::TButtonControl*>(AControl)) {
+    AControl->SetEnabled(!AReadOnly);
+    return true;
+  }
+  if (IsGroupBox(AControl)) {
+    // A plain group box stays enabled so that its children stay reachable.
+    if (!IsPlainGroupBox(AControl)) AControl->SetEnabled(!AReadOnly);
+    return true;
+  }
+  if (auto* win = dynamic_cast<vcl::TWinControl*>(AControl)) {
+    if (win->Perform(WM_QVSETREADONLY, AReadOnly ? 1 : 0, 0) != 0) return true;
+  }
+  if (!HasProp(AControl, u"ReadOnly")) return false;
+  SetPublishedBool(AControl, u"ReadOnly", AReadOnly);
+  if (HasProp(AControl, u"Color")) SetEditableColor(AControl, AReadOnly);
+  if (!IsRadioGroup(AControl)) SetTabStop(AControl, !AReadOnly);
+  return true;
+}
+
+bool CFxCtrls::IsDisplayed(const vcl::TWinControl* AWinControl) {
+  if (!AWinControl) return false;
+  vcl::TCustomForm* form = vcl::GetParentForm(const_cast<vcl::TWinControl*>(AWinControl));
+  if (!form) return false;
+  for (const vcl::TWinControl* c = AWinControl; c && c != form; c = c->Parent()) {
+    if (!c->Visible() || !c->Enabled()) return false;
+    if (auto* sheet = dynamic_cast<const qcl::TQvTabSheet*>(c))
+      if (auto* pages = dynamic_cast<const qcl::TQvPageControl*>(sheet->Parent()); pages && pages->ActivePage() != sheet)
+        return false;
+  }
+  return true;
+}
+
+Integer CFxCtrls::TextToPixels(const TControl* AControl, vcl::StringView AText) {
+  if (!AControl) return 0;
+  vcl::TCanvas canvas;  // without a device it measures on the window system's
+  canvas.Font()->Assign(*AControl->Font());
+  return canvas.TextWidth(AText) + 1;
+}
+
+Integer CFxCtrls::CharsToPixels(const TControl* AControl, Integer ACountChars, TQvAverageSize AAverageSize) {
+  if (!AControl) return 0;
+  vcl::TCanvas canvas;
+  canvas.Font()->Assign(*AControl->Font());
+  const Integer average = canvas.FontMetrics().AveCharWidth;
+  // The widest character of the platform's fonts is "W"; it stands for the maximum width.
+  const Integer widest = canvas.TextWidth(u"W");
+  switch (AAverageSize) {
+    case dtMin: return ACountChars * average;
+    case dtAverage: return ACountChars * average + (ACountChars / 10) * widest;
+    case dtMax: return ACountChars * widest;
+  }
+  return -1;
+}
+
+void SetControlsReadOnly(std::span<TControl* const> AControls, bool AReadOnly) {
+  for (TControl* control : AControls) CFxCtrls::SetReadOnly(control, AReadOnly);
+}
+
+void SetControlsReadOnly(std::initializer_list<TControl*> AControls, bool AReadOnly) {
+  SetControlsReadOnly(std::span<TControl* const>(AControls.begin(), AControls.size()), AReadOnly);
+}
+
+void SetControlsVisible(std::initializer_list<TControl*> AControls, bool AVisible) {
+  for (TControl* control : AControls)
+    if (control) control->SetVisible(AVisible);
+}
+
+// ---- form placement --------------------------------------------------------------------------------
+
+TQvFormPlacement GetFormPlacement(const vcl::TCustomForm& AForm) {
+  const TRect normal = AForm.NormalBounds();
+  TQvFormPlacement p;
+  p.Top = normal.Top;
+  p.Left = normal.Left;
+  p.Width = normal.Width();
+  p.Height = normal.Height();
+  switch (AForm.WindowState()) {
+    case vcl::wsMinimized: p.State = 2; break;
+    case vcl::wsMaximized: p.State = 3; break;
+    default: p.State = 1; break;
+  }
+  return p;
+}
+
+void ApplyFormPlacement(vcl::TCustomForm& AForm, Integer ATop, Integer ALeft, Integer AWidth, Integer AHeight, Integer AState) {
+  vcl::TScreen* screen = vcl::Screen();
+  // The work area of the active form's monitor, in the screen's coordinates: a secondary monitor's
+  // work area keeps its own origin, so a form stays on the monitor it is placed on.
+  const vcl::TCustomForm* active = screen->ActiveCustomForm();
+  const TRect work = active ? screen->MonitorFromRect(active->BoundsRect()).WorkareaRect : screen->PrimaryMonitor().WorkareaRect;
+  if (work.Width() < AWidth || work.Height() < AHeight) AState = 3;
+  ATop = std::max(ATop, work.Top);
+  if (ATop + AHeight > work.Bottom) ATop = work.Bottom - AHeight;
+  ALeft = std::max(ALeft, work.Left);
+  if (ALeft + AWidth > work.Right) ALeft = work.Right - AWidth;
+  if (ATop < work.Top) {
+    ATop = work.Top;
+    AHeight = work.Height();
+  }
+  if (ALeft < work.Left) {
+    ALeft = work.Left;
+    AWidth = work.Width();
+  }
+  TRect normal = AForm.NormalBounds();
+  switch (AForm.Position()) {
+    case vcl::poDesigned:
+      normal = TRect{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
+      break;
+    case vcl::poDefaultPosOnly:
+      normal = TRect{normal.Left, normal.Top, normal.Left + AWidth, normal.Top + AHeight};
+      break;
+    case vcl::poDefaultSizeOnly:
+      normal = TRect{ALeft, ATop, ALeft + normal.Width(), ATop + normal.Height()};
+      break;
+    case vcl::poScreenCenter: {
+      const Integer left = work.Left + (work.Width() - AWidth) / 2;
+      const Integer top = work.Top + (work.Height() - AHeight) / 2;
+      normal = TRect{left, top, left + AWidth, top + AHeight};
+      break;
+    }
+    default:
+      break;
+  }
+  const bool maximized = AState == 3 || AForm.WindowState() == vcl::wsMaximized;
+  AForm.SetNormalBounds(normal);
+  AForm.SetWindowState(maximized ? vcl::wsMaximized : vcl::wsNormal);
+}
+
+void LoadFormPlacement(vcl::TCustomForm& AForm, const core::TQvParameters& AParams) {
+  const TRect normal = AForm.NormalBounds();
+  ApplyFormPlacement(AForm, AParams.ParamAsInteger(u"Top", normal.Top), AParams.ParamAsInteger(u"Left", normal.Left),
+                     AParams.ParamAsInteger(u"Width", normal.Width()), AParams.ParamAsInteger(u"Height", normal.Height()),
+                     AParams.ParamAsInteger(u"State", 0));
+}
+
+void SaveFormPlacement(const vcl::TCustomForm& AForm, core::TQvParameters& AParams) {
+  const TQvFormPlacement p = GetFormPlacement(AForm);
+  AParams.GetOrCreateParam(core::dtInteger, u"Top")->SetAsInteger(p.Top);
+  AParams.GetOrCreateParam(core::dtInteger, u"Left")->SetAsInteger(p.Left);
+  AParams.GetOrCreateParam(core::dtInteger, u"Width")->SetAsInteger(p.Width);
+  AParams.GetOrCreateParam(core::dtInteger, u"Height")->SetAsInteger(p.Height);
+  AParams.GetOrCreateParam(core::dtInteger, u"State")->SetAsInteger(p.State);
+}
+
+// ---- look-ups --------------------------------------------------------------------------------------
+
+TControl* FindControlByName(const vcl::TWinControl* AParent, vcl::StringView AName, vcl::TClass AClass) {
+  if (!AParent) return nullptr;
+  for (Integer i = 0; i < AParent->ControlCount(); ++i) {
+    TControl* control = AParent->Controls(i);
+    if (vcl::SameText(control->Name(), AName) && (!AClass || control->ClassType() == AClass)) return control;
+    if (auto* win = dynamic_cast<vcl::TWinControl*>(control))
+      if (TControl* found = FindControlByName(win, AName, AClass)) return found;
+  }
+  return nullptr;
+}
+
+vcl::TMenuItem* FindMenuItemByName(vcl::StringView AName, const vcl::TMenuItem* AItem) {
+  return AItem ? AItem->FindByName(AName) : nullptr;
+}
+
+void FitGridColumnToClientWidth(qvcl::TQVclCustomDBGrid& AGrid, Integer AIndex, Integer AWidth) {
+  qvcl::TDBGridColumns* columns = AGrid.Columns();
+  const Integer count = columns->Count();
+  if (count == 0) return;
+  if (AIndex < 0 || AIndex >= count) AIndex = count - 1;
+  qvcl::TColumn* column = columns->Items(AIndex);
+  if (AWidth < 0) AWidth = column->DefaultWidth();
+  const auto options = AGrid.Options();
+  Integer total = (options & qvcl::dgIndicator) ? 10 : 0;
+  const Integer line = (options & qvcl::dgColLines) ? 1 : 0;
+  for (Integer i = 0; i < count; ++i) {
+    qvcl::TColumn* c = columns->Items(i);
+    total += line + (i == AIndex ? AWidth : (c->Showing() ? c->Width() : -1));
+  }
+  const Integer client = AGrid.ClientWidth();
+  if (total < client - 1)
+    column->SetWidth(AWidth + client - total - 1);
+  else if (client < total)
+    column->SetWidth(AWidth);
+}
+
+// ---- hooks -----------------------------------------------------------------------------------------
+
+void InitializeCtlFuncUnit() {
+  dynsql::SetControlsReadOnlyHook(static_cast<void (*)(std::span<TControl* const>, bool)>(&SetControlsReadOnly));
+}
+
+void FinalizeCtlFuncUnit() { dynsql::SetControlsReadOnlyHook(nullptr); }
+
+}  // namespace businessui

@@ -1,0 +1,113 @@
+// The small jobs every form of the system needs, in one place: switching controls to read-only
+// or hiding them, measuring text in pixels, storing a form's place and state in a parameter tree
+// and bringing it back within the screen, finding a control or a menu item by name, filling a
+// combo box, fitting a grid column. The class operations sit on the static class CFxCtrls, the
+// rest are free functions. The unit's initialization installs what the lower layers ask of it: the
+// object datasets' read-only switch.
+//
+//   businessui::SetControlsReadOnly({edName, edCity}, true);
+//   businessui::SaveFormPlacement(*form, params);   // "Top", "Left", "Width", "Height", "State"
+//   businessui::LoadFormPlacement(*form, params);   // back at its place, kept on the screen
+//
+// Main thread only.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+
+#include "base/Types.h"
+#include "ui/Controls.h"
+
+namespace vcl {
+class TCanvas;
+class TCustomForm;
+class TMenuItem;
+class TStrings;
+}  // namespace vcl
+namespace core {
+class TQvParameters;
+}
+namespace qvcl {
+class TQVclCustomDBGrid;
+}
+
+namespace businessui {
+
+/// How CFxCtrls::CharsToPixels turns a count of characters into pixels.
+enum TQvAverageSize { dtMin, dtAverage, dtMax };
+
+/// The message a windowed control answers (non-zero) when it switches itself to read-only
+/// (wParam 1) or editable (wParam 0).
+inline constexpr vcl::Cardinal WM_QVSETREADONLY = 0x0400 + 9998;
+
+class CFxCtrls {
+ public:
+  CFxCtrls() = delete;
+
+  /// Makes AControl read-only or editable by its kind: edits, lists, grids and trees through their
+  /// ReadOnly (or Enabled when they have none) with TabStop and the editable colour (clWindow /
+  /// cl3DLight); buttons, group boxes and up-downs through Enabled (plain group boxes stay enabled
+  /// so their children stay reachable); other windowed controls through WM_QVSETREADONLY; anything
+  /// else through a published ReadOnly. Returns whether the control took the state through a
+  /// read-only switch of its own; a control that offers none is left unchanged and gives False.
+  static bool SetReadOnly(vcl::TControl* AControl, bool AReadOnly);
+  /// True when AWinControl and every parent up to (not including) its form is visible and enabled
+  /// and no sheet on the way is an inactive page; False without a form.
+  static bool IsDisplayed(const vcl::TWinControl* AWinControl);
+  /// The width of AText in AControl's font plus 1; 0 without a control.
+  static vcl::Integer TextToPixels(const vcl::TControl* AControl, vcl::StringView AText);
+  /// The width of ACountChars characters of AControl's font: dtMin the average character width
+  /// times the count, dtAverage plus a maximum width per ten characters, dtMax the count times the
+  /// width of "W". 0 without a control.
+  static vcl::Integer CharsToPixels(const vcl::TControl* AControl, vcl::Integer ACountChars, TQvAverageSize AAverageSize);
+};
+
+/// CFxCtrls::SetReadOnly for each control in order (null entries skipped); the answers are dropped.
+void SetControlsReadOnly(std::span<vcl::TControl* const> AControls, bool AReadOnly);
+void SetControlsReadOnly(std::initializer_list<vcl::TControl*> AControls, bool AReadOnly);
+/// Sets Visible of each control in order (null entries skipped).
+void SetControlsVisible(std::initializer_list<vcl::TControl*> AControls, bool AVisible);
+
+/// A form's placement: its normal (restored) bounds in screen pixels and its show state (1 normal,
+/// 2 minimized, 3 maximized).
+struct TQvFormPlacement {
+  vcl::Integer Top = 0;
+  vcl::Integer Left = 0;
+  vcl::Integer Width = 0;
+  vcl::Integer Height = 0;
+  vcl::Integer State = 0;
+};
+
+/// AForm's normal bounds (also while it is maximized) and its show state.
+TQvFormPlacement GetFormPlacement(const vcl::TCustomForm& AForm);
+/// Applies the placement within the work area of the active form's monitor (the primary one without
+/// an active form): a form larger than it is maximized, one beyond an edge is moved inside (a size
+/// still too large is cut to the area). The form's Position decides what is used: poDesigned all,
+/// poDefaultPosOnly the size, poDefaultSizeOnly the place, poScreenCenter the size centred on the
+/// work area; other positions keep the form's own bounds. A hidden form stays hidden.
+void ApplyFormPlacement(vcl::TCustomForm& AForm, vcl::Integer ATop, vcl::Integer ALeft, vcl::Integer AWidth,
+                        vcl::Integer AHeight, vcl::Integer AState);
+/// ApplyFormPlacement with "Top", "Left", "Width", "Height" (defaults: the form's bounds) and
+/// "State" (default 0) of AParams.
+void LoadFormPlacement(vcl::TCustomForm& AForm, const core::TQvParameters& AParams);
+/// Writes GetFormPlacement as the integer parameters "Top", "Left", "Width", "Height", "State".
+void SaveFormPlacement(const vcl::TCustomForm& AForm, core::TQvParameters& AParams);
+
+/// The first control below AParent (depth-first, a windowed control searched before its next
+/// sibling) whose Name equals AName without regard to case and, when AClass is given, whose class is
+/// exactly AClass; null when none.
+vcl::TControl* FindControlByName(const vcl::TWinControl* AParent, vcl::StringView AName, vcl::TClass AClass = nullptr);
+/// The first item below AItem (AItem itself not compared; depth-first) whose Name equals AName
+/// without regard to case; null when none or without AItem.
+vcl::TMenuItem* FindMenuItemByName(vcl::StringView AName, const vcl::TMenuItem* AItem);
+
+/// Widens or sets one column so that the columns fill AGrid's client width: AIndex out of range
+/// means the last column, a negative AWidth the column's default width.
+void FitGridColumnToClientWidth(qvcl::TQVclCustomDBGrid& AGrid, vcl::Integer AIndex, vcl::Integer AWidth);
+
+/// The unit's initialization: installs SetControlsReadOnly as the object datasets' read-only switch.
+void InitializeCtlFuncUnit();
+/// The unit's finalization: takes the switch back.
+void FinalizeCtlFuncUnit();
+
+}  // namespace businessui

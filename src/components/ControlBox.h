@@ -1,0 +1,135 @@
+// A panel that stacks its child controls one after another (top to bottom, bottom to top, left to
+// right or right to left) with a fixed distance between them and aligns each across the stacking
+// direction. When they do not fit and MoreButtonShow is on, the controls at the end move into an
+// overflow box on a borderless popup form, and a small "more" button at the end of the box opens
+// it; a later layout with room enough brings them back. The action-list controller fills such
+// boxes with the buttons, check boxes and combo buttons of its actions.
+//
+//   auto* box = new qcl::TQvControlBox(form);
+//   box->SetParent(form);
+//   box->SetAlign(vcl::alRight);
+//   box->SetMoreButtonShow(true);
+//   button->SetParent(box);          // laid out below the controls already there
+//
+// Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "components/QCLControls.h"
+
+namespace vcl {
+class TForm;
+}
+
+namespace qcl {
+
+class TQCLCustControlBox : public TQCLPanel {
+  VCL_CLASS(TQCLCustControlBox, TQCLPanel)
+ public:
+  /// How a control is placed across the stacking direction: at the front edge, centred, at the
+  /// opposite edge, or stretched over the whole box.
+  enum TLayoutType { ltFront, ltCenter, ltOpposite, ltAutosize };
+  /// The stacking direction.
+  enum TLayoutDirection { ldVertical, ldHorizontal, ldVerticalBottom, ldHorizontalRight };
+
+  /// 80 x 120 pixels, ldVertical, ltAutosize, distance 8, no more button.
+  explicit TQCLCustControlBox(vcl::TComponent* AOwner = nullptr);
+  /// Frees the more button and the popup form with the overflow box (and the controls on it).
+  ~TQCLCustControlBox() override;
+
+  TLayoutType LayoutType() const noexcept { return fLayoutType; }
+  void SetLayoutType(TLayoutType AValue);
+  TLayoutDirection LayoutDirection() const noexcept { return fLayoutDirection; }
+  void SetLayoutDirection(TLayoutDirection AValue);
+  /// Pixels between two controls and between the controls and the box's sides.
+  vcl::Integer LayoutDistance() const noexcept { return fLayoutDistance; }
+  void SetLayoutDistance(vcl::Integer AValue);
+  /// Controls that do not fit move into the overflow box behind a "more" button. Switching it off
+  /// brings every control of the overflow box back into the box.
+  bool MoreButtonShow() const noexcept { return fMoreButtonShow; }
+  void SetMoreButtonShow(bool AValue);
+  /// The more button's height (vertical directions) or width (horizontal ones), pixels.
+  vcl::Integer MoreButtonSize() const noexcept { return fMoreButtonSize; }
+  void SetMoreButtonSize(vcl::Integer AValue);
+  /// The gap between the more button and the controls and edges, pixels.
+  vcl::Integer MoreButtonOffset() const noexcept { return fMoreButtonOffset; }
+  void SetMoreButtonOffset(vcl::Integer AValue);
+  /// The more button's caption when it is large enough (15 pixels for the vertical directions, 30
+  /// for the horizontal ones), else the short caption.
+  const vcl::String& MoreButtonCaption() const noexcept { return fMoreButtonCaption; }
+  void SetMoreButtonCaption(vcl::StringView AValue);
+  const vcl::String& MoreButtonShortCaption() const noexcept { return fMoreButtonShortCaption; }
+  void SetMoreButtonShortCaption(vcl::StringView AValue);
+  /// A strip of that many pixels at the top stays free, painted in TopOffsetColor under a custom
+  /// style (clWindow otherwise).
+  vcl::Integer TopOffset() const noexcept { return fTopOffset; }
+  void SetTopOffset(vcl::Integer AValue) noexcept { fTopOffset = AValue; }
+  vcl::TColor TopOffsetColor() const noexcept { return fTopOffsetColor; }
+  void SetTopOffsetColor(vcl::TColor AValue);
+
+  /// The more button (null until MoreButtonShow was first on); it sits on the box while controls
+  /// are in the overflow box, else hidden on the popup form.
+  TQCLButton* MoreButton() const noexcept { return fMoreBtn; }
+  /// The overflow box (null until needed) and its popup form.
+  TQCLCustControlBox* MoreBox() const noexcept { return fMoreCB; }
+  vcl::TForm* MoreForm() const noexcept { return fMoreFrm; }
+  /// Opens the popup form with the overflow box next to the more button; nothing when the overflow
+  /// box is empty.
+  void ShowMoreForm();
+  /// Closes the popup form; nothing when it is not shown.
+  void CloseMoreForm();
+
+ protected:
+  /// Puts AList (the box's own controls) into layout order: by position along the direction, the
+  /// aligned ones last, windowed controls in tab order with each unwindowed control kept right after
+  /// the control that precedes it in position.
+  virtual void SortControls(std::vector<vcl::TControl*>& AList);
+  /// Lays the controls out (see the unit's note).
+  void AlignControls(vcl::TControl* AControl, vcl::TRect& ARect) override;
+  void Paint() override;
+
+ private:
+  void Relayout();
+  void EnsurePopup();
+  void ParkMoreButton();
+  /// Moves every control of the overflow box back into the box.
+  void TakeBackOverflow();
+  void MoveToOverflow(vcl::TControl* AControl);
+  void MoreButtonClick(vcl::TObject* Sender);
+  void MoreFormKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
+  void MoreFormDeactivate(vcl::TObject* Sender);
+  void MoreBoxResize(vcl::TObject* Sender);
+  bool Vertical() const noexcept { return fLayoutDirection == ldVertical || fLayoutDirection == ldVerticalBottom; }
+
+  TLayoutType fLayoutType = ltAutosize;
+  TLayoutDirection fLayoutDirection = ldVertical;
+  vcl::Integer fLayoutDistance = 8;
+  bool fMoreButtonShow = false;
+  vcl::Integer fMoreButtonSize = 18;
+  vcl::Integer fMoreButtonOffset = 5;
+  vcl::String fMoreButtonCaption = u">";
+  vcl::String fMoreButtonShortCaption = u">";
+  vcl::Integer fTopOffset = 0;
+  vcl::TColor fTopOffsetColor = vcl::clWindow;
+  vcl::TForm* fMoreFrm = nullptr;
+  TQCLCustControlBox* fMoreCB = nullptr;
+  TQCLButton* fMoreBtn = nullptr;
+  bool fInLayout = false;
+};
+
+/// The published control box.
+class TQCLControlBox : public TQCLCustControlBox {
+  VCL_CLASS(TQCLControlBox, TQCLCustControlBox)
+ public:
+  explicit TQCLControlBox(vcl::TComponent* AOwner = nullptr) : TQCLCustControlBox(AOwner) {}
+};
+
+/// The platform's control box.
+class TQvControlBox : public TQCLControlBox {
+  VCL_CLASS(TQvControlBox, TQCLControlBox)
+ public:
+  explicit TQvControlBox(vcl::TComponent* AOwner = nullptr) : TQCLControlBox(AOwner) {}
+};
+
+}  // namespace qcl

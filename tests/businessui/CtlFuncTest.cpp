@@ -1,0 +1,202 @@
+// The control utilities: the read-only switch by kind of control, the searches by name, and a
+// form's placement kept within the work area of its monitor on a window system with two monitors.
+#include "businessui/CtlFunc.h"
+
+#include <gtest/gtest.h>
+
+#include "components/QCLComboBox.h"
+#include "components/QCLControls.h"
+#include "core/Params.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+using vcl::Integer;
+using vcl::TRect;
+
+/// A windowed control that switches itself when asked by message.
+class TSelfSwitchingControl : public vcl::TCustomControl {
+  VCL_CLASS(TSelfSwitchingControl, vcl::TCustomControl)
+ public:
+  using vcl::TCustomControl::TCustomControl;
+  bool switched = false;
+
+ protected:
+  void WndProc(vcl::TMessage& M) override {
+    if (M.Msg == businessui::WM_QVSETREADONLY) {
+      switched = M.WParam != 0;
+      M.Result = 1;
+      return;
+    }
+    vcl::TCustomControl::WndProc(M);
+  }
+};
+
+class CtlFuncTest : public ::testing::Test {
+ protected:
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem system{&ws};
+  vcl::TForm* form = nullptr;
+
+  void SetUp() override {
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(100, 100, 500, 400);
+  }
+  void TearDown() override { form->Free(); }
+  template <class T>
+  T* Make(const char16_t* AName = u"") {
+    auto* c = new T(form);
+    c->SetName(AName);
+    c->SetParent(form);
+    return c;
+  }
+};
+
+TEST_F(CtlFuncTest, SetReadOnlyByKindOfControl) {
+  auto* edit = Make<vcl::TEdit>();
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(edit, true));
+  EXPECT_TRUE(edit->ReadOnly());
+  EXPECT_FALSE(edit->TabStop());
+  EXPECT_EQ(edit->Color(), vcl::cl3DLight);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(edit, false));
+  EXPECT_FALSE(edit->ReadOnly());
+  EXPECT_TRUE(edit->TabStop());
+  EXPECT_EQ(edit->Color(), vcl::clWindow);
+
+  // A list without a read-only switch of its own is disabled instead; the answer is False.
+  auto* list = Make<vcl::TListBox>();
+  EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(list, true));
+  EXPECT_FALSE(list->Enabled());
+  EXPECT_EQ(list->Color(), vcl::cl3DLight);
+
+  auto* button = Make<qcl::TQvButton>();
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(button, true));
+  EXPECT_FALSE(button->Enabled());
+
+  auto* combo = Make<qcl::TQCLComboBox>();
+  EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(combo, true));
+  EXPECT_TRUE(combo->ReadOnly());
+
+  auto* own = Make<TSelfSwitchingControl>();
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(own, true));
+  EXPECT_TRUE(own->switched);
+
+  // A windowed control that offers no way at all is left alone.
+  auto* panel = Make<vcl::TPanel>();
+  EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(panel, true));
+  EXPECT_TRUE(panel->Enabled());
+  EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(nullptr, true));
+}
+
+TEST_F(CtlFuncTest, FindControlByNameSearchesDepthFirstWithExactClass) {
+  auto* outer = Make<vcl::TPanel>(u"pnOuter");
+  auto* inner = new vcl::TEdit(form);
+  inner->SetName(u"edName");
+  inner->SetParent(outer);
+  auto* later = Make<vcl::TEdit>(u"EDNAME");
+  EXPECT_EQ(businessui::FindControlByName(form, u"edname"), inner);
+  EXPECT_EQ(businessui::FindControlByName(form, u"edName", vcl::TPanel::StaticClass()), nullptr);
+  EXPECT_EQ(businessui::FindControlByName(form, u"pnOuter", vcl::TPanel::StaticClass()), outer);
+  // Descendant classes do not count as the asked class.
+  EXPECT_EQ(businessui::FindControlByName(form, u"edName", vcl::TCustomEdit::StaticClass()), nullptr);
+  (void)later;
+}
+
+TEST_F(CtlFuncTest, FindMenuItemByNameFindsDeeperItemsBeforeLaterSiblings) {
+  vcl::TPopupMenu menu(form);
+  auto add = [&](vcl::TMenuItem* AParent, const char16_t* AName) {
+    auto* item = new vcl::TMenuItem(form);
+    item->SetName(AName);
+    AParent->Add(item);
+    return item;
+  };
+  vcl::TMenuItem* file = add(menu.Items(), u"miFile");
+  vcl::TMenuItem* deep = add(file, u"miSame");
+  add(menu.Items(), u"MISAME");
+  EXPECT_EQ(businessui::FindMenuItemByName(u"misame", menu.Items()), deep);
+  EXPECT_EQ(businessui::FindMenuItemByName(u"miFile", file), nullptr);  // the item itself is not compared
+  EXPECT_EQ(businessui::FindMenuItemByName(u"miNone", menu.Items()), nullptr);
+}
+
+/// Two monitors side by side: the primary one with a panel at the bottom, a smaller one right of it.
+class PlacementTest : public CtlFuncTest {
+ protected:
+  void SetUp() override {
+    ws.SetMonitors({{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}},
+                    {TRect{1920, 0, 3200, 1024}, TRect{1920, 24, 3200, 1024}}});
+    CtlFuncTest::SetUp();
+  }
+};
+
+struct PlacementCase {
+  const char* name;
+  Integer top, left, width, height, state;
+  vcl::TPosition position;
+  TRect expected;
+  vcl::TWindowState expectedState;
+};
+
+TEST_F(PlacementTest, ApplyFormPlacementKeepsTheFormOnThePrimaryWorkArea) {
+  const PlacementCase cases[] = {
+      {"inside", 200, 300, 640, 480, 1, vcl::poDesigned, {300, 200, 940, 680}, vcl::wsNormal},
+      {"above the top", -500, 300, 640, 480, 1, vcl::poDesigned, {300, 0, 940, 480}, vcl::wsNormal},
+      {"below the bottom", 900, 300, 640, 480, 1, vcl::poDesigned, {300, 560, 940, 1040}, vcl::wsNormal},
+      {"right of the edge", 10, 1800, 640, 480, 1, vcl::poDesigned, {1280, 10, 1920, 490}, vcl::wsNormal},
+      {"maximized", 10, 20, 640, 480, 3, vcl::poDesigned, {20, 10, 660, 490}, vcl::wsMaximized},
+      {"wider than the work area", 0, 0, 2500, 480, 1, vcl::poDesigned, {0, 0, 1920, 480}, vcl::wsMaximized},
+      {"centred", 7, 7, 640, 480, 1, vcl::poScreenCenter, {640, 280, 1280, 760}, vcl::wsNormal},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->SetWindowState(vcl::wsNormal);
+    form->SetPosition(c.position);
+    businessui::ApplyFormPlacement(*form, c.top, c.left, c.width, c.height, c.state);
+    EXPECT_EQ(form->NormalBounds(), c.expected);
+    EXPECT_EQ(form->WindowState(), c.expectedState);
+  }
+}
+
+TEST_F(PlacementTest, AFormOnTheSecondMonitorStaysThereAndIsCentredOnIt) {
+  auto* active = new vcl::TForm(nullptr);
+  active->SetBounds(2000, 100, 400, 300);
+  active->Show();
+  form->SetPosition(vcl::poDesigned);
+  businessui::ApplyFormPlacement(*form, 0, 3000, 640, 480, 1);
+  EXPECT_EQ(form->NormalBounds(), (TRect{2560, 24, 3200, 504}));
+  // Centring uses the work area's own origin, not the primary monitor's.
+  form->SetPosition(vcl::poScreenCenter);
+  businessui::ApplyFormPlacement(*form, 0, 0, 640, 480, 1);
+  EXPECT_EQ(form->NormalBounds(), (TRect{2240, 284, 2880, 764}));
+  active->Free();
+}
+
+TEST_F(PlacementTest, SavedPlacementComesBackAfterARestart) {
+  form->SetBounds(150, 120, 700, 500);
+  form->SetWindowState(vcl::wsMaximized);
+  core::TQvParameters params;
+  businessui::SaveFormPlacement(*form, params);
+  EXPECT_EQ(params.ParamAsInteger(u"Left", 0), 150);
+  EXPECT_EQ(params.ParamAsInteger(u"State", 0), 3);
+
+  auto* again = new vcl::TForm(nullptr);
+  businessui::LoadFormPlacement(*again, params);
+  EXPECT_EQ(again->NormalBounds(), (TRect{150, 120, 850, 620}));
+  EXPECT_EQ(again->WindowState(), vcl::wsMaximized);
+  // Maximized, the form covers the work area of its monitor.
+  EXPECT_EQ(again->BoundsRect(), (TRect{0, 0, 1920, 1040}));
+  again->Free();
+
+  // An empty tree keeps the form's bounds and makes it normal.
+  auto* plain = new vcl::TForm(nullptr);
+  plain->SetBounds(10, 20, 300, 200);
+  core::TQvParameters empty;
+  businessui::LoadFormPlacement(*plain, empty);
+  EXPECT_EQ(plain->NormalBounds(), (TRect{10, 20, 310, 220}));
+  EXPECT_EQ(plain->WindowState(), vcl::wsNormal);
+  plain->Free();
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The menu merger: merging a source menu into a target and undoing it leaves the target exactly as
+// it was and gives the copies' state back to the source; ">" items stay at the end; merges stack;
+// a failing merge is undone; a menu freed with merges left undoes them quietly; thousands of
+// merge cycles keep memory flat.
+#include "businessui/MenuMerger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/Exceptions.h"
+#include "base/Utf.h"
+#include "ui/Actions.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MERGER_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MERGER_TEST_ASAN 1
+#endif
+#ifdef MERGER_TEST_ASAN
+// The sanitizer's own count of the bytes allocated now (its allocator replaces malloc's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+namespace {
+
+using vcl::Integer;
+using vcl::String;
+using vcl::TMenuItem;
+
+/// The bytes the process holds on its heap now.
+size_t HeapInUse() {
+#ifdef MERGER_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+/// The tree below AItem as text: per item its name, caption and state, children in brackets.
+std::string Snapshot(const TMenuItem* AItem) {
+  std::string out;
+  for (Integer i = 0; i < AItem->Count(); ++i) {
+    const TMenuItem* item = AItem->Items(i);
+    out += vcl::StringToUtf8(item->Name()) + ":" + vcl::StringToUtf8(item->Caption());
+    if (item->Checked()) out += "+c";
+    if (!item->Enabled()) out += "-e";
+    if (!item->Visible()) out += "-v";
+    if (item->Break() != vcl::mbNone) out += "+b";
+    if (item->ShortCut()) out += "@" + std::to_string(item->ShortCut());
+    if (item->Count()) out += "[" + Snapshot(item) + "]";
+    out += ";";
+  }
+  return out;
+}
+
+class MenuMergerTest : public ::testing::Test {
+ protected:
+  vcl::TComponent owner;
+  businessui::TQvPopupMenu* target = new businessui::TQvPopupMenu(&owner);
+  vcl::TPopupMenu* source = new vcl::TPopupMenu(&owner);
+  int clicks = 0;
+
+  TMenuItem* Add(TMenuItem* AParent, const char16_t* AName, const char16_t* ACaption) {
+    auto* item = new TMenuItem(&owner);
+    item->SetName(AName);
+    item->SetCaption(ACaption);
+    AParent->Add(item);
+    return item;
+  }
+ public:
+  void Click(vcl::TObject*) { ++clicks; }
+  Integer failWhenEntries = 0;
+  void FailingChange(vcl::TObject*, TMenuItem*, bool ARebuild) {
+    if (failWhenEntries && ARebuild && target->Items()->Count() == failWhenEntries) {
+      failWhenEntries = 0;
+      throw vcl::Exception(u"no room");
+    }
+  }
+
+  void SetUp() override {
+    TMenuItem* file = Add(target->Items(), u"miFile", u"&Soubor");
+    Add(file, u"miOpen", u"Otevřít");
+    Add(file, u"miClose", u"Zavřít");
+    Add(target->Items(), u"miHelp", u"Nápověda");
+  }
+};
+
+TEST_F(MenuMergerTest, MergeThenUnmergeRestoresTheTargetAndWritesStateBack) {
+  TMenuItem* grid = Add(source->Items(), u"miGrid", u"Tabulka");
+  TMenuItem* copy = Add(grid, u"miCopy", u"Kopírovat");
+  copy->SetShortCut(vcl::TextToShortCut(u"Ctrl+C"));
+  TMenuItem* file = Add(source->Items(), u"miFile", u"Soubor tabulky");
+  TMenuItem* exportItem = Add(file, u"miExport", u"Export");
+  const std::string before = Snapshot(target->Items());
+
+  target->Merge(source);
+  EXPECT_EQ(Snapshot(target->Items()),
+            "miFile:Soubor tabulky[miOpen:Otevřít;miClose:Zavřít;miExport:Export;];miHelp:Nápověda;"
+            "miGrid:Tabulka[miCopy:Kopírovat@16451;];");
+  // The user works with the copies: their state goes back to the source items.
+  TMenuItem* copied = businessui::TQvPopupMenu::MenuItemByName(u"miExport", target->Items());
+  ASSERT_NE(copied, exportItem);
+  copied->SetChecked(true);
+  copied->SetEnabled(false);
+
+  target->UnMerge();
+  EXPECT_EQ(Snapshot(target->Items()), before);
+  EXPECT_TRUE(exportItem->Checked());
+  EXPECT_FALSE(exportItem->Enabled());
+  EXPECT_EQ(Snapshot(source->Items()), "miGrid:Tabulka[miCopy:Kopírovat@16451;];miFile:Soubor tabulky[miExport:Export+c-e;];");
+  // Only the source's own items are left: every copy was freed.
+  EXPECT_EQ(target->Items()->Items(0)->Count(), 2);
+}
+
+TEST_F(MenuMergerTest, RightmostItemsStayLastAndGetTheirMarkBack) {
+  TMenuItem* window = Add(source->Items(), u"miWindow", u">Okno");
+  Add(source->Items(), u"miData", u"Data");
+  target->Merge(source);
+  const TMenuItem* root = target->Items();
+  ASSERT_EQ(root->Count(), 4);
+  EXPECT_EQ(root->Items(3)->Name(), u"miWindow");
+  EXPECT_EQ(root->Items(3)->Caption(), u"Okno");
+  EXPECT_EQ(root->Items(2)->Name(), u"miData");
+
+  target->UnMerge();
+  EXPECT_EQ(window->Caption(), u">Okno");
+  EXPECT_EQ(root->Count(), 2);
+}
+
+TEST_F(MenuMergerTest, StackedMergesAreUndoneLastFirst) {
+  vcl::TPopupMenu second(&owner);
+  Add(source->Items(), u"miFile", u"Soubor A")->SetBreak(vcl::mbBreak);
+  Add(source->Items(), u"miA", u"A");
+  Add(second.Items(), u"miFile", u"Soubor B");
+  Add(second.Items(), u"miB", u"B");
+  const std::string before = Snapshot(target->Items());
+  target->Merge(source);
+  const std::string afterFirst = Snapshot(target->Items());
+  target->Merge(&second);
+  EXPECT_EQ(Snapshot(target->Items()),
+            "miFile:Soubor B[miOpen:Otevřít;miClose:Zavřít;];miHelp:Nápověda;miA:A;miB:B;");
+  target->UnMerge();
+  EXPECT_EQ(Snapshot(target->Items()), afterFirst);
+  target->UnMerge();
+  EXPECT_EQ(Snapshot(target->Items()), before);
+  target->UnMerge();  // nothing recorded: nothing happens
+  EXPECT_EQ(Snapshot(target->Items()), before);
+}
+
+TEST_F(MenuMergerTest, ASameNamedItemKeepsTheSourcesClickHandler) {
+  TMenuItem* help = Add(source->Items(), u"miHelp", u"Nápověda k tabulce");
+  help->OnClick = vcl::TNotifyEvent(this, &MenuMergerTest::Click);
+  target->Merge(source);
+  target->UnMerge();
+  TMenuItem* targetHelp = target->Items()->Items(1);
+  EXPECT_EQ(targetHelp->Caption(), u"Nápověda");
+  targetHelp->Click();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(MenuMergerTest, AFailingMergeIsUndoneAndTheFailureGoesOn) {
+  Add(source->Items(), u"miA", u"A");
+  Add(source->Items(), u"miB", u"B");
+  const std::string before = Snapshot(target->Items());
+  failWhenEntries = 4;  // the target's change handler raises once the second copy is in
+  target->OnChange = vcl::TMethod<void(vcl::TObject*, TMenuItem*, bool)>(this, &MenuMergerTest::FailingChange);
+  EXPECT_THROW(target->Merge(source), vcl::Exception);
+  target->OnChange = nullptr;
+  EXPECT_EQ(failWhenEntries, 0);
+  EXPECT_EQ(Snapshot(target->Items()), before);
+  EXPECT_NO_THROW(target->UnMergeAll());  // nothing left recorded
+}
+
+TEST_F(MenuMergerTest, UnMergeAllRaisesWhileAMergeIsRecorded) {
+  EXPECT_NO_THROW(target->UnMergeAll());
+  Add(source->Items(), u"miA", u"A");
+  target->Merge(source);
+  EXPECT_THROW(target->UnMergeAll(), vcl::Exception);
+  target->UnMerge();
+  EXPECT_NO_THROW(target->UnMergeAll());
+}
+
+TEST_F(MenuMergerTest, FreeingAMenuWithMergesLeftUndoesThemWithoutRaising) {
+  TMenuItem* a = Add(source->Items(), u"miA", u"A");
+  target->Merge(source);
+  target->Merge(source);
+  businessui::TQvPopupMenu::MenuItemByName(u"miA", target->Items())->SetChecked(true);
+  auto copies = [&] {
+    Integer n = 0;
+    for (Integer i = 0; i < owner.ComponentCount(); ++i)
+      if (owner.Components(i)->Name() == u"miA" && owner.Components(i) != a) ++n;
+    return n;
+  };
+  EXPECT_EQ(copies(), 1);  // the second merge merged into the first one's copy
+  EXPECT_NO_THROW(target->Free());
+  target = nullptr;
+  // The copies (owned by the menu's owner) are gone; the last state went back to the source.
+  EXPECT_EQ(copies(), 0);
+  EXPECT_TRUE(a->Checked());
+}
+
+TEST_F(MenuMergerTest, TenThousandCyclesKeepMemoryFlat) {
+  TMenuItem* grid = Add(source->Items(), u"miGrid", u"Tabulka");
+  Add(grid, u"miCopy", u"Kopírovat");
+  Add(source->Items(), u"miFile", u"Soubor");
+  Add(source->Items(), u"miWindow", u">Okno");
+  for (int i = 0; i < 100; ++i) {
+    target->Merge(source);
+    target->UnMerge();
+  }
+  const Integer owned = owner.ComponentCount();
+  const size_t heap = HeapInUse();
+  for (int i = 0; i < 10000; ++i) {
+    target->Merge(source);
+    target->UnMerge();
+  }
+  EXPECT_EQ(owner.ComponentCount(), owned);
+  EXPECT_EQ(target->ComponentCount(), 0);
+  // A merge's records come to some kilobytes: ten thousand kept would be tens of megabytes.
+  EXPECT_LT(HeapInUse(), heap + 64 * 1024);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The radio group's values and the choice dialog: values by button with a Values list shorter than
+// the items, the selection by value, read-only and disabled buttons; the choice dialog's choices
+// without the empty entries, its preselection, its size without hints or help, its place on the
+// monitor of its parent, and OK, Storno and a double click.
+#include "components/ChoiceDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "QclTestSupport.h"
+#include "base/Classes.h"
+
+namespace {
+
+using vcl::Integer;
+using vcl::String;
+
+class RadioGroupValueTest : public qcltest::QclFormFixture {
+ protected:
+  qcl::TQvRadioGroup* group = nullptr;
+  int changes = 0;
+  void SetUp() override {
+    QclFormFixture::SetUp();
+    group = new qcl::TQvRadioGroup(form);
+    group->SetParent(form);
+    group->SetBounds(10, 10, 200, 120);
+    for (const char16_t* s : {u"Ano", u"Ne", u"Možná"}) group->Items()->Add(s);
+    group->OnChange = vcl::TNotifyEvent(this, &RadioGroupValueTest::Changed);
+  }
+  void Changed(vcl::TObject*) { ++changes; }
+};
+
+TEST_F(RadioGroupValueTest, ValuesShorterThanItemsFallBackToTheCaptions) {
+  group->Values()->Add(u"A");
+  group->Values()->Add(u"");
+  const char16_t* expected[] = {u"A", u"Ne", u"Možná"};
+  for (Integer i = 0; i < 3; ++i) {
+    group->SetItemIndex(i);
+    EXPECT_EQ(group->Value(), expected[i]);
+  }
+  group->SetItemIndex(-1);
+  EXPECT_EQ(group->Value(), u"");
+}
+
+TEST_F(RadioGroupValueTest, SettingAValueChecksItsButtonAndFiresOnChange) {
+  group->Values()->Add(u"A");
+  group->Values()->Add(u"N");
+  group->SetValue(u"N");
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(changes, 1);
+  group->SetValue(u"X");  // no button has it: nothing checked, still a change
+  EXPECT_EQ(group->ItemIndex(), -1);
+  EXPECT_EQ(changes, 2);
+  group->SetValue(u"X");
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(RadioGroupValueTest, AUserChoiceSetsTheValueUnlessReadOnly) {
+  group->Buttons(2)->Click();
+  EXPECT_EQ(group->ItemIndex(), 2);
+  EXPECT_EQ(group->Value(), u"Možná");
+  EXPECT_EQ(changes, 1);
+  group->SetReadOnly(true);
+  EXPECT_FALSE(group->Enabled());
+  group->Buttons(0)->Click();
+  EXPECT_EQ(group->ItemIndex(), 2);
+  EXPECT_TRUE(group->Buttons(2)->Checked());
+  group->SetReadOnly(false);
+  group->SetItemEnabled(2, false);  // disabling the checked button clears the selection
+  EXPECT_EQ(group->ItemIndex(), -1);
+  EXPECT_FALSE(group->GetItemEnabled(2));
+}
+
+class ChoiceDialogTest : public qcltest::QclFormFixture {
+ protected:
+  qcl::TChoiceDialogForm* Dialog() { return Shown<qcl::TChoiceDialogForm>(); }
+};
+
+TEST_F(ChoiceDialogTest, EmptyEntriesAreLeftOutAndTheDefaultFollows) {
+  const std::vector<String> items{u"A", u"", u"C"};
+  Integer shown = -1;
+  qcltest::Later([&] {
+    qcl::TChoiceDialogForm* d = Dialog();
+    ASSERT_NE(d, nullptr);
+    shown = d->rgChoices->Items()->Count();
+    EXPECT_EQ(d->rgChoices->ItemIndex(), 1);  // "C"
+    d->btnOK->Click();
+  });
+  EXPECT_EQ(qcl::ExecuteChoiceDialog(form, u"Volba", items, 2, 0, u""), 2);
+  EXPECT_EQ(shown, 2);
+}
+
+TEST_F(ChoiceDialogTest, ADefaultOnAnEmptyEntryPreselectsTheFirstChoice) {
+  const std::vector<String> items{u"A", u"", u"C"};
+  qcltest::Later([&] {
+    EXPECT_EQ(Dialog()->rgChoices->ItemIndex(), 0);
+    Dialog()->btnCancel->Click();
+  });
+  EXPECT_EQ(qcl::ExecuteChoiceDialog(form, u"Volba", items, 1, 0, u""), -1);
+}
+
+TEST_F(ChoiceDialogTest, WithoutHintsAndHelpTheDialogIsSmaller) {
+  const std::vector<String> items{u"A", u"B"};
+  Integer plainHeight = 0, plainWidth = 0, fullHeight = 0, fullWidth = 0;
+  qcltest::Later([&] {
+    plainHeight = Dialog()->ClientHeight();
+    plainWidth = Dialog()->ClientWidth();
+    EXPECT_FALSE(Dialog()->pnInfo->Visible());
+    EXPECT_FALSE(Dialog()->pnHelp->Visible());
+    Dialog()->btnCancel->Click();
+  });
+  qcl::ExecuteChoiceDialog(form, u"Volba", items, 0, 0, u"");
+  qcltest::Later([&] {
+    fullHeight = Dialog()->ClientHeight();
+    fullWidth = Dialog()->ClientWidth();
+    Dialog()->btnCancel->Click();
+  });
+  qcl::ExecuteChoiceDialog(form, u"Volba", items, 0, 7, u"x\ny");
+  EXPECT_EQ(fullWidth - plainWidth, 81);
+  EXPECT_GT(fullHeight - plainHeight, 0);  // the hint line takes room again
+}
+
+TEST_F(ChoiceDialogTest, HintsFollowTheSelectionAndOkNeedsAChoice) {
+  const std::vector<String> items{u"A", u"B", u"C"};
+  qcltest::Later([&] {
+    qcl::TChoiceDialogForm* d = Dialog();
+    d->rgChoices->Buttons(2)->Click();
+    EXPECT_EQ(d->lblInfo->Caption(), u"třetí");
+    d->rgChoices->SetItemIndex(-1);
+    d->btnOK->Click();  // nothing selected: refused
+    EXPECT_EQ(d->ModalResult(), 0);
+    vcl::TRadioButton* second = d->rgChoices->Buttons(1);
+    second->Click();
+    second->OnDblClick(second);  // a double click chooses at once
+  });
+  EXPECT_EQ(qcl::ExecuteChoiceDialog(form, u"Volba", items, 0, 0, u"první\ndruhá\ntřetí\nčtvrtá"), 1);
+}
+
+TEST_F(ChoiceDialogTest, TheDialogIsCentredOnItsParentsMonitor) {
+  ws.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+                  {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 24, 3200, 1024}}});
+  form->SetBounds(2000, 100, 400, 300);
+  const std::vector<String> items{u"A", u"B"};
+  vcl::TRect bounds;
+  qcltest::Later([&] {
+    bounds = Dialog()->BoundsRect();
+    Dialog()->btnCancel->Click();
+  });
+  qcl::ExecuteChoiceDialog(form, u"Volba", items, 0, 0, u"");
+  EXPECT_GE(bounds.Left, 1920);
+  EXPECT_LE(bounds.Right, 3200);
+  EXPECT_EQ(bounds.Left - 1920, 3200 - bounds.Right + ((1280 - bounds.Width()) % 2));
+}
+
+}  // namespace
