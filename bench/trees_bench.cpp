@@ -48,52 +48,53 @@ struct TRowSource {
   }
 } gRows;
 
+/// A control of class T, AWidth x AHeight, on a shown form (freed with the scene).
+template <class T>
+struct TOnForm {
+  TForm* Form = new TForm(nullptr);
+  T* Control = new T(Form);
+  TOnForm(Integer AWidth, Integer AHeight) {
+    WS();
+    Control->SetParent(Form);
+    Control->SetBounds(0, 0, AWidth, AHeight);
+  }
+  ~TOnForm() { Form->Free(); }
+  void Show() {
+    Form->Show();
+    Application()->ProcessMessages();
+  }
+};
+
 void BM_ListViewPaint(benchmark::State& state) {
-  WS();
-  auto* form = new TForm(nullptr);
-  auto* view = new TListView(form);
-  view->SetParent(form);
-  view->SetBounds(0, 0, 900, 20 + 30 * 17 + 20);
+  TOnForm<TListView> scene(900, 20 + 30 * 17 + 20);
+  TListView* view = scene.Control;
   for (int c = 0; c < 8; ++c) view->AddColumn(u"column", c == 0 ? 300 : 80, c == 0 ? taLeftJustify : taRightJustify);
   view->OnData = TLVOwnerDataEvent(&gRows, &TRowSource::Data);
   view->SetItemCount(static_cast<Integer>(state.range(0)));
-  form->Show();
-  Application()->ProcessMessages();
+  scene.Show();
   view->SetTopIndex(static_cast<Integer>(state.range(0) / 2));
-  Application()->ProcessMessages();
   for (auto _ : state) view->Repaint();
-  form->Free();
 }
 BENCHMARK(BM_ListViewPaint)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_TreePaint(benchmark::State& state) {
-  WS();
-  auto* form = new TForm(nullptr);
-  auto* tree = new qvcl::TVirtualStringTree(form);
-  tree->SetParent(form);
-  tree->SetBounds(0, 0, 400, 30 * 18 + 4);
+  TOnForm<qvcl::TVirtualStringTree> scene(400, 30 * 18 + 4);
+  qvcl::TVirtualStringTree* tree = scene.Control;
   tree->OnGetText = qvcl::TVSTGetTextEvent(&gRows, &TRowSource::Text);
   tree->SetRootNodeCount(static_cast<Cardinal>(state.range(0)));
-  form->Show();
-  Application()->ProcessMessages();
+  scene.Show();
   tree->SetTopRow(static_cast<Integer>(state.range(0) / 2));
-  Application()->ProcessMessages();
   for (auto _ : state) tree->Repaint();
-  form->Free();
 }
 BENCHMARK(BM_TreePaint)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_TreeExpand(benchmark::State& state) {
-  WS();
-  auto* form = new TForm(nullptr);
-  auto* tree = new qvcl::TVirtualStringTree(form);
-  tree->SetParent(form);
-  tree->SetBounds(0, 0, 400, 30 * 18 + 4);
+  TOnForm<qvcl::TVirtualStringTree> scene(400, 30 * 18 + 4);
+  qvcl::TVirtualStringTree* tree = scene.Control;
   tree->OnGetText = qvcl::TVSTGetTextEvent(&gRows, &TRowSource::Text);
   tree->OnInitNode = qvcl::TVTInitNodeEvent(&gRows, &TRowSource::InitNode);
   tree->OnInitChildren = qvcl::TVTInitChildrenEvent(&gRows, &TRowSource::InitChildren);
-  form->Show();
-  Application()->ProcessMessages();
+  scene.Show();
   for (auto _ : state) {
     tree->SetRootNodeCount(1);
     tree->SetExpanded(tree->GetFirst(), true);
@@ -102,7 +103,6 @@ void BM_TreeExpand(benchmark::State& state) {
     tree->Clear();
     state.ResumeTiming();
   }
-  form->Free();
 }
 BENCHMARK(BM_TreeExpand)->Unit(benchmark::kMillisecond);
 

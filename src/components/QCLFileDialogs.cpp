@@ -305,18 +305,17 @@ String TQCLSaveDialog::ConfirmCaption() const { return u"&Uložit"; }
 bool TQCLSaveDialog::ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
                                    const String& ATitle, TOpenOptions AOptions, Integer& AFilterIndex,
                                    String& AFileName, vcl::TCustomForm* AParentForm) {
-  vcl::TCustomForm* parent = AParentForm && !IsReservedParent(AParentForm) ? AParentForm : nullptr;
-  auto* dialog = new TQCLSaveDialog(parent);
-  vcl::TScopeExit freeDialog([&] { dialog->Free(); });
-  return ExecuteDialogOn(*dialog, AFilter, ADefaultExt, AInitialDir, ATitle, AOptions, AFilterIndex, AFileName,
-                         AParentForm);
+  return ExecuteDialogOf([](vcl::TComponent* AOwner) { return new TQCLSaveDialog(AOwner); }, AFilter, ADefaultExt,
+                         AInitialDir, ATitle, AOptions, AFilterIndex, AFileName, AParentForm);
 }
 
-bool TQCLSaveDialog::ExecuteDialogOn(TQCLSaveDialog& ADialog, const String& AFilter, const String& ADefaultExt,
-                                     const String& AInitialDir, const String& ATitle, TOpenOptions AOptions,
-                                     Integer& AFilterIndex, String& AFileName, vcl::TCustomForm* AParentForm) {
+bool TQCLSaveDialog::ExecuteDialogOf(TQCLSaveDialog* (*AMake)(vcl::TComponent* AOwner), const String& AFilter,
+                                     const String& ADefaultExt, const String& AInitialDir, const String& ATitle,
+                                     TOpenOptions AOptions, Integer& AFilterIndex, String& AFileName,
+                                     vcl::TCustomForm* AParentForm) {
   vcl::TCustomForm* parent = AParentForm && !IsReservedParent(AParentForm) ? AParentForm : nullptr;
-  TQCLSaveDialog* dialog = &ADialog;
+  TQCLSaveDialog* dialog = AMake(parent);
+  vcl::TScopeExit freeDialog([&] { dialog->Free(); });
   dialog->SetModalParentForm(parent);
   dialog->DefaultExt = ADefaultExt;
   dialog->Filter = AFilter;
@@ -369,11 +368,8 @@ String TQCLOpenDialog::ConfirmCaption() const { return u"&Otevřít"; }
 bool TQCLOpenDialog::ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
                                    const String& ATitle, TOpenOptions AOptions, Integer& AFilterIndex,
                                    String& AFileName, vcl::TCustomForm* AParentForm) {
-  vcl::TCustomForm* parent = AParentForm && !IsReservedParent(AParentForm) ? AParentForm : nullptr;
-  auto* dialog = new TQCLOpenDialog(parent);
-  vcl::TScopeExit freeDialog([&] { dialog->Free(); });
-  return ExecuteDialogOn(*dialog, AFilter, ADefaultExt, AInitialDir, ATitle, AOptions, AFilterIndex, AFileName,
-                         AParentForm);
+  return ExecuteDialogOf([](vcl::TComponent* AOwner) -> TQCLSaveDialog* { return new TQCLOpenDialog(AOwner); }, AFilter,
+                         ADefaultExt, AInitialDir, ATitle, AOptions, AFilterIndex, AFileName, AParentForm);
 }
 
 bool SelectDirectoryDialog(vcl::StringView ACaption, String& ADirectory, vcl::TCustomForm* AParentForm) {

@@ -170,10 +170,11 @@ class TQCLSaveDialog : public vcl::TComponent {
   /// The caption when Title is empty ("Uložit jako") and the confirming button's ("&Uložit").
   virtual vcl::String DefaultTitle() const;
   virtual vcl::String ConfirmCaption() const;
-  /// ExecuteDialog on ADialog (owned by the caller).
-  static bool ExecuteDialogOn(TQCLSaveDialog& ADialog, const vcl::String& AFilter, const vcl::String& ADefaultExt,
-                              const vcl::String& AInitialDir, const vcl::String& ATitle, TOpenOptions AOptions,
-                              vcl::Integer& AFilterIndex, vcl::String& AFileName, vcl::TCustomForm* AParentForm);
+  /// ExecuteDialog on a dialog that AMake makes for its owner (freed afterwards).
+  static bool ExecuteDialogOf(TQCLSaveDialog* (*AMake)(vcl::TComponent* AOwner), const vcl::String& AFilter,
+                              const vcl::String& ADefaultExt, const vcl::String& AInitialDir, const vcl::String& ATitle,
+                              TOpenOptions AOptions, vcl::Integer& AFilterIndex, vcl::String& AFileName,
+                              vcl::TCustomForm* AParentForm);
 
  private:
   vcl::TCustomForm* fModalParentForm = nullptr;

@@ -262,31 +262,21 @@ void TQvProfilingForm::actProfileThreadsExecute(vcl::TObject*) {
   if (qcl::QCLDialog::ShowModal(fThreadsEdit, this) != vcl::mrOk) fThreadsEdit->memThreads->Lines().SetText(saved);
 }
 
+bool TQvProfilingForm::AskFileName(bool ASave, String& AFileName) {
+  if (const auto& ask = ASave ? AskSaveFileName : AskOpenFileName) return ask(AFileName);
+  vcl::Integer filterIndex = 1;
+  const qcl::TOpenOptions options = qcl::ofPathMustExist | qcl::ofHideReadOnly | qcl::ofEnableSizing |
+                                    (ASave ? qcl::ofOverwritePrompt : qcl::ofFileMustExist);
+  return ASave ? qcl::TQCLSaveDialog::ExecuteDialog(kProfileFilter, u"ap", u"", u"", options, filterIndex, AFileName, this)
+               : qcl::TQCLOpenDialog::ExecuteDialog(kProfileFilter, u"ap", u"", u"", options, filterIndex, AFileName, this);
+}
+
 void TQvProfilingForm::actLoadExecute(vcl::TObject*) {
-  String name;
-  bool chosen = false;
-  if (AskOpenFileName) {
-    chosen = AskOpenFileName(name);
-  } else {
-    vcl::Integer filterIndex = 1;
-    chosen = qcl::TQCLOpenDialog::ExecuteDialog(kProfileFilter, u"ap", u"", u"", qcl::ofPathMustExist | qcl::ofFileMustExist | qcl::ofHideReadOnly | qcl::ofEnableSizing,
-                                                filterIndex, name, this);
-  }
-  if (chosen) LoadFile(name);
+  if (String name; AskFileName(false, name)) LoadFile(name);
 }
 
 void TQvProfilingForm::actSaveExecute(vcl::TObject*) {
-  String name;
-  bool chosen = false;
-  if (AskSaveFileName) {
-    chosen = AskSaveFileName(name);
-  } else {
-    vcl::Integer filterIndex = 1;
-    chosen = qcl::TQCLSaveDialog::ExecuteDialog(kProfileFilter, u"ap", u"", u"",
-                                                qcl::ofOverwritePrompt | qcl::ofPathMustExist | qcl::ofHideReadOnly | qcl::ofEnableSizing,
-                                                filterIndex, name, this);
-  }
-  if (chosen) SaveToFile(name);
+  if (String name; AskFileName(true, name)) SaveToFile(name);
 }
 
 // ---- Files

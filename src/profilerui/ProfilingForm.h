@@ -107,6 +107,8 @@ class TQvProfilingForm : public vcl::TForm, public qcl::IQvToolForm {
   void pgcGroupByChanging(vcl::TObject* Sender, bool& AllowChange);
   void pgcGroupByChange(vcl::TObject* Sender);
   TQvProfilingHandlerFrame* ActiveFrame() const;
+  /// The file to save to or to open: AskSaveFileName or AskOpenFileName when set, else the dialog.
+  bool AskFileName(bool ASave, vcl::String& AFileName);
   void ShowOutputs();
 
   vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
