@@ -209,6 +209,11 @@ bool TQvSaveDialogForm::TryAccept() {
                         core::mdWarning, core::mdbOk, 0, 0, true, this, 0);
     return false;
   }
+  if ((Options & ofFileMustExist) != 0 && !os::FileSys::FileExists(path)) {
+    QCLMessageBox::Show(Caption(), u"Soubor " + NameOf(path) + u" nebyl nalezen.\r\nZkontrolujte, zda byl zadán správný název.",
+                        core::mdWarning, core::mdbOk, 0, 0, true, this, 0);
+    return false;
+  }
   if ((Options & ofOverwritePrompt) != 0 && os::FileSys::FileExists(path)) {
     if (QCLMessageBox::Show(Caption(), NameOf(path) + u" již existuje.\r\nChcete jej nahradit?", core::mdConfirm,
                             core::mdbYesNo, 2, 0, false, this, 0) != vcl::mrYes)
@@ -260,12 +265,13 @@ bool TQCLSaveDialog::Execute(vcl::TCustomForm* AParentForm) {
 bool TQCLSaveDialog::Execute(vcl::HWND AParentWnd) {
   CheckCanShowWindow(ClassName());
   fParentWnd = AParentWnd;
-  const String title = Title.empty() ? String(u"Uložit jako") : Title;
+  const String title = Title.empty() ? DefaultTitle() : Title;
   CheckMainThread(title);
 
   auto* form = new TQvSaveDialogForm(nullptr);
   vcl::TScopeExit freeForm([&] { form->Free(); });
   form->SetCaption(title);
+  form->btnOK->SetCaption(ConfirmCaption());
   form->Options = Options;
   form->DefaultExt = DefaultExt;
   if ((Options & ofEnableSizing) != 0) form->SetBorderStyle(vcl::bsSizeable);
@@ -292,11 +298,23 @@ Integer TQCLSaveDialog::TaskModalDialog(TQvSaveDialogForm& AForm, TQvDialogData&
   return QCLDialog::ShowModal(&AForm, FormOfWindow(ADialogData.OwnerWnd));
 }
 
+String TQCLSaveDialog::DefaultTitle() const { return u"Uložit jako"; }
+
+String TQCLSaveDialog::ConfirmCaption() const { return u"&Uložit"; }
+
 bool TQCLSaveDialog::ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
                                    const String& ATitle, TOpenOptions AOptions, Integer& AFilterIndex,
                                    String& AFileName, vcl::TCustomForm* AParentForm) {
+  return ExecuteDialogOf([](vcl::TComponent* AOwner) { return new TQCLSaveDialog(AOwner); }, AFilter, ADefaultExt,
+                         AInitialDir, ATitle, AOptions, AFilterIndex, AFileName, AParentForm);
+}
+
+bool TQCLSaveDialog::ExecuteDialogOf(TQCLSaveDialog* (*AMake)(vcl::TComponent* AOwner), const String& AFilter,
+                                     const String& ADefaultExt, const String& AInitialDir, const String& ATitle,
+                                     TOpenOptions AOptions, Integer& AFilterIndex, String& AFileName,
+                                     vcl::TCustomForm* AParentForm) {
   vcl::TCustomForm* parent = AParentForm && !IsReservedParent(AParentForm) ? AParentForm : nullptr;
-  auto* dialog = new TQCLSaveDialog(parent);
+  TQCLSaveDialog* dialog = AMake(parent);
   vcl::TScopeExit freeDialog([&] { dialog->Free(); });
   dialog->SetModalParentForm(parent);
   dialog->DefaultExt = ADefaultExt;
@@ -335,6 +353,23 @@ bool TQCLSaveDialog::ExecuteSimpleDialog(TQCLFileDialogFilterKind AFilter, const
                                          vcl::TCustomForm* AParentForm) {
   Integer filterIndex = 1;
   return ExecuteSimpleDialog(AFilter, AInitialDir, ADefaultExt, ATitle, filterIndex, AFileName, AParentForm);
+}
+
+// ---- TQCLOpenDialog
+
+TQCLOpenDialog::TQCLOpenDialog(vcl::TComponent* AOwner) : TQCLSaveDialog(AOwner) {
+  Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing;
+}
+
+String TQCLOpenDialog::DefaultTitle() const { return u"Otevřít"; }
+
+String TQCLOpenDialog::ConfirmCaption() const { return u"&Otevřít"; }
+
+bool TQCLOpenDialog::ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
+                                   const String& ATitle, TOpenOptions AOptions, Integer& AFilterIndex,
+                                   String& AFileName, vcl::TCustomForm* AParentForm) {
+  return ExecuteDialogOf([](vcl::TComponent* AOwner) -> TQCLSaveDialog* { return new TQCLOpenDialog(AOwner); }, AFilter,
+                         ADefaultExt, AInitialDir, ATitle, AOptions, AFilterIndex, AFileName, AParentForm);
 }
 
 bool SelectDirectoryDialog(vcl::StringView ACaption, String& ADirectory, vcl::TCustomForm* AParentForm) {

@@ -1,4 +1,4 @@
-// The platform's save dialog and folder picker. Both behave like the platform's modal dialogs:
+// The platform's save and open dialogs and folder picker. They behave like the platform's modal dialogs:
 // refused in a process that may not show windows (before anything is made), refused on any thread
 // but the windows' one, owned by the given parent window, and, through ExecuteDialog and
 // SelectDirectoryDialog, shown with the veil over the parent form.
@@ -8,7 +8,9 @@
 // filter string ("description|mask|description|mask", masks separated by ";"), Uložit and Storno.
 // A name without an extension gets the chosen type's extension (DefaultExt for a type of any
 // extension); a folder of the name that does not exist is refused with a message; with
-// ofOverwritePrompt an existing file is replaced only when the user confirms it.
+// ofOverwritePrompt an existing file is replaced only when the user confirms it. The open dialog is
+// the same form with Otevřít: with ofFileMustExist a name of no existing file is refused with a
+// message.
 //
 //   vcl::String file = u"vypis.xml";
 //   if (qcl::TQCLSaveDialog::ExecuteSimpleDialog(qcl::fdfXML, folder, u"xml", u"Uložit výpis", file, form))
@@ -165,12 +167,37 @@ class TQCLSaveDialog : public vcl::TComponent {
  protected:
   /// Shows AForm modally, owned by the window of ADialogData.
   virtual vcl::Integer TaskModalDialog(TQvSaveDialogForm& AForm, TQvDialogData& ADialogData);
+  /// The caption when Title is empty ("Uložit jako") and the confirming button's ("&Uložit").
+  virtual vcl::String DefaultTitle() const;
+  virtual vcl::String ConfirmCaption() const;
+  /// ExecuteDialog on a dialog that AMake makes for its owner (freed afterwards).
+  static bool ExecuteDialogOf(TQCLSaveDialog* (*AMake)(vcl::TComponent* AOwner), const vcl::String& AFilter,
+                              const vcl::String& ADefaultExt, const vcl::String& AInitialDir, const vcl::String& ATitle,
+                              TOpenOptions AOptions, vcl::Integer& AFilterIndex, vcl::String& AFileName,
+                              vcl::TCustomForm* AParentForm);
 
  private:
   vcl::TCustomForm* fModalParentForm = nullptr;
   vcl::HWND fParentWnd = 0;
   vcl::IPtr<profiler::IQvProfiler> fProfiler;
   bool fProfilerFetched = false;
+};
+
+/// The platform's open dialog: the save dialog's form with "Otevřít", which by default takes only a
+/// file that exists.
+class TQCLOpenDialog : public TQCLSaveDialog {
+  VCL_CLASS(TQCLOpenDialog, TQCLSaveDialog)
+ public:
+  /// Options ofHideReadOnly, ofPathMustExist, ofFileMustExist and ofEnableSizing.
+  explicit TQCLOpenDialog(vcl::TComponent* AOwner = nullptr);
+  /// An open dialog owned by AParentForm with the given settings, as TQCLSaveDialog::ExecuteDialog.
+  static bool ExecuteDialog(const vcl::String& AFilter, const vcl::String& ADefaultExt, const vcl::String& AInitialDir,
+                            const vcl::String& ATitle, TOpenOptions AOptions, vcl::Integer& AFilterIndex,
+                            vcl::String& AFileName, vcl::TCustomForm* AParentForm);
+
+ protected:
+  vcl::String DefaultTitle() const override;
+  vcl::String ConfirmCaption() const override;
 };
 
 /// Lets the user choose a folder starting at ADirectory, the parent form veiled while it is open;

@@ -39,6 +39,8 @@
 #include "driver/VelloncourtBank.h"
 #include "driverui/DriverWindows.h"
 #include "dynsql/QvCustomDataSet.h"
+#include "profilerui/ProfilerAreaForm.h"
+#include "profilerui/ProfilingForm.h"
 #include "project/AppContextExt.h"
 #include "project/CfgReaderACe.h"
 #include "project/DLLHooks.h"
@@ -114,6 +116,9 @@ const vcl::TUnitEntry kUnits[] = {
      &backend::FinalizeBackendPersistDescriptorUnit},
     // The profiler's areas: the profiler project registers them when it installs its service.
     {u"iProfilerAreas", &profilerw::InitializeProfilerAreasUnit, &profilerw::FinalizeProfilerAreasUnit},
+    // The areas' detail forms and the profiler window that the service shows on its key chord.
+    {u"iProfilerForms", &profilerforms::InitializeProfilerFormsUnit, &profilerforms::FinalizeProfilerFormsUnit},
+    {u"fProfilingHandler", &profilerforms::InitializeProfilingFormUnit, &profilerforms::FinalizeProfilingFormUnit},
     // The business layer: its settings from QORVA.CFG, the export-format captions, the link-manager
     // registry and the one structure manager.
     {u"uObjects", &business::InitializeObjectsUnit, &business::FinalizeObjectsUnit},

@@ -388,6 +388,9 @@ struct IQvProfilingHandler : vcl::IInterface {
   /// Initialises AOutput with the service's frequency and connects it to the service's context.
   virtual void PrepareOutput(const vcl::IPtr<IQvProfilerOutput>& AOutput) = 0;
   virtual bool GetEnabled() = 0;
+  /// Shows the profiler window (non-modal), made on the first call; nothing when no window is
+  /// available (SetProfilerControlFormHooks).
+  virtual void ShowControlForm() = 0;
 
  protected:
   ~IQvProfilingHandler() = default;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "os/Clock.h"
 #include "os/Process.h"
@@ -71,6 +72,7 @@ void TQvProfilerACe::DoDispose() {
   {
     TLockGuard lock(*this);
     fAreaHelpers.clear();
+    if (fControlForm) std::exchange(fControlForm, nullptr)->Free();
 #define MIRVANE_PROFILER_RELEASE(Name, Code) f##Name##Profiler = nullptr;
     MIRVANE_PROFILER_AREAS(MIRVANE_PROFILER_RELEASE)
 #undef MIRVANE_PROFILER_RELEASE
@@ -202,6 +204,22 @@ void TQvProfilerACe::AddEnabledThread(uint32_t AThreadId) {
 }
 
 std::vector<uint32_t> TQvProfilerACe::EnabledThreads() { return *std::atomic_load(&fEnableThreads); }
+
+namespace {
+TQvProfilerControlFormHooks gControlFormHooks;
+}  // namespace
+
+void SetProfilerControlFormHooks(const TQvProfilerControlFormHooks& AHooks) noexcept { gControlFormHooks = AHooks; }
+
+void TQvProfilerACe::ShowControlForm() {
+  vcl::TComponent* form = nullptr;
+  {
+    TLockGuard lock(*this);
+    if (!fControlForm && gControlFormHooks.Create) fControlForm = gControlFormHooks.Create(GetAppContext());
+    form = fControlForm;
+  }
+  if (form && gControlFormHooks.Show) gControlFormHooks.Show(form);
+}
 
 void TQvProfilerACe::PrepareOutput(const vcl::IPtr<IQvProfilerOutput>& AOutput) {
   AOutput->Init(fFrequency);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "profiler/Profiler.h"
+#include "base/Component.h"
 #include "runtime/QvApplicationContext.h"
 
 namespace profiler {
@@ -102,6 +103,11 @@ class TQvProfilerACe : public qrl::TQvApplicationContextExtension,
   void Stop() override;
   void AddEnabledThread(uint32_t AThreadId) override;
   void PrepareOutput(const vcl::IPtr<IQvProfilerOutput>& AOutput) override;
+  /// Makes the window through the hooks on the first call (under the lock), then shows it. An
+  /// error of the hooks passes on; the window is then made again on the next call.
+  void ShowControlForm() override;
+  /// The window made by ShowControlForm; null before. The service frees it when disposed.
+  vcl::TComponent* ControlForm() const noexcept { return fControlForm; }
 
   /// Passes the export to the data store (which empties itself). Raises EAssertionFailed
   /// "ADestination instance is required." for null; without a data store only End is given.
@@ -131,7 +137,19 @@ class TQvProfilerACe : public qrl::TQvApplicationContextExtension,
   std::shared_ptr<const std::vector<uint32_t>> fEnableThreads;  // replaced whole, read atomically
   std::atomic<int64_t> fFrequency{0};
   std::vector<vcl::IPtr<IQvProfilerArea>> fAreaHelpers;
+  vcl::TComponent* fControlForm = nullptr;
 };
+
+/// How the profiler window is made and shown: the library that holds the window sets these, so
+/// the service needs no window of its own.
+struct TQvProfilerControlFormHooks {
+  /// Makes the window connected to AAppContext (the service's context) and initialised.
+  vcl::TComponent* (*Create)(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) = nullptr;
+  /// Shows the window made by Create, non-modal.
+  void (*Show)(vcl::TComponent* AForm) = nullptr;
+};
+/// Sets the hooks (empty ones: ShowControlForm shows nothing). Main thread.
+void SetProfilerControlFormHooks(const TQvProfilerControlFormHooks& AHooks) noexcept;
 
 /// The process-wide profilers of the areas "E" and "SCR", set while a profiler service has a data
 /// store, null otherwise. Safe from any thread.

@@ -3,7 +3,8 @@
 // started with the switch "ProfilingAutoStart". At unload it disposes the data store (its temporary
 // file is deleted) before the context disposes the service. The areas' display objects live in a library
 // above the backend; the module sets their registration as the area hook, which the extension calls
-// right after installing the service.
+// right after installing the service. While the extension is initialised, the key chord
+// Ctrl+Shift+Alt+F12 anywhere in the application shows the profiler window.
 #pragma once
 
 #include "profiler/Profiler.h"
@@ -31,7 +32,16 @@ class TQvProfilerProject : public TQvProjectExtension {
   /// Creates the data store, hands it to the service and starts profiling on the switch.
   void DoInitializeAplicationContextExtensions(const TProjectPtr& AProject, const TContextPtr& ATopAppContext) override;
   /// Disposes the data store: afterwards recording threads find it closed and drop their events.
+  /// The key chord no longer shows the window.
   void DoDispose() override;
+
+ public:
+  /// Whether a key press (AShift: the shift-state bits) is the profiler's chord: F12 with Ctrl,
+  /// Shift and Alt held.
+  static bool IsProfilerChord(vcl::Word AKey, vcl::Word AShift) noexcept;
+  /// Shows the profiler window of the extension's context (ShowControlForm); nothing when the
+  /// context has no profiler service. Raises when the extension is not connected.
+  void ShowProfilerForm();
 
  private:
   vcl::IPtr<profiler::IQvProfilerDataStore> fProfilerDataStore;

@@ -1,6 +1,7 @@
 #include "ui/Forms.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -450,8 +451,16 @@ bool TApplication::ProcessMessage(TMsg& Msg) {
   return IsKeyMsg(Msg);
 }
 
+namespace {
+std::atomic<TShortCutHook> gShortCutHook{nullptr};
+}  // namespace
+
+TShortCutHook SetShortCutHook(TShortCutHook AHook) noexcept { return gShortCutHook.exchange(AHook); }
+
 bool TApplication::IsKeyMsg(TMsg& Msg) {
   if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
+  if (Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN)
+    if (const TShortCutHook hook = gShortCutHook.load(); hook && hook(Msg)) return true;
   const HWND target = GetCapture() ? GetCapture() : Msg.hwnd;
   return SendMessage(target, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
 }

@@ -319,6 +319,13 @@ class TScreen : public TComponent {
   TWinControl* FActiveControl = nullptr;
 };
 
+/// Sees every key press of the application before any control does; True when it took the key as
+/// a short cut (no control sees it then).
+using TShortCutHook = bool (*)(TMsg& AMsg);
+/// Sets the application's short-cut hook (null: none) and returns the previous one. A plain
+/// function, so that a module's unit can set and clear it whatever the order of unloading.
+TShortCutHook SetShortCutHook(TShortCutHook AHook) noexcept;
+
 /// The process's application object and screen, made on first use.
 TApplication* Application();
 TScreen* Screen();

@@ -114,6 +114,51 @@ TEST_F(SaveDialogTest, TheUserNamesConfirmsOrCancels) {
   }
 }
 
+TEST_F(SaveDialogTest, TheOpenDialogTakesOnlyAFileThatExists) {
+  struct TOpenCase {
+    const char* What;
+    std::function<void(vcl::THeadlessWindowSystem&)> Script;
+    bool Result;
+    std::string File;
+  };
+  const TOpenCase cases[] = {
+      {"an existing file is opened", [](auto& ws) {
+         ws.TypeText(u"a");
+         ws.PressKey(vcl::VK_RETURN);
+       }, true, "a.xml"},
+      {"a missing file is refused with a message; Escape then cancels", [](auto& ws) {
+         ws.TypeText(u"chybí");
+         ws.PressKey(vcl::VK_RETURN);
+         ws.PressKey(vcl::VK_RETURN);  // OK of the message
+         ws.PressKey(vcl::VK_ESCAPE);
+       }, false, ""},
+  };
+  for (const TOpenCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Script(ws);
+    String file;
+    vcl::Integer index = 1;
+    const bool result = qcl::TQCLOpenDialog::ExecuteDialog(qcl::GetFileDialogFilter(qcl::fdfXML), u"xml", Folder(), u"",
+                                                           qcl::ofFileMustExist | qcl::ofPathMustExist, index, file, nullptr);
+    Settle();
+    EXPECT_EQ(result, c.Result);
+    EXPECT_EQ(U8(file), c.File.empty() ? "" : (Dir / c.File).string());
+  }
+  qcl::TQCLOpenDialog dialog(nullptr);
+  dialog.InitialDir = Folder();
+  String caption, button;
+  dialog.OnShowForm = [&](qcl::TQvSaveDialogForm& f) {
+    caption = f.Caption();
+    button = f.btnOK->Caption();
+  };
+  ws.PressKey(vcl::VK_ESCAPE);
+  EXPECT_FALSE(dialog.Execute(vcl::HWND{0}));
+  Settle();
+  EXPECT_EQ(U8(caption), "Otevřít");
+  EXPECT_EQ(U8(button), "&Otevřít");
+  EXPECT_NE(dialog.Options & qcl::ofFileMustExist, 0u);
+}
+
 TEST_F(SaveDialogTest, TheChosenTypeIsReturnedAndGivesItsExtension) {
   qcl::TQCLSaveDialog dialog(nullptr);
   dialog.Filter = qcl::GetFileDialogFilter(qcl::fdfCFGandTXT);

@@ -51,6 +51,7 @@ class TTestHandler : public vcl::TInterfacedObject, public IQvProfilingHandler, 
   void Stop() override {}
   void AddEnabledThread(uint32_t) override {}
   bool GetEnabled() override { return false; }
+  void ShowControlForm() override {}
   void Export(const vcl::IPtr<vcl::IInterface>& ADestination, TQvOutputGroupBy AGroupBy) override {
     Store->Export(ADestination, AGroupBy);
   }

@@ -1,0 +1,255 @@
+#include "businessui/ComponentTreeView.h"
+
+#include <algorithm>
+
+#include "base/Exceptions.h"
+#include "core/MixFunc.h"
+#include "core/QvError.h"
+#include "ui/Forms.h"
+
+namespace businessui {
+
+using business::TQvHierarchicalComponent;
+using qvcl::PVirtualNode;
+
+namespace {
+
+/// The code and text of a class that does not fit the parent it is added to.
+constexpr vcl::Integer kClassDoesNotFitParent = 2603;
+constexpr const vcl::Char* kClassDoesNotFitParentText = u"Třídu %s není možné zařadit do třídy %s!";
+
+}  // namespace
+
+TQvComponentTreeView::TQvComponentTreeView(vcl::TComponent* AOwner) : qcl::TQALVirtualStringTree(AOwner) {
+  SetNodeDataSize(sizeof(TQvHierarchicalComponent*));
+}
+
+TQvHierarchicalComponent* TQvComponentTreeView::NodeComponent(PVirtualNode ANode) const noexcept {
+  auto* data = GetNodeData<TQvHierarchicalComponent*>(ANode);
+  return data ? *data : nullptr;
+}
+
+void TQvComponentTreeView::Load(TQvHierarchicalComponent* ARootComponent) {
+  Clear();
+  SetNodeDataSize(sizeof(TQvHierarchicalComponent*));
+  PVirtualNode node = AddChild(nullptr, ARootComponent);
+  fRootComponent = ARootComponent;
+  ReinitNode(node, false);
+  SetExpanded(node, true);
+  Invalidate();
+}
+
+bool TQvComponentTreeView::IsHidden(TQvHierarchicalComponent* AComponent) {
+  bool hidden = false;
+  if (OnNodeIsHidden) OnNodeIsHidden(this, AComponent, hidden);
+  return hidden;
+}
+
+vcl::Integer TQvComponentTreeView::VisibleChildCount(TQvHierarchicalComponent* AComponent) {
+  if (!AComponent) return 0;
+  bool hasChildren = true;
+  if (OnNodeHasChildren) OnNodeHasChildren(this, AComponent, hasChildren);
+  if (!hasChildren) return 0;
+  vcl::Integer count = AComponent->Count();
+  for (vcl::Integer i = 0; i < AComponent->Count(); ++i)
+    if (IsHidden(AComponent->GetItem(i))) --count;
+  return count;
+}
+
+void TQvComponentTreeView::DoGetText(PVirtualNode ANode, qvcl::TColumnIndex AColumn, vcl::String& AText) {
+  if (AColumn == qvcl::NoColumn || AColumn == Header()->MainColumn()) {
+    if (TQvHierarchicalComponent* c = NodeComponent(ANode)) AText = c->GetDisplayName();
+    return;
+  }
+  qcl::TQALVirtualStringTree::DoGetText(ANode, AColumn, AText);
+}
+
+void TQvComponentTreeView::DoGetImageIndex(PVirtualNode ANode, qvcl::TVTImageKind AKind, qvcl::TColumnIndex AColumn,
+                                           bool& AGhosted, vcl::Integer& AIndex) {
+  if (AColumn != 0 && AColumn != qvcl::NoColumn) {
+    qcl::TQALVirtualStringTree::DoGetImageIndex(ANode, AKind, AColumn, AGhosted, AIndex);
+    return;
+  }
+  TQvHierarchicalComponent* c = NodeComponent(ANode);
+  AIndex = -1;
+  if (!c) return;
+  if (AKind == qvcl::ikNormal || AKind == qvcl::ikSelected) AIndex = c->GetImageIndex();
+  else if (AKind == qvcl::ikState) AIndex = c->GetStateIndex();
+}
+
+void TQvComponentTreeView::DoInitNode(PVirtualNode AParent, PVirtualNode ANode,
+                                      qvcl::TVirtualNodeInitStates& AInitStates) {
+  // The components are the truth: the node's children are made again from them when it expands.
+  DeleteChildren(ANode);
+  if (VisibleChildCount(NodeComponent(ANode)) > 0) AInitStates |= qvcl::ivsHasChildren;
+  else AInitStates &= ~static_cast<vcl::Cardinal>(qvcl::ivsHasChildren);
+}
+
+void TQvComponentTreeView::DoInitChildren(PVirtualNode ANode, vcl::Cardinal& AChildCount) {
+  TQvHierarchicalComponent* c = NodeComponent(ANode);
+  AChildCount = 0;
+  if (!c) return;
+  bool hasChildren = true;
+  if (OnNodeHasChildren) OnNodeHasChildren(this, c, hasChildren);
+  if (!hasChildren) return;
+  for (vcl::Integer i = 0; i < c->Count(); ++i) {
+    TQvHierarchicalComponent* child = c->GetItem(i);
+    if (IsHidden(child)) continue;
+    PVirtualNode node = AddChild(ANode, child);
+    node->States |= qvcl::vsInitialized;
+    if (VisibleChildCount(child) > 0) node->States |= qvcl::vsHasChildren;
+    ++AChildCount;
+  }
+}
+
+PVirtualNode TQvComponentTreeView::AddComponentToFocusedNode(business::TQvHierarchicalComponentClass AClass) {
+  VCL_ASSERT(AClass);
+  if (fReadOnly || !FocusedNode()) return nullptr;
+  return AddComponentToNode(FocusedNode(), AClass);
+}
+
+PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, business::TQvHierarchicalComponentClass AClass) {
+  VCL_ASSERT(ANode && AClass);
+  if (fReadOnly) return nullptr;
+  TQvHierarchicalComponent* parent = NodeComponent(ANode);
+  VCL_ASSERT(parent && AClass->Factory);
+  // The class is asked through a new instance (its rules are instance operations); an instance the
+  // parent does not fit is freed before the error, so nothing is added.
+  auto* component = dynamic_cast<TQvHierarchicalComponent*>(AClass->Factory());
+  VCL_ASSERT(component);
+  if (!component->CanAcceptParent(parent)) {
+    component->Free();
+    throw core::QvError::CreateFmt(kClassDoesNotFitParent, kClassDoesNotFitParentText, core::esSerious,
+                                   {AClass->ClassName(), parent->ClassName()});
+  }
+  SetExpanded(ANode, true);  // the node's existing children are made before the new one joins
+  if (fRootComponent) fRootComponent->InsertComponent(component);
+  if (AfterCreateComponent) AfterCreateComponent(this, component);
+  parent->Add(component);
+  PVirtualNode node = AddChild(ANode, component);
+  SetExpanded(ANode, true);
+  ClearSelection();
+  SetFocusedNode(node);
+  SetSelected(node, true);
+  fLastInsertedClass = AClass;
+  // The new component's default children, each with its own defaults.
+  if (AfterAddComponent) AfterAddComponent(this, node);
+  business::TQvHierarchicalComponentClassArray classes;
+  component->AppendChildComponents(classes);
+  for (business::TQvHierarchicalComponentClass childClass : classes) AddComponentToNode(node, childClass);
+  ClearSelection();
+  SetFocusedNode(node);
+  SetSelected(node, true);
+  ScrollIntoView(node);
+  return node;
+}
+
+void TQvComponentTreeView::DeleteFocusedNode() {
+  PVirtualNode node = FocusedNode();
+  if (fReadOnly || !node) return;
+  TQvHierarchicalComponent* c = NodeComponent(node);
+  if (!c || c == fRootComponent || !c->CanDelete()) return;
+  DeleteNode(node);
+  c->Free();
+}
+
+bool TQvComponentTreeView::MoveNode(PVirtualNode ANode, PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) {
+  fMovedMethod = AMode;
+  fNodeMoved = false;
+  const bool moved = MoveTo(ANode, ATarget, AMode) && fNodeMoved;
+  SetSelected(ANode, true);
+  SetFocusedNode(ANode);
+  ScrollIntoView(ANode);
+  return moved;
+}
+
+bool TQvComponentTreeView::MoveFocusedNode(TQvMoveDirection ADirection) {
+  bool result = false;
+  PVirtualNode node = FocusedNode();
+  TQvHierarchicalComponent* c = NodeComponent(node);
+  if (!fReadOnly && node && c && c->CanChangePosition()) {
+    switch (ADirection) {
+      case mdUp:
+        if (PVirtualNode prev = GetPreviousSibling(node)) result = MoveNode(node, prev, qvcl::amInsertBefore);
+        break;
+      case mdDown:
+        if (PVirtualNode next = GetNextSibling(node)) result = MoveNode(node, next, qvcl::amInsertAfter);
+        break;
+      case mdLeft:
+        if (GetNodeLevel(node) > 1) result = MoveNode(node, NodeParent(node), qvcl::amInsertAfter);
+        break;
+      case mdRight:
+        if (PVirtualNode prev = GetPreviousSibling(node)) result = MoveNode(node, prev, qvcl::amAddChildLast);
+        break;
+    }
+  }
+  if (!result) {
+    vcl::TCustomForm* form = vcl::GetParentForm(this);
+    core::ShowMessageEx(u"Upozornění", u"Požadovaný přesun není možné provést.", core::mdWarning, form, false, 0);
+  }
+  return result;
+}
+
+TQvHierarchicalComponent* TQvComponentTreeView::NewParent(PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) const {
+  TQvHierarchicalComponent* target = NodeComponent(ATarget);
+  if (!target) return nullptr;
+  return AMode == qvcl::amInsertBefore || AMode == qvcl::amInsertAfter ? target->Parent() : target;
+}
+
+bool TQvComponentTreeView::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) {
+  TQvHierarchicalComponent* c = NodeComponent(ANode);
+  TQvHierarchicalComponent* parent = NewParent(ATarget, AMode);
+  bool allowed = c && parent && c->CanChangePosition() && c->CanMove();
+  if (allowed && parent != c->Parent()) allowed = c->CanAcceptParent(parent);
+  fMovedNode = ANode;
+  fMovedToNode = ATarget;
+  fMovedMethod = AMode;
+  fNodeMoved = allowed;
+  return allowed;
+}
+
+void TQvComponentTreeView::DoNodeMoved(PVirtualNode ANode) {
+  TQvHierarchicalComponent* c = NodeComponent(fMovedNode);
+  TQvHierarchicalComponent* target = NodeComponent(fMovedToNode);
+  if (c && target) {
+    if (c->Parent()) c->Parent()->Remove(c);
+    // Positions are taken after the removal, so a move within one parent lands where it was asked.
+    switch (fMovedMethod) {
+      case qvcl::amInsertBefore: target->Parent()->Insert(target->ItemIndex(), c); break;
+      case qvcl::amInsertAfter: target->Parent()->Insert(target->ItemIndex() + 1, c); break;
+      case qvcl::amAddChildFirst: target->Insert(0, c); break;
+      case qvcl::amAddChildLast: target->Add(c); break;
+      default: break;
+    }
+  }
+  qcl::TQALVirtualStringTree::DoNodeMoved(ANode);
+}
+
+bool TQvComponentTreeView::DoDragAllowed(PVirtualNode ANode, qvcl::TColumnIndex AColumn) {
+  return !fReadOnly && NodeComponent(ANode) != fRootComponent;
+}
+
+bool TQvComponentTreeView::DoDragOver(vcl::TObject* ASource, vcl::TShiftState AShift, qvcl::TDragState AState,
+                                      vcl::TPoint APt, qvcl::TDropMode AMode, vcl::Integer& AEffect) {
+  AEffect = qvcl::DROPEFFECT_MOVE;
+  return ASource == this && DropTargetNode() != nullptr;
+}
+
+void TQvComponentTreeView::DoDragDrop(vcl::TObject* ASource, const std::vector<vcl::Word>& AFormats,
+                                      vcl::TShiftState AShift, vcl::TPoint APt, vcl::Integer& AEffect,
+                                      qvcl::TDropMode AMode) {
+  PVirtualNode target = DropTargetNode();
+  if (ASource != this || !target || std::find(AFormats.begin(), AFormats.end(), qvcl::CF_VIRTUALTREE) == AFormats.end())
+    return;
+  AEffect = qvcl::DROPEFFECT_MOVE;
+  qvcl::TVTNodeAttachMode mode = AMode == qvcl::dmAbove    ? qvcl::amInsertBefore
+                                 : AMode == qvcl::dmOnNode ? qvcl::amAddChildLast
+                                 : AMode == qvcl::dmBelow  ? qvcl::amInsertAfter
+                                                           : qvcl::amNoWhere;
+  if (NodeComponent(target) == fRootComponent)
+    mode = mode == qvcl::amInsertBefore ? qvcl::amAddChildFirst : qvcl::amAddChildLast;
+  fMovedMethod = mode;
+  ProcessDrop(target, mode);
+}
+
+}  // namespace businessui

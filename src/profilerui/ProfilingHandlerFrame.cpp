@@ -1,0 +1,624 @@
+#include "profilerui/ProfilingHandlerFrame.h"
+
+#include <algorithm>
+
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "os/FileSys.h"
+#include "profiler/ProfilerArea.h"
+#include "profilerui/ProfilerAreaForm.h"
+#include "runtime/QRLRegEx.h"
+#include "ui/Clipbrd.h"
+
+namespace profilerforms {
+
+using profiler::IQvMethodStatistics;
+using profiler::IQvMethodsList;
+using vcl::Integer;
+using vcl::IPtr;
+using vcl::String;
+using vcl::TListView;
+
+namespace {
+
+/// The columns of the three list views: caption, width, alignment, sort field.
+struct TColumnSpec {
+  const vcl::Char* Caption;
+  Integer Width;
+  vcl::TAlignment Alignment;
+  profiler::TQvSortField Field;
+};
+constexpr TColumnSpec kColumns[] = {
+    {u"method", 300, vcl::taLeftJustify, profiler::sfMethod},
+    {u"w/children", 80, vcl::taRightJustify, profiler::sfWithChildren},
+    {u"wo/children", 80, vcl::taRightJustify, profiler::sfWithoutChildren},
+    {u"calls", 60, vcl::taRightJustify, profiler::sfNumberOfCalls},
+    {u"min", 80, vcl::taRightJustify, profiler::sfMinCall},
+    {u"max", 80, vcl::taRightJustify, profiler::sfMaxCall},
+    {u"avg", 80, vcl::taRightJustify, profiler::sfAvgCall},
+    {u"ThreadId", 80, vcl::taRightJustify, profiler::sfThread},
+};
+
+/// The filters offered in the combo box.
+constexpr const vcl::Char* kFilters[] = {u"",
+                                         u"[.]Load$",
+                                         u"[.]LoadEntityValues$",
+                                         u"[.]Load$|[.]LoadEntityValues$",
+                                         u"[.]Save$",
+                                         u"[.]Validate$",
+                                         u"TCP.*(Send|Recv)",
+                                         u"^PA|^SRV.PA"};
+
+/// The colour that marks a refused filter text.
+constexpr vcl::TColor kRefusedFilterColor = vcl::RGB(255, 200, 200);
+
+/// S in double quotes (inner ones doubled), then a tab.
+String QuoteField(const String& S) {
+  String out;
+  out.reserve(S.size() + 3);
+  out.push_back(u'"');
+  for (vcl::Char ch : S) {
+    out.push_back(ch);
+    if (ch == u'"') out.push_back(u'"');
+  }
+  out += u"\"\t";
+  return out;
+}
+
+qcl::TQCLPanel* NewPanel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, vcl::TAlign AAlign, Integer ASize,
+                         const vcl::Char* AName) {
+  auto* p = new qcl::TQCLPanel(AOwner);
+  p->SetName(AName);
+  p->SetParent(AParent);
+  p->SetBevelOuter(vcl::bvNone);
+  p->SetCaption(u"");
+  if (AAlign == vcl::alLeft || AAlign == vcl::alRight) p->SetWidth(ASize);
+  else if (AAlign != vcl::alClient) p->SetHeight(ASize);
+  p->SetAlign(AAlign);
+  return p;
+}
+
+qcl::TQCLLabel* NewLabel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, const vcl::Char* ACaption,
+                         vcl::TAlign AAlign, const vcl::Char* AName) {
+  auto* l = new qcl::TQCLLabel(AOwner);
+  l->SetName(AName);
+  l->SetParent(AParent);
+  l->SetCaption(ACaption);
+  l->SetHeight(18);
+  l->SetAlign(AAlign);
+  return l;
+}
+
+}  // namespace
+
+TQvProfilingHandlerFrame::TQvProfilingHandlerFrame(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+  SetBounds(0, 0, 900, 600);
+  pnFrame = NewPanel(this, this, vcl::alClient, 0, u"pnFrame");
+
+  tbFuntions = NewPanel(this, pnFrame, vcl::alTop, 28, u"tbFuntions");
+  const auto toolButton = [&](const vcl::Char* AName, const vcl::Char* ACaption, Integer ALeft, Integer AGroup,
+                              vcl::TNotifyEvent AClick) {
+    auto* b = new qvcl::TVCLSpeedButton(this);
+    b->SetName(AName);
+    b->SetParent(tbFuntions);
+    b->SetBounds(ALeft, 2, 130, 24);
+    b->SetCaption(ACaption);
+    b->SetGroupIndex(AGroup);
+    b->SetAllowAllUp(true);
+    b->OnClick = AClick;
+    return b;
+  };
+  tbShowCallers = toolButton(u"tbShowCallers", u"Show callers", 2, 1,
+                             vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::actShowCallersExecute));
+  tbShowChildrenCalls = toolButton(u"tbShowChildrenCalls", u"Show children calls", 134, 2,
+                                   vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::actShowChildrenCallsExecute));
+
+  pnThreads = NewPanel(this, pnFrame, vcl::alLeft, 185, u"pnThreads");
+  lblThreads = NewLabel(this, pnThreads, u"Threads:", vcl::alTop, u"lblThreads");
+  tvThreads = new qcl::TQALVirtualStringTree(this);
+  tvThreads->SetName(u"tvThreads");
+  tvThreads->SetParent(pnThreads);
+  tvThreads->SetAlign(vcl::alClient);
+  tvThreads->SetShowButtons(false);
+  tvThreads->SetShowRoot(false);
+  tvThreads->SetNodeDataSize(sizeof(Integer));
+  tvThreads->OnGetText = qvcl::TVSTGetTextEvent(this, &TQvProfilingHandlerFrame::tvThreadsGetText);
+  tvThreads->OnFocusChanged = qvcl::TVTFocusChangeEvent(this, &TQvProfilingHandlerFrame::tvThreadsChange);
+
+  const auto newListView = [&](vcl::TWinControl* AParent, const vcl::Char* AName) {
+    auto* v = new TListView(this);
+    v->SetName(AName);
+    v->SetParent(AParent);
+    v->SetAlign(vcl::alClient);
+    v->OnData = vcl::TLVOwnerDataEvent(this, &TQvProfilingHandlerFrame::ListViewData);
+    v->OnCustomDrawItem = vcl::TLVCustomDrawItemEvent(this, &TQvProfilingHandlerFrame::ListViewCustomDrawItem);
+    v->OnCustomDrawSubItem =
+        vcl::TLVCustomDrawSubItemEvent(this, &TQvProfilingHandlerFrame::ListViewCustomDrawSubItem);
+    v->OnColumnClick = vcl::TLVColumnClickEvent(this, &TQvProfilingHandlerFrame::ListViewColumnClick);
+    v->OnKeyUp = vcl::TKeyEvent(this, &TQvProfilingHandlerFrame::ListViewKeyUp);
+    v->OnMouseUp = vcl::TMouseEvent(this, &TQvProfilingHandlerFrame::ListViewMouseUp);
+    return v;
+  };
+
+  // The right side from the bottom up: detail, children, then callers on top and the methods.
+  pnRight = NewPanel(this, pnFrame, vcl::alClient, 0, u"pnRight");
+  pnMethodDetail = NewPanel(this, pnRight, vcl::alBottom, 125, u"pnMethodDetail");
+  pnMethodDetail->Constraints()->SetMinHeight(125);
+  pnMethodDetailCaption = NewPanel(this, pnMethodDetail, vcl::alTop, 20, u"pnMethodDetailCaption");
+  lblMethodDetail = NewLabel(this, pnMethodDetailCaption, u"Method &detail:", vcl::alLeft, u"lblMethodDetail");
+
+  pnChildrenCalls = NewPanel(this, pnRight, vcl::alBottom, 120, u"pnChildrenCalls");
+  pnChildrenCalls->SetTop(pnMethodDetail->Top() - 120);
+  lblChildrenCalls = NewLabel(this, pnChildrenCalls, u"C&hildren calls:", vcl::alTop, u"lblChildrenCalls");
+  lvChildrenCalls = newListView(pnChildrenCalls, u"lvChildrenCalls");
+  lvChildrenCalls->OnDblClick = vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::ListViewDblClick);
+
+  pnCallers = NewPanel(this, pnRight, vcl::alTop, 120, u"pnCallers");
+  lblCallers = NewLabel(this, pnCallers, u"Show &callers:", vcl::alTop, u"lblCallers");
+  lvCallers = newListView(pnCallers, u"lvCallers");
+  lvCallers->OnDblClick = vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::ListViewDblClick);
+
+  pnMethods = NewPanel(this, pnRight, vcl::alClient, 0, u"pnMethods");
+  pnFilter = NewPanel(this, pnMethods, vcl::alTop, 26, u"pnFilter");
+  lblMethods = NewLabel(this, pnFilter, u"&Methods:", vcl::alLeft, u"lblMethods");
+  edMethodStatisticsFilter = new qcl::TQvComboBox(this);
+  edMethodStatisticsFilter->SetName(u"edMethodStatisticsFilter");
+  edMethodStatisticsFilter->SetParent(pnFilter);
+  edMethodStatisticsFilter->SetWidth(250);
+  edMethodStatisticsFilter->SetAlign(vcl::alRight);
+  for (const vcl::Char* f : kFilters) edMethodStatisticsFilter->Items()->Add(f);
+  edMethodStatisticsFilter->SetText(u"");
+  edMethodStatisticsFilter->OnChange =
+      vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::edMethodStatisticsFilterChange);
+  fFilterColor = edMethodStatisticsFilter->Color();
+  lblFilter = NewLabel(this, pnFilter, u"&Filter:", vcl::alRight, u"lblFilter");
+  lblFilter->SetFocusControl(edMethodStatisticsFilter);
+  lvMethodStatistics = newListView(pnMethods, u"lvMethodStatistics");
+  lvMethodStatistics->OnSelectItem =
+      vcl::TLVSelectItemEvent(this, &TQvProfilingHandlerFrame::lvMethodStatisticsSelectItem);
+  lblMethods->SetFocusControl(lvMethodStatistics);
+
+  mnuListView = new vcl::TPopupMenu(this);
+  miCopyToClipboard = new vcl::TMenuItem(this);
+  miCopyToClipboard->SetCaption(u"Copy to clipboard");
+  miCopyToClipboard->SetShortCut(vcl::TextToShortCut(u"Ctrl+C"));
+  miCopyToClipboard->OnClick = vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::miCopyToClipboardClick);
+  mnuListView->Items()->Add(miCopyToClipboard);
+  miSaveToFile = new vcl::TMenuItem(this);
+  miSaveToFile->SetCaption(u"Save to file");
+  miSaveToFile->OnClick = vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::miSaveToFileClick);
+  mnuListView->Items()->Add(miSaveToFile);
+
+  // The export is tab-separated UTF-16 text: the dialog offers it as such.
+  QCLSaveDialog1 = new qcl::TQCLSaveDialog(this);
+  QCLSaveDialog1->DefaultExt = u"txt";
+  QCLSaveDialog1->Filter = u"Tab-separated text (*.txt)|*.txt|All files (*.*)|*.*";
+  QCLSaveDialog1->Options = qcl::ofOverwritePrompt | qcl::ofHideReadOnly | qcl::ofPathMustExist | qcl::ofEnableSizing;
+  OnActivate = vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::FormActivate);
+}
+
+// The view's controls and detail forms are its components: they go with it (a docked panel leaves
+// the control it is docked into), before this body runs when the view is freed.
+TQvProfilingHandlerFrame::~TQvProfilingHandlerFrame() = default;
+
+void TQvProfilingHandlerFrame::Initialize() {
+  actShowCallersExecute(nullptr);
+  actShowChildrenCallsExecute(nullptr);
+  for (TListView* view : {lvCallers, lvMethodStatistics, lvChildrenCalls}) {
+    for (const TColumnSpec& c : kColumns) view->AddColumn(c.Caption, c.Width, c.Alignment)->SetTag(c.Field);
+  }
+  FillThreads();
+}
+
+vcl::TWinControl* TQvProfilingHandlerFrame::DockTo() const { return pnFrame->Parent(); }
+
+void TQvProfilingHandlerFrame::SetDockTo(vcl::TWinControl* AValue) {
+  pnFrame->SetParent(AValue ? AValue : this);
+  if (AValue && HandleAllocated()) DestroyHandle();
+}
+
+void TQvProfilingHandlerFrame::SetMethodsList(const IPtr<IQvMethodsList>& AList) {
+  lvMethodStatistics->BeginUpdate();
+  fMethodsList = AList;
+  fMethodsListVisibleIndexes.reset();
+  lvMethodStatistics->SetItemIndex(-1);
+  FillThreads();
+  if (tvThreads->RootNodeCount() > 0) {
+    tvThreads->SetFocusedNode(tvThreads->GetFirst());
+    tvThreads->SetSelected(tvThreads->GetFirst(), true);
+    if (fMethodsList) fMethodsList->SortBy(profiler::sfWithChildren);
+  }
+  lvMethodStatistics->EndUpdate();
+  RefreshFilter();
+  if (lvMethodStatistics->ItemCount() > 0) {
+    lvMethodStatistics->SetItemIndex(0);
+    lvMethodStatistics->MakeVisible(0);
+  }
+}
+
+void TQvProfilingHandlerFrame::HideMethodDetail() {
+  pnMethodDetail->SetVisible(false);
+  fHiddenMethodDetail = true;
+}
+
+void TQvProfilingHandlerFrame::UpdateSettings(TQvProfilingHandlerFrame* AFrom) {
+  if (!AFrom) return;
+  if (fMethodsList && AFrom->fMethodsList) {
+    const Integer key = AFrom->fMethodsList->GetSelectKeys();
+    if (key >= 0 && static_cast<vcl::Cardinal>(key) < tvThreads->RootNodeCount()) {
+      qvcl::PVirtualNode node = tvThreads->RootNode()->Children[static_cast<size_t>(key)].get();
+      tvThreads->SetSelected(node, true);
+      tvThreads->SetFocusedNode(node);
+    }
+    fMethodsList->SetSort(AFrom->fMethodsList->GetSort());
+    RefreshFilter();
+  }
+  const std::pair<TListView*, TListView*> views[] = {{lvCallers, AFrom->lvCallers},
+                                                     {lvMethodStatistics, AFrom->lvMethodStatistics},
+                                                     {lvChildrenCalls, AFrom->lvChildrenCalls}};
+  for (const auto& [to, from] : views)
+    for (Integer i = 0; i < std::min(to->ColumnCount(), from->ColumnCount()); ++i)
+      to->SetColumnWidth(i, from->Column(i)->Width());
+}
+
+void TQvProfilingHandlerFrame::DisposeData() {
+  fMethodsList = nullptr;
+  fMethodsListVisibleIndexes.reset();
+  fCallers = nullptr;
+  fChildrenCalls = nullptr;
+  for (TListView* view : {lvCallers, lvMethodStatistics, lvChildrenCalls}) view->SetItemCount(0);
+}
+
+void TQvProfilingHandlerFrame::Dispose() {
+  DisposeData();
+  if (fSelectedFrameForm) fSelectedFrameForm->DeactivateFrameForm();
+  fSelectedFrameForm = nullptr;
+  for (auto& [code, form] : fAreaFrameCache) form->Free();
+  fAreaFrameCache.clear();
+}
+
+void TQvProfilingHandlerFrame::FormActivate(vcl::TObject*) {
+  if (lvMethodStatistics->CanFocus()) lvMethodStatistics->SetFocus();
+}
+
+// ---- Threads
+
+void TQvProfilingHandlerFrame::FillThreads() {
+  fStartCleaningThread = true;
+  {
+    vcl::TScopeExit reset([&] { fStartCleaningThread = false; });
+    tvThreads->Clear();
+  }
+  if (!fMethodsList) return;
+  const std::vector<String> keys = fMethodsList->GetKeys();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    qvcl::PVirtualNode node = tvThreads->AddChild(nullptr);
+    *tvThreads->GetNodeData<Integer>(node) = static_cast<Integer>(i);
+  }
+}
+
+void TQvProfilingHandlerFrame::tvThreadsGetText(qvcl::TBaseVirtualTree*, qvcl::PVirtualNode Node, qvcl::TColumnIndex,
+                                                String& CellText) {
+  if (!fMethodsList) return;
+  const std::vector<String> keys = fMethodsList->GetKeys();
+  const Integer key = *tvThreads->GetNodeData<Integer>(Node);
+  if (key >= 0 && static_cast<size_t>(key) < keys.size()) CellText = keys[static_cast<size_t>(key)];
+}
+
+void TQvProfilingHandlerFrame::tvThreadsChange(qvcl::TBaseVirtualTree*, qvcl::PVirtualNode Node, qvcl::TColumnIndex) {
+  if (fStartCleaningThread || (ComponentState() & vcl::csDestroying) || !Node) return;
+  if (fMethodsList) {
+    fMethodsList->SetSelectKeys(*tvThreads->GetNodeData<Integer>(Node));
+    RefreshFilter();
+  } else {
+    lvMethodStatistics->SetItemCount(0);
+  }
+}
+
+// ---- Filter
+
+void TQvProfilingHandlerFrame::edMethodStatisticsFilterChange(vcl::TObject*) { RefreshFilter(); }
+
+IPtr<IQvMethodStatistics> TQvProfilingHandlerFrame::SelectedStatistics() {
+  return GetVisibleStatistics(lvMethodStatistics->ItemIndex());
+}
+
+void TQvProfilingHandlerFrame::RefreshFilter() {
+  IPtr<IQvMethodStatistics> selected = SelectedStatistics();
+  const uint32_t hash = selected ? selected->GetHash() : 0;
+  ApplyFilter(edMethodStatisticsFilter->Text());
+  lvMethodStatistics->Invalidate();
+  UpdateDetails();
+  SelectStatistics(fMethodsList.get(), lvMethodStatistics, hash, false);
+}
+
+void TQvProfilingHandlerFrame::ApplyFilter(const String& AText) {
+  String text = AText;
+  if (fMethodsList && !vcl::Trim(text).empty()) {
+    // A pattern that does not compile keeps the filter applied before it; the box says so.
+    qrl::TQvRegEx regex;
+    regex.SetOptions({qrl::TQvRegEx::preCaseLess});
+    try {
+      regex.SetRegEx(text);
+      regex.Study();
+      fFilterRefused = false;
+    } catch (const vcl::Exception& E) {
+      fFilterRefused = true;
+      edMethodStatisticsFilter->SetHint(E.Message());
+      text = fAppliedFilter;
+      if (!vcl::Trim(text).empty()) {
+        regex.SetRegEx(text);
+        regex.Study();
+      }
+    }
+    edMethodStatisticsFilter->SetColor(fFilterRefused ? kRefusedFilterColor : fFilterColor);
+    edMethodStatisticsFilter->SetShowHint(fFilterRefused);
+    if (!vcl::Trim(text).empty()) {
+      auto visible = std::make_unique<std::vector<Integer>>();
+      const Integer count = fMethodsList->GetCount();
+      for (Integer i = 0; i < count; ++i) {
+        regex.SetSubject(fMethodsList->GetItem(i)->GetDisplayMethod());
+        if (regex.Match()) visible->push_back(i);
+      }
+      fMethodsListVisibleIndexes = std::move(visible);
+      fAppliedFilter = text;
+      lvMethodStatistics->BeginUpdate();
+      lvMethodStatistics->SetItemCount(static_cast<Integer>(fMethodsListVisibleIndexes->size()));
+      lvMethodStatistics->EndUpdate();
+      return;
+    }
+  } else {
+    fFilterRefused = false;
+    edMethodStatisticsFilter->SetColor(fFilterColor);
+    edMethodStatisticsFilter->SetShowHint(false);
+  }
+  fAppliedFilter = text;
+  fMethodsListVisibleIndexes.reset();
+  lvMethodStatistics->SetItemCount(fMethodsList ? fMethodsList->GetCount() : 0);
+}
+
+IPtr<IQvMethodStatistics> TQvProfilingHandlerFrame::GetVisibleStatistics(Integer ARow) {
+  if (ARow < 0 || !fMethodsList) return nullptr;
+  if (fMethodsListVisibleIndexes && static_cast<size_t>(ARow) < fMethodsListVisibleIndexes->size())
+    ARow = (*fMethodsListVisibleIndexes)[static_cast<size_t>(ARow)];
+  return ARow < fMethodsList->GetCount() ? fMethodsList->GetItem(ARow) : nullptr;
+}
+
+IQvMethodsList* TQvProfilingHandlerFrame::ListOf(TListView* AView) const {
+  if (AView == lvMethodStatistics) return fMethodsList.get();
+  if (AView == lvCallers) return fCallers.get();
+  if (AView == lvChildrenCalls) return fChildrenCalls.get();
+  return nullptr;
+}
+
+IPtr<IQvMethodStatistics> TQvProfilingHandlerFrame::RowStatistics(TListView* AView, Integer ARow) {
+  if (AView == lvMethodStatistics) return GetVisibleStatistics(ARow);
+  IQvMethodsList* list = ListOf(AView);
+  if (!list || ARow < 0 || ARow >= list->GetCount()) return nullptr;
+  return list->GetItem(ARow);
+}
+
+// ---- Rows
+
+void TQvProfilingHandlerFrame::ListViewData(vcl::TObject* Sender, vcl::TListItem* Item) {
+  IPtr<IQvMethodStatistics> s = RowStatistics(static_cast<TListView*>(Sender), Item->Index());
+  if (!s) return;
+  Item->SetCaption(s->GetDisplayMethod());
+  vcl::TStrings* sub = Item->SubItems();
+  sub->Add(s->GetWithChildrenText());
+  sub->Add(s->GetWithoutChildrenText());
+  sub->Add(s->GetNumberOfCallsText());
+  sub->Add(s->GetMinCallText());
+  sub->Add(s->GetMaxCallText());
+  sub->Add(s->GetAvgCallText());
+  IPtr<profiler::IQvProfilerMathodCallData> call = s->GetHashedData();
+  sub->Add(call ? vcl::IntToStr(static_cast<vcl::Int64>(call->GetThreadID())) : String());
+}
+
+void TQvProfilingHandlerFrame::ColourRow(TListView* AView, vcl::TListItem* AItem) {
+  IPtr<IQvMethodStatistics> s = RowStatistics(AView, AItem->Index());
+  if (!s) return;
+  if (IPtr<profiler::IQvProfilerArea> area = s->GetArea()) {
+    AView->Canvas()->Font()->SetColor(static_cast<vcl::TColor>(area->GetFontColor()));
+    AView->Canvas()->Brush()->SetColor(static_cast<vcl::TColor>(area->GetBackgroundColor()));
+  }
+}
+
+void TQvProfilingHandlerFrame::ListViewCustomDrawItem(vcl::TObject* Sender, vcl::TListItem* Item,
+                                                      vcl::TCustomDrawState, bool&) {
+  ColourRow(static_cast<TListView*>(Sender), Item);
+}
+
+void TQvProfilingHandlerFrame::ListViewCustomDrawSubItem(vcl::TObject* Sender, vcl::TListItem* Item, Integer,
+                                                         vcl::TCustomDrawState, bool&) {
+  ColourRow(static_cast<TListView*>(Sender), Item);
+}
+
+void TQvProfilingHandlerFrame::lvMethodStatisticsSelectItem(vcl::TObject*, vcl::TListItem*, bool Selected) {
+  if (!Selected) return;
+  // A detail that fails (an area without a detail form, a form that cannot decode the call) is
+  // reported like any handler's error; the selection stands and the view stays usable.
+  try {
+    UpdateDetails();
+  } catch (const vcl::Exception&) {
+    vcl::Application()->HandleException(this);
+  }
+}
+
+// ---- Details
+
+void TQvProfilingHandlerFrame::UpdateDetails() {
+  IPtr<IQvMethodStatistics> s = SelectedStatistics();
+  if (pnChildrenCalls->Visible()) {
+    fChildrenCalls = s ? s->GetChildrenCalls() : nullptr;
+    lvChildrenCalls->SetItemIndex(-1);
+    lvChildrenCalls->SetItemCount(fChildrenCalls ? fChildrenCalls->GetCount() : 0);
+  }
+  if (pnCallers->Visible()) {
+    fCallers = s ? s->GetCallers() : nullptr;
+    lvCallers->SetItemIndex(-1);
+    lvCallers->SetItemCount(fCallers ? fCallers->GetCount() : 0);
+  }
+  UpdateMethodDetail();
+}
+
+void TQvProfilingHandlerFrame::UpdateMethodDetail() {
+  IPtr<IQvMethodStatistics> s = SelectedStatistics();
+  if (s && pnMethodDetail->Visible()) {
+    ShowMethodDetail(s);
+    return;
+  }
+  lblMethodDetail->SetFocusControl(nullptr);
+  for (Integer i = 0; i < pnMethodDetail->ControlCount(); ++i)
+    if (pnMethodDetail->Controls(i) != pnMethodDetailCaption) pnMethodDetail->Controls(i)->SetVisible(false);
+  fSelectedFrameForm = nullptr;
+}
+
+void TQvProfilingHandlerFrame::ShowMethodDetail(const IPtr<IQvMethodStatistics>& AStatistics) {
+  TQvProfilerAreaForm* form = GetAreaForm(AStatistics->GetArea());
+  if (!fSelectedFrameForm || form != fSelectedFrameForm) {
+    if (fSelectedFrameForm) fSelectedFrameForm->DeactivateFrameForm();
+    fSelectedFrameForm = form;
+    form->ActivateFrameForm();
+  }
+  fSelectedFrameForm->UpdateData(AStatistics);
+  lblMethodDetail->SetFocusControl(fSelectedFrameForm->GetFocusControl());
+}
+
+TQvProfilerAreaForm* TQvProfilingHandlerFrame::GetAreaForm(const IPtr<profiler::IQvProfilerArea>& AArea) {
+  VCL_ASSERT(AArea);
+  const String code = AArea->GetArea();
+  if (auto it = fAreaFrameCache.find(code); it != fAreaFrameCache.end()) return it->second;
+  IPtr<profiler::IQvProfilerAreaFrame> frame;
+  VCL_ASSERT_MSG(vcl::Supports(AArea, frame), code);
+  vcl::TComponent* made = frame->CreateForm(this);
+  auto* form = dynamic_cast<TQvProfilerAreaForm*>(made);
+  if (!form) {
+    if (made) made->Free();
+    VCL_ASSERT_MSG(false, code);
+  }
+  form->SetDockTo(pnMethodDetail);
+  fAreaFrameCache.emplace(code, form);
+  return form;
+}
+
+// ---- Sorting and selecting
+
+void TQvProfilingHandlerFrame::ListViewColumnClick(vcl::TObject* Sender, vcl::TListColumn* Column) {
+  auto* view = static_cast<TListView*>(Sender);
+  SortByColumn(ListOf(view), view, Column);
+}
+
+void TQvProfilingHandlerFrame::SortByColumn(IQvMethodsList* AList, TListView* AView, vcl::TListColumn* AColumn) {
+  if (!AList || !AView || !AColumn || AView->ItemCount() == 0) return;
+  IPtr<IQvMethodStatistics> current = RowStatistics(AView, AView->ItemIndex());
+  uint32_t hash = current ? current->GetHash() : 0;
+  AList->SortBy(static_cast<profiler::TQvSortField>(AColumn->Tag()));
+  if (AView == lvMethodStatistics) RefreshFilter();
+  else AView->Invalidate();
+  if (hash == 0 && AList->GetCount() > 0) hash = AList->GetItem(0)->GetHash();
+  SelectStatistics(AList, AView, hash, true);
+}
+
+void TQvProfilingHandlerFrame::SelectStatistics(IQvMethodsList* AList, TListView* AView, uint32_t AHash, bool AFocus) {
+  if (!AView) return;
+  Integer row = 0;
+  if (AHash != 0 && AList) {
+    row = -1;
+    if (AView == lvMethodStatistics && fMethodsListVisibleIndexes) {
+      const auto& visible = *fMethodsListVisibleIndexes;
+      for (size_t i = 0; i < visible.size() && row < 0; ++i)
+        if (visible[i] < AList->GetCount() && AList->GetItem(visible[i])->GetHash() == AHash)
+          row = static_cast<Integer>(i);
+    } else {
+      for (Integer i = 0; i < AList->GetCount() && row < 0; ++i)
+        if (AList->GetItem(i)->GetHash() == AHash) row = i;
+    }
+    if (row < 0) row = 0;
+  }
+  if (row < AView->ItemCount()) {
+    AView->SetItemIndex(row);
+    AView->MakeVisible(row);
+    if (AFocus && AView->CanFocus()) AView->SetFocus();
+  }
+}
+
+void TQvProfilingHandlerFrame::ListViewDblClick(vcl::TObject* Sender) {
+  auto* view = static_cast<TListView*>(Sender);
+  if (IPtr<IQvMethodStatistics> s = RowStatistics(view, view->ItemIndex()))
+    SelectStatistics(fMethodsList.get(), lvMethodStatistics, s->GetHash(), true);
+}
+
+// ---- Export
+
+String TQvProfilingHandlerFrame::ExportListView(TListView* AView) {
+  String out;
+  for (Integer c = 0; c < AView->ColumnCount(); ++c) out += QuoteField(AView->Column(c)->Caption());
+  out += u"\r\n";
+  for (Integer r = 0; r < AView->ItemCount(); ++r) {
+    vcl::TListItem* item = AView->Item(r);
+    out += QuoteField(item->Caption());
+    for (Integer s = 0; s < item->SubItems()->Count(); ++s) {
+      out += item->SubItems()->Strings(s);
+      out += u'\t';
+    }
+    out += u"\r\n";
+  }
+  return out;
+}
+
+void TQvProfilingHandlerFrame::CopyToClipboard(TListView* AView) {
+  if (!AView) return;
+  vcl::Clipboard()->SetAsText(ExportListView(AView));
+}
+
+void TQvProfilingHandlerFrame::SaveToFile(TListView* AView, const String& AFileName) {
+  const String text = ExportListView(AView);
+  std::string bytes;
+  bytes.reserve(2 + text.size() * 2);
+  bytes += "\xFF\xFE";
+  for (vcl::Char ch : text) {
+    bytes.push_back(static_cast<char>(ch & 0xFF));
+    bytes.push_back(static_cast<char>(ch >> 8));
+  }
+  os::FileSys::WriteFileAtomic(AFileName, bytes);
+}
+
+void TQvProfilingHandlerFrame::ListViewKeyUp(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift) {
+  // Exactly Ctrl with C: Ctrl+Shift+C does not copy.
+  if (Key == u'C' && (Shift & (vcl::ssCtrl | vcl::ssShift | vcl::ssAlt)) == vcl::ssCtrl)
+    CopyToClipboard(static_cast<TListView*>(Sender));
+}
+
+void TQvProfilingHandlerFrame::ListViewMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState,
+                                               Integer X, Integer Y) {
+  if (Button != vcl::mbRight) return;
+  fPopupListView = static_cast<TListView*>(Sender);
+  const vcl::TPoint at = fPopupListView->ClientToScreen({X, Y});
+  mnuListView->SetPopupComponent(fPopupListView);
+  mnuListView->Popup(at.X, at.Y);
+}
+
+void TQvProfilingHandlerFrame::miCopyToClipboardClick(vcl::TObject*) { CopyToClipboard(fPopupListView); }
+
+void TQvProfilingHandlerFrame::miSaveToFileClick(vcl::TObject*) {
+  if (!fPopupListView) return;
+  QCLSaveDialog1->FileName.clear();
+  if (!QCLSaveDialog1->Execute(vcl::GetParentForm(fPopupListView))) return;
+  SaveToFile(fPopupListView, QCLSaveDialog1->FileName);
+}
+
+// ---- Toolbar
+
+void TQvProfilingHandlerFrame::actShowCallersExecute(vcl::TObject*) {
+  pnCallers->SetVisible(tbShowCallers->Down());
+  UpdateDetails();
+}
+
+void TQvProfilingHandlerFrame::actShowChildrenCallsExecute(vcl::TObject*) {
+  pnChildrenCalls->SetVisible(tbShowChildrenCalls->Down());
+  UpdateDetails();
+}
+
+}  // namespace profilerforms

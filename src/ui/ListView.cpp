@@ -1,0 +1,373 @@
+#include "ui/ListView.h"
+
+#include <algorithm>
+
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "ui/WindowHandles.h"
+
+namespace vcl {
+
+namespace {
+
+/// How close to a header section's right edge the mouse must be to size the column.
+constexpr Integer kSizingZone = 4;
+
+TTextFormat AlignmentFormat(TAlignment AAlignment) {
+  switch (AAlignment) {
+    case taRightJustify: return tfRight;
+    case taCenter: return tfCenter;
+    default: return tfLeft;
+  }
+}
+
+}  // namespace
+
+void DrawHeaderSection(TCanvas& ACanvas, const TRect& ARect, StringView ACaption, TAlignment AAlignment,
+                       bool APressed) {
+  ACanvas.Brush()->SetColor(clBtnFace);
+  ACanvas.FillRect(ARect);
+  const TColor light = APressed ? clBtnShadow : clBtnHighlight;
+  const TColor dark = APressed ? clBtnHighlight : clBtnShadow;
+  ACanvas.Pen()->SetColor(light);
+  ACanvas.MoveTo(ARect.Left, ARect.Bottom - 1);
+  ACanvas.LineTo(ARect.Left, ARect.Top);
+  ACanvas.LineTo(ARect.Right - 1, ARect.Top);
+  ACanvas.Pen()->SetColor(dark);
+  ACanvas.MoveTo(ARect.Right - 1, ARect.Top);
+  ACanvas.LineTo(ARect.Right - 1, ARect.Bottom - 1);
+  ACanvas.LineTo(ARect.Left - 1, ARect.Bottom - 1);
+  TRect text(ARect.Left + 5, ARect.Top + 1, ARect.Right - 5, ARect.Bottom - 1);
+  if (APressed) text = TRect(text.Left + 1, text.Top + 1, text.Right + 1, text.Bottom + 1);
+  ACanvas.Font()->SetColor(clBtnText);
+  ACanvas.Brush()->SetStyle(bsClear);
+  ACanvas.TextRect(text, ACaption, AlignmentFormat(AAlignment) | tfVerticalCenter | tfSingleLine | tfEndEllipsis);
+  ACanvas.Brush()->SetStyle(bsSolid);
+}
+
+String TListItem::ColumnText(Integer AColumn) const {
+  if (AColumn == 0) return FCaption;
+  return AColumn - 1 < FSubItems->Count() ? FSubItems->Strings(AColumn - 1) : String();
+}
+
+TCustomListView::TCustomListView(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetControlStyle(csCaptureMouse | csSetCaption | csDoubleClicks | csOpaque);
+  SetBounds(0, 0, 250, 150);
+  SetTabStop(true);
+  SetParentColor(false);
+  SetColor(clWindow);
+}
+
+TCustomListView::~TCustomListView() = default;
+
+void TCustomListView::CreateParams(TCreateParams& P) {
+  TCustomControl::CreateParams(P);
+  P.Style |= WS_VSCROLL | WS_HSCROLL;
+  P.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomListView::CreateWnd() {
+  TCustomControl::CreateWnd();
+  UpdateScrollBars();
+}
+
+TListColumn* TCustomListView::AddColumn(StringView ACaption, Integer AWidth, TAlignment AAlignment) {
+  FColumns.push_back(std::make_unique<TListColumn>(ColumnCount(), String(ACaption), std::max(AWidth, 0), AAlignment));
+  UpdateScrollBars();
+  Invalidate();
+  return FColumns.back().get();
+}
+
+TListColumn* TCustomListView::Column(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= ColumnCount()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  return FColumns[static_cast<size_t>(AIndex)].get();
+}
+
+void TCustomListView::SetColumnWidth(Integer AIndex, Integer AWidth) {
+  Column(AIndex)->SetWidth(AWidth);
+  SetLeftOffset(FLeftOffset);
+  UpdateScrollBars();
+  Invalidate();
+}
+
+Integer TCustomListView::ColumnsWidth() const {
+  Integer w = 0;
+  for (const auto& c : FColumns) w += c->Width();
+  return w;
+}
+
+void TCustomListView::SetItemCount(Integer AValue) {
+  AValue = std::max(AValue, 0);
+  FItemCount = AValue;
+  if (FItemIndex >= FItemCount) FItemIndex = -1;
+  const Integer top = FTopIndex;
+  FTopIndex = -1;  // forces SetTopIndex to store and repaint
+  SetTopIndex(top);
+  UpdateScrollBars();
+  Invalidate();
+}
+
+TListItem* TCustomListView::Item(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= FItemCount) return nullptr;
+  FItem.FIndex = AIndex;
+  FItem.FCaption.clear();
+  FItem.FSubItems->Clear();
+  if (OnData) OnData(this, &FItem);
+  return &FItem;
+}
+
+void TCustomListView::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) {
+    UpdateScrollBars();
+    Invalidate();
+  }
+}
+
+void TCustomListView::SetItemIndex(Integer AValue) {
+  if (AValue < 0 || AValue >= FItemCount) AValue = -1;
+  if (AValue == FItemIndex) return;
+  const Integer old = FItemIndex;
+  FItemIndex = AValue;
+  if (FUpdateCount == 0) Invalidate();
+  if (OnSelectItem) {
+    if (old >= 0) OnSelectItem(this, Item(old), false);
+    if (AValue >= 0 && AValue == FItemIndex) OnSelectItem(this, Item(AValue), true);
+  }
+}
+
+Integer TCustomListView::VisibleRowCount() {
+  return std::max(1, (ClientHeight() - FHeaderHeight) / FRowHeight);
+}
+
+void TCustomListView::SetTopIndex(Integer AValue) {
+  AValue = std::clamp(AValue, 0, std::max(0, FItemCount - VisibleRowCount()));
+  if (AValue == FTopIndex) return;
+  FTopIndex = AValue;
+  UpdateScrollBars();
+  if (FUpdateCount == 0) Invalidate();
+}
+
+void TCustomListView::MakeVisible(Integer AIndex, bool APartialOK) {
+  if (AIndex < 0 || AIndex >= FItemCount) return;
+  const Integer rows = VisibleRowCount();
+  if (AIndex < FTopIndex) SetTopIndex(AIndex);
+  else if (AIndex >= FTopIndex + rows + (APartialOK ? 1 : 0)) SetTopIndex(AIndex - rows + 1);
+}
+
+TRect TCustomListView::RowRect(Integer AIndex) {
+  const Integer top = FHeaderHeight + (AIndex - FTopIndex) * FRowHeight;
+  return TRect(0, top, ClientWidth(), top + FRowHeight);
+}
+
+Integer TCustomListView::RowAtPos(TPoint APos) {
+  if (APos.Y < FHeaderHeight) return -1;
+  const Integer i = FTopIndex + (APos.Y - FHeaderHeight) / FRowHeight;
+  return i < FItemCount ? i : -1;
+}
+
+Integer TCustomListView::ColumnAtX(Integer X) const {
+  Integer left = -FLeftOffset;
+  for (const auto& c : FColumns) {
+    if (X >= left && X < left + c->Width()) return c->Index();
+    left += c->Width();
+  }
+  return -1;
+}
+
+Integer TCustomListView::ColumnBorderAt(Integer X) const {
+  Integer right = -FLeftOffset;
+  for (const auto& c : FColumns) {
+    right += c->Width();
+    if (X >= right - kSizingZone && X <= right + kSizingZone / 2) return c->Index();
+  }
+  return -1;
+}
+
+void TCustomListView::SetLeftOffset(Integer AValue) {
+  AValue = std::clamp(AValue, 0, std::max(0, ColumnsWidth() - ClientWidth()));
+  if (AValue == FLeftOffset) return;
+  FLeftOffset = AValue;
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomListView::UpdateScrollBars() {
+  if (!HandleAllocated() || FUpdateCount > 0) return;
+  TScrollInfo si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = std::max(0, FItemCount - 1);
+  si.nPage = static_cast<Cardinal>(VisibleRowCount());
+  si.nPos = FTopIndex;
+  SetScrollInfo(Handle(), SB_VERT, si, true);
+  si.nMax = std::max(0, ColumnsWidth() - 1);
+  si.nPage = static_cast<Cardinal>(std::max(1, ClientWidth()));
+  si.nPos = FLeftOffset;
+  SetScrollInfo(Handle(), SB_HORZ, si, true);
+}
+
+void TCustomListView::Paint() {
+  TCanvas& c = *Canvas();
+  const TRect client = ClientRect();
+  c.Font()->Assign(*Font());
+  // The header: one section per column, then the empty rest of the band.
+  Integer left = -FLeftOffset;
+  for (const auto& col : FColumns) {
+    const TRect r(left, 0, left + col->Width(), FHeaderHeight);
+    if (r.Right > 0 && r.Left < client.Right) DrawHeaderSection(c, r, col->Caption(), col->Alignment());
+    left += col->Width();
+  }
+  if (left < client.Right) DrawHeaderSection(c, TRect(std::max(left, 0), 0, client.Right, FHeaderHeight), u"", taLeftJustify);
+  // The rows on screen, and nothing else: a row is asked of OnData only when it is drawn.
+  const Integer last = std::min(FItemCount, FTopIndex + VisibleRowCount() + 1);
+  for (Integer i = FTopIndex; i < last; ++i) DrawRow(i, RowRect(i));
+  const Integer below = FHeaderHeight + (last - FTopIndex) * FRowHeight;
+  if (below < client.Bottom) {
+    c.Brush()->SetColor(Color());
+    c.FillRect(TRect(0, below, client.Right, client.Bottom));
+  }
+}
+
+void TCustomListView::DrawRow(Integer AIndex, const TRect& ARect) {
+  TCanvas& c = *Canvas();
+  TListItem* item = Item(AIndex);
+  const bool selected = AIndex == FItemIndex;
+  const bool focused = HandleAllocated() && GetFocus() == Handle();
+  const TCustomDrawState state = static_cast<TCustomDrawState>((selected ? cdsSelected : 0) | (selected && focused ? cdsFocused : 0));
+  c.Font()->Assign(*Font());
+  c.Brush()->SetColor(Color());
+  bool defaultDraw = true;
+  if (OnCustomDrawItem) OnCustomDrawItem(this, item, state, defaultDraw);
+  if (!defaultDraw) return;
+  // The row's own colours (as the handler left them), the selection over them.
+  const TColor rowFont = c.Font()->Color();
+  const TColor rowBrush = c.Brush()->Color();
+  Integer left = -FLeftOffset;
+  for (const auto& col : FColumns) {
+    const TRect cell(left, ARect.Top, left + col->Width(), ARect.Bottom);
+    left += col->Width();
+    if (cell.Right <= 0 || cell.Left >= ARect.Right) continue;
+    c.Font()->SetColor(rowFont);
+    c.Brush()->SetColor(rowBrush);
+    if (col->Index() > 0 && OnCustomDrawSubItem) {
+      bool subDefault = true;
+      OnCustomDrawSubItem(this, item, col->Index(), state, subDefault);
+      if (!subDefault) continue;
+    }
+    if (selected) {
+      c.Brush()->SetColor(focused ? clHighlight : clBtnFace);
+      c.Font()->SetColor(focused ? clHighlightText : clWindowText);
+    }
+    c.FillRect(cell);
+    TRect text(cell.Left + 4, cell.Top, cell.Right - 4, cell.Bottom);
+    c.Brush()->SetStyle(bsClear);
+    c.TextRect(text, item->ColumnText(col->Index()),
+               AlignmentFormat(col->Alignment()) | tfVerticalCenter | tfSingleLine | tfEndEllipsis);
+    c.Brush()->SetStyle(bsSolid);
+  }
+  if (left < ARect.Right) {
+    c.Brush()->SetColor(selected ? (focused ? clHighlight : clBtnFace) : rowBrush);
+    c.FillRect(TRect(std::max(left, 0), ARect.Top, ARect.Right, ARect.Bottom));
+  }
+  if (selected && focused) {
+    c.Brush()->SetColor(clBlack);
+    c.FrameRect(TRect(ARect.Left, ARect.Top, std::min(ARect.Right, left), ARect.Bottom));
+  }
+}
+
+void TCustomListView::SelectByUser(Integer AIndex) {
+  if (FItemCount == 0) return;
+  AIndex = std::clamp(AIndex, 0, FItemCount - 1);
+  SetItemIndex(AIndex);
+  MakeVisible(AIndex);
+}
+
+void TCustomListView::KeyDown(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  const Integer page = std::max(1, VisibleRowCount() - 1);
+  switch (Key) {
+    case VK_UP: SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1); break;
+    case VK_DOWN: SelectByUser(FItemIndex + 1); break;
+    case VK_PRIOR: SelectByUser(FItemIndex - page); break;
+    case VK_NEXT: SelectByUser(FItemIndex + page); break;
+    case VK_HOME: SelectByUser(0); break;
+    case VK_END: SelectByUser(FItemCount - 1); break;
+    case VK_LEFT: SetLeftOffset(FLeftOffset - 20); break;
+    case VK_RIGHT: SetLeftOffset(FLeftOffset + 20); break;
+    default: return;
+  }
+}
+
+void TCustomListView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
+  if (Button == mbLeft && Y < FHeaderHeight) {
+    FSizingColumn = ColumnBorderAt(X);
+    if (FSizingColumn >= 0) {
+      FSizingStartX = X;
+      FSizingStartWidth = Column(FSizingColumn)->Width();
+    }
+  } else if (Button == mbLeft || Button == mbRight) {
+    const Integer row = RowAtPos({X, Y});
+    if (row >= 0) SelectByUser(row);
+    if (Button == mbLeft && (Shift & ssDouble) && row >= 0) DblClick();
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomListView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if (FSizingColumn >= 0 && (Shift & ssLeft))
+    SetColumnWidth(FSizingColumn, FSizingStartWidth + X - FSizingStartX);
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TCustomListView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  const bool sizing = FSizingColumn >= 0;
+  FSizingColumn = -1;
+  if (Button == mbLeft && !sizing && Y >= 0 && Y < FHeaderHeight) {
+    const Integer column = ColumnAtX(X);
+    if (column >= 0 && OnColumnClick) OnColumnClick(this, Column(column));
+  }
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TCustomListView::WMVScroll(TMessage& M) {
+  switch (LoWord(M.WParam)) {
+    case SB_LINEUP: SetTopIndex(FTopIndex - 1); break;
+    case SB_LINEDOWN: SetTopIndex(FTopIndex + 1); break;
+    case SB_PAGEUP: SetTopIndex(FTopIndex - VisibleRowCount()); break;
+    case SB_PAGEDOWN: SetTopIndex(FTopIndex + VisibleRowCount()); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: SetTopIndex(static_cast<Integer>(SignedHi(M.WParam))); break;
+    case SB_TOP: SetTopIndex(0); break;
+    case SB_BOTTOM: SetTopIndex(FItemCount); break;
+    default: break;
+  }
+}
+
+void TCustomListView::WMHScroll(TMessage& M) {
+  switch (LoWord(M.WParam)) {
+    case SB_LINEUP: SetLeftOffset(FLeftOffset - 20); break;
+    case SB_LINEDOWN: SetLeftOffset(FLeftOffset + 20); break;
+    case SB_PAGEUP: SetLeftOffset(FLeftOffset - ClientWidth()); break;
+    case SB_PAGEDOWN: SetLeftOffset(FLeftOffset + ClientWidth()); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: SetLeftOffset(static_cast<Integer>(SignedHi(M.WParam))); break;
+    default: break;
+  }
+}
+
+void TCustomListView::WMSize(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  SetTopIndex(FTopIndex);
+  SetLeftOffset(FLeftOffset);
+  UpdateScrollBars();
+}
+
+void TCustomListView::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARROWS; }
+
+void TCustomListView::WMFocus(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  Invalidate();
+}
+
+}  // namespace vcl

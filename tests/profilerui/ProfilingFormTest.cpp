@@ -1,0 +1,309 @@
+// The profiler window and its results views on the headless window system, over a real profiler
+// service with a data store: Start, recorded calls, Stop and the three groupings; the filter, the
+// sorting and the exported text's bytes; saving and loading profile files, and the files that are
+// no profile; the threads dialog; the window made once by the service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base/Utf.h"
+#include "core/HeadlessUI.h"
+#include "profiler/ProfilerACe.h"
+#include "profiler/ProfilerArea.h"
+#include "profiler/ProfilerDataStore.h"
+#include "profilerui/ProfilerAreaForm.h"
+#include "profilerui/ProfilingForm.h"
+#include "runtime/QvApplicationContext.h"
+#include "ui/Clipbrd.h"
+#include "ui/HeadlessWindows.h"
+
+namespace profilerforms::profilingwindowtest {
+namespace {
+
+using profiler::IQvMethodsList;
+using vcl::String;
+
+std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+
+class ProfilingWindow : public ::testing::Test {
+ protected:
+  ProfilingWindow() {
+    qrl::InitializeAppContextUnit();
+    InitializeProfilerFormsUnit();
+    ctx = vcl::New<qrl::TQvApplicationContext>();
+    ctx.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(profiler::IQvProfilerACe::IID,
+                                                                      vcl::New<profiler::TQvProfilerACe>());
+    ace = ctx->GetExtension<profiler::IQvProfilerACe>();
+    auto controller = ace.As<profiler::IQvProfilerACeController>();
+    for (const auto& [code, name] : {std::pair{u"BO", u"Business objects"}, std::pair{u"DT", u"Data sets"}})
+      controller->RegisterArea(vcl::New<profiler::TQvProfilerAreaFrame>(code, name));
+    store = vcl::New<profiler::TQvProfilerDataStore>();
+    store->Init();
+    controller->SetDataStore(store);
+    handler = ace.As<profiler::IQvProfilingHandler>();
+    window = new TQvProfilingForm(nullptr);
+    window->ConnectToAppContext(ctx);
+    window->Initialize();
+    window->Show();
+    vcl::Application()->ProcessMessages();
+    std::filesystem::create_directories(folder);
+  }
+  ~ProfilingWindow() override {
+    window->Free();
+    store->Dispose();
+    ace = nullptr;
+    handler = nullptr;
+    ctx.As<qrl::IQvDisposable>()->Dispose();
+    FinalizeProfilerFormsUnit();
+    qrl::FinalizeAppContextUnit();
+    std::filesystem::remove_all(folder);
+  }
+
+  /// One call of AArea's AClass.AMethod from AStart to AEnd ticks, on this thread.
+  void Call(const String& AArea, const String& AClass, const String& AMethod, int64_t AStart, int64_t AEnd) {
+    auto controller = ace.As<profiler::IQvProfilerACeController>();
+    controller->EnterProc(AArea, AClass, AMethod, nullptr, AStart);
+    controller->ExitProc(AArea, AClass, AMethod, nullptr, AEnd);
+  }
+  /// Start, a run of five methods, Stop.
+  void Run() {
+    window->actStart->Execute();
+    Call(u"BO", u"TOrder", u"Load", 100, 400);
+    Call(u"BO", u"TOrder", u"Save", 500, 600);
+    Call(u"DT", u"TItems", u"LOAD", 700, 1700);
+    Call(u"DT", u"TItems", u"Loader", 1800, 1850);
+    Call(u"BO", u"TStatement", u"Validate", 1900, 2100);
+    window->actStop->Execute();
+  }
+  TQvProfilingHandlerFrame* First() { return window->FrameAreaClassMethod(); }
+  /// The method texts of the rows of the first view, in view order.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (vcl::Integer i = 0; i < First()->lvMethodStatistics->ItemCount(); ++i)
+      rows.push_back(U8(First()->GetVisibleStatistics(i)->GetDisplayMethod()));
+    return rows;
+  }
+  std::string SelectedRow() {
+    auto s = First()->GetVisibleStatistics(First()->lvMethodStatistics->ItemIndex());
+    return s ? U8(s->GetDisplayMethod()) : "";
+  }
+  void Filter(const String& AText) {
+    First()->edMethodStatisticsFilter->SetText(AText);
+    First()->RefreshFilter();
+  }
+  void Select(const std::string& AMethod) {
+    for (vcl::Integer i = 0; i < First()->lvMethodStatistics->ItemCount(); ++i)
+      if (U8(First()->GetVisibleStatistics(i)->GetDisplayMethod()) == AMethod) First()->lvMethodStatistics->SetItemIndex(i);
+  }
+  String File(const char* AName) { return vcl::Utf8ToString((folder / AName).string()); }
+  static std::string ReadFile(const String& AName) {
+    std::ifstream in(U8(AName), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem installed{&ws};
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi{&ui};
+  vcl::IPtr<qrl::IQvApplicationContext> ctx;
+  vcl::IPtr<profiler::IQvProfilerACe> ace;
+  vcl::IPtr<profiler::IQvProfilingHandler> handler;
+  vcl::IPtr<profiler::TQvProfilerDataStore> store;
+  TQvProfilingForm* window = nullptr;
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("profiling_form_" + std::to_string(::getpid()));
+};
+
+TEST_F(ProfilingWindow, StartRunStopShowsTheThreeGroupingsAndTheThreadTree) {
+  EXPECT_TRUE(window->actStart->Enabled());
+  EXPECT_FALSE(window->actShowStatistics->Enabled()) << "nothing was stopped yet";
+  Run();
+  EXPECT_FALSE(handler->GetEnabled());
+  EXPECT_TRUE(window->actShowStatistics->Enabled());
+  EXPECT_TRUE(window->actSave->Enabled());
+  EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 5);
+  EXPECT_EQ(window->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 5);
+  EXPECT_EQ(window->FrameArea()->lvMethodStatistics->ItemCount(), 2) << "BO and DT";
+  EXPECT_EQ(First()->tvThreads->RootNodeCount(), 2u) << "all threads, then this thread";
+  EXPECT_EQ(U8(First()->tvThreads->Text(First()->tvThreads->GetFirst())), "All thread");
+  EXPECT_EQ(Rows().front(), "DT.TItems.LOAD") << "sorted by the time with children, longest first";
+  EXPECT_EQ(First()->lvMethodStatistics->ItemIndex(), 0) << "the first row is selected";
+  EXPECT_EQ(SelectedRow(), U8(First()->MethodsList()->GetItem(0)->GetDisplayMethod()));
+  EXPECT_NE(First()->SelectedFrameForm(), nullptr) << "the area's detail form shows under it";
+  EXPECT_FALSE(window->FrameAreaMethod()->pnMethodDetail->Visible());
+}
+
+TEST_F(ProfilingWindow, ACaseInsensitiveFilterKeepsTheSelectedMethod) {
+  Run();
+  Select(U8(First()->MethodsList()->GetItem(0)->GetDisplayMethod()));
+  const std::string selected = SelectedRow();
+  Filter(u"[.]load$");
+  ASSERT_EQ(Rows().size(), 2u) << "Load and LOAD, not Loader";
+  for (const std::string& r : Rows()) EXPECT_TRUE(r.ends_with(".Load") || r.ends_with(".LOAD")) << r;
+  Select(Rows()[1]);
+  const std::string kept = SelectedRow();
+  Filter(u"");
+  EXPECT_EQ(Rows().size(), 5u);
+  EXPECT_EQ(SelectedRow(), kept) << "clearing the filter keeps the selected method";
+  EXPECT_FALSE(selected.empty());
+}
+
+TEST_F(ProfilingWindow, AnInvalidPatternKeepsThePreviousFilterAndMarksTheBox) {
+  Run();
+  const vcl::TColor normal = First()->edMethodStatisticsFilter->Color();
+  Filter(u"[.]Save$");
+  ASSERT_EQ(Rows().size(), 1u);
+  Filter(u"[.]Save$(");
+  EXPECT_TRUE(First()->FilterRefused());
+  EXPECT_EQ(Rows().size(), 1u) << "the previous filter still applies";
+  EXPECT_NE(First()->edMethodStatisticsFilter->Color(), normal);
+  EXPECT_FALSE(First()->edMethodStatisticsFilter->Hint().empty()) << "the box says why";
+  Filter(u"TOrder");
+  EXPECT_FALSE(First()->FilterRefused());
+  EXPECT_EQ(Rows().size(), 2u);
+  EXPECT_EQ(First()->edMethodStatisticsFilter->Color(), normal);
+}
+
+TEST_F(ProfilingWindow, SortingByAColumnTwiceReversesTheOrderAndKeepsTheSelection) {
+  Run();
+  vcl::TListView* view = First()->lvMethodStatistics;
+  Select(Rows()[2]);
+  const std::string selected = SelectedRow();
+  First()->SortByColumn(First()->MethodsList().get(), view, view->Column(0));
+  const std::vector<std::string> once = Rows();
+  EXPECT_EQ(SelectedRow(), selected);
+  First()->SortByColumn(First()->MethodsList().get(), view, view->Column(0));
+  std::vector<std::string> twice = Rows();
+  std::reverse(twice.begin(), twice.end());
+  EXPECT_EQ(twice, once);
+  EXPECT_EQ(SelectedRow(), selected);
+  EXPECT_TRUE(std::is_sorted(once.begin(), once.end()) || std::is_sorted(once.rbegin(), once.rend()));
+}
+
+TEST_F(ProfilingWindow, TheExportIsTabSeparatedUtf16WithAByteOrderMarkInTheFile) {
+  window->actStart->Execute();
+  Call(u"BO", u"TOrder", u"Lo\"ad", 100, 400);
+  window->actStop->Execute();
+  vcl::TListView* view = First()->lvMethodStatistics;
+  ASSERT_EQ(view->ItemCount(), 1);
+  auto s = First()->GetVisibleStatistics(0);
+  const String expected =
+      String(u"\"method\"\t\"w/children\"\t\"wo/children\"\t\"calls\"\t\"min\"\t\"max\"\t\"avg\"\t\"ThreadId\"\t\r\n") +
+      u"\"BO.TOrder.Lo\"\"ad\"\t" + s->GetWithChildrenText() + u"\t" + s->GetWithoutChildrenText() + u"\t1\t" +
+      s->GetMinCallText() + u"\t" + s->GetMaxCallText() + u"\t" + s->GetAvgCallText() + u"\t" +
+      vcl::IntToStr(static_cast<vcl::Int64>(s->GetHashedData()->GetThreadID())) + u"\t\r\n";
+  ASSERT_EQ(U8(s->GetDisplayMethod()), "BO.TOrder.Lo\"ad");
+  EXPECT_EQ(First()->ExportListView(view), expected);
+  const String name = File("rows.txt");
+  First()->SaveToFile(view, name);
+  const std::string bytes = ReadFile(name);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  ASSERT_EQ(bytes.size(), 2 + expected.size() * 2);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(static_cast<unsigned char>(bytes[2 + 2 * i]), expected[i] & 0xFF) << i;
+    ASSERT_EQ(static_cast<unsigned char>(bytes[3 + 2 * i]), expected[i] >> 8) << i;
+  }
+  // Ctrl+C on the list copies the same text; Ctrl+Shift+C does not.
+  vcl::Clipboard()->SetAsText(u"before");
+  view->SetFocus();
+  ws.PressKey(u'C', vcl::ssCtrl | vcl::ssShift);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(vcl::Clipboard()->AsText(), u"before");
+  ws.PressKey(u'C', vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(vcl::Clipboard()->AsText(), expected);
+  // The save dialog offers the text as what it is.
+  EXPECT_NE(First()->QCLSaveDialog1->Filter.find(u"*.txt"), String::npos);
+  EXPECT_EQ(First()->QCLSaveDialog1->DefaultExt, u"txt");
+}
+
+TEST_F(ProfilingWindow, ASavedProfileLoadsBackAndTheCaptionNamesIt) {
+  Run();
+  const String name = File("run.ap");
+  window->SaveToFile(name);
+  EXPECT_TRUE(U8(window->Caption()).ends_with("[" + U8(name) + "]"));
+  window->LoadFile(name);
+  EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 5);
+  EXPECT_EQ(window->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 5);
+  EXPECT_EQ(window->FrameArea()->lvMethodStatistics->ItemCount(), 2);
+  EXPECT_EQ(window->FileName(), name);
+}
+
+TEST_F(ProfilingWindow, AFileThatIsNoProfileIsNamedAndWhatWasShownStays) {
+  Run();
+  const String name = File("not-a-profile.ap");
+  {
+    std::ofstream out(U8(name), std::ios::binary);
+    const std::string bytes("\x03\x00\x00\x00" "EOF", 7);  // the string "EOF" where the header belongs
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto shown = First()->MethodsList();
+  const String caption = window->Caption();
+  try {
+    window->LoadFile(name);
+    FAIL() << "no error";
+  } catch (const profiler::EProfiler& E) {
+    EXPECT_EQ(E.Message(), u"Zdá se, že soubor " + name + u" neobsahuje profilovací údaje.");
+  }
+  EXPECT_EQ(First()->MethodsList(), shown) << "the shown statistics stay";
+  EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 5);
+  EXPECT_EQ(window->Caption(), caption);
+  EXPECT_TRUE(window->FileName().empty());
+}
+
+TEST_F(ProfilingWindow, ASecondShowStatisticsWithoutNewCallsKeepsTheShownOnes) {
+  Run();
+  auto shown = First()->MethodsList();
+  window->actShowStatistics->Execute();
+  EXPECT_EQ(First()->MethodsList(), shown);
+  EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 5);
+  // New calls do replace them.
+  window->actStart->Execute();
+  Call(u"BO", u"TOrder", u"Load", 100, 200);
+  window->actStop->Execute();
+  EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 1);
+}
+
+TEST_F(ProfilingWindow, OnlyNumberLinesOfTheThreadsDialogRestrictProfiling) {
+  window->ThreadsEdit()->memThreads->Lines().SetText(u"1234\nabc\n0\n");
+  window->actStart->Execute();
+  EXPECT_EQ(static_cast<profiler::TQvProfilerACe*>(ace.get())->EnabledThreads(), std::vector<uint32_t>{1234});
+  window->actPause->Execute();
+  EXPECT_TRUE(window->FirstStop());
+  EXPECT_TRUE(window->actShowStatistics->Enabled());
+}
+
+TEST_F(ProfilingWindow, CancellingTheThreadsDialogKeepsThePreviousThreads) {
+  window->ThreadsEdit()->memThreads->Lines().SetText(u"42");
+  ui.AnswerNext(vcl::mrCancel);
+  window->actProfileThreads->Execute();
+  EXPECT_EQ(U8(vcl::Trim(window->ThreadsEdit()->memThreads->Lines().Text())), "42");
+}
+
+TEST_F(ProfilingWindow, TheShortcutsRunTheirActionsWhenEnabled) {
+  EXPECT_FALSE(window->ExecuteShortCut(vcl::VK_F2, vcl::ssCtrl)) << "Stop while nothing runs";
+  EXPECT_TRUE(window->ExecuteShortCut(vcl::VK_F1, vcl::ssCtrl));
+  EXPECT_TRUE(handler->GetEnabled());
+  EXPECT_TRUE(window->ExecuteShortCut(vcl::VK_F2, vcl::ssCtrl));
+  EXPECT_FALSE(handler->GetEnabled());
+}
+
+TEST_F(ProfilingWindow, TheServiceMakesTheWindowOnceAndShowsItAgain) {
+  InitializeProfilingFormUnit();
+  handler->ShowControlForm();
+  auto* made = dynamic_cast<TQvProfilingForm*>(static_cast<profiler::TQvProfilerACe*>(ace.get())->ControlForm());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->Visible());
+  made->Close();
+  EXPECT_FALSE(made->Visible()) << "closing only hides it";
+  handler->ShowControlForm();
+  EXPECT_EQ(static_cast<profiler::TQvProfilerACe*>(ace.get())->ControlForm(), made);
+  EXPECT_TRUE(made->Visible());
+  FinalizeProfilingFormUnit();
+}
+
+}  // namespace
+}  // namespace profilerforms::profilingwindowtest
