@@ -106,6 +106,7 @@ TFbConnection::TFbConnection(isc_db_handle ADb, TFbConnectParams AParams) : fDb(
   os::sys::FileStat file;
   if (IsFilePath(name) && os::sys::StatPath(name.c_str(), file) == 0) {
     fOwnFile = true;
+    fFilePath = name[0] == '/' ? name : os::sys::CurrentDirectory() + "/" + name;
     fFileDevice = file.Device;
     fFileInode = file.Inode;
   }
@@ -113,9 +114,8 @@ TFbConnection::TFbConnection(isc_db_handle ADb, TFbConnectParams AParams) : fDb(
 
 void TFbConnection::CheckDatabaseFile() const {
   if (!fOwnFile) return;
-  const std::string name = vcl::StringToUtf8(fParams.Database);
   os::sys::FileStat file;
-  if (os::sys::StatPath(name.c_str(), file) == 0 && file.Device == fFileDevice && file.Inode == fFileInode) return;
+  if (os::sys::StatPath(fFilePath.c_str(), file) == 0 && file.Device == fFileDevice && file.Inode == fFileInode) return;
   throw core::QvError(qeFbDatabaseFileGone, vcl::Format(SDatabaseFileGone, {fParams.Database}), core::esSerious);
 }
 

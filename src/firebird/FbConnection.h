@@ -102,6 +102,7 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
   void CheckDatabaseFile() const;
   isc_db_handle fDb = 0;
   bool fOwnFile = false;  // a file path: fFileDevice and fFileInode name the file attached to
+  std::string fFilePath;  // that file, made absolute when attached (the process may change folder)
   uint64_t fFileDevice = 0;
   uint64_t fFileInode = 0;
   TFbConnectParams fParams;

@@ -69,6 +69,22 @@ TEST(FbLostConnection, FailuresCarryTheEngineErrorAndNothingIsCommitted) {
 
 class FbLostFile : public TFbDatabaseTest {};
 
+TEST_F(FbLostFile, ARelativePathStaysTheFileAttachedWhenTheProcessChangesFolder) {
+  Connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  const std::filesystem::path start = std::filesystem::current_path();
+  struct TBack {
+    std::filesystem::path Folder;
+    ~TBack() { std::filesystem::current_path(Folder); }
+  } back{start};
+  auto params = Params;
+  params.Database = vcl::Utf8ToString(std::filesystem::relative(fDir / "test.fdb", start).string());
+  vcl::IPtr<TFbConnection> c = TFbConnection::Open(params);
+  std::filesystem::current_path(fDir.parent_path());
+  c->StartTransaction(backend::TQvTransactionType::taReadCommited);
+  c->ExecuteImmediate(u"INSERT INTO T VALUES (5)");
+  EXPECT_NO_THROW(c->Commit()) << "the file attached to is still there";
+}
+
 TEST_F(FbLostFile, CommitsFailOnceTheDatabaseFileIsDeletedOrReplaced) {
   Connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
   Connection->ExecuteImmediate(u"INSERT INTO T VALUES (1)");  // the file is there: fine
