@@ -267,6 +267,7 @@ void TTimer::UpdateTimer() {
 
 void TTimer::Timer() {
   if (OnTimer) OnTimer(this);
+}
 
 // ---- TCustomRadioGroup
 

@@ -158,6 +158,7 @@ class TTimer : public TComponent {
   bool FEnabled = true;
   Cardinal FInterval = 1000;
   Cardinal FTimerId = 0;
+};
 
 class TStrings;
 class TStringList;

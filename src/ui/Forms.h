@@ -36,9 +36,6 @@ enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poS
 using TCloseEvent = TMethod<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TMethod<void(TObject* Sender, bool& CanClose)>;
 
-/// How a top-level form shows: in its normal bounds, minimized, or covering its monitor's work area.
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
-
 class TCustomForm : public TWinControl {
   VCL_CLASS(TCustomForm, TWinControl)
   VCL_MESSAGE_HANDLERS(TCustomForm, TWinControl, {CM_ACTIVATE, &TCustomForm::CMActivate},
