@@ -16,6 +16,9 @@
 
 namespace qcl {
 
+/// What a data-aware control shows for a field the user may not see.
+inline constexpr const char16_t* kHiddenFieldText = u"*****";
+
 class TComponentHelper {
  public:
   TComponentHelper() = delete;

@@ -23,7 +23,6 @@ using vcl::TMessage;
 
 namespace {
 
-const char16_t* const HiddenText = u"*****";
 /// The thumb's height of a vertical scroll bar, which the automatic list width adds.
 constexpr Integer ThumbHeight = 9;
 
@@ -571,7 +570,7 @@ void TQCLCustComboBox::DataChange() {
     } else {
       // A list-only box has no place for a text: it shows the stars as a drop-down box for a while.
       if (FStyle == csDropDownList) SetStyleKeepingChoice(csDropDown);
-      SetComboValue(HiddenText, true);
+      SetComboValue(kHiddenFieldText, true);
     }
     return;
   }

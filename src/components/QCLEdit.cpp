@@ -27,8 +27,6 @@ using vcl::TMessage;
 
 namespace {
 
-const char16_t* const HiddenText = u"*****";
-
 bool DataSetEditing(const TQvFieldDataLink* ALink) {
   vcl::TDataSet* ds = ALink->DataSet();
   if (!ds) return false;
@@ -191,7 +189,7 @@ void TQCLCustEdit::ShowFieldValue() {
     return;
   }
   if (!FieldAccessible()) {
-    SetText(HiddenText);
+    SetText(kHiddenFieldText);
     return;
   }
   if ((field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) && MaxLength() == 0)

@@ -94,7 +94,7 @@ void TQCLCustMemo::DataChange(vcl::TObject*) {
   vcl::TField* field = Field();
   if (IsDataLinkActive() && field) {
     if (!FieldAccessible()) {
-      SetText(u"*****");
+      SetText(kHiddenFieldText);
       FMemoLoaded = false;
       return;
     }
