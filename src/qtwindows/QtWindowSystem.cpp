@@ -514,12 +514,13 @@ class TQtWindowSystem : public IWindowSystem {
     else QApplication::restoreOverrideCursor();
   }
 
-  void SetWindowState(HWND AWindow, Integer AState) override {
+  bool SetWindowState(HWND AWindow, Integer AState) override {
     TQtWindow* w = Find(AWindow);
-    if (!w || !w->TopLevel()) return;
+    if (!w || !w->TopLevel()) return false;
     if (AState == 1) w->showMinimized();
     else if (AState == 2) w->showMaximized();
     else w->showNormal();
+    return true;
   }
 
   void ShowHint(TPoint APos, StringView AText) override {

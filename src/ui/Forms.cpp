@@ -58,6 +58,11 @@ void TCustomForm::SetWindowState(TWindowState AValue) {
   const TRect normal = NormalBounds();
   FWindowState = AValue;
   FNormalBounds = normal;
+  // A shown window is minimised, maximised or restored by the window system where it can, which
+  // keeps the normal bounds itself and sizes the window: the form follows. Otherwise (a hidden
+  // form, a window system without window states) the form takes its bounds here.
+  if (HandleAllocated() && Showing())
+    if (IWindowSystem* ws = WindowSystem(); ws && ws->SetWindowState(Handle(), AValue)) return;
   switch (AValue) {
     case wsNormal:
       SetBounds(normal.Left, normal.Top, normal.Width(), normal.Height());
@@ -70,10 +75,6 @@ void TCustomForm::SetWindowState(TWindowState AValue) {
     case wsMinimized:
       break;
   }
-  // A shown window is minimised, maximised or restored by the window system at once; a hidden one
-  // when it shows.
-  if (HandleAllocated() && Showing())
-    if (IWindowSystem* ws = WindowSystem()) ws->SetWindowState(Handle(), AValue);
 }
 
 TCustomForm::~TCustomForm() {

@@ -369,7 +369,7 @@ class StyledStringGrid : public StringGrid {
                                              "acl_GridFixedBorderColor=#AABBCC\n"
                                              "acl_GridFixedColor=#DDEEFF\n";
     std::ofstream(folder / "ZEFA_Lux.acl") << "[colors]\n";
-    std::ofstream(folder / "ZEFA_Lux.vsf") << "style";
+    std::ofstream(folder / "ZEFA_Lux.vsf") << "[Style]\nName = ZEFA_Lux\n";
     auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
     manager->SetStylesFolder(vcl::Utf8ToString(folder.string() + "/"));
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(

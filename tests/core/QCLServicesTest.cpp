@@ -43,7 +43,7 @@ TEST_F(WaitWin, StartWithoutDelayShowsAtOnceAndStopHides) {
   EXPECT_EQ(Events(), (Ev{"update | Tisk | Strana 1"}));
   manager.Stop(0);
   EXPECT_FALSE(manager.Shown());
-  EXPECT_EQ(Events(), (Ev{"hide"}));
+  EXPECT_EQ(Events(), (Ev{"cursor", "hide"})) << "the pointer comes back as the window goes";
   manager.Stop(0);  // nothing left: only the cursor
   EXPECT_EQ(Events(), (Ev{"cursor"}));
 }
@@ -81,7 +81,7 @@ TEST_F(WaitWin, DelayedStopHidesWhenTheTimerFiresUnlessANewItemCame) {
   Events();
   ui.FireTimer(manager);
   EXPECT_FALSE(manager.Shown());
-  EXPECT_EQ(Events(), (Ev{"hide"}));
+  EXPECT_EQ(Events(), (Ev{"cursor", "hide"}));
 }
 
 TEST_F(WaitWin, ProgressSteps) {
@@ -170,7 +170,7 @@ TEST_F(WaitWin, ABoardTakesTheDisplayOverFromTheBackend) {
   EXPECT_EQ(log, (Ev{"first hide", "second show Soubor 1", "second hide"}));
   manager.SetDefaultWaitWinBoard(nullptr);
   manager.Start(u"Tisk", u"", -1, 0);
-  EXPECT_EQ(Events(), (Ev{"show | Tisk | "}));
+  EXPECT_EQ(Events(), (Ev{"cursor", "show | Tisk | "})) << "the pointer came back when the board hid";
 }
 
 TEST(WaitWinBoards, AnEmbeddedBoardIsDisposedOfWithItsManager) {
@@ -212,7 +212,7 @@ TEST_F(WaitWin, BreakWithADelayedHidePendingHidesAtOnce) {
   manager.Break();  // a message box comes up while the window waits to hide
   EXPECT_FALSE(manager.Shown());
   EXPECT_EQ(ui.ArmedTimer(manager), -1);
-  EXPECT_EQ(Events(), (Ev{"disarm", "hide"}));
+  EXPECT_EQ(Events(), (Ev{"disarm", "cursor", "hide"}));
 }
 
 TEST(WaitWinWithoutBackend, KeepsCountsAndShowsNothing) {
