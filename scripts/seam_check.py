@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that only the bottom layers call the system.
 
-src/system is the layer that calls the system with plain C++ types; src/os, the operating-system
-services in the base types, still calls it for what src/system does not offer. Every C++ file under
-<root>/src outside these two is read; the check fails when one includes a header
+src/os is the operating-system seam: src/os/system calls the system with plain C++ types; src/os,
+the operating-system services in the base types, still calls it for what src/os/system does not
+offer. Every C++ file under
+<root>/src outside src/os is read; the check fails when one includes a header
 of the system's interface (POSIX and Linux: <unistd.h>, <sys/...>, <pthread.h>, <dlfcn.h>, ...) or
 calls a function that only the system's interface declares (pthread_..., dlopen, localtime_r,
 ::open, ...), even through a standard header. The C++ run-time's <cxxabi.h> and the standard C++
@@ -23,7 +24,7 @@ import sys
 import marked_findings
 
 # The folders that may call the system.
-SYSTEM_FOLDERS = ("src/system/", "src/os/")
+SYSTEM_FOLDERS = ("src/os/",)
 
 # Headers of the system's interface, by name or by folder.
 SYSTEM_HEADERS = re.compile(

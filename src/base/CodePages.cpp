@@ -14,7 +14,7 @@
 #include "base/Exceptions.h"
 #include "base/IcuLibrary.h"
 #include "base/Utf.h"
-#include "system/SysCharset.h"
+#include "os/system/SysCharset.h"
 
 namespace vcl {
 

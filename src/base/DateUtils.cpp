@@ -9,7 +9,7 @@
 
 #include "base/Exceptions.h"
 #include "base/IcuLibrary.h"
-#include "system/SysTime.h"
+#include "os/system/SysTime.h"
 
 namespace vcl {
 

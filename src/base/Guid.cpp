@@ -6,7 +6,7 @@
 #include "base/Exceptions.h"
 #include "base/SysError.h"
 #include "base/Utf.h"
-#include "system/SysProcess.h"
+#include "os/system/SysProcess.h"
 
 namespace vcl {
 

@@ -5,7 +5,7 @@
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
-#include "system/SysFile.h"
+#include "os/system/SysFile.h"
 
 namespace vcl {
 

@@ -19,9 +19,9 @@
 #include "base/SysError.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
-#include "system/SysFile.h"
-#include "system/SysProcess.h"
-#include "system/SysReplacingFile.h"
+#include "os/system/SysFile.h"
+#include "os/system/SysProcess.h"
+#include "os/system/SysReplacingFile.h"
 
 namespace vcl {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string>
 
-#include "system/SysErrorText.h"
+#include "os/system/SysErrorText.h"
 
 #include "base/Exceptions.h"
 #include "base/Utf.h"

@@ -8,7 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SysError.h"
-#include "system/SysThread.h"
+#include "os/system/SysThread.h"
 
 namespace vcl {
 

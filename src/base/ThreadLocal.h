@@ -14,7 +14,7 @@
 
 #include <new>
 
-#include "system/SysThread.h"
+#include "os/system/SysThread.h"
 
 namespace vcl {
 

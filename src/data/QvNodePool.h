@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "system/SysMemory.h"
+#include "os/system/SysMemory.h"
 
 namespace data {
 

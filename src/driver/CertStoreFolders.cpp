@@ -12,7 +12,7 @@
 #include "os/FileSys.h"
 #include "os/Paths.h"
 #include "runtime/QRLString.h"
-#include "system/SysFile.h"
+#include "os/system/SysFile.h"
 
 namespace hbd {
 

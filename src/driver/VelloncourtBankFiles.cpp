@@ -18,8 +18,8 @@
 #include "driver/HBDMessages.h"
 #include "os/FileSys.h"
 #include "runtime/QRLEncoding.h"
-#include "system/SysFile.h"
-#include "system/SysProcess.h"
+#include "os/system/SysFile.h"
+#include "os/system/SysProcess.h"
 
 namespace hbd {
 

@@ -7,7 +7,7 @@
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "firebird/FbClient.h"
-#include "system/SysFile.h"
+#include "os/system/SysFile.h"
 
 namespace fbdb {
 
@@ -106,7 +106,8 @@ TFbConnection::TFbConnection(isc_db_handle ADb, TFbConnectParams AParams) : fDb(
   os::sys::FileStat file;
   if (IsFilePath(name) && os::sys::StatPath(name.c_str(), file) == 0) {
     fOwnFile = true;
-    fFilePath = name[0] == '/' ? name : os::sys::CurrentDirectory() + "/" + name;
+    const std::string folder = name[0] == '/' ? std::string() : os::sys::CurrentDirectory();
+    fFilePath = folder.empty() ? name : folder + "/" + name;
     fFileDevice = file.Device;
     fFileInode = file.Inode;
   }

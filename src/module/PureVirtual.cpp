@@ -5,7 +5,7 @@
 // run-time's own entry does, and terminates.
 #include <exception>
 
-#include "system/SysProcess.h"
+#include "os/system/SysProcess.h"
 
 extern "C" __attribute__((visibility("hidden"), noreturn)) void __cxa_pure_virtual() {
   static const char kMessage[] = "pure virtual method called\n";

@@ -20,7 +20,7 @@
 #include "base/Utf.h"
 #include "os/Clock.h"
 #include "os/OsError.h"
-#include "system/SysReplacingFile.h"
+#include "os/system/SysReplacingFile.h"
 
 namespace os {
 namespace {

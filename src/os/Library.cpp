@@ -5,7 +5,7 @@
 
 #include "base/ThreadLocal.h"
 #include "base/Utf.h"
-#include "system/SysLibrary.h"
+#include "os/system/SysLibrary.h"
 
 namespace os {
 namespace {

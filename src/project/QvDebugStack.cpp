@@ -17,9 +17,9 @@
 #include "base/Utf.h"
 #include "runtime/QRLSystem.h"
 #include "runtime/QRLThreadCleanup.h"
-#include "system/SysDebug.h"
-#include "system/SysLibrary.h"
-#include "system/SysThread.h"
+#include "os/system/SysDebug.h"
+#include "os/system/SysLibrary.h"
+#include "os/system/SysThread.h"
 
 namespace __cxxabiv1 {
 extern "C" char* __cxa_demangle(const char* mangled, char* buffer, size_t* length, int* status);

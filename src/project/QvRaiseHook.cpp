@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "system/SysLibrary.h"
+#include "os/system/SysLibrary.h"
 
 namespace project::debug_detail {
 bool RaiseHookOn() noexcept;

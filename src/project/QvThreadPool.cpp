@@ -14,7 +14,7 @@
 #include "project/QorvaSectionsACe.h"
 #include "runtime/QRLTimers.h"
 #include "runtime/QvApplicationContext.h"
-#include "system/SysThread.h"
+#include "os/system/SysThread.h"
 
 namespace project {
 

@@ -9,7 +9,7 @@
 #include "os/Environment.h"
 #include "os/FileSys.h"
 #include "os/Process.h"
-#include "system/SysNet.h"
+#include "os/system/SysNet.h"
 
 namespace qrl {
 

@@ -9,7 +9,7 @@
 #include "os/Paths.h"
 #include "runtime/QRLGuid.h"
 #include "runtime/QRLSystem.h"
-#include "system/SysFile.h"
+#include "os/system/SysFile.h"
 
 namespace qrl {
 

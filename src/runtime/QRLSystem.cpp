@@ -22,9 +22,9 @@
 #include "os/WindowsOnly.h"
 #include "runtime/QRLEncoding.h"
 #include "runtime/QRLThreadCleanup.h"
-#include "system/SysDebug.h"
-#include "system/SysProcess.h"
-#include "system/SysThread.h"
+#include "os/system/SysDebug.h"
+#include "os/system/SysProcess.h"
+#include "os/system/SysThread.h"
 
 namespace qrl {
 

@@ -19,7 +19,7 @@
 #include "runtime/QRLTimers.h"
 #include "runtime/QvEventMonitor.h"
 #include "runtime/QvLogs.h"
-#include "system/SysFile.h"
+#include "os/system/SysFile.h"
 
 namespace qrl {
 

@@ -10,7 +10,7 @@
 #include "runtime/QvLogs.h"
 #include "runtime/QvQorvaClientACe.h"
 #include "runtime/QvScriptingContext.h"
-#include "system/SysThread.h"
+#include "os/system/SysThread.h"
 
 namespace qrl {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/Utf.h"
-#include "system/SysLibrary.h"
+#include "os/system/SysLibrary.h"
 
 namespace vcl {
 

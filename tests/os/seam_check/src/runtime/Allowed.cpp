@@ -6,7 +6,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "system/SysFile.h"
+#include "os/system/SysFile.h"
 
 /* A host loads the module:
  *   void* module = dlopen("libmodule.so", RTLD_NOW);

@@ -1,5 +1,5 @@
 // The running process.
-#include "system/SysProcess.h"
+#include "os/system/SysProcess.h"
 
 #include <sys/random.h>
 #include <unistd.h>

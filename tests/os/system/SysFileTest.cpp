@@ -1,6 +1,6 @@
 // Files at the level of descriptors: how they are opened, read and written, positioned, locked and
 // described, and the error numbers of failures.
-#include "system/SysFile.h"
+#include "os/system/SysFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "system/SysTestFolder.h"
+#include "os/system/SysTestFolder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Writing a file by replacement: a temporary file beside the target, renamed into place.
-#include "system/SysReplacingFile.h"
+#include "os/system/SysReplacingFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

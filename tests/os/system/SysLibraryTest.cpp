@@ -1,6 +1,6 @@
 // The system's loader: libraries and symbols, the loader's texts, the next definition of a symbol
 // and what the loader knows of an address.
-#include "system/SysLibrary.h"
+#include "os/system/SysLibrary.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The system's character-set converter: conversion, where and why it stops, large inputs and the
 // reset of a stateful encoding.
-#include "system/SysCharset.h"
+#include "os/system/SysCharset.h"
 
 #include <string>
 

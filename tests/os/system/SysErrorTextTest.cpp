@@ -1,5 +1,5 @@
 // The system's texts for error numbers.
-#include "system/SysErrorText.h"
+#include "os/system/SysErrorText.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // Names of hosts on the network.
-#include "system/SysNet.h"
+#include "os/system/SysNet.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

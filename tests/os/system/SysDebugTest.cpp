@@ -1,5 +1,5 @@
 // What a debugging aid asks of the system: the frames of the calling thread's stack.
-#include "system/SysDebug.h"
+#include "os/system/SysDebug.h"
 
 #include <execinfo.h>
 

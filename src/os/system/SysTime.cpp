@@ -1,5 +1,5 @@
 // The system's real-time clock and its time-zone rules.
-#include "system/SysTime.h"
+#include "os/system/SysTime.h"
 
 #include <time.h>
 

@@ -1,5 +1,5 @@
 // The system's loader.
-#include "system/SysLibrary.h"
+#include "os/system/SysLibrary.h"
 
 #include <dlfcn.h>
 

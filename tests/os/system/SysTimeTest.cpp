@@ -1,5 +1,5 @@
 // The real-time clock and local time under the C library's time-zone rules.
-#include "system/SysTime.h"
+#include "os/system/SysTime.h"
 
 #include <stdlib.h>
 #include <time.h>

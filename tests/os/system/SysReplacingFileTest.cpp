@@ -1,4 +1,4 @@
-#include "system/SysReplacingFile.h"
+#include "os/system/SysReplacingFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The system's character-set converter.
-#include "system/SysCharset.h"
+#include "os/system/SysCharset.h"
 
 #include <iconv.h>
 

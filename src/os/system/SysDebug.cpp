@@ -1,5 +1,5 @@
 // What a debugging aid asks of the system.
-#include "system/SysDebug.h"
+#include "os/system/SysDebug.h"
 
 #include <fstream>
 #include <string>

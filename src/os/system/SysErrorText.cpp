@@ -1,5 +1,5 @@
 // The system's text for an error number.
-#include "system/SysErrorText.h"
+#include "os/system/SysErrorText.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // The running process: its identifier, random bytes, the standard error channel, ending at once.
-#include "system/SysProcess.h"
+#include "os/system/SysProcess.h"
 
 #include <unistd.h>
 

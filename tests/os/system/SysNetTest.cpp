@@ -1,5 +1,5 @@
 // Host names through the system's resolver (without the network: numeric names and the local host).
-#include "system/SysNet.h"
+#include "os/system/SysNet.h"
 
 #include <gtest/gtest.h>
 

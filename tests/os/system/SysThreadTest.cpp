@@ -1,6 +1,6 @@
 // Threads as the system sees them: values under a key per thread and their destruction, thread
 // identifiers and handles, names and the stack.
-#include "system/SysThread.h"
+#include "os/system/SysThread.h"
 
 #include <pthread.h>
 #include <unistd.h>

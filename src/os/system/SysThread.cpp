@@ -1,5 +1,5 @@
 // Threads as the system sees them.
-#include "system/SysThread.h"
+#include "os/system/SysThread.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // Files at the level of the system's descriptors.
-#include "system/SysFile.h"
+#include "os/system/SysFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
