@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ServerLockDoubles.h"
+#include "TestTempFolder.h"
 #include "backend/BOSwitches.h"
 #include "backend/NonNativeClient.h"
 #include "backend/ReposDoubles.h"
@@ -108,8 +109,6 @@ TEST_F(NonNativeClients, EachThreadSeesOnlyItsOwnLanguage) {
 class NonNativeClientLog : public NonNativeClients {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("nonnative_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     qrl::SetLogsConfigurationFile((dir / "QORVA.CFG").u16string());
     qrl::InitializeEventMonitorUnit();
     qrl::InitializeLogUnit();
@@ -127,11 +126,11 @@ class NonNativeClientLog : public NonNativeClients {
     qrl::FinalizeLogUnit();
     qrl::FinalizeEventMonitorUnit();
     qrl::SetLogsConfigurationFile(String());
-    std::filesystem::remove_all(dir);
   }
   static std::string Memory() { return vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary()); }
 
-  std::filesystem::path dir;
+  mirvanetest::TempFolder folder{"nonnative-"};
+  std::filesystem::path dir{folder.Path()};
   qrl::TQvCustomLog* log = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "TestTempFolder.h"
 #include "backend/ReposDoubles.h"
 #include "backend/Repository.h"
 #include "backend/ServiceFactory.h"
@@ -353,11 +354,8 @@ TEST_F(RepositoryTest, ForwardedOperationsReachTheStorage) {
 
 class RepositoryExportTest : public RepositoryTest {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("repos_export_" + std::to_string(::getpid()) + "_" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  RepositoryExportTest() { std::filesystem::create_directories(dir); }
-  ~RepositoryExportTest() override { std::filesystem::remove_all(dir); }
+  mirvanetest::TempFolder folder{"repos-export-"};
+  std::filesystem::path dir{folder.Path()};
 
   vcl::String File(const char* name) {
     const std::string s = (dir / name).string();

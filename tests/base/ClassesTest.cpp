@@ -1,4 +1,5 @@
 // Tests of the string lists (TStrings, TStringList).
+#include "TestTempFolder.h"
 #include "base/Classes.h"
 
 #include <gtest/gtest.h>
@@ -508,9 +509,8 @@ TEST(TStringListTest, SaveWritesTheChosenEncodingAndItsMarkWhileWriteBOM) {
 }
 
 TEST(TStringListTest, FilesRoundTripAndAFailedLoadKeepsTheLines) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("classes_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const mirvanetest::TempFolder folder("classes-test-");
+  const std::filesystem::path dir = folder.Path();
   const String file = Utf8ToString((dir / "lines.txt").string());
   TStringList list;
   list.SetText(u"první\r\ndruhá\r\n");
@@ -524,7 +524,6 @@ TEST(TStringListTest, FilesRoundTripAndAFailedLoadKeepsTheLines) {
   EXPECT_THROW(back.LoadFromFile(missing), EFOpenError);
   EXPECT_EQ(Lines(back), Lines(list));
   EXPECT_THROW(list.SaveToFile(Utf8ToString((dir / "no" / "such.txt").string())), EStreamError);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Typed values and value lists: conversions between the kinds, comparison, the stream form (checked
 // byte for byte against Python's struct and uuid modules), the XML form (checked with xmllint), the
 // data-tree form, listeners, and the sorted list with its duplicate rule.
+#include "TestTempFolder.h"
 #include "business/Value.h"
 
 #include <gtest/gtest.h>
@@ -478,11 +479,11 @@ TEST(ValueList, XmlFormIsWellFormedAndReadsBack) {
             "<Item type=\"List\"><Item type=\"Integer\">8</Item><Item type=\"Integer\">9</Item></Item>"
             "<Item type=\"BinaryData\"/></Values>");
 
-  const auto file = std::filesystem::temp_directory_path() / ("mv_value_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".xml");
-  xml.SaveToFile(vcl::Utf8ToString(file.string()), u"UTF-8");
+  const mirvanetest::TempFolder folder("mv-value-");
+  const vcl::String file = vcl::Utf8ToString(folder.Native("values.xml"));
+  xml.SaveToFile(file, u"UTF-8");
   std::string out;
-  const int rc = os::Exec::RunCaptured({u"xmllint", u"--noout", vcl::Utf8ToString(file.string())}, out);
-  std::filesystem::remove(file);
+  const int rc = os::Exec::RunCaptured({u"xmllint", u"--noout", file}, out);
   EXPECT_EQ(rc, 0) << out;
 
   auto target = Ints({1});

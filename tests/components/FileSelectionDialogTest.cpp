@@ -1,10 +1,12 @@
 // The file-selection dialog on the headless window system: its data grid over the in-memory dataset
 // and the navigator below it.
+#include "TestTempFolder.h"
 #include "components/FileSelectionDialog.h"
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 #include "QclTestSupport.h"
@@ -213,7 +215,8 @@ class FolderSelectionTest : public QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
-    Root = std::filesystem::temp_directory_path() / ("mv-fsel-" + std::to_string(::getpid()));
+    Temp = std::make_unique<mirvanetest::TempFolder>("mv-fsel-");
+    Root = Temp->Path();
     std::filesystem::create_directories(Root / "sub");
     for (const char* name : {"a.TXT", "b.txt", "c.txt.bak", "d.csv", "README", "sub/e.TXT"})
       std::ofstream(Root / name) << "x";
@@ -221,7 +224,7 @@ class FolderSelectionTest : public QclFixture {
   }
   void TearDown() override {
     vcl::Screen()->OnActiveFormChange = nullptr;
-    std::filesystem::remove_all(Root);
+    Temp.reset();
     QclFixture::TearDown();
   }
   /// Notes the listed names and whether the description column shows.
@@ -241,6 +244,7 @@ class FolderSelectionTest : public QclFixture {
   }
   String Folder() const { return vcl::Utf8ToString(Root.string()); }
 
+  std::unique_ptr<mirvanetest::TempFolder> Temp;
   std::filesystem::path Root;
   std::string Listed, Described;
   bool DescriptionShown = false;

@@ -1,7 +1,9 @@
 // The save dialog and the folder picker on the headless window system, driven by scripted keys.
+#include "TestTempFolder.h"
 #include "components/QCLFileDialogs.h"
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 #include "QclTestSupport.h"
@@ -20,15 +22,14 @@ class SaveDialogTest : public QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "savedlg.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Dir = pattern;
+    Temp = std::make_unique<mirvanetest::TempFolder>("savedlg.");
+    Dir = Temp->Path();
     std::ofstream(Dir / "a.xml") << "x";
     std::ofstream(Dir / "b.txt") << "x";
     fs::create_directory(Dir / "sub");
   }
   void TearDown() override {
-    fs::remove_all(Dir);
+    Temp.reset();
     QclFixture::TearDown();
   }
   String Path(const std::string& ARelative) const { return vcl::Utf8ToString((Dir / ARelative).string()); }
@@ -36,6 +37,7 @@ class SaveDialogTest : public QclFixture {
   void Settle() {
     while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
   }
+  std::unique_ptr<mirvanetest::TempFolder> Temp;
   fs::path Dir;
 };
 

@@ -2,6 +2,7 @@
 // header (direction, detected column types, several keys, the current cell following its data),
 // inserting and deleting rows, captions, column fitting, the painted header, sort marker and cursor
 // glyph, and the platform-wide heights and lines of TQvStringGrid.
+#include "TestTempFolder.h"
 #include "components/QCLStringGrid.h"
 
 #include <gtest/gtest.h>
@@ -350,7 +351,6 @@ class StyledStringGrid : public StringGrid {
  protected:
   void SetUp() override {
     qrl::InitializeAppContextUnit();
-    std::filesystem::create_directories(folder);
     std::ofstream(folder / "default.acl") << "[colors]\n"
                                              "acl_SortingColumnTitleFont=#010203\n"
                                              "acl_SortingColumnTitleBack=#112233\n"
@@ -380,7 +380,6 @@ class StyledStringGrid : public StringGrid {
   void TearDown() override {
     StringGrid::TearDown();
     qrl::FinalizeAppContextUnit();
-    std::filesystem::remove_all(folder);
   }
   /// Whether a paint operation of that kind used the colour.
   bool Painted(const std::string& AKind, const std::string& AColor) {
@@ -390,8 +389,8 @@ class StyledStringGrid : public StringGrid {
     }
     return false;
   }
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("mv-grid-styles-" + std::to_string(::getpid()));
+  mirvanetest::TempFolder styles{"mv-grid-styles-"};
+  std::filesystem::path folder{styles.Path()};
 };
 
 TEST_F(StyledStringGrid, AsksTheStyleManagerForItsColours) {

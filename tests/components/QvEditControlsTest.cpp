@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "TestTempFolder.h"
 #include "components/FolderDialog.h"
 #include "components/QvComboBox.h"
 #include "components/QvEdit.h"
@@ -254,8 +255,8 @@ TEST_F(ControlsTest, TheFolderButtonRunsOnlyForAWritableEdit) {
 }
 
 TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
-  const fs::path root = fs::temp_directory_path() / ("mv-folders-" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  const mirvanetest::TempFolder folders("mv-folders-");
+  const fs::path root = folders.Path();
   fs::create_directories(root / "bank" / "in");
   fs::create_directories(root / "bank" / "out");
   fs::create_directories(root / "other");
@@ -327,7 +328,6 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
   EXPECT_EQ(U8(dialog.Folder()), (root / "bank" / "in").string());
   EXPECT_EQ(U8(dialog.edFolder->Text()), (root / "bank" / "in").string());
   EXPECT_TRUE(dialog.CloseQuery()) << "the path shown is a folder";
-  fs::remove_all(root);
 }
 
 }  // namespace

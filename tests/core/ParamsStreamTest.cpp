@@ -8,6 +8,7 @@
 #include <string>
 
 #include "QvErrorCode.h"
+#include "TestTempFolder.h"
 #include "base/Exceptions.h"
 #include "base/HexBytes.h"
 #include "base/Streams.h"
@@ -438,14 +439,8 @@ TEST_F(ParamsStream, SuperStreamChoosesTheForm) {
 
 class ParamsFiles : public ParamsStream {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/params_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fDir = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + fDir + "'").c_str()); }
-  String Path(const char* name) const { return vcl::Utf8ToString(fDir + "/" + name); }
-  std::string fDir;
+  String Path(const char* name) const { return vcl::Utf8ToString(fFolder.Native(name)); }
+  mirvanetest::TempFolder fFolder{"params-test-"};
 };
 
 TEST_F(ParamsFiles, SaveToFileAndLoadFromFile) {

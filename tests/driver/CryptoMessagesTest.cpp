@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "TestTempFolder.h"
 #include "base/Utf.h"
 #include "driver/CertFixtures.h"
 #include "driver/CryptoObjects.h"
@@ -25,9 +26,6 @@ bool Contains(const vcl::TBytes& AHaystack, const vcl::TBytes& ANeedle) {
 class CryptoMessages : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "certmsgXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fRoot = pattern;
     const fs::path fixtures = hbdtest::CertFixtures();
     fs::create_directories(fRoot / "My");
     fs::create_directories(fRoot / "Root");
@@ -44,8 +42,6 @@ class CryptoMessages : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("QORVA_CERT_STORES");
-    std::error_code ec;
-    fs::remove_all(fRoot, ec);
   }
 
   vcl::IPtr<hbd::IQvCryptSimpleSigner> Signer(const vcl::TBytes& AContent, bool ADetached, bool ABase64) {
@@ -58,7 +54,8 @@ class CryptoMessages : public ::testing::Test {
     return signer;
   }
 
-  fs::path fRoot;
+  mirvanetest::TempFolder fFolder{"certmsg"};
+  fs::path fRoot{fFolder.Path()};
   vcl::IPtr<hbd::IQvCryptCertStores> fStores;
   vcl::IPtr<hbd::IQvCryptCertStore> fMy;
   vcl::IPtr<hbd::IQvCryptCertificate> fSigner, fNoKey;

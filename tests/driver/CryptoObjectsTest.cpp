@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "TestTempFolder.h"
 #include "base/DateUtils.h"
 #include "base/Utf.h"
 #include "driver/CertFixtures.h"
@@ -36,9 +37,6 @@ std::string ReadText(const fs::path& APath) {
 class CryptoStores : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "certstoresXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fRoot = pattern;
     const fs::path fixtures = hbdtest::CertFixtures();
     const fs::path my = fRoot / "My";
     fs::create_directories(my / "Sub.pem");
@@ -58,9 +56,6 @@ class CryptoStores : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("QORVA_CERT_STORES");
-    std::error_code ec;
-    fs::permissions(fRoot / "My", fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(fRoot, ec);
   }
 
   static vcl::IPtr<hbd::IQvCryptCertificates> My() {
@@ -69,7 +64,8 @@ class CryptoStores : public ::testing::Test {
     return store->Certificates();
   }
 
-  fs::path fRoot;
+  mirvanetest::TempFolder fFolder{"certstores"};
+  fs::path fRoot{fFolder.Path()};
 };
 
 TEST_F(CryptoStores, ListsTheFoldersOfTheCurrentUserInNameOrder) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTempFolder.h"
 #include "base/CodePages.h"
 #include "base/Streams.h"
 #include "base/Utf.h"
@@ -110,21 +111,10 @@ TEST(DriverModule, NeedsOnlyTheRunTimeLibraries) {
 }
 
 /// A scratch folder of one test.
-class TempDir {
+class TempDir : public mirvanetest::TempFolder {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "mv-exports-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    FPath = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(FPath, ec);
-  }
-  const fs::path& Path() const { return FPath; }
-
- private:
-  fs::path FPath;
+  TempDir() : mirvanetest::TempFolder("mv-exports-") {}
+  fs::path Path() const { return mirvanetest::TempFolder::Path(); }
 };
 
 /// One loaded copy of the module with its exports.

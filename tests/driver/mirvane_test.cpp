@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TestTempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,15 +55,8 @@ struct RunResult {
 class Mirvane : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mv-host-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir = pattern;
     fs::create_directory(Dir / "export");
     fs::create_directory(Dir / "import");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
   }
 
   /// Runs mirvane with the properties file of the test and the given arguments; AEnvironment (a
@@ -87,7 +82,8 @@ class Mirvane : public testing::Test {
     ASSERT_EQ(set.Code, 0) << set.Err;
   }
 
-  fs::path Dir;
+  mirvanetest::TempFolder Folder{"mv-host-"};
+  fs::path Dir{Folder.Path()};
 };
 
 TEST_F(Mirvane, UsageErrorsAndHelp) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "TestTempFolder.h"
 #include "base/Utf.h"
 #include "dynsql/DataRows.h"
 #include "runtime/QvEventMonitor.h"
@@ -17,8 +18,6 @@ namespace {
 class DatasetLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("datasetlog_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     qrl::SetLogsConfigurationFile((dir / "QORVA.CFG").u16string());
     qrl::InitializeEventMonitorUnit();
     qrl::InitializeLogUnit();
@@ -38,11 +37,11 @@ class DatasetLog : public ::testing::Test {
     qrl::FinalizeLogUnit();
     qrl::FinalizeEventMonitorUnit();
     qrl::SetLogsConfigurationFile(vcl::String());
-    std::filesystem::remove_all(dir);
   }
   static std::string Memory() { return vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary()); }
 
-  std::filesystem::path dir;
+  mirvanetest::TempFolder folder{"datasetlog-"};
+  std::filesystem::path dir{folder.Path()};
   qrl::TQvCustomLog* log = nullptr;
 };
 

@@ -4,10 +4,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "FirebirdTestEnvironment.h"
+#include "TestTempFolder.h"
 #include "base/Utf.h"
 #include "core/Params.h"
 #include "dynsql/FinalSQL.h"
@@ -16,37 +19,10 @@
 #include "firebird/FbSQLCommand.h"
 #include "os/Environment.h"
 
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n";
-}
-// The engine's plugins use thread-local storage that the leak checker must not scan after they unload.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-
 namespace dynsql {
 namespace {
 
 using vcl::String;
-
-// The embedded engine's lock files in a folder of the program's own; the engine stopped at the end.
-class TEngineEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dynsqllock.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fLockDir = pattern;
-    ASSERT_TRUE(os::Environment::Set(u"FIREBIRD_LOCK", vcl::Utf8ToString(fLockDir.string())));
-  }
-  void TearDown() override {
-    fbdb::FinalizeFbClientUnit();
-    std::error_code ignored;
-    std::filesystem::remove_all(fLockDir, ignored);
-  }
-
- private:
-  std::filesystem::path fLockDir;
-};
-
-const ::testing::Environment* const gEngine = ::testing::AddGlobalTestEnvironment(new TEngineEnvironment);
 
 class TLink : public vcl::TInterfacedObject, public IQvConditionLink {
   VCL_CLASS(TLink, vcl::TInterfacedObject)
@@ -87,9 +63,8 @@ struct TCondition {
 class FinalSQLOnFirebird : public ::testing::TestWithParam<TCondition> {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dynsql.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Dir() = pattern;
+    Folder() = std::make_unique<mirvanetest::TempFolder>("dynsql.");
+    Dir() = Folder()->Path();
     fbdb::TFbConnectParams params;
     params.Database = vcl::Utf8ToString((Dir() / "final.fdb").string());
     Connection() = fbdb::TFbConnection::Create(params);
@@ -108,8 +83,11 @@ class FinalSQLOnFirebird : public ::testing::TestWithParam<TCondition> {
   }
   static void TearDownTestSuite() {
     Connection() = nullptr;
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir(), ignored);
+    Folder().reset();
+  }
+  static std::unique_ptr<mirvanetest::TempFolder>& Folder() {
+    static std::unique_ptr<mirvanetest::TempFolder> folder;
+    return folder;
   }
   static std::filesystem::path& Dir() {
     static std::filesystem::path dir;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "FbServer.h"
+#include "TestTempFolder.h"
 #include "base/Utf.h"
 #include "firebird/FbConnection.h"
 
@@ -29,9 +30,8 @@ class TFbDatabaseTest : public ::testing::Test {
  protected:
   explicit TFbDatabaseTest(TWhere AWhere = TWhere::Embedded) : fWhere(AWhere) {}
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fbdb.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fDir = pattern;
+    fFolder = std::make_unique<mirvanetest::TempFolder>("fbdb.");
+    fDir = fFolder->Path();
     if (fWhere == TWhere::Server && !Server()) {
       ASSERT_NO_THROW(Server() = std::make_unique<TFbServer>());
     }
@@ -40,7 +40,7 @@ class TFbDatabaseTest : public ::testing::Test {
   }
   void TearDown() override {
     Connection = nullptr;
-    std::filesystem::remove_all(fDir);
+    fFolder.reset();
   }
   /// Stops the server at the end of a suite that used it.
   static void StopServer() { Server().reset(); }
@@ -60,6 +60,7 @@ class TFbDatabaseTest : public ::testing::Test {
   }
 
   TWhere fWhere;
+  std::unique_ptr<mirvanetest::TempFolder> fFolder;
   std::filesystem::path fDir;
   TFbConnectParams Params;
   vcl::IPtr<TFbConnection> Connection;

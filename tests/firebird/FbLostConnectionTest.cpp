@@ -10,6 +10,7 @@
 
 #include "FbFixture.h"
 #include "FbServer.h"
+#include "TestTempFolder.h"
 #include "core/QvError.h"
 #include "firebird/FbConnection.h"
 #include "firebird/FbSQLCommand.h"
@@ -18,11 +19,10 @@ namespace fbdb::test {
 namespace {
 
 TEST(FbLostConnection, FailuresCarryTheEngineErrorAndNothingIsCommitted) {
+  const mirvanetest::TempFolder folder("fblost.");  // outlives the server
+  const std::filesystem::path dir = folder.Path();
   std::unique_ptr<TFbServer> server;
   ASSERT_NO_THROW(server = std::make_unique<TFbServer>());
-  std::string pattern = (std::filesystem::temp_directory_path() / "fblost.XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
   const TFbConnectParams params = server->Database(dir / "lost.fdb");
   vcl::IPtr<TFbConnection> connection = TFbConnection::Create(params);
   connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
@@ -64,7 +64,6 @@ TEST(FbLostConnection, FailuresCarryTheEngineErrorAndNothingIsCommitted) {
   EXPECT_EQ(vcl::New<TFbSQLCommand>(again, u"SELECT COUNT(*) FROM T", 1)->GetObjectCount(), 0);
   again = nullptr;
   server.reset();
-  std::filesystem::remove_all(dir);
 }
 
 class FbLostFile : public TFbDatabaseTest {};

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestTempFolder.h"
 #include "base/Exceptions.h"
 #include "base/Utf.h"
 #include "firebird/FbConnection.h"
@@ -34,9 +35,6 @@ class TFbServer {
   /// Prepares the folder, creates the security database with SYSDBA, starts the server and waits
   /// until it answers (at most 20 seconds). Raises vcl::Exception with the reason when it cannot.
   TFbServer() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fbserver.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw vcl::Exception(u"no temporary folder for the server");
-    fDir = pattern;
     std::filesystem::create_directory(fDir / "lock");
     for (const char* name : {"plugins", "intl", "firebird.msg", "plugins.conf", "lib", "UDF"})
       std::filesystem::create_symlink(std::filesystem::path(kEngineRoot) / name, fDir / name);
@@ -101,8 +99,6 @@ class TFbServer {
       }
       fPid = 0;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(fDir, ignored);
   }
   std::vector<vcl::String> Env(std::initializer_list<std::string> AArgs) const {
     std::vector<vcl::String> argv = {u"/usr/bin/env", vcl::Utf8ToString("FIREBIRD=" + fDir.string()),
@@ -127,7 +123,8 @@ class TFbServer {
     throw vcl::Exception(u"the server did not answer: " + last);
   }
 
-  std::filesystem::path fDir;
+  mirvanetest::TempFolder fFolder{"fbserver."};  // removed after the destructor's Stop
+  std::filesystem::path fDir{fFolder.Path()};
   int fPort = 0;
   int32_t fPid = 0;
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ProfilerFixture.h"
+#include "TestTempFolder.h"
 #include "base/Utf.h"
 #include "profiler/HelperTStream.h"
 
@@ -17,13 +18,9 @@ vcl::TBytes Bytes(vcl::TMemoryStream& AStream) {
   return vcl::TBytes(p, p + AStream.Size());
 }
 
-struct TTempFolder {
-  TTempFolder() : Path(std::filesystem::temp_directory_path() / ("profiler_test_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(Path);
-  }
-  ~TTempFolder() { std::filesystem::remove_all(Path); }
-  vcl::String File(const char* AName) const { return vcl::Utf8ToString((Path / AName).string()); }
-  std::filesystem::path Path;
+struct TTempFolder : mirvanetest::TempFolder {
+  TTempFolder() : mirvanetest::TempFolder("profiler-test-") {}
+  vcl::String File(const char* AName) const { return vcl::Utf8ToString(Native(AName)); }
 };
 
 vcl::IPtr<TTestHandler> HandlerWithRun() {

@@ -1,5 +1,6 @@
 // The platform's visual style against the visual layer's style: element details, the content
 // rectangle rule, the header glyph, window frames and the colours of element texts.
+#include "TestTempFolder.h"
 #include "project/ZefaStyle.h"
 
 #include <gtest/gtest.h>
@@ -228,8 +229,8 @@ TEST(ZefaStyle, CaptionTextRectangle) {
 }
 
 TEST(ZefaStyle, LoadFromFileReadsOnlyIntoAStyleSource) {
-  std::string folder = (std::filesystem::temp_directory_path() / "zefastyle.XXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const mirvanetest::TempFolder temp("zefastyle.");
+  const std::string& folder = temp.Path();
   const std::string file = folder + "/Lux.vsf";
   std::ofstream(file, std::ios::binary) << "style bytes";
   TSourcedStyle none;
@@ -241,7 +242,6 @@ TEST(ZefaStyle, LoadFromFileReadsOnlyIntoAStyleSource) {
   sourced.LoadFromFile(vcl::Utf8ToString(file));
   EXPECT_EQ(sourced.Loaded, "style bytes");
   EXPECT_THROW(sourced.LoadFromFile(vcl::Utf8ToString(folder + "/missing.vsf")), vcl::EFOpenError);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

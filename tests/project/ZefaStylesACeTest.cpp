@@ -1,4 +1,5 @@
 // The style manager's colour files and named colours.
+#include "TestTempFolder.h"
 #include "project/ZefaStylesACe.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +33,12 @@ TEST(ColorValues, EveryFormOfAValue) {
 
 class StyleManager : public ::testing::Test {
  protected:
-  fs::path folder = fs::temp_directory_path() / ("mv-styles-" + std::to_string(::getpid()));
+  mirvanetest::TempFolder stylesFolder{"mv-styles-"};
+  fs::path folder{stylesFolder.Path()};
   vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
   vcl::IPtr<project::IQvZefaStyleManagerACe> styles;
 
   void SetUp() override {
-    fs::create_directories(folder);
     auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
     manager->SetStylesFolder(vcl::Utf8ToString(folder.string() + "/"));
     context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(project::IQvZefaStyleManagerACe::IID,
@@ -47,7 +48,6 @@ class StyleManager : public ::testing::Test {
   void TearDown() override {
     styles = nullptr;
     context.As<qrl::IQvDisposable>()->Dispose();
-    fs::remove_all(folder);
   }
   void Write(const char* AName, const std::string& AText) { std::ofstream(folder / AName) << AText; }
   TColor Color(const char16_t* AName) { return styles->GetZEFAColor(AName); }

@@ -2,6 +2,7 @@
 // events and confirms with Enter; the picture of the dialog is kept as save_dialog.png.
 #include <gtest/gtest.h>
 
+#include "TestTempFolder.h"
 #include "qtwindows/QtPictures.h"
 
 #include <QTimer>
@@ -24,9 +25,8 @@ using qtpictures::TypeText;
 class QtFileDialogs : public qtpictures::TQtPicturesTest {};
 
 TEST_F(QtFileDialogs, TheSaveDialogTakesATypedNameAndIsPictured) {
-  std::string pattern = (fs::temp_directory_path() / "qtsave.XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const mirvanetest::TempFolder temp("qtsave.");
+  const fs::path dir = temp.Path();
   std::ofstream(dir / "vypis_2024_03.xml") << "x";
   std::ofstream(dir / "vypis_2024_04.xml") << "x";
   std::ofstream(dir / "poznamky.txt") << "x";
@@ -60,7 +60,6 @@ TEST_F(QtFileDialogs, TheSaveDialogTakesATypedNameAndIsPictured) {
   EXPECT_TRUE(pictured);
   EXPECT_EQ(vcl::StringToUtf8(file), (dir / "platby.xml").string());
   EXPECT_EQ(index, 3);
-  fs::remove_all(dir);
 }
 
 }  // namespace

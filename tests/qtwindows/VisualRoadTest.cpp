@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "QtTestSupport.h"
+#include "TestTempFolder.h"
 #include "base/DateUtils.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -167,12 +168,11 @@ const char kOrder[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class QtVisualRoad : public ::testing::Test {
  protected:
-  fs::path folder;
+  mirvanetest::TempFolder temp{"mirvane-visual-"};
+  fs::path folder{temp.Path()};
   std::unique_ptr<hbd::TQvVelloncourtBankHBDriver> driver;
 
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("mirvane-visual-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
     fs::create_directories(folder / "exp");
     fs::create_directories(folder / "in");
     core::InitializeParamsUnit();
@@ -190,7 +190,6 @@ class QtVisualRoad : public ::testing::Test {
     driverui::FinalizeQCLUnit();
     vcl::SetWindowSystem(nullptr);
     vcl::SetNowProvider({});
-    fs::remove_all(folder);
   }
   /// The picture's file name: AFile, after the look's prefix.
   std::string ShotName(const char* AFile) const { return fShotPrefix + AFile; }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestTempFolder.h"
 #include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "base/Utf.h"
@@ -228,22 +229,12 @@ TEST(QRLSystem, IdentityAndNotImplemented) {
 
 // ---- running programs ----
 
-// A private folder under /tmp, removed with its contents at the end.
-class ScratchFolder {
+// A private folder of the test, removed with its contents at the end.
+class ScratchFolder : public mirvanetest::TempFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = "/tmp/mv-qrl-exec-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) FPath = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
-  std::string File(const char* name) const { return FPath + "/" + name; }
+  ScratchFolder() : mirvanetest::TempFolder("mv-qrl-exec-") {}
+  std::string File(const char* name) const { return Native(name); }
   String FileW(const char* name) const { return vcl::Utf8ToString(File(name)); }
-
- private:
-  std::string FPath;
 };
 
 std::string ReadAll(const std::string& file) {

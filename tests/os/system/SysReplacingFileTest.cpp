@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "SysTestFolder.h"
@@ -17,17 +15,10 @@ namespace {
 
 class ReplacingFile : public ::testing::Test {
  protected:
-  std::string Native(const std::string& name) const { return FFolder / name; }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Native(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void Put(const std::string& name, const std::string& text) const {
-    std::ofstream(Native(name), std::ios::binary) << text;
-  }
-  size_t EntryCount() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(FDir), {}));
-  }
+  std::string Native(const std::string& name) const { return FFolder.Native(name); }
+  std::string Read(const std::string& name) const { return FFolder.Read(name); }
+  void Put(const std::string& name, const std::string& text) const { FFolder.Put(name, text); }
+  size_t EntryCount() const { return FFolder.EntryCount(); }
 
   systest::TestFolder FFolder;
   std::filesystem::path FDir{FFolder.Path()};
