@@ -52,6 +52,8 @@ function(_mirvane_pch_holder var kind)
       target_compile_options(${holder} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
     endif()
     if(kind STREQUAL "test")
+      # Compiled as the test programs are (see MIRVANE_TEST_SOURCES in the top-level CMakeLists.txt).
+      set_target_properties(${holder} PROPERTIES MIRVANE_TEST_SOURCES ON)
       target_link_libraries(${holder} PRIVATE GTest::gtest)  # GoogleTest's definitions
       list(APPEND headers ${MIRVANE_PCH_TEST})
     endif()

@@ -22,6 +22,7 @@ if(MIRVANE_TESTS)
   file(GLOB _qtwin_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/qtwindows/*.cpp)
   if(_qtwin_tests)
     add_executable(test_qtwindows ${_qtwin_tests})
+    set_target_properties(test_qtwindows PROPERTIES MIRVANE_TEST_SOURCES ON)
     # The driver's dialogs bring the component library and the driver, whose visual road one of the
     # tests walks on Qt.
     target_link_libraries(test_qtwindows PRIVATE mv_ui mv_driverui Qt6::Widgets GTest::gtest GTest::gtest_main)
