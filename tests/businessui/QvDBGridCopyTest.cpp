@@ -210,8 +210,8 @@ TEST(QvDBGridExportFormat, NumberFormatsBecomeSpreadsheetFormats) {
 }
 
 /// Answers the forms of a mass delete as they show: each validation question from the queue of
-/// (answer, "Platí pro všechny"), and the result (the simple message or the form with errors),
-/// noting what they said.
+/// (answer, "Platí pro všechny"), and the result form with errors, noting what they said. (A result
+/// without errors is a plain message of the user interface.)
 class TBatchAnswers {
  public:
   explicit TBatchAnswers(std::vector<std::pair<Integer, bool>> AAnswers) : fAnswers(std::move(AAnswers)) {
@@ -299,7 +299,8 @@ TEST_F(QvDBGridCopyTest, AnAnswerAppliedToAllIsGivenOnceForTheWholeBatchAndNotFo
     TBatchAnswers forms({{vcl::mrYes, true}});
     Grid->DoDelete();
     EXPECT_EQ(forms.Questions.size(), 1u) << "asked once for three rows";
-    EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 3");
+    ASSERT_FALSE(ui.MessageBoxes().empty());
+    EXPECT_EQ(U8(ui.MessageBoxes().back().Text), "Počet smazaných záznamů: 3") << "nothing failed: a plain message";
   }
   EXPECT_EQ(Rows.RecordCount(), 1);
   // The next batch asks again.

@@ -91,12 +91,12 @@ class TManagerFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFac
 };
 
 /// The menu's items, one a line, submenu items indented, "[x]" checked, "(off)" disabled.
-std::string Snapshot(const vcl::TMenuItem* AItem, const std::string& AIndent = "") {
+std::string TitleMenuText(const vcl::TMenuItem* AItem, const std::string& AIndent = "") {
   std::string out;
   for (Integer i = 0; i < AItem->Count(); ++i) {
     const vcl::TMenuItem* item = AItem->Items(i);
     out += AIndent + U8(item->Caption()) + (item->Checked() ? " [x]" : "") + (item->Enabled() ? "" : " (off)") + "\n";
-    out += Snapshot(item, AIndent + "  ");
+    out += TitleMenuText(item, AIndent + "  ");
   }
   return out;
 }
@@ -158,14 +158,14 @@ class QvDBGridTitleMenuTest : public GridFixture {
 
 TEST_F(QvDBGridTitleMenuTest, TheDummyManagerLeavesOnlyTheSortItems) {
   EXPECT_TRUE(Grid->ColumnsMgr()->IsDummy());
-  EXPECT_EQ(Snapshot(MenuOver(0)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n-\nNastavit třídění\n");
+  EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n-\nNastavit třídění\n");
   // The indicator column, no column, or sorting switched off: no sort items.
-  EXPECT_EQ(Snapshot(MenuOver(0, true)->Items()), "-\n");
-  EXPECT_EQ(Snapshot(MenuOver(-1)->Items()), "-\n");
+  EXPECT_EQ(TitleMenuText(MenuOver(0, true)->Items()), "-\n");
+  EXPECT_EQ(TitleMenuText(MenuOver(-1)->Items()), "-\n");
   Grid->ShowMemorySortingMenu = false;
-  EXPECT_EQ(Snapshot(MenuOver(0)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n");
+  EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n");
   Grid->SetOptions(Grid->Options() | qvcl::dgDisableSorting);
-  EXPECT_EQ(Snapshot(MenuOver(0)->Items()), "-\n");
+  EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\n");
 }
 
 TEST_F(QvDBGridTitleMenuTest, SortingFromTheMenuOrdersTheRowsByTheColumn) {
@@ -182,7 +182,7 @@ TEST_F(QvDBGridTitleMenuTest, LayoutsOfTheManagerAreOfferedAndChosenByTheirCapti
   TFakeManager& mgr = *factory->Manager;
   ASSERT_FALSE(Grid->ColumnsMgr()->IsDummy()) << "the dummy is replaced once there is an object space";
   auto* menu = MenuOver(1);
-  EXPECT_EQ(Snapshot(menu->Items()),
+  EXPECT_EQ(TitleMenuText(menu->Items()),
             "Skrýt tento sloupec\n"
             "Zobrazení sloupců\n"
             "  Můj (globální) (výchozí) ..\n"
@@ -210,7 +210,7 @@ TEST_F(QvDBGridTitleMenuTest, LayoutsOfTheManagerAreOfferedAndChosenByTheirCapti
   // The same items in another menu, working the same.
   vcl::TPopupMenu other(Form);
   Grid->AddTitleMenuColumnItems(other.Items());
-  ASSERT_EQ(other.Items()->Count(), 8);
+  ASSERT_EQ(other.Items()->Count(), 9);
   other.Items()->Items(0)->Click();
   EXPECT_EQ(mgr.Used.back(), "Můj global");
 
@@ -220,7 +220,7 @@ TEST_F(QvDBGridTitleMenuTest, LayoutsOfTheManagerAreOfferedAndChosenByTheirCapti
   EXPECT_EQ(MenuOver(0)->Items()->Find(u"Skrýt tento sloupec"), nullptr);
   // A manager that may not edit: only its close and factory layouts.
   Grid->SetOptions(Grid->Options() | qvcl::dgDisableColumnEditing | qvcl::dgDisableSorting);
-  EXPECT_EQ(Snapshot(MenuOver(0)->Items()), "Při zavření ..\nVýrobní ..\n-\n");
+  EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "Při zavření ..\nVýrobní ..\n-\n");
 }
 
 TEST_F(QvDBGridTitleMenuTest, ARightClickOnATitleOpensTheMenuForThatColumn) {
@@ -228,7 +228,7 @@ TEST_F(QvDBGridTitleMenuTest, ARightClickOnATitleOpensTheMenuForThatColumn) {
   std::string items;
   Grid->AfterRebuildTitleMenu = [&](businessui::TQvPopupMenu* AMenu, qvcl::TColumn* AColumn) {
     shownFor = AColumn;
-    items = Snapshot(AMenu->Items());
+    items = TitleMenuText(AMenu->Items());
   };
   const vcl::TRect title = Grid->CellRect(Grid->IndicatorOffset() + 1, 0);
   const auto clickAt = [&](vcl::TPoint AClient, vcl::TMouseButton AButton, vcl::TShiftState AShift) {
