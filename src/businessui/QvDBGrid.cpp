@@ -12,7 +12,9 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "business/BusinessData.h"
 #include "business/BusinessObjects.h"
+#include "components/Confirm.h"
 #include "components/CustomSelectionDialog.h"
 #include "components/HelperTComponent.h"
 #include "components/QCLNamedColors.h"
@@ -175,13 +177,52 @@ void TQvColExtender::SetEnumerationTexts(const std::vector<String>& ATexts, Inte
 }
 
 void TQvColExtender::LoadEnumerationTexts() {
-  // The texts come from the business class's field description; a grid without an object space or
-  // over another dataset has none to offer, and an expression that is no plain field path names none.
+  // The texts come from the business class's description of the field (an enumeration field of the
+  // dataset's class, or of the class a "path." of link fields leads to); a grid without an object
+  // space or over another dataset has none to offer, and an expression that is no plain field path
+  // names none. The texts are the enumeration's names, the first value is the start number.
   fHiddenState = 1;
   TQvDBGrid* grid = Grid();
-  if (!grid || !grid->ObjectDataSet() || !grid->GetObjectSpace()) return;
+  dynsql::TQvCustomObjectDataSet* ods = grid ? grid->ObjectDataSet() : nullptr;
+  vcl::IPtr<business::IQvObjectSpace> space = ods ? grid->GetObjectSpace() : nullptr;
+  if (!space) return;
   const String& e = Props.Expression;
   if (e.size() >= 32 || e.find_first_of(u" +-()*/") != String::npos) return;
+  // "path.field": each link of the path leads to the class of the next segment.
+  std::vector<String> segments;
+  for (size_t from = 0;;) {
+    const size_t dot = e.find(u'.', from);
+    segments.push_back(e.substr(from, dot == String::npos ? String::npos : dot - from));
+    if (dot == String::npos) break;
+    from = dot + 1;
+  }
+  const String field = vcl::UpperCase(segments.back());
+  if (field.size() < 2 || field[1] != u'_' || String(u"SUXY").find(field[0]) == String::npos) return;
+  const auto businessData = [&](const vcl::TGUID& AClass) -> vcl::IPtr<business::IQvBusinessData> {
+    if (AClass == vcl::TGUID{}) return nullptr;
+    vcl::IPtr<business::IQvBusinessObject> dummy = space->GetDummyObject(AClass);
+    return dummy ? dummy.As<business::IQvBusinessData>() : nullptr;
+  };
+  try {
+    vcl::TGUID cls = ods->GetBusinessObjectCLSID();
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+      vcl::IPtr<business::IQvBusinessData> data = businessData(cls);
+      cls = data ? data->GetFieldClassID(segments[i]) : vcl::TGUID{};
+    }
+    vcl::IPtr<business::IQvBusinessData> data = businessData(cls);
+    business::PQvBusinessFieldDescRecord desc = nullptr;
+    if (!data || !data->FindFieldDesc(segments.back(), desc) || !desc || !desc->Kind.Contains(business::fkEnumeration))
+      return;
+    vcl::TStringList names, values;
+    data->GetFieldEnumerationValues(desc->Code, &names, &values);
+    std::vector<String> texts;
+    for (Integer i = 0; i < names.Count(); ++i) texts.push_back(names.Strings(i));
+    Integer start = 1;
+    if (values.Count() > 0) start = vcl::StrToIntDef(values.Strings(0), 1);
+    if (!texts.empty()) SetEnumerationTexts(texts, start);
+  } catch (const vcl::Exception&) {
+    // A class or field the business model does not know: the cell shows the plain number.
+  }
 }
 
 String TQvColExtender::TranslateEnumeration(const String& AText) {
@@ -453,6 +494,7 @@ TQvDBGrid::TQvDBGrid(vcl::TComponent* AOwner) : qcl::TQCLDBGrid(AOwner) {
   ReplaceColumnsAndLink(std::make_unique<TQvDBGridColumns>(this), std::make_unique<TQvDBGridDataLink>(this));
   fOldOnSelectedRowsChange = SelectedRows()->OnChange;
   SelectedRows()->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::SelectedRowsChanged);
+  fDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
 }
 
 TQvDBGrid::~TQvDBGrid() {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "businessui/GridComponents.h"
 #include "business/EvalObj.h"
 #include "businessui/QREvResultCache.h"
 #include "components/QCLDBGrid.h"
@@ -41,9 +42,17 @@ class TQvDataDataSet;
 class TQvCustomObjectDataSet;
 }  // namespace dynsql
 
+namespace qcl {
+class TQvAutoConfirmationMaster;
+}
+namespace vcl {
+class TMenuItem;
+}
+
 namespace businessui {
 
 class TQvInfoGridPanel;
+class TQvPopupMenu;
 using vcl::Integer;
 using vcl::String;
 
@@ -267,11 +276,33 @@ struct TQvExportTarget {
   std::function<bool(const String& AFileName, const std::vector<bool>& ATextColumns)> Open;
 };
 
+/// Runs after the title menu was rebuilt for AColumn (null: no column under the click).
+using TQvRebuildTitleMenuEvent = std::function<void(TQvPopupMenu* AMenu, qvcl::TColumn* AColumn)>;
+
 class TQvDBGrid : public qcl::TQCLDBGrid {
   VCL_CLASS(TQvDBGrid, qcl::TQCLDBGrid)
  public:
+  /// The menu of a right click on a column title (QvDBGridTitleMenu.h).
+  class TQvTitleMenu;
+
   explicit TQvDBGrid(vcl::TComponent* AOwner = nullptr);
   ~TQvDBGrid() override;
+
+  // --- title menu and column layouts -------------------------------------------------------------
+  /// The title menu, made on first use and owned by the grid.
+  TQvTitleMenu* TitleMenu();
+  /// The column-layout manager: the application's (service {22D38CFF-0433-4335-A5AD-BCD850E5A762}
+  /// of the object creation) once the grid has an object space, else one that stores nothing and
+  /// offers no layouts; a dummy is replaced by the application's on the first call after an object
+  /// space became known. Either is bound to the grid (Init) when it is made.
+  vcl::IPtr<IQvGridManager> ColumnsMgr();
+  /// Whether the title menu offers the sort dialog over an in-memory dataset (True by default).
+  bool ShowMemorySortingMenu = true;
+  TQvRebuildTitleMenuEvent AfterRebuildTitleMenu;
+  /// Rebuilds the title menu and copies the items of its "Zobrazení sloupců" submenu (caption, hint,
+  /// handler, check) into AParentMenu, whose items are freed first; the copies are owned by
+  /// AParentMenu's owner.
+  void AddTitleMenuColumnItems(vcl::TMenuItem* AParentMenu);
 
   TQvDBGridColumns* QvColumns() const noexcept { return static_cast<TQvDBGridColumns*>(Columns()); }
 
@@ -386,6 +417,9 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void ExportData(bool AWithQuestion, Integer ALimit);
   /// The spreadsheet number format of a field's display format or a column's display mask.
   static String iConvertNativeFormatToExcelFormat(const String& ANativeFormat);
+  /// The options of the spreadsheet's text import for an export file: tab-separated, quoted by '"',
+  /// UTF-8, from line 1, and per column its kind (1 standard, 2 text, which keeps leading zeros).
+  static String SpreadsheetImportOptions(const std::vector<bool>& ATextColumns);
   /// Where exports go (the default: a temporary file opened by the spreadsheet program).
   TQvExportTarget ExportTarget;
   /// The text of the last export file written (for the caller that wants to keep it).
@@ -403,10 +437,22 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   String FieldValueText(vcl::TField* AField);
 
   // --- delete ------------------------------------------------------------------------------------
-  /// Deletes the selected rows after one confirmation (errors collected, a result dialog), or the
-  /// current record after its own confirmation. Nothing for a read-only grid or without
+  /// Deletes the selected rows after one confirmation, or the current record after its own
+  /// confirmation. A row's validation question offers "Platí pro všechny" (that answer then holds
+  /// for every later row with the same question; Cancel stops the batch); failed rows are
+  /// collected, and the result names the number deleted and lists the failures. Nothing for a read-only grid or without
   /// qgoAllowDelete.
   void DoDelete() override;
+
+  // --- hints and the hot title ------------------------------------------------------------------
+  /// Whether a data cell shows its column's hint (else its title caption) as the mouse's hint.
+  bool ShowCellHint = false;
+  /// May change the hint text of a data cell: AIndex the column, ARow the grid row.
+  std::function<void(String& AText, Integer AIndex, Integer ARow)> OnShowCellHint;
+  /// Repaints (without erasing) the sort marker's strip, the right-most 10 pixels of the cell.
+  void InvalidateSortMarker(qvcl::TGridCoord ACoord);
+  /// The title cell under the mouse while styles are on ((-1, -1): none).
+  qvcl::TGridCoord MouseCell() const noexcept { return fMouseCell; }
 
   // --- keys --------------------------------------------------------------------------------------
   /// The key table of a sequenced dataset; True lets the base grid see the key.
@@ -424,6 +470,14 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void Paint() override;
   void LayoutChanged() override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// A title shows its column's hint (else its caption) as the mouse's hint; a data cell too with
+  /// ShowCellHint.
+  void WndProc(vcl::TMessage& Message) override;
+  /// Tracks the title cell under the mouse (styles on), repainting the sort markers it leaves and
+  /// enters.
+  void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override;
+  /// A right click on a title (no shift key, titles as buttons) opens the title menu at the cursor.
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   /// Sorts by the column (ascending; the sorted column toggles its direction) through the dataset's
   /// sorter, then the title-click event. A dataset without a sorter only fires the event; one that
   /// cannot sort the column fires nothing.
@@ -467,6 +521,14 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);
 
   TQvInfoGridPanel* fInfoGridPanel = nullptr;
+  TQvTitleMenu* fTitleMenu = nullptr;
+  qvcl::TColumn* fHintColumn = nullptr;
+  qvcl::TGridCoord fMouseCell{-1, -1};
+  bool fMouseCellPainted = false;
+  /// The column's hint, else its title caption.
+  String HintOf(qvcl::TColumn* AColumn) const;
+  void UpdateHint(vcl::TMessage& Message);
+  vcl::IPtr<IQvGridManager> fColumnsMgr;
   bool fSuppressSelectedCountRefresh = false;
   vcl::TNotifyEvent fOldOnSelectedRowsChange;
   Integer fBeginEndSelectedRowsChangeCounter = 0;
@@ -486,8 +548,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   // Mass delete.
   String fActualConfirmationObjectName;
   bool fCancelDeleteSelected = false;
-  std::vector<std::pair<String, Integer>> fRememberedAnswers;
-  bool fApplyToAll = false;
+  /// The batch of a mass delete: remembered answers, collected errors, the result.
+  std::unique_ptr<qcl::TQvAutoConfirmationMaster> fDeleteAutoConfirmation;
   // Copy and export.
   vcl::TDataSet* fDetachedDataSet = nullptr;  ///< the dataset walked while the grid is detached
   std::vector<vcl::IPtr<core::IQvTempFile>> fExportFiles;

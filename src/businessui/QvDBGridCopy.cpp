@@ -370,20 +370,11 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
 
 namespace {
 
-// The filter options of the spreadsheet's text import: tab-separated, quoted by '"', UTF-8, from
-// line 1, and per column its kind (1 standard, 2 text).
-String ImportFilterOptions(const std::vector<bool>& ATextColumns) {
-  String columns;
-  for (size_t i = 0; i < ATextColumns.size(); ++i)
-    columns += (i ? u"/" : u"") + vcl::IntToStr(static_cast<Integer>(i + 1)) + (ATextColumns[i] ? u"/2" : u"/1");
-  return u"9,34,76,1," + columns;
-}
-
 // The user's spreadsheet program: LibreOffice Calc where installed (told the kind of each
 // column), otherwise the desktop's handler of the file; both started from an argument vector.
 bool OpenInSpreadsheet(const String& AFileName, const std::vector<bool>& ATextColumns) {
   const std::vector<std::vector<String>> candidates = {
-      {u"libreoffice", u"--calc", u"--infilter=Text - txt - csv (StarCalc):" + ImportFilterOptions(ATextColumns),
+      {u"libreoffice", u"--calc", u"--infilter=Text - txt - csv (StarCalc):" + TQvDBGrid::SpreadsheetImportOptions(ATextColumns),
        AFileName},
       {u"xdg-open", AFileName}};
   for (const std::vector<String>& argv : candidates) {
@@ -398,6 +389,13 @@ bool OpenInSpreadsheet(const String& AFileName, const std::vector<bool>& ATextCo
 }
 
 }  // namespace
+
+String TQvDBGrid::SpreadsheetImportOptions(const std::vector<bool>& ATextColumns) {
+  String columns;
+  for (size_t i = 0; i < ATextColumns.size(); ++i)
+    columns += (i ? u"/" : u"") + vcl::IntToStr(static_cast<Integer>(i + 1)) + (ATextColumns[i] ? u"/2" : u"/1");
+  return u"9,34,76,1," + columns;
+}
 
 void TQvDBGrid::WriteExport(const String& AText, const std::vector<bool>& ATextColumns) {
   vcl::IPtr<core::IQvTempFile> file = core::CFxTempFile::NewWithExt(u"tsv");

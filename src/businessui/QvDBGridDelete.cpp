@@ -1,9 +1,11 @@
 // The platform data grid's delete: the selected rows in one batch (one confirmation, the dataset's
-// validation questions, collected errors, a result dialog), or the current record alone.
+// validation questions answered once for all rows when the user asks so, collected errors, a
+// result dialog), or the current record alone.
 #include "base/ScopeGuard.h"
 #include "business/BusinessObjects.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
+#include "components/Confirm.h"
 #include "core/MixFunc.h"
 #include "core/Placeholders.h"
 #include "core/QCLServices.h"
@@ -22,7 +24,6 @@ inline constexpr const char16_t* SDeleteCurrentQuestion = u"Opravdu chcete vymaz
 inline constexpr const char16_t* SDeleteAnyway = u"Chcete záznam přesto smazat?";
 inline constexpr const char16_t* SDeleteResultCaption = u"Hromadné mazání - výsledek";
 inline constexpr const char16_t* SDeleteResult = u"Počet smazaných záznamů: %0:s";
-inline constexpr const char16_t* SDeleteErrors = u"Chyby nastalé během operace:";
 
 vcl::String ApplicationTitle() {
   core::IQvUIBackend* ui = core::UIBackend();
@@ -66,54 +67,36 @@ void TQvDBGrid::DeleteSelected() {
   vcl::TScopeExit detach([data] {
     if (data) data->OnValidateDelete = {};
   });
+  qcl::TQvAutoConfirmationMaster& batch = *fDeleteAutoConfirmation;
+  batch.Start(SDeleteWaitCaption, SDeleteWaitText);
+  vcl::TScopeExit stop([&batch] { batch.Stop(); });
   fCancelDeleteSelected = false;
-  fRememberedAnswers.clear();
-  std::vector<String> errors;
   Integer deleted = 0;
-  {
-    TGridWaitWindow wait(SDeleteWaitCaption, SDeleteWaitText, static_cast<Integer>(rows.size()));
-    for (const vcl::TBookmark& b : rows) {
-      wait.Step();
-      fActualConfirmationObjectName.clear();
-      try {
-        if (!ds->BookmarkValid(b)) continue;
-        ds->GotoBookmark(b);
-        if (auto* ods = ObjectDataSet())
-          if (auto object = ods->CurrentObject()) fActualConfirmationObjectName = object->GetDisplayName();
-        ds->Delete();
-        ++deleted;
-      } catch (const vcl::Exception& E) {
-        const String message = E.Message();
-        errors.push_back(fActualConfirmationObjectName.empty() ? message : fActualConfirmationObjectName + u": " + message);
-        if (fCancelDeleteSelected) break;
-      }
+  for (const vcl::TBookmark& b : rows) {
+    batch.Update();
+    fActualConfirmationObjectName.clear();
+    try {
+      if (!ds->BookmarkValid(b)) continue;
+      ds->GotoBookmark(b);
+      if (auto* ods = ObjectDataSet())
+        if (auto object = ods->CurrentObject()) fActualConfirmationObjectName = object->GetDisplayName();
+      ds->Delete();
+      ++deleted;
+    } catch (const vcl::Exception& E) {
+      batch.AddConvertedError(E, fActualConfirmationObjectName);
+      if (fCancelDeleteSelected) break;
     }
   }
-  fRememberedAnswers.clear();
-  String result = vcl::Format(SDeleteResult, {vcl::IntToStr(deleted)});
-  if (!errors.empty()) {
-    result += String(u"\r\n\r\n") + SDeleteErrors;
-    for (const String& e : errors) result += u"\r\n- " + e;
-  }
-  core::ShowMessageEx(SDeleteResultCaption, result, errors.empty() ? core::mdInformation : core::mdWarning,
-                      vcl::GetParentForm(this), false, 0);
+  batch.ShowResultDialog(vcl::GetParentForm(this), SDeleteResultCaption,
+                         vcl::Format(SDeleteResult, {vcl::IntToStr(deleted)}));
 }
 
 void TQvDBGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String& AMsg, bool& APerform) {
-  // One answer per validation message is remembered for the rest of the batch when the user gives
-  // it with "Ano pro všechny"; Cancel is never remembered and ends the batch after this row.
-  Integer answer = -1;
-  for (const auto& [message, remembered] : fRememberedAnswers)
-    if (message == AMsg) answer = remembered;
-  if (answer < 0) {
-    answer = core::MessageBoxEx(ApplicationTitle() + u" " + fActualConfirmationObjectName,
-                                AMsg + u"\r\n" + SDeleteAnyway, core::mdConfirm, core::mdbYesYesAllCancel, 2, 0,
-                                vcl::GetParentForm(this), false, 0);
-    if (answer == core::mrYesToAll) {
-      fRememberedAnswers.emplace_back(AMsg, core::mrYes);
-      answer = core::mrYes;
-    }
-  }
+  // The batch offers to apply an answer to every later row with the same message and replays it;
+  // Cancel is never remembered and ends the batch after this row.
+  const Integer answer = fDeleteAutoConfirmation->ShowDialog(
+      vcl::GetParentForm(this), ApplicationTitle() + u" " + fActualConfirmationObjectName,
+      AMsg + u"\r\n" + SDeleteAnyway, 2);
   if (answer == core::mrCancel) {
     APerform = false;
     fCancelDeleteSelected = true;

@@ -1,8 +1,15 @@
 // The platform data grid's keys: the key table of sequenced and not sequenced datasets, the moves
-// that mark while moving, and the keys that never reach the base grid.
+// that mark while moving, and the keys that never reach the base grid; the mouse hints of titles
+// and cells, and the title cell under the mouse.
+#include <algorithm>
+
 #include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "businessui/QvDBGrid.h"
+#include "ui/Forms.h"
 #include "ui/Messages.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace businessui {
 
@@ -139,6 +146,89 @@ bool TQvDBGrid::KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASe
     default:
       return true;
   }
+}
+
+// ---- hints and the hot title
+
+String TQvDBGrid::HintOf(qvcl::TColumn* AColumn) const {
+  String text;
+  if (auto* c = dynamic_cast<TQvColumn*>(AColumn)) text = c->Hint;
+  return vcl::Trim(text).empty() ? AColumn->Title()->Caption() : text;
+}
+
+void TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
+  if (!(Options() & qvcl::dgTitles)) {
+    SetShowHint(false);
+    vcl::Application()->CancelHint();
+    fHintColumn = nullptr;
+    return;
+  }
+  const auto at = static_cast<vcl::NativeUInt>(Message.LParam);
+  const qvcl::TGridCoord cell = MouseCoord(vcl::SignedLo(at), vcl::SignedHi(at));
+  if (cell.Y < 0 || cell.X < 0) return;
+  if (cell.Y >= TitleOffset()) {
+    SetShowHint(false);
+    vcl::Application()->CancelHint();
+    const Integer index = cell.X - FixedCols();
+    if (!ShowCellHint) {
+      fHintColumn = nullptr;
+    } else if (index >= 0 && index < Columns()->Count()) {
+      String text = HintOf(Columns()->Items(index));
+      if (OnShowCellHint) OnShowCellHint(text, index, cell.Y);
+      SetHint(text);
+      SetShowHint(true);
+      vcl::Application()->HintMouseMessage(this, Message);
+    }
+    return;
+  }
+  const Integer index = cell.X - IndicatorOffset();
+  if (index < 0 || index >= Columns()->Count()) return;
+  qvcl::TColumn* column = Columns()->Items(index);
+  if (column == fHintColumn) return;
+  fHintColumn = column;
+  SetHint(HintOf(column));
+  vcl::Application()->CancelHint();
+  SetShowHint(true);
+  vcl::Application()->HintMouseMessage(this, Message);
+}
+
+void TQvDBGrid::WndProc(vcl::TMessage& Message) {
+  if (Message.Msg == vcl::WM_MOUSEMOVE) UpdateHint(Message);
+  else if (Message.Msg == vcl::CM_MOUSELEAVE) {
+    const qvcl::TGridCoord old = fMouseCell;
+    fMouseCell = {-1, -1};
+    if (fMouseCellPainted) {
+      fMouseCellPainted = false;
+      InvalidateSortMarker(old);
+    }
+  }
+  qcl::TQCLDBGrid::WndProc(Message);
+}
+
+void TQvDBGrid::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {
+  if (vcl::StyleServices()->Enabled()) {
+    const qvcl::TGridCoord cell = MouseCoord(X, Y);
+    if (cell != fMouseCell) {
+      const bool title = cell.Y >= 0 && cell.Y < TitleOffset() && cell.X >= IndicatorOffset() &&
+                         cell.X - IndicatorOffset() < Columns()->Count();
+      if (title || fMouseCellPainted) {
+        const qvcl::TGridCoord old = fMouseCell;
+        fMouseCell = title ? cell : qvcl::TGridCoord{-1, -1};
+        fMouseCellPainted = title;
+        InvalidateSortMarker(old);
+        InvalidateSortMarker(fMouseCell);
+      }
+    }
+  }
+  qcl::TQCLDBGrid::MouseMove(Shift, X, Y);
+}
+
+void TQvDBGrid::InvalidateSortMarker(qvcl::TGridCoord ACoord) {
+  if (!HandleAllocated() || ACoord.X < 0 || ACoord.Y < 0) return;
+  vcl::TRect r = CellRect(ACoord.X, ACoord.Y);
+  if (r.Right <= r.Left) return;
+  r.Left = std::max(r.Left, r.Right - 10);
+  vcl::InvalidateRect(Handle(), &r, false);
 }
 
 }  // namespace businessui

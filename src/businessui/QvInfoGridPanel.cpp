@@ -151,6 +151,12 @@ void TQvInfoGridPanel::SetSelectedCount(Integer AValue) {
   AutoWidth();
 }
 
+void TQvInfoGridPanel::SetCounts(Integer AAllCount, Integer AActual, Integer ASelectedCount) {
+  SetAllCount(AAllCount);
+  SetActual(AActual);
+  SetSelectedCount(ASelectedCount);
+}
+
 void TQvInfoGridPanel::SetMultiSelect(bool AValue) {
   fMultiSelect = AValue;
   if (!fSummaryPanel) return;

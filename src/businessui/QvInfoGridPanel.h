@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "businessui/GridInfoPanel.h"
 #include "components/QCLControls.h"
 
 namespace businessui {
@@ -26,7 +27,8 @@ inline constexpr const char16_t* SInfoFilteredHint =
 inline constexpr const char16_t* SInfoRecordCount = u"Počet záznamů";
 inline constexpr const char16_t* SInfoRecordCountHint = u"Zobrazí počet záznamů v databázi vyhovujících vybranému filtru.";
 
-class TQvInfoGridPanel : public qcl::TQCLPanel {
+/// The panel also serves the multi-grid (IQvGridInfoPanel).
+class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
   VCL_CLASS(TQvInfoGridPanel, qcl::TQCLPanel)
  public:
   /// 269 x 25 pixels, no records, no selected part.
@@ -46,7 +48,9 @@ class TQvInfoGridPanel : public qcl::TQCLPanel {
   void SetSelectedCount(vcl::Integer AValue);
   bool MultiSelect() const noexcept { return fMultiSelect; }
   /// Off hides the selected part.
-  void SetMultiSelect(bool AValue);
+  void SetMultiSelect(bool AValue) override;
+  /// The total, then the current record number, then the selected count, through their setters.
+  void SetCounts(vcl::Integer AAllCount, vcl::Integer AActual, vcl::Integer ASelectedCount) override;
   bool Filtered() const noexcept { return fFiltered; }
   /// Takes effect at the next summary update: "???" with an explaining hint.
   void SetFiltered(bool AValue) noexcept { fFiltered = AValue; }

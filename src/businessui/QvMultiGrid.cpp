@@ -202,7 +202,10 @@ void TQvMultiGrid::SetImageFieldName(const String& AValue) {
 }
 
 void TQvMultiGrid::SetInfoGridPanel(IQvGridInfoPanel* AValue) {
+  if (fInfoGridPanelComponent) fInfoGridPanelComponent->RemoveFreeNotification(this);
   fInfoGridPanel = AValue;
+  fInfoGridPanelComponent = dynamic_cast<TComponent*>(AValue);
+  if (fInfoGridPanelComponent) fInfoGridPanelComponent->FreeNotification(this);
   if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(MultiSelect());
   Invalidate();
 }
@@ -210,6 +213,10 @@ void TQvMultiGrid::SetInfoGridPanel(IQvGridInfoPanel* AValue) {
 void TQvMultiGrid::Notification(TComponent* AComponent, TOperation AOperation) {
   TCustomControl::Notification(AComponent, AOperation);
   if (AOperation != opRemove) return;
+  if (AComponent == fInfoGridPanelComponent) {
+    fInfoGridPanel = nullptr;
+    fInfoGridPanelComponent = nullptr;
+  }
   if (AComponent == fImages) {
     fImages = nullptr;
     UpdateLayoutGeometry();

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "businessui/GridInfoPanel.h"
 #include "businessui/QvMultiGridColors.h"
 #include "businessui/QvMultiGridRows.h"
 #include "components/DataSetLinks.h"
@@ -92,15 +93,6 @@ class TQvGridEventCustomSink {
  public:
   virtual ~TQvGridEventCustomSink() = default;
   virtual void ColumnLayoutChanged() = 0;
-};
-
-/// The status panel a grid keeps current: record N of M and the number of marks.
-class IQvGridInfoPanel {
- public:
-  virtual ~IQvGridInfoPanel() = default;
-  virtual void SetMultiSelect(bool AValue) = 0;
-  /// AAllCount records, the current one AActual (its RecNo), ASelectedCount marked.
-  virtual void SetCounts(Integer AAllCount, Integer AActual, Integer ASelectedCount) = 0;
 };
 
 /// The grid's data link: the dataset's events go to the grid's handlers.
@@ -182,7 +174,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   const String& ImageFieldName() const noexcept { return fImageFieldName; }
   void SetImageFieldName(const String& AValue);
   IQvGridInfoPanel* InfoGridPanel() const noexcept { return fInfoGridPanel; }
-  /// The panel (not owned; null: none) gets MultiSelect and is kept current.
+  /// The panel (not owned; null: none) gets MultiSelect and is kept current; a panel that is a
+  /// component is let go when it is freed.
   void SetInfoGridPanel(IQvGridInfoPanel* AValue);
 
   Integer ColumnCount() const noexcept { return static_cast<Integer>(FColumns.size()); }
@@ -467,6 +460,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
   Integer fBeginEndSelectedRowsChangeCounter = 0;
   Integer fSelectedRowsChangeCounter = 0;
   IQvGridInfoPanel* fInfoGridPanel = nullptr;
+  vcl::TComponent* fInfoGridPanelComponent = nullptr;  ///< the panel as a component, told of its freeing
   Integer fVisibleLine = -1;
   std::vector<TQvMultiGridCustomColumn*> fHiddenColumns;
   Integer fHideLinesAfterEdit = -1;

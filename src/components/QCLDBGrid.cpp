@@ -2,7 +2,9 @@
 #include "components/QCLDBGrid.h"
 
 #include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "components/QCLNamedColors.h"
+#include "runtime/QvLogs.h"
 #include "ui/Forms.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -309,7 +311,58 @@ bool TQCLDBGrid::IsInActiveWindow() {
   return form != nullptr && form->Active();
 }
 
+qrl::TQvCustomLog* TQCLDBGrid::TraceLog() const { return fTraceLog ? fTraceLog : qrl::GridPaintMsg; }
+
+template <class F>
+void TQCLDBGrid::Traced(const char16_t* ABefore, const char16_t* AAfter, const char16_t* AExceptMessage,
+                        const char16_t* AException, Integer ANumber, vcl::TMessage& Message, F&& AStep) {
+  qrl::TQvCustomLog* log = TraceLog();
+  const auto write = [&](const char16_t* AText) {
+    log->WriteWndMessage(String(AText) + Name() + u"_" + vcl::IntToStr(ANumber),
+                         qrl::TMessage{Message.Msg, static_cast<vcl::Int64>(Message.WParam),
+                                       static_cast<vcl::Int64>(Message.LParam), static_cast<vcl::Int64>(Message.Result)},
+                         qrl::logDebug);
+  };
+  write(ABefore);
+  try {
+    AStep();
+  } catch (const vcl::Exception& E) {
+    log->WriteWndMessage(AExceptMessage,
+                         qrl::TMessage{Message.Msg, static_cast<vcl::Int64>(Message.WParam),
+                                       static_cast<vcl::Int64>(Message.LParam), static_cast<vcl::Int64>(Message.Result)},
+                         qrl::logDebug);
+    log->WriteException(AException, E, qrl::logError);
+    throw;
+  }
+  write(AAfter);
+}
+
 void TQCLDBGrid::WndProc(vcl::TMessage& Message) {
+  qrl::TQvCustomLog* log = TraceLog();
+  if (!log || !log->Active()) {
+    UntracedWndProc(Message);
+    return;
+  }
+  // Messages handled inside this one carry numbers at least 100001 higher; each traced message
+  // leaves the counter 1 higher.
+  const Integer number = fNumberMessage;
+  fNumberMessage = number + 100001;
+  vcl::TScopeExit lower([this] { fNumberMessage -= 100000; });
+  Traced(u"TQCLDBGrid.WndProc_Before:", u"TQCLDBGrid.WndProc_After :", u"TQCLDBGrid.WndProc.ExceptMessage:",
+         u"TQCLDBGrid.WndProc.Exception:", number, Message, [&] {
+           if (Message.Msg == vcl::WM_PAINT)
+             Traced(u"TQCLDBGrid.WMPaint_Before:", u"TQCLDBGrid.WMPaint_After :", u"TQCLDBGrid.WMPaint.ExceptMessage:",
+                    u"TQCLDBGrid.WMPaint.Exception:", fNumberMessage, Message, [&] { UntracedWndProc(Message); });
+           else if (Message.Msg == vcl::WM_NCPAINT)
+             Traced(u"TQCLDBGrid.WMNCPaint_Before:", u"TQCLDBGrid.WMNCPaint_After :",
+                    u"TQCLDBGrid.WMNCPaint.ExceptMessage:", u"TQCLDBGrid.WMNCPaint.Exception:", fNumberMessage, Message,
+                    [&] { UntracedWndProc(Message); });
+           else
+             UntracedWndProc(Message);
+         });
+}
+
+void TQCLDBGrid::UntracedWndProc(vcl::TMessage& Message) {
   if (Message.Msg == vcl::WM_MOUSEWHEEL) {
     if (!IsInActiveWindow()) {
       Message.Msg = 0;

@@ -5,7 +5,8 @@
 // colours single cells, the wheel moving one record per notch (Ctrl+wheel: one column), Locate that
 // brings the found record to a chosen visible row, 25-pixel data rows and 30-pixel title rows, and
 // 5-pixel side edges in the blank colour. By default it selects whole rows, always shows the
-// selection, and does not edit.
+// selection, and does not edit. While the named log GridPaintMsg is active, every window message
+// and every paint is written to it before and after its handling, numbered.
 //
 //   auto* grid = new qcl::TQCLDBGrid(form);
 //   grid->SetParent(form);
@@ -18,6 +19,10 @@
 #include <memory>
 
 #include "controls/VclDBGrids.h"
+
+namespace qrl {
+class TQvCustomLog;
+}
 
 namespace qcl {
 
@@ -160,6 +165,12 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   /// dataset.
   virtual void DoDelete();
 
+  /// The log the grid traces its window and paint messages to while that log is active: the named
+  /// log GridPaintMsg, or ALog (null: GridPaintMsg again).
+  void SetTraceLog(qrl::TQvCustomLog* ALog) noexcept { fTraceLog = ALog; }
+  /// The trace's message counter: each traced message adds 1; 0 while nothing was traced.
+  vcl::Integer NumberMessage() const noexcept { return fNumberMessage; }
+
   TGetBtnParamsEvent OnGetBtnParams;
   TGetCellPropsEvent OnGetCellProps;
   TGetCellParamsEvent OnGetCellParams;
@@ -205,6 +216,14 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   bool GridFocused() const;
   bool IsInActiveWindow();
   TSortMarker SortMarkerOf(qvcl::TColumn* Column);
+  /// The wheel filter, then the inherited window procedure.
+  void UntracedWndProc(vcl::TMessage& Message);
+  qrl::TQvCustomLog* TraceLog() const;
+  /// Runs AStep between the "before" and "after" texts (name and ANumber appended); an exception
+  /// writes the two failure texts and goes on.
+  template <class F>
+  void Traced(const char16_t* ABefore, const char16_t* AAfter, const char16_t* AExceptMessage,
+              const char16_t* AException, vcl::Integer ANumber, vcl::TMessage& Message, F&& AStep);
 
   bool fTitleButtons = false;
   bool fRowHighlight = true;
@@ -215,6 +234,8 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   std::unique_ptr<TQCLCell> fCell;
   bool fIgnoreRestoreHighlightColor = false;
   bool fSuppressIndicatorColumn = false;
+  vcl::Integer fNumberMessage = 0;
+  qrl::TQvCustomLog* fTraceLog = nullptr;
 };
 
 }  // namespace qcl

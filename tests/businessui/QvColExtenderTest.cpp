@@ -2,7 +2,11 @@
 // enumerations, expressions with their masks, the identificator, and the copy of a 64-bit integer.
 #include "GridTestSupport.h"
 #include "businessui/QvDBGrid.h"
+#include "business/BusinessDataDoubles.h"
+#include "business/BusinessDoubles.h"
+#include "dynsql/QvObjectDataSet.h"
 #include "memdata/QvMemoryData.h"
+#include "runtime/QRLGuid.h"
 #include "ui/Clipbrd.h"
 
 namespace {
@@ -149,6 +153,85 @@ TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {
   Memory.Post();
   Grid->SaveDataToClipboard2(false, 0);
   EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "PAID\r\n9007199254740993\r\n");
+}
+
+/// A business class with one enumeration field (its names and the value of the first) and one
+/// link BANK to another class.
+class TEnumClass : public business::test::TBusinessDataDouble {
+  VCL_CLASS(TEnumClass, business::test::TBusinessDataDouble)
+ public:
+  TEnumClass(String AField, vcl::TGUID ALink, std::vector<String> ANames, Integer AStart)
+      : TBusinessDataDouble({}), fField(std::move(AField)), fLink(ALink), fNames(std::move(ANames)), fStart(AStart) {}
+  using TBusinessDataDouble::FindFieldDesc;
+  bool FindFieldDesc(const String& AFldName, business::PQvBusinessFieldDescRecord& AFldDesc) override {
+    if (!vcl::SameText(AFldName, fField)) return false;
+    fDesc.Name = fField;
+    fDesc.Code = 7;
+    fDesc.Kind = {business::fkPersistent, business::fkEnumeration};
+    AFldDesc = &fDesc;
+    return true;
+  }
+  void GetFieldEnumerationValues(Integer ACode, vcl::TStrings* ANames, vcl::TStrings* AValues) override {
+    EXPECT_EQ(ACode, 7);
+    for (size_t i = 0; i < fNames.size(); ++i) {
+      ANames->Add(fNames[i]);
+      AValues->Add(vcl::IntToStr(fStart + Integer(i)));
+    }
+  }
+  vcl::TGUID GetFieldClassID(const String& AFieldName) override {
+    return vcl::SameText(AFieldName, u"BANK") ? fLink : vcl::TGUID{};
+  }
+
+ private:
+  String fField;
+  vcl::TGUID fLink;
+  std::vector<String> fNames;
+  Integer fStart;
+  business::TQvBusinessFieldDescRecord fDesc;
+};
+
+TEST_F(GridFixture, EnumerationTextsComeFromTheBusinessClassAlsoThroughALink) {
+  const vcl::TGUID payment = vcl::GuidOf("{6B1D3A52-0C44-4E7A-9D1E-3F5C2B7A8E01}");
+  const vcl::TGUID bank = vcl::GuidOf("{6B1D3A52-0C44-4E7A-9D1E-3F5C2B7A8E02}");
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->Dummies[payment] = vcl::New<TEnumClass>(u"S_STATE", bank, std::vector<String>{u"Nový", u"Odeslaný", u"Zaúčtovaný"}, 1);
+  space->Dummies[bank] = vcl::New<TEnumClass>(u"U_KIND", vcl::TGUID{}, std::vector<String>{u"Tuzemská", u"Zahraniční"}, 0);
+  dynsql::TQvObjectDataSet payments;
+  payments.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(payment));
+  Source.SetDataSet(&payments);
+  ShowGrid();
+  Grid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+  const auto counted = [&](const char16_t* AExpression) {
+    TQvColumn* c = Grid->QvColumns()->AddColumn();
+    c->ColExtender()->SetActive(true);
+    c->ColExtender()->Props.ColumnType = businessui::udtCounted;
+    c->ColExtender()->SetExpression(AExpression);
+    return c->ColExtender();
+  };
+  const struct {
+    const char16_t* Expression;
+    const char16_t* Text;
+    const char* Shown;
+  } rows[] = {
+      {u"S_STATE", u"2", "Odeslaný"},
+      {u"s_state", u"3", "Zaúčtovaný"},                              // the prefix in any case
+      {u"S_STATE", u"4", "Položka výčtu (4) nebyla nalezena"},
+      {u"S_STATE", u"0", ""},                                        // 0 is "none" when the texts start at 1
+      {u"BANK.U_KIND", u"0", "Tuzemská"},                            // through the link, starting at 0
+      {u"BANK.U_KIND", u"1", "Zahraniční"},
+      {u"NOTE.U_KIND", u"1", "1"},                                   // a link that leads nowhere: no texts
+      {u"STATE", u"2", "2"},                                         // not a field that may hold texts
+      {u"S_STATE+1", u"2", "2"},                                     // not a plain field path
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(U8(counted(r.Expression)->TranslateEnumeration(r.Text)), r.Shown) << U8(r.Expression) << " " << U8(r.Text);
+  // A new expression looks again.
+  businessui::TQvColExtender* e = counted(u"STATE");
+  EXPECT_EQ(U8(e->TranslateEnumeration(u"1")), "1");
+  e->SetExpression(u"S_STATE");
+  EXPECT_EQ(U8(e->TranslateEnumeration(u"1")), "Nový");
+  Form->Free();
+  Form = nullptr;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The platform data grid's copy (clipboard and strings), export file and mass delete, over a data
 // dataset whose LOCKED field the user may not see.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "GridTestSupport.h"
 #include "businessui/QvDBGrid.h"
+#include "components/Confirm.h"
 #include "core/QvError.h"
 #include "memdata/DataSetIntf.h"
 #include "ui/Clipbrd.h"
@@ -126,12 +131,121 @@ TEST_F(QvDBGridCopyTest, TheExportFileKeepsMultiLineCellsAndMarksTextColumns) {
   EXPECT_EQ(Selected(), "A000000002;A000000004");
 }
 
+/// The path of a program found on PATH; empty when none.
+std::string OnPath(const std::string& AProgram) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && std::filesystem::exists(std::filesystem::path(dir) / AProgram)) return dir + "/" + AProgram;
+  return {};
+}
+
+/// The cells of a tab-separated text: quoted cells lose their quotes ("" inside is one ").
+std::vector<std::vector<std::string>> Cells(const std::string& AText) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < AText.size() && AText[i + 1] == '"') rows.back().back() += '"', ++i;
+      else if (c == '"') quoted = false;
+      else rows.back().back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '\t') {
+      rows.back().emplace_back();
+    } else if (c == '\n') {
+      rows.emplace_back(1);
+    } else if (c != '\r') {
+      rows.back().back() += c;
+    }
+  }
+  while (!rows.empty() && rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+  return rows;
+}
+
+TEST_F(QvDBGridCopyTest, TheSpreadsheetProgramImportsTheExportCellByCellKeepingLeadingZeros) {
+  const std::string soffice = OnPath("soffice");
+  if (soffice.empty())
+    GTEST_SKIP() << "LibreOffice (soffice) is not installed, so its import of the export file is not checked";
+  std::vector<bool> textColumns;
+  String exported;
+  Grid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>& AText) {
+    exported = AName;
+    textColumns = AText;
+    return true;
+  };
+  Grid->SelectRows(u"A000000002;A000000004");
+  Grid->ExportData(false, 0);
+  ASSERT_FALSE(exported.empty());
+  // The headless program reads the file with the options the grid opens it with and writes the
+  // sheet back as tab-separated text.
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / ("grid-import-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(out);
+  const std::string command = "'" + soffice + "' --headless -env:UserInstallation=file://" + out.string() +
+                              "/profile --infilter='Text - txt - csv (StarCalc):" +
+                              U8(businessui::TQvDBGrid::SpreadsheetImportOptions(textColumns)) +
+                              "' --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76,1' --outdir '" + out.string() +
+                              "' '" + U8(exported) + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out / (std::filesystem::path(U8(exported)).stem().string() + ".csv"), std::ios::binary);
+  std::stringstream sheet;
+  sheet << in.rdbuf();
+  std::filesystem::remove_all(out);
+  const auto cells = Cells(sheet.str());
+  ASSERT_EQ(cells.size(), 3u) << sheet.str();
+  EXPECT_EQ(cells[0], (std::vector<std::string>{"N\xC3\xA1zev", "AMOUNT", "LOCKED", "S DPH"}));
+  ASSERT_EQ(cells[1].size(), 4u);
+  EXPECT_EQ(cells[1][0], "two\nlines") << "a multi-line cell stays one cell";
+  EXPECT_EQ(cells[1][2], "*****");
+  ASSERT_EQ(cells[2].size(), 4u);
+  EXPECT_EQ(cells[2][0], "007") << "a text column keeps its leading zeros";
+}
+
 TEST(QvDBGridExportFormat, NumberFormatsBecomeSpreadsheetFormats) {
   const std::pair<const char16_t*, const char*> rows[] = {
       {u"#,##0.00", "# ##0,00"}, {u"0.000", "0,000"}, {u"#", "0"}, {u"", "@"}, {u"#,##0.0;-#,##0.0", "# ##0,0"}};
   for (const auto& [native, sheet] : rows)
     EXPECT_EQ(U8(businessui::TQvDBGrid::iConvertNativeFormatToExcelFormat(native)), sheet) << U8(native);
 }
+
+/// Answers the forms of a mass delete as they show: each validation question from the queue of
+/// (answer, "Platí pro všechny"), and the result form with errors, noting what they said. (A result
+/// without errors is a plain message of the user interface.)
+class TBatchAnswers {
+ public:
+  explicit TBatchAnswers(std::vector<std::pair<Integer, bool>> AAnswers) : fAnswers(std::move(AAnswers)) {
+    fTimer = vcl::SetTimerProc(1, [this] { Poll(); });
+  }
+  ~TBatchAnswers() { vcl::KillTimerProc(fTimer); }
+  std::vector<String> Questions;
+  String Result, Errors;
+  size_t Pending() const { return fAnswers.size() - fNext; }
+
+ private:
+  void Poll() {
+    for (Integer i = 0; i < vcl::Screen()->CustomFormCount(); ++i) {
+      auto* box = dynamic_cast<qcl::TQCLMessageBoxForm*>(vcl::Screen()->CustomForms(i));
+      if (!box || !box->Visible() || box->ModalResult() != 0) continue;
+      if (auto* question = dynamic_cast<qcl::TQvConfirmationMessageForm*>(box)) {
+        Questions.push_back(question->MessageLabel()->Caption());
+        const auto [answer, toAll] = fNext < fAnswers.size() ? fAnswers[fNext++] : std::pair<Integer, bool>{vcl::mrCancel, false};
+        question->CheckBoxAllInOne()->SetChecked(toAll);
+        question->SetModalResult(answer);
+      } else if (auto* result = dynamic_cast<qcl::TQvConfirmationResultMessageForm*>(box)) {
+        Result = result->ResultLabel()->Caption();
+        Errors = result->WarningsMemo()->Text();
+        result->SetModalResult(vcl::mrOk);
+      } else {
+        Result = box->MessageLabel()->Caption();
+        box->SetModalResult(vcl::mrOk);
+      }
+    }
+  }
+  std::vector<std::pair<Integer, bool>> fAnswers;
+  size_t fNext = 0;
+  vcl::Cardinal fTimer = 0;
+};
 
 TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   // Three rows; deleting A000000002 fails.
@@ -141,26 +255,29 @@ TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   Rows.BeforeDelete = before.Method();
   Grid->SelectRows(u"A000000001;A000000002;A000000003");
   ui.AnswerNext(core::mrYes);
+  TBatchAnswers forms({});
   Grid->DoDelete();
-  ASSERT_EQ(ui.MessageBoxes().size(), 2u);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_NE(ui.MessageBoxes()[0].Text.find(u"Opravdu chcete vymazat 3 označené záznamy?"), String::npos);
-  const core::TQvMessageBoxRequest& result = ui.MessageBoxes()[1];
-  EXPECT_EQ(result.Caption, u"Hromadné mazání - výsledek");
-  EXPECT_NE(result.Text.find(u"Počet smazaných záznamů: 2"), String::npos);
-  EXPECT_NE(result.Text.find(u"- Záznam je zamčen"), String::npos);
+  EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 2");
+  EXPECT_NE(forms.Errors.find(u"- Záznam je zamčen"), String::npos) << U8(forms.Errors);
   EXPECT_EQ(Rows.RecordCount(), 2);
 }
 
 TEST_F(QvDBGridCopyTest, ACancelledValidationQuestionEndsTheBatch) {
   for (Integer i = 0; i < 4; ++i) Rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", Rows.Row(i).DeleteOk = false;
   Grid->SelectRows(u"A000000001;A000000002;A000000003");
-  ui.AnswerNext(core::mrYes);     // the batch
-  ui.AnswerNext(core::mrYes);     // A000000001: delete anyway
-  ui.AnswerNext(core::mrCancel);  // A000000002: stop
-  Grid->DoDelete();
+  ui.AnswerNext(core::mrYes);  // the batch
+  {
+    TBatchAnswers forms({{vcl::mrYes, false},      // A000000001: delete anyway
+                         {vcl::mrCancel, true}});  // A000000002: stop (never remembered)
+    Grid->DoDelete();
+    EXPECT_EQ(forms.Pending(), 0u);
+    ASSERT_EQ(forms.Questions.size(), 2u);
+    EXPECT_EQ(U8(forms.Questions[0]), "Doklad je zaúčtován.\r\nChcete záznam přesto smazat?");
+    EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 1");
+  }
   EXPECT_EQ(ui.PendingAnswers(), 0u);
-  ASSERT_EQ(ui.MessageBoxes().size(), 4u);
-  EXPECT_NE(ui.MessageBoxes()[3].Text.find(u"Počet smazaných záznamů: 1"), String::npos);
   EXPECT_EQ(Rows.RecordCount(), 3);
 
   // No to the first question deletes nothing; a read-only grid does not even ask.
@@ -172,6 +289,28 @@ TEST_F(QvDBGridCopyTest, ACancelledValidationQuestionEndsTheBatch) {
   const size_t asked = ui.MessageBoxes().size();
   Grid->DoDelete();
   EXPECT_EQ(ui.MessageBoxes().size(), asked);
+}
+
+TEST_F(QvDBGridCopyTest, AnAnswerAppliedToAllIsGivenOnceForTheWholeBatchAndNotForTheNext) {
+  for (Integer i = 0; i < 4; ++i) Rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", Rows.Row(i).DeleteOk = false;
+  Grid->SelectRows(u"A000000001;A000000002;A000000003");
+  ui.AnswerNext(core::mrYes);
+  {
+    TBatchAnswers forms({{vcl::mrYes, true}});
+    Grid->DoDelete();
+    EXPECT_EQ(forms.Questions.size(), 1u) << "asked once for three rows";
+    ASSERT_FALSE(ui.MessageBoxes().empty());
+    EXPECT_EQ(U8(ui.MessageBoxes().back().Text), "Počet smazaných záznamů: 3") << "nothing failed: a plain message";
+  }
+  EXPECT_EQ(Rows.RecordCount(), 1);
+  // The next batch asks again.
+  Grid->SelectRows(u"A000000004");
+  ui.AnswerNext(core::mrYes);
+  TBatchAnswers forms({{vcl::mrNo, false}});
+  Grid->DoDelete();
+  EXPECT_EQ(forms.Questions.size(), 1u);
+  EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 0");
+  EXPECT_EQ(Rows.RecordCount(), 1);
 }
 
 }  // namespace

@@ -173,6 +173,32 @@ TEST_F(QvDBGridTest, TheKeyTable) {
   EXPECT_EQ(Data.RecordCount(), 12);
 }
 
+TEST_F(QvDBGridTest, TitlesAndCellsShowTheirColumnsHintAndTheHotTitleIsTracked) {
+  auto* name = Grid->QvColumns()->AddColumn();
+  name->SetFieldName(u"NAME");
+  name->Title()->SetCaption(u"Název");
+  auto* amount = Grid->QvColumns()->AddColumn();
+  amount->SetFieldName(u"AMOUNT");
+  amount->Hint = u"Částka s DPH";
+  Pump();
+  const auto over = [&](Integer ACol, Integer ARow) {
+    const vcl::TRect r = Grid->CellRect(Grid->IndicatorOffset() + ACol, ARow);
+    ws.MouseMove(Grid->Handle(), {r.Left + 4, r.Top + 4});
+    Pump();
+    return Grid->ShowHint() ? U8(Grid->Hint()) : std::string("(none)");
+  };
+  EXPECT_EQ(over(1, 0), "Částka s DPH");
+  EXPECT_EQ(over(0, 0), "Název") << "the caption when the column has no hint";
+  EXPECT_EQ(Grid->MouseCell().X, Grid->IndicatorOffset());
+  EXPECT_EQ(over(0, 2), "(none)") << "cells show no hint unless asked";
+  EXPECT_EQ(Grid->MouseCell().X, -1) << "the hot title is left";
+  Grid->ShowCellHint = true;
+  Grid->OnShowCellHint = [](String& AText, Integer AIndex, Integer ARow) {
+    AText += u" (" + vcl::IntToStr(AIndex) + u"/" + vcl::IntToStr(ARow) + u")";
+  };
+  EXPECT_EQ(over(1, 3), "Částka s DPH (1/3)");
+}
+
 TEST(QvDBGridCommon, UnmarkingAllAnswersWhatIsSelectedAfterwards) {
   vcl::THeadlessWindowSystem ws;
   vcl::TScopedWindowSystem system{&ws};

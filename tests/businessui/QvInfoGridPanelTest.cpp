@@ -3,6 +3,9 @@
 #include "businessui/QvInfoGridPanel.h"
 
 #include "GridTestSupport.h"
+#include "businessui/QvMultiGrid.h"
+#include "businessui/QvMultiGridColumns.h"
+#include "memdata/RxMemDS.h"
 
 namespace {
 
@@ -72,6 +75,41 @@ TEST_F(QvInfoGridPanelTest, TheGridFeedsThePanel) {
   EXPECT_EQ(U8(info->Text()), " Záznam: 5 z 12  Označeno: 3 ");
   Grid->UnselectAll();
   EXPECT_EQ(U8(info->Text()), " Záznam: 5 z 12 ");
+}
+
+TEST_F(QvInfoGridPanelTest, TheMultiGridFeedsThePanelAndLetsGoOfItWhenItIsFreed) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.Open();
+  for (vcl::Integer i = 1; i <= 20; ++i) data.AppendRecord({vcl::Variant(i)});
+  data.First();
+  Source.SetDataSet(&data);
+  auto* grid = new businessui::TQvMultiGrid(Form);
+  grid->SetBounds(0, 30, 400, 200);
+  grid->SetParent(Form);
+  auto* column = new businessui::TQvMultiGridColumn(Form);
+  column->SetFieldName(u"N");
+  column->SetWidth(60);
+  column->SetParentComponent(grid);
+  Form->Show();
+  grid->SetInfoGridPanel(Panel);
+  grid->SetOptions(grid->Options() | businessui::goMultiSelect);
+  grid->SetDataSource(&Source);
+  Pump();
+  EXPECT_TRUE(Panel->MultiSelect());
+  data.SetRecNo(4);
+  grid->SelectAll();
+  Pump();
+  EXPECT_EQ(U8(Panel->Text()), " Záznam: 4 z 20  Označeno: 20 ");
+  // The panel goes first; the grid goes on without it.
+  Panel->Free();
+  Panel = nullptr;
+  EXPECT_EQ(grid->InfoGridPanel(), nullptr);
+  data.Next();
+  grid->Invalidate();
+  Pump();
+  grid->SetDataSource(nullptr);
+  data.Close();
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "base/SysUtils.h"
 #include "components/QCLNamedColors.h"
 #include "memdata/QvMemoryData.h"
+#include "base/ScopeGuard.h"
+#include "runtime/QvEventMonitor.h"
+#include "runtime/QvLog.h"
 
 namespace {
 
@@ -180,6 +183,55 @@ TEST_F(QCLDBGridTest, RowsAreAtLeast25PixelsAndTheIndicatorColumnCanBeSuppressed
   Grid->SetSuppressIndicatorColumn(false);
   EXPECT_EQ(Grid->ColumnFromGridCol(1, 1), Grid->Columns()->Items(0));
   EXPECT_EQ(Grid->ColumnFromGridCol(5, 1), nullptr);
+}
+
+/// A log that keeps the texts and message numbers it is given while it is switched on.
+class TTraceLog : public qrl::TQvCustomLog {
+ public:
+  TTraceLog() : qrl::TQvCustomLog(u"GridPaintMsgTest", false) {}
+  bool On = false;
+  std::vector<std::string> Lines;
+  bool GetActive() const override { return On; }
+  void WriteEvent(qrl::TQvLogLevel, vcl::StringView AText) override { Lines.push_back(U8(String(AText))); }
+  void WriteWndMessage(vcl::StringView AText, const qrl::TMessage& M, qrl::TQvLogLevel) override {
+    Lines.push_back(U8(String(AText)) + " #" + std::to_string(M.Msg));
+  }
+  void WriteException(vcl::StringView AText, const std::exception&, qrl::TQvLogLevel) override {
+    Lines.push_back(U8(String(AText)) + " !");
+  }
+};
+
+TEST_F(QCLDBGridTest, AnActiveLogTracesEveryMessageNumberedAndPaintsInsideIt) {
+  qrl::InitializeEventMonitorUnit();
+  qrl::InitializeLogUnit();
+  auto* traceLog = new TTraceLog();  // not registered: no configuration reaches it
+  TTraceLog& log = *traceLog;
+  Grid->SetName(u"grid");
+  Grid->SetTraceLog(traceLog);
+  vcl::TScopeExit letGo([&] {
+    Grid->SetTraceLog(nullptr);
+    traceLog->Free();
+    qrl::FinalizeLogUnit();
+    qrl::FinalizeEventMonitorUnit();
+  });
+  Grid->Perform(vcl::WM_NULL, 0, 0);
+  Grid->Invalidate();
+  Pump();
+  EXPECT_TRUE(log.Lines.empty()) << "an inactive log gets nothing";
+  EXPECT_EQ(Grid->NumberMessage(), 0);
+
+  log.On = true;
+  Grid->Perform(vcl::WM_NULL, 0, 0);
+  Grid->Perform(vcl::WM_PAINT, 0, 0);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{
+                           "TQCLDBGrid.WndProc_Before:grid_0 #0",
+                           "TQCLDBGrid.WndProc_After :grid_0 #0",
+                           "TQCLDBGrid.WndProc_Before:grid_1 #15",
+                           "TQCLDBGrid.WMPaint_Before:grid_100002 #15",
+                           "TQCLDBGrid.WMPaint_After :grid_100002 #15",
+                           "TQCLDBGrid.WndProc_After :grid_1 #15",
+                       }));
+  EXPECT_EQ(Grid->NumberMessage(), 2);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The platform data grid on the Qt window plugin (offscreen): 100 000 generated payments with an
 // expression column (amount with VAT), a percentage bar, a check column, conditional colours, marked
-// rows and the information panel, rendered to a PNG under the build folder.
+// rows and the information panel, and the title menu of a column, rendered to PNGs under the build
+// folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <string>
@@ -12,6 +14,7 @@
 #include "QtTestSupport.h"
 #include "base/Utf.h"
 #include "businessui/QvDBGrid.h"
+#include "businessui/QvDBGridTitleMenu.h"
 #include "businessui/QvInfoGridPanel.h"
 #include "memdata/DataSetSorterIntf.h"
 #include "memdata/QvMemoryData.h"
@@ -111,6 +114,66 @@ TEST(QtDBGrid, PaymentsWithExpressionBarCheckColumnsMarkedRowsAndTheInfoPanel) {
     coloured += c.saturation() > 60 ? 1 : 0;
   }
   EXPECT_GT(coloured, 0) << "the percentage bar is painted";
+  form->Free();
+}
+
+TEST(QtDBGrid, TheTitleMenuOfAColumnOffersSorting) {
+  String error;
+  IWindowSystem* system = LoadNativeWindowSystem(error);
+  ASSERT_NE(system, nullptr) << StringToUtf8(error);
+  TScopedWindowSystem installed(system);
+  cmpl::TQvMemoryDataset data;
+  data.FieldDefs().Add(u"Protistrana", ftWideString, 30);
+  data.FieldDefs().Add(u"Částka", ftFloat);
+  data.Open();
+  const char16_t* names[] = {u"Alfa s.r.o.", u"Beta a.s.", u"Gama spol.", u"Delta v.o.s.", u"Epsilon"};
+  for (Integer i = 0; i < 5; ++i) data.AppendRecord({Variant(names[i]), Variant(100.0 * (i + 1))});
+  data.First();
+  TDataSource source;
+  source.SetDataSet(&data);
+  auto* form = new TForm(nullptr);
+  form->SetName(u"TitleMenuForm");
+  form->SetCaption(u"Platby");
+  form->SetBounds(40, 40, 420, 260);
+  auto* grid = new businessui::TQvDBGrid(form);
+  grid->SetBounds(8, 8, 404, 240);
+  grid->SetParent(form);
+  grid->SetTitleButtons(true);
+  for (const char16_t* field : {u"Protistrana", u"Částka"}) grid->QvColumns()->AddColumn()->SetFieldName(field);
+  grid->SetDataSource(&source);
+  form->Show();
+  for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+
+  // While the menu waits: the form and the menu over it into one picture, then the menu closes.
+  QImage shot;
+  std::string items;
+  Cardinal timer = SetTimerProc(100, [&] {
+    KillTimerProc(timer);
+    QWidget* top = qttest::FindWidget("TitleMenuForm");
+    QWidget* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != top && w->isVisible()) menu = w;
+    if (top && menu) {
+      const QImage back = top->grab().toImage();
+      const QImage front = menu->grab().toImage();
+      const QPoint at = menu->pos() - top->pos();
+      shot = QImage(std::max(back.width(), at.x() + front.width()), std::max(back.height(), at.y() + front.height()),
+                    QImage::Format_ARGB32);
+      shot.fill(Qt::white);
+      QPainter p(&shot);
+      p.drawImage(0, 0, back);
+      p.drawImage(at, front);
+    }
+    for (Integer i = 0; i < grid->TitleMenu()->Items()->Count(); ++i)
+      items += StringToUtf8(grid->TitleMenu()->Items()->Items(i)->Caption()) + ";";
+    grid->TitleMenu()->CloseMenu();
+  });
+  const TRect title = grid->CellRect(grid->IndicatorOffset() + 1, 0);
+  const TPoint at = grid->ClientToScreen({title.Left + 10, title.Bottom - 4});
+  grid->TitleMenu()->Show(at.X, at.Y, false);
+  EXPECT_EQ(items, "-;Třídit vzestupně;Třídit sestupně;-;Nastavit třídění;");
+  ASSERT_FALSE(shot.isNull()) << "the menu showed";
+  ASSERT_TRUE(shot.save(QString::fromStdString((qttest::ShotDir() / "qt_platform_data_grid_title_menu.png").string())));
   form->Free();
 }
 

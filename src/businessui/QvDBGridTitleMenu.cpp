@@ -1,0 +1,323 @@
+// The platform data grid's title menu and its column-layout manager.
+#include "businessui/QvDBGridTitleMenu.h"
+
+#include <algorithm>
+
+#include "base/SysUtils.h"
+#include "businessui/DummyGridColumnsManager.h"
+#include "businessui/GridDialogs.h"
+#include "components/FrameIntf.h"
+#include "memdata/DataSetSorter.h"
+#include "memdata/QvMemoryData.h"
+#include "runtime/QvApplicationContext.h"
+#include "ui/Forms.h"
+#include "ui/Menus.h"
+
+namespace businessui {
+
+namespace {
+
+/// The application's column-layout manager service.
+constexpr vcl::TGUID CLSID_GridManager = vcl::GuidOf("{22D38CFF-0433-4335-A5AD-BCD850E5A762}");
+/// Tag and group of the manager's own layout items.
+constexpr Integer kOwnLayoutTag = 255;
+constexpr const char16_t* kLayoutSuffix = u" ..";
+
+/// The grid as the layout manager sees it.
+class TQvGridView : public vcl::TInterfacedObject, public IQvGrid {
+  VCL_CLASS(TQvGridView, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvGrid)
+ public:
+  explicit TQvGridView(TQvDBGrid* AGrid) : fGrid(AGrid) {}
+  qvcl::TDBGridColumns* GetGridColumns() override { return fGrid->Columns(); }
+  vcl::TGUID GetGridGuid() override { return {}; }
+  bool GetColDefsAreSiteIndependent() override { return false; }
+
+ private:
+  TQvDBGrid* fGrid;
+};
+
+/// ACaption without its hot-key marks ("&&" stays one "&").
+String StripHotkeys(const String& ACaption) {
+  String out;
+  for (size_t i = 0; i < ACaption.size(); ++i) {
+    if (ACaption[i] == u'&' && i + 1 < ACaption.size()) ++i;
+    out += ACaption[i];
+  }
+  return out;
+}
+
+/// The layout name an item caption stands for: without "(výchozí)" and what follows, without
+/// "(globální)" and what follows (AGlobal tells whether it was there), without the trailing " ..".
+String LayoutNameOf(const String& ACaption, bool& AGlobal) {
+  String name = StripHotkeys(ACaption);
+  if (const Integer p = vcl::Pos(STitleMenuDefault, name); p > 0) name = vcl::TrimRight(name.substr(0, size_t(p - 1)));
+  AGlobal = false;
+  if (const Integer p = vcl::Pos(STitleMenuGlobal, name); p > 0) {
+    name = vcl::TrimRight(name.substr(0, size_t(p - 1)));
+    AGlobal = true;
+  }
+  const String suffix = kLayoutSuffix;
+  if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    name.resize(name.size() - suffix.size());
+  return name;
+}
+
+void UseFrom(const vcl::IPtr<IQvGridLayouts>& ALayouts, const String& AName, bool AGlobal) {
+  if (!ALayouts) return;
+  const Integer i = ALayouts->IndexOf(AName, AGlobal);
+  if (i < 0) return;  // gone meanwhile: nothing
+  if (vcl::IPtr<IQvGridLayout> layout = ALayouts->GetItem(i)) layout->Use();
+}
+
+void UseLayout(const vcl::IPtr<IQvGridLayout>& ALayout) {
+  if (ALayout) ALayout->Use();
+}
+
+}  // namespace
+
+// ---- the grid's side
+
+vcl::IPtr<IQvGridManager> TQvDBGrid::ColumnsMgr() {
+  if (fColumnsMgr && (!fColumnsMgr->IsDummy() || !GetObjectSpace())) return fColumnsMgr;
+  vcl::IPtr<IQvGridManager> manager;
+  if (GetObjectSpace()) {
+    try {
+      if (auto factory = qrl::GetGlobalAppContext().As<qcl::IQvClassIdFactory>())
+        manager = factory->CreateInstance(CLSID_GridManager).As<IQvGridManager>();
+    } catch (const vcl::Exception&) {
+      manager = nullptr;  // the application has no layout manager: the grid keeps no layouts
+    }
+  }
+  if (!manager) {
+    if (fColumnsMgr) return fColumnsMgr;
+    manager = vcl::New<TQvDummyGridColumnsManager>().As<IQvGridManager>();
+  }
+  fColumnsMgr = manager;
+  fColumnsMgr->Init(vcl::New<TQvGridView>(this).As<IQvGrid>());
+  return fColumnsMgr;
+}
+
+TQvDBGrid::TQvTitleMenu* TQvDBGrid::TitleMenu() {
+  if (!fTitleMenu) fTitleMenu = new TQvTitleMenu(this);
+  return fTitleMenu;
+}
+
+void TQvDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  qcl::TQCLDBGrid::MouseUp(Button, Shift, X, Y);
+  const qvcl::TGridCoord cell = MouseCoord(X, Y);
+  const bool shifts = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);
+  if (Button != vcl::mbRight || shifts || cell.Y < 0 || cell.Y >= TitleOffset() || !(Options() & qvcl::dgTitles) ||
+      !TitleButtons())
+    return;
+  const vcl::TPoint at = ClientToScreen({X, Y});
+  TitleMenu()->Show(at.X, at.Y, cell.X < IndicatorOffset());
+}
+
+void TQvDBGrid::AddTitleMenuColumnItems(vcl::TMenuItem* AParentMenu) {
+  if (!AParentMenu) return;
+  AParentMenu->Clear();
+  TQvTitleMenu* menu = TitleMenu();
+  menu->RebuildMenus(false);
+  vcl::TMenuItem* layouts = menu->Items()->Find(STitleMenuLayouts);
+  if (!layouts) return;
+  for (Integer i = 0; i < layouts->Count(); ++i) {
+    vcl::TMenuItem* source = layouts->Items(i);
+    auto* copy = new vcl::TMenuItem(AParentMenu->Owner());
+    copy->SetCaption(source->Caption());
+    copy->SetHint(source->Hint());
+    copy->SetTag(source->Tag());
+    copy->OnClick = source->OnClick;
+    copy->SetChecked(source->Checked());
+    AParentMenu->Add(copy);
+  }
+}
+
+// ---- the menu
+
+TQvDBGrid::TQvTitleMenu::TQvTitleMenu(TQvDBGrid* AOwner) : TQvPopupMenu(AOwner), fGrid(AOwner) {}
+
+cmpl::IQRLDataSetSort* TQvDBGrid::TQvTitleMenu::GetSorter() {
+  return dynamic_cast<cmpl::IQRLDataSetSort*>(fGrid->DataSet());
+}
+
+void TQvDBGrid::TQvTitleMenu::Show(Integer AX, Integer AY, bool AColIsFixed) {
+  fCurrentCol = nullptr;
+  const vcl::TPoint p = fGrid->ScreenToClient({AX, AY});
+  const qvcl::TGridCoord cell = fGrid->MouseCoord(p.X, p.Y);
+  if (cell.X >= fGrid->IndicatorOffset() && cell.Y >= 0 && cell.Y < fGrid->TitleOffset())
+    fCurrentCol = dynamic_cast<TQvColumn*>(fGrid->ColumnFromGridCol(cell.X, cell.Y));
+  RebuildMenus(AColIsFixed);
+  Popup(AX, AY);
+}
+
+void TQvDBGrid::TQvTitleMenu::Popup(Integer X, Integer Y) {
+  if (fGrid->AfterRebuildTitleMenu) fGrid->AfterRebuildTitleMenu(this, fCurrentCol);
+  if (Items()->Count() > 0) TQvPopupMenu::Popup(X, Y);
+}
+
+vcl::TMenuItem* TQvDBGrid::TQvTitleMenu::AddItem(vcl::TMenuItem* AParent, const String& ACaption,
+                                                 void (TQvTitleMenu::*AClick)(vcl::TObject*)) {
+  auto* item = new vcl::TMenuItem(this);
+  item->SetCaption(ACaption);
+  if (AClick) item->OnClick = vcl::TNotifyEvent(this, AClick);
+  AParent->Add(item);
+  return item;
+}
+
+void TQvDBGrid::TQvTitleMenu::AddSeparator(vcl::TMenuItem* AParent) { AddItem(AParent, u"-", nullptr); }
+
+bool TQvDBGrid::TQvTitleMenu::IsActive(const vcl::IPtr<IQvGridLayout>& ALayout, bool AMatchGlobal) {
+  vcl::IPtr<IQvGridLayout> active = fGrid->ColumnsMgr()->GetActiveLayout();
+  if (!active || active->GetName() != ALayout->GetName()) return false;
+  return AMatchGlobal ? active->GetGlobal() == ALayout->GetGlobal() : !active->GetGlobal();
+}
+
+vcl::TMenuItem* TQvDBGrid::TQvTitleMenu::AddLayoutItem(vcl::TMenuItem* AParent, const vcl::IPtr<IQvGridLayout>& ALayout,
+                                                       void (TQvTitleMenu::*AClick)(vcl::TObject*), bool AMatchGlobal) {
+  vcl::TMenuItem* item = AddItem(AParent, ALayout->GetName() + kLayoutSuffix, AClick);
+  item->SetTag(kOwnLayoutTag);
+  item->SetGroupIndex(kOwnLayoutTag);
+  item->SetRadioItem(true);
+  item->SetChecked(IsActive(ALayout, AMatchGlobal));
+  return item;
+}
+
+void TQvDBGrid::TQvTitleMenu::AddCloseLayoutItem(vcl::TMenuItem* AParent) {
+  vcl::IPtr<IQvGridManager> mgr = fGrid->ColumnsMgr();
+  if (mgr->IsDummy()) return;
+  if (vcl::IPtr<IQvGridLayout> layout = mgr->GetCloseLayout())
+    AddLayoutItem(AParent, layout, &TQvTitleMenu::CloseLayoutClick, true);
+}
+
+void TQvDBGrid::TQvTitleMenu::AddFactoryLayoutItem(vcl::TMenuItem* AParent) {
+  vcl::IPtr<IQvGridManager> mgr = fGrid->ColumnsMgr();
+  if (mgr->IsDummy()) return;
+  if (vcl::IPtr<IQvGridLayout> layout = mgr->GetFactoryLayout())
+    AddLayoutItem(AParent, layout, &TQvTitleMenu::FactoryLayoutClick, true);
+}
+
+void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {
+  Items()->Clear();
+  vcl::TMenuItem* root = Items();
+  vcl::IPtr<IQvGridManager> mgr = fGrid->ColumnsMgr();
+  const qvcl::TDBGridOptions options = fGrid->Options();
+  const bool currentNotFixed = fCurrentCol && !fGrid->GetIsColumnFixed(fCurrentCol->Index());
+  if (!mgr->GetSupportsEdit() || (options & qvcl::dgDisableColumnEditing)) {
+    AddCloseLayoutItem(root);
+    AddFactoryLayoutItem(root);
+  } else {
+    if (!AColIsFixed && currentNotFixed) {
+      Integer shown = 0;
+      for (Integer i = 0; i < fGrid->Columns()->Count(); ++i) {
+        qvcl::TColumn* c = fGrid->Columns()->Items(i);
+        if (!fGrid->GetIsColumnFixed(i) && c->Visible() && c->Width() > 0) ++shown;
+      }
+      if (shown > 1) AddItem(root, STitleMenuHideColumn, &TQvTitleMenu::HideColumnClick);
+    }
+    vcl::TMenuItem* sub = AddItem(root, STitleMenuLayouts, nullptr);
+    if (vcl::IPtr<IQvGridLayouts> layouts = mgr->GetLayouts()) {
+      for (Integer i = 0; i < layouts->GetCount(); ++i) {
+        vcl::IPtr<IQvGridLayout> layout = layouts->GetItem(i);
+        String caption = layout->GetName();
+        if (layout->GetGlobal()) caption += String(u" ") + STitleMenuGlobal;
+        if (layout->GetIsDefault()) caption += String(u" ") + STitleMenuDefault;
+        vcl::TMenuItem* item = AddItem(sub, caption + kLayoutSuffix, &TQvTitleMenu::LayoutClick);
+        item->SetTag(layout->GetGlobal() ? 1 : 0);
+        item->SetChecked(IsActive(layout, true));
+      }
+    }
+    AddCloseLayoutItem(sub);
+    if (vcl::IPtr<IQvGridLayout> unsaved = mgr->GetUnsavedColumnsLayout())
+      AddLayoutItem(sub, unsaved, &TQvTitleMenu::UnsavedLayoutClick, true)->SetEnabled(unsaved->GetCount() > 0);
+    AddFactoryLayoutItem(sub);
+    AddSeparator(sub);
+    AddItem(sub, STitleMenuEditor, &TQvTitleMenu::EditorClick);
+    if (vcl::IPtr<IQvGridLayouts> volatiles = mgr->GetVolatileLayouts(); volatiles && volatiles->GetCount() > 0) {
+      AddSeparator(sub);
+      for (Integer i = 0; i < volatiles->GetCount(); ++i)
+        AddLayoutItem(sub, volatiles->GetItem(i), &TQvTitleMenu::VolatileLayoutClick, false);
+    }
+  }
+  AddSeparator(root);
+  cmpl::IQRLDataSetSort* sorter = GetSorter();
+  if (AColIsFixed || !sorter || !currentNotFixed || (options & qvcl::dgDisableSorting)) return;
+  const String field = TQvDBGrid::SortFieldOf(fCurrentCol);
+  if (field.empty()) return;
+  if (sorter->CanSortField(field)) {
+    AddItem(root, STitleMenuSortAsc, &TQvTitleMenu::SortAscendingClick);
+    AddItem(root, STitleMenuSortDesc, &TQvTitleMenu::SortDescendingClick);
+  }
+  if (dynamic_cast<cmpl::TQvMemoryDataset*>(fGrid->DataSet()) && fGrid->ShowMemorySortingMenu) {
+    AddSeparator(root);
+    AddItem(root, STitleMenuSortDialog, &TQvTitleMenu::MemorySortClick);
+  }
+}
+
+void TQvDBGrid::TQvTitleMenu::HideColumnClick(vcl::TObject*) {
+  if (fCurrentCol) fCurrentCol->SetVisible(false);
+}
+
+void TQvDBGrid::TQvTitleMenu::LayoutClick(vcl::TObject* Sender) {
+  auto* item = dynamic_cast<vcl::TMenuItem*>(Sender);
+  if (!item) return;
+  bool global = false;
+  const String name = LayoutNameOf(item->Caption(), global);
+  UseFrom(fGrid->ColumnsMgr()->GetLayouts(), name, global);
+}
+
+void TQvDBGrid::TQvTitleMenu::VolatileLayoutClick(vcl::TObject* Sender) {
+  auto* item = dynamic_cast<vcl::TMenuItem*>(Sender);
+  if (!item) return;
+  bool global = false;
+  const String name = LayoutNameOf(item->Caption(), global);
+  UseFrom(fGrid->ColumnsMgr()->GetVolatileLayouts(), name, false);
+}
+
+void TQvDBGrid::TQvTitleMenu::FactoryLayoutClick(vcl::TObject*) { UseLayout(fGrid->ColumnsMgr()->GetFactoryLayout()); }
+void TQvDBGrid::TQvTitleMenu::UnsavedLayoutClick(vcl::TObject*) {
+  UseLayout(fGrid->ColumnsMgr()->GetUnsavedColumnsLayout());
+}
+void TQvDBGrid::TQvTitleMenu::CloseLayoutClick(vcl::TObject*) { UseLayout(fGrid->ColumnsMgr()->GetCloseLayout()); }
+void TQvDBGrid::TQvTitleMenu::EditorClick(vcl::TObject*) { fGrid->ColumnsMgr()->EditDialog(); }
+void TQvDBGrid::TQvTitleMenu::SortAscendingClick(vcl::TObject*) { SortByCurrent(false); }
+void TQvDBGrid::TQvTitleMenu::SortDescendingClick(vcl::TObject*) { SortByCurrent(true); }
+
+void TQvDBGrid::TQvTitleMenu::SortByCurrent(bool ADescending) {
+  VCL_ASSERT_MSG(fCurrentCol != nullptr, u"uQvDBGrid: sorting without a current column");
+  cmpl::IQRLDataSetSort* sorter = GetSorter();
+  if (!sorter) return;
+  auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
+  crate->Add(TQvDBGrid::SortFieldOf(fCurrentCol), ADescending ? cmpl::dssDescending : cmpl::dssAscending, u"");
+  sorter->SortData(crate);
+}
+
+void TQvDBGrid::TQvTitleMenu::MemorySortClick(vcl::TObject*) {
+  cmpl::IQRLDataSetSort* sorter = GetSorter();
+  if (!sorter) return;
+  vcl::TStringList columns;
+  for (Integer i = 0; i < fGrid->Columns()->Count(); ++i) {
+    qvcl::TColumn* c = fGrid->Columns()->Items(i);
+    const String field = TQvDBGrid::SortFieldOf(c);
+    if (!field.empty() && sorter->CanSortField(field)) columns.Add(field + u"=" + c->Title()->Caption());
+  }
+  String fields;
+  bool descending = false;
+  for (Integer i = 0; i < sorter->GetSortingItemsCount(); ++i) {
+    vcl::IPtr<cmpl::IQRLFldSortProps> item = sorter->GetSortingItems(i);
+    fields += (i ? u";" : u"") + item->GetName();
+    descending = item->GetSortingType() == cmpl::dssDescending;
+  }
+  if (!CFxOrderByDialog::ExecuteMemoryDialog(fContext, fields, descending, &columns, fGrid)) return;
+  auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
+  size_t from = 0;
+  while (from <= fields.size()) {
+    const size_t to = std::min(fields.find(u';', from), fields.size());
+    if (const String f = vcl::Trim(fields.substr(from, to - from)); !f.empty())
+      crate->Add(f, descending ? cmpl::dssDescending : cmpl::dssAscending, u"");
+    from = to + 1;
+  }
+  sorter->SortData(crate);
+}
+
+}  // namespace businessui

@@ -1,0 +1,76 @@
+// The title menu of the platform data grid: a right click on a column title offers to hide the
+// column, to choose one of the column layouts of the grid's layout manager or open its column
+// editor, to sort by the column ascending or descending, and to open the sort dialog of an
+// in-memory dataset. The menu is rebuilt at every showing from the grid's state; a layout manager
+// that cannot edit (the dummy) leaves only the sort items.
+//
+//   grid->TitleMenu()->Show(screenX, screenY, false);   // what a right click on a title does
+//
+// Main thread only.
+#pragma once
+
+#include "businessui/MenuMerger.h"
+#include "businessui/QvDBGrid.h"
+
+namespace cmpl {
+struct IQRLDataSetSort;
+}
+
+namespace businessui {
+
+inline constexpr const char16_t* STitleMenuHideColumn = u"Skrýt tento sloupec";
+inline constexpr const char16_t* STitleMenuLayouts = u"Zobrazení sloupců";
+inline constexpr const char16_t* STitleMenuEditor = u"Editor sloupců";
+inline constexpr const char16_t* STitleMenuSortAsc = u"Třídit vzestupně";
+inline constexpr const char16_t* STitleMenuSortDesc = u"Třídit sestupně";
+inline constexpr const char16_t* STitleMenuSortDialog = u"Nastavit třídění";
+inline constexpr const char16_t* STitleMenuGlobal = u"(globální)";
+inline constexpr const char16_t* STitleMenuDefault = u"(výchozí)";
+
+class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
+  VCL_CLASS(TQvTitleMenu, TQvPopupMenu)
+ public:
+  /// AOwner is the grid the menu serves (and is owned by).
+  explicit TQvTitleMenu(TQvDBGrid* AOwner);
+  /// The context the memory sort dialog gets.
+  void InitContext(const vcl::IPtr<core::IQvContext>& AContext) { fContext = AContext; }
+  /// Finds the column under the screen point (AX, AY), rebuilds the items and pops up there.
+  void Show(Integer AX, Integer AY, bool AColIsFixed);
+  /// AfterRebuildTitleMenu, then pops up only when the menu has an item.
+  void Popup(Integer X, Integer Y) override;
+  /// Builds the items for the current column (see the unit's note); AColIsFixed: the click was in
+  /// the indicator column, so no column items and no sorting.
+  void RebuildMenus(bool AColIsFixed);
+  /// The column under the last Show (null: none).
+  TQvColumn* CurrentCol() const noexcept { return fCurrentCol; }
+  void SetCurrentCol(TQvColumn* AValue) noexcept { fCurrentCol = AValue; }
+  /// The grid dataset's sorter; null when it cannot sort.
+  virtual cmpl::IQRLDataSetSort* GetSorter();
+
+ private:
+  vcl::TMenuItem* AddItem(vcl::TMenuItem* AParent, const String& ACaption, void (TQvTitleMenu::*AClick)(vcl::TObject*));
+  void AddSeparator(vcl::TMenuItem* AParent);
+  /// A radio item for one of the manager's own layouts (factory, unsaved, close, volatile).
+  vcl::TMenuItem* AddLayoutItem(vcl::TMenuItem* AParent, const vcl::IPtr<IQvGridLayout>& ALayout,
+                                void (TQvTitleMenu::*AClick)(vcl::TObject*), bool AMatchGlobal);
+  bool IsActive(const vcl::IPtr<IQvGridLayout>& ALayout, bool AMatchGlobal);
+  void AddCloseLayoutItem(vcl::TMenuItem* AParent);
+  void AddFactoryLayoutItem(vcl::TMenuItem* AParent);
+  void HideColumnClick(vcl::TObject* Sender);
+  void LayoutClick(vcl::TObject* Sender);
+  void VolatileLayoutClick(vcl::TObject* Sender);
+  void FactoryLayoutClick(vcl::TObject* Sender);
+  void UnsavedLayoutClick(vcl::TObject* Sender);
+  void CloseLayoutClick(vcl::TObject* Sender);
+  void EditorClick(vcl::TObject* Sender);
+  void SortAscendingClick(vcl::TObject* Sender);
+  void SortDescendingClick(vcl::TObject* Sender);
+  void MemorySortClick(vcl::TObject* Sender);
+  void SortByCurrent(bool ADescending);
+
+  TQvDBGrid* fGrid;
+  TQvColumn* fCurrentCol = nullptr;
+  vcl::IPtr<core::IQvContext> fContext;
+};
+
+}  // namespace businessui

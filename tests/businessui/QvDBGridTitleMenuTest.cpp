@@ -1,0 +1,277 @@
+// The platform data grid's title menu: its items with the dummy layout manager and with a manager
+// that has layouts, choosing a layout by its caption, hiding a column, sorting from the menu, and a
+// right click on a title opening it.
+#include "GridTestSupport.h"
+#include "business/BusinessDoubles.h"
+#include "businessui/DummyGridColumnsManager.h"
+#include "businessui/QvDBGridTitleMenu.h"
+#include "components/FrameIntf.h"
+#include "memdata/QvMemoryData.h"
+#include "ui/Menus.h"
+
+namespace {
+
+using namespace gridtest;
+using businessui::TQvDummyGridColumnsManager;
+using vcl::Integer;
+using vcl::String;
+using vcl::Variant;
+
+/// A layout with a name, a global and a default flag and a number of columns; Use notes its name.
+class TFakeLayout : public TQvDummyGridColumnsManager::TQvDummyGridLayout {
+  VCL_CLASS(TFakeLayout, TQvDummyGridColumnsManager::TQvDummyGridLayout)
+ public:
+  TFakeLayout(String AName, bool AGlobal, bool ADefault, Integer ACount, std::vector<std::string>* AUsed)
+      : fName(std::move(AName)), fGlobal(AGlobal), fDefault(ADefault), fCount(ACount), fUsed(AUsed) {}
+  String GetName() override { return fName; }
+  bool GetGlobal() override { return fGlobal; }
+  bool GetIsDefault() override { return fDefault; }
+  Integer GetCount() override { return fCount; }
+  void Use() override { fUsed->push_back(U8(fName) + (fGlobal ? " global" : "")); }
+
+ private:
+  String fName;
+  bool fGlobal, fDefault;
+  Integer fCount;
+  std::vector<std::string>* fUsed;
+};
+
+class TFakeLayouts : public TQvDummyGridColumnsManager::TQvDummyGridLayouts {
+  VCL_CLASS(TFakeLayouts, TQvDummyGridColumnsManager::TQvDummyGridLayouts)
+ public:
+  std::vector<vcl::IPtr<businessui::IQvGridLayout>> Items;
+  Integer GetCount() override { return Integer(Items.size()); }
+  vcl::IPtr<businessui::IQvGridLayout> GetItem(Integer AIndex) override { return Items.at(size_t(AIndex)); }
+  Integer IndexOf(const String& AName, bool AGlobal) override {
+    for (size_t i = 0; i < Items.size(); ++i)
+      if (Items[i]->GetName() == AName && Items[i]->GetGlobal() == AGlobal) return Integer(i);
+    return -1;
+  }
+};
+
+/// A manager with two saved layouts ("Můj", global and default; "Druhý", private and active), the
+/// unsaved layout (empty), the factory and close layouts and one volatile layout.
+class TFakeManager : public TQvDummyGridColumnsManager {
+  VCL_CLASS(TFakeManager, TQvDummyGridColumnsManager)
+ public:
+  std::vector<std::string> Used;
+  int Edits = 0;
+  vcl::IPtr<TFakeLayouts> Layouts = vcl::New<TFakeLayouts>();
+  vcl::IPtr<TFakeLayouts> Volatile = vcl::New<TFakeLayouts>();
+  vcl::IPtr<businessui::IQvGridLayout> Factory = Layout(u"Výrobní", false, false, 3);
+  vcl::IPtr<businessui::IQvGridLayout> Close = Layout(u"Při zavření", false, false, 3);
+  vcl::IPtr<businessui::IQvGridLayout> Unsaved = Layout(u"Neuložené", false, false, 0);
+  TFakeManager() {
+    Layouts->Items = {Layout(u"Můj", true, true, 2), Layout(u"Druhý", false, false, 2)};
+    Volatile->Items = {Layout(u"Dočasný", false, false, 1)};
+  }
+  vcl::IPtr<businessui::IQvGridLayout> Layout(const String& AName, bool AGlobal, bool ADefault, Integer ACount) {
+    return vcl::New<TFakeLayout>(AName, AGlobal, ADefault, ACount, &Used).As<businessui::IQvGridLayout>();
+  }
+  bool GetSupportsEdit() override { return true; }
+  bool IsDummy() override { return false; }
+  void EditDialog() override { ++Edits; }
+  vcl::IPtr<businessui::IQvGridLayouts> GetLayouts() override { return Layouts.As<businessui::IQvGridLayouts>(); }
+  vcl::IPtr<businessui::IQvGridLayouts> GetVolatileLayouts() override {
+    return Volatile.As<businessui::IQvGridLayouts>();
+  }
+  vcl::IPtr<businessui::IQvGridLayout> GetFactoryLayout() override { return Factory; }
+  vcl::IPtr<businessui::IQvGridLayout> GetCloseLayout() override { return Close; }
+  vcl::IPtr<businessui::IQvGridLayout> GetUnsavedColumnsLayout() override { return Unsaved; }
+  vcl::IPtr<businessui::IQvGridLayout> GetActiveLayout() override { return Layouts->Items[1]; }
+};
+
+/// The application's object creation: hands out the fake manager.
+class TManagerFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactory {
+  VCL_CLASS(TManagerFactory, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvClassIdFactory)
+ public:
+  vcl::IPtr<TFakeManager> Manager = vcl::New<TFakeManager>();
+  vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID&) override { return Manager.As<vcl::IInterface>(); }
+};
+
+/// The menu's items, one a line, submenu items indented, "[x]" checked, "(off)" disabled.
+std::string TitleMenuText(const vcl::TMenuItem* AItem, const std::string& AIndent = "") {
+  std::string out;
+  for (Integer i = 0; i < AItem->Count(); ++i) {
+    const vcl::TMenuItem* item = AItem->Items(i);
+    out += AIndent + U8(item->Caption()) + (item->Checked() ? " [x]" : "") + (item->Enabled() ? "" : " (off)") + "\n";
+    out += TitleMenuText(item, AIndent + "  ");
+  }
+  return out;
+}
+
+class QvDBGridTitleMenuTest : public GridFixture {
+ protected:
+  cmpl::TQvMemoryDataset Memory;
+  void SetUp() override {
+    GridFixture::SetUp();
+    Memory.FieldDefs().Add(u"NAME", vcl::ftWideString, 10);
+    Memory.FieldDefs().Add(u"AMOUNT", vcl::ftFloat);
+    Memory.Open();
+    for (const auto& [name, amount] : {std::pair{u"b", 2.0}, {u"a", 3.0}, {u"c", 1.0}})
+      Memory.AppendRecord({Variant(name), Variant(amount)});
+    Memory.First();
+    Source.SetDataSet(&Memory);
+    ShowGrid();
+    Grid->SetTitleButtons(true);
+    for (const char16_t* name : {u"NAME", u"AMOUNT"}) Grid->QvColumns()->AddColumn()->SetFieldName(name);
+    Pump();
+  }
+  void TearDown() override {
+    if (Form) Form->Free();
+    Form = nullptr;
+    Pump();
+    Memory.Close();
+    GridFixture::TearDown();
+  }
+  /// The menu rebuilt over column AIndex.
+  businessui::TQvDBGrid::TQvTitleMenu* MenuOver(Integer AIndex, bool AColIsFixed = false) {
+    auto* menu = Grid->TitleMenu();
+    menu->SetCurrentCol(AIndex < 0 ? nullptr : Grid->QvColumns()->QvItems(AIndex));
+    menu->RebuildMenus(AColIsFixed);
+    return menu;
+  }
+  void Click(businessui::TQvDBGrid::TQvTitleMenu* AMenu, const char16_t* ACaption) {
+    vcl::TMenuItem* item = AMenu->Items()->Find(ACaption);
+    ASSERT_NE(item, nullptr) << U8(ACaption);
+    item->Click();
+  }
+  std::string Names() {
+    std::string out;
+    vcl::TBookmark at = Memory.GetBookmark();
+    for (Memory.First(); !Memory.Eof(); Memory.Next()) out += U8(Memory.FieldByName(u"NAME").AsString());
+    Memory.GotoBookmark(at);
+    return out;
+  }
+  /// Installs the fake manager through the application's object creation and gives the grid an
+  /// object space, so that the grid takes the application's manager.
+  vcl::IPtr<TManagerFactory> WithManager() {
+    auto factory = vcl::New<TManagerFactory>();
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+    auto space = vcl::New<business::test::TObjectSpaceDouble>();
+    Grid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+    return factory;
+  }
+};
+
+TEST_F(QvDBGridTitleMenuTest, TheDummyManagerLeavesOnlyTheSortItems) {
+  EXPECT_TRUE(Grid->ColumnsMgr()->IsDummy());
+  EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n-\nNastavit třídění\n");
+  // The indicator column, no column, or sorting switched off: no sort items.
+  EXPECT_EQ(TitleMenuText(MenuOver(0, true)->Items()), "-\n");
+  EXPECT_EQ(TitleMenuText(MenuOver(-1)->Items()), "-\n");
+  Grid->ShowMemorySortingMenu = false;
+  EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n");
+  Grid->SetOptions(Grid->Options() | qvcl::dgDisableSorting);
+  EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\n");
+}
+
+TEST_F(QvDBGridTitleMenuTest, SortingFromTheMenuOrdersTheRowsByTheColumn) {
+  Click(MenuOver(0), u"Třídit sestupně");
+  EXPECT_EQ(Names(), "cba");
+  Click(MenuOver(1), u"Třídit vzestupně");
+  EXPECT_EQ(Names(), "cba") << "by AMOUNT: 1, 2, 3";
+  Click(MenuOver(0), u"Třídit vzestupně");
+  EXPECT_EQ(Names(), "abc");
+}
+
+TEST_F(QvDBGridTitleMenuTest, LayoutsOfTheManagerAreOfferedAndChosenByTheirCaption) {
+  auto factory = WithManager();
+  TFakeManager& mgr = *factory->Manager;
+  ASSERT_FALSE(Grid->ColumnsMgr()->IsDummy()) << "the dummy is replaced once there is an object space";
+  auto* menu = MenuOver(1);
+  EXPECT_EQ(TitleMenuText(menu->Items()),
+            "Skrýt tento sloupec\n"
+            "Zobrazení sloupců\n"
+            "  Můj (globální) (výchozí) ..\n"
+            "  Druhý .. [x]\n"
+            "  Při zavření ..\n"
+            "  Neuložené .. (off)\n"
+            "  Výrobní ..\n"
+            "  -\n"
+            "  Editor sloupců\n"
+            "  -\n"
+            "  Dočasný ..\n"
+            "-\n"
+            "Třídit vzestupně\n"
+            "Třídit sestupně\n"
+            "-\n"
+            "Nastavit třídění\n");
+  vcl::TMenuItem* layouts = menu->Items()->Find(u"Zobrazení sloupců");
+  for (const char16_t* caption : {u"Můj (globální) (výchozí) ..", u"Druhý ..", u"Výrobní ..", u"Dočasný ..",
+                                  u"Při zavření .."})
+    layouts->Find(caption)->Click();
+  EXPECT_EQ(mgr.Used, (std::vector<std::string>{"Můj global", "Druhý", "Výrobní", "Dočasný", "Při zavření"}));
+  layouts->Find(u"Editor sloupců")->Click();
+  EXPECT_EQ(mgr.Edits, 1);
+
+  // The same items in another menu, working the same.
+  vcl::TPopupMenu other(Form);
+  Grid->AddTitleMenuColumnItems(other.Items());
+  ASSERT_EQ(other.Items()->Count(), 9);
+  other.Items()->Items(0)->Click();
+  EXPECT_EQ(mgr.Used.back(), "Můj global");
+
+  // Hiding leaves one visible column, which cannot be hidden.
+  Click(MenuOver(1), u"Skrýt tento sloupec");
+  EXPECT_FALSE(Grid->Columns()->Items(1)->Visible());
+  EXPECT_EQ(MenuOver(0)->Items()->Find(u"Skrýt tento sloupec"), nullptr);
+  // A manager that may not edit: only its close and factory layouts.
+  Grid->SetOptions(Grid->Options() | qvcl::dgDisableColumnEditing | qvcl::dgDisableSorting);
+  EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "Při zavření ..\nVýrobní ..\n-\n");
+}
+
+TEST_F(QvDBGridTitleMenuTest, ARightClickOnATitleOpensTheMenuForThatColumn) {
+  qvcl::TColumn* shownFor = nullptr;
+  std::string items;
+  Grid->AfterRebuildTitleMenu = [&](businessui::TQvPopupMenu* AMenu, qvcl::TColumn* AColumn) {
+    shownFor = AColumn;
+    items = TitleMenuText(AMenu->Items());
+  };
+  const vcl::TRect title = Grid->CellRect(Grid->IndicatorOffset() + 1, 0);
+  const auto clickAt = [&](vcl::TPoint AClient, vcl::TMouseButton AButton, vcl::TShiftState AShift) {
+    shownFor = nullptr;
+    items.clear();
+    // The menu runs a loop of its own: closed as soon as it waits.
+    auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(1, [this, id] {
+      vcl::KillTimerProc(*id);
+      Grid->TitleMenu()->CloseMenu();
+    });
+    ws.MouseDown(Grid->Handle(), AClient, AButton, AShift);
+    ws.MouseUp(Grid->Handle(), AClient, AButton, AShift);
+    Pump();
+    vcl::KillTimerProc(*id);
+  };
+  clickAt({title.Left + 5, title.Top + 5}, vcl::mbRight, 0);
+  EXPECT_EQ(shownFor, Grid->Columns()->Items(1));
+  EXPECT_NE(items.find("Třídit sestupně"), std::string::npos);
+  // A left click, a shifted right click or one on a data row opens nothing.
+  clickAt({title.Left + 5, title.Top + 5}, vcl::mbLeft, 0);
+  EXPECT_EQ(shownFor, nullptr);
+  clickAt({title.Left + 5, title.Top + 5}, vcl::mbRight, vcl::ssShift);
+  EXPECT_EQ(shownFor, nullptr);
+  const vcl::TRect cell = Grid->CellRect(Grid->IndicatorOffset() + 1, 1);
+  clickAt({cell.Left + 5, cell.Top + 5}, vcl::mbRight, 0);
+  EXPECT_EQ(shownFor, nullptr);
+}
+
+TEST(DummyGridColumnsManager, HandsOutTheSameEmptyListsAndLayouts) {
+  auto mgr = vcl::New<TQvDummyGridColumnsManager>().As<businessui::IQvGridManager>();
+  EXPECT_TRUE(mgr->IsDummy());
+  EXPECT_FALSE(mgr->GetSupportsEdit());
+  EXPECT_EQ(mgr->GetLayouts(), mgr->GetLayouts());
+  EXPECT_NE(mgr->GetLayouts(), mgr->GetVolatileLayouts());
+  EXPECT_EQ(mgr->GetLayouts()->GetCount(), 0);
+  EXPECT_EQ(mgr->GetLayouts()->Add(mgr->GetFactoryLayout()), -1);
+  EXPECT_EQ(mgr->GetLayouts()->GetCount(), 0);
+  EXPECT_EQ(mgr->GetFactoryLayout(), mgr->GetFactoryLayout());
+  EXPECT_NE(mgr->GetFactoryLayout(), mgr->GetCloseLayout());
+  EXPECT_TRUE(mgr->GetFactoryLayout()->GetName().empty());
+  EXPECT_EQ(mgr->GetActiveLayout(), nullptr);
+  EXPECT_EQ(mgr->IndexOfColumn(u"NAME"), -1);
+}
+
+}  // namespace
