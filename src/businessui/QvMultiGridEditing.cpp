@@ -102,10 +102,6 @@ void TQvMultiGrid::UpdateEdit() {
   if (IsGridFocused()) FInplaceEdit->SelectAll();
 }
 
-bool TQvMultiGrid::IsGridFocused() {
-  return Focused() || (FInplaceEdit && FInplaceEdit->HandleAllocated() && FInplaceEdit->Focused());
-}
-
 String TQvMultiGrid::InplaceEditText() const { return FInplaceEdit ? FInplaceEdit->Text() : String(); }
 
 void TQvMultiGrid::SetInplaceEditText(const String& AValue) {
