@@ -1386,9 +1386,10 @@ void TQvMultiGrid::WMSetFocus(TMessage& M) {
 
 void TQvMultiGrid::WMKillFocus(TMessage& M) {
   Inherited<TCustomControl>(M);
-  FSuspendedEditMode = FEditMode;
   const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
                         reinterpret_cast<HWND>(M.WParam) == FInplaceEdit->Handle();
+  // Only a focus that leaves the grid and its editor suspends editing.
+  FSuspendedEditMode = FEditMode && !toEditor;
   if (FEditMode && !toEditor && !(FOptions & goAlwaysShowEditor)) {
     UpdateText();
     if (FInplaceEdit) FInplaceEdit->Hide();

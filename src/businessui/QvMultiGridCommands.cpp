@@ -206,10 +206,8 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
   {
     TGridWaitWindow wait(u"", SCopyWaitText, FBookmarks->Count());
     const TBookmark current = ds->GetBookmark();
-    ds->DisableControls();
     TScopeExit back([&] {
       if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
-      ds->EnableControls();
     });
     if (FBookmarks->Count() > 0) {
       for (Integer i = 0; i < FBookmarks->Count(); ++i) {

@@ -255,6 +255,8 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
       Key = 0;
       return;
     case VK_ESCAPE:
+      // The cell's value again: what was typed is dropped.
+      FGrid->FEditTextModified = false;
       UpdateContents();
       SelectAll();
       Key = 0;
