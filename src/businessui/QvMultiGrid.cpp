@@ -7,6 +7,7 @@
 #include "components/Confirm.h"
 #include "core/QCLServices.h"
 #include "dynsql/DatasetHelpers.h"
+#include "dynsql/QvDataDataSet.h"
 #include "components/QCLNamedColors.h"
 #include "components/QvStringGrid.h"
 #include "runtime/QvLogs.h"
@@ -978,7 +979,16 @@ void TQvMultiGrid::SelectAll() {
   {
     TScopeExit end([&] { EndSelectedRowsChange(); });
     TMgMarkingWait wait;
-    if (!ds->IsEmpty()) {
+    auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(ds);
+    if (data && !data->OnFilterRecord && data->Collection()) {
+      // The rows of a data dataset are its collection's items: marked without moving the dataset.
+      business::IQvCustomDataCollection* items = data->Collection();
+      std::vector<TBookmark> all;
+      all.reserve(static_cast<size_t>(items->GetCount()));
+      for (Integer i = 0; i < items->GetCount(); ++i) all.push_back(items->GetItem(i)->AsDataBookmark());
+      FBookmarks->AddSorted(std::move(all));
+      ++fSelectedRowsChangeCounter;
+    } else if (!ds->IsEmpty()) {
       ds->DisableControls();
       const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
       ds->AfterScroll = {};
@@ -997,6 +1007,26 @@ void TQvMultiGrid::SelectAll() {
   }
   RepaintGrid();
   UpdateInfoPanel();
+}
+
+void TQvMultiGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
+  if (!AList) throw EAssertionFailed(String(u"FillSortedStringsFromSelectedRows: no list"));
+  AList->Clear();
+  auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(DataSet());
+  if (!data || !data->Active() || !data->Collection()) return;
+  if (FBookmarks->Count() == 0) {
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
+    return;
+  }
+  business::IQvCustomDataCollection* items = data->Collection();
+  Integer found = 0;
+  for (Integer i = 0; i < items->GetCount() && found < FBookmarks->Count(); ++i) {
+    business::TQvDataItem* item = items->GetItem(i);
+    Integer at = 0;
+    if (!FBookmarks->Find(item->AsDataBookmark(), at)) continue;
+    AList->Add(item->GetID());
+    ++found;
+  }
 }
 
 void TQvMultiGrid::UnselectAll() {

@@ -322,6 +322,9 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void SelectAll();
   void UnselectAll();
   void InvertSelectedRows();
+  /// The identifiers of the marked items of a data dataset in the order of its collection; without
+  /// marks the current item's. Nothing for other datasets. AList is cleared first.
+  void FillSortedStringsFromSelectedRows(vcl::TStrings* AList);
   /// Keyboard and click marking (see the grid actions).
   void ExtendSelection(bool AToggle, Integer ADistance, Integer AMode, bool ARange, Integer AShiftKind);
   void ResetSelectionAnchor() { ExtendSelection(false, 0, 0, false, 0); }

@@ -209,7 +209,15 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
     TScopeExit back([&] {
       if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
     });
-    if (FBookmarks->Count() > 0) {
+    if (auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(ds)) {
+      // A data dataset's rows in the order of its collection, each sought by its identifier.
+      TStringList ids;
+      FillSortedStringsFromSelectedRows(&ids);
+      for (Integer i = 0; i < ids.Count(); ++i) {
+        wait.Step();
+        if (data->SeekID(ids.Strings(i))) text += GetRowForClipboard(columns) + u"\r\n";
+      }
+    } else if (FBookmarks->Count() > 0) {
       for (Integer i = 0; i < FBookmarks->Count(); ++i) {
         const TBookmark& mark = FBookmarks->Items(i);
         wait.Step();

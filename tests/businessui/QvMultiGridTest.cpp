@@ -13,6 +13,7 @@
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "core/HeadlessUI.h"
+#include "dynsql/DataRows.h"
 #include "runtime/QRLFormatSettings.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Clipbrd.h"
@@ -1103,6 +1104,50 @@ TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
   Key(u'C', ssCtrl);  // from the editor too: the rows, not the editor's selection
   EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n1\t\"name 1\"\r\n4\t\"name 4\"\r\n");
   EXPECT_EQ(Data.RecNo(), 3) << "the current record comes back";
+}
+
+TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollectionOrder) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 5; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  Column(u"NAME", 0, 0, 1, 100);
+  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  Grid->SetDataSource(&source);
+  Pump();
+  rows.SetRecNo(3);
+  Integer scrolled = 0;
+  struct TCount : TObject {
+    Integer* N;
+    void Scrolled(TDataSet*) { ++*N; }
+  } count;
+  count.N = &scrolled;
+  rows.AfterScroll = {&count, &TCount::Scrolled};
+  Grid->SelectAll();
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 5);
+  EXPECT_EQ(scrolled, 0) << "the items are marked without moving the dataset";
+  EXPECT_EQ(rows.RecNo(), 3);
+  rows.AfterScroll = {};
+  // Marks of records 4 and 2 come back in the collection's order.
+  Grid->UnselectAll();
+  for (Integer recNo : {4, 2}) {
+    rows.SetRecNo(recNo);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  TStringList ids;
+  Grid->FillSortedStringsFromSelectedRows(&ids);
+  ASSERT_EQ(ids.Count(), 2);
+  EXPECT_EQ(U8(ids.Strings(0)), "A000000002");
+  EXPECT_EQ(U8(ids.Strings(1)), "A000000004");
+  Grid->SaveSelectedRowsToClipboard();
+  EXPECT_EQ(U8(Clipboard()->AsText()), "ID\tNAME\r\n2\t\"row 2\"\r\n4\t\"row 4\"\r\n");
+  Grid->UnselectAll();
+  Grid->FillSortedStringsFromSelectedRows(&ids);
+  ASSERT_EQ(ids.Count(), 1);
+  EXPECT_EQ(U8(ids.Strings(0)), "A000000002") << "without marks: the current item, as before the copy";
+  Grid->SetDataSource(nullptr);
 }
 
 }  // namespace multigrid_test
