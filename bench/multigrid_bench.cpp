@@ -4,7 +4,8 @@
 // by a page (under 3 ms), marking every record (SelectAll over 10^5 and 10^6 records: n log n, about
 // 12 times as long for ten times the records, not 100 times), asking whether a row is marked with
 // 10^3 and 10^6 marks (O(log n): nearly the same), and adding 200 columns inside BeginLayout /
-// EndLayout (one rebuild: the "rebuilds" counter is 1).
+// EndLayout (one rebuild: the "rebuilds" counter is 1), and a keystroke in the in-place editor (a
+// character and a Backspace in the Name cell over 1 000 and 1 000 000 records: the same, within 10%).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -13,6 +14,8 @@
 
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
+#include "businessui/QvMultiGridEdit.h"
+#include "ui/Messages.h"
 #include "memdata/RxMemDS.h"
 #include "controls/VclDBGrids.h"
 #include "ui/Forms.h"
@@ -204,6 +207,28 @@ void BM_AddColumnsInOneLayout(benchmark::State& state) {
   state.counters["rebuilds"] = rebuilds;
 }
 BENCHMARK(BM_AddColumnsInOneLayout)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_EditorKeystroke(benchmark::State& state) {
+  TScene& s = Scene(static_cast<Integer>(state.range(0)));
+  s.Grid->SetFocus();
+  s.Grid->SetEditMode(true);
+  s.Grid->ExecuteGridAction(businessui::TQvGridAction::NextCell);  // the Name cell
+  Application()->ProcessMessages();
+  businessui::TQvInplaceEdit* editor = s.Grid->InplaceEdit();
+  if (!editor || !s.Grid->EditMode()) {
+    state.SkipWithError("no editor");
+    return;
+  }
+  editor->SetSelStart(static_cast<Integer>(editor->Text().size()));
+  for (auto _ : state) {
+    editor->Perform(WM_CHAR, u'x', 1);
+    editor->Perform(WM_CHAR, VK_BACK, 1);
+  }
+  state.counters["chars"] = static_cast<double>(editor->Text().size());
+  s.Grid->ExecuteGridAction(businessui::TQvGridAction::Cancel);
+  s.Grid->SetEditMode(false);
+}
+BENCHMARK(BM_EditorKeystroke)->Arg(1000)->Arg(1000000);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // result dialog), or the current record alone.
 #include "base/ScopeGuard.h"
 #include "business/BusinessObjects.h"
+#include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
 #include "components/Confirm.h"
@@ -18,17 +19,7 @@ namespace businessui {
 
 namespace {
 
-inline constexpr const char16_t* SDeleteWaitCaption = u"Mazání";
-inline constexpr const char16_t* SDeleteWaitText = u"Okamžik, prosím";
-inline constexpr const char16_t* SDeleteCurrentQuestion = u"Opravdu chcete vymazat aktuální záznam?";
-inline constexpr const char16_t* SDeleteAnyway = u"Chcete záznam přesto smazat?";
 inline constexpr const char16_t* SDeleteResultCaption = u"Hromadné mazání - výsledek";
-inline constexpr const char16_t* SDeleteResult = u"Počet smazaných záznamů: %0:s";
-
-vcl::String ApplicationTitle() {
-  core::IQvUIBackend* ui = core::UIBackend();
-  return ui ? ui->ApplicationTitle() : vcl::String();
-}
 
 }  // namespace
 
@@ -44,7 +35,7 @@ void TQvDBGrid::DeleteCurrent() {
   vcl::TDataSet* ds = DataSet();
   const vcl::TDataSetState s = ds->State();
   if (ds->IsEmpty() && s != vcl::dsEdit && s != vcl::dsInsert && s != vcl::dsSetKey) return;
-  if (core::MessageBoxEx(ApplicationTitle(), SDeleteCurrentQuestion, core::mdWarning, core::mdbYesNo, 0, 0,
+  if (core::MessageBoxEx(GridApplicationTitle(), SDeleteCurrentQuestion, core::mdWarning, core::mdbYesNo, 0, 0,
                          vcl::GetParentForm(this), false, 0) != core::mrYes)
     return;
   TGridWaitWindow wait(SDeleteWaitCaption, SDeleteWaitText);
@@ -58,7 +49,7 @@ void TQvDBGrid::DeleteCurrent() {
 void TQvDBGrid::DeleteSelected() {
   vcl::TDataSet* ds = DataSet();
   const Integer count = SelectedRows()->Count();
-  if (core::MessageBoxEx(ApplicationTitle(), core::DeleteRecordsQuestion(count), core::mdWarning, core::mdbYesNo, 0, 0,
+  if (core::MessageBoxEx(GridApplicationTitle(), core::DeleteRecordsQuestion(count), core::mdWarning, core::mdbYesNo, 0, 0,
                          vcl::GetParentForm(this), false, 0) != core::mrYes)
     return;
   const std::vector<vcl::TBookmark> rows = SelectedBookmarks(false);
@@ -95,7 +86,7 @@ void TQvDBGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String&
   // The batch offers to apply an answer to every later row with the same message and replays it;
   // Cancel is never remembered and ends the batch after this row.
   const Integer answer = fDeleteAutoConfirmation->ShowDialog(
-      vcl::GetParentForm(this), ApplicationTitle() + u" " + fActualConfirmationObjectName,
+      vcl::GetParentForm(this), GridApplicationTitle() + u" " + fActualConfirmationObjectName,
       AMsg + u"\r\n" + SDeleteAnyway, 2);
   if (answer == core::mrCancel) {
     APerform = false;
