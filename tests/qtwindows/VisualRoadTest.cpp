@@ -383,6 +383,7 @@ void QtVisualRoad::PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction()
       {"the payment-orders page",
        [&] {
          if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
+         EXPECT_EQ(vcl::Screen()->ActiveControl(), dialog->edExportPath) << "the page's first field, not its tab";
          QApplication::processEvents();
          EXPECT_TRUE(SaveWindow(window, ShotName("properties_payment_orders.png").c_str()));
          Click(Widget(u"edExportPath"), QPoint(10, 10));
@@ -446,6 +447,7 @@ TEST_F(QtVisualRoad, ThePropertiesDialogStartsOnTheFirstFieldAndAltSwitchesPages
        [&] {
          if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
          EXPECT_EQ(dialog->edImportPath->Text(), importPath) << "Alt+P typed nothing";
+         EXPECT_EQ(vcl::Screen()->ActiveControl(), dialog->edExportPath) << "the page's first field has the focus";
          QWidget* focused = FocusedWidget();
          Key(focused ? focused : window, Qt::Key_B, "b", Qt::AltModifier);
          return true;
@@ -454,6 +456,7 @@ TEST_F(QtVisualRoad, ThePropertiesDialogStartsOnTheFirstFieldAndAltSwitchesPages
        [&] {
          if (dialog->pgcMain->ActivePage() != dialog->tabImport) return false;
          EXPECT_EQ(dialog->edImportPath->Text(), importPath);
+         EXPECT_EQ(vcl::Screen()->ActiveControl(), dialog->edImportPath) << "the page's first field has the focus";
          QWidget* focused = FocusedWidget();
          Key(focused ? focused : window, Qt::Key_Escape, "\x1b");
          return true;
