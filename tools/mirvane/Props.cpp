@@ -255,7 +255,9 @@ Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMis
   try {
     os::FileSys::ReadRegularFilePieces(path, [&](std::string_view APiece) {
       if (APiece.size() > kMaxInputFileSize - bytes.size()) throw tooLarge("over " + std::to_string(kMaxInputFileSize));
-      bytes.insert(bytes.end(), APiece.begin(), APiece.end());
+      // As bytes, so that the piece is copied in one move, not character by character.
+      const auto* piece = reinterpret_cast<const uint8_t*>(APiece.data());
+      bytes.insert(bytes.end(), piece, piece + APiece.size());
     });
   } catch (const vcl::EOSError& e) {
     if (AMissingIsEmpty && e.ErrorCode == ENOENT) return {};
