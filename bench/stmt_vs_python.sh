@@ -32,17 +32,9 @@ mkdir "$WORK/import"
 PYTHON=${PYTHON:-/usr/bin/python3}
 [ -x "$PYTHON" ] || PYTHON=$(command -v python3)
 
-# run NAME COMMAND...: runs the command once; appends "wall cpu kib" to $WORK/NAME.
-run() {
-  local name=$1; shift
-  /usr/bin/time -f '%e %U %S %M' -o "$WORK/time" "$@" >/dev/null
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$WORK/time" >>"$WORK/$name"
-}
-# median NAME COLUMN: the median of a column of $WORK/NAME.
-median() {
-  awk -v c="$2" '{ print $c }' "$WORK/$1" | sort -g |
-    awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# The helpers run and median, which keep their figures in $WORK.
+. bench/process_figures.sh
+
 # The I/O floor of the job: reading the statement file and writing a file of the document's size,
 # flushed to disk as mirvane flushes its output (arguments: statement, document, file to write).
 FLOOR='cat "$1" >/dev/null && dd if="$2" of="$3" bs=1M conv=fsync status=none'

@@ -7,7 +7,7 @@ offer. Every C++ file under
 <root>/src outside src/os is read; the check fails when one includes a header
 of the system's interface (POSIX and Linux: <unistd.h>, <sys/...>, <pthread.h>, <dlfcn.h>, ...) or
 calls a function that only the system's interface declares (pthread_..., dlopen, localtime_r,
-::open, ...), even through a standard header. The C++ run-time's <cxxabi.h> and the standard C++
+::open, getenv, ...), even through a standard header: the environment is the system's too. The C++ run-time's <cxxabi.h> and the standard C++
 headers (<cerrno>, <ctime>, ...) are not the system; the C forms <errno.h>, <time.h> and <signal.h>
 count as the system's, as they declare its interface too. Each use is printed as "file:line: what",
 then the count; the exit status is 1 when there is any.
@@ -35,12 +35,12 @@ SYSTEM_HEADERS = re.compile(
 
 # Functions only the system's interface declares, wherever they come from.
 SYSTEM_CALLS = re.compile(
-    r"(?<![\w.>:])(?:::)?("
+    r"(?<![\w.>:])(?:::|std::)?("
     r"pthread_\w+|dl(?:open|sym|close|error|addr1?|info|mopen|vsym)|dl_iterate_phdr"
     r"|getpid|getppid|gettid|getrandom|syscall|sysconf|localtime_r|gmtime_r|timegm|clock_gettime"
     r"|nanosleep|usleep|tzset|strerror_r|mmap|munmap|madvise|mprotect|backtrace(?:_symbols)?"
     r"|iconv(?:_open|_close)?|getaddrinfo|freeaddrinfo|inet_ntop|inet_pton|gethostname|uname"
-    r"|setenv|unsetenv|putenv|mkstemp|mkdtemp|realpath|fileno|popen|pclose|posix_spawnp?|waitpid"
+    r"|(?:secure_)?getenv|setenv|unsetenv|putenv|clearenv|mkstemp|mkdtemp|realpath|fileno|popen|pclose|posix_spawnp?|waitpid"
     r"|getuid|geteuid|getpwuid_r?|isatty|fsync|fdatasync|ftruncate|lseek|flock|fchmod|getcwd|_exit"
     r")\s*\(")
 

@@ -191,6 +191,9 @@ vcl::String IBANCountryLayout(vcl::Integer AIndex) { return CountryAt(AIndex).La
 vcl::Integer IBANCountryIndex(vcl::StringView AText) {
   if (AText.size() < 2) return 0;
   const vcl::StringView code = AText.substr(0, 2);
+  // A country code is two letters: a domestic account (digits) is no IBAN without a search.
+  const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  if (!letter(code[0]) || !letter(code[1])) return 0;
   for (vcl::Integer i = 1; i < IBANCountryCount; ++i)
     if (code == kIBANCountries[static_cast<size_t>(i)].Code) return i;
   return 0;

@@ -61,6 +61,7 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   pgcMain = Make<TQvPageControl>(this, pnClient, u"pgcMain");
   pgcMain->SetAlign(vcl::alClient);
   pgcMain->SetTabOrder(0);
+  pgcMain->OnChange = vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::pgcMainChange);
   tabExport = new TQvTabSheet(this);
   tabExport->SetName(u"tabExport");
   tabExport->SetPageControl(pgcMain);
@@ -199,11 +200,17 @@ void TQvCustomHBPropertiesDialog::KeepLabelsClearOfControls() {
 void TQvCustomHBPropertiesDialog::DoShow() {
   KeepLabelsClearOfControls();
   TModalDialog::DoShow();
+  FocusFirstFieldOfPage();
+}
+
+void TQvCustomHBPropertiesDialog::FocusFirstFieldOfPage() {
   vcl::TWinControl* page = pgcMain->ActivePage();
   if (page && (ActiveControl() == nullptr || ActiveControl() == pgcMain))
     if (vcl::TWinControl* first = page->FindNextControl(nullptr, true, true, false); first && first->CanFocus())
       SetActiveControl(first);
 }
+
+void TQvCustomHBPropertiesDialog::pgcMainChange(vcl::TObject*) { FocusFirstFieldOfPage(); }
 
 void TQvCustomHBPropertiesDialog::FormCreate() {
   vcl::TStringList encodings;

@@ -92,6 +92,10 @@ class TQvCustomHBPropertiesDialog : public qcl::TModalDialog {
   virtual std::vector<std::vector<vcl::TControl*>> StatementPageRows();
   /// The layout's fixes above, then the first field of the page shown gets the focus (not the tabs).
   void DoShow() override;
+  /// The first field of the active page gets the focus when the focus is on the tabs or nowhere.
+  void FocusFirstFieldOfPage();
+  /// Another page chosen (a click on its tab, Alt with its letter): its first field gets the focus.
+  void pgcMainChange(vcl::TObject* Sender);
 
   /// A label at ALeft, ATop on AParent.
   qcl::TQvLabel* MakeLabel(vcl::TWinControl* AParent, vcl::StringView AName, vcl::StringView ACaption,

@@ -1,41 +1,27 @@
 // The process environment.
 #include "os/Environment.h"
 
-#include <cstdlib>
-#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "base/Utf.h"
-
-extern char** environ;
+#include "os/system/SysProcess.h"
 
 namespace os {
 namespace {
-
-std::mutex& EnvLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 bool ValidName(const vcl::String& name) {
   return !name.empty() && name.find(u'=') == vcl::String::npos && name.find(u'\0') == vcl::String::npos;
 }
 
-// Caller holds the lock.
-bool Lookup(const vcl::String& name, vcl::String& value) {
-  value.clear();
-  if (!ValidName(name)) return false;
-  const char* v = ::getenv(vcl::StringToUtf8(name).c_str());
-  if (v == nullptr) return false;
-  value = vcl::Utf8ToString(v);
-  return true;
-}
-
 }  // namespace
 
 bool Environment::Get(const vcl::String& name, vcl::String& value) {
-  std::lock_guard<std::mutex> guard(EnvLock());
-  return Lookup(name, value);
+  value.clear();
+  std::string found;
+  if (!ValidName(name) || !sys::EnvironmentValue(vcl::StringToUtf8(name).c_str(), found)) return false;
+  value = vcl::Utf8ToString(found);
+  return true;
 }
 
 vcl::String Environment::Get(const vcl::String& name) {
@@ -51,26 +37,33 @@ bool Environment::IsSet(const vcl::String& name) {
 
 bool Environment::Set(const vcl::String& name, const vcl::String& value) {
   if (!ValidName(name) || value.find(u'\0') != vcl::String::npos) return false;
-  std::lock_guard<std::mutex> guard(EnvLock());
-  return ::setenv(vcl::StringToUtf8(name).c_str(), vcl::StringToUtf8(value).c_str(), 1) == 0;
+  return sys::SetEnvironmentValue(vcl::StringToUtf8(name).c_str(), vcl::StringToUtf8(value).c_str());
 }
 
 bool Environment::Unset(const vcl::String& name) {
   if (!ValidName(name)) return false;
-  std::lock_guard<std::mutex> guard(EnvLock());
-  return ::unsetenv(vcl::StringToUtf8(name).c_str()) == 0;
+  return sys::UnsetEnvironmentValue(vcl::StringToUtf8(name).c_str());
 }
 
 std::vector<vcl::String> Environment::Block() {
-  std::lock_guard<std::mutex> guard(EnvLock());
   std::vector<vcl::String> block;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-    block.push_back(vcl::Utf8ToString(*entry));
+  for (const std::string& entry : sys::EnvironmentBlock()) block.push_back(vcl::Utf8ToString(entry));
   return block;
 }
 
 vcl::String Environment::Expand(const vcl::String& text) {
-  std::lock_guard<std::mutex> guard(EnvLock());
+  if (text.find(u'%') == vcl::String::npos) return text;
+  // Every name is looked up in one picture of the environment, taken at once.
+  std::unordered_map<std::string, std::string> values;
+  for (const std::string& entry : sys::EnvironmentBlock())
+    if (const size_t eq = entry.find('='); eq != std::string::npos) values.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+  const auto lookup = [&values](const vcl::String& name, vcl::String& value) {
+    if (!ValidName(name)) return false;
+    const auto found = values.find(vcl::StringToUtf8(name));
+    if (found == values.end()) return false;
+    value = vcl::Utf8ToString(found->second);
+    return true;
+  };
   vcl::String out;
   out.reserve(text.size());
   size_t i = 0;
@@ -85,7 +78,7 @@ vcl::String Environment::Expand(const vcl::String& text) {
       break;
     }
     vcl::String value;
-    if (close > i + 1 && Lookup(text.substr(i + 1, close - i - 1), value))
+    if (close > i + 1 && lookup(text.substr(i + 1, close - i - 1), value))
       out += value;
     else
       out.append(text, i, close - i + 1);

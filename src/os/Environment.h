@@ -2,7 +2,8 @@
 //
 // Names are matched exactly (the environment of this system is case-sensitive). Every operation
 // takes one process-wide lock, so threads that go through this class never see the environment
-// half-changed; code that calls the C library's getenv/setenv directly is not covered by it.
+// half-changed (the lock is the one of os::sys); code that calls the C library's getenv/setenv
+// directly is not covered by it.
 //
 //   os::Environment::Set(u"ZEFA_NET", u"PC7");
 //   os::Environment::Expand(u"%ZEFA_NET%\\data")   // "PC7\data"

@@ -1,20 +1,24 @@
 #include "ui/WindowSystem.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "base/Utf.h"
 #include "os/system/SysLibrary.h"
+#include "os/system/SysProcess.h"
 
 namespace vcl {
 
 namespace {
 IWindowSystem* GWindowSystem = nullptr;
 
-bool EnvSet(const char* AName) {
-  const char* v = std::getenv(AName);
-  return v != nullptr && *v != '\0';
+/// The value of the environment variable AName; empty when it is not set.
+std::string Env(const char* AName) {
+  std::string value;
+  os::sys::EnvironmentValue(AName, value);
+  return value;
 }
+
+bool EnvSet(const char* AName) { return !Env(AName).empty(); }
 }  // namespace
 
 IWindowSystem* WindowSystem() noexcept { return GWindowSystem; }
@@ -30,8 +34,7 @@ bool DisplayAvailable(String* AWhyNot) {
     if (AWhyNot) *AWhyNot = Utf8ToString(AReason);
     return false;
   };
-  const char* platformValue = std::getenv("QT_QPA_PLATFORM");
-  std::string platform = platformValue ? platformValue : "";
+  std::string platform = Env("QT_QPA_PLATFORM");
   // "xcb:option=value" names xcb; "wayland;xcb" tries wayland first.
   platform = platform.substr(0, platform.find_first_of(":;"));
   if (platform.empty()) {
@@ -39,8 +42,7 @@ bool DisplayAvailable(String* AWhyNot) {
     return refuse("No display is available for windows (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset)");
   }
   if (platform == "offscreen" || platform == "minimal") {
-    const char* allowed = std::getenv(kOffscreenWindowsSwitch);
-    if (allowed != nullptr && std::string(allowed) == "1") return true;
+    if (Env(kOffscreenWindowsSwitch) == "1") return true;
     return refuse("QT_QPA_PLATFORM=" + platform + " shows windows nobody can see, so none is opened (" +
                   kOffscreenWindowsSwitch + "=1 allows it for tests)");
   }
@@ -62,8 +64,8 @@ IWindowSystem* LoadNativeWindowSystem(String& AError) {
     AError = Utf8ToString(failure);
     return nullptr;
   }
-  const char* env = std::getenv("MIRVANE_WINDOW_PLUGIN");
-  const std::string file = env != nullptr && *env != '\0' ? env : "libMirvaneQtWindows.so";
+  const std::string plugin = Env("MIRVANE_WINDOW_PLUGIN");
+  const std::string file = !plugin.empty() ? plugin : "libMirvaneQtWindows.so";
   void* library = os::sys::OpenLibrary(file.c_str());
   if (library == nullptr) {
     const std::string why = os::sys::LoaderError();

@@ -2,6 +2,7 @@
 // messages and its exit codes.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "TestTempFolder.h"
+#include "base/Streams.h"
+#include "core/Params.h"
+#include "driver/HBDProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -339,6 +343,9 @@ TEST_F(Mirvane, PropsShowWithoutAFileShowsTheDriversDefaults) {
   EXPECT_NE(show.Out.find("FileNaming (dtString) = 0000\n"), std::string::npos) << show.Out;
   EXPECT_NE(show.Out.find("ExportPath (dtString) = \n"), std::string::npos) << show.Out;
   EXPECT_NE(show.Out.find("SupportEncoding (dtBoolean) = "), std::string::npos) << show.Out;
+  EXPECT_NE(show.Out.find("RunProgramTimeLimit (dtInteger) = " + std::to_string(hbd::DefaultProgramTimeLimit) + "\n"),
+            std::string::npos)
+      << "the driver's own default:\n" << show.Out;
   EXPECT_FALSE(fs::exists(Dir / "test.props")) << "showing makes no file";
 
   ASSERT_EQ(Mv({"props", "set", "FileNaming=0001"}).Code, 0);
@@ -494,6 +501,40 @@ TEST_F(Mirvane, PathsThatAreNoFilesAreRefusedWithTheReason) {
   EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
 }
 
+// A file larger than the driver takes (its exports take a size of 32 bits) is refused by its size
+// before any room is taken for it, however much it claims (a sparse file).
+TEST_F(Mirvane, FilesTooLargeForTheDriverAreRefusedBySize) {
+  SetFolders();
+  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  const std::string props = MirvaneReadFile(Dir / "test.props");
+  struct Case {
+    std::vector<std::string> Arguments;
+    uintmax_t Size;
+    const char* Reason;
+  };
+  const uintmax_t limit = 0x7FFFFFFF;
+  const Case cases[] = {
+      {{"send", "huge"}, uintmax_t{1} << 42, "cannot read the payment order huge: it holds 4398046511104 bytes, more than"},
+      {{"send", "huge"}, limit + 1, "cannot read the payment order huge: it holds 2147483648 bytes, more than the 2147483647"},
+      {{"-p", "huge", "props", "show"}, uintmax_t{1} << 42, "cannot read the properties file huge: it holds"},
+      {{"-p", "huge", "send", "order.xml"}, limit + 1, "cannot read the properties file huge: it holds"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.Arguments) shown += a + " ";
+    SCOPED_TRACE(shown + std::to_string(c.Size));
+    {
+      std::ofstream(Dir / "huge", std::ios::binary | std::ios::trunc) << "<";
+    }
+    fs::resize_file(Dir / "huge", c.Size);
+    const RunResult run = Mv(c.Arguments);
+    EXPECT_EQ(run.Code, 4) << run.Err;
+    EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
+  }
+  EXPECT_TRUE(fs::is_empty(Dir / "export"));
+  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
+}
+
 // What is not a payment order, or has no payment, is refused before anything is written or run;
 // a document that does not parse is refused with the parser's reason.
 TEST_F(Mirvane, SendRefusesWhatIsNoPaymentOrderAndSaysWhy) {
@@ -523,13 +564,22 @@ TEST_F(Mirvane, SendRefusesWhatIsNoPaymentOrderAndSaysWhy) {
     EXPECT_TRUE(fs::is_empty(Dir / "export"));
     EXPECT_FALSE(fs::exists(Dir / "ran"));
   }
-  // The parser's reason names where the document breaks.
-  std::ofstream(Dir / "order.xml", std::ios::binary | std::ios::trunc) << "<ZEFA-RQ-PaymentOrder>\n<Rows><Row></Rows>";
-  const RunResult broken = Mv({"send", "order.xml"});
-  const size_t at = broken.Err.find("nelze přečíst.\n");
-  ASSERT_NE(at, std::string::npos) << broken.Err;
-  const std::string reason = broken.Err.substr(at + 16);
-  EXPECT_NE(reason.find('2'), std::string::npos) << "line 2 is named: " << reason;
+  // The parser's reason names the line and the column (of the name in the tag that breaks it).
+  const struct {
+    const char* Document;
+    const char* Where;
+  } broken[] = {
+      {"<ZEFA-RQ-PaymentOrder>\n<Rows><Row></Rows>", "(řádek 2, sloupec 14)"},
+      {"<ZEFA-RQ-PaymentOrder>\n\n   <Rows></Row>", "(řádek 3, sloupec 12)"},
+  };
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.Document);
+    std::ofstream(Dir / "order.xml", std::ios::binary | std::ios::trunc) << b.Document;
+    const RunResult run = Mv({"send", "order.xml"});
+    EXPECT_NE(run.Err.find(std::string("nelze přečíst.\nChyba XML parseru: mismatched tag ") + b.Where + "\n"),
+              std::string::npos)
+        << run.Err;
+  }
 }
 
 // A statement file without one line of a statement is an error that says so; a statement whose
@@ -630,13 +680,34 @@ TEST_F(Mirvane, PropsSetChecksTheRangeOfEachSetting) {
       {"SEPAOrderEncoding=6", 2}, {"ImportEncoding=x", 2}, {"RunProgramTimeLimit=0", 2},
       {"ImportEncoding=5", 0},  {"ExportEncoding=0", 0},   {"StatementFileAfterProcess=2", 0},
       {"RunProgramTimeLimit=30", 0},
+      {"TrimZeros=maybe", 2},   {"SupportEncoding=", 2},   {"TrimZeros=N", 0},
+      {"FileNaming=00001", 2},  {"FileNaming=0009", 0},    {"FileNaming=ab", 0},
   };
-  for (const Case& c : cases) {
-    const std::string before = MirvaneReadFile(Dir / "test.props");
-    const RunResult run = Mv({"props", "set", c.Assignment});
-    EXPECT_EQ(run.Code, c.Code) << c.Assignment << "\n" << run.Err;
-    if (c.Code != 0) EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << c.Assignment;
+  // Each setting is checked by what the driver reads from it, also where the properties file holds
+  // an entry of its name as text (as an older file or another program may have written it).
+  for (const bool storedAsText : {false, true}) {
+    SCOPED_TRACE(storedAsText ? "entries stored as text" : "new entries");
+    if (storedAsText) {
+      core::InitializeParamsUnit();
+      core::TQvParameters params;
+      for (const char16_t* name : {u"ImportEncoding", u"ExportEncoding", u"StatementFileAfterProcess",
+                                   u"SEPAOrderEncoding", u"RunProgramTimeLimit", u"TrimZeros", u"SupportEncoding"})
+        params.NewFromDataType(core::dtString, name)->SetAsString(u"1");
+      vcl::TMemoryStream stream;
+      params.SaveToStream(stream);
+      std::ofstream(Dir / "test.props", std::ios::binary | std::ios::trunc)
+          .write(static_cast<const char*>(stream.Memory()), static_cast<std::streamsize>(stream.Size()));
+    }
+    for (const Case& c : cases) {
+      const std::string before = MirvaneReadFile(Dir / "test.props");
+      const RunResult run = Mv({"props", "set", c.Assignment});
+      EXPECT_EQ(run.Code, c.Code) << c.Assignment << "\n" << run.Err;
+      if (c.Code != 0) EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << c.Assignment;
+    }
   }
+  // A Boolean kept as text takes the platform's form of the value, as the driver reads it.
+  ASSERT_EQ(Mv({"props", "set", "TrimZeros=true"}).Code, 0);
+  EXPECT_NE(Mv({"props", "show"}).Out.find("TrimZeros (dtString) = A\n"), std::string::npos);
 }
 
 // After a successful import the statement file stays, moves or goes, as the settings choose.
@@ -683,6 +754,110 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   std::ofstream(statement, std::ios::binary) << "";
   EXPECT_EQ(Mv({"receive", "import/VYPIS.TXT"}).Code, 1);
   EXPECT_TRUE(fs::exists(statement));
+}
+
+// A statement whose every line was skipped is imported (an empty document): it moves as chosen, but
+// it is not deleted, since nothing of it reached the document.
+TEST_F(Mirvane, AStatementOfOnlySkippedLinesMovesButIsNotDeleted) {
+  SetFolders();
+  fs::create_directory(Dir / "done");
+  const fs::path statement = Dir / "import" / "VYPIS.TXT";
+  const std::string skipped = "\"hlavicka\"\r\n" + MirvaneStatementLine("7") + "\r\n";
+  std::ofstream(statement, std::ios::binary) << skipped;
+  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (Dir / "done").string()}).Code, 0);
+  RunResult run = Mv({"receive", "import/VYPIS.TXT"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_NE(run.Out.find("every non-blank line was skipped"), std::string::npos) << run.Out;
+  EXPECT_FALSE(fs::exists(statement));
+  EXPECT_EQ(MirvaneReadFile(Dir / "done" / "VYPIS.TXT"), skipped);
+
+  std::ofstream(statement, std::ios::binary) << skipped;
+  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=2"}).Code, 0);
+  run = Mv({"receive", "import/VYPIS.TXT"});
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(MirvaneReadFile(statement), skipped);
+  EXPECT_NE(run.Err.find("the statement file " + statement.string() +
+                         " stays where it is: no payment of it was imported, so it is not deleted"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(run.Out.find("deleted"), std::string::npos) << run.Out;
+}
+
+// receive --visual: the statement the user picks in the driver's dialog (under a real X server, the
+// dialog confirmed with Enter) is moved, or deleted, as the settings choose, as a file named on the
+// command line is.
+TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs Xvfb and xdotool";
+  const std::string display = ":" + std::to_string(200 + getpid() % 300);
+  const std::string xvfb = "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $! >" +
+                           Quote((Dir / "xvfb.pid").string());
+  ASSERT_EQ(std::system(xvfb.c_str()), 0);
+  struct StopServer {
+    fs::path PidFile;
+    ~StopServer() { std::system(("kill $(cat " + Quote(PidFile.string()) + ") 2>/dev/null").c_str()); }
+  } stop{Dir / "xvfb.pid"};
+  const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+  for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::system("sleep 0.1");
+  ASSERT_TRUE(fs::exists(socket)) << "the X server did not start";
+
+  SetFolders();
+  fs::create_directory(Dir / "done");
+  const fs::path statement = Dir / "import" / "VYPIS.TXT";
+  // Enter, once the dialog is up, picks the one statement of the folder.
+  const std::string pressEnter =
+      "(for i in $(seq 300); do w=$(DISPLAY=" + display +
+      " xdotool search --onlyvisible --name . 2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; "
+      "sleep 1; DISPLAY=" + display + " xdotool windowfocus --sync \"$w\" key Return) >/dev/null 2>&1 &";
+  const std::string environment = "-u WAYLAND_DISPLAY DISPLAY=" + display +
+                                  " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0";
+  struct Case {
+    std::vector<std::string> Settings;
+    std::string Says;
+    fs::path Left;
+  };
+  const Case cases[] = {
+      {{"StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (Dir / "done").string()},
+       "Statement file moved to " + (Dir / "done" / "VYPIS.TXT").string() + ".\n", Dir / "done" / "VYPIS.TXT"},
+      {{"StatementFileAfterProcess=2"}, "Statement file " + statement.string() + " deleted.\n", fs::path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Says);
+    std::vector<std::string> set = {"props", "set"};
+    set.insert(set.end(), c.Settings.begin(), c.Settings.end());
+    ASSERT_EQ(Mv(set).Code, 0);
+    std::ofstream(statement, std::ios::binary | std::ios::trunc) << MirvaneStatementLine("1") << "\r\n";
+    ASSERT_EQ(std::system(pressEnter.c_str()), 0);
+    const RunResult run = Mv({"--visual", "receive"}, true, environment);
+    ASSERT_EQ(run.Code, 0) << run.Out << run.Err;
+    EXPECT_TRUE(fs::exists(Dir / "VYPIS.xml"));
+    EXPECT_NE(run.Out.find(c.Says), std::string::npos) << run.Out;
+    EXPECT_FALSE(fs::exists(statement));
+    if (!c.Left.empty()) EXPECT_TRUE(fs::exists(c.Left));
+    fs::remove(Dir / "VYPIS.xml");
+  }
+}
+
+// Without ImportPath the driver refuses the import, and mirvane says how to set it.
+TEST_F(Mirvane, ReceiveWithoutImportPathSaysHowToSetIt) {
+  std::ofstream(Dir / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  for (const char* importPath : std::initializer_list<const char*>{nullptr, "ImportPath=", "ImportPath=   "}) {
+    SCOPED_TRACE(importPath != nullptr ? importPath : "never set");
+    if (importPath != nullptr) ASSERT_EQ(Mv({"props", "set", importPath}).Code, 0);
+    const RunResult run = Mv({"receive", "VYPIS.TXT"});
+    EXPECT_EQ(run.Code, 1) << run.Err;
+    EXPECT_NE(run.Err.find("Není nastaven adresář bankovních výpisů (vlastnost ImportPath)"), std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find("mirvane: the folder of the statements is set with: mirvane props set ImportPath=FOLDER\n"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+  }
+  // A folder that is set but missing is the driver's own message, without the hint.
+  ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (Dir / "nowhere").string()}).Code, 0);
+  const RunResult missing = Mv({"receive", "VYPIS.TXT"});
+  EXPECT_EQ(missing.Code, 1);
+  EXPECT_EQ(missing.Err.find("props set ImportPath"), std::string::npos) << missing.Err;
 }
 
 // props show lists the settings; what the driver keeps for itself only with --all.

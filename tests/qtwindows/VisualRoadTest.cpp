@@ -382,6 +382,7 @@ void QtVisualRoad::PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction()
       {"the payment-orders page",
        [&] {
          if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
+         EXPECT_EQ(vcl::Screen()->ActiveControl(), dialog->edExportPath) << "the page's first field, not its tab";
          QApplication::processEvents();
          EXPECT_TRUE(SaveWindow(window, ShotName("properties_payment_orders.png").c_str()));
          Click(Widget(u"edExportPath"), QPoint(10, 10));
@@ -445,6 +446,7 @@ TEST_F(QtVisualRoad, ThePropertiesDialogStartsOnTheFirstFieldAndAltSwitchesPages
        [&] {
          if (dialog->pgcMain->ActivePage() != dialog->tabExport) return false;
          EXPECT_EQ(dialog->edImportPath->Text(), importPath) << "Alt+P typed nothing";
+         EXPECT_EQ(vcl::Screen()->ActiveControl(), dialog->edExportPath) << "the page's first field has the focus";
          QWidget* focused = FocusedWidget();
          Key(focused ? focused : window, Qt::Key_B, "b", Qt::AltModifier);
          return true;
@@ -453,6 +455,7 @@ TEST_F(QtVisualRoad, ThePropertiesDialogStartsOnTheFirstFieldAndAltSwitchesPages
        [&] {
          if (dialog->pgcMain->ActivePage() != dialog->tabImport) return false;
          EXPECT_EQ(dialog->edImportPath->Text(), importPath);
+         EXPECT_EQ(vcl::Screen()->ActiveControl(), dialog->edImportPath) << "the page's first field has the focus";
          QWidget* focused = FocusedWidget();
          Key(focused ? focused : window, Qt::Key_Escape, "\x1b");
          return true;

@@ -15,6 +15,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/Params.h"
+#include "driver/HBDProgram.h"
 #include "os/FileSys.h"
 
 namespace mirvane {
@@ -103,24 +104,28 @@ Blob SaveParams(core::TQvParameters& AParams) {
 }
 
 /// The settings the driver and its properties dialog read and write, with their types, the values
-/// used while they are absent (nullptr: none, the entry's presence alone counts) and, for an
-/// integer, the values it may take.
+/// used while they are absent (nullptr: none, the entry's presence alone counts) and the values
+/// they may take: an integer from Min to Max, a text of at most MaxLength characters (0: any).
 struct Setting {
   const char16_t* Name;
   core::TQvDataType Type;
   const char16_t* Default;
   vcl::Integer Min = 0;
   vcl::Integer Max = 0;
+  size_t MaxLength = 0;
 };
 /// The ordinals of the six encodings a bank file may be in.
 constexpr vcl::Integer kLastEncoding = 5;
-constexpr Setting kSettings[] = {
+/// The default of the programs' time limit, as the driver uses it, in the text of a setting.
+const std::u16string kDefaultTimeLimitText = vcl::Utf8ToString(std::to_string(hbd::DefaultProgramTimeLimit));
+const Setting kSettings[] = {
     {u"ExportPath", core::dtString, u""},
-    {u"FileNaming", core::dtString, u"0000"},
+    // The prefix of the payment file's name: four characters, as the properties dialog takes it.
+    {u"FileNaming", core::dtString, u"0000", 0, 0, 4},
     {u"RunAfterExport", core::dtString, u""},
     {u"ImportPath", core::dtString, u""},
     {u"RunBeforeImport", core::dtString, u""},
-    {u"RunProgramTimeLimit", core::dtInteger, u"300", 1, 24 * 60 * 60},
+    {hbd::RunProgramTimeLimitName, core::dtInteger, kDefaultTimeLimitText.c_str(), 1, 24 * 60 * 60},
     {u"SupportEncoding", core::dtBoolean, u"N"},
     {u"ImportEncoding", core::dtInteger, u"0", 0, kLastEncoding},
     {u"ExportEncoding", core::dtInteger, u"0", 0, kLastEncoding},
@@ -159,25 +164,46 @@ core::TQvDataType TypeOfSetting(vcl::StringView AName) {
   return s != nullptr ? s->Type : core::dtString;
 }
 
-/// Sets AParameter from the user's text: Booleans as "A"/"N" (the platform's form), 1/0 or
-/// true/false; every other type as the parameter converts text.
+/// The Boolean the user's text AValue names: "A"/"N" (the platform's form), 1/0 or true/false;
+/// raises std::invalid_argument for any other text.
+bool BooleanFromText(const std::string& AName, const std::string& AValue) {
+  if (AValue == "A" || AValue == "a" || AValue == "1" || AValue == "true" || AValue == "True") return true;
+  if (AValue == "N" || AValue == "n" || AValue == "0" || AValue == "false" || AValue == "False") return false;
+  throw std::invalid_argument("the property " + AName + " takes A or N, not " + AValue);
+}
+
+/// Raises std::invalid_argument unless AValue is a value the setting ASetting may take, whatever
+/// the type of an entry of its name already in the blob.
+void CheckSettingValue(const Setting& ASetting, const std::string& AName, const std::string& AValue) {
+  switch (ASetting.Type) {
+    case core::dtBoolean:
+      BooleanFromText(AName, AValue);
+      break;
+    case core::dtInteger:
+      if (vcl::Integer number = 0;
+          !vcl::TryStrToInt(vcl::Utf8ToString(AValue), number) || number < ASetting.Min || number > ASetting.Max)
+        throw std::invalid_argument("the property " + AName + " takes a whole number from " +
+                                    std::to_string(ASetting.Min) + " to " + std::to_string(ASetting.Max) + ", not " +
+                                    AValue);
+      break;
+    default:
+      if (ASetting.MaxLength > 0 && vcl::Utf8ToString(AValue).size() > ASetting.MaxLength)
+        throw std::invalid_argument("the property " + AName + " takes at most " + std::to_string(ASetting.MaxLength) +
+                                    " characters, not " + AValue);
+      break;
+  }
+}
+
+/// Sets AParameter from the user's text: Booleans in any form BooleanFromText reads; every other
+/// type as the parameter converts text. A driver's setting takes only the values it may take.
 void SetFromText(core::TQvParameter& AParameter, const std::string& AName, const std::string& AValue) {
+  const Setting* setting = FindSetting(AParameter.Name());
+  if (setting != nullptr) CheckSettingValue(*setting, AName, AValue);
   try {
-    if (AParameter.DataType() == core::dtBoolean) {
-      if (AValue == "A" || AValue == "a" || AValue == "1" || AValue == "true" || AValue == "True")
-        AParameter.SetAsBoolean(true);
-      else if (AValue == "N" || AValue == "n" || AValue == "0" || AValue == "false" || AValue == "False")
-        AParameter.SetAsBoolean(false);
-      else
-        throw std::invalid_argument("the property " + AName + " takes A or N, not " + AValue);
-    } else {
+    if (AParameter.DataType() == core::dtBoolean || (setting != nullptr && setting->Type == core::dtBoolean))
+      AParameter.SetAsBoolean(BooleanFromText(AName, AValue));
+    else
       AParameter.SetAsString(vcl::Utf8ToString(AValue));
-    }
-    const Setting* setting = FindSetting(AParameter.Name());
-    if (setting != nullptr && setting->Type == core::dtInteger && AParameter.DataType() == core::dtInteger &&
-        (AParameter.AsInteger() < setting->Min || AParameter.AsInteger() > setting->Max))
-      throw std::invalid_argument("the property " + AName + " takes " + std::to_string(setting->Min) + " to " +
-                                  std::to_string(setting->Max) + ", not " + AValue);
   } catch (const vcl::Exception& e) {
     throw std::invalid_argument("the property " + AName + " cannot take the value " + AValue + " (" +
                                 Utf8(e.Message()) + ")");
@@ -211,18 +237,31 @@ std::string WhyNotReadable(const std::string& APath, const vcl::EOSError& AError
 
 Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMissingIsEmpty) {
   const vcl::String path = vcl::Utf8ToString(APath);
+  const std::string cannot = "cannot read the " + AWhat + " " + APath + ": ";
+  const auto tooLarge = [&](const std::string& AHolds) {
+    return std::runtime_error(cannot + "it holds " + AHolds + " bytes, more than the " +
+                              std::to_string(kMaxInputFileSize) + " the driver takes");
+  };
   Blob bytes;
+  int64_t size = -1;
   try {
-    // The size only reserves room; whatever the file holds when it is read is what counts.
-    if (const int64_t size = os::FileSys::FileSize(path); size > 0) bytes.reserve(static_cast<size_t>(size));
+    size = os::FileSys::FileSize(path);
   } catch (const vcl::Exception&) {
   }
+  // Refused by its size before any room is taken (a sparse file may claim terabytes).
+  if (size > static_cast<int64_t>(kMaxInputFileSize)) throw tooLarge(std::to_string(size));
+  // The size only reserves room; whatever the file holds when it is read is what counts.
+  if (size > 0) bytes.reserve(static_cast<size_t>(size));
   try {
-    os::FileSys::ReadRegularFilePieces(path,
-                                       [&](std::string_view APiece) { bytes.insert(bytes.end(), APiece.begin(), APiece.end()); });
+    os::FileSys::ReadRegularFilePieces(path, [&](std::string_view APiece) {
+      if (APiece.size() > kMaxInputFileSize - bytes.size()) throw tooLarge("over " + std::to_string(kMaxInputFileSize));
+      // As bytes, so that the piece is copied in one move, not character by character.
+      const auto* piece = reinterpret_cast<const uint8_t*>(APiece.data());
+      bytes.insert(bytes.end(), piece, piece + APiece.size());
+    });
   } catch (const vcl::EOSError& e) {
     if (AMissingIsEmpty && e.ErrorCode == ENOENT) return {};
-    throw std::runtime_error("cannot read the " + AWhat + " " + APath + ": " + WhyNotReadable(APath, e));
+    throw std::runtime_error(cannot + WhyNotReadable(APath, e));
   }
   return bytes;
 }

@@ -13,9 +13,13 @@ namespace mirvane {
 
 using Blob = std::vector<uint8_t>;
 
+/// The most bytes a file handed to the driver may hold: its exports take a size of 32 bits.
+inline constexpr size_t kMaxInputFileSize = 0x7FFFFFFF;
+
 /// The bytes of the regular file APath, AWhat naming it in messages ("payment order"). A folder,
-/// a device, a FIFO or a socket is refused without waiting on it; a missing file gives no bytes
-/// when AMissingIsEmpty. Raises std::runtime_error "cannot read the AWhat APath: <reason>".
+/// a device, a FIFO or a socket is refused without waiting on it, a file of more than
+/// kMaxInputFileSize bytes before any of it is read; a missing file gives no bytes when
+/// AMissingIsEmpty. Raises std::runtime_error "cannot read the AWhat APath: <reason>".
 Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMissingIsEmpty = false);
 /// Raises as ReadInputFile would when APath cannot be read, without reading it.
 void CheckInputFile(const std::string& APath, const std::string& AWhat);

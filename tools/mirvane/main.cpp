@@ -45,7 +45,8 @@ const char kHelp[] =
     "                          it and runs RunBeforeImport there); prints how many payments were\n"
     "                          imported, which lines were skipped and where the driver's log is;\n"
     "                          then keeps, moves or deletes the statement file as the property\n"
-    "                          StatementFileAfterProcess chooses (0, 1 or 2) and says so\n"
+    "                          StatementFileAfterProcess chooses (0, 1 or 2) and says so (one\n"
+    "                          whose every line was skipped is not deleted)\n"
     "  props show              list the driver's settings: name, type and value (without a\n"
     "                          properties file, the driver's defaults); with --all also the\n"
     "                          entries the driver keeps for itself and names it does not know\n"
@@ -419,7 +420,7 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
 
 /// Does with the imported statement file AStatement what the settings of the run choose
 /// (StatementFileAfterProcess: 0 keep, 1 move to StatementFileMoveToDirectory, 2 delete) and says
-/// so. The document is written already: a file that cannot be moved or deleted stays where it is
+/// so; a statement of which no payment was imported (every line skipped) is never deleted. The document is written already: a file that cannot be moved or deleted stays where it is
 /// and the user is told why (exit code 4; 2 for a setting that is none of the three).
 int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& AStatement) {
   const std::string stays = "mirvane: the statement file " + AStatement + " stays where it is: ";
@@ -451,6 +452,11 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
       return kDone;
     }
     case 2:
+      // Nothing of a statement whose every line was skipped is in the document: it is kept.
+      if (ARun.RowCount == 0 && ARun.SkippedCount > 0) {
+        std::cerr << stays << "no payment of it was imported, so it is not deleted\n";
+        return kDone;
+      }
       try {
         os::FileSys::DeleteFile(vcl::Utf8ToString(AStatement));
       } catch (const vcl::Exception& e) {

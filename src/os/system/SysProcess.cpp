@@ -5,8 +5,47 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+extern char** environ;
 
 namespace os::sys {
+
+namespace {
+std::mutex& EnvironmentLock() {
+  static std::mutex lock;
+  return lock;
+}
+}  // namespace
+
+bool EnvironmentValue(const char* name, std::string& value) {
+  std::lock_guard<std::mutex> guard(EnvironmentLock());
+  const char* v = ::getenv(name);
+  if (v == nullptr) {
+    value.clear();
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool SetEnvironmentValue(const char* name, const char* value) {
+  std::lock_guard<std::mutex> guard(EnvironmentLock());
+  return ::setenv(name, value, 1) == 0;
+}
+
+bool UnsetEnvironmentValue(const char* name) {
+  std::lock_guard<std::mutex> guard(EnvironmentLock());
+  return ::unsetenv(name) == 0;
+}
+
+std::vector<std::string> EnvironmentBlock() {
+  std::lock_guard<std::mutex> guard(EnvironmentLock());
+  std::vector<std::string> block;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) block.emplace_back(*entry);
+  return block;
+}
 
 uint32_t ProcessId() noexcept { return static_cast<uint32_t>(::getpid()); }
 

@@ -1,14 +1,28 @@
-// The running process: its identifier, the system's random bytes, the standard error stream as a
-// last-resort channel, and ending at once.
+// The running process: its identifier, its environment, the system's random bytes, the standard
+// error stream as a last-resort channel, and ending at once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace os::sys {
 
 /// The process identifier.
 uint32_t ProcessId() noexcept;
+
+/// The environment: every operation takes one process-wide lock, so threads that go through
+/// these functions never see the environment half-changed. Names are matched exactly.
+/// True when the variable `name` is set (its value may be empty), its value stored in `value`;
+/// False, with `value` cleared, when it is not set.
+bool EnvironmentValue(const char* name, std::string& value);
+/// Sets `name` to `value`, replacing an earlier value; False when the system refuses.
+bool SetEnvironmentValue(const char* name, const char* value);
+/// Removes `name`; False when the system refuses.
+bool UnsetEnvironmentValue(const char* name);
+/// Every variable as "NAME=VALUE", in the order the process holds them.
+std::vector<std::string> EnvironmentBlock();
 
 /// Fills `buffer` with `count` bytes from the system's random source (suitable for keys and
 /// identifiers); waits until the source is ready. Returns the errno value of a failure, 0 on

@@ -3,6 +3,7 @@
 #  include   <sys/mman.h>            // found
 #include <netinet/in.h>              // found
 
+#include <cstdlib>
 #include <ctime>
 
 int Uses(int fd) {
@@ -13,3 +14,5 @@ int Uses(int fd) {
   ::close(fd);                       // found
   return static_cast<int>(self) + ::getpid();  // found
 }
+
+bool Shown() { return std::getenv("DISPLAY") != nullptr; }  // found
