@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "ui/Menus.h"
 
 namespace vcl {
 
@@ -78,12 +79,46 @@ void TCustomForm::SetWindowState(TWindowState AValue) {
 }
 
 TCustomForm::~TCustomForm() {
+  if (TMenuBar* bar = FMenuBar) {
+    FMenuBar = nullptr;
+    bar->Free();
+  }
   if (HandleAllocated()) DestroyHandle();
   TScreen* screen = Screen();
   std::erase(screen->FForms, this);
   if (screen->FActiveCustomForm == this) screen->FActiveCustomForm = nullptr;
   if (screen->FFocusedForm == this) screen->FFocusedForm = nullptr;
   if (Application()->MainForm() == this) Application()->SetMainForm(nullptr);
+}
+
+TMainMenu* TCustomForm::Menu() const noexcept { return FMenuBar ? FMenuBar->Menu() : nullptr; }
+
+void TCustomForm::SetMenu(TMainMenu* AValue) {
+  if (!AValue) {
+    if (TMenuBar* bar = FMenuBar) {
+      FMenuBar = nullptr;
+      bar->Free();
+      Realign();
+    }
+    return;
+  }
+  if (!FMenuBar) {
+    FMenuBar = new TMenuBar(nullptr);
+    FMenuBar->SetParent(this);
+  }
+  FMenuBar->SetMenu(AValue);
+  Realign();
+}
+
+void TCustomForm::AlignControls(TControl* AControl, TRect& ARect) {
+  if (FMenuBar && FMenuBar->Visible()) {
+    // The entries wrap at the form's width: the bar gets the width first, then its height.
+    FMenuBar->SetBounds(ARect.Left, ARect.Top, ARect.Width(), FMenuBar->Height());
+    const Integer h = FMenuBar->NeededHeight();
+    FMenuBar->SetBounds(ARect.Left, ARect.Top, ARect.Width(), h);
+    ARect.Top += h;
+  }
+  TWinControl::AlignControls(AControl, ARect);
 }
 
 void TCustomForm::CreateParams(TCreateParams& P) {
@@ -458,12 +493,61 @@ std::atomic<TShortCutHook> gShortCutHook{nullptr};
 
 TShortCutHook SetShortCutHook(TShortCutHook AHook) noexcept { return gShortCutHook.exchange(AHook); }
 
+namespace {
+/// The form of the control behind AWindow; null for none.
+TCustomForm* FormOfWindow(HWND AWindow) {
+  TWinControl* control = FindControl(AWindow);
+  return control ? GetParentForm(control) : nullptr;
+}
+
+/// The form's menu bar when it can be entered: showing, enabled, with entries, on an enabled form.
+TMenuBar* UsableMenuBar(TCustomForm* AForm) {
+  TMenuBar* bar = AForm ? AForm->MenuBar() : nullptr;
+  return bar && AForm->Enabled() && bar->Showing() && bar->Enabled() && bar->EntryCount() > 0 ? bar : nullptr;
+}
+}  // namespace
+
 bool TApplication::IsKeyMsg(TMsg& Msg) {
   if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
   if (Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN)
     if (const TShortCutHook hook = gShortCutHook.load(); hook && hook(Msg)) return true;
   const HWND target = GetCapture() ? GetCapture() : Msg.hwnd;
-  return SendMessage(target, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+  if (MenuKey(Msg, FormOfWindow(target))) return true;
+  if (SendMessage(target, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0) return true;
+  // Alt with a letter no control of the form took drops the menu bar's entry with that letter.
+  if (Msg.message == WM_SYSCHAR)
+    if (TMenuBar* bar = UsableMenuBar(FormOfWindow(target))) return bar->Accelerator(static_cast<Char>(Msg.wParam));
+  return false;
+}
+
+bool TApplication::MenuKey(TMsg& Msg, TCustomForm* AForm) {
+  const Cardinal m = Msg.message;
+  const Word key = static_cast<Word>(Msg.wParam);
+  if (m == WM_CHAR || m == WM_SYSCHAR) {
+    FAltAlone = false;
+    return false;
+  }
+  if (m == WM_KEYUP || m == WM_SYSKEYUP) {
+    if (key != VK_MENU) return false;
+    const bool alone = FAltAlone;
+    FAltAlone = false;
+    TMenuBar* bar = alone ? UsableMenuBar(AForm) : nullptr;
+    if (!bar) return false;
+    bar->TrackMenu(-1, false);
+    return true;
+  }
+  if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN) return false;
+  FAltAlone = key == VK_MENU;
+  if (key == VK_MENU || key == VK_SHIFT || key == VK_CONTROL) return false;
+  const TShiftState shift = KeyboardShiftState() & (ssShift | ssCtrl | ssAlt);
+  if (key == VK_F10 && shift == 0) {
+    TMenuBar* bar = UsableMenuBar(AForm);
+    if (!bar) return false;
+    bar->TrackMenu(-1, false);
+    return true;
+  }
+  TMainMenu* menu = AForm && AForm->Enabled() ? AForm->Menu() : nullptr;
+  return menu && menu->IsShortCut(ShortCut(key, shift));
 }
 
 void TApplication::TrackMouse(TMsg& Msg) {

@@ -24,6 +24,8 @@ namespace vcl {
 
 class TApplication;
 TApplication* Application();
+class TMainMenu;
+class TMenuBar;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 /// How a top-level window is shown: normal, minimised or maximised (the window system's numbers).
@@ -84,6 +86,16 @@ class TCustomForm : public TWinControl {
   /// Sets the normal bounds; a normal form moves there at once, a maximized one when restored.
   void SetNormalBounds(const TRect& AValue);
 
+  /// The form's main menu (not owned; forgotten when it is freed); null: none. Its entries show in
+  /// the form's menu bar, a band at the top of the client area above the aligned controls (controls
+  /// placed at fixed positions should leave its height free); a main menu's shortcuts click its
+  /// entries before any control sees the key.
+  TMainMenu* Menu() const noexcept;
+  /// Shows AValue in the menu bar, made on first need; null takes the menu bar away.
+  void SetMenu(TMainMenu* AValue);
+  /// The menu bar; null while the form has no menu.
+  TMenuBar* MenuBar() const noexcept { return FMenuBar; }
+
   /// Shows the form and activates it.
   void Show();
   void Hide() { SetVisible(false); }
@@ -117,6 +129,8 @@ class TCustomForm : public TWinControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void PaintWindow(IPaintDevice& ADevice) override;
+  /// Places the menu bar at the top, then the aligned controls below it.
+  void AlignControls(TControl* AControl, TRect& ARect) override;
   /// Paints the client area: OnPaint here.
   virtual void Paint();
   virtual void Activate();
@@ -149,6 +163,7 @@ class TCustomForm : public TWinControl {
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
   TRect FNormalBounds;  ///< kept while not normal
+  TMenuBar* FMenuBar = nullptr;  ///< a child of the form, freed with it
 };
 
 class TForm : public TCustomForm {
@@ -242,6 +257,9 @@ class TApplication : public TComponent {
   friend TApplication* Application();
   bool ProcessMessage(TMsg& Msg);
   bool IsKeyMsg(TMsg& Msg);
+  /// The menu keys of the form that gets the key: Alt alone and F10 enter its menu bar, its main
+  /// menu's shortcuts click their entries. True when the key was taken.
+  bool MenuKey(TMsg& Msg, TCustomForm* AForm);
   void TrackMouse(TMsg& Msg);
   void ShowHintNow();
   void StopHintTimer();
@@ -260,6 +278,7 @@ class TApplication : public TComponent {
   TControl* FHintControl = nullptr;
   TControl* FMouseControl = nullptr;
   Cardinal FHintTimer = 0;
+  bool FAltAlone = false;  ///< Alt is down and no other key came since
 };
 
 /// A monitor of the desktop: its number (0 is the primary one), bounds and work area in desktop
