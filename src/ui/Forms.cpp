@@ -452,8 +452,18 @@ void TApplication::HandleException(TObject* Sender) {
     throw;
   } catch (const EAbort&) {
   } catch (const Exception& e) {
-    if (OnException) OnException(Sender, e);
-    else FLastExceptionText = e.Message();
+    bool taken = false;
+    if (OnException) {
+      OnException(Sender, e);
+      taken = true;
+    }
+    DispatchEvents([&](TApplicationEvents* c) {
+      if (!c->OnException) return false;
+      c->OnException(Sender, e);
+      taken = true;
+      return false;
+    });
+    if (!taken) FLastExceptionText = e.Message();
   } catch (const std::exception& e) {
     FLastExceptionText = String(e.what(), e.what() + std::char_traits<char>::length(e.what()));
   } catch (...) {
@@ -464,6 +474,10 @@ void TApplication::HandleException(TObject* Sender) {
 bool TApplication::ProcessMessage(TMsg& Msg) {
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
+  DispatchEvents([&](TApplicationEvents* c) {
+    if (!handled && c->OnMessage) c->OnMessage(Msg, handled);
+    return handled;
+  });
   if (handled) return true;
   const Cardinal m = Msg.message;
   const bool keyDown = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
@@ -486,6 +500,47 @@ bool TApplication::ProcessMessage(TMsg& Msg) {
   }
   return IsKeyMsg(Msg);
 }
+
+template <class F>
+void TApplication::DispatchEvents(F AEvent) {
+  if (FEventComponents.empty()) return;
+  // A handler may free components or make new ones: the list is walked as it was, skipping those
+  // that went away meanwhile.
+  const std::vector<TApplicationEvents*> list = FEventComponents;
+  const bool outer = FDispatchCancelled;
+  FDispatchCancelled = false;
+  for (TApplicationEvents* c : list) {
+    if (FDispatchCancelled) break;
+    if (std::find(FEventComponents.begin(), FEventComponents.end(), c) == FEventComponents.end()) continue;
+    if (AEvent(c)) break;
+  }
+  FDispatchCancelled = outer;
+}
+
+bool TApplication::ActionEvent(TBasicAction* AAction, bool AUpdate) {
+  bool handled = false;
+  if (TActionEvent& own = AUpdate ? OnActionUpdate : OnActionExecute) own(AAction, handled);
+  DispatchEvents([&](TApplicationEvents* c) {
+    if (TActionEvent& e = AUpdate ? c->OnActionUpdate : c->OnActionExecute; !handled && e) e(AAction, handled);
+    return handled;
+  });
+  return handled;
+}
+
+TApplicationEvents::TApplicationEvents(TComponent* AOwner) : TComponent(AOwner) {
+  auto& list = Application()->FEventComponents;
+  list.insert(list.begin(), this);
+}
+
+TApplicationEvents::~TApplicationEvents() { std::erase(Application()->FEventComponents, this); }
+
+void TApplicationEvents::Activate() {
+  auto& list = Application()->FEventComponents;
+  std::erase(list, this);
+  list.insert(list.begin(), this);
+}
+
+void TApplicationEvents::CancelDispatch() { Application()->FDispatchCancelled = true; }
 
 namespace {
 std::atomic<TShortCutHook> gShortCutHook{nullptr};
@@ -565,6 +620,10 @@ void TApplication::TrackMouse(TMsg& Msg) {
     c->Perform(CM_MOUSEENTER, 0, 0);
     FHint = LongHint(c->Hint());
     if (OnHint) OnHint(this);
+    DispatchEvents([this](TApplicationEvents* c) {
+      if (c->OnHint) c->OnHint(this);
+      return false;
+    });
   }
 }
 
@@ -614,6 +673,10 @@ void TApplication::ShowHintNow() {
   info.CursorRect = control->ClientRect();
   bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  DispatchEvents([&](TApplicationEvents* c) {
+    if (canShow && c->OnShowHint) c->OnShowHint(info.HintStr, canShow, info);
+    return !canShow;
+  });
   if (!canShow || info.HintStr.empty()) return;
   FActiveHint = info.HintStr;
   if (IWindowSystem* ws = WindowSystem()) ws->ShowHint(info.HintPos, FActiveHint);

@@ -183,6 +183,8 @@ using TMessageEvent = TMethod<void(TMsg& Msg, bool& Handled)>;
 using TShowHintEvent = TMethod<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 using TExceptionEvent = TMethod<void(TObject* Sender, const Exception& E)>;
 
+class TApplicationEvents;
+
 class TApplication : public TComponent {
   VCL_CLASS(TApplication, TComponent)
  public:
@@ -248,6 +250,11 @@ class TApplication : public TComponent {
   TNotifyEvent OnHint;
   TExceptionEvent OnException;
 
+  /// An action's execution (AUpdate False) or update asks the application: OnActionExecute or
+  /// OnActionUpdate, then each application-events component's (the most recently activated first)
+  /// until one handles it. True when one did.
+  bool ActionEvent(TBasicAction* AAction, bool AUpdate);
+
   /// Called by controls: a mouse move over AControl (hint timing).
   void HintMouseMessage(TControl* AControl, TMessage& M);
   /// Called by controls going away.
@@ -279,6 +286,39 @@ class TApplication : public TComponent {
   TControl* FMouseControl = nullptr;
   Cardinal FHintTimer = 0;
   bool FAltAlone = false;  ///< Alt is down and no other key came since
+  friend class TApplicationEvents;
+  std::vector<TApplicationEvents*> FEventComponents;  ///< the first is asked first
+  bool FDispatchCancelled = false;
+  /// Calls AEvent with each application-events component in turn until it answers True (the event
+  /// was handled) or a component cancelled the dispatch.
+  template <class F>
+  void DispatchEvents(F AEvent);
+};
+
+/// A component that receives the application's events (messages, action executions and updates,
+/// hints, exceptions) beside the application's own handlers, so that several parts of a program
+/// can each follow them. The application asks its own handler first, then every application-events
+/// component, the most recently made or activated first, until one handles the event (Handled)
+/// or calls CancelDispatch.
+class TApplicationEvents : public TComponent {
+  VCL_CLASS(TApplicationEvents, TComponent)
+ public:
+  /// Enters the component first in the application's list.
+  explicit TApplicationEvents(TComponent* AOwner = nullptr);
+  /// Leaves the list.
+  ~TApplicationEvents() override;
+
+  /// Moves the component to the front: it is asked first.
+  void Activate();
+  /// Inside a handler: the event reaches no further component.
+  void CancelDispatch();
+
+  TActionEvent OnActionExecute;
+  TActionEvent OnActionUpdate;
+  TExceptionEvent OnException;
+  TNotifyEvent OnHint;
+  TMessageEvent OnMessage;
+  TShowHintEvent OnShowHint;
 };
 
 /// A monitor of the desktop: its number (0 is the primary one), bounds and work area in desktop

@@ -289,6 +289,15 @@ class TPopupMenu : public TMenu {
   /// The component the menu was shown for (may be null); cleared when it is freed.
   TComponent* PopupComponent() const noexcept { return FPopupComponent; }
   void SetPopupComponent(TComponent* AValue);
+  /// Whether a control shows the menu by itself (a right click, a drop-down button's press); True
+  /// at first. Popup works either way.
+  bool AutoPopup() const noexcept { return FAutoPopup; }
+  void SetAutoPopup(bool AValue) noexcept { FAutoPopup = AValue; }
+  /// Where a control that drops the menu down puts it against its own edge: its left edge, its
+  /// right edge or its middle (paLeft at first).
+  enum TPopupAlignment { paLeft, paRight, paCenter };
+  TPopupAlignment Alignment() const noexcept { return FAlignment; }
+  void SetAlignment(TPopupAlignment AValue) noexcept { FAlignment = AValue; }
 
   /// While the loop runs: the number of open menu windows (1: the menu itself, more: sub-menus),
   /// the window of level ALevel (0 = the menu), its selected entry (-1: none) among the visible
@@ -348,6 +357,8 @@ class TPopupMenu : public TMenu {
   std::shared_ptr<TLoop> FLoop;
   TMenuItem* FPendingClick = nullptr;  ///< chosen, clicked after the loop's end
   TLoopEnd FLoopEnd = leNone;
+  bool FAutoPopup = true;
+  TPopupAlignment FAlignment = paLeft;
 };
 
 class TMenuBarDropDown;
