@@ -609,8 +609,11 @@ TEST_P(MenuBarKeysTest, KeysEnterMoveDropAndChoose) {
   EXPECT_EQ(vcl::GetFocus(), Focus->Handle());  // the bar never takes the focus
   EXPECT_EQ(vcl::GetCapture(), 0u);
   // The menu's keys never reach the focused control (Alt going down does, as it does anywhere).
-  for (const auto& line : Log.Lines)
-    if (line != "keydown Focus " + std::to_string(vcl::VK_MENU)) EXPECT_EQ(line.rfind("keydown", 0), std::string::npos) << line;
+  for (const auto& line : Log.Lines) {
+    if (line != "keydown Focus " + std::to_string(vcl::VK_MENU)) {
+      EXPECT_EQ(line.rfind("keydown", 0), std::string::npos) << line;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
