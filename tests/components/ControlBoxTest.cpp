@@ -162,4 +162,17 @@ TEST_F(ControlBoxOverflowTest, TheMoreButtonOpensThePopupAndEscapeClosesIt) {
   EXPECT_FALSE(box->MoreForm()->Visible());
 }
 
+TEST_F(ControlBoxOverflowTest, ExecutingTheActionOfAControlInThePopupClosesIt) {
+  auto* inside = new vcl::TAction(form);
+  auto* outside = new vcl::TAction(form);
+  buttons[4]->SetAction(inside);  // in the overflow box
+  buttons[0]->SetAction(outside);  // on the box itself
+  box->MoreButton()->Click();
+  ASSERT_TRUE(box->MoreForm()->Visible());
+  outside->Execute();
+  EXPECT_TRUE(box->MoreForm()->Visible());
+  inside->Execute();
+  EXPECT_FALSE(box->MoreForm()->Visible());
+}
+
 }  // namespace
