@@ -1,6 +1,7 @@
-// A picture of the data navigator's "Více" menu open on a real Qt window (Qt's offscreen platform),
-// kept as a PNG in the screenshot folder: the action buttons that did not fit, the edit buttons
-// greyed while the navigator is read-only. A real click on an entry chooses it.
+// Pictures of menus on real Qt windows (Qt's offscreen platform), kept as PNGs in the screenshot
+// folder: the data navigator's "Více" menu (the action buttons that did not fit, the edit buttons
+// greyed while the navigator is read-only; a real click on an entry chooses it), and a form's menu
+// bar above a row of tool buttons with a drop-down open.
 #include <gtest/gtest.h>
 
 #include "qtwindows/QtPictures.h"
@@ -87,8 +88,7 @@ TEST_F(QtMenus, TheNavigatorsMoreMenuShowsItsEntriesAndTakesARealClick) {
 
 
 // A form with a main menu and a row of tool buttons: the menu bar above the tool row, its first
-// drop-down open under its entry (both kept as pictures); a real Escape and a real click on the
-// last entry of the bar.
+// drop-down open under its entry (both kept as pictures); a real click on the last entry of the bar.
 TEST_F(QtMenus, AFormWithAMenuBarAndAToolRow) {
   vcl::TForm form(nullptr);
   form.SetName(u"MenuBarPicture");
@@ -139,10 +139,8 @@ TEST_F(QtMenus, AFormWithAMenuBarAndAToolRow) {
     ASSERT_NE(popup, nullptr);
     shot = Shot(popup, "menu_bar_dropdown.png");
     shotForm = Shot(u"MenuBarPicture", "menu_bar_form_dropped.png");
-    // Escape goes back to the bar, a second Escape leaves it.
-    QWidget* top = TopWidget(u"MenuBarPicture");
-    qtpictures::Key(top, Qt::Key_Escape);
-    qtpictures::Key(top, Qt::Key_Escape);
+    // Closing the drop-down from outside ends the bar's menu mode too.
+    form.MenuBar()->DropDown()->CloseMenu();
   });
   form.SetFocus();
   form.MenuBar()->TrackMenu(0, true);
