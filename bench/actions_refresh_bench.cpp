@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <memory>
 
 #include "base/SysUtils.h"
 #include "components/QCLActionListController.h"
@@ -47,13 +46,14 @@ struct TScene {
     Controller->SetMenuItem(menu->Items());
     Controller->SetActionList(list);
   }
-  ~TScene() { Form->Free(); }
 };
 
+/// The scenes live until the process ends: freeing them after the window system's own statics went
+/// away would reach windows that are gone.
 TScene& Scene(Integer AActions) {
-  static std::map<Integer, std::unique_ptr<TScene>> scenes;
-  auto& s = scenes[AActions];
-  if (!s) s = std::make_unique<TScene>(AActions);
+  static std::map<Integer, TScene*> scenes;
+  TScene*& s = scenes[AActions];
+  if (!s) s = new TScene(AActions);
   return *s;
 }
 
