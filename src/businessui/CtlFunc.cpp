@@ -4,6 +4,7 @@
 
 #include "base/Rtti.h"
 #include "base/SysUtils.h"
+#include "components/FormHooks.h"
 #include "components/QCLComboBox.h"
 #include "components/QvPageControl.h"
 #include "controls/VCLSpeedButton.h"
@@ -291,8 +292,18 @@ void FitGridColumnToClientWidth(qvcl::TQVclCustomDBGrid& AGrid, Integer AIndex, 
 
 void InitializeCtlFuncUnit() {
   dynsql::SetControlsReadOnlyHook(static_cast<void (*)(std::span<TControl* const>, bool)>(&SetControlsReadOnly));
+  qcl::TQvFormHooks hooks = qcl::FormHooks();
+  hooks.LoadFormPlacement = &LoadFormPlacement;
+  hooks.SaveFormPlacement = &SaveFormPlacement;
+  qcl::SetFormHooks(hooks);
 }
 
-void FinalizeCtlFuncUnit() { dynsql::SetControlsReadOnlyHook(nullptr); }
+void FinalizeCtlFuncUnit() {
+  dynsql::SetControlsReadOnlyHook(nullptr);
+  qcl::TQvFormHooks hooks = qcl::FormHooks();
+  if (hooks.LoadFormPlacement == &LoadFormPlacement) hooks.LoadFormPlacement = nullptr;
+  if (hooks.SaveFormPlacement == &SaveFormPlacement) hooks.SaveFormPlacement = nullptr;
+  qcl::SetFormHooks(hooks);
+}
 
 }  // namespace businessui

@@ -105,9 +105,10 @@ vcl::TMenuItem* FindMenuItemByName(vcl::StringView AName, const vcl::TMenuItem* 
 /// means the last column, a negative AWidth the column's default width.
 void FitGridColumnToClientWidth(qvcl::TQVclCustomDBGrid& AGrid, vcl::Integer AIndex, vcl::Integer AWidth);
 
-/// The unit's initialization: installs SetControlsReadOnly as the object datasets' read-only switch.
+/// The unit's initialization: installs SetControlsReadOnly as the object datasets' read-only switch
+/// and LoadFormPlacement and SaveFormPlacement as the component library's form-placement hooks.
 void InitializeCtlFuncUnit();
-/// The unit's finalization: takes the switch back.
+/// The unit's finalization: takes the switch and the hooks back.
 void FinalizeCtlFuncUnit();
 
 }  // namespace businessui

@@ -35,7 +35,10 @@ TQCLCustControlBox::TQCLCustControlBox(vcl::TComponent* AOwner) : TQCLPanel(AOwn
 }
 
 TQCLCustControlBox::~TQCLCustControlBox() {
-  // The more button and the popup form (with the overflow box) go before the box's own parts.
+  // The application events, the more button and the popup form (with the overflow box) go before
+  // the box's own parts.
+  vcl::TComponent::Free(fAppEvents);
+  fAppEvents = nullptr;
   vcl::TComponent::Free(fMoreBtn);
   fMoreBtn = nullptr;
   fMoreCB = nullptr;
@@ -72,6 +75,10 @@ void TQCLCustControlBox::SetLayoutDistance(Integer AValue) {
 void TQCLCustControlBox::SetMoreButtonShow(bool AValue) {
   const bool wasOn = fMoreButtonShow;
   fMoreButtonShow = AValue;
+  if (AValue && !fAppEvents) {
+    fAppEvents = new vcl::TApplicationEvents(nullptr);  // freed by the destructor
+    fAppEvents->OnActionExecute = vcl::TActionEvent(this, &TQCLCustControlBox::AppActionExecute);
+  }
   if (wasOn && !AValue) {
     // Nothing may stay behind in a box that can no longer be opened.
     CloseMoreForm();
@@ -230,6 +237,15 @@ void TQCLCustControlBox::MoreFormKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TSh
 
 void TQCLCustControlBox::MoreFormDeactivate(vcl::TObject*) {
   if (fMoreButtonShow) CloseMoreForm();
+}
+
+void TQCLCustControlBox::AppActionExecute(vcl::TBasicAction* Action, bool&) {
+  if (!fMoreButtonShow || !fMoreCB || !fMoreFrm || !fMoreFrm->Visible()) return;
+  for (Integer i = 0; i < fMoreCB->ControlCount(); ++i)
+    if (fMoreCB->Controls(i)->Action() == Action) {
+      CloseMoreForm();
+      return;
+    }
 }
 
 // ---- layout ----------------------------------------------------------------------------------------

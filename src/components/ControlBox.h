@@ -19,6 +19,7 @@
 #include "components/QCLControls.h"
 
 namespace vcl {
+class TApplicationEvents;
 class TForm;
 }
 
@@ -100,6 +101,8 @@ class TQCLCustControlBox : public TQCLPanel {
   void MoreFormKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
   void MoreFormDeactivate(vcl::TObject* Sender);
   void MoreBoxResize(vcl::TObject* Sender);
+  /// An action executes: the popup form closes when a control on the overflow box shows it.
+  void AppActionExecute(vcl::TBasicAction* Action, bool& Handled);
   bool Vertical() const noexcept { return fLayoutDirection == ldVertical || fLayoutDirection == ldVerticalBottom; }
 
   TLayoutType fLayoutType = ltAutosize;
@@ -115,6 +118,7 @@ class TQCLCustControlBox : public TQCLPanel {
   vcl::TForm* fMoreFrm = nullptr;
   TQCLCustControlBox* fMoreCB = nullptr;
   TQCLButton* fMoreBtn = nullptr;
+  vcl::TApplicationEvents* fAppEvents = nullptr;  ///< freed with the box; made when MoreButtonShow first goes on
   bool fInLayout = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/FormHooks.h"
 #include "components/QCLDialog.h"
 #include "core/CFxString.h"
 #include "runtime/QRLFile.h"
@@ -105,12 +106,17 @@ void TQvFileSelectionDialog::DoShow() {
   }
   SetBorderStyle(vcl::bsSizeable);
   core::TQvParameters* layout = fParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
-  const vcl::TRect work = vcl::Screen()->WorkAreaRect();
-  const Integer width = std::min(layout->ParamAsInteger(u"Width", Width()), work.Width());
-  const Integer height = std::min(layout->ParamAsInteger(u"Height", Height()), work.Height());
-  const Integer left = std::clamp<Integer>(layout->ParamAsInteger(u"Left", Left()), work.Left, work.Right - width);
-  const Integer top = std::clamp<Integer>(layout->ParamAsInteger(u"Top", Top()), work.Top, work.Bottom - height);
-  SetBounds(left, top, width, height);
+  if (const auto load = FormHooks().LoadFormPlacement) {
+    load(*this, *layout);
+  } else {
+    // Without the business controls' library: the kept bounds, on the work area.
+    const vcl::TRect work = vcl::Screen()->WorkAreaRect();
+    const Integer width = std::min(layout->ParamAsInteger(u"Width", Width()), work.Width());
+    const Integer height = std::min(layout->ParamAsInteger(u"Height", Height()), work.Height());
+    const Integer left = std::clamp<Integer>(layout->ParamAsInteger(u"Left", Left()), work.Left, work.Right - width);
+    const Integer top = std::clamp<Integer>(layout->ParamAsInteger(u"Top", Top()), work.Top, work.Bottom - height);
+    SetBounds(left, top, width, height);
+  }
   const String widths = layout->ParamAsString(u"GridColumns", u"");
   // No widths kept yet (the first call): the columns fill the list as without a list.
   if (widths.empty()) FitLastColumn();
@@ -143,11 +149,16 @@ void TQvFileSelectionDialog::FitLastColumn() {
 void TQvFileSelectionDialog::SaveLayout() {
   if (fParamsEx == nullptr) return;
   core::TQvParameters* layout = fParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
-  layout->GetOrCreateParam(core::dtInteger, u"Top")->SetAsInteger(Top());
-  layout->GetOrCreateParam(core::dtInteger, u"Left")->SetAsInteger(Left());
-  layout->GetOrCreateParam(core::dtInteger, u"Width")->SetAsInteger(Width());
-  layout->GetOrCreateParam(core::dtInteger, u"Height")->SetAsInteger(Height());
-  layout->GetOrCreateParam(core::dtInteger, u"State")->SetAsInteger(0);
+  if (const auto save = FormHooks().SaveFormPlacement) {
+    save(*this, *layout);
+  } else {
+    const vcl::TRect normal = NormalBounds();
+    layout->GetOrCreateParam(core::dtInteger, u"Top")->SetAsInteger(normal.Top);
+    layout->GetOrCreateParam(core::dtInteger, u"Left")->SetAsInteger(normal.Left);
+    layout->GetOrCreateParam(core::dtInteger, u"Width")->SetAsInteger(normal.Width());
+    layout->GetOrCreateParam(core::dtInteger, u"Height")->SetAsInteger(normal.Height());
+    layout->GetOrCreateParam(core::dtInteger, u"State")->SetAsInteger(0);
+  }
   String widths;
   qvcl::TDBGridColumns* columns = grdList->Columns();
   for (Integer i = 0; i < columns->Count(); ++i) widths += vcl::IntToStr(columns->Items(i)->RealWidth()) + u";";

@@ -1,6 +1,7 @@
 // The bases of the platform's modal dialogs.
 #include "components/ModalDialog.h"
 
+#include "components/FormHooks.h"
 #include "components/QCLMessageBox.h"
 #include "core/QvError.h"
 
@@ -103,6 +104,8 @@ void TQvCustomModalDialog::SaveProperties() {
 }
 
 void TQvCustomModalDialog::LoadingProperties(core::TQvParameters& AParams) {
+  if (core::TQvParameter* edits = AParams.ParamByName(u"RollComboEdits"); edits && edits->AsList())
+    if (const auto load = FormHooks().LoadRollComboEdits) load(*edits->AsList(), *this, u"");
   if (!StoresFormSize()) return;
   if (core::TQvParameter* height = AParams.ParamByName(u"FH"); height && height->AsInteger() < vcl::Screen()->Height())
     SetHeight(height->AsInteger());
@@ -112,11 +115,14 @@ void TQvCustomModalDialog::LoadingProperties(core::TQvParameters& AParams) {
 
 void TQvCustomModalDialog::SavingProperties(core::TQvParameters& AParams) {
   if (StoresFormSize()) {
-    AParams.GetOrCreateParam(core::dtInteger, u"FH")->SetAsInteger(Height());
-    AParams.GetOrCreateParam(core::dtInteger, u"FW")->SetAsInteger(Width());
+    // The normal size: a maximised dialog comes back at the size it had before.
+    const vcl::TRect normal = NormalBounds();
+    AParams.GetOrCreateParam(core::dtInteger, u"FH")->SetAsInteger(normal.Height());
+    AParams.GetOrCreateParam(core::dtInteger, u"FW")->SetAsInteger(normal.Width());
   }
-  // The code-list combo edits keep their settings here; this library has none of them yet.
-  AParams.GetOrCreateParam(core::dtList, u"RollComboEdits");
+  // The code-list combo edits keep their settings here (the business controls' library serves them).
+  core::TQvParameters* edits = AParams.GetOrCreateParam(core::dtList, u"RollComboEdits")->AsList();
+  if (const auto save = FormHooks().SaveRollComboEdits; save && edits) save(*edits, *this, u"");
 }
 
 // ---- TModalDialog ----------------------------------------------------------------------------------

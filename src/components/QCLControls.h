@@ -37,7 +37,7 @@ class TQCLCustButton : public vcl::TButton {
  public:
   explicit TQCLCustButton(vcl::TComponent* AOwner = nullptr) : vcl::TButton(AOwner) {}
   /// The width the caption needs: its text width plus 2 x 12 pixels, at least 75.
-  vcl::Integer OptimalWidth();
+  virtual vcl::Integer OptimalWidth();
   /// The look under a custom style (the button style hook paints it); a push button at first.
   TQCLPaintStyle PaintStyle() const noexcept { return fPaintStyle; }
   void SetPaintStyle(TQCLPaintStyle AValue);
@@ -47,7 +47,7 @@ class TQCLCustButton : public vcl::TButton {
   void SetDrawTransparentBorder(bool AValue);
   /// The caption's area: from 2 pixels after the left edge to 2 pixels before the right edge.
   vcl::Integer CaptionLeft() const { return 2; }
-  vcl::Integer CaptionRight() const { return Width() - 2; }
+  virtual vcl::Integer CaptionRight() const { return Width() - 2; }
 
  private:
   TQCLPaintStyle fPaintStyle = bpsButtonStyle;
@@ -89,7 +89,7 @@ class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer {
   /// The width the bar's content needs: the widths of its visible controls not aligned (or aligned
   /// left or right), 6 more for each that is no panel, plus 42; the panel's Width unless
   /// BottomInModalDialog. Changes nothing.
-  vcl::Integer OptimalWidth();
+  virtual vcl::Integer OptimalWidth();
 
   // IInterface: the control's lifetime is its owner's, the interfaces count nothing.
   vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;

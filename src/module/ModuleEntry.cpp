@@ -132,7 +132,8 @@ const vcl::TUnitEntry kUnits[] = {
     {u"iScriptEngine", &core::InitializeScriptEngineUnit, &core::FinalizeScriptEngineUnit},
     {u"fs_iinterpreter", &script::InitializeScriptUnit, &script::FinalizeScriptUnit},
     {u"uQvCustomDataSet", &dynsql::TQvCustomDataSet::InitializeUnit, &dynsql::TQvCustomDataSet::FinalizeUnit},
-    // The business controls: the object datasets' read-only switch and the main menus' merger.
+    // The business controls: the object datasets' read-only switch, the dialogs' form placement and
+    // the main menus' merger.
     {u"uCtlFunc", &businessui::InitializeCtlFuncUnit, &businessui::FinalizeCtlFuncUnit},
     {u"uMenuMerger", &businessui::InitializeMenuMergerUnit, &businessui::FinalizeMenuMergerUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.

@@ -545,9 +545,29 @@ class TQtWindowSystem : public IWindowSystem {
   bool HasClipboardText() override { return !QGuiApplication::clipboard()->text().isEmpty(); }
   void SetClipboardText(StringView AText) override { QGuiApplication::clipboard()->setText(ToQString(AText)); }
 
+  static QList<QScreen*> Screens() {
+    QList<QScreen*> screens = QGuiApplication::screens();
+    if (QScreen* primary = QGuiApplication::primaryScreen(); primary && screens.removeOne(primary)) screens.prepend(primary);
+    return screens;
+  }
+  static QScreen* ScreenAt(Integer AIndex) {
+    const QList<QScreen*> screens = Screens();
+    return AIndex >= 0 && AIndex < screens.size() ? screens[AIndex] : nullptr;
+  }
+
   TRect ScreenRect() override { return FromQRect(QGuiApplication::primaryScreen()->geometry()); }
   TRect WorkArea() override { return FromQRect(QGuiApplication::primaryScreen()->availableGeometry()); }
   Integer PixelsPerInch() override { return static_cast<Integer>(QGuiApplication::primaryScreen()->logicalDotsPerInch()); }
+  /// Qt's screens are the monitors: the primary one first, the others in Qt's order.
+  Integer MonitorCount() override { return static_cast<Integer>(Screens().size()); }
+  TRect MonitorBounds(Integer AIndex) override {
+    QScreen* screen = ScreenAt(AIndex);
+    return screen ? FromQRect(screen->geometry()) : TRect{};
+  }
+  TRect MonitorWorkArea(Integer AIndex) override {
+    QScreen* screen = ScreenAt(AIndex);
+    return screen ? FromQRect(screen->availableGeometry()) : TRect{};
+  }
   /// The window manager's frame lies outside the window: a form's bounds are its client area.
   TRect FrameInsets() override { return {}; }
   IPaintDevice& MeasureDevice() override { return *FMeasure; }

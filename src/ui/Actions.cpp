@@ -63,22 +63,14 @@ TComponent* TContainedAction::GetParentComponent() const { return FActionList; }
 
 bool TContainedAction::Execute() {
   if (FActionList && FActionList->ExecuteAction(this)) return true;
-  if (TActionEvent& app = Application()->OnActionExecute) {
-    bool handled = false;
-    app(this, handled);
-    if (handled) return true;
-  }
+  if (Application()->ActionEvent(this, false)) return true;
   if (TBasicAction::Execute()) return true;
   return DispatchToActiveForm(this, true);
 }
 
 bool TContainedAction::Update() {
   if (FActionList && FActionList->UpdateAction(this)) return true;
-  if (TActionEvent& app = Application()->OnActionUpdate) {
-    bool handled = false;
-    app(this, handled);
-    if (handled) return true;
-  }
+  if (Application()->ActionEvent(this, true)) return true;
   if (TBasicAction::Update()) return true;
   return DispatchToActiveForm(this, false);
 }

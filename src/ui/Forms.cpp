@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "ui/Menus.h"
 
 namespace vcl {
 
@@ -78,12 +79,46 @@ void TCustomForm::SetWindowState(TWindowState AValue) {
 }
 
 TCustomForm::~TCustomForm() {
+  if (TMenuBar* bar = FMenuBar) {
+    FMenuBar = nullptr;
+    bar->Free();
+  }
   if (HandleAllocated()) DestroyHandle();
   TScreen* screen = Screen();
   std::erase(screen->FForms, this);
   if (screen->FActiveCustomForm == this) screen->FActiveCustomForm = nullptr;
   if (screen->FFocusedForm == this) screen->FFocusedForm = nullptr;
   if (Application()->MainForm() == this) Application()->SetMainForm(nullptr);
+}
+
+TMainMenu* TCustomForm::Menu() const noexcept { return FMenuBar ? FMenuBar->Menu() : nullptr; }
+
+void TCustomForm::SetMenu(TMainMenu* AValue) {
+  if (!AValue) {
+    if (TMenuBar* bar = FMenuBar) {
+      FMenuBar = nullptr;
+      bar->Free();
+      Realign();
+    }
+    return;
+  }
+  if (!FMenuBar) {
+    FMenuBar = new TMenuBar(nullptr);
+    FMenuBar->SetParent(this);
+  }
+  FMenuBar->SetMenu(AValue);
+  Realign();
+}
+
+void TCustomForm::AlignControls(TControl* AControl, TRect& ARect) {
+  if (FMenuBar && FMenuBar->Visible()) {
+    // The entries wrap at the form's width: the bar gets the width first, then its height.
+    FMenuBar->SetBounds(ARect.Left, ARect.Top, ARect.Width(), FMenuBar->Height());
+    const Integer h = FMenuBar->NeededHeight();
+    FMenuBar->SetBounds(ARect.Left, ARect.Top, ARect.Width(), h);
+    ARect.Top += h;
+  }
+  TWinControl::AlignControls(AControl, ARect);
 }
 
 void TCustomForm::CreateParams(TCreateParams& P) {
@@ -417,8 +452,18 @@ void TApplication::HandleException(TObject* Sender) {
     throw;
   } catch (const EAbort&) {
   } catch (const Exception& e) {
-    if (OnException) OnException(Sender, e);
-    else FLastExceptionText = e.Message();
+    bool taken = false;
+    if (OnException) {
+      OnException(Sender, e);
+      taken = true;
+    }
+    DispatchEvents([&](TApplicationEvents* c) {
+      if (!c->OnException) return false;
+      c->OnException(Sender, e);
+      taken = true;
+      return false;
+    });
+    if (!taken) FLastExceptionText = e.Message();
   } catch (const std::exception& e) {
     FLastExceptionText = String(e.what(), e.what() + std::char_traits<char>::length(e.what()));
   } catch (...) {
@@ -429,6 +474,10 @@ void TApplication::HandleException(TObject* Sender) {
 bool TApplication::ProcessMessage(TMsg& Msg) {
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
+  DispatchEvents([&](TApplicationEvents* c) {
+    if (!handled && c->OnMessage) c->OnMessage(Msg, handled);
+    return handled;
+  });
   if (handled) return true;
   const Cardinal m = Msg.message;
   const bool keyDown = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
@@ -452,18 +501,108 @@ bool TApplication::ProcessMessage(TMsg& Msg) {
   return IsKeyMsg(Msg);
 }
 
+template <class F>
+void TApplication::DispatchEvents(F AEvent) {
+  if (FEventComponents.empty()) return;
+  // A handler may free components or make new ones: the list is walked as it was, skipping those
+  // that went away meanwhile.
+  const std::vector<TApplicationEvents*> list = FEventComponents;
+  const bool outer = FDispatchCancelled;
+  FDispatchCancelled = false;
+  for (TApplicationEvents* c : list) {
+    if (FDispatchCancelled) break;
+    if (std::find(FEventComponents.begin(), FEventComponents.end(), c) == FEventComponents.end()) continue;
+    if (AEvent(c)) break;
+  }
+  FDispatchCancelled = outer;
+}
+
+bool TApplication::ActionEvent(TBasicAction* AAction, bool AUpdate) {
+  bool handled = false;
+  if (TActionEvent& own = AUpdate ? OnActionUpdate : OnActionExecute) own(AAction, handled);
+  DispatchEvents([&](TApplicationEvents* c) {
+    if (TActionEvent& e = AUpdate ? c->OnActionUpdate : c->OnActionExecute; !handled && e) e(AAction, handled);
+    return handled;
+  });
+  return handled;
+}
+
+TApplicationEvents::TApplicationEvents(TComponent* AOwner) : TComponent(AOwner) {
+  auto& list = Application()->FEventComponents;
+  list.insert(list.begin(), this);
+}
+
+TApplicationEvents::~TApplicationEvents() { std::erase(Application()->FEventComponents, this); }
+
+void TApplicationEvents::Activate() {
+  auto& list = Application()->FEventComponents;
+  std::erase(list, this);
+  list.insert(list.begin(), this);
+}
+
+void TApplicationEvents::CancelDispatch() { Application()->FDispatchCancelled = true; }
+
 namespace {
 std::atomic<TShortCutHook> gShortCutHook{nullptr};
 }  // namespace
 
 TShortCutHook SetShortCutHook(TShortCutHook AHook) noexcept { return gShortCutHook.exchange(AHook); }
 
+namespace {
+/// The form of the control behind AWindow; null for none.
+TCustomForm* FormOfWindow(HWND AWindow) {
+  TWinControl* control = FindControl(AWindow);
+  return control ? GetParentForm(control) : nullptr;
+}
+
+/// The form's menu bar when it can be entered: showing, enabled, with entries, on an enabled form.
+TMenuBar* UsableMenuBar(TCustomForm* AForm) {
+  TMenuBar* bar = AForm ? AForm->MenuBar() : nullptr;
+  return bar && AForm->Enabled() && bar->Showing() && bar->Enabled() && bar->EntryCount() > 0 ? bar : nullptr;
+}
+}  // namespace
+
 bool TApplication::IsKeyMsg(TMsg& Msg) {
   if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
   if (Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN)
     if (const TShortCutHook hook = gShortCutHook.load(); hook && hook(Msg)) return true;
   const HWND target = GetCapture() ? GetCapture() : Msg.hwnd;
-  return SendMessage(target, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+  if (MenuKey(Msg, FormOfWindow(target))) return true;
+  if (SendMessage(target, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0) return true;
+  // Alt with a letter no control of the form took drops the menu bar's entry with that letter.
+  if (Msg.message == WM_SYSCHAR)
+    if (TMenuBar* bar = UsableMenuBar(FormOfWindow(target))) return bar->Accelerator(static_cast<Char>(Msg.wParam));
+  return false;
+}
+
+bool TApplication::MenuKey(TMsg& Msg, TCustomForm* AForm) {
+  const Cardinal m = Msg.message;
+  const Word key = static_cast<Word>(Msg.wParam);
+  if (m == WM_CHAR || m == WM_SYSCHAR) {
+    FAltAlone = false;
+    return false;
+  }
+  if (m == WM_KEYUP || m == WM_SYSKEYUP) {
+    if (key != VK_MENU) return false;
+    const bool alone = FAltAlone;
+    FAltAlone = false;
+    TMenuBar* bar = alone ? UsableMenuBar(AForm) : nullptr;
+    if (!bar) return false;
+    bar->TrackMenu(-1, false);
+    return true;
+  }
+  if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN) return false;
+  FAltAlone = key == VK_MENU;
+  if (key == VK_MENU || key == VK_SHIFT || key == VK_CONTROL) return false;
+  const TShiftState shift = KeyboardShiftState() & (ssShift | ssCtrl | ssAlt);
+  if (key == VK_F10 && shift == 0) {
+    TMenuBar* bar = UsableMenuBar(AForm);
+    if (!bar) return false;
+    bar->TrackMenu(-1, false);
+    return true;
+  }
+  TMainMenu* menu = AForm && AForm->Enabled() ? AForm->Menu() : nullptr;
+  return menu && menu->IsShortCut(ShortCut(key, shift));
 }
 
 void TApplication::TrackMouse(TMsg& Msg) {
@@ -481,6 +620,10 @@ void TApplication::TrackMouse(TMsg& Msg) {
     c->Perform(CM_MOUSEENTER, 0, 0);
     FHint = LongHint(c->Hint());
     if (OnHint) OnHint(this);
+    DispatchEvents([this](TApplicationEvents* c) {
+      if (c->OnHint) c->OnHint(this);
+      return false;
+    });
   }
 }
 
@@ -530,6 +673,10 @@ void TApplication::ShowHintNow() {
   info.CursorRect = control->ClientRect();
   bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  DispatchEvents([&](TApplicationEvents* c) {
+    if (canShow && c->OnShowHint) c->OnShowHint(info.HintStr, canShow, info);
+    return !canShow;
+  });
   if (!canShow || info.HintStr.empty()) return;
   FActiveHint = info.HintStr;
   if (IWindowSystem* ws = WindowSystem()) ws->ShowHint(info.HintPos, FActiveHint);

@@ -24,6 +24,8 @@ namespace vcl {
 
 class TApplication;
 TApplication* Application();
+class TMainMenu;
+class TMenuBar;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 /// How a top-level window is shown: normal, minimised or maximised (the window system's numbers).
@@ -84,6 +86,16 @@ class TCustomForm : public TWinControl {
   /// Sets the normal bounds; a normal form moves there at once, a maximized one when restored.
   void SetNormalBounds(const TRect& AValue);
 
+  /// The form's main menu (not owned; forgotten when it is freed); null: none. Its entries show in
+  /// the form's menu bar, a band at the top of the client area above the aligned controls (controls
+  /// placed at fixed positions should leave its height free); a main menu's shortcuts click its
+  /// entries before any control sees the key.
+  TMainMenu* Menu() const noexcept;
+  /// Shows AValue in the menu bar, made on first need; null takes the menu bar away.
+  void SetMenu(TMainMenu* AValue);
+  /// The menu bar; null while the form has no menu.
+  TMenuBar* MenuBar() const noexcept { return FMenuBar; }
+
   /// Shows the form and activates it.
   void Show();
   void Hide() { SetVisible(false); }
@@ -117,6 +129,8 @@ class TCustomForm : public TWinControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void PaintWindow(IPaintDevice& ADevice) override;
+  /// Places the menu bar at the top, then the aligned controls below it.
+  void AlignControls(TControl* AControl, TRect& ARect) override;
   /// Paints the client area: OnPaint here.
   virtual void Paint();
   virtual void Activate();
@@ -149,6 +163,7 @@ class TCustomForm : public TWinControl {
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
   TRect FNormalBounds;  ///< kept while not normal
+  TMenuBar* FMenuBar = nullptr;  ///< a child of the form, freed with it
 };
 
 class TForm : public TCustomForm {
@@ -167,6 +182,8 @@ class TFrame : public TCustomControl {
 using TMessageEvent = TMethod<void(TMsg& Msg, bool& Handled)>;
 using TShowHintEvent = TMethod<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 using TExceptionEvent = TMethod<void(TObject* Sender, const Exception& E)>;
+
+class TApplicationEvents;
 
 class TApplication : public TComponent {
   VCL_CLASS(TApplication, TComponent)
@@ -233,6 +250,11 @@ class TApplication : public TComponent {
   TNotifyEvent OnHint;
   TExceptionEvent OnException;
 
+  /// An action's execution (AUpdate False) or update asks the application: OnActionExecute or
+  /// OnActionUpdate, then each application-events component's (the most recently activated first)
+  /// until one handles it. True when one did.
+  bool ActionEvent(TBasicAction* AAction, bool AUpdate);
+
   /// Called by controls: a mouse move over AControl (hint timing).
   void HintMouseMessage(TControl* AControl, TMessage& M);
   /// Called by controls going away.
@@ -242,6 +264,9 @@ class TApplication : public TComponent {
   friend TApplication* Application();
   bool ProcessMessage(TMsg& Msg);
   bool IsKeyMsg(TMsg& Msg);
+  /// The menu keys of the form that gets the key: Alt alone and F10 enter its menu bar, its main
+  /// menu's shortcuts click their entries. True when the key was taken.
+  bool MenuKey(TMsg& Msg, TCustomForm* AForm);
   void TrackMouse(TMsg& Msg);
   void ShowHintNow();
   void StopHintTimer();
@@ -260,6 +285,40 @@ class TApplication : public TComponent {
   TControl* FHintControl = nullptr;
   TControl* FMouseControl = nullptr;
   Cardinal FHintTimer = 0;
+  bool FAltAlone = false;  ///< Alt is down and no other key came since
+  friend class TApplicationEvents;
+  std::vector<TApplicationEvents*> FEventComponents;  ///< the first is asked first
+  bool FDispatchCancelled = false;
+  /// Calls AEvent with each application-events component in turn until it answers True (the event
+  /// was handled) or a component cancelled the dispatch.
+  template <class F>
+  void DispatchEvents(F AEvent);
+};
+
+/// A component that receives the application's events (messages, action executions and updates,
+/// hints, exceptions) beside the application's own handlers, so that several parts of a program
+/// can each follow them. The application asks its own handler first, then every application-events
+/// component, the most recently made or activated first, until one handles the event (Handled)
+/// or calls CancelDispatch.
+class TApplicationEvents : public TComponent {
+  VCL_CLASS(TApplicationEvents, TComponent)
+ public:
+  /// Enters the component first in the application's list.
+  explicit TApplicationEvents(TComponent* AOwner = nullptr);
+  /// Leaves the list.
+  ~TApplicationEvents() override;
+
+  /// Moves the component to the front: it is asked first.
+  void Activate();
+  /// Inside a handler: the event reaches no further component.
+  void CancelDispatch();
+
+  TActionEvent OnActionExecute;
+  TActionEvent OnActionUpdate;
+  TExceptionEvent OnException;
+  TNotifyEvent OnHint;
+  TMessageEvent OnMessage;
+  TShowHintEvent OnShowHint;
 };
 
 /// A monitor of the desktop: its number (0 is the primary one), bounds and work area in desktop

@@ -364,10 +364,6 @@ class TPopupMenuWindow : public TCustomControl {
 
 // ---- TPopupMenu
 
-namespace {
-
-/// The caption without its "&" marks ("&&" gives one "&"), and the position of the accelerator
-/// character in it (-1: none).
 String StripAmpersands(StringView ACaption, Integer& AAccel) {
   String out;
   AAccel = -1;
@@ -380,6 +376,8 @@ String StripAmpersands(StringView ACaption, Integer& AAccel) {
   }
   return out;
 }
+
+namespace {
 
 Char UpperChar(Char C) {
   const String s = AnsiUpperCase(String(1, C));
@@ -406,6 +404,7 @@ struct TPopupMenu::TLoop {
   };
   std::vector<TLevel> Levels;
   bool Done = false;
+  TPopupMenu::TLoopEnd End = TPopupMenu::leOther;
   TMenuItem* Chosen = nullptr;
   TPopupMenu* Menu = nullptr;  ///< null once the menu was freed inside its own loop
 };
@@ -483,6 +482,11 @@ void TPopupMenu::SubMenuOpening(TMenuItem*) {}
 String TPopupMenu::EntryCaption(TMenuItem* AItem) { return AItem->Caption(); }
 bool TPopupMenu::EntryIsRadio(TMenuItem* AItem) { return AItem->RadioItem(); }
 void TPopupMenu::MenuLoopEnded() {}
+
+TMenuItem* TPopupMenu::ShownItems() { return Items(); }
+
+// A press outside every menu window cancels the menu.
+bool TPopupMenu::MouseOutside(TPoint, bool APress) { return APress; }
 
 void TPopupMenu::CloseMenu() noexcept {
   if (FLoop) FLoop->Done = true;
@@ -644,6 +648,13 @@ class TPopupMenuLoop {
       return;
     }
     L.Chosen = item;
+    L.End = TPopupMenu::leChosen;
+    L.Done = true;
+  }
+
+  /// Ends the loop without a choice, for AEnd.
+  void EndWith(TPopupMenu::TLoopEnd AEnd) {
+    L.End = AEnd;
     L.Done = true;
   }
 
@@ -655,14 +666,16 @@ class TPopupMenuLoop {
       case VK_RETURN:
       case VK_SPACE: Choose(deepest); break;
       case VK_ESCAPE:
-        if (deepest == 0) L.Done = true;
+        if (deepest == 0) EndWith(TPopupMenu::leEscape);
         else CloseAbove(deepest - 1);
         break;
       case VK_LEFT:
-        if (!Column(-1) && deepest > 0) CloseAbove(deepest - 1);
+        if (Column(-1)) break;
+        if (deepest > 0) CloseAbove(deepest - 1);
+        else if (M->EndsSideways()) EndWith(TPopupMenu::leLeft);
         break;
       case VK_RIGHT:
-        if (!OpenSelected(deepest, true)) Column(1);
+        if (!OpenSelected(deepest, true) && !Column(1) && M->EndsSideways()) EndWith(TPopupMenu::leRight);
         break;
       default: break;
     }
@@ -732,7 +745,7 @@ class TPopupMenuLoop {
                        m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK;
     const bool release = m == WM_LBUTTONUP || m == WM_RBUTTONUP;
     if (lv < 0) {
-      if (press) L.Done = true;  // a press outside cancels the menu
+      if (M->MouseOutside(screen, press)) EndWith(TPopupMenu::leOutside);
       return;
     }
     if (m == WM_MOUSEMOVE || press) {
@@ -751,6 +764,7 @@ class TPopupMenuLoop {
       TMenuItem* item = L.Levels[static_cast<size_t>(lv)].Entries[static_cast<size_t>(index)].Item;
       if (Selectable(item) && !HasVisibleChild(item)) {
         L.Chosen = item;
+        L.End = TPopupMenu::leChosen;
         L.Done = true;
       }
     }
@@ -852,11 +866,20 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
   }
 }
 
+TMenuItem* TPopupMenu::TakePendingClick() noexcept {
+  TMenuItem* item = FPendingClick;
+  FPendingClick = nullptr;
+  if (item) item->RemoveFreeNotification(this);
+  return item;
+}
+
 void TPopupMenu::Popup(Integer X, Integer Y) {
   if (FLoop) return;
+  FLoopEnd = leOther;
   FPopupPoint = {X, Y};
   DoPopup(this);
-  if (FLoop || !HasVisibleChild(Items())) return;
+  TMenuItem* shown = ShownItems();
+  if (FLoop || !shown || !HasVisibleChild(shown)) return;
   auto loopState = std::make_shared<TLoop>();
   loopState->Menu = this;
   FLoop = loopState;
@@ -865,6 +888,7 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
     TScopeExit end([this, &chosen, loopState] {
       if (!loopState->Menu) return;  // the menu is gone, and its windows with it
       chosen = loopState->Chosen;
+      FLoopEnd = loopState->End;
       if (!loopState->Levels.empty() && loopState->Levels[0].Window->HandleAllocated() &&
           GetCapture() == loopState->Levels[0].Window->Handle())
         ReleaseCapture();
@@ -872,7 +896,8 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
       FLoop.reset();
     });
     TPopupMenuLoop loop(this);
-    if (!loop.Open(Items(), {X, Y, X, Y}, true)) return;
+    if (!loop.Open(shown, {X, Y, X, Y}, true)) return;
+    if (OpensAtFirstEntry()) loop.Step(1);
     // The first window holds the mouse: presses anywhere reach the loop, which cancels on a press
     // outside every menu window.
     SetCapture(loopState->Levels[0].Window->Handle());
@@ -901,6 +926,466 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
     click->RemoveFreeNotification(this);
     click->Click();
   }
+}
+
+
+// ---- TMenu's shortcuts and the main menu
+
+namespace {
+/// The first entry below AParent (depth-first) with AShortCut, visible and enabled with its parents.
+TMenuItem* FindShortCutEntry(const TMenuItem* AParent, TShortCut AShortCut) {
+  for (Integer i = 0; i < AParent->Count(); ++i) {
+    TMenuItem* item = AParent->Items(i);
+    if (!item->Visible() || !item->Enabled() || item->IsLine()) continue;
+    if (item->ShortCut() == AShortCut) return item;
+    if (TMenuItem* found = FindShortCutEntry(item, AShortCut)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool TMenu::IsShortCut(TShortCut AShortCut) {
+  if (AShortCut == 0) return false;
+  TMenuItem* item = FindShortCutEntry(FItems, AShortCut);
+  if (!item) return false;
+  item->Click();
+  return true;
+}
+
+TMainMenu::~TMainMenu() {
+  if (TMenuBar* bar = FBar) {
+    FBar = nullptr;
+    bar->FMenu = nullptr;
+    bar->MenuChanged();
+  }
+}
+
+void TMainMenu::MenuChanged(TMenuItem* ASource, bool ARebuild) {
+  TMenu::MenuChanged(ASource, ARebuild);
+  if (FBar) FBar->MenuChanged();
+}
+
+// ---- the menu bar
+
+/// The drop-down of a menu bar's entry: a popup menu showing that entry's children, whose loop ends
+/// sideways (to the neighbouring entry) and when the mouse moves to another entry of the bar. The
+/// chosen item goes back to the bar, which clicks it after leaving its menu mode.
+class TMenuBarDropDown : public TPopupMenu {
+  VCL_CLASS(TMenuBarDropDown, TPopupMenu)
+ public:
+  explicit TMenuBarDropDown(TMenuBar* ABar) : TPopupMenu(nullptr), FBar(ABar) {}
+
+  TMenuItem* Shown = nullptr;
+  bool SelectFirst = false;
+  Integer SwitchTo = -1;  ///< the bar's entry the mouse went to; -1: none
+
+ protected:
+  TMenuItem* ShownItems() override { return Shown; }
+  bool EndsSideways() override { return true; }
+  bool OpensAtFirstEntry() override { return SelectFirst; }
+  bool MouseOutside(TPoint AScreen, bool APress) override {
+    const Integer i = FBar->HandleAllocated() ? FBar->EntryAt(FBar->ScreenToClient(AScreen)) : -1;
+    if (i >= 0 && i != FBar->Selected()) {
+      SwitchTo = i;
+      return true;
+    }
+    return APress;  // a press on the open entry closes it as well as one elsewhere
+  }
+  void MenuLoopEnded() override {
+    if (TMenuItem* chosen = TakePendingClick()) {
+      FBar->FClickAfter = chosen;
+      chosen->FreeNotification(FBar);
+    }
+  }
+
+ private:
+  TMenuBar* FBar;
+};
+
+TMenuBar::TMenuBar(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetName(u"MenuBar");
+  SetColor(clMenuBar);
+  SetTabStop(false);
+  SetBounds(0, 0, 100, 0);
+  FAlive = std::make_shared<bool>(true);
+}
+
+TMenuBar::~TMenuBar() {
+  *FAlive = false;
+  if (FMenu) FMenu->FBar = nullptr;
+  if (FClickAfter) FClickAfter->RemoveFreeNotification(this);
+}
+
+TPopupMenu* TMenuBar::DropDown() const noexcept { return FDropDown.get(); }
+
+void TMenuBar::SetMenu(TMainMenu* AValue) {
+  if (FMenu == AValue) return;
+  if (FMenu) FMenu->FBar = nullptr;
+  FMenu = AValue;
+  if (AValue) {
+    // A menu shows in one bar at a time.
+    if (TMenuBar* other = AValue->FBar) {
+      other->FMenu = nullptr;
+      other->MenuChanged();
+    }
+    AValue->FBar = this;
+  }
+  MenuChanged();
+}
+
+void TMenuBar::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FClickAfter) FClickAfter = nullptr;
+}
+
+void TMenuBar::MenuChanged() {
+  FLayoutValid = false;
+  FHot = -1;
+  if (FSelected >= EntryCount()) FSelected = -1;
+  if (NeededHeight() != Height()) {
+    if (TWinControl* parent = Parent()) parent->Realign();
+    else SetHeight(NeededHeight());
+  }
+  Invalidate();
+}
+
+void TMenuBar::Resize() {
+  FLayoutValid = false;
+  TCustomControl::Resize();
+  Invalidate();
+}
+
+void TMenuBar::Layout() {
+  FEntries.clear();
+  FLayoutValid = true;
+  if (!FMenu) return;
+  TCanvas* canvas = Canvas();
+  canvas->Font()->Assign(*Font());
+  const Integer width = Width();
+  Integer x = 0, row = 0;
+  TMenuItem* root = FMenu->Items();
+  for (Integer i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (!item->Visible()) continue;
+    Integer accel = -1;
+    const Integer w = canvas->TextWidth(StripAmpersands(item->Caption(), accel)) + 2 * kItemPadding;
+    // An entry that does not fit the width, or one with a break, starts a new row.
+    if (x > 0 && (x + w > width || item->Break() != mbNone)) {
+      x = 0;
+      ++row;
+    }
+    FEntries.push_back({item, {x, row * kRowHeight, x + w, (row + 1) * kRowHeight}});
+    x += w;
+  }
+}
+
+const std::vector<TMenuBar::TEntry>& TMenuBar::Entries() {
+  if (!FLayoutValid) Layout();
+  return FEntries;
+}
+
+Integer TMenuBar::NeededHeight() {
+  const auto& e = Entries();
+  return e.empty() ? 0 : e.back().R.Bottom;
+}
+
+Integer TMenuBar::EntryCount() { return static_cast<Integer>(Entries().size()); }
+
+TMenuItem* TMenuBar::EntryItem(Integer AIndex) {
+  const auto& e = Entries();
+  return AIndex >= 0 && AIndex < static_cast<Integer>(e.size()) ? e[static_cast<size_t>(AIndex)].Item : nullptr;
+}
+
+TRect TMenuBar::EntryRect(Integer AIndex) {
+  const auto& e = Entries();
+  return AIndex >= 0 && AIndex < static_cast<Integer>(e.size()) ? e[static_cast<size_t>(AIndex)].R : TRect{};
+}
+
+Integer TMenuBar::EntryAt(TPoint AClient) {
+  const auto& e = Entries();
+  for (size_t i = 0; i < e.size(); ++i)
+    if (e[i].R.Contains(AClient)) return static_cast<Integer>(i);
+  return -1;
+}
+
+void TMenuBar::SetSelected(Integer AIndex) {
+  if (FSelected == AIndex) return;
+  FSelected = AIndex;
+  Invalidate();
+}
+
+void TMenuBar::SetHot(Integer AIndex) {
+  if (FHot == AIndex) return;
+  FHot = AIndex;
+  Invalidate();
+}
+
+Integer TMenuBar::Neighbour(Integer AFrom, Integer ADir) {
+  const Integer n = EntryCount();
+  return n == 0 ? -1 : ((AFrom < 0 ? 0 : AFrom) + ADir + n) % n;
+}
+
+void TMenuBar::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style &= ~WS_TABSTOP;
+}
+
+void TMenuBar::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_SETFOCUS) return;  // the bar never takes the focus
+  TCustomControl::WndProc(Message);
+}
+
+void TMenuBar::Paint() {
+  TCanvas& C = *Canvas();
+  const TRect client = ClientRect();
+  C.Brush()->SetStyle(bsSolid);
+  C.Brush()->SetColor(Color());
+  C.FillRect(client);
+  C.Font()->Assign(*Font());
+  const Integer textH = C.TextHeight(u"Wg");
+  const auto& entries = Entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TEntry& e = entries[i];
+    const bool selected = static_cast<Integer>(i) == FSelected;
+    const bool hot = !selected && static_cast<Integer>(i) == FHot;
+    const bool enabled = e.Item->Enabled();
+    if (selected) {
+      C.Brush()->SetColor(clHighlight);
+      C.FillRect(e.R);
+    } else if (hot && enabled) {
+      // A raised edge under the mouse.
+      C.Pen()->SetColor(clBtnHighlight);
+      C.Polyline({{e.R.Left, e.R.Bottom - 1}, {e.R.Left, e.R.Top}, {e.R.Right - 1, e.R.Top}});
+      C.Pen()->SetColor(clBtnShadow);
+      C.Polyline({{e.R.Right - 1, e.R.Top}, {e.R.Right - 1, e.R.Bottom - 1}, {e.R.Left, e.R.Bottom - 1}});
+    }
+    const TColor ink = !enabled ? clGrayText : selected ? clHighlightText : clMenuText;
+    C.Font()->SetColor(ink);
+    C.Brush()->SetStyle(bsClear);
+    Integer accel = -1;
+    const String text = StripAmpersands(e.Item->Caption(), accel);
+    const Integer tx = e.R.Left + kItemPadding, ty = e.R.Top + (e.R.Height() - textH) / 2;
+    C.TextOut(tx, ty, text);
+    if (accel >= 0) {
+      const Integer ux = tx + C.TextWidth(StringView(text).substr(0, static_cast<size_t>(accel)));
+      const Integer uw = C.TextWidth(StringView(text).substr(static_cast<size_t>(accel), 1));
+      C.Pen()->SetColor(ink);
+      C.MoveTo(ux, ty + textH - 1);
+      C.LineTo(ux + uw, ty + textH - 1);
+    }
+    C.Brush()->SetStyle(bsSolid);
+  }
+}
+
+void TMenuBar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft || FInLoop) return;
+  const Integer i = EntryAt({X, Y});
+  if (i < 0) return;
+  TMenuItem* item = EntryItem(i);
+  if (HasVisibleChild(item)) {
+    FMouseMode = true;
+    TrackMenu(i, true);
+  } else if (item->Enabled()) {
+    FPressed = i;
+    SetSelected(i);
+  }
+}
+
+void TMenuBar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  const Integer pressed = FPressed;
+  FPressed = -1;
+  if (pressed >= 0) SetSelected(-1);
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  // An entry without children is clicked by a release over the entry that was pressed.
+  if (Button == mbLeft && pressed >= 0 && EntryAt({X, Y}) == pressed)
+    if (TMenuItem* item = EntryItem(pressed); item && item->Enabled()) item->Click();
+}
+
+void TMenuBar::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  if (!FInLoop) SetHot(EntryAt({X, Y}));
+}
+
+void TMenuBar::CMMouseLeave(TMessage& M) {
+  SetHot(-1);
+  Inherited<TCustomControl>(M);
+}
+
+bool TMenuBar::Accelerator(Char AChar) {
+  const String want = AnsiUpperCase(String(1, AChar));
+  const auto& entries = Entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    TMenuItem* item = entries[i].Item;
+    if (!item->Enabled()) continue;
+    Integer accel = -1;
+    const String text = StripAmpersands(item->Caption(), accel);
+    if (accel < 0 || AnsiUpperCase(text.substr(static_cast<size_t>(accel), 1)) != want) continue;
+    if (FInLoop) {
+      SetSelected(static_cast<Integer>(i));
+      return true;
+    }
+    if (HasVisibleChild(item)) {
+      FMouseMode = false;
+      TrackMenu(static_cast<Integer>(i), true);
+    } else {
+      item->Click();
+    }
+    return true;
+  }
+  return false;
+}
+
+TMenuBar::TNext TMenuBar::Drop() {
+  TMenuItem* item = EntryItem(FSelected);
+  if (!item || !item->Enabled() || !HasVisibleChild(item)) return nxBar;
+  if (!FDropDown) FDropDown = std::make_unique<TMenuBarDropDown>(this);
+  TMenuBarDropDown& d = *FDropDown;
+  d.Shown = item;
+  d.SwitchTo = -1;
+  d.SelectFirst = !FMouseMode;
+  FDropMode = true;
+  const TRect r = EntryRect(FSelected);
+  const TPoint at = ClientToScreen({r.Left, r.Bottom});
+  const std::shared_ptr<bool> alive = FAlive;
+  d.Popup(at.X, at.Y);
+  if (!*alive) return nxLeave;
+  switch (d.LoopEnd()) {
+    case TPopupMenu::leEscape:
+      FMouseMode = false;
+      FDropMode = false;
+      return nxBar;
+    case TPopupMenu::leLeft:
+    case TPopupMenu::leRight:
+      FMouseMode = false;
+      SetSelected(Neighbour(FSelected, d.LoopEnd() == TPopupMenu::leLeft ? -1 : 1));
+      return nxDrop;
+    case TPopupMenu::leOutside:
+      if (d.SwitchTo >= 0) {
+        SetSelected(d.SwitchTo);
+        return nxDrop;
+      }
+      return nxLeave;
+    default: return nxLeave;  // chosen (clicked after the mode), closed or nothing left to arrive
+  }
+}
+
+bool TMenuBar::Filter(const TMsg& AMsg, TNext& ANext) {
+  const Cardinal m = AMsg.message;
+  if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
+    switch (static_cast<Word>(AMsg.wParam)) {
+      case VK_LEFT:
+      case VK_RIGHT:
+        SetSelected(Neighbour(FSelected, AMsg.wParam == VK_LEFT ? -1 : 1));
+        // Moved on from a drop-down to an entry without one: the next entry drops again.
+        if (FDropMode) ANext = nxDrop;
+        break;
+      case VK_UP:
+      case VK_DOWN: ANext = nxDrop; break;
+      case VK_RETURN:
+        if (TMenuItem* item = EntryItem(FSelected); item && item->Enabled()) {
+          if (HasVisibleChild(item)) {
+            ANext = nxDrop;
+          } else {
+            FClickAfter = item;
+            item->FreeNotification(this);
+            ANext = nxLeave;
+          }
+        }
+        break;
+      case VK_ESCAPE:
+      case VK_F10:
+      case VK_MENU: ANext = nxLeave; break;
+      default: break;
+    }
+    FMouseMode = false;
+    return true;
+  }
+  if (m == WM_CHAR || m == WM_SYSCHAR) {
+    if (Accelerator(static_cast<Char>(AMsg.wParam))) {
+      TMenuItem* item = EntryItem(FSelected);
+      if (HasVisibleChild(item)) {
+        ANext = nxDrop;
+      } else {
+        FClickAfter = item;
+        item->FreeNotification(this);
+        ANext = nxLeave;
+      }
+    }
+    FMouseMode = false;
+    return true;
+  }
+  if (m >= WM_KEYFIRST && m <= WM_KEYLAST) return true;
+  if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) {
+    const bool press = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN ||
+                       m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK;
+    const TPoint screen = vcl::ClientToScreen(AMsg.hwnd, {SignedLo(static_cast<NativeUInt>(AMsg.lParam)),
+                                                          SignedHi(static_cast<NativeUInt>(AMsg.lParam))});
+    const Integer i = EntryAt(ScreenToClient(screen));
+    if (press) {
+      if (i < 0) {
+        ANext = nxLeave;  // a press elsewhere leaves the menu mode and is swallowed
+        return true;
+      }
+      FMouseMode = true;
+      SetSelected(i);
+      TMenuItem* item = EntryItem(i);
+      if (HasVisibleChild(item)) {
+        ANext = nxDrop;
+      } else if (item->Enabled() && m == WM_LBUTTONDOWN) {
+        FClickAfter = item;
+        item->FreeNotification(this);
+        ANext = nxLeave;
+      }
+    } else if (m == WM_MOUSEMOVE && FMouseMode && i >= 0 && i != FSelected) {
+      SetSelected(i);
+      if (HasVisibleChild(EntryItem(i))) ANext = nxDrop;
+    }
+    return true;
+  }
+  return false;
+}
+
+void TMenuBar::TrackMenu(Integer AIndex, bool ADrop) {
+  if (FInLoop || EntryCount() == 0) return;
+  if (AIndex < 0 || AIndex >= EntryCount()) AIndex = 0;
+  const std::shared_ptr<bool> alive = FAlive;
+  TMenuItem* click = nullptr;
+  {
+    FInLoop = true;
+    SetHot(-1);
+    SetSelected(AIndex);
+    TScopeExit leave([this, alive, &click] {
+      if (!*alive) return;
+      FInLoop = false;
+      FMouseMode = false;
+      FDropMode = false;
+      SetSelected(-1);
+      click = FClickAfter;
+      FClickAfter = nullptr;
+      if (click) click->RemoveFreeNotification(this);
+    });
+    TNext next = ADrop ? nxDrop : nxBar;
+    while (next != nxLeave && *alive) {
+      if (next == nxDrop) {
+        next = Drop();
+        continue;
+      }
+      TMsg msg;
+      if (PeekMessage(msg, true)) {
+        try {
+          if (!Filter(msg, next)) DispatchMessage(msg);
+        } catch (...) {
+          Application()->HandleException(Application());
+        }
+        continue;
+      }
+      IWindowSystem* ws = WindowSystem();
+      if (ws == nullptr || !ws->ProcessEvents(true)) break;  // nothing can arrive any more
+    }
+  }
+  // The chosen entry is clicked once the bar left its menu mode; the bar may be gone after it.
+  if (click) click->Click();
 }
 
 }  // namespace vcl

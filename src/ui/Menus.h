@@ -20,6 +20,7 @@
 #include "base/Events.h"
 #include "base/Types.h"
 #include "ui/Actions.h"
+#include "ui/Controls.h"
 #include "ui/Geometry.h"
 
 namespace vcl {
@@ -34,6 +35,9 @@ String ShortCutToText(TShortCut AShortCut);
 /// The shortcut whose text is AText, modifiers and names compared without case; 0 when the text
 /// names no key.
 TShortCut TextToShortCut(StringView AText);
+/// The caption without its "&" marks ("&&" gives one "&"); AAccel gets the position (0-based) of
+/// the accelerator character in the result, -1 when there is none.
+String StripAmpersands(StringView ACaption, Integer& AAccel);
 
 class TMenuItem;
 class TMenu;
@@ -211,6 +215,10 @@ class TMenu : public TComponent {
   void SetImages(TCustomImageList* AValue);
   /// Runs after any item of the menu changed (see TMenuChangeEvent).
   TMenuChangeEvent OnChange;
+  /// Clicks the first entry (depth-first, in menu order) whose shortcut is AShortCut and that is
+  /// visible and enabled together with every item above it; True when one was clicked. Nothing and
+  /// False for 0.
+  bool IsShortCut(TShortCut AShortCut);
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -224,16 +232,28 @@ class TMenu : public TComponent {
   TCustomImageList* FImages = nullptr;
 };
 
-/// A form's menu bar: its entries are the top-level items.
+class TMenuBar;
+
+/// A form's menu: its top-level items are the entries of the form's menu bar (TCustomForm::SetMenu),
+/// their children the drop-downs.
 class TMainMenu : public TMenu {
   VCL_CLASS(TMainMenu, TMenu)
  public:
   explicit TMainMenu(TComponent* AOwner = nullptr) : TMenu(AOwner) {}
+  /// Tells the menu bar showing the menu (if any) that it goes away.
+  ~TMainMenu() override;
+
+ protected:
+  /// Runs OnChange, then lays out and repaints the menu bar that shows the menu.
+  void MenuChanged(TMenuItem* ASource, bool ARebuild) override;
+
+ private:
+  friend class TMenuBar;
+  TMenuBar* FBar = nullptr;
 };
 
 class TCanvas;
 class TPopupMenuWindow;
-class TWinControl;
 
 /// A popup menu: its items shown as a bordered top-level window at a screen point, sub-menus as
 /// further windows beside their entries. Popup runs a menu loop of its own: the keys (Up and Down
@@ -269,6 +289,15 @@ class TPopupMenu : public TMenu {
   /// The component the menu was shown for (may be null); cleared when it is freed.
   TComponent* PopupComponent() const noexcept { return FPopupComponent; }
   void SetPopupComponent(TComponent* AValue);
+  /// Whether a control shows the menu by itself (a right click, a drop-down button's press); True
+  /// at first. Popup works either way.
+  bool AutoPopup() const noexcept { return FAutoPopup; }
+  void SetAutoPopup(bool AValue) noexcept { FAutoPopup = AValue; }
+  /// Where a control that drops the menu down puts it against its own edge: its left edge, its
+  /// right edge or its middle (paLeft at first).
+  enum TPopupAlignment { paLeft, paRight, paCenter };
+  TPopupAlignment Alignment() const noexcept { return FAlignment; }
+  void SetAlignment(TPopupAlignment AValue) noexcept { FAlignment = AValue; }
 
   /// While the loop runs: the number of open menu windows (1: the menu itself, more: sub-menus),
   /// the window of level ALevel (0 = the menu), its selected entry (-1: none) among the visible
@@ -295,6 +324,27 @@ class TPopupMenu : public TMenu {
   virtual bool EntryIsRadio(TMenuItem* AItem);
   /// The loop has ended and its windows are gone; runs before the chosen item's click.
   virtual void MenuLoopEnded();
+  /// The item whose children the first level shows; here Items().
+  virtual TMenuItem* ShownItems();
+  /// Left or Right on the first level that neither closes a sub-menu nor moves to another column:
+  /// True ends the loop (nothing chosen, LoopEnd leLeft or leRight). Here False.
+  virtual bool EndsSideways() { return false; }
+  /// A mouse message outside every menu window (AScreen: the pointer in screen coordinates; APress:
+  /// a button went down); True ends the loop with nothing chosen (LoopEnd leOutside). Here: a press.
+  virtual bool MouseOutside(TPoint AScreen, bool APress);
+  /// Whether the first level opens with its first selectable entry selected (as after Down); here
+  /// False.
+  virtual bool OpensAtFirstEntry() { return false; }
+  /// In MenuLoopEnded: takes the chosen item (null: none) away from the click that follows, for a
+  /// caller that clicks it itself later. Its free notification goes with it.
+  TMenuItem* TakePendingClick() noexcept;
+
+ public:
+  /// How the last menu loop ended: an entry chosen, Escape on the first level, the mouse outside
+  /// the menu, Left or Right on the first level (EndsSideways), or otherwise (CloseMenu, nothing
+  /// left that can arrive). leNone before the first loop.
+  enum TLoopEnd { leNone, leChosen, leEscape, leOutside, leLeft, leRight, leOther };
+  TLoopEnd LoopEnd() const noexcept { return FLoopEnd; }
 
  private:
   friend class TPopupMenuWindow;
@@ -306,6 +356,112 @@ class TPopupMenu : public TMenu {
   TComponent* FPopupComponent = nullptr;
   std::shared_ptr<TLoop> FLoop;
   TMenuItem* FPendingClick = nullptr;  ///< chosen, clicked after the loop's end
+  TLoopEnd FLoopEnd = leNone;
+  bool FAutoPopup = true;
+  TPopupAlignment FAlignment = paLeft;
+};
+
+class TMenuBarDropDown;
+
+/// The band at the top of a form that shows its main menu's visible top-level items side by side
+/// (in further rows when they do not fit the width, or where an item's Break starts one). The form
+/// makes, places and frees it (TCustomForm::SetMenu); it never takes the focus.
+///
+/// A press on an entry with children drops its drop-down under it, a click on one without children
+/// clicks it. The form's Alt (pressed and released alone) or F10 enters the bar with its first entry
+/// selected, and Alt with an entry's "&" letter (when no control of the form takes the letter) drops
+/// that entry. Inside the bar Left and Right move (round the ends), Down, Up and Enter drop the
+/// selected entry (Enter clicks one without children), a letter drops its entry, Escape, Alt, F10 or
+/// a press elsewhere leave. While a drop-down is open, Left and Right on its first level move to the
+/// neighbouring drop-down, hovering another entry of the bar switches to it, Escape goes back to the
+/// bar. Drop-downs are popup menus (TPopupMenu's loop); the chosen item is clicked after the bar left
+/// its menu mode. Like the popup loop, the bar's own loop takes the keys and the mouse and dispatches
+/// everything else; it ends as a cancel when nothing can arrive any more.
+class TMenuBar : public TCustomControl {
+  VCL_CLASS(TMenuBar, TCustomControl)
+  VCL_MESSAGE_HANDLERS(TMenuBar, TCustomControl, {CM_MOUSELEAVE, &TMenuBar::CMMouseLeave})
+ public:
+  /// Height of one row of entries and the space left and right of an entry's caption, in pixels.
+  static constexpr Integer kRowHeight = 20;
+  static constexpr Integer kItemPadding = 7;
+
+  explicit TMenuBar(TComponent* AOwner = nullptr);
+  ~TMenuBar() override;
+
+  /// The menu shown (not owned; forgotten when it is freed).
+  TMainMenu* Menu() const noexcept { return FMenu; }
+  void SetMenu(TMainMenu* AValue);
+  /// The height the entries need at the bar's width: kRowHeight per row, 0 without visible entries.
+  Integer NeededHeight();
+
+  /// The visible top-level items, in bar order, and entry AIndex's rectangle in the bar (empty
+  /// outside).
+  Integer EntryCount();
+  TMenuItem* EntryItem(Integer AIndex);
+  TRect EntryRect(Integer AIndex);
+  /// The entry under the client point, -1 when none.
+  Integer EntryAt(TPoint AClient);
+  /// The selected entry while the bar is in its menu mode, else -1.
+  Integer Selected() const noexcept { return FSelected; }
+  /// The entry the mouse is over outside the menu mode, else -1.
+  Integer HotIndex() const noexcept { return FHot; }
+  /// True while the bar's menu mode runs (keyboard selection or a drop-down open).
+  bool InMenuMode() const noexcept { return FInLoop; }
+  /// The drop-down menu (a popup menu showing the selected entry's children; open while
+  /// DropDown()->MenuActive()).
+  TPopupMenu* DropDown() const noexcept;
+
+  /// Enters the menu mode with entry AIndex selected (the first selectable one for -1) and, with
+  /// ADrop, its drop-down open; returns when the mode ends. Nothing while it runs or without entries.
+  void TrackMenu(Integer AIndex, bool ADrop);
+  /// The entry whose caption has AChar as its "&" letter (case ignored), dropped or clicked as a
+  /// press would; False when no visible enabled entry has it.
+  bool Accelerator(Char AChar);
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void WndProc(TMessage& Message) override;
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void Resize() override;
+  void CMMouseLeave(TMessage& M);
+
+ private:
+  friend class TMainMenu;
+  friend class TMenuBarDropDown;
+  struct TEntry {
+    TMenuItem* Item;
+    TRect R;
+  };
+  void MenuChanged();
+  void Layout();
+  const std::vector<TEntry>& Entries();
+  void SetSelected(Integer AIndex);
+  void SetHot(Integer AIndex);
+  /// The next entry from AFrom in ADir (1, -1), round the ends; AFrom itself when none other.
+  Integer Neighbour(Integer AFrom, Integer ADir);
+  /// Opens the drop-down of the selected entry and runs its loop; what the bar does next.
+  enum TNext { nxBar, nxDrop, nxLeave };
+  TNext Drop();
+  /// The bar's handling of a message while in the menu mode without a drop-down; False: dispatch.
+  bool Filter(const TMsg& AMsg, TNext& ANext);
+
+  TMainMenu* FMenu = nullptr;
+  std::vector<TEntry> FEntries;
+  bool FLayoutValid = false;
+  Integer FSelected = -1;
+  Integer FHot = -1;
+  Integer FPressed = -1;  ///< an entry without children pressed with the mouse, clicked on release
+  bool FInLoop = false;
+  bool FMouseMode = false;  ///< entered with the mouse: hovering another entry drops it
+  bool FDropMode = false;   ///< a drop-down was open: Left and Right drop the next entry
+  TMenuItem* FClickAfter = nullptr;  ///< chosen in the menu mode, clicked after it
+  std::unique_ptr<TMenuBarDropDown> FDropDown;
+  std::shared_ptr<bool> FAlive;  ///< False once the bar is freed (inside its own loop)
 };
 
 }  // namespace vcl

@@ -306,7 +306,8 @@ class THost : public IWindowHost {
     S().KeysDown[key & 0xFF] = down;
     const HWND target = S().Focus;
     if (!target) return;
-    const bool alt = (shift & ssAlt) != 0;
+    // Alt itself comes as a system key, down and up, as do the keys pressed with it.
+    const bool alt = (shift & ssAlt) != 0 || key == VK_MENU;
     const Cardinal msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     LPARAM l = 1;
     if (alt) l |= AltMask;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "components/FormHooks.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLControls.h"
 #include "core/Params.h"
@@ -197,6 +198,26 @@ TEST_F(PlacementTest, SavedPlacementComesBackAfterARestart) {
   EXPECT_EQ(plain->NormalBounds(), (TRect{10, 20, 310, 220}));
   EXPECT_EQ(plain->WindowState(), vcl::wsNormal);
   plain->Free();
+}
+
+TEST_F(PlacementTest, TheUnitServesTheComponentLibrarysPlacementHooksWhileLoaded) {
+  const qcl::TQvFormHooks before = qcl::SetFormHooks({});
+  businessui::InitializeCtlFuncUnit();
+  ASSERT_NE(qcl::FormHooks().SaveFormPlacement, nullptr);
+  form->SetBounds(150, 120, 700, 500);
+  form->SetWindowState(vcl::wsMaximized);
+  core::TQvParameters params;
+  qcl::FormHooks().SaveFormPlacement(*form, params);
+  EXPECT_EQ(params.ParamAsInteger(u"Width", 0), 700);
+  EXPECT_EQ(params.ParamAsInteger(u"State", 0), 3);
+  auto* again = new vcl::TForm(nullptr);
+  qcl::FormHooks().LoadFormPlacement(*again, params);
+  EXPECT_EQ(again->NormalBounds(), (TRect{150, 120, 850, 620}));
+  again->Free();
+  businessui::FinalizeCtlFuncUnit();
+  EXPECT_EQ(qcl::FormHooks().LoadFormPlacement, nullptr);
+  EXPECT_EQ(qcl::FormHooks().SaveFormPlacement, nullptr);
+  qcl::SetFormHooks(before);
 }
 
 }  // namespace

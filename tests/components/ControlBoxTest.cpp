@@ -93,15 +93,18 @@ TEST_F(ControlBoxTest, HiddenAlignedAndAnchoredControlsStayWhereTheyAre) {
   EXPECT_EQ(moved->BoundsRect(), (TRect{8, 0, 72, 25}));
 }
 
-// Known gap: the label comes before the button it follows once the tab order reorders the buttons.
-TEST_F(ControlBoxTest, DISABLED_ALabelStaysAfterTheButtonItFollows) {
+// The controls are placed as a form file places them: at their designed positions, laid out once
+// when alignment comes back (each control added with alignment on would be laid out at once, and
+// the label would then lie after the second button by position).
+TEST_F(ControlBoxTest, ALabelStaysAfterTheButtonItFollows) {
+  box->DisableAlign();
   auto* first = AddButton(u"First", 1);
   auto* label = new vcl::TLabel(form);
   label->SetBounds(0, 10, 60, 13);
   label->SetParent(box);
   auto* second = AddButton(u"Second", 20);
   second->SetTabOrder(0);  // the second button comes first in tab order
-  box->Realign();
+  box->EnableAlign();
   EXPECT_EQ(second->Top(), 0);
   EXPECT_EQ(first->Top(), 33);
   EXPECT_EQ(label->Top(), 66);
@@ -156,6 +159,19 @@ TEST_F(ControlBoxOverflowTest, TheMoreButtonOpensThePopupAndEscapeClosesIt) {
   EXPECT_LT(buttons[3]->Top(), buttons[4]->Top());
   vcl::Word key = 27;
   box->MoreForm()->OnKeyDown(box->MoreForm(), key, 0);
+  EXPECT_FALSE(box->MoreForm()->Visible());
+}
+
+TEST_F(ControlBoxOverflowTest, ExecutingTheActionOfAControlInThePopupClosesIt) {
+  auto* inside = new vcl::TAction(form);
+  auto* outside = new vcl::TAction(form);
+  buttons[4]->SetAction(inside);  // in the overflow box
+  buttons[0]->SetAction(outside);  // on the box itself
+  box->MoreButton()->Click();
+  ASSERT_TRUE(box->MoreForm()->Visible());
+  outside->Execute();
+  EXPECT_TRUE(box->MoreForm()->Visible());
+  inside->Execute();
   EXPECT_FALSE(box->MoreForm()->Visible());
 }
 

@@ -2,8 +2,12 @@
 #include "components/ModalDialog.h"
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "QclTestSupport.h"
+#include "base/Utf.h"
+#include "components/FormHooks.h"
 #include "core/QorvaDoubles.h"
 
 namespace {
@@ -162,6 +166,53 @@ TEST_F(ModalDialogTest, AFixedDialogStoresNoSizeAndOneWithoutContextNothing) {
   ws.PressKey(vcl::VK_RETURN);
   ASSERT_EQ(Show(alone), vcl::mrOk);
   EXPECT_EQ(cache->Saves, 0);
+}
+
+// The code-list combo edits' settings go through the hooks the business controls install; a
+// maximised dialog stores the size it comes back to.
+struct TRollRecorder {
+  static inline std::vector<std::string> Calls;
+  static void Load(core::TQvParameters& AList, vcl::TWinControl& AControl, vcl::StringView APrefix) {
+    Calls.push_back("load " + vcl::StringToUtf8(AControl.Name()) + " [" + vcl::StringToUtf8(String(APrefix)) + "] " +
+                    std::to_string(AList.Count()));
+  }
+  static void Save(core::TQvParameters& AList, vcl::TWinControl& AControl, vcl::StringView APrefix) {
+    Calls.push_back("save " + vcl::StringToUtf8(AControl.Name()) + " [" + vcl::StringToUtf8(String(APrefix)) + "]");
+    AList.GetOrCreateParam(core::dtString, u"Edit1")->SetAsString(u"kód");
+  }
+};
+
+TEST_F(ModalDialogTest, RollComboEditsGoThroughTheHooksAndAMaximisedDialogStoresItsNormalSize) {
+  qcl::TQvFormHooks hooks;
+  hooks.LoadRollComboEdits = &TRollRecorder::Load;
+  hooks.SaveRollComboEdits = &TRollRecorder::Save;
+  const qcl::TQvFormHooks old = qcl::SetFormHooks(hooks);
+  TRollRecorder::Calls.clear();
+  {
+    TTestDialog dialog(true);
+    dialog.InitContext(context.As<core::IQvContext>());
+    dialog.SetBounds(50, 50, 400, 300);
+    dialog.SetWindowState(vcl::wsMaximized);
+    ws.PressKey(vcl::VK_RETURN);
+    ASSERT_EQ(Show(dialog), vcl::mrOk);
+    ASSERT_EQ(dialog.WindowState(), vcl::wsMaximized);
+    ASSERT_NE(dialog.Width(), 400);  // it covers the work area
+    const core::TQvParameters& stored = *cache->Stored.at(u"CustModalDlg\\TestDialog\\");
+    EXPECT_EQ(stored.ParamAsInteger(u"FW", 0), 400);
+    EXPECT_EQ(stored.ParamAsInteger(u"FH", 0), 300);
+    const core::TQvParameter* edits = stored.ParamByName(u"RollComboEdits");
+    ASSERT_NE(edits, nullptr);
+    EXPECT_EQ(edits->AsList()->ParamAsString(u"Edit1", u""), u"kód");
+  }
+  TTestDialog again(true);
+  again.InitContext(context.As<core::IQvContext>());
+  while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  ws.PressKey(vcl::VK_ESCAPE);
+  Show(again);
+  qcl::SetFormHooks(old);
+  ASSERT_GE(TRollRecorder::Calls.size(), 2u);
+  EXPECT_EQ(TRollRecorder::Calls[0], "save TestDialog []");
+  EXPECT_EQ(TRollRecorder::Calls[1], "load TestDialog [] 1");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -325,6 +326,20 @@ TEST_F(QtForm, TheClipboardIsQts) {
   Clipboard()->SetAsText(u"Příliš žluťoučký kůň");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Příliš žluťoučký kůň"));
   EXPECT_TRUE(Clipboard()->HasFormat(CF_UNICODETEXT));
+}
+
+TEST_F(QtForm, QtsScreensAreTheMonitorsThePrimaryFirst) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_EQ(Screen()->MonitorCount(), static_cast<Integer>(screens.size()));
+  const QRect primary = QGuiApplication::primaryScreen()->geometry();
+  const TMonitor first = Screen()->Monitors(0);
+  EXPECT_TRUE(first.Primary());
+  EXPECT_EQ(first.BoundsRect, (TRect{primary.left(), primary.top(), primary.right() + 1, primary.bottom() + 1}));
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(first.WorkareaRect, (TRect{work.left(), work.top(), work.right() + 1, work.bottom() + 1}));
+  // A form's monitor is the one it lies on.
+  EXPECT_EQ(Screen()->MonitorFromRect(Form->BoundsRect()).MonitorNum, 0);
+  EXPECT_THROW(Screen()->Monitors(static_cast<Integer>(screens.size())), EListError);
 }
 
 TEST_F(QtForm, QtsCanvasKeepsTheClassLibrarysPixelRules) {

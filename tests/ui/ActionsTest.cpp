@@ -1,7 +1,10 @@
 // Actions, action links of controls and menu items, and shortcut texts.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ui/Actions.h"
+#include "ui/Forms.h"
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/VisualTestSupport.h"
@@ -136,6 +139,58 @@ INSTANTIATE_TEST_SUITE_P(
                       TExecutionRow{"Own", false, false, true, {"list", "app", "execute"}, 0},
                       TExecutionRow{"Target", false, false, false, {"list", "app"}, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Application-events components each see the executions after the application's own handler, the
+// most recently made or activated first, until one handles it or cancels the dispatch.
+struct TEventsRecorder : vcl::TObject {
+  std::vector<std::string>* Calls = nullptr;
+  std::string Name;
+  bool Handles = false, Cancels = false;
+  vcl::TApplicationEvents* Events = nullptr;
+  void Execute(vcl::TBasicAction*, bool& Handled) {
+    Calls->push_back(Name);
+    Handled = Handles;
+    if (Cancels) Events->CancelDispatch();
+  }
+};
+
+TEST_F(ActionsTest, ApplicationEventsComponentsSeeExecutionsInTurn) {
+  vcl::Application()->OnActionExecute = vcl::TActionEvent(&Rec, &TRecorder::AppExecute);
+  TEventsRecorder first, second;
+  auto* a = new vcl::TApplicationEvents(Form);
+  auto* b = new vcl::TApplicationEvents(Form);
+  for (auto [r, e, name] : {std::tuple{&first, a, "a"}, std::tuple{&second, b, "b"}}) {
+    r->Calls = &Rec.Calls;
+    r->Name = name;
+    r->Events = e;
+    e->OnActionExecute = vcl::TActionEvent(r, &TEventsRecorder::Execute);
+  }
+  Action->Execute();
+  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"app", "b", "a", "execute"}));  // the newest first
+
+  Rec.Calls.clear();
+  a->Activate();
+  first.Handles = true;
+  EXPECT_TRUE(Action->Execute());
+  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"app", "a"}));  // handled: nothing further
+
+  Rec.Calls.clear();
+  first.Handles = false;
+  first.Cancels = true;
+  Action->Execute();
+  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"app", "a", "execute"}));  // b is not asked
+
+  // A freed component is asked no more; the application's own handler always comes first.
+  Rec.Calls.clear();
+  a->Free();
+  Rec.AppHandles = true;
+  Action->Execute();
+  EXPECT_EQ(Rec.Calls, std::vector<std::string>{"app"});
+  Rec.Calls.clear();
+  Rec.AppHandles = false;
+  Action->Execute();
+  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"app", "b", "execute"}));
+}
 
 TEST_F(ActionsTest, ADisabledOrSuspendedActionDoesNotRun) {
   Action->OnUpdate = vcl::TNotifyEvent(&Rec, &TRecorder::Update);

@@ -454,4 +454,258 @@ TEST_F(MenusTest, ASubMenuAtTheRightEdgeOpensToTheLeftAndStaysAboveTheBottom) {
   EXPECT_LE(child.Bottom, 1040);
 }
 
+
+// ---- the form's menu bar
+
+class MenuBarTest : public MenusTest {
+ public:
+  void SetUp() override {
+    MenusTest::SetUp();
+    Main = new vcl::TMainMenu(Form);
+    File = AddTo(u"&Soubor");
+    AddTo(u"&Otevřít", File, vcl::TextToShortCut(u"Ctrl+O"));
+    AddTo(u"&Uložit", File);
+    Edit = AddTo(u"Ú&pravy");
+    AddTo(u"&Kopírovat", Edit);
+    AddTo(u"&Vložit", Edit);
+    AddTo(u"&Nápověda");
+    Form->SetMenu(Main);
+    Focus->OnKeyDown = vcl::TKeyEvent(&Log, &vcltest::TEventLog::KeyDown);
+    Pump();
+  }
+  /// A new entry under AParent (the main menu's root when null), logging its click as ItemClick does.
+  vcl::TMenuItem* AddTo(const char16_t* ACaption, vcl::TMenuItem* AParent = nullptr, vcl::TShortCut AShortCut = 0) {
+    auto* item = new vcl::TMenuItem(Form);
+    item->SetCaption(ACaption);
+    item->SetShortCut(AShortCut);
+    item->OnClick = vcl::TNotifyEvent(this, &MenuBarTest::BarClick);
+    (AParent ? AParent : Main->Items())->Add(item);
+    return item;
+  }
+  void BarClick(vcl::TObject* Sender) {
+    String caption = static_cast<vcl::TMenuItem*>(Sender)->Caption();
+    std::erase(caption, u'&');
+    Clicks.push_back(U8(caption) + (Bar()->InMenuMode() ? " (in menu mode)" : ""));
+  }
+  vcl::TMenuBar* Bar() { return Form->MenuBar(); }
+  vcl::TPoint BarCentre(Integer AIndex) {
+    const vcl::TRect r = Bar()->EntryRect(AIndex);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  /// The visible children's captions of the open drop-down's first level; empty when none is open.
+  std::vector<std::string> DroppedCaptions() {
+    std::vector<std::string> out;
+    vcl::TPopupMenu* d = Bar()->DropDown();
+    if (!d || !d->MenuActive()) return out;
+    for (Integer i = 0; vcl::TMenuItem* item = d->EntryItem(0, i); ++i) {
+      String c = item->Caption();
+      std::erase(c, u'&');
+      out.push_back(U8(c));
+    }
+    return out;
+  }
+
+  void FreeTheForm(vcl::TObject*) {
+    Form->Free();
+    Form = nullptr;
+  }
+
+  vcl::TMainMenu* Main = nullptr;
+  vcl::TMenuItem* File = nullptr;
+  vcl::TMenuItem* Edit = nullptr;
+};
+
+TEST_F(MenuBarTest, TheBarSitsAboveTheAlignedControlsAndWrapsItsEntries) {
+  auto* top = Probe(u"Top", {0, 0, 50, 30});
+  top->SetAlign(vcl::alTop);
+  ASSERT_NE(Bar(), nullptr);
+  EXPECT_EQ(Form->Menu(), Main);
+  EXPECT_EQ(Bar()->BoundsRect(), (vcl::TRect{0, 0, 300, vcl::TMenuBar::kRowHeight}));
+  EXPECT_EQ(top->Top(), vcl::TMenuBar::kRowHeight);
+  // Entries side by side from the left edge, each its caption's width with padding.
+  ASSERT_EQ(Bar()->EntryCount(), 3);
+  EXPECT_EQ(Bar()->EntryRect(0).Left, 0);
+  EXPECT_EQ(Bar()->EntryRect(1).Left, Bar()->EntryRect(0).Right);
+  EXPECT_EQ(Bar()->EntryRect(2).Top, 0);
+  EXPECT_GT(Bar()->EntryRect(0).Width(), 2 * vcl::TMenuBar::kItemPadding);
+  // The captions are painted without "&", the accelerator underlined.
+  WS.ClearPaintLog();
+  Bar()->Invalidate();
+  Pump();
+  bool saw = false;
+  for (const String& line : WS.PaintLog())
+    saw = saw || (U8(line).rfind("MenuBar", 0) == 0 && U8(line).find("\"Soubor\"") != std::string::npos);
+  EXPECT_TRUE(saw);
+
+  // Too narrow for all entries: a second row, and the aligned control moves down with the bar.
+  const Integer needed = Bar()->EntryRect(2).Right;
+  Form->SetWidth(Form->Width() - Form->ClientWidth() + needed - 5);
+  EXPECT_EQ(Bar()->Height(), 2 * vcl::TMenuBar::kRowHeight);
+  EXPECT_EQ(Bar()->EntryRect(2), (vcl::TRect{0, vcl::TMenuBar::kRowHeight, Bar()->EntryRect(2).Width(), 2 * vcl::TMenuBar::kRowHeight}));
+  EXPECT_EQ(top->Top(), 2 * vcl::TMenuBar::kRowHeight);
+  Form->SetWidth(316);
+  // A break starts a row of its own; a hidden entry takes no place.
+  Edit->SetBreak(vcl::mbBreak);
+  EXPECT_EQ(Bar()->EntryRect(1).Top, vcl::TMenuBar::kRowHeight);
+  Edit->SetBreak(vcl::mbNone);
+  Edit->SetVisible(false);
+  EXPECT_EQ(Bar()->EntryCount(), 2);
+  EXPECT_EQ(top->Top(), vcl::TMenuBar::kRowHeight);
+  // Without a menu there is no bar, and the aligned control goes back up.
+  Form->SetMenu(nullptr);
+  EXPECT_EQ(Bar(), nullptr);
+  EXPECT_EQ(top->Top(), 0);
+}
+
+TEST_F(MenuBarTest, AMenuFreedLeavesAnEmptyBar) {
+  auto* top = Probe(u"Top", {0, 0, 50, 30});
+  top->SetAlign(vcl::alTop);
+  Main->Free();
+  Main = nullptr;
+  EXPECT_EQ(Form->Menu(), nullptr);
+  EXPECT_EQ(Bar()->EntryCount(), 0);
+  EXPECT_EQ(Bar()->Height(), 0);
+  EXPECT_EQ(top->Top(), 0);
+  WS.PressKey(vcl::VK_F10);  // nothing to enter
+  Pump();
+  EXPECT_FALSE(Bar()->InMenuMode());
+}
+
+// Keys of the bar: each row presses its keys (after entering the bar with Alt or F10, or with Alt
+// and a letter) and names the entry clicked after the menu mode ended (empty: none).
+struct TBarKeyCase {
+  const char* Name;
+  vcl::Word Enter;  // VK_MENU, VK_F10, or 0 for Alt with the letter of Typed
+  const char16_t* Typed;
+  std::vector<vcl::Word> Keys;
+  const char* Clicked;
+};
+
+class MenuBarKeysTest : public MenuBarTest, public ::testing::WithParamInterface<TBarKeyCase> {};
+
+TEST_P(MenuBarKeysTest, KeysEnterMoveDropAndChoose) {
+  const TBarKeyCase& c = GetParam();
+  Log.Clear();
+  Later([&] {
+    for (vcl::Word k : c.Keys) WS.PressKey(k);
+  });
+  if (c.Enter == vcl::VK_MENU) {
+    WS.PressKey(vcl::VK_MENU);
+  } else if (c.Enter == vcl::VK_F10) {
+    WS.PressKey(vcl::VK_F10);
+  } else {
+    WS.KeyDown(vcl::VK_MENU);
+    WS.TypeText(c.Typed);
+    WS.KeyUp(vcl::VK_MENU);
+  }
+  Pump();
+  if (*c.Clicked) {
+    EXPECT_EQ(Clicks, std::vector<std::string>{c.Clicked});  // clicked after the menu mode ended
+  } else {
+    EXPECT_TRUE(Clicks.empty()) << Clicks[0];
+  }
+  EXPECT_FALSE(Bar()->InMenuMode());
+  EXPECT_EQ(Bar()->Selected(), -1);
+  EXPECT_EQ(vcl::GetFocus(), Focus->Handle());  // the bar never takes the focus
+  EXPECT_EQ(vcl::GetCapture(), 0u);
+  // The menu's keys never reach the focused control (Alt going down does, as it does anywhere).
+  for (const auto& line : Log.Lines) {
+    if (line != "keydown Focus " + std::to_string(vcl::VK_MENU)) {
+      EXPECT_EQ(line.rfind("keydown", 0), std::string::npos) << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MenuBarKeysTest,
+    ::testing::Values(
+        TBarKeyCase{"AltThenDownOpensTheFirstAtItsFirstEntry", vcl::VK_MENU, nullptr, {vcl::VK_DOWN, vcl::VK_RETURN}, "Otevřít"},
+        TBarKeyCase{"F10ThenRightAndDown", vcl::VK_F10, nullptr, {vcl::VK_RIGHT, vcl::VK_DOWN, vcl::VK_DOWN, vcl::VK_RETURN}, "Vložit"},
+        TBarKeyCase{"LeftWrapsToTheLastEntryWhichEnterClicks", vcl::VK_F10, nullptr, {vcl::VK_LEFT, vcl::VK_RETURN}, "Nápověda"},
+        TBarKeyCase{"EscapeLeavesTheBar", vcl::VK_F10, nullptr, {vcl::VK_ESCAPE}, ""},
+        TBarKeyCase{"F10LeavesTheBar", vcl::VK_MENU, nullptr, {vcl::VK_RIGHT, vcl::VK_F10}, ""},
+        TBarKeyCase{"RightInADropDownMovesToTheNext", vcl::VK_F10, nullptr, {vcl::VK_DOWN, vcl::VK_RIGHT, vcl::VK_RETURN}, "Kopírovat"},
+        TBarKeyCase{"LeftInADropDownWrapsToTheLast", vcl::VK_F10, nullptr, {vcl::VK_DOWN, vcl::VK_LEFT, vcl::VK_LEFT, vcl::VK_RETURN}, "Kopírovat"},
+        TBarKeyCase{"EscapeInADropDownGoesBackToTheBar", vcl::VK_F10, nullptr, {vcl::VK_DOWN, vcl::VK_ESCAPE, vcl::VK_RIGHT, vcl::VK_RIGHT, vcl::VK_RETURN}, "Nápověda"},
+        TBarKeyCase{"EscapeTwiceLeaves", vcl::VK_F10, nullptr, {vcl::VK_DOWN, vcl::VK_ESCAPE, vcl::VK_ESCAPE}, ""},
+        TBarKeyCase{"AltAndALetterDropsItsEntry", 0, u"p", {vcl::VK_DOWN, vcl::VK_RETURN}, "Vložit"},
+        TBarKeyCase{"AltAndTheLetterOfAnEntryWithoutChildrenClicksIt", 0, u"n", {}, "Nápověda"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MenuBarTest, AShortCutClicksItsEntryAndKeysWithoutMenuReachTheControl) {
+  Log.Clear();
+  WS.PressKey('O', vcl::ssCtrl);
+  Pump();
+  EXPECT_EQ(Clicks, std::vector<std::string>{"Otevřít"});
+  for (const auto& line : Log.Lines) EXPECT_EQ(line.rfind("keydown", 0), std::string::npos) << line;
+  // A disabled entry's shortcut, or one under a disabled entry, is no shortcut any more.
+  File->SetEnabled(false);
+  Clicks.clear();
+  WS.PressKey('O', vcl::ssCtrl);
+  Pump();
+  EXPECT_TRUE(Clicks.empty());
+  EXPECT_FALSE(Log.Lines.empty());  // the control got the key
+  // Alt pressed with another key between does not enter the bar.
+  WS.KeyDown(vcl::VK_MENU);
+  WS.PressKey('X', vcl::ssAlt);
+  WS.KeyUp(vcl::VK_MENU);
+  Pump();
+  EXPECT_FALSE(Bar()->InMenuMode());
+}
+
+TEST_F(MenuBarTest, TheMouseDropsSwitchesAndChooses) {
+  std::vector<std::string> first, second;
+  vcl::TRect dropped;
+  Integer selected = -2;
+  vcl::TColorRef highlight = 0;
+  Later([&] {
+    Pump();
+    first = DroppedCaptions();
+    dropped = Bar()->DropDown()->LevelWindow(0)->BoundsRect();
+    selected = Bar()->DropDown()->SelectedIndex(0);  // opened by the mouse: nothing selected yet
+    highlight = WS.PixelAt(Bar()->Handle(), {Bar()->EntryRect(0).Left + 1, 2});
+    WS.MouseMove(Bar()->Handle(), BarCentre(1));  // hovering the next entry switches to it
+    Later([&] {
+      second = DroppedCaptions();
+      vcl::TPopupMenu* d = Bar()->DropDown();
+      const vcl::TRect r = d->EntryRect(0, 1);
+      WS.Click(d->LevelWindow(0)->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    });
+  });
+  WS.Click(Bar()->Handle(), BarCentre(0));
+  Pump();
+  EXPECT_EQ(first, (std::vector<std::string>{"Otevřít", "Uložit"}));
+  EXPECT_EQ(second, (std::vector<std::string>{"Kopírovat", "Vložit"}));
+  const vcl::TPoint under = Bar()->ClientToScreen({Bar()->EntryRect(0).Left, Bar()->EntryRect(0).Bottom});
+  EXPECT_EQ(dropped.Left, under.X);
+  EXPECT_EQ(dropped.Top, under.Y);
+  EXPECT_EQ(selected, -1);
+  EXPECT_EQ(highlight, vcl::ColorToRGB(vcl::clHighlight));
+  EXPECT_EQ(Clicks, std::vector<std::string>{"Vložit"});
+  EXPECT_FALSE(Bar()->InMenuMode());
+}
+
+TEST_F(MenuBarTest, APressOutsideClosesAndAnEntryWithoutChildrenIsClickedOnRelease) {
+  Later([&] { WS.Click(Focus->Handle(), {5, 5}); });
+  WS.Click(Bar()->Handle(), BarCentre(0));
+  Pump();
+  EXPECT_TRUE(Clicks.empty());
+  EXPECT_FALSE(Bar()->InMenuMode());
+  WS.Click(Bar()->Handle(), BarCentre(2));
+  Pump();
+  EXPECT_EQ(Clicks, std::vector<std::string>{"Nápověda"});
+}
+
+TEST_F(MenuBarTest, AFormFreedByTheChosenEntryIsLeftAlone) {
+  // The click of the chosen entry comes after the mode: a handler may free the whole form.
+  vcl::TMenuItem* open = File->Items(0);
+  open->OnClick = vcl::TNotifyEvent(this, &MenuBarTest::FreeTheForm);
+  Later([&] {
+    WS.PressKey(vcl::VK_DOWN);
+    WS.PressKey(vcl::VK_RETURN);
+  });
+  WS.PressKey(vcl::VK_F10);
+  Pump();
+  EXPECT_EQ(Form, nullptr);
+}
 }  // namespace

@@ -1,0 +1,356 @@
+#include "components/QCLActionListController.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+
+#include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "components/DPIScaling.h"
+#include "components/QCLCheckAction.h"
+#include "components/QCLCheckBox.h"
+#include "components/QCLComboButton.h"
+#include "components/QCLControls.h"
+#include "components/QCLMultiAction.h"
+#include "components/QCLSeparatorAction.h"
+#include "ui/Forms.h"
+
+namespace qcl {
+
+using vcl::Integer;
+
+namespace {
+/// The first line of AText (up to the first CR or LF).
+vcl::String HintFirstLine(const vcl::String& AText) { return AText.substr(0, AText.find_first_of(u"\r\n")); }
+
+/// Takes AItem out of AList (where it is).
+template <class T>
+void ForgetGenerated(std::vector<T*>& AList, const vcl::TComponent* AItem) {
+  std::erase_if(AList, [AItem](T* c) { return static_cast<const vcl::TComponent*>(c) == AItem; });
+}
+}  // namespace
+
+TQCLCustActionListController::TQCLCustActionListController(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
+
+TQCLCustActionListController::~TQCLCustActionListController() {
+  ClearGenerated();
+  if (FActionList) FActionList->RemoveFreeNotification(this);
+  if (FControlBox) FControlBox->RemoveFreeNotification(this);
+  if (FMenuItem) FMenuItem->RemoveFreeNotification(this);
+}
+
+void TQCLCustActionListController::SetActionList(vcl::TCustomActionList* AValue) {
+  if (FActionList == AValue) return;
+  if (FActionList) FActionList->RemoveFreeNotification(this);
+  ClearGenerated();
+  FActionList = AValue;
+  if (AValue) AValue->FreeNotification(this);
+  RefreshActions();
+}
+
+void TQCLCustActionListController::SetControlBox(TQCLCustControlBox* AValue) {
+  if (FControlBox == AValue) return;
+  if (FControlBox) FControlBox->RemoveFreeNotification(this);
+  FreeControls();
+  FControlBox = AValue;
+  if (AValue) {
+    AValue->FreeNotification(this);
+    AValue->SetLayoutDistance(FControlsDistance);
+  }
+  RefreshActions();
+}
+
+void TQCLCustActionListController::SetMenuItem(vcl::TMenuItem* AValue) {
+  if (FMenuItem == AValue) return;
+  if (FMenuItem) FMenuItem->RemoveFreeNotification(this);
+  FreeMenuItems();
+  FMenuItem = AValue;
+  if (AValue) AValue->FreeNotification(this);
+  RefreshActions();
+}
+
+void TQCLCustActionListController::SetHiddenControlBox(bool AValue) {
+  if (FHiddenControlBox == AValue) return;
+  FHiddenControlBox = AValue;
+  if (!FControlBox) return;
+  if (AValue) {
+    FSavedBoxWidth = FControlBox->Width();
+    FControlBox->SetWidth(0);
+  } else {
+    FControlBox->SetWidth(FSavedBoxWidth);
+  }
+}
+
+void TQCLCustActionListController::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  if (Operation == vcl::opRemove && AComponent == FControlBox) FKeepApartBox = nullptr;  // goes with the box
+  vcl::TComponent::Notification(AComponent, Operation);
+  if (Operation != vcl::opRemove) return;
+  // Something made here and freed elsewhere (its action, its box) leaves the lists.
+  ForgetGenerated(FControls, AComponent);
+  ForgetGenerated(FMenuItems, AComponent);
+  ForgetGenerated(FToolControls, AComponent);
+  if (AComponent == FKeepApartBox) FKeepApartBox = nullptr;
+  if (AComponent == FActionList) SetActionList(nullptr);
+  if (AComponent == FControlBox) SetControlBox(nullptr);
+  if (AComponent == FMenuItem) SetMenuItem(nullptr);
+}
+
+void TQCLCustActionListController::FreeControls() {
+  // Controls inside the keep-apart box go before it; each leaves the list as it is freed.
+  while (!FControls.empty()) {
+    vcl::TControl* c = FControls.back();
+    FControls.pop_back();
+    c->RemoveFreeNotification(this);
+    c->Free();
+  }
+  if (TQCLCustControlBox* box = FKeepApartBox) {
+    FKeepApartBox = nullptr;
+    box->RemoveFreeNotification(this);
+    box->Free();
+  }
+}
+
+void TQCLCustActionListController::FreeMenuItems() {
+  while (!FMenuItems.empty()) {
+    vcl::TMenuItem* item = FMenuItems.back();
+    FMenuItems.pop_back();
+    item->RemoveFreeNotification(this);
+    item->Free();
+  }
+}
+
+void TQCLCustActionListController::ClearGenerated() {
+  if (FActionList)
+    for (Integer i = 0; i < FActionList->ActionCount(); ++i)
+      if (auto* a = dynamic_cast<TQCLCustAction*>(FActionList->Actions(i))) a->Clean();
+  FreeControls();
+  FreeMenuItems();
+  const bool leaving = (ComponentState() & vcl::csDestroying) != 0;
+  for (vcl::TControl* tool : FToolControls) {
+    tool->RemoveFreeNotification(this);
+    if (leaving) continue;
+    tool->SetAction(nullptr);
+    tool->OnClick = {};
+    tool->SetEnabled(false);
+  }
+  FToolControls.clear();
+}
+
+void TQCLCustActionListController::PlaceAtEnd(vcl::TControl* AControl, TQCLCustControlBox* ABox) {
+  switch (ABox->LayoutDirection()) {
+    case TQCLCustControlBox::ldVertical: AControl->SetTop(ABox->Height()); break;
+    case TQCLCustControlBox::ldHorizontal: AControl->SetLeft(ABox->Width()); break;
+    case TQCLCustControlBox::ldVerticalBottom: AControl->SetTop(0); break;
+    case TQCLCustControlBox::ldHorizontalRight: AControl->SetLeft(0); break;
+  }
+}
+
+bool TQCLCustActionListController::PrepareAction(vcl::TContainedAction* AAction) {
+  bool active = true;
+  if (OnPrepare) OnPrepare(this, AAction, active);
+  return active;
+}
+
+TQCLCustControlBox* TQCLCustActionListController::CreateControlBox(vcl::TComponent*) {
+  throw vcl::EAbstractError(u"Abstract Error");
+}
+
+void TQCLCustActionListController::RefreshActions() {
+  if (FRunning) return;
+  FRunning = true;
+  TQCLCustControlBox* box = FControlBox;
+  if (box) box->DisableAlign();
+  vcl::TScopeExit done([this, box] {
+    if (box && FControlBox == box) box->EnableAlign();
+    FRunning = false;
+  });
+  ClearGenerated();
+  if (!FActionList) return;
+  // Actions that share a shortcut keep it only while they are enabled.
+  std::map<vcl::TShortCut, TQCLCustAction*> holders;
+  std::vector<vcl::TMenuItem*> apartItems;
+  for (Integer i = 0; i < FActionList->ActionCount(); ++i) {
+    vcl::TContainedAction* action = FActionList->Actions(i);
+    if (!PrepareAction(action)) continue;
+    auto* qcl = dynamic_cast<TQCLCustAction*>(action);
+    if (qcl) {
+      qcl->SetClearShortCutWhenDisable(false);
+      const vcl::TShortCut key = qcl->ShortCut();
+      if (key != 0) {
+        auto [it, added] = holders.emplace(key, qcl);
+        if (!added) {
+          qcl->SetClearShortCutWhenDisable(true);
+          it->second->SetClearShortCutWhenDisable(true);
+        }
+      }
+    }
+    if (FControlBox) {
+      if (vcl::TControl* control = CreateControl(action)) {
+        control->SetName(u"C" + action->Name());
+        control->SetShowHint(true);
+        FControls.push_back(control);
+        control->FreeNotification(this);
+        if (qcl && qcl->KeepApart()) {
+          if (!FKeepApartBox) {
+            FKeepApartBox = CreateControlBox(FControlBox);
+            FKeepApartBox->FreeNotification(this);
+            FKeepApartBox->SetCaption(u"");
+            FKeepApartBox->SetParent(FControlBox);
+            FKeepApartBox->SetBevelOuter(vcl::bvNone);
+            FKeepApartBox->SetLayoutDirection(FControlBox->LayoutDirection());
+            FKeepApartBox->SetLayoutDistance(FControlsDistance);
+            FKeepApartBox->SetColor(FControlBox->Color());
+            const bool vertical = FControlBox->LayoutDirection() == TQCLCustControlBox::ldVertical ||
+                                  FControlBox->LayoutDirection() == TQCLCustControlBox::ldVerticalBottom;
+            // Sized to its controls below; aligned to the far end of the box.
+            if (vertical)
+              FKeepApartBox->SetHeight(0);
+            else
+              FKeepApartBox->SetWidth(0);
+            FKeepApartBox->SetAlign(vertical ? vcl::alBottom : vcl::alRight);
+          }
+          PlaceAtEnd(control, FKeepApartBox);
+          control->SetParent(FKeepApartBox);
+          const bool vertical = FKeepApartBox->Align() == vcl::alBottom;
+          if (vertical)
+            FKeepApartBox->SetHeight(FKeepApartBox->Height() + control->Height() + FControlsDistance);
+          else
+            FKeepApartBox->SetWidth(FKeepApartBox->Width() + control->Width() + FControlsDistance);
+          ControlAdded(action, control);
+        }
+        if (!control->Parent()) {
+          PlaceAtEnd(control, FControlBox);
+          control->SetParent(FControlBox);
+          ControlAdded(action, control);
+        }
+      }
+    }
+    if (FMenuItem) {
+      if (vcl::TMenuItem* item = CreateActionMenuItem(action)) {
+        item->SetName(u"M" + action->Name());
+        FMenuItem->Add(item);
+        FMenuItems.push_back(item);
+        item->FreeNotification(this);
+        if (qcl && qcl->KeepApart()) apartItems.push_back(item);
+      }
+    }
+    if (vcl::TControl* tool = GetToolControl(action)) {
+      tool->SetAction(action);
+      tool->SetHint(HintFirstLine(tool->Hint()));
+      if (qcl) tool->OnClick = vcl::TNotifyEvent(qcl, &TQCLCustAction::StandardClickEvent);
+      FToolControls.push_back(tool);
+      tool->FreeNotification(this);
+    }
+  }
+  if (FKeepApartBox) FKeepApartBox->SetTabOrder(32767);
+  if (FMenuItem && !apartItems.empty()) {
+    auto* line = new vcl::TMenuItem(nullptr);  // freed with the generated items
+    line->SetCaption(u"-");
+    FMenuItem->Add(line);
+    FMenuItems.push_back(line);
+    line->FreeNotification(this);
+    for (vcl::TMenuItem* item : apartItems) item->SetMenuIndex(INT_MAX);
+  }
+}
+
+// ---- TQCLActionListController
+
+bool TQCLActionListController::PrepareAction(vcl::TContainedAction* AAction) {
+  auto* qcl = dynamic_cast<TQCLCustAction*>(AAction);
+  if (!qcl) return false;
+  bool active = true;
+  if (OnPrepare) OnPrepare(this, AAction, active);
+  if (qcl->OnPrepare) qcl->OnPrepare(this, AAction, active);
+  if (!active && AAction->Category() == u"*") active = true;
+  return active;
+}
+
+vcl::TControl* TQCLActionListController::CreateControl(vcl::TContainedAction* AAction) {
+  auto* qcl = dynamic_cast<TQCLCustAction*>(AAction);
+  if (!qcl || !qcl->ShowControl()) return nullptr;
+  // Sizes designed at 96 pixels per inch follow the font's scale.
+  const Integer m = CFxDPIScaling::UnscaleByFont(100);
+  const auto scaled = [m](Integer v) { return v * m / 100; };
+  const auto button = [&](TQCLCustButton* b, TQCLAction* a) {
+    b->SetBounds(scaled(MarginWidth()), b->Top(), scaled(75), scaled(ButtonHeight()));
+    b->SetDefault(a->Default());
+    b->SetCancel(a->Cancel());
+  };
+  if (auto* multi = dynamic_cast<TQCLCustMultiAction*>(qcl)) {
+    auto* combo = static_cast<TQCLCustComboButton*>(CreateComboButton(multi));
+    button(combo, multi);
+    combo->SetAction(multi);
+    combo->SetHint(multi->ControlHint());
+    combo->OnClick = TComboButtonOnClickEvent(multi, &TQCLCustMultiAction::StandardMultiClickEvent);
+    if (!multi->ShortCaption().empty()) combo->SetCaption(multi->ShortCaption());
+    combo->OnPopup = multi->OnPopup;
+    combo->SetForcedMenu(multi->ForcedMenu());
+    return combo;
+  }
+  if (dynamic_cast<TQCLCustSeparatorAction*>(qcl)) {
+    vcl::TControl* line = CreateSeparator(qcl);
+    line->SetControlStyle(line->ControlStyle() & ~vcl::csSetCaption);
+    line->SetBounds(MarginWidth(), line->Top(), 10, SeparatorHeight());
+    line->SetCaption(u"");
+    if (auto* panel = dynamic_cast<vcl::TCustomPanel*>(line)) panel->SetBevelOuter(vcl::bvNone);
+    line->SetParentColor(true);  // no colour of its own
+    return line;
+  }
+  if (auto* check = dynamic_cast<TQCLCustCheckAction*>(qcl)) {
+    auto* box = static_cast<vcl::TCheckBox*>(CreateCheckBox(check));
+    box->SetChecked(check->Checked());
+    box->SetAction(check);
+    if (!check->ShortCaption().empty()) box->SetCaption(check->ShortCaption());
+    return box;
+  }
+  if (auto* plain = dynamic_cast<TQCLAction*>(qcl)) {
+    auto* b = static_cast<TQCLCustButton*>(CreateButton(plain));
+    b->SetAction(plain);
+    button(b, plain);
+    b->OnClick = vcl::TNotifyEvent(static_cast<TQCLCustAction*>(plain), &TQCLCustAction::StandardClickEvent);
+    if (!plain->ShortCaption().empty()) b->SetCaption(plain->ShortCaption());
+    return b;
+  }
+  return nullptr;
+}
+
+void TQCLActionListController::ControlAdded(vcl::TContainedAction* AAction, vcl::TControl* AControl) {
+  if (HiddenControlBox() || !dynamic_cast<TQCLCustAction*>(AAction)) return;
+  Integer w = 0;
+  if (auto* b = dynamic_cast<TQCLCustButton*>(AControl)) {
+    w = b->OptimalWidth();
+    if (!CFxDPIScaling::IsDefaultPPI()) b->SetHeight(CFxDPIScaling::Scale(b->Height()));
+  } else if (auto* c = dynamic_cast<TQCLCustCheckBox*>(AControl)) {
+    w = c->GetOptimalWidth();
+  }
+  if (w <= 0) return;
+  TQCLCustControlBox* box = ControlBox();
+  const Integer distance = CFxDPIScaling::IsDefaultPPI() ? box->LayoutDistance() : CFxDPIScaling::Scale(box->LayoutDistance());
+  w += 2 * distance;  // the panels of this library have no border width
+  if (box->Width() < w) box->SetWidth(w);
+}
+
+vcl::TMenuItem* TQCLActionListController::CreateActionMenuItem(vcl::TContainedAction* AAction) {
+  auto* qcl = dynamic_cast<TQCLCustAction*>(AAction);
+  return qcl && qcl->ShowMenuItem() ? qcl->CreateMenuItem() : nullptr;
+}
+
+vcl::TControl* TQCLActionListController::GetToolControl(vcl::TContainedAction* AAction) {
+  auto* qcl = dynamic_cast<TQCLCustAction*>(AAction);
+  return qcl ? qcl->ToolControl() : nullptr;
+}
+
+TQCLCustControlBox* TQCLActionListController::CreateControlBox(vcl::TComponent* AOwner) { return new TQCLControlBox(AOwner); }
+vcl::TControl* TQCLActionListController::CreateButton(vcl::TComponent* AOwner) { return new TQCLButton(AOwner); }
+vcl::TControl* TQCLActionListController::CreateCheckBox(vcl::TComponent* AOwner) { return new TQCLCheckBox(AOwner); }
+vcl::TControl* TQCLActionListController::CreateSeparator(vcl::TComponent* AOwner) { return new TQCLPanel(AOwner); }
+vcl::TControl* TQCLActionListController::CreateComboButton(vcl::TComponent* AOwner) { return new TQCLComboButton(AOwner); }
+
+TQCLCustControlBox* TQvActionListController::CreateControlBox(vcl::TComponent* AOwner) { return new TQvControlBox(AOwner); }
+vcl::TControl* TQvActionListController::CreateButton(vcl::TComponent* AOwner) { return new TQvButton(AOwner); }
+vcl::TControl* TQvActionListController::CreateCheckBox(vcl::TComponent* AOwner) { return new TQvCheckBox(AOwner); }
+vcl::TControl* TQvActionListController::CreateSeparator(vcl::TComponent* AOwner) { return new TQvPanel(AOwner); }
+vcl::TControl* TQvActionListController::CreateComboButton(vcl::TComponent* AOwner) { return new TQvComboButton(AOwner); }
+
+}  // namespace qcl

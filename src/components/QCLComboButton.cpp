@@ -1,0 +1,207 @@
+#include "components/QCLComboButton.h"
+
+#include "base/Exceptions.h"
+#include "ui/Forms.h"
+#include "ui/Graphics.h"
+
+namespace qcl {
+
+using vcl::Integer;
+
+TQCLCustComboButton::TQCLCustComboButton(vcl::TComponent* AOwner)
+    : TQCLCustButton(AOwner), FItems(std::make_unique<vcl::TStringList>()), FPopupMenu(new TQCLPopupMenu(this)) {
+  SetControlStyle(ControlStyle() | vcl::csOpaque | vcl::csReplicatable);
+  SetTabStop(true);
+  FItems->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboButton::ItemsChange);
+}
+
+bool TQCLCustComboButton::HasDropDown() const { return FItems->Count() > 1 || FForcedMenu; }
+
+void TQCLCustComboButton::SetForcedMenu(bool AValue) {
+  if (FForcedMenu == AValue) return;
+  FForcedMenu = AValue;
+  Invalidate();
+}
+
+void TQCLCustComboButton::SetSubItemsDelimiter(vcl::StringView AValue) {
+  if (FSubItemsDelimiter == AValue) return;
+  FSubItemsDelimiter = vcl::String(AValue);
+  RebuildMenu();
+}
+
+void TQCLCustComboButton::SetPopupWidth(Integer AValue) {
+  FPopupWidth = AValue;
+  Invalidate();
+}
+
+Integer TQCLCustComboButton::OptimalWidth() { return TQCLCustButton::OptimalWidth() + (HasDropDown() ? FPopupWidth : 0); }
+
+Integer TQCLCustComboButton::CaptionRight() const { return TQCLCustButton::CaptionRight() - (HasDropDown() ? FPopupWidth : 0); }
+
+void TQCLCustComboButton::RebuildMenu() {
+  FPopupMenu->Items()->Clear();
+  AddItemEntries(FPopupMenu->Items(), FPopupMenu, *FItems, FSubItemsDelimiter, [this](vcl::TMenuItem* entry) {
+    PrepareMenuItem(entry);
+    entry->OnClick = vcl::TNotifyEvent(this, &TQCLCustComboButton::EntryClick);
+  });
+  Invalidate();
+}
+
+void TQCLCustComboButton::PrepareMenuItem(vcl::TMenuItem* Item) {
+  VCL_ASSERT(Item != nullptr);
+  auto* multi = dynamic_cast<TQCLCustMultiAction*>(Action());
+  const auto index = static_cast<Integer>(Item->Tag());
+  if (multi && index < multi->ExtendedShortCuts()->Count() && !multi->ExtendedShortCuts()->Get(index).empty())
+    Item->SetShortCut(multi->ExtendedShortCuts()->GetShortCuts(index));
+}
+
+void TQCLCustComboButton::EntryClick(vcl::TObject* Sender) {
+  auto* entry = static_cast<vcl::TMenuItem*>(Sender);
+  ItemClick(entry, static_cast<Integer>(entry->Tag()));
+}
+
+void TQCLCustComboButton::Click() {
+  if ((FPopupOnly || FMousePart == mbpPopup) && HasDropDown())
+    DropDown();
+  else if (OnClick)
+    OnClick(this, 0);
+}
+
+void TQCLCustComboButton::DropDown() {
+  if (auto* action = dynamic_cast<TQCLAction*>(Action())) {
+    action->Update();
+    if (!action->Enabled()) return;
+  }
+  if (!Enabled()) return;
+  if (!FForcedMenu && FPopupMenu->Items()->Count() > 0) FPopupMenu->Items()->Items(0)->SetDefault(true);
+  if (OnPopup) OnPopup(this);
+  if (FDoNotPopupMenu) return;
+  const vcl::TPoint p = ClientToScreen({0, Height()});
+  FPopupMenu->Popup(p.X, p.Y);
+}
+
+void TQCLCustComboButton::ItemClick(vcl::TObject* Sender, Integer Index) {
+  auto* multi = dynamic_cast<TQCLCustMultiAction*>(Action());
+  const bool ownHandler = OnClick && Action() && !(multi && OnClick == multi->OnExecuteItem);
+  if (ownHandler)
+    OnClick(this, Index);
+  else if (ActionLink())
+    ActionLink()->Execute(this);
+  else if (OnClick)
+    OnClick(this, Index);
+}
+
+void TQCLCustComboButton::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
+  auto* a = dynamic_cast<vcl::TCustomAction*>(Sender);
+  if (!a) return;
+  if (!CheckDefaults || Caption().empty() || Caption() == Name()) SetCaption(a->Caption());
+  if (!CheckDefaults || Enabled()) SetEnabled(a->Enabled());
+  if (!CheckDefaults || Hint().empty()) SetHint(a->Hint());
+  if (!CheckDefaults || Visible()) SetVisible(a->Visible());
+  if (auto* multi = dynamic_cast<TQCLCustMultiAction*>(a)) {
+    FSubItemsDelimiter = multi->SubItemsDelimiter();
+    FItems->Assign(*multi->Items());
+    RebuildMenu();
+    if (!CheckDefaults || !OnClick) OnClick = multi->OnExecuteItem;
+    OnPopup = multi->OnPopup;
+    SetHint(multi->ControlHint());
+  }
+}
+
+void TQCLCustComboButton::TrackPart(Integer X) {
+  const TMouseButtonPart part = X >= Width() - FPopupWidth && HasDropDown() ? mbpPopup : mbpMain;
+  if (part == FMousePart) return;
+  FMousePart = part;
+  Invalidate();
+}
+
+void TQCLCustComboButton::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {
+  TQCLCustButton::MouseMove(Shift, X, Y);
+  if (FMouseInside) TrackPart(X);
+}
+
+void TQCLCustComboButton::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  FMouseInside = true;
+  TrackPart(X);
+  TQCLCustButton::MouseDown(Button, Shift, X, Y);
+}
+
+void TQCLCustComboButton::CMMouseEnter(vcl::TMessage& M) {
+  FMouseInside = true;
+  Invalidate();
+  Inherited<TQCLCustButton>(M);
+}
+
+void TQCLCustComboButton::CMMouseLeave(vcl::TMessage& M) {
+  FMouseInside = false;
+  Invalidate();
+  Inherited<TQCLCustButton>(M);
+}
+
+void TQCLCustComboButton::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  if (Key == vcl::VK_DOWN && (Shift & (vcl::ssShift | vcl::ssAlt | vcl::ssCtrl)) == vcl::ssAlt) {
+    DropDown();
+    Key = 0;
+    return;
+  }
+  TQCLCustButton::KeyDown(Key, Shift);
+}
+
+void TQCLCustComboButton::Paint() {
+  if (!HasDropDown()) {
+    TQCLCustButton::Paint();
+    return;
+  }
+  vcl::TCanvas& c = *Canvas();
+  vcl::TRect r = ClientRect();
+  const Integer left = r.Right - FPopupWidth;
+  const bool pressed = SpacePressed() || (MouseCapture() && (ControlState() & vcl::csClicked));
+  c.Brush()->SetStyle(vcl::bsSolid);
+  c.Brush()->SetColor(Color());
+  c.FillRect(r);
+  if (Active() || Focused()) {
+    c.Brush()->SetColor(vcl::cl3DDkShadow);
+    c.FrameRect(r);
+    r.Inflate(-1, -1);
+  }
+  if (FForcedMenu) {
+    vcl::DrawButtonFrame(c, r, pressed);
+  } else {
+    // Two faces: the main part and the drop-down part, each pressed on its own.
+    vcl::DrawButtonFrame(c, {r.Left, r.Top, left, r.Bottom}, pressed && FMousePart == mbpMain);
+    vcl::DrawButtonFrame(c, {left, r.Top, r.Right, r.Bottom}, pressed && FMousePart == mbpPopup);
+  }
+  vcl::TRect text{r.Left, r.Top, left, r.Bottom};
+  if (pressed && (FForcedMenu || FMousePart == mbpMain)) text.Offset(1, 1);
+  PaintCaption(text, vcl::tfCenter);
+  // A downward triangle, 7, 5, 3 and 1 pixels wide, in the text's colour.
+  c.Pen()->SetColor(Enabled() ? Font()->Color() : vcl::clGrayText);
+  const Integer cx = (left + r.Right) / 2 - 1, cy = (r.Top + r.Bottom) / 2 + 1;
+  for (Integer n = 3; n >= 0; --n) {
+    c.MoveTo(cx - n, cy - n);
+    c.LineTo(cx + n + 1, cy - n);
+  }
+  if (Focused()) {
+    vcl::TRect focus{r.Left + 3, r.Top + 3, (FForcedMenu ? r.Right : left) - 3, r.Bottom - 3};
+    c.Pen()->SetColor(vcl::clBtnText);
+    c.Pen()->SetStyle(vcl::psDot);
+    c.Brush()->SetStyle(vcl::bsClear);
+    c.Rectangle(focus);
+    c.Pen()->SetStyle(vcl::psSolid);
+    c.Brush()->SetStyle(vcl::bsSolid);
+  }
+}
+
+void TQvComboButton::ItemClick(vcl::TObject* Sender, Integer Index) {
+  auto* multi = dynamic_cast<TQvMultiAction*>(Action());
+  if (OnClick && multi && !(OnClick == multi->OnExecuteItem))
+    OnClick(Sender, Index);
+  else if (!multi)
+    TQCLComboButton::ItemClick(Sender, Index);
+  else
+    multi->ExecuteItem(Index, false);
+}
+
+vcl::TControlActionLinkClass TQvComboButton::GetActionLinkClass() { return &TQCLActionLink::Create; }
+
+}  // namespace qcl

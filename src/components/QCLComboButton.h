@@ -1,0 +1,127 @@
+// Combo buttons: a push button with a drop-down part at its right edge. A click on the main part
+// runs item 0 of its list, a click on the drop-down part (or Alt+Down) opens a popup menu with all
+// items (sub-menus by SubItemsDelimiter), and choosing an entry runs that item. Linked to a
+// multi-action (QCLMultiAction.h) it takes the action's items, delimiter, handlers and hint.
+//
+//   auto* button = new qcl::TQvComboButton(form);
+//   button->SetAction(printAction);                       // a TQvMultiAction
+//   button->OnClick = {printAction, &qcl::TQCLCustMultiAction::StandardMultiClickEvent};
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "components/QCLControls.h"
+#include "components/QCLMultiAction.h"
+#include "components/QCLPopupMenu.h"
+
+namespace qcl {
+
+class TQCLCustComboButton : public TQCLCustButton {
+  VCL_CLASS(TQCLCustComboButton, TQCLCustButton)
+  VCL_MESSAGE_HANDLERS(TQCLCustComboButton, TQCLCustButton, {vcl::CM_MOUSEENTER, &TQCLCustComboButton::CMMouseEnter},
+                       {vcl::CM_MOUSELEAVE, &TQCLCustComboButton::CMMouseLeave})
+ public:
+  /// Which part of the button the mouse is over.
+  enum TMouseButtonPart { mbpMain, mbpPopup };
+
+  /// A tab stop with a drop-down part 20 pixels wide and its own popup menu.
+  explicit TQCLCustComboButton(vcl::TComponent* AOwner = nullptr);
+
+  /// The entry captions (owned); every change rebuilds the popup menu.
+  vcl::TStringList* Items() const noexcept { return FItems.get(); }
+  void SetItems(const vcl::TStrings& AValue) { FItems->Assign(AValue); }
+  /// Runs item Index; replaces the button's plain click event.
+  TComboButtonOnClickEvent OnClick;
+  /// The drop-down part exists even with one item; the main part has no look of its own then.
+  bool ForcedMenu() const noexcept { return FForcedMenu; }
+  void SetForcedMenu(bool AValue);
+  /// Every click opens the popup menu (when there is a drop-down part).
+  bool PopupOnly() const noexcept { return FPopupOnly; }
+  void SetPopupOnly(bool AValue) noexcept { FPopupOnly = AValue; }
+  /// Path delimiter characters of the items; a change rebuilds the popup menu.
+  const vcl::String& SubItemsDelimiter() const noexcept { return FSubItemsDelimiter; }
+  void SetSubItemsDelimiter(vcl::StringView AValue);
+  /// Runs before the popup menu opens.
+  TComboButtonOnPopupEvent OnPopup;
+  /// OnPopup runs, but no menu opens.
+  bool DoNotPopupMenu() const noexcept { return FDoNotPopupMenu; }
+  void SetDoNotPopupMenu(bool AValue) noexcept { FDoNotPopupMenu = AValue; }
+  /// The width of the drop-down part in pixels; setting it repaints.
+  vcl::Integer PopupWidth() const noexcept { return FPopupWidth; }
+  void SetPopupWidth(vcl::Integer AValue);
+  /// Whether the button has a drop-down part: more than one item, or ForcedMenu.
+  bool HasDropDown() const;
+  /// The popup menu of the items (owned by the button).
+  TQCLPopupMenu* DropDownMenu() const noexcept { return FPopupMenu; }
+  /// The part the mouse was over last.
+  TMouseButtonPart MousePart() const noexcept { return FMousePart; }
+
+  /// A drop-down part: PopupWidth more than a plain button's.
+  vcl::Integer OptimalWidth() override;
+  /// A drop-down part: PopupWidth less than a plain button's.
+  vcl::Integer CaptionRight() const override;
+  /// PopupOnly or the mouse over the drop-down part (with one): DropDown; otherwise OnClick(Self,
+  /// 0). Neither the action nor ModalResult runs here.
+  void Click() override;
+  /// A linked TQCLAction updates first and a disabled one opens nothing; an enabled button shows
+  /// the menu (unless ForcedMenu, its first entry is the default one): OnPopup, then (unless
+  /// DoNotPopupMenu) the menu just below the button. Returns when the menu closed.
+  void DropDown();
+  /// Runs item Index: OnClick when it is set and not the linked multi-action's own item handler,
+  /// else the linked action, else OnClick.
+  virtual void ItemClick(vcl::TObject* Sender, vcl::Integer Index);
+  /// Finishes a popup entry before it is added: a linked multi-action's extended shortcut of the
+  /// entry's item.
+  virtual void PrepareMenuItem(vcl::TMenuItem* Item);
+
+ protected:
+  /// A TCustomAction gives caption, enabled state, hint and visibility; a multi-action also its
+  /// items, delimiter, item handler, popup handler and ControlHint as the hint.
+  void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
+  void Paint() override;
+  void MouseMove(vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
+  /// Alt+Down (Alt alone as modifier) drops the menu down.
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  void CMMouseEnter(vcl::TMessage& M);
+  void CMMouseLeave(vcl::TMessage& M);
+
+ private:
+  void RebuildMenu();
+  void ItemsChange(vcl::TObject*) { RebuildMenu(); }
+  void EntryClick(vcl::TObject* Sender);
+  void TrackPart(vcl::Integer X);
+
+  std::unique_ptr<vcl::TStringList> FItems;
+  TQCLPopupMenu* FPopupMenu = nullptr;
+  bool FForcedMenu = false;
+  bool FPopupOnly = false;
+  vcl::String FSubItemsDelimiter;
+  bool FDoNotPopupMenu = false;
+  vcl::Integer FPopupWidth = 20;
+  TMouseButtonPart FMousePart = mbpMain;
+  bool FMouseInside = false;
+};
+
+class TQCLComboButton : public TQCLCustComboButton {
+  VCL_CLASS(TQCLComboButton, TQCLCustComboButton)
+ public:
+  using TQCLCustComboButton::TQCLCustComboButton;
+};
+
+/// The platform's combo button: an entry of a linked TQvMultiAction runs through the action's
+/// ExecuteItem (counted) unless OnClick is a handler of its own.
+class TQvComboButton : public TQCLComboButton {
+  VCL_CLASS(TQvComboButton, TQCLComboButton)
+ public:
+  using TQCLComboButton::TQCLComboButton;
+  void ItemClick(vcl::TObject* Sender, vcl::Integer Index) override;
+
+ protected:
+  /// The component library's link (components/QCLAction.h): hints show the action's shortcut.
+  vcl::TControlActionLinkClass GetActionLinkClass() override;
+};
+
+}  // namespace qcl

@@ -1,0 +1,217 @@
+// Multi-actions: the sub-menu their menu item gets (paths by delimiter, the action's shortcut on
+// item 0 or Ctrl+number per item with a hidden twin, the "..." entry with Shift), the items run by
+// the entries, by a plain execution and by extended shortcuts, the control hint, and the sub-menu
+// following changes of the items.
+#include "components/QCLMultiAction.h"
+
+#include <string>
+#include <vector>
+
+#include "QclTestSupport.h"
+#include "base/Utf.h"
+#include "ui/Forms.h"
+
+namespace {
+
+using namespace qcltest;
+using vcl::Integer;
+using vcl::String;
+
+/// The entries under AItem: caption, shortcut, "hidden", then "#tag" for a leaf or "{...}" for a
+/// sub-menu, separated by "; ".
+std::string Tree(const vcl::TMenuItem* AItem) {
+  std::string out;
+  for (Integer i = 0; i < AItem->Count(); ++i) {
+    const vcl::TMenuItem* e = AItem->Items(i);
+    if (i) out += "; ";
+    out += vcl::StringToUtf8(e->Caption());
+    if (e->ShortCut()) out += " " + vcl::StringToUtf8(vcl::ShortCutToText(e->ShortCut()));
+    if (!e->Visible()) out += " hidden";
+    out += e->Count() ? "{" + Tree(e) + "}" : (e->IsLine() ? "" : "#" + std::to_string(e->Tag()));
+  }
+  return out;
+}
+
+class MultiActionTest : public QclFormFixture {
+ protected:
+  void SetUp() override {
+    QclFormFixture::SetUp();
+    action = new qcl::TQCLMultiAction(form);
+    action->SetName(u"Tisk");
+    action->SetCaption(u"&Tisk");
+    action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
+  }
+  void SetItems(std::initializer_list<const char16_t*> AItems) {
+    vcl::TStringList list;
+    for (const char16_t* s : AItems) list.Add(s);
+    action->SetItems(list);
+  }
+
+ public:
+  void ExecuteItem(vcl::TObject* Sender, Integer Index) {
+    Ran.push_back(std::string(Sender == action ? "" : "?") + std::to_string(Index));
+  }
+
+ protected:
+  qcl::TQCLMultiAction* action = nullptr;
+  std::vector<std::string> Ran;
+};
+
+// Each row: the items, delimiter, action shortcut and switches, and the sub-menu expected.
+struct TMenuCase {
+  const char* Name;
+  std::vector<const char16_t*> Items;
+  const char16_t* Delimiter;
+  const char16_t* ShortCut;
+  bool CtrlNumber;
+  bool Default;
+  bool ShiftModify;
+  const char* Expected;
+};
+
+class MultiActionMenuTest : public MultiActionTest, public ::testing::WithParamInterface<TMenuCase> {};
+
+TEST_P(MultiActionMenuTest, TheMenuItemShowsTheItems) {
+  const TMenuCase& c = GetParam();
+  action->SetSubItemsDelimiter(c.Delimiter);
+  action->SetShortCut(vcl::TextToShortCut(c.ShortCut));
+  action->SetShortCutCtrlNumber(c.CtrlNumber);
+  action->SetDefault(c.Default);
+  action->SetEnableShiftModify(c.ShiftModify);
+  vcl::TStringList items;
+  for (const char16_t* s : c.Items) items.Add(s);
+  action->SetItems(items);
+  vcl::TMenuItem* item = action->CreateMenuItem();
+  EXPECT_EQ(item->Caption(), u"&Tisk");
+  EXPECT_EQ(Tree(item), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MultiActionMenuTest,
+    ::testing::Values(
+        TMenuCase{"PathsBecomeSubMenus", {u"A", u"B\\C", u"B\\D"}, u"\\", u"", false, false, true, "A#0; B{C#1; D#2}"},
+        TMenuCase{"LeadingDelimitersAreSkipped", {u"\\A", u"X/Y\\Z"}, u"\\/", u"", false, false, true, "A#0; X{Y{Z#1}}"},
+        TMenuCase{"WithoutDelimiterTheWholeCaption", {u"A\\B", u"C"}, u"", u"", false, false, true, "A\\B#0; C#1"},
+        TMenuCase{"OneItemLeavesAPlainEntry", {u"Jediná"}, u"", u"F5", false, false, true, ""},
+        TMenuCase{"TheShortCutGoesToItemZeroAndWithShiftToTheChoice", {u"A", u"B"}, u"", u"F5", false, false, true,
+                  "A F5#0; B#1; -; &Tisk... Shift+F5#-1"},
+        TMenuCase{"NoChoiceEntryWithoutShiftModify", {u"A", u"B"}, u"", u"F5", false, false, false, "A F5#0; B#1"},
+        TMenuCase{"CtrlNumbersAndAHiddenTwin", {u"A", u"B", u"C"}, u"", u"F5", true, false, true,
+                  "A Ctrl+1#0; B Ctrl+2#1; C Ctrl+3#2; -; &Tisk... Shift+F5#-1; A F5 hidden#0"},
+        TMenuCase{"CtrlNumbersStopAtNine",
+                  {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10"}, u"", u"F5", true, false, false,
+                  "1 Ctrl+1#0; 2 Ctrl+2#1; 3 Ctrl+3#2; 4 Ctrl+4#3; 5 Ctrl+5#4; 6 Ctrl+6#5; 7 Ctrl+7#6; 8 Ctrl+8#7; "
+                  "9 Ctrl+9#8; 10#9; 1 F5 hidden#0"},
+        TMenuCase{"ADefaultActionWithoutShortCutChoosesWithShiftEnter", {u"A", u"B"}, u"", u"", false, true, true,
+                  "A#0; B#1; -; &Tisk... Shift+Enter#-1"},
+        TMenuCase{"AShiftedShortCutGetsNoChoiceShortCut", {u"A", u"B"}, u"", u"Shift+F5", false, false, true,
+                  "A Shift+F5#0; B#1; -; &Tisk...#-1"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MultiActionTest, OneItemRunsFromTheMenuItemItselfWithTheActionsShortCut) {
+  action->SetShortCut(vcl::TextToShortCut(u"F5"));
+  SetItems({u"Jediná"});
+  vcl::TMenuItem* item = action->CreateMenuItem();
+  EXPECT_EQ(item->Count(), 0);
+  EXPECT_EQ(item->ShortCut(), vcl::TextToShortCut(u"F5"));
+  item->Click();
+  vcl::Application()->ProcessMessages();  // the click is queued
+  EXPECT_EQ(Ran, std::vector<std::string>{"0"});
+  EXPECT_EQ(action->ExecuteItem_Index(), 0);
+}
+
+TEST_F(MultiActionTest, EntriesRunTheirItemsAndTheSubMenuFollowsTheItems) {
+  SetItems({u"A", u"B", u"C"});
+  vcl::TMenuItem* item = action->CreateMenuItem();
+  item->Items(2)->Click();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(Ran, std::vector<std::string>{"2"});
+  // Changing the items rebuilds the entries; the menu item takes caption and state from the action.
+  action->Items()->Add(u"D");
+  EXPECT_EQ(Tree(item), "A#0; B#1; C#2; D#3");
+  action->Items()->Clear();
+  action->Items()->Add(u"X");
+  EXPECT_EQ(item->Count(), 0);
+  action->SetCaption(u"Tisk všeho");
+  action->SetEnabled(false);
+  EXPECT_EQ(item->Caption(), u"Tisk všeho");
+  EXPECT_FALSE(item->Enabled());
+  // The choice entry of a plain multi-action has no dialog behind it.
+  action->SetEnabled(true);
+  SetItems({u"A", u"B"});
+  action->SetShortCut(vcl::TextToShortCut(u"F5"));
+  SetItems({u"A", u"B"});
+  ASSERT_EQ(Tree(item), "A F5#0; B#1; -; Tisk všeho... Shift+F5#-1");
+  EXPECT_THROW(item->Items(3)->Click(), vcl::Exception);
+  action->Clean();
+  EXPECT_EQ(action->Control(), nullptr);
+}
+
+TEST_F(MultiActionTest, APlainExecutionRunsItemZero) {
+  SetItems({u"A", u"B"});
+  EXPECT_TRUE(action->Execute());
+  EXPECT_EQ(Ran, std::vector<std::string>{"0"});
+  // Its own OnExecute handles a plain execution; an item without OnExecuteItem runs OnExecute.
+  int plain = 0;
+  struct TCount : vcl::TObject {
+    int* N;
+    void Run(vcl::TObject*) { ++*N; }
+  } counter;
+  counter.N = &plain;
+  action->OnExecute = vcl::TNotifyEvent(&counter, &TCount::Run);
+  EXPECT_TRUE(action->Execute());
+  EXPECT_EQ(plain, 1);
+  EXPECT_EQ(Ran.size(), 1u);
+  action->OnExecuteItem = {};
+  action->ExecuteItem(1, false);
+  EXPECT_EQ(plain, 2);
+  EXPECT_EQ(action->ExecuteItem_Index(), 1);
+  EXPECT_EQ(qcl::TActionExecuteDeep::Depth(), 0);
+  // A disabled action runs nothing.
+  action->OnExecute = {};
+  action->SetEnabled(false);
+  EXPECT_FALSE(action->Execute());
+}
+
+TEST_F(MultiActionTest, ExtendedShortCutsRunTheirItemsWhileEnabled) {
+  SetItems({u"A", u"B", u"C"});
+  vcl::TStringList keys;
+  keys.Add(u"");
+  keys.Add(u"");
+  keys.Add(u"Ctrl+P");
+  action->SetExtendedShortCuts(keys);
+  EXPECT_FALSE(action->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+Q"), 0));
+  EXPECT_TRUE(action->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+P"), 0));
+  EXPECT_EQ(Ran, std::vector<std::string>{"2"});
+  // The entry shows its own shortcut.
+  EXPECT_EQ(Tree(action->CreateMenuItem()), "A#0; B#1; C Ctrl+P#2");
+  action->SetEnabled(false);
+  EXPECT_FALSE(action->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+P"), 0));
+  EXPECT_EQ(Ran.size(), 1u);
+}
+
+TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {
+  struct TRow {
+    const char16_t* Hint;
+    const char16_t* First;
+    bool Default;
+    bool Forced;
+    const char16_t* Expected;
+  };
+  const TRow rows[] = {
+      {u"Vytiskne\r\nvybrané doklady", u"&Sestava", false, false, u"Vytiskne - Sestava"},
+      {u"Vytiskne", u"Sestava", true, false, u"Vytiskne (Enter) - Sestava"},
+      {u"Vytiskne", u"Sestava", false, true, u"Vytiskne"},
+      {u"", u"Sestava", false, false, u""},
+      {u"Vytiskne", u"", false, false, u"Vytiskne"},
+  };
+  for (const TRow& r : rows) {
+    action->SetHint(r.Hint);
+    action->SetDefault(r.Default);
+    action->SetForcedMenu(r.Forced);
+    SetItems({r.First, u"Další"});
+    EXPECT_EQ(action->ControlHint(), r.Expected) << vcl::StringToUtf8(r.Hint);
+  }
+}
+
+}  // namespace
