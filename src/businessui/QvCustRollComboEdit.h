@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "businessui/QvCustComboEdit.h"
+#include "businessui/QvRollComboEditPopup.h"
 #include "core/Params.h"
 #include "dynsql/RollInterfaces.h"
 #include "ui/ExtCtrls.h"
@@ -38,7 +39,6 @@ class TMenuItem;
 namespace businessui {
 
 class TQvPopupMenu;
-class TQvRollComboEditPopup;
 
 /// The data text to use, given the stored one.
 using TQvGetDataTextEvent = std::function<vcl::String(vcl::TObject* Sender, const vcl::String& ADataText)>;
@@ -300,6 +300,7 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   bool fWhisperer = true;
   vcl::TTimer* fChangeTimer = nullptr;
   TQvPopupMenu* fRollMenu = nullptr;
+  TQvComponentProfiling fProfiling;
 };
 
 /// Stores the layout of every code-list edit in AControl and below it whose layout is not the

@@ -130,6 +130,7 @@ void TQvCustRollComboEdit::StopChangeTimer() {
 bool TQvCustRollComboEdit::SuggestionPending() const { return fChangeTimer && fChangeTimer->Enabled(); }
 
 void TQvCustRollComboEdit::OnChangeTimer(vcl::TObject*) {
+  auto profiled = fProfiling.Enter(ClassName(), u"ProcessChangeTimer");
   StopChangeTimer();
   UpdateWhispererList();
 }

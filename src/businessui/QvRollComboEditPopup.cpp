@@ -6,6 +6,8 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/QCLEdit.h"
+#include "profiler/ProfilerACe.h"
+#include "runtime/QvApplicationContext.h"
 #include "runtime/QRLEncoding.h"
 #include "ui/Graphics.h"
 
@@ -20,6 +22,17 @@ vcl::String PlainUpper(vcl::StringView AText) {
 }
 
 }  // namespace
+
+// ---- profiling -------------------------------------------------------------------------------------
+
+vcl::IPtr<profiler::IQvProfiler> TQvComponentProfiling::Profiler() {
+  if (!fFetched) {
+    fFetched = true;
+    if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext())
+      if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) fProfiler = service->GetCPNTProfiler();
+  }
+  return fProfiler;
+}
 
 // ---- drawing rules ---------------------------------------------------------------------------------
 
@@ -124,6 +137,7 @@ vcl::Integer TQvPopupRollListBox::EntryHeight(vcl::Integer AIndex) {
 }
 
 vcl::Integer TQvPopupRollListBox::MeasureItems(vcl::Integer AMaxCalculateItem) {
+  auto profiled = fProfiling.Enter(ClassName(), u"MeasureItems");
   vcl::Integer sum = 0;
   if (!OnGetDataItemEvent) return 0;
   vcl::Integer smallest = 0;
@@ -309,6 +323,7 @@ bool TQvRollComboEditPopup::UpdateWhisperer(const vcl::String& AText,
 
 bool TQvRollComboEditPopup::InternalUpdateWhisperer(const vcl::String& AText,
                                                     const vcl::IPtr<business::IQvBusinessObject>& ADataObject) {
+  auto profiled = fProfiling.Enter(ClassName(), u"InternalUpdateWhisperer");
   const vcl::Integer selected = fControl->ItemIndex();
   bool any = false;
   {

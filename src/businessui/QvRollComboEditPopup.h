@@ -18,6 +18,7 @@
 #include "components/QCLListBox.h"
 #include "components/QCLPopupWindow.h"
 #include "dynsql/RollInterfaces.h"
+#include "profiler/Profiler.h"
 
 namespace businessui {
 
@@ -45,6 +46,30 @@ std::vector<std::pair<vcl::Integer, bool>> WhispererRowPieces(vcl::StringView AR
 /// The words of a typed filter as WhispererRowPieces takes them: without diacritics, upper-cased,
 /// split at blanks.
 std::vector<vcl::String> WhispererFilterWords(vcl::StringView AFilter);
+
+/// The component area's profiler ("CPNT") of the process-wide profiler service, asked on first use
+/// and kept; a method is bracketed with EnterProc and ExitProc while the scope of Enter lives.
+class TQvComponentProfiling {
+ public:
+  /// Nothing is recorded without the profiler service.
+  [[nodiscard]] auto Enter(const vcl::String& AClass, const vcl::String& AMethod) {
+    vcl::IPtr<profiler::IQvProfiler> p = Profiler();
+    if (p) p->EnterProc(AClass, AMethod, nullptr);
+    struct TExit {
+      vcl::IPtr<profiler::IQvProfiler> Profiler;
+      vcl::String Class, Method;
+      ~TExit() {
+        if (Profiler) Profiler->ExitProc(Class, Method, nullptr);
+      }
+    };
+    return TExit{p, AClass, AMethod};
+  }
+  vcl::IPtr<profiler::IQvProfiler> Profiler();
+
+ private:
+  vcl::IPtr<profiler::IQvProfiler> fProfiler;
+  bool fFetched = false;
+};
 
 /// The owner-drawn list inside the drop-down: one entry a suggestion, of its own height.
 class TQvPopupRollListBox : public qcl::TQCLListBox {
@@ -96,6 +121,7 @@ class TQvPopupRollListBox : public qcl::TQCLListBox {
   vcl::String fFilter;
   bool fIsOnlyAutoCompleteDataSource = false;
   bool fIsLoading = false;
+  TQvComponentProfiling fProfiling;
 };
 
 class TQvRollComboEditPopup : public qcl::TQCLPopupWindow,
@@ -151,6 +177,7 @@ class TQvRollComboEditPopup : public qcl::TQCLPopupWindow,
   vcl::String fActuallySearched;
   bool fUseActuallySearched = false;
   TQvOnSetTextToEditEvent fOnSetTextToEditEvent;
+  TQvComponentProfiling fProfiling;
 };
 
 }  // namespace businessui

@@ -125,13 +125,15 @@ TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
   TypeDigits(bankWidget, QStringLiteral("08"));
   auto* popup = dynamic_cast<businessui::TQvRollComboEditPopup*>(bank->GetPopup());
   ASSERT_NE(popup, nullptr);
-  popup->SetName(u"BankSuggestions");
   Pump(300);
   EXPECT_FALSE(bank->IsPopupVisible()) << "not before the delay";
   Pump(500);
   ASSERT_TRUE(bank->IsPopupVisible());
   EXPECT_EQ(popup->ItemCount(), 1);
-  QWidget* popupWidget = qttest::FindWidget("BankSuggestions");
+  // The drop-down is the other visible top-level window.
+  QWidget* popupWidget = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != top && w->isVisible()) popupWidget = w;
   ASSERT_NE(popupWidget, nullptr);
   const std::string dir = qttest::ShotDir().string();
   ASSERT_TRUE(Screen(top, {popupWidget}).save(QString::fromStdString(dir + "/qt_roll_combo_suggestions.png")));
