@@ -310,4 +310,10 @@ void SaveRollComboEditsProperties(core::TQvParameter* AParam, vcl::TControl* ACo
 /// Restores what SaveRollComboEditsProperties stored; names no longer on the form change nothing.
 void LoadRollComboEditsProperties(core::TQvParameter* AParam, vcl::TControl* AControl, const vcl::String& APrefix);
 
+/// The unit's initialization: the modal dialogs store and restore their code-list edits' layouts
+/// under "RollComboEdits" through the two routines above.
+void InitializeQvCustRollComboEditUnit();
+/// The unit's finalization: takes the two hooks back.
+void FinalizeQvCustRollComboEditUnit();
+
 }  // namespace businessui

@@ -12,6 +12,7 @@
 #include "businessui/QvRollComboEditPopup.h"
 #include "components/DPIScaling.h"
 #include "components/FrameIntf.h"
+#include "components/ModalDialog.h"
 #include "core/CFxString.h"
 #include "dynsql/QvObjectDataSet.h"
 #include "runtime/QRLRegEx.h"
@@ -577,5 +578,11 @@ void LoadRollComboEditsProperties(core::TQvParameter* AParam, vcl::TControl* ACo
       AEdit->SetPackedExtraProperties(stored->AsString());
   });
 }
+
+void InitializeQvCustRollComboEditUnit() {
+  qcl::SetRollComboEditsPropertiesHooks(&SaveRollComboEditsProperties, &LoadRollComboEditsProperties);
+}
+
+void FinalizeQvCustRollComboEditUnit() { qcl::SetRollComboEditsPropertiesHooks(nullptr, nullptr); }
 
 }  // namespace businessui

@@ -6,6 +6,24 @@
 
 namespace qcl {
 
+namespace {
+
+struct TRollComboEditsHooks {
+  TRollComboEditsPropertiesHook Save = nullptr;
+  TRollComboEditsPropertiesHook Load = nullptr;
+};
+
+TRollComboEditsHooks& RollComboEditsHooks() {
+  static TRollComboEditsHooks hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void SetRollComboEditsPropertiesHooks(TRollComboEditsPropertiesHook ASave, TRollComboEditsPropertiesHook ALoad) {
+  RollComboEditsHooks() = {ASave, ALoad};
+}
+
 using vcl::Integer;
 using vcl::String;
 
@@ -103,11 +121,14 @@ void TQvCustomModalDialog::SaveProperties() {
 }
 
 void TQvCustomModalDialog::LoadingProperties(core::TQvParameters& AParams) {
-  if (!StoresFormSize()) return;
-  if (core::TQvParameter* height = AParams.ParamByName(u"FH"); height && height->AsInteger() < vcl::Screen()->Height())
-    SetHeight(height->AsInteger());
-  if (core::TQvParameter* width = AParams.ParamByName(u"FW"); width && width->AsInteger() < vcl::Screen()->Width())
-    SetWidth(width->AsInteger());
+  if (StoresFormSize()) {
+    if (core::TQvParameter* height = AParams.ParamByName(u"FH"); height && height->AsInteger() < vcl::Screen()->Height())
+      SetHeight(height->AsInteger());
+    if (core::TQvParameter* width = AParams.ParamByName(u"FW"); width && width->AsInteger() < vcl::Screen()->Width())
+      SetWidth(width->AsInteger());
+  }
+  if (core::TQvParameter* edits = AParams.ParamByName(u"RollComboEdits"); edits && RollComboEditsHooks().Load)
+    RollComboEditsHooks().Load(edits, this, u"");
 }
 
 void TQvCustomModalDialog::SavingProperties(core::TQvParameters& AParams) {
@@ -115,8 +136,8 @@ void TQvCustomModalDialog::SavingProperties(core::TQvParameters& AParams) {
     AParams.GetOrCreateParam(core::dtInteger, u"FH")->SetAsInteger(Height());
     AParams.GetOrCreateParam(core::dtInteger, u"FW")->SetAsInteger(Width());
   }
-  // The code-list combo edits keep their settings here; this library has none of them yet.
-  AParams.GetOrCreateParam(core::dtList, u"RollComboEdits");
+  core::TQvParameter* edits = AParams.GetOrCreateParam(core::dtList, u"RollComboEdits");
+  if (RollComboEditsHooks().Save) RollComboEditsHooks().Save(edits, this, u"");
 }
 
 // ---- TModalDialog ----------------------------------------------------------------------------------

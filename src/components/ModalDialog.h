@@ -23,6 +23,13 @@
 
 namespace qcl {
 
+/// Stores (or restores) the layouts of the code-list edits in AControl under the list parameter
+/// AParam, their names starting with APrefix. The business controls install both at load time.
+using TRollComboEditsPropertiesHook = void (*)(core::TQvParameter* AParam, vcl::TControl* AControl,
+                                               const vcl::String& APrefix);
+/// Installs the two hooks (null: none, the list stays empty); returns nothing.
+void SetRollComboEditsPropertiesHooks(TRollComboEditsPropertiesHook ASave, TRollComboEditsPropertiesHook ALoad);
+
 class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
   VCL_CLASS(TQvCustomModalDialog, vcl::TForm)
  public:
@@ -65,9 +72,11 @@ class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
   /// differs from what was loaded; a failure shows "Nepodařilo se uložit parametry nastavení.".
   /// Nothing without a context.
   virtual void SaveProperties();
-  /// "FH" and "FW" (when StoresFormSize; a size as large as the screen or larger is ignored).
+  /// "FH" and "FW" (when StoresFormSize; a size as large as the screen or larger is ignored), then
+  /// the layouts of the code-list edits from "RollComboEdits".
   virtual void LoadingProperties(core::TQvParameters& AParams);
-  /// "FH" and "FW" (when StoresFormSize) and an empty "RollComboEdits" list.
+  /// "FH" and "FW" (when StoresFormSize) and the "RollComboEdits" list: the layouts of the
+  /// dialog's code-list edits that differ from their defaults (empty without the hook).
   virtual void SavingProperties(core::TQvParameters& AParams);
 
  protected:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "businessui/QvRollComboEditPopup.h"
+#include "components/ModalDialog.h"
 #include "components/QCLMessageBoxForm.h"
 #include "components/QclTestSupport.h"
 #include "core/QvError.h"
@@ -370,6 +371,38 @@ TEST_F(RollComboEditTest, AFormStoresOnlyChangedLayoutsAndRestoresThemByName) {
   inner->RevertToDefaultExtraProperties();
   businessui::LoadRollComboEditsProperties(list, form, u"");
   EXPECT_FALSE(inner->IsExtraPropertiesSet()) << "a renamed edit keeps its defaults";
+}
+
+TEST_F(RollComboEditTest, AModalDialogKeepsItsEditsLayoutsUnderRollComboEditsForTheNextStart) {
+  businessui::InitializeQvCustRollComboEditUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeQvCustRollComboEditUnit(); });
+  auto makeDialog = [&] {
+    auto* dialog = new qcl::TModalDialog(nullptr);
+    auto* edit = new TQvCustRollComboEdit(dialog);
+    edit->SetName(u"edBank");
+    edit->SetParent(dialog->pnClient);
+    edit->SetBounds(8, 8, 120, 21);
+    edit->SetClassID(refhost::kBanksRollClassID);
+    auto context = host.As<core::IQvContext>();
+    edit->OnGetContext = [context](vcl::TObject*) { return context; };
+    return std::make_pair(dialog, edit);
+  };
+  core::TQvParameters stored;
+  {
+    auto [dialog, edit] = makeDialog();
+    edit->SetPackedExtraProperties(u"Name;;160;0;0");
+    dialog->SavingProperties(stored);
+    dialog->Free();
+  }
+  core::TQvParameter* list = stored.ParamByName(u"RollComboEdits");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->AsList()->Count(), 1);
+  EXPECT_EQ(U8(static_cast<core::TQvParameter*>(list->AsList()->Member(0))->Name()), "\\ModalDialog\\pnClient\\edBank");
+  auto [dialog, edit] = makeDialog();
+  EXPECT_EQ(U8(edit->GetPackedExtraProperties()), "Code;;120;0;0");
+  dialog->LoadingProperties(stored);
+  EXPECT_EQ(U8(edit->GetPackedExtraProperties()), "Name;;160;0;0") << "the layout came back";
+  dialog->Free();
 }
 
 // ---- the drop-down's drawing rule ------------------------------------------------------------------
