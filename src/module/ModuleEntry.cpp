@@ -25,6 +25,7 @@
 #include "business/Operations.h"
 #include "businessui/CtlFunc.h"
 #include "businessui/MenuMerger.h"
+#include "businessui/QvCustRollComboEdit.h"
 #include "components/WaitWinForm.h"
 #include "core/BusinessConstants.h"
 #include "core/MixFunc.h"
@@ -132,10 +133,12 @@ const vcl::TUnitEntry kUnits[] = {
     {u"iScriptEngine", &core::InitializeScriptEngineUnit, &core::FinalizeScriptEngineUnit},
     {u"fs_iinterpreter", &script::InitializeScriptUnit, &script::FinalizeScriptUnit},
     {u"uQvCustomDataSet", &dynsql::TQvCustomDataSet::InitializeUnit, &dynsql::TQvCustomDataSet::FinalizeUnit},
-    // The business controls: the object datasets' read-only switch, the dialogs' form placement and
-    // the main menus' merger.
+    // The business controls: the object datasets' read-only switch, the dialogs' form placement, the
+    // main menus' merger and the stored layouts of the code-list edits in the modal dialogs.
     {u"uCtlFunc", &businessui::InitializeCtlFuncUnit, &businessui::FinalizeCtlFuncUnit},
     {u"uMenuMerger", &businessui::InitializeMenuMergerUnit, &businessui::FinalizeMenuMergerUnit},
+    {u"uQvCustRollComboEdit", &businessui::InitializeQvCustRollComboEditUnit,
+     &businessui::FinalizeQvCustRollComboEditUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},

@@ -1,0 +1,128 @@
+// The base of the platform's data-aware edits that pick a value by typed text.
+#include "businessui/QvCustComboEdit.h"
+
+#include <algorithm>
+
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "components/CmplQorva.h"
+#include "ui/StdCtrls.h"
+
+namespace businessui {
+
+TQvCustComboEdit::TQvCustComboEdit(vcl::TComponent* AOwner) : qcl::TQCLCustComboEdit(AOwner) {}
+
+void TQvCustComboEdit::UpdatePreviousText() { SetTextKeepingPrevious(vcl::String(fPreviousText)); }
+
+vcl::IPtr<core::IQvContext> TQvCustComboEdit::GetContext() {
+  return qcl::CFxCmplQorva::FindContext(OnGetContext, {this, DataSource()});
+}
+
+bool TQvCustComboEdit::FindFirst(const vcl::String&) {
+  fTextFirst.clear();
+  return false;
+}
+
+void TQvCustComboEdit::SetTextKeepingPrevious(const vcl::String& AText) {
+  if (Text() == AText) return;
+  fPreviousText = Text();
+  SetText(AText);
+}
+
+vcl::String TQvCustComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl::Integer ASelStart, vcl::Integer& AStart,
+                                              vcl::Integer& ALength, bool& AFound) {
+  AStart = 1;
+  ALength = 0;
+  AFound = false;
+  vcl::Integer s = ASelStart;
+  if (s >= 1 && s <= static_cast<vcl::Integer>(AText.size()) && AText[static_cast<size_t>(s - 1)] == u',') return {};
+  size_t from = 0;
+  while (from <= AText.size()) {
+    size_t comma = AText.find(u',', from);
+    if (comma == vcl::String::npos) comma = AText.size();
+    const vcl::Integer length = static_cast<vcl::Integer>(comma - from);
+    if (length >= s) {
+      ALength = length;
+      return AText.substr(from, static_cast<size_t>(std::max<vcl::Integer>(s, 0)));
+    }
+    s -= length + 1;
+    AStart += length + 1;
+    from = comma + 1;
+  }
+  return {};
+}
+
+void TQvCustComboEdit::AutoComplete() {
+  if (IsWhispererMode()) {
+    UpdateWhisperer();
+    return;
+  }
+  const vcl::Integer caret = SelStart();
+  vcl::Integer start = 0, length = 0;
+  bool found = false;
+  const vcl::String token = GetTokenAtCaret(Text(), caret, start, length, found);
+  if (token.empty()) return;
+  fComplete = false;
+  vcl::TScopeExit restore([this] { fComplete = true; });
+  if (!found && !FindFirst(token)) return;
+  if (fAutoLookUp) ApplyFoundID(fIDFirst, false);
+  {
+    fDisableWhispererWindowUpdate = true;
+    vcl::TScopeExit enable([this] { fDisableWhispererWindowUpdate = false; });
+    const vcl::String text = Text();
+    const size_t keep = text.size() >= static_cast<size_t>(length) ? text.size() - static_cast<size_t>(length) : 0;
+    SetTextKeepingPrevious(text.substr(0, keep) + fTextFirst);
+  }
+  Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(start + static_cast<vcl::Integer>(fTextFirst.size()) - 1),
+          static_cast<vcl::LPARAM>(caret));
+}
+
+void TQvCustComboEdit::Change() {
+  qcl::TQCLCustComboEdit::Change();
+  const vcl::Integer length = static_cast<vcl::Integer>(Text().size());
+  if (!fDoNotFindFirstValid && fComplete &&
+      ((fKey != vcl::VK_BACK && fKey != vcl::VK_DELETE) || IsWhispererMode()) && length >= fMinLength &&
+      (fLastTextLength < length || IsWhispererMode()))
+    AutoComplete();
+  // A completed tail that is still selected is not counted: typing over it makes the text grow.
+  const vcl::Integer size = static_cast<vcl::Integer>(Text().size());
+  fLastTextLength = SelLength() > 0 && SelStart() + SelLength() == size ? SelStart() : size;
+}
+
+void TQvCustComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  fWasKeyDown = true;
+  if (Key == vcl::VK_RETURN && !IsPopupVisible()) ValidateText();
+  qcl::TQCLCustComboEdit::KeyDown(Key, Shift);
+  fKey = Key;
+}
+
+void TQvCustComboEdit::KeyPress(vcl::Char& Key) {
+  if (Key == vcl::VK_TAB) {
+    Key = 0;
+    return;
+  }
+  qcl::TQCLCustComboEdit::KeyPress(Key);
+}
+
+void TQvCustComboEdit::KeyUp(vcl::Word& Key, vcl::TShiftState Shift) {
+  if (!fChangedByUser && Focused() && fWasKeyDown && Text() != fTextBeforeKeyDown && Key != vcl::VK_RETURN &&
+      (Shift & (vcl::ssAlt | vcl::ssCtrl)) == 0)
+    fChangedByUser = true;
+  fWasKeyDown = false;
+  qcl::TQCLCustComboEdit::KeyUp(Key, Shift);
+}
+
+void TQvCustComboEdit::CMEnter(vcl::TMessage& M) {
+  fTextBeforeKeyDown = Text();
+  Inherited<qcl::TQCLCustComboEdit>(M);
+}
+
+void TQvCustComboEdit::DoExitEdit() {
+  qcl::TQCLCustComboEdit::DoExitEdit();
+  if (fChangedByUser || (fWasKeyDown && Text() != fTextBeforeKeyDown)) {
+    ValidateText();
+    fChangedByUser = false;
+  }
+}
+
+}  // namespace businessui

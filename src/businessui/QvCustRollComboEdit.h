@@ -1,0 +1,319 @@
+// The code-list combo edit: the edit through which a user enters a reference to a record of a code
+// list (a roll, IQvRoll). The user types a code (the roll's field TextField, "Code" by default); the
+// edit asks the roll to validate it, keeps the found record's identifier as its data text, writes it
+// into the bound dataset field, shows the record's text field in the edit and another field in a
+// connected label. Its button picks through the roll's window (the ShowRoll command); on a read-only
+// edit it opens the roll to show the record's details.
+//
+// While the user types, a single-choice edit whose roll offers suggestions shows them in a drop-down
+// (TQvRollComboEditPopup) a moment after the last key stroke; a multi-choice edit (several records,
+// identifiers joined by ";", texts by ",") completes the item being typed in place. The user may
+// change the roll field shown in the edit, the one in the label and the widths (the extra
+// properties); a form stores and restores them for all its code-list edits under "RollComboEdits".
+//
+//   auto* bank = new businessui::TQvCustRollComboEdit(form);
+//   bank->SetParent(form);
+//   bank->SetClassID(kBanksRollClassID);          // the roll comes from the context's roll factory
+//   bank->SetConnectedControl(bankName);          // a label showing "Name"
+//   bank->SetConnectedControlField(u"Name");
+//   bank->SetDataSource(&source);
+//   bank->SetDataField(u"BankID");
+//
+// Main thread only.
+#pragma once
+
+#include <functional>
+
+#include "businessui/QvCustComboEdit.h"
+#include "businessui/QvRollComboEditPopup.h"
+#include "core/Params.h"
+#include "dynsql/RollInterfaces.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
+
+namespace vcl {
+class TCustomForm;
+class TMenuItem;
+}  // namespace vcl
+
+namespace businessui {
+
+class TQvPopupMenu;
+
+/// The data text to use, given the stored one.
+using TQvGetDataTextEvent = std::function<vcl::String(vcl::TObject* Sender, const vcl::String& ADataText)>;
+/// The roll was created.
+using TEventRoll = std::function<void(vcl::TObject* Sender, const vcl::IPtr<dynsql::IQvRoll>& ARoll)>;
+/// A changed value was accepted; ARollValidationResult: the roll found it.
+using TQvAdmitEvent = std::function<void(vcl::TObject* Sender, bool ARollValidationResult)>;
+/// The control whose width the layout changes.
+using TQvGetControlForSizingEvent = std::function<vcl::TControl*()>;
+/// Around a roll validation of kind AType.
+using TEventValidate =
+    std::function<void(vcl::TObject* Sender, bool AResult, core::TQvParameters* AParams, dynsql::TQvValidate AType)>;
+
+/// The ShowRoll command as the code-list edits call it: opens the roll of AClassID for AParams (the
+/// answer comes back in AParams as "_ID" and "_Text", or "_AsyncRequest" True when it will arrive
+/// later) over AParentForm, with the security mask and a site command; False when the user chose nothing.
+using TQvShowRollByCLSID =
+    std::function<bool(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCustomForm* AParentForm,
+                       const vcl::TGUID& AClassID, core::TQvParameters* AParams, vcl::Integer AMask,
+                       const vcl::String& ASiteCommand)>;
+/// Installs the ShowRoll command the code-list edits call (empty: none); returns the one before.
+TQvShowRollByCLSID SetRollComboEditShowRoll(TQvShowRollByCLSID AHandler);
+
+/// The message of an answered site request (wParam: the request).
+constexpr vcl::Cardinal WM_QV_VALIDATEREQUEST = vcl::WM_USER + 666;
+
+class TQvCustRollComboEdit : public TQvCustComboEdit {
+  VCL_CLASS(TQvCustRollComboEdit, TQvCustComboEdit)
+  VCL_MESSAGE_HANDLERS(TQvCustRollComboEdit, TQvCustComboEdit, {vcl::WM_CUT, &TQvCustRollComboEdit::WMCut},
+                       {vcl::WM_PASTE, &TQvCustRollComboEdit::WMPaste},
+                       {vcl::WM_CONTEXTMENU, &TQvCustRollComboEdit::WMContextMenu},
+                       {vcl::EM_SETREADONLY, &TQvCustRollComboEdit::EMSetReadOnly},
+                       {WM_QV_VALIDATEREQUEST, &TQvCustRollComboEdit::WMValidateRequest})
+ public:
+  /// TextField "Code", no roll yet, suggestions on.
+  explicit TQvCustRollComboEdit(vcl::TComponent* AOwner = nullptr);
+  ~TQvCustRollComboEdit() override;
+
+  // ---- the roll ----
+  /// The roll's class identifier; a change drops the roll.
+  const vcl::TGUID& ClassID() const noexcept { return fClassID; }
+  void SetClassID(const vcl::TGUID& AValue);
+  vcl::Integer SecurityMask() const noexcept { return fSecurityMask; }
+  /// A change drops the roll.
+  void SetSecurityMask(vcl::Integer AValue);
+  /// The roll, created on first use through the context's roll factory; nullptr without a class
+  /// identifier, a context or a factory that knows the class.
+  vcl::IPtr<dynsql::IQvRoll> GetRoll();
+  /// Releases the roll; the next use creates it again.
+  void DropRoll();
+
+  // ---- the value ----
+  /// The record's identifier (OnGetDataText may filter it); a multi-choice edit's identifiers joined by ";".
+  vcl::String DataText();
+  /// Looks the value up in the roll (a failed look-up clears the text); not reported to OnAdmit.
+  void SetDataText(const vcl::String& AValue);
+  /// The data text is an empty identifier.
+  bool IsEmpty();
+  /// Validates the current text with the roll (see the .cpp); vkList is a programming error.
+  bool RollValidate(dynsql::TQvValidate AType);
+  /// Empties the value, then lets the roll prefill it.
+  void Prefill();
+  /// RollValidate(vkFindExact); when it fails a warning "Nevyplněný údaj" (AWholeText, else "Je nutné
+  /// vyplnit údaj AFieldDescription.") and the edit shown and focused.
+  bool ValidateWithAlert(const vcl::String& AFieldDescription, const vcl::String& AWholeText);
+  /// The menu action "Vyčistit" (Ctrl+Delete): the null value. Nothing on a read-only edit.
+  void Clear();
+
+  // ---- what is shown ----
+  const vcl::String& TextField() const noexcept { return fTextField; }
+  /// The roll field shown in the edit; the button's hint and the shown text follow.
+  void SetTextField(const vcl::String& AValue);
+  vcl::TControl* ConnectedControl() const noexcept { return fConnectedControl; }
+  /// A label-like control showing ConnectedControlField of the record. Raises for a control without a
+  /// published Caption ("Prvek %s nelze použít, ..."), keeping the one before.
+  void SetConnectedControl(vcl::TControl* AValue);
+  const vcl::String& ConnectedControlField() const noexcept { return fConnectedControlField; }
+  void SetConnectedControlField(const vcl::String& AValue) { fConnectedControlField = AValue; }
+  /// name=value lines added to every parameter set sent to the roll.
+  vcl::TStrings* Parameters() const noexcept { return fParameters.get(); }
+  void SetParameters(vcl::TStrings* AValue);
+  bool MultiChoice() const noexcept { return fMultiChoice; }
+  void SetMultiChoice(bool AValue) noexcept { fMultiChoice = AValue; }
+  dynsql::TQvPrefillingMethod Prefilling() const noexcept { return fPrefilling; }
+  void SetPrefilling(dynsql::TQvPrefillingMethod AValue) noexcept { fPrefilling = AValue; }
+  bool ForcedField() const noexcept { return fForcedField; }
+  void SetForcedField(bool AValue) noexcept { fForcedField = AValue; }
+  /// The requested state combined with the data protection of TextField for the bound field.
+  bool ReadOnly() const;
+  void SetReadOnly(bool AValue);
+  /// Suggestions while typing (True after construction); switching on closes an open drop-down.
+  bool Whisperer() const noexcept { return fWhisperer; }
+  void SetWhisperer(bool AValue);
+  /// The suggestion timer exists and runs: a suggestion is pending.
+  bool SuggestionPending() const;
+  /// A pick through the roll's window waits for its answer.
+  bool InAsyncRequest() const noexcept { return fInAsyncRequest; }
+  /// OnGetControlForSizing, else the edit.
+  vcl::TControl* GetControlForSizing();
+
+  // ---- layout (extra properties) ----
+  /// The five values; the numbers in 96-PPI units. The connected ones are 0 without a connected control.
+  void GetExtraProperties(vcl::String& ATextField, vcl::String& AConnectedControlField, vcl::Integer& AWidth,
+                          vcl::Integer& AConnectedControlLeft, vcl::Integer& AConnectedControlWidth);
+  /// Numbers in device pixels; the first call captures the defaults.
+  void SetExtraProperties(const vcl::String& ATextField, const vcl::String& AConnectedControlField, vcl::Integer AWidth,
+                          vcl::Integer AConnectedControlLeft, vcl::Integer AConnectedControlWidth);
+  /// The captured defaults (device pixels); before the first SetExtraProperties the current values.
+  void GetDefaultExtraProperties(vcl::String& ATextField, vcl::String& AConnectedControlField, vcl::Integer& AWidth,
+                                 vcl::Integer& AConnectedControlLeft, vcl::Integer& AConnectedControlWidth);
+  void RevertToDefaultExtraProperties();
+  /// Any of the five values differs from its default.
+  bool IsExtraPropertiesSet();
+  /// "TextField;ConnectedField;Width;Left;ConnectedWidth", numbers in 96-PPI units.
+  vcl::String GetPackedExtraProperties();
+  /// The packed form back; a number that is not a positive integer gives 30 for the width, 0 otherwise.
+  void SetPackedExtraProperties(const vcl::String& AProperties);
+
+  /// The context menu, built when the roll first comes with editable fields; nullptr before.
+  TQvPopupMenu* RollMenu() const noexcept { return fRollMenu; }
+
+  // ---- events ----
+  TQvGetDataTextEvent OnGetDataText;
+  TEventRoll OnAfterLoadRoll;
+  TQvAdmitEvent OnAdmit;
+  TEventValidate OnAfterValidate;
+  TEventValidate OnBeforeValidate;
+  TQvGetControlForSizingEvent OnGetControlForSizing;
+
+ protected:
+  // The base's overridables.
+  void ValidateText() override;
+  bool FindFirst(const vcl::String& AText) override;
+  void SetTextKeepingPrevious(const vcl::String& AText) override;
+  bool ApplyDataText(const vcl::String& AValue, bool AForce) override;
+  void ClearData() override;
+  vcl::String GetTokenAtCaret(const vcl::String& AText, vcl::Integer ASelStart, vcl::Integer& AStart,
+                              vcl::Integer& ALength, bool& AFound) override;
+  bool IsWhispererMode() override { return !fMultiChoice; }
+  void UpdateWhisperer() override;
+  bool ApplyFoundID(const vcl::String& AID, bool AForce) override;
+
+  // New overridables.
+  /// Raises QvError 2500 when the class identifier is null.
+  virtual void CheckClassID();
+  virtual void SetParams(core::TQvParameters* AParams, dynsql::TQvValidate AType);
+  /// Hook before the roll is configured for suggestions; False here.
+  virtual bool PrepareWhispererParams(core::TQvParameters*, dynsql::TQvValidate) { return false; }
+  virtual void FillParams(core::TQvParameters* AParams, const vcl::String& AID, const vcl::String& AText,
+                          dynsql::TQvValidate AType);
+  virtual void ApplyValidationResult(core::TQvParameters* AParams);
+  virtual void DoAfterValidate(bool AResult, core::TQvParameters* AParams, dynsql::TQvValidate AType);
+  virtual void DoBeforeValidate(bool AResult, core::TQvParameters* AParams, dynsql::TQvValidate AType);
+  virtual dynsql::TQvPrefillingMethod GetPrefilling() { return fPrefilling; }
+  virtual bool GetMultiChoice() { return fMultiChoice; }
+  virtual bool GetForcedField() { return fForcedField; }
+  /// A validation that changes the identifier marks the change for OnAdmit when True; False here.
+  virtual bool AdmitsOnIDChange() { return false; }
+  /// The ShowRoll command for the button's pick.
+  virtual bool ShowRollForValidation(core::TQvParameters* AParams);
+
+  // The edit's overrides.
+  qcl::TQCLPopupWindow* CreatePopup() override;
+  bool PopupHasValue() override { return true; }
+  bool AcceptOnFocusLoss() override { return false; }
+  bool AcceptValueWithoutPopup() override { return SuggestionPending(); }
+  void ApplyPopupValue() override;
+  void DoExitEdit() override;
+  void ButtonClick() override;
+  void DoDefaultButtonClick() override {}
+  void ShowFieldValue() override;
+  void UpdateFieldText() override;
+  void Change() override;
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  void KeyPress(vcl::Char& Key) override;
+
+ public:
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+ protected:
+  void WMCut(vcl::TMessage& M);
+  void WMPaste(vcl::TMessage& M);
+  /// Shows the roll's context menu (the roll is created first, which may build it).
+  void WMContextMenu(vcl::TMessage& M);
+  /// A read-only edit keeps its button: it opens the roll for the record's details.
+  void EMSetReadOnly(vcl::TMessage& M);
+  /// The answer of a pick that waited: leaves the waiting state; the result is 0.
+  void WMValidateRequest(vcl::TMessage& M);
+
+ private:
+  void LoadRoll(const vcl::TGUID& AClassID, vcl::Integer AMask);
+  vcl::String GetFieldText(const vcl::String& AFieldName);
+  void ProcessValidateResult(dynsql::TQvValidate AType, core::TQvParameters* AParams, bool AResult);
+  void WriteDataTextToField();
+  bool CorrectDataText();
+  void AdmitChange(bool AValid);
+  bool ValidateOnButton();
+  void OpenRollForDetails();
+  void UpdateConnectedControl(bool AClear);
+  void ClearConnectedCaption();
+  void RefreshDataText();
+  vcl::String GetNullDataText();
+  void ApplyReadOnly() { SetReadOnly(fBaseReadOnly); }
+  bool IsOnSiteForm();
+  void ShowActionError(const vcl::Exception& E);
+  // Suggestions.
+  void SetTextFromPopup(vcl::TObject* Sender, const vcl::String& AText);
+  TQvRollComboEditPopup* WhispererPopup();
+  void ConfigWhisperer();
+  void StartChangeTimer();
+  void StopChangeTimer();
+  void OnChangeTimer(vcl::TObject* Sender);
+  void UpdateWhispererList();
+  vcl::IPtr<business::IQvBusinessObject> WhispererDataObject();
+  bool FindFirstPart(const vcl::String& AText);
+  bool FindFirstMulti(const vcl::String& AText);
+  // The context menu.
+  void BuildPopupMenu();
+  void UpdateButtonHint();
+  void MenuPopup(vcl::TObject* Sender);
+  void MenuCopy(vcl::TObject* Sender);
+  void MenuSelectAll(vcl::TObject* Sender);
+  void MenuDisplaySettings(vcl::TObject* Sender);
+  void MenuDefaultDisplay(vcl::TObject* Sender);
+  void MenuDetails(vcl::TObject* Sender);
+  void MenuClear(vcl::TObject* Sender);
+
+  vcl::IPtr<dynsql::IQvRoll> fRoll;
+  vcl::Integer fSecurityMask = 0;
+  vcl::String fTextField = u"Code";
+  std::unique_ptr<vcl::TStringList> fParameters;
+  vcl::TControl* fConnectedControl = nullptr;
+  vcl::String fConnectedControlField;
+  bool fChangeAdmited = false;
+  bool fDisableAdmiting = false;
+  vcl::String fDataText;
+  bool fMultiChoice = false;
+  dynsql::TQvPrefillingMethod fPrefilling = dynsql::pmNone;
+  bool fForcedField = false;
+  vcl::TGUID fClassID{};
+  bool fInAsyncRequest = false;
+  bool fDoSetParamsEvent = false;
+  dynsql::TQvValidate fHackType = dynsql::vkFindExact;
+  vcl::String fDataTextForActualConnectedControlText;
+  vcl::String fActualConnectedControlText;
+  bool fHasActualConnectedControlText = false;
+  bool fCorrectingDataText = false;
+  bool fDisableRollPopupMenu = false;
+  bool fIsDefaultsFilled = false;
+  vcl::String fDefaultTextField;
+  vcl::String fDefaultConnectedControlField;
+  vcl::Integer fDefaultWidth = 0;
+  vcl::Integer fDefaultConnectedControlLeft = 0;
+  vcl::Integer fDefaultConnectedControlWidth = 0;
+  vcl::String fTempText;
+  bool fTextChanging = false;
+  bool fBaseReadOnly = false;
+  bool fDataTextChanged = false;
+  bool fWhisperer = true;
+  vcl::TTimer* fChangeTimer = nullptr;
+  TQvPopupMenu* fRollMenu = nullptr;
+  TQvComponentProfiling fProfiling;
+};
+
+/// Stores the layout of every code-list edit in AControl and below it whose layout is not the
+/// default: a string parameter of AParam's list named "\Form\Panel\Edit" (APrefix first) holding the
+/// packed extra properties. Edits at their defaults store nothing.
+void SaveRollComboEditsProperties(core::TQvParameter* AParam, vcl::TControl* AControl, const vcl::String& APrefix);
+/// Restores what SaveRollComboEditsProperties stored; names no longer on the form change nothing.
+void LoadRollComboEditsProperties(core::TQvParameter* AParam, vcl::TControl* AControl, const vcl::String& APrefix);
+
+/// The unit's initialization: the modal dialogs store and restore their code-list edits' layouts
+/// under "RollComboEdits" through the two routines above.
+void InitializeQvCustRollComboEditUnit();
+/// The unit's finalization: takes the two hooks back.
+void FinalizeQvCustRollComboEditUnit();
+
+}  // namespace businessui

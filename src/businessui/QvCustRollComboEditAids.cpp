@@ -1,0 +1,609 @@
+// The code-list combo edit's typing aids (the suggestion drop-down and its timer, multi-choice
+// completion), its context menu and its layout (the extra properties and their store).
+#include <algorithm>
+
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "business/DataProtection.h"
+#include "businessui/MenuMerger.h"
+#include "businessui/QALStrings.h"
+#include "businessui/QvCustRollComboEdit.h"
+#include "businessui/QvRollComboEditPopup.h"
+#include "components/FormHooks.h"
+#include "components/DPIScaling.h"
+#include "components/FrameIntf.h"
+#include "components/ModalDialog.h"
+#include "core/CFxString.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "runtime/QRLRegEx.h"
+#include "runtime/QRLString.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QvQorvaClientACe.h"
+#include "ui/Clipbrd.h"
+#include "ui/Menus.h"
+
+namespace businessui {
+
+namespace {
+
+constexpr char16_t kNullID[] = u"0000000000";
+constexpr vcl::NativeInt kWritableOnlyTag = 100;
+constexpr vcl::TGUID kDisplaySettingsClassID = vcl::GuidOf("{AD9E9D2C-95BB-44B7-A272-FB1529A6EB20}");
+
+/// The display-settings service a host offers for the menu item "Nastavit zobrazení".
+struct IQvRollComboEditDisplaySettings : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{E574ED1F-A4A4-41B8-808A-EFC8D70B8997}");
+  virtual void Execute(const vcl::IPtr<core::IQvContext>& AContext, TQvCustRollComboEdit* AEdit) = 0;
+
+ protected:
+  ~IQvRollComboEditDisplaySettings() = default;
+};
+
+vcl::String QuotedItem(const vcl::String& AItem) { return qrl::QRLString::SysQuotedStrWhenContainsChars(AItem, u",'"); }
+
+vcl::Integer DelayToShowWhisperer() {
+  if (auto context = qrl::GetGlobalAppContext())
+    if (auto client = context->TryGetExtension<qrl::IQvQorvaClientACe>()) return client->GetDelayToShowWhisperer();
+  return qrl::TQvQorvaClientDefaults::DelayToShowWhisperer;
+}
+
+/// A positive integer piece, else ADefault.
+vcl::Integer PositiveOr(const vcl::String& APiece, vcl::Integer ADefault) {
+  vcl::Integer value = 0;
+  return vcl::TryStrToInt(vcl::Trim(APiece), value) && value > 0 ? value : ADefault;
+}
+
+}  // namespace
+
+// ---- the suggestion drop-down ----------------------------------------------------------------------
+
+qcl::TQCLPopupWindow* TQvCustRollComboEdit::CreatePopup() {
+  if (GetMultiChoice()) return nullptr;
+  auto roll = GetRoll();
+  if (!roll || !roll->HasWhisperer()) return nullptr;
+  auto* popup = new TQvRollComboEditPopup(this);
+  popup->SetOnGetRollEvent(dynsql::TQvOnGetRollEvent(this, &TQvCustRollComboEdit::GetRoll));
+  popup->SetOnSetTextToEditEvent(TQvOnSetTextToEditEvent(this, &TQvCustRollComboEdit::SetTextFromPopup));
+  return popup;
+}
+
+TQvRollComboEditPopup* TQvCustRollComboEdit::WhispererPopup() { return dynamic_cast<TQvRollComboEditPopup*>(GetPopup()); }
+
+void TQvCustRollComboEdit::SetTextFromPopup(vcl::TObject*, const vcl::String& AText) {
+  SetTextKeepingPrevious(AText);
+  SetSelLength(0);
+  SetSelStart(static_cast<vcl::Integer>(Text().size()));
+}
+
+void TQvCustRollComboEdit::UpdateWhisperer() {
+  if (fDisableWhispererWindowUpdate) return;
+  TQvRollComboEditPopup* popup = WhispererPopup();
+  if (popup && !popup->Visible() && Enabled() && Visible() && !ReadOnly() && fWhisperer) {
+    ConfigWhisperer();
+    StartChangeTimer();
+  }
+}
+
+void TQvCustRollComboEdit::Change() {
+  if (!fDisableAdmiting) fChangeAdmited = true;
+  TQvCustComboEdit::Change();
+  if (!fDisableWhispererWindowUpdate && IsPopupVisible() && Enabled() && Visible() && !ReadOnly())
+    StartChangeTimer();
+}
+
+void TQvCustRollComboEdit::ConfigWhisperer() {
+  if (GetMultiChoice()) return;
+  auto roll = GetRoll();
+  if (!roll || !roll->HasWhisperer()) return;
+  core::TQvParameters params;
+  core::StringsToParameters(fParameters.get(), &params);
+  PrepareWhispererParams(&params, dynsql::vkFindPart);
+  roll->ConfigWhisperer(fTextField, &params);
+}
+
+void TQvCustRollComboEdit::StartChangeTimer() {
+  if (vcl::Trim(Text()).empty()) {
+    StopChangeTimer();
+    PopupCloseUp(false);
+    return;
+  }
+  if (TQvRollComboEditPopup* popup = WhispererPopup()) popup->StartUpdateWhisperer();
+  if (!fChangeTimer) {
+    fChangeTimer = new vcl::TTimer(this);
+    fChangeTimer->OnTimer = vcl::TNotifyEvent(this, &TQvCustRollComboEdit::OnChangeTimer);
+  }
+  fChangeTimer->SetEnabled(false);
+  fChangeTimer->SetInterval(static_cast<vcl::Cardinal>(std::max<vcl::Integer>(DelayToShowWhisperer(), 1)));
+  fChangeTimer->SetEnabled(true);
+}
+
+void TQvCustRollComboEdit::StopChangeTimer() {
+  if (fChangeTimer) {
+    vcl::TTimer* timer = fChangeTimer;
+    fChangeTimer = nullptr;
+    timer->SetEnabled(false);
+    timer->Free();
+  }
+  if (fPopup)
+    if (auto* popup = dynamic_cast<TQvRollComboEditPopup*>(fPopup)) popup->StopUpdateWhisperer();
+}
+
+bool TQvCustRollComboEdit::SuggestionPending() const { return fChangeTimer && fChangeTimer->Enabled(); }
+
+void TQvCustRollComboEdit::OnChangeTimer(vcl::TObject*) {
+  auto profiled = fProfiling.Enter(ClassName(), u"ProcessChangeTimer");
+  StopChangeTimer();
+  UpdateWhispererList();
+}
+
+vcl::IPtr<business::IQvBusinessObject> TQvCustRollComboEdit::WhispererDataObject() {
+  if (vcl::TDataSource* source = DataSource())
+    if (auto* data = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(source->DataSet())) return data->CurrentObject();
+  return nullptr;
+}
+
+void TQvCustRollComboEdit::UpdateWhispererList() {
+  TQvRollComboEditPopup* popup = WhispererPopup();
+  if (!popup) return;
+  if (popup->UpdateWhisperer(Text(), WhispererDataObject())) {
+    PopupDropDown(false);
+  } else {
+    if (popup->Visible()) PopupCloseUp(false);
+    StopChangeTimer();
+  }
+}
+
+void TQvCustRollComboEdit::ApplyPopupValue() {
+  const bool pending = SuggestionPending();
+  StopChangeTimer();
+  if (vcl::Trim(Text()).empty()) return;
+  vcl::IPtr<dynsql::IQvWhispererItem> item;
+  auto roll = GetRoll();
+  if (pending && !GetMultiChoice() && roll && roll->HasWhisperer()) {
+    ConfigWhisperer();
+    auto items = roll->GetWhispererItems(Text(), true, WhispererDataObject());
+    if (items) {
+      items->First();
+      if (!items->Eof()) item = items->GetItem();
+    }
+  } else if (fPopup) {
+    vcl::IPtr<vcl::IInterface> value = fPopup->GetValue();
+    vcl::Supports(value.get(), item);
+  }
+  if (item && !core::IsEmptyOID(item->GetID()) && ApplyFoundID(item->GetID(), true)) AdmitChange(true);
+}
+
+bool TQvCustRollComboEdit::ApplyFoundID(const vcl::String& AID, bool AForce) {
+  if (GetMultiChoice()) return false;
+  return ApplyDataText(AID, AForce);
+}
+
+void TQvCustRollComboEdit::DoExitEdit() {
+  StopChangeTimer();
+  TQvCustComboEdit::DoExitEdit();
+}
+
+void TQvCustRollComboEdit::SetWhisperer(bool AValue) {
+  if (fWhisperer == AValue) return;
+  fWhisperer = AValue;
+  if (AValue && IsPopupVisible()) PopupCloseUp(false);
+}
+
+// ---- completion ------------------------------------------------------------------------------------
+
+bool TQvCustRollComboEdit::FindFirst(const vcl::String& AText) {
+  if (!GetRoll()) return false;
+  return GetMultiChoice() ? FindFirstMulti(AText) : FindFirstPart(AText);
+}
+
+bool TQvCustRollComboEdit::FindFirstPart(const vcl::String& AText) {
+  auto roll = GetRoll();
+  if (!roll) return false;
+  core::TQvParameters params;
+  FillParams(&params, u"", AText, dynsql::vkFindPart);
+  DoBeforeValidate(false, &params, dynsql::vkFindPart);
+  bool result = false;
+  try {
+    result = roll->FindPart(&params);
+  } catch (const business::EDataProtection&) {
+    result = false;
+  }
+  DoAfterValidate(result, &params, dynsql::vkFindPart);
+  if (result) {
+    fTextFirst = params.ParamAsString(u"_Text", u"");
+    fIDFirst = params.ParamAsString(u"_ID", u"");
+  }
+  return result;
+}
+
+bool TQvCustRollComboEdit::FindFirstMulti(const vcl::String& AText) {
+  auto roll = GetRoll();
+  if (!roll) return false;
+  qrl::TQvRegEx regEx;
+  vcl::String rest = AText, ids, texts;
+  bool result = false;
+  while (!rest.empty()) {
+    const vcl::String item = QALToken::GetTokenFromMultiChoiceText(rest, regEx);
+    if (vcl::Trim(item).empty()) break;
+    core::TQvParameters params;
+    FillParams(&params, u"", QuotedItem(item), dynsql::vkFindExact);
+    DoBeforeValidate(false, &params, dynsql::vkFindExact);
+    try {
+      result = roll->FindExact(&params);
+    } catch (const business::EDataProtection&) {
+      params.GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"*****");
+      result = true;
+    }
+    DoAfterValidate(result, &params, dynsql::vkFindExact);
+    if (result) {
+      ids += (ids.empty() ? u"" : u";") + params.ParamAsString(u"_ID", u"");
+      texts += (texts.empty() ? u"" : u",") + params.ParamAsString(u"_Text", u"");
+    }
+  }
+  if (texts.size() > 1 || ids.size() > 1) {
+    fTextFirst = texts;
+    fIDFirst = ids;
+    return true;
+  }
+  return result;
+}
+
+vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl::Integer ASelStart,
+                                                  vcl::Integer& AStart, vcl::Integer& ALength, bool& AFound) {
+  AFound = false;
+  if (!GetMultiChoice()) {
+    AStart = 1;
+    ALength = static_cast<vcl::Integer>(AText.size());
+    return AText.substr(0, static_cast<size_t>(std::clamp<vcl::Integer>(ASelStart, 0, ALength)));
+  }
+  vcl::String result;
+  AStart = 0;
+  ALength = 0;
+  vcl::String candidate;
+  const vcl::Integer s = std::min<vcl::Integer>(ASelStart, static_cast<vcl::Integer>(AText.size()));
+  if (s > 0) {
+    if (fTempText.empty()) {
+      const vcl::String before = AText.substr(0, static_cast<size_t>(s - 1));
+      const size_t comma = before.rfind(u',');
+      fTempText = comma == vcl::String::npos ? before : before.substr(comma + 1);
+    }
+    const vcl::Char typed = AText[static_cast<size_t>(s - 1)];
+    candidate = fTempText + typed;
+    AFound = FindFirstPart(candidate);
+    if (!AFound && !fTempText.empty() && fTempText.back() == u',') {
+      candidate = vcl::String(1, typed);
+      AFound = FindFirstPart(candidate);
+    }
+  }
+  if (!AText.empty() && AText.back() == u',' && !fTextFirst.empty() && vcl::SameText(fTextFirst, fTempText) &&
+      !AFound && !fTextChanging) {
+    // A comma behind a complete item: the item as the roll writes it, then the comma.
+    fTextChanging = true;
+    vcl::TScopeExit restore([this] { fTextChanging = false; });
+    const size_t cut = std::min(AText.size(), fTempText.size() + 1);
+    const vcl::String text = AText.substr(0, AText.size() - cut) + QuotedItem(fTextFirst) + u",";
+    fTempText.clear();
+    fTextFirst.clear();
+    SetText(text);
+    SetSelLength(0);
+    SetSelStart(static_cast<vcl::Integer>(Text().size()));
+  } else if (AFound) {
+    result = candidate;
+    fTempText = candidate;
+    ALength = static_cast<vcl::Integer>(candidate.size());
+    AStart = static_cast<vcl::Integer>(AText.size()) - ALength + 1;
+  } else {
+    fTempText.clear();
+    fTextFirst.clear();
+  }
+  return result;
+}
+
+// ---- keys ------------------------------------------------------------------------------------------
+
+void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  const vcl::TShiftState mods = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);
+  if (GetMultiChoice() && Key == vcl::VK_RIGHT) {
+    if (mods == 0 && SelLength() > 0) {
+      fTempText += Text()[static_cast<size_t>(SelStart())];
+      Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(SelStart() + SelLength()),
+              static_cast<vcl::LPARAM>(SelStart() + 1));
+      Key = 0;
+      return;
+    }
+    if (mods == vcl::ssCtrl) {
+      fTempText = fTextFirst;
+      if (!fTextFirst.empty()) {
+        fDoNotFindFirstValid = true;
+        vcl::TScopeExit restore([this] { fDoNotFindFirstValid = false; });
+        SetText(Text() + u",");
+        SetSelStart(static_cast<vcl::Integer>(Text().size()));
+        fTextFirst.clear();
+        Key = 0;
+        return;
+      }
+    }
+  }
+  TQvCustComboEdit::KeyDown(Key, Shift);
+  // Ctrl+Delete clears the value, never that of an edit the user may not change.
+  if (Key == vcl::VK_DELETE && mods == vcl::ssCtrl && !ReadOnly()) {
+    Clear();
+    Key = 0;
+  }
+  if (Key == vcl::VK_BACK || Key == vcl::VK_END || Key == vcl::VK_HOME || Key == vcl::VK_LEFT ||
+      Key == vcl::VK_DELETE)
+    fTempText.clear();
+}
+
+void TQvCustRollComboEdit::KeyPress(vcl::Char& Key) {
+  const bool accept = GetMultiChoice() && Key == u',' && SelLength() > 0 && !fTextFirst.empty() &&
+                      fTextFirst.find(u',') == vcl::String::npos;
+  TQvCustComboEdit::KeyPress(Key);
+  if (accept && Key == u',') {
+    // The completion is taken as it stands and the comma typed behind it.
+    fTempText.clear();
+    fTextFirst.clear();
+    SetSelLength(0);
+    SetSelStart(static_cast<vcl::Integer>(Text().size()));
+    SetSelText(u",");
+    Key = 0;
+  }
+}
+
+void TQvCustRollComboEdit::Clear() {
+  if (ReadOnly()) return;
+  fTextBeforeKeyDown.clear();
+  fWasKeyDown = false;
+  if (IsDataLinkActive() && Field()) {
+    // The null identifier goes into the field; it comes back through the link.
+    vcl::TDataSet* data = DataLink()->DataSet();
+    const bool editing = data && (data->State() == vcl::dsEdit || data->State() == vcl::dsInsert);
+    if (editing || DataLink()->Edit()) Field()->SetAsString(kNullID);
+    return;
+  }
+  SetDataText(kNullID);
+  Change();
+  AdmitChange(false);
+}
+
+// ---- the context menu ------------------------------------------------------------------------------
+
+void TQvCustRollComboEdit::BuildPopupMenu() {
+  if (fRollMenu) return;
+  fRollMenu = new TQvPopupMenu(this);
+  struct TEntry {
+    const char16_t* Caption;
+    void (TQvCustRollComboEdit::*Action)(vcl::TObject*);
+    vcl::NativeInt Tag;
+  };
+  static constexpr TEntry kEntries[] = {
+      {u"Kopírovat do schránky", &TQvCustRollComboEdit::MenuCopy, 0},
+      {u"Vybrat vše", &TQvCustRollComboEdit::MenuSelectAll, 0},
+      {u"-", nullptr, 0},
+      {u"Nastavit zobrazení", &TQvCustRollComboEdit::MenuDisplaySettings, 0},
+      {u"Výchozí nastavení zobrazení", &TQvCustRollComboEdit::MenuDefaultDisplay, 0},
+      {u"Otevřít agendu pro dohledání detailů", &TQvCustRollComboEdit::MenuDetails, 0},
+      {u"-", nullptr, 0},
+      {u"Vyčistit", &TQvCustRollComboEdit::MenuClear, kWritableOnlyTag},
+  };
+  for (const TEntry& e : kEntries) {
+    auto* item = new vcl::TMenuItem(fRollMenu);
+    item->SetCaption(e.Caption);
+    item->SetTag(e.Tag);
+    if (e.Action) item->OnClick = vcl::TNotifyEvent(this, e.Action);
+    if (e.Tag == kWritableOnlyTag) item->SetShortCut(vcl::TextToShortCut(u"Ctrl+Del"));
+    fRollMenu->Items()->Add(item);
+  }
+  fRollMenu->OnPopup = vcl::TNotifyEvent(this, &TQvCustRollComboEdit::MenuPopup);
+  UpdateButtonHint();
+}
+
+void TQvCustRollComboEdit::UpdateButtonHint() {
+  Button()->SetHint(vcl::Format(
+      u"Pomocí pravého tlačítka myši můžete nastavit vlastnosti číselníkové položky.\r\nAktuální zadávaný údaj je %s.",
+      {fTextField}));
+}
+
+void TQvCustRollComboEdit::MenuPopup(vcl::TObject*) {
+  if (!fRollMenu) return;
+  for (vcl::Integer i = 0; i < fRollMenu->Items()->Count(); ++i)
+    if (fRollMenu->Items()->Items(i)->Tag() == kWritableOnlyTag) fRollMenu->Items()->Items(i)->SetVisible(!ReadOnly());
+}
+
+void TQvCustRollComboEdit::MenuCopy(vcl::TObject*) { vcl::Clipboard()->SetAsText(Text()); }
+
+void TQvCustRollComboEdit::MenuSelectAll(vcl::TObject*) {
+  if (CanFocus()) SetFocus();
+  SelectAll();
+}
+
+void TQvCustRollComboEdit::MenuDisplaySettings(vcl::TObject*) {
+  try {
+    auto app = qrl::GetGlobalAppContext();
+    auto factory = app ? app->TryGetExtension<qcl::IQvClassIdFactory>() : nullptr;
+    if (!factory) return;
+    vcl::IPtr<IQvRollComboEditDisplaySettings> settings;
+    if (vcl::Supports(factory->CreateInstance(kDisplaySettingsClassID).get(), settings))
+      settings->Execute(GetContext(), this);
+  } catch (const vcl::EAbort&) {
+  } catch (const vcl::Exception& E) {
+    ShowActionError(E);
+  }
+}
+
+void TQvCustRollComboEdit::MenuDefaultDisplay(vcl::TObject*) { RevertToDefaultExtraProperties(); }
+void TQvCustRollComboEdit::MenuDetails(vcl::TObject*) { OpenRollForDetails(); }
+void TQvCustRollComboEdit::MenuClear(vcl::TObject*) { Clear(); }
+
+void TQvCustRollComboEdit::SetTextField(const vcl::String& AValue) {
+  fTextField = AValue;
+  if (fRollMenu) UpdateButtonHint();
+}
+
+void TQvCustRollComboEdit::SetParameters(vcl::TStrings* AValue) {
+  if (AValue) fParameters->Assign(*AValue);
+  else fParameters->Clear();
+}
+
+// ---- the layout ------------------------------------------------------------------------------------
+
+void TQvCustRollComboEdit::GetExtraProperties(vcl::String& ATextField, vcl::String& AConnectedControlField,
+                                              vcl::Integer& AWidth, vcl::Integer& AConnectedControlLeft,
+                                              vcl::Integer& AConnectedControlWidth) {
+  ATextField = fTextField;
+  AConnectedControlField = fConnectedControlField;
+  AWidth = qcl::CFxDPIScaling::Unscale(GetControlForSizing()->Width());
+  AConnectedControlLeft = fConnectedControl ? qcl::CFxDPIScaling::Unscale(fConnectedControl->Left()) : 0;
+  AConnectedControlWidth = fConnectedControl ? qcl::CFxDPIScaling::Unscale(fConnectedControl->Width()) : 0;
+}
+
+void TQvCustRollComboEdit::SetExtraProperties(const vcl::String& ATextField, const vcl::String& AConnectedControlField,
+                                              vcl::Integer AWidth, vcl::Integer AConnectedControlLeft,
+                                              vcl::Integer AConnectedControlWidth) {
+  if (!fIsDefaultsFilled) {
+    fDefaultTextField = fTextField;
+    fDefaultConnectedControlField = fConnectedControlField;
+    fDefaultWidth = GetControlForSizing()->Width();
+    fDefaultConnectedControlLeft = fConnectedControl ? fConnectedControl->Left() : 0;
+    fDefaultConnectedControlWidth = fConnectedControl ? fConnectedControl->Width() : 0;
+    fIsDefaultsFilled = true;
+  }
+  SetTextField(ATextField);
+  SetConnectedControlField(AConnectedControlField);
+  GetControlForSizing()->SetWidth(AWidth);
+  if (fConnectedControl) {
+    fConnectedControl->SetLeft(AConnectedControlLeft);
+    fConnectedControl->SetWidth(AConnectedControlWidth);
+  }
+  fHasActualConnectedControlText = false;
+  RefreshDataText();
+  ApplyReadOnly();
+}
+
+void TQvCustRollComboEdit::GetDefaultExtraProperties(vcl::String& ATextField, vcl::String& AConnectedControlField,
+                                                     vcl::Integer& AWidth, vcl::Integer& AConnectedControlLeft,
+                                                     vcl::Integer& AConnectedControlWidth) {
+  if (!fIsDefaultsFilled) {
+    // The current layout in device pixels, as the captured defaults are kept.
+    ATextField = fTextField;
+    AConnectedControlField = fConnectedControlField;
+    AWidth = GetControlForSizing()->Width();
+    AConnectedControlLeft = fConnectedControl ? fConnectedControl->Left() : 0;
+    AConnectedControlWidth = fConnectedControl ? fConnectedControl->Width() : 0;
+    return;
+  }
+  ATextField = fDefaultTextField;
+  AConnectedControlField = fDefaultConnectedControlField;
+  AWidth = fDefaultWidth;
+  AConnectedControlLeft = fConnectedControl ? fDefaultConnectedControlLeft : 0;
+  AConnectedControlWidth = fConnectedControl ? fDefaultConnectedControlWidth : 0;
+}
+
+void TQvCustRollComboEdit::RevertToDefaultExtraProperties() {
+  vcl::String textField, connectedField;
+  vcl::Integer width = 0, left = 0, connectedWidth = 0;
+  GetDefaultExtraProperties(textField, connectedField, width, left, connectedWidth);
+  SetExtraProperties(textField, connectedField, width, left, connectedWidth);
+  fIsDefaultsFilled = false;
+}
+
+bool TQvCustRollComboEdit::IsExtraPropertiesSet() {
+  // Both sides in device pixels, so that a screen density other than 96 PPI compares like with like.
+  vcl::String textField, connectedField, defTextField, defConnectedField;
+  vcl::Integer defWidth = 0, defLeft = 0, defConnectedWidth = 0;
+  GetDefaultExtraProperties(defTextField, defConnectedField, defWidth, defLeft, defConnectedWidth);
+  return fTextField != defTextField || fConnectedControlField != defConnectedField ||
+         GetControlForSizing()->Width() != defWidth ||
+         (fConnectedControl ? fConnectedControl->Left() : 0) != defLeft ||
+         (fConnectedControl ? fConnectedControl->Width() : 0) != defConnectedWidth;
+}
+
+vcl::String TQvCustRollComboEdit::GetPackedExtraProperties() {
+  vcl::String textField, connectedField;
+  vcl::Integer width = 0, left = 0, connectedWidth = 0;
+  GetExtraProperties(textField, connectedField, width, left, connectedWidth);
+  return textField + u";" + connectedField + u";" + vcl::IntToStr(width) + u";" + vcl::IntToStr(left) + u";" +
+         vcl::IntToStr(connectedWidth);
+}
+
+void TQvCustRollComboEdit::SetPackedExtraProperties(const vcl::String& AProperties) {
+  vcl::String rest = AProperties;
+  const vcl::String textField = qrl::QRLString::TrapStr(rest, u';');
+  const vcl::String connectedField = qrl::QRLString::TrapStr(rest, u';');
+  const vcl::Integer width = PositiveOr(qrl::QRLString::TrapStr(rest, u';'), 30);
+  const vcl::Integer left = PositiveOr(qrl::QRLString::TrapStr(rest, u';'), 0);
+  const vcl::Integer connectedWidth = PositiveOr(qrl::QRLString::TrapStr(rest, u';'), 0);
+  SetExtraProperties(textField, connectedField, qcl::CFxDPIScaling::Scale(width), qcl::CFxDPIScaling::Scale(left),
+                     qcl::CFxDPIScaling::Scale(connectedWidth));
+}
+
+// ---- the store of a form ---------------------------------------------------------------------------
+
+namespace {
+
+/// APrefix with a trailing backslash; a single backslash for an empty prefix.
+vcl::String LayoutPrefix(const vcl::String& APrefix) {
+  if (!APrefix.empty() && APrefix.back() == u'\\') return APrefix;
+  return APrefix + u"\\";
+}
+
+template <class F>
+void VisitRollComboEdits(vcl::TControl* AControl, const vcl::String& APrefix, F AVisit) {
+  if (!AControl) return;
+  if (auto* edit = dynamic_cast<TQvCustRollComboEdit*>(AControl)) {
+    AVisit(edit, LayoutPrefix(APrefix) + edit->Name());
+    return;
+  }
+  auto* parent = dynamic_cast<vcl::TWinControl*>(AControl);
+  if (!parent) return;
+  const vcl::String prefix = LayoutPrefix(APrefix) + AControl->Name();
+  for (vcl::Integer i = 0; i < parent->ControlCount(); ++i)
+    if (auto* child = dynamic_cast<vcl::TWinControl*>(parent->Controls(i))) VisitRollComboEdits(child, prefix, AVisit);
+}
+
+}  // namespace
+
+void SaveRollComboEditsProperties(core::TQvParameter* AParam, vcl::TControl* AControl, const vcl::String& APrefix) {
+  if (!AParam || !AParam->AsList()) return;
+  VisitRollComboEdits(AControl, APrefix, [&](TQvCustRollComboEdit* AEdit, const vcl::String& AName) {
+    if (AEdit->IsExtraPropertiesSet())
+      AParam->AsList()->NewFromDataType(core::dtString, AName)->SetAsString(AEdit->GetPackedExtraProperties());
+  });
+}
+
+void LoadRollComboEditsProperties(core::TQvParameter* AParam, vcl::TControl* AControl, const vcl::String& APrefix) {
+  if (!AParam || !AParam->AsList()) return;
+  VisitRollComboEdits(AControl, APrefix, [&](TQvCustRollComboEdit* AEdit, const vcl::String& AName) {
+    if (core::TQvParameter* stored = AParam->AsList()->ParamByName(AName))
+      AEdit->SetPackedExtraProperties(stored->AsString());
+  });
+}
+
+namespace {
+
+// The modal dialog base's "RollComboEdits" list, served through the component library's form hooks.
+void SaveDialogRollComboEdits(core::TQvParameters& AList, vcl::TWinControl& AControl, vcl::StringView APrefix) {
+  SaveRollComboEditsProperties(&AList, &AControl, vcl::String(APrefix));
+}
+void LoadDialogRollComboEdits(core::TQvParameters& AList, vcl::TWinControl& AControl, vcl::StringView APrefix) {
+  LoadRollComboEditsProperties(&AList, &AControl, vcl::String(APrefix));
+}
+
+}  // namespace
+
+void InitializeQvCustRollComboEditUnit() {
+  qcl::TQvFormHooks hooks = qcl::FormHooks();
+  hooks.SaveRollComboEdits = &SaveDialogRollComboEdits;
+  hooks.LoadRollComboEdits = &LoadDialogRollComboEdits;
+  qcl::SetFormHooks(hooks);
+}
+
+void FinalizeQvCustRollComboEditUnit() {
+  qcl::TQvFormHooks hooks = qcl::FormHooks();
+  hooks.SaveRollComboEdits = nullptr;
+  hooks.LoadRollComboEdits = nullptr;
+  qcl::SetFormHooks(hooks);
+}
+
+}  // namespace businessui

@@ -1,0 +1,407 @@
+// The code-list edit's suggestion drop-down.
+#include "businessui/QvRollComboEditPopup.h"
+
+#include <algorithm>
+
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "components/QCLEdit.h"
+#include "profiler/ProfilerACe.h"
+#include "runtime/QvApplicationContext.h"
+#include "runtime/QRLEncoding.h"
+#include "ui/Graphics.h"
+
+namespace businessui {
+
+namespace {
+
+constexpr char16_t kEmptyID[] = u"0000000000";
+
+vcl::String PlainUpper(vcl::StringView AText) {
+  return vcl::AnsiUpperCase(qrl::QRLEncoding::RemoveDiacritics(AText));
+}
+
+}  // namespace
+
+// ---- profiling -------------------------------------------------------------------------------------
+
+vcl::IPtr<profiler::IQvProfiler> TQvComponentProfiling::Profiler() {
+  if (!fFetched) {
+    fFetched = true;
+    if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext())
+      if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) fProfiler = service->GetCPNTProfiler();
+  }
+  return fProfiler;
+}
+
+// ---- drawing rules ---------------------------------------------------------------------------------
+
+std::vector<vcl::String> WhispererFilterWords(vcl::StringView AFilter) {
+  std::vector<vcl::String> words;
+  vcl::String word;
+  for (vcl::Char c : PlainUpper(AFilter)) {
+    if (c == u' ') {
+      words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  words.push_back(std::move(word));
+  return words;
+}
+
+std::vector<std::pair<vcl::Integer, bool>> WhispererRowPieces(vcl::StringView ARow,
+                                                              const std::vector<vcl::String>& AWords) {
+  std::vector<std::pair<vcl::Integer, bool>> pieces;
+  const vcl::String plain = PlainUpper(ARow);
+  const size_t size = ARow.size();
+  if (plain.size() != size) {
+    if (size) pieces.emplace_back(static_cast<vcl::Integer>(size), false);
+    return pieces;
+  }
+  size_t at = 0;
+  while (at < size) {
+    size_t best = vcl::String::npos, bestLength = 0;
+    for (const vcl::String& w : AWords) {
+      if (w.empty()) continue;
+      const size_t found = plain.find(w, at);
+      if (found != vcl::String::npos && found <= best) {
+        best = found;
+        bestLength = w.size();
+      }
+    }
+    if (best == vcl::String::npos) break;
+    if (best > at) pieces.emplace_back(static_cast<vcl::Integer>(best - at), false);
+    pieces.emplace_back(static_cast<vcl::Integer>(bestLength), true);
+    at = best + bestLength;
+  }
+  if (at < size) pieces.emplace_back(static_cast<vcl::Integer>(size - at), false);
+  return pieces;
+}
+
+// ---- the list --------------------------------------------------------------------------------------
+
+TQvPopupRollListBox::TQvPopupRollListBox(vcl::TComponent* AOwner) : qcl::TQCLListBox(AOwner) {
+  SetControlStyle(ControlStyle() | vcl::csDoubleClicks);
+  SetTabStop(false);
+  SetHighLightRow(true);
+  Font()->SetName(u"MS Shell Dlg 2");
+  Font()->SetSize(fNormalFontSize);
+}
+
+void TQvPopupRollListBox::SetFilterText(const vcl::String& AValue) {
+  if (fFilter == AValue) return;
+  fFilter = AValue;
+  Invalidate();
+}
+
+void TQvPopupRollListBox::SetIsLoading(bool AValue) {
+  if (fIsLoading == AValue) return;
+  fIsLoading = AValue;
+  Invalidate();
+}
+
+vcl::Integer TQvPopupRollListBox::NormalLineHeight() {
+  if (fNormalHeightFont < 0) {
+    Canvas()->Font()->Assign(*Font());
+    Canvas()->Font()->SetSize(fNormalFontSize);
+    fNormalHeightFont = Canvas()->TextHeight(u"W");
+  }
+  return fNormalHeightFont;
+}
+
+vcl::Integer TQvPopupRollListBox::SmallLineHeight() {
+  if (fSmallHeightFont < 0) {
+    Canvas()->Font()->Assign(*Font());
+    Canvas()->Font()->SetSize(fSmallFontSize);
+    fSmallHeightFont = Canvas()->TextHeight(u"W");
+    Canvas()->Font()->SetSize(fNormalFontSize);
+  }
+  return fSmallHeightFont;
+}
+
+bool TQvPopupRollListBox::HasHeader(const vcl::IPtr<dynsql::IQvWhispererItem>& AItem) const {
+  return !fIsOnlyAutoCompleteDataSource && !vcl::Trim(AItem->GetHaderCaption()).empty();
+}
+
+vcl::Integer TQvPopupRollListBox::EntryHeight(vcl::Integer AIndex) {
+  // Caption line plus margins; the second row and the header line add to it.
+  vcl::Integer height = NormalLineHeight() + 10;
+  if (!OnGetDataItemEvent || AIndex < 0 || AIndex >= Count()) return height;
+  auto item = OnGetDataItemEvent(Items()->Strings(AIndex));
+  if (!item) return height;
+  if (item->GetHasSecondaryRow()) height += SmallLineHeight();
+  if (HasHeader(item)) height += SmallLineHeight() + 3;
+  return height;
+}
+
+vcl::Integer TQvPopupRollListBox::MeasureItems(vcl::Integer AMaxCalculateItem) {
+  auto profiled = fProfiling.Enter(ClassName(), u"MeasureItems");
+  vcl::Integer sum = 0;
+  if (!OnGetDataItemEvent) return 0;
+  vcl::Integer smallest = 0;
+  for (vcl::Integer i = 0; i < Count(); ++i) {
+    const vcl::Integer h = EntryHeight(i);
+    smallest = i == 0 ? h : std::min(smallest, h);
+    if (i < AMaxCalculateItem) sum += h;
+  }
+  // The scroll bar counts entries; the smallest height keeps its range whole.
+  if (smallest > 0) SetItemHeight(smallest);
+  Invalidate();
+  return sum;
+}
+
+vcl::Integer TQvPopupRollListBox::EntryAtPos(vcl::Integer Y) {
+  if (Y < 0) return -1;
+  vcl::Integer top = 0;
+  for (vcl::Integer i = TopIndex(); i < Count(); ++i) {
+    top += EntryHeight(i);
+    if (Y < top) return i;
+  }
+  return -1;
+}
+
+void TQvPopupRollListBox::EnsureEntryVisible(vcl::Integer AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) return;
+  if (AIndex < TopIndex()) {
+    SetTopIndex(AIndex);
+    return;
+  }
+  vcl::Integer top = TopIndex();
+  auto bottomOf = [&](vcl::Integer AFrom) {
+    vcl::Integer y = 0;
+    for (vcl::Integer i = AFrom; i <= AIndex; ++i) y += EntryHeight(i);
+    return y;
+  };
+  while (top < AIndex && bottomOf(top) > ClientHeight()) ++top;
+  if (top != TopIndex()) SetTopIndex(top);
+}
+
+void TQvPopupRollListBox::Paint() {
+  vcl::TCanvas& c = *Canvas();
+  c.Brush()->SetColor(Color());
+  c.FillRect(ClientRect());
+  vcl::Integer y = 0;
+  for (vcl::Integer i = TopIndex(); i < Count() && y < ClientHeight(); ++i) {
+    const vcl::Integer h = EntryHeight(i);
+    c.Font()->Assign(*Font());
+    DrawEntry(i, vcl::TRect{0, y, ClientWidth(), y + h}, i == ItemIndex());
+    y += h;
+  }
+}
+
+void TQvPopupRollListBox::DrawRow(const vcl::String& ARow, vcl::Integer X, vcl::Integer Y,
+                                  const std::vector<vcl::String>& AWords) {
+  vcl::TCanvas& c = *Canvas();
+  const vcl::Byte base = fIsLoading ? vcl::fsItalic : 0;
+  vcl::Integer at = 0;
+  for (const auto& [length, bold] : WhispererRowPieces(ARow, AWords)) {
+    c.Font()->SetStyle(static_cast<vcl::Byte>(base | (bold ? vcl::fsBold : 0)));
+    const vcl::String piece = ARow.substr(static_cast<size_t>(at), static_cast<size_t>(length));
+    c.TextOut(X, Y, piece);
+    X += c.TextWidth(piece);
+    at += length;
+  }
+  c.Font()->SetStyle(0);
+}
+
+void TQvPopupRollListBox::DrawEntry(vcl::Integer AIndex, const vcl::TRect& ARect, bool ASelected) {
+  if (!OnGetDataItemEvent) return;
+  auto item = OnGetDataItemEvent(Items()->Strings(AIndex));
+  if (!item) return;
+  vcl::TCanvas& c = *Canvas();
+  const std::vector<vcl::String> words = item->GetIsError() ? std::vector<vcl::String>{} : WhispererFilterWords(fFilter);
+  vcl::TRect rect = ARect;
+  c.Brush()->SetStyle(vcl::bsSolid);
+  if (HasHeader(item)) {
+    const vcl::TColor back = c.Brush()->Color(), fore = c.Font()->Color();
+    vcl::TRect header = rect;
+    header.Bottom = header.Top + SmallLineHeight() + 5;
+    c.Brush()->SetColor(qcl::NamedStyleColor(u"acl_ActiveRecordWithoutFocusBack", vcl::cl3DLight));
+    c.Font()->SetColor(qcl::NamedStyleColor(u"acl_ActiveRecordWithoutFocusFont", vcl::clWindowText));
+    c.FillRect(header);
+    c.Font()->SetSize(fSmallFontSize);
+    c.TextOut(header.Left + 20, header.Top + 3, item->GetHaderCaption());
+    c.Font()->SetSize(fNormalFontSize);
+    if (fIsLoading) {
+      // The search mark: a small lens left of the caption.
+      c.Pen()->SetColor(c.Font()->Color());
+      c.Brush()->SetStyle(vcl::bsClear);
+      c.Ellipse(header.Left + 4, header.Top + 2, header.Left + 12, header.Top + 10);
+      c.MoveTo(header.Left + 11, header.Top + 9);
+      c.LineTo(header.Left + 15, header.Top + 13);
+      c.Brush()->SetStyle(vcl::bsSolid);
+    }
+    c.Brush()->SetColor(back);
+    c.Font()->SetColor(fore);
+    rect.Top = header.Bottom;
+  }
+  SetItemColors(AIndex, ASelected, true);
+  if (ASelected && HighLightIndex() != AIndex && !qcl::CustomStyleActive()) {
+    c.Brush()->SetColor(vcl::clHighlight);
+    c.Font()->SetColor(vcl::clHighlightText);
+  }
+  if (item->GetIsError()) c.Font()->SetColor(vcl::clRed);
+  c.FillRect(rect);
+  c.Brush()->SetStyle(vcl::bsClear);
+  c.Font()->SetSize(fNormalFontSize);
+  DrawRow(item->GetCaption(), rect.Left + 10, rect.Top + 5, words);
+  const vcl::String second = item->GetSecondaryRow();
+  if (!vcl::Trim(second).empty()) {
+    c.Font()->SetSize(fSmallFontSize);
+    DrawRow(second, rect.Left + 10, rect.Top + 5 + NormalLineHeight(), words);
+  }
+  c.Font()->SetSize(fNormalFontSize);
+  c.Brush()->SetStyle(vcl::bsSolid);
+}
+
+void TQvPopupRollListBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  qcl::TQCLListBox::KeyDown(Key, Shift);
+  EnsureEntryVisible(ItemIndex());
+}
+
+void TQvPopupRollListBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X,
+                                    vcl::Integer Y) {
+  vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+// ---- the drop-down ---------------------------------------------------------------------------------
+
+TQvRollComboEditPopup::TQvRollComboEditPopup(vcl::TWinControl* AOwner)
+    : qcl::TQCLPopupWindow(AOwner), fData(vcl::New<dynsql::TQvWhispererItems>()) {
+  fControl = new TQvPopupRollListBox(nullptr);
+  fControl->SetAlign(vcl::alClient);
+  fControl->SetBorderStyle(vcl::bsNone);
+  fControl->SetColor(vcl::clWindow);
+  fControl->SetParent(this);
+  fControl->OnMouseDown = vcl::TMouseEvent(this, &TQvRollComboEditPopup::ItemClick);
+  fControl->OnGetDataItemEvent = TGetDataItemEvent(this, &TQvRollComboEditPopup::FindItem);
+  SetTabStop(false);
+  SetBounds(0, 0, 320, 6 * (fControl->NormalLineHeight() + 10) + 4);
+}
+
+TQvRollComboEditPopup::~TQvRollComboEditPopup() {
+  delete fControl;
+  fControl = nullptr;
+}
+
+vcl::HRESULT TQvRollComboEditPopup::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == dynsql::IQvOnGetRollEventInjection::IID || AIID == vcl::IInterface::IID) {
+    *AObj = static_cast<dynsql::IQvOnGetRollEventInjection*>(this);
+    return vcl::S_OK;
+  }
+  if (AIID == IQvOnSetTextToEditEventInjection::IID) {
+    *AObj = static_cast<IQvOnSetTextToEditEventInjection*>(this);
+    return vcl::S_OK;
+  }
+  *AObj = nullptr;
+  return vcl::E_NOINTERFACE;
+}
+
+vcl::IPtr<dynsql::IQvWhispererItem> TQvRollComboEditPopup::FindItem(const vcl::String& AItemID) {
+  return fData ? fData->FindItem(AItemID) : nullptr;
+}
+
+void TQvRollComboEditPopup::ItemClick(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer,
+                                      vcl::Integer Y) {
+  const vcl::Integer index = fControl->EntryAtPos(Y);
+  fControl->SetItemIndex(index);
+  if (index >= 0) CloseUp(true);
+}
+
+bool TQvRollComboEditPopup::UpdateWhisperer(const vcl::String& AText,
+                                            const vcl::IPtr<business::IQvBusinessObject>& ADataObject) {
+  fControl->SetIsLoading(false);
+  if (fUpdatingWhisperer) return false;
+  fUpdatingWhisperer = true;
+  vcl::TScopeExit done([this] { fUpdatingWhisperer = false; });
+  const bool any = InternalUpdateWhisperer(AText, ADataObject);
+  if (any) fControl->SetFilterText(fUseActuallySearched ? fActuallySearched : AText);
+  return any;
+}
+
+bool TQvRollComboEditPopup::InternalUpdateWhisperer(const vcl::String& AText,
+                                                    const vcl::IPtr<business::IQvBusinessObject>& ADataObject) {
+  auto profiled = fProfiling.Enter(ClassName(), u"InternalUpdateWhisperer");
+  const vcl::Integer selected = fControl->ItemIndex();
+  bool any = false;
+  {
+    fControl->Items()->BeginUpdate();
+    vcl::TScopeExit endUpdate([this] { fControl->Items()->EndUpdate(); });
+    fControl->Items()->Clear();
+    fUseActuallySearched = false;
+    fActuallySearched.clear();
+    if (vcl::IPtr<dynsql::IQvRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr) {
+      fData = roll->GetWhispererItems(AText, false, ADataObject);
+      if (!fData) fData = vcl::New<dynsql::TQvWhispererItems>();
+      vcl::IPtr<dynsql::IQvWhispererActuallySearched> searched;
+      if (vcl::Supports(fData.get(), searched) && searched->ReadUseActuallySearched()) {
+        fUseActuallySearched = true;
+        fActuallySearched = searched->ReadActuallySearched();
+      }
+      fControl->SetIsOnlyAutoCompleteDataSource(roll->HasOnlyAutoCompleteDataSource());
+      fData->First();
+      any = !fData->Eof();
+      for (; !fData->Eof(); fData->Next())
+        if (auto item = fData->GetItem()) fControl->Items()->Add(item->GetIdentification());
+    }
+  }
+  if (fControl->Count() > 0) {
+    fControl->SetItemIndex(selected < 0 || selected >= fControl->Count() ? 0 : selected);
+    const vcl::Integer height = fControl->MeasureItems(fDisplayCount) + 4;
+    if (height != Height()) SetHeight(height);
+  }
+  return any;
+}
+
+vcl::IPtr<vcl::IInterface> TQvRollComboEditPopup::GetValue() {
+  const vcl::Integer index = fControl->ItemIndex();
+  if (index < 0 || index >= fControl->Count())
+    return vcl::New<dynsql::TQvWhispererItemAutoComplete>(kEmptyID, u"", u"").As<vcl::IInterface>();
+  auto item = FindItem(fControl->Items()->Strings(index));
+  return item ? item.As<vcl::IInterface>() : nullptr;
+}
+
+void TQvRollComboEditPopup::Show(vcl::TPoint Origin) {
+  fControl->SetItemIndex(-1);
+  if (fControl->Count() > 0) fControl->SetItemIndex(0);
+  fControl->SetTopIndex(0);
+  qcl::TQCLPopupWindow::Show(Origin);
+  if (vcl::IPtr<dynsql::IQvRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr) {
+    const vcl::Integer width = roll->GetWhispererMinWidth();
+    if (width > 0) SetWidth(width);
+  }
+  fControl->Invalidate();
+}
+
+void TQvRollComboEditPopup::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  qcl::TQCLPopupWindow::KeyDown(Key, Shift);
+  if (Key == 0) return;
+  const bool ctrlOnly = (Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt)) == vcl::ssCtrl;
+  switch (Key) {
+    case vcl::VK_END:
+    case vcl::VK_HOME:
+      if (ctrlOnly) {
+        vcl::Word key = Key;
+        fControl->Perform(vcl::WM_KEYDOWN, key, 0);
+        return;
+      }
+      if (Key == vcl::VK_END && Visible() && fOnSetTextToEditEvent && fControl->Count() > 0 &&
+          fControl->ItemIndex() >= 0) {
+        auto item = FindItem(fControl->Items()->Strings(fControl->ItemIndex()));
+        if (item && !item->GetID().empty()) fOnSetTextToEditEvent(this, item->GetCaption());
+      }
+      return;
+    case vcl::VK_LEFT:
+    case vcl::VK_RIGHT: return;
+    default: {
+      vcl::LPARAM flags = 0;
+      if (Shift & vcl::ssShift) flags += 4;
+      if (Shift & vcl::ssCtrl) flags += 8;
+      fControl->Perform(vcl::WM_KEYDOWN, Key, flags);
+    }
+  }
+}
+
+}  // namespace businessui

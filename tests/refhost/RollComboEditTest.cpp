@@ -1,0 +1,432 @@
+// The code-list combo edit on the headless window system over the reference host's rolls: typing
+// and validating codes, the suggestion drop-down and its timer, the button's pick, multi-choice
+// values and completion, Ctrl+Delete, and the layout with its packed form and store.
+#include "businessui/QvCustRollComboEdit.h"
+
+#include <string>
+#include <vector>
+
+#include "businessui/QvRollComboEditPopup.h"
+#include "components/ModalDialog.h"
+#include "components/QCLMessageBoxForm.h"
+#include "components/QclTestSupport.h"
+#include "core/QvError.h"
+#include "datasets/DBFields.h"
+#include "memdata/RxMemDS.h"
+#include "refhost/RefRoll.h"
+#include "ui/StdLabels.h"
+
+namespace {
+
+using namespace qcltest;
+using businessui::TQvCustRollComboEdit;
+using vcl::Integer;
+using vcl::String;
+
+constexpr char16_t kCS[] = u"0000000008";   // Česká spořitelna, 0800
+constexpr char16_t kCSOB[] = u"0000000009";  // ČSOB (CZ), 0300
+constexpr char16_t kKB[] = u"0000000015";    // Komerční banka (CZ), 0100
+
+class RollComboEditTest : public QclFixture {
+ protected:
+  vcl::TForm* form = nullptr;
+  vcl::TLabel* label = nullptr;
+  vcl::IPtr<refhost::TRefRollContext> host = vcl::New<refhost::TRefRollContext>();
+  vcl::IPtr<refhost::TRefRoll> banks = refhost::NewBanksRoll();
+  std::vector<bool> admits;
+
+  void SetUp() override {
+    QclFixture::SetUp();
+    host->AddRoll(refhost::kBanksRollClassID, banks.As<dynsql::IQvRoll>());
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 500, 300);
+    label = new vcl::TLabel(form);
+    label->SetParent(form);
+    label->SetBounds(220, 12, 200, 17);
+  }
+  void TearDown() override {
+    form->Free();
+    QclFixture::TearDown();
+  }
+
+  TQvCustRollComboEdit* MakeEdit(Integer ATop = 8) {
+    auto* edit = new TQvCustRollComboEdit(form);
+    edit->SetName(u"edBank" + vcl::IntToStr(ATop));
+    edit->SetParent(form);
+    edit->SetBounds(8, ATop, 200, 21);
+    edit->SetClassID(refhost::kBanksRollClassID);
+    auto context = host.As<core::IQvContext>();
+    edit->OnGetContext = [context](vcl::TObject*) { return context; };
+    edit->OnAdmit = [this](vcl::TObject*, bool AValid) { admits.push_back(AValid); };
+    return edit;
+  }
+  void ShowFocused(vcl::TWinControl* AControl) {
+    form->Show();
+    AControl->SetFocus();
+    Run();
+  }
+  void Run() { vcl::Application()->ProcessMessages(); }
+  void Type(const String& AText) {
+    ws.TypeText(AText);
+    Run();
+  }
+  void Press(vcl::Word AKey, vcl::TShiftState AShift = 0) {
+    ws.PressKey(AKey, AShift);
+    Run();
+  }
+  /// Backspace as the keyboard gives it: the key, then its character.
+  void Backspace() {
+    ws.PressKey(vcl::VK_BACK);
+    ws.TypeText(u"\b");
+    Run();
+  }
+  void Wait(vcl::Cardinal AMilliseconds) {
+    ws.Advance(AMilliseconds);
+    Run();
+  }
+  businessui::TQvRollComboEditPopup* Popup(TQvCustRollComboEdit* AEdit) {
+    return dynamic_cast<businessui::TQvRollComboEditPopup*>(AEdit->GetPopup());
+  }
+};
+
+TEST_F(RollComboEditTest, ACodeConfirmedWithEnterIsValidatedByTheRoll) {
+  struct Case {
+    const char* what;
+    const char16_t* typed;
+    const char16_t* text;
+    const char16_t* dataText;
+    const char16_t* label;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"a known code", u"0800", u"0800", kCS, u"Česká spořitelna", true},
+      {"a known code in other letters and blanks", u" 0300 ", u"0300", kCSOB, u"ČSOB (CZ)", true},
+      {"an unknown code clears the edit to the null identifier", u"0999", u"", u"0000000000", u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    admits.clear();
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetConnectedControl(label);
+    edit->SetConnectedControlField(u"Name");
+    ShowFocused(edit);
+    Type(c.typed);
+    Press(vcl::VK_RETURN);
+    EXPECT_EQ(U8(edit->Text()), U8(c.text)) << "the roll's text, not the typed one";
+    EXPECT_EQ(U8(edit->DataText()), U8(c.dataText));
+    EXPECT_EQ(U8(label->Caption()), U8(c.label));
+    EXPECT_EQ(admits, std::vector<bool>{c.admitted});
+    edit->Free();
+  }
+}
+
+TEST_F(RollComboEditTest, AssigningTheDataTextLooksTheRecordUpWithoutAdmitting) {
+  auto* edit = MakeEdit();
+  edit->SetConnectedControl(label);
+  edit->SetConnectedControlField(u"Name");
+  const Integer searches = banks->SearchCount();
+  edit->SetDataText(kKB);
+  EXPECT_EQ(edit->Text(), u"0100");
+  EXPECT_EQ(U8(label->Caption()), "Komerční banka (CZ)");
+  EXPECT_GT(banks->SearchCount(), searches);
+  const Integer after = banks->SearchCount();
+  edit->SetDataText(kKB);
+  EXPECT_EQ(banks->SearchCount(), after) << "the same value again is not looked up";
+  edit->SetDataText(u"0000000999");
+  EXPECT_EQ(edit->Text(), u"") << "a failed look-up clears the text";
+  EXPECT_TRUE(admits.empty());
+}
+
+TEST_F(RollComboEditTest, AnEditWithoutAClassOrAConnectedControlWithoutCaptionIsRefused) {
+  auto* edit = MakeEdit();
+  edit->SetClassID(vcl::TGUID{});
+  try {
+    edit->SetDataText(kCS);
+    FAIL() << "no class identifier";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), 2500);
+    EXPECT_NE(U8(E.Message()).find("Control=edBank8"), std::string::npos);
+  }
+  auto* other = new vcl::TEdit(form);
+  other->SetName(u"edOther");
+  edit->SetConnectedControl(label);
+  EXPECT_THROW(edit->SetConnectedControl(other), vcl::Exception);
+  EXPECT_EQ(edit->ConnectedControl(), label) << "the connected control stays as it was";
+}
+
+TEST_F(RollComboEditTest, SuggestionsShowSixHundredMillisecondsAfterTheLastKeyAndEnterTakesThem) {
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  Type(u"0");
+  Wait(400);
+  Type(u"8");
+  Wait(599);
+  ASSERT_NE(Popup(edit), nullptr);
+  EXPECT_FALSE(edit->IsPopupVisible()) << "every key stroke restarts the delay";
+  EXPECT_TRUE(edit->SuggestionPending());
+  Wait(1);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  EXPECT_EQ(Popup(edit)->ItemCount(), 1);
+  EXPECT_EQ(Popup(edit)->List()->FilterText(), u"08");
+  EXPECT_EQ(banks->WhispererTextField(), u"Code");
+  Press(vcl::VK_RETURN);
+  EXPECT_FALSE(edit->IsPopupVisible());
+  EXPECT_EQ(edit->DataText(), kCS);
+  EXPECT_EQ(edit->Text(), u"0800");
+  EXPECT_EQ(admits, std::vector<bool>{true});
+}
+
+TEST_F(RollComboEditTest, ErasingTheTextClosesTheSuggestionsAndAPendingOneIsTakenOnEnter) {
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  Type(u"spor");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  for (int i = 0; i < 4; ++i) Backspace();
+  EXPECT_FALSE(edit->IsPopupVisible()) << "an empty text closes the list";
+  EXPECT_FALSE(edit->SuggestionPending());
+  Type(u"03");
+  ASSERT_TRUE(edit->SuggestionPending());
+  Press(vcl::VK_RETURN);
+  EXPECT_FALSE(edit->SuggestionPending());
+  EXPECT_EQ(edit->DataText(), kCSOB) << "the roll's first suggestion, without waiting for the list";
+}
+
+TEST_F(RollComboEditTest, AnEmptySelectionInTheListAppliesNothing) {
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  Type(u"08");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  Popup(edit)->List()->SetItemIndex(-1);
+  vcl::IPtr<dynsql::IQvWhispererItem> value;
+  ASSERT_TRUE(vcl::Supports(Popup(edit)->GetValue().get(), value));
+  EXPECT_EQ(value->GetID(), u"0000000000");
+  Press(vcl::VK_RETURN);
+  EXPECT_EQ(edit->DataText(), u"");
+}
+
+TEST_F(RollComboEditTest, TheButtonPicksThroughTheRollsWindowAndACancelChangesNothing) {
+  std::vector<String> commands;
+  bool choose = true;
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [&](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID& AClassID,
+          core::TQvParameters* AParams, Integer, const String& ASiteCommand) {
+        EXPECT_EQ(AClassID, refhost::kBanksRollClassID);
+        commands.push_back(ASiteCommand);
+        if (AParams->ParamAsBoolean(u"_Detailed", false)) {
+          EXPECT_TRUE(AParams->ParamAsBoolean(u"_WithoutDecision", false));
+          EXPECT_EQ(AParams->ParamAsString(u"_ID", u""), kKB);
+          return true;
+        }
+        EXPECT_EQ(AParams->ParamAsString(u"_TextField", u""), u"Code");
+        const core::TQvParameter* rect = AParams->ParamByName(u"_Rect");
+        EXPECT_EQ(rect ? rect->AsBytes().size() : 0u, 16u) << "the edit's rectangle on the screen";
+        if (!choose) return false;
+        AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
+        return true;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  edit->DoButtonClick();
+  EXPECT_EQ(edit->DataText(), kKB);
+  EXPECT_EQ(edit->Text(), u"0100");
+  choose = false;
+  EXPECT_THROW(edit->DoButtonClick(), vcl::EAbort) << "a cancelled pick passes silently to the caller";
+  EXPECT_EQ(edit->DataText(), kKB);
+  edit->SetReadOnly(true);
+  edit->DoButtonClick();
+  EXPECT_EQ(commands, (std::vector<String>{u"", u"", String(u"DoShow;") + kKB}))
+      << "a read-only edit opens the roll for the record's details";
+}
+
+// ---- multi-choice ----------------------------------------------------------------------------------
+
+class MultiChoiceTest : public RollComboEditTest {
+ protected:
+  cmpl::TRxMemoryData data;
+  vcl::TDataSource source;
+
+  void SetUp() override {
+    RollComboEditTest::SetUp();
+    data.FieldDefs().Add(u"Banks", vcl::ftString, 25);
+    data.Open();
+    data.AppendRecord({vcl::Variant(u"")});
+    data.First();
+    source.SetDataSet(&data);
+  }
+  void TearDown() override {
+    RollComboEditTest::TearDown();
+    data.Close();
+  }
+};
+
+TEST_F(MultiChoiceTest, ChosenIdentifiersThatDoNotFitTheFieldAreCutAtAWholeIdentifier) {
+  auto* edit = MakeEdit();
+  edit->SetMultiChoice(true);
+  edit->SetDataSource(&source);
+  edit->SetDataField(u"Banks");
+  String shown;
+  Later([&] {
+    auto* box = Shown<qcl::TQCLMessageBoxForm>();
+    ASSERT_NE(box, nullptr);
+    shown = box->MessageLabel()->Caption();
+    box->SetModalResult(vcl::mrOk);
+  });
+  data.Edit();
+  edit->SetDataText(String(kCS) + u";" + kCSOB + u";" + kKB);
+  EXPECT_EQ(U8(data.FieldByName(u"Banks").AsString()), U8(String(kCS) + u";" + kCSOB))
+      << "two whole identifiers fit in 25 characters, the third is dropped";
+  EXPECT_NE(U8(shown).find("(1)"), std::string::npos) << "the message says how many were dropped: " << U8(shown);
+}
+
+TEST_F(MultiChoiceTest, CtrlDeleteClearsAWritableEditAndLeavesAReadOnlyOneAlone) {
+  data.Edit();
+  data.FieldByName(u"Banks").SetAsString(kCS);
+  data.Post();
+  for (bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    auto* edit = MakeEdit();
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Banks");
+    edit->SetReadOnly(readOnly);
+    ShowFocused(edit);
+    data.Edit();  // the record is being edited elsewhere on the form
+    Press(vcl::VK_DELETE, vcl::ssCtrl);
+    EXPECT_EQ(U8(data.FieldByName(u"Banks").AsString()), readOnly ? U8(kCS) : "0000000000");
+    data.Cancel();
+    edit->Free();
+  }
+}
+
+TEST_F(RollComboEditTest, AMultiChoiceEditCompletesTheItemBeingTyped) {
+  auto* edit = MakeEdit();
+  edit->SetMultiChoice(true);
+  ShowFocused(edit);
+  Type(u"08");
+  EXPECT_EQ(edit->Text(), u"0800") << "completed in place";
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_EQ(edit->SelLength(), 2) << "the completed tail is selected";
+  Type(u",");
+  EXPECT_EQ(edit->Text(), u"0800,") << "a comma accepts the completion";
+  Type(u"03");
+  Press(vcl::VK_RIGHT, vcl::ssCtrl);
+  EXPECT_EQ(edit->Text(), u"0800,0300,") << "Ctrl+Right takes the whole completion and adds a comma";
+  Press(vcl::VK_RETURN);
+  EXPECT_EQ(edit->DataText(), String(kCS) + u";" + kCSOB);
+}
+
+// ---- layout ----------------------------------------------------------------------------------------
+
+TEST_F(RollComboEditTest, PackedExtraPropertiesComeBackAndBadPiecesTakeTheirDefaults) {
+  struct Case {
+    const char16_t* packed;
+    const char16_t* repacked;
+  };
+  const Case cases[] = {
+      {u"Name;Detail;150;230;180", u"Name;Detail;150;230;180"},
+      {u";;abc;-5;", u";;30;0;0"},
+      {u"Code;Name;0;0;0", u"Code;Name;30;0;0"},
+      {u"Name", u"Name;;30;0;0"},
+      {u"", u";;30;0;0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.packed));
+    auto* edit = MakeEdit();
+    edit->SetConnectedControl(label);
+    edit->SetPackedExtraProperties(c.packed);
+    EXPECT_EQ(U8(edit->GetPackedExtraProperties()), U8(c.repacked));
+    EXPECT_TRUE(edit->IsExtraPropertiesSet());
+    edit->RevertToDefaultExtraProperties();
+    EXPECT_EQ(U8(edit->GetPackedExtraProperties()), "Code;;200;220;200");
+    EXPECT_FALSE(edit->IsExtraPropertiesSet());
+    edit->Free();
+  }
+}
+
+TEST_F(RollComboEditTest, AFormStoresOnlyChangedLayoutsAndRestoresThemByName) {
+  form->SetName(u"fmBanks");
+  auto* panel = new qcl::TQCLCustPanel(form);
+  panel->SetName(u"pnTop");
+  panel->SetParent(form);
+  panel->SetBounds(0, 60, 480, 60);
+  auto* edit = MakeEdit();
+  auto* inner = MakeEdit(70);
+  inner->SetParent(panel);
+  core::TQvParameters store;
+  core::TQvParameter* list = store.NewFromDataType(core::dtList, u"RollComboEdits");
+  businessui::SaveRollComboEditsProperties(list, form, u"");
+  EXPECT_EQ(list->AsList()->Count(), 0) << "edits at their defaults store nothing";
+  inner->SetPackedExtraProperties(u"Name;;120;0;0");
+  businessui::SaveRollComboEditsProperties(list, form, u"");
+  ASSERT_EQ(list->AsList()->Count(), 1);
+  EXPECT_EQ(U8(static_cast<core::TQvParameter*>(list->AsList()->Member(0))->Name()), "\\fmBanks\\pnTop\\edBank70");
+  inner->RevertToDefaultExtraProperties();
+  businessui::LoadRollComboEditsProperties(list, form, u"");
+  EXPECT_EQ(U8(inner->GetPackedExtraProperties()), "Name;;120;0;0");
+  EXPECT_EQ(U8(edit->GetPackedExtraProperties()), "Code;;200;0;0") << "an edit not stored keeps its layout";
+  inner->SetName(u"edRenamed");
+  inner->RevertToDefaultExtraProperties();
+  businessui::LoadRollComboEditsProperties(list, form, u"");
+  EXPECT_FALSE(inner->IsExtraPropertiesSet()) << "a renamed edit keeps its defaults";
+}
+
+TEST_F(RollComboEditTest, AModalDialogKeepsItsEditsLayoutsUnderRollComboEditsForTheNextStart) {
+  businessui::InitializeQvCustRollComboEditUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeQvCustRollComboEditUnit(); });
+  auto makeDialog = [&] {
+    auto* dialog = new qcl::TModalDialog(nullptr);
+    auto* edit = new TQvCustRollComboEdit(dialog);
+    edit->SetName(u"edBank");
+    edit->SetParent(dialog->pnClient);
+    edit->SetBounds(8, 8, 120, 21);
+    edit->SetClassID(refhost::kBanksRollClassID);
+    auto context = host.As<core::IQvContext>();
+    edit->OnGetContext = [context](vcl::TObject*) { return context; };
+    return std::make_pair(dialog, edit);
+  };
+  core::TQvParameters stored;
+  {
+    auto [dialog, edit] = makeDialog();
+    edit->SetPackedExtraProperties(u"Name;;160;0;0");
+    dialog->SavingProperties(stored);
+    dialog->Free();
+  }
+  core::TQvParameter* list = stored.ParamByName(u"RollComboEdits");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->AsList()->Count(), 1);
+  EXPECT_EQ(U8(static_cast<core::TQvParameter*>(list->AsList()->Member(0))->Name()), "\\ModalDialog\\pnClient\\edBank");
+  auto [dialog, edit] = makeDialog();
+  EXPECT_EQ(U8(edit->GetPackedExtraProperties()), "Code;;120;0;0");
+  dialog->LoadingProperties(stored);
+  EXPECT_EQ(U8(edit->GetPackedExtraProperties()), "Name;;160;0;0") << "the layout came back";
+  dialog->Free();
+}
+
+// ---- the drop-down's drawing rule ------------------------------------------------------------------
+
+TEST(WhispererRowPiecesTest, TypedWordsAreBoldWhereverTheyOccurIgnoringCaseAndDiacritics) {
+  using Pieces = std::vector<std::pair<Integer, bool>>;
+  struct Case {
+    const char16_t* row;
+    const char16_t* filter;
+    Pieces pieces;
+  };
+  const Case cases[] = {
+      {u"0800  Česká spořitelna", u"08", {{2, true}, {20, false}}},
+      {u"0800  Česká spořitelna", u"ceska SPOR", {{6, false}, {5, true}, {1, false}, {4, true}, {6, false}}},
+      {u"abab", u"ab", {{2, true}, {2, true}}},
+      {u"abc", u"", {{3, false}}},
+      {u"abc", u"x", {{3, false}}},
+      {u"abcd", u"ab abc", {{3, true}, {1, false}}},
+      {u"", u"a", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.row) + " / " + U8(c.filter));
+    EXPECT_EQ(businessui::WhispererRowPieces(c.row, businessui::WhispererFilterWords(c.filter)), c.pieces);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The code-list edits on the Qt window plugin (Qt's offscreen platform): a form with the edits
+// "Banka" and "Země" over the reference host's rolls and their connected labels. Real key events
+// type "08"; the suggestion list appears once the delay has passed, with the typed part in bold;
+// Enter takes the suggestion. A multi-choice edit's text is shown compacted. The pictures go under
+// the build folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QThread>
+#include <QWidget>
+
+#include <string>
+
+#include "QtTestSupport.h"
+#include "base/Utf.h"
+#include "businessui/QALStrings.h"
+#include "businessui/QvCustRollComboEdit.h"
+#include "businessui/QvRollComboEditPopup.h"
+#include "core/HeadlessUI.h"
+#include "refhost/RefRoll.h"
+#include "ui/Forms.h"
+#include "ui/StdLabels.h"
+#include "ui/WindowSystem.h"
+
+namespace {
+
+using namespace vcl;
+using businessui::TQvCustRollComboEdit;
+
+void Pump(int AMilliseconds = 0) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    Application()->ProcessMessages();
+    if (AMilliseconds) QThread::msleep(10);
+  } while (clock.elapsed() < AMilliseconds);
+  Application()->ProcessMessages();
+}
+
+void Key(QWidget* AWidget, int AKey, const QString& AText = {}) {
+  QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
+  QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
+  QCoreApplication::sendEvent(AWidget, &press);
+  QCoreApplication::sendEvent(AWidget, &release);
+  Pump();
+}
+
+void TypeDigits(QWidget* AWidget, const QString& AText) {
+  for (QChar c : AText) Key(AWidget, c == ',' ? Qt::Key_Comma : c == ' ' ? Qt::Key_Space : Qt::Key_0 + (c.unicode() - '0'), QString(c));
+}
+
+/// The form and, over it at their places, the visible top-level popups: what the screen shows.
+QImage Screen(QWidget* AForm, std::initializer_list<QWidget*> APopups) {
+  QImage image = AForm->grab().toImage();
+  QRect all(AForm->mapToGlobal(QPoint(0, 0)), image.size());
+  for (QWidget* p : APopups)
+    if (p && p->isVisible()) all = all.united(QRect(p->mapToGlobal(QPoint(0, 0)), p->size()));
+  QImage shot(all.size(), QImage::Format_ARGB32);
+  shot.fill(QColor(0x3a, 0x6e, 0xa5));
+  QPainter painter(&shot);
+  painter.drawImage(AForm->mapToGlobal(QPoint(0, 0)) - all.topLeft(), image);
+  for (QWidget* p : APopups)
+    if (p && p->isVisible()) painter.drawImage(p->mapToGlobal(QPoint(0, 0)) - all.topLeft(), p->grab().toImage());
+  return shot;
+}
+
+TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
+  String error;
+  IWindowSystem* system = LoadNativeWindowSystem(error);
+  ASSERT_NE(system, nullptr) << StringToUtf8(error);
+  TScopedWindowSystem installed(system);
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  auto host = vcl::New<refhost::TRefRollContext>();
+  host->AddRoll(refhost::kBanksRollClassID, refhost::NewBanksRoll().As<dynsql::IQvRoll>());
+  host->AddRoll(refhost::kCountriesRollClassID, refhost::NewCountriesRoll().As<dynsql::IQvRoll>());
+  auto context = host.As<core::IQvContext>();
+
+  auto* form = new TForm(nullptr);
+  form->SetName(u"RollEditsForm");
+  form->SetCaption(u"Bankovní spojení");
+  form->SetBounds(40, 40, 520, 200);
+  const auto caption = [&](const char16_t* AText, Integer ALeft, Integer ATop, Integer AWidth) {
+    auto* l = new TLabel(form);
+    l->SetParent(form);
+    l->SetBounds(ALeft, ATop, AWidth, 17);
+    l->SetCaption(AText);
+    return l;
+  };
+  const auto edit = [&](const char16_t* AName, const vcl::TGUID& AClassID, Integer ATop, TLabel* AConnected) {
+    auto* e = new TQvCustRollComboEdit(form);
+    e->SetName(AName);
+    e->SetParent(form);
+    e->SetBounds(90, ATop, 110, 23);
+    e->SetClassID(AClassID);
+    e->OnGetContext = [context](TObject*) { return context; };
+    e->SetConnectedControl(AConnected);
+    e->SetConnectedControlField(u"Name");
+    return e;
+  };
+  caption(u"Banka", 16, 20, 70);
+  caption(u"Země", 16, 56, 70);
+  caption(u"Banky", 16, 92, 70);
+  auto* bankName = caption(u"", 212, 20, 280);
+  auto* countryName = caption(u"", 212, 56, 280);
+  auto* compacted = caption(u"", 212, 92, 280);
+  auto* bank = edit(u"edBank", refhost::kBanksRollClassID, 16, bankName);
+  auto* country = edit(u"edCountry", refhost::kCountriesRollClassID, 52, countryName);
+  auto* banks = edit(u"edBanks", refhost::kBanksRollClassID, 88, nullptr);
+  banks->SetMultiChoice(true);
+  banks->SetWhisperer(false);
+  country->SetDataText(u"0000000001");
+  form->Show();
+  bank->SetFocus();
+  Pump();
+
+  QWidget* top = qttest::FindWidget("RollEditsForm");
+  QWidget* bankWidget = qttest::FindWidget("edBank");
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(bankWidget, nullptr);
+  TypeDigits(bankWidget, QStringLiteral("08"));
+  auto* popup = dynamic_cast<businessui::TQvRollComboEditPopup*>(bank->GetPopup());
+  ASSERT_NE(popup, nullptr);
+  Pump(300);
+  EXPECT_FALSE(bank->IsPopupVisible()) << "not before the delay";
+  Pump(500);
+  ASSERT_TRUE(bank->IsPopupVisible());
+  EXPECT_EQ(popup->ItemCount(), 1);
+  // The drop-down is the other visible top-level window.
+  QWidget* popupWidget = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != top && w->isVisible()) popupWidget = w;
+  ASSERT_NE(popupWidget, nullptr);
+  const std::string dir = qttest::ShotDir().string();
+  ASSERT_TRUE(Screen(top, {popupWidget}).save(QString::fromStdString(dir + "/qt_roll_combo_suggestions.png")));
+
+  Key(bankWidget, Qt::Key_Return, "\r");
+  EXPECT_FALSE(bank->IsPopupVisible());
+  EXPECT_EQ(bank->Text(), u"0800");
+  EXPECT_EQ(StringToUtf8(bankName->Caption()), "Česká spořitelna");
+  EXPECT_EQ(StringToUtf8(countryName->Caption()), "Česká republika");
+
+  banks->SetText(u"0100, 0300, 0100");
+  compacted->SetCaption(businessui::QALToken::CompactTokenedMultiChoiceString(banks->Text()));
+  EXPECT_EQ(compacted->Caption(), u"0100(2); 0300");
+  Pump();
+  ASSERT_TRUE(Screen(top, {}).save(QString::fromStdString(dir + "/qt_roll_combo_chosen.png")));
+  form->Free();
+}
+
+}  // namespace
