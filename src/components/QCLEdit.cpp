@@ -930,7 +930,7 @@ void TQCLCustEditStyleHook::PaintNC(vcl::TCanvas& ACanvas) {
   ACanvas.FrameRect(r);
   r.Inflate(-1, -1);
   ACanvas.FrameRect(r);
-  const vcl::TColor frame = NamedStyleColor(FrameColorName(FControl), vcl::clWindowFrame);
+  const vcl::TColor frame = NamedStyleColor(ControlFrameColorName(), vcl::clWindowFrame);
   ACanvas.Pen()->SetColor(frame);
   ACanvas.Brush()->SetStyle(vcl::bsClear);
   ACanvas.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
