@@ -7,6 +7,7 @@
 #include "datasets/DBLinks.h"
 #include "memdata/ProtectedField.h"
 #include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace qcl {
 
@@ -262,6 +263,12 @@ void TQvMemo::PasteText(vcl::StringView AText) {
 }
 
 // ---- the style hook ---------------------------------------------------------------------------------
+
+void TQCLCustMemo::SetMemoReadOnly(bool AValue) {
+  const bool changed = AValue != ReadOnly();
+  vcl::TCustomMemo::SetReadOnly(AValue);
+  if (changed && HandleAllocated()) vcl::InvalidateFrame(Handle());
+}
 
 void TQCLCustMemo::GetPaintColors(vcl::TColor& ABack, vcl::TColor& AText) {
   auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustEditStyleHook>(this) : nullptr;

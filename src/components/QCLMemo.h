@@ -107,7 +107,8 @@ class TQCLCustMemo : public vcl::TCustomMemo {
   void DataChange(vcl::TObject* Sender);
   void EditingChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);
-  void SetMemoReadOnly(bool AValue) { vcl::TCustomMemo::SetReadOnly(AValue); }
+  // The read-only state, with the frame painted again (a styled frame shows the state).
+  void SetMemoReadOnly(bool AValue);
   void GuardedClipboard(vcl::TMessage& M, void (TQCLCustMemo::*ABefore)(), void (TQCLCustMemo::*AAfter)(),
                         bool AUnboundChange);
   void WMLButtonDblClk(vcl::TMessage& M);

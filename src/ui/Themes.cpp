@@ -64,7 +64,7 @@ void Attach(TWinControl* AControl) {
 }
 
 /// Every hook goes; then every windowed control with a window gets the hook that applies now, and
-/// every window repaints.
+/// every window repaints with its frame.
 void Reattach() {
   std::vector<const TWinControl*> hooked;
   for (const auto& [control, hook] : M().Hooks) hooked.push_back(control);
@@ -73,7 +73,7 @@ void Reattach() {
   for (HWND h : windows)
     if (TWinControl* c = FindControl(h)) Attach(c);
   for (HWND h : windows)
-    if (IsWindow(h)) InvalidateRect(h, nullptr, true);
+    if (IsWindow(h)) InvalidateFrame(h);  // hooks paint frames too
 }
 
 }  // namespace

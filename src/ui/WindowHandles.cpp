@@ -724,6 +724,13 @@ TRect GetClientInWindow(HWND AWindow) noexcept {
   return w ? ClientInWindow(*w) : TRect{};
 }
 
+void InvalidateFrame(HWND AWindow) {
+  TWindow* w = Find(AWindow);
+  if (!w) return;
+  InvalidateRect(AWindow, nullptr, true);
+  if (IWindowSystem* ws = WindowSystem()) ws->InvalidateRect(AWindow, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
+}
+
 void ClientAreaChanged(HWND AWindow, const TRect& AOldClientInWindow) {
   TWindow* w = Find(AWindow);
   if (!w || ClientInWindow(*w) == AOldClientInWindow) return;

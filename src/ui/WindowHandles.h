@@ -110,6 +110,9 @@ TRect GetWindowBounds(HWND AWindow) noexcept;
 TRect GetClientRect(HWND AWindow) noexcept;
 /// Where the client area sits inside the window.
 TRect GetClientInWindow(HWND AWindow) noexcept;
+/// Invalidates AWindow's client area (to be erased) and has its frame and scroll bars painted again
+/// with it, as RedrawWindow with RDW_FRAME | RDW_INVALIDATE | RDW_ERASE does.
+void InvalidateFrame(HWND AWindow);
 /// Tells AWindow that its client area may have changed from AOldClientInWindow (where it sat in
 /// the window before) because its frame or scroll bars changed size: when it did, the window
 /// hears WM_SIZE and repaints whole.

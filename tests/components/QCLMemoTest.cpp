@@ -167,7 +167,7 @@ TEST_F(QCLMemoTest, UnderThePlatformsStyleTheMemoIsFramedAndFilledByItsState) {
     Memo->SetReadOnly(c.readOnly);
     Memo->SetEnabled(c.enabled);
     Memo->SetColor(c.color);
-    Memo->Invalidate();
+    vcl::InvalidateFrame(Memo->Handle());  // the whole window painted anew, frame included
     Pump();
     EXPECT_EQ(qcl::TQCLCustMemoStyleHook::MemoFrameColorName(Memo), c.frame);
     EXPECT_EQ(WindowPixel(ws, Memo, {0, 50}), 0xFFFFFF) << "the outer ring is white";
