@@ -5,7 +5,6 @@
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
-#include "components/QCLSplitter.h"
 #include "os/FileSys.h"
 #include "profiler/ProfilerArea.h"
 #include "profilerui/ProfilerAreaForm.h"
@@ -91,40 +90,6 @@ qcl::TQCLLabel* NewLabel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, con
   return l;
 }
 
-// Puts ASplitter on the side of AControl that faces the rest of the parent, so that it resizes
-// AControl.
-void PlaceSplitter(vcl::TSplitter* ASplitter, vcl::TControl* AControl) {
-  switch (AControl->Align()) {
-    case vcl::alLeft: ASplitter->SetLeft(AControl->Left() + AControl->Width()); break;
-    case vcl::alRight: ASplitter->SetLeft(AControl->Left() - ASplitter->Width()); break;
-    case vcl::alTop: ASplitter->SetTop(AControl->Top() + AControl->Height()); break;
-    case vcl::alBottom: ASplitter->SetTop(AControl->Top() - ASplitter->Height()); break;
-    default: break;
-  }
-}
-
-// A splitter that resizes AControl, aligned as it is.
-qcl::TQCLSplitter* NewSplitter(vcl::TComponent* AOwner, vcl::TControl* AControl, const vcl::Char* AName) {
-  auto* s = new qcl::TQCLSplitter(AOwner);
-  s->SetName(AName);
-  s->SetParent(AControl->Parent());
-  s->SetAlign(AControl->Align());
-  PlaceSplitter(s, AControl);
-  return s;
-}
-
-// Shows or hides APanel with its splitter; a panel shown again gets its splitter back beside it.
-void ShowWithSplitter(vcl::TControl* APanel, vcl::TSplitter* ASplitter, bool AShow) {
-  if (!AShow) {
-    ASplitter->SetVisible(false);
-    APanel->SetVisible(false);
-    return;
-  }
-  APanel->SetVisible(true);
-  PlaceSplitter(ASplitter, APanel);
-  ASplitter->SetVisible(true);
-}
-
 }  // namespace
 
 TQvProfilingHandlerFrame::TQvProfilingHandlerFrame(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
@@ -160,7 +125,6 @@ TQvProfilingHandlerFrame::TQvProfilingHandlerFrame(vcl::TComponent* AOwner) : vc
   tvThreads->SetNodeDataSize(sizeof(Integer));
   tvThreads->OnGetText = qvcl::TVSTGetTextEvent(this, &TQvProfilingHandlerFrame::tvThreadsGetText);
   tvThreads->OnFocusChanged = qvcl::TVTFocusChangeEvent(this, &TQvProfilingHandlerFrame::tvThreadsChange);
-  splThreads = NewSplitter(this, pnThreads, u"splThreads");
 
   const auto newListView = [&](vcl::TWinControl* AParent, const vcl::Char* AName) {
     auto* v = new TListView(this);
@@ -183,11 +147,9 @@ TQvProfilingHandlerFrame::TQvProfilingHandlerFrame(vcl::TComponent* AOwner) : vc
   pnMethodDetail->Constraints()->SetMinHeight(125);
   pnMethodDetailCaption = NewPanel(this, pnMethodDetail, vcl::alTop, 20, u"pnMethodDetailCaption");
   lblMethodDetail = NewLabel(this, pnMethodDetailCaption, u"Method &detail:", vcl::alLeft, u"lblMethodDetail");
-  splMethodDetail = NewSplitter(this, pnMethodDetail, u"splMethodDetail");
 
   pnChildrenCalls = NewPanel(this, pnRight, vcl::alBottom, 120, u"pnChildrenCalls");
-  pnChildrenCalls->SetTop(splMethodDetail->Top() - 120);
-  splChildrenCalls = NewSplitter(this, pnChildrenCalls, u"splChildrenCalls");
+  pnChildrenCalls->SetTop(pnMethodDetail->Top() - 120);
   lblChildrenCalls = NewLabel(this, pnChildrenCalls, u"C&hildren calls:", vcl::alTop, u"lblChildrenCalls");
   lvChildrenCalls = newListView(pnChildrenCalls, u"lvChildrenCalls");
   lvChildrenCalls->OnDblClick = vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::ListViewDblClick);
@@ -196,7 +158,6 @@ TQvProfilingHandlerFrame::TQvProfilingHandlerFrame(vcl::TComponent* AOwner) : vc
   lblCallers = NewLabel(this, pnCallers, u"Show &callers:", vcl::alTop, u"lblCallers");
   lvCallers = newListView(pnCallers, u"lvCallers");
   lvCallers->OnDblClick = vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::ListViewDblClick);
-  splCallers = NewSplitter(this, pnCallers, u"splCallers");
 
   pnMethods = NewPanel(this, pnRight, vcl::alClient, 0, u"pnMethods");
   pnFilter = NewPanel(this, pnMethods, vcl::alTop, 26, u"pnFilter");
@@ -277,7 +238,7 @@ void TQvProfilingHandlerFrame::SetMethodsList(const IPtr<IQvMethodsList>& AList)
 }
 
 void TQvProfilingHandlerFrame::HideMethodDetail() {
-  ShowWithSplitter(pnMethodDetail, splMethodDetail, false);
+  pnMethodDetail->SetVisible(false);
   fHiddenMethodDetail = true;
 }
 
@@ -651,12 +612,12 @@ void TQvProfilingHandlerFrame::miSaveToFileClick(vcl::TObject*) {
 // ---- Toolbar
 
 void TQvProfilingHandlerFrame::actShowCallersExecute(vcl::TObject*) {
-  ShowWithSplitter(pnCallers, splCallers, tbShowCallers->Down());
+  pnCallers->SetVisible(tbShowCallers->Down());
   UpdateDetails();
 }
 
 void TQvProfilingHandlerFrame::actShowChildrenCallsExecute(vcl::TObject*) {
-  ShowWithSplitter(pnChildrenCalls, splChildrenCalls, tbShowChildrenCalls->Down());
+  pnChildrenCalls->SetVisible(tbShowChildrenCalls->Down());
   UpdateDetails();
 }
 

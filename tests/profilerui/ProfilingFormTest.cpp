@@ -1,7 +1,7 @@
 // The profiler window and its results views on the headless window system, over a real profiler
 // service with a data store: Start, recorded calls, Stop and the three groupings; the filter, the
 // sorting and the exported text's bytes; saving and loading profile files, and the files that are
-// no profile; the splitters of the views; the threads dialog; the window made once by the service.
+// no profile; the threads dialog; the window made once by the service.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -265,49 +265,6 @@ TEST_F(ProfilingWindow, ASecondShowStatisticsWithoutNewCallsKeepsTheShownOnes) {
   Call(u"BO", u"TOrder", u"Load", 100, 200);
   window->actStop->Execute();
   EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 1);
-}
-
-TEST_F(ProfilingWindow, EachPanelOfAViewHasASplitterThatFollowsItWhenShownAgain) {
-  TQvProfilingHandlerFrame* view = First();
-  vcl::Application()->ProcessMessages();
-  struct Row {
-    const char* what;
-    vcl::TControl* panel;
-    vcl::TSplitter* splitter;
-    vcl::TAlign align;
-  };
-  const Row rows[] = {
-      {"threads", view->pnThreads, view->splThreads, vcl::alLeft},
-      {"callers", view->pnCallers, view->splCallers, vcl::alTop},
-      {"children", view->pnChildrenCalls, view->splChildrenCalls, vcl::alBottom},
-      {"detail", view->pnMethodDetail, view->splMethodDetail, vcl::alBottom},
-  };
-  // Callers and children show only with their buttons down: both splitters go with the panels.
-  EXPECT_FALSE(view->splCallers->Visible());
-  EXPECT_FALSE(view->splChildrenCalls->Visible());
-  view->tbShowCallers->SetDown(true);
-  view->actShowCallersExecute(nullptr);
-  view->tbShowChildrenCalls->SetDown(true);
-  view->actShowChildrenCallsExecute(nullptr);
-  vcl::Application()->ProcessMessages();
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    EXPECT_TRUE(r.splitter->Visible());
-    EXPECT_EQ(r.splitter->Align(), r.align);
-    EXPECT_EQ(r.splitter->ResizeControl(), r.panel) << "the splitter stands on the panel's inner side";
-  }
-  // Hidden and shown again, the callers' splitter comes back under its panel, not above it.
-  view->tbShowCallers->SetDown(false);
-  view->actShowCallersExecute(nullptr);
-  view->tbShowCallers->SetDown(true);
-  view->actShowCallersExecute(nullptr);
-  vcl::Application()->ProcessMessages();
-  EXPECT_EQ(view->splCallers->Top(), view->pnCallers->Top() + view->pnCallers->Height());
-  EXPECT_EQ(view->splCallers->ResizeControl(), view->pnCallers);
-  // A view without a detail panel shows no splitter for it.
-  TQvProfilingHandlerFrame* other = window->FrameAreaMethod();
-  EXPECT_FALSE(other->pnMethodDetail->Visible());
-  EXPECT_FALSE(other->splMethodDetail->Visible());
 }
 
 TEST_F(ProfilingWindow, OnlyNumberLinesOfTheThreadsDialogRestrictProfiling) {
