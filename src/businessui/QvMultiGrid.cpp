@@ -1265,7 +1265,7 @@ void TQvMultiGrid::ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewW
     if (c->Left() == AColumn->Left() + AColumn->Width() + 1) neighbour = c;
   }
   if (!elastic && change > 0 && last) {
-    const Integer limit = Width() - SM_CXVSCROLL - 11 - GapSize() - (ImagesShown() ? fImages->Width() : 0);
+    const Integer limit = Width() - GetSystemMetrics(SM_CXVSCROLL) - 11 - GapSize() - (ImagesShown() ? fImages->Width() : 0);
     if (limit < last->Left() + last->Width()) return;
   }
   int kind = 0;

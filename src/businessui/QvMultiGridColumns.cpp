@@ -217,7 +217,7 @@ void TQvMultiGridCustomColumn::LoadFieldDefaults() {
     TBitmap probe;
     probe.SetSize(1, 1);
     probe.Canvas()->Font()->Assign(*FGrid->Font());
-    width = (FKind != ckText ? SM_CXVSCROLL + 4 : 0) + f->DisplayWidth() * probe.Canvas()->TextWidth(u"0") + 4;
+    width = (FKind != ckText ? GetSystemMetrics(SM_CXVSCROLL) + 4 : 0) + f->DisplayWidth() * probe.Canvas()->TextWidth(u"0") + 4;
     if (FGrid->Options() & goHeaders) width = std::max(width, probe.Canvas()->TextWidth(FCaption) + 4);
   } else {
     width = 64;

@@ -250,7 +250,7 @@ Integer TQCLCustComboBox::DropDownWidth() {
   Integer w = 0;
   for (Integer i = 0; i < ItemCount(); ++i) w = std::max(w, Canvas()->TextWidth(FItems->Strings(i)));
   w += ThumbHeight;
-  if (ItemCount() > FDropDownCount) w += vcl::SM_CXVSCROLL;
+  if (ItemCount() > FDropDownCount) w += vcl::GetSystemMetrics(vcl::SM_CXVSCROLL);
   return std::max(w, Width());
 }
 

@@ -11,6 +11,7 @@
 #include "components/QCLFunc.h"
 #include "components/QCLNamedColors.h"
 #include "components/QvControlsIntf.h"
+#include "ui/WindowHandles.h"
 #include "datasets/DBFields.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QvApplicationContext.h"
@@ -930,7 +931,7 @@ void TQCLCustEditStyleHook::PaintNC(vcl::TCanvas& ACanvas) {
   ACanvas.FrameRect(r);
   r.Inflate(-1, -1);
   ACanvas.FrameRect(r);
-  const vcl::TColor frame = NamedStyleColor(FrameColorName(FControl), vcl::clWindowFrame);
+  const vcl::TColor frame = NamedStyleColor(ControlFrameColorName(), vcl::clWindowFrame);
   ACanvas.Pen()->SetColor(frame);
   ACanvas.Brush()->SetStyle(vcl::bsClear);
   ACanvas.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
@@ -949,10 +950,15 @@ void TQCLCustEditStyleHook::WndProc(TMessage& M) {
       return;
     }
   }
+  const vcl::Cardinal m = M.Msg;
   FOldProc(M);
   // The window layer paints the frame with every paint of the window and then hands the hook the
   // window's canvas.
-  if (M.Msg == vcl::WM_NCPAINT && M.LParam && StyleActive()) PaintNC(*reinterpret_cast<vcl::TCanvas*>(M.LParam));
+  if (m == vcl::WM_NCPAINT && M.LParam && StyleActive()) PaintNC(*reinterpret_cast<vcl::TCanvas*>(M.LParam));
+  // The frame's colour follows the focus and the state: it is painted again when they change.
+  const bool frameState = m == vcl::WM_SETFOCUS || m == vcl::WM_KILLFOCUS || m == vcl::CM_ENABLEDCHANGED ||
+                          m == vcl::EM_SETREADONLY;
+  if (frameState && StyleActive() && FControl->HandleAllocated()) vcl::InvalidateFrame(FControl->Handle());
 }
 
 }  // namespace qcl

@@ -435,12 +435,19 @@ class TQCLCustEditStyleHook : public vcl::TObject {
   virtual void PaintBackground(vcl::TCanvas& ACanvas);
   /// The frame on the non-client canvas: two white rings, then the rounded frame in the named colour.
   virtual void PaintNC(vcl::TCanvas& ACanvas);
+  /// Takes the colours of the control's state now (BrushColor, FontColor).
+  void RefreshColors() { ControlColors(FFontColor, FBrushColor); }
 
  protected:
   /// Each step acts only while this answers True: a custom style is in force.
   virtual bool StyleActive() const { return CustomStyleInForce(); }
   virtual void WndProc(vcl::TMessage& Message);
-  void RefreshColors() { GetEditColors(FControl, FFontColor, FBrushColor); }
+  /// The colour rule of the hooked control (GetEditColors here).
+  virtual void ControlColors(vcl::TColor& AFontColor, vcl::TColor& ABackColor) const {
+    GetEditColors(FControl, AFontColor, ABackColor);
+  }
+  /// The named colour of the hooked control's frame (FrameColorName here).
+  virtual vcl::String ControlFrameColorName() const { return FrameColorName(FControl); }
 
  private:
   vcl::TWinControl* FControl;

@@ -6,6 +6,8 @@
 #include "datasets/DB.h"
 #include "datasets/DBLinks.h"
 #include "memdata/ProtectedField.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace qcl {
 
@@ -258,6 +260,49 @@ void TQvMemo::PasteText(vcl::StringView AText) {
   if (p + l < s.size()) text += s.substr(p + l);
   SetText(text);
   SetSelStart(static_cast<vcl::Integer>(p + AText.size()));
+}
+
+// ---- the style hook ---------------------------------------------------------------------------------
+
+void TQCLCustMemo::SetMemoReadOnly(bool AValue) {
+  const bool changed = AValue != ReadOnly();
+  vcl::TCustomMemo::SetReadOnly(AValue);
+  if (changed && HandleAllocated()) vcl::InvalidateFrame(Handle());
+}
+
+void TQCLCustMemo::GetPaintColors(vcl::TColor& ABack, vcl::TColor& AText) {
+  auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustEditStyleHook>(this) : nullptr;
+  if (!hook) {
+    vcl::TCustomMemo::GetPaintColors(ABack, AText);
+    return;
+  }
+  hook->RefreshColors();  // every colour request takes the memo's state as it is now
+  ABack = hook->BrushColor();
+  AText = hook->FontColor();
+}
+
+TQCLCustMemoStyleHook::TQCLCustMemoStyleHook(vcl::TWinControl* AControl) : TQCLCustEditStyleHook(AControl) {
+  RefreshColors();  // the base took the edit's rule while it was being made
+}
+
+void TQCLCustMemoStyleHook::GetMemoColors(vcl::TControl* AControl, vcl::TColor& AFontColor, vcl::TColor& ABackColor) {
+  vcl::TCustomStyleServices* styles = vcl::StyleServices();
+  auto* memo = dynamic_cast<TQCLCustMemo*>(AControl);
+  if (!AControl->Enabled() || (memo && memo->ReadOnly())) {
+    ABackColor = styles->GetStyleColor(vcl::scEditDisabled);
+    AFontColor = styles->GetStyleFontColor(vcl::sfEditBoxTextDisabled);
+    return;
+  }
+  ABackColor = memo && memo->Color() >= 0 ? memo->Color() : styles->GetStyleColor(vcl::scEdit);
+  AFontColor = styles->GetStyleFontColor(vcl::sfEditBoxTextNormal);
+}
+
+vcl::String TQCLCustMemoStyleHook::MemoFrameColorName(vcl::TWinControl* AControl) {
+  auto* memo = dynamic_cast<TQCLCustMemo*>(AControl);
+  if (!memo) return u"acl_EditFrameUnfocused";
+  const bool blocked = !memo->Enabled() || memo->ReadOnly();
+  if (memo->Focused()) return blocked ? u"acl_EditFrameDisabled" : u"acl_EditFocusFrame";
+  return blocked ? u"acl_EditFrameDisabled" : u"acl_EditFrameUnfocused";
 }
 
 }  // namespace qcl

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "components/DataSetLinks.h"
+#include "components/QCLEdit.h"
 #include "ui/ComCtrls.h"
 #include "ui/Memo.h"
 
@@ -95,6 +96,9 @@ class TQCLCustMemo : public vcl::TCustomMemo {
   /// beep and are dropped, editing keys need the link in edit mode, and an unloaded memo takes
   /// only Enter (which loads it).
   void KeyPress(vcl::Char& Key) override;
+  /// Under a custom style with the memo's style hook attached: the hook's colours (asked afresh);
+  /// otherwise the memo's own.
+  void GetPaintColors(vcl::TColor& ABack, vcl::TColor& AText) override;
 
  private:
   void CreateDataLink();
@@ -103,7 +107,8 @@ class TQCLCustMemo : public vcl::TCustomMemo {
   void DataChange(vcl::TObject* Sender);
   void EditingChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);
-  void SetMemoReadOnly(bool AValue) { vcl::TCustomMemo::SetReadOnly(AValue); }
+  // The read-only state, with the frame painted again (a styled frame shows the state).
+  void SetMemoReadOnly(bool AValue);
   void GuardedClipboard(vcl::TMessage& M, void (TQCLCustMemo::*ABefore)(), void (TQCLCustMemo::*AAfter)(),
                         bool AUnboundChange);
   void WMLButtonDblClk(vcl::TMessage& M);
@@ -136,6 +141,30 @@ class TQvMemo : public TQCLMemo {
   /// Inserts AText at the caret as if typed, replacing the selection (the link is asked to edit
   /// first when there is one); the caret goes after it. No line-end conversion, no length check.
   void PasteText(vcl::StringView AText);
+};
+
+/// The look of the component library's memos under a custom style: the edit's rounded frame and
+/// text-area colours by the memo's rules. It takes over the memo's window procedure while it lives
+/// (it must not outlive the memo).
+class TQCLCustMemoStyleHook : public TQCLCustEditStyleHook {
+  VCL_CLASS(TQCLCustMemoStyleHook, TQCLCustEditStyleHook)
+ public:
+  explicit TQCLCustMemoStyleHook(vcl::TWinControl* AControl);
+
+  /// The colour rule: a disabled memo, or a read-only TQCLCustMemo, takes the style's disabled edit
+  /// colours; otherwise the background is a TQCLCustMemo's own Color when that is a plain RGB
+  /// colour, else the style's edit colour, and the text the style's normal edit text colour.
+  static void GetMemoColors(vcl::TControl* AControl, vcl::TColor& AFontColor, vcl::TColor& ABackColor);
+  /// The named colour of the frame: a focused TQCLCustMemo "acl_EditFocusFrame" when writable and
+  /// enabled, else "acl_EditFrameDisabled"; an unfocused one "acl_EditFrameDisabled" when read-only
+  /// or disabled, else "acl_EditFrameUnfocused"; a memo of another class "acl_EditFrameUnfocused".
+  static vcl::String MemoFrameColorName(vcl::TWinControl* AControl);
+
+ protected:
+  void ControlColors(vcl::TColor& AFontColor, vcl::TColor& ABackColor) const override {
+    GetMemoColors(Control(), AFontColor, ABackColor);
+  }
+  vcl::String ControlFrameColorName() const override { return MemoFrameColorName(Control()); }
 };
 
 /// The progress bar of the component library: 17 pixels high.

@@ -39,7 +39,7 @@ vcl::TRect TQCLScrollingStyleHook::CornerRect(vcl::HWND AWindow) {
   const vcl::Cardinal style = vcl::GetStyle(AWindow);
   if (!(style & vcl::WS_VSCROLL) || !(style & vcl::WS_HSCROLL)) return {};
   const vcl::TRect c = vcl::GetClientInWindow(AWindow);
-  return {c.Right, c.Bottom, c.Right + vcl::SM_CXVSCROLL, c.Bottom + vcl::SM_CYHSCROLL};
+  return {c.Right, c.Bottom, c.Right + vcl::GetSystemMetrics(vcl::SM_CXVSCROLL), c.Bottom + vcl::GetSystemMetrics(vcl::SM_CYHSCROLL)};
 }
 
 bool TQCLScrollingStyleHook::Tracing() const { return FLog && FLog->Active(); }

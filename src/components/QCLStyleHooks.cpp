@@ -8,6 +8,7 @@
 #include "components/QCLDBGrid.h"
 #include "components/QCLDirectoryEdit.h"
 #include "components/QCLEdit.h"
+#include "components/QCLMemo.h"
 #include "components/QCLPageControl.h"
 #include "components/QCLPageControlStyleHook.h"
 #include "components/QCLScrollingStyleHook.h"
@@ -29,6 +30,7 @@ struct THookRegistration {
 const THookRegistration kHooks[] = {
     {&TQCLEdit::StaticClass, &vcl::MakeStyleHook<TQCLCustEditStyleHook>},
     {&TQCLDirectoryEdit::StaticClass, &vcl::MakeStyleHook<TQCLCustEditStyleHook>},
+    {&TQCLCustMemo::StaticClass, &vcl::MakeStyleHook<TQCLCustMemoStyleHook>},
     {&TQCLComboBox::StaticClass, &vcl::MakeStyleHook<TQCLCustComboBoxStyleHook>},
     {&TQCLPageControl::StaticClass, &vcl::MakeStyleHook<TQCLPageControlStyleHook>},
     {&TQCLButton::StaticClass, &vcl::MakeStyleHook<TQCLButtonStyleHook>},

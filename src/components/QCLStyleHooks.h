@@ -1,5 +1,5 @@
 // The component library's part in the platform's look: its style hooks registered with the visual
-// layer's style manager by control class (edits, folder edits, combo boxes, page controls, push
+// layer's style manager by control class (edits, folder edits, memos, combo boxes, page controls, push
 // buttons, grids), and the image-list registry reloaded in the colour variant whenever the style
 // manager asks for it.
 //

@@ -1074,8 +1074,8 @@ void TQVclCustomGrid::UpdateScrollRange() {
   d.Horz.GridExtent = c.Width() - d.Horz.GridBegin;
   d.Vert.GridExtent = c.Height() - d.Vert.GridBegin;
   const Cardinal style = GetStyle(Handle());
-  if (style & WS_HSCROLL) d.Vert.GridExtent += SM_CYHSCROLL;
-  if (style & WS_VSCROLL) d.Horz.GridExtent += SM_CXVSCROLL;
+  if (style & WS_HSCROLL) d.Vert.GridExtent += GetSystemMetrics(SM_CYHSCROLL);
+  if (style & WS_VSCROLL) d.Horz.GridExtent += GetSystemMetrics(SM_CXVSCROLL);
   const TGridCoord oldTopLeft = FTopLeft;
   const TScrollStyle oldStyle = FScrollBars;
   {  // the style is ssNone while the ranges are computed

@@ -82,7 +82,7 @@ void TQVclInplaceEditList::RestoreContents() {
 void TQVclInplaceEditList::RefillEditorContents() {
   FActiveList = nullptr;
   FPickListLoaded = false;
-  FButtonWidth = SM_CXVSCROLL;
+  FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
   FEditStyle = Grid() ? Grid()->CellEditorStyle(Grid()->Col(), Grid()->Row()) : esSimple;
   if (FEditStyle == esPickList) FActiveList = PickList();
   TQVclInplaceEdit::RefillEditorContents();
@@ -115,7 +115,7 @@ void TQVclInplaceEditList::DropDown() {
     FPickList->SetItemIndex(Text().empty() ? -1 : FPickList->Items()->IndexOf(Text()));
     Integer widest = FPickList->Width();
     for (Integer i = 0; i < n; ++i)
-      widest = std::max(widest, FPickList->Canvas()->TextWidth(FPickList->Items()->Strings(i)) + 4 + SM_CXVSCROLL);
+      widest = std::max(widest, FPickList->Canvas()->TextWidth(FPickList->Items()->Strings(i)) + 4 + GetSystemMetrics(SM_CXVSCROLL));
     FPickList->SetWidth(widest);
   }
   const TPoint corner = ClientToScreen({0, 0});

@@ -95,7 +95,7 @@ class TQVclInplaceEditList : public TQVclInplaceEdit {
   void EndButtonTracking();
 
   vcl::TCustomListBox* FActiveList = nullptr;
-  Integer FButtonWidth = vcl::SM_CXVSCROLL;
+  Integer FButtonWidth = vcl::GetSystemMetrics(vcl::SM_CXVSCROLL);
   TPopupListbox* FPickList = nullptr;  // owned by the editor
   TEditStyle FEditStyle = esSimple;
   Integer FDropDownRows = 7;

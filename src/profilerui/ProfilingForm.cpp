@@ -203,9 +203,9 @@ void TQvProfilingForm::FormKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TShiftSta
 // ---- Actions
 
 void TQvProfilingForm::actStartExecute(vcl::TObject*) {
-  for (vcl::Integer i = 0; i < fThreadsEdit->memThreads->Lines().Count(); ++i) {
+  for (vcl::Integer i = 0; i < fThreadsEdit->memThreads->Lines()->Count(); ++i) {
     // A line that is no number counts as 0; the low 32 bits of a number are the thread.
-    const vcl::Int64 value = vcl::StrToInt64Def(vcl::Trim(fThreadsEdit->memThreads->Lines().Strings(i)), 0);
+    const vcl::Int64 value = vcl::StrToInt64Def(vcl::Trim(fThreadsEdit->memThreads->Lines()->Strings(i)), 0);
     const auto thread = static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFFu);
     if (thread != 0) fProfilerHandler->AddEnabledThread(thread);
   }
@@ -258,8 +258,8 @@ void TQvProfilingForm::ShowOutputs() {
 }
 
 void TQvProfilingForm::actProfileThreadsExecute(vcl::TObject*) {
-  const String saved = fThreadsEdit->memThreads->Lines().Text();
-  if (qcl::QCLDialog::ShowModal(fThreadsEdit, this) != vcl::mrOk) fThreadsEdit->memThreads->Lines().SetText(saved);
+  const String saved = fThreadsEdit->memThreads->Lines()->Text();
+  if (qcl::QCLDialog::ShowModal(fThreadsEdit, this) != vcl::mrOk) fThreadsEdit->memThreads->Lines()->SetText(saved);
 }
 
 bool TQvProfilingForm::AskFileName(bool ASave, String& AFileName) {

@@ -29,10 +29,12 @@ TfrmThreadsEditor::TfrmThreadsEditor(vcl::TComponent* AOwner) : vcl::TForm(AOwne
   };
   btnOK = button(u"btnOK", u"OK", 74, vcl::mrOk);
   btnCancel = button(u"btnCancel", u"Storno", 154, vcl::mrCancel);
-  memThreads = new synedit::TSynEdit(this);
+  memThreads = new qcl::TQCLMemo(this);
   memThreads->SetName(u"memThreads");
   memThreads->SetParent(this);
   memThreads->SetAlign(vcl::alClient);
+  memThreads->SetWordWrap(false);
+  memThreads->SetScrollBars(vcl::ssBoth);
 }
 
 void TfrmThreadsEditor::DoShow() {

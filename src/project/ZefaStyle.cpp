@@ -47,6 +47,11 @@ vcl::TColor TQvZefaStyle::GetStyleFontColor(vcl::TStyleFont AFont) const {
   return c != vcl::clNone ? c : vcl::TCustomStyle::GetStyleFontColor(AFont);
 }
 
+vcl::Integer TQvZefaStyle::GetStyleMetric(vcl::TStyleMetric AMetric) const {
+  const vcl::Integer size = fMetrics[static_cast<size_t>(AMetric)];
+  return size > 0 ? size : vcl::TCustomStyle::GetStyleMetric(AMetric);
+}
+
 void TQvZefaStyle::LoadStyleSource(vcl::TStream* AStream) {
   std::string bytes(static_cast<size_t>(AStream->Size() - AStream->Position()), '\0');
   if (!bytes.empty()) AStream->ReadBuffer(bytes.data(), static_cast<vcl::Integer>(bytes.size()));
@@ -56,6 +61,7 @@ void TQvZefaStyle::LoadStyleSource(vcl::TStream* AStream) {
   auto styleColors = Unset<vcl::kStyleColorCount>();
   auto fontColors = Unset<vcl::kStyleFontCount>();
   auto systemColors = SystemDefaults();
+  std::array<vcl::Integer, vcl::kStyleMetricCount> metrics{};
   vcl::String section;
   for (vcl::Integer i = 0; i < lines.Count(); ++i) {
     vcl::String line = lines.Strings(i);
@@ -78,6 +84,14 @@ void TQvZefaStyle::LoadStyleSource(vcl::TStream* AStream) {
       name = vcl::Trim(vcl::StringView(line).substr(eq + 1));
       continue;
     }
+    if (section == u"metrics") {
+      constexpr vcl::Integer kLargest = 64;
+      vcl::TStyleMetric metric{};
+      const vcl::Integer size = vcl::StrToIntDef(value, 0);
+      if (!vcl::StyleMetricFromName(key, metric) || size < 1 || size > kLargest) throw bad();
+      metrics[static_cast<size_t>(metric)] = size;
+      continue;
+    }
     const bool rgb = !value.empty() && (value[0] == u'#' ? value.size() == 7 : value.find(u',') != vcl::String::npos);
     if (!rgb) throw bad();
     const vcl::TColor color = ParseColorValue(value);
@@ -96,6 +110,7 @@ void TQvZefaStyle::LoadStyleSource(vcl::TStream* AStream) {
   fStyleColors = styleColors;
   fFontColors = fontColors;
   fSystemColors = systemColors;
+  fMetrics = metrics;
 }
 
 vcl::TRect TQvZefaStyle::CaptionTextRect(vcl::TRect ACaptionRect, const vcl::TRect& ATextRect, vcl::Integer APart,

@@ -19,9 +19,10 @@
 //   [SystemColors]   clBtnFace = #F3F4F6        the system colours while the style is active
 //   [StyleColors]    Edit = #FFFFFF             element colours (TStyleColor without "sc")
 //   [StyleFonts]     EditBoxTextNormal = #1E1E1E  text colours (TStyleFont without "sf")
+//   [Metrics]        ScrollBarWidth = 14        element sizes in pixels (TStyleMetric without "sm")
 //
-// Values are "#RRGGBB" or "R,G,B"; a system colour, element or text colour the file leaves out
-// keeps the system look's.
+// Colours are "#RRGGBB" or "R,G,B", sizes whole numbers from 1 to 64; a system colour, element or
+// text colour or size the file leaves out keeps the system look's.
 #pragma once
 
 #include <array>
@@ -52,6 +53,8 @@ class TQvZefaStyle : public vcl::TCustomStyle {
   /// The file's colour of the element; the system look's when the file gives none.
   vcl::TColor GetStyleColor(vcl::TStyleColor AColor) const override;
   vcl::TColor GetStyleFontColor(vcl::TStyleFont AFont) const override;
+  /// The file's size of the element; the system look's when the file gives none.
+  vcl::Integer GetStyleMetric(vcl::TStyleMetric AMetric) const override;
   /// The system colours: the file's, the system's defaults for those it leaves out.
   const vcl::TColorRef* SystemColorTable() const noexcept override { return fSystemColors.data(); }
 
@@ -66,7 +69,8 @@ class TQvZefaStyle : public vcl::TCustomStyle {
  protected:
   /// Reads the style source from AStream (the text form above): the colours it gives replace all
   /// earlier ones. Raises vcl::Exception naming the line for a line that is not a section, a
-  /// known key with a colour value, or a comment; then the style keeps its earlier colours.
+  /// known key with a colour value (a size for the metrics), or a comment; then the style keeps
+  /// everything it had.
   virtual void LoadStyleSource(vcl::TStream* AStream);
   /// Header part 16: the sort glyph (state 0 up, state 1 down, other states nothing), true. Window
   /// frames: the inherited drawing, false when it raises. Others: inherited, exceptions included.
@@ -96,6 +100,7 @@ class TQvZefaStyle : public vcl::TCustomStyle {
   std::array<vcl::TColor, vcl::kStyleColorCount> fStyleColors = Unset<vcl::kStyleColorCount>();
   std::array<vcl::TColor, vcl::kStyleFontCount> fFontColors = Unset<vcl::kStyleFontCount>();
   std::array<vcl::TColorRef, vcl::kSysColorCount> fSystemColors = SystemDefaults();
+  std::array<vcl::Integer, vcl::kStyleMetricCount> fMetrics{};  // 0: the system look's
 
   template <size_t N>
   static std::array<vcl::TColor, N> Unset() {

@@ -147,20 +147,28 @@ constexpr vcl::Char FoldAscii(vcl::Char C) noexcept { return C >= u'A' && C <= u
 }  // namespace
 
 size_t TQvZefaStyleManagerACe::TNameHash::operator()(vcl::StringView AName) const noexcept {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded code units
-  for (vcl::Char c : AName) h = (h ^ FoldAscii(c)) * 1099511628211ull;
-  return static_cast<size_t>(h);
+  return std::hash<vcl::StringView>{}(AName);
 }
 
 bool TQvZefaStyleManagerACe::TNameEqual::operator()(vcl::StringView A, vcl::StringView B) const noexcept {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i)
-    if (FoldAscii(A[i]) != FoldAscii(B[i])) return false;
-  return true;
+  return A == B;
 }
 
 TColor TQvZefaStyleManagerACe::GetZEFAColor(const String& AColorName) {
-  const auto it = fColorNames.find(vcl::StringView(AColorName));
+  // The name folded to lower case: on the stack for names of usual length (no allocation).
+  constexpr size_t kShortName = 64;
+  vcl::Char shortName[kShortName];
+  String longName;
+  vcl::StringView folded;
+  if (AColorName.size() <= kShortName) {
+    for (size_t i = 0; i < AColorName.size(); ++i) shortName[i] = FoldAscii(AColorName[i]);
+    folded = vcl::StringView(shortName, AColorName.size());
+  } else {
+    longName = AColorName;
+    for (vcl::Char& c : longName) c = FoldAscii(c);
+    folded = longName;
+  }
+  const auto it = fColorNames.find(folded);
   if (it != fColorNames.end()) return it->second;
   if (!fStyleLoaded) return vcl::clWhite;
   throw EQvZEFAColorNotDefined(vcl::Format(
@@ -203,7 +211,7 @@ void TQvZefaStyleManagerACe::LoadColorFile(const String& AFileName) {
     } else {
       color = ParseColorValue(value);
     }
-    fColorNames[name] = color;
+    fColorNames[name] = color;  // the line was folded to lower case above
   }
 }
 

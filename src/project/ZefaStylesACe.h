@@ -150,7 +150,8 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
   void Trace(vcl::StringView AText);
   vcl::String StyleFile(vcl::StringView AExtension);
 
-  /// ASCII case folding for the names' table (names are ASCII identifiers).
+  /// The names' table holds the names folded to lower case (they are ASCII identifiers); a look-up
+  /// folds the name asked for first, so the table hashes and compares code units as they are.
   struct TNameHash {
     using is_transparent = void;
     size_t operator()(vcl::StringView AName) const noexcept;

@@ -522,7 +522,9 @@ void TCustomMemo::Paint() {
   TCanvas& c = *Canvas();
   EnsureLayout();
   c.Font()->Assign(*Font());
-  c.Brush()->SetColor(Color());
+  TColor back = clWindow, ink = clWindowText;
+  GetPaintColors(back, ink);
+  c.Brush()->SetColor(back);
   c.Brush()->SetStyle(bsSolid);
   c.FillRect(ClientRect());
   const Integer rh = FRowHeight;
@@ -544,7 +546,7 @@ void TCustomMemo::Paint() {
     }
     const auto part = [&](Integer s, Integer e) { return line.substr(static_cast<size_t>(s), static_cast<size_t>(e - s)); };
     c.Brush()->SetStyle(bsClear);
-    c.Font()->SetColor(Font()->Color());
+    c.Font()->SetColor(ink);
     c.TextOut(kMemoMarginX - FLeftOffset, y, part(row.Start, a));
     // A selected line break shows as a little room after the line's text.
     const bool breakSelected = inSel && to.Line > row.Line && b == static_cast<Integer>(line.size());
@@ -555,9 +557,9 @@ void TCustomMemo::Paint() {
       c.Brush()->SetColor(focused ? clHighlight : clBtnFace);
       c.FillRect(Rect(xa, y, xb + extra, y + rh));
       c.Brush()->SetStyle(bsClear);
-      c.Font()->SetColor(focused ? clHighlightText : Font()->Color());
+      c.Font()->SetColor(focused ? clHighlightText : ink);
       c.TextOut(xa, y, part(a, b));
-      c.Font()->SetColor(Font()->Color());
+      c.Font()->SetColor(ink);
       c.TextOut(xb, y, part(b, row.End));
     }
   }

@@ -139,6 +139,12 @@ class TCustomMemo : public TCustomControl {
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void Paint() override;
+  /// The colours the text area is painted in: the background and the text (not the selection's).
+  /// Here Color and the font's colour; a styled memo answers its style's.
+  virtual void GetPaintColors(TColor& ABack, TColor& AText) {
+    ABack = Color();
+    AText = Font()->Color();
+  }
   /// Fires OnChange.
   virtual void Change();
   /// Whether a change by the user may go ahead; here: not ReadOnly.

@@ -135,11 +135,21 @@ bool TCustomStyle::DoDrawText(TCanvas* ACanvas, const TThemedElementDetails&, St
   return true;
 }
 
+Integer TCustomStyle::GetStyleMetric(TStyleMetric AMetric) const {
+  switch (AMetric) {
+    case smScrollBarWidth:
+    case smScrollBarHeight: return 17;
+    case smButtonFrame: return 3;
+    case smEditFrame: return 2;
+  }
+  return 0;
+}
+
 bool TCustomStyle::DoGetElementContentRect(TCanvas*, const TThemedElementDetails& ADetails, const TRect& ABounds,
                                            TRect& AContentRect, Integer) {
   Integer margin = -1;
-  if (ADetails.Element == teButton && ADetails.Part >= 1 && ADetails.Part <= 4) margin = 3;
-  else if (ADetails.Element == teEdit || ADetails.Element == teComboBox) margin = 2;
+  if (ADetails.Element == teButton && ADetails.Part >= 1 && ADetails.Part <= 4) margin = GetStyleMetric(smButtonFrame);
+  else if (ADetails.Element == teEdit || ADetails.Element == teComboBox) margin = GetStyleMetric(smEditFrame);
   if (margin < 0) {
     AContentRect = TRect();
     return false;

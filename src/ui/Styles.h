@@ -74,6 +74,9 @@ class TCustomStyle : public TObject {
   virtual TColor GetStyleColor(TStyleColor AColor) const;
   /// The style's font colour of an element text (the system look's text colours here).
   virtual TColor GetStyleFontColor(TStyleFont AFont) const;
+  /// The style's size of AMetric; the system look's here: scroll bars 17 pixels, button frames 3,
+  /// edit frames 2.
+  virtual Integer GetStyleMetric(TStyleMetric AMetric) const;
   /// The style's system colours (kSysColorCount entries, alive as long as the style) or null for
   /// the system's own. The style manager installs them while the style is active.
   virtual const TColorRef* SystemColorTable() const noexcept { return nullptr; }
@@ -103,8 +106,8 @@ class TCustomStyle : public TObject {
   /// of TCanvas::TextRect; tfCalcRect measures only.
   virtual bool DoDrawText(TCanvas* ACanvas, const TThemedElementDetails& ADetails, StringView AText, TRect& R,
                           TTextFormat AFlags, const TStyleTextOptions& AOptions, Integer ADpi);
-  /// Buttons (parts 1-4), edits and combo boxes: the bounds less their frame (3 pixels for
-  /// buttons, 2 for the others); every other element has none.
+  /// Buttons (parts 1-4), edits and combo boxes: the bounds less their frame (the style's
+  /// smButtonFrame for buttons, smEditFrame for the others); every other element has none.
   virtual bool DoGetElementContentRect(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& ABounds,
                                        TRect& AContentRect, Integer ADpi);
 };

@@ -28,6 +28,9 @@ constexpr const char16_t* kStyleFontNames[kStyleFontCount] = {
     u"paneltextdisabled", u"windowtextnormal", u"windowtextdisabled", u"headersectiontextnormal",
     u"toolitemtextnormal", u"toolitemtextselected"};
 
+constexpr const char16_t* kStyleMetricNames[kStyleMetricCount] = {u"scrollbarwidth", u"scrollbarheight",
+                                                                  u"buttonframe", u"editframe"};
+
 struct TManagerState {
   std::unique_ptr<TCustomStyle> System;
   TCustomStyle* Active = nullptr;
@@ -61,7 +64,7 @@ void Attach(TWinControl* AControl) {
 }
 
 /// Every hook goes; then every windowed control with a window gets the hook that applies now, and
-/// every window repaints.
+/// every window repaints with its frame.
 void Reattach() {
   std::vector<const TWinControl*> hooked;
   for (const auto& [control, hook] : M().Hooks) hooked.push_back(control);
@@ -70,7 +73,7 @@ void Reattach() {
   for (HWND h : windows)
     if (TWinControl* c = FindControl(h)) Attach(c);
   for (HWND h : windows)
-    if (IsWindow(h)) InvalidateRect(h, nullptr, true);
+    if (IsWindow(h)) InvalidateFrame(h);  // hooks paint frames too
 }
 
 }  // namespace
@@ -100,6 +103,20 @@ bool StyleFontFromName(StringView AName, TStyleFont& AFont) noexcept {
   return false;
 }
 
+const char16_t* StyleMetricName(TStyleMetric AMetric) noexcept {
+  const Integer i = static_cast<Integer>(AMetric);
+  return i >= 0 && i < kStyleMetricCount ? kStyleMetricNames[i] : u"";
+}
+
+bool StyleMetricFromName(StringView AName, TStyleMetric& AMetric) noexcept {
+  for (Integer i = 0; i < kStyleMetricCount; ++i)
+    if (SameText(AName, kStyleMetricNames[i])) {
+      AMetric = static_cast<TStyleMetric>(i);
+      return true;
+    }
+  return false;
+}
+
 bool TCustomStyleServices::IsSystemStyle() const noexcept { return M().Active == nullptr; }
 
 String TCustomStyleServices::Name() const { return TStyleManager::ActiveStyle()->Name(); }
@@ -110,6 +127,11 @@ TColor TCustomStyleServices::GetStyleColor(TStyleColor AColor) const {
 
 TColor TCustomStyleServices::GetStyleFontColor(TStyleFont AFont) const {
   return TStyleManager::ActiveStyle()->GetStyleFontColor(AFont);
+}
+
+Integer TCustomStyleServices::GetStyleMetric(TStyleMetric AMetric) const {
+  return (TStyleManager::IsCustomStyleActive() ? TStyleManager::ActiveStyle() : TStyleManager::SystemStyle())
+      ->GetStyleMetric(AMetric);
 }
 
 TCustomStyleServices* StyleServices() {
@@ -137,8 +159,15 @@ TCustomStyle* TStyleManager::ActiveStyle() noexcept {
 void TStyleManager::SetStyle(TCustomStyle* AStyle) {
   TManagerState& m = M();
   if (AStyle == SystemStyle()) AStyle = nullptr;
+  // The scroll bars may change size with the style: the windows whose client area changes hear it.
+  const std::vector<HWND> windows = GetAllWindows();
+  std::vector<TRect> clients;
+  clients.reserve(windows.size());
+  for (HWND h : windows) clients.push_back(GetClientInWindow(h));
   m.Active = AStyle;
   SetStyleSysColors(AStyle ? AStyle->SystemColorTable() : nullptr);
+  for (size_t i = 0; i < windows.size(); ++i)
+    if (IsWindow(windows[i])) ClientAreaChanged(windows[i], clients[i]);
   Reattach();
 }
 

@@ -33,8 +33,14 @@ enum TStyleFont { sfButtonTextDisabled, sfButtonTextFocused, sfButtonTextHot, sf
   sfPanelTextNormal, sfPanelTextDisabled, sfWindowTextNormal, sfWindowTextDisabled, sfHeaderSectionTextNormal,
   sfToolItemTextNormal, sfToolItemTextSelected };
 
+/// Sizes of style elements, in pixels: the width of a vertical and the height of a horizontal
+/// scroll bar (and of their arrow buttons), and the frames that push buttons and edits (combo boxes
+/// too) keep around their content.
+enum TStyleMetric { smScrollBarWidth, smScrollBarHeight, smButtonFrame, smEditFrame };
+
 constexpr Integer kStyleColorCount = scWindow + 1;
 constexpr Integer kStyleFontCount = sfToolItemTextSelected + 1;
+constexpr Integer kStyleMetricCount = smEditFrame + 1;
 
 /// The name of a style colour without its "sc" prefix ("panel" for scPanel), in lower case.
 const char16_t* StyleColorName(TStyleColor AColor) noexcept;
@@ -46,6 +52,12 @@ const char16_t* StyleFontName(TStyleFont AFont) noexcept;
 /// The style font colour whose name without the "sf" prefix equals AName (case ignored); False
 /// when none does.
 bool StyleFontFromName(StringView AName, TStyleFont& AFont) noexcept;
+
+/// The name of a style metric without its "sm" prefix ("scrollbarwidth"...), in lower case.
+const char16_t* StyleMetricName(TStyleMetric AMetric) noexcept;
+/// The style metric whose name without the "sm" prefix equals AName (case ignored); False when none
+/// does.
+bool StyleMetricFromName(StringView AName, TStyleMetric& AMetric) noexcept;
 
 class TCustomStyleServices : public TObject {
   VCL_CLASS(TCustomStyleServices, TObject)
@@ -66,6 +78,8 @@ class TCustomStyleServices : public TObject {
   /// The colour of a style element in the active style; clNone for one it does not colour.
   TColor GetStyleColor(TStyleColor AColor) const;
   TColor GetStyleFontColor(TStyleFont AFont) const;
+  /// The size the active style gives AMetric (the system look's while no custom style is active).
+  Integer GetStyleMetric(TStyleMetric AMetric) const;
 
  private:
   bool FEnabled = true;
@@ -102,7 +116,8 @@ class TStyleManager {
   static TCustomStyle* SystemStyle();
   /// Makes AStyle the active style (null or SystemStyle(): the system look). The caller keeps
   /// ownership and must set another style before it frees AStyle. The system colours follow the
-  /// style, hooks are attached or detached, every window is repainted.
+  /// style, hooks are attached or detached, every window is repainted; a window whose client area
+  /// the style's scroll-bar sizes change is told its new size (WM_SIZE).
   static void SetStyle(TCustomStyle* AStyle);
 
   /// Registers AFactory as the hook of AControlClass (a later registration of the same class

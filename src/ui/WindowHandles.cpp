@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "ui/Controls.h"
+#include "ui/Themes.h"
 
 namespace vcl {
 
@@ -112,8 +113,8 @@ TRect ClientInWindow(const TWindow& w) {
     if (w.Style & WS_BORDER) edge += 1;
     c.Inflate(-edge, -edge);
   }
-  if (w.Style & WS_VSCROLL) c.Right -= SM_CXVSCROLL;
-  if (w.Style & WS_HSCROLL) c.Bottom -= SM_CYHSCROLL;
+  if (w.Style & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
+  if (w.Style & WS_HSCROLL) c.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
   if (c.Right < c.Left) c.Right = c.Left;
   if (c.Bottom < c.Top) c.Bottom = c.Top;
   return c;
@@ -166,8 +167,8 @@ WPARAM MouseKeys(TShiftState s) {
 /// The scroll bar rectangles in window coordinates; empty when the bar is not shown.
 TRect BarRect(const TWindow& w, Integer bar) {
   const TRect c = ClientInWindow(w);
-  if (bar == SB_VERT && (w.Style & WS_VSCROLL)) return {c.Right, c.Top, c.Right + SM_CXVSCROLL, c.Bottom};
-  if (bar == SB_HORZ && (w.Style & WS_HSCROLL)) return {c.Left, c.Bottom, c.Right, c.Bottom + SM_CYHSCROLL};
+  if (bar == SB_VERT && (w.Style & WS_VSCROLL)) return {c.Right, c.Top, c.Right + GetSystemMetrics(SM_CXVSCROLL), c.Bottom};
+  if (bar == SB_HORZ && (w.Style & WS_HSCROLL)) return {c.Left, c.Bottom, c.Right, c.Bottom + GetSystemMetrics(SM_CYHSCROLL)};
   return {};
 }
 
@@ -175,7 +176,7 @@ TRect BarRect(const TWindow& w, Integer bar) {
 std::pair<Integer, Integer> Thumb(const TBar& b, Integer track) {
   const Integer range = b.Max - b.Min + 1;
   if (track <= 0 || range <= 0) return {0, 0};
-  Integer len = b.Page ? static_cast<Integer>(static_cast<Int64>(track) * b.Page / range) : SM_CXVSCROLL;
+  Integer len = b.Page ? static_cast<Integer>(static_cast<Int64>(track) * b.Page / range) : GetSystemMetrics(SM_CXVSCROLL);
   len = std::clamp<Integer>(len, 8, std::max(8, track));
   const Integer maxPos = std::max<Integer>(b.Min, b.Max - std::max<Integer>(static_cast<Integer>(b.Page) - 1, 0));
   const Integer span = maxPos - b.Min;
@@ -189,7 +190,7 @@ Word BarRequest(const TWindow& w, Integer bar, TPoint p /* window coordinates */
   const bool vert = bar == SB_VERT;
   const Integer along = vert ? p.Y - r.Top : p.X - r.Left;
   const Integer length = vert ? r.Height() : r.Width();
-  const Integer arrow = vert ? SM_CXVSCROLL : SM_CYHSCROLL;
+  const Integer arrow = vert ? GetSystemMetrics(SM_CXVSCROLL) : GetSystemMetrics(SM_CYHSCROLL);
   if (along < arrow) return SB_LINEUP;
   if (along >= length - arrow) return SB_LINEDOWN;
   const auto [start, len] = Thumb(w.Bars[bar], length - 2 * arrow);
@@ -246,7 +247,7 @@ void PaintNonClient(const TWindow& w, IPaintDevice& d) {
     if (br.IsEmpty()) continue;
     d.FillRect(br, {ColorToRGB(clScrollBar), bsSolid});
     const bool vert = bar == SB_VERT;
-    const Integer arrow = vert ? SM_CXVSCROLL : SM_CYHSCROLL;
+    const Integer arrow = vert ? GetSystemMetrics(SM_CXVSCROLL) : GetSystemMetrics(SM_CYHSCROLL);
     const TRect a1 = vert ? TRect{br.Left, br.Top, br.Right, br.Top + arrow} : TRect{br.Left, br.Top, br.Left + arrow, br.Bottom};
     const TRect a2 = vert ? TRect{br.Left, br.Bottom - arrow, br.Right, br.Bottom}
                           : TRect{br.Right - arrow, br.Top, br.Right, br.Bottom};
@@ -436,8 +437,9 @@ class THost : public IWindowHost {
         const bool vert = s.ScrollBar == SB_VERT;
         const TPoint p = ScreenToClient(s.ScrollWindow, screen);
         const TRect ciw = ClientInWindow(*w);
-        const Integer along = (vert ? p.Y + ciw.Top - br.Top : p.X + ciw.Left - br.Left) - SM_CXVSCROLL;
-        const Integer track = (vert ? br.Height() : br.Width()) - 2 * SM_CXVSCROLL;
+        const Integer arrow = vert ? GetSystemMetrics(SM_CXVSCROLL) : GetSystemMetrics(SM_CYHSCROLL);
+        const Integer along = (vert ? p.Y + ciw.Top - br.Top : p.X + ciw.Left - br.Left) - arrow;
+        const Integer track = (vert ? br.Height() : br.Width()) - 2 * arrow;
         const auto [start, len] = Thumb(b, track);
         (void)start;
         const Integer maxPos = std::max<Integer>(b.Min, b.Max - std::max<Integer>(static_cast<Integer>(b.Page) - 1, 0));
@@ -486,8 +488,8 @@ class THost : public IWindowHost {
     const Cardinal now = static_cast<Cardinal>(TickNow());
     TClickTrack& last = s.LastClick;
     const bool dbl = last.Valid && last.Window == target && last.Button == in.Button &&
-                     now - last.Time <= DoubleClickTime && std::abs(screen.X - last.Pos.X) <= SM_CXDOUBLECLK / 2 &&
-                     std::abs(screen.Y - last.Pos.Y) <= SM_CYDOUBLECLK / 2 && (tw->ClassStyle & CS_DBLCLKS);
+                     now - last.Time <= DoubleClickTime && std::abs(screen.X - last.Pos.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                     std::abs(screen.Y - last.Pos.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2 && (tw->ClassStyle & CS_DBLCLKS);
     if (dbl) {
       last.Valid = false;
       PostInput(target, dblMsg[b], keys, pos);
@@ -721,6 +723,29 @@ TRect GetClientRect(HWND AWindow) noexcept {
 TRect GetClientInWindow(HWND AWindow) noexcept {
   TWindow* w = Find(AWindow);
   return w ? ClientInWindow(*w) : TRect{};
+}
+
+void InvalidateFrame(HWND AWindow) {
+  TWindow* w = Find(AWindow);
+  if (!w) return;
+  InvalidateRect(AWindow, nullptr, true);
+  if (IWindowSystem* ws = WindowSystem()) ws->InvalidateRect(AWindow, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
+}
+
+void ClientAreaChanged(HWND AWindow, const TRect& AOldClientInWindow) {
+  TWindow* w = Find(AWindow);
+  if (!w || ClientInWindow(*w) == AOldClientInWindow) return;
+  ClientChanged(*w, {0, 0, AOldClientInWindow.Width(), AOldClientInWindow.Height()});
+}
+
+Integer GetSystemMetrics(TSystemMetric AMetric) noexcept {
+  switch (AMetric) {
+    case SM_CXVSCROLL: return StyleServices()->GetStyleMetric(smScrollBarWidth);
+    case SM_CYHSCROLL: return StyleServices()->GetStyleMetric(smScrollBarHeight);
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+  }
+  return 0;
 }
 
 void SetWindowPos(HWND AWindow, const TRect& ABounds) {

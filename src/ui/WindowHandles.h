@@ -57,8 +57,14 @@ struct TScrollInfo {
   Integer nTrackPos = 0;
 };
 
-/// Metrics of the non-client parts the visual layer paints itself.
-constexpr Integer SM_CXVSCROLL = 17, SM_CYHSCROLL = 17, SM_CXDOUBLECLK = 4, SM_CYDOUBLECLK = 4;
+/// Metrics of the non-client parts the visual layer paints itself, asked with GetSystemMetrics
+/// (a type of their own, so that a metric is never taken for its size).
+enum class TSystemMetric { CxVScroll, CyHScroll, CxDoubleClk, CyDoubleClk };
+constexpr TSystemMetric SM_CXVSCROLL = TSystemMetric::CxVScroll, SM_CYHSCROLL = TSystemMetric::CyHScroll,
+                        SM_CXDOUBLECLK = TSystemMetric::CxDoubleClk, SM_CYDOUBLECLK = TSystemMetric::CyDoubleClk;
+/// The size of AMetric in pixels: the scroll bars as the active style sizes them (17 in the system
+/// look), the double-click square 4.
+Integer GetSystemMetrics(TSystemMetric AMetric) noexcept;
 /// The longest time between the presses of a double click, in milliseconds.
 constexpr Cardinal DoubleClickTime = 500;
 
@@ -104,6 +110,13 @@ TRect GetWindowBounds(HWND AWindow) noexcept;
 TRect GetClientRect(HWND AWindow) noexcept;
 /// Where the client area sits inside the window.
 TRect GetClientInWindow(HWND AWindow) noexcept;
+/// Invalidates AWindow's client area (to be erased) and has its frame and scroll bars painted again
+/// with it, as RedrawWindow with RDW_FRAME | RDW_INVALIDATE | RDW_ERASE does.
+void InvalidateFrame(HWND AWindow);
+/// Tells AWindow that its client area may have changed from AOldClientInWindow (where it sat in
+/// the window before) because its frame or scroll bars changed size: when it did, the window
+/// hears WM_SIZE and repaints whole.
+void ClientAreaChanged(HWND AWindow, const TRect& AOldClientInWindow);
 /// Moves and sizes the window; WM_MOVE and WM_SIZE when they changed; the parent repaints what
 /// the window uncovered.
 void SetWindowPos(HWND AWindow, const TRect& ABounds);

@@ -1,5 +1,6 @@
 // The data-aware memo over the in-memory dataset: display and edit text, blobs shown on request,
-// protected fields, Escape and Ctrl+A, guarded clipboard messages and PasteText.
+// protected fields, Escape and Ctrl+A, guarded clipboard messages, PasteText, and the memo's
+// frame and colours under the platform's style.
 #include <gtest/gtest.h>
 
 #include "QclTestSupport.h"
@@ -7,6 +8,8 @@
 #include "datasets/DBLinks.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -120,6 +123,64 @@ TEST_F(QCLMemoTest, PasteTextReplacesTheSelectionAndLeavesTheCaretAfterIt) {
   EXPECT_EQ(qcltest::U8(Memo->Text()), "Dobrý večer");
   EXPECT_EQ(Memo->SelStart(), 11);
   EXPECT_EQ(Memo->SelLength(), 0);
+}
+
+// The colour of AControl's window at APos (window coordinates: the frame starts at 0, 0).
+vcl::TColor WindowPixel(vcl::THeadlessWindowSystem& AWs, vcl::TWinControl* AControl, vcl::TPoint APos) {
+  const vcl::TRect client = vcl::GetClientInWindow(AControl->Handle());
+  return static_cast<vcl::TColor>(AWs.PixelAt(AControl->Handle(), {APos.X - client.Left, APos.Y - client.Top}));
+}
+
+TEST_F(QCLMemoTest, UnderThePlatformsStyleTheMemoIsFramedAndFilledByItsState) {
+  vcl::TColor systemFrame = 0;
+  Pump();
+  systemFrame = WindowPixel(ws, Memo, {1, 50});
+  qcltest::TScopedPlatformStyle look;
+  auto named = [&](const char16_t* AName) {
+    return static_cast<vcl::TColor>(vcl::ColorToRGB(look.Styles()->GetZEFAColor(AName)));
+  };
+  auto style = [](vcl::TStyleColor AColor) {
+    return static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(AColor)));
+  };
+  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustMemoStyleHook>(Memo), nullptr);
+  struct Case {
+    const char* what;
+    bool focused, readOnly, enabled;
+    vcl::TColor color;
+    const char16_t* frame;
+    vcl::TStyleColor back;  // scWindow: the memo's own Color
+  };
+  const Case cases[] = {
+      {"unfocused", false, false, true, vcl::clWindow, u"acl_EditFrameUnfocused", vcl::scEdit},
+      {"focused", true, false, true, vcl::clWindow, u"acl_EditFocusFrame", vcl::scEdit},
+      {"read-only", false, true, true, vcl::clWindow, u"acl_EditFrameDisabled", vcl::scEditDisabled},
+      {"focused and read-only", true, true, true, vcl::clWindow, u"acl_EditFrameDisabled", vcl::scEditDisabled},
+      {"disabled", false, false, false, vcl::clWindow, u"acl_EditFrameDisabled", vcl::scEditDisabled},
+      {"its own colour", false, false, true, vcl::clYellow, u"acl_EditFrameUnfocused", vcl::scWindow},
+      {"its own colour while read-only", false, true, true, vcl::clYellow, u"acl_EditFrameDisabled",
+       vcl::scEditDisabled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Memo->SetEnabled(true);
+    (c.focused ? Memo : Other)->SetFocus();
+    Memo->SetReadOnly(c.readOnly);
+    Memo->SetEnabled(c.enabled);
+    Memo->SetColor(c.color);
+    vcl::InvalidateFrame(Memo->Handle());  // the whole window painted anew, frame included
+    Pump();
+    EXPECT_EQ(qcl::TQCLCustMemoStyleHook::MemoFrameColorName(Memo), c.frame);
+    EXPECT_EQ(WindowPixel(ws, Memo, {0, 50}), 0xFFFFFF) << "the outer ring is white";
+    EXPECT_EQ(WindowPixel(ws, Memo, {1, 50}), named(c.frame));
+    EXPECT_EQ(WindowPixel(ws, Memo, {100, 1}), named(c.frame));
+    EXPECT_EQ(WindowPixel(ws, Memo, {100, 60}), c.back == vcl::scWindow ? c.color : style(c.back))
+        << "the text area";
+  }
+  // A memo of another class keeps the unfocused frame whatever its state.
+  auto* plain = new vcl::TMemo(form);
+  EXPECT_EQ(qcl::TQCLCustMemoStyleHook::MemoFrameColorName(plain), u"acl_EditFrameUnfocused");
+  plain->Free();
+  EXPECT_NE(systemFrame, named(u"acl_EditFrameUnfocused")) << "the system look has its own frame";
 }
 
 }  // namespace

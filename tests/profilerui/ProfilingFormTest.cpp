@@ -268,7 +268,7 @@ TEST_F(ProfilingWindow, ASecondShowStatisticsWithoutNewCallsKeepsTheShownOnes) {
 }
 
 TEST_F(ProfilingWindow, OnlyNumberLinesOfTheThreadsDialogRestrictProfiling) {
-  window->ThreadsEdit()->memThreads->Lines().SetText(u"1234\nabc\n0\n");
+  window->ThreadsEdit()->memThreads->Lines()->SetText(u"1234\nabc\n0\n");
   window->actStart->Execute();
   EXPECT_EQ(static_cast<profiler::TQvProfilerACe*>(ace.get())->EnabledThreads(), std::vector<uint32_t>{1234});
   window->actPause->Execute();
@@ -277,10 +277,10 @@ TEST_F(ProfilingWindow, OnlyNumberLinesOfTheThreadsDialogRestrictProfiling) {
 }
 
 TEST_F(ProfilingWindow, CancellingTheThreadsDialogKeepsThePreviousThreads) {
-  window->ThreadsEdit()->memThreads->Lines().SetText(u"42");
+  window->ThreadsEdit()->memThreads->Lines()->SetText(u"42");
   ui.AnswerNext(vcl::mrCancel);
   window->actProfileThreads->Execute();
-  EXPECT_EQ(U8(vcl::Trim(window->ThreadsEdit()->memThreads->Lines().Text())), "42");
+  EXPECT_EQ(U8(vcl::Trim(window->ThreadsEdit()->memThreads->Lines()->Text())), "42");
 }
 
 TEST_F(ProfilingWindow, TheShortcutsRunTheirActionsWhenEnabled) {

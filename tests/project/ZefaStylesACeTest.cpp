@@ -12,6 +12,7 @@
 #include "base/Utf.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(StyleManager, TheStyleFileMakesThePlatformsLookActiveUntilTheSystemLookCo
   Write("ZEFA_Lux.acl", "[colors]\n");
   Write("ZEFA_Lux.vsf",
         "// the style\n[Style]\nName = Lux\n[SystemColors]\nclBtnFace = #102030\n[StyleColors]\nPanel = 1,2,3\n"
-        "[StyleFonts]\nEditBoxTextNormal = #010203\n");
+        "[StyleFonts]\nEditBoxTextNormal = #010203\n[Metrics]\nScrollBarWidth = 12\nbuttonframe = 4\n");
   const vcl::TColorRef face = vcl::ColorToRGB(vcl::clBtnFace);
   styles->SetZefaStyle();
   EXPECT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
@@ -137,9 +138,17 @@ TEST_F(StyleManager, TheStyleFileMakesThePlatformsLookActiveUntilTheSystemLookCo
   EXPECT_EQ(vcl::StyleServices()->GetStyleFontColor(vcl::sfEditBoxTextNormal), 0x030201);
   EXPECT_EQ(Color(u"acl_Face"), 0x030201) << "the active style's panel colour";
   EXPECT_EQ(Color(u"acl_Sys"), 0x302010);
+  // The sizes the file gives; those it leaves out stay the system look's.
+  vcl::TCustomStyleServices* services = vcl::StyleServices();
+  EXPECT_EQ(vcl::GetSystemMetrics(vcl::SM_CXVSCROLL), 12);
+  EXPECT_EQ(vcl::GetSystemMetrics(vcl::SM_CYHSCROLL), 17);
+  EXPECT_EQ(services->GetStyleMetric(vcl::smButtonFrame), 4);
+  EXPECT_EQ(services->GetStyleMetric(vcl::smEditFrame), 2);
   styles->SetSystemStyle(false);
   EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive());
   EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
+  EXPECT_EQ(vcl::GetSystemMetrics(vcl::SM_CXVSCROLL), 17);
+  EXPECT_EQ(services->GetStyleMetric(vcl::smButtonFrame), 3);
   EXPECT_EQ(Color(u"acl_Face"), 0xF0F0F0);
   styles->SetZefaStyle();
   context.As<qrl::IQvDisposable>()->Dispose();
@@ -151,7 +160,9 @@ TEST_F(StyleManager, AStyleFileThatDoesNotReadStopsTheOperationAndKeepsTheSystem
   Write("default.acl", "[colors]\n");
   Write("ZEFA_Lux.acl", "[colors]\n");
   const char* broken[] = {"[StyleColors]\nPanel = #10203\n", "[StyleColors]\nNoSuchElement = #102030\n",
-                          "[SystemColors]\nclNothing = #102030\n", "[StyleColors\n", "Panel\n"};
+                          "[SystemColors]\nclNothing = #102030\n", "[StyleColors\n", "Panel\n",
+                          "[Metrics]\nScrollBarWidth = 0\n", "[Metrics]\nScrollBarWidth = 65\n",
+                          "[Metrics]\nScrollBarWidth = #102030\n", "[Metrics]\nScrollBarLength = 12\n"};
   for (const char* text : broken) {
     Write("ZEFA_Lux.vsf", text);
     EXPECT_THROW(styles->SetZefaStyle(), vcl::EAbort) << text;

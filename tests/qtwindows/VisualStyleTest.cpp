@@ -1,8 +1,9 @@
 // Pictures of one form in the system look and in the platform's style ("ZEFA_Lux", from the style
 // files that ship with the module), on Qt's offscreen platform, kept as PNGs in the screenshot
 // folder: edits, a combo box with its list dropped, buttons (the default one and a link), the button
-// bar of a dialog, a page control and a grid with both scroll bars. Pixel checks find the named
-// colours where the style puts them, and the system look where it does not.
+// bar of a dialog, a page control, a grid with both scroll bars, a memo, a list box, a group box
+// with a bevel, a splitter and a tree. Pixel checks find the named colours where the style puts
+// them, and the system look where it does not.
 #include <gtest/gtest.h>
 
 #include "qtwindows/QtPictures.h"
@@ -14,7 +15,13 @@
 #include <filesystem>
 
 #include "components/QCLComboBox.h"
+#include "components/QCLBevel.h"
 #include "components/QCLControls.h"
+#include "components/QCLGroupBox.h"
+#include "components/QCLListBox.h"
+#include "components/QCLMemo.h"
+#include "components/QCLSplitter.h"
+#include "components/QCLTreeView.h"
 #include "components/QCLPageControlStyleHook.h"
 #include "components/QCLScrollingStyleHook.h"
 #include "components/QvEdit.h"
@@ -72,11 +79,18 @@ struct TStyleForm {
   qcl::TQvPanel* Bar;
   qcl::TQvPageControl* Pages;
   qcl::TQvStringGrid* Grid;
+  qcl::TQCLPanel* Side;
+  qcl::TQCLSplitter* Splitter;
+  qcl::TQCLMemo* Memo;
+  qcl::TQCLListBox* List;
+  qcl::TQCLGroupBox* Group;
+  qcl::TQvBevel* Bevel;
+  qcl::TQCLTreeView* Tree;
 
   TStyleForm() {
     Form.SetName(u"StylePicture");
     Form.SetCaption(u"Vzhled");
-    Form.SetBounds(100, 100, 420, 330);
+    Form.SetBounds(100, 100, 640, 360);
     Edit = new qcl::TQvEdit(&Form);
     Edit->SetParent(&Form);
     Edit->SetBounds(10, 10, 180, 21);
@@ -100,6 +114,47 @@ struct TStyleForm {
     Grid->SetBounds(10, 140, 200, 110);
     Grid->SetColCount(8);
     Grid->SetRowCount(30);
+    // The right-hand side: a panel the splitter sizes, with a memo, a list, a group box and a tree.
+    Side = new qcl::TQCLPanel(&Form);
+    Side->SetParent(&Form);
+    Side->SetBevelOuter(vcl::bvNone);
+    Side->SetCaption(u"");
+    Side->SetWidth(210);
+    Side->SetAlign(vcl::alRight);
+    Splitter = new qcl::TQCLSplitter(&Form);
+    Splitter->SetParent(&Form);
+    Splitter->SetAlign(vcl::alRight);
+    Splitter->SetLeft(Side->Left() - Splitter->Width());
+    Splitter->SetSplitterColor(qcl::scDivider);
+    Memo = new qcl::TQCLMemo(&Form);
+    Memo->SetParent(Side);
+    Memo->SetBounds(6, 6, 196, 60);
+    Memo->SetScrollBars(vcl::ssVertical);
+    for (const char16_t* t : {u"Výpis 12/2026", u"Počáteční zůstatek 10 000,00", u"Konečný zůstatek 12 500,00",
+                              u"Položek 42", u"Kurz 24,35"})
+      Memo->Lines()->Add(t);
+    List = new qcl::TQCLListBox(&Form);
+    List->SetParent(Side);
+    List->SetBounds(6, 72, 196, 52);
+    for (const char16_t* t : {u"Běžný účet", u"Spořicí účet", u"Úvěr"}) List->Items()->Add(t);
+    List->SetItemIndex(1);
+    Group = new qcl::TQCLGroupBox(&Form);
+    Group->SetParent(Side);
+    Group->SetBounds(6, 128, 196, 44);
+    Group->SetCaption(u"Rozdělení");
+    Bevel = new qcl::TQvBevel(&Form);
+    Bevel->SetParent(Group);
+    Bevel->SetBounds(8, 24, 180, 2);
+    Bevel->SetShape(vcl::bsTopLine);
+    Tree = new qcl::TQCLTreeView(&Form);
+    Tree->SetParent(Side);
+    Tree->SetBounds(6, 176, 196, 96);
+    vcl::TTreeNode* bank = Tree->Items()->AddChild(nullptr, u"Banka");
+    Tree->Items()->AddChild(Tree->Items()->AddChild(bank, u"Výpisy"), u"Prosinec");
+    Tree->Items()->AddChild(bank, u"Příkazy");
+    Tree->Items()->AddChild(nullptr, u"Archiv");
+    bank->Expand(false);
+    Tree->SetSelected(bank);
     Bar = new qcl::TQvPanel(&Form);
     Bar->SetParent(&Form);
     Bar->SetAlign(vcl::alBottom);
@@ -131,6 +186,8 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
     EXPECT_EQ(vcl::TStyleManager::HookOf(f.Edit), nullptr);
     EXPECT_NE(PixelAt(picture, &f.Form, f.Edit, {1, 10}), Named(u"acl_EditFrameUnfocused"));
     EXPECT_EQ(PixelAt(picture, &f.Form, f.Bar, {2, 2}), 0xF0F0F0) << "the button bar in the face colour";
+    EXPECT_EQ(vcl::TStyleManager::HookOf(f.Memo), nullptr);
+    EXPECT_NE(PixelAt(picture, &f.Form, f.Memo, {1, 30}), Named(u"acl_EditFrameUnfocused"));
     f.Combo->DropDown();
     Settle();
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -161,6 +218,14 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   const vcl::TRect corner = qcl::TQCLScrollingStyleHook::CornerRect(f.Grid->Handle());
   ASSERT_FALSE(corner.IsEmpty());
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Grid, {corner.Left + 3, corner.Top + 3}), Named(u"acl_ScrollBarBetweenColor"));
+  // The memo: the edit's rings and rounded frame; the splitter's line in the divider colours.
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Memo, {0, 30}), 0xFFFFFF);
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.Memo, {1, 30}), Named(u"acl_EditFrameUnfocused"));
+  const vcl::TPoint splitterAt = f.Splitter->ClientToScreen({0, 0});
+  const vcl::TPoint formAt = f.Form.ClientToScreen({0, 0});
+  EXPECT_EQ(PixelAt(picture, &f.Form, &f.Form, {splitterAt.X - formAt.X, 100}), Named(u"acl_SplitterBackColor"));
+  EXPECT_EQ(PixelAt(picture, &f.Form, &f.Form, {splitterAt.X - formAt.X + f.Splitter->Width() / 2, 100}),
+            Named(u"acl_SplitterLineColor"));
   // The page control's flat strip.
   auto* pagesHook = vcl::TStyleManager::HookOf<qcl::TQCLPageControlStyleHook>(f.Pages);
   ASSERT_NE(pagesHook, nullptr);

@@ -1,5 +1,6 @@
-// The style services' names of style colours, and the style manager: the active style's system
-// colours and the style hooks it attaches by control class.
+// The style services' names of style colours and metrics, and the style manager: the active
+// style's system colours, its element sizes (scroll bars that change the windows' client areas)
+// and the style hooks it attaches by control class.
 #include "ui/Themes.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "VisualTestSupport.h"
+#include "base/ScopeGuard.h"
 #include "ui/Styles.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -98,6 +101,59 @@ TEST_F(StyleManagerTest, TheActiveStyleGivesItsColoursAndTheSystemLookComesBack)
   EXPECT_FALSE(TStyleManager::IsCustomStyleActive());
   EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
   EXPECT_EQ(vcl::StyleServices()->Name(), u"Windows");
+}
+
+/// The red style with slim scroll bars and thick frames.
+class TSlimStyle : public TRedStyle {
+ public:
+  vcl::Integer GetStyleMetric(vcl::TStyleMetric AMetric) const override {
+    if (AMetric == vcl::smScrollBarWidth || AMetric == vcl::smScrollBarHeight) return 10;
+    if (AMetric == vcl::smButtonFrame) return 5;
+    return TRedStyle::GetStyleMetric(AMetric);
+  }
+};
+
+TEST_F(StyleManagerTest, TheStylesScrollBarsResizeTheClientAreasOfTheWindowsThatShowThem) {
+  auto* probe = Probe(u"P", {0, 0, 100, 100});
+  auto* plain = Probe(u"Q", {100, 0, 200, 100});
+  Form->Show();
+  const vcl::HWND h = probe->Handle();
+  vcl::TScrollInfo si;
+  si.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+  si.nMax = 99;
+  si.nPage = 10;
+  vcl::SetScrollInfo(h, vcl::SB_VERT, si, true);
+  vcl::SetScrollInfo(h, vcl::SB_HORZ, si, true);
+  ASSERT_EQ(probe->ClientRect(), vcl::Rect(0, 0, 83, 83));
+  struct TSizes : vcl::TObject {
+    std::vector<vcl::TSize> Heard;
+    vcl::TWndMethod Old;
+    void Proc(vcl::TMessage& M) {
+      if (M.Msg == vcl::WM_SIZE) Heard.push_back({vcl::LoWord(M.LParam), vcl::HiWord(M.LParam)});
+      Old(M);
+    }
+  } sizes;
+  sizes.Old = probe->WindowProc;
+  probe->WindowProc = vcl::TWndMethod(&sizes, &TSizes::Proc);
+  vcl::TScopeExit restore([&] { probe->WindowProc = sizes.Old; });
+  TSlimStyle slim;
+  TStyleManager::SetStyle(&slim);
+  EXPECT_EQ(vcl::GetSystemMetrics(vcl::SM_CXVSCROLL), 10);
+  EXPECT_EQ(probe->ClientRect(), vcl::Rect(0, 0, 90, 90));
+  ASSERT_EQ(sizes.Heard.size(), 1u) << "the window hears its new size";
+  EXPECT_EQ(sizes.Heard[0].cx, 90);
+  EXPECT_EQ(plain->ClientRect(), vcl::Rect(0, 0, 100, 100)) << "a window without bars keeps its client area";
+  // The style's frames decide the elements' content.
+  vcl::TRect content;
+  slim.GetElementContentRect(nullptr, slim.GetElementDetails(vcl::tbPushButtonNormal), {0, 0, 40, 20}, content);
+  EXPECT_EQ(content, vcl::Rect(5, 5, 35, 15));
+  // Services switched off answer the system look's sizes although the style stays active.
+  vcl::StyleServices()->SetEnabled(false);
+  EXPECT_EQ(vcl::GetSystemMetrics(vcl::SM_CYHSCROLL), 17);
+  vcl::StyleServices()->SetEnabled(true);
+  TStyleManager::SetStyle(nullptr);
+  EXPECT_EQ(probe->ClientRect(), vcl::Rect(0, 0, 83, 83));
+  EXPECT_EQ(sizes.Heard.size(), 2u);
 }
 
 TEST_F(StyleManagerTest, HooksFollowTheStyleTheMostDerivedRegistrationAndTheControlsLife) {

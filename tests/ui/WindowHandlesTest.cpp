@@ -133,7 +133,7 @@ TEST_F(WindowHandles, ScrollInfoKeepsThePositionInRangeAndShowsTheBar) {
     EXPECT_EQ(SetScrollInfo(h, SB_VERT, si, true), r.expectPos) << r.pos;
     EXPECT_EQ(GetScrollPos(h, SB_VERT), r.expectPos);
     EXPECT_EQ((GetStyle(h) & WS_VSCROLL) != 0, r.barShown) << r.pos;
-    EXPECT_EQ(p->ClientRect().Width(), r.barShown ? 100 - SM_CXVSCROLL : 100);
+    EXPECT_EQ(p->ClientRect().Width(), r.barShown ? 100 - GetSystemMetrics(SM_CXVSCROLL) : 100);
   }
 }
 
