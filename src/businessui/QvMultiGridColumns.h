@@ -175,6 +175,16 @@ class TQvMultiGridBooleanColumn : public TQvMultiGridCustomColumn {
   void SetText(const String& AText) override;
 };
 
+/// The refusal of a typed value, formatted with the text.
+inline constexpr const char16_t* SMgValueNotAllowed = u"Tato hodnota není povolena: %s";
+
+/// Reports a text that AColumn refuses for AField in an error message box captioned with the
+/// field's display name (owned by the grid's form), then raises EAbort; without a user interface
+/// only the EAbort.
+[[noreturn]] void MgRefuse(TQvMultiGridCustomColumn* AColumn, vcl::TField* AField, const String& AText);
+/// True when data protection hides AField from AColumn.
+bool MgProtected(const TQvMultiGridCustomColumn* AColumn, vcl::TField* AField);
+
 /// Normalises a typed number: trimmed, thousand separators dropped, "." and "," made the decimal
 /// separator; "" gives "0" and "-" gives "-0".
 String NormalizeNumberText(const String& AText);
