@@ -8,6 +8,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "businessui/GridCopyRights.h"
+#include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
 #include "components/HelperTComponent.h"
@@ -24,7 +25,6 @@ namespace businessui {
 
 namespace {
 
-inline constexpr const char16_t* SCopyWaitText = u"Doplňuji data do clipboardu";
 inline constexpr const char16_t* SExportWaitText = u"Načítám data";
 inline constexpr const char16_t* SNoSpreadsheet = u"Nebyl nalezen žádný tabulkový procesor.";
 
@@ -33,14 +33,7 @@ String RemoveCommas(String S) {
   return S;
 }
 
-String Quoted(const String& S) {
-  String out = u"\"";
-  for (char16_t c : S) {
-    out += c;
-    if (c == u'"') out += c;
-  }
-  return out + u"\"";
-}
+String Quoted(const String& S) { return GridQuoted(S); }
 
 bool HasBreak(const String& S) { return S.find_first_of(u"\r\n") != String::npos; }
 
@@ -70,9 +63,7 @@ String ForFile(const String& S, bool AQuoted) {
   return Quoted(text);
 }
 
-void TrimTrailingTabs(String& S) {
-  while (!S.empty() && S.back() == u'\t') S.pop_back();
-}
+void TrimTrailingTabs(String& S) { GridTrimTrailingTabs(S); }
 
 bool IsNumeric(const vcl::TField* F) { return dynamic_cast<const vcl::TNumericField*>(F) != nullptr; }
 bool IsIntegerType(vcl::TFieldType T) {

@@ -2,6 +2,7 @@
 // validation questions, collected errors, a result dialog), or the current record alone.
 #include "base/ScopeGuard.h"
 #include "business/BusinessObjects.h"
+#include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
 #include "core/MixFunc.h"
@@ -16,18 +17,8 @@ namespace businessui {
 
 namespace {
 
-inline constexpr const char16_t* SDeleteWaitCaption = u"Mazání";
-inline constexpr const char16_t* SDeleteWaitText = u"Okamžik, prosím";
-inline constexpr const char16_t* SDeleteCurrentQuestion = u"Opravdu chcete vymazat aktuální záznam?";
-inline constexpr const char16_t* SDeleteAnyway = u"Chcete záznam přesto smazat?";
 inline constexpr const char16_t* SDeleteResultCaption = u"Hromadné mazání - výsledek";
-inline constexpr const char16_t* SDeleteResult = u"Počet smazaných záznamů: %0:s";
 inline constexpr const char16_t* SDeleteErrors = u"Chyby nastalé během operace:";
-
-vcl::String ApplicationTitle() {
-  core::IQvUIBackend* ui = core::UIBackend();
-  return ui ? ui->ApplicationTitle() : vcl::String();
-}
 
 }  // namespace
 
@@ -43,7 +34,7 @@ void TQvDBGrid::DeleteCurrent() {
   vcl::TDataSet* ds = DataSet();
   const vcl::TDataSetState s = ds->State();
   if (ds->IsEmpty() && s != vcl::dsEdit && s != vcl::dsInsert && s != vcl::dsSetKey) return;
-  if (core::MessageBoxEx(ApplicationTitle(), SDeleteCurrentQuestion, core::mdWarning, core::mdbYesNo, 0, 0,
+  if (core::MessageBoxEx(GridApplicationTitle(), SDeleteCurrentQuestion, core::mdWarning, core::mdbYesNo, 0, 0,
                          vcl::GetParentForm(this), false, 0) != core::mrYes)
     return;
   TGridWaitWindow wait(SDeleteWaitCaption, SDeleteWaitText);
@@ -57,7 +48,7 @@ void TQvDBGrid::DeleteCurrent() {
 void TQvDBGrid::DeleteSelected() {
   vcl::TDataSet* ds = DataSet();
   const Integer count = SelectedRows()->Count();
-  if (core::MessageBoxEx(ApplicationTitle(), core::DeleteRecordsQuestion(count), core::mdWarning, core::mdbYesNo, 0, 0,
+  if (core::MessageBoxEx(GridApplicationTitle(), core::DeleteRecordsQuestion(count), core::mdWarning, core::mdbYesNo, 0, 0,
                          vcl::GetParentForm(this), false, 0) != core::mrYes)
     return;
   const std::vector<vcl::TBookmark> rows = SelectedBookmarks(false);
@@ -106,7 +97,7 @@ void TQvDBGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String&
   for (const auto& [message, remembered] : fRememberedAnswers)
     if (message == AMsg) answer = remembered;
   if (answer < 0) {
-    answer = core::MessageBoxEx(ApplicationTitle() + u" " + fActualConfirmationObjectName,
+    answer = core::MessageBoxEx(GridApplicationTitle() + u" " + fActualConfirmationObjectName,
                                 AMsg + u"\r\n" + SDeleteAnyway, core::mdConfirm, core::mdbYesYesAllCancel, 2, 0,
                                 vcl::GetParentForm(this), false, 0);
     if (answer == core::mrYesToAll) {

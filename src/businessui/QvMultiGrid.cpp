@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "businessui/QvMultiGridColumns.h"
+#include "businessui/QvMultiGridEdit.h"
+#include "components/Confirm.h"
 #include "core/QCLServices.h"
 #include "dynsql/DatasetHelpers.h"
 #include "components/QCLNamedColors.h"
@@ -75,8 +77,11 @@ void TQvGridLink::RecordChanged(TField* AField) {
 }
 void TQvGridLink::UpdateData() {
   FInUpdateData = true;
-  TScopeExit done([&] { FInUpdateData = false; });
-  FModified = false;
+  TScopeExit done([&] {
+    FInUpdateData = false;
+    FModified = false;
+  });
+  if (FModified) FGrid->WriteEditText();
 }
 
 // ---- construction ---------------------------------------------------------------------------------
@@ -93,9 +98,11 @@ TQvMultiGrid::TQvMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   SetColor(clWindow);
   FBookmarks = std::make_unique<TQvMultiGridBookmarkList>(this);
   SetTabStop(true);
+  fDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
 }
 
 TQvMultiGrid::~TQvMultiGrid() {
+  fDestroying = true;
   FGridLink->SetEnabled(false);
   while (!fHiddenColumns.empty()) delete fHiddenColumns.back();  // each leaves the list as it goes
   fSinks.clear();
@@ -397,6 +404,7 @@ void TQvMultiGrid::UpdateLayoutGeometry() {
   if (FLayouts.empty()) largest = DefaultRowHeight();
   SetRowHeight(largest);
   FActiveRows->Refresh();
+  UpdateEdit();
 }
 
 void TQvMultiGrid::SetRowHeight(Integer AValue) {
@@ -704,62 +712,6 @@ void TQvMultiGrid::RecordChanged(TField* AField) {
   if (TDataSet* ds = DataSet()) fOldRecordCount = ds->RecordCount();
 }
 
-// ---- editing state (the in-place editor lies over the cell; here the grid's side) ---------------------
-
-bool TQvMultiGrid::CanEditGrid() {
-  TDataSet* ds = DataSet();
-  if (!FGridLink->Active() || FReadOnly || !ds || !ds->CanModify()) return false;
-  Integer readOnly = 0;
-  for (TQvMultiGridCustomColumn* c : FColumns)
-    if (c->ReadOnly()) ++readOnly;
-  return readOnly < ColumnCount();
-}
-
-bool TQvMultiGrid::CanEditShow() { return LayoutCount() > 0 && (FOptions & goAllowEdit) && CanEditGrid(); }
-
-void TQvMultiGrid::SetEditMode(bool AValue) {
-  if (AValue == FEditMode) return;
-  if (!AValue) {
-    FEditMode = false;
-    LeaveCell(true);
-  } else if (CanEditShow()) {
-    RepaintCurrentRow();
-    FEditMode = true;
-  }
-}
-
-void TQvMultiGrid::LeaveCell(bool AClearLast) {
-  if (AClearLast) FLastSelectedColumn = nullptr;
-  FSelectedColumn = nullptr;
-  if (FActiveRows && FRowIndex >= 0) InvalidateRow(VisualRow(FRowIndex));
-}
-
-void TQvMultiGrid::ResetCell() {
-  if (FEditMode && FClicking) return;
-  LeaveCell(false);
-  FInplaceCol = -1;
-  FInplaceRow = -1;
-}
-
-void TQvMultiGrid::SetFirstColumn() {
-  FInplaceCol = 0;
-  const Integer layoutIndex = FActiveRows->Exists(FRowIndex) ? FActiveRows->Rows(FRowIndex).Layout() : FDefaultLayout;
-  if (const auto* layout = Layouts(layoutIndex)) {
-    for (size_t i = 0; i < layout->size(); ++i)
-      if ((*layout)[i]->Visible() && !(*layout)[i]->ReadOnly() && (*layout)[i]->Width() > 0) {
-        FInplaceCol = static_cast<Integer>(i);
-        break;
-      }
-    if (OnSelectFirstColumn) {
-      TQvMultiGridCustomColumn* chosen = nullptr;
-      OnSelectFirstColumn(this, chosen);
-      for (size_t i = 0; i < layout->size(); ++i)
-        if ((*layout)[i] == chosen && chosen->Visible() && !chosen->ReadOnly()) FInplaceCol = static_cast<Integer>(i);
-    }
-  }
-  LeaveCell(true);
-}
-
 bool TQvMultiGrid::GetColumnReadOnlyByEvent(TQvMultiGridCustomColumn* AColumn) {
   if (!AColumn) throw EMultiGridNilColumn(String(u"Column must not be nil!"));
   bool readOnly = false;
@@ -834,8 +786,8 @@ void TQvMultiGrid::ExecuteGridAction(TQvGridAction AAction) {
   };
   switch (AAction) {
     case TQvGridAction::ToggleEditMode: SetEditMode(!FEditMode); break;
-    case TQvGridAction::PrevCell:
-    case TQvGridAction::NextCell: break;  // the cell cursor belongs to the in-place editor
+    case TQvGridAction::PrevCell: SelectNextCell(false); break;
+    case TQvGridAction::NextCell: SelectNextCell(true); break;
     case TQvGridAction::PrevRecord: move(-1, false); break;
     case TQvGridAction::NextRecord: move(1, false); break;
     case TQvGridAction::LineUp: move(-1, true); break;
@@ -1177,6 +1129,16 @@ void TQvMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
       break;
     case VK_DELETE:
       if (mods == ssCtrl) ExecuteGridAction(TQvGridAction::UnmarkAll);
+      else if (mods == ssAlt) DoDelete();
+      else handled = false;
+      break;
+    case u'C':
+    case 99:  // the numeric-pad 3 key
+      if (mods == ssCtrl) SaveSelectedRowsToClipboard();
+      else handled = false;
+      break;
+    case u'F':
+      if (mods == ssCtrl && FGridLink->ActiveRecord() < FGridLink->RecordCount()) FindValueInGrid();
       else handled = false;
       break;
     case u'A':
@@ -1412,15 +1374,40 @@ void TQvMultiGrid::WndProc(TMessage& Message) {
 
 void TQvMultiGrid::WMSetFocus(TMessage& M) {
   Inherited<TCustomControl>(M);
-  RepaintCurrentRow();
+  const bool fromEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
+                          reinterpret_cast<HWND>(M.WParam) == FInplaceEdit->Handle();
+  if (!fromEditor || FSuspendedEditMode) {
+    RepaintCurrentRow();
+    if (FEditMode) UpdateEdit();
+  }
+  FSuspendedEditMode = false;
   RepaintGrid();
 }
 
 void TQvMultiGrid::WMKillFocus(TMessage& M) {
   Inherited<TCustomControl>(M);
+  const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
+                        reinterpret_cast<HWND>(M.WParam) == FInplaceEdit->Handle();
+  // Only a focus that leaves the grid and its editor suspends editing.
+  FSuspendedEditMode = FEditMode && !toEditor;
+  if (FEditMode && !toEditor && !(FOptions & goAlwaysShowEditor)) {
+    UpdateText();
+    if (FInplaceEdit) FInplaceEdit->Hide();
+  }
   if (FOptions & goClearHighlightRowOnLostFocus) FActiveRows->Refresh();
   RepaintCurrentRow();
   RepaintSelectedRows();
+}
+
+void TQvMultiGrid::KeyPress(Char& Key) {
+  const bool enter = Key == VK_RETURN && !(FOptions & goAlwaysShowEditor);
+  if (enter && FGridLink->Active()) FGridLink->UpdateRecord();
+  TCustomControl::KeyPress(Key);
+  if (enter && Key == VK_RETURN && !FEditMode && CanEditShow()) {
+    LeaveCell(true);
+    ShowEditor();
+    Key = 0;
+  }
 }
 
 void TQvMultiGrid::CMFontChanged(TMessage& M) {

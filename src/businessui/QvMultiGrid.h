@@ -24,6 +24,7 @@
 // toggles, Ctrl+A all), and the marks are dataset bookmarks (SelectedRows). Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,10 +34,19 @@
 #include "ui/Controls.h"
 #include "datasets/DBLinks.h"
 #include "base/Exceptions.h"
+#include "base/Guid.h"
+#include "core/Qorva.h"
 #include "ui/ImgList.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/StdLabels.h"
+
+namespace qcl {
+class TQvAutoConfirmationMaster;
+}
+namespace dynsql {
+class TQvDataDataSet;
+}
 
 namespace businessui {
 
@@ -46,6 +56,7 @@ using vcl::TRect;
 
 class TQvMultiGrid;
 class TQvMultiGridCustomColumn;
+class TQvInplaceEdit;
 
 /// The grid's own errors; EMultiGridNilColumn: a column was asked for that is null.
 using vcl::Exception;
@@ -83,6 +94,9 @@ using TQvGetCellAlignmentEvent = vcl::TMethod<void(vcl::TObject* Sender, TQvMult
                                                    vcl::TAlignment& AAlignment, bool& AToUse)>;
 using TQvOnGetColumnReadOnlyEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender, bool& AReadOnly)>;
 using TQvSelectFirstColumnEvent = vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn*& Column)>;
+using TQvGetCellDecimalPlacesEvent =
+    vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn* AColumn, Integer& APlaces)>;
+using TQvOnAllowUserActionEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender, bool& AAllow)>;
 using TQvGetBackgroundColorEvent =
     vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn* AColumn, Integer AIndex, bool AMultiSelect,
                       bool ASelectedActiveRow, TColor& ABckColor)>;
@@ -140,6 +154,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
                        {vcl::WM_LBUTTONUP, &TQvMultiGrid::WMLButtonUp},
                        {vcl::WM_SETFOCUS, &TQvMultiGrid::WMSetFocus},
                        {vcl::WM_KILLFOCUS, &TQvMultiGrid::WMKillFocus},
+                       {vcl::WM_CHAR, &TQvMultiGrid::WMChar}, {vcl::CM_CHILDKEY, &TQvMultiGrid::CMChildKey},
+                       {vcl::CM_EXIT, &TQvMultiGrid::CMExit},
                        {vcl::CM_FONTCHANGED, &TQvMultiGrid::CMFontChanged},
                        {MsgSetReadOnly, &TQvMultiGrid::WMSetReadOnly},
                        {MsgReleaseRowImages, &TQvMultiGrid::WMReleaseRowImages})
@@ -203,7 +219,10 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void SetRowHeight(Integer AValue);
   bool EditMode() const noexcept { return FEditMode; }
   void SetEditMode(bool AValue);
-  TQvMultiGridCustomColumn* SelectedColumn() const noexcept { return FSelectedColumn; }
+  /// The column of the cell cursor in the edited row (see QvMultiGridEditing.cpp); null for none.
+  TQvMultiGridCustomColumn* SelectedColumn();
+  /// Moves the cell cursor to AValue: OnCellChange (old, new), the old cell is left.
+  void SetSelectedColumn(TQvMultiGridCustomColumn* AValue);
   TQvGridLink* DataLink() noexcept { return FGridLink.get(); }
   TQvMultiGridBookmarkList* SelectedRows() noexcept { return FBookmarks.get(); }
   TQvActiveRows* ActiveRows() noexcept { return FActiveRows.get(); }
@@ -329,7 +348,83 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// Toggles between all lines and line 0.
   void ToggleLineDisplay() { SetVisibleLine(fVisibleLine >= 0 ? -1 : 0); }
 
+  // --- in-place editing (QvMultiGridEditing.cpp)
+  /// The editor; null until the grid first needed one.
+  TQvInplaceEdit* InplaceEdit() const noexcept { return FInplaceEdit; }
+  /// The editor's text; empty without an editor.
+  String InplaceEditText() const;
+  /// Sets the editor's text when there is an editor.
+  void SetInplaceEditText(const String& AValue);
+  /// The index of the edited cell in its row's layout (-1: none).
+  Integer InplaceCol() const noexcept { return FInplaceCol; }
+  /// The layout of the edited row.
+  Integer ActiveLayout();
+  /// Edit mode on: the current row repaints and the editor is placed.
+  void ShowEditor();
+  /// Edit mode off: the editor's text is taken (the editor is hidden even when that fails) and the
+  /// cell left.
+  void HideEditor();
+  /// Places the editor over the current cell (nothing outside edit mode); a read-only column hides it.
+  void UpdateEdit();
+  /// Takes the editor's text as the grid's edit text.
+  void UpdateText();
+  /// Stores AValue as the edit text of AColumn; a different text marks the edit text modified.
+  void SetEditText(TQvMultiGridCustomColumn* AColumn, const String& AValue);
+  /// Writes a modified edit text into the selected column (which converts and validates it) while
+  /// the dataset edits or inserts; the modified mark is cleared in every case. Errors of the
+  /// column pass on.
+  void WriteEditText();
+  /// The text the editor shows: the kept edit text after a focus loss suspended editing, else the
+  /// selected column's text.
+  String GetEditText();
+  bool EditTextModified() const noexcept { return FEditTextModified; }
+  /// Whether the selected cell may change now; when it may, the link is in edit mode and marked modified.
+  bool CanEditModify();
+  /// The column's verdict on AKey; a lookup column also wants the typed text to begin some pick-list item.
+  bool CanEditAcceptKey(vcl::Char AKey);
+  /// The ellipsis action: OnAllowUserAction may refuse; else the text is written and the column's
+  /// UserAction runs. EAbort passes on; other errors are shown in a message box.
+  void EditButtonClick();
+  /// The first visible, writable, non-empty column of the edited row's layout from AStart in the
+  /// direction given; none: 0 and AWrap +1 (forwards) or -1 (backwards), else AWrap 0.
+  Integer FindEditableColumn(bool AForward, Integer AStart, Integer& AWrap);
+  /// Tab / Shift+Tab: the next or previous editable cell; past the record's last (first) one the
+  /// next (previous) record's first (last) editable cell.
+  void SelectNextCell(bool AForward);
+  /// Whether Tab (AShift 0) or Shift+Tab (AShift 1) leaves the grid: at the first or last record
+  /// (Tab at the last also only when no new record would be appended) and the cell move would wrap.
+  bool IsTabAtDataEnd(Integer AShift);
+  /// The cell cursor on the first editable column (or the one OnSelectFirstColumn names).
+  void SetFirstColumn();
+  /// Writes pending data, or cancels an untouched new record with goCancelOnExit.
+  void FinalizeColumns();
+
+  // --- delete, find and clipboard (QvMultiGridCommands.cpp)
+  /// Deletes the marked records (one question, per-row confirmations answerable for all, a result
+  /// with the count) or the current record after a question.
+  void DoDelete();
+  /// Posts pending edits and opens the find dialog (FindDialogHook; nothing without one).
+  void FindValueInGrid();
+  /// Copies the heading and the marked rows (or the current row) as tab-separated text, after the
+  /// copy-rights check.
+  void SaveSelectedRowsToClipboard();
+  /// The heading line (captions, TAB-separated); AColumns gets the exported columns: visible ones
+  /// with a field name, each field (roll columns: field and text field) once.
+  String GetTitleForClipboard(std::vector<TQvMultiGridCustomColumn*>& AColumns);
+  /// The text of the current record in AColumns, as the clipboard holds it.
+  String GetRowForClipboard(const std::vector<TQvMultiGridCustomColumn*>& AColumns);
+  /// The context the grid asks for rights: OnGetContext, else the grid's, its owner's, its data
+  /// source's and its parents' context.
+  vcl::IPtr<core::IQvContext> Context();
+  /// The find dialog of the host (set once by the layer that supplies it).
+  static inline std::function<void(TQvMultiGrid*)> FindDialogHook;
+  /// A running mass delete's identity (the null GUID outside one).
+  const vcl::TGUID& DeleteDlgIdent() const noexcept { return fDeleteDlgIdent; }
+
   // --- events
+  core::TQvOnGetContextEvent OnGetContext;
+  /// The decimal places a float cell may hold (Sender: the editor); the field's precision by default.
+  TQvGetCellDecimalPlacesEvent OnGetCellDecimalPlaces;
   vcl::TNotifyEvent OnLayoutsChange;
   vcl::TNotifyEvent OnLayoutsChanged;
   TQvOnCellChangeEvent OnCellChange;
@@ -363,6 +458,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void CreateWnd() override;
   void DestroyWnd() override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// Enter without goAlwaysShowEditor writes pending data and starts edit mode.
+  void KeyPress(vcl::Char& Key) override;
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
@@ -381,6 +478,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
 
  private:
   friend class TQvActiveRow;
+  friend class TQvInplaceEdit;
   void WMScroll(vcl::TMessage& M);
   void WMGetDlgCode(vcl::TMessage& M);
   void WMEraseBkgnd(vcl::TMessage& M) { M.Result = 1; }
@@ -389,6 +487,9 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void WMSetFocus(vcl::TMessage& M);
   void WMKillFocus(vcl::TMessage& M);
   void CMFontChanged(vcl::TMessage& M);
+  void WMChar(vcl::TMessage& M);
+  void CMChildKey(vcl::TMessage& M);
+  void CMExit(vcl::TMessage& M);
   void WMSetReadOnly(vcl::TMessage& M);
   void WMReleaseRowImages(vcl::TMessage& M);
 
@@ -403,7 +504,12 @@ class TQvMultiGrid : public vcl::TCustomControl {
   bool CanEditGrid();
   void ResetCell();
   void LeaveCell(bool AClearLast);
-  void SetFirstColumn();
+  /// The layout of data row ARow (the default layout for a row without one).
+  const std::vector<TQvMultiGridCustomColumn*>* RowLayout(Integer ARow);
+  void DeleteMarked();
+  void DeleteCurrent();
+  /// The data dataset's question while a record of a mass delete is deleted.
+  void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);
   vcl::TDataSet* DataSet() const;
   /// The dataset is sequenced for the scroll bar: it says so itself.
   bool Sequenced() const;
@@ -485,6 +591,16 @@ class TQvMultiGrid : public vcl::TCustomControl {
   bool fResizing = false;
   std::unique_ptr<vcl::TCanvas> FPaintCanvas;
   std::unique_ptr<vcl::TPopupMenu> fVisibleLinePopupMenu;
+  TQvInplaceEdit* FInplaceEdit = nullptr;
+  String FEditText;
+  bool FEditTextModified = false;
+  bool FCanEditModify = true;
+  bool FSuspendedEditMode = false;
+  bool fInPlaceEditUpdating = false;
+  vcl::TGUID fDeleteDlgIdent{};
+  bool fCancelDeleteSelected = false;
+  String fActualConfirmationObjectName;
+  std::unique_ptr<qcl::TQvAutoConfirmationMaster> fDeleteAutoConfirmation;
 };
 
 }  // namespace businessui

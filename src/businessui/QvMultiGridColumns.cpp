@@ -1,5 +1,7 @@
 #include "businessui/QvMultiGridColumns.h"
 
+#include "businessui/QvMultiGridEdit.h"
+
 #include "core/MixFunc.h"
 #include "core/QvError.h"
 #include "components/HelperTComponent.h"
@@ -281,8 +283,71 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
 }
 
 void TQvMultiGridCustomColumn::DataChange(TObject*) {
-  if (Destroying()) return;
+  if (Destroying() || !FColumnLink->Active()) return;
   if (OnDataChangeEvent) OnDataChangeEvent(this);
+  UpdateReadOnly();
+}
+
+void TQvMultiGridCustomColumn::UpdateReadOnly() {
+  FReadOnly = fReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
+}
+
+String TQvMultiGridCustomColumn::GetEditMask() { return {}; }
+
+Integer TQvMultiGridCustomColumn::GetEditLimit() {
+  TField* f = Field();
+  return f && (f->DataType() == ftString || f->DataType() == ftWideString) ? f->Size() : 0;
+}
+
+bool TQvMultiGridCustomColumn::IsValidChar(Char AKey) {
+  if (IsValidCharEvent && !IsValidCharEvent(this, AKey)) return false;
+  TField* f = Field();
+  if (!f || AKey < u' ' || !dynamic_cast<TNumericField*>(f)) return true;
+  // A number cell takes digits, a sign, the separators (either of "." and "," stands for the decimal
+  // one) and, for a float, an exponent.
+  const TFormatSettings fs = qrl::QRLFormatSettings::New();
+  if ((AKey >= u'0' && AKey <= u'9') || AKey == u'+' || AKey == u'-' || AKey == u'.' || AKey == u',' ||
+      AKey == fs.DecimalSeparator || AKey == fs.ThousandSeparator)
+    return true;
+  const TFieldType t = f->DataType();
+  return (AKey == u'E' || AKey == u'e') && (t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd);
+}
+
+bool TQvMultiGridCustomColumn::Complete(String& AText) {
+  const String entered = AText;
+  if (FKind == ckLookup && FPickList) {
+    const String typed = AnsiUpperCase(AText);
+    for (Integer i = 0; i < FPickList->Count(); ++i) {
+      const String& item = FPickList->Strings(i);
+      if (AnsiUpperCase(item.substr(0, AText.size())) == typed) {
+        AText = item;
+        break;
+      }
+    }
+  }
+  if (OnCompletionEvent) OnCompletionEvent(this, AText);
+  return AText != entered;
+}
+
+void TQvMultiGridCustomColumn::Change() {
+  if (OnChangeEvent) OnChangeEvent(this);
+}
+
+void TQvMultiGridCustomColumn::UserAction() {
+  if (OnUserActionEvent) OnUserActionEvent(this);
+}
+
+void TQvMultiGridCustomColumn::RefreshText() {
+  if (!Destroying() && OnRefreshColumnText) OnRefreshColumnText(this);
+}
+
+void TQvMultiGridCustomColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
+  qcl::TQCLEditButton* button = AEdit->Button();
+  button->SetImageIndex(2);
+  button->SetDisabledImageIndex(0);
+  button->SetHotImageIndex(4);
+  button->SetPressedImageIndex(4);
+  button->SetVisible(AEdit->EditStyle() != esSimple);
 }
 
 TAlignment TQvMultiGridColumn::GetAlignment() const {

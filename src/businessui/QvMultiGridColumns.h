@@ -28,6 +28,7 @@ enum TQvColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
 
 using TQvColumnTextEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender, String& AText)>;
 using TQvColumnEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender)>;
+using TQvIsValidCharEvent = vcl::TMethod<bool(TQvMultiGridCustomColumn* Sender, vcl::Char InputChar)>;
 
 class TQvMultiGridCustomColumn : public vcl::TComponent {
   VCL_CLASS(TQvMultiGridCustomColumn, vcl::TComponent)
@@ -83,7 +84,14 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void SetKind(TQvGridColumtKind AValue);
   /// With a field: the column's flag or the field's; without one the column's flag.
   bool ReadOnly() const;
-  void SetReadOnly(bool AValue) noexcept { FReadOnly = AValue; }
+  /// Also the state UpdateReadOnly comes back to.
+  void SetReadOnly(bool AValue) noexcept { FReadOnly = fReadOnlyBackup = AValue; }
+  /// The read-only state for the current record: the column's own (SetReadOnly), else the grid's
+  /// OnGetColumnReadOnly.
+  void UpdateReadOnly();
+  /// Completion of typed text (lookup columns complete from the pick list either way).
+  bool CompleteEnabled() const noexcept { return FComplete; }
+  void SetComplete(bool AValue) noexcept { FComplete = AValue; }
   TQvColumnButtonStyle ButtonStyle() const noexcept { return FButtonStyle; }
   void SetButtonStyle(TQvColumnButtonStyle AValue) noexcept { FButtonStyle = AValue; }
   vcl::Cardinal DropDownRows() const noexcept { return FDropDownRows; }
@@ -117,9 +125,37 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   /// Binds the link to the grid's data source and the field name.
   virtual void UpdateDataSource();
 
+  // The editor's calls (QvMultiGridEdit.h).
+  /// The cell's edit mask; none here (fields carry no mask).
+  virtual String GetEditMask();
+  /// The field's size for a string field, else 0 (no limit).
+  virtual Integer GetEditLimit();
+  /// IsValidCharEvent when assigned and refusing; else the field's own check (True without a field).
+  virtual bool IsValidChar(vcl::Char AKey);
+  /// A lookup column completes AText to the first pick-list item it begins (letter case ignored);
+  /// then OnCompletionEvent. Whether AText changed.
+  virtual bool Complete(String& AText);
+  /// The editor's text changed: OnChangeEvent.
+  virtual void Change();
+  /// Closes a drop-down of the column itself (none here).
+  virtual void CloseUp() {}
+  /// The ellipsis action: OnUserActionEvent.
+  virtual void UserAction();
+  /// OnRefreshColumnText, before the grid reads the text for the editor.
+  virtual void RefreshText();
+  /// Prepares the grid's editor for this column: button images 2/0/4/4, visible for every style
+  /// but plain, the data field name.
+  virtual void AfterSetInplaceEdit(TQvInplaceEdit* AEdit);
+
   TQvColumnTextEvent OnGetTextEvent;
   TQvColumnTextEvent OnSetTextEvent;
   TQvColumnEvent OnDataChangeEvent;
+  TQvColumnEvent OnChangeEvent;
+  TQvColumnEvent OnUserActionEvent;
+  TQvColumnTextEvent OnCompletionEvent;
+  TQvIsValidCharEvent IsValidCharEvent;
+  vcl::TNotifyEvent OnRefreshColumnText;
+  TQvOnAllowUserActionEvent OnAllowUserAction;
 
  protected:
   /// Fires OnDataChangeEvent and repaints the cell's row.
@@ -150,6 +186,7 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   vcl::Cardinal FDropDownRows = 7;
   TQvColumnButtonStyle FButtonStyle = cbsAuto;
   bool fReadOnlyBackup = false;
+  bool FComplete = false;
   bool FAutoSize = false;
   Integer fMaxTextWidth = 0;
   String fHint;

@@ -11,7 +11,11 @@
 
 #include "MultiGridTestSupport.h"
 #include "businessui/QvMultiGridColumns.h"
+#include "businessui/QvMultiGridEdit.h"
+#include "core/HeadlessUI.h"
 #include "runtime/QRLFormatSettings.h"
+#include "runtime/QvApplicationContext.h"
+#include "ui/Clipbrd.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Themes.h"
 #include "ui/Messages.h"
@@ -801,6 +805,304 @@ TEST_F(MultiGridTest, ColumnTextIsWrittenWithNumberChecks) {
   EXPECT_THROW(n->SetText(u"3000000000"), EAbort);
   EXPECT_EQ(Data.FieldByName(u"N").AsInteger(), 1234);
   Data.Cancel();
+}
+
+// ---- in-place editing ----------------------------------------------------------------------------
+
+/// Two layouts in one grid: records of kind "T" show N and Name on one line, kind "Z" shows Name
+/// first, then N, and a second line with Kind.
+class MultiGridEditTest : public MultiGridTest {
+ protected:
+  void SetUp() override {
+    MultiGridTest::SetUp();
+    qrl::InitializeAppContextUnit();
+  }
+  void TearDown() override {
+    MultiGridTest::TearDown();
+    qrl::FinalizeAppContextUnit();
+  }
+  /// The editor's text and the column of the cell cursor.
+  String EditorText() { return Grid->InplaceEdit() ? Grid->InplaceEdit()->Text() : String(u"<none>"); }
+  String Cell() {
+    TQvMultiGridCustomColumn* c = Grid->SelectedColumn();
+    return c ? c->FieldName() : String(u"<none>");
+  }
+  void Type(const String& AText) {
+    WS.TypeText(AText);
+    Pump();
+  }
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUI{&ui};
+};
+
+TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRecord) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Column(u"Kind", 0, 0, 2, 40)->SetReadOnly(true);
+  Fill(3);
+  Attach();
+  Grid->SetEditMode(true);
+  Pump();
+  ASSERT_NE(Grid->InplaceEdit(), nullptr);
+  EXPECT_TRUE(Grid->InplaceEdit()->Focused()) << "the editor takes the focus from the grid";
+  struct TStep {
+    TShiftState Shift;
+    Integer RecNo;
+    const char* Cell;
+  };
+  // The read-only Kind is never a stop; past Name the cursor goes to the next record's N.
+  const TStep steps[] = {{0, 1, "Name"}, {0, 2, "N"}, {0, 2, "Name"}, {ssShift, 2, "N"}, {ssShift, 1, "Name"},
+                         {ssShift, 1, "N"}};
+  for (const TStep& s : steps) {
+    Key(VK_TAB, s.Shift);
+    EXPECT_EQ(Data.RecNo(), s.RecNo);
+    EXPECT_EQ(U8(Cell()), s.Cell);
+  }
+  // The editor lies over the current cell.
+  const TRect area = Grid->CellAreaRect(Grid->VisualRow(Grid->RowIndex()));
+  Key(VK_TAB);
+  EXPECT_EQ(Grid->InplaceEdit()->Left(), area.Left + name->Left());
+  EXPECT_EQ(Grid->InplaceEdit()->Width(), name->Width());
+  EXPECT_EQ(U8(EditorText()), "name 1");
+}
+
+TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendingIsAllowed) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  Data.Last();
+  Grid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);  // Name
+  EXPECT_FALSE(Grid->IsTabAtDataEnd(0)) << "appending is allowed: Tab stays in the grid";
+  Key(VK_TAB);
+  EXPECT_EQ(Data.State(), dsInsert);
+  EXPECT_EQ(U8(Cell()), "N");
+  // An untouched new record: Tab on its last cell would leave the grid instead of appending again.
+  Key(VK_TAB);
+  EXPECT_TRUE(Grid->IsTabAtDataEnd(0));
+  Grid->SetOptions(Grid->Options() & ~goAllowAppend);
+  Key(VK_ESCAPE);
+  Key(VK_ESCAPE);
+  Data.Last();
+  EXPECT_EQ(Data.RecordCount(), 2);
+}
+
+TEST_F(MultiGridEditTest, TypedTextIsWrittenIntoTheFieldWhenTheCellIsLeft) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  Grid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  Type(u"nový");
+  EXPECT_EQ(U8(EditorText()), "nový") << "the whole text was selected: typing replaces it";
+  EXPECT_EQ(Data.State(), dsEdit);
+  Key(VK_TAB);  // leaves the cell: the text goes into the field
+  EXPECT_EQ(Data.RecNo(), 2);
+  Data.First();
+  EXPECT_EQ(U8(Data.FieldByName(u"Name").AsString()), "nový");
+  // A number cell refuses a letter and keeps the typed digits.
+  Grid->SetEditMode(false);
+  Grid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  Type(u"42x");
+  EXPECT_EQ(U8(EditorText()), "42");
+  Key(VK_DOWN);  // to the grid: the next record, the record posted
+  EXPECT_EQ(Data.RecNo(), 2);
+  Data.First();
+  EXPECT_EQ(Data.FieldByName(u"N").AsInteger(), 42);
+}
+
+TEST_F(MultiGridEditTest, EditorKeyTable) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(40);
+  Attach();
+  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  const Integer page = Grid->DataLink()->BufferCount();
+  struct TCase {
+    const char* Name;
+    Word Key;
+    TShiftState Shift;
+    Integer RecNo;   // after the key
+    Integer Marks;   // after the key
+    bool EditMode;   // after the key
+  };
+  const TCase cases[] = {
+      {"Down goes to the grid", VK_DOWN, 0, 2, 0, true},
+      {"Up goes to the grid", VK_UP, 0, 1, 0, true},
+      {"Page Down goes to the grid", VK_NEXT, 0, 1 + page, 0, true},
+      {"Page Up goes to the grid", VK_PRIOR, 0, 1, 0, true},
+      {"Shift+Down marks", VK_DOWN, ssShift, 2, 2, true},
+      {"Ctrl+Delete unmarks all", VK_DELETE, ssCtrl, 2, 0, true},
+      {"Insert toggles the mark and goes down", VK_INSERT, 0, 3, 1, true},
+      {"Ctrl+End is the last record", VK_END, ssCtrl, 40, 1, true},
+      {"Ctrl+Home is the first record", VK_HOME, ssCtrl, 1, 1, true},
+      {"End without Ctrl stays in the text", VK_END, 0, 1, 1, true},
+      {"Left stays in the text", VK_LEFT, 0, 1, 1, true},
+      {"F2 ends edit mode", VK_F2, 0, 1, 1, false},
+  };
+  Grid->SetEditMode(true);
+  Pump();
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Name);
+    Key(t.Key, t.Shift);
+    EXPECT_EQ(Data.RecNo(), t.RecNo);
+    EXPECT_EQ(Grid->SelectedRows()->Count(), t.Marks);
+    EXPECT_EQ(Grid->EditMode(), t.EditMode);
+  }
+}
+
+TEST_F(MultiGridEditTest, EscapeBringsTheValueBackAndASecondEscapeCancels) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  Grid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  Type(u"jiný");
+  Key(VK_ESCAPE);  // the text changed: the editor keeps the key
+  Type(u"\x1b");
+  EXPECT_EQ(U8(EditorText()), "name 1");
+  EXPECT_TRUE(Grid->EditMode());
+  Key(VK_ESCAPE);  // unchanged: the grid cancels
+  EXPECT_FALSE(Grid->EditMode());
+  EXPECT_EQ(Data.State(), dsBrowse);
+  EXPECT_EQ(U8(Data.FieldByName(u"Name").AsString()), "name 1");
+}
+
+TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherText) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  name->SetKind(ckLookup);
+  name->PickList()->Add(u"Ano");
+  name->PickList()->Add(u"Ne");
+  Fill(2);
+  Attach();
+  Grid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  Type(u"a");
+  EXPECT_EQ(U8(EditorText()), "Ano");
+  EXPECT_EQ(Grid->InplaceEdit()->SelStart(), 1);
+  EXPECT_EQ(Grid->InplaceEdit()->SelLength(), 2);
+  // Backspace removes the selected tail and does not complete again.
+  Key(VK_BACK);
+  Type(u"\b");
+  EXPECT_EQ(U8(EditorText()), "A");
+  // "Ax" begins no item: refused; "An" completes again.
+  Type(u"x");
+  EXPECT_EQ(U8(EditorText()), "A");
+  Type(u"n");
+  EXPECT_EQ(U8(EditorText()), "Ano");
+  EXPECT_EQ(Grid->InplaceEdit()->SelStart(), 2);
+}
+
+TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
+  cmpl::TRxMemoryData amounts;
+  amounts.FieldDefs().Add(u"Amount", ftFloat);
+  amounts.Open();
+  amounts.AppendRecord({Variant(1.5)});
+  amounts.First();
+  TDataSource source;
+  source.SetDataSet(&amounts);
+  Column(u"Amount", 0, 0, 0, 120);
+  struct TTwo : TObject {
+    void Places(TObject*, TQvMultiGridCustomColumn*, Integer& APlaces) { APlaces = 2; }
+  } two;
+  Grid->OnGetCellDecimalPlaces = {&two, &TTwo::Places};
+  Grid->SetDataSource(&source);
+  Pump();
+  Grid->SetFocus();
+  Grid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(Grid->InplaceEdit()->DecimalPlaces(), 2);
+  const Char dec = qrl::QRLFormatSettings::New().DecimalSeparator;
+  Type(u"12.345");  // "." becomes the decimal separator; the third decimal is refused
+  EXPECT_EQ(U8(EditorText()), U8(String(u"12") + dec + u"34"));
+  Grid->SetDataSource(nullptr);
+  Grid->OnGetCellDecimalPlaces = {};
+}
+
+// ---- delete and clipboard -------------------------------------------------------------------------
+
+TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(6);
+  Attach();
+  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  for (Integer recNo : {2, 3, 5}) {
+    Data.SetRecNo(recNo);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  // Record 3 is deleted behind the grid's back: its mark stays, its bookmark is gone.
+  Data.SetRecNo(3);
+  Grid->DataLink()->SetEnabled(false);
+  Data.Delete();
+  Grid->DataLink()->SetEnabled(true);
+  ASSERT_EQ(Grid->SelectedRows()->Count(), 3);
+  Integer after = 0;
+  struct TAfter : TObject {
+    Integer* Count;
+    void Deleted(TObject*) { ++*Count; }
+  } afterDelete;
+  afterDelete.Count = &after;
+  Grid->OnAfterDelete = {&afterDelete, &TAfter::Deleted};
+  ui.AnswerNext(core::mrYes);
+  Key(VK_DELETE, ssAlt);
+  ASSERT_GE(ui.MessageBoxes().size(), 2u);
+  EXPECT_NE(ui.MessageBoxes()[0].Text.find(u"3"), String::npos) << U8(ui.MessageBoxes()[0].Text);
+  bool reported = false;
+  for (const auto& box : ui.MessageBoxes()) reported |= box.Text.find(u"Počet smazaných záznamů: 3") != String::npos;
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(Data.RecordCount(), 3);
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(Grid->DeleteDlgIdent(), TGUID{}) << "the batch is over";
+  // No to the question deletes nothing; in edit state the marked delete ends silently.
+  Data.First();
+  Grid->SelectedRows()->SetCurrentRowSelected(true);
+  ui.AnswerNext(core::mrNo);
+  Grid->DoDelete();
+  EXPECT_EQ(Data.RecordCount(), 3);
+  Data.Edit();
+  const size_t asked = ui.MessageBoxes().size();
+  EXPECT_THROW(Grid->DoDelete(), EAbort);
+  EXPECT_EQ(ui.MessageBoxes().size(), asked);
+  Data.Cancel();
+  Grid->OnAfterDelete = {};
+}
+
+TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Column(u"Name", 1, 0, 0, 100);  // the same field in another layout: exported once
+  Fill(4);
+  Attach();
+  Data.SetRecNo(2);
+  Data.Edit();
+  Data.FieldByName(u"Name").SetAsString(u"say \"hi\"");
+  Data.Post();
+  Clipboard()->SetAsText(u"");
+  // Without marks: the heading and the current row.
+  Key(u'C', ssCtrl);
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n2\t\"say \"\"hi\"\"\"\r\n");
+  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  for (Integer recNo : {4, 1}) {
+    Data.SetRecNo(recNo);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  Data.SetRecNo(3);
+  Grid->SetEditMode(true);
+  Pump();
+  Key(u'C', ssCtrl);  // from the editor too: the rows, not the editor's selection
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n1\t\"name 1\"\r\n4\t\"name 4\"\r\n");
+  EXPECT_EQ(Data.RecNo(), 3) << "the current record comes back";
 }
 
 }  // namespace multigrid_test

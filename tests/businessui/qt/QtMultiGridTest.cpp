@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../MultiGridTestSupport.h"
+#include "businessui/QvMultiGridEdit.h"
 #include "QtTestSupport.h"
 #include "ui/StdLabels.h"
 #include "ui/WindowSystem.h"
@@ -106,6 +107,15 @@ TEST(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
   Pump();
   EXPECT_EQ(grid->VisibleLine(), 0);
   ASSERT_TRUE(Shoot("StatementForm", "multigrid_one_line.png"));
+
+  // The editor over a cell: all lines again, the description of the current record.
+  grid->ToggleLineDisplay();
+  grid->SetEditMode(true);
+  grid->ExecuteGridAction(TQvGridAction::NextCell);
+  Pump();
+  ASSERT_NE(grid->InplaceEdit(), nullptr);
+  EXPECT_TRUE(grid->InplaceEdit()->Visible());
+  ASSERT_TRUE(Shoot("StatementForm", "multigrid_editor.png"));
   grid->SetInfoGridPanel(nullptr);
   grid->OnLayoutIndexNeeded = {};
   form->Free();

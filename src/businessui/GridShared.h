@@ -1,0 +1,38 @@
+// What both grids of this library share in their delete and copy commands: the texts the user
+// sees, the application's title for their questions, and the cell-text helpers of a copied row.
+#pragma once
+
+#include "base/Types.h"
+#include "core/QCLServices.h"
+
+namespace businessui {
+
+inline constexpr const char16_t* SDeleteWaitCaption = u"Mazání";
+inline constexpr const char16_t* SDeleteWaitText = u"Okamžik, prosím";
+inline constexpr const char16_t* SDeleteCurrentQuestion = u"Opravdu chcete vymazat aktuální záznam?";
+inline constexpr const char16_t* SDeleteAnyway = u"Chcete záznam přesto smazat?";
+inline constexpr const char16_t* SDeleteResult = u"Počet smazaných záznamů: %0:s";
+inline constexpr const char16_t* SCopyWaitText = u"Doplňuji data do clipboardu";
+
+/// The application's title (empty without a user interface).
+inline vcl::String GridApplicationTitle() {
+  core::IQvUIBackend* ui = core::UIBackend();
+  return ui ? ui->ApplicationTitle() : vcl::String();
+}
+
+/// S in double quotes, every double quote inside doubled.
+inline vcl::String GridQuoted(const vcl::String& S) {
+  vcl::String out = u"\"";
+  for (char16_t c : S) {
+    out += c;
+    if (c == u'"') out += c;
+  }
+  return out + u"\"";
+}
+
+/// S without its trailing TABs (trailing empty cells disappear).
+inline void GridTrimTrailingTabs(vcl::String& S) {
+  while (!S.empty() && S.back() == u'\t') S.pop_back();
+}
+
+}  // namespace businessui

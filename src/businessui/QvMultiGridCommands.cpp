@@ -1,0 +1,227 @@
+// The multi-grid's commands on the current or the marked records: delete, find and copy to the
+// clipboard.
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "business/BusinessObjects.h"
+#include "businessui/GridCopyRights.h"
+#include "businessui/GridShared.h"
+#include "businessui/GridWaitWindow.h"
+#include "businessui/QvMultiGrid.h"
+#include "businessui/QvMultiGridColumns.h"
+#include "components/ClipboardAccess.h"
+#include "components/CmplQorva.h"
+#include "components/Confirm.h"
+#include "components/HelperTComponent.h"
+#include "core/MixFunc.h"
+#include "core/Placeholders.h"
+#include "core/QCLServices.h"
+#include "dynsql/QvCustomDataSet.h"
+#include "dynsql/QvDataDataSet.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "dynsql/QvRowsDataSet.h"
+#include "ui/Clipbrd.h"
+#include "ui/Forms.h"
+
+namespace businessui {
+
+using namespace vcl;
+
+namespace {
+
+inline constexpr const char16_t* SMgDeleteResultCaption = u"Upozornění";
+/// The dataset's error when a record's bookmark no longer exists.
+constexpr Integer BookmarkGoneErrorCode = 3401;
+
+bool AskDelete(TQvMultiGrid* AGrid, const String& AQuestion) {
+  return core::MessageBoxEx(GridApplicationTitle(), AQuestion, core::mdWarning, core::mdbYesNo, 1, 0, GetParentForm(AGrid),
+                            false, 0) == core::mrYes;
+}
+
+}  // namespace
+
+// ---- delete -----------------------------------------------------------------------------------------
+
+void TQvMultiGrid::DoDelete() {
+  TDataSet* ds = DataSet();
+  if (!(FOptions & goAllowDelete) || !FGridLink->Active() || FReadOnly || !ds || !ds->CanModify()) return;
+  if (MultiSelect() && FBookmarks->Count() > 0) DeleteMarked();
+  else DeleteCurrent();
+}
+
+void TQvMultiGrid::DeleteCurrent() {
+  TDataSet* ds = DataSet();
+  const TDataSetState s = ds->State();
+  if (ds->IsEmpty() && s != dsEdit && s != dsInsert && s != dsSetKey) return;
+  if (!AskDelete(this, SDeleteCurrentQuestion)) return;
+  {
+    TGridWaitWindow wait(SDeleteWaitCaption, SDeleteWaitText);
+    ds->Delete();
+  }
+  DoAfterDelete();
+}
+
+void TQvMultiGrid::DeleteMarked() {
+  TDataSet* ds = DataSet();
+  const TDataSetState s = ds->State();
+  if (s == dsEdit || s == dsInsert || s == dsSetKey) throw EAbort(String());
+  if (!AskDelete(this, core::DeleteRecordsQuestion(FBookmarks->Count()))) return;
+  std::vector<TBookmark> marks;
+  marks.reserve(static_cast<size_t>(FBookmarks->Count()));
+  for (Integer i = 0; i < FBookmarks->Count(); ++i) marks.push_back(FBookmarks->Items(i));
+
+  ds->DisableControls();
+  TScopeExit enable([ds] { ds->EnableControls(); });
+  auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(ds);
+  if (data) data->OnValidateDelete = {this, &TQvMultiGrid::ValidateDeleteForSelected};
+  auto* rows = dynamic_cast<dynsql::TQvNotPositionedRowsObjectDataSet*>(ds);
+  if (rows) rows->SetUpdateHeaderDatasetFields(false);
+  TScopeExit detach([data, rows] {
+    if (data) data->OnValidateDelete = {};
+    if (rows) rows->SetUpdateHeaderDatasetFields(true);
+  });
+
+  Integer deleted = 0;
+  {
+    fDeleteAutoConfirmation->Start(SDeleteWaitCaption, SDeleteWaitText);
+    fDeleteDlgIdent = CreateGUID();
+    fCancelDeleteSelected = false;
+    TScopeExit stop([&] {
+      fDeleteDlgIdent = TGUID{};
+      fDeleteAutoConfirmation->Stop();
+    });
+    BeginSelectedRowsChange();
+    TScopeExit marksChanged([&] { EndSelectedRowsChange(); });
+    for (const TBookmark& mark : marks) {
+      fDeleteAutoConfirmation->Update();
+      // A record deleted meanwhile (its bookmark gone) is what the user asked for: counted.
+      bool gone = !ds->BookmarkValid(mark);
+      if (!gone) {
+        try {
+          ds->GotoBookmark(mark);
+        } catch (const dynsql::EQvDatabaseError& E) {
+          if (E.ErrorCode() != BookmarkGoneErrorCode) throw;
+          gone = true;
+        }
+      }
+      if (gone) {
+        FBookmarks->DeleteItem(mark);
+        ++fSelectedRowsChangeCounter;
+        ++deleted;
+        continue;
+      }
+      fActualConfirmationObjectName.clear();
+      if (auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(ds))
+        if (auto object = objects->CurrentObject()) fActualConfirmationObjectName = object->GetDisplayName();
+      try {
+        ds->Delete();
+        FBookmarks->DeleteItem(mark);
+        ++fSelectedRowsChangeCounter;
+        ++deleted;
+      } catch (const EAbort&) {
+        // The user kept the record (No or Cancel in its confirmation): no error of the batch.
+      } catch (const Exception& E) {
+        fDeleteAutoConfirmation->AddConvertedError(E, fActualConfirmationObjectName);
+      }
+      if (fCancelDeleteSelected) break;
+    }
+  }
+  fDeleteAutoConfirmation->ShowResultDialog(GetParentForm(this), SMgDeleteResultCaption,
+                                            Format(SDeleteResult, {IntToStr(deleted)}));
+  core::ShowDeletedRecordsMessage(deleted, GetParentForm(this));
+  DoAfterDelete();
+}
+
+void TQvMultiGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String& AMsg, bool& APerform) {
+  const Integer answer = fDeleteAutoConfirmation->ShowDialog(
+      GetParentForm(this), GridApplicationTitle() + u" " + fActualConfirmationObjectName,
+      AMsg + u"\r\n" + SDeleteAnyway, 2, fDeleteDlgIdent);
+  APerform = answer == mrYes;
+  if (answer == mrCancel) fCancelDeleteSelected = true;
+}
+
+// ---- find ---------------------------------------------------------------------------------------------
+
+void TQvMultiGrid::FindValueInGrid() {
+  if (TDataSet* ds = DataSet()) dynsql::PostDataSetIfInEditModes(ds, GetParentForm(this), false);
+  if (FindDialogHook) FindDialogHook(this);
+}
+
+// ---- clipboard ------------------------------------------------------------------------------------------
+
+vcl::IPtr<core::IQvContext> TQvMultiGrid::Context() {
+  return qcl::CFxCmplQorva::FindContext(OnGetContext, {this, DataSource()});
+}
+
+String TQvMultiGrid::GetTitleForClipboard(std::vector<TQvMultiGridCustomColumn*>& AColumns) {
+  AColumns.clear();
+  std::vector<TQvMultiGridCustomColumn*> ordered(FColumns);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto* A, const auto* B) {
+    if (A->Layout() != B->Layout()) return A->Layout() < B->Layout();
+    if (A->Line() != B->Line()) return A->Line() < B->Line();
+    return A->Order() < B->Order();
+  });
+  std::vector<String> seen;
+  String heading;
+  for (TQvMultiGridCustomColumn* c : ordered) {
+    if (!c->Visible() || Trim(c->FieldName()).empty() || !c->Field()) continue;
+    const String key = c->FieldName();
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    AColumns.push_back(c);
+    heading += c->Caption() + u"\t";
+  }
+  GridTrimTrailingTabs(heading);
+  return heading;
+}
+
+String TQvMultiGrid::GetRowForClipboard(const std::vector<TQvMultiGridCustomColumn*>& AColumns) {
+  TDataSet* ds = DataSet();
+  String row;
+  for (TQvMultiGridCustomColumn* c : AColumns) {
+    const String text = c->GetDisplayText();
+    TField* f = ds ? ds->FindField(c->FieldName()) : nullptr;
+    if (f && f->DataType() == ftDateTime && qcl::TComponentHelper::Accessible(this, ds, c->FieldName(), String()) &&
+        !f->IsNull() && f->AsDateTime() == 0) {
+      // The platform's null date: an empty cell.
+    } else if (f && (f->DataType() == ftString || f->DataType() == ftWideString)) {
+      row += GridQuoted(text);
+    } else if (f && dynamic_cast<TNumericField*>(f)) {
+      row += text;
+    } else {
+      row += u"\"" + text + u"\"";
+    }
+    row += u"\t";
+  }
+  GridTrimTrailingTabs(row);
+  return row;
+}
+
+void TQvMultiGrid::SaveSelectedRowsToClipboard() {
+  TDataSet* ds = DataSet();
+  if (!FGridLink->Active() || !ds) return;
+  if (!CheckGridCopyRight(Context(), GetParentForm(this))) return;
+  std::vector<TQvMultiGridCustomColumn*> columns;
+  String text = GetTitleForClipboard(columns) + u"\r\n";
+  {
+    TGridWaitWindow wait(u"", SCopyWaitText, FBookmarks->Count());
+    const TBookmark current = ds->GetBookmark();
+    TScopeExit back([&] {
+      if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
+    });
+    if (FBookmarks->Count() > 0) {
+      for (Integer i = 0; i < FBookmarks->Count(); ++i) {
+        const TBookmark& mark = FBookmarks->Items(i);
+        wait.Step();
+        if (!ds->BookmarkValid(mark)) continue;
+        ds->GotoBookmark(mark);
+        text += GetRowForClipboard(columns) + u"\r\n";
+      }
+    } else {
+      text += GetRowForClipboard(columns) + u"\r\n";
+    }
+  }
+  qcl::Utils::DoClipboard([&] { Clipboard()->SetAsText(text); });
+}
+
+}  // namespace businessui

@@ -1,0 +1,465 @@
+// The multi-grid's side of in-place editing: edit mode, the cell cursor (the selected column of the
+// edited row), moving it between cells and across records (Tab wraps to the next record's first
+// editable cell, Shift+Tab to the previous record's last), the way typed text travels from the
+// editor into the column and the dataset, which cells may change, the ellipsis action and leaving
+// the grid.
+#include <algorithm>
+
+#include "base/ScopeGuard.h"
+#include "businessui/QvMultiGrid.h"
+#include "businessui/QvMultiGridColumns.h"
+#include "businessui/QvMultiGridEdit.h"
+#include "core/MixFunc.h"
+#include "dynsql/DatasetHelpers.h"
+#include "ui/Forms.h"
+#include "ui/Messages.h"
+#include "ui/WindowHandles.h"
+
+namespace businessui {
+
+using namespace vcl;
+
+namespace {
+
+constexpr TShiftState kCellModifiers = ssShift | ssCtrl | ssAlt;
+
+bool Editable(const TQvMultiGridCustomColumn* AColumn) {
+  return AColumn->Visible() && !AColumn->ReadOnly() && AColumn->Width() > 0;
+}
+
+}  // namespace
+
+const std::vector<TQvMultiGridCustomColumn*>* TQvMultiGrid::RowLayout(Integer ARow) {
+  const Integer layout = ARow >= 0 && ARow < FActiveRows->Count() ? FActiveRows->Rows(ARow).Layout() : FDefaultLayout;
+  return Layouts(layout);
+}
+
+Integer TQvMultiGrid::ActiveLayout() {
+  if (FInplaceRow < 0) FInplaceRow = FRowIndex;
+  return FInplaceRow >= 0 && FInplaceRow < FActiveRows->Count() ? FActiveRows->Rows(FInplaceRow).Layout()
+                                                                 : FDefaultLayout;
+}
+
+// ---- edit mode --------------------------------------------------------------------------------------
+
+bool TQvMultiGrid::CanEditGrid() {
+  TDataSet* ds = DataSet();
+  if (!FGridLink->Active() || FReadOnly || !ds || !ds->CanModify()) return false;
+  Integer readOnly = 0;
+  for (TQvMultiGridCustomColumn* c : FColumns)
+    if (c->ReadOnly()) ++readOnly;
+  return readOnly < ColumnCount();
+}
+
+bool TQvMultiGrid::CanEditShow() { return LayoutCount() > 0 && (FOptions & goAllowEdit) && CanEditGrid(); }
+
+void TQvMultiGrid::SetEditMode(bool AValue) {
+  if (AValue == FEditMode) return;
+  if (!AValue) HideEditor();
+  else if (CanEditShow()) ShowEditor();
+}
+
+void TQvMultiGrid::ShowEditor() {
+  RepaintCurrentRow();
+  FEditMode = true;
+  UpdateEdit();
+}
+
+void TQvMultiGrid::HideEditor() {
+  FEditMode = false;
+  {
+    TScopeExit hide([&] {
+      if (FInplaceEdit) FInplaceEdit->Hide();
+    });
+    UpdateText();
+  }
+  LeaveCell(true);
+}
+
+void TQvMultiGrid::UpdateEdit() {
+  if (!FEditMode || fDestroying) return;
+  fInPlaceEditUpdating = true;
+  TScopeExit done([&] { fInPlaceEditUpdating = false; });
+  if (FInplaceRow < 0) FInplaceRow = FRowIndex;
+  const TRect area = CellAreaRect(VisualRow(FInplaceRow));
+  TQvMultiGridCustomColumn* column = SelectedColumn();
+  FSelectedColumn = column;
+  if (!column) return;
+  if (column->ReadOnly()) {
+    if (FInplaceEdit) FInplaceEdit->Hide();
+    return;
+  }
+  if (!FInplaceEdit) {
+    FInplaceEdit = new TQvInplaceEdit(this);
+    FInplaceEdit->SetGrid(this);
+    FInplaceEdit->SetParent(this);
+  }
+  FInplaceEdit->Button()->SetVisible(false);
+  column->AfterSetInplaceEdit(FInplaceEdit);
+  FInplaceEdit->Move(TRect{area.Left + column->Left(), area.Top + column->Top(),
+                           area.Left + column->Left() + column->Width(), area.Top + column->Top() + column->Height()});
+  FCanEditModify = FInplaceEdit->MaxLength() != -1;
+  if (IsGridFocused()) FInplaceEdit->SelectAll();
+}
+
+String TQvMultiGrid::InplaceEditText() const { return FInplaceEdit ? FInplaceEdit->Text() : String(); }
+
+void TQvMultiGrid::SetInplaceEditText(const String& AValue) {
+  if (FInplaceEdit) FInplaceEdit->SetText(AValue);
+}
+
+// ---- the cell cursor ----------------------------------------------------------------------------------
+
+Integer TQvMultiGrid::FindEditableColumn(bool AForward, Integer AStart, Integer& AWrap) {
+  AWrap = 0;
+  if (FInplaceRow < 0) return 0;
+  const auto* layout = RowLayout(FInplaceRow);
+  if (!layout) return 0;
+  const Integer count = static_cast<Integer>(layout->size());
+  if (AForward) {
+    for (Integer i = std::max<Integer>(AStart, 0); i < count; ++i)
+      if (Editable((*layout)[static_cast<size_t>(i)])) return i;
+    AWrap = 1;
+  } else {
+    for (Integer i = std::min(AStart, count - 1); i >= 0; --i)
+      if (Editable((*layout)[static_cast<size_t>(i)])) return i;
+    AWrap = -1;
+  }
+  return 0;
+}
+
+TQvMultiGridCustomColumn* TQvMultiGrid::SelectedColumn() {
+  if (FInplaceRow < 0) FInplaceRow = FRowIndex;
+  if (FSelectedColumn) return FSelectedColumn;
+  const auto* layout = RowLayout(FInplaceRow);
+  Integer wrap = 0;
+  auto inside = [&](Integer AIndex) { return layout && AIndex >= 0 && AIndex < static_cast<Integer>(layout->size()); };
+  if (FLastSelectedColumn && layout) {
+    // The cursor comes from a row of another layout: the column with the same Order (and field)
+    // under the last column's place, else the column under that point, else the nearest editable.
+    const TRect area = CellAreaRect(VisualRow(FInplaceRow));
+    const TPoint p{area.Left + FLastSelectedColumn->Left(), area.Top + FLastSelectedColumn->Top()};
+    FInplaceCol = -1;
+    for (size_t i = 0; i < layout->size(); ++i) {
+      TQvMultiGridCustomColumn* c = (*layout)[i];
+      if (c->Visible() && c->Order() == FLastSelectedColumn->Order() && c->Line() == FLastSelectedColumn->Line()) {
+        FInplaceCol = c->FieldName() == FLastSelectedColumn->FieldName() ? static_cast<Integer>(i) : -1;
+        break;
+      }
+    }
+    if (FInplaceCol < 0) {
+      FInplaceCol = 0;
+      const TPoint local{p.X - area.Left, p.Y - area.Top};
+      for (size_t i = 0; i < layout->size(); ++i)
+        if ((*layout)[i]->Visible() && (*layout)[i]->GetBoundsRect().Contains(local)) FInplaceCol = static_cast<Integer>(i);
+    }
+    if (FInplaceCol > 0 && inside(FInplaceCol)) {
+      const Integer forward = FindEditableColumn(true, FInplaceCol, wrap);
+      FInplaceCol = wrap == 0 && forward > 0 && inside(forward) ? forward : FindEditableColumn(false, FInplaceCol, wrap);
+    } else {
+      FInplaceCol = FindEditableColumn(true, 0, wrap);
+    }
+    FSelectedColumn = (*layout)[static_cast<size_t>(FInplaceCol)];
+  } else {
+    if (FWrapFlag != 0) {
+      const Integer start = FWrapFlag < 0 && layout ? static_cast<Integer>(layout->size()) - 1 : 0;
+      const Integer found = FindEditableColumn(FWrapFlag > 0, start, wrap);
+      FInplaceCol = wrap == 0 ? found : start;
+    } else if (!inside(FInplaceCol) || FInplaceCol <= 0) {
+      FInplaceCol = FindEditableColumn(true, 0, wrap);
+    }
+    FSelectedColumn = inside(FInplaceCol) ? (*layout)[static_cast<size_t>(FInplaceCol)] : nullptr;
+  }
+  if (!FLastSelectedColumn) FLastSelectedColumn = FSelectedColumn;
+  return FSelectedColumn;
+}
+
+void TQvMultiGrid::SetSelectedColumn(TQvMultiGridCustomColumn* AValue) {
+  if (AValue == FSelectedColumn) return;
+  if (OnCellChange) OnCellChange(FSelectedColumn, AValue);
+  LeaveCell(true);
+  FSelectedColumn = AValue;
+  FLastSelectedColumn = AValue;
+  if (const auto* layout = RowLayout(FInplaceRow < 0 ? FRowIndex : FInplaceRow)) {
+    const auto at = std::find(layout->begin(), layout->end(), AValue);
+    if (at != layout->end()) FInplaceCol = static_cast<Integer>(at - layout->begin());
+  }
+  UpdateEdit();
+}
+
+void TQvMultiGrid::SetFirstColumn() {
+  if (FInplaceRow < 0) FInplaceRow = FRowIndex;
+  Integer wrap = 0;
+  FInplaceCol = FindEditableColumn(true, 0, wrap);
+  if (OnSelectFirstColumn) {
+    if (const auto* layout = RowLayout(FInplaceRow)) {
+      TQvMultiGridCustomColumn* chosen = nullptr;
+      OnSelectFirstColumn(this, chosen);
+      for (size_t i = 0; i < layout->size(); ++i)
+        if ((*layout)[i] == chosen && chosen->Visible() && !chosen->ReadOnly()) FInplaceCol = static_cast<Integer>(i);
+    }
+  }
+  LeaveCell(true);
+  UpdateEdit();
+}
+
+void TQvMultiGrid::LeaveCell(bool AClearLast) {
+  if (FEditTextModified && !fDestroying && FGridLink->Active()) FGridLink->UpdateRecord();
+  if (FLastSelectedColumn) {
+    try {
+      FLastSelectedColumn->CloseUp();
+    } catch (const Exception&) {
+      // A drop-down that fails to close must not keep the cursor in the cell.
+      FLastSelectedColumn = nullptr;
+    }
+  }
+  if (AClearLast) FLastSelectedColumn = nullptr;
+  FSelectedColumn = nullptr;
+  if (FActiveRows && FRowIndex >= 0) InvalidateRow(VisualRow(FRowIndex));
+}
+
+void TQvMultiGrid::ResetCell() {
+  if (FEditMode && FClicking) return;
+  LeaveCell(false);
+  FInplaceCol = -1;
+  FInplaceRow = -1;
+  UpdateEdit();
+}
+
+void TQvMultiGrid::SelectNextCell(bool AForward) {
+  TQvMultiGridCustomColumn* before = SelectedColumn();
+  LeaveCell(true);
+  FInplaceCol = FindEditableColumn(AForward, AForward ? FInplaceCol + 1 : FInplaceCol - 1, FWrapFlag);
+  if (FWrapFlag != 0) {
+    const Integer wrap = FWrapFlag;
+    const Integer recNo = DataSet() ? DataSet()->RecNo() : 0;
+    TScopeExit clear([&] { FWrapFlag = 0; });
+    MoveBy(wrap);
+    ResetSelectionAnchor();
+    // The record changed: its first (or, backwards, last) editable cell. A move that went nowhere
+    // keeps the cursor where it was.
+    Integer ignored = 0;
+    FInplaceRow = FRowIndex;
+    LeaveCell(true);
+    if (DataSet() && (DataSet()->RecNo() != recNo || DataSet()->State() == dsInsert)) {
+      if (const auto* layout = RowLayout(FInplaceRow))
+        FInplaceCol = FindEditableColumn(wrap > 0, wrap > 0 ? 0 : static_cast<Integer>(layout->size()) - 1, ignored);
+    } else if (before) {
+      if (const auto* layout = RowLayout(FInplaceRow)) {
+        const auto at = std::find(layout->begin(), layout->end(), before);
+        if (at != layout->end()) FInplaceCol = static_cast<Integer>(at - layout->begin());
+      }
+    }
+  }
+  FWrapFlag = 0;
+  LeaveCell(true);
+  UpdateEdit();
+  TQvMultiGridCustomColumn* after = SelectedColumn();
+  if (after != before && OnCellChange) OnCellChange(before, after);
+}
+
+bool TQvMultiGrid::IsTabAtDataEnd(Integer AShift) {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return false;
+  const bool first = ds->Bof() || (ds->IsSequenced() && ds->RecNo() == 1);
+  const bool last = ds->Eof() || (ds->IsSequenced() && ds->RecNo() == ds->RecordCount());
+  const bool modified = ds->Modified() || FGridLink->IsModified() || FEditTextModified;
+  const bool backAtStart = AShift == 1 && first;
+  const bool onAtEnd = AShift != 1 && last && !((FOptions & goAllowAppend) && (ds->State() != dsInsert || modified));
+  if (!backAtStart && !onAtEnd) return false;
+  Integer wrap = 0;
+  if (AShift == 1) FindEditableColumn(false, FInplaceCol - 1, wrap);
+  else FindEditableColumn(true, FInplaceCol + 1, wrap);
+  return wrap != 0;
+}
+
+// ---- text between the editor, the column and the dataset ------------------------------------------------
+
+void TQvMultiGrid::UpdateText() {
+  if (FSelectedColumn && FInplaceEdit) SetEditText(FSelectedColumn, FInplaceEdit->Text());
+}
+
+void TQvMultiGrid::SetEditText(TQvMultiGridCustomColumn*, const String& AValue) {
+  if (AValue == FEditText) return;
+  FEditText = AValue;
+  FEditTextModified = true;
+}
+
+String TQvMultiGrid::GetEditText() {
+  if (FEditTextModified && FSuspendedEditMode) return FEditText;
+  if (!FGridLink->Active() || !FSelectedColumn) return {};
+  FSelectedColumn->RefreshText();
+  return FSelectedColumn->GetText();
+}
+
+void TQvMultiGrid::WriteEditText() {
+  TScopeExit clear([&] { FEditTextModified = false; });
+  if (!FSelectedColumn || !FEditTextModified) return;
+  TDataSet* ds = DataSet();
+  if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return;
+  if (!FGridLink->Edit()) return;
+  FSelectedColumn->SetText(FEditText);
+  if (!fDestroying) RepaintCurrentRow();
+}
+
+bool TQvMultiGrid::CanEditModify() {
+  if (FReadOnly || !FGridLink->Active() || FGridLink->ReadOnly()) return false;
+  TQvMultiGridCustomColumn* column = SelectedColumn();
+  if (!column || column->ReadOnly()) return false;
+  TField* f = column->Field();
+  if (!f || !f->CanModify()) return false;
+  if (f->IsBlob() && f->DataType() != ftWideMemo && !f->OnSetText) return false;
+  FGridLink->Edit();
+  if (FGridLink->Editing()) FGridLink->Modified();
+  return FGridLink->Editing();
+}
+
+bool TQvMultiGrid::CanEditAcceptKey(Char AKey) {
+  TQvMultiGridCustomColumn* column = SelectedColumn();
+  if (!column || !column->IsValidChar(AKey)) return false;
+  if (column->Kind() != ckLookup || !FInplaceEdit) return true;
+  const String text = FInplaceEdit->Text();
+  const Integer start = FInplaceEdit->SelStart(), end = start + FInplaceEdit->SelLength();
+  if (start == 0 && end == static_cast<Integer>(text.size()) && !text.empty()) return true;
+  const String candidate = (start == 0 && end == 0 ? text : text.substr(0, static_cast<size_t>(start))) + AKey;
+  vcl::TStrings* items = column->PickList();
+  for (Integer i = 0; i < items->Count(); ++i)
+    if (vcl::AnsiUpperCase(items->Strings(i).substr(0, candidate.size())) == vcl::AnsiUpperCase(candidate)) return true;
+  return false;
+}
+
+void TQvMultiGrid::EditButtonClick() {
+  TQvMultiGridCustomColumn* column = SelectedColumn();
+  try {
+    bool allowed = CanEditModify();
+    if (column && column->OnAllowUserAction) column->OnAllowUserAction(column, allowed);
+    if (allowed && column) {
+      UpdateText();
+      WriteEditText();
+      column->UserAction();
+      UpdateEdit();
+    }
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& E) {
+    core::ShowMessageEx(u"Chyba", E.Message(), core::mdWarning, GetParentForm(this), false, 0);
+  }
+}
+
+void TQvMultiGrid::FinalizeColumns() {
+  if (!FGridLink->Active()) return;
+  TDataSet* ds = DataSet();
+  if (ds && ds->State() == dsInsert && !ds->Modified() && !FGridLink->IsModified() && !FEditTextModified &&
+      (FOptions & goCancelOnExit)) {
+    ds->Cancel();
+    return;
+  }
+  UpdateText();
+  FGridLink->UpdateRecord();
+}
+
+// ---- keys from the editor, characters typed on the grid, leaving the grid ------------------------------
+
+void TQvMultiGrid::WMChar(TMessage& M) {
+  const Char ch = static_cast<Char>(M.WParam);
+  if (CanEditShow() && !FReadOnly && (ch == VK_BACK || ch >= u' ')) {
+    if (!FEditMode) ShowEditor();
+    if (FInplaceEdit && FInplaceEdit->HandleAllocated() && FInplaceEdit->EditorVisible()) {
+      FInplaceEdit->SetFocus();
+      PostMessage(FInplaceEdit->Handle(), WM_CHAR, M.WParam, M.LParam);
+      return;
+    }
+  }
+  Inherited<TCustomControl>(M);
+}
+
+void TQvMultiGrid::CMChildKey(TMessage& M) {
+  // A key pressed in the editor, before the editor handles it. Answered 1: the grid acted on it.
+  if (!FInplaceEdit || M.LParam != reinterpret_cast<LPARAM>(static_cast<TWinControl*>(FInplaceEdit))) return;
+  Word key = static_cast<Word>(M.WParam);
+  const TShiftState shift = KeyboardShiftState() & kCellModifiers;
+  if (OnKeyDown) OnKeyDown(FInplaceEdit, key, shift);
+  if (key == 0) {
+    M.Result = 1;
+    return;
+  }
+  const LRESULT code = FInplaceEdit->Perform(WM_GETDLGCODE, 0, 0);
+  const bool wantsAll = (code & DLGC_WANTALLKEYS) != 0;
+  auto act = [&](TQvGridAction AAction) {
+    ExecuteGridAction(AAction);
+    M.Result = 1;
+  };
+  auto pick = [&](TQvGridAction AShift, TQvGridAction AShiftCtrl, TQvGridAction AOther) {
+    return shift == ssShift ? AShift : shift == (ssShift | ssCtrl) ? AShiftCtrl : AOther;
+  };
+  switch (key) {
+    case VK_TAB:
+      if ((shift & ssCtrl) || (code & DLGC_WANTTAB)) break;
+      if (IsTabAtDataEnd((shift & ssShift) ? 1 : 0)) {
+        UpdateText();
+        FGridLink->UpdateRecord();
+        break;  // the form moves the focus on
+      }
+      SelectNextCell(!(shift & ssShift));
+      M.Result = 1;
+      break;
+    case VK_RETURN:
+      if (shift == 0) {
+        UpdateText();
+        if (!Trim(FEditText).empty()) WriteEditText();
+      }
+      break;
+    case VK_SPACE:
+      if (shift == ssCtrl) {
+        ToggleLineDisplay();
+        M.Result = 1;
+      } else if (shift == (ssShift | ssCtrl)) {
+        ShowLinePopup(0, 0);
+        M.Result = 1;
+      }
+      break;
+    case VK_PRIOR:
+      if (!wantsAll) act(pick(TQvGridAction::ExtendPageUp, TQvGridAction::TogglePageUp, TQvGridAction::PageUp));
+      break;
+    case VK_NEXT:
+      if (!wantsAll) act(pick(TQvGridAction::ExtendPageDown, TQvGridAction::TogglePageDown, TQvGridAction::PageDown));
+      break;
+    case VK_END:
+      if ((shift & ssCtrl) && !wantsAll) act(TQvGridAction::LastRecord);
+      break;
+    case VK_HOME:
+      if ((shift & ssCtrl) && !wantsAll) act(TQvGridAction::FirstRecord);
+      break;
+    case VK_UP:
+      if (!wantsAll) act(pick(TQvGridAction::ExtendUp, TQvGridAction::ToggleUp, TQvGridAction::PrevRecord));
+      break;
+    case VK_DOWN:
+      if (!wantsAll && !(shift & ssAlt))
+        act(pick(TQvGridAction::ExtendDown, TQvGridAction::ToggleDown, TQvGridAction::NextRecord));
+      break;
+    case VK_DELETE:
+      if (shift == ssCtrl) act(TQvGridAction::UnmarkAll);
+      else if (shift == ssAlt) {
+        DoDelete();
+        M.Result = 1;
+      }
+      break;
+    case VK_F2: act(TQvGridAction::ToggleEditMode); break;
+    default: break;
+  }
+}
+
+void TQvMultiGrid::CMExit(TMessage& M) {
+  if (FOptions & goClearHighlightRowOnLostFocus) FActiveRows->Refresh();
+  if (FGridLink->Active()) {
+    try {
+      FinalizeColumns();
+    } catch (...) {
+      if (CanFocus()) SetFocus();
+      throw;
+    }
+  }
+  Inherited<TCustomControl>(M);
+}
+
+}  // namespace businessui
