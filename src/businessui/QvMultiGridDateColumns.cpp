@@ -8,6 +8,7 @@
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "businessui/QvMultiGridEdit.h"
 #include "components/QCLFunc.h"
 #include "components/QCLPopupCalendar.h"
 #include "core/CoreFunc.h"
@@ -139,9 +140,11 @@ void TQvMultiGridDateColumn::DropDownCalendar() {
     fPopup->FreeNotification(this);
   }
   fPopup->OnCloseUp = {this, &TQvMultiGridDateColumn::CalendarClosed};
-  // Below the current row's cell, or wherever there is room.
+  // Below the editor or the current row's cell, or wherever there is room.
   TRect cell{};
-  if (FGrid->HandleAllocated()) {
+  if (TQvInplaceEdit* edit = FGrid->InplaceEdit(); edit != nullptr && edit->EditorVisible()) {
+    cell = qcl::QCLRect::AbsoluteBoundsRect(edit);
+  } else if (FGrid->HandleAllocated()) {
     TRect r = GetBoundsRect();
     const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
     r.Left += area.Left;
@@ -190,24 +193,37 @@ void TQvMultiGridDateColumn::CloseUpCalendar(bool AAccept) {
   fPopup->OnCloseUp = {};
   HideCalendar();
   fPopup->OnCloseUp = {this, &TQvMultiGridDateColumn::CalendarClosed};
-  if (AAccept) {
-    ApplyDate(date);
-    if (FGrid != nullptr) FGrid->RepaintCurrentRow();
+  if (AAccept) AcceptCalendarDate(date);
+}
+
+void TQvMultiGridDateColumn::AcceptCalendarDate(TDateTime ADate) {
+  ApplyDate(ADate);
+  if (FGrid == nullptr) return;
+  if (TQvInplaceEdit* edit = FGrid->InplaceEdit(); edit != nullptr && edit->EditorVisible()) {
+    edit->InitValue(GetText());
+    edit->SelectAll();
   }
+  FGrid->RepaintCurrentRow();
 }
 
 void TQvMultiGridDateColumn::CalendarClosed(bool AAccept) {
   // The calendar closed itself (a day picked, Escape): treat it as ours.
   if (!fPopupVisible) return;
   fPopupVisible = false;
-  if (AAccept) {
-    ApplyDate(CalendarDate());
-    if (FGrid != nullptr) FGrid->RepaintCurrentRow();
-  }
+  if (AAccept) AcceptCalendarDate(CalendarDate());
+}
+
+void TQvMultiGridDateColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
+  TQvMultiGridCustomColumn::AfterSetInplaceEdit(AEdit);
+  qcl::TQCLEditButton* button = AEdit->Button();
+  button->SetImageIndex(26);
+  button->SetDisabledImageIndex(24);
+  button->SetHotImageIndex(28);
+  button->SetPressedImageIndex(28);
 }
 
 void TQvMultiGridDateColumn::UserAction() {
-  if (OnUserActionEvent) OnUserActionEvent(this);
+  TQvMultiGridCustomColumn::UserAction();
   if (FGrid == nullptr) return;
   if (fPopupVisible)
     CloseUpCalendar(true);
@@ -238,7 +254,7 @@ bool TQvMultiGridDateColumn::StepDate(Word AKey, TShiftState AShift, String& ATe
 
 // ---- TQvMultiGridNumericTimeColumn ----------------------------------------------------------------------
 
-String TQvMultiGridNumericTimeColumn::GetEditMask() const { return fMask.empty() ? String(DefaultEditMask) : fMask; }
+String TQvMultiGridNumericTimeColumn::GetEditMask() { return fMask.empty() ? String(DefaultEditMask) : fMask; }
 
 String TQvMultiGridNumericTimeColumn::GetText() {
   TField* f = Field();
@@ -309,6 +325,13 @@ void TQvMultiGridLookupColumn::SetValues(TStrings* AValue) {
 void TQvMultiGridLookupColumn::ValuesChanged(TObject*) { RebuildPickList(); }
 
 void TQvMultiGridLookupColumn::Loaded() { RebuildPickList(); }
+
+bool TQvMultiGridLookupColumn::IsValidChar(Char AKey) { return !IsValidCharEvent || IsValidCharEvent(this, AKey); }
+
+void TQvMultiGridLookupColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
+  TQvMultiGridCustomColumn::AfterSetInplaceEdit(AEdit);
+  if (OnGetValues) OnGetValues(this);
+}
 
 void TQvMultiGridLookupColumn::RebuildPickList() {
   if (FGrid == nullptr || FGrid->DataLink()->DataSet() == nullptr) return;

@@ -70,10 +70,13 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   /// Hides the calendar (nothing else).
   void HideCalendar();
   /// The grid leaves the cell: an open calendar closes without storing.
-  void CloseUp() { CloseUpCalendar(false); }
+  void CloseUp() override { CloseUpCalendar(false); }
   /// The button or a double click: fires OnUserActionEvent, then closes an open calendar
   /// accepting, or opens a closed one.
-  void UserAction();
+  void UserAction() override;
+  /// The base preparation, then the editor's button shows the calendar images (26 normal, 24
+  /// disabled, 28 hot and pressed).
+  void AfterSetInplaceEdit(TQvInplaceEdit* AEdit) override;
   /// The numeric "+"/"-" keys while the calendar is closed: one day up or down, with Shift one
   /// month, with Shift+Ctrl one year (other shift states nothing). The date stepped is the cell's
   /// (now for an empty or unreadable cell). True when the key was one of them and the column may
@@ -84,7 +87,6 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   /// change.
   const qrl::TQvDateTimeScanner& TextScanner();
 
-  TQvColumnEvent OnUserActionEvent;
 
  protected:
   /// The calendar going away (with its owner, the grid) is forgotten.
@@ -92,6 +94,8 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
 
  private:
   vcl::TDateTime CalendarDate();
+  /// Stores ADate and shows it in the editor, selected.
+  void AcceptCalendarDate(vcl::TDateTime ADate);
   /// Stores a valid date: whole days, with ShowTime plus the time of day the field held.
   void SetDate(vcl::TDateTime AValue);
   bool CanChange();
@@ -118,7 +122,7 @@ class TQvMultiGridNumericTimeColumn : public TQvMultiGridCustomColumn {
   const String& EditMask() const noexcept { return fMask; }
   void SetEditMask(const String& AValue) { fMask = AValue; }
   /// EditMask, or DefaultEditMask while it is empty.
-  String GetEditMask() const;
+  String GetEditMask() override;
 
   /// The field's seconds as "hh:mm:ss,ff" ("hh:mm:ss" with SecondsEditMask); a zero duration is
   /// "00:00:00,00" or "00:00:00". An edit mask of a writable column with more than two hour digits
@@ -165,6 +169,10 @@ class TQvMultiGridLookupColumn : public TQvMultiGridCustomColumn {
   void SetText(const String& AText) override;
   /// After loading: the pick list is rebuilt.
   void Loaded();
+  /// Only IsValidCharEvent decides (True when unassigned); the field is not asked.
+  bool IsValidChar(vcl::Char AKey) override;
+  /// The base preparation, then OnGetValues.
+  void AfterSetInplaceEdit(TQvInplaceEdit* AEdit) override;
   /// The pick list becomes the lines' texts in order (DropDownRows their count, at most 7), or is
   /// dropped (DropDownRows 0) without lines; only while the grid's link shows the current row.
   void RebuildPickList();
