@@ -139,6 +139,11 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual void Change();
   /// Closes a drop-down of the column itself (none here).
   virtual void CloseUp() {}
+  /// A key the editor got, offered to the column before the grid and the editor hear it (a date
+  /// column's date keys); True when the column consumed it. None here.
+  virtual bool EditorKeyDown(vcl::Word& Key, vcl::TShiftState Shift) { return false; }
+  /// A character the editor got, offered likewise; the column may also change it. None here.
+  virtual bool EditorKeyPress(vcl::Char& Key) { return false; }
   /// The ellipsis action: OnUserActionEvent.
   virtual void UserAction();
   /// OnRefreshColumnText, before the grid reads the text for the editor.

@@ -196,14 +196,73 @@ void TQvMultiGridDateColumn::CloseUpCalendar(bool AAccept) {
   if (AAccept) AcceptCalendarDate(date);
 }
 
+TQvInplaceEdit* TQvMultiGridDateColumn::VisibleEditor() const {
+  TQvInplaceEdit* edit = FGrid != nullptr ? FGrid->InplaceEdit() : nullptr;
+  return edit != nullptr && edit->EditorVisible() ? edit : nullptr;
+}
+
+void TQvMultiGridDateColumn::ShowInEditor(const String& AText) {
+  if (TQvInplaceEdit* edit = VisibleEditor()) {
+    edit->InitValue(AText);
+    edit->SelectAll();
+  }
+}
+
 void TQvMultiGridDateColumn::AcceptCalendarDate(TDateTime ADate) {
   ApplyDate(ADate);
   if (FGrid == nullptr) return;
-  if (TQvInplaceEdit* edit = FGrid->InplaceEdit(); edit != nullptr && edit->EditorVisible()) {
-    edit->InitValue(GetText());
-    edit->SelectAll();
-  }
+  ShowInEditor(GetText());
   FGrid->RepaintCurrentRow();
+}
+
+bool TQvMultiGridDateColumn::EditorKeyDown(Word& Key, TShiftState Shift) {
+  if (fPopupVisible && fPopup != nullptr) {
+    switch (Key) {
+      case VK_PRIOR: case VK_NEXT: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_ADD:
+      case VK_SUBTRACT:
+        fPopup->KeyDown(Key, Shift);
+        return true;
+      case VK_RETURN:
+        CloseUpCalendar(true);
+        return true;
+      default: return false;
+    }
+  }
+  if ((Key != VK_ADD && Key != VK_SUBTRACT) || FGrid == nullptr || !FGrid->CanEditModify()) return false;
+  String text;
+  if (!StepDate(Key, Shift, text)) return false;
+  ShowInEditor(text);
+  return true;
+}
+
+bool TQvMultiGridDateColumn::EditorKeyPress(Char& Key) {
+  const bool separator = Key == u',' || Key == u'.' || Key == u'/';
+  if (fPopupVisible && fPopup != nullptr) {
+    if (separator) return true;
+    Word code = 0;
+    if (Key == u'+') code = VK_ADD;
+    if (Key == u'-') code = VK_SUBTRACT;
+    if (Key == u'T' || Key == u't') code = u'T';
+    if (code == 0) return false;
+    fPopup->KeyDown(code, 0);
+    return true;
+  }
+  if (separator) {
+    Key = qrl::CFxDateTime::Settings().DateSeparator;
+    if (TQvInplaceEdit* edit = VisibleEditor(); edit != nullptr && edit->SelLength() > 0 &&
+                                               edit->SelLength() == static_cast<Integer>(edit->Text().size())) {
+      edit->SetSelLength(0);
+      edit->SetSelStart(0);
+    }
+    return false;
+  }
+  if (Key == u'+' || Key == u'-') return true;
+  if (Key != u'T' && Key != u't') return false;
+  if (FGrid != nullptr && FGrid->CanEditModify() && CanChange()) {
+    ApplyDate(std::trunc(Now()));
+    ShowInEditor(GetText());
+  }
+  return true;
 }
 
 void TQvMultiGridDateColumn::CalendarClosed(bool AAccept) {

@@ -83,6 +83,16 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   /// change (it is then consumed); AText gets the new date's text.
   bool StepDate(vcl::Word AKey, vcl::TShiftState AShift, String& AText);
 
+  /// The date keys of the editor. While the calendar is open: Page Up/Down, the arrows and the
+  /// numeric "+"/"-" go to the calendar, Enter closes it accepting its date. While it is closed:
+  /// the numeric "+"/"-" step the date (StepDate) and the editor shows it selected.
+  bool EditorKeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// The date characters of the editor. While the calendar is open: "+", "-", "T" and "t" go to
+  /// the calendar; ",", "." and "/" are dropped. While it is closed: ",", "." and "/" become the
+  /// date separator (a fully selected text is deselected first, the caret at its start); "+" and
+  /// "-" are dropped; "T" and "t" put today's date into the cell when it may change.
+  bool EditorKeyPress(vcl::Char& Key) override;
+
   /// The scanner that reads the field's text, made again only when the format settings' pictures
   /// change.
   const qrl::TQvDateTimeScanner& TextScanner();
@@ -96,6 +106,10 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   vcl::TDateTime CalendarDate();
   /// Stores ADate and shows it in the editor, selected.
   void AcceptCalendarDate(vcl::TDateTime ADate);
+  /// The grid's editor while it shows; null otherwise.
+  TQvInplaceEdit* VisibleEditor() const;
+  /// The editor shows AText, selected.
+  void ShowInEditor(const String& AText);
   /// Stores a valid date: whole days, with ShowTime plus the time of day the field held.
   void SetDate(vcl::TDateTime AValue);
   bool CanChange();

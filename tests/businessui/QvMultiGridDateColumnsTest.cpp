@@ -9,6 +9,7 @@
 #include "MultiGridTestSupport.h"
 #include "base/DateTestSupport.h"
 #include "base/DateUtils.h"
+#include "businessui/QvMultiGridEdit.h"
 #include "components/QCLPopupCalendar.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
@@ -182,13 +183,67 @@ TEST_F(DateColumnsTest, NumericKeysStepTheDate) {
     String text;
     EXPECT_EQ(d->StepDate(row.key, row.shift, text), row.expected != nullptr);
     EXPECT_EQ(Iso(F(u"D").AsDateTime()), row.expected ? row.expected : "2025-01-31 00:00:00.000");
-    if (row.expected) EXPECT_FALSE(text.empty());
+    if (row.expected) {
+      EXPECT_FALSE(text.empty());
+    }
   }
   // An empty cell steps from today.
   F(u"D").Clear();
   String text;
   ASSERT_TRUE(d->StepDate(VK_ADD, 0, text));
   EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-06-16 00:00:00.000");
+}
+
+TEST_F(DateColumnsTest, TheEditorsDateKeysStepTypeAndDriveTheCalendar) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  Attach();
+  Data.Edit();
+  F(u"D").SetAsDateTime(DT(2025, 1, 31));
+  Data.Post();
+  Grid->SetFocus();
+  Grid->SetEditMode(true);
+  Application()->ProcessMessages();
+  ASSERT_EQ(Grid->SelectedColumn(), d);
+  TQvInplaceEdit* edit = Grid->InplaceEdit();
+  ASSERT_NE(edit, nullptr);
+  auto press = [&](Word AKey, TShiftState AShift = 0) {
+    WS.PressKey(AKey, AShift);
+    Application()->ProcessMessages();
+  };
+  auto type = [&](const char16_t* AText) {
+    WS.TypeText(AText);
+    Application()->ProcessMessages();
+  };
+  press(VK_ADD);
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2025-02-01 00:00:00.000");
+  EXPECT_EQ(S8(edit->Text()), "01.02.2025");
+  press(VK_ADD, ssShift);
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2025-03-01 00:00:00.000");
+  type(u"t");
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-06-15 00:00:00.000");
+  EXPECT_EQ(S8(edit->Text()), "15.06.2026");
+  EXPECT_EQ(edit->SelLength(), 10) << "the new date is selected";
+  // Separators: whatever is typed becomes the date separator; a fully selected text is kept.
+  type(u",");
+  EXPECT_EQ(S8(edit->Text()), ".15.06.2026");
+  edit->SelectAll();
+  type(u"1,2/2024+");
+  EXPECT_EQ(S8(edit->Text()), "1.2.2024");
+
+  // The calendar: the arrows move its day, Enter accepts it.
+  edit->InitValue(u"04.12.2026");
+  Grid->EditButtonClick();
+  Application()->ProcessMessages();
+  ASSERT_TRUE(d->PopupVisible());
+  EXPECT_EQ(Iso(d->PopupWindow()->Calendar()->Date()), "2026-12-04 00:00:00.000");
+  press(VK_RIGHT);
+  press(VK_DOWN);
+  EXPECT_EQ(Iso(d->PopupWindow()->Calendar()->Date()), "2026-12-12 00:00:00.000");
+  type(u".");  // dropped while the calendar is open
+  press(VK_RETURN);
+  EXPECT_FALSE(d->PopupVisible());
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-12-12 00:00:00.000");
+  EXPECT_EQ(S8(edit->Text()), "12.12.2026");
 }
 
 TEST_F(DateColumnsTest, NumericTimeTextsShownAndTyped) {
