@@ -293,6 +293,10 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
   EXPECT_EQ(S8(l->PickList()->Strings(0)), "Ano");
   EXPECT_EQ(S8(l->PickList()->Strings(1)), "Ne");
   EXPECT_EQ(l->DropDownRows(), 2u);
+  // Typing completes from the lines' texts.
+  String typed = u"a";
+  EXPECT_TRUE(l->Complete(typed));
+  EXPECT_EQ(S8(typed), "Ano");
 
   // An empty integer field of an existing record shows the line of "0".
   EXPECT_EQ(S8(l->GetText()), "Ne");
