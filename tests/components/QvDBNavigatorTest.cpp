@@ -22,6 +22,30 @@ using namespace qcltest;
 using qcl::TQvNavigateBtn;
 using vcl::Integer;
 
+/// A multi-grid as the navigator sees it: marks kept as bookmarks, its commands counted.
+struct TFakeMultiGrid : qcl::IQvNavigatorGrid {
+  explicit TFakeMultiGrid(vcl::TComponent* AComponent) : Component(AComponent) {}
+  vcl::TComponent* NavigatorGridComponent() override { return Component; }
+  void FindValueInGrid() override { ++Finds; }
+  void DoDelete() override { ++Deletes; }
+  std::vector<vcl::TBookmark> MarkedRows() override { return Marks; }
+  void MarkRows(const std::vector<vcl::TBookmark>& ARows) override {
+    Marks = ARows;
+    ++MarkChanges;
+  }
+  vcl::TComponent* Component;
+  std::vector<vcl::TBookmark> Marks;
+  int Finds = 0, Deletes = 0, MarkChanges = 0;
+};
+
+/// Attaches a fake multi-grid whose component is AComponent; the navigator owns it.
+TFakeMultiGrid* AttachFakeGrid(qcl::TQvCustomDBNavigator* ANav, vcl::TComponent* AComponent) {
+  auto grid = std::make_unique<TFakeMultiGrid>(AComponent);
+  TFakeMultiGrid* raw = grid.get();
+  ANav->SetQvMultiGrid(std::move(grid));
+  return raw;
+}
+
 /// A navigator on a form over five records "N" 1..5, the cursor on the first.
 class NavigatorTest : public DataFormFixture {
  protected:
@@ -90,6 +114,21 @@ TEST_F(NavigatorTest, TheButtonsFollowTheDatasetsState) {
          t.Nav->SetQvDBGrid(grid);
        },
        "NLDSIAX"},
+      {"with a multi-grid attached, find too",
+       [](NavigatorTest& t) { AttachFakeGrid(t.Nav, new vcl::TComponent(t.Form)); }, "NLDSIAX"},
+      {"a multi-grid, read-only, in the middle",
+       [](NavigatorTest& t) {
+         AttachFakeGrid(t.Nav, new vcl::TComponent(t.Form));
+         t.Data.MoveBy(2);
+         t.Nav->SetReadOnly(true);
+       },
+       "FPNLS"},
+      {"a multi-grid over an empty dataset: nothing to find",
+       [](NavigatorTest& t) {
+         AttachFakeGrid(t.Nav, new vcl::TComponent(t.Form));
+         t.Data.EmptyTable();
+       },
+       "IA"},
       {"empty", [](NavigatorTest& t) { t.Data.EmptyTable(); }, "IA"},
       {"closed", [](NavigatorTest& t) { t.Data.Close(); }, ""},
       {"without a source", [](NavigatorTest& t) { t.Nav->SetDataSource(nullptr); }, ""},
@@ -330,30 +369,6 @@ TEST_F(NavigatorTest, UpAndDownMoveTheCurrentRecordOrCallTheirEvents) {
   Nav->BtnClick(qcl::qvnbUp);
   EXPECT_EQ(ups.Count, 1);
   EXPECT_EQ(N(), 5) << "the event instead of the move";
-}
-
-/// A multi-grid as the navigator sees it: marks kept as bookmarks, its commands counted.
-struct TFakeMultiGrid : qcl::IQvNavigatorGrid {
-  explicit TFakeMultiGrid(vcl::TComponent* AComponent) : Component(AComponent) {}
-  vcl::TComponent* NavigatorGridComponent() override { return Component; }
-  void FindValueInGrid() override { ++Finds; }
-  void DoDelete() override { ++Deletes; }
-  std::vector<vcl::TBookmark> MarkedRows() override { return Marks; }
-  void MarkRows(const std::vector<vcl::TBookmark>& ARows) override {
-    Marks = ARows;
-    ++MarkChanges;
-  }
-  vcl::TComponent* Component;
-  std::vector<vcl::TBookmark> Marks;
-  int Finds = 0, Deletes = 0, MarkChanges = 0;
-};
-
-/// Attaches a fake multi-grid whose component is AComponent; the navigator owns it.
-TFakeMultiGrid* AttachFakeGrid(qcl::TQvCustomDBNavigator* ANav, vcl::TComponent* AComponent) {
-  auto grid = std::make_unique<TFakeMultiGrid>(AComponent);
-  TFakeMultiGrid* raw = grid.get();
-  ANav->SetQvMultiGrid(std::move(grid));
-  return raw;
 }
 
 TEST_F(NavigatorTest, WithAMultiGridFindAndDeleteAreTheGridsAndItIsLetGoWithItsComponent) {
