@@ -497,6 +497,15 @@ TDateTime Time() { return TimeOf(Now()); }
 TDateTime Today() { return Date(); }
 Word CurrentYear() { return YearOf(Now()); }
 
+Integer ExpandTwoDigitYear(Integer AYear, const TFormatSettings& AFormatSettings) {
+  if (AYear < 0 || AYear > 99) return AYear;
+  const Integer window = AFormatSettings.TwoDigitYearCenturyWindow;
+  const Integer base = CurrentYear() - window;
+  Integer year = AYear + base / 100 * 100;
+  if (window > 0 && year < base) year += 100;
+  return year;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Formatting
 
@@ -843,12 +852,7 @@ bool ScanDate(Scanner& sc, TDateTime& value, const TFormatSettings& fs) {
         year = n1, yearDigits = l1, month = n2, day = n3;
         break;
     }
-    if (yearDigits <= 2) {
-      const int window = fs.TwoDigitYearCenturyWindow;
-      const int base = CurrentYear() - window;
-      year += base / 100 * 100;
-      if (window > 0 && year < base) year += 100;
-    }
+    if (yearDigits <= 2) year = ExpandTwoDigitYear(year, fs);
   } else {
     year = CurrentYear();
     if (order == DateOrder::DMY)

@@ -220,6 +220,11 @@ TDateTime Time();
 TDateTime Today();
 /// The year of Now.
 Word CurrentYear();
+/// A year typed with one or two digits (0..99) placed in the 100 years that start
+/// AFormatSettings.TwoDigitYearCenturyWindow years before the current year (a window of 0: the
+/// current century): with the window 50 in 2026, 21 gives 2021 and 80 gives 1980. Other values
+/// come back unchanged.
+Integer ExpandTwoDigitYear(Integer AYear, const TFormatSettings& AFormatSettings);
 
 // ---------------------------------------------------------------------------------------------
 // Formatting

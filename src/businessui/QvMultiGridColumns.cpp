@@ -20,11 +20,12 @@ using namespace vcl;
 namespace {
 
 constexpr const char16_t* SGridIsNotMultiGrid = u"Grid is not TQvMultiGrid";
-constexpr const char16_t* SMgValueNotAllowed = u"Tato hodnota není povolena: %s";
 constexpr const char16_t* SMgNotADate = u"Hodnota \"%s\" není platné datum";
 constexpr const char16_t* SMgNo = u"Ne";
 constexpr const char16_t* SMgYes = u"Ano";
 constexpr const char16_t* SMgProtected = u"*****";
+
+}  // namespace
 
 /// Reports a refused text in an error box captioned with the field's name, then ends silently.
 [[noreturn]] void MgRefuse(TQvMultiGridCustomColumn* AColumn, TField* AField, const String& AText) {
@@ -40,8 +41,6 @@ constexpr const char16_t* SMgProtected = u"*****";
 bool MgProtected(const TQvMultiGridCustomColumn* AColumn, TField* AField) {
   return !qcl::TComponentHelper::Accessible(AColumn, AField->DataSet(), AField->FieldName(), u"");
 }
-
-}  // namespace
 
 String NormalizeNumberText(const String& AText) {
   const TFormatSettings fs = qrl::QRLFormatSettings::New();

@@ -139,6 +139,11 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual void Change();
   /// Closes a drop-down of the column itself (none here).
   virtual void CloseUp() {}
+  /// A key the editor got, offered to the column before the grid and the editor hear it (a date
+  /// column's date keys); True when the column consumed it. None here.
+  virtual bool EditorKeyDown(vcl::Word& Key, vcl::TShiftState Shift) { return false; }
+  /// A character the editor got, offered likewise; the column may also change it. None here.
+  virtual bool EditorKeyPress(vcl::Char& Key) { return false; }
   /// The ellipsis action: OnUserActionEvent.
   virtual void UserAction();
   /// OnRefreshColumnText, before the grid reads the text for the editor.
@@ -211,6 +216,16 @@ class TQvMultiGridBooleanColumn : public TQvMultiGridCustomColumn {
   /// For a Boolean field the text's index in the pick list decides (1 True); other texts change nothing.
   void SetText(const String& AText) override;
 };
+
+/// The refusal of a typed value, formatted with the text.
+inline constexpr const char16_t* SMgValueNotAllowed = u"Tato hodnota není povolena: %s";
+
+/// Reports a text that AColumn refuses for AField in an error message box captioned with the
+/// field's display name (owned by the grid's form), then raises EAbort; without a user interface
+/// only the EAbort.
+[[noreturn]] void MgRefuse(TQvMultiGridCustomColumn* AColumn, vcl::TField* AField, const String& AText);
+/// True when data protection hides AField from AColumn.
+bool MgProtected(const TQvMultiGridCustomColumn* AColumn, vcl::TField* AField);
 
 /// Normalises a typed number: trimmed, thousand separators dropped, "." and "," made the decimal
 /// separator; "" gives "0" and "-" gives "-0".

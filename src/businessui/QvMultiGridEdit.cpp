@@ -135,6 +135,10 @@ void TQvInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     TQCLEdit::KeyDown(Key, Shift);
     return;
   }
+  if (FGrid->FSelectedColumn && FGrid->FSelectedColumn->EditorKeyDown(Key, Shift)) {
+    Key = 0;
+    return;
+  }
   if (Key == VK_RETURN && mods == ssCtrl && FEditStyle == esEllipsis) {
     FGrid->EditButtonClick();
     RemovePendingChar();
@@ -228,6 +232,10 @@ void TQvInplaceEdit::KeyUp(Word& Key, TShiftState Shift) {
 void TQvInplaceEdit::KeyPress(Char& Key) {
   if (!FGrid) {
     TQCLEdit::KeyPress(Key);
+    return;
+  }
+  if (FGrid->FSelectedColumn && FGrid->FSelectedColumn->EditorKeyPress(Key)) {
+    Key = 0;
     return;
   }
   if (Key == u' ' && fWasCtrlSpace) {
@@ -356,8 +364,16 @@ void TQvInplaceEdit::RegroupNumber() {
 // ---- messages ---------------------------------------------------------------------------------------
 
 void TQvInplaceEdit::CMChildKey(TMessage& M) {
-  // The grid hears the editor's keys first (Tab moves the cell, the arrows move the record).
-  if (FGrid) M.Result = FGrid->Perform(CM_CHILDKEY, M.WParam, M.LParam);
+  // The selected column's own keys first (an open date calendar takes the arrows and Enter), then
+  // the grid (Tab moves the cell, the arrows move the record).
+  if (!FGrid) return;
+  Word key = static_cast<Word>(M.WParam);
+  if (FGrid->FSelectedColumn && FGrid->FSelectedColumn->EditorKeyDown(key, KeyboardShiftState())) {
+    RemovePendingChar();
+    M.Result = 1;
+    return;
+  }
+  M.Result = FGrid->Perform(CM_CHILDKEY, M.WParam, M.LParam);
 }
 
 void TQvInplaceEdit::WMGetDlgCode(TMessage& M) {

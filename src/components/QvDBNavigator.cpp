@@ -287,6 +287,8 @@ TQvCustomDBNavigator::TQvCustomDBNavigator(vcl::TComponent* AOwner) : TQCLCustPa
 }
 
 TQvCustomDBNavigator::~TQvCustomDBNavigator() {
+  // The multi-grid may be gone already, as the buttons may: its link goes without touching it.
+  fQvMultiGrid.reset();
   // The buttons may be gone already (an owner frees its components first): the menu's entries
   // forget them, and the link leaves its source without telling the navigator.
   for (auto& item : fDropDownMenu) item->ForgetNavButton();
@@ -423,7 +425,26 @@ void TQvCustomDBNavigator::SetQvDBGrid(TQCLDBGrid* AValue) {
   if (fQvDBGrid == AValue) return;
   if (fQvDBGrid != nullptr) fQvDBGrid->RemoveFreeNotification(this);
   fQvDBGrid = AValue;
-  if (fQvDBGrid != nullptr) fQvDBGrid->FreeNotification(this);
+  if (fQvDBGrid != nullptr) {
+    DropMultiGrid();
+    fQvDBGrid->FreeNotification(this);
+  }
+  if (!Destroying()) ActiveChanged();
+}
+
+void TQvCustomDBNavigator::DropMultiGrid() noexcept {
+  if (!fQvMultiGrid) return;
+  if (vcl::TComponent* grid = fQvMultiGrid->NavigatorGridComponent()) grid->RemoveFreeNotification(this);
+  fQvMultiGrid.reset();
+}
+
+void TQvCustomDBNavigator::SetQvMultiGrid(std::unique_ptr<IQvNavigatorGrid> AValue) {
+  DropMultiGrid();
+  if (AValue) {
+    SetQvDBGrid(nullptr);
+    if (vcl::TComponent* grid = AValue->NavigatorGridComponent()) grid->FreeNotification(this);
+  }
+  fQvMultiGrid = std::move(AValue);
   if (!Destroying()) ActiveChanged();
 }
 
@@ -433,6 +454,10 @@ void TQvCustomDBNavigator::Notification(vcl::TComponent* AComponent, vcl::TOpera
   if (FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
   if (AComponent == fQvDBGrid) {
     fQvDBGrid = nullptr;
+    if (!Destroying()) ActiveChanged();
+  }
+  if (fQvMultiGrid && AComponent == fQvMultiGrid->NavigatorGridComponent()) {
+    fQvMultiGrid.reset();
     if (!Destroying()) ActiveChanged();
   }
 }
@@ -520,7 +545,7 @@ void TQvCustomDBNavigator::DataChanged() {
   Buttons[qvnbLast]->SetEnabled(downEnable);
   Buttons[qvnbUp]->SetEnabled(upEnable && !fReadOnly);
   Buttons[qvnbDown]->SetEnabled(downEnable && !fReadOnly);
-  Buttons[qvnbFind]->SetEnabled(hasRecord && fQvDBGrid != nullptr);
+  Buttons[qvnbFind]->SetEnabled(hasRecord && (fQvDBGrid != nullptr || fQvMultiGrid));
   Buttons[qvnbDelete]->SetEnabled(!fReadOnly && Enabled() && active && data->CanModify() && hasRecord);
   Buttons[qvnbInsert]->SetEnabled(!fReadOnly);
   Buttons[qvnbAppend]->SetEnabled(!fReadOnly);
@@ -611,12 +636,15 @@ void TQvCustomDBNavigator::BtnClick(TQvNavigateBtn AIndex) {
       case qvnbUp: MoveRecord(false); break;
       case qvnbDown: MoveRecord(true); break;
       case qvnbFind:
+        if (fQvMultiGrid) fQvMultiGrid->FindValueInGrid();
         if (fQvDBGrid != nullptr) fQvDBGrid->FindValueInGrid();
         break;
       case qvnbInsert: data->Insert(); break;
       case qvnbAppend: data->Append(); break;
       case qvnbDelete:
-        if (fQvDBGrid != nullptr)
+        if (fQvMultiGrid)
+          fQvMultiGrid->DoDelete();
+        else if (fQvDBGrid != nullptr)
           fQvDBGrid->DoDelete();
         else if (!FConfirmDelete || ConfirmDeleteQuestion())
           data->Delete();
@@ -638,10 +666,49 @@ void TQvCustomDBNavigator::MoveRecord(bool ADown) {
   vcl::TScopeExit enable([data] { data->EnableControls(); });
   auto* move = dynamic_cast<cmpl::IQvMoveRecord*>(data);
   if (move == nullptr) return;
-  if (ADown)
+  if (fQvMultiGrid && data->State() != vcl::dsEdit && data->State() != vcl::dsInsert) {
+    MoveMarkedRows(*move, ADown);
+  } else if (ADown) {
     move->MoveRecordDown();
-  else
+  } else {
     move->MoveRecordUp();
+  }
+}
+
+void TQvCustomDBNavigator::MoveMarkedRows(cmpl::IQvMoveRecord& AMove, bool ADown) {
+  vcl::TDataSet* data = DataSource()->DataSet();
+  const std::vector<vcl::TBookmark> marks = fQvMultiGrid->MarkedRows();
+  if (marks.empty()) {
+    if (ADown)
+      AMove.MoveRecordDown();
+    else
+      AMove.MoveRecordUp();
+    return;
+  }
+  const vcl::TBookmark current = data->GetBookmark();
+  // The marked records by position: the one nearest the end they move to goes first, so that
+  // they keep their order. A mark whose record is gone is dropped.
+  std::vector<std::pair<Integer, vcl::TBookmark>> rows;
+  for (const vcl::TBookmark& mark : marks)
+    if (data->BookmarkValid(mark)) {
+      data->GotoBookmark(mark);
+      rows.emplace_back(data->RecNo(), mark);
+    }
+  std::sort(rows.begin(), rows.end(), [ADown](const auto& a, const auto& b) { return ADown ? a.first > b.first : a.first < b.first; });
+  std::vector<vcl::TBookmark> moved;
+  const bool atEnd = rows.empty() || rows.front().first == (ADown ? data->RecordCount() : 1);
+  for (const auto& [position, mark] : rows) {
+    data->GotoBookmark(mark);
+    if (!atEnd) {
+      if (ADown)
+        AMove.MoveRecordDown();
+      else
+        AMove.MoveRecordUp();
+    }
+    moved.push_back(data->GetBookmark());  // the moved record's bookmark, wherever it went
+  }
+  if (data->BookmarkValid(current)) data->GotoBookmark(current);
+  fQvMultiGrid->MarkRows(moved);
 }
 
 void TQvCustomDBNavigator::SetFocusedButton(TQvNavigateBtn AValue) {

@@ -25,6 +25,10 @@
 #include "controls/VCLSpeedButton.h"
 #include "datasets/DBLinks.h"
 
+namespace cmpl {
+struct IQvMoveRecord;
+}
+
 namespace qcl {
 
 class TQCLDBGrid;
@@ -148,6 +152,23 @@ class TQvNavMenuItem {
   TQvNavButton* fNavButton = nullptr;
 };
 
+/// A grid of a later layer that a navigator is tied to (the multi-grid): the find and delete
+/// buttons run its commands, and Up and Down move its marked records.
+class IQvNavigatorGrid {
+ public:
+  virtual ~IQvNavigatorGrid() = default;
+  /// The grid as a component: the navigator lets the grid go when the component goes.
+  virtual vcl::TComponent* NavigatorGridComponent() = 0;
+  /// Opens the grid's find dialog.
+  virtual void FindValueInGrid() = 0;
+  /// Deletes the current or the marked records, asking the user itself.
+  virtual void DoDelete() = 0;
+  /// The bookmarks of the marked records; empty when none is marked.
+  virtual std::vector<vcl::TBookmark> MarkedRows() = 0;
+  /// Marks exactly ARows (the marks change once for the whole list).
+  virtual void MarkRows(const std::vector<vcl::TBookmark>& ARows) = 0;
+};
+
 /// The navigator.
 class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   VCL_CLASS(TQvCustomDBNavigator, TQCLCustPanel)
@@ -195,9 +216,15 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   bool ReadOnly() const noexcept { return fReadOnly; }
   /// Up, Down, Insert, Append and Delete stay disabled while read-only.
   void SetReadOnly(bool AValue);
-  /// The attached data grid (null: none), whose find and delete the buttons use.
+  /// The attached data grid (null: none), whose find and delete the buttons use. Attaching one
+  /// lets an attached multi-grid go.
   TQCLDBGrid* QvDBGrid() const noexcept { return fQvDBGrid; }
   void SetQvDBGrid(TQCLDBGrid* AValue);
+  /// The attached multi-grid (null: none), whose find and delete the buttons use and whose marked
+  /// records Up and Down move. The navigator owns AValue; attaching one lets an attached data grid
+  /// go, and the navigator lets it go when its grid component is freed.
+  IQvNavigatorGrid* QvMultiGrid() const noexcept { return fQvMultiGrid.get(); }
+  void SetQvMultiGrid(std::unique_ptr<IQvNavigatorGrid> AValue);
 
   /// The caption of a button ("První", "Předchozí", ... "User9" until set).
   const vcl::String& ButtonCaption(TQvNavigateBtn AButton) const noexcept { return FCaptions[AButton]; }
@@ -262,6 +289,8 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   void ButtonMouseDown(TQvNavButton* AButton);
   bool CanClick();
   void MoveRecord(bool ADown);
+  void MoveMarkedRows(cmpl::IQvMoveRecord& AMove, bool ADown);
+  void DropMultiGrid() noexcept;
   void SetFocusedButton(TQvNavigateBtn AValue);
   void WMSize(vcl::TMessage& M);
   void WMFocus(vcl::TMessage& M);
@@ -283,6 +312,7 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   TQvNavigateBtn FFocusedButton = qvnbFirst;
   bool FConfirmDelete = true;
   TQCLDBGrid* fQvDBGrid = nullptr;
+  std::unique_ptr<IQvNavigatorGrid> fQvMultiGrid;
   std::array<TQvNavButton*, kNavButtonCount> Buttons{};
   TQvNavButton* fDropDownButton = nullptr;
   std::vector<std::unique_ptr<TQvNavMenuItem>> fDropDownMenu;

@@ -3,6 +3,8 @@
 // the "Více" menu, the repeating step, the keyboard and moving records.
 #include "components/QvDBNavigator.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,30 @@ namespace {
 using namespace qcltest;
 using qcl::TQvNavigateBtn;
 using vcl::Integer;
+
+/// A multi-grid as the navigator sees it: marks kept as bookmarks, its commands counted.
+struct TFakeMultiGrid : qcl::IQvNavigatorGrid {
+  explicit TFakeMultiGrid(vcl::TComponent* AComponent) : Component(AComponent) {}
+  vcl::TComponent* NavigatorGridComponent() override { return Component; }
+  void FindValueInGrid() override { ++Finds; }
+  void DoDelete() override { ++Deletes; }
+  std::vector<vcl::TBookmark> MarkedRows() override { return Marks; }
+  void MarkRows(const std::vector<vcl::TBookmark>& ARows) override {
+    Marks = ARows;
+    ++MarkChanges;
+  }
+  vcl::TComponent* Component;
+  std::vector<vcl::TBookmark> Marks;
+  int Finds = 0, Deletes = 0, MarkChanges = 0;
+};
+
+/// Attaches a fake multi-grid whose component is AComponent; the navigator owns it.
+TFakeMultiGrid* AttachFakeGrid(qcl::TQvCustomDBNavigator* ANav, vcl::TComponent* AComponent) {
+  auto grid = std::make_unique<TFakeMultiGrid>(AComponent);
+  TFakeMultiGrid* raw = grid.get();
+  ANav->SetQvMultiGrid(std::move(grid));
+  return raw;
+}
 
 /// A navigator on a form over five records "N" 1..5, the cursor on the first.
 class NavigatorTest : public DataFormFixture {
@@ -46,6 +72,7 @@ class NavigatorTest : public DataFormFixture {
     Nav->SetEnabled(true);
     Nav->SetReadOnly(false);
     Nav->SetQvDBGrid(nullptr);
+    Nav->SetQvMultiGrid(nullptr);
     Nav->SetDataSource(&Source);
   }
   /// The enabled buttons among First .. Delete as a string of their initials (F P N L U D S I A X).
@@ -87,6 +114,21 @@ TEST_F(NavigatorTest, TheButtonsFollowTheDatasetsState) {
          t.Nav->SetQvDBGrid(grid);
        },
        "NLDSIAX"},
+      {"with a multi-grid attached, find too",
+       [](NavigatorTest& t) { AttachFakeGrid(t.Nav, new vcl::TComponent(t.Form)); }, "NLDSIAX"},
+      {"a multi-grid, read-only, in the middle",
+       [](NavigatorTest& t) {
+         AttachFakeGrid(t.Nav, new vcl::TComponent(t.Form));
+         t.Data.MoveBy(2);
+         t.Nav->SetReadOnly(true);
+       },
+       "FPNLS"},
+      {"a multi-grid over an empty dataset: nothing to find",
+       [](NavigatorTest& t) {
+         AttachFakeGrid(t.Nav, new vcl::TComponent(t.Form));
+         t.Data.EmptyTable();
+       },
+       "IA"},
       {"empty", [](NavigatorTest& t) { t.Data.EmptyTable(); }, "IA"},
       {"closed", [](NavigatorTest& t) { t.Data.Close(); }, ""},
       {"without a source", [](NavigatorTest& t) { t.Nav->SetDataSource(nullptr); }, ""},
@@ -327,6 +369,90 @@ TEST_F(NavigatorTest, UpAndDownMoveTheCurrentRecordOrCallTheirEvents) {
   Nav->BtnClick(qcl::qvnbUp);
   EXPECT_EQ(ups.Count, 1);
   EXPECT_EQ(N(), 5) << "the event instead of the move";
+}
+
+TEST_F(NavigatorTest, WithAMultiGridFindAndDeleteAreTheGridsAndItIsLetGoWithItsComponent) {
+  auto* component = new vcl::TComponent(Form);
+  TFakeMultiGrid* grid = AttachFakeGrid(Nav, component);
+  EXPECT_EQ(Enabled(), "NLDSIAX") << "find follows the attached multi-grid";
+  Nav->BtnClick(qcl::qvnbFind);
+  Nav->BtnClick(qcl::qvnbDelete);  // the grid asks; the navigator does not
+  EXPECT_EQ(grid->Finds, 1);
+  EXPECT_EQ(grid->Deletes, 1);
+  EXPECT_EQ(Data.RecordCount(), 5);
+  // A data grid and a multi-grid exclude each other.
+  auto* dataGrid = new qcl::TQCLDBGrid(Form);
+  Nav->SetQvDBGrid(dataGrid);
+  EXPECT_EQ(Nav->QvMultiGrid(), nullptr);
+  grid = AttachFakeGrid(Nav, component);
+  EXPECT_EQ(Nav->QvDBGrid(), nullptr);
+  component->Free();
+  EXPECT_EQ(Nav->QvMultiGrid(), nullptr) << "a freed grid is let go";
+  EXPECT_EQ(Enabled(), "NLDIAX");
+}
+
+TEST_F(NavigatorTest, UpAndDownMoveTheMarkedRowsWhichKeepTheirOrderAndMarks) {
+  auto* component = new vcl::TComponent(Form);
+  TFakeMultiGrid* grid = AttachFakeGrid(Nav, component);
+  auto order = [this] {
+    std::vector<Integer> o;
+    const vcl::TBookmark b = Data.GetBookmark();
+    for (Data.First(); !Data.Eof(); Data.Next()) o.push_back(N());
+    Data.GotoBookmark(b);
+    return o;
+  };
+  auto mark = [&](std::initializer_list<Integer> ANumbers) {
+    grid->Marks.clear();
+    for (Integer n : ANumbers) {
+      ASSERT_TRUE(Data.Locate(u"N", vcl::Variant(n), {}));
+      grid->Marks.push_back(Data.GetBookmark());
+    }
+  };
+  auto marked = [&] {
+    std::vector<Integer> numbers;
+    const vcl::TBookmark b = Data.GetBookmark();
+    for (const vcl::TBookmark& m : grid->Marks) {
+      Data.GotoBookmark(m);
+      numbers.push_back(N());
+    }
+    Data.GotoBookmark(b);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+  };
+  struct Case {
+    const char* what;
+    std::initializer_list<Integer> marks;
+    qcl::TQvNavigateBtn button;
+    std::vector<Integer> order;
+  };
+  const Case cases[] = {
+      {"down: two marks apart", {2, 4}, qcl::qvnbDown, {1, 3, 2, 5, 4}},
+      {"down: two marks together", {2, 3}, qcl::qvnbDown, {1, 4, 2, 3, 5}},
+      {"up: marks in any order", {5, 3}, qcl::qvnbUp, {1, 3, 2, 5, 4}},
+      {"down: the last record marked moves nothing", {2, 5}, qcl::qvnbDown, {1, 2, 3, 4, 5}},
+      {"up: the first record marked moves nothing", {1, 4}, qcl::qvnbUp, {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    grid = AttachFakeGrid(Nav, component);
+    mark(c.marks);
+    Data.Locate(u"N", vcl::Variant(1), {});
+    Nav->BtnClick(c.button);
+    EXPECT_EQ(order(), c.order);
+    std::vector<Integer> expectedMarks(c.marks);
+    std::sort(expectedMarks.begin(), expectedMarks.end());
+    EXPECT_EQ(marked(), expectedMarks) << "the same records stay marked";
+    EXPECT_EQ(grid->MarkChanges, 1);
+    EXPECT_EQ(N(), 1) << "the cursor goes back to its record";
+  }
+  // Without marks, or while editing, the current record moves.
+  Reset();
+  grid = AttachFakeGrid(Nav, component);
+  Data.MoveBy(1);
+  Nav->BtnClick(qcl::qvnbDown);
+  EXPECT_EQ(order(), (std::vector<Integer>{1, 3, 2, 4, 5}));
+  EXPECT_EQ(grid->MarkChanges, 0);
 }
 
 TEST_F(NavigatorTest, TheDataAwareControlsAnswerTheirInterfacesAndNoOther) {

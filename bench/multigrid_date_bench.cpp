@@ -1,0 +1,103 @@
+// The multi-grid's date column showing 10^4 date cells (the text of every record of an in-memory
+// dataset): the column reads the format picture once and keeps its scanner (BM_DateColumnCells),
+// against the baseline that reads the picture again for every cell, as a scanner made per call does
+// (BM_DateCellsTokenisingPerCell). The column must cost less than the baseline.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "base/DateUtils.h"
+#include "businessui/QvMultiGrid.h"
+#include "businessui/QvMultiGridDateColumns.h"
+#include "memdata/RxMemDS.h"
+#include "runtime/QRLDateTime.h"
+#include "runtime/QvDateTimeScanner.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
+
+namespace {
+
+using namespace vcl;
+
+constexpr Integer kCells = 10000;
+
+THeadlessWindowSystem& WS() {
+  static THeadlessWindowSystem ws;
+  return ws;
+}
+
+struct TScene {
+  cmpl::TRxMemoryData Data;
+  TDataSource Source;
+  TForm* Form = nullptr;
+  businessui::TQvMultiGrid* Grid = nullptr;
+  businessui::TQvMultiGridDateColumn* Column = nullptr;
+
+  TScene() {
+    Data.FieldDefs().Add(u"D", ftDate);
+    Data.Open();
+    const TDateTime first = EncodeDate(2020, 1, 1);
+    for (Integer i = 0; i < kCells; ++i) Data.AppendRecord({Variant::FromDateTime(first + i % 2000)});
+    Data.First();
+    Source.SetDataSet(&Data);
+    Form = new TForm(nullptr);
+    Grid = new businessui::TQvMultiGrid(Form);
+    Grid->SetParent(Form);
+    Column = new businessui::TQvMultiGridDateColumn(Form);
+    Column->SetFieldName(u"D");
+    Column->SetParentComponent(Grid);
+    Grid->SetDataSource(&Source);
+  }
+  ~TScene() { Form->Free(); }
+};
+
+std::unique_ptr<TScene>& SceneHolder() {
+  static std::unique_ptr<TScene> scene;
+  return scene;
+}
+
+TScene& Scene() {
+  if (!SceneHolder()) SceneHolder() = std::make_unique<TScene>();
+  return *SceneHolder();
+}
+
+// Runs ACell for every record.
+template <class F>
+void EveryCell(TScene& s, F&& ACell) {
+  s.Data.DisableControls();
+  for (s.Data.First(); !s.Data.Eof(); s.Data.Next()) ACell();
+  s.Data.EnableControls();
+}
+
+void BM_DateColumnCells(benchmark::State& state) {
+  TScene& s = Scene();
+  for (auto _ : state)
+    EveryCell(s, [&] { benchmark::DoNotOptimize(s.Column->GetText()); });
+  state.counters["cells"] = kCells;
+}
+BENCHMARK(BM_DateColumnCells)->Unit(benchmark::kMillisecond);
+
+void BM_DateCellsTokenisingPerCell(benchmark::State& state) {
+  TScene& s = Scene();
+  TField& f = s.Data.FieldByName(u"D");
+  for (auto _ : state)
+    EveryCell(s, [&] {
+      const String picture = qrl::CFxDateTime::Settings().ShortDateFormat;
+      const TDateTime d = qrl::TQvDateTimeScanner::ConvertDateTimeFormat(f.DisplayText(), picture, qrl::dtsoOrder);
+      benchmark::DoNotOptimize(qrl::CFxDateTime::FormatDateTime(qrl::CFxDateTime::DefDateFormat(), d));
+    });
+  state.counters["cells"] = kCells;
+}
+BENCHMARK(BM_DateCellsTokenisingPerCell)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TScopedWindowSystem installed(&WS());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  SceneHolder().reset();
+  return 0;
+}

@@ -1,0 +1,339 @@
+// The multi-grid's date, numeric-time and lookup columns over an in-memory dataset on the headless
+// window system: the texts shown, typed texts stored or refused, the calendar and the date keys.
+#include "businessui/QvMultiGridDateColumns.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MultiGridTestSupport.h"
+#include "base/DateTestSupport.h"
+#include "base/DateUtils.h"
+#include "businessui/QvMultiGridEdit.h"
+#include "components/QCLPopupCalendar.h"
+#include "ui/HeadlessWindows.h"
+#include "ui/Messages.h"
+
+namespace multigrid_test {
+namespace {
+
+using vcltest::DT;
+using vcltest::Iso;
+
+std::string S8(const String& s) { return StringToUtf8(s); }
+
+/// One record of a date, a date-time, seconds and an integer flag, shown in a grid on a form.
+class DateColumnsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Data.FieldDefs().Add(u"D", ftDate);
+    Data.FieldDefs().Add(u"DT", ftDateTime);
+    Data.FieldDefs().Add(u"Secs", ftFloat);
+    Data.FieldDefs().Add(u"Flag", ftInteger);
+    Data.Open();
+    Data.Append();
+    Data.Post();
+    Source.SetDataSet(&Data);
+    Form = new TForm(nullptr);
+    Form->SetBounds(100, 100, 520, 420);
+    Grid = new TQvMultiGrid(Form);
+    Grid->SetBounds(0, 0, 400, 300);
+    Grid->SetParent(Form);
+    Form->Show();
+  }
+  void TearDown() override {
+    Data.Cancel();
+    Form->Free();
+    Application()->ProcessMessages();
+  }
+  template <class C>
+  C* Add(const char16_t* AField, Integer AOrder) {
+    auto* c = new C(Form);
+    c->SetFieldName(AField);
+    c->SetOrder(AOrder);
+    c->SetParentComponent(Grid);
+    return c;
+  }
+  void Attach() {
+    Grid->SetDataSource(&Source);
+    Application()->ProcessMessages();
+  }
+  TField& F(const char16_t* AName) { return Data.FieldByName(AName); }
+
+  vcltest::FixedNow Clock{DT(2026, 6, 15, 10, 20)};
+  THeadlessWindowSystem WS;
+  TScopedWindowSystem Installed{&WS};
+  cmpl::TRxMemoryData Data;
+  TDataSource Source;
+  TForm* Form = nullptr;
+  TQvMultiGrid* Grid = nullptr;
+};
+
+TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  auto* dt = Add<TQvMultiGridDateColumn>(u"DT", 1);
+  dt->SetShowTime(true);
+  Attach();
+  EXPECT_EQ(d->Kind(), ckUser);
+  EXPECT_EQ(d->ButtonStyle(), cbsEllipsis);
+  EXPECT_EQ(S8(d->GetText()), "  .  .    ");  // an empty date
+  EXPECT_EQ(S8(dt->GetText()), "  .  .    ");
+
+  struct Row {
+    const char* what;
+    bool showTime;
+    const char16_t* text;
+    const char* stored;  // Iso of the field after the text; nullptr: refused, the field kept
+  };
+  const Row rows[] = {
+      {"blanks and digits", false, u"5 3 2021", "2021-03-05 00:00:00.000"},
+      {"two-digit year in the window", false, u"5.3.21", "2021-03-05 00:00:00.000"},
+      {"slashes", false, u"05/03/2021", "2021-03-05 00:00:00.000"},
+      {"time typed into a date-only column is dropped", false, u"6.3.2021 8:30", "2021-03-06 00:00:00.000"},
+      {"31 April", false, u"31.4.2021", nullptr},
+      {"no year", false, u"31.4.", nullptr},
+      {"no date at all", false, u"zítra", nullptr},
+      {"the empty mask", false, u"  .  .    ", "1899-12-30 00:00:00.000"},
+      {"the zero date", false, u"00.00.0000", "1899-12-30 00:00:00.000"},
+      {"date with time", true, u"5.3.2021 8:30", "2021-03-05 08:30:00.000"},
+      {"date alone keeps the time of day", true, u"7 3 2021", "2021-03-07 08:30:00.000"},
+      {"hour 25", true, u"7.3.2021 25:00", nullptr},
+  };
+  Data.Edit();
+  F(u"D").SetAsDateTime(DT(2020, 1, 1));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TQvMultiGridDateColumn* c = row.showTime ? dt : d;
+    TField& f = F(row.showTime ? u"DT" : u"D");
+    const TDateTime before = f.AsDateTime();
+    if (row.stored == nullptr) {
+      EXPECT_THROW(c->SetText(row.text), EAbort);
+      EXPECT_EQ(Iso(f.AsDateTime()), Iso(before));
+    } else {
+      c->SetText(row.text);
+      EXPECT_EQ(Iso(f.AsDateTime()), row.stored);
+    }
+  }
+  F(u"D").SetAsDateTime(DT(2021, 3, 5));
+  F(u"DT").SetAsDateTime(DT(2021, 3, 5, 8, 30, 15));
+  EXPECT_EQ(S8(d->GetText()), "05.03.2021");
+  EXPECT_EQ(S8(dt->GetText()), "05.03.2021 08:30");
+}
+
+TEST_F(DateColumnsTest, TheDatePictureIsReadOnceForAllCells) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  Attach();
+  Data.Edit();
+  F(u"D").SetAsDateTime(DT(2021, 3, 5));
+  const qrl::TQvDateTimeScanner* first = &d->TextScanner();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(S8(d->GetText()), "05.03.2021");
+  EXPECT_EQ(&d->TextScanner(), first);
+  // Switching the time on needs another picture.
+  d->SetShowTime(true);
+  EXPECT_EQ(S8(d->GetText()), "05.03.2021 00:00");
+  EXPECT_NE(d->TextScanner().Format(), u"dd/MM/yyyy");
+}
+
+TEST_F(DateColumnsTest, CalendarFillsTodayAndAcceptsItsDate) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  Attach();
+  d->DropDownCalendar();
+  ASSERT_NE(d->PopupWindow(), nullptr);
+  EXPECT_TRUE(d->PopupVisible());
+  // Opening on an empty cell wrote today's date.
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-06-15 00:00:00.000");
+  // The calendar's date, accepted.
+  d->PopupWindow()->SetValue(New<qcl::TQvPopupValue<TDate>>(EncodeDate(2026, 7, 1)).As<IInterface>());
+  d->CloseUpCalendar(true);
+  EXPECT_FALSE(d->PopupVisible());
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-07-01 00:00:00.000");
+  // Leaving the cell closes without storing; the button toggles.
+  d->UserAction();
+  EXPECT_TRUE(d->PopupVisible());
+  d->PopupWindow()->SetValue(New<qcl::TQvPopupValue<TDate>>(EncodeDate(2026, 8, 2)).As<IInterface>());
+  d->CloseUp();
+  EXPECT_FALSE(d->PopupVisible());
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-07-01 00:00:00.000");
+  d->SetReadOnly(true);
+  d->DropDownCalendar();
+  EXPECT_FALSE(d->PopupVisible());
+}
+
+TEST_F(DateColumnsTest, NumericKeysStepTheDate) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  Attach();
+  struct Row {
+    const char* what;
+    Word key;
+    TShiftState shift;
+    const char* expected;  // nullptr: the key is not the column's
+  };
+  const Row rows[] = {
+      {"plus a day", VK_ADD, 0, "2025-02-01 00:00:00.000"},
+      {"minus a day", VK_SUBTRACT, 0, "2025-01-30 00:00:00.000"},
+      {"Shift: a month, cut to February", VK_ADD, ssShift, "2025-02-28 00:00:00.000"},
+      {"Shift+Ctrl: a year", VK_SUBTRACT, ssShift | ssCtrl, "2024-01-31 00:00:00.000"},
+      {"Ctrl alone: nothing", VK_ADD, ssCtrl, nullptr},
+      {"another key", VK_RIGHT, 0, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Data.Edit();
+    F(u"D").SetAsDateTime(DT(2025, 1, 31));
+    String text;
+    EXPECT_EQ(d->StepDate(row.key, row.shift, text), row.expected != nullptr);
+    EXPECT_EQ(Iso(F(u"D").AsDateTime()), row.expected ? row.expected : "2025-01-31 00:00:00.000");
+    if (row.expected) {
+      EXPECT_FALSE(text.empty());
+    }
+  }
+  // An empty cell steps from today.
+  F(u"D").Clear();
+  String text;
+  ASSERT_TRUE(d->StepDate(VK_ADD, 0, text));
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-06-16 00:00:00.000");
+}
+
+TEST_F(DateColumnsTest, TheEditorsDateKeysStepTypeAndDriveTheCalendar) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  Attach();
+  Data.Edit();
+  F(u"D").SetAsDateTime(DT(2025, 1, 31));
+  Data.Post();
+  Grid->SetFocus();
+  Grid->SetEditMode(true);
+  Application()->ProcessMessages();
+  ASSERT_EQ(Grid->SelectedColumn(), d);
+  TQvInplaceEdit* edit = Grid->InplaceEdit();
+  ASSERT_NE(edit, nullptr);
+  auto press = [&](Word AKey, TShiftState AShift = 0) {
+    WS.PressKey(AKey, AShift);
+    Application()->ProcessMessages();
+  };
+  auto type = [&](const char16_t* AText) {
+    WS.TypeText(AText);
+    Application()->ProcessMessages();
+  };
+  press(VK_ADD);
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2025-02-01 00:00:00.000");
+  EXPECT_EQ(S8(edit->Text()), "01.02.2025");
+  press(VK_ADD, ssShift);
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2025-03-01 00:00:00.000");
+  type(u"t");
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-06-15 00:00:00.000");
+  EXPECT_EQ(S8(edit->Text()), "15.06.2026");
+  EXPECT_EQ(edit->SelLength(), 10) << "the new date is selected";
+  // Separators: whatever is typed becomes the date separator; a fully selected text is kept.
+  type(u",");
+  EXPECT_EQ(S8(edit->Text()), ".15.06.2026");
+  edit->SelectAll();
+  type(u"1,2/2024+");
+  EXPECT_EQ(S8(edit->Text()), "1.2.2024");
+
+  // The calendar: the arrows move its day, Enter accepts it.
+  edit->InitValue(u"04.12.2026");
+  Grid->EditButtonClick();
+  Application()->ProcessMessages();
+  ASSERT_TRUE(d->PopupVisible());
+  EXPECT_EQ(Iso(d->PopupWindow()->Calendar()->Date()), "2026-12-04 00:00:00.000");
+  press(VK_RIGHT);
+  press(VK_DOWN);
+  EXPECT_EQ(Iso(d->PopupWindow()->Calendar()->Date()), "2026-12-12 00:00:00.000");
+  type(u".");  // dropped while the calendar is open
+  press(VK_RETURN);
+  EXPECT_FALSE(d->PopupVisible());
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-12-12 00:00:00.000");
+  EXPECT_EQ(S8(edit->Text()), "12.12.2026");
+}
+
+TEST_F(DateColumnsTest, NumericTimeTextsShownAndTyped) {
+  auto* t = Add<TQvMultiGridNumericTimeColumn>(u"Secs", 0);
+  Attach();
+  EXPECT_EQ(S8(t->GetEditMask()), "99\\:99\\:99\\,99;1;0");
+  Data.Edit();
+  F(u"Secs").SetAsFloat(0);
+  EXPECT_EQ(S8(t->GetText()), "00:00:00,00");
+  t->SetEditMask(String(TQvMultiGridNumericTimeColumn::SecondsEditMask));
+  EXPECT_EQ(S8(t->GetText()), "00:00:00");
+  F(u"Secs").SetAsFloat(3723.5);
+  EXPECT_EQ(S8(t->GetText()), "01:02:04");  // whole seconds, halves to even
+  t->SetEditMask(u"999\\:99\\:99\\,99;1;0");
+  EXPECT_EQ(S8(t->GetText()), "001:02:03,50");
+  t->SetEditMask(u"");
+  EXPECT_EQ(S8(t->GetText()), "01:02:03,50");
+
+  struct Row {
+    const char16_t* text;
+    double stored;  // -1: refused with EAbort, -2: EConvertError; the field kept either way
+  };
+  const Row rows[] = {
+      {u"01:02:03,50", 3723.5}, {u" 1:02:03,00", 3723}, {u"10:00:00,00", 36000}, {u"00:59:59,99", 3599.99},
+      {u"00:60:00,00", -1},     {u"00:00:60,00", -1},   {u"01:75:00,00", -1},    {u"0a:00:00,00", -2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(S8(row.text));
+    F(u"Secs").SetAsFloat(42);
+    if (row.stored == -1) {
+      EXPECT_THROW(t->SetText(row.text), EAbort);
+    } else if (row.stored == -2) {
+      EXPECT_THROW(t->SetText(row.text), EConvertError);
+    } else {
+      t->SetText(row.text);
+    }
+    EXPECT_NEAR(F(u"Secs").AsFloat(), row.stored < 0 ? 42 : row.stored, 1e-9);
+  }
+}
+
+TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  Attach();
+  EXPECT_EQ(l->Kind(), ckLookup);
+  l->Values()->SetText(u"Ano=1\nNe=0");
+  ASSERT_EQ(l->PickList()->Count(), 2);
+  EXPECT_EQ(S8(l->PickList()->Strings(0)), "Ano");
+  EXPECT_EQ(S8(l->PickList()->Strings(1)), "Ne");
+  EXPECT_EQ(l->DropDownRows(), 2u);
+  // Typing completes from the lines' texts.
+  String typed = u"a";
+  EXPECT_TRUE(l->Complete(typed));
+  EXPECT_EQ(S8(typed), "Ano");
+
+  // An empty integer field of an existing record shows the line of "0".
+  EXPECT_EQ(S8(l->GetText()), "Ne");
+  Data.Edit();
+  l->SetText(u"Ano");
+  EXPECT_EQ(F(u"Flag").AsInteger(), 1);
+  EXPECT_EQ(S8(l->GetText()), "Ano");
+  l->SetText(u"Ne");
+  EXPECT_EQ(F(u"Flag").AsInteger(), 0);
+  EXPECT_EQ(S8(l->GetText()), "Ne");
+  // A text that names no line is refused, the value kept.
+  EXPECT_THROW(l->SetText(u"Možná"), EAbort);
+  EXPECT_EQ(F(u"Flag").AsInteger(), 0);
+  l->SetText(u"");
+  EXPECT_TRUE(F(u"Flag").IsNull());
+  // The text event may change the lines for one call only.
+  struct LinesChanger : TObject {
+    void Change(TQvMultiGridCustomColumn* c, String&) { static_cast<TQvMultiGridLookupColumn*>(c)->Values()->SetText(u"Jiné=5"); }
+  } changer;
+  l->OnGetTextEvent = {&changer, &LinesChanger::Change};
+  l->GetText();
+  ASSERT_EQ(l->Values()->Count(), 2);
+  EXPECT_EQ(S8(l->Values()->Strings(0)), "Ano=1");
+  EXPECT_EQ(S8(l->Values()->Strings(1)), "Ne=0");
+  l->OnGetTextEvent = {};
+  // With the field's own text.
+  F(u"Flag").SetAsInteger(1);
+  l->SetTextFromField(true);
+  EXPECT_EQ(S8(l->GetText()), "1");
+
+  // More than seven lines drop down seven rows; no lines, no list.
+  l->Values()->SetText(u"a=1\nb=2\nc=3\nd=4\ne=5\nf=6\ng=7\nh=8\ni=9");
+  EXPECT_EQ(l->DropDownRows(), 7u);
+  EXPECT_EQ(l->PickList()->Count(), 9);
+  l->SetValues(nullptr);
+  EXPECT_EQ(l->DropDownRows(), 0u);
+}
+
+}  // namespace
+}  // namespace multigrid_test
