@@ -260,6 +260,16 @@ struct IQvRollCache : vcl::IInterface {
   ~IQvRollCache() = default;
 };
 
+/// The roll factory of a context: the roll of a business-object class for a security mask.
+struct IQvRollFactory : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{655FE6F6-4EBD-4679-8194-104C91EA1B69}");
+  /// The roll of AClassID for AMask; raises when the context knows no roll of that class.
+  virtual vcl::IPtr<IQvRoll> GetRoll(const vcl::TGUID& AClassID, vcl::Integer AMask) = 0;
+
+ protected:
+  ~IQvRollFactory() = default;
+};
+
 struct IQvRollKeeper : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{42D3604F-B123-4B36-88CE-C8C46D4345D9}");
   virtual vcl::IPtr<IQvRoll> GetRoll() = 0;

@@ -24,7 +24,10 @@
 #include "business/Objects.h"
 #include "business/Operations.h"
 #include "businessui/CtlFunc.h"
+#include "businessui/DefRollObj.h"
 #include "businessui/MenuMerger.h"
+#include "businessui/QvShowRoll.h"
+#include "businessui/SiteRequests.h"
 #include "components/WaitWinForm.h"
 #include "core/BusinessConstants.h"
 #include "core/MixFunc.h"
@@ -135,6 +138,12 @@ const vcl::TUnitEntry kUnits[] = {
     // The business controls: the object datasets' read-only switch and the main menus' merger.
     {u"uCtlFunc", &businessui::InitializeCtlFuncUnit, &businessui::FinalizeCtlFuncUnit},
     {u"uMenuMerger", &businessui::InitializeMenuMergerUnit, &businessui::FinalizeMenuMergerUnit},
+    // The site requests' messenger, the module's object container with the ShowRoll command, and
+    // the roll descriptor's persistent class.
+    {u"uSiteRequestMessanger", &businessui::InitializeSiteRequestMessangerUnit,
+     &businessui::FinalizeSiteRequestMessangerUnit},
+    {u"uQvShowRoll", &businessui::InitializeQvShowRollUnit, &businessui::FinalizeQvShowRollUnit},
+    {u"uDefRollObj", &businessui::InitializeDefRollObjUnit, &businessui::FinalizeDefRollObjUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},
