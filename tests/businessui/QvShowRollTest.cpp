@@ -42,6 +42,7 @@ class TProvider : public vcl::TInterfacedObject, public core::IQvSiteContainerPr
   void PinSite(const vcl::IPtr<core::IQvSite>& ASite) override { Dock("Provider.PinSite", ASite); }
   void Dock(const char* ACall, const vcl::IPtr<core::IQvSite>& ASite) {
     fLog.Add(ACall);
+    delete fForm;
     fForm = new businessui::TSiteContainerForm(nullptr);
     fForm->InitSite(ASite, u"");
   }
@@ -121,6 +122,7 @@ class ShowRollPasses : public sitetest::SiteFixture, public ::testing::WithParam
   }
   void TearDown() override {
     context->fServices.clear();  // the provider's form lets its site go (back to the roll)
+    context->fRoll = nullptr;
     provider = nullptr;
     roll->fSite = nullptr;
     sitetest::SiteFixture::TearDown();
