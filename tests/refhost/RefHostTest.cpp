@@ -13,6 +13,7 @@
 #include "businessui/SiteContainerForm.h"
 #include "businessui/SiteFixture.h"
 #include "businessui/SiteTestSupport.h"
+#include "components/WindowedUI.h"
 #include "refhost/RefRollSite.h"
 #include "runtime/QRLGuid.h"
 #include "ui/ListView.h"
@@ -55,6 +56,7 @@ TEST(RefServices, OneKeyNamesOneService) {
 }
 
 TEST(RefCompanyCache, LayoutsComeBackAtTheNextStart) {
+  core::InitializeParamsUnit();
   TTempFolder folder;
   const String file = folder.File("company.dat");
   {
@@ -99,6 +101,9 @@ class TAsker : public vcl::TComponent, public vcl::TMessageTarget {
 
 class RefHost : public sitetest::SiteFixture {
  protected:
+  // forms shown modally run their own message loop on the headless windows
+  qcl::TQvWindowedUIBackend windowed;
+  core::TQvScopedUIBackend windowedInstalled{&windowed};
   TTempFolder folder;
   sitetest::TCallLog log;
   vcl::IPtr<TRefCompanyCache> cache = vcl::New<TRefCompanyCache>(folder.File("company.dat"));
@@ -109,6 +114,7 @@ class RefHost : public sitetest::SiteFixture {
 
   void SetUp() override {
     sitetest::SiteFixture::SetUp();
+    core::InitializeParamsUnit();
     roll->fSiteClassID = refhost::CRefRollSiteCLSID;
     context->RegisterRoll(kBanks, [this](vcl::Integer) {
       return vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get()));
