@@ -95,17 +95,21 @@ void TRefRollSite::MakeForm() {
   item->SetName(u"miRollChoose");
   item->SetCaption(u"&Vybrat");
   fMenu->Items()->Add(item);
+  // the panels fill the host they are pinned into
   fPanel = new vcl::TPanel(fForm.get());
   fPanel->SetCaption(u"");
+  fPanel->SetAlign(vcl::alClient);
   fPanel->SetParent(fForm.get());
   fList = MakeList(fPanel);
   fStatusbar = new vcl::TPanel(fForm.get());
   fStatusbar->SetHeight(19);
+  fStatusbar->SetAlign(vcl::alBottom);
   fStatusbar->SetAlignment(vcl::taLeftJustify);
   fStatusbar->SetCaption(u" Záznamů: " + vcl::IntToStr(fRows->Count()));
   fStatusbar->SetParent(fForm.get());
   fCompact = new vcl::TPanel(fForm.get());
   fCompact->SetCaption(u"");
+  fCompact->SetAlign(vcl::alClient);
   fCompact->SetParent(fForm.get());
   fCompactList = MakeList(fCompact);
 }

@@ -44,10 +44,15 @@ class TAnswerLabel : public TLabel {
   }
 };
 
-void Shoot(const char* AWidget, const char* AFile) {
+/// The picture of the top-level window titled ATitle (its object name may be fixed before the form
+/// got its name).
+void Shoot(const char16_t* ATitle, const char* AFile) {
   for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
-  QWidget* top = qttest::FindWidget(AWidget);
-  ASSERT_NE(top, nullptr) << AWidget;
+  QWidget* top = nullptr;
+  const QString title = QString::fromStdU16String(ATitle);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == title) top = w;
+  ASSERT_NE(top, nullptr) << StringToUtf8(ATitle);
   ASSERT_TRUE(top->grab().toImage().save(QString::fromStdString((qttest::ShotDir() / AFile).string())));
 }
 
@@ -99,13 +104,12 @@ TEST_F(QtRollForms, PopupRollFormOverTheBanks) {
   request->GetParams()->GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"08");
   made->InitRequest(request->AsSiteRequest());
   auto* form = new businessui::TRollPopupForm(nullptr);
-  form->SetName(u"RollPopupShot");
   form->InitSite(IPtr<core::IQvSite>(static_cast<core::IQvSite*>(made.get())), u"");
   form->NormalizePosition(TRect{120, 80, 320, 102});
-  form->SetCaption(made->GetCaption());
+  form->SetCaption(u"Banky");
   form->Show();
   EXPECT_EQ(made->List()->ItemIndex(), refhost::BankRows()->FindCode(u"08"));
-  Shoot("RollPopupShot", "qt_roll_popup.png");
+  Shoot(u"Banky", "qt_roll_popup.png");
   form->Free();
 }
 
@@ -133,14 +137,14 @@ TEST_F(QtRollForms, DockedRollAnswersAsynchronously) {
   EXPECT_FALSE(businessui::ShowRollByCLSID(Context(), asking, kBanks, &params, 6, u""));
   businessui::TSiteContainerForm* docked = provider->SlotForm(0);
   ASSERT_NE(docked, nullptr);
-  docked->SetName(u"DockedRollShot");
   docked->SetBounds(480, 40, 460, 360);
-  Shoot("DockedRollShot", "qt_site_container_docked_roll.png");
+  docked->SetCaption(u"Banky (ukotvená roletka)");
+  Shoot(u"Banky (ukotvená roletka)", "qt_site_container_docked_roll.png");
 
   ASSERT_NE(site, nullptr);
   site->Choose(site->List()->ItemIndex());
   EXPECT_EQ(answer->Caption(), u"Banka: 0300  ČSOB (CZ)");
-  Shoot("AskingForm", "qt_roll_answer_1690.png");
+  Shoot(u"Platební příkaz", "qt_roll_answer_1690.png");
   asking->Free();
 }
 
