@@ -7,7 +7,7 @@
 //
 //   auto request = vcl::New<businessui::TQvValidateRequest>();
 //   request->SetParams(&params);                               // a copy
-//   businessui::SiteRequestMessenger().Add(request, siteID, businessui::WM_QV_SITEREQUEST, edit);
+//   businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), siteID, businessui::WM_QV_SITEREQUEST, edit);
 //   ... the site answers ...
 //   businessui::SiteRequestMessenger().Proceed(siteID);       // edit gets message 1690
 //
