@@ -11,6 +11,8 @@
 #include "base/SysUtils.h"
 #include "businessui/MenuMerger.h"
 #include "businessui/QvRollComboEditPopup.h"
+#include "businessui/QvShowRoll.h"
+#include "businessui/SiteRequests.h"
 #include "business/DataProtection.h"
 #include "components/CmplQorva.h"
 #include "components/HelperTComponent.h"
@@ -30,8 +32,10 @@ namespace {
 constexpr char16_t kHidden[] = u"*****";
 constexpr char16_t kDetailsCaption[] = u"Otevřít agendu pro dohledání detailů";
 
+/// The ShowRoll command of the edits: the module's own (the "ShowRoll" of its object container)
+/// unless another is installed.
 TQvShowRollByCLSID& ShowRollHandler() {
-  static TQvShowRollByCLSID handler;
+  static TQvShowRollByCLSID handler = &ShowRollByCLSID;
   return handler;
 }
 
@@ -454,6 +458,12 @@ void TQvCustRollComboEdit::OpenRollForDetails() {
 void TQvCustRollComboEdit::WMValidateRequest(vcl::TMessage& M) {
   fInAsyncRequest = false;
   M.Result = 0;
+  // The answer of a roll docked for this edit: an accepted choice is taken like one made modally.
+  const vcl::IPtr<core::IQvValidateRequest> request = ValidateRequestOf(M);
+  if (request && request->GetResult()) {
+    ProcessValidateResult(dynsql::vkList, request->GetParams(), true);
+    AdmitChange(true);
+  }
 }
 
 // ---- the connected control -------------------------------------------------------------------------

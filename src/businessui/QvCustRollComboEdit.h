@@ -26,6 +26,7 @@
 
 #include "businessui/QvCustComboEdit.h"
 #include "businessui/QvRollComboEditPopup.h"
+#include "businessui/SiteRequests.h"
 #include "core/Params.h"
 #include "dynsql/RollInterfaces.h"
 #include "ui/ExtCtrls.h"
@@ -62,8 +63,6 @@ using TQvShowRollByCLSID =
 /// Installs the ShowRoll command the code-list edits call (empty: none); returns the one before.
 TQvShowRollByCLSID SetRollComboEditShowRoll(TQvShowRollByCLSID AHandler);
 
-/// The message of an answered site request (wParam: the request).
-constexpr vcl::Cardinal WM_QV_VALIDATEREQUEST = vcl::WM_USER + 666;
 
 class TQvCustRollComboEdit : public TQvCustComboEdit {
   VCL_CLASS(TQvCustRollComboEdit, TQvCustComboEdit)
@@ -71,7 +70,7 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
                        {vcl::WM_PASTE, &TQvCustRollComboEdit::WMPaste},
                        {vcl::WM_CONTEXTMENU, &TQvCustRollComboEdit::WMContextMenu},
                        {vcl::EM_SETREADONLY, &TQvCustRollComboEdit::EMSetReadOnly},
-                       {WM_QV_VALIDATEREQUEST, &TQvCustRollComboEdit::WMValidateRequest})
+                       {WM_QV_SITEREQUEST, &TQvCustRollComboEdit::WMValidateRequest})
  public:
   /// TextField "Code", no roll yet, suggestions on.
   explicit TQvCustRollComboEdit(vcl::TComponent* AOwner = nullptr);

@@ -333,18 +333,30 @@ struct IQvCompanyCache : vcl::IInterface {
 struct IQvSiteContainer;
 struct IQvSiteContainerProvider;
 
-/// A request carried to a site (picked values coming back); its operations are declared with the
-/// sites.
+/// A request carried to a site: a control asks, the site answers later (picked values coming back).
 struct IQvSiteRequest : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{6845BE60-FE47-11D2-A0FC-006008ABDC8E}");
+  /// srsWaiting until answered or cancelled.
+  virtual TQvSiteRequestStatus GetStatus() = 0;
+  /// srsWaiting becomes srsAnswered; any other status stays.
+  virtual void Answer() = 0;
+  /// The status becomes srsCanceled, whatever it was.
+  virtual void Cancel() = 0;
 
  protected:
   ~IQvSiteRequest() = default;
 };
 
-/// A request that validates a value; its operations are declared with the rolls.
-struct IQvValidateRequest : vcl::IInterface {
+/// A request that validates a value: the parameter tree going to the site and coming back, and the
+/// site's verdict.
+struct IQvValidateRequest : IQvSiteRequest {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{03B9FFC0-FE91-11D2-B36B-CEBBA0936994}");
+  /// The request's own tree; owned by the request.
+  virtual TQvParameters* GetParams() = 0;
+  /// Replaces the request's tree by a copy of AParams (nil empties it); AParams stays the caller's.
+  virtual void SetParams(const TQvParameters* AParams) = 0;
+  virtual bool GetResult() = 0;
+  virtual void SetResult(bool AValue) = 0;
 
  protected:
   ~IQvValidateRequest() = default;
@@ -433,6 +445,43 @@ struct IQvRollSite : vcl::IInterface {
  protected:
   ~IQvRollSite() = default;
 };
+
+/// The services a context keeps under keys: the entry under a key (an interface), nil when the context
+/// has none. The hosting application fills it; the platform only asks.
+struct IQvContextServices : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{CFEBCB58-8F27-4E41-B6A6-E5D5789E5C2F}");
+  virtual vcl::IPtr<vcl::IInterface> GetService(const vcl::TGUID& AKey) = 0;
+
+ protected:
+  ~IQvContextServices() = default;
+};
+
+/// The key of the active-site service among a context's services.
+inline constexpr vcl::TGUID CQvActiveSiteServiceKey = vcl::GuidOf("{C01BD841-03C4-11D3-A0FC-006008ABDC8E}");
+/// The key of the site-container provider among a context's services; a context has an entry here
+/// when its sites are docked (modeless), none when they are shown in modal forms.
+inline constexpr vcl::TGUID CQvSiteContainerProviderKey = vcl::GuidOf("{C01BD842-03C4-11D3-A0FC-006008ABDC8E}");
+
+/// The active-site service: which site is asking now.
+struct IQvActiveSiteService : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{C01BD840-03C4-11D3-A0FC-006008ABDC8E}");
+  /// The identifier of the active site; the null GUID when none is active.
+  virtual vcl::TGUID GetActiveSiteID() = 0;
+
+ protected:
+  ~IQvActiveSiteService() = default;
+};
+
+/// The context's service under AKey as interface I: nil when the context has no service list, no
+/// entry under the key, or an entry that does not answer I.
+template <class I>
+vcl::IPtr<I> ContextService(const vcl::IPtr<IQvContext>& AContext, const vcl::TGUID& AKey) {
+  vcl::IPtr<IQvContextServices> services;
+  vcl::IPtr<I> result;
+  if (AContext && vcl::Supports(AContext.get(), services))
+    if (vcl::IPtr<vcl::IInterface> entry = services->GetService(AKey)) vcl::Supports(entry.get(), result);
+  return result;
+}
 
 // ---- functions ----
 

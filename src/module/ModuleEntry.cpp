@@ -24,8 +24,11 @@
 #include "business/Objects.h"
 #include "business/Operations.h"
 #include "businessui/CtlFunc.h"
+#include "businessui/DefRollObj.h"
 #include "businessui/MenuMerger.h"
 #include "businessui/QvCustRollComboEdit.h"
+#include "businessui/QvShowRoll.h"
+#include "businessui/SiteRequests.h"
 #include "components/WaitWinForm.h"
 #include "core/BusinessConstants.h"
 #include "core/MixFunc.h"
@@ -139,6 +142,12 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uMenuMerger", &businessui::InitializeMenuMergerUnit, &businessui::FinalizeMenuMergerUnit},
     {u"uQvCustRollComboEdit", &businessui::InitializeQvCustRollComboEditUnit,
      &businessui::FinalizeQvCustRollComboEditUnit},
+    // The site requests' messenger, the module's object container with the ShowRoll command, and
+    // the roll descriptor's persistent class.
+    {u"uSiteRequestMessanger", &businessui::InitializeSiteRequestMessangerUnit,
+     &businessui::FinalizeSiteRequestMessangerUnit},
+    {u"uQvShowRoll", &businessui::InitializeQvShowRollUnit, &businessui::FinalizeQvShowRollUnit},
+    {u"uDefRollObj", &businessui::InitializeDefRollObjUnit, &businessui::FinalizeDefRollObjUnit},
     // The driver's units; the bank unit, last, creates the module's driver object.
     {u"aConsts", &hbd::InitializeConstsUnit, &hbd::FinalizeConstsUnit},
     {u"uHBD", &hbd::InitializeHBDUnit, &hbd::FinalizeHBDUnit},

@@ -1,0 +1,280 @@
+#include "businessui/SiteContainerForm.h"
+
+#include "base/ScopeGuard.h"
+#include "business/ObjectSpaces.h"
+#include "businessui/CtlFunc.h"
+#include "components/QCLControls.h"
+#include "components/QvMainMenu.h"
+#include "core/Params.h"
+#include "core/QvError.h"
+#include "runtime/QRLGuid.h"
+#include "ui/Menus.h"
+#include "ui/WindowHandles.h"
+
+namespace businessui {
+
+namespace {
+
+/// The site's context, when it offers one.
+vcl::IPtr<core::IQvContext> ContextOf(const vcl::IPtr<core::IQvSite>& ASite) {
+  vcl::IPtr<core::IQvContextualObject> contextual;
+  if (ASite && vcl::Supports(ASite.get(), contextual)) return contextual->GetContext();
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- the container ----
+
+TQvFormSiteContainer::TQvFormSiteContainer(TSiteContainerForm* AForm)
+    : fForm(AForm),
+      fMenu(new TQvMenuContainerPin(AForm->mnuMenu)),
+      fPanel(new TQvControlContainerPin(AForm->pnPanel)),
+      fStatusbar(new TQvControlContainerPin(AForm->pnStatusbar)) {
+  SetPins({fMenu, fPanel, fStatusbar});
+}
+
+TQvFormSiteContainer::~TQvFormSiteContainer() {
+  try {
+    SetSite(nullptr);  // while this class's unlink still runs
+  } catch (...) {      // destroying never raises out of the unlink
+  }
+}
+
+void TQvFormSiteContainer::PlaceSiteComponent(vcl::Integer AKind, vcl::TComponent* AComponent) {
+  switch (AKind) {
+    case 0: fMenu->SetMenu(dynamic_cast<vcl::TMenu*>(AComponent)); break;
+    case 1: fPanel->SetControl(dynamic_cast<vcl::TControl*>(AComponent)); break;
+    case 2: fStatusbar->SetControl(dynamic_cast<vcl::TControl*>(AComponent)); break;
+    default: break;
+  }
+}
+
+void TQvFormSiteContainer::AfterLink() {
+  TQvCustomSiteContainer::AfterLink();
+  if (fForm) fForm->ContainerLinked(this);
+}
+
+void TQvFormSiteContainer::BeforeUnlink() {
+  if (fForm) fForm->ContainerUnlinked(this);
+  TQvCustomSiteContainer::BeforeUnlink();
+}
+
+void TQvFormSiteContainer::BeforePinsSwitch() {
+  if (!fForm) return;
+  vcl::TControl* bar = fStatusbar->Control();
+  // The pins switch to the state just set: a status bar shows only while the container is visible.
+  fForm->pnStatusbar->SetHeight(Visible() && bar ? bar->Height() : 0);
+}
+
+vcl::TWinControl* TQvFormSiteContainer::GetFocusedControl() { return fForm ? fForm->ActiveControl() : nullptr; }
+
+vcl::TControl* TQvFormSiteContainer::FindControl(const vcl::String& AName, vcl::TClass AClass) {
+  return fForm ? FindControlByName(fForm, AName, AClass) : nullptr;
+}
+
+vcl::TMenuItem* TQvFormSiteContainer::MenuItemByName(const vcl::String& AName) {
+  if (!Visible() && fMenu->Menu())
+    if (auto* item = FindMenuItemByName(AName, fMenu->Menu()->Items())) return item;
+  return fForm ? FindMenuItemByName(AName, fForm->mnuMenu->Items()) : nullptr;
+}
+
+void TQvFormSiteContainer::PostNotify(vcl::Integer ACode) {
+  if (fForm) vcl::PostMessage(fForm->Handle(), WM_QVSITENOTIFY, static_cast<vcl::WPARAM>(ACode), 0);
+}
+
+void TQvFormSiteContainer::UpdateContainer() {
+  if (fForm && fSite) fForm->fHelpContext = fSite->GetHelpContext();
+}
+
+void TQvFormSiteContainer::Freeze(const vcl::String& AUserCaption, const std::function<void()>& AUserEvent) {
+  (void)AUserCaption;
+  (void)AUserEvent;
+  if (fFrozen) throw core::QvError(4700, u"SiteContainerAlreadyFrozen", core::esSerious);
+  fFrozen = true;
+  if (!fForm) return;
+  fFormHostDockSiteEnabled = fForm->Enabled();
+  fForm->SetEnabled(false);
+  fPanelHostControlEnabled = fForm->pnPanel->Enabled();
+  fForm->pnPanel->SetEnabled(false);
+  fStatusbarHostControlEnabled = fForm->pnStatusbar->Enabled();
+  fForm->pnStatusbar->SetEnabled(false);
+}
+
+void TQvFormSiteContainer::UnFreeze() {
+  if (fForm) {
+    fForm->SetEnabled(fFormHostDockSiteEnabled);
+    fForm->pnPanel->SetEnabled(fPanelHostControlEnabled);
+    fForm->pnStatusbar->SetEnabled(fStatusbarHostControlEnabled);
+  }
+  fFrozen = false;
+}
+
+// ---- the form ----
+
+TSiteContainerForm::TSiteContainerForm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+  SetCaption(u"SiteContainerForm");
+  SetClientSize(366, 309);
+  SetKeyPreview(true);
+  mnuMenu = new qcl::TQvMainMenu(this);
+  mnuMenu->SetName(u"mnuMenu");
+  pnStatusbar = new qcl::TQvPanel(this);
+  pnStatusbar->SetName(u"pnStatusbar");
+  pnStatusbar->SetCaption(u"");
+  pnStatusbar->SetHeight(19);
+  pnStatusbar->SetAlign(vcl::alBottom);
+  pnStatusbar->SetParent(this);
+  pnPanel = new qcl::TQvPanel(this);
+  pnPanel->SetName(u"pnPanel");
+  pnPanel->SetCaption(u"");
+  pnPanel->SetAlign(vcl::alClient);
+  pnPanel->SetParent(this);
+  OnCloseQuery = vcl::TCloseQueryEvent(this, &TSiteContainerForm::FormCloseQuery);
+  OnKeyDown = vcl::TKeyEvent(this, &TSiteContainerForm::FormKeyDown);
+  OnKeyUp = vcl::TKeyEvent(this, &TSiteContainerForm::FormKeyUp);
+  OnKeyPress = vcl::TKeyPressEvent(this, &TSiteContainerForm::FormKeyPress);
+  OnHide = vcl::TNotifyEvent(this, &TSiteContainerForm::FormHide);
+}
+
+TSiteContainerForm::~TSiteContainerForm() { ReleaseContainer(); }
+
+void TSiteContainerForm::DestroyingStarted() noexcept {
+  ReleaseContainer();  // while the hosts still live
+  vcl::TForm::DestroyingStarted();
+}
+
+void TSiteContainerForm::ReleaseContainer() noexcept {
+  if (!fContainer) return;
+  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(fContainer));
+  try {
+    fContainer->CloseSite();
+  } catch (...) {  // a form being freed raises nothing
+  }
+  if (fContainer) {
+    // the site did not let go: the container stays alive with it, without this form
+    fContainer->fForm = nullptr;
+    fContainer = nullptr;
+  }
+}
+
+void TSiteContainerForm::InitSite(const vcl::IPtr<core::IQvSite>& ASite, const vcl::String& ASiteCommand) {
+  if (fContainer) fContainer->SetSite(nullptr);
+  vcl::IPtr<core::IQvSiteContainer> container = CreateContainer();
+  fSiteCommand = ASiteCommand;
+  ASite->SetContainer(container);
+}
+
+vcl::IPtr<core::IQvSiteContainer> TSiteContainerForm::CreateContainer() {
+  return vcl::New<TQvFormSiteContainer>(this);
+}
+
+void TSiteContainerForm::ContainerLinked(TQvFormSiteContainer* AContainer) {
+  fContainer = AContainer;
+  LoadProperties();
+}
+
+void TSiteContainerForm::ContainerUnlinked(TQvFormSiteContainer* AContainer) {
+  (void)AContainer;
+  SaveProperties();
+  fContainer = nullptr;
+  if (!fClosing) Close();
+}
+
+vcl::String TSiteContainerForm::GetPropertiesKey() {
+  vcl::TGUID clsid{};
+  vcl::IPtr<qrl::IQvCOMObject> com;
+  if (fContainer && fContainer->GetSite() && vcl::Supports(fContainer->GetSite().get(), com)) clsid = com->GetCOMCLSID();
+  return GetPropertiesName() + u"\\" + qrl::QRLGuid::Pack(clsid);
+}
+
+vcl::IPtr<core::IQvCompanyCache> TSiteContainerForm::CompanyCache() {
+  if (!fContainer) return nullptr;
+  vcl::IPtr<core::IQvContext> context = ContextOf(fContainer->GetSite());
+  return context ? context->GetCompanyCache() : nullptr;
+}
+
+void TSiteContainerForm::LoadProperties() {
+  core::TQvParameters params;
+  if (auto cache = CompanyCache()) cache->LoadProperties(GetPropertiesKey(), &params);
+  PropertiesLoaded(&params);
+}
+
+void TSiteContainerForm::SaveProperties() {
+  core::TQvParameters params;
+  PropertiesSaving(&params);
+  if (!fContainer) return;
+  if (auto cache = CompanyCache()) cache->SaveProperties(GetPropertiesKey(), &params);
+}
+
+void TSiteContainerForm::DoShow() {
+  vcl::TForm::DoShow();
+  if (!fContainer) return;
+  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(fContainer));
+  fContainer->SetVisible(true);
+  if (vcl::IPtr<core::IQvSite> site = fContainer->GetSite()) {
+    site->ApplySiteCommand(fSiteCommand);
+    site->OpenDone();
+  }
+  if (fContainer) fContainer->SetFocused(true);
+}
+
+void TSiteContainerForm::FormHide(vcl::TObject* Sender) {
+  (void)Sender;
+  if (!fContainer || fContainer->GetFrozen()) return;
+  fContainer->SetFocused(false);
+  fContainer->SetVisible(false);
+}
+
+void TSiteContainerForm::FormCloseQuery(vcl::TObject* Sender, bool& CanClose) {
+  (void)Sender;
+  if (fClosing) return;
+  fClosing = true;
+  vcl::TScopeExit done([this] { fClosing = false; });
+  if (!fContainer) return;
+  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(fContainer));
+  CanClose = fContainer->CanCloseSiteNow();
+  if (CanClose) fContainer->CloseSite();
+}
+
+vcl::IPtr<business::IQvWindowEvents> TSiteContainerForm::SiteInput() {
+  vcl::IPtr<business::IQvWindowEvents> events;
+  if (fContainer && !fContainer->GetFrozen())
+    if (auto site = fContainer->GetSite()) vcl::Supports(site.get(), events);
+  return events;
+}
+
+void TSiteContainerForm::FormKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift) {
+  (void)Sender;
+  if (auto events = SiteInput()) events->KeyDown(Key, static_cast<business::TQvShiftState>(Shift));
+}
+
+void TSiteContainerForm::FormKeyUp(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift) {
+  (void)Sender;
+  auto events = SiteInput();
+  if (!events) return;
+  vcl::TCustomForm* mainForm = vcl::Application()->MainForm();
+  if (mainForm && mainForm != this && mainForm->OnKeyUp) mainForm->OnKeyUp(mainForm, Key, Shift);
+  events->KeyUp(Key, static_cast<business::TQvShiftState>(Shift));
+}
+
+void TSiteContainerForm::FormKeyPress(vcl::TObject* Sender, vcl::Char& Key) {
+  (void)Sender;
+  if (auto events = SiteInput()) events->KeyPress(Key);
+}
+
+void TSiteContainerForm::WMSiteNotify(vcl::TMessage& M) {
+  if (M.WParam == 1) Close();
+}
+
+void TSiteContainerForm::WMRedrawAll(vcl::TMessage& M) {
+  (void)M;
+  if (HandleAllocated()) vcl::InvalidateRect(Handle(), nullptr, true);
+  Invalidate();
+}
+
+void TSiteContainerForm::WMHelp(vcl::TMessage& M) {
+  if (fContainer && fContainer->GetFrozen()) return;
+  Inherited<vcl::TForm>(M);
+}
+
+}  // namespace businessui

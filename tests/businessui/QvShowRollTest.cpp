@@ -1,0 +1,292 @@
+// The ShowRoll command over a scripted site: which forms the passes open (compact, detailed, or the
+// site docked), how a waiting request leads to the next pass, what comes back into the caller's
+// parameters, when a cached site is reused, and a failed docking that closes the site and takes its
+// request back out of the messenger.
+#include "businessui/QvShowRoll.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SiteFixture.h"
+#include "SiteTestSupport.h"
+#include "businessui/RollForms.h"
+#include "businessui/SiteRequests.h"
+#include "core/Params.h"
+
+namespace {
+
+using businessui::TRollForm;
+using businessui::TRollPopupForm;
+using sitetest::TCallLog;
+using sitetest::TScriptedRoll;
+using sitetest::TScriptedSite;
+using sitetest::TSiteContext;
+
+const vcl::TGUID kAskingSite = vcl::GuidOf("{3C7D1E55-9A0B-4C2D-8E1F-5A6B7C8D9E0F}");
+
+/// Answers a fixed active site.
+class TActiveSite : public vcl::TInterfacedObject, public core::IQvActiveSiteService {
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvActiveSiteService)
+ public:
+  vcl::TGUID GetActiveSiteID() override { return kAskingSite; }
+};
+
+/// Docks a site into a site-container form of its own.
+class TProvider : public vcl::TInterfacedObject, public core::IQvSiteContainerProvider {
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvSiteContainerProvider)
+ public:
+  explicit TProvider(TCallLog& ALog) : fLog(ALog) {}
+  ~TProvider() override { delete fForm; }
+  void PushSite(const vcl::IPtr<core::IQvSite>& ASite) override { Dock("Provider.PushSite", ASite); }
+  void PinSite(const vcl::IPtr<core::IQvSite>& ASite) override { Dock("Provider.PinSite", ASite); }
+  void Dock(const char* ACall, const vcl::IPtr<core::IQvSite>& ASite) {
+    fLog.Add(ACall);
+    delete fForm;
+    fForm = new businessui::TSiteContainerForm(nullptr);
+    fForm->InitSite(ASite, u"");
+  }
+  TCallLog& fLog;
+  businessui::TSiteContainerForm* fForm = nullptr;
+};
+
+/// Something else kept under the provider's key (a context's modeless marker, say).
+class TNotAProvider : public vcl::TInterfacedObject {};
+
+/// What the site does in one modal pass: a answer, k cancel, w leave waiting, c switch to compact and
+/// wait, d switch to detailed and wait, x ask for the site command "next" and wait.
+class TScriptedShowRoll : public businessui::TQvShowRoll {
+ public:
+  TScriptedShowRoll(TScriptedSite* const& ASite, std::string AScript, std::string& AForms)
+      : fSite(ASite), fScript(std::move(AScript)), fForms(AForms) {}
+
+ protected:
+  void ShowFormModal(TRollForm* AForm, vcl::TCustomForm*, const vcl::IPtr<core::IQvValidateRequest>& ARequest) override {
+    fForms += dynamic_cast<TRollPopupForm*>(AForm) ? 'P' : 'D';
+    AForm->Show();
+    const char step = fPass < fScript.size() ? fScript[fPass] : 'a';
+    ++fPass;
+    switch (step) {
+      case 'a': fSite->AnswerWith(u"0800", u"Česká spořitelna"); break;
+      case 'k': ARequest->Cancel(); break;
+      case 'c': fSite->fDetailed = false; break;
+      case 'd': fSite->fDetailed = true; break;
+      case 'x': ARequest->GetParams()->GetOrCreateParam(core::dtString, u"_ExtendSiteCommand")->SetAsString(u"next"); break;
+      default: break;
+    }
+    AForm->Hide();
+  }
+  TScriptedSite* const& fSite;
+  std::string fScript;
+  std::string& fForms;
+  std::size_t fPass = 0;
+};
+
+struct PassCase {
+  const char* name;
+  bool detailed;       // "_Detailed"
+  bool asyncObject;    // "_AsyncRequestObject" given
+  bool activeSite;     // the context knows the asking site
+  bool provider;       // the context offers a site-container provider
+  const char* script;  // per modal pass
+  const char* forms;   // P compact, D detailed, per pass; empty when docked
+  bool result;
+  const char* dockCall;  // the provider's call, when docked
+};
+
+class ShowRollPasses : public sitetest::SiteFixture, public ::testing::WithParamInterface<PassCase> {
+ protected:
+  TCallLog log;
+  vcl::IPtr<TSiteContext> context = vcl::New<TSiteContext>();
+  vcl::IPtr<TScriptedRoll> roll = vcl::New<TScriptedRoll>(log);
+  TScriptedSite* site = nullptr;
+  vcl::IPtr<TProvider> provider = vcl::New<TProvider>(log);
+  std::string forms;
+  vcl::TComponent asker{nullptr};
+
+  void Arrange(const std::string& AScript) {
+    context->fMakeSite = [this] {
+      auto made = vcl::New<TScriptedSite>(log);
+      made->fContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get()));
+      site = made.get();
+      return vcl::IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
+    };
+    businessui::ModuleIOC().Exchange(u"ShowRoll", [this, AScript] {
+      return vcl::IPtr<vcl::IInterface>(
+          static_cast<businessui::IQvShowRoll*>(vcl::New<TScriptedShowRoll>(site, AScript, forms).get()));
+    });
+  }
+  bool Run(core::TQvParameters& AParams) {
+    return businessui::ShowRoll(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get())), nullptr,
+                                vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get())), &AParams, u"");
+  }
+  void TearDown() override {
+    context->fServices.clear();  // the provider's form lets its site go (back to the roll)
+    context->fRoll = nullptr;
+    provider = nullptr;
+    roll->fSite = nullptr;
+    sitetest::SiteFixture::TearDown();
+  }
+};
+
+TEST_P(ShowRollPasses, Table) {
+  const PassCase& c = GetParam();
+  Arrange(c.script);
+  if (c.activeSite) context->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
+  if (c.provider) context->SetService(core::CQvSiteContainerProviderKey, provider);
+  core::TQvParameters params;
+  params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(c.detailed);
+  if (c.asyncObject) params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+  const bool result = Run(params);
+  EXPECT_EQ(forms, c.forms);
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(params.ParamAsInteger(u"_RollMask", 0), 6);
+  const bool docked = *c.dockCall != 0;
+  EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAskingSite), docked ? 1 : 0);
+  EXPECT_EQ(params.ParamAsBoolean(u"_AsyncRequest", false), docked);
+  if (docked) {
+    EXPECT_TRUE(log.Has(c.dockCall));
+    EXPECT_TRUE(log.Has("Site.BeginDocking"));
+    EXPECT_TRUE(log.Has("Site.EndDocking"));
+    ASSERT_TRUE(site->fContainer);
+    vcl::IPtr<dynsql::IQvRollKeeper> keeper;
+    ASSERT_TRUE(vcl::Supports(site->fContainer.get(), keeper));
+    EXPECT_EQ(keeper->GetRoll().get(), static_cast<dynsql::IQvRoll*>(roll.get())) << "the container keeps the roll";
+  } else {
+    EXPECT_FALSE(log.Has("Provider.PushSite"));
+    EXPECT_FALSE(log.Has("Provider.PinSite"));
+  }
+  EXPECT_EQ(context->fSitesMade, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ShowRollPasses,
+    ::testing::Values(
+        PassCase{"CompactAnswered", false, false, false, false, "a", "P", true, ""},
+        PassCase{"CompactCancelled", false, false, false, false, "k", "P", false, ""},
+        PassCase{"DetailedWithoutAsyncObjectStaysModal", true, false, true, true, "a", "D", true, ""},
+        PassCase{"NoActiveSiteNoDocking", true, true, false, true, "a", "D", true, ""},
+        PassCase{"NoProviderNoDocking", true, true, true, false, "a", "D", true, ""},
+        PassCase{"DetailOnlyInTheFirstPass", true, false, false, false, "ca", "DP", true, ""},
+        PassCase{"WaitingOpensTheNextPass", false, false, false, false, "wdwk", "PPDD", false, ""},
+        PassCase{"Docked", true, true, true, true, "", "", false, "Provider.PushSite"}),
+    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+class ShowRollCommand : public ShowRollPasses {};
+
+TEST_F(ShowRollCommand, DockingInTheOtherSlotOrWithoutDecision) {
+  struct Row {
+    bool otherSlot, withoutDecision;
+    const char* dockCall;
+    const char* modeCall;
+  } rows[] = {{false, false, "Provider.PushSite", "Site.StartAsyncMode"},
+              {true, false, "Provider.PinSite", "Site.StartAsyncMode"},
+              {false, true, "Provider.PushSite", "Site.SetRolled(0)"}};
+  context->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
+  context->SetService(core::CQvSiteContainerProviderKey, provider);
+  Arrange("");
+  for (const Row& row : rows) {
+    log.fCalls.clear();
+    roll->fSite = nullptr;
+    core::TQvParameters params;
+    params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
+    params.GetOrCreateParam(core::dtBoolean, u"_InOtherSlot")->SetAsBoolean(row.otherSlot);
+    params.GetOrCreateParam(core::dtBoolean, u"_WithoutDecision")->SetAsBoolean(row.withoutDecision);
+    params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+    EXPECT_FALSE(Run(params));
+    EXPECT_TRUE(log.Has(row.dockCall)) << row.dockCall;
+    EXPECT_TRUE(log.Has(row.modeCall)) << row.modeCall;
+    businessui::SiteRequestMessenger().Cancel(kAskingSite);
+  }
+}
+
+TEST_F(ShowRollCommand, TheExtendedSiteCommandServesOnlyTheFollowingPasses) {
+  Arrange("xwa");
+  core::TQvParameters params;
+  businessui::ShowRoll(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get())), nullptr,
+                       vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get())), &params, u"first");
+  EXPECT_EQ(forms, "PPP");
+  std::vector<std::string> applied;
+  for (const auto& c : log.fCalls)
+    if (c.rfind("Site.ApplySiteCommand", 0) == 0) applied.push_back(c);
+  ASSERT_EQ(applied.size(), 3u);
+  EXPECT_EQ(applied[0], "Site.ApplySiteCommand(first)");
+  EXPECT_EQ(applied[1], "Site.ApplySiteCommand(next)");
+  EXPECT_EQ(applied[2], "Site.ApplySiteCommand(next)");
+}
+
+TEST_F(ShowRollCommand, TheCallersParametersComeBackAsTheRequestHasThem) {
+  Arrange("a");
+  core::TQvParameters params;
+  params.GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"08");
+  params.GetOrCreateParam(core::dtString, u"Mine")->SetAsString(u"kept");
+  EXPECT_TRUE(Run(params));
+  EXPECT_EQ(params.ParamAsString(u"_ID", u""), u"0800");
+  EXPECT_EQ(params.ParamAsString(u"_Text", u""), u"Česká spořitelna");
+  EXPECT_EQ(params.ParamAsString(u"Mine", u""), u"kept");
+  EXPECT_EQ(params.ParamAsInteger(u"_RollMask", 0), 6);
+  EXPECT_TRUE(site->fRequest->GetParams()->IsSame(&params, core::ckBasic));
+}
+
+TEST_F(ShowRollCommand, ACachedSiteIsReusedUnlessDetailIsAskedOfAnAsynchronousOne) {
+  struct Row {
+    bool async, detailed;
+    int sitesMade;
+  } rows[] = {{false, false, 0}, {false, true, 0}, {true, false, 0}, {true, true, 1}};
+  Arrange("");
+  for (const Row& row : rows) {
+    auto cached = vcl::New<TScriptedSite>(log);
+    cached->fAsync = row.async;
+    site = cached.get();
+    roll->fSite = vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(cached.get()));
+    context->fSitesMade = 0;
+    core::TQvParameters params;
+    params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(row.detailed);
+    Run(params);
+    EXPECT_EQ(context->fSitesMade, row.sitesMade) << row.async << row.detailed;
+    Pump();
+  }
+}
+
+TEST_F(ShowRollCommand, AFailedDockingClosesTheSiteAndWithdrawsItsRequest) {
+  context->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
+  context->SetService(core::CQvSiteContainerProviderKey, provider);
+  Arrange("");
+  context->fMakeSite = [this] {
+    auto made = vcl::New<TScriptedSite>(log);
+    made->fFailApply = true;
+    site = made.get();
+    return vcl::IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
+  };
+  core::TQvParameters params;
+  params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
+  params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+  EXPECT_THROW(Run(params), vcl::Exception);
+  EXPECT_FALSE(params.ParamAsBoolean(u"_AsyncRequest", true));
+  EXPECT_TRUE(log.Has("Site.Close"));
+  EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAskingSite), 0) << "nobody will answer it";
+}
+
+TEST_F(ShowRollCommand, AnEntryUnderTheProvidersKeyThatIsNoProviderShowsTheRollModally) {
+  context->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
+  context->SetService(core::CQvSiteContainerProviderKey, vcl::New<TNotAProvider>());
+  Arrange("a");
+  core::TQvParameters params;
+  params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
+  params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+  EXPECT_TRUE(Run(params));
+  EXPECT_EQ(forms, "D");
+}
+
+TEST_F(ShowRollCommand, ByClassIdentifierAsksTheContextsRollFactory) {
+  Arrange("a");
+  context->fRoll = vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get()));
+  const vcl::TGUID banks = vcl::GuidOf("{11112222-3333-4444-5555-666677778888}");
+  core::TQvParameters params;
+  EXPECT_TRUE(businessui::ShowRollByCLSID(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get())),
+                                          nullptr, banks, &params, 6, u""));
+  EXPECT_EQ(context->fRollAsked, banks);
+  EXPECT_EQ(context->fMaskAsked, 6);
+}
+
+}  // namespace

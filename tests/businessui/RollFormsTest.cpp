@@ -1,0 +1,133 @@
+// The roll forms: their layouts (what each stores, under which key, the defaults without one), their
+// minimum sizes, placement tracking that a resize during loading cannot spoil, and the wait board
+// they take while active and give back when they close.
+#include "businessui/RollForms.h"
+
+#include <gtest/gtest.h>
+
+#include "SiteFixture.h"
+#include "SiteTestSupport.h"
+#include "components/WaitWinBoards.h"
+#include "core/Params.h"
+#include "core/QCLServices.h"
+#include "runtime/QRLGuid.h"
+
+namespace {
+
+using businessui::TRollForm;
+using businessui::TRollPopupForm;
+using sitetest::TCallLog;
+using sitetest::TScriptedSite;
+
+class RollForms : public sitetest::SiteFixture {
+ protected:
+  TCallLog log;
+  vcl::IPtr<sitetest::TMemoryCompanyCache> cache = vcl::New<sitetest::TMemoryCompanyCache>();
+  vcl::IPtr<qorvatest::TContextDouble> context = vcl::New<qorvatest::TContextDouble>();
+  vcl::IPtr<TScriptedSite> site = vcl::New<TScriptedSite>(log);
+  TRollForm* form = nullptr;
+
+  void SetUp() override {
+    sitetest::SiteFixture::SetUp();
+    context->fCompany = vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get()));
+    site->fContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get()));
+  }
+  void TearDown() override {
+    if (form) form->Free();
+    sitetest::SiteFixture::TearDown();
+  }
+  template <class F>
+  F* Open() {
+    auto* made = new F(nullptr);
+    form = made;
+    made->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get())), u"");
+    return made;
+  }
+  vcl::String Key(const char16_t* AName) { return vcl::String(AName) + u"\\" + qrl::QRLGuid::Pack(site->fClassID); }
+  /// Closes the form's site, which saves the layout.
+  void CloseSite() {
+    form->Container()->CloseSite();
+    Pump();
+  }
+};
+
+TEST_F(RollForms, WithoutALayoutTheDetailedFormIsCentredAtItsDefaultSize) {
+  auto* f = Open<TRollForm>();
+  EXPECT_EQ(cache->fLoads.back(), Key(u"RollFormContainers"));
+  EXPECT_EQ(f->PlacementWidth(), 600);
+  EXPECT_EQ(f->PlacementHeight(), 400);
+  EXPECT_EQ(f->PlacementLeft(), (vcl::Screen()->Width() - 600) / 2);
+  EXPECT_EQ(f->PlacementTop(), (vcl::Screen()->Height() - 400) / 2);
+  EXPECT_EQ(f->PlacementState(), 1);
+  EXPECT_EQ(f->Constraints()->MinWidth(), 900);
+  EXPECT_EQ(f->Constraints()->MinHeight(), 550);
+}
+
+TEST_F(RollForms, WithoutALayoutThePopupTakesTheSitesCompactSize) {
+  auto* f = Open<TRollPopupForm>();
+  EXPECT_EQ(cache->fLoads.back(), Key(u"RollPopupContainers"));
+  EXPECT_EQ(f->PlacementWidth(), 420);
+  EXPECT_EQ(f->PlacementHeight(), 310);
+  EXPECT_EQ(f->Constraints()->MinWidth(), 400);
+  EXPECT_EQ(f->Constraints()->MinHeight(), 300);
+  f->Show();
+  EXPECT_EQ(site->fCompact->Parent(), f->pnPanel) << "only the compact panel is pinned";
+  EXPECT_NE(site->fPanel->Parent(), f->pnPanel);
+}
+
+TEST_F(RollForms, EachFormStoresItsOwnValues) {
+  struct Row {
+    bool popup;
+    const char16_t* name;
+    std::vector<const char16_t*> stored;
+  } rows[] = {
+      {false, u"RollFormContainers", {u"LargeWidth", u"LargeHeight", u"LargeLeft", u"LargeTop", u"LargeState"}},
+      {true, u"RollPopupContainers", {u"SmallWidth", u"SmallHeight"}},
+  };
+  for (const Row& row : rows) {
+    auto* f = row.popup ? static_cast<TRollForm*>(Open<TRollPopupForm>()) : Open<TRollForm>();
+    f->Show();
+    f->SetBounds(f->Left(), f->Top(), 950, 640);
+    CloseSite();
+    auto stored = cache->fStored.find(Key(row.name));
+    ASSERT_NE(stored, cache->fStored.end());
+    EXPECT_EQ(stored->second->Count(), static_cast<vcl::Integer>(row.stored.size()));
+    for (const char16_t* name : row.stored) EXPECT_NE(stored->second->ParamByName(name), nullptr);
+    EXPECT_EQ(stored->second->ParamAsInteger(row.popup ? u"SmallWidth" : u"LargeWidth", 0), 950);
+    form->Free();
+    form = nullptr;
+    site = vcl::New<TScriptedSite>(log);
+    site->fContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get()));
+  }
+}
+
+TEST_F(RollForms, AResizeWhileLoadingKeepsTheLoadedPlacement) {
+  auto stored = std::make_unique<core::TQvParameters>();
+  stored->GetOrCreateParam(core::dtInteger, u"LargeWidth")->SetAsInteger(1000);
+  stored->GetOrCreateParam(core::dtInteger, u"LargeHeight")->SetAsInteger(700);
+  cache->fStored[Key(u"RollFormContainers")] = std::move(stored);
+  auto* f = Open<TRollForm>();
+  EXPECT_TRUE(f->Loading());
+  f->SetBounds(0, 0, 920, 560);  // before the form shows
+  EXPECT_EQ(f->PlacementWidth(), 1000);
+  f->Show();
+  EXPECT_FALSE(f->Loading());
+  EXPECT_EQ(f->Width(), 1000);
+  f->SetBounds(f->Left(), f->Top(), 980, 600);
+  EXPECT_EQ(f->PlacementWidth(), 980) << "once shown, the placement follows the user";
+}
+
+TEST_F(RollForms, ClosingGivesTheWaitBoardBack) {
+  vcl::IPtr<core::IQvWaitWinBoard> before = qcl::WaitWinNullBoard();
+  core::WaitWinManager().SetBoard(before, true);
+  auto* f = Open<TRollForm>();
+  f->Show();
+  f->SetWaitWinBoard();
+  Pump();
+  EXPECT_EQ(core::WaitWinManager().Board(), f->WaitWinBoard());
+  f->Close();
+  EXPECT_EQ(core::WaitWinManager().Board(), before);
+  core::WaitWinManager().SetBoard(nullptr, true);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// Site requests and the request messenger: the status rules of a request, the copy its parameters
+// take, and the messenger's queues delivered to receivers that finish, keep their item, abort
+// silently or fail - as a table of queues and what each delivery leaves behind.
+#include "businessui/SiteRequests.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Component.h"
+#include "base/Exceptions.h"
+#include "ui/ObjectMessages.h"
+
+namespace {
+
+using businessui::TQvSiteRequestMessenger;
+using businessui::TQvValidateRequest;
+using core::TQvParameters;
+
+TEST(SiteRequests, StatusMovesOnlyAsTheRulesSay) {
+  struct Row {
+    const char* steps;  // a: Answer, c: Cancel
+    core::TQvSiteRequestStatus expected;
+  } rows[] = {
+      {"", core::srsWaiting},     {"a", core::srsAnswered},  {"aa", core::srsAnswered},
+      {"c", core::srsCanceled},   {"ca", core::srsCanceled}, {"ac", core::srsCanceled},
+      {"cc", core::srsCanceled},
+  };
+  for (const auto& row : rows) {
+    auto request = vcl::New<TQvValidateRequest>();
+    for (const char* s = row.steps; *s; ++s) (*s == 'a') ? request->Answer() : request->Cancel();
+    EXPECT_EQ(request->GetStatus(), row.expected) << row.steps;
+    // the same status through both interfaces
+    vcl::IPtr<core::IQvSiteRequest> asSite;
+    ASSERT_TRUE(vcl::Supports(request.get(), asSite));
+    EXPECT_EQ(asSite->GetStatus(), row.expected);
+  }
+}
+
+TEST(SiteRequests, SetParamsTakesACopy) {
+  TQvParameters given;
+  given.NewFromDataType(core::dtString, u"_ID")->SetAsString(u"0800");
+  given.NewFromDataType(core::dtList, u"Sub")->AsList()->NewFromDataType(core::dtInteger, u"N")->SetAsInteger(7);
+  auto request = vcl::New<TQvValidateRequest>();
+  request->GetParams()->NewFromDataType(core::dtString, u"Old")->SetAsString(u"gone");
+  request->SetParams(&given);
+  given.ParamByName(u"_ID")->SetAsString(u"changed");
+  given.ParamByName(u"Sub")->AsList()->ParamByName(u"N")->SetAsInteger(8);
+  TQvParameters* own = request->GetParams();
+  EXPECT_EQ(own->ParamAsString(u"_ID", u""), u"0800");
+  EXPECT_EQ(own->ParamByName(u"Sub")->AsList()->ParamAsInteger(u"N", 0), 7);
+  EXPECT_EQ(own->ParamByName(u"Old"), nullptr);
+  EXPECT_FALSE(request->GetResult());
+  request->SetParams(nullptr);
+  EXPECT_EQ(own->Count(), 0);
+}
+
+// A receiver that is a component, not a control: it takes message 1690 through its message table.
+enum class Reply { Done, Keep, Abort, Fail };
+
+class TReceiver : public vcl::TComponent, public vcl::TMessageTarget {
+  VCL_MESSAGE_HANDLERS(TReceiver, vcl::TMessageTarget, {businessui::WM_QV_SITEREQUEST, &TReceiver::WMAnswer})
+ public:
+  TReceiver(char AName, Reply AReply, std::string& ALog) : vcl::TComponent(nullptr), fName(AName), fReply(AReply), fLog(ALog) {}
+  void WMAnswer(vcl::TMessage& M) {
+    fLog += fName;
+    auto request = businessui::ValidateRequestOf(M);
+    if (!request) throw vcl::Exception(u"no request");
+    switch (fReply) {
+      case Reply::Done: break;
+      case Reply::Keep: M.Result = 1; break;
+      case Reply::Abort: throw vcl::EAbort(u"");
+      case Reply::Fail: throw vcl::Exception(u"receiver failed");
+    }
+  }
+  char fName;
+  Reply fReply;
+  std::string& fLog;
+};
+
+struct QueueCase {
+  const char* name;
+  const char* replies;     // per queued item in order: d done, k keep, a abort, f fail
+  const char* delivered;   // receivers reached by one Proceed
+  const char* left;        // receivers still queued afterwards
+  const char* raised;      // "", "abort" or "error"
+};
+
+Reply ReplyOf(char c) {
+  switch (c) {
+    case 'k': return Reply::Keep;
+    case 'a': return Reply::Abort;
+    case 'f': return Reply::Fail;
+    default: return Reply::Done;
+  }
+}
+
+class MessengerQueue : public ::testing::TestWithParam<QueueCase> {};
+
+TEST_P(MessengerQueue, OneProceed) {
+  const QueueCase& c = GetParam();
+  const vcl::TGUID site = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
+  TQvSiteRequestMessenger messenger;
+  std::string log;
+  std::vector<std::unique_ptr<TReceiver>> receivers;
+  for (const char* r = c.replies; *r; ++r) {
+    receivers.push_back(std::make_unique<TReceiver>(static_cast<char>('A' + receivers.size()), ReplyOf(*r), log));
+    messenger.Add(vcl::New<TQvValidateRequest>()->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST, receivers.back().get());
+  }
+  std::string raised;
+  try {
+    messenger.Proceed(site);
+  } catch (const vcl::EAbort&) {
+    raised = "abort";
+  } catch (const vcl::Exception&) {
+    raised = "error";
+  }
+  EXPECT_EQ(log, c.delivered);
+  EXPECT_EQ(raised, c.raised);
+  std::string left;
+  for (vcl::Integer i = 0; i < messenger.Count(site); ++i)
+    left += static_cast<TReceiver*>(messenger.Item(site, i)->Object())->fName;
+  EXPECT_EQ(left, c.left);
+  EXPECT_EQ(messenger.SiteCount(), left.empty() ? 0 : 1) << "an emptied queue is removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MessengerQueue,
+    ::testing::Values(QueueCase{"Empty", "", "", "", ""},
+                      QueueCase{"AllDone", "ddd", "ABC", "", ""},
+                      QueueCase{"KeptItemStaysInPlace", "dkd", "ABC", "B", ""},
+                      QueueCase{"AllKept", "kk", "AB", "AB", ""},
+                      QueueCase{"AbortDeliversTheRestThenRaises", "dad", "ABC", "", "abort"},
+                      QueueCase{"TwoAbortsRaiseOnce", "aka", "ABC", "B", "abort"},
+                      QueueCase{"FailureKeepsItsItemAndStops", "dfd", "AB", "BC", "error"},
+                      QueueCase{"FailureAfterKept", "kf", "AB", "AB", "error"}),
+    [](const ::testing::TestParamInfo<QueueCase>& info) { return std::string(info.param.name); });
+
+TEST(SiteRequestMessenger, SitesKeepSeparateQueues) {
+  const vcl::TGUID first = vcl::GuidOf("{A0000000-0000-0000-0000-000000000001}");
+  const vcl::TGUID second = vcl::GuidOf("{B0000000-0000-0000-0000-000000000002}");
+  TQvSiteRequestMessenger messenger;
+  std::string log;
+  TReceiver a('A', Reply::Done, log), b('B', Reply::Done, log), c('C', Reply::Done, log);
+  messenger.Add(vcl::New<TQvValidateRequest>()->AsSiteRequest(), first, businessui::WM_QV_SITEREQUEST, &a);
+  messenger.Add(vcl::New<TQvValidateRequest>()->AsSiteRequest(), second, businessui::WM_QV_SITEREQUEST, &b);
+  messenger.Add(vcl::New<TQvValidateRequest>()->AsSiteRequest(), first, businessui::WM_QV_SITEREQUEST, &c);
+  EXPECT_EQ(messenger.Count(first), 2);
+  messenger.Cancel(first);  // nothing delivered, the other site untouched
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(messenger.Count(first), 0);
+  messenger.Proceed(first);  // no queue: nothing
+  messenger.Proceed(second);
+  EXPECT_EQ(log, "B");
+  EXPECT_EQ(messenger.SiteCount(), 0);
+}
+
+TEST(SiteRequestMessenger, CancelReleasesTheRequestsWithoutTellingThem) {
+  const vcl::TGUID site = vcl::GuidOf("{C0000000-0000-0000-0000-000000000003}");
+  auto request = vcl::New<TQvValidateRequest>();
+  {
+    TQvSiteRequestMessenger messenger;
+    std::string log;
+    TReceiver a('A', Reply::Done, log);
+    messenger.Add(request->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST, &a);
+    EXPECT_GT(request->RefCount(), 1);
+    messenger.Cancel(site);
+    EXPECT_EQ(request->RefCount(), 1);
+    messenger.Add(request->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST, &a);
+  }  // the messenger's end frees what is still queued
+  EXPECT_EQ(request->RefCount(), 1);
+  EXPECT_EQ(request->GetStatus(), core::srsWaiting);
+}
+
+TEST(SiteRequestMessenger, AnObjectWithoutAHandlerCountsAsDelivered) {
+  const vcl::TGUID site = vcl::GuidOf("{D0000000-0000-0000-0000-000000000004}");
+  TQvSiteRequestMessenger messenger;
+  vcl::TComponent plain(nullptr);
+  messenger.Add(vcl::New<TQvValidateRequest>()->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST, &plain);
+  messenger.Proceed(site);
+  EXPECT_EQ(messenger.Count(site), 0);
+}
+
+}  // namespace

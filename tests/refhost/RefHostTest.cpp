@@ -1,0 +1,189 @@
+// The reference host end to end: its service keys (one service per key), a company cache whose
+// layouts come back from the file at the next start, a popup roll chosen with the keyboard, and a
+// docked roll whose answer reaches the component that asked as message 1690.
+#include "refhost/RefContext.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "base/Classes.h"
+#include "base/Utf.h"
+#include "businessui/SiteContainerForm.h"
+#include "businessui/SiteFixture.h"
+#include "businessui/SiteTestSupport.h"
+#include "components/WindowedUI.h"
+#include "refhost/RefRollSite.h"
+#include "runtime/QRLGuid.h"
+#include "ui/ListView.h"
+#include "ui/ObjectMessages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using refhost::TRefCompanyCache;
+using refhost::TRefContext;
+using refhost::TRefRollSite;
+using vcl::String;
+
+const vcl::TGUID kBanks = vcl::GuidOf("{4B414E4B-0000-4000-8000-000000000001}");
+const vcl::TGUID kAsking = vcl::GuidOf("{A5C1D2E3-0000-4000-8000-000000000002}");
+
+/// A folder of the test's own, removed afterwards.
+struct TTempFolder {
+  fs::path path;
+  TTempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "refhost.XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TTempFolder() { fs::remove_all(path); }
+  String File(const char* AName) const { return vcl::Utf8ToString((path / AName).string()); }
+};
+
+TEST(RefServices, OneKeyNamesOneService) {
+  refhost::TRefServices services;
+  auto first = vcl::New<refhost::TRefActiveSiteService>();
+  auto second = vcl::New<refhost::TRefSiteContainerProvider>();
+  services.Register(core::CQvSiteContainerProviderKey, first);
+  services.Register(core::CQvSiteContainerProviderKey, first);  // the same again: nothing
+  EXPECT_THROW(services.Register(core::CQvSiteContainerProviderKey, second), vcl::EInvalidOperation);
+  EXPECT_EQ(services.Get(core::CQvSiteContainerProviderKey).get(), vcl::IPtr<vcl::IInterface>(first).get())
+      << "the first service stays";
+  services.Unregister(core::CQvSiteContainerProviderKey);
+  services.Register(core::CQvSiteContainerProviderKey, second);
+  EXPECT_EQ(services.Get(core::CQvActiveSiteServiceKey), nullptr);
+}
+
+TEST(RefCompanyCache, LayoutsComeBackAtTheNextStart) {
+  core::InitializeParamsUnit();
+  TTempFolder folder;
+  const String file = folder.File("company.dat");
+  {
+    auto cache = vcl::New<TRefCompanyCache>(file);
+    core::TQvParameters layout;
+    layout.GetOrCreateParam(core::dtInteger, u"SmallWidth")->SetAsInteger(512);
+    cache->SaveProperties(u"RollPopupContainers\\ABC", &layout);
+    layout.ParamByName(u"SmallWidth")->SetAsInteger(600);
+    cache->SaveProperties(u"RollPopupContainers\\ABC", &layout);  // replaces
+    cache->SaveProperties(u"RollComboEdits\\Form1", &layout);
+  }
+  auto cache = vcl::New<TRefCompanyCache>(file);
+  core::TQvParameters loaded;
+  cache->LoadProperties(u"rollpopupcontainers\\abc", &loaded);
+  EXPECT_EQ(loaded.Count(), 1);
+  EXPECT_EQ(loaded.ParamAsInteger(u"SmallWidth", 0), 600);
+  vcl::TStringList names;
+  cache->GetPropertiesNames(u"RollPopupContainers", &names);
+  ASSERT_EQ(names.Count(), 1);
+  EXPECT_EQ(names.Strings(0), u"ABC");
+  cache->DeleteProperties(u"RollPopupContainers\\ABC");
+  core::TQvParameters gone;
+  vcl::New<TRefCompanyCache>(file)->LoadProperties(u"RollPopupContainers\\ABC", &gone);
+  EXPECT_EQ(gone.Count(), 0);
+}
+
+/// Takes message 1690 and keeps what the answer says.
+class TAsker : public vcl::TComponent, public vcl::TMessageTarget {
+  VCL_MESSAGE_HANDLERS(TAsker, vcl::TMessageTarget, {businessui::WM_QV_SITEREQUEST, &TAsker::WMAnswer})
+ public:
+  TAsker() : vcl::TComponent(nullptr) {}
+  void WMAnswer(vcl::TMessage& M) {
+    auto request = businessui::ValidateRequestOf(M);
+    fAnswered = request && request->GetResult();
+    fText = request ? request->GetParams()->ParamAsString(u"_Text", u"") : u"";
+    ++fMessages;
+  }
+  bool fAnswered = false;
+  String fText;
+  int fMessages = 0;
+};
+
+class RefHost : public sitetest::SiteFixture {
+ protected:
+  // forms shown modally run their own message loop on the headless windows
+  qcl::TQvWindowedUIBackend windowed;
+  core::TQvScopedUIBackend windowedInstalled{&windowed};
+  TTempFolder folder;
+  sitetest::TCallLog log;
+  vcl::IPtr<TRefCompanyCache> cache = vcl::New<TRefCompanyCache>(folder.File("company.dat"));
+  vcl::IPtr<TRefContext> context =
+      vcl::New<TRefContext>(vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get())));
+  vcl::IPtr<sitetest::TScriptedRoll> roll = vcl::New<sitetest::TScriptedRoll>(log);
+  TRefRollSite* site = nullptr;
+
+  void SetUp() override {
+    sitetest::SiteFixture::SetUp();
+    core::InitializeParamsUnit();
+    roll->fSiteClassID = refhost::CRefRollSiteCLSID;
+    context->RegisterRoll(kBanks, [this](vcl::Integer) {
+      return vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get()));
+    });
+    context->RegisterClass(refhost::CRefRollSiteCLSID, [this](const vcl::IPtr<core::IQvContext>& AContext) {
+      auto made = vcl::New<TRefRollSite>(AContext, refhost::BankRows());
+      site = made.get();
+      return vcl::IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
+    });
+  }
+  void TearDown() override {
+    roll->fSite = nullptr;
+    sitetest::SiteFixture::TearDown();
+  }
+  vcl::IPtr<core::IQvContext> Context() {
+    return vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get()));
+  }
+};
+
+TEST_F(RefHost, APopupRollIsChosenWithEnterAndRemembersItsSize) {
+  core::TQvParameters params;
+  params.GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"08");
+  ws.PressKey(vcl::VK_RETURN);  // the user confirms the row the typed text selected
+  EXPECT_TRUE(businessui::ShowRollByCLSID(Context(), nullptr, kBanks, &params, 6, u""));
+  EXPECT_EQ(params.ParamAsString(u"_ID", u""), u"0800");
+  EXPECT_EQ(params.ParamAsString(u"Name", u""), u"Česká spořitelna");
+  Pump();
+  core::TQvParameters layout;
+  cache->LoadProperties(u"RollPopupContainers\\" + qrl::QRLGuid::Pack(refhost::CRefRollSiteCLSID), &layout);
+  EXPECT_EQ(layout.ParamAsInteger(u"SmallWidth", 0), 420) << "the popup's size was stored";
+  EXPECT_TRUE(roll->fSite) << "the roll keeps its site for the next time";
+}
+
+TEST_F(RefHost, ADockedRollAnswersTheAskerWithAMessage) {
+  auto active = vcl::New<refhost::TRefActiveSiteService>();
+  active->SetActiveSiteID(kAsking);
+  auto provider = vcl::New<refhost::TRefSiteContainerProvider>();
+  context->Services().Register(core::CQvActiveSiteServiceKey, active);
+  context->Services().Register(core::CQvSiteContainerProviderKey, provider);
+  TAsker asker;
+  core::TQvParameters params;
+  params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
+  params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+  EXPECT_FALSE(businessui::ShowRollByCLSID(Context(), nullptr, kBanks, &params, 6, u""));
+  businessui::TSiteContainerForm* docked = provider->SlotForm(0);
+  ASSERT_NE(docked, nullptr);
+  EXPECT_TRUE(docked->Visible());
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(asker.fMessages, 0) << "nothing before the user chooses";
+  const vcl::Integer row = refhost::BankRows()->FindCode(u"0300");
+  site->Choose(row);
+  EXPECT_EQ(asker.fMessages, 1);
+  EXPECT_TRUE(asker.fAnswered);
+  EXPECT_EQ(asker.fText, u"0300");
+  EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAsking), 0);
+  Pump();
+  EXPECT_FALSE(docked->Visible()) << "the answered site closed its form";
+  EXPECT_TRUE(roll->fSite) << "and went back to its roll";
+}
+
+TEST(RefRollRows, GeneratedRowsFindTheirCodeWithoutWalking) {
+  auto rows = refhost::GeneratedRows(100000);
+  EXPECT_EQ(rows->Count(), 100000);
+  EXPECT_EQ(rows->Row(41).Code, u"000042");
+  EXPECT_EQ(rows->FindCode(u"0420"), 41999);
+  EXPECT_EQ(rows->FindCode(u"2"), -1) << "200000 is beyond the rows";
+  EXPECT_EQ(rows->FindCode(u"x"), -1);
+  auto banks = refhost::BankRows();
+  EXPECT_EQ(banks->Row(banks->FindCode(u"08")).Name, u"Česká spořitelna");
+}
+
+}  // namespace
