@@ -18,6 +18,7 @@
 #include "base/Interface.h"
 #include "business/ObjectSpaces.h"
 #include "core/Qorva.h"
+#include "refhost/RefRoll.h"
 #include "runtime/QRLObjects.h"
 
 namespace vcl {
@@ -33,13 +34,6 @@ class TSiteContainerForm;
 }
 
 namespace refhost {
-
-/// One row of a roll.
-struct TRefRollRow {
-  vcl::String ID;
-  vcl::String Code;
-  vcl::String Name;
-};
 
 /// The rows a roll site shows, asked one at a time (a roll of many rows need not hold them).
 class TRefRollRows {
