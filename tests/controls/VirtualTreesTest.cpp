@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "controls/VirtualTrees.h"
@@ -213,6 +214,8 @@ TEST_F(VirtualTree, DeletingANodeForgetsItsFocusAndSelectionAndFreesItsData) {
     void Free(TBaseVirtualTree*, PVirtualNode) { ++freed; }
   } f;
   tree->OnFreeNode = TVTFreeNodeEvent(&f, &TFree::Free);
+  // The fixture frees the tree after f has gone: the handler goes with f.
+  vcl::TScopeExit detach([this] { tree->OnFreeNode = {}; });
   tree->SetRootNodeCount(2);
   tree->SetExpanded(At({0}), true);
   tree->Repaint();  // the children show, so they are initialised
