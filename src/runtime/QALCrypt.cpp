@@ -181,7 +181,8 @@ void EQALShaHash::UnsupportedHashAlgorithm(TShaHashAlgoritm AAlgorithm) {
   throw EQALShaHash(vcl::Format(u"Nepodporovaný algoritmus(%d)", {static_cast<vcl::Integer>(AAlgorithm)}));
 }
 
-namespace {
+// Named, not anonymous: the digest engine's context (a member type) holds these functions.
+namespace qalcrypt {
 
 // The build passes the crypto library's file name (its soname) as it found it.
 #ifndef MIRVANE_CRYPTO_LIBRARY
@@ -212,13 +213,13 @@ const TCryptoFunctions& Crypto() {
   return functions;
 }
 
-}  // namespace
+}  // namespace qalcrypt
 
 struct QALShaHash::TSHAHash::TContext {
-  const TCryptoFunctions& Crypto;
+  const qalcrypt::TCryptoFunctions& Crypto;
   const EVP_MD* Digest = nullptr;
   EVP_MD_CTX* Ctx = nullptr;
-  explicit TContext(const TCryptoFunctions& ACrypto) : Crypto(ACrypto) {}
+  explicit TContext(const qalcrypt::TCryptoFunctions& ACrypto) : Crypto(ACrypto) {}
   ~TContext() { Crypto.EVP_MD_CTX_free(Ctx); }
 };
 
@@ -230,7 +231,7 @@ namespace {
 
 }  // namespace
 
-QALShaHash::TSHAHash::TSHAHash(const char* ADigestName) : fContext(std::make_unique<TContext>(Crypto())) {
+QALShaHash::TSHAHash::TSHAHash(const char* ADigestName) : fContext(std::make_unique<TContext>(qalcrypt::Crypto())) {
   fContext->Digest = fContext->Crypto.EVP_get_digestbyname(ADigestName);
   fContext->Ctx = fContext->Crypto.EVP_MD_CTX_new();
   if (!fContext->Digest || !fContext->Ctx) RaiseDigestFailure(ADigestName);
@@ -239,20 +240,20 @@ QALShaHash::TSHAHash::TSHAHash(const char* ADigestName) : fContext(std::make_uni
 QALShaHash::TSHAHash::~TSHAHash() = default;
 
 void QALShaHash::TSHAHash::Initialize() {
-  const TCryptoFunctions& crypto = fContext->Crypto;
+  const qalcrypt::TCryptoFunctions& crypto = fContext->Crypto;
   if (crypto.EVP_DigestInit_ex(fContext->Ctx, fContext->Digest, nullptr) != 1)
     RaiseDigestFailure(crypto.EVP_MD_get0_name(fContext->Digest));
 }
 
 void QALShaHash::TSHAHash::Hash(const void* ABuffer, vcl::Cardinal ACount) {
   if (ACount == 0) return;
-  const TCryptoFunctions& crypto = fContext->Crypto;
+  const qalcrypt::TCryptoFunctions& crypto = fContext->Crypto;
   if (crypto.EVP_DigestUpdate(fContext->Ctx, ABuffer, ACount) != 1)
     RaiseDigestFailure(crypto.EVP_MD_get0_name(fContext->Digest));
 }
 
 vcl::TBytes QALShaHash::TSHAHash::Finalize() {
-  const TCryptoFunctions& crypto = fContext->Crypto;
+  const qalcrypt::TCryptoFunctions& crypto = fContext->Crypto;
   vcl::TBytes r(static_cast<size_t>(crypto.EVP_MD_get_size(fContext->Digest)));
   unsigned int n = 0;
   if (crypto.EVP_DigestFinal_ex(fContext->Ctx, r.data(), &n) != 1)
