@@ -191,7 +191,9 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
     f.Combo->DropDown();
     Settle();
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w != TopWidget(u"StylePicture")) EXPECT_TRUE(Shot(w, "style_system_combo_list.png"));
+      if (w->isVisible() && w != TopWidget(u"StylePicture")) {
+        EXPECT_TRUE(Shot(w, "style_system_combo_list.png"));
+      }
     f.Combo->CloseUp(false);
     Settle();
   }
@@ -235,7 +237,9 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   Settle();
   ASSERT_TRUE(Shot(u"StylePicture", "style_zefa_combo_dropped_form.png"));
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w != TopWidget(u"StylePicture")) EXPECT_TRUE(Shot(w, "style_zefa_combo_list.png"));
+    if (w->isVisible() && w != TopWidget(u"StylePicture")) {
+      EXPECT_TRUE(Shot(w, "style_zefa_combo_list.png"));
+    }
   f.Combo->CloseUp(false);
   Settle();
 
