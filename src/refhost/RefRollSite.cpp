@@ -29,7 +29,7 @@ std::shared_ptr<TRefRollRows> BankRows() {
     const auto bank = static_cast<hbd::TQvHBDBank>(b);
     const vcl::String code = hbd::HBDBankCode(bank);
     if (code.empty() || code == u"XXXX") continue;
-    rows.push_back({code, code, hbd::HBDBankName(bank)});
+    rows.push_back({code, code, hbd::HBDBankName(bank), {}});
   }
   return std::make_shared<TRefRollRowList>(std::move(rows));
 }
@@ -43,7 +43,7 @@ class TGeneratedRows : public TRefRollRows {
   TRefRollRow Row(vcl::Integer AIndex) const override {
     vcl::String code = vcl::IntToStr(AIndex + 1);
     while (code.size() < 6) code = u"0" + code;
-    return {u"G" + vcl::IntToStr(AIndex + 1), code, u"Položka " + vcl::IntToStr(AIndex + 1)};
+    return {u"G" + vcl::IntToStr(AIndex + 1), code, u"Položka " + vcl::IntToStr(AIndex + 1), {}};
   }
   /// The codes are the numbers in order: found without walking the rows.
   vcl::Integer FindCode(const vcl::String& ACode) const override {

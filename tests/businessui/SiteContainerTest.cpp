@@ -179,7 +179,9 @@ TEST(ContainerPinList, ResetKeepsOrFreesThePins) {
     list.Reset();
     EXPECT_EQ(child.Parent(), &home) << "reset puts the control back";
     EXPECT_EQ(list.Count(), row.countAfterReset);
-    if (!row.autoDelete) EXPECT_EQ(pin->Control(), nullptr) << "a kept pin is reset";
+    if (!row.autoDelete) {
+      EXPECT_EQ(pin->Control(), nullptr) << "a kept pin is reset";
+    }
   }
 }
 

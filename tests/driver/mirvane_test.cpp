@@ -316,8 +316,9 @@ TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
                           " info >" + Quote((Dir / "info.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(run.c_str()), 0) << MirvaneReadFile(Dir / "info.txt");
   EXPECT_NE(MirvaneReadFile(Dir / "info.txt").find("VelloncourtBank"), std::string::npos);
-  if (fs::exists(fs::path(MIRVANE_BUILD_DIR) / "libMirvaneQtWindows.so"))
+  if (fs::exists(fs::path(MIRVANE_BUILD_DIR) / "libMirvaneQtWindows.so")) {
     EXPECT_TRUE(fs::exists(prefix / "lib" / "libMirvaneQtWindows.so")) << "the visual runs' plugin goes beside the module";
+  }
 #ifdef MIRVANE_NINJA
   // What scripts/demo.sh builds (the module and mirvane) brings every file the install installs,
   // so that installing after the demo neither fails nor stops half-way.
@@ -626,7 +627,9 @@ TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
   bad.replace(bad.find("\"+0012345\""), 10, "\"1523X0\"");
   for (const char* encoding : {"", "1"}) {  // code page 1250 read in pieces; UTF-8 read whole
     SCOPED_TRACE(encoding);
-    if (*encoding != '\0') ASSERT_EQ(Mv({"props", "set", "SupportEncoding=A", "ImportEncoding=1"}).Code, 0);
+    if (*encoding != '\0') {
+      ASSERT_EQ(Mv({"props", "set", "SupportEncoding=A", "ImportEncoding=1"}).Code, 0);
+    }
     std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
         << MirvaneStatementLine("1") << "\r\n" << bad << "\r\n";
     const RunResult run = Mv({"receive", "import/VYPIS.TXT"});
@@ -702,7 +705,9 @@ TEST_F(Mirvane, PropsSetChecksTheRangeOfEachSetting) {
       const std::string before = MirvaneReadFile(Dir / "test.props");
       const RunResult run = Mv({"props", "set", c.Assignment});
       EXPECT_EQ(run.Code, c.Code) << c.Assignment << "\n" << run.Err;
-      if (c.Code != 0) EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << c.Assignment;
+      if (c.Code != 0) {
+        EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << c.Assignment;
+      }
     }
   }
   // A Boolean kept as text takes the platform's form of the value, as the driver reads it.
@@ -833,7 +838,9 @@ TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
     EXPECT_TRUE(fs::exists(Dir / "VYPIS.xml"));
     EXPECT_NE(run.Out.find(c.Says), std::string::npos) << run.Out;
     EXPECT_FALSE(fs::exists(statement));
-    if (!c.Left.empty()) EXPECT_TRUE(fs::exists(c.Left));
+    if (!c.Left.empty()) {
+      EXPECT_TRUE(fs::exists(c.Left));
+    }
     fs::remove(Dir / "VYPIS.xml");
   }
 }
@@ -843,7 +850,9 @@ TEST_F(Mirvane, ReceiveWithoutImportPathSaysHowToSetIt) {
   std::ofstream(Dir / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   for (const char* importPath : std::initializer_list<const char*>{nullptr, "ImportPath=", "ImportPath=   "}) {
     SCOPED_TRACE(importPath != nullptr ? importPath : "never set");
-    if (importPath != nullptr) ASSERT_EQ(Mv({"props", "set", importPath}).Code, 0);
+    if (importPath != nullptr) {
+      ASSERT_EQ(Mv({"props", "set", importPath}).Code, 0);
+    }
     const RunResult run = Mv({"receive", "VYPIS.TXT"});
     EXPECT_EQ(run.Code, 1) << run.Err;
     EXPECT_NE(run.Err.find("Není nastaven adresář bankovních výpisů (vlastnost ImportPath)"), std::string::npos)
